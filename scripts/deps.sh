@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Glimmora builds, tests and benchmarks with, when any is missing.
+# Safe to run again: a machine that has them all is left alone and apt is not touched.
+set -euo pipefail
+
+packages=(
+    build-essential cmake ninja-build pkg-config ccache
+    libjpeg62-turbo-dev libturbojpeg0-dev libraw-dev libpng-dev libtiff-dev zlib1g-dev
+    libexpat1-dev libsqlite3-dev libfreetype-dev libfontconfig-dev libcairo2-dev
+    libcurl4-openssl-dev libx11-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    clang libclang-rt-14-dev
+    libgsf-bin libvips-tools imagemagick
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$p")
+    fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+echo "deps: installing ${missing[*]}"
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+    sudo="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

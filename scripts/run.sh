@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds the product with optimisation into build/ and runs it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DGLIMMORA_TESTS=OFF >/dev/null
+cmake --build build
+exec build/bin/corva "$@"

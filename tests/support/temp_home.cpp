@@ -1,0 +1,88 @@
+// tests/support/temp_home.cpp
+//
+// The temporary home folder of each test and small file helpers.
+#include "tests/support/temp_home.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace glimmora::test {
+
+namespace {
+std::string g_home;
+}
+
+void SetUpTempHome()
+{
+    char pattern[] = "/tmp/glimmora-test-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (!made) {
+        ADD_FAILURE() << "cannot make a temporary home folder";
+        return;
+    }
+    g_home = made;
+    setenv("GLIMMORA_HOME", g_home.c_str(), 1);
+}
+
+void TearDownTempHome()
+{
+    if (g_home.empty())
+        return;
+    std::error_code ec;
+    std::filesystem::remove_all(g_home, ec);
+    g_home.clear();
+}
+
+const std::string& TempHome()
+{
+    return g_home;
+}
+
+std::string HomePath(const std::string& relative)
+{
+    return g_home + "/" + relative;
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    ASSERT_TRUE(out.good()) << "cannot write " << path;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int RunInChild(const std::function<int()>& body)
+{
+    pid_t pid = fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        int code = 99;
+        try {
+            code = body();
+        } catch (...) {
+            code = 99;
+        }
+        std::fflush(nullptr);
+        _exit(code);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return -1;
+}
+
+} // namespace glimmora::test
