@@ -1,0 +1,4 @@
+// platform/win32/kernel/module.h (to be written)
+#pragma once
+
+#include "platform/win32/kernel/win_base.h"
