@@ -1,0 +1,1 @@
+// core/color_pairs.cpp (to be written)

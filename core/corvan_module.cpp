@@ -1,0 +1,1 @@
+// core/corvan_module.cpp (to be written)

@@ -1,0 +1,1 @@
+// core/crw_develop_settings.cpp (to be written)

@@ -1,0 +1,1 @@
+// core/display_texts.cpp (to be written)

@@ -1,0 +1,1 @@
+// core/file_functions.cpp (to be written)

@@ -1,0 +1,1 @@
+// core/path_functions.cpp (to be written)

@@ -1,0 +1,1 @@
+// core/settings.cpp (to be written)

@@ -1,0 +1,1 @@
+// core/sorting.cpp (to be written)

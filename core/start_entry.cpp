@@ -1,0 +1,1 @@
+// core/start_entry.cpp (to be written)

@@ -1,0 +1,1 @@
+// core/string_resources.cpp (to be written)

@@ -1,0 +1,1 @@
+// core/volume_functions.cpp (to be written)

@@ -1,0 +1,1 @@
+// platform/afx/archive.cpp (to be written)

@@ -1,0 +1,1 @@
+// platform/afx/collections.cpp (to be written)

@@ -1,0 +1,1 @@
+// platform/afx/cstring.cpp (to be written)

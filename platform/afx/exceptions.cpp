@@ -1,0 +1,1 @@
+// platform/afx/exceptions.cpp (to be written)

@@ -1,0 +1,1 @@
+// platform/afx/file.cpp (to be written)

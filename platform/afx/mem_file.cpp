@@ -1,0 +1,1 @@
+// platform/afx/mem_file.cpp (to be written)

@@ -1,0 +1,1 @@
+// platform/afx/object.cpp (to be written)

@@ -1,0 +1,1 @@
+// platform/ole/guid.cpp (to be written)

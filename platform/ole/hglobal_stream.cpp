@@ -1,0 +1,1 @@
+// platform/ole/hglobal_stream.cpp (to be written)

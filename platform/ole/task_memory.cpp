@@ -1,0 +1,1 @@
+// platform/ole/task_memory.cpp (to be written)

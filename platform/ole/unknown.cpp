@@ -1,0 +1,1 @@
+// platform/ole/unknown.cpp (to be written)

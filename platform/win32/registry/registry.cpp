@@ -1,0 +1,1 @@
+// platform/win32/registry/registry.cpp (to be written)

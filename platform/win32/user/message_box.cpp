@@ -1,0 +1,1 @@
+// platform/win32/user/message_box.cpp (to be written)

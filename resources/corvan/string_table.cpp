@@ -1,0 +1,1 @@
+// resources/corvan/string_table.cpp (to be written)

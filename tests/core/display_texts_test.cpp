@@ -1,0 +1,1 @@
+// tests/core/display_texts_test.cpp (to be written)

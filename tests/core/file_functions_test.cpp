@@ -1,0 +1,1 @@
+// tests/core/file_functions_test.cpp (to be written)

@@ -1,0 +1,1 @@
+// tests/core/options_test.cpp (to be written)

@@ -1,0 +1,1 @@
+// tests/core/path_functions_test.cpp (to be written)

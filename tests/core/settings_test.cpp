@@ -1,0 +1,1 @@
+// tests/core/settings_test.cpp (to be written)

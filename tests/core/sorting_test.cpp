@@ -1,0 +1,1 @@
+// tests/core/sorting_test.cpp (to be written)

@@ -1,0 +1,1 @@
+// tests/core/string_resources_test.cpp (to be written)

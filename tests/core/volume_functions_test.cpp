@@ -1,0 +1,1 @@
+// tests/core/volume_functions_test.cpp (to be written)

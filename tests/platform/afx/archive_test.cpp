@@ -1,0 +1,1 @@
+// tests/platform/afx/archive_test.cpp (to be written)

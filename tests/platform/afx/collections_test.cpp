@@ -1,0 +1,1 @@
+// tests/platform/afx/collections_test.cpp (to be written)

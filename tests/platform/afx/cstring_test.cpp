@@ -1,0 +1,1 @@
+// tests/platform/afx/cstring_test.cpp (to be written)

@@ -1,0 +1,1 @@
+// tests/platform/afx/file_test.cpp (to be written)

@@ -1,0 +1,1 @@
+// tests/platform/afx/object_test.cpp (to be written)

@@ -1,0 +1,1 @@
+// tests/platform/ole/guid_test.cpp (to be written)

@@ -1,0 +1,1 @@
+// tests/platform/ole/stream_test.cpp (to be written)

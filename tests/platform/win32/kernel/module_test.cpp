@@ -1,0 +1,1 @@
+// tests/platform/win32/kernel/module_test.cpp (to be written)

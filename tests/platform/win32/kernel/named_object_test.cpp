@@ -1,0 +1,1 @@
+// tests/platform/win32/kernel/named_object_test.cpp (to be written)

@@ -1,0 +1,1 @@
+// tests/platform/win32/kernel/thread_test.cpp (to be written)
