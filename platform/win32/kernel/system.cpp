@@ -1,2 +1,121 @@
-// platform/win32/kernel/system.cpp (to be written)
+// platform/win32/kernel/system.cpp
+//
+// Last error, sleep, ticks, version, current process and its CPU affinity.
 #include "platform/win32/kernel/system.h"
+
+#include <chrono>
+#include <cstring>
+#include <sched.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+thread_local DWORD t_lastError = 0; // GetLastError() of this thread
+
+const HANDLE kCurrentProcessPseudo = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1));
+} // namespace
+
+DWORD GetLastError()
+{
+    return t_lastError;
+}
+
+void SetLastError(DWORD dwErrCode)
+{
+    t_lastError = dwErrCode;
+}
+
+void Sleep(DWORD dwMilliseconds)
+{
+    if (dwMilliseconds == 0) {
+        std::this_thread::yield();
+        return;
+    }
+    if (dwMilliseconds == INFINITE) {
+        for (;;)
+            pause();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(dwMilliseconds));
+}
+
+DWORD GetTickCount()
+{
+    auto since = std::chrono::steady_clock::now().time_since_epoch();
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+    return static_cast<DWORD>(static_cast<unsigned long long>(ms)); // wraps as a DWORD
+}
+
+BOOL GetVersionEx(LPOSVERSIONINFO lpVersionInfo)
+{
+    if (!lpVersionInfo || lpVersionInfo->dwOSVersionInfoSize < sizeof(OSVERSIONINFO)) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    lpVersionInfo->dwMajorVersion = 5;
+    lpVersionInfo->dwMinorVersion = 1;
+    lpVersionInfo->dwBuildNumber = 2600;
+    lpVersionInfo->dwPlatformId = VER_PLATFORM_WIN32_NT;
+    std::memset(lpVersionInfo->szCSDVersion, 0, sizeof lpVersionInfo->szCSDVersion);
+    return TRUE;
+}
+
+HANDLE GetCurrentProcess()
+{
+    return kCurrentProcessPseudo;
+}
+
+DWORD GetCurrentProcessId()
+{
+    return static_cast<DWORD>(getpid());
+}
+
+BOOL SetProcessAffinityMask(HANDLE hProcess, DWORD_PTR dwProcessAffinityMask)
+{
+    if (hProcess != kCurrentProcessPseudo) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (unsigned bit = 0; bit < sizeof(DWORD_PTR) * 8; ++bit) {
+        if (dwProcessAffinityMask & (static_cast<DWORD_PTR>(1) << bit))
+            CPU_SET(bit, &set);
+    }
+    // Only the calling thread is moved; threads it starts afterwards inherit the set.
+    if (CPU_COUNT(&set) == 0 || sched_setaffinity(0, sizeof set, &set) != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL GetProcessAffinityMask(
+    HANDLE hProcess, DWORD_PTR* lpProcessAffinityMask, DWORD_PTR* lpSystemAffinityMask)
+{
+    if (hProcess != kCurrentProcessPseudo) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (!lpProcessAffinityMask || !lpSystemAffinityMask) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    DWORD_PTR mask = 0;
+    for (unsigned bit = 0; bit < sizeof(DWORD_PTR) * 8; ++bit) {
+        if (CPU_ISSET(bit, &set))
+            mask |= static_cast<DWORD_PTR>(1) << bit;
+    }
+    long cpus = sysconf(_SC_NPROCESSORS_CONF);
+    DWORD_PTR all = 0;
+    for (long bit = 0; bit < cpus && bit < static_cast<long>(sizeof(DWORD_PTR) * 8); ++bit)
+        all |= static_cast<DWORD_PTR>(1) << bit;
+    *lpProcessAffinityMask = mask;
+    *lpSystemAffinityMask = all;
+    return TRUE;
+}

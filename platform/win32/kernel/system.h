@@ -1,4 +1,46 @@
-// platform/win32/kernel/system.h (to be written)
+// platform/win32/kernel/system.h
+//
+// Per-thread last error, sleeping, the tick counter, the version record, the current process
+// and its CPU affinity. Small facts about the running system that every layer asks.
 #pragma once
 
 #include "platform/win32/kernel/win_base.h"
+
+// The calling thread's last error code. Every failing call of the platform layers sets it.
+DWORD GetLastError();
+void SetLastError(DWORD dwErrCode);
+
+void Sleep(DWORD dwMilliseconds);
+
+// Milliseconds since an arbitrary start; wraps around as a DWORD does (every 49.7 days).
+DWORD GetTickCount();
+
+#define VER_PLATFORM_WIN32s 0
+#define VER_PLATFORM_WIN32_WINDOWS 1
+#define VER_PLATFORM_WIN32_NT 2
+
+struct OSVERSIONINFO {
+    DWORD dwOSVersionInfoSize; // the caller sets it to sizeof(OSVERSIONINFO)
+    DWORD dwMajorVersion;
+    DWORD dwMinorVersion;
+    DWORD dwBuildNumber;
+    DWORD dwPlatformId;
+    CHAR szCSDVersion[128];
+};
+using LPOSVERSIONINFO = OSVERSIONINFO*;
+using OSVERSIONINFOA = OSVERSIONINFO;
+
+// Reports an NT-family system (platform id 2, version 5.1), which is the family the product
+// treats as the modern one.
+BOOL GetVersionEx(LPOSVERSIONINFO lpVersionInfo);
+
+// Pseudo handle of the calling process ((HANDLE)-1) and its id (the POSIX pid).
+HANDLE GetCurrentProcess();
+DWORD GetCurrentProcessId();
+
+// Pins the calling thread (and so every thread it creates afterwards) to the CPUs whose bits
+// are set. hProcess must be GetCurrentProcess(). Bits beyond the machine's CPUs are ignored;
+// a mask with no usable CPU fails with ERROR_INVALID_PARAMETER.
+BOOL SetProcessAffinityMask(HANDLE hProcess, DWORD_PTR dwProcessAffinityMask);
+BOOL GetProcessAffinityMask(
+    HANDLE hProcess, DWORD_PTR* lpProcessAffinityMask, DWORD_PTR* lpSystemAffinityMask);

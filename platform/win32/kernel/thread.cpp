@@ -1,2 +1,242 @@
-// platform/win32/kernel/thread.cpp (to be written)
+// platform/win32/kernel/thread.cpp
+//
+// Threads over pthreads. Each thread has a thread-local ThreadState: its id, its kernel
+// object and the exit code to publish. The state's destructor runs when the thread ends by
+// any road (the routine returned, ExitThread, the end of a thread someone else started) and
+// does the end-of-thread work in order: abandon owned mutexes, then mark the thread object
+// signalled with its exit code, then wake the waiters.
 #include "platform/win32/kernel/thread.h"
+
+#include "platform/win32/kernel/sync.h"
+#include "platform/win32/kernel/system.h"
+
+#include <atomic>
+#include <climits>
+#include <pthread.h>
+
+namespace glimmora {
+
+namespace {
+
+class ThreadObject final : public KernelObject {
+public:
+    ThreadObject(DWORD id, LPTHREAD_START_ROUTINE start, LPVOID param, DWORD suspendCount)
+        : m_id(id)
+        , m_start(start)
+        , m_param(param)
+        , m_suspendCount(suspendCount)
+    {
+    }
+
+    const char* KindName() const override { return "thread"; }
+    bool IsWaitable() const override { return true; }
+    bool IsSignalledFor(DWORD) override { return m_finished; }
+
+    const DWORD m_id;
+    const LPTHREAD_START_ROUTINE m_start; // null for threads this layer did not start
+    const LPVOID m_param;
+
+    // Guarded by the state lock.
+    DWORD m_suspendCount;
+    bool m_finished = false;
+    DWORD m_exitCode = STILL_ACTIVE;
+    int m_priority = THREAD_PRIORITY_NORMAL;
+};
+
+std::atomic<DWORD> g_nextThreadId { 1 };
+
+struct ThreadState {
+    DWORD id = 0; // 0 until first asked
+    std::shared_ptr<ThreadObject> self; // made on first use for foreign threads
+    DWORD exitCode = 0; // what the thread's object reports once it ends
+
+    ~ThreadState()
+    {
+        if (id == 0)
+            return;
+        AbandonMutexesOwnedBy(id);
+        if (self) {
+            {
+                auto lock = KernelStateLock();
+                self->m_exitCode = exitCode;
+                self->m_finished = true;
+            }
+            self.reset();
+        }
+        KernelStateChanged();
+    }
+};
+
+thread_local ThreadState t_state;
+
+DWORD CurrentId()
+{
+    if (t_state.id == 0)
+        t_state.id = g_nextThreadId.fetch_add(1);
+    return t_state.id;
+}
+
+void* ThreadMain(void* arg)
+{
+    std::unique_ptr<std::shared_ptr<ThreadObject>> boot(
+        static_cast<std::shared_ptr<ThreadObject>*>(arg));
+    std::shared_ptr<ThreadObject> self = std::move(*boot);
+    boot.reset();
+    t_state.id = self->m_id;
+    t_state.self = self;
+    {
+        auto lock = KernelStateLock();
+        while (self->m_suspendCount > 0)
+            KernelStateWait(lock, INFINITE);
+    }
+    t_state.exitCode = self->m_start(self->m_param);
+    return nullptr; // ~ThreadState publishes the exit code
+}
+
+bool IsKnownPriority(int priority)
+{
+    switch (priority) {
+    case THREAD_PRIORITY_IDLE:
+    case THREAD_PRIORITY_LOWEST:
+    case THREAD_PRIORITY_BELOW_NORMAL:
+    case THREAD_PRIORITY_NORMAL:
+    case THREAD_PRIORITY_ABOVE_NORMAL:
+    case THREAD_PRIORITY_HIGHEST:
+    case THREAD_PRIORITY_TIME_CRITICAL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::shared_ptr<ThreadObject> LookupThread(HANDLE h)
+{
+    std::shared_ptr<ThreadObject> thread = LookupHandleAs<ThreadObject>(h);
+    if (!thread)
+        SetLastError(ERROR_INVALID_HANDLE);
+    return thread;
+}
+
+} // namespace
+
+std::shared_ptr<KernelObject> CurrentThreadObject()
+{
+    if (!t_state.self)
+        t_state.self = std::make_shared<ThreadObject>(CurrentId(), nullptr, nullptr, 0);
+    return t_state.self;
+}
+
+} // namespace glimmora
+
+using glimmora::ThreadObject;
+
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T dwStackSize,
+    LPTHREAD_START_ROUTINE lpStartAddress, LPVOID lpParameter, DWORD dwCreationFlags,
+    LPDWORD lpThreadId)
+{
+    if (!lpStartAddress) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    DWORD id = glimmora::g_nextThreadId.fetch_add(1);
+    auto thread = std::make_shared<ThreadObject>(
+        id, lpStartAddress, lpParameter, (dwCreationFlags & CREATE_SUSPENDED) ? 1u : 0u);
+    HANDLE h = glimmora::InsertHandle(thread);
+
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    size_t defaultSize = 0;
+    pthread_attr_getstacksize(&attr, &defaultSize);
+    if (dwStackSize > defaultSize)
+        pthread_attr_setstacksize(&attr, dwStackSize);
+    auto* boot = new std::shared_ptr<ThreadObject>(thread);
+    pthread_t tid;
+    int rc = pthread_create(&tid, &attr, glimmora::ThreadMain, boot);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) {
+        delete boot;
+        CloseHandle(h);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    if (lpThreadId)
+        *lpThreadId = id;
+    return h;
+}
+
+DWORD ResumeThread(HANDLE hThread)
+{
+    auto thread = glimmora::LookupThread(hThread);
+    if (!thread)
+        return static_cast<DWORD>(-1);
+    DWORD previous;
+    {
+        auto lock = glimmora::KernelStateLock();
+        previous = thread->m_suspendCount;
+        if (previous > 0)
+            --thread->m_suspendCount;
+    }
+    if (previous == 1)
+        glimmora::KernelStateChanged();
+    return previous;
+}
+
+BOOL SetThreadPriority(HANDLE hThread, int nPriority)
+{
+    auto thread = glimmora::LookupThread(hThread);
+    if (!thread)
+        return FALSE;
+    if (!glimmora::IsKnownPriority(nPriority)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    auto lock = glimmora::KernelStateLock();
+    thread->m_priority = nPriority;
+    return TRUE;
+}
+
+int GetThreadPriority(HANDLE hThread)
+{
+    auto thread = glimmora::LookupThread(hThread);
+    if (!thread)
+        return THREAD_PRIORITY_ERROR_RETURN;
+    auto lock = glimmora::KernelStateLock();
+    return thread->m_priority;
+}
+
+BOOL GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode)
+{
+    auto thread = glimmora::LookupThread(hThread);
+    if (!thread)
+        return FALSE;
+    if (!lpExitCode) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    auto lock = glimmora::KernelStateLock();
+    *lpExitCode = thread->m_finished ? thread->m_exitCode : STILL_ACTIVE;
+    return TRUE;
+}
+
+void ExitThread(DWORD dwExitCode)
+{
+    glimmora::t_state.exitCode = dwExitCode;
+    pthread_exit(nullptr); // unwinds the stack; ~ThreadState then publishes the code
+}
+
+HANDLE GetCurrentThread()
+{
+    return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-2));
+}
+
+DWORD GetCurrentThreadId()
+{
+    return glimmora::CurrentId();
+}
+
+DWORD GetThreadId(HANDLE Thread)
+{
+    auto thread = glimmora::LookupThread(Thread);
+    return thread ? thread->m_id : 0;
+}

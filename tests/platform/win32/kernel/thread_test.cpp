@@ -1,1 +1,224 @@
-// tests/platform/win32/kernel/thread_test.cpp (to be written)
+// tests/platform/win32/kernel/thread_test.cpp
+//
+// Threads: suspended start, exit codes (returned and ExitThread), priorities, ids, the
+// current-thread pseudo handle, and the small system facts (affinity, version, ticks).
+#include "platform/win32/kernel/kernel.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <sched.h>
+#include <set>
+#include <thread>
+
+namespace {
+
+constexpr DWORD kSafety = 10000; // ms; only a net against a hang
+
+std::atomic<bool> g_ran { false };
+
+DWORD RunAndReturn(LPVOID param)
+{
+    g_ran = true;
+    return static_cast<DWORD>(reinterpret_cast<UINT_PTR>(param));
+}
+
+TEST(Thread, CreatedSuspendedRunsOnlyWhenResumed)
+{
+    g_ran = false;
+    DWORD id = 0;
+    HANDLE t = CreateThread(
+        nullptr, 0, RunAndReturn, reinterpret_cast<LPVOID>(UINT_PTR { 77 }), CREATE_SUSPENDED, &id);
+    ASSERT_NE(t, nullptr);
+    EXPECT_NE(id, 0u);
+    EXPECT_EQ(GetThreadId(t), id);
+
+    EXPECT_EQ(WaitForSingleObject(t, 50), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_FALSE(g_ran.load());
+    DWORD code = 0;
+    ASSERT_TRUE(GetExitCodeThread(t, &code));
+    EXPECT_EQ(code, STILL_ACTIVE);
+
+    EXPECT_EQ(ResumeThread(t), 1u);
+    ASSERT_EQ(WaitForSingleObject(t, kSafety), WAIT_OBJECT_0);
+    EXPECT_TRUE(g_ran.load());
+    ASSERT_TRUE(GetExitCodeThread(t, &code));
+    EXPECT_EQ(code, 77u);
+    EXPECT_EQ(ResumeThread(t), 0u); // not suspended any more
+    EXPECT_EQ(WaitForSingleObject(t, 0), WAIT_OBJECT_0); // stays signalled
+    CloseHandle(t);
+}
+
+struct Guard {
+    std::atomic<bool>* flag;
+    ~Guard() { *flag = true; }
+};
+std::atomic<bool> g_unwound { false };
+
+void LeaveFromDeepInside(DWORD code)
+{
+    Guard guard { &g_unwound };
+    ExitThread(code);
+}
+
+DWORD CallsExitThread(LPVOID)
+{
+    LeaveFromDeepInside(42);
+    return 1; // never reached
+}
+
+TEST(Thread, ExitThreadSetsTheCodeAndUnwinds)
+{
+    g_unwound = false;
+    HANDLE t = CreateThread(nullptr, 0, CallsExitThread, nullptr, 0, nullptr);
+    ASSERT_EQ(WaitForSingleObject(t, kSafety), WAIT_OBJECT_0);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeThread(t, &code));
+    EXPECT_EQ(code, 42u);
+    EXPECT_TRUE(g_unwound.load());
+    CloseHandle(t);
+}
+
+TEST(Thread, HandleOutlivesThreadAndThreadOutlivesHandle)
+{
+    HANDLE started = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE t = CreateThread(
+        nullptr, 0,
+        [](LPVOID e) -> DWORD {
+            WaitForSingleObject(static_cast<HANDLE>(e), kSafety);
+            return 5;
+        },
+        started, 0, nullptr);
+    HANDLE copy = nullptr;
+    ASSERT_TRUE(DuplicateHandle(
+        GetCurrentProcess(), t, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS));
+    CloseHandle(t); // the thread keeps running
+    SetEvent(started);
+    ASSERT_EQ(WaitForSingleObject(copy, kSafety), WAIT_OBJECT_0);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeThread(copy, &code));
+    EXPECT_EQ(code, 5u);
+    CloseHandle(copy);
+    CloseHandle(started);
+}
+
+TEST(Thread, PrioritiesAreKept)
+{
+    HANDLE t = CreateThread(
+        nullptr, 0, [](LPVOID) -> DWORD { return 0; }, nullptr, CREATE_SUSPENDED, nullptr);
+    EXPECT_EQ(GetThreadPriority(t), THREAD_PRIORITY_NORMAL);
+    const int kValid[] = { THREAD_PRIORITY_IDLE, THREAD_PRIORITY_LOWEST,
+        THREAD_PRIORITY_BELOW_NORMAL, THREAD_PRIORITY_NORMAL, THREAD_PRIORITY_ABOVE_NORMAL,
+        THREAD_PRIORITY_HIGHEST, THREAD_PRIORITY_TIME_CRITICAL };
+    for (int p : kValid) {
+        EXPECT_TRUE(SetThreadPriority(t, p)) << p;
+        EXPECT_EQ(GetThreadPriority(t), p);
+    }
+    SetThreadPriority(t, THREAD_PRIORITY_BELOW_NORMAL);
+    for (int bad : { 3, -3, 16, 1000 }) {
+        EXPECT_FALSE(SetThreadPriority(t, bad)) << bad;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    }
+    EXPECT_EQ(GetThreadPriority(t), THREAD_PRIORITY_BELOW_NORMAL);
+    EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_NORMAL);
+    HANDLE event = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    EXPECT_EQ(GetThreadPriority(event), THREAD_PRIORITY_ERROR_RETURN);
+    EXPECT_FALSE(GetExitCodeThread(event, nullptr));
+    EXPECT_EQ(ResumeThread(event), static_cast<DWORD>(-1));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    ResumeThread(t);
+    WaitForSingleObject(t, kSafety);
+    CloseHandle(t);
+    CloseHandle(event);
+}
+
+TEST(Thread, IdsAreSmallStableAndDistinct)
+{
+    DWORD mine = GetCurrentThreadId();
+    EXPECT_EQ(GetCurrentThreadId(), mine);
+    std::set<DWORD> ids { mine };
+    for (int i = 0; i < 8; ++i) {
+        DWORD other = 0;
+        std::thread([&] { other = GetCurrentThreadId(); }).join();
+        EXPECT_LT(other, 1u << 20);
+        EXPECT_TRUE(ids.insert(other).second) << other;
+    }
+}
+
+TEST(Thread, PseudoHandleDuplicatesIntoARealOneSignalledAtTheEnd)
+{
+    HANDLE real = nullptr;
+    HANDLE go = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    std::thread worker([&] {
+        DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &real, 0,
+            FALSE, DUPLICATE_SAME_ACCESS);
+        WaitForSingleObject(go, kSafety);
+    });
+    while (!__atomic_load_n(&real, __ATOMIC_ACQUIRE))
+        Sleep(1);
+    EXPECT_EQ(WaitForSingleObject(real, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    SetEvent(go);
+    worker.join();
+    EXPECT_EQ(WaitForSingleObject(real, kSafety), WAIT_OBJECT_0);
+    CloseHandle(real);
+    CloseHandle(go);
+}
+
+TEST(System, AffinityPinsTheCallerAndLaterThreads)
+{
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int first = 0;
+    while (first < 64 && !CPU_ISSET(first, &allowed))
+        ++first;
+    ASSERT_LT(first, 64);
+
+    // Done on a thread of its own so the test's main thread keeps all its CPUs.
+    std::thread([&] {
+        EXPECT_FALSE(SetProcessAffinityMask(GetCurrentProcess(), 0));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+        ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), DWORD_PTR { 1 } << first));
+        int count = -1;
+        std::thread([&] {
+            cpu_set_t now;
+            sched_getaffinity(0, sizeof now, &now);
+            count = CPU_COUNT(&now);
+            EXPECT_TRUE(CPU_ISSET(first, &now));
+        }).join();
+        EXPECT_EQ(count, 1);
+        DWORD_PTR process = 0, system = 0;
+        EXPECT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system));
+        EXPECT_EQ(process, DWORD_PTR { 1 } << first);
+    }).join();
+}
+
+TEST(System, VersionTicksAndProcess)
+{
+    OSVERSIONINFO info {};
+    info.dwOSVersionInfoSize = sizeof info;
+    ASSERT_TRUE(GetVersionEx(&info));
+    EXPECT_EQ(info.dwPlatformId, static_cast<DWORD>(VER_PLATFORM_WIN32_NT));
+    info.dwOSVersionInfoSize = 4;
+    EXPECT_FALSE(GetVersionEx(&info));
+
+    DWORD before = GetTickCount();
+    Sleep(20);
+    EXPECT_GE(static_cast<DWORD>(GetTickCount() - before), 20u); // modular: survives a wrap
+
+    EXPECT_EQ(GetCurrentProcessId(), static_cast<DWORD>(getpid()));
+    EXPECT_FALSE(SetProcessAffinityMask(reinterpret_cast<HANDLE>(UINT_PTR { 8 }), 1));
+}
+
+TEST(System, LastErrorIsPerThread)
+{
+    SetLastError(1234);
+    DWORD seen = 0;
+    std::thread([&] {
+        seen = GetLastError();
+        SetLastError(99);
+    }).join();
+    EXPECT_EQ(seen, 0u);
+    EXPECT_EQ(GetLastError(), 1234u);
+}
+
+} // namespace
