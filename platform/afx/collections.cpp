@@ -1,1 +1,188 @@
-// platform/afx/collections.cpp (to be written)
+// platform/afx/collections.cpp
+//
+// Run-time classes and stored forms of the named collections. Loading never sizes a
+// collection from its count up front: elements are added as they are read, so a damaged
+// count fails at the end of the data (CArchiveException endOfFile) rather than allocating
+// what the count claims.
+#include "platform/afx/collections.h"
+
+#include "platform/afx/archive.h"
+
+#include <algorithm>
+#include <cstdio>
+
+IMPLEMENT_DYNAMIC(CInvalidArgException, CSimpleException)
+IMPLEMENT_SERIAL(CStringArray, CObject, 0)
+IMPLEMENT_SERIAL(CDWordArray, CObject, 0)
+IMPLEMENT_SERIAL(CWordArray, CObject, 0)
+IMPLEMENT_SERIAL(CByteArray, CObject, 0)
+IMPLEMENT_DYNAMIC(CUIntArray, CObject)
+IMPLEMENT_DYNAMIC(CPtrArray, CObject)
+IMPLEMENT_SERIAL(CObArray, CObject, 0)
+IMPLEMENT_SERIAL(CObList, CObject, 0)
+IMPLEMENT_DYNAMIC(CPtrList, CObject)
+IMPLEMENT_SERIAL(CStringList, CObject, 0)
+IMPLEMENT_SERIAL(CMapStringToString, CObject, 0)
+IMPLEMENT_DYNAMIC(CMapStringToPtr, CObject)
+IMPLEMENT_DYNAMIC(CMapStringToOb, CObject)
+IMPLEMENT_DYNAMIC(CMapPtrToPtr, CObject)
+IMPLEMENT_DYNAMIC(CMapPtrToWord, CObject)
+IMPLEMENT_DYNAMIC(CMapWordToPtr, CObject)
+IMPLEMENT_DYNAMIC(CMapWordToOb, CObject)
+
+namespace {
+
+// Room reserved ahead of a load: enough for ordinary data, never what a damaged count says.
+constexpr size_t kReserveCap = 4096;
+
+template <class Array, class Wire> void SerializeValues(Array& a, CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar.WriteCount(static_cast<DWORD_PTR>(a.GetSize()));
+        for (INT_PTR i = 0; i < a.GetSize(); ++i)
+            ar << static_cast<Wire>(a[i]);
+        return;
+    }
+    a.RemoveAll();
+    const DWORD_PTR n = ar.ReadCount();
+    for (DWORD_PTR i = 0; i < n; ++i) {
+        Wire v;
+        ar >> v;
+        a.Add(v);
+    }
+}
+
+} // namespace
+
+BOOL CInvalidArgException::GetErrorMessage(
+    LPTSTR lpszError, UINT nMaxError, UINT* pnHelpContext) const
+{
+    if (pnHelpContext)
+        *pnHelpContext = 0;
+    if (!lpszError || nMaxError == 0)
+        return FALSE;
+    std::snprintf(lpszError, nMaxError, "%s", "an argument is out of range");
+    return TRUE;
+}
+
+void AfxThrowInvalidArgException()
+{
+    throw new CInvalidArgException();
+}
+
+void CStringArray::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar.WriteCount(static_cast<DWORD_PTR>(GetSize()));
+        for (const CString& s : m_data)
+            ar << s;
+        return;
+    }
+    RemoveAll();
+    const DWORD_PTR n = ar.ReadCount();
+    m_data.reserve(std::min<size_t>(n, kReserveCap));
+    for (DWORD_PTR i = 0; i < n; ++i) {
+        CString s;
+        ar >> s;
+        m_data.push_back(std::move(s));
+    }
+}
+
+void CDWordArray::Serialize(CArchive& ar)
+{
+    SerializeValues<CDWordArray, UINT>(*this, ar);
+}
+
+void CWordArray::Serialize(CArchive& ar)
+{
+    SerializeValues<CWordArray, WORD>(*this, ar);
+}
+
+void CByteArray::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar.WriteCount(static_cast<DWORD_PTR>(GetSize()));
+        ar.Write(m_data.data(), static_cast<UINT>(m_data.size()));
+        return;
+    }
+    RemoveAll();
+    const DWORD_PTR n = ar.ReadCount();
+    // In pieces, for the same reason as strings.
+    while (m_data.size() < n) {
+        const size_t piece = std::min<size_t>(64 * 1024, n - m_data.size());
+        const size_t at = m_data.size();
+        m_data.resize(at + piece);
+        if (ar.Read(m_data.data() + at, static_cast<UINT>(piece)) != piece) {
+            m_data.clear();
+            AfxThrowArchiveException(CArchiveException::endOfFile, ar.m_strFileName);
+        }
+    }
+}
+
+void CObArray::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar.WriteCount(static_cast<DWORD_PTR>(GetSize()));
+        for (CObject* p : m_data)
+            ar << p;
+        return;
+    }
+    RemoveAll();
+    const DWORD_PTR n = ar.ReadCount();
+    for (DWORD_PTR i = 0; i < n; ++i) {
+        CObject* p;
+        ar >> p;
+        m_data.push_back(p);
+    }
+}
+
+void CObList::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar.WriteCount(static_cast<DWORD_PTR>(GetCount()));
+        for (POSITION pos = GetHeadPosition(); pos;)
+            ar << GetNext(pos);
+        return;
+    }
+    const DWORD_PTR n = ar.ReadCount();
+    for (DWORD_PTR i = 0; i < n; ++i) {
+        CObject* p;
+        ar >> p;
+        AddTail(p);
+    }
+}
+
+void CStringList::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar.WriteCount(static_cast<DWORD_PTR>(GetCount()));
+        for (POSITION pos = GetHeadPosition(); pos;)
+            ar << GetNext(pos);
+        return;
+    }
+    const DWORD_PTR n = ar.ReadCount();
+    for (DWORD_PTR i = 0; i < n; ++i) {
+        CString s;
+        ar >> s;
+        AddTail(s);
+    }
+}
+
+void CMapStringToString::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar.WriteCount(static_cast<DWORD_PTR>(GetCount()));
+        CString key, value;
+        for (POSITION pos = GetStartPosition(); pos;) {
+            GetNextAssoc(pos, key, value);
+            ar << key << value;
+        }
+        return;
+    }
+    const DWORD_PTR n = ar.ReadCount();
+    for (DWORD_PTR i = 0; i < n; ++i) {
+        CString key, value;
+        ar >> key >> value;
+        SetAt(key, value);
+    }
+}
