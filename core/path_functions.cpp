@@ -1,1 +1,355 @@
-// core/path_functions.cpp (to be written)
+// core/path_functions.cpp
+//
+// Path joining, splitting and naming, and the mount table that gives a path its root.
+// Everything here works on the text of the path alone, except GetLongPathForm,
+// SplitFolderAndFileName and MakeUniqueFileName, which ask the file system.
+#include "core/path_functions.h"
+
+#include "core/string_resources.h"
+#include "platform/win32/kernel/kernel.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <strings.h>
+
+namespace glimmora {
+namespace {
+
+std::mutex g_mount_file_lock; // guards g_mount_file
+std::string g_mount_file; // empty: the process's own table
+
+// Mount table fields escape blanks, tabs, newlines and backslashes as \ooo.
+std::string DecodeMountField(const char* s)
+{
+    std::string out;
+    for (; *s; ++s) {
+        if (s[0] == '\\' && s[1] >= '0' && s[1] <= '3' && s[2] >= '0' && s[2] <= '7' && s[3] >= '0'
+            && s[3] <= '7') {
+            out += static_cast<char>((s[1] - '0') * 64 + (s[2] - '0') * 8 + (s[3] - '0'));
+            s += 3;
+        } else {
+            out += *s;
+        }
+    }
+    return out;
+}
+
+bool FileExistsNoFollow(const char* path)
+{
+    struct stat st;
+    return lstat(path, &st) == 0;
+}
+
+} // namespace
+
+void SetMountTableFileForTesting(const char* path)
+{
+    std::lock_guard guard(g_mount_file_lock);
+    g_mount_file = path ? path : "";
+}
+
+std::vector<MountEntry> ReadMountTable()
+{
+    std::string file;
+    {
+        std::lock_guard guard(g_mount_file_lock);
+        file = g_mount_file.empty() ? "/proc/self/mounts" : g_mount_file;
+    }
+    std::vector<MountEntry> table;
+    FILE* f = std::fopen(file.c_str(), "re");
+    if (!f)
+        return table;
+    char* line = nullptr;
+    size_t cap = 0;
+    while (getline(&line, &cap, f) > 0) {
+        char* save = nullptr;
+        char* device = strtok_r(line, " \t\n", &save);
+        char* mount_point = strtok_r(nullptr, " \t\n", &save);
+        char* fs_type = strtok_r(nullptr, " \t\n", &save);
+        if (!device || !mount_point || !fs_type || mount_point[0] != '/')
+            continue;
+        MountEntry e { DecodeMountField(device), DecodeMountField(mount_point),
+            DecodeMountField(fs_type) };
+        while (e.mount_point.size() > 1 && e.mount_point.back() == '/')
+            e.mount_point.pop_back();
+        table.push_back(std::move(e));
+    }
+    std::free(line);
+    std::fclose(f);
+    return table;
+}
+
+bool FindMountForPath(const std::string& path, MountEntry* entry)
+{
+    if (path.empty() || path[0] != '/')
+        return false;
+    const std::vector<MountEntry> table = ReadMountTable();
+    const MountEntry* best = nullptr;
+    // Later rows win on an equal mount point: they were mounted over the earlier ones.
+    for (const auto& e : table) {
+        const std::string& mp = e.mount_point;
+        bool holds = mp == "/"
+            || (path.compare(0, mp.size(), mp) == 0
+                && (path.size() == mp.size() || path[mp.size()] == '/'));
+        if (holds && (!best || mp.size() >= best->mount_point.size()))
+            best = &e;
+    }
+    if (best && entry)
+        *entry = *best;
+    return best != nullptr;
+}
+
+} // namespace glimmora
+
+namespace {
+
+// The index where the extension's dot of the last component is, or -1. A dot that begins
+// the component (".profile") starts no extension.
+int ExtensionDot(const CString& path)
+{
+    int slash = path.ReverseFind('/');
+    int dot = path.ReverseFind('.');
+    return dot > slash + 1 ? dot : -1;
+}
+
+} // namespace
+
+CString CombinePath(LPCTSTR folder, LPCTSTR name)
+{
+    if (!name)
+        return CString();
+    if (!folder || !*folder)
+        return CString(name);
+    CString result(folder);
+    bool folder_slash = result[result.GetLength() - 1] == '/';
+    bool name_slash = name[0] == '/';
+    if (folder_slash && name_slash) {
+        result += name + 1;
+    } else {
+        if (!folder_slash && !name_slash)
+            result += '/';
+        result += name;
+    }
+    return result;
+}
+
+CString GetFileName(LPCTSTR path, BOOL withoutExtension)
+{
+    if (!path)
+        return CString();
+    CString p(path);
+    CString name = p.Mid(p.ReverseFind('/') + 1);
+    if (withoutExtension) {
+        int dot = ExtensionDot(name);
+        if (dot >= 0)
+            name = name.Left(dot);
+    }
+    return name;
+}
+
+CString GetFileExtension(LPCTSTR path)
+{
+    if (!path)
+        return CString();
+    CString p(path);
+    int dot = ExtensionDot(p);
+    return dot >= 0 ? p.Mid(dot) : CString();
+}
+
+CString GetFileFolder(LPCTSTR path)
+{
+    if (!path)
+        return CString();
+    CString p(path);
+    int slash = p.ReverseFind('/');
+    if (slash < 0)
+        return CString();
+    CString folder = p.Left(slash);
+    folder.TrimRight('/');
+    // "/a.jpg": an empty folder would no longer name the root.
+    return folder.IsEmpty() ? CString("/") : folder;
+}
+
+void SplitFolderAndFileName(LPCTSTR path, CString& folder, CString& name)
+{
+    CString p(path);
+    struct stat st;
+    if (!p.IsEmpty() && stat(p, &st) == 0 && S_ISDIR(st.st_mode)) {
+        p.TrimRight('/');
+        folder = p.IsEmpty() ? CString("/") : p;
+        name.Empty();
+        return;
+    }
+    folder = GetFileFolder(p);
+    name = GetFileName(p);
+}
+
+CString GetPathRoot(LPCTSTR path)
+{
+    glimmora::MountEntry mount;
+    if (!path || path[0] != '/')
+        return CString();
+    if (!glimmora::FindMountForPath(path, &mount))
+        return CString("/");
+    return CString(mount.mount_point);
+}
+
+namespace {
+
+// What follows the root of an absolute path, without its leading '/'.
+CString AfterRoot(const CString& path)
+{
+    CString root = GetPathRoot(path);
+    CString rest = path.Mid(root.GetLength());
+    rest.TrimLeft('/');
+    return rest;
+}
+
+} // namespace
+
+void ReplacePathRoot(CString& path, LPCTSTR newRoot)
+{
+    if (path.IsEmpty()) {
+        path = newRoot;
+        return;
+    }
+    if (path[0] != '/')
+        return;
+    CString rest = AfterRoot(path);
+    path = rest.IsEmpty() ? CString(newRoot) : CombinePath(newRoot, rest);
+}
+
+void GetPathWithoutRoot(LPCTSTR path, CString& out)
+{
+    if (!path)
+        return;
+    CString p(path);
+    if (p.IsEmpty())
+        return;
+    if (p[0] == '/') {
+        out = AfterRoot(p);
+        return;
+    }
+    int slash = p.Find('/');
+    if (slash >= 0)
+        out = p.Mid(slash + 1);
+}
+
+BOOL IsAbsolutePath(LPCTSTR path)
+{
+    return path && path[0] == '/';
+}
+
+BOOL GetLongPathForm(LPCTSTR path, CString& out)
+{
+    out.Empty();
+    if (!path || !*path)
+        return FALSE;
+    char* resolved = realpath(path, nullptr);
+    if (!resolved)
+        return FALSE;
+    out = resolved;
+    std::free(resolved);
+    return TRUE;
+}
+
+BOOL SetFileExtension(CString& path, LPCTSTR extension)
+{
+    if (path.IsEmpty() || !extension)
+        return FALSE;
+    int dot = ExtensionDot(path);
+    if (dot >= 0)
+        path = path.Left(dot);
+    if (*extension) {
+        if (extension[0] != '.')
+            path += '.';
+        path += extension;
+    } else if (path.GetLength() > 1 && path[path.GetLength() - 1] == '.') {
+        path = path.Left(path.GetLength() - 1);
+    }
+    return TRUE;
+}
+
+BOOL MakeUniqueFileName(CString& path)
+{
+    CString folder = GetFileFolder(path);
+    CString title = GetFileName(path, TRUE);
+    CString extension = GetFileExtension(path);
+    // The first round has no suffix; then "a" to "y".
+    for (char suffix = 0; suffix <= 'y'; suffix = suffix ? suffix + 1 : 'a') {
+        for (unsigned long n = 1; n <= 999; ++n) {
+            CString name;
+            name.Format("%s%03lu", title.GetString(), n);
+            if (suffix)
+                name += suffix;
+            name += extension;
+            CString candidate = CombinePath(folder, name);
+            if (!glimmora::FileExistsNoFollow(candidate)) {
+                path = candidate;
+                return TRUE;
+            }
+        }
+    }
+    return FALSE;
+}
+
+namespace {
+
+bool HasExtensionNoCase(LPCTSTR path, const char* extension)
+{
+    if (!path || !extension || !*extension)
+        return false;
+    return strcasecmp(GetFileExtension(path), extension) == 0;
+}
+
+bool IsMidiFile(LPCTSTR path)
+{
+    return HasExtensionNoCase(path, ".mid") || HasExtensionNoCase(path, ".rmi");
+}
+
+} // namespace
+
+BOOL IsAlbumFile(LPCTSTR path)
+{
+    return HasExtensionNoCase(path, LoadResString(59395));
+}
+
+BOOL IsChangerDocumentFile(LPCTSTR path)
+{
+    return HasExtensionNoCase(path, LoadResString(59744));
+}
+
+BOOL IsParkingAlbumPath(LPCTSTR path)
+{
+    return path && std::strstr(path, "parking.kdr") != nullptr;
+}
+
+BOOL IsSameSoundType(LPCTSTR path1, LPCTSTR path2)
+{
+    if (!path1 || !path2)
+        return FALSE;
+    return IsMidiFile(path1) == IsMidiFile(path2);
+}
+
+CString GetLibraryFolder()
+{
+    // Larger than MAX_PATH: an installation folder on Linux may be deeper than a Windows path.
+    constexpr DWORD kChars = 4096;
+    std::vector<char> path(kChars, '\0');
+    const HMODULE module
+        = glimmora::GetModuleOfAddress(reinterpret_cast<const void*>(&GetLibraryFolder));
+    const DWORD length = GetModuleFileName(module, path.data(), kChars);
+    if (length == 0 || length >= kChars)
+        return CString();
+    CString folder(path.data(), static_cast<int>(length));
+    const int slash = folder.ReverseFind('/');
+    if (slash < 0)
+        return CString();
+    return slash == 0 ? CString("/") : folder.Left(slash);
+}
