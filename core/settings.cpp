@@ -94,6 +94,37 @@ private:
     LONG m_result = ERROR_SUCCESS;
 };
 
+// The value's type and bytes (size query, then read). Returns the registry's code; a value
+// that changed size between the two calls counts as a failed read.
+LONG QueryValueBytes(HKEY key, LPCTSTR valueName, DWORD* type, std::vector<BYTE>& bytes)
+{
+    DWORD size = 0;
+    LONG rc = RegQueryValueEx(key, valueName, nullptr, type, nullptr, &size);
+    if (rc != ERROR_SUCCESS)
+        return rc;
+    bytes.assign(size, 0);
+    DWORD got = size;
+    rc = RegQueryValueEx(key, valueName, nullptr, type, bytes.data(), &got);
+    if (rc == ERROR_SUCCESS && got != size)
+        return ERROR_MORE_DATA;
+    return rc;
+}
+
+// Text up to the first zero byte, or all of it when a stored text lacks its terminator.
+CString TextOfBytes(const std::vector<BYTE>& bytes)
+{
+    if (bytes.empty())
+        return CString();
+    const char* text = reinterpret_cast<const char*>(bytes.data());
+    return CString(text, static_cast<int>(strnlen(text, bytes.size())));
+}
+
+DWORD LittleEndianDword(const BYTE* b)
+{
+    return static_cast<DWORD>(b[0]) | (static_cast<DWORD>(b[1]) << 8)
+        | (static_cast<DWORD>(b[2]) << 16) | (static_cast<DWORD>(b[3]) << 24);
+}
+
 } // namespace
 
 // --- Settings of the product key -----------------------------------------------------------
@@ -135,8 +166,7 @@ DWORD ReadSettingDword(LPCTSTR section, LPCTSTR valueName, DWORD defaultValue)
     DWORD size = sizeof(bytes);
     if (RegQueryValueEx(key.get(), valueName, nullptr, nullptr, bytes, &size) != ERROR_SUCCESS)
         return defaultValue;
-    return static_cast<DWORD>(bytes[0]) | (static_cast<DWORD>(bytes[1]) << 8)
-        | (static_cast<DWORD>(bytes[2]) << 16) | (static_cast<DWORD>(bytes[3]) << 24);
+    return LittleEndianDword(bytes);
 }
 
 void WriteSettingDword(LPCTSTR section, LPCTSTR valueName, DWORD value)
@@ -155,18 +185,10 @@ void ReadSettingString(LPCTSTR section, LPCTSTR valueName, LPCTSTR defaultText, 
     KeyHolder key(OpenSettingsKey(section));
     if (!key)
         return;
-    DWORD size = 0;
-    if (RegQueryValueEx(key.get(), valueName, nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS)
-        return;
-    // One byte more than the value, zeroed: a stored text without its terminator (or a value
-    // of another type) still ends inside the buffer.
-    std::vector<BYTE> buffer(static_cast<size_t>(size) + 1, 0);
-    DWORD got = size;
-    if (RegQueryValueEx(key.get(), valueName, nullptr, nullptr, buffer.data(), &got)
-        != ERROR_SUCCESS)
-        return;
-    const char* text = reinterpret_cast<const char*>(buffer.data());
-    result = CString(text, static_cast<int>(strnlen(text, got)));
+    // Whatever the value's type: a number reads as its bytes up to the first zero.
+    std::vector<BYTE> bytes;
+    if (QueryValueBytes(key.get(), valueName, nullptr, bytes) == ERROR_SUCCESS)
+        result = TextOfBytes(bytes);
 }
 
 CString ReadSettingString(LPCTSTR section, LPCTSTR valueName, LPCTSTR defaultText)
@@ -274,8 +296,7 @@ LONG RegQueryDword(HKEY key, LPCTSTR valueName, DWORD* value)
         return rc;
     if (type != REG_DWORD || size != sizeof(bytes))
         return ERROR_INVALID_DATA;
-    *value = static_cast<DWORD>(bytes[0]) | (static_cast<DWORD>(bytes[1]) << 8)
-        | (static_cast<DWORD>(bytes[2]) << 16) | (static_cast<DWORD>(bytes[3]) << 24);
+    *value = LittleEndianDword(bytes);
     return ERROR_SUCCESS;
 }
 
@@ -292,21 +313,13 @@ LONG RegQueryString(HKEY key, LPCTSTR valueName, CString& text)
     if (key == nullptr)
         return ERROR_INVALID_HANDLE;
     DWORD type = REG_NONE;
-    DWORD size = 0;
-    LONG rc = RegQueryValueEx(key, valueName, nullptr, &type, nullptr, &size);
+    std::vector<BYTE> bytes;
+    LONG rc = QueryValueBytes(key, valueName, &type, bytes);
     if (rc != ERROR_SUCCESS)
         return rc;
     if (type != REG_SZ)
         return ERROR_INVALID_DATA;
-    std::vector<BYTE> buffer(static_cast<size_t>(size) + 1, 0);
-    DWORD got = size;
-    rc = RegQueryValueEx(key, valueName, nullptr, &type, buffer.data(), &got);
-    if (rc != ERROR_SUCCESS)
-        return rc;
-    if (type != REG_SZ)
-        return ERROR_INVALID_DATA;
-    const char* chars = reinterpret_cast<const char*>(buffer.data());
-    text = CString(chars, static_cast<int>(strnlen(chars, got)));
+    text = TextOfBytes(bytes);
     return ERROR_SUCCESS;
 }
 

@@ -129,7 +129,7 @@ const StringEntry kStrings[] = {
     { 59616, "Unable to create Windows Media Player control!" },
     { 59617,
         "Playing movies requires Windows Media Player 6.0 or later. It can be obtained from the "
-        "Microsoft web site." },
+        "maker's web site." },
     { 59620, "This will check for newest versions of Glimmora on the web site" },
     { 59621, "Requesting information from the Glimmora web site..." },
     { 59622, "Unknown error" },

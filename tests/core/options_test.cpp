@@ -8,6 +8,7 @@
 #include "core/crw_develop_settings.h"
 #include "core/options.h"
 #include "core/settings.h"
+#include "tests/core/raw_values.h"
 
 #include "platform/afx/archive.h"
 #include "platform/afx/file.h"
@@ -20,28 +21,16 @@
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
+using glimmora::test::Bytes;
 
 std::string Section(const char* section)
 {
-    return std::string(kSettingsRootPath) + "\\" + section;
+    return glimmora::test::SectionPath(section);
 }
 
 bool GetRaw(const char* section, const char* name, DWORD* type, Bytes* data)
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_CURRENT_USER, Section(section).c_str(), 0, KEY_READ, &key)
-        != ERROR_SUCCESS)
-        return false;
-    DWORD size = 0;
-    bool ok = RegQueryValueEx(key, name, nullptr, type, nullptr, &size) == ERROR_SUCCESS;
-    if (ok) {
-        data->assign(size + 1, 0);
-        ok = RegQueryValueEx(key, name, nullptr, type, data->data(), &size) == ERROR_SUCCESS;
-        data->resize(size);
-    }
-    RegCloseKey(key);
-    return ok;
+    return glimmora::test::GetRaw(HKEY_CURRENT_USER, Section(section), name, type, data);
 }
 
 DWORD StoredDword(const char* section, const char* name)

@@ -5,6 +5,7 @@
 // section) and the general helpers: typed reads, the memory stream, and copying, moving and
 // deleting a three-level key tree.
 #include "core/settings.h"
+#include "tests/core/raw_values.h"
 
 #include "platform/ole/ole.h"
 
@@ -16,7 +17,10 @@
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
+using glimmora::test::Bytes;
+using glimmora::test::GetRaw;
+using glimmora::test::PutRaw;
+using glimmora::test::SectionPath;
 
 Bytes B(std::initializer_list<int> values)
 {
@@ -34,41 +38,6 @@ Bytes TextBytes(const std::string& text, bool withZero)
     return out;
 }
 
-std::string SectionPath(const std::string& section)
-{
-    return std::string(kSettingsRootPath) + "\\" + section;
-}
-
-// Writes a raw value of any type into a section, past the settings functions.
-void PutRaw(const std::string& section, const char* name, DWORD type, const Bytes& data)
-{
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, SectionPath(section).c_str(), 0, nullptr,
-                  REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-        ERROR_SUCCESS);
-    static const BYTE kNothing = 0;
-    ASSERT_EQ(RegSetValueEx(key, name, 0, type, data.empty() ? &kNothing : data.data(),
-                  static_cast<DWORD>(data.size())),
-        ERROR_SUCCESS);
-    RegCloseKey(key);
-}
-
-// Type and bytes of a stored value; false when the key or value is missing.
-bool GetRaw(HKEY root, const std::string& path, const char* name, DWORD* type, Bytes* data)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    DWORD size = 0;
-    bool ok = RegQueryValueEx(key, name, nullptr, type, nullptr, &size) == ERROR_SUCCESS;
-    if (ok) {
-        data->assign(size + 1, 0);
-        ok = RegQueryValueEx(key, name, nullptr, type, data->data(), &size) == ERROR_SUCCESS;
-        data->resize(size);
-    }
-    RegCloseKey(key);
-    return ok;
-}
 
 bool KeyExists(HKEY root, const std::string& path)
 {

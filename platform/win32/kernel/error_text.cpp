@@ -101,7 +101,7 @@ const MessageRow kHresultMessages[] = {
 const MessageRow kInternetMessages[] = {
     { 12001, "No more handles could be generated at this time." },
     { 12002, "The operation timed out" },
-    { 12004, "An internal error occurred in the Microsoft Internet extensions." },
+    { 12004, "An internal error occurred in the internet extensions." },
     { 12005, "The URL is invalid." },
     { 12006, "The URL does not use a recognized protocol" },
     { 12007, "The server name or address could not be resolved" },
