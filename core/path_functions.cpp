@@ -1,8 +1,8 @@
 // core/path_functions.cpp
 //
-// Path joining, splitting and naming, and the mount table that gives a path its root.
-// Everything here works on the text of the path alone, except GetLongPathForm,
-// SplitFolderAndFileName and MakeUniqueFileName, which ask the file system.
+// Path joining, splitting and naming; a path's root comes from the kernel layer's
+// GetVolumePathName. Everything here works on the text of the path alone, except
+// GetLongPathForm, SplitFolderAndFileName and MakeUniqueFileName, which ask the file system.
 #include "core/path_functions.h"
 
 #include "core/string_resources.h"
@@ -15,30 +15,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <strings.h>
 
 namespace glimmora {
 namespace {
-
-std::mutex g_mount_file_lock; // guards g_mount_file
-std::string g_mount_file; // empty: the process's own table
-
-// Mount table fields escape blanks, tabs, newlines and backslashes as \ooo.
-std::string DecodeMountField(const char* s)
-{
-    std::string out;
-    for (; *s; ++s) {
-        if (s[0] == '\\' && s[1] >= '0' && s[1] <= '3' && s[2] >= '0' && s[2] <= '7' && s[3] >= '0'
-            && s[3] <= '7') {
-            out += static_cast<char>((s[1] - '0') * 64 + (s[2] - '0') * 8 + (s[3] - '0'));
-            s += 3;
-        } else {
-            out += *s;
-        }
-    }
-    return out;
-}
 
 bool FileExistsNoFollow(const char* path)
 {
@@ -47,64 +27,6 @@ bool FileExistsNoFollow(const char* path)
 }
 
 } // namespace
-
-void SetMountTableFileForTesting(const char* path)
-{
-    std::lock_guard guard(g_mount_file_lock);
-    g_mount_file = path ? path : "";
-}
-
-std::vector<MountEntry> ReadMountTable()
-{
-    std::string file;
-    {
-        std::lock_guard guard(g_mount_file_lock);
-        file = g_mount_file.empty() ? "/proc/self/mounts" : g_mount_file;
-    }
-    std::vector<MountEntry> table;
-    FILE* f = std::fopen(file.c_str(), "re");
-    if (!f)
-        return table;
-    char* line = nullptr;
-    size_t cap = 0;
-    while (getline(&line, &cap, f) > 0) {
-        char* save = nullptr;
-        char* device = strtok_r(line, " \t\n", &save);
-        char* mount_point = strtok_r(nullptr, " \t\n", &save);
-        char* fs_type = strtok_r(nullptr, " \t\n", &save);
-        if (!device || !mount_point || !fs_type || mount_point[0] != '/')
-            continue;
-        MountEntry e { DecodeMountField(device), DecodeMountField(mount_point),
-            DecodeMountField(fs_type) };
-        while (e.mount_point.size() > 1 && e.mount_point.back() == '/')
-            e.mount_point.pop_back();
-        table.push_back(std::move(e));
-    }
-    std::free(line);
-    std::fclose(f);
-    return table;
-}
-
-bool FindMountForPath(const std::string& path, MountEntry* entry)
-{
-    if (path.empty() || path[0] != '/')
-        return false;
-    const std::vector<MountEntry> table = ReadMountTable();
-    const MountEntry* best = nullptr;
-    // Later rows win on an equal mount point: they were mounted over the earlier ones.
-    for (const auto& e : table) {
-        const std::string& mp = e.mount_point;
-        bool holds = mp == "/"
-            || (path.compare(0, mp.size(), mp) == 0
-                && (path.size() == mp.size() || path[mp.size()] == '/'));
-        if (holds && (!best || mp.size() >= best->mount_point.size()))
-            best = &e;
-    }
-    if (best && entry)
-        *entry = *best;
-    return best != nullptr;
-}
-
 } // namespace glimmora
 
 namespace {
@@ -192,12 +114,13 @@ void SplitFolderAndFileName(LPCTSTR path, CString& folder, CString& name)
 
 CString GetPathRoot(LPCTSTR path)
 {
-    glimmora::MountEntry mount;
     if (!path || path[0] != '/')
         return CString();
-    if (!glimmora::FindMountForPath(path, &mount))
+    // PATH_MAX holds any mount point; should one still not fit, "/" holds every path.
+    std::vector<char> root(PATH_MAX, '\0');
+    if (!GetVolumePathName(path, root.data(), static_cast<DWORD>(root.size())))
         return CString("/");
-    return CString(mount.mount_point);
+    return CString(root.data());
 }
 
 namespace {

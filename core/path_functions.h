@@ -2,18 +2,15 @@
 //
 // Taking paths apart and putting them together, for every folder of the product. '/'
 // separates; there are no drive letters: a path's root is the mount point of the file
-// system that holds it (the longest mount point that is a prefix of the path, "/" at
-// worst), read from the mount table each time so a disk plugged in later is seen. A network
-// mount (nfs, cifs, sshfs ...) is what a "\\server" root was: its root is its mount point too.
+// system that holds it, as the kernel layer's GetVolumePathName finds it in the mount table
+// on every call (so a disk plugged in later is seen). A network mount (nfs, cifs, sshfs ...)
+// is what a "\\server" root was: its root is its mount point too.
 // Names are compared as the file system does (case kept); the product's own extensions
 // (".kda", ".kdw", ".mid") are recognised ignoring case.
 #pragma once
 
 #include "platform/afx/cstring.h"
 #include "platform/win32/kernel/win_base.h"
-
-#include <string>
-#include <vector>
 
 // --- Joining and splitting -------------------------------------------------------------------
 
@@ -69,23 +66,3 @@ BOOL IsSameSoundType(LPCTSTR path1, LPCTSTR path2);
 // The folder of the main library's own file, without a trailing '/' ("/" for the root);
 // empty when the module cannot be found.
 CString GetLibraryFolder();
-
-namespace glimmora {
-
-// One row of the mount table.
-struct MountEntry {
-    std::string device; // "/dev/sdb1", "server:/export", "tmpfs" ...
-    std::string mount_point; // absolute, no trailing '/' except for "/" itself
-    std::string fs_type; // "ext4", "vfat", "nfs4", "iso9660" ...
-};
-
-// The mount table (/proc/self/mounts, octal escapes decoded); empty when it cannot be read.
-std::vector<MountEntry> ReadMountTable();
-// The entry whose mount point is the longest component-wise prefix of an absolute path.
-// FALSE for a relative path or an empty table.
-bool FindMountForPath(const std::string& path, MountEntry* entry);
-
-// Tests point the mount table at a file of their own (same format); null restores it.
-void SetMountTableFileForTesting(const char* path);
-
-} // namespace glimmora

@@ -1,28 +1,18 @@
 // core/volume_functions.h
 //
-// Drives and volumes. A "drive" is the mount point holding a path; its type comes from the
-// mount table and /sys: a network file system is DRIVE_REMOTE, an optical one (iso9660,
-// udf, /dev/sr*) DRIVE_CDROM, a block device the kernel calls removable or that sits on USB
-// DRIVE_REMOVABLE, anything else DRIVE_FIXED. A volume's serial is its file system UUID
-// folded to 32 bits (a FAT "1234-ABCD" is exactly that serial; otherwise its first eight
-// hex digits), its label the name /dev/disk/by-label gives it.
+// Drives and volumes for the product. A "drive" is the mount point holding a path; its
+// type, serial and label are what the kernel layer's GetDriveType and GetVolumeInformation
+// say (platform/win32/kernel/volume.h has the mapping to the mount table, /sys and udev).
 //
 // "VolAlias.ini" in the Config data folder lets a present volume stand in for an expected
 // one: section "<present serial>[,<label>]", key "<expected serial>[,<label>]", value > 0.
 #pragma once
 
 #include "platform/afx/cstring.h"
+#include "platform/win32/kernel/volume.h"
 #include "platform/win32/kernel/win_base.h"
 
-#ifndef DRIVE_UNKNOWN
-#define DRIVE_UNKNOWN 0
-#define DRIVE_NO_ROOT_DIR 1
-#define DRIVE_REMOVABLE 2
-#define DRIVE_FIXED 3
-#define DRIVE_REMOTE 4
-#define DRIVE_CDROM 5
-#define DRIVE_RAMDISK 6
-#endif
+#include <string>
 
 // The drive type of the path's mount point (DRIVE_NO_ROOT_DIR for a relative or empty
 // path); root receives the mount point when asked.
@@ -59,8 +49,4 @@ int PromptInsertVolume(HWND owner, LPCTSTR path, DWORD expectedSerial, LPCTSTR e
 namespace glimmora {
 // The full path of VolAlias.ini (DataHome()/Config/VolAlias.ini).
 std::string VolumeAliasFilePath();
-// GetPrivateProfileInt over one file: sections and keys compared ignoring case, the value's
-// leading decimal digits (with sign) taken; defaultValue when the file, section or key is
-// missing.
-int ReadProfileInt(const std::string& file, const char* section, const char* key, int defaultValue);
 } // namespace glimmora

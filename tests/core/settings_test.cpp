@@ -38,7 +38,6 @@ Bytes TextBytes(const std::string& text, bool withZero)
     return out;
 }
 
-
 bool KeyExists(HKEY root, const std::string& path)
 {
     HKEY key = nullptr;

@@ -4,8 +4,8 @@
 // prompt for a removable disk answered through the message-box automation.
 #include "core/volume_functions.h"
 
-#include "core/path_functions.h"
 #include "platform/win32/kernel/runtime_home.h"
+#include "platform/win32/kernel/volume.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "tests/support/temp_home.h"
@@ -57,15 +57,16 @@ TEST(VolumeFunctions, SerialTextRoundTrips)
         "Insert disk into the drive /media/cd\n\nSerial Number: 1234-ABCD\nVolume Label: PHOTOS");
 }
 
-TEST(VolumeFunctions, DriveTypeFromTheMountTable)
+// Every file-system type's drive type is the kernel's GetDriveType (tested there); here the
+// type and root the product gets for a path.
+TEST(VolumeFunctions, DriveTypeAndRootOfAPath)
 {
     struct Case {
         const char* fs_type;
         UINT type;
     };
     const Case kCases[]
-        = { { "iso9660", DRIVE_CDROM }, { "udf", DRIVE_CDROM }, { "nfs4", DRIVE_REMOTE },
-              { "cifs", DRIVE_REMOTE }, { "fuse.sshfs", DRIVE_REMOTE }, { "tmpfs", DRIVE_FIXED } };
+        = { { "iso9660", DRIVE_CDROM }, { "nfs4", DRIVE_REMOTE }, { "tmpfs", DRIVE_FIXED } };
     for (const auto& c : kCases) {
         FakeMounts mounts(c.fs_type);
         CString root;
@@ -73,7 +74,49 @@ TEST(VolumeFunctions, DriveTypeFromTheMountTable)
         EXPECT_STREQ(root, HomePath("disk").c_str());
         EXPECT_EQ(GetPathDriveType(HomePath("other.jpg").c_str()), UINT(DRIVE_FIXED)) << c.fs_type;
     }
-    EXPECT_EQ(GetPathDriveType("relative.jpg"), UINT(DRIVE_NO_ROOT_DIR));
+    CString root("old");
+    EXPECT_EQ(GetPathDriveType("relative.jpg", &root), UINT(DRIVE_NO_ROOT_DIR));
+    EXPECT_TRUE(root.IsEmpty());
+    EXPECT_EQ(GetPathDriveType(nullptr), UINT(DRIVE_NO_ROOT_DIR));
+}
+
+TEST(VolumeFunctions, RemovableVolumeInfoComesFromTheVolume)
+{
+    // A disk of our own: a device file with udev-style links to it.
+    WriteFileBytes(HomePath("device"), "");
+    mkdir(HomePath("links").c_str(), 0700);
+    mkdir(HomePath("links/by-uuid").c_str(), 0700);
+    mkdir(HomePath("links/by-label").c_str(), 0700);
+    ASSERT_EQ(symlink(HomePath("device").c_str(), HomePath("links/by-uuid/1234-ABCD").c_str()), 0);
+    ASSERT_EQ(
+        symlink(HomePath("device").c_str(), HomePath("links/by-label/MY\\x20PHOTOS").c_str()), 0);
+    glimmora::SetDiskLinkFolderForTesting(HomePath("links").c_str());
+    const std::string path = HomePath("disk/a.jpg");
+    for (const char* fs_type : { "iso9660", "ext4" }) {
+        WriteFileBytes(HomePath("mounts"),
+            "/dev/root / ext4 rw 0 0\n" + HomePath("device") + " " + HomePath("disk") + " "
+                + fs_type + " ro 0 0\n");
+        glimmora::SetMountTableFileForTesting(HomePath("mounts").c_str());
+        DWORD serial = 0;
+        CString label;
+        const bool optical = std::string(fs_type) == "iso9660";
+        EXPECT_EQ(GetRemovableVolumeInfo(path.c_str(), &serial, &label), optical ? TRUE : FALSE);
+        EXPECT_EQ(serial, optical ? 0x1234ABCDu : 0u) << fs_type;
+        EXPECT_STREQ(label, optical ? "MY PHOTOS" : "") << fs_type;
+    }
+    // The disk holds the file and is the one expected: nothing to ask.
+    automation::ClearShownMessageBoxes();
+    WriteFileBytes(HomePath("mounts"),
+        "/dev/root / ext4 rw 0 0\n" + HomePath("device") + " " + HomePath("disk")
+            + " udf ro 0 0\n");
+    mkdir(HomePath("disk").c_str(), 0700);
+    WriteFileBytes(path, "x");
+    EXPECT_EQ(
+        PromptInsertVolume(nullptr, path.c_str(), 0x1234ABCDu, "MY PHOTOS", MB_RETRYCANCEL, 59792),
+        0);
+    EXPECT_TRUE(automation::ShownMessageBoxes().empty());
+    glimmora::SetMountTableFileForTesting(nullptr);
+    glimmora::SetDiskLinkFolderForTesting(nullptr);
 }
 
 TEST(VolumeFunctions, PathPropertiesByDriveType)
@@ -128,11 +171,13 @@ TEST(VolumeFunctions, IsVolumeAliasedWithAndWithoutAliasFile)
         "[3333-4444,COPY]\n"
         "1111-2222,PHOTOS=1\n"
         "5555-6666=0\n"
+        "7777-8888=-1\n"
         "[1111-2222]\n"
         "1111-2222,PHOTOS = 2\n");
     EXPECT_TRUE(IsVolumeAliased(0x33334444u, "COPY", 0x11112222u, "PHOTOS"));
     EXPECT_TRUE(IsVolumeAliased(0x33334444u, "copy", 0x11112222u, "photos")); // keys ignore case
     EXPECT_FALSE(IsVolumeAliased(0x33334444u, "COPY", 0x55556666u, nullptr)); // value 0
+    EXPECT_FALSE(IsVolumeAliased(0x33334444u, "COPY", 0x77778888u, nullptr)); // negative
     EXPECT_FALSE(IsVolumeAliased(0x33334444u, nullptr, 0x11112222u, "PHOTOS")); // other section
     EXPECT_TRUE(IsVolumeAliased(0x11112222u, "", 0x11112222u, "PHOTOS"));
 }

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,7 +32,7 @@ bool MakeFolders(const std::string& path)
                 return false;
         }
     }
-    struct stat st {};
+    struct stat st { };
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -62,23 +63,47 @@ std::string Resolve(const char* homeSub, const char* xdgVar, const char* xdgFall
     return MakeFolders(dir) ? dir : std::string();
 }
 
+// The registry asks for its folder on every call: remember the last answer per kind and only
+// check that the folder is still there, instead of walking the path with mkdir each time.
+struct Cached {
+    std::mutex lock;
+    std::string key; // the environment the answer was made from
+    std::string dir;
+};
+
+std::string Lookup(Cached& cache, const char* homeSub, const char* xdgVar, const char* xdgFallback)
+{
+    std::string key = Env("GLIMMORA_HOME") + '\n' + Env(xdgVar) + '\n' + Env("HOME");
+    std::lock_guard guard(cache.lock);
+    struct stat st { };
+    if (key == cache.key && !cache.dir.empty() && stat(cache.dir.c_str(), &st) == 0
+        && S_ISDIR(st.st_mode))
+        return cache.dir;
+    cache.key = key;
+    cache.dir = Resolve(homeSub, xdgVar, xdgFallback);
+    return cache.dir;
+}
+
 } // namespace
 
 std::string ConfigHome()
 {
-    return Resolve("config", "XDG_CONFIG_HOME", "/.config");
+    static Cached cache;
+    return Lookup(cache, "config", "XDG_CONFIG_HOME", "/.config");
 }
 
 std::string DataHome()
 {
-    return Resolve("data", "XDG_DATA_HOME", "/.local/share");
+    static Cached cache;
+    return Lookup(cache, "data", "XDG_DATA_HOME", "/.local/share");
 }
 
 std::string RuntimeHome()
 {
     // Without XDG_RUNTIME_DIR there is no per-user runtime folder; a per-uid folder in /tmp
     // stands in for it.
-    return Resolve("run", "XDG_RUNTIME_DIR", nullptr);
+    static Cached cache;
+    return Lookup(cache, "run", "XDG_RUNTIME_DIR", nullptr);
 }
 
 std::string SafeFileName(const std::string& name)

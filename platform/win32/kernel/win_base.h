@@ -62,10 +62,10 @@ using LPWSTR = WCHAR*;
 using LPCWSTR = const WCHAR*;
 
 #ifndef TRUE
-#    define TRUE 1
+#define TRUE 1
 #endif
 #ifndef FALSE
-#    define FALSE 0
+#define FALSE 0
 #endif
 
 #define MAX_PATH 260
@@ -74,10 +74,10 @@ using LPCWSTR = const WCHAR*;
 // Handles. Each kind is its own pointer type so that an event cannot be passed where a
 // window is asked for; the value inside is a small table index, never an address.
 using HANDLE = void*;
-#define DECLARE_GLIMMORA_HANDLE(name) \
-    struct name##__ {                 \
-        int unused;                   \
-    };                                \
+#define DECLARE_GLIMMORA_HANDLE(name)                                                              \
+    struct name##__ {                                                                              \
+        int unused;                                                                                \
+    };                                                                                             \
     using name = name##__*
 DECLARE_GLIMMORA_HANDLE(HWND);
 DECLARE_GLIMMORA_HANDLE(HINSTANCE);
@@ -106,8 +106,7 @@ inline DWORD HandleToDword(const void* h)
 {
     return static_cast<DWORD>(reinterpret_cast<UINT_PTR>(h));
 }
-template <typename H = HANDLE>
-inline H DwordToHandle(DWORD v)
+template <typename H = HANDLE> inline H DwordToHandle(DWORD v)
 {
     return reinterpret_cast<H>(static_cast<UINT_PTR>(v));
 }
@@ -116,12 +115,12 @@ inline H DwordToHandle(DWORD v)
 #define HIWORD(l) (static_cast<WORD>((static_cast<DWORD_PTR>(l) >> 16) & 0xFFFF))
 #define LOBYTE(w) (static_cast<BYTE>(static_cast<DWORD_PTR>(w) & 0xFF))
 #define HIBYTE(w) (static_cast<BYTE>((static_cast<DWORD_PTR>(w) >> 8) & 0xFF))
-#define MAKEWORD(a, b) \
+#define MAKEWORD(a, b)                                                                             \
     (static_cast<WORD>((static_cast<BYTE>(a)) | (static_cast<WORD>(static_cast<BYTE>(b)) << 8)))
-#define MAKELONG(a, b) \
+#define MAKELONG(a, b)                                                                             \
     (static_cast<LONG>((static_cast<WORD>(a)) | (static_cast<DWORD>(static_cast<WORD>(b)) << 16)))
-#define RGB(r, g, b)                                                                       \
-    (static_cast<COLORREF>(static_cast<BYTE>(r) | (static_cast<WORD>(static_cast<BYTE>(g)) << 8) \
+#define RGB(r, g, b)                                                                               \
+    (static_cast<COLORREF>(static_cast<BYTE>(r) | (static_cast<WORD>(static_cast<BYTE>(g)) << 8)   \
         | (static_cast<DWORD>(static_cast<BYTE>(b)) << 16)))
 #define GetRValue(c) (LOBYTE(c))
 #define GetGValue(c) (LOBYTE((static_cast<WORD>(c)) >> 8))
@@ -241,7 +240,7 @@ using LPSIZE = SIZE*;
 #define CLASS_E_NOAGGREGATION (static_cast<HRESULT>(0x80040110u))
 #define CLASS_E_CLASSNOTAVAILABLE (static_cast<HRESULT>(0x80040111u))
 #define REGDB_E_CLASSNOTREG (static_cast<HRESULT>(0x80040154u))
-#define HRESULT_FROM_WIN32(x)                                                          \
-    (static_cast<HRESULT>(x) <= 0                                                      \
-            ? static_cast<HRESULT>(x)                                                  \
+#define HRESULT_FROM_WIN32(x)                                                                      \
+    (static_cast<HRESULT>(x) <= 0                                                                  \
+            ? static_cast<HRESULT>(x)                                                              \
             : static_cast<HRESULT>((static_cast<DWORD>(x) & 0x0000FFFFu) | 0x80070000u))
