@@ -468,53 +468,22 @@ BOOL DeleteFile(LPCSTR lpFileName)
 
 namespace {
 
-// Copies the bytes, permission bits and times of an open source file into a new file at
-// tempPath. On failure the partial copy is removed and errno tells why.
-bool CopyToNewFile(int src, const struct stat& srcStat, const char* tempPath)
+// Copies the bytes, permission bits and times of an open source file into dst. False with
+// errno set on failure.
+bool CopyContents(int src, const struct stat& srcStat, int dst)
 {
-    int dst = os::Open(tempPath, O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (dst < 0)
-        return false;
     char buf[64 * 1024];
-    bool ok = true;
     for (;;) {
         ssize_t n = os::Read(src, buf, sizeof buf);
-        if (n < 0) {
-            ok = false;
-            break;
-        }
+        if (n < 0)
+            return false;
         if (n == 0)
             break;
-        if (os::WriteAll(dst, buf, static_cast<size_t>(n)) < 0) {
-            ok = false;
-            break;
-        }
+        if (os::WriteAll(dst, buf, static_cast<size_t>(n)) < 0)
+            return false;
     }
-    if (ok) {
-        struct timespec times[2] = { srcStat.st_atim, srcStat.st_mtim };
-        ok = os::Fsync(dst) == 0 && futimens(dst, times) == 0
-            && fchmod(dst, srcStat.st_mode & 07777) == 0;
-    }
-    int saved = errno;
-    if (os::Close(dst) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
-    if (!ok) {
-        os::Unlink(tempPath);
-        errno = saved;
-    }
-    return ok;
-}
-
-std::string TempBeside(const char* target)
-{
-    static std::atomic<unsigned> counter { 0 };
-    char suffix[64];
-    std::snprintf(
-        suffix, sizeof suffix, ".~copy%d.%u", static_cast<int>(getpid()), counter.fetch_add(1));
-    std::string dir = ParentOf(target);
-    return dir + "/." + BaseNameOf(target) + suffix;
+    struct timespec times[2] = { srcStat.st_atim, srcStat.st_mtim };
+    return futimens(dst, times) == 0 && fchmod(dst, srcStat.st_mode & 07777) == 0;
 }
 
 // Copies source over target (replacing it only when replace is set). Sets the last error.
@@ -544,17 +513,11 @@ bool CopyReplacing(const char* source, const char* target, bool replace)
             return false;
         }
     }
-    std::string temp = TempBeside(target);
-    bool ok = CopyToNewFile(src, srcStat, temp.c_str());
+    bool ok
+        = os::ReplaceFile(target, 0600, [&](int dst) { return CopyContents(src, srcStat, dst); });
     int saved = errno;
     os::Close(src);
     if (!ok) {
-        FailWith(Win32ErrorForPath(saved, target));
-        return false;
-    }
-    if (os::Rename(temp.c_str(), target) != 0) {
-        saved = errno;
-        os::Unlink(temp.c_str());
         FailWith(Win32ErrorForPath(saved, target));
         return false;
     }

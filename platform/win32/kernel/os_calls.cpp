@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <mutex>
 #include <unistd.h>
@@ -216,6 +217,61 @@ ssize_t WriteAll(int fd, const void* buf, size_t count)
         done += static_cast<size_t>(n);
     }
     return static_cast<ssize_t>(done);
+}
+
+namespace {
+
+std::string ParentFolderOf(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// A hidden name beside target that no other writer (thread or process) picks at once.
+std::string TempNameBeside(const std::string& target)
+{
+    static std::atomic<unsigned> counter { 0 };
+    size_t slash = target.find_last_of('/');
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    char suffix[64];
+    std::snprintf(
+        suffix, sizeof suffix, ".~new%d.%u", static_cast<int>(getpid()), counter.fetch_add(1));
+    return ParentFolderOf(target) + "/." + base + suffix;
+}
+
+} // namespace
+
+bool ReplaceFile(const std::string& target, mode_t mode, const std::function<bool(int fd)>& fill)
+{
+    const std::string temp = TempNameBeside(target);
+    int fd = Open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0)
+        return false;
+    bool ok = fill(fd) && Fsync(fd) == 0;
+    int saved = errno;
+    if (Close(fd) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
+    if (ok && Rename(temp.c_str(), target.c_str()) != 0) {
+        ok = false;
+        saved = errno;
+    }
+    if (!ok) {
+        Unlink(temp.c_str());
+        errno = saved;
+        return false;
+    }
+    // The rename itself lasts only once the folder is flushed; a failure here loses nothing
+    // that a crash before the rename would not have lost, so it is not reported.
+    int dir = ::open(ParentFolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
 }
 
 ssize_t PReadAll(int fd, void* buf, size_t count, off_t offset)

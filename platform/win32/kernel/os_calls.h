@@ -11,6 +11,8 @@
 
 #include "platform/win32/kernel/win_base.h"
 
+#include <functional>
+#include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -82,6 +84,15 @@ ssize_t ReadAll(int fd, void* buf, size_t count);
 ssize_t WriteAll(int fd, const void* buf, size_t count);
 ssize_t PReadAll(int fd, void* buf, size_t count, off_t offset);
 ssize_t PWriteAll(int fd, const void* buf, size_t count, off_t offset);
+
+// Replaces (or creates) the file at target so that a crash at any moment leaves either the
+// old file or the whole new one: fill writes the new contents into a temporary file beside
+// target (opened write-only, created with mode as the umask leaves it; fill may set the final
+// mode and times it wants) and
+// returns false with errno set on failure; the file is then flushed, closed and renamed over
+// target, and the folder flushed. False with errno set, target untouched and no temporary
+// file left behind on any failure.
+bool ReplaceFile(const std::string& target, mode_t mode, const std::function<bool(int fd)>& fill);
 
 // --- Fault injection -------------------------------------------------------------------------
 

@@ -11,7 +11,6 @@
 #include "platform/win32/kernel/os_calls.h"
 #include "platform/win32/kernel/system.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -235,28 +234,9 @@ DWORD CopyList(const std::vector<std::string>& names, LPSTR out, DWORD size)
 
 // --- Saving ----------------------------------------------------------------------------------
 
-std::string ParentOf(const std::string& path)
-{
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-std::string TempBeside(const std::string& target)
-{
-    static std::atomic<unsigned> counter { 0 };
-    size_t slash = target.find_last_of('/');
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    char suffix[64];
-    std::snprintf(
-        suffix, sizeof suffix, ".~ini%d.%u", static_cast<int>(getpid()), counter.fetch_add(1));
-    return ParentOf(target) + "/." + base + suffix;
-}
-
-// Writes the lines into a temporary file beside path, flushes it and renames it over path.
-// mode is the old file's permission bits, or -1 for a new file (the umask decides). False
-// with errno set, the old file untouched and the temporary file gone.
+// Writes the lines through a temporary file that replaces path whole. mode is the old file's
+// permission bits, or -1 for a new file (the umask decides). False with errno set and the
+// old file untouched.
 bool SaveIni(const std::string& path, const IniFile& ini, int mode)
 {
     std::string text;
@@ -264,34 +244,10 @@ bool SaveIni(const std::string& path, const IniFile& ini, int mode)
         text += line.raw;
         text += '\n';
     }
-    std::string temp = TempBeside(path);
-    int fd = os::Open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    bool ok = os::WriteAll(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size())
-        && (mode < 0 || fchmod(fd, static_cast<mode_t>(mode)) == 0) && os::Fsync(fd) == 0;
-    int saved = errno;
-    if (os::Close(fd) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
-    if (ok && os::Rename(temp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        saved = errno;
-    }
-    if (!ok) {
-        os::Unlink(temp.c_str());
-        errno = saved;
-        return false;
-    }
-    // The rename itself lasts only once the folder is flushed; a failure here loses nothing
-    // that a crash before the rename would not have lost, so it is not reported.
-    int dir = open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
-    return true;
+    return os::ReplaceFile(path, 0666, [&](int fd) {
+        return os::WriteAll(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size())
+            && (mode < 0 || fchmod(fd, static_cast<mode_t>(mode)) == 0);
+    });
 }
 
 // Edits the lines for one write; false when nothing changed.
