@@ -8,5 +8,9 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGLIMMORA_SANITIZE=O
 cmake --build build-asan
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-cd build-asan
-ctest --output-on-failure -j "$(nproc)" "$@"
+(cd build-asan && ctest --output-on-failure -j "$(nproc)" "$@")
+# The whole run also fuzzes every reader of outside data briefly; a run narrowed by ctest
+# arguments does not.
+if [ $# -eq 0 ] && [ -d fuzz ]; then
+    bash scripts/fuzz.sh
+fi
