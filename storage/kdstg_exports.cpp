@@ -1,21 +1,73 @@
 // storage/kdstg_exports.cpp
 //
-// The three exported functions of libKdStg.so.
-#include "storage/kdstg.h"
+// The three exported functions of libKdStg.so. Each returns a detail code and sets its out
+// pointer only on success; no failure is ever reported as 0.
+#include "storage/db_table.h"
+#include "storage/file_factory.h"
+
+namespace {
+
+// A failed call whose detail says nothing gets the engine's own failure code, so callers
+// that look only at the detail do not take it for success.
+DWORD FailureDetail(DWORD detail)
+{
+    return detail ? detail : KDSTG_DETAIL_CANNOT_START;
+}
+
+} // namespace
 
 KDSTG_EXPORT DWORD kdStgCreateFile(const char* path, DWORD pageSize, IStgElement** root)
 {
-    return KDSTG_DETAIL_CANNOT_START;
+    DWORD detail = KDSTG_DETAIL_CANNOT_START;
+    try {
+        auto factory = std::make_shared<CStgFileFactory>();
+        IStgElement* element = nullptr;
+        const HRESULT hr = factory->Create(path, pageSize, &element, &detail);
+        if (FAILED(hr) || !element)
+            return FailureDetail(detail);
+        if (root)
+            *root = element;
+        else
+            element->Release();
+        return 0;
+    } catch (...) {
+        return KDSTG_DETAIL_CANNOT_START;
+    }
 }
 
 KDSTG_EXPORT DWORD kdStgOpenFile(
     const char* path, DWORD access, DWORD baseOffset, IStgElement** root)
 {
-    return KDSTG_DETAIL_CANNOT_START;
+    DWORD detail = KDSTG_DETAIL_CANNOT_START;
+    try {
+        auto factory = std::make_shared<CStgFileFactory>();
+        IStgElement* element = nullptr;
+        const HRESULT hr = factory->Open(path, access, baseOffset, &element, &detail);
+        if (FAILED(hr) || !element)
+            return FailureDetail(detail);
+        if (root)
+            *root = element;
+        else
+            element->Release();
+        return 0;
+    } catch (...) {
+        return KDSTG_DETAIL_CANNOT_START;
+    }
 }
 
 KDSTG_EXPORT DWORD kdStgOpenDBConnection(
     const char* path, const char* innerPath, DWORD access, DWORD baseOffset, IUnknown** connection)
 {
-    return KDSTG_DETAIL_CANNOT_START;
+    DWORD detail = KDSTG_DETAIL_CANNOT_START;
+    try {
+        StgPtr<CDbConnection> object(new CDbConnection());
+        const HRESULT hr = object->Open(path, innerPath, access, baseOffset, &detail);
+        if (FAILED(hr))
+            return FailureDetail(detail);
+        if (connection)
+            *connection = static_cast<IDbConnectionInit*>(object.Detach());
+        return 0;
+    } catch (...) {
+        return KDSTG_DETAIL_CANNOT_START;
+    }
 }

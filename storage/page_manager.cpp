@@ -1,0 +1,566 @@
+// storage/page_manager.cpp
+//
+// Page buffers, the page cache and the allocation bitmap. Writes go to the file at once, a
+// whole page per write (bitmap words alone when nothing else in their page changed), so the
+// file on disk always holds what the pages say; the cache only saves reads. Read-only files
+// are mapped: their pages point into the mapping and are neither copied nor cached.
+#include "storage/page_manager.h"
+
+#include "storage/stg_error.h"
+
+#include "platform/win32/kernel/file.h"
+
+#include <cstring>
+
+// --- CPageBuffer -------------------------------------------------------------------------------
+
+CPageBuffer::CPageBuffer(ULONGLONG number, DWORD pageSize)
+    : m_number(number)
+    , m_size(pageSize)
+    , m_own(new BYTE[pageSize]())
+    , m_data(m_own.get())
+{
+}
+
+CPageBuffer::CPageBuffer(ULONGLONG number, DWORD pageSize, BYTE* mapped)
+    : m_number(number)
+    , m_size(pageSize)
+    , m_data(mapped)
+{
+}
+
+BYTE* CPageBuffer::MutableData()
+{
+    if (!m_own)
+        ThrowStg(E_FAIL);
+    m_dirty = true;
+    return m_data;
+}
+
+ULONGLONG CPageBuffer::ReadU64(DWORD at) const
+{
+    ULONGLONG v;
+    std::memcpy(&v, m_data + at, 8);
+    return v;
+}
+
+DWORD CPageBuffer::ReadU32(DWORD at) const
+{
+    DWORD v;
+    std::memcpy(&v, m_data + at, 4);
+    return v;
+}
+
+void CPageBuffer::WriteU64(DWORD at, ULONGLONG v)
+{
+    std::memcpy(MutableData() + at, &v, 8);
+}
+
+void CPageBuffer::WriteU32(DWORD at, DWORD v)
+{
+    std::memcpy(MutableData() + at, &v, 4);
+}
+
+ULONGLONG CPageBuffer::Previous() const
+{
+    return ReadU64(m_size - 24);
+}
+
+ULONGLONG CPageBuffer::Next() const
+{
+    return ReadU64(m_size - 16);
+}
+
+DWORD CPageBuffer::Used() const
+{
+    const DWORD used = ReadU32(m_size - 8);
+    return used > Capacity() ? Capacity() : used;
+}
+
+DWORD CPageBuffer::Flags() const
+{
+    return ReadU32(m_size - 4);
+}
+
+void CPageBuffer::SetPrevious(ULONGLONG number)
+{
+    WriteU64(m_size - 24, number);
+}
+
+void CPageBuffer::SetNext(ULONGLONG number)
+{
+    WriteU64(m_size - 16, number);
+}
+
+void CPageBuffer::SetUsed(DWORD used)
+{
+    WriteU32(m_size - 8, used);
+}
+
+void CPageBuffer::SetAllocated(bool allocated)
+{
+    WriteU32(m_size - 4, allocated ? (Flags() | 1u) : (Flags() & ~1u));
+    SetUsed(0);
+}
+
+void CPageBuffer::WriteData(DWORD pos, const void* data, DWORD n)
+{
+    if (pos > Capacity() || n > Capacity() - pos)
+        ThrowStg(E_FAIL);
+    std::memcpy(MutableData() + pos, data, n);
+    if (pos + n > ReadU32(m_size - 8))
+        SetUsed(pos + n);
+}
+
+void CPageBuffer::Reset()
+{
+    std::memset(MutableData(), 0, m_size);
+}
+
+// --- CAllocationBitmap ---------------------------------------------------------------------------
+
+void CAllocationBitmap::Init(DWORD pageSize, ULONGLONG firstPage, DWORD count)
+{
+    m_wordsPerPage = (pageSize - KDSTG_TRAILER_SIZE) / 4;
+    m_words.assign(static_cast<size_t>(count) * m_wordsPerPage, 0);
+    m_pages.clear();
+    m_hint = 0;
+    m_words[0] |= 1u; // page 1
+    for (DWORD k = 0; k < count; ++k) {
+        PagePtr page = m_manager.NewPage(firstPage + k);
+        if (!m_pages.empty()) {
+            m_pages.back()->SetNext(page->Number());
+            page->SetPrevious(m_pages.back()->Number());
+        }
+        m_pages.push_back(page);
+        const ULONGLONG n = page->Number() - 1;
+        m_words[n / 32] |= 1u << (n % 32);
+    }
+}
+
+void CAllocationBitmap::Load(DWORD pageSize, ULONGLONG firstPage)
+{
+    m_wordsPerPage = (pageSize - KDSTG_TRAILER_SIZE) / 4;
+    m_pages.clear();
+    m_words.clear();
+    m_hint = 0;
+    const ULONGLONG limit = m_manager.PageLimit();
+    for (ULONGLONG n = firstPage; n != 0; n = m_pages.back()->Next()) {
+        if (m_pages.size() >= limit)
+            ThrowStg(E_FAIL); // the chain runs in a circle
+        PagePtr page = m_manager.LoadPage(n);
+        const size_t at = m_words.size();
+        m_words.resize(at + m_wordsPerPage);
+        std::memcpy(m_words.data() + at, page->Data(), static_cast<size_t>(m_wordsPerPage) * 4);
+        m_pages.push_back(std::move(page));
+    }
+}
+
+void CAllocationBitmap::Flush()
+{
+    for (size_t k = 0; k < m_pages.size(); ++k) {
+        CPageBuffer& page = *m_pages[k];
+        page.WriteData(0, m_words.data() + k * m_wordsPerPage, m_wordsPerPage * 4);
+        if (page.Capacity() > m_wordsPerPage * 4)
+            page.SetUsed(page.Capacity());
+    }
+    for (const PagePtr& page : m_pages)
+        m_manager.WritePage(*page);
+}
+
+void CAllocationBitmap::Release()
+{
+    m_pages.clear();
+    m_words.clear();
+}
+
+bool CAllocationBitmap::IsUsed(ULONGLONG page) const
+{
+    if (page == 0 || page > Described())
+        return false;
+    return (m_words[(page - 1) / 32] >> ((page - 1) % 32)) & 1u;
+}
+
+bool CAllocationBitmap::MarkUsed(ULONGLONG page)
+{
+    if (page == 0)
+        return false;
+    if (page > Described())
+        Grow();
+    if (page > Described())
+        return false;
+    m_words[(page - 1) / 32] |= 1u << ((page - 1) % 32);
+    return true;
+}
+
+bool CAllocationBitmap::Free(ULONGLONG page)
+{
+    if (page == 0 || page > Described())
+        return false;
+    m_words[(page - 1) / 32] &= ~(1u << ((page - 1) % 32));
+    return true;
+}
+
+ULONGLONG CAllocationBitmap::Search(DWORD count)
+{
+    const size_t words = m_words.size();
+    if (count == 0)
+        return 0;
+    if (count == 1) {
+        for (size_t w = m_hint; w < words; ++w) {
+            const DWORD word = m_words[w];
+            if (word == 0xFFFFFFFFu)
+                continue;
+            const DWORD b = static_cast<DWORD>(__builtin_ctz(~word));
+            m_words[w] |= 1u << b;
+            m_hint = static_cast<DWORD>(w);
+            return 32 * static_cast<ULONGLONG>(w) + b + 1;
+        }
+        return 0;
+    }
+    DWORD run = 0;
+    for (size_t w = m_hint; w < words; ++w) {
+        const DWORD word = m_words[w];
+        if (word == 0xFFFFFFFFu) {
+            run = 0;
+            continue;
+        }
+        for (DWORD b = 0; b < 32; ++b) {
+            if ((word >> b) & 1u) {
+                run = 0;
+                continue;
+            }
+            if (++run < count)
+                continue;
+            const ULONGLONG last = 32 * static_cast<ULONGLONG>(w) + b; // bit index
+            const ULONGLONG first = last + 1 - count;
+            for (ULONGLONG i = first; i <= last; ++i)
+                m_words[i / 32] |= 1u << (i % 32);
+            m_hint = static_cast<DWORD>(w);
+            return first + 1;
+        }
+    }
+    return 0;
+}
+
+bool CAllocationBitmap::Grow()
+{
+    if (m_pages.empty())
+        return false;
+    const ULONGLONG number = Described() + 1;
+    PagePtr page = m_manager.NewPage(number);
+    CPageBuffer& last = *m_pages.back();
+    last.SetNext(number);
+    page->SetPrevious(last.Number());
+    m_pages.push_back(page);
+    m_words.resize(m_words.size() + m_wordsPerPage, 0);
+    if (!MarkUsed(number))
+        return false;
+    m_manager.WritePage(*page);
+    WriteBack(number, 1);
+    m_manager.WritePage(last);
+    return true;
+}
+
+ULONGLONG CAllocationBitmap::Allocate(DWORD count)
+{
+    ULONGLONG first = Search(count);
+    if (first == 0) {
+        if (!Grow())
+            return 0;
+        first = Search(count);
+        if (first == 0)
+            return 0;
+    }
+    WriteBack(first, count);
+    return first;
+}
+
+void CAllocationBitmap::WriteWord(size_t w)
+{
+    const size_t k = w / m_wordsPerPage;
+    if (k >= m_pages.size())
+        ThrowStg(E_FAIL);
+    CPageBuffer& page = *m_pages[k];
+    const DWORD pos = static_cast<DWORD>(w % m_wordsPerPage) * 4;
+    const DWORD usedBefore = page.Used();
+    const bool dirtyBefore = page.IsDirty();
+    page.WriteData(pos, &m_words[w], 4);
+    if (dirtyBefore || page.Used() != usedBefore)
+        m_manager.WritePage(page);
+    else
+        m_manager.WritePagePart(page, pos, 4);
+}
+
+void CAllocationBitmap::WriteBack(ULONGLONG page, DWORD count)
+{
+    if (page == 0 || count == 0)
+        return;
+    const size_t firstWord = (page - 1) / 32;
+    const size_t lastWord = (page - 1 + count - 1) / 32;
+    for (size_t w = firstWord; w <= lastWord && w < m_words.size(); ++w)
+        WriteWord(w);
+}
+
+// --- CPageManager ------------------------------------------------------------------------------
+
+HRESULT CPageManager::OpenForCreate(const char* path, DWORD* detail)
+{
+    m_readOnly = false;
+    m_file = std::make_unique<CWin32File>(0);
+    return m_file->Create(path, GENERIC_READ | GENERIC_WRITE, detail);
+}
+
+HRESULT CPageManager::OpenExisting(const char* path, DWORD access, DWORD baseOffset, DWORD* detail)
+{
+    m_readOnly = access == GENERIC_READ;
+    if (m_readOnly) {
+        m_file = std::make_unique<CMappedFile>(baseOffset);
+        DWORD mapDetail = 0;
+        const HRESULT hr = m_file->Open(path, access, &mapDetail);
+        if (SUCCEEDED(hr))
+            return hr;
+        if (mapDetail != ERROR_NOT_ENOUGH_MEMORY) {
+            if (detail)
+                *detail = mapDetail;
+            return hr;
+        }
+        // Too big to map: read through the plain file into buffers of our own.
+    }
+    m_file = std::make_unique<CWin32File>(baseOffset);
+    HRESULT hr = m_file->Open(path, access, detail);
+    if (SUCCEEDED(hr) && m_file->ContainerSize() == 0) {
+        // Nothing lies at or beyond the base offset.
+        if (detail)
+            *detail = KDSTG_DETAIL_CANNOT_START;
+        m_file->Close();
+        hr = E_FAIL;
+    }
+    return hr;
+}
+
+HRESULT CPageManager::ReadFileHeader(BYTE header[16], BYTE block[92], DWORD* detail)
+{
+    if (!m_file || !m_file->IsOpen())
+        return E_FAIL;
+    BYTE local[108] = {};
+    void* buffer = local;
+    const HRESULT hr = m_file->ReadAt(0, &buffer, sizeof local, detail);
+    if (FAILED(hr))
+        return hr;
+    std::memcpy(header, buffer, 16);
+    std::memcpy(block, static_cast<BYTE*>(buffer) + 16, 92);
+    return S_OK;
+}
+
+void CPageManager::Close()
+{
+    m_bitmap.Release();
+    m_lru.clear();
+    m_index.clear();
+    m_live.clear();
+    if (m_file)
+        m_file->Close();
+}
+
+void CPageManager::CloseAndDelete()
+{
+    m_bitmap.Release();
+    m_lru.clear();
+    m_index.clear();
+    m_live.clear();
+    if (m_file)
+        m_file->CloseAndDelete();
+}
+
+bool CPageManager::IsWritable() const
+{
+    return m_file && m_file->IsOpen() && !m_readOnly;
+}
+
+HRESULT CPageManager::FlushFile(DWORD* detail)
+{
+    if (!IsWritable())
+        return E_FAIL;
+    return m_file->Flush(detail);
+}
+
+ULONGLONG CPageManager::PageLimit() const
+{
+    if (!m_file || m_pageSize == 0)
+        return 0;
+    const ULONGLONG size = m_file->ContainerSize();
+    if (m_readOnly)
+        return size / m_pageSize; // only whole pages can be handed out
+    const ULONGLONG inFile = (size + m_pageSize - 1) / m_pageSize;
+    return inFile > m_highestAllocated ? inFile : m_highestAllocated;
+}
+
+PagePtr CPageManager::FindLive(ULONGLONG number)
+{
+    auto it = m_index.find(number);
+    if (it != m_index.end()) {
+        m_lru.splice(m_lru.begin(), m_lru, it->second);
+        return *it->second;
+    }
+    auto live = m_live.find(number);
+    if (live != m_live.end()) {
+        if (PagePtr page = live->second.lock())
+            return page;
+        m_live.erase(live);
+    }
+    return nullptr;
+}
+
+void CPageManager::Cache(const PagePtr& page)
+{
+    if (m_index.count(page->Number()))
+        return;
+    if (m_lru.size() >= KDSTG_PAGE_CACHE_LIMIT) {
+        PagePtr old = std::move(m_lru.back());
+        m_lru.pop_back();
+        m_index.erase(old->Number());
+        if (old.use_count() == 1) {
+            // Nobody else holds it: its changes would be lost with it.
+            if (old->IsDirty())
+                WritePage(*old);
+            m_live.erase(old->Number());
+        }
+    }
+    m_lru.push_front(page);
+    m_index[page->Number()] = m_lru.begin();
+    m_live[page->Number()] = page;
+    if (m_live.size() > 4 * KDSTG_PAGE_CACHE_LIMIT) {
+        for (auto it = m_live.begin(); it != m_live.end();)
+            it = it->second.expired() ? m_live.erase(it) : std::next(it);
+    }
+}
+
+PagePtr CPageManager::LoadPage(ULONGLONG number)
+{
+    if (!m_file || !m_file->IsOpen() || number == 0 || number > PageLimit())
+        ThrowStg(E_FAIL);
+    const ULONGLONG pos = (number - 1) * m_pageSize;
+    if (m_readOnly) {
+        if (m_file->IsMapped()) {
+            void* mapped = nullptr;
+            if (FAILED(m_file->ReadAt(pos, &mapped, m_pageSize, nullptr)))
+                ThrowStg(E_FAIL);
+            return std::make_shared<CPageBuffer>(number, m_pageSize, static_cast<BYTE*>(mapped));
+        }
+        auto page = std::make_shared<CPageBuffer>(number, m_pageSize);
+        void* buffer = page->MutableData();
+        if (FAILED(m_file->ReadAt(pos, &buffer, m_pageSize, nullptr)))
+            ThrowStg(E_FAIL);
+        page->SetDirty(false);
+        return page;
+    }
+    if (PagePtr page = FindLive(number)) {
+        Cache(page);
+        return page;
+    }
+    auto page = std::make_shared<CPageBuffer>(number, m_pageSize);
+    void* buffer = page->MutableData();
+    // A page not yet on disk (allocated and never written) reads as zeros.
+    const ULONGLONG size = m_file->ContainerSize();
+    if (pos < size) {
+        const DWORD n = static_cast<DWORD>(size - pos < m_pageSize ? size - pos : m_pageSize);
+        m_file->ReadAt(pos, &buffer, n, nullptr);
+    }
+    page->SetDirty(false);
+    Cache(page);
+    return page;
+}
+
+PagePtr CPageManager::NewPage(ULONGLONG number)
+{
+    if (m_readOnly || number == 0)
+        ThrowStg(E_FAIL);
+    if (number > m_highestAllocated)
+        m_highestAllocated = number;
+    PagePtr page = FindLive(number);
+    if (page)
+        page->Reset();
+    else
+        page = std::make_shared<CPageBuffer>(number, m_pageSize);
+    page->SetAllocated(true);
+    Cache(page);
+    return page;
+}
+
+void CPageManager::WritePage(CPageBuffer& page)
+{
+    if (!IsWritable() || page.IsMapped())
+        ThrowStg(E_FAIL);
+    DWORD detail = 0;
+    if (FAILED(m_file->WriteAt((page.Number() - 1) * m_pageSize, page.Data(), m_pageSize, &detail)))
+        ThrowStg(E_FAIL, detail);
+    page.SetDirty(false);
+}
+
+void CPageManager::WritePageIfDirty(CPageBuffer& page)
+{
+    if (page.IsDirty())
+        WritePage(page);
+}
+
+void CPageManager::WritePagePart(CPageBuffer& page, DWORD pos, DWORD n)
+{
+    if (!IsWritable() || page.IsMapped())
+        ThrowStg(E_FAIL);
+    DWORD detail = 0;
+    if (FAILED(
+            m_file->WriteAt((page.Number() - 1) * m_pageSize + pos, page.Data() + pos, n, &detail)))
+        ThrowStg(E_FAIL, detail);
+}
+
+PagePtr CPageManager::NextPage(const CPageBuffer& page)
+{
+    const ULONGLONG next = page.Next();
+    return next ? LoadPage(next) : nullptr;
+}
+
+ULONGLONG CPageManager::AllocatePages(DWORD count)
+{
+    if (m_readOnly || count == 0)
+        return 0;
+    const ULONGLONG first = m_bitmap.Allocate(count);
+    if (first == 0)
+        return 0;
+    for (DWORD i = 0; i < count; ++i)
+        NewPage(first + i);
+    return first;
+}
+
+PagePtr CPageManager::AllocateChain(DWORD count)
+{
+    const ULONGLONG first = AllocatePages(count);
+    if (first == 0)
+        ThrowStg(E_FAIL);
+    PagePtr head = LoadPage(first);
+    PagePtr prev = head;
+    for (DWORD i = 1; i < count; ++i) {
+        PagePtr page = LoadPage(first + i);
+        prev->SetNext(page->Number());
+        page->SetPrevious(prev->Number());
+        prev = page;
+    }
+    return head;
+}
+
+void CPageManager::FreeChain(ULONGLONG firstPage)
+{
+    const ULONGLONG limit = PageLimit();
+    ULONGLONG hops = 0;
+    for (ULONGLONG n = firstPage; n != 0;) {
+        if (++hops > limit)
+            ThrowStg(E_FAIL); // a loop
+        PagePtr page = LoadPage(n);
+        if (!m_bitmap.Free(n))
+            ThrowStg(E_FAIL);
+        m_bitmap.WriteBack(n, 1);
+        page->SetAllocated(false);
+        WritePage(*page);
+        n = page->Next();
+    }
+}

@@ -1,0 +1,167 @@
+// storage/page_manager.h
+//
+// Pages of one storage file: page buffers with their 24-byte trailers, the page manager that
+// reads and writes whole pages through the file object at (number - 1) x P, keeps up to 500
+// recently used pages, and the allocation bitmap that hands out and takes back page numbers.
+// Knows nothing about elements; paged_file.h turns chains of pages into byte streams.
+//
+// Trailer (last 24 bytes of each page):   P-24 u64 previous | P-16 u64 next
+//                                         P-8  u32 used     | P-4  u32 flags (bit 0 allocated)
+//
+// Every page a chain names comes from outside: LoadPage refuses 0 and numbers beyond the
+// container (PageLimit), and walks along next links stop after PageLimit hops.
+#pragma once
+
+#include "storage/stg_file.h"
+
+#include <list>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#define KDSTG_TRAILER_SIZE 24u
+#define KDSTG_PAGE_CACHE_LIMIT 500u
+
+class CPageBuffer {
+public:
+    CPageBuffer(ULONGLONG number, DWORD pageSize); // own buffer, zero-filled
+    CPageBuffer(ULONGLONG number, DWORD pageSize, BYTE* mapped); // read-only mapped memory
+
+    ULONGLONG Number() const { return m_number; }
+    DWORD PageSize() const { return m_size; }
+    DWORD Capacity() const { return m_size - KDSTG_TRAILER_SIZE; }
+    const BYTE* Data() const { return m_data; }
+    BYTE* MutableData(); // marks dirty; refused for mapped pages
+    bool IsMapped() const { return m_own == nullptr; }
+
+    ULONGLONG Previous() const;
+    ULONGLONG Next() const;
+    DWORD Used() const; // never above Capacity(), whatever the file says
+    DWORD Flags() const;
+    void SetPrevious(ULONGLONG number);
+    void SetNext(ULONGLONG number);
+    void SetUsed(DWORD used);
+    // Allocated pages start empty (used 0); freed ones keep their links.
+    void SetAllocated(bool allocated);
+    // Copies n bytes at pos of the data area (pos + n <= Capacity()) and raises used to the
+    // end of them.
+    void WriteData(DWORD pos, const void* data, DWORD n);
+    void Reset(); // zero the whole page (a page number handed out again)
+
+    bool IsDirty() const { return m_dirty; }
+    void SetDirty(bool dirty) { m_dirty = dirty; }
+
+private:
+    ULONGLONG ReadU64(DWORD at) const;
+    DWORD ReadU32(DWORD at) const;
+    void WriteU64(DWORD at, ULONGLONG v);
+    void WriteU32(DWORD at, DWORD v);
+
+    ULONGLONG m_number;
+    DWORD m_size;
+    std::unique_ptr<BYTE[]> m_own; // null for mapped pages
+    BYTE* m_data;
+    bool m_dirty = false; // changed since last written
+};
+using PagePtr = std::shared_ptr<CPageBuffer>;
+
+class CPageManager;
+
+class CAllocationBitmap {
+public:
+    explicit CAllocationBitmap(CPageManager& manager)
+        : m_manager(manager)
+    {
+    }
+
+    // A new bitmap of count pages from firstPage on, with page 1 and its own pages in use.
+    void Init(DWORD pageSize, ULONGLONG firstPage, DWORD count);
+    void Load(DWORD pageSize, ULONGLONG firstPage);
+    // Writes every word into its bitmap page and writes the pages.
+    void Flush();
+    void Release();
+
+    bool MarkUsed(ULONGLONG page); // grows once when the page lies beyond the described range
+    bool Free(ULONGLONG page);
+    ULONGLONG Allocate(DWORD count); // first page of count consecutive pages, 0 when none
+    void WriteBack(ULONGLONG page, DWORD count);
+
+    ULONGLONG Described() const { return static_cast<ULONGLONG>(m_words.size()) * 32; }
+    bool IsUsed(ULONGLONG page) const;
+    DWORD Hint() const { return m_hint; }
+    size_t PageCount() const { return m_pages.size(); }
+    ULONGLONG FirstPage() const { return m_pages.empty() ? 0 : m_pages.front()->Number(); }
+
+private:
+    ULONGLONG Search(DWORD count);
+    bool Grow();
+    void WriteWord(size_t w);
+
+    CPageManager& m_manager;
+    std::vector<PagePtr> m_pages; // the bitmap chain in order
+    std::vector<DWORD> m_words; // (P - 24) / 4 words per bitmap page
+    DWORD m_wordsPerPage = 0;
+    DWORD m_hint = 0; // word at which the last successful search ended
+};
+
+class CPageManager {
+public:
+    CPageManager()
+        : m_bitmap(*this)
+    {
+    }
+    ~CPageManager() { Close(); }
+
+    // --- Open and close ---
+    HRESULT OpenForCreate(const char* path, DWORD* detail);
+    HRESULT OpenExisting(const char* path, DWORD access, DWORD baseOffset, DWORD* detail);
+    HRESULT ReadFileHeader(BYTE header[16], BYTE block[92], DWORD* detail);
+    void Close();
+    void CloseAndDelete();
+    bool IsWritable() const;
+    bool IsReadOnly() const { return m_readOnly; }
+    HRESULT FlushFile(DWORD* detail);
+    void SetPageSize(DWORD pageSize) { m_pageSize = pageSize; }
+    DWORD PageSize() const { return m_pageSize; }
+    CAllocationBitmap& Bitmap() { return m_bitmap; }
+
+    // --- Pages (every failure throws StgError) ---
+    PagePtr LoadPage(ULONGLONG number);
+    // A zero-filled allocated page (used 0, flags 1) for a number just handed out; kept in
+    // the cache, written by its user.
+    PagePtr NewPage(ULONGLONG number);
+    void WritePage(CPageBuffer& page);
+    void WritePageIfDirty(CPageBuffer& page);
+    // Writes n bytes of a page that lie at pos of the page (a part of a page).
+    void WritePagePart(CPageBuffer& page, DWORD pos, DWORD n);
+    PagePtr NextPage(const CPageBuffer& page); // null at the end of the chain
+
+    // --- Allocation ---
+    ULONGLONG AllocatePages(DWORD count); // 0 when none can be had
+    PagePtr AllocateChain(DWORD count); // linked in order; throws when none
+    void FreeChain(ULONGLONG firstPage);
+
+    // The highest page number a chain may name: the pages of the container, and in a file
+    // open for writing also those allocated since.
+    ULONGLONG PageLimit() const;
+
+    // --- Cache (tests look at it) ---
+    size_t CachedCount() const { return m_lru.size(); }
+    bool IsCached(ULONGLONG number) const { return m_index.count(number) != 0; }
+
+private:
+    void Cache(const PagePtr& page);
+    PagePtr FindLive(ULONGLONG number);
+
+    std::unique_ptr<IStgFile> m_file;
+    DWORD m_pageSize = 0;
+    bool m_readOnly = false;
+    CAllocationBitmap m_bitmap;
+    ULONGLONG m_highestAllocated = 0;
+    // Most recently used first; the cache holds one reference to each page in it.
+    std::list<PagePtr> m_lru;
+    std::unordered_map<ULONGLONG, std::list<PagePtr>::iterator> m_index;
+    // Every page object alive in a writable file, cached or not, so that all users of a page
+    // share one buffer.
+    std::unordered_map<ULONGLONG, std::weak_ptr<CPageBuffer>> m_live;
+};

@@ -1,0 +1,741 @@
+// storage/paged_file.cpp
+//
+// Paged files, views and the element registry. A stream's bytes are the used bytes of its
+// pages in chain order; writing fills each page's data area before going on to the next
+// page, appending pages at the end of the chain. Every walk along the chain counts its hops
+// and the bytes it passes, so a damaged chain that runs in a circle ends in E_FAIL instead
+// of an endless loop.
+#include "storage/paged_file.h"
+
+#include "storage/file_factory.h"
+
+#include <algorithm>
+#include <cstring>
+
+// --- CPagedFile ------------------------------------------------------------------------------
+
+CPagedFile::CPagedFile(RegistryPtr registry, ULONGLONG firstPage)
+    : m_registry(std::move(registry))
+    , m_firstPage(firstPage)
+{
+}
+
+CPagedFile::~CPagedFile()
+{
+    auto lock = m_registry->Lock();
+    m_cur.reset();
+    m_registry->Forget(this);
+}
+
+CPageManager& CPagedFile::Pages() const
+{
+    return m_registry->Pages();
+}
+
+STDMETHODIMP CPagedFile::QueryInterface(REFIID riid, void** ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IPageStream)
+        *ppv = static_cast<IPageStream*>(this);
+    else if (riid == IID_IPagedFile)
+        *ppv = static_cast<IPagedFile*>(this);
+    else {
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+}
+
+void CPagedFile::Hop(ULONGLONG& hops) const
+{
+    if (++hops > Pages().PageLimit())
+        ThrowStg(E_FAIL);
+}
+
+void CPagedFile::Start()
+{
+    if (m_destroyed)
+        ThrowStg(E_FAIL);
+    if (!m_cur) {
+        m_cur = Pages().LoadPage(m_firstPage);
+        m_inPage = 0;
+        m_position = 0;
+    }
+}
+
+void CPagedFile::MoveTo(PagePtr page)
+{
+    if (m_cur && m_cur->IsDirty())
+        Pages().WritePage(*m_cur);
+    m_cur = std::move(page);
+}
+
+void CPagedFile::RestoreState(const State& state)
+{
+    m_cur = state.page;
+    m_inPage = state.inPage;
+    m_position = state.position;
+}
+
+DWORD CPagedFile::ReadBytes(void* buffer, DWORD count)
+{
+    Start();
+    BYTE* out = static_cast<BYTE*>(buffer);
+    DWORD done = 0;
+    ULONGLONG hops = 0;
+    while (done < count) {
+        const DWORD used = m_cur->Used();
+        if (m_inPage < used) {
+            const DWORD n = std::min(count - done, used - m_inPage);
+            std::memcpy(out + done, m_cur->Data() + m_inPage, n);
+            m_inPage += n;
+            m_position += n;
+            done += n;
+            continue;
+        }
+        const ULONGLONG next = m_cur->Next();
+        if (next == 0)
+            break;
+        Hop(hops);
+        MoveTo(Pages().LoadPage(next));
+        m_inPage = 0;
+    }
+    // No chain holds more bytes than the container: more means it runs in a circle.
+    if (m_position > Pages().PageLimit() * static_cast<ULONGLONG>(m_cur->Capacity()))
+        ThrowStg(E_FAIL);
+    return done;
+}
+
+void CPagedFile::ReadExact(void* buffer, DWORD count)
+{
+    if (ReadBytes(buffer, count) != count)
+        ThrowStg(E_FAIL);
+}
+
+void CPagedFile::AppendPage()
+{
+    PagePtr page = Pages().AllocateChain(1);
+    m_cur->SetNext(page->Number());
+    page->SetPrevious(m_cur->Number());
+    Pages().WritePage(*m_cur);
+    Pages().WritePage(*page);
+    m_cur = std::move(page);
+    m_inPage = 0;
+}
+
+DWORD CPagedFile::WriteBytes(const void* buffer, DWORD count)
+{
+    if (m_registry->ReadOnly())
+        ThrowStg(E_FAIL);
+    Start();
+    m_modified = true;
+    const BYTE* in = static_cast<const BYTE*>(buffer);
+    DWORD done = 0;
+    ULONGLONG hops = 0;
+    while (done < count) {
+        const DWORD cap = m_cur->Capacity();
+        if (m_inPage >= cap) {
+            const ULONGLONG next = m_cur->Next();
+            if (next) {
+                Hop(hops);
+                MoveTo(Pages().LoadPage(next));
+                m_inPage = 0;
+            } else {
+                AppendPage();
+            }
+            continue;
+        }
+        const DWORD n = std::min(count - done, cap - m_inPage);
+        m_cur->WriteData(m_inPage, in + done, n);
+        m_inPage += n;
+        m_position += n;
+        done += n;
+    }
+    return done;
+}
+
+void CPagedFile::Forward(ULONGLONG n)
+{
+    ULONGLONG hops = 0;
+    while (n > 0) {
+        const DWORD used = m_cur->Used();
+        if (m_inPage < used) {
+            const DWORD step = static_cast<DWORD>(std::min<ULONGLONG>(n, used - m_inPage));
+            m_inPage += step;
+            m_position += step;
+            n -= step;
+            continue;
+        }
+        const ULONGLONG next = m_cur->Next();
+        if (next) {
+            Hop(hops);
+            MoveTo(Pages().LoadPage(next));
+            m_inPage = 0;
+            continue;
+        }
+        const DWORD cap = m_cur->Capacity();
+        if (m_inPage < cap) {
+            const DWORD step = static_cast<DWORD>(std::min<ULONGLONG>(n, cap - m_inPage));
+            m_inPage += step;
+            m_position += step;
+            n -= step;
+            continue;
+        }
+        if (m_registry->ReadOnly())
+            return; // nothing to append to: stay at the end
+        AppendPage();
+    }
+}
+
+void CPagedFile::Backward(ULONGLONG n)
+{
+    ULONGLONG hops = 0;
+    while (n > 0) {
+        if (m_inPage >= n) {
+            m_inPage -= static_cast<DWORD>(n);
+            m_position = m_position >= n ? m_position - n : 0;
+            return;
+        }
+        n -= m_inPage;
+        m_position = m_position >= m_inPage ? m_position - m_inPage : 0;
+        m_inPage = 0;
+        const ULONGLONG prev = m_cur->Previous();
+        if (prev == 0 || m_cur->Number() == m_firstPage) {
+            m_position = 0; // clamp at the start of the stream
+            return;
+        }
+        Hop(hops);
+        MoveTo(Pages().LoadPage(prev));
+        m_inPage = m_cur->Used();
+    }
+}
+
+ULONGLONG CPagedFile::Size()
+{
+    ULONGLONG hops = 0;
+    ULONGLONG size = 0;
+    PagePtr page = Pages().LoadPage(m_firstPage);
+    for (;;) {
+        size += page->Used();
+        const ULONGLONG next = page->Next();
+        if (!next)
+            return size;
+        Hop(hops);
+        page = Pages().LoadPage(next);
+    }
+}
+
+ULONGLONG CPagedFile::SeekTo(LONGLONG offset, DWORD origin)
+{
+    if (m_destroyed)
+        ThrowStg(E_FAIL);
+    switch (origin) {
+    case STREAM_SEEK_SET:
+        MoveTo(Pages().LoadPage(m_firstPage));
+        m_inPage = 0;
+        m_position = 0;
+        if (offset > 0)
+            Forward(static_cast<ULONGLONG>(offset));
+        break;
+    case STREAM_SEEK_CUR:
+        Start();
+        if (offset > 0)
+            Forward(static_cast<ULONGLONG>(offset));
+        else if (offset < 0)
+            Backward(static_cast<ULONGLONG>(-offset));
+        break;
+    case STREAM_SEEK_END: {
+        ULONGLONG hops = 0;
+        ULONGLONG size = 0;
+        MoveTo(Pages().LoadPage(m_firstPage));
+        for (;;) {
+            size += m_cur->Used();
+            const ULONGLONG next = m_cur->Next();
+            if (!next)
+                break;
+            Hop(hops);
+            MoveTo(Pages().LoadPage(next));
+        }
+        m_inPage = m_cur->Used();
+        m_position = size;
+        if (offset > 0)
+            Forward(static_cast<ULONGLONG>(offset));
+        else if (offset < 0)
+            Backward(static_cast<ULONGLONG>(-offset));
+        break;
+    }
+    default:
+        ThrowStg(E_INVALIDARG);
+    }
+    return m_position;
+}
+
+void CPagedFile::CommitHere()
+{
+    if (m_registry->ReadOnly())
+        ThrowStg(E_FAIL);
+    Start();
+    const ULONGLONG next = m_cur->Next();
+    if (next)
+        Pages().FreeChain(next);
+    m_cur->SetNext(0);
+    m_cur->SetUsed(m_inPage);
+    Pages().WritePage(*m_cur);
+}
+
+void CPagedFile::WriteCurrent()
+{
+    if (m_destroyed)
+        ThrowStg(E_FAIL);
+    PagePtr page = m_cur ? m_cur : Pages().LoadPage(m_firstPage);
+    if (page->IsDirty())
+        Pages().WritePage(*page);
+}
+
+void CPagedFile::Destroy()
+{
+    if (m_destroyed)
+        return;
+    m_cur.reset();
+    Pages().FreeChain(m_firstPage);
+    m_destroyed = true;
+    m_registry->Forget(this);
+}
+
+void CPagedFile::WriteAtPosition(ULONGLONG position, const void* data, DWORD count)
+{
+    SeekTo(static_cast<LONGLONG>(position), STREAM_SEEK_SET);
+    if (m_position != position || WriteBytes(data, count) != count)
+        ThrowStg(E_FAIL);
+}
+
+void CPagedFile::AddReaderCount()
+{
+    ++m_readers;
+}
+
+void CPagedFile::RemoveReaderCount()
+{
+    // Releases that were never matched by a reader (a view over a chain opened through the
+    // writer gate) must not drive the count negative.
+    if (m_readers > 0)
+        --m_readers;
+}
+
+void CPagedFile::UnlockExclusiveCount()
+{
+    if (m_exclusive > 0)
+        --m_exclusive;
+}
+
+// IPageStream
+
+STDMETHODIMP CPagedFile::Read(void* buffer, DWORD count, DWORD* read)
+{
+    if (!buffer && count)
+        return E_POINTER;
+    auto lock = m_registry->Lock();
+    return StgGuard([&] {
+        const DWORD n = ReadBytes(buffer, count);
+        if (read)
+            *read = n;
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CPagedFile::Write(const void* buffer, DWORD count, DWORD* written)
+{
+    if (!buffer && count)
+        return E_POINTER;
+    auto lock = m_registry->Lock();
+    const ULONGLONG before = m_position;
+    const HRESULT hr = StgGuard([&] {
+        WriteBytes(buffer, count);
+        return S_OK;
+    });
+    if (written)
+        *written = static_cast<DWORD>(m_position - before);
+    return hr;
+}
+
+STDMETHODIMP CPagedFile::Seek(LONG offset, DWORD origin, DWORD* newPosition)
+{
+    auto lock = m_registry->Lock();
+    return StgGuard([&] {
+        const ULONGLONG pos = SeekTo(offset, origin);
+        if (newPosition)
+            *newPosition = static_cast<DWORD>(pos);
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CPagedFile::Commit()
+{
+    auto lock = m_registry->Lock();
+    return StgGuard([&] {
+        CommitHere();
+        return S_OK;
+    });
+}
+
+// IPagedFile
+
+STDMETHODIMP_(DWORD) CPagedFile::IsModified()
+{
+    return m_modified ? 1 : 0;
+}
+
+STDMETHODIMP_(ULONGLONG) CPagedFile::GetFirstPageNumber()
+{
+    return m_firstPage;
+}
+
+STDMETHODIMP CPagedFile::LoadFirstPage(IStgPage** page)
+{
+    // Page objects stay inside the engine.
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CPagedFile::AddReader()
+{
+    auto lock = m_registry->Lock();
+    AddReaderCount();
+    return S_OK;
+}
+
+STDMETHODIMP CPagedFile::RemoveReader()
+{
+    auto lock = m_registry->Lock();
+    RemoveReaderCount();
+    return S_OK;
+}
+
+STDMETHODIMP CPagedFile::LockExclusive()
+{
+    auto lock = m_registry->Lock();
+    LockExclusiveCount();
+    return S_OK;
+}
+
+STDMETHODIMP CPagedFile::UnlockExclusive()
+{
+    auto lock = m_registry->Lock();
+    UnlockExclusiveCount();
+    return S_OK;
+}
+
+STDMETHODIMP CPagedFile::Unregister()
+{
+    return S_OK; // a paged file leaves the registry when its last reference goes
+}
+
+STDMETHODIMP CPagedFile::WriteCurrentPage()
+{
+    auto lock = m_registry->Lock();
+    return StgGuard([&] {
+        WriteCurrent();
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CPagedFile::WriteAt(DWORD position, DWORD count, const void* data, DWORD* written)
+{
+    if (!data && count)
+        return E_POINTER;
+    auto lock = m_registry->Lock();
+    return StgGuard([&] {
+        SeekTo(position, STREAM_SEEK_SET);
+        const DWORD n = WriteBytes(data, count);
+        if (written)
+            *written = n;
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CPagedFile::DestroyChain()
+{
+    auto lock = m_registry->Lock();
+    return StgGuard([&] {
+        Destroy();
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CPagedFile::SetFirstPage(IStgPage*)
+{
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CPagedFile::TouchFirstPage()
+{
+    auto lock = m_registry->Lock();
+    return StgGuard([&] {
+        if (m_firstPage)
+            Pages().LoadPage(m_firstPage);
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CPagedFile::GetPositionState(ULONGLONG* page, DWORD* positionInPage, DWORD* position)
+{
+    auto lock = m_registry->Lock();
+    if (page)
+        *page = m_cur ? m_cur->Number() : m_firstPage;
+    if (positionInPage)
+        *positionInPage = m_cur ? m_inPage : 0;
+    if (position)
+        *position = m_cur ? static_cast<DWORD>(m_position) : 0;
+    return S_OK;
+}
+
+STDMETHODIMP CPagedFile::SetPositionState(ULONGLONG page, DWORD positionInPage, DWORD position)
+{
+    auto lock = m_registry->Lock();
+    return StgGuard([&] {
+        if (page == 0) {
+            m_cur.reset();
+            m_inPage = 0;
+            m_position = 0;
+            return S_OK;
+        }
+        PagePtr p = Pages().LoadPage(page);
+        if (positionInPage > p->Capacity())
+            return E_INVALIDARG;
+        MoveTo(std::move(p));
+        m_inPage = positionInPage;
+        m_position = position;
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CPagedFile::EnterStream()
+{
+    m_registry->Mutex().lock(); // held until LeaveStream
+    return S_OK;
+}
+
+STDMETHODIMP CPagedFile::LeaveStream()
+{
+    m_registry->Mutex().unlock();
+    return S_OK;
+}
+
+STDMETHODIMP CPagedFile::SetCaching(DWORD)
+{
+    return S_OK; // every page of a writable file is shared through the cache
+}
+
+STDMETHODIMP CPagedFile::EnterModify()
+{
+    return S_OK;
+}
+
+STDMETHODIMP CPagedFile::LockWriterGate()
+{
+    return S_OK;
+}
+
+STDMETHODIMP CPagedFile::LeaveModify()
+{
+    return S_OK;
+}
+
+// --- CPageStreamView --------------------------------------------------------------------------
+
+CPageStreamView::CPageStreamView(CPagedFile* file, bool readOnly)
+    : m_file(StgPtr<CPagedFile>::Share(file))
+    , m_readOnly(readOnly)
+{
+}
+
+CPageStreamView::~CPageStreamView()
+{
+    RegistryPtr registry = m_file->Registry();
+    auto lock = registry->Lock();
+    if (m_readOnly)
+        m_file->RemoveReaderCount();
+    else
+        m_file->UnlockExclusiveCount();
+    m_file.Reset();
+}
+
+STDMETHODIMP CPageStreamView::QueryInterface(REFIID riid, void** ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IPageStream) {
+        *ppv = static_cast<IPageStream*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+}
+
+// Each call works on the paged file at the view's own position and keeps where it ended;
+// the paged file stays where the last view left it (a stream's Commit ends it there).
+template <class Op> HRESULT CPageStreamView::Run(Op&& op)
+{
+    RegistryPtr registry = m_file->Registry();
+    auto lock = registry->Lock();
+    return StgGuard([&] {
+        m_file->RestoreState(m_state);
+        HRESULT hr = op();
+        m_state = m_file->SaveState();
+        return hr;
+    });
+}
+
+STDMETHODIMP CPageStreamView::Read(void* buffer, DWORD count, DWORD* read)
+{
+    if (!buffer && count)
+        return E_POINTER;
+    DWORD n = 0;
+    const HRESULT hr = Run([&] {
+        n = m_file->ReadBytes(buffer, count);
+        return S_OK;
+    });
+    if (read)
+        *read = n;
+    return hr;
+}
+
+STDMETHODIMP CPageStreamView::Write(const void* buffer, DWORD count, DWORD* written)
+{
+    if (m_readOnly)
+        return E_FAIL;
+    if (!buffer && count)
+        return E_POINTER;
+    const ULONGLONG before = m_state.page ? m_state.position : 0;
+    const HRESULT hr = Run([&] {
+        m_file->WriteBytes(buffer, count);
+        return S_OK;
+    });
+    if (written)
+        *written = static_cast<DWORD>(m_state.position - before);
+    return hr;
+}
+
+STDMETHODIMP CPageStreamView::Seek(LONG offset, DWORD origin, DWORD* newPosition)
+{
+    return Run([&] {
+        const ULONGLONG pos = m_file->SeekTo(offset, origin);
+        if (newPosition)
+            *newPosition = static_cast<DWORD>(pos);
+        return S_OK;
+    });
+}
+
+STDMETHODIMP CPageStreamView::Commit()
+{
+    if (m_readOnly)
+        return E_FAIL;
+    return Run([&] {
+        m_file->CommitHere();
+        return S_OK;
+    });
+}
+
+// --- CElementRegistry -------------------------------------------------------------------------
+
+CElementRegistry::CElementRegistry(std::shared_ptr<CStgFileFactory> factory, CPageManager& pages)
+    : m_factory(std::move(factory))
+    , m_pages(pages)
+{
+}
+
+CElementRegistry::~CElementRegistry() = default;
+
+void CElementRegistry::Forget(CPagedFile* file)
+{
+    auto it = m_files.find(file->FirstPage());
+    if (it != m_files.end() && it->second == file)
+        m_files.erase(it);
+}
+
+StgPtr<CPagedFile> CElementRegistry::Open(ULONGLONG firstPage)
+{
+    auto it = m_files.find(firstPage);
+    if (it != m_files.end())
+        return StgPtr<CPagedFile>::Share(it->second);
+    m_pages.LoadPage(firstPage); // fails for 0 and pages outside the container
+    StgPtr<CPagedFile> file(new CPagedFile(shared_from_this(), firstPage));
+    m_files[firstPage] = file.Get();
+    return file;
+}
+
+StgPtr<CPagedFile> CElementRegistry::OpenShared(ULONGLONG firstPage, bool writerGate)
+{
+    StgPtr<CPagedFile> file = Open(firstPage);
+    if (!writerGate)
+        file->AddReaderCount();
+    file->SeekTo(0, STREAM_SEEK_SET);
+    return file;
+}
+
+StgPtr<CPagedFile> CElementRegistry::OpenExclusive(ULONGLONG firstPage)
+{
+    StgPtr<CPagedFile> file = Open(firstPage);
+    file->LockExclusiveCount();
+    file->SeekTo(0, STREAM_SEEK_SET);
+    return file;
+}
+
+StgPtr<CPagedFile> CElementRegistry::OpenExclusiveByPage(ULONGLONG firstPage)
+{
+    StgPtr<CPagedFile> file = Open(firstPage);
+    file->LockExclusiveCount();
+    file->SeekTo(0, STREAM_SEEK_SET);
+    return file;
+}
+
+StgPtr<CPagedFile> CElementRegistry::CreateElement(DWORD count)
+{
+    PagePtr first = m_pages.AllocateChain(count);
+    StgPtr<CPagedFile> file(new CPagedFile(shared_from_this(), first->Number()));
+    m_files[first->Number()] = file.Get();
+    file->LockExclusiveCount();
+    return file;
+}
+
+void CElementRegistry::CloseAndDestroy(CPagedFile& file)
+{
+    file.Destroy();
+    file.UnlockExclusiveCount();
+}
+
+void CElementRegistry::ReleaseShared(StgPtr<CPagedFile>& file)
+{
+    if (file)
+        file->RemoveReaderCount();
+    file.Reset();
+}
+
+void CElementRegistry::ReleaseExclusive(StgPtr<CPagedFile>& file)
+{
+    if (file)
+        file->UnlockExclusiveCount();
+    file.Reset();
+}
+
+ULONGLONG CElementRegistry::NewElementId()
+{
+    return m_factory->NewElementId();
+}
+
+CPagedFile* AsPagedFile(IUnknown* object, const CElementRegistry* registry)
+{
+    if (!object)
+        return nullptr;
+    IPagedFile* paged = nullptr;
+    if (FAILED(object->QueryInterface(IID_IPagedFile, reinterpret_cast<void**>(&paged))) || !paged)
+        return nullptr;
+    // Our paged files are the only objects answering IPagedFile.
+    CPagedFile* file = static_cast<CPagedFile*>(paged);
+    paged->Release();
+    if (file->Registry().get() != registry)
+        return nullptr;
+    return file;
+}

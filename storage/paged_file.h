@@ -1,0 +1,171 @@
+// storage/paged_file.h
+//
+// Chains of pages as byte streams. CPagedFile is the one shared object of a chain (the
+// registry makes sure every user of a chain gets the same one): stream operations with one
+// current position, the chain operations, and the reader and exclusive counts. A
+// CPageStreamView gives one user a position of its own over a paged file. CElementRegistry
+// (one per open file) maps a chain's first page to its paged file, gives the elements the
+// page manager and new element ids, and owns the file's lock: every interface call of an
+// object of the file holds it, so the objects of one file are used one call at a time.
+#pragma once
+
+#include "storage/page_manager.h"
+#include "storage/stg_error.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+class CStgFileFactory;
+class CElementRegistry;
+using RegistryPtr = std::shared_ptr<CElementRegistry>;
+
+class CPagedFile final : public IPageStream, public IPagedFile {
+    KDSTG_REFCOUNTED
+public:
+    CPagedFile(RegistryPtr registry, ULONGLONG firstPage);
+
+    // --- Engine side (caller holds the file lock; failures throw) ---
+    ULONGLONG FirstPage() const { return m_firstPage; }
+    DWORD ReadBytes(void* buffer, DWORD count); // fewer at the end of the chain
+    void ReadExact(void* buffer, DWORD count); // throws on a short read
+    DWORD WriteBytes(const void* buffer, DWORD count); // throws when a page cannot be had
+    ULONGLONG SeekTo(LONGLONG offset, DWORD origin);
+    ULONGLONG Size(); // the used bytes of the whole chain
+    void CommitHere(); // the stream ends at the current position
+    void WriteCurrent(); // writes the current page (the first when none) when it changed
+    void Destroy(); // frees the whole chain
+    void WriteAtPosition(ULONGLONG position, const void* data, DWORD count);
+    bool Modified() const { return m_modified; }
+    RegistryPtr Registry() const { return m_registry; }
+
+    struct State {
+        PagePtr page; // null: the next operation starts at the first page
+        DWORD inPage = 0;
+        ULONGLONG position = 0;
+    };
+    State SaveState() const { return { m_cur, m_inPage, m_position }; }
+    void RestoreState(const State& state);
+
+    void AddReaderCount();
+    void RemoveReaderCount(); // never below 0
+    void LockExclusiveCount() { ++m_exclusive; }
+    void UnlockExclusiveCount();
+    LONG Readers() const { return m_readers; }
+    LONG ExclusiveHolds() const { return m_exclusive; }
+
+    // --- IUnknown ---
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
+    // --- IPageStream ---
+    STDMETHODIMP Read(void* buffer, DWORD count, DWORD* read) override;
+    STDMETHODIMP Write(const void* buffer, DWORD count, DWORD* written) override;
+    STDMETHODIMP Seek(LONG offset, DWORD origin, DWORD* newPosition) override;
+    STDMETHODIMP Commit() override;
+    // --- IPagedFile ---
+    STDMETHODIMP_(DWORD) IsModified() override;
+    STDMETHODIMP_(ULONGLONG) GetFirstPageNumber() override;
+    STDMETHODIMP LoadFirstPage(IStgPage** page) override;
+    STDMETHODIMP AddReader() override;
+    STDMETHODIMP RemoveReader() override;
+    STDMETHODIMP LockExclusive() override;
+    STDMETHODIMP UnlockExclusive() override;
+    STDMETHODIMP Unregister() override;
+    STDMETHODIMP WriteCurrentPage() override;
+    STDMETHODIMP WriteAt(DWORD position, DWORD count, const void* data, DWORD* written) override;
+    STDMETHODIMP DestroyChain() override;
+    STDMETHODIMP SetFirstPage(IStgPage* page) override;
+    STDMETHODIMP TouchFirstPage() override;
+    STDMETHODIMP GetPositionState(ULONGLONG* page, DWORD* positionInPage, DWORD* position) override;
+    STDMETHODIMP SetPositionState(ULONGLONG page, DWORD positionInPage, DWORD position) override;
+    STDMETHODIMP EnterStream() override;
+    STDMETHODIMP LeaveStream() override;
+    STDMETHODIMP SetCaching(DWORD caching) override;
+    STDMETHODIMP EnterModify() override;
+    STDMETHODIMP LockWriterGate() override;
+    STDMETHODIMP LeaveModify() override;
+
+private:
+    ~CPagedFile();
+    CPageManager& Pages() const;
+    void Start(); // makes the first page current when none is
+    void MoveTo(PagePtr page); // writes the page left behind when it changed
+    void Hop(ULONGLONG& hops) const; // guards walks against circular chains
+    void Forward(ULONGLONG n);
+    void Backward(ULONGLONG n);
+    void AppendPage();
+
+    RegistryPtr m_registry;
+    ULONGLONG m_firstPage;
+    PagePtr m_cur; // current page, null before the first operation
+    DWORD m_inPage = 0; // position within the current page
+    ULONGLONG m_position = 0; // absolute position in the stream
+    bool m_modified = false; // set by every write
+    bool m_destroyed = false;
+    LONG m_readers = 0;
+    LONG m_exclusive = 0;
+};
+
+class CPageStreamView final : public IPageStream {
+    KDSTG_REFCOUNTED
+public:
+    // Takes a reference on file; the view starts at the beginning of the stream.
+    CPageStreamView(CPagedFile* file, bool readOnly);
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
+    STDMETHODIMP Read(void* buffer, DWORD count, DWORD* read) override;
+    STDMETHODIMP Write(const void* buffer, DWORD count, DWORD* written) override;
+    STDMETHODIMP Seek(LONG offset, DWORD origin, DWORD* newPosition) override;
+    STDMETHODIMP Commit() override;
+
+private:
+    ~CPageStreamView();
+    template <class Op> HRESULT Run(Op&& op);
+
+    StgPtr<CPagedFile> m_file;
+    bool m_readOnly;
+    CPagedFile::State m_state;
+};
+
+struct IElementRegistry {
+protected:
+    ~IElementRegistry() = default;
+};
+
+class CElementRegistry final : public IElementRegistry,
+                               public std::enable_shared_from_this<CElementRegistry> {
+public:
+    CElementRegistry(std::shared_ptr<CStgFileFactory> factory, CPageManager& pages);
+    ~CElementRegistry();
+
+    std::unique_lock<std::recursive_mutex> Lock() { return std::unique_lock(m_mutex); }
+    std::recursive_mutex& Mutex() { return m_mutex; }
+    CPageManager& Pages() { return m_pages; }
+    DWORD PageSize() const { return m_pages.PageSize(); }
+    bool ReadOnly() const { return m_pages.IsReadOnly(); }
+
+    // Chains by first page (every failure throws).
+    StgPtr<CPagedFile> Open(ULONGLONG firstPage);
+    StgPtr<CPagedFile> OpenShared(ULONGLONG firstPage, bool writerGate);
+    StgPtr<CPagedFile> OpenExclusive(ULONGLONG firstPage);
+    StgPtr<CPagedFile> OpenExclusiveByPage(ULONGLONG firstPage);
+    StgPtr<CPagedFile> CreateElement(DWORD count); // a new chain of count pages, exclusive
+    void CloseAndDestroy(CPagedFile& file);
+    // The released side of OpenShared / OpenExclusive.
+    void ReleaseShared(StgPtr<CPagedFile>& file);
+    void ReleaseExclusive(StgPtr<CPagedFile>& file);
+    ULONGLONG NewElementId(); // throws when the counter cannot be stored
+
+    void Forget(CPagedFile* file); // the paged file goes or its chain was freed
+    size_t RegisteredCount() const { return m_files.size(); }
+    bool IsRegistered(ULONGLONG firstPage) const { return m_files.count(firstPage) != 0; }
+
+private:
+    std::recursive_mutex m_mutex;
+    std::shared_ptr<CStgFileFactory> m_factory;
+    CPageManager& m_pages; // owned by the factory
+    std::map<ULONGLONG, CPagedFile*> m_files; // not held: a paged file leaves when it goes
+};
+
+// Converts an object that came through an interface into our paged file (null when it is
+// not one of this file's).
+CPagedFile* AsPagedFile(IUnknown* object, const CElementRegistry* registry);
