@@ -144,6 +144,8 @@ void CAllocationBitmap::Load(DWORD pageSize, ULONGLONG firstPage)
     m_pages.clear();
     m_words.clear();
     m_hint = 0;
+    if (firstPage == 0)
+        ThrowStg(E_FAIL); // every file has a bitmap
     const ULONGLONG limit = m_manager.PageLimit();
     for (ULONGLONG n = firstPage; n != 0; n = m_pages.back()->Next()) {
         if (m_pages.size() >= limit)

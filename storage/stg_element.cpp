@@ -232,8 +232,19 @@ void CDirectory::AddEntry(const ChildEntry& entry, CPagedFile& bucket)
         slot = count * KDSTG_ENTRY_SIZE;
     BYTE bytes[KDSTG_ENTRY_SIZE];
     PutEntry(bytes, entry);
-    bucket.WriteAtPosition(slot, bytes, KDSTG_ENTRY_SIZE);
-    bucket.WriteCurrent();
+    try {
+        bucket.WriteAtPosition(slot, bytes, KDSTG_ENTRY_SIZE);
+        bucket.WriteCurrent();
+    } catch (...) {
+        // The page in memory may hold the entry although the file does not: mark it deleted
+        // there, so that a later write of the page cannot bring it to life.
+        try {
+            const DWORD one = 1;
+            bucket.WriteAtPosition(slot + 20, &one, 4);
+        } catch (...) {
+        }
+        throw;
+    }
     if (entry.kind != 0)
         m_index[entry.id] = entry.kind;
 }

@@ -439,7 +439,8 @@ void CRawElement::CommitImpl()
 {
     if (!m_new)
         ThrowStg(E_FAIL);
-    if (m_new->Modified()) {
+    const bool modified = m_new->Modified();
+    if (modified) {
         m_new->CommitHere();
         m_new->WriteCurrent();
         DWORD detail = 0;
@@ -447,17 +448,22 @@ void CRawElement::CommitImpl()
             m_id, static_cast<IPageStream*>(m_new.Get()), STGKIND_RECORD, &detail);
         if (FAILED(hr))
             ThrowStg(hr, detail);
-        if (!m_editInPlace) {
-            StgPtr<CPagedFile> old = m_registry->OpenExclusive(m_firstPage);
-            m_current.Reset();
-            m_registry->CloseAndDestroy(*old);
-        }
     }
-    m_current = m_new;
+    // From here on the entry names the new chain: it is ours whatever happens next.
+    const ULONGLONG oldPage = m_firstPage;
+    const bool freeOld = modified && !m_editInPlace;
+    m_current = std::move(m_new);
     m_currentExclusive = true;
-    m_firstPage = m_new->FirstPage();
+    m_firstPage = m_current->FirstPage();
     m_editInPlace = false;
-    m_new.Reset();
+    if (freeOld && oldPage != m_firstPage) {
+        // A failure here only leaves the old chain's pages allocated.
+        StgGuard([&] {
+            StgPtr<CPagedFile> old = m_registry->OpenExclusive(oldPage);
+            m_registry->CloseAndDestroy(*old);
+            return S_OK;
+        });
+    }
 }
 
 void CRawElement::DropUncommitted()
@@ -466,14 +472,12 @@ void CRawElement::DropUncommitted()
         return;
     StgPtr<CPagedFile> chain = std::move(m_new);
     if (m_editInPlace) {
-        // A new record's first save failed: its page goes, and so must the entry that names
-        // it, or the table would list a record on a free page.
+        // A new record's first save failed. Its entry goes first: only when no entry names
+        // the page any more is the page freed (else it stays allocated, never free and named).
         m_current.Reset();
-        m_registry->CloseAndDestroy(*chain);
         m_parent->Directory().MarkDeleted(m_id);
-    } else {
-        m_registry->CloseAndDestroy(*chain);
     }
+    m_registry->CloseAndDestroy(*chain);
 }
 
 void CRawElement::CloseImpl()
