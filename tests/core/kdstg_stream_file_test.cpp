@@ -197,4 +197,56 @@ TEST(KdStgStreamFile, ArchivesThroughAStream)
     EXPECT_EQ(n, 42u);
 }
 
+// Records archived into a stream of a storage file, committed, and read back after the file
+// was closed and opened again read-only.
+TEST(KdStgStreamFile, OverAStorageFileStream)
+{
+    const std::string path = HomePath("show.kds");
+    const std::string big(10000, 'x'); // several pages
+    {
+        IStgElement* root = nullptr;
+        ASSERT_EQ(kdStgCreateFile(path.c_str(), 4096, &root), 0u);
+        IStgStream* stream = nullptr;
+        ULONGLONG id = 0;
+        ASSERT_EQ(root->CreateStream("S_TRANSITIONS", &stream, &id, nullptr), S_OK);
+        IPageStream* view = nullptr;
+        ASSERT_EQ(stream->OpenStream(&view, FALSE), S_OK);
+        {
+            CKdStgStreamFile file(view);
+            CArchive ar(&file, CArchive::store);
+            ar << DWORD(0x10009) << CString(big.c_str()) << ULONGLONG(7);
+            ar.Close();
+            EXPECT_EQ(file.GetLength(), 4u + 1 + 2 + big.size() + 8);
+        }
+        EXPECT_EQ(stream->Commit(), S_OK);
+        view->Release();
+        stream->Release();
+        root->Release();
+    }
+    IStgElement* root = nullptr;
+    ASSERT_EQ(kdStgOpenFile(path.c_str(), 0x80000000u, 0, &root), 0u);
+    IStgStream* stream = nullptr;
+    ASSERT_EQ(root->OpenStream("S_TRANSITIONS", &stream), S_OK);
+    IPageStream* view = nullptr;
+    ASSERT_EQ(stream->OpenStream(&view, TRUE), S_OK);
+    {
+        CKdStgStreamFile file(view);
+        EXPECT_EQ(file.GetLength(), 4u + 1 + 2 + big.size() + 8);
+        EXPECT_EQ(file.GetPosition(), 0u);
+        CArchive ar(&file, CArchive::load);
+        DWORD version = 0;
+        CString text;
+        ULONGLONG n = 0;
+        ar >> version >> text >> n;
+        EXPECT_EQ(version, 0x10009u);
+        EXPECT_EQ(text.GetLength(), static_cast<int>(big.size()));
+        EXPECT_EQ(n, 7u);
+        char c;
+        EXPECT_EQ(file.Read(&c, 1), 0u);
+    }
+    view->Release();
+    stream->Release();
+    root->Release();
+}
+
 } // namespace

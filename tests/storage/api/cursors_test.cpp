@@ -1,0 +1,230 @@
+// tests/storage/api/cursors_test.cpp
+//
+// Cursors over a table's records: the moves and their statuses at both ends, Seek leaving
+// the place alone, Delete taking records out of the cursor only, Clone, and a cursor over a
+// table without records.
+#include "tests/storage/api/api_helpers.h"
+
+#include "tests/support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+using namespace glimmora::test;
+
+namespace {
+
+const FieldDefinition kFields[] = { { "N", STGFT_INT32, 0, 0, 0, 0 } };
+
+class StorageCursor : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = CreateStorageFile(HomePath("cursor.kds"));
+        ASSERT_TRUE(m_root);
+        ULONGLONG id = 0;
+        DWORD detail = 0;
+        ASSERT_EQ(m_root->CreateTable("t", 2, kFields, m_table.put(), &id, &detail), S_OK);
+        ASSERT_TRUE(m_table);
+        for (int i = 0; i < 3; ++i) {
+            Ref<IDbRecord> r;
+            ASSERT_EQ(m_table->CreateRecord(r.put()), S_OK);
+            const TypedValue n = IntValue(STGVT_INT32, 10 * (i + 1));
+            ASSERT_EQ(r->SetValue("N", &n), S_OK);
+            ASSERT_EQ(r->Save(), S_OK);
+        }
+        m_cursor = Open();
+        ASSERT_TRUE(m_cursor);
+    }
+
+    Ref<IDbTable> Open()
+    {
+        Ref<IDbTable> cursor;
+        EXPECT_EQ(m_table->OpenCursor(cursor.put()), S_OK);
+        return cursor;
+    }
+
+    // The N of the current record (10, 20 or 30), 0 when there is none.
+    static LONG Current(IDbTable* cursor)
+    {
+        ReadValue v;
+        if (cursor->GetValue("N", v.out()) != S_OK)
+            return 0;
+        return v->i32;
+    }
+    static DWORD Position(IDbTable* cursor)
+    {
+        DWORD index = 99;
+        EXPECT_EQ(cursor->GetPosition(&index), S_OK);
+        return index;
+    }
+    static ULONGLONG Id(IDbTable* cursor)
+    {
+        ReadValue v;
+        EXPECT_EQ(cursor->GetValue(KDSTG_RECORD_ID_FIELD, v.out()), S_OK);
+        return static_cast<ULONGLONG>(v->i64);
+    }
+
+    Ref<IStgElement> m_root;
+    Ref<IDbTableSource> m_table;
+    Ref<IDbTable> m_cursor;
+};
+
+TEST_F(StorageCursor, MovesAndTheirStatuses)
+{
+    IDbTable* c = m_cursor.get();
+    EXPECT_EQ(Current(c), 10); // a new cursor stands on the first record
+    EXPECT_EQ(Position(c), 0u);
+    DWORD count = 0;
+    ASSERT_EQ(c->GetRecordCount(&count), S_OK);
+    EXPECT_EQ(count, 3u);
+
+    struct MoveCase {
+        const char* what;
+        bool forward;
+        DWORD count;
+        DWORD status; // status of MoveNext, atStart of MovePrevious
+        DWORD moved;
+        LONG current;
+    };
+    const MoveCase moves[] = {
+        { "next by 1", true, 1, 0, 1, 20 },
+        { "next by 5 ends on the last", true, 5, 0, 1, 30 },
+        { "next at the last", true, 1, KDSTG_STATUS_END, 0, 30 },
+        { "previous by 1", false, 1, 0, DWORD(-1), 20 },
+        { "previous by 5 stops at the first", false, 5, 0, DWORD(-1), 10 },
+        { "previous at the first", false, 1, 1, 0, 10 },
+    };
+    for (const auto& m : moves) {
+        DWORD status = 77, moved = 77;
+        if (m.forward)
+            ASSERT_EQ(c->MoveNext(&status, m.count, &moved), S_OK) << m.what;
+        else
+            ASSERT_EQ(c->MovePrevious(&status, m.count, &moved), S_OK) << m.what;
+        EXPECT_EQ(status, m.status) << m.what;
+        EXPECT_EQ(moved, m.moved) << m.what;
+        EXPECT_EQ(Current(c), m.current) << m.what;
+    }
+    DWORD status = 77;
+    ASSERT_EQ(c->MoveLast(&status), S_OK);
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(Current(c), 30);
+    EXPECT_EQ(Position(c), 2u);
+    ASSERT_EQ(c->MoveFirst(&status), S_OK);
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(Current(c), 10);
+
+    // Positioned: GetFieldInfo is refused as an argument error.
+    EXPECT_EQ(c->GetFieldInfo("N", nullptr), E_INVALIDARG);
+}
+
+TEST_F(StorageCursor, SeekKeepsThePlace)
+{
+    IDbTable* c = m_cursor.get();
+    ULONGLONG ids[3];
+    DWORD status = 0, moved = 0;
+    for (int i = 0; i < 3; ++i) {
+        ids[i] = Id(c);
+        c->MoveNext(&status, 1, &moved);
+    }
+    EXPECT_LT(ids[0], ids[1]);
+    EXPECT_LT(ids[1], ids[2]); // ascending record ids
+    c->MoveFirst(&status);
+
+    ASSERT_EQ(c->Seek(ids[2], &status), S_OK);
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(Current(c), 30);
+    EXPECT_EQ(Position(c), 0u); // the place did not move
+    ASSERT_EQ(c->MoveNext(&status, 1, &moved), S_OK);
+    EXPECT_EQ(Current(c), 20); // continues from the place
+
+    ASSERT_EQ(c->Seek(ids[2] + 1000, &status), S_OK);
+    EXPECT_EQ(status, KDSTG_STATUS_NOTFOUND);
+    EXPECT_EQ(Current(c), 20);
+}
+
+TEST_F(StorageCursor, DeleteTakesRecordsOutOfTheCursorOnly)
+{
+    IDbTable* c = m_cursor.get();
+    DWORD status = 0, moved = 0;
+    c->MoveNext(&status, 1, &moved);
+    ASSERT_EQ(Current(c), 20);
+    ASSERT_EQ(c->Delete(), S_OK);
+    EXPECT_EQ(Current(c), 30); // the one after the deleted record
+    DWORD count = 0;
+    c->GetRecordCount(&count);
+    EXPECT_EQ(count, 2u);
+    ASSERT_EQ(c->Delete(), S_OK); // the last: the one before becomes current
+    EXPECT_EQ(Current(c), 10);
+    EXPECT_EQ(c->Update(), S_OK);
+
+    // A clone has the cursor's records; a new cursor has the table's.
+    Ref<IDbTable> clone;
+    ASSERT_EQ(c->Clone(clone.put()), S_OK);
+    ASSERT_TRUE(clone);
+    clone->GetRecordCount(&count);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(Current(clone.get()), 10);
+    Ref<IDbTable> fresh = Open();
+    fresh->GetRecordCount(&count);
+    EXPECT_EQ(count, 3u);
+    std::vector<LONG> seen;
+    do {
+        seen.push_back(Current(fresh.get()));
+        fresh->MoveNext(&status, 1, &moved);
+    } while (status == 0 && seen.size() < 5);
+    EXPECT_EQ(seen, (std::vector<LONG> { 10, 20, 30 }));
+
+    // Deleting the only remaining record leaves an empty cursor.
+    EXPECT_EQ(c->Delete(), E_FAIL);
+    c->GetRecordCount(&count);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(c->Delete(), E_FAIL);
+}
+
+TEST_F(StorageCursor, ChangesThroughTwoCursors)
+{
+    Ref<IDbTable> other = Open();
+    const TypedValue v = IntValue(STGVT_INT32, 11);
+    ASSERT_EQ(m_cursor->SetValue("N", &v), S_OK);
+    EXPECT_EQ(Current(m_cursor.get()), 11);
+    EXPECT_EQ(Current(other.get()), 10); // not stored yet
+    ASSERT_EQ(m_cursor->Update(), S_OK);
+    Ref<IDbTable> third = Open();
+    EXPECT_EQ(Current(third.get()), 11);
+}
+
+TEST(StorageCursorEmpty, ACursorWithoutRecords)
+{
+    Ref<IStgElement> root = CreateStorageFile(HomePath("empty.kds"));
+    ASSERT_TRUE(root);
+    Ref<IDbTableSource> table;
+    ULONGLONG id = 0;
+    ASSERT_EQ(root->CreateTable("t", 1, kFields, table.put(), &id, nullptr), S_OK);
+    Ref<IDbTable> c;
+    ASSERT_EQ(table->OpenCursor(c.put()), S_OK);
+    ASSERT_TRUE(c);
+    DWORD count = 9, status = 9, moved = 9;
+    ASSERT_EQ(c->GetRecordCount(&count), S_OK);
+    EXPECT_EQ(count, 0u);
+    ASSERT_EQ(c->MoveNext(&status, 1, &moved), S_OK);
+    EXPECT_EQ(status, KDSTG_STATUS_END);
+    status = 9;
+    ASSERT_EQ(c->MoveFirst(&status), S_OK);
+    EXPECT_EQ(status, KDSTG_STATUS_END);
+    status = 9;
+    ASSERT_EQ(c->MoveLast(&status), S_OK);
+    EXPECT_EQ(status, KDSTG_STATUS_END);
+    DWORD atStart = 9;
+    c->MovePrevious(&atStart, 1, &moved);
+    ReadValue v;
+    EXPECT_EQ(c->GetValue("N", v.out()), E_FAIL); // no current record
+    const TypedValue n = IntValue(STGVT_INT32, 1);
+    EXPECT_EQ(c->SetValue("N", &n), E_FAIL);
+    EXPECT_EQ(c->GetFieldInfo("N", nullptr), E_FAIL);
+    EXPECT_EQ(c->Delete(), E_FAIL);
+    EXPECT_EQ(c->Update(), S_OK);
+    ASSERT_EQ(c->Seek(5, &status), S_OK);
+    EXPECT_EQ(status, KDSTG_STATUS_NOTFOUND);
+}
+
+} // namespace

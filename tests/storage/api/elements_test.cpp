@@ -1,0 +1,451 @@
+// tests/storage/api/elements_test.cpp
+//
+// Storages inside storages through IStgElement: ids from the file's counter, names and
+// lookups, enumeration in id order, deletion with the bucket trimmed behind the last live
+// entry (checked in the file's bytes), reuse of deleted entries, destroying whole subtrees,
+// and a tree written here and read back by a second process.
+#include "tests/storage/api/api_helpers.h"
+#include "tests/storage/api/raw_file.h"
+
+#include "tests/support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace glimmora::test;
+
+namespace {
+
+// The first page of the child with that id, found in the root's buckets.
+uint64_t ChildPage(const RawStorageFile& raw, uint64_t storagePage, uint64_t id)
+{
+    for (const ChildEntry& e : raw.ReadChildren(raw.ReadStorageHeader(storagePage))) {
+        if (e.id == id && e.deleted == 0)
+            return e.firstPage;
+    }
+    ADD_FAILURE() << "no live child " << id;
+    return 0;
+}
+
+void ExpectSound(const std::string& path)
+{
+    RawStorageFile raw = RawStorageFile::Load(path);
+    std::vector<std::string> problems;
+    raw.ReachablePages(problems);
+    for (const auto& p : problems)
+        ADD_FAILURE() << path << ": " << p;
+}
+
+TEST(StorageElements, IdsComeFromTheCounterAndAreWrittenAtOnce)
+{
+    const std::string path = HomePath("ids.kds");
+    Ref<IStgElement> root = CreateStorageFile(path);
+    ASSERT_TRUE(root);
+    ULONGLONG id = 0;
+    Ref<IStgElement> first = NewStorage(root.get(), "first", 1, &id);
+    EXPECT_EQ(id, 2u);
+    EXPECT_EQ(RawStorageFile::Load(path).IdCounter(), 2u); // while the file is open
+    const ULONGLONG streamId = NewStream(root.get(), "stream", "x");
+    EXPECT_EQ(streamId, 3u);
+    ULONGLONG nested = 0;
+    NewStorage(first.get(), "nested", 2, &nested);
+    EXPECT_EQ(nested, 4u);
+    EXPECT_EQ(RawStorageFile::Load(path).IdCounter(), 4u);
+
+    // Raw view: the root's bucket holds entries {1, 2, header page, 0} and {2, 3, ...}.
+    RawStorageFile raw = RawStorageFile::Load(path);
+    const StorageHeader rootHeader = raw.ReadStorageHeader(raw.RootPage());
+    const auto entries = raw.ReadBucket(rootHeader.bucketPages.at(0));
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].kind, STGKIND_STORAGE);
+    EXPECT_EQ(entries[0].id, 2u);
+    EXPECT_EQ(entries[0].deleted, 0u);
+    EXPECT_EQ(entries[1].kind, STGKIND_STREAM);
+    EXPECT_EQ(entries[1].id, 3u);
+    EXPECT_EQ(raw.ReadStreamName(entries[1].firstPage), "stream");
+    const StorageHeader firstHeader = raw.ReadStorageHeader(entries[0].firstPage);
+    EXPECT_EQ(firstHeader.buckets, 1u);
+    EXPECT_EQ(firstHeader.id, 2u);
+    EXPECT_EQ(firstHeader.name, "first");
+    // A storage's header and buckets are consecutive pages.
+    ASSERT_EQ(firstHeader.bucketPages.size(), 1u);
+    EXPECT_EQ(firstHeader.bucketPages[0], entries[0].firstPage + 1);
+    const StorageHeader nestedHeader
+        = raw.ReadStorageHeader(ChildPage(raw, entries[0].firstPage, nested));
+    EXPECT_EQ(nestedHeader.name, "nested");
+    EXPECT_EQ(nestedHeader.buckets, 2u);
+    root.Reset();
+    first.Reset();
+    ExpectSound(path);
+}
+
+TEST(StorageElements, NamesAndLookups)
+{
+    const std::string path = HomePath("names.kds");
+    Ref<IStgElement> root = CreateStorageFile(path);
+    ASSERT_TRUE(root);
+    ULONGLONG twin1 = 0, twin2 = 0, other = 0;
+    NewStream(NewStorage(root.get(), "Twin", 1, &twin1).get(), "which", "first");
+    // Names need not be unique.
+    NewStream(NewStorage(root.get(), "Twin", 1, &twin2).get(), "which", "second");
+    NewStorage(root.get(), "Other", 1, &other);
+    NewStream(root.get(), "Twin", "a stream of the same name");
+
+    // OpenStorage: the first match in id order, without regard to case.
+    for (const char* name : { "Twin", "TWIN", "twin" }) {
+        Ref<IStgElement> found;
+        ASSERT_EQ(root->OpenStorage(name, found.put()), S_OK);
+        ASSERT_TRUE(found) << name;
+        EXPECT_EQ(StorageName(found.get()), "Twin");
+        Ref<IStgStream> which = OpenStreamByName(found.get(), "which");
+        ASSERT_TRUE(which);
+        EXPECT_EQ(ReadStream(which.get()), "first") << name;
+    }
+    char* childName = nullptr;
+    ASSERT_EQ(root->GetChildName(twin2, &childName), S_OK);
+    EXPECT_EQ(TakeName(childName), "Twin");
+    ASSERT_EQ(root->GetChildName(other, &childName), S_OK);
+    EXPECT_EQ(TakeName(childName), "Other");
+    Ref<IStgElement> byId;
+    ASSERT_EQ(root->OpenStorageById(twin2, byId.put()), S_OK);
+    ASSERT_TRUE(byId);
+    EXPECT_EQ(StorageName(byId.get()), "Twin");
+
+    // A name no child storage bears: S_OK and the out-pointer as it was.
+    IStgElement* sentinel = reinterpret_cast<IStgElement*>(0x5678);
+    IStgElement* out = sentinel;
+    EXPECT_EQ(root->OpenStorage("nobody", &out), S_OK);
+    EXPECT_EQ(out, sentinel);
+    // Streams and tables are looked up among their own kind only.
+    IStgStream* stream = nullptr;
+    EXPECT_EQ(root->OpenStream("Other", &stream), E_FAIL);
+    EXPECT_EQ(stream, nullptr);
+    IDbTableSource* table = nullptr;
+    EXPECT_EQ(root->OpenTable("Twin", &table), E_FAIL);
+    EXPECT_EQ(table, nullptr);
+    Ref<IStgStream> twinStream = OpenStreamByName(root.get(), "tWiN");
+    ASSERT_TRUE(twinStream);
+    char* streamName = nullptr;
+    ASSERT_EQ(twinStream->GetName(&streamName), S_OK);
+    EXPECT_EQ(TakeName(streamName), "Twin");
+
+    // Opening by id names the kind it wants.
+    Ref<IStgElement> notAStorage;
+    root->OpenStorageById(1000, notAStorage.put());
+    EXPECT_FALSE(notAStorage);
+    Ref<IStgStream> notAStream;
+    EXPECT_EQ(root->OpenStreamById(other, notAStream.put()), E_FAIL);
+    EXPECT_FALSE(notAStream);
+}
+
+TEST(StorageElements, EnumerationIsInIdOrderAndASnapshot)
+{
+    const std::string path = HomePath("enum.kds");
+    Ref<IStgElement> root = CreateStorageFile(path);
+    ASSERT_TRUE(root);
+    // Five buckets: ids land in buckets by id modulo 5, so bucket order is not id order.
+    Ref<IStgElement> parent = NewStorage(root.get(), "parent", 5);
+    ASSERT_TRUE(parent);
+    std::vector<std::pair<ULONGLONG, DWORD>> expected;
+    for (int i = 0; i < 12; ++i) {
+        ULONGLONG id = 0;
+        if (i % 3 == 0) {
+            NewStorage(parent.get(), "s", 1 + i % 4, &id);
+            expected.emplace_back(id, STGKIND_STORAGE);
+        } else {
+            id = NewStream(parent.get(), "t", std::string(i, 'x'));
+            expected.emplace_back(id, STGKIND_STREAM);
+        }
+    }
+    EXPECT_EQ(Children(parent.get()), expected);
+
+    // Two enumerations at once have their own handles and places; each is a snapshot.
+    StgEnumEntry a {}, b {};
+    ASSERT_EQ(parent->BeginEnum(&a), S_OK);
+    ASSERT_EQ(parent->NextEnum(&a), S_OK);
+    ASSERT_EQ(parent->BeginEnum(&b), S_OK);
+    EXPECT_NE(a.handle, b.handle);
+    EXPECT_EQ(a.id, expected[1].first);
+    EXPECT_EQ(b.id, expected[0].first);
+    NewStream(parent.get(), "late", "");
+    size_t seen = 1;
+    while (b.kind != STGKIND_NONE) {
+        ASSERT_EQ(parent->NextEnum(&b), S_OK);
+        if (b.kind != STGKIND_NONE)
+            ++seen;
+    }
+    EXPECT_EQ(seen, expected.size());
+    EXPECT_EQ(b.id, 0u);
+    EXPECT_EQ(parent->EndEnum(&a), S_OK);
+    EXPECT_EQ(parent->EndEnum(&b), S_OK);
+    EXPECT_EQ(parent->NextEnum(&a), E_FAIL); // ended
+    StgEnumEntry unknown { 0xDEADBEEF, 0, 0 };
+    EXPECT_EQ(parent->NextEnum(&unknown), E_FAIL);
+    EXPECT_EQ(parent->EndEnum(&unknown), S_OK);
+    EXPECT_EQ(Children(parent.get()).size(), expected.size() + 1);
+
+    // An empty storage: the first entry is already the end.
+    Ref<IStgElement> empty = NewStorage(root.get(), "empty", 1);
+    StgEnumEntry e {};
+    ASSERT_EQ(empty->BeginEnum(&e), S_OK);
+    EXPECT_EQ(e.kind, STGKIND_NONE);
+    EXPECT_EQ(e.id, 0u);
+    empty->EndEnum(&e);
+}
+
+// Deletion patterns on one bucket of children; the bucket afterwards, entry by entry, as
+// 'L' (live) or 'D' (deleted).
+struct TrimCase {
+    const char* what;
+    int children;
+    std::vector<int> deleteOrder; // indexes of the children deleted, in order
+    const char* bucket;
+};
+
+TEST(StorageElements, DeletionTrimsTheBucket)
+{
+    const TrimCase cases[] = {
+        { "last of three", 3, { 2 }, "LL" },
+        { "middle of three", 3, { 1 }, "LDL" },
+        { "first of three", 3, { 0 }, "DLL" },
+        { "all of three, first to last", 3, { 0, 1, 2 }, "" },
+        { "all of three, last to first: the last one stays", 3, { 2, 1, 0 }, "D" },
+        { "later ones after the first", 3, { 1, 2 }, "L" },
+        { "a bucket of one entry is not trimmed", 1, { 0 }, "D" },
+        { "two of four, then the last", 4, { 1, 2, 3 }, "L" },
+        // With 100-byte data areas a bucket of 12 entries spans three pages.
+        { "across pages", 12, { 11, 10, 9, 8, 7, 6, 5, 4, 2 }, "LLDL" },
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = HomePath("trim" + std::to_string(n++) + ".kds");
+        Ref<IStgElement> root = CreateStorageFile(path, 124);
+        ASSERT_TRUE(root);
+        ULONGLONG parentId = 0;
+        Ref<IStgElement> parent = NewStorage(root.get(), "parent", 1, &parentId);
+        ASSERT_TRUE(parent);
+        std::vector<ULONGLONG> ids;
+        for (int i = 0; i < c.children; ++i) {
+            ULONGLONG id = 0;
+            if (i % 2)
+                id = NewStream(parent.get(), "s", "stream data");
+            else
+                NewStorage(parent.get(), "c", 1, &id);
+            ids.push_back(id);
+        }
+        const uint64_t used = RawStorageFile::Load(path).CountMarkedUsed();
+        for (int i : c.deleteOrder) {
+            DWORD detail = 1;
+            EXPECT_EQ(parent->DestroyElement(ids[i], &detail), S_OK) << i;
+            EXPECT_EQ(detail, 0u);
+        }
+
+        RawStorageFile raw = RawStorageFile::Load(path);
+        const uint64_t parentPage = ChildPage(raw, raw.RootPage(), parentId);
+        const StorageHeader h = raw.ReadStorageHeader(parentPage);
+        const auto entries = raw.ReadBucket(h.bucketPages.at(0));
+        std::string shape;
+        for (const auto& e : entries)
+            shape += e.deleted ? 'D' : 'L';
+        EXPECT_EQ(shape, c.bucket);
+        // The bucket's first page stays; pages cut off it and the deleted children's pages
+        // are free again.
+        EXPECT_TRUE(raw.IsMarkedUsed(h.bucketPages[0]));
+        EXPECT_LT(raw.CountMarkedUsed(), used);
+        const size_t pagesNeeded = std::max<size_t>(1, (entries.size() * 24 + 99) / 100);
+        EXPECT_EQ(raw.ChainPages(h.bucketPages[0]).size(), pagesNeeded);
+
+        // The index agrees with the bucket.
+        std::vector<ULONGLONG> live;
+        for (const auto& child : Children(parent.get()))
+            live.push_back(child.first);
+        std::vector<ULONGLONG> expected;
+        for (int i = 0; i < c.children; ++i) {
+            if (std::find(c.deleteOrder.begin(), c.deleteOrder.end(), i) == c.deleteOrder.end())
+                expected.push_back(ids[i]);
+        }
+        EXPECT_EQ(live, expected);
+        parent.Reset();
+        root.Reset();
+        ExpectSound(path);
+
+        // And so does a reopened file.
+        root = OpenStorageFile(path, kReadOnly);
+        ASSERT_TRUE(root);
+        Ref<IStgElement> reopened;
+        ASSERT_EQ(root->OpenStorageById(parentId, reopened.put()), S_OK);
+        ASSERT_TRUE(reopened);
+        live.clear();
+        for (const auto& child : Children(reopened.get()))
+            live.push_back(child.first);
+        EXPECT_EQ(live, expected);
+    }
+}
+
+TEST(StorageElements, ADeletedEntryIsReused)
+{
+    const std::string path = HomePath("reuse.kds");
+    Ref<IStgElement> root = CreateStorageFile(path);
+    ASSERT_TRUE(root);
+    ULONGLONG parentId = 0;
+    Ref<IStgElement> parent = NewStorage(root.get(), "parent", 1, &parentId);
+    ULONGLONG a = 0, b = 0, c = 0;
+    NewStorage(parent.get(), "a", 1, &a);
+    NewStorage(parent.get(), "b", 1, &b);
+    NewStorage(parent.get(), "c", 1, &c);
+    ASSERT_EQ(parent->DestroyElement(b, nullptr), S_OK); // a null detail is allowed
+    ULONGLONG d = 0;
+    NewStorage(parent.get(), "d", 1, &d);
+
+    RawStorageFile raw = RawStorageFile::Load(path);
+    const StorageHeader h = raw.ReadStorageHeader(ChildPage(raw, raw.RootPage(), parentId));
+    const auto entries = raw.ReadBucket(h.bucketPages.at(0));
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].id, a);
+    EXPECT_EQ(entries[1].id, d); // in the deleted entry's place
+    EXPECT_EQ(entries[1].deleted, 0u);
+    EXPECT_EQ(entries[2].id, c);
+    const std::vector<std::pair<ULONGLONG, DWORD>> expected
+        = { { a, STGKIND_STORAGE }, { c, STGKIND_STORAGE }, { d, STGKIND_STORAGE } };
+    EXPECT_EQ(Children(parent.get()), expected);
+
+    // Deleting what is not there fails and changes nothing.
+    DWORD detail = 0;
+    EXPECT_EQ(parent->DestroyElement(b, &detail), E_FAIL);
+    EXPECT_EQ(parent->DestroyElement(12345, &detail), E_FAIL);
+    EXPECT_EQ(Children(parent.get()), expected);
+}
+
+TEST(StorageElements, DestroyingAStorageFreesItsSubtree)
+{
+    const std::string path = HomePath("subtree.kds");
+    Ref<IStgElement> root = CreateStorageFile(path);
+    ASSERT_TRUE(root);
+    ULONGLONG doomedId = 0;
+    {
+        Ref<IStgElement> keep = NewStorage(root.get(), "keep", 1);
+        NewStream(keep.get(), "kept", RandomBytes(9000, 1));
+        Ref<IStgElement> doomed = NewStorage(root.get(), "doomed", 3, &doomedId);
+        Ref<IStgElement> inner = NewStorage(doomed.get(), "inner", 2);
+        NewStorage(inner.get(), "innermost", 1);
+        NewStream(doomed.get(), "big", RandomBytes(20000, 2));
+    }
+    RawStorageFile before = RawStorageFile::Load(path);
+    std::vector<std::string> problems;
+    const auto reachableBefore = before.ReachablePages(problems);
+    EXPECT_TRUE(problems.empty());
+
+    ASSERT_EQ(root->DestroyElement(doomedId, nullptr), S_OK);
+    RawStorageFile after = RawStorageFile::Load(path);
+    const auto reachableAfter = after.ReachablePages(problems);
+    EXPECT_TRUE(problems.empty());
+    // Every page that belonged to the destroyed storage, its buckets, its child storages and
+    // its stream's data is free now.
+    for (uint64_t page : reachableBefore) {
+        if (std::find(reachableAfter.begin(), reachableAfter.end(), page) == reachableAfter.end())
+            continue;
+        EXPECT_TRUE(after.IsMarkedUsed(page)) << page;
+    }
+    const uint64_t bigData = [&] {
+        const StorageHeader h
+            = before.ReadStorageHeader(ChildPage(before, before.RootPage(), doomedId));
+        for (const auto& e : before.ReadChildren(h)) {
+            if (e.kind == STGKIND_STREAM)
+                return before.ReadStreamDataPage(e.firstPage);
+        }
+        return uint64_t(0);
+    }();
+    ASSERT_NE(bigData, 0u);
+    for (uint64_t page : before.ChainPages(bigData))
+        EXPECT_FALSE(after.IsMarkedUsed(page)) << "stream data page " << page;
+
+    Ref<IStgElement> gone;
+    EXPECT_EQ(root->OpenStorage("doomed", gone.put()), S_OK);
+    EXPECT_FALSE(gone);
+    Ref<IStgElement> keep;
+    ASSERT_EQ(root->OpenStorage("keep", keep.put()), S_OK);
+    ASSERT_TRUE(keep);
+    Ref<IStgStream> kept = OpenStreamByName(keep.get(), "kept");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(ReadStream(kept.get()), RandomBytes(9000, 1));
+}
+
+TEST(StorageElements, ZeroBucketsNeverMakeAnUnusableStorage)
+{
+    // Refused, or given a bucket it can use: either way lookups must work.
+    const std::string path = HomePath("zero.kds");
+    Ref<IStgElement> root = CreateStorageFile(path);
+    ASSERT_TRUE(root);
+    Ref<IStgElement> zero;
+    ULONGLONG id = 0;
+    DWORD detail = 0;
+    const HRESULT hr = root->CreateStorage("zero", 0, zero.put(), &id, &detail);
+    if (hr == E_INVALIDARG) {
+        EXPECT_FALSE(zero);
+        EXPECT_TRUE(Children(root.get()).empty());
+    } else {
+        ASSERT_EQ(hr, S_OK);
+        ASSERT_TRUE(zero);
+        ULONGLONG child = 0;
+        NewStorage(zero.get(), "child", 1, &child);
+        Ref<IStgElement> found;
+        ASSERT_EQ(zero->OpenStorageById(child, found.put()), S_OK);
+        EXPECT_TRUE(found);
+    }
+    Ref<IDbTableSource> table;
+    const FieldDefinition fields[] = { { "F", STGFT_INT32, 0, 0, 0, 0 } };
+    const HRESULT tableHr = root->CreateTable("t", 0, fields, table.put(), &id, &detail);
+    if (tableHr == E_INVALIDARG) {
+        EXPECT_FALSE(table);
+    } else {
+        ASSERT_EQ(tableHr, S_OK);
+        Ref<IDbRecord> record;
+        ASSERT_EQ(table->CreateRecord(record.put()), S_OK);
+        EXPECT_EQ(record->Save(), S_OK);
+    }
+    zero.Reset();
+    table.Reset();
+    root.Reset();
+    ExpectSound(path);
+}
+
+TEST(StorageElements, ATreeReadBackByAnotherProcess)
+{
+    const std::string path = HomePath("tree.kds");
+    {
+        Ref<IStgElement> root = CreateStorageFile(path);
+        ASSERT_TRUE(root);
+        Ref<IStgElement> a = NewStorage(root.get(), "A", 2);
+        Ref<IStgElement> b = NewStorage(a.get(), "B", 7);
+        Ref<IStgElement> c = NewStorage(b.get(), "C", 1);
+        NewStream(c.get(), "leaf", RandomBytes(12345, 3));
+        NewStream(a.get(), "side", "side stream");
+    }
+    const int status = RunInChild([&] {
+        Ref<IStgElement> root;
+        if (kdStgOpenFile(path.c_str(), kReadOnly, 0, root.put()) != 0 || !root)
+            return 1;
+        Ref<IStgElement> a, b, c;
+        if (root->OpenStorage("a", a.put()) != S_OK || !a)
+            return 2;
+        if (a->OpenStorage("b", b.put()) != S_OK || !b)
+            return 3;
+        if (b->OpenStorage("c", c.put()) != S_OK || !c)
+            return 4;
+        Ref<IStgStream> leaf;
+        if (c->OpenStream("leaf", leaf.put()) != S_OK || !leaf)
+            return 5;
+        if (ReadStream(leaf.get()) != RandomBytes(12345, 3))
+            return 6;
+        Ref<IStgStream> side;
+        if (a->OpenStream("side", side.put()) != S_OK || ReadStream(side.get()) != "side stream")
+            return 7;
+        return ::testing::Test::HasFailure() ? 8 : 0;
+    });
+    EXPECT_EQ(status, 0);
+    ExpectSound(path);
+}
+
+} // namespace
