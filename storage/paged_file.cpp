@@ -311,6 +311,34 @@ void CPagedFile::WriteAtPosition(ULONGLONG position, const void* data, DWORD cou
         ThrowStg(E_FAIL);
 }
 
+void CPagedFile::PatchInMemory(ULONGLONG position, const void* data, DWORD count)
+{
+    const BYTE* in = static_cast<const BYTE*>(data);
+    ULONGLONG hops = 0;
+    PagePtr page = Pages().LoadPage(m_firstPage);
+    while (position >= page->Used()) {
+        position -= page->Used();
+        if (!page->Next())
+            ThrowStg(E_FAIL);
+        Hop(hops);
+        page = Pages().LoadPage(page->Next());
+    }
+    DWORD pos = static_cast<DWORD>(position);
+    while (count > 0) {
+        const DWORD n = std::min(count, page->Used() - pos);
+        std::memcpy(page->MutableData() + pos, in, n);
+        in += n;
+        count -= n;
+        pos = 0;
+        if (count > 0) {
+            if (!page->Next())
+                ThrowStg(E_FAIL);
+            Hop(hops);
+            page = Pages().LoadPage(page->Next());
+        }
+    }
+}
+
 void CPagedFile::AddReaderCount()
 {
     ++m_readers;

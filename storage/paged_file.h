@@ -36,6 +36,10 @@ public:
     void WriteCurrent(); // writes the current page (the first when none) when it changed
     void Destroy(); // frees the whole chain
     void WriteAtPosition(ULONGLONG position, const void* data, DWORD count);
+    // Changes bytes that the chain already holds in the page buffers only, writing nothing
+    // and leaving the position alone: undoes a change whose write to the file failed, so
+    // that a later write of the page cannot carry it to the file.
+    void PatchInMemory(ULONGLONG position, const void* data, DWORD count);
     bool Modified() const { return m_modified; }
     RegistryPtr Registry() const { return m_registry; }
 

@@ -240,7 +240,7 @@ void CDirectory::AddEntry(const ChildEntry& entry, CPagedFile& bucket)
         // there, so that a later write of the page cannot bring it to life.
         try {
             const DWORD one = 1;
-            bucket.WriteAtPosition(slot + 20, &one, 4);
+            bucket.PatchInMemory(slot + 20, &one, 4);
         } catch (...) {
         }
         throw;
@@ -640,8 +640,17 @@ HRESULT CDirectory::SetChild(ULONGLONG id, IUnknown* chain, DWORD kind, DWORD* d
     const ULONGLONG first = file->FirstPage();
     Found found = FindChild(id, true, true);
     if (found.kind != 0) {
-        found.bucket->WriteAtPosition(found.entryPos + 12, &first, 8);
-        found.bucket->WriteCurrent();
+        try {
+            found.bucket->WriteAtPosition(found.entryPos + 12, &first, 8);
+            found.bucket->WriteCurrent();
+        } catch (...) {
+            // The file still names the old chain; so must the page in memory.
+            try {
+                found.bucket->PatchInMemory(found.entryPos + 12, &found.firstPage, 8);
+            } catch (...) {
+            }
+            throw;
+        }
     } else {
         AddEntry({ kind, id, first, 0 }, *found.bucket);
     }

@@ -10,6 +10,7 @@
 #include "storage/file_factory.h"
 #include "storage/kdstg.h"
 #include "storage/stg_element.h"
+#include "storage/stream_element.h"
 #include "storage/table_storage.h"
 
 #include <cstdint>

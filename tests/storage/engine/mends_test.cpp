@@ -1,0 +1,313 @@
+// tests/storage/engine/mends_test.cpp
+//
+// The engine's own consistency rules: a failed first save of a record leaves no entry that
+// names a free page; elements without buckets are refused; a connection's inner path that
+// names no storage fails; reader counts never go below 0; and a change that fails half way
+// (every write call made to fail in turn) leaves either the old or the new content.
+#include "tests/storage/engine/engine_fixture.h"
+
+#include "platform/win32/kernel/os_calls.h"
+#include "tests/support/temp_home.h"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+
+using namespace glimmora::test;
+using namespace glimmora::test::storage;
+using glimmora::os::Call;
+using glimmora::os::ScopedFailure;
+
+namespace {
+
+const FieldDefinition kFields[] = {
+    { "F_NAME", STGFT_LONGTEXT, 0, 0, 0, 1 },
+    { "F_NUM", STGFT_INT32, 0, 0, 0, 0 },
+};
+
+StgPtr<IDbTableSource> OpenTable(IStgElement* root, const char* name)
+{
+    IDbTableSource* table = nullptr;
+    EXPECT_EQ(root->OpenTable(name, &table), S_OK);
+    return StgPtr<IDbTableSource>(table);
+}
+
+// Every live entry of every bucket of the table names a page that the bitmap marks used,
+// and every record the cursor walks opens.
+void ExpectConsistent(const std::string& path, const char* tableName, int* records)
+{
+    const RawFile raw = RawFile::Load(path);
+    const ChildEntry table = FindRootChild(raw, tableName);
+    ASSERT_EQ(table.kind, STGKIND_TABLE);
+    const RawHeader header = ReadHeader(raw, table.firstPage, true);
+    int live = 0;
+    for (uint64_t bucket : header.bucketPages) {
+        for (const ChildEntry& e : BucketEntries(raw, bucket)) {
+            if (e.deleted || e.kind == 0)
+                continue;
+            ++live;
+            EXPECT_TRUE(raw.MarkedUsed(e.firstPage))
+                << "record " << e.id << " names free page " << e.firstPage;
+            EXPECT_EQ(raw.Flags(e.firstPage) & 1u, 1u) << "record " << e.id;
+        }
+    }
+    StgPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ);
+    ASSERT_TRUE(root);
+    StgPtr<IDbTableSource> source = OpenTable(root.Get(), tableName);
+    ASSERT_TRUE(source);
+    IDbTable* cursor = nullptr;
+    ASSERT_EQ(source->OpenCursor(&cursor), S_OK);
+    StgPtr<IDbTable> hold(cursor);
+    DWORD count = 0;
+    cursor->GetRecordCount(&count);
+    EXPECT_EQ(static_cast<int>(count), live);
+    *records = live;
+}
+
+} // namespace
+
+TEST(StorageMends, AFailedFirstSaveLeavesNoEntryOnAFreePage)
+{
+    // Each write call of the save fails in turn; the table must stay consistent each time.
+    bool completed = false;
+    for (unsigned nth = 1; nth < 200 && !completed; ++nth) {
+        SCOPED_TRACE("write call " + std::to_string(nth) + " fails");
+        const std::string path = HomePath("first" + std::to_string(nth) + ".kds");
+        HRESULT saved = E_FAIL;
+        {
+            StgPtr<IStgElement> root = MakeFile(path);
+            ASSERT_TRUE(root);
+            IDbTableSource* table = nullptr;
+            ULONGLONG id = 0;
+            DWORD detail = 0;
+            ASSERT_EQ(root->CreateTable("T", 1, kFields, &table, &id, &detail), S_OK);
+            StgPtr<IDbTableSource> hold(table);
+            IDbRecord* record = nullptr;
+            ASSERT_EQ(table->CreateRecord(&record), S_OK);
+            StgPtr<IDbRecord> recordHold(record);
+            const TypedValue name = Text(u"a name long enough to matter");
+            const TypedValue num = Int32(7);
+            record->SetValue("F_NAME", &name);
+            record->SetValue("F_NUM", &num);
+            ScopedFailure failure(Call::PWrite, nth, ENOSPC);
+            saved = record->Save();
+            completed = failure.Failures() == 0;
+            if (completed)
+                EXPECT_EQ(saved, S_OK);
+            else
+                EXPECT_TRUE(FAILED(saved));
+        }
+        int records = -1;
+        ExpectConsistent(path, "T", &records);
+        EXPECT_EQ(records, SUCCEEDED(saved) ? 1 : 0);
+    }
+    EXPECT_TRUE(completed);
+}
+
+TEST(StorageMends, ARetriedSaveAfterAFailureStoresTheRecordOnce)
+{
+    const std::string path = HomePath("retry.kds");
+    {
+        StgPtr<IStgElement> root = MakeFile(path);
+        IDbTableSource* table = nullptr;
+        ULONGLONG id = 0;
+        DWORD detail = 0;
+        ASSERT_EQ(root->CreateTable("T", 1, kFields, &table, &id, &detail), S_OK);
+        StgPtr<IDbTableSource> hold(table);
+        IDbRecord* record = nullptr;
+        ASSERT_EQ(table->CreateRecord(&record), S_OK);
+        StgPtr<IDbRecord> recordHold(record);
+        const TypedValue num = Int32(42);
+        record->SetValue("F_NUM", &num);
+        {
+            ScopedFailure failure(Call::PWrite, 4, ENOSPC);
+            EXPECT_TRUE(FAILED(record->Save()));
+        }
+        EXPECT_EQ(record->Save(), S_OK);
+    }
+    int records = -1;
+    ExpectConsistent(path, "T", &records);
+    EXPECT_EQ(records, 1);
+}
+
+TEST(StorageMends, ElementsWithoutBucketsAreRefused)
+{
+    const std::string path = HomePath("buckets.kds");
+    StgPtr<IStgElement> root = MakeFile(path);
+    ASSERT_TRUE(root);
+    const std::string before = ReadFileBytes(path);
+    IStgElement* storage = reinterpret_cast<IStgElement*>(0x1);
+    IDbTableSource* table = reinterpret_cast<IDbTableSource*>(0x1);
+    ULONGLONG id = 0;
+    DWORD detail = 0;
+    EXPECT_EQ(root->CreateStorage("s", 0, &storage, &id, &detail), E_INVALIDARG);
+    EXPECT_EQ(root->CreateTable("t", 0, kFields, &table, &id, &detail), E_INVALIDARG);
+    EXPECT_EQ(storage, reinterpret_cast<IStgElement*>(0x1));
+    EXPECT_EQ(table, reinterpret_cast<IDbTableSource*>(0x1));
+    // Nothing was allocated, no id was used and no entry added.
+    EXPECT_EQ(ReadFileBytes(path), before);
+    StgEnumEntry entry {};
+    ASSERT_EQ(root->BeginEnum(&entry), S_OK);
+    EXPECT_EQ(entry.kind, STGKIND_NONE);
+    root->EndEnum(&entry);
+}
+
+TEST(StorageMends, AnInnerPathThatNamesNoStorageFails)
+{
+    const std::string path = HomePath("inner.kds");
+    MakeSampleFile(path);
+    struct Case {
+        const char* inner;
+        bool opens;
+        bool seesTableT; // T lives in the root only
+    };
+    const Case cases[] = {
+        { nullptr, true, true }, { "", true, true }, { "S", true, false },
+        { "s", true, false }, // names compare without regard to case
+        { "missing", false, false }, { "S\\missing", false, false }, { "S\\", false, false },
+        { "st", false, false }, // a stream is not a storage
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.inner ? c.inner : "(null)");
+        IUnknown* connection = reinterpret_cast<IUnknown*>(0x1);
+        const DWORD detail
+            = kdStgOpenDBConnection(path.c_str(), c.inner, GENERIC_READ, 0, &connection);
+        if (!c.opens) {
+            EXPECT_NE(detail, 0u);
+            EXPECT_EQ(connection, reinterpret_cast<IUnknown*>(0x1));
+            continue;
+        }
+        ASSERT_EQ(detail, 0u);
+        StgPtr<IUnknown> hold(connection);
+        IDbConnection* db = nullptr;
+        ASSERT_EQ(
+            connection->QueryInterface(IID_IDbConnection, reinterpret_cast<void**>(&db)), S_OK);
+        StgPtr<IDbConnection> dbHold(db);
+        IDbTableSource* table = nullptr;
+        const HRESULT hr = db->OpenTable("T", &table);
+        EXPECT_EQ(SUCCEEDED(hr) && table, c.seesTableT);
+        if (table)
+            table->Release();
+    }
+}
+
+TEST(StorageMends, ReaderCountsNeverGoBelowZero)
+{
+    const std::string path = HomePath("readers.kds");
+    MakeSampleFile(path);
+    StgPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ);
+    ASSERT_TRUE(root);
+    IStgStream* stream = nullptr;
+    ASSERT_EQ(root->OpenStream("st", &stream), S_OK);
+    StgPtr<IStgStream> hold(stream);
+    ULONGLONG dataPage = 0;
+    {
+        IPageStream *a = nullptr, *b = nullptr;
+        ASSERT_EQ(stream->OpenStream(&a, 1), S_OK);
+        ASSERT_EQ(stream->OpenStream(&b, 1), S_OK);
+        EXPECT_EQ(ReadView(a), ReadView(b));
+        dataPage = static_cast<CTransactedElement*>(stream)->DataPage();
+        a->Release();
+        b->Release();
+    }
+    auto lock = Lock(root.Get());
+    StgPtr<CPagedFile> chain = Impl(root.Get())->Directory().Registry()->Open(dataPage);
+    EXPECT_EQ(chain->Readers(), 0);
+    IPagedFile* paged = chain.Get();
+    EXPECT_EQ(paged->RemoveReader(), S_OK); // a release that no reader matches
+    EXPECT_EQ(chain->Readers(), 0);
+    paged->AddReader();
+    EXPECT_EQ(chain->Readers(), 1);
+    paged->RemoveReader();
+    EXPECT_EQ(chain->Readers(), 0);
+}
+
+TEST(StorageMends, AChangeThatFailsHalfWayKeepsTheOldOrTheNewContent)
+{
+    // Rows: the change made, and the two contents the file may hold afterwards.
+    struct Change {
+        const char* what;
+        std::function<HRESULT(IStgElement*)> apply;
+        std::function<std::string(IStgElement*)> read;
+        std::string before, after;
+    };
+    const auto readNum = [](IStgElement* root) -> std::string {
+        StgPtr<IDbTableSource> table = OpenTable(root, "T");
+        IDbTable* cursor = nullptr;
+        if (!table || FAILED(table->OpenCursor(&cursor)))
+            return "no table";
+        StgPtr<IDbTable> hold(cursor);
+        TypedValue v {};
+        if (FAILED(cursor->GetValue("F_NUM", &v)))
+            return "no value";
+        return std::to_string(v.i32);
+    };
+    const Change changes[] = {
+        { "a record updated through a cursor",
+            [](IStgElement* root) {
+                StgPtr<IDbTableSource> table = OpenTable(root, "T");
+                IDbTable* cursor = nullptr;
+                table->OpenCursor(&cursor);
+                StgPtr<IDbTable> hold(cursor);
+                const TypedValue num = Int32(555);
+                cursor->SetValue("F_NUM", &num);
+                return cursor->Update();
+            },
+            readNum, "100", "555" },
+        { "a stream rewritten",
+            [](IStgElement* root) {
+                IStgStream* stream = nullptr;
+                root->OpenStream("st", &stream);
+                StgPtr<IStgStream> hold(stream);
+                IPageStream* view = nullptr;
+                HRESULT hr = stream->OpenStream(&view, 0);
+                if (FAILED(hr))
+                    return hr;
+                StgPtr<IPageStream> viewHold(view);
+                const std::string text(6000, 'n');
+                DWORD written = 0;
+                hr = view->Write(text.data(), static_cast<DWORD>(text.size()), &written);
+                return FAILED(hr) ? hr : stream->Commit();
+            },
+            [](IStgElement* root) {
+                try {
+                    return ReadStream(root, "st").substr(0, 6000);
+                } catch (...) {
+                    return std::string("unreadable");
+                }
+            },
+            "", std::string(6000, 'n') },
+    };
+    const std::string sample = HomePath("sample.kds");
+    MakeSampleFile(sample);
+    const std::string sampleBytes = ReadFileBytes(sample);
+    for (const Change& c : changes) {
+        std::string before = c.before;
+        if (before.empty()) {
+            StgPtr<IStgElement> root = OpenStgFile(sample, GENERIC_READ);
+            before = c.read(root.Get());
+        }
+        bool completed = false;
+        for (unsigned nth = 1; nth < 300 && !completed; ++nth) {
+            SCOPED_TRACE(std::string(c.what) + ", write call " + std::to_string(nth) + " fails");
+            const std::string path = HomePath("change.kds");
+            WriteFileBytes(path, sampleBytes);
+            HRESULT hr = E_FAIL;
+            {
+                StgPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ | GENERIC_WRITE);
+                ASSERT_TRUE(root);
+                ScopedFailure failure(Call::PWrite, nth, EIO);
+                hr = c.apply(root.Get());
+                completed = failure.Failures() == 0;
+            }
+            StgPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ);
+            ASSERT_TRUE(root);
+            const std::string now = c.read(root.Get());
+            if (SUCCEEDED(hr))
+                EXPECT_EQ(now, c.after);
+            else
+                EXPECT_TRUE(now == before || now == c.after) << now.substr(0, 40);
+            EXPECT_EQ(WalkFile(path, GENERIC_READ).hr, S_OK);
+        }
+        EXPECT_TRUE(completed) << c.what;
+    }
+}
