@@ -25,6 +25,7 @@ public:
     void Resize(int width, int height, std::uint32_t fill = 0x00FFFFFFu);
 
     // Direct access; hold Lock() while reading or writing from more than one thread.
+    // SavePng excepted, no member takes the lock itself.
     std::uint32_t* Row(int y) { return m_pixels.data() + static_cast<size_t>(y) * m_width; }
     const std::uint32_t* Row(int y) const
     {
@@ -39,7 +40,7 @@ public:
     void FillRect(int left, int top, int right, int bottom, std::uint32_t rgb);
 
     // Writes the surface as an 8-bit RGB PNG file (through a temporary file beside it);
-    // false when it cannot be written.
+    // false when it cannot be written. Takes the lock itself.
     bool SavePng(const std::string& path) const;
 
 private:

@@ -2,11 +2,13 @@
 //
 // GDI objects: stock objects, solid brushes, pens, fonts and bitmaps, selecting them into a
 // device context and deleting them. Handles are small numbers in a table of this layer; a
-// stock object is never deleted, and an object still selected into a DC is deleted when the
-// DC lets go of it.
+// stock object is never deleted. A DC whose selected object was deleted draws with the
+// default object of that kind instead (never with freed memory).
 #pragma once
 
 #include "platform/win32/kernel/win_base.h"
+
+#include <type_traits>
 
 #define WHITE_BRUSH 0
 #define LTGRAY_BRUSH 1
@@ -136,6 +138,28 @@ DWORD GetObjectType(HGDIOBJ h);
 // Fills a LOGFONT, LOGBRUSH, LOGPEN or BITMAP; returns the bytes written (0 on failure).
 int GetObject(HANDLE h, int c, LPVOID pv);
 #define GetObjectA GetObject
+
+namespace glimmora::gdi {
+
+// The handle kinds that stand for a GDI object wherever HGDIOBJ is asked for.
+template <typename H>
+concept GdiHandle = std::is_same_v<H, HBRUSH> || std::is_same_v<H, HPEN> || std::is_same_v<H,
+    HFONT> || std::is_same_v<H, HBITMAP> || std::is_same_v<H, HRGN> || std::is_same_v<H, HPALETTE>;
+
+} // namespace glimmora::gdi
+
+template <glimmora::gdi::GdiHandle H> inline HGDIOBJ SelectObject(HDC hdc, H h)
+{
+    return SelectObject(hdc, reinterpret_cast<HGDIOBJ>(h));
+}
+template <glimmora::gdi::GdiHandle H> inline BOOL DeleteObject(H h)
+{
+    return DeleteObject(reinterpret_cast<HGDIOBJ>(h));
+}
+template <glimmora::gdi::GdiHandle H> inline DWORD GetObjectType(H h)
+{
+    return GetObjectType(reinterpret_cast<HGDIOBJ>(h));
+}
 
 namespace glimmora::gdi {
 

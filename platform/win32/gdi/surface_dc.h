@@ -25,8 +25,11 @@ HWND SurfaceDCWindow(HDC hdc);
 // The surface behind a memory DC's selected bitmap or a window DC (tests look at pixels).
 std::shared_ptr<display::Surface> DCSurface(HDC hdc);
 
-// The colour of a system-colour index as the flat style draws it; a system-colour brush
-// (HBRUSH)(index + 1) resolves through this. Installed by the user layer.
-void SetSystemColourSource(std::function<COLORREF(int index)> source);
+// The colour of a system-colour index (COLOR_*) as the flat style draws it, CLR_INVALID for
+// an unknown one. GetSysColor answers with it, and a brush given as (HBRUSH)(index + 1)
+// paints with it.
+COLORREF SystemColour(int index);
+// A stock brush of that colour (never deleted); null for an unknown index.
+HBRUSH SystemColourBrush(int index);
 
 } // namespace glimmora::gdi
