@@ -206,4 +206,12 @@ public:
     CString m_strText;
 };
 
-// The rows of CCmdTarget's own table (none) end every chain.
+// The wait cursor for the life of the object.
+class CWaitCursor {
+public:
+    CWaitCursor() { }
+    ~CWaitCursor() { }
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+    void Restore() { }
+};

@@ -127,13 +127,11 @@ void CFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle)
 {
     if (!bAddToTitle || !(m_dwStyleAtCreate & FWS_ADDTOTITLE))
         return;
+    // A document without a title of its own leaves the text to whoever set it.
     CDocument* pDoc = GetActiveDocument();
-    if (!pDoc)
+    if (!pDoc || pDoc->GetTitle().IsEmpty())
         return;
-    CString title = m_strTitle;
-    if (!pDoc->GetTitle().IsEmpty())
-        title = title.IsEmpty() ? pDoc->GetTitle() : pDoc->GetTitle() + " - " + title;
-    SetWindowText(title);
+    SetWindowText(m_strTitle.IsEmpty() ? pDoc->GetTitle() : pDoc->GetTitle() + " - " + m_strTitle);
 }
 
 void CFrameWnd::SetActiveView(CView* pViewNew, BOOL bNotify)

@@ -275,13 +275,12 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
     HWND hWnd
         = ::CreateWindowEx(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style),
             cs.x, cs.y, cs.cx, cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
-    AfxUnhookWindowCreate();
-    if (!hWnd) {
-        // A window that failed after the hook attached it has been through WM_NCDESTROY,
-        // which detached it and ran PostNcDestroy.
-        return FALSE;
-    }
-    return TRUE;
+    // A window the hook attached and that then failed has been through WM_NCDESTROY, which
+    // ran PostNcDestroy; one the hook never saw gets it here, so a failed Create always
+    // leaves a self-deleting object deleted.
+    if (!AfxUnhookWindowCreate())
+        PostNcDestroy();
+    return hWnd != nullptr;
 }
 
 BOOL CWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,

@@ -223,6 +223,13 @@ public:
     BOOL KillTimer(UINT_PTR nIDEvent);
     DWORD GetStyle() const;
     BOOL IsFrameWnd() const;
+    // Tool tips of the window's tools; the flag is all there is until tool tips exist.
+    BOOL EnableToolTips(BOOL bEnable = TRUE)
+    {
+        m_bToolTipsEnabled = bEnable;
+        return TRUE;
+    }
+    BOOL m_bToolTipsEnabled = FALSE;
     virtual BOOL IsFrameWndKind() const { return FALSE; }
 
     // Routing through a window: the window's own table (views and frames add their partners).
