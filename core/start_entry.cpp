@@ -1,28 +1,171 @@
 // core/start_entry.cpp
 //
-// kdxStartCorvan: keeps the application to one instance per user, loads the settings, records
-// where the library lives and saves the settings again when the application ends. The master
-// frame, the request hand-over to a running instance and the message loop arrive with the
-// window layer; until then a first instance ends as soon as its settings are saved.
+// kdxStartCorvan: the whole application runs inside this one call. It keeps the application
+// to one instance per user (the named event "CorvaWorldWideEvent"): a later start hands its
+// request to the first instance's master window as WM_COPYDATA and returns. The first instance
+// loads the settings, records where the library lives, creates the hidden master frame,
+// dispatches its request (which starts the windows' threads) and runs the master thread's
+// message loop until the last window thread has ended; the settings are saved on the way out.
+//
+// The request is read from the command line the host passes (program first), split back into
+// the host's argument vector.
 #include "core/start_entry.h"
 
+#include "core/master_frame.h"
+#include "core/open_request.h"
 #include "core/options.h"
 #include "core/path_functions.h"
 #include "core/settings.h"
-#include "platform/afx/cstring.h"
+#include "platform/display/display.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
+#include "platform/win32/user/window.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
 const char kInstanceEventName[] = "CorvaWorldWideEvent";
+const char kMasterClassName[] = "CorvaMasterWindow";
+constexpr DWORD kMasterWaitMs = 5000;
+constexpr DWORD kMasterLookMs = 500;
+
+CMainApp theApp;
+
+// The library is loaded: the application object starts.
+struct AppStart {
+    AppStart() { theApp.InitInstance(); }
+} g_appStart;
 
 void CriticalError(const char* text)
 {
     MessageBox(nullptr, text, "Glimmora", MB_OK | MB_ICONSTOP);
 }
 
+// A second start hands its request to the first instance's master window, which may still be
+// starting: look at once, then every 500 ms for 5000 ms.
+HWND WaitForMasterWindow()
+{
+    const DWORD first = GetTickCount();
+    for (;;) {
+        HWND master = FindWindow(kMasterClassName, nullptr);
+        if (master || GetTickCount() - first > kMasterWaitMs)
+            return master;
+        Sleep(kMasterLookMs);
+    }
+}
+
+// Interrupting a first instance (Ctrl+C, a terminate request) closes its windows, so the
+// application ends as it does when the user closes the last one and the settings are saved.
+// A second interrupt ends the process at once.
+class InterruptWatch {
+public:
+    InterruptWatch()
+    {
+        if (pipe(s_pipe) != 0)
+            return;
+        m_watcher = std::thread([] {
+            char c = 0;
+            while (read(s_pipe[0], &c, 1) == 1 && c == 'i')
+                CloseEveryWindow();
+        });
+        struct sigaction sa { };
+        sa.sa_handler = &OnSignal;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGINT, &sa, &m_oldInt);
+        sigaction(SIGTERM, &sa, &m_oldTerm);
+        m_installed = true;
+    }
+    ~InterruptWatch()
+    {
+        if (!m_installed)
+            return;
+        sigaction(SIGINT, &m_oldInt, nullptr);
+        sigaction(SIGTERM, &m_oldTerm, nullptr);
+        const char stop = 's';
+        (void)!write(s_pipe[1], &stop, 1);
+        m_watcher.join();
+        close(s_pipe[0]);
+        close(s_pipe[1]);
+    }
+    InterruptWatch(const InterruptWatch&) = delete;
+    InterruptWatch& operator=(const InterruptWatch&) = delete;
+
+private:
+    static void OnSignal(int sig)
+    {
+        if (s_interrupted.exchange(true)) {
+            signal(sig, SIG_DFL);
+            raise(sig);
+            return;
+        }
+        const char c = 'i';
+        (void)!write(s_pipe[1], &c, 1);
+    }
+    static void CloseEveryWindow()
+    {
+        HWND master = GetMasterWindow();
+        const DWORD self = GetCurrentProcessId();
+        EnumWindows(
+            [](HWND h, LPARAM l) -> BOOL {
+                DWORD pid = 0;
+                GetWindowThreadProcessId(h, &pid);
+                if (pid == static_cast<DWORD>(l >> 32) && h != GetMasterWindow())
+                    PostMessage(h, WM_CLOSE, 0, 0);
+                return TRUE;
+            },
+            static_cast<LPARAM>(static_cast<LONG_PTR>(self) << 32));
+        // With no window left to close, the master ends by itself.
+        if (master)
+            PostMessage(master, WM_CLOSE, 0, 0);
+    }
+
+    static inline int s_pipe[2] = { -1, -1 };
+    static inline std::atomic<bool> s_interrupted { false };
+    std::thread m_watcher;
+    struct sigaction m_oldInt { };
+    struct sigaction m_oldTerm { };
+    bool m_installed = false;
+};
+
 } // namespace
+
+CMainApp::CMainApp()
+{
+    afxContextIsDLL = TRUE;
+}
+
+BOOL CMainApp::InitInstance()
+{
+    SetProcessAffinityMask(GetCurrentProcess(), 1);
+    return CWinApp::InitInstance();
+}
+
+int CMainApp::ExitInstance()
+{
+    if (AfxHasWindowCreateHook())
+        AfxUnhookWindowCreate();
+    return CWinApp::ExitInstance();
+}
+
+CMainApp& GetMainApp()
+{
+    return theApp;
+}
+
+CString MakeHelpFilePath(LPCTSTR libraryPath)
+{
+    CString path(libraryPath);
+    const int slash = path.ReverseFind('/');
+    if (path.Mid(slash + 1) == "libCorvan.so")
+        return path.Left(slash + 1) + "corva.hlp";
+    return path;
+}
 
 BOOL LoadAllSettings()
 {
@@ -37,21 +180,59 @@ void SaveAllSettings()
 
 extern "C" int kdxStartCorvan(const char* commandLine)
 {
-    (void)commandLine;
+    // 1-2: where the library lives; the framework's start with the host's command line.
+    char module[4096] = {};
+    const HMODULE self
+        = glimmora::GetModuleOfAddress(reinterpret_cast<const void*>(&kdxStartCorvan));
+    const DWORD length = GetModuleFileName(self, module, sizeof module);
+    theApp.SetHelpFilePath(length && length < sizeof module ? MakeHelpFilePath(module) : CString());
+    const CString libraryFolder = GetLibraryFolder();
+    theApp.AfxWinInit(commandLine);
+
+    // 3: the request.
+    COpenRequest request;
+    AfxParseCommandLine(commandLine, request);
+
+    // 4-5: one instance per user.
     HANDLE instance = CreateEvent(nullptr, FALSE, FALSE, kInstanceEventName);
     if (!instance) {
         CriticalError("Critical error: -2");
-        return -2;
+        return kStartNoInstanceEvent;
     }
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        // Another instance runs; handing it the request needs its master window.
         CloseHandle(instance);
+        HWND master = WaitForMasterWindow();
+        // A request that reached nobody is a failure, not a success.
+        if (!master || !request.SendTo(master))
+            return kStartRequestNotDelivered;
         return 0;
     }
 
+    // 6-10: the first instance.
     LoadAllSettings();
-    WriteSettingString("General", "Path", GetLibraryFolder());
+    WriteSettingString("General", "Path", libraryFolder);
+    if (strcmp(glimmora::display::CurrentDisplay().Name(), "headless") == 0)
+        fprintf(stderr,
+            "Glimmora runs on the headless display: nothing is shown. It ends when its last "
+            "window is closed, or at Ctrl+C.\n");
+
+    // 11-13: the master frame and the message loop.
+    int result = kStartNoMasterFrame;
+    CMasterFrame* master = CreateMasterFrame();
+    if (!master) {
+        CriticalError("Critical error: -4");
+    } else {
+        InterruptWatch interrupts;
+        theApp.m_pMainWnd = master;
+        master->ShowWindow(SW_HIDE);
+        request.Dispatch();
+        result = theApp.Run();
+        theApp.m_pMainWnd = nullptr;
+        UnregisterMasterClass();
+    }
+
+    // 14.
     SaveAllSettings();
     CloseHandle(instance);
-    return 0;
+    return result;
 }

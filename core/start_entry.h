@@ -1,12 +1,33 @@
 // core/start_entry.h
 //
-// The main library's start entry point and the loading and saving of every persistent
-// setting around the application's lifetime.
+// The main library's start entry point, its application object, and the loading and saving of
+// every persistent setting around the application's lifetime.
 #pragma once
 
-#include "platform/win32/kernel/win_base.h"
+#include "platform/afx/win_thread.h"
 
 extern "C" int kdxStartCorvan(const char* commandLine);
 
 BOOL LoadAllSettings();
 void SaveAllSettings();
+
+// The library's one application object: the host's thread while kdxStartCorvan runs.
+class CMainApp : public CWinApp {
+public:
+    CMainApp();
+    // Pins the process to the first processor, then the framework's own start.
+    BOOL InitInstance() override;
+    // Drops a window-creation hook the thread may still hold, then the framework's exit.
+    int ExitInstance() override;
+};
+
+CMainApp& GetMainApp();
+
+// Exit codes of kdxStartCorvan.
+constexpr int kStartNoInstanceEvent = -2;
+constexpr int kStartRequestNotDelivered = -3;
+constexpr int kStartNoMasterFrame = -4;
+
+// The help-file path for a library file: the file name "libCorvan.so" becomes "corva.hlp";
+// a library of another name keeps its own path.
+CString MakeHelpFilePath(LPCTSTR libraryPath);

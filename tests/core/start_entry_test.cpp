@@ -1,23 +1,48 @@
 // tests/core/start_entry_test.cpp
 //
-// The start entry point as far as it goes without windows: a first instance records where the
-// library lives and saves the options; while another holder has the single-instance event, a
-// start hands over and writes nothing.
+// The start entry point in this process: a first instance records where the library lives,
+// opens the default explorer window and, once that window is closed, saves the options and
+// returns 0; while another holder has the single-instance event and no master window comes, a
+// start writes nothing and reports that its request reached nobody.
 #include "core/options.h"
 #include "core/path_functions.h"
 #include "core/settings.h"
 #include "core/start_entry.h"
 #include "platform/win32/kernel/kernel.h"
+#include "platform/win32/user/message_queue.h"
+#include "platform/win32/user/window.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 TEST(StartEntry, FirstInstanceWritesPathAndSavesOptions)
 {
-    ASSERT_EQ(kdxStartCorvan(""), 0);
+    const char* home = getenv("HOME");
+    std::string folder = home && *home ? home : "/";
+    const std::string title = "Glimmora " + folder.substr(folder.rfind('/') + 1);
 
-    CString folder = GetLibraryFolder();
-    EXPECT_FALSE(folder.IsEmpty());
-    EXPECT_EQ(ReadSettingString("General", "Path", "(none)"), folder);
+    int result = 99;
+    HANDLE done = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    std::thread app([&] {
+        result = kdxStartCorvan("corva -nologo");
+        SetEvent(done);
+    });
+    // The window of another thread announces itself to nobody: look again whenever a short
+    // wait for the application's end runs out.
+    HWND explorer = nullptr;
+    const DWORD start = GetTickCount();
+    while (!explorer && GetTickCount() - start < 30000
+        && WaitForSingleObject(done, 20) == WAIT_TIMEOUT)
+        explorer = FindWindow(nullptr, title.c_str());
+    ASSERT_NE(explorer, nullptr);
+    PostMessage(explorer, WM_CLOSE, 0, 0);
+    app.join();
+    CloseHandle(done);
+    EXPECT_EQ(result, 0);
+
+    CString libraryFolder = GetLibraryFolder();
+    EXPECT_FALSE(libraryFolder.IsEmpty());
+    EXPECT_EQ(ReadSettingString("General", "Path", "(none)"), libraryFolder);
     // SaveOptions ran: an option that only exists once saved is there with its default.
     EXPECT_EQ(ReadSettingDword("General", "Gamma", 0), 100u);
 }
@@ -27,7 +52,8 @@ TEST(StartEntry, RunningInstanceKeepsTheStartFromWriting)
     HANDLE running = CreateEvent(nullptr, FALSE, FALSE, "CorvaWorldWideEvent");
     ASSERT_NE(running, nullptr);
 
-    EXPECT_EQ(kdxStartCorvan("/album:x.kda"), 0);
+    // No master window appears within the 5 s a start waits for one.
+    EXPECT_EQ(kdxStartCorvan("corva /album:x.kda"), kStartRequestNotDelivered);
     EXPECT_EQ(ReadSettingString("General", "Path", "(none)"), CString("(none)"));
     EXPECT_EQ(ReadSettingDword("General", "Gamma", 0), 0u);
 

@@ -1,10 +1,17 @@
 // platform/win32/user/automation.h
 //
-// The automation interface of the user layer: how tests (and the headless display) answer
-// message boxes and see what was shown. Responders queue up in order; each one answers the
-// next box shown by any thread. A box that no responder answers is answered by its default
-// button and reported on stderr, so a test never hangs on a box nobody expected.
-// Grows with the window layer (find windows, click, type, modal dialogs).
+// The automation interface of the user layer: how tests (and the headless display) drive
+// the interface in place of a person. Find windows by class, title or control id; read their
+// text and state; click, type and select; press hot keys; answer the next modal dialog or
+// message box; save a window's surface as PNG.
+//
+// Message-box and dialog responders queue up in order; each one answers the next box (or
+// dialog) shown by any thread. A box or modal dialog that no responder answers ends with its
+// default button (IDCANCEL for a dialog) and is reported on stderr, so a test never hangs on
+// a box nobody expected.
+//
+// Input is posted, as a display would post it: a test runs the owning thread's message loop
+// (or lets it run) to see its effect.
 #pragma once
 
 #include "platform/win32/kernel/win_base.h"
@@ -53,5 +60,74 @@ bool LastMessageBoxWasUnanswered();
 // by MB_DEFBUTTONn among the type's buttons (the first one when n is past the last); 0 for
 // an unknown button set.
 int DefaultMessageBoxButton(UINT type);
+
+// --- Windows ---------------------------------------------------------------------------------
+
+// A top-level window of any process of the user whose class and title match (null: any);
+// with parent, a descendant of parent instead (depth first). Null when there is none.
+HWND FindWindowByClass(const char* className, HWND parent = nullptr);
+HWND FindWindowByTitle(const char* title, HWND parent = nullptr);
+// The descendant of parent whose control id is id (depth first), or null.
+HWND FindWindowByControlId(HWND parent, int id);
+
+// A window's title (any process), class name, and state.
+std::string WindowText(HWND hwnd);
+std::string WindowClassName(HWND hwnd);
+bool IsVisible(HWND hwnd); // the window and its ancestors have WS_VISIBLE
+bool IsEnabled(HWND hwnd);
+
+// --- Input -----------------------------------------------------------------------------------
+
+// Posts WM_LBUTTONDOWN and WM_LBUTTONUP at the centre of the window's client area (or at
+// the given client point). A disabled window (or one with a disabled ancestor) gets nothing
+// and false is returned.
+bool Click(HWND hwnd);
+bool ClickAt(HWND hwnd, int x, int y);
+// Posts WM_KEYDOWN, WM_CHAR and WM_KEYUP for each character of UTF-8 text (WM_CHAR carries
+// the character; keys are the characters' virtual keys). False for a disabled window.
+bool Type(HWND hwnd, const std::string& text);
+// Posts WM_KEYDOWN and WM_KEYUP of one virtual key.
+bool PressKey(HWND hwnd, UINT virtualKey);
+// Selects item index of a list or combo box: sends LB_SETCURSEL or CB_SETCURSEL and then
+// notifies the parent with WM_COMMAND (LBN_SELCHANGE / CBN_SELCHANGE), as a click would.
+bool Select(HWND hwnd, int index);
+// Reports a key combination to the display as if pressed; a hot key registered for it in
+// this process is delivered. False when no hot key of this process matches.
+bool InjectHotKey(UINT modifiers, UINT virtualKey);
+
+// --- Modal dialogs ---------------------------------------------------------------------------
+
+// What one modal dialog showed when it began, and how it ended.
+struct DialogRecord {
+    HWND hwnd = nullptr;
+    std::string title;
+    int templateId = 0; // the dialog template's resource id, 0 when built in memory
+    int result = 0; // what the modal loop returned
+    bool answered_by_responder = false;
+};
+
+// Acts on a running modal dialog (clicks, types, ends it with EndDialog); called on the
+// dialog's thread inside its modal loop, once the dialog is shown.
+using DialogResponder = std::function<void(HWND dialog)>;
+
+void PushDialogResponder(DialogResponder responder);
+size_t ClearDialogResponders();
+size_t PendingDialogResponders();
+
+// Used by the dialog layer when a modal dialog starts: runs the next responder on it and
+// returns true, or, with none queued, reports the dialog on stderr and returns false, upon
+// which the caller ends the dialog with IDCANCEL.
+bool AnswerModalDialog(HWND dialog, int templateId);
+// Used by the dialog layer when a modal dialog ends: completes its record.
+void ModalDialogEnded(HWND dialog, int result);
+// Every modal dialog shown so far in this process, oldest first; and forgetting them.
+std::vector<DialogRecord> ShownDialogs();
+void ClearShownDialogs();
+
+// --- Surfaces --------------------------------------------------------------------------------
+
+// Saves the surface of the window's top-level window, cut to the window itself, as PNG.
+// False for a window of another process or when the file cannot be written.
+bool SaveWindowPng(HWND hwnd, const std::string& path);
 
 } // namespace glimmora::automation

@@ -1,0 +1,113 @@
+// core/corva_doc.h
+//
+// CCorvaDoc: the base of every document of the library. Adds to the framework's document a
+// reference count (documents are shared between windows and threads), the two-word hint
+// record its views answer, a busy flag, the window layout of its window kind with its registry
+// form, and the library's own virtual operations with their base behaviour.
+#pragma once
+
+#include "core/window_layout.h"
+#include "platform/afx/document.h"
+#include "platform/afx/view.h"
+
+// The hint record a view receives as the lHint of OnUpdate; a query writes its answer into
+// param. param is pointer-sized: some hints carry the address of a name.
+struct ViewHint {
+    DWORD code;
+    DWORD_PTR param;
+};
+
+// Hint codes of the core.
+constexpr DWORD kHintOpened = 6; // the frame is up: views fill themselves
+constexpr DWORD kHintQueryViewKind = 13;
+constexpr DWORD kHintQueryViewInfo = 14;
+constexpr DWORD kHintEachView = 41;
+constexpr DWORD kHintFocusItem = 68; // param points to the item's name
+constexpr DWORD kHintBossHide = 75;
+constexpr DWORD kHintBossShow = 76;
+constexpr DWORD kHintClosing = 84;
+constexpr DWORD kHintSoundEnded = 95;
+
+class CCorvaDoc : public CDocument {
+    DECLARE_DYNCREATE(CCorvaDoc)
+public:
+    CCorvaDoc();
+    ~CCorvaDoc() override;
+
+    // ---- sharing ------------------------------------------------------------------------
+    LONG AddRef();
+    // Deletes the document when the count reaches 0; returns the new count.
+    LONG Release();
+    LONG GetRefCount() const { return m_refCount; }
+    // The template belonged to a thread that has ended: forget it.
+    void DetachTemplate();
+
+    // ---- views --------------------------------------------------------------------------
+    // Every view but pSender gets {code, param}.
+    void Notify(CView* pSender, DWORD code, DWORD_PTR param);
+    // One view's answer to {code, param}; -1 without a view.
+    DWORD_PTR QueryView(CView* pView, DWORD code, DWORD_PTR param);
+    void SendHintToEachView(DWORD_PTR param);
+    CFrameWnd* GetFrame();
+    CView* FindViewByKind(DWORD kind, DWORD_PTR* pInfo = nullptr);
+    void ReinitViews();
+    void EnableViewToolTips(BOOL bEnable);
+
+    // ---- layout and state -----------------------------------------------------------------
+    DWORD GetViewStyle(int pane) const; // pane 1..4; 0 for any other
+    DWORD GetLayoutMosaic() const { return m_layout.m_layoutMosaic; }
+    void SetBusy(DWORD busy) { m_busy = busy; }
+    DWORD IsBusy() const { return m_busy; }
+    void LoadWindowLayout(LPCTSTR section);
+    void SaveWindowLayout(LPCTSTR section);
+
+    // ---- the library's operations ---------------------------------------------------------
+    virtual void ReleaseStorage() { }
+    virtual void OnOptionsChanged(DWORD ignored);
+    virtual BOOL IsAlbum() { return FALSE; }
+    virtual BOOL IsDataDocument() { return FALSE; }
+    virtual BOOL IsWallpaperChangerDocument() { return FALSE; }
+    virtual BOOL IsParkingDocument() { return FALSE; }
+    virtual void SaveThumbnailSettings() { }
+    virtual DWORD GetKindFamily() { return 0; }
+    virtual BOOL GetImageViewFlag() { return TRUE; }
+    virtual DWORD GetDocumentKind() { return 0; }
+    virtual void GetSourcePath(CString& out) { out.Empty(); }
+    virtual DWORD GetDefaultDropEffect(DWORD keyState) { return keyState; }
+    virtual void OpenFiles(CStringArray& paths) { (void)paths; }
+    virtual void Paste() { }
+    virtual void CloseContents() { }
+    virtual BOOL ExecuteAction(DWORD code)
+    {
+        (void)code;
+        return FALSE;
+    }
+    virtual BOOL GetImageStateFlag() { return FALSE; }
+    // kind 1 an image window, 2 an explorer window, 4 an album window; others nothing.
+    virtual void OpenWindowForKind(int kind, LPCTSTR path);
+    virtual DWORD IsBrowser() { return 0; }
+    virtual void ResolveItemPath(CString& out, LPCTSTR path) { out = path; }
+    virtual BOOL IsEditField(DWORD fieldId)
+    {
+        (void)fieldId;
+        return FALSE;
+    }
+    virtual void LoadSettings() { }
+    virtual void SaveSettings() { }
+
+    // ---- framework ----------------------------------------------------------------------
+    // The frame's window text becomes the product's prefix and the name; the framework's own
+    // title stays as it was.
+    void SetTitle(LPCTSTR lpszTitle) override;
+    BOOL OnNewDocument() override;
+    // Hint 84 to the views, the framework's closing; a document that is not auto-deleted (a
+    // shared one) is then released once.
+    void OnCloseDocument() override;
+
+    CWindowLayout m_layout;
+
+protected:
+    DWORD m_busy = 0;
+    volatile LONG m_refCount = 1;
+    BYTE m_playerBound = FALSE;
+};

@@ -1,0 +1,319 @@
+// core/master_frame.cpp
+//
+// CMasterFrame: window registry and broadcast relay, live-thread count, requests from another
+// instance, volume changes, the boss key and the end of the application.
+#include "core/master_frame.h"
+
+#include "core/corva_doc.h"
+#include "core/open_request.h"
+#include "core/registered_messages.h"
+#include "core/ui_threads.h"
+#include "platform/afx/win_thread.h"
+#include "platform/win32/kernel/kernel.h"
+#include "platform/win32/user/hot_key.h"
+
+#include <atomic>
+
+IMPLEMENT_DYNAMIC(CMasterFrame, CFrameWnd)
+
+namespace {
+
+const char kMasterClassName[] = "CorvaMasterWindow";
+
+std::atomic<CMasterFrame*> g_pMasterFrame { nullptr };
+std::atomic<HWND> g_hwndMaster { nullptr };
+
+BOOL PostToMaster(WPARAM wParam, LPARAM lParam)
+{
+    HWND master = g_hwndMaster.load();
+    if (!master)
+        return FALSE;
+    return ::PostMessage(master, WM_CORVA_NOTIFICATOR, wParam, lParam);
+}
+
+} // namespace
+
+// ---- records --------------------------------------------------------------------------------
+
+void BroadcastRecord::MarkReceived()
+{
+    std::atomic_ref<DWORD> count(pending);
+    DWORD v = count.load();
+    while (v > 0 && !count.compare_exchange_weak(v, v - 1)) { }
+}
+
+DWORD BroadcastRecord::GetPending() const
+{
+    return std::atomic_ref<DWORD>(const_cast<DWORD&>(pending)).load();
+}
+
+RegisteredWindows::~RegisteredWindows()
+{
+    for (INT_PTR i = 0; i < records.GetSize(); ++i)
+        delete static_cast<BroadcastRecord*>(records[i]);
+}
+
+// ---- posting to the master ------------------------------------------------------------------
+
+CMasterFrame* GetMasterFrame()
+{
+    return g_pMasterFrame.load();
+}
+
+HWND GetMasterWindow()
+{
+    return g_hwndMaster.load();
+}
+
+BOOL RegisterWindow(HWND hWnd)
+{
+    return PostToMaster(1, reinterpret_cast<LPARAM>(hWnd));
+}
+
+BOOL UnregisterWindow(HWND hWnd)
+{
+    return PostToMaster(2, reinterpret_cast<LPARAM>(hWnd));
+}
+
+BOOL PostBroadcast(DWORD code, HWND sender, BroadcastRecord* record)
+{
+    if (!g_hwndMaster.load())
+        return FALSE;
+    if (record)
+        record->sender = sender;
+    return PostToMaster(code, reinterpret_cast<LPARAM>(record));
+}
+
+// ---- the frame --------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CMasterFrame, CFrameWnd)
+ON_WM_CREATE()
+ON_WM_COPYDATA()
+ON_REGISTERED_MESSAGE(WM_CORVA_NOTIFICATOR, OnNotificator)
+ON_REGISTERED_MESSAGE(WM_CORVA_SCREENSAVER, OnScreenSaver)
+ON_WM_DEVICECHANGE()
+ON_WM_TIMER()
+ON_WM_HOTKEY()
+ON_WM_CLOSE()
+ON_WM_DESTROY()
+ON_WM_ENDSESSION()
+END_MESSAGE_MAP()
+
+CMasterFrame::CMasterFrame()
+{
+    InitializeCriticalSection(&m_storageLock);
+}
+
+CMasterFrame::~CMasterFrame()
+{
+    DeleteCriticalSection(&m_storageLock);
+}
+
+CMasterFrame* CreateMasterFrame()
+{
+    WNDCLASS wc {};
+    wc.style = 0;
+    wc.lpfnWndProc = &AfxWndProc;
+    wc.lpszClassName = kMasterClassName;
+    if (!RegisterClass(&wc))
+        return nullptr;
+    auto* frame = new CMasterFrame;
+    // A frame that fails has deleted itself.
+    if (!frame->Create(kMasterClassName, nullptr, WS_THICKFRAME, CFrameWnd::rectDefault)) {
+        UnregisterMasterClass();
+        return nullptr;
+    }
+    return frame;
+}
+
+int CMasterFrame::OnCreate(LPCREATESTRUCT lpcs)
+{
+    if (CFrameWnd::OnCreate(lpcs) == -1)
+        return -1;
+    g_pMasterFrame = this;
+    g_hwndMaster = m_hWnd;
+    // Another program may hold Ctrl+F12: the boss key is then unavailable.
+    RegisterHotKey(m_hWnd, kBossHotKeyId, MOD_CONTROL, VK_F12);
+    return 0;
+}
+
+void CMasterFrame::AddThread()
+{
+    InterlockedIncrement(&m_liveThreads);
+}
+
+void CMasterFrame::RemoveThread()
+{
+    if (InterlockedDecrement(&m_liveThreads) == 0)
+        ::PostMessage(m_hWnd, WM_CLOSE, 0, 0);
+}
+
+BOOL CMasterFrame::OnCopyData(CWnd* pWnd, COPYDATASTRUCT* pCopyDataStruct)
+{
+    if (pCopyDataStruct && pCopyDataStruct->dwData == kOpenRequestCopyData
+        && pCopyDataStruct->lpData) {
+        COpenRequest request;
+        // A request that breaks off part-way is dispatched as far as it was read.
+        request.LoadFromBytes(
+            static_cast<const BYTE*>(pCopyDataStruct->lpData), pCopyDataStruct->cbData);
+        request.Dispatch();
+    }
+    return CFrameWnd::OnCopyData(pWnd, pCopyDataStruct);
+}
+
+LRESULT CMasterFrame::OnNotificator(WPARAM wParam, LPARAM lParam)
+{
+    if (wParam == 1) {
+        if (lParam)
+            m_registry.windows.Add(HandleToDword(reinterpret_cast<HWND>(lParam)));
+        return 0;
+    }
+    if (wParam == 2) {
+        const DWORD h = HandleToDword(reinterpret_cast<HWND>(lParam));
+        for (INT_PTR i = m_registry.windows.GetSize() - 1; i >= 0; --i) {
+            if (m_registry.windows[i] == h)
+                m_registry.windows.RemoveAt(i);
+        }
+        return 0;
+    }
+    Relay(static_cast<DWORD>(wParam), reinterpret_cast<BroadcastRecord*>(lParam));
+    return 0;
+}
+
+void CMasterFrame::Relay(DWORD code, BroadcastRecord* record)
+{
+    if (!record)
+        return;
+    const INT_PTR n = m_registry.windows.GetSize();
+    std::atomic_ref<DWORD>(record->pending).store(static_cast<DWORD>(n));
+    for (INT_PTR i = 0; i < n; ++i) {
+        HWND target = DwordToHandle<HWND>(m_registry.windows[i]);
+        const BOOL deliver = target != record->sender && ::IsWindow(target);
+        // A window that died between the test and the post counts as skipped too, so its
+        // share of the count does not keep the record forever.
+        if (!deliver
+            || !::PostMessage(
+                target, WM_CORVA_BROADCAST_NOTIFICATION, code, reinterpret_cast<LPARAM>(record)))
+            record->MarkReceived();
+    }
+    for (INT_PTR i = m_registry.records.GetSize() - 1; i >= 0; --i) {
+        auto* held = static_cast<BroadcastRecord*>(m_registry.records[i]);
+        if (held->GetPending() == 0) {
+            delete held;
+            m_registry.records.RemoveAt(i);
+        }
+    }
+    m_registry.records.Add(record);
+}
+
+LRESULT CMasterFrame::OnScreenSaver(WPARAM wParam, LPARAM lParam)
+{
+    (void)wParam;
+    (void)lParam;
+    // The shared album storages close their files while the screen saver runs and reopen
+    // them after; the maps are empty until album storages are shared through this window.
+    EnterCriticalSection(&m_storageLock);
+    LeaveCriticalSection(&m_storageLock);
+    return 0;
+}
+
+BOOL CMasterFrame::OnDeviceChange(UINT nEventType, DWORD_PTR dwData)
+{
+    const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(dwData);
+    if ((nEventType == DBT_DEVICEARRIVAL || nEventType == DBT_DEVICEREMOVECOMPLETE) && header
+        && header->dbch_devicetype == DBT_DEVTYP_VOLUME)
+        SetTimer(kVolumeTimerId, kVolumeSettleMs); // a further change starts it again
+    return CFrameWnd::OnDeviceChange(nEventType, dwData);
+}
+
+void CMasterFrame::OnTimer(UINT_PTR nIDEvent)
+{
+    KillTimer(nIDEvent);
+    CFrameWnd::OnTimer(nIDEvent);
+    PostBroadcast(kBroadcastVolumesChanged, m_hWnd, new BroadcastRecord);
+}
+
+void CMasterFrame::OnHotKey(UINT nHotKeyId, UINT nKey1, UINT nKey2)
+{
+    (void)nKey2;
+    if (nHotKeyId == kBossHotKeyId && (nKey1 & MOD_CONTROL))
+        ToggleBossKey();
+}
+
+void CMasterFrame::ToggleBossKey()
+{
+    m_bossHidden = !m_bossHidden;
+    struct Walk {
+        DWORD process;
+        std::vector<HWND> windows;
+    } walk { GetCurrentProcessId(), {} };
+    EnumWindows(
+        [](HWND h, LPARAM l) -> BOOL {
+            auto* w = reinterpret_cast<Walk*>(l);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(h, &pid);
+            if (pid == w->process)
+                w->windows.push_back(h);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&walk));
+    for (HWND h : walk.windows)
+        ::SendMessage(h, WM_CORVA_BOSSKEY, 0, m_bossHidden ? 1 : 0);
+    // The notification-area icon is what brings the user back; only Ctrl+F12 does.
+    m_bossIconShown = m_bossHidden;
+}
+
+void CMasterFrame::OnClose()
+{
+    if (m_liveThreads != 0)
+        return;
+    EnterCriticalSection(&m_storageLock);
+    POSITION pos = m_storageToDocuments.GetStartPosition();
+    while (pos) {
+        void* storage = nullptr;
+        void* documents = nullptr;
+        m_storageToDocuments.GetNextAssoc(pos, storage, documents);
+        auto* list = static_cast<CPtrArray*>(documents);
+        for (INT_PTR i = 0; list && i < list->GetSize(); ++i) {
+            auto* doc = static_cast<CCorvaDoc*>((*list)[i]);
+            doc->DetachTemplate();
+            doc->Release();
+        }
+    }
+    m_running = FALSE;
+    LeaveCriticalSection(&m_storageLock);
+    DestroyWindow();
+}
+
+void CMasterFrame::OnDestroy()
+{
+    m_bossIconShown = FALSE;
+    UnregisterHotKey(m_hWnd, kBossHotKeyId);
+    CloseMagnifierWindow();
+    CFrameWnd::OnDestroy();
+    PostQuitMessage(0);
+}
+
+void CMasterFrame::OnEndSession(BOOL bEnding)
+{
+    if (bEnding) {
+        g_hwndMaster = nullptr;
+        m_running = FALSE;
+        OnScreenSaver(1, 0);
+        CloseMagnifierWindow();
+    }
+    CFrameWnd::OnEndSession(bEnding);
+}
+
+void CMasterFrame::PostNcDestroy()
+{
+    CMasterFrame* self = this;
+    if (g_pMasterFrame.compare_exchange_strong(self, nullptr))
+        g_hwndMaster = nullptr; // posts from now on fail instead of reaching a dead window
+    CFrameWnd::PostNcDestroy();
+}
+
+void UnregisterMasterClass()
+{
+    UnregisterClass(kMasterClassName, nullptr);
+}

@@ -1,0 +1,207 @@
+// platform/afx/frame_wnd.cpp
+//
+// CFrameWnd: creation with the first view, activation, command routing, layout, title and
+// closing.
+#include "platform/afx/frame_wnd.h"
+
+#include "platform/afx/document.h"
+#include "platform/afx/win_thread.h"
+
+IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
+
+const RECT CFrameWnd::rectDefault = { CW_USEDEFAULT, CW_USEDEFAULT, 0, 0 };
+
+BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
+ON_WM_CREATE()
+ON_WM_CLOSE()
+ON_WM_DESTROY()
+ON_WM_SIZE()
+ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
+END_MESSAGE_MAP()
+
+BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT& cs)
+{
+    if (!cs.lpszClass) {
+        AfxEndDeferRegisterClass();
+        cs.lpszClass = afxWndFrameOrView;
+    }
+    return TRUE;
+}
+
+BOOL CFrameWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
+    const RECT& rect, CWnd* pParentWnd, LPCTSTR lpszMenuName, DWORD dwExStyle,
+    CCreateContext* pContext)
+{
+    (void)lpszMenuName;
+    m_strTitle = lpszWindowName;
+    m_dwStyleAtCreate = dwStyle;
+    const BOOL useDefault = rect.left == CW_USEDEFAULT;
+    const int cx = useDefault ? CW_USEDEFAULT : rect.right - rect.left;
+    const int cy = useDefault ? CW_USEDEFAULT : rect.bottom - rect.top;
+    m_pCreateContext = pContext;
+    const BOOL ok = CreateEx(dwExStyle, lpszClassName, lpszWindowName,
+        dwStyle & ~FWS_ADDTOTITLE & ~FWS_PREFIXTITLE, rect.left, rect.top, cx, cy,
+        pParentWnd ? pParentWnd->m_hWnd : nullptr, nullptr, pContext);
+    m_pCreateContext = nullptr;
+    return ok;
+}
+
+BOOL CFrameWnd::LoadFrame(
+    UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext)
+{
+    m_nIDResource = nIDResource;
+    m_nIDHelp = nIDResource;
+    return Create(nullptr, "", dwDefaultStyle, rectDefault, pParentWnd, nullptr, 0, pContext);
+}
+
+int CFrameWnd::OnCreate(LPCREATESTRUCT lpcs)
+{
+    if (CWnd::OnCreate(lpcs) == -1)
+        return -1;
+    auto* context = static_cast<CCreateContext*>(lpcs->lpCreateParams);
+    if (!OnCreateClient(lpcs, context))
+        return -1;
+    RecalcLayout();
+    return 0;
+}
+
+BOOL CFrameWnd::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext)
+{
+    (void)lpcs;
+    if (pContext && pContext->m_pNewViewClass)
+        return CreateView(pContext, AFX_IDW_PANE_FIRST) != nullptr;
+    return TRUE;
+}
+
+CWnd* CFrameWnd::CreateView(CCreateContext* pContext, UINT nID)
+{
+    CObject* object = pContext->m_pNewViewClass->CreateObject();
+    CWnd* pView = dynamic_cast<CWnd*>(object);
+    if (!pView) {
+        delete object;
+        return nullptr;
+    }
+    const RECT zero = { 0, 0, 0, 0 };
+    if (!pView->Create(nullptr, nullptr, AFX_WS_DEFAULT_VIEW, zero, this, nID, pContext))
+        return nullptr; // the view deleted itself
+    return pView;
+}
+
+void CFrameWnd::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible)
+{
+    if (!m_pViewActive) {
+        CWnd* first = GetDescendantWindow(AFX_IDW_PANE_FIRST, TRUE);
+        if (first && first->IsKindOf(RUNTIME_CLASS(CView)))
+            SetActiveView(static_cast<CView*>(first), FALSE);
+    }
+    SendMessageToDescendants(WM_INITIALUPDATE, 0, 0, TRUE, TRUE);
+    if (bMakeVisible) {
+        ActivateFrame(-1);
+        if (m_pViewActive)
+            m_pViewActive->OnActivateView(TRUE, m_pViewActive, m_pViewActive);
+    }
+    if (pDoc)
+        pDoc->UpdateFrameCounts();
+    OnUpdateFrameTitle(TRUE);
+}
+
+void CFrameWnd::ActivateFrame(int nCmdShow)
+{
+    if (nCmdShow == -1)
+        nCmdShow = ::IsIconic(m_hWnd) ? SW_RESTORE : SW_SHOW;
+    ShowWindow(nCmdShow);
+    ::BringWindowToTop(m_hWnd);
+}
+
+void CFrameWnd::RecalcLayout(BOOL bNotify)
+{
+    (void)bNotify;
+    RECT client {};
+    GetClientRect(&client);
+    CWnd* pane = GetDescendantWindow(AFX_IDW_PANE_FIRST, TRUE);
+    if (pane && ::GetParent(pane->m_hWnd) == m_hWnd)
+        pane->MoveWindow(client, TRUE);
+}
+
+void CFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle)
+{
+    if (!bAddToTitle || !(m_dwStyleAtCreate & FWS_ADDTOTITLE))
+        return;
+    // A document without a title of its own leaves the text to whoever set it.
+    CDocument* pDoc = GetActiveDocument();
+    if (!pDoc || pDoc->GetTitle().IsEmpty())
+        return;
+    SetWindowText(m_strTitle.IsEmpty() ? pDoc->GetTitle() : pDoc->GetTitle() + " - " + m_strTitle);
+}
+
+void CFrameWnd::SetActiveView(CView* pViewNew, BOOL bNotify)
+{
+    CView* old = m_pViewActive;
+    if (old == pViewNew)
+        return;
+    m_pViewActive = pViewNew;
+    if (bNotify && old)
+        old->OnActivateView(FALSE, pViewNew, old);
+    if (bNotify && pViewNew)
+        pViewNew->OnActivateView(TRUE, pViewNew, old);
+}
+
+CDocument* CFrameWnd::GetActiveDocument()
+{
+    return m_pViewActive ? m_pViewActive->GetDocument() : nullptr;
+}
+
+BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo)
+{
+    if (m_pViewActive && m_pViewActive->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
+    CWinApp* app = AfxGetApp();
+    return app && app->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+void CFrameWnd::OnClose()
+{
+    CDocument* pDoc = GetActiveDocument();
+    if (pDoc && !pDoc->CanCloseFrame(this))
+        return;
+    if (pDoc && pDoc->m_bAutoDelete) {
+        // The document's last frame: closing the document destroys the frame.
+        BOOL other = FALSE;
+        POSITION pos = pDoc->GetFirstViewPosition();
+        while (pos) {
+            CView* v = pDoc->GetNextView(pos);
+            if (v && v->m_hWnd && v->GetParentFrame() != this)
+                other = TRUE;
+        }
+        if (!other) {
+            pDoc->OnCloseDocument();
+            return;
+        }
+    }
+    DestroyWindow();
+}
+
+void CFrameWnd::OnDestroy()
+{
+    m_pViewActive = nullptr;
+    CWnd::OnDestroy();
+}
+
+void CFrameWnd::OnSize(UINT nType, int cx, int cy)
+{
+    CWnd::OnSize(nType, cx, cy);
+    if (nType != SIZE_MINIMIZED)
+        RecalcLayout();
+}
+
+LRESULT CFrameWnd::OnIdleUpdateCmdUI(WPARAM, LPARAM)
+{
+    return 0;
+}
+
+void CFrameWnd::PostNcDestroy()
+{
+    delete this;
+}

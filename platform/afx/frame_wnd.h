@@ -1,0 +1,69 @@
+// platform/afx/frame_wnd.h
+//
+// CFrameWnd: a top-level window that holds a document's views. It creates its first view
+// from the creation context (OnCreateClient), keeps one view active, routes commands to the
+// active view (and through it to the document) before itself and the application, fills its
+// client area with the view (RecalcLayout), names itself after its document, and closes by
+// closing the document when it is the document's last frame. Control bars and splitters join
+// later.
+#pragma once
+
+#include "platform/afx/view.h"
+
+class CDocument;
+
+#define FWS_ADDTOTITLE 0x00008000u
+#define FWS_PREFIXTITLE 0x00004000u
+
+class CFrameWnd : public CWnd {
+    DECLARE_DYNCREATE(CFrameWnd)
+public:
+    CFrameWnd() = default;
+    ~CFrameWnd() override = default;
+
+    static const RECT rectDefault;
+
+    BOOL IsFrameWndKind() const override { return TRUE; }
+
+    virtual BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName,
+        DWORD dwStyle = WS_OVERLAPPEDWINDOW, const RECT& rect = rectDefault,
+        CWnd* pParentWnd = nullptr, LPCTSTR lpszMenuName = nullptr, DWORD dwExStyle = 0,
+        CCreateContext* pContext = nullptr);
+    virtual BOOL LoadFrame(UINT nIDResource,
+        DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, CWnd* pParentWnd = nullptr,
+        CCreateContext* pContext = nullptr);
+
+    virtual BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext);
+    CWnd* CreateView(CCreateContext* pContext, UINT nID = AFX_IDW_PANE_FIRST);
+    virtual void InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible);
+    virtual void ActivateFrame(int nCmdShow = -1);
+    virtual void RecalcLayout(BOOL bNotify = TRUE);
+    virtual void OnUpdateFrameTitle(BOOL bAddToTitle);
+
+    CView* GetActiveView() const { return m_pViewActive; }
+    void SetActiveView(CView* pViewNew, BOOL bNotify = TRUE);
+    virtual CDocument* GetActiveDocument();
+
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    // The active view (and its document), the frame itself, then the application.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;
+    void PostNcDestroy() override; // deletes the frame
+
+    int OnCreate(LPCREATESTRUCT lpcs);
+    void OnClose();
+    void OnDestroy();
+    void OnSize(UINT nType, int cx, int cy);
+    LRESULT OnIdleUpdateCmdUI(WPARAM, LPARAM);
+
+    UINT m_nIDHelp = 0;
+    UINT m_nIDResource = 0;
+    CView* m_pViewActive = nullptr;
+    CString m_strTitle;
+    DWORD m_dwStyleAtCreate = 0;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+
+private:
+    CCreateContext* m_pCreateContext = nullptr; // during Create only
+};

@@ -1,0 +1,52 @@
+// platform/afx/view.h
+//
+// CView: a child window of a frame that shows a document. It joins its document when its
+// window is created (from the frame's creation context) and leaves it when the object goes;
+// WM_INITIALUPDATE reaches OnInitialUpdate, which by default asks OnUpdate to show everything.
+// Commands go to the view, then to its document. A plain CView shows nothing.
+#pragma once
+
+#include "platform/afx/wnd.h"
+
+class CDocument;
+class CDocTemplate;
+class CFrameWnd;
+
+// What a frame hands its views while it is created.
+struct CCreateContext {
+    CRuntimeClass* m_pNewViewClass = nullptr;
+    CDocument* m_pCurrentDoc = nullptr;
+    CDocTemplate* m_pNewDocTemplate = nullptr;
+    class CView* m_pLastView = nullptr;
+    CFrameWnd* m_pCurrentFrame = nullptr;
+};
+
+#define AFX_WS_DEFAULT_VIEW (WS_CHILD | WS_VISIBLE | WS_BORDER)
+
+class CView : public CWnd {
+    DECLARE_DYNCREATE(CView)
+public:
+    CView() = default;
+    ~CView() override; // leaves the document
+
+    CDocument* GetDocument() const { return m_pDocument; }
+
+    virtual void OnInitialUpdate();
+    // lHint/pHint: what changed, as the document's sender put it.
+    virtual void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint);
+    virtual void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView);
+    virtual void OnDraw(HDC hDC);
+
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;
+    void PostNcDestroy() override; // deletes the view
+
+    int OnCreate(LPCREATESTRUCT lpcs);
+    void OnPaint();
+    LRESULT OnInitialUpdateMessage(WPARAM, LPARAM);
+
+    CDocument* m_pDocument = nullptr;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};

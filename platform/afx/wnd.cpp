@@ -1,0 +1,604 @@
+// platform/afx/wnd.cpp
+//
+// CWnd: attaching objects to windows, the framework's window procedure, message-map dispatch
+// with default processing, and the thin wrappers over the window layer.
+#include "platform/afx/wnd.h"
+
+#include "platform/afx/exceptions.h"
+#include "platform/afx/frame_wnd.h"
+#include "platform/afx/thread_state.h"
+#include "platform/afx/win_thread.h"
+#include "platform/win32/kernel/thread.h"
+
+#include <mutex>
+#include <set>
+#include <string>
+
+IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
+
+BOOL afxContextIsDLL = FALSE;
+const char afxWndFrameOrView[] = "AfxFrameOrView";
+const char afxWnd[] = "AfxWnd";
+
+AFX_THREAD_STATE* AfxGetThreadState()
+{
+    static thread_local AFX_THREAD_STATE state;
+    return &state;
+}
+
+BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
+ON_WM_NCDESTROY()
+END_MESSAGE_MAP()
+
+CWnd::CWnd(HWND hWnd)
+    : m_hWnd(hWnd)
+{
+}
+
+CWnd::~CWnd()
+{
+    if (m_hWnd && FromHandlePermanent(m_hWnd) == this) {
+        // The window outlives no object: destroy it, and forget it if that fails.
+        HWND hWnd = m_hWnd;
+        ::DestroyWindow(hWnd);
+        if (m_hWnd == hWnd)
+            Detach();
+    }
+}
+
+// ---- the object behind a handle ---------------------------------------------------------------
+
+CWnd* CWnd::FromHandlePermanent(HWND hWnd)
+{
+    if (!hWnd)
+        return nullptr;
+    auto& map = AfxGetThreadState()->m_permanentMap;
+    auto it = map.find(hWnd);
+    return it == map.end() ? nullptr : it->second;
+}
+
+CWnd* CWnd::FromHandle(HWND hWnd)
+{
+    if (!hWnd)
+        return nullptr;
+    if (CWnd* p = FromHandlePermanent(hWnd))
+        return p;
+    auto& temp = AfxGetThreadState()->m_temporaryMap;
+    auto it = temp.find(hWnd);
+    if (it != temp.end())
+        return it->second;
+    CWnd* p = new CWnd;
+    p->m_hWnd = hWnd;
+    temp[hWnd] = p;
+    return p;
+}
+
+void CWnd::DeleteTempMap()
+{
+    auto& temp = AfxGetThreadState()->m_temporaryMap;
+    for (auto& [hWnd, p] : temp) {
+        p->m_hWnd = nullptr; // a temporary object never destroys the window
+        delete p;
+    }
+    temp.clear();
+}
+
+BOOL CWnd::Attach(HWND hWndNew)
+{
+    if (!hWndNew || m_hWnd)
+        return FALSE;
+    m_hWnd = hWndNew;
+    AfxGetThreadState()->m_permanentMap[hWndNew] = this;
+    return TRUE;
+}
+
+HWND CWnd::Detach()
+{
+    HWND hWnd = m_hWnd;
+    if (hWnd) {
+        auto& map = AfxGetThreadState()->m_permanentMap;
+        auto it = map.find(hWnd);
+        if (it != map.end() && it->second == this)
+            map.erase(it);
+    }
+    m_hWnd = nullptr;
+    return hWnd;
+}
+
+BOOL CWnd::SubclassWindow(HWND hWnd)
+{
+    if (!Attach(hWnd))
+        return FALSE;
+    WNDPROC old = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtr(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AfxWndProc)));
+    if (old != &AfxWndProc)
+        m_pfnSuper = old;
+    return TRUE;
+}
+
+HWND CWnd::UnsubclassWindow()
+{
+    if (m_pfnSuper)
+        SetWindowLongPtr(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnSuper));
+    m_pfnSuper = nullptr;
+    return Detach();
+}
+
+// ---- the creation hook ---------------------------------------------------------------------
+
+namespace {
+
+LRESULT CbtFilterHook(int code, WPARAM wParam, LPARAM lParam)
+{
+    AFX_THREAD_STATE* state = AfxGetThreadState();
+    if (code != HCBT_CREATEWND || !state->m_pWndInit)
+        return CallNextHookEx(state->m_hHookOldCbtFilter, code, wParam, lParam);
+    HWND hWnd = reinterpret_cast<HWND>(wParam);
+    CWnd* pWnd = state->m_pWndInit;
+    state->m_pWndInit = nullptr; // only the first window made: children come later
+    pWnd->SubclassWindow(hWnd);
+    return CallNextHookEx(state->m_hHookOldCbtFilter, code, wParam, lParam);
+}
+
+} // namespace
+
+void AfxHookWindowCreate(CWnd* pWnd)
+{
+    AFX_THREAD_STATE* state = AfxGetThreadState();
+    if (!state->m_hHookOldCbtFilter)
+        state->m_hHookOldCbtFilter
+            = SetWindowsHookEx(WH_CBT, &CbtFilterHook, nullptr, GetCurrentThreadId());
+    state->m_pWndInit = pWnd;
+}
+
+BOOL AfxUnhookWindowCreate()
+{
+    AFX_THREAD_STATE* state = AfxGetThreadState();
+    if (state->m_hHookOldCbtFilter) {
+        UnhookWindowsHookEx(state->m_hHookOldCbtFilter);
+        state->m_hHookOldCbtFilter = nullptr;
+    }
+    if (state->m_pWndInit) {
+        state->m_pWndInit = nullptr;
+        return FALSE; // the hook never saw the window
+    }
+    return TRUE;
+}
+
+BOOL AfxHasWindowCreateHook()
+{
+    return AfxGetThreadState()->m_hHookOldCbtFilter != nullptr;
+}
+
+LPCTSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrBackground, HICON hIcon)
+{
+    static std::mutex lock;
+    static std::set<std::string> names; // names handed out stay valid for the process
+    char name[96];
+    snprintf(name, sizeof name, "Afx:%x:%lx:%lx:%lx", nClassStyle,
+        static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(hCursor)),
+        static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(hbrBackground)),
+        static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(hIcon)));
+    std::lock_guard guard(lock);
+    auto [it, added] = names.insert(name);
+    if (added) {
+        WNDCLASS wc {};
+        wc.style = nClassStyle;
+        wc.lpfnWndProc = &AfxWndProc;
+        wc.hCursor = hCursor;
+        wc.hbrBackground = hbrBackground;
+        wc.hIcon = hIcon;
+        wc.lpszClassName = it->c_str();
+        RegisterClass(&wc);
+    }
+    return it->c_str();
+}
+
+BOOL AfxEndDeferRegisterClass()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const char* name : { afxWnd, afxWndFrameOrView }) {
+            WNDCLASS wc {};
+            wc.style = CS_DBLCLKS;
+            wc.lpfnWndProc = &AfxWndProc;
+            wc.lpszClassName = name;
+            RegisterClass(&wc);
+        }
+    });
+    return TRUE;
+}
+
+// ---- the window procedure ---------------------------------------------------------------------
+
+LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam)
+{
+    AFX_THREAD_STATE* state = AfxGetThreadState();
+    const MSG saved = state->m_lastSentMsg;
+    state->m_lastSentMsg.hwnd = hWnd;
+    state->m_lastSentMsg.message = nMsg;
+    state->m_lastSentMsg.wParam = wParam;
+    state->m_lastSentMsg.lParam = lParam;
+    LRESULT result = 0;
+    // No exception leaves a message dispatch: a handler that throws answers as unhandled.
+    try {
+        result = pWnd->WindowProc(nMsg, wParam, lParam);
+    } catch (CException* e) {
+        e->Delete();
+    } catch (...) {
+    }
+    state->m_lastSentMsg = saved;
+    return result;
+}
+
+LRESULT AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam)
+{
+    if (nMsg == WM_QUERYAFXWNDPROC)
+        return 1;
+    CWnd* pWnd = CWnd::FromHandlePermanent(hWnd);
+    if (!pWnd)
+        return ::DefWindowProc(hWnd, nMsg, wParam, lParam);
+    return AfxCallWndProc(pWnd, hWnd, nMsg, wParam, lParam);
+}
+
+// ---- creation and destruction -----------------------------------------------------------------
+
+BOOL CWnd::PreCreateWindow(CREATESTRUCT& cs)
+{
+    if (!cs.lpszClass) {
+        AfxEndDeferRegisterClass();
+        cs.lpszClass = afxWnd;
+    }
+    return TRUE;
+}
+
+BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
+    int x, int y, int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu, LPVOID lpParam)
+{
+    CREATESTRUCT cs {};
+    cs.dwExStyle = dwExStyle;
+    cs.lpszClass = lpszClassName;
+    cs.lpszName = lpszWindowName;
+    cs.style = static_cast<LONG>(dwStyle);
+    cs.x = x;
+    cs.y = y;
+    cs.cx = nWidth;
+    cs.cy = nHeight;
+    cs.hwndParent = hWndParent;
+    cs.hMenu = nIDorHMenu;
+    cs.lpCreateParams = lpParam;
+    if (!PreCreateWindow(cs)) {
+        PostNcDestroy();
+        return FALSE;
+    }
+    AfxHookWindowCreate(this);
+    HWND hWnd
+        = ::CreateWindowEx(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style),
+            cs.x, cs.y, cs.cx, cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
+    // A window the hook attached and that then failed has been through WM_NCDESTROY, which
+    // ran PostNcDestroy; one the hook never saw gets it here, so a failed Create always
+    // leaves a self-deleting object deleted.
+    if (!AfxUnhookWindowCreate())
+        PostNcDestroy();
+    return hWnd != nullptr;
+}
+
+BOOL CWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
+    CWnd* pParentWnd, UINT nID, LPVOID lpParam)
+{
+    return CreateEx(0, lpszClassName, lpszWindowName, dwStyle | WS_CHILD, rect.left, rect.top,
+        rect.right - rect.left, rect.bottom - rect.top, pParentWnd ? pParentWnd->m_hWnd : nullptr,
+        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nID)), lpParam);
+}
+
+BOOL CWnd::DestroyWindow()
+{
+    if (!m_hWnd)
+        return FALSE;
+    return ::DestroyWindow(m_hWnd);
+}
+
+void CWnd::PostNcDestroy() { }
+
+void CWnd::OnNcDestroy()
+{
+    CWinThread* pThread = AfxGetThread();
+    if (pThread && pThread->m_pMainWnd == this) {
+        if (!afxContextIsDLL)
+            PostQuitMessage(0);
+        pThread->m_pMainWnd = nullptr;
+    }
+    if (pThread && pThread->m_pActiveWnd == this)
+        pThread->m_pActiveWnd = nullptr;
+    Default();
+    UnsubclassWindow();
+    PostNcDestroy();
+}
+
+// ---- messages ---------------------------------------------------------------------------------
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result = 0;
+    if (!OnWndMsg(message, wParam, lParam, &result))
+        result = DefWindowProc(message, wParam, lParam);
+    return result;
+}
+
+BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    if (message == WM_COMMAND) {
+        if (!OnCommand(wParam, lParam))
+            return FALSE;
+        *pResult = 1;
+        return TRUE;
+    }
+    return DispatchMessageRow(message, wParam, lParam, pResult);
+}
+
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const UINT nID = LOWORD(wParam);
+    int nCode = HIWORD(wParam);
+    if (lParam == 0)
+        nCode = CN_COMMAND; // a menu or an accelerator
+    // A command whose update says "disabled" does not run.
+    if (nCode == CN_COMMAND) {
+        CCmdUI state;
+        state.m_nID = nID;
+        OnCmdMsg(nID, CN_UPDATE_COMMAND_UI, &state, nullptr);
+        if (state.m_bEnableChanged && !state.m_bEnabled)
+            return TRUE;
+    }
+    return OnCmdMsg(nID, nCode, nullptr, nullptr);
+}
+
+BOOL CWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo)
+{
+    return CCmdTarget::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (m_pfnSuper)
+        return ::CallWindowProc(m_pfnSuper, m_hWnd, message, wParam, lParam);
+    return ::DefWindowProc(m_hWnd, message, wParam, lParam);
+}
+
+LRESULT CWnd::Default()
+{
+    const MSG& msg = AfxGetThreadState()->m_lastSentMsg;
+    return DefWindowProc(msg.message, msg.wParam, msg.lParam);
+}
+
+BOOL CWnd::PreTranslateMessage(MSG* pMsg)
+{
+    (void)pMsg;
+    return FALSE;
+}
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) const
+{
+    return ::SendMessage(m_hWnd, message, wParam, lParam);
+}
+
+BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) const
+{
+    return ::PostMessage(m_hWnd, message, wParam, lParam);
+}
+
+void CWnd::SendMessageToDescendants(
+    UINT message, WPARAM wParam, LPARAM lParam, BOOL bDeep, BOOL bOnlyPerm)
+{
+    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (bOnlyPerm) {
+            if (CWnd* p = FromHandlePermanent(child))
+                AfxCallWndProc(p, child, message, wParam, lParam);
+        } else {
+            ::SendMessage(child, message, wParam, lParam);
+        }
+        if (bDeep) {
+            CWnd tmp;
+            tmp.m_hWnd = child;
+            tmp.SendMessageToDescendants(message, wParam, lParam, bDeep, bOnlyPerm);
+            tmp.m_hWnd = nullptr;
+        }
+    }
+}
+
+// ---- state ------------------------------------------------------------------------------------
+
+BOOL CWnd::ShowWindow(int nCmdShow)
+{
+    return ::ShowWindow(m_hWnd, nCmdShow);
+}
+
+BOOL CWnd::IsWindowVisible() const
+{
+    return ::IsWindowVisible(m_hWnd);
+}
+
+void CWnd::UpdateWindow()
+{
+    ::UpdateWindow(m_hWnd);
+}
+
+void CWnd::Invalidate(BOOL bErase)
+{
+    ::InvalidateRect(m_hWnd, nullptr, bErase);
+}
+
+BOOL CWnd::SetForegroundWindow()
+{
+    return ::SetForegroundWindow(m_hWnd);
+}
+
+void CWnd::SetWindowText(LPCTSTR lpszString)
+{
+    ::SetWindowText(m_hWnd, lpszString);
+}
+
+void CWnd::GetWindowText(CString& rString) const
+{
+    const int n = ::GetWindowTextLength(m_hWnd);
+    std::string text(static_cast<size_t>(n) + 1, '\0');
+    const int got = ::GetWindowText(m_hWnd, text.data(), n + 1);
+    text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    rString = CString(std::move(text));
+}
+
+CWnd* CWnd::GetParent() const
+{
+    return FromHandle(::GetParent(m_hWnd));
+}
+
+CWnd* CWnd::GetDescendantWindow(int nID, BOOL bOnlyPerm) const
+{
+    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (::GetDlgCtrlID(child) == nID) {
+            CWnd* p = bOnlyPerm ? FromHandlePermanent(child) : FromHandle(child);
+            if (p)
+                return p;
+        }
+        CWnd tmp;
+        tmp.m_hWnd = child;
+        CWnd* found = tmp.GetDescendantWindow(nID, bOnlyPerm);
+        tmp.m_hWnd = nullptr;
+        if (found)
+            return found;
+    }
+    return nullptr;
+}
+
+CFrameWnd* CWnd::GetParentFrame() const
+{
+    for (HWND h = ::GetParent(m_hWnd); h; h = ::GetParent(h)) {
+        CWnd* p = FromHandlePermanent(h);
+        if (p && p->IsFrameWndKind())
+            return static_cast<CFrameWnd*>(p);
+    }
+    return nullptr;
+}
+
+CFrameWnd* CWnd::GetTopLevelFrame() const
+{
+    CFrameWnd* frame
+        = IsFrameWndKind() ? static_cast<CFrameWnd*>(const_cast<CWnd*>(this)) : GetParentFrame();
+    while (frame) {
+        CFrameWnd* up = frame->GetParentFrame();
+        if (!up)
+            break;
+        frame = up;
+    }
+    return frame;
+}
+
+int CWnd::GetDlgCtrlID() const
+{
+    return ::GetDlgCtrlID(m_hWnd);
+}
+
+void CWnd::GetClientRect(LPRECT lpRect) const
+{
+    ::GetClientRect(m_hWnd, lpRect);
+}
+
+void CWnd::GetWindowRect(LPRECT lpRect) const
+{
+    ::GetWindowRect(m_hWnd, lpRect);
+}
+
+void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint)
+{
+    ::MoveWindow(m_hWnd, x, y, nWidth, nHeight, bRepaint);
+}
+
+void CWnd::MoveWindow(const RECT& rect, BOOL bRepaint)
+{
+    MoveWindow(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, bRepaint);
+}
+
+UINT_PTR CWnd::SetTimer(UINT_PTR nIDEvent, UINT nElapse, TIMERPROC lpfnTimer)
+{
+    return ::SetTimer(m_hWnd, nIDEvent, nElapse, lpfnTimer);
+}
+
+BOOL CWnd::KillTimer(UINT_PTR nIDEvent)
+{
+    return ::KillTimer(m_hWnd, nIDEvent);
+}
+
+DWORD CWnd::GetStyle() const
+{
+    return static_cast<DWORD>(::GetWindowLong(m_hWnd, GWL_STYLE));
+}
+
+BOOL CWnd::IsFrameWnd() const
+{
+    return IsFrameWndKind();
+}
+
+// ---- handlers: the default processing ---------------------------------------------------------
+
+int CWnd::OnCreate(LPCREATESTRUCT)
+{
+    return static_cast<int>(Default());
+}
+void CWnd::OnDestroy()
+{
+    Default();
+}
+void CWnd::OnClose()
+{
+    Default();
+}
+void CWnd::OnTimer(UINT_PTR)
+{
+    Default();
+}
+void CWnd::OnSize(UINT, int, int)
+{
+    Default();
+}
+BOOL CWnd::OnCopyData(CWnd*, COPYDATASTRUCT*)
+{
+    return static_cast<BOOL>(Default());
+}
+void CWnd::OnEndSession(BOOL)
+{
+    Default();
+}
+BOOL CWnd::OnQueryEndSession()
+{
+    return static_cast<BOOL>(Default());
+}
+BOOL CWnd::OnDeviceChange(UINT, DWORD_PTR)
+{
+    return static_cast<BOOL>(Default());
+}
+void CWnd::OnHotKey(UINT, UINT, UINT)
+{
+    Default();
+}
+void CWnd::OnPaint()
+{
+    Default();
+}
+void CWnd::OnActivate(UINT, CWnd*, BOOL)
+{
+    Default();
+}
+void CWnd::OnSetFocus(CWnd*)
+{
+    Default();
+}
+void CWnd::OnShowWindow(BOOL, UINT)
+{
+    Default();
+}
+void CWnd::OnEnable(BOOL)
+{
+    Default();
+}

@@ -1,0 +1,286 @@
+// platform/afx/wnd.h
+//
+// CWnd: the framework's object behind a window. A CWnd is attached to its window before the
+// window sees WM_NCCREATE (through the thread's creation hook), or later by Attach or
+// SubclassWindow; from then on every message of the window goes through AfxWndProc to
+// CWnd::WindowProc, which looks the message up in the object's message maps and falls back to
+// the window procedure the object replaced. Handlers that want the default processing call
+// Default(), which runs that procedure on the message being handled.
+//
+// The handle-to-object map is per thread, as a window belongs to one thread.
+#pragma once
+
+#include "platform/afx/cmd_target.h"
+#include "platform/win32/user/message_queue.h"
+#include "platform/win32/user/paint.h"
+#include "platform/win32/user/timer.h"
+#include "platform/win32/user/window.h"
+#include "platform/win32/user/window_position.h"
+
+// Private messages of the framework.
+#define WM_QUERYAFXWNDPROC 0x0360u
+#define WM_SIZEPARENT 0x0361u
+#define WM_SETMESSAGESTRING 0x0362u
+#define WM_IDLEUPDATECMDUI 0x0363u
+#define WM_INITIALUPDATE 0x0364u
+#define WM_COMMANDHELP 0x0365u
+#define WM_HELPHITTEST 0x0366u
+#define WM_EXITHELPMODE 0x0367u
+#define WM_RECALCPARENT 0x0368u
+
+// Child ids the frames give their parts.
+#define AFX_IDW_PANE_FIRST 0xE900u
+#define AFX_IDW_PANE_LAST 0xE9FFu
+
+class CWinThread;
+class CFrameWnd;
+
+// ---- window rows of message maps ----------------------------------------------------------
+// int OnCreate(LPCREATESTRUCT)
+#define ON_WM_CREATE()                                                                             \
+    {                                                                                              \
+        WM_CREATE, 0, 0, 0, nullptr,                                                               \
+            AFX_THUNK(return self->OnCreate(reinterpret_cast<LPCREATESTRUCT>(call.lParam));)       \
+    }                                                                                              \
+    ,
+#define ON_WM_DESTROY()                                                                            \
+    {                                                                                              \
+        WM_DESTROY, 0, 0, 0, nullptr, AFX_THUNK(self->OnDestroy(); return 0;)                      \
+    }                                                                                              \
+    ,
+#define ON_WM_NCDESTROY()                                                                          \
+    {                                                                                              \
+        WM_NCDESTROY, 0, 0, 0, nullptr, AFX_THUNK(self->OnNcDestroy(); return 0;)                  \
+    }                                                                                              \
+    ,
+#define ON_WM_CLOSE()                                                                              \
+    {                                                                                              \
+        WM_CLOSE, 0, 0, 0, nullptr, AFX_THUNK(self->OnClose(); return 0;)                          \
+    }                                                                                              \
+    ,
+// void OnTimer(UINT_PTR)
+#define ON_WM_TIMER()                                                                              \
+    {                                                                                              \
+        WM_TIMER, 0, 0, 0, nullptr, AFX_THUNK(self->OnTimer(call.wParam); return 0;)               \
+    }                                                                                              \
+    ,
+// void OnSize(UINT nType, int cx, int cy)
+#define ON_WM_SIZE()                                                                               \
+    {                                                                                              \
+        WM_SIZE, 0, 0, 0, nullptr,                                                                 \
+            AFX_THUNK(self->OnSize(                                                                \
+                static_cast<UINT>(call.wParam), LOWORD(call.lParam), HIWORD(call.lParam));         \
+                      return 0;)                                                                   \
+    }                                                                                              \
+    ,
+// BOOL OnCopyData(CWnd* pWnd, COPYDATASTRUCT*)
+#define ON_WM_COPYDATA()                                                                           \
+    {                                                                                              \
+        WM_COPYDATA, 0, 0, 0, nullptr,                                                             \
+            AFX_THUNK(                                                                             \
+                return self->OnCopyData(CWnd::FromHandle(reinterpret_cast<HWND>(call.wParam)),     \
+                    reinterpret_cast<COPYDATASTRUCT*>(call.lParam));)                              \
+    }                                                                                              \
+    ,
+// void OnEndSession(BOOL bEnding)
+#define ON_WM_ENDSESSION()                                                                         \
+    {                                                                                              \
+        WM_ENDSESSION, 0, 0, 0, nullptr,                                                           \
+            AFX_THUNK(self->OnEndSession(static_cast<BOOL>(call.wParam)); return 0;)               \
+    }                                                                                              \
+    ,
+// BOOL OnDeviceChange(UINT nEventType, DWORD_PTR dwData)
+#define ON_WM_DEVICECHANGE()                                                                       \
+    {                                                                                              \
+        WM_DEVICECHANGE, 0, 0, 0, nullptr,                                                         \
+            AFX_THUNK(return self->OnDeviceChange(                                                 \
+                static_cast<UINT>(call.wParam), static_cast<DWORD_PTR>(call.lParam));)             \
+    }                                                                                              \
+    ,
+// void OnHotKey(UINT nHotKeyId, UINT nKey1, UINT nKey2)
+#define ON_WM_HOTKEY()                                                                             \
+    {                                                                                              \
+        WM_HOTKEY, 0, 0, 0, nullptr,                                                               \
+            AFX_THUNK(self->OnHotKey(                                                              \
+                static_cast<UINT>(call.wParam), LOWORD(call.lParam), HIWORD(call.lParam));         \
+                      return 0;)                                                                   \
+    }                                                                                              \
+    ,
+// void OnPaint()
+#define ON_WM_PAINT()                                                                              \
+    {                                                                                              \
+        WM_PAINT, 0, 0, 0, nullptr, AFX_THUNK(self->OnPaint(); return 0;)                          \
+    }                                                                                              \
+    ,
+// void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized)
+#define ON_WM_ACTIVATE()                                                                           \
+    {                                                                                              \
+        WM_ACTIVATE, 0, 0, 0, nullptr,                                                             \
+            AFX_THUNK(self->OnActivate(LOWORD(call.wParam),                                        \
+                CWnd::FromHandle(reinterpret_cast<HWND>(call.lParam)), HIWORD(call.wParam));       \
+                      return 0;)                                                                   \
+    }                                                                                              \
+    ,
+// void OnSetFocus(CWnd* pOldWnd)
+#define ON_WM_SETFOCUS()                                                                           \
+    {                                                                                              \
+        WM_SETFOCUS, 0, 0, 0, nullptr,                                                             \
+            AFX_THUNK(self->OnSetFocus(CWnd::FromHandle(reinterpret_cast<HWND>(call.wParam)));     \
+                      return 0;)                                                                   \
+    }                                                                                              \
+    ,
+// void OnShowWindow(BOOL bShow, UINT nStatus)
+#define ON_WM_SHOWWINDOW()                                                                         \
+    {                                                                                              \
+        WM_SHOWWINDOW, 0, 0, 0, nullptr,                                                           \
+            AFX_THUNK(self->OnShowWindow(                                                          \
+                static_cast<BOOL>(call.wParam), static_cast<UINT>(call.lParam));                   \
+                      return 0;)                                                                   \
+    }                                                                                              \
+    ,
+// void OnEnable(BOOL bEnable)
+#define ON_WM_ENABLE()                                                                             \
+    {                                                                                              \
+        WM_ENABLE, 0, 0, 0, nullptr,                                                               \
+            AFX_THUNK(self->OnEnable(static_cast<BOOL>(call.wParam)); return 0;)                   \
+    }                                                                                              \
+    ,
+// BOOL OnQueryEndSession()
+#define ON_WM_QUERYENDSESSION()                                                                    \
+    {                                                                                              \
+        WM_QUERYENDSESSION, 0, 0, 0, nullptr, AFX_THUNK(return self->OnQueryEndSession();)         \
+    }                                                                                              \
+    ,
+
+class CWnd : public CCmdTarget {
+    DECLARE_DYNCREATE(CWnd)
+public:
+    CWnd() = default;
+    explicit CWnd(HWND hWnd);
+    ~CWnd() override; // destroys a window still attached
+
+    HWND m_hWnd = nullptr;
+    operator HWND() const { return m_hWnd; }
+    HWND GetSafeHwnd() const { return m_hWnd; }
+
+    // ---- the object behind a handle -----------------------------------------------------
+    // The attached object of a window of the calling thread; null when none.
+    static CWnd* FromHandlePermanent(HWND hWnd);
+    // The attached object, or a temporary one (deleted at the thread's next idle time).
+    static CWnd* FromHandle(HWND hWnd);
+    static void DeleteTempMap();
+    BOOL Attach(HWND hWndNew);
+    HWND Detach();
+    // Attach and route the window's messages through this object; the old procedure becomes
+    // the default processing.
+    BOOL SubclassWindow(HWND hWnd);
+    HWND UnsubclassWindow();
+
+    // ---- creation -----------------------------------------------------------------------
+    virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
+    virtual BOOL CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName,
+        DWORD dwStyle, int x, int y, int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu,
+        LPVOID lpParam = nullptr);
+    virtual BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
+        const RECT& rect, CWnd* pParentWnd, UINT nID, LPVOID lpParam = nullptr);
+    virtual BOOL DestroyWindow();
+    // Called after the last message (WM_NCDESTROY); frames and views delete themselves here.
+    virtual void PostNcDestroy();
+
+    // ---- messages -----------------------------------------------------------------------
+    virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+    virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+    virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    virtual BOOL PreTranslateMessage(MSG* pMsg);
+    // The default processing of the message being handled.
+    LRESULT Default();
+
+    LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
+    BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
+    // Sends to every descendant (bDeep) or every child; bOnlyPerm: only attached ones.
+    void SendMessageToDescendants(UINT message, WPARAM wParam = 0, LPARAM lParam = 0,
+        BOOL bDeep = TRUE, BOOL bOnlyPerm = FALSE);
+
+    // ---- state --------------------------------------------------------------------------
+    BOOL ShowWindow(int nCmdShow);
+    BOOL IsWindowVisible() const;
+    void UpdateWindow();
+    void Invalidate(BOOL bErase = TRUE);
+    BOOL SetForegroundWindow();
+    void SetWindowText(LPCTSTR lpszString);
+    void GetWindowText(CString& rString) const;
+    CWnd* GetParent() const;
+    CWnd* GetDescendantWindow(int nID, BOOL bOnlyPerm = FALSE) const;
+    CFrameWnd* GetParentFrame() const;
+    CFrameWnd* GetTopLevelFrame() const;
+    int GetDlgCtrlID() const;
+    void GetClientRect(LPRECT lpRect) const;
+    void GetWindowRect(LPRECT lpRect) const;
+    void MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint = TRUE);
+    void MoveWindow(const RECT& rect, BOOL bRepaint = TRUE);
+    UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse, TIMERPROC lpfnTimer = nullptr);
+    BOOL KillTimer(UINT_PTR nIDEvent);
+    DWORD GetStyle() const;
+    BOOL IsFrameWnd() const;
+    // Tool tips of the window's tools; the flag is all there is until tool tips exist.
+    BOOL EnableToolTips(BOOL bEnable = TRUE)
+    {
+        m_bToolTipsEnabled = bEnable;
+        return TRUE;
+    }
+    BOOL m_bToolTipsEnabled = FALSE;
+    virtual BOOL IsFrameWndKind() const { return FALSE; }
+
+    // Routing through a window: the window's own table (views and frames add their partners).
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;
+
+    // ---- handlers with default processing --------------------------------------------------
+    int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    void OnDestroy();
+    void OnNcDestroy();
+    void OnClose();
+    void OnTimer(UINT_PTR nIDEvent);
+    void OnSize(UINT nType, int cx, int cy);
+    BOOL OnCopyData(CWnd* pWnd, COPYDATASTRUCT* pCopyDataStruct);
+    void OnEndSession(BOOL bEnding);
+    BOOL OnQueryEndSession();
+    BOOL OnDeviceChange(UINT nEventType, DWORD_PTR dwData);
+    void OnHotKey(UINT nHotKeyId, UINT nKey1, UINT nKey2);
+    void OnPaint();
+    void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);
+    void OnSetFocus(CWnd* pOldWnd);
+    void OnShowWindow(BOOL bShow, UINT nStatus);
+    void OnEnable(BOOL bEnable);
+
+    WNDPROC m_pfnSuper = nullptr; // the procedure the object replaced (default processing)
+
+protected:
+    DECLARE_MESSAGE_MAP()
+
+private:
+    friend LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
+};
+
+// The procedure of every framework window.
+LRESULT AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
+LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
+
+// The creation hook: pWnd is attached to the next window the calling thread creates.
+void AfxHookWindowCreate(CWnd* pWnd);
+BOOL AfxUnhookWindowCreate();
+// TRUE while the calling thread still holds the creation hook.
+BOOL AfxHasWindowCreateHook();
+
+// Registers (once per process) a class with the framework's procedure and returns its name:
+// "AfxWnd" style classes named after the values.
+LPCTSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor = nullptr,
+    HBRUSH hbrBackground = nullptr, HICON hIcon = nullptr);
+// The class frames and views are made with.
+extern const char afxWndFrameOrView[];
+extern const char afxWnd[];
+BOOL AfxEndDeferRegisterClass();
+
+// The library runs inside another program's process: destroying a thread's main window does
+// not end the thread's loop by itself (the windows that should do that say so).
+extern BOOL afxContextIsDLL;

@@ -1,0 +1,56 @@
+// platform/display/surface.h
+//
+// A 32-bit surface: the pixels of one top-level window (or of a memory bitmap). Pixels are
+// 0x00RRGGBB words, row after row from the top, no padding. A surface is shared by the
+// window that owns it and the device contexts drawing on it; its lock guards the pixels and
+// the size.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace glimmora::display {
+
+class Surface {
+public:
+    Surface(int width, int height, std::uint32_t fill = 0x00FFFFFFu);
+
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+
+    // Changes the size; what was there keeps its place at the top left, new pixels are fill.
+    void Resize(int width, int height, std::uint32_t fill = 0x00FFFFFFu);
+
+    // Direct access; hold Lock() while reading or writing from more than one thread.
+    // SavePng excepted, no member takes the lock itself.
+    std::uint32_t* Row(int y) { return m_pixels.data() + static_cast<size_t>(y) * m_width; }
+    const std::uint32_t* Row(int y) const
+    {
+        return m_pixels.data() + static_cast<size_t>(y) * m_width;
+    }
+    std::unique_lock<std::mutex> Lock() const { return std::unique_lock<std::mutex>(m_mutex); }
+
+    // 0xFFFFFFFF outside the surface.
+    std::uint32_t Pixel(int x, int y) const;
+    void SetPixel(int x, int y, std::uint32_t rgb);
+    // Fills the part of the rectangle [left, right) x [top, bottom) that lies on the surface.
+    void FillRect(int left, int top, int right, int bottom, std::uint32_t rgb);
+
+    // Writes the surface as an 8-bit RGB PNG file (through a temporary file beside it);
+    // false when it cannot be written. Takes the lock itself.
+    bool SavePng(const std::string& path) const;
+
+private:
+    mutable std::mutex m_mutex; // guards m_pixels, m_width, m_height while shared
+    int m_width;
+    int m_height;
+    std::vector<std::uint32_t> m_pixels;
+};
+
+// Reads a PNG file into a new surface (tests compare what was saved); null when unreadable.
+std::shared_ptr<Surface> LoadPng(const std::string& path);
+
+} // namespace glimmora::display

@@ -1,0 +1,306 @@
+// platform/win32/gdi/device_context.cpp
+//
+// Device contexts over surfaces: window DCs made for the user layer and memory DCs, their
+// state, saved states, the viewport origin and the clip rectangle.
+#include "platform/win32/gdi/gdi_internal.h"
+#include "platform/win32/gdi/surface_dc.h"
+
+#include "platform/win32/kernel/system.h"
+
+#include <algorithm>
+
+namespace glimmora::gdi {
+
+namespace {
+
+DCState DefaultState()
+{
+    DCState st;
+    st.brush = reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    st.pen = reinterpret_cast<HPEN>(GetStockObject(BLACK_PEN));
+    st.font = reinterpret_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+    return st;
+}
+
+RECT Intersect(const RECT& a, const RECT& b)
+{
+    RECT r { std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+        std::min(a.bottom, b.bottom) };
+    if (r.right < r.left)
+        r.right = r.left;
+    if (r.bottom < r.top)
+        r.bottom = r.top;
+    return r;
+}
+
+} // namespace
+
+RECT DeviceClip(const DeviceContext& dc)
+{
+    if (!dc.surface)
+        return RECT {};
+    return Intersect(dc.state.clip, RECT { 0, 0, dc.surface->Width(), dc.surface->Height() });
+}
+
+HDC CreateSurfaceDC(std::shared_ptr<display::Surface> surface, POINT origin, RECT clip, HWND window,
+    std::function<void(HDC)> onRelease)
+{
+    auto dc = std::make_shared<DeviceContext>();
+    dc->surface = std::move(surface);
+    dc->origin = origin;
+    dc->window = window;
+    dc->state = DefaultState();
+    dc->state.clip = clip;
+    dc->onRelease = std::move(onRelease);
+    return reinterpret_cast<HDC>(InsertObject(dc));
+}
+
+BOOL ReleaseSurfaceDC(HDC hdc)
+{
+    auto dc = LookupAs<DeviceContext>(hdc);
+    if (!dc || dc->memory)
+        return FALSE;
+    RemoveObject(hdc);
+    if (auto release = std::exchange(dc->onRelease, nullptr))
+        release(hdc);
+    return TRUE;
+}
+
+HWND SurfaceDCWindow(HDC hdc)
+{
+    auto dc = LookupAs<DeviceContext>(hdc);
+    return dc ? dc->window : nullptr;
+}
+
+std::shared_ptr<display::Surface> DCSurface(HDC hdc)
+{
+    auto dc = LookupAs<DeviceContext>(hdc);
+    return dc ? dc->surface : nullptr;
+}
+
+} // namespace glimmora::gdi
+
+using namespace glimmora::gdi;
+
+namespace {
+
+// The DC behind a handle, with ERROR_INVALID_HANDLE set when there is none.
+std::shared_ptr<DeviceContext> Dc(HDC hdc)
+{
+    auto dc = LookupAs<DeviceContext>(hdc);
+    if (!dc)
+        SetLastError(ERROR_INVALID_HANDLE);
+    return dc;
+}
+
+} // namespace
+
+HDC CreateCompatibleDC(HDC hdc)
+{
+    (void)hdc; // every surface is 32-bit
+    auto dc = std::make_shared<DeviceContext>();
+    dc->memory = true;
+    dc->state = glimmora::gdi::DCState {};
+    dc->state.brush = reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    dc->state.pen = reinterpret_cast<HPEN>(GetStockObject(BLACK_PEN));
+    dc->state.font = reinterpret_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+    // A memory DC starts with a 1 x 1 bitmap of its own, as on the original platform.
+    dc->surface = std::make_shared<glimmora::display::Surface>(1, 1);
+    dc->state.clip = RECT { 0, 0, 1, 1 };
+    return reinterpret_cast<HDC>(InsertObject(dc));
+}
+
+BOOL DeleteDC(HDC hdc)
+{
+    auto dc = Dc(hdc);
+    if (!dc)
+        return FALSE;
+    if (!dc->memory)
+        return ReleaseSurfaceDC(hdc);
+    return RemoveObject(hdc) ? TRUE : FALSE;
+}
+
+COLORREF SetTextColor(HDC hdc, COLORREF color)
+{
+    auto dc = Dc(hdc);
+    return dc ? std::exchange(dc->state.textColor, color & 0x00FFFFFFu) : CLR_INVALID;
+}
+
+COLORREF GetTextColor(HDC hdc)
+{
+    auto dc = Dc(hdc);
+    return dc ? dc->state.textColor : CLR_INVALID;
+}
+
+COLORREF SetBkColor(HDC hdc, COLORREF color)
+{
+    auto dc = Dc(hdc);
+    return dc ? std::exchange(dc->state.bkColor, color & 0x00FFFFFFu) : CLR_INVALID;
+}
+
+COLORREF GetBkColor(HDC hdc)
+{
+    auto dc = Dc(hdc);
+    return dc ? dc->state.bkColor : CLR_INVALID;
+}
+
+int SetBkMode(HDC hdc, int mode)
+{
+    auto dc = Dc(hdc);
+    if (!dc || (mode != TRANSPARENT && mode != OPAQUE))
+        return 0;
+    return std::exchange(dc->state.bkMode, mode);
+}
+
+int GetBkMode(HDC hdc)
+{
+    auto dc = Dc(hdc);
+    return dc ? dc->state.bkMode : 0;
+}
+
+UINT SetTextAlign(HDC hdc, UINT align)
+{
+    auto dc = Dc(hdc);
+    return dc ? std::exchange(dc->state.textAlign, align) : 0xFFFFFFFFu;
+}
+
+UINT GetTextAlign(HDC hdc)
+{
+    auto dc = Dc(hdc);
+    return dc ? dc->state.textAlign : 0xFFFFFFFFu;
+}
+
+HGDIOBJ GetCurrentObject(HDC hdc, UINT type)
+{
+    auto dc = Dc(hdc);
+    if (!dc)
+        return nullptr;
+    switch (type) {
+    case OBJ_BRUSH:
+        return reinterpret_cast<HGDIOBJ>(dc->state.brush);
+    case OBJ_PEN:
+        return reinterpret_cast<HGDIOBJ>(dc->state.pen);
+    case OBJ_FONT:
+        return reinterpret_cast<HGDIOBJ>(dc->state.font);
+    case OBJ_BITMAP:
+        return reinterpret_cast<HGDIOBJ>(dc->state.bitmap);
+    default:
+        return nullptr;
+    }
+}
+
+BOOL SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt)
+{
+    auto dc = Dc(hdc);
+    if (!dc)
+        return FALSE;
+    if (lppt)
+        *lppt = dc->state.viewportOrg;
+    dc->state.viewportOrg = POINT { x, y };
+    return TRUE;
+}
+
+BOOL GetViewportOrgEx(HDC hdc, LPPOINT lppt)
+{
+    auto dc = Dc(hdc);
+    if (!dc || !lppt)
+        return FALSE;
+    *lppt = dc->state.viewportOrg;
+    return TRUE;
+}
+
+BOOL OffsetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt)
+{
+    auto dc = Dc(hdc);
+    if (!dc)
+        return FALSE;
+    if (lppt)
+        *lppt = dc->state.viewportOrg;
+    dc->state.viewportOrg.x += x;
+    dc->state.viewportOrg.y += y;
+    return TRUE;
+}
+
+int SaveDC(HDC hdc)
+{
+    auto dc = Dc(hdc);
+    if (!dc)
+        return 0;
+    dc->saved.push_back(dc->state);
+    return static_cast<int>(dc->saved.size());
+}
+
+BOOL RestoreDC(HDC hdc, int nSavedDC)
+{
+    auto dc = Dc(hdc);
+    if (!dc)
+        return FALSE;
+    int count = static_cast<int>(dc->saved.size());
+    int level = nSavedDC < 0 ? count + 1 + nSavedDC : nSavedDC;
+    if (level < 1 || level > count)
+        return FALSE;
+    HBITMAP bitmap = dc->state.bitmap;
+    dc->state = dc->saved[level - 1];
+    dc->saved.resize(level - 1);
+    if (dc->memory && dc->state.bitmap != bitmap) {
+        if (auto b = LookupAs<Bitmap>(dc->state.bitmap))
+            dc->surface = b->surface;
+    }
+    return TRUE;
+}
+
+int GetClipBox(HDC hdc, LPRECT lprect)
+{
+    auto dc = Dc(hdc);
+    if (!dc || !lprect)
+        return RGN_ERROR;
+    RECT clip = DeviceClip(*dc);
+    POINT zero = ToSurface(*dc, 0, 0);
+    *lprect
+        = RECT { clip.left - zero.x, clip.top - zero.y, clip.right - zero.x, clip.bottom - zero.y };
+    return clip.right > clip.left && clip.bottom > clip.top ? SIMPLEREGION : NULLREGION;
+}
+
+int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom)
+{
+    auto dc = Dc(hdc);
+    if (!dc)
+        return RGN_ERROR;
+    POINT a = ToSurface(*dc, left, top);
+    POINT b = ToSurface(*dc, right, bottom);
+    RECT& clip = dc->state.clip;
+    clip = RECT { std::max(clip.left, a.x), std::max(clip.top, a.y), std::min(clip.right, b.x),
+        std::min(clip.bottom, b.y) };
+    if (clip.right <= clip.left || clip.bottom <= clip.top) {
+        clip.right = clip.left;
+        clip.bottom = clip.top;
+        return NULLREGION;
+    }
+    return SIMPLEREGION;
+}
+
+int GetDeviceCaps(HDC hdc, int index)
+{
+    auto dc = LookupAs<DeviceContext>(hdc);
+    switch (index) {
+    case HORZRES:
+        return dc && dc->surface ? dc->surface->Width() : 0;
+    case VERTRES:
+        return dc && dc->surface ? dc->surface->Height() : 0;
+    case BITSPIXEL:
+        return 32;
+    case PLANES:
+        return 1;
+    case NUMCOLORS:
+        return -1;
+    case RASTERCAPS:
+        return 0; // no palette device
+    case LOGPIXELSX:
+    case LOGPIXELSY:
+        return 96;
+    case SIZEPALETTE:
+        return 0;
+    default:
+        return 0;
+    }
+}

@@ -1,0 +1,12 @@
+// platform/win32/gdi/gdi.h
+//
+// The GDI layer: what the product uses of gdi32, over 32-bit surfaces, with FreeType and
+// fontconfig for glyphs. Other folders include this header only. Window DCs come from the
+// user layer (GetDC, BeginPaint).
+#pragma once
+
+#include "platform/win32/kernel/win_base.h"
+
+#include "platform/win32/gdi/device_context.h"
+#include "platform/win32/gdi/drawing.h"
+#include "platform/win32/gdi/gdi_objects.h"

@@ -1,0 +1,119 @@
+// platform/win32/gdi/gdi_internal.h
+//
+// The objects behind GDI handles and the table that maps handles to them. Private to the
+// layer.
+#pragma once
+
+#include "platform/display/surface.h"
+#include "platform/win32/gdi/gdi.h"
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace glimmora::gdi {
+
+struct GdiObject {
+    explicit GdiObject(DWORD type)
+        : type(type)
+    {
+    }
+    virtual ~GdiObject() = default;
+    DWORD type; // OBJ_*
+    bool stock = false;
+};
+
+struct Brush final : GdiObject {
+    Brush()
+        : GdiObject(OBJ_BRUSH)
+    {
+    }
+    bool hollow = false;
+    COLORREF color = 0;
+};
+
+struct Pen final : GdiObject {
+    Pen()
+        : GdiObject(OBJ_PEN)
+    {
+    }
+    int style = PS_SOLID;
+    int width = 1;
+    COLORREF color = 0;
+};
+
+struct Font final : GdiObject {
+    Font()
+        : GdiObject(OBJ_FONT)
+    {
+    }
+    LOGFONT lf {};
+};
+
+struct Bitmap final : GdiObject {
+    Bitmap()
+        : GdiObject(OBJ_BITMAP)
+    {
+    }
+    std::shared_ptr<display::Surface> surface;
+};
+
+struct DCState {
+    HBRUSH brush = nullptr;
+    HPEN pen = nullptr;
+    HFONT font = nullptr;
+    HBITMAP bitmap = nullptr; // memory DCs
+    COLORREF textColor = 0;
+    COLORREF bkColor = 0x00FFFFFF;
+    int bkMode = OPAQUE;
+    UINT textAlign = TA_TOP | TA_LEFT;
+    POINT viewportOrg { 0, 0 };
+    RECT clip {}; // surface pixels
+};
+
+struct DeviceContext final : GdiObject {
+    DeviceContext()
+        : GdiObject(OBJ_DC)
+    {
+    }
+    std::shared_ptr<display::Surface> surface;
+    POINT origin { 0, 0 }; // surface position of logical (0,0) before the viewport origin
+    HWND window = nullptr;
+    bool memory = false;
+    DCState state;
+    std::vector<DCState> saved;
+    std::function<void(HDC)> onRelease;
+};
+
+// The table. Lookups return a reference that keeps the object alive while it is used.
+HGDIOBJ InsertObject(std::shared_ptr<GdiObject> object);
+std::shared_ptr<GdiObject> LookupObject(const void* h);
+template <typename T> std::shared_ptr<T> LookupAs(const void* h)
+{
+    return std::dynamic_pointer_cast<T>(LookupObject(h));
+}
+bool RemoveObject(const void* h);
+
+// The colour a brush paints with: false for a hollow brush or an unknown handle.
+bool BrushColour(HBRUSH brush, COLORREF* colour);
+
+// The surface rectangle a DC may draw on (its clip), intersected with the surface.
+RECT DeviceClip(const DeviceContext& dc);
+// Logical to surface coordinates.
+inline POINT ToSurface(const DeviceContext& dc, int x, int y)
+{
+    return POINT { x + dc.origin.x + dc.state.viewportOrg.x,
+        y + dc.origin.y + dc.state.viewportOrg.y };
+}
+
+inline std::uint32_t ToPixel(COLORREF c)
+{
+    return (std::uint32_t(GetRValue(c)) << 16) | (std::uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+}
+inline COLORREF FromPixel(std::uint32_t p)
+{
+    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}
+
+} // namespace glimmora::gdi

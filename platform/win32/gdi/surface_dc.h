@@ -1,0 +1,35 @@
+// platform/win32/gdi/surface_dc.h
+//
+// How the user layer makes device contexts over window surfaces. Not for product code: it
+// gets its DCs from GetDC and BeginPaint.
+#pragma once
+
+#include "platform/display/surface.h"
+#include "platform/win32/kernel/win_base.h"
+
+#include <functional>
+#include <memory>
+
+namespace glimmora::gdi {
+
+// A DC drawing on surface with its logical (0,0) at origin and everything clipped to clip
+// (both in surface pixels). onRelease runs once when the DC is given back.
+HDC CreateSurfaceDC(std::shared_ptr<display::Surface> surface, POINT origin, RECT clip, HWND window,
+    std::function<void(HDC)> onRelease = nullptr);
+// Frees a DC made by CreateSurfaceDC (objects it had selected stay alive); FALSE when hdc
+// is not one.
+BOOL ReleaseSurfaceDC(HDC hdc);
+// The window a surface DC was made for, or null.
+HWND SurfaceDCWindow(HDC hdc);
+
+// The surface behind a memory DC's selected bitmap or a window DC (tests look at pixels).
+std::shared_ptr<display::Surface> DCSurface(HDC hdc);
+
+// The colour of a system-colour index (COLOR_*) as the flat style draws it, CLR_INVALID for
+// an unknown one. GetSysColor answers with it, and a brush given as (HBRUSH)(index + 1)
+// paints with it.
+COLORREF SystemColour(int index);
+// A stock brush of that colour (never deleted); null for an unknown index.
+HBRUSH SystemColourBrush(int index);
+
+} // namespace glimmora::gdi

@@ -1,0 +1,335 @@
+// platform/win32/user/automation.cpp
+//
+// Automation of windows: lookup, reading state, posted input, hot keys, the modal-dialog
+// hook and saving surfaces. Message boxes have their half in message_box.cpp.
+#include "platform/win32/user/automation.h"
+
+#include "platform/display/display.h"
+#include "platform/win32/user/user_internal.h"
+
+#include <cstdio>
+#include <deque>
+#include <strings.h>
+
+namespace glimmora::automation {
+
+using namespace glimmora::user;
+
+namespace {
+
+struct DialogState {
+    std::mutex mutex; // guards everything below
+    std::deque<DialogResponder> responders;
+    std::vector<DialogRecord> shown;
+};
+
+DialogState& Dialogs()
+{
+    static auto* state = new DialogState;
+    return *state;
+}
+
+struct Search {
+    const char* className;
+    const char* title;
+    int id;
+    bool byId;
+    HWND found;
+};
+
+BOOL CALLBACK MatchChild(HWND hwnd, LPARAM lParam)
+{
+    auto* s = reinterpret_cast<Search*>(lParam);
+    if (s->byId) {
+        if (GetDlgCtrlID(hwnd) == s->id) {
+            s->found = hwnd;
+            return FALSE;
+        }
+        return TRUE;
+    }
+    if (s->className && strcasecmp(WindowClassName(hwnd).c_str(), s->className) != 0)
+        return TRUE;
+    if (s->title && WindowText(hwnd) != s->title)
+        return TRUE;
+    s->found = hwnd;
+    return FALSE;
+}
+
+HWND FindBelow(HWND parent, Search s)
+{
+    EnumChildWindows(parent, MatchChild, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+// Disabled windows and windows under a disabled ancestor take no input.
+bool TakesInput(HWND hwnd)
+{
+    auto lock = Lock();
+    auto w = FindLocked(hwnd);
+    while (w) {
+        if (!IsEnabledLocked(*w))
+            return false;
+        if (!w->parent)
+            return true;
+        w = FindLocked(w->parent);
+    }
+    return false;
+}
+
+// Automation's key presses carry their own WM_CHAR: TranslateMessage leaves them alone.
+constexpr LPARAM kTypedByAutomation = LPARAM(1) << 25;
+
+UINT VirtualKeyOf(char32_t c)
+{
+    if (c >= 'a' && c <= 'z')
+        return static_cast<UINT>(c - 'a' + 'A');
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ')
+        return static_cast<UINT>(c);
+    if (c == '\n' || c == '\r')
+        return VK_RETURN;
+    if (c == '\t')
+        return VK_TAB;
+    if (c == '\b')
+        return VK_BACK;
+    return 0;
+}
+
+} // namespace
+
+HWND FindWindowByClass(const char* className, HWND parent)
+{
+    if (parent)
+        return FindBelow(parent, Search { className, nullptr, 0, false, nullptr });
+    return FindWindow(className, nullptr);
+}
+
+HWND FindWindowByTitle(const char* title, HWND parent)
+{
+    if (parent)
+        return FindBelow(parent, Search { nullptr, title, 0, false, nullptr });
+    return FindWindow(nullptr, title);
+}
+
+HWND FindWindowByControlId(HWND parent, int id)
+{
+    if (!parent)
+        return nullptr;
+    return FindBelow(parent, Search { nullptr, nullptr, id, true, nullptr });
+}
+
+std::string WindowText(HWND hwnd)
+{
+    {
+        auto lock = Lock();
+        if (auto w = FindLocked(hwnd))
+            return w->text;
+    }
+    char buffer[4096];
+    int n = GetWindowText(hwnd, buffer, sizeof buffer);
+    return std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+std::string WindowClassName(HWND hwnd)
+{
+    char buffer[256];
+    int n = GetClassName(hwnd, buffer, sizeof buffer);
+    return std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+bool IsVisible(HWND hwnd)
+{
+    return IsWindowVisible(hwnd) != FALSE;
+}
+
+bool IsEnabled(HWND hwnd)
+{
+    return IsWindowEnabled(hwnd) != FALSE;
+}
+
+bool ClickAt(HWND hwnd, int x, int y)
+{
+    if (!IsWindow(hwnd) || !TakesInput(hwnd))
+        return false;
+    LPARAM at = MAKELPARAM(x, y);
+    return PostMessage(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at)
+        && PostMessage(hwnd, WM_LBUTTONUP, 0, at);
+}
+
+bool Click(HWND hwnd)
+{
+    RECT r {};
+    if (!GetClientRect(hwnd, &r))
+        return false;
+    return ClickAt(hwnd, (r.right - r.left) / 2, (r.bottom - r.top) / 2);
+}
+
+bool Type(HWND hwnd, const std::string& text)
+{
+    if (!IsWindow(hwnd) || !TakesInput(hwnd))
+        return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        // One UTF-8 character; a malformed byte goes as itself.
+        char32_t c = *p++;
+        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        if (extra && end - p >= extra) {
+            c &= 0x3F >> extra;
+            for (int i = 0; i < extra; ++i)
+                c = (c << 6) | (*p++ & 0x3F);
+        }
+        UINT vk = VirtualKeyOf(c);
+        if (vk)
+            PostMessage(hwnd, WM_KEYDOWN, vk, 1 | kTypedByAutomation);
+        PostMessage(hwnd, WM_CHAR, static_cast<WPARAM>(c == '\n' ? '\r' : c), 1);
+        if (vk)
+            PostMessage(hwnd, WM_KEYUP, vk, 1 | (LPARAM(3) << 30));
+    }
+    return true;
+}
+
+bool PressKey(HWND hwnd, UINT virtualKey)
+{
+    if (!IsWindow(hwnd) || !TakesInput(hwnd))
+        return false;
+    return PostMessage(hwnd, WM_KEYDOWN, virtualKey, 1)
+        && PostMessage(hwnd, WM_KEYUP, virtualKey, 1 | (LPARAM(3) << 30));
+}
+
+bool Select(HWND hwnd, int index)
+{
+    if (!IsWindow(hwnd) || !TakesInput(hwnd))
+        return false;
+    std::string cls = WindowClassName(hwnd);
+    bool combo = strcasecmp(cls.c_str(), "ComboBox") == 0;
+    UINT set = combo ? CB_SETCURSEL : LB_SETCURSEL;
+    WORD notify = combo ? CBN_SELCHANGE : LBN_SELCHANGE;
+    LRESULT result = SendMessage(hwnd, set, static_cast<WPARAM>(index), 0);
+    if (result == LB_ERR && index != -1)
+        return false;
+    HWND parent = GetParent(hwnd);
+    if (parent) {
+        SendMessage(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(hwnd)), notify),
+            reinterpret_cast<LPARAM>(hwnd));
+    }
+    return true;
+}
+
+bool InjectHotKey(UINT modifiers, UINT virtualKey)
+{
+    EnsureDisplay();
+    UINT mods = modifiers & (MOD_ALT | MOD_CONTROL | MOD_SHIFT | MOD_WIN);
+    bool registered = false;
+    {
+        auto lock = Lock();
+        for (const HotKey& k : S().hotKeys)
+            registered = registered || (k.modifiers == mods && k.vk == virtualKey);
+    }
+    if (!registered)
+        return false;
+    return glimmora::display::ReportKeyPress(mods, virtualKey);
+}
+
+void PushDialogResponder(DialogResponder responder)
+{
+    std::lock_guard<std::mutex> lock(Dialogs().mutex);
+    Dialogs().responders.push_back(std::move(responder));
+}
+
+size_t ClearDialogResponders()
+{
+    std::lock_guard<std::mutex> lock(Dialogs().mutex);
+    size_t n = Dialogs().responders.size();
+    Dialogs().responders.clear();
+    return n;
+}
+
+size_t PendingDialogResponders()
+{
+    std::lock_guard<std::mutex> lock(Dialogs().mutex);
+    return Dialogs().responders.size();
+}
+
+bool AnswerModalDialog(HWND dialog, int templateId)
+{
+    DialogResponder responder;
+    DialogRecord record;
+    record.hwnd = dialog;
+    record.title = WindowText(dialog);
+    record.templateId = templateId;
+    {
+        std::lock_guard<std::mutex> lock(Dialogs().mutex);
+        if (!Dialogs().responders.empty()) {
+            responder = std::move(Dialogs().responders.front());
+            Dialogs().responders.pop_front();
+        }
+        record.answered_by_responder = static_cast<bool>(responder);
+        Dialogs().shown.push_back(record);
+    }
+    if (!responder) {
+        std::fprintf(stderr, "[modal dialog] %s (template %d) -> IDCANCEL (headless default)\n",
+            record.title.c_str(), templateId);
+        return false;
+    }
+    responder(dialog);
+    return true;
+}
+
+void ModalDialogEnded(HWND dialog, int result)
+{
+    std::lock_guard<std::mutex> lock(Dialogs().mutex);
+    auto& shown = Dialogs().shown;
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+        if (it->hwnd == dialog) {
+            it->result = result;
+            return;
+        }
+    }
+}
+
+std::vector<DialogRecord> ShownDialogs()
+{
+    std::lock_guard<std::mutex> lock(Dialogs().mutex);
+    return Dialogs().shown;
+}
+
+void ClearShownDialogs()
+{
+    std::lock_guard<std::mutex> lock(Dialogs().mutex);
+    Dialogs().shown.clear();
+}
+
+bool SaveWindowPng(HWND hwnd, const std::string& path)
+{
+    std::shared_ptr<glimmora::display::Surface> surface;
+    POINT offset {};
+    int width = 0;
+    int height = 0;
+    {
+        auto lock = Lock();
+        auto w = FindLocked(hwnd);
+        if (!w)
+            return false;
+        auto root = RootLocked(w);
+        EnsureSurfaceLocked(*root);
+        surface = root->surface;
+        offset = OffsetInRootLocked(*w);
+        width = w->rect.right - w->rect.left;
+        height = w->rect.bottom - w->rect.top;
+    }
+    if (offset.x == 0 && offset.y == 0 && width == surface->Width() && height == surface->Height())
+        return surface->SavePng(path);
+    // A child: cut its part out of its top-level window's surface.
+    glimmora::display::Surface part(std::max(width, 0), std::max(height, 0));
+    {
+        auto lock = surface->Lock();
+        for (int y = 0; y < part.Height(); ++y)
+            for (int x = 0; x < part.Width(); ++x) {
+                std::uint32_t p = surface->Pixel(offset.x + x, offset.y + y);
+                part.SetPixel(x, y, p == 0xFFFFFFFFu ? 0x00FFFFFFu : p);
+            }
+    }
+    return part.SavePng(path);
+}
+
+} // namespace glimmora::automation

@@ -1,0 +1,277 @@
+// platform/win32/user/paint.cpp
+//
+// Invalid areas, WM_PAINT's DCs and window DCs. A DC over a window draws on its top-level
+// window's surface at the window's offset, clipped to the window and its ancestors (and, in
+// BeginPaint, to the invalid area).
+#include "platform/win32/user/user_internal.h"
+
+#include "platform/display/display.h"
+#include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/surface_dc.h"
+#include "platform/win32/kernel/system.h"
+
+#include <algorithm>
+
+using namespace glimmora::user;
+
+namespace {
+
+RECT Intersect(const RECT& a, const RECT& b)
+{
+    RECT r { std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+        std::min(a.bottom, b.bottom) };
+    if (r.right < r.left)
+        r.right = r.left;
+    if (r.bottom < r.top)
+        r.bottom = r.top;
+    return r;
+}
+
+// The visible part of w in root coordinates: its rectangle cut by every ancestor (lock held).
+RECT VisibleInRootLocked(const std::shared_ptr<Window>& w)
+{
+    POINT offset = OffsetInRootLocked(*w);
+    RECT r { offset.x, offset.y, offset.x + (w->rect.right - w->rect.left),
+        offset.y + (w->rect.bottom - w->rect.top) };
+    auto p = w->parent ? FindLocked(w->parent) : nullptr;
+    while (p) {
+        POINT po = OffsetInRootLocked(*p);
+        r = Intersect(r,
+            RECT { po.x, po.y, po.x + (p->rect.right - p->rect.left),
+                po.y + (p->rect.bottom - p->rect.top) });
+        p = p->parent ? FindLocked(p->parent) : nullptr;
+    }
+    return r;
+}
+
+// A DC over w's client area clipped further to `area` (client coordinates; null: all).
+HDC MakeWindowDC(HWND hwnd, const RECT* area)
+{
+    std::shared_ptr<glimmora::display::Surface> surface;
+    POINT origin {};
+    RECT clip {};
+    {
+        auto lock = Lock();
+        auto w = FindLocked(hwnd);
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return nullptr;
+        }
+        auto root = RootLocked(w);
+        EnsureSurfaceLocked(*root);
+        surface = root->surface;
+        origin = OffsetInRootLocked(*w);
+        clip = VisibleInRootLocked(w);
+        if (area) {
+            RECT a = *area;
+            OffsetRect(&a, origin.x, origin.y);
+            clip = Intersect(clip, a);
+        }
+    }
+    HWND root = GetAncestor(hwnd, GA_ROOT);
+    return glimmora::gdi::CreateSurfaceDC(surface, origin, clip, hwnd, [root, clip](HDC) {
+        glimmora::display::CurrentDisplay().SurfaceChanged(
+            HandleToDword(root), clip.left, clip.top, clip.right, clip.bottom);
+    });
+}
+
+// The screen's DC draws on a surface nobody shows.
+std::shared_ptr<glimmora::display::Surface> ScreenSurface()
+{
+    static auto* surface = new std::shared_ptr<glimmora::display::Surface>(
+        std::make_shared<glimmora::display::Surface>(
+            glimmora::display::CurrentDisplay().ScreenWidth(),
+            glimmora::display::CurrentDisplay().ScreenHeight(), 0x003A6EA5u));
+    return *surface;
+}
+
+} // namespace
+
+HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint)
+{
+    if (!lpPaint) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    RECT update {};
+    bool erase = false;
+    {
+        auto lock = Lock();
+        auto w = FindLocked(hWnd);
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return nullptr;
+        }
+        if (w->updatePending)
+            update = w->update;
+        erase = w->erase;
+        w->updatePending = false;
+        w->internalPaint = false;
+        w->erase = false;
+        w->update = RECT {};
+        if (auto q = QueueOfLocked(*w))
+            QueueChangedLocked(*q);
+    }
+    *lpPaint = PAINTSTRUCT {};
+    HDC dc = MakeWindowDC(hWnd, &update);
+    lpPaint->hdc = dc;
+    lpPaint->rcPaint = update;
+    lpPaint->fErase = FALSE;
+    if (erase && dc)
+        lpPaint->fErase
+            = SendMessage(hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
+    return dc;
+}
+
+BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint)
+{
+    (void)hWnd;
+    if (!lpPaint || !lpPaint->hdc)
+        return FALSE;
+    return glimmora::gdi::ReleaseSurfaceDC(lpPaint->hdc);
+}
+
+BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase)
+{
+    auto lock = Lock();
+    if (!hWnd) {
+        for (HWND h : S().topLevel) {
+            if (auto w = FindLocked(h))
+                InvalidateLocked(*w, nullptr, true);
+        }
+        return TRUE;
+    }
+    auto w = FindLocked(hWnd);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    InvalidateLocked(*w, lpRect, bErase != FALSE);
+    return TRUE;
+}
+
+BOOL ValidateRect(HWND hWnd, const RECT* lpRect)
+{
+    auto lock = Lock();
+    auto w = FindLocked(hWnd);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    // The invalid area is kept as one rectangle: validating part of it keeps all of it
+    // unless the part covers it.
+    if (!lpRect
+        || (lpRect->left <= w->update.left && lpRect->top <= w->update.top
+            && lpRect->right >= w->update.right && lpRect->bottom >= w->update.bottom)) {
+        w->updatePending = false;
+        w->erase = false;
+        w->update = RECT {};
+    }
+    if (auto q = QueueOfLocked(*w))
+        QueueChangedLocked(*q);
+    return TRUE;
+}
+
+BOOL GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL bErase)
+{
+    (void)bErase;
+    auto lock = Lock();
+    auto w = FindLocked(hWnd);
+    if (!w)
+        return FALSE;
+    if (lpRect)
+        *lpRect = w->updatePending ? w->update : RECT {};
+    return w->updatePending ? TRUE : FALSE;
+}
+
+BOOL UpdateWindow(HWND hWnd)
+{
+    std::vector<HWND> order;
+    {
+        auto lock = Lock();
+        auto w = FindLocked(hWnd);
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        // The window, then its children, each painted now if it has something to paint.
+        std::vector<std::shared_ptr<Window>> stack { w };
+        while (!stack.empty()) {
+            auto current = stack.back();
+            stack.pop_back();
+            order.push_back(current->hwnd);
+            for (auto it = current->children.rbegin(); it != current->children.rend(); ++it) {
+                if (auto child = FindLocked(*it))
+                    stack.push_back(child);
+            }
+        }
+    }
+    for (HWND h : order) {
+        bool paint = false;
+        {
+            auto lock = Lock();
+            auto w = FindLocked(h);
+            paint = w && (w->updatePending || w->internalPaint) && IsVisibleLocked(*w);
+        }
+        if (paint)
+            SendMessage(h, WM_PAINT, 0, 0);
+    }
+    return TRUE;
+}
+
+BOOL RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN hrgnUpdate, UINT flags)
+{
+    if (hrgnUpdate) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    {
+        auto lock = Lock();
+        auto w = FindLocked(hWnd);
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        if (flags & RDW_INVALIDATE)
+            InvalidateLocked(*w, lprcUpdate, (flags & RDW_ERASE) != 0);
+        if (flags & RDW_INTERNALPAINT)
+            w->internalPaint = true;
+        if (flags & RDW_VALIDATE) {
+            w->updatePending = false;
+            w->erase = false;
+        }
+        if (flags & RDW_NOINTERNALPAINT)
+            w->internalPaint = false;
+        if (auto q = QueueOfLocked(*w))
+            QueueChangedLocked(*q);
+    }
+    if (flags & (RDW_UPDATENOW | RDW_ERASENOW))
+        UpdateWindow(hWnd);
+    return TRUE;
+}
+
+HDC GetDC(HWND hWnd)
+{
+    if (!hWnd) {
+        auto surface = ScreenSurface();
+        return glimmora::gdi::CreateSurfaceDC(
+            surface, POINT { 0, 0 }, RECT { 0, 0, surface->Width(), surface->Height() }, nullptr);
+    }
+    return MakeWindowDC(hWnd, nullptr);
+}
+
+HDC GetWindowDC(HWND hWnd)
+{
+    return GetDC(hWnd);
+}
+
+int ReleaseDC(HWND hWnd, HDC hDC)
+{
+    (void)hWnd;
+    return glimmora::gdi::ReleaseSurfaceDC(hDC) ? 1 : 0;
+}
+
+HWND WindowFromDC(HDC hDC)
+{
+    return glimmora::gdi::SurfaceDCWindow(hDC);
+}

@@ -1,0 +1,116 @@
+// platform/win32/user/system_metrics.cpp
+//
+// Metrics of the plain flat style on the current display, system colours and parameters.
+#include "platform/win32/user/user_internal.h"
+
+#include "platform/display/display.h"
+#include "platform/win32/gdi/surface_dc.h"
+#include "platform/win32/kernel/system.h"
+
+int GetSystemMetrics(int nIndex)
+{
+    auto& display = glimmora::display::CurrentDisplay();
+    switch (nIndex) {
+    case SM_CXSCREEN:
+    case SM_CXFULLSCREEN:
+    case SM_CXVIRTUALSCREEN:
+    case SM_CXMAXIMIZED:
+        return display.ScreenWidth();
+    case SM_CYSCREEN:
+    case SM_CYFULLSCREEN:
+    case SM_CYVIRTUALSCREEN:
+    case SM_CYMAXIMIZED:
+        return display.ScreenHeight();
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+    case SM_CYVSCROLL:
+    case SM_CXHSCROLL:
+    case SM_CYVTHUMB:
+    case SM_CXHTHUMB:
+        return 17;
+    case SM_CYCAPTION:
+        return 23;
+    case SM_CYMENU:
+        return 20;
+    case SM_CXBORDER:
+    case SM_CYBORDER:
+        return 1;
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME:
+        return 3;
+    case SM_CXFRAME:
+    case SM_CYFRAME:
+        return 4;
+    case SM_CXEDGE:
+    case SM_CYEDGE:
+        return 2;
+    case SM_CXICON:
+    case SM_CYICON:
+    case SM_CXCURSOR:
+    case SM_CYCURSOR:
+        return 32;
+    case SM_CXSMICON:
+    case SM_CYSMICON:
+        return 16;
+    case SM_CXSIZE:
+    case SM_CYSIZE:
+        return 18;
+    case SM_CXMIN:
+        return 112;
+    case SM_CYMIN:
+        return 27;
+    case SM_CXMINTRACK:
+        return 112;
+    case SM_CYMINTRACK:
+        return 27;
+    case SM_CXDOUBLECLK:
+    case SM_CYDOUBLECLK:
+        return 4;
+    case SM_CXICONSPACING:
+    case SM_CYICONSPACING:
+        return 75;
+    case SM_CXMENUCHECK:
+    case SM_CYMENUCHECK:
+        return 13;
+    case SM_CMONITORS:
+    case SM_MOUSEWHEELPRESENT:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+DWORD GetSysColor(int nIndex)
+{
+    COLORREF c = glimmora::gdi::SystemColour(nIndex);
+    return c == 0xFFFFFFFFu ? 0 : c;
+}
+
+HBRUSH GetSysColorBrush(int nIndex)
+{
+    return glimmora::gdi::SystemColourBrush(nIndex);
+}
+
+BOOL SystemParametersInfo(UINT uiAction, UINT uiParam, PVOID pvParam, UINT fWinIni)
+{
+    (void)uiParam;
+    (void)fWinIni;
+    switch (uiAction) {
+    case SPI_GETWORKAREA: {
+        if (!pvParam)
+            break;
+        auto& display = glimmora::display::CurrentDisplay();
+        *static_cast<RECT*>(pvParam) = RECT { 0, 0, display.ScreenWidth(), display.ScreenHeight() };
+        return TRUE;
+    }
+    case SPI_GETWHEELSCROLLLINES:
+        if (!pvParam)
+            break;
+        *static_cast<UINT*>(pvParam) = 3;
+        return TRUE;
+    default:
+        break;
+    }
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+}

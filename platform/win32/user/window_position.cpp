@@ -1,0 +1,480 @@
+// platform/win32/user/window_position.cpp
+//
+// Show states, rectangles, moving and sizing with their messages, Z order, placement and
+// coordinate mapping. Windows have no frame: the client area is the whole window.
+#include "platform/win32/user/user_internal.h"
+
+#include "platform/display/display.h"
+#include "platform/win32/kernel/system.h"
+#include "platform/win32/kernel/thread.h"
+
+#include <algorithm>
+
+namespace glimmora::user {
+
+void EnsureSurfaceLocked(Window& root)
+{
+    int width = std::max<int>(root.rect.right - root.rect.left, 1);
+    int height = std::max<int>(root.rect.bottom - root.rect.top, 1);
+    if (!root.surface) {
+        root.surface = std::make_shared<display::Surface>(width, height);
+        return;
+    }
+    auto lock = root.surface->Lock();
+    root.surface->Resize(width, height);
+}
+
+namespace {
+
+void MoveInZOrder(std::vector<HWND>& list, HWND h, HWND after)
+{
+    auto it = std::find(list.begin(), list.end(), h);
+    if (it == list.end())
+        return;
+    list.erase(it);
+    if (after == HWND_TOP || after == HWND_TOPMOST || after == HWND_NOTOPMOST) {
+        list.insert(list.begin(), h);
+    } else if (after == HWND_BOTTOM) {
+        list.push_back(h);
+    } else {
+        auto pos = std::find(list.begin(), list.end(), after);
+        list.insert(pos == list.end() ? list.end() : pos + 1, h);
+    }
+}
+
+// Keeps top-most windows above the others in the top-level list.
+void SortTopMostLocked()
+{
+    std::stable_partition(S().topLevel.begin(), S().topLevel.end(), [](HWND h) {
+        auto w = FindLocked(h);
+        return w && (w->exStyle & WS_EX_TOPMOST);
+    });
+}
+
+void AnnounceLocked(const Window& w)
+{
+    if (w.parent || w.messageOnly)
+        return;
+    display::CurrentDisplay().WindowShown(
+        HandleToDword(w.hwnd), w.surface, w.rect.left, w.rect.top, IsVisibleLocked(w));
+}
+
+} // namespace
+
+BOOL SetWindowPosImpl(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags)
+{
+    WINDOWPOS pos { hwnd, after, x, y, cx, cy, flags };
+    {
+        auto lock = Lock();
+        auto w = FindLocked(hwnd);
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        if (flags & SWP_NOMOVE) {
+            pos.x = w->rect.left;
+            pos.y = w->rect.top;
+        }
+        if (flags & SWP_NOSIZE) {
+            pos.cx = w->rect.right - w->rect.left;
+            pos.cy = w->rect.bottom - w->rect.top;
+        }
+    }
+    if (!(flags & SWP_NOSENDCHANGING))
+        SendMessage(hwnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+    bool moved = false;
+    bool sized = false;
+    bool shown = false;
+    bool hidden = false;
+    {
+        auto lock = Lock();
+        auto w = FindLocked(hwnd);
+        if (!w)
+            return FALSE;
+        pos.cx = std::max(pos.cx, 0);
+        pos.cy = std::max(pos.cy, 0);
+        RECT old = w->rect;
+        bool wasVisible = IsVisibleLocked(*w);
+        RECT next { pos.x, pos.y, pos.x + pos.cx, pos.y + pos.cy };
+        moved = next.left != old.left || next.top != old.top;
+        sized = (next.right - next.left) != (old.right - old.left)
+            || (next.bottom - next.top) != (old.bottom - old.top);
+        w->rect = next;
+        if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE)))
+            w->normal = next;
+        if (pos.flags & SWP_SHOWWINDOW) {
+            shown = !(w->style & WS_VISIBLE);
+            w->style |= WS_VISIBLE;
+        }
+        if (pos.flags & SWP_HIDEWINDOW) {
+            hidden = (w->style & WS_VISIBLE) != 0;
+            w->style &= ~WS_VISIBLE;
+        }
+        if (!(pos.flags & SWP_NOZORDER)) {
+            if (pos.hwndInsertAfter == HWND_TOPMOST)
+                w->exStyle |= WS_EX_TOPMOST;
+            else if (pos.hwndInsertAfter == HWND_NOTOPMOST)
+                w->exStyle &= ~WS_EX_TOPMOST;
+            if (w->parent) {
+                if (auto parent = FindLocked(w->parent))
+                    MoveInZOrder(parent->children, hwnd, pos.hwndInsertAfter);
+            } else {
+                MoveInZOrder(S().topLevel, hwnd, pos.hwndInsertAfter);
+                SortTopMostLocked();
+            }
+        }
+        if (!w->parent && w->surface && sized)
+            EnsureSurfaceLocked(*w);
+        bool visible = IsVisibleLocked(*w);
+        if (!(pos.flags & SWP_NOREDRAW) && (visible && (moved || sized || shown)))
+            InvalidateLocked(*w, nullptr, true);
+        if (w->parent && (wasVisible && (moved || sized || hidden))) {
+            // What the window covered shows its parent again.
+            if (auto parent = FindLocked(w->parent))
+                InvalidateLocked(*parent, &old, true);
+        }
+        AnnounceLocked(*w);
+    }
+    if (shown)
+        SendMessage(hwnd, WM_SHOWWINDOW, TRUE, 0);
+    if (hidden)
+        SendMessage(hwnd, WM_SHOWWINDOW, FALSE, 0);
+    pos.flags &= ~(SWP_NOMOVE | SWP_NOSIZE);
+    if (!moved)
+        pos.flags |= SWP_NOMOVE;
+    if (!sized)
+        pos.flags |= SWP_NOSIZE;
+    SendMessage(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
+    return TRUE;
+}
+
+} // namespace glimmora::user
+
+using namespace glimmora::user;
+
+namespace {
+
+RECT WorkArea()
+{
+    auto& display = glimmora::display::CurrentDisplay();
+    return RECT { 0, 0, display.ScreenWidth(), display.ScreenHeight() };
+}
+
+// Changes the minimised and maximised bits; sends WM_SIZE itself for minimising.
+BOOL ApplyShow(HWND hWnd, int nCmdShow)
+{
+    bool wasVisible = false;
+    DWORD style = 0;
+    RECT normal {};
+    {
+        auto lock = Lock();
+        auto w = FindLocked(hWnd);
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        wasVisible = (w->style & WS_VISIBLE) != 0;
+        style = w->style;
+        normal = w->normal;
+    }
+    auto setStyle = [&](DWORD set, DWORD clear) {
+        auto lock = Lock();
+        if (auto w = FindLocked(hWnd))
+            w->style = (w->style & ~clear) | set;
+    };
+    const UINT keep = SWP_NOZORDER | SWP_NOACTIVATE;
+    switch (nCmdShow) {
+    case SW_HIDE:
+        if (wasVisible)
+            SetWindowPosImpl(
+                hWnd, nullptr, 0, 0, 0, 0, keep | SWP_NOMOVE | SWP_NOSIZE | SWP_HIDEWINDOW);
+        break;
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED:
+    case SW_SHOWMINNOACTIVE:
+    case SW_FORCEMINIMIZE: {
+        bool wasMinimized = (style & WS_MINIMIZE) != 0;
+        setStyle(WS_MINIMIZE, WS_MAXIMIZE);
+        if (!wasMinimized) {
+            auto lock = Lock();
+            if (auto w = FindLocked(hWnd))
+                w->placementFlags = (style & WS_MAXIMIZE) ? WPF_RESTORETOMAXIMIZED : 0;
+        }
+        if (nCmdShow != SW_MINIMIZE && nCmdShow != SW_FORCEMINIMIZE)
+            SetWindowPosImpl(
+                hWnd, nullptr, 0, 0, 0, 0, keep | SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+        if (!wasMinimized)
+            SendMessage(hWnd, WM_SIZE, SIZE_MINIMIZED, 0);
+        break;
+    }
+    case SW_MAXIMIZE: {
+        setStyle(WS_MAXIMIZE, WS_MINIMIZE);
+        RECT area = WorkArea();
+        SetWindowPosImpl(hWnd, nullptr, area.left, area.top, area.right - area.left,
+            area.bottom - area.top, keep | SWP_SHOWWINDOW);
+        break;
+    }
+    case SW_RESTORE:
+    case SW_SHOWNORMAL:
+    case SW_SHOWDEFAULT: {
+        bool toMax = false;
+        if (nCmdShow == SW_RESTORE && (style & WS_MINIMIZE)) {
+            auto lock = Lock();
+            if (auto w = FindLocked(hWnd))
+                toMax = (w->placementFlags & WPF_RESTORETOMAXIMIZED) != 0;
+        }
+        if (toMax)
+            return ApplyShow(hWnd, SW_MAXIMIZE);
+        setStyle(0, WS_MINIMIZE | WS_MAXIMIZE);
+        SetWindowPosImpl(hWnd, nullptr, normal.left, normal.top, normal.right - normal.left,
+            normal.bottom - normal.top, keep | SWP_SHOWWINDOW);
+        break;
+    }
+    case SW_SHOW:
+    case SW_SHOWNA:
+    case SW_SHOWNOACTIVATE:
+        SetWindowPosImpl(
+            hWnd, nullptr, 0, 0, 0, 0, keep | SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+        break;
+    default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return wasVisible ? TRUE : FALSE;
+}
+
+} // namespace
+
+BOOL ShowWindow(HWND hWnd, int nCmdShow)
+{
+    BOOL wasVisible = ApplyShow(hWnd, nCmdShow);
+    if (nCmdShow != SW_HIDE && nCmdShow != SW_SHOWNA && nCmdShow != SW_SHOWNOACTIVATE
+        && nCmdShow != SW_SHOWMINNOACTIVE && nCmdShow != SW_MINIMIZE && IsWindow(hWnd)) {
+        DWORD thread = GetWindowThreadProcessId(hWnd, nullptr);
+        if (thread == GetCurrentThreadId() && !(GetWindowLong(hWnd, GWL_STYLE) & WS_CHILD))
+            SetActiveWindow(hWnd);
+    }
+    return wasVisible;
+}
+
+BOOL ShowWindowAsync(HWND hWnd, int nCmdShow)
+{
+    return ShowWindow(hWnd, nCmdShow);
+}
+
+BOOL IsIconic(HWND hWnd)
+{
+    return (GetWindowLong(hWnd, GWL_STYLE) & WS_MINIMIZE) ? TRUE : FALSE;
+}
+
+BOOL IsZoomed(HWND hWnd)
+{
+    return (GetWindowLong(hWnd, GWL_STYLE) & WS_MAXIMIZE) ? TRUE : FALSE;
+}
+
+BOOL GetWindowRect(HWND hWnd, LPRECT lpRect)
+{
+    if (!lpRect) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    {
+        auto lock = Lock();
+        if (auto w = FindLocked(hWnd)) {
+            RECT r = w->rect;
+            POINT offset { 0, 0 };
+            if (w->parent) {
+                if (auto parent = FindLocked(w->parent)) {
+                    auto root = RootLocked(parent);
+                    offset = OffsetInRootLocked(*parent);
+                    offset.x += root->rect.left;
+                    offset.y += root->rect.top;
+                }
+            }
+            OffsetRect(&r, offset.x, offset.y);
+            *lpRect = r;
+            return TRUE;
+        }
+    }
+    RemoteWindow info;
+    if (IsRemoteHandle(hWnd) && QueryRemoteWindow(hWnd, &info)) {
+        *lpRect = info.rect;
+        return TRUE;
+    }
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+}
+
+BOOL GetClientRect(HWND hWnd, LPRECT lpRect)
+{
+    if (!lpRect) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    RECT r {};
+    if (!GetWindowRect(hWnd, &r))
+        return FALSE;
+    *lpRect = RECT { 0, 0, r.right - r.left, r.bottom - r.top };
+    return TRUE;
+}
+
+BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint)
+{
+    return SetWindowPosImpl(hWnd, nullptr, X, Y, nWidth, nHeight,
+        SWP_NOZORDER | SWP_NOACTIVATE | (bRepaint ? 0 : SWP_NOREDRAW));
+}
+
+BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags)
+{
+    return SetWindowPosImpl(hWnd, hWndInsertAfter, X, Y, cx, cy, uFlags);
+}
+
+BOOL GetWindowPlacement(HWND hWnd, WINDOWPLACEMENT* lpwndpl)
+{
+    if (!lpwndpl) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    auto lock = Lock();
+    auto w = FindLocked(hWnd);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    lpwndpl->length = sizeof(WINDOWPLACEMENT);
+    lpwndpl->flags = w->placementFlags;
+    lpwndpl->showCmd = (w->style & WS_MINIMIZE) ? SW_SHOWMINIMIZED
+        : (w->style & WS_MAXIMIZE)              ? SW_SHOWMAXIMIZED
+                                                : SW_SHOWNORMAL;
+    lpwndpl->ptMinPosition = w->minPos;
+    lpwndpl->ptMaxPosition = w->maxPos;
+    lpwndpl->rcNormalPosition = w->normal;
+    return TRUE;
+}
+
+BOOL SetWindowPlacement(HWND hWnd, const WINDOWPLACEMENT* lpwndpl)
+{
+    if (!lpwndpl) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    bool visible = false;
+    {
+        auto lock = Lock();
+        auto w = FindLocked(hWnd);
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        visible = (w->style & WS_VISIBLE) != 0;
+        const RECT& r = lpwndpl->rcNormalPosition;
+        w->normal = RECT { r.left, r.top, std::max(r.right, r.left), std::max(r.bottom, r.top) };
+        w->placementFlags = lpwndpl->flags & WPF_RESTORETOMAXIMIZED;
+        if (lpwndpl->flags & WPF_SETMINPOSITION)
+            w->minPos = lpwndpl->ptMinPosition;
+        w->maxPos = lpwndpl->ptMaxPosition;
+    }
+    UINT show = lpwndpl->showCmd;
+    if (show == SW_SHOWMINIMIZED || show == SW_MINIMIZE || show == SW_SHOWMINNOACTIVE) {
+        ApplyShow(hWnd, SW_SHOWMINIMIZED);
+    } else if (show == SW_SHOWMAXIMIZED) {
+        ApplyShow(hWnd, SW_MAXIMIZE);
+    } else if (show == SW_HIDE) {
+        ApplyShow(hWnd, SW_RESTORE);
+        ApplyShow(hWnd, SW_HIDE);
+    } else {
+        ApplyShow(hWnd, SW_RESTORE);
+        if (!visible && show != SW_SHOWNORMAL && show != SW_RESTORE && show != SW_SHOW)
+            ApplyShow(hWnd, SW_HIDE);
+    }
+    return TRUE;
+}
+
+BOOL ScreenToClient(HWND hWnd, LPPOINT lpPoint)
+{
+    RECT r;
+    if (!lpPoint || !GetWindowRect(hWnd, &r))
+        return FALSE;
+    lpPoint->x -= r.left;
+    lpPoint->y -= r.top;
+    return TRUE;
+}
+
+BOOL ClientToScreen(HWND hWnd, LPPOINT lpPoint)
+{
+    RECT r;
+    if (!lpPoint || !GetWindowRect(hWnd, &r))
+        return FALSE;
+    lpPoint->x += r.left;
+    lpPoint->y += r.top;
+    return TRUE;
+}
+
+int MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cPoints)
+{
+    RECT from {};
+    RECT to {};
+    if (hWndFrom && hWndFrom != GetDesktopWindow() && !GetWindowRect(hWndFrom, &from))
+        return 0;
+    if (hWndTo && hWndTo != GetDesktopWindow() && !GetWindowRect(hWndTo, &to))
+        return 0;
+    int dx = from.left - to.left;
+    int dy = from.top - to.top;
+    for (UINT i = 0; lpPoints && i < cPoints; ++i) {
+        lpPoints[i].x += dx;
+        lpPoints[i].y += dy;
+    }
+    return MAKELONG(static_cast<WORD>(dx), static_cast<WORD>(dy));
+}
+
+HWND ChildWindowFromPoint(HWND hWndParent, POINT Point)
+{
+    auto lock = Lock();
+    auto w = FindLocked(hWndParent);
+    if (!w)
+        return nullptr;
+    RECT client { 0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top };
+    if (!PtInRect(&client, Point))
+        return nullptr;
+    for (HWND c : w->children) {
+        auto child = FindLocked(c);
+        if (child && PtInRect(&child->rect, Point))
+            return c;
+    }
+    return hWndParent;
+}
+
+HWND WindowFromPoint(POINT Point)
+{
+    std::vector<HWND> tops;
+    {
+        auto lock = Lock();
+        tops = S().topLevel;
+    }
+    for (HWND h : tops) {
+        RECT r;
+        if (!IsWindowVisible(h) || !GetWindowRect(h, &r) || !PtInRect(&r, Point))
+            continue;
+        HWND found = h;
+        for (;;) {
+            POINT p = Point;
+            ScreenToClient(found, &p);
+            HWND child = ChildWindowFromPoint(found, p);
+            if (!child || child == found || !IsWindowVisible(child))
+                break;
+            found = child;
+        }
+        return found;
+    }
+    return nullptr;
+}
+
+BOOL FlashWindowEx(PFLASHWINFO pfwi)
+{
+    if (!pfwi || !IsWindow(pfwi->hwnd)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    // Nothing to flash on the headless display; the answer is "was not active".
+    return FALSE;
+}

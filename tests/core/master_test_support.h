@@ -1,0 +1,211 @@
+// tests/core/master_test_support.h
+//
+// The master window on the test's own thread: the test pumps its queue, so it wakes on every
+// registration, broadcast and close the master receives, and can read the master's state
+// between messages without races. Receivers are plain framework windows on threads of their
+// own that record the broadcasts they get and signal an event for each.
+#pragma once
+
+#include "core/master_frame.h"
+#include "core/registered_messages.h"
+#include "core/start_entry.h"
+#include "platform/afx/thread_state.h"
+#include "platform/win32/kernel/kernel.h"
+#include "platform/win32/user/window.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace glimmora::test {
+
+constexpr DWORD kGuardMs = 20000; // only against a hang; the waits end on messages
+
+class MasterOnTestThread {
+public:
+    MasterOnTestThread()
+    {
+        GetMainApp().AfxWinInit("corva");
+        master = CreateMasterFrame();
+        GetMainApp().m_pMainWnd = master;
+    }
+    ~MasterOnTestThread()
+    {
+        if (GetMasterFrame() == master && master) {
+            // Whatever the test left: close the windows; the master ends after the last
+            // thread, or at once when no thread ever counted in.
+            CloseRegistered();
+            if (master->GetLiveThreads() == 0)
+                PostMessage(master->m_hWnd, WM_CLOSE, 0, 0);
+            PumpUntil([] { return false; });
+        }
+        GetMainApp().m_pMainWnd = nullptr;
+        UnregisterMasterClass();
+    }
+
+    // Dispatches the test thread's messages until pred holds; false when the master's loop
+    // ended (WM_QUIT) or the guard ran out first. Every window registered along the way is
+    // remembered in order.
+    bool PumpUntil(const std::function<bool()>& pred, DWORD guardMs = kGuardMs)
+    {
+        const DWORD start = GetTickCount();
+        while (!pred()) {
+            if (quit)
+                return false;
+            const DWORD spent = GetTickCount() - start;
+            if (spent >= guardMs)
+                return false;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, guardMs - spent, QS_ALLINPUT);
+            MSG m;
+            while (!quit && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+                if (m.message == WM_QUIT) {
+                    quit = true;
+                    break;
+                }
+                if (m.message == WM_CORVA_NOTIFICATOR && m.wParam == 1)
+                    everRegistered.push_back(reinterpret_cast<HWND>(m.lParam));
+                TranslateMessage(&m);
+                DispatchMessage(&m);
+            }
+        }
+        return true;
+    }
+
+    // Dispatches the test thread's messages until every handle is signalled (each once).
+    bool WaitFor(std::vector<HANDLE> handles, DWORD guardMs = kGuardMs)
+    {
+        const DWORD start = GetTickCount();
+        while (!handles.empty()) {
+            const DWORD spent = GetTickCount() - start;
+            if (spent >= guardMs)
+                return false;
+            const DWORD w = MsgWaitForMultipleObjects(static_cast<DWORD>(handles.size()),
+                handles.data(), FALSE, guardMs - spent, QS_ALLINPUT);
+            if (w < WAIT_OBJECT_0 + handles.size()) {
+                handles.erase(handles.begin() + (w - WAIT_OBJECT_0));
+                continue;
+            }
+            PumpUntil([] { return true; }, 0);
+            MSG m;
+            while (!quit && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+                if (m.message == WM_QUIT) {
+                    quit = true;
+                    break;
+                }
+                if (m.message == WM_CORVA_NOTIFICATOR && m.wParam == 1)
+                    everRegistered.push_back(reinterpret_cast<HWND>(m.lParam));
+                TranslateMessage(&m);
+                DispatchMessage(&m);
+            }
+        }
+        return true;
+    }
+
+    // Waits until every registered window's thread is in its message loop: a sent message is
+    // answered only there.
+    void Barrier()
+    {
+        for (HWND h : Registered())
+            SendMessage(h, WM_NULL, 0, 0);
+    }
+
+    std::vector<HWND> Registered() const
+    {
+        std::vector<HWND> out;
+        for (INT_PTR i = 0; i < master->m_registry.windows.GetSize(); ++i)
+            out.push_back(DwordToHandle<HWND>(master->m_registry.windows[i]));
+        return out;
+    }
+
+    void CloseRegistered()
+    {
+        for (HWND h : Registered())
+            PostMessage(h, WM_CLOSE, 0, 0);
+    }
+
+    // Closes every window and pumps until the master has ended the loop.
+    bool CloseAllAndWaitForEnd()
+    {
+        CloseRegistered();
+        PumpUntil([] { return false; });
+        return quit && GetMasterFrame() == nullptr;
+    }
+
+    CMasterFrame* master = nullptr;
+    bool quit = false;
+    std::vector<HWND> everRegistered;
+};
+
+// A registered window on a thread of its own that records broadcasts (code, record) and
+// acknowledges them like a frame does.
+class Receiver {
+public:
+    Receiver()
+    {
+        m_ready = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+        m_got = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+        m_thread = std::thread([this] { Run(); });
+        WaitForSingleObject(m_ready, kGuardMs);
+    }
+    ~Receiver()
+    {
+        PostThreadMessage(m_threadId, WM_QUIT, 0, 0);
+        m_thread.join();
+        CloseHandle(m_ready);
+        CloseHandle(m_got);
+    }
+
+    HWND hwnd = nullptr;
+    HANDLE GotEvent() const { return m_got; }
+    std::vector<DWORD> Codes()
+    {
+        std::lock_guard lock(m_lock);
+        return m_codes;
+    }
+
+    class CReceiverWnd : public CWnd {
+    public:
+        Receiver* owner = nullptr;
+        LRESULT OnBroadcast(WPARAM w, LPARAM l)
+        {
+            auto* record = reinterpret_cast<BroadcastRecord*>(l);
+            {
+                std::lock_guard lock(owner->m_lock);
+                owner->m_codes.push_back(static_cast<DWORD>(w));
+            }
+            record->MarkReceived();
+            SetEvent(owner->m_got);
+            return 0;
+        }
+
+    protected:
+        DECLARE_MESSAGE_MAP()
+    };
+
+private:
+    void Run()
+    {
+        m_threadId = GetCurrentThreadId();
+        CReceiverWnd wnd;
+        wnd.owner = this;
+        wnd.CreateEx(0, nullptr, "receiver", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr);
+        hwnd = wnd.m_hWnd;
+        RegisterWindow(hwnd);
+        SetEvent(m_ready);
+        MSG m;
+        while (GetMessage(&m, nullptr, 0, 0) > 0)
+            DispatchMessage(&m);
+        UnregisterWindow(hwnd);
+        wnd.DestroyWindow();
+    }
+
+    std::thread m_thread;
+    DWORD m_threadId = 0;
+    HANDLE m_ready, m_got;
+    std::mutex m_lock;
+    std::vector<DWORD> m_codes;
+};
+
+} // namespace glimmora::test
