@@ -1,0 +1,2 @@
+// platform/imaging/kit_bitmap.cpp
+#include "platform/imaging/kit.h"
