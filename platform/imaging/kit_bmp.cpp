@@ -159,6 +159,7 @@ int DecodeRle(const BYTE* src, size_t size, const DibHeader& h, KitBitmap* b)
     const bool four = h.compression == BI_RLE4;
     LONG x = 0, y = 0;
     size_t i = 0;
+    bool ended = false;
     auto put = [&](BYTE v) {
         if (x < h.width && y < h.height)
             idx[size_t(y) * size_t(h.width) + size_t(x)] = v;
@@ -176,6 +177,7 @@ int DecodeRle(const BYTE* src, size_t size, const DibHeader& h, KitBitmap* b)
             x = 0;
             ++y;
         } else if (v == 1) { // end of bitmap
+            ended = true;
             break;
         } else if (v == 2) { // delta
             if (i + 1 >= size)
@@ -193,6 +195,9 @@ int DecodeRle(const BYTE* src, size_t size, const DibHeader& h, KitBitmap* b)
             i += (bytes + 1) & ~size_t(1);
         }
     }
+    // Data that stops before the last row without its end mark is a cut file.
+    if (!ended && y < h.height - 1)
+        return KIT_ERROR_FILE_READ;
     for (LONG row = 0; row < h.height; ++row)
         PackIndices(&idx[size_t(row) * size_t(h.width)],
             b->Data + size_t(row) * size_t(b->BytesPerLine), h.width, h.bits);

@@ -354,6 +354,29 @@ int LoadRgba(TIFF* tif, const Layout& l, LoadRequest& req, KitBitmap* b)
     return ReportRows(req, b, 0, b->Height);
 }
 
+// Every entry of the page's IFD whose value lies outside the IFD lies inside the data.
+bool TagsInside(const BYTE* d, size_t n, int page)
+{
+    TiffBlock block;
+    if (!block.Open(d, n))
+        return n >= 4 && (d[2] == 43 || d[3] == 43); // BigTIFF: libtiff's own checks only
+    const ByteReader& r = block.Reader();
+    uint32_t ifd = block.IfdOffset(page - 1);
+    if (!ifd)
+        return false;
+    size_t count = r.U16(ifd);
+    for (size_t i = 0; i < count; ++i) {
+        size_t e = ifd + 2 + i * 12;
+        if (!r.Has(e, 12))
+            return false;
+        size_t unit = TiffTypeSize(r.U16(e + 2));
+        uint64_t bytes = uint64_t(unit) * r.U32(e + 4);
+        if (unit && bytes > 4 && (r.U32(e + 8) > n || bytes > n - r.U32(e + 8)))
+            return false;
+    }
+    return true;
+}
+
 int TiffLoad(LoadRequest& req, KitBitmap* bitmap)
 {
     MemoryFile f { req.data, req.size };
@@ -367,6 +390,15 @@ int TiffLoad(LoadRequest& req, KitBitmap* bitmap)
     if (l.width == 0 || l.height == 0 || l.width > uint32_t(kMaxSide)
         || l.height > uint32_t(kMaxSide))
         return KIT_ERROR_INV_RANGE;
+    // Tag values or strips that run past the end mean a cut file; libtiff would pad them.
+    if (!TagsInside(req.data, req.size, req.page))
+        return KIT_ERROR_FILE_READ;
+    const uint32_t striles = l.tiled ? TIFFNumberOfTiles(c.tif) : TIFFNumberOfStrips(c.tif);
+    for (uint32_t i = 0; i < striles; ++i) {
+        uint64_t offset = TIFFGetStrileOffset(c.tif, i), bytes = TIFFGetStrileByteCount(c.tif, i);
+        if (offset > req.size || bytes > req.size - offset)
+            return KIT_ERROR_FILE_READ;
+    }
     KitBitmap b;
     std::memset(&b, 0, sizeof(b));
     int rc = (DirectIndexed(l) || DirectRgb(l)) ? LoadDirect(c.tif, l, req, &b)
