@@ -16,9 +16,9 @@
 
 namespace {
 
-// The kit loads every file in stored order, TIFF files included, so the loader turns TIFF
-// pictures upright itself exactly as it does JPEG pictures.
-constexpr bool kKitTurnsTiffUpright = false;
+// The kit applies the orientation tag of TIFF files itself (JPEG files come in stored order):
+// TIFF pictures are turned back when the stored order is asked for.
+constexpr bool kKitTurnsTiffUpright = true;
 
 struct ProgressAdapterData {
     KitLoadCallback callback;

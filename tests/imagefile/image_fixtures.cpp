@@ -85,6 +85,70 @@ void AddJpegOrientation(const std::string& path, int orientation)
     WriteFileBytes(path, bytes);
 }
 
+void WriteTiffWithOrientation(const std::string& path, const KitBitmap* bitmap, int orientation)
+{
+    const LONG width = bitmap->Width, height = bitmap->Height;
+    std::string pixels;
+    for (LONG y = 0; y < height; ++y) {
+        for (LONG x = 0; x < width; ++x) {
+            const COLORREF c = KitGetPixelColor(bitmap, y, x);
+            pixels += static_cast<char>(GetRValue(c));
+            pixels += static_cast<char>(GetGValue(c));
+            pixels += static_cast<char>(GetBValue(c));
+        }
+    }
+    std::string out;
+    auto u16 = [&out](unsigned v) {
+        out += static_cast<char>(v & 0xFF);
+        out += static_cast<char>(v >> 8);
+    };
+    auto u32 = [&](unsigned v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    struct Entry {
+        unsigned tag, type, count, value;
+    };
+    const unsigned kEntries = 11;
+    const unsigned ifdSize = 2 + kEntries * 12 + 4;
+    const unsigned bitsOffset = 8 + ifdSize;
+    const unsigned pixelOffset = bitsOffset + 6;
+    const Entry entries[kEntries] = {
+        { 256, 3, 1, static_cast<unsigned>(width) },
+        { 257, 3, 1, static_cast<unsigned>(height) },
+        { 258, 3, 3, bitsOffset },
+        { 259, 3, 1, 1 },
+        { 262, 3, 1, 2 },
+        { 273, 4, 1, pixelOffset },
+        { 274, 3, 1, static_cast<unsigned>(orientation) },
+        { 277, 3, 1, 3 },
+        { 278, 3, 1, static_cast<unsigned>(height) },
+        { 279, 4, 1, static_cast<unsigned>(pixels.size()) },
+        { 284, 3, 1, 1 },
+    };
+    out += "II";
+    u16(42);
+    u32(8);
+    u16(kEntries);
+    for (const Entry& e : entries) {
+        u16(e.tag);
+        u16(e.type);
+        u32(e.count);
+        if (e.type == 3 && e.count == 1) {
+            u16(e.value);
+            u16(0);
+        } else {
+            u32(e.value);
+        }
+    }
+    u32(0);
+    u16(8);
+    u16(8);
+    u16(8);
+    out += pixels;
+    WriteFileBytes(path, out);
+}
+
 bool NearColor(COLORREF a, COLORREF b, int tolerance)
 {
     return std::abs(GetRValue(a) - GetRValue(b)) <= tolerance

@@ -31,6 +31,9 @@ void SaveBitmap(const std::string& path, const KitBitmap* bitmap, int format, in
 // Inserts an "Exif" APP1 segment holding only tag 274 right after the JPEG's SOI.
 void AddJpegOrientation(const std::string& path, int orientation);
 
+// Writes an uncompressed 24-bit RGB TIFF of the picture with orientation tag 274.
+void WriteTiffWithOrientation(const std::string& path, const KitBitmap* bitmap, int orientation);
+
 // Colours equal within tolerance on each channel.
 bool NearColor(COLORREF a, COLORREF b, int tolerance);
 

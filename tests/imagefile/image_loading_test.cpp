@@ -128,6 +128,32 @@ TEST_F(LoadImage, StoredOrderWhenAskedOrSwitchedOff)
     FreeBitmap(off);
 }
 
+TEST_F(LoadImage, TiffComesBackUprightOnlyWithAutomaticOrientation)
+{
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        const std::string path = HomePath("t" + std::to_string(orientation) + ".tif");
+        WriteTiffWithOrientation(path, MakeBlockPicture(kBlock).get(), orientation);
+        CImageFileInfo info;
+        KitBitmap* upright
+            = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
+        ASSERT_NE(upright, nullptr) << orientation;
+        EXPECT_EQ(info.orientation, orientation);
+        ExpectUpright(upright, orientation, 0);
+        FreeBitmap(upright);
+        KitBitmap* stored
+            = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, TRUE);
+        ASSERT_NE(stored, nullptr);
+        ExpectUpright(stored, 1, 0);
+        FreeBitmap(stored);
+    }
+    g_Orientation = FALSE;
+    const std::string path = HomePath("t6.tif");
+    KitBitmap* off = LoadImageFile(path.c_str(), nullptr);
+    ASSERT_NE(off, nullptr);
+    ExpectUpright(off, 1, 0);
+    FreeBitmap(off);
+}
+
 TEST_F(LoadImage, CachedRecordIsUsedUnlessOutdated)
 {
     const std::string path = SaveJpeg("cached.jpg", 0);
