@@ -3,6 +3,7 @@
 // Running an outside tool for the compound-file tests.
 #include "tests/platform/ole/storage_util.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,9 @@ int RunTool(const std::vector<std::string>& argv, std::string* output)
         return -1;
     if (pid == 0) {
         dup2(pipefd[1], 1);
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0)
+            dup2(null, 2);
         close(pipefd[0]);
         close(pipefd[1]);
         std::vector<char*> args;
