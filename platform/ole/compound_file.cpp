@@ -265,10 +265,17 @@ public:
 
 private:
     HRESULT ReadSector(std::uint32_t sector, BYTE* out);
-    // The chain from start through table, at most limit links long (a longer chain is a loop
-    // or a lie). need == 0 walks to the end of the chain; otherwise exactly need links.
-    HRESULT Walk(const std::vector<std::uint32_t>& table, std::uint32_t count, std::uint32_t start,
-        std::size_t need, std::vector<std::uint32_t>& out);
+    // The chain from start through the FAT (or the mini FAT). need == 0 walks to the end of
+    // the chain; otherwise exactly need links. Every sector belongs to one chain at most,
+    // so a loop, or two chains joined, is found the moment a sector comes round again.
+    HRESULT Walk(bool mini, std::uint32_t start, std::size_t need, std::vector<std::uint32_t>& out);
+    bool Claim(std::uint32_t sector)
+    {
+        if (sector >= m_sectors || m_owned[sector])
+            return false;
+        m_owned[sector] = true;
+        return true;
+    }
     HRESULT ReadDirectory();
     HRESULT BuildTree(std::shared_ptr<Entry>& root);
     HRESULT MakeEntry(std::uint32_t id, std::shared_ptr<Entry>& out);
@@ -280,6 +287,8 @@ private:
     BYTE m_header[512] {};
     std::vector<std::uint32_t> m_fat;
     std::vector<std::uint32_t> m_miniFat;
+    std::vector<bool> m_owned; // sectors already in some chain (or FAT, DIFAT)
+    std::vector<bool> m_ownedMini; // the same for mini sectors
     std::uint32_t m_miniUnits = 0; // mini sectors the mini stream holds
     std::vector<BYTE> m_dir;
     std::uint32_t m_entries = 0;
@@ -295,20 +304,23 @@ HRESULT Reader::ReadSector(std::uint32_t sector, BYTE* out)
     return S_OK;
 }
 
-HRESULT Reader::Walk(const std::vector<std::uint32_t>& table, std::uint32_t count,
-    std::uint32_t start, std::size_t need, std::vector<std::uint32_t>& out)
+HRESULT Reader::Walk(
+    bool mini, std::uint32_t start, std::size_t need, std::vector<std::uint32_t>& out)
 {
+    const std::vector<std::uint32_t>& table = mini ? m_miniFat : m_fat;
+    std::vector<bool>& owned = mini ? m_ownedMini : m_owned;
+    const std::uint32_t count = mini ? m_miniUnits : m_sectors;
     out.clear();
-    const std::size_t limit = need ? need : count;
     std::uint32_t cur = start;
-    while (out.size() < limit || need == 0) {
+    while (need == 0 || out.size() < need) {
         if (cur == kEndOfChain) {
             if (need)
                 return STG_E_DOCFILECORRUPT; // shorter than its size says
             return S_OK;
         }
-        if (cur >= count || cur >= table.size() || out.size() >= limit)
+        if (cur >= count || cur >= table.size() || owned[cur])
             return STG_E_DOCFILECORRUPT;
+        owned[cur] = true;
         out.push_back(cur);
         cur = table[cur];
     }
@@ -352,13 +364,12 @@ HRESULT Reader::Run(std::shared_ptr<Entry>& root)
     for (std::size_t i = 0; i < kHeaderFatSlots && fatSectors.size() < fatCount; ++i)
         fatSectors.push_back(Get32(m_header + 76 + 4 * i));
     std::vector<BYTE> sector(m_ss);
-    std::vector<bool> seen(m_sectors, false);
+    m_owned.assign(m_sectors, false);
     std::uint32_t difat = Get32(m_header + 68);
     const std::uint32_t perDifat = m_ss / 4 - 1;
     while (fatSectors.size() < fatCount) {
-        if (difat >= m_sectors || seen[difat])
+        if (!Claim(difat))
             return STG_E_DOCFILECORRUPT;
-        seen[difat] = true;
         HRESULT hr = ReadSector(difat, sector.data());
         if (FAILED(hr))
             return hr;
@@ -368,7 +379,7 @@ HRESULT Reader::Run(std::shared_ptr<Entry>& root)
     }
     m_fat.resize(static_cast<std::size_t>(fatCount) * (m_ss / 4));
     for (std::size_t i = 0; i < fatSectors.size(); ++i) {
-        if (fatSectors[i] >= m_sectors)
+        if (!Claim(fatSectors[i]))
             return STG_E_DOCFILECORRUPT;
         HRESULT hr = ReadSector(fatSectors[i], sector.data());
         if (FAILED(hr))
@@ -389,16 +400,17 @@ HRESULT Reader::Run(std::shared_ptr<Entry>& root)
     if (miniSize > static_cast<std::uint64_t>(m_sectors) * m_ss)
         return STG_E_DOCFILECORRUPT;
     if (miniSize > 0) {
-        hr = Walk(m_fat, m_sectors, Get32(rootRec + 116),
+        hr = Walk(false, Get32(rootRec + 116),
             static_cast<std::size_t>((miniSize + m_ss - 1) / m_ss), m_image->miniStreamSectors);
         if (FAILED(hr))
             return hr;
     }
     m_miniUnits = static_cast<std::uint32_t>((miniSize + kMiniSectorSize - 1) / kMiniSectorSize);
+    m_ownedMini.assign(m_miniUnits, false);
     const std::uint32_t miniFatStart = Get32(m_header + 60);
     if (Get32(m_header + 64) > 0 && miniFatStart != kEndOfChain) {
         std::vector<std::uint32_t> chain;
-        hr = Walk(m_fat, m_sectors, miniFatStart, 0, chain);
+        hr = Walk(false, miniFatStart, 0, chain);
         if (FAILED(hr))
             return hr;
         m_miniFat.resize(chain.size() * (m_ss / 4));
@@ -416,7 +428,7 @@ HRESULT Reader::Run(std::shared_ptr<Entry>& root)
 HRESULT Reader::ReadDirectory()
 {
     std::vector<std::uint32_t> chain;
-    HRESULT hr = Walk(m_fat, m_sectors, Get32(m_header + 48), 0, chain);
+    HRESULT hr = Walk(false, Get32(m_header + 48), 0, chain);
     if (FAILED(hr))
         return hr;
     if (chain.empty())
@@ -474,15 +486,15 @@ HRESULT Reader::MakeEntry(std::uint32_t id, std::shared_ptr<Entry>& out)
             const std::size_t need = static_cast<std::size_t>((size + 63) / 64);
             if (need > m_miniUnits)
                 return STG_E_DOCFILECORRUPT;
-            HRESULT hr = Walk(m_miniFat, m_miniUnits, start, need, units);
+            HRESULT hr = Walk(true, start, need, units);
             if (FAILED(hr))
                 return hr;
             e->content = Content::OnDisk(m_image, std::move(units), true, size);
         } else {
             if (size > static_cast<std::uint64_t>(m_sectors) * m_ss)
                 return STG_E_DOCFILECORRUPT;
-            HRESULT hr = Walk(
-                m_fat, m_sectors, start, static_cast<std::size_t>((size + m_ss - 1) / m_ss), units);
+            HRESULT hr
+                = Walk(false, start, static_cast<std::size_t>((size + m_ss - 1) / m_ss), units);
             if (FAILED(hr))
                 return hr;
             e->content = Content::OnDisk(m_image, std::move(units), false, size);
