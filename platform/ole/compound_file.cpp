@@ -175,19 +175,34 @@ HRESULT Content::Clone(std::shared_ptr<Content>& out) const
 
 std::shared_ptr<Entry> Entry::Find(const std::u16string& childName) const
 {
-    for (const auto& c : children)
-        if (CompareNames(c->name, childName) == 0)
-            return c;
-    return nullptr;
+    auto it = children.find(FoldName(childName));
+    return it == children.end() ? nullptr : it->second;
+}
+
+bool Entry::Add(std::shared_ptr<Entry> child)
+{
+    std::u16string key = FoldName(child->name);
+    return children.emplace(std::move(key), std::move(child)).second;
 }
 
 void Entry::Remove(const std::shared_ptr<Entry>& child)
 {
-    auto it = std::find(children.begin(), children.end(), child);
-    if (it == children.end())
+    auto it = children.find(FoldName(child->name));
+    if (it == children.end() || it->second != child)
         return;
-    MarkGone(**it);
+    MarkGone(*child);
     children.erase(it);
+}
+
+void Entry::Rename(const std::shared_ptr<Entry>& child, const std::u16string& newName)
+{
+    auto it = children.find(FoldName(child->name));
+    if (it == children.end() || it->second != child)
+        return;
+    auto keep = it->second;
+    children.erase(it);
+    keep->name = newName;
+    Add(std::move(keep));
 }
 
 Content* Entry::MutableContent(HRESULT& hr)
@@ -215,17 +230,24 @@ std::shared_ptr<Entry> DeepCopy(const Entry& e)
     copy->ctime = e.ctime;
     copy->mtime = e.mtime;
     copy->content = e.content;
-    copy->children.reserve(e.children.size());
-    for (const auto& c : e.children)
-        copy->children.push_back(DeepCopy(*c));
+    for (const auto& [key, c] : e.children)
+        copy->children.emplace_hint(copy->children.end(), key, DeepCopy(*c));
     return copy;
 }
 
 void MarkGone(Entry& e)
 {
     e.gone = true;
-    for (auto& c : e.children)
+    for (auto& [key, c] : e.children)
         MarkGone(*c);
+}
+
+std::u16string FoldName(const std::u16string& name)
+{
+    std::u16string key(name);
+    for (auto& c : key)
+        c = Upper(c);
+    return key;
 }
 
 int CompareNames(const std::u16string& a, const std::u16string& b)
@@ -536,7 +558,8 @@ HRESULT Reader::BuildTree(std::shared_ptr<Entry>& root)
             siblings.push_back(Get32(rec + 72));
             if (child->type == STGTY_STORAGE)
                 storages.emplace_back(s, child.get());
-            parent->children.push_back(std::move(child));
+            // A second element of one name cannot be reached by name; the first one stays.
+            parent->Add(std::move(child));
         }
     }
     return S_OK;
@@ -676,12 +699,11 @@ void Writer::Flatten()
         Entry* e = m_dir[id].entry;
         if (e->children.empty())
             continue;
+        // The children come in the format's order already.
         std::vector<Entry*> sorted;
         sorted.reserve(e->children.size());
-        for (auto& c : e->children)
+        for (auto& [key, c] : e->children)
             sorted.push_back(c.get());
-        std::sort(sorted.begin(), sorted.end(),
-            [](const Entry* a, const Entry* b) { return CompareNames(a->name, b->name) < 0; });
         std::vector<std::uint32_t> ids;
         ids.reserve(sorted.size());
         for (Entry* c : sorted) {
@@ -701,10 +723,13 @@ void Writer::Flatten()
 
 HRESULT Writer::PutFatLike(const std::vector<std::uint32_t>& table, std::size_t sectors)
 {
-    BYTE word[4];
-    for (std::size_t i = 0; i < sectors * 128; ++i) {
-        Put32(word, i < table.size() ? table[i] : kFreeSect);
-        const HRESULT hr = m_out.Put(word, 4);
+    BYTE block[512];
+    for (std::size_t s = 0; s < sectors; ++s) {
+        for (std::size_t k = 0; k < 128; ++k) {
+            const std::size_t i = s * 128 + k;
+            Put32(block + 4 * k, i < table.size() ? table[i] : kFreeSect);
+        }
+        const HRESULT hr = m_out.Put(block, sizeof block);
         if (FAILED(hr))
             return hr;
     }

@@ -28,6 +28,7 @@
 #include "platform/win32/kernel/win_base.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,8 +87,22 @@ private:
     bool m_mini = false;
 };
 
+// The format's order of names: shorter first, then by upper-cased characters.
+int CompareNames(const std::u16string& a, const std::u16string& b);
+// The key a name is found by: upper-cased, so that keys order as CompareNames does when
+// compared by length first, then character by character.
+std::u16string FoldName(const std::u16string& name);
+struct FoldedLess {
+    bool operator()(const std::u16string& a, const std::u16string& b) const
+    {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    }
+};
+
 // One element: the root, a storage or a stream.
 struct Entry {
+    using Children = std::map<std::u16string, std::shared_ptr<Entry>, FoldedLess>;
+
     std::u16string name;
     DWORD type = 0; // STGTY_STORAGE or STGTY_STREAM (the root is a storage)
     CLSID clsid {};
@@ -95,14 +110,18 @@ struct Entry {
     FILETIME ctime {};
     FILETIME mtime {};
     std::shared_ptr<Content> content; // streams
-    std::vector<std::shared_ptr<Entry>> children; // storages; unordered
+    Children children; // storages: by folded name, in the format's order
     bool open = false; // an object has it open (not copied)
     bool gone = false; // destroyed, replaced or reverted while an object had it open
 
     // The child of that name (names compare as the format orders them), or null.
     std::shared_ptr<Entry> Find(const std::u16string& childName) const;
+    // Adds a child; false when one of that name exists.
+    bool Add(std::shared_ptr<Entry> child);
     // Removes a child and marks it and everything below it gone.
     void Remove(const std::shared_ptr<Entry>& child);
+    // Gives a child a new name (no other child may have it).
+    void Rename(const std::shared_ptr<Entry>& child, const std::u16string& newName);
     // The content, copied first when another tree shares it. Empty on memory failure.
     Content* MutableContent(HRESULT& hr);
 };
@@ -112,8 +131,6 @@ std::shared_ptr<Entry> DeepCopy(const Entry& e);
 // Marks e and everything below it gone.
 void MarkGone(Entry& e);
 
-// The format's order of names: shorter first, then by upper-cased characters.
-int CompareNames(const std::u16string& a, const std::u16string& b);
 // A name the format accepts: 1 to 31 characters, none of '/', '\\', ':', '!'.
 bool IsValidName(const std::u16string& name);
 

@@ -883,7 +883,7 @@ HRESULT CStorage::CreateStream(
         e->open = true;
         auto shared = std::make_shared<OpenElement>();
         shared->entry = e;
-        m_work->children.push_back(e);
+        m_work->Add(e);
         Touch();
         *ppstm = new CStream(m_file, this, std::move(shared), grfMode, 0);
     } catch (const std::bad_alloc&) {
@@ -948,7 +948,7 @@ HRESULT CStorage::CreateStorage(
         e->name = name;
         e->type = STGTY_STORAGE;
         e->ctime = e->mtime = Now();
-        m_work->children.push_back(e);
+        m_work->Add(e);
         Touch();
         *ppstg = new CStorage(this, std::move(e), grfMode & ~STGM_CREATE);
     } catch (const std::bad_alloc&) {
@@ -1006,7 +1006,7 @@ bool Excluded(SNB snb, const std::u16string& name)
 // are merged into storages of the same name.
 HRESULT MergeInto(const Entry& from, Entry& to, bool streams, bool storages, SNB snb)
 {
-    for (const auto& c : from.children) {
+    for (const auto& [key, c] : from.children) {
         if ((c->type == STGTY_STREAM && !streams) || (c->type == STGTY_STORAGE && !storages))
             continue;
         if (snb && Excluded(snb, c->name))
@@ -1024,7 +1024,7 @@ HRESULT MergeInto(const Entry& from, Entry& to, bool streams, bool storages, SNB
         }
         if (existing)
             to.Remove(existing);
-        to.children.push_back(cfb::DeepCopy(*c));
+        to.Add(cfb::DeepCopy(*c));
     }
     return S_OK;
 }
@@ -1108,7 +1108,7 @@ HRESULT CStorage::MoveElementTo(
     try {
         auto copy = cfb::DeepCopy(*e);
         copy->name = newName;
-        dest->Work().children.push_back(std::move(copy));
+        dest->Work().Add(std::move(copy));
     } catch (const std::bad_alloc&) {
         return STG_E_INSUFFICIENTMEMORY;
     }
@@ -1131,7 +1131,7 @@ HRESULT CStorage::Commit(DWORD)
         // The working tree takes the place of the base inside the parent's working tree.
         try {
             auto copy = cfb::DeepCopy(*m_work);
-            for (auto& c : m_base->children)
+            for (auto& [key, c] : m_base->children)
                 cfb::MarkGone(*c);
             m_base->children = std::move(copy->children);
             m_base->clsid = m_work->clsid;
@@ -1205,12 +1205,9 @@ HRESULT CStorage::EnumElements(DWORD, void*, DWORD, IEnumSTATSTG** ppenum)
     try {
         auto items = std::make_shared<std::vector<ElementInfo>>();
         items->reserve(m_work->children.size());
-        for (const auto& c : m_work->children)
+        for (const auto& [key, c] : m_work->children)
             items->push_back(ElementInfo { c->name, c->type, c->content ? c->content->Size() : 0,
                 c->clsid, c->stateBits, c->ctime, c->mtime });
-        std::sort(items->begin(), items->end(), [](const ElementInfo& a, const ElementInfo& b) {
-            return cfb::CompareNames(a.name, b.name) < 0;
-        });
         *ppenum = new CEnumSTATSTG(std::move(items), 0);
     } catch (const std::bad_alloc&) {
         return STG_E_INSUFFICIENTMEMORY;
@@ -1254,7 +1251,7 @@ HRESULT CStorage::RenameElement(const OLECHAR* pwcsOldName, const OLECHAR* pwcsN
         return STG_E_ACCESSDENIED;
     if (e->open)
         return STG_E_ACCESSDENIED;
-    e->name = newName;
+    m_work->Rename(e, newName);
     Touch();
     return S_OK;
 }
@@ -1399,7 +1396,7 @@ HRESULT StgCreateDocfile(const OLECHAR* pwcsName, DWORD grfMode, DWORD, IStorage
             if (fd < 0)
                 return FromErrno(errno);
         } else {
-            return FromErrno(errno);
+            return errno == ENOENT ? STG_E_PATHNOTFOUND : FromErrno(errno);
         }
     }
     auto image = std::make_shared<FileImage>();
