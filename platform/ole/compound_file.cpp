@@ -119,28 +119,30 @@ HRESULT Content::ReadAt(std::uint64_t offset, void* buffer, std::size_t n) const
     }
     const std::uint64_t ss = m_image->sectorSize;
     const std::uint64_t unit = m_mini ? kMiniSectorSize : ss;
+    auto unitOffset = [&](std::size_t k) -> std::uint64_t {
+        if (!m_mini)
+            return (static_cast<std::uint64_t>(m_units[k]) + 1) * ss;
+        const std::uint64_t miniOffset = static_cast<std::uint64_t>(m_units[k]) * unit;
+        const std::uint32_t sector = m_image->miniStreamSectors[miniOffset / ss];
+        return (static_cast<std::uint64_t>(sector) + 1) * ss + miniOffset % ss;
+    };
     while (n > 0) {
         const std::size_t u = static_cast<std::size_t>(offset / unit);
         const std::uint64_t within = offset % unit;
-        std::uint64_t fileOffset;
-        std::size_t chunk;
-        if (m_mini) {
-            const std::uint64_t miniOffset = static_cast<std::uint64_t>(m_units[u]) * unit + within;
-            const std::uint32_t sector = m_image->miniStreamSectors[miniOffset / ss];
-            fileOffset = (static_cast<std::uint64_t>(sector) + 1) * ss + miniOffset % ss;
-            chunk = static_cast<std::size_t>(std::min<std::uint64_t>(n, unit - within));
-        } else {
-            // Consecutive sectors are read in one call.
-            std::size_t last = u;
-            std::uint64_t span = unit - within;
-            while (
-                span < n && last + 1 < m_units.size() && m_units[last + 1] == m_units[last] + 1) {
-                ++last;
-                span += unit;
-            }
-            fileOffset = (static_cast<std::uint64_t>(m_units[u]) + 1) * ss + within;
-            chunk = static_cast<std::size_t>(std::min<std::uint64_t>(n, span));
+        const std::uint64_t fileOffset = unitOffset(u) + within;
+        // Units that lie one after the other in the file are read in one call.
+        std::size_t last = u;
+        std::uint64_t span = unit - within;
+        std::uint64_t lastOffset = fileOffset - within;
+        while (span < n && last + 1 < m_units.size()) {
+            const std::uint64_t next = unitOffset(last + 1);
+            if (next != lastOffset + unit)
+                break;
+            ++last;
+            lastOffset = next;
+            span += unit;
         }
+        const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(n, span));
         ssize_t got = 0;
         if (fileOffset < m_image->fileSize) {
             got = os::PReadAll(m_image->fd, out, chunk, static_cast<off_t>(fileOffset));
