@@ -264,6 +264,18 @@ HRESULT TakeShareLocks(int fd, DWORD mode, bool check)
     return S_OK;
 }
 
+// Gives up this open's share locks on fd. The descriptor itself may live on: streams copied
+// into other files still read from it, but they no longer hold the file against others.
+void DropShareLocks(int fd)
+{
+    struct flock fl { };
+    fl.l_type = F_UNLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kLockBase;
+    fl.l_len = 4;
+    fcntl(fd, F_OFD_SETLK, &fl);
+}
+
 // Checks and takes the locks with the guard held, so two opens never check at once.
 HRESULT AcquireShare(int fd, DWORD mode)
 {
@@ -313,6 +325,8 @@ struct FileCtx {
 
     ~FileCtx()
     {
+        if (image)
+            DropShareLocks(image->fd);
         if (deleteOnRelease)
             os::Unlink(path.c_str());
     }
@@ -342,6 +356,8 @@ struct FileCtx {
             return hr;
         }
         FlushFolderOf(path);
+        if (image)
+            DropShareLocks(image->fd);
         image = std::move(next);
         dirty = false;
         return S_OK;

@@ -581,3 +581,36 @@ TEST(Storage, ShareModesHoldWithinAndBetweenProcesses)
     }),
         0);
 }
+
+// Compaction the way album files do it: the whole tree into a temporary file, the file made
+// anew, the tree copied back. Streams copied out keep reading from the old file after it is
+// released, yet that file no longer holds anyone off.
+TEST(Storage, CopyOutReleaseAndRecreate)
+{
+    const std::string path = HomePath("album.stg");
+    {
+        Ref<IStorage> root;
+        ASSERT_EQ(Create(path, kDirectRW, root), S_OK);
+        ASSERT_EQ(PutStream(root.get(), "Abracadabra", std::string("\x07\0\0\0", 4)), S_OK);
+        ASSERT_EQ(PutStream(root.get(), "big", Pattern(300000, 4)), S_OK);
+        Ref<IStorage> sub;
+        ASSERT_EQ(root->CreateStorage(u"THUMBS", kDirectRW, 0, 0, &sub), S_OK);
+        ASSERT_EQ(PutStream(sub.get(), "1", Pattern(3000, 5)), S_OK);
+    }
+    const auto before = TreeOf(path);
+    Ref<IStorage> temp;
+    ASSERT_EQ(
+        StgCreateDocfile(nullptr, kDirectRW | STGM_CREATE | STGM_DELETEONRELEASE, 0, &temp), S_OK);
+    {
+        Ref<IStorage> src;
+        ASSERT_EQ(Open(path, kReadExcl, src), S_OK);
+        ASSERT_EQ(src->CopyTo(0, nullptr, nullptr, temp.get()), S_OK);
+    }
+    {
+        Ref<IStorage> fresh;
+        ASSERT_EQ(Create(path, kDirectRW | STGM_CREATE, fresh), S_OK);
+        ASSERT_EQ(temp->CopyTo(0, nullptr, nullptr, fresh.get()), S_OK);
+    }
+    temp.Reset();
+    EXPECT_EQ(TreeOf(path), before);
+}
