@@ -1356,6 +1356,35 @@ HRESULT CheckRootMode(DWORD mode)
     return S_OK;
 }
 
+// Opens the file at path and takes this open's share locks on it. A commit elsewhere may
+// rename a new version over the path between our open and our locks; then the locks sit on
+// a version nobody will see again, so the open starts over on the new one.
+HRESULT OpenShared(const std::string& path, int flags, DWORD mode, std::shared_ptr<FileImage>& out)
+{
+    for (int attempt = 0;; ++attempt) {
+        auto image = std::make_shared<FileImage>();
+        image->fd = os::Open(path.c_str(), flags);
+        if (image->fd < 0)
+            return FromErrno(errno);
+        struct stat st {
+        }, now {};
+        if (os::Fstat(image->fd, &st) != 0)
+            return STG_E_READFAULT;
+        if (!S_ISREG(st.st_mode))
+            return STG_E_ACCESSDENIED;
+        const HRESULT hr = AcquireShare(image->fd, mode);
+        if (FAILED(hr))
+            return hr;
+        const bool current = os::Stat(path.c_str(), &now) == 0 && now.st_ino == st.st_ino
+            && now.st_dev == st.st_dev;
+        if (current || attempt >= 10) {
+            image->fileSize = static_cast<std::uint64_t>(st.st_size);
+            out = std::move(image);
+            return S_OK;
+        }
+    }
+}
+
 std::string MakeTempPath(int& fd)
 {
     static std::atomic<unsigned> counter { 0 };
@@ -1408,16 +1437,18 @@ HRESULT StgCreateDocfile(const OLECHAR* pwcsName, DWORD grfMode, DWORD, IStorage
         } else if (errno == EEXIST) {
             if (!(grfMode & STGM_CREATE))
                 return STG_E_FILEALREADYEXISTS;
-            fd = os::Open(file->path.c_str(), O_RDWR | O_CLOEXEC);
-            if (fd < 0)
-                return FromErrno(errno);
         } else {
             return errno == ENOENT ? STG_E_PATHNOTFOUND : FromErrno(errno);
         }
     }
-    auto image = std::make_shared<FileImage>();
-    image->fd = fd;
-    hr = AcquireShare(fd, file->mode);
+    std::shared_ptr<FileImage> image;
+    if (madeHere) {
+        image = std::make_shared<FileImage>();
+        image->fd = fd;
+        hr = AcquireShare(fd, file->mode);
+    } else {
+        hr = OpenShared(file->path, O_RDWR | O_CLOEXEC, file->mode, image);
+    }
     if (FAILED(hr)) {
         if (madeHere)
             os::Unlink(file->path.c_str());
@@ -1464,19 +1495,9 @@ HRESULT StgOpenStorage(const OLECHAR* pwcsName, IStorage* pstgPriority, DWORD gr
     auto file = std::make_shared<FileCtx>();
     file->path = Utf8FromUtf16(wide);
     file->mode = grfMode & ~STGM_DELETEONRELEASE;
-    const int fd
-        = os::Open(file->path.c_str(), (CanWrite(grfMode) ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-    if (fd < 0)
-        return FromErrno(errno);
-    auto image = std::make_shared<FileImage>();
-    image->fd = fd;
-    struct stat st { };
-    if (os::Fstat(fd, &st) != 0)
-        return STG_E_READFAULT;
-    if (!S_ISREG(st.st_mode))
-        return STG_E_ACCESSDENIED;
-    image->fileSize = static_cast<std::uint64_t>(st.st_size);
-    hr = AcquireShare(fd, file->mode);
+    std::shared_ptr<FileImage> image;
+    hr = OpenShared(
+        file->path, (CanWrite(grfMode) ? O_RDWR : O_RDONLY) | O_CLOEXEC, file->mode, image);
     if (FAILED(hr))
         return hr;
     std::shared_ptr<Entry> root;

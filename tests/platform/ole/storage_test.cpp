@@ -8,7 +8,10 @@
 #include "tests/platform/ole/storage_util.h"
 #include "tests/support/temp_home.h"
 
+#include <sched.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace storage_test;
 using glimmora::test::HomePath;
@@ -613,4 +616,54 @@ TEST(Storage, CopyOutReleaseAndRecreate)
     }
     temp.Reset();
     EXPECT_EQ(TreeOf(path), before);
+}
+
+// Several processes take turns at one file: each opens it against other writers, adds one
+// to a counter and commits. Commits rename new versions over the file while the others try
+// to open it; no increment may be lost.
+TEST(Storage, WritersInSeveralProcessesLoseNoCommit)
+{
+    const std::string path = HomePath("counter.stg");
+    {
+        Ref<IStorage> root;
+        ASSERT_EQ(Create(path, kDirectRW, root), S_OK);
+        ASSERT_EQ(PutStream(root.get(), "n", "0"), S_OK);
+    }
+    constexpr int kProcesses = 3, kRounds = 40;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int done = 0;
+            for (long spins = 0; done < kRounds && spins < 10000000; ++spins) {
+                Ref<IStorage> root;
+                const HRESULT hr
+                    = Open(path, STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_DENY_WRITE, root);
+                if (hr == STG_E_SHAREVIOLATION) {
+                    sched_yield();
+                    continue;
+                }
+                std::string n;
+                if (hr != S_OK || GetStream(root.get(), "n", n) != S_OK)
+                    _exit(2);
+                if (PutStream(root.get(), "n", std::to_string(std::stoi(n) + 1)) != S_OK
+                    || root->Commit(STGC_DEFAULT) != S_OK)
+                    _exit(3);
+                ++done;
+            }
+            _exit(done == kRounds ? 0 : 4);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    Ref<IStorage> root;
+    ASSERT_EQ(Open(path, kReadExcl, root), S_OK);
+    std::string n;
+    ASSERT_EQ(GetStream(root.get(), "n", n), S_OK);
+    EXPECT_EQ(n, std::to_string(kProcesses * kRounds));
 }
