@@ -458,8 +458,6 @@ public:
     unsigned Generation() const { return m_gen; }
     const std::shared_ptr<FileCtx>& File() const { return m_file; }
     Entry& Work() { return *m_work; }
-    // Direct from here up to the root: a change here is a change of the file.
-    bool DirectToFile() const { return !Transacted() && (!m_parent || m_parent->DirectToFile()); }
 
     STDMETHODIMP CreateStream(const OLECHAR* pwcsName, DWORD grfMode, DWORD reserved1,
         DWORD reserved2, IStream** ppstm) override;
@@ -1158,22 +1156,10 @@ HRESULT CStorage::Commit(DWORD)
             return STG_E_INSUFFICIENTMEMORY;
         }
         m_file->dirty = true;
-        if (!m_parent->DirectToFile())
-            return S_OK;
-        // Below a direct-mode chain, a commit reaches the file.
-        CStorage* root = m_parent;
-        while (root->m_parent)
-            root = root->m_parent;
-        return root->m_file->WriteVersion(root->Work());
+        return S_OK;
     }
-    if (!Transacted() && m_parent) {
-        if (!DirectToFile())
-            return S_OK;
-        CStorage* root = m_parent;
-        while (root->m_parent)
-            root = root->m_parent;
-        return m_file->dirty ? m_file->WriteVersion(root->Work()) : S_OK;
-    }
+    if (m_parent)
+        return S_OK; // direct: the parent has the changes already
     // The root.
     if (!m_file->dirty)
         return S_OK;

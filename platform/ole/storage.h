@@ -15,6 +15,11 @@
 //   changed) writes a whole new image of the file beside it, flushes it and renames it over
 //   the old one: a crash leaves the file as before or as after, never half written. A
 //   reader that has the file open keeps seeing what it opened.
+// - Direct mode therefore reaches the disk at a Commit of the root and at the root's last
+//   Release, not at every Write (a whole new image per stream write would cost too much);
+//   Commit of a child storage or a stream only passes changes up to the parent. A failure
+//   at that last Release cannot be reported, so callers that care commit the root first.
+//   Children hold their root, so the last Release is that of the last open object.
 // - Share modes hold between processes and between opens in one process (open file
 //   description locks): a conflicting open gives STG_E_SHAREVIOLATION.
 // - Inside a storage an element is open at most once at a time (STG_E_ACCESSDENIED).
