@@ -401,3 +401,76 @@ TEST(StorageDamage, FailedCommitKeepsTheOldFile)
         EXPECT_TRUE(got == Pattern(2000000, 5));
     }
 }
+
+// A version 4 file (4096-byte sectors) built by hand: the FAT in sector 0, the directory in
+// sector 1, one 5000-byte stream in sectors 2 and 3. It opens and reads; written back, it
+// becomes a version 3 file with the same contents.
+TEST(StorageDamage, Version4FilesAreRead)
+{
+    constexpr size_t kSector = 4096;
+    std::string file(kSector * 5, '\0');
+    const unsigned char signature[8] = { 0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1 };
+    std::memcpy(file.data(), signature, 8);
+    auto put16 = [&](size_t at, uint16_t v) { std::memcpy(file.data() + at, &v, 2); };
+    put16(24, 0x3E);
+    put16(26, 4);
+    put16(28, 0xFFFE);
+    put16(30, 12);
+    put16(32, 6);
+    Put32(file, 40, 1); // directory sectors
+    Put32(file, 44, 1); // FAT sectors
+    Put32(file, 48, 1); // first directory sector
+    Put32(file, 56, 4096);
+    Put32(file, 60, 0xFFFFFFFE);
+    Put32(file, 68, 0xFFFFFFFE);
+    for (size_t i = 0; i < 109; ++i)
+        Put32(file, 76 + 4 * i, i == 0 ? 0 : 0xFFFFFFFF);
+    const size_t fat = kSector;
+    for (size_t i = 0; i < kSector / 4; ++i)
+        Put32(file, fat + 4 * i, 0xFFFFFFFF);
+    Put32(file, fat + 0, 0xFFFFFFFD);
+    Put32(file, fat + 4, 0xFFFFFFFE);
+    Put32(file, fat + 8, 3);
+    Put32(file, fat + 12, 0xFFFFFFFE);
+    const size_t dir = 2 * kSector;
+    for (size_t e = 0; e < kSector / 128; ++e)
+        for (size_t at : { 68, 72, 76 })
+            Put32(file, dir + e * 128 + at, 0xFFFFFFFF);
+    auto name = [&](size_t entry, const std::u16string& n) {
+        std::memcpy(file.data() + dir + entry * 128, n.data(), 2 * n.size());
+        put16(dir + entry * 128 + 64, static_cast<uint16_t>(2 * (n.size() + 1)));
+    };
+    name(0, u"Root Entry");
+    file[dir + 66] = 5;
+    file[dir + 67] = 1;
+    Put32(file, dir + 76, 1);
+    Put32(file, dir + 116, 0xFFFFFFFE);
+    name(1, u"v4");
+    file[dir + 128 + 66] = 2;
+    file[dir + 128 + 67] = 1;
+    Put32(file, dir + 128 + 116, 2);
+    Put32(file, dir + 128 + 120, 5000);
+    const std::string payload = Pattern(5000, 9);
+    std::memcpy(file.data() + 3 * kSector, payload.data(), payload.size());
+
+    const std::string path = HomePath("v4.stg");
+    WriteFileBytes(path, file);
+    {
+        Ref<IStorage> root;
+        ASSERT_EQ(StgOpenStorage(
+                      W(path).c_str(), nullptr, STGM_TRANSACTED | kDirectRW, nullptr, 0, &root),
+            S_OK);
+        std::string got;
+        ASSERT_EQ(GetStream(root.get(), "v4", got), S_OK);
+        EXPECT_TRUE(got == payload);
+        ASSERT_EQ(PutStream(root.get(), "more", "x"), S_OK);
+        ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    }
+    const std::string written = ReadFileBytes(path);
+    EXPECT_EQ(written[26], 3);
+    Ref<IStorage> root;
+    ASSERT_EQ(StgOpenStorage(W(path).c_str(), nullptr, kReadExcl, nullptr, 0, &root), S_OK);
+    std::map<std::string, std::string> tree;
+    ASSERT_EQ(ReadTree(root.get(), tree), S_OK);
+    EXPECT_EQ(tree, (std::map<std::string, std::string> { { "more", "x" }, { "v4", payload } }));
+}

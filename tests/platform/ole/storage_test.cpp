@@ -667,3 +667,37 @@ TEST(Storage, WritersInSeveralProcessesLoseNoCommit)
     ASSERT_EQ(GetStream(root.get(), "n", n), S_OK);
     EXPECT_EQ(n, std::to_string(kProcesses * kRounds));
 }
+
+TEST(Storage, MoveAndCopyOneElement)
+{
+    Ref<IStorage> root, sub;
+    ASSERT_EQ(Create(HomePath("mv.stg"), kDirectRW, root), S_OK);
+    ASSERT_EQ(PutStream(root.get(), "a", "A"), S_OK);
+    ASSERT_EQ(root->CreateStorage(u"sub", kDirectRW, 0, 0, &sub), S_OK);
+    ASSERT_EQ(root->MoveElementTo(u"a", sub.get(), u"b", STGMOVE_COPY), S_OK);
+    ASSERT_EQ(root->MoveElementTo(u"a", sub.get(), u"c", STGMOVE_MOVE), S_OK);
+    EXPECT_EQ(root->MoveElementTo(u"a", sub.get(), u"d", STGMOVE_MOVE), STG_E_FILENOTFOUND);
+    EXPECT_EQ(root->MoveElementTo(u"sub", sub.get(), u"b", STGMOVE_COPY), STG_E_ACCESSDENIED);
+    std::map<std::string, std::string> tree;
+    ASSERT_EQ(ReadTree(sub.get(), tree), S_OK);
+    EXPECT_EQ(tree, (std::map<std::string, std::string> { { "b", "A" }, { "c", "A" } }));
+}
+
+TEST(Storage, ReadOnlyStreamsRefuseWrites)
+{
+    const std::string path = HomePath("ro.stg");
+    {
+        Ref<IStorage> root;
+        ASSERT_EQ(Create(path, kDirectRW, root), S_OK);
+        ASSERT_EQ(PutStream(root.get(), "s", "abc"), S_OK);
+    }
+    Ref<IStorage> root;
+    ASSERT_EQ(Open(path, kReadExcl, root), S_OK);
+    Ref<IStream> stm;
+    EXPECT_EQ(root->OpenStream(u"s", nullptr, kStreamRW, 0, &stm), STG_E_ACCESSDENIED);
+    ASSERT_EQ(root->OpenStream(u"s", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stm), S_OK);
+    EXPECT_EQ(stm->Write("x", 1, nullptr), STG_E_ACCESSDENIED);
+    EXPECT_EQ(stm->SetSize(Uli(0)), STG_E_ACCESSDENIED);
+    Ref<IStorage> sub;
+    EXPECT_EQ(root->CreateStorage(u"sub", kDirectRW, 0, 0, &sub), STG_E_ACCESSDENIED);
+}
