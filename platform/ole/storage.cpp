@@ -214,6 +214,8 @@ bool OthersHold(int fd, LockByte b)
     return fl.l_type != F_UNLCK;
 }
 
+// False only when another open's lock is in the way; a file system without such locks
+// (some network mounts) lets every open through rather than none.
 bool Hold(int fd, LockByte b)
 {
     struct flock fl { };
@@ -221,7 +223,9 @@ bool Hold(int fd, LockByte b)
     fl.l_whence = SEEK_SET;
     fl.l_start = kLockBase + b;
     fl.l_len = 1;
-    return fcntl(fd, F_OFD_SETLK, &fl) == 0;
+    if (fcntl(fd, F_OFD_SETLK, &fl) == 0)
+        return true;
+    return errno != EAGAIN && errno != EACCES;
 }
 
 struct ShareWish {
@@ -279,11 +283,16 @@ void DropShareLocks(int fd)
 // Checks and takes the locks with the guard held, so two opens never check at once.
 HRESULT AcquireShare(int fd, DWORD mode)
 {
-    while (flock(fd, LOCK_EX) != 0)
-        if (errno != EINTR)
-            return STG_E_LOCKVIOLATION;
+    bool guarded = true;
+    while (flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            guarded = false; // no flock here: check without the guard
+            break;
+        }
+    }
     const HRESULT hr = TakeShareLocks(fd, mode, true);
-    flock(fd, LOCK_UN);
+    if (guarded)
+        flock(fd, LOCK_UN);
     return hr;
 }
 
