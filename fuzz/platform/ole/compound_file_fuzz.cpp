@@ -2,12 +2,14 @@
 //
 // The compound-file reader over arbitrary bytes: the input is written to a file, opened
 // read-only, and every storage and stream below the root is walked and read to the end
-// (streams also from a clone and after seeks). Anything but a clean STG_E_ result, a
-// crash, a hang or an allocation beyond the input's size, is a finding.
+// (streams also from a clone and after seeks). A file that opens is then changed and
+// committed, and what the writer made must open again. Anything but a clean STG_E_ result,
+// a crash, a hang or an allocation beyond the input's size, is a finding.
 #include "platform/ole/ole.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -17,11 +19,18 @@ namespace {
 const std::string& InputPath()
 {
     static const std::string path = [] {
-        char name[] = "/tmp/cfb-fuzz-XXXXXX";
-        const int fd = mkstemp(name);
+        // A memory file system when there is one: every commit flushes.
+        char shm[] = "/dev/shm/cfb-fuzz-XXXXXX";
+        char tmp[] = "/tmp/cfb-fuzz-XXXXXX";
+        int fd = mkstemp(shm);
+        if (fd >= 0) {
+            close(fd);
+            return std::string(shm);
+        }
+        fd = mkstemp(tmp);
         if (fd >= 0)
             close(fd);
-        return std::string(name);
+        return std::string(tmp);
     }();
     return path;
 }
