@@ -5,6 +5,7 @@
 #include "album/field_mask_set.h"
 
 #include "album/archive_helpers.h"
+#include "core/settings.h"
 #include "core/string_resources.h"
 
 #include <initializer_list>
@@ -555,4 +556,168 @@ void FieldMaskSet::Serialize(CArchive& ar)
     m_order[kExif].Serialize(ar);
     m_order[kCustom].Serialize(ar);
     ar >> m_showExif[kExif] >> m_all[kExif] >> m_all[kCustom];
+}
+
+// --- Registry form ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kMaskerSection = "Masker";
+
+// One registry value per member and mode. nullptr: the mode has no such value.
+//   use            album                changer (when it differs)  mosaic                     Load
+//   default
+struct FlagRow {
+    int use;
+    const char* album;
+    const char* changer;
+    const char* mosaic;
+    DWORD loadDefault;
+};
+const FlagRow kAllFlags[] = {
+    { kEdit, "AllEdit", "AllEditWPC", "AllMosaicEdit", 0 },
+    { kShow, "AllShow", nullptr, "AllMosaicShow", 0 },
+    { kList, "AllList", nullptr, "AllMosaic", 0 },
+    { kPrint, "AllPrint", nullptr, "AllPrintMosaic", 0 },
+    { kPublishing, "AllPublishing", nullptr, "AllPublishingMosaic", 0 },
+    { kSlideShow, "AllSlideShow", nullptr, "AllSlideShowMosaic", 0 },
+    { kFullScreen, "AllFullScreen", nullptr, "AllFullScreenMosaic", 0 },
+    { kExport, "AllExport", nullptr, "AllExportMosaic", 0 },
+    { kTools, "AllTools", nullptr, "AllToolsMosaic", 1 },
+    { kExif, "AllExif", nullptr, "AllExifMosaic", 1 },
+};
+const FlagRow kShowExifFlags[] = {
+    { kEdit, "ShowExifEdit", nullptr, "ShowExifMosaicEdit", 0 },
+    { kShow, "ShowExifShow", nullptr, "ShowExifMosaicShow", 0 },
+    { kList, "ShowExifList", nullptr, "ShowExifMosaic", 0 },
+    { kPrint, "ShowExifPrint", nullptr, "ShowExifPrintMosaic", 0 },
+    { kPublishing, "ShowExifPublishing", nullptr, "ShowExifPublishingMosaic", 0 },
+    { kSlideShow, "ShowExifSlideShow", nullptr, "ShowExifSlideShowMosaic", 0 },
+    { kFullScreen, "ShowExifFullScreen", nullptr, "ShowExifFullScreenMosaic", 0 },
+    { kExport, "ShowExifExport", nullptr, "ShowExifExportMosaic", 0 },
+    { kTools, "ShowExifTools", nullptr, "ShowExifToolsMosaic", 1 },
+    { kExif, "ShowExifExif", nullptr, "ShowExifExifMosaic", 3 },
+};
+const FlagRow kItemMasks[] = {
+    { kShow, "Show", nullptr, "MosaicShow", 0 },
+    { kEdit, "Edit", "EditWPC", "MosaicEdit", 0 },
+    { kList, "List", nullptr, "Mosaic", 0 },
+    { kPrint, "Print", nullptr, "PrintMosaic", 0 },
+    { kPublishing, "Publishing", nullptr, "PublishingMosaic", 0 },
+    { kSlideShow, "SlideShow", nullptr, "SlideShowMosaic", 0 },
+    { kFullScreen, "FullScreen", nullptr, "FullScreenMosaic", 0 },
+    { kExport, "Export", nullptr, "ExportMosaic", 0 },
+    { kTools, "Tools", nullptr, "ToolsMosaic", 0 },
+    { kCustom, "Custom", nullptr, nullptr, 0 },
+};
+const FlagRow kOrders[] = {
+    { kShow, "OrderShow", nullptr, "OrderMosaicShow", 0 },
+    { kEdit, "OrderEdit", "OrderEditWPC", "OrderMosaicEdit", 0 },
+    { kList, "OrderList", nullptr, "OrderMosaic", 0 },
+    { kPrint, "OrderPrint", nullptr, "OrderPrintMosaic", 0 },
+    { kPublishing, "OrderPublishing", nullptr, "OrderPublishingMosaic", 0 },
+    { kSlideShow, "OrderSlideShow", nullptr, "OrderSlideShowMosaic", 0 },
+    { kFullScreen, "OrderFullScreen", nullptr, "OrderFullScreenMosaic", 0 },
+    { kExport, "OrderExport", nullptr, "OrderExportMosaic", 0 },
+    { kTools, "OrderTools", nullptr, "OrderToolsMosaic", 0 },
+    { kExif, "OrderExif", nullptr, "OrderExifMosaic", 0 },
+    { kCustom, "OrderCustom", nullptr, "OrderCustomMosaic", 0 },
+};
+const FlagRow kMetaMasks[] = {
+    { kShow, "ExifShow", nullptr, "ExifMosaicShow", 0 },
+    { kEdit, "ExifEdit", nullptr, "ExifMosaicEdit", 0 },
+    { kList, "ExifList", nullptr, "ExifMosaic", 0 },
+    { kPrint, "ExifPrint", nullptr, "ExifPrintMosaic", 0 },
+    { kPublishing, "ExifPublishing", nullptr, "ExifPublishingMosaic", 0 },
+    { kSlideShow, "ExifSlideShow", nullptr, "ExifSlideShowMosaic", 0 },
+    { kFullScreen, "ExifFullScreen", nullptr, "ExifFullScreenMosaic", 0 },
+    { kExport, "ExifExport", nullptr, "ExifExportMosaic", 0 },
+    { kTools, "ExifTools", nullptr, "ExifToolsMosaic", 0 },
+    { kExif, "ExifExif", nullptr, "ExifExifMosaic", 0 },
+};
+
+const char* ValueName(const FlagRow& row, DWORD albumMode, DWORD changerMode)
+{
+    if (!albumMode)
+        return row.mosaic;
+    return (changerMode && row.changer) ? row.changer : row.album;
+}
+
+// A binary value in archive form; FALSE (array untouched) when missing or unreadable.
+BOOL ReadArrayValue(const char* name, CDWordArray& out)
+{
+    BYTE* data = nullptr;
+    const DWORD size = ReadSettingBinary(kMaskerSection, name, &data);
+    if (!data)
+        return FALSE;
+    CDWordArray read;
+    const BOOL ok
+        = album_archive::LoadFromBytes(data, size, [&](CArchive& ar) { read.Serialize(ar); });
+    delete[] data;
+    if (ok)
+        out.Copy(read);
+    return ok;
+}
+
+void WriteArrayValue(const char* name, const CDWordArray& array)
+{
+    const std::vector<BYTE> bytes = album_archive::StoreToBytes(
+        [&](CArchive& ar) { const_cast<CDWordArray&>(array).Serialize(ar); });
+    WriteSettingBinary(kMaskerSection, name, bytes.data(), static_cast<DWORD>(bytes.size()));
+}
+
+} // namespace
+
+void FieldMaskSet::Load()
+{
+    const DWORD version = ReadSettingDword(kMaskerSection, "Version", 0);
+    for (const FlagRow& row : kAllFlags) {
+        if (const char* name = ValueName(row, m_albumMode, m_changerMode))
+            m_all[row.use] = ReadSettingDword(kMaskerSection, name, row.loadDefault);
+    }
+    for (const FlagRow& row : kShowExifFlags) {
+        if (const char* name = ValueName(row, m_albumMode, m_changerMode))
+            m_showExif[row.use] = ReadSettingDword(kMaskerSection, name, row.loadDefault);
+    }
+    for (const FlagRow& row : kItemMasks) {
+        const char* name = ValueName(row, m_albumMode, m_changerMode);
+        CDWordArray& mask = m_itemMask[row.use];
+        if (name && ReadArrayValue(name, mask) && version < 0x10002 && !mask.IsEmpty())
+            mask.InsertAt(1, mask[0] & 0xFFF);
+    }
+    for (const FlagRow& row : kOrders) {
+        if (const char* name = ValueName(row, m_albumMode, m_changerMode))
+            ReadArrayValue(name, m_order[row.use]);
+    }
+    for (const FlagRow& row : kMetaMasks) {
+        if (const char* name = ValueName(row, m_albumMode, m_changerMode))
+            ReadArrayValue(name, m_metaMask[row.use]);
+    }
+}
+
+void FieldMaskSet::Save() const
+{
+    WriteSettingDword(kMaskerSection, "Version", kRecordVersion);
+    for (const FlagRow& row : kAllFlags) {
+        if (const char* name = ValueName(row, m_albumMode, m_changerMode))
+            WriteSettingDword(kMaskerSection, name, m_all[row.use]);
+    }
+    if (m_albumMode)
+        WriteSettingDword(kMaskerSection, "AllCustom", m_all[kCustom]);
+    for (const FlagRow& row : kShowExifFlags) {
+        if (const char* name = ValueName(row, m_albumMode, m_changerMode))
+            WriteSettingDword(kMaskerSection, name, m_showExif[row.use]);
+    }
+    for (const FlagRow& row : kItemMasks) {
+        if (const char* name = ValueName(row, m_albumMode, m_changerMode))
+            WriteArrayValue(name, m_itemMask[row.use]);
+    }
+    for (const FlagRow& row : kOrders) {
+        if (const char* name = ValueName(row, m_albumMode, m_changerMode))
+            WriteArrayValue(name, m_order[row.use]);
+    }
+    for (const FlagRow& row : kMetaMasks) {
+        if (const char* name = ValueName(row, m_albumMode, m_changerMode))
+            WriteArrayValue(name, m_metaMask[row.use]);
+    }
 }

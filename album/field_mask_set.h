@@ -92,6 +92,10 @@ public:
 
     void Copy(const FieldMaskSet& other);
     void Serialize(CArchive& ar);
+    // The registry form, section "Masker": the values of the set's mode (album, wallpaper
+    // changer or folder mosaic names). Masks and lists are binary values in archive form.
+    void Load();
+    void Save() const;
 
     // All flags by use code (and direct access for the dialogs and tests).
     DWORD GetAllFlag(int useCode) const;

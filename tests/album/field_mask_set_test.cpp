@@ -3,6 +3,7 @@
 // Field masks: the defaults of each mode, the membership rules of each use, ordered lists
 // with custom fields, and the stream form of the current and the older versions.
 #include "album/field_mask_set.h"
+#include "core/settings.h"
 #include "tests/album/record_bytes.h"
 
 #include <gtest/gtest.h>
@@ -211,4 +212,53 @@ TEST(FieldMaskSet, TruncatedStreamsFail)
         std::vector<BYTE> cut(bytes.begin(), bytes.begin() + static_cast<long>(keep));
         EXPECT_FALSE(LoadBytes(cut, [&](CArchive& ar) { back.Serialize(ar); })) << keep;
     }
+}
+
+TEST(FieldMaskSet, RegistryFormByMode)
+{
+    // The changer shares every name with albums but the Edit values: it saves first.
+    FieldMaskSet changer(2);
+    changer.SetEditField(14, FALSE);
+    changer.Save();
+
+    FieldMaskSet album(1);
+    album.SetEditField(50, FALSE);
+    album.SetShowExif(kUseExport, 1);
+    CDWordArray order;
+    order.Add(16);
+    album.SetFieldList(kUseTools, order, nullptr);
+    album.Save();
+
+    FieldMaskSet back(1);
+    back.Load();
+    EXPECT_FALSE(back.IsEditField(50));
+    EXPECT_TRUE(back.IsEditField(51));
+    EXPECT_EQ(back.GetShowExif(kUseExport), 1u);
+    CDWordArray out;
+    back.GetFieldList(kUseTools, out, nullptr);
+    EXPECT_EQ(out[0], 16u);
+    FieldMaskSet changerBack(2);
+    changerBack.Load();
+    EXPECT_FALSE(changerBack.IsEditField(14)); // "EditWPC", not the album's "Edit"
+    EXPECT_TRUE(back.IsEditField(14));
+
+    // A mosaic set reads its own names: nothing written yet gives the Load defaults.
+    FieldMaskSet mosaic(0);
+    mosaic.Load();
+    EXPECT_EQ(mosaic.GetAllFlag(kUseTools), 1u);
+    EXPECT_EQ(mosaic.GetAllFlag(kUseExport), 0u);
+    EXPECT_EQ(mosaic.GetShowExif(kUseExif), 3u);
+    EXPECT_EQ((*mosaic.GetItemMask(kUseShow))[0], (*FieldMaskSet(0).GetItemMask(kUseShow))[0]);
+}
+
+TEST(FieldMaskSet, RegistryMasksBefore0x10002GainASecondElement)
+{
+    const std::vector<BYTE> mask
+        = album_archive::StoreToBytes([](CArchive& ar) { ar << WORD(1) << DWORD(0x12345); });
+    WriteSettingBinary("Masker", "MosaicShow", mask.data(), static_cast<DWORD>(mask.size()));
+    FieldMaskSet mosaic(0);
+    mosaic.Load();
+    const CDWordArray& show = *mosaic.GetItemMask(kUseShow);
+    ASSERT_EQ(show.GetSize(), 2);
+    EXPECT_EQ(show[1], 0x345u);
 }
