@@ -701,3 +701,17 @@ TEST(Storage, ReadOnlyStreamsRefuseWrites)
     Ref<IStorage> sub;
     EXPECT_EQ(root->CreateStorage(u"sub", kDirectRW, 0, 0, &sub), STG_E_ACCESSDENIED);
 }
+
+// File names come as UTF-16 and reach the file system as UTF-8.
+TEST(Storage, WideFileNamesBecomeUtf8)
+{
+    const std::u16string wide = W(HomePath("")) + u"\u00c9t\u00e9 \u65e5\u672c.stg";
+    Ref<IStorage> root;
+    ASSERT_EQ(StgCreateDocfile(wide.c_str(), kDirectRW, 0, &root), S_OK);
+    root.Reset();
+    EXPECT_GT(FileSize(HomePath("\xc3\x89t\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac.stg")), 0);
+    EXPECT_EQ(StgIsStorageFile(wide.c_str()), S_OK);
+    EXPECT_EQ(
+        StgCreateDocfile((W(HomePath("no/such/folder")) + u"/x.stg").c_str(), kDirectRW, 0, &root),
+        STG_E_PATHNOTFOUND);
+}
