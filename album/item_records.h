@@ -197,6 +197,14 @@ public:
     // The image-item part alone (after the base part).
     void SerializeImagePart(CArchive& ar);
 
+    // Items whose file is an album (album_file_items.cpp). The album is opened directly,
+    // read-only; an album that is open elsewhere answers as one that cannot be opened.
+    // This item's stored thumbnail in that album, taken over; TRUE when one came.
+    BOOL LoadThumbnailFromAlbum(LPCTSTR albumPath);
+    // The path of the album's picture item, moved to the album file's root when the album
+    // was moved; empty when anything is missing.
+    void GetAlbumCoverPath(CString& out, LPCTSTR albumPath);
+
     DWORD m_viewMark = 0;
     DWORD m_orderPosition = 0; // stored as WORD
     DWORD m_thumbWidth = 0;
@@ -235,6 +243,12 @@ public:
 };
 
 class CWallpaperItem : public CAlbumItem { };
+
+// The album's picture item id (its settings), with the album's name; -1 when the album
+// cannot be opened.
+DWORD GetAlbumCoverId(LPCTSTR albumPath, CString& name);
+// The stored thumbnail of the album's picture item, in its encoded form; empty when none.
+std::vector<BYTE> LoadAlbumCoverThumbnail(LPCTSTR albumPath);
 
 // Releases an item on scope exit.
 struct ItemReleaser {

@@ -586,3 +586,42 @@ TEST(AlbumStorage, DamagedItemRecordComesBackDirty)
     ASSERT_TRUE(item);
     EXPECT_EQ(item->m_dirty, 1u);
 }
+
+TEST(AlbumStorage, ItemsThatAreAlbums)
+{
+    const std::string path = NewAlbum("inner.kda");
+    DWORD coverId = 0;
+    {
+        OpenAlbum album(path);
+        ItemRef<CAlbumItem> cover(MakeItem("/photos/cover.jpg", ""));
+        ASSERT_TRUE(album->StoreItem(cover.get()));
+        ASSERT_TRUE(album->SaveThumbnail(cover.get(), TRUE));
+        coverId = cover->m_id;
+        DocumentSettings settings(1);
+        settings.albumName = "Inner";
+        settings.pictureItem = coverId;
+        settings.itemRoot = "/";
+        album->SaveSettings(settings);
+    }
+    CString name;
+    EXPECT_EQ(GetAlbumCoverId(path.c_str(), name), coverId);
+    EXPECT_EQ(name, "Inner");
+    EXPECT_EQ(
+        LoadAlbumCoverThumbnail(path.c_str()), (std::vector<BYTE> { 0x42, 0x4D, 1, 2, 3, 4 }));
+
+    ItemRef<CSearchItem> found(new CSearchItem);
+    found->m_id = coverId;
+    EXPECT_TRUE(found->LoadThumbnailFromAlbum(path.c_str()));
+    EXPECT_TRUE(found->HasThumbnail());
+
+    ItemRef<CAlbumItem> albumItem(new CAlbumItem);
+    CString cover;
+    albumItem->GetAlbumCoverPath(cover, path.c_str());
+    EXPECT_EQ(albumItem->m_albumStamp, coverId);
+    EXPECT_EQ(cover, "/photos/cover.jpg");
+
+    EXPECT_EQ(GetAlbumCoverId(HomePath("none.kda").c_str(), name), static_cast<DWORD>(-1));
+    ItemRef<CAlbumItem> missing(new CAlbumItem);
+    missing->GetAlbumCoverPath(cover, HomePath("none.kda").c_str());
+    EXPECT_TRUE(cover.IsEmpty());
+}
