@@ -251,6 +251,10 @@ BOOL CAlbumStorage::OldMosaicCarriedOver()
 void CAlbumStorage::Close()
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
+    // Writers that do not commit (keywords, filters, raw entries) become durable in a
+    // transacted album with the next commit of the root: closing is the last chance for one.
+    if (m_transacted && WriteStorage())
+        CommitStorage(WriteStorage());
     if (m_pWrite && m_pWrite != m_pRead)
         m_pWrite->Release();
     if (m_pRead)

@@ -625,3 +625,35 @@ TEST(AlbumStorage, ItemsThatAreAlbums)
     missing->GetAlbumCoverPath(cover, HomePath("none.kda").c_str());
     EXPECT_TRUE(cover.IsEmpty());
 }
+
+TEST(AlbumStorage, TransactedAlbumsKeepEveryWrite)
+{
+    WriteSettingDword("General", "Transacted", 1);
+    const std::string path = NewAlbum();
+    {
+        OpenAlbum album(path);
+        ASSERT_TRUE(album.opened());
+        ItemRef<CAlbumItem> item(MakeItem("/t/a.jpg", "transacted"));
+        ASSERT_TRUE(album->StoreItem(item.get()));
+        ASSERT_TRUE(album->SaveThumbnail(item.get(), TRUE));
+        CMapStringToPtr keywords;
+        keywords["late"] = nullptr;
+        EXPECT_TRUE(album->SaveKeywords(keywords)); // commits nothing itself
+        CStoredBlob criteria;
+        CDWordArray ids;
+        EXPECT_TRUE(album->SaveCustomFilter("f", ids, criteria));
+    }
+    const int status = RunInChild([&]() {
+        OpenAlbum album(path);
+        ItemRef<CImageItem> item(album->LoadItem(2, nullptr));
+        EXPECT_TRUE(item && item->m_fields.thumbLabel == "transacted");
+        EXPECT_TRUE(item && album->LoadThumbnail(item.get()));
+        CMapStringToPtr keywords;
+        EXPECT_TRUE(album->LoadKeywords(keywords));
+        CStringArray filters;
+        album->ListCustomFilters(filters);
+        EXPECT_EQ(filters.GetSize(), 1);
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    });
+    EXPECT_EQ(status, 0);
+}
