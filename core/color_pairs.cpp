@@ -1,10 +1,13 @@
 // core/color_pairs.cpp
 //
-// The process-wide colour-pair lists and their load/save around the options. The pairs are
-// kept as streams of the compound file "sldshow.sav"; reading and writing those streams
-// comes with the album-storage layer, which will fill the marked places below.
+// The process-wide colour-pair lists and their load/save around the options, as streams of
+// the compound file "sldshow.sav".
 #include "core/color_pairs.h"
 
+#include "core/compound_file.h"
+#include "core/data_folders.h"
+#include "core/path_functions.h"
+#include "platform/afx/archive.h"
 #include "platform/win32/kernel/kernel.h"
 
 ColorPairList g_ColorPairLists[kColorPairListCount];
@@ -22,7 +25,87 @@ const COLORREF kDefaultPairs[kColorPairListCount][2] = {
     { 0xFF0000, 0x0000FF }, // 6
 };
 
+constexpr int kStoredPairLists = 9;
+constexpr DWORD kPairStreamVersion = 0x10009;
+
+// Stream of each list number 1 to 9.
+const char* const kPairStreams[kStoredPairLists] = {
+    "colorpair",
+    "colorpairshape",
+    "colopairborders",
+    "colorpairgradient",
+    "colortext",
+    "colorgradienttext",
+    "colorcsback",
+    "colorcstext",
+    "colorframe",
+};
+
+CString PairFilePath()
+{
+    return CombinePath(GetConfigFolder(), "sldshow.sav");
+}
+
 } // namespace
+
+void LoadColorPairs(ColorPairList& pairs, int list)
+{
+    if (list < 1 || list > kStoredPairLists)
+        return;
+    IStorage* file = OpenStorageFileEx(PairFilePath(), STG_MODE_EXCLUSIVE);
+    IStream* stream = OpenStorageStreamEx(file, kPairStreams[list - 1], STG_MODE_READONLY);
+    if (stream) {
+        CStreamFile in(stream);
+        try {
+            CArchive ar(&in, CArchive::load);
+            DWORD version = 0, count = 0;
+            ar >> version >> count;
+            for (DWORD i = 0; i < count; ++i) {
+                ColorPair pair;
+                ar >> pair.crFirst >> pair.crSecond >> pair.dwId;
+                pair.dwTicked = 1;
+                pairs.push_back(pair);
+            }
+            ar.Close();
+        } catch (CException* e) {
+            e->Delete(); // the pairs read so far are used
+        }
+        in.Detach();
+        stream->Release();
+    }
+    ReleaseStorageObject(file);
+}
+
+BOOL SaveColorPairs(const ColorPairList& pairs, int list)
+{
+    if (list < 1 || list > kStoredPairLists)
+        return FALSE;
+    const CString path = PairFilePath();
+    IStorage* file = OpenStorageFileEx(path, STG_MODE_EXCLUSIVE);
+    if (!file && GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES)
+        file = CreateStorageFileEx(path, STG_MODE_EXCLUSIVE);
+    IStream* stream = CreateStorageStreamEx(file, kPairStreams[list - 1], 0);
+    BOOL ok = FALSE;
+    if (stream) {
+        CStreamFile out(stream);
+        try {
+            CArchive ar(&out, CArchive::store);
+            ar << kPairStreamVersion << static_cast<DWORD>(pairs.size());
+            for (const ColorPair& pair : pairs)
+                ar << pair.crFirst << pair.crSecond << pair.dwId;
+            ar.Close();
+            ok = TRUE;
+        } catch (CException* e) {
+            e->Delete();
+        }
+        out.Close();
+        out.Detach();
+        stream->Release();
+        ok = ok && CommitStorage(file);
+    }
+    ReleaseStorageObject(file);
+    return ok;
+}
 
 ColorPairList* GetColorPairList(int list)
 {
@@ -47,8 +130,7 @@ void LoadColorPairLists()
 {
     for (int list = 1; list <= kColorPairListCount; ++list) {
         ColorPairList& pairs = g_ColorPairLists[list - 1];
-        // The stored pairs of "sldshow.sav" are appended here once the compound-file
-        // streams exist (album-storage layer).
+        LoadColorPairs(pairs, list);
         if (pairs.empty()) {
             ColorPair pair = DefaultColorPair(list);
             pair.dwId = GetTickCount();
@@ -59,9 +141,9 @@ void LoadColorPairLists()
 
 void SaveColorPairLists()
 {
-    for (ColorPairList& pairs : g_ColorPairLists) {
-        // Each list is written to its stream of "sldshow.sav" here once the compound-file
-        // streams exist (album-storage layer).
+    for (int list = 1; list <= kColorPairListCount; ++list) {
+        ColorPairList& pairs = g_ColorPairLists[list - 1];
+        SaveColorPairs(pairs, list);
         pairs.clear();
         pairs.shrink_to_fit();
     }

@@ -4,6 +4,13 @@
 // settings choose their colours from. They are loaded and saved with the options; a list
 // that is still empty after loading gets one default pair, so a pair list is never empty
 // while the options are loaded.
+//
+// The pairs are kept in the compound file "sldshow.sav" of the Config folder, one stream per
+// list (lists 1 to 9; the slideshow settings keep lists 7 to 9 themselves):
+//   1 "colorpair"  2 "colorpairshape"  3 "colopairborders"  4 "colorpairgradient"
+//   5 "colortext"  6 "colorgradienttext"  7 "colorcsback"  8 "colorcstext"  9 "colorframe"
+// Stream: DWORD version (0x10009, skipped when read), DWORD count, per pair first colour,
+// second colour, id. A pair read back is ticked.
 #pragma once
 
 #include "platform/win32/kernel/win_base.h"
@@ -32,6 +39,12 @@ ColorPairList* GetColorPairList(int list);
 
 // The pair an empty list gets after loading (id 0: the caller stamps it).
 ColorPair DefaultColorPair(int list);
+
+// Appends the stored pairs of list 1-9 to pairs (nothing for a missing file or stream, or
+// another list number; a damaged stream gives the pairs read before the damage).
+void LoadColorPairs(ColorPairList& pairs, int list);
+// Replaces the list's stream (making the file when needed); FALSE when it was not written.
+BOOL SaveColorPairs(const ColorPairList& pairs, int list);
 
 // Reads the lists, then gives each empty list its default pair stamped with the current
 // tick count.

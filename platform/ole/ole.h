@@ -1,11 +1,12 @@
 // platform/ole/ole.h
 //
 // The component layer in one include: GUIDs, IUnknown and result codes, streams, the memory
-// stream over global memory, and the task allocator.
+// stream over global memory, compound-file storages, and the task allocator.
 #pragma once
 
 #include "platform/ole/guid.h"
 #include "platform/ole/hglobal_stream.h"
+#include "platform/ole/storage.h"
 #include "platform/ole/stream.h"
 #include "platform/ole/task_memory.h"
 #include "platform/ole/unknown.h"

@@ -1,0 +1,1038 @@
+// album/album_storage.cpp
+//
+// CAlbumStorage: opening (albums, the parking album, folder mosaics with their older
+// "Mosaic.kdm"), the stream access pattern (stream, CStreamFile, archive with a 4096-byte
+// buffer), items, thumbnails, the named streams, orders, filters, keywords and raw entries.
+#include "album/album_storage.h"
+
+#include "album/archive_helpers.h"
+#include "album/mosaic_files.h"
+#include "core/file_functions.h"
+#include "core/options.h"
+#include "core/path_functions.h"
+#include "core/settings.h"
+#include "core/string_resources.h"
+#include "core/volume_functions.h"
+#include "platform/win32/kernel/kernel.h"
+#include "platform/win32/user/message_box.h"
+
+#include <dirent.h>
+
+using namespace album_archive;
+
+namespace {
+
+constexpr const char* kThumbs = "THUMBS";
+constexpr const char* kCustomOrders = "CustomOrders";
+constexpr const char* kCustomFilters = "CustomFilters";
+constexpr const char* kPlaylistItems = "PLItems";
+constexpr const char* kPlaylistMap = "PLMap";
+constexpr const char* kOldMosaicName = "Mosaic.kdm";
+
+// Releases a storage element on scope exit.
+template <class T> struct Held {
+    T* p = nullptr;
+    explicit Held(T* q)
+        : p(q)
+    {
+    }
+    ~Held()
+    {
+        if (p)
+            p->Release();
+    }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    T* operator->() const { return p; }
+    explicit operator bool() const { return p != nullptr; }
+};
+
+// Runs an archive of the given direction over a stream; TRUE when no error was raised.
+BOOL RunArchive(IStream* stream, UINT mode, const std::function<void(CArchive&)>& body)
+{
+    BOOL ok = TRUE;
+    CStreamFile file(stream);
+    try {
+        CArchive ar(&file, mode);
+        body(ar);
+        ar.Close();
+    } catch (CException* e) {
+        e->Delete();
+        ok = FALSE;
+    } catch (const std::exception&) {
+        ok = FALSE;
+    }
+    if (mode == CArchive::store)
+        file.Close();
+    file.Detach();
+    return ok;
+}
+
+BOOL FolderCanBeListed(LPCTSTR folder)
+{
+    DIR* dir = opendir(folder);
+    if (!dir)
+        return FALSE;
+    closedir(dir);
+    return TRUE;
+}
+
+BOOL EventSignalled(HANDLE event)
+{
+    return event && WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
+}
+
+BOOL ReadWholeStream(IStream* stream, BYTE** data, DWORD* size)
+{
+    const DWORD length = GetStreamLength(stream);
+    if (length == static_cast<DWORD>(-1))
+        return FALSE;
+    BYTE* buffer = new BYTE[length ? length : 1];
+    UINT got = 0;
+    const BOOL ok = RunArchive(
+        stream, CArchive::load, [&](CArchive& ar) { got = length ? ar.Read(buffer, length) : 0; });
+    if (!ok || got != length) {
+        delete[] buffer;
+        return FALSE;
+    }
+    *data = buffer;
+    *size = length;
+    return TRUE;
+}
+
+} // namespace
+
+BOOL MoveFileAside(LPCTSTR path)
+{
+    CString target = CString(path) + "_";
+    for (int n = 2; IsExistingFile(target) && n < 1000; ++n)
+        target.Format("%s_%d", path, n);
+    return MoveFile(path, target);
+}
+
+// --- Life ------------------------------------------------------------------------------------
+
+CAlbumStorage::CAlbumStorage()
+{
+    m_transacted = ReadSettingDword("General", "Transacted", 0) != 0;
+}
+
+CAlbumStorage::~CAlbumStorage() = default;
+
+BOOL CAlbumStorage::Open(LPCTSTR path, BOOL album, BOOL noMarker, BOOL readOnly)
+{
+    m_album = album;
+    m_path = path ? path : "";
+    m_noMarker = noMarker;
+    m_openResult = S_OK;
+    const CString working = album ? m_path : CombinePath(m_path, kOldMosaicName);
+    const BOOL parking = IsParkingAlbumPath(working);
+    if (album && !parking && !IsExistingFile(working)) {
+        m_openResult = STG_E_FILENOTFOUND;
+        return FALSE;
+    }
+
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_readOnly = m_removable = m_cdrom = m_network = m_folderWritable = FALSE;
+    m_serial = 0;
+    m_writeBlocked = FALSE;
+    GetPathProperties(
+        working, &m_readOnly, &m_removable, &m_cdrom, &m_network, &m_serial, &m_folderWritable);
+
+    if (!working.IsEmpty()) {
+        if (album) {
+            const BOOL readOnlyOpen = m_readOnly || readOnly;
+            const DWORD mode
+                = readOnlyOpen ? STG_MODE_READONLY : (m_transacted ? STG_MODE_TRANSACTED : 0);
+            HRESULT hr = S_OK;
+            m_pRead = OpenStorageFileEx(working, mode, &hr);
+            if (!m_pRead && parking && IsExistingFile(working) && hr != STG_E_SHAREVIOLATION
+                && hr != STG_E_LOCKVIOLATION) {
+                // A parking album that cannot be read is kept beside the new one, so that
+                // its links can still be recovered.
+                if (MoveFileAside(working))
+                    m_pRead = CreateStorageFileEx(working, 0);
+            }
+            if (!m_pRead && (!parking || IsExistingFile(working))) {
+                m_openResult = FAILED(hr) ? hr : E_FAIL;
+                return FALSE;
+            }
+            m_writeBlocked = readOnlyOpen;
+        } else {
+            m_pRead = OpenStorageFileEx(working, STG_MODE_READONLY, nullptr);
+            if (m_pRead) {
+                m_oldMosaic = TRUE;
+                m_oldMosaicPath = working;
+            }
+        }
+    }
+    m_workingPath = working;
+
+    CString resolved = working;
+    if (!album)
+        ResolveMosaicFile(m_path, m_serial, album, resolved);
+    if (!resolved.IsEmpty() && resolved != working) {
+        HRESULT hr = S_OK;
+        m_pWrite = OpenStorageFileEx(resolved, 0, &hr);
+        if (!m_pWrite && (hr == STG_E_DOCFILECORRUPT || hr == STG_E_FILEALREADYEXISTS)
+            && !IsAlbumFile(resolved))
+            MoveFileAside(resolved);
+        // A file is made anew only where there is none: one that exists but could not be
+        // opened (held elsewhere, unreadable) is never written over.
+        if (!m_pWrite && !IsExistingFile(resolved)) {
+            m_pWrite = CreateStorageFileEx(resolved, 0);
+            if (m_pWrite)
+                SetItemCounter(m_pWrite, (m_pRead ? ReadItemCounter(m_pRead) : 0) + 1);
+        }
+        if (!m_pWrite) {
+            m_openResult = FAILED(hr) ? hr : E_FAIL;
+            m_writeBlocked = TRUE;
+        }
+        m_workingPath = resolved;
+    } else if (!album && resolved.IsEmpty()) {
+        m_writeBlocked = TRUE; // no mosaic file of its own: read only
+    } else {
+        m_pWrite = m_pRead;
+    }
+    if (!m_pRead && m_pWrite)
+        m_pRead = m_pWrite;
+    m_refCount = 1;
+    return TRUE;
+}
+
+LONG CAlbumStorage::AddRef()
+{
+    return ++m_refCount;
+}
+
+BOOL CAlbumStorage::Release(CString& path)
+{
+    if (--m_refCount != 0)
+        return FALSE;
+    Close();
+    if (m_deleteOnRelease && !m_workingPath.IsEmpty()) {
+        // A folder mosaic is given up only when its folder could be read and was found
+        // empty; a folder that cannot be listed now (a share that is down, a medium taken
+        // out) keeps its stored data.
+        if (m_album || FolderCanBeListed(m_path))
+            DeleteFile(m_workingPath);
+    }
+    if (!m_album && m_oldMosaic && !m_oldMosaicPath.IsEmpty() && OldMosaicCarriedOver())
+        DeleteFile(m_oldMosaicPath);
+    path = m_path;
+    delete this;
+    return TRUE;
+}
+
+// TRUE when every item record of the older mosaic file also lives in the new one, so that
+// deleting the older file loses nothing.
+BOOL CAlbumStorage::OldMosaicCarriedOver()
+{
+    IStorage* old = OpenStorageFileEx(m_oldMosaicPath, STG_MODE_READONLY);
+    IStorage* current = OpenStorageFileEx(m_workingPath, STG_MODE_READONLY);
+    BOOL carried = old && current;
+    ElementEnum e;
+    if (carried && BeginEnumElements(old, &e)) {
+        while (carried && NextStorageElement(&e)) {
+            DWORD id = 0;
+            if (!e.isStream || !ElementNameToId(e.name, &id))
+                continue;
+            IStream* copy = OpenStorageStreamEx(current, e.name, STG_MODE_READONLY);
+            carried = copy != nullptr;
+            ReleaseStorageObject(copy);
+        }
+        EndEnumElements(&e);
+    }
+    ReleaseStorageObject(old);
+    ReleaseStorageObject(current);
+    return carried;
+}
+
+void CAlbumStorage::Close()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    // Writers that do not commit (keywords, filters, raw entries) become durable in a
+    // transacted album with the next commit of the root: closing is the last chance for one.
+    if (m_transacted && WriteStorage())
+        CommitStorage(WriteStorage());
+    if (m_pWrite && m_pWrite != m_pRead)
+        m_pWrite->Release();
+    if (m_pRead)
+        m_pRead->Release();
+    m_pRead = m_pWrite = nullptr;
+    m_savedRefCount = m_refCount.load();
+}
+
+BOOL CAlbumStorage::Reopen()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    const LONG saved = m_savedRefCount;
+    const CString path = m_path;
+    const BOOL ok = Open(path, m_album, FALSE, FALSE);
+    m_refCount = saved;
+    return ok;
+}
+
+BOOL CAlbumStorage::Compact(HWND owner, BOOL* compacted)
+{
+    BOOL done = FALSE;
+    BOOL reopened = FALSE;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        const CString file = m_workingPath;
+        Close();
+        done = CompactStorageFile(file);
+        reopened = Reopen();
+    }
+    if (done && owner)
+        AppMessageBox(owner, LoadResString(59582), MB_OK | MB_ICONINFORMATION);
+    if (compacted)
+        *compacted = done;
+    return reopened;
+}
+
+void CAlbumStorage::GetStorageFileInfo(CString& workingPath, CString& path, DWORD& serial) const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    workingPath = m_workingPath;
+    path = m_path;
+    serial = m_serial;
+}
+
+// --- Stream pattern --------------------------------------------------------------------------
+
+BOOL CAlbumStorage::ReadStream(
+    IStorage* storage, LPCTSTR name, const std::function<void(CArchive&)>& body)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    Held<IStream> stream(OpenStorageStreamEx(storage, name, STG_MODE_READONLY));
+    if (!stream)
+        return FALSE;
+    return RunArchive(stream.p, CArchive::load, body);
+}
+
+BOOL CAlbumStorage::WriteStream(
+    IStorage* storage, LPCTSTR name, const std::function<void(CArchive&)>& body)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    Held<IStream> stream(CreateStorageStreamEx(storage, name, WriteStreamMode()));
+    if (!stream)
+        return FALSE;
+    return RunArchive(stream.p, CArchive::store, body);
+}
+
+IStorage* CAlbumStorage::OpenChildForWrite(LPCTSTR name, DWORD mode, BOOL create)
+{
+    IStorage* root = WriteStorage();
+    if (!root)
+        return nullptr;
+    IStorage* child = OpenSubStorageEx(root, name, mode);
+    if (!child && create)
+        child = CreateSubStorageEx(root, name, mode);
+    return child;
+}
+
+// --- Items -----------------------------------------------------------------------------------
+
+DWORD CAlbumStorage::NewItemId()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    IStorage* root = WriteStorage();
+    if (!root)
+        return static_cast<DWORD>(-1);
+    return NextItemCounter(root, 0);
+}
+
+BOOL CAlbumStorage::StoreItem(CBaseItem* item)
+{
+    if (!item)
+        return FALSE;
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (item->m_id == 0) {
+        const DWORD id = NewItemId();
+        // A failed counter leaves the item without an id rather than with a false one.
+        if (id == 0 || id == static_cast<DWORD>(-1))
+            return FALSE;
+        item->m_id = id;
+    }
+    return WriteItem(item, TRUE);
+}
+
+BOOL CAlbumStorage::WriteItem(CBaseItem* item, BOOL commit)
+{
+    if (!item || item->m_id == 0)
+        return FALSE;
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    IStorage* root = WriteStorage();
+    const BOOL ok = WriteStream(
+        root, ElementNameFromId(item->m_id), [&](CArchive& ar) { item->Serialize(ar); });
+    if (ok)
+        item->m_dirty = 0;
+    if (m_transacted && commit)
+        CommitStorage(root);
+    return ok;
+}
+
+BOOL CAlbumStorage::ReadItemFrom(
+    IStorage* storage, DWORD id, const IItemCreator* creator, CImageItem*& out)
+{
+    out = nullptr;
+    Held<IStream> stream(OpenStorageStreamById(storage, id, STG_MODE_READONLY));
+    if (!stream)
+        return FALSE;
+    CImageItem* item
+        = creator ? creator->CreateItem() : (m_album ? new CAlbumItem : new CImageItem);
+    if (!item)
+        return FALSE;
+    if (!RunArchive(stream.p, CArchive::load, [&](CArchive& ar) { item->Serialize(ar); }))
+        item->m_dirty = 1; // written anew at the next save
+    out = item;
+    return TRUE;
+}
+
+CImageItem* CAlbumStorage::LoadItem(DWORD id, const IItemCreator* creator)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    CImageItem* item = nullptr;
+    ReadItemFrom(m_pRead, id, creator, item);
+    if (!m_album && m_pWrite && m_pWrite != m_pRead) {
+        CImageItem* newer = nullptr;
+        if (ReadItemFrom(m_pWrite, id, creator, newer)) {
+            if (item)
+                item->Release();
+            item = newer;
+            WriteItem(item, TRUE);
+        } else if (item && !item->m_dirty) {
+            // Read from the older mosaic file only: carried over now, since that file is
+            // deleted when the last user lets go.
+            WriteItem(item, TRUE);
+        }
+    }
+    return item;
+}
+
+BOOL CAlbumStorage::DeleteItem(DWORD id)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    IStorage* root = WriteStorage();
+    if (!root)
+        return FALSE;
+    const BOOL ok = DeleteStorageElementById(root, id);
+    if (m_transacted)
+        CommitStorage(root);
+    Held<IStorage> thumbs(OpenSubStorageEx(root, kThumbs, WriteChildMode()));
+    if (thumbs) {
+        DeleteStorageElementById(thumbs.p, id);
+        if (m_transacted) {
+            CommitStorage(thumbs.p);
+            CommitStorage(root);
+        }
+    }
+    return ok;
+}
+
+BOOL CAlbumStorage::ThumbnailsWanted() const
+{
+    if (m_album && !m_readOnly && !m_cdrom)
+        return m_saveThumbs;
+    return g_SaveMosaic;
+}
+
+BOOL CAlbumStorage::SaveThumbnail(CImageItem* item, BOOL commit)
+{
+    if (!item || item->m_id == 0 || item->m_fromPreview || !ThumbnailsWanted())
+        return FALSE;
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    Held<IStorage> thumbs(OpenChildForWrite(kThumbs, WriteChildMode(), TRUE));
+    if (!thumbs)
+        return FALSE;
+    BOOL ok = FALSE;
+    {
+        Held<IStream> stream(CreateStorageStreamById(thumbs.p, item->m_id, WriteStreamMode()));
+        if (stream)
+            ok = RunArchive(stream.p, CArchive::store,
+                [&](CArchive& ar) { item->SerializeThumbnail(ar, item->m_encodedSize); });
+    }
+    if (ok)
+        item->m_thumbDirty = 0;
+    if (m_transacted) {
+        CommitStorage(thumbs.p);
+        if (commit)
+            CommitStorage(WriteStorage());
+    }
+    return ok;
+}
+
+BOOL CAlbumStorage::LoadThumbnail(CImageItem* item)
+{
+    if (!item)
+        return FALSE;
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    Held<IStorage> thumbs(OpenSubStorageEx(m_pRead, kThumbs, STG_MODE_READONLY));
+    if (!thumbs)
+        return FALSE;
+    Held<IStream> stream(OpenStorageStreamById(thumbs.p, item->m_id, STG_MODE_READONLY));
+    if (!stream)
+        return FALSE;
+    const DWORD length = GetStreamLength(stream.p);
+    if (length == static_cast<DWORD>(-1))
+        return FALSE;
+    RunArchive(
+        stream.p, CArchive::load, [&](CArchive& ar) { item->SerializeThumbnail(ar, length); });
+    return item->HasThumbnail();
+}
+
+BOOL CAlbumStorage::ReadThumbnailData(DWORD id, BYTE** data, DWORD* size)
+{
+    if (!data || !size)
+        return FALSE;
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    Held<IStorage> thumbs(OpenSubStorageEx(m_pRead, kThumbs, STG_MODE_READONLY));
+    Held<IStream> stream(OpenStorageStreamById(thumbs.p, id, STG_MODE_READONLY));
+    if (!stream)
+        return FALSE;
+    const DWORD length = GetStreamLength(stream.p);
+    if (length == static_cast<DWORD>(-1) || length <= 4)
+        return FALSE;
+    BYTE* buffer = new BYTE[length - 4];
+    BOOL whole = FALSE;
+    RunArchive(stream.p, CArchive::load, [&](CArchive& ar) {
+        BYTE skipped[4];
+        whole = ar.Read(skipped, 4) == 4 && ar.Read(buffer, length - 4) == length - 4;
+    });
+    if (!whole) {
+        delete[] buffer;
+        return FALSE;
+    }
+    *data = buffer;
+    *size = length - 4;
+    return TRUE;
+}
+
+BOOL CAlbumStorage::DeleteThumbnail(DWORD id)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    Held<IStorage> thumbs(
+        OpenChildForWrite(kThumbs, m_transacted ? WriteChildMode() : STG_MODE_EXCLUSIVE, FALSE));
+    if (!thumbs)
+        return FALSE;
+    const BOOL ok = DeleteStorageElementById(thumbs.p, id);
+    if (m_transacted) {
+        CommitStorage(thumbs.p);
+        CommitStorage(WriteStorage());
+    }
+    return ok;
+}
+
+BOOL CAlbumStorage::CommitIfTransacted()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_transacted ? CommitStorage(WriteStorage()) : TRUE;
+}
+
+BOOL CAlbumStorage::SaveItemIds(const CDWordArray& ids)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    auto body = [&](CArchive& ar) {
+        ar << kRecordVersion;
+        const_cast<CDWordArray&>(ids).Serialize(ar);
+    };
+    const BOOL ok
+        = WriteStream(WriteStorage(), "Dir", body) & WriteStream(WriteStorage(), "DirSave", body);
+    if (m_transacted)
+        CommitStorage(WriteStorage());
+    return ok;
+}
+
+BOOL CAlbumStorage::LoadItemIds(CDWordArray& ids)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    auto reader = [](CDWordArray& into) {
+        return [&into](CArchive& ar) {
+            ReadDword(ar);
+            into.Serialize(ar);
+        };
+    };
+    const BOOL dirOk = ReadStream(m_pRead, "Dir", reader(ids));
+    CDWordArray saved;
+    const BOOL savedOk = ReadStream(m_pRead, "DirSave", reader(saved));
+    // "DirSave" stands in when "Dir" could not be read, or when it lists another number of
+    // items (a save cut short between the two).
+    if (savedOk && (!dirOk || saved.GetSize() != ids.GetSize()))
+        ids.Copy(saved);
+    return dirOk || savedOk;
+}
+
+void CAlbumStorage::ListItemIds(CDWordArray& ids)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    ElementEnum e;
+    if (!BeginEnumElements(m_pRead, &e))
+        return;
+    while (NextStorageElement(&e)) {
+        DWORD id = 0;
+        if (e.isStream && ElementNameToId(e.name, &id))
+            ids.Add(id);
+    }
+    EndEnumElements(&e);
+}
+
+BOOL CAlbumStorage::RemoveOrphanItems(const CDWordArray& keep, HANDLE stopEvent)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    IStorage* root = WriteStorage();
+    if (!root)
+        return FALSE;
+    CDWordArray orphans;
+    ElementEnum e;
+    if (!BeginEnumElements(root, &e))
+        return FALSE;
+    BOOL stopped = FALSE;
+    while (NextStorageElement(&e)) {
+        DWORD id = 0;
+        if (e.isStream && ElementNameToId(e.name, &id)) {
+            bool kept = false;
+            for (DWORD k : keep) {
+                if (k == id) {
+                    kept = true;
+                    break;
+                }
+            }
+            if (!kept)
+                orphans.Add(id);
+        }
+        if (EventSignalled(stopEvent)) {
+            stopped = TRUE;
+            break;
+        }
+    }
+    EndEnumElements(&e);
+    if (stopped || EventSignalled(stopEvent))
+        return FALSE;
+    Held<IStorage> thumbs(
+        OpenChildForWrite(kThumbs, m_transacted ? WriteChildMode() : STG_MODE_EXCLUSIVE, FALSE));
+    for (DWORD id : orphans) {
+        DeleteStorageElementById(root, id);
+        DeleteStorageElementById(thumbs.p, id);
+        if (EventSignalled(stopEvent))
+            break;
+    }
+    if (m_transacted) {
+        CommitStorage(thumbs.p);
+        CommitStorage(root);
+    }
+    return TRUE;
+}
+
+// --- Named streams ---------------------------------------------------------------------------
+
+BOOL CAlbumStorage::LoadSettings(DocumentSettings& settings)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    const BOOL ok
+        = ReadStream(m_pRead, "Settings", [&](CArchive& ar) { settings.Serialize(ar, m_album); });
+    if (m_pRead && ok)
+        m_saveThumbs = settings.saveThumbs;
+    return ok;
+}
+
+BOOL CAlbumStorage::SaveSettings(DocumentSettings& settings)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    const BOOL ok = WriteStream(
+        WriteStorage(), "Settings", [&](CArchive& ar) { settings.Serialize(ar, m_album); });
+    CommitIfTransacted();
+    return ok;
+}
+
+BOOL CAlbumStorage::LoadWindowLayout(CWindowLayout& layout)
+{
+    return ReadStream(m_pRead, "WINDOW", [&](CArchive& ar) { layout.Serialize(ar); });
+}
+
+BOOL CAlbumStorage::SaveWindowLayout(CWindowLayout& layout)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    const BOOL ok
+        = WriteStream(WriteStorage(), "WINDOW", [&](CArchive& ar) { layout.Serialize(ar); });
+    CommitIfTransacted();
+    return ok;
+}
+
+namespace {
+
+std::function<void(CArchive&)> VersionedStrings(CStringArray& a)
+{
+    return [&a](CArchive& ar) {
+        if (ar.IsStoring())
+            ar << kRecordVersion;
+        else
+            ReadDword(ar);
+        a.Serialize(ar);
+    };
+}
+
+std::function<void(CArchive&)> VersionedDwords(CDWordArray& a)
+{
+    return [&a](CArchive& ar) {
+        if (ar.IsStoring())
+            ar << kRecordVersion;
+        else
+            ReadDword(ar);
+        a.Serialize(ar);
+    };
+}
+
+} // namespace
+
+BOOL CAlbumStorage::LoadFieldNames(CStringArray& names)
+{
+    return ReadStream(m_pRead, "Fields", VersionedStrings(names));
+}
+
+BOOL CAlbumStorage::SaveFieldNames(const CStringArray& names)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    const BOOL ok
+        = WriteStream(WriteStorage(), "Fields", VersionedStrings(const_cast<CStringArray&>(names)));
+    CommitIfTransacted();
+    return ok;
+}
+
+BOOL CAlbumStorage::LoadCategories(CMapStringToPtr& nameToId, CStringArray& names)
+{
+    return ReadStream(m_pRead, "Cats", [&](CArchive& ar) {
+        const DWORD version = ReadDword(ar);
+        const DWORD n = ReadDword(ar);
+        for (DWORD i = 0; i < n; ++i) {
+            CString name;
+            ar >> name;
+            const DWORD id = ReadDword(ar);
+            nameToId[name] = reinterpret_cast<void*>(static_cast<UINT_PTR>(id));
+        }
+        if (version < 0x10008)
+            return;
+        const DWORD m = ReadDword(ar);
+        for (DWORD i = 0; i < m; ++i) {
+            CString name;
+            ar >> name;
+            names.Add(name);
+        }
+    });
+}
+
+BOOL CAlbumStorage::SaveCategories(const CMapStringToPtr& nameToId, const CStringArray& names)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    const BOOL ok = WriteStream(WriteStorage(), "Cats", [&](CArchive& ar) {
+        ar << kRecordVersion << static_cast<DWORD>(nameToId.GetCount());
+        for (POSITION pos = nameToId.GetStartPosition(); pos;) {
+            CString name;
+            void* id = nullptr;
+            nameToId.GetNextAssoc(pos, name, id);
+            ar << name << static_cast<DWORD>(reinterpret_cast<UINT_PTR>(id));
+        }
+        ar << static_cast<DWORD>(names.GetSize());
+        for (const CString& name : names)
+            ar << name;
+    });
+    CommitIfTransacted();
+    return ok;
+}
+
+BOOL CAlbumStorage::LoadMusicList(CStringArray& files)
+{
+    return ReadStream(m_pRead, "MIDI", VersionedStrings(files));
+}
+
+BOOL CAlbumStorage::SaveMusicList(const CStringArray& files)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    const BOOL ok
+        = WriteStream(WriteStorage(), "MIDI", VersionedStrings(const_cast<CStringArray&>(files)));
+    CommitIfTransacted();
+    return ok;
+}
+
+namespace {
+
+// Reads the criteria that follow a version word: the current form from 0x10008 on, else the
+// older form when the record can read it. A stand-in record keeps its bytes and version.
+void ReadCriteria(CArchive& ar, DWORD version, CObject& criteria)
+{
+    if (auto* blob = dynamic_cast<CStoredBlob*>(&criteria)) {
+        blob->version = version;
+        blob->Serialize(ar);
+        return;
+    }
+    if (version >= 0x10008) {
+        criteria.Serialize(ar);
+        return;
+    }
+    if (auto* older = dynamic_cast<IOlderFormReader*>(&criteria)) {
+        older->SerializeOlderForm(ar, version);
+        return;
+    }
+    AfxThrowArchiveException(CArchiveException::badSchema);
+}
+
+DWORD CriteriaVersion(CObject& criteria)
+{
+    if (auto* blob = dynamic_cast<CStoredBlob*>(&criteria))
+        return blob->version;
+    return kRecordVersion;
+}
+
+} // namespace
+
+BOOL CAlbumStorage::LoadSearch(CObject& criteria)
+{
+    return ReadStream(
+        m_pRead, "SEARCH", [&](CArchive& ar) { ReadCriteria(ar, ReadDword(ar), criteria); });
+}
+
+BOOL CAlbumStorage::SaveSearch(CObject& criteria)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    const BOOL ok = WriteStream(WriteStorage(), "SEARCH", [&](CArchive& ar) {
+        ar << CriteriaVersion(criteria);
+        criteria.Serialize(ar);
+    });
+    CommitIfTransacted();
+    return ok;
+}
+
+BOOL CAlbumStorage::LoadFoundItems(CDWordArray& ids)
+{
+    return ReadStream(m_pRead, "FOUND", VersionedDwords(ids));
+}
+
+BOOL CAlbumStorage::SaveFoundItems(const CDWordArray& ids)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    const BOOL ok
+        = WriteStream(WriteStorage(), "FOUND", VersionedDwords(const_cast<CDWordArray&>(ids)));
+    CommitIfTransacted();
+    return ok;
+}
+
+BOOL CAlbumStorage::LoadSlideshowSettings(CObject& profile)
+{
+    return ReadStream(m_pRead, "SLIDESHOW", [&](CArchive& ar) { profile.Serialize(ar); });
+}
+
+BOOL CAlbumStorage::SaveSlideshowSettings(CObject& profile)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    const BOOL ok
+        = WriteStream(WriteStorage(), "SLIDESHOW", [&](CArchive& ar) { profile.Serialize(ar); });
+    CommitIfTransacted();
+    return ok;
+}
+
+// --- Orders, filters, keywords, raw entries --------------------------------------------------
+
+void CAlbumStorage::ListStreamsOf(LPCTSTR child, CStringArray& names)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    Held<IStorage> storage(OpenSubStorageEx(m_pRead, child, STG_MODE_READONLY));
+    ElementEnum e;
+    if (!BeginEnumElements(storage.p, &e))
+        return;
+    while (NextStorageElement(&e)) {
+        if (e.isStream)
+            names.Add(e.name);
+    }
+    EndEnumElements(&e);
+}
+
+void CAlbumStorage::ListCustomOrders(CStringArray& names)
+{
+    ListStreamsOf(kCustomOrders, names);
+}
+
+BOOL CAlbumStorage::LoadCustomOrder(LPCTSTR name, CDWordArray& ids)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    Held<IStorage> orders(OpenSubStorageEx(m_pRead, kCustomOrders, STG_MODE_READONLY));
+    return orders && ReadStream(orders.p, name, VersionedDwords(ids));
+}
+
+BOOL CAlbumStorage::SaveCustomOrder(LPCTSTR name, const CDWordArray& ids)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    Held<IStorage> orders(OpenChildForWrite(kCustomOrders, WriteChildMode(), TRUE));
+    if (!orders)
+        return FALSE;
+    const BOOL ok = WriteStream(orders.p, name, VersionedDwords(const_cast<CDWordArray&>(ids)));
+    if (m_transacted) {
+        CommitStorage(orders.p);
+        CommitStorage(WriteStorage());
+    }
+    return ok;
+}
+
+BOOL CAlbumStorage::DeleteCustomOrder(LPCTSTR name)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    Held<IStorage> orders(OpenChildForWrite(kCustomOrders, 0, FALSE));
+    return orders && DeleteStorageElement(orders.p, name);
+}
+
+void CAlbumStorage::ListCustomFilters(CStringArray& names)
+{
+    ListStreamsOf(kCustomFilters, names);
+}
+
+BOOL CAlbumStorage::LoadCustomFilter(LPCTSTR name, CDWordArray& ids, CObject& criteria)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    Held<IStorage> filters(OpenSubStorageEx(m_pRead, kCustomFilters, STG_MODE_READONLY));
+    return filters && ReadStream(filters.p, name, [&](CArchive& ar) {
+        const DWORD version = ReadDword(ar);
+        ids.Serialize(ar);
+        if (auto* blob = dynamic_cast<CStoredBlob*>(&criteria))
+            blob->version = version;
+        criteria.Serialize(ar);
+    });
+}
+
+BOOL CAlbumStorage::SaveCustomFilter(LPCTSTR name, const CDWordArray& ids, CObject& criteria)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    Held<IStorage> filters(OpenChildForWrite(kCustomFilters, 0, TRUE));
+    return filters && WriteStream(filters.p, name, [&](CArchive& ar) {
+        ar << kRecordVersion;
+        const_cast<CDWordArray&>(ids).Serialize(ar);
+        criteria.Serialize(ar);
+    });
+}
+
+BOOL CAlbumStorage::DeleteCustomFilter(LPCTSTR name)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    Held<IStorage> filters(OpenChildForWrite(kCustomFilters, 0, FALSE));
+    return filters && DeleteStorageElement(filters.p, name);
+}
+
+BOOL CAlbumStorage::LoadKeywords(CMapStringToPtr& keywords)
+{
+    return ReadStream(m_pRead, "Keywords_List", [&](CArchive& ar) {
+        ReadDword(ar);
+        const DWORD n = ReadDword(ar);
+        for (DWORD i = 0; i < n; ++i) {
+            CString keyword;
+            ar >> keyword;
+            keywords[keyword] = nullptr;
+        }
+    });
+}
+
+BOOL CAlbumStorage::SaveKeywords(const CMapStringToPtr& keywords)
+{
+    return WriteStream(WriteStorage(), "Keywords_List", [&](CArchive& ar) {
+        ar << kRecordVersion << static_cast<DWORD>(keywords.GetCount());
+        for (POSITION pos = keywords.GetStartPosition(); pos;) {
+            CString keyword;
+            void* value = nullptr;
+            keywords.GetNextAssoc(pos, keyword, value);
+            ar << keyword;
+        }
+    });
+}
+
+BOOL CAlbumStorage::WriteBlobByName(LPCTSTR name, const BYTE* data, DWORD size, LPCTSTR storage)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    Held<IStorage> child(OpenChildForWrite(storage, 0, TRUE));
+    return child && WriteStream(child.p, name, [&](CArchive& ar) {
+        if (size)
+            ar.Write(data, size);
+    });
+}
+
+BOOL CAlbumStorage::WriteBlobById(DWORD id, const BYTE* data, DWORD size, LPCTSTR storage)
+{
+    return WriteBlobByName(ElementNameFromId(id), data, size, storage);
+}
+
+BOOL CAlbumStorage::ReadBlobByName(LPCTSTR name, BYTE** data, DWORD* size, LPCTSTR storage)
+{
+    if (!data || !size)
+        return FALSE;
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    Held<IStorage> child(OpenSubStorageEx(m_pRead, storage, STG_MODE_READONLY));
+    Held<IStream> stream(OpenStorageStreamEx(child.p, name, STG_MODE_READONLY));
+    return stream && ReadWholeStream(stream.p, data, size);
+}
+
+BOOL CAlbumStorage::ReadBlobById(DWORD id, BYTE** data, DWORD* size, LPCTSTR storage)
+{
+    return ReadBlobByName(ElementNameFromId(id), data, size, storage);
+}
+
+BOOL CAlbumStorage::WritePlaylistItem(DWORD id, const BYTE* data, DWORD size)
+{
+    return WriteBlobById(id, data, size, kPlaylistItems);
+}
+
+BOOL CAlbumStorage::ReadPlaylistItem(DWORD id, BYTE** data, DWORD* size)
+{
+    return ReadBlobById(id, data, size, kPlaylistItems);
+}
+
+BOOL CAlbumStorage::SavePlaylistMap(const CMapStringToPtr& map)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    Held<IStorage> child(OpenChildForWrite(kPlaylistItems, 0, TRUE));
+    return child && WriteStream(child.p, kPlaylistMap, [&](CArchive& ar) {
+        ar << static_cast<DWORD>(map.GetCount());
+        for (POSITION pos = map.GetStartPosition(); pos;) {
+            CString key;
+            void* value = nullptr;
+            map.GetNextAssoc(pos, key, value);
+            ar << key << static_cast<DWORD>(reinterpret_cast<UINT_PTR>(value));
+        }
+    });
+}
+
+BOOL CAlbumStorage::LoadPlaylistMap(CMapStringToPtr& map)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    Held<IStorage> child(OpenSubStorageEx(m_pRead, kPlaylistItems, STG_MODE_READONLY));
+    return child && ReadStream(child.p, kPlaylistMap, [&](CArchive& ar) {
+        const DWORD n = ReadDword(ar);
+        for (DWORD i = 0; i < n; ++i) {
+            CString key;
+            ar >> key;
+            map[key] = reinterpret_cast<void*>(static_cast<UINT_PTR>(ReadDword(ar)));
+        }
+    });
+}
+
+// --- New album files -------------------------------------------------------------------------
+
+BOOL CreateAlbumFile(HWND owner, LPCTSTR path)
+{
+    if (!path || !*path)
+        return FALSE;
+    if (IsExistingFile(path)) {
+        const CString text = FormatResString(59530, path);
+        if (AppMessageBox(owner, text, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES)
+            return FALSE;
+    }
+    const UINT kind = GetPathDriveType(path);
+    if (kind == DRIVE_CDROM || kind == DRIVE_REMOTE) {
+        AppMessageBox(owner, LoadResString(59533), MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    IStorage* storage = CreateStorageFileEx(path, 0);
+    if (!storage) {
+        AppMessageBox(owner, LoadResString(59431), MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    SetItemCounter(storage, 1);
+    const BOOL committed = CommitStorage(storage);
+    storage->Release();
+    return committed;
+}

@@ -1,0 +1,184 @@
+// album/album_storage.h
+//
+// CAlbumStorage: one open album file (".kda", the parking album "parking.kdr", the wallpaper
+// changer's ".kdw") or folder mosaic file, with one operation per named element. Layout of
+// the root storage:
+//
+//   <decimal id>     stream   one item record
+//   "Dir", "DirSave" stream   version + DWORD array: the item ids in album order
+//   "THUMBS"         storage  one thumbnail record per item, named by the item id
+//   "Settings"       stream   DocumentSettings (no version word of this layer)
+//   "WINDOW"         stream   CWindowLayout (no version word of this layer)
+//   "Fields", "MIDI" stream   version + string array
+//   "Cats"           stream   version, n x {name, DWORD id}, from 0x10008 m names
+//   "SEARCH"         stream   version + search criteria (current form from 0x10008)
+//   "FOUND"          stream   version + DWORD array
+//   "SLIDESHOW"      stream   the slideshow profile (no version word of this layer)
+//   "CustomOrders"   storage  version + DWORD array per saved order
+//   "CustomFilters"  storage  version + DWORD array + search criteria per saved filter
+//   "Keywords_List"  stream   version, n, n strings
+//   "Abracadabra"    stream   the item counter
+//   "PLItems" and other named storages: raw byte streams ("PLMap": n x {key, DWORD})
+//
+// Every operation runs under the object's recursive lock; readers catch the errors of a
+// short or damaged stream and return FALSE, keeping what they read. Album files that exist
+// but cannot be opened (held open elsewhere, damaged) make Open fail with the engine's
+// result in GetOpenResult(): such an album is never shown as an empty, writable one.
+#pragma once
+
+#include "album/document_settings.h"
+#include "album/item_records.h"
+#include "core/compound_file.h"
+#include "platform/afx/collections.h"
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+// The document side of LoadItem: makes the item kind the document keeps.
+class IItemCreator {
+public:
+    virtual CImageItem* CreateItem() const = 0;
+
+protected:
+    ~IItemCreator() = default;
+};
+
+class CAlbumStorage {
+public:
+    CAlbumStorage();
+    CAlbumStorage(const CAlbumStorage&) = delete;
+    CAlbumStorage& operator=(const CAlbumStorage&) = delete;
+
+    // --- Life --------------------------------------------------------------------------------
+    // FALSE when an album file (other than the parking album) does not exist or cannot be
+    // opened; GetOpenResult() then tells why (STG_E_FILENOTFOUND, STG_E_SHAREVIOLATION,
+    // STG_E_DOCFILECORRUPT, ...). A folder mosaic always opens; when its mosaic file cannot be
+    // opened for writing it is read-only.
+    BOOL Open(LPCTSTR path, BOOL album, BOOL noMarker, BOOL readOnly);
+    LONG AddRef();
+    // At the last reference: closes, deletes what is to be deleted, hands back the path,
+    // destroys the object and returns TRUE.
+    BOOL Release(CString& path);
+    void Close();
+    BOOL Reopen();
+    // Compacts the working file (never losing it on failure) and reopens it; the result is
+    // that of the reopen, *compacted (optional) tells whether the file was compacted.
+    BOOL Compact(HWND owner, BOOL* compacted = nullptr);
+    void SetDeleteOnRelease(BOOL on) { m_deleteOnRelease = on; }
+    BOOL IsLocationWritable() const { return m_folderWritable; }
+    void GetStorageFileInfo(CString& workingPath, CString& path, DWORD& serial) const;
+    BOOL IsReadOnly() const { return m_readOnly || m_writeBlocked; }
+    BOOL IsAlbum() const { return m_album; }
+    BOOL HasStorage() const { return m_pRead != nullptr; }
+    HRESULT GetOpenResult() const { return m_openResult; }
+    LONG GetRefCount() const { return m_refCount.load(); }
+    void SetSaveThumbnails(BOOL on) { m_saveThumbs = on; }
+    void EnsureFolderMarker();
+
+    // --- Items, thumbnails and the item list ---------------------------------------------------
+    DWORD NewItemId(); // -1 without a write storage, 0 when the counter failed
+    BOOL StoreItem(CBaseItem* item);
+    BOOL WriteItem(CBaseItem* item, BOOL commit);
+    CImageItem* LoadItem(DWORD id, const IItemCreator* creator);
+    BOOL DeleteItem(DWORD id);
+    BOOL SaveThumbnail(CImageItem* item, BOOL commit);
+    BOOL LoadThumbnail(CImageItem* item);
+    // The bytes after the thumbnail stream's first 4, in a new[] buffer the caller frees.
+    BOOL ReadThumbnailData(DWORD id, BYTE** data, DWORD* size);
+    BOOL DeleteThumbnail(DWORD id);
+    BOOL CommitIfTransacted();
+    BOOL SaveItemIds(const CDWordArray& ids);
+    BOOL LoadItemIds(CDWordArray& ids);
+    void ListItemIds(CDWordArray& ids);
+    BOOL RemoveOrphanItems(const CDWordArray& keep, HANDLE stopEvent);
+
+    // --- Named streams of the root ------------------------------------------------------------
+    BOOL LoadSettings(DocumentSettings& settings);
+    BOOL SaveSettings(DocumentSettings& settings);
+    BOOL LoadWindowLayout(CWindowLayout& layout);
+    BOOL SaveWindowLayout(CWindowLayout& layout);
+    BOOL LoadFieldNames(CStringArray& names);
+    BOOL SaveFieldNames(const CStringArray& names);
+    BOOL LoadCategories(CMapStringToPtr& nameToId, CStringArray& names);
+    BOOL SaveCategories(const CMapStringToPtr& nameToId, const CStringArray& names);
+    BOOL LoadMusicList(CStringArray& files);
+    BOOL SaveMusicList(const CStringArray& files);
+    // The criteria: any record whose Serialize reads and writes their current form; a stream
+    // from before 0x10008 is read through IOlderFormReader when the record offers it.
+    BOOL LoadSearch(CObject& criteria);
+    BOOL SaveSearch(CObject& criteria);
+    BOOL LoadFoundItems(CDWordArray& ids);
+    BOOL SaveFoundItems(const CDWordArray& ids);
+    BOOL LoadSlideshowSettings(CObject& profile);
+    BOOL SaveSlideshowSettings(CObject& profile);
+
+    // --- Orders, filters, keywords and raw entries --------------------------------------------
+    void ListCustomOrders(CStringArray& names);
+    BOOL LoadCustomOrder(LPCTSTR name, CDWordArray& ids);
+    BOOL SaveCustomOrder(LPCTSTR name, const CDWordArray& ids);
+    BOOL DeleteCustomOrder(LPCTSTR name);
+    void ListCustomFilters(CStringArray& names);
+    BOOL LoadCustomFilter(LPCTSTR name, CDWordArray& ids, CObject& criteria);
+    BOOL SaveCustomFilter(LPCTSTR name, const CDWordArray& ids, CObject& criteria);
+    BOOL DeleteCustomFilter(LPCTSTR name);
+    BOOL LoadKeywords(CMapStringToPtr& keywords);
+    BOOL SaveKeywords(const CMapStringToPtr& keywords);
+    BOOL WriteBlobByName(LPCTSTR name, const BYTE* data, DWORD size, LPCTSTR storage);
+    BOOL WriteBlobById(DWORD id, const BYTE* data, DWORD size, LPCTSTR storage);
+    // A new[] buffer the caller frees; TRUE only when every byte was read.
+    BOOL ReadBlobByName(LPCTSTR name, BYTE** data, DWORD* size, LPCTSTR storage);
+    BOOL ReadBlobById(DWORD id, BYTE** data, DWORD* size, LPCTSTR storage);
+    BOOL WritePlaylistItem(DWORD id, const BYTE* data, DWORD size);
+    BOOL ReadPlaylistItem(DWORD id, BYTE** data, DWORD* size);
+    BOOL SavePlaylistMap(const CMapStringToPtr& map);
+    BOOL LoadPlaylistMap(CMapStringToPtr& map);
+
+private:
+    ~CAlbumStorage();
+
+    IStorage* WriteStorage() const { return m_writeBlocked ? nullptr : m_pWrite; }
+    DWORD WriteStreamMode() const { return m_transacted ? STG_MODE_TRANSACTED : 0; }
+    DWORD WriteChildMode() const
+    {
+        return m_transacted ? STG_MODE_TRANSACTED | STG_MODE_EXCLUSIVE : 0;
+    }
+    BOOL ReadStream(IStorage* storage, LPCTSTR name, const std::function<void(CArchive&)>& body);
+    BOOL WriteStream(IStorage* storage, LPCTSTR name, const std::function<void(CArchive&)>& body);
+    IStorage* OpenChildForWrite(LPCTSTR name, DWORD mode, BOOL create);
+    void ListStreamsOf(LPCTSTR child, CStringArray& names);
+    BOOL ReadItemFrom(IStorage* storage, DWORD id, const IItemCreator* creator, CImageItem*& out);
+    BOOL ThumbnailsWanted() const;
+    BOOL OldMosaicCarriedOver();
+
+    CString m_path; // as given at open: the album file, or the folder of a mosaic
+    CString m_workingPath; // where writes go
+    std::atomic<LONG> m_refCount { 0 };
+    BOOL m_removable = FALSE;
+    BOOL m_cdrom = FALSE;
+    BOOL m_network = FALSE;
+    DWORD m_serial = 0;
+    BOOL m_saveThumbs = TRUE;
+    BOOL m_noMarker = FALSE;
+    mutable std::recursive_mutex m_lock;
+    BOOL m_readOnly = FALSE; // the file or its medium is read-only
+    BOOL m_writeBlocked = FALSE; // opened for reading only: every write fails quietly
+    BOOL m_deleteOnRelease = FALSE;
+    BOOL m_album = FALSE;
+    BOOL m_folderWritable = FALSE;
+    BOOL m_transacted = FALSE;
+    IStorage* m_pRead = nullptr;
+    IStorage* m_pWrite = nullptr;
+    LONG m_savedRefCount = 0;
+    BOOL m_oldMosaic = FALSE;
+    CString m_oldMosaicPath;
+    HRESULT m_openResult = S_OK;
+};
+
+// Creates a new, empty album file (asking before it replaces one); FALSE with the user told
+// why when it cannot.
+BOOL CreateAlbumFile(HWND owner, LPCTSTR path);
+
+// Moves a file that could not be opened aside, to its path followed by "_" (or "_2", "_3",
+// ... when that name is taken), so that nothing is written over it. FALSE when it stayed.
+BOOL MoveFileAside(LPCTSTR path);

@@ -1,0 +1,73 @@
+// album/archive_helpers.h
+//
+// Small pieces shared by the record readers and writers of the album: exact byte reads that
+// raise the archive's end-of-file error, FILETIME and fixed blocks in their stored form, and
+// the running of a record's Serialize over a byte vector (tests, the fuzz target and the
+// clipboard use it).
+#pragma once
+
+#include "platform/afx/archive.h"
+#include "platform/afx/collections.h"
+#include "platform/afx/file.h"
+
+#include <functional>
+#include <vector>
+
+inline constexpr DWORD kRecordVersion = 0x10009;
+
+namespace album_archive {
+
+// Reads exactly n bytes or raises CArchiveException(endOfFile).
+inline void ReadExact(CArchive& ar, void* p, UINT n)
+{
+    if (ar.Read(p, n) != n)
+        AfxThrowArchiveException(CArchiveException::endOfFile, ar.m_strFileName);
+}
+
+inline DWORD ReadDword(CArchive& ar)
+{
+    DWORD v = 0;
+    ar >> v;
+    return v;
+}
+
+inline WORD ReadWord(CArchive& ar)
+{
+    WORD v = 0;
+    ar >> v;
+    return v;
+}
+
+inline void StoreFileTime(CArchive& ar, const FILETIME& ft)
+{
+    ar << static_cast<DWORD>(ft.dwLowDateTime) << static_cast<DWORD>(ft.dwHighDateTime);
+}
+
+inline void LoadFileTime(CArchive& ar, FILETIME& ft)
+{
+    DWORD low = 0, high = 0;
+    ar >> low >> high;
+    ft.dwLowDateTime = low;
+    ft.dwHighDateTime = high;
+}
+
+// Runs body over a store archive on a memory file and returns the bytes written.
+inline std::vector<BYTE> StoreToBytes(const std::function<void(CArchive&)>& body)
+{
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        body(ar);
+        ar.Close();
+    }
+    std::vector<BYTE> bytes(static_cast<size_t>(file.GetLength()));
+    file.SeekToBegin();
+    if (!bytes.empty())
+        file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+    return bytes;
+}
+
+// Runs body over a load archive on the bytes; TRUE when it raised no error.
+BOOL LoadFromBytes(const BYTE* data, size_t size, const std::function<void(CArchive&)>& body);
+
+} // namespace album_archive

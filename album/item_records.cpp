@@ -1,0 +1,718 @@
+// album/item_records.cpp
+//
+// The item records: construction, copying, field texts, metadata and the stream forms of
+// every stored version.
+#include "album/item_records.h"
+
+#include "album/archive_helpers.h"
+#include "core/display_texts.h"
+#include "core/path_functions.h"
+#include "core/volume_functions.h"
+#include "platform/afx/archive.h"
+
+using namespace album_archive;
+
+namespace {
+
+constexpr DWORD kMetadataBuckets = 17;
+
+void CopyStrings(CStringArray& to, const CStringArray& from)
+{
+    to.Copy(from);
+}
+
+BOOL FileTimeSet(const FILETIME& ft)
+{
+    return ft.dwLowDateTime != 0 && ft.dwHighDateTime != 0;
+}
+
+// Passes values of the slideshow subset from the reader to a writer that keeps the bytes.
+class SubsetCopier {
+public:
+    SubsetCopier(CArchive& in, CArchive& out)
+        : m_in(in)
+        , m_out(out)
+    {
+    }
+    DWORD Dword()
+    {
+        DWORD v = ReadDword(m_in);
+        m_out << v;
+        return v;
+    }
+    void Dwords(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            Dword();
+    }
+    void String()
+    {
+        CString s;
+        m_in >> s;
+        m_out << s;
+    }
+    void Bytes(UINT n)
+    {
+        BYTE buffer[64];
+        while (n > 0) {
+            const UINT piece = n < sizeof(buffer) ? n : static_cast<UINT>(sizeof(buffer));
+            ReadExact(m_in, buffer, piece);
+            m_out.Write(buffer, piece);
+            n -= piece;
+        }
+    }
+
+private:
+    CArchive& m_in;
+    CArchive& m_out;
+};
+
+} // namespace
+
+namespace album_archive {
+
+BOOL LoadFromBytes(const BYTE* data, size_t size, const std::function<void(CArchive&)>& body)
+{
+    std::vector<BYTE> copy(data, data + size);
+    CMemFile file(copy.empty() ? nullptr : copy.data(), static_cast<UINT>(copy.size()));
+    try {
+        CArchive ar(&file, CArchive::load);
+        body(ar);
+        ar.Close();
+        return TRUE;
+    } catch (CException* e) {
+        e->Delete();
+        return FALSE;
+    }
+}
+
+} // namespace album_archive
+
+// --- CImageAdjust ----------------------------------------------------------------------------
+
+CImageAdjust::CImageAdjust(LONG brightness, LONG contrast, LONG saturation, LONG hue, BOOL mirrorH,
+    BOOL mirrorV, DWORD rotation)
+    : m_nBrightness(brightness)
+    , m_nContrast(contrast)
+    , m_nSaturation(saturation)
+    , m_nHue(hue)
+    , m_bMirrorH(mirrorH)
+    , m_bMirrorV(mirrorV)
+    , m_dwRotation(rotation)
+{
+}
+
+BOOL CImageAdjust::IsEmpty() const
+{
+    return m_nBrightness == 0 && m_nContrast == 0 && m_nSaturation == 0 && m_nHue == 0
+        && !m_bMirrorH && !m_bMirrorV && m_dwRotation == 0;
+}
+
+void CImageAdjust::Reset()
+{
+    const DWORD flags = m_dwFlags;
+    *this = CImageAdjust();
+    m_dwFlags = flags;
+}
+
+BOOL CImageAdjust::Equals(const CImageAdjust& o) const
+{
+    return m_nBrightness == o.m_nBrightness && m_nContrast == o.m_nContrast
+        && m_nSaturation == o.m_nSaturation && m_nHue == o.m_nHue && m_dwRotation == o.m_dwRotation
+        && m_dwFlags == o.m_dwFlags && (m_bMirrorH != 0) == (o.m_bMirrorH != 0)
+        && (m_bMirrorV != 0) == (o.m_bMirrorV != 0);
+}
+
+void CImageAdjust::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << kRecordVersion << static_cast<DWORD>(m_nBrightness) << static_cast<DWORD>(m_nContrast)
+           << static_cast<DWORD>(m_nSaturation) << static_cast<DWORD>(m_nHue)
+           << static_cast<DWORD>(m_bMirrorH) << static_cast<DWORD>(m_bMirrorV) << m_dwRotation;
+        return;
+    }
+    const DWORD version = ReadDword(ar);
+    m_nBrightness = static_cast<LONG>(ReadDword(ar));
+    m_nContrast = static_cast<LONG>(ReadDword(ar));
+    m_nSaturation = static_cast<LONG>(ReadDword(ar));
+    m_nHue = static_cast<LONG>(ReadDword(ar));
+    m_bMirrorH = static_cast<BOOL>(ReadDword(ar));
+    m_bMirrorV = static_cast<BOOL>(ReadDword(ar));
+    if (version >= 0x10006)
+        m_dwRotation = ReadDword(ar);
+}
+
+// --- ItemFieldBlock --------------------------------------------------------------------------
+
+void ItemFieldBlock::Clear()
+{
+    categoryIds.RemoveAll();
+    thumbLabel.Empty();
+    keywords.Empty();
+    sound.Empty();
+    url.Empty();
+    customValues.RemoveAll();
+    comments.Empty();
+    extraList.RemoveAll();
+    carriedCategoryNames.RemoveAll();
+    carriedCustomFieldNames.RemoveAll();
+}
+
+void ItemFieldBlock::Copy(const ItemFieldBlock& o)
+{
+    categoryIds.Copy(o.categoryIds);
+    thumbLabel = o.thumbLabel;
+    keywords = o.keywords;
+    sound = o.sound;
+    url = o.url;
+    CopyStrings(customValues, o.customValues);
+    comments = o.comments;
+    CopyStrings(extraList, o.extraList);
+    CopyStrings(carriedCategoryNames, o.carriedCategoryNames);
+    CopyStrings(carriedCustomFieldNames, o.carriedCustomFieldNames);
+}
+
+void ItemFieldBlock::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << kRecordVersion << thumbLabel << keywords << sound << url << comments;
+    } else {
+        ReadDword(ar);
+        ar >> thumbLabel >> keywords >> sound >> url >> comments;
+    }
+    categoryIds.Serialize(ar);
+    customValues.Serialize(ar);
+    extraList.Serialize(ar);
+}
+
+// --- MrwSettings -----------------------------------------------------------------------------
+
+void MrwSettings::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << kRecordVersion << interpolation << whiteBalanceMode;
+        for (double d : whiteBalance)
+            ar << d;
+        ar << colorMode << brightness << contrast;
+        return;
+    }
+    ReadDword(ar);
+    ar >> interpolation >> whiteBalanceMode;
+    for (double& d : whiteBalance)
+        ar >> d;
+    ar >> colorMode >> brightness >> contrast;
+}
+
+// --- ItemSlideShowPart -----------------------------------------------------------------------
+
+void ItemSlideShowPart::Load(CArchive& ar)
+{
+    bytes = StoreToBytes([&](CArchive& out) {
+        SubsetCopier c(ar, out);
+        // The profile's own header: version, then (from 0x10005) order and delay.
+        if (c.Dword() > 0x10004)
+            c.Dwords(2);
+        // The item part of the settings block.
+        const DWORD v = c.Dword();
+        c.Dwords(9); // four show flags, four use-own flags, the effect's enabled flag
+        if (v >= 0x10007)
+            c.Dwords(4);
+        if (v >= 0x10008) {
+            c.Dword();
+            c.String();
+            c.Dwords(2);
+        }
+        c.Bytes(48); // the image effect record
+        c.Dwords(10); // transition: version and nine values
+        c.Bytes(48); // the transition's effect record
+        c.Dword(); // shapes: image source, image path, 33 values
+        c.String();
+        c.Dwords(33);
+        c.String(); // title: text, 9 values, image path, 4 values, font, 15 values, rect
+        c.Dwords(9);
+        c.String();
+        c.Dwords(4);
+        c.Bytes(60);
+        c.Dwords(15);
+        c.Bytes(16);
+    });
+}
+
+void ItemSlideShowPart::Store(CArchive& ar) const
+{
+    if (!bytes.empty())
+        ar.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+}
+
+// --- CBaseItem -------------------------------------------------------------------------------
+
+CBaseItem::CBaseItem()
+{
+    m_metadata.InitHashTable(kMetadataBuckets);
+}
+
+CBaseItem::~CBaseItem() = default;
+
+LONG CBaseItem::AddRef()
+{
+    return ++m_refCount;
+}
+
+LONG CBaseItem::Release()
+{
+    const LONG left = --m_refCount;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+void CBaseItem::Reset()
+{
+    m_dirty = 0;
+    m_id = 0;
+    m_fileTime = FILETIME {};
+    m_fileSize = 0;
+    m_path.Empty();
+    m_adjust.Reset();
+    m_fileInfo.Clear();
+    m_fields.Clear();
+    m_pCrw.reset();
+}
+
+void CBaseItem::CopyFrom(const CBaseItem& o)
+{
+    if (&o == this)
+        return;
+    m_path = o.m_path;
+    m_fileTime = o.m_fileTime;
+    m_fileSize = o.m_fileSize;
+    m_adjust = o.m_adjust;
+    m_fileInfo = o.m_fileInfo;
+    m_fields.Copy(o.m_fields);
+    m_mrw = o.m_mrw;
+    m_pCrw = o.m_pCrw ? std::make_unique<CrwDevelopSettings>(*o.m_pCrw) : nullptr;
+}
+
+BOOL CBaseItem::HasUserData() const
+{
+    return !m_adjust.IsEmpty() || !m_fields.url.IsEmpty() || !m_fields.comments.IsEmpty();
+}
+
+void CBaseItem::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << kRecordVersion << m_path << m_id;
+        StoreFileTime(ar, m_fileTime);
+        ar << m_fileSize;
+        m_fileInfo.Serialize(ar);
+        m_fields.Serialize(ar);
+        m_adjust.Serialize(ar);
+        ar << m_metadataRead << static_cast<DWORD>(m_metadata.GetCount());
+        for (POSITION pos = m_metadata.GetStartPosition(); pos;) {
+            DWORD key = 0;
+            CString value;
+            m_metadata.GetNextAssoc(pos, key, value);
+            ar << key << value;
+        }
+        StoreFileTime(ar, m_dateAdded);
+        return;
+    }
+    const DWORD version = ReadDword(ar);
+    ar >> m_path >> m_id;
+    LoadFileTime(ar, m_fileTime);
+    ar >> m_fileSize;
+    m_fileInfo.Serialize(ar);
+    m_fields.Serialize(ar);
+    m_adjust.Serialize(ar);
+    if (version < 0x10005) {
+        ReadDword(ar);
+        ReadDword(ar);
+        ReadDword(ar);
+        return;
+    }
+    m_metadataRead = ReadDword(ar);
+    const DWORD n = ReadDword(ar);
+    for (DWORD i = 0; i < n; ++i) {
+        const DWORD key = ReadDword(ar);
+        CString value;
+        ar >> value;
+        m_metadata[key] = value;
+    }
+    if (version >= 0x10009)
+        LoadFileTime(ar, m_dateAdded);
+}
+
+int CBaseItem::GetFieldText(int fieldId, CString& out, int mode, const IFieldDocument* doc) const
+{
+    out.Empty();
+    const BOOL albumFileItem = m_albumFile != 0;
+    switch (fieldId) {
+    case 0:
+        out = m_path;
+        break;
+    case 1:
+        if (mode == 1)
+            out.Format("%.1fK", m_fileSize / 1024.0);
+        else
+            out = FormatSizeText(m_fileSize, TRUE);
+        break;
+    case 2:
+        out = FormatFileDateTime(m_fileTime, TRUE);
+        break;
+    case 5:
+        if (!albumFileItem)
+            out.Format("%lu x %lu pixels", static_cast<unsigned long>(m_fileInfo.width),
+                static_cast<unsigned long>(m_fileInfo.height));
+        break;
+    case 9:
+        out = (!doc || doc->IsAlbumDocument()) ? GetFileFolder(m_path) : doc->GetDocumentFolder();
+        break;
+    case 10:
+        out = m_fields.thumbLabel;
+        break;
+    case 11: {
+        CString joined;
+        if (doc && !doc->ShowsCarriedCategories() && m_fields.categoryIds.GetSize() > 0) {
+            for (DWORD id : m_fields.categoryIds) {
+                CString name;
+                if (!doc->GetCategoryName(id, name))
+                    continue;
+                if (!joined.IsEmpty())
+                    joined += ";";
+                joined += name;
+            }
+        } else {
+            for (const CString& name : m_fields.carriedCategoryNames) {
+                if (name.IsEmpty())
+                    continue;
+                if (!joined.IsEmpty())
+                    joined += ";";
+                joined += name;
+            }
+        }
+        out = joined;
+        break;
+    }
+    case 12:
+        out = m_fields.keywords;
+        break;
+    case 14:
+        out = m_fields.sound;
+        break;
+    case 15:
+        out = m_fields.url;
+        break;
+    case 16:
+        out = m_fields.comments;
+        break;
+    case 18:
+        if (GetVolumeSerial() != 0)
+            out = FormatVolumeSerial(GetVolumeSerial());
+        break;
+    case 19:
+        GetVolumeLabel(out);
+        break;
+    case 20:
+        if (FileTimeSet(m_dateAdded))
+            out = FormatFileTimeText(m_dateAdded, 7);
+        break;
+    default:
+        if (fieldId < 0) {
+            if (m_metadataRead)
+                GetMetadataValue(fieldId, out);
+        } else if (fieldId >= 48 && fieldId - 48 < m_fields.customValues.GetSize()) {
+            out = m_fields.customValues[fieldId - 48];
+        }
+        // 3, 13 and 17 are always empty; the format, image size, resolution and colour
+        // texts (4, 6, 7, 8) come from the image-file layer's information texts.
+        break;
+    }
+    return 1;
+}
+
+void CBaseItem::SetFieldText(int fieldId, LPCTSTR text)
+{
+    const CString value = text ? text : "";
+    switch (fieldId) {
+    case 0:
+    case 9: // the text replaces the whole path, as for field 0
+        m_path = value;
+        return;
+    case 10:
+        m_fields.thumbLabel = value;
+        return;
+    case 11: {
+        m_fields.carriedCategoryNames.RemoveAll();
+        int start = 0;
+        for (;;) {
+            const int semi = value.Find(';', start);
+            const CString part = semi < 0 ? value.Mid(start) : value.Mid(start, semi - start);
+            if (!part.IsEmpty())
+                m_fields.carriedCategoryNames.Add(part);
+            if (semi < 0)
+                break;
+            start = semi + 1;
+        }
+        return;
+    }
+    case 12:
+        m_fields.keywords = value;
+        return;
+    case 14:
+        m_fields.sound = value;
+        return;
+    case 15:
+        m_fields.url = value;
+        return;
+    case 16:
+        m_fields.comments = value;
+        return;
+    case 18:
+        SetVolumeSerial(ParseVolumeSerial(value));
+        return;
+    case 19:
+        SetVolumeLabel(value);
+        return;
+    default:
+        if (fieldId >= 48)
+            m_fields.customValues.SetAtGrow(fieldId - 48, value);
+        return;
+    }
+}
+
+int CBaseItem::FindCarriedCustomField(LPCTSTR name) const
+{
+    for (INT_PTR i = 0; i < m_fields.carriedCustomFieldNames.GetSize(); ++i) {
+        if (m_fields.carriedCustomFieldNames[i].CompareNoCase(name) == 0)
+            return 48 + static_cast<int>(i);
+    }
+    return -1;
+}
+
+void CBaseItem::ResolveCategoryNames(const CMapStringToPtr& nameToId)
+{
+    m_fields.categoryIds.RemoveAll();
+    for (const CString& name : m_fields.carriedCategoryNames) {
+        void* id = nullptr;
+        if (nameToId.Lookup(name, id))
+            m_fields.categoryIds.Add(static_cast<DWORD>(reinterpret_cast<UINT_PTR>(id)));
+    }
+    m_fields.carriedCategoryNames.RemoveAll();
+}
+
+void CBaseItem::MapCustomFields(const CStringArray& targetNames)
+{
+    CStringArray values;
+    values.SetSize(targetNames.GetSize());
+    const CStringArray& carried = m_fields.carriedCustomFieldNames;
+    for (INT_PTR i = 0; i < carried.GetSize(); ++i) {
+        for (INT_PTR j = 0; j < targetNames.GetSize(); ++j) {
+            if (targetNames[j].CompareNoCase(carried[i]) == 0) {
+                if (i < m_fields.customValues.GetSize())
+                    values[j] = m_fields.customValues[i];
+                break;
+            }
+        }
+    }
+    m_fields.customValues.Copy(values);
+    m_fields.carriedCustomFieldNames.RemoveAll();
+}
+
+void CBaseItem::SetMetadataValue(int fieldId, LPCTSTR text)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_metadata[static_cast<DWORD>(fieldId)] = text ? text : "";
+}
+
+void CBaseItem::GetMetadataValue(int fieldId, CString& out) const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_metadata.Lookup(static_cast<DWORD>(fieldId), out);
+}
+
+void CBaseItem::ClearMetadata()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_metadata.RemoveAll();
+    m_metadataRead = 0;
+}
+
+int CBaseItem::GetMetadataState() const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (!m_metadataRead)
+        return 0;
+    return m_metadata.IsEmpty() ? 1 : 2;
+}
+
+void CBaseItem::CopyMetadata(const CBaseItem& o)
+{
+    if (&o == this)
+        return;
+    std::scoped_lock guard(m_lock, o.m_lock);
+    m_metadataRead = o.m_metadataRead;
+    for (POSITION pos = o.m_metadata.GetStartPosition(); pos;) {
+        DWORD key = 0;
+        CString value;
+        o.m_metadata.GetNextAssoc(pos, key, value);
+        m_metadata[key] = value;
+    }
+}
+
+// --- CImageItem ------------------------------------------------------------------------------
+
+CImageItem::CImageItem() = default;
+
+CImageItem::~CImageItem() = default;
+
+void CImageItem::GetLabelOrName(CString& out) const
+{
+    if (!m_fields.thumbLabel.IsEmpty()) {
+        out = m_fields.thumbLabel;
+        return;
+    }
+    out = m_path;
+    out.MakeLower();
+}
+
+DWORD CImageItem::GetStateFlags() const
+{
+    DWORD flags = 0;
+    if (m_bookmark)
+        flags |= 0x1;
+    if (!m_adjust.IsEmpty())
+        flags |= 0x2;
+    if (!m_fields.sound.IsEmpty())
+        flags |= 0x8;
+    return flags;
+}
+
+void CImageItem::CopyFrom(const CImageItem& o)
+{
+    if (&o == this)
+        return;
+    CBaseItem::CopyFrom(o);
+    m_orderPosition = o.m_orderPosition;
+    m_thumbWidth = o.m_thumbWidth;
+    m_thumbHeight = o.m_thumbHeight;
+    m_bookmark = o.m_bookmark;
+    m_thumbCompression = o.m_thumbCompression;
+    m_thumbQuality = o.m_thumbQuality;
+    m_albumFile = o.m_albumFile;
+    m_albumStamp = o.m_albumStamp;
+    m_ownSlideShow = o.m_ownSlideShow;
+    m_slideShow = o.m_slideShow;
+    m_volumeSerial = o.m_volumeSerial;
+    m_volumeLabel = o.m_volumeLabel;
+}
+
+void CImageItem::SerializeImagePart(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        const DWORD ownSlideShow = (m_ownSlideShow && !m_slideShow.bytes.empty()) ? 1 : 0;
+        ar << kRecordVersion << static_cast<WORD>(m_orderPosition) << static_cast<WORD>(0)
+           << m_bookmark << m_thumbCompression << m_albumFile << m_albumStamp << m_thumbQuality
+           << ownSlideShow;
+        if (ownSlideShow)
+            m_slideShow.Store(ar);
+        ar << m_thumbWidth << m_thumbHeight << m_volumeSerial << m_volumeLabel;
+        ar << static_cast<WORD>(m_mrw.HasOwnSettings() ? 1 : 0);
+        if (m_mrw.HasOwnSettings())
+            m_mrw.Serialize(ar);
+        ar << static_cast<WORD>(m_pCrw ? 1 : 0);
+        if (m_pCrw)
+            m_pCrw->Serialize(ar);
+        return;
+    }
+    const DWORD version = ReadDword(ar);
+    m_orderPosition = ReadWord(ar);
+    const WORD oldSize = ReadWord(ar);
+    ar >> m_bookmark >> m_thumbCompression >> m_albumFile >> m_albumStamp;
+    if (version >= 0x10002)
+        ar >> m_thumbQuality;
+    if (version >= 0x10004) {
+        m_ownSlideShow = ReadDword(ar);
+        if (m_ownSlideShow)
+            m_slideShow.Load(ar);
+    }
+    if (version < 0x10005) {
+        m_thumbWidth = m_thumbHeight = oldSize;
+        return;
+    }
+    ar >> m_thumbWidth >> m_thumbHeight >> m_volumeSerial >> m_volumeLabel;
+    if (version < 0x10009)
+        return;
+    if (ReadWord(ar) != 0) {
+        m_mrw.Serialize(ar);
+        m_mrw.SetOwnSettings(TRUE);
+    }
+    if (ReadWord(ar) != 0) {
+        if (!m_pCrw)
+            m_pCrw = std::make_unique<CrwDevelopSettings>();
+        m_pCrw->Serialize(ar);
+    }
+}
+
+void CImageItem::Serialize(CArchive& ar)
+{
+    CBaseItem::Serialize(ar);
+    SerializeImagePart(ar);
+}
+
+void CImageItem::SerializeThumbnail(CArchive& ar, DWORD size)
+{
+    if (ar.IsStoring()) {
+        ar << kRecordVersion;
+        // Without the imaging kit the stored form is the only one the item holds: it is
+        // written as it was read (or as a thumbnail maker left it).
+        if (!m_encodedThumb.empty())
+            ar.Write(m_encodedThumb.data(), static_cast<UINT>(m_encodedThumb.size()));
+        return;
+    }
+    m_encodedSize = size;
+    if (size <= 4)
+        return;
+    DWORD version = 0;
+    if (ar.Read(&version, 4) != 4)
+        return;
+    std::vector<BYTE> buffer(size - 4);
+    if (ar.Read(buffer.data(), size - 4) == size - 4)
+        m_encodedThumb = std::move(buffer);
+}
+
+// --- CAlbumItem ------------------------------------------------------------------------------
+
+CAlbumItem::CAlbumItem()
+{
+    m_adjust.m_dwFlags = 1;
+}
+
+void CAlbumItem::Serialize(CArchive& ar)
+{
+    CImageItem::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar << kRecordVersion;
+        m_fields.carriedCategoryNames.Serialize(ar);
+        m_fields.carriedCustomFieldNames.Serialize(ar);
+        return;
+    }
+    if (ReadDword(ar) >= 0x10008) {
+        m_fields.carriedCategoryNames.Serialize(ar);
+        m_fields.carriedCustomFieldNames.Serialize(ar);
+    }
+}
+
+void CAlbumItem::GetLabelOrName(CString& out) const
+{
+    if (!m_fields.thumbLabel.IsEmpty()) {
+        out = m_fields.thumbLabel;
+        return;
+    }
+    out = GetFileName(m_path);
+    out.MakeLower();
+}
+
+void CAlbumItem::GetPath(CString& out) const
+{
+    out = GetFileName(m_path);
+}

@@ -1,0 +1,261 @@
+// album/item_records.h
+//
+// The item records: one file as a mosaic, an album, a search result or the wallpaper
+// changer's list shows it. CBaseItem (the common part) <- CImageItem <- CAlbumItem <-
+// CSearchItem, CWallpaperItem. Folder mosaics use CImageItem, albums and the parking album
+// CAlbumItem. Items are reference counted with interlocked counts; the creator holds the
+// first reference.
+//
+// Stream form (each part starts with its own DWORD version, written 0x10009):
+//   base part   version, path, id, FILETIME, size, CImageFileInfo, ItemFieldBlock,
+//               CImageAdjust; >= 0x10005: metadata-read DWORD, DWORD n, n x {DWORD id,
+//               string}; < 0x10005: three ignored DWORDs and the part ends;
+//               >= 0x10009: FILETIME date added
+//   image part  version, WORD order position, WORD (older: thumbnail size), bookmark,
+//               compression, album-file flag, album stamp; >= 0x10002 quality;
+//               >= 0x10004 own-slideshow DWORD + the item subset of the slideshow settings;
+//               >= 0x10005 thumbnail width, height, volume serial, volume label (older: the
+//               WORD is width and height and the part ends); >= 0x10009 WORD + MrwSettings,
+//               WORD + CRW development settings
+//   album part  version; >= 0x10008 carried category names, carried custom field names
+//
+// The item subset of the slideshow settings belongs to the slideshow subsystem; the item
+// keeps it as the exact bytes it was read as (ItemSlideShowPart) and writes them back.
+// The thumbnail is kept in its stored (JPEG or BMP file) form; decoding it into a bitmap is
+// the imaging kit's job and is not wired here yet.
+#pragma once
+
+#include "album/field_document.h"
+#include "core/crw_develop_settings.h"
+#include "core/image_file_info.h"
+#include "platform/afx/collections.h"
+#include "platform/afx/cstring.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class CArchive;
+
+// Display adjustments: 8 DWORDs; the flag word is compared and carried, never stored.
+class CImageAdjust {
+public:
+    CImageAdjust() = default;
+    CImageAdjust(LONG brightness, LONG contrast, LONG saturation, LONG hue, BOOL mirrorH,
+        BOOL mirrorV, DWORD rotation);
+
+    BOOL IsEmpty() const; // the first seven words are 0
+    void Reset(); // the seven values to 0; the flag word stays
+    void Copy(const CImageAdjust& other) { *this = other; }
+    BOOL Equals(const CImageAdjust& other) const;
+    // version; brightness, contrast, saturation, hue, mirror h, mirror v; >= 0x10006 rotation
+    void Serialize(CArchive& ar);
+
+    LONG m_nBrightness = 0;
+    LONG m_nContrast = 0;
+    LONG m_nSaturation = 0;
+    LONG m_nHue = 0;
+    BOOL m_bMirrorH = FALSE;
+    BOOL m_bMirrorV = FALSE;
+    DWORD m_dwRotation = 0; // 0, 90, 180 or 270
+    DWORD m_dwFlags = 0; // 0 in image items, 1 in the album kinds
+};
+
+// The user's fields of an item.
+struct ItemFieldBlock {
+    CDWordArray categoryIds; // field 11
+    CString thumbLabel; // field 10
+    CString keywords; // field 12
+    CString sound; // field 14
+    CString url; // field 15
+    CStringArray customValues; // fields 48 + index
+    CString comments; // field 16
+    CStringArray extraList; // stored and copied unchanged
+    CStringArray carriedCategoryNames; // not in the block's stream form
+    CStringArray carriedCustomFieldNames; // not in the block's stream form
+
+    void Clear();
+    void Copy(const ItemFieldBlock& other);
+    // version (ignored when read); label, keywords, sound, URL, comments; category ids;
+    // custom values; extra list
+    void Serialize(CArchive& ar);
+};
+
+// Raw conversion settings of a Minolta MRW image.
+struct MrwSettings {
+    DWORD interpolation = 0;
+    DWORD whiteBalanceMode = 0;
+    double whiteBalance[4] = { 1.0, 1.0, 1.0, 1.0 }; // red, green-red, green-blue, blue
+    DWORD colorMode = 0;
+    DWORD brightness = 0;
+    DWORD contrast = 0;
+    DWORD ownSettings = 0; // not stored
+    DWORD changed = 0; // not stored
+
+    BOOL HasOwnSettings() const { return ownSettings != 0; }
+    void SetOwnSettings(BOOL own) { ownSettings = own ? 1 : 0; }
+    BOOL IsChanged() const { return changed != 0; }
+    void SetChanged(BOOL c) { changed = c ? 1 : 0; }
+    // DWORD 0x10009 (skipped when read), interpolation, white-balance mode, four doubles,
+    // colour mode, brightness, contrast
+    void Serialize(CArchive& ar);
+};
+
+// The item subset of an item's own slideshow settings, kept as the bytes of its stored form.
+// Reading walks the form (its versions included) to find where it ends.
+struct ItemSlideShowPart {
+    std::vector<BYTE> bytes; // empty: none
+
+    void Load(CArchive& ar); // reads one stored subset into bytes
+    void Store(CArchive& ar) const;
+};
+
+class CBaseItem {
+public:
+    CBaseItem();
+    CBaseItem(const CBaseItem&) = delete;
+    CBaseItem& operator=(const CBaseItem&) = delete;
+
+    // --- virtual operations, in slot order ---
+    virtual void Serialize(CArchive& ar); // the base part
+    virtual void Reset();
+    virtual void GetLabelOrName(CString& out) const = 0;
+    virtual DWORD GetStateFlags() const { return 0; }
+    virtual DWORD GetVolumeSerial() const = 0;
+    virtual void GetVolumeLabel(CString& out) const = 0;
+    virtual void SetVolumeSerial(DWORD serial) = 0;
+    virtual void SetVolumeLabel(LPCTSTR label) = 0;
+    virtual ~CBaseItem();
+
+    LONG AddRef();
+    LONG Release(); // destroys the item at 0
+    LONG GetRefCount() const { return m_refCount.load(); }
+
+    void CopyFrom(const CBaseItem& item);
+    BOOL HasUserData() const;
+    void SetDateAdded(const FILETIME& ft) { m_dateAdded = ft; }
+
+    // Field texts by field id (mode 1: the short size form). Always 1.
+    int GetFieldText(int fieldId, CString& out, int mode, const IFieldDocument* doc) const;
+    void SetFieldText(int fieldId, LPCTSTR text);
+    int FindCarriedCustomField(LPCTSTR name) const;
+    // name -> id; each carried name the map knows becomes a category id.
+    void ResolveCategoryNames(const CMapStringToPtr& nameToId);
+    void MapCustomFields(const CStringArray& targetNames);
+
+    // Metadata read from the file or edited by the user, keyed by the (negative) field id.
+    void SetMetadataValue(int fieldId, LPCTSTR text);
+    void GetMetadataValue(int fieldId, CString& out) const;
+    void ClearMetadata();
+    int GetMetadataState() const; // 0 not read, 1 read and empty, 2 read with entries
+    void SetMetadataRead() { m_metadataRead = 1; }
+    void CopyMetadata(const CBaseItem& item);
+
+    CString m_path;
+    DWORD m_id = 0;
+    FILETIME m_fileTime {};
+    DWORD m_fileSize = 0;
+    ItemFieldBlock m_fields;
+    CImageAdjust m_adjust;
+    CImageFileInfo m_fileInfo;
+    MrwSettings m_mrw;
+    std::unique_ptr<CrwDevelopSettings> m_pCrw;
+    DWORD m_albumFile = 0;
+    DWORD m_dirty = 0;
+    mutable std::recursive_mutex m_lock; // the metadata and the thumbnail
+    FILETIME m_dateAdded {};
+    CMap<DWORD, DWORD, CString, LPCTSTR> m_metadata;
+    DWORD m_metadataRead = 0;
+
+private:
+    std::atomic<LONG> m_refCount { 1 };
+};
+
+class CImageItem : public CBaseItem {
+public:
+    CImageItem();
+    ~CImageItem() override;
+
+    void Serialize(CArchive& ar) override; // base part, then the image part
+    void GetLabelOrName(CString& out) const override;
+    DWORD GetStateFlags() const override;
+    DWORD GetVolumeSerial() const override { return m_volumeSerial; }
+    void GetVolumeLabel(CString& out) const override { out = m_volumeLabel; }
+    void SetVolumeSerial(DWORD serial) override { m_volumeSerial = serial; }
+    void SetVolumeLabel(LPCTSTR label) override { m_volumeLabel = label; }
+    virtual void GetPath(CString& out) const { out = m_path; }
+
+    void CopyFrom(const CImageItem& item);
+
+    // The thumbnail stream: DWORD 0x10009, then the encoded thumbnail. Reading is given the
+    // stream size; only a stream longer than 4 bytes read whole gives a thumbnail, and the
+    // encoded size becomes the stream size in every case.
+    void SerializeThumbnail(CArchive& ar, DWORD size);
+    BOOL HasThumbnail() const { return !m_encodedThumb.empty(); }
+
+    // The image-item part alone (after the base part).
+    void SerializeImagePart(CArchive& ar);
+
+    // Items whose file is an album (album_file_items.cpp). The album is opened directly,
+    // read-only; an album that is open elsewhere answers as one that cannot be opened.
+    // This item's stored thumbnail in that album, taken over; TRUE when one came.
+    BOOL LoadThumbnailFromAlbum(LPCTSTR albumPath);
+    // The path of the album's picture item, moved to the album file's root when the album
+    // was moved; empty when anything is missing.
+    void GetAlbumCoverPath(CString& out, LPCTSTR albumPath);
+
+    DWORD m_viewMark = 0;
+    DWORD m_orderPosition = 0; // stored as WORD
+    DWORD m_thumbWidth = 0;
+    DWORD m_thumbHeight = 0;
+    DWORD m_bookmark = 0;
+    DWORD m_thumbCompression = 0; // 0 JPEG, else BMP
+    DWORD m_albumStamp = static_cast<DWORD>(-1);
+    std::vector<BYTE> m_encodedThumb; // the stored thumbnail (JPEG or BMP file bytes)
+    DWORD m_thumbDirty = 0;
+    DWORD m_savedSelection = 0;
+    DWORD m_madeThumbnail = 0;
+    DWORD m_encodedSize = 0;
+    DWORD m_thumbFailed = 0;
+    DWORD m_thumbQuality = 0;
+    DWORD m_fromPreview = 0; // shown but never written to THUMBS
+    ItemSlideShowPart m_slideShow;
+    DWORD m_ownSlideShow = 0;
+    DWORD m_brokenLink = 0;
+    DWORD m_volumeSerial = 0;
+    CString m_volumeLabel;
+    CString m_sortTexts[3];
+    DWORD m_copyId = 0;
+};
+
+class CAlbumItem : public CImageItem {
+public:
+    CAlbumItem();
+    void Serialize(CArchive& ar) override; // image-item form, then the album part
+    void GetLabelOrName(CString& out) const override;
+    void GetPath(CString& out) const override;
+};
+
+class CSearchItem : public CAlbumItem {
+public:
+    CString m_foundIn; // the album or folder the item was found in
+};
+
+class CWallpaperItem : public CAlbumItem { };
+
+// The album's picture item id (its settings), with the album's name; -1 when the album
+// cannot be opened.
+DWORD GetAlbumCoverId(LPCTSTR albumPath, CString& name);
+// The stored thumbnail of the album's picture item, in its encoded form; empty when none.
+std::vector<BYTE> LoadAlbumCoverThumbnail(LPCTSTR albumPath);
+
+// Releases an item on scope exit.
+struct ItemReleaser {
+    void operator()(CBaseItem* item) const
+    {
+        if (item)
+            item->Release();
+    }
+};
+template <class T> using ItemRef = std::unique_ptr<T, ItemReleaser>;

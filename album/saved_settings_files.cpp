@@ -1,0 +1,147 @@
+// album/saved_settings_files.cpp
+#include "album/saved_settings_files.h"
+
+#include "core/compound_file.h"
+#include "core/data_folders.h"
+#include "core/path_functions.h"
+#include "core/string_resources.h"
+#include "platform/afx/archive.h"
+
+#include <functional>
+
+namespace {
+
+constexpr const char* kProperties = "SL_PROPERTIES";
+
+CString SearchFile()
+{
+    return CombinePath(GetDataFolder(), "search.sav");
+}
+CString ProfileFile()
+{
+    return CombinePath(GetConfigFolder(), "sldshow.sav");
+}
+
+IStorage* OpenFile(const CString& path, BOOL create)
+{
+    IStorage* storage = OpenStorageFileEx(path, STG_MODE_EXCLUSIVE);
+    if (!storage && create)
+        storage = CreateStorageFileEx(path, STG_MODE_EXCLUSIVE);
+    return storage;
+}
+
+BOOL RunOnStream(IStream* stream, UINT mode, const std::function<void(CArchive&)>& body)
+{
+    if (!stream)
+        return FALSE;
+    BOOL ok = TRUE;
+    {
+        CStreamFile file(stream);
+        try {
+            CArchive ar(&file, mode);
+            body(ar);
+            ar.Close();
+        } catch (CException* e) {
+            e->Delete();
+            ok = FALSE;
+        } catch (const std::exception&) {
+            ok = FALSE;
+        }
+        if (mode == CArchive::store)
+            file.Close();
+        file.Detach();
+    }
+    stream->Release();
+    return ok;
+}
+
+BOOL IsReservedProfile(const CString& name)
+{
+    return name == "Default" || name == LoadResString(59684) || name == "__SSGen__";
+}
+
+} // namespace
+
+void ListSavedSearches(CStringArray& names)
+{
+    IStorage* file = OpenFile(SearchFile(), FALSE);
+    ElementEnum e;
+    if (BeginEnumElements(file, &e)) {
+        while (NextStorageElement(&e)) {
+            if (e.isStream)
+                names.Add(e.name);
+        }
+        EndEnumElements(&e);
+    }
+    ReleaseStorageObject(file);
+}
+
+BOOL LoadSavedSearch(LPCTSTR name, CObject& criteria)
+{
+    IStorage* file = OpenFile(SearchFile(), FALSE);
+    const BOOL ok = RunOnStream(OpenStorageStreamEx(file, name, STG_MODE_READONLY), CArchive::load,
+        [&](CArchive& ar) { criteria.Serialize(ar); });
+    ReleaseStorageObject(file);
+    return ok;
+}
+
+BOOL SaveSavedSearch(LPCTSTR name, CObject& criteria)
+{
+    IStorage* file = OpenFile(SearchFile(), TRUE);
+    const BOOL ok = RunOnStream(CreateStorageStreamEx(file, name, 0), CArchive::store,
+                        [&](CArchive& ar) { criteria.Serialize(ar); })
+        && CommitStorage(file);
+    ReleaseStorageObject(file);
+    return ok;
+}
+
+void DeleteSavedSearch(LPCTSTR name)
+{
+    IStorage* file = OpenFile(SearchFile(), FALSE);
+    DeleteStorageElement(file, name);
+    ReleaseStorageObject(file);
+}
+
+void ListSlideshowProfiles(CStringArray& names)
+{
+    IStorage* file = OpenFile(ProfileFile(), FALSE);
+    ElementEnum e;
+    if (BeginEnumElements(file, &e)) {
+        while (NextStorageElement(&e)) {
+            if (!e.isStream && !IsReservedProfile(e.name))
+                names.Add(e.name);
+        }
+        EndEnumElements(&e);
+    }
+    ReleaseStorageObject(file);
+}
+
+BOOL LoadSlideshowProfile(LPCTSTR name, CObject& profile)
+{
+    IStorage* file = OpenFile(ProfileFile(), FALSE);
+    IStorage* child = OpenSubStorageEx(file, name, STG_MODE_READONLY);
+    const BOOL ok = RunOnStream(OpenStorageStreamEx(child, kProperties, STG_MODE_READONLY),
+        CArchive::load, [&](CArchive& ar) { profile.Serialize(ar); });
+    ReleaseStorageObject(child);
+    ReleaseStorageObject(file);
+    return ok;
+}
+
+BOOL SaveSlideshowProfile(LPCTSTR name, CObject& profile)
+{
+    IStorage* file = OpenFile(ProfileFile(), TRUE);
+    IStorage* child = CreateSubStorageEx(file, name, 0);
+    BOOL ok = RunOnStream(CreateStorageStreamEx(child, kProperties, 0), CArchive::store,
+        [&](CArchive& ar) { profile.Serialize(ar); });
+    ReleaseStorageObject(child);
+    ok = ok && CommitStorage(file);
+    ReleaseStorageObject(file);
+    return ok;
+}
+
+void DeleteSlideshowProfile(LPCTSTR name)
+{
+    IStorage* file = OpenFile(ProfileFile(), FALSE);
+    DeleteStorageElement(file, name);
+    ReleaseStorageObject(file);
+}

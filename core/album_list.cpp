@@ -1,0 +1,137 @@
+// core/album_list.cpp
+#include "core/album_list.h"
+
+#include "core/compound_file.h"
+#include "core/data_folders.h"
+#include "core/path_functions.h"
+#include "core/volume_functions.h"
+#include "platform/afx/archive.h"
+#include "platform/win32/kernel/kernel.h"
+#include "platform/win32/kernel/os_calls.h"
+
+#include <vector>
+
+namespace {
+
+constexpr DWORD kEntryVersion = 0x10009;
+
+CString AlbumListPath()
+{
+    return CombinePath(GetDataFolder(), "albums.sav");
+}
+
+void DeleteEntries(CPtrArray& entries)
+{
+    for (void* p : entries)
+        delete static_cast<CAlbumListEntry*>(p);
+    entries.RemoveAll();
+}
+
+} // namespace
+
+void CAlbumListEntry::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << kEntryVersion << name << path << static_cast<DWORD>(created.dwLowDateTime)
+           << static_cast<DWORD>(created.dwHighDateTime) << size << serial << removable << cdrom
+           << network;
+        return;
+    }
+    DWORD version = 0, low = 0, high = 0;
+    ar >> version >> name >> path >> low >> high >> size >> serial >> removable >> cdrom >> network;
+    created.dwLowDateTime = low;
+    created.dwHighDateTime = high;
+}
+
+void LoadAlbumList(CPtrArray& entries)
+{
+    CFile file;
+    if (!file.Open(AlbumListPath(), CFile::modeRead | CFile::shareDenyWrite))
+        return;
+    try {
+        CArchive ar(&file, CArchive::load);
+        DWORD count = 0;
+        ar >> count;
+        for (DWORD i = 0; i < count; ++i) {
+            auto* entry = new CAlbumListEntry;
+            try {
+                entry->Serialize(ar);
+            } catch (...) {
+                delete entry;
+                throw;
+            }
+            entries.Add(entry);
+        }
+        ar.Close();
+    } catch (CException* e) {
+        e->Delete(); // what could be read is used
+    }
+}
+
+BOOL SaveAlbumList(const CPtrArray& entries)
+{
+    const CString path = AlbumListPath();
+    SetFileAttributes(path, FILE_ATTRIBUTE_NORMAL);
+    CMemFile memory;
+    {
+        CArchive ar(&memory, CArchive::store);
+        ar << static_cast<DWORD>(entries.GetSize());
+        for (void* p : entries)
+            static_cast<CAlbumListEntry*>(p)->Serialize(ar);
+        ar.Close();
+    }
+    std::vector<BYTE> bytes(static_cast<size_t>(memory.GetLength()));
+    memory.SeekToBegin();
+    memory.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+    const bool ok = glimmora::os::ReplaceFile(path.GetString(), 0644, [&](int fd) {
+        return glimmora::os::WriteAll(fd, bytes.data(), bytes.size())
+            == static_cast<ssize_t>(bytes.size());
+    });
+    SetFileAttributes(path, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    return ok;
+}
+
+CString ReadAlbumName(LPCTSTR albumPath)
+{
+    CString name;
+    IStorage* album = OpenStorageFileEx(albumPath, STG_MODE_READONLY);
+    IStream* stream = OpenStorageStreamEx(album, "Settings", STG_MODE_READONLY);
+    if (stream) {
+        CStreamFile file(stream);
+        try {
+            CArchive ar(&file, CArchive::load);
+            DWORD version = 0;
+            ar >> version >> name;
+            ar.Close();
+        } catch (CException* e) {
+            e->Delete();
+            name.Empty();
+        }
+        file.Detach();
+    }
+    ReleaseStorageObject(stream);
+    ReleaseStorageObject(album);
+    return name;
+}
+
+BOOL AddAlbumToList(LPCTSTR albumPath)
+{
+    if (!albumPath || !*albumPath)
+        return FALSE;
+    CPtrArray entries;
+    LoadAlbumList(entries);
+    for (void* p : entries) {
+        if (static_cast<CAlbumListEntry*>(p)->path.CompareNoCase(albumPath) == 0) {
+            DeleteEntries(entries);
+            return FALSE;
+        }
+    }
+    auto* entry = new CAlbumListEntry;
+    entry->path = albumPath; // the case is kept: the file system tells paths apart by it
+    GetPathProperties(albumPath, nullptr, nullptr, nullptr, nullptr, &entry->serial, nullptr);
+    entry->name = ReadAlbumName(albumPath);
+    entries.Add(entry);
+    const BOOL ok = SaveAlbumList(entries);
+    DeleteEntries(entries);
+    return ok;
+}

@@ -1,0 +1,38 @@
+// core/album_list.h
+//
+// The list of known albums, "albums.sav" in the Data folder (hidden and system; written
+// through a temporary file). Layout: DWORD count N, then N entries, each
+//   DWORD version (0x10009, skipped when read), string album name, string album file path,
+//   FILETIME creation time (low part first), DWORD file size, DWORD volume serial,
+//   DWORD removable, DWORD CD, DWORD network.
+// Album paths keep their case; two paths that differ only in case name one album here.
+#pragma once
+
+#include "platform/afx/collections.h"
+
+class CArchive;
+
+class CAlbumListEntry {
+public:
+    void Serialize(CArchive& ar);
+
+    CString name;
+    CString path;
+    FILETIME created {};
+    DWORD size = 0;
+    DWORD serial = 0;
+    DWORD removable = 0;
+    DWORD cdrom = 0;
+    DWORD network = 0;
+};
+
+// Appends the file's entries (new CAlbumListEntry objects the caller deletes); a missing
+// file appends nothing, a damaged one what could be read.
+void LoadAlbumList(CPtrArray& entries);
+// TRUE when the whole list was written; the file is marked hidden and system in any case.
+BOOL SaveAlbumList(const CPtrArray& entries);
+// Adds an album (its name read from its settings, opened directly) unless a listed path
+// equals it without regard to case; the result of the save, FALSE when it was listed.
+BOOL AddAlbumToList(LPCTSTR albumPath);
+// The album name stored in an album file's "Settings" stream; empty when it cannot be read.
+CString ReadAlbumName(LPCTSTR albumPath);

@@ -1,0 +1,129 @@
+// core/field_templates.cpp
+#include "core/field_templates.h"
+
+#include "core/compound_file.h"
+#include "core/data_folders.h"
+#include "core/file_functions.h"
+#include "core/path_functions.h"
+#include "platform/afx/archive.h"
+
+namespace {
+
+constexpr DWORD kTemplateVersion = 0x10009;
+constexpr int kNameChars = 30;
+
+IStorage* OpenTemplates(BOOL create)
+{
+    const CString path = FieldTemplatesPath();
+    EnsureFieldTemplatesFile(path);
+    IStorage* file = OpenStorageFileEx(path, STG_MODE_EXCLUSIVE);
+    if (!file && create && !IsExistingFile(path))
+        file = CreateStorageFileEx(path, STG_MODE_EXCLUSIVE);
+    return file;
+}
+
+} // namespace
+
+CString FieldTemplatesPath()
+{
+    return CombinePath(GetDataFolder(), "corva.fld");
+}
+
+BOOL EnsureFieldTemplatesFile(LPCTSTR path)
+{
+    if (IsExistingFile(path))
+        return TRUE;
+    // The product ships no template of its own here: the file starts empty.
+    IStorage* file = CreateStorageFileEx(path, STG_MODE_EXCLUSIVE);
+    if (!file)
+        return FALSE;
+    CommitStorage(file);
+    file->Release();
+    return IsExistingFile(path);
+}
+
+void ListFieldTemplates(CStringArray& names)
+{
+    IStorage* file = OpenTemplates(FALSE);
+    ElementEnum e;
+    if (BeginEnumElements(file, &e)) {
+        while (NextStorageElement(&e)) {
+            if (e.isStream)
+                names.Add(e.name);
+        }
+        EndEnumElements(&e);
+    }
+    ReleaseStorageObject(file);
+}
+
+void DeleteFieldTemplatesExcept(const CStringArray& keep)
+{
+    IStorage* file = OpenTemplates(TRUE);
+    CStringArray doomed;
+    ElementEnum e;
+    if (BeginEnumElements(file, &e)) {
+        while (NextStorageElement(&e)) {
+            if (!e.isStream)
+                continue;
+            bool kept = false;
+            for (const CString& name : keep)
+                kept = kept || name == e.name;
+            if (!kept)
+                doomed.Add(e.name);
+        }
+        EndEnumElements(&e);
+    }
+    for (const CString& name : doomed)
+        DeleteStorageElement(file, name);
+    CommitStorage(file);
+    ReleaseStorageObject(file);
+}
+
+void SaveFieldTemplate(LPCTSTR name, const CStringArray& fieldNames)
+{
+    if (!name)
+        return;
+    IStorage* file = OpenTemplates(TRUE);
+    IStream* stream = CreateStorageStreamEx(file, CString(name).Left(kNameChars), 0);
+    if (stream) {
+        CStreamFile out(stream);
+        try {
+            CArchive ar(&out, CArchive::store);
+            ar << kTemplateVersion;
+            const_cast<CStringArray&>(fieldNames).Serialize(ar);
+            ar.Close();
+        } catch (CException* e) {
+            e->Delete();
+        }
+        out.Close();
+        out.Detach();
+        stream->Release();
+        CommitStorage(file);
+    }
+    ReleaseStorageObject(file);
+}
+
+BOOL LoadFieldTemplate(LPCTSTR name, CStringArray& fieldNames)
+{
+    IStorage* file = OpenTemplates(FALSE);
+    IStream* stream = OpenStorageStreamEx(file, name, STG_MODE_READONLY);
+    BOOL ok = FALSE;
+    if (stream) {
+        fieldNames.RemoveAll();
+        CStreamFile in(stream);
+        try {
+            CArchive ar(&in, CArchive::load);
+            DWORD version = 0;
+            ar >> version;
+            fieldNames.Serialize(ar);
+            ar.Close();
+            ok = TRUE;
+        } catch (CException* e) {
+            e->Delete();
+        }
+        in.Detach();
+        stream->Release();
+    }
+    ReleaseStorageObject(file);
+    return ok;
+}

@@ -1,0 +1,76 @@
+// fuzz/platform/ole/compound_file_seeds.cpp
+//
+// Writes small compound files made by our own engine into the folder given as the only
+// argument: an empty file, mini-stream and regular streams, nested storages, many siblings.
+#include "platform/ole/ole.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr DWORD kMode = STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_CREATE;
+
+std::u16string W(const std::string& s)
+{
+    return std::u16string(s.begin(), s.end());
+}
+
+void Put(IStorage* stg, const std::string& name, size_t size)
+{
+    IStream* stm = nullptr;
+    if (FAILED(stg->CreateStream(W(name).c_str(), kMode, 0, 0, &stm)))
+        return;
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(i * 31 + size);
+    stm->Write(bytes.data(), static_cast<ULONG>(bytes.size()), nullptr);
+    stm->Release();
+}
+
+IStorage* Make(const std::string& folder, const std::string& name)
+{
+    IStorage* root = nullptr;
+    StgCreateDocfile(W(folder + "/" + name).c_str(), kMode, 0, &root);
+    return root;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        return 2;
+    }
+    const std::string folder = argv[1];
+    if (IStorage* root = Make(folder, "empty.stg"))
+        root->Release();
+    if (IStorage* root = Make(folder, "streams.stg")) {
+        Put(root, "a", 10);
+        Put(root, "Abracadabra", 4);
+        Put(root, "cutoff", 4096);
+        Put(root, "large", 9000);
+        root->Release();
+    }
+    if (IStorage* root = Make(folder, "nested.stg")) {
+        IStorage* sub = nullptr;
+        if (SUCCEEDED(root->CreateStorage(u"THUMBS", kMode, 0, 0, &sub))) {
+            Put(sub, "1", 300);
+            IStorage* deeper = nullptr;
+            if (SUCCEEDED(sub->CreateStorage(u"inner", kMode, 0, 0, &deeper))) {
+                Put(deeper, "x", 70);
+                deeper->Release();
+            }
+            sub->Release();
+        }
+        Put(root, "top", 5000);
+        root->Release();
+    }
+    if (IStorage* root = Make(folder, "siblings.stg")) {
+        for (int i = 0; i < 40; ++i)
+            Put(root, std::to_string(i), static_cast<size_t>(i * 3));
+        root->Release();
+    }
+    return 0;
+}

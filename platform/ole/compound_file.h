@@ -1,0 +1,150 @@
+// platform/ole/compound_file.h
+//
+// The compound file binary format, below the COM objects of storage.cpp: an in-memory tree
+// of elements (Entry) whose stream bytes either still lie in the file they were read from
+// (Content over a FileImage) or live in memory after a change, the reader that checks a
+// whole file and builds that tree, and the writer that lays a tree out as a new file.
+//
+// File layout as written (version 3, 512-byte sectors; sector n starts at (n + 1) * 512):
+//
+//   offset  size  header field
+//   0       8     signature D0 CF 11 E0 A1 B1 1A E1
+//   24      2     minor version 0x003E      26  2  major version 3
+//   28      2     byte order FFFE           30  2  sector shift 9    32  2  mini shift 6
+//   44      4     FAT sector count          48  4  first directory sector
+//   56      4     mini stream cut-off 4096  60  4  first mini FAT sector  64  4  its count
+//   68      4     first DIFAT sector        72  4  DIFAT sector count
+//   76      436   the first 109 FAT sector numbers
+//
+//   sectors: [streams of 4096 bytes or more][mini stream][mini FAT][directory][FAT][DIFAT]
+//
+// Directory entries are 128 bytes (UTF-16 name of up to 31 characters, its byte length with
+// the terminator, type, red-black colour, left/right/child ids, CLSID, state bits, creation
+// and modification times, start sector, size); each storage's children form a red-black
+// tree ordered by name length, then by upper-cased name.
+#pragma once
+
+#include "platform/ole/guid.h"
+#include "platform/win32/kernel/win_base.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace glimmora::cfb {
+
+constexpr std::uint32_t kFreeSect = 0xFFFFFFFFu;
+constexpr std::uint32_t kEndOfChain = 0xFFFFFFFEu;
+constexpr std::uint32_t kFatSect = 0xFFFFFFFDu;
+constexpr std::uint32_t kDifSect = 0xFFFFFFFCu;
+constexpr std::uint32_t kMaxRegSect = 0xFFFFFFFAu;
+constexpr std::uint32_t kNoStream = 0xFFFFFFFFu;
+constexpr std::uint64_t kMiniCutoff = 4096;
+constexpr std::uint32_t kMiniSectorSize = 64;
+constexpr std::size_t kMaxNameChars = 31;
+
+// One open file's bytes on disk. Contents read from it hold it, so the descriptor (and the
+// share locks on it) stays while any stream still reads from this version of the file.
+struct FileImage {
+    int fd = -1;
+    std::uint32_t sectorSize = 512;
+    std::uint64_t fileSize = 0;
+    std::vector<std::uint32_t> miniStreamSectors; // the regular sectors of the mini stream
+
+    FileImage() = default;
+    FileImage(const FileImage&) = delete;
+    FileImage& operator=(const FileImage&) = delete;
+    ~FileImage();
+};
+
+// The bytes of one stream. Shared between trees (a transacted storage's copy and its base)
+// and never changed while shared: a writer copies first (see Entry::MutableContent).
+class Content {
+public:
+    static std::shared_ptr<Content> InMemory(std::vector<std::uint8_t> bytes = {});
+    static std::shared_ptr<Content> OnDisk(std::shared_ptr<FileImage> image,
+        std::vector<std::uint32_t> units, bool mini, std::uint64_t size);
+
+    std::uint64_t Size() const { return m_size; }
+    bool IsInMemory() const { return !m_image; }
+
+    // Reads n bytes at offset (offset + n <= Size()). STG_E_READFAULT when the disk fails.
+    HRESULT ReadAt(std::uint64_t offset, void* buffer, std::size_t n) const;
+    // An in-memory copy of the same bytes.
+    HRESULT Clone(std::shared_ptr<Content>& out) const;
+
+    // In-memory contents only.
+    std::vector<std::uint8_t>& Bytes() { return m_bytes; }
+    void SyncSize() { m_size = m_bytes.size(); }
+
+private:
+    std::uint64_t m_size = 0;
+    std::vector<std::uint8_t> m_bytes; // in memory
+    std::shared_ptr<FileImage> m_image; // on disk: the file, and the stream's sectors
+    std::vector<std::uint32_t> m_units; // sector (or mini sector) numbers in stream order
+    bool m_mini = false;
+};
+
+// The format's order of names: shorter first, then by upper-cased characters.
+int CompareNames(const std::u16string& a, const std::u16string& b);
+// The key a name is found by: upper-cased, so that keys order as CompareNames does when
+// compared by length first, then character by character.
+std::u16string FoldName(const std::u16string& name);
+struct FoldedLess {
+    bool operator()(const std::u16string& a, const std::u16string& b) const
+    {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    }
+};
+
+// One element: the root, a storage or a stream.
+struct Entry {
+    using Children = std::map<std::u16string, std::shared_ptr<Entry>, FoldedLess>;
+
+    std::u16string name;
+    DWORD type = 0; // STGTY_STORAGE or STGTY_STREAM (the root is a storage)
+    CLSID clsid {};
+    DWORD stateBits = 0;
+    FILETIME ctime {};
+    FILETIME mtime {};
+    std::shared_ptr<Content> content; // streams
+    Children children; // storages: by folded name, in the format's order
+    bool open = false; // an object has it open (not copied)
+    bool gone = false; // destroyed, replaced or reverted while an object had it open
+
+    // The child of that name (names compare as the format orders them), or null.
+    std::shared_ptr<Entry> Find(const std::u16string& childName) const;
+    // Adds a child; false when one of that name exists.
+    bool Add(std::shared_ptr<Entry> child);
+    // Removes a child and marks it and everything below it gone.
+    void Remove(const std::shared_ptr<Entry>& child);
+    // Gives a child a new name (no other child may have it).
+    void Rename(const std::shared_ptr<Entry>& child, const std::u16string& newName);
+    // The content, copied first when another tree shares it. Empty on memory failure.
+    Content* MutableContent(HRESULT& hr);
+};
+
+// A copy of the tree below e: new entries, contents shared.
+std::shared_ptr<Entry> DeepCopy(const Entry& e);
+// Marks e and everything below it gone.
+void MarkGone(Entry& e);
+
+// A name the format accepts: 1 to 31 characters, none of '/', '\\', ':', '!'.
+bool IsValidName(const std::u16string& name);
+
+// Reads and checks the whole file behind image (whose fd and fileSize are set) and builds
+// its tree. STG_E_FILEALREADYEXISTS when it is not a compound file at all,
+// STG_E_DOCFILECORRUPT for any damage, STG_E_READFAULT when the disk fails. Memory used is
+// bounded by the file's size.
+HRESULT Load(const std::shared_ptr<FileImage>& image, std::shared_ptr<Entry>& root);
+
+// Writes the tree as a complete version-3 file to fd (at its current position, which must
+// be 0, through glimmora::os so that faults can be injected) and, on success, moves every
+// stream's content onto image, which must describe the file just written (its fd is set by
+// the caller; fileSize and miniStreamSectors are set here). STG_E_WRITEFAULT,
+// STG_E_MEDIUMFULL or a read failure of a source stream otherwise, the tree untouched.
+HRESULT Write(int fd, Entry& root, const std::shared_ptr<FileImage>& image);
+
+} // namespace glimmora::cfb

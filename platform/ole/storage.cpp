@@ -1,0 +1,1530 @@
+// platform/ole/storage.cpp
+//
+// IStorage, IStream and IEnumSTATSTG over the element trees of compound_file.h, and the
+// functions that create and open compound files.
+//
+// Model. An open file (FileCtx) has one mutex that every object of the file takes. Each
+// storage object has a base tree (what it was opened on) and a working tree: the same tree
+// in direct mode, a copy (contents shared, copied on write) in transacted mode. Commit of a
+// transacted child puts a copy of its working tree in place of its base inside the parent's
+// working tree; Commit of the root (or the last Release of a changed direct-mode root)
+// writes the whole working tree as a new file beside the old one and renames it over, so
+// the file on disk is always either the old or the new version. Revert takes a fresh copy
+// of the base and bumps the storage's generation: objects opened below it before then see
+// that their parent moved on and answer STG_E_REVERTED.
+//
+// Share modes between opens are byte-range locks on the open file description (so they
+// hold between two opens in one process too): four bytes far past any real data say
+// "someone reads", "someone writes", "someone denies reading", "someone denies writing".
+// An open checks the others' bytes and takes its own under a short flock, which keeps two
+// opens from checking at the same time. A commit takes the same locks on the new file
+// before renaming it into place.
+#include "platform/ole/storage.h"
+
+#include "platform/ole/compound_file.h"
+#include "platform/ole/task_memory.h"
+#include "platform/win32/kernel/file_time.h"
+#include "platform/win32/kernel/os_calls.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <new>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const IID IID_IStorage
+    = { 0x0000000B, 0x0000, 0x0000, { 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46 } };
+const IID IID_IEnumSTATSTG
+    = { 0x0000000D, 0x0000, 0x0000, { 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46 } };
+
+namespace {
+
+using glimmora::cfb::Content;
+using glimmora::cfb::Entry;
+using glimmora::cfb::FileImage;
+namespace cfb = glimmora::cfb;
+namespace os = glimmora::os;
+
+constexpr ULONGLONG kMaxStreamSize = 0xFFFFFFFFull; // version 3 keeps 32 bits of size
+constexpr DWORD kAccessMask = 0x3;
+constexpr DWORD kShareMask = 0x70;
+
+// --- Text --------------------------------------------------------------------------------------
+
+std::string Utf8FromUtf16(const std::u16string& s)
+{
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char32_t c = s[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00
+            && s[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        }
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::u16string Utf16FromUtf8(const std::string& s)
+{
+    std::u16string out;
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char b = static_cast<unsigned char>(s[i]);
+        char32_t c;
+        int extra;
+        if (b < 0x80) {
+            c = b;
+            extra = 0;
+        } else if ((b & 0xE0) == 0xC0) {
+            c = b & 0x1F;
+            extra = 1;
+        } else if ((b & 0xF0) == 0xE0) {
+            c = b & 0x0F;
+            extra = 2;
+        } else {
+            c = b & 0x07;
+            extra = 3;
+        }
+        ++i;
+        for (int k = 0; k < extra && i < s.size(); ++k, ++i)
+            c = (c << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(c));
+        }
+    }
+    return out;
+}
+
+// A name argument: null gives STG_E_INVALIDPOINTER, a name the format cannot hold
+// STG_E_INVALIDNAME.
+HRESULT TakeName(const OLECHAR* p, std::u16string& out)
+{
+    if (!p)
+        return STG_E_INVALIDPOINTER;
+    out.clear();
+    for (std::size_t i = 0; p[i]; ++i) {
+        if (i >= cfb::kMaxNameChars)
+            return STG_E_INVALIDNAME;
+        out.push_back(p[i]);
+    }
+    return cfb::IsValidName(out) ? S_OK : STG_E_INVALIDNAME;
+}
+
+LPOLESTR TaskString(const std::u16string& s)
+{
+    auto* p = static_cast<LPOLESTR>(CoTaskMemAlloc((s.size() + 1) * sizeof(OLECHAR)));
+    if (p) {
+        std::memcpy(p, s.data(), s.size() * sizeof(OLECHAR));
+        p[s.size()] = 0;
+    }
+    return p;
+}
+
+FILETIME Now()
+{
+    FILETIME ft;
+    GetSystemTimeAsFileTime(&ft);
+    return ft;
+}
+
+bool CanWrite(DWORD mode)
+{
+    return (mode & kAccessMask) != STGM_READ;
+}
+
+HRESULT CheckMode(DWORD mode)
+{
+    if ((mode & kAccessMask) == kAccessMask)
+        return STG_E_INVALIDFLAG;
+    const DWORD share = mode & kShareMask;
+    if (share != 0 && share != STGM_SHARE_DENY_NONE && share != STGM_SHARE_DENY_READ
+        && share != STGM_SHARE_DENY_WRITE && share != STGM_SHARE_EXCLUSIVE)
+        return STG_E_INVALIDFLAG;
+    return S_OK;
+}
+
+HRESULT FromErrno(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return STG_E_FILENOTFOUND;
+    case ENOTDIR:
+        return STG_E_PATHNOTFOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+        return STG_E_ACCESSDENIED;
+    case EMFILE:
+    case ENFILE:
+        return STG_E_TOOMANYOPENFILES;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return STG_E_MEDIUMFULL;
+    case EEXIST:
+        return STG_E_FILEALREADYEXISTS;
+    default:
+        return STG_E_UNKNOWN;
+    }
+}
+
+// --- Share locks
+// ----------------------------------------------------------------------------------
+
+constexpr off_t kLockBase = 0x7FFFFF00;
+enum LockByte { kReading = 0, kWriting = 1, kDenyingRead = 2, kDenyingWrite = 3 };
+
+bool OthersHold(int fd, LockByte b)
+{
+    struct flock fl { };
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kLockBase + b;
+    fl.l_len = 1;
+    if (fcntl(fd, F_OFD_GETLK, &fl) != 0)
+        return false;
+    return fl.l_type != F_UNLCK;
+}
+
+// False only when another open's lock is in the way; a file system without such locks
+// (some network mounts) lets every open through rather than none.
+bool Hold(int fd, LockByte b)
+{
+    struct flock fl { };
+    fl.l_type = F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kLockBase + b;
+    fl.l_len = 1;
+    if (fcntl(fd, F_OFD_SETLK, &fl) == 0)
+        return true;
+    return errno != EAGAIN && errno != EACCES;
+}
+
+struct ShareWish {
+    bool read = true, write = false, denyRead = false, denyWrite = false;
+};
+
+ShareWish WishOf(DWORD mode)
+{
+    ShareWish w;
+    w.write = CanWrite(mode);
+    switch (mode & kShareMask) {
+    case STGM_SHARE_EXCLUSIVE:
+        w.denyRead = w.denyWrite = true;
+        break;
+    case STGM_SHARE_DENY_WRITE:
+        w.denyWrite = true;
+        break;
+    case STGM_SHARE_DENY_READ:
+        w.denyRead = true;
+        break;
+    default:
+        break;
+    }
+    return w;
+}
+
+// Takes this open's share locks on fd; check first whether the other opens allow it.
+HRESULT TakeShareLocks(int fd, DWORD mode, bool check)
+{
+    const ShareWish w = WishOf(mode);
+    if (check) {
+        if ((w.read && OthersHold(fd, kDenyingRead)) || (w.write && OthersHold(fd, kDenyingWrite))
+            || (w.denyRead && OthersHold(fd, kReading))
+            || (w.denyWrite && OthersHold(fd, kWriting)))
+            return STG_E_SHAREVIOLATION;
+    }
+    if ((w.read && !Hold(fd, kReading)) || (w.write && !Hold(fd, kWriting))
+        || (w.denyRead && !Hold(fd, kDenyingRead)) || (w.denyWrite && !Hold(fd, kDenyingWrite)))
+        return STG_E_LOCKVIOLATION;
+    return S_OK;
+}
+
+// Gives up this open's share locks on fd. The descriptor itself may live on: streams copied
+// into other files still read from it, but they no longer hold the file against others.
+void DropShareLocks(int fd)
+{
+    struct flock fl { };
+    fl.l_type = F_UNLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kLockBase;
+    fl.l_len = 4;
+    fcntl(fd, F_OFD_SETLK, &fl);
+}
+
+// Checks and takes the locks with the guard held, so two opens never check at once.
+HRESULT AcquireShare(int fd, DWORD mode)
+{
+    bool guarded = true;
+    while (flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            guarded = false; // no flock here: check without the guard
+            break;
+        }
+    }
+    const HRESULT hr = TakeShareLocks(fd, mode, true);
+    if (guarded)
+        flock(fd, LOCK_UN);
+    return hr;
+}
+
+// --- The open file
+// ----------------------------------------------------------------------------------
+
+std::string TempNameBeside(const std::string& target)
+{
+    static std::atomic<unsigned> counter { 0 };
+    const std::size_t slash = target.find_last_of('/');
+    const std::string folder
+        = slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    char suffix[64];
+    std::snprintf(
+        suffix, sizeof suffix, ".~cfb%d.%u", static_cast<int>(getpid()), counter.fetch_add(1));
+    return (folder == "/" ? std::string() : folder) + "/." + base + suffix;
+}
+
+void FlushFolderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder
+        = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+struct FileCtx {
+    std::recursive_mutex mu;
+    std::string path;
+    DWORD mode = 0; // the root's mode: its share locks go with every new version
+    bool deleteOnRelease = false;
+    bool dirty = false; // changed since the last write
+    std::shared_ptr<FileImage> image; // the version on disk
+
+    ~FileCtx()
+    {
+        if (image)
+            DropShareLocks(image->fd);
+        if (deleteOnRelease)
+            os::Unlink(path.c_str());
+    }
+
+    // Writes root as the new version of the file: beside it, flushed, locked, renamed over.
+    HRESULT WriteVersion(Entry& root)
+    {
+        const std::string temp = TempNameBeside(path);
+        const int fd = os::Open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return FromErrno(errno) == STG_E_UNKNOWN ? STG_E_CANTSAVE : FromErrno(errno);
+        auto next = std::make_shared<FileImage>();
+        next->fd = fd;
+        struct stat st { };
+        if (image && os::Fstat(image->fd, &st) == 0)
+            ::fchmod(fd, st.st_mode & 07777);
+        HRESULT hr = cfb::Write(fd, root, next);
+        if (SUCCEEDED(hr) && os::Fsync(fd) != 0)
+            hr = STG_E_WRITEFAULT;
+        if (SUCCEEDED(hr))
+            hr = TakeShareLocks(fd, mode, false);
+        if (SUCCEEDED(hr) && os::Rename(temp.c_str(), path.c_str()) != 0)
+            hr = FromErrno(errno) == STG_E_UNKNOWN ? STG_E_CANTSAVE : FromErrno(errno);
+        if (FAILED(hr)) {
+            // Streams moved onto the new image still read from it; it only loses its name.
+            os::Unlink(temp.c_str());
+            return hr;
+        }
+        FlushFolderOf(path);
+        if (image)
+            DropShareLocks(image->fd);
+        image = std::move(next);
+        dirty = false;
+        return S_OK;
+    }
+};
+
+// --- Objects
+// --------------------------------------------------------------------------------------
+
+class CStorage;
+
+// What a stream and its clones share: the element, held open while any of them lives.
+struct OpenElement {
+    std::shared_ptr<Entry> entry;
+    ~OpenElement() { entry->open = false; }
+};
+
+class CStream final : public CUnknownImpl<IStream> {
+public:
+    CStream(std::shared_ptr<FileCtx> file, CStorage* parent, std::shared_ptr<OpenElement> shared,
+        DWORD mode, ULONGLONG pos);
+    ~CStream() override;
+
+    STDMETHODIMP Read(void* pv, ULONG cb, ULONG* pcbRead) override;
+    STDMETHODIMP Write(const void* pv, ULONG cb, ULONG* pcbWritten) override;
+    STDMETHODIMP Seek(
+        LARGE_INTEGER dlibMove, DWORD dwOrigin, ULARGE_INTEGER* plibNewPosition) override;
+    STDMETHODIMP SetSize(ULARGE_INTEGER libNewSize) override;
+    STDMETHODIMP CopyTo(IStream* pstm, ULARGE_INTEGER cb, ULARGE_INTEGER* pcbRead,
+        ULARGE_INTEGER* pcbWritten) override;
+    STDMETHODIMP Commit(DWORD grfCommitFlags) override;
+    STDMETHODIMP Revert() override;
+    STDMETHODIMP LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override
+    {
+        return STG_E_INVALIDFUNCTION;
+    }
+    STDMETHODIMP UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override
+    {
+        return STG_E_INVALIDFUNCTION;
+    }
+    STDMETHODIMP Stat(STATSTG* pstatstg, DWORD grfStatFlag) override;
+    STDMETHODIMP Clone(IStream** ppstm) override;
+
+protected:
+    void* QueryFor(REFIID riid) override
+    {
+        if (riid == IID_IStream || riid == IID_ISequentialStream)
+            return static_cast<IStream*>(this);
+        return CUnknownImpl<IStream>::QueryFor(riid);
+    }
+
+private:
+    bool Alive() const;
+    HRESULT Resize(Entry& e, ULONGLONG size);
+
+    std::shared_ptr<FileCtx> m_file;
+    CStorage* m_parent;
+    unsigned m_parentGen;
+    std::shared_ptr<OpenElement> m_shared;
+    DWORD m_mode;
+    ULONGLONG m_pos;
+};
+
+class CStorage final : public CUnknownImpl<IStorage> {
+public:
+    // A root: base is the tree read from the file.
+    CStorage(std::shared_ptr<FileCtx> file, std::shared_ptr<Entry> base, DWORD mode)
+        : m_file(std::move(file))
+        , m_parent(nullptr)
+        , m_parentGen(0)
+        , m_base(std::move(base))
+        , m_mode(mode)
+    {
+        m_work = Transacted() ? cfb::DeepCopy(*m_base) : m_base;
+    }
+    // A child storage: base is its element in the parent's working tree (marked open).
+    CStorage(CStorage* parent, std::shared_ptr<Entry> base, DWORD mode)
+        : m_file(parent->m_file)
+        , m_parent(parent)
+        , m_parentGen(parent->m_gen)
+        , m_base(std::move(base))
+        , m_mode(mode)
+    {
+        m_parent->AddRef();
+        m_base->open = true;
+        m_work = Transacted() ? cfb::DeepCopy(*m_base) : m_base;
+    }
+    ~CStorage() override;
+
+    bool Alive() const
+    {
+        if (m_base->gone)
+            return false;
+        return !m_parent || (m_parent->Alive() && m_parent->m_gen == m_parentGen);
+    }
+    bool Transacted() const { return (m_mode & STGM_TRANSACTED) != 0; }
+    bool Writable() const { return CanWrite(m_mode); }
+    unsigned Generation() const { return m_gen; }
+    const std::shared_ptr<FileCtx>& File() const { return m_file; }
+    Entry& Work() { return *m_work; }
+
+    STDMETHODIMP CreateStream(const OLECHAR* pwcsName, DWORD grfMode, DWORD reserved1,
+        DWORD reserved2, IStream** ppstm) override;
+    STDMETHODIMP OpenStream(const OLECHAR* pwcsName, void* reserved1, DWORD grfMode,
+        DWORD reserved2, IStream** ppstm) override;
+    STDMETHODIMP CreateStorage(const OLECHAR* pwcsName, DWORD grfMode, DWORD reserved1,
+        DWORD reserved2, IStorage** ppstg) override;
+    STDMETHODIMP OpenStorage(const OLECHAR* pwcsName, IStorage* pstgPriority, DWORD grfMode,
+        SNB snbExclude, DWORD reserved, IStorage** ppstg) override;
+    STDMETHODIMP CopyTo(
+        DWORD ciidExclude, const IID* rgiidExclude, SNB snbExclude, IStorage* pstgDest) override;
+    STDMETHODIMP MoveElementTo(const OLECHAR* pwcsName, IStorage* pstgDest,
+        const OLECHAR* pwcsNewName, DWORD grfFlags) override;
+    STDMETHODIMP Commit(DWORD grfCommitFlags) override;
+    STDMETHODIMP Revert() override;
+    STDMETHODIMP EnumElements(
+        DWORD reserved1, void* reserved2, DWORD reserved3, IEnumSTATSTG** ppenum) override;
+    STDMETHODIMP DestroyElement(const OLECHAR* pwcsName) override;
+    STDMETHODIMP RenameElement(const OLECHAR* pwcsOldName, const OLECHAR* pwcsNewName) override;
+    STDMETHODIMP SetElementTimes(const OLECHAR* pwcsName, const FILETIME* pctime,
+        const FILETIME* patime, const FILETIME* pmtime) override;
+    STDMETHODIMP SetClass(REFCLSID clsid) override;
+    STDMETHODIMP SetStateBits(DWORD grfStateBits, DWORD grfMask) override;
+    STDMETHODIMP Stat(STATSTG* pstatstg, DWORD grfStatFlag) override;
+
+    // Marks the file changed (when this storage's working tree is part of it) and the
+    // storage's modification time.
+    void Touch()
+    {
+        m_file->dirty = true;
+        m_work->mtime = Now();
+    }
+
+protected:
+    void* QueryFor(REFIID riid) override
+    {
+        if (riid == IID_IStorage)
+            return static_cast<IStorage*>(this);
+        return CUnknownImpl<IStorage>::QueryFor(riid);
+    }
+
+private:
+    // The common checks of a call that changes this storage.
+    HRESULT CanChange() const
+    {
+        if (!Alive())
+            return STG_E_REVERTED;
+        if (!Writable())
+            return STG_E_ACCESSDENIED;
+        return S_OK;
+    }
+    HRESULT CheckChildMode(DWORD mode) const
+    {
+        HRESULT hr = CheckMode(mode);
+        if (FAILED(hr))
+            return hr;
+        if (CanWrite(mode) && !Writable())
+            return STG_E_ACCESSDENIED;
+        return S_OK;
+    }
+    // Makes room for a new element: an existing one is replaced when allowed.
+    HRESULT Replace(const std::u16string& name, DWORD mode);
+
+    std::shared_ptr<FileCtx> m_file;
+    CStorage* m_parent; // holds a reference; null for the root
+    unsigned m_parentGen; // the parent's generation when this was opened
+    std::shared_ptr<Entry> m_base;
+    std::shared_ptr<Entry> m_work;
+    DWORD m_mode;
+    unsigned m_gen = 0; // bumped by Revert
+};
+
+// --- Enumerator
+// ---------------------------------------------------------------------------------------
+
+struct ElementInfo {
+    std::u16string name;
+    DWORD type;
+    ULONGLONG size;
+    CLSID clsid;
+    DWORD stateBits;
+    FILETIME ctime, mtime;
+};
+
+class CEnumSTATSTG final : public CUnknownImpl<IEnumSTATSTG> {
+public:
+    CEnumSTATSTG(std::shared_ptr<const std::vector<ElementInfo>> items, std::size_t next)
+        : m_items(std::move(items))
+        , m_next(next)
+    {
+    }
+
+    STDMETHODIMP Next(ULONG celt, STATSTG* rgelt, ULONG* pceltFetched) override
+    {
+        if (pceltFetched)
+            *pceltFetched = 0;
+        if (!rgelt)
+            return STG_E_INVALIDPOINTER;
+        if (!pceltFetched && celt != 1)
+            return STG_E_INVALIDPARAMETER;
+        ULONG n = 0;
+        while (n < celt && m_next < m_items->size()) {
+            const ElementInfo& e = (*m_items)[m_next];
+            STATSTG& s = rgelt[n];
+            std::memset(&s, 0, sizeof s);
+            s.pwcsName = TaskString(e.name);
+            if (!s.pwcsName) {
+                for (ULONG k = 0; k < n; ++k)
+                    CoTaskMemFree(rgelt[k].pwcsName);
+                return STG_E_INSUFFICIENTMEMORY;
+            }
+            s.type = e.type;
+            s.cbSize.QuadPart = e.size;
+            s.clsid = e.clsid;
+            s.grfStateBits = e.stateBits;
+            s.ctime = e.ctime;
+            s.mtime = e.mtime;
+            ++n;
+            ++m_next;
+        }
+        if (pceltFetched)
+            *pceltFetched = n;
+        return n == celt ? S_OK : S_FALSE;
+    }
+    STDMETHODIMP Skip(ULONG celt) override
+    {
+        const std::size_t left = m_items->size() - m_next;
+        m_next += std::min<std::size_t>(left, celt);
+        return celt <= left ? S_OK : S_FALSE;
+    }
+    STDMETHODIMP Reset() override
+    {
+        m_next = 0;
+        return S_OK;
+    }
+    STDMETHODIMP Clone(IEnumSTATSTG** ppenum) override
+    {
+        if (!ppenum)
+            return STG_E_INVALIDPOINTER;
+        *ppenum = new (std::nothrow) CEnumSTATSTG(m_items, m_next);
+        return *ppenum ? S_OK : E_OUTOFMEMORY;
+    }
+
+protected:
+    void* QueryFor(REFIID riid) override
+    {
+        if (riid == IID_IEnumSTATSTG)
+            return static_cast<IEnumSTATSTG*>(this);
+        return CUnknownImpl<IEnumSTATSTG>::QueryFor(riid);
+    }
+
+private:
+    std::shared_ptr<const std::vector<ElementInfo>> m_items; // a snapshot taken at creation
+    std::size_t m_next;
+};
+
+// --- CStream
+// ------------------------------------------------------------------------------------------
+
+CStream::CStream(std::shared_ptr<FileCtx> file, CStorage* parent,
+    std::shared_ptr<OpenElement> shared, DWORD mode, ULONGLONG pos)
+    : m_file(std::move(file))
+    , m_parent(parent)
+    , m_parentGen(parent->Generation())
+    , m_shared(std::move(shared))
+    , m_mode(mode)
+    , m_pos(pos)
+{
+    m_parent->AddRef();
+}
+
+CStream::~CStream()
+{
+    {
+        std::lock_guard guard(m_file->mu);
+        m_shared.reset();
+    }
+    m_parent->Release();
+}
+
+bool CStream::Alive() const
+{
+    return !m_shared->entry->gone && m_parent->Alive() && m_parent->Generation() == m_parentGen;
+}
+
+HRESULT CStream::Read(void* pv, ULONG cb, ULONG* pcbRead)
+{
+    if (pcbRead)
+        *pcbRead = 0;
+    if (!pv)
+        return STG_E_INVALIDPOINTER;
+    std::lock_guard guard(m_file->mu);
+    if (!Alive())
+        return STG_E_REVERTED;
+    const Content* c = m_shared->entry->content.get();
+    const ULONGLONG size = c ? c->Size() : 0;
+    if (m_pos >= size || cb == 0)
+        return S_OK;
+    const ULONG n = static_cast<ULONG>(std::min<ULONGLONG>(cb, size - m_pos));
+    const HRESULT hr = c->ReadAt(m_pos, pv, n);
+    if (FAILED(hr))
+        return hr;
+    m_pos += n;
+    if (pcbRead)
+        *pcbRead = n;
+    return S_OK;
+}
+
+HRESULT CStream::Resize(Entry& e, ULONGLONG size)
+{
+    if (size > kMaxStreamSize)
+        return STG_E_MEDIUMFULL;
+    HRESULT hr;
+    Content* c = e.MutableContent(hr);
+    if (!c)
+        return hr;
+    try {
+        c->Bytes().resize(static_cast<std::size_t>(size));
+    } catch (const std::bad_alloc&) {
+        return STG_E_INSUFFICIENTMEMORY;
+    }
+    c->SyncSize();
+    return S_OK;
+}
+
+HRESULT CStream::Write(const void* pv, ULONG cb, ULONG* pcbWritten)
+{
+    if (pcbWritten)
+        *pcbWritten = 0;
+    if (!pv)
+        return STG_E_INVALIDPOINTER;
+    std::lock_guard guard(m_file->mu);
+    if (!Alive())
+        return STG_E_REVERTED;
+    if (!CanWrite(m_mode))
+        return STG_E_ACCESSDENIED;
+    if (cb == 0)
+        return S_OK;
+    Entry& e = *m_shared->entry;
+    const ULONGLONG end = m_pos + cb;
+    HRESULT hr;
+    if (end > (e.content ? e.content->Size() : 0)) {
+        hr = Resize(e, end);
+        if (FAILED(hr))
+            return hr;
+    }
+    Content* c = e.MutableContent(hr);
+    if (!c)
+        return hr;
+    std::memcpy(c->Bytes().data() + m_pos, pv, cb);
+    m_pos = end;
+    m_file->dirty = true;
+    if (pcbWritten)
+        *pcbWritten = cb;
+    return S_OK;
+}
+
+HRESULT CStream::Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin, ULARGE_INTEGER* plibNewPosition)
+{
+    std::lock_guard guard(m_file->mu);
+    if (!Alive())
+        return STG_E_REVERTED;
+    LONGLONG base;
+    switch (dwOrigin) {
+    case STREAM_SEEK_SET:
+        base = 0;
+        break;
+    case STREAM_SEEK_CUR:
+        base = static_cast<LONGLONG>(m_pos);
+        break;
+    case STREAM_SEEK_END:
+        base = static_cast<LONGLONG>(
+            m_shared->entry->content ? m_shared->entry->content->Size() : 0);
+        break;
+    default:
+        return STG_E_INVALIDFUNCTION;
+    }
+    const LONGLONG move = dlibMove.QuadPart;
+    if (move < -base || move > static_cast<LONGLONG>(kMaxStreamSize) - base)
+        return STG_E_INVALIDFUNCTION;
+    m_pos = static_cast<ULONGLONG>(base + move);
+    if (plibNewPosition)
+        plibNewPosition->QuadPart = m_pos;
+    return S_OK;
+}
+
+HRESULT CStream::SetSize(ULARGE_INTEGER libNewSize)
+{
+    std::lock_guard guard(m_file->mu);
+    if (!Alive())
+        return STG_E_REVERTED;
+    if (!CanWrite(m_mode))
+        return STG_E_ACCESSDENIED;
+    Entry& e = *m_shared->entry;
+    if (e.content && e.content->Size() == libNewSize.QuadPart)
+        return S_OK;
+    const HRESULT hr = Resize(e, libNewSize.QuadPart);
+    if (SUCCEEDED(hr))
+        m_file->dirty = true;
+    return hr;
+}
+
+HRESULT CStream::CopyTo(
+    IStream* pstm, ULARGE_INTEGER cb, ULARGE_INTEGER* pcbRead, ULARGE_INTEGER* pcbWritten)
+{
+    if (pcbRead)
+        pcbRead->QuadPart = 0;
+    if (pcbWritten)
+        pcbWritten->QuadPart = 0;
+    if (!pstm)
+        return STG_E_INVALIDPOINTER;
+    std::vector<BYTE> chunk(64 * 1024);
+    ULONGLONG left = cb.QuadPart, read = 0, written = 0;
+    HRESULT hr = S_OK;
+    while (left > 0) {
+        ULONG got = 0;
+        hr = Read(chunk.data(), static_cast<ULONG>(std::min<ULONGLONG>(left, chunk.size())), &got);
+        if (FAILED(hr) || got == 0)
+            break;
+        read += got;
+        ULONG put = 0;
+        hr = pstm->Write(chunk.data(), got, &put);
+        written += put;
+        if (FAILED(hr))
+            break;
+        left -= got;
+    }
+    if (pcbRead)
+        pcbRead->QuadPart = read;
+    if (pcbWritten)
+        pcbWritten->QuadPart = written;
+    return FAILED(hr) ? hr : S_OK;
+}
+
+HRESULT CStream::Commit(DWORD)
+{
+    std::lock_guard guard(m_file->mu);
+    return Alive() ? S_OK : STG_E_REVERTED;
+}
+
+HRESULT CStream::Revert()
+{
+    std::lock_guard guard(m_file->mu);
+    return Alive() ? S_OK : STG_E_REVERTED;
+}
+
+HRESULT CStream::Stat(STATSTG* pstatstg, DWORD grfStatFlag)
+{
+    if (!pstatstg)
+        return STG_E_INVALIDPOINTER;
+    std::lock_guard guard(m_file->mu);
+    if (!Alive())
+        return STG_E_REVERTED;
+    std::memset(pstatstg, 0, sizeof *pstatstg);
+    const Entry& e = *m_shared->entry;
+    if (!(grfStatFlag & STATFLAG_NONAME)) {
+        pstatstg->pwcsName = TaskString(e.name);
+        if (!pstatstg->pwcsName)
+            return STG_E_INSUFFICIENTMEMORY;
+    }
+    pstatstg->type = STGTY_STREAM;
+    pstatstg->cbSize.QuadPart = e.content ? e.content->Size() : 0;
+    pstatstg->mtime = e.mtime;
+    pstatstg->ctime = e.ctime;
+    pstatstg->grfMode = m_mode;
+    pstatstg->grfStateBits = e.stateBits;
+    return S_OK;
+}
+
+HRESULT CStream::Clone(IStream** ppstm)
+{
+    if (!ppstm)
+        return STG_E_INVALIDPOINTER;
+    *ppstm = nullptr;
+    std::lock_guard guard(m_file->mu);
+    if (!Alive())
+        return STG_E_REVERTED;
+    *ppstm = new (std::nothrow) CStream(m_file, m_parent, m_shared, m_mode, m_pos);
+    return *ppstm ? S_OK : E_OUTOFMEMORY;
+}
+
+// --- CStorage
+// --------------------------------------------------------------------------------------
+
+CStorage::~CStorage()
+{
+    {
+        std::lock_guard guard(m_file->mu);
+        if (m_parent) {
+            m_base->open = false;
+        } else if (!Transacted() && Writable() && m_file->dirty && !m_file->deleteOnRelease) {
+            // Direct mode: what was written is kept. A failure here has no one to tell; the
+            // file stays as it was at the last commit.
+            m_file->WriteVersion(*m_work);
+        }
+    }
+    if (m_parent)
+        m_parent->Release();
+}
+
+HRESULT CStorage::Replace(const std::u16string& name, DWORD mode)
+{
+    auto existing = m_work->Find(name);
+    if (!existing)
+        return S_OK;
+    if (!(mode & STGM_CREATE))
+        return STG_E_FILEALREADYEXISTS;
+    if (existing->open)
+        return STG_E_ACCESSDENIED;
+    m_work->Remove(existing);
+    return S_OK;
+}
+
+HRESULT CStorage::CreateStream(
+    const OLECHAR* pwcsName, DWORD grfMode, DWORD, DWORD, IStream** ppstm)
+{
+    if (!ppstm)
+        return STG_E_INVALIDPOINTER;
+    *ppstm = nullptr;
+    std::u16string name;
+    HRESULT hr = TakeName(pwcsName, name);
+    if (FAILED(hr))
+        return hr;
+    std::lock_guard guard(m_file->mu);
+    hr = CheckChildMode(grfMode);
+    if (SUCCEEDED(hr))
+        hr = CanChange();
+    if (SUCCEEDED(hr))
+        hr = Replace(name, grfMode);
+    if (FAILED(hr))
+        return hr;
+    try {
+        auto e = std::make_shared<Entry>();
+        e->name = name;
+        e->type = STGTY_STREAM;
+        e->content = Content::InMemory();
+        e->open = true;
+        auto shared = std::make_shared<OpenElement>();
+        shared->entry = e;
+        m_work->Add(e);
+        Touch();
+        *ppstm = new CStream(m_file, this, std::move(shared), grfMode, 0);
+    } catch (const std::bad_alloc&) {
+        return STG_E_INSUFFICIENTMEMORY;
+    }
+    return S_OK;
+}
+
+HRESULT CStorage::OpenStream(const OLECHAR* pwcsName, void*, DWORD grfMode, DWORD, IStream** ppstm)
+{
+    if (!ppstm)
+        return STG_E_INVALIDPOINTER;
+    *ppstm = nullptr;
+    std::u16string name;
+    HRESULT hr = TakeName(pwcsName, name);
+    if (FAILED(hr))
+        return hr == STG_E_INVALIDNAME ? STG_E_FILENOTFOUND : hr;
+    std::lock_guard guard(m_file->mu);
+    if (!Alive())
+        return STG_E_REVERTED;
+    hr = CheckChildMode(grfMode);
+    if (FAILED(hr))
+        return hr;
+    if (grfMode & STGM_CREATE)
+        return STG_E_INVALIDFLAG;
+    auto e = m_work->Find(name);
+    if (!e || e->type != STGTY_STREAM)
+        return STG_E_FILENOTFOUND;
+    if (e->open)
+        return STG_E_ACCESSDENIED;
+    try {
+        auto shared = std::make_shared<OpenElement>();
+        shared->entry = e;
+        e->open = true;
+        *ppstm = new CStream(m_file, this, std::move(shared), grfMode, 0);
+    } catch (const std::bad_alloc&) {
+        return STG_E_INSUFFICIENTMEMORY;
+    }
+    return S_OK;
+}
+
+HRESULT CStorage::CreateStorage(
+    const OLECHAR* pwcsName, DWORD grfMode, DWORD, DWORD, IStorage** ppstg)
+{
+    if (!ppstg)
+        return STG_E_INVALIDPOINTER;
+    *ppstg = nullptr;
+    std::u16string name;
+    HRESULT hr = TakeName(pwcsName, name);
+    if (FAILED(hr))
+        return hr;
+    std::lock_guard guard(m_file->mu);
+    hr = CheckChildMode(grfMode);
+    if (SUCCEEDED(hr))
+        hr = CanChange();
+    if (SUCCEEDED(hr))
+        hr = Replace(name, grfMode);
+    if (FAILED(hr))
+        return hr;
+    try {
+        auto e = std::make_shared<Entry>();
+        e->name = name;
+        e->type = STGTY_STORAGE;
+        e->ctime = e->mtime = Now();
+        m_work->Add(e);
+        Touch();
+        *ppstg = new CStorage(this, std::move(e), grfMode & ~STGM_CREATE);
+    } catch (const std::bad_alloc&) {
+        return STG_E_INSUFFICIENTMEMORY;
+    }
+    return S_OK;
+}
+
+HRESULT CStorage::OpenStorage(const OLECHAR* pwcsName, IStorage* pstgPriority, DWORD grfMode,
+    SNB snbExclude, DWORD, IStorage** ppstg)
+{
+    if (!ppstg)
+        return STG_E_INVALIDPOINTER;
+    *ppstg = nullptr;
+    if (pstgPriority || snbExclude)
+        return STG_E_INVALIDFUNCTION;
+    std::u16string name;
+    HRESULT hr = TakeName(pwcsName, name);
+    if (FAILED(hr))
+        return hr == STG_E_INVALIDNAME ? STG_E_FILENOTFOUND : hr;
+    std::lock_guard guard(m_file->mu);
+    if (!Alive())
+        return STG_E_REVERTED;
+    hr = CheckChildMode(grfMode);
+    if (FAILED(hr))
+        return hr;
+    if (grfMode & STGM_CREATE)
+        return STG_E_INVALIDFLAG;
+    auto e = m_work->Find(name);
+    if (!e || e->type != STGTY_STORAGE)
+        return STG_E_FILENOTFOUND;
+    if (e->open)
+        return STG_E_ACCESSDENIED;
+    try {
+        *ppstg = new CStorage(this, std::move(e), grfMode);
+    } catch (const std::bad_alloc&) {
+        return STG_E_INSUFFICIENTMEMORY;
+    }
+    return S_OK;
+}
+
+bool Excluded(SNB snb, const std::u16string& name)
+{
+    for (; snb && *snb; ++snb) {
+        std::u16string other;
+        for (const OLECHAR* p = *snb; *p; ++p)
+            other.push_back(*p);
+        if (cfb::CompareNames(other, name) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Copies the elements of from into to: streams replace streams of the same name, storages
+// are merged into storages of the same name.
+HRESULT MergeInto(const Entry& from, Entry& to, bool streams, bool storages, SNB snb)
+{
+    for (const auto& [key, c] : from.children) {
+        if ((c->type == STGTY_STREAM && !streams) || (c->type == STGTY_STORAGE && !storages))
+            continue;
+        if (snb && Excluded(snb, c->name))
+            continue;
+        auto existing = to.Find(c->name);
+        if (existing && existing->open)
+            return STG_E_ACCESSDENIED;
+        if (existing && existing->type == STGTY_STORAGE && c->type == STGTY_STORAGE) {
+            existing->clsid = c->clsid;
+            existing->stateBits = c->stateBits;
+            const HRESULT hr = MergeInto(*c, *existing, true, true, nullptr);
+            if (FAILED(hr))
+                return hr;
+            continue;
+        }
+        if (existing)
+            to.Remove(existing);
+        to.Add(cfb::DeepCopy(*c));
+    }
+    return S_OK;
+}
+
+HRESULT CStorage::CopyTo(
+    DWORD ciidExclude, const IID* rgiidExclude, SNB snbExclude, IStorage* pstgDest)
+{
+    if (!pstgDest || (ciidExclude && !rgiidExclude))
+        return STG_E_INVALIDPOINTER;
+    auto* dest = dynamic_cast<CStorage*>(pstgDest);
+    if (!dest)
+        return STG_E_INVALIDPARAMETER;
+    bool streams = true, storages = true;
+    for (DWORD i = 0; i < ciidExclude; ++i) {
+        if (rgiidExclude[i] == IID_IStream)
+            streams = false;
+        else if (rgiidExclude[i] == IID_IStorage)
+            storages = false;
+    }
+    // Both files' locks, always in the same order.
+    std::recursive_mutex* a = &m_file->mu;
+    std::recursive_mutex* b = &dest->File()->mu;
+    if (std::less<std::recursive_mutex*>()(b, a))
+        std::swap(a, b);
+    std::scoped_lock guard(*a, *b);
+    if (!Alive())
+        return STG_E_REVERTED;
+    HRESULT hr = dest->CanChange();
+    if (FAILED(hr))
+        return hr;
+    try {
+        // A snapshot first: the destination may lie inside this storage.
+        const auto snapshot = cfb::DeepCopy(*m_work);
+        Entry& to = dest->Work();
+        if (storages || streams) {
+            to.clsid = snapshot->clsid;
+            to.stateBits = snapshot->stateBits;
+        }
+        hr = MergeInto(*snapshot, to, streams, storages, snbExclude);
+    } catch (const std::bad_alloc&) {
+        hr = STG_E_INSUFFICIENTMEMORY;
+    }
+    dest->Touch();
+    return hr;
+}
+
+HRESULT CStorage::MoveElementTo(
+    const OLECHAR* pwcsName, IStorage* pstgDest, const OLECHAR* pwcsNewName, DWORD grfFlags)
+{
+    if (!pstgDest)
+        return STG_E_INVALIDPOINTER;
+    std::u16string name, newName;
+    HRESULT hr = TakeName(pwcsName, name);
+    if (SUCCEEDED(hr))
+        hr = TakeName(pwcsNewName, newName);
+    if (FAILED(hr))
+        return hr;
+    if (grfFlags != STGMOVE_MOVE && grfFlags != STGMOVE_COPY)
+        return STG_E_INVALIDFLAG;
+    auto* dest = dynamic_cast<CStorage*>(pstgDest);
+    if (!dest)
+        return STG_E_INVALIDPARAMETER;
+    std::recursive_mutex* a = &m_file->mu;
+    std::recursive_mutex* b = &dest->File()->mu;
+    if (std::less<std::recursive_mutex*>()(b, a))
+        std::swap(a, b);
+    std::scoped_lock guard(*a, *b);
+    if (!Alive())
+        return STG_E_REVERTED;
+    if (grfFlags == STGMOVE_MOVE && FAILED(hr = CanChange()))
+        return hr;
+    if (FAILED(hr = dest->CanChange()))
+        return hr;
+    auto e = m_work->Find(name);
+    if (!e)
+        return STG_E_FILENOTFOUND;
+    if (e->open)
+        return STG_E_ACCESSDENIED;
+    if (dest->Work().Find(newName))
+        return STG_E_FILEALREADYEXISTS;
+    try {
+        auto copy = cfb::DeepCopy(*e);
+        copy->name = newName;
+        dest->Work().Add(std::move(copy));
+    } catch (const std::bad_alloc&) {
+        return STG_E_INSUFFICIENTMEMORY;
+    }
+    dest->Touch();
+    if (grfFlags == STGMOVE_MOVE) {
+        m_work->Remove(e);
+        Touch();
+    }
+    return S_OK;
+}
+
+HRESULT CStorage::Commit(DWORD)
+{
+    std::lock_guard guard(m_file->mu);
+    if (!Alive())
+        return STG_E_REVERTED;
+    if (!Writable())
+        return S_OK;
+    if (Transacted() && m_parent) {
+        // The working tree takes the place of the base inside the parent's working tree.
+        try {
+            auto copy = cfb::DeepCopy(*m_work);
+            for (auto& [key, c] : m_base->children)
+                cfb::MarkGone(*c);
+            m_base->children = std::move(copy->children);
+            m_base->clsid = m_work->clsid;
+            m_base->stateBits = m_work->stateBits;
+            m_base->ctime = m_work->ctime;
+            m_base->mtime = m_work->mtime;
+        } catch (const std::bad_alloc&) {
+            return STG_E_INSUFFICIENTMEMORY;
+        }
+        m_file->dirty = true;
+        return S_OK;
+    }
+    if (m_parent)
+        return S_OK; // direct: the parent has the changes already
+    // The root.
+    if (!m_file->dirty)
+        return S_OK;
+    HRESULT hr = m_file->WriteVersion(*m_work);
+    if (FAILED(hr))
+        return hr;
+    if (Transacted()) {
+        try {
+            m_base = cfb::DeepCopy(*m_work);
+        } catch (const std::bad_alloc&) {
+            return STG_E_INSUFFICIENTMEMORY;
+        }
+    }
+    return S_OK;
+}
+
+HRESULT CStorage::Revert()
+{
+    std::lock_guard guard(m_file->mu);
+    if (!Alive())
+        return STG_E_REVERTED;
+    if (!Transacted())
+        return S_OK;
+    try {
+        auto fresh = cfb::DeepCopy(*m_base);
+        cfb::MarkGone(*m_work);
+        m_work = std::move(fresh);
+    } catch (const std::bad_alloc&) {
+        return STG_E_INSUFFICIENTMEMORY;
+    }
+    ++m_gen;
+    if (!m_parent)
+        m_file->dirty = false;
+    return S_OK;
+}
+
+HRESULT CStorage::EnumElements(DWORD, void*, DWORD, IEnumSTATSTG** ppenum)
+{
+    if (!ppenum)
+        return STG_E_INVALIDPOINTER;
+    *ppenum = nullptr;
+    std::lock_guard guard(m_file->mu);
+    if (!Alive())
+        return STG_E_REVERTED;
+    try {
+        auto items = std::make_shared<std::vector<ElementInfo>>();
+        items->reserve(m_work->children.size());
+        for (const auto& [key, c] : m_work->children)
+            items->push_back(ElementInfo { c->name, c->type, c->content ? c->content->Size() : 0,
+                c->clsid, c->stateBits, c->ctime, c->mtime });
+        *ppenum = new CEnumSTATSTG(std::move(items), 0);
+    } catch (const std::bad_alloc&) {
+        return STG_E_INSUFFICIENTMEMORY;
+    }
+    return S_OK;
+}
+
+HRESULT CStorage::DestroyElement(const OLECHAR* pwcsName)
+{
+    std::u16string name;
+    HRESULT hr = TakeName(pwcsName, name);
+    if (FAILED(hr))
+        return hr == STG_E_INVALIDNAME ? STG_E_FILENOTFOUND : hr;
+    std::lock_guard guard(m_file->mu);
+    if (FAILED(hr = CanChange()))
+        return hr;
+    auto e = m_work->Find(name);
+    if (!e)
+        return STG_E_FILENOTFOUND;
+    m_work->Remove(e);
+    Touch();
+    return S_OK;
+}
+
+HRESULT CStorage::RenameElement(const OLECHAR* pwcsOldName, const OLECHAR* pwcsNewName)
+{
+    std::u16string oldName, newName;
+    HRESULT hr = TakeName(pwcsOldName, oldName);
+    if (FAILED(hr))
+        return hr == STG_E_INVALIDNAME ? STG_E_FILENOTFOUND : hr;
+    if (FAILED(hr = TakeName(pwcsNewName, newName)))
+        return hr;
+    std::lock_guard guard(m_file->mu);
+    if (FAILED(hr = CanChange()))
+        return hr;
+    auto e = m_work->Find(oldName);
+    if (!e)
+        return STG_E_FILENOTFOUND;
+    auto other = m_work->Find(newName);
+    if (other && other != e)
+        return STG_E_ACCESSDENIED;
+    if (e->open)
+        return STG_E_ACCESSDENIED;
+    m_work->Rename(e, newName);
+    Touch();
+    return S_OK;
+}
+
+HRESULT CStorage::SetElementTimes(
+    const OLECHAR* pwcsName, const FILETIME* pctime, const FILETIME* patime, const FILETIME* pmtime)
+{
+    std::u16string name;
+    if (pwcsName) {
+        const HRESULT hr = TakeName(pwcsName, name);
+        if (FAILED(hr))
+            return hr == STG_E_INVALIDNAME ? STG_E_FILENOTFOUND : hr;
+    }
+    std::lock_guard guard(m_file->mu);
+    HRESULT hr = CanChange();
+    if (FAILED(hr))
+        return hr;
+    std::shared_ptr<Entry> e = pwcsName ? m_work->Find(name) : m_work;
+    if (!e)
+        return STG_E_FILENOTFOUND;
+    if (pctime)
+        e->ctime = *pctime;
+    if (pmtime)
+        e->mtime = *pmtime;
+    m_file->dirty = true;
+    return S_OK;
+}
+
+HRESULT CStorage::SetClass(REFCLSID clsid)
+{
+    std::lock_guard guard(m_file->mu);
+    const HRESULT hr = CanChange();
+    if (FAILED(hr))
+        return hr;
+    m_work->clsid = clsid;
+    m_file->dirty = true;
+    return S_OK;
+}
+
+HRESULT CStorage::SetStateBits(DWORD grfStateBits, DWORD grfMask)
+{
+    std::lock_guard guard(m_file->mu);
+    const HRESULT hr = CanChange();
+    if (FAILED(hr))
+        return hr;
+    m_work->stateBits = (m_work->stateBits & ~grfMask) | (grfStateBits & grfMask);
+    m_file->dirty = true;
+    return S_OK;
+}
+
+HRESULT CStorage::Stat(STATSTG* pstatstg, DWORD grfStatFlag)
+{
+    if (!pstatstg)
+        return STG_E_INVALIDPOINTER;
+    std::lock_guard guard(m_file->mu);
+    if (!Alive())
+        return STG_E_REVERTED;
+    std::memset(pstatstg, 0, sizeof *pstatstg);
+    if (!(grfStatFlag & STATFLAG_NONAME)) {
+        pstatstg->pwcsName = TaskString(m_parent ? m_work->name : Utf16FromUtf8(m_file->path));
+        if (!pstatstg->pwcsName)
+            return STG_E_INSUFFICIENTMEMORY;
+    }
+    pstatstg->type = STGTY_STORAGE;
+    pstatstg->mtime = m_work->mtime;
+    pstatstg->ctime = m_work->ctime;
+    pstatstg->grfMode = m_mode;
+    pstatstg->clsid = m_work->clsid;
+    pstatstg->grfStateBits = m_work->stateBits;
+    return S_OK;
+}
+
+// --- Files
+// ---------------------------------------------------------------------------------------------
+
+HRESULT CheckRootMode(DWORD mode)
+{
+    HRESULT hr = CheckMode(mode);
+    if (FAILED(hr))
+        return hr;
+    if (mode & (STGM_CONVERT | STGM_PRIORITY | STGM_SIMPLE))
+        return STG_E_INVALIDFLAG;
+    // A direct-mode writer must be alone: nobody could make sense of its half-done changes.
+    if (!(mode & STGM_TRANSACTED) && CanWrite(mode) && (mode & kShareMask) != STGM_SHARE_EXCLUSIVE)
+        return STG_E_INVALIDFLAG;
+    return S_OK;
+}
+
+// Opens the file at path and takes this open's share locks on it. A commit elsewhere may
+// rename a new version over the path between our open and our locks; then the locks sit on
+// a version nobody will see again, so the open starts over on the new one.
+HRESULT OpenShared(const std::string& path, int flags, DWORD mode, std::shared_ptr<FileImage>& out)
+{
+    for (int attempt = 0;; ++attempt) {
+        auto image = std::make_shared<FileImage>();
+        image->fd = os::Open(path.c_str(), flags);
+        if (image->fd < 0)
+            return FromErrno(errno);
+        struct stat st {
+        }, now {};
+        if (os::Fstat(image->fd, &st) != 0)
+            return STG_E_READFAULT;
+        if (!S_ISREG(st.st_mode))
+            return STG_E_ACCESSDENIED;
+        const HRESULT hr = AcquireShare(image->fd, mode);
+        if (FAILED(hr))
+            return hr;
+        const bool current = os::Stat(path.c_str(), &now) == 0 && now.st_ino == st.st_ino
+            && now.st_dev == st.st_dev;
+        if (current || attempt >= 10) {
+            image->fileSize = static_cast<std::uint64_t>(st.st_size);
+            out = std::move(image);
+            return S_OK;
+        }
+    }
+}
+
+std::string MakeTempPath(int& fd)
+{
+    static std::atomic<unsigned> counter { 0 };
+    const char* dir = std::getenv("TMPDIR");
+    std::string folder = dir && *dir ? dir : "/tmp";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[64];
+        std::snprintf(
+            name, sizeof name, "/~stg%d_%u.tmp", static_cast<int>(getpid()), counter.fetch_add(1));
+        std::string path = folder + name;
+        fd = os::Open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            return path;
+        if (errno != EEXIST)
+            break;
+    }
+    fd = -1;
+    return {};
+}
+
+} // namespace
+
+HRESULT StgCreateDocfile(const OLECHAR* pwcsName, DWORD grfMode, DWORD, IStorage** ppstgOpen)
+{
+    if (!ppstgOpen)
+        return STG_E_INVALIDPOINTER;
+    *ppstgOpen = nullptr;
+    HRESULT hr = CheckRootMode(grfMode);
+    if (FAILED(hr))
+        return hr;
+    auto file = std::make_shared<FileCtx>();
+    file->mode = grfMode & ~(STGM_CREATE | STGM_DELETEONRELEASE);
+    int fd = -1;
+    bool madeHere = false;
+    if (!pwcsName) {
+        file->path = MakeTempPath(fd);
+        if (fd < 0)
+            return STG_E_TOOMANYOPENFILES;
+        madeHere = true;
+    } else {
+        std::u16string wide;
+        for (const OLECHAR* p = pwcsName; *p; ++p)
+            wide.push_back(*p);
+        if (wide.empty())
+            return STG_E_INVALIDNAME;
+        file->path = Utf8FromUtf16(wide);
+        fd = os::Open(file->path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            madeHere = true;
+        } else if (errno == EEXIST) {
+            if (!(grfMode & STGM_CREATE))
+                return STG_E_FILEALREADYEXISTS;
+        } else {
+            return errno == ENOENT ? STG_E_PATHNOTFOUND : FromErrno(errno);
+        }
+    }
+    std::shared_ptr<FileImage> image;
+    if (madeHere) {
+        image = std::make_shared<FileImage>();
+        image->fd = fd;
+        hr = AcquireShare(fd, file->mode);
+    } else {
+        hr = OpenShared(file->path, O_RDWR | O_CLOEXEC, file->mode, image);
+    }
+    if (FAILED(hr)) {
+        if (madeHere)
+            os::Unlink(file->path.c_str());
+        return hr;
+    }
+    file->image = image;
+    file->deleteOnRelease = (grfMode & STGM_DELETEONRELEASE) != 0;
+    auto root = std::make_shared<Entry>();
+    root->type = STGTY_STORAGE;
+    root->mtime = Now();
+    hr = file->WriteVersion(*root);
+    if (FAILED(hr)) {
+        file->deleteOnRelease = false;
+        if (madeHere)
+            os::Unlink(file->path.c_str());
+        return hr;
+    }
+    try {
+        *ppstgOpen = new CStorage(file, std::move(root), file->mode);
+    } catch (const std::bad_alloc&) {
+        return STG_E_INSUFFICIENTMEMORY;
+    }
+    return S_OK;
+}
+
+HRESULT StgOpenStorage(const OLECHAR* pwcsName, IStorage* pstgPriority, DWORD grfMode,
+    SNB snbExclude, DWORD, IStorage** ppstgOpen)
+{
+    if (!ppstgOpen)
+        return STG_E_INVALIDPOINTER;
+    *ppstgOpen = nullptr;
+    if (!pwcsName)
+        return STG_E_INVALIDNAME;
+    if (pstgPriority || snbExclude)
+        return STG_E_INVALIDFUNCTION;
+    HRESULT hr = CheckRootMode(grfMode);
+    if (FAILED(hr))
+        return hr;
+    if (grfMode & STGM_CREATE)
+        return STG_E_INVALIDFLAG;
+    std::u16string wide;
+    for (const OLECHAR* p = pwcsName; *p; ++p)
+        wide.push_back(*p);
+    auto file = std::make_shared<FileCtx>();
+    file->path = Utf8FromUtf16(wide);
+    file->mode = grfMode & ~STGM_DELETEONRELEASE;
+    std::shared_ptr<FileImage> image;
+    hr = OpenShared(
+        file->path, (CanWrite(grfMode) ? O_RDWR : O_RDONLY) | O_CLOEXEC, file->mode, image);
+    if (FAILED(hr))
+        return hr;
+    std::shared_ptr<Entry> root;
+    hr = cfb::Load(image, root);
+    if (FAILED(hr))
+        return hr;
+    file->image = std::move(image);
+    file->deleteOnRelease = (grfMode & STGM_DELETEONRELEASE) != 0;
+    try {
+        *ppstgOpen = new CStorage(file, std::move(root), file->mode);
+    } catch (const std::bad_alloc&) {
+        return STG_E_INSUFFICIENTMEMORY;
+    }
+    return S_OK;
+}
+
+HRESULT StgIsStorageFile(const OLECHAR* pwcsName)
+{
+    if (!pwcsName)
+        return STG_E_INVALIDNAME;
+    std::u16string wide;
+    for (const OLECHAR* p = pwcsName; *p; ++p)
+        wide.push_back(*p);
+    const std::string path = Utf8FromUtf16(wide);
+    const int fd = os::Open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return FromErrno(errno);
+    BYTE head[8] = {};
+    const ssize_t got = os::PReadAll(fd, head, sizeof head, 0);
+    os::Close(fd);
+    static const BYTE kSignature[8] = { 0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1 };
+    if (got < 0)
+        return STG_E_READFAULT;
+    return got == 8 && std::memcmp(head, kSignature, 8) == 0 ? S_OK : S_FALSE;
+}

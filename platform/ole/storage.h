@@ -1,0 +1,119 @@
+// platform/ole/storage.h
+//
+// Structured storage: IStorage and IEnumSTATSTG over compound files of the published
+// compound file binary format (version 3, 512-byte sectors; version 4 files are read too),
+// and the functions that create, open and recognise such files. IStream, STATSTG, the
+// STGM_/STGC_/STGTY_/STATFLAG_ values and the stream seek origins live in stream.h; the
+// STG_E_ results in unknown.h (the few only storages give are here).
+//
+// Behaviour worth knowing:
+// - A file is read when opened (header, FAT, DIFAT, directory, mini FAT, every chain) and
+//   any damage found then fails the open with STG_E_DOCFILECORRUPT; a file that does not
+//   start with the compound-file signature gives STG_E_FILEALREADYEXISTS, a missing one
+//   STG_E_FILENOTFOUND.
+// - Every commit (the root's Commit, or the last Release of a direct-mode root that was
+//   changed) writes a whole new image of the file beside it, flushes it and renames it over
+//   the old one: a crash leaves the file as before or as after, never half written. A
+//   reader that has the file open keeps seeing what it opened.
+// - Direct mode therefore reaches the disk at a Commit of the root and at the root's last
+//   Release, not at every Write (a whole new image per stream write would cost too much);
+//   Commit of a child storage or a stream only passes changes up to the parent. A failure
+//   at that last Release cannot be reported, so callers that care commit the root first.
+//   Children hold their root, so the last Release is that of the last open object.
+// - Share modes hold between processes and between opens in one process (open file
+//   description locks): a conflicting open gives STG_E_SHAREVIOLATION.
+// - Inside a storage an element is open at most once at a time (STG_E_ACCESSDENIED).
+// - Children keep their parent alive. After a Revert of a transacted storage, or when an
+//   open element is destroyed, the objects opened below it answer STG_E_REVERTED.
+#pragma once
+
+#include "platform/ole/stream.h"
+#include "platform/ole/unknown.h"
+
+// Results only storages give.
+#define STG_E_INUSE (static_cast<HRESULT>(0x80030100u))
+#define STG_E_NOTCURRENT (static_cast<HRESULT>(0x80030101u))
+#define STG_E_NOTFILEBASEDSTORAGE (static_cast<HRESULT>(0x80030107u))
+#define STG_E_DOCFILETOOLARGE (static_cast<HRESULT>(0x80030111u))
+#define STG_E_INCOMPLETE (static_cast<HRESULT>(0x80030201u))
+#define STG_E_TERMINATED (static_cast<HRESULT>(0x80030202u))
+#define STG_S_CONVERTED (static_cast<HRESULT>(0x00030200u))
+
+// MoveElementTo flags
+#define STGMOVE_MOVE 0u
+#define STGMOVE_COPY 1u
+#define STGMOVE_SHALLOWCOPY 2u
+
+// A null-terminated list of element names to leave out (OpenStorage, CopyTo).
+using SNB = LPOLESTR*;
+
+// {0000000B-0000-0000-C000-000000000046}
+extern const IID IID_IStorage;
+// {0000000D-0000-0000-C000-000000000046}
+extern const IID IID_IEnumSTATSTG;
+
+struct IEnumSTATSTG : public IUnknown {
+    // Fills up to celt records; S_FALSE when fewer than celt were left. Each pwcsName is
+    // the caller's to free with CoTaskMemFree.
+    STDMETHOD(Next)(ULONG celt, STATSTG* rgelt, ULONG* pceltFetched) PURE;
+    STDMETHOD(Skip)(ULONG celt) PURE;
+    STDMETHOD(Reset)() PURE;
+    STDMETHOD(Clone)(IEnumSTATSTG** ppenum) PURE;
+
+protected:
+    ~IEnumSTATSTG() = default;
+};
+using LPENUMSTATSTG = IEnumSTATSTG*;
+
+struct IStorage : public IUnknown {
+    STDMETHOD(CreateStream)
+    (const OLECHAR* pwcsName, DWORD grfMode, DWORD reserved1, DWORD reserved2,
+        IStream** ppstm) PURE;
+    STDMETHOD(OpenStream)
+    (const OLECHAR* pwcsName, void* reserved1, DWORD grfMode, DWORD reserved2,
+        IStream** ppstm) PURE;
+    STDMETHOD(CreateStorage)
+    (const OLECHAR* pwcsName, DWORD grfMode, DWORD reserved1, DWORD reserved2,
+        IStorage** ppstg) PURE;
+    STDMETHOD(OpenStorage)
+    (const OLECHAR* pwcsName, IStorage* pstgPriority, DWORD grfMode, SNB snbExclude, DWORD reserved,
+        IStorage** ppstg) PURE;
+    // Copies this storage's class, state bits and every element (less those excluded) into
+    // pstgDest, replacing elements of the same names there.
+    STDMETHOD(CopyTo)
+    (DWORD ciidExclude, const IID* rgiidExclude, SNB snbExclude, IStorage* pstgDest) PURE;
+    STDMETHOD(MoveElementTo)
+    (const OLECHAR* pwcsName, IStorage* pstgDest, const OLECHAR* pwcsNewName, DWORD grfFlags) PURE;
+    STDMETHOD(Commit)(DWORD grfCommitFlags) PURE;
+    STDMETHOD(Revert)() PURE;
+    STDMETHOD(EnumElements)
+    (DWORD reserved1, void* reserved2, DWORD reserved3, IEnumSTATSTG** ppenum) PURE;
+    STDMETHOD(DestroyElement)(const OLECHAR* pwcsName) PURE;
+    STDMETHOD(RenameElement)(const OLECHAR* pwcsOldName, const OLECHAR* pwcsNewName) PURE;
+    STDMETHOD(SetElementTimes)
+    (const OLECHAR* pwcsName, const FILETIME* pctime, const FILETIME* patime,
+        const FILETIME* pmtime) PURE;
+    STDMETHOD(SetClass)(REFCLSID clsid) PURE;
+    STDMETHOD(SetStateBits)(DWORD grfStateBits, DWORD grfMask) PURE;
+    STDMETHOD(Stat)(STATSTG* pstatstg, DWORD grfStatFlag) PURE;
+
+protected:
+    ~IStorage() = default;
+};
+using LPSTORAGE = IStorage*;
+
+// Creates a compound file. STGM_CREATE replaces an existing file (share modes of those who
+// have it open permitting); without it an existing file gives STG_E_FILEALREADYEXISTS. A
+// null name makes a temporary file that is deleted when the storage is released (pass
+// STGM_DELETEONRELEASE). A direct-mode file that is written must be opened
+// STGM_SHARE_EXCLUSIVE (STG_E_INVALIDFLAG otherwise).
+HRESULT StgCreateDocfile(
+    const OLECHAR* pwcsName, DWORD grfMode, DWORD reserved, IStorage** ppstgOpen);
+
+// Opens a compound file; pstgPriority and snbExclude are not supported (must be null).
+HRESULT StgOpenStorage(const OLECHAR* pwcsName, IStorage* pstgPriority, DWORD grfMode,
+    SNB snbExclude, DWORD reserved, IStorage** ppstgOpen);
+
+// S_OK when the file starts with the compound-file signature, S_FALSE when it does not
+// (or is shorter than it), STG_E_FILENOTFOUND when there is no such file.
+HRESULT StgIsStorageFile(const OLECHAR* pwcsName);

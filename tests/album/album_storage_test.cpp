@@ -1,0 +1,659 @@
+// tests/album/album_storage_test.cpp
+//
+// Album files through CAlbumStorage: a filled album read back whole by another process, the
+// item list and category versions, open failures that never show an unreadable album as an
+// empty one, read-only albums, reference counts, compaction, orphans, thumbnails and raw
+// entries.
+#include "album/album_storage.h"
+
+#include "album/archive_helpers.h"
+#include "core/settings.h"
+#include "platform/win32/kernel/kernel.h"
+#include "platform/win32/kernel/os_calls.h"
+#include "platform/win32/user/automation.h"
+#include "tests/support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+using glimmora::test::HomePath;
+using glimmora::test::ReadFileBytes;
+using glimmora::test::RunInChild;
+using glimmora::test::WriteFileBytes;
+
+namespace {
+
+// Opens an album and releases it at scope end.
+class OpenAlbum {
+public:
+    explicit OpenAlbum(const std::string& path, BOOL readOnly = FALSE)
+        : m_storage(new CAlbumStorage)
+    {
+        m_opened = m_storage->Open(path.c_str(), TRUE, FALSE, readOnly);
+        if (!m_opened) {
+            CString ignored;
+            m_storage->AddRef(); // the count is 0 after a failed open
+            m_storage->Release(ignored);
+            m_storage = nullptr;
+        }
+    }
+    ~OpenAlbum()
+    {
+        CString path;
+        if (m_storage)
+            m_storage->Release(path);
+    }
+    CAlbumStorage* operator->() const { return m_storage; }
+    CAlbumStorage* get() const { return m_storage; }
+    BOOL opened() const { return m_opened; }
+
+private:
+    CAlbumStorage* m_storage;
+    BOOL m_opened = FALSE;
+};
+
+std::string NewAlbum(const char* name = "test.kda")
+{
+    const std::string path = HomePath(name);
+    EXPECT_TRUE(CreateAlbumFile(nullptr, path.c_str()));
+    return path;
+}
+
+// Writes a raw stream of versioned DWORD ids straight into a file.
+void PutIds(IStorage* file, const char* name, std::initializer_list<DWORD> ids)
+{
+    IStream* stream = CreateStorageStream(file, name);
+    ASSERT_NE(stream, nullptr);
+    const std::vector<BYTE> bytes = album_archive::StoreToBytes([&](CArchive& ar) {
+        ar << DWORD(0x10009);
+        CDWordArray a;
+        for (DWORD id : ids)
+            a.Add(id);
+        a.Serialize(ar);
+    });
+    WriteStorageStream(stream, bytes.data(), static_cast<DWORD>(bytes.size()));
+    stream->Release();
+}
+
+std::vector<DWORD> Ids(const CDWordArray& a)
+{
+    return std::vector<DWORD>(a.begin(), a.end());
+}
+
+CAlbumItem* MakeItem(const char* path, const char* label)
+{
+    auto* item = new CAlbumItem;
+    item->m_path = path;
+    item->m_fields.thumbLabel = label;
+    item->m_encodedThumb = { 0x42, 0x4D, 1, 2, 3, 4 };
+    return item;
+}
+
+} // namespace
+
+TEST(AlbumStorage, NewAlbumHoldsOnlyTheCounter)
+{
+    const std::string path = NewAlbum();
+    IStorage* file = OpenStorageFile(path.c_str());
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(ReadItemCounter(file), 1u);
+    ElementEnum e;
+    ASSERT_TRUE(BeginEnumElements(file, &e));
+    std::vector<std::string> names;
+    while (NextStorageElement(&e))
+        names.push_back(e.name);
+    EndEnumElements(&e);
+    file->Release();
+    EXPECT_EQ(names, std::vector<std::string> { "Abracadabra" });
+
+    OpenAlbum album(path);
+    ASSERT_TRUE(album.opened());
+    ItemRef<CAlbumItem> item(MakeItem("/p/a.jpg", ""));
+    ASSERT_TRUE(album->StoreItem(item.get()));
+    EXPECT_EQ(item->m_id, 2u);
+    EXPECT_EQ(item->m_dirty, 0u);
+    ItemRef<CImageItem> back(album->LoadItem(2, nullptr));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->m_path, "/p/a.jpg");
+    EXPECT_EQ(album->LoadItem(99, nullptr), nullptr);
+}
+
+TEST(AlbumStorage, FilledAlbumIsReadBackWholeByAnotherProcess)
+{
+    const std::string path = NewAlbum();
+    {
+        OpenAlbum album(path);
+        ASSERT_TRUE(album.opened());
+        CDWordArray ids;
+        for (int i = 0; i < 3; ++i) {
+            CString itemPath, label;
+            itemPath.Format("/Photos/Img_%d.JPG", i);
+            label.Format("Label %d", i);
+            ItemRef<CAlbumItem> item(MakeItem(itemPath, label));
+            item->m_fields.categoryIds.Add(1);
+            item->m_fields.customValues.Add("Paris");
+            ASSERT_TRUE(album->StoreItem(item.get()));
+            ASSERT_TRUE(album->SaveThumbnail(item.get(), TRUE));
+            ids.Add(item->m_id);
+        }
+        EXPECT_TRUE(album->SaveItemIds(ids));
+
+        DocumentSettings settings(1);
+        settings.albumName = "Trip";
+        settings.pictureItem = 3;
+        EXPECT_TRUE(album->SaveSettings(settings));
+        CWindowLayout layout;
+        layout.layoutWin = 2;
+        EXPECT_TRUE(album->SaveWindowLayout(layout));
+        CStringArray fields;
+        fields.Add("Place");
+        EXPECT_TRUE(album->SaveFieldNames(fields));
+        CMapStringToPtr cats;
+        cats["Family"] = reinterpret_cast<void*>(1);
+        CStringArray catNames;
+        catNames.Add("Family");
+        EXPECT_TRUE(album->SaveCategories(cats, catNames));
+        CStringArray music;
+        music.Add("/m/a.mid");
+        EXPECT_TRUE(album->SaveMusicList(music));
+        CStoredBlob search;
+        search.bytes = { 1, 2, 3 };
+        EXPECT_TRUE(album->SaveSearch(search));
+        CDWordArray found;
+        found.Add(3);
+        EXPECT_TRUE(album->SaveFoundItems(found));
+        CStoredBlob show;
+        show.bytes = { 9, 8, 7, 6 };
+        EXPECT_TRUE(album->SaveSlideshowSettings(show));
+        CDWordArray order;
+        order.Add(4);
+        order.Add(2);
+        EXPECT_TRUE(album->SaveCustomOrder("By date", order));
+        EXPECT_TRUE(album->SaveCustomFilter("Paris only", order, search));
+        CMapStringToPtr keywords;
+        keywords["sea"] = nullptr;
+        keywords["sun"] = nullptr;
+        EXPECT_TRUE(album->SaveKeywords(keywords));
+        const BYTE raw[] = { 5, 6, 7 };
+        EXPECT_TRUE(album->WriteBlobByName("song.mp3", raw, 3, "Audio"));
+        EXPECT_TRUE(album->WritePlaylistItem(12, raw, 2));
+        CMapStringToPtr plMap;
+        plMap["/m/a.mid"] = reinterpret_cast<void*>(12);
+        EXPECT_TRUE(album->SavePlaylistMap(plMap));
+    }
+
+    const int status = RunInChild([&]() {
+        OpenAlbum album(path);
+        EXPECT_TRUE(album.opened());
+        if (!album.opened())
+            return 1;
+        CDWordArray ids;
+        EXPECT_TRUE(album->LoadItemIds(ids));
+        EXPECT_EQ(Ids(ids), (std::vector<DWORD> { 2, 3, 4 }));
+        for (DWORD id : ids) {
+            ItemRef<CImageItem> item(album->LoadItem(id, nullptr));
+            EXPECT_TRUE(item);
+            if (!item)
+                return 2;
+            EXPECT_NE(dynamic_cast<CAlbumItem*>(item.get()), nullptr);
+            CString expected;
+            expected.Format("Label %lu", static_cast<unsigned long>(id - 2));
+            EXPECT_EQ(item->m_fields.thumbLabel, expected);
+            EXPECT_EQ(item->m_fields.customValues[0], "Paris");
+            EXPECT_TRUE(album->LoadThumbnail(item.get()));
+            EXPECT_EQ(item->m_encodedThumb, (std::vector<BYTE> { 0x42, 0x4D, 1, 2, 3, 4 }));
+        }
+        DocumentSettings settings(1);
+        EXPECT_TRUE(album->LoadSettings(settings));
+        EXPECT_EQ(settings.albumName, "Trip");
+        EXPECT_EQ(settings.pictureItem, 3u);
+        CWindowLayout layout;
+        EXPECT_TRUE(album->LoadWindowLayout(layout));
+        EXPECT_EQ(layout.layoutWin, 2u);
+        CStringArray fields;
+        EXPECT_TRUE(album->LoadFieldNames(fields));
+        EXPECT_EQ(fields[0], "Place");
+        CMapStringToPtr cats;
+        CStringArray catNames;
+        EXPECT_TRUE(album->LoadCategories(cats, catNames));
+        void* id = nullptr;
+        EXPECT_TRUE(cats.Lookup("Family", id));
+        EXPECT_EQ(catNames.GetSize(), 1);
+        CStringArray music;
+        EXPECT_TRUE(album->LoadMusicList(music));
+        EXPECT_EQ(music[0], "/m/a.mid");
+        CStoredBlob search;
+        EXPECT_TRUE(album->LoadSearch(search));
+        EXPECT_EQ(search.bytes, (std::vector<BYTE> { 1, 2, 3 }));
+        CDWordArray found;
+        EXPECT_TRUE(album->LoadFoundItems(found));
+        EXPECT_EQ(Ids(found), std::vector<DWORD> { 3 });
+        CStoredBlob show;
+        EXPECT_TRUE(album->LoadSlideshowSettings(show));
+        EXPECT_EQ(show.bytes, (std::vector<BYTE> { 9, 8, 7, 6 }));
+        CStringArray orders;
+        album->ListCustomOrders(orders);
+        EXPECT_EQ(orders.GetSize(), 1);
+        CDWordArray order;
+        EXPECT_TRUE(album->LoadCustomOrder("By date", order));
+        EXPECT_EQ(Ids(order), (std::vector<DWORD> { 4, 2 }));
+        CStringArray filters;
+        album->ListCustomFilters(filters);
+        EXPECT_EQ(filters.GetSize(), 1);
+        CDWordArray filterIds;
+        CStoredBlob criteria;
+        EXPECT_TRUE(album->LoadCustomFilter("Paris only", filterIds, criteria));
+        EXPECT_EQ(criteria.bytes, (std::vector<BYTE> { 1, 2, 3 }));
+        CMapStringToPtr keywords;
+        EXPECT_TRUE(album->LoadKeywords(keywords));
+        EXPECT_EQ(keywords.GetCount(), 2);
+        BYTE* data = nullptr;
+        DWORD size = 0;
+        EXPECT_TRUE(album->ReadBlobByName("song.mp3", &data, &size, "Audio"));
+        EXPECT_EQ(size, 3u);
+        delete[] data;
+        EXPECT_TRUE(album->ReadPlaylistItem(12, &data, &size));
+        EXPECT_EQ(size, 2u);
+        delete[] data;
+        CMapStringToPtr plMap;
+        EXPECT_TRUE(album->LoadPlaylistMap(plMap));
+        EXPECT_EQ(plMap.GetCount(), 1);
+        return ::testing::Test::HasFailure() ? 3 : 0;
+    });
+    EXPECT_EQ(status, 0);
+}
+
+TEST(AlbumStorage, ItemListComesFromDirOrDirSave)
+{
+    // Each row: "Dir" and "DirSave" contents (empty list: the stream is missing), result.
+    const struct {
+        std::vector<DWORD> dir, dirSave;
+        bool haveDir, haveDirSave;
+        BOOL result;
+        std::vector<DWORD> expected;
+    } kRows[] = {
+        { { 3, 1, 2 }, { 3, 1, 2, 4 }, true, true, TRUE, { 3, 1, 2, 4 } },
+        { { 1, 2 }, { 2, 1 }, true, true, TRUE, { 1, 2 } },
+        { {}, { 5 }, false, true, TRUE, { 5 } },
+        { {}, {}, false, false, FALSE, { 77 } },
+    };
+    int n = 0;
+    for (const auto& row : kRows) {
+        CString name;
+        name.Format("ids%d.kda", n++);
+        const std::string path = NewAlbum(name);
+        IStorage* file = OpenStorageFile(path.c_str());
+        ASSERT_NE(file, nullptr);
+        auto put = [&](const char* stream, const std::vector<DWORD>& ids) {
+            std::initializer_list<DWORD> none {};
+            (void)none;
+            IStream* s = CreateStorageStream(file, stream);
+            const std::vector<BYTE> bytes = album_archive::StoreToBytes([&](CArchive& ar) {
+                ar << DWORD(0x10009);
+                CDWordArray a;
+                for (DWORD id : ids)
+                    a.Add(id);
+                a.Serialize(ar);
+            });
+            WriteStorageStream(s, bytes.data(), static_cast<DWORD>(bytes.size()));
+            s->Release();
+        };
+        if (row.haveDir)
+            put("Dir", row.dir);
+        if (row.haveDirSave)
+            put("DirSave", row.dirSave);
+        CommitStorage(file);
+        file->Release();
+
+        OpenAlbum album(path);
+        CDWordArray ids;
+        ids.Add(77);
+        EXPECT_EQ(album->LoadItemIds(ids), row.result) << n;
+        EXPECT_EQ(Ids(ids), row.expected) << n;
+    }
+}
+
+TEST(AlbumStorage, CategoriesBefore0x10008HaveNoNameList)
+{
+    const std::string path = NewAlbum();
+    for (DWORD version : { 0x10007u, 0x10009u }) {
+        {
+            IStorage* file = OpenStorageFile(path.c_str());
+            IStream* s = CreateStorageStream(file, "Cats");
+            const std::vector<BYTE> bytes = album_archive::StoreToBytes([&](CArchive& ar) {
+                ar << version << DWORD(1) << CString("Family") << DWORD(4) << DWORD(1)
+                   << CString("Family");
+            });
+            WriteStorageStream(s, bytes.data(), static_cast<DWORD>(bytes.size()));
+            s->Release();
+            CommitStorage(file);
+            file->Release();
+        }
+        OpenAlbum album(path);
+        CMapStringToPtr cats;
+        CStringArray names;
+        EXPECT_TRUE(album->LoadCategories(cats, names));
+        EXPECT_EQ(cats.GetCount(), 1);
+        EXPECT_EQ(names.GetSize(), version >= 0x10008 ? 1 : 0);
+    }
+}
+
+TEST(AlbumStorage, UnreadableAlbumsFailToOpenAndStayUntouched)
+{
+    OpenAlbum missing(HomePath("missing.kda"));
+    EXPECT_FALSE(missing.opened());
+
+    // Damaged: the open fails with the engine's reason and the bytes stay as they were.
+    const std::string damaged = HomePath("damaged.kda");
+    WriteFileBytes(damaged, std::string(1024, '\x55'));
+    auto* storage = new CAlbumStorage;
+    EXPECT_FALSE(storage->Open(damaged.c_str(), TRUE, FALSE, FALSE));
+    EXPECT_TRUE(FAILED(storage->GetOpenResult()));
+    storage->AddRef();
+    CString ignored;
+    storage->Release(ignored);
+    EXPECT_EQ(ReadFileBytes(damaged), std::string(1024, '\x55'));
+
+    // Held open elsewhere: no empty album that drops what is saved into it.
+    const std::string path = NewAlbum("held.kda");
+    {
+        OpenAlbum first(path);
+        ASSERT_TRUE(first.opened());
+        const std::string before = ReadFileBytes(path);
+        const int status = RunInChild([&]() {
+            auto* other = new CAlbumStorage;
+            const BOOL opened = other->Open(path.c_str(), TRUE, FALSE, FALSE);
+            const HRESULT hr = other->GetOpenResult();
+            if (!opened) {
+                other->AddRef();
+            }
+            CString p;
+            other->Release(p);
+            return (!opened && FAILED(hr)) ? 0 : 1;
+        });
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(ReadFileBytes(path), before);
+    }
+}
+
+TEST(AlbumStorage, ParkingAlbumIsMadeOrKeptAside)
+{
+    const std::string parking = HomePath("parking.kdr");
+    {
+        OpenAlbum missing(parking);
+        ASSERT_TRUE(missing.opened());
+        EXPECT_FALSE(missing->HasStorage());
+        EXPECT_EQ(missing->NewItemId(), static_cast<DWORD>(-1));
+    }
+    WriteFileBytes(parking, "not an album at all, but links the user had");
+    {
+        OpenAlbum damaged(parking);
+        ASSERT_TRUE(damaged.opened());
+        EXPECT_TRUE(damaged->HasStorage());
+    }
+    EXPECT_EQ(ReadFileBytes(parking + "_"), "not an album at all, but links the user had");
+}
+
+TEST(AlbumStorage, ReadOnlyAlbumsWriteNothing)
+{
+    const std::string path = NewAlbum();
+    const std::string before = ReadFileBytes(path);
+    {
+        OpenAlbum album(path, TRUE);
+        ASSERT_TRUE(album.opened());
+        EXPECT_TRUE(album->IsReadOnly());
+        DocumentSettings settings(1);
+        EXPECT_FALSE(album->SaveSettings(settings));
+        ItemRef<CAlbumItem> item(MakeItem("/x.jpg", ""));
+        EXPECT_FALSE(album->StoreItem(item.get()));
+        EXPECT_EQ(item->m_id, 0u);
+    }
+    EXPECT_EQ(ReadFileBytes(path), before);
+
+    chmod(path.c_str(), 0444);
+    {
+        OpenAlbum album(path);
+        ASSERT_TRUE(album.opened());
+        EXPECT_TRUE(album->IsReadOnly());
+        CStringArray names;
+        EXPECT_FALSE(album->SaveFieldNames(names));
+    }
+    EXPECT_EQ(ReadFileBytes(path), before);
+}
+
+TEST(AlbumStorage, ReferenceCountsAndReopen)
+{
+    const std::string path = NewAlbum();
+    auto* storage = new CAlbumStorage;
+    ASSERT_TRUE(storage->Open(path.c_str(), TRUE, FALSE, FALSE));
+    storage->AddRef();
+    EXPECT_EQ(storage->GetRefCount(), 2);
+    storage->Close();
+    EXPECT_FALSE(storage->HasStorage());
+    ASSERT_TRUE(storage->Reopen());
+    EXPECT_EQ(storage->GetRefCount(), 2);
+    EXPECT_TRUE(storage->HasStorage());
+    CString handedBack = "untouched";
+    EXPECT_FALSE(storage->Release(handedBack));
+    EXPECT_EQ(handedBack, "untouched");
+    EXPECT_TRUE(storage->Release(handedBack));
+    EXPECT_EQ(handedBack, path.c_str());
+}
+
+TEST(AlbumStorage, CompactionKeepsTheAlbumWhenAWriteFails)
+{
+    const std::string path = NewAlbum();
+    OpenAlbum album(path);
+    ASSERT_TRUE(album.opened());
+    CDWordArray ids;
+    for (int i = 0; i < 20; ++i) {
+        ItemRef<CAlbumItem> item(MakeItem("/p/x.jpg", "kept"));
+        item->m_encodedThumb.assign(4000, static_cast<BYTE>(i));
+        ASSERT_TRUE(album->StoreItem(item.get()));
+        album->SaveThumbnail(item.get(), TRUE);
+        ids.Add(item->m_id);
+    }
+    for (int i = 0; i < 15; ++i)
+        album->DeleteItem(ids[i]);
+    album->Close();
+    album->Reopen();
+    const std::string before = ReadFileBytes(path);
+
+    BOOL compacted = TRUE;
+    {
+        glimmora::os::ScopedFailure full(glimmora::os::Call::Write, 1, ENOSPC, 0);
+        glimmora::os::ScopedFailure fullP(glimmora::os::Call::PWrite, 1, ENOSPC, 0);
+        EXPECT_TRUE(album->Compact(nullptr, &compacted));
+    }
+    EXPECT_FALSE(compacted);
+    EXPECT_EQ(ReadFileBytes(path), before);
+    ItemRef<CImageItem> survivor(album->LoadItem(ids[19], nullptr));
+    ASSERT_TRUE(survivor);
+    EXPECT_EQ(survivor->m_fields.thumbLabel, "kept");
+
+    EXPECT_TRUE(album->Compact(nullptr, &compacted));
+    EXPECT_TRUE(compacted);
+    EXPECT_LE(ReadFileBytes(path).size(), before.size());
+    ItemRef<CImageItem> again(album->LoadItem(ids[19], nullptr));
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(album->LoadThumbnail(again.get()));
+    EXPECT_EQ(again->m_encodedThumb.size(), 4000u);
+}
+
+TEST(AlbumStorage, OrphansThumbnailsAndBlobs)
+{
+    const std::string path = NewAlbum();
+    OpenAlbum album(path);
+    CDWordArray keep;
+    for (int i = 0; i < 4; ++i) {
+        ItemRef<CAlbumItem> item(MakeItem("/p/y.jpg", ""));
+        album->StoreItem(item.get());
+        album->SaveThumbnail(item.get(), TRUE);
+        if (i % 2 == 0)
+            keep.Add(item->m_id);
+    }
+    HANDLE stop = CreateEvent(nullptr, TRUE, TRUE, nullptr);
+    EXPECT_FALSE(album->RemoveOrphanItems(keep, stop)); // stopped at once: nothing removed
+    CDWordArray listed;
+    album->ListItemIds(listed);
+    EXPECT_EQ(listed.GetSize(), 4);
+    ResetEvent(stop);
+    EXPECT_TRUE(album->RemoveOrphanItems(keep, stop));
+    CloseHandle(stop);
+    listed.RemoveAll();
+    album->ListItemIds(listed);
+    EXPECT_EQ(Ids(listed).size(), 2u);
+
+    // Thumbnail data: nothing for 4 bytes, the rest after the first 4 otherwise.
+    ItemRef<CAlbumItem> small(MakeItem("/s.jpg", ""));
+    small->m_encodedThumb.clear();
+    album->StoreItem(small.get());
+    album->SaveThumbnail(small.get(), TRUE);
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    EXPECT_FALSE(album->ReadThumbnailData(small->m_id, &data, &size));
+    ItemRef<CAlbumItem> big(MakeItem("/b.jpg", ""));
+    big->m_encodedThumb.assign(996, 7);
+    album->StoreItem(big.get());
+    album->SaveThumbnail(big.get(), TRUE);
+    ASSERT_TRUE(album->ReadThumbnailData(big->m_id, &data, &size));
+    EXPECT_EQ(size, 996u);
+    delete[] data;
+    EXPECT_TRUE(album->DeleteThumbnail(big->m_id));
+    EXPECT_FALSE(album->ReadThumbnailData(big->m_id, &data, &size));
+
+    // The album's own switch turns thumbnail saving off.
+    album->SetSaveThumbnails(FALSE);
+    big->m_encodedThumb.assign(10, 1);
+    EXPECT_FALSE(album->SaveThumbnail(big.get(), TRUE));
+
+    EXPECT_TRUE(album->WriteBlobById(5, nullptr, 0, "Images"));
+    data = nullptr;
+    ASSERT_TRUE(album->ReadBlobById(5, &data, &size, "Images"));
+    EXPECT_EQ(size, 0u);
+    delete[] data;
+    CMapStringToPtr map;
+    map["kept"] = reinterpret_cast<void*>(1);
+    album->SavePlaylistMap(CMapStringToPtr());
+    EXPECT_TRUE(album->LoadPlaylistMap(map));
+    EXPECT_EQ(map.GetCount(), 1);
+    CStringArray filters;
+    album->ListCustomFilters(filters);
+    EXPECT_EQ(filters.GetSize(), 0);
+
+    CDWordArray a, b;
+    a.Add(1);
+    b.Add(2);
+    album->SaveCustomOrder("one", a);
+    album->SaveCustomOrder("two", b);
+    b.Add(3);
+    album->SaveCustomOrder("two", b);
+    CDWordArray out;
+    album->LoadCustomOrder("one", out);
+    EXPECT_EQ(Ids(out), std::vector<DWORD> { 1 });
+    album->LoadCustomOrder("two", out);
+    EXPECT_EQ(Ids(out), (std::vector<DWORD> { 2, 3 }));
+    EXPECT_TRUE(album->DeleteCustomOrder("one"));
+    CStringArray orders;
+    album->ListCustomOrders(orders);
+    EXPECT_EQ(orders.GetSize(), 1);
+
+    CMapStringToPtr keywords;
+    keywords["sea"] = nullptr;
+    album->SaveKeywords(keywords);
+    keywords["sea"] = reinterpret_cast<void*>(5);
+    album->LoadKeywords(keywords);
+    void* value = reinterpret_cast<void*>(1);
+    keywords.Lookup("sea", value);
+    EXPECT_EQ(value, nullptr);
+}
+
+TEST(AlbumStorage, DamagedItemRecordComesBackDirty)
+{
+    const std::string path = NewAlbum();
+    {
+        IStorage* file = OpenStorageFile(path.c_str());
+        IStream* s = CreateStorageStream(file, "9");
+        WriteStorageStream(s, "\x09\x00\x01\x00\x05/a.jp", 10);
+        s->Release();
+        CommitStorage(file);
+        file->Release();
+    }
+    OpenAlbum album(path);
+    ItemRef<CImageItem> item(album->LoadItem(9, nullptr));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->m_dirty, 1u);
+}
+
+TEST(AlbumStorage, ItemsThatAreAlbums)
+{
+    const std::string path = NewAlbum("inner.kda");
+    DWORD coverId = 0;
+    {
+        OpenAlbum album(path);
+        ItemRef<CAlbumItem> cover(MakeItem("/photos/cover.jpg", ""));
+        ASSERT_TRUE(album->StoreItem(cover.get()));
+        ASSERT_TRUE(album->SaveThumbnail(cover.get(), TRUE));
+        coverId = cover->m_id;
+        DocumentSettings settings(1);
+        settings.albumName = "Inner";
+        settings.pictureItem = coverId;
+        settings.itemRoot = "/";
+        album->SaveSettings(settings);
+    }
+    CString name;
+    EXPECT_EQ(GetAlbumCoverId(path.c_str(), name), coverId);
+    EXPECT_EQ(name, "Inner");
+    EXPECT_EQ(
+        LoadAlbumCoverThumbnail(path.c_str()), (std::vector<BYTE> { 0x42, 0x4D, 1, 2, 3, 4 }));
+
+    ItemRef<CSearchItem> found(new CSearchItem);
+    found->m_id = coverId;
+    EXPECT_TRUE(found->LoadThumbnailFromAlbum(path.c_str()));
+    EXPECT_TRUE(found->HasThumbnail());
+
+    ItemRef<CAlbumItem> albumItem(new CAlbumItem);
+    CString cover;
+    albumItem->GetAlbumCoverPath(cover, path.c_str());
+    EXPECT_EQ(albumItem->m_albumStamp, coverId);
+    EXPECT_EQ(cover, "/photos/cover.jpg");
+
+    EXPECT_EQ(GetAlbumCoverId(HomePath("none.kda").c_str(), name), static_cast<DWORD>(-1));
+    ItemRef<CAlbumItem> missing(new CAlbumItem);
+    missing->GetAlbumCoverPath(cover, HomePath("none.kda").c_str());
+    EXPECT_TRUE(cover.IsEmpty());
+}
+
+TEST(AlbumStorage, TransactedAlbumsKeepEveryWrite)
+{
+    WriteSettingDword("General", "Transacted", 1);
+    const std::string path = NewAlbum();
+    {
+        OpenAlbum album(path);
+        ASSERT_TRUE(album.opened());
+        ItemRef<CAlbumItem> item(MakeItem("/t/a.jpg", "transacted"));
+        ASSERT_TRUE(album->StoreItem(item.get()));
+        ASSERT_TRUE(album->SaveThumbnail(item.get(), TRUE));
+        CMapStringToPtr keywords;
+        keywords["late"] = nullptr;
+        EXPECT_TRUE(album->SaveKeywords(keywords)); // commits nothing itself
+        CStoredBlob criteria;
+        CDWordArray ids;
+        EXPECT_TRUE(album->SaveCustomFilter("f", ids, criteria));
+    }
+    const int status = RunInChild([&]() {
+        OpenAlbum album(path);
+        ItemRef<CImageItem> item(album->LoadItem(2, nullptr));
+        EXPECT_TRUE(item && item->m_fields.thumbLabel == "transacted");
+        EXPECT_TRUE(item && album->LoadThumbnail(item.get()));
+        CMapStringToPtr keywords;
+        EXPECT_TRUE(album->LoadKeywords(keywords));
+        CStringArray filters;
+        album->ListCustomFilters(filters);
+        EXPECT_EQ(filters.GetSize(), 1);
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    });
+    EXPECT_EQ(status, 0);
+}

@@ -1,0 +1,142 @@
+// tests/platform/ole/storage_util.h
+//
+// Helpers the compound-file tests share: wide names, a released-on-scope interface pointer,
+// stream contents in and out, a whole tree read into a map, and running a tool as a child
+// process.
+#pragma once
+
+#include "platform/ole/ole.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace storage_test {
+
+inline std::u16string W(const std::string& s)
+{
+    return std::u16string(s.begin(), s.end());
+}
+
+// Holds one reference and releases it at the end of the scope.
+template <class T> class Ref {
+public:
+    Ref() = default;
+    ~Ref() { Reset(); }
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    T** operator&()
+    {
+        Reset();
+        return &m_p;
+    }
+    T* operator->() const { return m_p; }
+    T* get() const { return m_p; }
+    explicit operator bool() const { return m_p != nullptr; }
+    void Reset()
+    {
+        if (m_p)
+            m_p->Release();
+        m_p = nullptr;
+    }
+
+private:
+    T* m_p = nullptr;
+};
+
+inline std::string Pattern(size_t size, unsigned seed)
+{
+    std::string s(size, '\0');
+    unsigned x = seed * 2654435761u + 1;
+    for (auto& c : s) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 16);
+    }
+    return s;
+}
+
+inline HRESULT Create(const std::string& path, DWORD mode, Ref<IStorage>& out)
+{
+    return StgCreateDocfile(W(path).c_str(), mode, 0, &out);
+}
+
+inline HRESULT Open(const std::string& path, DWORD mode, Ref<IStorage>& out)
+{
+    return StgOpenStorage(W(path).c_str(), nullptr, mode, nullptr, 0, &out);
+}
+
+inline HRESULT PutStream(IStorage* stg, const std::string& name, const std::string& bytes)
+{
+    Ref<IStream> stm;
+    HRESULT hr = stg->CreateStream(
+        W(name).c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &stm);
+    if (FAILED(hr))
+        return hr;
+    ULONG written = 0;
+    hr = stm->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written);
+    if (SUCCEEDED(hr) && written != bytes.size())
+        return E_FAIL;
+    return hr;
+}
+
+// The stream's whole content; FAILED result when it cannot be opened or read.
+inline HRESULT GetStream(IStorage* stg, const std::string& name, std::string& out)
+{
+    Ref<IStream> stm;
+    HRESULT hr
+        = stg->OpenStream(W(name).c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stm);
+    if (FAILED(hr))
+        return hr;
+    STATSTG st;
+    hr = stm->Stat(&st, STATFLAG_NONAME);
+    if (FAILED(hr))
+        return hr;
+    out.assign(static_cast<size_t>(st.cbSize.QuadPart), '\0');
+    ULONG got = 0;
+    hr = stm->Read(out.data(), static_cast<ULONG>(out.size()), &got);
+    if (SUCCEEDED(hr) && got != out.size())
+        return E_FAIL;
+    return hr;
+}
+
+// Every element below stg: "a/b/c" -> content for streams, "a/b/" -> "" for storages.
+inline HRESULT ReadTree(
+    IStorage* stg, std::map<std::string, std::string>& out, const std::string& prefix = "")
+{
+    Ref<IEnumSTATSTG> en;
+    HRESULT hr = stg->EnumElements(0, nullptr, 0, &en);
+    if (FAILED(hr))
+        return hr;
+    STATSTG st;
+    ULONG n = 0;
+    while (en->Next(1, &st, &n) == S_OK && n == 1) {
+        std::u16string wname(st.pwcsName);
+        CoTaskMemFree(st.pwcsName);
+        std::string name(wname.begin(), wname.end());
+        if (st.type == STGTY_STREAM) {
+            std::string bytes;
+            hr = GetStream(stg, name, bytes);
+            if (FAILED(hr))
+                return hr;
+            out[prefix + name] = bytes;
+        } else {
+            out[prefix + name + "/"] = "";
+            Ref<IStorage> sub;
+            hr = stg->OpenStorage(
+                wname.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &sub);
+            if (FAILED(hr))
+                return hr;
+            hr = ReadTree(sub.get(), out, prefix + name + "/");
+            if (FAILED(hr))
+                return hr;
+        }
+    }
+    return S_OK;
+}
+
+// Runs argv[0] (looked up in PATH) with argv, no shell; returns the exit code and stdout.
+int RunTool(const std::vector<std::string>& argv, std::string* output = nullptr);
+
+} // namespace storage_test
