@@ -260,6 +260,7 @@ bool CAllocationBitmap::Grow()
         return false;
     m_manager.WritePage(*page);
     WriteBack(number, 1);
+    m_manager.WritePage(*page);
     m_manager.WritePage(last);
     return true;
 }
@@ -288,10 +289,19 @@ void CAllocationBitmap::WriteWord(size_t w)
     const DWORD usedBefore = page.Used();
     const bool dirtyBefore = page.IsDirty();
     page.WriteData(pos, &m_words[w], 4);
+    // The word goes to the file at once; the whole page only when more of it changed.
     if (dirtyBefore || page.Used() != usedBefore)
         m_manager.WritePage(page);
-    else
+    else {
         m_manager.WritePagePart(page, pos, 4);
+        page.SetDirty(false);
+    }
+}
+
+void CAllocationBitmap::WriteDirty()
+{
+    for (const PagePtr& page : m_pages)
+        m_manager.WritePageIfDirty(*page);
 }
 
 void CAllocationBitmap::WriteBack(ULONGLONG page, DWORD count)

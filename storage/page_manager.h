@@ -84,7 +84,8 @@ public:
     bool MarkUsed(ULONGLONG page); // grows once when the page lies beyond the described range
     bool Free(ULONGLONG page);
     ULONGLONG Allocate(DWORD count); // first page of count consecutive pages, 0 when none
-    void WriteBack(ULONGLONG page, DWORD count);
+    void WriteBack(ULONGLONG page, DWORD count); // into the bitmap pages in memory
+    void WriteDirty(); // the bitmap pages changed since they were last written
 
     ULONGLONG Described() const { return static_cast<ULONGLONG>(m_words.size()) * 32; }
     bool IsUsed(ULONGLONG page) const;
