@@ -469,8 +469,29 @@ HRESULT CDirectory::CreateStorage(
     return S_OK;
 }
 
+namespace {
+
+// Storages nest as deep as their files say; a damaged file can make a storage its own
+// descendant, so destruction stops at a depth no real tree reaches.
+constexpr int kDeepestDestroy = 256;
+thread_local int t_destroyDepth = 0;
+
+struct DestroyDepth {
+    DestroyDepth()
+    {
+        if (++t_destroyDepth > kDeepestDestroy) {
+            --t_destroyDepth;
+            ThrowStg(E_FAIL);
+        }
+    }
+    ~DestroyDepth() { --t_destroyDepth; }
+};
+
+} // namespace
+
 HRESULT CDirectory::DestroyElement(ULONGLONG id, DWORD* detail)
 {
+    DestroyDepth depth;
     Found found = FindChild(id, true, true);
     if (found.kind == 0) {
         ReleaseBucket(found);
