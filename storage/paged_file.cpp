@@ -134,6 +134,7 @@ DWORD CPagedFile::WriteBytes(const void* buffer, DWORD count)
     Start();
     m_modified = true;
     m_registry->Touch(m_firstPage);
+    CAllocationBitmap::Deferral deferral(Pages().Bitmap());
     const BYTE* in = static_cast<const BYTE*>(buffer);
     DWORD done = 0;
     ULONGLONG hops = 0;
@@ -156,6 +157,7 @@ DWORD CPagedFile::WriteBytes(const void* buffer, DWORD count)
         m_position += n;
         done += n;
     }
+    deferral.Finish();
     return done;
 }
 
