@@ -157,6 +157,7 @@ HRESULT CStgFileFactory::Flush(DWORD* detail)
     if (m_readOnly || !m_page1 || !m_pages.IsWritable())
         return E_FAIL;
     return StgGuard(detail, [&] {
+        m_pages.Bitmap().WriteDirty();
         const DWORD closed = 1;
         std::memcpy(m_page1->MutableData() + 32, &m_idCounter, 8);
         std::memcpy(m_page1->MutableData() + 40, &closed, 4);

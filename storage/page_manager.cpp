@@ -10,6 +10,7 @@
 
 #include "platform/win32/kernel/file.h"
 
+#include <algorithm>
 #include <cstring>
 
 // --- CPageBuffer -------------------------------------------------------------------------------
@@ -260,6 +261,7 @@ bool CAllocationBitmap::Grow()
         return false;
     m_manager.WritePage(*page);
     WriteBack(number, 1);
+    m_manager.WritePage(*page);
     m_manager.WritePage(last);
     return true;
 }
@@ -288,10 +290,28 @@ void CAllocationBitmap::WriteWord(size_t w)
     const DWORD usedBefore = page.Used();
     const bool dirtyBefore = page.IsDirty();
     page.WriteData(pos, &m_words[w], 4);
+    // The word goes to the file at once; the whole page only when more of it changed.
     if (dirtyBefore || page.Used() != usedBefore)
         m_manager.WritePage(page);
-    else
+    else {
         m_manager.WritePagePart(page, pos, 4);
+        page.SetDirty(false);
+    }
+}
+
+void CAllocationBitmap::WriteDirty()
+{
+    // Words whose write failed earlier get another chance.
+    std::vector<size_t> words;
+    words.swap(m_deferred);
+    for (size_t w : words)
+        if (w < m_words.size())
+            StgGuard([&] {
+                WriteWord(w);
+                return S_OK;
+            });
+    for (const PagePtr& page : m_pages)
+        m_manager.WritePageIfDirty(*page);
 }
 
 void CAllocationBitmap::WriteBack(ULONGLONG page, DWORD count)
@@ -300,8 +320,44 @@ void CAllocationBitmap::WriteBack(ULONGLONG page, DWORD count)
         return;
     const size_t firstWord = (page - 1) / 32;
     const size_t lastWord = (page - 1 + count - 1) / 32;
-    for (size_t w = firstWord; w <= lastWord && w < m_words.size(); ++w)
-        WriteWord(w);
+    for (size_t w = firstWord; w <= lastWord && w < m_words.size(); ++w) {
+        if (m_deferDepth > 0) {
+            if (m_deferred.empty() || m_deferred.back() != w)
+                m_deferred.push_back(w);
+        } else {
+            WriteWord(w);
+        }
+    }
+}
+
+void CAllocationBitmap::Deferral::Finish()
+{
+    m_finished = true;
+    if (--m_bitmap.m_deferDepth > 0)
+        return;
+    std::vector<size_t> words;
+    words.swap(m_bitmap.m_deferred);
+    std::sort(words.begin(), words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
+    for (size_t i = 0; i < words.size(); ++i) {
+        try {
+            m_bitmap.WriteWord(words[i]);
+        } catch (...) {
+            // Keep the rest for a later attempt; the failure is the caller's.
+            m_bitmap.m_deferred.assign(words.begin() + static_cast<long>(i) + 1, words.end());
+            throw;
+        }
+    }
+}
+
+CAllocationBitmap::Deferral::~Deferral()
+{
+    if (m_finished)
+        return;
+    try {
+        Finish();
+    } catch (...) {
+    }
 }
 
 // --- CPageManager ------------------------------------------------------------------------------
@@ -552,6 +608,7 @@ PagePtr CPageManager::AllocateChain(DWORD count)
 
 void CPageManager::FreeChain(ULONGLONG firstPage)
 {
+    CAllocationBitmap::Deferral deferral(m_bitmap);
     const ULONGLONG limit = PageLimit();
     ULONGLONG hops = 0;
     for (ULONGLONG n = firstPage; n != 0;) {
@@ -565,4 +622,5 @@ void CPageManager::FreeChain(ULONGLONG firstPage)
         WritePage(*page);
         n = page->Next();
     }
+    deferral.Finish();
 }

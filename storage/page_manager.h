@@ -85,6 +85,26 @@ public:
     bool Free(ULONGLONG page);
     ULONGLONG Allocate(DWORD count); // first page of count consecutive pages, 0 when none
     void WriteBack(ULONGLONG page, DWORD count);
+    void WriteDirty(); // the bitmap pages changed since they were last written
+
+    // Within one engine step (a stream write of many pages, a chain freed) each changed
+    // word goes to the file once, when the step ends, instead of once per page.
+    class Deferral {
+    public:
+        explicit Deferral(CAllocationBitmap& bitmap)
+            : m_bitmap(bitmap)
+        {
+            ++m_bitmap.m_deferDepth;
+        }
+        ~Deferral(); // on an error: writes what it can, quietly
+        void Finish(); // throws when a word cannot be written
+        Deferral(const Deferral&) = delete;
+        Deferral& operator=(const Deferral&) = delete;
+
+    private:
+        CAllocationBitmap& m_bitmap;
+        bool m_finished = false;
+    };
 
     ULONGLONG Described() const { return static_cast<ULONGLONG>(m_words.size()) * 32; }
     bool IsUsed(ULONGLONG page) const;
@@ -102,6 +122,8 @@ private:
     std::vector<DWORD> m_words; // (P - 24) / 4 words per bitmap page
     DWORD m_wordsPerPage = 0;
     DWORD m_hint = 0; // word at which the last successful search ended
+    int m_deferDepth = 0;
+    std::vector<size_t> m_deferred; // words changed while deferring, not yet written
 };
 
 class CPageManager {

@@ -120,9 +120,11 @@ void CPagedFile::AppendPage()
     m_cur->SetNext(page->Number());
     page->SetPrevious(m_cur->Number());
     Pages().WritePage(*m_cur);
-    Pages().WritePage(*page);
+    // The new page is written when the stream leaves it or ends on it (it stays dirty in
+    // the cache until then): one write per page instead of two.
     m_cur = std::move(page);
     m_inPage = 0;
+    m_registry->Touch(m_firstPage);
 }
 
 DWORD CPagedFile::WriteBytes(const void* buffer, DWORD count)
@@ -131,6 +133,8 @@ DWORD CPagedFile::WriteBytes(const void* buffer, DWORD count)
         ThrowStg(E_FAIL);
     Start();
     m_modified = true;
+    m_registry->Touch(m_firstPage);
+    CAllocationBitmap::Deferral deferral(Pages().Bitmap());
     const BYTE* in = static_cast<const BYTE*>(buffer);
     DWORD done = 0;
     ULONGLONG hops = 0;
@@ -153,6 +157,7 @@ DWORD CPagedFile::WriteBytes(const void* buffer, DWORD count)
         m_position += n;
         done += n;
     }
+    deferral.Finish();
     return done;
 }
 
@@ -283,6 +288,7 @@ void CPagedFile::CommitHere()
     m_cur->SetNext(0);
     m_cur->SetUsed(m_inPage);
     Pages().WritePage(*m_cur);
+    m_registry->Touch(m_firstPage);
 }
 
 void CPagedFile::WriteCurrent()
@@ -299,6 +305,7 @@ void CPagedFile::Destroy()
     if (m_destroyed)
         return;
     m_cur.reset();
+    m_registry->Touch(m_firstPage);
     Pages().FreeChain(m_firstPage);
     m_destroyed = true;
     m_registry->Forget(this);
@@ -315,6 +322,7 @@ void CPagedFile::PatchInMemory(ULONGLONG position, const void* data, DWORD count
 {
     const BYTE* in = static_cast<const BYTE*>(data);
     ULONGLONG hops = 0;
+    m_registry->Touch(m_firstPage);
     PagePtr page = Pages().LoadPage(m_firstPage);
     while (position >= page->Used()) {
         position -= page->Used();

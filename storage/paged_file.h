@@ -15,8 +15,18 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
+#include <vector>
 
 class CStgFileFactory;
+
+// A 24-byte child entry as a bucket holds it.
+struct ChildEntryRecord {
+    DWORD kind = 0;
+    ULONGLONG id = 0;
+    ULONGLONG firstPage = 0;
+    DWORD deleted = 0;
+};
 class CElementRegistry;
 using RegistryPtr = std::shared_ptr<CElementRegistry>;
 
@@ -160,6 +170,21 @@ public:
     ULONGLONG NewElementId(); // throws when the counter cannot be stored
 
     void Forget(CPagedFile* file); // the paged file goes or its chain was freed
+
+    // Every change to a chain counts up its version, so that what was read from a chain
+    // (a bucket's entries) can be kept while the chain stays the same.
+    void Touch(ULONGLONG firstPage) { ++m_versions[firstPage]; }
+    ULONGLONG Version(ULONGLONG firstPage) const
+    {
+        auto it = m_versions.find(firstPage);
+        return it == m_versions.end() ? 0 : it->second;
+    }
+    struct BucketEntries {
+        ULONGLONG version = ~0ull;
+        std::vector<ChildEntryRecord> entries; // in bucket order
+    };
+    // The entries last read from the bucket chain at firstPage (the caller checks the version).
+    BucketEntries& BucketCache(ULONGLONG firstPage) { return m_buckets[firstPage]; }
     size_t RegisteredCount() const { return m_files.size(); }
     bool IsRegistered(ULONGLONG firstPage) const { return m_files.count(firstPage) != 0; }
 
@@ -168,6 +193,8 @@ private:
     std::shared_ptr<CStgFileFactory> m_factory;
     CPageManager& m_pages; // owned by the factory
     std::map<ULONGLONG, CPagedFile*> m_files; // not held: a paged file leaves when it goes
+    std::unordered_map<ULONGLONG, ULONGLONG> m_versions; // chain first page -> changes
+    std::unordered_map<ULONGLONG, BucketEntries> m_buckets;
 };
 
 // Converts an object that came through an interface into our paged file (null when it is

@@ -160,15 +160,28 @@ ULONGLONG CDirectory::ScanBucket(
     }
 }
 
+const std::vector<ChildEntry>& CDirectory::Entries(CPagedFile& bucket)
+{
+    const ULONGLONG page = bucket.FirstPage();
+    auto& cache = m_registry->BucketCache(page);
+    if (cache.version != m_registry->Version(page)) {
+        cache.entries.clear();
+        ScanBucket(bucket, [&](const ChildEntry& e, ULONGLONG) {
+            cache.entries.push_back(e);
+            return false;
+        });
+        cache.version = m_registry->Version(page);
+    }
+    return cache.entries;
+}
+
 void CDirectory::LoadIndex()
 {
     for (ULONGLONG page : m_bucketPages) {
         StgPtr<CPagedFile> bucket = m_registry->OpenShared(page, false);
-        ScanBucket(*bucket, [&](const ChildEntry& e, ULONGLONG) {
+        for (const ChildEntry& e : Entries(*bucket))
             if (e.kind != 0 && e.deleted == 0)
                 m_index.emplace(e.id, e.kind);
-            return false;
-        });
         m_registry->ReleaseShared(bucket);
     }
     m_loaded = true;
@@ -189,18 +202,17 @@ CDirectory::Found CDirectory::FindChild(ULONGLONG id, bool exclusive, bool wantB
     Found found;
     found.bucket = OpenBucket(id, exclusive);
     found.exclusive = exclusive;
-    bool hit = false;
-    ScanBucket(*found.bucket, [&](const ChildEntry& e, ULONGLONG pos) {
+    const std::vector<ChildEntry>& entries = Entries(*found.bucket);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const ChildEntry& e = entries[i];
         if (e.deleted == 0 && e.id == id && e.kind != 0) {
             found.kind = e.kind;
             found.firstPage = e.firstPage;
-            found.entryPos = pos;
-            hit = true;
-            return true;
+            found.entryPos = i * KDSTG_ENTRY_SIZE;
+            break;
         }
-        return false;
-    });
-    if (hit)
+    }
+    if (found.kind != 0 && wantBucket)
         found.bucket->SeekTo(
             static_cast<LONGLONG>(found.entryPos + KDSTG_ENTRY_SIZE), STREAM_SEEK_SET);
     if (!wantBucket)
@@ -218,32 +230,41 @@ void CDirectory::ReleaseBucket(Found& found)
 
 void CDirectory::AddEntry(const ChildEntry& entry, CPagedFile& bucket)
 {
-    ULONGLONG slot = 0;
-    bool reuse = false;
-    const ULONGLONG count = ScanBucket(bucket, [&](const ChildEntry& e, ULONGLONG pos) {
-        if (e.deleted != 0) {
-            slot = pos;
-            reuse = true;
-            return true;
+    size_t slot;
+    {
+        const std::vector<ChildEntry>& entries = Entries(bucket);
+        slot = entries.size();
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].deleted != 0) {
+                slot = i;
+                break;
+            }
         }
-        return false;
-    });
-    if (!reuse)
-        slot = count * KDSTG_ENTRY_SIZE;
+    }
+    const ULONGLONG page = bucket.FirstPage();
+    const ULONGLONG before = m_registry->Version(page);
     BYTE bytes[KDSTG_ENTRY_SIZE];
     PutEntry(bytes, entry);
     try {
-        bucket.WriteAtPosition(slot, bytes, KDSTG_ENTRY_SIZE);
+        bucket.WriteAtPosition(slot * KDSTG_ENTRY_SIZE, bytes, KDSTG_ENTRY_SIZE);
         bucket.WriteCurrent();
     } catch (...) {
         // The page in memory may hold the entry although the file does not: mark it deleted
         // there, so that a later write of the page cannot bring it to life.
         try {
             const DWORD one = 1;
-            bucket.PatchInMemory(slot + 20, &one, 4);
+            bucket.PatchInMemory(slot * KDSTG_ENTRY_SIZE + 20, &one, 4);
         } catch (...) {
         }
         throw;
+    }
+    auto& cache = m_registry->BucketCache(page);
+    if (cache.version == before) {
+        if (slot < cache.entries.size())
+            cache.entries[slot] = entry;
+        else
+            cache.entries.push_back(entry);
+        cache.version = m_registry->Version(page);
     }
     if (entry.kind != 0)
         m_index[entry.id] = entry.kind;
@@ -251,11 +272,7 @@ void CDirectory::AddEntry(const ChildEntry& entry, CPagedFile& bucket)
 
 void CDirectory::TrimBucket(CPagedFile& bucket)
 {
-    std::vector<ChildEntry> entries;
-    ScanBucket(bucket, [&](const ChildEntry& e, ULONGLONG) {
-        entries.push_back(e);
-        return false;
-    });
+    const std::vector<ChildEntry> entries = Entries(bucket);
     if (entries.size() < 2)
         return; // a bucket of one entry is left as it is
     size_t i = entries.size() - 1;
@@ -452,8 +469,29 @@ HRESULT CDirectory::CreateStorage(
     return S_OK;
 }
 
+namespace {
+
+// Storages nest as deep as their files say; a damaged file can make a storage its own
+// descendant, so destruction stops at a depth no real tree reaches.
+constexpr int kDeepestDestroy = 256;
+thread_local int t_destroyDepth = 0;
+
+struct DestroyDepth {
+    DestroyDepth()
+    {
+        if (++t_destroyDepth > kDeepestDestroy) {
+            --t_destroyDepth;
+            ThrowStg(E_FAIL);
+        }
+    }
+    ~DestroyDepth() { --t_destroyDepth; }
+};
+
+} // namespace
+
 HRESULT CDirectory::DestroyElement(ULONGLONG id, DWORD* detail)
 {
+    DestroyDepth depth;
     Found found = FindChild(id, true, true);
     if (found.kind == 0) {
         ReleaseBucket(found);
@@ -640,9 +678,17 @@ HRESULT CDirectory::SetChild(ULONGLONG id, IUnknown* chain, DWORD kind, DWORD* d
     const ULONGLONG first = file->FirstPage();
     Found found = FindChild(id, true, true);
     if (found.kind != 0) {
+        const ULONGLONG page = found.bucket->FirstPage();
+        const ULONGLONG before = m_registry->Version(page);
         try {
             found.bucket->WriteAtPosition(found.entryPos + 12, &first, 8);
             found.bucket->WriteCurrent();
+            auto& cache = m_registry->BucketCache(page);
+            const size_t i = found.entryPos / KDSTG_ENTRY_SIZE;
+            if (cache.version == before && i < cache.entries.size()) {
+                cache.entries[i].firstPage = first;
+                cache.version = m_registry->Version(page);
+            }
         } catch (...) {
             // The file still names the old chain; so must the page in memory.
             try {

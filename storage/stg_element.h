@@ -20,12 +20,7 @@
 
 #define KDSTG_ENTRY_SIZE 24u
 
-struct ChildEntry {
-    DWORD kind = 0;
-    ULONGLONG id = 0;
-    ULONGLONG firstPage = 0;
-    DWORD deleted = 0;
-};
+using ChildEntry = ChildEntryRecord;
 
 // Reads a length-counted piece of a chain (a name, a text) without trusting the length:
 // the bytes arrive in bounded pieces and a short read fails before more memory is taken.
@@ -102,6 +97,8 @@ private:
     ULONGLONG ScanBucket(
         CPagedFile& bucket, const std::function<bool(const ChildEntry&, ULONGLONG)>& visit);
     std::vector<ULONGLONG> ChildrenOfKind(DWORD kind) const;
+    // The bucket's entries, read once and kept while the chain does not change.
+    const std::vector<ChildEntry>& Entries(CPagedFile& bucket);
 
     RegistryPtr m_registry;
     DWORD m_buckets = 0; // N, 1 or more in every element we open or make

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace glimmora::test;
 
 namespace {
@@ -191,6 +194,70 @@ TEST_F(StorageCursor, ChangesThroughTwoCursors)
     ASSERT_EQ(m_cursor->Update(), S_OK);
     Ref<IDbTable> third = Open();
     EXPECT_EQ(Current(third.get()), 11);
+}
+
+// Several threads, each with its own cursor over one table object, read every record and
+// its stream value at the same time.
+TEST(StorageCursorThreads, ParallelReadersOfOneTable)
+{
+    const std::string path = HomePath("parallel.kds");
+    const FieldDefinition fields[] = {
+        { "N", STGFT_INT32, 0, 0, 0, 1 },
+        { "S", STGFT_STREAM, 0, 0, 0, 0 },
+    };
+    constexpr int kRecords = 20;
+    {
+        Ref<IStgElement> root = CreateStorageFile(path);
+        ASSERT_TRUE(root);
+        Ref<IDbTableSource> table;
+        ULONGLONG id = 0;
+        ASSERT_EQ(root->CreateTable("t", 3, fields, table.put(), &id, nullptr), S_OK);
+        for (int i = 0; i < kRecords; ++i) {
+            Ref<IDbRecord> r;
+            ASSERT_EQ(table->CreateRecord(r.put()), S_OK);
+            const TypedValue n = IntValue(STGVT_INT32, i);
+            r->SetValue("N", &n);
+            const std::string data = RandomBytes(5000 + i, i);
+            const TypedValue s = BytesValue(data.data(), static_cast<DWORD>(data.size()));
+            r->SetValue("S", &s);
+            ASSERT_EQ(r->Save(), S_OK);
+        }
+    }
+    for (DWORD access : { kReadOnly, kReadWrite }) {
+        Ref<IStgElement> root = OpenStorageFile(path, access);
+        ASSERT_TRUE(root);
+        Ref<IDbTableSource> table;
+        ASSERT_EQ(root->OpenTable("t", table.put()), S_OK);
+        std::atomic<int> good { 0 };
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&] {
+                for (int round = 0; round < 5; ++round) {
+                    Ref<IDbTable> cursor;
+                    if (table->OpenCursor(cursor.put()) != S_OK || !cursor)
+                        return;
+                    DWORD status = 0, moved = 0;
+                    int seen = 0;
+                    do {
+                        ReadValue n, s;
+                        if (cursor->GetValue("N", n.out()) != S_OK || n->i32 != seen)
+                            return;
+                        if (cursor->GetValue("S", s.out()) != S_OK
+                            || s.StreamBytes() != RandomBytes(5000 + seen, seen))
+                            return;
+                        ++seen;
+                        cursor->MoveNext(&status, 1, &moved);
+                    } while (status == 0 && seen <= kRecords);
+                    if (seen != kRecords)
+                        return;
+                }
+                ++good;
+            });
+        }
+        for (auto& t : threads)
+            t.join();
+        EXPECT_EQ(good.load(), 4) << (access == kReadOnly ? "read-only" : "read-write");
+    }
 }
 
 TEST(StorageCursorEmpty, ACursorWithoutRecords)

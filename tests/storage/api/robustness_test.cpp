@@ -181,6 +181,120 @@ TEST(StorageRobustness, ReadersLeaveSoAWriterCanEnter)
     EXPECT_EQ(status, 0);
 }
 
+// Opens a file both ways and reads every storage and stream it can reach; returns how many
+// stream bytes came back. Damaged files must give errors or short data, never a crash.
+size_t WalkFile(const std::string& path)
+{
+    size_t bytes = 0;
+    for (DWORD access : { kReadOnly, kReadWrite }) {
+        IStgElement* root = nullptr;
+        if (kdStgOpenFile(path.c_str(), access, 0, &root) != 0 || !root)
+            continue;
+        std::vector<IStgElement*> pending { root };
+        for (int visited = 0; !pending.empty() && visited < 100; ++visited) {
+            IStgElement* element = pending.back();
+            pending.pop_back();
+            StgEnumEntry e {};
+            if (element->BeginEnum(&e) == S_OK) {
+                for (int i = 0; i < 100 && e.kind != STGKIND_NONE; ++i) {
+                    if (e.kind == STGKIND_STORAGE) {
+                        IStgElement* child = nullptr;
+                        if (element->OpenStorageById(e.id, &child) == S_OK && child)
+                            pending.push_back(child);
+                    } else if (e.kind == STGKIND_STREAM) {
+                        IStgStream* stream = nullptr;
+                        IPageStream* view = nullptr;
+                        if (element->OpenStreamById(e.id, &stream) == S_OK && stream
+                            && stream->OpenStream(&view, TRUE) == S_OK && view) {
+                            char buf[4096];
+                            DWORD read = 0;
+                            while (bytes < (1u << 24) && view->Read(buf, sizeof buf, &read) == S_OK
+                                && read > 0)
+                                bytes += read;
+                            view->Release();
+                        }
+                        if (stream)
+                            stream->Release();
+                    }
+                    if (element->NextEnum(&e) != S_OK)
+                        break;
+                }
+                element->EndEnum(&e);
+            }
+            element->Release();
+        }
+        for (IStgElement* left : pending)
+            left->Release();
+    }
+    return bytes;
+}
+
+TEST(StorageRobustness, DamagedFiles)
+{
+    // A root with a nested storage and a stream of three pages: pages 1 to 7 as in every new
+    // file, the storage on 8 and 9, the stream's header on 10 and its data on 11 to 13.
+    const std::string path = HomePath("good.kds");
+    {
+        Ref<IStgElement> root = CreateStorageFile(path);
+        ASSERT_TRUE(root);
+        NewStorage(root.get(), "inner", 1);
+        NewStream(root.get(), "data", RandomBytes(10000, 8));
+    }
+    const std::string good = ReadFileBytes(path);
+    ASSERT_EQ(good.size(), 13u * 4096);
+    EXPECT_EQ(WalkFile(path), 2u * 10000);
+    auto le = [](uint64_t v, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i)
+            s += static_cast<char>(v >> (8 * i));
+        return s;
+    };
+    auto trailer = [](uint64_t page, size_t field) { return page * 4096 - 24 + field; };
+    struct DamageCase {
+        const char* what;
+        size_t keep; // bytes kept of the good file
+        size_t at; // where patch goes (when not empty)
+        std::string patch;
+    };
+    const DamageCase cases[] = {
+        { "header only", 108, 0, {} },
+        { "no bitmap", 4096, 0, {} },
+        { "no root", 5 * 4096, 0, {} },
+        { "half a root bucket", 6 * 4096 + 2048, 0, {} },
+        { "no stream data", 10 * 4096, 0, {} },
+        { "last data page cut", 12 * 4096 + 100, 0, {} },
+        { "stream chain in a circle", good.size(), trailer(13, 8), le(11, 8) },
+        { "stream chain to itself", good.size(), trailer(11, 8), le(11, 8) },
+        { "stream chain beyond the file", good.size(), trailer(11, 8), le(1000000, 8) },
+        { "used beyond the data area", good.size(), trailer(11, 16), le(60000, 4) },
+        { "root page beyond the file", good.size(), 24, le(999999, 8) },
+        { "root page 0", good.size(), 24, le(0, 8) },
+        { "bitmap page 0", good.size(), 16, le(0, 8) },
+        { "page size 0", good.size(), 12, le(0, 4) },
+        { "page size huge", good.size(), 12, le(0x7FFFFFFF, 4) },
+        { "root with a billion buckets", good.size(), 5 * 4096, le(1000000000, 4) },
+        { "root name longer than the file", good.size(), 5 * 4096 + 12, le(0x7FFFFFFF, 4) },
+        { "a child entry of an unknown kind", good.size(), 6 * 4096, le(9, 4) },
+        { "a child's first page beyond the file", good.size(), 6 * 4096 + 12, le(77777, 8) },
+        { "stream name longer than its chain", good.size(), 9 * 4096, le(0x10000000, 4) },
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string damaged = HomePath("damaged" + std::to_string(n++) + ".kds");
+        std::string bytes = good.substr(0, c.keep);
+        if (!c.patch.empty())
+            bytes.replace(c.at, c.patch.size(), c.patch);
+        WriteFileBytes(damaged, bytes);
+        // In a child process with an alarm: a walk that never ends fails instead of hanging.
+        const int status = RunInChild([&] {
+            alarm(60);
+            WalkFile(damaged);
+            return 0;
+        });
+        EXPECT_EQ(status, 0) << c.what;
+    }
+}
+
 TEST(StorageRobustness, DeletingANeverOpenedStreamIsConsistent)
 {
     const std::string path = HomePath("never.kds");

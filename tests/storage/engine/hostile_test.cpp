@@ -252,3 +252,30 @@ TEST(StorageHostileFiles, ADamagedNumberIsRefusedNotReadIntoTheValue)
     ASSERT_EQ(cursor->GetValue("F_NUM", &v), S_OK);
     EXPECT_EQ(v.i32, 101); // the other record is whole
 }
+
+TEST(StorageHostileFiles, AStorageThatHoldsItsOwnAncestorEndsInFailure)
+{
+    const std::string path = HomePath("cycle.kds");
+    MakeSampleFile(path);
+    RawFile raw = RawFile::Load(path);
+    const ChildEntry s = FindRootChild(raw, "S");
+    ASSERT_EQ(s.kind, STGKIND_STORAGE);
+    // One more entry in S's only bucket: a storage whose header is the root's own.
+    const RawHeader header = ReadHeader(raw, s.firstPage, false);
+    const uint64_t bucket = header.bucketPages[0];
+    const uint32_t used = raw.Used(bucket);
+    const size_t at = raw.PagePos(bucket) + used;
+    raw.PutU32(at, STGKIND_STORAGE);
+    raw.PutU64(at + 4, 999);
+    raw.PutU64(at + 12, raw.U64(24));
+    raw.PutU32(at + 20, 0);
+    raw.SetUsed(bucket, used + 24);
+    raw.Save(path);
+
+    const WalkResult walk = WalkFile(path, GENERIC_READ); // the walker stops at its own depth
+    EXPECT_EQ(walk.detail, 0u);
+    StgPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ | GENERIC_WRITE);
+    ASSERT_TRUE(root);
+    DWORD detail = 0;
+    EXPECT_EQ(root->DestroyElement(s.id, &detail), E_FAIL);
+}

@@ -311,3 +311,53 @@ TEST(StorageMends, AChangeThatFailsHalfWayKeepsTheOldOrTheNewContent)
         EXPECT_TRUE(completed) << c.what;
     }
 }
+
+TEST(StorageMends, AReplacedStreamValueFreesItsOldChainOnceTheRecordIsSaved)
+{
+    const std::string path = HomePath("replace.kds");
+    MakeSampleFile(path);
+    // The first record's stream value.
+    const auto streamPages = [&](const std::string& p) {
+        StgPtr<IStgElement> root = OpenStgFile(p, GENERIC_READ);
+        StgPtr<IDbTableSource> table = OpenTable(root.Get(), "T");
+        IDbTable* cursor = nullptr;
+        table->OpenCursor(&cursor);
+        StgPtr<IDbTable> hold(cursor);
+        TypedValue v {};
+        EXPECT_EQ(cursor->GetValue("F_STREAM", &v), S_OK);
+        StgPtr<IPageStream> view(static_cast<IPageStream*>(v.stream));
+        return ReadView(view.Get());
+    };
+    const std::string old = streamPages(path);
+    ASSERT_EQ(old, std::string(300, 'a'));
+    RawFile before = RawFile::Load(path);
+    const size_t usedBefore = [&] {
+        size_t n = 0;
+        for (uint64_t p = 1; p <= before.PageCount(); ++p)
+            n += before.MarkedUsed(p);
+        return n;
+    }();
+    {
+        StgPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ | GENERIC_WRITE);
+        StgPtr<IDbTableSource> table = OpenTable(root.Get(), "T");
+        IDbTable* cursor = nullptr;
+        table->OpenCursor(&cursor);
+        StgPtr<IDbTable> hold(cursor);
+        const std::string payload(9000, 'z'); // three pages where the old value had one
+        TypedValue bytes {};
+        bytes.type = STGVT_BYTES;
+        bytes.aux = static_cast<DWORD>(payload.size());
+        bytes.data = reinterpret_cast<BYTE*>(const_cast<char*>(payload.data()));
+        ASSERT_EQ(cursor->SetValue("F_STREAM", &bytes), S_OK);
+        ASSERT_EQ(cursor->Update(), S_OK);
+    }
+    EXPECT_EQ(streamPages(path), std::string(9000, 'z'));
+    RawFile after = RawFile::Load(path);
+    size_t usedAfter = 0;
+    for (uint64_t p = 1; p <= after.PageCount(); ++p)
+        usedAfter += after.MarkedUsed(p);
+    // Three new value pages and a new record chain in use; the old value page and the old
+    // record chain are free again.
+    EXPECT_EQ(usedAfter, usedBefore + 3 + 1 - 1 - 1);
+    EXPECT_EQ(WalkFile(path, GENERIC_READ).hr, S_OK);
+}

@@ -1,0 +1,248 @@
+// fuzz/storage/storage_file_fuzzer.cpp
+//
+// Storage files are outside data (show packages travel between people and players read them
+// from their own program file), so the engine must survive any bytes. The input is written to
+// a temporary file, opened read-only as a player opens a package, and walked through the
+// public interfaces: every storage, stream, table, record and value that can be reached.
+// Work per input is bounded so that a hostile file cannot make a run crawl.
+#include "storage/kdstg.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// Field names the engine's own writers use; a mutated catalogue keeps most of them.
+const char* const kFieldNames[] = {
+    "F_RECORD_ID",
+    "F_NAME",
+    "F_STREAM",
+    "F_PATH",
+    "F_SOUND_PATH",
+    "F_CAPTION",
+    "F_SIZE",
+    "F_MODIFIED",
+    "F_FORMAT",
+    "F_WIDTH",
+    "F_HEIGHT",
+    "F_BPP",
+    "F_TRANSITION",
+    "F_BK_TEXTURE",
+    "F_THUMB",
+    "F_IMAGE",
+    "F_SOUND",
+    "I16",
+    "I32",
+    "I64",
+    "V4",
+    "V8",
+    "V4B",
+    "T7",
+    "T8",
+    "S",
+    "B",
+    "N",
+};
+
+constexpr int kMaxDepth = 12;
+constexpr int kMaxChildren = 300;
+constexpr int kMaxRecords = 300;
+constexpr uint32_t kMaxStreamBytes = 1u << 20;
+
+std::string g_path;
+
+void RemoveTempFile()
+{
+    if (!g_path.empty())
+        unlink(g_path.c_str());
+}
+
+bool WriteInput(const uint8_t* data, size_t size)
+{
+    if (g_path.empty()) {
+        g_path = "/tmp/kdstg-fuzz-" + std::to_string(getpid()) + ".kds";
+        atexit(RemoveTempFile);
+    }
+    const int fd = open(g_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = write(fd, data + done, size - done);
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    close(fd);
+    return done == size;
+}
+
+void DrainStream(IPageStream* stream)
+{
+    char buf[4096];
+    uint32_t total = 0;
+    while (total < kMaxStreamBytes) {
+        DWORD read = 0;
+        if (FAILED(stream->Read(buf, sizeof buf, &read)) || read == 0)
+            break;
+        total += read;
+    }
+    DWORD position = 0;
+    stream->Seek(0, 2, &position);
+    stream->Seek(-7, 1, &position);
+    stream->Seek(3, 0, &position);
+    DWORD read = 0;
+    stream->Read(buf, 16, &read);
+}
+
+void FreeValue(TypedValue& v)
+{
+    if (v.type == STGVT_TEXT && v.text)
+        CoTaskMemFree(v.text);
+    else if (v.type == STGVT_BYTES && v.data)
+        CoTaskMemFree(v.data);
+    else if (v.type == STGVT_STREAM && v.stream) {
+        IPageStream* view = nullptr;
+        if (SUCCEEDED(v.stream->QueryInterface(IID_IPageStream, reinterpret_cast<void**>(&view)))
+            && view) {
+            DrainStream(view);
+            view->Release();
+        }
+        v.stream->Release();
+    }
+}
+
+void WalkRecord(IDbTable* cursor)
+{
+    for (const char* field : kFieldNames) {
+        TypedValue v {};
+        if (SUCCEEDED(cursor->GetValue(field, &v)))
+            FreeValue(v);
+    }
+}
+
+void WalkTable(IDbTableSource* table)
+{
+    IDbTable* cursor = nullptr;
+    if (FAILED(table->OpenCursor(&cursor)) || !cursor)
+        return;
+    DWORD count = 0;
+    cursor->GetRecordCount(&count);
+    DWORD status = 0;
+    DWORD moved = 0;
+    for (int i = 0; i < kMaxRecords; ++i) {
+        WalkRecord(cursor);
+        if (FAILED(cursor->MoveNext(&status, 1, &moved)) || status != 0)
+            break;
+    }
+    cursor->MovePrevious(&status, 3, &moved);
+    cursor->MoveLast(&status);
+    cursor->MoveFirst(&status);
+    IDbTable* clone = nullptr;
+    if (SUCCEEDED(cursor->Clone(&clone)) && clone) {
+        WalkRecord(clone);
+        clone->Release();
+    }
+    cursor->Release();
+}
+
+void WalkStorage(IStgElement* element, int depth);
+
+void WalkChild(IStgElement* parent, ULONGLONG id, DWORD kind, int depth)
+{
+    switch (kind) {
+    case STGKIND_STORAGE: {
+        IStgElement* child = nullptr;
+        if (SUCCEEDED(parent->OpenStorageById(id, &child)) && child) {
+            WalkStorage(child, depth + 1);
+            child->Release();
+        }
+        break;
+    }
+    case STGKIND_STREAM: {
+        IStgStream* stream = nullptr;
+        if (FAILED(parent->OpenStreamById(id, &stream)) || !stream)
+            break;
+        char* name = nullptr;
+        if (SUCCEEDED(stream->GetName(&name)))
+            CoTaskMemFree(name);
+        IPageStream* view = nullptr;
+        if (SUCCEEDED(stream->OpenStream(&view, TRUE)) && view) {
+            DrainStream(view);
+            view->Release();
+        }
+        stream->Release();
+        break;
+    }
+    case STGKIND_TABLE: {
+        char* name = nullptr;
+        if (FAILED(parent->GetChildName(id, &name)) || !name)
+            break;
+        IDbTableSource* table = nullptr;
+        if (SUCCEEDED(parent->OpenTable(name, &table)) && table) {
+            WalkTable(table);
+            table->Release();
+        }
+        CoTaskMemFree(name);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void WalkStorage(IStgElement* element, int depth)
+{
+    if (depth > kMaxDepth)
+        return;
+    char* name = nullptr;
+    if (SUCCEEDED(element->GetName(&name)))
+        CoTaskMemFree(name);
+    StgEnumEntry entry {};
+    if (FAILED(element->BeginEnum(&entry)))
+        return;
+    for (int i = 0; i < kMaxChildren && entry.kind != STGKIND_NONE; ++i) {
+        WalkChild(element, entry.id, entry.kind, depth);
+        if (FAILED(element->NextEnum(&entry)))
+            break;
+    }
+    element->EndEnum(&entry);
+    // Lookups by name walk the children a second way.
+    IStgElement* storage = nullptr;
+    if (SUCCEEDED(element->OpenStorage("Root", &storage)) && storage)
+        storage->Release();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (!WriteInput(data, size))
+        return 0;
+    IStgElement* root = nullptr;
+    if (kdStgOpenFile(g_path.c_str(), 0x80000000u, 0, &root) == 0 && root) {
+        WalkStorage(root, 0);
+        root->Release();
+    }
+    // The players' road: a connection and the package's table by name.
+    IUnknown* object = nullptr;
+    if (kdStgOpenDBConnection(g_path.c_str(), "", 0x80000000u, 0, &object) == 0 && object) {
+        IDbConnection* connection = nullptr;
+        if (SUCCEEDED(
+                object->QueryInterface(IID_IDbConnection, reinterpret_cast<void**>(&connection)))
+            && connection) {
+            IDbTableSource* table = nullptr;
+            if (SUCCEEDED(connection->OpenTable("T_STREAMS", &table)) && table) {
+                WalkTable(table);
+                table->Release();
+            }
+            connection->Release();
+        }
+        object->Release();
+    }
+    return 0;
+}

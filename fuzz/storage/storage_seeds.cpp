@@ -1,0 +1,234 @@
+// fuzz/storage/storage_seeds.cpp
+//
+// Writes a handful of small storage files made by the engine into the folder it is given:
+// a storage tree with streams, a table with every field type (a full and an empty record),
+// a stream of a few pages, and a show-like package. Small pages keep the files small, so the
+// fuzzer's mutations reach every structure.
+#include "storage/kdstg.h"
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+bool g_ok = true;
+
+void Check(bool ok, const char* what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "storage seeds: %s failed\n", what);
+        g_ok = false;
+    }
+}
+
+IStgElement* NewFile(const std::string& path, DWORD pageSize)
+{
+    unlink(path.c_str());
+    IStgElement* root = nullptr;
+    Check(kdStgCreateFile(path.c_str(), pageSize, &root) == 0 && root, "kdStgCreateFile");
+    return root;
+}
+
+void WriteStream(IStgElement* parent, const char* name, const std::string& bytes)
+{
+    IStgStream* stream = nullptr;
+    ULONGLONG id = 0;
+    if (!parent || FAILED(parent->CreateStream(name, &stream, &id, nullptr)) || !stream) {
+        Check(false, "CreateStream");
+        return;
+    }
+    IPageStream* view = nullptr;
+    if (SUCCEEDED(stream->OpenStream(&view, FALSE)) && view) {
+        DWORD written = 0;
+        view->Write(bytes.data(), static_cast<DWORD>(bytes.size()), &written);
+        Check(stream->Commit() == S_OK, "stream Commit");
+        view->Release();
+    }
+    stream->Release();
+}
+
+IStgElement* NewStorage(IStgElement* parent, const char* name, DWORD buckets)
+{
+    IStgElement* child = nullptr;
+    ULONGLONG id = 0;
+    Check(parent && parent->CreateStorage(name, buckets, &child, &id, nullptr) == S_OK && child,
+        "CreateStorage");
+    return child;
+}
+
+std::string Pattern(size_t n)
+{
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i)
+        s[i] = static_cast<char>(i * 7 + i / 251);
+    return s;
+}
+
+void MakeTree(const std::string& path)
+{
+    IStgElement* root = NewFile(path, 124);
+    if (!root)
+        return;
+    IStgElement* a = NewStorage(root, "Album", 2);
+    IStgElement* b = a ? NewStorage(a, "Shows", 3) : nullptr;
+    WriteStream(b, "notes", "a stream in a nested storage");
+    WriteStream(a, "SLIDESHOW", Pattern(300));
+    WriteStream(root, "empty", "");
+    IStgElement* doomed = nullptr;
+    ULONGLONG id = 0;
+    if (root->CreateStorage("doomed", 1, &doomed, &id, nullptr) == S_OK && doomed) {
+        doomed->Release();
+        root->DestroyElement(id, nullptr); // leaves a deleted entry behind
+    }
+    if (b)
+        b->Release();
+    if (a)
+        a->Release();
+    root->Release();
+}
+
+void MakeTable(const std::string& path)
+{
+    IStgElement* root = NewFile(path, 256);
+    if (!root)
+        return;
+    const FieldDefinition fields[] = {
+        { "I16", STGFT_INT16, 0, 0, 0, 1 },
+        { "I32", STGFT_INT32, 0, 0, 0, 1 },
+        { "I64", STGFT_INT64, 0, 0, 0, 1 },
+        { "V4", STGFT_VALUE4, 0, 2, 0, 1 },
+        { "V8", STGFT_VALUE8, 0, 2, 0, 1 },
+        { "V4B", STGFT_VALUE4B, 0, 0, 0, 1 },
+        { "T7", STGFT_TEXT, 5, 0, 0, 1 },
+        { "T8", STGFT_LONGTEXT, 0, 0, 0, 1 },
+        { "S", STGFT_STREAM, 0, 0, 0, 1 },
+        { "B", STGFT_BLOB, 0, 0, 3, 0 },
+    };
+    IDbTableSource* table = nullptr;
+    ULONGLONG id = 0;
+    Check(root->CreateTable("T_ALL", 2, fields, &table, &id, nullptr) == S_OK && table,
+        "CreateTable");
+    if (table) {
+        IDbRecord* record = nullptr;
+        if (SUCCEEDED(table->CreateRecord(&record)) && record) {
+            TypedValue v {};
+            v.type = STGVT_INT16;
+            v.i32 = -3;
+            record->SetValue("I16", &v);
+            v.type = STGVT_INT32;
+            v.i32 = 123456;
+            record->SetValue("I32", &v);
+            v.type = STGVT_INT64;
+            v.i64 = -1;
+            record->SetValue("I64", &v);
+            v.type = STGVT_VALUE4;
+            record->SetValue("V4", &v);
+            v.type = STGVT_VALUE8;
+            record->SetValue("V8", &v);
+            v.type = STGVT_VALUE4B;
+            record->SetValue("V4B", &v);
+            v.type = STGVT_TEXT;
+            v.text = const_cast<WCHAR*>(u"truncated text");
+            record->SetValue("T7", &v);
+            v.text = const_cast<WCHAR*>(u"long text \u00e9\u00e8");
+            record->SetValue("T8", &v);
+            const std::string blob = Pattern(40);
+            v.type = STGVT_BYTES;
+            v.aux = 40;
+            v.data = reinterpret_cast<BYTE*>(const_cast<char*>(blob.data()));
+            record->SetValue("B", &v);
+            const std::string streamBytes = Pattern(600);
+            v.aux = 600;
+            v.data = reinterpret_cast<BYTE*>(const_cast<char*>(streamBytes.data()));
+            record->SetValue("S", &v);
+            Check(record->Save() == S_OK, "Save");
+            record->Release();
+        }
+        if (SUCCEEDED(table->CreateRecord(&record)) && record) {
+            Check(record->Save() == S_OK, "Save of an empty record");
+            record->Release();
+        }
+        table->Release();
+    }
+    root->Release();
+}
+
+void MakeStream(const std::string& path)
+{
+    IStgElement* root = NewFile(path, 512);
+    if (!root)
+        return;
+    WriteStream(root, "pages", Pattern(1500));
+    root->Release();
+}
+
+void MakeShow(const std::string& path)
+{
+    IStgElement* root = NewFile(path, 4096);
+    if (!root)
+        return;
+    root->Release();
+    IUnknown* object = nullptr;
+    if (kdStgOpenDBConnection(path.c_str(), "", 0xC0000000u, 0, &object) != 0 || !object) {
+        Check(false, "kdStgOpenDBConnection");
+        return;
+    }
+    IDbConnection* connection = nullptr;
+    object->QueryInterface(IID_IDbConnection, reinterpret_cast<void**>(&connection));
+    object->Release();
+    if (!connection) {
+        Check(false, "IDbConnection");
+        return;
+    }
+    const FieldDefinition fields[] = {
+        { "F_NAME", STGFT_LONGTEXT, 0, 0, 4, 1 },
+        { "F_STREAM", STGFT_STREAM, 0, 0, 0, 0 },
+    };
+    IDbTableSource* table = nullptr;
+    ULONGLONG id = 0;
+    Check(connection->CreateTable("T_STREAMS", 1, fields, &table, &id, nullptr) == S_OK && table,
+        "CreateTable");
+    if (table) {
+        for (const char16_t* name : { u"S_GENERAL", u"S_TEXTURE" }) {
+            IDbRecord* record = nullptr;
+            if (FAILED(table->CreateRecord(&record)) || !record)
+                continue;
+            TypedValue v {};
+            v.type = STGVT_TEXT;
+            v.text = const_cast<WCHAR*>(name);
+            record->SetValue("F_NAME", &v);
+            IPageStream* stream = nullptr;
+            if (SUCCEEDED(record->CreateStream(&stream)) && stream) {
+                const std::string bytes = Pattern(200);
+                DWORD written = 0;
+                stream->Write(bytes.data(), 200, &written);
+                v = {};
+                v.type = STGVT_STREAM;
+                v.stream = stream;
+                record->SetValue("F_STREAM", &v);
+                stream->Release();
+            }
+            Check(record->Save() == S_OK, "Save");
+            record->Release();
+        }
+        table->Release();
+    }
+    connection->Release();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        return 2;
+    }
+    const std::string folder = argv[1];
+    MakeTree(folder + "/tree.kds");
+    MakeTable(folder + "/table.kds");
+    MakeStream(folder + "/stream.kds");
+    MakeShow(folder + "/show.kds");
+    return g_ok ? 0 : 1;
+}
