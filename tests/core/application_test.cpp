@@ -402,3 +402,46 @@ TEST(RegisteredMessages, EachNameOnceWithTheSystemsNumber)
     }
     EXPECT_EQ(numbers.size(), n);
 }
+
+TEST(Dispatch, SingleWindowsAreReused)
+{
+    MasterOnTestThread app;
+    RequestOpenWindow(kOpenParking, nullptr, nullptr, 0); // through the master window
+    RequestOpenWindow(kOpenAlbumManager, nullptr, nullptr, 0);
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 2; }));
+    app.Barrier();
+    EXPECT_NE(GetParkingFrame(), nullptr);
+    EXPECT_NE(GetAlbumManagerFrame(), nullptr);
+    const std::multiset<std::string> titles = Titles(app.Registered());
+    EXPECT_EQ(titles.count("Glimmora parking.kdr"), 1u);
+
+    // A second request brings the open window forward (the parking window flashes).
+    RequestOpenWindow(kOpenParking, nullptr, nullptr, 0);
+    RequestOpenWindow(kOpenAlbumManager, nullptr, nullptr, 0);
+    EXPECT_EQ(app.master->GetLiveThreads(), 2);
+
+    CloseOpenDocuments(kOpenKindImage); // none of that kind: nothing closes
+    app.Barrier();
+    EXPECT_EQ(app.Registered().size(), 2u);
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    EXPECT_EQ(app.everRegistered.size(), 2u);
+    EXPECT_EQ(GetParkingFrame(), nullptr);
+    EXPECT_EQ(GetAlbumManagerFrame(), nullptr);
+}
+
+TEST(Dispatch, CloseOpenDocumentsClosesEveryWindowOfTheKind)
+{
+    Files f = MakeFiles();
+    MasterOnTestThread app;
+    StartExplorerWindow(nullptr, nullptr);
+    CImageThread::Start(f.image.c_str(), nullptr, kImageFlagSeveral, FALSE);
+    CImageThread::Start(f.image2.c_str(), nullptr, kImageFlagSeveral, FALSE);
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 3; }));
+    app.Barrier();
+    CloseOpenDocuments(kOpenKindImage);
+    // The two image windows unregister as they go; the explorer stays.
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 1; }));
+    EXPECT_GE(app.master->GetLiveThreads(), 1);
+    EXPECT_FALSE(IsDocumentOpen(kOpenKindImage, f.image.c_str()));
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
