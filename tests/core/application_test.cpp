@@ -445,3 +445,28 @@ TEST(Dispatch, CloseOpenDocumentsClosesEveryWindowOfTheKind)
     EXPECT_FALSE(IsDocumentOpen(kOpenKindImage, f.image.c_str()));
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
+
+TEST(Dispatch, CopyDataFromAnotherInstance)
+{
+    Files f = MakeFiles();
+    MasterOnTestThread app;
+    COpenRequest r;
+    r.m_explorerPaths.Add(f.folder.c_str());
+    r.m_mosaicPaths.Add(f.folder.c_str());
+    CByteArray bytes;
+    ASSERT_TRUE(r.StoreToBytes(bytes));
+    // Cut inside the mosaic path: the explorer path was read and is dispatched.
+    COPYDATASTRUCT cut { kOpenRequestCopyData, static_cast<DWORD>(bytes.GetSize() - 8),
+        bytes.GetData() };
+    COPYDATASTRUCT other { 148, static_cast<DWORD>(bytes.GetSize()), bytes.GetData() };
+    COPYDATASTRUCT empty { kOpenRequestCopyData, 0, nullptr };
+    SendMessage(app.master->m_hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&other));
+    SendMessage(app.master->m_hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&empty));
+    SendMessage(app.master->m_hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cut));
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 1; }));
+    app.Barrier();
+    EXPECT_EQ(Titles(app.Registered()), std::multiset<std::string> { "Glimmora Pics" });
+    EXPECT_FALSE(IsDocumentOpen(kOpenKindMosaic, f.folder.c_str()));
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    EXPECT_EQ(app.everRegistered.size(), 1u);
+}
