@@ -233,8 +233,10 @@ HWND ActivateOpenDocument(DWORD kind, LPCTSTR path)
     for (const auto& e : L().open) {
         if (e->kind != kind || (path && !SamePath(e->path, path)))
             continue;
+        // Asynchronous: the window's thread may itself be waiting for this lock (closing its
+        // document), and a synchronous send to it from here would never be answered.
         if (IsIconic(e->frame))
-            ShowWindow(e->frame, SW_RESTORE);
+            ShowWindowAsync(e->frame, SW_RESTORE);
         SetForegroundWindow(e->frame);
         return e->frame;
     }
