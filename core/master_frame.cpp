@@ -267,6 +267,9 @@ void CMasterFrame::OnClose()
 {
     if (m_liveThreads != 0)
         return;
+    // The documents that still use a shared storage belonged to threads that have ended: their
+    // templates are gone, and the master's reference is the last one. Each value of the map
+    // is the CPtrArray of the documents that use that storage.
     EnterCriticalSection(&m_storageLock);
     POSITION pos = m_storageToDocuments.GetStartPosition();
     while (pos) {

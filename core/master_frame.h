@@ -52,7 +52,8 @@ constexpr UINT kVolumeSettleMs = 2000;
 constexpr DWORD kBroadcastVolumesChanged = 17;
 constexpr DWORD kBroadcastOptionsChanged = 21;
 
-// WM_DEVICECHANGE events and the header of their records.
+// WM_DEVICECHANGE events and the header of their records (until the user layer has them).
+#ifndef DBT_DEVICEARRIVAL
 #define DBT_DEVICEARRIVAL 0x8000u
 #define DBT_DEVICEREMOVECOMPLETE 0x8004u
 #define DBT_DEVTYP_VOLUME 0x00000002u
@@ -61,6 +62,7 @@ struct DEV_BROADCAST_HDR {
     DWORD dbch_devicetype;
     DWORD dbch_reserved;
 };
+#endif
 
 class CMasterFrame : public CFrameWnd {
     DECLARE_DYNAMIC(CMasterFrame)

@@ -74,7 +74,7 @@ enum KindIndex {
     kKindMagnifier,
 };
 
-struct KindSpec {
+struct KindTraits {
     UINT resourceId; // of the kind's template
     DWORD openKind; // kind in the open-window list; 0 none
     BOOL usesOpening; // BeginOpening / EndOpening around the start
@@ -82,7 +82,7 @@ struct KindSpec {
     BOOL visibleAtInitialUpdate;
 };
 
-const KindSpec kKinds[] = {
+const KindTraits kKinds[] = {
     /* image */ { 6, kOpenKindImage, TRUE, TRUE, FALSE },
     /* mosaic */ { 210, kOpenKindMosaic, TRUE, FALSE, TRUE },
     /* album */ { 222, kOpenKindMosaic, TRUE, FALSE, TRUE },
@@ -233,8 +233,10 @@ HWND ActivateOpenDocument(DWORD kind, LPCTSTR path)
     for (const auto& e : L().open) {
         if (e->kind != kind || (path && !SamePath(e->path, path)))
             continue;
+        // Asynchronous: the window's thread may itself be waiting for this lock (closing its
+        // document), and a synchronous send to it from here would never be answered.
         if (IsIconic(e->frame))
-            ShowWindow(e->frame, SW_RESTORE);
+            ShowWindowAsync(e->frame, SW_RESTORE);
         SetForegroundWindow(e->frame);
         return e->frame;
     }
@@ -467,17 +469,17 @@ void CBaseThread::FinishWindow(CCorvaDoc* doc, CFrameWnd* frame)
 
 BOOL CBaseThread::OpenWindow(int kindIndex)
 {
-    const KindSpec& spec = kKinds[kindIndex];
+    const KindTraits& kind = kKinds[kindIndex];
     CWaitCursor wait;
-    if (spec.needsPath && m_path.IsEmpty())
+    if (kind.needsPath && m_path.IsEmpty())
         return FALSE;
     const CString path = m_path; // what the opening list holds, whatever the start changes
-    if (spec.usesOpening && !BeginOpening(path))
+    if (kind.usesOpening && !BeginOpening(path))
         return FALSE; // another thread is opening this document
     // A thread that started while another was opening the same document may get here after
     // that one has finished: the window exists now, so bring it to the front instead.
-    if (spec.openKind && !path.IsEmpty()) {
-        const HWND open = ActivateOpenDocument(spec.openKind, path);
+    if (kind.openKind && !path.IsEmpty()) {
+        const HWND open = ActivateOpenDocument(kind.openKind, path);
         UnlockOpenDocuments();
         if (open) {
             EndOpening(path);
@@ -486,24 +488,24 @@ BOOL CBaseThread::OpenWindow(int kindIndex)
     }
     BOOL ok = FALSE;
     if (!m_pTemplate)
-        m_pTemplate = new CSingleDocTemplate(spec.resourceId, RUNTIME_CLASS(CKindDoc),
+        m_pTemplate = new CSingleDocTemplate(kind.resourceId, RUNTIME_CLASS(CKindDoc),
             RUNTIME_CLASS(CKindFrame), RUNTIME_CLASS(CView));
     auto* doc = static_cast<CKindDoc*>(m_pTemplate->CreateNewDocument());
     if (doc) {
-        doc->m_openKind = spec.openKind;
+        doc->m_openKind = kind.openKind;
         doc->m_bAutoDelete = TRUE;
         PrepareDocument(doc);
         CFrameWnd* frame = m_pTemplate->CreateNewFrame(doc, nullptr);
         if (frame) {
             m_pMainWnd = frame;
-            m_pTemplate->InitialUpdateFrame(frame, doc, spec.visibleAtInitialUpdate);
+            m_pTemplate->InitialUpdateFrame(frame, doc, kind.visibleAtInitialUpdate);
             FinishWindow(doc, frame);
             ok = TRUE;
         } else {
             delete doc;
         }
     }
-    if (spec.usesOpening)
+    if (kind.usesOpening)
         EndOpening(path);
     return ok;
 }

@@ -402,3 +402,71 @@ TEST(RegisteredMessages, EachNameOnceWithTheSystemsNumber)
     }
     EXPECT_EQ(numbers.size(), n);
 }
+
+TEST(Dispatch, SingleWindowsAreReused)
+{
+    MasterOnTestThread app;
+    RequestOpenWindow(kOpenParking, nullptr, nullptr, 0); // through the master window
+    RequestOpenWindow(kOpenAlbumManager, nullptr, nullptr, 0);
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 2; }));
+    app.Barrier();
+    EXPECT_NE(GetParkingFrame(), nullptr);
+    EXPECT_NE(GetAlbumManagerFrame(), nullptr);
+    const std::multiset<std::string> titles = Titles(app.Registered());
+    EXPECT_EQ(titles.count("Glimmora parking.kdr"), 1u);
+
+    // A second request brings the open window forward (the parking window flashes).
+    RequestOpenWindow(kOpenParking, nullptr, nullptr, 0);
+    RequestOpenWindow(kOpenAlbumManager, nullptr, nullptr, 0);
+    EXPECT_EQ(app.master->GetLiveThreads(), 2);
+
+    CloseOpenDocuments(kOpenKindImage); // none of that kind: nothing closes
+    app.Barrier();
+    EXPECT_EQ(app.Registered().size(), 2u);
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    EXPECT_EQ(app.everRegistered.size(), 2u);
+    EXPECT_EQ(GetParkingFrame(), nullptr);
+    EXPECT_EQ(GetAlbumManagerFrame(), nullptr);
+}
+
+TEST(Dispatch, CloseOpenDocumentsClosesEveryWindowOfTheKind)
+{
+    Files f = MakeFiles();
+    MasterOnTestThread app;
+    StartExplorerWindow(nullptr, nullptr);
+    CImageThread::Start(f.image.c_str(), nullptr, kImageFlagSeveral, FALSE);
+    CImageThread::Start(f.image2.c_str(), nullptr, kImageFlagSeveral, FALSE);
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 3; }));
+    app.Barrier();
+    CloseOpenDocuments(kOpenKindImage);
+    // The two image windows unregister as they go; the explorer stays.
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 1; }));
+    EXPECT_GE(app.master->GetLiveThreads(), 1);
+    EXPECT_FALSE(IsDocumentOpen(kOpenKindImage, f.image.c_str()));
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+TEST(Dispatch, CopyDataFromAnotherInstance)
+{
+    Files f = MakeFiles();
+    MasterOnTestThread app;
+    COpenRequest r;
+    r.m_explorerPaths.Add(f.folder.c_str());
+    r.m_mosaicPaths.Add(f.folder.c_str());
+    CByteArray bytes;
+    ASSERT_TRUE(r.StoreToBytes(bytes));
+    // Cut inside the mosaic path: the explorer path was read and is dispatched.
+    COPYDATASTRUCT cut { kOpenRequestCopyData, static_cast<DWORD>(bytes.GetSize() - 8),
+        bytes.GetData() };
+    COPYDATASTRUCT other { 148, static_cast<DWORD>(bytes.GetSize()), bytes.GetData() };
+    COPYDATASTRUCT empty { kOpenRequestCopyData, 0, nullptr };
+    SendMessage(app.master->m_hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&other));
+    SendMessage(app.master->m_hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&empty));
+    SendMessage(app.master->m_hWnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cut));
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 1; }));
+    app.Barrier();
+    EXPECT_EQ(Titles(app.Registered()), std::multiset<std::string> { "Glimmora Pics" });
+    EXPECT_FALSE(IsDocumentOpen(kOpenKindMosaic, f.folder.c_str()));
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    EXPECT_EQ(app.everRegistered.size(), 1u);
+}

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <pthread.h>
 #include <unordered_map>
 
 namespace glimmora {
@@ -27,15 +28,38 @@ constexpr DWORD kLastHandle = 0x7FFFFFF0u; // stays clear of the pseudo handles'
 
 // Made on first use (a static initializer elsewhere may already wait) and never destroyed
 // (detached threads may still signal while the process exits).
+//
+// A forked child gets fresh ones: the parent's threads that were waiting on the condition
+// variable (or held the lock) at the fork did not come along, and a copy still counting
+// them would block the child's first wake-up for ever. The old ones are left behind.
+std::mutex* g_stateMutex = nullptr;
+std::condition_variable* g_stateCv = nullptr;
+
+void MakeStatePrimitives()
+{
+    g_stateMutex = new std::mutex;
+    g_stateCv = new std::condition_variable;
+}
+
+void EnsureStatePrimitives()
+{
+    static bool made = [] {
+        MakeStatePrimitives();
+        pthread_atfork(nullptr, nullptr, MakeStatePrimitives);
+        return true;
+    }();
+    (void)made;
+}
+
 std::mutex& StateMutex() // guards every object's signalled state
 {
-    static auto* mutex = new std::mutex;
-    return *mutex;
+    EnsureStatePrimitives();
+    return *g_stateMutex;
 }
 std::condition_variable& StateCv() // waits sleep here; KernelStateChanged() wakes them
 {
-    static auto* cv = new std::condition_variable;
-    return *cv;
+    EnsureStatePrimitives();
+    return *g_stateCv;
 }
 
 } // namespace

@@ -359,21 +359,23 @@ void ServeConnection(int fd)
     }
     case kPost:
     case kNotify: {
-        auto deliver = [&](HWND h) {
-            return req.op == kPost
-                ? PostMessage(h, req.message, static_cast<WPARAM>(req.wParam),
-                    static_cast<LPARAM>(req.lParam))
-                : SendNotifyMessage(h, req.message, static_cast<WPARAM>(req.wParam),
+        // The answer goes first: the receiving thread may handle the message and end its
+        // process before this thread could write anything after it.
+        std::vector<HWND> targets = broadcast ? LocalTopLevel() : std::vector<HWND> {};
+        if (!broadcast && IsLocalWindow(hwnd))
+            targets.push_back(hwnd);
+        reply.ok = broadcast || !targets.empty() ? 1 : 0;
+        WriteAllSocket(fd, &reply, sizeof reply);
+        close(fd);
+        for (HWND h : targets) {
+            if (req.op == kPost)
+                PostMessage(h, req.message, static_cast<WPARAM>(req.wParam),
                     static_cast<LPARAM>(req.lParam));
-        };
-        if (broadcast) {
-            for (HWND h : LocalTopLevel())
-                deliver(h);
-            reply.ok = 1;
-        } else if (IsLocalWindow(hwnd)) {
-            reply.ok = deliver(hwnd) ? 1 : 0;
+            else
+                SendNotifyMessage(h, req.message, static_cast<WPARAM>(req.wParam),
+                    static_cast<LPARAM>(req.lParam));
         }
-        break;
+        return;
     }
     default:
         break;

@@ -1315,6 +1315,11 @@ BOOL SetForegroundWindow(HWND hWnd)
         RemoveFrom(S().topLevel, hWnd);
         if (!w->messageOnly)
             S().topLevel.insert(S().topLevel.begin(), hWnd);
+        // Top-most windows stay above the rest.
+        std::stable_partition(S().topLevel.begin(), S().topLevel.end(), [](HWND h) {
+            auto t = FindLocked(h);
+            return t && (t->exStyle & WS_EX_TOPMOST);
+        });
         thread = w->threadId;
     }
     if (thread == GetCurrentThreadId())

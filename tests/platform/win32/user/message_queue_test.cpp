@@ -216,6 +216,7 @@ TEST_F(MessageQueueTest, SendsThatCrossEachOtherBothComplete)
     HANDLE ready = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     HANDLE go = CreateEvent(nullptr, FALSE, FALSE, nullptr);
     HANDLE back = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    HANDLE finished = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     std::atomic<int> bOk { 0 };
     // Waits for an event while serving the sends addressed to the calling thread.
     auto waitServing = [](HANDLE event) {
@@ -234,6 +235,7 @@ TEST_F(MessageQueueTest, SendsThatCrossEachOtherBothComplete)
                 ++bOk;
             SetEvent(back);
         }
+        waitServing(finished); // the other thread's last send may still be on its way here
         DestroyWindow(b);
     });
     WaitForSingleObject(ready, 10000);
@@ -244,6 +246,7 @@ TEST_F(MessageQueueTest, SendsThatCrossEachOtherBothComplete)
             ++aOk;
         waitServing(back);
     }
+    SetEvent(finished);
     other.join();
     EXPECT_EQ(aOk, kRounds);
     EXPECT_EQ(bOk.load(), kRounds);
@@ -251,6 +254,7 @@ TEST_F(MessageQueueTest, SendsThatCrossEachOtherBothComplete)
     CloseHandle(ready);
     CloseHandle(go);
     CloseHandle(back);
+    CloseHandle(finished);
 }
 
 TEST_F(MessageQueueTest, AThreadThatEndsReleasesItsWaitingSenders)

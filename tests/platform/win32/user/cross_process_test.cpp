@@ -1,0 +1,250 @@
+// tests/platform/win32/user/cross_process_test.cpp
+//
+// Windows of two processes: lookup by class, WM_COPYDATA with its data, sends that are
+// answered while the sender serves its own thread, a sender released when the other
+// process ends, broadcasts to the top-level windows of both, registered messages and hot
+// keys shared by all processes of the user. The second process is a forked child of the
+// test; it starts without the parent's windows.
+#include "tests/platform/win32/user/test_window.h"
+#include "tests/support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace glimmora::test;
+
+namespace {
+
+constexpr UINT kReady = WM_APP + 50; // child -> parent: wParam the child's window
+constexpr UINT kPing = WM_APP + 51;
+constexpr UINT kPong = WM_APP + 52;
+constexpr UINT kBroadcast = WM_APP + 53;
+constexpr UINT kSentBroadcast = WM_APP + 54;
+
+// Runs body in a child process while the calling thread keeps its message loop going.
+class Child {
+public:
+    explicit Child(std::function<int()> body)
+    {
+        DWORD parent = GetCurrentThreadId();
+        MSG msg;
+        PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
+        m_thread = std::thread([this, parent, body = std::move(body)] {
+            m_result = RunInChild(body);
+            m_done = true;
+            PostThreadMessage(parent, WM_NULL, 0, 0);
+        });
+    }
+    ~Child()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    // Pumps the caller's messages until the child has ended; its exit code.
+    int Wait()
+    {
+        PumpUntil([this] { return m_done.load(); }, 30000);
+        m_thread.join();
+        return m_result;
+    }
+    bool Done() const { return m_done; }
+
+private:
+    std::thread m_thread;
+    std::atomic<bool> m_done { false };
+    std::atomic<int> m_result { -1 };
+};
+
+// In a child: pumps until pred holds (false after the guard time).
+bool ChildPump(const std::function<bool()>& pred)
+{
+    return PumpUntil(pred, 20000);
+}
+
+class CrossProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override { MessageLog::Get().Clear(); }
+};
+
+TEST_F(CrossProcessTest, FindWindowAndCopyDataReachTheOtherProcessIntact)
+{
+    std::string received;
+    ULONG_PTR receivedTag = 0;
+    TestWindow master;
+    master.handler = [&](HWND, UINT m, WPARAM, LPARAM lp) -> std::optional<LRESULT> {
+        if (m != WM_COPYDATA)
+            return std::nullopt;
+        auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lp);
+        receivedTag = cds->dwData;
+        received.assign(static_cast<const char*>(cds->lpData), cds->cbData);
+        return 1234;
+    };
+    HWND m = CreateTestWindow(
+        "CorvaMasterWindow", nullptr, WS_THICKFRAME, 0, 0, 10, 10, nullptr, 0, &master);
+    ASSERT_NE(m, nullptr);
+    const DWORD parentPid = GetCurrentProcessId();
+    std::string payload(100000, '\0');
+    for (size_t i = 0; i < payload.size(); ++i)
+        payload[i] = static_cast<char>(i * 7 + 3);
+
+    Child child([&] {
+        HWND found = FindWindow("CorvaMasterWindow", nullptr);
+        if (found != m)
+            return 2; // the handle names the same window in both processes
+        DWORD pid = 0;
+        GetWindowThreadProcessId(found, &pid);
+        if (pid != parentPid || !IsWindow(found) || IsWindowVisible(found))
+            return 3;
+        char cls[64];
+        if (GetClassName(found, cls, sizeof cls) != 17)
+            return 4;
+        COPYDATASTRUCT cds { 147, static_cast<DWORD>(payload.size()), payload.data() };
+        if (SendMessage(found, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)) != 1234)
+            return 5;
+        return 0;
+    });
+    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_EQ(receivedTag, 147u);
+    EXPECT_EQ(received, payload);
+    DestroyWindow(m);
+}
+
+TEST_F(CrossProcessTest, ASenderWaitingOnAnotherProcessServesItsOwnThread)
+{
+    std::atomic<HWND> childWindow { nullptr };
+    TestWindow master;
+    master.handler = [&](HWND, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+        if (m == kReady)
+            childWindow = reinterpret_cast<HWND>(wp);
+        if (m == kPong)
+            return 10;
+        return std::nullopt;
+    };
+    HWND m = CreateTestWindow("PingMaster", "master", 0, 0, 0, 10, 10, nullptr, 0, &master);
+    Child child([m] {
+        TestWindow behaviour;
+        behaviour.handler = [m](HWND, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            if (msg == kPing)
+                return SendMessage(m, kPong, 0, 0) + 1; // back to the waiting sender
+            return std::nullopt;
+        };
+        HWND mine = CreateTestWindow("PingChild", "child", 0, 0, 0, 10, 10, nullptr, 0, &behaviour);
+        PostMessage(m, kReady, reinterpret_cast<WPARAM>(mine), 0);
+        return ChildPump([mine] { return !IsWindow(mine); }) ? 0 : 1;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return childWindow.load() != nullptr; }));
+    EXPECT_TRUE(IsWindow(childWindow));
+    EXPECT_EQ(SendMessage(childWindow, kPing, 0, 0), 11);
+    char title[16];
+    EXPECT_EQ(GetWindowText(childWindow, title, sizeof title), 5);
+    EXPECT_STREQ(title, "child");
+    EXPECT_TRUE(PostMessage(childWindow, WM_CLOSE, 0, 0));
+    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_FALSE(IsWindow(childWindow));
+    EXPECT_EQ(SendMessage(childWindow, kPing, 0, 0), 0);
+    DestroyWindow(m);
+}
+
+TEST_F(CrossProcessTest, AProcessThatEndsReleasesItsWaitingSender)
+{
+    std::atomic<HWND> childWindow { nullptr };
+    TestWindow master;
+    master.handler = [&](HWND, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+        if (m == kReady)
+            childWindow = reinterpret_cast<HWND>(wp);
+        return std::nullopt;
+    };
+    HWND m = CreateTestWindow("DyingMaster", "master", 0, 0, 0, 10, 10, nullptr, 0, &master);
+    Child child([m] {
+        HWND mine = CreateTestWindow("DyingChild", "child", 0, 0, 0, 10, 10);
+        PostMessage(m, kReady, reinterpret_cast<WPARAM>(mine), 0);
+        // End as soon as the send has arrived, without answering it.
+        return MsgWaitForMultipleObjects(0, nullptr, FALSE, 20000, QS_SENDMESSAGE) == WAIT_OBJECT_0
+            ? 0
+            : 1;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return childWindow.load() != nullptr; }));
+    EXPECT_EQ(SendMessage(childWindow, kPing, 0, 0), 0);
+    EXPECT_EQ(child.Wait(), 0);
+    DestroyWindow(m);
+}
+
+TEST_F(CrossProcessTest, BroadcastsReachEveryTopLevelWindowOfBothProcesses)
+{
+    std::atomic<bool> ready { false };
+    TestWindow master;
+    master.handler = [&](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (m == kReady)
+            ready = true;
+        return std::nullopt;
+    };
+    HWND m = CreateTestWindow("BroadcastMaster", "master", 0, 0, 0, 10, 10, nullptr, 0, &master);
+    HWND a1 = CreateTestWindow("BroadcastA", "a1", 0, 0, 0, 10, 10);
+    HWND a2 = CreateTestWindow("BroadcastA", "a2", WS_VISIBLE, 0, 0, 10, 10);
+    HWND aChild = CreateTestWindow("BroadcastA", "a-child", WS_CHILD, 0, 0, 5, 5, a1, 1);
+    Child child([m] {
+        HWND b1 = CreateTestWindow("BroadcastB", "b1", 0, 0, 0, 10, 10);
+        HWND b2 = CreateTestWindow("BroadcastB", "b2", 0, 0, 0, 10, 10);
+        PostMessage(m, kReady, 0, 0);
+        auto& log = MessageLog::Get();
+        bool all = ChildPump([&] {
+            return log.Count(b1, kBroadcast) == 1 && log.Count(b2, kBroadcast) == 1
+                && log.Count(b1, kSentBroadcast) == 1 && log.Count(b2, kSentBroadcast) == 1;
+        });
+        return all ? 0 : 1;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return ready.load(); }));
+    EXPECT_TRUE(PostMessage(HWND_BROADCAST, kBroadcast, 7, 9));
+    SendMessage(HWND_BROADCAST, kSentBroadcast, 0, 0);
+    EXPECT_EQ(child.Wait(), 0);
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&msg);
+    auto& log = MessageLog::Get();
+    for (HWND h : { m, a1, a2 }) {
+        EXPECT_EQ(log.Count(h, kBroadcast), 1u);
+        EXPECT_EQ(log.Count(h, kSentBroadcast), 1u);
+    }
+    EXPECT_EQ(log.Count(aChild, kBroadcast), 0u); // children are not reached
+    auto posted = log.Only({ kBroadcast }, a1);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].wParam, 7u);
+    EXPECT_EQ(posted[0].lParam, 9);
+    DestroyWindow(m);
+    DestroyWindow(a1);
+    DestroyWindow(a2);
+}
+
+TEST_F(CrossProcessTest, RegisteredMessagesAndHotKeysAreSharedByAllProcesses)
+{
+    // The child registers first; the parent has never seen the name.
+    Child first([] {
+        UINT n = RegisterWindowMessage("KDX_CHANGER_SYNC_MESSAGE");
+        return n >= FIRST_REGISTERED_MESSAGE ? static_cast<int>(n - FIRST_REGISTERED_MESSAGE) : 255;
+    });
+    int offset = first.Wait();
+    ASSERT_LT(offset, 255);
+    EXPECT_EQ(RegisterWindowMessage("kdx_changer_sync_message"),
+        FIRST_REGISTERED_MESSAGE + static_cast<UINT>(offset));
+
+    HWND w = CreateTestWindow("HotKeyOwner", "owner", 0, 0, 0, 10, 10);
+    ASSERT_TRUE(RegisterHotKey(w, 2066, MOD_CONTROL, VK_F12));
+    Child taken([] {
+        HWND mine = CreateTestWindow("HotKeyOther", "other", 0, 0, 0, 10, 10);
+        if (RegisterHotKey(mine, 1, MOD_CONTROL, VK_F12))
+            return 1;
+        return GetLastError() == ERROR_HOTKEY_ALREADY_REGISTERED ? 0 : 2;
+    });
+    EXPECT_EQ(taken.Wait(), 0);
+    ASSERT_TRUE(UnregisterHotKey(w, 2066));
+    Child free([] {
+        HWND mine = CreateTestWindow("HotKeyOther", "other", 0, 0, 0, 10, 10);
+        return RegisterHotKey(mine, 1, MOD_CONTROL, VK_F12) ? 0 : 1;
+    });
+    EXPECT_EQ(free.Wait(), 0);
+    DestroyWindow(w);
+}
+
+} // namespace
