@@ -317,10 +317,12 @@ int JpegSave(const KitBitmap* b, const SaveRequest& req, std::vector<BYTE>* out)
     std::map<int, std::vector<BYTE>> exifComments = req.comments;
     exifComments.erase(3);
     std::vector<BYTE> exif;
-    if (exifFormat || !exifComments.empty())
-        exif = BuildExifBlock(exifComments, b->XResolution, b->YResolution);
-    if (exifFormat && exif.empty())
-        exif = BuildExifBlock({ { 9, { 'G', 'l', 'i', 'm', 'm', 'o', 'r', 'a' } } }, 0, 0);
+    if (exifFormat || !exifComments.empty()) {
+        // An Exif file always names its resolution; 72 dpi is the format's own default.
+        const bool known = b->XResolution > 0 && b->YResolution > 0;
+        exif = BuildExifBlock(
+            exifComments, known ? b->XResolution : 72, known ? b->YResolution : 72);
+    }
 
     struct State {
         jpeg_compress_struct cinfo;

@@ -75,9 +75,16 @@ toff_t SizeProc(thandle_t h)
 {
     return static_cast<MemoryFile*>(h)->Size();
 }
-int MapProc(thandle_t, void**, toff_t*)
+// Reading maps the buffer itself: libtiff's mapped path is the better tested one (its
+// unmapped path misreads the raw tiles of tiled pictures from a client stream).
+int MapProc(thandle_t h, void** base, toff_t* size)
 {
-    return 0;
+    auto* f = static_cast<MemoryFile*>(h);
+    if (f->out)
+        return 0;
+    *base = const_cast<BYTE*>(f->data);
+    *size = f->size;
+    return 1;
 }
 void UnmapProc(thandle_t, void*, toff_t) { }
 
@@ -228,7 +235,7 @@ LONG Dpi(float v, uint16_t unit)
 int TiffInfo(const BYTE* d, size_t n, int page, KitFileInfo* info)
 {
     MemoryFile f { d, n };
-    Closer c { OpenTiff(&f, "rm") };
+    Closer c { OpenTiff(&f, "r") };
     if (!c.tif)
         return KIT_ERROR_FILE_FORMAT;
     int pages = int(TIFFNumberOfDirectories(c.tif));
@@ -380,7 +387,7 @@ bool TagsInside(const BYTE* d, size_t n, int page)
 int TiffLoad(LoadRequest& req, KitBitmap* bitmap)
 {
     MemoryFile f { req.data, req.size };
-    Closer c { OpenTiff(&f, "rm") };
+    Closer c { OpenTiff(&f, "r") };
     if (!c.tif)
         return KIT_ERROR_FILE_FORMAT;
     if (req.page < 1 || !TIFFSetDirectory(c.tif, tdir_t(req.page - 1)))

@@ -1,0 +1,41 @@
+// fuzz/platform/imaging/kit_codec_fuzzer.cpp
+//
+// One reader of the imaging kit at a time (KIT_FUZZ_CODEC names it): its information of the
+// first two pages, then loads of those pages, whole and (for JPEG) scaled, and its comment
+// reader. Pictures larger than 16 million pixels are only described, so the fuzzer spends
+// its time on parsing, not on allocating.
+#include "platform/imaging/kit_internal.h"
+
+using namespace glimmora::kit;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const Codec& codec = KIT_FUZZ_CODEC;
+    for (int page = 1; page <= 2; ++page) {
+        KitFileInfo info {};
+        if (codec.info(data, size, page, &info) != KIT_SUCCESS)
+            continue;
+        if (uint64_t(info.Width) * uint64_t(info.Height) > (16u << 20))
+            continue;
+        for (LONG wanted : { 0, 8 }) {
+            LoadRequest req;
+            req.data = data;
+            req.size = size;
+            req.page = page;
+            req.wantedWidth = wanted;
+            req.wantedHeight = wanted;
+            req.info = &info;
+            KitBitmap b {};
+            if (codec.load(req, &b) == KIT_SUCCESS
+                && (b.Size < size_t(b.BytesPerLine) * size_t(b.Height)))
+                __builtin_trap();
+            KitFreeBitmap(&b);
+        }
+        if (codec.readComment) {
+            std::string text;
+            codec.readComment(data, size, page, 3, &text);
+            codec.readComment(data, size, page, 37, &text);
+        }
+    }
+    return 0;
+}
