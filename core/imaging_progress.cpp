@@ -1,0 +1,121 @@
+// core/imaging_progress.cpp
+//
+// One lock guards the map and every callback call, so reports of different threads are
+// serialised: a callback must not wait for another thread that reports progress.
+#include "core/imaging_progress.h"
+
+#include "platform/win32/kernel/thread.h"
+
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+struct ProgressEntry {
+    ImagingProgressCallback callback;
+    DWORD userData;
+    int minimum;
+    int maximum;
+};
+
+int RouteKitReport(int percent)
+{
+    return ReportImagingProgress(percent);
+}
+
+struct ProgressRegistry {
+    std::recursive_mutex lock;
+    std::unordered_map<DWORD, ProgressEntry> entries { 17 };
+    // The kit's callback slot as the router sees it. FIXME: the kit has no status-callback
+    // setter yet; when it has one, install RouteKitReport there and keep what it returns.
+    KitStatusCallbackFunc installed = nullptr;
+    KitStatusCallbackFunc previous = nullptr;
+};
+
+ProgressRegistry& Registry()
+{
+    static ProgressRegistry registry;
+    return registry;
+}
+
+KitStatusCallbackFunc SetKitStatusCallback(
+    ProgressRegistry& registry, KitStatusCallbackFunc callback)
+{
+    const KitStatusCallbackFunc replaced = registry.installed;
+    registry.installed = callback;
+    return replaced;
+}
+
+} // namespace
+
+BOOL RegisterImagingProgress(ImagingProgressCallback callback, DWORD userData, BOOL replace)
+{
+    if (!callback)
+        return FALSE;
+    ProgressRegistry& registry = Registry();
+    std::lock_guard guard(registry.lock);
+    const DWORD thread = GetCurrentThreadId();
+    if (!replace && registry.entries.count(thread))
+        return FALSE;
+    const bool first = registry.entries.empty();
+    registry.entries[thread] = ProgressEntry { callback, userData, 0, 100 };
+    const KitStatusCallbackFunc replaced = SetKitStatusCallback(registry, RouteKitReport);
+    if (first)
+        registry.previous = replaced;
+    return TRUE;
+}
+
+BOOL UnregisterImagingProgress()
+{
+    ProgressRegistry& registry = Registry();
+    std::lock_guard guard(registry.lock);
+    auto found = registry.entries.find(GetCurrentThreadId());
+    if (found == registry.entries.end())
+        return FALSE;
+    if (registry.entries.size() == 1) {
+        SetKitStatusCallback(registry, registry.previous);
+        registry.previous = nullptr;
+    }
+    registry.entries.erase(found);
+    if (registry.entries.empty())
+        registry.entries = std::unordered_map<DWORD, ProgressEntry>(17);
+    return TRUE;
+}
+
+BOOL SetImagingProgressRange(int minimum, int maximum)
+{
+    ProgressRegistry& registry = Registry();
+    std::lock_guard guard(registry.lock);
+    auto found = registry.entries.find(GetCurrentThreadId());
+    if (found == registry.entries.end())
+        return FALSE;
+    found->second.minimum = minimum;
+    found->second.maximum = maximum;
+    return TRUE;
+}
+
+BOOL HasImagingProgress()
+{
+    ProgressRegistry& registry = Registry();
+    std::lock_guard guard(registry.lock);
+    return registry.entries.count(GetCurrentThreadId()) ? TRUE : FALSE;
+}
+
+int ReportImagingProgress(int percent)
+{
+    ProgressRegistry& registry = Registry();
+    std::lock_guard guard(registry.lock);
+    auto found = registry.entries.find(GetCurrentThreadId());
+    if (found == registry.entries.end())
+        return -100;
+    const ProgressEntry& entry = found->second;
+    const int value = ((entry.maximum - entry.minimum) * percent + 50) / 100 + entry.minimum;
+    return entry.callback(value, entry.userData);
+}
+
+KitStatusCallbackFunc GetInstalledKitStatusCallbackForTesting()
+{
+    ProgressRegistry& registry = Registry();
+    std::lock_guard guard(registry.lock);
+    return registry.installed;
+}

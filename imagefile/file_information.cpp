@@ -1,0 +1,504 @@
+// imagefile/file_information.cpp
+//
+// Reading CImageFileInfo: the own readers first (handler table), then the kit; the size
+// correction of non-square pixels; the outdated test; the description texts. The kit takes the
+// page per call, so nothing here changes state that other threads see.
+#include "imagefile/file_information.h"
+
+#include "core/display_texts.h"
+#include "core/path_functions.h"
+#include "core/settings.h"
+#include "imagefile/format_handlers.h"
+#include "imagefile/format_tables.h"
+#include "imagefile/image_math.h"
+#include "imagefile/kit_guards.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+using imagefile::MulDiv;
+
+namespace {
+
+constexpr const char* kImageSection = "Image";
+
+const PcdSize kPcdSizes[] = {
+    { 64, 96, "64 x 96" },
+    { 128, 192, "128 x 192" },
+    { 256, 384, "256 x 384" },
+    { 512, 768, "512 x 768 (default)" },
+    { 1024, 1536, "1024 x 1536" },
+    { 2048, 3072, "2048 x 3072" },
+};
+
+DWORD ClampLoadResolution(DWORD value, DWORD maximum)
+{
+    // Stored as a DWORD; a negative number read back is huge and so clamps to the maximum.
+    const LONG signedValue = static_cast<LONG>(value);
+    if (signedValue < 1)
+        return 96;
+    return value > maximum ? maximum : value;
+}
+
+bool IsJpegInterchangeCode(DWORD format)
+{
+    return format == 10 || format == 21 || format == 23;
+}
+
+void StoreLoadResolution(CImageFileInfo* info)
+{
+    switch (info->format) {
+    case 15:
+    case 64:
+        info->loadResolution = GetWmfResolution();
+        break;
+    case 57:
+        info->loadResolution = GetPcdResolution();
+        break;
+    case kFormatWpgVector:
+    case kFormatWpgVector2:
+        info->loadResolution = info->xResolution;
+        break;
+    default:
+        break;
+    }
+}
+
+int ReadThroughKit(LPCTSTR path, CImageFileInfo* info)
+{
+    KitFileInfo kit = {};
+    // The kit page is the thread's own; page 0 means the first.
+    KitLoadOptions options = CurrentKitLoadOptions();
+    if (options.Page == 0)
+        options.Page = 1;
+    SetRawFaxLoadPath(path);
+    int result;
+    try {
+        result = KitFileInformation(path, &kit, &options);
+    } catch (...) {
+        result = kResultException;
+    }
+    SetRawFaxLoadPath(nullptr);
+    if (result == KIT_SUCCESS && HasExtension(path, ".nef"))
+        result = kResultNoReader; // Nikon files belong to the handler table
+    if (result == kResultNoReader && IsFpxFile(path)) {
+        EnterFlashPixLock(80);
+        try {
+            result = KitFileInformation(path, &kit, &options);
+        } catch (...) {
+            result = kResultException;
+        }
+        LeaveFlashPixLock(80);
+    }
+    if (result != KIT_SUCCESS)
+        return result;
+
+    // LZW TIFF and 16-bit grayscale TIFF are described by the program's TIFF reader once it
+    // exists; until then the kit's description stands.
+    const DWORD format = static_cast<DWORD>(kit.Format);
+    if (IsJpegInterchangeCode(format) && kit.ViewPerspective == 2) {
+        kit.ViewPerspective = 0;
+        ConvertKitFileInfo(&kit, info);
+        info->flags |= CImageFileInfo::kFlagKitValueReset;
+    } else {
+        ConvertKitFileInfo(&kit, info);
+    }
+    info->orientation = static_cast<WORD>(kit.Orientation > 0 ? kit.Orientation : 0);
+    return result;
+}
+
+CString FormatText(const char* format, unsigned long a)
+{
+    char text[64];
+    std::snprintf(text, sizeof(text), format, a);
+    return CString(text);
+}
+
+bool ContainsText(const CString& text, const CString& part)
+{
+    return !part.IsEmpty() && text.Find(part) >= 0;
+}
+
+} // namespace
+
+// --- Settings --------------------------------------------------------------------------------
+
+DWORD GetWpgResolution()
+{
+    return ClampLoadResolution(ReadSettingDword(kImageSection, "WPGResolution", 96), 1200);
+}
+
+void SetWpgResolution(DWORD dpi)
+{
+    WriteSettingDword(kImageSection, "WPGResolution", dpi);
+}
+
+DWORD GetWmfResolution()
+{
+    return ClampLoadResolution(ReadSettingDword(kImageSection, "WMFResolution", 96), 1440);
+}
+
+void SetWmfResolution(DWORD dpi)
+{
+    WriteSettingDword(kImageSection, "WMFResolution", dpi);
+}
+
+DWORD GetPcdResolution()
+{
+    const DWORD index = ReadSettingDword(kImageSection, "PCDResolution", 3);
+    return index <= 5 ? index : 3;
+}
+
+void SetPcdResolution(DWORD index)
+{
+    WriteSettingDword(kImageSection, "PCDResolution", index);
+}
+
+DWORD GetResolutionCorrection()
+{
+    const DWORD mode = ReadSettingDword(kImageSection, "ResolutionCorrect", 2);
+    return mode <= 5 ? mode : 2;
+}
+
+const PcdSize* GetPcdSizeTable(int* count)
+{
+    if (count)
+        *count = static_cast<int>(std::size(kPcdSizes));
+    return kPcdSizes;
+}
+
+int FindPcdSizeIndex(DWORD width, DWORD height)
+{
+    for (int i = 0; i < static_cast<int>(std::size(kPcdSizes)); ++i) {
+        if (kPcdSizes[i].width == width && kPcdSizes[i].height == height)
+            return i;
+    }
+    return -1;
+}
+
+int PickPcdResolution(const BOOL available[6], int wanted, BOOL preferUp)
+{
+    if (wanted < 0)
+        wanted = 0;
+    if (wanted > 5)
+        wanted = 5;
+    if (available[wanted])
+        return wanted;
+    const int first = preferUp ? 1 : -1;
+    for (int direction : { first, -first }) {
+        for (int i = wanted + direction; i >= 0 && i <= 5; i += direction) {
+            if (available[i])
+                return i;
+        }
+    }
+    return 3;
+}
+
+// --- Reading ---------------------------------------------------------------------------------
+
+BOOL IsKitInfoGrayscale(const KitFileInfo& kit)
+{
+    static const int kGrayCodes[] = { 5, 10, 11, 20, 21, 22, 23, 24, 80, 81, 82, 83 };
+    if (kit.BitsPerPixel == 8) {
+        for (int code : kGrayCodes) {
+            if (kit.Format == code)
+                return TRUE;
+        }
+    }
+    if (kit.BitsPerPixel <= 8 && kit.Flags >= 128)
+        return TRUE;
+    if (kit.BitsPerPixel == 1) {
+        const FormatCodeRow* row = FindFormatCodeRow(static_cast<DWORD>(kit.Format));
+        if (row && (row->flags & kFormatBitonal))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+int ConvertKitFileInfo(const KitFileInfo* kit, CImageFileInfo* info)
+{
+    if (!info)
+        return kResultMissingArguments;
+    if (!kit) {
+        info->Clear();
+        return kResultMissingArguments;
+    }
+    const WORD orientation = info->orientation;
+    info->Clear();
+    info->orientation = orientation;
+    info->format = static_cast<DWORD>(kit->Format);
+    info->width = static_cast<DWORD>(kit->Width);
+    info->height = static_cast<DWORD>(kit->Height);
+    info->bitsPerPixel = static_cast<WORD>(kit->BitsPerPixel);
+    info->SetCompression(kit->Compression);
+    info->xResolution = static_cast<DWORD>(kit->XResolution);
+    info->yResolution = static_cast<DWORD>(kit->YResolution);
+    info->imageSize = kit->SizeMem;
+    info->kitValue = static_cast<DWORD>(kit->ViewPerspective);
+    info->pageCount = static_cast<DWORD>(kit->TotalPages);
+    info->page = static_cast<DWORD>(kit->PageNumber);
+    info->grayscale = IsKitInfoGrayscale(*kit) ? 1 : 0;
+    info->fromStamp = 0;
+    info->filled = 1;
+    info->kitFlagA = kit->Flags & 1;
+    info->kitFlagB = (kit->Flags >> 1) & 1;
+    info->flags = (kit->Flags & KIT_FILEINFO_HAS_STAMP) ? CImageFileInfo::kFlagHasStamp : 0;
+    if (info->format == 2 && kit->TotalPages > 1)
+        info->flags |= CImageFileInfo::kFlagAnimated;
+    info->movieLength = 0;
+    return 1;
+}
+
+int ReadImageFileInfo(LPCTSTR path, CImageFileInfo* info, DWORD flag)
+{
+    if (!info)
+        return kResultMissingArguments;
+    if (!path || !*path) {
+        info->Clear();
+        return kResultMissingArguments;
+    }
+    if (IsAlbumFile(path)) {
+        info->Clear();
+        info->filled = 1; // albums are not images
+        return -1;
+    }
+
+    int result = 0;
+    bool done = false;
+    // The program's GIF reader describes ".gif" files once it exists.
+    if (IsFormatHandlerFile(path) && !IsWpgFile(path) && !IsTgaFile(path)) {
+        result = GetInfoWithFormatHandler(path, info) < 0 ? -1 : 1;
+        done = result == 1;
+    }
+    if (!done) {
+        info->Clear();
+        result = ReadThroughKit(path, info);
+        done = result == KIT_SUCCESS;
+    }
+    if (!done && (IsWpgFile(path) || IsTgaFile(path))) {
+        const int own = GetInfoWithFormatHandler(path, info) < 0 ? -1 : 1;
+        if (own == 1) {
+            result = 1;
+            done = true;
+        }
+    }
+    if (!done) {
+        info->Clear();
+        return result;
+    }
+
+    if (info->format == 2) {
+        if (info->pageCount >= 2)
+            info->flags |= CImageFileInfo::kFlagAnimated;
+        else
+            info->flags &= ~CImageFileInfo::kFlagAnimated;
+    }
+    ApplyResolutionCorrection(info);
+    StoreLoadResolution(info);
+    return result;
+}
+
+int GetImageFileInfo(LPCTSTR path, CImageFileInfo* info)
+{
+    return ReadImageFileInfo(path, info, 1);
+}
+
+int ReadImageFileInfoPage(LPCTSTR path, CImageFileInfo* info, DWORD flag, int page)
+{
+    KitPageScope scope(page);
+    return ReadImageFileInfo(path, info, flag);
+}
+
+BOOL IsFileInfoOutdated(const CImageFileInfo* info)
+{
+    if (!info)
+        return TRUE;
+    switch (info->format) {
+    case 15:
+    case 64:
+        if (ClampLoadResolution(info->loadResolution, 1440) != GetWmfResolution())
+            return TRUE;
+        break;
+    case 57: {
+        const int index = FindPcdSizeIndex(info->width, info->height);
+        const DWORD stored = index >= 0 ? static_cast<DWORD>(index) : info->loadResolution;
+        if (stored != GetPcdResolution())
+            return TRUE;
+        break;
+    }
+    case kFormatWpgVector:
+    case kFormatWpgVector2:
+        if (ClampLoadResolution(info->loadResolution, 1200) != GetWpgResolution())
+            return TRUE;
+        break;
+    default:
+        break;
+    }
+    return info->xResolution != info->yResolution
+        && (info->correctionMode & 0xFF) != GetResolutionCorrection();
+}
+
+// --- Non-square pixels -------------------------------------------------------------------------
+
+BOOL CorrectAspectSize(
+    DWORD mode, DWORD width, DWORD height, LONG xdpi, LONG ydpi, DWORD* outWidth, DWORD* outHeight)
+{
+    DWORD w = width, h = height;
+    if (mode != 0 && xdpi != ydpi && xdpi > 0 && ydpi > 0) {
+        const int iw = static_cast<int>(width), ih = static_cast<int>(height);
+        const bool wider = xdpi > ydpi;
+        switch (mode) {
+        case 1:
+            if (wider)
+                w = MulDiv(iw, ydpi, xdpi);
+            else
+                h = MulDiv(ih, xdpi, ydpi);
+            break;
+        case 2:
+            if (wider)
+                h = MulDiv(ih, xdpi, ydpi);
+            else
+                w = MulDiv(iw, ydpi, xdpi);
+            break;
+        case 3: {
+            const double s = std::sqrt(static_cast<double>(ydpi) / xdpi);
+            w = static_cast<DWORD>(std::round(width * s));
+            h = static_cast<DWORD>(std::round(height / s));
+            break;
+        }
+        case 4:
+            h = MulDiv(ih, xdpi, ydpi);
+            break;
+        case 5:
+            w = MulDiv(iw, ydpi, xdpi);
+            break;
+        default:
+            break;
+        }
+    }
+    if (outWidth)
+        *outWidth = w;
+    if (outHeight)
+        *outHeight = h;
+    return w != width || h != height;
+}
+
+void ApplyResolutionCorrection(CImageFileInfo* info)
+{
+    if (!info)
+        return;
+    const DWORD mode = GetResolutionCorrection();
+    info->correctionMode = mode;
+    const FormatCodeRow* row = FindFormatCodeRow(info->format);
+    if (row && row->group == 1)
+        return; // JFIF states a pixel aspect, not a print size: keep it
+    DWORD width = 0, height = 0;
+    if (CorrectAspectSize(mode, info->width, info->height, static_cast<LONG>(info->xResolution),
+            static_cast<LONG>(info->yResolution), &width, &height)) {
+        info->width = width;
+        info->height = height;
+        const ULONGLONG size
+            = (static_cast<ULONGLONG>(info->bitsPerPixel) * width + 31) / 32 * 4 * height;
+        info->imageSize = size > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(size);
+        info->flags |= CImageFileInfo::kFlagSizeCorrected;
+    } else {
+        info->flags &= ~CImageFileInfo::kFlagSizeCorrected;
+    }
+}
+
+// --- Texts -------------------------------------------------------------------------------------
+
+void FormatColorDepthText(CString& text, DWORD bits, BOOL gray)
+{
+    char buffer[96];
+    std::snprintf(buffer, sizeof(buffer), "%u %s per pixel", bits, bits == 1 ? "bit" : "bits");
+    text = buffer;
+    switch (bits) {
+    case 1:
+        text += gray ? " (2-colors image, black & white)" : " (2-colors image, bitonal)";
+        return;
+    case 4:
+        text += gray ? " (16 colors, GrayScale)" : " (16 colors)";
+        return;
+    case 8:
+        text += gray ? " (256 colors, GrayScale)" : " (256 colors, indexed palette)";
+        return;
+    case 16:
+        text += " (High color, 32K/64K colors)";
+        return;
+    case 24:
+        text += " (True color, 16.7M colors)";
+        return;
+    case 32:
+        text += " (True color, extended)";
+        return;
+    default:
+        break;
+    }
+    if (bits < 8 && gray) {
+        text += " (GrayScale)";
+    } else if (bits <= 32) {
+        std::snprintf(buffer, sizeof(buffer), " (%llu colors)", 1ull << bits);
+        text += buffer;
+    }
+}
+
+int FormatImageInfoTexts(const CImageFileInfo* info, CString* texts)
+{
+    if (!info || !texts)
+        return kResultMissingArguments;
+    for (int i = 0; i < kImageInfoTextCount; ++i)
+        texts[i].Empty();
+
+    const FormatCodeRow* row = FindFormatCodeRow(info->format);
+    const FormatGroupRow* group = row ? FindFormatGroupRow(row->group) : nullptr;
+    if (group) {
+        texts[0] = group->longName;
+        if (CString(group->longName).Find(group->shortName) < 0)
+            texts[0] += CString(" (") + group->shortName + ")";
+    } else {
+        texts[0] = "Unknown format";
+    }
+
+    if (row && row->subFormat)
+        texts[1] = row->subFormat;
+    const CString compression = info->GetCompression();
+    if (!compression.IsEmpty() && !ContainsText(texts[0], compression)
+        && !ContainsText(texts[1], compression)) {
+        CString lowerSub = texts[1];
+        lowerSub.MakeLower();
+        if (lowerSub.Find("compress") < 0) {
+            if (!texts[1].IsEmpty())
+                texts[1] += ", ";
+            CString lowerCompression = compression;
+            lowerCompression.MakeLower();
+            if (lowerCompression.Find("compress") < 0 && info->format != kFormatCrw)
+                texts[1] += "compression: ";
+            texts[1] += compression;
+        }
+    }
+
+    char buffer[96];
+    std::snprintf(buffer, sizeof(buffer), "%lu x %lu pixels",
+        static_cast<unsigned long>(info->width), static_cast<unsigned long>(info->height));
+    texts[2] = buffer;
+    texts[3] = FormatText("%lu", info->width);
+    texts[4] = FormatText("%lu", info->height);
+    FormatColorDepthText(texts[5], info->bitsPerPixel, info->grayscale == 1);
+    const unsigned long xdpi = info->xResolution ? info->xResolution : 96;
+    const unsigned long ydpi = info->yResolution ? info->yResolution : 96;
+    if (xdpi == ydpi)
+        std::snprintf(buffer, sizeof(buffer), "%lu dpi", xdpi);
+    else
+        std::snprintf(buffer, sizeof(buffer), "%lu x %lu dpi", xdpi, ydpi);
+    texts[6] = buffer;
+    if (info->imageSize)
+        texts[7] = FormatSizeText(info->imageSize, FALSE);
+    std::snprintf(
+        buffer, sizeof(buffer), "%ld", static_cast<long>(static_cast<LONG>(info->pageCount)));
+    texts[8] = buffer;
+    if (GetFormatMediaKind(info->format) == 2)
+        texts[9] = CImageFileInfo::FormatMovieLength(info->movieLength, FALSE);
+    return 1;
+}

@@ -1,0 +1,300 @@
+// imagefile/format_handlers.cpp
+//
+// The format handler table and its dispatchers. The camera raw, WPG, clipboard, ECC, MDC and
+// movie readers join their rows as they are written; until then those rows accept their files
+// and answer nothing, so the caller falls back or reports the file as unreadable. Icons,
+// cursors and PNM files are read through the kit, described with the program's own codes.
+#include "imagefile/format_handlers.h"
+
+#include "imagefile/format_tables.h"
+#include "imagefile/kit_guards.h"
+#include "platform/win32/kernel/kernel.h"
+
+#include <cstring>
+
+namespace {
+
+BOOL HasAnyExtension(LPCTSTR path, std::initializer_list<const char*> extensions)
+{
+    for (const char* extension : extensions) {
+        if (HasExtension(path, extension))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL IsCrwFile(LPCTSTR path)
+{
+    return HasExtension(path, ".crw");
+}
+BOOL IsNefFile(LPCTSTR path)
+{
+    return HasExtension(path, ".nef");
+}
+BOOL IsMdcFile(LPCTSTR path)
+{
+    return HasExtension(path, ".mdc");
+}
+BOOL IsPnmFile(LPCTSTR path)
+{
+    return HasAnyExtension(path, { ".ppm", ".pgm" });
+}
+BOOL IsSrfFile(LPCTSTR path)
+{
+    return HasExtension(path, ".srf");
+}
+BOOL IsCr2File(LPCTSTR path)
+{
+    return HasExtension(path, ".cr2");
+}
+BOOL IsRafFile(LPCTSTR path)
+{
+    return HasExtension(path, ".raf");
+}
+BOOL IsClpFile(LPCTSTR path)
+{
+    return HasExtension(path, ".clp");
+}
+BOOL IsEccFile(LPCTSTR path)
+{
+    return HasExtension(path, ".ecc");
+}
+
+BOOL IsMovieFile(LPCTSTR path)
+{
+    const FormatGroupRow* movie = FindFormatGroupRow(514);
+    const char* dot = path ? std::strrchr(path, '.') : nullptr;
+    if (!movie || !dot || std::strchr(dot, '/'))
+        return FALSE;
+    CString extension(dot + 1);
+    extension.MakeLower();
+    CString list = CString(";") + movie->extensions + ";";
+    return list.Find(";" + extension + ";") >= 0;
+}
+
+// Icons, cursors and PNM files through the kit, under the program's own format codes.
+HRESULT GetKitBackedInfo(LPCTSTR path, CImageFileInfo* info, DWORD format)
+{
+    info->Clear();
+    KitFileInfo kit = {};
+    const KitLoadOptions options = CurrentKitLoadOptions();
+    if (KitFileInformation(path, &kit, &options) != KIT_SUCCESS)
+        return kHandlerFail;
+    info->format = format;
+    info->width = static_cast<DWORD>(kit.Width);
+    info->height = static_cast<DWORD>(kit.Height);
+    info->bitsPerPixel = static_cast<WORD>(kit.BitsPerPixel);
+    info->SetCompression(kit.Compression);
+    info->xResolution = static_cast<DWORD>(kit.XResolution);
+    info->yResolution = static_cast<DWORD>(kit.YResolution);
+    info->imageSize = OwnReaderImageSize(
+        info->bitsPerPixel, info->width, info->height, info->bitsPerPixel <= 8);
+    info->kitValue = 2;
+    info->pageCount = kit.TotalPages > 0 ? static_cast<DWORD>(kit.TotalPages) : 1;
+    info->filled = 1;
+    info->orientation = static_cast<WORD>(kit.Orientation);
+    return 1;
+}
+
+HRESULT GetIconFileInfo(LPCTSTR path, CImageFileInfo* info)
+{
+    return GetKitBackedInfo(path, info, HasExtension(path, ".cur") ? kFormatCur : kFormatIco);
+}
+
+HRESULT GetPnmFileInfo(LPCTSTR path, CImageFileInfo* info)
+{
+    return GetKitBackedInfo(path, info, kFormatPnm);
+}
+
+HRESULT LoadKitBacked(
+    LPCTSTR path, KitBitmap* bitmap, CImageFileInfo*, RawProgressFunc, void*, CBaseItem*)
+{
+    const KitLoadOptions options = { 1, 0, 0 }; // the first image of an icon file
+    const int result = GuardedLoadFile(path, bitmap, 0, KIT_ORDER_BGR,
+        KIT_LOAD_ALLOCATE | KIT_LOAD_STORE, nullptr, nullptr, &options);
+    return result == KIT_SUCCESS ? 1 : kHandlerFail;
+}
+
+HRESULT GetMovieFileInfo(LPCTSTR, CImageFileInfo*)
+{
+    return kHandlerFail; // movies are described once the media layer exists
+}
+
+int GetMovieMediaKind(LPCTSTR, HANDLE* icon)
+{
+    if (icon)
+        *icon = nullptr;
+    return 2;
+}
+
+// clang-format off
+// load bitmap, load DIB, information, accepts, media kind, thumbnail bitmap, thumbnail DIB
+const ImageFormatHandler kHandlers[] = {
+    { nullptr, nullptr, nullptr, IsCrwFile, nullptr, nullptr, nullptr },            // Canon CRW
+    { nullptr, nullptr, nullptr, IsMrwFile, nullptr, nullptr, nullptr },            // Minolta MRW
+    { nullptr, nullptr, nullptr, IsNefFile, nullptr, nullptr, nullptr },            // Nikon NEF
+    { nullptr, nullptr, nullptr, IsMdcFile, nullptr, nullptr, nullptr },            // Minolta MDC
+    { LoadKitBacked, nullptr, GetPnmFileInfo, IsPnmFile, nullptr, nullptr, nullptr }, // PPM/PGM
+    { nullptr, nullptr, nullptr, IsSrfFile, nullptr, nullptr, nullptr },            // Sony SRF
+    { nullptr, nullptr, nullptr, IsCr2File, nullptr, nullptr, nullptr },            // Canon CR2
+    { nullptr, nullptr, nullptr, IsRafFile, nullptr, nullptr, nullptr },            // Fuji RAF
+    { nullptr, nullptr, nullptr, IsWpgFile, nullptr, nullptr, nullptr },            // WPG
+    { LoadKitBacked, nullptr, GetIconFileInfo, IsIconFile, nullptr, nullptr, nullptr }, // ICO, CUR
+    { nullptr, nullptr, nullptr, IsTgaFile, nullptr, nullptr, nullptr },            // TGA
+    { nullptr, nullptr, nullptr, IsClpFile, nullptr, nullptr, nullptr },            // CLP
+    { nullptr, nullptr, nullptr, IsEccFile, nullptr, nullptr, nullptr },            // ECC
+    { nullptr, nullptr, GetMovieFileInfo, IsMovieFile, GetMovieMediaKind, nullptr, nullptr }, // Movie
+};
+// clang-format on
+
+// The full loaders (slots 0 and 1) or the thumbnail loaders (slots 5 and 6) of the
+// accepting rows; memory from a DIB slot is turned into the bitmap or freed.
+struct LoadRequest {
+    LPCTSTR path;
+    CImageFileInfo* info;
+    RawProgressFunc progress;
+    void* progressData;
+    CBaseItem* item;
+    bool thumbnail;
+};
+
+HRESULT DispatchLoad(const LoadRequest& request, KitBitmap* bitmap)
+{
+    if (!request.path || !*request.path || !bitmap)
+        return kHandlerInvalidArg;
+    HRESULT result = kHandlerFail;
+    HGLOBAL dib = nullptr;
+    for (const ImageFormatHandler& row : kHandlers) {
+        if (!row.accepts(request.path))
+            continue;
+        const bool hasBitmapSlot
+            = request.thumbnail ? row.thumbnailBitmap != nullptr : row.loadBitmap != nullptr;
+        const bool hasDibSlot
+            = request.thumbnail ? row.thumbnailDib != nullptr : row.loadDib != nullptr;
+        if (hasBitmapSlot) {
+            result = request.thumbnail
+                ? row.thumbnailBitmap(request.path, bitmap, request.progress, request.progressData)
+                : row.loadBitmap(request.path, bitmap, request.info, request.progress,
+                    request.progressData, request.item);
+            if (result >= 0)
+                return result;
+        } else if (hasDibSlot) {
+            HGLOBAL fresh = nullptr;
+            result = request.thumbnail
+                ? row.thumbnailDib(request.path, &fresh, request.progress, request.progressData)
+                : row.loadDib(request.path, &fresh, request.info, request.progress,
+                    request.progressData, request.item);
+            if (result >= 0 && fresh) {
+                dib = fresh;
+                break;
+            }
+            if (fresh)
+                GlobalFree(fresh);
+            if (result >= 0)
+                result = kHandlerFail; // success without memory is no picture
+        }
+    }
+    if (!dib)
+        return result;
+    if (KitChangeFromDIB(bitmap, dib) != KIT_SUCCESS) {
+        GlobalFree(dib);
+        return kHandlerFail;
+    }
+    return result;
+}
+
+} // namespace
+
+DWORD OwnReaderImageSize(DWORD bits, DWORD width, DWORD height, BOOL withPalette)
+{
+    const ULONGLONG stride = (static_cast<ULONGLONG>(bits) * width + 31) / 32 * 4;
+    ULONGLONG size = stride * height + 40;
+    if (withPalette && bits <= 8)
+        size += 4ull << bits;
+    return size > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(size);
+}
+
+BOOL IsWpgFile(LPCTSTR path)
+{
+    return HasExtension(path, ".wpg");
+}
+BOOL IsIconFile(LPCTSTR path)
+{
+    return HasAnyExtension(path, { ".ico", ".cur" });
+}
+BOOL IsTgaFile(LPCTSTR path)
+{
+    return HasExtension(path, ".tga");
+}
+BOOL IsMrwFile(LPCTSTR path)
+{
+    return HasExtension(path, ".mrw");
+}
+
+const ImageFormatHandler* GetFormatHandlerTable(int* count)
+{
+    if (count)
+        *count = static_cast<int>(std::size(kHandlers));
+    return kHandlers;
+}
+
+HRESULT LoadWithFormatHandler(LPCTSTR path, KitBitmap* bitmap, CImageFileInfo* info,
+    RawProgressFunc progress, void* progressData, CBaseItem* item)
+{
+    return DispatchLoad({ path, info, progress, progressData, item, false }, bitmap);
+}
+
+HRESULT LoadThumbnailWithFormatHandler(
+    LPCTSTR path, KitBitmap* bitmap, RawProgressFunc progress, void* progressData)
+{
+    return DispatchLoad({ path, nullptr, progress, progressData, nullptr, true }, bitmap);
+}
+
+HRESULT GetInfoWithFormatHandler(LPCTSTR path, CImageFileInfo* info)
+{
+    if (info)
+        std::memset(static_cast<void*>(info), 0, sizeof(*info));
+    if (!path || !*path || !info)
+        return kHandlerInvalidArg;
+    for (const ImageFormatHandler& row : kHandlers) {
+        if (!row.accepts(path) || !row.getInfo)
+            continue;
+        const HRESULT result = row.getInfo(path, info);
+        if (result >= 0)
+            return result;
+    }
+    return kHandlerFail;
+}
+
+int IsFormatHandlerFile(LPCTSTR path)
+{
+    if (!path || !*path)
+        return 0;
+    for (const ImageFormatHandler& row : kHandlers) {
+        if (row.accepts(path))
+            return 1;
+    }
+    return 0;
+}
+
+int GetCustomMediaKind(LPCTSTR path, HANDLE* icon)
+{
+    if (icon)
+        *icon = nullptr;
+    if (!path || !*path)
+        return 0;
+    for (const ImageFormatHandler& row : kHandlers) {
+        if (row.accepts(path))
+            return row.mediaKind ? row.mediaKind(path, icon) : 0;
+    }
+    return 0;
+}
+
+int GetFormatMediaKind(DWORD format)
+{
+    if (format == kFormatMovie)
+        return 2;
+    if (format == 59 && GetMovieTypeName("avi", nullptr))
+        return 2;
+    return 0;
+}

@@ -1,0 +1,57 @@
+// imagefile/format_handlers.h
+//
+// The formats the program reads itself: fourteen rows of seven operations, consulted in table
+// order by the loader and the information reader before, or instead of, the kit. A row that
+// accepts a file but whose operation fails lets the next accepting row try. Results are
+// component-style: any non-negative value is success.
+#pragma once
+
+#include "core/image_file_info.h"
+#include "platform/imaging/kit.h"
+#include "platform/win32/kernel/win_base.h"
+
+class CBaseItem;
+
+inline constexpr HRESULT kHandlerInvalidArg = static_cast<HRESULT>(0x80070057);
+inline constexpr HRESULT kHandlerFail = static_cast<HRESULT>(0x80004005);
+
+// (percent, data) -> non-zero to go on.
+using RawProgressFunc = int (*)(int percent, void* data);
+
+struct ImageFormatHandler {
+    HRESULT (*loadBitmap)
+    (LPCTSTR path, KitBitmap* bitmap, CImageFileInfo* info, RawProgressFunc progress,
+        void* progressData, CBaseItem* item);
+    HRESULT (*loadDib)
+    (LPCTSTR path, HGLOBAL* dib, CImageFileInfo* info, RawProgressFunc progress, void* progressData,
+        CBaseItem* item);
+    HRESULT (*getInfo)(LPCTSTR path, CImageFileInfo* info);
+    BOOL (*accepts)(LPCTSTR path);
+    int (*mediaKind)(LPCTSTR path, HANDLE* icon);
+    HRESULT (*thumbnailBitmap)
+    (LPCTSTR path, KitBitmap* bitmap, RawProgressFunc progress, void* progressData);
+    HRESULT (*thumbnailDib)
+    (LPCTSTR path, HGLOBAL* dib, RawProgressFunc progress, void* progressData);
+};
+
+// The table in consultation order.
+const ImageFormatHandler* GetFormatHandlerTable(int* count);
+
+HRESULT LoadWithFormatHandler(LPCTSTR path, KitBitmap* bitmap, CImageFileInfo* info,
+    RawProgressFunc progress, void* progressData, CBaseItem* item);
+HRESULT LoadThumbnailWithFormatHandler(
+    LPCTSTR path, KitBitmap* bitmap, RawProgressFunc progress, void* progressData);
+HRESULT GetInfoWithFormatHandler(LPCTSTR path, CImageFileInfo* info);
+int IsFormatHandlerFile(LPCTSTR path);
+int GetCustomMediaKind(LPCTSTR path, HANDLE* icon);
+int GetFormatMediaKind(DWORD format);
+
+// Accept tests of the rows (extension with its dot, any case; false for a null or empty path).
+BOOL IsWpgFile(LPCTSTR path);
+BOOL IsIconFile(LPCTSTR path);
+BOOL IsTgaFile(LPCTSTR path);
+BOOL IsMrwFile(LPCTSTR path);
+
+// The in-memory size of a decoded picture as the own readers describe it: the DIB's pixel
+// rows plus its 40-byte header, plus 4 * 2^bits palette bytes when asked.
+DWORD OwnReaderImageSize(DWORD bits, DWORD width, DWORD height, BOOL withPalette);

@@ -1,0 +1,53 @@
+// imagefile/image_cache.h
+//
+// The last few full-size images the library decoded, so that reopening an image window or
+// stepping back in a slideshow does not decode the file again. One process-wide cache: callers
+// hand it copies of what they decoded and ask it for copies before decoding, and name files
+// they will need soon, which a low-priority loader thread decodes into it. Only files that are
+// expensive to decode and big enough to matter are kept. Nothing is written to disk; the only
+// setting is "EnableCache" of section "Image".
+#pragma once
+
+#include "core/image_file_info.h"
+#include "platform/afx/collections.h"
+#include "platform/afx/cstring.h"
+#include "platform/imaging/kit.h"
+#include "platform/win32/kernel/win_base.h"
+
+#include <functional>
+
+// What the cache keeps of an image item: its path, the file's last-write time and size as the
+// item found them, and its description.
+struct ImageCacheItem {
+    CString path;
+    FILETIME fileTime = {};
+    DWORD fileSize = 0;
+    CImageFileInfo info;
+};
+
+// Each does nothing, or returns FALSE, while the cache does not exist.
+void CreateImageCache();
+void DestroyImageCache();
+// A new bitmap (the caller frees it) when a current entry exists.
+BOOL GetCachedImage(LPCTSTR path, KitBitmap** bitmap);
+// Stores a copy of bitmap when the file may be cached; TRUE when a new entry was stored. item
+// may be null; the caller keeps its bitmap in every case.
+BOOL AddImageToCache(LPCTSTR path, const ImageCacheItem* item, const KitBitmap* bitmap);
+// Names a file to decode in the background; a newer request replaces an unfinished one.
+void PrefetchImage(LPCTSTR path, const ImageCacheItem* item);
+void RemoveFromImageCache(LPCTSTR path);
+void RemoveCdRomImagesFromCache();
+void ClearImageCache();
+BOOL IsImageCacheEnabled();
+// Enables or disables the cache and stores the choice.
+void EnableImageCache(BOOL enable);
+
+// --- For tests -----------------------------------------------------------------------------------
+// The decoder the loader thread uses (LoadImageFileEx by default): (item, callback, data).
+using ImageCacheDecoder = std::function<KitBitmap*(ImageCacheItem& item, KitLoadCallback, void*)>;
+void SetImageCacheDecoderForTesting(ImageCacheDecoder decoder);
+// Called on the loader thread after each load with the path and whether an entry was stored.
+void SetImageCacheLoadObserverForTesting(
+    std::function<void(const CString& path, BOOL stored)> observer);
+// Paths of the entries, most recently used first.
+void GetImageCachePathsForTesting(CStringArray& paths);

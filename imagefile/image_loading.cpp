@@ -1,0 +1,292 @@
+// imagefile/image_loading.cpp
+//
+// LoadImageFileEx and its helpers. The loader holds no lock of its own: the kit takes the page
+// per call (the thread's KitPageScope) and keeps no state between calls.
+#include "imagefile/image_loading.h"
+
+#include "core/file_functions.h"
+#include "core/options.h"
+#include "imagefile/bitmap_helpers.h"
+#include "imagefile/file_information.h"
+#include "imagefile/format_tables.h"
+#include "imagefile/kit_guards.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// The kit applies the orientation tag of TIFF files itself (JPEG files come in stored order):
+// TIFF pictures are turned back when the stored order is asked for.
+constexpr bool kKitTurnsTiffUpright = true;
+
+struct ProgressAdapterData {
+    KitLoadCallback callback;
+    void* data;
+};
+
+// The handler table's readers report a percentage; the caller's function gets it in the
+// kit's callback form.
+int ProgressAdapter(int percent, void* data)
+{
+    auto* adapter = static_cast<ProgressAdapterData*>(data);
+    return adapter->callback(nullptr, nullptr, nullptr, 0, 0, percent, adapter->data) == 1;
+}
+
+struct BitmapDeleter {
+    void operator()(KitBitmap* bitmap) const { FreeBitmap(bitmap); }
+};
+using BitmapPtr = std::unique_ptr<KitBitmap, BitmapDeleter>;
+
+BitmapPtr NewRecord()
+{
+    auto* bitmap = new KitBitmap;
+    std::memset(static_cast<void*>(bitmap), 0, sizeof(KitBitmap));
+    return BitmapPtr(bitmap);
+}
+
+int LoadThroughKit(LPCTSTR path, CImageFileInfo& local, KitBitmap* bitmap, BOOL thumbnail,
+    BOOL force24, KitLoadCallback callback, void* callbackData, const SIZE* thumbnailSize)
+{
+    const int bits = force24 ? 24 : 0;
+    if (thumbnail && (local.flags & CImageFileInfo::kFlagHasStamp)) {
+        int stamp;
+        try {
+            stamp = KitLoadStamp(path, bitmap, bits, KIT_ORDER_BGR);
+        } catch (...) {
+            stamp = kResultException;
+        }
+        if (stamp == KIT_SUCCESS) {
+            local.fromStamp = 1;
+            return stamp;
+        }
+        KitFreeBitmap(bitmap);
+        std::memset(static_cast<void*>(bitmap), 0, sizeof(KitBitmap));
+    }
+    const DWORD format = local.format;
+    if (format >= 66 && format <= 68)
+        return GuardedLoadFilePlain(path, bitmap, 1, KIT_ORDER_BGR);
+
+    EnterFlashPixLock(format);
+    KitLoadOptions options = CurrentKitLoadOptions();
+    if (options.Page == 0)
+        options.Page = 1;
+    const bool scaled
+        = thumbnail && thumbnailSize && thumbnailSize->cx > 0 && thumbnailSize->cy > 0;
+    if (scaled) {
+        options.WantedWidth = thumbnailSize->cx;
+        options.WantedHeight = thumbnailSize->cy;
+    }
+    int result;
+    if (format == 99) {
+        result = kResultNoReader; // fax documents load through the separate loader program
+    } else {
+        result = GuardedLoadFile(path, bitmap, bits, KIT_ORDER_BGR,
+            KIT_LOAD_ALLOCATE | KIT_LOAD_STORE, callback, callbackData, &options);
+        if (result == kResultNoReader && (format == 15 || IsWmfFile(path)))
+            result = LoadWmfThroughGdi(path, bitmap);
+    }
+    LeaveFlashPixLock(format);
+
+    if (result != KIT_SUCCESS)
+        return result;
+    // A picture decoded at a reduced scale is a thumbnail: it keeps its smaller size.
+    if (scaled
+        && (static_cast<DWORD>(bitmap->Width) < local.width
+            || static_cast<DWORD>(bitmap->Height) < local.height))
+        local.fromStamp = 1;
+    FixMonochromePcxPalette(bitmap, format, static_cast<DWORD>(bitmap->BitsPerPixel));
+    if ((format == 10 || format == 21 || format == 23) && local.kitValue == 2)
+        local.kitValue = 0;
+    CorrectNegativeAwd(bitmap, &local);
+    return result;
+}
+
+int LoadThroughOwnReaders(LPCTSTR path, CImageFileInfo& local, KitBitmap* bitmap, BOOL thumbnail,
+    KitLoadCallback callback, void* callbackData, CBaseItem* item)
+{
+    ProgressAdapterData adapter = { callback, callbackData };
+    RawProgressFunc progress = callback ? ProgressAdapter : nullptr;
+    void* progressData = callback ? &adapter : nullptr;
+    if (thumbnail) {
+        if (LoadThumbnailWithFormatHandler(path, bitmap, progress, progressData) >= 0
+            || LoadCompanionThumbnail(path, local.format, bitmap) == 1) {
+            local.fromStamp = 1;
+            return 1;
+        }
+    }
+    return LoadWithFormatHandler(path, bitmap, &local, progress, progressData, item) >= 0 ? 1 : -1;
+}
+
+} // namespace
+
+BOOL IsTiffFamilyFormat(DWORD format)
+{
+    if (format == 96 || format == 97)
+        return TRUE;
+    const FormatCodeRow* row = FindFormatCodeRow(format);
+    return row && row->group == 6;
+}
+
+int ApplyExifOrientation(KitBitmap* bitmap, int orientation)
+{
+    if (!bitmap)
+        return 0;
+    switch (orientation) {
+    case 2:
+        return KitReverseBitmap(bitmap);
+    case 3:
+        return RotateBitmapDegrees(bitmap, 180);
+    case 4:
+        return KitFlipBitmap(bitmap);
+    case 5: {
+        const int result = RotateBitmapDegrees(bitmap, -90);
+        return result == KIT_SUCCESS ? KitFlipBitmap(bitmap) : result;
+    }
+    case 6:
+        return RotateBitmapDegrees(bitmap, 90);
+    case 7: {
+        const int result = RotateBitmapDegrees(bitmap, 90);
+        return result == KIT_SUCCESS ? KitFlipBitmap(bitmap) : result;
+    }
+    case 8:
+        return RotateBitmapDegrees(bitmap, -90);
+    default:
+        return 0;
+    }
+}
+
+int UndoExifOrientation(KitBitmap* bitmap, int orientation)
+{
+    if (!bitmap || orientation < 2 || orientation > 8)
+        return 0;
+    int result = KIT_SUCCESS;
+    switch (orientation) {
+    case 2:
+        result = KitReverseBitmap(bitmap);
+        break;
+    case 3:
+        result = RotateBitmapDegrees(bitmap, 180);
+        break;
+    case 4:
+        result = KitFlipBitmap(bitmap);
+        break;
+    case 5:
+        result = KitFlipBitmap(bitmap);
+        if (result == KIT_SUCCESS)
+            result = RotateBitmapDegrees(bitmap, 90);
+        break;
+    case 6:
+        result = RotateBitmapDegrees(bitmap, -90);
+        break;
+    case 7:
+        result = KitFlipBitmap(bitmap);
+        if (result == KIT_SUCCESS)
+            result = RotateBitmapDegrees(bitmap, -90);
+        break;
+    case 8:
+        result = RotateBitmapDegrees(bitmap, 90);
+        break;
+    }
+    return result == KIT_SUCCESS ? 1 : 0;
+}
+
+int LoadCompanionThumbnail(LPCTSTR path, DWORD format, KitBitmap* bitmap)
+{
+    if (!path || !bitmap || (format != kFormatCrw && format != kFormatMrw && format != kFormatNef))
+        return -1;
+    if (HasExtension(path, ".thm"))
+        return -1;
+    CString companion(path);
+    const int slash = companion.ReverseFind('/');
+    const int dot = companion.ReverseFind('.');
+    if (dot > slash)
+        companion = companion.Left(dot);
+    companion += ".thm";
+    if (!IsExistingFile(companion))
+        return -1;
+    KitBitmap* loaded = LoadImageFile(companion, nullptr);
+    if (!loaded)
+        return -1;
+    KitMoveBitmap(bitmap, loaded);
+    delete loaded; // its pixel data now belongs to bitmap
+    return 1;
+}
+
+KitBitmap* LoadImageFileEx(LPCTSTR path, CImageFileInfo* info, BOOL thumbnail, BOOL force24,
+    KitLoadCallback callback, void* callbackData, CBaseItem* item, BOOL keepOrientation,
+    const SIZE* thumbnailSize)
+{
+    if (!path || !*path)
+        return nullptr;
+    CImageFileInfo local;
+    BitmapPtr bitmap;
+    bool described = true;
+    if (info && info->filled && !IsFileInfoOutdated(info)) {
+        local = *info;
+        local.fromStamp = 0; // describes the previous load, not this one
+    } else if (GetImageFileInfo(path, &local) < 1) {
+        described = false;
+    }
+
+    if (described) {
+        bitmap = NewRecord();
+        int result;
+        const DWORD format = local.format;
+        if (format == 2) {
+            result = kResultNoReader; // GIF files are read by the program's own reader
+        } else if (format >= kFirstOwnFormat) {
+            result = LoadThroughOwnReaders(
+                path, local, bitmap.get(), thumbnail, callback, callbackData, item);
+        } else {
+            // LZW and 16-bit grayscale TIFF files go through the kit until the program's own
+            // TIFF reader exists.
+            result = LoadThroughKit(path, local, bitmap.get(), thumbnail, force24, callback,
+                callbackData, thumbnailSize);
+        }
+        if (result != 1) {
+            bitmap.reset();
+        } else if (!local.fromStamp) {
+            if (local.grayscale == 0)
+                local.grayscale = IsGrayBitmap(bitmap.get()) ? 1 : 2;
+            ResizeToInfoSize(bitmap.get(), &local);
+        }
+    }
+
+    if (info) {
+        if (described)
+            *info = local;
+        else
+            info->Clear();
+    }
+
+    if (!bitmap)
+        return nullptr;
+    // The orientation comes from the description used for this load (the caller's record when
+    // it was current), so a load without a record is turned upright too.
+    const int orientation = local.orientation;
+    if (IsTiffFamilyFormat(local.format) && kKitTurnsTiffUpright) {
+        if (!(g_Orientation && !keepOrientation))
+            UndoExifOrientation(bitmap.get(), orientation);
+    } else if (!keepOrientation && g_Orientation) {
+        ApplyExifOrientation(bitmap.get(), orientation);
+    }
+    return bitmap.release();
+}
+
+KitBitmap* LoadImageFilePageWithProgress(LPCTSTR path, int page, CImageFileInfo* info,
+    CBaseItem* item, KitLoadCallback callback, void* callbackData)
+{
+    KitPageScope scope(page);
+    return LoadImageFileEx(path, info, FALSE, FALSE, callback, callbackData, item, FALSE);
+}
+
+KitBitmap* LoadImageFilePage(LPCTSTR path, int page, CBaseItem* item, CImageFileInfo* info)
+{
+    return LoadImageFilePageWithProgress(path, page, info, item, nullptr, nullptr);
+}
+
+KitBitmap* LoadImageFile(LPCTSTR path, CBaseItem* item)
+{
+    return LoadImageFilePage(path, 0, item);
+}

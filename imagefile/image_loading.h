@@ -1,0 +1,39 @@
+// imagefile/image_loading.h
+//
+// The one loader every window uses for the pixels of an image file: it picks the reader (the
+// handler table for the program's own formats, the kit for the rest), post-processes the
+// picture (palette fixes, negative fax pages, size correction, grayscale detection) and turns
+// it upright by its EXIF orientation.
+#pragma once
+
+#include "core/image_file_info.h"
+#include "imagefile/format_handlers.h"
+#include "platform/imaging/kit.h"
+
+class CBaseItem;
+
+// Returns a new bitmap (free it with FreeBitmap) or null.
+//  info: the caller's cached description, reused when filled and not outdated, written back.
+//  thumbnail: a quick, possibly smaller picture (the embedded stamp, a thumbnail reader, or,
+//    when thumbnailSize is given, a JPEG decoded at the smallest DCT scale still covering it).
+//  force24: 24 bits per pixel.  keepOrientation: the pixels in the order the file stores them.
+KitBitmap* LoadImageFileEx(LPCTSTR path, CImageFileInfo* info, BOOL thumbnail, BOOL force24,
+    KitLoadCallback callback, void* callbackData, CBaseItem* item, BOOL keepOrientation,
+    const SIZE* thumbnailSize = nullptr);
+
+KitBitmap* LoadImageFile(LPCTSTR path, CBaseItem* item);
+// page 0 = the first page. info is the item's cached description, or null.
+KitBitmap* LoadImageFilePage(
+    LPCTSTR path, int page, CBaseItem* item, CImageFileInfo* info = nullptr);
+KitBitmap* LoadImageFilePageWithProgress(LPCTSTR path, int page, CImageFileInfo* info,
+    CBaseItem* item, KitLoadCallback callback, void* callbackData);
+
+BOOL IsTiffFamilyFormat(DWORD format);
+
+// EXIF orientation 2..8; other values leave the bitmap alone. Undo returns 1 when it changed
+// the bitmap.
+int ApplyExifOrientation(KitBitmap* bitmap, int orientation);
+int UndoExifOrientation(KitBitmap* bitmap, int orientation);
+
+// For CRW, MRW and NEF files: the picture of the ".thm" file beside them moved into bitmap.
+int LoadCompanionThumbnail(LPCTSTR path, DWORD format, KitBitmap* bitmap);

@@ -1,0 +1,655 @@
+// platform/imaging/kit_bitmap.cpp
+//
+// The bitmap record: lifetime, DIB exchange, row and pixel access, fills, palettes, colour
+// counts, histogram and inversion, plus the row conversions every other kit file converts
+// through (any depth to B, G, R, A bytes and back). Depth changes are in kit_color.cpp,
+// geometry in kit_geometry.cpp.
+#include "platform/imaging/kit_internal.h"
+
+#include "platform/win32/kernel/global_memory.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace glimmora::kit {
+
+size_t StrideFor(LONG width, int bits)
+{
+    if (width <= 0 || width > kMaxSide || bits <= 0 || bits > 32)
+        return 0;
+    return ((size_t(width) * size_t(bits) + 31) / 32) * 4;
+}
+
+bool IsIndexedDepth(int bits)
+{
+    return bits == 1 || bits == 4 || bits == 8;
+}
+
+int RoundDepth(int bits)
+{
+    if (bits == 1)
+        return 1;
+    if (bits >= 2 && bits <= 4)
+        return 4;
+    if (bits >= 5 && bits <= 8)
+        return 8;
+    if (bits >= 9 && bits <= 16)
+        return 16;
+    if (bits >= 17 && bits <= 24)
+        return 24;
+    if (bits >= 25 && bits <= 32)
+        return 32;
+    return 0;
+}
+
+void FillGreyPalette(RGBQUAD* palette, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        BYTE v = count > 1 ? BYTE((255 * i + (count - 1) / 2) / (count - 1)) : 0;
+        palette[i] = RGBQUAD { v, v, v, 0 };
+    }
+}
+
+bool IsGreyRamp(const RGBQUAD* palette, int count)
+{
+    RGBQUAD ramp[256];
+    FillGreyPalette(ramp, count);
+    for (int i = 0; i < count; ++i)
+        if (palette[i].rgbBlue != ramp[i].rgbBlue || palette[i].rgbGreen != ramp[i].rgbGreen
+            || palette[i].rgbRed != ramp[i].rgbRed)
+            return false;
+    return true;
+}
+
+void UnpackIndices(const BYTE* src, BYTE* dst, LONG width, int bits)
+{
+    if (bits == 8) {
+        std::memcpy(dst, src, size_t(width));
+    } else if (bits == 4) {
+        for (LONG x = 0; x < width; ++x)
+            dst[x] = (x & 1) ? (src[x >> 1] & 0x0F) : (src[x >> 1] >> 4);
+    } else {
+        for (LONG x = 0; x < width; ++x)
+            dst[x] = (src[x >> 3] >> (7 - (x & 7))) & 1;
+    }
+}
+
+void PackIndices(const BYTE* src, BYTE* dst, LONG width, int bits)
+{
+    if (bits == 8) {
+        std::memcpy(dst, src, size_t(width));
+    } else if (bits == 4) {
+        for (LONG x = 0; x < width; x += 2) {
+            BYTE hi = src[x] & 0x0F;
+            BYTE lo = (x + 1 < width) ? (src[x + 1] & 0x0F) : 0;
+            dst[x >> 1] = BYTE(hi << 4 | lo);
+        }
+    } else {
+        for (LONG x = 0; x < width; x += 8) {
+            BYTE v = 0;
+            for (int k = 0; k < 8 && x + k < width; ++k)
+                v |= BYTE((src[x + k] & 1) << (7 - k));
+            dst[x >> 3] = v;
+        }
+    }
+}
+
+PaletteMatcher::PaletteMatcher(const RGBQUAD* palette, int count)
+    : m_palette(palette)
+    , m_count(std::max(count, 1))
+{
+    // Colours of the palette itself always map to their own entry (the first of equals), so
+    // a picture that fits its palette keeps every pixel.
+    for (int i = m_count - 1; i >= 0; --i)
+        m_exact[uint32_t(palette[i].rgbBlue) | uint32_t(palette[i].rgbGreen) << 8
+            | uint32_t(palette[i].rgbRed) << 16]
+            = i;
+}
+
+int PaletteMatcher::Match(BYTE b, BYTE g, BYTE r)
+{
+    auto it = m_exact.find(uint32_t(b) | uint32_t(g) << 8 | uint32_t(r) << 16);
+    if (it != m_exact.end())
+        return it->second;
+    size_t bin = size_t(b >> 2) | size_t(g >> 2) << 6 | size_t(r >> 2) << 12;
+    if (m_cache.empty())
+        m_cache.assign(size_t(1) << 18, -1); // only pictures with colours off the palette pay
+    if (m_cache[bin] >= 0)
+        return m_cache[bin];
+    // Nearest to the bin's centre, so the answer does not depend on which colour came first.
+    int cb = (b & ~3) + 2, cg = (g & ~3) + 2, cr = (r & ~3) + 2;
+    int best = 0;
+    int bestDistance = 1 << 30;
+    for (int i = 0; i < m_count; ++i) {
+        int db = int(m_palette[i].rgbBlue) - cb;
+        int dg = int(m_palette[i].rgbGreen) - cg;
+        int dr = int(m_palette[i].rgbRed) - cr;
+        int d = db * db + dg * dg + dr * dr;
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    }
+    m_cache[bin] = int16_t(best);
+    return best;
+}
+
+void RowToBgra(const KitBitmap* b, const BYTE* src, BYTE* bgra)
+{
+    const LONG w = b->Width;
+    switch (b->BitsPerPixel) {
+    case 1:
+    case 4:
+    case 8: {
+        std::vector<BYTE> idx(static_cast<size_t>(w));
+        UnpackIndices(src, idx.data(), w, b->BitsPerPixel);
+        const RGBQUAD* pal = b->Palette;
+        for (LONG x = 0; x < w; ++x) {
+            const RGBQUAD& q = pal[idx[size_t(x)]];
+            bgra[4 * x] = q.rgbBlue;
+            bgra[4 * x + 1] = q.rgbGreen;
+            bgra[4 * x + 2] = q.rgbRed;
+            bgra[4 * x + 3] = 255;
+        }
+        break;
+    }
+    case 16:
+        for (LONG x = 0; x < w; ++x) {
+            unsigned v = unsigned(src[2 * x]) | unsigned(src[2 * x + 1]) << 8;
+            unsigned bl = v & 31, gr = (v >> 5) & 31, rd = (v >> 10) & 31;
+            bgra[4 * x] = BYTE(bl << 3 | bl >> 2);
+            bgra[4 * x + 1] = BYTE(gr << 3 | gr >> 2);
+            bgra[4 * x + 2] = BYTE(rd << 3 | rd >> 2);
+            bgra[4 * x + 3] = 255;
+        }
+        break;
+    case 24:
+        if (b->Order == KIT_ORDER_RGB) {
+            for (LONG x = 0; x < w; ++x) {
+                bgra[4 * x] = src[3 * x + 2];
+                bgra[4 * x + 1] = src[3 * x + 1];
+                bgra[4 * x + 2] = src[3 * x];
+                bgra[4 * x + 3] = 255;
+            }
+        } else {
+            for (LONG x = 0; x < w; ++x) {
+                bgra[4 * x] = src[3 * x];
+                bgra[4 * x + 1] = src[3 * x + 1];
+                bgra[4 * x + 2] = src[3 * x + 2];
+                bgra[4 * x + 3] = 255;
+            }
+        }
+        break;
+    case 32: {
+        const bool rgb = b->Order == KIT_ORDER_RGB;
+        const bool alpha = b->HasAlpha;
+        for (LONG x = 0; x < w; ++x) {
+            bgra[4 * x] = src[4 * x + (rgb ? 2 : 0)];
+            bgra[4 * x + 1] = src[4 * x + 1];
+            bgra[4 * x + 2] = src[4 * x + (rgb ? 0 : 2)];
+            bgra[4 * x + 3] = alpha ? src[4 * x + 3] : 255;
+        }
+        break;
+    }
+    default:
+        std::memset(bgra, 0, size_t(w) * 4);
+    }
+}
+
+void BgraToRow(const KitBitmap* b, const BYTE* bgra, BYTE* dst, PaletteMatcher* matcher)
+{
+    const LONG w = b->Width;
+    switch (b->BitsPerPixel) {
+    case 1:
+    case 4:
+    case 8: {
+        std::vector<BYTE> idx(static_cast<size_t>(w));
+        for (LONG x = 0; x < w; ++x)
+            idx[size_t(x)] = BYTE(matcher->Match(bgra[4 * x], bgra[4 * x + 1], bgra[4 * x + 2]));
+        PackIndices(idx.data(), dst, w, b->BitsPerPixel);
+        break;
+    }
+    case 16:
+        for (LONG x = 0; x < w; ++x) {
+            unsigned v = unsigned(bgra[4 * x] >> 3) | unsigned(bgra[4 * x + 1] >> 3) << 5
+                | unsigned(bgra[4 * x + 2] >> 3) << 10;
+            dst[2 * x] = BYTE(v);
+            dst[2 * x + 1] = BYTE(v >> 8);
+        }
+        break;
+    case 24: {
+        const int r = b->Order == KIT_ORDER_RGB ? 0 : 2;
+        for (LONG x = 0; x < w; ++x) {
+            dst[3 * x + (2 - r)] = bgra[4 * x];
+            dst[3 * x + 1] = bgra[4 * x + 1];
+            dst[3 * x + r] = bgra[4 * x + 2];
+        }
+        break;
+    }
+    case 32: {
+        const int r = b->Order == KIT_ORDER_RGB ? 0 : 2;
+        for (LONG x = 0; x < w; ++x) {
+            dst[4 * x + (2 - r)] = bgra[4 * x];
+            dst[4 * x + 1] = bgra[4 * x + 1];
+            dst[4 * x + r] = bgra[4 * x + 2];
+            dst[4 * x + 3] = b->HasAlpha ? bgra[4 * x + 3] : 0;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void SwapRedBlue(KitBitmap* b)
+{
+    const int bpp = b->BitsPerPixel / 8;
+    if (bpp < 3)
+        return;
+    for (LONG y = 0; y < b->Height; ++y) {
+        BYTE* p = b->Data + size_t(y) * size_t(b->BytesPerLine);
+        for (LONG x = 0; x < b->Width; ++x)
+            std::swap(p[bpp * x], p[bpp * x + 2]);
+    }
+}
+
+int ToBgraBitmap(const KitBitmap* src, KitBitmap* dst)
+{
+    int rc = KitCreateBitmap(dst, KIT_MEMORY_CONVENTIONAL, src->Width, src->Height, 32,
+        KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT);
+    if (rc != KIT_SUCCESS)
+        return rc;
+    dst->HasAlpha = src->HasAlpha;
+    dst->XResolution = src->XResolution;
+    dst->YResolution = src->YResolution;
+    for (LONG y = 0; y < src->Height; ++y)
+        RowToBgra(src, RowPtr(src, y), RowPtr(dst, y));
+    return KIT_SUCCESS;
+}
+
+LONG DpiFromMetres(LONG perMetre)
+{
+    return perMetre > 0 ? LONG((perMetre * 254LL + 5000) / 10000) : 0;
+}
+LONG MetresFromDpi(LONG dpi)
+{
+    return dpi > 0 ? LONG((dpi * 10000LL + 127) / 254) : 0;
+}
+
+} // namespace glimmora::kit
+
+using namespace glimmora::kit;
+
+// --- Lifetime ------------------------------------------------------------------------------------
+
+int KitInitBitmap(KitBitmap* bitmap, LONG width, LONG height, int bitsPerPixel)
+{
+    if (!bitmap)
+        return KIT_ERROR_INV_BITMAP;
+    int bits = RoundDepth(bitsPerPixel);
+    if (bits == 0)
+        return KIT_ERROR_BITS_PER_PIXEL;
+    std::memset(bitmap, 0, sizeof(*bitmap));
+    bitmap->Width = width;
+    bitmap->Height = height;
+    bitmap->BitsPerPixel = bits;
+    bitmap->BytesPerLine = LONG(StrideFor(width, bits));
+    bitmap->Order = KIT_ORDER_BGR;
+    bitmap->ViewPerspective = KIT_VIEW_TOP_LEFT;
+    bitmap->MemoryKind = KIT_MEMORY_CONVENTIONAL;
+    bitmap->Transparent = -1;
+    if (IsIndexedDepth(bits)) {
+        bitmap->Colors = 1 << bits;
+        FillGreyPalette(bitmap->Palette, bitmap->Colors);
+    }
+    return KIT_SUCCESS;
+}
+
+int KitAllocateBitmap(KitBitmap* bitmap, int memoryKind)
+{
+    if (!bitmap || bitmap->Allocated)
+        return KIT_ERROR_INV_BITMAP;
+    size_t stride = StrideFor(bitmap->Width, bitmap->BitsPerPixel);
+    if (stride == 0 || bitmap->Height <= 0 || bitmap->Height > kMaxSide
+        || RoundDepth(bitmap->BitsPerPixel) != bitmap->BitsPerPixel)
+        return KIT_ERROR_INV_RANGE;
+    if (stride > kMaxImageBytes / size_t(bitmap->Height))
+        return KIT_ERROR_INV_RANGE;
+    size_t bytes = stride * size_t(bitmap->Height);
+    BYTE* data = static_cast<BYTE*>(std::calloc(bytes, 1));
+    if (!data)
+        return KIT_ERROR_NO_MEMORY;
+    bitmap->BytesPerLine = LONG(stride);
+    bitmap->Data = data;
+    bitmap->Size = bytes;
+    bitmap->Allocated = TRUE;
+    bitmap->MemoryKind = memoryKind ? memoryKind : KIT_MEMORY_CONVENTIONAL;
+    return KIT_SUCCESS;
+}
+
+int KitCreateBitmap(KitBitmap* bitmap, int memoryKind, LONG width, LONG height, int bitsPerPixel,
+    int order, const RGBQUAD* palette, int viewPerspective)
+{
+    int rc = KitInitBitmap(bitmap, width, height, bitsPerPixel);
+    if (rc != KIT_SUCCESS)
+        return rc;
+    bitmap->Order = order == KIT_ORDER_RGB ? KIT_ORDER_RGB : KIT_ORDER_BGR;
+    bitmap->ViewPerspective = viewPerspective & 3;
+    if (palette && bitmap->Colors > 0)
+        std::memcpy(bitmap->Palette, palette, sizeof(RGBQUAD) * size_t(bitmap->Colors));
+    return KitAllocateBitmap(bitmap, memoryKind);
+}
+
+int KitCopyBitmap(KitBitmap* dst, const KitBitmap* src)
+{
+    if (!dst || !IsValidBitmap(src))
+        return KIT_ERROR_INV_BITMAP;
+    BYTE* data = static_cast<BYTE*>(std::malloc(src->Size));
+    if (!data)
+        return KIT_ERROR_NO_MEMORY;
+    std::memcpy(data, src->Data, src->Size);
+    std::memcpy(dst, src, sizeof(*dst));
+    dst->Data = data;
+    return KIT_SUCCESS;
+}
+
+int KitCopyBitmapInto(KitBitmap* dst, const KitBitmap* src)
+{
+    if (dst == src)
+        return IsValidBitmap(src) ? KIT_SUCCESS : KIT_ERROR_INV_BITMAP;
+    KitBitmap copy;
+    int rc = KitCopyBitmap(&copy, src);
+    if (rc != KIT_SUCCESS)
+        return rc;
+    KitFreeBitmap(dst);
+    *dst = copy;
+    return KIT_SUCCESS;
+}
+
+int KitMoveBitmap(KitBitmap* dst, KitBitmap* src)
+{
+    if (!dst || !src)
+        return KIT_ERROR_INV_BITMAP;
+    if (dst == src)
+        return KIT_SUCCESS;
+    KitFreeBitmap(dst);
+    *dst = *src;
+    std::memset(src, 0, sizeof(*src));
+    return KIT_SUCCESS;
+}
+
+void KitFreeBitmap(KitBitmap* bitmap)
+{
+    if (!bitmap)
+        return;
+    if (bitmap->Allocated && bitmap->Data)
+        std::free(bitmap->Data);
+    bitmap->Data = nullptr;
+    bitmap->Size = 0;
+    bitmap->Allocated = FALSE;
+}
+
+// --- DIB exchange ------------------------------------------------------------------------------
+
+HGLOBAL KitConvertToDIB(const KitBitmap* bitmap)
+{
+    if (!IsValidBitmap(bitmap))
+        return nullptr;
+    std::vector<BYTE> bytes = DibBytes(bitmap, false, BI_RGB, false);
+    if (bytes.empty())
+        return nullptr;
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    if (!h)
+        return nullptr;
+    void* p = GlobalLock(h);
+    std::memcpy(p, bytes.data(), bytes.size());
+    GlobalUnlock(h);
+    return h;
+}
+
+int KitConvertFromDIB(KitBitmap* bitmap, const void* dib, size_t size)
+{
+    if (!bitmap || !dib)
+        return KIT_ERROR_INV_PARAMETER;
+    return DibLoad(static_cast<const BYTE*>(dib), size, bitmap, false, false);
+}
+
+int KitChangeFromDIB(KitBitmap* bitmap, HGLOBAL hDib)
+{
+    if (!bitmap || !hDib)
+        return KIT_ERROR_INV_PARAMETER;
+    size_t size = GlobalSize(hDib);
+    const void* p = GlobalLock(hDib);
+    if (!p)
+        return KIT_ERROR_INV_PARAMETER;
+    KitBitmap made;
+    std::memset(&made, 0, sizeof(made));
+    int rc = KitConvertFromDIB(&made, p, size);
+    GlobalUnlock(hDib);
+    if (rc != KIT_SUCCESS)
+        return rc;
+    KitFreeBitmap(bitmap);
+    *bitmap = made;
+    GlobalFree(hDib);
+    return KIT_SUCCESS;
+}
+
+// --- Pixel access ------------------------------------------------------------------------------
+
+int KitAccessBitmap(KitBitmap* bitmap)
+{
+    return IsValidBitmap(bitmap) ? KIT_SUCCESS : KIT_ERROR_INV_BITMAP;
+}
+int KitReleaseBitmap(KitBitmap* bitmap)
+{
+    return IsValidBitmap(bitmap) ? KIT_SUCCESS : KIT_ERROR_INV_BITMAP;
+}
+
+long KitGetBitmapRow(const KitBitmap* bitmap, BYTE* buffer, LONG row, size_t size, size_t offset)
+{
+    if (!IsValidBitmap(bitmap) || !buffer)
+        return KIT_ERROR_INV_BITMAP;
+    if (row < 0 || row >= bitmap->Height || offset > size_t(bitmap->BytesPerLine))
+        return KIT_ERROR_INV_PARAMETER;
+    size_t n = std::min(size, size_t(bitmap->BytesPerLine) - offset);
+    std::memcpy(buffer, RowPtr(bitmap, row) + offset, n);
+    return long(n);
+}
+
+long KitPutBitmapRow(KitBitmap* bitmap, const BYTE* buffer, LONG row, size_t size, size_t offset)
+{
+    if (!IsValidBitmap(bitmap) || !buffer)
+        return KIT_ERROR_INV_BITMAP;
+    if (row < 0 || row >= bitmap->Height || offset > size_t(bitmap->BytesPerLine))
+        return KIT_ERROR_INV_PARAMETER;
+    size_t n = std::min(size, size_t(bitmap->BytesPerLine) - offset);
+    std::memcpy(RowPtr(bitmap, row) + offset, buffer, n);
+    return long(n);
+}
+
+long KitGetBitmapRowCol(const KitBitmap* bitmap, BYTE* buffer, LONG row, LONG col, size_t size)
+{
+    if (!IsValidBitmap(bitmap) || bitmap->BitsPerPixel < 8)
+        return KIT_ERROR_INV_BITMAP;
+    if (col < 0 || col >= bitmap->Width)
+        return KIT_ERROR_INV_PARAMETER;
+    return KitGetBitmapRow(
+        bitmap, buffer, row, size, size_t(col) * size_t(bitmap->BitsPerPixel / 8));
+}
+
+long KitPutBitmapRowCol(KitBitmap* bitmap, const BYTE* buffer, LONG row, LONG col, size_t size)
+{
+    if (!IsValidBitmap(bitmap) || bitmap->BitsPerPixel < 8)
+        return KIT_ERROR_INV_BITMAP;
+    if (col < 0 || col >= bitmap->Width)
+        return KIT_ERROR_INV_PARAMETER;
+    size_t bytes = std::min(size, size_t(bitmap->Width - col) * size_t(bitmap->BitsPerPixel / 8));
+    return KitPutBitmapRow(
+        bitmap, buffer, row, bytes, size_t(col) * size_t(bitmap->BitsPerPixel / 8));
+}
+
+COLORREF KitGetPixelColor(const KitBitmap* bitmap, LONG row, LONG col)
+{
+    if (!IsValidBitmap(bitmap) || row < 0 || row >= bitmap->Height || col < 0
+        || col >= bitmap->Width)
+        return 0;
+    std::vector<BYTE> bgra(size_t(bitmap->Width) * 4);
+    RowToBgra(bitmap, RowPtr(bitmap, row), bgra.data());
+    const BYTE* p = &bgra[size_t(col) * 4];
+    return COLORREF(p[2]) | COLORREF(p[1]) << 8 | COLORREF(p[0]) << 16;
+}
+
+int KitPutPixelColor(KitBitmap* bitmap, LONG row, LONG col, COLORREF color)
+{
+    if (!IsValidBitmap(bitmap))
+        return KIT_ERROR_INV_BITMAP;
+    if (row < 0 || row >= bitmap->Height || col < 0 || col >= bitmap->Width)
+        return KIT_ERROR_INV_PARAMETER;
+    std::vector<BYTE> bgra(size_t(bitmap->Width) * 4);
+    BYTE* line = RowPtr(bitmap, row);
+    RowToBgra(bitmap, line, bgra.data());
+    BYTE* p = &bgra[size_t(col) * 4];
+    p[0] = BYTE(color >> 16);
+    p[1] = BYTE(color >> 8);
+    p[2] = BYTE(color);
+    p[3] = 255;
+    PaletteMatcher matcher(bitmap->Palette, bitmap->Colors);
+    BgraToRow(bitmap, bgra.data(), line, &matcher);
+    return KIT_SUCCESS;
+}
+
+int KitFillBitmap(KitBitmap* bitmap, COLORREF color)
+{
+    if (!IsValidBitmap(bitmap))
+        return KIT_ERROR_INV_BITMAP;
+    std::vector<BYTE> bgra(size_t(bitmap->Width) * 4);
+    for (LONG x = 0; x < bitmap->Width; ++x) {
+        bgra[4 * size_t(x)] = BYTE(color >> 16);
+        bgra[4 * size_t(x) + 1] = BYTE(color >> 8);
+        bgra[4 * size_t(x) + 2] = BYTE(color);
+        bgra[4 * size_t(x) + 3] = 255;
+    }
+    std::vector<BYTE> row(size_t(bitmap->BytesPerLine), 0);
+    PaletteMatcher matcher(bitmap->Palette, bitmap->Colors);
+    BgraToRow(bitmap, bgra.data(), row.data(), &matcher);
+    for (LONG y = 0; y < bitmap->Height; ++y)
+        std::memcpy(
+            bitmap->Data + size_t(y) * size_t(bitmap->BytesPerLine), row.data(), row.size());
+    return KIT_SUCCESS;
+}
+
+// --- Palettes ----------------------------------------------------------------------------------
+
+int KitGetBitmapColors(const KitBitmap* bitmap, int first, int count, RGBQUAD* palette)
+{
+    if (!bitmap || !palette)
+        return KIT_ERROR_INV_BITMAP;
+    int entries = IsIndexedDepth(bitmap->BitsPerPixel) ? 1 << bitmap->BitsPerPixel : 0;
+    if (first < 0 || count < 0 || first + count > entries)
+        return KIT_ERROR_INV_PARAMETER;
+    std::memcpy(palette, bitmap->Palette + first, sizeof(RGBQUAD) * size_t(count));
+    return KIT_SUCCESS;
+}
+
+int KitPutBitmapColors(KitBitmap* bitmap, int first, int count, const RGBQUAD* palette)
+{
+    if (!bitmap || !palette)
+        return KIT_ERROR_INV_BITMAP;
+    int entries = IsIndexedDepth(bitmap->BitsPerPixel) ? 1 << bitmap->BitsPerPixel : 0;
+    if (first < 0 || count < 0 || first + count > entries)
+        return KIT_ERROR_INV_PARAMETER;
+    std::memcpy(bitmap->Palette + first, palette, sizeof(RGBQUAD) * size_t(count));
+    return KIT_SUCCESS;
+}
+
+int KitGetColorCount(const KitBitmap* bitmap, UINT* count)
+{
+    if (!IsValidBitmap(bitmap) || !count)
+        return KIT_ERROR_INV_BITMAP;
+    std::vector<uint64_t> seen((size_t(1) << 24) / 64, 0);
+    std::vector<BYTE> bgra(size_t(bitmap->Width) * 4);
+    UINT n = 0;
+    for (LONG y = 0; y < bitmap->Height; ++y) {
+        RowToBgra(bitmap, RowPtr(bitmap, y), bgra.data());
+        for (LONG x = 0; x < bitmap->Width; ++x) {
+            const BYTE* p = &bgra[size_t(x) * 4];
+            uint32_t key = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+            uint64_t bit = uint64_t(1) << (key & 63);
+            if (!(seen[key >> 6] & bit)) {
+                seen[key >> 6] |= bit;
+                ++n;
+            }
+        }
+    }
+    *count = n;
+    return KIT_SUCCESS;
+}
+
+// --- Processing --------------------------------------------------------------------------------
+
+int KitGetBitmapHistogram(const KitBitmap* bitmap, DWORD counts[256], int channel)
+{
+    if (!IsValidBitmap(bitmap) || !counts)
+        return KIT_ERROR_INV_BITMAP;
+    if (channel < KIT_CHANNEL_MASTER || channel > KIT_CHANNEL_BLUE)
+        return KIT_ERROR_INV_PARAMETER;
+    std::fill(counts, counts + 256, 0);
+    std::vector<BYTE> bgra(size_t(bitmap->Width) * 4);
+    for (LONG y = 0; y < bitmap->Height; ++y) {
+        RowToBgra(bitmap, RowPtr(bitmap, y), bgra.data());
+        const BYTE* p = bgra.data();
+        for (LONG x = 0; x < bitmap->Width; ++x, p += 4) {
+            unsigned v;
+            switch (channel) {
+            case KIT_CHANNEL_RED:
+                v = p[2];
+                break;
+            case KIT_CHANNEL_GREEN:
+                v = p[1];
+                break;
+            case KIT_CHANNEL_BLUE:
+                v = p[0];
+                break;
+            default:
+                v = (p[2] * 77u + p[1] * 150u + p[0] * 29u + 128u) >> 8;
+            }
+            ++counts[v];
+        }
+    }
+    return KIT_SUCCESS;
+}
+
+int KitInvertBitmap(KitBitmap* bitmap)
+{
+    if (!IsValidBitmap(bitmap))
+        return KIT_ERROR_INV_BITMAP;
+    if (IsIndexedDepth(bitmap->BitsPerPixel)) {
+        for (int i = 0; i < (1 << bitmap->BitsPerPixel); ++i) {
+            RGBQUAD& q = bitmap->Palette[i];
+            q.rgbBlue = BYTE(255 - q.rgbBlue);
+            q.rgbGreen = BYTE(255 - q.rgbGreen);
+            q.rgbRed = BYTE(255 - q.rgbRed);
+        }
+        return KIT_SUCCESS;
+    }
+    const size_t rowBytes = size_t(bitmap->Width) * size_t(bitmap->BitsPerPixel / 8);
+    for (LONG y = 0; y < bitmap->Height; ++y) {
+        BYTE* __restrict p = bitmap->Data + size_t(y) * size_t(bitmap->BytesPerLine);
+        if (bitmap->BitsPerPixel == 16) {
+            for (size_t i = 0; i < rowBytes; i += 2) {
+                p[i] = BYTE(~p[i]);
+                p[i + 1] = BYTE(p[i + 1] ^ 0x7F);
+            }
+        } else if (bitmap->BitsPerPixel == 32) {
+            for (size_t i = 0; i < rowBytes; i += 4) {
+                p[i] = BYTE(~p[i]);
+                p[i + 1] = BYTE(~p[i + 1]);
+                p[i + 2] = BYTE(~p[i + 2]);
+            }
+        } else {
+            for (size_t i = 0; i < rowBytes; ++i)
+                p[i] = BYTE(~p[i]);
+        }
+    }
+    return KIT_SUCCESS;
+}

@@ -1,0 +1,168 @@
+// platform/imaging/kit_bitmap.h
+//
+// The kit's bitmap record and what is done to it in memory: lifetime, DIB exchange, rows,
+// palettes, depth changes, geometry and the small processing operations. Files are in
+// kit_file.h. Painting into a device context belongs with the GDI layer and is not here.
+//
+// Pixel layout: rows of BytesPerLine bytes (a multiple of 4, as in a DIB); 1, 4 and 8 bits
+// index the palette (high bits first); 16 bits are 5-5-5 with blue in the low bits; 24 bits
+// are three bytes per pixel in `Order`; 32 bits are four with the fourth byte alpha or unused.
+// `ViewPerspective` says how the stored rows map to the picture: row 0 of the picture is the
+// first stored row (KIT_VIEW_TOP_LEFT) or the last (KIT_VIEW_BOTTOM_LEFT). Every operation
+// here takes rows in picture order, whatever the perspective.
+//
+// Threads: a record belongs to one thread at a time; the kit keeps no state between calls.
+#pragma once
+
+#include "platform/imaging/kit_codes.h"
+#include "platform/win32/gdi/gdi_types.h"
+#include "platform/win32/kernel/win_base.h"
+
+#include <cstddef>
+
+constexpr int KIT_ORDER_RGB = 0; // first byte of a 24/32-bit pixel is red
+constexpr int KIT_ORDER_BGR = 1; // first byte is blue (DIB order)
+
+constexpr int KIT_VIEW_TOP_LEFT = 0;
+constexpr int KIT_VIEW_TOP_RIGHT = 1; // mirrored left to right
+constexpr int KIT_VIEW_BOTTOM_LEFT = 2; // DIB order: stored bottom-up
+constexpr int KIT_VIEW_BOTTOM_RIGHT = 3;
+
+constexpr int KIT_MEMORY_CONVENTIONAL = 1;
+
+struct KitBitmap {
+    LONG Width; // pixels
+    LONG Height;
+    int BitsPerPixel; // 1, 4, 8, 16, 24 or 32 once allocated
+    LONG BytesPerLine; // stride, multiple of 4
+    int Order; // KIT_ORDER_*
+    int ViewPerspective; // KIT_VIEW_*
+    int MemoryKind; // KIT_MEMORY_CONVENTIONAL
+    LONG XResolution; // dots per inch, 0 = unknown
+    LONG YResolution;
+    int Colors; // palette entries in use (2^bits for paletted bitmaps, 0 otherwise)
+    RGBQUAD Palette[256];
+    BYTE* Data; // Height * BytesPerLine bytes, owned by the record while Allocated
+    size_t Size; // bytes at Data
+    BOOL Allocated;
+    BOOL HasAlpha; // 32-bit pixels carry alpha in the fourth byte
+    // Frame fields of animation lists (GIF frames): left/top in the logical screen,
+    // delay in milliseconds, background and transparent palette indices, disposal method.
+    LONG Left;
+    LONG Top;
+    DWORD Delay;
+    int Background;
+    int Transparent; // palette index or -1
+    int Disposal;
+    BOOL UserInput;
+};
+
+// --- Lifetime ----------------------------------------------------------------------------------
+// Zeroes the record and sets its header for width x height x bits (bits 1, 4, 8, 16, 24, 32;
+// 2..7 round up to 4 or 8); BGR order, top-left perspective, grey palette for indexed depths.
+int KitInitBitmap(KitBitmap* bitmap, LONG width, LONG height, int bitsPerPixel);
+// Allocates zeroed pixel storage for an initialised record (KIT_ERROR_INV_RANGE when the
+// picture would pass 1 GiB or a side is not positive).
+int KitAllocateBitmap(KitBitmap* bitmap, int memoryKind);
+// Init and allocate in one call; palette (2^bits entries) may be null, view is KIT_VIEW_*.
+int KitCreateBitmap(KitBitmap* bitmap, int memoryKind, LONG width, LONG height, int bitsPerPixel,
+    int order, const RGBQUAD* palette, int viewPerspective);
+// Copies src into dst; dst is treated as a fresh record (its old data is not freed).
+int KitCopyBitmap(KitBitmap* dst, const KitBitmap* src);
+// Copies src into dst, freeing dst's old pixel data first (dst == src is a no-op).
+int KitCopyBitmapInto(KitBitmap* dst, const KitBitmap* src);
+// Frees dst's data, then dst takes src's record and data; src is left zeroed.
+int KitMoveBitmap(KitBitmap* dst, KitBitmap* src);
+// Frees the pixel data; the header stays. Safe on a zeroed or already freed record.
+void KitFreeBitmap(KitBitmap* bitmap);
+
+// --- DIB exchange ------------------------------------------------------------------------------
+// A packed DIB (BITMAPINFOHEADER, palette, bottom-up rows) in a new movable global block,
+// or NULL. The bitmap is unchanged.
+HGLOBAL KitConvertToDIB(const KitBitmap* bitmap);
+// Makes bitmap (freed first) from the packed DIB in hDib. On success the kit owns and frees
+// the block; on failure the caller still owns it.
+int KitChangeFromDIB(KitBitmap* bitmap, HGLOBAL hDib);
+// The same from bytes in memory (BI_RGB, BI_BITFIELDS 16/32, BI_RLE4/8); nothing is taken.
+int KitConvertFromDIB(KitBitmap* bitmap, const void* dib, size_t size);
+
+// --- Pixel access ------------------------------------------------------------------------------
+// Begin/end access exist for callers written against kits with movable pixel memory; here
+// the memory never moves and both only check the record.
+int KitAccessBitmap(KitBitmap* bitmap);
+int KitReleaseBitmap(KitBitmap* bitmap);
+// Row `row` (0 = top of the picture) from byte `offset` in stored format; returns the bytes
+// copied (at most size, clipped to the row) or a negative code.
+long KitGetBitmapRow(
+    const KitBitmap* bitmap, BYTE* buffer, LONG row, size_t size, size_t offset = 0);
+long KitPutBitmapRow(
+    KitBitmap* bitmap, const BYTE* buffer, LONG row, size_t size, size_t offset = 0);
+// Pixel rows starting at column col (8 bits and more only).
+long KitGetBitmapRowCol(const KitBitmap* bitmap, BYTE* buffer, LONG row, LONG col, size_t size);
+long KitPutBitmapRowCol(KitBitmap* bitmap, const BYTE* buffer, LONG row, LONG col, size_t size);
+// The colour of one pixel as COLORREF (palette looked up).
+COLORREF KitGetPixelColor(const KitBitmap* bitmap, LONG row, LONG col);
+int KitPutPixelColor(KitBitmap* bitmap, LONG row, LONG col, COLORREF color);
+// Fills with a colour (indexed bitmaps: the nearest palette entry).
+int KitFillBitmap(KitBitmap* bitmap, COLORREF color);
+
+// --- Palettes and depth --------------------------------------------------------------------
+// Entries [first, first + count) of the palette; KIT_ERROR_INV_PARAMETER when the range
+// passes 2^bits (or the bitmap has no palette).
+int KitGetBitmapColors(const KitBitmap* bitmap, int first, int count, RGBQUAD* palette);
+int KitPutBitmapColors(KitBitmap* bitmap, int first, int count, const RGBQUAD* palette);
+// Number of distinct colours used by the pixels.
+int KitGetColorCount(const KitBitmap* bitmap, UINT* count);
+
+// Palette kinds and dithering of KitColorResBitmap.
+constexpr DWORD KIT_CRF_FIXED_PALETTE = 0x0001; // uniform colour cube (grey for 1 bit)
+constexpr DWORD KIT_CRF_OPTIMIZED_PALETTE = 0x0002; // chosen from the pixels
+constexpr DWORD KIT_CRF_BYTE_ORDER_BGR = 0x0004;
+constexpr DWORD KIT_CRF_IDENTITY_PALETTE = 0x0008;
+constexpr DWORD KIT_CRF_USER_PALETTE = 0x0010; // the palette argument
+constexpr DWORD KIT_CRF_NETSCAPE_PALETTE = 0x0040; // 6x6x6 web cube
+constexpr DWORD KIT_CRF_FAST_MATCH_PALETTE = 0x1000;
+constexpr DWORD KIT_CRF_NO_DITHERING = 0x00000;
+constexpr DWORD KIT_CRF_FLOYD_STEIN_DITHERING = 0x10000;
+constexpr DWORD KIT_CRF_STUCKI_DITHERING = 0x20000;
+constexpr DWORD KIT_CRF_BURKES_DITHERING = 0x40000;
+constexpr DWORD KIT_CRF_ORDERED_DITHERING = 0x80000;
+constexpr DWORD KIT_CRF_DITHER_MASK = 0xF0000;
+// Converts src to bitsPerPixel into dst (dst may be src: in place). Going to 1/4/8 bits the
+// flags pick the palette (user palette of `colors` entries with KIT_CRF_USER_PALETTE) and
+// any dithering bit dithers with error diffusion.
+int KitColorResBitmap(const KitBitmap* src, KitBitmap* dst, int bitsPerPixel, DWORD flags,
+    const RGBQUAD* palette, int colors);
+// To 8-bit grey (palette of 256 greys) in place.
+int KitGrayscaleBitmap(KitBitmap* bitmap);
+// Reorders the stored rows to the given perspective (pixels as seen do not change).
+int KitChangeViewPerspective(KitBitmap* bitmap, int viewPerspective);
+
+// --- Geometry ----------------------------------------------------------------------------------
+int KitFlipBitmap(KitBitmap* bitmap); // top to bottom
+int KitReverseBitmap(KitBitmap* bitmap); // mirror left to right
+constexpr DWORD KIT_ROTATE_RESIZE = 0x0001;
+// Clockwise by angle hundredths of a degree; multiples of 9000 only (others
+// KIT_ERROR_FEATURE_NOT_SUPPORTED). Without KIT_ROTATE_RESIZE a 90-degree turn keeps the
+// canvas and fills uncovered pixels with fill.
+int KitRotateBitmap(KitBitmap* bitmap, int angle, DWORD flags, COLORREF fill);
+constexpr DWORD KIT_SIZE_NORMAL = 0x0000; // nearest pixel
+constexpr DWORD KIT_SIZE_RESAMPLE = 0x0002; // area average when shrinking, bilinear growing
+constexpr DWORD KIT_SIZE_BICUBIC = 0x0004; // treated as resample
+int KitSizeBitmap(KitBitmap* bitmap, LONG width, LONG height, DWORD flags);
+int KitResampleBitmap(KitBitmap* bitmap, LONG width, LONG height); // KitSizeBitmap(RESAMPLE)
+int KitTrimBitmap(KitBitmap* bitmap, LONG left, LONG top, LONG width, LONG height);
+// Combine operations: the source replaces the destination (the only one used).
+constexpr DWORD KIT_CB_OP_COPY = 0x0120;
+// Puts the width x height rectangle of src at (srcX, srcY) onto dst at (dstX, dstY), clipped
+// to both; src is converted to dst's depth on the way when they differ.
+int KitCombineBitmap(KitBitmap* dst, LONG dstX, LONG dstY, LONG width, LONG height,
+    const KitBitmap* src, LONG srcX, LONG srcY, DWORD operation);
+
+// --- Processing --------------------------------------------------------------------------------
+constexpr int KIT_CHANNEL_MASTER = 0; // luminance of each pixel
+constexpr int KIT_CHANNEL_RED = 1;
+constexpr int KIT_CHANNEL_GREEN = 2;
+constexpr int KIT_CHANNEL_BLUE = 3;
+int KitGetBitmapHistogram(const KitBitmap* bitmap, DWORD counts[256], int channel);
+int KitInvertBitmap(KitBitmap* bitmap);

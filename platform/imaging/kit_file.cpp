@@ -1,0 +1,655 @@
+// platform/imaging/kit_file.cpp
+//
+// The kit's file entry points: reading the bytes (a path, a memory block or a range of an
+// open file), picking the codec by the bytes' signature, file information, loads with the
+// caller's depth and colour order, the stamp, saves (depth conversion the format needs,
+// then a replace through a temporary file), comments and single tags. Codecs live in one
+// file each and only see memory.
+#include "platform/imaging/kit_internal.h"
+
+#include "platform/win32/kernel/file.h"
+#include "platform/win32/kernel/os_calls.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+namespace glimmora::kit {
+
+int TiffDeletePage(const std::vector<BYTE>& data, int page, std::vector<BYTE>* out);
+
+void SetCompression(KitFileInfo* info, const char* text)
+{
+    std::memset(info->Compression, 0, sizeof(info->Compression));
+    std::strncpy(info->Compression, text, sizeof(info->Compression) - 1);
+}
+
+void FinishInfo(KitFileInfo* info)
+{
+    info->BytesPerLine = LONG(StrideFor(info->Width, info->BitsPerPixel));
+    uint64_t mem = uint64_t(info->BytesPerLine) * uint64_t(std::max<LONG>(info->Height, 0));
+    info->SizeMem = DWORD(std::min<uint64_t>(mem, 0xFFFFFFFFu));
+}
+
+int ReportRows(LoadRequest& req, KitBitmap* bitmap, LONG row, LONG lines)
+{
+    if (!req.callback || lines <= 0)
+        return KIT_SUCCESS;
+    BYTE* first = RowPtr(bitmap, row);
+    int rc = req.callback(req.info, bitmap, first, 0, row, lines, req.userData);
+    if (rc == KIT_SUCCESS)
+        return KIT_SUCCESS;
+    return rc < 0 ? rc : KIT_ERROR_USER_ABORT;
+}
+
+namespace {
+
+// Sniffing order: strong signatures first, TGA (no signature) last.
+const Codec* const kCodecs[] = { &kJpegCodec, &kPngCodec, &kBmpCodec, &kTiffCodec, &kPcxCodec,
+    &kIcoCodec, &kPnmCodec, &kTgaCodec };
+
+const Codec* Sniff(const BYTE* d, size_t n)
+{
+    for (const Codec* c : kCodecs)
+        if (c->sniff(d, n))
+            return c;
+    return nullptr;
+}
+
+// Writable format codes: the codec and the depths it takes (bit n set: n bits per pixel).
+struct Writer {
+    int format;
+    const Codec* codec;
+    uint64_t depths;
+};
+
+constexpr uint64_t D(int bits)
+{
+    return uint64_t(1) << bits;
+}
+constexpr uint64_t kIndexed = D(1) | D(4) | D(8);
+constexpr uint64_t kTrue = D(24) | D(32);
+
+const Writer kWriters[] = {
+    // format                      codec        depths
+    { KIT_FMT_BMP, &kBmpCodec, kIndexed | D(16) | kTrue },
+    { KIT_FMT_BMP_RLE, &kBmpCodec, D(4) | D(8) },
+    { KIT_FMT_JFIF, &kJpegCodec, D(8) | kTrue },
+    { KIT_FMT_JFIF_422, &kJpegCodec, D(8) | kTrue },
+    { KIT_FMT_JFIF_411, &kJpegCodec, D(8) | kTrue },
+    { KIT_FMT_EXIF_JPEG, &kJpegCodec, D(8) | kTrue },
+    { KIT_FMT_EXIF_JPEG_411, &kJpegCodec, D(8) | kTrue },
+    { KIT_FMT_JTIF, &kTiffCodec, D(8) | D(24) },
+    { KIT_FMT_JTIF_422, &kTiffCodec, D(8) | D(24) },
+    { KIT_FMT_JTIF_411, &kTiffCodec, D(8) | D(24) },
+    { KIT_FMT_TIF, &kTiffCodec, kIndexed | kTrue },
+    { KIT_FMT_TIF_CMYK, &kTiffCodec, D(24) | D(32) },
+    { KIT_FMT_TIF_YCC, &kTiffCodec, D(24) },
+    { KIT_FMT_TIF_PACK, &kTiffCodec, kIndexed | kTrue },
+    { KIT_FMT_TIF_PACK_CMYK, &kTiffCodec, D(24) | D(32) },
+    { KIT_FMT_TIF_PACK_YCC, &kTiffCodec, D(24) },
+    { KIT_FMT_TIFLZW, &kTiffCodec, kIndexed | kTrue },
+    { KIT_FMT_TIFLZW_CMYK, &kTiffCodec, D(24) | D(32) },
+    { KIT_FMT_TIFLZW_YCC, &kTiffCodec, D(24) },
+    { KIT_FMT_EXIF, &kTiffCodec, D(24) },
+    { KIT_FMT_EXIF_YCC, &kTiffCodec, D(24) },
+    { KIT_FMT_CCITT, &kTiffCodec, D(1) },
+    { KIT_FMT_CCITT_GROUP3_1DIM, &kTiffCodec, D(1) },
+    { KIT_FMT_CCITT_GROUP3_2DIM, &kTiffCodec, D(1) },
+    { KIT_FMT_CCITT_GROUP4, &kTiffCodec, D(1) },
+    { KIT_FMT_PCX, &kPcxCodec, kIndexed | D(24) },
+    { KIT_FMT_TGA, &kTgaCodec, D(8) | D(16) | kTrue },
+    { KIT_FMT_PNG, &kPngCodec, kIndexed | kTrue },
+    { KIT_FMT_WIN_ICO, &kIcoCodec, kIndexed | kTrue },
+    { KIT_FMT_WIN_CUR, &kIcoCodec, kIndexed | kTrue },
+    { KIT_FMT_PNM, &kPnmCodec, D(1) | D(8) | D(24) },
+};
+
+const Writer* FindWriter(int format)
+{
+    for (const Writer& w : kWriters)
+        if (w.format == format)
+            return &w;
+    return nullptr;
+}
+
+bool IsJpegFormat(int format)
+{
+    return format == KIT_FMT_JFIF || format == KIT_FMT_JFIF_422 || format == KIT_FMT_JFIF_411
+        || format == KIT_FMT_EXIF_JPEG || format == KIT_FMT_EXIF_JPEG_411 || format == KIT_FMT_JTIF
+        || format == KIT_FMT_JTIF_422 || format == KIT_FMT_JTIF_411;
+}
+
+// --- Bytes of files
+// --------------------------------------------------------------------------------
+
+int ErrorForErrno(int e)
+{
+    switch (e) {
+    case ENOENT:
+    case ENOTDIR:
+        return KIT_ERROR_FILE_NOT_FOUND;
+    case ENAMETOOLONG:
+        return KIT_ERROR_INV_FILENAME;
+    case ENOMEM:
+        return KIT_ERROR_NO_MEMORY;
+    default:
+        return KIT_ERROR_FILE_OPEN;
+    }
+}
+
+// Reads at most limit bytes of path (all when limit is 0); total receives the file size.
+int ReadFileBytes(const char* path, size_t limit, std::vector<BYTE>* out, size_t* total = nullptr)
+{
+    if (!path || !*path)
+        return KIT_ERROR_INV_FILENAME;
+    int fd = os::Open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return ErrorForErrno(errno);
+    struct stat st;
+    if (os::Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        os::Close(fd);
+        return KIT_ERROR_FILE_OPEN;
+    }
+    size_t size = size_t(st.st_size);
+    if (total)
+        *total = size;
+    size_t want = limit && limit < size ? limit : size;
+    if (want > (size_t(1) << 31)) {
+        os::Close(fd);
+        return KIT_ERROR_NO_MEMORY;
+    }
+    out->resize(want);
+    ssize_t got = want ? os::PReadAll(fd, out->data(), want, 0) : 0;
+    os::Close(fd);
+    if (got < 0)
+        return KIT_ERROR_FILE_READ;
+    out->resize(size_t(got));
+    return KIT_SUCCESS;
+}
+
+int WriteFileBytes(const char* path, const std::vector<BYTE>& bytes)
+{
+    if (!path || !*path)
+        return KIT_ERROR_INV_FILENAME;
+    bool ok = os::ReplaceFile(path, 0666, [&](int fd) {
+        return os::WriteAll(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+    });
+    if (ok)
+        return KIT_SUCCESS;
+    return errno == ENOENT || errno == ENOTDIR ? KIT_ERROR_FILE_NOT_FOUND : KIT_ERROR_FILE_WRITE;
+}
+
+int PageOf(const KitLoadOptions* options)
+{
+    return options && options->Page > 1 ? options->Page : 1;
+}
+
+// --- Information and loading ---------------------------------------------------------------------
+
+int InfoOf(const BYTE* d, size_t n, int page, KitFileInfo* info, const Codec** codec)
+{
+    if (!d || n == 0)
+        return KIT_ERROR_FILE_FORMAT;
+    const Codec* c = Sniff(d, n);
+    if (!c)
+        return KIT_ERROR_FILE_FORMAT;
+    KitFileInfo out {};
+    out.SizeDisk = DWORD(std::min<size_t>(n, 0xFFFFFFFFu));
+    int rc = c->info(d, n, page, &out);
+    if (rc != KIT_SUCCESS)
+        return rc;
+    if (out.Orientation == 0 && c == &kJpegCodec)
+        out.Orientation = KitReadOrientationMemory(d, n);
+    FinishInfo(&out);
+    if (info)
+        *info = out;
+    if (codec)
+        *codec = c;
+    return KIT_SUCCESS;
+}
+
+int LoadBytes(const BYTE* d, size_t n, KitBitmap* bitmap, int bits, int order,
+    KitLoadCallback callback, void* userData, const KitLoadOptions* options, KitFileInfo* infoOut)
+{
+    if (!bitmap)
+        return KIT_ERROR_INV_BITMAP;
+    if (bits != 0 && RoundDepth(bits) == 0)
+        return KIT_ERROR_BITS_PER_PIXEL;
+    const Codec* codec = nullptr;
+    KitFileInfo info {};
+    int rc = InfoOf(d, n, PageOf(options), &info, &codec);
+    if (rc != KIT_SUCCESS)
+        return rc;
+    LoadRequest req;
+    req.data = d;
+    req.size = n;
+    req.page = PageOf(options);
+    if (options) {
+        req.wantedWidth = options->WantedWidth;
+        req.wantedHeight = options->WantedHeight;
+    }
+    req.bits = RoundDepth(bits);
+    req.order = order == KIT_ORDER_RGB ? KIT_ORDER_RGB : KIT_ORDER_BGR;
+    req.callback = callback;
+    req.userData = userData;
+    req.info = &info;
+    KitBitmap b;
+    std::memset(&b, 0, sizeof(b));
+    try {
+        rc = codec->load(req, &b);
+        if (rc == KIT_SUCCESS && req.bits && req.bits != b.BitsPerPixel)
+            rc = KitColorResBitmap(&b, &b, req.bits,
+                KIT_CRF_OPTIMIZED_PALETTE | KIT_CRF_FLOYD_STEIN_DITHERING, nullptr, 0);
+        if (rc == KIT_SUCCESS && b.BitsPerPixel >= 24 && b.Order != req.order) {
+            SwapRedBlue(&b);
+            b.Order = req.order;
+        }
+    } catch (const std::bad_alloc&) {
+        rc = KIT_ERROR_NO_MEMORY;
+    }
+    if (rc != KIT_SUCCESS) {
+        KitFreeBitmap(&b);
+        return rc;
+    }
+    if (b.XResolution == 0)
+        b.XResolution = info.XResolution;
+    if (b.YResolution == 0)
+        b.YResolution = info.YResolution;
+    KitMoveBitmap(bitmap, &b);
+    if (infoOut)
+        *infoOut = info;
+    return KIT_SUCCESS;
+}
+
+int StampBytes(const BYTE* d, size_t n, KitBitmap* bitmap, int bits, int order)
+{
+    const BYTE* exif;
+    size_t exifSize;
+    const BYTE* stamp;
+    size_t stampSize;
+    if (!d || !FindJpegExif(d, n, &exif, &exifSize)
+        || !FindExifStamp(exif, exifSize, &stamp, &stampSize))
+        return KIT_ERROR_NO_STAMP;
+    int rc = LoadBytes(stamp, stampSize, bitmap, bits, order, nullptr, nullptr, nullptr, nullptr);
+    return rc == KIT_SUCCESS ? rc : KIT_ERROR_STAMP_CORRUPT;
+}
+
+// --- Saving
+// ----------------------------------------------------------------------------------------
+
+int QualityFromFactor(int factor, DWORD flags)
+{
+    if (flags & KIT_ESO_PLAIN_QUALITY)
+        return std::clamp(factor, 1, 100);
+    static const int kPresets[] = { 100, 98, 95, 90, 85, 80, 70, 60, 50 }; // -1 .. -9
+    if (factor < 0)
+        return factor >= -9 ? kPresets[-factor - 1] : -1;
+    if (factor == 0)
+        return 85;
+    if (factor == 1 || factor > 255)
+        return -1;
+    // 2 is the finest factor, 255 the coarsest.
+    return std::clamp(100 - (factor - 2) * 99 / 253, 1, 100);
+}
+
+int Encode(const KitBitmap* bitmap, int format, int bits, int factor, DWORD flags,
+    const KitSaveOptions* options, std::vector<BYTE>* existing, std::vector<BYTE>* out)
+{
+    if (!IsValidBitmap(bitmap))
+        return KIT_ERROR_INV_BITMAP;
+    const Writer* writer = FindWriter(format);
+    if (!writer)
+        return KIT_ERROR_FEATURE_NOT_SUPPORTED;
+    const int quality = QualityFromFactor(factor, options ? options->Flags : 0);
+    if (quality < 0)
+        return KIT_ERROR_QFACTOR;
+    int want = bits == 0 ? bitmap->BitsPerPixel : RoundDepth(bits);
+    if (want == 0)
+        return KIT_ERROR_BITS_PER_PIXEL;
+    if (!(writer->depths & D(want))) {
+        // A deeper picture than the format holds becomes 24 bits when it can.
+        if (want > 8 && (writer->depths & D(24)))
+            want = 24;
+        else
+            return KIT_ERROR_BITS_PER_PIXEL;
+    }
+    KitBitmap converted;
+    std::memset(&converted, 0, sizeof(converted));
+    const KitBitmap* source = bitmap;
+    int rc = KIT_SUCCESS;
+    if (want == 8 && IsJpegFormat(format)) {
+        if (!(bitmap->BitsPerPixel == 8 && IsGreyRamp(bitmap->Palette, 256))) {
+            rc = KitCopyBitmap(&converted, bitmap);
+            if (rc == KIT_SUCCESS)
+                rc = KitGrayscaleBitmap(&converted);
+            source = &converted;
+        }
+    } else if (want != bitmap->BitsPerPixel) {
+        rc = KitColorResBitmap(bitmap, &converted, want,
+            KIT_CRF_OPTIMIZED_PALETTE | KIT_CRF_FLOYD_STEIN_DITHERING, nullptr, 0);
+        source = &converted;
+    }
+    if (rc == KIT_SUCCESS) {
+        SaveRequest req;
+        req.format = format;
+        req.quality = quality;
+        req.passes = options ? options->Passes : 0;
+        req.comments = PendingComments();
+        req.existing = existing;
+        req.flags = flags | (options ? options->Flags : 0);
+        req.page = options ? options->Page : 0;
+        try {
+            rc = writer->codec->save(source, req, out);
+        } catch (const std::bad_alloc&) {
+            rc = KIT_ERROR_NO_MEMORY;
+        }
+    }
+    KitFreeBitmap(&converted);
+    return rc;
+}
+
+} // namespace
+} // namespace glimmora::kit
+
+using namespace glimmora;
+using namespace glimmora::kit;
+
+int KitFileInformation(const char* path, KitFileInfo* info, const KitLoadOptions* options)
+{
+    if (!info)
+        return KIT_ERROR_INV_PARAMETER;
+    // Headers sit at the front of nearly every file; the rest is read only when they do not.
+    constexpr size_t kPrefix = 1 << 20;
+    std::vector<BYTE> bytes;
+    size_t total = 0;
+    int rc = ReadFileBytes(path, kPrefix, &bytes, &total);
+    if (rc != KIT_SUCCESS)
+        return rc;
+    const bool partial = bytes.size() < total;
+    rc = partial && kTiffCodec.sniff(bytes.data(), bytes.size())
+        ? KIT_ERROR_FILE_READ
+        : InfoOf(bytes.data(), bytes.size(), PageOf(options), info, nullptr);
+    if (rc != KIT_SUCCESS && partial) {
+        rc = ReadFileBytes(path, 0, &bytes, &total);
+        if (rc == KIT_SUCCESS)
+            rc = InfoOf(bytes.data(), bytes.size(), PageOf(options), info, nullptr);
+    }
+    if (rc == KIT_SUCCESS)
+        info->SizeDisk = DWORD(std::min<size_t>(total, 0xFFFFFFFFu));
+    return rc;
+}
+
+int KitFileInformationMemory(
+    const BYTE* data, size_t size, KitFileInfo* info, const KitLoadOptions* options)
+{
+    if (!info)
+        return KIT_ERROR_INV_PARAMETER;
+    return InfoOf(data, size, PageOf(options), info, nullptr);
+}
+
+int KitLoadFile(const char* path, KitBitmap* bitmap, int bitsPerPixel, int order, DWORD flags,
+    KitLoadCallback callback, void* userData, const KitLoadOptions* options, KitFileInfo* info)
+{
+    (void)flags;
+    if (!bitmap)
+        return KIT_ERROR_INV_BITMAP;
+    std::vector<BYTE> bytes;
+    int rc = ReadFileBytes(path, 0, &bytes);
+    if (rc != KIT_SUCCESS)
+        return rc;
+    return LoadBytes(
+        bytes.data(), bytes.size(), bitmap, bitsPerPixel, order, callback, userData, options, info);
+}
+
+int KitLoadBitmap(const char* path, KitBitmap* bitmap, int bitsPerPixel, int order)
+{
+    return KitLoadFile(path, bitmap, bitsPerPixel, order, KIT_LOAD_ALLOCATE | KIT_LOAD_STORE,
+        nullptr, nullptr, nullptr, nullptr);
+}
+
+int KitLoadMemory(const BYTE* data, size_t size, KitBitmap* bitmap, int bitsPerPixel, int order,
+    DWORD flags, KitLoadCallback callback, void* userData, const KitLoadOptions* options,
+    KitFileInfo* info)
+{
+    (void)flags;
+    if (!data)
+        return KIT_ERROR_INV_PARAMETER;
+    return LoadBytes(data, size, bitmap, bitsPerPixel, order, callback, userData, options, info);
+}
+
+int KitLoadFileOffset(HANDLE file, LONGLONG offset, DWORD length, KitBitmap* bitmap,
+    int bitsPerPixel, int order, DWORD flags, KitLoadCallback callback, void* userData,
+    const KitLoadOptions* options, KitFileInfo* info)
+{
+    (void)flags;
+    if (!file || file == INVALID_HANDLE_VALUE || offset < 0)
+        return KIT_ERROR_INV_PARAMETER;
+    LARGE_INTEGER size {};
+    if (!GetFileSizeEx(file, &size))
+        return KIT_ERROR_FILE_READ;
+    if (offset > size.QuadPart)
+        return KIT_ERROR_FILE_SEEK;
+    LONGLONG available = size.QuadPart - offset;
+    LONGLONG want = length ? std::min<LONGLONG>(length, available) : available;
+    if (want > (LONGLONG(1) << 31))
+        return KIT_ERROR_NO_MEMORY;
+    LARGE_INTEGER at {};
+    at.QuadPart = offset;
+    if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN))
+        return KIT_ERROR_FILE_SEEK;
+    std::vector<BYTE> bytes(static_cast<size_t>(want));
+    DWORD got = 0;
+    if (want && !ReadFile(file, bytes.data(), DWORD(want), &got, nullptr))
+        return KIT_ERROR_FILE_READ;
+    bytes.resize(got);
+    return LoadBytes(
+        bytes.data(), bytes.size(), bitmap, bitsPerPixel, order, callback, userData, options, info);
+}
+
+int KitLoadStamp(const char* path, KitBitmap* bitmap, int bitsPerPixel, int order)
+{
+    if (!bitmap)
+        return KIT_ERROR_INV_BITMAP;
+    std::vector<BYTE> bytes;
+    int rc = ReadFileBytes(path, 1 << 20, &bytes);
+    if (rc != KIT_SUCCESS)
+        return rc;
+    return StampBytes(bytes.data(), bytes.size(), bitmap, bitsPerPixel, order);
+}
+
+int KitLoadStampMemory(
+    const BYTE* data, size_t size, KitBitmap* bitmap, int bitsPerPixel, int order)
+{
+    if (!bitmap)
+        return KIT_ERROR_INV_BITMAP;
+    return StampBytes(data, size, bitmap, bitsPerPixel, order);
+}
+
+int KitSaveFile(const char* path, const KitBitmap* bitmap, int format, int bitsPerPixel,
+    int qualityFactor, DWORD flags, const KitSaveOptions* options)
+{
+    if (!path || !*path)
+        return KIT_ERROR_INV_FILENAME;
+    const DWORD pageFlags = KIT_ESO_INSERT_PAGE | KIT_ESO_REPLACE_PAGE;
+    std::vector<BYTE> existing;
+    const bool multi = (flags & KIT_SAVE_APPEND) || (options && (options->Flags & pageFlags));
+    if (multi) {
+        int rc = ReadFileBytes(path, 0, &existing);
+        if (rc != KIT_SUCCESS && rc != KIT_ERROR_FILE_NOT_FOUND)
+            return rc;
+    }
+    std::vector<BYTE> out;
+    int rc = Encode(bitmap, format, bitsPerPixel, qualityFactor, flags, options,
+        multi ? &existing : nullptr, &out);
+    if (rc != KIT_SUCCESS)
+        return rc;
+    return WriteFileBytes(path, out);
+}
+
+int KitSaveMemory(BYTE** data, size_t* size, const KitBitmap* bitmap, int format, int bitsPerPixel,
+    int qualityFactor, const KitSaveOptions* options)
+{
+    if (!data || !size)
+        return KIT_ERROR_INV_PARAMETER;
+    *data = nullptr;
+    *size = 0;
+    std::vector<BYTE> out;
+    int rc = Encode(bitmap, format, bitsPerPixel, qualityFactor, 0, options, nullptr, &out);
+    if (rc != KIT_SUCCESS)
+        return rc;
+    BYTE* copy = static_cast<BYTE*>(std::malloc(std::max<size_t>(out.size(), 1)));
+    if (!copy)
+        return KIT_ERROR_NO_MEMORY;
+    std::memcpy(copy, out.data(), out.size());
+    *data = copy;
+    *size = out.size();
+    return KIT_SUCCESS;
+}
+
+int KitSaveFileOffset(HANDLE file, LONGLONG offset, DWORD* written, const KitBitmap* bitmap,
+    int format, int bitsPerPixel, int qualityFactor, const KitSaveOptions* options)
+{
+    if (written)
+        *written = 0;
+    if (!file || file == INVALID_HANDLE_VALUE || offset < 0)
+        return KIT_ERROR_INV_PARAMETER;
+    std::vector<BYTE> out;
+    int rc = Encode(bitmap, format, bitsPerPixel, qualityFactor, 0, options, nullptr, &out);
+    if (rc != KIT_SUCCESS)
+        return rc;
+    if (out.size() > 0xFFFFFFFFu)
+        return KIT_ERROR_FILE_WRITE;
+    LARGE_INTEGER at {};
+    at.QuadPart = offset;
+    if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN))
+        return KIT_ERROR_FILE_SEEK;
+    DWORD done = 0;
+    if (!WriteFile(file, out.data(), DWORD(out.size()), &done, nullptr) || done != out.size())
+        return KIT_ERROR_FILE_WRITE;
+    if (written)
+        *written = done;
+    return KIT_SUCCESS;
+}
+
+void KitFreeMemory(BYTE* data)
+{
+    std::free(data);
+}
+
+int KitDeletePage(const char* path, int page)
+{
+    std::vector<BYTE> bytes;
+    int rc = ReadFileBytes(path, 0, &bytes);
+    if (rc != KIT_SUCCESS)
+        return rc;
+    KitFileInfo info {};
+    const Codec* codec = nullptr;
+    rc = InfoOf(bytes.data(), bytes.size(), 1, &info, &codec);
+    if (rc != KIT_SUCCESS)
+        return rc;
+    if (codec != &kTiffCodec)
+        return info.TotalPages <= 1 ? KIT_ERROR_DELETE_LAST_PAGE : KIT_ERROR_FEATURE_NOT_SUPPORTED;
+    std::vector<BYTE> out;
+    rc = TiffDeletePage(bytes, page, &out);
+    if (rc != KIT_SUCCESS)
+        return rc;
+    return WriteFileBytes(path, out);
+}
+
+int KitReadComment(
+    const char* path, int number, BYTE* buffer, size_t size, const KitLoadOptions* options)
+{
+    if (!buffer && size)
+        return KIT_ERROR_INV_PARAMETER;
+    std::vector<BYTE> bytes;
+    int rc = ReadFileBytes(path, 0, &bytes);
+    if (rc != KIT_SUCCESS)
+        return rc;
+    const Codec* codec = Sniff(bytes.data(), bytes.size());
+    if (!codec)
+        return KIT_ERROR_FILE_FORMAT;
+    std::string text;
+    if (codec->readComment) {
+        rc = codec->readComment(bytes.data(), bytes.size(), PageOf(options), number, &text);
+        if (rc != KIT_SUCCESS)
+            return rc;
+    }
+    // Text values end at their terminator.
+    const CommentRow* row = FindCommentRow(number);
+    if (row && row->type == 2) {
+        size_t z = text.find('\0');
+        if (z != std::string::npos)
+            text.resize(z);
+    }
+    size_t n = std::min(size, text.size());
+    if (n)
+        std::memcpy(buffer, text.data(), n);
+    return int(std::min<size_t>(n, 0x7FFFFFFF));
+}
+
+int KitReadTag(const char* path, WORD tag, WORD* type, DWORD* count, BYTE* buffer, size_t size,
+    const KitLoadOptions* options)
+{
+    std::vector<BYTE> bytes;
+    int rc = ReadFileBytes(path, 0, &bytes);
+    if (rc != KIT_SUCCESS)
+        return rc;
+    const BYTE* block = bytes.data();
+    size_t blockSize = bytes.size();
+    const BYTE* exif;
+    size_t exifSize;
+    int ifdIndex = PageOf(options) - 1;
+    if (FindJpegExif(bytes.data(), bytes.size(), &exif, &exifSize)) {
+        block = exif;
+        blockSize = exifSize;
+        ifdIndex = 0;
+    }
+    TiffBlock tiff;
+    if (!tiff.Open(block, blockSize))
+        return KIT_ERROR_FILE_FORMAT;
+    IfdEntry e;
+    uint32_t ifd = tiff.IfdOffset(ifdIndex);
+    if (!ifd || !tiff.Find(ifd, tag, &e))
+        return KIT_ERROR_BAD_TIFF_TAG;
+    if (type)
+        *type = e.type;
+    if (count)
+        *count = e.count;
+    // Values in host order: 16- and 32-bit units are swapped one by one.
+    const size_t unit = e.type == 3 || e.type == 8 ? 2
+        : (e.type == 4 || e.type == 9 || e.type == 5 || e.type == 10 || e.type == 11
+              || e.type == 13)
+        ? 4
+        : 1;
+    const ByteReader& r = tiff.Reader();
+    size_t n = std::min(size, e.valueBytes);
+    for (size_t i = 0; buffer && i + unit <= n; i += unit) {
+        if (unit == 2) {
+            uint16_t v = r.U16(e.valueOffset + i);
+            std::memcpy(buffer + i, &v, 2);
+        } else if (unit == 4) {
+            uint32_t v = r.U32(e.valueOffset + i);
+            std::memcpy(buffer + i, &v, 4);
+        } else {
+            buffer[i] = r.U8(e.valueOffset + i);
+        }
+    }
+    return int(std::min<size_t>(e.valueBytes, 0x7FFFFFFF));
+}
+
+int KitReadOrientation(const char* path)
+{
+    std::vector<BYTE> bytes;
+    size_t total = 0;
+    if (ReadFileBytes(path, 1 << 20, &bytes, &total) != KIT_SUCCESS)
+        return 0;
+    int orientation = KitReadOrientationMemory(bytes.data(), bytes.size());
+    if (orientation == 0 && bytes.size() < total && kTiffCodec.sniff(bytes.data(), bytes.size())
+        && ReadFileBytes(path, 0, &bytes) == KIT_SUCCESS)
+        orientation = KitReadOrientationMemory(bytes.data(), bytes.size());
+    return orientation;
+}

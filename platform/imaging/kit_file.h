@@ -1,0 +1,127 @@
+// platform/imaging/kit_file.h
+//
+// Image files through the kit: file information, loading (with a row callback, a page and a
+// wanted size per call: the kit keeps no process-wide page or resolution), the embedded stamp,
+// saving, comments by number, and single TIFF/EXIF tags. JPEG goes through libjpeg-turbo
+// (scaled DCT decoding for small pictures), PNG through libpng, TIFF through libtiff; BMP,
+// PCX, TGA, PNM and ICO/CUR are the kit's own code. Every other format code answers
+// KIT_ERROR_FILE_FORMAT.
+#pragma once
+
+#include "platform/imaging/kit_bitmap.h"
+
+// --- File information --------------------------------------------------------------------------
+constexpr DWORD KIT_FILEINFO_INTERLACED = 0x0001;
+constexpr DWORD KIT_FILEINFO_TRANSPARENCY = 0x0002;
+constexpr DWORD KIT_FILEINFO_HAS_STAMP = 0x0004; // an embedded (EXIF) thumbnail
+constexpr DWORD KIT_FILEINFO_GRAYSCALE = 0x0080; // indexed pixels known to be grey
+
+struct KitFileInfo {
+    int Format; // KIT_FMT_*
+    LONG Width;
+    LONG Height;
+    int BitsPerPixel; // what a native load gives (1, 4, 8, 16, 24, 32)
+    LONG BytesPerLine;
+    int Order; // of a native load
+    int ViewPerspective; // of a native load; the file-information "kit value"
+    char Compression[20]; // zero-terminated text, e.g. "JPEG 4:2:0", "LZW", "None"
+    LONG XResolution; // dots per inch, 0 = unknown
+    LONG YResolution;
+    DWORD SizeDisk; // bytes of the file (or block)
+    DWORD SizeMem; // bytes of a native load (BytesPerLine * Height)
+    int TotalPages; // pages or frames
+    int PageNumber; // 1-based page described
+    DWORD Flags; // KIT_FILEINFO_*
+    int Orientation; // EXIF/TIFF orientation (tag 274), 0 when absent
+};
+
+// --- Loading -----------------------------------------------------------------------------------
+// The callback sees each band of decoded rows: info of the file, the bitmap being filled,
+// the first stored byte of the band, flags (0), the band's first picture row and row count,
+// and the caller's data. Any answer other than KIT_SUCCESS stops the load, which then returns
+// that answer when it is negative and KIT_ERROR_USER_ABORT otherwise.
+using KitLoadCallback = int (*)(KitFileInfo* info, KitBitmap* bitmap, BYTE* rows, DWORD flags,
+    LONG row, LONG lines, void* userData);
+
+constexpr DWORD KIT_LOAD_ALLOCATE = 0x0001;
+constexpr DWORD KIT_LOAD_STORE = 0x0002;
+
+struct KitLoadOptions {
+    int Page; // 1-based; 0 counts as 1
+    // When both are positive the caller wants a picture of at least this size: JPEG files
+    // decode at 1/2, 1/4 or 1/8 (the smallest scale that still covers it). Other formats
+    // load whole. The bitmap then has the smaller size; the information keeps the file's.
+    LONG WantedWidth;
+    LONG WantedHeight;
+};
+
+// bitsPerPixel 0 keeps the file's depth (rounded to 1/4/8/16/24/32); order applies to 24 and
+// 32 bits. bitmap is overwritten (its old data is not freed). info, options may be null.
+int KitFileInformation(const char* path, KitFileInfo* info, const KitLoadOptions* options);
+int KitFileInformationMemory(
+    const BYTE* data, size_t size, KitFileInfo* info, const KitLoadOptions* options);
+int KitLoadFile(const char* path, KitBitmap* bitmap, int bitsPerPixel, int order, DWORD flags,
+    KitLoadCallback callback, void* userData, const KitLoadOptions* options, KitFileInfo* info);
+int KitLoadBitmap(const char* path, KitBitmap* bitmap, int bitsPerPixel, int order);
+int KitLoadMemory(const BYTE* data, size_t size, KitBitmap* bitmap, int bitsPerPixel, int order,
+    DWORD flags, KitLoadCallback callback, void* userData, const KitLoadOptions* options,
+    KitFileInfo* info);
+// The file's bytes [offset, offset + length) (length 0: to the end), through the kernel
+// layer's file handle; the handle's position is left after the range.
+int KitLoadFileOffset(HANDLE file, LONGLONG offset, DWORD length, KitBitmap* bitmap,
+    int bitsPerPixel, int order, DWORD flags, KitLoadCallback callback, void* userData,
+    const KitLoadOptions* options, KitFileInfo* info);
+// The embedded stamp (the EXIF thumbnail of a JPEG or TIFF); KIT_ERROR_NO_STAMP without one.
+int KitLoadStamp(const char* path, KitBitmap* bitmap, int bitsPerPixel, int order);
+int KitLoadStampMemory(
+    const BYTE* data, size_t size, KitBitmap* bitmap, int bitsPerPixel, int order);
+
+// --- Saving ------------------------------------------------------------------------------------
+constexpr DWORD KIT_SAVE_OVERWRITE = 0x0000;
+constexpr DWORD KIT_SAVE_APPEND = 0x0004; // add a page to a multi-page file (TIFF)
+constexpr DWORD KIT_ESO_PLAIN_QUALITY = 0x10000; // quality factor is a 1..100 quality
+constexpr DWORD KIT_ESO_INSERT_PAGE = 0x8000; // with KitSaveOptions::Page
+constexpr DWORD KIT_ESO_REPLACE_PAGE = 0x4000;
+
+struct KitSaveOptions {
+    DWORD Flags; // KIT_ESO_*
+    int Passes; // progressive JPEG when not 0
+    int Page; // 1-based page for insert/replace
+};
+
+// Quality factor: 2 (best) .. 255 (smallest), presets -1 .. -9 (-1 best), 0 the default.
+// Files are written beside the target and renamed over it: a failed save leaves the old file.
+// bitsPerPixel 0 keeps the bitmap's depth; the bitmap itself is never changed.
+int KitSaveFile(const char* path, const KitBitmap* bitmap, int format, int bitsPerPixel,
+    int qualityFactor, DWORD flags, const KitSaveOptions* options);
+// The encoded file in a new buffer (free it with KitFreeMemory).
+int KitSaveMemory(BYTE** data, size_t* size, const KitBitmap* bitmap, int format, int bitsPerPixel,
+    int qualityFactor, const KitSaveOptions* options);
+// Writes at the handle's position and reports the bytes written.
+int KitSaveFileOffset(HANDLE file, LONGLONG offset, DWORD* written, const KitBitmap* bitmap,
+    int format, int bitsPerPixel, int qualityFactor, const KitSaveOptions* options);
+void KitFreeMemory(BYTE* data);
+// Removes page (1-based) of a multi-page TIFF; KIT_ERROR_DELETE_LAST_PAGE for the only one.
+int KitDeletePage(const char* path, int page);
+
+// --- Comments and tags ------------------------------------------------------------------------
+// Comment numbers are the metadata ids of the EXIF field table for text fields: 0 artist,
+// 1 copyright, 2 date/time, 3 description (the JPEG COM segment, PNG "Description", TIFF 270),
+// 4 host computer, 5 make, 6 model, 7 document name, 8 page name, 9 software, 22 date/time
+// original, 23 date/time digitized, 37 user comment.
+//
+// Sets (data non-null) or clears a comment that every later save of the calling thread
+// writes until it is cleared; size counts the bytes (a terminator is dropped).
+int KitSetComment(int number, const BYTE* data, size_t size);
+// Reads comment `number` of a file into buffer; returns the byte count (0 when absent,
+// cut to size) or a negative code.
+int KitReadComment(
+    const char* path, int number, BYTE* buffer, size_t size, const KitLoadOptions* options);
+// One tag of the first IFD (or of page options->Page) of a TIFF, or of the EXIF block of a
+// JPEG: type (TIFF type code), count and up to size bytes of value in host byte order.
+// Returns the value's byte length, or KIT_ERROR_BAD_TIFF_TAG when absent.
+int KitReadTag(const char* path, WORD tag, WORD* type, DWORD* count, BYTE* buffer, size_t size,
+    const KitLoadOptions* options);
+// EXIF/TIFF orientation (274 of the first IFD) of a file or block: 1..8, or 0 when absent.
+int KitReadOrientation(const char* path);
+int KitReadOrientationMemory(const BYTE* data, size_t size);

@@ -1,0 +1,314 @@
+// LoadImageFileEx: reader choice, cached descriptions, EXIF orientation, quick thumbnails.
+#include "imagefile/image_loading.h"
+
+#include "core/options.h"
+#include "image_fixtures.h"
+#include "imagefile/bitmap_helpers.h"
+#include "imagefile/file_information.h"
+#include "imagefile/kit_guards.h"
+#include "tests/support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+using namespace glimmora::test;
+
+constexpr LONG kBlock = 16;
+
+// The stored pixel that EXIF orientation o shows at (x, y) of the upright picture.
+POINT StoredPixel(int o, LONG x, LONG y, LONG W, LONG H)
+{
+    switch (o) {
+    case 2:
+        return { W - 1 - x, y };
+    case 3:
+        return { W - 1 - x, H - 1 - y };
+    case 4:
+        return { x, H - 1 - y };
+    case 5:
+        return { y, x };
+    case 6:
+        return { y, H - 1 - x };
+    case 7:
+        return { W - 1 - y, H - 1 - x };
+    case 8:
+        return { W - 1 - y, x };
+    default:
+        return { x, y };
+    }
+}
+
+// Checks the centre of every block of the upright picture against the stored block picture.
+void ExpectUpright(const KitBitmap* bitmap, int orientation, int tolerance)
+{
+    const LONG W = 3 * kBlock, H = 2 * kBlock;
+    const bool turned = orientation >= 5;
+    ASSERT_EQ(bitmap->Width, turned ? H : W) << orientation;
+    ASSERT_EQ(bitmap->Height, turned ? W : H) << orientation;
+    for (LONG y = kBlock / 2; y < bitmap->Height; y += kBlock) {
+        for (LONG x = kBlock / 2; x < bitmap->Width; x += kBlock) {
+            const POINT stored = StoredPixel(orientation, x, y, W, H);
+            const COLORREF expected = BlockColor(stored.x / kBlock, stored.y / kBlock);
+            EXPECT_TRUE(NearColor(KitGetPixelColor(bitmap, y, x), expected, tolerance))
+                << "orientation " << orientation << " at " << x << "," << y;
+        }
+    }
+}
+
+TEST(ExifOrientation, ApplyAndUndoOnBothRowOrders)
+{
+    for (int view : { KIT_VIEW_TOP_LEFT, KIT_VIEW_BOTTOM_LEFT }) {
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            BitmapPtr picture = MakeBlockPicture(kBlock, view);
+            ApplyExifOrientation(picture.get(), orientation);
+            ExpectUpright(picture.get(), orientation, 0);
+            EXPECT_EQ(UndoExifOrientation(picture.get(), orientation), orientation >= 2 ? 1 : 0);
+            ExpectUpright(picture.get(), 1, 0);
+        }
+    }
+    EXPECT_EQ(UndoExifOrientation(nullptr, 6), 0);
+    EXPECT_EQ(UndoExifOrientation(MakeBlockPicture(2).get(), 9), 0);
+}
+
+class LoadImage : public ::testing::Test {
+protected:
+    void TearDown() override { g_Orientation = TRUE; }
+
+    std::string SaveJpeg(const char* name, int orientation)
+    {
+        BitmapPtr picture = MakeBlockPicture(kBlock);
+        const std::string path = HomePath(name);
+        SaveBitmap(path, picture.get(), KIT_FMT_JFIF);
+        if (orientation)
+            AddJpegOrientation(path, orientation);
+        return path;
+    }
+};
+
+TEST_F(LoadImage, JpegComesBackUprightForEveryOrientation)
+{
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        const std::string path
+            = SaveJpeg(("o" + std::to_string(orientation) + ".jpg").c_str(), orientation);
+        CImageFileInfo info;
+        KitBitmap* bitmap
+            = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
+        ASSERT_NE(bitmap, nullptr) << orientation;
+        EXPECT_EQ(info.orientation, orientation);
+        EXPECT_EQ(info.width, 48u); // the description keeps the stored size
+        ExpectUpright(bitmap, orientation, 40);
+        FreeBitmap(bitmap);
+
+        // Without a record the picture is turned upright all the same.
+        bitmap = LoadImageFile(path.c_str(), nullptr);
+        ASSERT_NE(bitmap, nullptr);
+        ExpectUpright(bitmap, orientation, 40);
+        FreeBitmap(bitmap);
+    }
+}
+
+TEST_F(LoadImage, StoredOrderWhenAskedOrSwitchedOff)
+{
+    const std::string path = SaveJpeg("six.jpg", 6);
+    CImageFileInfo info;
+    KitBitmap* kept
+        = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, TRUE);
+    ASSERT_NE(kept, nullptr);
+    ExpectUpright(kept, 1, 40);
+    FreeBitmap(kept);
+    g_Orientation = FALSE;
+    KitBitmap* off
+        = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
+    ASSERT_NE(off, nullptr);
+    ExpectUpright(off, 1, 40);
+    FreeBitmap(off);
+}
+
+TEST_F(LoadImage, TiffComesBackUprightOnlyWithAutomaticOrientation)
+{
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        const std::string path = HomePath("t" + std::to_string(orientation) + ".tif");
+        WriteTiffWithOrientation(path, MakeBlockPicture(kBlock).get(), orientation);
+        CImageFileInfo info;
+        KitBitmap* upright
+            = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
+        ASSERT_NE(upright, nullptr) << orientation;
+        EXPECT_EQ(info.orientation, orientation);
+        ExpectUpright(upright, orientation, 0);
+        FreeBitmap(upright);
+        KitBitmap* stored
+            = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, TRUE);
+        ASSERT_NE(stored, nullptr);
+        ExpectUpright(stored, 1, 0);
+        FreeBitmap(stored);
+    }
+    g_Orientation = FALSE;
+    const std::string path = HomePath("t6.tif");
+    KitBitmap* off = LoadImageFile(path.c_str(), nullptr);
+    ASSERT_NE(off, nullptr);
+    ExpectUpright(off, 1, 0);
+    FreeBitmap(off);
+}
+
+TEST_F(LoadImage, CachedRecordIsUsedUnlessOutdated)
+{
+    const std::string path = SaveJpeg("cached.jpg", 0);
+    CImageFileInfo info;
+    ASSERT_EQ(GetImageFileInfo(path.c_str(), &info), 1);
+    // A current record is trusted: the picture is stretched to its recorded size.
+    info.width = 96;
+    info.height = 64;
+    KitBitmap* bitmap
+        = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->Width, 96);
+    EXPECT_EQ(info.grayscale, 2u);
+    FreeBitmap(bitmap);
+    // Read under another correction mode with unequal resolutions: read again, written back.
+    info.xResolution = 100;
+    info.yResolution = 200;
+    info.correctionMode = 5;
+    bitmap = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->Width, 48);
+    EXPECT_EQ(info.width, 48u);
+    EXPECT_EQ(info.correctionMode, 2u);
+    FreeBitmap(bitmap);
+}
+
+TEST_F(LoadImage, FailuresReturnNullAndClearTheRecord)
+{
+    CImageFileInfo info;
+    info.filled = 1;
+    info.format = 10;
+    info.width = 5;
+    info.xResolution = 1;
+    info.correctionMode = 9; // outdated: read again
+    EXPECT_EQ(LoadImageFileEx("", &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE), nullptr);
+    EXPECT_EQ(LoadImageFileEx(HomePath("none.jpg").c_str(), &info, FALSE, FALSE, nullptr, nullptr,
+                  nullptr, FALSE),
+        nullptr);
+    EXPECT_EQ(info.filled, 0u);
+    WriteFileBytes(HomePath("animated.gif"), "GIF89a");
+    EXPECT_EQ(LoadImageFile(HomePath("animated.gif").c_str(), nullptr), nullptr);
+    EXPECT_EQ(GetKitPage(), 0);
+}
+
+TEST_F(LoadImage, PageIsSetBackAfterTheLoad)
+{
+    const std::string path = SaveJpeg("page.jpg", 0);
+    SetKitPage(0);
+    KitBitmap* bitmap = LoadImageFilePage(path.c_str(), 0, nullptr);
+    ASSERT_NE(bitmap, nullptr);
+    FreeBitmap(bitmap);
+    EXPECT_EQ(GetKitPage(), 0);
+    EXPECT_EQ(LoadImageFilePage(path.c_str(), 2, nullptr), nullptr); // a JPEG has one page
+    EXPECT_EQ(GetKitPage(), 0);
+}
+
+int StopAtOnce(KitFileInfo*, KitBitmap*, BYTE*, DWORD, LONG, LONG, void*)
+{
+    return 0;
+}
+
+TEST_F(LoadImage, CallbackCanStopTheLoad)
+{
+    const std::string path = SaveJpeg("stop.jpg", 0);
+    EXPECT_EQ(
+        LoadImageFileEx(path.c_str(), nullptr, FALSE, FALSE, StopAtOnce, nullptr, nullptr, FALSE),
+        nullptr);
+}
+
+// A smooth picture with some detail, large enough for the reduced JPEG scales.
+BitmapPtr MakeLargePicture(LONG width, LONG height)
+{
+    return MakePicture(width, height, [=](LONG x, LONG y) {
+        return RGB(((x / 64 + y / 64) % 2) ? 200 : 60, y * 255 / height, x * 255 / width);
+    });
+}
+
+TEST_F(LoadImage, QuickJpegThumbnailMatchesAFullDecodeResized)
+{
+    const std::string path = HomePath("large.jpg");
+    SaveBitmap(path, MakeLargePicture(1600, 1200).get(), KIT_FMT_JFIF);
+
+    CImageFileInfo info;
+    const SIZE wanted = { 200, 150 };
+    KitBitmap* thumbnail = LoadImageFileEx(
+        path.c_str(), &info, TRUE, FALSE, nullptr, nullptr, nullptr, FALSE, &wanted);
+    ASSERT_NE(thumbnail, nullptr);
+    EXPECT_LT(thumbnail->Width, 1600); // decoded at a reduced scale
+    EXPECT_GE(thumbnail->Width, 200);
+    EXPECT_GE(thumbnail->Height, 150);
+    EXPECT_EQ(info.fromStamp, 1u);
+    EXPECT_EQ(info.width, 1600u);
+    ASSERT_EQ(KitSizeBitmap(thumbnail, 200, 150, KIT_SIZE_RESAMPLE), KIT_SUCCESS);
+
+    KitBitmap* full
+        = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(full->Width, 1600);
+    EXPECT_EQ(info.fromStamp, 0u);
+    ASSERT_EQ(KitSizeBitmap(full, 200, 150, KIT_SIZE_RESAMPLE), KIT_SUCCESS);
+
+    double total = 0;
+    int worst = 0;
+    for (LONG y = 0; y < 150; ++y) {
+        for (LONG x = 0; x < 200; ++x) {
+            const COLORREF a = KitGetPixelColor(thumbnail, y, x), b = KitGetPixelColor(full, y, x);
+            for (int shift : { 0, 8, 16 }) {
+                const int d = std::abs(
+                    static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+                total += d;
+                worst = std::max(worst, d);
+            }
+        }
+    }
+    EXPECT_LT(total / (200.0 * 150 * 3), 3.0);
+    EXPECT_LT(worst, 60);
+    FreeBitmap(thumbnail);
+    FreeBitmap(full);
+}
+
+TEST(IsTiffFamily, Codes)
+{
+    EXPECT_TRUE(IsTiffFamilyFormat(3));
+    EXPECT_TRUE(IsTiffFamilyFormat(29));
+    EXPECT_TRUE(IsTiffFamilyFormat(96));
+    EXPECT_TRUE(IsTiffFamilyFormat(97));
+    EXPECT_FALSE(IsTiffFamilyFormat(98));
+    EXPECT_FALSE(IsTiffFamilyFormat(10));
+    EXPECT_FALSE(IsTiffFamilyFormat(11)); // JPEG in TIFF is a group of its own
+}
+
+TEST(CompanionThumbnail, OnlyForCameraRawAndNeverFromAThmFile)
+{
+    BitmapPtr picture = MakeBlockPicture(4);
+    SaveBitmap(HomePath("shot.thm"), picture.get(), KIT_FMT_JFIF);
+    KitBitmap target = {};
+    EXPECT_EQ(LoadCompanionThumbnail(HomePath("shot.thm").c_str(), 8204, &target), -1);
+    EXPECT_EQ(LoadCompanionThumbnail(HomePath("shot.jpg").c_str(), 10, &target), -1);
+    EXPECT_EQ(LoadCompanionThumbnail(HomePath("other.mrw").c_str(), 8205, &target), -1);
+    ASSERT_EQ(LoadCompanionThumbnail(HomePath("shot.mrw").c_str(), 8205, &target), 1);
+    EXPECT_EQ(target.Width, 12);
+    KitFreeBitmap(&target);
+
+    // In thumbnail mode the loader falls back to the companion when the raw reader declines.
+    WriteFileBytes(HomePath("shot.crw"), "raw bytes");
+    CImageFileInfo info;
+    info.filled = 1;
+    info.format = 8204;
+    info.width = 12;
+    info.height = 8;
+    KitBitmap* thumbnail = LoadImageFileEx(
+        HomePath("shot.crw").c_str(), &info, TRUE, FALSE, nullptr, nullptr, nullptr, FALSE);
+    ASSERT_NE(thumbnail, nullptr);
+    EXPECT_EQ(info.fromStamp, 1u);
+    FreeBitmap(thumbnail);
+}
+
+} // namespace
