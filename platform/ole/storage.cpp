@@ -340,6 +340,16 @@ struct FileCtx {
             os::Unlink(path.c_str());
     }
 
+    // Whether the file at the path is still the version this open last read or wrote (a
+    // writer that shares the file may have committed since).
+    bool IsCurrent() const
+    {
+        struct stat mine {
+        }, now {};
+        return os::Fstat(image->fd, &mine) == 0 && os::Stat(path.c_str(), &now) == 0
+            && mine.st_ino == now.st_ino && mine.st_dev == now.st_dev;
+    }
+
     // Writes root as the new version of the file: beside it, flushed, locked, renamed over.
     HRESULT WriteVersion(Entry& root)
     {
@@ -1143,7 +1153,7 @@ HRESULT CStorage::MoveElementTo(
     return S_OK;
 }
 
-HRESULT CStorage::Commit(DWORD)
+HRESULT CStorage::Commit(DWORD grfCommitFlags)
 {
     std::lock_guard guard(m_file->mu);
     if (!Alive())
@@ -1172,6 +1182,8 @@ HRESULT CStorage::Commit(DWORD)
     // The root.
     if (!m_file->dirty)
         return S_OK;
+    if ((grfCommitFlags & STGC_ONLYIFCURRENT) && !m_file->IsCurrent())
+        return STG_E_NOTCURRENT;
     HRESULT hr = m_file->WriteVersion(*m_work);
     if (FAILED(hr))
         return hr;

@@ -715,3 +715,26 @@ TEST(Storage, WideFileNamesBecomeUtf8)
         StgCreateDocfile((W(HomePath("no/such/folder")) + u"/x.stg").c_str(), kDirectRW, 0, &root),
         STG_E_PATHNOTFOUND);
 }
+
+TEST(Storage, CommitOnlyIfCurrent)
+{
+    const std::string path = HomePath("cur.stg");
+    {
+        Ref<IStorage> root;
+        ASSERT_EQ(Create(path, kDirectRW, root), S_OK);
+    }
+    constexpr DWORD kShared = STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_DENY_NONE;
+    Ref<IStorage> a, b;
+    ASSERT_EQ(Open(path, kShared, a), S_OK);
+    ASSERT_EQ(Open(path, kShared, b), S_OK);
+    ASSERT_EQ(PutStream(a.get(), "s", "a"), S_OK);
+    ASSERT_EQ(PutStream(b.get(), "s", "b"), S_OK);
+    ASSERT_EQ(a->Commit(STGC_ONLYIFCURRENT), S_OK);
+    EXPECT_EQ(b->Commit(STGC_ONLYIFCURRENT), STG_E_NOTCURRENT);
+    a.Reset();
+    EXPECT_EQ(TreeOf(path).at("s"), "a");
+    // Without the flag the last commit wins.
+    ASSERT_EQ(b->Commit(STGC_DEFAULT), S_OK);
+    b.Reset();
+    EXPECT_EQ(TreeOf(path).at("s"), "b");
+}
