@@ -11,6 +11,7 @@
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/kernel/os_calls.h"
 #include "platform/win32/user/automation.h"
+#include "tests/album/test_thumbnail.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +88,7 @@ CAlbumItem* MakeItem(const char* path, const char* label)
     auto* item = new CAlbumItem;
     item->m_path = path;
     item->m_fields.thumbLabel = label;
-    item->m_encodedThumb = { 0x42, 0x4D, 1, 2, 3, 4 };
+    item->SetThumbnailBitmap(album_test::MakeThumbnailBitmap(8, 6));
     return item;
 }
 
@@ -203,7 +204,7 @@ TEST(AlbumStorage, FilledAlbumIsReadBackWholeByAnotherProcess)
             EXPECT_EQ(item->m_fields.thumbLabel, expected);
             EXPECT_EQ(item->m_fields.customValues[0], "Paris");
             EXPECT_TRUE(album->LoadThumbnail(item.get()));
-            EXPECT_EQ(item->m_encodedThumb, (std::vector<BYTE> { 0x42, 0x4D, 1, 2, 3, 4 }));
+            EXPECT_TRUE(item->GetThumbnailBitmap() && item->GetThumbnailBitmap()->Width == 8);
         }
         DocumentSettings settings(1);
         EXPECT_TRUE(album->LoadSettings(settings));
@@ -478,8 +479,11 @@ TEST(AlbumStorage, CompactionKeepsTheAlbumWhenAWriteFails)
     EXPECT_LE(ReadFileBytes(path).size(), before.size());
     ItemRef<CImageItem> again(album->LoadItem(ids[19], nullptr));
     ASSERT_TRUE(again);
-    EXPECT_TRUE(album->LoadThumbnail(again.get()));
-    EXPECT_EQ(again->m_encodedThumb.size(), 4000u);
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    ASSERT_TRUE(album->ReadThumbnailData(again->m_id, &data, &size));
+    EXPECT_EQ(size, 4000u);
+    delete[] data;
 }
 
 TEST(AlbumStorage, OrphansThumbnailsAndBlobs)
@@ -508,7 +512,7 @@ TEST(AlbumStorage, OrphansThumbnailsAndBlobs)
 
     // Thumbnail data: nothing for 4 bytes, the rest after the first 4 otherwise.
     ItemRef<CAlbumItem> small(MakeItem("/s.jpg", ""));
-    small->m_encodedThumb.clear();
+    small->SetThumbnailBitmap(nullptr);
     album->StoreItem(small.get());
     album->SaveThumbnail(small.get(), TRUE);
     BYTE* data = nullptr;
@@ -606,8 +610,10 @@ TEST(AlbumStorage, ItemsThatAreAlbums)
     CString name;
     EXPECT_EQ(GetAlbumCoverId(path.c_str(), name), coverId);
     EXPECT_EQ(name, "Inner");
-    EXPECT_EQ(
-        LoadAlbumCoverThumbnail(path.c_str()), (std::vector<BYTE> { 0x42, 0x4D, 1, 2, 3, 4 }));
+    KitBitmap* coverThumbnail = LoadAlbumCoverThumbnail(path.c_str());
+    ASSERT_NE(coverThumbnail, nullptr);
+    EXPECT_EQ(coverThumbnail->Height, 6);
+    FreeThumbnailBitmap(coverThumbnail);
 
     ItemRef<CSearchItem> found(new CSearchItem);
     found->m_id = coverId;
