@@ -663,3 +663,67 @@ TEST(AlbumStorage, TransactedAlbumsKeepEveryWrite)
     });
     EXPECT_EQ(status, 0);
 }
+
+namespace {
+
+// Criteria that record which form they were read in.
+class FormRecorder : public CObject, public IOlderFormReader {
+public:
+    void Serialize(CArchive& ar) override
+    {
+        if (ar.IsStoring()) {
+            ar << value;
+            return;
+        }
+        ar >> value;
+        form = "current";
+    }
+    void SerializeOlderForm(CArchive& ar, DWORD version) override
+    {
+        ar >> value;
+        form = "older";
+        olderVersion = version;
+    }
+    DWORD value = 0;
+    std::string form;
+    DWORD olderVersion = 0;
+};
+
+} // namespace
+
+TEST(AlbumStorage, SearchCriteriaFormFollowsTheVersionWord)
+{
+    const std::string path = NewAlbum();
+    // Each row: the version word in "SEARCH" and the form it is read in.
+    const struct {
+        DWORD version;
+        const char* form;
+    } kRows[] = { { 0x10005, "older" }, { 0x10007, "older" }, { 0x10008, "current" },
+        { 0x10009, "current" } };
+    for (const auto& row : kRows) {
+        {
+            IStorage* file = OpenStorageFile(path.c_str());
+            IStream* s = CreateStorageStream(file, "SEARCH");
+            const std::vector<BYTE> bytes = album_archive::StoreToBytes(
+                [&](CArchive& ar) { ar << row.version << DWORD(31); });
+            WriteStorageStream(s, bytes.data(), static_cast<DWORD>(bytes.size()));
+            s->Release();
+            CommitStorage(file);
+            file->Release();
+        }
+        OpenAlbum album(path);
+        FormRecorder criteria;
+        EXPECT_TRUE(album->LoadSearch(criteria));
+        EXPECT_EQ(criteria.form, row.form) << row.version;
+        EXPECT_EQ(criteria.value, 31u);
+        // A stand-in keeps the bytes and their version, and writes both back.
+        CStoredBlob blob;
+        EXPECT_TRUE(album->LoadSearch(blob));
+        EXPECT_EQ(blob.version, row.version);
+        EXPECT_TRUE(album->SaveSearch(blob));
+        CStoredBlob again;
+        EXPECT_TRUE(album->LoadSearch(again));
+        EXPECT_EQ(again.version, row.version);
+        EXPECT_EQ(again.bytes, blob.bytes);
+    }
+}
