@@ -29,9 +29,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <new>
@@ -299,25 +301,61 @@ HRESULT AcquireShare(int fd, DWORD mode)
 // --- The open file
 // ----------------------------------------------------------------------------------
 
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// New versions are written to ".<name>.~cfb<pid>.<n>" beside the file.
+std::string TempPrefix(const std::string& target)
+{
+    return "." + BaseOf(target) + ".~cfb";
+}
+
 std::string TempNameBeside(const std::string& target)
 {
     static std::atomic<unsigned> counter { 0 };
-    const std::size_t slash = target.find_last_of('/');
-    const std::string folder
-        = slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    char suffix[64];
-    std::snprintf(
-        suffix, sizeof suffix, ".~cfb%d.%u", static_cast<int>(getpid()), counter.fetch_add(1));
-    return (folder == "/" ? std::string() : folder) + "/." + base + suffix;
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, "%d.%u", static_cast<int>(getpid()), counter.fetch_add(1));
+    const std::string folder = FolderOf(target);
+    return (folder == "/" ? std::string() : folder) + "/" + TempPrefix(target) + suffix;
+}
+
+// Removes what commits of processes that died half way left beside the file: the versions
+// they were writing, which never replaced anything.
+void RemoveStaleVersions(const std::string& target)
+{
+    const std::string folder = FolderOf(target);
+    const std::string prefix = TempPrefix(target);
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* e = readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        char* end = nullptr;
+        const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+        if (pid <= 0 || !end || *end != '.')
+            continue;
+        if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            os::Unlink((folder + "/" + name).c_str());
+    }
+    closedir(dir);
 }
 
 void FlushFolderOf(const std::string& path)
 {
-    const std::size_t slash = path.find_last_of('/');
-    const std::string folder
-        = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
@@ -375,6 +413,7 @@ struct FileCtx {
             return hr;
         }
         FlushFolderOf(path);
+        RemoveStaleVersions(path);
         if (image)
             DropShareLocks(image->fd);
         image = std::move(next);

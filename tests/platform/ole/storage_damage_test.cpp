@@ -345,6 +345,11 @@ TEST(StorageDamage, KilledCommitLeavesOldOrNewFile)
     EXPECT_TRUE(finished);
     EXPECT_GT(sawOld, 5); // the commit was cut at many points
     EXPECT_GE(sawNew, 2); // killed just after the rename, and done
+    // The commit that got through removed the versions the killed ones left half written.
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(glimmora::test::TempHome()))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string> { "crash.stg" });
 }
 
 // Rows: which call fails during a commit. The commit reports it, the file keeps the old
