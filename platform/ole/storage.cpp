@@ -198,8 +198,7 @@ HRESULT FromErrno(int error)
     }
 }
 
-// --- Share locks
-// ----------------------------------------------------------------------------------
+// --- Share locks ---------------------------------------------------------------------------------
 
 constexpr off_t kLockBase = 0x7FFFFF00;
 enum LockByte { kReading = 0, kWriting = 1, kDenyingRead = 2, kDenyingWrite = 3 };
@@ -298,8 +297,7 @@ HRESULT AcquireShare(int fd, DWORD mode)
     return hr;
 }
 
-// --- The open file
-// ----------------------------------------------------------------------------------
+// --- The open file -------------------------------------------------------------------------------
 
 std::string FolderOf(const std::string& path)
 {
@@ -422,8 +420,7 @@ struct FileCtx {
     }
 };
 
-// --- Objects
-// --------------------------------------------------------------------------------------
+// --- Objects -------------------------------------------------------------------------------------
 
 class CStorage;
 
@@ -588,8 +585,7 @@ private:
     unsigned m_gen = 0; // bumped by Revert
 };
 
-// --- Enumerator
-// ---------------------------------------------------------------------------------------
+// --- Enumerator ----------------------------------------------------------------------------------
 
 struct ElementInfo {
     std::u16string name;
@@ -672,8 +668,7 @@ private:
     std::size_t m_next;
 };
 
-// --- CStream
-// ------------------------------------------------------------------------------------------
+// --- CStream -------------------------------------------------------------------------------------
 
 CStream::CStream(std::shared_ptr<FileCtx> file, CStorage* parent,
     std::shared_ptr<OpenElement> shared, DWORD mode, ULONGLONG pos)
@@ -897,8 +892,7 @@ HRESULT CStream::Clone(IStream** ppstm)
     return *ppstm ? S_OK : E_OUTOFMEMORY;
 }
 
-// --- CStorage
-// --------------------------------------------------------------------------------------
+// --- CStorage ------------------------------------------------------------------------------------
 
 CStorage::~CStorage()
 {
@@ -1386,8 +1380,7 @@ HRESULT CStorage::Stat(STATSTG* pstatstg, DWORD grfStatFlag)
     return S_OK;
 }
 
-// --- Files
-// ---------------------------------------------------------------------------------------------
+// --- Files ---------------------------------------------------------------------------------------
 
 HRESULT CheckRootMode(DWORD mode)
 {
