@@ -727,3 +727,72 @@ TEST(AlbumStorage, SearchCriteriaFormFollowsTheVersionWord)
         EXPECT_EQ(again.bytes, blob.bytes);
     }
 }
+
+TEST(AlbumStorage, DamagedNamedStreamsFailTheirReaders)
+{
+    const std::string path = NewAlbum();
+    {
+        OpenAlbum album(path);
+        DocumentSettings settings(1);
+        settings.albumName = "Kept";
+        album->SaveSettings(settings);
+        CWindowLayout layout;
+        album->SaveWindowLayout(layout);
+        CStringArray names;
+        names.Add("one");
+        names.Add("two");
+        album->SaveFieldNames(names);
+        album->SaveMusicList(names);
+        CMapStringToPtr cats;
+        cats["c"] = reinterpret_cast<void*>(2);
+        album->SaveCategories(cats, names);
+        album->SaveKeywords(cats);
+        CDWordArray ids;
+        ids.Add(1);
+        ids.Add(2);
+        album->SaveFoundItems(ids);
+        album->SaveItemIds(ids);
+        album->SaveCustomOrder("o", ids);
+        album->SavePlaylistMap(cats);
+    }
+    // Cut every stream to half its length.
+    {
+        IStorage* file = OpenStorageFile(path.c_str());
+        for (const char* name : { "Settings", "WINDOW", "Fields", "MIDI", "Cats", "Keywords_List",
+                 "FOUND", "Dir", "DirSave" }) {
+            IStream* s = OpenStorageStream(file, name);
+            ASSERT_NE(s, nullptr) << name;
+            SetStreamSize(s, GetStreamLength(s) / 2);
+            s->Release();
+        }
+        IStorage* orders = OpenSubStorage(file, "CustomOrders");
+        IStream* s = OpenStorageStream(orders, "o");
+        SetStreamSize(s, 5);
+        s->Release();
+        orders->Release();
+        IStorage* pl = OpenSubStorage(file, "PLItems");
+        s = OpenStorageStream(pl, "PLMap");
+        SetStreamSize(s, 6);
+        s->Release();
+        pl->Release();
+        CommitStorage(file);
+        file->Release();
+    }
+    OpenAlbum album(path);
+    DocumentSettings settings(1);
+    EXPECT_FALSE(album->LoadSettings(settings));
+    EXPECT_EQ(settings.albumName, "Kept"); // what was read before the damage stays
+    CWindowLayout layout;
+    EXPECT_FALSE(album->LoadWindowLayout(layout));
+    CStringArray names;
+    EXPECT_FALSE(album->LoadFieldNames(names));
+    EXPECT_FALSE(album->LoadMusicList(names));
+    CMapStringToPtr map;
+    EXPECT_FALSE(album->LoadCategories(map, names));
+    EXPECT_FALSE(album->LoadKeywords(map));
+    CDWordArray ids;
+    EXPECT_FALSE(album->LoadFoundItems(ids));
+    EXPECT_FALSE(album->LoadItemIds(ids));
+    EXPECT_FALSE(album->LoadCustomOrder("o", ids));
+    EXPECT_FALSE(album->LoadPlaylistMap(map));
+}
