@@ -495,6 +495,7 @@ public:
         , m_parentGen(parent->m_gen)
         , m_base(std::move(base))
         , m_mode(mode)
+        , m_depth(parent->m_depth + 1)
     {
         m_parent->AddRef();
         m_base->open = true;
@@ -583,6 +584,7 @@ private:
     std::shared_ptr<Entry> m_work;
     DWORD m_mode;
     unsigned m_gen = 0; // bumped by Revert
+    unsigned m_depth = 0; // storages above this one
 };
 
 // --- Enumerator ----------------------------------------------------------------------------------
@@ -1005,6 +1007,8 @@ HRESULT CStorage::CreateStorage(
     hr = CheckChildMode(grfMode);
     if (SUCCEEDED(hr))
         hr = CanChange();
+    if (SUCCEEDED(hr) && m_depth >= cfb::kMaxDepth)
+        hr = STG_E_ACCESSDENIED; // no reader of ours would open the file again
     if (SUCCEEDED(hr))
         hr = Replace(name, grfMode);
     if (FAILED(hr))
