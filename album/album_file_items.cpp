@@ -39,14 +39,16 @@ private:
     CAlbumStorage* m_storage;
 };
 
-BOOL ReadThumbnailOf(CAlbumStorage* album, DWORD id, std::vector<BYTE>& out)
+// The stored thumbnail of item id, taken out of a temporary item; null when none.
+KitBitmap* ReadThumbnailOf(CAlbumStorage* album, DWORD id)
 {
     ItemRef<CImageItem> temporary(new CImageItem);
     temporary->m_id = id;
     if (!album->LoadThumbnail(temporary.get()))
-        return FALSE;
-    out = std::move(temporary->m_encodedThumb);
-    return TRUE;
+        return nullptr;
+    KitBitmap* bitmap = temporary->m_pThumbnail;
+    temporary->m_pThumbnail = nullptr;
+    return bitmap;
 }
 
 } // namespace
@@ -62,27 +64,23 @@ DWORD GetAlbumCoverId(LPCTSTR albumPath, CString& name)
     return settings.pictureItem;
 }
 
-std::vector<BYTE> LoadAlbumCoverThumbnail(LPCTSTR albumPath)
+KitBitmap* LoadAlbumCoverThumbnail(LPCTSTR albumPath)
 {
-    std::vector<BYTE> thumbnail;
     AlbumForReading album(albumPath);
     if (!album.get())
-        return thumbnail;
+        return nullptr;
     DocumentSettings settings(1);
     album.get()->LoadSettings(settings);
-    ReadThumbnailOf(album.get(), settings.pictureItem, thumbnail);
-    return thumbnail;
+    return ReadThumbnailOf(album.get(), settings.pictureItem);
 }
 
 BOOL CImageItem::LoadThumbnailFromAlbum(LPCTSTR albumPath)
 {
     AlbumForReading album(albumPath);
-    std::vector<BYTE> thumbnail;
-    if (!album.get() || !ReadThumbnailOf(album.get(), m_id, thumbnail))
+    KitBitmap* bitmap = album.get() ? ReadThumbnailOf(album.get(), m_id) : nullptr;
+    if (!bitmap)
         return FALSE;
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    m_encodedThumb = std::move(thumbnail);
-    m_encodedSize = static_cast<DWORD>(m_encodedThumb.size() + 4);
+    SetThumbnailBitmap(bitmap);
     return TRUE;
 }
 

@@ -68,13 +68,25 @@ BOOL RunArchive(IStream* stream, UINT mode, const std::function<void(CArchive&)>
     return ok;
 }
 
-BOOL FolderCanBeListed(LPCTSTR folder)
+// TRUE only for a folder that can be listed now and holds no file but the program's own
+// markers: a folder that cannot be read (a share that is down, a medium taken out) or that
+// holds files again is not an empty folder.
+BOOL FolderIsReadableAndEmpty(LPCTSTR folder)
 {
     DIR* dir = opendir(folder);
     if (!dir)
         return FALSE;
+    BOOL empty = TRUE;
+    while (const dirent* entry = readdir(dir)) {
+        const CString name = entry->d_name;
+        if (name == "." || name == ".." || GetFileExtension(name).CompareNoCase(".kdl") == 0
+            || name.CompareNoCase(kOldMosaicName) == 0)
+            continue;
+        empty = FALSE;
+        break;
+    }
     closedir(dir);
-    return TRUE;
+    return empty;
 }
 
 BOOL EventSignalled(HANDLE event)
@@ -211,10 +223,9 @@ BOOL CAlbumStorage::Release(CString& path)
         return FALSE;
     Close();
     if (m_deleteOnRelease && !m_workingPath.IsEmpty()) {
-        // A folder mosaic is given up only when its folder could be read and was found
-        // empty; a folder that cannot be listed now (a share that is down, a medium taken
-        // out) keeps its stored data.
-        if (m_album || FolderCanBeListed(m_path))
+        // A folder mosaic is given up only when its folder can be read and is empty; one
+        // that cannot be listed now keeps its stored data.
+        if (m_album || FolderIsReadableAndEmpty(m_path))
             DeleteFile(m_workingPath);
     }
     if (!m_album && m_oldMosaic && !m_oldMosaicPath.IsEmpty() && OldMosaicCarriedOver())

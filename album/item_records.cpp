@@ -9,6 +9,11 @@
 #include "core/path_functions.h"
 #include "core/volume_functions.h"
 #include "platform/afx/archive.h"
+#include "platform/imaging/kit_bitmap.h"
+#include "platform/imaging/kit_file.h"
+
+#include <algorithm>
+#include <cstring>
 
 using namespace album_archive;
 
@@ -563,7 +568,85 @@ void CBaseItem::CopyMetadata(const CBaseItem& o)
 
 CImageItem::CImageItem() = default;
 
-CImageItem::~CImageItem() = default;
+CImageItem::~CImageItem()
+{
+    FreeThumbnailBitmap(m_pThumbnail);
+}
+
+void FreeThumbnailBitmap(KitBitmap* bitmap)
+{
+    if (!bitmap)
+        return;
+    KitFreeBitmap(bitmap);
+    delete bitmap;
+}
+
+void CImageItem::SetThumbnailBitmap(KitBitmap* bitmap)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (bitmap == m_pThumbnail)
+        return;
+    FreeThumbnailBitmap(m_pThumbnail);
+    m_pThumbnail = bitmap;
+}
+
+BYTE* SaveBitmapToMemory(KitBitmap* bitmap, DWORD* size, DWORD* bmpFlag, BOOL greyscale)
+{
+    if (!bitmap || !bitmap->Data || !size || !bmpFlag)
+        return nullptr;
+    const int depth = bitmap->BitsPerPixel;
+    int format = KIT_FMT_BMP;
+    int bits = 24;
+    if (*bmpFlag == 0) {
+        if (depth > 8) {
+            format = KIT_FMT_JFIF;
+            bits = 24;
+        } else if (greyscale) {
+            format = KIT_FMT_JFIF;
+            bits = 8;
+        } else {
+            *bmpFlag = 1;
+        }
+    }
+    if (format == KIT_FMT_BMP)
+        bits = depth == 1 ? 1 : depth <= 4 ? 4 : depth <= 8 ? 8 : 24;
+    // Both resolutions the larger one while saving, so that the thumbnail keeps its shape.
+    const LONG xRes = bitmap->XResolution;
+    const LONG yRes = bitmap->YResolution;
+    bitmap->XResolution = bitmap->YResolution = std::max(xRes, yRes);
+    BYTE* data = nullptr;
+    size_t length = 0;
+    const int rc = KitSaveMemory(&data, &length, bitmap, format, bits, 16, nullptr);
+    bitmap->XResolution = xRes;
+    bitmap->YResolution = yRes;
+    if (rc != KIT_SUCCESS || !data || length == 0 || length > 0xFFFFFFF0u) {
+        KitFreeMemory(data);
+        return nullptr;
+    }
+    BYTE* copy = new BYTE[length];
+    std::memcpy(copy, data, length);
+    KitFreeMemory(data);
+    *size = static_cast<DWORD>(length);
+    return copy;
+}
+
+KitBitmap* CImageItem::DecodeThumbnail(const BYTE* buffer, DWORD size)
+{
+    if (!buffer || size == 0)
+        return nullptr;
+    KitFileInfo info {};
+    if (KitFileInformationMemory(buffer, size, &info, nullptr) != KIT_SUCCESS)
+        return nullptr;
+    auto* bitmap = new KitBitmap {};
+    if (KitLoadMemory(
+            buffer, size, bitmap, 24, KIT_ORDER_BGR, 0, nullptr, nullptr, nullptr, nullptr)
+            != KIT_SUCCESS
+        || bitmap->BitsPerPixel != 24) {
+        FreeThumbnailBitmap(bitmap);
+        return nullptr;
+    }
+    return bitmap;
+}
 
 void CImageItem::GetLabelOrName(CString& out) const
 {
@@ -661,12 +744,22 @@ void CImageItem::Serialize(CArchive& ar)
 
 void CImageItem::SerializeThumbnail(CArchive& ar, DWORD size)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (ar.IsStoring()) {
         ar << kRecordVersion;
-        // Without the imaging kit the stored form is the only one the item holds: it is
-        // written as it was read (or as a thumbnail maker left it).
-        if (!m_encodedThumb.empty())
+        if (!m_encodedThumb.empty()) {
             ar.Write(m_encodedThumb.data(), static_cast<UINT>(m_encodedThumb.size()));
+        } else if (m_pThumbnail) {
+            DWORD encodedSize = 0;
+            std::unique_ptr<BYTE[]> encoded(SaveBitmapToMemory(
+                m_pThumbnail, &encodedSize, &m_thumbCompression, m_fileInfo.grayscale));
+            if (encoded) {
+                m_encodedSize = encodedSize;
+                ar.Write(encoded.get(), encodedSize);
+            }
+        }
+        m_encodedThumb.clear();
+        m_encodedThumb.shrink_to_fit();
         return;
     }
     m_encodedSize = size;
@@ -676,8 +769,10 @@ void CImageItem::SerializeThumbnail(CArchive& ar, DWORD size)
     if (ar.Read(&version, 4) != 4)
         return;
     std::vector<BYTE> buffer(size - 4);
-    if (ar.Read(buffer.data(), size - 4) == size - 4)
-        m_encodedThumb = std::move(buffer);
+    if (ar.Read(buffer.data(), size - 4) == size - 4) {
+        if (KitBitmap* bitmap = DecodeThumbnail(buffer.data(), size - 4))
+            SetThumbnailBitmap(bitmap);
+    }
 }
 
 // --- CAlbumItem ------------------------------------------------------------------------------

@@ -21,8 +21,7 @@
 //
 // The item subset of the slideshow settings belongs to the slideshow subsystem; the item
 // keeps it as the exact bytes it was read as (ItemSlideShowPart) and writes them back.
-// The thumbnail is kept in its stored (JPEG or BMP file) form; decoding it into a bitmap is
-// the imaging kit's job and is not wired here yet.
+// The thumbnail is a 24-bit bitmap of the imaging kit, stored encoded as a JPEG or BMP file.
 #pragma once
 
 #include "album/field_document.h"
@@ -37,6 +36,7 @@
 #include <vector>
 
 class CArchive;
+struct KitBitmap;
 
 // Display adjustments: 8 DWORDs; the flag word is compared and carried, never stored.
 class CImageAdjust {
@@ -192,7 +192,12 @@ public:
     // stream size; only a stream longer than 4 bytes read whole gives a thumbnail, and the
     // encoded size becomes the stream size in every case.
     void SerializeThumbnail(CArchive& ar, DWORD size);
-    BOOL HasThumbnail() const { return !m_encodedThumb.empty(); }
+    BOOL HasThumbnail() const { return m_pThumbnail != nullptr || !m_encodedThumb.empty(); }
+    // Takes the bitmap (or null); the old one is freed.
+    void SetThumbnailBitmap(KitBitmap* bitmap);
+    KitBitmap* GetThumbnailBitmap() const { return m_pThumbnail; }
+    // A new 24-bit bitmap from an encoded thumbnail (JPEG or BMP file bytes), or null.
+    static KitBitmap* DecodeThumbnail(const BYTE* buffer, DWORD size);
 
     // The image-item part alone (after the base part).
     void SerializeImagePart(CArchive& ar);
@@ -212,7 +217,8 @@ public:
     DWORD m_bookmark = 0;
     DWORD m_thumbCompression = 0; // 0 JPEG, else BMP
     DWORD m_albumStamp = static_cast<DWORD>(-1);
-    std::vector<BYTE> m_encodedThumb; // the stored thumbnail (JPEG or BMP file bytes)
+    KitBitmap* m_pThumbnail = nullptr; // 24 bits per pixel; owned
+    std::vector<BYTE> m_encodedThumb; // the stored form while it is written or read
     DWORD m_thumbDirty = 0;
     DWORD m_savedSelection = 0;
     DWORD m_madeThumbnail = 0;
@@ -247,8 +253,15 @@ class CWallpaperItem : public CAlbumItem { };
 // The album's picture item id (its settings), with the album's name; -1 when the album
 // cannot be opened.
 DWORD GetAlbumCoverId(LPCTSTR albumPath, CString& name);
-// The stored thumbnail of the album's picture item, in its encoded form; empty when none.
-std::vector<BYTE> LoadAlbumCoverThumbnail(LPCTSTR albumPath);
+// The thumbnail of the album's picture item (a new bitmap the caller frees with
+// FreeThumbnailBitmap), or null.
+KitBitmap* LoadAlbumCoverThumbnail(LPCTSTR albumPath);
+void FreeThumbnailBitmap(KitBitmap* bitmap);
+
+// Encodes a thumbnail: BMP when *bmpFlag is set, else JPEG (24 bits above 8 bits per pixel,
+// 8 bits for a greyscale image of at most 8 bits; any other palette image goes to BMP and
+// sets *bmpFlag). A new[] buffer with *size bytes, or null.
+BYTE* SaveBitmapToMemory(KitBitmap* bitmap, DWORD* size, DWORD* bmpFlag, BOOL greyscale);
 
 // Releases an item on scope exit.
 struct ItemReleaser {

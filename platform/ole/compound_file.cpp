@@ -537,10 +537,15 @@ HRESULT Reader::BuildTree(std::shared_ptr<Entry>& root)
         return hr;
     // Storages still to fill: (directory id, entry). Explicit stacks: a damaged or merely
     // unbalanced tree may be as deep as the directory is long.
-    std::vector<std::pair<std::uint32_t, Entry*>> storages { { 0, root.get() } };
+    struct Pending {
+        std::uint32_t id;
+        Entry* entry;
+        unsigned depth;
+    };
+    std::vector<Pending> storages { { 0, root.get(), 0 } };
     std::vector<std::uint32_t> siblings;
     while (!storages.empty()) {
-        auto [id, parent] = storages.back();
+        const auto [id, parent, depth] = storages.back();
         storages.pop_back();
         siblings.assign(1, Get32(m_dir.data() + static_cast<std::size_t>(id) * kEntrySize + 76));
         while (!siblings.empty()) {
@@ -558,8 +563,11 @@ HRESULT Reader::BuildTree(std::shared_ptr<Entry>& root)
             const BYTE* rec = m_dir.data() + static_cast<std::size_t>(s) * kEntrySize;
             siblings.push_back(Get32(rec + 68));
             siblings.push_back(Get32(rec + 72));
-            if (child->type == STGTY_STORAGE)
-                storages.emplace_back(s, child.get());
+            if (child->type == STGTY_STORAGE) {
+                if (depth >= kMaxDepth)
+                    return STG_E_DOCFILECORRUPT;
+                storages.push_back({ s, child.get(), depth + 1 });
+            }
             // A second element of one name cannot be reached by name; the first one stays.
             parent->Add(std::move(child));
         }

@@ -44,6 +44,9 @@ constexpr std::uint32_t kNoStream = 0xFFFFFFFFu;
 constexpr std::uint64_t kMiniCutoff = 4096;
 constexpr std::uint32_t kMiniSectorSize = 64;
 constexpr std::size_t kMaxNameChars = 31;
+// Storages nest at most this deep below the root. Trees are copied and freed recursively;
+// the bound keeps a damaged file from exhausting the stack that way.
+constexpr unsigned kMaxDepth = 1000;
 
 // One open file's bytes on disk. Contents read from it hold it, so the descriptor (and the
 // share locks on it) stays while any stream still reads from this version of the file.

@@ -29,9 +29,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <new>
@@ -196,8 +198,7 @@ HRESULT FromErrno(int error)
     }
 }
 
-// --- Share locks
-// ----------------------------------------------------------------------------------
+// --- Share locks ---------------------------------------------------------------------------------
 
 constexpr off_t kLockBase = 0x7FFFFF00;
 enum LockByte { kReading = 0, kWriting = 1, kDenyingRead = 2, kDenyingWrite = 3 };
@@ -296,28 +297,63 @@ HRESULT AcquireShare(int fd, DWORD mode)
     return hr;
 }
 
-// --- The open file
-// ----------------------------------------------------------------------------------
+// --- The open file -------------------------------------------------------------------------------
+
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// New versions are written to ".<name>.~cfb<pid>.<n>" beside the file.
+std::string TempPrefix(const std::string& target)
+{
+    return "." + BaseOf(target) + ".~cfb";
+}
 
 std::string TempNameBeside(const std::string& target)
 {
     static std::atomic<unsigned> counter { 0 };
-    const std::size_t slash = target.find_last_of('/');
-    const std::string folder
-        = slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    char suffix[64];
-    std::snprintf(
-        suffix, sizeof suffix, ".~cfb%d.%u", static_cast<int>(getpid()), counter.fetch_add(1));
-    return (folder == "/" ? std::string() : folder) + "/." + base + suffix;
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, "%d.%u", static_cast<int>(getpid()), counter.fetch_add(1));
+    const std::string folder = FolderOf(target);
+    return (folder == "/" ? std::string() : folder) + "/" + TempPrefix(target) + suffix;
+}
+
+// Removes what commits of processes that died half way left beside the file: the versions
+// they were writing, which never replaced anything.
+void RemoveStaleVersions(const std::string& target)
+{
+    const std::string folder = FolderOf(target);
+    const std::string prefix = TempPrefix(target);
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* e = readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        char* end = nullptr;
+        const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+        if (pid <= 0 || !end || *end != '.')
+            continue;
+        if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            os::Unlink((folder + "/" + name).c_str());
+    }
+    closedir(dir);
 }
 
 void FlushFolderOf(const std::string& path)
 {
-    const std::size_t slash = path.find_last_of('/');
-    const std::string folder
-        = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
@@ -338,6 +374,16 @@ struct FileCtx {
             DropShareLocks(image->fd);
         if (deleteOnRelease)
             os::Unlink(path.c_str());
+    }
+
+    // Whether the file at the path is still the version this open last read or wrote (a
+    // writer that shares the file may have committed since).
+    bool IsCurrent() const
+    {
+        struct stat mine {
+        }, now {};
+        return os::Fstat(image->fd, &mine) == 0 && os::Stat(path.c_str(), &now) == 0
+            && mine.st_ino == now.st_ino && mine.st_dev == now.st_dev;
     }
 
     // Writes root as the new version of the file: beside it, flushed, locked, renamed over.
@@ -365,6 +411,7 @@ struct FileCtx {
             return hr;
         }
         FlushFolderOf(path);
+        RemoveStaleVersions(path);
         if (image)
             DropShareLocks(image->fd);
         image = std::move(next);
@@ -373,8 +420,7 @@ struct FileCtx {
     }
 };
 
-// --- Objects
-// --------------------------------------------------------------------------------------
+// --- Objects -------------------------------------------------------------------------------------
 
 class CStorage;
 
@@ -449,6 +495,7 @@ public:
         , m_parentGen(parent->m_gen)
         , m_base(std::move(base))
         , m_mode(mode)
+        , m_depth(parent->m_depth + 1)
     {
         m_parent->AddRef();
         m_base->open = true;
@@ -537,10 +584,10 @@ private:
     std::shared_ptr<Entry> m_work;
     DWORD m_mode;
     unsigned m_gen = 0; // bumped by Revert
+    unsigned m_depth = 0; // storages above this one
 };
 
-// --- Enumerator
-// ---------------------------------------------------------------------------------------
+// --- Enumerator ----------------------------------------------------------------------------------
 
 struct ElementInfo {
     std::u16string name;
@@ -623,8 +670,7 @@ private:
     std::size_t m_next;
 };
 
-// --- CStream
-// ------------------------------------------------------------------------------------------
+// --- CStream -------------------------------------------------------------------------------------
 
 CStream::CStream(std::shared_ptr<FileCtx> file, CStorage* parent,
     std::shared_ptr<OpenElement> shared, DWORD mode, ULONGLONG pos)
@@ -848,8 +894,7 @@ HRESULT CStream::Clone(IStream** ppstm)
     return *ppstm ? S_OK : E_OUTOFMEMORY;
 }
 
-// --- CStorage
-// --------------------------------------------------------------------------------------
+// --- CStorage ------------------------------------------------------------------------------------
 
 CStorage::~CStorage()
 {
@@ -962,6 +1007,8 @@ HRESULT CStorage::CreateStorage(
     hr = CheckChildMode(grfMode);
     if (SUCCEEDED(hr))
         hr = CanChange();
+    if (SUCCEEDED(hr) && m_depth >= cfb::kMaxDepth)
+        hr = STG_E_ACCESSDENIED; // no reader of ours would open the file again
     if (SUCCEEDED(hr))
         hr = Replace(name, grfMode);
     if (FAILED(hr))
@@ -1143,7 +1190,7 @@ HRESULT CStorage::MoveElementTo(
     return S_OK;
 }
 
-HRESULT CStorage::Commit(DWORD)
+HRESULT CStorage::Commit(DWORD grfCommitFlags)
 {
     std::lock_guard guard(m_file->mu);
     if (!Alive())
@@ -1172,6 +1219,8 @@ HRESULT CStorage::Commit(DWORD)
     // The root.
     if (!m_file->dirty)
         return S_OK;
+    if ((grfCommitFlags & STGC_ONLYIFCURRENT) && !m_file->IsCurrent())
+        return STG_E_NOTCURRENT;
     HRESULT hr = m_file->WriteVersion(*m_work);
     if (FAILED(hr))
         return hr;
@@ -1335,8 +1384,7 @@ HRESULT CStorage::Stat(STATSTG* pstatstg, DWORD grfStatFlag)
     return S_OK;
 }
 
-// --- Files
-// ---------------------------------------------------------------------------------------------
+// --- Files ---------------------------------------------------------------------------------------
 
 HRESULT CheckRootMode(DWORD mode)
 {

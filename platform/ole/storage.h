@@ -20,6 +20,8 @@
 //   Commit of a child storage or a stream only passes changes up to the parent. A failure
 //   at that last Release cannot be reported, so callers that care commit the root first.
 //   Children hold their root, so the last Release is that of the last open object.
+// - Commit with STGC_ONLYIFCURRENT gives STG_E_NOTCURRENT when another writer sharing the
+//   file has committed since this open last read or wrote it.
 // - Share modes hold between processes and between opens in one process (open file
 //   description locks): a conflicting open gives STG_E_SHAREVIOLATION.
 // - Inside a storage an element is open at most once at a time (STG_E_ACCESSDENIED).

@@ -11,6 +11,7 @@
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/kernel/os_calls.h"
 #include "platform/win32/user/automation.h"
+#include "tests/album/test_thumbnail.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +88,7 @@ CAlbumItem* MakeItem(const char* path, const char* label)
     auto* item = new CAlbumItem;
     item->m_path = path;
     item->m_fields.thumbLabel = label;
-    item->m_encodedThumb = { 0x42, 0x4D, 1, 2, 3, 4 };
+    item->SetThumbnailBitmap(album_test::MakeThumbnailBitmap(8, 6));
     return item;
 }
 
@@ -203,7 +204,7 @@ TEST(AlbumStorage, FilledAlbumIsReadBackWholeByAnotherProcess)
             EXPECT_EQ(item->m_fields.thumbLabel, expected);
             EXPECT_EQ(item->m_fields.customValues[0], "Paris");
             EXPECT_TRUE(album->LoadThumbnail(item.get()));
-            EXPECT_EQ(item->m_encodedThumb, (std::vector<BYTE> { 0x42, 0x4D, 1, 2, 3, 4 }));
+            EXPECT_TRUE(item->GetThumbnailBitmap() && item->GetThumbnailBitmap()->Width == 8);
         }
         DocumentSettings settings(1);
         EXPECT_TRUE(album->LoadSettings(settings));
@@ -478,8 +479,11 @@ TEST(AlbumStorage, CompactionKeepsTheAlbumWhenAWriteFails)
     EXPECT_LE(ReadFileBytes(path).size(), before.size());
     ItemRef<CImageItem> again(album->LoadItem(ids[19], nullptr));
     ASSERT_TRUE(again);
-    EXPECT_TRUE(album->LoadThumbnail(again.get()));
-    EXPECT_EQ(again->m_encodedThumb.size(), 4000u);
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    ASSERT_TRUE(album->ReadThumbnailData(again->m_id, &data, &size));
+    EXPECT_EQ(size, 4000u);
+    delete[] data;
 }
 
 TEST(AlbumStorage, OrphansThumbnailsAndBlobs)
@@ -508,7 +512,7 @@ TEST(AlbumStorage, OrphansThumbnailsAndBlobs)
 
     // Thumbnail data: nothing for 4 bytes, the rest after the first 4 otherwise.
     ItemRef<CAlbumItem> small(MakeItem("/s.jpg", ""));
-    small->m_encodedThumb.clear();
+    small->SetThumbnailBitmap(nullptr);
     album->StoreItem(small.get());
     album->SaveThumbnail(small.get(), TRUE);
     BYTE* data = nullptr;
@@ -606,8 +610,10 @@ TEST(AlbumStorage, ItemsThatAreAlbums)
     CString name;
     EXPECT_EQ(GetAlbumCoverId(path.c_str(), name), coverId);
     EXPECT_EQ(name, "Inner");
-    EXPECT_EQ(
-        LoadAlbumCoverThumbnail(path.c_str()), (std::vector<BYTE> { 0x42, 0x4D, 1, 2, 3, 4 }));
+    KitBitmap* coverThumbnail = LoadAlbumCoverThumbnail(path.c_str());
+    ASSERT_NE(coverThumbnail, nullptr);
+    EXPECT_EQ(coverThumbnail->Height, 6);
+    FreeThumbnailBitmap(coverThumbnail);
 
     ItemRef<CSearchItem> found(new CSearchItem);
     found->m_id = coverId;
@@ -656,4 +662,137 @@ TEST(AlbumStorage, TransactedAlbumsKeepEveryWrite)
         return ::testing::Test::HasFailure() ? 1 : 0;
     });
     EXPECT_EQ(status, 0);
+}
+
+namespace {
+
+// Criteria that record which form they were read in.
+class FormRecorder : public CObject, public IOlderFormReader {
+public:
+    void Serialize(CArchive& ar) override
+    {
+        if (ar.IsStoring()) {
+            ar << value;
+            return;
+        }
+        ar >> value;
+        form = "current";
+    }
+    void SerializeOlderForm(CArchive& ar, DWORD version) override
+    {
+        ar >> value;
+        form = "older";
+        olderVersion = version;
+    }
+    DWORD value = 0;
+    std::string form;
+    DWORD olderVersion = 0;
+};
+
+} // namespace
+
+TEST(AlbumStorage, SearchCriteriaFormFollowsTheVersionWord)
+{
+    const std::string path = NewAlbum();
+    // Each row: the version word in "SEARCH" and the form it is read in.
+    const struct {
+        DWORD version;
+        const char* form;
+    } kRows[] = { { 0x10005, "older" }, { 0x10007, "older" }, { 0x10008, "current" },
+        { 0x10009, "current" } };
+    for (const auto& row : kRows) {
+        {
+            IStorage* file = OpenStorageFile(path.c_str());
+            IStream* s = CreateStorageStream(file, "SEARCH");
+            const std::vector<BYTE> bytes = album_archive::StoreToBytes(
+                [&](CArchive& ar) { ar << row.version << DWORD(31); });
+            WriteStorageStream(s, bytes.data(), static_cast<DWORD>(bytes.size()));
+            s->Release();
+            CommitStorage(file);
+            file->Release();
+        }
+        OpenAlbum album(path);
+        FormRecorder criteria;
+        EXPECT_TRUE(album->LoadSearch(criteria));
+        EXPECT_EQ(criteria.form, row.form) << row.version;
+        EXPECT_EQ(criteria.value, 31u);
+        // A stand-in keeps the bytes and their version, and writes both back.
+        CStoredBlob blob;
+        EXPECT_TRUE(album->LoadSearch(blob));
+        EXPECT_EQ(blob.version, row.version);
+        EXPECT_TRUE(album->SaveSearch(blob));
+        CStoredBlob again;
+        EXPECT_TRUE(album->LoadSearch(again));
+        EXPECT_EQ(again.version, row.version);
+        EXPECT_EQ(again.bytes, blob.bytes);
+    }
+}
+
+TEST(AlbumStorage, DamagedNamedStreamsFailTheirReaders)
+{
+    const std::string path = NewAlbum();
+    {
+        OpenAlbum album(path);
+        DocumentSettings settings(1);
+        settings.albumName = "Kept";
+        album->SaveSettings(settings);
+        CWindowLayout layout;
+        album->SaveWindowLayout(layout);
+        CStringArray names;
+        names.Add("one");
+        names.Add("two");
+        album->SaveFieldNames(names);
+        album->SaveMusicList(names);
+        CMapStringToPtr cats;
+        cats["c"] = reinterpret_cast<void*>(2);
+        album->SaveCategories(cats, names);
+        album->SaveKeywords(cats);
+        CDWordArray ids;
+        ids.Add(1);
+        ids.Add(2);
+        album->SaveFoundItems(ids);
+        album->SaveItemIds(ids);
+        album->SaveCustomOrder("o", ids);
+        album->SavePlaylistMap(cats);
+    }
+    // Cut every stream to half its length.
+    {
+        IStorage* file = OpenStorageFile(path.c_str());
+        for (const char* name : { "Settings", "WINDOW", "Fields", "MIDI", "Cats", "Keywords_List",
+                 "FOUND", "Dir", "DirSave" }) {
+            IStream* s = OpenStorageStream(file, name);
+            ASSERT_NE(s, nullptr) << name;
+            SetStreamSize(s, GetStreamLength(s) / 2);
+            s->Release();
+        }
+        IStorage* orders = OpenSubStorage(file, "CustomOrders");
+        IStream* s = OpenStorageStream(orders, "o");
+        SetStreamSize(s, 5);
+        s->Release();
+        orders->Release();
+        IStorage* pl = OpenSubStorage(file, "PLItems");
+        s = OpenStorageStream(pl, "PLMap");
+        SetStreamSize(s, 6);
+        s->Release();
+        pl->Release();
+        CommitStorage(file);
+        file->Release();
+    }
+    OpenAlbum album(path);
+    DocumentSettings settings(1);
+    EXPECT_FALSE(album->LoadSettings(settings));
+    EXPECT_EQ(settings.albumName, "Kept"); // what was read before the damage stays
+    CWindowLayout layout;
+    EXPECT_FALSE(album->LoadWindowLayout(layout));
+    CStringArray names;
+    EXPECT_FALSE(album->LoadFieldNames(names));
+    EXPECT_FALSE(album->LoadMusicList(names));
+    CMapStringToPtr map;
+    EXPECT_FALSE(album->LoadCategories(map, names));
+    EXPECT_FALSE(album->LoadKeywords(map));
+    CDWordArray ids;
+    EXPECT_FALSE(album->LoadFoundItems(ids));
+    EXPECT_FALSE(album->LoadItemIds(ids));
+    EXPECT_FALSE(album->LoadCustomOrder("o", ids));
+    EXPECT_FALSE(album->LoadPlaylistMap(map));
 }

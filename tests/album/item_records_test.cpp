@@ -5,6 +5,7 @@
 // field operations behave as the documents rely on.
 #include "album/item_records.h"
 #include "tests/album/record_bytes.h"
+#include "tests/album/test_thumbnail.h"
 
 #include <gtest/gtest.h>
 
@@ -285,13 +286,17 @@ TEST(ItemRecords, HugeCountsEndAtTheEndOfTheData)
     EXPECT_FALSE(LoadBytes(bytes, [&](CArchive& ar) { item->CBaseItem::Serialize(ar); }));
 }
 
-TEST(ItemRecords, ThumbnailStreamKeepsTheEncodedBytes)
+TEST(ItemRecords, ThumbnailStreamHoldsTheEncodedBitmap)
 {
     ItemRef<CImageItem> item(new CImageItem);
-    item->m_encodedThumb = { 0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3 };
+    item->SetThumbnailBitmap(album_test::MakeThumbnailBitmap(16, 12));
     const std::vector<BYTE> bytes
         = album_archive::StoreToBytes([&](CArchive& ar) { item->SerializeThumbnail(ar, 0); });
-    ASSERT_EQ(bytes.size(), 4 + item->m_encodedThumb.size());
+    ASSERT_GT(bytes.size(), 4u);
+    EXPECT_EQ(bytes[4], 0xFF); // a JPEG file follows the version word
+    EXPECT_EQ(bytes[5], 0xD8);
+    EXPECT_EQ(item->m_thumbCompression, 0u);
+    EXPECT_EQ(item->m_encodedSize, bytes.size() - 4);
 
     // Each row: the size the reader is told, and whether a thumbnail results.
     const struct {
@@ -304,8 +309,55 @@ TEST(ItemRecords, ThumbnailStreamKeepsTheEncodedBytes)
         LoadBytes(bytes, [&](CArchive& ar) { back->SerializeThumbnail(ar, row.size); });
         EXPECT_EQ(back->HasThumbnail(), row.thumbnail) << row.size;
         EXPECT_EQ(back->m_encodedSize, row.size);
-        if (row.thumbnail)
-            EXPECT_EQ(back->m_encodedThumb, item->m_encodedThumb);
+        if (row.thumbnail) {
+            ASSERT_NE(back->GetThumbnailBitmap(), nullptr);
+            EXPECT_EQ(back->GetThumbnailBitmap()->Width, 16);
+            EXPECT_EQ(back->GetThumbnailBitmap()->Height, 12);
+            EXPECT_EQ(back->GetThumbnailBitmap()->BitsPerPixel, 24);
+        }
+    }
+
+    // Bytes that are no picture decode to nothing.
+    std::vector<BYTE> junk = { 9, 0, 1, 0, 'n', 'o', 'p', 'e' };
+    ItemRef<CImageItem> none(new CImageItem);
+    LoadBytes(junk, [&](CArchive& ar) { none->SerializeThumbnail(ar, 8); });
+    EXPECT_FALSE(none->HasThumbnail());
+}
+
+TEST(ItemRecords, ThumbnailEncodingByDepth)
+{
+    // Each row: bitmap depth, grey palette, compression asked, format written, compression after.
+    const struct {
+        int bits;
+        bool grey;
+        DWORD compression;
+        BYTE first;
+        DWORD after;
+    } kRows[] = {
+        { 24, true, 0, 0xFF, 0 }, // JPEG
+        { 8, true, 0, 0xFF, 0 }, // greyscale JPEG
+        { 8, false, 0, 'B', 1 }, // a palette image goes to BMP
+        { 24, true, 1, 'B', 1 }, // BMP asked for
+        { 4, false, 1, 'B', 1 },
+    };
+    for (const auto& row : kRows) {
+        SCOPED_TRACE(row.bits * 10 + row.compression);
+        KitBitmap* bitmap = album_test::MakeThumbnailBitmap(10, 10, row.bits, row.grey);
+        bitmap->XResolution = 72;
+        bitmap->YResolution = 300;
+        DWORD size = 0;
+        DWORD compression = row.compression;
+        BYTE* data = SaveBitmapToMemory(bitmap, &size, &compression, row.grey);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data[0], row.first);
+        EXPECT_EQ(compression, row.after);
+        EXPECT_EQ(bitmap->XResolution, 72); // restored after the save
+        KitBitmap* decoded = CImageItem::DecodeThumbnail(data, size);
+        ASSERT_NE(decoded, nullptr);
+        EXPECT_EQ(decoded->BitsPerPixel, 24);
+        FreeThumbnailBitmap(decoded);
+        delete[] data;
+        FreeThumbnailBitmap(bitmap);
     }
 }
 

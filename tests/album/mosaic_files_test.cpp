@@ -9,6 +9,7 @@
 #include "album/archive_helpers.h"
 #include "core/data_folders.h"
 #include "core/file_functions.h"
+#include "core/options.h"
 #include "core/path_functions.h"
 #include "tests/support/temp_home.h"
 
@@ -193,9 +194,19 @@ TEST(MosaicFiles, UnreadableFolderKeepsItsStoredData)
     Release(storage);
     EXPECT_TRUE(IsExistingFile(working));
 
-    // A folder that was read and found empty gives its file up.
+    // Nor does one that holds files again by the time the document lets go.
+    const std::string refilled = MakeFolder("Refilled");
+    storage = OpenMosaic(refilled);
+    const CString refilledFile = WorkingFile(storage);
+    storage->SetDeleteOnRelease(TRUE);
+    WriteFileBytes(refilled + "/new.jpg", "x");
+    Release(storage);
+    EXPECT_TRUE(IsExistingFile(refilledFile));
+
+    // A folder that is readable and empty (but for its marker) gives its file up.
     const std::string empty = MakeFolder("Empty");
     storage = OpenMosaic(empty);
+    storage->EnsureFolderMarker();
     const CString emptyFile = WorkingFile(storage);
     storage->SetDeleteOnRelease(TRUE);
     Release(storage);
@@ -233,4 +244,22 @@ TEST(MosaicFiles, NoMarkerForAlbumsOrWhenAskedNot)
     const CString working = WorkingFile(storage);
     Release(storage);
     EXPECT_FALSE(IsExistingFile(CombinePath(folder.c_str(), GetFileName(working, TRUE) + ".kdl")));
+}
+
+TEST(MosaicFiles, ThumbnailsFollowTheSaveMosaicOption)
+{
+    const std::string folder = MakeFolder("Thumbs");
+    CAlbumStorage* storage = OpenMosaic(folder);
+    ItemRef<CImageItem> item(new CImageItem);
+    item->m_path = "a.jpg";
+    item->m_encodedThumb = { 1, 2, 3, 4, 5 };
+    ASSERT_TRUE(storage->StoreItem(item.get()));
+    storage->SetSaveThumbnails(FALSE); // an album's own switch: not for folder mosaics
+    g_SaveMosaic = FALSE;
+    EXPECT_FALSE(storage->SaveThumbnail(item.get(), TRUE));
+    g_SaveMosaic = TRUE;
+    EXPECT_TRUE(storage->SaveThumbnail(item.get(), TRUE));
+    item->m_fromPreview = 1; // made from an embedded preview: shown, never stored
+    EXPECT_FALSE(storage->SaveThumbnail(item.get(), TRUE));
+    Release(storage);
 }

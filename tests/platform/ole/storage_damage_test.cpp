@@ -61,13 +61,18 @@ std::string SampleFile()
     return ReadFileBytes(path);
 }
 
+// The FAT entry of a sector (files of up to 109 FAT sectors).
+uint32_t FatEntry(const std::string& file, uint32_t sector)
+{
+    const uint32_t fatSector = Get32(file, 76 + 4 * (sector / 128));
+    return Get32(file, SectorOffset(fatSector) + 4 * (sector % 128));
+}
+
 // The directory entry (offset in the file) of the element with the given name.
 size_t EntryOffset(const std::string& file, const std::u16string& name)
 {
-    const uint32_t dirStart = Get32(file, 48);
-    const uint32_t fatSector = Get32(file, 76);
-    uint32_t sector = dirStart;
-    for (int guard = 0; guard < 100 && sector < 0xFFFFFFFAu; ++guard) {
+    uint32_t sector = Get32(file, 48);
+    for (int guard = 0; guard < 100000 && sector < 0xFFFFFFFAu; ++guard) {
         for (size_t k = 0; k < 4; ++k) {
             const size_t at = SectorOffset(sector) + k * 128;
             std::u16string got;
@@ -81,7 +86,7 @@ size_t EntryOffset(const std::string& file, const std::u16string& name)
             if (got == name)
                 return at;
         }
-        sector = Get32(file, SectorOffset(fatSector) + 4 * sector);
+        sector = FatEntry(file, sector);
     }
     ADD_FAILURE() << "no entry";
     return 0;
@@ -345,6 +350,11 @@ TEST(StorageDamage, KilledCommitLeavesOldOrNewFile)
     EXPECT_TRUE(finished);
     EXPECT_GT(sawOld, 5); // the commit was cut at many points
     EXPECT_GE(sawNew, 2); // killed just after the rename, and done
+    // The commit that got through removed the versions the killed ones left half written.
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(glimmora::test::TempHome()))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string> { "crash.stg" });
 }
 
 // Rows: which call fails during a commit. The commit reports it, the file keeps the old
@@ -473,4 +483,41 @@ TEST(StorageDamage, Version4FilesAreRead)
     std::map<std::string, std::string> tree;
     ASSERT_EQ(ReadTree(root.get(), tree), S_OK);
     EXPECT_EQ(tree, (std::map<std::string, std::string> { { "more", "x" }, { "v4", payload } }));
+}
+
+// Storages nest 1000 deep at most: deeper ones cannot be made, and a file that claims more
+// (here the innermost stream turned into a storage) counts as damaged.
+TEST(StorageDamage, NestingDepthIsBounded)
+{
+    const std::string path = HomePath("deep.stg");
+    {
+        Ref<IStorage> root;
+        ASSERT_EQ(StgCreateDocfile(W(path).c_str(), kDirectRW | STGM_CREATE, 0, &root), S_OK);
+        std::vector<IStorage*> chain { root.get() };
+        for (unsigned i = 0; i < glimmora::cfb::kMaxDepth; ++i) {
+            IStorage* next = nullptr;
+            ASSERT_EQ(chain.back()->CreateStorage(u"d", kDirectRW, 0, 0, &next), S_OK);
+            chain.push_back(next);
+        }
+        IStorage* tooDeep = nullptr;
+        EXPECT_EQ(chain.back()->CreateStorage(u"d", kDirectRW, 0, 0, &tooDeep), STG_E_ACCESSDENIED);
+        EXPECT_EQ(PutStream(chain.back(), "leaf", "x"), S_OK);
+        for (size_t i = chain.size() - 1; i > 0; --i)
+            chain[i]->Release();
+    }
+    std::string bytes = ReadFileBytes(path);
+    {
+        Ref<IStorage> root;
+        ASSERT_EQ(StgOpenStorage(
+                      W(path).c_str(), nullptr, STGM_TRANSACTED | kReadExcl, nullptr, 0, &root),
+            S_OK);
+        std::map<std::string, std::string> tree;
+        ASSERT_EQ(ReadTree(root.get(), tree), S_OK);
+        EXPECT_EQ(tree.size(), glimmora::cfb::kMaxDepth + 1);
+    }
+    bytes[EntryOffset(bytes, u"leaf") + 66] = 1;
+    WriteFileBytes(path, bytes);
+    Ref<IStorage> root;
+    EXPECT_EQ(StgOpenStorage(W(path).c_str(), nullptr, kReadExcl, nullptr, 0, &root),
+        STG_E_DOCFILECORRUPT);
 }

@@ -11,6 +11,7 @@
 #include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace storage_test;
@@ -714,4 +715,77 @@ TEST(Storage, WideFileNamesBecomeUtf8)
     EXPECT_EQ(
         StgCreateDocfile((W(HomePath("no/such/folder")) + u"/x.stg").c_str(), kDirectRW, 0, &root),
         STG_E_PATHNOTFOUND);
+}
+
+TEST(Storage, CommitOnlyIfCurrent)
+{
+    const std::string path = HomePath("cur.stg");
+    {
+        Ref<IStorage> root;
+        ASSERT_EQ(Create(path, kDirectRW, root), S_OK);
+    }
+    constexpr DWORD kShared = STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_DENY_NONE;
+    Ref<IStorage> a, b;
+    ASSERT_EQ(Open(path, kShared, a), S_OK);
+    ASSERT_EQ(Open(path, kShared, b), S_OK);
+    ASSERT_EQ(PutStream(a.get(), "s", "a"), S_OK);
+    ASSERT_EQ(PutStream(b.get(), "s", "b"), S_OK);
+    ASSERT_EQ(a->Commit(STGC_ONLYIFCURRENT), S_OK);
+    EXPECT_EQ(b->Commit(STGC_ONLYIFCURRENT), STG_E_NOTCURRENT);
+    a.Reset();
+    EXPECT_EQ(TreeOf(path).at("s"), "a");
+    // Without the flag the last commit wins.
+    ASSERT_EQ(b->Commit(STGC_DEFAULT), S_OK);
+    b.Reset();
+    EXPECT_EQ(TreeOf(path).at("s"), "b");
+}
+
+TEST(Storage, InterfacesAnswerTheirIdentifiers)
+{
+    Ref<IStorage> root;
+    ASSERT_EQ(Create(HomePath("qi.stg"), kDirectRW, root), S_OK);
+    Ref<IStorage> same;
+    ASSERT_EQ(root->QueryInterface(IID_IStorage, reinterpret_cast<void**>(&same)), S_OK);
+    EXPECT_EQ(same.get(), root.get());
+    Ref<IStream> stm;
+    EXPECT_EQ(root->QueryInterface(IID_IStream, reinterpret_cast<void**>(&stm)), E_NOINTERFACE);
+    ASSERT_EQ(root->CreateStream(u"s", kStreamRW, 0, 0, &stm), S_OK);
+    Ref<ISequentialStream> seq;
+    ASSERT_EQ(stm->QueryInterface(IID_ISequentialStream, reinterpret_cast<void**>(&seq)), S_OK);
+    Ref<IEnumSTATSTG> en, clone;
+    ASSERT_EQ(root->EnumElements(0, nullptr, 0, &en), S_OK);
+    ASSERT_EQ(en->Clone(&clone), S_OK);
+    EXPECT_EQ(en->Skip(2), S_FALSE);
+    STATSTG st;
+    EXPECT_EQ(en->Next(1, &st, nullptr), S_FALSE);
+    ASSERT_EQ(clone->Next(1, &st, nullptr), S_OK);
+    EXPECT_EQ(std::u16string(st.pwcsName), u"s");
+    CoTaskMemFree(st.pwcsName);
+}
+
+// Threads of one process share one open file; each works on its own stream.
+TEST(Storage, ThreadsShareOneFile)
+{
+    const std::string path = HomePath("threads.stg");
+    {
+        Ref<IStorage> root;
+        ASSERT_EQ(Create(path, kDirectRW, root), S_OK);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&root, t]() {
+                for (int i = 0; i < 50; ++i) {
+                    const std::string name = std::to_string(t * 1000 + i);
+                    EXPECT_EQ(PutStream(root.get(), name, Pattern(100 + i * 97, t)), S_OK);
+                    std::string back;
+                    EXPECT_EQ(GetStream(root.get(), name, back), S_OK);
+                    EXPECT_TRUE(back == Pattern(100 + i * 97, t));
+                    if (i % 10 == 9) {
+                        EXPECT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+                    }
+                }
+            });
+        for (auto& th : threads)
+            th.join();
+    }
+    EXPECT_EQ(TreeOf(path).size(), 200u);
 }
