@@ -53,7 +53,8 @@ void CStgFileFactory::MakePage1(const BYTE bytes[KDSTG_HEADER_USED])
 
 HRESULT CStgFileFactory::Create(const char* path, DWORD pageSize, IStgElement** root, DWORD* detail)
 {
-    if (pageSize < KDSTG_MIN_PAGE_SIZE) {
+    // Above the largest page size we open, a new file could not be opened again.
+    if (pageSize < KDSTG_MIN_PAGE_SIZE || pageSize > kLargestPageSize) {
         if (detail)
             *detail = KDSTG_DETAIL_PAGE_SIZE;
         return E_FAIL;

@@ -42,7 +42,8 @@ extern const IID IID_IPageStream; // {32D92BE0-2712-11D7-9359-00104B7A6B3F}
 #define KDSTG_DETAIL_OK 0u
 #define KDSTG_DETAIL_CANNOT_START 0x80000001u // engine not started, base offset or view bad
 #define KDSTG_DETAIL_FILE_EXISTS 0x80000003u // the file to be created exists already
-#define KDSTG_DETAIL_PAGE_SIZE 0x80000004u // the page size is below KDSTG_MIN_PAGE_SIZE
+#define KDSTG_DETAIL_PAGE_SIZE                                                                     \
+    0x80000004u // the page size is below KDSTG_MIN_PAGE_SIZE (or above 16 MB)
 #define KDSTG_DETAIL_STORAGE_EXISTS 0x80000005u // a child storage with that id exists
 #define KDSTG_DETAIL_TABLE_EXISTS 0x80000006u // a child table with that id exists
 

@@ -562,6 +562,38 @@ void CPageManager::WritePageIfDirty(CPageBuffer& page)
         WritePage(page);
 }
 
+void CPageManager::WritePages(const std::vector<PagePtr>& pages)
+{
+    if (!IsWritable())
+        ThrowStg(E_FAIL);
+    std::vector<BYTE> run;
+    size_t i = 0;
+    while (i < pages.size()) {
+        if (!pages[i]->IsDirty() || pages[i]->IsMapped()) {
+            ++i;
+            continue;
+        }
+        size_t j = i + 1;
+        while (j < pages.size() && pages[j]->IsDirty() && !pages[j]->IsMapped()
+            && pages[j]->Number() == pages[j - 1]->Number() + 1)
+            ++j;
+        if (j - i == 1) {
+            WritePage(*pages[i]);
+        } else {
+            run.resize((j - i) * static_cast<size_t>(m_pageSize));
+            for (size_t k = i; k < j; ++k)
+                std::memcpy(run.data() + (k - i) * m_pageSize, pages[k]->Data(), m_pageSize);
+            DWORD detail = 0;
+            if (FAILED(m_file->WriteAt((pages[i]->Number() - 1) * m_pageSize, run.data(),
+                    static_cast<DWORD>(run.size()), &detail)))
+                ThrowStg(E_FAIL, detail);
+            for (size_t k = i; k < j; ++k)
+                pages[k]->SetDirty(false);
+        }
+        i = j;
+    }
+}
+
 void CPageManager::WritePagePart(CPageBuffer& page, DWORD pos, DWORD n)
 {
     if (!IsWritable() || page.IsMapped())

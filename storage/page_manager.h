@@ -154,6 +154,9 @@ public:
     PagePtr NewPage(ULONGLONG number);
     void WritePage(CPageBuffer& page);
     void WritePageIfDirty(CPageBuffer& page);
+    // Writes the pages that are still dirty, in the order given; runs of consecutive page
+    // numbers go to the file in one write.
+    void WritePages(const std::vector<PagePtr>& pages);
     // Writes n bytes of a page that lie at pos of the page (a part of a page).
     void WritePagePart(CPageBuffer& page, DWORD pos, DWORD n);
     PagePtr NextPage(const CPageBuffer& page); // null at the end of the chain

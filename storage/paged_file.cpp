@@ -65,10 +65,18 @@ void CPagedFile::Start()
     }
 }
 
+void CPagedFile::WriteLeftPage(const PagePtr& page)
+{
+    if (m_batch)
+        m_batch->push_back(page);
+    else
+        Pages().WritePage(*page);
+}
+
 void CPagedFile::MoveTo(PagePtr page)
 {
     if (m_cur && m_cur->IsDirty())
-        Pages().WritePage(*m_cur);
+        WriteLeftPage(m_cur);
     m_cur = std::move(page);
 }
 
@@ -119,7 +127,7 @@ void CPagedFile::AppendPage()
     PagePtr page = Pages().AllocateChain(1);
     m_cur->SetNext(page->Number());
     page->SetPrevious(m_cur->Number());
-    Pages().WritePage(*m_cur);
+    WriteLeftPage(m_cur);
     // The new page is written when the stream leaves it or ends on it (it stays dirty in
     // the cache until then): one write per page instead of two.
     m_cur = std::move(page);
@@ -135,6 +143,30 @@ DWORD CPagedFile::WriteBytes(const void* buffer, DWORD count)
     m_modified = true;
     m_registry->Touch(m_firstPage);
     CAllocationBitmap::Deferral deferral(Pages().Bitmap());
+    struct Batch {
+        CPagedFile& file;
+        std::vector<PagePtr> pages;
+        explicit Batch(CPagedFile& f)
+            : file(f)
+        {
+            file.m_batch = &pages;
+        }
+        void Flush()
+        {
+            file.m_batch = nullptr;
+            file.Pages().WritePages(pages);
+        }
+        ~Batch()
+        {
+            if (file.m_batch != &pages)
+                return;
+            file.m_batch = nullptr;
+            try {
+                file.Pages().WritePages(pages); // what can still be written
+            } catch (...) {
+            }
+        }
+    } batch(*this);
     const BYTE* in = static_cast<const BYTE*>(buffer);
     DWORD done = 0;
     ULONGLONG hops = 0;
@@ -157,6 +189,7 @@ DWORD CPagedFile::WriteBytes(const void* buffer, DWORD count)
         m_position += n;
         done += n;
     }
+    batch.Flush();
     deferral.Finish();
     return done;
 }

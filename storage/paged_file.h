@@ -107,6 +107,11 @@ private:
     void Forward(ULONGLONG n);
     void Backward(ULONGLONG n);
     void AppendPage();
+    void WriteLeftPage(const PagePtr& page); // now, or with the batch of the running write
+
+    // Pages a running write has finished with: written together when it ends, so that a
+    // stream's consecutive pages reach the file in one call.
+    std::vector<PagePtr>* m_batch = nullptr;
 
     RegistryPtr m_registry;
     ULONGLONG m_firstPage;

@@ -9,12 +9,24 @@
 #include "platform/win32/kernel/file_mapping.h"
 #include "platform/win32/kernel/system.h"
 
+#include <sys/file.h>
+
 namespace {
 
 void SetDetail(DWORD* detail, DWORD value)
 {
     if (detail)
         *detail = value;
+}
+
+// The plain file is the engine's alone while it is open (two writers would each keep their
+// own bitmap and overwrite each other's pages); readers of the plain file may share it.
+// Readers through the mapping take no lock: they share the file with a writer.
+bool HoldFile(HANDLE file, DWORD access)
+{
+    const int fd = glimmora::FileDescriptorOf(file);
+    const int how = (access & GENERIC_WRITE) ? LOCK_EX : LOCK_SH;
+    return fd >= 0 && flock(fd, how | LOCK_NB) == 0;
 }
 
 OVERLAPPED At(ULONGLONG pos)
@@ -35,6 +47,11 @@ HRESULT CWin32File::Open(const char* path, DWORD access, DWORD* detail)
     m_file = CreateFile(path, access, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (m_file == INVALID_HANDLE_VALUE) {
         SetDetail(detail, GetLastError());
+        return E_FAIL;
+    }
+    if (!HoldFile(m_file, access)) {
+        Close();
+        SetDetail(detail, ERROR_SHARING_VIOLATION);
         return E_FAIL;
     }
     m_path = path;
@@ -60,6 +77,11 @@ HRESULT CWin32File::Create(const char* path, DWORD access, DWORD* detail)
         return E_FAIL;
     }
     m_path = path;
+    if (!HoldFile(m_file, access)) {
+        CloseAndDelete();
+        SetDetail(detail, ERROR_SHARING_VIOLATION);
+        return E_FAIL;
+    }
     m_end = 0;
     return S_OK;
 }

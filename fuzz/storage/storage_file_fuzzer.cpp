@@ -2,8 +2,9 @@
 //
 // Storage files are outside data (show packages travel between people and players read them
 // from their own program file), so the engine must survive any bytes. The input is written to
-// a temporary file, opened read-only as a player opens a package, and walked through the
-// public interfaces: every storage, stream, table, record and value that can be reached.
+// a temporary file, opened read-only as a player opens a package (and then read-write), and
+// walked through the public interfaces: every storage, stream, table, record and value that
+// can be reached.
 // Work per input is bounded so that a hostile file cannot make a run crawl.
 #include "storage/kdstg.h"
 
@@ -243,6 +244,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             connection->Release();
         }
         object->Release();
+    }
+    // The same bytes opened for reading and writing go through the plain file and the page
+    // cache instead of the mapping (the walk may write: a never-opened stream gets a chain).
+    if (kdStgOpenFile(g_path.c_str(), 0xC0000000u, 0, &root) == 0 && root) {
+        WalkStorage(root, 0);
+        root->Release();
     }
     return 0;
 }

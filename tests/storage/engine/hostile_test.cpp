@@ -148,6 +148,16 @@ const Damage kDamages[] = {
         Outcome::WalkFails },
     { "table catalogue whose more never ends", [](Sample& s) { s.raw.PutU32(s.lastMorePos, 1); },
         Outcome::WalkFails },
+    { "bytes after the catalogue's last field",
+        [](Sample& s) {
+            // Readers stop at the field whose more is 0, whatever follows it in the chain.
+            const uint64_t page = s.tableHeader.catalogPage;
+            const uint32_t used = s.raw.Used(page);
+            for (uint32_t i = 0; i < 40; ++i)
+                s.raw.bytes[s.raw.PagePos(page) + used + i] = static_cast<char>(0xA5);
+            s.raw.SetUsed(page, used + 40);
+        },
+        Outcome::ReadsWhatIsLeft },
     { "table with 0 buckets", [](Sample& s) { s.raw.PutU32(s.tableHeader.bucketCountPos, 0); },
         Outcome::WalkFails },
     { "table catalogue page 0", [](Sample& s) { s.raw.PutU64(s.tableHeader.catalogPos, 0); },

@@ -361,3 +361,25 @@ TEST(StorageMends, AReplacedStreamValueFreesItsOldChainOnceTheRecordIsSaved)
     EXPECT_EQ(usedAfter, usedBefore + 3 + 1 - 1 - 1);
     EXPECT_EQ(WalkFile(path, GENERIC_READ).hr, S_OK);
 }
+
+TEST(StorageMends, PageSizesThatCouldNotBeOpenedAgainAreRefused)
+{
+    struct Case {
+        DWORD pageSize;
+        DWORD detail;
+    };
+    const Case cases[] = { { 123, KDSTG_DETAIL_PAGE_SIZE }, { 124, 0 }, { 65536, 0 },
+        { (16u << 20) + 1, KDSTG_DETAIL_PAGE_SIZE }, { 0xFFFFFFFFu, KDSTG_DETAIL_PAGE_SIZE } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pageSize);
+        const std::string path = HomePath("size" + std::to_string(c.pageSize) + ".kds");
+        IStgElement* root = nullptr;
+        EXPECT_EQ(kdStgCreateFile(path.c_str(), c.pageSize, &root), c.detail);
+        if (root)
+            root->Release();
+        EXPECT_EQ(GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES, c.detail == 0);
+        if (c.detail == 0) {
+            EXPECT_EQ(WalkFile(path, GENERIC_READ).hr, S_OK);
+        }
+    }
+}

@@ -228,7 +228,8 @@ TEST(StoragePages, ChainsThatRunInACircleEndInFailure)
         for (int i = 0; i < 1000 && SUCCEEDED(hr); ++i)
             hr = stream->Read(sink.data(), 4096, &got);
         EXPECT_EQ(hr, E_FAIL);
-        if (c.access != GENERIC_READ)
+        if (c.access != GENERIC_READ) {
             EXPECT_THROW(Pages(root.Get()).FreeChain(first), StgError);
+        }
     }
 }
