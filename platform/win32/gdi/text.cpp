@@ -313,3 +313,11 @@ BOOL GetTextMetrics(HDC hdc, LPTEXTMETRIC lptm)
     lptm->tmCharSet = lf.lfCharSet;
     return TRUE;
 }
+
+// fontconfig keeps what it parsed from its configuration files for the life of the process
+// (and loses a few bytes of it on the way); the leak checker of sanitizer builds is told so
+// here, where fontconfig comes in. Ordinary builds never call this.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}

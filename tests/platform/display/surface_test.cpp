@@ -1,0 +1,114 @@
+// tests/platform/display/surface_test.cpp
+//
+// Surfaces: resizing keeps what was drawn, PNG files round-trip pixel for pixel, and a
+// damaged or missing file is refused without harm.
+#include "platform/display/display.h"
+#include "platform/display/surface.h"
+#include "tests/support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using glimmora::display::LoadPng;
+using glimmora::display::Surface;
+using namespace glimmora::test;
+
+namespace {
+
+TEST(SurfaceTest, ResizeKeepsThePixelsAtTheTopLeft)
+{
+    Surface s(4, 3, 0x000000);
+    s.SetPixel(1, 1, 0x123456);
+    s.SetPixel(3, 2, 0xABCDEF);
+    s.Resize(2, 5, 0xFFFFFF);
+    EXPECT_EQ(s.Width(), 2);
+    EXPECT_EQ(s.Height(), 5);
+    EXPECT_EQ(s.Pixel(1, 1), 0x123456u);
+    EXPECT_EQ(s.Pixel(0, 4), 0xFFFFFFu);
+    EXPECT_EQ(s.Pixel(3, 2), 0xFFFFFFFFu); // outside
+    s.FillRect(-5, -5, 100, 2, 0x00FF00);
+    EXPECT_EQ(s.Pixel(1, 1), 0x00FF00u);
+    EXPECT_EQ(s.Pixel(1, 2), 0x000000u);
+}
+
+TEST(SurfaceTest, PngRoundTripsEveryPixel)
+{
+    Surface s(17, 9);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 17; ++x)
+            s.SetPixel(x, y, static_cast<std::uint32_t>((x * 15) << 16 | (y * 28) << 8 | (x ^ y)));
+    std::string path = HomePath("surface.png");
+    ASSERT_TRUE(s.SavePng(path));
+    auto back = LoadPng(path);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->Width(), 17);
+    ASSERT_EQ(back->Height(), 9);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 17; ++x)
+            ASSERT_EQ(back->Pixel(x, y), s.Pixel(x, y)) << x << "," << y;
+}
+
+TEST(SurfaceTest, DamagedOrMissingFilesAreRefused)
+{
+    Surface s(8, 8, 0x336699);
+    std::string path = HomePath("good.png");
+    ASSERT_TRUE(s.SavePng(path));
+    std::string bytes = ReadFileBytes(path);
+    struct Case {
+        const char* name;
+        std::string contents;
+    };
+    const Case cases[] = {
+        { "empty", "" },
+        { "signature only", bytes.substr(0, 8) },
+        { "cut in the data", bytes.substr(0, bytes.size() / 2) },
+        { "not a png", std::string(100, 'x') },
+    };
+    for (const Case& c : cases) {
+        std::string damaged = HomePath(std::string(c.name) + ".png");
+        WriteFileBytes(damaged, c.contents);
+        EXPECT_EQ(LoadPng(damaged), nullptr) << c.name;
+    }
+    EXPECT_EQ(LoadPng(HomePath("missing.png")), nullptr);
+}
+
+TEST(SurfaceTest, AFailedSaveLeavesTheOldFileAndNoTemporary)
+{
+    Surface s(2, 2, 0x000000);
+    std::string folder = HomePath("locked");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    std::string path = folder + "/picture.png";
+    ASSERT_TRUE(Surface(3, 3, 0xFFFFFF).SavePng(path));
+    std::string before = ReadFileBytes(path);
+    ASSERT_EQ(chmod(folder.c_str(), 0500), 0);
+    if (access(folder.c_str(), W_OK) == 0) {
+        chmod(folder.c_str(), 0700);
+        GTEST_SKIP() << "running with rights that ignore folder permissions";
+    }
+    EXPECT_FALSE(s.SavePng(path));
+    chmod(folder.c_str(), 0700);
+    EXPECT_EQ(ReadFileBytes(path), before);
+}
+
+TEST(DisplayTest, TheHeadlessDisplayReportsKeysOnlyToItsSink)
+{
+    auto& display = glimmora::display::CurrentDisplay();
+    EXPECT_STREQ(display.Name(), "headless");
+    EXPECT_GT(display.ScreenWidth(), 0);
+    unsigned seenMods = 0;
+    unsigned seenKey = 0;
+    glimmora::display::InputSink sink;
+    sink.keyPressed = [&](unsigned m, unsigned k) {
+        seenMods = m;
+        seenKey = k;
+    };
+    display.SetInputSink(sink);
+    EXPECT_TRUE(glimmora::display::ReportKeyPress(2, 0x7B));
+    EXPECT_EQ(seenMods, 2u);
+    EXPECT_EQ(seenKey, 0x7Bu);
+    display.SetInputSink({});
+    EXPECT_FALSE(glimmora::display::ReportKeyPress(2, 0x7B));
+}
+
+} // namespace

@@ -1,0 +1,172 @@
+// tests/platform/win32/user/paint_test.cpp
+//
+// Painting: WM_PAINT for visible windows with something to repaint, the erase, the area
+// BeginPaint hands out, children drawn on their top-level window's surface at their
+// offsets, and surfaces saved as PNG.
+#include "tests/platform/win32/user/test_window.h"
+#include "tests/support/temp_home.h"
+
+#include "platform/display/surface.h"
+#include "platform/win32/gdi/gdi.h"
+#include "platform/win32/user/automation.h"
+
+#include <gtest/gtest.h>
+
+using namespace glimmora::test;
+
+namespace {
+
+class PaintTest : public ::testing::Test {
+protected:
+    void SetUp() override { MessageLog::Get().Clear(); }
+};
+
+// Paints the client area with a brush and remembers the area it was given.
+struct Painter {
+    COLORREF colour;
+    RECT lastPaint {};
+    std::string text;
+    TestWindow window;
+    explicit Painter(COLORREF c, std::string t = {})
+        : colour(c)
+        , text(std::move(t))
+    {
+        window.handler = [this](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+            if (m != WM_PAINT)
+                return std::nullopt;
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(h, &ps);
+            lastPaint = ps.rcPaint;
+            RECT client;
+            GetClientRect(h, &client);
+            InflateRect(&client, -2, -2);
+            HBRUSH brush = CreateSolidBrush(colour);
+            FillRect(dc, &client, brush);
+            DeleteObject(brush);
+            if (!text.empty()) {
+                SetBkMode(dc, TRANSPARENT);
+                SetTextColor(dc, RGB(0, 0, 0));
+                TextOut(dc, 6, 6, text.c_str(), static_cast<int>(text.size()));
+            }
+            EndPaint(h, &ps);
+            return 0;
+        };
+    }
+};
+
+HWND CreatePainted(const char* cls, Painter& p, DWORD style, int x, int y, int w, int h,
+    HWND parent = nullptr, int id = 0)
+{
+    RegisterTestClass(cls, reinterpret_cast<HBRUSH>(static_cast<UINT_PTR>(COLOR_WINDOW + 1)));
+    return CreateWindowEx(0, cls, "painted", style, x, y, w, h, parent,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, &p.window);
+}
+
+void Drain()
+{
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&msg);
+}
+
+TEST_F(PaintTest, VisibleWindowsArePaintedOnceTheQueueIsEmpty)
+{
+    Painter frame(RGB(200, 0, 0), "Glimmora");
+    Painter child(RGB(0, 0, 200));
+    HWND w = CreatePainted("PaintFrame", frame, 0, 0, 0, 160, 80);
+    HWND c = CreatePainted("PaintChild", child, WS_CHILD | WS_VISIBLE, 100, 20, 40, 40, w, 1);
+    Drain();
+    EXPECT_EQ(MessageLog::Get().Count(w, WM_PAINT), 0u); // hidden: nothing to paint
+    ShowWindow(w, SW_SHOW);
+    Drain();
+    EXPECT_EQ(MessageLog::Get().Count(w, WM_PAINT), 1u);
+    EXPECT_EQ(MessageLog::Get().Count(c, WM_PAINT), 1u);
+    EXPECT_EQ(MessageLog::Get().Count(w, WM_ERASEBKGND), 1u);
+    auto paints = MessageLog::Get().Only({ WM_PAINT });
+    ASSERT_EQ(paints.size(), 2u);
+    EXPECT_EQ(paints[0].hwnd, w); // the parent first, its child over it
+    EXPECT_EQ(frame.lastPaint.right, 160);
+
+    std::string path = HomePath("frame.png");
+    ASSERT_TRUE(glimmora::automation::SaveWindowPng(w, path));
+    auto image = glimmora::display::LoadPng(path);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->Width(), 160);
+    EXPECT_EQ(image->Height(), 80);
+    EXPECT_EQ(image->Pixel(0, 0), 0xFFFFFFu); // the class background (COLOR_WINDOW)
+    EXPECT_EQ(image->Pixel(50, 60), 0xC80000u); // the frame's fill
+    EXPECT_EQ(image->Pixel(120, 40), 0x0000C8u); // the child's fill, at its offset
+    EXPECT_EQ(image->Pixel(100, 20), 0xFFFFFFu); // the child's own background edge
+    int dark = 0;
+    for (int y = 6; y < 26; ++y)
+        for (int x = 6; x < 95; ++x)
+            dark += (image->Pixel(x, y) & 0xFF0000u) < 0x600000u ? 1 : 0;
+    EXPECT_GT(dark, 20); // the text
+    std::string childPath = HomePath("child.png");
+    ASSERT_TRUE(glimmora::automation::SaveWindowPng(c, childPath));
+    auto childImage = glimmora::display::LoadPng(childPath);
+    ASSERT_NE(childImage, nullptr);
+    EXPECT_EQ(childImage->Width(), 40);
+    EXPECT_EQ(childImage->Pixel(20, 20), 0x0000C8u);
+    DestroyWindow(w);
+}
+
+TEST_F(PaintTest, InvalidationCollectsOneAreaAndUpdateWindowPaintsAtOnce)
+{
+    Painter frame(RGB(0, 128, 0));
+    HWND w = CreatePainted("PaintAreas", frame, WS_VISIBLE, 0, 0, 100, 100);
+    Drain();
+    MessageLog::Get().Clear();
+    RECT a { 10, 10, 20, 20 };
+    RECT b { 50, 60, 70, 65 };
+    InvalidateRect(w, &a, FALSE);
+    InvalidateRect(w, &b, FALSE);
+    RECT pending;
+    ASSERT_TRUE(GetUpdateRect(w, &pending, FALSE));
+    EXPECT_EQ(pending.left, 10);
+    EXPECT_EQ(pending.bottom, 65);
+    EXPECT_TRUE(UpdateWindow(w)); // sent now, not queued
+    EXPECT_EQ(MessageLog::Get().Count(w, WM_PAINT), 1u);
+    EXPECT_EQ(MessageLog::Get().Count(w, WM_ERASEBKGND), 0u); // no erase was asked for
+    EXPECT_EQ(frame.lastPaint.left, 10);
+    EXPECT_EQ(frame.lastPaint.right, 70);
+    EXPECT_FALSE(GetUpdateRect(w, &pending, FALSE));
+    MSG msg;
+    EXPECT_FALSE(PeekMessage(&msg, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+    InvalidateRect(w, nullptr, TRUE);
+    ValidateRect(w, nullptr);
+    EXPECT_FALSE(PeekMessage(&msg, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+    DestroyWindow(w);
+}
+
+TEST_F(PaintTest, AWindowDCDrawsOnTheSurfaceClippedToTheWindow)
+{
+    Painter frame(RGB(255, 255, 255));
+    Painter inner(RGB(255, 255, 255));
+    HWND w = CreatePainted("PaintDC", frame, WS_VISIBLE, 0, 0, 60, 40);
+    HWND c = CreatePainted("PaintDC", inner, WS_CHILD | WS_VISIBLE, 10, 10, 20, 10, w, 3);
+    Drain();
+    HDC dc = GetDC(c);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(WindowFromDC(dc), c);
+    RECT everything { -100, -100, 100, 100 };
+    HBRUSH black = reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    FillRect(dc, &everything, black);
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 20, 0), CLR_INVALID); // outside the child
+    EXPECT_EQ(ReleaseDC(c, dc), 1);
+    HDC parentDc = GetDC(w);
+    EXPECT_EQ(GetPixel(parentDc, 10, 10), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(parentDc, 30, 10), RGB(255, 255, 255)); // beside the child: untouched
+    EXPECT_EQ(GetPixel(parentDc, 9, 9), RGB(255, 255, 255));
+    ReleaseDC(w, parentDc);
+    // Growing the window keeps what was drawn and repaints the whole of it.
+    MoveWindow(w, 0, 0, 80, 50, TRUE);
+    MessageLog::Get().Clear();
+    Drain();
+    EXPECT_EQ(MessageLog::Get().Count(w, WM_PAINT), 1u);
+    EXPECT_EQ(frame.lastPaint.right, 80);
+    DestroyWindow(w);
+}
+
+} // namespace
