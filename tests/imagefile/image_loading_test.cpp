@@ -215,6 +215,33 @@ int StopAtOnce(KitFileInfo*, KitBitmap*, BYTE*, DWORD, LONG, LONG, void*)
     return 0;
 }
 
+TEST_F(LoadImage, ThumbnailComesFromTheStampWithoutResize)
+{
+    const std::string path = HomePath("stamped.jpg");
+    SaveBitmap(path, MakeBitmap(640, 480, RGB(220, 30, 30)).get(), KIT_FMT_JFIF);
+    AddJpegStamp(path, MakeBitmap(160, 120, RGB(30, 200, 30)).get());
+
+    CImageFileInfo info;
+    ASSERT_EQ(GetImageFileInfo(path.c_str(), &info), 1);
+    EXPECT_EQ(info.flags & CImageFileInfo::kFlagHasStamp, CImageFileInfo::kFlagHasStamp);
+    KitBitmap* thumbnail
+        = LoadImageFileEx(path.c_str(), &info, TRUE, FALSE, nullptr, nullptr, nullptr, FALSE);
+    ASSERT_NE(thumbnail, nullptr);
+    EXPECT_EQ(info.fromStamp, 1u);
+    EXPECT_EQ(thumbnail->Width, 160); // not stretched to the recorded 640 x 480
+    EXPECT_TRUE(NearColor(KitGetPixelColor(thumbnail, 60, 80), RGB(30, 200, 30), 30));
+    EXPECT_EQ(info.grayscale, 0u); // no grayscale test after a stamp
+    FreeBitmap(thumbnail);
+
+    KitBitmap* full
+        = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(info.fromStamp, 0u);
+    EXPECT_EQ(full->Width, 640);
+    EXPECT_TRUE(NearColor(KitGetPixelColor(full, 240, 320), RGB(220, 30, 30), 30));
+    FreeBitmap(full);
+}
+
 TEST_F(LoadImage, CallbackCanStopTheLoad)
 {
     const std::string path = SaveJpeg("stop.jpg", 0);
