@@ -141,7 +141,9 @@ void RowToBgra(const KitBitmap* b, const BYTE* src, BYTE* bgra)
     case 1:
     case 4:
     case 8: {
-        std::vector<BYTE> idx(static_cast<size_t>(w));
+        // One scratch row per thread: this runs once per row of every conversion.
+        static thread_local std::vector<BYTE> idx;
+        idx.resize(size_t(w));
         UnpackIndices(src, idx.data(), w, b->BitsPerPixel);
         const RGBQUAD* pal = b->Palette;
         for (LONG x = 0; x < w; ++x) {
@@ -203,7 +205,9 @@ void BgraToRow(const KitBitmap* b, const BYTE* bgra, BYTE* dst, PaletteMatcher* 
     case 1:
     case 4:
     case 8: {
-        std::vector<BYTE> idx(static_cast<size_t>(w));
+        // One scratch row per thread: this runs once per row of every conversion.
+        static thread_local std::vector<BYTE> idx;
+        idx.resize(size_t(w));
         for (LONG x = 0; x < w; ++x)
             idx[size_t(x)] = BYTE(matcher->Match(bgra[4 * x], bgra[4 * x + 1], bgra[4 * x + 2]));
         PackIndices(idx.data(), dst, w, b->BitsPerPixel);

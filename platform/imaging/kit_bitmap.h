@@ -128,9 +128,10 @@ constexpr DWORD KIT_CRF_STUCKI_DITHERING = 0x20000;
 constexpr DWORD KIT_CRF_BURKES_DITHERING = 0x40000;
 constexpr DWORD KIT_CRF_ORDERED_DITHERING = 0x80000;
 constexpr DWORD KIT_CRF_DITHER_MASK = 0xF0000;
-// Converts src to bitsPerPixel into dst (dst may be src: in place). Going to 1/4/8 bits the
-// flags pick the palette (user palette of `colors` entries with KIT_CRF_USER_PALETTE) and
-// any dithering bit dithers with error diffusion.
+// Converts src to bitsPerPixel into dst (dst may be src: in place; otherwise dst's own data,
+// if it holds any, is freed first, so pass a zeroed or initialised record). Going to 1/4/8
+// bits the flags pick the palette (user palette of `colors` entries with
+// KIT_CRF_USER_PALETTE) and any dithering bit dithers with error diffusion.
 int KitColorResBitmap(const KitBitmap* src, KitBitmap* dst, int bitsPerPixel, DWORD flags,
     const RGBQUAD* palette, int colors);
 // To 8-bit grey (palette of 256 greys) in place.

@@ -445,12 +445,47 @@ int BmpLoad(LoadRequest& req, KitBitmap* bitmap)
     return rc;
 }
 
+// Rewrites a BMP made by DibBytes (40-byte header, 4-byte palette entries) as OS/2 1.x (the
+// 12-byte core header, 3-byte entries) or OS/2 2.x (a 64-byte header) bitmap.
+int ToOs2(const KitBitmap* b, int format, std::vector<BYTE>* bmp)
+{
+    const int colors = IsIndexedDepth(b->BitsPerPixel) ? 1 << b->BitsPerPixel : 0;
+    const size_t pixelsAt = 14 + 40 + size_t(colors) * 4;
+    std::vector<BYTE> out(bmp->begin(), bmp->begin() + 14);
+    if (format == KIT_FMT_OS2) {
+        if (b->Width > 0xFFFF || b->Height > 0xFFFF)
+            return KIT_ERROR_INV_RANGE;
+        Put32(out, 12);
+        Put16(out, uint32_t(b->Width));
+        Put16(out, uint32_t(b->Height));
+        Put16(out, 1);
+        Put16(out, uint32_t(b->BitsPerPixel));
+        for (int i = 0; i < colors; ++i)
+            out.insert(out.end(), bmp->begin() + 54 + 4 * i, bmp->begin() + 54 + 4 * i + 3);
+    } else {
+        out.insert(out.end(), bmp->begin() + 14, bmp->begin() + 54);
+        out[14] = 64;
+        out.resize(out.size() + 24, 0);
+        out.insert(out.end(), bmp->begin() + 54, bmp->begin() + long(pixelsAt));
+    }
+    const uint32_t offBits = uint32_t(out.size());
+    out.insert(out.end(), bmp->begin() + long(pixelsAt), bmp->end());
+    for (int i = 0; i < 4; ++i) {
+        out[2 + size_t(i)] = BYTE(out.size() >> (8 * i));
+        out[10 + size_t(i)] = BYTE(offBits >> (8 * i));
+    }
+    *bmp = std::move(out);
+    return KIT_SUCCESS;
+}
+
 int BmpSave(const KitBitmap* b, const SaveRequest& req, std::vector<BYTE>* out)
 {
     DWORD comp = BI_RGB;
     if (req.format == KIT_FMT_BMP_RLE)
         comp = b->BitsPerPixel == 4 ? BI_RLE4 : BI_RLE8;
     *out = DibBytes(b, true, comp, false);
+    if (req.format == KIT_FMT_OS2 || req.format == KIT_FMT_OS2_2)
+        return ToOs2(b, req.format, out);
     return KIT_SUCCESS;
 }
 

@@ -77,6 +77,8 @@ const Writer kWriters[] = {
     // format                      codec        depths
     { KIT_FMT_BMP, &kBmpCodec, kIndexed | D(16) | kTrue },
     { KIT_FMT_BMP_RLE, &kBmpCodec, D(4) | D(8) },
+    { KIT_FMT_OS2, &kBmpCodec, kIndexed | D(24) },
+    { KIT_FMT_OS2_2, &kBmpCodec, kIndexed | D(24) },
     { KIT_FMT_JFIF, &kJpegCodec, D(8) | kTrue },
     { KIT_FMT_JFIF_422, &kJpegCodec, D(8) | kTrue },
     { KIT_FMT_JFIF_411, &kJpegCodec, D(8) | kTrue },

@@ -56,7 +56,8 @@ struct KitLoadOptions {
 };
 
 // bitsPerPixel 0 keeps the file's depth (rounded to 1/4/8/16/24/32); order applies to 24 and
-// 32 bits. bitmap is overwritten (its old data is not freed). info, options may be null.
+// 32 bits. bitmap receives the picture only on success; pixel data it already owns is then
+// freed, so pass a zeroed or initialised record. info, options may be null.
 int KitFileInformation(const char* path, KitFileInfo* info, const KitLoadOptions* options);
 int KitFileInformationMemory(
     const BYTE* data, size_t size, KitFileInfo* info, const KitLoadOptions* options);

@@ -1,6 +1,7 @@
 // The image cache: which files, least-recently-used eviction, changed files, prefetching.
 #include "imagefile/image_cache.h"
 
+#include "core/file_functions.h"
 #include "core/settings.h"
 #include "image_fixtures.h"
 #include "imagefile/bitmap_helpers.h"
@@ -102,6 +103,41 @@ TEST_F(ImageCache, FilesThatAreNeverCached)
     BitmapPtr bitmap = MakeBitmap(8, 8, 0);
     EXPECT_FALSE(AddImageToCache("", nullptr, bitmap.get()));
     EXPECT_FALSE(AddImageToCache(bmp.c_str(), nullptr, nullptr));
+}
+
+TEST_F(ImageCache, WhichDescriptionsAreCached)
+{
+    const std::string path = Jpeg("described.jpg");
+    WIN32_FIND_DATA data = {};
+    ASSERT_TRUE(FindFileData(path.c_str(), &data));
+    struct Case {
+        const char* what;
+        DWORD format, pageCount, imageSize;
+        BOOL cached;
+    };
+    const Case kCases[] = {
+        { "JPEG", 10, 1, 49152, TRUE },
+        { "FlashPix", 81, 1, 49152, TRUE },
+        { "Photoshop", 76, 1, 32768, TRUE },
+        { "one byte too small", 10, 1, 32767, FALSE },
+        { "two pages", 10, 2, 49152, FALSE },
+        { "GIF", 2, 1, 49152, FALSE },
+        { "BMP", 6, 1, 49152, FALSE },
+        { "TIFF", 3, 1, 49152, FALSE },
+        { "own WPG", 8196, 1, 49152, FALSE },
+    };
+    for (const Case& c : kCases) {
+        ImageCacheItem item;
+        item.fileSize = data.nFileSizeLow;
+        item.fileTime = data.ftLastWriteTime;
+        item.info.filled = 1;
+        item.info.format = c.format;
+        item.info.pageCount = c.pageCount;
+        item.info.imageSize = c.imageSize;
+        BitmapPtr bitmap = MakeBitmap(8, 8, 0);
+        EXPECT_EQ(AddImageToCache(path.c_str(), &item, bitmap.get()), c.cached) << c.what;
+        ClearImageCache();
+    }
 }
 
 TEST_F(ImageCache, DisablingEmptiesItAndStoresTheChoice)

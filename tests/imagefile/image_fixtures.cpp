@@ -85,6 +85,54 @@ void AddJpegOrientation(const std::string& path, int orientation)
     WriteFileBytes(path, bytes);
 }
 
+void AddJpegStamp(const std::string& path, const KitBitmap* stamp)
+{
+    BYTE* encoded = nullptr;
+    size_t encodedSize = 0;
+    ASSERT_EQ(
+        KitSaveMemory(&encoded, &encodedSize, stamp, KIT_FMT_JFIF, 24, 0, nullptr), KIT_SUCCESS);
+    const std::string jpeg(reinterpret_cast<const char*>(encoded), encodedSize);
+    KitFreeMemory(encoded);
+
+    std::string tiff;
+    auto u16 = [&tiff](unsigned v) {
+        tiff += static_cast<char>(v & 0xFF);
+        tiff += static_cast<char>(v >> 8);
+    };
+    auto u32 = [&](unsigned v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    auto entry = [&](unsigned tag, unsigned type, unsigned value) {
+        u16(tag);
+        u16(type);
+        u32(1);
+        u32(value);
+    };
+    tiff += "II";
+    u16(42);
+    u32(8);
+    u16(1); // IFD0: orientation 1
+    entry(274, 3, 1);
+    u32(26); // IFD1 follows
+    u16(2); // IFD1: where the stamp is
+    entry(513, 4, 56);
+    entry(514, 4, static_cast<unsigned>(jpeg.size()));
+    u32(0);
+    tiff += jpeg;
+    ASSERT_LT(tiff.size() + 8, 65536u);
+
+    const size_t length = 2 + 6 + tiff.size();
+    std::string segment = "\xFF\xE1";
+    segment += static_cast<char>(length >> 8);
+    segment += static_cast<char>(length & 0xFF);
+    segment += std::string("Exif\0\0", 6);
+    segment += tiff;
+    std::string bytes = ReadFileBytes(path);
+    bytes.insert(2, segment);
+    WriteFileBytes(path, bytes);
+}
+
 void WriteTiffWithOrientation(const std::string& path, const KitBitmap* bitmap, int orientation)
 {
     const LONG width = bitmap->Width, height = bitmap->Height;

@@ -31,6 +31,10 @@ void SaveBitmap(const std::string& path, const KitBitmap* bitmap, int format, in
 // Inserts an "Exif" APP1 segment holding only tag 274 right after the JPEG's SOI.
 void AddJpegOrientation(const std::string& path, int orientation);
 
+// Inserts an "Exif" APP1 segment whose second IFD holds `stamp` (a small JPEG) as the
+// file's embedded thumbnail, right after the JPEG's SOI.
+void AddJpegStamp(const std::string& path, const KitBitmap* stamp);
+
 // Writes an uncompressed 24-bit RGB TIFF of the picture with orientation tag 274.
 void WriteTiffWithOrientation(const std::string& path, const KitBitmap* bitmap, int orientation);
 

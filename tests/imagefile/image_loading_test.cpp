@@ -210,9 +210,75 @@ TEST_F(LoadImage, PageIsSetBackAfterTheLoad)
     EXPECT_EQ(GetKitPage(), 0);
 }
 
+TEST_F(LoadImage, DamagedFilesGiveNoPictureOrAWholeOne)
+{
+    const std::string good = SaveJpeg("good.jpg", 6);
+    const std::string bytes = ReadFileBytes(good);
+    struct Damage {
+        const char* what;
+        size_t keep;
+        size_t flip; // offset of a byte to invert, or 0
+    };
+    const Damage kCases[] = {
+        { "empty", 0, 0 },
+        { "SOI only", 2, 0 },
+        { "inside the orientation segment", 20, 0 },
+        { "before the frame header", 60, 0 },
+        { "half the data", bytes.size() / 2, 0 },
+        { "no end marker", bytes.size() - 2, 0 },
+        { "broken orientation entry", bytes.size(), 24 },
+        { "broken segment length", bytes.size(), 5 },
+    };
+    for (const Damage& d : kCases) {
+        std::string damaged = bytes.substr(0, d.keep);
+        if (d.flip && d.flip < damaged.size())
+            damaged[d.flip] = static_cast<char>(~damaged[d.flip]);
+        const std::string path = HomePath("damaged.jpg");
+        WriteFileBytes(path, damaged);
+        CImageFileInfo info;
+        KitBitmap* bitmap
+            = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
+        if (bitmap) {
+            EXPECT_GT(bitmap->Width, 0) << d.what;
+            EXPECT_NE(bitmap->Data, nullptr) << d.what;
+            FreeBitmap(bitmap);
+        } else {
+            // The record is cleared exactly when the file could not even be described.
+            EXPECT_EQ(info.filled == 0, GetImageFileInfo(path.c_str(), &info) < 1) << d.what;
+        }
+    }
+}
+
 int StopAtOnce(KitFileInfo*, KitBitmap*, BYTE*, DWORD, LONG, LONG, void*)
 {
     return 0;
+}
+
+TEST_F(LoadImage, ThumbnailComesFromTheStampWithoutResize)
+{
+    const std::string path = HomePath("stamped.jpg");
+    SaveBitmap(path, MakeBitmap(640, 480, RGB(220, 30, 30)).get(), KIT_FMT_JFIF);
+    AddJpegStamp(path, MakeBitmap(160, 120, RGB(30, 200, 30)).get());
+
+    CImageFileInfo info;
+    ASSERT_EQ(GetImageFileInfo(path.c_str(), &info), 1);
+    EXPECT_EQ(info.flags & CImageFileInfo::kFlagHasStamp, CImageFileInfo::kFlagHasStamp);
+    KitBitmap* thumbnail
+        = LoadImageFileEx(path.c_str(), &info, TRUE, FALSE, nullptr, nullptr, nullptr, FALSE);
+    ASSERT_NE(thumbnail, nullptr);
+    EXPECT_EQ(info.fromStamp, 1u);
+    EXPECT_EQ(thumbnail->Width, 160); // not stretched to the recorded 640 x 480
+    EXPECT_TRUE(NearColor(KitGetPixelColor(thumbnail, 60, 80), RGB(30, 200, 30), 30));
+    EXPECT_EQ(info.grayscale, 0u); // no grayscale test after a stamp
+    FreeBitmap(thumbnail);
+
+    KitBitmap* full
+        = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(info.fromStamp, 0u);
+    EXPECT_EQ(full->Width, 640);
+    EXPECT_TRUE(NearColor(KitGetPixelColor(full, 240, 320), RGB(220, 30, 30), 30));
+    FreeBitmap(full);
 }
 
 TEST_F(LoadImage, CallbackCanStopTheLoad)

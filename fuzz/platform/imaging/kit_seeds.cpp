@@ -62,6 +62,8 @@ int main(int argc, char** argv)
         { KIT_FMT_BMP, 32 },
         { KIT_FMT_BMP_RLE, 4 },
         { KIT_FMT_BMP_RLE, 8 },
+        { KIT_FMT_OS2, 8 },
+        { KIT_FMT_OS2_2, 24 },
         { KIT_FMT_PCX, 1 },
         { KIT_FMT_PCX, 4 },
         { KIT_FMT_PCX, 8 },

@@ -372,3 +372,34 @@ TEST(KitBitmap, ViewPerspectiveChangeKeepsThePicture)
 
 } // namespace
 } // namespace glimmora::test
+
+namespace glimmora::test {
+namespace {
+
+TEST(KitBitmapList, ItemsMoveInAndAreFreedWithTheList)
+{
+    HKITBITMAPLIST list = nullptr;
+    ASSERT_EQ(KitCreateBitmapList(&list), KIT_SUCCESS);
+    for (LONG w : { 3, 5, 7 }) {
+        KitBitmap frame {};
+        MakePattern(&frame, w, 2, 8);
+        frame.Delay = DWORD(w * 10);
+        ASSERT_EQ(KitInsertBitmapListItem(list, w == 7 ? 0 : -1, &frame), KIT_SUCCESS);
+        EXPECT_EQ(frame.Data, nullptr);
+    }
+    int count = 0;
+    ASSERT_EQ(KitGetBitmapListCount(list, &count), KIT_SUCCESS);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(KitGetBitmapListItem(list, 0)->Width, 7);
+    EXPECT_EQ(KitGetBitmapListItem(list, 2)->Delay, 50u);
+    EXPECT_EQ(KitGetBitmapListItem(list, 3), nullptr);
+    KitBitmap empty {};
+    EXPECT_EQ(KitInsertBitmapListItem(list, -1, &empty), KIT_ERROR_INV_BITMAP);
+    EXPECT_EQ(KitDeleteBitmapListItems(list, 1, 3), KIT_ERROR_INV_PARAMETER);
+    ASSERT_EQ(KitDeleteBitmapListItems(list, 0, 2), KIT_SUCCESS);
+    EXPECT_EQ(KitGetBitmapListItem(list, 0)->Width, 5);
+    KitDestroyBitmapList(list);
+}
+
+} // namespace
+} // namespace glimmora::test

@@ -296,3 +296,47 @@ TEST(KitForeign, IconPagesAndPngEntries)
 
 } // namespace
 } // namespace glimmora::test
+
+namespace glimmora::test {
+namespace {
+
+TEST(KitForeign, DcxPagesArePcxPictures)
+{
+    Bitmap one, two;
+    MakePattern(one.get(), 6, 3, 1);
+    MakePattern(two.get(), 9, 4, 8);
+    std::vector<BYTE> a = SaveToMemory(one.get(), KIT_FMT_PCX, 1);
+    std::vector<BYTE> b = SaveToMemory(two.get(), KIT_FMT_PCX, 8);
+    std::vector<BYTE> dcx;
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            dcx.push_back(BYTE(v >> (8 * i)));
+    };
+    put32(987654321);
+    put32(16);
+    put32(uint32_t(16 + a.size()));
+    put32(0);
+    dcx.insert(dcx.end(), a.begin(), a.end());
+    dcx.insert(dcx.end(), b.begin(), b.end());
+    KitFileInfo info {};
+    KitLoadOptions second { 2, 0, 0 };
+    ASSERT_EQ(KitFileInformationMemory(dcx.data(), dcx.size(), &info, &second), KIT_SUCCESS);
+    EXPECT_EQ(info.Format, KIT_FMT_PCX);
+    EXPECT_EQ(info.TotalPages, 2);
+    EXPECT_EQ(info.Width, 9);
+    Bitmap first, last;
+    ASSERT_EQ(KitLoadMemory(
+                  dcx.data(), dcx.size(), first.get(), 0, 0, 0, nullptr, nullptr, nullptr, nullptr),
+        KIT_SUCCESS);
+    EXPECT_EQ(MaxDifference(first.get(), one.get()), 0);
+    ASSERT_EQ(KitLoadMemory(
+                  dcx.data(), dcx.size(), last.get(), 0, 0, 0, nullptr, nullptr, &second, nullptr),
+        KIT_SUCCESS);
+    EXPECT_EQ(MaxDifference(last.get(), two.get()), 0);
+    KitLoadOptions third { 3, 0, 0 };
+    EXPECT_EQ(
+        KitFileInformationMemory(dcx.data(), dcx.size(), &info, &third), KIT_ERROR_PAGE_NOT_FOUND);
+}
+
+} // namespace
+} // namespace glimmora::test
