@@ -29,7 +29,8 @@ void DeleteFolderMarker(LPCTSTR mosaicFile, LPCTSTR folder);
 void ForgetFolderMosaic(
     LPCTSTR mosaicFile, LPCTSTR folder, DWORD serial, const CStringArray& subfolders);
 
-// The map as read: FALSE when the file could not be opened (or, with create, made). version
-// receives what was read (0 when nothing); the map is converted from the older form.
+// The map as read: FALSE when the file could not be opened (or, with create, made). A map of
+// the older form (or one whose version could not be read) is converted, and *changed (when
+// given) is set; a damaged map keeps the entries read before the damage.
 BOOL ReadMosaicMap(CMapStringToString& map, BOOL create, BOOL* changed);
 BOOL WriteMosaicMap(const CMapStringToString& map);

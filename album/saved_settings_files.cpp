@@ -1,8 +1,10 @@
 // album/saved_settings_files.cpp
 #include "album/saved_settings_files.h"
 
+#include "album/album_storage.h"
 #include "core/compound_file.h"
 #include "core/data_folders.h"
+#include "core/file_functions.h"
 #include "core/path_functions.h"
 #include "core/string_resources.h"
 #include "platform/afx/archive.h"
@@ -22,12 +24,22 @@ CString ProfileFile()
     return CombinePath(GetConfigFolder(), "sldshow.sav");
 }
 
+// Opens the file; a saving call makes it when it is missing. A file that exists but is not
+// a readable compound file is kept beside the new one ("_"), and one that another thread or
+// process holds is left alone: the call then does nothing.
 IStorage* OpenFile(const CString& path, BOOL create)
 {
-    IStorage* storage = OpenStorageFileEx(path, STG_MODE_EXCLUSIVE);
-    if (!storage && create)
-        storage = CreateStorageFileEx(path, STG_MODE_EXCLUSIVE);
-    return storage;
+    HRESULT hr = S_OK;
+    IStorage* storage = OpenStorageFileEx(path, STG_MODE_EXCLUSIVE, &hr);
+    if (storage || !create)
+        return storage;
+    if (IsExistingFile(path)) {
+        if (hr != STG_E_DOCFILECORRUPT && hr != STG_E_FILEALREADYEXISTS)
+            return nullptr;
+        if (!MoveFileAside(path))
+            return nullptr;
+    }
+    return CreateStorageFileEx(path, STG_MODE_EXCLUSIVE);
 }
 
 BOOL RunOnStream(IStream* stream, UINT mode, const std::function<void(CArchive&)>& body)

@@ -20,6 +20,16 @@ CString AlbumListPath()
     return CombinePath(GetDataFolder(), "albums.sav");
 }
 
+// One album when the texts are equal or both name the same existing file (paths are told
+// apart by case, as the file system does).
+BOOL SameAlbumPath(LPCTSTR listed, LPCTSTR path)
+{
+    if (CString(listed) == path)
+        return TRUE;
+    CString a, b;
+    return GetLongPathForm(listed, a) && GetLongPathForm(path, b) && a == b;
+}
+
 void DeleteEntries(CPtrArray& entries)
 {
     for (void* p : entries)
@@ -121,7 +131,7 @@ BOOL AddAlbumToList(LPCTSTR albumPath)
     CPtrArray entries;
     LoadAlbumList(entries);
     for (void* p : entries) {
-        if (static_cast<CAlbumListEntry*>(p)->path.CompareNoCase(albumPath) == 0) {
+        if (SameAlbumPath(static_cast<CAlbumListEntry*>(p)->path, albumPath)) {
             DeleteEntries(entries);
             return FALSE;
         }

@@ -5,7 +5,8 @@
 //   DWORD version (0x10009, skipped when read), string album name, string album file path,
 //   FILETIME creation time (low part first), DWORD file size, DWORD volume serial,
 //   DWORD removable, DWORD CD, DWORD network.
-// Album paths keep their case; two paths that differ only in case name one album here.
+// Album paths keep their case and are compared as the file system compares them: two paths
+// name one album when their texts are equal or they lead to the same file.
 #pragma once
 
 #include "platform/afx/collections.h"
@@ -32,7 +33,7 @@ void LoadAlbumList(CPtrArray& entries);
 // TRUE when the whole list was written; the file is marked hidden and system in any case.
 BOOL SaveAlbumList(const CPtrArray& entries);
 // Adds an album (its name read from its settings, opened directly) unless a listed path
-// equals it without regard to case; the result of the save, FALSE when it was listed.
+// names the same album; the result of the save, FALSE when it was listed.
 BOOL AddAlbumToList(LPCTSTR albumPath);
 // The album name stored in an album file's "Settings" stream; empty when it cannot be read.
 CString ReadAlbumName(LPCTSTR albumPath);

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -264,8 +265,12 @@ BOOL CompactStorageFile(LPCTSTR fileName)
         target->Release();
     }
     source->Release();
-    // The original is replaced only by a complete, committed copy; until the rename it
-    // stays untouched, and the rename itself is atomic.
+    // The copy takes the original's permissions; the original is replaced only by a
+    // complete, committed copy, until the rename it stays untouched, and the rename itself
+    // is atomic.
+    struct stat original { };
+    if (ok && glimmora::os::Stat(fileName, &original) == 0)
+        chmod(temporary, original.st_mode & 07777);
     if (ok && glimmora::os::Rename(temporary, fileName) != 0)
         ok = FALSE;
     if (!ok)

@@ -52,13 +52,32 @@ void Put64(BYTE* p, std::uint64_t v)
     Put32(p + 4, static_cast<std::uint32_t>(v >> 32));
 }
 
+// Simple upper-casing for the scripts names are usually written in (ASCII, Latin-1, Latin
+// Extended-A, Greek, Cyrillic); other characters compare as they stand.
 char16_t Upper(char16_t c)
 {
     if (c >= u'a' && c <= u'z')
         return static_cast<char16_t>(c - 32);
-    // Latin-1 letters; the rest of the alphabet compares as it stands.
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7)
+    if (c < 0xE0)
+        return c;
+    if (c <= 0xFE)
+        return c == 0xF7 ? c : static_cast<char16_t>(c - 32);
+    if (c == 0xFF)
+        return 0x178;
+    if (c >= 0x100 && c <= 0x17F) {
+        // Pairs: upper case even, lower case odd, except in 0x139-0x148 and 0x179-0x17E.
+        const bool shifted = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+        const bool lower = shifted ? (c % 2 == 0) : (c % 2 == 1);
+        if (c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F)
+            return c;
+        return lower ? static_cast<char16_t>(c - 1) : c;
+    }
+    if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2)
         return static_cast<char16_t>(c - 32);
+    if (c >= 0x430 && c <= 0x44F)
+        return static_cast<char16_t>(c - 32);
+    if (c >= 0x450 && c <= 0x45F)
+        return static_cast<char16_t>(c - 80);
     return c;
 }
 

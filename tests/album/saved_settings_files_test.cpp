@@ -7,6 +7,7 @@
 #include "core/compound_file.h"
 #include "core/data_folders.h"
 #include "core/path_functions.h"
+#include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
 
@@ -96,4 +97,16 @@ TEST(SlideshowProfiles, SavingReplacesTheWholeProfile)
     DeleteSlideshowProfile("P");
     ListSlideshowProfiles(names);
     EXPECT_EQ(names.GetSize(), 0);
+}
+
+TEST(SavedSearches, ADamagedFileIsKeptBesideTheNewOne)
+{
+    const std::string path = CombinePath(GetDataFolder(), "search.sav").GetString();
+    glimmora::test::WriteFileBytes(path, std::string(800, 'z'));
+    CStoredBlob criteria = Blob({ 1 });
+    EXPECT_TRUE(SaveSavedSearch("New", criteria));
+    EXPECT_EQ(glimmora::test::ReadFileBytes(path + "_"), std::string(800, 'z'));
+    CStringArray names;
+    ListSavedSearches(names);
+    EXPECT_EQ(Names(names), std::vector<std::string> { "New" });
 }

@@ -49,14 +49,15 @@ std::string AlbumNamed(const char* file, const char* name)
 
 } // namespace
 
-TEST(AlbumList, EntriesRoundTripAndCaseVariantsAreOneAlbum)
+TEST(AlbumList, EntriesRoundTripAndEachAlbumIsListedOnce)
 {
     const std::string trip = AlbumNamed("Trip.kda", "Summer trip");
     EXPECT_TRUE(AddAlbumToList(trip.c_str()));
-    CString upper = trip.c_str();
-    upper.MakeUpper();
-    EXPECT_FALSE(AddAlbumToList(upper));
-    EXPECT_TRUE(AddAlbumToList(AlbumNamed("b.kda", "").c_str()));
+    EXPECT_FALSE(AddAlbumToList(trip.c_str()));
+    // The same file by another way is the same album.
+    EXPECT_FALSE(AddAlbumToList(HomePath("./Trip.kda").c_str()));
+    // A file whose name differs only in case is another album here.
+    EXPECT_TRUE(AddAlbumToList(AlbumNamed("trip.kda", "").c_str()));
 
     const int status = RunInChild([&]() {
         CPtrArray entries;

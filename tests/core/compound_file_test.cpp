@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <sys/stat.h>
 
 using glimmora::test::HomePath;
 using glimmora::test::ReadFileBytes;
@@ -246,7 +247,11 @@ TEST(CompoundFile, CompactionNeverLosesTheOriginal)
         }
     }
 
+    chmod(path.c_str(), 0640);
     ASSERT_TRUE(CompactStorageFile(path.c_str()));
+    struct stat st { };
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
     IStorage* file = OpenStorageFileEx(path.c_str(), STG_MODE_READONLY);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(ListNames(file).size(), 10u);
