@@ -1,9 +1,10 @@
 // album/document_settings.h
 //
 // What a mosaic or album document keeps besides its items: DocumentSettings (stream
-// "Settings" of an album), CWindowLayout with its PaneRecords (stream "WINDOW"), and
-// SyncSettings (the synchronised folders, inside DocumentSettings), with ItemInitialValues,
-// the values given to items that an album adds.
+// "Settings" of an album) and SyncSettings (the synchronised folders, inside
+// DocumentSettings), with ItemInitialValues, the values given to items that an album adds.
+// The window layout with its pane records (stream "WINDOW") belongs to every document and
+// lives in core/window_layout.h.
 //
 // Every stream form begins with its own version word (written 0x10009) except SyncSettings;
 // members a stream of an older version does not carry keep the values they had.
@@ -11,6 +12,7 @@
 
 #include "album/field_mask_set.h"
 #include "album/stored_blob.h"
+#include "core/window_layout.h"
 #include "platform/afx/collections.h"
 
 #include <memory>
@@ -38,70 +40,6 @@ public:
     DWORD scan = 0; // set by the new-album wizard when a first scan is asked for
     DWORD reserved = 0;
     DWORD flag = 1;
-};
-
-// One pane of a document window.
-class PaneRecord {
-public:
-    PaneRecord() = default;
-    PaneRecord(const PaneRecord&) = delete;
-    PaneRecord& operator=(const PaneRecord&) = delete;
-
-    BOOL Differs(const PaneRecord& other) const;
-    void Copy(const PaneRecord& other); // sort key to ShowStates; not the value list
-    void Serialize(CArchive& ar);
-
-    DWORD sortKey = 2;
-    DWORD descending = 0;
-    DWORD foundFilterA = 0;
-    DWORD topItem = 0; // stored as 16 bits
-    DWORD showThumbNumber = 1;
-    DWORD showThumbName = 1;
-    DWORD drawGrid = 1;
-    DWORD thumbStyle = 5;
-    DWORD viewStyle = 0;
-    DWORD foundFilterB = 0;
-    DWORD showStates = 1;
-    CDWordArray valueList;
-};
-
-// The window placement as stored: 44 bytes.
-struct WindowPlacementRecord {
-    DWORD length = 44;
-    DWORD flags = 0;
-    DWORD showCmd = 0;
-    LONG minX = 0, minY = 0, maxX = 0, maxY = 0;
-    LONG normal[4] = { LONG(0x80000000), LONG(0x80000000), LONG(0x80000000), LONG(0x80000000) };
-};
-
-class CWindowLayout {
-public:
-    CWindowLayout();
-    CWindowLayout(const CWindowLayout&) = delete;
-    CWindowLayout& operator=(const CWindowLayout&) = delete;
-
-    PaneRecord* GetPane(DWORD paneBit); // bits 1, 2, 4, 8; NULL otherwise
-    void Serialize(CArchive& ar);
-
-    DWORD layoutChanged = 0; // not stored
-    WindowPlacementRecord placement;
-    LONG splitter[6] = { -1, -1, -1, -1, -1, -1 };
-    DWORD layoutWin = 0;
-    DWORD layoutMosaic = 0x30000;
-    DWORD savedLayoutCode = 0x10000;
-    PaneRecord panes[4];
-    PaneRecord dockedPane;
-    // The control bars' positions in this program's own form (a byte array in its archive
-    // form); the framework that restores the bars reads and writes it.
-    CByteArray dockState;
-    DWORD alwaysOnTop = 0;
-    DWORD syncSelection = 1;
-    DWORD spare[8] = {};
-    COLORREF colorBk;
-    COLORREF colorText;
-    COLORREF colorSelText;
-    COLORREF colorNumber;
-    COLORREF colorGrid;
 };
 
 struct SyncFolder {

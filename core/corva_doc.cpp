@@ -15,26 +15,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <type_traits>
 
 IMPLEMENT_DYNCREATE(CCorvaDoc, CDocument)
-
-CWindowLayout::CWindowLayout()
-{
-    m_placement = {};
-    m_placement.length = sizeof(WINDOWPLACEMENT);
-    m_placement.showCmd = 8;
-    m_placement.rcNormalPosition = { CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT };
-    for (DWORD& s : m_splitters)
-        s = static_cast<DWORD>(-1);
-    for (int i = 0; i < kLayoutPanes; ++i) {
-        m_showThumbName[i] = 1;
-        m_showThumbNumber[i] = 0;
-        m_viewStyle[i] = 0;
-        m_thumbStyle[i] = 5;
-        m_drawGrid[i] = 0;
-        m_showStates[i] = 1;
-    }
-}
 
 CCorvaDoc::CCorvaDoc() = default;
 
@@ -127,31 +111,34 @@ void CCorvaDoc::EnableViewToolTips(BOOL bEnable)
 
 // ---- layout -----------------------------------------------------------------------------------
 
-DWORD CCorvaDoc::GetViewStyle(int pane) const
+DWORD CCorvaDoc::GetViewStyle(DWORD paneBit) const
 {
-    if (pane < 1 || pane > kLayoutPanes)
-        return 0;
-    return m_layout.m_viewStyle[pane - 1];
+    // GetPane only looks the record up.
+    const PaneRecord* pane = const_cast<CWindowLayout&>(m_layout).GetPane(paneBit);
+    return pane ? pane->viewStyle : 0;
 }
 
 namespace {
 
-const char* const kSplitterNames[kLayoutSplitters] = { "SplitterWidth", "SplitterHeight",
-    "Splitter1Width", "Splitter1Height", "Splitter2Width", "Splitter2Height" };
+const char* const kSplitterNames[] = { "SplitterWidth", "SplitterHeight", "Splitter1Width",
+    "Splitter1Height", "Splitter2Width", "Splitter2Height" };
+static_assert(std::size(kSplitterNames) == std::extent_v<decltype(CWindowLayout::splitter)>);
 
-// Per-pane values: the name's stem, the field, the default when read (-1: written only).
+// Per-pane values, in the order they are written: the name's stem (the pane's number follows
+// it), the pane record's member, the default when read (-1: written only; each document kind's
+// own settings loader reads it with its own default).
 struct PaneValue {
     const char* stem;
-    DWORD (CWindowLayout::*field)[kLayoutPanes];
+    DWORD PaneRecord::*field;
     LONG defaultValue;
 };
 const PaneValue kPaneValues[] = {
-    { "ShowThumbName", &CWindowLayout::m_showThumbName, 1 },
-    { "ShowThumbNumber", &CWindowLayout::m_showThumbNumber, 0 },
-    { "ViewStyle", &CWindowLayout::m_viewStyle, -1 },
-    { "ThumbStyle", &CWindowLayout::m_thumbStyle, 5 },
-    { "DrawGrid", &CWindowLayout::m_drawGrid, 0 },
-    { "ShowStates", &CWindowLayout::m_showStates, 1 },
+    { "ShowThumbName", &PaneRecord::showThumbName, 1 },
+    { "ShowThumbNumber", &PaneRecord::showThumbNumber, 0 },
+    { "ViewStyle", &PaneRecord::viewStyle, -1 },
+    { "ThumbStyle", &PaneRecord::thumbStyle, 5 },
+    { "DrawGrid", &PaneRecord::drawGrid, 0 },
+    { "ShowStates", &PaneRecord::showStates, 1 },
 };
 
 CString PaneValueName(const char* stem, int pane)
@@ -163,7 +150,7 @@ CString PaneValueName(const char* stem, int pane)
 
 // Reads up to ten ':'-separated numbers; fewer than ten keep what was read and take the
 // defaults for the show command and the normal rectangle.
-void ParseWindowPos(const CString& text, WINDOWPLACEMENT& wp)
+void ParseWindowPos(const CString& text, WindowPlacementRecord& wp)
 {
     int v[10] = {};
     int n = 0;
@@ -179,14 +166,18 @@ void ParseWindowPos(const CString& text, WINDOWPLACEMENT& wp)
             break;
         ++p;
     }
-    wp.flags = static_cast<UINT>(v[0]);
-    wp.showCmd = static_cast<UINT>(v[1]);
-    wp.ptMinPosition = { v[2], v[3] };
-    wp.ptMaxPosition = { v[4], v[5] };
-    wp.rcNormalPosition = { v[6], v[7], v[8], v[9] };
+    wp.flags = static_cast<DWORD>(v[0]);
+    wp.showCmd = static_cast<DWORD>(v[1]);
+    wp.minX = v[2];
+    wp.minY = v[3];
+    wp.maxX = v[4];
+    wp.maxY = v[5];
+    for (int i = 0; i < 4; ++i)
+        wp.normal[i] = v[6 + i];
     if (n != 10) {
         wp.showCmd = 8;
-        wp.rcNormalPosition = { CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT };
+        for (LONG& edge : wp.normal)
+            edge = CW_USEDEFAULT;
     }
 }
 
@@ -195,25 +186,27 @@ void ParseWindowPos(const CString& text, WINDOWPLACEMENT& wp)
 void CCorvaDoc::LoadWindowLayout(LPCTSTR section)
 {
     CWindowLayout& l = m_layout;
-    ParseWindowPos(ReadSettingString(section, "WindowPos", ""), l.m_placement);
-    l.m_layoutWin = ReadSettingDword(section, "LayoutWin", 0);
-    for (int i = 0; i < kLayoutSplitters; ++i)
-        l.m_splitters[i] = ReadSettingDword(section, kSplitterNames[i], static_cast<DWORD>(-1));
+    ParseWindowPos(ReadSettingString(section, "WindowPos", ""), l.placement);
+    l.layoutWin = ReadSettingDword(section, "LayoutWin", 0);
+    for (size_t i = 0; i < std::size(kSplitterNames); ++i)
+        l.splitter[i] = static_cast<LONG>(
+            ReadSettingDword(section, kSplitterNames[i], static_cast<DWORD>(-1)));
     BYTE* dock = nullptr;
     const DWORD dockSize = ReadSettingBinary("Docks", section, &dock);
     if (dock) {
-        l.m_dockState.SetSize(dockSize);
+        l.dockState.SetSize(dockSize);
         if (dockSize)
-            memcpy(l.m_dockState.GetData(), dock, dockSize);
+            memcpy(l.dockState.GetData(), dock, dockSize);
         delete[] dock;
     }
-    l.m_alwaysOnTop = ReadSettingDword(section, "AlwaysOnTop", 0);
-    l.m_syncSelection = ReadSettingDword(section, "SyncSelection", 1);
-    for (int pane = 1; pane <= kLayoutPanes; ++pane) {
+    l.alwaysOnTop = ReadSettingDword(section, "AlwaysOnTop", 0);
+    l.syncSelection = ReadSettingDword(section, "SyncSelection", 1);
+    for (int pane = 1; pane <= static_cast<int>(std::size(l.panes)); ++pane) {
+        PaneRecord& record = l.panes[pane - 1];
         for (const PaneValue& pv : kPaneValues) {
             if (pv.defaultValue < 0)
-                continue; // read by each kind's own settings loader
-            (l.*pv.field)[pane - 1] = ReadSettingDword(
+                continue;
+            record.*pv.field = ReadSettingDword(
                 section, PaneValueName(pv.stem, pane), static_cast<DWORD>(pv.defaultValue));
         }
     }
@@ -222,27 +215,27 @@ void CCorvaDoc::LoadWindowLayout(LPCTSTR section)
 void CCorvaDoc::SaveWindowLayout(LPCTSTR section)
 {
     const CWindowLayout& l = m_layout;
-    const WINDOWPLACEMENT& wp = l.m_placement;
+    const WindowPlacementRecord& wp = l.placement;
     CString pos;
     pos.Format("%d:%d:%d:%d:%d:%d:%d:%d:%d:%d", static_cast<int>(wp.flags),
-        static_cast<int>(wp.showCmd), static_cast<int>(wp.ptMinPosition.x),
-        static_cast<int>(wp.ptMinPosition.y), static_cast<int>(wp.ptMaxPosition.x),
-        static_cast<int>(wp.ptMaxPosition.y), static_cast<int>(wp.rcNormalPosition.left),
-        static_cast<int>(wp.rcNormalPosition.top), static_cast<int>(wp.rcNormalPosition.right),
-        static_cast<int>(wp.rcNormalPosition.bottom));
+        static_cast<int>(wp.showCmd), static_cast<int>(wp.minX), static_cast<int>(wp.minY),
+        static_cast<int>(wp.maxX), static_cast<int>(wp.maxY), static_cast<int>(wp.normal[0]),
+        static_cast<int>(wp.normal[1]), static_cast<int>(wp.normal[2]),
+        static_cast<int>(wp.normal[3]));
     WriteSettingString(section, "WindowPos", pos);
-    WriteSettingDword(section, "LayoutWin", l.m_layoutWin);
-    for (int i = 0; i < kLayoutSplitters; ++i)
-        WriteSettingDword(section, kSplitterNames[i], l.m_splitters[i]);
-    if (!l.m_dockState.IsEmpty())
+    WriteSettingDword(section, "LayoutWin", l.layoutWin);
+    for (size_t i = 0; i < std::size(kSplitterNames); ++i)
+        WriteSettingDword(section, kSplitterNames[i], static_cast<DWORD>(l.splitter[i]));
+    if (!l.dockState.IsEmpty())
         WriteSettingBinary(
-            "Docks", section, l.m_dockState.GetData(), static_cast<DWORD>(l.m_dockState.GetSize()));
-    WriteSettingDword(section, "LayoutMosaic", l.m_layoutMosaic);
-    WriteSettingDword(section, "AlwaysOnTop", l.m_alwaysOnTop);
-    WriteSettingDword(section, "SyncSelection", l.m_syncSelection);
-    for (int pane = 1; pane <= kLayoutPanes; ++pane) {
+            "Docks", section, l.dockState.GetData(), static_cast<DWORD>(l.dockState.GetSize()));
+    WriteSettingDword(section, "LayoutMosaic", l.layoutMosaic);
+    WriteSettingDword(section, "AlwaysOnTop", l.alwaysOnTop);
+    WriteSettingDword(section, "SyncSelection", l.syncSelection);
+    for (int pane = 1; pane <= static_cast<int>(std::size(l.panes)); ++pane) {
+        const PaneRecord& record = l.panes[pane - 1];
         for (const PaneValue& pv : kPaneValues)
-            WriteSettingDword(section, PaneValueName(pv.stem, pane), (l.*pv.field)[pane - 1]);
+            WriteSettingDword(section, PaneValueName(pv.stem, pane), record.*pv.field);
     }
 }
 

@@ -54,8 +54,8 @@ public:
     void EnableViewToolTips(BOOL bEnable);
 
     // ---- layout and state -----------------------------------------------------------------
-    DWORD GetViewStyle(int pane) const; // pane 1..4; 0 for any other
-    DWORD GetLayoutMosaic() const { return m_layout.m_layoutMosaic; }
+    DWORD GetViewStyle(DWORD paneBit) const; // pane bits 1, 2, 4, 8; 0 for any other
+    DWORD GetLayoutMosaic() const { return m_layout.layoutMosaic; }
     void SetBusy(DWORD busy) { m_busy = busy; }
     DWORD IsBusy() const { return m_busy; }
     void LoadWindowLayout(LPCTSTR section);

@@ -129,16 +129,16 @@ TEST(CorvaDoc, WindowPosTable)
         WriteSettingString("Album", "WindowPos", c.text);
         CCorvaDoc doc;
         doc.LoadWindowLayout("Album");
-        const WINDOWPLACEMENT& wp = doc.m_layout.m_placement;
+        const WindowPlacementRecord& wp = doc.m_layout.placement;
         SCOPED_TRACE(c.text);
         EXPECT_EQ(wp.flags, c.flags);
         EXPECT_EQ(wp.showCmd, c.show);
-        EXPECT_EQ(wp.ptMinPosition.x, c.minX);
-        EXPECT_EQ(wp.ptMinPosition.y, c.minY);
-        EXPECT_EQ(wp.rcNormalPosition.left, c.left);
-        EXPECT_EQ(wp.rcNormalPosition.top, c.top);
-        EXPECT_EQ(wp.rcNormalPosition.right, c.right);
-        EXPECT_EQ(wp.rcNormalPosition.bottom, c.bottom);
+        EXPECT_EQ(wp.minX, c.minX);
+        EXPECT_EQ(wp.minY, c.minY);
+        EXPECT_EQ(wp.normal[0], c.left);
+        EXPECT_EQ(wp.normal[1], c.top);
+        EXPECT_EQ(wp.normal[2], c.right);
+        EXPECT_EQ(wp.normal[3], c.bottom);
     }
 }
 
@@ -147,34 +147,37 @@ TEST(CorvaDoc, LayoutDefaultsAndRoundTrip)
     CCorvaDoc fresh;
     fresh.LoadWindowLayout("Mosaic");
     const CWindowLayout& d = fresh.m_layout;
-    EXPECT_EQ(d.m_layoutWin, 0u);
-    EXPECT_EQ(d.m_splitters[0], 0xFFFFFFFFu);
-    EXPECT_EQ(d.m_splitters[5], 0xFFFFFFFFu);
-    EXPECT_EQ(d.m_alwaysOnTop, 0u);
-    EXPECT_EQ(d.m_syncSelection, 1u);
-    EXPECT_EQ(d.m_showThumbName[3], 1u);
-    EXPECT_EQ(d.m_showThumbNumber[0], 0u);
-    EXPECT_EQ(d.m_thumbStyle[2], 5u);
-    EXPECT_EQ(d.m_drawGrid[1], 0u);
-    EXPECT_EQ(d.m_showStates[0], 1u);
-    EXPECT_TRUE(d.m_dockState.IsEmpty());
+    EXPECT_EQ(d.layoutWin, 0u);
+    EXPECT_EQ(static_cast<DWORD>(d.splitter[0]), 0xFFFFFFFFu);
+    EXPECT_EQ(static_cast<DWORD>(d.splitter[5]), 0xFFFFFFFFu);
+    EXPECT_EQ(d.alwaysOnTop, 0u);
+    EXPECT_EQ(d.syncSelection, 1u);
+    EXPECT_EQ(d.panes[3].showThumbName, 1u);
+    EXPECT_EQ(d.panes[0].showThumbNumber, 0u);
+    EXPECT_EQ(d.panes[2].thumbStyle, 5u);
+    EXPECT_EQ(d.panes[1].drawGrid, 0u);
+    EXPECT_EQ(d.panes[0].showStates, 1u);
+    EXPECT_TRUE(d.dockState.IsEmpty());
 
     CCorvaDoc doc;
     CWindowLayout& l = doc.m_layout;
-    l.m_placement.flags = 2;
-    l.m_placement.showCmd = 3;
-    l.m_placement.rcNormalPosition = { 1, 2, 3, 4 };
-    l.m_layoutWin = 9;
-    l.m_splitters[2] = 120;
-    l.m_layoutMosaic = 4;
-    l.m_alwaysOnTop = 1;
-    l.m_syncSelection = 0;
-    l.m_showThumbName[1] = 0;
-    l.m_viewStyle[3] = 6;
-    l.m_thumbStyle[0] = 2;
-    l.m_drawGrid[3] = 1;
-    l.m_dockState.Add(0xAB);
-    l.m_dockState.Add(0xCD);
+    l.placement.flags = 2;
+    l.placement.showCmd = 3;
+    l.placement.normal[0] = 1;
+    l.placement.normal[1] = 2;
+    l.placement.normal[2] = 3;
+    l.placement.normal[3] = 4;
+    l.layoutWin = 9;
+    l.splitter[2] = 120;
+    l.layoutMosaic = 4;
+    l.alwaysOnTop = 1;
+    l.syncSelection = 0;
+    l.panes[1].showThumbName = 0;
+    l.panes[3].viewStyle = 6;
+    l.panes[0].thumbStyle = 2;
+    l.panes[3].drawGrid = 1;
+    l.dockState.Add(0xAB);
+    l.dockState.Add(0xCD);
     doc.SaveWindowLayout("Mosaic");
 
     EXPECT_EQ(ReadSettingString("Mosaic", "WindowPos", ""), CString("2:3:0:0:0:0:1:2:3:4"));
@@ -185,23 +188,40 @@ TEST(CorvaDoc, LayoutDefaultsAndRoundTrip)
     delete[] dock;
 
     CCorvaDoc back;
-    back.m_layout.m_layoutMosaic = 77; // read by each kind's own loader, not here
+    back.m_layout.layoutMosaic = 77; // read by each kind's own loader, not here
     back.LoadWindowLayout("Mosaic");
     const CWindowLayout& r = back.m_layout;
-    EXPECT_EQ(r.m_placement.flags, 2u);
-    EXPECT_EQ(r.m_placement.showCmd, 3u);
-    EXPECT_EQ(r.m_placement.rcNormalPosition.right, 3);
-    EXPECT_EQ(r.m_layoutWin, 9u);
-    EXPECT_EQ(r.m_splitters[2], 120u);
-    EXPECT_EQ(r.m_layoutMosaic, 77u);
-    EXPECT_EQ(r.m_alwaysOnTop, 1u);
-    EXPECT_EQ(r.m_syncSelection, 0u);
-    EXPECT_EQ(r.m_showThumbName[1], 0u);
-    EXPECT_EQ(r.m_viewStyle[3], 0u);
-    EXPECT_EQ(r.m_thumbStyle[0], 2u);
-    EXPECT_EQ(r.m_drawGrid[3], 1u);
-    ASSERT_EQ(r.m_dockState.GetSize(), 2);
-    EXPECT_EQ(r.m_dockState[1], 0xCD);
+    EXPECT_EQ(r.placement.flags, 2u);
+    EXPECT_EQ(r.placement.showCmd, 3u);
+    EXPECT_EQ(r.placement.normal[2], 3);
+    EXPECT_EQ(r.layoutWin, 9u);
+    EXPECT_EQ(static_cast<DWORD>(r.splitter[2]), 120u);
+    EXPECT_EQ(r.layoutMosaic, 77u);
+    EXPECT_EQ(r.alwaysOnTop, 1u);
+    EXPECT_EQ(r.syncSelection, 0u);
+    EXPECT_EQ(r.panes[1].showThumbName, 0u);
+    EXPECT_EQ(r.panes[3].viewStyle, 0u);
+    EXPECT_EQ(r.panes[0].thumbStyle, 2u);
+    EXPECT_EQ(r.panes[3].drawGrid, 1u);
+    ASSERT_EQ(r.dockState.GetSize(), 2);
+    EXPECT_EQ(r.dockState[1], 0xCD);
     EXPECT_EQ(back.GetViewStyle(0), 0u);
     EXPECT_EQ(back.GetViewStyle(5), 0u);
+}
+
+TEST(CorvaDoc, ViewStyleByPaneBit)
+{
+    CCorvaDoc doc;
+    for (DWORD i = 0; i < 4; ++i)
+        doc.m_layout.panes[i].viewStyle = 10 + i;
+    doc.m_layout.dockedPane.viewStyle = 20;
+    // Pane bits 1, 2, 4, 8 name panes 1 to 4; any other value (a pane number, a mix of bits)
+    // names no pane.
+    const struct {
+        DWORD paneBit;
+        DWORD style;
+    } cases[] = { { 1, 10 }, { 2, 11 }, { 4, 12 }, { 8, 13 }, { 0, 0 }, { 3, 0 }, { 5, 0 },
+        { 16, 0 }, { 0xFFFFFFFF, 0 } };
+    for (const auto& c : cases)
+        EXPECT_EQ(doc.GetViewStyle(c.paneBit), c.style) << c.paneBit;
 }
