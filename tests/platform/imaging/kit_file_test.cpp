@@ -130,8 +130,9 @@ TEST(KitFile, JpegKeepsItsSubsamplingCodeAndLooksLikeTheOriginal)
                       nullptr, nullptr, nullptr, nullptr),
             KIT_SUCCESS);
         EXPECT_EQ(back->Order, KIT_ORDER_RGB);
-        if (c.bits == 24)
+        if (c.bits == 24) {
             EXPECT_LT(MeanDifference(src.get(), back.get()), 3.0);
+        }
     }
 }
 
