@@ -594,3 +594,41 @@ TEST(KitFile, LoadAndSaveAtAnOffsetOfAnOpenFile)
 
 } // namespace
 } // namespace glimmora::test
+
+namespace glimmora::test {
+namespace {
+
+TEST(KitFile, JpegSavesCarryAStampWhenAsked)
+{
+    Bitmap src;
+    MakeSmooth(src.get(), 400, 200);
+    for (int format : { KIT_FMT_JFIF, KIT_FMT_EXIF_JPEG_411 }) {
+        SCOPED_TRACE(format);
+        KitSaveOptions options {};
+        options.Flags = KIT_ESO_STAMP;
+        options.StampWidth = 80;
+        options.StampHeight = 80;
+        BYTE* data = nullptr;
+        size_t size = 0;
+        ASSERT_EQ(KitSaveMemory(&data, &size, src.get(), format, 24, 0, &options), KIT_SUCCESS);
+        std::vector<BYTE> bytes(data, data + size);
+        KitFreeMemory(data);
+        KitFileInfo info {};
+        ASSERT_EQ(
+            KitFileInformationMemory(bytes.data(), bytes.size(), &info, nullptr), KIT_SUCCESS);
+        EXPECT_TRUE(info.Flags & KIT_FILEINFO_HAS_STAMP);
+        Bitmap stamp;
+        ASSERT_EQ(KitLoadStampMemory(bytes.data(), bytes.size(), stamp.get(), 24, KIT_ORDER_BGR),
+            KIT_SUCCESS);
+        EXPECT_EQ(stamp->Width, 80);
+        EXPECT_EQ(stamp->Height, 40);
+        Bitmap whole;
+        ASSERT_EQ(KitLoadMemory(bytes.data(), bytes.size(), whole.get(), 0, 0, 0, nullptr, nullptr,
+                      nullptr, nullptr),
+            KIT_SUCCESS);
+        EXPECT_EQ(whole->Width, 400);
+    }
+}
+
+} // namespace
+} // namespace glimmora::test
