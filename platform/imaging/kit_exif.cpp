@@ -319,8 +319,8 @@ const std::map<int, std::vector<BYTE>>& PendingComments()
     return t_comments;
 }
 
-std::vector<BYTE> BuildExifBlock(
-    const std::map<int, std::vector<BYTE>>& comments, LONG xdpi, LONG ydpi)
+std::vector<BYTE> BuildExifBlock(const std::map<int, std::vector<BYTE>>& comments, LONG xdpi,
+    LONG ydpi, const std::vector<BYTE>& stamp)
 {
     std::vector<OutEntry> ifd0, exif;
     if (xdpi > 0 && ydpi > 0) {
@@ -350,10 +350,21 @@ std::vector<BYTE> BuildExifBlock(
     // Offsets count from the TIFF header, so the block is built alone and prefixed after.
     std::vector<BYTE> tiff = { 'I', 'I', 42, 0, 8, 0, 0, 0 };
     size_t subAt = 0;
-    WriteIfd(tiff, ifd0, &subAt, 34665);
+    const size_t nextAt = WriteIfd(tiff, ifd0, &subAt, 34665);
     if (!exif.empty()) {
         Set32(tiff, subAt, uint32_t(tiff.size()));
         WriteIfd(tiff, exif, nullptr, 0);
+    }
+    if (!stamp.empty()) {
+        // IFD1: the stamp as a JPEG right behind its three entries.
+        const uint32_t ifd1 = uint32_t(tiff.size());
+        const uint32_t at = ifd1 + 2 + 3 * 12 + 4;
+        Set32(tiff, nextAt, ifd1);
+        std::vector<BYTE> where, length;
+        Put32(where, at);
+        Put32(length, uint32_t(stamp.size()));
+        WriteIfd(tiff, { { 259, 3, { 6, 0 } }, { 513, 4, where }, { 514, 4, length } }, nullptr, 0);
+        tiff.insert(tiff.end(), stamp.begin(), stamp.end());
     }
     std::vector<BYTE> v = { 'E', 'x', 'i', 'f', 0, 0 };
     v.insert(v.end(), tiff.begin(), tiff.end());

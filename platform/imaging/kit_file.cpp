@@ -298,6 +298,34 @@ int QualityFromFactor(int factor, DWORD flags)
     return std::clamp(100 - (factor - 2) * 99 / 253, 1, 100);
 }
 
+// The picture made small (within the stamp box, proportions kept) and coded as a JPEG.
+int MakeStamp(const KitBitmap* picture, const KitSaveOptions& options, std::vector<BYTE>* out)
+{
+    const LONG boxW = options.StampWidth > 0 ? options.StampWidth : 160;
+    const LONG boxH = options.StampHeight > 0 ? options.StampHeight : 120;
+    const int bits = options.StampBits == 8 ? 8 : 24;
+    LONG w = boxW, h = LONG(int64_t(picture->Height) * boxW / picture->Width);
+    if (h > boxH) {
+        h = boxH;
+        w = LONG(int64_t(picture->Width) * boxH / picture->Height);
+    }
+    KitBitmap small;
+    std::memset(&small, 0, sizeof(small));
+    int rc = KitColorResBitmap(picture, &small, 24, 0, nullptr, 0);
+    if (rc == KIT_SUCCESS)
+        rc = KitSizeBitmap(&small, std::max<LONG>(w, 1), std::max<LONG>(h, 1), KIT_SIZE_RESAMPLE);
+    if (rc == KIT_SUCCESS && bits == 8)
+        rc = KitGrayscaleBitmap(&small);
+    if (rc == KIT_SUCCESS) {
+        SaveRequest req;
+        req.format = KIT_FMT_JFIF;
+        req.quality = 75;
+        rc = kJpegCodec.save(&small, req, out);
+    }
+    KitFreeBitmap(&small);
+    return rc;
+}
+
 int Encode(const KitBitmap* bitmap, int format, int bits, int factor, DWORD flags,
     const KitSaveOptions* options, std::vector<BYTE>* existing, std::vector<BYTE>* out)
 {
@@ -344,8 +372,11 @@ int Encode(const KitBitmap* bitmap, int format, int bits, int factor, DWORD flag
         req.existing = existing;
         req.flags = flags | (options ? options->Flags : 0);
         req.page = options ? options->Page : 0;
+        if (options && (options->Flags & KIT_ESO_STAMP) && writer->codec == &kJpegCodec)
+            rc = MakeStamp(source, *options, &req.stamp);
         try {
-            rc = writer->codec->save(source, req, out);
+            if (rc == KIT_SUCCESS)
+                rc = writer->codec->save(source, req, out);
         } catch (const std::bad_alloc&) {
             rc = KIT_ERROR_NO_MEMORY;
         }

@@ -84,10 +84,15 @@ constexpr DWORD KIT_ESO_PLAIN_QUALITY = 0x10000; // quality factor is a 1..100 q
 constexpr DWORD KIT_ESO_INSERT_PAGE = 0x8000; // with KitSaveOptions::Page
 constexpr DWORD KIT_ESO_REPLACE_PAGE = 0x4000;
 
+constexpr DWORD KIT_ESO_STAMP = 0x0080; // JPEG: an EXIF stamp of StampWidth x StampHeight
+
 struct KitSaveOptions {
     DWORD Flags; // KIT_ESO_*
     int Passes; // progressive JPEG when not 0
     int Page; // 1-based page for insert/replace
+    LONG StampWidth = 0; // the stamp fits in this box (0: 160 x 120), keeping the proportions
+    LONG StampHeight = 0;
+    int StampBits = 0; // 8 (grey) or 24 (0: 24)
 };
 
 // Quality factor: 2 (best) .. 255 (smallest), presets -1 .. -9 (-1 best), 0 the default.

@@ -146,8 +146,8 @@ const std::vector<CommentRow>& CommentRows();
 const std::map<int, std::vector<BYTE>>& PendingComments();
 // Bytes of an "Exif\0\0" APP1 payload holding the given comments and resolution (no
 // orientation); empty when there is nothing to write.
-std::vector<BYTE> BuildExifBlock(
-    const std::map<int, std::vector<BYTE>>& comments, LONG xdpi, LONG ydpi);
+std::vector<BYTE> BuildExifBlock(const std::map<int, std::vector<BYTE>>& comments, LONG xdpi,
+    LONG ydpi, const std::vector<BYTE>& stamp = {});
 
 // --- Codecs -----------------------------------------------------------------------------------
 struct LoadRequest {
@@ -174,6 +174,7 @@ struct SaveRequest {
     std::vector<BYTE>* existing = nullptr; // multi-page: the file so far (append/insert/replace)
     DWORD flags = 0;
     int page = 0;
+    std::vector<BYTE> stamp; // JPEG bytes of the stamp to embed, or empty
 };
 
 struct Codec {

@@ -317,11 +317,15 @@ int JpegSave(const KitBitmap* b, const SaveRequest& req, std::vector<BYTE>* out)
     std::map<int, std::vector<BYTE>> exifComments = req.comments;
     exifComments.erase(3);
     std::vector<BYTE> exif;
-    if (exifFormat || !exifComments.empty()) {
+    if (exifFormat || !exifComments.empty() || !req.stamp.empty()) {
         // An Exif file always names its resolution; 72 dpi is the format's own default.
         const bool known = b->XResolution > 0 && b->YResolution > 0;
         exif = BuildExifBlock(
-            exifComments, known ? b->XResolution : 72, known ? b->YResolution : 72);
+            exifComments, known ? b->XResolution : 72, known ? b->YResolution : 72, req.stamp);
+        // A segment holds at most 64 KiB: a stamp that does not fit is left out.
+        if (exif.size() > 65533)
+            exif = BuildExifBlock(
+                exifComments, known ? b->XResolution : 72, known ? b->YResolution : 72);
     }
 
     struct State {

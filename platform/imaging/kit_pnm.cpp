@@ -6,6 +6,7 @@
 #include "platform/imaging/kit_internal.h"
 
 #include <cctype>
+#include <cstdio>
 
 namespace glimmora::kit {
 namespace {
@@ -192,9 +193,10 @@ int PnmSave(const KitBitmap* b, const SaveRequest& req, std::vector<BYTE>* out)
     const bool grey = b->BitsPerPixel == 8 && IsGreyRamp(b->Palette, 256);
     const bool mono = b->BitsPerPixel == 1;
     int kind = mono ? 4 : grey ? 5 : 6;
-    std::string head = "P" + std::to_string(kind) + "\n" + std::to_string(b->Width) + " "
-        + std::to_string(b->Height) + "\n" + (mono ? "" : "255\n");
-    out->assign(head.begin(), head.end());
+    char head[64];
+    int n = std::snprintf(head, sizeof(head), "P%d\n%ld %ld\n%s", kind, long(b->Width),
+        long(b->Height), mono ? "" : "255\n");
+    out->assign(head, head + n);
     std::vector<BYTE> bgra(size_t(b->Width) * 4);
     std::vector<BYTE> idx(static_cast<size_t>(b->Width));
     for (LONG y = 0; y < b->Height; ++y) {

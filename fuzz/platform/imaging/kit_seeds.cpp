@@ -106,5 +106,21 @@ int main(int argc, char** argv)
         Write(folder + "/seed" + std::to_string(n++), Save(&b, s.format, s.bits));
         KitFreeBitmap(&b);
     }
+    // A JPEG whose EXIF block holds a stamp (IFD1), for the EXIF and JPEG readers.
+    if (only.empty() || only[0] == 0
+        || std::find(only.begin(), only.end(), KIT_FMT_EXIF_JPEG) != only.end()) {
+        KitBitmap b {};
+        MakePicture(&b, 48, 32, 24);
+        KitSaveOptions options {};
+        options.Flags = KIT_ESO_STAMP;
+        options.StampWidth = 16;
+        options.StampHeight = 16;
+        BYTE* data = nullptr;
+        size_t size = 0;
+        if (KitSaveMemory(&data, &size, &b, KIT_FMT_EXIF_JPEG, 24, 0, &options) == KIT_SUCCESS)
+            Write(folder + "/stamp", std::vector<BYTE>(data, data + size));
+        KitFreeMemory(data);
+        KitFreeBitmap(&b);
+    }
     return 0;
 }

@@ -403,3 +403,38 @@ TEST(KitBitmapList, ItemsMoveInAndAreFreedWithTheList)
 
 } // namespace
 } // namespace glimmora::test
+
+namespace glimmora::test {
+namespace {
+
+TEST(KitOperations, DeclaredParametersAreCheckedBeforeRunning)
+{
+    size_t count = 0;
+    const KitOperation* all = KitOperations(&count);
+    ASSERT_GT(count, 5u);
+    for (size_t i = 0; i < count; ++i) {
+        // Every operation runs with its defaults on a picture big enough for them.
+        Bitmap b;
+        MakePattern(b.get(), 120, 110, 24);
+        EXPECT_EQ(KitRunOperation(all[i].Name, b.get(), nullptr, 0), KIT_SUCCESS) << all[i].Name;
+        for (int p = 0; p < all[i].ParameterCount; ++p) {
+            const KitParameter& param = all[i].Parameters[p];
+            EXPECT_LE(param.Minimum, param.Default) << all[i].Name << " " << param.Name;
+            EXPECT_LE(param.Default, param.Maximum) << all[i].Name << " " << param.Name;
+        }
+    }
+    Bitmap b;
+    MakePattern(b.get(), 6, 4, 24);
+    const long size[] = { 3, 2, 0 };
+    ASSERT_EQ(KitRunOperation("resize", b.get(), size, 3), KIT_SUCCESS);
+    EXPECT_EQ(b->Width, 3);
+    const long tooWide[] = { 0, 2, 0 };
+    EXPECT_EQ(KitRunOperation("resize", b.get(), tooWide, 3), KIT_ERROR_INV_PARAMETER);
+    EXPECT_EQ(KitRunOperation("resize", b.get(), size, 2), KIT_ERROR_INV_PARAMETER);
+    EXPECT_EQ(KitRunOperation("sharpen", b.get(), nullptr, 0), KIT_ERROR_INV_PARAMETER);
+    KitBitmap empty {};
+    EXPECT_EQ(KitRunOperation("flip", &empty, nullptr, 0), KIT_ERROR_INV_BITMAP);
+}
+
+} // namespace
+} // namespace glimmora::test

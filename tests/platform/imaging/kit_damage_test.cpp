@@ -37,10 +37,11 @@ std::vector<BYTE> SampleBytes(const Sample& s)
 {
     Bitmap b;
     MakeSmooth(b.get(), 40, 30);
-    if (s.bits != 24)
+    if (s.bits != 24) {
         EXPECT_EQ(
             KitColorResBitmap(b.get(), b.get(), s.bits, KIT_CRF_OPTIMIZED_PALETTE, nullptr, 0),
             KIT_SUCCESS);
+    }
     return SaveToMemory(b.get(), s.format, s.bits, 0);
 }
 

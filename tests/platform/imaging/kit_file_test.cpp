@@ -130,8 +130,9 @@ TEST(KitFile, JpegKeepsItsSubsamplingCodeAndLooksLikeTheOriginal)
                       nullptr, nullptr, nullptr, nullptr),
             KIT_SUCCESS);
         EXPECT_EQ(back->Order, KIT_ORDER_RGB);
-        if (c.bits == 24)
+        if (c.bits == 24) {
             EXPECT_LT(MeanDifference(src.get(), back.get()), 3.0);
+        }
     }
 }
 
@@ -589,6 +590,44 @@ TEST(KitFile, LoadAndSaveAtAnOffsetOfAnOpenFile)
         KIT_SUCCESS);
     EXPECT_EQ(MaxDifference(src.get(), again.get()), 0);
     CloseHandle(file);
+}
+
+} // namespace
+} // namespace glimmora::test
+
+namespace glimmora::test {
+namespace {
+
+TEST(KitFile, JpegSavesCarryAStampWhenAsked)
+{
+    Bitmap src;
+    MakeSmooth(src.get(), 400, 200);
+    for (int format : { KIT_FMT_JFIF, KIT_FMT_EXIF_JPEG_411 }) {
+        SCOPED_TRACE(format);
+        KitSaveOptions options {};
+        options.Flags = KIT_ESO_STAMP;
+        options.StampWidth = 80;
+        options.StampHeight = 80;
+        BYTE* data = nullptr;
+        size_t size = 0;
+        ASSERT_EQ(KitSaveMemory(&data, &size, src.get(), format, 24, 0, &options), KIT_SUCCESS);
+        std::vector<BYTE> bytes(data, data + size);
+        KitFreeMemory(data);
+        KitFileInfo info {};
+        ASSERT_EQ(
+            KitFileInformationMemory(bytes.data(), bytes.size(), &info, nullptr), KIT_SUCCESS);
+        EXPECT_TRUE(info.Flags & KIT_FILEINFO_HAS_STAMP);
+        Bitmap stamp;
+        ASSERT_EQ(KitLoadStampMemory(bytes.data(), bytes.size(), stamp.get(), 24, KIT_ORDER_BGR),
+            KIT_SUCCESS);
+        EXPECT_EQ(stamp->Width, 80);
+        EXPECT_EQ(stamp->Height, 40);
+        Bitmap whole;
+        ASSERT_EQ(KitLoadMemory(bytes.data(), bytes.size(), whole.get(), 0, 0, 0, nullptr, nullptr,
+                      nullptr, nullptr),
+            KIT_SUCCESS);
+        EXPECT_EQ(whole->Width, 400);
+    }
 }
 
 } // namespace
