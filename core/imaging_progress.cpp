@@ -4,6 +4,7 @@
 // serialised: a callback must not wait for another thread that reports progress.
 #include "core/imaging_progress.h"
 
+#include "platform/imaging/kit_file.h"
 #include "platform/win32/kernel/thread.h"
 
 #include <mutex>
@@ -26,24 +27,14 @@ int RouteKitReport(int percent)
 struct ProgressRegistry {
     std::recursive_mutex lock;
     std::unordered_map<DWORD, ProgressEntry> entries { 17 };
-    // The kit's callback slot as the router sees it. FIXME: the kit has no status-callback
-    // setter yet; when it has one, install RouteKitReport there and keep what it returns.
-    KitStatusCallbackFunc installed = nullptr;
-    KitStatusCallbackFunc previous = nullptr;
+    // What the kit had before the first registration, put back after the last.
+    KitStatusCallback previous = nullptr;
 };
 
 ProgressRegistry& Registry()
 {
     static ProgressRegistry registry;
     return registry;
-}
-
-KitStatusCallbackFunc SetKitStatusCallback(
-    ProgressRegistry& registry, KitStatusCallbackFunc callback)
-{
-    const KitStatusCallbackFunc replaced = registry.installed;
-    registry.installed = callback;
-    return replaced;
 }
 
 } // namespace
@@ -59,7 +50,7 @@ BOOL RegisterImagingProgress(ImagingProgressCallback callback, DWORD userData, B
         return FALSE;
     const bool first = registry.entries.empty();
     registry.entries[thread] = ProgressEntry { callback, userData, 0, 100 };
-    const KitStatusCallbackFunc replaced = SetKitStatusCallback(registry, RouteKitReport);
+    const KitStatusCallback replaced = KitSetStatusCallback(RouteKitReport);
     if (first)
         registry.previous = replaced;
     return TRUE;
@@ -73,7 +64,7 @@ BOOL UnregisterImagingProgress()
     if (found == registry.entries.end())
         return FALSE;
     if (registry.entries.size() == 1) {
-        SetKitStatusCallback(registry, registry.previous);
+        KitSetStatusCallback(registry.previous);
         registry.previous = nullptr;
     }
     registry.entries.erase(found);
@@ -111,11 +102,4 @@ int ReportImagingProgress(int percent)
     const ProgressEntry& entry = found->second;
     const int value = ((entry.maximum - entry.minimum) * percent + 50) / 100 + entry.minimum;
     return entry.callback(value, entry.userData);
-}
-
-KitStatusCallbackFunc GetInstalledKitStatusCallbackForTesting()
-{
-    ProgressRegistry& registry = Registry();
-    std::lock_guard guard(registry.lock);
-    return registry.installed;
 }

@@ -3,7 +3,8 @@
 // Per-thread routing of the imaging kit's progress reports. The kit reports through one
 // process-wide status callback while the library runs long image work on many threads at
 // once, each with its own progress display: a thread registers its callback, and the router
-// forwards every report made on that thread to it, mapped into the thread's range.
+// forwards every report made on that thread to it, mapped into the thread's range. The kit's
+// status callback points at the router while any thread is registered.
 #pragma once
 
 #include "platform/win32/kernel/win_base.h"
@@ -21,9 +22,3 @@ BOOL HasImagingProgress();
 // The calling thread's callback with ((max - min) * percent + 50) / 100 + min, under the
 // router's lock; -100 for a thread without a registration.
 int ReportImagingProgress(int percent);
-
-// The status callback the router installs in the kit while any thread is registered: what
-// the kit's setter received (the router) and what it had before (restored after the last
-// thread unregisters).
-using KitStatusCallbackFunc = int (*)(int percent);
-KitStatusCallbackFunc GetInstalledKitStatusCallbackForTesting();

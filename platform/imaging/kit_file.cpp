@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 
@@ -34,9 +35,21 @@ void FinishInfo(KitFileInfo* info)
     info->SizeMem = DWORD(std::min<uint64_t>(mem, 0xFFFFFFFFu));
 }
 
+namespace {
+std::atomic<KitStatusCallback> g_statusCallback { nullptr };
+} // namespace
+
 int ReportRows(LoadRequest& req, KitBitmap* bitmap, LONG row, LONG lines)
 {
-    if (!req.callback || lines <= 0)
+    if (lines <= 0)
+        return KIT_SUCCESS;
+    if (KitStatusCallback status = g_statusCallback.load(std::memory_order_acquire)) {
+        const LONG height = std::max<LONG>(bitmap->Height, 1);
+        const int percent = int(std::min<int64_t>(100, int64_t(row + lines) * 100 / height));
+        if (status(percent) != KIT_SUCCESS)
+            return KIT_ERROR_USER_ABORT;
+    }
+    if (!req.callback)
         return KIT_SUCCESS;
     BYTE* first = RowPtr(bitmap, row);
     int rc = req.callback(req.info, bitmap, first, 0, row, lines, req.userData);
@@ -685,4 +698,14 @@ int KitReadOrientation(const char* path)
         && ReadFileBytes(path, 0, &bytes) == KIT_SUCCESS)
         orientation = KitReadOrientationMemory(bytes.data(), bytes.size());
     return orientation;
+}
+
+KitStatusCallback KitSetStatusCallback(KitStatusCallback callback)
+{
+    return glimmora::kit::g_statusCallback.exchange(callback, std::memory_order_acq_rel);
+}
+
+KitStatusCallback KitGetStatusCallback()
+{
+    return glimmora::kit::g_statusCallback.load(std::memory_order_acquire);
 }

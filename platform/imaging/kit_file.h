@@ -35,6 +35,14 @@ struct KitFileInfo {
     int Orientation; // EXIF/TIFF orientation (tag 274), 0 when absent
 };
 
+// --- Status ------------------------------------------------------------------------------------
+// One process-wide status callback hears the progress (0..100) of every load, on the thread
+// that loads; an answer other than KIT_SUCCESS stops the load with KIT_ERROR_USER_ABORT.
+// Installing returns the callback it replaces, so a router can put the old one back.
+using KitStatusCallback = int (*)(int percent);
+KitStatusCallback KitSetStatusCallback(KitStatusCallback callback);
+KitStatusCallback KitGetStatusCallback();
+
 // --- Loading -----------------------------------------------------------------------------------
 // The callback sees each band of decoded rows: info of the file, the bitmap being filled,
 // the first stored byte of the band, flags (0), the band's first picture row and row count,

@@ -1,10 +1,15 @@
 // Per-thread routing of imaging progress.
 #include "core/imaging_progress.h"
 
+#include "platform/imaging/kit.h"
+#include "tests/support/temp_home.h"
+
 #include <gtest/gtest.h>
 
 #include <future>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -66,9 +71,9 @@ TEST(ImagingProgress, UnregisteredThreadGetsMinus100AndNoCallback)
 
 TEST(ImagingProgress, KitCallbackStaysUntilTheLastThreadUnregisters)
 {
-    const KitStatusCallbackFunc before = GetInstalledKitStatusCallbackForTesting();
+    const KitStatusCallback before = KitGetStatusCallback();
     ASSERT_TRUE(RegisterImagingProgress(Record, 1, FALSE));
-    const KitStatusCallbackFunc router = GetInstalledKitStatusCallbackForTesting();
+    const KitStatusCallback router = KitGetStatusCallback();
     EXPECT_NE(router, before);
 
     std::promise<void> secondRegistered, firstLeft;
@@ -76,7 +81,7 @@ TEST(ImagingProgress, KitCallbackStaysUntilTheLastThreadUnregisters)
         EXPECT_TRUE(RegisterImagingProgress(Record, 2, FALSE));
         secondRegistered.set_value();
         firstLeft.get_future().wait();
-        EXPECT_EQ(GetInstalledKitStatusCallbackForTesting(), router);
+        EXPECT_EQ(KitGetStatusCallback(), router);
         EXPECT_TRUE(UnregisterImagingProgress());
     });
     secondRegistered.get_future().wait();
@@ -85,7 +90,48 @@ TEST(ImagingProgress, KitCallbackStaysUntilTheLastThreadUnregisters)
     EXPECT_EQ(router(40), -100);
     firstLeft.set_value();
     second.join();
-    EXPECT_EQ(GetInstalledKitStatusCallbackForTesting(), before);
+    EXPECT_EQ(KitGetStatusCallback(), before);
+}
+
+std::vector<int> g_seen;
+
+int Collect(int value, DWORD)
+{
+    g_seen.push_back(value);
+    return 1;
+}
+
+// A real load on a registered thread reaches the thread's callback through the kit, mapped
+// into its range; a callback that says stop ends the load with the kit's abort code.
+TEST(ImagingProgress, KitLoadsReportThroughTheRouter)
+{
+    KitBitmap picture {};
+    ASSERT_EQ(KitCreateBitmap(&picture, KIT_MEMORY_CONVENTIONAL, 64, 300, 24, KIT_ORDER_BGR,
+                  nullptr, KIT_VIEW_TOP_LEFT),
+        KIT_SUCCESS);
+    const std::string path = glimmora::test::TempHome() + "/progress.bmp";
+    ASSERT_EQ(KitSaveFile(path.c_str(), &picture, KIT_FMT_BMP, 24, 0, 0, nullptr), KIT_SUCCESS);
+    KitFreeBitmap(&picture);
+
+    g_seen.clear();
+    ASSERT_TRUE(RegisterImagingProgress(Collect, 0, FALSE));
+    ASSERT_TRUE(SetImagingProgressRange(20, 40));
+    KitBitmap loaded {};
+    EXPECT_EQ(KitLoadBitmap(path.c_str(), &loaded, 24, KIT_ORDER_BGR), KIT_SUCCESS);
+    KitFreeBitmap(&loaded);
+    ASSERT_FALSE(g_seen.empty());
+    for (int value : g_seen) {
+        EXPECT_GE(value, 20);
+        EXPECT_LE(value, 40);
+    }
+    EXPECT_EQ(g_seen.back(), 40);
+
+    ASSERT_TRUE(RegisterImagingProgress(Stop, 0, TRUE));
+    KitBitmap stopped {};
+    EXPECT_EQ(KitLoadBitmap(path.c_str(), &stopped, 24, KIT_ORDER_BGR), KIT_ERROR_USER_ABORT);
+    KitFreeBitmap(&stopped);
+    EXPECT_TRUE(UnregisterImagingProgress());
+    EXPECT_EQ(KitGetStatusCallback(), nullptr);
 }
 
 } // namespace
