@@ -45,6 +45,24 @@ DWORD GetTickCount()
     return static_cast<DWORD>(static_cast<unsigned long long>(ms)); // wraps as a DWORD
 }
 
+int MulDiv(int nNumber, int nNumerator, int nDenominator)
+{
+    if (nDenominator == 0)
+        return -1;
+    const long long product = static_cast<long long>(nNumber) * nNumerator;
+    const bool negative = (product < 0) != (nDenominator < 0);
+    const unsigned long long magnitude
+        = product < 0 ? 0ULL - static_cast<unsigned long long>(product) : product;
+    const unsigned long long divisor = nDenominator < 0
+        ? 0ULL - static_cast<unsigned long long>(static_cast<long long>(nDenominator))
+        : static_cast<unsigned long long>(nDenominator);
+    const unsigned long long quotient = (magnitude + divisor / 2) / divisor;
+    if (quotient > (negative ? 0x80000000ULL : 0x7FFFFFFFULL))
+        return -1;
+    return negative ? static_cast<int>(0LL - static_cast<long long>(quotient))
+                    : static_cast<int>(quotient);
+}
+
 BOOL GetVersionEx(LPOSVERSIONINFO lpVersionInfo)
 {
     if (!lpVersionInfo || lpVersionInfo->dwOSVersionInfoSize < sizeof(OSVERSIONINFO)) {

@@ -15,6 +15,10 @@ void Sleep(DWORD dwMilliseconds);
 // Milliseconds since an arbitrary start; wraps around as a DWORD does (every 49.7 days).
 DWORD GetTickCount();
 
+// number * numerator / denominator with a 64-bit product, rounded half away from zero; -1 when
+// the denominator is 0 or the result does not fit in an int.
+int MulDiv(int nNumber, int nNumerator, int nDenominator);
+
 #define VER_PLATFORM_WIN32s 0
 #define VER_PLATFORM_WIN32_WINDOWS 1
 #define VER_PLATFORM_WIN32_NT 2

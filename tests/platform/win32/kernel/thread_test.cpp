@@ -221,4 +221,27 @@ TEST(System, LastErrorIsPerThread)
     EXPECT_EQ(GetLastError(), 1234u);
 }
 
+TEST(System, MulDivRoundsHalfAwayFromZeroAndRefusesWhatDoesNotFit)
+{
+    struct Case {
+        int number, numerator, denominator, want;
+    };
+    const Case cases[] = {
+        { 10, 3, 4, 8 }, // 7.5 -> 8
+        { -10, 3, 4, -8 },
+        { 10, -3, 4, -8 },
+        { 10, 3, -4, -8 },
+        { -10, -3, -4, -8 },
+        { 7, 1, 3, 2 },
+        { 100, 200, 100, 200 },
+        { 0x40000000, 4, 2, -1 }, // 2^31 does not fit
+        { -0x40000000, 4, 2, INT32_MIN },
+        { 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF },
+        { 5, 5, 0, -1 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MulDiv(c.number, c.numerator, c.denominator), c.want)
+            << c.number << " * " << c.numerator << " / " << c.denominator;
+}
+
 } // namespace
