@@ -139,6 +139,51 @@ TEST(StorageElements, NamesAndLookups)
     EXPECT_FALSE(notAStream);
 }
 
+TEST(StorageElements, NamesKeepTheirBytes)
+{
+    // Names are single-byte text kept byte for byte: UTF-8, empty, and longer than a page.
+    const std::string longName(300, 'n');
+    const std::string names[] = { "\xC3\x9C"
+                                  "ber",
+        "", longName, "Tab\tand space" };
+    const std::string path = HomePath("bytes.kds");
+    std::vector<ULONGLONG> ids;
+    {
+        Ref<IStgElement> root = CreateStorageFile(path, 124);
+        ASSERT_TRUE(root);
+        for (const auto& name : names) {
+            ULONGLONG id = 0;
+            Ref<IStgElement> child = NewStorage(root.get(), name.c_str(), 2, &id);
+            NewStream(child.get(), name.c_str(), name);
+            ids.push_back(id);
+        }
+    }
+    Ref<IStgElement> root = OpenStorageFile(path, kReadOnly);
+    ASSERT_TRUE(root);
+    RawStorageFile raw = RawStorageFile::Load(path);
+    for (size_t i = 0; i < std::size(names); ++i) {
+        SCOPED_TRACE(i);
+        Ref<IStgElement> child;
+        ASSERT_EQ(root->OpenStorage(names[i].c_str(), child.put()), S_OK);
+        ASSERT_TRUE(child);
+        EXPECT_EQ(StorageName(child.get()), names[i]);
+        char* childName = nullptr;
+        ASSERT_EQ(root->GetChildName(ids[i], &childName), S_OK);
+        EXPECT_EQ(TakeName(childName), names[i]);
+        EXPECT_EQ(raw.ReadStorageHeader(ChildPage(raw, raw.RootPage(), ids[i])).name, names[i]);
+        Ref<IStgStream> stream = OpenStreamByName(child.get(), names[i].c_str());
+        ASSERT_TRUE(stream);
+        EXPECT_EQ(ReadStream(stream.get()), names[i]);
+    }
+    // Letter case is ignored for ASCII letters only.
+    Ref<IStgElement> upper;
+    ASSERT_EQ(root->OpenStorage("\xC3\x9C"
+                                "BER",
+                  upper.put()),
+        S_OK);
+    EXPECT_TRUE(upper);
+}
+
 TEST(StorageElements, EnumerationIsInIdOrderAndASnapshot)
 {
     const std::string path = HomePath("enum.kds");
