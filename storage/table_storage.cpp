@@ -625,7 +625,10 @@ HRESULT CDbRecord::SaveImpl()
     bool created = false;
     HRESULT hr = StgGuard([&] {
         if (!m_element) {
-            m_element = m_table->CreateRecordElementImpl();
+            // The entry comes with the commit, after the data: a save that fails half-way,
+            // even on a disk that refuses every later write, leaves no entry naming a page
+            // that was never written.
+            m_element = m_table->CreateRecordElementImpl(false);
             created = true;
         }
         StgPtr<CPagedFile> chain = m_element->GetStreamImpl(false);
@@ -833,7 +836,7 @@ void CTableStorage::LoadCatalog()
     registry->ReleaseShared(chain);
 }
 
-StgPtr<CRawElement> CTableStorage::CreateRecordElementImpl()
+StgPtr<CRawElement> CTableStorage::CreateRecordElementImpl(bool addEntry)
 {
     const RegistryPtr& registry = m_dir.Registry();
     const ULONGLONG page = registry->Pages().AllocatePages(1);
@@ -842,9 +845,11 @@ StgPtr<CRawElement> CTableStorage::CreateRecordElementImpl()
     try {
         const ULONGLONG id = registry->NewElementId();
         StgPtr<CRawElement> element(new CRawElement(registry, page, true, this, id));
-        StgPtr<CPagedFile> bucket = m_dir.OpenBucket(id, true);
-        m_dir.AddEntry({ STGKIND_RECORD, id, page, 0 }, *bucket);
-        registry->ReleaseExclusive(bucket);
+        if (addEntry) {
+            StgPtr<CPagedFile> bucket = m_dir.OpenBucket(id, true);
+            m_dir.AddEntry({ STGKIND_RECORD, id, page, 0 }, *bucket);
+            registry->ReleaseExclusive(bucket);
+        }
         return element;
     } catch (...) {
         registry->Pages().FreeChain(page);

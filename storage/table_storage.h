@@ -147,7 +147,9 @@ public:
 
     CDirectory& Directory() { return m_dir; }
     const FieldMap& Fields() const { return m_fields; }
-    StgPtr<CRawElement> CreateRecordElementImpl();
+    // A record element over a new page. With addEntry clear the table's entry is left to the
+    // element's first commit, so that it is written only once the record's data is.
+    StgPtr<CRawElement> CreateRecordElementImpl(bool addEntry = true);
     StgPtr<CDbRecord> OpenRecordImpl(ULONGLONG id);
 
     STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;

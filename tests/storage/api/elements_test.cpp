@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <random>
 
 using namespace glimmora::test;
 
@@ -137,6 +140,51 @@ TEST(StorageElements, NamesAndLookups)
     Ref<IStgStream> notAStream;
     EXPECT_EQ(root->OpenStreamById(other, notAStream.put()), E_FAIL);
     EXPECT_FALSE(notAStream);
+}
+
+TEST(StorageElements, NamesKeepTheirBytes)
+{
+    // Names are single-byte text kept byte for byte: UTF-8, empty, and longer than a page.
+    const std::string longName(300, 'n');
+    const std::string names[] = { "\xC3\x9C"
+                                  "ber",
+        "", longName, "Tab\tand space" };
+    const std::string path = HomePath("bytes.kds");
+    std::vector<ULONGLONG> ids;
+    {
+        Ref<IStgElement> root = CreateStorageFile(path, 124);
+        ASSERT_TRUE(root);
+        for (const auto& name : names) {
+            ULONGLONG id = 0;
+            Ref<IStgElement> child = NewStorage(root.get(), name.c_str(), 2, &id);
+            NewStream(child.get(), name.c_str(), name);
+            ids.push_back(id);
+        }
+    }
+    Ref<IStgElement> root = OpenStorageFile(path, kReadOnly);
+    ASSERT_TRUE(root);
+    RawStorageFile raw = RawStorageFile::Load(path);
+    for (size_t i = 0; i < std::size(names); ++i) {
+        SCOPED_TRACE(i);
+        Ref<IStgElement> child;
+        ASSERT_EQ(root->OpenStorage(names[i].c_str(), child.put()), S_OK);
+        ASSERT_TRUE(child);
+        EXPECT_EQ(StorageName(child.get()), names[i]);
+        char* childName = nullptr;
+        ASSERT_EQ(root->GetChildName(ids[i], &childName), S_OK);
+        EXPECT_EQ(TakeName(childName), names[i]);
+        EXPECT_EQ(raw.ReadStorageHeader(ChildPage(raw, raw.RootPage(), ids[i])).name, names[i]);
+        Ref<IStgStream> stream = OpenStreamByName(child.get(), names[i].c_str());
+        ASSERT_TRUE(stream);
+        EXPECT_EQ(ReadStream(stream.get()), names[i]);
+    }
+    // Letter case is ignored for ASCII letters only.
+    Ref<IStgElement> upper;
+    ASSERT_EQ(root->OpenStorage("\xC3\x9C"
+                                "BER",
+                  upper.put()),
+        S_OK);
+    EXPECT_TRUE(upper);
 }
 
 TEST(StorageElements, EnumerationIsInIdOrderAndASnapshot)
@@ -409,6 +457,105 @@ TEST(StorageElements, ZeroBucketsNeverMakeAnUnusableStorage)
     table.Reset();
     root.Reset();
     ExpectSound(path);
+}
+
+// Random creation, rewriting and deletion of storages and streams in a small tree, against a
+// model of what each storage holds; the file is checked after every batch and reopened.
+TEST(StorageElements, ATreeAgainstAModel)
+{
+    struct Node {
+        std::map<ULONGLONG, std::string> streams; // id to content
+        std::map<ULONGLONG, std::unique_ptr<Node>> storages;
+    };
+    const std::string path = HomePath("model.kds");
+    Ref<IStgElement> root = CreateStorageFile(path, 124);
+    ASSERT_TRUE(root);
+    Node model;
+    std::mt19937 gen(99);
+
+    // Every storage of the model with its open element, parents before children.
+    std::vector<std::pair<Node*, Ref<IStgElement>>> open;
+    auto reopenAll = [&](IStgElement* top) {
+        open.clear();
+        open.emplace_back(&model, Ref<IStgElement>());
+        top->AddRef();
+        open.back().second = Ref<IStgElement>(top);
+        for (size_t i = 0; i < open.size(); ++i) {
+            for (auto& [id, child] : open[i].first->storages) {
+                Ref<IStgElement> element;
+                ASSERT_EQ(open[i].second->OpenStorageById(id, element.put()), S_OK);
+                ASSERT_TRUE(element);
+                open.emplace_back(child.get(), std::move(element));
+            }
+        }
+    };
+    auto check = [&](IStgElement* top) {
+        reopenAll(top);
+        for (auto& [node, element] : open) {
+            std::vector<std::pair<ULONGLONG, DWORD>> expected;
+            for (auto& [id, content] : node->streams)
+                expected.emplace_back(id, STGKIND_STREAM);
+            for (auto& [id, child] : node->storages)
+                expected.emplace_back(id, STGKIND_STORAGE);
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(Children(element.get()), expected);
+            for (auto& [id, content] : node->streams) {
+                Ref<IStgStream> stream;
+                ASSERT_EQ(element->OpenStreamById(id, stream.put()), S_OK);
+                ASSERT_TRUE(stream);
+                EXPECT_EQ(ReadStream(stream.get()), content) << id;
+            }
+        }
+    };
+
+    reopenAll(root.get());
+    for (int batch = 0; batch < 8; ++batch) {
+        for (int op = 0; op < 60; ++op) {
+            auto& [node, element] = open[gen() % open.size()];
+            const int what = gen() % 6;
+            if (what == 0) {
+                ULONGLONG id = 0;
+                Ref<IStgElement> child = NewStorage(element.get(), "s", 1 + gen() % 3, &id);
+                ASSERT_TRUE(child);
+                node->storages[id] = std::make_unique<Node>();
+                open.emplace_back(node->storages[id].get(), std::move(child));
+            } else if (what <= 2) {
+                const std::string content = RandomBytes(gen() % 400, gen());
+                node->streams[NewStream(element.get(), "t", content)] = content;
+            } else if (what == 3 && !node->streams.empty()) {
+                auto it = node->streams.begin();
+                std::advance(it, gen() % node->streams.size());
+                Ref<IStgStream> stream;
+                ASSERT_EQ(element->OpenStreamById(it->first, stream.put()), S_OK);
+                it->second = RandomBytes(gen() % 400, gen());
+                RewriteStream(stream.get(), it->second);
+            } else if (what == 4 && !node->streams.empty()) {
+                auto it = node->streams.begin();
+                std::advance(it, gen() % node->streams.size());
+                ASSERT_EQ(element->DestroyElement(it->first, nullptr), S_OK);
+                node->streams.erase(it);
+            } else if (what == 5 && !node->storages.empty()) {
+                auto it = node->storages.begin();
+                std::advance(it, gen() % node->storages.size());
+                ASSERT_EQ(element->DestroyElement(it->first, nullptr), S_OK);
+                node->storages.erase(it);
+                reopenAll(root.get()); // elements of the destroyed subtree are gone
+            }
+        }
+        check(root.get());
+        open.clear();
+        std::vector<std::string> problems;
+        RawStorageFile::Load(path).ReachablePages(problems);
+        for (const auto& p : problems)
+            ADD_FAILURE() << "batch " << batch << ": " << p;
+        reopenAll(root.get());
+    }
+    open.clear();
+    root.Reset();
+    root = OpenStorageFile(path, kReadOnly);
+    ASSERT_TRUE(root);
+    check(root.get());
+    open.clear();
 }
 
 TEST(StorageElements, ATreeReadBackByAnotherProcess)

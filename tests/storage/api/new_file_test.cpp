@@ -206,6 +206,33 @@ TEST(StorageNewFile, OpenRefusesABaseOffsetOutsideTheFile)
     EXPECT_EQ(root, nullptr);
 }
 
+TEST(StorageNewFile, AFileHeldForWritingIsNotOpenedForWritingAgain)
+{
+    // Two writers would each keep their own bitmap and page cache and overwrite each other's
+    // pages: while one holds the file for writing, no other open for writing succeeds.
+    const std::string path = HomePath("held.kds");
+    Ref<IStgElement> writer = CreateStorageFile(path);
+    ASSERT_TRUE(writer);
+    Ref<IStgElement> second;
+    EXPECT_NE(kdStgOpenFile(path.c_str(), kReadWrite, 0, second.put()), 0u);
+    EXPECT_FALSE(second);
+    Ref<IUnknown> connection;
+    EXPECT_NE(kdStgOpenDBConnection(path.c_str(), "", kReadWrite, 0, connection.put()), 0u);
+    EXPECT_FALSE(connection);
+    EXPECT_EQ(RunInChild([&] {
+        Ref<IStgElement> root;
+        const DWORD detail = kdStgOpenFile(path.c_str(), kReadWrite, 0, root.put());
+        return detail != 0 && !root ? 0 : 1;
+    }),
+        0);
+    // Reading through the mapping is shared with the writer.
+    EXPECT_TRUE(OpenStorageFile(path, kReadOnly));
+    // Once the writer lets go, the file opens for writing again.
+    writer.Reset();
+    EXPECT_TRUE(OpenStorageFile(path, kReadWrite));
+    NewStream(OpenStorageFile(path, kReadWrite).get(), "s", "after");
+}
+
 TEST(StorageNewFile, HeaderWordsReadersDoNotInsistOn)
 {
     // Magic, version and the closed-cleanly word do not stop a file from opening.

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <random>
 
 using namespace glimmora::test;
 
@@ -669,6 +671,111 @@ TEST(StorageTables, DeletingRecordsFromTheTable)
     std::vector<std::string> problems;
     RawStorageFile::Load(path).ReachablePages(problems);
     EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+// Random record operations against a plain map from record id to value: after every batch
+// and after reopening, a cursor walks exactly the model's records in ascending id.
+TEST(StorageTables, RecordsAgainstAModel)
+{
+    const FieldDefinition fields[] = {
+        { "N", STGFT_INT64, 0, 0, 0, 1 },
+        { "B", STGFT_BLOB, 0, 0, 0, 0 },
+    };
+    const std::string path = HomePath("model.kds");
+    Ref<IStgElement> root = CreateStorageFile(path, 256);
+    ASSERT_TRUE(root);
+    Ref<IDbTableSource> table = NewTable(root.get(), "t", fields, 7);
+    ASSERT_TRUE(table);
+    Ref<ITableDefinition> directory = table.As<ITableDefinition>(IID_ITableDefinition);
+    ASSERT_TRUE(directory);
+    std::map<ULONGLONG, LONGLONG> model;
+    std::mt19937 gen(1234);
+
+    auto blobFor
+        = [](LONGLONG n) { return RandomBytes(static_cast<size_t>(n % 700), unsigned(n)); };
+    auto check = [&](IDbTableSource* t) {
+        Ref<IDbTable> cursor;
+        ASSERT_EQ(t->OpenCursor(cursor.put()), S_OK);
+        DWORD count = 0;
+        cursor->GetRecordCount(&count);
+        ASSERT_EQ(count, model.size());
+        auto it = model.begin();
+        DWORD status = 0, moved = 0;
+        for (; it != model.end(); ++it) {
+            ReadValue id, n, b;
+            ASSERT_EQ(cursor->GetValue(KDSTG_RECORD_ID_FIELD, id.out()), S_OK);
+            ASSERT_EQ(static_cast<ULONGLONG>(id->i64), it->first);
+            ASSERT_EQ(cursor->GetValue("N", n.out()), S_OK);
+            EXPECT_EQ(n->i64, it->second);
+            ASSERT_EQ(cursor->GetValue("B", b.out()), S_OK);
+            EXPECT_EQ(b.Bytes(), blobFor(it->second));
+            cursor->MoveNext(&status, 1, &moved);
+        }
+        EXPECT_EQ(status, model.empty() ? 0u : KDSTG_STATUS_END);
+    };
+
+    for (int batch = 0; batch < 6; ++batch) {
+        for (int op = 0; op < 40; ++op) {
+            const int what = gen() % 4;
+            if (what <= 1 || model.empty()) { // add
+                Ref<IDbRecord> r = NewRecord(table.get());
+                const LONGLONG value = gen();
+                const TypedValue n = IntValue(STGVT_INT64, value);
+                const std::string blob = blobFor(value);
+                const TypedValue b = BytesValue(blob.data(), static_cast<DWORD>(blob.size()));
+                ASSERT_EQ(r->SetValue("N", &n), S_OK);
+                ASSERT_EQ(r->SetValue("B", &b), S_OK);
+                ASSERT_EQ(r->Save(), S_OK);
+                // The stored id is the one a cursor shows that the model does not know yet.
+                Ref<IDbTable> cursor;
+                ASSERT_EQ(table->OpenCursor(cursor.put()), S_OK);
+                DWORD status = 0, moved = 0;
+                const size_t known = model.size();
+                do {
+                    ReadValue id;
+                    ASSERT_EQ(cursor->GetValue(KDSTG_RECORD_ID_FIELD, id.out()), S_OK);
+                    if (!model.count(static_cast<ULONGLONG>(id->i64))) {
+                        model[static_cast<ULONGLONG>(id->i64)] = value;
+                        break;
+                    }
+                    cursor->MoveNext(&status, 1, &moved);
+                } while (status == 0);
+                ASSERT_EQ(model.size(), known + 1);
+                continue;
+            }
+            auto victim = model.begin();
+            std::advance(victim, gen() % model.size());
+            if (what == 2) { // change through a cursor
+                Ref<IDbTable> cursor;
+                ASSERT_EQ(table->OpenCursor(cursor.put()), S_OK);
+                DWORD status = 9;
+                ASSERT_EQ(cursor->Seek(victim->first, &status), S_OK);
+                ASSERT_EQ(status, 0u);
+                const LONGLONG value = gen();
+                const TypedValue n = IntValue(STGVT_INT64, value);
+                const std::string blob = blobFor(value);
+                const TypedValue b = BytesValue(blob.data(), static_cast<DWORD>(blob.size()));
+                ASSERT_EQ(cursor->SetValue("N", &n), S_OK);
+                ASSERT_EQ(cursor->SetValue("B", &b), S_OK);
+                ASSERT_EQ(cursor->Update(), S_OK);
+                victim->second = value;
+            } else { // delete
+                ASSERT_EQ(directory->DestroyElement(victim->first, nullptr), S_OK);
+                model.erase(victim);
+            }
+        }
+        check(table.get());
+    }
+    directory.Reset();
+    table.Reset();
+    root.Reset();
+    std::vector<std::string> problems;
+    RawStorageFile::Load(path).ReachablePages(problems);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    root = OpenStorageFile(path, kReadOnly);
+    ASSERT_TRUE(root);
+    ASSERT_EQ(root->OpenTable("t", table.put()), S_OK);
+    check(table.get());
 }
 
 TEST(StorageTables, RepeatedFieldNamesNeverMakeATableThatCannotBeOpened)
