@@ -256,6 +256,17 @@ QueueHolder::~QueueHolder()
         // The thread's windows go without messages: nobody is left to answer them.
         for (auto& w : windows)
             ForgetWindowLocked(w);
+        // So do the hot keys it registered without a window.
+        auto& keys = S().hotKeys;
+        for (auto it = keys.begin(); it != keys.end();) {
+            if (!it->hwnd && it->threadId == queue->threadId) {
+                if (it->lockFd >= 0)
+                    close(it->lockFd);
+                it = keys.erase(it);
+            } else {
+                ++it;
+            }
+        }
         auto it = S().queues.find(queue->threadId);
         if (it != S().queues.end() && it->second == queue)
             S().queues.erase(it);
