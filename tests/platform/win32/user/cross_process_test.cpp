@@ -214,6 +214,14 @@ TEST_F(CrossProcessTest, ASenderWaitingOnAnotherProcessServesItsOwnThread)
     char title[16];
     EXPECT_EQ(GetWindowText(childWindow, title, sizeof title), 5);
     EXPECT_STREQ(title, "child");
+    // Text travels both ways with the text messages.
+    EXPECT_TRUE(SetWindowText(childWindow, "renamed by the parent"));
+    char got[8];
+    EXPECT_EQ(SendMessage(childWindow, WM_GETTEXT, sizeof got, reinterpret_cast<LPARAM>(got)), 7);
+    EXPECT_STREQ(got, "renamed");
+    EXPECT_EQ(GetWindowTextLength(childWindow), 21);
+    EXPECT_FALSE(PostMessage(childWindow, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("x")));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MESSAGE_SYNC_ONLY));
     EXPECT_TRUE(PostMessage(childWindow, WM_CLOSE, 0, 0));
     EXPECT_EQ(child.Wait(), 0);
     EXPECT_FALSE(IsWindow(childWindow));
