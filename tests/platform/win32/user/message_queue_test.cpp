@@ -322,6 +322,28 @@ TEST_F(MessageQueueTest, SendNotifyMessageCallsOwnThreadAtOnceAndQueuesForOthers
     CloseHandle(handled);
 }
 
+TEST_F(MessageQueueTest, WindowsThatAreGoneOrNeverWereRefuseMessages)
+{
+    HWND gone = CreateTestWindow("GoneWindow", "gone", 0, 0, 0, 10, 10);
+    DestroyWindow(gone);
+    const HWND bad[] = {
+        gone,
+        reinterpret_cast<HWND>(static_cast<UINT_PTR>(0x12345)), // a slot nobody holds
+        reinterpret_cast<HWND>(static_cast<UINT_PTR>(0x7)),
+    };
+    for (HWND h : bad) {
+        SetLastError(0);
+        EXPECT_EQ(SendMessage(h, kAppA, 0, 0), 0);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+        EXPECT_FALSE(PostMessage(h, kAppA, 0, 0));
+        EXPECT_FALSE(SendNotifyMessage(h, kAppA, 0, 0));
+        EXPECT_FALSE(IsWindow(h));
+        MSG msg;
+        EXPECT_EQ(GetMessage(&msg, h, 0, 0), -1);
+    }
+    EXPECT_EQ(MessageLog::Get().Count(gone, kAppA), 0u);
+}
+
 TEST_F(MessageQueueTest, PostThreadMessageReachesAThreadWithAQueueOnly)
 {
     MSG msg;
