@@ -150,6 +150,20 @@ int BroadcastRole(const std::string& arg)
 }
 GLIMMORA_CHILD_ROLE(broadcast, BroadcastRole);
 
+// Sends what another process must not be able to make this one act on.
+int HostileRole(const std::string& arg)
+{
+    HWND m = ArgWindow(arg);
+    if (SendMessage(m, WM_NOTIFY, 1, 0x1234) != 0)
+        return 1;
+    if (PostMessage(m, WM_TIMER, 1, 0x1234) || PostMessage(m, WM_DRAWITEM, 1, 0x1234))
+        return 2;
+    if (SendMessage(m, WM_USER + 7, 3, 4) != 34)
+        return 3;
+    return 0;
+}
+GLIMMORA_CHILD_ROLE(hostile, HostileRole);
+
 int RegisterRole(const std::string&)
 {
     UINT n = RegisterWindowMessage("KDX_CHANGER_SYNC_MESSAGE");
@@ -280,6 +294,28 @@ TEST_F(CrossProcessTest, BroadcastsReachEveryTopLevelWindowOfBothProcesses)
     DestroyWindow(m);
     DestroyWindow(a1);
     DestroyWindow(a2);
+}
+
+TEST_F(CrossProcessTest, SystemMessagesCarryingPointersAreRefusedFromOtherProcesses)
+{
+    TestWindow master;
+    master.handler = [](HWND, UINT m, WPARAM wp, LPARAM lp) -> std::optional<LRESULT> {
+        if (m == WM_USER + 7)
+            return static_cast<LRESULT>(wp * 10 + lp);
+        return std::nullopt;
+    };
+    HWND m = CreateTestWindow("TargetMaster", "master", 0, 0, 0, 10, 10, nullptr, 0, &master);
+    Child child("hostile", Arg(m));
+    EXPECT_EQ(child.Wait(), 0);
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&msg);
+    auto& log = MessageLog::Get();
+    EXPECT_EQ(log.Count(m, WM_NOTIFY), 0u);
+    EXPECT_EQ(log.Count(m, WM_TIMER), 0u);
+    EXPECT_EQ(log.Count(m, WM_DRAWITEM), 0u);
+    EXPECT_EQ(log.Count(m, WM_USER + 7), 1u);
+    DestroyWindow(m);
 }
 
 TEST_F(CrossProcessTest, RegisteredMessagesAndHotKeysAreSharedByAllProcesses)

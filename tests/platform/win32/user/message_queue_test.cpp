@@ -386,6 +386,21 @@ TEST_F(MessageQueueTest, TimersFireUntilKilledAndThreadTimersCallTheirProcedure)
     DestroyWindow(w);
 }
 
+TEST_F(MessageQueueTest, APostedTimerMessageNeverCallsAnAddressItCarries)
+{
+    static std::atomic<int> calls { 0 };
+    calls = 0;
+    TIMERPROC planted = [](HWND, UINT, UINT_PTR, DWORD) { ++calls; };
+    HWND w = CreateTestWindow("PlantedTimer", "t", 0, 0, 0, 10, 10);
+    PostMessage(w, WM_TIMER, 9, reinterpret_cast<LPARAM>(planted));
+    MSG msg;
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+    DispatchMessage(&msg);
+    EXPECT_EQ(calls.load(), 0);
+    EXPECT_EQ(MessageLog::Get().Count(w, WM_TIMER), 1u); // the window got it instead
+    DestroyWindow(w);
+}
+
 TEST_F(MessageQueueTest, MsgWaitWakesOnObjectsAndOnInput)
 {
     HANDLE event = CreateEvent(nullptr, TRUE, FALSE, nullptr);
