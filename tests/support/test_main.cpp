@@ -2,7 +2,12 @@
 //
 // The main() of every test program: GoogleTest with a listener that gives each test its own
 // temporary GLIMMORA_HOME and removes it afterwards.
+#include "tests/support/child_process.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace glimmora::test {
 void SetUpTempHome();
@@ -20,6 +25,13 @@ class TempHomeListener : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char** argv)
 {
+    // A test program started as a child role plays it and ends, without running the tests
+    // and without the exit handlers (threads the role left behind may still be running).
+    int code = 0;
+    if (glimmora::test::RunRequestedChildRole(&code)) {
+        std::fflush(nullptr);
+        _exit(code);
+    }
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new TempHomeListener);
     return RUN_ALL_TESTS();

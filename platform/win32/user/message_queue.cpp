@@ -256,6 +256,17 @@ QueueHolder::~QueueHolder()
         // The thread's windows go without messages: nobody is left to answer them.
         for (auto& w : windows)
             ForgetWindowLocked(w);
+        // So do the hot keys it registered without a window.
+        auto& keys = S().hotKeys;
+        for (auto it = keys.begin(); it != keys.end();) {
+            if (!it->hwnd && it->threadId == queue->threadId) {
+                if (it->lockFd >= 0)
+                    close(it->lockFd);
+                it = keys.erase(it);
+            } else {
+                ++it;
+            }
+        }
         auto it = S().queues.find(queue->threadId);
         if (it != S().queues.end() && it->second == queue)
             S().queues.erase(it);
@@ -756,9 +767,21 @@ LRESULT DispatchMessage(const MSG* lpMsg)
     if (!lpMsg)
         return 0;
     if (lpMsg->message == WM_TIMER && lpMsg->lParam) {
-        auto proc = reinterpret_cast<TIMERPROC>(lpMsg->lParam);
-        proc(lpMsg->hwnd, WM_TIMER, lpMsg->wParam, GetTickCount());
-        return 0;
+        // Only a procedure given to SetTimer for that very timer is called: a WM_TIMER posted
+        // by anyone with an address in lParam goes to the window like any other message.
+        TIMERPROC proc = nullptr;
+        if (auto q = CurrentQueueIfAny()) {
+            auto lock = Lock();
+            for (const Timer& t : q->timers) {
+                if (t.hwnd == lpMsg->hwnd && t.id == lpMsg->wParam
+                    && reinterpret_cast<LPARAM>(t.proc) == lpMsg->lParam)
+                    proc = t.proc;
+            }
+        }
+        if (proc) {
+            proc(lpMsg->hwnd, WM_TIMER, lpMsg->wParam, GetTickCount());
+            return 0;
+        }
     }
     if (!lpMsg->hwnd)
         return 0;

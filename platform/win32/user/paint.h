@@ -18,7 +18,8 @@ struct PAINTSTRUCT {
 using LPPAINTSTRUCT = PAINTSTRUCT*;
 
 // Sends WM_ERASEBKGND when the invalidation asked for erasing, validates the window and
-// returns a DC clipped to the invalid area (null for a window that is not visible).
+// returns a DC clipped to the invalid area (empty when nothing was invalid); null for a
+// window that does not exist.
 HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint);
 BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint);
 

@@ -325,6 +325,50 @@ LRESULT DeliverSend(HWND hwnd, const WireRequest& req, const std::string& payloa
     return result;
 }
 
+// Whether a message from another process may reach a window of this one. Its parameters
+// arrive as bare numbers, so a system message whose lParam is one of this process's pointers
+// (WM_NOTIFY, WM_DRAWITEM, WM_WINDOWPOSCHANGED, ...) or a procedure to call (WM_TIMER) would
+// make the receiver read or run whatever the sender chose: only the messages whose
+// parameters are plain values pass, with the three text messages, whose data travels with
+// them. Application and registered messages (WM_USER and above) are the application's.
+bool SafeAcrossProcesses(UINT msg, LPARAM lParam)
+{
+    if (msg >= WM_USER)
+        return true;
+    if ((msg >= WM_KEYFIRST && msg <= WM_KEYLAST) || (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST))
+        return true;
+    switch (msg) {
+    case WM_NULL:
+    case WM_CLOSE:
+    case WM_QUIT:
+    case WM_ENABLE:
+    case WM_SHOWWINDOW:
+    case WM_ACTIVATE:
+    case WM_ACTIVATEAPP:
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_PAINT:
+    case WM_COMMAND:
+    case WM_SYSCOMMAND:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+    case WM_HOTKEY:
+    case WM_QUERYENDSESSION:
+    case WM_ENDSESSION:
+    case WM_SYSCOLORCHANGE:
+    case WM_CANCELMODE:
+    case WM_GETTEXTLENGTH:
+    case WM_COPYDATA:
+    case WM_SETTEXT:
+    case WM_GETTEXT:
+        return true;
+    case WM_SETTINGCHANGE:
+        return lParam == 0; // its optional section name is not carried
+    default:
+        return false;
+    }
+}
+
 void ServeConnection(int fd)
 {
     WireRequest req {};
@@ -338,6 +382,11 @@ void ServeConnection(int fd)
     std::string replyPayload;
     HWND hwnd = DwordToHandle<HWND>(req.hwnd);
     bool broadcast = hwnd == HWND_BROADCAST;
+    if (req.op != kList && !SafeAcrossProcesses(req.message, static_cast<LPARAM>(req.lParam))) {
+        WriteAllSocket(fd, &reply, sizeof reply); // refused: ok stays 0
+        close(fd);
+        return;
+    }
     switch (req.op) {
     case kList:
         replyPayload = EncodeWindows(LocalWindowsSnapshot(false));

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sys/stat.h>
 
 using glimmora::display::LoadPng;
@@ -73,22 +74,24 @@ TEST(SurfaceTest, DamagedOrMissingFilesAreRefused)
     EXPECT_EQ(LoadPng(HomePath("missing.png")), nullptr);
 }
 
-TEST(SurfaceTest, AFailedSaveLeavesTheOldFileAndNoTemporary)
+TEST(SurfaceTest, AFailedSaveLeavesWhatWasThereAndNoTemporary)
 {
     Surface s(2, 2, 0x000000);
-    std::string folder = HomePath("locked");
+    EXPECT_FALSE(s.SavePng(HomePath("no such folder/picture.png")));
+    // A folder in the way of the file cannot be replaced by it.
+    std::string folder = HomePath("pictures");
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-    std::string path = folder + "/picture.png";
-    ASSERT_TRUE(Surface(3, 3, 0xFFFFFF).SavePng(path));
-    std::string before = ReadFileBytes(path);
-    ASSERT_EQ(chmod(folder.c_str(), 0500), 0);
-    if (access(folder.c_str(), W_OK) == 0) {
-        chmod(folder.c_str(), 0700);
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
+    std::string inside = folder + "/picture.png";
+    ASSERT_EQ(mkdir(inside.c_str(), 0700), 0);
+    WriteFileBytes(inside + "/keep", "kept");
+    EXPECT_FALSE(s.SavePng(inside));
+    EXPECT_EQ(ReadFileBytes(inside + "/keep"), "kept");
+    size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        (void)e;
+        ++entries;
     }
-    EXPECT_FALSE(s.SavePng(path));
-    chmod(folder.c_str(), 0700);
-    EXPECT_EQ(ReadFileBytes(path), before);
+    EXPECT_EQ(entries, 1u); // no temporary file left beside it
 }
 
 TEST(DisplayTest, TheHeadlessDisplayReportsKeysOnlyToItsSink)

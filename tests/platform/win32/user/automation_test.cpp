@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace glimmora::test;
 namespace automation = glimmora::automation;
 
@@ -146,10 +148,14 @@ TEST_F(AutomationTest, AnInjectedHotKeyReachesTheRegisteringWindowOrThread)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_HOTKEY_NOT_REGISTERED));
     EXPECT_FALSE(automation::InjectHotKey(MOD_CONTROL, VK_F12));
     EXPECT_TRUE(UnregisterHotKey(nullptr, 5));
-    // A window that goes away gives its hot keys back.
+    // A window that goes away gives its hot keys back, and so does a thread that ends.
     ASSERT_TRUE(RegisterHotKey(master, 1, MOD_CONTROL, VK_F12));
     DestroyWindow(master);
     EXPECT_FALSE(automation::InjectHotKey(MOD_CONTROL, VK_F12));
+    std::thread([] { EXPECT_TRUE(RegisterHotKey(nullptr, 9, MOD_CONTROL, VK_F12)); }).join();
+    EXPECT_FALSE(automation::InjectHotKey(MOD_CONTROL, VK_F12));
+    EXPECT_TRUE(RegisterHotKey(nullptr, 9, MOD_CONTROL, VK_F12));
+    EXPECT_TRUE(UnregisterHotKey(nullptr, 9));
 }
 
 TEST_F(AutomationTest, ModalDialogsAreAnsweredByRespondersInOrderOrReportedAndCancelled)

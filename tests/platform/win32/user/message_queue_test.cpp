@@ -322,6 +322,28 @@ TEST_F(MessageQueueTest, SendNotifyMessageCallsOwnThreadAtOnceAndQueuesForOthers
     CloseHandle(handled);
 }
 
+TEST_F(MessageQueueTest, WindowsThatAreGoneOrNeverWereRefuseMessages)
+{
+    HWND gone = CreateTestWindow("GoneWindow", "gone", 0, 0, 0, 10, 10);
+    DestroyWindow(gone);
+    const HWND bad[] = {
+        gone,
+        reinterpret_cast<HWND>(static_cast<UINT_PTR>(0x12345)), // a slot nobody holds
+        reinterpret_cast<HWND>(static_cast<UINT_PTR>(0x7)),
+    };
+    for (HWND h : bad) {
+        SetLastError(0);
+        EXPECT_EQ(SendMessage(h, kAppA, 0, 0), 0);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+        EXPECT_FALSE(PostMessage(h, kAppA, 0, 0));
+        EXPECT_FALSE(SendNotifyMessage(h, kAppA, 0, 0));
+        EXPECT_FALSE(IsWindow(h));
+        MSG msg;
+        EXPECT_EQ(GetMessage(&msg, h, 0, 0), -1);
+    }
+    EXPECT_EQ(MessageLog::Get().Count(gone, kAppA), 0u);
+}
+
 TEST_F(MessageQueueTest, PostThreadMessageReachesAThreadWithAQueueOnly)
 {
     MSG msg;
@@ -361,6 +383,21 @@ TEST_F(MessageQueueTest, TimersFireUntilKilledAndThreadTimersCallTheirProcedure)
     EXPECT_EQ(calls.load(), 2);
     EXPECT_TRUE(KillTimer(nullptr, id));
     EXPECT_EQ(MessageLog::Get().Count(w, WM_TIMER), 1u);
+    DestroyWindow(w);
+}
+
+TEST_F(MessageQueueTest, APostedTimerMessageNeverCallsAnAddressItCarries)
+{
+    static std::atomic<int> calls { 0 };
+    calls = 0;
+    TIMERPROC planted = [](HWND, UINT, UINT_PTR, DWORD) { ++calls; };
+    HWND w = CreateTestWindow("PlantedTimer", "t", 0, 0, 0, 10, 10);
+    PostMessage(w, WM_TIMER, 9, reinterpret_cast<LPARAM>(planted));
+    MSG msg;
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+    DispatchMessage(&msg);
+    EXPECT_EQ(calls.load(), 0);
+    EXPECT_EQ(MessageLog::Get().Count(w, WM_TIMER), 1u); // the window got it instead
     DestroyWindow(w);
 }
 
