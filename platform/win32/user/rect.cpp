@@ -124,18 +124,3 @@ BOOL SubtractRect(LPRECT lprcDst, const RECT* a, const RECT* b)
     *lprcDst = r;
     return IsRectEmpty(&r) ? FALSE : TRUE;
 }
-
-int MulDiv(int nNumber, int nNumerator, int nDenominator)
-{
-    if (nDenominator == 0)
-        return -1;
-    std::int64_t product = static_cast<std::int64_t>(nNumber) * nNumerator;
-    // Rounded half away from zero, as the platform does.
-    std::int64_t half = std::abs(static_cast<std::int64_t>(nDenominator)) / 2;
-    std::int64_t result = ((product < 0) != (nDenominator < 0))
-        ? (product - ((product < 0) ? half : -half)) / nDenominator
-        : (product + ((product < 0) ? -half : half)) / nDenominator;
-    if (result > INT32_MAX || result < INT32_MIN)
-        return -1;
-    return static_cast<int>(result);
-}

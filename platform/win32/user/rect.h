@@ -4,6 +4,7 @@
 // it is empty when right <= left or bottom <= top.
 #pragma once
 
+#include "platform/win32/kernel/system.h"
 #include "platform/win32/kernel/win_base.h"
 
 BOOL SetRect(LPRECT lprc, int xLeft, int yTop, int xRight, int yBottom);
@@ -18,4 +19,4 @@ BOOL InflateRect(LPRECT lprc, int dx, int dy);
 BOOL IntersectRect(LPRECT lprcDst, const RECT* lprcSrc1, const RECT* lprcSrc2);
 BOOL UnionRect(LPRECT lprcDst, const RECT* lprcSrc1, const RECT* lprcSrc2);
 BOOL SubtractRect(LPRECT lprcDst, const RECT* lprcSrc1, const RECT* lprcSrc2);
-int MulDiv(int nNumber, int nNumerator, int nDenominator);
+// MulDiv is the kernel layer's (platform/win32/kernel/system.h).
