@@ -785,6 +785,11 @@ LRESULT DispatchMessage(const MSG* lpMsg)
     }
     if (!lpMsg->hwnd)
         return 0;
+    if (lpMsg->message == kShowWindowAsyncMessage) {
+        if (GetWindowThreadProcessId(lpMsg->hwnd, nullptr) == GetCurrentThreadId())
+            ShowWindow(lpMsg->hwnd, static_cast<int>(lpMsg->wParam));
+        return 0;
+    }
     {
         auto lock = Lock();
         if (!FindLocked(lpMsg->hwnd)) {

@@ -167,6 +167,11 @@ std::shared_ptr<ThreadQueue> CurrentQueue();
 // The queue of the calling thread if it has one.
 std::shared_ptr<ThreadQueue> CurrentQueueIfAny();
 
+// Posted by ShowWindowAsync to a window of another thread and carried out by DispatchMessage
+// on the owning thread (wParam: the show command), never reaching the window procedure. The
+// number lies in the range the platform keeps for itself, where no message of ours lives.
+constexpr UINT kShowWindowAsyncMessage = 0x03F1;
+
 // Calls the window's procedure (unlocked); 0 when the window is gone.
 LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 

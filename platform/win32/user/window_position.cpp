@@ -259,7 +259,16 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow)
 
 BOOL ShowWindowAsync(HWND hWnd, int nCmdShow)
 {
-    return ShowWindow(hWnd, nCmdShow);
+    const DWORD owner = GetWindowThreadProcessId(hWnd, nullptr);
+    if (!owner) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    if (owner == GetCurrentThreadId())
+        return ShowWindow(hWnd, nCmdShow);
+    // ShowWindow sends WM_SHOWWINDOW and WM_SIZE; to another thread's window that would wait
+    // for a thread that may itself be waiting for the caller. The owner carries it out.
+    return PostMessage(hWnd, kShowWindowAsyncMessage, static_cast<WPARAM>(nCmdShow), 0);
 }
 
 BOOL IsIconic(HWND hWnd)

@@ -203,6 +203,46 @@ TEST_F(MessageQueueTest, AWaitingSenderServesSendsAddressedToItsOwnThread)
     DestroyWindow(mine);
 }
 
+// A window of another thread is shown by its owner: the caller returns at once even while the
+// owner is busy (a synchronous WM_SIZE would wait for it), and the change follows in order.
+TEST_F(MessageQueueTest, ShowWindowAsyncQueuesTheChangeToTheOwningThread)
+{
+    HANDLE busy = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE done = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    TestWindow behaviour;
+    behaviour.handler = [&](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (m == kAppA) {
+            SetEvent(busy);
+            WaitForSingleObject(release, 10000);
+            return 0;
+        }
+        if (m == kAppC) {
+            SetEvent(done);
+            return 0;
+        }
+        return std::nullopt;
+    };
+    WindowThread worker(&behaviour);
+    PostMessage(worker.Window(), kAppA, 0, 0);
+    ASSERT_EQ(WaitForSingleObject(busy, 10000), WAIT_OBJECT_0);
+
+    EXPECT_TRUE(ShowWindowAsync(worker.Window(), SW_SHOWMINIMIZED));
+    EXPECT_FALSE(IsIconic(worker.Window()));
+    PostMessage(worker.Window(), kAppC, 0, 0);
+    SetEvent(release);
+    ASSERT_EQ(WaitForSingleObject(done, 10000), WAIT_OBJECT_0);
+    EXPECT_TRUE(IsIconic(worker.Window()));
+    auto sizes = MessageLog::Get().Only({ WM_SIZE }, worker.Window());
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_EQ(sizes.back().threadId, worker.Id());
+    EXPECT_EQ(sizes.back().wParam, static_cast<WPARAM>(SIZE_MINIMIZED));
+
+    EXPECT_FALSE(ShowWindowAsync(nullptr, SW_SHOW));
+    for (HANDLE h : { busy, release, done })
+        CloseHandle(h);
+}
+
 TEST_F(MessageQueueTest, SendsThatCrossEachOtherBothComplete)
 {
     // Two threads send to each other's window at the same moment, many times over.
