@@ -34,19 +34,29 @@ struct Palette final : GdiObject {
 struct Field {
     std::uint32_t mask = 0;
     int shift = 0;
-    std::uint32_t max = 0; // largest value of the field
+    int width = 0; // bits in the field
 
     explicit Field(std::uint32_t m = 0)
         : mask(m)
     {
         if (m) {
             shift = std::countr_zero(m);
-            max = m >> shift;
+            width = std::popcount(m >> shift);
         }
     }
+    // The field scaled to 8 bits; narrower fields repeat their bits (5 bits 10000 give
+    // 10000100), so the largest value is 255.
     std::uint32_t Byte(std::uint32_t v) const
     {
-        return max ? (((v & mask) >> shift) * 255u + max / 2) / max : 0;
+        if (!width)
+            return 0;
+        std::uint32_t x = (v & mask) >> shift;
+        if (width >= 8)
+            return x >> (width - 8);
+        x <<= 8 - width;
+        for (int filled = width; filled < 8; filled += width)
+            x |= x >> width;
+        return x & 0xFF;
     }
 };
 
