@@ -9,4 +9,3 @@
 #include "platform/imaging/kit_color_adjust.h"
 #include "platform/imaging/kit_file.h"
 #include "platform/imaging/kit_list.h"
-#include "platform/imaging/kit_paint.h"

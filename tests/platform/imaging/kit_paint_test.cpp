@@ -7,6 +7,7 @@
 #include "tests/support/temp_home.h"
 
 #include "platform/display/surface.h"
+#include "platform/imaging/kit_paint.h"
 #include "platform/win32/gdi/surface_dc.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
