@@ -86,7 +86,11 @@ int KitPaintDC(HDC hdc, const KitBitmap* bitmap, const RECT* src, const RECT* sr
 
     const UINT gamma = g_gamma.load(std::memory_order_relaxed);
     const int bits = bitmap->BitsPerPixel;
-    const bool asStored = gamma == 100 && (bits <= 16 || bitmap->Order == KIT_ORDER_BGR);
+    // The stored rows are a DIB when their stride is the DIB's for that width and depth.
+    const bool dibStride
+        = size_t(bitmap->BytesPerLine) == ((size_t(bitmap->Width) * size_t(bits) + 31) / 32) * 4;
+    const bool asStored
+        = gamma == 100 && dibStride && (bits <= 16 || bitmap->Order == KIT_ORDER_BGR);
     const LONG pw = part.right - part.left, ph = part.bottom - part.top;
     DibHeader dib {};
     dib.header.biSize = sizeof(BITMAPINFOHEADER);
