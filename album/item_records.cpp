@@ -7,9 +7,11 @@
 #include "album/archive_helpers.h"
 #include "core/display_texts.h"
 #include "core/path_functions.h"
+#include "core/picture_frame.h"
 #include "core/volume_functions.h"
 #include "platform/afx/archive.h"
 #include "platform/imaging/kit_bitmap.h"
+#include "platform/imaging/kit_color_adjust.h"
 #include "platform/imaging/kit_file.h"
 
 #include <algorithm>
@@ -111,6 +113,26 @@ BOOL CImageAdjust::IsEmpty() const
 {
     return m_nBrightness == 0 && m_nContrast == 0 && m_nSaturation == 0 && m_nHue == 0
         && !m_bMirrorH && !m_bMirrorV && m_dwRotation == 0;
+}
+
+void CImageAdjust::Apply(KitBitmap* bitmap) const
+{
+    if (!bitmap)
+        return;
+    // A value the kit refuses (out of its range) leaves the bitmap as that step found it.
+    if (m_nBrightness != 0)
+        KitChangeBitmapBrightness(bitmap, m_nBrightness);
+    if (m_nContrast != 0)
+        KitChangeBitmapContrast(bitmap, m_nContrast);
+    if (m_nSaturation != 0)
+        KitChangeBitmapSaturation(bitmap, m_nSaturation);
+    if (m_nHue != 0)
+        KitChangeBitmapHue(bitmap, m_nHue);
+    MirrorBitmap(bitmap, m_bMirrorH, m_bMirrorV);
+    // Stored as a DWORD; -90 arrives as its two's complement.
+    const LONG angle = static_cast<LONG>(m_dwRotation) % 360;
+    if (angle != 0)
+        KitRotateBitmap(bitmap, angle * 100, KIT_ROTATE_RESIZE, 0);
 }
 
 void CImageAdjust::Reset()

@@ -46,6 +46,9 @@ public:
         BOOL mirrorV, DWORD rotation);
 
     BOOL IsEmpty() const; // the first seven words are 0
+    // Brightness, contrast, saturation and hue (each when not 0), then the mirror flags, then
+    // a rotation that is not 0, through the imaging kit; nothing without a bitmap.
+    void Apply(KitBitmap* bitmap) const;
     void Reset(); // the seven values to 0; the flag word stays
     void Copy(const CImageAdjust& other) { *this = other; }
     BOOL Equals(const CImageAdjust& other) const;

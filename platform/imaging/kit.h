@@ -7,6 +7,7 @@
 
 #include "platform/imaging/kit_bitmap.h"
 #include "platform/imaging/kit_codes.h"
+#include "platform/imaging/kit_color_adjust.h"
 #include "platform/imaging/kit_file.h"
 #include "platform/imaging/kit_list.h"
 #include "platform/imaging/kit_operations.h"

@@ -70,6 +70,8 @@ struct DCState {
     UINT textAlign = TA_TOP | TA_LEFT;
     POINT viewportOrg { 0, 0 };
     RECT clip {}; // surface pixels
+    int stretchMode = 1; // BLACKONWHITE; how StretchDIBits samples (dib_blit.cpp)
+    HPALETTE palette = nullptr; // selected logical palette; null: the default one
 };
 
 struct DeviceContext final : GdiObject {

@@ -1,0 +1,22 @@
+// platform/imaging/kit_color_adjust.h
+//
+// The kit's colour adjustments: brightness, contrast, saturation and hue. Changes are in
+// the units the product's image functions and display adjustments pass: brightness,
+// contrast and saturation in tenths of a percent (-1000..1000), hue in degrees (-360..360);
+// 0 leaves the bitmap as it is. Indexed bitmaps change their palette; 16, 24 and 32-bit
+// bitmaps their pixels (the fourth byte of 32-bit pixels is kept).
+#pragma once
+
+#include "platform/imaging/kit_bitmap.h"
+
+// Towards white (> 0) or black (< 0): 1000 makes every pixel white, -1000 black.
+int KitChangeBitmapBrightness(KitBitmap* bitmap, int change);
+// Spreads (> 0) or gathers (< 0) the levels around mid-grey: 1000 leaves only black and
+// white, -1000 a flat grey.
+int KitChangeBitmapContrast(KitBitmap* bitmap, int change);
+// Away from (> 0) or towards (< 0) each pixel's grey level: -1000 gives greys, 1000 twice
+// the colour.
+int KitChangeBitmapSaturation(KitBitmap* bitmap, int change);
+// Turns every colour around the colour wheel by angle degrees (red by 120 becomes green),
+// keeping its brightest and darkest channel values; greys stay.
+int KitChangeBitmapHue(KitBitmap* bitmap, int angle);
