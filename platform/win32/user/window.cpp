@@ -1367,6 +1367,17 @@ HWND GetCapture()
     return q->capture;
 }
 
+namespace {
+
+// A property's key: its name, or "#" and the number of a MAKEINTATOM atom.
+std::string PropKey(LPCSTR lpString)
+{
+    return IS_INTRESOURCE(lpString) ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(lpString))
+                                    : std::string(lpString);
+}
+
+} // namespace
+
 BOOL SetProp(HWND hWnd, LPCSTR lpString, HANDLE hData)
 {
     if (!lpString)
@@ -1377,9 +1388,7 @@ BOOL SetProp(HWND hWnd, LPCSTR lpString, HANDLE hData)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    w->props[IS_INTRESOURCE(lpString) ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(lpString))
-                                      : std::string(lpString)]
-        = hData;
+    w->props[PropKey(lpString)] = hData;
     return TRUE;
 }
 
@@ -1391,9 +1400,7 @@ HANDLE GetProp(HWND hWnd, LPCSTR lpString)
     auto w = FindLocked(hWnd);
     if (!w)
         return nullptr;
-    auto it = w->props.find(IS_INTRESOURCE(lpString)
-            ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(lpString))
-            : std::string(lpString));
+    auto it = w->props.find(PropKey(lpString));
     return it == w->props.end() ? nullptr : it->second;
 }
 
@@ -1405,9 +1412,7 @@ HANDLE RemoveProp(HWND hWnd, LPCSTR lpString)
     auto w = FindLocked(hWnd);
     if (!w)
         return nullptr;
-    auto it = w->props.find(IS_INTRESOURCE(lpString)
-            ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(lpString))
-            : std::string(lpString));
+    auto it = w->props.find(PropKey(lpString));
     if (it == w->props.end())
         return nullptr;
     HANDLE h = it->second;
