@@ -52,11 +52,9 @@ HDC MakeWindowDC(HWND hwnd, const RECT* area)
     RECT clip {};
     {
         auto lock = Lock();
-        auto w = FindLocked(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        auto w = FindOrFailLocked(hwnd);
+        if (!w)
             return nullptr;
-        }
         auto root = RootLocked(w);
         EnsureSurfaceLocked(*root);
         surface = root->surface;
@@ -97,11 +95,9 @@ HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint)
     bool erase = false;
     {
         auto lock = Lock();
-        auto w = FindLocked(hWnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        auto w = FindOrFailLocked(hWnd);
+        if (!w)
             return nullptr;
-        }
         if (w->updatePending)
             update = w->update;
         erase = w->erase;
@@ -141,11 +137,9 @@ BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase)
         }
         return TRUE;
     }
-    auto w = FindLocked(hWnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    auto w = FindOrFailLocked(hWnd);
+    if (!w)
         return FALSE;
-    }
     InvalidateLocked(*w, lpRect, bErase != FALSE);
     return TRUE;
 }
@@ -153,11 +147,9 @@ BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase)
 BOOL ValidateRect(HWND hWnd, const RECT* lpRect)
 {
     auto lock = Lock();
-    auto w = FindLocked(hWnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    auto w = FindOrFailLocked(hWnd);
+    if (!w)
         return FALSE;
-    }
     // The invalid area is kept as one rectangle: validating part of it keeps all of it
     // unless the part covers it.
     if (!lpRect
@@ -189,11 +181,9 @@ BOOL UpdateWindow(HWND hWnd)
     std::vector<HWND> order;
     {
         auto lock = Lock();
-        auto w = FindLocked(hWnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        auto w = FindOrFailLocked(hWnd);
+        if (!w)
             return FALSE;
-        }
         // The window, then its children, each painted now if it has something to paint.
         std::vector<std::shared_ptr<Window>> stack { w };
         while (!stack.empty()) {
@@ -227,11 +217,9 @@ BOOL RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN hrgnUpdate, UINT flags
     }
     {
         auto lock = Lock();
-        auto w = FindLocked(hWnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        auto w = FindOrFailLocked(hWnd);
+        if (!w)
             return FALSE;
-        }
         if (flags & RDW_INVALIDATE)
             InvalidateLocked(*w, lprcUpdate, (flags & RDW_ERASE) != 0);
         if (flags & RDW_INTERNALPAINT)

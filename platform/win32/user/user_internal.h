@@ -144,6 +144,8 @@ std::unique_lock<std::mutex> Lock();
 
 // Lock held for all of these.
 std::shared_ptr<Window> FindLocked(HWND hwnd);
+// FindLocked, with ERROR_INVALID_WINDOW_HANDLE set when the window is not there.
+std::shared_ptr<Window> FindOrFailLocked(HWND hwnd);
 std::shared_ptr<ThreadQueue> QueueOfLocked(const Window& w);
 // Wakes the thread and recomputes its status bits (and wakes kernel waits in
 // MsgWaitForMultipleObjects once the lock is given up).

@@ -46,6 +46,14 @@ std::shared_ptr<Window> FindLocked(HWND hwnd)
     return it == S().windows.end() ? nullptr : it->second;
 }
 
+std::shared_ptr<Window> FindOrFailLocked(HWND hwnd)
+{
+    auto w = FindLocked(hwnd);
+    if (!w)
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return w;
+}
+
 bool IsVisibleLocked(const Window& w)
 {
     const Window* p = &w;
@@ -438,11 +446,9 @@ BOOL DestroyWindow(HWND hWnd)
     RECT rect {};
     {
         auto lock = Lock();
-        auto w = FindLocked(hWnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        auto w = FindOrFailLocked(hWnd);
+        if (!w)
             return FALSE;
-        }
         if (w->threadId != GetCurrentThreadId()) {
             SetLastError(ERROR_ACCESS_DENIED);
             return FALSE;
@@ -841,11 +847,9 @@ HWND GetParent(HWND hWnd)
 HWND SetParent(HWND hWndChild, HWND hWndNewParent)
 {
     auto lock = Lock();
-    auto w = FindLocked(hWndChild);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    auto w = FindOrFailLocked(hWndChild);
+    if (!w)
         return nullptr;
-    }
     std::shared_ptr<Window> parent;
     if (hWndNewParent && hWndNewParent != kDesktop) {
         parent = FindLocked(hWndNewParent);
@@ -911,11 +915,9 @@ HWND GetAncestor(HWND hwnd, UINT gaFlags)
 HWND GetWindow(HWND hWnd, UINT uCmd)
 {
     auto lock = Lock();
-    auto w = FindLocked(hWnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    auto w = FindOrFailLocked(hWnd);
+    if (!w)
         return nullptr;
-    }
     if (uCmd == GW_CHILD)
         return w->children.empty() ? nullptr : w->children.front();
     if (uCmd == GW_OWNER)
@@ -996,11 +998,9 @@ DWORD GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId)
 HWND GetDlgItem(HWND hDlg, int nIDDlgItem)
 {
     auto lock = Lock();
-    auto w = FindLocked(hDlg);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    auto w = FindOrFailLocked(hDlg);
+    if (!w)
         return nullptr;
-    }
     for (HWND c : w->children) {
         auto child = FindLocked(c);
         if (child && static_cast<int>(child->id) == nIDDlgItem)
@@ -1013,11 +1013,9 @@ HWND GetDlgItem(HWND hDlg, int nIDDlgItem)
 int GetDlgCtrlID(HWND hWnd)
 {
     auto lock = Lock();
-    auto w = FindLocked(hWnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    auto w = FindOrFailLocked(hWnd);
+    if (!w)
         return 0;
-    }
     return w->parent ? static_cast<int>(w->id) : 0;
 }
 
@@ -1043,11 +1041,9 @@ HWND FindWindowEx(HWND hWndParent, HWND hWndChildAfter, LPCSTR lpszClass, LPCSTR
 {
     if (hWndParent && hWndParent != kDesktop) {
         auto lock = Lock();
-        auto parent = FindLocked(hWndParent);
-        if (!parent) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        auto parent = FindOrFailLocked(hWndParent);
+        if (!parent)
             return nullptr;
-        }
         bool after = hWndChildAfter == nullptr;
         for (HWND c : parent->children) {
             if (!after) {
@@ -1140,11 +1136,9 @@ BOOL EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam)
     std::vector<HWND> all;
     {
         auto lock = Lock();
-        auto w = FindLocked(hWndParent);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        auto w = FindOrFailLocked(hWndParent);
+        if (!w)
             return FALSE;
-        }
         CollectDescendants(w, all);
     }
     for (HWND h : all) {
@@ -1206,11 +1200,9 @@ BOOL EnableWindow(HWND hWnd, BOOL bEnable)
     bool changed = false;
     {
         auto lock = Lock();
-        auto w = FindLocked(hWnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        auto w = FindOrFailLocked(hWnd);
+        if (!w)
             return FALSE;
-        }
         wasDisabled = (w->style & WS_DISABLED) != 0;
         changed = wasDisabled == (bEnable != FALSE);
         if (changed) {
@@ -1383,11 +1375,9 @@ BOOL SetProp(HWND hWnd, LPCSTR lpString, HANDLE hData)
     if (!lpString)
         return FALSE;
     auto lock = Lock();
-    auto w = FindLocked(hWnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    auto w = FindOrFailLocked(hWnd);
+    if (!w)
         return FALSE;
-    }
     w->props[PropKey(lpString)] = hData;
     return TRUE;
 }
