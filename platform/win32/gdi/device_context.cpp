@@ -22,7 +22,9 @@ DCState DefaultState()
     return st;
 }
 
-RECT Intersect(const RECT& a, const RECT& b)
+} // namespace
+
+RECT ClipIntersection(const RECT& a, const RECT& b)
 {
     RECT r { std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
         std::min(a.bottom, b.bottom) };
@@ -33,13 +35,12 @@ RECT Intersect(const RECT& a, const RECT& b)
     return r;
 }
 
-} // namespace
-
 RECT DeviceClip(const DeviceContext& dc)
 {
     if (!dc.surface)
         return RECT {};
-    return Intersect(dc.state.clip, RECT { 0, 0, dc.surface->Width(), dc.surface->Height() });
+    return ClipIntersection(
+        dc.state.clip, RECT { 0, 0, dc.surface->Width(), dc.surface->Height() });
 }
 
 HDC CreateSurfaceDC(std::shared_ptr<display::Surface> surface, POINT origin, RECT clip, HWND window,

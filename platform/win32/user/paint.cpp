@@ -10,22 +10,9 @@
 #include "platform/win32/gdi/surface_dc.h"
 #include "platform/win32/kernel/system.h"
 
-#include <algorithm>
-
 using namespace glimmora::user;
 
 namespace {
-
-RECT Intersect(const RECT& a, const RECT& b)
-{
-    RECT r { std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-        std::min(a.bottom, b.bottom) };
-    if (r.right < r.left)
-        r.right = r.left;
-    if (r.bottom < r.top)
-        r.bottom = r.top;
-    return r;
-}
 
 // The visible part of w in root coordinates: its rectangle cut by every ancestor (lock held).
 RECT VisibleInRootLocked(const std::shared_ptr<Window>& w)
@@ -36,7 +23,7 @@ RECT VisibleInRootLocked(const std::shared_ptr<Window>& w)
     auto p = w->parent ? FindLocked(w->parent) : nullptr;
     while (p) {
         POINT po = OffsetInRootLocked(*p);
-        r = Intersect(r,
+        r = glimmora::gdi::ClipIntersection(r,
             RECT { po.x, po.y, po.x + (p->rect.right - p->rect.left),
                 po.y + (p->rect.bottom - p->rect.top) });
         p = p->parent ? FindLocked(p->parent) : nullptr;
@@ -63,7 +50,7 @@ HDC MakeWindowDC(HWND hwnd, const RECT* area)
         if (area) {
             RECT a = *area;
             OffsetRect(&a, origin.x, origin.y);
-            clip = Intersect(clip, a);
+            clip = glimmora::gdi::ClipIntersection(clip, a);
         }
     }
     HWND root = GetAncestor(hwnd, GA_ROOT);
