@@ -101,10 +101,7 @@ HDC CreateCompatibleDC(HDC hdc)
     (void)hdc; // every surface is 32-bit
     auto dc = std::make_shared<DeviceContext>();
     dc->memory = true;
-    dc->state = glimmora::gdi::DCState {};
-    dc->state.brush = reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    dc->state.pen = reinterpret_cast<HPEN>(GetStockObject(BLACK_PEN));
-    dc->state.font = reinterpret_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+    dc->state = DefaultState();
     // A memory DC starts with a 1 x 1 bitmap of its own, as on the original platform.
     dc->surface = std::make_shared<glimmora::display::Surface>(1, 1);
     dc->state.clip = RECT { 0, 0, 1, 1 };
