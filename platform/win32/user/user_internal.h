@@ -243,7 +243,8 @@ struct RemoteWindow {
 // Every window of every other process of the user (top-level and children; not
 // message-only ones).
 std::vector<RemoteWindow> ListRemoteWindows();
-// One window of another process; false when it is not there.
+// One window of another process; false when it is not there or the handle is not one of
+// another process.
 bool QueryRemoteWindow(HWND hwnd, RemoteWindow* info);
 // Sends (waiting, serving sends meanwhile), posts or notifies to a window of another
 // process, or with HWND_BROADCAST to the top-level windows of every other process.

@@ -499,7 +499,7 @@ BOOL IsWindow(HWND hWnd)
             return TRUE;
     }
     RemoteWindow info;
-    return IsRemoteHandle(hWnd) && QueryRemoteWindow(hWnd, &info) ? TRUE : FALSE;
+    return QueryRemoteWindow(hWnd, &info) ? TRUE : FALSE;
 }
 
 LRESULT CallWindowProc(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
@@ -618,7 +618,7 @@ LONG_PTR GetWindowLongPtr(HWND hWnd, int nIndex)
     if (!w) {
         lock.unlock();
         RemoteWindow info;
-        if (IsRemoteHandle(hWnd) && QueryRemoteWindow(hWnd, &info)) {
+        if (QueryRemoteWindow(hWnd, &info)) {
             switch (nIndex) {
             case GWL_STYLE:
                 return static_cast<LONG_PTR>(info.style);
@@ -797,11 +797,9 @@ int GetWindowText(HWND hWnd, LPSTR lpString, int nMaxCount)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
-    if (IsRemoteHandle(hWnd)) {
-        RemoteWindow info;
-        if (QueryRemoteWindow(hWnd, &info))
-            text = info.title;
-    }
+    RemoteWindow info;
+    if (QueryRemoteWindow(hWnd, &info))
+        text = info.title;
     size_t n = std::min(text.size(), static_cast<size_t>(nMaxCount - 1));
     text.copy(lpString, n);
     lpString[n] = '\0';
@@ -821,7 +819,7 @@ int GetWindowTextLength(HWND hWnd)
             return static_cast<int>(w->text.size());
     }
     RemoteWindow info;
-    if (IsRemoteHandle(hWnd) && QueryRemoteWindow(hWnd, &info))
+    if (QueryRemoteWindow(hWnd, &info))
         return static_cast<int>(info.title.size());
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
@@ -834,7 +832,7 @@ HWND GetParent(HWND hWnd)
     if (!w) {
         lock.unlock();
         RemoteWindow info;
-        if (IsRemoteHandle(hWnd) && QueryRemoteWindow(hWnd, &info))
+        if (QueryRemoteWindow(hWnd, &info))
             return info.parent ? info.parent : info.owner;
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
@@ -986,7 +984,7 @@ DWORD GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId)
         }
     }
     RemoteWindow info;
-    if (IsRemoteHandle(hWnd) && QueryRemoteWindow(hWnd, &info)) {
+    if (QueryRemoteWindow(hWnd, &info)) {
         if (lpdwProcessId)
             *lpdwProcessId = info.processId;
         return info.threadId;
@@ -1176,7 +1174,7 @@ BOOL IsWindowVisible(HWND hWnd)
             return IsVisibleLocked(*w) ? TRUE : FALSE;
     }
     RemoteWindow info;
-    if (IsRemoteHandle(hWnd) && QueryRemoteWindow(hWnd, &info))
+    if (QueryRemoteWindow(hWnd, &info))
         return (info.style & WS_VISIBLE) ? TRUE : FALSE;
     return FALSE;
 }
@@ -1189,7 +1187,7 @@ BOOL IsWindowEnabled(HWND hWnd)
             return IsEnabledLocked(*w) ? TRUE : FALSE;
     }
     RemoteWindow info;
-    if (IsRemoteHandle(hWnd) && QueryRemoteWindow(hWnd, &info))
+    if (QueryRemoteWindow(hWnd, &info))
         return (info.style & WS_DISABLED) ? FALSE : TRUE;
     return FALSE;
 }

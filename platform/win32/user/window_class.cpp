@@ -220,7 +220,7 @@ int GetClassName(HWND hWnd, LPSTR lpClassName, int nMaxCount)
     }
     if (name.empty()) {
         RemoteWindow info;
-        if (!IsRemoteHandle(hWnd) || !QueryRemoteWindow(hWnd, &info)) {
+        if (!QueryRemoteWindow(hWnd, &info)) {
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return 0;
         }

@@ -302,7 +302,7 @@ BOOL GetWindowRect(HWND hWnd, LPRECT lpRect)
         }
     }
     RemoteWindow info;
-    if (IsRemoteHandle(hWnd) && QueryRemoteWindow(hWnd, &info)) {
+    if (QueryRemoteWindow(hWnd, &info)) {
         *lpRect = info.rect;
         return TRUE;
     }
