@@ -22,7 +22,9 @@ DCState DefaultState()
     return st;
 }
 
-RECT Intersect(const RECT& a, const RECT& b)
+} // namespace
+
+RECT ClipIntersection(const RECT& a, const RECT& b)
 {
     RECT r { std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
         std::min(a.bottom, b.bottom) };
@@ -33,13 +35,12 @@ RECT Intersect(const RECT& a, const RECT& b)
     return r;
 }
 
-} // namespace
-
 RECT DeviceClip(const DeviceContext& dc)
 {
     if (!dc.surface)
         return RECT {};
-    return Intersect(dc.state.clip, RECT { 0, 0, dc.surface->Width(), dc.surface->Height() });
+    return ClipIntersection(
+        dc.state.clip, RECT { 0, 0, dc.surface->Width(), dc.surface->Height() });
 }
 
 HDC CreateSurfaceDC(std::shared_ptr<display::Surface> surface, POINT origin, RECT clip, HWND window,
@@ -100,10 +101,7 @@ HDC CreateCompatibleDC(HDC hdc)
     (void)hdc; // every surface is 32-bit
     auto dc = std::make_shared<DeviceContext>();
     dc->memory = true;
-    dc->state = glimmora::gdi::DCState {};
-    dc->state.brush = reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    dc->state.pen = reinterpret_cast<HPEN>(GetStockObject(BLACK_PEN));
-    dc->state.font = reinterpret_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+    dc->state = DefaultState();
     // A memory DC starts with a 1 x 1 bitmap of its own, as on the original platform.
     dc->surface = std::make_shared<glimmora::display::Surface>(1, 1);
     dc->state.clip = RECT { 0, 0, 1, 1 };

@@ -21,6 +21,9 @@ HDC CreateSurfaceDC(std::shared_ptr<display::Surface> surface, POINT origin, REC
 BOOL ReleaseSurfaceDC(HDC hdc);
 // The window a surface DC was made for, or null.
 HWND SurfaceDCWindow(HDC hdc);
+// The part of a inside b; where they do not meet, an empty rectangle (right = left,
+// bottom = top), never an inverted one.
+RECT ClipIntersection(const RECT& a, const RECT& b);
 
 // The surface behind a memory DC's selected bitmap or a window DC (tests look at pixels).
 std::shared_ptr<display::Surface> DCSurface(HDC hdc);

@@ -445,6 +445,22 @@ bool IsTextMessage(UINT msg)
     return msg == WM_COPYDATA || msg == WM_SETTEXT || msg == WM_GETTEXT;
 }
 
+// Posts (notify: sends without waiting) to a window of another process. Text messages carry
+// pointers that mean nothing there; a handle of no other process's window fails.
+BOOL PostToOtherProcess(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, bool notify)
+{
+    if (IsRemoteHandle(hWnd)) {
+        if (IsTextMessage(Msg)) {
+            SetLastError(ERROR_MESSAGE_SYNC_ONLY);
+            return FALSE;
+        }
+        if (RemotePost(hWnd, Msg, wParam, lParam, notify))
+            return TRUE;
+    }
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+}
+
 LRESULT SendImpl(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, DWORD timeout, bool* timedOut)
 {
     if (hWnd == HWND_BROADCAST) {
@@ -516,16 +532,7 @@ BOOL SendNotifyMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     auto w = FindLocked(hWnd);
     if (!w) {
         lock.unlock();
-        if (IsRemoteHandle(hWnd)) {
-            if (IsTextMessage(Msg)) {
-                SetLastError(ERROR_MESSAGE_SYNC_ONLY);
-                return FALSE;
-            }
-            if (RemotePost(hWnd, Msg, wParam, lParam, true))
-                return TRUE;
-        }
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
+        return PostToOtherProcess(hWnd, Msg, wParam, lParam, true);
     }
     if (w->threadId == GetCurrentThreadId()) {
         lock.unlock();
@@ -572,16 +579,7 @@ BOOL PostMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
             return FALSE;
         }
     }
-    if (IsRemoteHandle(hWnd)) {
-        if (IsTextMessage(Msg)) {
-            SetLastError(ERROR_MESSAGE_SYNC_ONLY);
-            return FALSE;
-        }
-        if (RemotePost(hWnd, Msg, wParam, lParam, false))
-            return TRUE;
-    }
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
+    return PostToOtherProcess(hWnd, Msg, wParam, lParam, false);
 }
 
 BOOL PostThreadMessage(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam)

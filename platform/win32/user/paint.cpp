@@ -10,22 +10,9 @@
 #include "platform/win32/gdi/surface_dc.h"
 #include "platform/win32/kernel/system.h"
 
-#include <algorithm>
-
 using namespace glimmora::user;
 
 namespace {
-
-RECT Intersect(const RECT& a, const RECT& b)
-{
-    RECT r { std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-        std::min(a.bottom, b.bottom) };
-    if (r.right < r.left)
-        r.right = r.left;
-    if (r.bottom < r.top)
-        r.bottom = r.top;
-    return r;
-}
 
 // The visible part of w in root coordinates: its rectangle cut by every ancestor (lock held).
 RECT VisibleInRootLocked(const std::shared_ptr<Window>& w)
@@ -36,7 +23,7 @@ RECT VisibleInRootLocked(const std::shared_ptr<Window>& w)
     auto p = w->parent ? FindLocked(w->parent) : nullptr;
     while (p) {
         POINT po = OffsetInRootLocked(*p);
-        r = Intersect(r,
+        r = glimmora::gdi::ClipIntersection(r,
             RECT { po.x, po.y, po.x + (p->rect.right - p->rect.left),
                 po.y + (p->rect.bottom - p->rect.top) });
         p = p->parent ? FindLocked(p->parent) : nullptr;
@@ -52,11 +39,9 @@ HDC MakeWindowDC(HWND hwnd, const RECT* area)
     RECT clip {};
     {
         auto lock = Lock();
-        auto w = FindLocked(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        auto w = FindOrFailLocked(hwnd);
+        if (!w)
             return nullptr;
-        }
         auto root = RootLocked(w);
         EnsureSurfaceLocked(*root);
         surface = root->surface;
@@ -65,7 +50,7 @@ HDC MakeWindowDC(HWND hwnd, const RECT* area)
         if (area) {
             RECT a = *area;
             OffsetRect(&a, origin.x, origin.y);
-            clip = Intersect(clip, a);
+            clip = glimmora::gdi::ClipIntersection(clip, a);
         }
     }
     HWND root = GetAncestor(hwnd, GA_ROOT);
@@ -97,11 +82,9 @@ HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint)
     bool erase = false;
     {
         auto lock = Lock();
-        auto w = FindLocked(hWnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        auto w = FindOrFailLocked(hWnd);
+        if (!w)
             return nullptr;
-        }
         if (w->updatePending)
             update = w->update;
         erase = w->erase;
@@ -141,11 +124,9 @@ BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase)
         }
         return TRUE;
     }
-    auto w = FindLocked(hWnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    auto w = FindOrFailLocked(hWnd);
+    if (!w)
         return FALSE;
-    }
     InvalidateLocked(*w, lpRect, bErase != FALSE);
     return TRUE;
 }
@@ -153,11 +134,9 @@ BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase)
 BOOL ValidateRect(HWND hWnd, const RECT* lpRect)
 {
     auto lock = Lock();
-    auto w = FindLocked(hWnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    auto w = FindOrFailLocked(hWnd);
+    if (!w)
         return FALSE;
-    }
     // The invalid area is kept as one rectangle: validating part of it keeps all of it
     // unless the part covers it.
     if (!lpRect
@@ -189,11 +168,9 @@ BOOL UpdateWindow(HWND hWnd)
     std::vector<HWND> order;
     {
         auto lock = Lock();
-        auto w = FindLocked(hWnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        auto w = FindOrFailLocked(hWnd);
+        if (!w)
             return FALSE;
-        }
         // The window, then its children, each painted now if it has something to paint.
         std::vector<std::shared_ptr<Window>> stack { w };
         while (!stack.empty()) {
@@ -227,11 +204,9 @@ BOOL RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN hrgnUpdate, UINT flags
     }
     {
         auto lock = Lock();
-        auto w = FindLocked(hWnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        auto w = FindOrFailLocked(hWnd);
+        if (!w)
             return FALSE;
-        }
         if (flags & RDW_INVALIDATE)
             InvalidateLocked(*w, lprcUpdate, (flags & RDW_ERASE) != 0);
         if (flags & RDW_INTERNALPAINT)

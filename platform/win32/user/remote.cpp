@@ -655,6 +655,8 @@ std::vector<RemoteWindow> ListRemoteWindows()
 
 bool QueryRemoteWindow(HWND hwnd, RemoteWindow* info)
 {
+    if (!IsRemoteHandle(hwnd))
+        return false;
     std::string runtime = CurrentRuntime();
     std::vector<RemoteWindow> windows;
     if (runtime.empty() || !ListSlot(runtime, HandleToDword(hwnd) >> 16, &windows))

@@ -31,11 +31,9 @@ UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerF
         q = CurrentQueue();
     auto lock = Lock();
     if (hWnd) {
-        auto w = FindLocked(hWnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        auto w = FindOrFailLocked(hWnd);
+        if (!w)
             return 0;
-        }
         q = QueueOfLocked(*w);
         if (!q) {
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);

@@ -144,6 +144,8 @@ std::unique_lock<std::mutex> Lock();
 
 // Lock held for all of these.
 std::shared_ptr<Window> FindLocked(HWND hwnd);
+// FindLocked, with ERROR_INVALID_WINDOW_HANDLE set when the window is not there.
+std::shared_ptr<Window> FindOrFailLocked(HWND hwnd);
 std::shared_ptr<ThreadQueue> QueueOfLocked(const Window& w);
 // Wakes the thread and recomputes its status bits (and wakes kernel waits in
 // MsgWaitForMultipleObjects once the lock is given up).
@@ -241,7 +243,8 @@ struct RemoteWindow {
 // Every window of every other process of the user (top-level and children; not
 // message-only ones).
 std::vector<RemoteWindow> ListRemoteWindows();
-// One window of another process; false when it is not there.
+// One window of another process; false when it is not there or the handle is not one of
+// another process.
 bool QueryRemoteWindow(HWND hwnd, RemoteWindow* info);
 // Sends (waiting, serving sends meanwhile), posts or notifies to a window of another
 // process, or with HWND_BROADCAST to the top-level windows of every other process.

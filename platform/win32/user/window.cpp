@@ -46,6 +46,14 @@ std::shared_ptr<Window> FindLocked(HWND hwnd)
     return it == S().windows.end() ? nullptr : it->second;
 }
 
+std::shared_ptr<Window> FindOrFailLocked(HWND hwnd)
+{
+    auto w = FindLocked(hwnd);
+    if (!w)
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return w;
+}
+
 bool IsVisibleLocked(const Window& w)
 {
     const Window* p = &w;
@@ -438,11 +446,9 @@ BOOL DestroyWindow(HWND hWnd)
     RECT rect {};
     {
         auto lock = Lock();
-        auto w = FindLocked(hWnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        auto w = FindOrFailLocked(hWnd);
+        if (!w)
             return FALSE;
-        }
         if (w->threadId != GetCurrentThreadId()) {
             SetLastError(ERROR_ACCESS_DENIED);
             return FALSE;
@@ -493,7 +499,7 @@ BOOL IsWindow(HWND hWnd)
             return TRUE;
     }
     RemoteWindow info;
-    return IsRemoteHandle(hWnd) && QueryRemoteWindow(hWnd, &info) ? TRUE : FALSE;
+    return QueryRemoteWindow(hWnd, &info) ? TRUE : FALSE;
 }
 
 LRESULT CallWindowProc(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
@@ -612,7 +618,7 @@ LONG_PTR GetWindowLongPtr(HWND hWnd, int nIndex)
     if (!w) {
         lock.unlock();
         RemoteWindow info;
-        if (IsRemoteHandle(hWnd) && QueryRemoteWindow(hWnd, &info)) {
+        if (QueryRemoteWindow(hWnd, &info)) {
             switch (nIndex) {
             case GWL_STYLE:
                 return static_cast<LONG_PTR>(info.style);
@@ -791,11 +797,9 @@ int GetWindowText(HWND hWnd, LPSTR lpString, int nMaxCount)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
-    if (IsRemoteHandle(hWnd)) {
-        RemoteWindow info;
-        if (QueryRemoteWindow(hWnd, &info))
-            text = info.title;
-    }
+    RemoteWindow info;
+    if (QueryRemoteWindow(hWnd, &info))
+        text = info.title;
     size_t n = std::min(text.size(), static_cast<size_t>(nMaxCount - 1));
     text.copy(lpString, n);
     lpString[n] = '\0';
@@ -815,7 +819,7 @@ int GetWindowTextLength(HWND hWnd)
             return static_cast<int>(w->text.size());
     }
     RemoteWindow info;
-    if (IsRemoteHandle(hWnd) && QueryRemoteWindow(hWnd, &info))
+    if (QueryRemoteWindow(hWnd, &info))
         return static_cast<int>(info.title.size());
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
@@ -828,7 +832,7 @@ HWND GetParent(HWND hWnd)
     if (!w) {
         lock.unlock();
         RemoteWindow info;
-        if (IsRemoteHandle(hWnd) && QueryRemoteWindow(hWnd, &info))
+        if (QueryRemoteWindow(hWnd, &info))
             return info.parent ? info.parent : info.owner;
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
@@ -841,11 +845,9 @@ HWND GetParent(HWND hWnd)
 HWND SetParent(HWND hWndChild, HWND hWndNewParent)
 {
     auto lock = Lock();
-    auto w = FindLocked(hWndChild);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    auto w = FindOrFailLocked(hWndChild);
+    if (!w)
         return nullptr;
-    }
     std::shared_ptr<Window> parent;
     if (hWndNewParent && hWndNewParent != kDesktop) {
         parent = FindLocked(hWndNewParent);
@@ -911,11 +913,9 @@ HWND GetAncestor(HWND hwnd, UINT gaFlags)
 HWND GetWindow(HWND hWnd, UINT uCmd)
 {
     auto lock = Lock();
-    auto w = FindLocked(hWnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    auto w = FindOrFailLocked(hWnd);
+    if (!w)
         return nullptr;
-    }
     if (uCmd == GW_CHILD)
         return w->children.empty() ? nullptr : w->children.front();
     if (uCmd == GW_OWNER)
@@ -984,7 +984,7 @@ DWORD GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId)
         }
     }
     RemoteWindow info;
-    if (IsRemoteHandle(hWnd) && QueryRemoteWindow(hWnd, &info)) {
+    if (QueryRemoteWindow(hWnd, &info)) {
         if (lpdwProcessId)
             *lpdwProcessId = info.processId;
         return info.threadId;
@@ -996,11 +996,9 @@ DWORD GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId)
 HWND GetDlgItem(HWND hDlg, int nIDDlgItem)
 {
     auto lock = Lock();
-    auto w = FindLocked(hDlg);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    auto w = FindOrFailLocked(hDlg);
+    if (!w)
         return nullptr;
-    }
     for (HWND c : w->children) {
         auto child = FindLocked(c);
         if (child && static_cast<int>(child->id) == nIDDlgItem)
@@ -1013,11 +1011,9 @@ HWND GetDlgItem(HWND hDlg, int nIDDlgItem)
 int GetDlgCtrlID(HWND hWnd)
 {
     auto lock = Lock();
-    auto w = FindLocked(hWnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    auto w = FindOrFailLocked(hWnd);
+    if (!w)
         return 0;
-    }
     return w->parent ? static_cast<int>(w->id) : 0;
 }
 
@@ -1043,11 +1039,9 @@ HWND FindWindowEx(HWND hWndParent, HWND hWndChildAfter, LPCSTR lpszClass, LPCSTR
 {
     if (hWndParent && hWndParent != kDesktop) {
         auto lock = Lock();
-        auto parent = FindLocked(hWndParent);
-        if (!parent) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        auto parent = FindOrFailLocked(hWndParent);
+        if (!parent)
             return nullptr;
-        }
         bool after = hWndChildAfter == nullptr;
         for (HWND c : parent->children) {
             if (!after) {
@@ -1140,11 +1134,9 @@ BOOL EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam)
     std::vector<HWND> all;
     {
         auto lock = Lock();
-        auto w = FindLocked(hWndParent);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        auto w = FindOrFailLocked(hWndParent);
+        if (!w)
             return FALSE;
-        }
         CollectDescendants(w, all);
     }
     for (HWND h : all) {
@@ -1182,7 +1174,7 @@ BOOL IsWindowVisible(HWND hWnd)
             return IsVisibleLocked(*w) ? TRUE : FALSE;
     }
     RemoteWindow info;
-    if (IsRemoteHandle(hWnd) && QueryRemoteWindow(hWnd, &info))
+    if (QueryRemoteWindow(hWnd, &info))
         return (info.style & WS_VISIBLE) ? TRUE : FALSE;
     return FALSE;
 }
@@ -1195,7 +1187,7 @@ BOOL IsWindowEnabled(HWND hWnd)
             return IsEnabledLocked(*w) ? TRUE : FALSE;
     }
     RemoteWindow info;
-    if (IsRemoteHandle(hWnd) && QueryRemoteWindow(hWnd, &info))
+    if (QueryRemoteWindow(hWnd, &info))
         return (info.style & WS_DISABLED) ? FALSE : TRUE;
     return FALSE;
 }
@@ -1206,11 +1198,9 @@ BOOL EnableWindow(HWND hWnd, BOOL bEnable)
     bool changed = false;
     {
         auto lock = Lock();
-        auto w = FindLocked(hWnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        auto w = FindOrFailLocked(hWnd);
+        if (!w)
             return FALSE;
-        }
         wasDisabled = (w->style & WS_DISABLED) != 0;
         changed = wasDisabled == (bEnable != FALSE);
         if (changed) {
@@ -1367,19 +1357,26 @@ HWND GetCapture()
     return q->capture;
 }
 
+namespace {
+
+// A property's key: its name, or "#" and the number of a MAKEINTATOM atom.
+std::string PropKey(LPCSTR lpString)
+{
+    return IS_INTRESOURCE(lpString) ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(lpString))
+                                    : std::string(lpString);
+}
+
+} // namespace
+
 BOOL SetProp(HWND hWnd, LPCSTR lpString, HANDLE hData)
 {
     if (!lpString)
         return FALSE;
     auto lock = Lock();
-    auto w = FindLocked(hWnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    auto w = FindOrFailLocked(hWnd);
+    if (!w)
         return FALSE;
-    }
-    w->props[IS_INTRESOURCE(lpString) ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(lpString))
-                                      : std::string(lpString)]
-        = hData;
+    w->props[PropKey(lpString)] = hData;
     return TRUE;
 }
 
@@ -1391,9 +1388,7 @@ HANDLE GetProp(HWND hWnd, LPCSTR lpString)
     auto w = FindLocked(hWnd);
     if (!w)
         return nullptr;
-    auto it = w->props.find(IS_INTRESOURCE(lpString)
-            ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(lpString))
-            : std::string(lpString));
+    auto it = w->props.find(PropKey(lpString));
     return it == w->props.end() ? nullptr : it->second;
 }
 
@@ -1405,9 +1400,7 @@ HANDLE RemoveProp(HWND hWnd, LPCSTR lpString)
     auto w = FindLocked(hWnd);
     if (!w)
         return nullptr;
-    auto it = w->props.find(IS_INTRESOURCE(lpString)
-            ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(lpString))
-            : std::string(lpString));
+    auto it = w->props.find(PropKey(lpString));
     if (it == w->props.end())
         return nullptr;
     HANDLE h = it->second;

@@ -147,11 +147,9 @@ BOOL GetClassInfo(HINSTANCE hInstance, LPCSTR lpClassName, LPWNDCLASS lpWndClass
 ULONG_PTR GetClassLongPtr(HWND hWnd, int nIndex)
 {
     auto lock = Lock();
-    auto w = FindLocked(hWnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    auto w = FindOrFailLocked(hWnd);
+    if (!w)
         return 0;
-    }
     const WNDCLASSEX& wc = w->cls->wc;
     switch (nIndex) {
     case GCLP_HBRBACKGROUND:
@@ -175,11 +173,9 @@ ULONG_PTR GetClassLongPtr(HWND hWnd, int nIndex)
 ULONG_PTR SetClassLongPtr(HWND hWnd, int nIndex, LONG_PTR dwNewLong)
 {
     auto lock = Lock();
-    auto w = FindLocked(hWnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    auto w = FindOrFailLocked(hWnd);
+    if (!w)
         return 0;
-    }
     WNDCLASSEX& wc = w->cls->wc;
     ULONG_PTR old = 0;
     switch (nIndex) {
@@ -224,7 +220,7 @@ int GetClassName(HWND hWnd, LPSTR lpClassName, int nMaxCount)
     }
     if (name.empty()) {
         RemoteWindow info;
-        if (!IsRemoteHandle(hWnd) || !QueryRemoteWindow(hWnd, &info)) {
+        if (!QueryRemoteWindow(hWnd, &info)) {
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return 0;
         }

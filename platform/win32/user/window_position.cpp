@@ -66,11 +66,9 @@ BOOL SetWindowPosImpl(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT 
     WINDOWPOS pos { hwnd, after, x, y, cx, cy, flags };
     {
         auto lock = Lock();
-        auto w = FindLocked(hwnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        auto w = FindOrFailLocked(hwnd);
+        if (!w)
             return FALSE;
-        }
         if (flags & SWP_NOMOVE) {
             pos.x = w->rect.left;
             pos.y = w->rect.top;
@@ -168,11 +166,9 @@ BOOL ApplyShow(HWND hWnd, int nCmdShow)
     RECT normal {};
     {
         auto lock = Lock();
-        auto w = FindLocked(hWnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        auto w = FindOrFailLocked(hWnd);
+        if (!w)
             return FALSE;
-        }
         wasVisible = (w->style & WS_VISIBLE) != 0;
         style = w->style;
         normal = w->normal;
@@ -306,7 +302,7 @@ BOOL GetWindowRect(HWND hWnd, LPRECT lpRect)
         }
     }
     RemoteWindow info;
-    if (IsRemoteHandle(hWnd) && QueryRemoteWindow(hWnd, &info)) {
+    if (QueryRemoteWindow(hWnd, &info)) {
         *lpRect = info.rect;
         return TRUE;
     }
@@ -345,11 +341,9 @@ BOOL GetWindowPlacement(HWND hWnd, WINDOWPLACEMENT* lpwndpl)
         return FALSE;
     }
     auto lock = Lock();
-    auto w = FindLocked(hWnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    auto w = FindOrFailLocked(hWnd);
+    if (!w)
         return FALSE;
-    }
     lpwndpl->length = sizeof(WINDOWPLACEMENT);
     lpwndpl->flags = w->placementFlags;
     lpwndpl->showCmd = (w->style & WS_MINIMIZE) ? SW_SHOWMINIMIZED
@@ -370,11 +364,9 @@ BOOL SetWindowPlacement(HWND hWnd, const WINDOWPLACEMENT* lpwndpl)
     bool visible = false;
     {
         auto lock = Lock();
-        auto w = FindLocked(hWnd);
-        if (!w) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        auto w = FindOrFailLocked(hWnd);
+        if (!w)
             return FALSE;
-        }
         visible = (w->style & WS_VISIBLE) != 0;
         const RECT& r = lpwndpl->rcNormalPosition;
         w->normal = RECT { r.left, r.top, std::max(r.right, r.left), std::max(r.bottom, r.top) };
