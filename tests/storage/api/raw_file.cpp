@@ -401,4 +401,13 @@ std::vector<uint64_t> RawStorageFile::ReachablePages(std::vector<std::string>& p
     return pages;
 }
 
+void ExpectSound(const std::string& path)
+{
+    RawStorageFile raw = RawStorageFile::Load(path);
+    std::vector<std::string> problems;
+    raw.ReachablePages(problems);
+    for (const auto& p : problems)
+        ADD_FAILURE() << path << ": " << p;
+}
+
 } // namespace glimmora::test

@@ -121,4 +121,8 @@ private:
     uint32_t m_pageSize = 0;
 };
 
+// Fails the test for every page of the file at path that its structure does not reach
+// soundly.
+void ExpectSound(const std::string& path);
+
 } // namespace glimmora::test

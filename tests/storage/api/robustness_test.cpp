@@ -61,9 +61,7 @@ TEST(StorageRobustness, NullOutPointers)
     table.Reset();
     root.Reset();
     // Whatever was made for a null pointer was released again: the file is sound.
-    std::vector<std::string> problems;
-    RawStorageFile::Load(path).ReachablePages(problems);
-    EXPECT_TRUE(problems.empty()) << problems.front();
+    ExpectSound(path);
 }
 
 // Overwrites the 4 bytes at a position of a record's data chain (within its first page).
@@ -301,9 +299,7 @@ TEST(StorageRobustness, DeletingANeverOpenedStreamIsConsistent)
     else
         EXPECT_EQ(children.size(), 1u); // refused: still there and usable
     root.Reset();
-    std::vector<std::string> problems;
-    RawStorageFile::Load(path).ReachablePages(problems);
-    EXPECT_TRUE(problems.empty()) << problems.front();
+    ExpectSound(path);
 }
 
 } // namespace

@@ -522,9 +522,7 @@ TEST(StorageTables, StreamValues)
     ReadValue v;
     EXPECT_EQ(cursor->GetValue("S", v.out()), KDSTG_E_NOSTREAM);
     cursor.Reset();
-    problems.clear();
-    RawStorageFile::Load(path).ReachablePages(problems);
-    EXPECT_TRUE(problems.empty()) << problems.front();
+    ExpectSound(path);
 }
 
 TEST(StorageTables, UpdateRewritesARecordAndWithoutItNothingChanges)
@@ -661,9 +659,7 @@ TEST(StorageTables, DeletingRecordsFromTheTable)
     IDbTableSource* gone = nullptr;
     EXPECT_EQ(root->OpenTable("t", &gone), E_FAIL);
     EXPECT_EQ(gone, nullptr);
-    std::vector<std::string> problems;
-    RawStorageFile::Load(path).ReachablePages(problems);
-    EXPECT_TRUE(problems.empty()) << problems.front();
+    ExpectSound(path);
 }
 
 // Random record operations against a plain map from record id to value: after every batch
@@ -762,9 +758,7 @@ TEST(StorageTables, RecordsAgainstAModel)
     directory.Reset();
     table.Reset();
     root.Reset();
-    std::vector<std::string> problems;
-    RawStorageFile::Load(path).ReachablePages(problems);
-    EXPECT_TRUE(problems.empty()) << problems.front();
+    ExpectSound(path);
     root = OpenStorageFile(path, kReadOnly);
     ASSERT_TRUE(root);
     ASSERT_EQ(root->OpenTable("t", table.put()), S_OK);
