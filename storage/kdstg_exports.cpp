@@ -14,15 +14,15 @@ DWORD FailureDetail(DWORD detail)
     return detail ? detail : KDSTG_DETAIL_CANNOT_START;
 }
 
-} // namespace
-
-KDSTG_EXPORT DWORD kdStgCreateFile(const char* path, DWORD pageSize, IStgElement** root)
+// Runs make with a new factory and hands the root it made to the caller, who may not want
+// it.
+template <class Make> DWORD MakeRoot(IStgElement** root, Make&& make)
 {
     DWORD detail = KDSTG_DETAIL_CANNOT_START;
     try {
         auto factory = std::make_shared<CStgFileFactory>();
         IStgElement* element = nullptr;
-        const HRESULT hr = factory->Create(path, pageSize, &element, &detail);
+        const HRESULT hr = make(*factory, &element, &detail);
         if (FAILED(hr) || !element)
             return FailureDetail(detail);
         if (root)
@@ -35,24 +35,21 @@ KDSTG_EXPORT DWORD kdStgCreateFile(const char* path, DWORD pageSize, IStgElement
     }
 }
 
+} // namespace
+
+KDSTG_EXPORT DWORD kdStgCreateFile(const char* path, DWORD pageSize, IStgElement** root)
+{
+    return MakeRoot(root, [&](CStgFileFactory& factory, IStgElement** element, DWORD* detail) {
+        return factory.Create(path, pageSize, element, detail);
+    });
+}
+
 KDSTG_EXPORT DWORD kdStgOpenFile(
     const char* path, DWORD access, DWORD baseOffset, IStgElement** root)
 {
-    DWORD detail = KDSTG_DETAIL_CANNOT_START;
-    try {
-        auto factory = std::make_shared<CStgFileFactory>();
-        IStgElement* element = nullptr;
-        const HRESULT hr = factory->Open(path, access, baseOffset, &element, &detail);
-        if (FAILED(hr) || !element)
-            return FailureDetail(detail);
-        if (root)
-            *root = element;
-        else
-            element->Release();
-        return 0;
-    } catch (...) {
-        return KDSTG_DETAIL_CANNOT_START;
-    }
+    return MakeRoot(root, [&](CStgFileFactory& factory, IStgElement** element, DWORD* detail) {
+        return factory.Open(path, access, baseOffset, element, detail);
+    });
 }
 
 KDSTG_EXPORT DWORD kdStgOpenDBConnection(

@@ -430,11 +430,9 @@ HRESULT CDirectory::OpenStorage(const char* name, IStgElement** out)
     return last;
 }
 
-HRESULT CDirectory::CreateStorage(
-    const char* name, DWORD buckets, IStgElement** out, ULONGLONG* id, DWORD* detail)
+HRESULT CDirectory::AddElement(DWORD kind, DWORD buckets, DWORD existsDetail, ULONGLONG* id,
+    DWORD* detail, const std::function<CDirectory*(ULONGLONG first, ULONGLONG id)>& make)
 {
-    if (!name)
-        return E_INVALIDARG;
     if (buckets == 0 || buckets == 0xFFFFFFFFu)
         return E_INVALIDARG; // an element without buckets could hold no child
     CPageManager& pages = m_registry->Pages();
@@ -442,27 +440,43 @@ HRESULT CDirectory::CreateStorage(
     const ULONGLONG first = pages.AllocatePages(buckets + 1);
     if (first == 0)
         return E_FAIL;
-    StgPtr<CStgElement> child;
+    CDirectory* made = nullptr;
     HRESULT hr = StgGuard(detail, [&] {
-        child = CStgElement::CreateAt(m_registry, first, buckets + 1, newId, name);
+        made = make(first, newId);
         Found found = FindChild(newId, true, true);
         if (found.kind != 0) {
             ReleaseBucket(found);
-            ThrowStg(E_FAIL, KDSTG_DETAIL_STORAGE_EXISTS);
+            ThrowStg(E_FAIL, existsDetail);
         }
-        AddEntry({ STGKIND_STORAGE, newId, first, 0 }, *found.bucket);
+        AddEntry({ kind, newId, first, 0 }, *found.bucket);
         ReleaseBucket(found);
         return S_OK;
     });
     if (FAILED(hr)) {
-        if (child)
-            child->Directory().DestroyStorage();
+        if (made)
+            made->DestroyStorage();
         return hr;
     }
     if (id)
         *id = newId;
     if (detail)
         *detail = 0;
+    return S_OK;
+}
+
+HRESULT CDirectory::CreateStorage(
+    const char* name, DWORD buckets, IStgElement** out, ULONGLONG* id, DWORD* detail)
+{
+    if (!name)
+        return E_INVALIDARG;
+    StgPtr<CStgElement> child;
+    HRESULT hr = AddElement(STGKIND_STORAGE, buckets, KDSTG_DETAIL_STORAGE_EXISTS, id, detail,
+        [&](ULONGLONG first, ULONGLONG newId) {
+            child = CStgElement::CreateAt(m_registry, first, buckets + 1, newId, name);
+            return &child->Directory();
+        });
+    if (FAILED(hr))
+        return hr;
     if (!out)
         return E_POINTER;
     *out = static_cast<IStgElement*>(child.Detach());
@@ -610,32 +624,14 @@ HRESULT CDirectory::CreateTable(const char* name, DWORD buckets, const FieldDefi
         if (f->more == 0)
             break;
     }
-    CPageManager& pages = m_registry->Pages();
-    const ULONGLONG newId = m_registry->NewElementId();
-    const ULONGLONG first = pages.AllocatePages(buckets + 1);
-    if (first == 0)
-        return E_FAIL;
     StgPtr<CTableStorage> table;
-    HRESULT hr = StgGuard(detail, [&] {
-        table = CTableStorage::CreateAt(m_registry, first, buckets + 1, newId, name, fields);
-        Found found = FindChild(newId, true, true);
-        if (found.kind != 0) {
-            ReleaseBucket(found);
-            ThrowStg(E_FAIL, KDSTG_DETAIL_TABLE_EXISTS);
-        }
-        AddEntry({ STGKIND_TABLE, newId, first, 0 }, *found.bucket);
-        ReleaseBucket(found);
-        return S_OK;
-    });
-    if (FAILED(hr)) {
-        if (table)
-            table->Directory().DestroyStorage();
+    HRESULT hr = AddElement(STGKIND_TABLE, buckets, KDSTG_DETAIL_TABLE_EXISTS, id, detail,
+        [&](ULONGLONG first, ULONGLONG newId) {
+            table = CTableStorage::CreateAt(m_registry, first, buckets + 1, newId, name, fields);
+            return &table->Directory();
+        });
+    if (FAILED(hr))
         return hr;
-    }
-    if (id)
-        *id = newId;
-    if (detail)
-        *detail = 0;
     if (!out)
         return E_POINTER;
     *out = static_cast<IDbTableSource*>(table.Detach());

@@ -97,6 +97,10 @@ private:
     ULONGLONG ScanBucket(
         CPagedFile& bucket, const std::function<bool(const ChildEntry&, ULONGLONG)>& visit);
     std::vector<ULONGLONG> ChildrenOfKind(DWORD kind) const;
+    // Makes a child element over buckets + 1 new pages and adds its entry; make builds the
+    // element on its pages. Should the entry fail, the element's pages are given back.
+    HRESULT AddElement(DWORD kind, DWORD buckets, DWORD existsDetail, ULONGLONG* id, DWORD* detail,
+        const std::function<CDirectory*(ULONGLONG first, ULONGLONG id)>& make);
     // The bucket's entries, read once and kept while the chain does not change.
     const std::vector<ChildEntry>& Entries(CPagedFile& bucket);
 

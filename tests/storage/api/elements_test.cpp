@@ -31,15 +31,6 @@ uint64_t ChildPage(const RawStorageFile& raw, uint64_t storagePage, uint64_t id)
     return 0;
 }
 
-void ExpectSound(const std::string& path)
-{
-    RawStorageFile raw = RawStorageFile::Load(path);
-    std::vector<std::string> problems;
-    raw.ReachablePages(problems);
-    for (const auto& p : problems)
-        ADD_FAILURE() << path << ": " << p;
-}
-
 TEST(StorageElements, IdsComeFromTheCounterAndAreWrittenAtOnce)
 {
     const std::string path = HomePath("ids.kds");

@@ -32,14 +32,6 @@ bool AllZero(const std::string& s, size_t from, size_t to)
     return true;
 }
 
-void PatchU32(const std::string& path, size_t offset, uint32_t v)
-{
-    std::string bytes = ReadFileBytes(path);
-    for (int i = 0; i < 4; ++i)
-        bytes[offset + i] = static_cast<char>(v >> (8 * i));
-    WriteFileBytes(path, bytes);
-}
-
 TEST(StorageNewFile, PageByPage)
 {
     const std::string path = HomePath("new.kds");

@@ -77,6 +77,22 @@ uint64_t U64At(const std::string& bytes, size_t offset)
     return uint64_t(U32At(bytes, offset)) | (uint64_t(U32At(bytes, offset + 4)) << 32);
 }
 
+std::string LeBytes(uint64_t v, int count)
+{
+    std::string s;
+    for (int i = 0; i < count; ++i)
+        s += static_cast<char>(v >> (8 * i));
+    return s;
+}
+
+void PatchU32(const std::string& path, size_t offset, uint32_t v)
+{
+    std::string bytes = ReadFileBytes(path);
+    for (int i = 0; i < 4; ++i)
+        bytes[offset + i] = static_cast<char>(v >> (8 * i));
+    WriteFileBytes(path, bytes);
+}
+
 RawStorageFile RawStorageFile::Load(const std::string& path, uint64_t baseOffset)
 {
     return RawStorageFile(ReadFileBytes(path), baseOffset);
@@ -383,6 +399,15 @@ std::vector<uint64_t> RawStorageFile::ReachablePages(std::vector<std::string>& p
     ReachChain(BitmapPage(), "bitmap", pages, problems);
     ReachElement(1, RootPage(), 0, pages, problems);
     return pages;
+}
+
+void ExpectSound(const std::string& path)
+{
+    RawStorageFile raw = RawStorageFile::Load(path);
+    std::vector<std::string> problems;
+    raw.ReachablePages(problems);
+    for (const auto& p : problems)
+        ADD_FAILURE() << path << ": " << p;
 }
 
 } // namespace glimmora::test

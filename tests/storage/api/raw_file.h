@@ -16,6 +16,10 @@ namespace glimmora::test {
 // Little-endian fields at a byte offset; 0 when the field does not fit.
 uint32_t U32At(const std::string& bytes, size_t offset);
 uint64_t U64At(const std::string& bytes, size_t offset);
+// The low count bytes of v, little-endian.
+std::string LeBytes(uint64_t v, int count);
+// Overwrites the little-endian u32 at a byte offset of a file.
+void PatchU32(const std::string& path, size_t offset, uint32_t v);
 
 struct PageTrailer {
     uint64_t previous = 0;
@@ -116,5 +120,9 @@ private:
     uint64_t m_base = 0;
     uint32_t m_pageSize = 0;
 };
+
+// Fails the test for every page of the file at path that its structure does not reach
+// soundly.
+void ExpectSound(const std::string& path);
 
 } // namespace glimmora::test

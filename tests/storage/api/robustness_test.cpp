@@ -61,19 +61,13 @@ TEST(StorageRobustness, NullOutPointers)
     table.Reset();
     root.Reset();
     // Whatever was made for a null pointer was released again: the file is sound.
-    std::vector<std::string> problems;
-    RawStorageFile::Load(path).ReachablePages(problems);
-    EXPECT_TRUE(problems.empty()) << problems.front();
+    ExpectSound(path);
 }
 
 // Overwrites the 4 bytes at a position of a record's data chain (within its first page).
 void PatchRecord(const std::string& path, uint64_t page, size_t position, uint32_t value)
 {
-    std::string bytes = ReadFileBytes(path);
-    const size_t at = (page - 1) * 4096 + position;
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<char>(value >> (8 * i));
-    WriteFileBytes(path, bytes);
+    PatchU32(path, (page - 1) * 4096 + position, value);
 }
 
 TEST(StorageRobustness, DamagedRecordsAreRefusedNotOverread)
@@ -243,12 +237,6 @@ TEST(StorageRobustness, DamagedFiles)
     const std::string good = ReadFileBytes(path);
     ASSERT_EQ(good.size(), 13u * 4096);
     EXPECT_EQ(WalkFile(path), 2u * 10000);
-    auto le = [](uint64_t v, int n) {
-        std::string s;
-        for (int i = 0; i < n; ++i)
-            s += static_cast<char>(v >> (8 * i));
-        return s;
-    };
     auto trailer = [](uint64_t page, size_t field) { return page * 4096 - 24 + field; };
     struct DamageCase {
         const char* what;
@@ -263,20 +251,20 @@ TEST(StorageRobustness, DamagedFiles)
         { "half a root bucket", 6 * 4096 + 2048, 0, {} },
         { "no stream data", 10 * 4096, 0, {} },
         { "last data page cut", 12 * 4096 + 100, 0, {} },
-        { "stream chain in a circle", good.size(), trailer(13, 8), le(11, 8) },
-        { "stream chain to itself", good.size(), trailer(11, 8), le(11, 8) },
-        { "stream chain beyond the file", good.size(), trailer(11, 8), le(1000000, 8) },
-        { "used beyond the data area", good.size(), trailer(11, 16), le(60000, 4) },
-        { "root page beyond the file", good.size(), 24, le(999999, 8) },
-        { "root page 0", good.size(), 24, le(0, 8) },
-        { "bitmap page 0", good.size(), 16, le(0, 8) },
-        { "page size 0", good.size(), 12, le(0, 4) },
-        { "page size huge", good.size(), 12, le(0x7FFFFFFF, 4) },
-        { "root with a billion buckets", good.size(), 5 * 4096, le(1000000000, 4) },
-        { "root name longer than the file", good.size(), 5 * 4096 + 12, le(0x7FFFFFFF, 4) },
-        { "a child entry of an unknown kind", good.size(), 6 * 4096, le(9, 4) },
-        { "a child's first page beyond the file", good.size(), 6 * 4096 + 12, le(77777, 8) },
-        { "stream name longer than its chain", good.size(), 9 * 4096, le(0x10000000, 4) },
+        { "stream chain in a circle", good.size(), trailer(13, 8), LeBytes(11, 8) },
+        { "stream chain to itself", good.size(), trailer(11, 8), LeBytes(11, 8) },
+        { "stream chain beyond the file", good.size(), trailer(11, 8), LeBytes(1000000, 8) },
+        { "used beyond the data area", good.size(), trailer(11, 16), LeBytes(60000, 4) },
+        { "root page beyond the file", good.size(), 24, LeBytes(999999, 8) },
+        { "root page 0", good.size(), 24, LeBytes(0, 8) },
+        { "bitmap page 0", good.size(), 16, LeBytes(0, 8) },
+        { "page size 0", good.size(), 12, LeBytes(0, 4) },
+        { "page size huge", good.size(), 12, LeBytes(0x7FFFFFFF, 4) },
+        { "root with a billion buckets", good.size(), 5 * 4096, LeBytes(1000000000, 4) },
+        { "root name longer than the file", good.size(), 5 * 4096 + 12, LeBytes(0x7FFFFFFF, 4) },
+        { "a child entry of an unknown kind", good.size(), 6 * 4096, LeBytes(9, 4) },
+        { "a child's first page beyond the file", good.size(), 6 * 4096 + 12, LeBytes(77777, 8) },
+        { "stream name longer than its chain", good.size(), 9 * 4096, LeBytes(0x10000000, 4) },
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -311,9 +299,7 @@ TEST(StorageRobustness, DeletingANeverOpenedStreamIsConsistent)
     else
         EXPECT_EQ(children.size(), 1u); // refused: still there and usable
     root.Reset();
-    std::vector<std::string> problems;
-    RawStorageFile::Load(path).ReachablePages(problems);
-    EXPECT_TRUE(problems.empty()) << problems.front();
+    ExpectSound(path);
 }
 
 } // namespace

@@ -134,9 +134,7 @@ TEST(StorageStreams, RewritesGoToANewChainAndFreeTheOldOne)
         Ref<IStgStream> again = OpenStreamByName(root.get(), "s");
         ASSERT_TRUE(again);
         EXPECT_EQ(ReadStream(again.get()), data);
-        std::vector<std::string> problems;
-        RawStorageFile::Load(path).ReachablePages(problems);
-        EXPECT_TRUE(problems.empty()) << problems.front();
+        ExpectSound(path);
     }
 }
 
@@ -252,9 +250,7 @@ TEST(StorageStreams, ANeverOpenedStream)
     EXPECT_TRUE(RawStorageFile::Load(path).IsMarkedUsed(first));
     s.Reset();
     root.Reset();
-    std::vector<std::string> problems;
-    RawStorageFile::Load(path).ReachablePages(problems);
-    EXPECT_TRUE(problems.empty()) << problems.front();
+    ExpectSound(path);
 }
 
 TEST(StorageStreams, AStreamBeyondTheBitmapGrowsIt)

@@ -34,19 +34,11 @@ const FieldDefinition kAllFields[] = {
     { "B", STGFT_BLOB, 0, 0, 10, 0 },
 };
 
-std::string Le(uint64_t v, int bytes)
-{
-    std::string s;
-    for (int i = 0; i < bytes; ++i)
-        s += static_cast<char>(v >> (8 * i));
-    return s;
-}
-
 std::string Utf16Bytes(const std::u16string& text)
 {
     std::string s;
     for (char16_t c : text)
-        s += Le(c, 2);
+        s += LeBytes(c, 2);
     return s;
 }
 
@@ -139,25 +131,26 @@ std::vector<ValueCase> SetValueCases()
 {
     return {
         { "I16", IntValue(STGVT_INT16, 0x12345678), STGVT_INT16, 0x5678, {}, {}, 1,
-            Le(2, 4) + Le(0x5678, 2) },
+            LeBytes(2, 4) + LeBytes(0x5678, 2) },
         { "I32", IntValue(STGVT_INT32, -123456), STGVT_INT32, -123456, {}, {}, 2,
-            Le(4, 4) + Le(uint32_t(-123456), 4) },
+            LeBytes(4, 4) + LeBytes(uint32_t(-123456), 4) },
         { "I64", IntValue(STGVT_INT64, 0x0102030405060708), STGVT_INT64, 0x0102030405060708, {}, {},
-            3, Le(8, 4) + Le(0x0102030405060708, 8) },
+            3, LeBytes(8, 4) + LeBytes(0x0102030405060708, 8) },
         { "V4", IntValue(STGVT_VALUE4, LONG(0xCAFEBABE)), STGVT_VALUE4, LONG(0xCAFEBABE), {}, {}, 4,
-            Le(4, 4) + Le(0xCAFEBABE, 4) },
+            LeBytes(4, 4) + LeBytes(0xCAFEBABE, 4) },
         { "V8", IntValue(STGVT_VALUE8, -2), STGVT_VALUE8, -2, {}, {}, 5,
-            Le(8, 4) + Le(uint64_t(-2), 8) },
-        { "V4B", IntValue(STGVT_VALUE4B, 77), STGVT_VALUE4B, 77, {}, {}, 6, Le(4, 4) + Le(77, 4) },
+            LeBytes(8, 4) + LeBytes(uint64_t(-2), 8) },
+        { "V4B", IntValue(STGVT_VALUE4B, 77), STGVT_VALUE4B, 77, {}, {}, 6,
+            LeBytes(4, 4) + LeBytes(77, 4) },
         // Type-7 text longer than its maximum is cut when it is written.
         { "T7", TextValue(u"abcdefgh"), STGVT_TEXT, 0, u"abcde", {}, 8,
-            Le(5, 4) + Utf16Bytes(u"abcde") },
+            LeBytes(5, 4) + Utf16Bytes(u"abcde") },
         { "T8", TextValue(kLongText.c_str()), STGVT_TEXT, 0, kLongText, {}, 8,
-            Le(kLongText.size(), 4) + Utf16Bytes(kLongText) },
-        { "B", BytesValue(kBlob.data(), 9), STGVT_BYTES, 0, {}, kBlob, 10, Le(9, 4) + kBlob },
+            LeBytes(kLongText.size(), 4) + Utf16Bytes(kLongText) },
+        { "B", BytesValue(kBlob.data(), 9), STGVT_BYTES, 0, {}, kBlob, 10, LeBytes(9, 4) + kBlob },
         // Bytes given to a stream field become a stream of their own.
         { "S", BytesValue(kStreamBytes.data(), 10000), STGVT_STREAM, 0, {}, kStreamBytes, 9,
-            Le(10000, 4) },
+            LeBytes(10000, 4) },
     };
 }
 
@@ -165,16 +158,16 @@ std::vector<ValueCase> SetValueCases()
 std::vector<ValueCase> EmptyValueCases()
 {
     return {
-        { "I16", {}, STGVT_INT16, 0, {}, {}, 1, Le(2, 4) + Le(0, 2) },
-        { "I32", {}, STGVT_INT32, 0, {}, {}, 2, Le(4, 4) + Le(0, 4) },
-        { "I64", {}, STGVT_INT64, 0, {}, {}, 3, Le(8, 4) + Le(0, 8) },
-        { "V4", {}, STGVT_VALUE4, 0, {}, {}, 4, Le(4, 4) + Le(0, 4) },
-        { "V8", {}, STGVT_VALUE8, 0, {}, {}, 5, Le(8, 4) + Le(0, 8) },
-        { "V4B", {}, STGVT_VALUE4B, 0, {}, {}, 6, Le(4, 4) + Le(0, 4) },
-        { "T7", {}, STGVT_TEXT, 0, u"", {}, 8, Le(0, 4) + Le(0, 2) },
-        { "T8", {}, STGVT_TEXT, 0, u"", {}, 8, Le(0, 4) + Le(0, 2) },
-        { "B", {}, STGVT_BYTES, 0, {}, {}, 10, Le(0, 4) },
-        { "S", {}, 0, 0, {}, {}, 9, Le(0, 4) + Le(0, 8) },
+        { "I16", {}, STGVT_INT16, 0, {}, {}, 1, LeBytes(2, 4) + LeBytes(0, 2) },
+        { "I32", {}, STGVT_INT32, 0, {}, {}, 2, LeBytes(4, 4) + LeBytes(0, 4) },
+        { "I64", {}, STGVT_INT64, 0, {}, {}, 3, LeBytes(8, 4) + LeBytes(0, 8) },
+        { "V4", {}, STGVT_VALUE4, 0, {}, {}, 4, LeBytes(4, 4) + LeBytes(0, 4) },
+        { "V8", {}, STGVT_VALUE8, 0, {}, {}, 5, LeBytes(8, 4) + LeBytes(0, 8) },
+        { "V4B", {}, STGVT_VALUE4B, 0, {}, {}, 6, LeBytes(4, 4) + LeBytes(0, 4) },
+        { "T7", {}, STGVT_TEXT, 0, u"", {}, 8, LeBytes(0, 4) + LeBytes(0, 2) },
+        { "T8", {}, STGVT_TEXT, 0, u"", {}, 8, LeBytes(0, 4) + LeBytes(0, 2) },
+        { "B", {}, STGVT_BYTES, 0, {}, {}, 10, LeBytes(0, 4) },
+        { "S", {}, 0, 0, {}, {}, 9, LeBytes(0, 4) + LeBytes(0, 8) },
     };
 }
 
@@ -368,9 +361,9 @@ TEST(StorageTables, TheShowTableLayout)
     ASSERT_EQ(rec.values.size(), 2u);
     EXPECT_EQ(rec.values[0].fieldId, t.catalog[0].id);
     EXPECT_EQ(rec.values[0].typeCode, 8u);
-    EXPECT_EQ(rec.values[0].body, Le(9, 4) + Utf16Bytes(u"S_GENERAL"));
+    EXPECT_EQ(rec.values[0].body, LeBytes(9, 4) + Utf16Bytes(u"S_GENERAL"));
     EXPECT_EQ(rec.values[1].typeCode, 9u);
-    EXPECT_EQ(rec.values[1].body, Le(0, 4) + Le(0, 8));
+    EXPECT_EQ(rec.values[1].body, LeBytes(0, 4) + LeBytes(0, 8));
 }
 
 TEST(StorageTables, ValueRefusals)
@@ -529,9 +522,7 @@ TEST(StorageTables, StreamValues)
     ReadValue v;
     EXPECT_EQ(cursor->GetValue("S", v.out()), KDSTG_E_NOSTREAM);
     cursor.Reset();
-    problems.clear();
-    RawStorageFile::Load(path).ReachablePages(problems);
-    EXPECT_TRUE(problems.empty()) << problems.front();
+    ExpectSound(path);
 }
 
 TEST(StorageTables, UpdateRewritesARecordAndWithoutItNothingChanges)
@@ -668,9 +659,7 @@ TEST(StorageTables, DeletingRecordsFromTheTable)
     IDbTableSource* gone = nullptr;
     EXPECT_EQ(root->OpenTable("t", &gone), E_FAIL);
     EXPECT_EQ(gone, nullptr);
-    std::vector<std::string> problems;
-    RawStorageFile::Load(path).ReachablePages(problems);
-    EXPECT_TRUE(problems.empty()) << problems.front();
+    ExpectSound(path);
 }
 
 // Random record operations against a plain map from record id to value: after every batch
@@ -769,9 +758,7 @@ TEST(StorageTables, RecordsAgainstAModel)
     directory.Reset();
     table.Reset();
     root.Reset();
-    std::vector<std::string> problems;
-    RawStorageFile::Load(path).ReachablePages(problems);
-    EXPECT_TRUE(problems.empty()) << problems.front();
+    ExpectSound(path);
     root = OpenStorageFile(path, kReadOnly);
     ASSERT_TRUE(root);
     ASSERT_EQ(root->OpenTable("t", table.put()), S_OK);

@@ -147,10 +147,7 @@ void Verify(const std::string& path, const Outcome& out)
         }
     }
     root.Reset();
-    std::vector<std::string> problems;
-    RawStorageFile::Load(path).ReachablePages(problems);
-    for (const auto& p : problems)
-        ADD_FAILURE() << p;
+    ExpectSound(path);
 }
 
 TEST(StorageWriteFailures, EveryFailingWriteLeavesASoundFile)
