@@ -34,52 +34,30 @@ bool UsableDepth(const KitBitmap* bitmap)
     return bits == 24 || bits == 32;
 }
 
-// Horizontal band distance: t's column x against s's column start + x * n / columns.
-WORD HorizontalBandDistance(const ImageSignature& s, const ImageSignature& t, int n)
+// Band distance. Horizontal: t's column x against s's column start + x * n / columns.
+// Vertical: t's row y against s's row start + y * n / rows, with a rounded root.
+WORD BandDistance(const ImageSignature& s, const ImageSignature& t, int n, bool vertical)
 {
     const int columns = s.columns, rows = s.rows;
-    if (n <= 0 || n >= columns)
+    const int span = vertical ? rows : columns;
+    if (n <= 0 || n >= span)
         return kRefused;
     const U64 N = static_cast<U64>(columns) * rows;
-    const int starts[] = { 0, (columns - n) / 2, columns - n };
+    const int starts[] = { 0, (span - n) / 2, span - n };
     WORD best = kRefused;
     for (int i = 0; i < 3; ++i) {
         if (i == 1 && starts[i] == 0)
             continue;
         U64 S = 0;
         for (int y = 0; y < rows; ++y) {
+            const int sy = vertical ? starts[i] + y * n / rows : y;
             for (int x = 0; x < columns; ++x) {
-                const int d = t.Cell(x, y) - s.Cell(starts[i] + x * n / columns, y);
+                const int sx = vertical ? x : starts[i] + x * n / columns;
+                const int d = t.Cell(x, y) - s.Cell(sx, sy);
                 S += static_cast<U64>(d * d);
             }
         }
-        best = std::min(best, RootOf(S, N, false));
-        if (best == 0)
-            return 0;
-    }
-    return best;
-}
-
-// Vertical band distance: t's row y against s's row start + y * n / rows; rounded root.
-WORD VerticalBandDistance(const ImageSignature& s, const ImageSignature& t, int n)
-{
-    const int columns = s.columns, rows = s.rows;
-    if (n <= 0 || n >= rows)
-        return kRefused;
-    const U64 N = static_cast<U64>(columns) * rows;
-    const int starts[] = { 0, (rows - n) / 2, rows - n };
-    WORD best = kRefused;
-    for (int i = 0; i < 3; ++i) {
-        if (i == 1 && starts[i] == 0)
-            continue;
-        U64 S = 0;
-        for (int y = 0; y < rows; ++y) {
-            for (int x = 0; x < columns; ++x) {
-                const int d = t.Cell(x, y) - s.Cell(x, starts[i] + y * n / rows);
-                S += static_cast<U64>(d * d);
-            }
-        }
-        best = std::min(best, RootOf(S, N, true));
+        best = std::min(best, RootOf(S, N, vertical));
         if (best == 0)
             return 0;
     }
@@ -259,11 +237,11 @@ int CompareImageSignatures(
         const ImageSignature& columnTarget = aWider ? *b : *a;
         const int c = large ? static_cast<int>((small * columns + large / 2) / large) : columns;
         if (c < columns)
-            result = std::min(result, HorizontalBandDistance(columnSource, columnTarget, c));
+            result = std::min(result, BandDistance(columnSource, columnTarget, c, false));
         if (result != 0) {
             const int r = large ? static_cast<int>((small * rows + large / 2) / large) : rows;
             if (r < rows)
-                result = std::min(result, VerticalBandDistance(columnTarget, columnSource, r));
+                result = std::min(result, BandDistance(columnTarget, columnSource, r, true));
         }
     }
     *distance = result;

@@ -318,17 +318,6 @@ int DibLoad(const BYTE* data, size_t size, KitBitmap* bitmap, bool fileHeader, b
 
 namespace {
 
-void Put16(std::vector<BYTE>& v, uint32_t x)
-{
-    v.push_back(BYTE(x));
-    v.push_back(BYTE(x >> 8));
-}
-void Put32(std::vector<BYTE>& v, uint32_t x)
-{
-    for (int i = 0; i < 4; ++i)
-        v.push_back(BYTE(x >> (8 * i)));
-}
-
 std::vector<BYTE> EncodeRle(const KitBitmap* b, bool four)
 {
     std::vector<BYTE> out;

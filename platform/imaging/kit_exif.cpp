@@ -256,16 +256,6 @@ const CommentRow* FindCommentRow(int number)
 namespace {
 thread_local std::map<int, std::vector<BYTE>> t_comments;
 
-void Put16(std::vector<BYTE>& v, uint32_t x)
-{
-    v.push_back(BYTE(x));
-    v.push_back(BYTE(x >> 8));
-}
-void Put32(std::vector<BYTE>& v, uint32_t x)
-{
-    for (int i = 0; i < 4; ++i)
-        v.push_back(BYTE(x >> (8 * i)));
-}
 void Set32(std::vector<BYTE>& v, size_t at, uint32_t x)
 {
     for (int i = 0; i < 4; ++i)

@@ -22,17 +22,25 @@ struct Pixels {
     size_t stride = 0;
     std::vector<BYTE> bytes;
     BYTE* Row(LONG y) { return bytes.data() + size_t(y) * stride; }
+
+    // A blank picture of the given size; false when it would pass the kit's limit.
+    bool Allocate(LONG w, LONG h, int bytesPerPixel)
+    {
+        width = w;
+        height = h;
+        bpp = bytesPerPixel;
+        stride = size_t(w) * size_t(bpp);
+        if (stride > kMaxImageBytes / size_t(h))
+            return false;
+        bytes.resize(stride * size_t(h));
+        return true;
+    }
 };
 
 bool Unpack(const KitBitmap* b, Pixels* p)
 {
-    p->width = b->Width;
-    p->height = b->Height;
-    p->bpp = b->BitsPerPixel >= 8 ? b->BitsPerPixel / 8 : 1;
-    p->stride = size_t(b->Width) * size_t(p->bpp);
-    if (p->stride > kMaxImageBytes / size_t(b->Height))
+    if (!p->Allocate(b->Width, b->Height, b->BitsPerPixel >= 8 ? b->BitsPerPixel / 8 : 1))
         return false;
-    p->bytes.resize(p->stride * size_t(b->Height));
     for (LONG y = 0; y < b->Height; ++y) {
         if (b->BitsPerPixel >= 8)
             std::memcpy(p->Row(y), RowPtr(b, y), p->stride);
@@ -213,11 +221,8 @@ int KitRotateBitmap(KitBitmap* bitmap, int angle, DWORD flags, COLORREF fill)
     if (!Unpack(bitmap, &src))
         return KIT_ERROR_NO_MEMORY;
     Pixels dst;
-    dst.width = src.height;
-    dst.height = src.width;
-    dst.bpp = src.bpp;
-    dst.stride = size_t(dst.width) * size_t(dst.bpp);
-    dst.bytes.resize(dst.stride * size_t(dst.height));
+    if (!dst.Allocate(src.height, src.width, src.bpp))
+        return KIT_ERROR_NO_MEMORY;
     const int n = src.bpp;
     for (LONG y = 0; y < dst.height; ++y) {
         BYTE* __restrict d = dst.Row(y);
@@ -297,13 +302,8 @@ int KitSizeBitmap(KitBitmap* bitmap, LONG width, LONG height, DWORD flags)
     if (!Unpack(bitmap, &src))
         return KIT_ERROR_NO_MEMORY;
     Pixels dst;
-    dst.width = width;
-    dst.height = height;
-    dst.bpp = src.bpp;
-    dst.stride = size_t(width) * size_t(dst.bpp);
-    if (dst.stride > kMaxImageBytes / size_t(height))
+    if (!dst.Allocate(width, height, src.bpp))
         return KIT_ERROR_INV_RANGE;
-    dst.bytes.resize(dst.stride * size_t(height));
     std::vector<size_t> xs(static_cast<size_t>(width));
     for (LONG x = 0; x < width; ++x)
         xs[size_t(x)] = size_t((int64_t(x) * src.width * 2 + src.width) / (int64_t(width) * 2))
@@ -340,11 +340,8 @@ int KitTrimBitmap(KitBitmap* bitmap, LONG left, LONG top, LONG width, LONG heigh
     if (!Unpack(bitmap, &src))
         return KIT_ERROR_NO_MEMORY;
     Pixels dst;
-    dst.width = width;
-    dst.height = height;
-    dst.bpp = src.bpp;
-    dst.stride = size_t(width) * size_t(dst.bpp);
-    dst.bytes.resize(dst.stride * size_t(height));
+    if (!dst.Allocate(width, height, src.bpp))
+        return KIT_ERROR_NO_MEMORY;
     for (LONG y = 0; y < height; ++y)
         std::memcpy(dst.Row(y), src.Row(top + y) + size_t(left) * size_t(src.bpp), dst.stride);
     return Repack(bitmap, dst);

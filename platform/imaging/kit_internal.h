@@ -97,6 +97,18 @@ struct ByteReader {
     }
 };
 
+// Little-endian numbers appended to a byte buffer being written.
+inline void Put16(std::vector<BYTE>& v, uint32_t x)
+{
+    v.push_back(BYTE(x));
+    v.push_back(BYTE(x >> 8));
+}
+inline void Put32(std::vector<BYTE>& v, uint32_t x)
+{
+    for (int i = 0; i < 4; ++i)
+        v.push_back(BYTE(x >> (8 * i)));
+}
+
 // --- TIFF structures (EXIF blocks and TIFF files) ---------------------------------------------
 struct IfdEntry {
     uint16_t tag = 0;

@@ -9,6 +9,21 @@
 #include <vector>
 
 namespace glimmora::test {
+namespace {
+
+// Little-endian numbers for the TIFF structures the fixtures write.
+void AppendLe16(std::string& s, unsigned v)
+{
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>(v >> 8);
+}
+void AppendLe32(std::string& s, unsigned v)
+{
+    AppendLe16(s, v & 0xFFFF);
+    AppendLe16(s, v >> 16);
+}
+
+} // namespace
 
 void KitBitmapDeleter::operator()(KitBitmap* bitmap) const
 {
@@ -95,30 +110,22 @@ void AddJpegStamp(const std::string& path, const KitBitmap* stamp)
     KitFreeMemory(encoded);
 
     std::string tiff;
-    auto u16 = [&tiff](unsigned v) {
-        tiff += static_cast<char>(v & 0xFF);
-        tiff += static_cast<char>(v >> 8);
-    };
-    auto u32 = [&](unsigned v) {
-        u16(v & 0xFFFF);
-        u16(v >> 16);
-    };
     auto entry = [&](unsigned tag, unsigned type, unsigned value) {
-        u16(tag);
-        u16(type);
-        u32(1);
-        u32(value);
+        AppendLe16(tiff, tag);
+        AppendLe16(tiff, type);
+        AppendLe32(tiff, 1);
+        AppendLe32(tiff, value);
     };
     tiff += "II";
-    u16(42);
-    u32(8);
-    u16(1); // IFD0: orientation 1
+    AppendLe16(tiff, 42);
+    AppendLe32(tiff, 8);
+    AppendLe16(tiff, 1); // IFD0: orientation 1
     entry(274, 3, 1);
-    u32(26); // IFD1 follows
-    u16(2); // IFD1: where the stamp is
+    AppendLe32(tiff, 26); // IFD1 follows
+    AppendLe16(tiff, 2); // IFD1: where the stamp is
     entry(513, 4, 56);
     entry(514, 4, static_cast<unsigned>(jpeg.size()));
-    u32(0);
+    AppendLe32(tiff, 0);
     tiff += jpeg;
     ASSERT_LT(tiff.size() + 8, 65536u);
 
@@ -146,14 +153,6 @@ void WriteTiffWithOrientation(const std::string& path, const KitBitmap* bitmap, 
         }
     }
     std::string out;
-    auto u16 = [&out](unsigned v) {
-        out += static_cast<char>(v & 0xFF);
-        out += static_cast<char>(v >> 8);
-    };
-    auto u32 = [&](unsigned v) {
-        u16(v & 0xFFFF);
-        u16(v >> 16);
-    };
     struct Entry {
         unsigned tag, type, count, value;
     };
@@ -175,24 +174,24 @@ void WriteTiffWithOrientation(const std::string& path, const KitBitmap* bitmap, 
         { 284, 3, 1, 1 },
     };
     out += "II";
-    u16(42);
-    u32(8);
-    u16(kEntries);
+    AppendLe16(out, 42);
+    AppendLe32(out, 8);
+    AppendLe16(out, kEntries);
     for (const Entry& e : entries) {
-        u16(e.tag);
-        u16(e.type);
-        u32(e.count);
+        AppendLe16(out, e.tag);
+        AppendLe16(out, e.type);
+        AppendLe32(out, e.count);
         if (e.type == 3 && e.count == 1) {
-            u16(e.value);
-            u16(0);
+            AppendLe16(out, e.value);
+            AppendLe16(out, 0);
         } else {
-            u32(e.value);
+            AppendLe32(out, e.value);
         }
     }
-    u32(0);
-    u16(8);
-    u16(8);
-    u16(8);
+    AppendLe32(out, 0);
+    AppendLe16(out, 8);
+    AppendLe16(out, 8);
+    AppendLe16(out, 8);
     out += pixels;
     WriteFileBytes(path, out);
 }

@@ -125,7 +125,8 @@ TEST(KitForeign, RunLengthTgaBottomUp)
 }
 
 std::vector<BYTE> WritePng(int w, int h, int colorType, int depth, int interlace,
-    const std::function<void(int y, std::vector<BYTE>& row)>& fill)
+    const std::function<void(int y, std::vector<BYTE>& row)>& fill,
+    const std::vector<png_color>& palette = {})
 {
     std::vector<BYTE> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -139,6 +140,8 @@ std::vector<BYTE> WritePng(int w, int h, int colorType, int depth, int interlace
         nullptr);
     png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), depth, colorType, interlace,
         PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!palette.empty())
+        png_set_PLTE(png, info, palette.data(), int(palette.size()));
     png_write_info(png, info);
     std::vector<std::vector<BYTE>> rows(static_cast<size_t>(h));
     std::vector<png_bytep> pointers;
@@ -180,26 +183,9 @@ TEST(KitForeign, InterlacedWidePngAndNarrowGreyPng)
     EXPECT_EQ(g->BitsPerPixel, 8);
     EXPECT_EQ(KitGetPixelColor(g.get(), 0, 2), RGB(170, 170, 170));
     // 2-bit palette widens to 4 bits and keeps its colours.
-    std::vector<BYTE> indexed;
-    {
-        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        png_infop info2 = png_create_info_struct(png);
-        png_set_write_fn(
-            png, &indexed,
-            [](png_structp p, png_bytep d, png_size_t n) {
-                auto* v = static_cast<std::vector<BYTE>*>(png_get_io_ptr(p));
-                v->insert(v->end(), d, d + n);
-            },
-            nullptr);
-        png_set_IHDR(png, info2, 4, 1, 2, PNG_COLOR_TYPE_PALETTE, 0, 0, 0);
-        png_color pal[4] = { { 1, 2, 3 }, { 40, 50, 60 }, { 200, 0, 0 }, { 0, 0, 200 } };
-        png_set_PLTE(png, info2, pal, 4);
-        png_write_info(png, info2);
-        BYTE row = 0x1B;
-        png_write_row(png, &row);
-        png_write_end(png, info2);
-        png_destroy_write_struct(&png, &info2);
-    }
+    std::vector<BYTE> indexed = WritePng(4, 1, PNG_COLOR_TYPE_PALETTE, 2, PNG_INTERLACE_NONE,
+        [](int, std::vector<BYTE>& row) { row.push_back(0x1B); },
+        { { 1, 2, 3 }, { 40, 50, 60 }, { 200, 0, 0 }, { 0, 0, 200 } });
     Bitmap p;
     ASSERT_EQ(Load(indexed, &p), KIT_SUCCESS);
     EXPECT_EQ(p->BitsPerPixel, 4);
