@@ -174,6 +174,10 @@ int PngLoad(LoadRequest& req, KitBitmap* bitmap)
     }
     png_set_user_limits(st->png, png_uint_32(kMaxSide), png_uint_32(kMaxSide));
     png_set_chunk_malloc_max(st->png, 8u << 20);
+    // A load never needs the text chunks (comments are read from the chunks directly), and a
+    // damaged compressed text chunk can make libpng ask for gigabytes: it skips them.
+    static const png_byte kTextChunks[] = "tEXt\0zTXt\0iTXt";
+    png_set_keep_unknown_chunks(st->png, PNG_HANDLE_CHUNK_NEVER, kTextChunks, 3);
     png_set_read_fn(st->png, &st->in, ReadData);
     png_read_info(st->png, st->info);
     png_structp png = st->png;
