@@ -3,6 +3,7 @@
 
 #include "platform/win32/kernel/system.h"
 
+#include <climits>
 #include <cstddef>
 
 namespace {
@@ -150,6 +151,10 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int
                 lpWideCharStr[written + j] = units[j];
         }
         written += k;
+        if (written > INT_MAX) { // the result's size would not fit the return value
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
+            return 0;
+        }
     }
     return static_cast<int>(written);
 }
@@ -177,6 +182,10 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int
                 lpMultiByteStr[written + j] = bytes[j];
         }
         written += k;
+        if (written > INT_MAX) { // the result's size would not fit the return value
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
+            return 0;
+        }
     }
     return static_cast<int>(written);
 }
@@ -186,7 +195,7 @@ namespace glimmora::os {
 std::u16string WideFromUtf8(std::string_view text)
 {
     std::u16string out;
-    if (text.empty())
+    if (text.empty() || text.size() > INT_MAX)
         return out;
     const int size = static_cast<int>(text.size());
     out.resize(
@@ -198,7 +207,7 @@ std::u16string WideFromUtf8(std::string_view text)
 std::string Utf8FromWide(std::u16string_view text)
 {
     std::string out;
-    if (text.empty())
+    if (text.empty() || text.size() > INT_MAX)
         return out;
     const int size = static_cast<int>(text.size());
     out.resize(static_cast<std::size_t>(

@@ -27,7 +27,8 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int
 
 namespace glimmora::os {
 
-// The whole text through the two calls above; empty text gives an empty result.
+// The whole text through the two calls above. Empty text, and text whose size or result
+// would not fit an int, gives an empty result.
 std::u16string WideFromUtf8(std::string_view text);
 std::string Utf8FromWide(std::u16string_view text);
 
