@@ -37,81 +37,12 @@ void CopyCut(char* field, size_t size, const CString& text)
 
 std::u16string WideFromText(LPCTSTR text)
 {
-    std::u16string out;
-    if (!text)
-        return out;
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p) {
-        char32_t c = *p;
-        int extra = 0;
-        if (c >= 0xF0 && c <= 0xF4) {
-            c &= 0x07;
-            extra = 3;
-        } else if (c >= 0xE0) {
-            c &= 0x0F;
-            extra = 2;
-        } else if (c >= 0xC2 && c < 0xE0) {
-            c &= 0x1F;
-            extra = 1;
-        } else if (c >= 0x80) {
-            // A byte that starts no UTF-8 sequence stands for itself (a Latin-1 name).
-            out.push_back(static_cast<char16_t>(c));
-            ++p;
-            continue;
-        }
-        ++p;
-        bool ok = true;
-        for (int i = 0; i < extra; ++i) {
-            if ((p[i] & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-        }
-        if (!ok) {
-            out.push_back(static_cast<char16_t>(p[-1]));
-            continue;
-        }
-        for (int i = 0; i < extra; ++i)
-            c = (c << 6) | (*p++ & 0x3F);
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(c));
-        }
-    }
-    return out;
+    return text ? glimmora::os::WideFromUtf8(text) : std::u16string();
 }
 
 CString TextFromWide(const OLECHAR* text)
 {
-    std::string out;
-    if (!text)
-        return CString();
-    for (; *text; ++text) {
-        char32_t c = *text;
-        if (c >= 0xD800 && c < 0xDC00 && text[1] >= 0xDC00 && text[1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[1] - 0xDC00);
-            ++text;
-        }
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return CString(out.c_str());
+    return text ? CString(glimmora::os::Utf8FromWide(text)) : CString();
 }
 
 CString ElementNameFromId(DWORD id)

@@ -11,6 +11,7 @@
 //   WORDs colour matrix, false resolution filter, digital gain, hue, colour space
 #include "core/crw_develop_settings.h"
 
+#include "core/archive_values.h"
 #include "platform/afx/archive.h"
 #include "platform/afx/exceptions.h"
 
@@ -18,6 +19,9 @@
 #include <cstring>
 
 namespace {
+
+using glimmora::ReadDword;
+using glimmora::ReadWord;
 
 DWORD ReadLe32(const BYTE* p)
 {
@@ -45,20 +49,6 @@ void ReadExactly(CArchive& ar, std::vector<BYTE>& out, DWORD size)
             AfxThrowArchiveException(CArchiveException::endOfFile);
         done += step;
     }
-}
-
-WORD ReadWord(CArchive& ar)
-{
-    WORD w = 0;
-    ar >> w;
-    return w;
-}
-
-DWORD ReadDword(CArchive& ar)
-{
-    DWORD d = 0;
-    ar >> d;
-    return d;
 }
 
 } // namespace

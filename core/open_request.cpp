@@ -7,6 +7,7 @@
 // a lower-cased copy.
 #include "core/open_request.h"
 
+#include "core/archive_values.h"
 #include "core/path_functions.h"
 #include "platform/win32/kernel/kernel.h"
 
@@ -14,6 +15,8 @@
 #include <cstring>
 
 namespace {
+
+using glimmora::ReadWord;
 
 // Path words of a flag element and the array each one fills, in the order they are looked for.
 struct PathWord {
@@ -56,13 +59,6 @@ BOOL LongFormWithoutQuotes(CString path, CString& out)
 void WriteWord(CArchive& ar, DWORD value)
 {
     ar << static_cast<WORD>(value);
-}
-
-DWORD ReadWord(CArchive& ar)
-{
-    WORD w = 0;
-    ar >> w;
-    return w;
 }
 
 } // namespace

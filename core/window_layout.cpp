@@ -4,9 +4,13 @@
 // their stream form (the album's stream "WINDOW"). The registry form is CCorvaDoc's.
 #include "core/window_layout.h"
 
+#include "core/archive_values.h"
 #include "platform/afx/archive.h"
 
 namespace {
+
+using glimmora::ReadDword;
+using glimmora::ReadWord;
 
 constexpr DWORD kLayoutVersion = 0x10009;
 
@@ -17,20 +21,6 @@ constexpr COLORREF kColorWindowText = 0x000000;
 constexpr COLORREF kColorHighlightText = 0xFFFFFF;
 constexpr COLORREF kColorBtnText = 0x000000;
 constexpr COLORREF kColorBtnShadow = 0xA0A0A0;
-
-DWORD ReadDword(CArchive& ar)
-{
-    DWORD v = 0;
-    ar >> v;
-    return v;
-}
-
-WORD ReadWord(CArchive& ar)
-{
-    WORD v = 0;
-    ar >> v;
-    return v;
-}
 
 } // namespace
 

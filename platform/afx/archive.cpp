@@ -16,6 +16,8 @@
 // starting at 1.
 #include "platform/afx/archive.h"
 
+#include "platform/win32/kernel/kernel.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -45,46 +47,13 @@ template <typename T> T GetLE(const BYTE* p)
     return static_cast<T>(v);
 }
 
-void AppendUtf8(std::string& out, DWORD cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // UTF-16LE bytes to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(const std::string& bytes)
 {
-    std::string out;
-    const size_t n = bytes.size() / 2;
-    auto unit = [&](size_t i) {
-        return static_cast<DWORD>(static_cast<BYTE>(bytes[2 * i]))
-            | (static_cast<DWORD>(static_cast<BYTE>(bytes[2 * i + 1])) << 8);
-    };
-    for (size_t i = 0; i < n; ++i) {
-        DWORD c = unit(i);
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && unit(i + 1) >= 0xDC00
-            && unit(i + 1) <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 1) - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        AppendUtf8(out, c);
-    }
-    return out;
+    std::u16string units(bytes.size() / 2, u'\0');
+    for (size_t i = 0; i < units.size(); ++i)
+        units[i] = static_cast<char16_t>(GetLE<WORD>(reinterpret_cast<const BYTE*>(&bytes[2 * i])));
+    return glimmora::os::Utf8FromWide(units);
 }
 
 } // namespace

@@ -58,17 +58,7 @@ public:
             if (spent >= guardMs)
                 return false;
             MsgWaitForMultipleObjects(0, nullptr, FALSE, guardMs - spent, QS_ALLINPUT);
-            MSG m;
-            while (!quit && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-                if (m.message == WM_QUIT) {
-                    quit = true;
-                    break;
-                }
-                if (m.message == WM_CORVA_NOTIFICATOR && m.wParam == 1)
-                    everRegistered.push_back(reinterpret_cast<HWND>(m.lParam));
-                TranslateMessage(&m);
-                DispatchMessage(&m);
-            }
+            DispatchWaiting();
         }
         return true;
     }
@@ -87,20 +77,26 @@ public:
                 handles.erase(handles.begin() + (w - WAIT_OBJECT_0));
                 continue;
             }
-            PumpUntil([] { return true; }, 0);
-            MSG m;
-            while (!quit && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-                if (m.message == WM_QUIT) {
-                    quit = true;
-                    break;
-                }
-                if (m.message == WM_CORVA_NOTIFICATOR && m.wParam == 1)
-                    everRegistered.push_back(reinterpret_cast<HWND>(m.lParam));
-                TranslateMessage(&m);
-                DispatchMessage(&m);
-            }
+            DispatchWaiting();
         }
         return true;
+    }
+
+    // Dispatches the messages already queued, up to WM_QUIT; every window registered along
+    // the way is remembered in order.
+    void DispatchWaiting()
+    {
+        MSG m;
+        while (!quit && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+            if (m.message == WM_QUIT) {
+                quit = true;
+                break;
+            }
+            if (m.message == WM_CORVA_NOTIFICATOR && m.wParam == 1)
+                everRegistered.push_back(reinterpret_cast<HWND>(m.lParam));
+            TranslateMessage(&m);
+            DispatchMessage(&m);
+        }
     }
 
     // Waits until every registered window's thread is in its message loop: a sent message is

@@ -23,6 +23,7 @@
 #include "platform/win32/kernel/runtime_home.h"
 #include "platform/win32/kernel/sync.h"
 #include "platform/win32/kernel/system.h"
+#include "platform/win32/kernel/text_conversion.h"
 #include "platform/win32/kernel/thread.h"
 #include "platform/win32/kernel/volume.h"
 #include "platform/win32/kernel/wait.h"
