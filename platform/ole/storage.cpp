@@ -576,6 +576,9 @@ private:
     }
     // Makes room for a new element: an existing one is replaced when allowed.
     HRESULT Replace(const std::u16string& name, DWORD mode);
+    // The checks of a call that opens an existing child of the given type, with the lock held.
+    HRESULT FindToOpen(
+        const std::u16string& name, DWORD mode, DWORD type, std::shared_ptr<Entry>& out) const;
 
     std::shared_ptr<FileCtx> m_file;
     CStorage* m_parent; // holds a reference; null for the root
@@ -925,6 +928,25 @@ HRESULT CStorage::Replace(const std::u16string& name, DWORD mode)
     return S_OK;
 }
 
+HRESULT CStorage::FindToOpen(
+    const std::u16string& name, DWORD mode, DWORD type, std::shared_ptr<Entry>& out) const
+{
+    if (!Alive())
+        return STG_E_REVERTED;
+    HRESULT hr = CheckChildMode(mode);
+    if (FAILED(hr))
+        return hr;
+    if (mode & STGM_CREATE)
+        return STG_E_INVALIDFLAG;
+    auto e = m_work->Find(name);
+    if (!e || e->type != type)
+        return STG_E_FILENOTFOUND;
+    if (e->open)
+        return STG_E_ACCESSDENIED;
+    out = std::move(e);
+    return S_OK;
+}
+
 HRESULT CStorage::CreateStream(
     const OLECHAR* pwcsName, DWORD grfMode, DWORD, DWORD, IStream** ppstm)
 {
@@ -970,18 +992,10 @@ HRESULT CStorage::OpenStream(const OLECHAR* pwcsName, void*, DWORD grfMode, DWOR
     if (FAILED(hr))
         return hr == STG_E_INVALIDNAME ? STG_E_FILENOTFOUND : hr;
     std::lock_guard guard(m_file->mu);
-    if (!Alive())
-        return STG_E_REVERTED;
-    hr = CheckChildMode(grfMode);
+    std::shared_ptr<Entry> e;
+    hr = FindToOpen(name, grfMode, STGTY_STREAM, e);
     if (FAILED(hr))
         return hr;
-    if (grfMode & STGM_CREATE)
-        return STG_E_INVALIDFLAG;
-    auto e = m_work->Find(name);
-    if (!e || e->type != STGTY_STREAM)
-        return STG_E_FILENOTFOUND;
-    if (e->open)
-        return STG_E_ACCESSDENIED;
     try {
         auto shared = std::make_shared<OpenElement>();
         shared->entry = e;
@@ -1040,18 +1054,10 @@ HRESULT CStorage::OpenStorage(const OLECHAR* pwcsName, IStorage* pstgPriority, D
     if (FAILED(hr))
         return hr == STG_E_INVALIDNAME ? STG_E_FILENOTFOUND : hr;
     std::lock_guard guard(m_file->mu);
-    if (!Alive())
-        return STG_E_REVERTED;
-    hr = CheckChildMode(grfMode);
+    std::shared_ptr<Entry> e;
+    hr = FindToOpen(name, grfMode, STGTY_STORAGE, e);
     if (FAILED(hr))
         return hr;
-    if (grfMode & STGM_CREATE)
-        return STG_E_INVALIDFLAG;
-    auto e = m_work->Find(name);
-    if (!e || e->type != STGTY_STORAGE)
-        return STG_E_FILENOTFOUND;
-    if (e->open)
-        return STG_E_ACCESSDENIED;
     try {
         *ppstg = new CStorage(this, std::move(e), grfMode);
     } catch (const std::bad_alloc&) {
