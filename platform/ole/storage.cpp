@@ -778,28 +778,9 @@ HRESULT CStream::Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin, ULARGE_INTEGER* pl
     std::lock_guard guard(m_file->mu);
     if (!Alive())
         return STG_E_REVERTED;
-    LONGLONG base;
-    switch (dwOrigin) {
-    case STREAM_SEEK_SET:
-        base = 0;
-        break;
-    case STREAM_SEEK_CUR:
-        base = static_cast<LONGLONG>(m_pos);
-        break;
-    case STREAM_SEEK_END:
-        base = static_cast<LONGLONG>(
-            m_shared->entry->content ? m_shared->entry->content->Size() : 0);
-        break;
-    default:
-        return STG_E_INVALIDFUNCTION;
-    }
-    const LONGLONG move = dlibMove.QuadPart;
-    if (move < -base || move > static_cast<LONGLONG>(kMaxStreamSize) - base)
-        return STG_E_INVALIDFUNCTION;
-    m_pos = static_cast<ULONGLONG>(base + move);
-    if (plibNewPosition)
-        plibNewPosition->QuadPart = m_pos;
-    return S_OK;
+    const ULONGLONG size = m_shared->entry->content ? m_shared->entry->content->Size() : 0;
+    return glimmora::ole::SeekPosition(
+        dlibMove, dwOrigin, size, kMaxStreamSize, m_pos, plibNewPosition);
 }
 
 HRESULT CStream::SetSize(ULARGE_INTEGER libNewSize)
@@ -821,33 +802,7 @@ HRESULT CStream::SetSize(ULARGE_INTEGER libNewSize)
 HRESULT CStream::CopyTo(
     IStream* pstm, ULARGE_INTEGER cb, ULARGE_INTEGER* pcbRead, ULARGE_INTEGER* pcbWritten)
 {
-    if (pcbRead)
-        pcbRead->QuadPart = 0;
-    if (pcbWritten)
-        pcbWritten->QuadPart = 0;
-    if (!pstm)
-        return STG_E_INVALIDPOINTER;
-    std::vector<BYTE> chunk(64 * 1024);
-    ULONGLONG left = cb.QuadPart, read = 0, written = 0;
-    HRESULT hr = S_OK;
-    while (left > 0) {
-        ULONG got = 0;
-        hr = Read(chunk.data(), static_cast<ULONG>(std::min<ULONGLONG>(left, chunk.size())), &got);
-        if (FAILED(hr) || got == 0)
-            break;
-        read += got;
-        ULONG put = 0;
-        hr = pstm->Write(chunk.data(), got, &put);
-        written += put;
-        if (FAILED(hr))
-            break;
-        left -= got;
-    }
-    if (pcbRead)
-        pcbRead->QuadPart = read;
-    if (pcbWritten)
-        pcbWritten->QuadPart = written;
-    return FAILED(hr) ? hr : S_OK;
+    return glimmora::ole::CopyStream(this, pstm, cb, pcbRead, pcbWritten);
 }
 
 HRESULT CStream::Commit(DWORD)
