@@ -332,6 +332,14 @@ BOOL CAlbumStorage::WriteStream(
     return RunArchive(stream.p, CArchive::store, body);
 }
 
+BOOL CAlbumStorage::SaveRootStream(LPCTSTR name, const std::function<void(CArchive&)>& body)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    const BOOL ok = WriteStream(WriteStorage(), name, body);
+    CommitIfTransacted();
+    return ok;
+}
+
 IStorage* CAlbumStorage::OpenChildForWrite(LPCTSTR name, DWORD mode, BOOL create)
 {
     IStorage* root = WriteStorage();
@@ -649,11 +657,7 @@ BOOL CAlbumStorage::LoadSettings(DocumentSettings& settings)
 
 BOOL CAlbumStorage::SaveSettings(DocumentSettings& settings)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    const BOOL ok = WriteStream(
-        WriteStorage(), "Settings", [&](CArchive& ar) { settings.Serialize(ar, m_album); });
-    CommitIfTransacted();
-    return ok;
+    return SaveRootStream("Settings", [&](CArchive& ar) { settings.Serialize(ar, m_album); });
 }
 
 BOOL CAlbumStorage::LoadWindowLayout(CWindowLayout& layout)
@@ -663,11 +667,7 @@ BOOL CAlbumStorage::LoadWindowLayout(CWindowLayout& layout)
 
 BOOL CAlbumStorage::SaveWindowLayout(CWindowLayout& layout)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    const BOOL ok
-        = WriteStream(WriteStorage(), "WINDOW", [&](CArchive& ar) { layout.Serialize(ar); });
-    CommitIfTransacted();
-    return ok;
+    return SaveRootStream("WINDOW", [&](CArchive& ar) { layout.Serialize(ar); });
 }
 
 namespace {
@@ -703,11 +703,7 @@ BOOL CAlbumStorage::LoadFieldNames(CStringArray& names)
 
 BOOL CAlbumStorage::SaveFieldNames(const CStringArray& names)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    const BOOL ok
-        = WriteStream(WriteStorage(), "Fields", VersionedStrings(const_cast<CStringArray&>(names)));
-    CommitIfTransacted();
-    return ok;
+    return SaveRootStream("Fields", VersionedStrings(const_cast<CStringArray&>(names)));
 }
 
 BOOL CAlbumStorage::LoadCategories(CMapStringToPtr& nameToId, CStringArray& names)
@@ -734,8 +730,7 @@ BOOL CAlbumStorage::LoadCategories(CMapStringToPtr& nameToId, CStringArray& name
 
 BOOL CAlbumStorage::SaveCategories(const CMapStringToPtr& nameToId, const CStringArray& names)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    const BOOL ok = WriteStream(WriteStorage(), "Cats", [&](CArchive& ar) {
+    return SaveRootStream("Cats", [&](CArchive& ar) {
         ar << kRecordVersion << static_cast<DWORD>(nameToId.GetCount());
         for (POSITION pos = nameToId.GetStartPosition(); pos;) {
             CString name;
@@ -747,8 +742,6 @@ BOOL CAlbumStorage::SaveCategories(const CMapStringToPtr& nameToId, const CStrin
         for (const CString& name : names)
             ar << name;
     });
-    CommitIfTransacted();
-    return ok;
 }
 
 BOOL CAlbumStorage::LoadMusicList(CStringArray& files)
@@ -758,11 +751,7 @@ BOOL CAlbumStorage::LoadMusicList(CStringArray& files)
 
 BOOL CAlbumStorage::SaveMusicList(const CStringArray& files)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    const BOOL ok
-        = WriteStream(WriteStorage(), "MIDI", VersionedStrings(const_cast<CStringArray&>(files)));
-    CommitIfTransacted();
-    return ok;
+    return SaveRootStream("MIDI", VersionedStrings(const_cast<CStringArray&>(files)));
 }
 
 namespace {
@@ -804,13 +793,10 @@ BOOL CAlbumStorage::LoadSearch(CObject& criteria)
 
 BOOL CAlbumStorage::SaveSearch(CObject& criteria)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    const BOOL ok = WriteStream(WriteStorage(), "SEARCH", [&](CArchive& ar) {
+    return SaveRootStream("SEARCH", [&](CArchive& ar) {
         ar << CriteriaVersion(criteria);
         criteria.Serialize(ar);
     });
-    CommitIfTransacted();
-    return ok;
 }
 
 BOOL CAlbumStorage::LoadFoundItems(CDWordArray& ids)
@@ -820,11 +806,7 @@ BOOL CAlbumStorage::LoadFoundItems(CDWordArray& ids)
 
 BOOL CAlbumStorage::SaveFoundItems(const CDWordArray& ids)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    const BOOL ok
-        = WriteStream(WriteStorage(), "FOUND", VersionedDwords(const_cast<CDWordArray&>(ids)));
-    CommitIfTransacted();
-    return ok;
+    return SaveRootStream("FOUND", VersionedDwords(const_cast<CDWordArray&>(ids)));
 }
 
 BOOL CAlbumStorage::LoadSlideshowSettings(CObject& profile)
@@ -834,11 +816,7 @@ BOOL CAlbumStorage::LoadSlideshowSettings(CObject& profile)
 
 BOOL CAlbumStorage::SaveSlideshowSettings(CObject& profile)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    const BOOL ok
-        = WriteStream(WriteStorage(), "SLIDESHOW", [&](CArchive& ar) { profile.Serialize(ar); });
-    CommitIfTransacted();
-    return ok;
+    return SaveRootStream("SLIDESHOW", [&](CArchive& ar) { profile.Serialize(ar); });
 }
 
 // --- Orders, filters, keywords, raw entries --------------------------------------------------
