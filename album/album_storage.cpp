@@ -47,27 +47,6 @@ template <class T> struct Held {
     explicit operator bool() const { return p != nullptr; }
 };
 
-// Runs an archive of the given direction over a stream; TRUE when no error was raised.
-BOOL RunArchive(IStream* stream, UINT mode, const std::function<void(CArchive&)>& body)
-{
-    BOOL ok = TRUE;
-    CStreamFile file(stream);
-    try {
-        CArchive ar(&file, mode);
-        body(ar);
-        ar.Close();
-    } catch (CException* e) {
-        e->Delete();
-        ok = FALSE;
-    } catch (const std::exception&) {
-        ok = FALSE;
-    }
-    if (mode == CArchive::store)
-        file.Close();
-    file.Detach();
-    return ok;
-}
-
 // TRUE only for a folder that can be listed now and holds no file but the program's own
 // markers: a folder that cannot be read (a share that is down, a medium taken out) or that
 // holds files again is not an empty folder.
@@ -113,6 +92,30 @@ BOOL ReadWholeStream(IStream* stream, BYTE** data, DWORD* size)
 }
 
 } // namespace
+
+namespace album_archive {
+
+BOOL RunArchive(IStream* stream, UINT mode, const std::function<void(CArchive&)>& body)
+{
+    BOOL ok = TRUE;
+    CStreamFile file(stream);
+    try {
+        CArchive ar(&file, mode);
+        body(ar);
+        ar.Close();
+    } catch (CException* e) {
+        e->Delete();
+        ok = FALSE;
+    } catch (const std::exception&) {
+        ok = FALSE;
+    }
+    if (mode == CArchive::store)
+        file.Close();
+    file.Detach();
+    return ok;
+}
+
+} // namespace album_archive
 
 BOOL MoveFileAside(LPCTSTR path)
 {
