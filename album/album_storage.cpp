@@ -47,27 +47,6 @@ template <class T> struct Held {
     explicit operator bool() const { return p != nullptr; }
 };
 
-// Runs an archive of the given direction over a stream; TRUE when no error was raised.
-BOOL RunArchive(IStream* stream, UINT mode, const std::function<void(CArchive&)>& body)
-{
-    BOOL ok = TRUE;
-    CStreamFile file(stream);
-    try {
-        CArchive ar(&file, mode);
-        body(ar);
-        ar.Close();
-    } catch (CException* e) {
-        e->Delete();
-        ok = FALSE;
-    } catch (const std::exception&) {
-        ok = FALSE;
-    }
-    if (mode == CArchive::store)
-        file.Close();
-    file.Detach();
-    return ok;
-}
-
 // TRUE only for a folder that can be listed now and holds no file but the program's own
 // markers: a folder that cannot be read (a share that is down, a medium taken out) or that
 // holds files again is not an empty folder.
@@ -113,6 +92,30 @@ BOOL ReadWholeStream(IStream* stream, BYTE** data, DWORD* size)
 }
 
 } // namespace
+
+namespace album_archive {
+
+BOOL RunArchive(IStream* stream, UINT mode, const std::function<void(CArchive&)>& body)
+{
+    BOOL ok = TRUE;
+    CStreamFile file(stream);
+    try {
+        CArchive ar(&file, mode);
+        body(ar);
+        ar.Close();
+    } catch (CException* e) {
+        e->Delete();
+        ok = FALSE;
+    } catch (const std::exception&) {
+        ok = FALSE;
+    }
+    if (mode == CArchive::store)
+        file.Close();
+    file.Detach();
+    return ok;
+}
+
+} // namespace album_archive
 
 BOOL MoveFileAside(LPCTSTR path)
 {
@@ -330,6 +333,14 @@ BOOL CAlbumStorage::WriteStream(
     if (!stream)
         return FALSE;
     return RunArchive(stream.p, CArchive::store, body);
+}
+
+BOOL CAlbumStorage::SaveRootStream(LPCTSTR name, const std::function<void(CArchive&)>& body)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    const BOOL ok = WriteStream(WriteStorage(), name, body);
+    CommitIfTransacted();
+    return ok;
 }
 
 IStorage* CAlbumStorage::OpenChildForWrite(LPCTSTR name, DWORD mode, BOOL create)
@@ -649,11 +660,7 @@ BOOL CAlbumStorage::LoadSettings(DocumentSettings& settings)
 
 BOOL CAlbumStorage::SaveSettings(DocumentSettings& settings)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    const BOOL ok = WriteStream(
-        WriteStorage(), "Settings", [&](CArchive& ar) { settings.Serialize(ar, m_album); });
-    CommitIfTransacted();
-    return ok;
+    return SaveRootStream("Settings", [&](CArchive& ar) { settings.Serialize(ar, m_album); });
 }
 
 BOOL CAlbumStorage::LoadWindowLayout(CWindowLayout& layout)
@@ -663,11 +670,7 @@ BOOL CAlbumStorage::LoadWindowLayout(CWindowLayout& layout)
 
 BOOL CAlbumStorage::SaveWindowLayout(CWindowLayout& layout)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    const BOOL ok
-        = WriteStream(WriteStorage(), "WINDOW", [&](CArchive& ar) { layout.Serialize(ar); });
-    CommitIfTransacted();
-    return ok;
+    return SaveRootStream("WINDOW", [&](CArchive& ar) { layout.Serialize(ar); });
 }
 
 namespace {
@@ -703,11 +706,7 @@ BOOL CAlbumStorage::LoadFieldNames(CStringArray& names)
 
 BOOL CAlbumStorage::SaveFieldNames(const CStringArray& names)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    const BOOL ok
-        = WriteStream(WriteStorage(), "Fields", VersionedStrings(const_cast<CStringArray&>(names)));
-    CommitIfTransacted();
-    return ok;
+    return SaveRootStream("Fields", VersionedStrings(const_cast<CStringArray&>(names)));
 }
 
 BOOL CAlbumStorage::LoadCategories(CMapStringToPtr& nameToId, CStringArray& names)
@@ -734,8 +733,7 @@ BOOL CAlbumStorage::LoadCategories(CMapStringToPtr& nameToId, CStringArray& name
 
 BOOL CAlbumStorage::SaveCategories(const CMapStringToPtr& nameToId, const CStringArray& names)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    const BOOL ok = WriteStream(WriteStorage(), "Cats", [&](CArchive& ar) {
+    return SaveRootStream("Cats", [&](CArchive& ar) {
         ar << kRecordVersion << static_cast<DWORD>(nameToId.GetCount());
         for (POSITION pos = nameToId.GetStartPosition(); pos;) {
             CString name;
@@ -747,8 +745,6 @@ BOOL CAlbumStorage::SaveCategories(const CMapStringToPtr& nameToId, const CStrin
         for (const CString& name : names)
             ar << name;
     });
-    CommitIfTransacted();
-    return ok;
 }
 
 BOOL CAlbumStorage::LoadMusicList(CStringArray& files)
@@ -758,11 +754,7 @@ BOOL CAlbumStorage::LoadMusicList(CStringArray& files)
 
 BOOL CAlbumStorage::SaveMusicList(const CStringArray& files)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    const BOOL ok
-        = WriteStream(WriteStorage(), "MIDI", VersionedStrings(const_cast<CStringArray&>(files)));
-    CommitIfTransacted();
-    return ok;
+    return SaveRootStream("MIDI", VersionedStrings(const_cast<CStringArray&>(files)));
 }
 
 namespace {
@@ -804,13 +796,10 @@ BOOL CAlbumStorage::LoadSearch(CObject& criteria)
 
 BOOL CAlbumStorage::SaveSearch(CObject& criteria)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    const BOOL ok = WriteStream(WriteStorage(), "SEARCH", [&](CArchive& ar) {
+    return SaveRootStream("SEARCH", [&](CArchive& ar) {
         ar << CriteriaVersion(criteria);
         criteria.Serialize(ar);
     });
-    CommitIfTransacted();
-    return ok;
 }
 
 BOOL CAlbumStorage::LoadFoundItems(CDWordArray& ids)
@@ -820,11 +809,7 @@ BOOL CAlbumStorage::LoadFoundItems(CDWordArray& ids)
 
 BOOL CAlbumStorage::SaveFoundItems(const CDWordArray& ids)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    const BOOL ok
-        = WriteStream(WriteStorage(), "FOUND", VersionedDwords(const_cast<CDWordArray&>(ids)));
-    CommitIfTransacted();
-    return ok;
+    return SaveRootStream("FOUND", VersionedDwords(const_cast<CDWordArray&>(ids)));
 }
 
 BOOL CAlbumStorage::LoadSlideshowSettings(CObject& profile)
@@ -834,11 +819,7 @@ BOOL CAlbumStorage::LoadSlideshowSettings(CObject& profile)
 
 BOOL CAlbumStorage::SaveSlideshowSettings(CObject& profile)
 {
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    const BOOL ok
-        = WriteStream(WriteStorage(), "SLIDESHOW", [&](CArchive& ar) { profile.Serialize(ar); });
-    CommitIfTransacted();
-    return ok;
+    return SaveRootStream("SLIDESHOW", [&](CArchive& ar) { profile.Serialize(ar); });
 }
 
 // --- Orders, filters, keywords, raw entries --------------------------------------------------

@@ -145,6 +145,8 @@ private:
     }
     BOOL ReadStream(IStorage* storage, LPCTSTR name, const std::function<void(CArchive&)>& body);
     BOOL WriteStream(IStorage* storage, LPCTSTR name, const std::function<void(CArchive&)>& body);
+    // Writes a named stream of the root, then commits the root when transacted.
+    BOOL SaveRootStream(LPCTSTR name, const std::function<void(CArchive&)>& body);
     IStorage* OpenChildForWrite(LPCTSTR name, DWORD mode, BOOL create);
     void ListStreamsOf(LPCTSTR child, CStringArray& names);
     BOOL ReadItemFrom(IStorage* storage, DWORD id, const IItemCreator* creator, CImageItem*& out);

@@ -9,6 +9,7 @@
 #include "platform/afx/archive.h"
 #include "platform/afx/collections.h"
 #include "platform/afx/file.h"
+#include "platform/ole/stream.h"
 
 #include <functional>
 #include <vector>
@@ -69,5 +70,9 @@ inline std::vector<BYTE> StoreToBytes(const std::function<void(CArchive&)>& body
 
 // Runs body over a load archive on the bytes; TRUE when it raised no error.
 BOOL LoadFromBytes(const BYTE* data, size_t size, const std::function<void(CArchive&)>& body);
+
+// Runs body over an archive of the given direction on a stream (kept, not released); TRUE
+// when it raised no error.
+BOOL RunArchive(IStream* stream, UINT mode, const std::function<void(CArchive&)>& body);
 
 } // namespace album_archive

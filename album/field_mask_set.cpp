@@ -397,10 +397,11 @@ void FieldMaskSet::SetFieldList(int useCode, const CDWordArray& list, const IFie
     }
 }
 
-int FieldMaskSet::FindField(LPCTSTR name, int useCode, const IFieldDocument* doc) const
+namespace {
+
+// The first field of the list with that name, or -1.
+int FindNamed(const CDWordArray& list, LPCTSTR name, const IFieldDocument* doc)
 {
-    CDWordArray list;
-    GetFieldList(useCode, list, doc);
     for (DWORD id : list) {
         CString fieldName;
         GetFieldName(static_cast<int>(id), doc, fieldName);
@@ -410,17 +411,20 @@ int FieldMaskSet::FindField(LPCTSTR name, int useCode, const IFieldDocument* doc
     return -1;
 }
 
+} // namespace
+
+int FieldMaskSet::FindField(LPCTSTR name, int useCode, const IFieldDocument* doc) const
+{
+    CDWordArray list;
+    GetFieldList(useCode, list, doc);
+    return FindNamed(list, name, doc);
+}
+
 int FieldMaskSet::FindDefaultField(LPCTSTR name, int useCode, const IFieldDocument* doc) const
 {
     CDWordArray list;
     GetDefaultFieldList(useCode, list, doc);
-    for (DWORD id : list) {
-        CString fieldName;
-        GetFieldName(static_cast<int>(id), doc, fieldName);
-        if (fieldName == name)
-            return static_cast<int>(id);
-    }
-    return -1;
+    return FindNamed(list, name, doc);
 }
 
 void FieldMaskSet::Copy(const FieldMaskSet& o)

@@ -2,6 +2,7 @@
 #include "album/saved_settings_files.h"
 
 #include "album/album_storage.h"
+#include "album/archive_helpers.h"
 #include "core/compound_file.h"
 #include "core/data_folders.h"
 #include "core/file_functions.h"
@@ -46,23 +47,7 @@ BOOL RunOnStream(IStream* stream, UINT mode, const std::function<void(CArchive&)
 {
     if (!stream)
         return FALSE;
-    BOOL ok = TRUE;
-    {
-        CStreamFile file(stream);
-        try {
-            CArchive ar(&file, mode);
-            body(ar);
-            ar.Close();
-        } catch (CException* e) {
-            e->Delete();
-            ok = FALSE;
-        } catch (const std::exception&) {
-            ok = FALSE;
-        }
-        if (mode == CArchive::store)
-            file.Close();
-        file.Detach();
-    }
+    const BOOL ok = album_archive::RunArchive(stream, mode, body);
     stream->Release();
     return ok;
 }

@@ -102,30 +102,13 @@ public:
     STDMETHODIMP Seek(
         LARGE_INTEGER dlibMove, DWORD dwOrigin, ULARGE_INTEGER* plibNewPosition) override
     {
-        LONGLONG base;
-        switch (dwOrigin) {
-        case STREAM_SEEK_SET:
-            base = 0;
-            break;
-        case STREAM_SEEK_CUR:
-            base = static_cast<LONGLONG>(m_pos);
-            break;
-        case STREAM_SEEK_END: {
+        ULONGLONG size;
+        {
             std::lock_guard guard(m_block->lock);
-            base = static_cast<LONGLONG>(m_block->size);
-            break;
+            size = m_block->size;
         }
-        default:
-            return STG_E_INVALIDFUNCTION;
-        }
-        const LONGLONG move = dlibMove.QuadPart;
-        // Outside [0, kMaxStream]: refused, the position stays.
-        if (move < -base || move > static_cast<LONGLONG>(kMaxStream) - base)
-            return STG_E_INVALIDFUNCTION;
-        m_pos = static_cast<ULONGLONG>(base + move);
-        if (plibNewPosition)
-            plibNewPosition->QuadPart = m_pos;
-        return S_OK;
+        return glimmora::ole::SeekPosition(
+            dlibMove, dwOrigin, size, kMaxStream, m_pos, plibNewPosition);
     }
 
     STDMETHODIMP SetSize(ULARGE_INTEGER libNewSize) override
@@ -137,33 +120,7 @@ public:
     STDMETHODIMP CopyTo(IStream* pstm, ULARGE_INTEGER cb, ULARGE_INTEGER* pcbRead,
         ULARGE_INTEGER* pcbWritten) override
     {
-        if (pcbRead)
-            pcbRead->QuadPart = 0;
-        if (pcbWritten)
-            pcbWritten->QuadPart = 0;
-        if (!pstm)
-            return STG_E_INVALIDPOINTER;
-        BYTE chunk[8192];
-        ULONGLONG left = cb.QuadPart, read = 0, written = 0;
-        HRESULT hr = S_OK;
-        while (left > 0) {
-            ULONG got = 0;
-            hr = Read(chunk, static_cast<ULONG>(std::min<ULONGLONG>(left, sizeof chunk)), &got);
-            if (FAILED(hr) || got == 0)
-                break;
-            read += got;
-            ULONG put = 0;
-            hr = pstm->Write(chunk, got, &put);
-            written += put;
-            if (FAILED(hr))
-                break;
-            left -= got;
-        }
-        if (pcbRead)
-            pcbRead->QuadPart = read;
-        if (pcbWritten)
-            pcbWritten->QuadPart = written;
-        return FAILED(hr) ? hr : S_OK;
+        return glimmora::ole::CopyStream(this, pstm, cb, pcbRead, pcbWritten);
     }
 
     STDMETHODIMP Commit(DWORD) override { return S_OK; }

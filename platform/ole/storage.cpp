@@ -524,6 +524,9 @@ private:
     }
     // Makes room for a new element: an existing one is replaced when allowed.
     HRESULT Replace(const std::u16string& name, DWORD mode);
+    // The checks of a call that opens an existing child of the given type, with the lock held.
+    HRESULT FindToOpen(
+        const std::u16string& name, DWORD mode, DWORD type, std::shared_ptr<Entry>& out) const;
 
     std::shared_ptr<FileCtx> m_file;
     CStorage* m_parent; // holds a reference; null for the root
@@ -723,28 +726,9 @@ HRESULT CStream::Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin, ULARGE_INTEGER* pl
     std::lock_guard guard(m_file->mu);
     if (!Alive())
         return STG_E_REVERTED;
-    LONGLONG base;
-    switch (dwOrigin) {
-    case STREAM_SEEK_SET:
-        base = 0;
-        break;
-    case STREAM_SEEK_CUR:
-        base = static_cast<LONGLONG>(m_pos);
-        break;
-    case STREAM_SEEK_END:
-        base = static_cast<LONGLONG>(
-            m_shared->entry->content ? m_shared->entry->content->Size() : 0);
-        break;
-    default:
-        return STG_E_INVALIDFUNCTION;
-    }
-    const LONGLONG move = dlibMove.QuadPart;
-    if (move < -base || move > static_cast<LONGLONG>(kMaxStreamSize) - base)
-        return STG_E_INVALIDFUNCTION;
-    m_pos = static_cast<ULONGLONG>(base + move);
-    if (plibNewPosition)
-        plibNewPosition->QuadPart = m_pos;
-    return S_OK;
+    const ULONGLONG size = m_shared->entry->content ? m_shared->entry->content->Size() : 0;
+    return glimmora::ole::SeekPosition(
+        dlibMove, dwOrigin, size, kMaxStreamSize, m_pos, plibNewPosition);
 }
 
 HRESULT CStream::SetSize(ULARGE_INTEGER libNewSize)
@@ -766,33 +750,7 @@ HRESULT CStream::SetSize(ULARGE_INTEGER libNewSize)
 HRESULT CStream::CopyTo(
     IStream* pstm, ULARGE_INTEGER cb, ULARGE_INTEGER* pcbRead, ULARGE_INTEGER* pcbWritten)
 {
-    if (pcbRead)
-        pcbRead->QuadPart = 0;
-    if (pcbWritten)
-        pcbWritten->QuadPart = 0;
-    if (!pstm)
-        return STG_E_INVALIDPOINTER;
-    std::vector<BYTE> chunk(64 * 1024);
-    ULONGLONG left = cb.QuadPart, read = 0, written = 0;
-    HRESULT hr = S_OK;
-    while (left > 0) {
-        ULONG got = 0;
-        hr = Read(chunk.data(), static_cast<ULONG>(std::min<ULONGLONG>(left, chunk.size())), &got);
-        if (FAILED(hr) || got == 0)
-            break;
-        read += got;
-        ULONG put = 0;
-        hr = pstm->Write(chunk.data(), got, &put);
-        written += put;
-        if (FAILED(hr))
-            break;
-        left -= got;
-    }
-    if (pcbRead)
-        pcbRead->QuadPart = read;
-    if (pcbWritten)
-        pcbWritten->QuadPart = written;
-    return FAILED(hr) ? hr : S_OK;
+    return glimmora::ole::CopyStream(this, pstm, cb, pcbRead, pcbWritten);
 }
 
 HRESULT CStream::Commit(DWORD)
@@ -873,6 +831,25 @@ HRESULT CStorage::Replace(const std::u16string& name, DWORD mode)
     return S_OK;
 }
 
+HRESULT CStorage::FindToOpen(
+    const std::u16string& name, DWORD mode, DWORD type, std::shared_ptr<Entry>& out) const
+{
+    if (!Alive())
+        return STG_E_REVERTED;
+    HRESULT hr = CheckChildMode(mode);
+    if (FAILED(hr))
+        return hr;
+    if (mode & STGM_CREATE)
+        return STG_E_INVALIDFLAG;
+    auto e = m_work->Find(name);
+    if (!e || e->type != type)
+        return STG_E_FILENOTFOUND;
+    if (e->open)
+        return STG_E_ACCESSDENIED;
+    out = std::move(e);
+    return S_OK;
+}
+
 HRESULT CStorage::CreateStream(
     const OLECHAR* pwcsName, DWORD grfMode, DWORD, DWORD, IStream** ppstm)
 {
@@ -918,18 +895,10 @@ HRESULT CStorage::OpenStream(const OLECHAR* pwcsName, void*, DWORD grfMode, DWOR
     if (FAILED(hr))
         return hr == STG_E_INVALIDNAME ? STG_E_FILENOTFOUND : hr;
     std::lock_guard guard(m_file->mu);
-    if (!Alive())
-        return STG_E_REVERTED;
-    hr = CheckChildMode(grfMode);
+    std::shared_ptr<Entry> e;
+    hr = FindToOpen(name, grfMode, STGTY_STREAM, e);
     if (FAILED(hr))
         return hr;
-    if (grfMode & STGM_CREATE)
-        return STG_E_INVALIDFLAG;
-    auto e = m_work->Find(name);
-    if (!e || e->type != STGTY_STREAM)
-        return STG_E_FILENOTFOUND;
-    if (e->open)
-        return STG_E_ACCESSDENIED;
     try {
         auto shared = std::make_shared<OpenElement>();
         shared->entry = e;
@@ -988,18 +957,10 @@ HRESULT CStorage::OpenStorage(const OLECHAR* pwcsName, IStorage* pstgPriority, D
     if (FAILED(hr))
         return hr == STG_E_INVALIDNAME ? STG_E_FILENOTFOUND : hr;
     std::lock_guard guard(m_file->mu);
-    if (!Alive())
-        return STG_E_REVERTED;
-    hr = CheckChildMode(grfMode);
+    std::shared_ptr<Entry> e;
+    hr = FindToOpen(name, grfMode, STGTY_STORAGE, e);
     if (FAILED(hr))
         return hr;
-    if (grfMode & STGM_CREATE)
-        return STG_E_INVALIDFLAG;
-    auto e = m_work->Find(name);
-    if (!e || e->type != STGTY_STORAGE)
-        return STG_E_FILENOTFOUND;
-    if (e->open)
-        return STG_E_ACCESSDENIED;
     try {
         *ppstg = new CStorage(this, std::move(e), grfMode);
     } catch (const std::bad_alloc&) {

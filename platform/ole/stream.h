@@ -106,3 +106,18 @@ protected:
     ~IStream() = default;
 };
 using LPSTREAM = IStream*;
+
+namespace glimmora::ole {
+
+// The work of IStream::Seek once the stream's size is known: moves `position` from the origin
+// and reports it. A position outside [0, limit] is refused with STG_E_INVALIDFUNCTION and
+// `position` stays.
+HRESULT SeekPosition(LARGE_INTEGER dlibMove, DWORD dwOrigin, ULONGLONG size, ULONGLONG limit,
+    ULONGLONG& position, ULARGE_INTEGER* plibNewPosition);
+
+// The work of IStream::CopyTo for any stream: reads `from` in chunks and writes each to `to`
+// until cb bytes are copied, `from` ends or a call fails.
+HRESULT CopyStream(IStream* from, IStream* to, ULARGE_INTEGER cb, ULARGE_INTEGER* pcbRead,
+    ULARGE_INTEGER* pcbWritten);
+
+} // namespace glimmora::ole

@@ -63,7 +63,7 @@ std::string NewAlbum(const char* name = "test.kda")
 }
 
 // Writes a raw stream of versioned DWORD ids straight into a file.
-void PutIds(IStorage* file, const char* name, std::initializer_list<DWORD> ids)
+void PutIds(IStorage* file, const char* name, const std::vector<DWORD>& ids)
 {
     IStream* stream = CreateStorageStream(file, name);
     ASSERT_NE(stream, nullptr);
@@ -287,24 +287,10 @@ TEST(AlbumStorage, ItemListComesFromDirOrDirSave)
         const std::string path = NewAlbum(name);
         IStorage* file = OpenStorageFile(path.c_str());
         ASSERT_NE(file, nullptr);
-        auto put = [&](const char* stream, const std::vector<DWORD>& ids) {
-            std::initializer_list<DWORD> none {};
-            (void)none;
-            IStream* s = CreateStorageStream(file, stream);
-            const std::vector<BYTE> bytes = album_archive::StoreToBytes([&](CArchive& ar) {
-                ar << DWORD(0x10009);
-                CDWordArray a;
-                for (DWORD id : ids)
-                    a.Add(id);
-                a.Serialize(ar);
-            });
-            WriteStorageStream(s, bytes.data(), static_cast<DWORD>(bytes.size()));
-            s->Release();
-        };
         if (row.haveDir)
-            put("Dir", row.dir);
+            PutIds(file, "Dir", row.dir);
         if (row.haveDirSave)
-            put("DirSave", row.dirSave);
+            PutIds(file, "DirSave", row.dirSave);
         CommitStorage(file);
         file->Release();
 

@@ -24,20 +24,6 @@ constexpr DWORD kDirectRW = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 constexpr DWORD kReadExcl = STGM_READ | STGM_SHARE_EXCLUSIVE;
 constexpr DWORD kStreamRW = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 
-LARGE_INTEGER Li(LONGLONG v)
-{
-    LARGE_INTEGER li;
-    li.QuadPart = v;
-    return li;
-}
-
-ULARGE_INTEGER Uli(ULONGLONG v)
-{
-    ULARGE_INTEGER li;
-    li.QuadPart = v;
-    return li;
-}
-
 std::map<std::string, std::string> TreeOf(const std::string& path)
 {
     Ref<IStorage> stg;

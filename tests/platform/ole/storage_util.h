@@ -1,8 +1,8 @@
 // tests/platform/ole/storage_util.h
 //
-// Helpers the compound-file tests share: wide names, a released-on-scope interface pointer,
-// stream contents in and out, a whole tree read into a map, and running a tool as a child
-// process.
+// Helpers the compound-file and stream tests share: seek offsets and sizes, wide names, a
+// released-on-scope interface pointer, stream contents in and out, a whole tree read into a map,
+// and running a tool as a child process.
 #pragma once
 
 #include "platform/ole/ole.h"
@@ -14,6 +14,20 @@
 #include <vector>
 
 namespace storage_test {
+
+inline LARGE_INTEGER Li(LONGLONG v)
+{
+    LARGE_INTEGER li;
+    li.QuadPart = v;
+    return li;
+}
+
+inline ULARGE_INTEGER Uli(ULONGLONG v)
+{
+    ULARGE_INTEGER li;
+    li.QuadPart = v;
+    return li;
+}
 
 inline std::u16string W(const std::string& s)
 {

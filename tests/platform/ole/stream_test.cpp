@@ -5,29 +5,15 @@
 // life with and without delete-on-release.
 #include "platform/ole/ole.h"
 #include "platform/win32/kernel/system.h"
+#include "tests/platform/ole/storage_util.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-namespace {
-
-LARGE_INTEGER Li(LONGLONG v)
-{
-    LARGE_INTEGER li;
-    li.QuadPart = v;
-    return li;
-}
-
-ULARGE_INTEGER Uli(ULONGLONG v)
-{
-    ULARGE_INTEGER li;
-    li.QuadPart = v;
-    return li;
-}
-
-} // namespace
+using storage_test::Li;
+using storage_test::Uli;
 
 TEST(GlobalMemory, MovableBlocksHaveSmallHandlesAndLockCounts)
 {
