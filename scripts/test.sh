@@ -4,7 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGLIMMORA_SANITIZE=ON >/dev/null
+# One build serves the tests and the fuzzers: clang with the sanitizers and the fuzzers'
+# coverage, so CI compiles the tree once.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
+    -DCMAKE_CXX_COMPILER=clang++ -DGLIMMORA_SANITIZE=ON -DGLIMMORA_FUZZ=ON >/dev/null
 cmake --build build-asan
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -12,5 +15,5 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # The whole run also fuzzes every reader of outside data briefly; a run narrowed by ctest
 # arguments does not.
 if [ $# -eq 0 ] && [ -d fuzz ]; then
-    bash scripts/fuzz.sh
+    FUZZ_BUILD=build-asan bash scripts/fuzz.sh
 fi
