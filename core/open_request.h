@@ -27,7 +27,7 @@ public:
 
     // The archive form exchanged between instances. Loading empties the four path arrays
     // first and keeps whatever was read before an archive error.
-    virtual void Serialize(CArchive& ar);
+    void Serialize(CArchive& ar) override;
 
     // The request as archive bytes (FALSE when it cannot be written), and a request read from
     // such bytes: FALSE when reading stopped part-way (what was read stays in the request).

@@ -22,7 +22,6 @@ namespace {
 
 // The desktop: a fixed handle outside every process's range, parent of the top-level windows.
 const HWND kDesktop = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(0xFFF0));
-const HWND kThreadOnly = reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1));
 
 int g_cascade = 0; // guarded by the state lock: next default position step
 
