@@ -444,6 +444,15 @@ void Listen(int listenFd)
                 continue;
             return; // the socket was shut down
         }
+        // Only processes of the same user may reach our windows, whatever the mode of the
+        // folder the socket lives in.
+        ucred peer {};
+        socklen_t peerSize = sizeof peer;
+        if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &peerSize) != 0
+            || peer.uid != geteuid()) {
+            close(fd);
+            continue;
+        }
         // One thread per request: a send may wait for its window's thread a long time.
         std::thread(ServeConnection, fd).detach();
     }

@@ -9,10 +9,16 @@
 #include "tests/support/child_process.h"
 #include "tests/support/temp_home.h"
 
+#include "platform/win32/kernel/runtime_home.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace glimmora::test;
 
@@ -163,6 +169,22 @@ int HostileRole(const std::string& arg)
     return 0;
 }
 GLIMMORA_CHILD_ROLE(hostile, HostileRole);
+
+// Becomes another user and asks about the parent's window: a process of another user is not
+// answered, even when the folders on the way let it reach the socket.
+int OtherUserRole(const std::string& arg)
+{
+    HWND m = ArgWindow(arg);
+    if (SendMessage(m, WM_USER + 7, 1, 2) != 12)
+        return 1; // as the same user the window answers
+    if (setgid(65534) != 0 || setuid(65534) != 0)
+        return 2;
+    prctl(PR_SET_DUMPABLE, 1); // the leak checker traces its own process at exit
+    if (SendMessage(m, WM_USER + 7, 3, 4) != 0)
+        return 3;
+    return 0;
+}
+GLIMMORA_CHILD_ROLE(other_user, OtherUserRole);
 
 int RegisterRole(const std::string&)
 {
@@ -315,6 +337,30 @@ TEST_F(CrossProcessTest, SystemMessagesCarryingPointersAreRefusedFromOtherProces
     EXPECT_EQ(log.Count(m, WM_TIMER), 0u);
     EXPECT_EQ(log.Count(m, WM_DRAWITEM), 0u);
     EXPECT_EQ(log.Count(m, WM_USER + 7), 1u);
+    DestroyWindow(m);
+}
+
+TEST_F(CrossProcessTest, ProcessesOfAnotherUserAreNotAnswered)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "becoming another user needs root";
+    TestWindow master;
+    master.handler = [](HWND, UINT m, WPARAM wp, LPARAM lp) -> std::optional<LRESULT> {
+        if (m == WM_USER + 7)
+            return static_cast<LRESULT>(wp * 10 + lp);
+        return std::nullopt;
+    };
+    HWND m = CreateTestWindow("TargetMaster", "master", 0, 0, 0, 10, 10, nullptr, 0, &master);
+    // Open the way to the socket for everybody: only the peer check is left to refuse.
+    const std::string run = glimmora::RuntimeHome();
+    for (std::string dir = run + "/windows"; dir.size() >= TempHome().size();
+         dir = dir.substr(0, dir.rfind('/')))
+        chmod(dir.c_str(), 0755);
+    for (const auto& entry : std::filesystem::directory_iterator(run + "/windows"))
+        chmod(entry.path().c_str(), 0777);
+    Child child("other_user", Arg(m));
+    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_EQ(MessageLog::Get().Count(m, WM_USER + 7), 1u);
     DestroyWindow(m);
 }
 
