@@ -122,7 +122,9 @@ DWORD CPagedFile::ReadBytes(void* buffer, DWORD count)
             inRun = 0;
             const DWORD capacity = m_cur->Capacity();
             if (runs && count - done > capacity) {
-                const DWORD pages = std::min<DWORD>((count - done + capacity - 1) / capacity, 64);
+                // At most 64 pages and 4 MB: the page a view stops on keeps its run alive.
+                const DWORD most = std::clamp<DWORD>((4u << 20) / m_cur->PageSize(), 1, 64);
+                const DWORD pages = std::min<DWORD>((count - done + capacity - 1) / capacity, most);
                 run = Pages().LoadRun(next, pages);
                 page = run[inRun++];
             } else
