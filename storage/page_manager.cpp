@@ -3,7 +3,9 @@
 // Page buffers, the page cache and the allocation bitmap. Writes go to the file at once, a
 // whole page per write (bitmap words alone when nothing else in their page changed), so the
 // file on disk always holds what the pages say; the cache only saves reads. Read-only files
-// are mapped: their pages point into the mapping and are neither copied nor cached.
+// are mapped but their pages are read with one call per page or per run of consecutive pages
+// (a first touch of the mapping faults, which costs more than the read); such pages are
+// read-only like the mapping and never cached.
 #include "storage/page_manager.h"
 
 #include "storage/stg_error.h"
@@ -23,10 +25,11 @@ CPageBuffer::CPageBuffer(ULONGLONG number, DWORD pageSize)
 {
 }
 
-CPageBuffer::CPageBuffer(ULONGLONG number, DWORD pageSize, BYTE* mapped)
+CPageBuffer::CPageBuffer(ULONGLONG number, DWORD pageSize, std::shared_ptr<BYTE[]> run, BYTE* at)
     : m_number(number)
     , m_size(pageSize)
-    , m_data(mapped)
+    , m_run(std::move(run))
+    , m_data(at)
 {
 }
 
@@ -500,12 +503,9 @@ PagePtr CPageManager::LoadPage(ULONGLONG number)
         ThrowStg(E_FAIL);
     const ULONGLONG pos = (number - 1) * m_pageSize;
     if (m_readOnly) {
-        if (m_file->IsMapped()) {
-            void* mapped = nullptr;
-            if (FAILED(m_file->ReadAt(pos, &mapped, m_pageSize, nullptr)))
-                ThrowStg(E_FAIL);
-            return std::make_shared<CPageBuffer>(number, m_pageSize, static_cast<BYTE*>(mapped));
-        }
+        // One read call costs far less than the fault of a first touch of the mapping.
+        if (m_file->IsMapped())
+            return LoadRun(number, 1).front();
         auto page = std::make_shared<CPageBuffer>(number, m_pageSize);
         void* buffer = page->MutableData();
         if (FAILED(m_file->ReadAt(pos, &buffer, m_pageSize, nullptr)))
@@ -528,6 +528,31 @@ PagePtr CPageManager::LoadPage(ULONGLONG number)
     page->SetDirty(false);
     Cache(page);
     return page;
+}
+
+bool CPageManager::ReadsRuns() const
+{
+    return m_readOnly && m_file && m_file->IsOpen() && m_file->IsMapped();
+}
+
+std::vector<PagePtr> CPageManager::LoadRun(ULONGLONG number, DWORD count)
+{
+    if (!ReadsRuns() || number == 0 || number > PageLimit() || count == 0)
+        ThrowStg(E_FAIL);
+    const ULONGLONG fit = PageLimit() - number + 1;
+    if (count > fit)
+        count = static_cast<DWORD>(fit);
+    const size_t bytes = static_cast<size_t>(count) * m_pageSize;
+    std::shared_ptr<BYTE[]> run(new BYTE[bytes]);
+    if (FAILED(m_file->CopyAt(
+            (number - 1) * m_pageSize, run.get(), static_cast<DWORD>(bytes), nullptr)))
+        ThrowStg(E_FAIL);
+    std::vector<PagePtr> pages;
+    pages.reserve(count);
+    for (DWORD i = 0; i < count; ++i)
+        pages.push_back(std::make_shared<CPageBuffer>(
+            number + i, m_pageSize, run, run.get() + static_cast<size_t>(i) * m_pageSize));
+    return pages;
 }
 
 PagePtr CPageManager::NewPage(ULONGLONG number)

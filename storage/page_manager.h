@@ -25,14 +25,15 @@
 class CPageBuffer {
 public:
     CPageBuffer(ULONGLONG number, DWORD pageSize); // own buffer, zero-filled
-    CPageBuffer(ULONGLONG number, DWORD pageSize, BYTE* mapped); // read-only mapped memory
+    // A read-only page of a run of pages read at once, kept alive by the run.
+    CPageBuffer(ULONGLONG number, DWORD pageSize, std::shared_ptr<BYTE[]> run, BYTE* at);
 
     ULONGLONG Number() const { return m_number; }
     DWORD PageSize() const { return m_size; }
     DWORD Capacity() const { return m_size - KDSTG_TRAILER_SIZE; }
     const BYTE* Data() const { return m_data; }
-    BYTE* MutableData(); // marks dirty; refused for mapped pages
-    bool IsMapped() const { return m_own == nullptr; }
+    BYTE* MutableData(); // marks dirty; refused for read-only pages
+    bool IsMapped() const { return m_own == nullptr; } // a read-only page of a mapped file
 
     ULONGLONG Previous() const;
     ULONGLONG Next() const;
@@ -59,7 +60,8 @@ private:
 
     ULONGLONG m_number;
     DWORD m_size;
-    std::unique_ptr<BYTE[]> m_own; // null for mapped pages
+    std::unique_ptr<BYTE[]> m_own; // null for read-only pages
+    std::shared_ptr<BYTE[]> m_run; // the run a read-only page lies in
     BYTE* m_data;
     bool m_dirty = false; // changed since last written
 };
@@ -160,6 +162,10 @@ public:
     // Writes n bytes of a page that lie at pos of the page (a part of a page).
     void WritePagePart(CPageBuffer& page, DWORD pos, DWORD n);
     PagePtr NextPage(const CPageBuffer& page); // null at the end of the chain
+    // Mapped files only: up to count consecutive pages from number on, read in one call
+    // (fewer where the container ends; throws where LoadPage would).
+    bool ReadsRuns() const;
+    std::vector<PagePtr> LoadRun(ULONGLONG number, DWORD count);
 
     // --- Allocation ---
     ULONGLONG AllocatePages(DWORD count); // 0 when none can be had

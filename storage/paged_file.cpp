@@ -93,6 +93,11 @@ DWORD CPagedFile::ReadBytes(void* buffer, DWORD count)
     BYTE* out = static_cast<BYTE*>(buffer);
     DWORD done = 0;
     ULONGLONG hops = 0;
+    // In a mapped file the pages still to come are read ahead in one call while the chain
+    // runs through consecutive pages; a chain that jumps goes back to one page at a time.
+    bool runs = Pages().ReadsRuns();
+    std::vector<PagePtr> run;
+    size_t inRun = 0;
     while (done < count) {
         const DWORD used = m_cur->Used();
         if (m_inPage < used) {
@@ -107,7 +112,25 @@ DWORD CPagedFile::ReadBytes(void* buffer, DWORD count)
         if (next == 0)
             break;
         Hop(hops);
-        MoveTo(Pages().LoadPage(next));
+        PagePtr page;
+        if (inRun < run.size() && run[inRun]->Number() == next)
+            page = run[inRun++];
+        else {
+            if (inRun < run.size())
+                runs = false; // the chain left the run
+            run.clear();
+            inRun = 0;
+            const DWORD capacity = m_cur->Capacity();
+            if (runs && count - done > capacity) {
+                // At most 64 pages and 4 MB: the page a view stops on keeps its run alive.
+                const DWORD most = std::clamp<DWORD>((4u << 20) / m_cur->PageSize(), 1, 64);
+                const DWORD pages = std::min<DWORD>((count - done + capacity - 1) / capacity, most);
+                run = Pages().LoadRun(next, pages);
+                page = run[inRun++];
+            } else
+                page = Pages().LoadPage(next);
+        }
+        MoveTo(std::move(page));
         m_inPage = 0;
     }
     // No chain holds more bytes than the container: more means it runs in a circle.

@@ -108,6 +108,11 @@ HRESULT CWin32File::ReadAt(ULONGLONG pos, void** buffer, DWORD count, DWORD* det
     return S_OK;
 }
 
+HRESULT CWin32File::CopyAt(ULONGLONG pos, void* out, DWORD count, DWORD* detail)
+{
+    return ReadAt(pos, &out, count, detail);
+}
+
 HRESULT CWin32File::WriteAt(ULONGLONG pos, const void* buffer, DWORD count, DWORD* detail)
 {
     if (m_file == INVALID_HANDLE_VALUE)
@@ -186,7 +191,10 @@ HRESULT CMappedFile::Open(const char* path, DWORD access, DWORD* detail)
             }
         }
     }
-    CloseHandle(file); // the mapping keeps the file
+    if (FAILED(hr))
+        CloseHandle(file);
+    else
+        m_file = file;
     return hr;
 }
 
@@ -205,6 +213,10 @@ void CMappedFile::Close()
         CloseHandle(m_mapping);
         m_mapping = nullptr;
     }
+    if (m_file != INVALID_HANDLE_VALUE) {
+        CloseHandle(m_file);
+        m_file = INVALID_HANDLE_VALUE;
+    }
     m_size = 0;
 }
 
@@ -214,6 +226,23 @@ HRESULT CMappedFile::ReadAt(ULONGLONG pos, void** buffer, DWORD count, DWORD*)
     if (!m_view || !buffer || pos > ContainerSize() || count > ContainerSize() - pos)
         return E_FAIL;
     *buffer = const_cast<BYTE*>(m_view + m_base + pos);
+    return S_OK;
+}
+
+// A run of pages read straight from the file costs one call, where the first touch of each
+// page of the mapping costs a fault and a miss; the same bounds as the mapping hold.
+HRESULT CMappedFile::CopyAt(ULONGLONG pos, void* out, DWORD count, DWORD* detail)
+{
+    if (!m_view || m_file == INVALID_HANDLE_VALUE || !out || pos > ContainerSize()
+        || count > ContainerSize() - pos)
+        return E_FAIL;
+    OVERLAPPED o = At(pos + m_base);
+    DWORD read = 0;
+    SetLastError(0);
+    if (!ReadFile(m_file, out, count, &read, &o) || read != count) {
+        SetDetail(detail, GetLastError());
+        return E_FAIL;
+    }
     return S_OK;
 }
 

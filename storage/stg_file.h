@@ -3,7 +3,8 @@
 // The engine's only way to the disk: a storage container that begins at a base offset
 // inside a disk file, read and written at container positions. CWin32File reads and writes
 // through the kernel layer's file calls; CMappedFile maps the whole file read-only and hands
-// out pointers into the mapping, never past its end. Pages and chains are page_manager.h's.
+// out pointers into the mapping, or copies from the file it keeps open, never past the
+// mapping's end. Pages and chains are page_manager.h's.
 #pragma once
 
 #include "storage/kdstg.h"
@@ -21,6 +22,8 @@ public:
     // Exactly count bytes at container position pos. The plain file copies into *buffer;
     // the mapping sets *buffer to the mapped bytes.
     virtual HRESULT ReadAt(ULONGLONG pos, void** buffer, DWORD count, DWORD* detail) = 0;
+    // Exactly count bytes at container position pos copied into out, whichever the file.
+    virtual HRESULT CopyAt(ULONGLONG pos, void* out, DWORD count, DWORD* detail) = 0;
     virtual HRESULT WriteAt(ULONGLONG pos, const void* buffer, DWORD count, DWORD* detail) = 0;
     virtual HRESULT Flush(DWORD* detail) = 0;
     // Closes the file and deletes it (a file whose creation failed).
@@ -43,6 +46,7 @@ public:
     HRESULT Create(const char* path, DWORD access, DWORD* detail) override;
     void Close() override;
     HRESULT ReadAt(ULONGLONG pos, void** buffer, DWORD count, DWORD* detail) override;
+    HRESULT CopyAt(ULONGLONG pos, void* out, DWORD count, DWORD* detail) override;
     HRESULT WriteAt(ULONGLONG pos, const void* buffer, DWORD count, DWORD* detail) override;
     HRESULT Flush(DWORD* detail) override;
     void CloseAndDelete() override;
@@ -69,6 +73,7 @@ public:
     HRESULT Create(const char* path, DWORD access, DWORD* detail) override;
     void Close() override;
     HRESULT ReadAt(ULONGLONG pos, void** buffer, DWORD count, DWORD* detail) override;
+    HRESULT CopyAt(ULONGLONG pos, void* out, DWORD count, DWORD* detail) override;
     HRESULT WriteAt(ULONGLONG pos, const void* buffer, DWORD count, DWORD* detail) override;
     HRESULT Flush(DWORD* detail) override;
     void CloseAndDelete() override;
@@ -77,6 +82,7 @@ public:
     bool IsMapped() const override { return true; }
 
 private:
+    HANDLE m_file = INVALID_HANDLE_VALUE; // kept for copies of many pages in one read
     HANDLE m_mapping = nullptr;
     const BYTE* m_view = nullptr; // the whole file
     ULONGLONG m_size = 0; // bytes in the view
