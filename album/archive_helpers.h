@@ -6,6 +6,7 @@
 // clipboard use it).
 #pragma once
 
+#include "core/archive_values.h"
 #include "platform/afx/archive.h"
 #include "platform/afx/collections.h"
 #include "platform/afx/file.h"
@@ -25,19 +26,8 @@ inline void ReadExact(CArchive& ar, void* p, UINT n)
         AfxThrowArchiveException(CArchiveException::endOfFile, ar.m_strFileName);
 }
 
-inline DWORD ReadDword(CArchive& ar)
-{
-    DWORD v = 0;
-    ar >> v;
-    return v;
-}
-
-inline WORD ReadWord(CArchive& ar)
-{
-    WORD v = 0;
-    ar >> v;
-    return v;
-}
+using glimmora::ReadDword;
+using glimmora::ReadWord;
 
 inline void StoreFileTime(CArchive& ar, const FILETIME& ft)
 {
