@@ -6,6 +6,7 @@
 
 #include "platform/win32/kernel/win_base.h"
 
+#include "platform/win32/kernel/assertion.h"
 #include "platform/win32/kernel/change_notification.h"
 #include "platform/win32/kernel/error_text.h"
 #include "platform/win32/kernel/file.h"
