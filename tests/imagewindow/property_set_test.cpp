@@ -620,3 +620,46 @@ TEST(ForwardingStream, AttachesOnceAndForwardsThreeOperations)
     static_cast<IStream*>(p)->Release();
     proxy->Release(); // releases the inner stream too (the leak check would say otherwise)
 }
+
+TEST(PropertyValue, ClearingAndCopyingKeepReferencesAndBuffersRight)
+{
+    auto target = NewSet();
+    PropertyValue a;
+    a.SetUnknown(target.get());
+    {
+        PropertyValue b;
+        EXPECT_TRUE(b.Copy(a)); // shared, one more reference
+        EXPECT_EQ(b.unknown, a.unknown);
+        EXPECT_EQ(target->AddRef(), 4u);
+        target->Release();
+    }
+    a.Clear();
+    EXPECT_EQ(a.kind, PVK_EMPTY);
+    EXPECT_EQ(a.extra, 0u);
+    EXPECT_EQ(target->AddRef(), 2u);
+    target->Release();
+
+    // An interface value without a pointer is harmless to copy and to clear.
+    PropertyValue none;
+    none.SetUnknown(nullptr);
+    PropertyValue copy;
+    EXPECT_TRUE(copy.Copy(none));
+    copy.Clear();
+
+    // A binary block that records size 0 but owns a buffer still frees it (the leak check
+    // of the sanitizer build fails otherwise).
+    PropertyValue* odd = new PropertyValue;
+    odd->kind = PVK_BINARY;
+    odd->binary = new BYTE[3];
+    odd->extra = 0;
+    target->SetValueById(1, odd);
+    target->RemoveById(1);
+
+    // A text without a buffer copies as the empty text.
+    PropertyValue noText;
+    noText.kind = PVK_TEXT;
+    PropertyValue textCopy;
+    EXPECT_TRUE(textCopy.Copy(noText));
+    ASSERT_NE(textCopy.text, nullptr);
+    EXPECT_STREQ(textCopy.text, "");
+}
