@@ -835,7 +835,7 @@ STDMETHODIMP_(BOOL) CPropertySet::SetBinaryFromStreamById(WORD id, IStream* pStr
 {
     if (!pStream)
         return FALSE;
-    // The rest of the stream is measured, then read in one piece; it must fit a block size.
+    // The rest of the stream is measured, then read with a single call; it must fit a block size.
     LARGE_INTEGER zero {};
     ULARGE_INTEGER here {}, end {};
     if (FAILED(pStream->Seek(zero, STREAM_SEEK_CUR, &here))

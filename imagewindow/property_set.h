@@ -66,7 +66,7 @@ struct IPropertySet : public IUnknown {
     // empty text whatever the length.
     STDMETHOD_(BOOL, SetStringById)(WORD id, LPCSTR pText, int nLength) PURE;
     STDMETHOD_(BOOL, SetBoolById)(WORD id, BOOL value) PURE;
-    // The bytes from the stream's position to its end, read in one piece.
+    // The bytes from the stream's position to its end, read with a single call.
     STDMETHOD_(BOOL, SetBinaryFromStreamById)(WORD id, IStream* pStream) PURE;
     STDMETHOD_(BOOL, SetBinaryById)(WORD id, const void* pBytes, DWORD cbSize) PURE;
     STDMETHOD_(BOOL, SetInt64ById)(WORD id, DWORD low, DWORD high) PURE;

@@ -38,7 +38,7 @@ namespace {
 
 const BYTE kMagic[4] = { 'K', 'D', 'D', 'C' };
 constexpr DWORD kVersion = 0;
-constexpr size_t kStreamChunk = 64 * 1024; // a stream's long text arrives in pieces this big
+constexpr size_t kStreamChunk = 64 * 1024; // a stream's long text arrives in chunks this big
 
 #define RETURN_IF_FAILED(expr)                                                                     \
     do {                                                                                           \

@@ -378,19 +378,19 @@ TEST(PropertySetForm, ACutAtEveryByteFailsAndKeepsOnlyWhatWasWhole)
     INT_PTR previous = 0;
     for (size_t cut = 0; cut < bytes.size(); ++cut) {
         SCOPED_TRACE(cut);
-        const Bytes part(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(cut));
+        const Bytes prefix(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(cut));
         auto fromStream = NewSet();
-        EXPECT_EQ(LoadStream(fromStream.get(), part), E_FAIL);
+        EXPECT_EQ(LoadStream(fromStream.get(), prefix), E_FAIL);
 
         // The memory reader gets exactly the cut bytes, so a read past them is a sanitizer
         // report.
-        BYTE* exact = part.empty() ? nullptr : new BYTE[part.size()];
+        BYTE* exact = prefix.empty() ? nullptr : new BYTE[prefix.size()];
         if (exact)
-            std::memcpy(exact, part.data(), part.size());
+            std::memcpy(exact, prefix.data(), prefix.size());
         auto fromMemory = NewSet();
         const BYTE* cursor = exact;
-        EXPECT_FALSE(fromMemory->LoadFromMemoryAt(&cursor, exact + part.size()));
-        EXPECT_LE(cursor, exact + part.size());
+        EXPECT_FALSE(fromMemory->LoadFromMemoryAt(&cursor, exact + prefix.size()));
+        EXPECT_LE(cursor, exact + prefix.size());
         delete[] exact;
 
         // What was read stays, and it is what the full set holds.
@@ -418,7 +418,7 @@ TEST(PropertySetForm, ACutAtEveryByteFailsAndKeepsOnlyWhatWasWhole)
         EXPECT_TRUE(SameSet(fromStream.get(), fromMemory.get()));
         const INT_PTR total
             = fromStream->GetIdCount() + fromStream->GetNameCount() + fromStream->GetListCount();
-        EXPECT_GE(total, previous); // a longer piece never keeps less
+        EXPECT_GE(total, previous); // a longer prefix never keeps less
         previous = total;
     }
     // One byte short: only the last list value is missing.

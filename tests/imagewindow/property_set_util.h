@@ -56,7 +56,7 @@ Bytes SaveBytes(IPropertySet* set);
 bool SameSet(IPropertySet* a, IPropertySet* b);
 bool SameValue(const PropertyValue* a, const PropertyValue* b);
 
-// Little-endian pieces for records written by hand.
+// Little-endian fields for records written by hand.
 void PutWord(Bytes& b, WORD w);
 void PutDword(Bytes& b, DWORD d);
 void PutText(Bytes& b, const std::string& s); // the bytes alone, no length

@@ -42,7 +42,7 @@ TEST(Bstr, LengthsAreKeptInFrontAndTextIsTerminated)
     EXPECT_EQ(Text(s), u"Tr\u00e4ume");
     SysFreeString(s);
 
-    // Embedded NULs are part of the string; a null source gives zeroed characters.
+    // Embedded NULs belong to the string; a null source gives zeroed characters.
     const OLECHAR withNul[] = { u'a', u'\0', u'b' };
     BSTR n = SysAllocStringLen(withNul, 3);
     EXPECT_EQ(SysStringLen(n), 3u);
