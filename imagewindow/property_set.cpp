@@ -782,6 +782,8 @@ void CPropertySet::CopyFrom(IPropertySet* pSource)
 {
     if (!pSource || pSource == static_cast<IPropertySet*>(this))
         return;
+    // The source may be a set nested in this one and held only here: Clear would free it.
+    pSource->AddRef();
     Clear();
     WORD id;
     CString name;
@@ -795,12 +797,13 @@ void CPropertySet::CopyFrom(IPropertySet* pSource)
         m_names.Set(name.GetString(), CopyOf(v));
     }
     const INT_PTR count = pSource->GetListCount();
-    if (!SetListSize(count, -1))
-        return;
-    for (INT_PTR i = 0; i < count; ++i) {
-        pSource->GetAt(i, &v);
-        m_list[i] = CopyOf(v);
+    if (SetListSize(count, -1)) {
+        for (INT_PTR i = 0; i < count; ++i) {
+            pSource->GetAt(i, &v);
+            m_list[i] = CopyOf(v);
+        }
     }
+    pSource->Release();
 }
 
 STDMETHODIMP CPropertySet::LoadFromStreamProxy(IStream* pStream)

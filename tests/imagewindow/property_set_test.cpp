@@ -361,6 +361,23 @@ TEST(PropertySet, CopiesAreDeepAndNestedSetsAreNeverShared)
     EXPECT_EQ(source->GetIdCount(), 2);
 }
 
+TEST(PropertySet, CopyingFromASetNestedOnlyHereKeepsItAliveUntilCopied)
+{
+    auto outer = NewSet();
+    {
+        auto inner = NewSet();
+        inner->SetStringById(2, "inside", -1);
+        PropertyValue* v = new PropertyValue;
+        v->SetPropertySet(inner.get());
+        outer->SetValueById(1, v);
+    } // now the outer set holds the only reference
+    PropertyValue* nested;
+    ASSERT_TRUE(outer->GetValueById(1, &nested));
+    outer->CopyFrom(nested->set); // clearing the outer set releases the source
+    EXPECT_STREQ(outer->GetStringById(2, FALSE), "inside");
+    EXPECT_EQ(outer->GetIdCount(), 1);
+}
+
 TEST(PropertySet, ASetHoldingItselfCannotRecurseForEver)
 {
     auto set = NewSet();
