@@ -16,6 +16,7 @@
 
 #include "imagewindow/property_value.h"
 #include "platform/afx/collections.h"
+#include "platform/win32/kernel/assertion.h"
 
 #include <new>
 
@@ -88,6 +89,7 @@ public:
                 *link = dead->pNext;
                 rpValue = dead->pValue;
                 FreeAssoc(dead);
+                GLIMMORA_ASSERT(m_nCount > 0);
                 if (--m_nCount == 0)
                     FreeStorage();
                 return true;
@@ -128,6 +130,7 @@ public:
             rPosition = nullptr;
             return false;
         }
+        GLIMMORA_ASSERT(a->nBucket < kBuckets && m_pBuckets);
         CAssoc* next = a->pNext;
         for (UINT b = a->nBucket + 1; !next && b < kBuckets; ++b)
             next = m_pBuckets[b];
@@ -192,6 +195,7 @@ private:
     // Buckets, blocks and the free list; only when no association is in use.
     void FreeStorage()
     {
+        GLIMMORA_ASSERT(m_nCount == 0);
         delete[] m_pBuckets;
         m_pBuckets = nullptr;
         while (m_pBlocks) {
