@@ -772,10 +772,10 @@ private:
         return v;
     }
 
-    CIdTable m_ids;
-    CNameTable m_names;
     CArray<PropertyValue*, PropertyValue*> m_list; // owned values; positions may be null
-    std::atomic<ULONG> m_cRef { 1 };
+    CIdTable m_ids; // owned values by 16-bit id
+    CNameTable m_names; // owned values by name
+    std::atomic<ULONG> m_cRef { 1 }; // the only counter of the set, whichever face is used
 };
 
 void CPropertySet::CopyFrom(IPropertySet* pSource)
