@@ -1,0 +1,153 @@
+// fuzz/imagewindow/property_set_fuzz.cpp
+//
+// The readers of the stored property set form over arbitrary bytes. The stream reader and
+// the memory reader must agree on every input (same success, same contents kept); what
+// either reads, the writers must write at the size they announce, and the readers must read
+// that back to an equal set. The named values are also read through the property bag.
+#include "imagewindow/property_set.h"
+#include "platform/ole/hglobal_stream.h"
+#include "platform/ole/property_bag.h"
+#include "platform/win32/kernel/text_conversion.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+bool SameSet(IPropertySet* a, IPropertySet* b);
+
+bool SameValue(const PropertyValue* a, const PropertyValue* b)
+{
+    if (!a || !b)
+        return a == b;
+    if (a->kind != b->kind)
+        return false;
+    switch (a->kind) {
+    case PVK_TEXT:
+        return a->BufferLength() == b->BufferLength()
+            && std::memcmp(a->text, b->text, a->BufferLength()) == 0;
+    case PVK_BINARY:
+        return a->BufferLength() == b->BufferLength()
+            && (a->BufferLength() == 0
+                || std::memcmp(a->binary, b->binary, a->BufferLength()) == 0);
+    case PVK_PROPERTY_SET:
+        return (!a->set || !b->set) ? a->set == b->set : SameSet(a->set, b->set);
+    case PVK_EMPTY:
+        return true;
+    default:
+        return a->value == b->value && a->extra == b->extra;
+    }
+}
+
+bool SameSet(IPropertySet* a, IPropertySet* b)
+{
+    if (a->GetIdCount() != b->GetIdCount() || a->GetNameCount() != b->GetNameCount()
+        || a->GetListCount() != b->GetListCount())
+        return false;
+    WORD id;
+    CString name;
+    PropertyValue* va;
+    PropertyValue* vb;
+    for (POSITION pos = a->GetFirstIdPosition(); pos;) {
+        a->GetNextById(pos, id, va);
+        if (!b->GetValueById(id, &vb) || !SameValue(va, vb))
+            return false;
+    }
+    for (POSITION pos = a->GetFirstNamePosition(); pos;) {
+        a->GetNextByName(pos, name, va);
+        if (!b->GetValueByName(name, &vb) || !SameValue(va, vb))
+            return false;
+    }
+    for (INT_PTR i = 0; i < a->GetListCount(); ++i) {
+        a->GetAt(i, &va);
+        b->GetAt(i, &vb);
+        if (!SameValue(va, vb))
+            return false;
+    }
+    return true;
+}
+
+void Check(bool condition)
+{
+    if (!condition)
+        __builtin_trap();
+}
+
+IStream* StreamOver(const BYTE* data, size_t size)
+{
+    IStream* stream = nullptr;
+    Check(SUCCEEDED(CreateStreamOnHGlobal(nullptr, TRUE, &stream)));
+    ULONG written = 0;
+    if (size)
+        stream->Write(data, static_cast<ULONG>(size), &written);
+    LARGE_INTEGER zero {};
+    stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+    return stream;
+}
+
+void ReadThroughBag(IPropertySet* set)
+{
+    IPropertyBag* bag = nullptr;
+    Check(SUCCEEDED(set->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(&bag))));
+    CString name;
+    PropertyValue* v;
+    for (POSITION pos = set->GetFirstNamePosition(); pos;) {
+        set->GetNextByName(pos, name, v);
+        const std::u16string wide = glimmora::os::WideFromUtf8(name.GetString());
+        VARIANT var;
+        VariantInit(&var);
+        if (SUCCEEDED(bag->Read(wide.c_str(), &var, nullptr)))
+            VariantClear(&var);
+    }
+    bag->Release();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 1 << 20)
+        return 0;
+    IPropertySet* fromStream = nullptr;
+    IPropertySet* fromMemory = nullptr;
+    Check(SUCCEEDED(CreatePropertySet(&fromStream)));
+    Check(SUCCEEDED(CreatePropertySet(&fromMemory)));
+
+    IStream* stream = StreamOver(data, size);
+    const HRESULT hr = fromStream->Load(stream);
+    stream->Release();
+    // Exactly the input's bytes, so that a read past them is a sanitizer report.
+    std::vector<BYTE> exact(data, data + size);
+    const BYTE* cursor = exact.data();
+    const BOOL ok = fromMemory->LoadFromMemoryAt(&cursor, exact.data() + exact.size());
+    Check((hr == S_OK) == (ok != FALSE));
+    Check(cursor >= exact.data() && cursor <= exact.data() + exact.size());
+    Check(SameSet(fromStream, fromMemory));
+
+    ReadThroughBag(fromStream);
+    if (ok) {
+        // What was read is written at the announced size and reads back the same.
+        const DWORD saveSize = fromMemory->GetSaveSize();
+        std::vector<BYTE> saved(saveSize);
+        Check(fromMemory->SaveToMemory(saved.data(), saveSize));
+        IStream* out = StreamOver(nullptr, 0);
+        Check(fromMemory->Save(out) == S_OK);
+        ULARGE_INTEGER end {};
+        LARGE_INTEGER zero {};
+        out->Seek(zero, STREAM_SEEK_CUR, &end);
+        Check(end.QuadPart == saveSize);
+        out->Release();
+
+        IPropertySet* again = fromMemory->Clone();
+        Check(again != nullptr);
+        again->Clear();
+        Check(again->LoadFromMemory(saved.data(), saveSize));
+        Check(SameSet(again, fromMemory));
+        again->Release();
+    }
+    fromStream->Release();
+    fromMemory->Release();
+    return 0;
+}

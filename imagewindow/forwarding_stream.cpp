@@ -1,0 +1,51 @@
+// imagewindow/forwarding_stream.cpp
+//
+// CForwardingStream: attach once, forward Read, Write and Seek.
+#include "imagewindow/forwarding_stream.h"
+
+CForwardingStream::~CForwardingStream()
+{
+    if (m_pInner)
+        m_pInner->Release();
+}
+
+HRESULT CForwardingStream::Attach(IStream* pInner)
+{
+    if (!pInner)
+        return E_INVALIDARG;
+    if (m_pInner)
+        return E_FAIL;
+    pInner->AddRef();
+    m_pInner = pInner;
+    return S_OK;
+}
+
+STDMETHODIMP CForwardingStream::QueryInterface(REFIID riid, void** ppvObject)
+{
+    if (!ppvObject)
+        return E_INVALIDARG;
+    return CUnknownImpl<IStream>::QueryInterface(riid, ppvObject);
+}
+
+void* CForwardingStream::QueryFor(REFIID riid)
+{
+    if (riid == IID_IStream)
+        return static_cast<IStream*>(this);
+    return CUnknownImpl<IStream>::QueryFor(riid);
+}
+
+STDMETHODIMP CForwardingStream::Read(void* pv, ULONG cb, ULONG* pcbRead)
+{
+    return m_pInner ? m_pInner->Read(pv, cb, pcbRead) : E_FAIL;
+}
+
+STDMETHODIMP CForwardingStream::Write(const void* pv, ULONG cb, ULONG* pcbWritten)
+{
+    return m_pInner ? m_pInner->Write(pv, cb, pcbWritten) : E_FAIL;
+}
+
+STDMETHODIMP CForwardingStream::Seek(
+    LARGE_INTEGER dlibMove, DWORD dwOrigin, ULARGE_INTEGER* plibNewPosition)
+{
+    return m_pInner ? m_pInner->Seek(dlibMove, dwOrigin, plibNewPosition) : E_FAIL;
+}
