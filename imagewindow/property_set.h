@@ -4,7 +4,7 @@
 // selection shapes, the edit history's settings and the slideshows' named settings. A set
 // holds three independent collections of PropertyValues: by 16-bit id, by name (8-bit,
 // case-sensitive, byte for byte) and an ordered list. It stores itself in the "KDDC" form
-// (property_set_persistence.cpp) and answers IPropertyBag for its named values.
+// (property_set_form.cpp) and answers IPropertyBag for its named values.
 //
 // Ownership: a value object handed to SetValueById, SetValueByName, InsertFirst, Append,
 // InsertAt or SetAt belongs to the set from then on, also when the call fails (the set then
