@@ -8,28 +8,28 @@
 
 namespace glimmora::test::storage {
 
-StgPtr<IStgElement> MakeFile(const std::string& path, DWORD pageSize)
+ComPtr<IStgElement> MakeFile(const std::string& path, DWORD pageSize)
 {
     IStgElement* root = nullptr;
     const DWORD detail = kdStgCreateFile(path.c_str(), pageSize, &root);
     EXPECT_EQ(detail, 0u) << path;
-    return StgPtr<IStgElement>(root);
+    return ComPtr<IStgElement>::Adopt(root);
 }
 
-StgPtr<IStgElement> OpenStgFile(const std::string& path, DWORD access, DWORD baseOffset)
+ComPtr<IStgElement> OpenStgFile(const std::string& path, DWORD access, DWORD baseOffset)
 {
     IStgElement* root = nullptr;
     kdStgOpenFile(path.c_str(), access, baseOffset, &root);
-    return StgPtr<IStgElement>(root);
+    return ComPtr<IStgElement>::Adopt(root);
 }
 
-StgPtr<IStgElement> NewStorage(IStgElement* parent, const char* name, DWORD buckets)
+ComPtr<IStgElement> NewStorage(IStgElement* parent, const char* name, DWORD buckets)
 {
     IStgElement* child = nullptr;
     ULONGLONG id = 0;
     DWORD detail = 0;
     EXPECT_EQ(parent->CreateStorage(name, buckets, &child, &id, &detail), S_OK) << name;
-    return StgPtr<IStgElement>(child);
+    return ComPtr<IStgElement>::Adopt(child);
 }
 
 void NewStream(IStgElement* parent, const char* name, const std::string& bytes)
@@ -66,11 +66,11 @@ std::string ReadStream(IStgElement* parent, const char* name)
     IStgStream* stream = nullptr;
     if (FAILED(parent->OpenStream(name, &stream)) || !stream)
         throw std::runtime_error("no stream");
-    StgPtr<IStgStream> hold(stream);
+    auto hold = ComPtr<IStgStream>::Adopt(stream);
     IPageStream* view = nullptr;
     if (FAILED(stream->OpenStream(&view, 1)) || !view)
         throw std::runtime_error("cannot open");
-    StgPtr<IPageStream> viewHold(view);
+    auto viewHold = ComPtr<IPageStream>::Adopt(view);
     return ReadView(view);
 }
 
@@ -92,10 +92,10 @@ TypedValue Text(const char16_t* text)
 
 void MakeSampleFile(const std::string& path, DWORD pageSize)
 {
-    StgPtr<IStgElement> root = MakeFile(path, pageSize);
+    ComPtr<IStgElement> root = MakeFile(path, pageSize);
     ASSERT_TRUE(root);
     {
-        StgPtr<IStgElement> s = NewStorage(root.Get(), "S");
+        ComPtr<IStgElement> s = NewStorage(root.Get(), "S");
         ASSERT_TRUE(s);
         NewStream(s.Get(), "inner", "inner bytes");
     }
@@ -112,11 +112,11 @@ void MakeSampleFile(const std::string& path, DWORD pageSize)
     ULONGLONG id = 0;
     DWORD detail = 0;
     ASSERT_EQ(root->CreateTable("T", 3, fields, &table, &id, &detail), S_OK);
-    StgPtr<IDbTableSource> tableHold(table);
+    auto tableHold = ComPtr<IDbTableSource>::Adopt(table);
     for (int i = 0; i < 2; ++i) {
         IDbRecord* record = nullptr;
         ASSERT_EQ(table->CreateRecord(&record), S_OK);
-        StgPtr<IDbRecord> recordHold(record);
+        auto recordHold = ComPtr<IDbRecord>::Adopt(record);
         const TypedValue name = Text(i ? u"second" : u"first");
         const TypedValue num = Int32(100 + i);
         ASSERT_EQ(record->SetValue("F_NAME", &name), S_OK);
@@ -141,7 +141,7 @@ HRESULT WalkTable(IDbTableSource* table, WalkResult& result)
     HRESULT hr = table->OpenCursor(&cursor);
     if (FAILED(hr))
         return hr;
-    StgPtr<IDbTable> hold(cursor);
+    auto hold = ComPtr<IDbTable>::Adopt(cursor);
     DWORD count = 0;
     cursor->GetRecordCount(&count);
     for (DWORD i = 0; i < count; ++i) {

@@ -24,11 +24,11 @@ const FieldDefinition kFields[] = {
     { "F_NUM", STGFT_INT32, 0, 0, 0, 0 },
 };
 
-StgPtr<IDbTableSource> OpenTable(IStgElement* root, const char* name)
+ComPtr<IDbTableSource> OpenTable(IStgElement* root, const char* name)
 {
     IDbTableSource* table = nullptr;
     EXPECT_EQ(root->OpenTable(name, &table), S_OK);
-    return StgPtr<IDbTableSource>(table);
+    return ComPtr<IDbTableSource>::Adopt(table);
 }
 
 // Every live entry of every bucket of the table names a page that the bitmap marks used,
@@ -50,13 +50,13 @@ void ExpectConsistent(const std::string& path, const char* tableName, int* recor
             EXPECT_EQ(raw.Flags(e.firstPage) & 1u, 1u) << "record " << e.id;
         }
     }
-    StgPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ);
+    ComPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ);
     ASSERT_TRUE(root);
-    StgPtr<IDbTableSource> source = OpenTable(root.Get(), tableName);
+    ComPtr<IDbTableSource> source = OpenTable(root.Get(), tableName);
     ASSERT_TRUE(source);
     IDbTable* cursor = nullptr;
     ASSERT_EQ(source->OpenCursor(&cursor), S_OK);
-    StgPtr<IDbTable> hold(cursor);
+    auto hold = ComPtr<IDbTable>::Adopt(cursor);
     DWORD count = 0;
     cursor->GetRecordCount(&count);
     EXPECT_EQ(static_cast<int>(count), live);
@@ -74,16 +74,16 @@ TEST(StorageMends, AFailedFirstSaveLeavesNoEntryOnAFreePage)
         const std::string path = HomePath("first" + std::to_string(nth) + ".kds");
         HRESULT saved = E_FAIL;
         {
-            StgPtr<IStgElement> root = MakeFile(path);
+            ComPtr<IStgElement> root = MakeFile(path);
             ASSERT_TRUE(root);
             IDbTableSource* table = nullptr;
             ULONGLONG id = 0;
             DWORD detail = 0;
             ASSERT_EQ(root->CreateTable("T", 1, kFields, &table, &id, &detail), S_OK);
-            StgPtr<IDbTableSource> hold(table);
+            auto hold = ComPtr<IDbTableSource>::Adopt(table);
             IDbRecord* record = nullptr;
             ASSERT_EQ(table->CreateRecord(&record), S_OK);
-            StgPtr<IDbRecord> recordHold(record);
+            auto recordHold = ComPtr<IDbRecord>::Adopt(record);
             const TypedValue name = Text(u"a name long enough to matter");
             const TypedValue num = Int32(7);
             record->SetValue("F_NAME", &name);
@@ -107,15 +107,15 @@ TEST(StorageMends, ARetriedSaveAfterAFailureStoresTheRecordOnce)
 {
     const std::string path = HomePath("retry.kds");
     {
-        StgPtr<IStgElement> root = MakeFile(path);
+        ComPtr<IStgElement> root = MakeFile(path);
         IDbTableSource* table = nullptr;
         ULONGLONG id = 0;
         DWORD detail = 0;
         ASSERT_EQ(root->CreateTable("T", 1, kFields, &table, &id, &detail), S_OK);
-        StgPtr<IDbTableSource> hold(table);
+        auto hold = ComPtr<IDbTableSource>::Adopt(table);
         IDbRecord* record = nullptr;
         ASSERT_EQ(table->CreateRecord(&record), S_OK);
-        StgPtr<IDbRecord> recordHold(record);
+        auto recordHold = ComPtr<IDbRecord>::Adopt(record);
         const TypedValue num = Int32(42);
         record->SetValue("F_NUM", &num);
         {
@@ -132,7 +132,7 @@ TEST(StorageMends, ARetriedSaveAfterAFailureStoresTheRecordOnce)
 TEST(StorageMends, ElementsWithoutBucketsAreRefused)
 {
     const std::string path = HomePath("buckets.kds");
-    StgPtr<IStgElement> root = MakeFile(path);
+    ComPtr<IStgElement> root = MakeFile(path);
     ASSERT_TRUE(root);
     const std::string before = ReadFileBytes(path);
     IStgElement* storage = reinterpret_cast<IStgElement*>(0x1);
@@ -177,11 +177,11 @@ TEST(StorageMends, AnInnerPathThatNamesNoStorageFails)
             continue;
         }
         ASSERT_EQ(detail, 0u);
-        StgPtr<IUnknown> hold(connection);
+        auto hold = ComPtr<IUnknown>::Adopt(connection);
         IDbConnection* db = nullptr;
         ASSERT_EQ(
             connection->QueryInterface(IID_IDbConnection, reinterpret_cast<void**>(&db)), S_OK);
-        StgPtr<IDbConnection> dbHold(db);
+        auto dbHold = ComPtr<IDbConnection>::Adopt(db);
         IDbTableSource* table = nullptr;
         const HRESULT hr = db->OpenTable("T", &table);
         EXPECT_EQ(SUCCEEDED(hr) && table, c.seesTableT);
@@ -194,11 +194,11 @@ TEST(StorageMends, ReaderCountsNeverGoBelowZero)
 {
     const std::string path = HomePath("readers.kds");
     MakeSampleFile(path);
-    StgPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ);
+    ComPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ);
     ASSERT_TRUE(root);
     IStgStream* stream = nullptr;
     ASSERT_EQ(root->OpenStream("st", &stream), S_OK);
-    StgPtr<IStgStream> hold(stream);
+    auto hold = ComPtr<IStgStream>::Adopt(stream);
     ULONGLONG dataPage = 0;
     {
         IPageStream *a = nullptr, *b = nullptr;
@@ -210,7 +210,7 @@ TEST(StorageMends, ReaderCountsNeverGoBelowZero)
         b->Release();
     }
     auto lock = Lock(root.Get());
-    StgPtr<CPagedFile> chain = Impl(root.Get())->Directory().Registry()->Open(dataPage);
+    ComPtr<CPagedFile> chain = Impl(root.Get())->Directory().Registry()->Open(dataPage);
     EXPECT_EQ(chain->Readers(), 0);
     IPagedFile* paged = chain.Get();
     EXPECT_EQ(paged->RemoveReader(), S_OK); // a release that no reader matches
@@ -231,11 +231,11 @@ TEST(StorageMends, AChangeThatFailsHalfWayKeepsTheOldOrTheNewContent)
         std::string before, after;
     };
     const auto readNum = [](IStgElement* root) -> std::string {
-        StgPtr<IDbTableSource> table = OpenTable(root, "T");
+        ComPtr<IDbTableSource> table = OpenTable(root, "T");
         IDbTable* cursor = nullptr;
         if (!table || FAILED(table->OpenCursor(&cursor)))
             return "no table";
-        StgPtr<IDbTable> hold(cursor);
+        auto hold = ComPtr<IDbTable>::Adopt(cursor);
         TypedValue v {};
         if (FAILED(cursor->GetValue("F_NUM", &v)))
             return "no value";
@@ -244,10 +244,10 @@ TEST(StorageMends, AChangeThatFailsHalfWayKeepsTheOldOrTheNewContent)
     const Change changes[] = {
         { "a record updated through a cursor",
             [](IStgElement* root) {
-                StgPtr<IDbTableSource> table = OpenTable(root, "T");
+                ComPtr<IDbTableSource> table = OpenTable(root, "T");
                 IDbTable* cursor = nullptr;
                 table->OpenCursor(&cursor);
-                StgPtr<IDbTable> hold(cursor);
+                auto hold = ComPtr<IDbTable>::Adopt(cursor);
                 const TypedValue num = Int32(555);
                 cursor->SetValue("F_NUM", &num);
                 return cursor->Update();
@@ -257,12 +257,12 @@ TEST(StorageMends, AChangeThatFailsHalfWayKeepsTheOldOrTheNewContent)
             [](IStgElement* root) {
                 IStgStream* stream = nullptr;
                 root->OpenStream("st", &stream);
-                StgPtr<IStgStream> hold(stream);
+                auto hold = ComPtr<IStgStream>::Adopt(stream);
                 IPageStream* view = nullptr;
                 HRESULT hr = stream->OpenStream(&view, 0);
                 if (FAILED(hr))
                     return hr;
-                StgPtr<IPageStream> viewHold(view);
+                auto viewHold = ComPtr<IPageStream>::Adopt(view);
                 const std::string text(6000, 'n');
                 DWORD written = 0;
                 hr = view->Write(text.data(), static_cast<DWORD>(text.size()), &written);
@@ -283,7 +283,7 @@ TEST(StorageMends, AChangeThatFailsHalfWayKeepsTheOldOrTheNewContent)
     for (const Change& c : changes) {
         std::string before = c.before;
         if (before.empty()) {
-            StgPtr<IStgElement> root = OpenStgFile(sample, GENERIC_READ);
+            ComPtr<IStgElement> root = OpenStgFile(sample, GENERIC_READ);
             before = c.read(root.Get());
         }
         bool completed = false;
@@ -293,13 +293,13 @@ TEST(StorageMends, AChangeThatFailsHalfWayKeepsTheOldOrTheNewContent)
             WriteFileBytes(path, sampleBytes);
             HRESULT hr = E_FAIL;
             {
-                StgPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ | GENERIC_WRITE);
+                ComPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ | GENERIC_WRITE);
                 ASSERT_TRUE(root);
                 ScopedFailure failure(Call::PWrite, nth, EIO);
                 hr = c.apply(root.Get());
                 completed = failure.Failures() == 0;
             }
-            StgPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ);
+            ComPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ);
             ASSERT_TRUE(root);
             const std::string now = c.read(root.Get());
             if (SUCCEEDED(hr))
@@ -318,14 +318,14 @@ TEST(StorageMends, AReplacedStreamValueFreesItsOldChainOnceTheRecordIsSaved)
     MakeSampleFile(path);
     // The first record's stream value.
     const auto streamPages = [&](const std::string& p) {
-        StgPtr<IStgElement> root = OpenStgFile(p, GENERIC_READ);
-        StgPtr<IDbTableSource> table = OpenTable(root.Get(), "T");
+        ComPtr<IStgElement> root = OpenStgFile(p, GENERIC_READ);
+        ComPtr<IDbTableSource> table = OpenTable(root.Get(), "T");
         IDbTable* cursor = nullptr;
         table->OpenCursor(&cursor);
-        StgPtr<IDbTable> hold(cursor);
+        auto hold = ComPtr<IDbTable>::Adopt(cursor);
         TypedValue v {};
         EXPECT_EQ(cursor->GetValue("F_STREAM", &v), S_OK);
-        StgPtr<IPageStream> view(static_cast<IPageStream*>(v.stream));
+        auto view = ComPtr<IPageStream>::Adopt(static_cast<IPageStream*>(v.stream));
         return ReadView(view.Get());
     };
     const std::string old = streamPages(path);
@@ -338,11 +338,11 @@ TEST(StorageMends, AReplacedStreamValueFreesItsOldChainOnceTheRecordIsSaved)
         return n;
     }();
     {
-        StgPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ | GENERIC_WRITE);
-        StgPtr<IDbTableSource> table = OpenTable(root.Get(), "T");
+        ComPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ | GENERIC_WRITE);
+        ComPtr<IDbTableSource> table = OpenTable(root.Get(), "T");
         IDbTable* cursor = nullptr;
         table->OpenCursor(&cursor);
-        StgPtr<IDbTable> hold(cursor);
+        auto hold = ComPtr<IDbTable>::Adopt(cursor);
         const std::string payload(9000, 'z'); // three pages where the old value had one
         TypedValue bytes {};
         bytes.type = STGVT_BYTES;
