@@ -94,15 +94,14 @@ std::string ReadValue::StreamBytes() const
         ADD_FAILURE() << "value type " << m_v.type << " is not a stream";
         return {};
     }
-    IPageStream* view = nullptr;
-    if (FAILED(m_v.stream->QueryInterface(IID_IPageStream, reinterpret_cast<void**>(&view)))
+    ComPtr<IPageStream> view;
+    if (FAILED(m_v.stream->QueryInterface(
+            IID_IPageStream, reinterpret_cast<void**>(view.GetAddressOf())))
         || !view) {
         ADD_FAILURE() << "a stream value does not answer IPageStream";
         return {};
     }
-    std::string s = ReadAll(view);
-    view->Release();
-    return s;
+    return ReadAll(view.Get());
 }
 
 ComPtr<IStgElement> CreateStorageFile(const std::string& path, DWORD pageSize)

@@ -127,12 +127,11 @@ TEST(StorageConnection, InnerPathsNameNestedStorages)
 
     // A path part that names no child storage fails the connection; nothing is handed out.
     for (const char* inner : { "Nowhere", "Album\\Nowhere", "Album\\Shows\\Deeper", "inner" }) {
-        IUnknown* connection = nullptr;
-        const DWORD detail = kdStgOpenDBConnection(path.c_str(), inner, kReadOnly, 0, &connection);
-        if (connection) {
+        ComPtr<IUnknown> connection;
+        const DWORD detail
+            = kdStgOpenDBConnection(path.c_str(), inner, kReadOnly, 0, connection.GetAddressOf());
+        if (connection)
             ADD_FAILURE() << inner << ": a connection without its storage, detail " << detail;
-            connection->Release();
-        }
     }
 }
 

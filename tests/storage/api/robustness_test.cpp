@@ -185,44 +185,38 @@ size_t WalkFile(const std::string& path)
 {
     size_t bytes = 0;
     for (DWORD access : { kReadOnly, kReadWrite }) {
-        IStgElement* root = nullptr;
-        if (kdStgOpenFile(path.c_str(), access, 0, &root) != 0 || !root)
+        ComPtr<IStgElement> root;
+        if (kdStgOpenFile(path.c_str(), access, 0, root.GetAddressOf()) != 0 || !root)
             continue;
-        std::vector<IStgElement*> pending { root };
+        std::vector<ComPtr<IStgElement>> pending { std::move(root) };
         for (int visited = 0; !pending.empty() && visited < 100; ++visited) {
-            IStgElement* element = pending.back();
+            ComPtr<IStgElement> element = std::move(pending.back());
             pending.pop_back();
             StgEnumEntry e {};
             if (element->BeginEnum(&e) == S_OK) {
                 for (int i = 0; i < 100 && e.kind != STGKIND_NONE; ++i) {
                     if (e.kind == STGKIND_STORAGE) {
-                        IStgElement* child = nullptr;
-                        if (element->OpenStorageById(e.id, &child) == S_OK && child)
-                            pending.push_back(child);
+                        ComPtr<IStgElement> child;
+                        if (element->OpenStorageById(e.id, child.GetAddressOf()) == S_OK && child)
+                            pending.push_back(std::move(child));
                     } else if (e.kind == STGKIND_STREAM) {
-                        IStgStream* stream = nullptr;
-                        IPageStream* view = nullptr;
-                        if (element->OpenStreamById(e.id, &stream) == S_OK && stream
-                            && stream->OpenStream(&view, TRUE) == S_OK && view) {
+                        ComPtr<IStgStream> stream;
+                        ComPtr<IPageStream> view;
+                        if (element->OpenStreamById(e.id, stream.GetAddressOf()) == S_OK && stream
+                            && stream->OpenStream(view.GetAddressOf(), TRUE) == S_OK && view) {
                             char buf[4096];
                             DWORD read = 0;
                             while (bytes < (1u << 24) && view->Read(buf, sizeof buf, &read) == S_OK
                                 && read > 0)
                                 bytes += read;
-                            view->Release();
                         }
-                        if (stream)
-                            stream->Release();
                     }
                     if (element->NextEnum(&e) != S_OK)
                         break;
                 }
                 element->EndEnum(&e);
             }
-            element->Release();
         }
-        for (IStgElement* left : pending)
-            left->Release();
     }
     return bytes;
 }

@@ -210,12 +210,12 @@ void ExpectRead(IDbTable* cursor, const ValueCase& c)
         EXPECT_EQ(v->aux, c.readBytes.size());
         EXPECT_EQ(v.StreamBytes(), c.readBytes);
         // A stream value is read-only.
-        IPageStream* view = nullptr;
-        ASSERT_EQ(
-            v->stream->QueryInterface(IID_IPageStream, reinterpret_cast<void**>(&view)), S_OK);
+        ComPtr<IPageStream> view;
+        ASSERT_EQ(v->stream->QueryInterface(
+                      IID_IPageStream, reinterpret_cast<void**>(view.GetAddressOf())),
+            S_OK);
         DWORD written = 0;
         EXPECT_EQ(view->Write("x", 1, &written), E_FAIL);
-        view->Release();
         break;
     }
     }
@@ -441,14 +441,13 @@ TEST(StorageTables, ValueRefusals)
 // The first page of a stream made by IDbRecord::CreateStream.
 uint64_t FirstPageOf(IPageStream* stream)
 {
-    IPagedFile* paged = nullptr;
-    if (stream->QueryInterface(IID_IPagedFile, reinterpret_cast<void**>(&paged)) != S_OK) {
+    ComPtr<IPagedFile> paged;
+    if (stream->QueryInterface(IID_IPagedFile, reinterpret_cast<void**>(paged.GetAddressOf()))
+        != S_OK) {
         ADD_FAILURE() << "a record's stream does not answer IPagedFile";
         return 0;
     }
-    const uint64_t first = paged->GetFirstPageNumber();
-    paged->Release();
-    return first;
+    return paged->GetFirstPageNumber();
 }
 
 TEST(StorageTables, StreamValues)

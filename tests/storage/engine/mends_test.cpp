@@ -182,11 +182,9 @@ TEST(StorageMends, AnInnerPathThatNamesNoStorageFails)
         ASSERT_EQ(
             connection->QueryInterface(IID_IDbConnection, reinterpret_cast<void**>(&db)), S_OK);
         auto dbHold = ComPtr<IDbConnection>::Adopt(db);
-        IDbTableSource* table = nullptr;
-        const HRESULT hr = db->OpenTable("T", &table);
+        ComPtr<IDbTableSource> table;
+        const HRESULT hr = db->OpenTable("T", table.GetAddressOf());
         EXPECT_EQ(SUCCEEDED(hr) && table, c.seesTableT);
-        if (table)
-            table->Release();
     }
 }
 
@@ -201,13 +199,11 @@ TEST(StorageMends, ReaderCountsNeverGoBelowZero)
     auto hold = ComPtr<IStgStream>::Adopt(stream);
     ULONGLONG dataPage = 0;
     {
-        IPageStream *a = nullptr, *b = nullptr;
-        ASSERT_EQ(stream->OpenStream(&a, 1), S_OK);
-        ASSERT_EQ(stream->OpenStream(&b, 1), S_OK);
-        EXPECT_EQ(ReadView(a), ReadView(b));
+        ComPtr<IPageStream> a, b;
+        ASSERT_EQ(stream->OpenStream(a.GetAddressOf(), 1), S_OK);
+        ASSERT_EQ(stream->OpenStream(b.GetAddressOf(), 1), S_OK);
+        EXPECT_EQ(ReadView(a.Get()), ReadView(b.Get()));
         dataPage = static_cast<CTransactedElement*>(stream)->DataPage();
-        a->Release();
-        b->Release();
     }
     auto lock = Lock(root.Get());
     ComPtr<CPagedFile> chain = Impl(root.Get())->Directory().Registry()->Open(dataPage);
@@ -373,10 +369,9 @@ TEST(StorageMends, PageSizesThatCouldNotBeOpenedAgainAreRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pageSize);
         const std::string path = HomePath("size" + std::to_string(c.pageSize) + ".kds");
-        IStgElement* root = nullptr;
-        EXPECT_EQ(kdStgCreateFile(path.c_str(), c.pageSize, &root), c.detail);
-        if (root)
-            root->Release();
+        ComPtr<IStgElement> root;
+        EXPECT_EQ(kdStgCreateFile(path.c_str(), c.pageSize, root.GetAddressOf()), c.detail);
+        root.Reset(); // closed before the file is looked at
         EXPECT_EQ(GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES, c.detail == 0);
         if (c.detail == 0) {
             EXPECT_EQ(WalkFile(path, GENERIC_READ).hr, S_OK);
