@@ -512,17 +512,20 @@ TEST(StorageDamage, NestingDepthIsBounded)
         ASSERT_EQ(StgCreateDocfile(
                       W(path).c_str(), kDirectRW | STGM_CREATE, 0, root.ReleaseAndGetAddressOf()),
             S_OK);
-        std::vector<IStorage*> chain { root.Get() };
+        std::vector<ComPtr<IStorage>> chain { root };
         for (unsigned i = 0; i < glimmora::cfb::kMaxDepth; ++i) {
-            IStorage* next = nullptr;
-            ASSERT_EQ(chain.back()->CreateStorage(u"d", kDirectRW, 0, 0, &next), S_OK);
-            chain.push_back(next);
+            ComPtr<IStorage> next;
+            ASSERT_EQ(
+                chain.back()->CreateStorage(u"d", kDirectRW, 0, 0, next.GetAddressOf()), S_OK);
+            chain.push_back(std::move(next));
         }
-        IStorage* tooDeep = nullptr;
-        EXPECT_EQ(chain.back()->CreateStorage(u"d", kDirectRW, 0, 0, &tooDeep), STG_E_ACCESSDENIED);
-        EXPECT_EQ(PutStream(chain.back(), "leaf", "x"), S_OK);
-        for (size_t i = chain.size() - 1; i > 0; --i)
-            chain[i]->Release();
+        ComPtr<IStorage> tooDeep;
+        EXPECT_EQ(chain.back()->CreateStorage(u"d", kDirectRW, 0, 0, tooDeep.GetAddressOf()),
+            STG_E_ACCESSDENIED);
+        EXPECT_EQ(PutStream(chain.back().Get(), "leaf", "x"), S_OK);
+        // Deepest first, so that no release has to close a thousand parents after it.
+        while (!chain.empty())
+            chain.pop_back();
     }
     std::string bytes = ReadFileBytes(path);
     {
