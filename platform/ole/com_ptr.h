@@ -6,7 +6,10 @@
 // Detach gives it up, which is how an interface method fills its own out-parameter.
 //
 // Reference-count mistakes are the faults that hide longest in component code, so the
-// pointer never converts to T* on its own: Get() names every place a raw pointer leaves.
+// pointer never converts to T* on its own (Get() names every place a raw pointer leaves), and
+// a raw pointer never turns into a ComPtr silently: sharing one is ComPtr<T>(p), adopting the
+// reference a function handed out is Adopt(p) or Attach(p). Plain assignment from T* is left
+// out on purpose, as it would have to pick one of the two.
 #pragma once
 
 #include "platform/ole/unknown.h"
@@ -52,11 +55,6 @@ public:
     ComPtr& operator=(std::nullptr_t) noexcept
     {
         InternalRelease();
-        return *this;
-    }
-    ComPtr& operator=(T* p) noexcept
-    {
-        ComPtr(p).Swap(*this);
         return *this;
     }
     ComPtr& operator=(const ComPtr& other) noexcept

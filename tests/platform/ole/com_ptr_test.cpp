@@ -98,7 +98,7 @@ TEST(ComPtr, CopyMoveAndResetKeepTheCount)
 
         ComPtr<ISolid> shared(cube.Get()); // from a raw pointer: shares
         EXPECT_EQ(2u, Count(cube.Get()));
-        shared = static_cast<ISolid*>(nullptr);
+        shared = nullptr;
         EXPECT_EQ(1u, Count(cube.Get()));
         EXPECT_EQ(0, counters.destroyed);
     }
