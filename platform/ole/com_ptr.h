@@ -93,7 +93,7 @@ public:
     T& operator*() const noexcept { return *m_p; }
     explicit operator bool() const noexcept { return m_p != nullptr; }
 
-    // For an out-parameter that must be empty on entry (asserted by the callee's contract).
+    // For an out-parameter of a fresh pointer: what it holds would be overwritten, not released.
     T** GetAddressOf() noexcept { return &m_p; }
     T* const* GetAddressOf() const noexcept { return &m_p; }
     // For an out-parameter: drops what is held first, so a reused pointer cannot leak.

@@ -9,6 +9,7 @@
 
 #include <iterator>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -48,6 +49,15 @@ private:
     ~CCube() override { ++m_counters->destroyed; }
     Counters* m_counters;
 };
+
+// A raw pointer never becomes a ComPtr unseen: whether it is shared or adopted is written out.
+static_assert(!std::is_convertible_v<ISolid*, ComPtr<ISolid>>);
+static_assert(!std::is_assignable_v<ComPtr<ISolid>&, ISolid*>);
+static_assert(!std::is_convertible_v<ComPtr<ISolid>, ISolid*>);
+// Upcasts convert, downcasts and unrelated interfaces do not.
+static_assert(std::is_convertible_v<ComPtr<ISolid>, ComPtr<IShape>>);
+static_assert(!std::is_convertible_v<ComPtr<IShape>, ComPtr<ISolid>>);
+static_assert(!std::is_convertible_v<ComPtr<ISolid>, ComPtr<IColored>>);
 
 // The count as it stands, read without changing it.
 template <class T> ULONG Count(T* p)
