@@ -120,7 +120,7 @@ void ReadKds()
     if (kdStgOpenDBConnection(KdsPath().c_str(), "", 0x80000000u, 0, object.GetAddressOf()) != 0
         || !object)
         Fail("kdStgOpenDBConnection");
-    ComPtr<IDbConnection> connection = object.As<IDbConnection>(IID_IDbConnection);
+    ComPtr<IDbConnection> connection = object.As<IDbConnection>();
     object.Reset();
     ComPtr<IDbTableSource> table;
     if (!connection || connection->OpenTable("T_ENTITY", table.GetAddressOf()) != S_OK || !table)

@@ -172,7 +172,7 @@ void MakeShow(const std::string& path)
         Check(false, "kdStgOpenDBConnection");
         return;
     }
-    ComPtr<IDbConnection> connection = object.As<IDbConnection>(IID_IDbConnection);
+    ComPtr<IDbConnection> connection = object.As<IDbConnection>();
     object.Reset();
     if (!connection) {
         Check(false, "IDbConnection");

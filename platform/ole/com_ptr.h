@@ -144,6 +144,12 @@ public:
         As(iid, &r);
         return r;
     }
+    // By the identifier U is declared with (kInterfaceId).
+    template <class U> ComPtr<U> As() const noexcept
+    {
+        static_assert(kInterfaceId<U> != nullptr, "the interface has no declared identifier");
+        return As<U>(*kInterfaceId<U>);
+    }
 
 private:
     void InternalAddRef() const noexcept

@@ -62,3 +62,9 @@ protected:
     ~IUnknown() = default;
 };
 using LPUNKNOWN = IUnknown*;
+
+// The identifier QueryInterface answers an interface by, declared beside each interface that
+// has one; ComPtr::As<I>() reads it. An interface without one (reached only as an object's
+// IUnknown) keeps the null default, and As<I>() then does not compile.
+template <class I> inline constexpr const IID* kInterfaceId = nullptr;
+template <> inline constexpr const IID* kInterfaceId<IUnknown> = &IID_IUnknown;

@@ -29,6 +29,14 @@ struct ISolid : IShape {
 struct IColored : IUnknown {
     STDMETHOD_(int, Color)() PURE;
 };
+struct IUnnamed : IUnknown { }; // has no identifier
+} // namespace
+
+template <> inline constexpr const IID* kInterfaceId<IShape> = &IID_IShape;
+template <> inline constexpr const IID* kInterfaceId<ISolid> = &IID_ISolid;
+template <> inline constexpr const IID* kInterfaceId<IColored> = &IID_IColored;
+
+namespace {
 
 struct Counters {
     int destroyed = 0;
@@ -204,10 +212,12 @@ TEST(RefCounted, AnswersEachListedInterface)
     }
     EXPECT_EQ(E_POINTER, cube->QueryInterface(IID_IShape, nullptr));
 
-    // Each interface pointer calls into the same object.
-    EXPECT_EQ(4, cube.As<IShape>(IID_IShape)->Sides());
-    EXPECT_EQ(6, cube.As<ISolid>(IID_ISolid)->Faces());
-    EXPECT_EQ(0xFF0000, cube.As<IColored>(IID_IColored)->Color());
+    // Each interface pointer calls into the same object; As<I>() finds I's declared identifier.
+    EXPECT_EQ(4, cube.As<IShape>()->Sides());
+    EXPECT_EQ(6, cube.As<ISolid>()->Faces());
+    EXPECT_EQ(0xFF0000, cube.As<IColored>()->Color());
+    EXPECT_TRUE(cube.As<IUnknown>() == identity);
+    EXPECT_EQ(nullptr, cube.As<IUnnamed>(IID_IAbsent)); // no identifier: named at the call
 
     ComPtr<IColored> none;
     EXPECT_EQ(E_NOINTERFACE, cube.As(IID_IAbsent, &none));

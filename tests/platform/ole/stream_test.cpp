@@ -135,8 +135,8 @@ TEST(HGlobalStream, ClonesShareTheBlockAndKeepTheirOwnPosition)
     c->Read(buf, sizeof buf, &n);
     EXPECT_EQ(std::string(buf, n), "abcdefXY");
 
-    EXPECT_TRUE(c.As<ISequentialStream>(IID_ISequentialStream));
-    EXPECT_TRUE(c.As<IUnknown>(IID_IUnknown));
+    EXPECT_TRUE(c.As<ISequentialStream>());
+    EXPECT_TRUE(c.As<IUnknown>());
     void* none = reinterpret_cast<void*>(1);
     EXPECT_EQ(c->QueryInterface(IID_IClassFactory, &none), E_NOINTERFACE);
     EXPECT_EQ(none, nullptr);
