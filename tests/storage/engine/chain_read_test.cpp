@@ -35,14 +35,12 @@ Outcome ReadInChunks(const std::string& path, DWORD access, DWORD chunk)
     ComPtr<IStgElement> root = OpenStgFile(path, access);
     if (!root)
         return out;
-    IStgStream* stream = nullptr;
-    if (FAILED(root->OpenStream("big", &stream)) || !stream)
+    ComPtr<IStgStream> stream;
+    if (FAILED(root->OpenStream("big", stream.GetAddressOf())) || !stream)
         return out;
-    auto hold = ComPtr<IStgStream>::Adopt(stream);
-    IPageStream* view = nullptr;
-    if (FAILED(stream->OpenStream(&view, 1)) || !view)
+    ComPtr<IPageStream> view;
+    if (FAILED(stream->OpenStream(view.GetAddressOf(), 1)) || !view)
         return out;
-    auto viewHold = ComPtr<IPageStream>::Adopt(view);
     std::string buffer(chunk, '\0');
     for (;;) {
         DWORD got = 0;

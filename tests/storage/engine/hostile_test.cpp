@@ -247,12 +247,10 @@ TEST(StorageHostileFiles, ADamagedNumberIsRefusedNotReadIntoTheValue)
     s.raw.Save(path);
     ComPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ);
     ASSERT_TRUE(root);
-    IDbTableSource* table = nullptr;
-    ASSERT_EQ(root->OpenTable("T", &table), S_OK);
-    auto hold = ComPtr<IDbTableSource>::Adopt(table);
-    IDbTable* cursor = nullptr;
-    ASSERT_EQ(table->OpenCursor(&cursor), S_OK);
-    auto cursorHold = ComPtr<IDbTable>::Adopt(cursor);
+    ComPtr<IDbTableSource> table;
+    ASSERT_EQ(root->OpenTable("T", table.GetAddressOf()), S_OK);
+    ComPtr<IDbTable> cursor;
+    ASSERT_EQ(table->OpenCursor(cursor.GetAddressOf()), S_OK);
     TypedValue v {};
     ASSERT_EQ(cursor->GetValue("F_NUM", &v), S_OK);
     EXPECT_EQ(v.type, STGVT_INT32);

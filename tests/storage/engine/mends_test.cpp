@@ -26,9 +26,9 @@ const FieldDefinition kFields[] = {
 
 ComPtr<IDbTableSource> OpenTable(IStgElement* root, const char* name)
 {
-    IDbTableSource* table = nullptr;
-    EXPECT_EQ(root->OpenTable(name, &table), S_OK);
-    return ComPtr<IDbTableSource>::Adopt(table);
+    ComPtr<IDbTableSource> table;
+    EXPECT_EQ(root->OpenTable(name, table.GetAddressOf()), S_OK);
+    return table;
 }
 
 // Every live entry of every bucket of the table names a page that the bitmap marks used,
@@ -54,9 +54,8 @@ void ExpectConsistent(const std::string& path, const char* tableName, int* recor
     ASSERT_TRUE(root);
     ComPtr<IDbTableSource> source = OpenTable(root.Get(), tableName);
     ASSERT_TRUE(source);
-    IDbTable* cursor = nullptr;
-    ASSERT_EQ(source->OpenCursor(&cursor), S_OK);
-    auto hold = ComPtr<IDbTable>::Adopt(cursor);
+    ComPtr<IDbTable> cursor;
+    ASSERT_EQ(source->OpenCursor(cursor.GetAddressOf()), S_OK);
     DWORD count = 0;
     cursor->GetRecordCount(&count);
     EXPECT_EQ(static_cast<int>(count), live);
@@ -76,14 +75,12 @@ TEST(StorageMends, AFailedFirstSaveLeavesNoEntryOnAFreePage)
         {
             ComPtr<IStgElement> root = MakeFile(path);
             ASSERT_TRUE(root);
-            IDbTableSource* table = nullptr;
+            ComPtr<IDbTableSource> table;
             ULONGLONG id = 0;
             DWORD detail = 0;
-            ASSERT_EQ(root->CreateTable("T", 1, kFields, &table, &id, &detail), S_OK);
-            auto hold = ComPtr<IDbTableSource>::Adopt(table);
-            IDbRecord* record = nullptr;
-            ASSERT_EQ(table->CreateRecord(&record), S_OK);
-            auto recordHold = ComPtr<IDbRecord>::Adopt(record);
+            ASSERT_EQ(root->CreateTable("T", 1, kFields, table.GetAddressOf(), &id, &detail), S_OK);
+            ComPtr<IDbRecord> record;
+            ASSERT_EQ(table->CreateRecord(record.GetAddressOf()), S_OK);
             const TypedValue name = Text(u"a name long enough to matter");
             const TypedValue num = Int32(7);
             record->SetValue("F_NAME", &name);
@@ -108,14 +105,12 @@ TEST(StorageMends, ARetriedSaveAfterAFailureStoresTheRecordOnce)
     const std::string path = HomePath("retry.kds");
     {
         ComPtr<IStgElement> root = MakeFile(path);
-        IDbTableSource* table = nullptr;
+        ComPtr<IDbTableSource> table;
         ULONGLONG id = 0;
         DWORD detail = 0;
-        ASSERT_EQ(root->CreateTable("T", 1, kFields, &table, &id, &detail), S_OK);
-        auto hold = ComPtr<IDbTableSource>::Adopt(table);
-        IDbRecord* record = nullptr;
-        ASSERT_EQ(table->CreateRecord(&record), S_OK);
-        auto recordHold = ComPtr<IDbRecord>::Adopt(record);
+        ASSERT_EQ(root->CreateTable("T", 1, kFields, table.GetAddressOf(), &id, &detail), S_OK);
+        ComPtr<IDbRecord> record;
+        ASSERT_EQ(table->CreateRecord(record.GetAddressOf()), S_OK);
         const TypedValue num = Int32(42);
         record->SetValue("F_NUM", &num);
         {
@@ -178,10 +173,10 @@ TEST(StorageMends, AnInnerPathThatNamesNoStorageFails)
         }
         ASSERT_EQ(detail, 0u);
         auto hold = ComPtr<IUnknown>::Adopt(connection);
-        IDbConnection* db = nullptr;
-        ASSERT_EQ(
-            connection->QueryInterface(IID_IDbConnection, reinterpret_cast<void**>(&db)), S_OK);
-        auto dbHold = ComPtr<IDbConnection>::Adopt(db);
+        ComPtr<IDbConnection> db;
+        ASSERT_EQ(connection->QueryInterface(
+                      IID_IDbConnection, reinterpret_cast<void**>(db.GetAddressOf())),
+            S_OK);
         ComPtr<IDbTableSource> table;
         const HRESULT hr = db->OpenTable("T", table.GetAddressOf());
         EXPECT_EQ(SUCCEEDED(hr) && table, c.seesTableT);
@@ -194,16 +189,15 @@ TEST(StorageMends, ReaderCountsNeverGoBelowZero)
     MakeSampleFile(path);
     ComPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ);
     ASSERT_TRUE(root);
-    IStgStream* stream = nullptr;
-    ASSERT_EQ(root->OpenStream("st", &stream), S_OK);
-    auto hold = ComPtr<IStgStream>::Adopt(stream);
+    ComPtr<IStgStream> stream;
+    ASSERT_EQ(root->OpenStream("st", stream.GetAddressOf()), S_OK);
     ULONGLONG dataPage = 0;
     {
         ComPtr<IPageStream> a, b;
         ASSERT_EQ(stream->OpenStream(a.GetAddressOf(), 1), S_OK);
         ASSERT_EQ(stream->OpenStream(b.GetAddressOf(), 1), S_OK);
         EXPECT_EQ(ReadView(a.Get()), ReadView(b.Get()));
-        dataPage = static_cast<CTransactedElement*>(stream)->DataPage();
+        dataPage = static_cast<CTransactedElement*>(stream.Get())->DataPage();
     }
     auto lock = Lock(root.Get());
     ComPtr<CPagedFile> chain = Impl(root.Get())->Directory().Registry()->Open(dataPage);
@@ -228,10 +222,9 @@ TEST(StorageMends, AChangeThatFailsHalfWayKeepsTheOldOrTheNewContent)
     };
     const auto readNum = [](IStgElement* root) -> std::string {
         ComPtr<IDbTableSource> table = OpenTable(root, "T");
-        IDbTable* cursor = nullptr;
-        if (!table || FAILED(table->OpenCursor(&cursor)))
+        ComPtr<IDbTable> cursor;
+        if (!table || FAILED(table->OpenCursor(cursor.GetAddressOf())))
             return "no table";
-        auto hold = ComPtr<IDbTable>::Adopt(cursor);
         TypedValue v {};
         if (FAILED(cursor->GetValue("F_NUM", &v)))
             return "no value";
@@ -241,9 +234,8 @@ TEST(StorageMends, AChangeThatFailsHalfWayKeepsTheOldOrTheNewContent)
         { "a record updated through a cursor",
             [](IStgElement* root) {
                 ComPtr<IDbTableSource> table = OpenTable(root, "T");
-                IDbTable* cursor = nullptr;
-                table->OpenCursor(&cursor);
-                auto hold = ComPtr<IDbTable>::Adopt(cursor);
+                ComPtr<IDbTable> cursor;
+                table->OpenCursor(cursor.GetAddressOf());
                 const TypedValue num = Int32(555);
                 cursor->SetValue("F_NUM", &num);
                 return cursor->Update();
@@ -251,14 +243,12 @@ TEST(StorageMends, AChangeThatFailsHalfWayKeepsTheOldOrTheNewContent)
             readNum, "100", "555" },
         { "a stream rewritten",
             [](IStgElement* root) {
-                IStgStream* stream = nullptr;
-                root->OpenStream("st", &stream);
-                auto hold = ComPtr<IStgStream>::Adopt(stream);
-                IPageStream* view = nullptr;
-                HRESULT hr = stream->OpenStream(&view, 0);
+                ComPtr<IStgStream> stream;
+                root->OpenStream("st", stream.GetAddressOf());
+                ComPtr<IPageStream> view;
+                HRESULT hr = stream->OpenStream(view.GetAddressOf(), 0);
                 if (FAILED(hr))
                     return hr;
-                auto viewHold = ComPtr<IPageStream>::Adopt(view);
                 const std::string text(6000, 'n');
                 DWORD written = 0;
                 hr = view->Write(text.data(), static_cast<DWORD>(text.size()), &written);
@@ -316,9 +306,8 @@ TEST(StorageMends, AReplacedStreamValueFreesItsOldChainOnceTheRecordIsSaved)
     const auto streamPages = [&](const std::string& p) {
         ComPtr<IStgElement> root = OpenStgFile(p, GENERIC_READ);
         ComPtr<IDbTableSource> table = OpenTable(root.Get(), "T");
-        IDbTable* cursor = nullptr;
-        table->OpenCursor(&cursor);
-        auto hold = ComPtr<IDbTable>::Adopt(cursor);
+        ComPtr<IDbTable> cursor;
+        table->OpenCursor(cursor.GetAddressOf());
         TypedValue v {};
         EXPECT_EQ(cursor->GetValue("F_STREAM", &v), S_OK);
         auto view = ComPtr<IPageStream>::Adopt(static_cast<IPageStream*>(v.stream));
@@ -336,9 +325,8 @@ TEST(StorageMends, AReplacedStreamValueFreesItsOldChainOnceTheRecordIsSaved)
     {
         ComPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ | GENERIC_WRITE);
         ComPtr<IDbTableSource> table = OpenTable(root.Get(), "T");
-        IDbTable* cursor = nullptr;
-        table->OpenCursor(&cursor);
-        auto hold = ComPtr<IDbTable>::Adopt(cursor);
+        ComPtr<IDbTable> cursor;
+        table->OpenCursor(cursor.GetAddressOf());
         const std::string payload(9000, 'z'); // three pages where the old value had one
         TypedValue bytes {};
         bytes.type = STGVT_BYTES;
