@@ -137,7 +137,7 @@ TEST(StorageNewFile, CreateRefusals)
         }
         ASSERT_NE(root, sentinel);
         ASSERT_NE(root, nullptr);
-        root->Release();
+        ComPtr<IStgElement>::Adopt(root).Reset(); // the file closes before its size is read
         EXPECT_EQ(ReadFileBytes(path).size(), 7u * c.pageSize) << c.what;
     }
 }
