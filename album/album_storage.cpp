@@ -29,24 +29,6 @@ constexpr const char* kPlaylistItems = "PLItems";
 constexpr const char* kPlaylistMap = "PLMap";
 constexpr const char* kOldMosaicName = "Mosaic.kdm";
 
-// Releases a storage element on scope exit.
-template <class T> struct Held {
-    T* p = nullptr;
-    explicit Held(T* q)
-        : p(q)
-    {
-    }
-    ~Held()
-    {
-        if (p)
-            p->Release();
-    }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-    T* operator->() const { return p; }
-    explicit operator bool() const { return p != nullptr; }
-};
-
 // TRUE only for a folder that can be listed now and holds no file but the program's own
 // markers: a folder that cannot be read (a share that is down, a medium taken out) or that
 // holds files again is not an empty folder.
@@ -160,13 +142,13 @@ BOOL CAlbumStorage::Open(LPCTSTR path, BOOL album, BOOL noMarker, BOOL readOnly)
             const DWORD mode
                 = readOnlyOpen ? STG_MODE_READONLY : (m_transacted ? STG_MODE_TRANSACTED : 0);
             HRESULT hr = S_OK;
-            m_pRead = OpenStorageFileEx(working, mode, &hr);
+            m_pRead.Attach(OpenStorageFileEx(working, mode, &hr));
             if (!m_pRead && parking && IsExistingFile(working) && hr != STG_E_SHAREVIOLATION
                 && hr != STG_E_LOCKVIOLATION) {
                 // A parking album that cannot be read is kept beside the new one, so that
                 // its links can still be recovered.
                 if (MoveFileAside(working))
-                    m_pRead = CreateStorageFileEx(working, 0);
+                    m_pRead.Attach(CreateStorageFileEx(working, 0));
             }
             if (!m_pRead && (!parking || IsExistingFile(working))) {
                 m_openResult = FAILED(hr) ? hr : E_FAIL;
@@ -174,7 +156,7 @@ BOOL CAlbumStorage::Open(LPCTSTR path, BOOL album, BOOL noMarker, BOOL readOnly)
             }
             m_writeBlocked = readOnlyOpen;
         } else {
-            m_pRead = OpenStorageFileEx(working, STG_MODE_READONLY, nullptr);
+            m_pRead.Attach(OpenStorageFileEx(working, STG_MODE_READONLY, nullptr));
             if (m_pRead) {
                 m_oldMosaic = TRUE;
                 m_oldMosaicPath = working;
@@ -188,16 +170,16 @@ BOOL CAlbumStorage::Open(LPCTSTR path, BOOL album, BOOL noMarker, BOOL readOnly)
         ResolveMosaicFile(m_path, m_serial, album, resolved);
     if (!resolved.IsEmpty() && resolved != working) {
         HRESULT hr = S_OK;
-        m_pWrite = OpenStorageFileEx(resolved, 0, &hr);
+        m_pWrite.Attach(OpenStorageFileEx(resolved, 0, &hr));
         if (!m_pWrite && (hr == STG_E_DOCFILECORRUPT || hr == STG_E_FILEALREADYEXISTS)
             && !IsAlbumFile(resolved))
             MoveFileAside(resolved);
         // A file is made anew only where there is none: one that exists but could not be
         // opened (held elsewhere, unreadable) is never written over.
         if (!m_pWrite && !IsExistingFile(resolved)) {
-            m_pWrite = CreateStorageFileEx(resolved, 0);
+            m_pWrite.Attach(CreateStorageFileEx(resolved, 0));
             if (m_pWrite)
-                SetItemCounter(m_pWrite, (m_pRead ? ReadItemCounter(m_pRead) : 0) + 1);
+                SetItemCounter(m_pWrite.Get(), (m_pRead ? ReadItemCounter(m_pRead.Get()) : 0) + 1);
         }
         if (!m_pWrite) {
             m_openResult = FAILED(hr) ? hr : E_FAIL;
@@ -242,23 +224,21 @@ BOOL CAlbumStorage::Release(CString& path)
 // deleting the older file loses nothing.
 BOOL CAlbumStorage::OldMosaicCarriedOver()
 {
-    IStorage* old = OpenStorageFileEx(m_oldMosaicPath, STG_MODE_READONLY);
-    IStorage* current = OpenStorageFileEx(m_workingPath, STG_MODE_READONLY);
+    auto old = ComPtr<IStorage>::Adopt(OpenStorageFileEx(m_oldMosaicPath, STG_MODE_READONLY));
+    auto current = ComPtr<IStorage>::Adopt(OpenStorageFileEx(m_workingPath, STG_MODE_READONLY));
     BOOL carried = old && current;
     ElementEnum e;
-    if (carried && BeginEnumElements(old, &e)) {
+    if (carried && BeginEnumElements(old.Get(), &e)) {
         while (carried && NextStorageElement(&e)) {
             DWORD id = 0;
             if (!e.isStream || !ElementNameToId(e.name, &id))
                 continue;
-            IStream* copy = OpenStorageStreamEx(current, e.name, STG_MODE_READONLY);
+            auto copy = ComPtr<IStream>::Adopt(
+                OpenStorageStreamEx(current.Get(), e.name, STG_MODE_READONLY));
             carried = copy != nullptr;
-            ReleaseStorageObject(copy);
         }
         EndEnumElements(&e);
     }
-    ReleaseStorageObject(old);
-    ReleaseStorageObject(current);
     return carried;
 }
 
@@ -269,11 +249,9 @@ void CAlbumStorage::Close()
     // transacted album with the next commit of the root: closing is the last chance for one.
     if (m_transacted && WriteStorage())
         CommitStorage(WriteStorage());
-    if (m_pWrite && m_pWrite != m_pRead)
-        m_pWrite->Release();
-    if (m_pRead)
-        m_pRead->Release();
-    m_pRead = m_pWrite = nullptr;
+    // The writer goes first; when it is the reader too, the file closes with the reader.
+    m_pWrite.Reset();
+    m_pRead.Reset();
     m_savedRefCount = m_refCount.load();
 }
 
@@ -319,20 +297,20 @@ BOOL CAlbumStorage::ReadStream(
     IStorage* storage, LPCTSTR name, const std::function<void(CArchive&)>& body)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    Held<IStream> stream(OpenStorageStreamEx(storage, name, STG_MODE_READONLY));
+    auto stream = ComPtr<IStream>::Adopt(OpenStorageStreamEx(storage, name, STG_MODE_READONLY));
     if (!stream)
         return FALSE;
-    return RunArchive(stream.p, CArchive::load, body);
+    return RunArchive(stream.Get(), CArchive::load, body);
 }
 
 BOOL CAlbumStorage::WriteStream(
     IStorage* storage, LPCTSTR name, const std::function<void(CArchive&)>& body)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    Held<IStream> stream(CreateStorageStreamEx(storage, name, WriteStreamMode()));
+    auto stream = ComPtr<IStream>::Adopt(CreateStorageStreamEx(storage, name, WriteStreamMode()));
     if (!stream)
         return FALSE;
-    return RunArchive(stream.p, CArchive::store, body);
+    return RunArchive(stream.Get(), CArchive::store, body);
 }
 
 BOOL CAlbumStorage::SaveRootStream(LPCTSTR name, const std::function<void(CArchive&)>& body)
@@ -343,14 +321,14 @@ BOOL CAlbumStorage::SaveRootStream(LPCTSTR name, const std::function<void(CArchi
     return ok;
 }
 
-IStorage* CAlbumStorage::OpenChildForWrite(LPCTSTR name, DWORD mode, BOOL create)
+ComPtr<IStorage> CAlbumStorage::OpenChildForWrite(LPCTSTR name, DWORD mode, BOOL create)
 {
     IStorage* root = WriteStorage();
     if (!root)
         return nullptr;
-    IStorage* child = OpenSubStorageEx(root, name, mode);
+    auto child = ComPtr<IStorage>::Adopt(OpenSubStorageEx(root, name, mode));
     if (!child && create)
-        child = CreateSubStorageEx(root, name, mode);
+        child.Attach(CreateSubStorageEx(root, name, mode));
     return child;
 }
 
@@ -399,14 +377,14 @@ BOOL CAlbumStorage::ReadItemFrom(
     IStorage* storage, DWORD id, const IItemCreator* creator, CImageItem*& out)
 {
     out = nullptr;
-    Held<IStream> stream(OpenStorageStreamById(storage, id, STG_MODE_READONLY));
+    auto stream = ComPtr<IStream>::Adopt(OpenStorageStreamById(storage, id, STG_MODE_READONLY));
     if (!stream)
         return FALSE;
     CImageItem* item
         = creator ? creator->CreateItem() : (m_album ? new CAlbumItem : new CImageItem);
     if (!item)
         return FALSE;
-    if (!RunArchive(stream.p, CArchive::load, [&](CArchive& ar) { item->Serialize(ar); }))
+    if (!RunArchive(stream.Get(), CArchive::load, [&](CArchive& ar) { item->Serialize(ar); }))
         item->m_dirty = 1; // written anew at the next save
     out = item;
     return TRUE;
@@ -416,10 +394,10 @@ CImageItem* CAlbumStorage::LoadItem(DWORD id, const IItemCreator* creator)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     CImageItem* item = nullptr;
-    ReadItemFrom(m_pRead, id, creator, item);
+    ReadItemFrom(m_pRead.Get(), id, creator, item);
     if (!m_album && m_pWrite && m_pWrite != m_pRead) {
         CImageItem* newer = nullptr;
-        if (ReadItemFrom(m_pWrite, id, creator, newer)) {
+        if (ReadItemFrom(m_pWrite.Get(), id, creator, newer)) {
             if (item)
                 item->Release();
             item = newer;
@@ -442,11 +420,11 @@ BOOL CAlbumStorage::DeleteItem(DWORD id)
     const BOOL ok = DeleteStorageElementById(root, id);
     if (m_transacted)
         CommitStorage(root);
-    Held<IStorage> thumbs(OpenSubStorageEx(root, kThumbs, WriteChildMode()));
+    auto thumbs = ComPtr<IStorage>::Adopt(OpenSubStorageEx(root, kThumbs, WriteChildMode()));
     if (thumbs) {
-        DeleteStorageElementById(thumbs.p, id);
+        DeleteStorageElementById(thumbs.Get(), id);
         if (m_transacted) {
-            CommitStorage(thumbs.p);
+            CommitStorage(thumbs.Get());
             CommitStorage(root);
         }
     }
@@ -465,20 +443,21 @@ BOOL CAlbumStorage::SaveThumbnail(CImageItem* item, BOOL commit)
     if (!item || item->m_id == 0 || item->m_fromPreview || !ThumbnailsWanted())
         return FALSE;
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    Held<IStorage> thumbs(OpenChildForWrite(kThumbs, WriteChildMode(), TRUE));
+    ComPtr<IStorage> thumbs = OpenChildForWrite(kThumbs, WriteChildMode(), TRUE);
     if (!thumbs)
         return FALSE;
     BOOL ok = FALSE;
     {
-        Held<IStream> stream(CreateStorageStreamById(thumbs.p, item->m_id, WriteStreamMode()));
+        auto stream = ComPtr<IStream>::Adopt(
+            CreateStorageStreamById(thumbs.Get(), item->m_id, WriteStreamMode()));
         if (stream)
-            ok = RunArchive(stream.p, CArchive::store,
+            ok = RunArchive(stream.Get(), CArchive::store,
                 [&](CArchive& ar) { item->SerializeThumbnail(ar, item->m_encodedSize); });
     }
     if (ok)
         item->m_thumbDirty = 0;
     if (m_transacted) {
-        CommitStorage(thumbs.p);
+        CommitStorage(thumbs.Get());
         if (commit)
             CommitStorage(WriteStorage());
     }
@@ -490,17 +469,19 @@ BOOL CAlbumStorage::LoadThumbnail(CImageItem* item)
     if (!item)
         return FALSE;
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    Held<IStorage> thumbs(OpenSubStorageEx(m_pRead, kThumbs, STG_MODE_READONLY));
+    auto thumbs
+        = ComPtr<IStorage>::Adopt(OpenSubStorageEx(m_pRead.Get(), kThumbs, STG_MODE_READONLY));
     if (!thumbs)
         return FALSE;
-    Held<IStream> stream(OpenStorageStreamById(thumbs.p, item->m_id, STG_MODE_READONLY));
+    auto stream = ComPtr<IStream>::Adopt(
+        OpenStorageStreamById(thumbs.Get(), item->m_id, STG_MODE_READONLY));
     if (!stream)
         return FALSE;
-    const DWORD length = GetStreamLength(stream.p);
+    const DWORD length = GetStreamLength(stream.Get());
     if (length == static_cast<DWORD>(-1))
         return FALSE;
     RunArchive(
-        stream.p, CArchive::load, [&](CArchive& ar) { item->SerializeThumbnail(ar, length); });
+        stream.Get(), CArchive::load, [&](CArchive& ar) { item->SerializeThumbnail(ar, length); });
     return item->HasThumbnail();
 }
 
@@ -509,16 +490,18 @@ BOOL CAlbumStorage::ReadThumbnailData(DWORD id, BYTE** data, DWORD* size)
     if (!data || !size)
         return FALSE;
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    Held<IStorage> thumbs(OpenSubStorageEx(m_pRead, kThumbs, STG_MODE_READONLY));
-    Held<IStream> stream(OpenStorageStreamById(thumbs.p, id, STG_MODE_READONLY));
+    auto thumbs
+        = ComPtr<IStorage>::Adopt(OpenSubStorageEx(m_pRead.Get(), kThumbs, STG_MODE_READONLY));
+    auto stream
+        = ComPtr<IStream>::Adopt(OpenStorageStreamById(thumbs.Get(), id, STG_MODE_READONLY));
     if (!stream)
         return FALSE;
-    const DWORD length = GetStreamLength(stream.p);
+    const DWORD length = GetStreamLength(stream.Get());
     if (length == static_cast<DWORD>(-1) || length <= 4)
         return FALSE;
     BYTE* buffer = new BYTE[length - 4];
     BOOL whole = FALSE;
-    RunArchive(stream.p, CArchive::load, [&](CArchive& ar) {
+    RunArchive(stream.Get(), CArchive::load, [&](CArchive& ar) {
         BYTE skipped[4];
         whole = ar.Read(skipped, 4) == 4 && ar.Read(buffer, length - 4) == length - 4;
     });
@@ -534,13 +517,13 @@ BOOL CAlbumStorage::ReadThumbnailData(DWORD id, BYTE** data, DWORD* size)
 BOOL CAlbumStorage::DeleteThumbnail(DWORD id)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    Held<IStorage> thumbs(
-        OpenChildForWrite(kThumbs, m_transacted ? WriteChildMode() : STG_MODE_EXCLUSIVE, FALSE));
+    ComPtr<IStorage> thumbs
+        = OpenChildForWrite(kThumbs, m_transacted ? WriteChildMode() : STG_MODE_EXCLUSIVE, FALSE);
     if (!thumbs)
         return FALSE;
-    const BOOL ok = DeleteStorageElementById(thumbs.p, id);
+    const BOOL ok = DeleteStorageElementById(thumbs.Get(), id);
     if (m_transacted) {
-        CommitStorage(thumbs.p);
+        CommitStorage(thumbs.Get());
         CommitStorage(WriteStorage());
     }
     return ok;
@@ -575,9 +558,9 @@ BOOL CAlbumStorage::LoadItemIds(CDWordArray& ids)
             into.Serialize(ar);
         };
     };
-    const BOOL dirOk = ReadStream(m_pRead, "Dir", reader(ids));
+    const BOOL dirOk = ReadStream(m_pRead.Get(), "Dir", reader(ids));
     CDWordArray saved;
-    const BOOL savedOk = ReadStream(m_pRead, "DirSave", reader(saved));
+    const BOOL savedOk = ReadStream(m_pRead.Get(), "DirSave", reader(saved));
     // "DirSave" stands in when "Dir" could not be read, or when it lists another number of
     // items (a save cut short between the two).
     if (savedOk && (!dirOk || saved.GetSize() != ids.GetSize()))
@@ -589,7 +572,7 @@ void CAlbumStorage::ListItemIds(CDWordArray& ids)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     ElementEnum e;
-    if (!BeginEnumElements(m_pRead, &e))
+    if (!BeginEnumElements(m_pRead.Get(), &e))
         return;
     while (NextStorageElement(&e)) {
         DWORD id = 0;
@@ -631,16 +614,16 @@ BOOL CAlbumStorage::RemoveOrphanItems(const CDWordArray& keep, HANDLE stopEvent)
     EndEnumElements(&e);
     if (stopped || EventSignalled(stopEvent))
         return FALSE;
-    Held<IStorage> thumbs(
-        OpenChildForWrite(kThumbs, m_transacted ? WriteChildMode() : STG_MODE_EXCLUSIVE, FALSE));
+    ComPtr<IStorage> thumbs
+        = OpenChildForWrite(kThumbs, m_transacted ? WriteChildMode() : STG_MODE_EXCLUSIVE, FALSE);
     for (DWORD id : orphans) {
         DeleteStorageElementById(root, id);
-        DeleteStorageElementById(thumbs.p, id);
+        DeleteStorageElementById(thumbs.Get(), id);
         if (EventSignalled(stopEvent))
             break;
     }
     if (m_transacted) {
-        CommitStorage(thumbs.p);
+        CommitStorage(thumbs.Get());
         CommitStorage(root);
     }
     return TRUE;
@@ -651,8 +634,8 @@ BOOL CAlbumStorage::RemoveOrphanItems(const CDWordArray& keep, HANDLE stopEvent)
 BOOL CAlbumStorage::LoadSettings(DocumentSettings& settings)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    const BOOL ok
-        = ReadStream(m_pRead, "Settings", [&](CArchive& ar) { settings.Serialize(ar, m_album); });
+    const BOOL ok = ReadStream(
+        m_pRead.Get(), "Settings", [&](CArchive& ar) { settings.Serialize(ar, m_album); });
     if (m_pRead && ok)
         m_saveThumbs = settings.saveThumbs;
     return ok;
@@ -665,7 +648,7 @@ BOOL CAlbumStorage::SaveSettings(DocumentSettings& settings)
 
 BOOL CAlbumStorage::LoadWindowLayout(CWindowLayout& layout)
 {
-    return ReadStream(m_pRead, "WINDOW", [&](CArchive& ar) { layout.Serialize(ar); });
+    return ReadStream(m_pRead.Get(), "WINDOW", [&](CArchive& ar) { layout.Serialize(ar); });
 }
 
 BOOL CAlbumStorage::SaveWindowLayout(CWindowLayout& layout)
@@ -701,7 +684,7 @@ std::function<void(CArchive&)> VersionedDwords(CDWordArray& a)
 
 BOOL CAlbumStorage::LoadFieldNames(CStringArray& names)
 {
-    return ReadStream(m_pRead, "Fields", VersionedStrings(names));
+    return ReadStream(m_pRead.Get(), "Fields", VersionedStrings(names));
 }
 
 BOOL CAlbumStorage::SaveFieldNames(const CStringArray& names)
@@ -711,7 +694,7 @@ BOOL CAlbumStorage::SaveFieldNames(const CStringArray& names)
 
 BOOL CAlbumStorage::LoadCategories(CMapStringToPtr& nameToId, CStringArray& names)
 {
-    return ReadStream(m_pRead, "Cats", [&](CArchive& ar) {
+    return ReadStream(m_pRead.Get(), "Cats", [&](CArchive& ar) {
         const DWORD version = ReadDword(ar);
         const DWORD n = ReadDword(ar);
         for (DWORD i = 0; i < n; ++i) {
@@ -749,7 +732,7 @@ BOOL CAlbumStorage::SaveCategories(const CMapStringToPtr& nameToId, const CStrin
 
 BOOL CAlbumStorage::LoadMusicList(CStringArray& files)
 {
-    return ReadStream(m_pRead, "MIDI", VersionedStrings(files));
+    return ReadStream(m_pRead.Get(), "MIDI", VersionedStrings(files));
 }
 
 BOOL CAlbumStorage::SaveMusicList(const CStringArray& files)
@@ -791,7 +774,7 @@ DWORD CriteriaVersion(CObject& criteria)
 BOOL CAlbumStorage::LoadSearch(CObject& criteria)
 {
     return ReadStream(
-        m_pRead, "SEARCH", [&](CArchive& ar) { ReadCriteria(ar, ReadDword(ar), criteria); });
+        m_pRead.Get(), "SEARCH", [&](CArchive& ar) { ReadCriteria(ar, ReadDword(ar), criteria); });
 }
 
 BOOL CAlbumStorage::SaveSearch(CObject& criteria)
@@ -804,7 +787,7 @@ BOOL CAlbumStorage::SaveSearch(CObject& criteria)
 
 BOOL CAlbumStorage::LoadFoundItems(CDWordArray& ids)
 {
-    return ReadStream(m_pRead, "FOUND", VersionedDwords(ids));
+    return ReadStream(m_pRead.Get(), "FOUND", VersionedDwords(ids));
 }
 
 BOOL CAlbumStorage::SaveFoundItems(const CDWordArray& ids)
@@ -814,7 +797,7 @@ BOOL CAlbumStorage::SaveFoundItems(const CDWordArray& ids)
 
 BOOL CAlbumStorage::LoadSlideshowSettings(CObject& profile)
 {
-    return ReadStream(m_pRead, "SLIDESHOW", [&](CArchive& ar) { profile.Serialize(ar); });
+    return ReadStream(m_pRead.Get(), "SLIDESHOW", [&](CArchive& ar) { profile.Serialize(ar); });
 }
 
 BOOL CAlbumStorage::SaveSlideshowSettings(CObject& profile)
@@ -827,9 +810,10 @@ BOOL CAlbumStorage::SaveSlideshowSettings(CObject& profile)
 void CAlbumStorage::ListStreamsOf(LPCTSTR child, CStringArray& names)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    Held<IStorage> storage(OpenSubStorageEx(m_pRead, child, STG_MODE_READONLY));
+    auto storage
+        = ComPtr<IStorage>::Adopt(OpenSubStorageEx(m_pRead.Get(), child, STG_MODE_READONLY));
     ElementEnum e;
-    if (!BeginEnumElements(storage.p, &e))
+    if (!BeginEnumElements(storage.Get(), &e))
         return;
     while (NextStorageElement(&e)) {
         if (e.isStream)
@@ -846,19 +830,20 @@ void CAlbumStorage::ListCustomOrders(CStringArray& names)
 BOOL CAlbumStorage::LoadCustomOrder(LPCTSTR name, CDWordArray& ids)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    Held<IStorage> orders(OpenSubStorageEx(m_pRead, kCustomOrders, STG_MODE_READONLY));
-    return orders && ReadStream(orders.p, name, VersionedDwords(ids));
+    auto orders = ComPtr<IStorage>::Adopt(
+        OpenSubStorageEx(m_pRead.Get(), kCustomOrders, STG_MODE_READONLY));
+    return orders && ReadStream(orders.Get(), name, VersionedDwords(ids));
 }
 
 BOOL CAlbumStorage::SaveCustomOrder(LPCTSTR name, const CDWordArray& ids)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    Held<IStorage> orders(OpenChildForWrite(kCustomOrders, WriteChildMode(), TRUE));
+    ComPtr<IStorage> orders = OpenChildForWrite(kCustomOrders, WriteChildMode(), TRUE);
     if (!orders)
         return FALSE;
-    const BOOL ok = WriteStream(orders.p, name, VersionedDwords(const_cast<CDWordArray&>(ids)));
+    const BOOL ok = WriteStream(orders.Get(), name, VersionedDwords(const_cast<CDWordArray&>(ids)));
     if (m_transacted) {
-        CommitStorage(orders.p);
+        CommitStorage(orders.Get());
         CommitStorage(WriteStorage());
     }
     return ok;
@@ -867,8 +852,8 @@ BOOL CAlbumStorage::SaveCustomOrder(LPCTSTR name, const CDWordArray& ids)
 BOOL CAlbumStorage::DeleteCustomOrder(LPCTSTR name)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    Held<IStorage> orders(OpenChildForWrite(kCustomOrders, 0, FALSE));
-    return orders && DeleteStorageElement(orders.p, name);
+    ComPtr<IStorage> orders = OpenChildForWrite(kCustomOrders, 0, FALSE);
+    return orders && DeleteStorageElement(orders.Get(), name);
 }
 
 void CAlbumStorage::ListCustomFilters(CStringArray& names)
@@ -879,8 +864,9 @@ void CAlbumStorage::ListCustomFilters(CStringArray& names)
 BOOL CAlbumStorage::LoadCustomFilter(LPCTSTR name, CDWordArray& ids, CObject& criteria)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    Held<IStorage> filters(OpenSubStorageEx(m_pRead, kCustomFilters, STG_MODE_READONLY));
-    return filters && ReadStream(filters.p, name, [&](CArchive& ar) {
+    auto filters = ComPtr<IStorage>::Adopt(
+        OpenSubStorageEx(m_pRead.Get(), kCustomFilters, STG_MODE_READONLY));
+    return filters && ReadStream(filters.Get(), name, [&](CArchive& ar) {
         const DWORD version = ReadDword(ar);
         ids.Serialize(ar);
         if (auto* blob = dynamic_cast<CStoredBlob*>(&criteria))
@@ -892,8 +878,8 @@ BOOL CAlbumStorage::LoadCustomFilter(LPCTSTR name, CDWordArray& ids, CObject& cr
 BOOL CAlbumStorage::SaveCustomFilter(LPCTSTR name, const CDWordArray& ids, CObject& criteria)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    Held<IStorage> filters(OpenChildForWrite(kCustomFilters, 0, TRUE));
-    return filters && WriteStream(filters.p, name, [&](CArchive& ar) {
+    ComPtr<IStorage> filters = OpenChildForWrite(kCustomFilters, 0, TRUE);
+    return filters && WriteStream(filters.Get(), name, [&](CArchive& ar) {
         ar << kRecordVersion;
         const_cast<CDWordArray&>(ids).Serialize(ar);
         criteria.Serialize(ar);
@@ -903,13 +889,13 @@ BOOL CAlbumStorage::SaveCustomFilter(LPCTSTR name, const CDWordArray& ids, CObje
 BOOL CAlbumStorage::DeleteCustomFilter(LPCTSTR name)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    Held<IStorage> filters(OpenChildForWrite(kCustomFilters, 0, FALSE));
-    return filters && DeleteStorageElement(filters.p, name);
+    ComPtr<IStorage> filters = OpenChildForWrite(kCustomFilters, 0, FALSE);
+    return filters && DeleteStorageElement(filters.Get(), name);
 }
 
 BOOL CAlbumStorage::LoadKeywords(CMapStringToPtr& keywords)
 {
-    return ReadStream(m_pRead, "Keywords_List", [&](CArchive& ar) {
+    return ReadStream(m_pRead.Get(), "Keywords_List", [&](CArchive& ar) {
         ReadDword(ar);
         const DWORD n = ReadDword(ar);
         for (DWORD i = 0; i < n; ++i) {
@@ -936,8 +922,8 @@ BOOL CAlbumStorage::SaveKeywords(const CMapStringToPtr& keywords)
 BOOL CAlbumStorage::WriteBlobByName(LPCTSTR name, const BYTE* data, DWORD size, LPCTSTR storage)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    Held<IStorage> child(OpenChildForWrite(storage, 0, TRUE));
-    return child && WriteStream(child.p, name, [&](CArchive& ar) {
+    ComPtr<IStorage> child = OpenChildForWrite(storage, 0, TRUE);
+    return child && WriteStream(child.Get(), name, [&](CArchive& ar) {
         if (size)
             ar.Write(data, size);
     });
@@ -953,9 +939,10 @@ BOOL CAlbumStorage::ReadBlobByName(LPCTSTR name, BYTE** data, DWORD* size, LPCTS
     if (!data || !size)
         return FALSE;
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    Held<IStorage> child(OpenSubStorageEx(m_pRead, storage, STG_MODE_READONLY));
-    Held<IStream> stream(OpenStorageStreamEx(child.p, name, STG_MODE_READONLY));
-    return stream && ReadWholeStream(stream.p, data, size);
+    auto child
+        = ComPtr<IStorage>::Adopt(OpenSubStorageEx(m_pRead.Get(), storage, STG_MODE_READONLY));
+    auto stream = ComPtr<IStream>::Adopt(OpenStorageStreamEx(child.Get(), name, STG_MODE_READONLY));
+    return stream && ReadWholeStream(stream.Get(), data, size);
 }
 
 BOOL CAlbumStorage::ReadBlobById(DWORD id, BYTE** data, DWORD* size, LPCTSTR storage)
@@ -976,8 +963,8 @@ BOOL CAlbumStorage::ReadPlaylistItem(DWORD id, BYTE** data, DWORD* size)
 BOOL CAlbumStorage::SavePlaylistMap(const CMapStringToPtr& map)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    Held<IStorage> child(OpenChildForWrite(kPlaylistItems, 0, TRUE));
-    return child && WriteStream(child.p, kPlaylistMap, [&](CArchive& ar) {
+    ComPtr<IStorage> child = OpenChildForWrite(kPlaylistItems, 0, TRUE);
+    return child && WriteStream(child.Get(), kPlaylistMap, [&](CArchive& ar) {
         ar << static_cast<DWORD>(map.GetCount());
         for (POSITION pos = map.GetStartPosition(); pos;) {
             CString key;
@@ -991,8 +978,9 @@ BOOL CAlbumStorage::SavePlaylistMap(const CMapStringToPtr& map)
 BOOL CAlbumStorage::LoadPlaylistMap(CMapStringToPtr& map)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    Held<IStorage> child(OpenSubStorageEx(m_pRead, kPlaylistItems, STG_MODE_READONLY));
-    return child && ReadStream(child.p, kPlaylistMap, [&](CArchive& ar) {
+    auto child = ComPtr<IStorage>::Adopt(
+        OpenSubStorageEx(m_pRead.Get(), kPlaylistItems, STG_MODE_READONLY));
+    return child && ReadStream(child.Get(), kPlaylistMap, [&](CArchive& ar) {
         const DWORD n = ReadDword(ar);
         for (DWORD i = 0; i < n; ++i) {
             CString key;
@@ -1018,13 +1006,11 @@ BOOL CreateAlbumFile(HWND owner, LPCTSTR path)
         AppMessageBox(owner, LoadResString(59533), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
-    IStorage* storage = CreateStorageFileEx(path, 0);
+    auto storage = ComPtr<IStorage>::Adopt(CreateStorageFileEx(path, 0));
     if (!storage) {
         AppMessageBox(owner, LoadResString(59431), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
-    SetItemCounter(storage, 1);
-    const BOOL committed = CommitStorage(storage);
-    storage->Release();
-    return committed;
+    SetItemCounter(storage.Get(), 1);
+    return CommitStorage(storage.Get());
 }

@@ -30,6 +30,7 @@
 #include "album/item_records.h"
 #include "core/compound_file.h"
 #include "platform/afx/collections.h"
+#include "platform/ole/com_ptr.h"
 
 #include <atomic>
 #include <functional>
@@ -137,7 +138,7 @@ public:
 private:
     ~CAlbumStorage();
 
-    IStorage* WriteStorage() const { return m_writeBlocked ? nullptr : m_pWrite; }
+    IStorage* WriteStorage() const { return m_writeBlocked ? nullptr : m_pWrite.Get(); }
     DWORD WriteStreamMode() const { return m_transacted ? STG_MODE_TRANSACTED : 0; }
     DWORD WriteChildMode() const
     {
@@ -147,7 +148,7 @@ private:
     BOOL WriteStream(IStorage* storage, LPCTSTR name, const std::function<void(CArchive&)>& body);
     // Writes a named stream of the root, then commits the root when transacted.
     BOOL SaveRootStream(LPCTSTR name, const std::function<void(CArchive&)>& body);
-    IStorage* OpenChildForWrite(LPCTSTR name, DWORD mode, BOOL create);
+    ComPtr<IStorage> OpenChildForWrite(LPCTSTR name, DWORD mode, BOOL create);
     void ListStreamsOf(LPCTSTR child, CStringArray& names);
     BOOL ReadItemFrom(IStorage* storage, DWORD id, const IItemCreator* creator, CImageItem*& out);
     BOOL ThumbnailsWanted() const;
@@ -169,8 +170,8 @@ private:
     BOOL m_album = FALSE;
     BOOL m_folderWritable = FALSE;
     BOOL m_transacted = FALSE;
-    IStorage* m_pRead = nullptr;
-    IStorage* m_pWrite = nullptr;
+    ComPtr<IStorage> m_pRead;
+    ComPtr<IStorage> m_pWrite; // the same storage as m_pRead when the album is written in place
     LONG m_savedRefCount = 0;
     BOOL m_oldMosaic = FALSE;
     CString m_oldMosaicPath;

@@ -28,10 +28,10 @@ CString ProfileFile()
 // Opens the file; a saving call makes it when it is missing. A file that exists but is not
 // a readable compound file is kept beside the new one ("_"), and one that another thread or
 // process holds is left alone: the call then does nothing.
-IStorage* OpenFile(const CString& path, BOOL create)
+ComPtr<IStorage> OpenFile(const CString& path, BOOL create)
 {
     HRESULT hr = S_OK;
-    IStorage* storage = OpenStorageFileEx(path, STG_MODE_EXCLUSIVE, &hr);
+    auto storage = ComPtr<IStorage>::Adopt(OpenStorageFileEx(path, STG_MODE_EXCLUSIVE, &hr));
     if (storage || !create)
         return storage;
     if (IsExistingFile(path)) {
@@ -40,16 +40,16 @@ IStorage* OpenFile(const CString& path, BOOL create)
         if (!MoveFileAside(path))
             return nullptr;
     }
-    return CreateStorageFileEx(path, STG_MODE_EXCLUSIVE);
+    return ComPtr<IStorage>::Adopt(CreateStorageFileEx(path, STG_MODE_EXCLUSIVE));
 }
 
+// Runs body over the stream (given with its reference) and closes the stream.
 BOOL RunOnStream(IStream* stream, UINT mode, const std::function<void(CArchive&)>& body)
 {
-    if (!stream)
+    auto held = ComPtr<IStream>::Adopt(stream);
+    if (!held)
         return FALSE;
-    const BOOL ok = album_archive::RunArchive(stream, mode, body);
-    stream->Release();
-    return ok;
+    return album_archive::RunArchive(held.Get(), mode, body);
 }
 
 BOOL IsReservedProfile(const CString& name)
@@ -61,84 +61,75 @@ BOOL IsReservedProfile(const CString& name)
 
 void ListSavedSearches(CStringArray& names)
 {
-    IStorage* file = OpenFile(SearchFile(), FALSE);
+    ComPtr<IStorage> file = OpenFile(SearchFile(), FALSE);
     ElementEnum e;
-    if (BeginEnumElements(file, &e)) {
+    if (BeginEnumElements(file.Get(), &e)) {
         while (NextStorageElement(&e)) {
             if (e.isStream)
                 names.Add(e.name);
         }
         EndEnumElements(&e);
     }
-    ReleaseStorageObject(file);
 }
 
 BOOL LoadSavedSearch(LPCTSTR name, CObject& criteria)
 {
-    IStorage* file = OpenFile(SearchFile(), FALSE);
-    const BOOL ok = RunOnStream(OpenStorageStreamEx(file, name, STG_MODE_READONLY), CArchive::load,
-        [&](CArchive& ar) { criteria.Serialize(ar); });
-    ReleaseStorageObject(file);
+    ComPtr<IStorage> file = OpenFile(SearchFile(), FALSE);
+    const BOOL ok = RunOnStream(OpenStorageStreamEx(file.Get(), name, STG_MODE_READONLY),
+        CArchive::load, [&](CArchive& ar) { criteria.Serialize(ar); });
     return ok;
 }
 
 BOOL SaveSavedSearch(LPCTSTR name, CObject& criteria)
 {
-    IStorage* file = OpenFile(SearchFile(), TRUE);
-    const BOOL ok = RunOnStream(CreateStorageStreamEx(file, name, 0), CArchive::store,
+    ComPtr<IStorage> file = OpenFile(SearchFile(), TRUE);
+    const BOOL ok = RunOnStream(CreateStorageStreamEx(file.Get(), name, 0), CArchive::store,
                         [&](CArchive& ar) { criteria.Serialize(ar); })
-        && CommitStorage(file);
-    ReleaseStorageObject(file);
+        && CommitStorage(file.Get());
     return ok;
 }
 
 void DeleteSavedSearch(LPCTSTR name)
 {
-    IStorage* file = OpenFile(SearchFile(), FALSE);
-    DeleteStorageElement(file, name);
-    ReleaseStorageObject(file);
+    ComPtr<IStorage> file = OpenFile(SearchFile(), FALSE);
+    DeleteStorageElement(file.Get(), name);
 }
 
 void ListSlideshowProfiles(CStringArray& names)
 {
-    IStorage* file = OpenFile(ProfileFile(), FALSE);
+    ComPtr<IStorage> file = OpenFile(ProfileFile(), FALSE);
     ElementEnum e;
-    if (BeginEnumElements(file, &e)) {
+    if (BeginEnumElements(file.Get(), &e)) {
         while (NextStorageElement(&e)) {
             if (!e.isStream && !IsReservedProfile(e.name))
                 names.Add(e.name);
         }
         EndEnumElements(&e);
     }
-    ReleaseStorageObject(file);
 }
 
 BOOL LoadSlideshowProfile(LPCTSTR name, CObject& profile)
 {
-    IStorage* file = OpenFile(ProfileFile(), FALSE);
-    IStorage* child = OpenSubStorageEx(file, name, STG_MODE_READONLY);
-    const BOOL ok = RunOnStream(OpenStorageStreamEx(child, kProperties, STG_MODE_READONLY),
+    ComPtr<IStorage> file = OpenFile(ProfileFile(), FALSE);
+    auto child = ComPtr<IStorage>::Adopt(OpenSubStorageEx(file.Get(), name, STG_MODE_READONLY));
+    const BOOL ok = RunOnStream(OpenStorageStreamEx(child.Get(), kProperties, STG_MODE_READONLY),
         CArchive::load, [&](CArchive& ar) { profile.Serialize(ar); });
-    ReleaseStorageObject(child);
-    ReleaseStorageObject(file);
     return ok;
 }
 
 BOOL SaveSlideshowProfile(LPCTSTR name, CObject& profile)
 {
-    IStorage* file = OpenFile(ProfileFile(), TRUE);
-    IStorage* child = CreateSubStorageEx(file, name, 0);
-    BOOL ok = RunOnStream(CreateStorageStreamEx(child, kProperties, 0), CArchive::store,
+    ComPtr<IStorage> file = OpenFile(ProfileFile(), TRUE);
+    auto child = ComPtr<IStorage>::Adopt(CreateSubStorageEx(file.Get(), name, 0));
+    BOOL ok = RunOnStream(CreateStorageStreamEx(child.Get(), kProperties, 0), CArchive::store,
         [&](CArchive& ar) { profile.Serialize(ar); });
-    ReleaseStorageObject(child);
-    ok = ok && CommitStorage(file);
-    ReleaseStorageObject(file);
+    child.Reset(); // the profile's storage is closed before the file commits
+    ok = ok && CommitStorage(file.Get());
     return ok;
 }
 
 void DeleteSlideshowProfile(LPCTSTR name)
 {
-    IStorage* file = OpenFile(ProfileFile(), FALSE);
-    DeleteStorageElement(file, name);
-    ReleaseStorageObject(file);
+    ComPtr<IStorage> file = OpenFile(ProfileFile(), FALSE);
+    DeleteStorageElement(file.Get(), name);
 }

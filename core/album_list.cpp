@@ -104,10 +104,11 @@ BOOL SaveAlbumList(const CPtrArray& entries)
 CString ReadAlbumName(LPCTSTR albumPath)
 {
     CString name;
-    IStorage* album = OpenStorageFileEx(albumPath, STG_MODE_READONLY);
-    IStream* stream = OpenStorageStreamEx(album, "Settings", STG_MODE_READONLY);
+    auto album = ComPtr<IStorage>::Adopt(OpenStorageFileEx(albumPath, STG_MODE_READONLY));
+    auto stream
+        = ComPtr<IStream>::Adopt(OpenStorageStreamEx(album.Get(), "Settings", STG_MODE_READONLY));
     if (stream) {
-        CStreamFile file(stream);
+        CStreamFile file(stream.Get());
         try {
             CArchive ar(&file, CArchive::load);
             DWORD version = 0;
@@ -119,8 +120,6 @@ CString ReadAlbumName(LPCTSTR albumPath)
         }
         file.Detach();
     }
-    ReleaseStorageObject(stream);
-    ReleaseStorageObject(album);
     return name;
 }
 

@@ -52,10 +52,11 @@ void LoadColorPairs(ColorPairList& pairs, int list)
 {
     if (list < 1 || list > kStoredPairLists)
         return;
-    IStorage* file = OpenStorageFileEx(PairFilePath(), STG_MODE_EXCLUSIVE);
-    IStream* stream = OpenStorageStreamEx(file, kPairStreams[list - 1], STG_MODE_READONLY);
+    auto file = ComPtr<IStorage>::Adopt(OpenStorageFileEx(PairFilePath(), STG_MODE_EXCLUSIVE));
+    auto stream = ComPtr<IStream>::Adopt(
+        OpenStorageStreamEx(file.Get(), kPairStreams[list - 1], STG_MODE_READONLY));
     if (stream) {
-        CStreamFile in(stream);
+        CStreamFile in(stream.Get());
         try {
             CArchive ar(&in, CArchive::load);
             DWORD version = 0, count = 0;
@@ -71,9 +72,7 @@ void LoadColorPairs(ColorPairList& pairs, int list)
             e->Delete(); // the pairs read so far are used
         }
         in.Detach();
-        stream->Release();
     }
-    ReleaseStorageObject(file);
 }
 
 BOOL SaveColorPairs(const ColorPairList& pairs, int list)
@@ -81,13 +80,14 @@ BOOL SaveColorPairs(const ColorPairList& pairs, int list)
     if (list < 1 || list > kStoredPairLists)
         return FALSE;
     const CString path = PairFilePath();
-    IStorage* file = OpenStorageFileEx(path, STG_MODE_EXCLUSIVE);
+    auto file = ComPtr<IStorage>::Adopt(OpenStorageFileEx(path, STG_MODE_EXCLUSIVE));
     if (!file && GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES)
-        file = CreateStorageFileEx(path, STG_MODE_EXCLUSIVE);
-    IStream* stream = CreateStorageStreamEx(file, kPairStreams[list - 1], 0);
+        file.Attach(CreateStorageFileEx(path, STG_MODE_EXCLUSIVE));
+    auto stream
+        = ComPtr<IStream>::Adopt(CreateStorageStreamEx(file.Get(), kPairStreams[list - 1], 0));
     BOOL ok = FALSE;
     if (stream) {
-        CStreamFile out(stream);
+        CStreamFile out(stream.Get());
         try {
             CArchive ar(&out, CArchive::store);
             ar << kPairStreamVersion << static_cast<DWORD>(pairs.size());
@@ -100,10 +100,9 @@ BOOL SaveColorPairs(const ColorPairList& pairs, int list)
         }
         out.Close();
         out.Detach();
-        stream->Release();
-        ok = ok && CommitStorage(file);
+        stream.Reset(); // the stream is closed before the file commits
+        ok = ok && CommitStorage(file.Get());
     }
-    ReleaseStorageObject(file);
     return ok;
 }
 

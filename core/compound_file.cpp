@@ -185,17 +185,19 @@ BOOL CompactStorageFile(LPCTSTR fileName)
     CString temporary;
     temporary.Format("%s.%ld-%u.compact", fileName, static_cast<long>(getpid()), ++s_counter);
 
-    IStorage* source = OpenStorageFileEx(fileName, STG_MODE_READONLY | STG_MODE_EXCLUSIVE);
+    auto source = ComPtr<IStorage>::Adopt(
+        OpenStorageFileEx(fileName, STG_MODE_READONLY | STG_MODE_EXCLUSIVE));
     if (!source)
         return FALSE;
-    IStorage* target = CreateStorageFileEx(temporary, STG_MODE_EXCLUSIVE);
+    auto target = ComPtr<IStorage>::Adopt(CreateStorageFileEx(temporary, STG_MODE_EXCLUSIVE));
     BOOL ok = FALSE;
     if (target) {
-        ok = SUCCEEDED(source->CopyTo(0, nullptr, nullptr, target))
+        ok = SUCCEEDED(source->CopyTo(0, nullptr, nullptr, target.Get()))
             && SUCCEEDED(target->Commit(STGC_DEFAULT));
-        target->Release();
     }
-    source->Release();
+    // Both files are closed before the copy is renamed over the original.
+    target.Reset();
+    source.Reset();
     // The copy takes the original's permissions; the original is replaced only by a
     // complete, committed copy, until the rename it stays untouched, and the rename itself
     // is atomic.
@@ -350,11 +352,11 @@ BOOL BeginEnumElements(IStorage* storage, ElementEnum* e)
 {
     if (!e)
         return FALSE;
-    e->pEnum = nullptr;
+    e->pEnum.Reset();
     if (!storage)
         return FALSE;
-    if (FAILED(storage->EnumElements(0, nullptr, 0, &e->pEnum))) {
-        e->pEnum = nullptr;
+    if (FAILED(storage->EnumElements(0, nullptr, 0, e->pEnum.GetAddressOf()))) {
+        e->pEnum.Reset();
         return FALSE;
     }
     return e->pEnum != nullptr;
@@ -384,8 +386,7 @@ BOOL EndEnumElements(ElementEnum* e)
 {
     if (!e || !e->pEnum)
         return FALSE;
-    e->pEnum->Release();
-    e->pEnum = nullptr;
+    e->pEnum.Reset();
     return TRUE;
 }
 
@@ -401,12 +402,13 @@ BOOL ReleaseStorageObject(IUnknown* object)
 
 DWORD ReadItemCounter(IStorage* storage)
 {
-    IStream* stream = OpenStorageStreamEx(storage, kItemCounterStream, STG_MODE_READONLY);
+    auto stream = ComPtr<IStream>::Adopt(
+        OpenStorageStreamEx(storage, kItemCounterStream, STG_MODE_READONLY));
     if (!stream)
         return 0;
     BYTE bytes[4] = {};
-    const DWORD read = ReadStorageStream(stream, bytes, 4);
-    stream->Release();
+    const DWORD read = ReadStorageStream(stream.Get(), bytes, 4);
+    stream.Reset();
     if (read != 4)
         return 0;
     return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<DWORD>(bytes[3]) << 24);
@@ -418,17 +420,17 @@ DWORD NextItemCounter(IStorage* storage, DWORD initial)
         return 0;
     BOOL failed = FALSE;
     DWORD value = 0;
-    IStream* stream = OpenStorageStreamEx(storage, kItemCounterStream, 0);
+    auto stream = ComPtr<IStream>::Adopt(OpenStorageStreamEx(storage, kItemCounterStream, 0));
     if (stream) {
         BYTE bytes[4] = {};
-        if (ReadStorageStream(stream, bytes, 4) != 4)
+        if (ReadStorageStream(stream.Get(), bytes, 4) != 4)
             failed = TRUE;
         value
             = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<DWORD>(bytes[3]) << 24);
-        if (SeekStorageStream(stream, 0, STREAM_SEEK_SET) != 0)
+        if (SeekStorageStream(stream.Get(), 0, STREAM_SEEK_SET) != 0)
             failed = TRUE;
     } else {
-        stream = CreateStorageStreamEx(storage, kItemCounterStream, 0);
+        stream.Attach(CreateStorageStreamEx(storage, kItemCounterStream, 0));
         value = initial;
     }
     if (!stream)
@@ -439,10 +441,9 @@ DWORD NextItemCounter(IStorage* storage, DWORD initial)
         ++value;
         const BYTE bytes[4] = { static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
             static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24) };
-        if (WriteStorageStream(stream, bytes, 4) != 4)
+        if (WriteStorageStream(stream.Get(), bytes, 4) != 4)
             value = 0;
     }
-    stream->Release();
     return value;
 }
 
@@ -450,14 +451,12 @@ BOOL SetItemCounter(IStorage* storage, DWORD value)
 {
     if (NextItemCounter(storage, 0) == 0)
         return FALSE;
-    IStream* stream = OpenStorageStreamEx(storage, kItemCounterStream, 0);
+    auto stream = ComPtr<IStream>::Adopt(OpenStorageStreamEx(storage, kItemCounterStream, 0));
     if (!stream)
         return FALSE;
     const BYTE bytes[4] = { static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
         static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24) };
-    const BOOL ok = WriteStorageStream(stream, bytes, 4) == 4;
-    stream->Release();
-    return ok;
+    return WriteStorageStream(stream.Get(), bytes, 4) == 4;
 }
 
 // --- CStreamFile -----------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 
 #include "platform/afx/collections.h"
 #include "platform/afx/file.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/ole/storage.h"
 
 // Mode bits of the program's own; MapStorageMode/MapStreamMode turn them into STGM_ flags.
@@ -32,7 +33,7 @@ inline constexpr const char* kItemCounterStream = "Abracadabra";
 struct ElementEnum {
     DWORD isStream = 0; // 1 for anything but a child storage
     char name[32] = {}; // cut to 31 characters
-    IEnumSTATSTG* pEnum = nullptr; // owned between Begin and End
+    ComPtr<IEnumSTATSTG> pEnum; // held between Begin and End
 };
 
 struct StreamStatus {

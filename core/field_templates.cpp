@@ -12,13 +12,13 @@ namespace {
 constexpr DWORD kTemplateVersion = 0x10009;
 constexpr int kNameChars = 30;
 
-IStorage* OpenTemplates(BOOL create)
+ComPtr<IStorage> OpenTemplates(BOOL create)
 {
     const CString path = FieldTemplatesPath();
     EnsureFieldTemplatesFile(path);
-    IStorage* file = OpenStorageFileEx(path, STG_MODE_EXCLUSIVE);
+    auto file = ComPtr<IStorage>::Adopt(OpenStorageFileEx(path, STG_MODE_EXCLUSIVE));
     if (!file && create && !IsExistingFile(path))
-        file = CreateStorageFileEx(path, STG_MODE_EXCLUSIVE);
+        file.Attach(CreateStorageFileEx(path, STG_MODE_EXCLUSIVE));
     return file;
 }
 
@@ -34,34 +34,33 @@ BOOL EnsureFieldTemplatesFile(LPCTSTR path)
     if (IsExistingFile(path))
         return TRUE;
     // The product ships no template of its own here: the file starts empty.
-    IStorage* file = CreateStorageFileEx(path, STG_MODE_EXCLUSIVE);
+    auto file = ComPtr<IStorage>::Adopt(CreateStorageFileEx(path, STG_MODE_EXCLUSIVE));
     if (!file)
         return FALSE;
-    CommitStorage(file);
-    file->Release();
+    CommitStorage(file.Get());
+    file.Reset();
     return IsExistingFile(path);
 }
 
 void ListFieldTemplates(CStringArray& names)
 {
-    IStorage* file = OpenTemplates(FALSE);
+    ComPtr<IStorage> file = OpenTemplates(FALSE);
     ElementEnum e;
-    if (BeginEnumElements(file, &e)) {
+    if (BeginEnumElements(file.Get(), &e)) {
         while (NextStorageElement(&e)) {
             if (e.isStream)
                 names.Add(e.name);
         }
         EndEnumElements(&e);
     }
-    ReleaseStorageObject(file);
 }
 
 void DeleteFieldTemplatesExcept(const CStringArray& keep)
 {
-    IStorage* file = OpenTemplates(TRUE);
+    ComPtr<IStorage> file = OpenTemplates(TRUE);
     CStringArray doomed;
     ElementEnum e;
-    if (BeginEnumElements(file, &e)) {
+    if (BeginEnumElements(file.Get(), &e)) {
         while (NextStorageElement(&e)) {
             if (!e.isStream)
                 continue;
@@ -74,19 +73,19 @@ void DeleteFieldTemplatesExcept(const CStringArray& keep)
         EndEnumElements(&e);
     }
     for (const CString& name : doomed)
-        DeleteStorageElement(file, name);
-    CommitStorage(file);
-    ReleaseStorageObject(file);
+        DeleteStorageElement(file.Get(), name);
+    CommitStorage(file.Get());
 }
 
 void SaveFieldTemplate(LPCTSTR name, const CStringArray& fieldNames)
 {
     if (!name)
         return;
-    IStorage* file = OpenTemplates(TRUE);
-    IStream* stream = CreateStorageStreamEx(file, CString(name).Left(kNameChars), 0);
+    ComPtr<IStorage> file = OpenTemplates(TRUE);
+    auto stream = ComPtr<IStream>::Adopt(
+        CreateStorageStreamEx(file.Get(), CString(name).Left(kNameChars), 0));
     if (stream) {
-        CStreamFile out(stream);
+        CStreamFile out(stream.Get());
         try {
             CArchive ar(&out, CArchive::store);
             ar << kTemplateVersion;
@@ -97,20 +96,19 @@ void SaveFieldTemplate(LPCTSTR name, const CStringArray& fieldNames)
         }
         out.Close();
         out.Detach();
-        stream->Release();
-        CommitStorage(file);
+        stream.Reset(); // the stream is closed before the file commits
+        CommitStorage(file.Get());
     }
-    ReleaseStorageObject(file);
 }
 
 BOOL LoadFieldTemplate(LPCTSTR name, CStringArray& fieldNames)
 {
-    IStorage* file = OpenTemplates(FALSE);
-    IStream* stream = OpenStorageStreamEx(file, name, STG_MODE_READONLY);
+    ComPtr<IStorage> file = OpenTemplates(FALSE);
+    auto stream = ComPtr<IStream>::Adopt(OpenStorageStreamEx(file.Get(), name, STG_MODE_READONLY));
     BOOL ok = FALSE;
     if (stream) {
         fieldNames.RemoveAll();
-        CStreamFile in(stream);
+        CStreamFile in(stream.Get());
         try {
             CArchive ar(&in, CArchive::load);
             DWORD version = 0;
@@ -122,8 +120,6 @@ BOOL LoadFieldTemplate(LPCTSTR name, CStringArray& fieldNames)
             e->Delete();
         }
         in.Detach();
-        stream->Release();
     }
-    ReleaseStorageObject(file);
     return ok;
 }

@@ -365,8 +365,8 @@ LONG RegQueryStream(HKEY key, LPCTSTR valueName, IStream** stream)
         return rc;
     }
 
-    IStream* created = nullptr;
-    if (FAILED(CreateStreamOnHGlobal(block, TRUE, &created)) || created == nullptr) {
+    ComPtr<IStream> created;
+    if (FAILED(CreateStreamOnHGlobal(block, TRUE, created.GetAddressOf())) || created == nullptr) {
         GlobalFree(block);
         return ERROR_NOT_ENOUGH_MEMORY;
     }
@@ -376,11 +376,9 @@ LONG RegQueryStream(HKEY key, LPCTSTR valueName, IStream** stream)
     LARGE_INTEGER origin;
     origin.QuadPart = 0;
     if (FAILED(created->SetSize(newSize))
-        || FAILED(created->Seek(origin, STREAM_SEEK_SET, nullptr))) {
-        created->Release();
+        || FAILED(created->Seek(origin, STREAM_SEEK_SET, nullptr)))
         return ERROR_NOT_ENOUGH_MEMORY;
-    }
-    *stream = created;
+    *stream = created.Detach();
     return ERROR_SUCCESS;
 }
 

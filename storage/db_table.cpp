@@ -17,7 +17,6 @@ CDbTable::CDbTable(CTableStorage* table)
     : m_table(table)
     , m_registry(table->Directory().Registry())
 {
-    static_cast<IDbTableSource*>(m_table)->AddRef();
 }
 
 CDbTable::~CDbTable()
@@ -27,28 +26,11 @@ CDbTable::~CDbTable()
         m_current.Reset();
         m_changed.clear();
     }
-    static_cast<IDbTableSource*>(m_table)->Release();
 }
 
-STDMETHODIMP CDbTable::QueryInterface(REFIID riid, void** ppv)
+ComPtr<CDbRecord> CDbTable::TryOpen(size_t index)
 {
-    if (!ppv)
-        return E_POINTER;
-    if (riid == IID_IUnknown)
-        *ppv = static_cast<IDbTable*>(this);
-    else if (riid == IID_IDbTableLoader)
-        *ppv = static_cast<IDbTableLoader*>(this);
-    else {
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-}
-
-StgPtr<CDbRecord> CDbTable::TryOpen(size_t index)
-{
-    StgPtr<CDbRecord> record;
+    ComPtr<CDbRecord> record;
     StgGuard([&] {
         record = m_table->OpenRecordImpl(m_ids[index]);
         return S_OK;
@@ -58,10 +40,10 @@ StgPtr<CDbRecord> CDbTable::TryOpen(size_t index)
 
 DWORD CDbTable::MoveLastImpl()
 {
-    StgPtr<CDbRecord> before = m_current;
+    ComPtr<CDbRecord> before = m_current;
     m_current.Reset();
     for (size_t i = m_ids.size(); i-- > 0;) {
-        if (StgPtr<CDbRecord> record = TryOpen(i)) {
+        if (ComPtr<CDbRecord> record = TryOpen(i)) {
             m_current = std::move(record);
             m_place = static_cast<long long>(i);
             return KDSTG_STATUS_OK;
@@ -81,7 +63,7 @@ DWORD CDbTable::MoveNextImpl(DWORD count, DWORD* moved)
     }
     const long long last = static_cast<long long>(m_ids.size()) - 1;
     const long long before = m_place;
-    StgPtr<CDbRecord> noted = m_current;
+    ComPtr<CDbRecord> noted = m_current;
     DWORD status = KDSTG_STATUS_OK;
     if (m_place < 0) {
         m_place = 0;
@@ -103,7 +85,7 @@ DWORD CDbTable::MoveNextImpl(DWORD count, DWORD* moved)
     }
     m_current.Reset();
     for (long long i = m_place; i <= last; ++i) {
-        if (StgPtr<CDbRecord> record = TryOpen(static_cast<size_t>(i))) {
+        if (ComPtr<CDbRecord> record = TryOpen(static_cast<size_t>(i))) {
             m_current = std::move(record);
             m_place = i;
             break;
@@ -124,7 +106,7 @@ void CDbTable::MoveFirstFrom(size_t from)
     // that opens after it.
     m_current.Reset();
     for (size_t i = from + 1; i-- > 0;) {
-        if (StgPtr<CDbRecord> record = TryOpen(i)) {
+        if (ComPtr<CDbRecord> record = TryOpen(i)) {
             m_current = std::move(record);
             m_place = static_cast<long long>(i);
             return;
@@ -178,7 +160,7 @@ STDMETHODIMP CDbTable::Seek(ULONGLONG id, DWORD* status)
         for (size_t i = 0; i < m_ids.size(); ++i) {
             if (m_ids[i] != id)
                 continue;
-            if (StgPtr<CDbRecord> record = TryOpen(i))
+            if (ComPtr<CDbRecord> record = TryOpen(i))
                 m_current = std::move(record);
             if (status)
                 *status = KDSTG_STATUS_OK;
@@ -276,7 +258,7 @@ STDMETHODIMP CDbTable::Clone(IDbTable** out)
     if (!out)
         return E_POINTER;
     return RunLocked(m_registry, nullptr, [&] {
-        StgPtr<CDbTable> clone(new CDbTable(m_table));
+        auto clone = ComPtr<CDbTable>::Adopt(new CDbTable(m_table.Get()));
         clone->m_ids = m_ids;
         clone->RewindImpl();
         *out = static_cast<IDbTable*>(clone.Detach());
@@ -322,32 +304,15 @@ STDMETHODIMP CDbTable::Rewind()
 // --- CDbConnection
 // ---------------------------------------------------------------------------------
 
-STDMETHODIMP CDbConnection::QueryInterface(REFIID riid, void** ppv)
-{
-    if (!ppv)
-        return E_POINTER;
-    if (riid == IID_IUnknown)
-        *ppv = static_cast<IDbConnectionInit*>(this);
-    else if (riid == IID_IDbConnection)
-        *ppv = static_cast<IDbConnection*>(this);
-    else {
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-}
-
 STDMETHODIMP CDbConnection::Open(
     const char* path, const char* innerPath, DWORD access, DWORD baseOffset, DWORD* detail)
 {
     return StgGuard(detail, [&] {
         auto factory = std::make_shared<CStgFileFactory>();
-        IStgElement* root = nullptr;
-        HRESULT hr = factory->Open(path, access, baseOffset, &root, detail);
+        ComPtr<IStgElement> current;
+        HRESULT hr = factory->Open(path, access, baseOffset, current.GetAddressOf(), detail);
         if (FAILED(hr))
             return hr;
-        StgPtr<IStgElement> current(root);
         if (innerPath && *innerPath) {
             const std::string inner(innerPath);
             size_t start = 0;
@@ -355,13 +320,13 @@ STDMETHODIMP CDbConnection::Open(
                 const size_t end = inner.find('\\', start);
                 const std::string part = inner.substr(
                     start, end == std::string::npos ? std::string::npos : end - start);
-                IStgElement* child = nullptr;
-                hr = current->OpenStorage(part.c_str(), &child);
+                ComPtr<IStgElement> child;
+                hr = current->OpenStorage(part.c_str(), child.GetAddressOf());
                 if (FAILED(hr))
                     return hr;
                 if (!child)
                     return E_FAIL; // no storage of that name: the walk ends here
-                current = StgPtr<IStgElement>(child);
+                current = std::move(child);
                 if (end == std::string::npos)
                     break;
                 start = end + 1;

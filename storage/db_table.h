@@ -5,20 +5,20 @@
 // backslash-separated storage names to the storage it works on.
 #pragma once
 
+#include "platform/ole/ref_counted.h"
 #include "storage/table_storage.h"
 
 #include <map>
 #include <vector>
 
-class CDbTable final : public IDbTable, public IDbTableLoader {
-    KDSTG_REFCOUNTED
+class CDbTable final
+    : public CRefCounted<Implements<IDbTable>, Implements<IDbTableLoader, IID_IDbTableLoader>> {
 public:
     explicit CDbTable(CTableStorage* table);
 
     void AddRecordIdImpl(ULONGLONG id) { m_ids.push_back(id); }
     void RewindImpl();
 
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
     // IDbTable
     STDMETHODIMP MoveNext(DWORD* status, DWORD count, DWORD* moved) override;
     STDMETHODIMP MovePrevious(DWORD* atStart, DWORD count, DWORD* moved) override;
@@ -39,26 +39,25 @@ public:
 
 private:
     ~CDbTable();
-    StgPtr<CDbRecord> TryOpen(size_t index);
+    ComPtr<CDbRecord> TryOpen(size_t index);
     DWORD MoveNextImpl(DWORD count, DWORD* moved);
     DWORD MoveLastImpl();
     void MoveFirstFrom(size_t from);
 
-    CTableStorage* m_table; // held
+    ComPtr<CTableStorage> m_table;
     RegistryPtr m_registry;
     std::vector<ULONGLONG> m_ids; // in the order added (ascending from OpenCursor)
     long long m_place = -1; // index into m_ids; -1 before the first move
-    StgPtr<CDbRecord> m_current;
-    std::map<ULONGLONG, StgPtr<CDbRecord>> m_changed; // saved at Update, ascending id
+    ComPtr<CDbRecord> m_current;
+    std::map<ULONGLONG, ComPtr<CDbRecord>> m_changed; // saved at Update, ascending id
     std::vector<ULONGLONG> m_deleted;
 };
 
-class CDbConnection final : public IDbConnectionInit, public IDbConnection {
-    KDSTG_REFCOUNTED
+class CDbConnection final : public CRefCounted<Implements<IDbConnectionInit>,
+                                Implements<IDbConnection, IID_IDbConnection>> {
 public:
     CDbConnection() = default;
 
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
     // IDbConnectionInit
     STDMETHODIMP Open(const char* path, const char* innerPath, DWORD access, DWORD baseOffset,
         DWORD* detail) override;
@@ -71,5 +70,5 @@ public:
 private:
     ~CDbConnection() = default;
 
-    StgPtr<IStgElement> m_element; // the storage the inner path named
+    ComPtr<IStgElement> m_element; // the storage the inner path named
 };

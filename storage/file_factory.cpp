@@ -66,7 +66,7 @@ HRESULT CStgFileFactory::Create(const char* path, DWORD pageSize, IStgElement** 
         return hr;
     m_readOnly = false;
     m_pages.SetPageSize(pageSize);
-    StgPtr<CStgElement> element;
+    ComPtr<CStgElement> element;
     hr = StgGuard(detail, [&] {
         m_pages.Bitmap().Init(pageSize, KDSTG_FIRST_BITMAP_PAGE, KDSTG_NEW_BITMAP_PAGES);
         m_pages.Bitmap().MarkUsed(1);
@@ -119,7 +119,7 @@ HRESULT CStgFileFactory::Open(
     HRESULT hr = m_pages.OpenExisting(path, access, baseOffset, detail);
     if (FAILED(hr))
         return hr;
-    StgPtr<CStgElement> element;
+    ComPtr<CStgElement> element;
     hr = StgGuard(detail, [&] {
         BYTE bytes[KDSTG_HEADER_USED] = {};
         HRESULT read = m_pages.ReadFileHeader(bytes, bytes + 16, detail);

@@ -174,6 +174,7 @@ struct IStgElementControl : IUnknown {
 protected:
     ~IStgElementControl() = default;
 };
+template <> inline constexpr const IID* kInterfaceId<IStgElementControl> = &IID_IStgElementControl;
 
 // The own interface of a stream element.
 struct IStgStream : IUnknown {
@@ -192,6 +193,7 @@ struct ITransactedElement : IUnknown {
 protected:
     ~ITransactedElement() = default;
 };
+template <> inline constexpr const IID* kInterfaceId<ITransactedElement> = &IID_ITransactedElement;
 
 // A connection's tables, in the storage its inner path named.
 struct IDbConnection : IUnknown {
@@ -203,6 +205,7 @@ struct IDbConnection : IUnknown {
 protected:
     ~IDbConnection() = default;
 };
+template <> inline constexpr const IID* kInterfaceId<IDbConnection> = &IID_IDbConnection;
 
 // The own interface of a connection.
 struct IDbConnectionInit : IUnknown {
@@ -230,6 +233,7 @@ struct ITableDefinition : IStgElement {
 protected:
     ~ITableDefinition() = default;
 };
+template <> inline constexpr const IID* kInterfaceId<ITableDefinition> = &IID_ITableDefinition;
 
 struct ITableStorage : IUnknown {
     STDMETHOD(CreateRecordElement)
@@ -240,6 +244,7 @@ struct ITableStorage : IUnknown {
 protected:
     ~ITableStorage() = default;
 };
+template <> inline constexpr const IID* kInterfaceId<ITableStorage> = &IID_ITableStorage;
 
 // The own interface of a cursor.
 struct IDbTable : IUnknown {
@@ -268,6 +273,7 @@ struct IDbTableLoader : IUnknown {
 protected:
     ~IDbTableLoader() = default;
 };
+template <> inline constexpr const IID* kInterfaceId<IDbTableLoader> = &IID_IDbTableLoader;
 
 // The own interface of a record.
 struct IDbRecord : IUnknown {
@@ -291,6 +297,7 @@ struct IDbRecordLink : IUnknown {
 protected:
     ~IDbRecordLink() = default;
 };
+template <> inline constexpr const IID* kInterfaceId<IDbRecordLink> = &IID_IDbRecordLink;
 
 // A chain of pages as a byte stream (a paged file or a view of one).
 struct IPageStream : IUnknown {
@@ -304,6 +311,7 @@ struct IPageStream : IUnknown {
 protected:
     ~IPageStream() = default;
 };
+template <> inline constexpr const IID* kInterfaceId<IPageStream> = &IID_IPageStream;
 
 // Engine-internal operations of the one shared object of a chain.
 struct IPagedFile : IUnknown {
@@ -332,6 +340,7 @@ struct IPagedFile : IUnknown {
 protected:
     ~IPagedFile() = default;
 };
+template <> inline constexpr const IID* kInterfaceId<IPagedFile> = &IID_IPagedFile;
 
 // --- Exported functions -------------------------------------------------------------------------
 // Each returns a detail code (0 on success) and sets its out-pointer only on success; a

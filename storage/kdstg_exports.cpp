@@ -21,14 +21,12 @@ template <class Make> DWORD MakeRoot(IStgElement** root, Make&& make)
     DWORD detail = KDSTG_DETAIL_CANNOT_START;
     try {
         auto factory = std::make_shared<CStgFileFactory>();
-        IStgElement* element = nullptr;
-        const HRESULT hr = make(*factory, &element, &detail);
+        ComPtr<IStgElement> element;
+        const HRESULT hr = make(*factory, element.GetAddressOf(), &detail);
         if (FAILED(hr) || !element)
             return FailureDetail(detail);
         if (root)
-            *root = element;
-        else
-            element->Release();
+            *root = element.Detach();
         return 0;
     } catch (...) {
         return KDSTG_DETAIL_CANNOT_START;
@@ -57,7 +55,7 @@ KDSTG_EXPORT DWORD kdStgOpenDBConnection(
 {
     DWORD detail = KDSTG_DETAIL_CANNOT_START;
     try {
-        StgPtr<CDbConnection> object(new CDbConnection());
+        auto object = ComPtr<CDbConnection>::Adopt(new CDbConnection());
         const HRESULT hr = object->Open(path, innerPath, access, baseOffset, &detail);
         if (FAILED(hr))
             return FailureDetail(detail);

@@ -32,22 +32,6 @@ CPageManager& CPagedFile::Pages() const
     return m_registry->Pages();
 }
 
-STDMETHODIMP CPagedFile::QueryInterface(REFIID riid, void** ppv)
-{
-    if (!ppv)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IPageStream)
-        *ppv = static_cast<IPageStream*>(this);
-    else if (riid == IID_IPagedFile)
-        *ppv = static_cast<IPagedFile*>(this);
-    else {
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-}
-
 void CPagedFile::Hop(ULONGLONG& hops) const
 {
     if (++hops > Pages().PageLimit())
@@ -637,7 +621,7 @@ STDMETHODIMP CPagedFile::LeaveModify()
 // --- CPageStreamView --------------------------------------------------------------------------
 
 CPageStreamView::CPageStreamView(CPagedFile* file, bool readOnly)
-    : m_file(StgPtr<CPagedFile>::Share(file))
+    : m_file(ComPtr<CPagedFile>(file))
     , m_readOnly(readOnly)
 {
 }
@@ -651,19 +635,6 @@ CPageStreamView::~CPageStreamView()
     else
         m_file->UnlockExclusiveCount();
     m_file.Reset();
-}
-
-STDMETHODIMP CPageStreamView::QueryInterface(REFIID riid, void** ppv)
-{
-    if (!ppv)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IPageStream) {
-        *ppv = static_cast<IPageStream*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
 }
 
 // Each call works on the paged file at the view's own position and keeps where it ended;
@@ -747,46 +718,46 @@ void CElementRegistry::Forget(CPagedFile* file)
         m_files.erase(it);
 }
 
-StgPtr<CPagedFile> CElementRegistry::Open(ULONGLONG firstPage)
+ComPtr<CPagedFile> CElementRegistry::Open(ULONGLONG firstPage)
 {
     auto it = m_files.find(firstPage);
     if (it != m_files.end())
-        return StgPtr<CPagedFile>::Share(it->second);
+        return ComPtr<CPagedFile>(it->second);
     m_pages.LoadPage(firstPage); // fails for 0 and pages outside the container
-    StgPtr<CPagedFile> file(new CPagedFile(shared_from_this(), firstPage));
+    auto file = ComPtr<CPagedFile>::Adopt(new CPagedFile(shared_from_this(), firstPage));
     m_files[firstPage] = file.Get();
     return file;
 }
 
-StgPtr<CPagedFile> CElementRegistry::OpenShared(ULONGLONG firstPage, bool writerGate)
+ComPtr<CPagedFile> CElementRegistry::OpenShared(ULONGLONG firstPage, bool writerGate)
 {
-    StgPtr<CPagedFile> file = Open(firstPage);
+    ComPtr<CPagedFile> file = Open(firstPage);
     if (!writerGate)
         file->AddReaderCount();
     file->SeekTo(0, STREAM_SEEK_SET);
     return file;
 }
 
-StgPtr<CPagedFile> CElementRegistry::OpenExclusive(ULONGLONG firstPage)
+ComPtr<CPagedFile> CElementRegistry::OpenExclusive(ULONGLONG firstPage)
 {
-    StgPtr<CPagedFile> file = Open(firstPage);
+    ComPtr<CPagedFile> file = Open(firstPage);
     file->LockExclusiveCount();
     file->SeekTo(0, STREAM_SEEK_SET);
     return file;
 }
 
-StgPtr<CPagedFile> CElementRegistry::OpenExclusiveByPage(ULONGLONG firstPage)
+ComPtr<CPagedFile> CElementRegistry::OpenExclusiveByPage(ULONGLONG firstPage)
 {
-    StgPtr<CPagedFile> file = Open(firstPage);
+    ComPtr<CPagedFile> file = Open(firstPage);
     file->LockExclusiveCount();
     file->SeekTo(0, STREAM_SEEK_SET);
     return file;
 }
 
-StgPtr<CPagedFile> CElementRegistry::CreateElement(DWORD count)
+ComPtr<CPagedFile> CElementRegistry::CreateElement(DWORD count)
 {
     PagePtr first = m_pages.AllocateChain(count);
-    StgPtr<CPagedFile> file(new CPagedFile(shared_from_this(), first->Number()));
+    auto file = ComPtr<CPagedFile>::Adopt(new CPagedFile(shared_from_this(), first->Number()));
     m_files[first->Number()] = file.Get();
     file->LockExclusiveCount();
     return file;
@@ -798,14 +769,14 @@ void CElementRegistry::CloseAndDestroy(CPagedFile& file)
     file.UnlockExclusiveCount();
 }
 
-void CElementRegistry::ReleaseShared(StgPtr<CPagedFile>& file)
+void CElementRegistry::ReleaseShared(ComPtr<CPagedFile>& file)
 {
     if (file)
         file->RemoveReaderCount();
     file.Reset();
 }
 
-void CElementRegistry::ReleaseExclusive(StgPtr<CPagedFile>& file)
+void CElementRegistry::ReleaseExclusive(ComPtr<CPagedFile>& file)
 {
     if (file)
         file->UnlockExclusiveCount();
@@ -821,12 +792,14 @@ CPagedFile* AsPagedFile(IUnknown* object, const CElementRegistry* registry)
 {
     if (!object)
         return nullptr;
-    IPagedFile* paged = nullptr;
-    if (FAILED(object->QueryInterface(IID_IPagedFile, reinterpret_cast<void**>(&paged))) || !paged)
+    ComPtr<IPagedFile> paged;
+    if (FAILED(
+            object->QueryInterface(IID_IPagedFile, reinterpret_cast<void**>(paged.GetAddressOf())))
+        || !paged)
         return nullptr;
-    // Our paged files are the only objects answering IPagedFile.
-    CPagedFile* file = static_cast<CPagedFile*>(paged);
-    paged->Release();
+    // Our paged files are the only objects answering IPagedFile. The caller's reference keeps
+    // the file alive once ours goes.
+    CPagedFile* file = static_cast<CPagedFile*>(paged.Get());
     if (file->Registry().get() != registry)
         return nullptr;
     return file;

@@ -9,6 +9,7 @@
 // object of the file holds it, so the objects of one file are used one call at a time.
 #pragma once
 
+#include "platform/ole/ref_counted.h"
 #include "storage/page_manager.h"
 #include "storage/stg_error.h"
 
@@ -30,8 +31,8 @@ struct ChildEntryRecord {
 class CElementRegistry;
 using RegistryPtr = std::shared_ptr<CElementRegistry>;
 
-class CPagedFile final : public IPageStream, public IPagedFile {
-    KDSTG_REFCOUNTED
+class CPagedFile final : public CRefCounted<Implements<IPageStream, IID_IPageStream>,
+                             Implements<IPagedFile, IID_IPagedFile>> {
 public:
     CPagedFile(RegistryPtr registry, ULONGLONG firstPage);
 
@@ -68,8 +69,6 @@ public:
     LONG Readers() const { return m_readers; }
     LONG ExclusiveHolds() const { return m_exclusive; }
 
-    // --- IUnknown ---
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
     // --- IPageStream ---
     STDMETHODIMP Read(void* buffer, DWORD count, DWORD* read) override;
     STDMETHODIMP Write(const void* buffer, DWORD count, DWORD* written) override;
@@ -124,13 +123,11 @@ private:
     LONG m_exclusive = 0;
 };
 
-class CPageStreamView final : public IPageStream {
-    KDSTG_REFCOUNTED
+class CPageStreamView final : public CRefCounted<Implements<IPageStream, IID_IPageStream>> {
 public:
     // Takes a reference on file; the view starts at the beginning of the stream.
     CPageStreamView(CPagedFile* file, bool readOnly);
 
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
     STDMETHODIMP Read(void* buffer, DWORD count, DWORD* read) override;
     STDMETHODIMP Write(const void* buffer, DWORD count, DWORD* written) override;
     STDMETHODIMP Seek(LONG offset, DWORD origin, DWORD* newPosition) override;
@@ -140,7 +137,7 @@ private:
     ~CPageStreamView();
     template <class Op> HRESULT Run(Op&& op);
 
-    StgPtr<CPagedFile> m_file;
+    ComPtr<CPagedFile> m_file;
     bool m_readOnly;
     CPagedFile::State m_state;
 };
@@ -163,15 +160,15 @@ public:
     bool ReadOnly() const { return m_pages.IsReadOnly(); }
 
     // Chains by first page (every failure throws).
-    StgPtr<CPagedFile> Open(ULONGLONG firstPage);
-    StgPtr<CPagedFile> OpenShared(ULONGLONG firstPage, bool writerGate);
-    StgPtr<CPagedFile> OpenExclusive(ULONGLONG firstPage);
-    StgPtr<CPagedFile> OpenExclusiveByPage(ULONGLONG firstPage);
-    StgPtr<CPagedFile> CreateElement(DWORD count); // a new chain of count pages, exclusive
+    ComPtr<CPagedFile> Open(ULONGLONG firstPage);
+    ComPtr<CPagedFile> OpenShared(ULONGLONG firstPage, bool writerGate);
+    ComPtr<CPagedFile> OpenExclusive(ULONGLONG firstPage);
+    ComPtr<CPagedFile> OpenExclusiveByPage(ULONGLONG firstPage);
+    ComPtr<CPagedFile> CreateElement(DWORD count); // a new chain of count pages, exclusive
     void CloseAndDestroy(CPagedFile& file);
     // The released side of OpenShared / OpenExclusive.
-    void ReleaseShared(StgPtr<CPagedFile>& file);
-    void ReleaseExclusive(StgPtr<CPagedFile>& file);
+    void ReleaseShared(ComPtr<CPagedFile>& file);
+    void ReleaseExclusive(ComPtr<CPagedFile>& file);
     ULONGLONG NewElementId(); // throws when the counter cannot be stored
 
     void Forget(CPagedFile* file); // the paged file goes or its chain was freed

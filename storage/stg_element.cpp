@@ -82,7 +82,7 @@ void CDirectory::CreateAt(
     for (DWORD k = 0; k < n; ++k)
         m_bucketPages.push_back(firstPage + 1 + k);
 
-    StgPtr<CPagedFile> header = m_registry->OpenExclusiveByPage(firstPage);
+    ComPtr<CPagedFile> header = m_registry->OpenExclusiveByPage(firstPage);
     BYTE fixed[16];
     const DWORD length = static_cast<DWORD>(name.size());
     std::memcpy(fixed, &n, 4);
@@ -91,7 +91,7 @@ void CDirectory::CreateAt(
     header->WriteBytes(fixed, 16);
     header->WriteBytes(name.data(), length);
     for (ULONGLONG page : m_bucketPages) {
-        StgPtr<CPagedFile> bucket = m_registry->OpenExclusiveByPage(page);
+        ComPtr<CPagedFile> bucket = m_registry->OpenExclusiveByPage(page);
         bucket->WriteCurrent();
         m_registry->ReleaseExclusive(bucket);
     }
@@ -130,7 +130,7 @@ void CDirectory::ReadHeader(CPagedFile& header, bool table)
 
 void CDirectory::OpenAt(ULONGLONG firstPage, bool loadIndex, bool table)
 {
-    StgPtr<CPagedFile> header = m_registry->OpenShared(firstPage, false);
+    ComPtr<CPagedFile> header = m_registry->OpenShared(firstPage, false);
     m_headerPage = firstPage;
     ReadHeader(*header, table);
     m_registry->ReleaseShared(header);
@@ -178,7 +178,7 @@ const std::vector<ChildEntry>& CDirectory::Entries(CPagedFile& bucket)
 void CDirectory::LoadIndex()
 {
     for (ULONGLONG page : m_bucketPages) {
-        StgPtr<CPagedFile> bucket = m_registry->OpenShared(page, false);
+        ComPtr<CPagedFile> bucket = m_registry->OpenShared(page, false);
         for (const ChildEntry& e : Entries(*bucket))
             if (e.kind != 0 && e.deleted == 0)
                 m_index.emplace(e.id, e.kind);
@@ -189,7 +189,7 @@ void CDirectory::LoadIndex()
 
 // --- CDirectory: buckets -------------------------------------------------------------------------
 
-StgPtr<CPagedFile> CDirectory::OpenBucket(ULONGLONG id, bool exclusive)
+ComPtr<CPagedFile> CDirectory::OpenBucket(ULONGLONG id, bool exclusive)
 {
     if (m_buckets == 0 || m_bucketPages.size() != m_buckets)
         ThrowStg(E_FAIL);
@@ -370,7 +370,7 @@ HRESULT CDirectory::GetChildName(ULONGLONG id, char** name)
         return CopyName(child.Name(), name);
     }
     if (found.kind == STGKIND_STREAM) {
-        StgPtr<CPagedFile> header = m_registry->OpenShared(found.firstPage, false);
+        ComPtr<CPagedFile> header = m_registry->OpenShared(found.firstPage, false);
         DWORD length;
         header->ReadExact(&length, 4);
         const std::string s = ReadCounted(*header, length);
@@ -395,7 +395,7 @@ HRESULT CDirectory::OpenStorageById(ULONGLONG id, IStgElement** out)
     Found found = FindChild(id, false, false);
     if (found.kind != STGKIND_STORAGE)
         return S_OK;
-    StgPtr<CStgElement> child = CStgElement::OpenAt(m_registry, found.firstPage, true);
+    ComPtr<CStgElement> child = CStgElement::OpenAt(m_registry, found.firstPage, true);
     if (!out)
         return E_POINTER;
     *out = static_cast<IStgElement*>(child.Detach());
@@ -416,7 +416,7 @@ HRESULT CDirectory::OpenStorage(const char* name, IStgElement** out)
             probe.OpenAt(found.firstPage, false, false);
             if (!SameName(probe.Name(), name))
                 return S_OK;
-            StgPtr<CStgElement> child = CStgElement::OpenAt(m_registry, found.firstPage, true);
+            ComPtr<CStgElement> child = CStgElement::OpenAt(m_registry, found.firstPage, true);
             if (!out)
                 return E_POINTER;
             *out = static_cast<IStgElement*>(child.Detach());
@@ -469,7 +469,7 @@ HRESULT CDirectory::CreateStorage(
 {
     if (!name)
         return E_INVALIDARG;
-    StgPtr<CStgElement> child;
+    ComPtr<CStgElement> child;
     HRESULT hr = AddElement(STGKIND_STORAGE, buckets, KDSTG_DETAIL_STORAGE_EXISTS, id, detail,
         [&](ULONGLONG first, ULONGLONG newId) {
             child = CStgElement::CreateAt(m_registry, first, buckets + 1, newId, name);
@@ -513,7 +513,7 @@ HRESULT CDirectory::DestroyElement(ULONGLONG id, DWORD* detail)
     }
     switch (found.kind) {
     case STGKIND_STORAGE: {
-        StgPtr<CStgElement> child = CStgElement::OpenAt(m_registry, found.firstPage, true);
+        ComPtr<CStgElement> child = CStgElement::OpenAt(m_registry, found.firstPage, true);
         HRESULT hr = child->Directory().DestroyAllChildren(detail);
         if (FAILED(hr))
             return hr;
@@ -523,15 +523,15 @@ HRESULT CDirectory::DestroyElement(ULONGLONG id, DWORD* detail)
         break;
     }
     case STGKIND_STREAM: {
-        StgPtr<CPagedFile> header = m_registry->OpenShared(found.firstPage, true);
-        StgPtr<CTransactedElement> stream
+        ComPtr<CPagedFile> header = m_registry->OpenShared(found.firstPage, true);
+        ComPtr<CTransactedElement> stream
             = CTransactedElement::OpenExisting(m_registry, std::move(header), id);
         stream->DestroyDataImpl();
         stream->DetachImpl();
         break;
     }
     case STGKIND_RECORD: {
-        StgPtr<CPagedFile> chain = m_registry->OpenExclusive(found.firstPage);
+        ComPtr<CPagedFile> chain = m_registry->OpenExclusive(found.firstPage);
         m_registry->CloseAndDestroy(*chain);
         break;
     }
@@ -554,8 +554,8 @@ HRESULT CDirectory::OpenStreamById(ULONGLONG id, IStgStream** out)
     Found found = FindChild(id, false, false);
     if (found.kind != STGKIND_STREAM)
         return E_FAIL;
-    StgPtr<CPagedFile> header = m_registry->OpenShared(found.firstPage, true);
-    StgPtr<CTransactedElement> stream
+    ComPtr<CPagedFile> header = m_registry->OpenShared(found.firstPage, true);
+    ComPtr<CTransactedElement> stream
         = CTransactedElement::OpenExisting(m_registry, std::move(header), id);
     if (!out)
         return E_POINTER;
@@ -568,19 +568,16 @@ HRESULT CDirectory::OpenStream(const char* name, IStgStream** out)
     if (!name)
         return E_INVALIDARG;
     for (ULONGLONG id : ChildrenOfKind(STGKIND_STREAM)) {
-        IStgStream* stream = nullptr;
-        if (FAILED(StgGuard([&] { return OpenStreamById(id, &stream); })) || !stream)
+        ComPtr<IStgStream> stream;
+        if (FAILED(StgGuard([&] { return OpenStreamById(id, stream.GetAddressOf()); })) || !stream)
             continue;
-        auto* element = static_cast<CTransactedElement*>(stream);
+        auto* element = static_cast<CTransactedElement*>(stream.Get());
         if (SameName(element->Name(), name)) {
-            if (!out) {
-                stream->Release();
+            if (!out)
                 return E_POINTER;
-            }
-            *out = stream;
+            *out = stream.Detach();
             return S_OK;
         }
-        stream->Release();
     }
     return E_FAIL;
 }
@@ -590,12 +587,12 @@ HRESULT CDirectory::CreateStream(const char* name, IStgStream** out, ULONGLONG* 
     if (!name)
         return E_INVALIDARG;
     return StgGuard(detail, [&] {
-        StgPtr<CPagedFile> header = m_registry->CreateElement(1);
+        ComPtr<CPagedFile> header = m_registry->CreateElement(1);
         const ULONGLONG first = header->FirstPage();
         const ULONGLONG newId = m_registry->NewElementId();
-        StgPtr<CTransactedElement> stream
+        ComPtr<CTransactedElement> stream
             = CTransactedElement::CreateNew(m_registry, std::move(header), newId, name);
-        StgPtr<CPagedFile> bucket = OpenBucket(newId, true);
+        ComPtr<CPagedFile> bucket = OpenBucket(newId, true);
         AddEntry({ STGKIND_STREAM, newId, first, 0 }, *bucket);
         m_registry->ReleaseExclusive(bucket);
         if (id)
@@ -624,7 +621,7 @@ HRESULT CDirectory::CreateTable(const char* name, DWORD buckets, const FieldDefi
         if (f->more == 0)
             break;
     }
-    StgPtr<CTableStorage> table;
+    ComPtr<CTableStorage> table;
     HRESULT hr = AddElement(STGKIND_TABLE, buckets, KDSTG_DETAIL_TABLE_EXISTS, id, detail,
         [&](ULONGLONG first, ULONGLONG newId) {
             table = CTableStorage::CreateAt(m_registry, first, buckets + 1, newId, name, fields);
@@ -651,7 +648,7 @@ HRESULT CDirectory::OpenTable(const char* name, IDbTableSource** out)
             probe.OpenAt(found.firstPage, false, false);
             if (!SameName(probe.Name(), name))
                 return E_FAIL;
-            StgPtr<CTableStorage> table = CTableStorage::OpenAt(m_registry, found.firstPage, true);
+            ComPtr<CTableStorage> table = CTableStorage::OpenAt(m_registry, found.firstPage, true);
             if (!out)
                 return E_POINTER;
             *out = static_cast<IDbTableSource*>(table.Detach());
@@ -707,10 +704,10 @@ HRESULT CDirectory::DestroyStorage()
     if (m_bucketPages.empty())
         return E_FAIL;
     for (ULONGLONG page : m_bucketPages) {
-        StgPtr<CPagedFile> bucket = m_registry->OpenExclusive(page);
+        ComPtr<CPagedFile> bucket = m_registry->OpenExclusive(page);
         m_registry->CloseAndDestroy(*bucket);
     }
-    StgPtr<CPagedFile> header = m_registry->OpenExclusive(m_headerPage);
+    ComPtr<CPagedFile> header = m_registry->OpenExclusive(m_headerPage);
     m_registry->CloseAndDestroy(*header);
     return S_OK;
 }
@@ -731,36 +728,20 @@ HRESULT CDirectory::DestroyAllChildren(DWORD* detail)
 // --- CStgElement
 // -----------------------------------------------------------------------------------
 
-StgPtr<CStgElement> CStgElement::CreateAt(const RegistryPtr& registry, ULONGLONG firstPage,
+ComPtr<CStgElement> CStgElement::CreateAt(const RegistryPtr& registry, ULONGLONG firstPage,
     DWORD pageCount, ULONGLONG id, const std::string& name)
 {
-    StgPtr<CStgElement> element(new CStgElement(registry));
+    auto element = ComPtr<CStgElement>::Adopt(new CStgElement(registry));
     element->m_dir.CreateAt(firstPage, pageCount, id, name);
     return element;
 }
 
-StgPtr<CStgElement> CStgElement::OpenAt(
+ComPtr<CStgElement> CStgElement::OpenAt(
     const RegistryPtr& registry, ULONGLONG firstPage, bool loadIndex)
 {
-    StgPtr<CStgElement> element(new CStgElement(registry));
+    auto element = ComPtr<CStgElement>::Adopt(new CStgElement(registry));
     element->m_dir.OpenAt(firstPage, loadIndex, false);
     return element;
-}
-
-STDMETHODIMP CStgElement::QueryInterface(REFIID riid, void** ppv)
-{
-    if (!ppv)
-        return E_POINTER;
-    if (riid == IID_IUnknown)
-        *ppv = static_cast<IStgElement*>(this);
-    else if (riid == IID_IStgElementControl)
-        *ppv = static_cast<IStgElementControl*>(this);
-    else {
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
 }
 
 template <class Op> HRESULT CStgElement::Locked(DWORD* detail, Op&& op)

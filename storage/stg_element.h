@@ -11,6 +11,7 @@
 // Child entry:   0 u32 kind | 4 u64 id | 12 u64 first page | 20 u32 deleted   (bucket id % N)
 #pragma once
 
+#include "platform/ole/ref_counted.h"
 #include "storage/paged_file.h"
 
 #include <functional>
@@ -48,12 +49,12 @@ public:
         DWORD kind = 0; // 0: no live entry with that id
         ULONGLONG firstPage = 0;
         ULONGLONG entryPos = 0;
-        StgPtr<CPagedFile> bucket; // when wanted: positioned after the entry
+        ComPtr<CPagedFile> bucket; // when wanted: positioned after the entry
         bool exclusive = false;
     };
     Found FindChild(ULONGLONG id, bool exclusive, bool wantBucket);
     void ReleaseBucket(Found& found);
-    StgPtr<CPagedFile> OpenBucket(ULONGLONG id, bool exclusive);
+    ComPtr<CPagedFile> OpenBucket(ULONGLONG id, bool exclusive);
     void AddEntry(const ChildEntry& entry, CPagedFile& bucket);
     // Cuts the bucket after its last live entry (nothing for a bucket of one entry).
     void TrimBucket(CPagedFile& bucket);
@@ -121,8 +122,8 @@ private:
     std::map<DWORD, Enumeration> m_enums;
 };
 
-class CStgElement final : public IStgElement, public IStgElementControl {
-    KDSTG_REFCOUNTED
+class CStgElement final : public CRefCounted<Implements<IStgElement>,
+                              Implements<IStgElementControl, IID_IStgElementControl>> {
 public:
     explicit CStgElement(RegistryPtr registry)
         : m_dir(std::move(registry))
@@ -130,14 +131,13 @@ public:
     }
 
     // A new storage over pageCount consecutive pages from firstPage (throwing).
-    static StgPtr<CStgElement> CreateAt(const RegistryPtr& registry, ULONGLONG firstPage,
+    static ComPtr<CStgElement> CreateAt(const RegistryPtr& registry, ULONGLONG firstPage,
         DWORD pageCount, ULONGLONG id, const std::string& name);
-    static StgPtr<CStgElement> OpenAt(
+    static ComPtr<CStgElement> OpenAt(
         const RegistryPtr& registry, ULONGLONG firstPage, bool loadIndex);
 
     CDirectory& Directory() { return m_dir; }
 
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
     // IStgElement
     STDMETHODIMP BeginEnum(StgEnumEntry* entry) override;
     STDMETHODIMP EndEnum(StgEnumEntry* entry) override;

@@ -7,17 +7,17 @@
 #include "storage/stg_element.h"
 
 CTransactedElement::CTransactedElement(
-    RegistryPtr registry, StgPtr<CPagedFile> header, ULONGLONG id)
+    RegistryPtr registry, ComPtr<CPagedFile> header, ULONGLONG id)
     : m_registry(std::move(registry))
     , m_header(std::move(header))
     , m_id(id)
 {
 }
 
-StgPtr<CTransactedElement> CTransactedElement::CreateNew(
-    RegistryPtr registry, StgPtr<CPagedFile> header, ULONGLONG id, const std::string& name)
+ComPtr<CTransactedElement> CTransactedElement::CreateNew(
+    RegistryPtr registry, ComPtr<CPagedFile> header, ULONGLONG id, const std::string& name)
 {
-    StgPtr<CTransactedElement> stream(
+    auto stream = ComPtr<CTransactedElement>::Adopt(
         new CTransactedElement(std::move(registry), std::move(header), id));
     stream->m_name = name;
     CPagedFile& h = *stream->m_header;
@@ -31,10 +31,10 @@ StgPtr<CTransactedElement> CTransactedElement::CreateNew(
     return stream;
 }
 
-StgPtr<CTransactedElement> CTransactedElement::OpenExisting(
-    RegistryPtr registry, StgPtr<CPagedFile> header, ULONGLONG id)
+ComPtr<CTransactedElement> CTransactedElement::OpenExisting(
+    RegistryPtr registry, ComPtr<CPagedFile> header, ULONGLONG id)
 {
-    StgPtr<CTransactedElement> stream(
+    auto stream = ComPtr<CTransactedElement>::Adopt(
         new CTransactedElement(std::move(registry), std::move(header), id));
     CPagedFile& h = *stream->m_header;
     h.SeekTo(0, STREAM_SEEK_SET);
@@ -45,22 +45,6 @@ StgPtr<CTransactedElement> CTransactedElement::OpenExisting(
     if (stream->m_dataPage > stream->m_registry->Pages().PageLimit())
         ThrowStg(E_FAIL);
     return stream;
-}
-
-STDMETHODIMP CTransactedElement::QueryInterface(REFIID riid, void** ppv)
-{
-    if (!ppv)
-        return E_POINTER;
-    if (riid == IID_IUnknown)
-        *ppv = static_cast<IStgStream*>(this);
-    else if (riid == IID_ITransactedElement)
-        *ppv = static_cast<ITransactedElement*>(this);
-    else {
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
 }
 
 void CTransactedElement::RecordDataPage(ULONGLONG page)
@@ -126,7 +110,7 @@ STDMETHODIMP CTransactedElement::Commit()
             RecordDataPage(m_dataPage);
         } else if (m_pendingPage) {
             RecordDataPage(m_pendingPage);
-            StgPtr<CPagedFile> old = m_registry->OpenExclusive(m_dataPage);
+            ComPtr<CPagedFile> old = m_registry->OpenExclusive(m_dataPage);
             m_registry->CloseAndDestroy(*old);
             m_dataPage = m_pendingPage;
             m_pendingPage = 0;
@@ -147,12 +131,12 @@ void CTransactedElement::DestroyDataImpl()
 {
     // A stream that never got data has nothing to free.
     if (m_dataPage != 0) {
-        StgPtr<CPagedFile> data = m_registry->OpenExclusive(m_dataPage);
+        ComPtr<CPagedFile> data = m_registry->OpenExclusive(m_dataPage);
         m_registry->CloseAndDestroy(*data);
         m_dataPage = 0;
     }
     if (m_pendingPage != 0) {
-        StgPtr<CPagedFile> pending = m_registry->Open(m_pendingPage);
+        ComPtr<CPagedFile> pending = m_registry->Open(m_pendingPage);
         m_registry->CloseAndDestroy(*pending);
         m_pendingPage = 0;
     }

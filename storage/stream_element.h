@@ -6,18 +6,19 @@
 // content. A stream never opened has data page 0 until its first chain is committed.
 #pragma once
 
+#include "platform/ole/ref_counted.h"
 #include "storage/paged_file.h"
 
 #include <string>
 
-class CTransactedElement final : public IStgStream, public ITransactedElement {
-    KDSTG_REFCOUNTED
+class CTransactedElement final : public CRefCounted<Implements<IStgStream>,
+                                     Implements<ITransactedElement, IID_ITransactedElement>> {
 public:
     // A new stream over a fresh header chain (written here) or an existing one (read here).
-    static StgPtr<CTransactedElement> CreateNew(
-        RegistryPtr registry, StgPtr<CPagedFile> header, ULONGLONG id, const std::string& name);
-    static StgPtr<CTransactedElement> OpenExisting(
-        RegistryPtr registry, StgPtr<CPagedFile> header, ULONGLONG id);
+    static ComPtr<CTransactedElement> CreateNew(
+        RegistryPtr registry, ComPtr<CPagedFile> header, ULONGLONG id, const std::string& name);
+    static ComPtr<CTransactedElement> OpenExisting(
+        RegistryPtr registry, ComPtr<CPagedFile> header, ULONGLONG id);
 
     const std::string& Name() const { return m_name; }
     ULONGLONG DataPage() const { return m_dataPage; }
@@ -25,7 +26,6 @@ public:
     void DestroyDataImpl();
     void DetachImpl();
 
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
     // IStgStream
     STDMETHODIMP OpenStream(IPageStream** out, DWORD readOnly) override;
     STDMETHODIMP Commit() override;
@@ -35,17 +35,17 @@ public:
     STDMETHODIMP Detach() override;
 
 private:
-    CTransactedElement(RegistryPtr registry, StgPtr<CPagedFile> header, ULONGLONG id);
+    CTransactedElement(RegistryPtr registry, ComPtr<CPagedFile> header, ULONGLONG id);
     ~CTransactedElement() = default;
     void RecordDataPage(ULONGLONG page); // into the header, at 4 + L
 
     RegistryPtr m_registry;
-    StgPtr<CPagedFile> m_header;
+    ComPtr<CPagedFile> m_header;
     ULONGLONG m_id;
     std::string m_name;
     ULONGLONG m_dataPage = 0; // 0 while the stream has no data chain
     ULONGLONG m_pendingPage = 0; // first page of a rewrite not yet committed
     bool m_madeHere = false; // the data chain was made by this object, not yet in the header
     bool m_readOnly = false; // the choice of the last OpenStream
-    StgPtr<CPagedFile> m_chain; // the chain in use by the last OpenStream
+    ComPtr<CPagedFile> m_chain; // the chain in use by the last OpenStream
 };

@@ -234,25 +234,25 @@ public:
             return S_OK;
         }
         if (in->type == STGVT_STREAM) {
-            IPagedFile* paged = nullptr;
-            if (FAILED(
-                    in->stream->QueryInterface(IID_IPagedFile, reinterpret_cast<void**>(&paged))))
+            ComPtr<IPagedFile> paged;
+            if (FAILED(in->stream->QueryInterface(
+                    IID_IPagedFile, reinterpret_cast<void**>(paged.GetAddressOf()))))
                 return E_INVALIDARG;
             const ULONGLONG first = paged->GetFirstPageNumber();
-            paged->Release();
+            paged.Reset();
             if (first == 0)
                 return E_NOTIMPL;
             CPagedFile* file = AsPagedFile(in->stream, m_registry.get());
             if (!file)
                 return E_INVALIDARG;
             DropPending();
-            m_pending = StgPtr<CPagedFile>::Share(file);
+            m_pending = ComPtr<CPagedFile>(file);
             m_pending->LockExclusiveCount();
             m_pendingLength = static_cast<DWORD>(file->Size());
             m_cleared = false;
             return S_OK;
         }
-        StgPtr<CPagedFile> chain = m_registry->CreateElement(1);
+        ComPtr<CPagedFile> chain = m_registry->CreateElement(1);
         try {
             if (chain->WriteBytes(in->data, in->aux) != in->aux)
                 ThrowStg(E_FAIL);
@@ -310,7 +310,7 @@ public:
                 m_reading.Reset();
             }
             StgGuard([&] {
-                StgPtr<CPagedFile> old = m_registry->OpenExclusive(m_firstPage);
+                ComPtr<CPagedFile> old = m_registry->OpenExclusive(m_firstPage);
                 m_registry->CloseAndDestroy(*old);
                 return S_OK;
             });
@@ -337,8 +337,8 @@ private:
     RegistryPtr m_registry;
     DWORD m_length = 0; // stored
     ULONGLONG m_firstPage = 0; // stored; 0 = no stream
-    StgPtr<CPagedFile> m_reading; // opened by Get
-    StgPtr<CPagedFile> m_pending; // set, not yet saved
+    ComPtr<CPagedFile> m_reading; // opened by Get
+    ComPtr<CPagedFile> m_pending; // set, not yet saved
     DWORD m_pendingLength = 0;
     bool m_cleared = false;
     bool m_planned = false; // written into a record chain not yet committed
@@ -395,7 +395,6 @@ CRawElement::CRawElement(RegistryPtr registry, ULONGLONG firstPage, bool editInP
     , m_firstPage(firstPage)
     , m_editInPlace(editInPlace)
 {
-    static_cast<IDbTableSource*>(m_parent)->AddRef();
 }
 
 CRawElement::~CRawElement()
@@ -408,7 +407,6 @@ CRawElement::~CRawElement()
         });
         m_current.Reset();
     }
-    static_cast<IDbTableSource*>(m_parent)->Release();
 }
 
 STDMETHODIMP CRawElement::QueryInterface(REFIID, void** ppv)
@@ -418,7 +416,7 @@ STDMETHODIMP CRawElement::QueryInterface(REFIID, void** ppv)
     return E_NOTIMPL;
 }
 
-StgPtr<CPagedFile> CRawElement::GetStreamImpl(bool forReading)
+ComPtr<CPagedFile> CRawElement::GetStreamImpl(bool forReading)
 {
     if (forReading) {
         m_current = m_registry->OpenShared(m_firstPage, false);
@@ -459,7 +457,7 @@ void CRawElement::CommitImpl()
     if (freeOld && oldPage != m_firstPage) {
         // A failure here only leaves the old chain's pages allocated.
         StgGuard([&] {
-            StgPtr<CPagedFile> old = m_registry->OpenExclusive(oldPage);
+            ComPtr<CPagedFile> old = m_registry->OpenExclusive(oldPage);
             m_registry->CloseAndDestroy(*old);
             return S_OK;
         });
@@ -470,7 +468,7 @@ void CRawElement::DropUncommitted()
 {
     if (!m_new)
         return;
-    StgPtr<CPagedFile> chain = std::move(m_new);
+    ComPtr<CPagedFile> chain = std::move(m_new);
     if (m_editInPlace) {
         // A new record's first save failed. Its entry goes first: only when no entry names
         // the page any more is the page freed (else it stays allocated, never free and named).
@@ -504,7 +502,7 @@ STDMETHODIMP CRawElement::GetStream(IPagedFile** chain, DWORD forReading)
     if (!chain)
         return E_POINTER;
     return RunLocked(m_registry, nullptr, [&] {
-        StgPtr<CPagedFile> file = GetStreamImpl(forReading != 0);
+        ComPtr<CPagedFile> file = GetStreamImpl(forReading != 0);
         *chain = static_cast<IPagedFile*>(file.Detach());
         return S_OK;
     });
@@ -533,7 +531,6 @@ CDbRecord::CDbRecord(CTableStorage* table, ULONGLONG id)
     , m_registry(table->Directory().Registry())
     , m_id(id)
 {
-    static_cast<IDbTableSource*>(m_table)->AddRef();
     for (const auto& [name, field] : table->Fields()) {
         std::unique_ptr<CDbValue> value = MakeFor(field.type, field, m_registry);
         if (!value)
@@ -548,7 +545,7 @@ CDbRecord::~CDbRecord()
     {
         auto lock = m_registry->Lock();
         // Streams made for this record and never saved into a value go with it.
-        for (StgPtr<CPagedFile>& chain : m_streams)
+        for (ComPtr<CPagedFile>& chain : m_streams)
             StgGuard([&] {
                 m_registry->CloseAndDestroy(*chain);
                 return S_OK;
@@ -557,36 +554,19 @@ CDbRecord::~CDbRecord()
         m_values.clear();
         m_element.Reset();
     }
-    static_cast<IDbTableSource*>(m_table)->Release();
-}
-
-STDMETHODIMP CDbRecord::QueryInterface(REFIID riid, void** ppv)
-{
-    if (!ppv)
-        return E_POINTER;
-    if (riid == IID_IUnknown)
-        *ppv = static_cast<IDbRecord*>(this);
-    else if (riid == IID_IDbRecordLink)
-        *ppv = static_cast<IDbRecordLink*>(this);
-    else {
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
 }
 
 void CDbRecord::AddStreamImpl(CPagedFile* chain)
 {
     std::lock_guard lock(m_streamsLock);
-    m_streams.push_back(StgPtr<CPagedFile>::Share(chain));
+    m_streams.push_back(ComPtr<CPagedFile>(chain));
 }
 
 void CDbRecord::RemoveStreamImpl(CPagedFile* chain)
 {
     std::lock_guard lock(m_streamsLock);
     auto it = std::find_if(m_streams.begin(), m_streams.end(),
-        [&](const StgPtr<CPagedFile>& p) { return p.Get() == chain; });
+        [&](const ComPtr<CPagedFile>& p) { return p.Get() == chain; });
     if (it != m_streams.end())
         m_streams.erase(it);
 }
@@ -595,7 +575,7 @@ void CDbRecord::LoadImpl()
 {
     if (!m_element)
         ThrowStg(E_FAIL);
-    StgPtr<CPagedFile> chain = m_element->GetStreamImpl(true);
+    ComPtr<CPagedFile> chain = m_element->GetStreamImpl(true);
     // A damaged or unknown value ends the load quietly; the rest stay empty.
     StgGuard([&] {
         chain->SeekTo(0, STREAM_SEEK_SET);
@@ -631,7 +611,7 @@ HRESULT CDbRecord::SaveImpl()
             m_element = m_table->CreateRecordElementImpl(false);
             created = true;
         }
-        StgPtr<CPagedFile> chain = m_element->GetStreamImpl(false);
+        ComPtr<CPagedFile> chain = m_element->GetStreamImpl(false);
         chain->SeekTo(0, STREAM_SEEK_SET);
         WriteU32(*chain, KDSTG_RECORD_FORMAT);
         WriteU32(*chain, static_cast<DWORD>(m_values.size()));
@@ -710,7 +690,7 @@ STDMETHODIMP CDbRecord::CreateStream(IPageStream** out)
     if (!out)
         return E_POINTER;
     return RunLocked(m_registry, nullptr, [&] {
-        StgPtr<CPagedFile> chain = m_registry->CreateElement(1);
+        ComPtr<CPagedFile> chain = m_registry->CreateElement(1);
         AddStreamImpl(chain.Get());
         *out = static_cast<IPageStream*>(chain.Detach());
         return S_OK;
@@ -741,7 +721,7 @@ STDMETHODIMP CDbRecord::SetDataElement(IStgRawElement* element)
         return E_INVALIDARG;
     // Only our own record elements exist; they answer no interface by identifier.
     auto* raw = static_cast<CRawElement*>(element);
-    m_element = StgPtr<CRawElement>::Share(raw);
+    m_element = ComPtr<CRawElement>(raw);
     return S_OK;
 }
 
@@ -756,17 +736,17 @@ STDMETHODIMP CDbRecord::Load()
 // --- CTableStorage
 // ---------------------------------------------------------------------------------
 
-StgPtr<CTableStorage> CTableStorage::CreateAt(const RegistryPtr& registry, ULONGLONG firstPage,
+ComPtr<CTableStorage> CTableStorage::CreateAt(const RegistryPtr& registry, ULONGLONG firstPage,
     DWORD pageCount, ULONGLONG id, const std::string& name, const FieldDefinition* fields)
 {
-    StgPtr<CTableStorage> table(new CTableStorage(registry));
+    auto table = ComPtr<CTableStorage>::Adopt(new CTableStorage(registry));
     CDirectory& dir = table->m_dir;
     dir.CreateAt(firstPage, pageCount, id, name);
     const ULONGLONG catalog = registry->Pages().AllocatePages(1);
     if (catalog == 0)
         ThrowStg(E_FAIL);
     try {
-        StgPtr<CPagedFile> chain = registry->OpenExclusiveByPage(catalog);
+        ComPtr<CPagedFile> chain = registry->OpenExclusiveByPage(catalog);
         for (const FieldDefinition* f = fields;; ++f) {
             FieldRecord field { f->type, f->param1, registry->NewElementId(), f->param2,
                 f->param3 };
@@ -789,7 +769,7 @@ StgPtr<CTableStorage> CTableStorage::CreateAt(const RegistryPtr& registry, ULONG
         registry->Pages().FreeChain(catalog);
         throw;
     }
-    StgPtr<CPagedFile> header = registry->OpenExclusive(firstPage);
+    ComPtr<CPagedFile> header = registry->OpenExclusive(firstPage);
     try {
         header->WriteAtPosition(16 + name.size() + 8ull * dir.Buckets(), &catalog, 8);
         header->WriteCurrent();
@@ -802,10 +782,10 @@ StgPtr<CTableStorage> CTableStorage::CreateAt(const RegistryPtr& registry, ULONG
     return table;
 }
 
-StgPtr<CTableStorage> CTableStorage::OpenAt(
+ComPtr<CTableStorage> CTableStorage::OpenAt(
     const RegistryPtr& registry, ULONGLONG firstPage, bool loadIndex)
 {
-    StgPtr<CTableStorage> table(new CTableStorage(registry));
+    auto table = ComPtr<CTableStorage>::Adopt(new CTableStorage(registry));
     table->m_dir.OpenAt(firstPage, false, true);
     table->LoadCatalog();
     if (loadIndex)
@@ -816,7 +796,7 @@ StgPtr<CTableStorage> CTableStorage::OpenAt(
 void CTableStorage::LoadCatalog()
 {
     const RegistryPtr& registry = m_dir.Registry();
-    StgPtr<CPagedFile> chain = registry->OpenShared(m_dir.CatalogPage(), false);
+    ComPtr<CPagedFile> chain = registry->OpenShared(m_dir.CatalogPage(), false);
     m_fields.clear();
     for (;;) {
         FieldRecord field;
@@ -836,7 +816,7 @@ void CTableStorage::LoadCatalog()
     registry->ReleaseShared(chain);
 }
 
-StgPtr<CRawElement> CTableStorage::CreateRecordElementImpl(bool addEntry)
+ComPtr<CRawElement> CTableStorage::CreateRecordElementImpl(bool addEntry)
 {
     const RegistryPtr& registry = m_dir.Registry();
     const ULONGLONG page = registry->Pages().AllocatePages(1);
@@ -844,9 +824,9 @@ StgPtr<CRawElement> CTableStorage::CreateRecordElementImpl(bool addEntry)
         ThrowStg(E_FAIL);
     try {
         const ULONGLONG id = registry->NewElementId();
-        StgPtr<CRawElement> element(new CRawElement(registry, page, true, this, id));
+        auto element = ComPtr<CRawElement>::Adopt(new CRawElement(registry, page, true, this, id));
         if (addEntry) {
-            StgPtr<CPagedFile> bucket = m_dir.OpenBucket(id, true);
+            ComPtr<CPagedFile> bucket = m_dir.OpenBucket(id, true);
             m_dir.AddEntry({ STGKIND_RECORD, id, page, 0 }, *bucket);
             registry->ReleaseExclusive(bucket);
         }
@@ -857,37 +837,17 @@ StgPtr<CRawElement> CTableStorage::CreateRecordElementImpl(bool addEntry)
     }
 }
 
-StgPtr<CDbRecord> CTableStorage::OpenRecordImpl(ULONGLONG id)
+ComPtr<CDbRecord> CTableStorage::OpenRecordImpl(ULONGLONG id)
 {
     const RegistryPtr& registry = m_dir.Registry();
     CDirectory::Found found = m_dir.FindChild(id, false, false);
     if (found.kind != STGKIND_RECORD)
         ThrowStg(E_FAIL);
-    StgPtr<CDbRecord> record(new CDbRecord(this, id));
+    auto record = ComPtr<CDbRecord>::Adopt(new CDbRecord(this, id));
     record->SetElement(
-        StgPtr<CRawElement>(new CRawElement(registry, found.firstPage, false, this, id)));
+        ComPtr<CRawElement>::Adopt(new CRawElement(registry, found.firstPage, false, this, id)));
     record->LoadImpl();
     return record;
-}
-
-STDMETHODIMP CTableStorage::QueryInterface(REFIID riid, void** ppv)
-{
-    if (!ppv)
-        return E_POINTER;
-    if (riid == IID_IUnknown)
-        *ppv = static_cast<IDbTableSource*>(this);
-    else if (riid == IID_ITableDefinition)
-        *ppv = static_cast<ITableDefinition*>(this);
-    else if (riid == IID_IStgElementControl)
-        *ppv = static_cast<IStgElementControl*>(this);
-    else if (riid == IID_ITableStorage)
-        *ppv = static_cast<ITableStorage*>(this);
-    else {
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
 }
 
 template <class Op> HRESULT CTableStorage::Locked(DWORD* detail, Op&& op)
@@ -911,7 +871,7 @@ STDMETHODIMP CTableStorage::OpenCursor(IDbTable** out)
     if (!out)
         return E_POINTER;
     return Locked(nullptr, [&] {
-        StgPtr<CDbTable> cursor(new CDbTable(this));
+        auto cursor = ComPtr<CDbTable>::Adopt(new CDbTable(this));
         for (const auto& [id, kind] : m_dir.Index())
             if (kind == STGKIND_RECORD)
                 cursor->AddRecordIdImpl(id);
@@ -1010,7 +970,7 @@ STDMETHODIMP CTableStorage::CreateRecordElement(
     if (kind != STGKIND_RECORD)
         return E_FAIL;
     return Locked(detail, [&] {
-        StgPtr<CRawElement> element = CreateRecordElementImpl();
+        ComPtr<CRawElement> element = CreateRecordElementImpl();
         if (id)
             *id = element->Id();
         if (detail)
@@ -1024,7 +984,7 @@ STDMETHODIMP CTableStorage::CreateRecordElement(
 STDMETHODIMP CTableStorage::OpenRecord(ULONGLONG id, IDbRecord** out)
 {
     return Locked(nullptr, [&] {
-        StgPtr<CDbRecord> record = OpenRecordImpl(id);
+        ComPtr<CDbRecord> record = OpenRecordImpl(id);
         if (!out)
             return E_POINTER;
         *out = static_cast<IDbRecord*>(record.Detach());

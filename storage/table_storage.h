@@ -10,6 +10,7 @@
 // Record chain:  u32 0x00010000 | u32 C | C x (u64 field id, u32 type code, body)
 #pragma once
 
+#include "platform/ole/ref_counted.h"
 #include "storage/stg_element.h"
 
 #include <map>
@@ -42,13 +43,12 @@ protected:
     ~IStgRawElement() = default;
 };
 
-class CRawElement final : public IStgRawElement {
-    KDSTG_REFCOUNTED
+class CRawElement final : public CRefCounted<Implements<IStgRawElement>> {
 public:
     CRawElement(RegistryPtr registry, ULONGLONG firstPage, bool editInPlace, CTableStorage* parent,
         ULONGLONG id);
 
-    StgPtr<CPagedFile> GetStreamImpl(bool forReading);
+    ComPtr<CPagedFile> GetStreamImpl(bool forReading);
     void CommitImpl();
     void CloseImpl();
     ULONGLONG Id() const { return m_id; }
@@ -64,13 +64,13 @@ private:
     void DropUncommitted();
 
     RegistryPtr m_registry;
-    CTableStorage* m_parent; // held (one reference)
+    ComPtr<CTableStorage> m_parent;
     ULONGLONG m_id;
     ULONGLONG m_firstPage; // of the current chain
     bool m_editInPlace; // a new record's element: writes go into its own first chain
-    StgPtr<CPagedFile> m_current;
+    ComPtr<CPagedFile> m_current;
     bool m_currentExclusive = false;
-    StgPtr<CPagedFile> m_new; // the chain being written, until Commit
+    ComPtr<CPagedFile> m_new; // the chain being written, until Commit
 };
 
 // One field's value; not reference counted, owned by its record.
@@ -90,8 +90,8 @@ public:
     static std::unique_ptr<CDbValue> Make(DWORD fieldType, const FieldRecord& field);
 };
 
-class CDbRecord final : public IDbRecord, public IDbRecordLink {
-    KDSTG_REFCOUNTED
+class CDbRecord final
+    : public CRefCounted<Implements<IDbRecord>, Implements<IDbRecordLink, IID_IDbRecordLink>> {
 public:
     CDbRecord(CTableStorage* table, ULONGLONG id);
 
@@ -99,11 +99,10 @@ public:
     const RegistryPtr& Registry() const { return m_registry; }
     void AddStreamImpl(CPagedFile* chain);
     void RemoveStreamImpl(CPagedFile* chain);
-    void SetElement(StgPtr<CRawElement> element) { m_element = std::move(element); }
+    void SetElement(ComPtr<CRawElement> element) { m_element = std::move(element); }
     void LoadImpl();
     HRESULT SaveImpl();
 
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
     // IDbRecord
     STDMETHODIMP GetFieldInfo(const char* field, FieldDefinition* info) override;
     STDMETHODIMP GetValue(const char* field, TypedValue* out) override;
@@ -119,40 +118,38 @@ public:
 private:
     ~CDbRecord();
 
-    CTableStorage* m_table; // held
+    ComPtr<CTableStorage> m_table;
     RegistryPtr m_registry;
     ULONGLONG m_id;
     FieldMap m_fields;
     std::map<ULONGLONG, std::unique_ptr<CDbValue>> m_values; // by field id, ascending
-    StgPtr<CRawElement> m_element;
-    std::vector<StgPtr<CPagedFile>> m_streams; // made by CreateStream, not yet saved
+    ComPtr<CRawElement> m_element;
+    std::vector<ComPtr<CPagedFile>> m_streams; // made by CreateStream, not yet saved
     std::mutex m_streamsLock;
 };
 
-class CTableStorage final : public IDbTableSource,
-                            public ITableDefinition,
-                            public IStgElementControl,
-                            public ITableStorage {
-    KDSTG_REFCOUNTED
+class CTableStorage final : public CRefCounted<Implements<IDbTableSource>,
+                                Implements<ITableDefinition, IID_ITableDefinition>,
+                                Implements<IStgElementControl, IID_IStgElementControl>,
+                                Implements<ITableStorage, IID_ITableStorage>> {
 public:
     explicit CTableStorage(RegistryPtr registry)
         : m_dir(std::move(registry))
     {
     }
 
-    static StgPtr<CTableStorage> CreateAt(const RegistryPtr& registry, ULONGLONG firstPage,
+    static ComPtr<CTableStorage> CreateAt(const RegistryPtr& registry, ULONGLONG firstPage,
         DWORD pageCount, ULONGLONG id, const std::string& name, const FieldDefinition* fields);
-    static StgPtr<CTableStorage> OpenAt(
+    static ComPtr<CTableStorage> OpenAt(
         const RegistryPtr& registry, ULONGLONG firstPage, bool loadIndex);
 
     CDirectory& Directory() { return m_dir; }
     const FieldMap& Fields() const { return m_fields; }
     // A record element over a new page. With addEntry clear the table's entry is left to the
     // element's first commit, so that it is written only once the record's data is.
-    StgPtr<CRawElement> CreateRecordElementImpl(bool addEntry = true);
-    StgPtr<CDbRecord> OpenRecordImpl(ULONGLONG id);
+    ComPtr<CRawElement> CreateRecordElementImpl(bool addEntry = true);
+    ComPtr<CDbRecord> OpenRecordImpl(ULONGLONG id);
 
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
     // IDbTableSource
     STDMETHODIMP CreateRecord(IDbRecord** out) override;
     STDMETHODIMP OpenCursor(IDbTable** out) override;

@@ -9,6 +9,7 @@
 // times and their ratio are printed after the runs.
 //
 //   bash scripts/bench.sh bench_storage [--records=N] [--value-kb=K] [benchmark flags]
+#include "platform/ole/com_ptr.h"
 #include "storage/kdstg.h"
 
 #include <benchmark/benchmark.h>
@@ -77,24 +78,25 @@ void Touch(const char* data, size_t n)
 void WriteKds()
 {
     std::filesystem::remove(KdsPath());
-    IStgElement* root = nullptr;
-    if (kdStgCreateFile(KdsPath().c_str(), 4096, &root) != 0 || !root)
+    ComPtr<IStgElement> root;
+    if (kdStgCreateFile(KdsPath().c_str(), 4096, root.GetAddressOf()) != 0 || !root)
         Fail("kdStgCreateFile");
-    IDbTableSource* table = nullptr;
+    ComPtr<IDbTableSource> table;
     ULONGLONG id = 0;
-    if (root->CreateTable("T_ENTITY", 5, kFields, &table, &id, nullptr) != S_OK || !table)
+    if (root->CreateTable("T_ENTITY", 5, kFields, table.GetAddressOf(), &id, nullptr) != S_OK
+        || !table)
         Fail("CreateTable");
     for (int i = 0; i < g_records; ++i) {
-        IDbRecord* record = nullptr;
-        if (table->CreateRecord(&record) != S_OK || !record)
+        ComPtr<IDbRecord> record;
+        if (table->CreateRecord(record.GetAddressOf()) != S_OK || !record)
             Fail("CreateRecord");
         const std::u16string name = NameFor(i);
         TypedValue v {};
         v.type = STGVT_TEXT;
         v.text = const_cast<WCHAR*>(name.c_str());
         record->SetValue("F_NAME", &v);
-        IPageStream* stream = nullptr;
-        if (record->CreateStream(&stream) != S_OK || !stream)
+        ComPtr<IPageStream> stream;
+        if (record->CreateStream(stream.GetAddressOf()) != S_OK || !stream)
             Fail("CreateStream");
         DWORD written = 0;
         if (stream->Write(ValueFor(i), static_cast<DWORD>(g_valueBytes), &written) != S_OK
@@ -102,31 +104,29 @@ void WriteKds()
             Fail("stream Write");
         v = {};
         v.type = STGVT_STREAM;
-        v.stream = stream;
+        v.stream = stream.Get();
         if (record->SetValue("F_STREAM", &v) != S_OK)
             Fail("SetValue of the stream");
         if (record->Save() != S_OK)
             Fail("Save");
-        stream->Release();
-        record->Release();
     }
-    table->Release();
-    root->Release(); // closes and flushes the file
+    table.Reset();
+    root.Reset(); // closes and flushes the file
 }
 
 void ReadKds()
 {
-    IUnknown* object = nullptr;
-    if (kdStgOpenDBConnection(KdsPath().c_str(), "", 0x80000000u, 0, &object) != 0 || !object)
+    ComPtr<IUnknown> object;
+    if (kdStgOpenDBConnection(KdsPath().c_str(), "", 0x80000000u, 0, object.GetAddressOf()) != 0
+        || !object)
         Fail("kdStgOpenDBConnection");
-    IDbConnection* connection = nullptr;
-    object->QueryInterface(IID_IDbConnection, reinterpret_cast<void**>(&connection));
-    object->Release();
-    IDbTableSource* table = nullptr;
-    if (!connection || connection->OpenTable("T_ENTITY", &table) != S_OK || !table)
+    ComPtr<IDbConnection> connection = object.As<IDbConnection>();
+    object.Reset();
+    ComPtr<IDbTableSource> table;
+    if (!connection || connection->OpenTable("T_ENTITY", table.GetAddressOf()) != S_OK || !table)
         Fail("OpenTable");
-    IDbTable* cursor = nullptr;
-    if (table->OpenCursor(&cursor) != S_OK || !cursor)
+    ComPtr<IDbTable> cursor;
+    if (table->OpenCursor(cursor.GetAddressOf()) != S_OK || !cursor)
         Fail("OpenCursor");
     std::vector<char> buffer(g_valueBytes);
     int count = 0;
@@ -139,22 +139,19 @@ void ReadKds()
         TypedValue v {};
         if (cursor->GetValue("F_STREAM", &v) != S_OK || !v.stream)
             Fail("GetValue of the stream");
-        IPageStream* view = nullptr;
-        v.stream->QueryInterface(IID_IPageStream, reinterpret_cast<void**>(&view));
+        ComPtr<IPageStream> view;
+        v.stream->QueryInterface(IID_IPageStream, reinterpret_cast<void**>(view.GetAddressOf()));
         DWORD read = 0;
         if (!view || view->Read(buffer.data(), v.aux, &read) != S_OK || read != g_valueBytes)
             Fail("stream Read");
         Touch(buffer.data(), read);
-        view->Release();
-        v.stream->Release();
+        view.Reset();
+        v.stream->Release(); // a value hands its stream over with one reference
         ++count;
         cursor->MoveNext(&status, 1, &moved);
     } while (status == 0);
     if (count != g_records)
         Fail("record count");
-    cursor->Release();
-    table->Release();
-    connection->Release();
 }
 
 void Exec(sqlite3* db, const char* sql)

@@ -6,6 +6,7 @@
 // walked through the public interfaces: every storage, stream, table, record and value that
 // can be reached.
 // Work per input is bounded so that a hostile file cannot make a run crawl.
+#include "platform/ole/com_ptr.h"
 #include "storage/kdstg.h"
 
 #include <cstdint>
@@ -107,13 +108,13 @@ void FreeValue(TypedValue& v)
     else if (v.type == STGVT_BYTES && v.data)
         CoTaskMemFree(v.data);
     else if (v.type == STGVT_STREAM && v.stream) {
-        IPageStream* view = nullptr;
-        if (SUCCEEDED(v.stream->QueryInterface(IID_IPageStream, reinterpret_cast<void**>(&view)))
+        ComPtr<IPageStream> view;
+        if (SUCCEEDED(v.stream->QueryInterface(
+                IID_IPageStream, reinterpret_cast<void**>(view.ReleaseAndGetAddressOf())))
             && view) {
-            DrainStream(view);
-            view->Release();
+            DrainStream(view.Get());
         }
-        v.stream->Release();
+        v.stream->Release(); // a value hands its stream over with one reference
     }
 }
 
@@ -128,27 +129,25 @@ void WalkRecord(IDbTable* cursor)
 
 void WalkTable(IDbTableSource* table)
 {
-    IDbTable* cursor = nullptr;
-    if (FAILED(table->OpenCursor(&cursor)) || !cursor)
+    ComPtr<IDbTable> cursor;
+    if (FAILED(table->OpenCursor(cursor.ReleaseAndGetAddressOf())) || !cursor)
         return;
     DWORD count = 0;
     cursor->GetRecordCount(&count);
     DWORD status = 0;
     DWORD moved = 0;
     for (int i = 0; i < kMaxRecords; ++i) {
-        WalkRecord(cursor);
+        WalkRecord(cursor.Get());
         if (FAILED(cursor->MoveNext(&status, 1, &moved)) || status != 0)
             break;
     }
     cursor->MovePrevious(&status, 3, &moved);
     cursor->MoveLast(&status);
     cursor->MoveFirst(&status);
-    IDbTable* clone = nullptr;
-    if (SUCCEEDED(cursor->Clone(&clone)) && clone) {
-        WalkRecord(clone);
-        clone->Release();
+    ComPtr<IDbTable> clone;
+    if (SUCCEEDED(cursor->Clone(clone.ReleaseAndGetAddressOf())) && clone) {
+        WalkRecord(clone.Get());
     }
-    cursor->Release();
 }
 
 void WalkStorage(IStgElement* element, int depth);
@@ -157,36 +156,32 @@ void WalkChild(IStgElement* parent, ULONGLONG id, DWORD kind, int depth)
 {
     switch (kind) {
     case STGKIND_STORAGE: {
-        IStgElement* child = nullptr;
-        if (SUCCEEDED(parent->OpenStorageById(id, &child)) && child) {
-            WalkStorage(child, depth + 1);
-            child->Release();
+        ComPtr<IStgElement> child;
+        if (SUCCEEDED(parent->OpenStorageById(id, child.ReleaseAndGetAddressOf())) && child) {
+            WalkStorage(child.Get(), depth + 1);
         }
         break;
     }
     case STGKIND_STREAM: {
-        IStgStream* stream = nullptr;
-        if (FAILED(parent->OpenStreamById(id, &stream)) || !stream)
+        ComPtr<IStgStream> stream;
+        if (FAILED(parent->OpenStreamById(id, stream.ReleaseAndGetAddressOf())) || !stream)
             break;
         char* name = nullptr;
         if (SUCCEEDED(stream->GetName(&name)))
             CoTaskMemFree(name);
-        IPageStream* view = nullptr;
-        if (SUCCEEDED(stream->OpenStream(&view, TRUE)) && view) {
-            DrainStream(view);
-            view->Release();
+        ComPtr<IPageStream> view;
+        if (SUCCEEDED(stream->OpenStream(view.ReleaseAndGetAddressOf(), TRUE)) && view) {
+            DrainStream(view.Get());
         }
-        stream->Release();
         break;
     }
     case STGKIND_TABLE: {
         char* name = nullptr;
         if (FAILED(parent->GetChildName(id, &name)) || !name)
             break;
-        IDbTableSource* table = nullptr;
-        if (SUCCEEDED(parent->OpenTable(name, &table)) && table) {
-            WalkTable(table);
-            table->Release();
+        ComPtr<IDbTableSource> table;
+        if (SUCCEEDED(parent->OpenTable(name, table.ReleaseAndGetAddressOf())) && table) {
+            WalkTable(table.Get());
         }
         CoTaskMemFree(name);
         break;
@@ -213,9 +208,8 @@ void WalkStorage(IStgElement* element, int depth)
     }
     element->EndEnum(&entry);
     // Lookups by name walk the children a second way.
-    IStgElement* storage = nullptr;
-    if (SUCCEEDED(element->OpenStorage("Root", &storage)) && storage)
-        storage->Release();
+    ComPtr<IStgElement> storage;
+    element->OpenStorage("Root", storage.GetAddressOf());
 }
 
 } // namespace
@@ -224,32 +218,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (!WriteInput(data, size))
         return 0;
-    IStgElement* root = nullptr;
-    if (kdStgOpenFile(g_path.c_str(), 0x80000000u, 0, &root) == 0 && root) {
-        WalkStorage(root, 0);
-        root->Release();
+    ComPtr<IStgElement> root;
+    if (kdStgOpenFile(g_path.c_str(), 0x80000000u, 0, root.ReleaseAndGetAddressOf()) == 0 && root) {
+        WalkStorage(root.Get(), 0);
     }
     // The players' road: a connection and the package's table by name.
-    IUnknown* object = nullptr;
-    if (kdStgOpenDBConnection(g_path.c_str(), "", 0x80000000u, 0, &object) == 0 && object) {
-        IDbConnection* connection = nullptr;
-        if (SUCCEEDED(
-                object->QueryInterface(IID_IDbConnection, reinterpret_cast<void**>(&connection)))
+    ComPtr<IUnknown> object;
+    if (kdStgOpenDBConnection(g_path.c_str(), "", 0x80000000u, 0, object.GetAddressOf()) == 0
+        && object) {
+        ComPtr<IDbConnection> connection;
+        if (SUCCEEDED(object->QueryInterface(
+                IID_IDbConnection, reinterpret_cast<void**>(connection.ReleaseAndGetAddressOf())))
             && connection) {
-            IDbTableSource* table = nullptr;
-            if (SUCCEEDED(connection->OpenTable("T_STREAMS", &table)) && table) {
-                WalkTable(table);
-                table->Release();
+            ComPtr<IDbTableSource> table;
+            if (SUCCEEDED(connection->OpenTable("T_STREAMS", table.ReleaseAndGetAddressOf()))
+                && table) {
+                WalkTable(table.Get());
             }
-            connection->Release();
         }
-        object->Release();
     }
     // The same bytes opened for reading and writing go through the plain file and the page
     // cache instead of the mapping (the walk may write: a never-opened stream gets a chain).
-    if (kdStgOpenFile(g_path.c_str(), 0xC0000000u, 0, &root) == 0 && root) {
-        WalkStorage(root, 0);
-        root->Release();
+    if (kdStgOpenFile(g_path.c_str(), 0xC0000000u, 0, root.ReleaseAndGetAddressOf()) == 0 && root) {
+        WalkStorage(root.Get(), 0);
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 // a storage tree with streams, a table with every field type (a full and an empty record),
 // a stream of a few pages, and a show-like package. Small pages keep the files small, so the
 // fuzzer's mutations reach every structure.
+#include "platform/ole/com_ptr.h"
 #include "storage/kdstg.h"
 
 #include <cstdio>
@@ -22,37 +23,40 @@ void Check(bool ok, const char* what)
     }
 }
 
-IStgElement* NewFile(const std::string& path, DWORD pageSize)
+ComPtr<IStgElement> NewFile(const std::string& path, DWORD pageSize)
 {
     unlink(path.c_str());
-    IStgElement* root = nullptr;
-    Check(kdStgCreateFile(path.c_str(), pageSize, &root) == 0 && root, "kdStgCreateFile");
+    ComPtr<IStgElement> root;
+    Check(kdStgCreateFile(path.c_str(), pageSize, root.ReleaseAndGetAddressOf()) == 0 && root,
+        "kdStgCreateFile");
     return root;
 }
 
 void WriteStream(IStgElement* parent, const char* name, const std::string& bytes)
 {
-    IStgStream* stream = nullptr;
+    ComPtr<IStgStream> stream;
     ULONGLONG id = 0;
-    if (!parent || FAILED(parent->CreateStream(name, &stream, &id, nullptr)) || !stream) {
+    if (!parent || FAILED(parent->CreateStream(name, stream.ReleaseAndGetAddressOf(), &id, nullptr))
+        || !stream) {
         Check(false, "CreateStream");
         return;
     }
-    IPageStream* view = nullptr;
-    if (SUCCEEDED(stream->OpenStream(&view, FALSE)) && view) {
+    ComPtr<IPageStream> view;
+    if (SUCCEEDED(stream->OpenStream(view.ReleaseAndGetAddressOf(), FALSE)) && view) {
         DWORD written = 0;
         view->Write(bytes.data(), static_cast<DWORD>(bytes.size()), &written);
         Check(stream->Commit() == S_OK, "stream Commit");
-        view->Release();
     }
-    stream->Release();
 }
 
-IStgElement* NewStorage(IStgElement* parent, const char* name, DWORD buckets)
+ComPtr<IStgElement> NewStorage(IStgElement* parent, const char* name, DWORD buckets)
 {
-    IStgElement* child = nullptr;
+    ComPtr<IStgElement> child;
     ULONGLONG id = 0;
-    Check(parent && parent->CreateStorage(name, buckets, &child, &id, nullptr) == S_OK && child,
+    Check(parent
+            && parent->CreateStorage(name, buckets, child.ReleaseAndGetAddressOf(), &id, nullptr)
+                == S_OK
+            && child,
         "CreateStorage");
     return child;
 }
@@ -67,30 +71,26 @@ std::string Pattern(size_t n)
 
 void MakeTree(const std::string& path)
 {
-    IStgElement* root = NewFile(path, 124);
+    ComPtr<IStgElement> root = NewFile(path, 124);
     if (!root)
         return;
-    IStgElement* a = NewStorage(root, "Album", 2);
-    IStgElement* b = a ? NewStorage(a, "Shows", 3) : nullptr;
-    WriteStream(b, "notes", "a stream in a nested storage");
-    WriteStream(a, "SLIDESHOW", Pattern(300));
-    WriteStream(root, "empty", "");
-    IStgElement* doomed = nullptr;
+    ComPtr<IStgElement> a = NewStorage(root.Get(), "Album", 2);
+    ComPtr<IStgElement> b = a ? NewStorage(a.Get(), "Shows", 3) : nullptr;
+    WriteStream(b.Get(), "notes", "a stream in a nested storage");
+    WriteStream(a.Get(), "SLIDESHOW", Pattern(300));
+    WriteStream(root.Get(), "empty", "");
+    ComPtr<IStgElement> doomed;
     ULONGLONG id = 0;
-    if (root->CreateStorage("doomed", 1, &doomed, &id, nullptr) == S_OK && doomed) {
-        doomed->Release();
+    if (root->CreateStorage("doomed", 1, doomed.ReleaseAndGetAddressOf(), &id, nullptr) == S_OK
+        && doomed) {
+        doomed.Reset();
         root->DestroyElement(id, nullptr); // leaves a deleted entry behind
     }
-    if (b)
-        b->Release();
-    if (a)
-        a->Release();
-    root->Release();
 }
 
 void MakeTable(const std::string& path)
 {
-    IStgElement* root = NewFile(path, 256);
+    ComPtr<IStgElement> root = NewFile(path, 256);
     if (!root)
         return;
     const FieldDefinition fields[] = {
@@ -105,13 +105,15 @@ void MakeTable(const std::string& path)
         { "S", STGFT_STREAM, 0, 0, 0, 1 },
         { "B", STGFT_BLOB, 0, 0, 3, 0 },
     };
-    IDbTableSource* table = nullptr;
+    ComPtr<IDbTableSource> table;
     ULONGLONG id = 0;
-    Check(root->CreateTable("T_ALL", 2, fields, &table, &id, nullptr) == S_OK && table,
+    Check(
+        root->CreateTable("T_ALL", 2, fields, table.ReleaseAndGetAddressOf(), &id, nullptr) == S_OK
+            && table,
         "CreateTable");
     if (table) {
-        IDbRecord* record = nullptr;
-        if (SUCCEEDED(table->CreateRecord(&record)) && record) {
+        ComPtr<IDbRecord> record;
+        if (SUCCEEDED(table->CreateRecord(record.ReleaseAndGetAddressOf())) && record) {
             TypedValue v {};
             v.type = STGVT_INT16;
             v.i32 = -3;
@@ -143,40 +145,35 @@ void MakeTable(const std::string& path)
             v.data = reinterpret_cast<BYTE*>(const_cast<char*>(streamBytes.data()));
             record->SetValue("S", &v);
             Check(record->Save() == S_OK, "Save");
-            record->Release();
         }
-        if (SUCCEEDED(table->CreateRecord(&record)) && record) {
+        if (SUCCEEDED(table->CreateRecord(record.ReleaseAndGetAddressOf())) && record) {
             Check(record->Save() == S_OK, "Save of an empty record");
-            record->Release();
         }
-        table->Release();
     }
-    root->Release();
 }
 
 void MakeStream(const std::string& path)
 {
-    IStgElement* root = NewFile(path, 512);
+    ComPtr<IStgElement> root = NewFile(path, 512);
     if (!root)
         return;
-    WriteStream(root, "pages", Pattern(1500));
-    root->Release();
+    WriteStream(root.Get(), "pages", Pattern(1500));
 }
 
 void MakeShow(const std::string& path)
 {
-    IStgElement* root = NewFile(path, 4096);
+    ComPtr<IStgElement> root = NewFile(path, 4096);
     if (!root)
         return;
-    root->Release();
-    IUnknown* object = nullptr;
-    if (kdStgOpenDBConnection(path.c_str(), "", 0xC0000000u, 0, &object) != 0 || !object) {
+    root.Reset();
+    ComPtr<IUnknown> object;
+    if (kdStgOpenDBConnection(path.c_str(), "", 0xC0000000u, 0, object.GetAddressOf()) != 0
+        || !object) {
         Check(false, "kdStgOpenDBConnection");
         return;
     }
-    IDbConnection* connection = nullptr;
-    object->QueryInterface(IID_IDbConnection, reinterpret_cast<void**>(&connection));
-    object->Release();
+    ComPtr<IDbConnection> connection = object.As<IDbConnection>();
+    object.Reset();
     if (!connection) {
         Check(false, "IDbConnection");
         return;
@@ -185,36 +182,36 @@ void MakeShow(const std::string& path)
         { "F_NAME", STGFT_LONGTEXT, 0, 0, 4, 1 },
         { "F_STREAM", STGFT_STREAM, 0, 0, 0, 0 },
     };
-    IDbTableSource* table = nullptr;
+    ComPtr<IDbTableSource> table;
     ULONGLONG id = 0;
-    Check(connection->CreateTable("T_STREAMS", 1, fields, &table, &id, nullptr) == S_OK && table,
+    Check(connection->CreateTable(
+              "T_STREAMS", 1, fields, table.ReleaseAndGetAddressOf(), &id, nullptr)
+                == S_OK
+            && table,
         "CreateTable");
     if (table) {
         for (const char16_t* name : { u"S_GENERAL", u"S_TEXTURE" }) {
-            IDbRecord* record = nullptr;
-            if (FAILED(table->CreateRecord(&record)) || !record)
+            ComPtr<IDbRecord> record;
+            if (FAILED(table->CreateRecord(record.ReleaseAndGetAddressOf())) || !record)
                 continue;
             TypedValue v {};
             v.type = STGVT_TEXT;
             v.text = const_cast<WCHAR*>(name);
             record->SetValue("F_NAME", &v);
-            IPageStream* stream = nullptr;
-            if (SUCCEEDED(record->CreateStream(&stream)) && stream) {
+            ComPtr<IPageStream> stream;
+            if (SUCCEEDED(record->CreateStream(stream.ReleaseAndGetAddressOf())) && stream) {
                 const std::string bytes = Pattern(200);
                 DWORD written = 0;
                 stream->Write(bytes.data(), 200, &written);
                 v = {};
                 v.type = STGVT_STREAM;
-                v.stream = stream;
+                v.stream = stream.Get();
                 record->SetValue("F_STREAM", &v);
-                stream->Release();
+                stream.Reset(); // the record keeps its own reference
             }
             Check(record->Save() == S_OK, "Save");
-            record->Release();
         }
-        table->Release();
     }
-    connection->Release();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // guards size and bytes, each stream's position is its own. The block is locked only for
 // the copy in or out, so a caller may resize it between calls (GlobalSize then follows).
 #include "platform/ole/hglobal_stream.h"
+#include "platform/ole/ref_counted.h"
 
 #include <algorithm>
 #include <cstring>
@@ -41,7 +42,8 @@ struct SharedBlock {
     }
 };
 
-class CHGlobalStream final : public CUnknownImpl<IStream> {
+class CHGlobalStream final
+    : public CRefCounted<Implements<IStream, IID_IStream, IID_ISequentialStream>> {
 public:
     CHGlobalStream(std::shared_ptr<SharedBlock> block, ULONGLONG position)
         : m_block(std::move(block))
@@ -152,14 +154,6 @@ public:
             return STG_E_INVALIDPOINTER;
         *ppstm = new CHGlobalStream(m_block, m_pos);
         return S_OK;
-    }
-
-protected:
-    void* QueryFor(REFIID riid) override
-    {
-        if (riid == IID_IStream || riid == IID_ISequentialStream)
-            return static_cast<IStream*>(this);
-        return CUnknownImpl<IStream>::QueryFor(riid);
     }
 
 private:

@@ -22,6 +22,7 @@
 #include "platform/ole/storage.h"
 
 #include "platform/ole/compound_file.h"
+#include "platform/ole/ref_counted.h"
 #include "platform/ole/task_memory.h"
 #include "platform/win32/kernel/file_time.h"
 #include "platform/win32/kernel/os_calls.h"
@@ -378,7 +379,7 @@ struct OpenElement {
     ~OpenElement() { entry->open = false; }
 };
 
-class CStream final : public CUnknownImpl<IStream> {
+class CStream final : public CRefCounted<Implements<IStream, IID_IStream, IID_ISequentialStream>> {
 public:
     CStream(std::shared_ptr<FileCtx> file, CStorage* parent, std::shared_ptr<OpenElement> shared,
         DWORD mode, ULONGLONG pos);
@@ -404,32 +405,23 @@ public:
     STDMETHODIMP Stat(STATSTG* pstatstg, DWORD grfStatFlag) override;
     STDMETHODIMP Clone(IStream** ppstm) override;
 
-protected:
-    void* QueryFor(REFIID riid) override
-    {
-        if (riid == IID_IStream || riid == IID_ISequentialStream)
-            return static_cast<IStream*>(this);
-        return CUnknownImpl<IStream>::QueryFor(riid);
-    }
-
 private:
     bool Alive() const;
     HRESULT Resize(Entry& e, ULONGLONG size);
 
     std::shared_ptr<FileCtx> m_file;
-    CStorage* m_parent;
+    ComPtr<CStorage> m_parent;
     unsigned m_parentGen;
     std::shared_ptr<OpenElement> m_shared;
     DWORD m_mode;
     ULONGLONG m_pos;
 };
 
-class CStorage final : public CUnknownImpl<IStorage> {
+class CStorage final : public CRefCounted<Implements<IStorage, IID_IStorage>> {
 public:
     // A root: base is the tree read from the file.
     CStorage(std::shared_ptr<FileCtx> file, std::shared_ptr<Entry> base, DWORD mode)
         : m_file(std::move(file))
-        , m_parent(nullptr)
         , m_parentGen(0)
         , m_base(std::move(base))
         , m_mode(mode)
@@ -445,7 +437,6 @@ public:
         , m_mode(mode)
         , m_depth(parent->m_depth + 1)
     {
-        m_parent->AddRef();
         m_base->open = true;
         m_work = Transacted() ? cfb::DeepCopy(*m_base) : m_base;
     }
@@ -495,14 +486,6 @@ public:
         m_work->mtime = Now();
     }
 
-protected:
-    void* QueryFor(REFIID riid) override
-    {
-        if (riid == IID_IStorage)
-            return static_cast<IStorage*>(this);
-        return CUnknownImpl<IStorage>::QueryFor(riid);
-    }
-
 private:
     // The common checks of a call that changes this storage.
     HRESULT CanChange() const
@@ -529,7 +512,7 @@ private:
         const std::u16string& name, DWORD mode, DWORD type, std::shared_ptr<Entry>& out) const;
 
     std::shared_ptr<FileCtx> m_file;
-    CStorage* m_parent; // holds a reference; null for the root
+    ComPtr<CStorage> m_parent; // null for the root
     unsigned m_parentGen; // the parent's generation when this was opened
     std::shared_ptr<Entry> m_base;
     std::shared_ptr<Entry> m_work;
@@ -549,7 +532,7 @@ struct ElementInfo {
     FILETIME ctime, mtime;
 };
 
-class CEnumSTATSTG final : public CUnknownImpl<IEnumSTATSTG> {
+class CEnumSTATSTG final : public CRefCounted<Implements<IEnumSTATSTG, IID_IEnumSTATSTG>> {
 public:
     CEnumSTATSTG(std::shared_ptr<const std::vector<ElementInfo>> items, std::size_t next)
         : m_items(std::move(items))
@@ -608,14 +591,6 @@ public:
         return *ppenum ? S_OK : E_OUTOFMEMORY;
     }
 
-protected:
-    void* QueryFor(REFIID riid) override
-    {
-        if (riid == IID_IEnumSTATSTG)
-            return static_cast<IEnumSTATSTG*>(this);
-        return CUnknownImpl<IEnumSTATSTG>::QueryFor(riid);
-    }
-
 private:
     std::shared_ptr<const std::vector<ElementInfo>> m_items; // a snapshot taken at creation
     std::size_t m_next;
@@ -632,7 +607,6 @@ CStream::CStream(std::shared_ptr<FileCtx> file, CStorage* parent,
     , m_mode(mode)
     , m_pos(pos)
 {
-    m_parent->AddRef();
 }
 
 CStream::~CStream()
@@ -641,7 +615,6 @@ CStream::~CStream()
         std::lock_guard guard(m_file->mu);
         m_shared.reset();
     }
-    m_parent->Release();
 }
 
 bool CStream::Alive() const
@@ -796,7 +769,7 @@ HRESULT CStream::Clone(IStream** ppstm)
     std::lock_guard guard(m_file->mu);
     if (!Alive())
         return STG_E_REVERTED;
-    *ppstm = new (std::nothrow) CStream(m_file, m_parent, m_shared, m_mode, m_pos);
+    *ppstm = new (std::nothrow) CStream(m_file, m_parent.Get(), m_shared, m_mode, m_pos);
     return *ppstm ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -814,8 +787,7 @@ CStorage::~CStorage()
             m_file->WriteVersion(*m_work);
         }
     }
-    if (m_parent)
-        m_parent->Release();
+    // m_parent is released after the body, outside the lock its own destructor takes.
 }
 
 HRESULT CStorage::Replace(const std::u16string& name, DWORD mode)

@@ -65,6 +65,7 @@ struct IEnumSTATSTG : public IUnknown {
 protected:
     ~IEnumSTATSTG() = default;
 };
+template <> inline constexpr const IID* kInterfaceId<IEnumSTATSTG> = &IID_IEnumSTATSTG;
 using LPENUMSTATSTG = IEnumSTATSTG*;
 
 struct IStorage : public IUnknown {
@@ -102,6 +103,7 @@ struct IStorage : public IUnknown {
 protected:
     ~IStorage() = default;
 };
+template <> inline constexpr const IID* kInterfaceId<IStorage> = &IID_IStorage;
 using LPSTORAGE = IStorage*;
 
 // Creates a compound file. STGM_CREATE replaces an existing file (share modes of those who

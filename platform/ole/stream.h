@@ -90,6 +90,8 @@ protected:
     ~ISequentialStream() = default;
 };
 
+template <> inline constexpr const IID* kInterfaceId<ISequentialStream> = &IID_ISequentialStream;
+
 struct IStream : public ISequentialStream {
     STDMETHOD(Seek)(LARGE_INTEGER dlibMove, DWORD dwOrigin, ULARGE_INTEGER* plibNewPosition) PURE;
     STDMETHOD(SetSize)(ULARGE_INTEGER libNewSize) PURE;
@@ -105,6 +107,7 @@ struct IStream : public ISequentialStream {
 protected:
     ~IStream() = default;
 };
+template <> inline constexpr const IID* kInterfaceId<IStream> = &IID_IStream;
 using LPSTREAM = IStream*;
 
 namespace glimmora::ole {

@@ -1,8 +1,8 @@
 // platform/ole/unknown.h
 //
-// IUnknown, the COM result codes the storage and stream code returns, the method macros
-// component code is written with, and CUnknownImpl: the reference count and QueryInterface
-// plumbing every implementation here shares.
+// IUnknown, the COM result codes the storage and stream code returns, and the method macros
+// component code is written with. Objects implement IUnknown through CRefCounted
+// (ref_counted.h) and are held through ComPtr (com_ptr.h).
 //
 // Interfaces are abstract classes whose virtual methods are declared in COM slot order. They
 // have no virtual destructor (that would add a slot); an object is destroyed by its own
@@ -11,8 +11,6 @@
 
 #include "platform/ole/guid.h"
 #include "platform/win32/kernel/win_base.h"
-
-#include <atomic>
 
 #define STDMETHODCALLTYPE
 #define STDMETHOD(method) virtual HRESULT STDMETHODCALLTYPE method
@@ -65,44 +63,8 @@ protected:
 };
 using LPUNKNOWN = IUnknown*;
 
-// Implements IUnknown for one interface (and the interfaces it derives from): a thread-safe
-// count that starts at 1 (the creator's reference) and deletes the object at 0. A derived
-// class lists the IIDs it answers to in QueryFor, falling back to its base.
-template <class Interface> class CUnknownImpl : public Interface {
-public:
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppvObject) override
-    {
-        if (!ppvObject)
-            return E_POINTER;
-        *ppvObject = QueryFor(riid);
-        if (!*ppvObject)
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++m_cRef; }
-    STDMETHODIMP_(ULONG) Release() override
-    {
-        const ULONG left = --m_cRef;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
-protected:
-    CUnknownImpl() = default;
-    virtual ~CUnknownImpl() = default;
-    CUnknownImpl(const CUnknownImpl&) = delete;
-    CUnknownImpl& operator=(const CUnknownImpl&) = delete;
-
-    // The interface pointer for riid, or nullptr. The base answers IUnknown only.
-    virtual void* QueryFor(REFIID riid)
-    {
-        if (riid == IID_IUnknown)
-            return static_cast<IUnknown*>(this);
-        return nullptr;
-    }
-
-private:
-    std::atomic<ULONG> m_cRef { 1 };
-};
+// The identifier QueryInterface answers an interface by, declared beside each interface that
+// has one; ComPtr::As<I>() reads it. An interface without one (reached only as an object's
+// IUnknown) keeps the null default, and As<I>() then does not compile.
+template <class I> inline constexpr const IID* kInterfaceId = nullptr;
+template <> inline constexpr const IID* kInterfaceId<IUnknown> = &IID_IUnknown;

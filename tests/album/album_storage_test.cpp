@@ -65,8 +65,8 @@ std::string NewAlbum(const char* name = "test.kda")
 // Writes a raw stream of versioned DWORD ids straight into a file.
 void PutIds(IStorage* file, const char* name, const std::vector<DWORD>& ids)
 {
-    IStream* stream = CreateStorageStream(file, name);
-    ASSERT_NE(stream, nullptr);
+    auto stream = ComPtr<IStream>::Adopt(CreateStorageStream(file, name));
+    ASSERT_NE(stream.Get(), nullptr);
     const std::vector<BYTE> bytes = album_archive::StoreToBytes([&](CArchive& ar) {
         ar << DWORD(0x10009);
         CDWordArray a;
@@ -74,8 +74,7 @@ void PutIds(IStorage* file, const char* name, const std::vector<DWORD>& ids)
             a.Add(id);
         a.Serialize(ar);
     });
-    WriteStorageStream(stream, bytes.data(), static_cast<DWORD>(bytes.size()));
-    stream->Release();
+    WriteStorageStream(stream.Get(), bytes.data(), static_cast<DWORD>(bytes.size()));
 }
 
 std::vector<DWORD> Ids(const CDWordArray& a)
@@ -97,16 +96,16 @@ CAlbumItem* MakeItem(const char* path, const char* label)
 TEST(AlbumStorage, NewAlbumHoldsOnlyTheCounter)
 {
     const std::string path = NewAlbum();
-    IStorage* file = OpenStorageFile(path.c_str());
-    ASSERT_NE(file, nullptr);
-    EXPECT_EQ(ReadItemCounter(file), 1u);
+    auto file = ComPtr<IStorage>::Adopt(OpenStorageFile(path.c_str()));
+    ASSERT_NE(file.Get(), nullptr);
+    EXPECT_EQ(ReadItemCounter(file.Get()), 1u);
     ElementEnum e;
-    ASSERT_TRUE(BeginEnumElements(file, &e));
+    ASSERT_TRUE(BeginEnumElements(file.Get(), &e));
     std::vector<std::string> names;
     while (NextStorageElement(&e))
         names.push_back(e.name);
     EndEnumElements(&e);
-    file->Release();
+    file.Reset();
     EXPECT_EQ(names, std::vector<std::string> { "Abracadabra" });
 
     OpenAlbum album(path);
@@ -285,14 +284,14 @@ TEST(AlbumStorage, ItemListComesFromDirOrDirSave)
         CString name;
         name.Format("ids%d.kda", n++);
         const std::string path = NewAlbum(name);
-        IStorage* file = OpenStorageFile(path.c_str());
-        ASSERT_NE(file, nullptr);
+        auto file = ComPtr<IStorage>::Adopt(OpenStorageFile(path.c_str()));
+        ASSERT_NE(file.Get(), nullptr);
         if (row.haveDir)
-            PutIds(file, "Dir", row.dir);
+            PutIds(file.Get(), "Dir", row.dir);
         if (row.haveDirSave)
-            PutIds(file, "DirSave", row.dirSave);
-        CommitStorage(file);
-        file->Release();
+            PutIds(file.Get(), "DirSave", row.dirSave);
+        CommitStorage(file.Get());
+        file.Reset();
 
         OpenAlbum album(path);
         CDWordArray ids;
@@ -307,16 +306,15 @@ TEST(AlbumStorage, CategoriesBefore0x10008HaveNoNameList)
     const std::string path = NewAlbum();
     for (DWORD version : { 0x10007u, 0x10009u }) {
         {
-            IStorage* file = OpenStorageFile(path.c_str());
-            IStream* s = CreateStorageStream(file, "Cats");
+            auto file = ComPtr<IStorage>::Adopt(OpenStorageFile(path.c_str()));
+            auto s = ComPtr<IStream>::Adopt(CreateStorageStream(file.Get(), "Cats"));
             const std::vector<BYTE> bytes = album_archive::StoreToBytes([&](CArchive& ar) {
                 ar << version << DWORD(1) << CString("Family") << DWORD(4) << DWORD(1)
                    << CString("Family");
             });
-            WriteStorageStream(s, bytes.data(), static_cast<DWORD>(bytes.size()));
-            s->Release();
-            CommitStorage(file);
-            file->Release();
+            WriteStorageStream(s.Get(), bytes.data(), static_cast<DWORD>(bytes.size()));
+            s.Reset();
+            CommitStorage(file.Get());
         }
         OpenAlbum album(path);
         CMapStringToPtr cats;
@@ -564,12 +562,11 @@ TEST(AlbumStorage, DamagedItemRecordComesBackDirty)
 {
     const std::string path = NewAlbum();
     {
-        IStorage* file = OpenStorageFile(path.c_str());
-        IStream* s = CreateStorageStream(file, "9");
-        WriteStorageStream(s, "\x09\x00\x01\x00\x05/a.jp", 10);
-        s->Release();
-        CommitStorage(file);
-        file->Release();
+        auto file = ComPtr<IStorage>::Adopt(OpenStorageFile(path.c_str()));
+        auto s = ComPtr<IStream>::Adopt(CreateStorageStream(file.Get(), "9"));
+        WriteStorageStream(s.Get(), "\x09\x00\x01\x00\x05/a.jp", 10);
+        s.Reset();
+        CommitStorage(file.Get());
     }
     OpenAlbum album(path);
     ItemRef<CImageItem> item(album->LoadItem(9, nullptr));
@@ -688,14 +685,13 @@ TEST(AlbumStorage, SearchCriteriaFormFollowsTheVersionWord)
         { 0x10009, "current" } };
     for (const auto& row : kRows) {
         {
-            IStorage* file = OpenStorageFile(path.c_str());
-            IStream* s = CreateStorageStream(file, "SEARCH");
+            auto file = ComPtr<IStorage>::Adopt(OpenStorageFile(path.c_str()));
+            auto s = ComPtr<IStream>::Adopt(CreateStorageStream(file.Get(), "SEARCH"));
             const std::vector<BYTE> bytes = album_archive::StoreToBytes(
                 [&](CArchive& ar) { ar << row.version << DWORD(31); });
-            WriteStorageStream(s, bytes.data(), static_cast<DWORD>(bytes.size()));
-            s->Release();
-            CommitStorage(file);
-            file->Release();
+            WriteStorageStream(s.Get(), bytes.data(), static_cast<DWORD>(bytes.size()));
+            s.Reset();
+            CommitStorage(file.Get());
         }
         OpenAlbum album(path);
         FormRecorder criteria;
@@ -743,26 +739,24 @@ TEST(AlbumStorage, DamagedNamedStreamsFailTheirReaders)
     }
     // Cut every stream to half its length.
     {
-        IStorage* file = OpenStorageFile(path.c_str());
+        auto file = ComPtr<IStorage>::Adopt(OpenStorageFile(path.c_str()));
         for (const char* name : { "Settings", "WINDOW", "Fields", "MIDI", "Cats", "Keywords_List",
                  "FOUND", "Dir", "DirSave" }) {
-            IStream* s = OpenStorageStream(file, name);
-            ASSERT_NE(s, nullptr) << name;
-            SetStreamSize(s, GetStreamLength(s) / 2);
-            s->Release();
+            auto s = ComPtr<IStream>::Adopt(OpenStorageStream(file.Get(), name));
+            ASSERT_NE(s.Get(), nullptr) << name;
+            SetStreamSize(s.Get(), GetStreamLength(s.Get()) / 2);
         }
-        IStorage* orders = OpenSubStorage(file, "CustomOrders");
-        IStream* s = OpenStorageStream(orders, "o");
-        SetStreamSize(s, 5);
-        s->Release();
-        orders->Release();
-        IStorage* pl = OpenSubStorage(file, "PLItems");
-        s = OpenStorageStream(pl, "PLMap");
-        SetStreamSize(s, 6);
-        s->Release();
-        pl->Release();
-        CommitStorage(file);
-        file->Release();
+        auto orders = ComPtr<IStorage>::Adopt(OpenSubStorage(file.Get(), "CustomOrders"));
+        auto s = ComPtr<IStream>::Adopt(OpenStorageStream(orders.Get(), "o"));
+        SetStreamSize(s.Get(), 5);
+        s.Reset();
+        orders.Reset();
+        auto pl = ComPtr<IStorage>::Adopt(OpenSubStorage(file.Get(), "PLItems"));
+        s.Attach(OpenStorageStream(pl.Get(), "PLMap"));
+        SetStreamSize(s.Get(), 6);
+        s.Reset();
+        pl.Reset();
+        CommitStorage(file.Get());
     }
     OpenAlbum album(path);
     DocumentSettings settings(1);

@@ -156,10 +156,10 @@ TEST(MosaicFiles, DamagedMosaicFileIsMovedAsideAndTheOldFileRead)
     const std::string folder = MakeFolder("Old");
     // The older kind of mosaic file inside the folder, with one item and counter 5.
     {
-        IStorage* old = CreateStorageFile((folder + "/Mosaic.kdm").c_str());
-        SetItemCounter(old, 5);
-        CommitStorage(old);
-        old->Release();
+        auto old = ComPtr<IStorage>::Adopt(CreateStorageFile((folder + "/Mosaic.kdm").c_str()));
+        SetItemCounter(old.Get(), 5);
+        CommitStorage(old.Get());
+        old.Reset();
         auto* storage = new CAlbumStorage;
         // Write the item through an album-kind open of the file itself.
         ASSERT_TRUE(storage->Open((folder + "/Mosaic.kdm").c_str(), TRUE, FALSE, FALSE));

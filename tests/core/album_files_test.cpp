@@ -32,18 +32,18 @@ void FreeEntries(CPtrArray& entries)
 std::string AlbumNamed(const char* file, const char* name)
 {
     const std::string path = HomePath(file);
-    IStorage* album = CreateStorageFile(path.c_str());
-    IStream* stream = CreateStorageStream(album, "Settings");
-    CStreamFile out(stream);
+    auto album = ComPtr<IStorage>::Adopt(CreateStorageFile(path.c_str()));
+    auto stream = ComPtr<IStream>::Adopt(CreateStorageStream(album.Get(), "Settings"));
+    CStreamFile out(stream.Get());
     {
         CArchive ar(&out, CArchive::store);
         ar << DWORD(0x10009) << CString(name);
         ar.Close();
     }
     out.Detach();
-    stream->Release();
-    CommitStorage(album);
-    album->Release();
+    stream.Reset();
+    CommitStorage(album.Get());
+    album.Reset();
     return path;
 }
 

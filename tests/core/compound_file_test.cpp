@@ -18,26 +18,17 @@ using glimmora::test::ReadFileBytes;
 
 namespace {
 
-struct StorageFile {
-    IStorage* p;
-    explicit StorageFile(const std::string& path)
-        : p(CreateStorageFile(path.c_str()))
-    {
-    }
-    ~StorageFile()
-    {
-        if (p)
-            p->Release();
-    }
-};
+ComPtr<IStorage> NewStorageFile(const std::string& path)
+{
+    return ComPtr<IStorage>::Adopt(CreateStorageFile(path.c_str()));
+}
 
 void PutStream(IStorage* storage, const char* name, const std::string& bytes)
 {
-    IStream* stream = CreateStorageStream(storage, name);
-    ASSERT_NE(stream, nullptr) << name;
-    EXPECT_EQ(
-        WriteStorageStream(stream, bytes.data(), static_cast<DWORD>(bytes.size())), bytes.size());
-    stream->Release();
+    auto stream = ComPtr<IStream>::Adopt(CreateStorageStream(storage, name));
+    ASSERT_NE(stream.Get(), nullptr) << name;
+    EXPECT_EQ(WriteStorageStream(stream.Get(), bytes.data(), static_cast<DWORD>(bytes.size())),
+        bytes.size());
 }
 
 std::vector<std::string> ListNames(IStorage* storage)
@@ -80,22 +71,22 @@ TEST(CompoundFile, ModeBitsMapToPlatformFlags)
 
 TEST(CompoundFile, ItemCounter)
 {
-    StorageFile file(HomePath("counter.kda"));
-    ASSERT_NE(file.p, nullptr);
-    EXPECT_EQ(ReadItemCounter(file.p), 0u);
-    EXPECT_EQ(NextItemCounter(file.p, 0), 1u);
-    EXPECT_EQ(NextItemCounter(file.p, 0), 2u);
-    EXPECT_EQ(ReadItemCounter(file.p), 2u);
+    ComPtr<IStorage> file = NewStorageFile(HomePath("counter.kda"));
+    ASSERT_NE(file.Get(), nullptr);
+    EXPECT_EQ(ReadItemCounter(file.Get()), 0u);
+    EXPECT_EQ(NextItemCounter(file.Get(), 0), 1u);
+    EXPECT_EQ(NextItemCounter(file.Get(), 0), 2u);
+    EXPECT_EQ(ReadItemCounter(file.Get()), 2u);
 
-    StorageFile other(HomePath("set.kda"));
-    EXPECT_TRUE(SetItemCounter(other.p, 7));
-    EXPECT_EQ(ReadItemCounter(other.p), 7u);
-    EXPECT_EQ(NextItemCounter(other.p, 100), 8u);
+    ComPtr<IStorage> other = NewStorageFile(HomePath("set.kda"));
+    EXPECT_TRUE(SetItemCounter(other.Get(), 7));
+    EXPECT_EQ(ReadItemCounter(other.Get()), 7u);
+    EXPECT_EQ(NextItemCounter(other.Get(), 100), 8u);
 
-    StorageFile shortOne(HomePath("short.kda"));
-    PutStream(shortOne.p, kItemCounterStream, std::string("\x01\x02\x03", 3));
-    EXPECT_EQ(ReadItemCounter(shortOne.p), 0u);
-    EXPECT_EQ(NextItemCounter(shortOne.p, 0), 0u);
+    ComPtr<IStorage> shortOne = NewStorageFile(HomePath("short.kda"));
+    PutStream(shortOne.Get(), kItemCounterStream, std::string("\x01\x02\x03", 3));
+    EXPECT_EQ(ReadItemCounter(shortOne.Get()), 0u);
+    EXPECT_EQ(NextItemCounter(shortOne.Get(), 0), 0u);
 
     EXPECT_EQ(NextItemCounter(nullptr, 0), 0u);
     EXPECT_FALSE(SetItemCounter(nullptr, 3));
@@ -103,14 +94,14 @@ TEST(CompoundFile, ItemCounter)
 
 TEST(CompoundFile, ListingSkipsReservedNamesAndCutsLongOnes)
 {
-    StorageFile file(HomePath("list.kda"));
-    PutStream(file.p, "\x05SummaryInformation", "x");
-    PutStream(file.p, "12", "y");
+    ComPtr<IStorage> file = NewStorageFile(HomePath("list.kda"));
+    PutStream(file.Get(), "\x05SummaryInformation", "x");
+    PutStream(file.Get(), "12", "y");
     const std::string longName(40, 'n');
-    IStorage* child = CreateSubStorage(file.p, "THUMBS");
-    ASSERT_NE(child, nullptr);
-    child->Release();
-    const std::vector<std::string> names = ListNames(file.p);
+    auto child = ComPtr<IStorage>::Adopt(CreateSubStorage(file.Get(), "THUMBS"));
+    ASSERT_NE(child.Get(), nullptr);
+    child.Reset();
+    const std::vector<std::string> names = ListNames(file.Get());
     EXPECT_EQ(std::count(names.begin(), names.end(), "12"), 1);
     EXPECT_EQ(std::count(names.begin(), names.end(), "THUMBS"), 1);
     EXPECT_EQ(names.size(), 2u);
@@ -128,33 +119,33 @@ TEST(CompoundFile, ListingSkipsReservedNamesAndCutsLongOnes)
 
 TEST(CompoundFile, StreamPositionsAndLength)
 {
-    StorageFile file(HomePath("seek.kda"));
-    PutStream(file.p, "data", "0123456789");
-    IStream* stream = OpenStorageStream(file.p, "data");
-    ASSERT_NE(stream, nullptr);
-    EXPECT_EQ(SeekStorageStream(stream, -4, STREAM_SEEK_END), 6u);
-    EXPECT_EQ(GetStreamLength(stream), 10u);
-    EXPECT_EQ(SeekStorageStream(stream, 0, STREAM_SEEK_CUR), 6u); // left where it was
+    ComPtr<IStorage> file = NewStorageFile(HomePath("seek.kda"));
+    PutStream(file.Get(), "data", "0123456789");
+    auto stream = ComPtr<IStream>::Adopt(OpenStorageStream(file.Get(), "data"));
+    ASSERT_NE(stream.Get(), nullptr);
+    EXPECT_EQ(SeekStorageStream(stream.Get(), -4, STREAM_SEEK_END), 6u);
+    EXPECT_EQ(GetStreamLength(stream.Get()), 10u);
+    EXPECT_EQ(SeekStorageStream(stream.Get(), 0, STREAM_SEEK_CUR), 6u); // left where it was
     char c = 0;
-    EXPECT_EQ(ReadStorageStream(stream, &c, 1), 1u);
+    EXPECT_EQ(ReadStorageStream(stream.Get(), &c, 1), 1u);
     EXPECT_EQ(c, '6');
-    EXPECT_TRUE(SetStreamSize(stream, 3));
-    EXPECT_EQ(GetStreamLength(stream), 3u);
+    EXPECT_TRUE(SetStreamSize(stream.Get(), 3));
+    EXPECT_EQ(GetStreamLength(stream.Get()), 3u);
     StreamStatus status {};
-    EXPECT_TRUE(GetStreamStatus(stream, &status));
+    EXPECT_TRUE(GetStreamStatus(stream.Get(), &status));
     EXPECT_STREQ(status.name, "data");
     EXPECT_EQ(status.size, 3u);
 
     // The stream file: origin 7 seeks from the start; destroyed while attached it commits
     // and keeps the stream.
     {
-        CStreamFile streamFile(stream);
+        CStreamFile streamFile(stream.Get());
         EXPECT_EQ(streamFile.Seek(1, 7), 1u);
         EXPECT_EQ(streamFile.GetLength(), 3u);
         EXPECT_EQ(streamFile.Duplicate(), nullptr);
     }
-    EXPECT_EQ(SeekStorageStream(stream, 0, STREAM_SEEK_CUR), 1u); // still usable
-    stream->Release();
+    EXPECT_EQ(SeekStorageStream(stream.Get(), 0, STREAM_SEEK_CUR), 1u); // still usable
+    stream.Reset();
 
     EXPECT_EQ(GetStreamLength(nullptr), static_cast<DWORD>(-1));
     EXPECT_EQ(SeekStorageStream(nullptr, 0, 0), 0u);
@@ -166,22 +157,22 @@ TEST(CompoundFile, ArchivesOverStreamFiles)
 {
     const std::string path = HomePath("archive.kda");
     {
-        StorageFile file(path);
-        IStream* stream = CreateStorageStream(file.p, "rec");
-        CStreamFile out(stream);
+        ComPtr<IStorage> file = NewStorageFile(path);
+        auto stream = ComPtr<IStream>::Adopt(CreateStorageStream(file.Get(), "rec"));
+        CStreamFile out(stream.Get());
         CArchive ar(&out, CArchive::store);
         ar << DWORD(0x10009) << CString("hello");
         ar.Close();
         out.Close();
         out.Detach();
-        stream->Release();
-        CommitStorage(file.p);
+        stream.Reset();
+        CommitStorage(file.Get());
     }
-    IStorage* file = OpenStorageFileEx(path.c_str(), STG_MODE_READONLY);
-    ASSERT_NE(file, nullptr);
-    IStream* stream = OpenStorageStreamEx(file, "rec", STG_MODE_READONLY);
-    ASSERT_NE(stream, nullptr);
-    CStreamFile in(stream);
+    auto file = ComPtr<IStorage>::Adopt(OpenStorageFileEx(path.c_str(), STG_MODE_READONLY));
+    ASSERT_NE(file.Get(), nullptr);
+    auto stream = ComPtr<IStream>::Adopt(OpenStorageStreamEx(file.Get(), "rec", STG_MODE_READONLY));
+    ASSERT_NE(stream.Get(), nullptr);
+    CStreamFile in(stream.Get());
     CArchive ar(&in, CArchive::load);
     DWORD version = 0;
     CString text;
@@ -190,8 +181,6 @@ TEST(CompoundFile, ArchivesOverStreamFiles)
     EXPECT_EQ(text, "hello");
     ar.Close();
     in.Detach();
-    stream->Release();
-    file->Release();
 }
 
 TEST(CompoundFile, OpenReportsWhyItFailed)
@@ -208,12 +197,12 @@ TEST(CompoundFile, CompactionNeverLosesTheOriginal)
 {
     const std::string path = HomePath("compact.kda");
     {
-        StorageFile file(path);
+        ComPtr<IStorage> file = NewStorageFile(path);
         for (int i = 1; i <= 40; ++i)
-            PutStream(file.p, ElementNameFromId(i), std::string(3000, static_cast<char>(i)));
+            PutStream(file.Get(), ElementNameFromId(i), std::string(3000, static_cast<char>(i)));
         for (int i = 1; i <= 30; ++i)
-            DeleteStorageElementById(file.p, i);
-        CommitStorage(file.p);
+            DeleteStorageElementById(file.Get(), i);
+        CommitStorage(file.Get());
     }
     const std::string before = ReadFileBytes(path);
 
@@ -240,10 +229,9 @@ TEST(CompoundFile, CompactionNeverLosesTheOriginal)
         const std::string after = ReadFileBytes(path);
         if (after != before) {
             // Only a complete compacted copy may have replaced it: every element is there.
-            IStorage* file = OpenStorageFileEx(path.c_str(), STG_MODE_READONLY);
-            ASSERT_NE(file, nullptr);
-            EXPECT_EQ(ListNames(file).size(), 10u);
-            file->Release();
+            auto file = ComPtr<IStorage>::Adopt(OpenStorageFileEx(path.c_str(), STG_MODE_READONLY));
+            ASSERT_NE(file.Get(), nullptr);
+            EXPECT_EQ(ListNames(file.Get()).size(), 10u);
         }
     }
 
@@ -252,23 +240,23 @@ TEST(CompoundFile, CompactionNeverLosesTheOriginal)
     struct stat st { };
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
-    IStorage* file = OpenStorageFileEx(path.c_str(), STG_MODE_READONLY);
-    ASSERT_NE(file, nullptr);
-    EXPECT_EQ(ListNames(file).size(), 10u);
-    IStream* stream = OpenStorageStreamById(file, 35, STG_MODE_READONLY);
-    ASSERT_NE(stream, nullptr);
-    EXPECT_EQ(GetStreamLength(stream), 3000u);
-    stream->Release();
-    file->Release();
+    auto file = ComPtr<IStorage>::Adopt(OpenStorageFileEx(path.c_str(), STG_MODE_READONLY));
+    ASSERT_NE(file.Get(), nullptr);
+    EXPECT_EQ(ListNames(file.Get()).size(), 10u);
+    auto stream = ComPtr<IStream>::Adopt(OpenStorageStreamById(file.Get(), 35, STG_MODE_READONLY));
+    ASSERT_NE(stream.Get(), nullptr);
+    EXPECT_EQ(GetStreamLength(stream.Get()), 3000u);
+    stream.Reset();
+    file.Reset();
     EXPECT_LE(ReadFileBytes(path).size(), before.size());
 }
 
 TEST(CompoundFile, CompactionOfAFileHeldOpenLeavesIt)
 {
     const std::string path = HomePath("held.kda");
-    StorageFile file(path);
-    PutStream(file.p, "a", "b");
-    CommitStorage(file.p);
+    ComPtr<IStorage> file = NewStorageFile(path);
+    PutStream(file.Get(), "a", "b");
+    CommitStorage(file.Get());
     const std::string before = ReadFileBytes(path);
     EXPECT_FALSE(CompactStorageFile(path.c_str()));
     EXPECT_EQ(ReadFileBytes(path), before);

@@ -6,6 +6,7 @@
 #include "core/kdstg_stream_file.h"
 
 #include "platform/afx/archive.h"
+#include "platform/ole/com_ptr.h"
 #include "storage/kdstg.h"
 
 #include "tests/support/temp_home.h"
@@ -204,33 +205,32 @@ TEST(KdStgStreamFile, OverAStorageFileStream)
     const std::string path = HomePath("show.kds");
     const std::string big(10000, 'x'); // several pages
     {
-        IStgElement* root = nullptr;
-        ASSERT_EQ(kdStgCreateFile(path.c_str(), 4096, &root), 0u);
-        IStgStream* stream = nullptr;
+        ComPtr<IStgElement> root;
+        ASSERT_EQ(kdStgCreateFile(path.c_str(), 4096, root.ReleaseAndGetAddressOf()), 0u);
+        ComPtr<IStgStream> stream;
         ULONGLONG id = 0;
-        ASSERT_EQ(root->CreateStream("S_TRANSITIONS", &stream, &id, nullptr), S_OK);
-        IPageStream* view = nullptr;
-        ASSERT_EQ(stream->OpenStream(&view, FALSE), S_OK);
+        ASSERT_EQ(
+            root->CreateStream("S_TRANSITIONS", stream.ReleaseAndGetAddressOf(), &id, nullptr),
+            S_OK);
+        ComPtr<IPageStream> view;
+        ASSERT_EQ(stream->OpenStream(view.ReleaseAndGetAddressOf(), FALSE), S_OK);
         {
-            CKdStgStreamFile file(view);
+            CKdStgStreamFile file(view.Get());
             CArchive ar(&file, CArchive::store);
             ar << DWORD(0x10009) << CString(big.c_str()) << ULONGLONG(7);
             ar.Close();
             EXPECT_EQ(file.GetLength(), 4u + 1 + 2 + big.size() + 8);
         }
         EXPECT_EQ(stream->Commit(), S_OK);
-        view->Release();
-        stream->Release();
-        root->Release();
     }
-    IStgElement* root = nullptr;
-    ASSERT_EQ(kdStgOpenFile(path.c_str(), 0x80000000u, 0, &root), 0u);
-    IStgStream* stream = nullptr;
-    ASSERT_EQ(root->OpenStream("S_TRANSITIONS", &stream), S_OK);
-    IPageStream* view = nullptr;
-    ASSERT_EQ(stream->OpenStream(&view, TRUE), S_OK);
+    ComPtr<IStgElement> root;
+    ASSERT_EQ(kdStgOpenFile(path.c_str(), 0x80000000u, 0, root.ReleaseAndGetAddressOf()), 0u);
+    ComPtr<IStgStream> stream;
+    ASSERT_EQ(root->OpenStream("S_TRANSITIONS", stream.ReleaseAndGetAddressOf()), S_OK);
+    ComPtr<IPageStream> view;
+    ASSERT_EQ(stream->OpenStream(view.ReleaseAndGetAddressOf(), TRUE), S_OK);
     {
-        CKdStgStreamFile file(view);
+        CKdStgStreamFile file(view.Get());
         EXPECT_EQ(file.GetLength(), 4u + 1 + 2 + big.size() + 8);
         EXPECT_EQ(file.GetPosition(), 0u);
         CArchive ar(&file, CArchive::load);
@@ -244,9 +244,6 @@ TEST(KdStgStreamFile, OverAStorageFileStream)
         char c;
         EXPECT_EQ(file.Read(&c, 1), 0u);
     }
-    view->Release();
-    stream->Release();
-    root->Release();
 }
 
 } // namespace

@@ -342,9 +342,10 @@ TEST(RegistryHelpers, RegReadStreamGivesTheValueAtPositionZero)
         blob[i] = static_cast<BYTE>(255 - i);
     ASSERT_EQ(RegWriteBinary(HKEY_CURRENT_USER, kPath, "Params", blob, 100), ERROR_SUCCESS);
 
-    IStream* stream = nullptr;
-    ASSERT_EQ(RegReadStream(HKEY_CURRENT_USER, kPath, "Params", &stream), ERROR_SUCCESS);
-    ASSERT_NE(stream, nullptr);
+    ComPtr<IStream> stream;
+    ASSERT_EQ(RegReadStream(HKEY_CURRENT_USER, kPath, "Params", stream.ReleaseAndGetAddressOf()),
+        ERROR_SUCCESS);
+    ASSERT_NE(stream.Get(), nullptr);
     STATSTG stat = {};
     ASSERT_TRUE(SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME)));
     EXPECT_EQ(stat.cbSize.QuadPart, 100u);
@@ -353,14 +354,14 @@ TEST(RegistryHelpers, RegReadStreamGivesTheValueAtPositionZero)
     ASSERT_TRUE(SUCCEEDED(stream->Read(back, sizeof(back), &read)));
     EXPECT_EQ(read, 100u);
     EXPECT_EQ(Bytes(back, back + 100), Bytes(blob, blob + 100));
-    stream->Release();
+    stream.Reset();
 
     // An empty value gives an empty stream.
     ASSERT_EQ(RegWriteBinary(HKEY_CURRENT_USER, kPath, "Empty", nullptr, 0), ERROR_SUCCESS);
-    ASSERT_EQ(RegReadStream(HKEY_CURRENT_USER, kPath, "Empty", &stream), ERROR_SUCCESS);
+    ASSERT_EQ(RegReadStream(HKEY_CURRENT_USER, kPath, "Empty", stream.ReleaseAndGetAddressOf()),
+        ERROR_SUCCESS);
     ASSERT_TRUE(SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME)));
     EXPECT_EQ(stat.cbSize.QuadPart, 0u);
-    stream->Release();
 }
 
 TEST(RegistryHelpers, WritersCreateTheirSubkeyAndTreatNullAsEmpty)

@@ -40,13 +40,12 @@ void ReadStream(IStream* stm)
     std::vector<BYTE> buf(65536);
     ULONG got = 0;
     while (SUCCEEDED(stm->Read(buf.data(), static_cast<ULONG>(buf.size()), &got)) && got > 0) { }
-    IStream* clone = nullptr;
-    if (SUCCEEDED(stm->Clone(&clone))) {
+    ComPtr<IStream> clone;
+    if (SUCCEEDED(stm->Clone(clone.ReleaseAndGetAddressOf()))) {
         LARGE_INTEGER back;
         back.QuadPart = -100;
         clone->Seek(back, STREAM_SEEK_END, nullptr);
         clone->Read(buf.data(), 200, &got);
-        clone->Release();
     }
 }
 
@@ -57,30 +56,27 @@ void Walk(IStorage* stg, int depth)
     STATSTG self;
     if (SUCCEEDED(stg->Stat(&self, STATFLAG_DEFAULT)))
         CoTaskMemFree(self.pwcsName);
-    IEnumSTATSTG* en = nullptr;
-    if (FAILED(stg->EnumElements(0, nullptr, 0, &en)))
+    ComPtr<IEnumSTATSTG> en;
+    if (FAILED(stg->EnumElements(0, nullptr, 0, en.ReleaseAndGetAddressOf())))
         return;
     STATSTG st;
     ULONG n = 0;
     while (en->Next(1, &st, &n) == S_OK && n == 1) {
         if (st.type == STGTY_STREAM) {
-            IStream* stm = nullptr;
-            if (SUCCEEDED(stg->OpenStream(
-                    st.pwcsName, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stm))) {
-                ReadStream(stm);
-                stm->Release();
+            ComPtr<IStream> stm;
+            if (SUCCEEDED(stg->OpenStream(st.pwcsName, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0,
+                    stm.ReleaseAndGetAddressOf()))) {
+                ReadStream(stm.Get());
             }
         } else {
-            IStorage* sub = nullptr;
-            if (SUCCEEDED(stg->OpenStorage(
-                    st.pwcsName, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &sub))) {
-                Walk(sub, depth + 1);
-                sub->Release();
+            ComPtr<IStorage> sub;
+            if (SUCCEEDED(stg->OpenStorage(st.pwcsName, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE,
+                    nullptr, 0, sub.ReleaseAndGetAddressOf()))) {
+                Walk(sub.Get(), depth + 1);
             }
         }
         CoTaskMemFree(st.pwcsName);
     }
-    en->Release();
 }
 
 } // namespace
@@ -94,11 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::fwrite(data, 1, size, f);
     std::fclose(f);
     const std::u16string wide(path.begin(), path.end());
-    IStorage* root = nullptr;
-    if (SUCCEEDED(StgOpenStorage(
-            wide.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &root))) {
-        Walk(root, 0);
-        root->Release();
+    ComPtr<IStorage> root;
+    if (SUCCEEDED(StgOpenStorage(wide.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr,
+            0, root.ReleaseAndGetAddressOf()))) {
+        Walk(root.Get(), 0);
     }
     return 0;
 }

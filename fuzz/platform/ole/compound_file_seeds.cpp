@@ -18,20 +18,19 @@ std::u16string W(const std::string& s)
 
 void Put(IStorage* stg, const std::string& name, size_t size)
 {
-    IStream* stm = nullptr;
-    if (FAILED(stg->CreateStream(W(name).c_str(), kMode, 0, 0, &stm)))
+    ComPtr<IStream> stm;
+    if (FAILED(stg->CreateStream(W(name).c_str(), kMode, 0, 0, stm.ReleaseAndGetAddressOf())))
         return;
     std::string bytes(size, '\0');
     for (size_t i = 0; i < size; ++i)
         bytes[i] = static_cast<char>(i * 31 + size);
     stm->Write(bytes.data(), static_cast<ULONG>(bytes.size()), nullptr);
-    stm->Release();
 }
 
-IStorage* Make(const std::string& folder, const std::string& name)
+ComPtr<IStorage> Make(const std::string& folder, const std::string& name)
 {
-    IStorage* root = nullptr;
-    StgCreateDocfile(W(folder + "/" + name).c_str(), kMode, 0, &root);
+    ComPtr<IStorage> root;
+    StgCreateDocfile(W(folder + "/" + name).c_str(), kMode, 0, root.ReleaseAndGetAddressOf());
     return root;
 }
 
@@ -44,33 +43,28 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string folder = argv[1];
-    if (IStorage* root = Make(folder, "empty.stg"))
-        root->Release();
-    if (IStorage* root = Make(folder, "streams.stg")) {
-        Put(root, "a", 10);
-        Put(root, "Abracadabra", 4);
-        Put(root, "cutoff", 4096);
-        Put(root, "large", 9000);
-        root->Release();
+    Make(folder, "empty.stg"); // closed as soon as it is made
+    if (ComPtr<IStorage> root = Make(folder, "streams.stg")) {
+        Put(root.Get(), "a", 10);
+        Put(root.Get(), "Abracadabra", 4);
+        Put(root.Get(), "cutoff", 4096);
+        Put(root.Get(), "large", 9000);
     }
-    if (IStorage* root = Make(folder, "nested.stg")) {
-        IStorage* sub = nullptr;
-        if (SUCCEEDED(root->CreateStorage(u"THUMBS", kMode, 0, 0, &sub))) {
-            Put(sub, "1", 300);
-            IStorage* deeper = nullptr;
-            if (SUCCEEDED(sub->CreateStorage(u"inner", kMode, 0, 0, &deeper))) {
-                Put(deeper, "x", 70);
-                deeper->Release();
+    if (ComPtr<IStorage> root = Make(folder, "nested.stg")) {
+        ComPtr<IStorage> sub;
+        if (SUCCEEDED(root->CreateStorage(u"THUMBS", kMode, 0, 0, sub.ReleaseAndGetAddressOf()))) {
+            Put(sub.Get(), "1", 300);
+            ComPtr<IStorage> deeper;
+            if (SUCCEEDED(
+                    sub->CreateStorage(u"inner", kMode, 0, 0, deeper.ReleaseAndGetAddressOf()))) {
+                Put(deeper.Get(), "x", 70);
             }
-            sub->Release();
         }
-        Put(root, "top", 5000);
-        root->Release();
+        Put(root.Get(), "top", 5000);
     }
-    if (IStorage* root = Make(folder, "siblings.stg")) {
+    if (ComPtr<IStorage> root = Make(folder, "siblings.stg")) {
         for (int i = 0; i < 40; ++i)
-            Put(root, std::to_string(i), static_cast<size_t>(i * 3));
-        root->Release();
+            Put(root.Get(), std::to_string(i), static_cast<size_t>(i * 3));
     }
     return 0;
 }

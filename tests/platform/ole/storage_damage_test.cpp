@@ -50,13 +50,15 @@ std::string SampleFile()
 {
     const std::string path = HomePath("sample.stg");
     {
-        Ref<IStorage> root;
-        EXPECT_EQ(StgCreateDocfile(W(path).c_str(), kDirectRW | STGM_CREATE, 0, &root), S_OK);
-        EXPECT_EQ(PutStream(root.get(), "big", Pattern(5000, 1)), S_OK);
-        EXPECT_EQ(PutStream(root.get(), "mini", Pattern(100, 2)), S_OK);
-        Ref<IStorage> sub;
-        EXPECT_EQ(root->CreateStorage(u"sub", kDirectRW, 0, 0, &sub), S_OK);
-        EXPECT_EQ(PutStream(sub.get(), "s", Pattern(10, 3)), S_OK);
+        ComPtr<IStorage> root;
+        EXPECT_EQ(StgCreateDocfile(
+                      W(path).c_str(), kDirectRW | STGM_CREATE, 0, root.ReleaseAndGetAddressOf()),
+            S_OK);
+        EXPECT_EQ(PutStream(root.Get(), "big", Pattern(5000, 1)), S_OK);
+        EXPECT_EQ(PutStream(root.Get(), "mini", Pattern(100, 2)), S_OK);
+        ComPtr<IStorage> sub;
+        EXPECT_EQ(root->CreateStorage(u"sub", kDirectRW, 0, 0, sub.ReleaseAndGetAddressOf()), S_OK);
+        EXPECT_EQ(PutStream(sub.Get(), "s", Pattern(10, 3)), S_OK);
     }
     return ReadFileBytes(path);
 }
@@ -180,19 +182,22 @@ TEST(StorageDamage, DamagedFilesFailToOpen)
         std::string bytes = good;
         c.apply(bytes);
         WriteFileBytes(path, bytes);
-        Ref<IStorage> stg;
-        EXPECT_EQ(
-            StgOpenStorage(W(path).c_str(), nullptr, kReadExcl, nullptr, 0, &stg), c.expected);
+        ComPtr<IStorage> stg;
+        EXPECT_EQ(StgOpenStorage(W(path).c_str(), nullptr, kReadExcl, nullptr, 0,
+                      stg.ReleaseAndGetAddressOf()),
+            c.expected);
         EXPECT_FALSE(stg);
         // The damaged file is left as it was.
         EXPECT_TRUE(ReadFileBytes(path) == bytes);
     }
     // The undamaged sample itself opens.
     WriteFileBytes(path, good);
-    Ref<IStorage> stg;
-    ASSERT_EQ(StgOpenStorage(W(path).c_str(), nullptr, kReadExcl, nullptr, 0, &stg), S_OK);
+    ComPtr<IStorage> stg;
+    ASSERT_EQ(StgOpenStorage(
+                  W(path).c_str(), nullptr, kReadExcl, nullptr, 0, stg.ReleaseAndGetAddressOf()),
+        S_OK);
     std::map<std::string, std::string> tree;
-    EXPECT_EQ(ReadTree(stg.get(), tree), S_OK);
+    EXPECT_EQ(ReadTree(stg.Get(), tree), S_OK);
     EXPECT_EQ(tree.size(), 4u);
 }
 
@@ -204,10 +209,12 @@ TEST(StorageDamage, WrittenDirectoryTreesAreRedBlack)
         SCOPED_TRACE(count);
         const std::string path = HomePath("rb.stg");
         {
-            Ref<IStorage> root;
-            ASSERT_EQ(StgCreateDocfile(W(path).c_str(), kDirectRW | STGM_CREATE, 0, &root), S_OK);
+            ComPtr<IStorage> root;
+            ASSERT_EQ(StgCreateDocfile(W(path).c_str(), kDirectRW | STGM_CREATE, 0,
+                          root.ReleaseAndGetAddressOf()),
+                S_OK);
             for (int i = 0; i < count; ++i)
-                ASSERT_EQ(PutStream(root.get(), "n" + std::to_string(i * 7919 % 1000), "x"), S_OK);
+                ASSERT_EQ(PutStream(root.Get(), "n" + std::to_string(i * 7919 % 1000), "x"), S_OK);
         }
         const std::string file = ReadFileBytes(path);
         std::vector<std::string> dir; // 128-byte records in id order
@@ -299,10 +306,12 @@ TEST(StorageDamage, KilledCommitLeavesOldOrNewFile)
     const std::string path = HomePath("crash.stg");
     const std::string oldBig = Pattern(1500000, 1), newBig = Pattern(1700000, 2);
     {
-        Ref<IStorage> root;
-        ASSERT_EQ(StgCreateDocfile(W(path).c_str(), kDirectRW | STGM_CREATE, 0, &root), S_OK);
-        ASSERT_EQ(PutStream(root.get(), "big", oldBig), S_OK);
-        ASSERT_EQ(PutStream(root.get(), "note", "before"), S_OK);
+        ComPtr<IStorage> root;
+        ASSERT_EQ(StgCreateDocfile(
+                      W(path).c_str(), kDirectRW | STGM_CREATE, 0, root.ReleaseAndGetAddressOf()),
+            S_OK);
+        ASSERT_EQ(PutStream(root.Get(), "big", oldBig), S_OK);
+        ASSERT_EQ(PutStream(root.Get(), "note", "before"), S_OK);
     }
     const std::string original = ReadFileBytes(path);
     int sawOld = 0, sawNew = 0;
@@ -311,13 +320,13 @@ TEST(StorageDamage, KilledCommitLeavesOldOrNewFile)
         SCOPED_TRACE(n);
         WriteFileBytes(path, original);
         const int status = RunInChild([&]() {
-            Ref<IStorage> root;
-            if (StgOpenStorage(
-                    W(path).c_str(), nullptr, STGM_TRANSACTED | kDirectRW, nullptr, 0, &root)
+            ComPtr<IStorage> root;
+            if (StgOpenStorage(W(path).c_str(), nullptr, STGM_TRANSACTED | kDirectRW, nullptr, 0,
+                    root.ReleaseAndGetAddressOf())
                 != S_OK)
                 return 2;
-            if (PutStream(root.get(), "big", newBig) != S_OK
-                || PutStream(root.get(), "note", "after") != S_OK)
+            if (PutStream(root.Get(), "big", newBig) != S_OK
+                || PutStream(root.Get(), "note", "after") != S_OK)
                 return 3;
             auto& calls = glimmora::os::Calls();
             g_real = calls;
@@ -332,11 +341,13 @@ TEST(StorageDamage, KilledCommitLeavesOldOrNewFile)
         });
         ASSERT_TRUE(status == 0 || status == 128 + SIGKILL) << status;
         finished = status == 0;
-        Ref<IStorage> stg;
-        ASSERT_EQ(StgOpenStorage(W(path).c_str(), nullptr, kReadExcl, nullptr, 0, &stg), S_OK);
+        ComPtr<IStorage> stg;
+        ASSERT_EQ(StgOpenStorage(W(path).c_str(), nullptr, kReadExcl, nullptr, 0,
+                      stg.ReleaseAndGetAddressOf()),
+            S_OK);
         std::string note, big;
-        ASSERT_EQ(GetStream(stg.get(), "note", note), S_OK);
-        ASSERT_EQ(GetStream(stg.get(), "big", big), S_OK);
+        ASSERT_EQ(GetStream(stg.Get(), "note", note), S_OK);
+        ASSERT_EQ(GetStream(stg.Get(), "big", big), S_OK);
         if (note == "before") {
             EXPECT_TRUE(big == oldBig);
             ++sawOld;
@@ -383,16 +394,18 @@ TEST(StorageDamage, FailedCommitKeepsTheOldFile)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         {
-            Ref<IStorage> root;
-            ASSERT_EQ(StgCreateDocfile(W(path).c_str(), kDirectRW | STGM_CREATE, 0, &root), S_OK);
-            ASSERT_EQ(PutStream(root.get(), "s", "old"), S_OK);
+            ComPtr<IStorage> root;
+            ASSERT_EQ(StgCreateDocfile(W(path).c_str(), kDirectRW | STGM_CREATE, 0,
+                          root.ReleaseAndGetAddressOf()),
+                S_OK);
+            ASSERT_EQ(PutStream(root.Get(), "s", "old"), S_OK);
         }
         const std::string before = ReadFileBytes(path);
-        Ref<IStorage> root;
-        ASSERT_EQ(StgOpenStorage(
-                      W(path).c_str(), nullptr, STGM_TRANSACTED | kDirectRW, nullptr, 0, &root),
+        ComPtr<IStorage> root;
+        ASSERT_EQ(StgOpenStorage(W(path).c_str(), nullptr, STGM_TRANSACTED | kDirectRW, nullptr, 0,
+                      root.ReleaseAndGetAddressOf()),
             S_OK);
-        ASSERT_EQ(PutStream(root.get(), "s", Pattern(2000000, 5)), S_OK);
+        ASSERT_EQ(PutStream(root.Get(), "s", Pattern(2000000, 5)), S_OK);
         {
             glimmora::os::ScopedFailure failure(c.call, c.nth, c.error);
             EXPECT_EQ(root->Commit(STGC_DEFAULT), c.expected);
@@ -404,10 +417,12 @@ TEST(StorageDamage, FailedCommitKeepsTheOldFile)
         EXPECT_EQ(files, 1) << "a temporary file was left behind";
         ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
         root.Reset();
-        Ref<IStorage> check;
-        ASSERT_EQ(StgOpenStorage(W(path).c_str(), nullptr, kReadExcl, nullptr, 0, &check), S_OK);
+        ComPtr<IStorage> check;
+        ASSERT_EQ(StgOpenStorage(W(path).c_str(), nullptr, kReadExcl, nullptr, 0,
+                      check.ReleaseAndGetAddressOf()),
+            S_OK);
         std::string got;
-        ASSERT_EQ(GetStream(check.get(), "s", got), S_OK);
+        ASSERT_EQ(GetStream(check.Get(), "s", got), S_OK);
         EXPECT_TRUE(got == Pattern(2000000, 5));
     }
 }
@@ -466,22 +481,24 @@ TEST(StorageDamage, Version4FilesAreRead)
     const std::string path = HomePath("v4.stg");
     WriteFileBytes(path, file);
     {
-        Ref<IStorage> root;
-        ASSERT_EQ(StgOpenStorage(
-                      W(path).c_str(), nullptr, STGM_TRANSACTED | kDirectRW, nullptr, 0, &root),
+        ComPtr<IStorage> root;
+        ASSERT_EQ(StgOpenStorage(W(path).c_str(), nullptr, STGM_TRANSACTED | kDirectRW, nullptr, 0,
+                      root.ReleaseAndGetAddressOf()),
             S_OK);
         std::string got;
-        ASSERT_EQ(GetStream(root.get(), "v4", got), S_OK);
+        ASSERT_EQ(GetStream(root.Get(), "v4", got), S_OK);
         EXPECT_TRUE(got == payload);
-        ASSERT_EQ(PutStream(root.get(), "more", "x"), S_OK);
+        ASSERT_EQ(PutStream(root.Get(), "more", "x"), S_OK);
         ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
     }
     const std::string written = ReadFileBytes(path);
     EXPECT_EQ(written[26], 3);
-    Ref<IStorage> root;
-    ASSERT_EQ(StgOpenStorage(W(path).c_str(), nullptr, kReadExcl, nullptr, 0, &root), S_OK);
+    ComPtr<IStorage> root;
+    ASSERT_EQ(StgOpenStorage(
+                  W(path).c_str(), nullptr, kReadExcl, nullptr, 0, root.ReleaseAndGetAddressOf()),
+        S_OK);
     std::map<std::string, std::string> tree;
-    ASSERT_EQ(ReadTree(root.get(), tree), S_OK);
+    ASSERT_EQ(ReadTree(root.Get(), tree), S_OK);
     EXPECT_EQ(tree, (std::map<std::string, std::string> { { "more", "x" }, { "v4", payload } }));
 }
 
@@ -491,33 +508,39 @@ TEST(StorageDamage, NestingDepthIsBounded)
 {
     const std::string path = HomePath("deep.stg");
     {
-        Ref<IStorage> root;
-        ASSERT_EQ(StgCreateDocfile(W(path).c_str(), kDirectRW | STGM_CREATE, 0, &root), S_OK);
-        std::vector<IStorage*> chain { root.get() };
+        ComPtr<IStorage> root;
+        ASSERT_EQ(StgCreateDocfile(
+                      W(path).c_str(), kDirectRW | STGM_CREATE, 0, root.ReleaseAndGetAddressOf()),
+            S_OK);
+        std::vector<ComPtr<IStorage>> chain { root };
         for (unsigned i = 0; i < glimmora::cfb::kMaxDepth; ++i) {
-            IStorage* next = nullptr;
-            ASSERT_EQ(chain.back()->CreateStorage(u"d", kDirectRW, 0, 0, &next), S_OK);
-            chain.push_back(next);
+            ComPtr<IStorage> next;
+            ASSERT_EQ(
+                chain.back()->CreateStorage(u"d", kDirectRW, 0, 0, next.GetAddressOf()), S_OK);
+            chain.push_back(std::move(next));
         }
-        IStorage* tooDeep = nullptr;
-        EXPECT_EQ(chain.back()->CreateStorage(u"d", kDirectRW, 0, 0, &tooDeep), STG_E_ACCESSDENIED);
-        EXPECT_EQ(PutStream(chain.back(), "leaf", "x"), S_OK);
-        for (size_t i = chain.size() - 1; i > 0; --i)
-            chain[i]->Release();
+        ComPtr<IStorage> tooDeep;
+        EXPECT_EQ(chain.back()->CreateStorage(u"d", kDirectRW, 0, 0, tooDeep.GetAddressOf()),
+            STG_E_ACCESSDENIED);
+        EXPECT_EQ(PutStream(chain.back().Get(), "leaf", "x"), S_OK);
+        // Deepest first, so that no release has to close a thousand parents after it.
+        while (!chain.empty())
+            chain.pop_back();
     }
     std::string bytes = ReadFileBytes(path);
     {
-        Ref<IStorage> root;
-        ASSERT_EQ(StgOpenStorage(
-                      W(path).c_str(), nullptr, STGM_TRANSACTED | kReadExcl, nullptr, 0, &root),
+        ComPtr<IStorage> root;
+        ASSERT_EQ(StgOpenStorage(W(path).c_str(), nullptr, STGM_TRANSACTED | kReadExcl, nullptr, 0,
+                      root.ReleaseAndGetAddressOf()),
             S_OK);
         std::map<std::string, std::string> tree;
-        ASSERT_EQ(ReadTree(root.get(), tree), S_OK);
+        ASSERT_EQ(ReadTree(root.Get(), tree), S_OK);
         EXPECT_EQ(tree.size(), glimmora::cfb::kMaxDepth + 1);
     }
     bytes[EntryOffset(bytes, u"leaf") + 66] = 1;
     WriteFileBytes(path, bytes);
-    Ref<IStorage> root;
-    EXPECT_EQ(StgOpenStorage(W(path).c_str(), nullptr, kReadExcl, nullptr, 0, &root),
+    ComPtr<IStorage> root;
+    EXPECT_EQ(StgOpenStorage(
+                  W(path).c_str(), nullptr, kReadExcl, nullptr, 0, root.ReleaseAndGetAddressOf()),
         STG_E_DOCFILECORRUPT);
 }

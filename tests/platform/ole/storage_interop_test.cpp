@@ -74,24 +74,30 @@ TEST(StorageInterop, WrittenHereReadByGsf)
         GTEST_SKIP() << "gsf (libgsf-bin) is not installed";
     const std::string file = HomePath("ours.stg");
     {
-        Ref<IStorage> root;
-        ASSERT_EQ(StgCreateDocfile(W(file).c_str(), kDirectRW | STGM_CREATE, 0, &root), S_OK);
+        ComPtr<IStorage> root;
+        ASSERT_EQ(StgCreateDocfile(
+                      W(file).c_str(), kDirectRW | STGM_CREATE, 0, root.ReleaseAndGetAddressOf()),
+            S_OK);
         for (size_t i = 0; i < std::size(kMembers); ++i) {
             const std::string& p = kMembers[i].path;
-            Ref<IStorage> album, thumbs;
-            IStorage* where = root.get();
+            ComPtr<IStorage> album, thumbs;
+            IStorage* where = root.Get();
             if (p.rfind("Album/", 0) == 0) {
-                HRESULT hr = root->OpenStorage(u"Album", nullptr, kDirectRW, nullptr, 0, &album);
+                HRESULT hr = root->OpenStorage(
+                    u"Album", nullptr, kDirectRW, nullptr, 0, album.ReleaseAndGetAddressOf());
                 if (hr == STG_E_FILENOTFOUND)
-                    hr = root->CreateStorage(u"Album", kDirectRW, 0, 0, &album);
+                    hr = root->CreateStorage(
+                        u"Album", kDirectRW, 0, 0, album.ReleaseAndGetAddressOf());
                 ASSERT_EQ(hr, S_OK);
-                where = album.get();
+                where = album.Get();
                 if (p.rfind("Album/THUMBS/", 0) == 0) {
-                    hr = album->OpenStorage(u"THUMBS", nullptr, kDirectRW, nullptr, 0, &thumbs);
+                    hr = album->OpenStorage(
+                        u"THUMBS", nullptr, kDirectRW, nullptr, 0, thumbs.ReleaseAndGetAddressOf());
                     if (hr == STG_E_FILENOTFOUND)
-                        hr = album->CreateStorage(u"THUMBS", kDirectRW, 0, 0, &thumbs);
+                        hr = album->CreateStorage(
+                            u"THUMBS", kDirectRW, 0, 0, thumbs.ReleaseAndGetAddressOf());
                     ASSERT_EQ(hr, S_OK);
-                    where = thumbs.get();
+                    where = thumbs.Get();
                 }
             }
             const std::string leaf = p.substr(p.find_last_of('/') + 1);
@@ -127,12 +133,12 @@ TEST(StorageInterop, WrittenByGsfReadHere)
     const std::string file = HomePath("theirs.ole");
     ASSERT_EQ(RunTool({ "gsf", "createole", file, src }), 0);
 
-    Ref<IStorage> root;
-    ASSERT_EQ(StgOpenStorage(
-                  W(file).c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &root),
+    ComPtr<IStorage> root;
+    ASSERT_EQ(StgOpenStorage(W(file).c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0,
+                  root.ReleaseAndGetAddressOf()),
         S_OK);
     std::map<std::string, std::string> tree;
-    ASSERT_EQ(ReadTree(root.get(), tree), S_OK);
+    ASSERT_EQ(ReadTree(root.Get(), tree), S_OK);
     for (size_t i = 0; i < std::size(kMembers); ++i) {
         SCOPED_TRACE(kMembers[i].path);
         const std::string key = "src/" + kMembers[i].path;
@@ -143,13 +149,15 @@ TEST(StorageInterop, WrittenByGsfReadHere)
 
     // Changed here and written back, it still reads in gsf.
     root.Reset();
-    ASSERT_EQ(
-        StgOpenStorage(W(file).c_str(), nullptr, STGM_TRANSACTED | kDirectRW, nullptr, 0, &root),
+    ASSERT_EQ(StgOpenStorage(W(file).c_str(), nullptr, STGM_TRANSACTED | kDirectRW, nullptr, 0,
+                  root.ReleaseAndGetAddressOf()),
         S_OK);
-    Ref<IStorage> sub;
-    ASSERT_EQ(root->OpenStorage(u"src", nullptr, kDirectRW, nullptr, 0, &sub), S_OK);
+    ComPtr<IStorage> sub;
+    ASSERT_EQ(
+        root->OpenStorage(u"src", nullptr, kDirectRW, nullptr, 0, sub.ReleaseAndGetAddressOf()),
+        S_OK);
     ASSERT_EQ(sub->DestroyElement(u"huge"), S_OK);
-    ASSERT_EQ(PutStream(sub.get(), "added", "new stream"), S_OK);
+    ASSERT_EQ(PutStream(sub.Get(), "added", "new stream"), S_OK);
     sub.Reset();
     ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
     root.Reset();

@@ -26,11 +26,11 @@ constexpr DWORD kStreamRW = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
 
 std::map<std::string, std::string> TreeOf(const std::string& path)
 {
-    Ref<IStorage> stg;
+    ComPtr<IStorage> stg;
     std::map<std::string, std::string> tree;
     EXPECT_EQ(Open(path, kReadExcl, stg), S_OK) << path;
     if (stg) {
-        EXPECT_EQ(ReadTree(stg.get(), tree), S_OK);
+        EXPECT_EQ(ReadTree(stg.Get(), tree), S_OK);
     }
     return tree;
 }
@@ -47,13 +47,13 @@ TEST(Storage, CreateWriteReopenRead)
 {
     const std::string path = HomePath("a.stg");
     {
-        Ref<IStorage> root;
+        ComPtr<IStorage> root;
         ASSERT_EQ(Create(path, kDirectRW | STGM_CREATE, root), S_OK);
-        ASSERT_EQ(PutStream(root.get(), "small", "hello"), S_OK);
-        ASSERT_EQ(PutStream(root.get(), "large", Pattern(70000, 1)), S_OK);
-        Ref<IStorage> sub;
-        ASSERT_EQ(root->CreateStorage(u"sub", kDirectRW, 0, 0, &sub), S_OK);
-        ASSERT_EQ(PutStream(sub.get(), "inner", Pattern(300, 2)), S_OK);
+        ASSERT_EQ(PutStream(root.Get(), "small", "hello"), S_OK);
+        ASSERT_EQ(PutStream(root.Get(), "large", Pattern(70000, 1)), S_OK);
+        ComPtr<IStorage> sub;
+        ASSERT_EQ(root->CreateStorage(u"sub", kDirectRW, 0, 0, sub.ReleaseAndGetAddressOf()), S_OK);
+        ASSERT_EQ(PutStream(sub.Get(), "inner", Pattern(300, 2)), S_OK);
     }
     EXPECT_EQ(StgIsStorageFile(W(path).c_str()), S_OK);
     const auto tree = TreeOf(path);
@@ -69,7 +69,7 @@ TEST(Storage, CreateWriteReopenRead)
 TEST(Storage, CreateAndOpenModes)
 {
     const std::string path = HomePath("m.stg");
-    Ref<IStorage> stg;
+    ComPtr<IStorage> stg;
     EXPECT_EQ(Open(path, kReadExcl, stg), STG_E_FILENOTFOUND);
     ASSERT_EQ(Create(path, kDirectRW, stg), S_OK);
     stg.Reset();
@@ -80,8 +80,9 @@ TEST(Storage, CreateAndOpenModes)
     EXPECT_EQ(Open(path, 3 | STGM_SHARE_EXCLUSIVE, stg), STG_E_INVALIDFLAG);
     // A read-only storage refuses changes.
     ASSERT_EQ(Open(path, kReadExcl, stg), S_OK);
-    Ref<IStream> stm;
-    EXPECT_EQ(stg->CreateStream(u"x", kStreamRW, 0, 0, &stm), STG_E_ACCESSDENIED);
+    ComPtr<IStream> stm;
+    EXPECT_EQ(
+        stg->CreateStream(u"x", kStreamRW, 0, 0, stm.ReleaseAndGetAddressOf()), STG_E_ACCESSDENIED);
     EXPECT_EQ(stg->DestroyElement(u"x"), STG_E_ACCESSDENIED);
     stg.Reset();
 
@@ -99,9 +100,9 @@ TEST(Storage, CreateAndOpenModes)
 
 TEST(Storage, ElementNamesAndLookups)
 {
-    Ref<IStorage> root;
+    ComPtr<IStorage> root;
     ASSERT_EQ(Create(HomePath("n.stg"), kDirectRW, root), S_OK);
-    Ref<IStream> stm;
+    ComPtr<IStream> stm;
     struct Case {
         const char16_t* name;
         HRESULT expected;
@@ -117,39 +118,48 @@ TEST(Storage, ElementNamesAndLookups)
         { u"\x05SummaryInformation", S_OK },
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(root->CreateStream(c.name, kStreamRW, 0, 0, &stm), c.expected)
+        EXPECT_EQ(
+            root->CreateStream(c.name, kStreamRW, 0, 0, stm.ReleaseAndGetAddressOf()), c.expected)
             << std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name));
         stm.Reset();
     }
-    EXPECT_EQ(root->CreateStream(nullptr, kStreamRW, 0, 0, &stm), STG_E_INVALIDPOINTER);
+    EXPECT_EQ(root->CreateStream(nullptr, kStreamRW, 0, 0, stm.ReleaseAndGetAddressOf()),
+        STG_E_INVALIDPOINTER);
 
     // Names compare without regard to case; a name exists once.
-    ASSERT_EQ(PutStream(root.get(), "Photo", "1"), S_OK);
-    EXPECT_EQ(root->CreateStream(u"PHOTO", kStreamRW, 0, 0, &stm), STG_E_FILEALREADYEXISTS);
+    ASSERT_EQ(PutStream(root.Get(), "Photo", "1"), S_OK);
+    EXPECT_EQ(root->CreateStream(u"PHOTO", kStreamRW, 0, 0, stm.ReleaseAndGetAddressOf()),
+        STG_E_FILEALREADYEXISTS);
     std::string got;
-    EXPECT_EQ(GetStream(root.get(), "photo", got), S_OK);
+    EXPECT_EQ(GetStream(root.Get(), "photo", got), S_OK);
     EXPECT_EQ(got, "1");
-    Ref<IStorage> sub;
+    ComPtr<IStorage> sub;
     EXPECT_EQ(
-        root->OpenStorage(u"Photo", nullptr, kDirectRW, nullptr, 0, &sub), STG_E_FILENOTFOUND);
-    EXPECT_EQ(root->OpenStream(u"missing", nullptr, kStreamRW, 0, &stm), STG_E_FILENOTFOUND);
+        root->OpenStorage(u"Photo", nullptr, kDirectRW, nullptr, 0, sub.ReleaseAndGetAddressOf()),
+        STG_E_FILENOTFOUND);
+    EXPECT_EQ(root->OpenStream(u"missing", nullptr, kStreamRW, 0, stm.ReleaseAndGetAddressOf()),
+        STG_E_FILENOTFOUND);
 
     // An element is open once at a time.
-    ASSERT_EQ(root->OpenStream(u"Photo", nullptr, kStreamRW, 0, &stm), S_OK);
-    Ref<IStream> again;
-    EXPECT_EQ(root->OpenStream(u"Photo", nullptr, kStreamRW, 0, &again), STG_E_ACCESSDENIED);
+    ASSERT_EQ(
+        root->OpenStream(u"Photo", nullptr, kStreamRW, 0, stm.ReleaseAndGetAddressOf()), S_OK);
+    ComPtr<IStream> again;
+    EXPECT_EQ(root->OpenStream(u"Photo", nullptr, kStreamRW, 0, again.ReleaseAndGetAddressOf()),
+        STG_E_ACCESSDENIED);
     EXPECT_EQ(
-        root->CreateStream(u"Photo", kStreamRW | STGM_CREATE, 0, 0, &again), STG_E_ACCESSDENIED);
+        root->CreateStream(u"Photo", kStreamRW | STGM_CREATE, 0, 0, again.ReleaseAndGetAddressOf()),
+        STG_E_ACCESSDENIED);
     stm.Reset();
-    EXPECT_EQ(root->OpenStream(u"Photo", nullptr, kStreamRW, 0, &again), S_OK);
+    EXPECT_EQ(
+        root->OpenStream(u"Photo", nullptr, kStreamRW, 0, again.ReleaseAndGetAddressOf()), S_OK);
 }
 
 TEST(Storage, StreamSeekReadWriteAndClone)
 {
-    Ref<IStorage> root;
+    ComPtr<IStorage> root;
     ASSERT_EQ(Create(HomePath("s.stg"), kDirectRW, root), S_OK);
-    Ref<IStream> stm;
-    ASSERT_EQ(root->CreateStream(u"s", kStreamRW, 0, 0, &stm), S_OK);
+    ComPtr<IStream> stm;
+    ASSERT_EQ(root->CreateStream(u"s", kStreamRW, 0, 0, stm.ReleaseAndGetAddressOf()), S_OK);
     ASSERT_EQ(stm->Write("abcdef", 6, nullptr), S_OK);
     ULARGE_INTEGER pos;
     ASSERT_EQ(stm->Seek(Li(-4), STREAM_SEEK_END, &pos), S_OK);
@@ -174,8 +184,8 @@ TEST(Storage, StreamSeekReadWriteAndClone)
     CoTaskMemFree(st.pwcsName);
 
     // A clone has its own position on the same bytes.
-    Ref<IStream> clone;
-    ASSERT_EQ(stm->Clone(&clone), S_OK);
+    ComPtr<IStream> clone;
+    ASSERT_EQ(stm->Clone(clone.ReleaseAndGetAddressOf()), S_OK);
     ASSERT_EQ(clone->Seek(Li(0), STREAM_SEEK_SET, nullptr), S_OK);
     ASSERT_EQ(clone->Read(buf, 11, &got), S_OK);
     EXPECT_EQ(std::string(buf, got), std::string("abcdef\0\0\0\0Z", 11));
@@ -186,11 +196,11 @@ TEST(Storage, StreamSeekReadWriteAndClone)
     EXPECT_EQ(buf[0], 'X');
 
     // CopyTo into a memory stream.
-    Ref<IStream> mem;
-    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &mem), S_OK);
+    ComPtr<IStream> mem;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, mem.ReleaseAndGetAddressOf()), S_OK);
     ASSERT_EQ(stm->Seek(Li(0), STREAM_SEEK_SET, nullptr), S_OK);
     ULARGE_INTEGER read, written;
-    ASSERT_EQ(stm->CopyTo(mem.get(), Uli(100), &read, &written), S_OK);
+    ASSERT_EQ(stm->CopyTo(mem.Get(), Uli(100), &read, &written), S_OK);
     EXPECT_EQ(read.QuadPart, 11u);
     EXPECT_EQ(written.QuadPart, 11u);
 }
@@ -214,19 +224,19 @@ TEST(Storage, StreamsGrowAndShrinkAcrossTheCutoff)
     };
     const std::string path = HomePath("g.stg");
     {
-        Ref<IStorage> root;
+        ComPtr<IStorage> root;
         ASSERT_EQ(Create(path, kDirectRW, root), S_OK);
         for (size_t i = 0; i < std::size(cases); ++i)
             ASSERT_EQ(
-                PutStream(root.get(), "s" + std::to_string(i), Pattern(cases[i].from, i)), S_OK);
+                PutStream(root.Get(), "s" + std::to_string(i), Pattern(cases[i].from, i)), S_OK);
     }
     {
-        Ref<IStorage> root;
+        ComPtr<IStorage> root;
         ASSERT_EQ(Open(path, kDirectRW, root), S_OK);
         for (size_t i = 0; i < std::size(cases); ++i) {
-            Ref<IStream> stm;
-            ASSERT_EQ(
-                root->OpenStream(W("s" + std::to_string(i)).c_str(), nullptr, kStreamRW, 0, &stm),
+            ComPtr<IStream> stm;
+            ASSERT_EQ(root->OpenStream(W("s" + std::to_string(i)).c_str(), nullptr, kStreamRW, 0,
+                          stm.ReleaseAndGetAddressOf()),
                 S_OK);
             ASSERT_EQ(stm->SetSize(Uli(cases[i].to)), S_OK);
         }
@@ -244,18 +254,18 @@ TEST(Storage, StreamsGrowAndShrinkAcrossTheCutoff)
 TEST(Storage, EnumerationOrderRenameAndDestroy)
 {
     const std::string path = HomePath("e.stg");
-    Ref<IStorage> root;
+    ComPtr<IStorage> root;
     ASSERT_EQ(Create(path, kDirectRW, root), S_OK);
     for (const char* name : { "b", "Abc", "a", "zz", "10", "2" })
-        ASSERT_EQ(PutStream(root.get(), name, name), S_OK);
-    Ref<IStorage> sub;
-    ASSERT_EQ(root->CreateStorage(u"C", kDirectRW, 0, 0, &sub), S_OK);
+        ASSERT_EQ(PutStream(root.Get(), name, name), S_OK);
+    ComPtr<IStorage> sub;
+    ASSERT_EQ(root->CreateStorage(u"C", kDirectRW, 0, 0, sub.ReleaseAndGetAddressOf()), S_OK);
     sub.Reset();
 
     auto names = [&]() {
         std::vector<std::string> out;
-        Ref<IEnumSTATSTG> en;
-        EXPECT_EQ(root->EnumElements(0, nullptr, 0, &en), S_OK);
+        ComPtr<IEnumSTATSTG> en;
+        EXPECT_EQ(root->EnumElements(0, nullptr, 0, en.ReleaseAndGetAddressOf()), S_OK);
         STATSTG st[4];
         ULONG n = 0;
         HRESULT hr;
@@ -276,7 +286,7 @@ TEST(Storage, EnumerationOrderRenameAndDestroy)
     EXPECT_EQ(root->RenameElement(u"nope", u"q"), STG_E_FILENOTFOUND);
     ASSERT_EQ(root->RenameElement(u"zz", u"yyyy"), S_OK);
     std::string got;
-    EXPECT_EQ(GetStream(root.get(), "yyyy", got), S_OK);
+    EXPECT_EQ(GetStream(root.Get(), "yyyy", got), S_OK);
     EXPECT_EQ(got, "zz");
     EXPECT_EQ(root->DestroyElement(u"nope"), STG_E_FILENOTFOUND);
     ASSERT_EQ(root->DestroyElement(u"C"), S_OK);
@@ -290,19 +300,19 @@ TEST(Storage, DestroyedSpaceIsReused)
 {
     const std::string path = HomePath("d.stg");
     {
-        Ref<IStorage> root;
+        ComPtr<IStorage> root;
         ASSERT_EQ(Create(path, kDirectRW, root), S_OK);
-        ASSERT_EQ(PutStream(root.get(), "keep", Pattern(10000, 1)), S_OK);
-        ASSERT_EQ(PutStream(root.get(), "big", Pattern(1 << 20, 2)), S_OK);
+        ASSERT_EQ(PutStream(root.Get(), "keep", Pattern(10000, 1)), S_OK);
+        ASSERT_EQ(PutStream(root.Get(), "big", Pattern(1 << 20, 2)), S_OK);
     }
     const off_t full = FileSize(path);
     for (int round = 0; round < 3; ++round) {
-        Ref<IStorage> root;
+        ComPtr<IStorage> root;
         ASSERT_EQ(Open(path, kDirectRW, root), S_OK);
         ASSERT_EQ(root->DestroyElement(u"big"), S_OK);
         ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
         EXPECT_LT(FileSize(path), 20000);
-        ASSERT_EQ(PutStream(root.get(), "big", Pattern(1 << 20, round)), S_OK);
+        ASSERT_EQ(PutStream(root.Get(), "big", Pattern(1 << 20, round)), S_OK);
     }
     EXPECT_EQ(FileSize(path), full);
     EXPECT_EQ(TreeOf(path).at("big"), Pattern(1 << 20, 2));
@@ -316,26 +326,28 @@ TEST(Storage, ClassStateBitsAndTimes)
     when.dwLowDateTime = 0x11223344;
     when.dwHighDateTime = 0x01D00000;
     {
-        Ref<IStorage> root;
+        ComPtr<IStorage> root;
         ASSERT_EQ(Create(path, kDirectRW, root), S_OK);
         ASSERT_EQ(root->SetClass(clsid), S_OK);
         ASSERT_EQ(root->SetStateBits(0xF0, 0x30), S_OK);
-        Ref<IStorage> sub;
-        ASSERT_EQ(root->CreateStorage(u"sub", kDirectRW, 0, 0, &sub), S_OK);
+        ComPtr<IStorage> sub;
+        ASSERT_EQ(root->CreateStorage(u"sub", kDirectRW, 0, 0, sub.ReleaseAndGetAddressOf()), S_OK);
         ASSERT_EQ(sub->SetClass(clsid), S_OK);
         sub.Reset();
         ASSERT_EQ(root->SetElementTimes(u"sub", &when, nullptr, &when), S_OK);
         EXPECT_EQ(root->SetElementTimes(u"none", &when, nullptr, &when), STG_E_FILENOTFOUND);
     }
-    Ref<IStorage> root;
+    ComPtr<IStorage> root;
     ASSERT_EQ(Open(path, kReadExcl, root), S_OK);
     STATSTG st;
     ASSERT_EQ(root->Stat(&st, STATFLAG_NONAME), S_OK);
     EXPECT_EQ(st.clsid, clsid);
     EXPECT_EQ(st.grfStateBits, 0x30u);
     EXPECT_EQ(st.pwcsName, nullptr);
-    Ref<IStorage> sub;
-    ASSERT_EQ(root->OpenStorage(u"sub", nullptr, kReadExcl, nullptr, 0, &sub), S_OK);
+    ComPtr<IStorage> sub;
+    ASSERT_EQ(
+        root->OpenStorage(u"sub", nullptr, kReadExcl, nullptr, 0, sub.ReleaseAndGetAddressOf()),
+        S_OK);
     ASSERT_EQ(sub->Stat(&st, STATFLAG_DEFAULT), S_OK);
     EXPECT_EQ(std::u16string(st.pwcsName), u"sub");
     CoTaskMemFree(st.pwcsName);
@@ -348,45 +360,45 @@ TEST(Storage, TransactedRootCommitAndRevert)
 {
     const std::string path = HomePath("t.stg");
     {
-        Ref<IStorage> root;
+        ComPtr<IStorage> root;
         ASSERT_EQ(Create(path, kDirectRW, root), S_OK);
-        ASSERT_EQ(PutStream(root.get(), "a", "old"), S_OK);
+        ASSERT_EQ(PutStream(root.Get(), "a", "old"), S_OK);
     }
-    Ref<IStorage> writer;
+    ComPtr<IStorage> writer;
     ASSERT_EQ(Open(path, STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_DENY_WRITE, writer), S_OK);
-    ASSERT_EQ(PutStream(writer.get(), "a", "new"), S_OK);
-    ASSERT_EQ(PutStream(writer.get(), "b", Pattern(9000, 3)), S_OK);
+    ASSERT_EQ(PutStream(writer.Get(), "a", "new"), S_OK);
+    ASSERT_EQ(PutStream(writer.Get(), "b", Pattern(9000, 3)), S_OK);
 
     // Another reader still sees the file as it was.
     auto readA = [&]() {
-        Ref<IStorage> reader;
+        ComPtr<IStorage> reader;
         std::string got;
         EXPECT_EQ(Open(path, STGM_TRANSACTED | STGM_READ | STGM_SHARE_DENY_NONE, reader), S_OK);
         if (reader)
-            GetStream(reader.get(), "a", got);
+            GetStream(reader.Get(), "a", got);
         return got;
     };
     EXPECT_EQ(readA(), "old");
 
     // Revert drops the changes; objects opened before it are reverted too.
-    Ref<IStream> open;
-    ASSERT_EQ(writer->OpenStream(u"b", nullptr, kStreamRW, 0, &open), S_OK);
+    ComPtr<IStream> open;
+    ASSERT_EQ(writer->OpenStream(u"b", nullptr, kStreamRW, 0, open.ReleaseAndGetAddressOf()), S_OK);
     ASSERT_EQ(writer->Revert(), S_OK);
     char c;
     EXPECT_EQ(open->Read(&c, 1, nullptr), STG_E_REVERTED);
     open.Reset();
     std::string got;
-    EXPECT_EQ(GetStream(writer.get(), "b", got), STG_E_FILENOTFOUND);
-    EXPECT_EQ(GetStream(writer.get(), "a", got), S_OK);
+    EXPECT_EQ(GetStream(writer.Get(), "b", got), STG_E_FILENOTFOUND);
+    EXPECT_EQ(GetStream(writer.Get(), "a", got), S_OK);
     EXPECT_EQ(got, "old");
 
-    ASSERT_EQ(PutStream(writer.get(), "a", "newer"), S_OK);
+    ASSERT_EQ(PutStream(writer.Get(), "a", "newer"), S_OK);
     EXPECT_EQ(readA(), "old");
     ASSERT_EQ(writer->Commit(STGC_DEFAULT), S_OK);
     EXPECT_EQ(readA(), "newer");
 
     // Changes after the commit are again private, and a release without a commit drops them.
-    ASSERT_EQ(PutStream(writer.get(), "a", "lost"), S_OK);
+    ASSERT_EQ(PutStream(writer.Get(), "a", "lost"), S_OK);
     writer.Reset();
     EXPECT_EQ(readA(), "newer");
 }
@@ -394,19 +406,21 @@ TEST(Storage, TransactedRootCommitAndRevert)
 TEST(Storage, NestedTransactedStorages)
 {
     const std::string path = HomePath("nt.stg");
-    Ref<IStorage> root;
+    ComPtr<IStorage> root;
     ASSERT_EQ(Create(path, STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, root), S_OK);
-    Ref<IStorage> sub;
-    ASSERT_EQ(root->CreateStorage(u"sub", STGM_TRANSACTED | kDirectRW, 0, 0, &sub), S_OK);
-    ASSERT_EQ(PutStream(sub.get(), "x", "1"), S_OK);
+    ComPtr<IStorage> sub;
+    ASSERT_EQ(root->CreateStorage(
+                  u"sub", STGM_TRANSACTED | kDirectRW, 0, 0, sub.ReleaseAndGetAddressOf()),
+        S_OK);
+    ASSERT_EQ(PutStream(sub.Get(), "x", "1"), S_OK);
     ASSERT_EQ(sub->Commit(STGC_DEFAULT), S_OK);
-    ASSERT_EQ(PutStream(sub.get(), "x", "2"), S_OK);
-    ASSERT_EQ(PutStream(sub.get(), "y", "2"), S_OK);
+    ASSERT_EQ(PutStream(sub.Get(), "x", "2"), S_OK);
+    ASSERT_EQ(PutStream(sub.Get(), "y", "2"), S_OK);
     ASSERT_EQ(sub->Revert(), S_OK);
     std::string got;
-    EXPECT_EQ(GetStream(sub.get(), "x", got), S_OK);
+    EXPECT_EQ(GetStream(sub.Get(), "x", got), S_OK);
     EXPECT_EQ(got, "1");
-    EXPECT_EQ(GetStream(sub.get(), "y", got), STG_E_FILENOTFOUND);
+    EXPECT_EQ(GetStream(sub.Get(), "y", got), STG_E_FILENOTFOUND);
     sub.Reset();
 
     // The child's commit reached the root's working tree, not yet the file.
@@ -420,16 +434,20 @@ TEST(Storage, NestedTransactedStorages)
     EXPECT_EQ(onDisk().at("sub/x"), "1");
 
     // Reverting the root drops an uncommitted child commit and reverts the open child.
-    ASSERT_EQ(
-        root->OpenStorage(u"sub", nullptr, STGM_TRANSACTED | kDirectRW, nullptr, 0, &sub), S_OK);
-    ASSERT_EQ(PutStream(sub.get(), "x", "3"), S_OK);
+    ASSERT_EQ(root->OpenStorage(u"sub", nullptr, STGM_TRANSACTED | kDirectRW, nullptr, 0,
+                  sub.ReleaseAndGetAddressOf()),
+        S_OK);
+    ASSERT_EQ(PutStream(sub.Get(), "x", "3"), S_OK);
     ASSERT_EQ(sub->Commit(STGC_DEFAULT), S_OK);
     ASSERT_EQ(root->Revert(), S_OK);
-    Ref<IStream> stm;
-    EXPECT_EQ(sub->OpenStream(u"x", nullptr, kStreamRW, 0, &stm), STG_E_REVERTED);
+    ComPtr<IStream> stm;
+    EXPECT_EQ(
+        sub->OpenStream(u"x", nullptr, kStreamRW, 0, stm.ReleaseAndGetAddressOf()), STG_E_REVERTED);
     sub.Reset();
-    ASSERT_EQ(root->OpenStorage(u"sub", nullptr, kDirectRW, nullptr, 0, &sub), S_OK);
-    EXPECT_EQ(GetStream(sub.get(), "x", got), S_OK);
+    ASSERT_EQ(
+        root->OpenStorage(u"sub", nullptr, kDirectRW, nullptr, 0, sub.ReleaseAndGetAddressOf()),
+        S_OK);
+    EXPECT_EQ(GetStream(sub.Get(), "x", got), S_OK);
     EXPECT_EQ(got, "1");
 }
 
@@ -437,14 +455,15 @@ TEST(Storage, DirectChildChangesReachTheFileOnRelease)
 {
     const std::string path = HomePath("dc.stg");
     {
-        Ref<IStorage> root;
+        ComPtr<IStorage> root;
         ASSERT_EQ(Create(path, kDirectRW, root), S_OK);
-        Ref<IStorage> sub;
-        ASSERT_EQ(root->CreateStorage(u"THUMBS", kDirectRW, 0, 0, &sub), S_OK);
-        ASSERT_EQ(PutStream(sub.get(), "1", Pattern(5000, 1)), S_OK);
+        ComPtr<IStorage> sub;
+        ASSERT_EQ(
+            root->CreateStorage(u"THUMBS", kDirectRW, 0, 0, sub.ReleaseAndGetAddressOf()), S_OK);
+        ASSERT_EQ(PutStream(sub.Get(), "1", Pattern(5000, 1)), S_OK);
         // The root goes first; the child keeps the file open until it goes too.
         root.Reset();
-        ASSERT_EQ(PutStream(sub.get(), "2", "two"), S_OK);
+        ASSERT_EQ(PutStream(sub.Get(), "2", "two"), S_OK);
     }
     const auto tree = TreeOf(path);
     EXPECT_EQ(tree.at("THUMBS/1"), Pattern(5000, 1));
@@ -453,12 +472,12 @@ TEST(Storage, DirectChildChangesReachTheFileOnRelease)
 
 TEST(Storage, DestroyingAnOpenElementRevertsIt)
 {
-    Ref<IStorage> root;
+    ComPtr<IStorage> root;
     ASSERT_EQ(Create(HomePath("do.stg"), kDirectRW, root), S_OK);
-    Ref<IStorage> sub;
-    ASSERT_EQ(root->CreateStorage(u"sub", kDirectRW, 0, 0, &sub), S_OK);
-    Ref<IStream> stm;
-    ASSERT_EQ(sub->CreateStream(u"s", kStreamRW, 0, 0, &stm), S_OK);
+    ComPtr<IStorage> sub;
+    ASSERT_EQ(root->CreateStorage(u"sub", kDirectRW, 0, 0, sub.ReleaseAndGetAddressOf()), S_OK);
+    ComPtr<IStream> stm;
+    ASSERT_EQ(sub->CreateStream(u"s", kStreamRW, 0, 0, stm.ReleaseAndGetAddressOf()), S_OK);
     ASSERT_EQ(root->DestroyElement(u"sub"), S_OK);
     EXPECT_EQ(stm->Write("x", 1, nullptr), STG_E_REVERTED);
     EXPECT_EQ(sub->Commit(STGC_DEFAULT), STG_E_REVERTED);
@@ -469,26 +488,26 @@ TEST(Storage, CopyToCopiesTheWholeTree)
     const std::string from = HomePath("from.stg"), to = HomePath("to.stg");
     const CLSID clsid = { 7, 7, 7, { 7, 7, 7, 7, 7, 7, 7, 7 } };
     {
-        Ref<IStorage> root;
+        ComPtr<IStorage> root;
         ASSERT_EQ(Create(from, kDirectRW, root), S_OK);
         ASSERT_EQ(root->SetClass(clsid), S_OK);
-        ASSERT_EQ(PutStream(root.get(), "top", Pattern(20000, 1)), S_OK);
-        ASSERT_EQ(PutStream(root.get(), "skip", "x"), S_OK);
-        Ref<IStorage> a, b;
-        ASSERT_EQ(root->CreateStorage(u"a", kDirectRW, 0, 0, &a), S_OK);
-        ASSERT_EQ(PutStream(a.get(), "s", "in a"), S_OK);
-        ASSERT_EQ(a->CreateStorage(u"b", kDirectRW, 0, 0, &b), S_OK);
-        ASSERT_EQ(PutStream(b.get(), "deep", Pattern(5000, 2)), S_OK);
+        ASSERT_EQ(PutStream(root.Get(), "top", Pattern(20000, 1)), S_OK);
+        ASSERT_EQ(PutStream(root.Get(), "skip", "x"), S_OK);
+        ComPtr<IStorage> a, b;
+        ASSERT_EQ(root->CreateStorage(u"a", kDirectRW, 0, 0, a.ReleaseAndGetAddressOf()), S_OK);
+        ASSERT_EQ(PutStream(a.Get(), "s", "in a"), S_OK);
+        ASSERT_EQ(a->CreateStorage(u"b", kDirectRW, 0, 0, b.ReleaseAndGetAddressOf()), S_OK);
+        ASSERT_EQ(PutStream(b.Get(), "deep", Pattern(5000, 2)), S_OK);
     }
     {
-        Ref<IStorage> src, dst;
+        ComPtr<IStorage> src, dst;
         ASSERT_EQ(Open(from, kReadExcl, src), S_OK);
         ASSERT_EQ(Create(to, kDirectRW, dst), S_OK);
-        ASSERT_EQ(PutStream(dst.get(), "top", "replaced"), S_OK);
-        ASSERT_EQ(PutStream(dst.get(), "mine", "stays"), S_OK);
+        ASSERT_EQ(PutStream(dst.Get(), "top", "replaced"), S_OK);
+        ASSERT_EQ(PutStream(dst.Get(), "mine", "stays"), S_OK);
         OLECHAR skip[] = u"skip";
         LPOLESTR exclude[] = { skip, nullptr };
-        ASSERT_EQ(src->CopyTo(0, nullptr, exclude, dst.get()), S_OK);
+        ASSERT_EQ(src->CopyTo(0, nullptr, exclude, dst.Get()), S_OK);
         STATSTG st;
         ASSERT_EQ(dst->Stat(&st, STATFLAG_NONAME), S_OK);
         EXPECT_EQ(st.clsid, clsid);
@@ -501,15 +520,16 @@ TEST(Storage, CopyToCopiesTheWholeTree)
 
 TEST(Storage, TemporaryFileIsDeletedOnRelease)
 {
-    Ref<IStorage> tmp;
-    ASSERT_EQ(
-        StgCreateDocfile(nullptr, kDirectRW | STGM_CREATE | STGM_DELETEONRELEASE, 0, &tmp), S_OK);
+    ComPtr<IStorage> tmp;
+    ASSERT_EQ(StgCreateDocfile(nullptr, kDirectRW | STGM_CREATE | STGM_DELETEONRELEASE, 0,
+                  tmp.ReleaseAndGetAddressOf()),
+        S_OK);
     STATSTG st;
     ASSERT_EQ(tmp->Stat(&st, STATFLAG_DEFAULT), S_OK);
     const std::u16string wname(st.pwcsName);
     CoTaskMemFree(st.pwcsName);
     const std::string name(wname.begin(), wname.end());
-    ASSERT_EQ(PutStream(tmp.get(), "x", Pattern(10000, 1)), S_OK);
+    ASSERT_EQ(PutStream(tmp.Get(), "x", Pattern(10000, 1)), S_OK);
     ASSERT_EQ(tmp->Commit(STGC_DEFAULT), S_OK);
     EXPECT_GT(FileSize(name), 10000);
     tmp.Reset();
@@ -521,7 +541,7 @@ TEST(Storage, ShareModesHoldWithinAndBetweenProcesses)
 {
     const std::string path = HomePath("share.stg");
     {
-        Ref<IStorage> root;
+        ComPtr<IStorage> root;
         ASSERT_EQ(Create(path, kDirectRW, root), S_OK);
     }
     constexpr DWORD T = STGM_TRANSACTED;
@@ -543,30 +563,30 @@ TEST(Storage, ShareModesHoldWithinAndBetweenProcesses)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.first << " then " << c.second);
-        Ref<IStorage> first, second;
+        ComPtr<IStorage> first, second;
         ASSERT_EQ(Open(path, c.first, first), S_OK);
         EXPECT_EQ(Open(path, c.second, second), c.expected);
         second.Reset();
         const int code = RunInChild([&]() {
-            Ref<IStorage> other;
+            ComPtr<IStorage> other;
             return Open(path, c.second, other) == c.expected ? 0 : 1;
         });
         EXPECT_EQ(code, 0) << "in another process";
         // STGM_CREATE over a file held against writers is refused too.
         if (c.expected == STG_E_SHAREVIOLATION && (c.second & STGM_READWRITE)) {
-            Ref<IStorage> replaced;
+            ComPtr<IStorage> replaced;
             EXPECT_EQ(Create(path, kDirectRW | STGM_CREATE, replaced), STG_E_SHAREVIOLATION);
         }
     }
     // Once released, anyone may open it again; a commit carries the locks to the new file.
-    Ref<IStorage> writer;
+    ComPtr<IStorage> writer;
     ASSERT_EQ(Open(path, T | STGM_READWRITE | STGM_SHARE_DENY_WRITE, writer), S_OK);
-    ASSERT_EQ(PutStream(writer.get(), "x", "1"), S_OK);
+    ASSERT_EQ(PutStream(writer.Get(), "x", "1"), S_OK);
     ASSERT_EQ(writer->Commit(STGC_DEFAULT), S_OK);
-    Ref<IStorage> second;
+    ComPtr<IStorage> second;
     EXPECT_EQ(Open(path, T | STGM_READWRITE | STGM_SHARE_DENY_NONE, second), STG_E_SHAREVIOLATION);
     EXPECT_EQ(RunInChild([&]() {
-        Ref<IStorage> other;
+        ComPtr<IStorage> other;
         return Open(path, kDirectRW, other) == STG_E_SHAREVIOLATION ? 0 : 1;
     }),
         0);
@@ -579,27 +599,29 @@ TEST(Storage, CopyOutReleaseAndRecreate)
 {
     const std::string path = HomePath("album.stg");
     {
-        Ref<IStorage> root;
+        ComPtr<IStorage> root;
         ASSERT_EQ(Create(path, kDirectRW, root), S_OK);
-        ASSERT_EQ(PutStream(root.get(), "Abracadabra", std::string("\x07\0\0\0", 4)), S_OK);
-        ASSERT_EQ(PutStream(root.get(), "big", Pattern(300000, 4)), S_OK);
-        Ref<IStorage> sub;
-        ASSERT_EQ(root->CreateStorage(u"THUMBS", kDirectRW, 0, 0, &sub), S_OK);
-        ASSERT_EQ(PutStream(sub.get(), "1", Pattern(3000, 5)), S_OK);
+        ASSERT_EQ(PutStream(root.Get(), "Abracadabra", std::string("\x07\0\0\0", 4)), S_OK);
+        ASSERT_EQ(PutStream(root.Get(), "big", Pattern(300000, 4)), S_OK);
+        ComPtr<IStorage> sub;
+        ASSERT_EQ(
+            root->CreateStorage(u"THUMBS", kDirectRW, 0, 0, sub.ReleaseAndGetAddressOf()), S_OK);
+        ASSERT_EQ(PutStream(sub.Get(), "1", Pattern(3000, 5)), S_OK);
     }
     const auto before = TreeOf(path);
-    Ref<IStorage> temp;
-    ASSERT_EQ(
-        StgCreateDocfile(nullptr, kDirectRW | STGM_CREATE | STGM_DELETEONRELEASE, 0, &temp), S_OK);
+    ComPtr<IStorage> temp;
+    ASSERT_EQ(StgCreateDocfile(nullptr, kDirectRW | STGM_CREATE | STGM_DELETEONRELEASE, 0,
+                  temp.ReleaseAndGetAddressOf()),
+        S_OK);
     {
-        Ref<IStorage> src;
+        ComPtr<IStorage> src;
         ASSERT_EQ(Open(path, kReadExcl, src), S_OK);
-        ASSERT_EQ(src->CopyTo(0, nullptr, nullptr, temp.get()), S_OK);
+        ASSERT_EQ(src->CopyTo(0, nullptr, nullptr, temp.Get()), S_OK);
     }
     {
-        Ref<IStorage> fresh;
+        ComPtr<IStorage> fresh;
         ASSERT_EQ(Create(path, kDirectRW | STGM_CREATE, fresh), S_OK);
-        ASSERT_EQ(temp->CopyTo(0, nullptr, nullptr, fresh.get()), S_OK);
+        ASSERT_EQ(temp->CopyTo(0, nullptr, nullptr, fresh.Get()), S_OK);
     }
     temp.Reset();
     EXPECT_EQ(TreeOf(path), before);
@@ -612,9 +634,9 @@ TEST(Storage, WritersInSeveralProcessesLoseNoCommit)
 {
     const std::string path = HomePath("counter.stg");
     {
-        Ref<IStorage> root;
+        ComPtr<IStorage> root;
         ASSERT_EQ(Create(path, kDirectRW, root), S_OK);
-        ASSERT_EQ(PutStream(root.get(), "n", "0"), S_OK);
+        ASSERT_EQ(PutStream(root.Get(), "n", "0"), S_OK);
     }
     constexpr int kProcesses = 3, kRounds = 40;
     std::vector<pid_t> children;
@@ -624,7 +646,7 @@ TEST(Storage, WritersInSeveralProcessesLoseNoCommit)
         if (pid == 0) {
             int done = 0;
             for (long spins = 0; done < kRounds && spins < 10000000; ++spins) {
-                Ref<IStorage> root;
+                ComPtr<IStorage> root;
                 const HRESULT hr
                     = Open(path, STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_DENY_WRITE, root);
                 if (hr == STG_E_SHAREVIOLATION) {
@@ -632,9 +654,9 @@ TEST(Storage, WritersInSeveralProcessesLoseNoCommit)
                     continue;
                 }
                 std::string n;
-                if (hr != S_OK || GetStream(root.get(), "n", n) != S_OK)
+                if (hr != S_OK || GetStream(root.Get(), "n", n) != S_OK)
                     _exit(2);
-                if (PutStream(root.get(), "n", std::to_string(std::stoi(n) + 1)) != S_OK
+                if (PutStream(root.Get(), "n", std::to_string(std::stoi(n) + 1)) != S_OK
                     || root->Commit(STGC_DEFAULT) != S_OK)
                     _exit(3);
                 ++done;
@@ -648,25 +670,25 @@ TEST(Storage, WritersInSeveralProcessesLoseNoCommit)
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
-    Ref<IStorage> root;
+    ComPtr<IStorage> root;
     ASSERT_EQ(Open(path, kReadExcl, root), S_OK);
     std::string n;
-    ASSERT_EQ(GetStream(root.get(), "n", n), S_OK);
+    ASSERT_EQ(GetStream(root.Get(), "n", n), S_OK);
     EXPECT_EQ(n, std::to_string(kProcesses * kRounds));
 }
 
 TEST(Storage, MoveAndCopyOneElement)
 {
-    Ref<IStorage> root, sub;
+    ComPtr<IStorage> root, sub;
     ASSERT_EQ(Create(HomePath("mv.stg"), kDirectRW, root), S_OK);
-    ASSERT_EQ(PutStream(root.get(), "a", "A"), S_OK);
-    ASSERT_EQ(root->CreateStorage(u"sub", kDirectRW, 0, 0, &sub), S_OK);
-    ASSERT_EQ(root->MoveElementTo(u"a", sub.get(), u"b", STGMOVE_COPY), S_OK);
-    ASSERT_EQ(root->MoveElementTo(u"a", sub.get(), u"c", STGMOVE_MOVE), S_OK);
-    EXPECT_EQ(root->MoveElementTo(u"a", sub.get(), u"d", STGMOVE_MOVE), STG_E_FILENOTFOUND);
-    EXPECT_EQ(root->MoveElementTo(u"sub", sub.get(), u"b", STGMOVE_COPY), STG_E_ACCESSDENIED);
+    ASSERT_EQ(PutStream(root.Get(), "a", "A"), S_OK);
+    ASSERT_EQ(root->CreateStorage(u"sub", kDirectRW, 0, 0, sub.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(root->MoveElementTo(u"a", sub.Get(), u"b", STGMOVE_COPY), S_OK);
+    ASSERT_EQ(root->MoveElementTo(u"a", sub.Get(), u"c", STGMOVE_MOVE), S_OK);
+    EXPECT_EQ(root->MoveElementTo(u"a", sub.Get(), u"d", STGMOVE_MOVE), STG_E_FILENOTFOUND);
+    EXPECT_EQ(root->MoveElementTo(u"sub", sub.Get(), u"b", STGMOVE_COPY), STG_E_ACCESSDENIED);
     std::map<std::string, std::string> tree;
-    ASSERT_EQ(ReadTree(sub.get(), tree), S_OK);
+    ASSERT_EQ(ReadTree(sub.Get(), tree), S_OK);
     EXPECT_EQ(tree, (std::map<std::string, std::string> { { "b", "A" }, { "c", "A" } }));
 }
 
@@ -674,32 +696,36 @@ TEST(Storage, ReadOnlyStreamsRefuseWrites)
 {
     const std::string path = HomePath("ro.stg");
     {
-        Ref<IStorage> root;
+        ComPtr<IStorage> root;
         ASSERT_EQ(Create(path, kDirectRW, root), S_OK);
-        ASSERT_EQ(PutStream(root.get(), "s", "abc"), S_OK);
+        ASSERT_EQ(PutStream(root.Get(), "s", "abc"), S_OK);
     }
-    Ref<IStorage> root;
+    ComPtr<IStorage> root;
     ASSERT_EQ(Open(path, kReadExcl, root), S_OK);
-    Ref<IStream> stm;
-    EXPECT_EQ(root->OpenStream(u"s", nullptr, kStreamRW, 0, &stm), STG_E_ACCESSDENIED);
-    ASSERT_EQ(root->OpenStream(u"s", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stm), S_OK);
+    ComPtr<IStream> stm;
+    EXPECT_EQ(root->OpenStream(u"s", nullptr, kStreamRW, 0, stm.ReleaseAndGetAddressOf()),
+        STG_E_ACCESSDENIED);
+    ASSERT_EQ(root->OpenStream(
+                  u"s", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, stm.ReleaseAndGetAddressOf()),
+        S_OK);
     EXPECT_EQ(stm->Write("x", 1, nullptr), STG_E_ACCESSDENIED);
     EXPECT_EQ(stm->SetSize(Uli(0)), STG_E_ACCESSDENIED);
-    Ref<IStorage> sub;
-    EXPECT_EQ(root->CreateStorage(u"sub", kDirectRW, 0, 0, &sub), STG_E_ACCESSDENIED);
+    ComPtr<IStorage> sub;
+    EXPECT_EQ(root->CreateStorage(u"sub", kDirectRW, 0, 0, sub.ReleaseAndGetAddressOf()),
+        STG_E_ACCESSDENIED);
 }
 
 // File names come as UTF-16 and reach the file system as UTF-8.
 TEST(Storage, WideFileNamesBecomeUtf8)
 {
     const std::u16string wide = W(HomePath("")) + u"\u00c9t\u00e9 \u65e5\u672c.stg";
-    Ref<IStorage> root;
-    ASSERT_EQ(StgCreateDocfile(wide.c_str(), kDirectRW, 0, &root), S_OK);
+    ComPtr<IStorage> root;
+    ASSERT_EQ(StgCreateDocfile(wide.c_str(), kDirectRW, 0, root.ReleaseAndGetAddressOf()), S_OK);
     root.Reset();
     EXPECT_GT(FileSize(HomePath("\xc3\x89t\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac.stg")), 0);
     EXPECT_EQ(StgIsStorageFile(wide.c_str()), S_OK);
-    EXPECT_EQ(
-        StgCreateDocfile((W(HomePath("no/such/folder")) + u"/x.stg").c_str(), kDirectRW, 0, &root),
+    EXPECT_EQ(StgCreateDocfile((W(HomePath("no/such/folder")) + u"/x.stg").c_str(), kDirectRW, 0,
+                  root.ReleaseAndGetAddressOf()),
         STG_E_PATHNOTFOUND);
 }
 
@@ -707,15 +733,15 @@ TEST(Storage, CommitOnlyIfCurrent)
 {
     const std::string path = HomePath("cur.stg");
     {
-        Ref<IStorage> root;
+        ComPtr<IStorage> root;
         ASSERT_EQ(Create(path, kDirectRW, root), S_OK);
     }
     constexpr DWORD kShared = STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_DENY_NONE;
-    Ref<IStorage> a, b;
+    ComPtr<IStorage> a, b;
     ASSERT_EQ(Open(path, kShared, a), S_OK);
     ASSERT_EQ(Open(path, kShared, b), S_OK);
-    ASSERT_EQ(PutStream(a.get(), "s", "a"), S_OK);
-    ASSERT_EQ(PutStream(b.get(), "s", "b"), S_OK);
+    ASSERT_EQ(PutStream(a.Get(), "s", "a"), S_OK);
+    ASSERT_EQ(PutStream(b.Get(), "s", "b"), S_OK);
     ASSERT_EQ(a->Commit(STGC_ONLYIFCURRENT), S_OK);
     EXPECT_EQ(b->Commit(STGC_ONLYIFCURRENT), STG_E_NOTCURRENT);
     a.Reset();
@@ -728,19 +754,25 @@ TEST(Storage, CommitOnlyIfCurrent)
 
 TEST(Storage, InterfacesAnswerTheirIdentifiers)
 {
-    Ref<IStorage> root;
+    ComPtr<IStorage> root;
     ASSERT_EQ(Create(HomePath("qi.stg"), kDirectRW, root), S_OK);
-    Ref<IStorage> same;
-    ASSERT_EQ(root->QueryInterface(IID_IStorage, reinterpret_cast<void**>(&same)), S_OK);
-    EXPECT_EQ(same.get(), root.get());
-    Ref<IStream> stm;
-    EXPECT_EQ(root->QueryInterface(IID_IStream, reinterpret_cast<void**>(&stm)), E_NOINTERFACE);
-    ASSERT_EQ(root->CreateStream(u"s", kStreamRW, 0, 0, &stm), S_OK);
-    Ref<ISequentialStream> seq;
-    ASSERT_EQ(stm->QueryInterface(IID_ISequentialStream, reinterpret_cast<void**>(&seq)), S_OK);
-    Ref<IEnumSTATSTG> en, clone;
-    ASSERT_EQ(root->EnumElements(0, nullptr, 0, &en), S_OK);
-    ASSERT_EQ(en->Clone(&clone), S_OK);
+    ComPtr<IStorage> same;
+    ASSERT_EQ(
+        root->QueryInterface(IID_IStorage, reinterpret_cast<void**>(same.ReleaseAndGetAddressOf())),
+        S_OK);
+    EXPECT_EQ(same.Get(), root.Get());
+    ComPtr<IStream> stm;
+    EXPECT_EQ(
+        root->QueryInterface(IID_IStream, reinterpret_cast<void**>(stm.ReleaseAndGetAddressOf())),
+        E_NOINTERFACE);
+    ASSERT_EQ(root->CreateStream(u"s", kStreamRW, 0, 0, stm.ReleaseAndGetAddressOf()), S_OK);
+    ComPtr<ISequentialStream> seq;
+    ASSERT_EQ(stm->QueryInterface(
+                  IID_ISequentialStream, reinterpret_cast<void**>(seq.ReleaseAndGetAddressOf())),
+        S_OK);
+    ComPtr<IEnumSTATSTG> en, clone;
+    ASSERT_EQ(root->EnumElements(0, nullptr, 0, en.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(en->Clone(clone.ReleaseAndGetAddressOf()), S_OK);
     EXPECT_EQ(en->Skip(2), S_FALSE);
     STATSTG st;
     EXPECT_EQ(en->Next(1, &st, nullptr), S_FALSE);
@@ -754,16 +786,16 @@ TEST(Storage, ThreadsShareOneFile)
 {
     const std::string path = HomePath("threads.stg");
     {
-        Ref<IStorage> root;
+        ComPtr<IStorage> root;
         ASSERT_EQ(Create(path, kDirectRW, root), S_OK);
         std::vector<std::thread> threads;
         for (int t = 0; t < 4; ++t)
             threads.emplace_back([&root, t]() {
                 for (int i = 0; i < 50; ++i) {
                     const std::string name = std::to_string(t * 1000 + i);
-                    EXPECT_EQ(PutStream(root.get(), name, Pattern(100 + i * 97, t)), S_OK);
+                    EXPECT_EQ(PutStream(root.Get(), name, Pattern(100 + i * 97, t)), S_OK);
                     std::string back;
-                    EXPECT_EQ(GetStream(root.get(), name, back), S_OK);
+                    EXPECT_EQ(GetStream(root.Get(), name, back), S_OK);
                     EXPECT_TRUE(back == Pattern(100 + i * 97, t));
                     if (i % 10 == 9) {
                         EXPECT_EQ(root->Commit(STGC_DEFAULT), S_OK);

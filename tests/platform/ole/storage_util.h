@@ -1,8 +1,7 @@
 // tests/platform/ole/storage_util.h
 //
-// Helpers the compound-file and stream tests share: seek offsets and sizes, wide names, a
-// released-on-scope interface pointer, stream contents in and out, a whole tree read into a map,
-// and running a tool as a child process.
+// Helpers the compound-file and stream tests share: seek offsets and sizes, wide names, stream
+// contents in and out, a whole tree read into a map, and running a tool as a child process.
 #pragma once
 
 #include "platform/ole/ole.h"
@@ -34,32 +33,6 @@ inline std::u16string W(const std::string& s)
     return std::u16string(s.begin(), s.end());
 }
 
-// Holds one reference and releases it at the end of the scope.
-template <class T> class Ref {
-public:
-    Ref() = default;
-    ~Ref() { Reset(); }
-    Ref(const Ref&) = delete;
-    Ref& operator=(const Ref&) = delete;
-    T** operator&()
-    {
-        Reset();
-        return &m_p;
-    }
-    T* operator->() const { return m_p; }
-    T* get() const { return m_p; }
-    explicit operator bool() const { return m_p != nullptr; }
-    void Reset()
-    {
-        if (m_p)
-            m_p->Release();
-        m_p = nullptr;
-    }
-
-private:
-    T* m_p = nullptr;
-};
-
 inline std::string Pattern(size_t size, unsigned seed)
 {
     std::string s(size, '\0');
@@ -71,21 +44,21 @@ inline std::string Pattern(size_t size, unsigned seed)
     return s;
 }
 
-inline HRESULT Create(const std::string& path, DWORD mode, Ref<IStorage>& out)
+inline HRESULT Create(const std::string& path, DWORD mode, ComPtr<IStorage>& out)
 {
-    return StgCreateDocfile(W(path).c_str(), mode, 0, &out);
+    return StgCreateDocfile(W(path).c_str(), mode, 0, out.ReleaseAndGetAddressOf());
 }
 
-inline HRESULT Open(const std::string& path, DWORD mode, Ref<IStorage>& out)
+inline HRESULT Open(const std::string& path, DWORD mode, ComPtr<IStorage>& out)
 {
-    return StgOpenStorage(W(path).c_str(), nullptr, mode, nullptr, 0, &out);
+    return StgOpenStorage(W(path).c_str(), nullptr, mode, nullptr, 0, out.ReleaseAndGetAddressOf());
 }
 
 inline HRESULT PutStream(IStorage* stg, const std::string& name, const std::string& bytes)
 {
-    Ref<IStream> stm;
-    HRESULT hr = stg->CreateStream(
-        W(name).c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &stm);
+    ComPtr<IStream> stm;
+    HRESULT hr = stg->CreateStream(W(name).c_str(),
+        STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, stm.ReleaseAndGetAddressOf());
     if (FAILED(hr))
         return hr;
     ULONG written = 0;
@@ -98,9 +71,9 @@ inline HRESULT PutStream(IStorage* stg, const std::string& name, const std::stri
 // The stream's whole content; FAILED result when it cannot be opened or read.
 inline HRESULT GetStream(IStorage* stg, const std::string& name, std::string& out)
 {
-    Ref<IStream> stm;
-    HRESULT hr
-        = stg->OpenStream(W(name).c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &stm);
+    ComPtr<IStream> stm;
+    HRESULT hr = stg->OpenStream(W(name).c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0,
+        stm.ReleaseAndGetAddressOf());
     if (FAILED(hr))
         return hr;
     STATSTG st;
@@ -119,8 +92,8 @@ inline HRESULT GetStream(IStorage* stg, const std::string& name, std::string& ou
 inline HRESULT ReadTree(
     IStorage* stg, std::map<std::string, std::string>& out, const std::string& prefix = "")
 {
-    Ref<IEnumSTATSTG> en;
-    HRESULT hr = stg->EnumElements(0, nullptr, 0, &en);
+    ComPtr<IEnumSTATSTG> en;
+    HRESULT hr = stg->EnumElements(0, nullptr, 0, en.ReleaseAndGetAddressOf());
     if (FAILED(hr))
         return hr;
     STATSTG st;
@@ -137,12 +110,12 @@ inline HRESULT ReadTree(
             out[prefix + name] = bytes;
         } else {
             out[prefix + name + "/"] = "";
-            Ref<IStorage> sub;
-            hr = stg->OpenStorage(
-                wname.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0, &sub);
+            ComPtr<IStorage> sub;
+            hr = stg->OpenStorage(wname.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr,
+                0, sub.ReleaseAndGetAddressOf());
             if (FAILED(hr))
                 return hr;
-            hr = ReadTree(sub.get(), out, prefix + name + "/");
+            hr = ReadTree(sub.Get(), out, prefix + name + "/");
             if (FAILED(hr))
                 return hr;
         }

@@ -66,8 +66,8 @@ TEST(GlobalMemory, MovableBlocksHaveSmallHandlesAndLockCounts)
 
 TEST(HGlobalStream, SeekReadWriteAndSize)
 {
-    IStream* s = nullptr;
-    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &s), S_OK);
+    ComPtr<IStream> s;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, s.GetAddressOf()), S_OK);
     ULONG n = 0;
     ASSERT_EQ(s->Write("hello world", 11, &n), S_OK);
     EXPECT_EQ(n, 11u);
@@ -118,16 +118,16 @@ TEST(HGlobalStream, SeekReadWriteAndSize)
     EXPECT_EQ(s->Write(nullptr, 1, &n), STG_E_INVALIDPOINTER);
     EXPECT_EQ(s->Stat(nullptr, 0), STG_E_INVALIDPOINTER);
     EXPECT_EQ(s->LockRegion(Uli(0), Uli(1), LOCK_WRITE), STG_E_INVALIDFUNCTION);
-    EXPECT_EQ(s->Release(), 0u);
+    EXPECT_EQ(s.Reset(), 0u);
 }
 
 TEST(HGlobalStream, ClonesShareTheBlockAndKeepTheirOwnPosition)
 {
-    IStream* s = nullptr;
-    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &s), S_OK);
+    ComPtr<IStream> s;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, s.GetAddressOf()), S_OK);
     s->Write("abcdef", 6, nullptr);
-    IStream* c = nullptr;
-    ASSERT_EQ(s->Clone(&c), S_OK);
+    ComPtr<IStream> c;
+    ASSERT_EQ(s->Clone(c.GetAddressOf()), S_OK);
     c->Seek(Li(0), STREAM_SEEK_SET, nullptr);
     s->Write("XY", 2, nullptr); // the original goes on at 6
     char buf[16];
@@ -135,23 +135,19 @@ TEST(HGlobalStream, ClonesShareTheBlockAndKeepTheirOwnPosition)
     c->Read(buf, sizeof buf, &n);
     EXPECT_EQ(std::string(buf, n), "abcdefXY");
 
-    ISequentialStream* seq = nullptr;
-    ASSERT_EQ(c->QueryInterface(IID_ISequentialStream, reinterpret_cast<void**>(&seq)), S_OK);
-    IUnknown* unk = nullptr;
-    ASSERT_EQ(c->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unk)), S_OK);
+    EXPECT_TRUE(c.As<ISequentialStream>());
+    EXPECT_TRUE(c.As<IUnknown>());
     void* none = reinterpret_cast<void*>(1);
     EXPECT_EQ(c->QueryInterface(IID_IClassFactory, &none), E_NOINTERFACE);
     EXPECT_EQ(none, nullptr);
     EXPECT_EQ(c->QueryInterface(IID_IStream, nullptr), E_POINTER);
-    seq->Release();
-    unk->Release();
 
     HGLOBAL h = nullptr;
-    ASSERT_EQ(GetHGlobalFromStream(c, &h), S_OK);
+    ASSERT_EQ(GetHGlobalFromStream(c.Get(), &h), S_OK);
     EXPECT_EQ(GlobalSize(h), 8u);
-    s->Release();
+    s.Reset();
     EXPECT_EQ(GlobalSize(h), 8u); // the clone still holds the block
-    c->Release();
+    c.Reset();
     EXPECT_EQ(GlobalSize(h), 0u); // freed with the last stream
     EXPECT_EQ(GlobalFlags(h), GMEM_INVALID_HANDLE);
 }
@@ -162,29 +158,29 @@ TEST(HGlobalStream, ExistingBlockKeptWithoutDeleteOnRelease)
     std::memcpy(GlobalLock(h), "data", 4);
     GlobalUnlock(h);
 
-    IStream* s = nullptr;
-    ASSERT_EQ(CreateStreamOnHGlobal(h, FALSE, &s), S_OK);
+    ComPtr<IStream> s;
+    ASSERT_EQ(CreateStreamOnHGlobal(h, FALSE, s.GetAddressOf()), S_OK);
     char buf[8];
     ULONG n = 0;
     s->Read(buf, sizeof buf, &n);
     EXPECT_EQ(std::string(buf, n), "data");
     s->Write("+more", 5, nullptr);
 
-    IStream* copy = nullptr;
-    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &copy), S_OK);
+    ComPtr<IStream> copy;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, copy.GetAddressOf()), S_OK);
     s->Seek(Li(2), STREAM_SEEK_SET, nullptr);
     ULARGE_INTEGER read, written;
-    ASSERT_EQ(s->CopyTo(copy, Uli(100), &read, &written), S_OK);
+    ASSERT_EQ(s->CopyTo(copy.Get(), Uli(100), &read, &written), S_OK);
     EXPECT_EQ(read.QuadPart, 7u);
     EXPECT_EQ(written.QuadPart, 7u);
     HGLOBAL hc = nullptr;
-    GetHGlobalFromStream(copy, &hc);
+    GetHGlobalFromStream(copy.Get(), &hc);
     EXPECT_EQ(std::string(static_cast<const char*>(GlobalLock(hc)), 7), "ta+more");
     GlobalUnlock(hc);
-    copy->Release();
+    copy.Reset();
     EXPECT_EQ(s->CopyTo(nullptr, Uli(1), nullptr, nullptr), STG_E_INVALIDPOINTER);
 
-    s->Release();
+    s.Reset();
     ASSERT_EQ(GlobalSize(h), 9u); // still there, grown by the write
     EXPECT_EQ(std::string(static_cast<const char*>(GlobalLock(h)), 9), "data+more");
     GlobalUnlock(h);

@@ -94,45 +94,46 @@ std::string ReadValue::StreamBytes() const
         ADD_FAILURE() << "value type " << m_v.type << " is not a stream";
         return {};
     }
-    IPageStream* view = nullptr;
-    if (FAILED(m_v.stream->QueryInterface(IID_IPageStream, reinterpret_cast<void**>(&view)))
+    ComPtr<IPageStream> view;
+    if (FAILED(m_v.stream->QueryInterface(
+            IID_IPageStream, reinterpret_cast<void**>(view.GetAddressOf())))
         || !view) {
         ADD_FAILURE() << "a stream value does not answer IPageStream";
         return {};
     }
-    std::string s = ReadAll(view);
-    view->Release();
-    return s;
+    return ReadAll(view.Get());
 }
 
-Ref<IStgElement> CreateStorageFile(const std::string& path, DWORD pageSize)
+ComPtr<IStgElement> CreateStorageFile(const std::string& path, DWORD pageSize)
 {
-    Ref<IStgElement> root;
-    const DWORD detail = kdStgCreateFile(path.c_str(), pageSize, root.put());
+    ComPtr<IStgElement> root;
+    const DWORD detail = kdStgCreateFile(path.c_str(), pageSize, root.ReleaseAndGetAddressOf());
     if (detail != 0 || !root)
         ADD_FAILURE() << "kdStgCreateFile(" << path << ") gave detail " << std::hex << detail;
     return root;
 }
 
-Ref<IStgElement> OpenStorageFile(const std::string& path, DWORD access, DWORD baseOffset)
+ComPtr<IStgElement> OpenStorageFile(const std::string& path, DWORD access, DWORD baseOffset)
 {
-    Ref<IStgElement> root;
-    const DWORD detail = kdStgOpenFile(path.c_str(), access, baseOffset, root.put());
+    ComPtr<IStgElement> root;
+    const DWORD detail
+        = kdStgOpenFile(path.c_str(), access, baseOffset, root.ReleaseAndGetAddressOf());
     if (detail != 0 || !root)
         ADD_FAILURE() << "kdStgOpenFile(" << path << ") gave detail " << std::hex << detail;
     return root;
 }
 
-Ref<IStgElement> NewStorage(IStgElement* parent, const char* name, DWORD buckets, ULONGLONG* id)
+ComPtr<IStgElement> NewStorage(IStgElement* parent, const char* name, DWORD buckets, ULONGLONG* id)
 {
-    Ref<IStgElement> child;
+    ComPtr<IStgElement> child;
     ULONGLONG newId = 0;
     DWORD detail = 1;
     if (!parent) {
         ADD_FAILURE() << "no parent for storage " << name;
         return child;
     }
-    const HRESULT hr = parent->CreateStorage(name, buckets, child.put(), &newId, &detail);
+    const HRESULT hr
+        = parent->CreateStorage(name, buckets, child.ReleaseAndGetAddressOf(), &newId, &detail);
     if (hr != S_OK || detail != 0 || !child)
         ADD_FAILURE() << "CreateStorage(" << name << ") gave " << std::hex << hr << " detail "
                       << detail;
@@ -143,27 +144,27 @@ Ref<IStgElement> NewStorage(IStgElement* parent, const char* name, DWORD buckets
 
 ULONGLONG NewStream(IStgElement* parent, const char* name, const std::string& bytes)
 {
-    Ref<IStgStream> stream;
+    ComPtr<IStgStream> stream;
     ULONGLONG id = 0;
     DWORD detail = 1;
     if (!parent) {
         ADD_FAILURE() << "no parent for stream " << name;
         return 0;
     }
-    const HRESULT hr = parent->CreateStream(name, stream.put(), &id, &detail);
+    const HRESULT hr = parent->CreateStream(name, stream.ReleaseAndGetAddressOf(), &id, &detail);
     if (hr != S_OK || detail != 0 || !stream) {
         ADD_FAILURE() << "CreateStream(" << name << ") gave " << std::hex << hr << " detail "
                       << detail;
         return 0;
     }
-    RewriteStream(stream.get(), bytes);
+    RewriteStream(stream.Get(), bytes);
     return id;
 }
 
 void RewriteStream(IStgStream* stream, const std::string& bytes, bool commit)
 {
-    Ref<IPageStream> view;
-    HRESULT hr = stream->OpenStream(view.put(), FALSE);
+    ComPtr<IPageStream> view;
+    HRESULT hr = stream->OpenStream(view.ReleaseAndGetAddressOf(), FALSE);
     if (hr != S_OK || !view) {
         ADD_FAILURE() << "OpenStream for writing gave " << std::hex << hr;
         return;
@@ -196,19 +197,19 @@ std::string ReadAll(IPageStream* view)
 
 std::string ReadStream(IStgStream* stream)
 {
-    Ref<IPageStream> view;
-    const HRESULT hr = stream->OpenStream(view.put(), TRUE);
+    ComPtr<IPageStream> view;
+    const HRESULT hr = stream->OpenStream(view.ReleaseAndGetAddressOf(), TRUE);
     if (hr != S_OK || !view) {
         ADD_FAILURE() << "OpenStream for reading gave " << std::hex << hr;
         return {};
     }
-    return ReadAll(view.get());
+    return ReadAll(view.Get());
 }
 
-Ref<IStgStream> OpenStreamByName(IStgElement* parent, const char* name)
+ComPtr<IStgStream> OpenStreamByName(IStgElement* parent, const char* name)
 {
-    Ref<IStgStream> stream;
-    if (!parent || parent->OpenStream(name, stream.put()) != S_OK || !stream)
+    ComPtr<IStgStream> stream;
+    if (!parent || parent->OpenStream(name, stream.ReleaseAndGetAddressOf()) != S_OK || !stream)
         ADD_FAILURE() << "OpenStream(" << name << ") failed";
     return stream;
 }

@@ -1,11 +1,12 @@
 // tests/storage/api/api_helpers.h
 //
 // Small helpers for driving the storage library through its exported functions and
-// interfaces only: an owning interface pointer, typed values that free what the library
-// hands out, and one-call shortcuts for files, storages, streams and records. Helpers report
-// problems with ADD_FAILURE and return empty results, so a test continues to its own checks.
+// interfaces only: typed values that free what the library hands out, and one-call shortcuts
+// for files, storages, streams and records, handed back in ComPtr. Helpers report problems
+// with ADD_FAILURE and return empty results, so a test continues to its own checks.
 #pragma once
 
+#include "platform/ole/com_ptr.h"
 #include "storage/kdstg.h"
 
 #include <gtest/gtest.h>
@@ -14,58 +15,6 @@
 #include <utility>
 
 namespace glimmora::test {
-
-// Owns one reference to an interface of the library.
-template <class T> class Ref {
-public:
-    Ref() = default;
-    explicit Ref(T* p)
-        : m_p(p)
-    {
-    }
-    ~Ref() { Reset(); }
-    Ref(Ref&& other) noexcept
-        : m_p(std::exchange(other.m_p, nullptr))
-    {
-    }
-    Ref& operator=(Ref&& other) noexcept
-    {
-        if (this != &other) {
-            Reset();
-            m_p = std::exchange(other.m_p, nullptr);
-        }
-        return *this;
-    }
-    Ref(const Ref&) = delete;
-    Ref& operator=(const Ref&) = delete;
-
-    T* get() const { return m_p; }
-    T* operator->() const { return m_p; }
-    explicit operator bool() const { return m_p != nullptr; }
-    // For out-arguments: drops what is held first.
-    T** put()
-    {
-        Reset();
-        return &m_p;
-    }
-    void Reset()
-    {
-        if (m_p)
-            m_p->Release();
-        m_p = nullptr;
-    }
-    // Another interface of the same object (the object's own one for IID_IUnknown).
-    template <class U> Ref<U> As(const IID& iid) const
-    {
-        Ref<U> r;
-        if (m_p && FAILED(m_p->QueryInterface(iid, reinterpret_cast<void**>(r.put()))))
-            r.Reset();
-        return r;
-    }
-
-private:
-    T* m_p = nullptr;
-};
 
 constexpr DWORD kReadWrite = 0xC0000000u; // GENERIC_READ | GENERIC_WRITE
 constexpr DWORD kReadOnly = 0x80000000u; // GENERIC_READ
@@ -98,10 +47,10 @@ private:
 };
 
 // --- Files, storages and streams ----------------------------------------------------------------
-Ref<IStgElement> CreateStorageFile(const std::string& path, DWORD pageSize = 4096);
-Ref<IStgElement> OpenStorageFile(
+ComPtr<IStgElement> CreateStorageFile(const std::string& path, DWORD pageSize = 4096);
+ComPtr<IStgElement> OpenStorageFile(
     const std::string& path, DWORD access = kReadWrite, DWORD baseOffset = 0);
-Ref<IStgElement> NewStorage(
+ComPtr<IStgElement> NewStorage(
     IStgElement* parent, const char* name, DWORD buckets = 1, ULONGLONG* id = nullptr);
 // A child stream holding bytes (written and committed); returns its id.
 ULONGLONG NewStream(IStgElement* parent, const char* name, const std::string& bytes);
@@ -110,7 +59,7 @@ void RewriteStream(IStgStream* stream, const std::string& bytes, bool commit = t
 // Everything a stream holds, read through a read-only view.
 std::string ReadStream(IStgStream* stream);
 std::string ReadAll(IPageStream* view);
-Ref<IStgStream> OpenStreamByName(IStgElement* parent, const char* name);
+ComPtr<IStgStream> OpenStreamByName(IStgElement* parent, const char* name);
 std::string StorageName(IStgElement* element);
 
 // The children of a storage as {id, kind}, by enumeration.

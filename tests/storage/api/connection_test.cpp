@@ -19,11 +19,12 @@ const FieldDefinition kShowFields[] = {
     { "F_STREAM", STGFT_STREAM, 0, 0, 0, 0 },
 };
 
-Ref<IDbConnection> Connect(const std::string& path, const char* inner, DWORD access, DWORD base = 0,
-    DWORD* detail = nullptr)
+ComPtr<IDbConnection> Connect(const std::string& path, const char* inner, DWORD access,
+    DWORD base = 0, DWORD* detail = nullptr)
 {
-    Ref<IUnknown> object;
-    const DWORD d = kdStgOpenDBConnection(path.c_str(), inner, access, base, object.put());
+    ComPtr<IUnknown> object;
+    const DWORD d
+        = kdStgOpenDBConnection(path.c_str(), inner, access, base, object.ReleaseAndGetAddressOf());
     if (detail)
         *detail = d;
     return object.As<IDbConnection>(IID_IDbConnection);
@@ -32,26 +33,27 @@ Ref<IDbConnection> Connect(const std::string& path, const char* inner, DWORD acc
 // A package like the slideshow export writes: a table of named streams in the root.
 void WritePackage(const std::string& path, const std::string& payload)
 {
-    Ref<IStgElement> root = CreateStorageFile(path);
+    ComPtr<IStgElement> root = CreateStorageFile(path);
     ASSERT_TRUE(root);
     root.Reset();
-    Ref<IDbConnection> connection = Connect(path, "", kReadWrite);
+    ComPtr<IDbConnection> connection = Connect(path, "", kReadWrite);
     ASSERT_TRUE(connection);
-    Ref<IDbTableSource> table;
+    ComPtr<IDbTableSource> table;
     ULONGLONG id = 0;
     DWORD detail = 1;
-    ASSERT_EQ(
-        connection->CreateTable("T_STREAMS", 1, kShowFields, table.put(), &id, &detail), S_OK);
+    ASSERT_EQ(connection->CreateTable(
+                  "T_STREAMS", 1, kShowFields, table.ReleaseAndGetAddressOf(), &id, &detail),
+        S_OK);
     EXPECT_EQ(detail, 0u);
-    Ref<IDbRecord> record;
-    ASSERT_EQ(table->CreateRecord(record.put()), S_OK);
+    ComPtr<IDbRecord> record;
+    ASSERT_EQ(table->CreateRecord(record.ReleaseAndGetAddressOf()), S_OK);
     const TypedValue name = TextValue(u"S_GENERAL");
     ASSERT_EQ(record->SetValue("F_NAME", &name), S_OK);
-    Ref<IPageStream> stream;
-    ASSERT_EQ(record->CreateStream(stream.put()), S_OK);
+    ComPtr<IPageStream> stream;
+    ASSERT_EQ(record->CreateStream(stream.ReleaseAndGetAddressOf()), S_OK);
     DWORD written = 0;
     ASSERT_EQ(stream->Write(payload.data(), static_cast<DWORD>(payload.size()), &written), S_OK);
-    const TypedValue value = StreamValue(stream.get());
+    const TypedValue value = StreamValue(stream.Get());
     ASSERT_EQ(record->SetValue("F_STREAM", &value), S_OK);
     ASSERT_EQ(record->Save(), S_OK);
 }
@@ -60,14 +62,14 @@ void WritePackage(const std::string& path, const std::string& payload)
 std::string ReadPackage(const std::string& path, DWORD base)
 {
     DWORD detail = 1;
-    Ref<IDbConnection> connection = Connect(path, nullptr, kReadOnly, base, &detail);
+    ComPtr<IDbConnection> connection = Connect(path, nullptr, kReadOnly, base, &detail);
     if (!connection || detail != 0)
         return "no connection";
-    Ref<IDbTableSource> table;
-    if (connection->OpenTable("T_STREAMS", table.put()) != S_OK || !table)
+    ComPtr<IDbTableSource> table;
+    if (connection->OpenTable("T_STREAMS", table.ReleaseAndGetAddressOf()) != S_OK || !table)
         return "no table";
-    Ref<IDbTable> cursor;
-    if (table->OpenCursor(cursor.put()) != S_OK || !cursor)
+    ComPtr<IDbTable> cursor;
+    if (table->OpenCursor(cursor.ReleaseAndGetAddressOf()) != S_OK || !cursor)
         return "no cursor";
     ReadValue name, stream;
     if (cursor->GetValue("F_NAME", name.out()) != S_OK || name.Text() != u"S_GENERAL")
@@ -82,14 +84,17 @@ TEST(StorageConnection, InnerPathsNameNestedStorages)
     const std::string path = HomePath("inner.kds");
     const FieldDefinition fields[] = { { "N", STGFT_INT32, 0, 0, 0, 0 } };
     {
-        Ref<IStgElement> root = CreateStorageFile(path);
+        ComPtr<IStgElement> root = CreateStorageFile(path);
         ASSERT_TRUE(root);
-        Ref<IStgElement> a = NewStorage(root.get(), "Album", 1);
-        Ref<IStgElement> b = NewStorage(a.get(), "Shows", 3);
-        Ref<IDbTableSource> table;
+        ComPtr<IStgElement> a = NewStorage(root.Get(), "Album", 1);
+        ComPtr<IStgElement> b = NewStorage(a.Get(), "Shows", 3);
+        ComPtr<IDbTableSource> table;
         ULONGLONG id = 0;
-        ASSERT_EQ(b->CreateTable("inner", 1, fields, table.put(), &id, nullptr), S_OK);
-        ASSERT_EQ(root->CreateTable("outer", 1, fields, table.put(), &id, nullptr), S_OK);
+        ASSERT_EQ(
+            b->CreateTable("inner", 1, fields, table.ReleaseAndGetAddressOf(), &id, nullptr), S_OK);
+        ASSERT_EQ(
+            root->CreateTable("outer", 1, fields, table.ReleaseAndGetAddressOf(), &id, nullptr),
+            S_OK);
     }
     struct PathCase {
         const char* inner;
@@ -106,26 +111,27 @@ TEST(StorageConnection, InnerPathsNameNestedStorages)
         const char* label = c.inner ? c.inner : "(null)";
         for (DWORD access : { kReadOnly, kReadWrite }) {
             DWORD detail = 1;
-            Ref<IDbConnection> connection = Connect(path, c.inner, access, 0, &detail);
+            ComPtr<IDbConnection> connection = Connect(path, c.inner, access, 0, &detail);
             ASSERT_TRUE(connection) << label;
             EXPECT_EQ(detail, 0u);
-            Ref<IDbTableSource> table;
-            EXPECT_EQ(connection->OpenTable(c.finds, table.put()), S_OK) << label;
+            ComPtr<IDbTableSource> table;
+            EXPECT_EQ(connection->OpenTable(c.finds, table.ReleaseAndGetAddressOf()), S_OK)
+                << label;
             EXPECT_TRUE(table) << label;
-            Ref<IDbTableSource> missing;
-            EXPECT_EQ(connection->OpenTable(c.misses, missing.put()), E_FAIL) << label;
+            ComPtr<IDbTableSource> missing;
+            EXPECT_EQ(connection->OpenTable(c.misses, missing.ReleaseAndGetAddressOf()), E_FAIL)
+                << label;
             EXPECT_FALSE(missing);
         }
     }
 
     // A path part that names no child storage fails the connection; nothing is handed out.
     for (const char* inner : { "Nowhere", "Album\\Nowhere", "Album\\Shows\\Deeper", "inner" }) {
-        IUnknown* connection = nullptr;
-        const DWORD detail = kdStgOpenDBConnection(path.c_str(), inner, kReadOnly, 0, &connection);
-        if (connection) {
+        ComPtr<IUnknown> connection;
+        const DWORD detail
+            = kdStgOpenDBConnection(path.c_str(), inner, kReadOnly, 0, connection.GetAddressOf());
+        if (connection)
             ADD_FAILURE() << inner << ": a connection without its storage, detail " << detail;
-            connection->Release();
-        }
     }
 }
 
@@ -133,13 +139,15 @@ TEST(StorageConnection, TheConnectionObject)
 {
     const std::string path = HomePath("object.kds");
     CreateStorageFile(path).Reset();
-    Ref<IUnknown> object;
-    ASSERT_EQ(kdStgOpenDBConnection(path.c_str(), "", kReadWrite, 0, object.put()), 0u);
+    ComPtr<IUnknown> object;
+    ASSERT_EQ(
+        kdStgOpenDBConnection(path.c_str(), "", kReadWrite, 0, object.ReleaseAndGetAddressOf()),
+        0u);
     ASSERT_TRUE(object);
-    Ref<IDbConnectionInit> init = object.As<IDbConnectionInit>(IID_IUnknown);
+    ComPtr<IDbConnectionInit> init = object.As<IDbConnectionInit>(IID_IUnknown);
     ASSERT_TRUE(init);
     EXPECT_EQ(init->SetOption(5), S_OK);
-    Ref<IStgElement> notAnElement = object.As<IStgElement>(IID_IStgElementControl);
+    ComPtr<IStgElement> notAnElement = object.As<IStgElement>(IID_IStgElementControl);
     EXPECT_FALSE(notAnElement);
 
     // A missing file: a non-zero detail and no object.
@@ -154,21 +162,22 @@ TEST(StorageConnection, ReadOnlyConnectionsRefuseChanges)
     WritePackage(path, "payload");
     const std::string before = ReadFileBytes(path);
     {
-        Ref<IDbConnection> connection = Connect(path, "", kReadOnly);
+        ComPtr<IDbConnection> connection = Connect(path, "", kReadOnly);
         ASSERT_TRUE(connection);
-        Ref<IDbTableSource> table;
+        ComPtr<IDbTableSource> table;
         ULONGLONG id = 0;
-        EXPECT_NE(
-            connection->CreateTable("T_NEW", 1, kShowFields, table.put(), &id, nullptr), S_OK);
+        EXPECT_NE(connection->CreateTable(
+                      "T_NEW", 1, kShowFields, table.ReleaseAndGetAddressOf(), &id, nullptr),
+            S_OK);
         EXPECT_FALSE(table);
-        ASSERT_EQ(connection->OpenTable("T_STREAMS", table.put()), S_OK);
-        Ref<IDbTable> cursor;
-        ASSERT_EQ(table->OpenCursor(cursor.put()), S_OK);
+        ASSERT_EQ(connection->OpenTable("T_STREAMS", table.ReleaseAndGetAddressOf()), S_OK);
+        ComPtr<IDbTable> cursor;
+        ASSERT_EQ(table->OpenCursor(cursor.ReleaseAndGetAddressOf()), S_OK);
         const TypedValue name = TextValue(u"changed");
         cursor->SetValue("F_NAME", &name);
         EXPECT_NE(cursor->Update(), S_OK);
-        Ref<IDbRecord> record;
-        if (table->CreateRecord(record.put()) == S_OK && record) {
+        ComPtr<IDbRecord> record;
+        if (table->CreateRecord(record.ReleaseAndGetAddressOf()) == S_OK && record) {
             EXPECT_NE(record->Save(), S_OK);
         }
     }
@@ -195,9 +204,9 @@ TEST(StorageConnection, APackageAfterArbitraryBytes)
     EXPECT_EQ(raw.Page(1).substr(0, 8), "CORVANST");
 
     // The same through kdStgOpenFile, and in another process.
-    Ref<IStgElement> root = OpenStorageFile(player, kReadOnly, base);
+    ComPtr<IStgElement> root = OpenStorageFile(player, kReadOnly, base);
     ASSERT_TRUE(root);
-    EXPECT_EQ(StorageName(root.get()), "Root");
+    EXPECT_EQ(StorageName(root.Get()), "Root");
     root.Reset();
     EXPECT_EQ(RunInChild([&] { return ReadPackage(player, base) == payload ? 0 : 1; }), 0);
 

@@ -26,11 +26,13 @@ protected:
         ASSERT_TRUE(m_root);
         ULONGLONG id = 0;
         DWORD detail = 0;
-        ASSERT_EQ(m_root->CreateTable("t", 2, kFields, m_table.put(), &id, &detail), S_OK);
+        ASSERT_EQ(
+            m_root->CreateTable("t", 2, kFields, m_table.ReleaseAndGetAddressOf(), &id, &detail),
+            S_OK);
         ASSERT_TRUE(m_table);
         for (int i = 0; i < 3; ++i) {
-            Ref<IDbRecord> r;
-            ASSERT_EQ(m_table->CreateRecord(r.put()), S_OK);
+            ComPtr<IDbRecord> r;
+            ASSERT_EQ(m_table->CreateRecord(r.ReleaseAndGetAddressOf()), S_OK);
             const TypedValue n = IntValue(STGVT_INT32, 10 * (i + 1));
             ASSERT_EQ(r->SetValue("N", &n), S_OK);
             ASSERT_EQ(r->Save(), S_OK);
@@ -39,10 +41,10 @@ protected:
         ASSERT_TRUE(m_cursor);
     }
 
-    Ref<IDbTable> Open()
+    ComPtr<IDbTable> Open()
     {
-        Ref<IDbTable> cursor;
-        EXPECT_EQ(m_table->OpenCursor(cursor.put()), S_OK);
+        ComPtr<IDbTable> cursor;
+        EXPECT_EQ(m_table->OpenCursor(cursor.ReleaseAndGetAddressOf()), S_OK);
         return cursor;
     }
 
@@ -67,14 +69,14 @@ protected:
         return static_cast<ULONGLONG>(v->i64);
     }
 
-    Ref<IStgElement> m_root;
-    Ref<IDbTableSource> m_table;
-    Ref<IDbTable> m_cursor;
+    ComPtr<IStgElement> m_root;
+    ComPtr<IDbTableSource> m_table;
+    ComPtr<IDbTable> m_cursor;
 };
 
 TEST_F(StorageCursor, MovesAndTheirStatuses)
 {
-    IDbTable* c = m_cursor.get();
+    IDbTable* c = m_cursor.Get();
     EXPECT_EQ(Current(c), 10); // a new cursor stands on the first record
     EXPECT_EQ(Position(c), 0u);
     DWORD count = 0;
@@ -122,7 +124,7 @@ TEST_F(StorageCursor, MovesAndTheirStatuses)
 
 TEST_F(StorageCursor, SeekKeepsThePlace)
 {
-    IDbTable* c = m_cursor.get();
+    IDbTable* c = m_cursor.Get();
     ULONGLONG ids[3];
     DWORD status = 0, moved = 0;
     for (int i = 0; i < 3; ++i) {
@@ -147,7 +149,7 @@ TEST_F(StorageCursor, SeekKeepsThePlace)
 
 TEST_F(StorageCursor, DeleteTakesRecordsOutOfTheCursorOnly)
 {
-    IDbTable* c = m_cursor.get();
+    IDbTable* c = m_cursor.Get();
     DWORD status = 0, moved = 0;
     c->MoveNext(&status, 1, &moved);
     ASSERT_EQ(Current(c), 20);
@@ -161,18 +163,18 @@ TEST_F(StorageCursor, DeleteTakesRecordsOutOfTheCursorOnly)
     EXPECT_EQ(c->Update(), S_OK);
 
     // A clone has the cursor's records; a new cursor has the table's.
-    Ref<IDbTable> clone;
-    ASSERT_EQ(c->Clone(clone.put()), S_OK);
+    ComPtr<IDbTable> clone;
+    ASSERT_EQ(c->Clone(clone.ReleaseAndGetAddressOf()), S_OK);
     ASSERT_TRUE(clone);
     clone->GetRecordCount(&count);
     EXPECT_EQ(count, 1u);
-    EXPECT_EQ(Current(clone.get()), 10);
-    Ref<IDbTable> fresh = Open();
+    EXPECT_EQ(Current(clone.Get()), 10);
+    ComPtr<IDbTable> fresh = Open();
     fresh->GetRecordCount(&count);
     EXPECT_EQ(count, 3u);
     std::vector<LONG> seen;
     do {
-        seen.push_back(Current(fresh.get()));
+        seen.push_back(Current(fresh.Get()));
         fresh->MoveNext(&status, 1, &moved);
     } while (status == 0 && seen.size() < 5);
     EXPECT_EQ(seen, (std::vector<LONG> { 10, 20, 30 }));
@@ -186,14 +188,14 @@ TEST_F(StorageCursor, DeleteTakesRecordsOutOfTheCursorOnly)
 
 TEST_F(StorageCursor, ChangesThroughTwoCursors)
 {
-    Ref<IDbTable> other = Open();
+    ComPtr<IDbTable> other = Open();
     const TypedValue v = IntValue(STGVT_INT32, 11);
     ASSERT_EQ(m_cursor->SetValue("N", &v), S_OK);
-    EXPECT_EQ(Current(m_cursor.get()), 11);
-    EXPECT_EQ(Current(other.get()), 10); // not stored yet
+    EXPECT_EQ(Current(m_cursor.Get()), 11);
+    EXPECT_EQ(Current(other.Get()), 10); // not stored yet
     ASSERT_EQ(m_cursor->Update(), S_OK);
-    Ref<IDbTable> third = Open();
-    EXPECT_EQ(Current(third.get()), 11);
+    ComPtr<IDbTable> third = Open();
+    EXPECT_EQ(Current(third.Get()), 11);
 }
 
 // Several threads, each with its own cursor over one table object, read every record and
@@ -207,14 +209,15 @@ TEST(StorageCursorThreads, ParallelReadersOfOneTable)
     };
     constexpr int kRecords = 20;
     {
-        Ref<IStgElement> root = CreateStorageFile(path);
+        ComPtr<IStgElement> root = CreateStorageFile(path);
         ASSERT_TRUE(root);
-        Ref<IDbTableSource> table;
+        ComPtr<IDbTableSource> table;
         ULONGLONG id = 0;
-        ASSERT_EQ(root->CreateTable("t", 3, fields, table.put(), &id, nullptr), S_OK);
+        ASSERT_EQ(
+            root->CreateTable("t", 3, fields, table.ReleaseAndGetAddressOf(), &id, nullptr), S_OK);
         for (int i = 0; i < kRecords; ++i) {
-            Ref<IDbRecord> r;
-            ASSERT_EQ(table->CreateRecord(r.put()), S_OK);
+            ComPtr<IDbRecord> r;
+            ASSERT_EQ(table->CreateRecord(r.ReleaseAndGetAddressOf()), S_OK);
             const TypedValue n = IntValue(STGVT_INT32, i);
             r->SetValue("N", &n);
             const std::string data = RandomBytes(5000 + i, i);
@@ -224,17 +227,17 @@ TEST(StorageCursorThreads, ParallelReadersOfOneTable)
         }
     }
     for (DWORD access : { kReadOnly, kReadWrite }) {
-        Ref<IStgElement> root = OpenStorageFile(path, access);
+        ComPtr<IStgElement> root = OpenStorageFile(path, access);
         ASSERT_TRUE(root);
-        Ref<IDbTableSource> table;
-        ASSERT_EQ(root->OpenTable("t", table.put()), S_OK);
+        ComPtr<IDbTableSource> table;
+        ASSERT_EQ(root->OpenTable("t", table.ReleaseAndGetAddressOf()), S_OK);
         std::atomic<int> good { 0 };
         std::vector<std::thread> threads;
         for (int t = 0; t < 4; ++t) {
             threads.emplace_back([&] {
                 for (int round = 0; round < 5; ++round) {
-                    Ref<IDbTable> cursor;
-                    if (table->OpenCursor(cursor.put()) != S_OK || !cursor)
+                    ComPtr<IDbTable> cursor;
+                    if (table->OpenCursor(cursor.ReleaseAndGetAddressOf()) != S_OK || !cursor)
                         return;
                     DWORD status = 0, moved = 0;
                     int seen = 0;
@@ -262,13 +265,14 @@ TEST(StorageCursorThreads, ParallelReadersOfOneTable)
 
 TEST(StorageCursorEmpty, ACursorWithoutRecords)
 {
-    Ref<IStgElement> root = CreateStorageFile(HomePath("empty.kds"));
+    ComPtr<IStgElement> root = CreateStorageFile(HomePath("empty.kds"));
     ASSERT_TRUE(root);
-    Ref<IDbTableSource> table;
+    ComPtr<IDbTableSource> table;
     ULONGLONG id = 0;
-    ASSERT_EQ(root->CreateTable("t", 1, kFields, table.put(), &id, nullptr), S_OK);
-    Ref<IDbTable> c;
-    ASSERT_EQ(table->OpenCursor(c.put()), S_OK);
+    ASSERT_EQ(
+        root->CreateTable("t", 1, kFields, table.ReleaseAndGetAddressOf(), &id, nullptr), S_OK);
+    ComPtr<IDbTable> c;
+    ASSERT_EQ(table->OpenCursor(c.ReleaseAndGetAddressOf()), S_OK);
     ASSERT_TRUE(c);
     DWORD count = 9, status = 9, moved = 9;
     ASSERT_EQ(c->GetRecordCount(&count), S_OK);

@@ -34,16 +34,16 @@ uint64_t ChildPage(const RawStorageFile& raw, uint64_t storagePage, uint64_t id)
 TEST(StorageElements, IdsComeFromTheCounterAndAreWrittenAtOnce)
 {
     const std::string path = HomePath("ids.kds");
-    Ref<IStgElement> root = CreateStorageFile(path);
+    ComPtr<IStgElement> root = CreateStorageFile(path);
     ASSERT_TRUE(root);
     ULONGLONG id = 0;
-    Ref<IStgElement> first = NewStorage(root.get(), "first", 1, &id);
+    ComPtr<IStgElement> first = NewStorage(root.Get(), "first", 1, &id);
     EXPECT_EQ(id, 2u);
     EXPECT_EQ(RawStorageFile::Load(path).IdCounter(), 2u); // while the file is open
-    const ULONGLONG streamId = NewStream(root.get(), "stream", "x");
+    const ULONGLONG streamId = NewStream(root.Get(), "stream", "x");
     EXPECT_EQ(streamId, 3u);
     ULONGLONG nested = 0;
-    NewStorage(first.get(), "nested", 2, &nested);
+    NewStorage(first.Get(), "nested", 2, &nested);
     EXPECT_EQ(nested, 4u);
     EXPECT_EQ(RawStorageFile::Load(path).IdCounter(), 4u);
 
@@ -77,34 +77,34 @@ TEST(StorageElements, IdsComeFromTheCounterAndAreWrittenAtOnce)
 TEST(StorageElements, NamesAndLookups)
 {
     const std::string path = HomePath("names.kds");
-    Ref<IStgElement> root = CreateStorageFile(path);
+    ComPtr<IStgElement> root = CreateStorageFile(path);
     ASSERT_TRUE(root);
     ULONGLONG twin1 = 0, twin2 = 0, other = 0;
-    NewStream(NewStorage(root.get(), "Twin", 1, &twin1).get(), "which", "first");
+    NewStream(NewStorage(root.Get(), "Twin", 1, &twin1).Get(), "which", "first");
     // Names need not be unique.
-    NewStream(NewStorage(root.get(), "Twin", 1, &twin2).get(), "which", "second");
-    NewStorage(root.get(), "Other", 1, &other);
-    NewStream(root.get(), "Twin", "a stream of the same name");
+    NewStream(NewStorage(root.Get(), "Twin", 1, &twin2).Get(), "which", "second");
+    NewStorage(root.Get(), "Other", 1, &other);
+    NewStream(root.Get(), "Twin", "a stream of the same name");
 
     // OpenStorage: the first match in id order, without regard to case.
     for (const char* name : { "Twin", "TWIN", "twin" }) {
-        Ref<IStgElement> found;
-        ASSERT_EQ(root->OpenStorage(name, found.put()), S_OK);
+        ComPtr<IStgElement> found;
+        ASSERT_EQ(root->OpenStorage(name, found.ReleaseAndGetAddressOf()), S_OK);
         ASSERT_TRUE(found) << name;
-        EXPECT_EQ(StorageName(found.get()), "Twin");
-        Ref<IStgStream> which = OpenStreamByName(found.get(), "which");
+        EXPECT_EQ(StorageName(found.Get()), "Twin");
+        ComPtr<IStgStream> which = OpenStreamByName(found.Get(), "which");
         ASSERT_TRUE(which);
-        EXPECT_EQ(ReadStream(which.get()), "first") << name;
+        EXPECT_EQ(ReadStream(which.Get()), "first") << name;
     }
     char* childName = nullptr;
     ASSERT_EQ(root->GetChildName(twin2, &childName), S_OK);
     EXPECT_EQ(TakeName(childName), "Twin");
     ASSERT_EQ(root->GetChildName(other, &childName), S_OK);
     EXPECT_EQ(TakeName(childName), "Other");
-    Ref<IStgElement> byId;
-    ASSERT_EQ(root->OpenStorageById(twin2, byId.put()), S_OK);
+    ComPtr<IStgElement> byId;
+    ASSERT_EQ(root->OpenStorageById(twin2, byId.ReleaseAndGetAddressOf()), S_OK);
     ASSERT_TRUE(byId);
-    EXPECT_EQ(StorageName(byId.get()), "Twin");
+    EXPECT_EQ(StorageName(byId.Get()), "Twin");
 
     // A name no child storage bears: S_OK and the out-pointer as it was.
     IStgElement* sentinel = reinterpret_cast<IStgElement*>(0x5678);
@@ -118,18 +118,18 @@ TEST(StorageElements, NamesAndLookups)
     IDbTableSource* table = nullptr;
     EXPECT_EQ(root->OpenTable("Twin", &table), E_FAIL);
     EXPECT_EQ(table, nullptr);
-    Ref<IStgStream> twinStream = OpenStreamByName(root.get(), "tWiN");
+    ComPtr<IStgStream> twinStream = OpenStreamByName(root.Get(), "tWiN");
     ASSERT_TRUE(twinStream);
     char* streamName = nullptr;
     ASSERT_EQ(twinStream->GetName(&streamName), S_OK);
     EXPECT_EQ(TakeName(streamName), "Twin");
 
     // Opening by id names the kind it wants.
-    Ref<IStgElement> notAStorage;
-    root->OpenStorageById(1000, notAStorage.put());
+    ComPtr<IStgElement> notAStorage;
+    root->OpenStorageById(1000, notAStorage.ReleaseAndGetAddressOf());
     EXPECT_FALSE(notAStorage);
-    Ref<IStgStream> notAStream;
-    EXPECT_EQ(root->OpenStreamById(other, notAStream.put()), E_FAIL);
+    ComPtr<IStgStream> notAStream;
+    EXPECT_EQ(root->OpenStreamById(other, notAStream.ReleaseAndGetAddressOf()), E_FAIL);
     EXPECT_FALSE(notAStream);
 }
 
@@ -143,37 +143,37 @@ TEST(StorageElements, NamesKeepTheirBytes)
     const std::string path = HomePath("bytes.kds");
     std::vector<ULONGLONG> ids;
     {
-        Ref<IStgElement> root = CreateStorageFile(path, 124);
+        ComPtr<IStgElement> root = CreateStorageFile(path, 124);
         ASSERT_TRUE(root);
         for (const auto& name : names) {
             ULONGLONG id = 0;
-            Ref<IStgElement> child = NewStorage(root.get(), name.c_str(), 2, &id);
-            NewStream(child.get(), name.c_str(), name);
+            ComPtr<IStgElement> child = NewStorage(root.Get(), name.c_str(), 2, &id);
+            NewStream(child.Get(), name.c_str(), name);
             ids.push_back(id);
         }
     }
-    Ref<IStgElement> root = OpenStorageFile(path, kReadOnly);
+    ComPtr<IStgElement> root = OpenStorageFile(path, kReadOnly);
     ASSERT_TRUE(root);
     RawStorageFile raw = RawStorageFile::Load(path);
     for (size_t i = 0; i < std::size(names); ++i) {
         SCOPED_TRACE(i);
-        Ref<IStgElement> child;
-        ASSERT_EQ(root->OpenStorage(names[i].c_str(), child.put()), S_OK);
+        ComPtr<IStgElement> child;
+        ASSERT_EQ(root->OpenStorage(names[i].c_str(), child.ReleaseAndGetAddressOf()), S_OK);
         ASSERT_TRUE(child);
-        EXPECT_EQ(StorageName(child.get()), names[i]);
+        EXPECT_EQ(StorageName(child.Get()), names[i]);
         char* childName = nullptr;
         ASSERT_EQ(root->GetChildName(ids[i], &childName), S_OK);
         EXPECT_EQ(TakeName(childName), names[i]);
         EXPECT_EQ(raw.ReadStorageHeader(ChildPage(raw, raw.RootPage(), ids[i])).name, names[i]);
-        Ref<IStgStream> stream = OpenStreamByName(child.get(), names[i].c_str());
+        ComPtr<IStgStream> stream = OpenStreamByName(child.Get(), names[i].c_str());
         ASSERT_TRUE(stream);
-        EXPECT_EQ(ReadStream(stream.get()), names[i]);
+        EXPECT_EQ(ReadStream(stream.Get()), names[i]);
     }
     // Letter case is ignored for ASCII letters only.
-    Ref<IStgElement> upper;
+    ComPtr<IStgElement> upper;
     ASSERT_EQ(root->OpenStorage("\xC3\x9C"
                                 "BER",
-                  upper.put()),
+                  upper.ReleaseAndGetAddressOf()),
         S_OK);
     EXPECT_TRUE(upper);
 }
@@ -181,23 +181,23 @@ TEST(StorageElements, NamesKeepTheirBytes)
 TEST(StorageElements, EnumerationIsInIdOrderAndASnapshot)
 {
     const std::string path = HomePath("enum.kds");
-    Ref<IStgElement> root = CreateStorageFile(path);
+    ComPtr<IStgElement> root = CreateStorageFile(path);
     ASSERT_TRUE(root);
     // Five buckets: ids land in buckets by id modulo 5, so bucket order is not id order.
-    Ref<IStgElement> parent = NewStorage(root.get(), "parent", 5);
+    ComPtr<IStgElement> parent = NewStorage(root.Get(), "parent", 5);
     ASSERT_TRUE(parent);
     std::vector<std::pair<ULONGLONG, DWORD>> expected;
     for (int i = 0; i < 12; ++i) {
         ULONGLONG id = 0;
         if (i % 3 == 0) {
-            NewStorage(parent.get(), "s", 1 + i % 4, &id);
+            NewStorage(parent.Get(), "s", 1 + i % 4, &id);
             expected.emplace_back(id, STGKIND_STORAGE);
         } else {
-            id = NewStream(parent.get(), "t", std::string(i, 'x'));
+            id = NewStream(parent.Get(), "t", std::string(i, 'x'));
             expected.emplace_back(id, STGKIND_STREAM);
         }
     }
-    EXPECT_EQ(Children(parent.get()), expected);
+    EXPECT_EQ(Children(parent.Get()), expected);
 
     // Two enumerations at once have their own handles and places; each is a snapshot.
     StgEnumEntry a {}, b {};
@@ -207,7 +207,7 @@ TEST(StorageElements, EnumerationIsInIdOrderAndASnapshot)
     EXPECT_NE(a.handle, b.handle);
     EXPECT_EQ(a.id, expected[1].first);
     EXPECT_EQ(b.id, expected[0].first);
-    NewStream(parent.get(), "late", "");
+    NewStream(parent.Get(), "late", "");
     size_t seen = 1;
     while (b.kind != STGKIND_NONE) {
         ASSERT_EQ(parent->NextEnum(&b), S_OK);
@@ -222,10 +222,10 @@ TEST(StorageElements, EnumerationIsInIdOrderAndASnapshot)
     StgEnumEntry unknown { 0xDEADBEEF, 0, 0 };
     EXPECT_EQ(parent->NextEnum(&unknown), E_FAIL);
     EXPECT_EQ(parent->EndEnum(&unknown), S_OK);
-    EXPECT_EQ(Children(parent.get()).size(), expected.size() + 1);
+    EXPECT_EQ(Children(parent.Get()).size(), expected.size() + 1);
 
     // An empty storage: the first entry is already the end.
-    Ref<IStgElement> empty = NewStorage(root.get(), "empty", 1);
+    ComPtr<IStgElement> empty = NewStorage(root.Get(), "empty", 1);
     StgEnumEntry e {};
     ASSERT_EQ(empty->BeginEnum(&e), S_OK);
     EXPECT_EQ(e.kind, STGKIND_NONE);
@@ -260,18 +260,18 @@ TEST(StorageElements, DeletionTrimsTheBucket)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = HomePath("trim" + std::to_string(n++) + ".kds");
-        Ref<IStgElement> root = CreateStorageFile(path, 124);
+        ComPtr<IStgElement> root = CreateStorageFile(path, 124);
         ASSERT_TRUE(root);
         ULONGLONG parentId = 0;
-        Ref<IStgElement> parent = NewStorage(root.get(), "parent", 1, &parentId);
+        ComPtr<IStgElement> parent = NewStorage(root.Get(), "parent", 1, &parentId);
         ASSERT_TRUE(parent);
         std::vector<ULONGLONG> ids;
         for (int i = 0; i < c.children; ++i) {
             ULONGLONG id = 0;
             if (i % 2)
-                id = NewStream(parent.get(), "s", "stream data");
+                id = NewStream(parent.Get(), "s", "stream data");
             else
-                NewStorage(parent.get(), "c", 1, &id);
+                NewStorage(parent.Get(), "c", 1, &id);
             ids.push_back(id);
         }
         const uint64_t used = RawStorageFile::Load(path).CountMarkedUsed();
@@ -298,7 +298,7 @@ TEST(StorageElements, DeletionTrimsTheBucket)
 
         // The index agrees with the bucket.
         std::vector<ULONGLONG> live;
-        for (const auto& child : Children(parent.get()))
+        for (const auto& child : Children(parent.Get()))
             live.push_back(child.first);
         std::vector<ULONGLONG> expected;
         for (int i = 0; i < c.children; ++i) {
@@ -313,11 +313,11 @@ TEST(StorageElements, DeletionTrimsTheBucket)
         // And so does a reopened file.
         root = OpenStorageFile(path, kReadOnly);
         ASSERT_TRUE(root);
-        Ref<IStgElement> reopened;
-        ASSERT_EQ(root->OpenStorageById(parentId, reopened.put()), S_OK);
+        ComPtr<IStgElement> reopened;
+        ASSERT_EQ(root->OpenStorageById(parentId, reopened.ReleaseAndGetAddressOf()), S_OK);
         ASSERT_TRUE(reopened);
         live.clear();
-        for (const auto& child : Children(reopened.get()))
+        for (const auto& child : Children(reopened.Get()))
             live.push_back(child.first);
         EXPECT_EQ(live, expected);
     }
@@ -326,17 +326,17 @@ TEST(StorageElements, DeletionTrimsTheBucket)
 TEST(StorageElements, ADeletedEntryIsReused)
 {
     const std::string path = HomePath("reuse.kds");
-    Ref<IStgElement> root = CreateStorageFile(path);
+    ComPtr<IStgElement> root = CreateStorageFile(path);
     ASSERT_TRUE(root);
     ULONGLONG parentId = 0;
-    Ref<IStgElement> parent = NewStorage(root.get(), "parent", 1, &parentId);
+    ComPtr<IStgElement> parent = NewStorage(root.Get(), "parent", 1, &parentId);
     ULONGLONG a = 0, b = 0, c = 0;
-    NewStorage(parent.get(), "a", 1, &a);
-    NewStorage(parent.get(), "b", 1, &b);
-    NewStorage(parent.get(), "c", 1, &c);
+    NewStorage(parent.Get(), "a", 1, &a);
+    NewStorage(parent.Get(), "b", 1, &b);
+    NewStorage(parent.Get(), "c", 1, &c);
     ASSERT_EQ(parent->DestroyElement(b, nullptr), S_OK); // a null detail is allowed
     ULONGLONG d = 0;
-    NewStorage(parent.get(), "d", 1, &d);
+    NewStorage(parent.Get(), "d", 1, &d);
 
     RawStorageFile raw = RawStorageFile::Load(path);
     const StorageHeader h = raw.ReadStorageHeader(ChildPage(raw, raw.RootPage(), parentId));
@@ -348,28 +348,28 @@ TEST(StorageElements, ADeletedEntryIsReused)
     EXPECT_EQ(entries[2].id, c);
     const std::vector<std::pair<ULONGLONG, DWORD>> expected
         = { { a, STGKIND_STORAGE }, { c, STGKIND_STORAGE }, { d, STGKIND_STORAGE } };
-    EXPECT_EQ(Children(parent.get()), expected);
+    EXPECT_EQ(Children(parent.Get()), expected);
 
     // Deleting what is not there fails and changes nothing.
     DWORD detail = 0;
     EXPECT_EQ(parent->DestroyElement(b, &detail), E_FAIL);
     EXPECT_EQ(parent->DestroyElement(12345, &detail), E_FAIL);
-    EXPECT_EQ(Children(parent.get()), expected);
+    EXPECT_EQ(Children(parent.Get()), expected);
 }
 
 TEST(StorageElements, DestroyingAStorageFreesItsSubtree)
 {
     const std::string path = HomePath("subtree.kds");
-    Ref<IStgElement> root = CreateStorageFile(path);
+    ComPtr<IStgElement> root = CreateStorageFile(path);
     ASSERT_TRUE(root);
     ULONGLONG doomedId = 0;
     {
-        Ref<IStgElement> keep = NewStorage(root.get(), "keep", 1);
-        NewStream(keep.get(), "kept", RandomBytes(9000, 1));
-        Ref<IStgElement> doomed = NewStorage(root.get(), "doomed", 3, &doomedId);
-        Ref<IStgElement> inner = NewStorage(doomed.get(), "inner", 2);
-        NewStorage(inner.get(), "innermost", 1);
-        NewStream(doomed.get(), "big", RandomBytes(20000, 2));
+        ComPtr<IStgElement> keep = NewStorage(root.Get(), "keep", 1);
+        NewStream(keep.Get(), "kept", RandomBytes(9000, 1));
+        ComPtr<IStgElement> doomed = NewStorage(root.Get(), "doomed", 3, &doomedId);
+        ComPtr<IStgElement> inner = NewStorage(doomed.Get(), "inner", 2);
+        NewStorage(inner.Get(), "innermost", 1);
+        NewStream(doomed.Get(), "big", RandomBytes(20000, 2));
     }
     RawStorageFile before = RawStorageFile::Load(path);
     std::vector<std::string> problems;
@@ -400,48 +400,49 @@ TEST(StorageElements, DestroyingAStorageFreesItsSubtree)
     for (uint64_t page : before.ChainPages(bigData))
         EXPECT_FALSE(after.IsMarkedUsed(page)) << "stream data page " << page;
 
-    Ref<IStgElement> gone;
-    EXPECT_EQ(root->OpenStorage("doomed", gone.put()), S_OK);
+    ComPtr<IStgElement> gone;
+    EXPECT_EQ(root->OpenStorage("doomed", gone.ReleaseAndGetAddressOf()), S_OK);
     EXPECT_FALSE(gone);
-    Ref<IStgElement> keep;
-    ASSERT_EQ(root->OpenStorage("keep", keep.put()), S_OK);
+    ComPtr<IStgElement> keep;
+    ASSERT_EQ(root->OpenStorage("keep", keep.ReleaseAndGetAddressOf()), S_OK);
     ASSERT_TRUE(keep);
-    Ref<IStgStream> kept = OpenStreamByName(keep.get(), "kept");
+    ComPtr<IStgStream> kept = OpenStreamByName(keep.Get(), "kept");
     ASSERT_TRUE(kept);
-    EXPECT_EQ(ReadStream(kept.get()), RandomBytes(9000, 1));
+    EXPECT_EQ(ReadStream(kept.Get()), RandomBytes(9000, 1));
 }
 
 TEST(StorageElements, ZeroBucketsNeverMakeAnUnusableStorage)
 {
     // Refused, or given a bucket it can use: either way lookups must work.
     const std::string path = HomePath("zero.kds");
-    Ref<IStgElement> root = CreateStorageFile(path);
+    ComPtr<IStgElement> root = CreateStorageFile(path);
     ASSERT_TRUE(root);
-    Ref<IStgElement> zero;
+    ComPtr<IStgElement> zero;
     ULONGLONG id = 0;
     DWORD detail = 0;
-    const HRESULT hr = root->CreateStorage("zero", 0, zero.put(), &id, &detail);
+    const HRESULT hr = root->CreateStorage("zero", 0, zero.ReleaseAndGetAddressOf(), &id, &detail);
     if (hr == E_INVALIDARG) {
         EXPECT_FALSE(zero);
-        EXPECT_TRUE(Children(root.get()).empty());
+        EXPECT_TRUE(Children(root.Get()).empty());
     } else {
         ASSERT_EQ(hr, S_OK);
         ASSERT_TRUE(zero);
         ULONGLONG child = 0;
-        NewStorage(zero.get(), "child", 1, &child);
-        Ref<IStgElement> found;
-        ASSERT_EQ(zero->OpenStorageById(child, found.put()), S_OK);
+        NewStorage(zero.Get(), "child", 1, &child);
+        ComPtr<IStgElement> found;
+        ASSERT_EQ(zero->OpenStorageById(child, found.ReleaseAndGetAddressOf()), S_OK);
         EXPECT_TRUE(found);
     }
-    Ref<IDbTableSource> table;
+    ComPtr<IDbTableSource> table;
     const FieldDefinition fields[] = { { "F", STGFT_INT32, 0, 0, 0, 0 } };
-    const HRESULT tableHr = root->CreateTable("t", 0, fields, table.put(), &id, &detail);
+    const HRESULT tableHr
+        = root->CreateTable("t", 0, fields, table.ReleaseAndGetAddressOf(), &id, &detail);
     if (tableHr == E_INVALIDARG) {
         EXPECT_FALSE(table);
     } else {
         ASSERT_EQ(tableHr, S_OK);
-        Ref<IDbRecord> record;
-        ASSERT_EQ(table->CreateRecord(record.put()), S_OK);
+        ComPtr<IDbRecord> record;
+        ASSERT_EQ(table->CreateRecord(record.ReleaseAndGetAddressOf()), S_OK);
         EXPECT_EQ(record->Save(), S_OK);
     }
     zero.Reset();
@@ -459,22 +460,22 @@ TEST(StorageElements, ATreeAgainstAModel)
         std::map<ULONGLONG, std::unique_ptr<Node>> storages;
     };
     const std::string path = HomePath("model.kds");
-    Ref<IStgElement> root = CreateStorageFile(path, 124);
+    ComPtr<IStgElement> root = CreateStorageFile(path, 124);
     ASSERT_TRUE(root);
     Node model;
     std::mt19937 gen(99);
 
     // Every storage of the model with its open element, parents before children.
-    std::vector<std::pair<Node*, Ref<IStgElement>>> open;
+    std::vector<std::pair<Node*, ComPtr<IStgElement>>> open;
     auto reopenAll = [&](IStgElement* top) {
         open.clear();
-        open.emplace_back(&model, Ref<IStgElement>());
-        top->AddRef();
-        open.back().second = Ref<IStgElement>(top);
+        open.emplace_back(&model, ComPtr<IStgElement>());
+        open.back().second = ComPtr<IStgElement>(top);
         for (size_t i = 0; i < open.size(); ++i) {
             for (auto& [id, child] : open[i].first->storages) {
-                Ref<IStgElement> element;
-                ASSERT_EQ(open[i].second->OpenStorageById(id, element.put()), S_OK);
+                ComPtr<IStgElement> element;
+                ASSERT_EQ(
+                    open[i].second->OpenStorageById(id, element.ReleaseAndGetAddressOf()), S_OK);
                 ASSERT_TRUE(element);
                 open.emplace_back(child.get(), std::move(element));
             }
@@ -489,37 +490,38 @@ TEST(StorageElements, ATreeAgainstAModel)
             for (auto& [id, child] : node->storages)
                 expected.emplace_back(id, STGKIND_STORAGE);
             std::sort(expected.begin(), expected.end());
-            EXPECT_EQ(Children(element.get()), expected);
+            EXPECT_EQ(Children(element.Get()), expected);
             for (auto& [id, content] : node->streams) {
-                Ref<IStgStream> stream;
-                ASSERT_EQ(element->OpenStreamById(id, stream.put()), S_OK);
+                ComPtr<IStgStream> stream;
+                ASSERT_EQ(element->OpenStreamById(id, stream.ReleaseAndGetAddressOf()), S_OK);
                 ASSERT_TRUE(stream);
-                EXPECT_EQ(ReadStream(stream.get()), content) << id;
+                EXPECT_EQ(ReadStream(stream.Get()), content) << id;
             }
         }
     };
 
-    reopenAll(root.get());
+    reopenAll(root.Get());
     for (int batch = 0; batch < 8; ++batch) {
         for (int op = 0; op < 60; ++op) {
             auto& [node, element] = open[gen() % open.size()];
             const int what = gen() % 6;
             if (what == 0) {
                 ULONGLONG id = 0;
-                Ref<IStgElement> child = NewStorage(element.get(), "s", 1 + gen() % 3, &id);
+                ComPtr<IStgElement> child = NewStorage(element.Get(), "s", 1 + gen() % 3, &id);
                 ASSERT_TRUE(child);
                 node->storages[id] = std::make_unique<Node>();
                 open.emplace_back(node->storages[id].get(), std::move(child));
             } else if (what <= 2) {
                 const std::string content = RandomBytes(gen() % 400, gen());
-                node->streams[NewStream(element.get(), "t", content)] = content;
+                node->streams[NewStream(element.Get(), "t", content)] = content;
             } else if (what == 3 && !node->streams.empty()) {
                 auto it = node->streams.begin();
                 std::advance(it, gen() % node->streams.size());
-                Ref<IStgStream> stream;
-                ASSERT_EQ(element->OpenStreamById(it->first, stream.put()), S_OK);
+                ComPtr<IStgStream> stream;
+                ASSERT_EQ(
+                    element->OpenStreamById(it->first, stream.ReleaseAndGetAddressOf()), S_OK);
                 it->second = RandomBytes(gen() % 400, gen());
-                RewriteStream(stream.get(), it->second);
+                RewriteStream(stream.Get(), it->second);
             } else if (what == 4 && !node->streams.empty()) {
                 auto it = node->streams.begin();
                 std::advance(it, gen() % node->streams.size());
@@ -530,22 +532,22 @@ TEST(StorageElements, ATreeAgainstAModel)
                 std::advance(it, gen() % node->storages.size());
                 ASSERT_EQ(element->DestroyElement(it->first, nullptr), S_OK);
                 node->storages.erase(it);
-                reopenAll(root.get()); // elements of the destroyed subtree are gone
+                reopenAll(root.Get()); // elements of the destroyed subtree are gone
             }
         }
-        check(root.get());
+        check(root.Get());
         open.clear();
         std::vector<std::string> problems;
         RawStorageFile::Load(path).ReachablePages(problems);
         for (const auto& p : problems)
             ADD_FAILURE() << "batch " << batch << ": " << p;
-        reopenAll(root.get());
+        reopenAll(root.Get());
     }
     open.clear();
     root.Reset();
     root = OpenStorageFile(path, kReadOnly);
     ASSERT_TRUE(root);
-    check(root.get());
+    check(root.Get());
     open.clear();
 }
 
@@ -553,32 +555,33 @@ TEST(StorageElements, ATreeReadBackByAnotherProcess)
 {
     const std::string path = HomePath("tree.kds");
     {
-        Ref<IStgElement> root = CreateStorageFile(path);
+        ComPtr<IStgElement> root = CreateStorageFile(path);
         ASSERT_TRUE(root);
-        Ref<IStgElement> a = NewStorage(root.get(), "A", 2);
-        Ref<IStgElement> b = NewStorage(a.get(), "B", 7);
-        Ref<IStgElement> c = NewStorage(b.get(), "C", 1);
-        NewStream(c.get(), "leaf", RandomBytes(12345, 3));
-        NewStream(a.get(), "side", "side stream");
+        ComPtr<IStgElement> a = NewStorage(root.Get(), "A", 2);
+        ComPtr<IStgElement> b = NewStorage(a.Get(), "B", 7);
+        ComPtr<IStgElement> c = NewStorage(b.Get(), "C", 1);
+        NewStream(c.Get(), "leaf", RandomBytes(12345, 3));
+        NewStream(a.Get(), "side", "side stream");
     }
     const int status = RunInChild([&] {
-        Ref<IStgElement> root;
-        if (kdStgOpenFile(path.c_str(), kReadOnly, 0, root.put()) != 0 || !root)
+        ComPtr<IStgElement> root;
+        if (kdStgOpenFile(path.c_str(), kReadOnly, 0, root.ReleaseAndGetAddressOf()) != 0 || !root)
             return 1;
-        Ref<IStgElement> a, b, c;
-        if (root->OpenStorage("a", a.put()) != S_OK || !a)
+        ComPtr<IStgElement> a, b, c;
+        if (root->OpenStorage("a", a.ReleaseAndGetAddressOf()) != S_OK || !a)
             return 2;
-        if (a->OpenStorage("b", b.put()) != S_OK || !b)
+        if (a->OpenStorage("b", b.ReleaseAndGetAddressOf()) != S_OK || !b)
             return 3;
-        if (b->OpenStorage("c", c.put()) != S_OK || !c)
+        if (b->OpenStorage("c", c.ReleaseAndGetAddressOf()) != S_OK || !c)
             return 4;
-        Ref<IStgStream> leaf;
-        if (c->OpenStream("leaf", leaf.put()) != S_OK || !leaf)
+        ComPtr<IStgStream> leaf;
+        if (c->OpenStream("leaf", leaf.ReleaseAndGetAddressOf()) != S_OK || !leaf)
             return 5;
-        if (ReadStream(leaf.get()) != RandomBytes(12345, 3))
+        if (ReadStream(leaf.Get()) != RandomBytes(12345, 3))
             return 6;
-        Ref<IStgStream> side;
-        if (a->OpenStream("side", side.put()) != S_OK || ReadStream(side.get()) != "side stream")
+        ComPtr<IStgStream> side;
+        if (a->OpenStream("side", side.ReleaseAndGetAddressOf()) != S_OK
+            || ReadStream(side.Get()) != "side stream")
             return 7;
         return ::testing::Test::HasFailure() ? 8 : 0;
     });

@@ -35,9 +35,9 @@ bool AllZero(const std::string& s, size_t from, size_t to)
 TEST(StorageNewFile, PageByPage)
 {
     const std::string path = HomePath("new.kds");
-    Ref<IStgElement> root = CreateStorageFile(path);
+    ComPtr<IStgElement> root = CreateStorageFile(path);
     ASSERT_TRUE(root);
-    EXPECT_EQ(StorageName(root.get()), "Root");
+    EXPECT_EQ(StorageName(root.Get()), "Root");
 
     // Writes go to the file at once: the bytes are complete while the root is held.
     const std::string bytes = ReadWithIfstream(path);
@@ -137,7 +137,7 @@ TEST(StorageNewFile, CreateRefusals)
         }
         ASSERT_NE(root, sentinel);
         ASSERT_NE(root, nullptr);
-        root->Release();
+        ComPtr<IStgElement>::Adopt(root).Reset(); // the file closes before its size is read
         EXPECT_EQ(ReadFileBytes(path).size(), 7u * c.pageSize) << c.what;
     }
 }
@@ -148,20 +148,21 @@ TEST(StorageNewFile, SmallestPageSizeHoldsDataAcrossPages)
     const std::string path = HomePath("small.kds");
     const std::string data = RandomBytes(1000, 7);
     {
-        Ref<IStgElement> root = CreateStorageFile(path, 124);
+        ComPtr<IStgElement> root = CreateStorageFile(path, 124);
         ASSERT_TRUE(root);
-        Ref<IStgElement> child = NewStorage(root.get(), "A storage with a long name", 3);
+        ComPtr<IStgElement> child = NewStorage(root.Get(), "A storage with a long name", 3);
         ASSERT_TRUE(child);
-        NewStream(child.get(), "data", data);
+        NewStream(child.Get(), "data", data);
     }
-    Ref<IStgElement> root = OpenStorageFile(path, kReadOnly);
+    ComPtr<IStgElement> root = OpenStorageFile(path, kReadOnly);
     ASSERT_TRUE(root);
-    Ref<IStgElement> child;
-    ASSERT_EQ(root->OpenStorage("a storage with a long name", child.put()), S_OK);
+    ComPtr<IStgElement> child;
+    ASSERT_EQ(
+        root->OpenStorage("a storage with a long name", child.ReleaseAndGetAddressOf()), S_OK);
     ASSERT_TRUE(child);
-    Ref<IStgStream> stream = OpenStreamByName(child.get(), "DATA");
+    ComPtr<IStgStream> stream = OpenStreamByName(child.Get(), "DATA");
     ASSERT_TRUE(stream);
-    EXPECT_EQ(ReadStream(stream.get()), data);
+    EXPECT_EQ(ReadStream(stream.Get()), data);
 
     RawStorageFile raw = RawStorageFile::Load(path);
     EXPECT_EQ(raw.PageSize(), 124u);
@@ -203,17 +204,20 @@ TEST(StorageNewFile, AFileHeldForWritingIsNotOpenedForWritingAgain)
     // Two writers would each keep their own bitmap and page cache and overwrite each other's
     // pages: while one holds the file for writing, no other open for writing succeeds.
     const std::string path = HomePath("held.kds");
-    Ref<IStgElement> writer = CreateStorageFile(path);
+    ComPtr<IStgElement> writer = CreateStorageFile(path);
     ASSERT_TRUE(writer);
-    Ref<IStgElement> second;
-    EXPECT_NE(kdStgOpenFile(path.c_str(), kReadWrite, 0, second.put()), 0u);
+    ComPtr<IStgElement> second;
+    EXPECT_NE(kdStgOpenFile(path.c_str(), kReadWrite, 0, second.ReleaseAndGetAddressOf()), 0u);
     EXPECT_FALSE(second);
-    Ref<IUnknown> connection;
-    EXPECT_NE(kdStgOpenDBConnection(path.c_str(), "", kReadWrite, 0, connection.put()), 0u);
+    ComPtr<IUnknown> connection;
+    EXPECT_NE(
+        kdStgOpenDBConnection(path.c_str(), "", kReadWrite, 0, connection.ReleaseAndGetAddressOf()),
+        0u);
     EXPECT_FALSE(connection);
     EXPECT_EQ(RunInChild([&] {
-        Ref<IStgElement> root;
-        const DWORD detail = kdStgOpenFile(path.c_str(), kReadWrite, 0, root.put());
+        ComPtr<IStgElement> root;
+        const DWORD detail
+            = kdStgOpenFile(path.c_str(), kReadWrite, 0, root.ReleaseAndGetAddressOf());
         return detail != 0 && !root ? 0 : 1;
     }),
         0);
@@ -222,7 +226,7 @@ TEST(StorageNewFile, AFileHeldForWritingIsNotOpenedForWritingAgain)
     // Once the writer lets go, the file opens for writing again.
     writer.Reset();
     EXPECT_TRUE(OpenStorageFile(path, kReadWrite));
-    NewStream(OpenStorageFile(path, kReadWrite).get(), "s", "after");
+    NewStream(OpenStorageFile(path, kReadWrite).Get(), "s", "after");
 }
 
 TEST(StorageNewFile, HeaderWordsReadersDoNotInsistOn)
@@ -242,17 +246,17 @@ TEST(StorageNewFile, HeaderWordsReadersDoNotInsistOn)
     for (const auto& c : cases) {
         const std::string path = HomePath("patched" + std::to_string(n++) + ".kds");
         {
-            Ref<IStgElement> root = CreateStorageFile(path);
+            ComPtr<IStgElement> root = CreateStorageFile(path);
             ASSERT_TRUE(root);
-            NewStream(root.get(), "s", "payload");
+            NewStream(root.Get(), "s", "payload");
         }
         PatchU32(path, c.offset, c.value);
         for (DWORD access : { kReadOnly, kReadWrite }) {
-            Ref<IStgElement> root = OpenStorageFile(path, access);
+            ComPtr<IStgElement> root = OpenStorageFile(path, access);
             ASSERT_TRUE(root) << c.what;
-            Ref<IStgStream> s = OpenStreamByName(root.get(), "s");
+            ComPtr<IStgStream> s = OpenStreamByName(root.Get(), "s");
             ASSERT_TRUE(s) << c.what;
-            EXPECT_EQ(ReadStream(s.get()), "payload") << c.what;
+            EXPECT_EQ(ReadStream(s.Get()), "payload") << c.what;
         }
     }
 }

@@ -31,16 +31,18 @@ TEST(StorageRobustness, NullOutPointers)
     EXPECT_EQ(kdStgOpenFile(path.c_str(), kReadOnly, 0, nullptr), 0u);
     EXPECT_EQ(kdStgOpenDBConnection(path.c_str(), "", kReadOnly, 0, nullptr), 0u);
 
-    Ref<IStgElement> root = OpenStorageFile(path);
+    ComPtr<IStgElement> root = OpenStorageFile(path);
     ASSERT_TRUE(root);
     ULONGLONG storageId = 0, tableId = 0;
-    NewStorage(root.get(), "s", 1, &storageId);
-    const ULONGLONG streamId = NewStream(root.get(), "t", "data");
-    Ref<IDbTableSource> table;
-    ASSERT_EQ(root->CreateTable("table", 1, kFields, table.put(), &tableId, nullptr), S_OK);
+    NewStorage(root.Get(), "s", 1, &storageId);
+    const ULONGLONG streamId = NewStream(root.Get(), "t", "data");
+    ComPtr<IDbTableSource> table;
+    ASSERT_EQ(
+        root->CreateTable("table", 1, kFields, table.ReleaseAndGetAddressOf(), &tableId, nullptr),
+        S_OK);
     {
-        Ref<IDbRecord> r;
-        ASSERT_EQ(table->CreateRecord(r.put()), S_OK);
+        ComPtr<IDbRecord> r;
+        ASSERT_EQ(table->CreateRecord(r.ReleaseAndGetAddressOf()), S_OK);
         ASSERT_EQ(r->Save(), S_OK);
     }
 
@@ -49,11 +51,11 @@ TEST(StorageRobustness, NullOutPointers)
     EXPECT_EQ(root->OpenTable("table", nullptr), E_POINTER);
     EXPECT_EQ(table->OpenCursor(nullptr), E_POINTER);
     EXPECT_EQ(table->CreateRecord(nullptr), E_POINTER);
-    Ref<IDbTable> cursor;
-    ASSERT_EQ(table->OpenCursor(cursor.put()), S_OK);
+    ComPtr<IDbTable> cursor;
+    ASSERT_EQ(table->OpenCursor(cursor.ReleaseAndGetAddressOf()), S_OK);
     EXPECT_EQ(cursor->Clone(nullptr), E_POINTER);
-    Ref<IDbRecord> record;
-    ASSERT_EQ(table->CreateRecord(record.put()), S_OK);
+    ComPtr<IDbRecord> record;
+    ASSERT_EQ(table->CreateRecord(record.ReleaseAndGetAddressOf()), S_OK);
     EXPECT_EQ(record->CreateStream(nullptr), E_POINTER);
     EXPECT_EQ(root->GetName(nullptr), E_POINTER);
     cursor.Reset();
@@ -92,13 +94,15 @@ TEST(StorageRobustness, DamagedRecordsAreRefusedNotOverread)
         const std::string path = HomePath("damaged" + std::to_string(n++) + ".kds");
         uint64_t recordPage = 0;
         {
-            Ref<IStgElement> root = CreateStorageFile(path);
+            ComPtr<IStgElement> root = CreateStorageFile(path);
             ASSERT_TRUE(root);
-            Ref<IDbTableSource> table;
+            ComPtr<IDbTableSource> table;
             ULONGLONG id = 0;
-            ASSERT_EQ(root->CreateTable("t", 1, kFields, table.put(), &id, nullptr), S_OK);
-            Ref<IDbRecord> r;
-            ASSERT_EQ(table->CreateRecord(r.put()), S_OK);
+            ASSERT_EQ(
+                root->CreateTable("t", 1, kFields, table.ReleaseAndGetAddressOf(), &id, nullptr),
+                S_OK);
+            ComPtr<IDbRecord> r;
+            ASSERT_EQ(table->CreateRecord(r.ReleaseAndGetAddressOf()), S_OK);
             const TypedValue v = IntValue(STGVT_INT32, 5);
             r->SetValue("N", &v);
             const TypedValue t = TextValue(u"text");
@@ -115,12 +119,12 @@ TEST(StorageRobustness, DamagedRecordsAreRefusedNotOverread)
         ASSERT_NE(recordPage, 0u);
         PatchRecord(path, recordPage, c.position, c.value);
         for (DWORD access : { kReadOnly, kReadWrite }) {
-            Ref<IStgElement> root = OpenStorageFile(path, access);
+            ComPtr<IStgElement> root = OpenStorageFile(path, access);
             ASSERT_TRUE(root);
-            Ref<IDbTableSource> table;
-            ASSERT_EQ(root->OpenTable("t", table.put()), S_OK);
-            Ref<IDbTable> cursor;
-            if (table->OpenCursor(cursor.put()) != S_OK || !cursor)
+            ComPtr<IDbTableSource> table;
+            ASSERT_EQ(root->OpenTable("t", table.ReleaseAndGetAddressOf()), S_OK);
+            ComPtr<IDbTable> cursor;
+            if (table->OpenCursor(cursor.ReleaseAndGetAddressOf()) != S_OK || !cursor)
                 continue;
             for (const char* field : { "N", "T", "B", "F_RECORD_ID" }) {
                 ReadValue v;
@@ -139,35 +143,35 @@ TEST(StorageRobustness, DamagedRecordsAreRefusedNotOverread)
 TEST(StorageRobustness, ReadersLeaveSoAWriterCanEnter)
 {
     const std::string path = HomePath("readers.kds");
-    Ref<IStgElement> root = CreateStorageFile(path);
+    ComPtr<IStgElement> root = CreateStorageFile(path);
     ASSERT_TRUE(root);
-    NewStream(root.get(), "s", "first");
+    NewStream(root.Get(), "s", "first");
     root.Reset();
     // In a child process with an alarm, so that a writer left waiting for readers that
     // are gone fails the test instead of hanging it.
     const int status = RunInChild([&] {
         alarm(60);
-        Ref<IStgElement> root = OpenStorageFile(path);
-        Ref<IStgStream> s = OpenStreamByName(root.get(), "s");
+        ComPtr<IStgElement> root = OpenStorageFile(path);
+        ComPtr<IStgStream> s = OpenStreamByName(root.Get(), "s");
         if (!s)
             return 1;
         for (int round = 0; round < 3; ++round) {
             const std::string text = "round " + std::to_string(round);
             {
-                Ref<IPageStream> a, b;
-                s->OpenStream(a.put(), TRUE);
-                s->OpenStream(b.put(), TRUE);
+                ComPtr<IPageStream> a, b;
+                s->OpenStream(a.ReleaseAndGetAddressOf(), TRUE);
+                s->OpenStream(b.ReleaseAndGetAddressOf(), TRUE);
                 if (!a || !b)
                     return 2;
-                ReadAll(a.get());
-                ReadAll(b.get());
+                ReadAll(a.Get());
+                ReadAll(b.Get());
             }
-            RewriteStream(s.get(), text);
-            if (ReadStream(s.get()) != text)
+            RewriteStream(s.Get(), text);
+            if (ReadStream(s.Get()) != text)
                 return 3;
             // The same through a second object over the same stream.
-            Ref<IStgStream> other = OpenStreamByName(root.get(), "s");
-            if (!other || ReadStream(other.get()) != text)
+            ComPtr<IStgStream> other = OpenStreamByName(root.Get(), "s");
+            if (!other || ReadStream(other.Get()) != text)
                 return 4;
         }
         return ::testing::Test::HasFailure() ? 5 : 0;
@@ -181,44 +185,38 @@ size_t WalkFile(const std::string& path)
 {
     size_t bytes = 0;
     for (DWORD access : { kReadOnly, kReadWrite }) {
-        IStgElement* root = nullptr;
-        if (kdStgOpenFile(path.c_str(), access, 0, &root) != 0 || !root)
+        ComPtr<IStgElement> root;
+        if (kdStgOpenFile(path.c_str(), access, 0, root.GetAddressOf()) != 0 || !root)
             continue;
-        std::vector<IStgElement*> pending { root };
+        std::vector<ComPtr<IStgElement>> pending { std::move(root) };
         for (int visited = 0; !pending.empty() && visited < 100; ++visited) {
-            IStgElement* element = pending.back();
+            ComPtr<IStgElement> element = std::move(pending.back());
             pending.pop_back();
             StgEnumEntry e {};
             if (element->BeginEnum(&e) == S_OK) {
                 for (int i = 0; i < 100 && e.kind != STGKIND_NONE; ++i) {
                     if (e.kind == STGKIND_STORAGE) {
-                        IStgElement* child = nullptr;
-                        if (element->OpenStorageById(e.id, &child) == S_OK && child)
-                            pending.push_back(child);
+                        ComPtr<IStgElement> child;
+                        if (element->OpenStorageById(e.id, child.GetAddressOf()) == S_OK && child)
+                            pending.push_back(std::move(child));
                     } else if (e.kind == STGKIND_STREAM) {
-                        IStgStream* stream = nullptr;
-                        IPageStream* view = nullptr;
-                        if (element->OpenStreamById(e.id, &stream) == S_OK && stream
-                            && stream->OpenStream(&view, TRUE) == S_OK && view) {
+                        ComPtr<IStgStream> stream;
+                        ComPtr<IPageStream> view;
+                        if (element->OpenStreamById(e.id, stream.GetAddressOf()) == S_OK && stream
+                            && stream->OpenStream(view.GetAddressOf(), TRUE) == S_OK && view) {
                             char buf[4096];
                             DWORD read = 0;
                             while (bytes < (1u << 24) && view->Read(buf, sizeof buf, &read) == S_OK
                                 && read > 0)
                                 bytes += read;
-                            view->Release();
                         }
-                        if (stream)
-                            stream->Release();
                     }
                     if (element->NextEnum(&e) != S_OK)
                         break;
                 }
                 element->EndEnum(&e);
             }
-            element->Release();
         }
-        for (IStgElement* left : pending)
-            left->Release();
     }
     return bytes;
 }
@@ -229,10 +227,10 @@ TEST(StorageRobustness, DamagedFiles)
     // file, the storage on 8 and 9, the stream's header on 10 and its data on 11 to 13.
     const std::string path = HomePath("good.kds");
     {
-        Ref<IStgElement> root = CreateStorageFile(path);
+        ComPtr<IStgElement> root = CreateStorageFile(path);
         ASSERT_TRUE(root);
-        NewStorage(root.get(), "inner", 1);
-        NewStream(root.get(), "data", RandomBytes(10000, 8));
+        NewStorage(root.Get(), "inner", 1);
+        NewStream(root.Get(), "data", RandomBytes(10000, 8));
     }
     const std::string good = ReadFileBytes(path);
     ASSERT_EQ(good.size(), 13u * 4096);
@@ -286,14 +284,14 @@ TEST(StorageRobustness, DamagedFiles)
 TEST(StorageRobustness, DeletingANeverOpenedStreamIsConsistent)
 {
     const std::string path = HomePath("never.kds");
-    Ref<IStgElement> root = CreateStorageFile(path);
+    ComPtr<IStgElement> root = CreateStorageFile(path);
     ASSERT_TRUE(root);
-    Ref<IStgStream> s;
+    ComPtr<IStgStream> s;
     ULONGLONG id = 0;
-    ASSERT_EQ(root->CreateStream("never", s.put(), &id, nullptr), S_OK);
+    ASSERT_EQ(root->CreateStream("never", s.ReleaseAndGetAddressOf(), &id, nullptr), S_OK);
     s.Reset();
     const HRESULT hr = root->DestroyElement(id, nullptr);
-    const auto children = Children(root.get());
+    const auto children = Children(root.Get());
     if (hr == S_OK)
         EXPECT_TRUE(children.empty()); // gone
     else

@@ -38,10 +38,10 @@ std::vector<uint32_t> UsedFields(const RawStorageFile& raw, uint64_t first)
 TEST(StorageStreams, BytesFillEveryPageButTheLast)
 {
     const std::string path = HomePath("fill.kds");
-    Ref<IStgElement> root = CreateStorageFile(path);
+    ComPtr<IStgElement> root = CreateStorageFile(path);
     ASSERT_TRUE(root);
     const std::string data = RandomBytes(5000, 11);
-    const ULONGLONG id = NewStream(root.get(), "s", data);
+    const ULONGLONG id = NewStream(root.Get(), "s", data);
     const uint64_t first = DataPage(path, id);
     RawStorageFile raw = RawStorageFile::Load(path);
     EXPECT_EQ(UsedFields(raw, first), (std::vector<uint32_t> { 4072, 928 }));
@@ -50,9 +50,9 @@ TEST(StorageStreams, BytesFillEveryPageButTheLast)
     EXPECT_EQ(raw.Trailer(pages[0]).previous, 0u);
     EXPECT_EQ(raw.Trailer(pages[1]).previous, pages[0]);
 
-    Ref<IStgStream> s = OpenStreamByName(root.get(), "s");
-    Ref<IPageStream> view;
-    ASSERT_EQ(s->OpenStream(view.put(), TRUE), S_OK);
+    ComPtr<IStgStream> s = OpenStreamByName(root.Get(), "s");
+    ComPtr<IPageStream> view;
+    ASSERT_EQ(s->OpenStream(view.ReleaseAndGetAddressOf(), TRUE), S_OK);
     struct SeekCase {
         LONG offset;
         DWORD origin;
@@ -101,17 +101,17 @@ TEST(StorageStreams, RewritesGoToANewChainAndFreeTheOldOne)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = HomePath("rewrite" + std::to_string(n++) + ".kds");
-        Ref<IStgElement> root = CreateStorageFile(path);
+        ComPtr<IStgElement> root = CreateStorageFile(path);
         ASSERT_TRUE(root);
-        const ULONGLONG id = NewStream(root.get(), "s", RandomBytes(c.before, 1));
+        const ULONGLONG id = NewStream(root.Get(), "s", RandomBytes(c.before, 1));
         const uint64_t oldFirst = DataPage(path, id);
         const auto oldPages = RawStorageFile::Load(path).ChainPages(oldFirst);
 
-        Ref<IStgStream> s = OpenStreamByName(root.get(), "s");
+        ComPtr<IStgStream> s = OpenStreamByName(root.Get(), "s");
         ASSERT_TRUE(s);
         const std::string data = RandomBytes(c.after, 2);
-        RewriteStream(s.get(), data);
-        EXPECT_EQ(ReadStream(s.get()), data);
+        RewriteStream(s.Get(), data);
+        EXPECT_EQ(ReadStream(s.Get()), data);
 
         RawStorageFile raw = RawStorageFile::Load(path);
         const uint64_t newFirst = DataPage(path, id);
@@ -131,9 +131,9 @@ TEST(StorageStreams, RewritesGoToANewChainAndFreeTheOldOne)
         // Read back after reopening.
         root = OpenStorageFile(path, kReadOnly);
         ASSERT_TRUE(root);
-        Ref<IStgStream> again = OpenStreamByName(root.get(), "s");
+        ComPtr<IStgStream> again = OpenStreamByName(root.Get(), "s");
         ASSERT_TRUE(again);
-        EXPECT_EQ(ReadStream(again.get()), data);
+        EXPECT_EQ(ReadStream(again.Get()), data);
         ExpectSound(path);
     }
 }
@@ -143,37 +143,37 @@ TEST(StorageStreams, ARewriteWithoutCommitKeepsTheOldData)
     const std::string path = HomePath("revert.kds");
     const std::string original = RandomBytes(6000, 5);
     {
-        Ref<IStgElement> root = CreateStorageFile(path);
+        ComPtr<IStgElement> root = CreateStorageFile(path);
         ASSERT_TRUE(root);
-        const ULONGLONG id = NewStream(root.get(), "s", original);
+        const ULONGLONG id = NewStream(root.Get(), "s", original);
         const uint64_t first = DataPage(path, id);
-        Ref<IStgStream> s = OpenStreamByName(root.get(), "s");
-        RewriteStream(s.get(), "replacement that is never committed", false);
+        ComPtr<IStgStream> s = OpenStreamByName(root.Get(), "s");
+        RewriteStream(s.Get(), "replacement that is never committed", false);
         s.Reset();
         EXPECT_EQ(DataPage(path, id), first);
-        Ref<IStgStream> again = OpenStreamByName(root.get(), "s");
-        EXPECT_EQ(ReadStream(again.get()), original);
+        ComPtr<IStgStream> again = OpenStreamByName(root.Get(), "s");
+        EXPECT_EQ(ReadStream(again.Get()), original);
     }
-    Ref<IStgElement> root = OpenStorageFile(path, kReadOnly);
+    ComPtr<IStgElement> root = OpenStorageFile(path, kReadOnly);
     ASSERT_TRUE(root);
-    Ref<IStgStream> s = OpenStreamByName(root.get(), "s");
+    ComPtr<IStgStream> s = OpenStreamByName(root.Get(), "s");
     ASSERT_TRUE(s);
-    EXPECT_EQ(ReadStream(s.get()), original);
+    EXPECT_EQ(ReadStream(s.Get()), original);
 }
 
 TEST(StorageStreams, CommitEndsTheStreamAtThePosition)
 {
     const std::string path = HomePath("truncate.kds");
-    Ref<IStgElement> root = CreateStorageFile(path);
+    ComPtr<IStgElement> root = CreateStorageFile(path);
     ASSERT_TRUE(root);
-    Ref<IStgStream> s;
+    ComPtr<IStgStream> s;
     ULONGLONG id = 0;
-    ASSERT_EQ(root->CreateStream("s", s.put(), &id, nullptr), S_OK);
+    ASSERT_EQ(root->CreateStream("s", s.ReleaseAndGetAddressOf(), &id, nullptr), S_OK);
     const std::string data = RandomBytes(5000, 9);
     uint64_t usedBeforeCommit = 0;
     {
-        Ref<IPageStream> view;
-        ASSERT_EQ(s->OpenStream(view.put(), FALSE), S_OK);
+        ComPtr<IPageStream> view;
+        ASSERT_EQ(s->OpenStream(view.ReleaseAndGetAddressOf(), FALSE), S_OK);
         DWORD written = 0;
         ASSERT_EQ(view->Write(data.data(), 5000, &written), S_OK);
         usedBeforeCommit = RawStorageFile::Load(path).CountMarkedUsed();
@@ -186,7 +186,7 @@ TEST(StorageStreams, CommitEndsTheStreamAtThePosition)
     RawStorageFile raw = RawStorageFile::Load(path);
     const uint64_t first = DataPage(path, id);
     EXPECT_EQ(UsedFields(raw, first), (std::vector<uint32_t> { 100 }));
-    EXPECT_EQ(ReadStream(s.get()), data.substr(0, 100));
+    EXPECT_EQ(ReadStream(s.Get()), data.substr(0, 100));
     // The second page went back to the bitmap.
     EXPECT_EQ(raw.CountMarkedUsed(), usedBeforeCommit - 1);
 }
@@ -194,14 +194,14 @@ TEST(StorageStreams, CommitEndsTheStreamAtThePosition)
 TEST(StorageStreams, ViewsKeepTheirOwnPositions)
 {
     const std::string path = HomePath("views.kds");
-    Ref<IStgElement> root = CreateStorageFile(path);
+    ComPtr<IStgElement> root = CreateStorageFile(path);
     ASSERT_TRUE(root);
     const std::string data = RandomBytes(10000, 4);
-    NewStream(root.get(), "s", data);
-    Ref<IStgStream> s = OpenStreamByName(root.get(), "s");
-    Ref<IPageStream> a, b;
-    ASSERT_EQ(s->OpenStream(a.put(), TRUE), S_OK);
-    ASSERT_EQ(s->OpenStream(b.put(), TRUE), S_OK);
+    NewStream(root.Get(), "s", data);
+    ComPtr<IStgStream> s = OpenStreamByName(root.Get(), "s");
+    ComPtr<IPageStream> a, b;
+    ASSERT_EQ(s->OpenStream(a.ReleaseAndGetAddressOf(), TRUE), S_OK);
+    ASSERT_EQ(s->OpenStream(b.ReleaseAndGetAddressOf(), TRUE), S_OK);
     char x[10], y[10];
     DWORD read = 0;
     ASSERT_EQ(a->Read(x, 10, &read), S_OK);
@@ -215,24 +215,24 @@ TEST(StorageStreams, ViewsKeepTheirOwnPositions)
     EXPECT_EQ(std::string(x, 10), data.substr(5000, 10));
 
     // The same stream opened twice by name: its own objects, the same data.
-    Ref<IStgStream> s2 = OpenStreamByName(root.get(), "S");
-    EXPECT_EQ(ReadStream(s2.get()), data);
+    ComPtr<IStgStream> s2 = OpenStreamByName(root.Get(), "S");
+    EXPECT_EQ(ReadStream(s2.Get()), data);
 }
 
 TEST(StorageStreams, ANeverOpenedStream)
 {
     const std::string path = HomePath("never.kds");
-    Ref<IStgElement> root = CreateStorageFile(path);
+    ComPtr<IStgElement> root = CreateStorageFile(path);
     ASSERT_TRUE(root);
-    Ref<IStgStream> s;
+    ComPtr<IStgStream> s;
     ULONGLONG id = 0;
     DWORD detail = 1;
-    ASSERT_EQ(root->CreateStream("never", s.put(), &id, &detail), S_OK);
+    ASSERT_EQ(root->CreateStream("never", s.ReleaseAndGetAddressOf(), &id, &detail), S_OK);
     EXPECT_EQ(detail, 0u);
     EXPECT_EQ(DataPage(path, id), 0u); // no data chain yet
     {
-        Ref<IPageStream> view;
-        ASSERT_EQ(s->OpenStream(view.put(), TRUE), S_OK);
+        ComPtr<IPageStream> view;
+        ASSERT_EQ(s->OpenStream(view.ReleaseAndGetAddressOf(), TRUE), S_OK);
         ASSERT_TRUE(view);
         // The first opening makes an empty chain and a writable view, whatever was asked.
         DWORD read = 1;
@@ -260,9 +260,9 @@ TEST(StorageStreams, AStreamBeyondTheBitmapGrowsIt)
     const std::string path = HomePath("grow.kds");
     const std::string data = RandomBytes(350000, 6);
     {
-        Ref<IStgElement> root = CreateStorageFile(path, 124);
+        ComPtr<IStgElement> root = CreateStorageFile(path, 124);
         ASSERT_TRUE(root);
-        NewStream(root.get(), "big", data);
+        NewStream(root.Get(), "big", data);
     }
     RawStorageFile raw = RawStorageFile::Load(path);
     const auto bitmap = raw.ChainPages(raw.BitmapPage());
@@ -274,20 +274,20 @@ TEST(StorageStreams, AStreamBeyondTheBitmapGrowsIt)
     raw.ReachablePages(problems);
     EXPECT_TRUE(problems.empty()) << problems.front();
 
-    Ref<IStgElement> root = OpenStorageFile(path, kReadOnly);
+    ComPtr<IStgElement> root = OpenStorageFile(path, kReadOnly);
     ASSERT_TRUE(root);
-    Ref<IStgStream> s = OpenStreamByName(root.get(), "big");
+    ComPtr<IStgStream> s = OpenStreamByName(root.Get(), "big");
     ASSERT_TRUE(s);
-    EXPECT_EQ(ReadStream(s.get()), data);
+    EXPECT_EQ(ReadStream(s.Get()), data);
 }
 
 TEST(StorageStreams, DestroyingAStreamFreesItsData)
 {
     const std::string path = HomePath("destroy.kds");
-    Ref<IStgElement> root = CreateStorageFile(path);
+    ComPtr<IStgElement> root = CreateStorageFile(path);
     ASSERT_TRUE(root);
-    const ULONGLONG keep = NewStream(root.get(), "keep", RandomBytes(100, 1));
-    const ULONGLONG doomed = NewStream(root.get(), "doomed", RandomBytes(9000, 2));
+    const ULONGLONG keep = NewStream(root.Get(), "keep", RandomBytes(100, 1));
+    const ULONGLONG doomed = NewStream(root.Get(), "doomed", RandomBytes(9000, 2));
     const auto pages = RawStorageFile::Load(path).ChainPages(DataPage(path, doomed));
     ASSERT_EQ(pages.size(), 3u);
     DWORD detail = 1;
@@ -301,7 +301,7 @@ TEST(StorageStreams, DestroyingAStreamFreesItsData)
     EXPECT_EQ(root->OpenStreamById(doomed, &out), E_FAIL);
     EXPECT_EQ(out, nullptr);
     const std::vector<std::pair<ULONGLONG, DWORD>> expected = { { keep, STGKIND_STREAM } };
-    EXPECT_EQ(Children(root.get()), expected);
+    EXPECT_EQ(Children(root.Get()), expected);
 }
 
 } // namespace

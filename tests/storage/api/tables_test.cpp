@@ -67,17 +67,18 @@ RawTable ReadRawTable(const RawStorageFile& raw, uint64_t tableId)
     return t;
 }
 
-Ref<IDbTableSource> NewTable(IStgElement* parent, const char* name, const FieldDefinition* fields,
-    DWORD buckets = 1, ULONGLONG* id = nullptr)
+ComPtr<IDbTableSource> NewTable(IStgElement* parent, const char* name,
+    const FieldDefinition* fields, DWORD buckets = 1, ULONGLONG* id = nullptr)
 {
-    Ref<IDbTableSource> table;
+    ComPtr<IDbTableSource> table;
     ULONGLONG newId = 0;
     DWORD detail = 1;
     if (!parent) {
         ADD_FAILURE() << "no parent for table " << name;
         return table;
     }
-    const HRESULT hr = parent->CreateTable(name, buckets, fields, table.put(), &newId, &detail);
+    const HRESULT hr = parent->CreateTable(
+        name, buckets, fields, table.ReleaseAndGetAddressOf(), &newId, &detail);
     if (hr != S_OK || detail != 0 || !table)
         ADD_FAILURE() << "CreateTable(" << name << ") gave " << std::hex << hr;
     if (id)
@@ -85,18 +86,18 @@ Ref<IDbTableSource> NewTable(IStgElement* parent, const char* name, const FieldD
     return table;
 }
 
-Ref<IDbRecord> NewRecord(IDbTableSource* table)
+ComPtr<IDbRecord> NewRecord(IDbTableSource* table)
 {
-    Ref<IDbRecord> record;
-    if (!table || table->CreateRecord(record.put()) != S_OK || !record)
+    ComPtr<IDbRecord> record;
+    if (!table || table->CreateRecord(record.ReleaseAndGetAddressOf()) != S_OK || !record)
         ADD_FAILURE() << "CreateRecord failed";
     return record;
 }
 
-Ref<IDbTable> OpenCursor(IDbTableSource* table)
+ComPtr<IDbTable> OpenCursor(IDbTableSource* table)
 {
-    Ref<IDbTable> cursor;
-    if (!table || table->OpenCursor(cursor.put()) != S_OK || !cursor)
+    ComPtr<IDbTable> cursor;
+    if (!table || table->OpenCursor(cursor.ReleaseAndGetAddressOf()) != S_OK || !cursor)
         ADD_FAILURE() << "OpenCursor failed";
     return cursor;
 }
@@ -209,12 +210,12 @@ void ExpectRead(IDbTable* cursor, const ValueCase& c)
         EXPECT_EQ(v->aux, c.readBytes.size());
         EXPECT_EQ(v.StreamBytes(), c.readBytes);
         // A stream value is read-only.
-        IPageStream* view = nullptr;
-        ASSERT_EQ(
-            v->stream->QueryInterface(IID_IPageStream, reinterpret_cast<void**>(&view)), S_OK);
+        ComPtr<IPageStream> view;
+        ASSERT_EQ(v->stream->QueryInterface(
+                      IID_IPageStream, reinterpret_cast<void**>(view.GetAddressOf())),
+            S_OK);
         DWORD written = 0;
         EXPECT_EQ(view->Write("x", 1, &written), E_FAIL);
-        view->Release();
         break;
     }
     }
@@ -256,15 +257,15 @@ TEST(StorageTables, EveryFieldTypeRoundTrips)
     const std::string path = HomePath("types.kds");
     ULONGLONG tableId = 0;
     {
-        Ref<IStgElement> root = CreateStorageFile(path);
+        ComPtr<IStgElement> root = CreateStorageFile(path);
         ASSERT_TRUE(root);
-        Ref<IDbTableSource> table = NewTable(root.get(), "T_ALL", kAllFields, 3, &tableId);
+        ComPtr<IDbTableSource> table = NewTable(root.Get(), "T_ALL", kAllFields, 3, &tableId);
         ASSERT_TRUE(table);
-        Ref<IDbRecord> full = NewRecord(table.get());
+        ComPtr<IDbRecord> full = NewRecord(table.Get());
         for (const auto& c : SetValueCases())
             EXPECT_EQ(full->SetValue(c.field, &c.in), S_OK) << c.field;
         EXPECT_EQ(full->Save(), S_OK);
-        Ref<IDbRecord> empty = NewRecord(table.get());
+        ComPtr<IDbRecord> empty = NewRecord(table.Get());
         EXPECT_EQ(empty->Save(), S_OK);
     }
 
@@ -299,26 +300,26 @@ TEST(StorageTables, EveryFieldTypeRoundTrips)
 
     // Read back, in this process and in another one.
     auto readBack = [&](DWORD access) {
-        Ref<IStgElement> root = OpenStorageFile(path, access);
+        ComPtr<IStgElement> root = OpenStorageFile(path, access);
         ASSERT_TRUE(root);
-        Ref<IDbTableSource> table;
-        if (!root || root->OpenTable("t_all", table.put()) != S_OK || !table) {
+        ComPtr<IDbTableSource> table;
+        if (!root || root->OpenTable("t_all", table.ReleaseAndGetAddressOf()) != S_OK || !table) {
             ADD_FAILURE() << "no table";
             return;
         }
-        Ref<IDbTable> cursor = OpenCursor(table.get());
+        ComPtr<IDbTable> cursor = OpenCursor(table.Get());
         DWORD count = 0;
         ASSERT_EQ(cursor->GetRecordCount(&count), S_OK);
         EXPECT_EQ(count, 2u);
-        EXPECT_EQ(RecordId(cursor.get()), records[0].id);
+        EXPECT_EQ(RecordId(cursor.Get()), records[0].id);
         for (const auto& c : SetValueCases())
-            ExpectRead(cursor.get(), c);
+            ExpectRead(cursor.Get(), c);
         DWORD status = 9, moved = 0;
         ASSERT_EQ(cursor->MoveNext(&status, 1, &moved), S_OK);
         EXPECT_EQ(status, 0u);
-        EXPECT_EQ(RecordId(cursor.get()), records[1].id);
+        EXPECT_EQ(RecordId(cursor.Get()), records[1].id);
         for (const auto& c : EmptyValueCases())
-            ExpectRead(cursor.get(), c);
+            ExpectRead(cursor.Get(), c);
     };
     readBack(kReadWrite);
     readBack(kReadOnly);
@@ -336,12 +337,12 @@ TEST(StorageTables, TheShowTableLayout)
         { "F_AFTER_THE_END", STGFT_INT32, 0, 0, 0, 0 }, // not part of the table
     };
     const std::string path = HomePath("show.kds");
-    Ref<IStgElement> root = CreateStorageFile(path);
+    ComPtr<IStgElement> root = CreateStorageFile(path);
     ASSERT_TRUE(root);
     ULONGLONG tableId = 0;
-    Ref<IDbTableSource> table = NewTable(root.get(), "T_STREAMS", show, 1, &tableId);
+    ComPtr<IDbTableSource> table = NewTable(root.Get(), "T_STREAMS", show, 1, &tableId);
     ASSERT_TRUE(table);
-    Ref<IDbRecord> record = NewRecord(table.get());
+    ComPtr<IDbRecord> record = NewRecord(table.Get());
     const TypedValue name = TextValue(u"S_GENERAL");
     ASSERT_EQ(record->SetValue("F_NAME", &name), S_OK);
     const TypedValue other = IntValue(STGVT_INT32, 1);
@@ -376,10 +377,10 @@ TEST(StorageTables, ValueRefusals)
         { "S", STGFT_STREAM, 0, 0, 0, 0 },
     };
     const std::string path = HomePath("refusals.kds");
-    Ref<IStgElement> root = CreateStorageFile(path);
+    ComPtr<IStgElement> root = CreateStorageFile(path);
     ASSERT_TRUE(root);
-    Ref<IDbTableSource> table = NewTable(root.get(), "t", fields);
-    Ref<IDbRecord> record = NewRecord(table.get());
+    ComPtr<IDbTableSource> table = NewTable(root.Get(), "t", fields);
+    ComPtr<IDbRecord> record = NewRecord(table.Get());
     ASSERT_TRUE(record);
 
     struct SetCase {
@@ -427,8 +428,8 @@ TEST(StorageTables, ValueRefusals)
 
     // A table's own field named F_RECORD_ID answers instead of the record id.
     const FieldDefinition own[] = { { "F_RECORD_ID", STGFT_INT32, 0, 0, 0, 0 } };
-    Ref<IDbTableSource> ownTable = NewTable(root.get(), "own", own);
-    Ref<IDbRecord> ownRecord = NewRecord(ownTable.get());
+    ComPtr<IDbTableSource> ownTable = NewTable(root.Get(), "own", own);
+    ComPtr<IDbRecord> ownRecord = NewRecord(ownTable.Get());
     const TypedValue seven = IntValue(STGVT_INT32, 7);
     ASSERT_EQ(ownRecord->SetValue("F_RECORD_ID", &seven), S_OK);
     ReadValue ownValue;
@@ -440,41 +441,40 @@ TEST(StorageTables, ValueRefusals)
 // The first page of a stream made by IDbRecord::CreateStream.
 uint64_t FirstPageOf(IPageStream* stream)
 {
-    IPagedFile* paged = nullptr;
-    if (stream->QueryInterface(IID_IPagedFile, reinterpret_cast<void**>(&paged)) != S_OK) {
+    ComPtr<IPagedFile> paged;
+    if (stream->QueryInterface(IID_IPagedFile, reinterpret_cast<void**>(paged.GetAddressOf()))
+        != S_OK) {
         ADD_FAILURE() << "a record's stream does not answer IPagedFile";
         return 0;
     }
-    const uint64_t first = paged->GetFirstPageNumber();
-    paged->Release();
-    return first;
+    return paged->GetFirstPageNumber();
 }
 
 TEST(StorageTables, StreamValues)
 {
     const FieldDefinition fields[] = { { "S", STGFT_STREAM, 0, 0, 0, 0 } };
     const std::string path = HomePath("streams.kds");
-    Ref<IStgElement> root = CreateStorageFile(path);
+    ComPtr<IStgElement> root = CreateStorageFile(path);
     ASSERT_TRUE(root);
     ULONGLONG tableId = 0;
-    Ref<IDbTableSource> table = NewTable(root.get(), "t", fields, 1, &tableId);
+    ComPtr<IDbTableSource> table = NewTable(root.Get(), "t", fields, 1, &tableId);
     const std::string first = RandomBytes(5000, 31), second = RandomBytes(7000, 32);
     uint64_t firstPage = 0, unusedPage = 0;
     {
-        Ref<IDbRecord> record = NewRecord(table.get());
-        Ref<IPageStream> a, b, unused;
-        ASSERT_EQ(record->CreateStream(a.put()), S_OK);
-        ASSERT_EQ(record->CreateStream(b.put()), S_OK);
-        ASSERT_EQ(record->CreateStream(unused.put()), S_OK);
+        ComPtr<IDbRecord> record = NewRecord(table.Get());
+        ComPtr<IPageStream> a, b, unused;
+        ASSERT_EQ(record->CreateStream(a.ReleaseAndGetAddressOf()), S_OK);
+        ASSERT_EQ(record->CreateStream(b.ReleaseAndGetAddressOf()), S_OK);
+        ASSERT_EQ(record->CreateStream(unused.ReleaseAndGetAddressOf()), S_OK);
         DWORD written = 0;
         ASSERT_EQ(a->Write(first.data(), 5000, &written), S_OK);
         ASSERT_EQ(b->Write(second.data(), 7000, &written), S_OK);
         ASSERT_EQ(unused->Write("never stored", 12, &written), S_OK);
-        firstPage = FirstPageOf(a.get());
-        unusedPage = FirstPageOf(unused.get());
+        firstPage = FirstPageOf(a.Get());
+        unusedPage = FirstPageOf(unused.Get());
         // Set twice before saving: only the second stream is stored.
-        const TypedValue va = StreamValue(a.get());
-        const TypedValue vb = StreamValue(b.get());
+        const TypedValue va = StreamValue(a.Get());
+        const TypedValue vb = StreamValue(b.Get());
         ASSERT_EQ(record->SetValue("S", &va), S_OK);
         ASSERT_EQ(record->SetValue("S", &vb), S_OK);
         ASSERT_EQ(record->Save(), S_OK);
@@ -487,7 +487,7 @@ TEST(StorageTables, StreamValues)
     raw.ReachablePages(problems);
     EXPECT_TRUE(problems.empty()) << problems.front();
 
-    Ref<IDbTable> cursor = OpenCursor(table.get());
+    ComPtr<IDbTable> cursor = OpenCursor(table.Get());
     ASSERT_TRUE(cursor);
     {
         ReadValue v;
@@ -508,7 +508,7 @@ TEST(StorageTables, StreamValues)
     cursor.Reset();
     raw = RawStorageFile::Load(path);
     EXPECT_FALSE(raw.IsMarkedUsed(secondPage));
-    cursor = OpenCursor(table.get());
+    cursor = OpenCursor(table.Get());
     {
         ReadValue v;
         ASSERT_EQ(cursor->GetValue("S", v.out()), S_OK);
@@ -518,7 +518,7 @@ TEST(StorageTables, StreamValues)
     const TypedValue none = StreamValue(nullptr);
     ASSERT_EQ(cursor->SetValue("S", &none), S_OK);
     ASSERT_EQ(cursor->Update(), S_OK);
-    cursor = OpenCursor(table.get());
+    cursor = OpenCursor(table.Get());
     ReadValue v;
     EXPECT_EQ(cursor->GetValue("S", v.out()), KDSTG_E_NOSTREAM);
     cursor.Reset();
@@ -534,11 +534,11 @@ TEST(StorageTables, UpdateRewritesARecordAndWithoutItNothingChanges)
     const std::string path = HomePath("update.kds");
     ULONGLONG tableId = 0;
     {
-        Ref<IStgElement> root = CreateStorageFile(path);
+        ComPtr<IStgElement> root = CreateStorageFile(path);
         ASSERT_TRUE(root);
-        Ref<IDbTableSource> table = NewTable(root.get(), "t", fields, 2, &tableId);
+        ComPtr<IDbTableSource> table = NewTable(root.Get(), "t", fields, 2, &tableId);
         for (int i = 0; i < 3; ++i) {
-            Ref<IDbRecord> r = NewRecord(table.get());
+            ComPtr<IDbRecord> r = NewRecord(table.Get());
             const TypedValue n = IntValue(STGVT_INT32, i);
             r->SetValue("N", &n);
             ASSERT_EQ(r->Save(), S_OK);
@@ -546,11 +546,11 @@ TEST(StorageTables, UpdateRewritesARecordAndWithoutItNothingChanges)
     }
     auto values = [&]() {
         std::vector<LONG> out;
-        Ref<IStgElement> root = OpenStorageFile(path, kReadOnly);
-        Ref<IDbTableSource> table;
-        if (!root || root->OpenTable("t", table.put()) != S_OK)
+        ComPtr<IStgElement> root = OpenStorageFile(path, kReadOnly);
+        ComPtr<IDbTableSource> table;
+        if (!root || root->OpenTable("t", table.ReleaseAndGetAddressOf()) != S_OK)
             return out;
-        Ref<IDbTable> cursor = OpenCursor(table.get());
+        ComPtr<IDbTable> cursor = OpenCursor(table.Get());
         DWORD status = 0, moved = 0;
         do {
             ReadValue v;
@@ -564,11 +564,11 @@ TEST(StorageTables, UpdateRewritesARecordAndWithoutItNothingChanges)
 
     // Changes without Update are dropped.
     {
-        Ref<IStgElement> root = OpenStorageFile(path);
+        ComPtr<IStgElement> root = OpenStorageFile(path);
         ASSERT_TRUE(root);
-        Ref<IDbTableSource> table;
-        ASSERT_EQ(root->OpenTable("t", table.put()), S_OK);
-        Ref<IDbTable> cursor = OpenCursor(table.get());
+        ComPtr<IDbTableSource> table;
+        ASSERT_EQ(root->OpenTable("t", table.ReleaseAndGetAddressOf()), S_OK);
+        ComPtr<IDbTable> cursor = OpenCursor(table.Get());
         const TypedValue n = IntValue(STGVT_INT32, 100);
         ASSERT_EQ(cursor->SetValue("N", &n), S_OK);
     }
@@ -577,11 +577,11 @@ TEST(StorageTables, UpdateRewritesARecordAndWithoutItNothingChanges)
     // With Update: every changed record is rewritten into a new chain, the old one freed.
     const RawTable before = ReadRawTable(RawStorageFile::Load(path), tableId);
     {
-        Ref<IStgElement> root = OpenStorageFile(path);
+        ComPtr<IStgElement> root = OpenStorageFile(path);
         ASSERT_TRUE(root);
-        Ref<IDbTableSource> table;
-        ASSERT_EQ(root->OpenTable("t", table.put()), S_OK);
-        Ref<IDbTable> cursor = OpenCursor(table.get());
+        ComPtr<IDbTableSource> table;
+        ASSERT_EQ(root->OpenTable("t", table.ReleaseAndGetAddressOf()), S_OK);
+        ComPtr<IDbTable> cursor = OpenCursor(table.Get());
         const TypedValue n = IntValue(STGVT_INT32, 100);
         ASSERT_EQ(cursor->SetValue("N", &n), S_OK);
         DWORD status = 0, moved = 0;
@@ -618,12 +618,12 @@ TEST(StorageTables, DeletingRecordsFromTheTable)
 {
     const FieldDefinition fields[] = { { "N", STGFT_INT32, 0, 0, 0, 0 } };
     const std::string path = HomePath("delete.kds");
-    Ref<IStgElement> root = CreateStorageFile(path);
+    ComPtr<IStgElement> root = CreateStorageFile(path);
     ASSERT_TRUE(root);
     ULONGLONG tableId = 0;
-    Ref<IDbTableSource> table = NewTable(root.get(), "t", fields, 1, &tableId);
+    ComPtr<IDbTableSource> table = NewTable(root.Get(), "t", fields, 1, &tableId);
     for (int i = 0; i < 4; ++i) {
-        Ref<IDbRecord> r = NewRecord(table.get());
+        ComPtr<IDbRecord> r = NewRecord(table.Get());
         ASSERT_EQ(r->Save(), S_OK);
     }
     RawStorageFile raw = RawStorageFile::Load(path);
@@ -631,7 +631,7 @@ TEST(StorageTables, DeletingRecordsFromTheTable)
     ASSERT_EQ(t.records.size(), 4u);
 
     // The table's own directory deletes records: the last two go, the bucket is trimmed.
-    Ref<ITableDefinition> directory = table.As<ITableDefinition>(IID_ITableDefinition);
+    ComPtr<ITableDefinition> directory = table.As<ITableDefinition>(IID_ITableDefinition);
     ASSERT_TRUE(directory);
     for (int i : { 3, 2 })
         ASSERT_EQ(directory->DestroyElement(t.records[i].id, nullptr), S_OK);
@@ -648,11 +648,11 @@ TEST(StorageTables, DeletingRecordsFromTheTable)
     ASSERT_EQ(directory->GetName(&name), S_OK);
     EXPECT_EQ(TakeName(name), "t");
 
-    Ref<IDbTable> cursor = OpenCursor(table.get());
+    ComPtr<IDbTable> cursor = OpenCursor(table.Get());
     DWORD count = 0;
     cursor->GetRecordCount(&count);
     EXPECT_EQ(count, 2u);
-    EXPECT_EQ(RecordId(cursor.get()), t.records[0].id);
+    EXPECT_EQ(RecordId(cursor.Get()), t.records[0].id);
 
     // Destroying the table itself removes it from its storage.
     ASSERT_EQ(root->DestroyElement(tableId, nullptr), S_OK);
@@ -671,11 +671,11 @@ TEST(StorageTables, RecordsAgainstAModel)
         { "B", STGFT_BLOB, 0, 0, 0, 0 },
     };
     const std::string path = HomePath("model.kds");
-    Ref<IStgElement> root = CreateStorageFile(path, 256);
+    ComPtr<IStgElement> root = CreateStorageFile(path, 256);
     ASSERT_TRUE(root);
-    Ref<IDbTableSource> table = NewTable(root.get(), "t", fields, 7);
+    ComPtr<IDbTableSource> table = NewTable(root.Get(), "t", fields, 7);
     ASSERT_TRUE(table);
-    Ref<ITableDefinition> directory = table.As<ITableDefinition>(IID_ITableDefinition);
+    ComPtr<ITableDefinition> directory = table.As<ITableDefinition>(IID_ITableDefinition);
     ASSERT_TRUE(directory);
     std::map<ULONGLONG, LONGLONG> model;
     std::mt19937 gen(1234);
@@ -683,8 +683,8 @@ TEST(StorageTables, RecordsAgainstAModel)
     auto blobFor
         = [](LONGLONG n) { return RandomBytes(static_cast<size_t>(n % 700), unsigned(n)); };
     auto check = [&](IDbTableSource* t) {
-        Ref<IDbTable> cursor;
-        ASSERT_EQ(t->OpenCursor(cursor.put()), S_OK);
+        ComPtr<IDbTable> cursor;
+        ASSERT_EQ(t->OpenCursor(cursor.ReleaseAndGetAddressOf()), S_OK);
         DWORD count = 0;
         cursor->GetRecordCount(&count);
         ASSERT_EQ(count, model.size());
@@ -707,7 +707,7 @@ TEST(StorageTables, RecordsAgainstAModel)
         for (int op = 0; op < 40; ++op) {
             const int what = gen() % 4;
             if (what <= 1 || model.empty()) { // add
-                Ref<IDbRecord> r = NewRecord(table.get());
+                ComPtr<IDbRecord> r = NewRecord(table.Get());
                 const LONGLONG value = gen();
                 const TypedValue n = IntValue(STGVT_INT64, value);
                 const std::string blob = blobFor(value);
@@ -716,8 +716,8 @@ TEST(StorageTables, RecordsAgainstAModel)
                 ASSERT_EQ(r->SetValue("B", &b), S_OK);
                 ASSERT_EQ(r->Save(), S_OK);
                 // The stored id is the one a cursor shows that the model does not know yet.
-                Ref<IDbTable> cursor;
-                ASSERT_EQ(table->OpenCursor(cursor.put()), S_OK);
+                ComPtr<IDbTable> cursor;
+                ASSERT_EQ(table->OpenCursor(cursor.ReleaseAndGetAddressOf()), S_OK);
                 DWORD status = 0, moved = 0;
                 const size_t known = model.size();
                 do {
@@ -735,8 +735,8 @@ TEST(StorageTables, RecordsAgainstAModel)
             auto victim = model.begin();
             std::advance(victim, gen() % model.size());
             if (what == 2) { // change through a cursor
-                Ref<IDbTable> cursor;
-                ASSERT_EQ(table->OpenCursor(cursor.put()), S_OK);
+                ComPtr<IDbTable> cursor;
+                ASSERT_EQ(table->OpenCursor(cursor.ReleaseAndGetAddressOf()), S_OK);
                 DWORD status = 9;
                 ASSERT_EQ(cursor->Seek(victim->first, &status), S_OK);
                 ASSERT_EQ(status, 0u);
@@ -753,7 +753,7 @@ TEST(StorageTables, RecordsAgainstAModel)
                 model.erase(victim);
             }
         }
-        check(table.get());
+        check(table.Get());
     }
     directory.Reset();
     table.Reset();
@@ -761,8 +761,8 @@ TEST(StorageTables, RecordsAgainstAModel)
     ExpectSound(path);
     root = OpenStorageFile(path, kReadOnly);
     ASSERT_TRUE(root);
-    ASSERT_EQ(root->OpenTable("t", table.put()), S_OK);
-    check(table.get());
+    ASSERT_EQ(root->OpenTable("t", table.ReleaseAndGetAddressOf()), S_OK);
+    check(table.Get());
 }
 
 TEST(StorageTables, RepeatedFieldNamesNeverMakeATableThatCannotBeOpened)
@@ -772,18 +772,19 @@ TEST(StorageTables, RepeatedFieldNamesNeverMakeATableThatCannotBeOpened)
         { "F", STGFT_LONGTEXT, 0, 0, 0, 0 },
     };
     const std::string path = HomePath("twice.kds");
-    Ref<IStgElement> root = CreateStorageFile(path);
+    ComPtr<IStgElement> root = CreateStorageFile(path);
     ASSERT_TRUE(root);
-    Ref<IDbTableSource> table;
+    ComPtr<IDbTableSource> table;
     ULONGLONG id = 0;
     DWORD detail = 0;
-    const HRESULT hr = root->CreateTable("twice", 1, twice, table.put(), &id, &detail);
+    const HRESULT hr
+        = root->CreateTable("twice", 1, twice, table.ReleaseAndGetAddressOf(), &id, &detail);
     table.Reset();
-    Ref<IDbTableSource> opened;
-    const HRESULT openHr = root->OpenTable("twice", opened.put());
+    ComPtr<IDbTableSource> opened;
+    const HRESULT openHr = root->OpenTable("twice", opened.ReleaseAndGetAddressOf());
     if (FAILED(hr)) {
         EXPECT_EQ(openHr, E_FAIL); // refused: no table was left behind
-        EXPECT_TRUE(Children(root.get()).empty());
+        EXPECT_TRUE(Children(root.Get()).empty());
     } else {
         EXPECT_EQ(openHr, S_OK); // made: it can be opened
         EXPECT_TRUE(opened);

@@ -38,40 +38,42 @@ struct Outcome {
 // a stream rewritten shorter. Stops at the first failure, as a caller would.
 void Pack(const std::string& path, Outcome& out)
 {
-    IStgElement* raw = nullptr;
-    if (kdStgCreateFile(path.c_str(), 4096, &raw) != 0 || !raw)
+    ComPtr<IStgElement> root;
+    if (kdStgCreateFile(path.c_str(), 4096, root.GetAddressOf()) != 0 || !root)
         return;
-    Ref<IStgElement> root(raw);
     out.created = true;
 
-    Ref<IStgElement> album;
+    ComPtr<IStgElement> album;
     ULONGLONG id = 0;
     DWORD detail = 0;
-    if (root->CreateStorage("Album", 2, album.put(), &id, &detail) != S_OK || !album)
+    if (root->CreateStorage("Album", 2, album.ReleaseAndGetAddressOf(), &id, &detail) != S_OK
+        || !album)
         return;
     auto stream = [&](IStgElement* parent, const char* name, const std::string& key,
                       const std::string& bytes) {
-        Ref<IStgStream> s;
-        if (parent->CreateStream(name, s.put(), &id, &detail) != S_OK || !s)
+        ComPtr<IStgStream> s;
+        if (parent->CreateStream(name, s.ReleaseAndGetAddressOf(), &id, &detail) != S_OK || !s)
             return false;
-        Ref<IPageStream> view;
+        ComPtr<IPageStream> view;
         DWORD written = 0;
-        if (s->OpenStream(view.put(), FALSE) != S_OK || !view
+        if (s->OpenStream(view.ReleaseAndGetAddressOf(), FALSE) != S_OK || !view
             || view->Write(bytes.data(), static_cast<DWORD>(bytes.size()), &written) != S_OK
             || written != bytes.size() || s->Commit() != S_OK)
             return false;
         out.streams[key] = { bytes };
         return true;
     };
-    if (!stream(album.get(), "notes", "Album/notes", RandomBytes(5000, 1)))
+    if (!stream(album.Get(), "notes", "Album/notes", RandomBytes(5000, 1)))
         return;
 
-    Ref<IDbTableSource> table;
-    if (root->CreateTable("T_ENTITY", 2, kFields, table.put(), &id, &detail) != S_OK || !table)
+    ComPtr<IDbTableSource> table;
+    if (root->CreateTable("T_ENTITY", 2, kFields, table.ReleaseAndGetAddressOf(), &id, &detail)
+            != S_OK
+        || !table)
         return;
     for (LONG n = 1; n <= 3; ++n) {
-        Ref<IDbRecord> record;
-        if (table->CreateRecord(record.put()) != S_OK || !record)
+        ComPtr<IDbRecord> record;
+        if (table->CreateRecord(record.ReleaseAndGetAddressOf()) != S_OK || !record)
             return;
         const TypedValue v = IntValue(STGVT_INT32, n);
         const std::string bytes = RandomBytes(3000 * n, n);
@@ -83,16 +85,16 @@ void Pack(const std::string& path, Outcome& out)
     }
 
     const std::string before = RandomBytes(9000, 7);
-    if (!stream(root.get(), "r", "r", before))
+    if (!stream(root.Get(), "r", "r", before))
         return;
-    Ref<IStgStream> r;
-    if (root->OpenStream("r", r.put()) != S_OK || !r)
+    ComPtr<IStgStream> r;
+    if (root->OpenStream("r", r.ReleaseAndGetAddressOf()) != S_OK || !r)
         return;
     const std::string after = RandomBytes(100, 8);
     out.streams["r"] = { before, after }; // from here on either may be found
-    Ref<IPageStream> view;
+    ComPtr<IPageStream> view;
     DWORD written = 0;
-    if (r->OpenStream(view.put(), FALSE) != S_OK || !view
+    if (r->OpenStream(view.ReleaseAndGetAddressOf(), FALSE) != S_OK || !view
         || view->Write(after.data(), 100, &written) != S_OK || r->Commit() != S_OK)
         return;
     out.streams["r"] = { after };
@@ -100,17 +102,18 @@ void Pack(const std::string& path, Outcome& out)
 
 std::string StreamAt(IStgElement* root, const std::string& key)
 {
-    Ref<IStgElement> parent;
+    ComPtr<IStgElement> parent;
     std::string name = key;
     if (key.rfind("Album/", 0) == 0) {
-        if (root->OpenStorage("Album", parent.put()) != S_OK || !parent)
+        if (root->OpenStorage("Album", parent.ReleaseAndGetAddressOf()) != S_OK || !parent)
             return "(no storage)";
         name = key.substr(6);
     }
-    Ref<IStgStream> s;
-    if ((parent ? parent.get() : root)->OpenStream(name.c_str(), s.put()) != S_OK || !s)
+    ComPtr<IStgStream> s;
+    if ((parent ? parent.Get() : root)->OpenStream(name.c_str(), s.ReleaseAndGetAddressOf()) != S_OK
+        || !s)
         return "(no stream)";
-    return ReadStream(s.get());
+    return ReadStream(s.Get());
 }
 
 void Verify(const std::string& path, const Outcome& out)
@@ -119,18 +122,18 @@ void Verify(const std::string& path, const Outcome& out)
         EXPECT_FALSE(std::filesystem::exists(path)); // a failed creation leaves no file
         return;
     }
-    Ref<IStgElement> root;
-    ASSERT_EQ(kdStgOpenFile(path.c_str(), kReadOnly, 0, root.put()), 0u);
+    ComPtr<IStgElement> root;
+    ASSERT_EQ(kdStgOpenFile(path.c_str(), kReadOnly, 0, root.ReleaseAndGetAddressOf()), 0u);
     ASSERT_TRUE(root);
     for (const auto& [key, contents] : out.streams) {
-        const std::string found = StreamAt(root.get(), key);
+        const std::string found = StreamAt(root.Get(), key);
         EXPECT_NE(std::find(contents.begin(), contents.end(), found), contents.end()) << key;
     }
     if (!out.records.empty()) {
-        Ref<IDbTableSource> table;
-        ASSERT_EQ(root->OpenTable("T_ENTITY", table.put()), S_OK);
-        Ref<IDbTable> cursor;
-        ASSERT_EQ(table->OpenCursor(cursor.put()), S_OK);
+        ComPtr<IDbTableSource> table;
+        ASSERT_EQ(root->OpenTable("T_ENTITY", table.ReleaseAndGetAddressOf()), S_OK);
+        ComPtr<IDbTable> cursor;
+        ASSERT_EQ(table->OpenCursor(cursor.ReleaseAndGetAddressOf()), S_OK);
         std::map<LONG, std::string> found;
         DWORD status = 0, moved = 0;
         for (int i = 0; i < 10 && status == 0; ++i) {

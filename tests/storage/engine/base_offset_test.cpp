@@ -53,20 +53,20 @@ TEST(StorageBaseOffset, AContainerAfterOtherBytesReadsAndChangesInPlace)
 
     // A change made through the offset lands after the prefix, which stays as it was.
     {
-        StgPtr<IStgElement> root = OpenStgFile(player, GENERIC_READ | GENERIC_WRITE, base);
+        ComPtr<IStgElement> root = OpenStgFile(player, GENERIC_READ | GENERIC_WRITE, base);
         ASSERT_TRUE(root);
         NewStream(root.Get(), "added", "appended through the offset");
     }
     const std::string after = ReadFileBytes(player);
     ASSERT_GT(after.size(), prefix.size());
     EXPECT_EQ(after.substr(0, prefix.size()), prefix);
-    StgPtr<IStgElement> root = OpenStgFile(player, GENERIC_READ, base);
+    ComPtr<IStgElement> root = OpenStgFile(player, GENERIC_READ, base);
     ASSERT_TRUE(root);
     EXPECT_EQ(ReadStream(root.Get(), "added"), "appended through the offset");
     EXPECT_EQ(ReadStream(root.Get(), "st").size(), 5000u);
     // The container part of the file is exactly what the same change makes in a plain file.
     {
-        StgPtr<IStgElement> plain = OpenStgFile(sample, GENERIC_READ | GENERIC_WRITE);
+        ComPtr<IStgElement> plain = OpenStgFile(sample, GENERIC_READ | GENERIC_WRITE);
         ASSERT_TRUE(plain);
         NewStream(plain.Get(), "added", "appended through the offset");
     }
@@ -93,7 +93,7 @@ TEST(StorageBaseOffset, TheMappingNeverHandsOutBytesBeyondItsEnd)
     WriteFileBytes(player, (prefix + bytes).substr(0, cut));
     const DWORD base = static_cast<DWORD>(prefix.size());
 
-    StgPtr<IStgElement> root = OpenStgFile(player, GENERIC_READ, base);
+    ComPtr<IStgElement> root = OpenStgFile(player, GENERIC_READ, base);
     if (!root)
         return; // refused at the open: as good
     auto lock = Lock(root.Get());

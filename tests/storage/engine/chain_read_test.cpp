@@ -32,17 +32,15 @@ struct Outcome {
 Outcome ReadInChunks(const std::string& path, DWORD access, DWORD chunk)
 {
     Outcome out;
-    StgPtr<IStgElement> root = OpenStgFile(path, access);
+    ComPtr<IStgElement> root = OpenStgFile(path, access);
     if (!root)
         return out;
-    IStgStream* stream = nullptr;
-    if (FAILED(root->OpenStream("big", &stream)) || !stream)
+    ComPtr<IStgStream> stream;
+    if (FAILED(root->OpenStream("big", stream.GetAddressOf())) || !stream)
         return out;
-    StgPtr<IStgStream> hold(stream);
-    IPageStream* view = nullptr;
-    if (FAILED(stream->OpenStream(&view, 1)) || !view)
+    ComPtr<IPageStream> view;
+    if (FAILED(stream->OpenStream(view.GetAddressOf(), 1)) || !view)
         return out;
-    StgPtr<IPageStream> viewHold(view);
     std::string buffer(chunk, '\0');
     for (;;) {
         DWORD got = 0;
@@ -65,7 +63,7 @@ TEST(StorageChainRead, EveryReadSizeGivesTheStreamsBytes)
     const std::string path = HomePath("big.kds");
     const std::string bytes = Pattern(kBigBytes);
     {
-        StgPtr<IStgElement> root = MakeFile(path);
+        ComPtr<IStgElement> root = MakeFile(path);
         ASSERT_TRUE(root);
         NewStream(root.Get(), "big", bytes);
     }
@@ -81,7 +79,7 @@ TEST(StorageChainRead, DamagedLinksReadAlikeThroughTheMappingAndThePlainFile)
 {
     const std::string path = HomePath("big.kds");
     {
-        StgPtr<IStgElement> root = MakeFile(path);
+        ComPtr<IStgElement> root = MakeFile(path);
         ASSERT_TRUE(root);
         NewStream(root.Get(), "big", Pattern(kBigBytes));
     }

@@ -8,43 +8,42 @@
 
 namespace glimmora::test::storage {
 
-StgPtr<IStgElement> MakeFile(const std::string& path, DWORD pageSize)
+ComPtr<IStgElement> MakeFile(const std::string& path, DWORD pageSize)
 {
-    IStgElement* root = nullptr;
-    const DWORD detail = kdStgCreateFile(path.c_str(), pageSize, &root);
+    ComPtr<IStgElement> root;
+    const DWORD detail = kdStgCreateFile(path.c_str(), pageSize, root.GetAddressOf());
     EXPECT_EQ(detail, 0u) << path;
-    return StgPtr<IStgElement>(root);
+    return root;
 }
 
-StgPtr<IStgElement> OpenStgFile(const std::string& path, DWORD access, DWORD baseOffset)
+ComPtr<IStgElement> OpenStgFile(const std::string& path, DWORD access, DWORD baseOffset)
 {
-    IStgElement* root = nullptr;
-    kdStgOpenFile(path.c_str(), access, baseOffset, &root);
-    return StgPtr<IStgElement>(root);
+    ComPtr<IStgElement> root;
+    kdStgOpenFile(path.c_str(), access, baseOffset, root.GetAddressOf());
+    return root;
 }
 
-StgPtr<IStgElement> NewStorage(IStgElement* parent, const char* name, DWORD buckets)
+ComPtr<IStgElement> NewStorage(IStgElement* parent, const char* name, DWORD buckets)
 {
-    IStgElement* child = nullptr;
+    ComPtr<IStgElement> child;
     ULONGLONG id = 0;
     DWORD detail = 0;
-    EXPECT_EQ(parent->CreateStorage(name, buckets, &child, &id, &detail), S_OK) << name;
-    return StgPtr<IStgElement>(child);
+    EXPECT_EQ(parent->CreateStorage(name, buckets, child.GetAddressOf(), &id, &detail), S_OK)
+        << name;
+    return child;
 }
 
 void NewStream(IStgElement* parent, const char* name, const std::string& bytes)
 {
-    IStgStream* stream = nullptr;
+    ComPtr<IStgStream> stream;
     ULONGLONG id = 0;
     DWORD detail = 0;
-    ASSERT_EQ(parent->CreateStream(name, &stream, &id, &detail), S_OK);
-    IPageStream* view = nullptr;
-    ASSERT_EQ(stream->OpenStream(&view, 0), S_OK);
+    ASSERT_EQ(parent->CreateStream(name, stream.GetAddressOf(), &id, &detail), S_OK);
+    ComPtr<IPageStream> view;
+    ASSERT_EQ(stream->OpenStream(view.GetAddressOf(), 0), S_OK);
     DWORD written = 0;
     ASSERT_EQ(view->Write(bytes.data(), static_cast<DWORD>(bytes.size()), &written), S_OK);
     ASSERT_EQ(stream->Commit(), S_OK);
-    view->Release();
-    stream->Release();
 }
 
 std::string ReadView(IPageStream* view)
@@ -63,15 +62,13 @@ std::string ReadView(IPageStream* view)
 
 std::string ReadStream(IStgElement* parent, const char* name)
 {
-    IStgStream* stream = nullptr;
-    if (FAILED(parent->OpenStream(name, &stream)) || !stream)
+    ComPtr<IStgStream> stream;
+    if (FAILED(parent->OpenStream(name, stream.GetAddressOf())) || !stream)
         throw std::runtime_error("no stream");
-    StgPtr<IStgStream> hold(stream);
-    IPageStream* view = nullptr;
-    if (FAILED(stream->OpenStream(&view, 1)) || !view)
+    ComPtr<IPageStream> view;
+    if (FAILED(stream->OpenStream(view.GetAddressOf(), 1)) || !view)
         throw std::runtime_error("cannot open");
-    StgPtr<IPageStream> viewHold(view);
-    return ReadView(view);
+    return ReadView(view.Get());
 }
 
 TypedValue Int32(LONG v)
@@ -92,10 +89,10 @@ TypedValue Text(const char16_t* text)
 
 void MakeSampleFile(const std::string& path, DWORD pageSize)
 {
-    StgPtr<IStgElement> root = MakeFile(path, pageSize);
+    ComPtr<IStgElement> root = MakeFile(path, pageSize);
     ASSERT_TRUE(root);
     {
-        StgPtr<IStgElement> s = NewStorage(root.Get(), "S");
+        ComPtr<IStgElement> s = NewStorage(root.Get(), "S");
         ASSERT_TRUE(s);
         NewStream(s.Get(), "inner", "inner bytes");
     }
@@ -108,15 +105,13 @@ void MakeSampleFile(const std::string& path, DWORD pageSize)
         { "F_NUM", STGFT_INT32, 0, 0, 0, 1 },
         { "F_STREAM", STGFT_STREAM, 0, 0, 0, 0 },
     };
-    IDbTableSource* table = nullptr;
+    ComPtr<IDbTableSource> table;
     ULONGLONG id = 0;
     DWORD detail = 0;
-    ASSERT_EQ(root->CreateTable("T", 3, fields, &table, &id, &detail), S_OK);
-    StgPtr<IDbTableSource> tableHold(table);
+    ASSERT_EQ(root->CreateTable("T", 3, fields, table.GetAddressOf(), &id, &detail), S_OK);
     for (int i = 0; i < 2; ++i) {
-        IDbRecord* record = nullptr;
-        ASSERT_EQ(table->CreateRecord(&record), S_OK);
-        StgPtr<IDbRecord> recordHold(record);
+        ComPtr<IDbRecord> record;
+        ASSERT_EQ(table->CreateRecord(record.GetAddressOf()), S_OK);
         const TypedValue name = Text(i ? u"second" : u"first");
         const TypedValue num = Int32(100 + i);
         ASSERT_EQ(record->SetValue("F_NAME", &name), S_OK);
@@ -137,11 +132,10 @@ HRESULT WalkStorage(IStgElement* element, WalkResult& result, int depth);
 
 HRESULT WalkTable(IDbTableSource* table, WalkResult& result)
 {
-    IDbTable* cursor = nullptr;
-    HRESULT hr = table->OpenCursor(&cursor);
+    ComPtr<IDbTable> cursor;
+    HRESULT hr = table->OpenCursor(cursor.GetAddressOf());
     if (FAILED(hr))
         return hr;
-    StgPtr<IDbTable> hold(cursor);
     DWORD count = 0;
     cursor->GetRecordCount(&count);
     for (DWORD i = 0; i < count; ++i) {
@@ -155,13 +149,12 @@ HRESULT WalkTable(IDbTableSource* table, WalkResult& result)
             if (v.type == STGVT_BYTES)
                 CoTaskMemFree(v.data);
             if (v.type == STGVT_STREAM && v.stream) {
-                auto* view = static_cast<IPageStream*>(v.stream);
+                auto view = ComPtr<IPageStream>::Adopt(static_cast<IPageStream*>(v.stream));
                 try {
-                    ReadView(view);
+                    ReadView(view.Get());
                 } catch (...) {
                     hr = E_FAIL;
                 }
-                view->Release();
             }
         }
         ++result.records;
@@ -188,39 +181,33 @@ HRESULT WalkStorage(IStgElement* element, WalkResult& result, int depth)
         step = element->GetChildName(entry.id, &name);
         CoTaskMemFree(name);
         if (entry.kind == STGKIND_STORAGE) {
-            IStgElement* child = nullptr;
-            step = element->OpenStorageById(entry.id, &child);
-            if (SUCCEEDED(step) && child) {
-                step = WalkStorage(child, result, depth + 1);
-                child->Release();
-            }
+            ComPtr<IStgElement> child;
+            step = element->OpenStorageById(entry.id, child.GetAddressOf());
+            if (SUCCEEDED(step) && child)
+                step = WalkStorage(child.Get(), result, depth + 1);
         } else if (entry.kind == STGKIND_STREAM) {
-            IStgStream* stream = nullptr;
-            step = element->OpenStreamById(entry.id, &stream);
+            ComPtr<IStgStream> stream;
+            step = element->OpenStreamById(entry.id, stream.GetAddressOf());
             if (SUCCEEDED(step) && stream) {
-                IPageStream* view = nullptr;
-                step = stream->OpenStream(&view, 1);
+                ComPtr<IPageStream> view;
+                step = stream->OpenStream(view.GetAddressOf(), 1);
                 if (SUCCEEDED(step) && view) {
                     try {
-                        ReadView(view);
+                        ReadView(view.Get());
                         ++result.streams;
                     } catch (...) {
                         step = E_FAIL;
                     }
-                    view->Release();
                 }
-                stream->Release();
             }
         } else if (entry.kind == STGKIND_TABLE) {
             char* tableName = nullptr;
             if (SUCCEEDED(element->GetChildName(entry.id, &tableName)) && tableName) {
-                IDbTableSource* table = nullptr;
-                step = element->OpenTable(tableName, &table);
+                ComPtr<IDbTableSource> table;
+                step = element->OpenTable(tableName, table.GetAddressOf());
                 CoTaskMemFree(tableName);
-                if (SUCCEEDED(step) && table) {
-                    step = WalkTable(table, result);
-                    table->Release();
-                }
+                if (SUCCEEDED(step) && table)
+                    step = WalkTable(table.Get(), result);
             }
         }
         if (FAILED(step) && SUCCEEDED(first))
@@ -237,14 +224,13 @@ HRESULT WalkStorage(IStgElement* element, WalkResult& result, int depth)
 WalkResult WalkFile(const std::string& path, DWORD access, DWORD baseOffset)
 {
     WalkResult result;
-    IStgElement* root = nullptr;
-    result.detail = kdStgOpenFile(path.c_str(), access, baseOffset, &root);
+    ComPtr<IStgElement> root;
+    result.detail = kdStgOpenFile(path.c_str(), access, baseOffset, root.GetAddressOf());
     if (!root) {
         result.hr = E_FAIL;
         return result;
     }
-    result.hr = WalkStorage(root, result, 0);
-    root->Release();
+    result.hr = WalkStorage(root.Get(), result, 0);
     return result;
 }
 

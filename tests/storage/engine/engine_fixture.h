@@ -21,8 +21,8 @@
 namespace glimmora::test::storage {
 
 // --- Engine objects --------------------------------------------------------------------------
-StgPtr<IStgElement> MakeFile(const std::string& path, DWORD pageSize = 4096);
-StgPtr<IStgElement> OpenStgFile(const std::string& path, DWORD access, DWORD baseOffset = 0);
+ComPtr<IStgElement> MakeFile(const std::string& path, DWORD pageSize = 4096);
+ComPtr<IStgElement> OpenStgFile(const std::string& path, DWORD access, DWORD baseOffset = 0);
 inline CStgElement* Impl(IStgElement* e)
 {
     return static_cast<CStgElement*>(e);
@@ -35,7 +35,7 @@ inline std::unique_lock<std::recursive_mutex> Lock(IStgElement* e)
 {
     return Impl(e)->Directory().Registry()->Lock();
 }
-StgPtr<IStgElement> NewStorage(IStgElement* parent, const char* name, DWORD buckets = 1);
+ComPtr<IStgElement> NewStorage(IStgElement* parent, const char* name, DWORD buckets = 1);
 // A new stream holding bytes (written and committed).
 void NewStream(IStgElement* parent, const char* name, const std::string& bytes);
 std::string ReadStream(IStgElement* parent, const char* name); // throws on failure

@@ -245,14 +245,12 @@ TEST(StorageHostileFiles, ADamagedNumberIsRefusedNotReadIntoTheValue)
         if (v.type == STGFT_INT32)
             s.raw.PutU32(v.typePos + 4, 8);
     s.raw.Save(path);
-    StgPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ);
+    ComPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ);
     ASSERT_TRUE(root);
-    IDbTableSource* table = nullptr;
-    ASSERT_EQ(root->OpenTable("T", &table), S_OK);
-    StgPtr<IDbTableSource> hold(table);
-    IDbTable* cursor = nullptr;
-    ASSERT_EQ(table->OpenCursor(&cursor), S_OK);
-    StgPtr<IDbTable> cursorHold(cursor);
+    ComPtr<IDbTableSource> table;
+    ASSERT_EQ(root->OpenTable("T", table.GetAddressOf()), S_OK);
+    ComPtr<IDbTable> cursor;
+    ASSERT_EQ(table->OpenCursor(cursor.GetAddressOf()), S_OK);
     TypedValue v {};
     ASSERT_EQ(cursor->GetValue("F_NUM", &v), S_OK);
     EXPECT_EQ(v.type, STGVT_INT32);
@@ -284,7 +282,7 @@ TEST(StorageHostileFiles, AStorageThatHoldsItsOwnAncestorEndsInFailure)
 
     const WalkResult walk = WalkFile(path, GENERIC_READ); // the walker stops at its own depth
     EXPECT_EQ(walk.detail, 0u);
-    StgPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ | GENERIC_WRITE);
+    ComPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ | GENERIC_WRITE);
     ASSERT_TRUE(root);
     DWORD detail = 0;
     EXPECT_EQ(root->DestroyElement(s.id, &detail), E_FAIL);

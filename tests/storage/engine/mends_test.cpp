@@ -24,11 +24,11 @@ const FieldDefinition kFields[] = {
     { "F_NUM", STGFT_INT32, 0, 0, 0, 0 },
 };
 
-StgPtr<IDbTableSource> OpenTable(IStgElement* root, const char* name)
+ComPtr<IDbTableSource> OpenTable(IStgElement* root, const char* name)
 {
-    IDbTableSource* table = nullptr;
-    EXPECT_EQ(root->OpenTable(name, &table), S_OK);
-    return StgPtr<IDbTableSource>(table);
+    ComPtr<IDbTableSource> table;
+    EXPECT_EQ(root->OpenTable(name, table.GetAddressOf()), S_OK);
+    return table;
 }
 
 // Every live entry of every bucket of the table names a page that the bitmap marks used,
@@ -50,13 +50,12 @@ void ExpectConsistent(const std::string& path, const char* tableName, int* recor
             EXPECT_EQ(raw.Flags(e.firstPage) & 1u, 1u) << "record " << e.id;
         }
     }
-    StgPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ);
+    ComPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ);
     ASSERT_TRUE(root);
-    StgPtr<IDbTableSource> source = OpenTable(root.Get(), tableName);
+    ComPtr<IDbTableSource> source = OpenTable(root.Get(), tableName);
     ASSERT_TRUE(source);
-    IDbTable* cursor = nullptr;
-    ASSERT_EQ(source->OpenCursor(&cursor), S_OK);
-    StgPtr<IDbTable> hold(cursor);
+    ComPtr<IDbTable> cursor;
+    ASSERT_EQ(source->OpenCursor(cursor.GetAddressOf()), S_OK);
     DWORD count = 0;
     cursor->GetRecordCount(&count);
     EXPECT_EQ(static_cast<int>(count), live);
@@ -74,16 +73,14 @@ TEST(StorageMends, AFailedFirstSaveLeavesNoEntryOnAFreePage)
         const std::string path = HomePath("first" + std::to_string(nth) + ".kds");
         HRESULT saved = E_FAIL;
         {
-            StgPtr<IStgElement> root = MakeFile(path);
+            ComPtr<IStgElement> root = MakeFile(path);
             ASSERT_TRUE(root);
-            IDbTableSource* table = nullptr;
+            ComPtr<IDbTableSource> table;
             ULONGLONG id = 0;
             DWORD detail = 0;
-            ASSERT_EQ(root->CreateTable("T", 1, kFields, &table, &id, &detail), S_OK);
-            StgPtr<IDbTableSource> hold(table);
-            IDbRecord* record = nullptr;
-            ASSERT_EQ(table->CreateRecord(&record), S_OK);
-            StgPtr<IDbRecord> recordHold(record);
+            ASSERT_EQ(root->CreateTable("T", 1, kFields, table.GetAddressOf(), &id, &detail), S_OK);
+            ComPtr<IDbRecord> record;
+            ASSERT_EQ(table->CreateRecord(record.GetAddressOf()), S_OK);
             const TypedValue name = Text(u"a name long enough to matter");
             const TypedValue num = Int32(7);
             record->SetValue("F_NAME", &name);
@@ -107,15 +104,13 @@ TEST(StorageMends, ARetriedSaveAfterAFailureStoresTheRecordOnce)
 {
     const std::string path = HomePath("retry.kds");
     {
-        StgPtr<IStgElement> root = MakeFile(path);
-        IDbTableSource* table = nullptr;
+        ComPtr<IStgElement> root = MakeFile(path);
+        ComPtr<IDbTableSource> table;
         ULONGLONG id = 0;
         DWORD detail = 0;
-        ASSERT_EQ(root->CreateTable("T", 1, kFields, &table, &id, &detail), S_OK);
-        StgPtr<IDbTableSource> hold(table);
-        IDbRecord* record = nullptr;
-        ASSERT_EQ(table->CreateRecord(&record), S_OK);
-        StgPtr<IDbRecord> recordHold(record);
+        ASSERT_EQ(root->CreateTable("T", 1, kFields, table.GetAddressOf(), &id, &detail), S_OK);
+        ComPtr<IDbRecord> record;
+        ASSERT_EQ(table->CreateRecord(record.GetAddressOf()), S_OK);
         const TypedValue num = Int32(42);
         record->SetValue("F_NUM", &num);
         {
@@ -132,7 +127,7 @@ TEST(StorageMends, ARetriedSaveAfterAFailureStoresTheRecordOnce)
 TEST(StorageMends, ElementsWithoutBucketsAreRefused)
 {
     const std::string path = HomePath("buckets.kds");
-    StgPtr<IStgElement> root = MakeFile(path);
+    ComPtr<IStgElement> root = MakeFile(path);
     ASSERT_TRUE(root);
     const std::string before = ReadFileBytes(path);
     IStgElement* storage = reinterpret_cast<IStgElement*>(0x1);
@@ -177,16 +172,14 @@ TEST(StorageMends, AnInnerPathThatNamesNoStorageFails)
             continue;
         }
         ASSERT_EQ(detail, 0u);
-        StgPtr<IUnknown> hold(connection);
-        IDbConnection* db = nullptr;
-        ASSERT_EQ(
-            connection->QueryInterface(IID_IDbConnection, reinterpret_cast<void**>(&db)), S_OK);
-        StgPtr<IDbConnection> dbHold(db);
-        IDbTableSource* table = nullptr;
-        const HRESULT hr = db->OpenTable("T", &table);
+        auto hold = ComPtr<IUnknown>::Adopt(connection);
+        ComPtr<IDbConnection> db;
+        ASSERT_EQ(connection->QueryInterface(
+                      IID_IDbConnection, reinterpret_cast<void**>(db.GetAddressOf())),
+            S_OK);
+        ComPtr<IDbTableSource> table;
+        const HRESULT hr = db->OpenTable("T", table.GetAddressOf());
         EXPECT_EQ(SUCCEEDED(hr) && table, c.seesTableT);
-        if (table)
-            table->Release();
     }
 }
 
@@ -194,23 +187,20 @@ TEST(StorageMends, ReaderCountsNeverGoBelowZero)
 {
     const std::string path = HomePath("readers.kds");
     MakeSampleFile(path);
-    StgPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ);
+    ComPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ);
     ASSERT_TRUE(root);
-    IStgStream* stream = nullptr;
-    ASSERT_EQ(root->OpenStream("st", &stream), S_OK);
-    StgPtr<IStgStream> hold(stream);
+    ComPtr<IStgStream> stream;
+    ASSERT_EQ(root->OpenStream("st", stream.GetAddressOf()), S_OK);
     ULONGLONG dataPage = 0;
     {
-        IPageStream *a = nullptr, *b = nullptr;
-        ASSERT_EQ(stream->OpenStream(&a, 1), S_OK);
-        ASSERT_EQ(stream->OpenStream(&b, 1), S_OK);
-        EXPECT_EQ(ReadView(a), ReadView(b));
-        dataPage = static_cast<CTransactedElement*>(stream)->DataPage();
-        a->Release();
-        b->Release();
+        ComPtr<IPageStream> a, b;
+        ASSERT_EQ(stream->OpenStream(a.GetAddressOf(), 1), S_OK);
+        ASSERT_EQ(stream->OpenStream(b.GetAddressOf(), 1), S_OK);
+        EXPECT_EQ(ReadView(a.Get()), ReadView(b.Get()));
+        dataPage = static_cast<CTransactedElement*>(stream.Get())->DataPage();
     }
     auto lock = Lock(root.Get());
-    StgPtr<CPagedFile> chain = Impl(root.Get())->Directory().Registry()->Open(dataPage);
+    ComPtr<CPagedFile> chain = Impl(root.Get())->Directory().Registry()->Open(dataPage);
     EXPECT_EQ(chain->Readers(), 0);
     IPagedFile* paged = chain.Get();
     EXPECT_EQ(paged->RemoveReader(), S_OK); // a release that no reader matches
@@ -231,11 +221,10 @@ TEST(StorageMends, AChangeThatFailsHalfWayKeepsTheOldOrTheNewContent)
         std::string before, after;
     };
     const auto readNum = [](IStgElement* root) -> std::string {
-        StgPtr<IDbTableSource> table = OpenTable(root, "T");
-        IDbTable* cursor = nullptr;
-        if (!table || FAILED(table->OpenCursor(&cursor)))
+        ComPtr<IDbTableSource> table = OpenTable(root, "T");
+        ComPtr<IDbTable> cursor;
+        if (!table || FAILED(table->OpenCursor(cursor.GetAddressOf())))
             return "no table";
-        StgPtr<IDbTable> hold(cursor);
         TypedValue v {};
         if (FAILED(cursor->GetValue("F_NUM", &v)))
             return "no value";
@@ -244,10 +233,9 @@ TEST(StorageMends, AChangeThatFailsHalfWayKeepsTheOldOrTheNewContent)
     const Change changes[] = {
         { "a record updated through a cursor",
             [](IStgElement* root) {
-                StgPtr<IDbTableSource> table = OpenTable(root, "T");
-                IDbTable* cursor = nullptr;
-                table->OpenCursor(&cursor);
-                StgPtr<IDbTable> hold(cursor);
+                ComPtr<IDbTableSource> table = OpenTable(root, "T");
+                ComPtr<IDbTable> cursor;
+                table->OpenCursor(cursor.GetAddressOf());
                 const TypedValue num = Int32(555);
                 cursor->SetValue("F_NUM", &num);
                 return cursor->Update();
@@ -255,14 +243,12 @@ TEST(StorageMends, AChangeThatFailsHalfWayKeepsTheOldOrTheNewContent)
             readNum, "100", "555" },
         { "a stream rewritten",
             [](IStgElement* root) {
-                IStgStream* stream = nullptr;
-                root->OpenStream("st", &stream);
-                StgPtr<IStgStream> hold(stream);
-                IPageStream* view = nullptr;
-                HRESULT hr = stream->OpenStream(&view, 0);
+                ComPtr<IStgStream> stream;
+                root->OpenStream("st", stream.GetAddressOf());
+                ComPtr<IPageStream> view;
+                HRESULT hr = stream->OpenStream(view.GetAddressOf(), 0);
                 if (FAILED(hr))
                     return hr;
-                StgPtr<IPageStream> viewHold(view);
                 const std::string text(6000, 'n');
                 DWORD written = 0;
                 hr = view->Write(text.data(), static_cast<DWORD>(text.size()), &written);
@@ -283,7 +269,7 @@ TEST(StorageMends, AChangeThatFailsHalfWayKeepsTheOldOrTheNewContent)
     for (const Change& c : changes) {
         std::string before = c.before;
         if (before.empty()) {
-            StgPtr<IStgElement> root = OpenStgFile(sample, GENERIC_READ);
+            ComPtr<IStgElement> root = OpenStgFile(sample, GENERIC_READ);
             before = c.read(root.Get());
         }
         bool completed = false;
@@ -293,13 +279,13 @@ TEST(StorageMends, AChangeThatFailsHalfWayKeepsTheOldOrTheNewContent)
             WriteFileBytes(path, sampleBytes);
             HRESULT hr = E_FAIL;
             {
-                StgPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ | GENERIC_WRITE);
+                ComPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ | GENERIC_WRITE);
                 ASSERT_TRUE(root);
                 ScopedFailure failure(Call::PWrite, nth, EIO);
                 hr = c.apply(root.Get());
                 completed = failure.Failures() == 0;
             }
-            StgPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ);
+            ComPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ);
             ASSERT_TRUE(root);
             const std::string now = c.read(root.Get());
             if (SUCCEEDED(hr))
@@ -318,14 +304,13 @@ TEST(StorageMends, AReplacedStreamValueFreesItsOldChainOnceTheRecordIsSaved)
     MakeSampleFile(path);
     // The first record's stream value.
     const auto streamPages = [&](const std::string& p) {
-        StgPtr<IStgElement> root = OpenStgFile(p, GENERIC_READ);
-        StgPtr<IDbTableSource> table = OpenTable(root.Get(), "T");
-        IDbTable* cursor = nullptr;
-        table->OpenCursor(&cursor);
-        StgPtr<IDbTable> hold(cursor);
+        ComPtr<IStgElement> root = OpenStgFile(p, GENERIC_READ);
+        ComPtr<IDbTableSource> table = OpenTable(root.Get(), "T");
+        ComPtr<IDbTable> cursor;
+        table->OpenCursor(cursor.GetAddressOf());
         TypedValue v {};
         EXPECT_EQ(cursor->GetValue("F_STREAM", &v), S_OK);
-        StgPtr<IPageStream> view(static_cast<IPageStream*>(v.stream));
+        auto view = ComPtr<IPageStream>::Adopt(static_cast<IPageStream*>(v.stream));
         return ReadView(view.Get());
     };
     const std::string old = streamPages(path);
@@ -338,11 +323,10 @@ TEST(StorageMends, AReplacedStreamValueFreesItsOldChainOnceTheRecordIsSaved)
         return n;
     }();
     {
-        StgPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ | GENERIC_WRITE);
-        StgPtr<IDbTableSource> table = OpenTable(root.Get(), "T");
-        IDbTable* cursor = nullptr;
-        table->OpenCursor(&cursor);
-        StgPtr<IDbTable> hold(cursor);
+        ComPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ | GENERIC_WRITE);
+        ComPtr<IDbTableSource> table = OpenTable(root.Get(), "T");
+        ComPtr<IDbTable> cursor;
+        table->OpenCursor(cursor.GetAddressOf());
         const std::string payload(9000, 'z'); // three pages where the old value had one
         TypedValue bytes {};
         bytes.type = STGVT_BYTES;
@@ -373,10 +357,9 @@ TEST(StorageMends, PageSizesThatCouldNotBeOpenedAgainAreRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pageSize);
         const std::string path = HomePath("size" + std::to_string(c.pageSize) + ".kds");
-        IStgElement* root = nullptr;
-        EXPECT_EQ(kdStgCreateFile(path.c_str(), c.pageSize, &root), c.detail);
-        if (root)
-            root->Release();
+        ComPtr<IStgElement> root;
+        EXPECT_EQ(kdStgCreateFile(path.c_str(), c.pageSize, root.GetAddressOf()), c.detail);
+        root.Reset(); // closed before the file is looked at
         EXPECT_EQ(GetFileAttributes(path.c_str()) != INVALID_FILE_ATTRIBUTES, c.detail == 0);
         if (c.detail == 0) {
             EXPECT_EQ(WalkFile(path, GENERIC_READ).hr, S_OK);

@@ -17,7 +17,7 @@ namespace {
 // is closed when body returns.
 template <class Body> void WithNewFile(const std::string& path, DWORD pageSize, Body&& body)
 {
-    StgPtr<IStgElement> root = MakeFile(path, pageSize);
+    ComPtr<IStgElement> root = MakeFile(path, pageSize);
     ASSERT_TRUE(root);
     auto lock = Lock(root.Get());
     body(Pages(root.Get()));
@@ -60,7 +60,7 @@ TEST(StoragePages, BitmapBitsOfPages32And33)
 
     // Freeing page 32 clears bit 31 of word 0 in the file at once.
     {
-        StgPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ | GENERIC_WRITE);
+        ComPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ | GENERIC_WRITE);
         ASSERT_TRUE(root);
         auto lock = Lock(root.Get());
         Pages(root.Get()).FreeChain(32);
@@ -82,7 +82,7 @@ TEST(StoragePages, RunsOfPagesAndTheSearchHint)
         pages.FreeChain(8);
         EXPECT_EQ(pages.AllocatePages(1), 35u);
     });
-    StgPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ | GENERIC_WRITE);
+    ComPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ | GENERIC_WRITE);
     ASSERT_TRUE(root);
     auto lock = Lock(root.Get());
     EXPECT_EQ(Pages(root.Get()).AllocatePages(1), 8u);
@@ -110,7 +110,7 @@ TEST(StoragePages, AFullBitmapGrowsByThePageAfterItsRange)
     EXPECT_TRUE(raw.MarkedUsed(3202));
     EXPECT_FALSE(raw.MarkedUsed(3203));
     // Marking a page beyond even the grown range fails.
-    StgPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ | GENERIC_WRITE);
+    ComPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ | GENERIC_WRITE);
     ASSERT_TRUE(root);
     auto lock = Lock(root.Get());
     EXPECT_EQ(Pages(root.Get()).Bitmap().Described(), 4000u);
@@ -145,7 +145,7 @@ TEST(StoragePages, PageNumbersOutsideTheContainerAreRefused)
     const std::string path = HomePath("limits.kds");
     WithNewFile(path, 4096, [](CPageManager&) {});
     for (DWORD access : { GENERIC_READ, GENERIC_READ | GENERIC_WRITE }) {
-        StgPtr<IStgElement> root = OpenStgFile(path, access);
+        ComPtr<IStgElement> root = OpenStgFile(path, access);
         ASSERT_TRUE(root);
         auto lock = Lock(root.Get());
         CPageManager& pages = Pages(root.Get());
@@ -163,10 +163,10 @@ TEST(StoragePages, ChainsAreTruncatedAtTheCommitAndTheRestFreed)
     ULONGLONG first = 0;
     WithNewFile(path, 124, [&](CPageManager& pages) { (void)pages; });
     {
-        StgPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ | GENERIC_WRITE);
+        ComPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ | GENERIC_WRITE);
         auto lock = Lock(root.Get());
         RegistryPtr registry = Impl(root.Get())->Directory().Registry();
-        StgPtr<CPagedFile> chain = registry->CreateElement(1);
+        ComPtr<CPagedFile> chain = registry->CreateElement(1);
         first = chain->FirstPage();
         const std::string bytes(250, 'x'); // three pages of 100 bytes
         ASSERT_EQ(chain->WriteBytes(bytes.data(), 250), 250u);
@@ -192,10 +192,10 @@ TEST(StoragePages, ChainsThatRunInACircleEndInFailure)
     const std::string path = HomePath("circle.kds");
     ULONGLONG first = 0;
     {
-        StgPtr<IStgElement> root = MakeFile(path, 124);
+        ComPtr<IStgElement> root = MakeFile(path, 124);
         auto lock = Lock(root.Get());
         RegistryPtr registry = Impl(root.Get())->Directory().Registry();
-        StgPtr<CPagedFile> chain = registry->CreateElement(1);
+        ComPtr<CPagedFile> chain = registry->CreateElement(1);
         first = chain->FirstPage();
         const std::string bytes(250, 'y');
         chain->WriteBytes(bytes.data(), 250);
@@ -211,11 +211,11 @@ TEST(StoragePages, ChainsThatRunInACircleEndInFailure)
     for (const Case& c : { Case { "read-only", GENERIC_READ },
              Case { "read-write", GENERIC_READ | GENERIC_WRITE } }) {
         SCOPED_TRACE(c.what);
-        StgPtr<IStgElement> root = OpenStgFile(path, c.access);
+        ComPtr<IStgElement> root = OpenStgFile(path, c.access);
         ASSERT_TRUE(root);
         auto lock = Lock(root.Get());
         RegistryPtr registry = Impl(root.Get())->Directory().Registry();
-        StgPtr<CPagedFile> chain = registry->Open(first);
+        ComPtr<CPagedFile> chain = registry->Open(first);
         EXPECT_THROW(chain->Size(), StgError);
         EXPECT_THROW(chain->SeekTo(0, STREAM_SEEK_END), StgError);
         std::string sink(1 << 20, '\0');
