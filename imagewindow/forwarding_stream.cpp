@@ -3,20 +3,13 @@
 // CForwardingStream: attach once, forward Read, Write and Seek.
 #include "imagewindow/forwarding_stream.h"
 
-CForwardingStream::~CForwardingStream()
-{
-    if (m_pInner)
-        m_pInner->Release();
-}
-
 HRESULT CForwardingStream::Attach(IStream* pInner)
 {
     if (!pInner)
         return E_INVALIDARG;
     if (m_pInner)
         return E_FAIL;
-    pInner->AddRef();
-    m_pInner = pInner;
+    m_pInner = ComPtr<IStream>(pInner);
     return S_OK;
 }
 
@@ -24,14 +17,7 @@ STDMETHODIMP CForwardingStream::QueryInterface(REFIID riid, void** ppvObject)
 {
     if (!ppvObject)
         return E_INVALIDARG;
-    return CUnknownImpl<IStream>::QueryInterface(riid, ppvObject);
-}
-
-void* CForwardingStream::QueryFor(REFIID riid)
-{
-    if (riid == IID_IStream)
-        return static_cast<IStream*>(this);
-    return CUnknownImpl<IStream>::QueryFor(riid);
+    return CRefCounted::QueryInterface(riid, ppvObject);
 }
 
 STDMETHODIMP CForwardingStream::Read(void* pv, ULONG cb, ULONG* pcbRead)

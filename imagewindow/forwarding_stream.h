@@ -6,9 +6,10 @@
 // is E_NOTIMPL, and the three give E_FAIL until a stream is attached.
 #pragma once
 
-#include "platform/ole/stream.h"
+#include "platform/ole/ole.h"
 
-class CForwardingStream final : public CUnknownImpl<IStream> {
+class CForwardingStream final
+    : public CRefCounted<Implements<IStream, IID_IStream, IID_ISequentialStream>> {
 public:
     CForwardingStream() = default;
 
@@ -34,10 +35,6 @@ public:
     STDMETHODIMP Stat(STATSTG*, DWORD) override { return E_NOTIMPL; }
     STDMETHODIMP Clone(IStream**) override { return E_NOTIMPL; }
 
-protected:
-    ~CForwardingStream() override;
-    void* QueryFor(REFIID riid) override;
-
 private:
-    IStream* m_pInner = nullptr; // one reference, from Attach until the stream is deleted
+    ComPtr<IStream> m_pInner; // from Attach until the stream is deleted
 };

@@ -5,15 +5,16 @@
 // CPropertyTable, whose enumeration order the stored form follows) and the list (the
 // framework's growable array of pointers). The stored form is property_set_form.cpp.
 //
-// The reference count lives in AddRef and Release below and nowhere else; the set answers
+// One reference count (the component layer's CRefCounted) serves both faces; the set answers
 // QueryInterface for IUnknown and IPropertyBag only.
 #include "imagewindow/property_set.h"
 #include "imagewindow/forwarding_stream.h"
 #include "imagewindow/internal/property_set_form.h"
 #include "imagewindow/internal/property_table.h"
 #include "platform/ole/hglobal_stream.h"
+#include "platform/ole/ole.h"
 #include "platform/ole/property_bag.h"
-#include "platform/win32/kernel/text_conversion.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
 #include <atomic>
@@ -188,33 +189,18 @@ BOOL CopyBinary(PropertyValue* v, void* pBuffer, DWORD cbSize)
     return TRUE;
 }
 
-class CPropertySet final : public IPropertySet, public IPropertyBag {
+// The set is reached as itself (IUnknown) and as IPropertyBag; one count serves both faces.
+class CPropertySet final
+    : public CRefCounted<Implements<IPropertySet>, Implements<IPropertyBag, IID_IPropertyBag>> {
 public:
     CPropertySet() = default;
 
-    // ---- IUnknown, shared by both faces
+    // A null out pointer is an invalid argument here, not E_POINTER: callers test for that.
     STDMETHODIMP QueryInterface(REFIID riid, void** ppvObject) override
     {
         if (!ppvObject)
             return E_INVALIDARG;
-        if (riid == IID_IUnknown)
-            *ppvObject = static_cast<IPropertySet*>(this);
-        else if (riid == IID_IPropertyBag)
-            *ppvObject = static_cast<IPropertyBag*>(this);
-        else {
-            *ppvObject = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++m_cRef; }
-    STDMETHODIMP_(ULONG) Release() override
-    {
-        const ULONG left = --m_cRef;
-        if (left == 0)
-            delete this;
-        return left;
+        return CRefCounted::QueryInterface(riid, ppvObject);
     }
 
     // ---- whole set
@@ -775,7 +761,6 @@ private:
     CArray<PropertyValue*, PropertyValue*> m_list; // owned values; positions may be null
     CIdTable m_ids; // owned values by 16-bit id
     CNameTable m_names; // owned values by name
-    std::atomic<ULONG> m_cRef { 1 }; // the only counter of the set, whichever face is used
 };
 
 void CPropertySet::CopyFrom(IPropertySet* pSource)
@@ -783,7 +768,7 @@ void CPropertySet::CopyFrom(IPropertySet* pSource)
     if (!pSource || pSource == static_cast<IPropertySet*>(this))
         return;
     // The source may be a set nested in this one and held only here: Clear would free it.
-    pSource->AddRef();
+    const ComPtr<IPropertySet> keep(pSource);
     Clear();
     WORD id;
     CString name;
@@ -803,20 +788,18 @@ void CPropertySet::CopyFrom(IPropertySet* pSource)
             m_list[i] = CopyOf(v);
         }
     }
-    pSource->Release();
 }
 
 STDMETHODIMP CPropertySet::LoadFromStreamProxy(IStream* pStream)
 {
     if (!pStream)
         return E_INVALIDARG;
-    CForwardingStream* proxy = new (std::nothrow) CForwardingStream;
+    auto proxy = ComPtr<CForwardingStream>::Adopt(new (std::nothrow) CForwardingStream);
     if (!proxy)
         return E_OUTOFMEMORY;
     HRESULT hr = proxy->Attach(pStream);
     if (SUCCEEDED(hr))
-        hr = Load(proxy);
-    proxy->Release();
+        hr = Load(proxy.Get());
     return hr;
 }
 
@@ -824,13 +807,12 @@ STDMETHODIMP CPropertySet::SaveToStreamProxy(IStream* pStream)
 {
     if (!pStream)
         return E_INVALIDARG;
-    CForwardingStream* proxy = new (std::nothrow) CForwardingStream;
+    auto proxy = ComPtr<CForwardingStream>::Adopt(new (std::nothrow) CForwardingStream);
     if (!proxy)
         return E_OUTOFMEMORY;
     HRESULT hr = proxy->Attach(pStream);
     if (SUCCEEDED(hr))
-        hr = Save(proxy);
-    proxy->Release();
+        hr = Save(proxy.Get());
     return hr;
 }
 
@@ -893,18 +875,16 @@ STDMETHODIMP_(BOOL) CPropertySet::GetBinaryAsStreamById(WORD id, IStream** ppStr
     const PropertyValue* v = OfKind(m_ids.Lookup(id), PVK_BINARY);
     if (!v)
         return FALSE;
-    IStream* pStream = nullptr;
-    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &pStream)))
+    ComPtr<IStream> pStream;
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, pStream.GetAddressOf())))
         return FALSE;
     const DWORD n = v->BufferLength();
     ULONG written = 0;
     LARGE_INTEGER zero {};
     if ((n && (FAILED(pStream->Write(v->binary, n, &written)) || written != n))
-        || FAILED(pStream->Seek(zero, STREAM_SEEK_SET, nullptr))) {
-        pStream->Release();
+        || FAILED(pStream->Seek(zero, STREAM_SEEK_SET, nullptr)))
         return FALSE;
-    }
-    *ppStream = pStream;
+    *ppStream = pStream.Detach();
     return TRUE;
 }
 

@@ -65,13 +65,13 @@ Bytes NestedForm(int levels)
     return b;
 }
 
-Ref<IPropertySet> NestedSet(int levels)
+ComPtr<IPropertySet> NestedSet(int levels)
 {
     auto set = NewSet();
     if (levels > 0) {
         auto inner = NestedSet(levels - 1);
         PropertyValue* v = new PropertyValue;
-        v->SetPropertySet(inner.get());
+        v->SetPropertySet(inner.Get());
         set->SetValueById(1, v);
     }
     return set;
@@ -80,12 +80,12 @@ Ref<IPropertySet> NestedSet(int levels)
 HRESULT LoadStream(IPropertySet* set, const Bytes& bytes)
 {
     auto stream = NewStream(bytes);
-    return set->Load(stream.get());
+    return set->Load(stream.Get());
 }
 
 // A set with every storable kind in each collection, a null value, a nested set and a
 // name that is not ASCII.
-Ref<IPropertySet> FullSet()
+ComPtr<IPropertySet> FullSet()
 {
     auto set = NewSet();
     const BYTE block[] = { 0, 1, 2, 0xFF };
@@ -107,7 +107,7 @@ Ref<IPropertySet> FullSet()
     inner->SetStringByName("inner", "x", -1);
     inner->Append(nullptr);
     PropertyValue* nested = new PropertyValue;
-    nested->SetPropertySet(inner.get());
+    nested->SetPropertySet(inner.Get());
     set->SetValueById(14, nested);
     PropertyValue* nullSet = new PropertyValue;
     nullSet->SetPropertySet(nullptr);
@@ -128,7 +128,7 @@ Ref<IPropertySet> FullSet()
     set->Append(listed);
     set->Append(nullptr);
     PropertyValue* listedSet = new PropertyValue;
-    listedSet->SetPropertySet(inner.get());
+    listedSet->SetPropertySet(inner.Get());
     set->Append(listedSet);
     return set;
 }
@@ -139,7 +139,7 @@ TEST(PropertySetForm, SmallRecordsAreExactlyTheseBytes)
 {
     auto set = NewSet();
     EXPECT_EQ(set->GetSaveSize(), 20u);
-    EXPECT_EQ(SaveBytes(set.get()), EmptyForm());
+    EXPECT_EQ(SaveBytes(set.Get()), EmptyForm());
 
     set->SetUInt32ById(18, 0);
     const Bytes want = {
@@ -152,7 +152,7 @@ TEST(PropertySetForm, SmallRecordsAreExactlyTheseBytes)
         0, 0, 0, 0, // no names
         0, 0, 0, 0, // empty list
     };
-    EXPECT_EQ(SaveBytes(set.get()), want);
+    EXPECT_EQ(SaveBytes(set.Get()), want);
 
     // A null value is the id and FF FF; an empty text is kind 1 and length 0.
     auto other = NewSet();
@@ -167,9 +167,9 @@ TEST(PropertySetForm, SmallRecordsAreExactlyTheseBytes)
         1, 0, 0, 0, 0, 0, // kind 1, length 0
         0, 0, 0, 0, // empty list
     };
-    EXPECT_EQ(SaveBytes(other.get()), withNull);
+    EXPECT_EQ(SaveBytes(other.Get()), withNull);
     auto back = NewSet();
-    ASSERT_EQ(LoadStream(back.get(), withNull), S_OK);
+    ASSERT_EQ(LoadStream(back.Get(), withNull), S_OK);
     PropertyValue* v = reinterpret_cast<PropertyValue*>(1);
     EXPECT_TRUE(back->GetValueById(1, &v));
     EXPECT_EQ(v, nullptr);
@@ -205,7 +205,7 @@ TEST(PropertySetForm, AHandWrittenRecordReadsBackAndWritesTheSameBytes)
             ASSERT_TRUE(set->LoadFromMemoryAt(&cursor, b.data() + b.size()));
             EXPECT_EQ(cursor, b.data() + b.size());
         } else {
-            ASSERT_EQ(LoadStream(set.get(), b), S_OK);
+            ASSERT_EQ(LoadStream(set.Get(), b), S_OK);
         }
         EXPECT_STREQ(set->GetStringById(1, FALSE), "hi");
         PropertyValue* v;
@@ -220,7 +220,7 @@ TEST(PropertySetForm, AHandWrittenRecordReadsBackAndWritesTheSameBytes)
         set->GetAt(1, &v);
         EXPECT_EQ(v->kind, PVK_INT16);
         EXPECT_EQ(v->value, 0xFFFEu);
-        EXPECT_EQ(SaveBytes(set.get()), b);
+        EXPECT_EQ(SaveBytes(set.Get()), b);
     }
 }
 
@@ -230,7 +230,7 @@ TEST(PropertySetForm, TablesAreWrittenInEnumerationOrder)
     set->SetUInt8ById(1, 0xA1); // bucket 2
     set->SetUInt8ById(18, 0xB2); // bucket 2, newer: written first
     set->SetUInt8ById(9, 0xC3); // bucket 1: before both
-    const Bytes bytes = SaveBytes(set.get());
+    const Bytes bytes = SaveBytes(set.Get());
     const Bytes ids(bytes.begin() + 12, bytes.begin() + 12 + 3 * 5);
     const Bytes want = {
         9, 0, 8, 0, 0xC3, //
@@ -243,7 +243,7 @@ TEST(PropertySetForm, TablesAreWrittenInEnumerationOrder)
     auto named = NewSet();
     for (const char* name : { "Speed", "Zoom", "Title" })
         named->SetUInt8ByName(name, 1);
-    const Bytes nb = SaveBytes(named.get());
+    const Bytes nb = SaveBytes(named.Get());
     std::string order;
     for (size_t at = 16; at < nb.size() - 4;) { // after magic, version and both counts
         const DWORD n = nb[at];
@@ -256,27 +256,27 @@ TEST(PropertySetForm, TablesAreWrittenInEnumerationOrder)
 TEST(PropertySetForm, EveryKindRoundTripsThroughStreamAndMemory)
 {
     auto set = FullSet();
-    const Bytes bytes = SaveBytes(set.get());
+    const Bytes bytes = SaveBytes(set.Get());
 
     auto viaStream = NewSet();
     auto stream = NewStream(bytes);
-    ASSERT_EQ(viaStream->Load(stream.get()), S_OK);
-    EXPECT_EQ(StreamPosition(stream.get()), bytes.size());
-    EXPECT_TRUE(SameSet(viaStream.get(), set.get()));
+    ASSERT_EQ(viaStream->Load(stream.Get()), S_OK);
+    EXPECT_EQ(StreamPosition(stream.Get()), bytes.size());
+    EXPECT_TRUE(SameSet(viaStream.Get(), set.Get()));
 
     auto viaMemory = NewSet();
     ASSERT_TRUE(viaMemory->LoadFromMemory(bytes.data(), static_cast<DWORD>(bytes.size())));
-    EXPECT_TRUE(SameSet(viaMemory.get(), set.get()));
+    EXPECT_TRUE(SameSet(viaMemory.Get(), set.Get()));
 
     // Through the forwarding stream: the same bytes both ways.
     auto proxied = NewStream();
-    ASSERT_EQ(set->SaveToStreamProxy(proxied.get()), S_OK);
-    EXPECT_EQ(StreamBytes(proxied.get()), bytes);
+    ASSERT_EQ(set->SaveToStreamProxy(proxied.Get()), S_OK);
+    EXPECT_EQ(StreamBytes(proxied.Get()), bytes);
     auto viaProxy = NewSet();
     LARGE_INTEGER zero {};
     proxied->Seek(zero, STREAM_SEEK_SET, nullptr);
-    ASSERT_EQ(viaProxy->LoadFromStreamProxy(proxied.get()), S_OK);
-    EXPECT_TRUE(SameSet(viaProxy.get(), set.get()));
+    ASSERT_EQ(viaProxy->LoadFromStreamProxy(proxied.Get()), S_OK);
+    EXPECT_TRUE(SameSet(viaProxy.Get(), set.Get()));
     EXPECT_EQ(set->SaveToStreamProxy(nullptr), E_INVALIDARG);
     EXPECT_EQ(set->LoadFromStreamProxy(nullptr), E_INVALIDARG);
     EXPECT_EQ(set->Save(nullptr), E_INVALIDARG);
@@ -305,7 +305,7 @@ TEST(PropertySetForm, LoadingAddsToTheSetAndReplacesKeysItReads)
     source->SetStringById(5, "new", -1);
     source->Append(nullptr);
     source->Append(nullptr);
-    ASSERT_EQ(LoadStream(set.get(), SaveBytes(source.get())), S_OK);
+    ASSERT_EQ(LoadStream(set.Get(), SaveBytes(source.Get())), S_OK);
     EXPECT_STREQ(set->GetStringById(5, FALSE), "new");
     EXPECT_EQ(set->GetUInt32ById(6), 2u);
     EXPECT_EQ(set->GetListCount(), 2);
@@ -326,7 +326,7 @@ TEST(PropertySetForm, WrongMagicOrVersionIsRefusedBeforeAnythingIsStored)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         auto set = NewSet();
-        EXPECT_EQ(LoadStream(set.get(), row.bytes), E_INVALIDARG);
+        EXPECT_EQ(LoadStream(set.Get(), row.bytes), E_INVALIDARG);
         EXPECT_EQ(set->GetIdCount(), 0);
         const BYTE* cursor = row.bytes.data();
         EXPECT_FALSE(set->LoadFromMemoryAt(&cursor, row.bytes.data() + row.bytes.size()));
@@ -337,7 +337,7 @@ TEST(PropertySetForm, WrongMagicOrVersionIsRefusedBeforeAnythingIsStored)
     Bytes badInner = NestedForm(2);
     badInner[20 + 4] = 2; // the version of the set under id 1
     auto set = NewSet();
-    EXPECT_EQ(LoadStream(set.get(), badInner), E_INVALIDARG);
+    EXPECT_EQ(LoadStream(set.Get(), badInner), E_INVALIDARG);
     EXPECT_EQ(set->GetIdCount(), 0);
 }
 
@@ -356,7 +356,7 @@ TEST(PropertySetForm, KindsWithoutStoredFormAreRefusedKeepingWhatCameBefore)
         SCOPED_TRACE(row.kind);
         const Bytes bytes = FormWithIdValue(row.kind, row.payload);
         auto set = NewSet();
-        EXPECT_EQ(LoadStream(set.get(), bytes), E_INVALIDARG);
+        EXPECT_EQ(LoadStream(set.Get(), bytes), E_INVALIDARG);
         EXPECT_EQ(set->GetIdCount(), 1); // id 9, read before the damage
         BYTE b = 0;
         EXPECT_TRUE(set->TryGetUInt8ById(9, &b));
@@ -367,20 +367,20 @@ TEST(PropertySetForm, KindsWithoutStoredFormAreRefusedKeepingWhatCameBefore)
     }
     // The valid kinds of the same record load.
     auto set = NewSet();
-    EXPECT_EQ(LoadStream(set.get(), FormWithIdValue(PVK_UINT32, { 1, 0, 0, 0 })), S_OK);
+    EXPECT_EQ(LoadStream(set.Get(), FormWithIdValue(PVK_UINT32, { 1, 0, 0, 0 })), S_OK);
     EXPECT_EQ(set->GetUInt32ById(1), 1u);
 }
 
 TEST(PropertySetForm, ACutAtEveryByteFailsAndKeepsOnlyWhatWasWhole)
 {
     auto full = FullSet();
-    const Bytes bytes = SaveBytes(full.get());
+    const Bytes bytes = SaveBytes(full.Get());
     INT_PTR previous = 0;
     for (size_t cut = 0; cut < bytes.size(); ++cut) {
         SCOPED_TRACE(cut);
         const Bytes prefix(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(cut));
         auto fromStream = NewSet();
-        EXPECT_EQ(LoadStream(fromStream.get(), prefix), E_FAIL);
+        EXPECT_EQ(LoadStream(fromStream.Get(), prefix), E_FAIL);
 
         // The memory reader gets exactly the cut bytes, so a read past them is a sanitizer
         // report.
@@ -394,7 +394,7 @@ TEST(PropertySetForm, ACutAtEveryByteFailsAndKeepsOnlyWhatWasWhole)
         delete[] exact;
 
         // What was read stays, and it is what the full set holds.
-        for (IPropertySet* loaded : { fromStream.get(), fromMemory.get() }) {
+        for (IPropertySet* loaded : { fromStream.Get(), fromMemory.Get() }) {
             WORD id;
             CString name;
             PropertyValue* v;
@@ -415,7 +415,7 @@ TEST(PropertySetForm, ACutAtEveryByteFailsAndKeepsOnlyWhatWasWhole)
                 EXPECT_TRUE(SameValue(v, want)) << i;
             }
         }
-        EXPECT_TRUE(SameSet(fromStream.get(), fromMemory.get()));
+        EXPECT_TRUE(SameSet(fromStream.Get(), fromMemory.Get()));
         const INT_PTR total
             = fromStream->GetIdCount() + fromStream->GetNameCount() + fromStream->GetListCount();
         EXPECT_GE(total, previous); // a longer prefix never keeps less
@@ -450,7 +450,7 @@ TEST(PropertySetForm, AbsurdCountsAndLengthsEndAtTheData)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         auto set = NewSet();
-        EXPECT_EQ(LoadStream(set.get(), row.bytes), E_FAIL);
+        EXPECT_EQ(LoadStream(set.Get(), row.bytes), E_FAIL);
         EXPECT_FALSE(set->LoadFromMemory(row.bytes.data(), static_cast<DWORD>(row.bytes.size())));
     }
 
@@ -459,12 +459,12 @@ TEST(PropertySetForm, AbsurdCountsAndLengthsEndAtTheData)
     nulName[12] = 1;
     nulName.insert(nulName.begin() + 16, { 3, 0, 0, 0, 'a', 0, 'b', 0, 0 });
     auto set = NewSet();
-    EXPECT_EQ(LoadStream(set.get(), nulName), E_INVALIDARG);
+    EXPECT_EQ(LoadStream(set.Get(), nulName), E_INVALIDARG);
     EXPECT_EQ(set->GetNameCount(), 0);
     // The same name without the NUL loads.
     nulName[16] = 2;
     nulName.erase(nulName.begin() + 21);
-    EXPECT_EQ(LoadStream(set.get(), nulName), S_OK);
+    EXPECT_EQ(LoadStream(set.Get(), nulName), S_OK);
     EXPECT_EQ(set->GetNameCount(), 1);
 }
 
@@ -481,16 +481,16 @@ TEST(PropertySetForm, NestingIsBoundedWhenReadingAndWriting)
             EXPECT_FALSE(
                 refused->LoadFromMemory(tooDeep.data(), static_cast<DWORD>(tooDeep.size())));
         } else {
-            EXPECT_EQ(LoadStream(ok.get(), deepest), S_OK);
-            EXPECT_EQ(LoadStream(refused.get(), tooDeep), E_INVALIDARG);
+            EXPECT_EQ(LoadStream(ok.Get(), deepest), S_OK);
+            EXPECT_EQ(LoadStream(refused.Get(), tooDeep), E_INVALIDARG);
         }
         EXPECT_EQ(refused->GetIdCount(), 0);
-        EXPECT_EQ(SaveBytes(ok.get()), deepest);
+        EXPECT_EQ(SaveBytes(ok.Get()), deepest);
     }
     auto deep = NestedSet(kMaxPropertySetNesting + 1);
     auto stream = NewStream();
-    EXPECT_EQ(deep->Save(stream.get()), E_INVALIDARG);
-    EXPECT_TRUE(StreamBytes(stream.get()).empty());
+    EXPECT_EQ(deep->Save(stream.Get()), E_INVALIDARG);
+    EXPECT_TRUE(StreamBytes(stream.Get()).empty());
 }
 
 TEST(PropertySetForm, ValuesWithoutStoredFormStopTheWritersBeforeTheyWrite)
@@ -499,14 +499,14 @@ TEST(PropertySetForm, ValuesWithoutStoredFormStopTheWritersBeforeTheyWrite)
     set->SetUInt32ById(1, 1);
     auto other = NewSet();
     PropertyValue* unknown = new PropertyValue;
-    unknown->SetUnknown(other.get());
+    unknown->SetUnknown(other.Get());
     set->SetValueByName("iface", unknown);
     // The size counts the kind word alone.
     EXPECT_EQ(set->GetSaveSize(), 20u + 2 + 6 + 4 + 5 + 2);
 
     auto stream = NewStream();
-    EXPECT_EQ(set->Save(stream.get()), E_INVALIDARG);
-    EXPECT_TRUE(StreamBytes(stream.get()).empty());
+    EXPECT_EQ(set->Save(stream.Get()), E_INVALIDARG);
+    EXPECT_TRUE(StreamBytes(stream.Get()).empty());
     Bytes memory(64, 0xEE);
     EXPECT_FALSE(set->SaveToMemory(memory.data(), static_cast<DWORD>(memory.size())));
     EXPECT_EQ(memory, Bytes(64, 0xEE));
@@ -514,9 +514,9 @@ TEST(PropertySetForm, ValuesWithoutStoredFormStopTheWritersBeforeTheyWrite)
     // A nested set holding one is refused too.
     auto outer = NewSet();
     PropertyValue* nested = new PropertyValue;
-    nested->SetPropertySet(set.get());
+    nested->SetPropertySet(set.Get());
     outer->SetValueById(1, nested);
-    EXPECT_EQ(outer->Save(stream.get()), E_INVALIDARG);
+    EXPECT_EQ(outer->Save(stream.Get()), E_INVALIDARG);
 }
 
 TEST(PropertySetForm, MemoryWritersNeedRoomForTheWholeForm)
@@ -536,17 +536,17 @@ TEST(PropertySetForm, MemoryWritersNeedRoomForTheWholeForm)
 TEST(PropertySetForm, StreamErrorsComeBackUnchanged)
 {
     auto set = FullSet();
-    const Bytes bytes = SaveBytes(set.get());
+    const Bytes bytes = SaveBytes(set.Get());
 
     // Writing: the first failing Write ends the save with its code.
     auto failingWrite = NewBudgetStream({}, 10, STG_E_MEDIUMFULL);
-    EXPECT_EQ(set->Save(failingWrite.get()), STG_E_MEDIUMFULL);
-    EXPECT_EQ(StreamBytes(failingWrite.get()).size(), 8u); // magic and version stay
+    EXPECT_EQ(set->Save(failingWrite.Get()), STG_E_MEDIUMFULL);
+    EXPECT_EQ(StreamBytes(failingWrite.Get()).size(), 8u); // magic and version stay
 
     // Reading: a stream error is passed on; the ids read before it stay.
     auto failingRead = NewBudgetStream(bytes, 40, STG_E_READFAULT);
     auto loaded = NewSet();
-    EXPECT_EQ(loaded->Load(failingRead.get()), STG_E_READFAULT);
+    EXPECT_EQ(loaded->Load(failingRead.Get()), STG_E_READFAULT);
     EXPECT_GT(loaded->GetIdCount(), 0);
     EXPECT_LT(loaded->GetIdCount(), set->GetIdCount());
 }

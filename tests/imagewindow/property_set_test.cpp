@@ -126,7 +126,7 @@ TEST(PropertySet, EachGetterAnswersOnlyItsOwnKind)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.id);
-        const GetterResults got = TryAll(set.get(), row.id);
+        const GetterResults got = TryAll(set.Get(), row.id);
         EXPECT_EQ(std::memcmp(&got, &row.expected, sizeof got), 0);
     }
 
@@ -222,13 +222,13 @@ TEST(PropertySet, BinaryBlocksCopyFillAndTravelThroughStreams)
     LARGE_INTEGER two {};
     two.QuadPart = 2;
     in->Seek(two, STREAM_SEEK_SET, nullptr);
-    EXPECT_TRUE(set->SetBinaryFromStreamById(3, in.get()));
-    EXPECT_EQ(StreamPosition(in.get()), 5u);
+    EXPECT_TRUE(set->SetBinaryFromStreamById(3, in.Get()));
+    EXPECT_EQ(StreamPosition(in.Get()), 5u);
     BYTE three[3];
     set->GetBinaryById(3, three, 3);
     EXPECT_EQ(three[0], 12);
     EXPECT_EQ(three[2], 14);
-    EXPECT_TRUE(set->SetBinaryFromStreamById(4, in.get())); // nothing left: an empty block
+    EXPECT_TRUE(set->SetBinaryFromStreamById(4, in.Get())); // nothing left: an empty block
     set->GetValueById(4, &v);
     EXPECT_EQ(v->extra, 0u);
     EXPECT_FALSE(set->SetBinaryFromStreamById(5, nullptr));
@@ -237,15 +237,15 @@ TEST(PropertySet, BinaryBlocksCopyFillAndTravelThroughStreams)
     auto out = NewStream({ 0xAA });
     LARGE_INTEGER end {};
     out->Seek(end, STREAM_SEEK_END, nullptr);
-    EXPECT_TRUE(set->WriteBinaryToStreamById(1, out.get()));
-    EXPECT_EQ(StreamBytes(out.get()), Bytes({ 0xAA, 1, 2, 3, 4 }));
-    EXPECT_TRUE(set->WriteBinaryToStreamById(2, out.get())); // null buffer: nothing, success
-    EXPECT_FALSE(set->WriteBinaryToStreamById(99, out.get()));
+    EXPECT_TRUE(set->WriteBinaryToStreamById(1, out.Get()));
+    EXPECT_EQ(StreamBytes(out.Get()), Bytes({ 0xAA, 1, 2, 3, 4 }));
+    EXPECT_TRUE(set->WriteBinaryToStreamById(2, out.Get())); // null buffer: nothing, success
+    EXPECT_FALSE(set->WriteBinaryToStreamById(99, out.Get()));
 
-    Ref<IStream> copy;
-    EXPECT_TRUE(set->GetBinaryAsStreamById(1, copy.out()));
-    EXPECT_EQ(StreamPosition(copy.get()), 0u);
-    EXPECT_EQ(StreamBytes(copy.get()), Bytes({ 1, 2, 3, 4 }));
+    ComPtr<IStream> copy;
+    EXPECT_TRUE(set->GetBinaryAsStreamById(1, copy.GetAddressOf()));
+    EXPECT_EQ(StreamPosition(copy.Get()), 0u);
+    EXPECT_EQ(StreamBytes(copy.Get()), Bytes({ 1, 2, 3, 4 }));
     IStream* none = reinterpret_cast<IStream*>(1);
     EXPECT_FALSE(set->GetBinaryAsStreamById(99, &none));
     EXPECT_EQ(none, nullptr);
@@ -257,15 +257,15 @@ TEST(PropertySet, IdsEnumerateByBucketNewestFirst)
     // Buckets of (id * 0x10001) % 17: 0 and 17 share bucket 0, 9 is in 1, 1 and 18 share 2.
     for (WORD id : { 1, 9, 18, 0, 17 })
         set->SetUInt32ById(id, id);
-    EXPECT_EQ(IdOrder(set.get()), (std::vector<WORD> { 17, 0, 9, 18, 1 }));
+    EXPECT_EQ(IdOrder(set.Get()), (std::vector<WORD> { 17, 0, 9, 18, 1 }));
 
     // Replacing a value keeps its place; removing and adding again moves it to the front.
     set->SetStringById(1, "again", -1);
-    EXPECT_EQ(IdOrder(set.get()), (std::vector<WORD> { 17, 0, 9, 18, 1 }));
+    EXPECT_EQ(IdOrder(set.Get()), (std::vector<WORD> { 17, 0, 9, 18, 1 }));
     EXPECT_EQ(set->GetIdCount(), 5);
     set->RemoveById(0);
     set->SetUInt32ById(0, 0);
-    EXPECT_EQ(IdOrder(set.get()), (std::vector<WORD> { 0, 17, 9, 18, 1 }));
+    EXPECT_EQ(IdOrder(set.Get()), (std::vector<WORD> { 0, 17, 9, 18, 1 }));
 
     // 0 and 0xFFFF are ordinary ids.
     set->SetUInt16ById(0xFFFF, 3);
@@ -279,7 +279,7 @@ TEST(PropertySet, NamesEnumerateByBucketNewestFirstAndAreCaseSensitive)
     for (const char* name : { "Speed", "Zoom", "Title", "Name" })
         set->SetUInt32ByName(name, 1);
     EXPECT_EQ(
-        NameOrder(set.get()), (std::vector<std::string> { "Zoom", "Title", "Speed", "Name" }));
+        NameOrder(set.Get()), (std::vector<std::string> { "Zoom", "Title", "Speed", "Name" }));
     set->SetUInt32ByName("name", 2);
     EXPECT_EQ(set->GetNameCount(), 5);
     DWORD v;
@@ -325,7 +325,7 @@ TEST(PropertySet, CopiesAreDeepAndNestedSetsAreNeverShared)
     inner->SetUInt32ById(1, 10);
     auto source = NewSet();
     PropertyValue* nested = new PropertyValue;
-    nested->SetPropertySet(inner.get());
+    nested->SetPropertySet(inner.Get());
     source->SetValueById(7, nested);
     source->SetStringByName("t", "text", -1);
     source->SetValueById(8, nullptr);
@@ -334,13 +334,13 @@ TEST(PropertySet, CopiesAreDeepAndNestedSetsAreNeverShared)
     listed->SetBinary("ab", 2);
     source->Append(listed);
 
-    Ref<IPropertySet> copy(source->Clone());
-    ASSERT_NE(copy.get(), nullptr);
-    EXPECT_TRUE(SameSet(copy.get(), source.get()));
+    auto copy = ComPtr<IPropertySet>::Adopt(source->Clone());
+    ASSERT_NE(copy.Get(), nullptr);
+    EXPECT_TRUE(SameSet(copy.Get(), source.Get()));
     PropertyValue* copied;
     ASSERT_TRUE(copy->GetValueById(7, &copied));
     ASSERT_NE(copied->set, nullptr);
-    EXPECT_NE(copied->set, inner.get());
+    EXPECT_NE(copied->set, inner.Get());
     copied->set->SetUInt32ById(1, 11);
     EXPECT_EQ(inner->GetUInt32ById(1), 10u);
     PropertyValue* original;
@@ -352,9 +352,9 @@ TEST(PropertySet, CopiesAreDeepAndNestedSetsAreNeverShared)
     // Copying into a set first clears it; copying a set from itself changes nothing.
     auto target = NewSet();
     target->SetUInt32ById(99, 1);
-    target->CopyFrom(source.get());
-    EXPECT_TRUE(SameSet(target.get(), source.get()));
-    source->CopyFrom(source.get());
+    target->CopyFrom(source.Get());
+    EXPECT_TRUE(SameSet(target.Get(), source.Get()));
+    source->CopyFrom(source.Get());
     EXPECT_EQ(source->GetIdCount(), 2);
     EXPECT_EQ(source->GetListCount(), 2);
     source->CopyFromIfAny(nullptr);
@@ -368,7 +368,7 @@ TEST(PropertySet, CopyingFromASetNestedOnlyHereKeepsItAliveUntilCopied)
         auto inner = NewSet();
         inner->SetStringById(2, "inside", -1);
         PropertyValue* v = new PropertyValue;
-        v->SetPropertySet(inner.get());
+        v->SetPropertySet(inner.Get());
         outer->SetValueById(1, v);
     } // now the outer set holds the only reference
     PropertyValue* nested;
@@ -382,13 +382,13 @@ TEST(PropertySet, ASetHoldingItselfCannotRecurseForEver)
 {
     auto set = NewSet();
     PropertyValue* self = new PropertyValue;
-    self->SetPropertySet(set.get());
+    self->SetPropertySet(set.Get());
     set->SetValueById(1, self);
-    Ref<IPropertySet> copy(set->Clone()); // stops at the nesting limit
-    ASSERT_NE(copy.get(), nullptr);
+    auto copy = ComPtr<IPropertySet>::Adopt(set->Clone()); // stops at the nesting limit
+    ASSERT_NE(copy.Get(), nullptr);
     auto stream = NewStream();
-    EXPECT_EQ(set->Save(stream.get()), E_INVALIDARG);
-    EXPECT_TRUE(StreamBytes(stream.get()).empty());
+    EXPECT_EQ(set->Save(stream.Get()), E_INVALIDARG);
+    EXPECT_TRUE(StreamBytes(stream.Get()).empty());
     set->RemoveById(1); // breaks the cycle so that the set can go
 }
 
@@ -494,7 +494,7 @@ TEST(PropertySet, AnswersItselfAndThePropertyBagOnly)
 
     IUnknown* unk = nullptr;
     ASSERT_EQ(set->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unk)), S_OK);
-    EXPECT_EQ(unk, static_cast<IUnknown*>(set.get()));
+    EXPECT_EQ(unk, static_cast<IUnknown*>(set.Get()));
     IPropertyBag* bag = nullptr;
     ASSERT_EQ(set->QueryInterface(IID_IPropertyBag, reinterpret_cast<void**>(&bag)), S_OK);
     // Both faces count on the one set.
@@ -623,8 +623,8 @@ TEST(ForwardingStream, AttachesOnceAndForwardsThreeOperations)
     EXPECT_EQ(proxy->Read(b, 2, &n), E_FAIL);
     EXPECT_EQ(proxy->Attach(nullptr), E_INVALIDARG);
     auto inner = NewStream({ 1, 2, 3 });
-    EXPECT_EQ(proxy->Attach(inner.get()), S_OK);
-    EXPECT_EQ(proxy->Attach(inner.get()), E_FAIL);
+    EXPECT_EQ(proxy->Attach(inner.Get()), S_OK);
+    EXPECT_EQ(proxy->Attach(inner.Get()), E_FAIL);
     EXPECT_EQ(proxy->Read(b, 2, &n), S_OK);
     EXPECT_EQ(b[1], 2);
     STATSTG stat;
@@ -642,7 +642,7 @@ TEST(PropertyValue, ClearingAndCopyingKeepReferencesAndBuffersRight)
 {
     auto target = NewSet();
     PropertyValue a;
-    a.SetUnknown(target.get());
+    a.SetUnknown(target.Get());
     {
         PropertyValue b;
         EXPECT_TRUE(b.Copy(a)); // shared, one more reference

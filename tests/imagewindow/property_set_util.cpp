@@ -9,17 +9,17 @@
 
 namespace property_set_test {
 
-Ref<IPropertySet> NewSet()
+ComPtr<IPropertySet> NewSet()
 {
-    Ref<IPropertySet> set;
-    EXPECT_EQ(CreatePropertySet(set.out()), S_OK);
+    ComPtr<IPropertySet> set;
+    EXPECT_EQ(CreatePropertySet(set.GetAddressOf()), S_OK);
     return set;
 }
 
-Ref<IStream> NewStream(const Bytes& bytes)
+ComPtr<IStream> NewStream(const Bytes& bytes)
 {
-    Ref<IStream> stream;
-    EXPECT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, stream.out()), S_OK);
+    ComPtr<IStream> stream;
+    EXPECT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, stream.GetAddressOf()), S_OK);
     if (!bytes.empty()) {
         ULONG written = 0;
         stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written);
@@ -56,9 +56,9 @@ Bytes StreamBytes(IStream* stream)
 
 Bytes SaveBytes(IPropertySet* set)
 {
-    Ref<IStream> stream = NewStream();
-    EXPECT_EQ(set->Save(stream.get()), S_OK);
-    const Bytes viaStream = StreamBytes(stream.get());
+    ComPtr<IStream> stream = NewStream();
+    EXPECT_EQ(set->Save(stream.Get()), S_OK);
+    const Bytes viaStream = StreamBytes(stream.Get());
     const DWORD size = set->GetSaveSize();
     EXPECT_EQ(size, viaStream.size());
     // One byte more than needed: the writer must stop at the form's end.
@@ -146,13 +146,14 @@ void PutText(Bytes& b, const std::string& s)
     b.insert(b.end(), s.begin(), s.end());
 }
 
-class CBudgetStream final : public CUnknownImpl<IStream> {
+class CBudgetStream final
+    : public CRefCounted<Implements<IStream, IID_IStream, IID_ISequentialStream>> {
 public:
-    CBudgetStream(Ref<IStream>&& inner, ULONG budget, HRESULT error)
+    CBudgetStream(ComPtr<IStream>&& inner, ULONG budget, HRESULT error)
         : m_error(error)
         , m_budget(budget)
     {
-        std::swap(*m_inner.out(), *inner.out());
+        m_inner = std::move(inner);
     }
     STDMETHODIMP Read(void* pv, ULONG cb, ULONG* pcbRead) override
     {
@@ -197,14 +198,14 @@ private:
         return true;
     }
 
-    Ref<IStream> m_inner;
+    ComPtr<IStream> m_inner;
     HRESULT m_error;
     ULONG m_budget;
 };
 
-Ref<IStream> NewBudgetStream(const Bytes& content, ULONG budget, HRESULT error)
+ComPtr<IStream> NewBudgetStream(const Bytes& content, ULONG budget, HRESULT error)
 {
-    return Ref<IStream>(new CBudgetStream(NewStream(content), budget, error));
+    return ComPtr<IStream>::Adopt(new CBudgetStream(NewStream(content), budget, error));
 }
 
 } // namespace property_set_test

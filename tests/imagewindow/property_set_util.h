@@ -1,12 +1,13 @@
 // tests/imagewindow/property_set_util.h
 //
-// Helpers for the property set tests: an owning pointer for sets and streams, bytes in and
+// Helpers for the property set tests: bytes in and
 // out of memory streams, a stream that fails after a budget of bytes, and a deep comparison
 // of two sets that ignores the order of the tables.
 #pragma once
 
 #include "imagewindow/property_set.h"
 #include "platform/ole/hglobal_stream.h"
+#include "platform/ole/ole.h"
 
 #include <string>
 #include <vector>
@@ -15,36 +16,8 @@ namespace property_set_test {
 
 using Bytes = std::vector<BYTE>;
 
-// Releases its one reference.
-template <class T> class Ref {
-public:
-    Ref() = default;
-    explicit Ref(T* p)
-        : m_p(p)
-    {
-    }
-    ~Ref()
-    {
-        if (m_p)
-            m_p->Release();
-    }
-    Ref(Ref&& other) noexcept
-        : m_p(other.m_p)
-    {
-        other.m_p = nullptr;
-    }
-    Ref(const Ref&) = delete;
-    Ref& operator=(const Ref&) = delete;
-    T* get() const { return m_p; }
-    T* operator->() const { return m_p; }
-    T** out() { return &m_p; }
-
-private:
-    T* m_p = nullptr;
-};
-
-Ref<IPropertySet> NewSet();
-Ref<IStream> NewStream(const Bytes& bytes = {});
+ComPtr<IPropertySet> NewSet();
+ComPtr<IStream> NewStream(const Bytes& bytes = {});
 Bytes StreamBytes(IStream* stream); // the whole stream, position kept
 ULONGLONG StreamPosition(IStream* stream);
 
@@ -64,6 +37,6 @@ void PutText(Bytes& b, const std::string& s); // the bytes alone, no length
 // A stream over memory whose Read and Write fail with `error` once `budget` bytes have gone
 // through (the call that crosses the budget moves nothing).
 class CBudgetStream;
-Ref<IStream> NewBudgetStream(const Bytes& content, ULONG budget, HRESULT error);
+ComPtr<IStream> NewBudgetStream(const Bytes& content, ULONG budget, HRESULT error);
 
 } // namespace property_set_test
