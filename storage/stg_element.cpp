@@ -525,7 +525,7 @@ HRESULT CDirectory::DestroyElement(ULONGLONG id, DWORD* detail)
     case STGKIND_STREAM: {
         StgPtr<CPagedFile> header = m_registry->OpenShared(found.firstPage, true);
         StgPtr<CTransactedElement> stream
-            = CTransactedElement::OpenExisting(m_registry, std::move(header), id);
+            = CTransactedElement::OpenExisting(m_registry, std::move(header));
         stream->DestroyDataImpl();
         stream->DetachImpl();
         break;
@@ -556,7 +556,7 @@ HRESULT CDirectory::OpenStreamById(ULONGLONG id, IStgStream** out)
         return E_FAIL;
     StgPtr<CPagedFile> header = m_registry->OpenShared(found.firstPage, true);
     StgPtr<CTransactedElement> stream
-        = CTransactedElement::OpenExisting(m_registry, std::move(header), id);
+        = CTransactedElement::OpenExisting(m_registry, std::move(header));
     if (!out)
         return E_POINTER;
     *out = static_cast<IStgStream*>(stream.Detach());
@@ -594,7 +594,7 @@ HRESULT CDirectory::CreateStream(const char* name, IStgStream** out, ULONGLONG* 
         const ULONGLONG first = header->FirstPage();
         const ULONGLONG newId = m_registry->NewElementId();
         StgPtr<CTransactedElement> stream
-            = CTransactedElement::CreateNew(m_registry, std::move(header), newId, name);
+            = CTransactedElement::CreateNew(m_registry, std::move(header), name);
         StgPtr<CPagedFile> bucket = OpenBucket(newId, true);
         AddEntry({ STGKIND_STREAM, newId, first, 0 }, *bucket);
         m_registry->ReleaseExclusive(bucket);

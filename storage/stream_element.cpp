@@ -6,19 +6,17 @@
 
 #include "storage/stg_element.h"
 
-CTransactedElement::CTransactedElement(
-    RegistryPtr registry, StgPtr<CPagedFile> header, ULONGLONG id)
+CTransactedElement::CTransactedElement(RegistryPtr registry, StgPtr<CPagedFile> header)
     : m_registry(std::move(registry))
     , m_header(std::move(header))
-    , m_id(id)
 {
 }
 
 StgPtr<CTransactedElement> CTransactedElement::CreateNew(
-    RegistryPtr registry, StgPtr<CPagedFile> header, ULONGLONG id, const std::string& name)
+    RegistryPtr registry, StgPtr<CPagedFile> header, const std::string& name)
 {
     StgPtr<CTransactedElement> stream(
-        new CTransactedElement(std::move(registry), std::move(header), id));
+        new CTransactedElement(std::move(registry), std::move(header)));
     stream->m_name = name;
     CPagedFile& h = *stream->m_header;
     h.SeekTo(0, STREAM_SEEK_SET);
@@ -32,10 +30,10 @@ StgPtr<CTransactedElement> CTransactedElement::CreateNew(
 }
 
 StgPtr<CTransactedElement> CTransactedElement::OpenExisting(
-    RegistryPtr registry, StgPtr<CPagedFile> header, ULONGLONG id)
+    RegistryPtr registry, StgPtr<CPagedFile> header)
 {
     StgPtr<CTransactedElement> stream(
-        new CTransactedElement(std::move(registry), std::move(header), id));
+        new CTransactedElement(std::move(registry), std::move(header)));
     CPagedFile& h = *stream->m_header;
     h.SeekTo(0, STREAM_SEEK_SET);
     DWORD length = 0;

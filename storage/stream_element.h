@@ -15,9 +15,8 @@ class CTransactedElement final : public IStgStream, public ITransactedElement {
 public:
     // A new stream over a fresh header chain (written here) or an existing one (read here).
     static StgPtr<CTransactedElement> CreateNew(
-        RegistryPtr registry, StgPtr<CPagedFile> header, ULONGLONG id, const std::string& name);
-    static StgPtr<CTransactedElement> OpenExisting(
-        RegistryPtr registry, StgPtr<CPagedFile> header, ULONGLONG id);
+        RegistryPtr registry, StgPtr<CPagedFile> header, const std::string& name);
+    static StgPtr<CTransactedElement> OpenExisting(RegistryPtr registry, StgPtr<CPagedFile> header);
 
     const std::string& Name() const { return m_name; }
     ULONGLONG DataPage() const { return m_dataPage; }
@@ -35,13 +34,12 @@ public:
     STDMETHODIMP Detach() override;
 
 private:
-    CTransactedElement(RegistryPtr registry, StgPtr<CPagedFile> header, ULONGLONG id);
+    CTransactedElement(RegistryPtr registry, StgPtr<CPagedFile> header);
     ~CTransactedElement() = default;
     void RecordDataPage(ULONGLONG page); // into the header, at 4 + L
 
     RegistryPtr m_registry;
     StgPtr<CPagedFile> m_header;
-    ULONGLONG m_id;
     std::string m_name;
     ULONGLONG m_dataPage = 0; // 0 while the stream has no data chain
     ULONGLONG m_pendingPage = 0; // first page of a rewrite not yet committed
