@@ -47,7 +47,7 @@ struct Lists {
     CFrameWnd* parkFrame = nullptr;
 };
 
-Lists& L()
+Lists& SharedLists()
 {
     static Lists* lists = new Lists; // threads may still use it while the process ends
     return *lists;
@@ -209,28 +209,28 @@ std::atomic<HWND> g_magnifier { nullptr };
 void AddOpenDocument(DWORD kind, LPCTSTR path, HWND frame)
 {
     auto entry = std::make_unique<OpenDocumentEntry>(OpenDocumentEntry { kind, path, frame });
-    EnterCriticalSection(&L().openLock);
-    L().open.push_back(std::move(entry));
-    LeaveCriticalSection(&L().openLock);
+    EnterCriticalSection(&SharedLists().openLock);
+    SharedLists().open.push_back(std::move(entry));
+    LeaveCriticalSection(&SharedLists().openLock);
 }
 
 void RemoveOpenDocument(DWORD kind, LPCTSTR path)
 {
-    EnterCriticalSection(&L().openLock);
-    auto& open = L().open;
+    EnterCriticalSection(&SharedLists().openLock);
+    auto& open = SharedLists().open;
     for (auto it = open.begin(); it != open.end(); ++it) {
         if ((*it)->kind == kind && SamePath((*it)->path, path)) {
             open.erase(it);
             break;
         }
     }
-    LeaveCriticalSection(&L().openLock);
+    LeaveCriticalSection(&SharedLists().openLock);
 }
 
 HWND ActivateOpenDocument(DWORD kind, LPCTSTR path)
 {
-    EnterCriticalSection(&L().openLock);
-    for (const auto& e : L().open) {
+    EnterCriticalSection(&SharedLists().openLock);
+    for (const auto& e : SharedLists().open) {
         if (e->kind != kind || (path && !SamePath(e->path, path)))
             continue;
         // Asynchronous: the window's thread may itself be waiting for this lock (closing its
@@ -245,29 +245,29 @@ HWND ActivateOpenDocument(DWORD kind, LPCTSTR path)
 
 void UnlockOpenDocuments()
 {
-    LeaveCriticalSection(&L().openLock);
+    LeaveCriticalSection(&SharedLists().openLock);
 }
 
 void CloseOpenDocuments(DWORD kind)
 {
     std::vector<HWND> frames;
-    EnterCriticalSection(&L().openLock);
-    for (const auto& e : L().open) {
+    EnterCriticalSection(&SharedLists().openLock);
+    for (const auto& e : SharedLists().open) {
         if (e->kind == kind)
             frames.push_back(e->frame);
     }
-    LeaveCriticalSection(&L().openLock);
+    LeaveCriticalSection(&SharedLists().openLock);
     for (HWND h : frames)
         PostMessage(h, WM_CLOSE, 0, 0);
 }
 
 BOOL IsDocumentOpen(DWORD kind, LPCTSTR path)
 {
-    EnterCriticalSection(&L().openLock);
+    EnterCriticalSection(&SharedLists().openLock);
     BOOL found = FALSE;
-    for (const auto& e : L().open)
+    for (const auto& e : SharedLists().open)
         found = found || (e->kind == kind && SamePath(e->path, path));
-    LeaveCriticalSection(&L().openLock);
+    LeaveCriticalSection(&SharedLists().openLock);
     return found;
 }
 
@@ -326,17 +326,17 @@ void ComputeTileCells(int n, const RECT& workArea, BOOL horizontal, std::vector<
 void TileOpenDocuments(DWORD kind, HWND activeFrame, BOOL horizontal)
 {
     std::vector<HWND> frames;
-    EnterCriticalSection(&L().openLock);
+    EnterCriticalSection(&SharedLists().openLock);
     BOOL activeIsKind = FALSE;
-    for (const auto& e : L().open)
+    for (const auto& e : SharedLists().open)
         activeIsKind = activeIsKind || (e->kind == kind && e->frame == activeFrame);
     if (activeFrame && activeIsKind)
         frames.push_back(activeFrame);
-    for (const auto& e : L().open) {
+    for (const auto& e : SharedLists().open) {
         if (e->kind == kind && e->frame != activeFrame)
             frames.push_back(e->frame);
     }
-    LeaveCriticalSection(&L().openLock);
+    LeaveCriticalSection(&SharedLists().openLock);
     if (frames.size() < 2) {
         MessageBeep(MB_ICONEXCLAMATION);
         return;
@@ -362,13 +362,13 @@ BOOL BeginOpening(LPCTSTR path)
 {
     if (!path || !*path)
         return TRUE;
-    EnterCriticalSection(&L().openingLock);
+    EnterCriticalSection(&SharedLists().openingLock);
     BOOL added = TRUE;
-    for (INT_PTR i = 0; i < L().opening.GetSize() && added; ++i)
-        added = !SamePath(L().opening[i], path);
+    for (INT_PTR i = 0; i < SharedLists().opening.GetSize() && added; ++i)
+        added = !SamePath(SharedLists().opening[i], path);
     if (added)
-        L().opening.Add(path);
-    LeaveCriticalSection(&L().openingLock);
+        SharedLists().opening.Add(path);
+    LeaveCriticalSection(&SharedLists().openingLock);
     return added;
 }
 
@@ -376,44 +376,44 @@ void EndOpening(LPCTSTR path)
 {
     if (!path || !*path)
         return;
-    EnterCriticalSection(&L().openingLock);
-    for (INT_PTR i = 0; i < L().opening.GetSize(); ++i) {
-        if (SamePath(L().opening[i], path)) {
-            L().opening.RemoveAt(i);
+    EnterCriticalSection(&SharedLists().openingLock);
+    for (INT_PTR i = 0; i < SharedLists().opening.GetSize(); ++i) {
+        if (SamePath(SharedLists().opening[i], path)) {
+            SharedLists().opening.RemoveAt(i);
             break;
         }
     }
-    LeaveCriticalSection(&L().openingLock);
+    LeaveCriticalSection(&SharedLists().openingLock);
 }
 
 // ---- single frames ----------------------------------------------------------------------------
 
 CFrameWnd* GetAlbumManagerFrame()
 {
-    EnterCriticalSection(&L().albumManLock);
-    CFrameWnd* f = L().albumManFrame;
-    LeaveCriticalSection(&L().albumManLock);
+    EnterCriticalSection(&SharedLists().albumManLock);
+    CFrameWnd* f = SharedLists().albumManFrame;
+    LeaveCriticalSection(&SharedLists().albumManLock);
     return f;
 }
 
 CFrameWnd* GetParkingFrame()
 {
-    EnterCriticalSection(&L().parkLock);
-    CFrameWnd* f = L().parkFrame;
-    LeaveCriticalSection(&L().parkLock);
+    EnterCriticalSection(&SharedLists().parkLock);
+    CFrameWnd* f = SharedLists().parkFrame;
+    LeaveCriticalSection(&SharedLists().parkLock);
     return f;
 }
 
 void ForgetSingleFrame(CFrameWnd* frame)
 {
-    EnterCriticalSection(&L().albumManLock);
-    if (L().albumManFrame == frame)
-        L().albumManFrame = nullptr;
-    LeaveCriticalSection(&L().albumManLock);
-    EnterCriticalSection(&L().parkLock);
-    if (L().parkFrame == frame)
-        L().parkFrame = nullptr;
-    LeaveCriticalSection(&L().parkLock);
+    EnterCriticalSection(&SharedLists().albumManLock);
+    if (SharedLists().albumManFrame == frame)
+        SharedLists().albumManFrame = nullptr;
+    LeaveCriticalSection(&SharedLists().albumManLock);
+    EnterCriticalSection(&SharedLists().parkLock);
+    if (SharedLists().parkFrame == frame)
+        SharedLists().parkFrame = nullptr;
+    LeaveCriticalSection(&SharedLists().parkLock);
     HWND h = frame->m_hWnd;
     g_magnifier.compare_exchange_strong(h, nullptr);
 }
@@ -618,9 +618,9 @@ void CAlbumManThread::PrepareDocument(CCorvaDoc* doc)
 }
 void CAlbumManThread::FinishWindow(CCorvaDoc* doc, CFrameWnd* frame)
 {
-    EnterCriticalSection(&L().albumManLock);
-    L().albumManFrame = frame;
-    LeaveCriticalSection(&L().albumManLock);
+    EnterCriticalSection(&SharedLists().albumManLock);
+    SharedLists().albumManFrame = frame;
+    LeaveCriticalSection(&SharedLists().albumManLock);
     doc->SetPathName("", FALSE);
     doc->Notify(nullptr, kHintOpened, 0);
     ActivateFrame(frame);
@@ -667,9 +667,9 @@ void CParkThread::PrepareDocument(CCorvaDoc* doc)
 }
 void CParkThread::FinishWindow(CCorvaDoc* doc, CFrameWnd* frame)
 {
-    EnterCriticalSection(&L().parkLock);
-    L().parkFrame = frame;
-    LeaveCriticalSection(&L().parkLock);
+    EnterCriticalSection(&SharedLists().parkLock);
+    SharedLists().parkFrame = frame;
+    LeaveCriticalSection(&SharedLists().parkLock);
     doc->SetPathName(m_path, FALSE);
     doc->Notify(nullptr, kHintOpened, 0);
     ActivateFrame(frame);
@@ -733,14 +733,14 @@ void StartExplorerWindow(LPCTSTR folder, LPCTSTR argument)
 
 void StartAlbumManager()
 {
-    EnterCriticalSection(&L().albumManLock);
-    CFrameWnd* frame = L().albumManFrame;
+    EnterCriticalSection(&SharedLists().albumManLock);
+    CFrameWnd* frame = SharedLists().albumManFrame;
     if (frame) {
         if (IsIconic(frame->m_hWnd))
             ShowWindow(frame->m_hWnd, SW_RESTORE);
         SetForegroundWindow(frame->m_hWnd);
     }
-    LeaveCriticalSection(&L().albumManLock);
+    LeaveCriticalSection(&SharedLists().albumManLock);
     if (!frame)
         StartThread<CAlbumManThread>(RUNTIME_CLASS(CAlbumManThread), [](CAlbumManThread*) {});
 }
@@ -780,15 +780,15 @@ void StartWallpaperChanger(LPCTSTR path, LPCTSTR argument)
 
 void StartParkingWindow()
 {
-    EnterCriticalSection(&L().parkLock);
-    CFrameWnd* frame = L().parkFrame;
+    EnterCriticalSection(&SharedLists().parkLock);
+    CFrameWnd* frame = SharedLists().parkFrame;
     if (frame) {
         FLASHWINFO fi { sizeof(FLASHWINFO), frame->m_hWnd,
             FLASHW_CAPTION | FLASHW_TRAY | FLASHW_TIMERNOFG, 0, 0 };
         FlashWindowEx(&fi);
         ::SetTimer(frame->m_hWnd, 1, 400, nullptr);
     }
-    LeaveCriticalSection(&L().parkLock);
+    LeaveCriticalSection(&SharedLists().parkLock);
     if (!frame)
         StartThread<CParkThread>(RUNTIME_CLASS(CParkThread), [](CParkThread*) {});
 }

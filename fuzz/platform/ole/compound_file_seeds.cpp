@@ -11,7 +11,7 @@ namespace {
 
 constexpr DWORD kMode = STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_CREATE;
 
-std::u16string W(const std::string& s)
+std::u16string Wide(const std::string& s)
 {
     return std::u16string(s.begin(), s.end());
 }
@@ -19,7 +19,7 @@ std::u16string W(const std::string& s)
 void Put(IStorage* stg, const std::string& name, size_t size)
 {
     IStream* stm = nullptr;
-    if (FAILED(stg->CreateStream(W(name).c_str(), kMode, 0, 0, &stm)))
+    if (FAILED(stg->CreateStream(Wide(name).c_str(), kMode, 0, 0, &stm)))
         return;
     std::string bytes(size, '\0');
     for (size_t i = 0; i < size; ++i)
@@ -31,7 +31,7 @@ void Put(IStorage* stg, const std::string& name, size_t size)
 IStorage* Make(const std::string& folder, const std::string& name)
 {
     IStorage* root = nullptr;
-    StgCreateDocfile(W(folder + "/" + name).c_str(), kMode, 0, &root);
+    StgCreateDocfile(Wide(folder + "/" + name).c_str(), kMode, 0, &root);
     return root;
 }
 
