@@ -21,7 +21,7 @@ namespace {
 // What the child does; each step that fails gives its own exit code.
 int WaitAndSignalInChild()
 {
-    alarm(20); // a hang ends the child instead of the test run
+    alarm(10); // a hang ends the child instead of the test run
     HANDLE event = CreateEvent(nullptr, FALSE, FALSE, nullptr);
     if (!event || !SetEvent(event) || WaitForSingleObject(event, 2000) != WAIT_OBJECT_0)
         return 10;
@@ -31,7 +31,8 @@ int WaitAndSignalInChild()
     HANDLE named = CreateEvent(nullptr, TRUE, FALSE, "Local\\AfterFork");
     if (!named)
         return 12;
-    // A thread of the child signals, the child's main thread waits for it.
+    // A thread of the child signals while the child's main thread sleeps in the wait: the
+    // wake-up of a sleeper is what blocked on the copy of the parent's sleepers.
     std::thread signaller([named] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         SetEvent(named);
@@ -64,8 +65,19 @@ int ReapWithin(pid_t pid, int seconds)
     return -1;
 }
 
+#if defined(__SANITIZE_THREAD__)
+#define GLIMMORA_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define GLIMMORA_UNDER_TSAN 1
+#endif
+#endif
+
 TEST(ForkWait, ChildWaitsWhileParentThreadsSleptInWaitsAtTheFork)
 {
+#ifdef GLIMMORA_UNDER_TSAN
+    GTEST_SKIP() << "ThreadSanitizer ends a child of a threaded process that starts a thread";
+#endif
     // Parent threads asleep in waits (single and multiple) when the fork happens.
     HANDLE release = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     HANDLE never = CreateEvent(nullptr, FALSE, FALSE, nullptr);
@@ -90,7 +102,7 @@ TEST(ForkWait, ChildWaitsWhileParentThreadsSleptInWaitsAtTheFork)
         ASSERT_GE(pid, 0);
         if (pid == 0)
             _exit(WaitAndSignalInChild());
-        EXPECT_EQ(ReapWithin(pid, 30), 0);
+        EXPECT_EQ(ReapWithin(pid, 20), 0);
     }
 
     // The parent's own waits are unharmed by the children.
