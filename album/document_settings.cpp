@@ -123,6 +123,7 @@ void SyncSettings::Copy(const SyncSettings& o)
     period = o.period;
     includeSubfolders = o.includeSubfolders;
     bookmarkNew = o.bookmarkNew;
+    ClearFolders(); // a copy replaces the folder list, as loading does
     for (const auto& folder : o.folders)
         folders.push_back(std::make_unique<SyncFolder>(*folder));
     initialValues.Copy(o.initialValues);

@@ -180,7 +180,9 @@ void SaveAllSettings()
 
 extern "C" int kdxStartCorvan(const char* commandLine)
 {
-    // 1-2: where the library lives; the framework's start with the host's command line.
+    // The help file sits next to the library, so its path comes from where this code was
+    // loaded from, not from the host's folder; the framework then sees the host's command
+    // line, as every later command-line question expects.
     char module[4096] = {};
     const HMODULE self
         = glimmora::GetModuleOfAddress(reinterpret_cast<const void*>(&kdxStartCorvan));
@@ -189,11 +191,12 @@ extern "C" int kdxStartCorvan(const char* commandLine)
     const CString libraryFolder = GetLibraryFolder();
     theApp.AfxWinInit(commandLine);
 
-    // 3: the request.
+    // Parsed before the instance check: a second start has nothing to do but hand it on.
     COpenRequest request;
     AfxParseCommandLine(commandLine, request);
 
-    // 4-5: one instance per user.
+    // One instance per user: the event's name is taken by the first start, and a later one
+    // only delivers its request to the first instance's master window.
     HANDLE instance = CreateEvent(nullptr, FALSE, FALSE, kInstanceEventName);
     if (!instance) {
         CriticalError("Critical error: -2");
@@ -208,7 +211,9 @@ extern "C" int kdxStartCorvan(const char* commandLine)
         return 0;
     }
 
-    // 6-10: the first instance.
+    // The first instance: settings load before any window exists, and the library's folder
+    // becomes the recorded installation place (General/Path), which follows the library
+    // when it moves.
     LoadAllSettings();
     WriteSettingString("General", "Path", libraryFolder);
     if (strcmp(glimmora::display::CurrentDisplay().Name(), "headless") == 0)
@@ -216,7 +221,8 @@ extern "C" int kdxStartCorvan(const char* commandLine)
             "Glimmora runs on the headless display: nothing is shown. It ends when its last "
             "window is closed, or at Ctrl+C.\n");
 
-    // 11-13: the master frame and the message loop.
+    // The hidden master frame owns the message loop: the request's windows run on threads of
+    // their own, and the loop ends when the last of them has ended.
     int result = kStartNoMasterFrame;
     CMasterFrame* master = CreateMasterFrame();
     if (!master) {
@@ -231,7 +237,8 @@ extern "C" int kdxStartCorvan(const char* commandLine)
         UnregisterMasterClass();
     }
 
-    // 14.
+    // Settings are saved only by the first instance, after every window is gone, so the
+    // values the windows changed on their way out are kept.
     SaveAllSettings();
     CloseHandle(instance);
     return result;

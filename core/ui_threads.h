@@ -9,6 +9,9 @@
 // Locks: the open-window list, the opening list, the album-manager frame and the parking frame
 // each have a critical section of their own. A starter holds the list lock from its look-up
 // until its thread has been resumed.
+//
+// Built from ui_threads.cpp (the threads and their kinds), open_documents.cpp (the lists and
+// single frames), window_reuse.cpp (the starters) and window_tiling.cpp (the arrangement).
 #pragma once
 
 #include "platform/afx/doc_template.h"

@@ -525,7 +525,7 @@ HRESULT CDirectory::DestroyElement(ULONGLONG id, DWORD* detail)
     case STGKIND_STREAM: {
         ComPtr<CPagedFile> header = m_registry->OpenShared(found.firstPage, true);
         ComPtr<CTransactedElement> stream
-            = CTransactedElement::OpenExisting(m_registry, std::move(header), id);
+            = CTransactedElement::OpenExisting(m_registry, std::move(header));
         stream->DestroyDataImpl();
         stream->DetachImpl();
         break;
@@ -556,7 +556,7 @@ HRESULT CDirectory::OpenStreamById(ULONGLONG id, IStgStream** out)
         return E_FAIL;
     ComPtr<CPagedFile> header = m_registry->OpenShared(found.firstPage, true);
     ComPtr<CTransactedElement> stream
-        = CTransactedElement::OpenExisting(m_registry, std::move(header), id);
+        = CTransactedElement::OpenExisting(m_registry, std::move(header));
     if (!out)
         return E_POINTER;
     *out = static_cast<IStgStream*>(stream.Detach());
@@ -591,7 +591,7 @@ HRESULT CDirectory::CreateStream(const char* name, IStgStream** out, ULONGLONG* 
         const ULONGLONG first = header->FirstPage();
         const ULONGLONG newId = m_registry->NewElementId();
         ComPtr<CTransactedElement> stream
-            = CTransactedElement::CreateNew(m_registry, std::move(header), newId, name);
+            = CTransactedElement::CreateNew(m_registry, std::move(header), name);
         ComPtr<CPagedFile> bucket = OpenBucket(newId, true);
         AddEntry({ STGKIND_STREAM, newId, first, 0 }, *bucket);
         m_registry->ReleaseExclusive(bucket);

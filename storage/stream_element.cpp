@@ -6,19 +6,17 @@
 
 #include "storage/stg_element.h"
 
-CTransactedElement::CTransactedElement(
-    RegistryPtr registry, ComPtr<CPagedFile> header, ULONGLONG id)
+CTransactedElement::CTransactedElement(RegistryPtr registry, ComPtr<CPagedFile> header)
     : m_registry(std::move(registry))
     , m_header(std::move(header))
-    , m_id(id)
 {
 }
 
 ComPtr<CTransactedElement> CTransactedElement::CreateNew(
-    RegistryPtr registry, ComPtr<CPagedFile> header, ULONGLONG id, const std::string& name)
+    RegistryPtr registry, ComPtr<CPagedFile> header, const std::string& name)
 {
     auto stream = ComPtr<CTransactedElement>::Adopt(
-        new CTransactedElement(std::move(registry), std::move(header), id));
+        new CTransactedElement(std::move(registry), std::move(header)));
     stream->m_name = name;
     CPagedFile& h = *stream->m_header;
     h.SeekTo(0, STREAM_SEEK_SET);
@@ -32,10 +30,10 @@ ComPtr<CTransactedElement> CTransactedElement::CreateNew(
 }
 
 ComPtr<CTransactedElement> CTransactedElement::OpenExisting(
-    RegistryPtr registry, ComPtr<CPagedFile> header, ULONGLONG id)
+    RegistryPtr registry, ComPtr<CPagedFile> header)
 {
     auto stream = ComPtr<CTransactedElement>::Adopt(
-        new CTransactedElement(std::move(registry), std::move(header), id));
+        new CTransactedElement(std::move(registry), std::move(header)));
     CPagedFile& h = *stream->m_header;
     h.SeekTo(0, STREAM_SEEK_SET);
     DWORD length = 0;

@@ -16,9 +16,8 @@ class CTransactedElement final : public CRefCounted<Implements<IStgStream>,
 public:
     // A new stream over a fresh header chain (written here) or an existing one (read here).
     static ComPtr<CTransactedElement> CreateNew(
-        RegistryPtr registry, ComPtr<CPagedFile> header, ULONGLONG id, const std::string& name);
-    static ComPtr<CTransactedElement> OpenExisting(
-        RegistryPtr registry, ComPtr<CPagedFile> header, ULONGLONG id);
+        RegistryPtr registry, ComPtr<CPagedFile> header, const std::string& name);
+    static ComPtr<CTransactedElement> OpenExisting(RegistryPtr registry, ComPtr<CPagedFile> header);
 
     const std::string& Name() const { return m_name; }
     ULONGLONG DataPage() const { return m_dataPage; }
@@ -35,13 +34,12 @@ public:
     STDMETHODIMP Detach() override;
 
 private:
-    CTransactedElement(RegistryPtr registry, ComPtr<CPagedFile> header, ULONGLONG id);
+    CTransactedElement(RegistryPtr registry, ComPtr<CPagedFile> header);
     ~CTransactedElement() = default;
     void RecordDataPage(ULONGLONG page); // into the header, at 4 + L
 
     RegistryPtr m_registry;
     ComPtr<CPagedFile> m_header;
-    ULONGLONG m_id;
     std::string m_name;
     ULONGLONG m_dataPage = 0; // 0 while the stream has no data chain
     ULONGLONG m_pendingPage = 0; // first page of a rewrite not yet committed

@@ -65,5 +65,10 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // A frame is a top-level window: CWnd's child-window form (with a control id) stays out
+    // of the frame's interface, but is named here so the frame's own Create does not hide it
+    // by accident.
+    using CWnd::Create;
+
     CCreateContext* m_pCreateContext = nullptr; // during Create only
 };

@@ -79,48 +79,48 @@ struct Writer {
     uint64_t depths;
 };
 
-constexpr uint64_t D(int bits)
+constexpr uint64_t DepthBit(int bits)
 {
     return uint64_t(1) << bits;
 }
-constexpr uint64_t kIndexed = D(1) | D(4) | D(8);
-constexpr uint64_t kTrue = D(24) | D(32);
+constexpr uint64_t kIndexed = DepthBit(1) | DepthBit(4) | DepthBit(8);
+constexpr uint64_t kTrue = DepthBit(24) | DepthBit(32);
 
 const Writer kWriters[] = {
     // format                      codec        depths
-    { KIT_FMT_BMP, &kBmpCodec, kIndexed | D(16) | kTrue },
-    { KIT_FMT_BMP_RLE, &kBmpCodec, D(4) | D(8) },
-    { KIT_FMT_OS2, &kBmpCodec, kIndexed | D(24) },
-    { KIT_FMT_OS2_2, &kBmpCodec, kIndexed | D(24) },
-    { KIT_FMT_JFIF, &kJpegCodec, D(8) | kTrue },
-    { KIT_FMT_JFIF_422, &kJpegCodec, D(8) | kTrue },
-    { KIT_FMT_JFIF_411, &kJpegCodec, D(8) | kTrue },
-    { KIT_FMT_EXIF_JPEG, &kJpegCodec, D(8) | kTrue },
-    { KIT_FMT_EXIF_JPEG_411, &kJpegCodec, D(8) | kTrue },
-    { KIT_FMT_JTIF, &kTiffCodec, D(8) | D(24) },
-    { KIT_FMT_JTIF_422, &kTiffCodec, D(8) | D(24) },
-    { KIT_FMT_JTIF_411, &kTiffCodec, D(8) | D(24) },
+    { KIT_FMT_BMP, &kBmpCodec, kIndexed | DepthBit(16) | kTrue },
+    { KIT_FMT_BMP_RLE, &kBmpCodec, DepthBit(4) | DepthBit(8) },
+    { KIT_FMT_OS2, &kBmpCodec, kIndexed | DepthBit(24) },
+    { KIT_FMT_OS2_2, &kBmpCodec, kIndexed | DepthBit(24) },
+    { KIT_FMT_JFIF, &kJpegCodec, DepthBit(8) | kTrue },
+    { KIT_FMT_JFIF_422, &kJpegCodec, DepthBit(8) | kTrue },
+    { KIT_FMT_JFIF_411, &kJpegCodec, DepthBit(8) | kTrue },
+    { KIT_FMT_EXIF_JPEG, &kJpegCodec, DepthBit(8) | kTrue },
+    { KIT_FMT_EXIF_JPEG_411, &kJpegCodec, DepthBit(8) | kTrue },
+    { KIT_FMT_JTIF, &kTiffCodec, DepthBit(8) | DepthBit(24) },
+    { KIT_FMT_JTIF_422, &kTiffCodec, DepthBit(8) | DepthBit(24) },
+    { KIT_FMT_JTIF_411, &kTiffCodec, DepthBit(8) | DepthBit(24) },
     { KIT_FMT_TIF, &kTiffCodec, kIndexed | kTrue },
-    { KIT_FMT_TIF_CMYK, &kTiffCodec, D(24) | D(32) },
-    { KIT_FMT_TIF_YCC, &kTiffCodec, D(24) },
+    { KIT_FMT_TIF_CMYK, &kTiffCodec, DepthBit(24) | DepthBit(32) },
+    { KIT_FMT_TIF_YCC, &kTiffCodec, DepthBit(24) },
     { KIT_FMT_TIF_PACK, &kTiffCodec, kIndexed | kTrue },
-    { KIT_FMT_TIF_PACK_CMYK, &kTiffCodec, D(24) | D(32) },
-    { KIT_FMT_TIF_PACK_YCC, &kTiffCodec, D(24) },
+    { KIT_FMT_TIF_PACK_CMYK, &kTiffCodec, DepthBit(24) | DepthBit(32) },
+    { KIT_FMT_TIF_PACK_YCC, &kTiffCodec, DepthBit(24) },
     { KIT_FMT_TIFLZW, &kTiffCodec, kIndexed | kTrue },
-    { KIT_FMT_TIFLZW_CMYK, &kTiffCodec, D(24) | D(32) },
-    { KIT_FMT_TIFLZW_YCC, &kTiffCodec, D(24) },
-    { KIT_FMT_EXIF, &kTiffCodec, D(24) },
-    { KIT_FMT_EXIF_YCC, &kTiffCodec, D(24) },
-    { KIT_FMT_CCITT, &kTiffCodec, D(1) },
-    { KIT_FMT_CCITT_GROUP3_1DIM, &kTiffCodec, D(1) },
-    { KIT_FMT_CCITT_GROUP3_2DIM, &kTiffCodec, D(1) },
-    { KIT_FMT_CCITT_GROUP4, &kTiffCodec, D(1) },
-    { KIT_FMT_PCX, &kPcxCodec, kIndexed | D(24) },
-    { KIT_FMT_TGA, &kTgaCodec, D(8) | D(16) | kTrue },
+    { KIT_FMT_TIFLZW_CMYK, &kTiffCodec, DepthBit(24) | DepthBit(32) },
+    { KIT_FMT_TIFLZW_YCC, &kTiffCodec, DepthBit(24) },
+    { KIT_FMT_EXIF, &kTiffCodec, DepthBit(24) },
+    { KIT_FMT_EXIF_YCC, &kTiffCodec, DepthBit(24) },
+    { KIT_FMT_CCITT, &kTiffCodec, DepthBit(1) },
+    { KIT_FMT_CCITT_GROUP3_1DIM, &kTiffCodec, DepthBit(1) },
+    { KIT_FMT_CCITT_GROUP3_2DIM, &kTiffCodec, DepthBit(1) },
+    { KIT_FMT_CCITT_GROUP4, &kTiffCodec, DepthBit(1) },
+    { KIT_FMT_PCX, &kPcxCodec, kIndexed | DepthBit(24) },
+    { KIT_FMT_TGA, &kTgaCodec, DepthBit(8) | DepthBit(16) | kTrue },
     { KIT_FMT_PNG, &kPngCodec, kIndexed | kTrue },
     { KIT_FMT_WIN_ICO, &kIcoCodec, kIndexed | kTrue },
     { KIT_FMT_WIN_CUR, &kIcoCodec, kIndexed | kTrue },
-    { KIT_FMT_PNM, &kPnmCodec, D(1) | D(8) | D(24) },
+    { KIT_FMT_PNM, &kPnmCodec, DepthBit(1) | DepthBit(8) | DepthBit(24) },
 };
 
 const Writer* FindWriter(int format)
@@ -353,9 +353,9 @@ int Encode(const KitBitmap* bitmap, int format, int bits, int factor, DWORD flag
     int want = bits == 0 ? bitmap->BitsPerPixel : RoundDepth(bits);
     if (want == 0)
         return KIT_ERROR_BITS_PER_PIXEL;
-    if (!(writer->depths & D(want))) {
+    if (!(writer->depths & DepthBit(want))) {
         // A deeper picture than the format holds becomes 24 bits when it can.
-        if (want > 8 && (writer->depths & D(24)))
+        if (want > 8 && (writer->depths & DepthBit(24)))
             want = 24;
         else
             return KIT_ERROR_BITS_PER_PIXEL;

@@ -159,7 +159,7 @@ bool OthersHold(int fd, LockByte b)
     fl.l_whence = SEEK_SET;
     fl.l_start = kLockBase + b;
     fl.l_len = 1;
-    if (fcntl(fd, F_OFD_GETLK, &fl) != 0)
+    if (os::LockRange(fd, F_OFD_GETLK, &fl) != 0)
         return false;
     return fl.l_type != F_UNLCK;
 }
@@ -173,7 +173,7 @@ bool Hold(int fd, LockByte b)
     fl.l_whence = SEEK_SET;
     fl.l_start = kLockBase + b;
     fl.l_len = 1;
-    if (fcntl(fd, F_OFD_SETLK, &fl) == 0)
+    if (os::LockRange(fd, F_OFD_SETLK, &fl) == 0)
         return true;
     return errno != EAGAIN && errno != EACCES;
 }
@@ -227,14 +227,14 @@ void DropShareLocks(int fd)
     fl.l_whence = SEEK_SET;
     fl.l_start = kLockBase;
     fl.l_len = 4;
-    fcntl(fd, F_OFD_SETLK, &fl);
+    os::LockRange(fd, F_OFD_SETLK, &fl);
 }
 
 // Checks and takes the locks with the guard held, so two opens never check at once.
 HRESULT AcquireShare(int fd, DWORD mode)
 {
     bool guarded = true;
-    while (flock(fd, LOCK_EX) != 0) {
+    while (os::Flock(fd, LOCK_EX) != 0) {
         if (errno != EINTR) {
             guarded = false; // no flock here: check without the guard
             break;
@@ -242,7 +242,7 @@ HRESULT AcquireShare(int fd, DWORD mode)
     }
     const HRESULT hr = TakeShareLocks(fd, mode, true);
     if (guarded)
-        flock(fd, LOCK_UN);
+        os::Flock(fd, LOCK_UN);
     return hr;
 }
 

@@ -217,3 +217,50 @@ TEST(DocumentSettings, DamagedStreamsKeepWhatWasRead)
             EXPECT_EQ(back.albumName, "Name");
     }
 }
+
+TEST(SyncSettings, CopyReplacesTheFoldersAndKeepsNothingShared)
+{
+    const auto addFolder = [](SyncSettings& s, const char* path, DWORD selected) {
+        auto folder = std::make_unique<SyncFolder>();
+        folder->path = path;
+        folder->selected = selected;
+        s.folders.push_back(std::move(folder));
+    };
+    SyncSettings source;
+    source.monitoring = 1;
+    source.period = 30;
+    source.filter = "*.png";
+    source.initialValues.keywords = "synced";
+    addFolder(source, "/Photos/A", 1);
+    addFolder(source, "/Photos/B", 0);
+
+    SyncSettings target;
+    addFolder(target, "/Old/One", 1);
+    addFolder(target, "/Old/Two", 1);
+    addFolder(target, "/Old/Three", 1);
+    for (int round = 0; round < 2; ++round) { // copying twice gives the same as once
+        SCOPED_TRACE(round);
+        target.Copy(source);
+        ASSERT_EQ(target.folders.size(), 2u);
+        EXPECT_EQ(target.folders[0]->path, "/Photos/A");
+        EXPECT_EQ(target.folders[1]->path, "/Photos/B");
+        EXPECT_EQ(target.folders[1]->selected, 0u);
+        EXPECT_EQ(target.monitoring, 1u);
+        EXPECT_EQ(target.period, 30u);
+        EXPECT_EQ(target.filter, "*.png");
+        EXPECT_EQ(target.initialValues.keywords, "synced");
+    }
+    // The folders are the copy's own.
+    source.folders[0]->path = "/Elsewhere";
+    EXPECT_EQ(target.folders[0]->path, "/Photos/A");
+
+    // Copying onto itself changes nothing.
+    target.Copy(target);
+    ASSERT_EQ(target.folders.size(), 2u);
+    EXPECT_EQ(target.folders[1]->path, "/Photos/B");
+
+    // A copy of settings without folders leaves none.
+    target.Copy(SyncSettings());
+    EXPECT_TRUE(target.folders.empty());
+    EXPECT_EQ(target.filter, "*.*");
+}

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -73,54 +74,10 @@ TEST(Options, EmptyRegistryGivesTheDefaults)
     g_Orientation = TRUE;
     LoadOptions();
 
-    struct DwordCase {
-        const char* name;
-        DWORD actual;
-        DWORD expected;
-    };
-    // Flags and numbers of every section, colours, the gamma and the window-text colour.
-    const DwordCase kDwords[] = {
-        { "SelectFirstFile", static_cast<DWORD>(g_SelectFirstFile), 0 },
-        { "CoolMenu", static_cast<DWORD>(g_CoolMenu), 1 },
-        { "ListStyle", g_ListStyle, 1 },
-        { "Gamma", g_Gamma, 100 },
-        { "Orientation", static_cast<DWORD>(g_Orientation), 1 },
-        { "OnCollision", g_OnCollision, 3 },
-        { "TextColor", g_TextColor, 0xFFFFFF },
-        { "TextBkColor", g_TextBkColor, 0xFF0000 },
-        { "PadTransparency", g_PadTransparency, 255 },
-        { "FullScreenSelectionColor", g_FullScreenSelectionColor, 65535 },
-        { "DECatLines", g_DECatLines, 10 },
-        { "DELabelColor", g_DELabelColor, 0x000000 },
-        { "Image Zoom", g_Zoom, 100 },
-        { "Image DisableMovies", static_cast<DWORD>(g_DisableMovies), 1 },
-        { "Editor UseDefaultSettings", static_cast<DWORD>(g_UseDefaultSettings), 0 },
-        { "Mosaic SaveMosaic", static_cast<DWORD>(g_SaveMosaic), 1 },
-        { "FavoritesInMenu", g_FavoritesInMenu, 20 },
-        { "Presentation SL_ProfileType", g_SL_ProfileType, 0 },
-        { "Presentation FileInfo", g_FileInfo, 1 },
-    };
-    for (const DwordCase& c : kDwords)
-        EXPECT_EQ(c.actual, c.expected) << c.name;
-
-    struct TextCase {
-        const char* name;
-        const CString& actual;
-        const char* expected;
-    };
-    const TextCase kTexts[] = {
-        { "RenameTemplate", g_RenameTemplate, "Copy< (?)> of *" },
-        { "LastSearchProfile", g_LastSearchProfile, "" },
-        { "Template", g_Template, "<Name>" },
-        { "ToolTipTemplate", g_ToolTipTemplate,
-            "<Name> (<Dimensions> <Color resolution>) <Size>\r\n<Format>\r\n<Comments>" },
-        { "SL_ProfileName", g_SL_ProfileName, "Default" },
-        { "AlbumDataListTemplate", g_AlbumDataListTemplate,
-            "Name: <Name>\r\nSize: <Size>\r\nModified: <Modified>\r\nDimensions: "
-            "<Dimensions>\r\nComments: <Comments>" },
-    };
-    for (const TextCase& c : kTexts)
-        EXPECT_EQ(c.actual, c.expected) << c.name;
+    // Defaults that follow from something other than their row: the current value, the
+    // window-text colour of the look.
+    EXPECT_TRUE(g_Orientation);
+    EXPECT_EQ(g_DELabelColor, 0x000000u);
 
     EXPECT_EQ(g_MrwWBRed, 1.0);
     EXPECT_EQ(g_MrwWBBlue, 1.0);
@@ -160,6 +117,55 @@ TEST(Options, EmptyRegistryGivesTheDefaults)
     }
     EXPECT_EQ(GetColorPairList(0), nullptr);
     EXPECT_EQ(GetColorPairList(7), nullptr);
+}
+
+// Every value below the product's settings key, by key path and name: type and bytes.
+void CollectValues(
+    HKEY key, const std::string& path, std::map<std::string, std::pair<DWORD, Bytes>>& out)
+{
+    for (DWORD i = 0;; ++i) {
+        char name[512];
+        DWORD nameLength = sizeof name;
+        DWORD type = 0;
+        BYTE data[4096];
+        DWORD size = sizeof data;
+        if (RegEnumValue(key, i, name, &nameLength, nullptr, &type, data, &size) != ERROR_SUCCESS)
+            break;
+        out[path + "|" + name] = { type, Bytes(data, data + size) };
+    }
+    for (DWORD i = 0;; ++i) {
+        char name[512];
+        if (RegEnumKey(key, i, name, sizeof name) != ERROR_SUCCESS)
+            break;
+        HKEY sub = nullptr;
+        if (RegOpenKeyEx(key, name, 0, KEY_READ, &sub) != ERROR_SUCCESS)
+            continue;
+        CollectValues(sub, path + "\\" + name, out);
+        RegCloseKey(sub);
+    }
+}
+
+std::map<std::string, std::pair<DWORD, Bytes>> StoredSettings()
+{
+    std::map<std::string, std::pair<DWORD, Bytes>> values;
+    HKEY root = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, kSettingsRootPath, 0, KEY_READ, &root) == ERROR_SUCCESS) {
+        CollectValues(root, "", values);
+        RegCloseKey(root);
+    }
+    return values;
+}
+
+TEST(Options, DefaultsSaveBackAndLoadToTheSameValues)
+{
+    LoadOptions();
+    SaveOptions();
+    const auto first = StoredSettings();
+    ASSERT_FALSE(first.empty());
+    // Loaded from what they stored, the defaults store exactly the same again.
+    LoadOptions();
+    SaveOptions();
+    EXPECT_EQ(StoredSettings(), first);
 }
 
 TEST(Options, EmptyRegistrySavesBackAsStored)

@@ -22,7 +22,7 @@ using glimmora::test::GetRaw;
 using glimmora::test::PutRaw;
 using glimmora::test::SectionPath;
 
-Bytes B(std::initializer_list<int> values)
+Bytes ByteList(std::initializer_list<int> values)
 {
     Bytes out;
     for (int v : values)
@@ -179,9 +179,9 @@ TEST(Settings, ReadSettingDwordTakesUpToFourBytesOfAnyType)
         { "REG_SZ \"7\" is the bytes 37 00", REG_SZ, TextBytes("7", true), 55 },
         { "REG_SZ of 4 bytes", REG_SZ, TextBytes("ABC", true), 0x00434241 },
         { "REG_SZ longer than 4 bytes", REG_SZ, TextBytes("12345", true), 0xDEFA },
-        { "REG_DWORD", REG_DWORD, B({ 0x78, 0x56, 0x34, 0x12 }), 0x12345678 },
-        { "REG_BINARY of 3 bytes", REG_BINARY, B({ 1, 2, 3 }), 0x030201 },
-        { "REG_BINARY of 5 bytes", REG_BINARY, B({ 1, 2, 3, 4, 5 }), 0xDEFA },
+        { "REG_DWORD", REG_DWORD, ByteList({ 0x78, 0x56, 0x34, 0x12 }), 0x12345678 },
+        { "REG_BINARY of 3 bytes", REG_BINARY, ByteList({ 1, 2, 3 }), 0x030201 },
+        { "REG_BINARY of 5 bytes", REG_BINARY, ByteList({ 1, 2, 3, 4, 5 }), 0xDEFA },
         { "empty value", REG_BINARY, {}, 0 },
     };
     for (const Case& c : kCases) {
@@ -202,9 +202,9 @@ TEST(Settings, ReadSettingStringStopsAtTheFirstZeroWhateverTheType)
     const Case kCases[] = {
         { "REG_SZ", REG_SZ, TextBytes("hello", true), "hello" },
         { "REG_SZ without its zero", REG_SZ, TextBytes("abc", false), "abc" },
-        { "REG_DWORD", REG_DWORD, B({ 'A', 'B', 'C', 0 }), "ABC" },
-        { "REG_DWORD without a zero", REG_DWORD, B({ 'W', 'X', 'Y', 'Z' }), "WXYZ" },
-        { "REG_BINARY with an inner zero", REG_BINARY, B({ 'a', 'b', 0, 'c', 'd' }), "ab" },
+        { "REG_DWORD", REG_DWORD, ByteList({ 'A', 'B', 'C', 0 }), "ABC" },
+        { "REG_DWORD without a zero", REG_DWORD, ByteList({ 'W', 'X', 'Y', 'Z' }), "WXYZ" },
+        { "REG_BINARY with an inner zero", REG_BINARY, ByteList({ 'a', 'b', 0, 'c', 'd' }), "ab" },
         { "empty value", REG_SZ, {}, "" },
     };
     for (const Case& c : kCases) {
@@ -227,13 +227,13 @@ TEST(Settings, WritesStoreTheirTypesAndNullDeletes)
     Bytes data;
     ASSERT_TRUE(GetRaw(HKEY_CURRENT_USER, SectionPath("General"), "Number", &type, &data));
     EXPECT_EQ(type, REG_DWORD);
-    EXPECT_EQ(data, B({ 0xD4, 0xC3, 0xB2, 0xA1 }));
+    EXPECT_EQ(data, ByteList({ 0xD4, 0xC3, 0xB2, 0xA1 }));
     ASSERT_TRUE(GetRaw(HKEY_CURRENT_USER, SectionPath("General"), "Text", &type, &data));
     EXPECT_EQ(type, REG_SZ);
     EXPECT_EQ(data, TextBytes("abc", true)); // with its terminating zero
     ASSERT_TRUE(GetRaw(HKEY_CURRENT_USER, SectionPath("General"), "Blob", &type, &data));
     EXPECT_EQ(type, REG_BINARY);
-    EXPECT_EQ(data, B({ 9, 8, 7 }));
+    EXPECT_EQ(data, ByteList({ 9, 8, 7 }));
 
     WriteSettingString("General", "Text", nullptr);
     WriteSettingBinary("General", "Blob", nullptr, 3);
@@ -378,7 +378,7 @@ TEST(RegistryHelpers, WritersCreateTheirSubkeyAndTreatNullAsEmpty)
     Bytes data;
     ASSERT_TRUE(GetRaw(HKEY_CURRENT_USER, "Software\\Test\\Made", "S", &type, &data));
     EXPECT_EQ(type, REG_SZ);
-    EXPECT_EQ(data, B({ 0 }));
+    EXPECT_EQ(data, ByteList({ 0 }));
     ASSERT_TRUE(GetRaw(HKEY_CURRENT_USER, "Software\\Test\\Made", "B", &type, &data));
     EXPECT_EQ(type, REG_BINARY);
     EXPECT_TRUE(data.empty());

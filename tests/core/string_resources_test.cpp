@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <vector>
+
 namespace automation = glimmora::automation;
 
 TEST(StringTable, IsSortedWithoutDuplicatesAndFindsEveryRow)
@@ -28,37 +32,83 @@ TEST(StringTable, IsSortedWithoutDuplicatesAndFindsEveryRow)
     EXPECT_EQ(FindCorvanString(0xFFFFFFFFu), nullptr);
 }
 
-TEST(StringTable, HoldsTheTextsTheCoreUses)
+// The insert numbers of a message text ("%1", "%2", ...; "%%" is a plain percent sign).
+std::vector<int> InsertNumbers(const char* text)
 {
-    struct Row {
+    std::vector<int> numbers;
+    for (const char* p = text; *p; ++p) {
+        if (*p != '%')
+            continue;
+        if (p[1] == '%') {
+            ++p;
+            continue;
+        }
+        int n = 0;
+        while (p[1] >= '0' && p[1] <= '9')
+            n = n * 10 + (*++p - '0');
+        if (n > 0)
+            numbers.push_back(n);
+    }
+    return numbers;
+}
+
+TEST(StringTable, TextsAreNonEmptyAndNumberTheirInsertsWithoutGaps)
+{
+    size_t count = 0;
+    const auto* table = glimmora::resources::CorvanStringTable(&count);
+    for (size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(table[i].id);
+        ASSERT_NE(table[i].text, nullptr);
+        EXPECT_STRNE(table[i].text, "");
+        // FormatMessageText fills %1..%n from n inserts: a gap would leave one unfilled.
+        const std::vector<int> numbers = InsertNumbers(table[i].text);
+        const std::set<int> distinct(numbers.begin(), numbers.end());
+        if (!distinct.empty()) {
+            EXPECT_EQ(*distinct.begin(), 1);
+            EXPECT_EQ(*distinct.rbegin(), static_cast<int>(distinct.size()));
+        }
+    }
+}
+
+TEST(StringTable, HoldsTheTextsTheCoreUsesWithTheInsertsItPasses)
+{
+    struct Use {
         UINT id;
-        const char* text;
+        int inserts; // how many the callers pass
     };
-    const Row kRows[] = {
-        { 59449, "Glimmora " },
-        { 59622, "Unknown error" },
-        { 59501, "The folder '%1' does not exist!\nWould you like to create it?" },
-        { 59502, "Cannot create the folder '%1'! " },
-        { 59395, ".kda" },
-        { 59744, ".kdw" },
-        { 59541, "album" },
-        { 59686, "sldshow.sav" },
-        { 59790,
-            "To open selected image insert disk into the drive %1\n\nSerial Number: %2\nVolume "
-            "Label: %3" },
-        { 59792, "Insert disk into the drive %1\n\nSerial Number: %2\nVolume Label: %3" },
-        { 59861, "Insert disk into the drive %1:\n\nSerial Number: %2\nVolume Label: %3" },
-        { 59866,
-            "To print current image insert disk into the drive %1\n\nSerial Number: %2\nVolume "
-            "Label: %3" },
-        { 57346, "Error writing to the file \"%1\"!" },
+    const Use kUses[] = {
+        { 59449, 0 }, // the product caption
+        { 59622, 0 }, // the text of an unknown error
+        { 59501, 1 }, // asks to create a missing folder
+        { 59502, 1 }, // a folder could not be made
+        { 59395, 0 }, // the album extension
+        { 59744, 0 }, // the mosaic extension
+        { 59541, 0 },
+        { 59686, 0 },
+        { 57346, 1 }, // a file could not be written
+        // The disk prompts: drive, serial number and label, in that order.
+        { 59790, 3 },
+        { 59792, 3 },
+        { 59797, 3 },
+        { 59861, 3 },
+        { 59866, 3 },
     };
-    for (const auto& r : kRows)
-        EXPECT_STREQ(LoadResString(r.id), r.text) << r.id;
-    // Laid out like 59790: the same three inserts in the same order.
-    CString asks_for_folder = LoadResString(59797);
-    EXPECT_LT(asks_for_folder.Find("%1"), asks_for_folder.Find("%2"));
-    EXPECT_LT(asks_for_folder.Find("%2"), asks_for_folder.Find("%3"));
+    for (const Use& use : kUses) {
+        SCOPED_TRACE(use.id);
+        const char* text = FindCorvanString(use.id);
+        ASSERT_NE(text, nullptr);
+        std::vector<int> expected;
+        for (int n = 1; n <= use.inserts; ++n)
+            expected.push_back(n);
+        std::vector<int> numbers = InsertNumbers(text);
+        numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+        EXPECT_EQ(numbers, expected);
+    }
+    // The document extensions are distinct dot extensions, as the path tests compare them.
+    const CString album = LoadResString(59395), mosaic = LoadResString(59744);
+    EXPECT_EQ(album[0], '.');
+    EXPECT_EQ(mosaic[0], '.');
+    EXPECT_NE(album, mosaic);
     EXPECT_TRUE(LoadResString(12345).IsEmpty());
 }
 

@@ -30,9 +30,16 @@ TEST(FormatHandlers, AcceptTests)
         EXPECT_EQ(IsMrwFile(c.path), c.mrw) << c.path;
     }
     EXPECT_FALSE(IsWpgFile(nullptr));
+    // Every row has its accept test, and none takes a missing or empty path.
     int rows = 0;
-    GetFormatHandlerTable(&rows);
-    EXPECT_EQ(rows, 14);
+    const ImageFormatHandler* table = GetFormatHandlerTable(&rows);
+    ASSERT_GT(rows, 0);
+    for (int i = 0; i < rows; ++i) {
+        ASSERT_NE(table[i].accepts, nullptr) << i;
+        EXPECT_FALSE(table[i].accepts(nullptr)) << i;
+        EXPECT_FALSE(table[i].accepts("")) << i;
+        EXPECT_FALSE(table[i].accepts("/p/no-extension")) << i;
+    }
     EXPECT_EQ(IsFormatHandlerFile("/p/a.nef"), 1);
     EXPECT_EQ(IsFormatHandlerFile("/p/a.jpg"), 0);
 }

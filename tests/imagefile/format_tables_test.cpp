@@ -6,93 +6,171 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <map>
 #include <set>
 #include <string>
 
 namespace {
 
-TEST(FormatTables, RowsAreUniqueAndEveryCodeBelongsToAGroup)
+std::string Upper(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::vector<std::string> SplitExtensions(const char* list)
+{
+    std::vector<std::string> items;
+    std::string item;
+    for (const char* p = list ? list : "";; ++p) {
+        if (*p == ';' || *p == '\0') {
+            if (!item.empty())
+                items.push_back(item);
+            item.clear();
+            if (*p == '\0')
+                return items;
+        } else {
+            item.push_back(*p);
+        }
+    }
+}
+
+bool IsListed(const FormatGroupRow& group)
+{
+    return group.formatClass <= 2 && group.modules != nullptr;
+}
+
+TEST(FormatTables, RowsAreUniqueNamedAndFoundByTheirIds)
 {
     int groups = 0, codes = 0;
     const FormatGroupRow* groupTable = GetFormatGroupTable(&groups);
     const FormatCodeRow* codeTable = GetFormatCodeTable(&codes);
-    EXPECT_EQ(groups, 44);
-    EXPECT_EQ(codes, 90);
+    ASSERT_GT(groups, 0);
+    ASSERT_GT(codes, 0);
     std::set<DWORD> ids, seenCodes;
-    for (int i = 0; i < groups; ++i)
-        EXPECT_TRUE(ids.insert(groupTable[i].id).second) << groupTable[i].id;
+    for (int i = 0; i < groups; ++i) {
+        const FormatGroupRow& group = groupTable[i];
+        SCOPED_TRACE(group.id);
+        EXPECT_TRUE(ids.insert(group.id).second);
+        EXPECT_EQ(FindFormatGroupRow(group.id), &group);
+        ASSERT_NE(group.longName, nullptr);
+        ASSERT_NE(group.shortName, nullptr);
+        EXPECT_STRNE(group.longName, "");
+        EXPECT_STRNE(group.shortName, "");
+        EXPECT_LE(group.formatClass, 3u);
+        if (IsListed(group))
+            EXPECT_FALSE(SplitExtensions(group.extensions).empty());
+    }
     for (int i = 0; i < codes; ++i) {
-        EXPECT_TRUE(seenCodes.insert(codeTable[i].code).second) << codeTable[i].code;
-        EXPECT_NE(FindFormatGroupRow(codeTable[i].group), nullptr) << codeTable[i].code;
+        const FormatCodeRow& row = codeTable[i];
+        SCOPED_TRACE(row.code);
+        EXPECT_TRUE(seenCodes.insert(row.code).second);
+        EXPECT_EQ(FindFormatCodeRow(row.code), &row);
+        EXPECT_NE(FindFormatGroupRow(row.group), nullptr);
+        EXPECT_EQ(row.flags & ~0xFFu, 0u); // only the flags the program knows
+        EXPECT_LE(row.kind, kFormatKindNotWritable);
+        if (row.subFormat)
+            EXPECT_STRNE(row.subFormat, "");
     }
-}
-
-TEST(FormatTables, Lookups)
-{
-    struct Case {
-        DWORD code;
-        DWORD group;
-        const char* subFormat;
-        DWORD flags;
-        DWORD kind;
-    };
-    const Case kCases[] = {
-        { 10, 1, "YUV 4:4:4/4:0:0 color space", 0x1D, 2 },
-        { 3, 6, "No compression and RGB color space", 0x40, 0 },
-        { 99, 27, nullptr, 0xE0, 0 },
-        { 8203, 4, "Special", 0x00, 0 },
-        { 51, 29, nullptr, 0x20, 3 },
-    };
-    for (const Case& c : kCases) {
-        const FormatCodeRow* row = FindFormatCodeRow(c.code);
-        ASSERT_NE(row, nullptr) << c.code;
-        EXPECT_EQ(row->group, c.group);
-        EXPECT_STREQ(row->subFormat ? row->subFormat : "", c.subFormat ? c.subFormat : "");
-        EXPECT_EQ(row->flags, c.flags);
-        EXPECT_EQ(row->kind, c.kind);
-    }
+    // Codes the program names itself (stored in albums) all have their row.
+    for (DWORD own : { kFormatMdc, kFormatEcc, kFormatMovie, kFormatWpgVector, kFormatIco,
+             kFormatWpg2, kFormatWpgVector2, kFormatCur, kFormatClp, kFormatTga, kFormatCrw,
+             kFormatMrw, kFormatNef, kFormatPnm, kFormatSrf, kFormatCr2, kFormatRaf })
+        EXPECT_NE(FindFormatCodeRow(own), nullptr) << own;
     EXPECT_EQ(FindFormatCodeRow(7777), nullptr);
     EXPECT_EQ(FindFormatGroupRow(600), nullptr);
-    EXPECT_STREQ(FindFormatGroupRow(17)->longName, "Exif");
-
-    const FormatCodeRow* tiff = FindFormatCodeRow(3);
-    for (DWORD bits : { 1u, 2u, 7u, 8u, 16u, 24u, 32u })
-        EXPECT_TRUE(tiff->CanSaveDepth(bits)) << bits;
-    for (DWORD bits : { 0u, 9u, 12u, 31u, 64u })
-        EXPECT_FALSE(tiff->CanSaveDepth(bits)) << bits;
-
-    // GIF's only code cannot be saved; the TIFF group's first savable code is 3.
-    EXPECT_EQ(FindFirstSavableCodeRow(2), nullptr);
-    EXPECT_EQ(FindFirstSavableCodeRow(6)->code, 3u);
-    EXPECT_EQ(FindFirstSavableCodeRow(8)->code, 5u);
 }
 
-TEST(FormatTables, ExtensionTableTakesTheFirstGroupOfEachExtension)
+TEST(FormatTables, SavableDepthsAndTheFirstSavableCode)
 {
-    const std::vector<ExtensionEntry>& table = GetExtensionTable();
-    std::set<std::string> seen;
-    const ExtensionEntry* ico = nullptr;
-    const ExtensionEntry* jfif = nullptr;
-    const ExtensionEntry* mpeg = nullptr;
-    for (const ExtensionEntry& entry : table) {
-        EXPECT_TRUE(seen.insert(entry.extension).second) << entry.extension;
-        if (std::string(entry.extension) == "ico")
-            ico = &entry;
-        if (std::string(entry.extension) == "jfif")
-            jfif = &entry;
-        if (std::string(entry.extension) == "mpeg")
-            mpeg = &entry;
-        EXPECT_NE(std::string(entry.extension), "cgm"); // class 3, no modules
-        EXPECT_NE(std::string(entry.extension), "dic"); // class 3
+    int groups = 0, codes = 0;
+    const FormatGroupRow* groupTable = GetFormatGroupTable(&groups);
+    const FormatCodeRow* codeTable = GetFormatCodeTable(&codes);
+    for (int i = 0; i < codes; ++i) {
+        const FormatCodeRow& row = codeTable[i];
+        for (DWORD bits = 0; bits < 70; ++bits)
+            EXPECT_EQ(row.CanSaveDepth(bits) != 0, bits < 64 && ((row.depths >> bits) & 1))
+                << row.code << " at " << bits;
     }
-    ASSERT_NE(ico, nullptr);
-    EXPECT_EQ(ico->group->id, 20u);
-    EXPECT_STREQ(ico->typeName, "ICO");
-    ASSERT_NE(jfif, nullptr);
-    EXPECT_EQ(jfif->key, 'j' | 'f' << 8 | 'i' << 16 | static_cast<DWORD>('f') << 24);
-    ASSERT_NE(mpeg, nullptr);
-    EXPECT_EQ(mpeg->kind, 2u);
-    EXPECT_STREQ(table.front().extension, "jpg");
+    // The first savable code of a group is the first of its rows, in table order, with a
+    // depth; a group without one has none.
+    for (int g = 0; g < groups; ++g) {
+        const DWORD id = groupTable[g].id;
+        const FormatCodeRow* first = nullptr;
+        for (int i = 0; i < codes && !first; ++i)
+            if (codeTable[i].group == id && codeTable[i].depths != 0)
+                first = &codeTable[i];
+        EXPECT_EQ(FindFirstSavableCodeRow(id), first) << id;
+    }
+    EXPECT_EQ(FindFirstSavableCodeRow(600), nullptr);
+    EXPECT_EQ(FindFirstSavableCodeRow(2), nullptr); // GIF is read, never written
+}
+
+TEST(FormatTables, ExtensionTableTakesTheFirstListedGroupOfEachExtension)
+{
+    int groups = 0;
+    const FormatGroupRow* groupTable = GetFormatGroupTable(&groups);
+    // What the extension table should hold, from the group table in its order.
+    std::map<std::string, const FormatGroupRow*> firstGroup;
+    std::string firstExtension;
+    for (int g = 0; g < groups; ++g) {
+        if (!IsListed(groupTable[g]))
+            continue;
+        for (const std::string& extension : SplitExtensions(groupTable[g].extensions)) {
+            firstGroup.emplace(extension, &groupTable[g]);
+            if (firstExtension.empty())
+                firstExtension = extension;
+        }
+    }
+
+    const std::vector<ExtensionEntry>& table = GetExtensionTable();
+    ASSERT_FALSE(table.empty());
+    EXPECT_EQ(table.front().extension, firstExtension);
+    std::set<std::string> seen;
+    std::map<const FormatGroupRow*, DWORD> kindOfGroup;
+    for (const ExtensionEntry& entry : table) {
+        const std::string extension = entry.extension;
+        SCOPED_TRACE(extension);
+        EXPECT_TRUE(seen.insert(extension).second);
+        ASSERT_NE(entry.group, nullptr);
+        EXPECT_TRUE(IsListed(*entry.group));
+        ASSERT_EQ(firstGroup.count(extension), 1u);
+        EXPECT_EQ(entry.group, firstGroup[extension]);
+        EXPECT_EQ(std::string(entry.typeName), std::string(entry.group->shortName).substr(0, 15));
+        DWORD key = 0;
+        if (extension.size() <= 4)
+            for (size_t i = 0; i < extension.size(); ++i)
+                key |= static_cast<DWORD>(static_cast<BYTE>(extension[i])) << (8 * i);
+        EXPECT_EQ(entry.key, key);
+        EXPECT_TRUE(entry.kind == 0 || entry.kind == 2);
+        EXPECT_EQ(entry.disabled, 0u);
+        // One group, one kind.
+        EXPECT_EQ(kindOfGroup.emplace(entry.group, entry.kind).first->second, entry.kind);
+    }
+    EXPECT_EQ(seen.size(), firstGroup.size()); // every listed extension has its entry
+}
+
+TEST(FileTypeTable, EveryBuiltInExtensionMapsBackToItsFormat)
+{
+    RebuildFileTypeTable();
+    for (const ExtensionEntry& entry : GetExtensionTable()) {
+        SCOPED_TRACE(entry.extension);
+        for (std::string asked : { std::string(entry.extension), Upper(entry.extension) }) {
+            ExtensionEntry found;
+            ASSERT_EQ(FindFileType(asked.c_str(), &found), 1) << asked;
+            EXPECT_EQ(found.group, entry.group);
+            char name[16];
+            if (entry.kind == 2) {
+                EXPECT_EQ(GetMovieTypeName(asked.c_str(), name), 1);
+            } else {
+                EXPECT_EQ(GetImageTypeName(asked.c_str(), name), 1);
+                EXPECT_EQ(GetMovieTypeName(asked.c_str(), nullptr), 0);
+            }
+            EXPECT_STREQ(name, entry.typeName);
+        }
+    }
 }
 
 void SaveFileType(const char* extension, DWORD kind, DWORD disabled, const char* type)

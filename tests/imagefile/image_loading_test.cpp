@@ -249,9 +249,30 @@ TEST_F(LoadImage, DamagedFilesGiveNoPictureOrAWholeOne)
     }
 }
 
-int StopAtOnce(KitFileInfo*, KitBitmap*, BYTE*, DWORD, LONG, LONG, void*)
+// Watches the kit's row bands and stops the load once the band holding `stopRow` arrives
+// (never, when stopRow is negative).
+struct RowWatch {
+    LONG stopRow = -1;
+    int calls = 0;
+    int callsAfterStop = 0;
+    LONG rowsSeen = 0; // one past the last row reported
+    bool stopped = false;
+};
+
+int WatchRows(KitFileInfo*, KitBitmap*, BYTE*, DWORD, LONG row, LONG lines, void* data)
 {
-    return 0;
+    auto* watch = static_cast<RowWatch*>(data);
+    ++watch->calls;
+    if (watch->stopped) {
+        ++watch->callsAfterStop;
+        return KIT_SUCCESS;
+    }
+    watch->rowsSeen = row + lines;
+    if (watch->stopRow >= 0 && watch->stopRow < row + lines) {
+        watch->stopped = true;
+        return 0; // any answer but KIT_SUCCESS stops the load
+    }
+    return KIT_SUCCESS;
 }
 
 TEST_F(LoadImage, ThumbnailComesFromTheStampWithoutResize)
@@ -283,10 +304,42 @@ TEST_F(LoadImage, ThumbnailComesFromTheStampWithoutResize)
 
 TEST_F(LoadImage, CallbackCanStopTheLoad)
 {
-    const std::string path = SaveJpeg("stop.jpg", 0);
+    constexpr LONG kHeight = 240;
+    constexpr LONG kStopRow = 100;
+    const std::string path = HomePath("stop.jpg");
+    SaveBitmap(path, MakeBitmap(64, kHeight, RGB(40, 90, 200)).get(), KIT_FMT_JFIF);
+
+    // Left alone, the callback sees every row and the picture loads.
+    RowWatch all;
+    KitBitmap* whole
+        = LoadImageFileEx(path.c_str(), nullptr, FALSE, FALSE, WatchRows, &all, nullptr, FALSE);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(whole->Height, kHeight);
+    EXPECT_EQ(all.rowsSeen, kHeight);
+    FreeBitmap(whole);
+
+    // Stopped at a row, the load gives nothing, and the callback is not asked again.
+    RowWatch stop;
+    stop.stopRow = kStopRow;
     EXPECT_EQ(
-        LoadImageFileEx(path.c_str(), nullptr, FALSE, FALSE, StopAtOnce, nullptr, nullptr, FALSE),
+        LoadImageFileEx(path.c_str(), nullptr, FALSE, FALSE, WatchRows, &stop, nullptr, FALSE),
         nullptr);
+    EXPECT_TRUE(stop.stopped);
+    EXPECT_GT(stop.rowsSeen, kStopRow);
+    EXPECT_LT(stop.rowsSeen, kHeight);
+    EXPECT_EQ(stop.callsAfterStop, 0);
+    EXPECT_LT(stop.calls, all.calls);
+
+    // The kit call under the loader reports exactly that: stopped by its callback.
+    RowWatch code;
+    code.stopRow = kStopRow;
+    KitBitmap record {};
+    EXPECT_EQ(KitLoadFile(path.c_str(), &record, 0, KIT_ORDER_BGR,
+                  KIT_LOAD_ALLOCATE | KIT_LOAD_STORE, WatchRows, &code, nullptr, nullptr),
+        KIT_ERROR_USER_ABORT);
+    EXPECT_EQ(code.rowsSeen, stop.rowsSeen);
+    EXPECT_EQ(code.callsAfterStop, 0);
+    EXPECT_FALSE(record.Allocated);
 }
 
 // A smooth picture with some detail, large enough for the reduced JPEG scales.

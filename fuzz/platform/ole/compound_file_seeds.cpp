@@ -11,7 +11,7 @@ namespace {
 
 constexpr DWORD kMode = STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_CREATE;
 
-std::u16string W(const std::string& s)
+std::u16string Wide(const std::string& s)
 {
     return std::u16string(s.begin(), s.end());
 }
@@ -19,7 +19,7 @@ std::u16string W(const std::string& s)
 void Put(IStorage* stg, const std::string& name, size_t size)
 {
     ComPtr<IStream> stm;
-    if (FAILED(stg->CreateStream(W(name).c_str(), kMode, 0, 0, stm.ReleaseAndGetAddressOf())))
+    if (FAILED(stg->CreateStream(Wide(name).c_str(), kMode, 0, 0, stm.ReleaseAndGetAddressOf())))
         return;
     std::string bytes(size, '\0');
     for (size_t i = 0; i < size; ++i)
@@ -30,7 +30,7 @@ void Put(IStorage* stg, const std::string& name, size_t size)
 ComPtr<IStorage> Make(const std::string& folder, const std::string& name)
 {
     ComPtr<IStorage> root;
-    StgCreateDocfile(W(folder + "/" + name).c_str(), kMode, 0, root.ReleaseAndGetAddressOf());
+    StgCreateDocfile(Wide(folder + "/" + name).c_str(), kMode, 0, root.ReleaseAndGetAddressOf());
     return root;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace glimmora::os {
@@ -28,6 +29,10 @@ int RealFstat(int fd, struct stat* st)
 {
     return ::fstat(fd, st);
 }
+int RealLockRange(int fd, int cmd, struct flock* lock)
+{
+    return ::fcntl(fd, cmd, lock);
+}
 
 OsCallTable g_table = {
     RealOpen,
@@ -45,6 +50,8 @@ OsCallTable g_table = {
     ::unlink,
     ::mkdir,
     ::rmdir,
+    RealLockRange,
+    ::flock,
 };
 
 struct Rule {
@@ -187,6 +194,16 @@ int Mkdir(const char* path, mode_t mode)
 int Rmdir(const char* path)
 {
     return ShouldFail(Call::Rmdir) ? -1 : g_table.rmdir(path);
+}
+
+int LockRange(int fd, int cmd, struct flock* lock)
+{
+    return ShouldFail(Call::LockRange) ? -1 : g_table.lockRange(fd, cmd, lock);
+}
+
+int Flock(int fd, int operation)
+{
+    return ShouldFail(Call::Flock) ? -1 : g_table.flock(fd, operation);
 }
 
 ssize_t ReadAll(int fd, void* buf, size_t count)

@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+struct flock;
+
 namespace glimmora::os {
 
 // One row per overridable call; the order matches the OsCallTable fields below.
@@ -35,6 +37,8 @@ enum class Call {
     Unlink,
     Mkdir,
     Rmdir,
+    LockRange,
+    Flock,
     Count
 };
 
@@ -56,6 +60,8 @@ struct OsCallTable {
     int (*unlink)(const char* path);
     int (*mkdir)(const char* path, mode_t mode);
     int (*rmdir)(const char* path);
+    int (*lockRange)(int fd, int cmd, struct flock* lock); // fcntl's record-lock commands
+    int (*flock)(int fd, int operation);
 };
 OsCallTable& Calls();
 
@@ -77,6 +83,10 @@ int Rename(const char* from, const char* to);
 int Unlink(const char* path);
 int Mkdir(const char* path, mode_t mode);
 int Rmdir(const char* path);
+// fcntl with a record-lock command (F_OFD_SETLK, F_OFD_GETLK, F_SETLK, ...). Not retried on
+// EINTR, so a blocking caller decides itself whether to wait again; nor is Flock.
+int LockRange(int fd, int cmd, struct flock* lock);
+int Flock(int fd, int operation);
 
 // Whole-buffer helpers: return the bytes moved (less than count only at end of file for
 // reads) or -1 with errno.

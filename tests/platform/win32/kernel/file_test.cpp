@@ -386,7 +386,9 @@ TEST(ErrorText, SystemTextsAndUnknownCodes)
     EXPECT_EQ(std::string(allocated, n), "The server name or address could not be resolved");
     EXPECT_EQ(LocalFree(allocated), nullptr);
 
-    const char* inserts[] = { "photo.jpg", "album" };
+    // The argument array holds one pointer-sized word per insert, as the callers pass it.
+    DWORD_PTR inserts[]
+        = { reinterpret_cast<DWORD_PTR>("photo.jpg"), reinterpret_cast<DWORD_PTR>("album") };
     n = FormatMessage(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ARGUMENT_ARRAY,
         "%2: %1 (100%%)%n", 0, 0, buf, sizeof buf, reinterpret_cast<va_list*>(inserts));
     EXPECT_EQ(std::string(buf, n), "album: photo.jpg (100%)\r\n");

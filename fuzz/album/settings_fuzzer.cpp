@@ -1,4 +1,4 @@
-// fuzz/album/settings_fuzz.cpp
+// fuzz/album/settings_fuzzer.cpp
 //
 // The readers of an album's "Settings" and "WINDOW" streams over arbitrary bytes (the field
 // masks and synchronisation settings are read inside "Settings"). The first byte picks the

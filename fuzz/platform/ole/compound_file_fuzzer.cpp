@@ -1,4 +1,4 @@
-// fuzz/platform/ole/compound_file_fuzz.cpp
+// fuzz/platform/ole/compound_file_fuzzer.cpp
 //
 // The compound-file reader over arbitrary bytes: the input is written to a file, opened
 // read-only, and every storage and stream below the root is walked and read to the end

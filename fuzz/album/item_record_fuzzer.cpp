@@ -1,4 +1,4 @@
-// fuzz/album/item_record_fuzz.cpp
+// fuzz/album/item_record_fuzzer.cpp
 //
 // The item record reader over arbitrary bytes: an album item (the longest form) and an image
 // item, each read and, when read whole, written again and read back.
