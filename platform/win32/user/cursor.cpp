@@ -2,7 +2,7 @@
 //
 // System cursors and icons as fixed handles (their resource numbers), the thread's cursor
 // and the cursor position the headless display keeps.
-#include "platform/win32/user/user_internal.h"
+#include "platform/win32/user/internal/user_internal.h"
 
 #include "platform/win32/kernel/system.h"
 #include "platform/win32/kernel/thread.h"

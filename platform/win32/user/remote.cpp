@@ -14,7 +14,7 @@
 //   reply    WireReply, then payloadSize bytes
 // Both ends are this same program, so the records go as they are (fixed widths, no
 // pointers); the magic word refuses anything else.
-#include "platform/win32/user/user_internal.h"
+#include "platform/win32/user/internal/user_internal.h"
 
 #include "platform/win32/kernel/os_calls.h"
 #include "platform/win32/kernel/runtime_home.h"

@@ -1,7 +1,7 @@
 // platform/win32/user/timer.cpp
 //
 // Timers live in the queue of the thread that owns their window (or that made them).
-#include "platform/win32/user/user_internal.h"
+#include "platform/win32/user/internal/user_internal.h"
 
 #include "platform/win32/kernel/system.h"
 

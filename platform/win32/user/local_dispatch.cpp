@@ -1,60 +1,20 @@
-// platform/win32/user/message_queue.cpp
+// platform/win32/user/local_dispatch.cpp
 //
-// Per-thread queues: sends within and across threads, posts, the quit flag, retrieval in
-// the platform's order (sent, posted, quit, paint, timer), dispatch, and waits that wake on
-// input. A thread's queue lives from its first call into the layer until the thread ends;
-// then every send still waiting for it is released with 0 and its windows are forgotten.
-#include "platform/win32/user/user_internal.h"
+// Local dispatch, within the calling thread's queue: posts, the quit flag, retrieval in the
+// platform's order (sent, posted, quit, paint, timer) with filters, nested loops (a loop
+// inside a window procedure takes from the same queue), dispatch, key state, and waits that
+// wake on input. Sends are remote_dispatch.cpp's; TakeLocked serves them first.
+#include "platform/win32/user/internal/user_internal.h"
 
-#include "platform/display/display.h"
 #include "platform/win32/kernel/system.h"
 #include "platform/win32/kernel/thread.h"
 #include "platform/win32/kernel/wait.h"
 
 #include <algorithm>
-#include <unistd.h>
 
 namespace glimmora::user {
 
 namespace {
-
-std::atomic<int> g_msgWaiters { 0 }; // threads inside MsgWaitForMultipleObjects
-
-// Ends the thread's queue when the thread ends (thread_local destructor).
-struct QueueHolder {
-    std::shared_ptr<ThreadQueue> queue;
-    ~QueueHolder();
-};
-thread_local QueueHolder t_holder;
-
-DWORD StatusBitsLocked(const ThreadQueue& q)
-{
-    DWORD bits = 0;
-    if (!q.sent.empty())
-        bits |= QS_SENDMESSAGE;
-    for (const MSG& m : q.posted) {
-        if (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST)
-            bits |= QS_KEY;
-        else if (m.message == WM_MOUSEMOVE)
-            bits |= QS_MOUSEMOVE;
-        else if (m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST)
-            bits |= QS_MOUSEBUTTON;
-        else if (m.message == WM_HOTKEY)
-            bits |= QS_HOTKEY;
-        else
-            bits |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
-    }
-    if (q.quit)
-        bits |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
-    for (const auto& [value, w] : S().windows) {
-        if (w->threadId == q.threadId && (w->updatePending || w->internalPaint)
-            && IsVisibleLocked(*w)) {
-            bits |= QS_PAINT;
-            break;
-        }
-    }
-    return bits;
-}
 
 bool Matches(const MSG& m, HWND filter, UINT lo, UINT hi)
 {
@@ -75,39 +35,6 @@ bool InRange(UINT msg, UINT lo, UINT hi)
 }
 
 // Completes a send (lock held) and wakes whoever waits for it.
-void CompleteLocked(SentMessage& sm, LRESULT result)
-{
-    if (sm.done)
-        return;
-    sm.result = result;
-    sm.done = true;
-    if (sm.sender)
-        sm.sender->cv.notify_all();
-}
-
-// Serves one sent message of the calling thread (lock held on entry and return).
-void ServeOneLocked(std::unique_lock<std::mutex>& lock, ThreadQueue& self)
-{
-    std::shared_ptr<SentMessage> sm = self.sent.front();
-    self.sent.pop_front();
-    QueueChangedLocked(self);
-    self.receiving.push_back(sm);
-    lock.unlock();
-    LRESULT result = CallProc(sm->hwnd, sm->message, sm->wParam, sm->lParam);
-    lock.lock();
-    self.receiving.erase(std::find(self.receiving.begin(), self.receiving.end(), sm));
-    bool wasDone = sm->done;
-    CompleteLocked(*sm, result);
-    if (!wasDone && sm->onDone) {
-        auto onDone = std::move(sm->onDone);
-        LRESULT answer = sm->result;
-        lock.unlock();
-        onDone(answer);
-        lock.lock();
-    }
-}
-
-// The window with a pending paint among w and its descendants, parents first.
 std::shared_ptr<Window> FindPaintLocked(const std::shared_ptr<Window>& w, HWND filter)
 {
     if (!IsVisibleLocked(*w))
@@ -234,133 +161,7 @@ private:
     DWORD m_mask;
 };
 
-QueueHolder::~QueueHolder()
-{
-    if (!queue)
-        return;
-    std::vector<std::shared_ptr<SentMessage>> orphans;
-    std::vector<std::shared_ptr<Window>> windows;
-    {
-        auto lock = Lock();
-        queue->alive = false;
-        orphans.assign(queue->sent.begin(), queue->sent.end());
-        queue->sent.clear();
-        queue->posted.clear();
-        queue->timers.clear();
-        for (auto& sm : orphans)
-            CompleteLocked(*sm, 0);
-        for (const auto& [value, w] : S().windows) {
-            if (w->threadId == queue->threadId)
-                windows.push_back(w);
-        }
-        // The thread's windows go without messages: nobody is left to answer them.
-        for (auto& w : windows)
-            ForgetWindowLocked(w);
-        // So do the hot keys it registered without a window.
-        auto& keys = S().hotKeys;
-        for (auto it = keys.begin(); it != keys.end();) {
-            if (!it->hwnd && it->threadId == queue->threadId) {
-                if (it->lockFd >= 0)
-                    close(it->lockFd);
-                it = keys.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        auto it = S().queues.find(queue->threadId);
-        if (it != S().queues.end() && it->second == queue)
-            S().queues.erase(it);
-        QueueChangedLocked(*queue);
-    }
-    for (auto& sm : orphans) {
-        if (sm->onDone)
-            sm->onDone(0);
-    }
-    for (auto& w : windows) {
-        if (!w->parent && !w->messageOnly)
-            display::CurrentDisplay().WindowGone(HandleToDword(w->hwnd));
-    }
-    queue.reset();
-}
-
 } // namespace
-
-State& S()
-{
-    // Never destroyed: detached threads may still post while the process exits.
-    static State* state = new State;
-    return *state;
-}
-
-std::unique_lock<std::mutex> Lock()
-{
-    return std::unique_lock<std::mutex>(S().mutex);
-}
-
-void QueueChangedLocked(ThreadQueue& q)
-{
-    DWORD bits = StatusBitsLocked(q);
-    q.status.store(bits);
-    q.cv.notify_all();
-    // Lock order: this layer's lock, then the kernel's state lock (never the other way: the
-    // queue's kernel object reads only the atomic bits).
-    if (g_msgWaiters.load() > 0)
-        KernelStateChanged();
-}
-
-void ResetAfterForkLocked()
-{
-    State& s = S();
-    for (auto& k : s.hotKeys) {
-        if (k.lockFd >= 0)
-            close(k.lockFd); // the parent still holds its combination
-    }
-    s.hotKeys.clear();
-    s.windows.clear();
-    s.topLevel.clear();
-    s.foreground = nullptr;
-    s.hookOwners.clear();
-    for (auto& [name, cls] : s.classes)
-        cls->liveWindows = 0;
-    s.queues.clear();
-    if (auto q = t_holder.queue) {
-        q->sent.clear();
-        q->posted.clear();
-        q->timers.clear();
-        q->receiving.clear();
-        q->quit = false;
-        q->cbtHooks.clear();
-        q->focus = q->active = q->capture = nullptr;
-        q->status.store(0);
-        s.queues[q->threadId] = q;
-    }
-}
-
-std::shared_ptr<ThreadQueue> CurrentQueueIfAny()
-{
-    return t_holder.queue;
-}
-
-std::shared_ptr<ThreadQueue> CurrentQueue()
-{
-    if (t_holder.queue)
-        return t_holder.queue;
-    EnsureDisplay();
-    auto q = std::make_shared<ThreadQueue>();
-    q->threadId = GetCurrentThreadId();
-    {
-        auto lock = Lock();
-        S().queues[q->threadId] = q;
-    }
-    t_holder.queue = q;
-    return q;
-}
-
-std::shared_ptr<ThreadQueue> QueueOfLocked(const Window& w)
-{
-    auto q = w.queue.lock();
-    return q && q->alive ? q : nullptr;
-}
 
 LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -373,55 +174,6 @@ LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         proc = w->proc;
     }
     return proc ? proc(hwnd, msg, wParam, lParam) : DefWindowProc(hwnd, msg, wParam, lParam);
-}
-
-bool WaitServing(std::unique_lock<std::mutex>& lock, ThreadQueue& self,
-    const std::function<bool()>& done, Clock::time_point deadline)
-{
-    for (;;) {
-        if (done())
-            return true;
-        if (!self.sent.empty()) {
-            ServeOneLocked(lock, self);
-            continue;
-        }
-        if (deadline == Clock::time_point::max())
-            self.cv.wait(lock);
-        else if (self.cv.wait_until(lock, deadline) == std::cv_status::timeout && !done()
-            && self.sent.empty())
-            return false;
-    }
-}
-
-LRESULT SendToThreadLocked(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Window>& w,
-    UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeout, bool* timedOut)
-{
-    auto target = QueueOfLocked(*w);
-    if (!target)
-        return 0;
-    lock.unlock();
-    auto self = CurrentQueue();
-    lock.lock();
-    auto sm = std::make_shared<SentMessage>();
-    sm->hwnd = w->hwnd;
-    sm->message = msg;
-    sm->wParam = wParam;
-    sm->lParam = lParam;
-    sm->sender = self;
-    target->sent.push_back(sm);
-    QueueChangedLocked(*target);
-    Clock::time_point deadline = timeout == INFINITE
-        ? Clock::time_point::max()
-        : Clock::now() + std::chrono::milliseconds(timeout);
-    if (!WaitServing(
-            lock, *self, [&] { return sm->done; }, deadline)) {
-        // Given up: the receiver still gets the message, but nobody waits for its answer.
-        sm->sender = nullptr;
-        if (timedOut)
-            *timedOut = true;
-        return 0;
-    }
-    return sm->result;
 }
 
 bool PostLocked(const Window& w, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -437,123 +189,6 @@ bool PostLocked(const Window& w, UINT msg, WPARAM wParam, LPARAM lParam)
 } // namespace glimmora::user
 
 using namespace glimmora::user;
-
-namespace {
-
-bool IsTextMessage(UINT msg)
-{
-    return msg == WM_COPYDATA || msg == WM_SETTEXT || msg == WM_GETTEXT;
-}
-
-// Posts (notify: sends without waiting) to a window of another process. Text messages carry
-// pointers that mean nothing there; a handle of no other process's window fails.
-BOOL PostToOtherProcess(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, bool notify)
-{
-    if (IsRemoteHandle(hWnd)) {
-        if (IsTextMessage(Msg)) {
-            SetLastError(ERROR_MESSAGE_SYNC_ONLY);
-            return FALSE;
-        }
-        if (RemotePost(hWnd, Msg, wParam, lParam, notify))
-            return TRUE;
-    }
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-}
-
-LRESULT SendImpl(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, DWORD timeout, bool* timedOut)
-{
-    if (hWnd == HWND_BROADCAST) {
-        std::vector<HWND> targets;
-        {
-            auto lock = Lock();
-            targets = S().topLevel;
-        }
-        for (HWND h : targets)
-            SendImpl(h, Msg, wParam, lParam, timeout, nullptr);
-        LRESULT ignored = 0;
-        RemoteSend(HWND_BROADCAST, Msg, wParam, lParam, timeout, &ignored, nullptr);
-        return 0;
-    }
-    auto lock = Lock();
-    auto w = FindLocked(hWnd);
-    if (!w) {
-        lock.unlock();
-        LRESULT result = 0;
-        if (IsRemoteHandle(hWnd)
-            && RemoteSend(hWnd, Msg, wParam, lParam, timeout, &result, timedOut))
-            return result;
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
-    if (w->threadId == GetCurrentThreadId()) {
-        lock.unlock();
-        return CallProc(hWnd, Msg, wParam, lParam);
-    }
-    return SendToThreadLocked(lock, w, Msg, wParam, lParam, timeout, timedOut);
-}
-
-} // namespace
-
-LRESULT SendMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
-{
-    return SendImpl(hWnd, Msg, wParam, lParam, INFINITE, nullptr);
-}
-
-LRESULT SendMessageTimeout(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT fuFlags,
-    UINT uTimeout, PDWORD_PTR lpdwResult)
-{
-    (void)fuFlags;
-    bool timedOut = false;
-    LRESULT result = SendImpl(hWnd, Msg, wParam, lParam, uTimeout, &timedOut);
-    if (timedOut) {
-        SetLastError(ERROR_TIMEOUT);
-        return 0;
-    }
-    if (lpdwResult)
-        *lpdwResult = static_cast<DWORD_PTR>(result);
-    return 1;
-}
-
-BOOL SendNotifyMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
-{
-    if (hWnd == HWND_BROADCAST) {
-        std::vector<HWND> targets;
-        {
-            auto lock = Lock();
-            targets = S().topLevel;
-        }
-        for (HWND h : targets)
-            SendNotifyMessage(h, Msg, wParam, lParam);
-        RemotePost(HWND_BROADCAST, Msg, wParam, lParam, true);
-        return TRUE;
-    }
-    auto lock = Lock();
-    auto w = FindLocked(hWnd);
-    if (!w) {
-        lock.unlock();
-        return PostToOtherProcess(hWnd, Msg, wParam, lParam, true);
-    }
-    if (w->threadId == GetCurrentThreadId()) {
-        lock.unlock();
-        CallProc(hWnd, Msg, wParam, lParam);
-        return TRUE;
-    }
-    auto target = QueueOfLocked(*w);
-    if (!target) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    auto sm = std::make_shared<SentMessage>();
-    sm->hwnd = hWnd;
-    sm->message = Msg;
-    sm->wParam = wParam;
-    sm->lParam = lParam;
-    sm->notify = true;
-    target->sent.push_back(sm);
-    QueueChangedLocked(*target);
-    return TRUE;
-}
 
 BOOL PostMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
@@ -604,51 +239,6 @@ void PostQuitMessage(int nExitCode)
     q->quit = true;
     q->quitCode = nExitCode;
     QueueChangedLocked(*q);
-}
-
-BOOL InSendMessage()
-{
-    return (InSendMessageEx(nullptr) & ISMEX_SEND) ? TRUE : FALSE;
-}
-
-DWORD InSendMessageEx(LPVOID lpReserved)
-{
-    (void)lpReserved;
-    auto q = CurrentQueueIfAny();
-    if (!q)
-        return ISMEX_NOSEND;
-    auto lock = Lock();
-    if (q->receiving.empty())
-        return ISMEX_NOSEND;
-    const SentMessage& sm = *q->receiving.back();
-    DWORD flags = sm.notify ? ISMEX_NOTIFY : ISMEX_SEND;
-    if (sm.done)
-        flags |= ISMEX_REPLIED;
-    return flags;
-}
-
-BOOL ReplyMessage(LRESULT lResult)
-{
-    auto q = CurrentQueueIfAny();
-    if (!q)
-        return FALSE;
-    std::function<void(LRESULT)> onDone;
-    {
-        auto lock = Lock();
-        if (q->receiving.empty())
-            return FALSE;
-        SentMessage& sm = *q->receiving.back();
-        if (sm.done || sm.notify)
-            return FALSE;
-        sm.result = lResult;
-        sm.done = true;
-        if (sm.sender)
-            sm.sender->cv.notify_all();
-        onDone = std::move(sm.onDone);
-    }
-    if (onDone)
-        onDone(lResult);
-    return TRUE;
 }
 
 namespace {
