@@ -41,21 +41,21 @@ HICON LoadIcon(HINSTANCE hInstance, LPCSTR lpIconName)
 HCURSOR SetCursor(HCURSOR hCursor)
 {
     auto q = glimmora::user::CurrentQueue();
-    auto lock = glimmora::user::Lock();
+    std::lock_guard<std::mutex> lock(q->mutex);
     return std::exchange(q->cursor, hCursor);
 }
 
 HCURSOR GetCursor()
 {
     auto q = glimmora::user::CurrentQueue();
-    auto lock = glimmora::user::Lock();
+    std::lock_guard<std::mutex> lock(q->mutex);
     return q->cursor;
 }
 
 int ShowCursor(BOOL bShow)
 {
     auto q = glimmora::user::CurrentQueue();
-    auto lock = glimmora::user::Lock();
+    std::lock_guard<std::mutex> lock(q->mutex);
     q->cursorCount += bShow ? 1 : -1;
     return q->cursorCount;
 }

@@ -57,7 +57,7 @@ BOOL EnableWindow(HWND hWnd, BOOL bEnable)
         }
         if (!bEnable) {
             if (auto q = QueueOfLocked(*w)) {
-                if (q->focus == hWnd || (q->focus && IsChild(hWnd, q->focus)))
+                if (q->focus == hWnd || (q->focus && IsChildLocked(hWnd, q->focus)))
                     q->focus = nullptr;
                 if (q->capture == hWnd)
                     q->capture = nullptr;

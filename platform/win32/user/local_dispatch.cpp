@@ -3,7 +3,7 @@
 // Local dispatch, within the calling thread's queue: posts, the quit flag, retrieval in the
 // platform's order (sent, posted, quit, paint, timer) with filters, nested loops (a loop
 // inside a window procedure takes from the same queue), dispatch, key state, and waits that
-// wake on input. Sends are remote_dispatch.cpp's; TakeLocked serves them first.
+// wake on input. Sends are remote_dispatch.cpp's; Take serves them first.
 #include "platform/win32/user/internal/user_internal.h"
 
 #include "platform/win32/kernel/system.h"
@@ -34,13 +34,13 @@ bool InRange(UINT msg, UINT lo, UINT hi)
     return (lo == 0 && hi == 0) || (msg >= lo && msg <= hi);
 }
 
-// Completes a send (lock held) and wakes whoever waits for it.
+// The window with a pending paint among w and its descendants, parents first.
 std::shared_ptr<Window> FindPaintLocked(const std::shared_ptr<Window>& w, HWND filter)
 {
     if (!IsVisibleLocked(*w))
         return nullptr;
     if ((w->updatePending || w->internalPaint)
-        && (!filter || w->hwnd == filter || IsChild(filter, w->hwnd)))
+        && (!filter || w->hwnd == filter || IsChildLocked(filter, w->hwnd)))
         return w;
     for (HWND c : w->children) {
         auto child = FindLocked(c);
@@ -71,6 +71,7 @@ std::shared_ptr<Window> PaintCandidateLocked(const ThreadQueue& q, HWND filter)
     return nullptr;
 }
 
+// Keeps the key state GetKeyState reports (queue lock held).
 void TrackKeys(ThreadQueue& q, const MSG& m)
 {
     if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) {
@@ -83,34 +84,94 @@ void TrackKeys(ThreadQueue& q, const MSG& m)
     }
 }
 
-// One attempt to take a message (lock held). Sent messages are served first.
-bool TakeLocked(std::unique_lock<std::mutex>& lock, ThreadQueue& q, MSG* out, HWND filter, UINT lo,
-    UINT hi, bool remove)
+// Serves what was sent to the calling thread, then moves what was posted into its own
+// list: after this, the posts can be searched without the lock.
+void ServeAndTakePosted(ThreadQueue& q)
 {
+    std::unique_lock<std::mutex> lock(q.mutex);
     while (!q.sent.empty())
-        ServeOneLocked(lock, q);
+        ServeOne(lock, q);
+    if (q.posted.empty())
+        return;
+    q.pendingBits |= PostedBits(q.posted); // the status stays as it was
+    if (q.pending.empty()) {
+        q.pending.swap(q.posted);
+    } else {
+        std::move(q.posted.begin(), q.posted.end(), std::back_inserter(q.pending));
+        q.posted.clear();
+    }
+}
 
-    for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
+// A due timer matching the filter, rescheduled when taken (no lock held: the filter may ask
+// the window table whether a window is a child).
+bool TakeTimer(ThreadQueue& q, MSG* out, HWND filter, UINT lo, UINT hi, bool remove)
+{
+    for (;;) {
+        std::vector<Timer> due;
+        Clock::time_point now = Clock::now();
+        {
+            std::lock_guard<std::mutex> lock(q.mutex);
+            for (const Timer& t : q.timers) {
+                if (t.due <= now)
+                    due.push_back(t);
+            }
+        }
+        const Timer* chosen = nullptr;
+        MSG m {};
+        for (const Timer& t : due) {
+            m = MSG { t.hwnd, WM_TIMER, t.id, reinterpret_cast<LPARAM>(t.proc), GetTickCount(),
+                {} };
+            if (Matches(m, filter, lo, hi)) {
+                chosen = &t;
+                break;
+            }
+        }
+        if (!chosen)
+            return false;
+        std::lock_guard<std::mutex> lock(q.mutex);
+        auto it = std::find_if(q.timers.begin(), q.timers.end(),
+            [&](const Timer& t) { return t.hwnd == chosen->hwnd && t.id == chosen->id; });
+        if (it == q.timers.end() || it->due > now)
+            continue; // killed or set again meanwhile: look once more
+        m.lParam = reinterpret_cast<LPARAM>(it->proc);
+        *out = m;
+        if (remove)
+            it->due = now + std::chrono::milliseconds(it->interval);
+        return true;
+    }
+}
+
+// One attempt to take a message (no lock held), in the platform's order: sent messages are
+// served first, then posted ones, the quit, a paint and a timer are looked for in turn.
+bool Take(ThreadQueue& q, MSG* out, HWND filter, UINT lo, UINT hi, bool remove)
+{
+    ServeAndTakePosted(q);
+    for (auto it = q.pending.begin(); it != q.pending.end(); ++it) {
         if (!Matches(*it, filter, lo, hi))
             continue;
         *out = *it;
         if (remove) {
-            q.posted.erase(it);
-            QueueChangedLocked(q);
+            q.pending.erase(it);
+            SetPendingBits(q);
+            std::lock_guard<std::mutex> lock(q.mutex);
             TrackKeys(q, *out);
         }
         return true;
     }
-    if (q.quit) {
-        *out = MSG { nullptr, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0, GetTickCount(), {} };
-        if (remove) {
-            q.quit = false;
-            QueueChangedLocked(q);
+    {
+        std::lock_guard<std::mutex> lock(q.mutex);
+        if (q.quit) {
+            *out = MSG { nullptr, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0, GetTickCount(), {} };
+            if (remove) {
+                q.quit = false;
+                QueueChanged(q);
+            }
+            return true;
         }
-        return true;
     }
     const bool threadOnly = filter == reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1));
     if (InRange(WM_PAINT, lo, hi) && !threadOnly) {
+        auto lock = Lock();
         if (auto w = PaintCandidateLocked(q, filter)) {
             // WM_PAINT stays until the window is validated; an internal paint goes once taken.
             if (remove && !w->updatePending)
@@ -118,25 +179,20 @@ bool TakeLocked(std::unique_lock<std::mutex>& lock, ThreadQueue& q, MSG* out, HW
             *out = MSG { w->hwnd, WM_PAINT, 0, 0, GetTickCount(), {} };
             return true;
         }
-    }
-    if (InRange(WM_TIMER, lo, hi)) {
-        Clock::time_point now = Clock::now();
-        for (Timer& t : q.timers) {
-            if (t.due > now)
-                continue;
-            MSG m { t.hwnd, WM_TIMER, t.id, reinterpret_cast<LPARAM>(t.proc), GetTickCount(), {} };
-            if (!Matches(m, filter, lo, hi))
-                continue;
-            *out = m;
-            if (remove)
-                t.due = now + std::chrono::milliseconds(t.interval);
-            return true;
+        // Nothing of the thread's to paint: a paint bit left by a window hidden since goes.
+        if (!filter) {
+            std::lock_guard<std::mutex> queueLock(q.mutex);
+            if (q.paintPending) {
+                q.paintPending = false;
+                QueueChanged(q);
+            }
         }
     }
-    return false;
+    return InRange(WM_TIMER, lo, hi) && TakeTimer(q, out, filter, lo, hi, remove);
 }
 
-Clock::time_point NextTimerLocked(const ThreadQueue& q)
+// When the next timer is due (queue lock held).
+Clock::time_point NextTimer(const ThreadQueue& q)
 {
     Clock::time_point next = Clock::time_point::max();
     for (const Timer& t : q.timers)
@@ -176,14 +232,20 @@ LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return proc ? proc(hwnd, msg, wParam, lParam) : DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
+bool PostToQueue(ThreadQueue& q, const MSG& m, const Window* w)
+{
+    std::lock_guard<std::mutex> lock(q.mutex);
+    if (!q.alive || (w && w->gone))
+        return false;
+    q.posted.push_back(m);
+    QueueChanged(q);
+    return true;
+}
+
 bool PostLocked(const Window& w, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     auto q = QueueOfLocked(w);
-    if (!q)
-        return false;
-    q->posted.push_back(MSG { w.hwnd, msg, wParam, lParam, GetTickCount(), {} });
-    QueueChangedLocked(*q);
-    return true;
+    return q && PostToQueue(*q, MSG { w.hwnd, msg, wParam, lParam, GetTickCount(), {} }, &w);
 }
 
 } // namespace glimmora::user
@@ -205,40 +267,48 @@ BOOL PostMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         RemotePost(HWND_BROADCAST, Msg, wParam, lParam, false);
         return TRUE;
     }
+    std::shared_ptr<Window> w;
+    std::shared_ptr<ThreadQueue> q;
     {
         auto lock = Lock();
-        if (auto w = FindLocked(hWnd)) {
-            if (PostLocked(*w, Msg, wParam, lParam))
-                return TRUE;
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
+        w = FindLocked(hWnd);
+        if (w)
+            q = QueueOfLocked(*w);
     }
-    return PostToOtherProcess(hWnd, Msg, wParam, lParam, false);
+    if (!w)
+        return PostToOtherProcess(hWnd, Msg, wParam, lParam, false);
+    // Only the queue's lock is held to append; a window destroyed since it was found is
+    // marked gone under that lock, so nothing is left behind for it.
+    if (q && PostToQueue(*q, MSG { hWnd, Msg, wParam, lParam, GetTickCount(), {} }, w.get()))
+        return TRUE;
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
 }
 
 BOOL PostThreadMessage(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
     if (idThread == GetCurrentThreadId())
         CurrentQueue();
-    auto lock = Lock();
-    auto it = S().queues.find(idThread);
-    if (it == S().queues.end() || !it->second->alive) {
-        SetLastError(ERROR_INVALID_THREAD_ID);
-        return FALSE;
+    std::shared_ptr<ThreadQueue> q;
+    {
+        auto lock = Lock();
+        auto it = S().queues.find(idThread);
+        if (it != S().queues.end())
+            q = it->second;
     }
-    it->second->posted.push_back(MSG { nullptr, Msg, wParam, lParam, GetTickCount(), {} });
-    QueueChangedLocked(*it->second);
-    return TRUE;
+    if (q && PostToQueue(*q, MSG { nullptr, Msg, wParam, lParam, GetTickCount(), {} }, nullptr))
+        return TRUE;
+    SetLastError(ERROR_INVALID_THREAD_ID);
+    return FALSE;
 }
 
 void PostQuitMessage(int nExitCode)
 {
     auto q = CurrentQueue();
-    auto lock = Lock();
+    std::lock_guard<std::mutex> lock(q->mutex);
     q->quit = true;
     q->quitCode = nExitCode;
-    QueueChangedLocked(*q);
+    QueueChanged(*q);
 }
 
 namespace {
@@ -255,21 +325,31 @@ bool FilterValid(HWND hWnd)
 BOOL Retrieve(LPMSG lpMsg, HWND hWnd, UINT lo, UINT hi, bool remove, bool wait)
 {
     auto q = CurrentQueue();
-    auto lock = Lock();
     for (;;) {
+        std::uint64_t seen = 0;
+        {
+            std::lock_guard<std::mutex> lock(q->mutex);
+            seen = q->changes;
+        }
         MSG m {};
-        if (TakeLocked(lock, *q, &m, hWnd, lo, hi, remove)) {
-            if (remove || m.message != WM_PAINT)
+        if (Take(*q, &m, hWnd, lo, hi, remove)) {
+            if (remove || m.message != WM_PAINT) {
+                std::lock_guard<std::mutex> lock(q->mutex);
                 q->last = m;
+            }
             if (lpMsg)
                 *lpMsg = m;
             return TRUE;
         }
         if (!wait)
             return FALSE;
-        if (hWnd && hWnd != reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1)) && !FindLocked(hWnd))
+        if (!FilterValid(hWnd))
             return -1;
-        Clock::time_point next = NextTimerLocked(*q);
+        // Sleep only when nothing arrived while the attempt looked, with its lock released.
+        std::unique_lock<std::mutex> lock(q->mutex);
+        if (q->changes != seen || !q->sent.empty())
+            continue;
+        Clock::time_point next = NextTimer(*q);
         if (next == Clock::time_point::max())
             q->cv.wait(lock);
         else
@@ -308,7 +388,7 @@ BOOL PeekMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax,
 BOOL WaitMessage()
 {
     auto q = CurrentQueue();
-    auto lock = Lock();
+    std::unique_lock<std::mutex> lock(q->mutex);
     for (;;) {
         // Messages sent to the thread are served here; they end the wait as well.
         if (!q->sent.empty()) {
@@ -318,7 +398,7 @@ BOOL WaitMessage()
         }
         if (q->status.load() != 0)
             return TRUE;
-        Clock::time_point next = NextTimerLocked(*q);
+        Clock::time_point next = NextTimer(*q);
         if (next <= Clock::now())
             return TRUE;
         if (next == Clock::time_point::max())
@@ -359,7 +439,7 @@ LRESULT DispatchMessage(const MSG* lpMsg)
         // by anyone with an address in lParam goes to the window like any other message.
         TIMERPROC proc = nullptr;
         if (auto q = CurrentQueueIfAny()) {
-            auto lock = Lock();
+            std::lock_guard<std::mutex> lock(q->mutex);
             for (const Timer& t : q->timers) {
                 if (t.hwnd == lpMsg->hwnd && t.id == lpMsg->wParam
                     && reinterpret_cast<LPARAM>(t.proc) == lpMsg->lParam)
@@ -391,8 +471,8 @@ LRESULT DispatchMessage(const MSG* lpMsg)
 DWORD GetQueueStatus(UINT flags)
 {
     auto q = CurrentQueue();
-    auto lock = Lock();
-    DWORD now = StatusBitsLocked(*q);
+    std::lock_guard<std::mutex> lock(q->mutex);
+    DWORD now = StatusBits(*q);
     for (const Timer& t : q->timers) {
         if (t.due <= Clock::now())
             now |= QS_TIMER;
@@ -410,21 +490,21 @@ BOOL GetInputState()
 DWORD GetMessagePos()
 {
     auto q = CurrentQueue();
-    auto lock = Lock();
+    std::lock_guard<std::mutex> lock(q->mutex);
     return static_cast<DWORD>(MAKELONG(q->last.pt.x, q->last.pt.y));
 }
 
 LONG GetMessageTime()
 {
     auto q = CurrentQueue();
-    auto lock = Lock();
+    std::lock_guard<std::mutex> lock(q->mutex);
     return static_cast<LONG>(q->last.time);
 }
 
 SHORT GetKeyState(int nVirtKey)
 {
     auto q = CurrentQueue();
-    auto lock = Lock();
+    std::lock_guard<std::mutex> lock(q->mutex);
     BYTE k = q->keys[nVirtKey & 0xFF];
     SHORT state = 0;
     if (k & 0x80)
@@ -460,8 +540,8 @@ DWORD MsgWaitForMultipleObjectsEx(
         // Timers are due by the clock, not by a change: wait no longer than the next one.
         Clock::time_point wake = deadline;
         if (dwWakeMask & QS_TIMER) {
-            auto lock = Lock();
-            wake = std::min(wake, NextTimerLocked(*q));
+            std::lock_guard<std::mutex> lock(q->mutex);
+            wake = std::min(wake, NextTimer(*q));
         }
         Clock::time_point now = Clock::now();
         DWORD slice = wake == Clock::time_point::max()
@@ -481,8 +561,8 @@ DWORD MsgWaitForMultipleObjectsEx(
         if (result == WAIT_FAILED)
             break;
         if (dwWakeMask & QS_TIMER) {
-            auto lock = Lock();
-            if (NextTimerLocked(*q) <= Clock::now()) {
+            std::lock_guard<std::mutex> lock(q->mutex);
+            if (NextTimer(*q) <= Clock::now()) {
                 result = WAIT_OBJECT_0 + nCount;
                 break;
             }

@@ -43,7 +43,7 @@ void InvalidateLocked(Window& w, const RECT* rect, bool erase)
         InvalidateLocked(*child, &inChild, erase);
     }
     if (auto q = QueueOfLocked(w))
-        QueueChangedLocked(*q);
+        PaintChangedLocked(*q);
 }
 
 } // namespace glimmora::user
@@ -131,7 +131,7 @@ HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint)
         w->erase = false;
         w->update = RECT {};
         if (auto q = QueueOfLocked(*w))
-            QueueChangedLocked(*q);
+            PaintChangedLocked(*q);
     }
     *lpPaint = PAINTSTRUCT {};
     HDC dc = MakeWindowDC(hWnd, &update);
@@ -185,7 +185,7 @@ BOOL ValidateRect(HWND hWnd, const RECT* lpRect)
         w->update = RECT {};
     }
     if (auto q = QueueOfLocked(*w))
-        QueueChangedLocked(*q);
+        PaintChangedLocked(*q);
     return TRUE;
 }
 
@@ -256,7 +256,7 @@ BOOL RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN hrgnUpdate, UINT flags
         if (flags & RDW_NOINTERNALPAINT)
             w->internalPaint = false;
         if (auto q = QueueOfLocked(*w))
-            QueueChangedLocked(*q);
+            PaintChangedLocked(*q);
     }
     if (flags & (RDW_UPDATENOW | RDW_ERASENOW))
         UpdateWindow(hWnd);

@@ -13,81 +13,111 @@
 
 namespace glimmora::user {
 
-void CompleteLocked(SentMessage& sm, LRESULT result)
+namespace {
+
+// The lock that guards a send's state: its sender's queue lock. A notification has no
+// sender; only the receiving thread touches its state, so it needs none.
+std::unique_lock<std::mutex> SendLock(const SentMessage& sm)
 {
-    if (sm.done)
-        return;
+    return sm.sender ? std::unique_lock<std::mutex>(sm.sender->mutex)
+                     : std::unique_lock<std::mutex>();
+}
+
+bool IsSettled(SendState state)
+{
+    return state == SendState::Replied || state == SendState::Abandoned;
+}
+
+// The answer reaches the sender (no lock held); false when it was given already or nobody
+// waits for it any more.
+bool Answer(SentMessage& sm, LRESULT result)
+{
+    auto lock = SendLock(sm);
+    if (sm.state != SendState::Serving)
+        return false;
     sm.result = result;
-    sm.done = true;
+    sm.state = SendState::Replied;
+    if (sm.sender)
+        sm.sender->cv.notify_all();
+    return true;
+}
+
+} // namespace
+
+void AbandonSend(SentMessage& sm)
+{
+    auto lock = SendLock(sm);
+    if (IsSettled(sm.state))
+        return;
+    sm.result = 0;
+    sm.state = SendState::Abandoned;
     if (sm.sender)
         sm.sender->cv.notify_all();
 }
 
-// Serves one sent message of the calling thread (lock held on entry and return).
-void ServeOneLocked(std::unique_lock<std::mutex>& lock, ThreadQueue& self)
+void ServeOne(std::unique_lock<std::mutex>& selfLock, ThreadQueue& self)
 {
     std::shared_ptr<SentMessage> sm = self.sent.front();
     self.sent.pop_front();
-    QueueChangedLocked(self);
-    self.receiving.push_back(sm);
-    lock.unlock();
-    LRESULT result = CallProc(sm->hwnd, sm->message, sm->wParam, sm->lParam);
-    lock.lock();
-    self.receiving.erase(std::find(self.receiving.begin(), self.receiving.end(), sm));
-    bool wasDone = sm->done;
-    CompleteLocked(*sm, result);
-    if (!wasDone && sm->onDone) {
-        auto onDone = std::move(sm->onDone);
-        LRESULT answer = sm->result;
-        lock.unlock();
-        onDone(answer);
-        lock.lock();
+    QueueChanged(self);
+    selfLock.unlock();
+    {
+        auto lock = SendLock(*sm);
+        // A sender that gave up while the message was queued leaves it abandoned: it is
+        // still served, its answer goes nowhere.
+        if (sm->state == SendState::Queued)
+            sm->state = SendState::Serving;
     }
+    self.receiving.push_back(sm);
+    LRESULT result = CallProc(sm->hwnd, sm->message, sm->wParam, sm->lParam);
+    self.receiving.pop_back();
+    Answer(*sm, result);
+    selfLock.lock();
 }
 
-// The window with a pending paint among w and its descendants, parents first.
-bool WaitServing(std::unique_lock<std::mutex>& lock, ThreadQueue& self,
+bool WaitServing(std::unique_lock<std::mutex>& selfLock, ThreadQueue& self,
     const std::function<bool()>& done, Clock::time_point deadline)
 {
     for (;;) {
         if (done())
             return true;
         if (!self.sent.empty()) {
-            ServeOneLocked(lock, self);
+            ServeOne(selfLock, self);
             continue;
         }
         if (deadline == Clock::time_point::max())
-            self.cv.wait(lock);
-        else if (self.cv.wait_until(lock, deadline) == std::cv_status::timeout && !done()
+            self.cv.wait(selfLock);
+        else if (self.cv.wait_until(selfLock, deadline) == std::cv_status::timeout && !done()
             && self.sent.empty())
             return false;
     }
 }
 
-LRESULT SendToThreadLocked(std::unique_lock<std::mutex>& lock, const std::shared_ptr<Window>& w,
-    UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeout, bool* timedOut)
+LRESULT SendToThread(const std::shared_ptr<ThreadQueue>& target, HWND hwnd, UINT msg, WPARAM wParam,
+    LPARAM lParam, DWORD timeout, bool* timedOut)
 {
-    auto target = QueueOfLocked(*w);
-    if (!target)
-        return 0;
-    lock.unlock();
     auto self = CurrentQueue();
-    lock.lock();
     auto sm = std::make_shared<SentMessage>();
-    sm->hwnd = w->hwnd;
+    sm->hwnd = hwnd;
     sm->message = msg;
     sm->wParam = wParam;
     sm->lParam = lParam;
     sm->sender = self;
-    target->sent.push_back(sm);
-    QueueChangedLocked(*target);
+    {
+        std::lock_guard<std::mutex> lock(target->mutex);
+        if (!target->alive)
+            return 0; // the thread ended since its window was found
+        target->sent.push_back(sm);
+        QueueChanged(*target);
+    }
     Clock::time_point deadline = timeout == INFINITE
         ? Clock::time_point::max()
         : Clock::now() + std::chrono::milliseconds(timeout);
+    std::unique_lock<std::mutex> selfLock(self->mutex);
     if (!WaitServing(
-            lock, *self, [&] { return sm->done; }, deadline)) {
+            selfLock, *self, [&] { return IsSettled(sm->state); }, deadline)) {
         // Given up: the receiver still gets the message, but nobody waits for its answer.
-        sm->sender = nullptr;
+        sm->state = SendState::Abandoned;
         if (timedOut)
             *timedOut = true;
         return 0;
@@ -151,7 +181,9 @@ LRESULT SendImpl(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, DWORD timeou
         lock.unlock();
         return CallProc(hWnd, Msg, wParam, lParam);
     }
-    return SendToThreadLocked(lock, w, Msg, wParam, lParam, timeout, timedOut);
+    auto target = QueueOfLocked(*w);
+    lock.unlock();
+    return target ? SendToThread(target, hWnd, Msg, wParam, lParam, timeout, timedOut) : 0;
 }
 
 } // namespace
@@ -201,19 +233,23 @@ BOOL SendNotifyMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         return TRUE;
     }
     auto target = QueueOfLocked(*w);
-    if (!target) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
+    lock.unlock();
+    if (target) {
+        auto sm = std::make_shared<SentMessage>();
+        sm->hwnd = hWnd;
+        sm->message = Msg;
+        sm->wParam = wParam;
+        sm->lParam = lParam;
+        sm->notify = true;
+        std::lock_guard<std::mutex> targetLock(target->mutex);
+        if (target->alive) {
+            target->sent.push_back(sm);
+            QueueChanged(*target);
+            return TRUE;
+        }
     }
-    auto sm = std::make_shared<SentMessage>();
-    sm->hwnd = hWnd;
-    sm->message = Msg;
-    sm->wParam = wParam;
-    sm->lParam = lParam;
-    sm->notify = true;
-    target->sent.push_back(sm);
-    QueueChangedLocked(*target);
-    return TRUE;
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
 }
 
 BOOL InSendMessage()
@@ -225,14 +261,12 @@ DWORD InSendMessageEx(LPVOID lpReserved)
 {
     (void)lpReserved;
     auto q = CurrentQueueIfAny();
-    if (!q)
-        return ISMEX_NOSEND;
-    auto lock = Lock();
-    if (q->receiving.empty())
+    if (!q || q->receiving.empty())
         return ISMEX_NOSEND;
     const SentMessage& sm = *q->receiving.back();
     DWORD flags = sm.notify ? ISMEX_NOTIFY : ISMEX_SEND;
-    if (sm.done)
+    auto lock = SendLock(sm);
+    if (sm.state == SendState::Replied)
         flags |= ISMEX_REPLIED;
     return flags;
 }
@@ -240,23 +274,14 @@ DWORD InSendMessageEx(LPVOID lpReserved)
 BOOL ReplyMessage(LRESULT lResult)
 {
     auto q = CurrentQueueIfAny();
-    if (!q)
+    if (!q || q->receiving.empty())
         return FALSE;
-    std::function<void(LRESULT)> onDone;
-    {
-        auto lock = Lock();
-        if (q->receiving.empty())
-            return FALSE;
-        SentMessage& sm = *q->receiving.back();
-        if (sm.done || sm.notify)
-            return FALSE;
-        sm.result = lResult;
-        sm.done = true;
-        if (sm.sender)
-            sm.sender->cv.notify_all();
-        onDone = std::move(sm.onDone);
-    }
-    if (onDone)
-        onDone(lResult);
-    return TRUE;
+    SentMessage& sm = *q->receiving.back();
+    if (sm.notify)
+        return FALSE;
+    if (Answer(sm, lResult))
+        return TRUE;
+    // A sender that gave up has nobody to answer; only a second reply fails.
+    auto lock = SendLock(sm);
+    return sm.state == SendState::Abandoned ? TRUE : FALSE;
 }

@@ -27,21 +27,30 @@ struct QueueHolder {
 };
 thread_local QueueHolder t_holder;
 
+// The queues whose locks the fork handlers hold (state lock held).
+std::vector<std::shared_ptr<ThreadQueue>>& ForkHeld()
+{
+    static auto* held = new std::vector<std::shared_ptr<ThreadQueue>>;
+    return *held;
+}
+
 QueueHolder::~QueueHolder()
 {
     if (!queue)
         return;
-    std::vector<std::shared_ptr<SentMessage>> orphans;
+    std::deque<std::shared_ptr<SentMessage>> orphans;
     std::vector<std::shared_ptr<Window>> windows;
     {
         auto lock = Lock();
-        queue->alive = false;
-        orphans.assign(queue->sent.begin(), queue->sent.end());
-        queue->sent.clear();
-        queue->posted.clear();
-        queue->timers.clear();
-        for (auto& sm : orphans)
-            CompleteLocked(*sm, 0);
+        {
+            std::lock_guard<std::mutex> queueLock(queue->mutex);
+            queue->alive = false;
+            orphans.swap(queue->sent);
+            queue->posted.clear();
+            queue->timers.clear();
+            queue->quit = false;
+        }
+        queue->pending.clear();
         for (const auto& [value, w] : S().windows) {
             if (w->threadId == queue->threadId)
                 windows.push_back(w);
@@ -63,12 +72,11 @@ QueueHolder::~QueueHolder()
         auto it = S().queues.find(queue->threadId);
         if (it != S().queues.end() && it->second == queue)
             S().queues.erase(it);
-        QueueChangedLocked(*queue);
+        PaintChangedLocked(*queue);
     }
-    for (auto& sm : orphans) {
-        if (sm->onDone)
-            sm->onDone(0);
-    }
+    // Every send still waiting for this thread goes on with 0.
+    for (auto& sm : orphans)
+        AbandonSend(*sm);
     for (auto& w : windows) {
         if (!w->parent && !w->messageOnly)
             display::CurrentDisplay().WindowGone(HandleToDword(w->hwnd));
@@ -78,12 +86,10 @@ QueueHolder::~QueueHolder()
 
 } // namespace
 
-DWORD StatusBitsLocked(const ThreadQueue& q)
+DWORD PostedBits(const std::deque<MSG>& posted)
 {
     DWORD bits = 0;
-    if (!q.sent.empty())
-        bits |= QS_SENDMESSAGE;
-    for (const MSG& m : q.posted) {
+    for (const MSG& m : posted) {
         if (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST)
             bits |= QS_KEY;
         else if (m.message == WM_MOUSEMOVE)
@@ -95,27 +101,72 @@ DWORD StatusBitsLocked(const ThreadQueue& q)
         else
             bits |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
     }
-    if (q.quit)
-        bits |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
-    for (const auto& [value, w] : S().windows) {
-        if (w->threadId == q.threadId && (w->updatePending || w->internalPaint)
-            && IsVisibleLocked(*w)) {
-            bits |= QS_PAINT;
-            break;
-        }
-    }
     return bits;
 }
 
-void QueueChangedLocked(ThreadQueue& q)
+DWORD StatusBits(const ThreadQueue& q)
 {
-    DWORD bits = StatusBitsLocked(q);
-    q.status.store(bits);
+    DWORD bits = PostedBits(q.posted) | q.pendingBits;
+    if (!q.sent.empty())
+        bits |= QS_SENDMESSAGE;
+    if (q.quit)
+        bits |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
+    if (q.paintPending)
+        bits |= QS_PAINT;
+    return bits;
+}
+
+void QueueChanged(ThreadQueue& q)
+{
+    q.status.store(StatusBits(q));
+    ++q.changes;
     q.cv.notify_all();
-    // Lock order: this layer's lock, then the kernel's state lock (never the other way: the
-    // queue's kernel object reads only the atomic bits).
+    // The queue's kernel object reads only the atomic bits, so the kernel's state lock is
+    // taken after this queue's lock and never the other way.
     if (g_msgWaiters.load() > 0)
         KernelStateChanged();
+}
+
+void PaintChangedLocked(ThreadQueue& q)
+{
+    bool paint = false;
+    for (const auto& [value, w] : S().windows) {
+        if (w->threadId == q.threadId && (w->updatePending || w->internalPaint)
+            && IsVisibleLocked(*w)) {
+            paint = true;
+            break;
+        }
+    }
+    std::lock_guard<std::mutex> lock(q.mutex);
+    q.paintPending = paint;
+    QueueChanged(q);
+}
+
+void SetPendingBits(ThreadQueue& q)
+{
+    DWORD bits = PostedBits(q.pending);
+    std::lock_guard<std::mutex> lock(q.mutex);
+    if (bits != q.pendingBits) {
+        q.pendingBits = bits;
+        QueueChanged(q);
+    }
+}
+
+void LockQueuesForFork()
+{
+    auto& held = ForkHeld();
+    for (const auto& [id, q] : S().queues) {
+        q->mutex.lock();
+        held.push_back(q);
+    }
+}
+
+void UnlockQueuesAfterFork()
+{
+    auto& held = ForkHeld();
+    for (auto& q : held)
+        q->mutex.unlock();
+    held.clear();
 }
 
 void ResetAfterForkLocked()
@@ -134,8 +185,12 @@ void ResetAfterForkLocked()
         cls->liveWindows = 0;
     s.queues.clear();
     if (auto q = t_holder.queue) {
+        // Its lock is held by the fork handler.
         q->sent.clear();
         q->posted.clear();
+        q->pending.clear();
+        q->pendingBits = 0;
+        q->paintPending = false;
         q->timers.clear();
         q->receiving.clear();
         q->quit = false;
@@ -156,8 +211,7 @@ std::shared_ptr<ThreadQueue> CurrentQueue()
     if (t_holder.queue)
         return t_holder.queue;
     EnsureDisplay();
-    auto q = std::make_shared<ThreadQueue>();
-    q->threadId = GetCurrentThreadId();
+    auto q = std::make_shared<ThreadQueue>(GetCurrentThreadId());
     {
         auto lock = Lock();
         S().queues[q->threadId] = q;

@@ -38,19 +38,31 @@ void ForgetWindowLocked(const std::shared_ptr<Window>& w)
     DropWindowHotKeysLocked(h);
     if (S().foreground == h)
         S().foreground = nullptr;
-    if (auto q = w->queue.lock()) {
-        auto& posted = q->posted;
-        posted.erase(
-            std::remove_if(posted.begin(), posted.end(), [h](const MSG& m) { return m.hwnd == h; }),
-            posted.end());
-        if (q->focus == h)
-            q->focus = nullptr;
-        if (q->active == h)
-            q->active = nullptr;
-        if (q->capture == h)
-            q->capture = nullptr;
-        QueueChangedLocked(*q);
+    auto q = w->queue.lock();
+    if (!q)
+        return;
+    auto forget = [h](std::deque<MSG>& list) {
+        list.erase(
+            std::remove_if(list.begin(), list.end(), [h](const MSG& m) { return m.hwnd == h; }),
+            list.end());
+    };
+    {
+        // Marked gone under the queue's lock: a poster that found the window before it left
+        // the table sees the mark when it comes to append.
+        std::lock_guard<std::mutex> queueLock(q->mutex);
+        w->gone = true;
+        forget(q->posted);
     }
+    // Only the owning thread destroys its windows (or ends), so its own list is safe here.
+    forget(q->pending);
+    SetPendingBits(*q);
+    if (q->focus == h)
+        q->focus = nullptr;
+    if (q->active == h)
+        q->active = nullptr;
+    if (q->capture == h)
+        q->capture = nullptr;
+    PaintChangedLocked(*q);
 }
 
 LRESULT CallCbtHooks(int code, WPARAM wParam, LPARAM lParam)
@@ -60,7 +72,7 @@ LRESULT CallCbtHooks(int code, WPARAM wParam, LPARAM lParam)
         return 0;
     HOOKPROC first = nullptr;
     {
-        auto lock = Lock();
+        std::lock_guard<std::mutex> lock(q->mutex);
         if (q->cbtHooks.empty())
             return 0;
         first = q->cbtHooks.front().proc;
@@ -77,15 +89,18 @@ void EnsureDisplay()
         pthread_atfork(
             [] {
                 S().mutex.lock();
+                LockQueuesForFork();
                 LockEndpointForFork();
             },
             [] {
                 UnlockEndpointAfterFork();
+                UnlockQueuesAfterFork();
                 S().mutex.unlock();
             },
             [] {
                 ResetAfterForkLocked();
                 UnlockEndpointAfterFork();
+                UnlockQueuesAfterFork();
                 S().mutex.unlock();
             });
         display::InputSink sink;
@@ -100,11 +115,11 @@ void EnsureDisplay()
                         PostLocked(*w, WM_HOTKEY, static_cast<WPARAM>(k.id), lp);
                 } else {
                     auto it = S().queues.find(k.threadId);
-                    if (it != S().queues.end()) {
-                        it->second->posted.push_back(MSG { nullptr, WM_HOTKEY,
-                            static_cast<WPARAM>(k.id), lp, GetTickCount(), {} });
-                        QueueChangedLocked(*it->second);
-                    }
+                    if (it != S().queues.end())
+                        PostToQueue(*it->second,
+                            MSG { nullptr, WM_HOTKEY, static_cast<WPARAM>(k.id), lp, GetTickCount(),
+                                {} },
+                            nullptr);
                 }
             }
         };
@@ -382,8 +397,9 @@ HHOOK SetWindowsHookEx(int idHook, HOOKPROC lpfn, HINSTANCE hmod, DWORD dwThread
     auto lock = Lock();
     HHOOK h = DwordToHandle<HHOOK>(S().nextHook);
     S().nextHook += 4;
-    q->cbtHooks.insert(q->cbtHooks.begin(), Hook { h, lpfn });
     S().hookOwners.emplace_back(h, q->threadId);
+    std::lock_guard<std::mutex> queueLock(q->mutex);
+    q->cbtHooks.insert(q->cbtHooks.begin(), Hook { h, lpfn });
     return h;
 }
 
@@ -398,6 +414,7 @@ BOOL UnhookWindowsHookEx(HHOOK hhk)
     }
     auto it = S().queues.find(owner->second);
     if (it != S().queues.end()) {
+        std::lock_guard<std::mutex> queueLock(it->second->mutex);
         auto& hooks = it->second->cbtHooks;
         hooks.erase(std::remove_if(hooks.begin(), hooks.end(),
                         [hhk](const Hook& hook) { return hook.handle == hhk; }),
@@ -414,7 +431,7 @@ LRESULT CallNextHookEx(HHOOK hhk, int nCode, WPARAM wParam, LPARAM lParam)
         auto q = CurrentQueueIfAny();
         if (!q)
             return 0;
-        auto lock = Lock();
+        std::lock_guard<std::mutex> lock(q->mutex);
         auto& hooks = q->cbtHooks;
         auto it = std::find_if(
             hooks.begin(), hooks.end(), [hhk](const Hook& hook) { return hook.handle == hhk; });

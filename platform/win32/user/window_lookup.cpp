@@ -74,6 +74,17 @@ bool IsEnabledLocked(const Window& w)
     return !(w.style & WS_DISABLED);
 }
 
+bool IsChildLocked(HWND parent, HWND hwnd)
+{
+    auto w = FindLocked(hwnd);
+    while (w && w->parent) {
+        if (w->parent == parent)
+            return true;
+        w = FindLocked(w->parent);
+    }
+    return false;
+}
+
 std::shared_ptr<Window> RootLocked(const std::shared_ptr<Window>& w)
 {
     std::shared_ptr<Window> p = w;
@@ -265,13 +276,7 @@ HWND GetTopWindow(HWND hWnd)
 BOOL IsChild(HWND hWndParent, HWND hWnd)
 {
     auto lock = Lock();
-    auto w = FindLocked(hWnd);
-    while (w && w->parent) {
-        if (w->parent == hWndParent)
-            return TRUE;
-        w = FindLocked(w->parent);
-    }
-    return FALSE;
+    return IsChildLocked(hWndParent, hWnd) ? TRUE : FALSE;
 }
 
 HWND GetDesktopWindow()

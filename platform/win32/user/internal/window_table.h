@@ -2,9 +2,9 @@
 //
 // The process's windows, private to the layer: window classes, the window records, the
 // table that maps handles to them, and the helpers that walk parent, child and owner links.
-// One lock, State::mutex, guards every window, class, hot key and the table itself; it is
-// never held while a window procedure, hook or timer procedure runs, nor while a kernel
-// wait or socket call blocks.
+// The state lock, State::mutex, guards the table itself, every window record, class, hot key
+// and hook owner; each thread's queue has a lock of its own (thread_queue.h, which also gives
+// the order of the locks).
 #pragma once
 
 #include "platform/display/surface.h"
@@ -53,6 +53,8 @@ struct Window {
     HINSTANCE instance = nullptr;
     std::vector<BYTE> extra;
     bool destroying = false; // DestroyWindow has begun: no second destruction
+    bool gone = false; // left the table; written with the state lock and its queue's lock
+                       // held, so a poster that found the window checks it under the latter
     bool updatePending = false;
     bool internalPaint = false;
     RECT update {}; // client coordinates
@@ -99,6 +101,8 @@ std::shared_ptr<Window> FindLocked(HWND hwnd);
 std::shared_ptr<Window> FindOrFailLocked(HWND hwnd);
 bool IsVisibleLocked(const Window& w);
 bool IsEnabledLocked(const Window& w);
+// Whether hwnd is a descendant of parent (IsChild with the lock held).
+bool IsChildLocked(HWND parent, HWND hwnd);
 // The top-level window at the root of w's parent chain.
 std::shared_ptr<Window> RootLocked(const std::shared_ptr<Window>& w);
 // w's client origin in its root's coordinates (its offset on the root's surface).
