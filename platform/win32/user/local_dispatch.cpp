@@ -100,6 +100,8 @@ void ServeAndTakePosted(ThreadQueue& q)
         std::move(q.posted.begin(), q.posted.end(), std::back_inserter(q.pending));
         q.posted.clear();
     }
+    AssertQueueState(q);
+    GLIMMORA_ASSERT(q.pendingBits == PostedBits(q.pending));
 }
 
 // A due timer matching the filter, rescheduled when taken (no lock held: the filter may ask
@@ -145,6 +147,7 @@ bool TakeTimer(ThreadQueue& q, MSG* out, HWND filter, UINT lo, UINT hi, bool rem
 // served first, then posted ones, the quit, a paint and a timer are looked for in turn.
 bool Take(ThreadQueue& q, MSG* out, HWND filter, UINT lo, UINT hi, bool remove)
 {
+    AssertOwnerState(q);
     ServeAndTakePosted(q);
     for (auto it = q.pending.begin(); it != q.pending.end(); ++it) {
         if (!Matches(*it, filter, lo, hi))
@@ -236,7 +239,7 @@ bool PostToQueue(ThreadQueue& q, const MSG& m, const Window* w)
 {
     std::lock_guard<std::mutex> lock(q.mutex);
     if (!q.alive || (w && w->gone))
-        return false;
+        return false; // CLOSED, or the window left the table: nothing is appended
     q.posted.push_back(m);
     QueueChanged(q);
     return true;
@@ -349,6 +352,7 @@ BOOL Retrieve(LPMSG lpMsg, HWND hWnd, UINT lo, UINT hi, bool remove, bool wait)
         std::unique_lock<std::mutex> lock(q->mutex);
         if (q->changes != seen || !q->sent.empty())
             continue;
+        AssertQueueState(*q); // OPEN -> ASLEEP
         Clock::time_point next = NextTimer(*q);
         if (next == Clock::time_point::max())
             q->cv.wait(lock);

@@ -23,11 +23,6 @@ std::unique_lock<std::mutex> SendLock(const SentMessage& sm)
                      : std::unique_lock<std::mutex>();
 }
 
-bool IsSettled(SendState state)
-{
-    return state == SendState::Replied || state == SendState::Abandoned;
-}
-
 // The answer reaches the sender (no lock held); false when it was given already or nobody
 // waits for it any more.
 bool Answer(SentMessage& sm, LRESULT result)
@@ -36,7 +31,7 @@ bool Answer(SentMessage& sm, LRESULT result)
     if (sm.state != SendState::Serving)
         return false;
     sm.result = result;
-    sm.state = SendState::Replied;
+    SetSendState(sm, SendState::Replied);
     if (sm.sender)
         sm.sender->cv.notify_all();
     return true;
@@ -50,13 +45,14 @@ void AbandonSend(SentMessage& sm)
     if (IsSettled(sm.state))
         return;
     sm.result = 0;
-    sm.state = SendState::Abandoned;
+    SetSendState(sm, SendState::Abandoned);
     if (sm.sender)
         sm.sender->cv.notify_all();
 }
 
 void ServeOne(std::unique_lock<std::mutex>& selfLock, ThreadQueue& self)
 {
+    GLIMMORA_ASSERT(selfLock.owns_lock() && !self.sent.empty());
     std::shared_ptr<SentMessage> sm = self.sent.front();
     self.sent.pop_front();
     QueueChanged(self);
@@ -66,10 +62,13 @@ void ServeOne(std::unique_lock<std::mutex>& selfLock, ThreadQueue& self)
         // A sender that gave up while the message was queued leaves it abandoned: it is
         // still served, its answer goes nowhere.
         if (sm->state == SendState::Queued)
-            sm->state = SendState::Serving;
+            SetSendState(*sm, SendState::Serving);
     }
     self.receiving.push_back(sm);
+    AssertOwnerState(self);
     LRESULT result = CallProc(sm->hwnd, sm->message, sm->wParam, sm->lParam);
+    // Nested loops inside the procedure serve and finish their own sends first.
+    GLIMMORA_ASSERT(!self.receiving.empty() && self.receiving.back() == sm);
     self.receiving.pop_back();
     Answer(*sm, result);
     selfLock.lock();
@@ -97,6 +96,7 @@ LRESULT SendToThread(const std::shared_ptr<ThreadQueue>& target, HWND hwnd, UINT
     LPARAM lParam, DWORD timeout, bool* timedOut)
 {
     auto self = CurrentQueue();
+    GLIMMORA_ASSERT(self != target); // a thread's own windows are called, never queued to
     auto sm = std::make_shared<SentMessage>();
     sm->hwnd = hwnd;
     sm->message = msg;
@@ -116,8 +116,9 @@ LRESULT SendToThread(const std::shared_ptr<ThreadQueue>& target, HWND hwnd, UINT
     std::unique_lock<std::mutex> selfLock(self->mutex);
     if (!WaitServing(
             selfLock, *self, [&] { return IsSettled(sm->state); }, deadline)) {
+        GLIMMORA_ASSERT(!IsSettled(sm->state));
         // Given up: the receiver still gets the message, but nobody waits for its answer.
-        sm->state = SendState::Abandoned;
+        SetSendState(*sm, SendState::Abandoned);
         if (timedOut)
             *timedOut = true;
         return 0;

@@ -49,7 +49,10 @@ QueueHolder::~QueueHolder()
             queue->posted.clear();
             queue->timers.clear();
             queue->quit = false;
+            QueueChanged(*queue);
+            AssertQueueState(*queue);
         }
+        // (No AssertOwnerState: the kernel's record of this thread may be gone already.)
         queue->pending.clear();
         for (const auto& [value, w] : S().windows) {
             if (w->threadId == queue->threadId)
@@ -104,6 +107,46 @@ DWORD PostedBits(const std::deque<MSG>& posted)
     return bits;
 }
 
+void AssertQueueState(const ThreadQueue& q)
+{
+#if GLIMMORA_ASSERTIONS
+    GLIMMORA_ASSERT(q.status.load() == StatusBits(q));
+    if (!q.alive) {
+        GLIMMORA_ASSERT(q.sent.empty());
+        GLIMMORA_ASSERT(q.posted.empty());
+        GLIMMORA_ASSERT(q.timers.empty());
+        GLIMMORA_ASSERT(!q.quit);
+    }
+#else
+    (void)q;
+#endif
+}
+
+void AssertOwnerState(const ThreadQueue& q)
+{
+#if GLIMMORA_ASSERTIONS
+    GLIMMORA_ASSERT(q.threadId == GetCurrentThreadId());
+    GLIMMORA_ASSERT(q.alive || q.pending.empty());
+    for (const auto& sm : q.receiving)
+        GLIMMORA_ASSERT(sm && sm->sender.get() != &q); // a thread never waits for itself
+#else
+    (void)q;
+#endif
+}
+
+void SetSendState(SentMessage& sm, SendState to)
+{
+#if GLIMMORA_ASSERTIONS
+    const SendState from = sm.state;
+    const bool step
+        = (from == SendState::Queued && (to == SendState::Serving || to == SendState::Abandoned))
+        || (from == SendState::Serving && (to == SendState::Replied || to == SendState::Abandoned));
+    GLIMMORA_ASSERT(step);
+    GLIMMORA_ASSERT(sm.notify == !sm.sender); // a notification alone has nobody waiting
+#endif
+    sm.state = to;
+}
+
 DWORD StatusBits(const ThreadQueue& q)
 {
     DWORD bits = PostedBits(q.posted) | q.pendingBits;
@@ -120,6 +163,7 @@ void QueueChanged(ThreadQueue& q)
 {
     q.status.store(StatusBits(q));
     ++q.changes;
+    AssertQueueState(q);
     q.cv.notify_all();
     // The queue's kernel object reads only the atomic bits, so the kernel's state lock is
     // taken after this queue's lock and never the other way.
@@ -150,6 +194,7 @@ void SetPendingBits(ThreadQueue& q)
         q.pendingBits = bits;
         QueueChanged(q);
     }
+    AssertQueueState(q);
 }
 
 void LockQueuesForFork()
@@ -197,6 +242,7 @@ void ResetAfterForkLocked()
         q->cbtHooks.clear();
         q->focus = q->active = q->capture = nullptr;
         q->status.store(0);
+        AssertQueueState(*q);
         s.queues[q->threadId] = q;
     }
 }

@@ -24,6 +24,7 @@
 // that send to each other never hold each other's locks.
 #pragma once
 
+#include "platform/win32/kernel/assertion.h"
 #include "platform/win32/user/internal/window_table.h"
 
 #include <atomic>
@@ -40,7 +41,26 @@ namespace glimmora::user {
 
 using Clock = std::chrono::steady_clock;
 
-// Where a message sent to another thread stands.
+// A message sent to another thread goes through these states (SetSendState checks every
+// step):
+//
+//                receiver takes it             procedure returns, or ReplyMessage
+//     QUEUED ──────────────────────> SERVING ─────────────────────────────────────> REPLIED
+//       │                               │
+//       │ receiver's thread ends,       │ sender gives up (timeout)
+//       │ or sender gives up            │
+//       └──────────────> ABANDONED <────┘
+//
+//   QUEUED     in the receiver's sent list (and nowhere else); the sender waits.
+//   SERVING    off the list, on the receiver's receiving stack while its procedure runs.
+//   REPLIED    result holds the answer; the sender has been woken and goes on with it.
+//   ABANDONED  the sender goes on (or went on) with 0 and reads result no more. A message
+//              abandoned while queued is still served when its receiver takes it; the answer
+//              goes nowhere. The sender cannot end first: it waits until the message is
+//              REPLIED or ABANDONED.
+//
+// REPLIED and ABANDONED are final. Every step is taken with the sender's queue lock held,
+// and wakes the sender; a notification has no sender, and only its receiver takes steps.
 enum class SendState {
     Queued, // in the receiver's sent list
     Serving, // taken by the receiver, its window procedure runs
@@ -74,6 +94,24 @@ struct Hook {
     HOOKPROC proc = nullptr;
 };
 
+// A thread's queue goes through these states:
+//
+//      CurrentQueue()                                     the thread ends (QueueHolder)
+//     ───────────────> OPEN ─────────────────────────────────────────────────────> CLOSED
+//                     │    ^
+//  the owner found    │    │ a post, send, quit, paint or status change (QueueChanged:
+//  nothing, and       │    │ changes + 1, the condition variable woken)
+//  nothing changed    v    │
+//  since it looked     ASLEEP
+//
+//   OPEN     alive; in S().queues under its thread id. Any thread appends posts and sends
+//            under the lock; only the owner takes from it. status always equals
+//            StatusBits() when the lock is free.
+//   ASLEEP   OPEN, with the owner blocked on cv: its sent list was empty when it slept.
+//   CLOSED   alive false; out of S().queues; sent, posted, pending and timers are empty and
+//            stay so: PostToQueue and SendToThread check alive under the lock and refuse.
+//
+// AssertQueueState checks these at each transition.
 struct ThreadQueue {
     const DWORD threadId;
     explicit ThreadQueue(DWORD thread)
@@ -111,6 +149,20 @@ struct ThreadQueue {
     HWND active = nullptr;
     HWND capture = nullptr;
 };
+
+// Checks the invariants of q's state (queue lock held); nothing in a build without
+// assertions.
+void AssertQueueState(const ThreadQueue& q);
+// Checks what the owner keeps without the lock (called on the owning thread).
+void AssertOwnerState(const ThreadQueue& q);
+// Moves a send to its next state; GLIMMORA_ASSERT refuses a step the diagram does not have
+// (sender's queue lock held, or on the receiving thread for a notification).
+void SetSendState(SentMessage& sm, SendState to);
+// REPLIED or ABANDONED: the sender no longer waits.
+inline bool IsSettled(SendState state)
+{
+    return state == SendState::Replied || state == SendState::Abandoned;
+}
 
 // Threads inside MsgWaitForMultipleObjects: while there are any, a queue change also wakes
 // kernel waits.
