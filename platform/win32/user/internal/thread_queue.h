@@ -44,12 +44,12 @@ using Clock = std::chrono::steady_clock;
 // A message sent to another thread goes through these states (SetSendState checks every
 // step):
 //
-//                receiver takes it             procedure returns, or ReplyMessage
-//     QUEUED ──────────────────────> SERVING ─────────────────────────────────────> REPLIED
-//       │                               │
-//       │ receiver's thread ends,       │ sender gives up (timeout)
-//       │ or sender gives up            │
-//       └──────────────> ABANDONED <────┘
+//                 receiver takes it            procedure returns, or ReplyMessage
+//     QUEUED -------------------------> SERVING ----------------------------------> REPLIED
+//       |                                  |
+//       | receiver's thread ends,          | sender gives up (timeout)
+//       | or sender gives up (timeout)     |
+//       +-----------------> ABANDONED <----+
 //
 //   QUEUED     in the receiver's sent list (and nowhere else); the sender waits.
 //   SERVING    off the list, on the receiver's receiving stack while its procedure runs.
@@ -96,13 +96,13 @@ struct Hook {
 
 // A thread's queue goes through these states:
 //
-//      CurrentQueue()                                     the thread ends (QueueHolder)
-//     ───────────────> OPEN ─────────────────────────────────────────────────────> CLOSED
-//                     │    ^
-//  the owner found    │    │ a post, send, quit, paint or status change (QueueChanged:
-//  nothing, and       │    │ changes + 1, the condition variable woken)
-//  nothing changed    v    │
-//  since it looked     ASLEEP
+//      CurrentQueue()                                    the thread ends (QueueHolder)
+//     ----------------> OPEN ------------------------------------------------------> CLOSED
+//                       |  ^
+//     the owner found   |  |  a post, send, quit, paint or status change (QueueChanged:
+//     nothing, and      |  |  changes + 1, the condition variable woken)
+//     nothing changed   v  |
+//     since it looked   ASLEEP
 //
 //   OPEN     alive; in S().queues under its thread id. Any thread appends posts and sends
 //            under the lock; only the owner takes from it. status always equals

@@ -479,6 +479,28 @@ TEST_F(MessageQueueTest, TimersFireUntilKilledAndThreadTimersCallTheirProcedure)
     DestroyWindow(w);
 }
 
+// A timer belongs to its window's queue whoever sets it: it fires on the owning thread, and
+// the thread that set it can kill it.
+TEST_F(MessageQueueTest, ATimerSetFromAnotherThreadFiresOnTheOwningThread)
+{
+    HANDLE fired = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    TestWindow behaviour;
+    behaviour.handler = [fired](HWND, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+        if (m == WM_TIMER && wp == 5)
+            SetEvent(fired);
+        return std::nullopt;
+    };
+    WindowThread worker(&behaviour);
+    EXPECT_EQ(SetTimer(worker.Window(), 5, 10, nullptr), 5u);
+    ASSERT_EQ(WaitForSingleObject(fired, 10000), WAIT_OBJECT_0);
+    EXPECT_TRUE(KillTimer(worker.Window(), 5));
+    EXPECT_FALSE(KillTimer(worker.Window(), 5));
+    auto log = MessageLog::Get().Only({ WM_TIMER }, worker.Window());
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log[0].threadId, worker.Id());
+    CloseHandle(fired);
+}
+
 TEST_F(MessageQueueTest, APostedTimerMessageNeverCallsAnAddressItCarries)
 {
     static std::atomic<int> calls { 0 };
