@@ -126,10 +126,14 @@ LRESULT SendToThread(const std::shared_ptr<ThreadQueue>& target, HWND hwnd, UINT
     return sm->result;
 }
 
+namespace {
+
 bool IsTextMessage(UINT msg)
 {
     return msg == WM_COPYDATA || msg == WM_SETTEXT || msg == WM_GETTEXT;
 }
+
+} // namespace
 
 // Posts (notify: sends without waiting) to a window of another process. Text messages carry
 // pointers that mean nothing there; a handle of no other process's window fails.

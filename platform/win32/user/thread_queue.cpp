@@ -47,13 +47,13 @@ QueueHolder::~QueueHolder()
             queue->alive = false;
             orphans.swap(queue->sent);
             queue->posted.clear();
+            queue->pending.clear(); // the owner's own: this is the owning thread, ending
+            queue->pendingBits = 0;
             queue->timers.clear();
             queue->quit = false;
             QueueChanged(*queue);
             AssertQueueState(*queue);
         }
-        // (No AssertOwnerState: the kernel's record of this thread may be gone already.)
-        queue->pending.clear();
         for (const auto& [value, w] : S().windows) {
             if (w->threadId == queue->threadId)
                 windows.push_back(w);
@@ -113,7 +113,7 @@ void AssertQueueState(const ThreadQueue& q)
     GLIMMORA_ASSERT(q.status.load() == StatusBits(q));
     if (!q.alive) {
         GLIMMORA_ASSERT(q.sent.empty());
-        GLIMMORA_ASSERT(q.posted.empty());
+        GLIMMORA_ASSERT(q.posted.empty() && q.pendingBits == 0);
         GLIMMORA_ASSERT(q.timers.empty());
         GLIMMORA_ASSERT(!q.quit);
     }

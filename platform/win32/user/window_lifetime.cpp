@@ -54,6 +54,7 @@ void ForgetWindowLocked(const std::shared_ptr<Window>& w)
         forget(q->posted);
     }
     // Only the owning thread destroys its windows (or ends), so its own list is safe here.
+    GLIMMORA_ASSERT(!q->alive || w->threadId == GetCurrentThreadId());
     forget(q->pending);
     SetPendingBits(*q);
     if (q->focus == h)
