@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan/ and
-# runs every test. Arguments are passed to ctest (for example -R Registry to run some).
+# runs every test; then the threaded layers' tests under ThreadSanitizer (scripts/tsan.sh,
+# build-tsan/). Arguments are passed to ctest (for example -R Registry to run some).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -12,8 +13,11 @@ cmake --build build-asan
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 (cd build-asan && ctest --output-on-failure -j "$(nproc)" "$@")
-# The whole run also fuzzes every reader of outside data briefly; a run narrowed by ctest
-# arguments does not.
+# The whole run also runs the threaded layers' tests under ThreadSanitizer and fuzzes every
+# reader of outside data briefly; a run narrowed by ctest arguments does neither.
+if [ $# -eq 0 ]; then
+    bash scripts/tsan.sh
+fi
 if [ $# -eq 0 ] && [ -d fuzz ]; then
     FUZZ_BUILD=build-asan bash scripts/fuzz.sh
 fi

@@ -5,7 +5,7 @@
 #include "platform/win32/user/automation.h"
 
 #include "platform/display/display.h"
-#include "platform/win32/user/user_internal.h"
+#include "platform/win32/user/internal/user_internal.h"
 
 #include <cstdio>
 #include <deque>

@@ -2,7 +2,7 @@
 //
 // System cursors and icons as fixed handles (their resource numbers), the thread's cursor
 // and the cursor position the headless display keeps.
-#include "platform/win32/user/user_internal.h"
+#include "platform/win32/user/internal/user_internal.h"
 
 #include "platform/win32/kernel/system.h"
 #include "platform/win32/kernel/thread.h"
@@ -41,21 +41,21 @@ HICON LoadIcon(HINSTANCE hInstance, LPCSTR lpIconName)
 HCURSOR SetCursor(HCURSOR hCursor)
 {
     auto q = glimmora::user::CurrentQueue();
-    auto lock = glimmora::user::Lock();
+    std::lock_guard<std::mutex> lock(q->mutex);
     return std::exchange(q->cursor, hCursor);
 }
 
 HCURSOR GetCursor()
 {
     auto q = glimmora::user::CurrentQueue();
-    auto lock = glimmora::user::Lock();
+    std::lock_guard<std::mutex> lock(q->mutex);
     return q->cursor;
 }
 
 int ShowCursor(BOOL bShow)
 {
     auto q = glimmora::user::CurrentQueue();
-    auto lock = glimmora::user::Lock();
+    std::lock_guard<std::mutex> lock(q->mutex);
     q->cursorCount += bShow ? 1 : -1;
     return q->cursorCount;
 }

@@ -3,7 +3,7 @@
 // Hot keys. A combination is held among all processes of the user by an exclusive lock on a
 // file named after it in the runtime folder, so a second program cannot take Ctrl+F12 from
 // the first; the system drops the lock when the holder ends.
-#include "platform/win32/user/user_internal.h"
+#include "platform/win32/user/internal/user_internal.h"
 
 #include "platform/win32/kernel/runtime_home.h"
 #include "platform/win32/kernel/system.h"

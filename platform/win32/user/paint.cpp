@@ -3,12 +3,50 @@
 // Invalid areas, WM_PAINT's DCs and window DCs. A DC over a window draws on its top-level
 // window's surface at the window's offset, clipped to the window and its ancestors (and, in
 // BeginPaint, to the invalid area).
-#include "platform/win32/user/user_internal.h"
+#include "platform/win32/user/internal/user_internal.h"
 
 #include "platform/display/display.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/gdi/surface_dc.h"
 #include "platform/win32/kernel/system.h"
+
+#include <algorithm>
+
+namespace glimmora::user {
+
+void InvalidateLocked(Window& w, const RECT* rect, bool erase)
+{
+    RECT client { 0, 0, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top };
+    RECT add = client;
+    if (rect) {
+        add = RECT { std::max(rect->left, client.left), std::max(rect->top, client.top),
+            std::min(rect->right, client.right), std::min(rect->bottom, client.bottom) };
+    }
+    if (add.right <= add.left || add.bottom <= add.top)
+        return;
+    if (w.updatePending) {
+        w.update = RECT { std::min(w.update.left, add.left), std::min(w.update.top, add.top),
+            std::max(w.update.right, add.right), std::max(w.update.bottom, add.bottom) };
+    } else {
+        w.update = add;
+        w.updatePending = true;
+    }
+    w.erase = w.erase || erase;
+    // Children paint over their parent on the one surface: what the parent repaints under
+    // them must be painted again by them.
+    for (HWND c : w.children) {
+        auto child = FindLocked(c);
+        if (!child)
+            continue;
+        RECT inChild { add.left - child->rect.left, add.top - child->rect.top,
+            add.right - child->rect.left, add.bottom - child->rect.top };
+        InvalidateLocked(*child, &inChild, erase);
+    }
+    if (auto q = QueueOfLocked(w))
+        PaintChangedLocked(*q);
+}
+
+} // namespace glimmora::user
 
 using namespace glimmora::user;
 
@@ -93,7 +131,7 @@ HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint)
         w->erase = false;
         w->update = RECT {};
         if (auto q = QueueOfLocked(*w))
-            QueueChangedLocked(*q);
+            PaintChangedLocked(*q);
     }
     *lpPaint = PAINTSTRUCT {};
     HDC dc = MakeWindowDC(hWnd, &update);
@@ -147,7 +185,7 @@ BOOL ValidateRect(HWND hWnd, const RECT* lpRect)
         w->update = RECT {};
     }
     if (auto q = QueueOfLocked(*w))
-        QueueChangedLocked(*q);
+        PaintChangedLocked(*q);
     return TRUE;
 }
 
@@ -218,7 +256,7 @@ BOOL RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN hrgnUpdate, UINT flags
         if (flags & RDW_NOINTERNALPAINT)
             w->internalPaint = false;
         if (auto q = QueueOfLocked(*w))
-            QueueChangedLocked(*q);
+            PaintChangedLocked(*q);
     }
     if (flags & (RDW_UPDATENOW | RDW_ERASENOW))
         UpdateWindow(hWnd);

@@ -4,7 +4,7 @@
 // first registered by any process of the user; a name's number is FIRST_REGISTERED_MESSAGE
 // plus its line. The file is read and extended under an exclusive lock, and a process keeps
 // what it learnt, so every process gives one name one number.
-#include "platform/win32/user/user_internal.h"
+#include "platform/win32/user/internal/user_internal.h"
 
 #include "platform/win32/kernel/os_calls.h"
 #include "platform/win32/kernel/runtime_home.h"

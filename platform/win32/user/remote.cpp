@@ -14,7 +14,7 @@
 //   reply    WireReply, then payloadSize bytes
 // Both ends are this same program, so the records go as they are (fixed widths, no
 // pointers); the magic word refuses anything else.
-#include "platform/win32/user/user_internal.h"
+#include "platform/win32/user/internal/user_internal.h"
 
 #include "platform/win32/kernel/os_calls.h"
 #include "platform/win32/kernel/runtime_home.h"
@@ -695,35 +695,33 @@ bool SendToSlot(const std::string& runtime, DWORD slot, HWND hwnd, UINT msg, WPA
     if (msg == WM_GETTEXT)
         req.wParam = std::min<std::uint64_t>(wParam, kMaxText);
 
+    // Written by the helper thread with the sender's queue lock held, as a send's answer is.
     struct Outcome {
+        bool finished = false;
         bool reached = false;
         WireReply reply {};
         std::string payload;
     };
     auto outcome = std::make_shared<Outcome>();
     auto self = CurrentQueue();
-    auto sm = std::make_shared<SentMessage>();
-    sm->sender = self;
-    std::thread([runtime, slot, req, payload = std::move(payload), outcome, sm] {
+    std::thread([runtime, slot, req, payload = std::move(payload), outcome, self] {
         WireReply reply {};
         std::string replyPayload;
         bool reached = Exchange(runtime, slot, req, payload, &reply, &replyPayload);
-        auto lock = Lock();
+        std::lock_guard<std::mutex> lock(self->mutex);
         outcome->reached = reached;
         outcome->reply = reply;
         outcome->payload = std::move(replyPayload);
-        sm->done = true;
-        if (sm->sender)
-            sm->sender->cv.notify_all();
+        outcome->finished = true;
+        self->cv.notify_all();
     }).detach();
 
-    auto lock = Lock();
+    std::unique_lock<std::mutex> selfLock(self->mutex);
     Clock::time_point deadline = timeout == INFINITE
         ? Clock::time_point::max()
         : Clock::now() + std::chrono::milliseconds(timeout) + std::chrono::seconds(1);
     if (!WaitServing(
-            lock, *self, [&] { return sm->done; }, deadline)) {
-        sm->sender = nullptr;
+            selfLock, *self, [&] { return outcome->finished; }, deadline)) {
         if (timedOut)
             *timedOut = true;
         *result = 0;

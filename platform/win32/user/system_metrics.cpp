@@ -1,7 +1,7 @@
 // platform/win32/user/system_metrics.cpp
 //
 // Metrics of the plain flat style on the current display, system colours and parameters.
-#include "platform/win32/user/user_internal.h"
+#include "platform/win32/user/internal/user_internal.h"
 
 #include "platform/display/display.h"
 #include "platform/win32/gdi/surface_dc.h"

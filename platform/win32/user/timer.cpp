@@ -1,7 +1,7 @@
 // platform/win32/user/timer.cpp
 //
 // Timers live in the queue of the thread that owns their window (or that made them).
-#include "platform/win32/user/user_internal.h"
+#include "platform/win32/user/internal/user_internal.h"
 
 #include "platform/win32/kernel/system.h"
 
@@ -12,6 +12,7 @@ namespace glimmora::user {
 void KillWindowTimersLocked(HWND hwnd)
 {
     for (auto& [id, q] : S().queues) {
+        std::lock_guard<std::mutex> queueLock(q->mutex);
         auto& timers = q->timers;
         timers.erase(std::remove_if(timers.begin(), timers.end(),
                          [hwnd](const Timer& t) { return t.hwnd == hwnd; }),
@@ -40,6 +41,8 @@ UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerF
             return 0;
         }
     }
+    // The state lock stays held: a window destroyed meanwhile would leave a timer behind.
+    std::lock_guard<std::mutex> queueLock(q->mutex);
     UINT_PTR id = nIDEvent;
     auto it = std::find_if(q->timers.begin(), q->timers.end(),
         [&](const Timer& t) { return t.hwnd == hWnd && t.id == nIDEvent; });
@@ -63,7 +66,7 @@ UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerF
     } else {
         q->timers.push_back(Timer { hWnd, id, uElapse, lpTimerFunc, due });
     }
-    QueueChangedLocked(*q);
+    QueueChanged(*q);
     return hWnd ? (id == 0 ? 1 : id) : id;
 }
 
@@ -81,6 +84,7 @@ BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent)
             return FALSE;
         }
     }
+    std::lock_guard<std::mutex> queueLock(q->mutex);
     auto it = std::find_if(q->timers.begin(), q->timers.end(),
         [&](const Timer& t) { return t.hwnd == hWnd && t.id == uIDEvent; });
     if (it == q->timers.end()) {
@@ -90,6 +94,6 @@ BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent)
     q->timers.erase(it);
     // A WM_TIMER already taken into the posted list would not exist: timers are produced
     // at retrieval, so nothing of this timer is left to deliver.
-    QueueChangedLocked(*q);
+    QueueChanged(*q);
     return TRUE;
 }

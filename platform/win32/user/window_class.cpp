@@ -1,7 +1,7 @@
 // platform/win32/user/window_class.cpp
 //
 // The process's window classes, by case-insensitive name or by atom.
-#include "platform/win32/user/user_internal.h"
+#include "platform/win32/user/internal/user_internal.h"
 
 #include "platform/win32/kernel/system.h"
 

@@ -2,7 +2,7 @@
 //
 // Show states, rectangles, moving and sizing with their messages, Z order, placement and
 // coordinate mapping. Windows have no frame: the client area is the whole window.
-#include "platform/win32/user/user_internal.h"
+#include "platform/win32/user/internal/user_internal.h"
 
 #include "platform/display/display.h"
 #include "platform/win32/kernel/system.h"

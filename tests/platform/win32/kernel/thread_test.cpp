@@ -150,8 +150,11 @@ TEST(Thread, PseudoHandleDuplicatesIntoARealOneSignalledAtTheEnd)
     HANDLE real = nullptr;
     HANDLE go = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     std::thread worker([&] {
-        DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &real, 0,
+        // Published with one atomic store: the main thread polls for it.
+        HANDLE mine = nullptr;
+        DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &mine, 0,
             FALSE, DUPLICATE_SAME_ACCESS);
+        __atomic_store_n(&real, mine, __ATOMIC_RELEASE);
         WaitForSingleObject(go, kSafety);
     });
     while (!__atomic_load_n(&real, __ATOMIC_ACQUIRE))

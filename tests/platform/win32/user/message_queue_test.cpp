@@ -297,6 +297,59 @@ TEST_F(MessageQueueTest, SendsThatCrossEachOtherBothComplete)
     CloseHandle(finished);
 }
 
+// Threads without windows post to one window while its owner waits in GetMessage: each
+// post wakes it, and every poster's messages arrive, each poster's in its order.
+TEST_F(MessageQueueTest, PostsFromManyThreadsWakeTheOwnerAndKeepEachPostersOrder)
+{
+    constexpr int kPosters = 4;
+    constexpr int kEach = 200;
+    HWND w = CreateTestWindow("PostedTo", "p", 0, 0, 0, 10, 10);
+    std::vector<std::thread> posters;
+    for (int p = 0; p < kPosters; ++p) {
+        posters.emplace_back([w, p] {
+            for (int i = 0; i < kEach; ++i)
+                PostMessage(w, kAppA, static_cast<WPARAM>(p), i);
+        });
+    }
+    std::vector<int> next(kPosters, 0);
+    int inOrder = 0;
+    MSG msg;
+    for (int got = 0; got < kPosters * kEach && GetMessage(&msg, nullptr, 0, 0) > 0;) {
+        if (msg.message != kAppA)
+            continue;
+        ++got;
+        if (msg.lParam == next[msg.wParam]++)
+            ++inOrder;
+    }
+    for (auto& t : posters)
+        t.join();
+    EXPECT_EQ(inOrder, kPosters * kEach);
+    DestroyWindow(w);
+}
+
+// A window destroyed while other threads post to it leaves nothing behind in the queue: a
+// post either arrives before the destruction (and goes with the window) or fails.
+TEST_F(MessageQueueTest, NoPostOutlivesItsDestroyedWindow)
+{
+    HWND w = CreateTestWindow("PostedWhileDestroyed", "d", 0, 0, 0, 10, 10);
+    std::vector<std::thread> posters;
+    for (int p = 0; p < 3; ++p) {
+        posters.emplace_back([w] {
+            while (PostMessage(w, kAppB, 0, 0)) { }
+        });
+    }
+    MSG msg;
+    for (int i = 0; i < 100 && GetMessage(&msg, nullptr, 0, 0) > 0; ++i)
+        DispatchMessage(&msg);
+    DestroyWindow(w);
+    for (auto& t : posters)
+        t.join(); // each ends at its first refused post
+    int left = 0;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        left += msg.hwnd == w ? 1 : 0;
+    EXPECT_EQ(left, 0);
+}
+
 TEST_F(MessageQueueTest, AThreadThatEndsReleasesItsWaitingSenders)
 {
     std::atomic<HWND> w { nullptr };
@@ -424,6 +477,28 @@ TEST_F(MessageQueueTest, TimersFireUntilKilledAndThreadTimersCallTheirProcedure)
     EXPECT_TRUE(KillTimer(nullptr, id));
     EXPECT_EQ(MessageLog::Get().Count(w, WM_TIMER), 1u);
     DestroyWindow(w);
+}
+
+// A timer belongs to its window's queue whoever sets it: it fires on the owning thread, and
+// the thread that set it can kill it.
+TEST_F(MessageQueueTest, ATimerSetFromAnotherThreadFiresOnTheOwningThread)
+{
+    HANDLE fired = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    TestWindow behaviour;
+    behaviour.handler = [fired](HWND, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+        if (m == WM_TIMER && wp == 5)
+            SetEvent(fired);
+        return std::nullopt;
+    };
+    WindowThread worker(&behaviour);
+    EXPECT_EQ(SetTimer(worker.Window(), 5, 10, nullptr), 5u);
+    ASSERT_EQ(WaitForSingleObject(fired, 10000), WAIT_OBJECT_0);
+    EXPECT_TRUE(KillTimer(worker.Window(), 5));
+    EXPECT_FALSE(KillTimer(worker.Window(), 5));
+    auto log = MessageLog::Get().Only({ WM_TIMER }, worker.Window());
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log[0].threadId, worker.Id());
+    CloseHandle(fired);
 }
 
 TEST_F(MessageQueueTest, APostedTimerMessageNeverCallsAnAddressItCarries)

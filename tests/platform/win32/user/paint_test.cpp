@@ -139,6 +139,24 @@ TEST_F(PaintTest, InvalidationCollectsOneAreaAndUpdateWindowPaintsAtOnce)
     DestroyWindow(w);
 }
 
+// A loop filtered on a window takes the paints of its children too; finding them once held
+// the window table's lock twice.
+TEST_F(PaintTest, AWindowFilterTakesThePaintOfAChild)
+{
+    Painter frame(RGB(0, 0, 128));
+    Painter child(RGB(128, 0, 0));
+    HWND w = CreatePainted("PaintFiltered", frame, WS_VISIBLE, 0, 0, 100, 100);
+    HWND c
+        = CreatePainted("PaintFilteredChild", child, WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, w, 1);
+    Drain();
+    InvalidateRect(c, nullptr, FALSE);
+    MSG msg;
+    ASSERT_TRUE(PeekMessage(&msg, w, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+    EXPECT_EQ(msg.hwnd, c);
+    Drain();
+    DestroyWindow(w);
+}
+
 TEST_F(PaintTest, AWindowDCDrawsOnTheSurfaceClippedToTheWindow)
 {
     Painter frame(RGB(255, 255, 255));

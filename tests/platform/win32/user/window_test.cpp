@@ -284,6 +284,22 @@ TEST_F(WindowTest, ShowStatesPlacesAndPlacement)
     DestroyWindow(w);
 }
 
+// Disabling a window takes the focus from it and from its descendants, and leaves it where
+// it is elsewhere; looking for a descendant once held the window table's lock twice.
+TEST_F(WindowTest, DisablingAWindowTakesTheFocusFromItsDescendantsOnly)
+{
+    HWND parent = CreateTestWindow("FocusParent", "p", 0, 0, 0, 50, 50);
+    HWND child = CreateTestWindow("FocusChild", "c", WS_CHILD, 0, 0, 10, 10, parent, 1);
+    HWND other = CreateTestWindow("FocusOther", "o", 0, 0, 0, 10, 10);
+    SetFocus(child);
+    EnableWindow(other, FALSE);
+    EXPECT_EQ(GetFocus(), child);
+    EnableWindow(parent, FALSE);
+    EXPECT_EQ(GetFocus(), nullptr);
+    DestroyWindow(other);
+    DestroyWindow(parent);
+}
+
 TEST_F(WindowTest, EnableWindowReportsThePreviousStateAndSendsWmEnableOnChange)
 {
     HWND w = CreateTestWindow("Enabled", "e", 0, 0, 0, 10, 10);

@@ -1,0 +1,204 @@
+// platform/win32/user/focus.cpp
+//
+// Visibility and enabled state as the product asks for them, keyboard focus, activation,
+// the foreground window and mouse capture. Focus, activation and capture are each thread's
+// own; the foreground window is the process's.
+#include "platform/win32/user/internal/user_internal.h"
+
+#include "platform/win32/kernel/system.h"
+#include "platform/win32/kernel/thread.h"
+
+#include <algorithm>
+
+using namespace glimmora::user;
+
+BOOL IsWindowVisible(HWND hWnd)
+{
+    {
+        auto lock = Lock();
+        if (auto w = FindLocked(hWnd))
+            return IsVisibleLocked(*w) ? TRUE : FALSE;
+    }
+    RemoteWindow info;
+    if (QueryRemoteWindow(hWnd, &info))
+        return (info.style & WS_VISIBLE) ? TRUE : FALSE;
+    return FALSE;
+}
+
+BOOL IsWindowEnabled(HWND hWnd)
+{
+    {
+        auto lock = Lock();
+        if (auto w = FindLocked(hWnd))
+            return IsEnabledLocked(*w) ? TRUE : FALSE;
+    }
+    RemoteWindow info;
+    if (QueryRemoteWindow(hWnd, &info))
+        return (info.style & WS_DISABLED) ? FALSE : TRUE;
+    return FALSE;
+}
+
+BOOL EnableWindow(HWND hWnd, BOOL bEnable)
+{
+    bool wasDisabled = false;
+    bool changed = false;
+    {
+        auto lock = Lock();
+        auto w = FindOrFailLocked(hWnd);
+        if (!w)
+            return FALSE;
+        wasDisabled = (w->style & WS_DISABLED) != 0;
+        changed = wasDisabled == (bEnable != FALSE);
+        if (changed) {
+            if (bEnable)
+                w->style &= ~WS_DISABLED;
+            else
+                w->style |= WS_DISABLED;
+        }
+        if (!bEnable) {
+            if (auto q = QueueOfLocked(*w)) {
+                if (q->focus == hWnd || (q->focus && IsChildLocked(hWnd, q->focus)))
+                    q->focus = nullptr;
+                if (q->capture == hWnd)
+                    q->capture = nullptr;
+            }
+        }
+    }
+    if (changed)
+        SendMessage(hWnd, WM_ENABLE, bEnable ? TRUE : FALSE, 0);
+    return wasDisabled ? TRUE : FALSE;
+}
+
+HWND SetFocus(HWND hWnd)
+{
+    auto q = CurrentQueue();
+    HWND old = nullptr;
+    {
+        auto lock = Lock();
+        old = q->focus;
+        if (hWnd) {
+            auto w = FindLocked(hWnd);
+            if (!w || w->threadId != q->threadId) {
+                SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+                return nullptr;
+            }
+            if (!IsEnabledLocked(*w))
+                return nullptr;
+        }
+        if (old == hWnd)
+            return old;
+        q->focus = hWnd;
+    }
+    if (old && IsWindow(old))
+        SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hWnd), 0);
+    if (hWnd && IsWindow(hWnd))
+        SendMessage(hWnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+    return old;
+}
+
+HWND GetFocus()
+{
+    auto q = CurrentQueue();
+    auto lock = Lock();
+    return q->focus;
+}
+
+HWND SetActiveWindow(HWND hWnd)
+{
+    auto q = CurrentQueue();
+    HWND old = nullptr;
+    {
+        auto lock = Lock();
+        auto w = FindLocked(hWnd);
+        if (!w || w->threadId != q->threadId) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return nullptr;
+        }
+        hWnd = RootLocked(w)->hwnd;
+        old = q->active;
+        if (old == hWnd)
+            return old;
+        q->active = hWnd;
+    }
+    if (old && IsWindow(old))
+        SendMessage(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(hWnd));
+    SendMessage(hWnd, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
+    return old;
+}
+
+HWND GetActiveWindow()
+{
+    auto q = CurrentQueue();
+    auto lock = Lock();
+    return q->active;
+}
+
+BOOL SetForegroundWindow(HWND hWnd)
+{
+    DWORD thread = 0;
+    {
+        auto lock = Lock();
+        auto w = FindLocked(hWnd);
+        if (!w) {
+            lock.unlock();
+            // A window of another process: it is that process's to bring forward; the
+            // headless display has no foreground to hand over.
+            return IsRemoteHandle(hWnd) && IsWindow(hWnd) ? TRUE : FALSE;
+        }
+        w = RootLocked(w);
+        hWnd = w->hwnd;
+        S().foreground = hWnd;
+        RemoveFrom(S().topLevel, hWnd);
+        if (!w->messageOnly)
+            S().topLevel.insert(S().topLevel.begin(), hWnd);
+        // Top-most windows stay above the rest.
+        std::stable_partition(S().topLevel.begin(), S().topLevel.end(), [](HWND h) {
+            auto t = FindLocked(h);
+            return t && (t->exStyle & WS_EX_TOPMOST);
+        });
+        thread = w->threadId;
+    }
+    if (thread == GetCurrentThreadId())
+        SetActiveWindow(hWnd);
+    return TRUE;
+}
+
+HWND GetForegroundWindow()
+{
+    auto lock = Lock();
+    return S().foreground;
+}
+
+BOOL BringWindowToTop(HWND hWnd)
+{
+    return SetWindowPos(hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+HWND SetCapture(HWND hWnd)
+{
+    auto q = CurrentQueue();
+    auto lock = Lock();
+    HWND old = q->capture;
+    q->capture = FindLocked(hWnd) ? hWnd : nullptr;
+    return old;
+}
+
+BOOL ReleaseCapture()
+{
+    HWND old = nullptr;
+    {
+        auto q = CurrentQueue();
+        auto lock = Lock();
+        old = std::exchange(q->capture, nullptr);
+    }
+    if (old && IsWindow(old))
+        SendMessage(old, WM_CAPTURECHANGED, 0, 0);
+    return TRUE;
+}
+
+HWND GetCapture()
+{
+    auto q = CurrentQueue();
+    auto lock = Lock();
+    return q->capture;
+}

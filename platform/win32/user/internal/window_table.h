@@ -1,0 +1,137 @@
+// platform/win32/user/internal/window_table.h
+//
+// The process's windows, private to the layer: window classes, the window records, the
+// table that maps handles to them, and the helpers that walk parent, child and owner links.
+// The state lock, State::mutex, guards the table itself, every window record, class, hot key
+// and hook owner; each thread's queue has a lock of its own (thread_queue.h, which also gives
+// the order of the locks).
+#pragma once
+
+#include "platform/display/surface.h"
+#include "platform/win32/user/user.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace glimmora::user {
+
+struct WindowClass {
+    std::string name;
+    ATOM atom = 0;
+    WNDCLASSEX wc {}; // lpszClassName and lpszMenuName point into name and menuName
+    std::string menuName;
+    int liveWindows = 0;
+};
+
+struct ThreadQueue;
+
+struct Window {
+    HWND hwnd = nullptr;
+    DWORD threadId = 0;
+    std::weak_ptr<ThreadQueue> queue;
+    std::shared_ptr<WindowClass> cls;
+    WNDPROC proc = nullptr;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    std::string text;
+    HWND parent = nullptr; // children only
+    HWND owner = nullptr; // top-level windows only
+    bool messageOnly = false; // parent HWND_MESSAGE: never top-level in lookups
+    std::vector<HWND> children; // Z order, top first (creation order)
+    RECT rect {}; // parent client coordinates (screen for top-level windows)
+    RECT normal {}; // restored rectangle, kept while minimised or maximised
+    POINT minPos { -1, -1 };
+    POINT maxPos { -1, -1 };
+    UINT placementFlags = 0;
+    LONG_PTR id = 0;
+    LONG_PTR userData = 0;
+    HINSTANCE instance = nullptr;
+    std::vector<BYTE> extra;
+    bool destroying = false; // DestroyWindow has begun: no second destruction
+    bool gone = false; // left the table; written with the state lock and its queue's lock
+                       // held, so a poster that found the window checks it under the latter
+    bool updatePending = false;
+    bool internalPaint = false;
+    RECT update {}; // client coordinates
+    bool erase = false;
+    std::shared_ptr<display::Surface> surface; // top-level windows only, made on first need
+    std::map<std::string, HANDLE> props;
+};
+
+struct HotKey {
+    HWND hwnd = nullptr;
+    int id = 0;
+    UINT modifiers = 0;
+    UINT vk = 0;
+    DWORD threadId = 0;
+    int lockFd = -1; // holds the combination among the processes of the user
+};
+
+struct State {
+    std::mutex mutex;
+    std::unordered_map<DWORD, std::shared_ptr<Window>> windows;
+    std::vector<HWND> topLevel; // this process's top-level windows, Z order, top first
+    std::map<std::string, std::shared_ptr<WindowClass>> classes; // by lower-case name
+    std::unordered_map<DWORD, std::shared_ptr<ThreadQueue>> queues; // by thread id
+    std::vector<HotKey> hotKeys;
+    DWORD nextLocal = 1; // low word of the next window handle
+    ATOM nextAtom = 0xC000;
+    HWND foreground = nullptr;
+    std::vector<std::pair<HHOOK, DWORD>> hookOwners; // hook handle -> thread
+    DWORD nextHook = 0x10;
+};
+
+State& S();
+std::unique_lock<std::mutex> Lock();
+
+// The desktop: a fixed handle outside every process's range, parent of the top-level windows.
+inline const HWND kDesktop = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(0xFFF0));
+
+// Drops every h from a list of handles.
+void RemoveFrom(std::vector<HWND>& list, HWND h);
+
+// Lock held for all of these.
+std::shared_ptr<Window> FindLocked(HWND hwnd);
+// FindLocked, with ERROR_INVALID_WINDOW_HANDLE set when the window is not there.
+std::shared_ptr<Window> FindOrFailLocked(HWND hwnd);
+bool IsVisibleLocked(const Window& w);
+bool IsEnabledLocked(const Window& w);
+// Whether hwnd is a descendant of parent (IsChild with the lock held).
+bool IsChildLocked(HWND parent, HWND hwnd);
+// The top-level window at the root of w's parent chain.
+std::shared_ptr<Window> RootLocked(const std::shared_ptr<Window>& w);
+// w's client origin in its root's coordinates (its offset on the root's surface).
+POINT OffsetInRootLocked(const Window& w);
+// Adds to w's update area (client coordinates; null: all) and to its children's.
+void InvalidateLocked(Window& w, const RECT* rect, bool erase);
+// A new handle value for this process (high word: the process slot).
+HWND NewWindowHandleLocked();
+
+// A class by name or MAKEINTATOM atom (lock held).
+std::shared_ptr<WindowClass> FindClassLocked(LPCSTR name);
+
+// Removes everything of a window that is gone (lock held): from the table, its parent's
+// list, timers, hot keys, queued messages, focus.
+void ForgetWindowLocked(const std::shared_ptr<Window>& w);
+
+// Timers and hot keys of a window that goes away (lock held).
+void KillWindowTimersLocked(HWND hwnd);
+void DropWindowHotKeysLocked(HWND hwnd);
+
+// Moves and sizes a window with the platform's messages (unlocked). flags are SWP_*.
+BOOL SetWindowPosImpl(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags);
+// Makes sure a top-level window has its surface at its size (lock held).
+void EnsureSurfaceLocked(Window& root);
+
+// Runs the CBT hooks of the calling thread (unlocked).
+LRESULT CallCbtHooks(int code, WPARAM wParam, LPARAM lParam);
+
+// The display and the input sink, set up once per process (with the fork handlers).
+void EnsureDisplay();
+
+} // namespace glimmora::user
