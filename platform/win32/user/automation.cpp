@@ -222,7 +222,7 @@ bool InjectHotKey(UINT modifiers, UINT virtualKey)
     bool registered = false;
     {
         auto lock = Lock();
-        for (const HotKey& k : S().hotKeys)
+        for (const HotKey& k : UserState().hotKeys)
             registered = registered || (k.modifiers == mods && k.vk == virtualKey);
     }
     if (!registered)

@@ -147,12 +147,12 @@ BOOL SetForegroundWindow(HWND hWnd)
         }
         w = RootLocked(w);
         hWnd = w->hwnd;
-        S().foreground = hWnd;
-        RemoveFrom(S().topLevel, hWnd);
+        UserState().foreground = hWnd;
+        RemoveFrom(UserState().topLevel, hWnd);
         if (!w->messageOnly)
-            S().topLevel.insert(S().topLevel.begin(), hWnd);
+            UserState().topLevel.insert(UserState().topLevel.begin(), hWnd);
         // Top-most windows stay above the rest.
-        std::stable_partition(S().topLevel.begin(), S().topLevel.end(), [](HWND h) {
+        std::stable_partition(UserState().topLevel.begin(), UserState().topLevel.end(), [](HWND h) {
             auto t = FindLocked(h);
             return t && (t->exStyle & WS_EX_TOPMOST);
         });
@@ -166,7 +166,7 @@ BOOL SetForegroundWindow(HWND hWnd)
 HWND GetForegroundWindow()
 {
     auto lock = Lock();
-    return S().foreground;
+    return UserState().foreground;
 }
 
 BOOL BringWindowToTop(HWND hWnd)

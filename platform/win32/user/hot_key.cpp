@@ -29,7 +29,7 @@ void ReleaseHotKey(HotKey& k)
 
 void DropWindowHotKeysLocked(HWND hwnd)
 {
-    auto& keys = S().hotKeys;
+    auto& keys = UserState().hotKeys;
     for (auto& k : keys) {
         if (k.hwnd == hwnd)
             ReleaseHotKey(k);
@@ -73,7 +73,7 @@ BOOL RegisterHotKey(HWND hWnd, int id, UINT fsModifiers, UINT vk)
             return FALSE;
         }
     }
-    for (const HotKey& k : S().hotKeys) {
+    for (const HotKey& k : UserState().hotKeys) {
         if ((k.hwnd == hWnd && k.id == id && (hWnd || k.threadId == q->threadId))
             || (k.modifiers == modifiers && k.vk == vk)) {
             if (fd >= 0)
@@ -82,7 +82,7 @@ BOOL RegisterHotKey(HWND hWnd, int id, UINT fsModifiers, UINT vk)
             return FALSE;
         }
     }
-    S().hotKeys.push_back(HotKey { hWnd, id, modifiers, vk, q->threadId, fd });
+    UserState().hotKeys.push_back(HotKey { hWnd, id, modifiers, vk, q->threadId, fd });
     return TRUE;
 }
 
@@ -90,7 +90,7 @@ BOOL UnregisterHotKey(HWND hWnd, int id)
 {
     DWORD self = GetCurrentThreadId();
     auto lock = Lock();
-    auto& keys = S().hotKeys;
+    auto& keys = UserState().hotKeys;
     auto it = std::find_if(keys.begin(), keys.end(), [&](const HotKey& k) {
         return k.hwnd == hWnd && k.id == id && (hWnd || k.threadId == self);
     });

@@ -54,7 +54,7 @@ std::shared_ptr<Window> FindPaintLocked(const std::shared_ptr<Window>& w, HWND f
 
 std::shared_ptr<Window> PaintCandidateLocked(const ThreadQueue& q, HWND filter)
 {
-    for (HWND h : S().topLevel) {
+    for (HWND h : UserState().topLevel) {
         auto w = FindLocked(h);
         if (w && w->threadId == q.threadId) {
             if (auto found = FindPaintLocked(w, filter))
@@ -62,7 +62,7 @@ std::shared_ptr<Window> PaintCandidateLocked(const ThreadQueue& q, HWND filter)
         }
     }
     // Message-only and hidden top-level windows are not in the Z order list.
-    for (const auto& [value, w] : S().windows) {
+    for (const auto& [value, w] : UserState().windows) {
         if (w->threadId == q.threadId && !w->parent && w->messageOnly) {
             if (auto found = FindPaintLocked(w, filter))
                 return found;
@@ -262,7 +262,7 @@ BOOL PostMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     if (hWnd == HWND_BROADCAST) {
         {
             auto lock = Lock();
-            for (HWND h : S().topLevel) {
+            for (HWND h : UserState().topLevel) {
                 if (auto w = FindLocked(h))
                     PostLocked(*w, Msg, wParam, lParam);
             }
@@ -295,8 +295,8 @@ BOOL PostThreadMessage(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam)
     std::shared_ptr<ThreadQueue> q;
     {
         auto lock = Lock();
-        auto it = S().queues.find(idThread);
-        if (it != S().queues.end())
+        auto it = UserState().queues.find(idThread);
+        if (it != UserState().queues.end())
             q = it->second;
     }
     if (q && PostToQueue(*q, MSG { nullptr, Msg, wParam, lParam, GetTickCount(), {} }, nullptr))

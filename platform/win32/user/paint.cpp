@@ -156,7 +156,7 @@ BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase)
 {
     auto lock = Lock();
     if (!hWnd) {
-        for (HWND h : S().topLevel) {
+        for (HWND h : UserState().topLevel) {
             if (auto w = FindLocked(h))
                 InvalidateLocked(*w, nullptr, true);
         }

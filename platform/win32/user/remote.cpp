@@ -273,7 +273,7 @@ bool IsLocalWindow(HWND hwnd)
 std::vector<HWND> LocalTopLevel()
 {
     auto lock = Lock();
-    return S().topLevel;
+    return UserState().topLevel;
 }
 
 // Sends one message that came from another process to one window of this one.
@@ -611,7 +611,7 @@ std::vector<RemoteWindow> LocalWindowsSnapshot(bool topLevelOnly)
 {
     std::vector<RemoteWindow> out;
     auto lock = Lock();
-    for (const auto& [value, w] : S().windows) {
+    for (const auto& [value, w] : UserState().windows) {
         if (w->messageOnly || (topLevelOnly && w->parent))
             continue;
         auto root = RootLocked(w);
@@ -639,7 +639,7 @@ std::vector<RemoteWindow> LocalWindowsSnapshot(bool topLevelOnly)
     }
     // Top-level windows in Z order first, the rest after.
     std::vector<RemoteWindow> ordered;
-    for (HWND h : S().topLevel) {
+    for (HWND h : UserState().topLevel) {
         for (auto& r : out) {
             if (r.hwnd == h)
                 ordered.push_back(r);
@@ -647,7 +647,8 @@ std::vector<RemoteWindow> LocalWindowsSnapshot(bool topLevelOnly)
     }
     for (auto& r : out) {
         if (r.parent
-            || std::find(S().topLevel.begin(), S().topLevel.end(), r.hwnd) == S().topLevel.end())
+            || std::find(UserState().topLevel.begin(), UserState().topLevel.end(), r.hwnd)
+                == UserState().topLevel.end())
             ordered.push_back(r);
     }
     return ordered;

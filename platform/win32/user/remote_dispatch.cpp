@@ -163,7 +163,7 @@ LRESULT SendImpl(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, DWORD timeou
         std::vector<HWND> targets;
         {
             auto lock = Lock();
-            targets = S().topLevel;
+            targets = UserState().topLevel;
         }
         for (HWND h : targets)
             SendImpl(h, Msg, wParam, lParam, timeout, nullptr);
@@ -219,7 +219,7 @@ BOOL SendNotifyMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         std::vector<HWND> targets;
         {
             auto lock = Lock();
-            targets = S().topLevel;
+            targets = UserState().topLevel;
         }
         for (HWND h : targets)
             SendNotifyMessage(h, Msg, wParam, lParam);

@@ -54,7 +54,7 @@ QueueHolder::~QueueHolder()
             QueueChanged(*queue);
             AssertQueueState(*queue);
         }
-        for (const auto& [value, w] : S().windows) {
+        for (const auto& [value, w] : UserState().windows) {
             if (w->threadId == queue->threadId)
                 windows.push_back(w);
         }
@@ -62,7 +62,7 @@ QueueHolder::~QueueHolder()
         for (auto& w : windows)
             ForgetWindowLocked(w);
         // So do the hot keys it registered without a window.
-        auto& keys = S().hotKeys;
+        auto& keys = UserState().hotKeys;
         for (auto it = keys.begin(); it != keys.end();) {
             if (!it->hwnd && it->threadId == queue->threadId) {
                 if (it->lockFd >= 0)
@@ -72,9 +72,9 @@ QueueHolder::~QueueHolder()
                 ++it;
             }
         }
-        auto it = S().queues.find(queue->threadId);
-        if (it != S().queues.end() && it->second == queue)
-            S().queues.erase(it);
+        auto it = UserState().queues.find(queue->threadId);
+        if (it != UserState().queues.end() && it->second == queue)
+            UserState().queues.erase(it);
         PaintChangedLocked(*queue);
     }
     // Every send still waiting for this thread goes on with 0.
@@ -174,7 +174,7 @@ void QueueChanged(ThreadQueue& q)
 void PaintChangedLocked(ThreadQueue& q)
 {
     bool paint = false;
-    for (const auto& [value, w] : S().windows) {
+    for (const auto& [value, w] : UserState().windows) {
         if (w->threadId == q.threadId && (w->updatePending || w->internalPaint)
             && IsVisibleLocked(*w)) {
             paint = true;
@@ -200,7 +200,7 @@ void SetPendingBits(ThreadQueue& q)
 void LockQueuesForFork()
 {
     auto& held = ForkHeld();
-    for (const auto& [id, q] : S().queues) {
+    for (const auto& [id, q] : UserState().queues) {
         q->mutex.lock();
         held.push_back(q);
     }
@@ -216,7 +216,7 @@ void UnlockQueuesAfterFork()
 
 void ResetAfterForkLocked()
 {
-    State& s = S();
+    State& s = UserState();
     for (auto& k : s.hotKeys) {
         if (k.lockFd >= 0)
             close(k.lockFd); // the parent still holds its combination
@@ -260,7 +260,7 @@ std::shared_ptr<ThreadQueue> CurrentQueue()
     auto q = std::make_shared<ThreadQueue>(GetCurrentThreadId());
     {
         auto lock = Lock();
-        S().queues[q->threadId] = q;
+        UserState().queues[q->threadId] = q;
     }
     t_holder.queue = q;
     return q;

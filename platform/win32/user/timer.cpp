@@ -11,7 +11,7 @@ namespace glimmora::user {
 
 void KillWindowTimersLocked(HWND hwnd)
 {
-    for (auto& [id, q] : S().queues) {
+    for (auto& [id, q] : UserState().queues) {
         std::lock_guard<std::mutex> queueLock(q->mutex);
         auto& timers = q->timers;
         timers.erase(std::remove_if(timers.begin(), timers.end(),

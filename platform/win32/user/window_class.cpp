@@ -29,14 +29,14 @@ std::shared_ptr<WindowClass> FindClassLocked(LPCSTR name)
         return nullptr;
     if (IS_INTRESOURCE(name)) {
         ATOM atom = static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(name));
-        for (const auto& [key, cls] : S().classes) {
+        for (const auto& [key, cls] : UserState().classes) {
             if (cls->atom == atom)
                 return cls;
         }
         return nullptr;
     }
-    auto it = S().classes.find(Lower(name));
-    return it == S().classes.end() ? nullptr : it->second;
+    auto it = UserState().classes.find(Lower(name));
+    return it == UserState().classes.end() ? nullptr : it->second;
 }
 
 } // namespace glimmora::user
@@ -53,7 +53,7 @@ ATOM RegisterClassEx(const WNDCLASSEX* lpWndClassEx)
     }
     auto lock = Lock();
     std::string key = Lower(lpWndClassEx->lpszClassName);
-    if (S().classes.count(key)) {
+    if (UserState().classes.count(key)) {
         SetLastError(ERROR_CLASS_ALREADY_EXISTS);
         return 0;
     }
@@ -65,10 +65,10 @@ ATOM RegisterClassEx(const WNDCLASSEX* lpWndClassEx)
         cls->menuName = lpWndClassEx->lpszMenuName;
         cls->wc.lpszMenuName = nullptr; // pointed into menuName by GetClassInfo
     }
-    cls->atom = S().nextAtom++;
-    if (S().nextAtom == 0)
-        S().nextAtom = 0xC000;
-    S().classes.emplace(key, cls);
+    cls->atom = UserState().nextAtom++;
+    if (UserState().nextAtom == 0)
+        UserState().nextAtom = 0xC000;
+    UserState().classes.emplace(key, cls);
     return cls->atom;
 }
 
@@ -106,7 +106,7 @@ BOOL UnregisterClass(LPCSTR lpClassName, HINSTANCE hInstance)
         SetLastError(ERROR_CLASS_HAS_WINDOWS);
         return FALSE;
     }
-    S().classes.erase(Lower(cls->name));
+    UserState().classes.erase(Lower(cls->name));
     return TRUE;
 }
 

@@ -25,7 +25,7 @@ int g_cascade = 0; // guarded by the state lock: next default position step
 void ForgetWindowLocked(const std::shared_ptr<Window>& w)
 {
     HWND h = w->hwnd;
-    if (!S().windows.erase(HandleToDword(h)))
+    if (!UserState().windows.erase(HandleToDword(h)))
         return;
     if (w->cls)
         --w->cls->liveWindows;
@@ -33,11 +33,11 @@ void ForgetWindowLocked(const std::shared_ptr<Window>& w)
         if (auto parent = FindLocked(w->parent))
             RemoveFrom(parent->children, h);
     }
-    RemoveFrom(S().topLevel, h);
+    RemoveFrom(UserState().topLevel, h);
     KillWindowTimersLocked(h);
     DropWindowHotKeysLocked(h);
-    if (S().foreground == h)
-        S().foreground = nullptr;
+    if (UserState().foreground == h)
+        UserState().foreground = nullptr;
     auto q = w->queue.lock();
     if (!q)
         return;
@@ -89,25 +89,25 @@ void EnsureDisplay()
         // windows whose threads did not come along.
         pthread_atfork(
             [] {
-                S().mutex.lock();
+                UserState().mutex.lock();
                 LockQueuesForFork();
                 LockEndpointForFork();
             },
             [] {
                 UnlockEndpointAfterFork();
                 UnlockQueuesAfterFork();
-                S().mutex.unlock();
+                UserState().mutex.unlock();
             },
             [] {
                 ResetAfterForkLocked();
                 UnlockEndpointAfterFork();
                 UnlockQueuesAfterFork();
-                S().mutex.unlock();
+                UserState().mutex.unlock();
             });
         display::InputSink sink;
         sink.keyPressed = [](unsigned modifiers, unsigned vk) {
             auto lock = Lock();
-            for (const HotKey& k : S().hotKeys) {
+            for (const HotKey& k : UserState().hotKeys) {
                 if (k.modifiers != (modifiers & ~MOD_NOREPEAT) || k.vk != vk)
                     continue;
                 LPARAM lp = MAKELPARAM(k.modifiers, k.vk);
@@ -115,8 +115,8 @@ void EnsureDisplay()
                     if (auto w = FindLocked(k.hwnd))
                         PostLocked(*w, WM_HOTKEY, static_cast<WPARAM>(k.id), lp);
                 } else {
-                    auto it = S().queues.find(k.threadId);
-                    if (it != S().queues.end())
+                    auto it = UserState().queues.find(k.threadId);
+                    if (it != UserState().queues.end())
                         PostToQueue(*it->second,
                             MSG { nullptr, WM_HOTKEY, static_cast<WPARAM>(k.id), lp, GetTickCount(),
                                 {} },
@@ -235,11 +235,11 @@ HWND CreateWindowEx(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DW
         w->rect = RECT { X, Y, X + nWidth, Y + nHeight };
         w->normal = w->rect;
         ++cls->liveWindows;
-        S().windows.emplace(HandleToDword(w->hwnd), w);
+        UserState().windows.emplace(HandleToDword(w->hwnd), w);
         if (parent)
             parent->children.push_back(w->hwnd); // children keep creation order
         else if (!w->messageOnly)
-            S().topLevel.insert(S().topLevel.begin(), w->hwnd);
+            UserState().topLevel.insert(UserState().topLevel.begin(), w->hwnd);
 
         cs.lpCreateParams = lpParam;
         cs.hInstance = hInstance;
@@ -354,7 +354,7 @@ BOOL DestroyWindow(HWND hWnd)
         parent = w->parent;
         rect = w->rect;
         wasVisible = IsVisibleLocked(*w);
-        for (const auto& [value, other] : S().windows) {
+        for (const auto& [value, other] : UserState().windows) {
             if (other->owner == hWnd && other->threadId == w->threadId)
                 owned.push_back(other->hwnd);
         }
@@ -396,9 +396,9 @@ HHOOK SetWindowsHookEx(int idHook, HOOKPROC lpfn, HINSTANCE hmod, DWORD dwThread
     }
     auto q = CurrentQueue();
     auto lock = Lock();
-    HHOOK h = DwordToHandle<HHOOK>(S().nextHook);
-    S().nextHook += 4;
-    S().hookOwners.emplace_back(h, q->threadId);
+    HHOOK h = DwordToHandle<HHOOK>(UserState().nextHook);
+    UserState().nextHook += 4;
+    UserState().hookOwners.emplace_back(h, q->threadId);
     std::lock_guard<std::mutex> queueLock(q->mutex);
     q->cbtHooks.insert(q->cbtHooks.begin(), Hook { h, lpfn });
     return h;
@@ -407,21 +407,21 @@ HHOOK SetWindowsHookEx(int idHook, HOOKPROC lpfn, HINSTANCE hmod, DWORD dwThread
 BOOL UnhookWindowsHookEx(HHOOK hhk)
 {
     auto lock = Lock();
-    auto owner = std::find_if(S().hookOwners.begin(), S().hookOwners.end(),
+    auto owner = std::find_if(UserState().hookOwners.begin(), UserState().hookOwners.end(),
         [hhk](const auto& entry) { return entry.first == hhk; });
-    if (owner == S().hookOwners.end()) {
+    if (owner == UserState().hookOwners.end()) {
         SetLastError(ERROR_INVALID_HOOK_HANDLE);
         return FALSE;
     }
-    auto it = S().queues.find(owner->second);
-    if (it != S().queues.end()) {
+    auto it = UserState().queues.find(owner->second);
+    if (it != UserState().queues.end()) {
         std::lock_guard<std::mutex> queueLock(it->second->mutex);
         auto& hooks = it->second->cbtHooks;
         hooks.erase(std::remove_if(hooks.begin(), hooks.end(),
                         [hhk](const Hook& hook) { return hook.handle == hhk; }),
             hooks.end());
     }
-    S().hookOwners.erase(owner);
+    UserState().hookOwners.erase(owner);
     return TRUE;
 }
 

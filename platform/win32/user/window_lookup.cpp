@@ -22,7 +22,7 @@ bool SameText(const std::string& a, const char* b)
 
 } // namespace
 
-State& S()
+State& UserState()
 {
     // Never destroyed: detached threads may still post while the process exits.
     static State* state = new State;
@@ -31,7 +31,7 @@ State& S()
 
 std::unique_lock<std::mutex> Lock()
 {
-    return std::unique_lock<std::mutex>(S().mutex);
+    return std::unique_lock<std::mutex>(UserState().mutex);
 }
 
 void RemoveFrom(std::vector<HWND>& list, HWND h)
@@ -43,8 +43,8 @@ std::shared_ptr<Window> FindLocked(HWND hwnd)
 {
     if (!hwnd)
         return nullptr;
-    auto it = S().windows.find(HandleToDword(hwnd));
-    return it == S().windows.end() ? nullptr : it->second;
+    auto it = UserState().windows.find(HandleToDword(hwnd));
+    return it == UserState().windows.end() ? nullptr : it->second;
 }
 
 std::shared_ptr<Window> FindOrFailLocked(HWND hwnd)
@@ -114,10 +114,10 @@ HWND NewWindowHandleLocked()
 {
     DWORD slot = ProcessSlot();
     for (int tries = 0; tries < 0x10000; ++tries) {
-        DWORD local = S().nextLocal;
-        S().nextLocal = S().nextLocal >= 0xFFFF ? 1 : S().nextLocal + 1;
+        DWORD local = UserState().nextLocal;
+        UserState().nextLocal = UserState().nextLocal >= 0xFFFF ? 1 : UserState().nextLocal + 1;
         DWORD value = (slot << 16) | local;
-        if (!S().windows.count(value))
+        if (!UserState().windows.count(value))
             return DwordToHandle<HWND>(value);
     }
     return nullptr;
@@ -187,7 +187,7 @@ HWND SetParent(HWND hWndChild, HWND hWndNewParent)
         if (auto p = FindLocked(w->parent))
             RemoveFrom(p->children, w->hwnd);
     } else {
-        RemoveFrom(S().topLevel, w->hwnd);
+        RemoveFrom(UserState().topLevel, w->hwnd);
     }
     if (parent) {
         w->parent = parent->hwnd;
@@ -196,7 +196,7 @@ HWND SetParent(HWND hWndChild, HWND hWndNewParent)
     } else {
         w->parent = nullptr;
         if (!w->messageOnly)
-            S().topLevel.insert(S().topLevel.begin(), w->hwnd);
+            UserState().topLevel.insert(UserState().topLevel.begin(), w->hwnd);
     }
     return old;
 }
@@ -239,7 +239,7 @@ HWND GetWindow(HWND hWnd, UINT uCmd)
         return w->parent ? nullptr : w->owner;
     if (uCmd == GW_ENABLEDPOPUP)
         return nullptr;
-    const std::vector<HWND>* siblings = &S().topLevel;
+    const std::vector<HWND>* siblings = &UserState().topLevel;
     std::shared_ptr<Window> parent;
     if (w->parent) {
         parent = FindLocked(w->parent);
@@ -268,7 +268,7 @@ HWND GetTopWindow(HWND hWnd)
 {
     if (!hWnd || hWnd == kDesktop) {
         auto lock = Lock();
-        return S().topLevel.empty() ? nullptr : S().topLevel.front();
+        return UserState().topLevel.empty() ? nullptr : UserState().topLevel.front();
     }
     return GetWindow(hWnd, GW_CHILD);
 }
@@ -370,7 +370,7 @@ HWND FindWindowEx(HWND hWndParent, HWND hWndChildAfter, LPCSTR lpszClass, LPCSTR
     bool after = hWndChildAfter == nullptr;
     {
         auto lock = Lock();
-        for (HWND h : S().topLevel) {
+        for (HWND h : UserState().topLevel) {
             if (!after) {
                 after = h == hWndChildAfter;
                 continue;
@@ -410,7 +410,7 @@ BOOL EnumWindows(WNDENUMPROC lpEnumFunc, LPARAM lParam)
     std::vector<HWND> all;
     {
         auto lock = Lock();
-        all = S().topLevel;
+        all = UserState().topLevel;
     }
     for (const RemoteWindow& r : ListRemoteWindows()) {
         if (!r.parent)
@@ -464,7 +464,7 @@ BOOL EnumThreadWindows(DWORD dwThreadId, WNDENUMPROC lpfn, LPARAM lParam)
     std::vector<HWND> all;
     {
         auto lock = Lock();
-        for (HWND h : S().topLevel) {
+        for (HWND h : UserState().topLevel) {
             auto w = FindLocked(h);
             if (w && w->threadId == dwThreadId)
                 all.push_back(h);

@@ -45,7 +45,7 @@ void MoveInZOrder(std::vector<HWND>& list, HWND h, HWND after)
 // Keeps top-most windows above the others in the top-level list.
 void SortTopMostLocked()
 {
-    std::stable_partition(S().topLevel.begin(), S().topLevel.end(), [](HWND h) {
+    std::stable_partition(UserState().topLevel.begin(), UserState().topLevel.end(), [](HWND h) {
         auto w = FindLocked(h);
         return w && (w->exStyle & WS_EX_TOPMOST);
     });
@@ -117,7 +117,7 @@ BOOL SetWindowPosImpl(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT 
                 if (auto parent = FindLocked(w->parent))
                     MoveInZOrder(parent->children, hwnd, pos.hwndInsertAfter);
             } else {
-                MoveInZOrder(S().topLevel, hwnd, pos.hwndInsertAfter);
+                MoveInZOrder(UserState().topLevel, hwnd, pos.hwndInsertAfter);
                 SortTopMostLocked();
             }
         }
@@ -450,7 +450,7 @@ HWND WindowFromPoint(POINT Point)
     std::vector<HWND> tops;
     {
         auto lock = Lock();
-        tops = S().topLevel;
+        tops = UserState().topLevel;
     }
     for (HWND h : tops) {
         RECT r;

@@ -51,8 +51,8 @@ std::string SampleFile()
     const std::string path = HomePath("sample.stg");
     {
         ComPtr<IStorage> root;
-        EXPECT_EQ(StgCreateDocfile(
-                      W(path).c_str(), kDirectRW | STGM_CREATE, 0, root.ReleaseAndGetAddressOf()),
+        EXPECT_EQ(StgCreateDocfile(Wide(path).c_str(), kDirectRW | STGM_CREATE, 0,
+                      root.ReleaseAndGetAddressOf()),
             S_OK);
         EXPECT_EQ(PutStream(root.Get(), "big", Pattern(5000, 1)), S_OK);
         EXPECT_EQ(PutStream(root.Get(), "mini", Pattern(100, 2)), S_OK);
@@ -183,7 +183,7 @@ TEST(StorageDamage, DamagedFilesFailToOpen)
         c.apply(bytes);
         WriteFileBytes(path, bytes);
         ComPtr<IStorage> stg;
-        EXPECT_EQ(StgOpenStorage(W(path).c_str(), nullptr, kReadExcl, nullptr, 0,
+        EXPECT_EQ(StgOpenStorage(Wide(path).c_str(), nullptr, kReadExcl, nullptr, 0,
                       stg.ReleaseAndGetAddressOf()),
             c.expected);
         EXPECT_FALSE(stg);
@@ -194,7 +194,7 @@ TEST(StorageDamage, DamagedFilesFailToOpen)
     WriteFileBytes(path, good);
     ComPtr<IStorage> stg;
     ASSERT_EQ(StgOpenStorage(
-                  W(path).c_str(), nullptr, kReadExcl, nullptr, 0, stg.ReleaseAndGetAddressOf()),
+                  Wide(path).c_str(), nullptr, kReadExcl, nullptr, 0, stg.ReleaseAndGetAddressOf()),
         S_OK);
     std::map<std::string, std::string> tree;
     EXPECT_EQ(ReadTree(stg.Get(), tree), S_OK);
@@ -210,7 +210,7 @@ TEST(StorageDamage, WrittenDirectoryTreesAreRedBlack)
         const std::string path = HomePath("rb.stg");
         {
             ComPtr<IStorage> root;
-            ASSERT_EQ(StgCreateDocfile(W(path).c_str(), kDirectRW | STGM_CREATE, 0,
+            ASSERT_EQ(StgCreateDocfile(Wide(path).c_str(), kDirectRW | STGM_CREATE, 0,
                           root.ReleaseAndGetAddressOf()),
                 S_OK);
             for (int i = 0; i < count; ++i)
@@ -307,8 +307,8 @@ TEST(StorageDamage, KilledCommitLeavesOldOrNewFile)
     const std::string oldBig = Pattern(1500000, 1), newBig = Pattern(1700000, 2);
     {
         ComPtr<IStorage> root;
-        ASSERT_EQ(StgCreateDocfile(
-                      W(path).c_str(), kDirectRW | STGM_CREATE, 0, root.ReleaseAndGetAddressOf()),
+        ASSERT_EQ(StgCreateDocfile(Wide(path).c_str(), kDirectRW | STGM_CREATE, 0,
+                      root.ReleaseAndGetAddressOf()),
             S_OK);
         ASSERT_EQ(PutStream(root.Get(), "big", oldBig), S_OK);
         ASSERT_EQ(PutStream(root.Get(), "note", "before"), S_OK);
@@ -321,7 +321,7 @@ TEST(StorageDamage, KilledCommitLeavesOldOrNewFile)
         WriteFileBytes(path, original);
         const int status = RunInChild([&]() {
             ComPtr<IStorage> root;
-            if (StgOpenStorage(W(path).c_str(), nullptr, STGM_TRANSACTED | kDirectRW, nullptr, 0,
+            if (StgOpenStorage(Wide(path).c_str(), nullptr, STGM_TRANSACTED | kDirectRW, nullptr, 0,
                     root.ReleaseAndGetAddressOf())
                 != S_OK)
                 return 2;
@@ -342,7 +342,7 @@ TEST(StorageDamage, KilledCommitLeavesOldOrNewFile)
         ASSERT_TRUE(status == 0 || status == 128 + SIGKILL) << status;
         finished = status == 0;
         ComPtr<IStorage> stg;
-        ASSERT_EQ(StgOpenStorage(W(path).c_str(), nullptr, kReadExcl, nullptr, 0,
+        ASSERT_EQ(StgOpenStorage(Wide(path).c_str(), nullptr, kReadExcl, nullptr, 0,
                       stg.ReleaseAndGetAddressOf()),
             S_OK);
         std::string note, big;
@@ -395,15 +395,15 @@ TEST(StorageDamage, FailedCommitKeepsTheOldFile)
         SCOPED_TRACE(c.what);
         {
             ComPtr<IStorage> root;
-            ASSERT_EQ(StgCreateDocfile(W(path).c_str(), kDirectRW | STGM_CREATE, 0,
+            ASSERT_EQ(StgCreateDocfile(Wide(path).c_str(), kDirectRW | STGM_CREATE, 0,
                           root.ReleaseAndGetAddressOf()),
                 S_OK);
             ASSERT_EQ(PutStream(root.Get(), "s", "old"), S_OK);
         }
         const std::string before = ReadFileBytes(path);
         ComPtr<IStorage> root;
-        ASSERT_EQ(StgOpenStorage(W(path).c_str(), nullptr, STGM_TRANSACTED | kDirectRW, nullptr, 0,
-                      root.ReleaseAndGetAddressOf()),
+        ASSERT_EQ(StgOpenStorage(Wide(path).c_str(), nullptr, STGM_TRANSACTED | kDirectRW, nullptr,
+                      0, root.ReleaseAndGetAddressOf()),
             S_OK);
         ASSERT_EQ(PutStream(root.Get(), "s", Pattern(2000000, 5)), S_OK);
         {
@@ -418,7 +418,7 @@ TEST(StorageDamage, FailedCommitKeepsTheOldFile)
         ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
         root.Reset();
         ComPtr<IStorage> check;
-        ASSERT_EQ(StgOpenStorage(W(path).c_str(), nullptr, kReadExcl, nullptr, 0,
+        ASSERT_EQ(StgOpenStorage(Wide(path).c_str(), nullptr, kReadExcl, nullptr, 0,
                       check.ReleaseAndGetAddressOf()),
             S_OK);
         std::string got;
@@ -482,8 +482,8 @@ TEST(StorageDamage, Version4FilesAreRead)
     WriteFileBytes(path, file);
     {
         ComPtr<IStorage> root;
-        ASSERT_EQ(StgOpenStorage(W(path).c_str(), nullptr, STGM_TRANSACTED | kDirectRW, nullptr, 0,
-                      root.ReleaseAndGetAddressOf()),
+        ASSERT_EQ(StgOpenStorage(Wide(path).c_str(), nullptr, STGM_TRANSACTED | kDirectRW, nullptr,
+                      0, root.ReleaseAndGetAddressOf()),
             S_OK);
         std::string got;
         ASSERT_EQ(GetStream(root.Get(), "v4", got), S_OK);
@@ -494,8 +494,8 @@ TEST(StorageDamage, Version4FilesAreRead)
     const std::string written = ReadFileBytes(path);
     EXPECT_EQ(written[26], 3);
     ComPtr<IStorage> root;
-    ASSERT_EQ(StgOpenStorage(
-                  W(path).c_str(), nullptr, kReadExcl, nullptr, 0, root.ReleaseAndGetAddressOf()),
+    ASSERT_EQ(StgOpenStorage(Wide(path).c_str(), nullptr, kReadExcl, nullptr, 0,
+                  root.ReleaseAndGetAddressOf()),
         S_OK);
     std::map<std::string, std::string> tree;
     ASSERT_EQ(ReadTree(root.Get(), tree), S_OK);
@@ -509,8 +509,8 @@ TEST(StorageDamage, NestingDepthIsBounded)
     const std::string path = HomePath("deep.stg");
     {
         ComPtr<IStorage> root;
-        ASSERT_EQ(StgCreateDocfile(
-                      W(path).c_str(), kDirectRW | STGM_CREATE, 0, root.ReleaseAndGetAddressOf()),
+        ASSERT_EQ(StgCreateDocfile(Wide(path).c_str(), kDirectRW | STGM_CREATE, 0,
+                      root.ReleaseAndGetAddressOf()),
             S_OK);
         std::vector<ComPtr<IStorage>> chain { root };
         for (unsigned i = 0; i < glimmora::cfb::kMaxDepth; ++i) {
@@ -530,8 +530,8 @@ TEST(StorageDamage, NestingDepthIsBounded)
     std::string bytes = ReadFileBytes(path);
     {
         ComPtr<IStorage> root;
-        ASSERT_EQ(StgOpenStorage(W(path).c_str(), nullptr, STGM_TRANSACTED | kReadExcl, nullptr, 0,
-                      root.ReleaseAndGetAddressOf()),
+        ASSERT_EQ(StgOpenStorage(Wide(path).c_str(), nullptr, STGM_TRANSACTED | kReadExcl, nullptr,
+                      0, root.ReleaseAndGetAddressOf()),
             S_OK);
         std::map<std::string, std::string> tree;
         ASSERT_EQ(ReadTree(root.Get(), tree), S_OK);
@@ -540,7 +540,7 @@ TEST(StorageDamage, NestingDepthIsBounded)
     bytes[EntryOffset(bytes, u"leaf") + 66] = 1;
     WriteFileBytes(path, bytes);
     ComPtr<IStorage> root;
-    EXPECT_EQ(StgOpenStorage(
-                  W(path).c_str(), nullptr, kReadExcl, nullptr, 0, root.ReleaseAndGetAddressOf()),
+    EXPECT_EQ(StgOpenStorage(Wide(path).c_str(), nullptr, kReadExcl, nullptr, 0,
+                  root.ReleaseAndGetAddressOf()),
         STG_E_DOCFILECORRUPT);
 }

@@ -75,8 +75,8 @@ TEST(StorageInterop, WrittenHereReadByGsf)
     const std::string file = HomePath("ours.stg");
     {
         ComPtr<IStorage> root;
-        ASSERT_EQ(StgCreateDocfile(
-                      W(file).c_str(), kDirectRW | STGM_CREATE, 0, root.ReleaseAndGetAddressOf()),
+        ASSERT_EQ(StgCreateDocfile(Wide(file).c_str(), kDirectRW | STGM_CREATE, 0,
+                      root.ReleaseAndGetAddressOf()),
             S_OK);
         for (size_t i = 0; i < std::size(kMembers); ++i) {
             const std::string& p = kMembers[i].path;
@@ -134,8 +134,8 @@ TEST(StorageInterop, WrittenByGsfReadHere)
     ASSERT_EQ(RunTool({ "gsf", "createole", file, src }), 0);
 
     ComPtr<IStorage> root;
-    ASSERT_EQ(StgOpenStorage(W(file).c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr, 0,
-                  root.ReleaseAndGetAddressOf()),
+    ASSERT_EQ(StgOpenStorage(Wide(file).c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr,
+                  0, root.ReleaseAndGetAddressOf()),
         S_OK);
     std::map<std::string, std::string> tree;
     ASSERT_EQ(ReadTree(root.Get(), tree), S_OK);
@@ -149,7 +149,7 @@ TEST(StorageInterop, WrittenByGsfReadHere)
 
     // Changed here and written back, it still reads in gsf.
     root.Reset();
-    ASSERT_EQ(StgOpenStorage(W(file).c_str(), nullptr, STGM_TRANSACTED | kDirectRW, nullptr, 0,
+    ASSERT_EQ(StgOpenStorage(Wide(file).c_str(), nullptr, STGM_TRANSACTED | kDirectRW, nullptr, 0,
                   root.ReleaseAndGetAddressOf()),
         S_OK);
     ComPtr<IStorage> sub;

@@ -55,7 +55,7 @@ TEST(Storage, CreateWriteReopenRead)
         ASSERT_EQ(root->CreateStorage(u"sub", kDirectRW, 0, 0, sub.ReleaseAndGetAddressOf()), S_OK);
         ASSERT_EQ(PutStream(sub.Get(), "inner", Pattern(300, 2)), S_OK);
     }
-    EXPECT_EQ(StgIsStorageFile(W(path).c_str()), S_OK);
+    EXPECT_EQ(StgIsStorageFile(Wide(path).c_str()), S_OK);
     const auto tree = TreeOf(path);
     const std::map<std::string, std::string> expected = {
         { "small", "hello" },
@@ -89,13 +89,13 @@ TEST(Storage, CreateAndOpenModes)
     // A file that is not a compound file, and StgIsStorageFile on it.
     const std::string text = HomePath("plain.txt");
     glimmora::test::WriteFileBytes(text, "just some text, long enough to hold a header");
-    EXPECT_EQ(StgIsStorageFile(W(text).c_str()), S_FALSE);
-    EXPECT_EQ(StgIsStorageFile(W(HomePath("none")).c_str()), STG_E_FILENOTFOUND);
+    EXPECT_EQ(StgIsStorageFile(Wide(text).c_str()), S_FALSE);
+    EXPECT_EQ(StgIsStorageFile(Wide(HomePath("none")).c_str()), STG_E_FILENOTFOUND);
     EXPECT_EQ(Open(text, kReadExcl, stg), STG_E_FILEALREADYEXISTS);
     // STGM_CREATE replaces it.
     ASSERT_EQ(Create(text, kDirectRW | STGM_CREATE, stg), S_OK);
     stg.Reset();
-    EXPECT_EQ(StgIsStorageFile(W(text).c_str()), S_OK);
+    EXPECT_EQ(StgIsStorageFile(Wide(text).c_str()), S_OK);
 }
 
 TEST(Storage, ElementNamesAndLookups)
@@ -235,7 +235,7 @@ TEST(Storage, StreamsGrowAndShrinkAcrossTheCutoff)
         ASSERT_EQ(Open(path, kDirectRW, root), S_OK);
         for (size_t i = 0; i < std::size(cases); ++i) {
             ComPtr<IStream> stm;
-            ASSERT_EQ(root->OpenStream(W("s" + std::to_string(i)).c_str(), nullptr, kStreamRW, 0,
+            ASSERT_EQ(root->OpenStream(Wide("s" + std::to_string(i)).c_str(), nullptr, kStreamRW, 0,
                           stm.ReleaseAndGetAddressOf()),
                 S_OK);
             ASSERT_EQ(stm->SetSize(Uli(cases[i].to)), S_OK);
@@ -718,13 +718,13 @@ TEST(Storage, ReadOnlyStreamsRefuseWrites)
 // File names come as UTF-16 and reach the file system as UTF-8.
 TEST(Storage, WideFileNamesBecomeUtf8)
 {
-    const std::u16string wide = W(HomePath("")) + u"\u00c9t\u00e9 \u65e5\u672c.stg";
+    const std::u16string wide = Wide(HomePath("")) + u"\u00c9t\u00e9 \u65e5\u672c.stg";
     ComPtr<IStorage> root;
     ASSERT_EQ(StgCreateDocfile(wide.c_str(), kDirectRW, 0, root.ReleaseAndGetAddressOf()), S_OK);
     root.Reset();
     EXPECT_GT(FileSize(HomePath("\xc3\x89t\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac.stg")), 0);
     EXPECT_EQ(StgIsStorageFile(wide.c_str()), S_OK);
-    EXPECT_EQ(StgCreateDocfile((W(HomePath("no/such/folder")) + u"/x.stg").c_str(), kDirectRW, 0,
+    EXPECT_EQ(StgCreateDocfile((Wide(HomePath("no/such/folder")) + u"/x.stg").c_str(), kDirectRW, 0,
                   root.ReleaseAndGetAddressOf()),
         STG_E_PATHNOTFOUND);
 }

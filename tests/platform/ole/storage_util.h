@@ -28,7 +28,7 @@ inline ULARGE_INTEGER Uli(ULONGLONG v)
     return li;
 }
 
-inline std::u16string W(const std::string& s)
+inline std::u16string Wide(const std::string& s)
 {
     return std::u16string(s.begin(), s.end());
 }
@@ -46,18 +46,19 @@ inline std::string Pattern(size_t size, unsigned seed)
 
 inline HRESULT Create(const std::string& path, DWORD mode, ComPtr<IStorage>& out)
 {
-    return StgCreateDocfile(W(path).c_str(), mode, 0, out.ReleaseAndGetAddressOf());
+    return StgCreateDocfile(Wide(path).c_str(), mode, 0, out.ReleaseAndGetAddressOf());
 }
 
 inline HRESULT Open(const std::string& path, DWORD mode, ComPtr<IStorage>& out)
 {
-    return StgOpenStorage(W(path).c_str(), nullptr, mode, nullptr, 0, out.ReleaseAndGetAddressOf());
+    return StgOpenStorage(
+        Wide(path).c_str(), nullptr, mode, nullptr, 0, out.ReleaseAndGetAddressOf());
 }
 
 inline HRESULT PutStream(IStorage* stg, const std::string& name, const std::string& bytes)
 {
     ComPtr<IStream> stm;
-    HRESULT hr = stg->CreateStream(W(name).c_str(),
+    HRESULT hr = stg->CreateStream(Wide(name).c_str(),
         STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0, stm.ReleaseAndGetAddressOf());
     if (FAILED(hr))
         return hr;
@@ -72,7 +73,7 @@ inline HRESULT PutStream(IStorage* stg, const std::string& name, const std::stri
 inline HRESULT GetStream(IStorage* stg, const std::string& name, std::string& out)
 {
     ComPtr<IStream> stm;
-    HRESULT hr = stg->OpenStream(W(name).c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0,
+    HRESULT hr = stg->OpenStream(Wide(name).c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0,
         stm.ReleaseAndGetAddressOf());
     if (FAILED(hr))
         return hr;

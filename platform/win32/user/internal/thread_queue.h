@@ -5,7 +5,7 @@
 // functions that queue, serve and wait.
 //
 // Locks. Each queue has its own lock, ThreadQueue::mutex, and its own condition variable,
-// waited on with that lock; the process-wide state lock (S().mutex, window_table.h) guards
+// waited on with that lock; the process-wide state lock (UserState().mutex, window_table.h) guards
 // only the window table and what hangs on it. The order is
 //
 //     state lock  ->  one queue lock  ->  the kernel's state lock (KernelStateChanged)
@@ -104,11 +104,11 @@ struct Hook {
 //     nothing changed   v  |
 //     since it looked   ASLEEP
 //
-//   OPEN     alive; in S().queues under its thread id. Any thread appends posts and sends
+//   OPEN     alive; in UserState().queues under its thread id. Any thread appends posts and sends
 //            under the lock; only the owner takes from it. status always equals
 //            StatusBits() when the lock is free.
 //   ASLEEP   OPEN, with the owner blocked on cv: its sent list was empty when it slept.
-//   CLOSED   alive false; out of S().queues; sent, posted, pending and timers are empty and
+//   CLOSED   alive false; out of UserState().queues; sent, posted, pending and timers are empty and
 //            stay so: PostToQueue and SendToThread check alive under the lock and refuse.
 //
 // AssertQueueState checks these at each transition.

@@ -86,7 +86,7 @@ struct State {
     DWORD nextHook = 0x10;
 };
 
-State& S();
+State& UserState();
 std::unique_lock<std::mutex> Lock();
 
 // The desktop: a fixed handle outside every process's range, parent of the top-level windows.
