@@ -4,7 +4,7 @@
 // counts, histogram and inversion, plus the row conversions every other kit file converts
 // through (any depth to B, G, R, A bytes and back). Depth changes are in kit_color.cpp,
 // geometry in kit_geometry.cpp.
-#include "platform/imaging/kit_internal.h"
+#include "platform/imaging/codecs/kit_codec.h"
 
 #include "platform/win32/kernel/global_memory.h"
 

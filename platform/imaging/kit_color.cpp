@@ -3,7 +3,7 @@
 // Depth changes: any depth to any other through 32-bit working rows; to 1, 4 or 8 bits with
 // a fixed, web, user or optimised (median cut) palette, with or without error diffusion.
 // Also the 8-bit grey conversion and the change of stored row order.
-#include "platform/imaging/kit_internal.h"
+#include "platform/imaging/internal/kit_internal.h"
 
 #include <algorithm>
 #include <array>

@@ -6,7 +6,7 @@
 // channel offsets of the bitmap's byte order (16-bit rows go through 32-bit working rows).
 #include "platform/imaging/kit_color_adjust.h"
 
-#include "platform/imaging/kit_internal.h"
+#include "platform/imaging/internal/kit_internal.h"
 
 #include <algorithm>
 #include <array>

@@ -6,7 +6,7 @@
 // The resampler is separable: per output column and row a short list of source positions
 // with 16-bit fixed-point weights (area average when shrinking, linear when growing),
 // computed once, then plain loops over contiguous rows.
-#include "platform/imaging/kit_internal.h"
+#include "platform/imaging/internal/kit_internal.h"
 
 #include <algorithm>
 #include <cmath>

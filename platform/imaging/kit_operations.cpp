@@ -4,7 +4,7 @@
 // that does the work; ranges here are the ones those functions accept.
 #include "platform/imaging/kit_operations.h"
 
-#include "platform/imaging/kit_internal.h"
+#include "platform/imaging/internal/kit_internal.h"
 
 #include <cstring>
 
