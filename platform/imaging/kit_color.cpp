@@ -1,9 +1,11 @@
 // platform/imaging/kit_color.cpp
 //
 // Depth changes: any depth to any other through 32-bit working rows; to 1, 4 or 8 bits with
-// a fixed, web, user or optimised (median cut) palette, with or without error diffusion.
-// Also the 8-bit grey conversion and the change of stored row order.
-#include "platform/imaging/internal/kit_internal.h"
+// a fixed, web, user or optimised (median cut) palette, with or without error diffusion
+// (a plain function: its palette kinds and two-record form are more than the table's depth
+// row declares). Also the 8-bit grey conversion (an operation of the table with one row
+// kernel per kind of pixel) and the change of stored row order.
+#include "platform/imaging/internal/kit_operation_model.h"
 
 #include <algorithm>
 #include <array>
@@ -174,7 +176,106 @@ BYTE Clamp(int v)
     return BYTE(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
+// --- Grey ------------------------------------------------------------------------------------
+
+inline BYTE Luminance(unsigned r, unsigned g, unsigned b)
+{
+    return BYTE((r * 77u + g * 150u + b * 29u + 128u) >> 8);
+}
+
+// N bytes a pixel with red first (Rgb) or blue first.
+template <int N, bool Rgb> struct GreyRow final : RowKernel {
+    void Row(const KitBitmap& src, BYTE* d, LONG y) override
+    {
+        const BYTE* __restrict s = RowPtr(&src, y);
+        BYTE* __restrict out = d;
+        const LONG w = src.Width;
+        constexpr int r = Rgb ? 0 : 2, b = Rgb ? 2 : 0;
+        for (LONG x = 0; x < w; ++x)
+            out[x] = Luminance(s[N * x + r], s[N * x + 1], s[N * x + b]);
+    }
+};
+
+struct Grey16Row final : RowKernel {
+    void Row(const KitBitmap& src, BYTE* d, LONG y) override
+    {
+        const BYTE* __restrict s = RowPtr(&src, y);
+        BYTE* __restrict out = d;
+        const LONG w = src.Width;
+        for (LONG x = 0; x < w; ++x) {
+            const unsigned v = unsigned(s[2 * x]) | unsigned(s[2 * x + 1]) << 8;
+            const unsigned bl = v & 31, gr = (v >> 5) & 31, rd = (v >> 10) & 31;
+            out[x] = Luminance(rd << 3 | rd >> 2, gr << 3 | gr >> 2, bl << 3 | bl >> 2);
+        }
+    }
+};
+
+// Indices to the grey level of their palette entry, looked up in a table made once.
+struct GreyIndexedRow final : RowKernel {
+    BYTE level[256];
+    explicit GreyIndexedRow(const KitBitmap* src)
+    {
+        for (int i = 0; i < 256; ++i) {
+            const RGBQUAD& q = src->Palette[i];
+            level[i] = Luminance(q.rgbRed, q.rgbGreen, q.rgbBlue);
+        }
+    }
+    void Row(const KitBitmap& src, BYTE* d, LONG y) override
+    {
+        UnpackIndices(RowPtr(&src, y), d, src.Width, src.BitsPerPixel);
+        const LONG w = src.Width;
+        for (LONG x = 0; x < w; ++x)
+            d[x] = level[d[x]];
+    }
+};
+
+int PrepareGrey(const KitBitmap* b, const long*, OperationPlan* plan)
+{
+    plan->kind = OperationPlan::kNewOutput;
+    plan->freshHeader = true;
+    plan->perspective = b->ViewPerspective & 2;
+    const bool rgb = b->Order == KIT_ORDER_RGB;
+    switch (b->BitsPerPixel) {
+    case 16:
+        plan->kernel = std::make_unique<Grey16Row>();
+        break;
+    case 24:
+        plan->kernel = rgb ? std::unique_ptr<RowKernel>(std::make_unique<GreyRow<3, true>>())
+                           : std::make_unique<GreyRow<3, false>>();
+        break;
+    case 32:
+        plan->kernel = rgb ? std::unique_ptr<RowKernel>(std::make_unique<GreyRow<4, true>>())
+                           : std::make_unique<GreyRow<4, false>>();
+        break;
+    default:
+        plan->kernel = std::make_unique<GreyIndexedRow>(b);
+        break;
+    }
+    return KIT_SUCCESS;
+}
+
+// --- Depth -----------------------------------------------------------------------------------
+
+// The table's depth change: an optimised palette below 16 bits, dithered on request. The
+// palette kinds and the two-record form stay with KitColorResBitmap.
+int ChangeDepth(KitBitmap* b, const long* v)
+{
+    return KitColorResBitmap(b, b, int(v[0]),
+        KIT_CRF_OPTIMIZED_PALETTE | (v[1] ? KIT_CRF_FLOYD_STEIN_DITHERING : 0), nullptr, 0);
+}
+
+int PrepareDepth(const KitBitmap*, const long*, OperationPlan* plan)
+{
+    plan->kind = OperationPlan::kComposite;
+    plan->composite = ChangeDepth;
+    return KIT_SUCCESS;
+}
+
 } // namespace
+
+const KitOperationModel kGreyModel = { nullptr, PrepareGrey };
+const KitOperationModel kDepthModel = { nullptr, PrepareDepth };
+
 } // namespace glimmora::kit
 
 using namespace glimmora::kit;
@@ -266,26 +367,8 @@ int KitColorResBitmap(const KitBitmap* src, KitBitmap* dst, int bitsPerPixel, DW
 
 int KitGrayscaleBitmap(KitBitmap* bitmap)
 {
-    if (!IsValidBitmap(bitmap))
-        return KIT_ERROR_INV_BITMAP;
-    KitBitmap out;
-    int rc = KitCreateBitmap(&out, KIT_MEMORY_CONVENTIONAL, bitmap->Width, bitmap->Height, 8,
-        KIT_ORDER_BGR, nullptr, bitmap->ViewPerspective & 2);
-    if (rc != KIT_SUCCESS)
-        return rc;
-    out.XResolution = bitmap->XResolution;
-    out.YResolution = bitmap->YResolution;
-    std::vector<BYTE> bgra(size_t(bitmap->Width) * 4);
-    for (LONG y = 0; y < bitmap->Height; ++y) {
-        RowToBgra(bitmap, RowPtr(bitmap, y), bgra.data());
-        BYTE* __restrict d = RowPtr(&out, y);
-        const BYTE* __restrict p = bgra.data();
-        for (LONG x = 0; x < bitmap->Width; ++x)
-            d[x] = BYTE((p[4 * x + 2] * 77u + p[4 * x + 1] * 150u + p[4 * x] * 29u + 128u) >> 8);
-    }
-    KitFreeBitmap(bitmap);
-    *bitmap = out;
-    return KIT_SUCCESS;
+    static const KitOperation& op = OperationNamed("grey");
+    return ApplyOperation(op, bitmap, nullptr);
 }
 
 int KitChangeViewPerspective(KitBitmap* bitmap, int viewPerspective)
