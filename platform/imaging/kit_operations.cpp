@@ -144,8 +144,6 @@ int MakeOutput(
         out->Height = shape.Height;
         out->BitsPerPixel = shape.BitsPerPixel;
     }
-    if (plan.order >= 0)
-        out->Order = plan.order;
     out->ViewPerspective = plan.perspective;
     if (plan.swapResolution)
         std::swap(out->XResolution, out->YResolution);
@@ -153,6 +151,19 @@ int MakeOutput(
 }
 
 } // namespace
+
+int RunIntoNewOutput(
+    const KitBitmap* src, const KitShape& shape, OperationPlan& plan, KitBitmap* out)
+{
+    int rc = MakeOutput(src, shape, plan, out);
+    if (rc != KIT_SUCCESS)
+        return rc;
+    plan.kernel->Begin(out);
+    const LONG rows = plan.rows < 0 ? out->Height : plan.rows;
+    for (LONG y = 0; y < rows; ++y)
+        plan.kernel->Row(*src, RowPtr(out, y), y);
+    return KIT_SUCCESS;
+}
 
 int ApplyOperation(const KitOperation& op, KitBitmap* bitmap, const long* values)
 {
@@ -178,13 +189,9 @@ int ApplyOperation(const KitOperation& op, KitBitmap* bitmap, const long* values
     }
     case OperationPlan::kNewOutput: {
         KitBitmap out;
-        rc = MakeOutput(bitmap, op.Output(bitmap, v), plan, &out);
+        rc = RunIntoNewOutput(bitmap, op.Output(bitmap, v), plan, &out);
         if (rc != KIT_SUCCESS)
             return rc;
-        plan.kernel->Begin(&out);
-        const LONG rows = plan.rows < 0 ? out.Height : plan.rows;
-        for (LONG y = 0; y < rows; ++y)
-            plan.kernel->Row(*bitmap, RowPtr(&out, y), y);
         KitFreeBitmap(bitmap);
         *bitmap = out;
         return KIT_SUCCESS;

@@ -2,9 +2,12 @@
 //
 // The kit's processing operations described once. Each row has a name, declared parameters
 // (type, range, step, default, and the code a refused value gets), the input depths it takes
-// and the output it makes. Every processing function of kit_bitmap.h and kit_color_adjust.h
-// is one of these rows run through the same steps: the declared checks, all before any pixel
-// is touched, then the output sized from the declaration, then a row kernel over the rows.
+// and the output it makes. The functions of kit_bitmap.h and kit_color_adjust.h that change
+// one bitmap by a few values (flip, mirror, rotate, resize, trim, grey, invert, fill and the
+// colour adjustments) are rows run through the same steps: the declared checks, all before
+// any pixel is touched, then the output sized from the declaration, then a row kernel over
+// the rows. Queries (histogram, colour count), two-bitmap work (combine), the full depth
+// change with its palette kinds and painting stay plain functions.
 // Dialogs, batch scenarios and tests find an operation by name and show or check its
 // parameters from the declaration; the functions of kit_bitmap.h stay the direct interface.
 #pragma once

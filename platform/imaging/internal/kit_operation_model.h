@@ -12,8 +12,9 @@
 //      place), calls Begin once, then Row for every output row, and puts the output in the
 //      bitmap's place.
 //
-// A kernel's Row is a plain loop over contiguous samples; the depth (and byte order) switch
-// sits in Prepare and picks a template instantiation. Kernels keep their own scratch rows.
+// A kernel's Row is a plain loop over the row's samples with its tables built beforehand;
+// the depth (and byte order) switch sits in Prepare and picks a template instantiation.
+// Kernels keep their own scratch rows; a plan owns its kernel, so every return frees it.
 #pragma once
 
 #include "platform/imaging/internal/kit_internal.h"
@@ -45,8 +46,7 @@ struct OperationPlan {
     LONG rows = -1; // rows to run, -1: every row of the output
     // kNewOutput: the new record's header apart from its size and depth (defaults: the
     // input's, top-left perspective).
-    bool freshHeader = false; // start from a zeroed record instead of the input's
-    int order = -1; // byte order of the output, -1: the input's
+    bool freshHeader = false; // start from a new record (KitInitBitmap) instead of the input's
     int perspective = KIT_VIEW_TOP_LEFT;
     bool swapResolution = false;
     // kComposite
@@ -67,6 +67,10 @@ namespace glimmora::kit {
 
 // Runs one operation of the table by its row (the kit's own functions call this).
 int ApplyOperation(const KitOperation& operation, KitBitmap* bitmap, const long* values);
+// Step 3 of a kNewOutput plan on its own: a new record of the given shape in *out, made row
+// by row from src (which stays as it was). For work whose output goes to another record.
+int RunIntoNewOutput(
+    const KitBitmap* src, const KitShape& shape, OperationPlan& plan, KitBitmap* out);
 // The table row of the given name; the name must be in the table.
 const KitOperation& OperationNamed(const char* name);
 
