@@ -71,7 +71,7 @@ struct TableStep {
     Table table;
     void Pixels(BYTE* p, int step, Offsets, size_t n) const
     {
-        const BYTE* t = table.data();
+        const BYTE* __restrict t = table.data();
         if (step == 3) {
             // Every byte of a 24-bit row is a colour byte: one straight loop.
             BYTE* __restrict q = p;
@@ -128,9 +128,10 @@ int PrepareContrast(const KitBitmap* b, const long* v, OperationPlan* plan)
 
 // Fixed point, 10 bits: k = 1024 keeps the colour, 0 gives the grey, 2048 doubles it.
 struct SaturationStep {
-    int k;
+    int factor;
     template <int N> void Loop(BYTE* p, Offsets o, size_t n) const
     {
+        const int k = factor; // a local: stores to the row cannot change it
         for (size_t i = 0; i < n; ++i, p += N) {
             int b = p[o.b], g = p[o.g], r = p[o.r];
             int grey = (r * 77 + g * 150 + b * 29 + 128) >> 8;
@@ -155,9 +156,10 @@ int PrepareSaturation(const KitBitmap* b, const long* v, OperationPlan* plan)
 }
 
 struct HueStep {
-    int turn; // degrees, 1..359
+    int degrees; // 1..359
     template <int N> void Loop(BYTE* p, Offsets o, size_t n) const
     {
+        const int turn = degrees; // a local: stores to the row cannot change it
         for (size_t i = 0; i < n; ++i, p += N) {
             int b = p[o.b], g = p[o.g], r = p[o.r];
             int hi = std::max({ r, g, b }), lo = std::min({ r, g, b });
