@@ -209,5 +209,39 @@ TEST(KitOperationTable, InversePairsGiveBackEveryPixel)
             }
 }
 
+// The per-pixel kernels against a scalar reference on the colour of each pixel, for every
+// depth, both byte orders and alpha: grey is the rounded luminance, invert is 255 minus
+// each channel (16-bit channels included: the 5-bit steps are symmetric).
+TEST(KitOperationTable, PixelKernelsMatchAScalarReferenceAtEveryKindOfPixel)
+{
+    struct Kind {
+        int bits, order;
+        BOOL alpha;
+    };
+    const Kind kKinds[] = { { 1, KIT_ORDER_BGR, FALSE }, { 4, KIT_ORDER_BGR, FALSE },
+        { 8, KIT_ORDER_BGR, FALSE }, { 16, KIT_ORDER_BGR, FALSE }, { 24, KIT_ORDER_BGR, FALSE },
+        { 24, KIT_ORDER_RGB, FALSE }, { 32, KIT_ORDER_BGR, FALSE }, { 32, KIT_ORDER_RGB, TRUE } };
+    for (const Kind& kind : kKinds) {
+        Bitmap src;
+        MakePattern(src.get(), 11, 6, kind.bits, kind.order, KIT_VIEW_BOTTOM_LEFT);
+        src->HasAlpha = kind.alpha;
+        Bitmap grey, inverted;
+        ASSERT_EQ(KitCopyBitmap(grey.get(), src.get()), KIT_SUCCESS);
+        ASSERT_EQ(KitCopyBitmap(inverted.get(), src.get()), KIT_SUCCESS);
+        ASSERT_EQ(KitGrayscaleBitmap(grey.get()), KIT_SUCCESS);
+        ASSERT_EQ(KitInvertBitmap(inverted.get()), KIT_SUCCESS);
+        for (LONG y = 0; y < src->Height; ++y)
+            for (LONG x = 0; x < src->Width; ++x) {
+                const COLORREF c = KitGetPixelColor(src.get(), y, x);
+                const unsigned level
+                    = (GetRValue(c) * 77u + GetGValue(c) * 150u + GetBValue(c) * 29u + 128u) >> 8;
+                ASSERT_EQ(KitGetPixelColor(grey.get(), y, x), RGB(level, level, level))
+                    << kind.bits << " bits, order " << kind.order << " at " << x << "," << y;
+                ASSERT_EQ(KitGetPixelColor(inverted.get(), y, x), c ^ 0xFFFFFF)
+                    << kind.bits << " bits, order " << kind.order << " at " << x << "," << y;
+            }
+    }
+}
+
 } // namespace
 } // namespace glimmora::test
