@@ -2,8 +2,9 @@
 #include "imagefile/bitmap_helpers.h"
 
 #include "core/settings.h"
+#include "imagefile/file_extension.h"
 #include "imagefile/image_math.h"
-#include "imagefile/kit_guards.h"
+#include "imagefile/kit_results.h"
 
 #include <cstring>
 #include <memory>

@@ -8,10 +8,14 @@
 #include "core/display_texts.h"
 #include "core/path_functions.h"
 #include "core/settings.h"
+#include "imagefile/file_extension.h"
+#include "imagefile/flashpix_lock.h"
 #include "imagefile/format_handlers.h"
 #include "imagefile/format_tables.h"
 #include "imagefile/image_math.h"
-#include "imagefile/kit_guards.h"
+#include "imagefile/kit_page.h"
+#include "imagefile/kit_results.h"
+#include "imagefile/raw_fax_params.h"
 
 #include <cmath>
 #include <cstdio>

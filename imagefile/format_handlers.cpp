@@ -6,8 +6,10 @@
 // cursors and PNM files are read through the kit, described with the program's own codes.
 #include "imagefile/format_handlers.h"
 
+#include "imagefile/file_extension.h"
 #include "imagefile/format_tables.h"
 #include "imagefile/kit_guards.h"
+#include "imagefile/kit_page.h"
 #include "platform/win32/kernel/kernel.h"
 
 #include <cstring>

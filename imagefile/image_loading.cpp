@@ -7,9 +7,13 @@
 #include "core/file_functions.h"
 #include "core/options.h"
 #include "imagefile/bitmap_helpers.h"
+#include "imagefile/file_extension.h"
 #include "imagefile/file_information.h"
+#include "imagefile/flashpix_lock.h"
 #include "imagefile/format_tables.h"
 #include "imagefile/kit_guards.h"
+#include "imagefile/kit_page.h"
+#include "imagefile/kit_results.h"
 
 #include <cstring>
 #include <memory>

@@ -1,10 +1,12 @@
 // platform/imaging/kit_bitmap.cpp
 //
-// The bitmap record: lifetime, DIB exchange, row and pixel access, fills, palettes, colour
-// counts, histogram and inversion, plus the row conversions every other kit file converts
-// through (any depth to B, G, R, A bytes and back). Depth changes are in kit_color.cpp,
+// The bitmap record: lifetime, DIB exchange, row and pixel access, palettes, colour counts
+// and the histogram, plus the row conversions every other kit file converts through (any
+// depth to B, G, R, A bytes and back). Fill and inversion are operations of the table
+// (kit_operations.cpp) with their row kernels here. Depth changes are in kit_color.cpp,
 // geometry in kit_geometry.cpp.
-#include "platform/imaging/kit_internal.h"
+#include "platform/imaging/codecs/kit_codec.h"
+#include "platform/imaging/internal/kit_operation_model.h"
 
 #include "platform/win32/kernel/global_memory.h"
 
@@ -280,6 +282,101 @@ LONG MetresFromDpi(LONG dpi)
     return dpi > 0 ? LONG((dpi * 10000LL + 127) / 254) : 0;
 }
 
+// --- Operations of the table: fill and invert ----------------------------------------------------
+
+namespace {
+
+// Every stored row (padding included) becomes one row made once.
+struct FillRow final : RowKernel {
+    std::vector<BYTE> row;
+    FillRow(const KitBitmap* b, COLORREF color)
+        : row(size_t(b->BytesPerLine), 0)
+    {
+        std::vector<BYTE> bgra(size_t(b->Width) * 4);
+        for (size_t x = 0; x < size_t(b->Width); ++x) {
+            bgra[4 * x] = BYTE(color >> 16);
+            bgra[4 * x + 1] = BYTE(color >> 8);
+            bgra[4 * x + 2] = BYTE(color);
+            bgra[4 * x + 3] = 255;
+        }
+        PaletteMatcher matcher(b->Palette, b->Colors);
+        BgraToRow(b, bgra.data(), row.data(), &matcher);
+    }
+    void Row(const KitBitmap&, BYTE* d, LONG) override { std::memcpy(d, row.data(), row.size()); }
+};
+
+int PrepareFill(const KitBitmap* b, const long* v, OperationPlan* plan)
+{
+    plan->kind = OperationPlan::kInPlace;
+    plan->kernel = std::make_unique<FillRow>(b, COLORREF(v[0]));
+    return KIT_SUCCESS;
+}
+
+// Indexed pictures invert their palette and keep their indices.
+struct InvertPalette final : RowKernel {
+    void Begin(KitBitmap* b) override
+    {
+        for (int i = 0; i < (1 << b->BitsPerPixel); ++i) {
+            RGBQUAD& q = b->Palette[i];
+            q.rgbBlue = BYTE(255 - q.rgbBlue);
+            q.rgbGreen = BYTE(255 - q.rgbGreen);
+            q.rgbRed = BYTE(255 - q.rgbRed);
+        }
+    }
+    void Row(const KitBitmap&, BYTE*, LONG) override { }
+};
+
+// Pixels of N bytes: the colour bits flip, the fourth byte of 32 bits and the unused top bit
+// of 16 bits stay.
+template <int N> struct InvertRow final : RowKernel {
+    void Row(const KitBitmap& b, BYTE* row, LONG) override
+    {
+        BYTE* __restrict p = row;
+        const size_t n = size_t(b.Width) * N;
+        if constexpr (N == 2) {
+            for (size_t i = 0; i < n; i += 2) {
+                p[i] = BYTE(~p[i]);
+                p[i + 1] = BYTE(p[i + 1] ^ 0x7F);
+            }
+        } else if constexpr (N == 4) {
+            for (size_t i = 0; i < n; i += 4) {
+                p[i] = BYTE(~p[i]);
+                p[i + 1] = BYTE(~p[i + 1]);
+                p[i + 2] = BYTE(~p[i + 2]);
+            }
+        } else {
+            for (size_t i = 0; i < n; ++i)
+                p[i] = BYTE(~p[i]);
+        }
+    }
+};
+
+int PrepareInvert(const KitBitmap* b, const long*, OperationPlan* plan)
+{
+    plan->kind = OperationPlan::kInPlace;
+    switch (b->BitsPerPixel) {
+    case 16:
+        plan->kernel = std::make_unique<InvertRow<2>>();
+        break;
+    case 24:
+        plan->kernel = std::make_unique<InvertRow<3>>();
+        break;
+    case 32:
+        plan->kernel = std::make_unique<InvertRow<4>>();
+        break;
+    default:
+        plan->kernel = std::make_unique<InvertPalette>();
+        plan->rows = 0;
+        break;
+    }
+    return KIT_SUCCESS;
+}
+
+} // namespace
+
+const KitOperationModel kFillModel = { nullptr, PrepareFill };
+const KitOperationModel kInvertModel = { nullptr, PrepareInvert };
+
 } // namespace glimmora::kit
 
 using namespace glimmora::kit;
@@ -524,22 +621,9 @@ int KitPutPixelColor(KitBitmap* bitmap, LONG row, LONG col, COLORREF color)
 
 int KitFillBitmap(KitBitmap* bitmap, COLORREF color)
 {
-    if (!IsValidBitmap(bitmap))
-        return KIT_ERROR_INV_BITMAP;
-    std::vector<BYTE> bgra(size_t(bitmap->Width) * 4);
-    for (LONG x = 0; x < bitmap->Width; ++x) {
-        bgra[4 * size_t(x)] = BYTE(color >> 16);
-        bgra[4 * size_t(x) + 1] = BYTE(color >> 8);
-        bgra[4 * size_t(x) + 2] = BYTE(color);
-        bgra[4 * size_t(x) + 3] = 255;
-    }
-    std::vector<BYTE> row(size_t(bitmap->BytesPerLine), 0);
-    PaletteMatcher matcher(bitmap->Palette, bitmap->Colors);
-    BgraToRow(bitmap, bgra.data(), row.data(), &matcher);
-    for (LONG y = 0; y < bitmap->Height; ++y)
-        std::memcpy(
-            bitmap->Data + size_t(y) * size_t(bitmap->BytesPerLine), row.data(), row.size());
-    return KIT_SUCCESS;
+    static const KitOperation& op = OperationNamed("fill");
+    const long values[] = { long(color & 0xFFFFFF) };
+    return ApplyOperation(op, bitmap, values);
 }
 
 // --- Palettes ----------------------------------------------------------------------------------
@@ -625,35 +709,6 @@ int KitGetBitmapHistogram(const KitBitmap* bitmap, DWORD counts[256], int channe
 
 int KitInvertBitmap(KitBitmap* bitmap)
 {
-    if (!IsValidBitmap(bitmap))
-        return KIT_ERROR_INV_BITMAP;
-    if (IsIndexedDepth(bitmap->BitsPerPixel)) {
-        for (int i = 0; i < (1 << bitmap->BitsPerPixel); ++i) {
-            RGBQUAD& q = bitmap->Palette[i];
-            q.rgbBlue = BYTE(255 - q.rgbBlue);
-            q.rgbGreen = BYTE(255 - q.rgbGreen);
-            q.rgbRed = BYTE(255 - q.rgbRed);
-        }
-        return KIT_SUCCESS;
-    }
-    const size_t rowBytes = size_t(bitmap->Width) * size_t(bitmap->BitsPerPixel / 8);
-    for (LONG y = 0; y < bitmap->Height; ++y) {
-        BYTE* __restrict p = bitmap->Data + size_t(y) * size_t(bitmap->BytesPerLine);
-        if (bitmap->BitsPerPixel == 16) {
-            for (size_t i = 0; i < rowBytes; i += 2) {
-                p[i] = BYTE(~p[i]);
-                p[i + 1] = BYTE(p[i + 1] ^ 0x7F);
-            }
-        } else if (bitmap->BitsPerPixel == 32) {
-            for (size_t i = 0; i < rowBytes; i += 4) {
-                p[i] = BYTE(~p[i]);
-                p[i + 1] = BYTE(~p[i + 1]);
-                p[i + 2] = BYTE(~p[i + 2]);
-            }
-        } else {
-            for (size_t i = 0; i < rowBytes; ++i)
-                p[i] = BYTE(~p[i]);
-        }
-    }
-    return KIT_SUCCESS;
+    static const KitOperation& op = OperationNamed("invert");
+    return ApplyOperation(op, bitmap, nullptr);
 }

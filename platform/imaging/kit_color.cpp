@@ -1,9 +1,13 @@
 // platform/imaging/kit_color.cpp
 //
 // Depth changes: any depth to any other through 32-bit working rows; to 1, 4 or 8 bits with
-// a fixed, web, user or optimised (median cut) palette, with or without error diffusion.
-// Also the 8-bit grey conversion and the change of stored row order.
-#include "platform/imaging/kit_internal.h"
+// a fixed, web, user or optimised (median cut) palette, with or without error diffusion. The
+// palette is chosen first, then a row kernel converts or dithers row by row. The table's
+// "depth" row declares the common case; KitColorResBitmap keeps its own checks for the
+// palette kinds and the two-record form and runs the same kernels. Also the 8-bit grey
+// conversion (a row of the table, one kernel per kind of pixel) and the change of stored row
+// order (a plain function).
+#include "platform/imaging/internal/kit_operation_model.h"
 
 #include <algorithm>
 #include <array>
@@ -174,7 +178,222 @@ BYTE Clamp(int v)
     return BYTE(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
+// --- Grey ------------------------------------------------------------------------------------
+
+inline BYTE Luminance(unsigned r, unsigned g, unsigned b)
+{
+    return BYTE((r * 77u + g * 150u + b * 29u + 128u) >> 8);
+}
+
+// N bytes a pixel with red first (Rgb) or blue first.
+template <int N, bool Rgb> struct GreyRow final : RowKernel {
+    void Row(const KitBitmap& src, BYTE* d, LONG y) override
+    {
+        const BYTE* __restrict s = RowPtr(&src, y);
+        BYTE* __restrict out = d;
+        const LONG w = src.Width;
+        constexpr int r = Rgb ? 0 : 2, b = Rgb ? 2 : 0;
+        for (LONG x = 0; x < w; ++x)
+            out[x] = Luminance(s[N * x + r], s[N * x + 1], s[N * x + b]);
+    }
+};
+
+struct Grey16Row final : RowKernel {
+    void Row(const KitBitmap& src, BYTE* d, LONG y) override
+    {
+        const BYTE* __restrict s = RowPtr(&src, y);
+        BYTE* __restrict out = d;
+        const LONG w = src.Width;
+        for (LONG x = 0; x < w; ++x) {
+            const unsigned v = unsigned(s[2 * x]) | unsigned(s[2 * x + 1]) << 8;
+            const unsigned bl = v & 31, gr = (v >> 5) & 31, rd = (v >> 10) & 31;
+            out[x] = Luminance(rd << 3 | rd >> 2, gr << 3 | gr >> 2, bl << 3 | bl >> 2);
+        }
+    }
+};
+
+// Indices to the grey level of their palette entry, looked up in a table made once.
+struct GreyIndexedRow final : RowKernel {
+    BYTE level[256];
+    explicit GreyIndexedRow(const KitBitmap* src)
+    {
+        for (int i = 0; i < 256; ++i) {
+            const RGBQUAD& q = src->Palette[i];
+            level[i] = Luminance(q.rgbRed, q.rgbGreen, q.rgbBlue);
+        }
+    }
+    void Row(const KitBitmap& src, BYTE* d, LONG y) override
+    {
+        UnpackIndices(RowPtr(&src, y), d, src.Width, src.BitsPerPixel);
+        const LONG w = src.Width;
+        for (LONG x = 0; x < w; ++x)
+            d[x] = level[d[x]];
+    }
+};
+
+int PrepareGrey(const KitBitmap* b, const long*, OperationPlan* plan)
+{
+    plan->kind = OperationPlan::kNewOutput;
+    plan->freshHeader = true;
+    plan->perspective = b->ViewPerspective & 2;
+    const bool rgb = b->Order == KIT_ORDER_RGB;
+    switch (b->BitsPerPixel) {
+    case 16:
+        plan->kernel = std::make_unique<Grey16Row>();
+        break;
+    case 24:
+        plan->kernel = rgb ? std::unique_ptr<RowKernel>(std::make_unique<GreyRow<3, true>>())
+                           : std::make_unique<GreyRow<3, false>>();
+        break;
+    case 32:
+        plan->kernel = rgb ? std::unique_ptr<RowKernel>(std::make_unique<GreyRow<4, true>>())
+                           : std::make_unique<GreyRow<4, false>>();
+        break;
+    default:
+        plan->kernel = std::make_unique<GreyIndexedRow>(b);
+        break;
+    }
+    return KIT_SUCCESS;
+}
+
+// --- Depth ---------------------------------------------------------------------------------
+
+// The output's header and palette, chosen before any row: the palette kind of the flags, the
+// byte order (BGR below 24 bits or when asked, else the input's) and alpha for 32 bits.
+struct DepthHeader {
+    int order = KIT_ORDER_BGR;
+    BOOL hasAlpha = FALSE;
+    RGBQUAD palette[256] = {};
+
+    void Apply(KitBitmap* out) const
+    {
+        out->Order = order;
+        out->HasAlpha = hasAlpha;
+        if (IsIndexedDepth(out->BitsPerPixel))
+            std::memcpy(out->Palette, palette, sizeof(RGBQUAD) * size_t(out->Colors));
+    }
+};
+
+// Any depth through working rows; indexed outputs take the nearest palette entry.
+struct ConvertRow final : RowKernel {
+    DepthHeader header;
+    KitBitmap* out = nullptr;
+    std::unique_ptr<PaletteMatcher> matcher;
+    std::vector<BYTE> bgra;
+    void Begin(KitBitmap* o) override
+    {
+        out = o;
+        header.Apply(out);
+        matcher = std::make_unique<PaletteMatcher>(out->Palette, out->Colors);
+        bgra.resize(size_t(out->Width) * 4);
+    }
+    void Row(const KitBitmap& src, BYTE* d, LONG y) override
+    {
+        RowToBgra(&src, RowPtr(&src, y), bgra.data());
+        BgraToRow(out, bgra.data(), d, matcher.get());
+    }
+};
+
+// Floyd-Steinberg to an indexed depth. The error rows (this one and the next, 3 channels, one
+// pixel of padding each side) carry from row to row, so rows run in order.
+struct DitherRow final : RowKernel {
+    DepthHeader header;
+    KitBitmap* out = nullptr;
+    std::unique_ptr<PaletteMatcher> matcher;
+    std::vector<BYTE> bgra, idx;
+    std::vector<int> err0, err1;
+    void Begin(KitBitmap* o) override
+    {
+        out = o;
+        header.Apply(out);
+        matcher = std::make_unique<PaletteMatcher>(out->Palette, out->Colors);
+        const size_t w = size_t(out->Width);
+        bgra.resize(w * 4);
+        idx.resize(w);
+        err0.assign((w + 2) * 3, 0);
+        err1.assign((w + 2) * 3, 0);
+    }
+    void Row(const KitBitmap& src, BYTE* d, LONG y) override
+    {
+        const LONG w = src.Width;
+        RowToBgra(&src, RowPtr(&src, y), bgra.data());
+        std::fill(err1.begin(), err1.end(), 0);
+        for (LONG x = 0; x < w; ++x) {
+            BYTE* p = &bgra[size_t(x) * 4];
+            int* e = &err0[size_t(x + 1) * 3];
+            BYTE c[3]
+                = { Clamp(p[0] + e[0] / 16), Clamp(p[1] + e[1] / 16), Clamp(p[2] + e[2] / 16) };
+            int i = matcher->Match(c[0], c[1], c[2]);
+            idx[size_t(x)] = BYTE(i);
+            const RGBQUAD& q = out->Palette[i];
+            int diff[3] = { c[0] - q.rgbBlue, c[1] - q.rgbGreen, c[2] - q.rgbRed };
+            for (int k = 0; k < 3; ++k) {
+                err0[size_t(x + 2) * 3 + size_t(k)] += diff[k] * 7;
+                err1[size_t(x) * 3 + size_t(k)] += diff[k] * 3;
+                err1[size_t(x + 1) * 3 + size_t(k)] += diff[k] * 5;
+                err1[size_t(x + 2) * 3 + size_t(k)] += diff[k];
+            }
+        }
+        PackIndices(idx.data(), d, w, out->BitsPerPixel);
+        std::swap(err0, err1);
+    }
+};
+
+// Chooses the palette (for 1, 4 and 8 bits) and the kernel of a change to `bits` (a depth the
+// kit keeps). KIT_ERROR_INV_PARAMETER for a user palette of no entries or more than 2^bits.
+int PrepareDepthChange(const KitBitmap* src, int bits, DWORD flags, const RGBQUAD* palette,
+    int colors, OperationPlan* plan)
+{
+    DepthHeader header;
+    header.order = (flags & KIT_CRF_BYTE_ORDER_BGR) || bits < 24 ? KIT_ORDER_BGR : src->Order;
+    header.hasAlpha = bits == 32 && src->HasAlpha;
+    const bool indexed = IsIndexedDepth(bits);
+    if (indexed) {
+        const int entries = 1 << bits;
+        RGBQUAD* out = header.palette;
+        if ((flags & KIT_CRF_USER_PALETTE) && palette) {
+            if (colors <= 0 || colors > entries)
+                return KIT_ERROR_INV_PARAMETER;
+            std::memcpy(out, palette, sizeof(RGBQUAD) * size_t(colors));
+            for (int i = colors; i < entries; ++i)
+                out[i] = palette[colors - 1];
+        } else if (IsIndexedDepth(src->BitsPerPixel) && src->BitsPerPixel <= bits
+            && !(flags & (KIT_CRF_FIXED_PALETTE | KIT_CRF_NETSCAPE_PALETTE))) {
+            // Widening an indexed picture keeps its palette.
+            std::memcpy(out, src->Palette, sizeof(RGBQUAD) * size_t(1 << src->BitsPerPixel));
+        } else if (flags & (KIT_CRF_FIXED_PALETTE | KIT_CRF_NETSCAPE_PALETTE)) {
+            FixedPalette(bits, (flags & KIT_CRF_NETSCAPE_PALETTE) != 0, out);
+        } else {
+            OptimisedPalette(src, out, entries);
+        }
+    }
+    plan->kind = OperationPlan::kNewOutput;
+    plan->freshHeader = true;
+    plan->perspective = src->ViewPerspective & 2;
+    if (indexed && (flags & KIT_CRF_DITHER_MASK)) {
+        auto kernel = std::make_unique<DitherRow>();
+        kernel->header = header;
+        plan->kernel = std::move(kernel);
+    } else {
+        auto kernel = std::make_unique<ConvertRow>();
+        kernel->header = header;
+        plan->kernel = std::move(kernel);
+    }
+    return KIT_SUCCESS;
+}
+
+// The table's depth change: an optimised palette below 16 bits, dithered on request.
+int PrepareDepth(const KitBitmap* b, const long* v, OperationPlan* plan)
+{
+    return PrepareDepthChange(b, RoundDepth(int(v[0])),
+        KIT_CRF_OPTIMIZED_PALETTE | (v[1] ? KIT_CRF_FLOYD_STEIN_DITHERING : 0), nullptr, 0, plan);
+}
+
 } // namespace
+
+const KitOperationModel kGreyModel = { nullptr, PrepareGrey };
+const KitOperationModel kDepthModel = { nullptr, PrepareDepth };
+
 } // namespace glimmora::kit
 
 using namespace glimmora::kit;
@@ -184,108 +403,27 @@ int KitColorResBitmap(const KitBitmap* src, KitBitmap* dst, int bitsPerPixel, DW
 {
     if (!IsValidBitmap(src) || !dst)
         return KIT_ERROR_INV_BITMAP;
-    int bits = RoundDepth(bitsPerPixel);
+    const int bits = RoundDepth(bitsPerPixel);
     if (bits == 0)
         return KIT_ERROR_BITS_PER_PIXEL;
-    KitBitmap out;
-    int rc = KitCreateBitmap(&out, KIT_MEMORY_CONVENTIONAL, src->Width, src->Height, bits,
-        (flags & KIT_CRF_BYTE_ORDER_BGR) || bits < 24 ? KIT_ORDER_BGR : src->Order, nullptr,
-        src->ViewPerspective & 2);
+    OperationPlan plan;
+    int rc = PrepareDepthChange(src, bits, flags, palette, colors, &plan);
     if (rc != KIT_SUCCESS)
         return rc;
-    out.XResolution = src->XResolution;
-    out.YResolution = src->YResolution;
-    out.HasAlpha = bits == 32 && src->HasAlpha;
-    if (IsIndexedDepth(bits)) {
-        const int entries = 1 << bits;
-        if ((flags & KIT_CRF_USER_PALETTE) && palette) {
-            if (colors <= 0 || colors > entries) {
-                KitFreeBitmap(&out);
-                return KIT_ERROR_INV_PARAMETER;
-            }
-            std::memcpy(out.Palette, palette, sizeof(RGBQUAD) * size_t(colors));
-            for (int i = colors; i < entries; ++i)
-                out.Palette[i] = palette[colors - 1];
-        } else if (IsIndexedDepth(src->BitsPerPixel) && src->BitsPerPixel <= bits
-            && !(flags & (KIT_CRF_FIXED_PALETTE | KIT_CRF_NETSCAPE_PALETTE))) {
-            // Widening an indexed picture keeps its palette.
-            std::memcpy(
-                out.Palette, src->Palette, sizeof(RGBQUAD) * size_t(1 << src->BitsPerPixel));
-            for (int i = 1 << src->BitsPerPixel; i < entries; ++i)
-                out.Palette[i] = RGBQUAD { 0, 0, 0, 0 };
-        } else if (flags & (KIT_CRF_FIXED_PALETTE | KIT_CRF_NETSCAPE_PALETTE)) {
-            FixedPalette(bits, (flags & KIT_CRF_NETSCAPE_PALETTE) != 0, out.Palette);
-        } else {
-            OptimisedPalette(src, out.Palette, entries);
-        }
-        out.Colors = entries;
-    }
-    PaletteMatcher matcher(out.Palette, out.Colors);
-    const LONG w = src->Width;
-    std::vector<BYTE> bgra(size_t(w) * 4);
-    const bool dither = IsIndexedDepth(bits) && (flags & KIT_CRF_DITHER_MASK) != 0;
-    // Floyd-Steinberg error rows (current and next), 3 channels, one pixel of padding each side.
-    std::vector<int> err0(size_t(w + 2) * 3, 0), err1(size_t(w + 2) * 3, 0);
-    std::vector<BYTE> idx(static_cast<size_t>(w));
-    for (LONG y = 0; y < src->Height; ++y) {
-        RowToBgra(src, RowPtr(src, y), bgra.data());
-        if (!dither) {
-            BgraToRow(&out, bgra.data(), RowPtr(&out, y), &matcher);
-            continue;
-        }
-        std::fill(err1.begin(), err1.end(), 0);
-        for (LONG x = 0; x < w; ++x) {
-            BYTE* p = &bgra[size_t(x) * 4];
-            int* e = &err0[size_t(x + 1) * 3];
-            BYTE c[3]
-                = { Clamp(p[0] + e[0] / 16), Clamp(p[1] + e[1] / 16), Clamp(p[2] + e[2] / 16) };
-            int i = matcher.Match(c[0], c[1], c[2]);
-            idx[size_t(x)] = BYTE(i);
-            const RGBQUAD& q = out.Palette[i];
-            int d[3] = { c[0] - q.rgbBlue, c[1] - q.rgbGreen, c[2] - q.rgbRed };
-            for (int k = 0; k < 3; ++k) {
-                err0[size_t(x + 2) * 3 + size_t(k)] += d[k] * 7;
-                err1[size_t(x) * 3 + size_t(k)] += d[k] * 3;
-                err1[size_t(x + 1) * 3 + size_t(k)] += d[k] * 5;
-                err1[size_t(x + 2) * 3 + size_t(k)] += d[k];
-            }
-        }
-        PackIndices(idx.data(), RowPtr(&out, y), w, bits);
-        std::swap(err0, err1);
-    }
-    out.ViewPerspective = src->ViewPerspective & 2;
-    if (dst == src) {
-        KitFreeBitmap(dst);
-        *dst = out;
-    } else {
-        KitFreeBitmap(dst);
-        *dst = out;
-    }
+    KitBitmap out;
+    rc = RunIntoNewOutput(src, KitShape { src->Width, src->Height, bits }, plan, &out);
+    if (rc != KIT_SUCCESS)
+        return rc;
+    // dst may be src: the rows are all made before the old ones go.
+    KitFreeBitmap(dst);
+    *dst = out;
     return KIT_SUCCESS;
 }
 
 int KitGrayscaleBitmap(KitBitmap* bitmap)
 {
-    if (!IsValidBitmap(bitmap))
-        return KIT_ERROR_INV_BITMAP;
-    KitBitmap out;
-    int rc = KitCreateBitmap(&out, KIT_MEMORY_CONVENTIONAL, bitmap->Width, bitmap->Height, 8,
-        KIT_ORDER_BGR, nullptr, bitmap->ViewPerspective & 2);
-    if (rc != KIT_SUCCESS)
-        return rc;
-    out.XResolution = bitmap->XResolution;
-    out.YResolution = bitmap->YResolution;
-    std::vector<BYTE> bgra(size_t(bitmap->Width) * 4);
-    for (LONG y = 0; y < bitmap->Height; ++y) {
-        RowToBgra(bitmap, RowPtr(bitmap, y), bgra.data());
-        BYTE* __restrict d = RowPtr(&out, y);
-        const BYTE* __restrict p = bgra.data();
-        for (LONG x = 0; x < bitmap->Width; ++x)
-            d[x] = BYTE((p[4 * x + 2] * 77u + p[4 * x + 1] * 150u + p[4 * x] * 29u + 128u) >> 8);
-    }
-    KitFreeBitmap(bitmap);
-    *bitmap = out;
-    return KIT_SUCCESS;
+    static const KitOperation& op = OperationNamed("grey");
+    return ApplyOperation(op, bitmap, nullptr);
 }
 
 int KitChangeViewPerspective(KitBitmap* bitmap, int viewPerspective)

@@ -2,20 +2,22 @@
 //
 // Brightness and contrast are a 256-entry table applied to every colour byte; saturation
 // is integer arithmetic around a fixed-point grey level; hue rotates each pixel on the hue
-// hexagon. Each walks the palette of an indexed bitmap, or the pixel rows in place with the
-// channel offsets of the bitmap's byte order (16-bit rows go through 32-bit working rows).
+// hexagon. Each is an operation of the table (kit_operations.cpp) with one row kernel
+// (AdjustRow) around its pixel step: indexed bitmaps change their palette, 24 and 32-bit
+// rows change in place with the channel offsets of their byte order, and 16-bit rows go
+// through 32-bit working rows. A change of 0 is settled before any row.
 #include "platform/imaging/kit_color_adjust.h"
 
-#include "platform/imaging/kit_internal.h"
+#include "platform/imaging/internal/kit_operation_model.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
 
+namespace glimmora::kit {
 namespace {
 
-using glimmora::kit::IsValidBitmap;
 using Table = std::array<BYTE, 256>;
 
 // Channel positions in a pixel: blue, green, red.
@@ -23,87 +25,95 @@ struct Offsets {
     int b, g, r;
 };
 
-// Calls op(pixel, offsets, count) over runs of pixels of `step` bytes: the palette of an
-// indexed bitmap, each stored row of a 24 or 32-bit one, converted rows of a 16-bit one.
-template <typename Op> int ForEachRun(KitBitmap* bitmap, Op op)
-{
-    using namespace glimmora::kit;
-    if (!IsValidBitmap(bitmap))
-        return KIT_ERROR_INV_BITMAP;
-    const int bits = bitmap->BitsPerPixel;
-    if (IsIndexedDepth(bits)) {
-        op(reinterpret_cast<BYTE*>(bitmap->Palette), 4, Offsets { 0, 1, 2 }, size_t(1) << bits);
-        return KIT_SUCCESS;
+// Runs Step::Pixels(p, step, offsets, count) over the palette of an indexed bitmap (in
+// Begin), or over each row: in place for 24 and 32 bits, through a working row for 16.
+template <typename Step> struct AdjustRow final : RowKernel {
+    Step step;
+    Offsets offsets { 0, 1, 2 };
+    std::vector<BYTE> bgra;
+
+    AdjustRow(const KitBitmap* b, Step s)
+        : step(s)
+    {
+        if (b->Order == KIT_ORDER_RGB && b->BitsPerPixel >= 24)
+            offsets = Offsets { 2, 1, 0 };
     }
-    const size_t width = size_t(bitmap->Width);
-    if (bits == 16) {
-        std::vector<BYTE> row(width * 4);
-        for (LONG y = 0; y < bitmap->Height; ++y) {
-            BYTE* stored = bitmap->Data + size_t(y) * size_t(bitmap->BytesPerLine);
-            RowToBgra(bitmap, stored, row.data());
-            op(row.data(), 4, Offsets { 0, 1, 2 }, width);
-            BgraToRow(bitmap, row.data(), stored, nullptr);
+    void Begin(KitBitmap* b) override
+    {
+        if (IsIndexedDepth(b->BitsPerPixel))
+            step.Pixels(reinterpret_cast<BYTE*>(b->Palette), 4, Offsets { 0, 1, 2 },
+                size_t(1) << b->BitsPerPixel);
+    }
+    void Row(const KitBitmap& b, BYTE* row, LONG) override
+    {
+        const size_t width = size_t(b.Width);
+        if (b.BitsPerPixel == 16) {
+            bgra.resize(width * 4);
+            RowToBgra(&b, row, bgra.data());
+            step.Pixels(bgra.data(), 4, Offsets { 0, 1, 2 }, width);
+            BgraToRow(&b, bgra.data(), row, nullptr);
+            return;
         }
-        return KIT_SUCCESS;
+        step.Pixels(row, b.BitsPerPixel / 8, offsets, width);
     }
-    if (bits != 24 && bits != 32)
-        return KIT_ERROR_BITS_PER_PIXEL;
-    const Offsets offsets
-        = bitmap->Order == KIT_ORDER_RGB ? Offsets { 2, 1, 0 } : Offsets { 0, 1, 2 };
-    for (LONG y = 0; y < bitmap->Height; ++y)
-        op(bitmap->Data + size_t(y) * size_t(bitmap->BytesPerLine), bits / 8, offsets, width);
-    return KIT_SUCCESS;
+};
+
+template <typename Step> void PlanAdjust(const KitBitmap* b, Step step, OperationPlan* plan)
+{
+    plan->kind = OperationPlan::kInPlace;
+    plan->kernel = std::make_unique<AdjustRow<Step>>(b, step);
+    if (IsIndexedDepth(b->BitsPerPixel))
+        plan->rows = 0;
 }
 
-int ApplyTable(KitBitmap* bitmap, const Table& table)
-{
-    return ForEachRun(bitmap, [&](BYTE* p, int step, Offsets, size_t n) {
+// Every colour byte through a table.
+struct TableStep {
+    Table table;
+    void Pixels(BYTE* p, int step, Offsets, size_t n) const
+    {
+        const BYTE* __restrict t = table.data();
         if (step == 3) {
             // Every byte of a 24-bit row is a colour byte: one straight loop.
+            BYTE* __restrict q = p;
             for (size_t i = 0; i < n * 3; ++i)
-                p[i] = table[p[i]];
+                q[i] = t[q[i]];
             return;
         }
         for (size_t i = 0; i < n; ++i, p += step) {
-            p[0] = table[p[0]];
-            p[1] = table[p[1]];
-            p[2] = table[p[2]];
+            p[0] = t[p[0]];
+            p[1] = t[p[1]];
+            p[2] = t[p[2]];
         }
-    });
-}
+    }
+};
 
 inline BYTE Clamp(int v)
 {
     return BYTE(std::clamp(v, 0, 255));
 }
 
-} // namespace
-
-int KitChangeBitmapBrightness(KitBitmap* bitmap, int change)
+int PrepareBrightness(const KitBitmap* b, const long* v, OperationPlan* plan)
 {
-    if (!IsValidBitmap(bitmap))
-        return KIT_ERROR_INV_BITMAP;
-    if (change < -1000 || change > 1000)
-        return KIT_ERROR_INV_PARAMETER;
+    const int change = int(v[0]);
     if (change == 0)
-        return KIT_SUCCESS;
-    Table table;
+        return KIT_SUCCESS; // kDone
+    TableStep step;
+    Table& table = step.table;
     for (int i = 0; i < 256; ++i) {
         table[size_t(i)] = change > 0 ? BYTE(i + (500 + (255 - i) * change) / 1000)
                                       : BYTE((500 + i * (1000 + change)) / 1000);
     }
-    return ApplyTable(bitmap, table);
+    PlanAdjust(b, step, plan);
+    return KIT_SUCCESS;
 }
 
-int KitChangeBitmapContrast(KitBitmap* bitmap, int change)
+int PrepareContrast(const KitBitmap* b, const long* v, OperationPlan* plan)
 {
-    if (!IsValidBitmap(bitmap))
-        return KIT_ERROR_INV_BITMAP;
-    if (change < -1000 || change > 1000)
-        return KIT_ERROR_INV_PARAMETER;
+    const int change = int(v[0]);
     if (change == 0)
-        return KIT_SUCCESS;
-    Table table;
+        return KIT_SUCCESS; // kDone
+    TableStep step;
+    Table& table = step.table;
     for (int i = 0; i < 256; ++i) {
         if (change == 1000) {
             table[size_t(i)] = i < 128 ? 0 : 255;
@@ -112,41 +122,45 @@ int KitChangeBitmapContrast(KitBitmap* bitmap, int change)
         double factor = change > 0 ? 1000.0 / (1000 - change) : (1000 + change) / 1000.0;
         table[size_t(i)] = Clamp(int(std::lround(127.5 + (i - 127.5) * factor)));
     }
-    return ApplyTable(bitmap, table);
+    PlanAdjust(b, step, plan);
+    return KIT_SUCCESS;
 }
 
-int KitChangeBitmapSaturation(KitBitmap* bitmap, int change)
-{
-    if (!IsValidBitmap(bitmap))
-        return KIT_ERROR_INV_BITMAP;
-    if (change < -1000 || change > 1000)
-        return KIT_ERROR_INV_PARAMETER;
-    if (change == 0)
-        return KIT_SUCCESS;
-    // Fixed point, 10 bits: k = 1024 keeps the colour, 0 gives the grey, 2048 doubles it.
-    const int k = 1024 + change * 1024 / 1000;
-    return ForEachRun(bitmap, [&](BYTE* p, int step, Offsets o, size_t n) {
-        for (size_t i = 0; i < n; ++i, p += step) {
+// Fixed point, 10 bits: k = 1024 keeps the colour, 0 gives the grey, 2048 doubles it.
+struct SaturationStep {
+    int factor;
+    template <int N> void Loop(BYTE* p, Offsets o, size_t n) const
+    {
+        const int k = factor; // a local: stores to the row cannot change it
+        for (size_t i = 0; i < n; ++i, p += N) {
             int b = p[o.b], g = p[o.g], r = p[o.r];
             int grey = (r * 77 + g * 150 + b * 29 + 128) >> 8;
             p[o.b] = Clamp(grey + (((b - grey) * k + 512) >> 10));
             p[o.g] = Clamp(grey + (((g - grey) * k + 512) >> 10));
             p[o.r] = Clamp(grey + (((r - grey) * k + 512) >> 10));
         }
-    });
+    }
+    void Pixels(BYTE* p, int step, Offsets o, size_t n) const
+    {
+        step == 3 ? Loop<3>(p, o, n) : Loop<4>(p, o, n);
+    }
+};
+
+int PrepareSaturation(const KitBitmap* b, const long* v, OperationPlan* plan)
+{
+    const int change = int(v[0]);
+    if (change == 0)
+        return KIT_SUCCESS; // kDone
+    PlanAdjust(b, SaturationStep { 1024 + change * 1024 / 1000 }, plan);
+    return KIT_SUCCESS;
 }
 
-int KitChangeBitmapHue(KitBitmap* bitmap, int angle)
-{
-    if (!IsValidBitmap(bitmap))
-        return KIT_ERROR_INV_BITMAP;
-    if (angle < -360 || angle > 360)
-        return KIT_ERROR_INV_PARAMETER;
-    const int turn = ((angle % 360) + 360) % 360;
-    if (turn == 0)
-        return KIT_SUCCESS;
-    return ForEachRun(bitmap, [&](BYTE* p, int step, Offsets o, size_t n) {
-        for (size_t i = 0; i < n; ++i, p += step) {
+struct HueStep {
+    int degrees; // 1..359
+    template <int N> void Loop(BYTE* p, Offsets o, size_t n) const
+    {
+        const int turn = degrees; // a local: stores to the row cannot change it
+        for (size_t i = 0; i < n; ++i, p += N) {
             int b = p[o.b], g = p[o.g], r = p[o.r];
             int hi = std::max({ r, g, b }), lo = std::min({ r, g, b });
             int span = hi - lo;
@@ -191,5 +205,57 @@ int KitChangeBitmapHue(KitBitmap* bitmap, int angle)
             p[o.g] = BYTE(ng);
             p[o.b] = BYTE(nb);
         }
-    });
+    }
+    void Pixels(BYTE* p, int step, Offsets o, size_t n) const
+    {
+        step == 3 ? Loop<3>(p, o, n) : Loop<4>(p, o, n);
+    }
+};
+
+int PrepareHue(const KitBitmap* b, const long* v, OperationPlan* plan)
+{
+    const int turn = int(((v[0] % 360) + 360) % 360);
+    if (turn == 0)
+        return KIT_SUCCESS; // kDone
+    PlanAdjust(b, HueStep { turn }, plan);
+    return KIT_SUCCESS;
+}
+
+} // namespace
+
+const KitOperationModel kBrightnessModel = { nullptr, PrepareBrightness };
+const KitOperationModel kContrastModel = { nullptr, PrepareContrast };
+const KitOperationModel kSaturationModel = { nullptr, PrepareSaturation };
+const KitOperationModel kHueModel = { nullptr, PrepareHue };
+
+} // namespace glimmora::kit
+
+using namespace glimmora::kit;
+
+int KitChangeBitmapBrightness(KitBitmap* bitmap, int change)
+{
+    static const KitOperation& op = OperationNamed("brightness");
+    const long values[] = { change };
+    return ApplyOperation(op, bitmap, values);
+}
+
+int KitChangeBitmapContrast(KitBitmap* bitmap, int change)
+{
+    static const KitOperation& op = OperationNamed("contrast");
+    const long values[] = { change };
+    return ApplyOperation(op, bitmap, values);
+}
+
+int KitChangeBitmapSaturation(KitBitmap* bitmap, int change)
+{
+    static const KitOperation& op = OperationNamed("saturation");
+    const long values[] = { change };
+    return ApplyOperation(op, bitmap, values);
+}
+
+int KitChangeBitmapHue(KitBitmap* bitmap, int angle)
+{
+    static const KitOperation& op = OperationNamed("hue");
+    const long values[] = { angle };
+    return ApplyOperation(op, bitmap, values);
 }

@@ -3,9 +3,9 @@
 // The kit's file entry points: reading the bytes (a path, a memory block or a range of an
 // open file), picking the codec by the bytes' signature, file information, loads with the
 // caller's depth and colour order, the stamp, saves (depth conversion the format needs,
-// then a replace through a temporary file), comments and single tags. Codecs live in one
-// file each and only see memory.
-#include "platform/imaging/kit_internal.h"
+// then a replace through a temporary file), comments and single tags. Codecs live in
+// codecs/, one file each, behind codecs/kit_codec.h, and only see memory.
+#include "platform/imaging/codecs/kit_codec.h"
 
 #include "platform/win32/kernel/file.h"
 #include "platform/win32/kernel/os_calls.h"

@@ -1,12 +1,15 @@
 // platform/imaging/kit_geometry.cpp
 //
 // Geometry on the bitmap record: flip, mirror, right-angle rotation, fast (nearest) and
-// resampled resizing, trimming and combining. Pictures of 1 and 4 bits are widened to one
-// byte per pixel for the operation and packed again; the loops then only move whole pixels.
+// resampled resizing and trimming as operations of the table (kit_operations.cpp), each a
+// Prepare that settles the special cases and a row kernel per kind of pixel; combining two
+// bitmaps stays a plain function. Kernels on 1 and 4-bit pictures unpack a row to one byte
+// per pixel and pack the result again; the others move whole pixels of N bytes.
 // The resampler is separable: per output column and row a short list of source positions
 // with 16-bit fixed-point weights (area average when shrinking, linear when growing),
-// computed once, then plain loops over contiguous rows.
-#include "platform/imaging/kit_internal.h"
+// computed once; each output row then sums the horizontally resampled source rows it needs,
+// kept in a ring as wide as the longest list, so every source row is resampled once.
+#include "platform/imaging/internal/kit_operation_model.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,64 +18,261 @@
 namespace glimmora::kit {
 namespace {
 
-// Pixels as whole bytes: the bitmap itself for 8 bits and more, else an unpacked copy.
-struct Pixels {
-    LONG width = 0, height = 0;
-    int bpp = 0; // bytes per pixel
-    size_t stride = 0;
-    std::vector<BYTE> bytes;
-    BYTE* Row(LONG y) { return bytes.data() + size_t(y) * stride; }
+// --- Shared pieces -----------------------------------------------------------------------------
 
-    // A blank picture of the given size; false when it would pass the kit's limit.
-    bool Allocate(LONG w, LONG h, int bytesPerPixel)
+// Index x of a packed row of 1 or 4 bits.
+inline BYTE IndexAt(const BYTE* row, LONG x, int bits)
+{
+    if (bits == 4)
+        return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
+    return (row[x >> 3] >> (7 - (x & 7))) & 1;
+}
+
+// Picture rows of a bitmap, looked up once so kernels that walk columns need no branch.
+std::vector<const BYTE*> PictureRows(const KitBitmap* b)
+{
+    std::vector<const BYTE*> rows(static_cast<size_t>(b->Height));
+    for (LONG y = 0; y < b->Height; ++y)
+        rows[size_t(y)] = RowPtr(b, y);
+    return rows;
+}
+
+// Makes Kernel<N> for the bytes per pixel of a depth of 8 bits or more.
+template <template <int> class Kernel, typename... Args>
+std::unique_ptr<RowKernel> ForPixelBytes(int bits, Args&&... args)
+{
+    switch (bits) {
+    case 8:
+        return std::make_unique<Kernel<1>>(std::forward<Args>(args)...);
+    case 16:
+        return std::make_unique<Kernel<2>>(std::forward<Args>(args)...);
+    case 24:
+        return std::make_unique<Kernel<3>>(std::forward<Args>(args)...);
+    default:
+        return std::make_unique<Kernel<4>>(std::forward<Args>(args)...);
+    }
+}
+
+// --- Flip ------------------------------------------------------------------------------------
+
+// Run over the top half: row y trades places with its mirror row.
+struct FlipRows final : RowKernel {
+    std::vector<BYTE> scratch;
+    void Row(const KitBitmap& b, BYTE* row, LONG y) override
     {
-        width = w;
-        height = h;
-        bpp = bytesPerPixel;
-        stride = size_t(w) * size_t(bpp);
-        if (stride > kMaxImageBytes / size_t(h))
-            return false;
-        bytes.resize(stride * size_t(h));
-        return true;
+        BYTE* other = RowPtr(&b, b.Height - 1 - y);
+        const size_t n = size_t(b.BytesPerLine);
+        scratch.resize(n);
+        std::memcpy(scratch.data(), row, n);
+        std::memcpy(row, other, n);
+        std::memcpy(other, scratch.data(), n);
     }
 };
 
-bool Unpack(const KitBitmap* b, Pixels* p)
+int PrepareFlip(const KitBitmap* b, const long*, OperationPlan* plan)
 {
-    if (!p->Allocate(b->Width, b->Height, b->BitsPerPixel >= 8 ? b->BitsPerPixel / 8 : 1))
-        return false;
-    for (LONG y = 0; y < b->Height; ++y) {
-        if (b->BitsPerPixel >= 8)
-            std::memcpy(p->Row(y), RowPtr(b, y), p->stride);
-        else
-            UnpackIndices(RowPtr(b, y), p->Row(y), b->Width, b->BitsPerPixel);
-    }
-    return true;
-}
-
-// Replaces the bitmap's pixels with p (new size), top-left perspective.
-int Repack(KitBitmap* b, Pixels& p)
-{
-    KitBitmap out = *b;
-    out.Data = nullptr;
-    out.Allocated = FALSE;
-    out.Size = 0;
-    out.Width = p.width;
-    out.Height = p.height;
-    out.ViewPerspective = KIT_VIEW_TOP_LEFT;
-    int rc = KitAllocateBitmap(&out, KIT_MEMORY_CONVENTIONAL);
-    if (rc != KIT_SUCCESS)
-        return rc;
-    for (LONG y = 0; y < p.height; ++y) {
-        if (b->BitsPerPixel >= 8)
-            std::memcpy(RowPtr(&out, y), p.Row(y), p.stride);
-        else
-            PackIndices(p.Row(y), RowPtr(&out, y), p.width, b->BitsPerPixel);
-    }
-    KitFreeBitmap(b);
-    *b = out;
+    plan->kind = OperationPlan::kInPlace;
+    plan->kernel = std::make_unique<FlipRows>();
+    plan->rows = b->Height / 2;
     return KIT_SUCCESS;
 }
+
+// --- Mirror ----------------------------------------------------------------------------------
+
+template <int N> struct MirrorRow final : RowKernel {
+    void Row(const KitBitmap& b, BYTE* row, LONG) override
+    {
+        BYTE* __restrict p = row;
+        for (LONG a = 0, z = b.Width - 1; a < z; ++a, --z) {
+            BYTE t[N];
+            std::memcpy(t, p + size_t(a) * N, N);
+            std::memcpy(p + size_t(a) * N, p + size_t(z) * N, N);
+            std::memcpy(p + size_t(z) * N, t, N);
+        }
+    }
+};
+
+struct MirrorPackedRow final : RowKernel {
+    std::vector<BYTE> idx, rev;
+    void Row(const KitBitmap& b, BYTE* row, LONG) override
+    {
+        const LONG w = b.Width;
+        idx.resize(size_t(w));
+        rev.resize(size_t(w));
+        UnpackIndices(row, idx.data(), w, b.BitsPerPixel);
+        for (LONG x = 0; x < w; ++x)
+            rev[size_t(x)] = idx[size_t(w - 1 - x)];
+        PackIndices(rev.data(), row, w, b.BitsPerPixel);
+    }
+};
+
+int PrepareMirror(const KitBitmap* b, const long*, OperationPlan* plan)
+{
+    plan->kind = OperationPlan::kInPlace;
+    plan->kernel = b->BitsPerPixel < 8 ? std::make_unique<MirrorPackedRow>()
+                                       : ForPixelBytes<MirrorRow>(b->BitsPerPixel);
+    return KIT_SUCCESS;
+}
+
+// --- Rotate ----------------------------------------------------------------------------------
+
+// Output row y of a quarter turn is source column y (clockwise: read bottom to top) or
+// column W - 1 - y (anticlockwise: top to bottom).
+template <int N> struct TurnRow final : RowKernel {
+    std::vector<const BYTE*> rows; // source rows in the order output pixels read them
+    bool clockwise;
+    TurnRow(const KitBitmap* src, bool cw)
+        : rows(PictureRows(src))
+        , clockwise(cw)
+    {
+        if (clockwise)
+            std::reverse(rows.begin(), rows.end());
+    }
+    void Row(const KitBitmap& src, BYTE* d, LONG y) override
+    {
+        const size_t column = size_t(clockwise ? y : src.Width - 1 - y) * N;
+        const BYTE* const* __restrict r = rows.data();
+        const size_t w = rows.size();
+        for (size_t x = 0; x < w; ++x)
+            std::memcpy(d + x * N, r[x] + column, N);
+    }
+};
+
+struct TurnPackedRow final : RowKernel {
+    std::vector<const BYTE*> rows;
+    bool clockwise;
+    std::vector<BYTE> idx;
+    TurnPackedRow(const KitBitmap* src, bool cw)
+        : rows(PictureRows(src))
+        , clockwise(cw)
+        , idx(rows.size())
+    {
+        if (clockwise)
+            std::reverse(rows.begin(), rows.end());
+    }
+    void Row(const KitBitmap& src, BYTE* d, LONG y) override
+    {
+        const LONG column = clockwise ? y : src.Width - 1 - y;
+        const int bits = src.BitsPerPixel;
+        for (size_t x = 0; x < rows.size(); ++x)
+            idx[x] = IndexAt(rows[x], column, bits);
+        PackIndices(idx.data(), d, LONG(rows.size()), bits);
+    }
+};
+
+// A half turn is a mirror and a flip.
+int TurnHalf(KitBitmap* b, const long*)
+{
+    int rc = KitReverseBitmap(b);
+    return rc == KIT_SUCCESS ? KitFlipBitmap(b) : rc;
+}
+
+// A quarter turn that keeps the canvas: the turned picture centred on a filled canvas of the
+// old size (the resolutions are swapped all the same).
+int TurnOnCanvas(KitBitmap* b, const long* v)
+{
+    std::swap(b->XResolution, b->YResolution);
+    KitBitmap turned = *b;
+    turned.Data = nullptr;
+    turned.Allocated = FALSE;
+    int rc = KitCopyBitmap(&turned, b);
+    if (rc != KIT_SUCCESS)
+        return rc;
+    rc = KitRotateBitmap(&turned, int(v[0]), KIT_ROTATE_RESIZE, 0);
+    if (rc == KIT_SUCCESS)
+        rc = KitFillBitmap(b, COLORREF(v[2]));
+    if (rc == KIT_SUCCESS)
+        rc = KitCombineBitmap(b, (b->Width - turned.Width) / 2, (b->Height - turned.Height) / 2,
+            turned.Width, turned.Height, &turned, 0, 0, KIT_CB_OP_COPY);
+    KitFreeBitmap(&turned);
+    return rc;
+}
+
+int PrepareRotate(const KitBitmap* b, const long* v, OperationPlan* plan)
+{
+    const int quarter = int((v[0] / 9000 % 4 + 4) % 4);
+    if (quarter == 0)
+        return KIT_SUCCESS; // kDone
+    plan->kind = OperationPlan::kComposite;
+    if (quarter == 2) {
+        plan->composite = TurnHalf;
+        return KIT_SUCCESS;
+    }
+    if (!v[1]) {
+        plan->composite = TurnOnCanvas;
+        return KIT_SUCCESS;
+    }
+    const bool clockwise = quarter == 1;
+    plan->kind = OperationPlan::kNewOutput;
+    plan->swapResolution = true;
+    if (b->BitsPerPixel < 8)
+        plan->kernel = std::make_unique<TurnPackedRow>(b, clockwise);
+    else
+        plan->kernel = ForPixelBytes<TurnRow>(b->BitsPerPixel, b, clockwise);
+    return KIT_SUCCESS;
+}
+
+// --- Resize: nearest pixel ---------------------------------------------------------------------
+
+// Source column of output column x (byte offset of its pixel for N > 0), and source row of y.
+std::vector<size_t> NearestColumns(LONG srcWidth, LONG width, size_t bytesPerPixel)
+{
+    std::vector<size_t> xs(static_cast<size_t>(width));
+    for (LONG x = 0; x < width; ++x)
+        xs[size_t(x)]
+            = size_t((int64_t(x) * srcWidth * 2 + srcWidth) / (int64_t(width) * 2)) * bytesPerPixel;
+    return xs;
+}
+
+inline LONG NearestRow(LONG y, LONG srcHeight, LONG height)
+{
+    return LONG((int64_t(y) * srcHeight * 2 + srcHeight) / (int64_t(height) * 2));
+}
+
+template <int N> struct NearestRowKernel final : RowKernel {
+    std::vector<size_t> xs;
+    LONG height;
+    NearestRowKernel(const KitBitmap* src, LONG width, LONG h)
+        : xs(NearestColumns(src->Width, width, N))
+        , height(h)
+    {
+    }
+    void Row(const KitBitmap& src, BYTE* d, LONG y) override
+    {
+        const BYTE* __restrict s = RowPtr(&src, NearestRow(y, src.Height, height));
+        const size_t* __restrict x = xs.data();
+        const size_t w = xs.size();
+        for (size_t i = 0; i < w; ++i)
+            std::memcpy(d + i * N, s + x[i], N);
+    }
+};
+
+struct NearestPackedRow final : RowKernel {
+    std::vector<size_t> xs;
+    LONG height;
+    std::vector<BYTE> src, out;
+    LONG unpacked = -1; // source row now in `src`
+    NearestPackedRow(const KitBitmap* s, LONG width, LONG h)
+        : xs(NearestColumns(s->Width, width, 1))
+        , height(h)
+        , src(static_cast<size_t>(s->Width))
+        , out(static_cast<size_t>(width))
+    {
+    }
+    void Row(const KitBitmap& s, BYTE* d, LONG y) override
+    {
+        const LONG sy = NearestRow(y, s.Height, height);
+        if (sy != unpacked) {
+            UnpackIndices(RowPtr(&s, sy), src.data(), s.Width, s.BitsPerPixel);
+            unpacked = sy;
+        }
+        for (size_t i = 0; i < xs.size(); ++i)
+            out[i] = src[xs[i]];
+        PackIndices(out.data(), d, LONG(out.size()), s.BitsPerPixel);
+    }
+};
+
+// --- Resize: resampled -------------------------------------------------------------------------
 
 struct Contribution {
     LONG first; // first source index
@@ -121,207 +321,227 @@ std::vector<Contribution> Contributions(LONG srcSize, LONG dstSize)
     return out;
 }
 
-// n channels of bytes, resampled from src (sw x sh) to dst (dw x dh).
-void ResampleBytes(const BYTE* src, size_t srcStride, LONG sw, LONG sh, BYTE* dst, size_t dstStride,
-    LONG dw, LONG dh, int n)
-{
-    auto cx = Contributions(sw, dw);
-    auto cy = Contributions(sh, dh);
-    const size_t rowLen = size_t(dw) * size_t(n);
-    // Horizontal pass for every source row needed, kept in 16.16 fixed point.
-    std::vector<uint32_t> horiz(size_t(sh) * rowLen);
-    for (LONG y = 0; y < sh; ++y) {
-        const BYTE* __restrict s = src + size_t(y) * srcStride;
-        uint32_t* __restrict h = horiz.data() + size_t(y) * rowLen;
-        for (LONG x = 0; x < dw; ++x) {
-            const Contribution& c = cx[size_t(x)];
-            const BYTE* base = s + size_t(c.first) * size_t(n);
-            for (int k = 0; k < n; ++k) {
-                uint32_t acc = 0;
-                for (size_t t = 0; t < c.weights.size(); ++t)
-                    acc += uint32_t(c.weights[t]) * base[t * size_t(n) + size_t(k)];
-                h[size_t(x) * size_t(n) + size_t(k)] = acc >> 8; // 8.8 kept
-            }
+// The weights of one direction laid out flat: taps of output i are weights[offset[i] ..
+// offset[i] + count[i]), starting at source index first[i].
+struct Taps {
+    std::vector<LONG> first;
+    std::vector<uint32_t> offset, count;
+    std::vector<uint32_t> weights;
+    uint32_t widest = 0;
+
+    Taps(LONG srcSize, LONG dstSize)
+    {
+        for (const Contribution& c : Contributions(srcSize, dstSize)) {
+            first.push_back(c.first);
+            offset.push_back(uint32_t(weights.size()));
+            count.push_back(uint32_t(c.weights.size()));
+            for (int32_t w : c.weights)
+                weights.push_back(uint32_t(w));
+            widest = std::max(widest, uint32_t(c.weights.size()));
         }
     }
-    std::vector<uint64_t> acc(rowLen);
-    for (LONG y = 0; y < dh; ++y) {
-        const Contribution& c = cy[size_t(y)];
-        std::fill(acc.begin(), acc.end(), 0);
-        for (size_t t = 0; t < c.weights.size(); ++t) {
-            const uint32_t* __restrict h = horiz.data() + size_t(c.first + LONG(t)) * rowLen;
-            const uint64_t w = uint64_t(c.weights[t]);
-            uint64_t* __restrict a = acc.data();
-            for (size_t i = 0; i < rowLen; ++i)
-                a[i] += w * h[i];
-        }
-        BYTE* __restrict d = dst + size_t(y) * dstStride;
-        for (size_t i = 0; i < rowLen; ++i) {
-            uint64_t v = (acc[i] + (uint64_t(1) << 23)) >> 24;
-            d[i] = BYTE(v > 255 ? 255 : v);
-        }
+};
+
+// One source row resampled across to the output width, N samples a pixel, 8.8 fixed point.
+template <int N>
+void ResampleAcross(const BYTE* __restrict s, uint32_t* __restrict h, const Taps& tx, size_t width)
+{
+    const LONG* first = tx.first.data();
+    const uint32_t* offset = tx.offset.data();
+    const uint32_t* count = tx.count.data();
+    const uint32_t* weights = tx.weights.data();
+    for (size_t x = 0; x < width; ++x) {
+        const BYTE* base = s + size_t(first[x]) * N;
+        const uint32_t* w = weights + offset[x];
+        const uint32_t taps = count[x];
+        uint32_t acc[N] = {};
+        for (uint32_t t = 0; t < taps; ++t)
+            for (int k = 0; k < N; ++k)
+                acc[k] += w[t] * base[size_t(t) * N + size_t(k)];
+        for (int k = 0; k < N; ++k)
+            h[x * N + size_t(k)] = acc[k] >> 8;
     }
 }
 
+template <int N> struct ResampleRow final : RowKernel {
+    Taps tx, ty;
+    size_t rowLen; // output samples a row
+    std::vector<uint32_t> ring; // resampled source rows, slot s % ring size
+    std::vector<LONG> held; // source row in each slot, -1: none
+    std::vector<uint64_t> acc;
+
+    ResampleRow(const KitBitmap* src, LONG width, LONG height)
+        : tx(src->Width, width)
+        , ty(src->Height, height)
+        , rowLen(size_t(width) * N)
+        , ring(size_t(ty.widest) * rowLen)
+        , held(ty.widest, -1)
+        , acc(rowLen)
+    {
+    }
+
+    const uint32_t* Across(const KitBitmap& src, LONG s)
+    {
+        const size_t slot = size_t(s) % held.size();
+        uint32_t* h = ring.data() + slot * rowLen;
+        if (held[slot] != s) {
+            ResampleAcross<N>(RowPtr(&src, s), h, tx, rowLen / N);
+            held[slot] = s;
+        }
+        return h;
+    }
+
+    void Row(const KitBitmap& src, BYTE* d, LONG y) override
+    {
+        const LONG first = ty.first[size_t(y)];
+        const uint32_t* w = ty.weights.data() + ty.offset[size_t(y)];
+        const uint32_t taps = ty.count[size_t(y)];
+        uint64_t* __restrict a = acc.data();
+        std::fill(acc.begin(), acc.end(), 0);
+        for (uint32_t t = 0; t < taps; ++t) {
+            const uint32_t* __restrict h = Across(src, first + LONG(t));
+            const uint64_t wt = w[t];
+            for (size_t i = 0; i < rowLen; ++i)
+                a[i] += wt * h[i];
+        }
+        BYTE* __restrict out = d;
+        for (size_t i = 0; i < rowLen; ++i) {
+            const uint64_t v = (a[i] + (uint64_t(1) << 23)) >> 24;
+            out[i] = BYTE(v > 255 ? 255 : v);
+        }
+    }
+};
+
+// 16-bit pictures resample through 24 bits and back.
+int ResampleThrough24(KitBitmap* b, const long* v)
+{
+    int rc = KitColorResBitmap(b, b, 24, 0, nullptr, 0);
+    if (rc == KIT_SUCCESS)
+        rc = KitSizeBitmap(b, LONG(v[0]), LONG(v[1]), KIT_SIZE_RESAMPLE);
+    if (rc == KIT_SUCCESS)
+        rc = KitColorResBitmap(b, b, 16, 0, nullptr, 0);
+    return rc;
+}
+
+// A mirrored bottom-up picture is stored top-left first, which also turns its columns, and
+// then resampled from its stored rows.
+int ResampleStoredTopLeft(KitBitmap* b, const long* v)
+{
+    KitChangeViewPerspective(b, KIT_VIEW_TOP_LEFT);
+    return KitSizeBitmap(b, LONG(v[0]), LONG(v[1]), KIT_SIZE_RESAMPLE);
+}
+
+int PrepareResize(const KitBitmap* b, const long* v, OperationPlan* plan)
+{
+    const LONG width = LONG(v[0]), height = LONG(v[1]);
+    if (width == b->Width && height == b->Height)
+        return KIT_SUCCESS; // kDone
+    const int bits = b->BitsPerPixel;
+    const bool resample = v[2] != 0;
+    const bool greyIndexed = bits == 8 && IsGreyRamp(b->Palette, 256);
+    plan->kind = OperationPlan::kNewOutput;
+    if (resample && (bits >= 24 || greyIndexed)) {
+        if ((b->ViewPerspective & 3) == KIT_VIEW_BOTTOM_RIGHT) {
+            plan->kind = OperationPlan::kComposite;
+            plan->composite = ResampleStoredTopLeft;
+        } else if (bits == 32)
+            plan->kernel = std::make_unique<ResampleRow<4>>(b, width, height);
+        else if (bits == 24)
+            plan->kernel = std::make_unique<ResampleRow<3>>(b, width, height);
+        else
+            plan->kernel = std::make_unique<ResampleRow<1>>(b, width, height);
+        return KIT_SUCCESS;
+    }
+    if (resample && bits == 16) {
+        plan->kind = OperationPlan::kComposite;
+        plan->composite = ResampleThrough24;
+        return KIT_SUCCESS;
+    }
+    if (bits < 8)
+        plan->kernel = std::make_unique<NearestPackedRow>(b, width, height);
+    else
+        plan->kernel = ForPixelBytes<NearestRowKernel>(bits, b, width, height);
+    return KIT_SUCCESS;
+}
+
+// --- Trim ------------------------------------------------------------------------------------
+
+int CheckTrim(const KitBitmap* b, const long* v)
+{
+    if (v[0] > b->Width - v[2] || v[1] > b->Height - v[3])
+        return KIT_ERROR_INV_RANGE;
+    return KIT_SUCCESS;
+}
+
+struct TrimRow final : RowKernel {
+    LONG left, top;
+    LONG width = 0; // of the output, known at Begin
+    std::vector<BYTE> idx; // packed depths: the source row unpacked
+    TrimRow(LONG l, LONG t)
+        : left(l)
+        , top(t)
+    {
+    }
+    void Row(const KitBitmap& src, BYTE* d, LONG y) override
+    {
+        const BYTE* s = RowPtr(&src, top + y);
+        const int bits = src.BitsPerPixel;
+        if (bits >= 8) {
+            const size_t n = size_t(bits / 8);
+            std::memcpy(d, s + size_t(left) * n, size_t(width) * n);
+            return;
+        }
+        idx.resize(size_t(src.Width));
+        UnpackIndices(s, idx.data(), src.Width, bits);
+        PackIndices(idx.data() + left, d, width, bits);
+    }
+    void Begin(KitBitmap* out) override { width = out->Width; }
+};
+
+int PrepareTrim(const KitBitmap*, const long* v, OperationPlan* plan)
+{
+    plan->kind = OperationPlan::kNewOutput;
+    plan->kernel = std::make_unique<TrimRow>(LONG(v[0]), LONG(v[1]));
+    return KIT_SUCCESS;
+}
+
 } // namespace
+
+const KitOperationModel kFlipModel = { nullptr, PrepareFlip };
+const KitOperationModel kMirrorModel = { nullptr, PrepareMirror };
+const KitOperationModel kRotateModel = { nullptr, PrepareRotate };
+const KitOperationModel kResizeModel = { nullptr, PrepareResize };
+const KitOperationModel kTrimModel = { CheckTrim, PrepareTrim };
+
 } // namespace glimmora::kit
 
 using namespace glimmora::kit;
 
 int KitFlipBitmap(KitBitmap* bitmap)
 {
-    if (!IsValidBitmap(bitmap))
-        return KIT_ERROR_INV_BITMAP;
-    // The stored rows stay; reading them the other way round is the flip.
-    bitmap->ViewPerspective ^= 2;
-    return KitChangeViewPerspective(bitmap, bitmap->ViewPerspective ^ 2);
+    static const KitOperation& op = OperationNamed("flip");
+    return ApplyOperation(op, bitmap, nullptr);
 }
 
 int KitReverseBitmap(KitBitmap* bitmap)
 {
-    if (!IsValidBitmap(bitmap))
-        return KIT_ERROR_INV_BITMAP;
-    const LONG w = bitmap->Width;
-    if (bitmap->BitsPerPixel < 8) {
-        std::vector<BYTE> idx(static_cast<size_t>(w)), rev(static_cast<size_t>(w));
-        for (LONG y = 0; y < bitmap->Height; ++y) {
-            BYTE* row = bitmap->Data + size_t(y) * size_t(bitmap->BytesPerLine);
-            UnpackIndices(row, idx.data(), w, bitmap->BitsPerPixel);
-            for (LONG x = 0; x < w; ++x)
-                rev[size_t(x)] = idx[size_t(w - 1 - x)];
-            PackIndices(rev.data(), row, w, bitmap->BitsPerPixel);
-        }
-        return KIT_SUCCESS;
-    }
-    const int n = bitmap->BitsPerPixel / 8;
-    for (LONG y = 0; y < bitmap->Height; ++y) {
-        BYTE* row = bitmap->Data + size_t(y) * size_t(bitmap->BytesPerLine);
-        for (LONG a = 0, b = w - 1; a < b; ++a, --b)
-            for (int k = 0; k < n; ++k)
-                std::swap(
-                    row[size_t(a) * size_t(n) + size_t(k)], row[size_t(b) * size_t(n) + size_t(k)]);
-    }
-    return KIT_SUCCESS;
+    static const KitOperation& op = OperationNamed("mirror");
+    return ApplyOperation(op, bitmap, nullptr);
 }
 
 int KitRotateBitmap(KitBitmap* bitmap, int angle, DWORD flags, COLORREF fill)
 {
-    if (!IsValidBitmap(bitmap))
-        return KIT_ERROR_INV_BITMAP;
-    if (angle % 9000 != 0)
-        return KIT_ERROR_FEATURE_NOT_SUPPORTED;
-    int quarter = ((angle / 9000) % 4 + 4) % 4;
-    if (quarter == 0)
-        return KIT_SUCCESS;
-    if (quarter == 2) {
-        int rc = KitReverseBitmap(bitmap);
-        return rc == KIT_SUCCESS ? KitFlipBitmap(bitmap) : rc;
-    }
-    Pixels src;
-    if (!Unpack(bitmap, &src))
-        return KIT_ERROR_NO_MEMORY;
-    Pixels dst;
-    if (!dst.Allocate(src.height, src.width, src.bpp))
-        return KIT_ERROR_NO_MEMORY;
-    const int n = src.bpp;
-    for (LONG y = 0; y < dst.height; ++y) {
-        BYTE* __restrict d = dst.Row(y);
-        if (quarter == 1) {
-            // Clockwise: destination (x, y) comes from source (y, H - 1 - x).
-            for (LONG x = 0; x < dst.width; ++x)
-                std::memcpy(d + size_t(x) * size_t(n),
-                    src.Row(src.height - 1 - x) + size_t(y) * size_t(n), size_t(n));
-        } else {
-            for (LONG x = 0; x < dst.width; ++x)
-                std::memcpy(d + size_t(x) * size_t(n),
-                    src.Row(x) + size_t(src.width - 1 - y) * size_t(n), size_t(n));
-        }
-    }
-    std::swap(bitmap->XResolution, bitmap->YResolution);
-    if (flags & KIT_ROTATE_RESIZE)
-        return Repack(bitmap, dst);
-    // Keep the canvas: centre the turned picture on a filled canvas of the old size.
-    KitBitmap turned = *bitmap;
-    turned.Data = nullptr;
-    turned.Allocated = FALSE;
-    int rc = KitCopyBitmap(&turned, bitmap);
-    if (rc != KIT_SUCCESS)
-        return rc;
-    rc = Repack(&turned, dst);
-    if (rc == KIT_SUCCESS)
-        rc = KitFillBitmap(bitmap, fill);
-    if (rc == KIT_SUCCESS)
-        rc = KitCombineBitmap(bitmap, (bitmap->Width - turned.Width) / 2,
-            (bitmap->Height - turned.Height) / 2, turned.Width, turned.Height, &turned, 0, 0,
-            KIT_CB_OP_COPY);
-    KitFreeBitmap(&turned);
-    return rc;
+    static const KitOperation& op = OperationNamed("rotate");
+    const long values[] = { angle, (flags & KIT_ROTATE_RESIZE) ? 1 : 0, long(fill & 0xFFFFFF) };
+    return ApplyOperation(op, bitmap, values);
 }
 
 int KitSizeBitmap(KitBitmap* bitmap, LONG width, LONG height, DWORD flags)
 {
-    if (!IsValidBitmap(bitmap))
-        return KIT_ERROR_INV_BITMAP;
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
-        return KIT_ERROR_INV_RANGE;
-    if (width == bitmap->Width && height == bitmap->Height)
-        return KIT_SUCCESS;
-    const bool resample = (flags & (KIT_SIZE_RESAMPLE | KIT_SIZE_BICUBIC)) != 0;
-    const int bits = bitmap->BitsPerPixel;
-    const bool greyIndexed = bits == 8 && IsGreyRamp(bitmap->Palette, 256);
-    if (resample && (bits >= 24 || greyIndexed)) {
-        const int n = bits >= 24 ? bits / 8 : 1;
-        KitBitmap out = *bitmap;
-        out.Data = nullptr;
-        out.Allocated = FALSE;
-        out.Width = width;
-        out.Height = height;
-        out.ViewPerspective = KIT_VIEW_TOP_LEFT;
-        int rc = KitAllocateBitmap(&out, KIT_MEMORY_CONVENTIONAL);
-        if (rc != KIT_SUCCESS)
-            return rc;
-        if (bitmap->ViewPerspective & 2)
-            KitChangeViewPerspective(bitmap, KIT_VIEW_TOP_LEFT);
-        ResampleBytes(bitmap->Data, size_t(bitmap->BytesPerLine), bitmap->Width, bitmap->Height,
-            out.Data, size_t(out.BytesPerLine), width, height, n);
-        KitFreeBitmap(bitmap);
-        *bitmap = out;
-        return KIT_SUCCESS;
-    }
-    if (resample && bits == 16) {
-        // Through 24 bits and back.
-        int rc = KitColorResBitmap(bitmap, bitmap, 24, 0, nullptr, 0);
-        if (rc == KIT_SUCCESS)
-            rc = KitSizeBitmap(bitmap, width, height, flags);
-        if (rc == KIT_SUCCESS)
-            rc = KitColorResBitmap(bitmap, bitmap, 16, 0, nullptr, 0);
-        return rc;
-    }
-    // Nearest pixel: plain index tables.
-    Pixels src;
-    if (!Unpack(bitmap, &src))
-        return KIT_ERROR_NO_MEMORY;
-    Pixels dst;
-    if (!dst.Allocate(width, height, src.bpp))
-        return KIT_ERROR_INV_RANGE;
-    std::vector<size_t> xs(static_cast<size_t>(width));
-    for (LONG x = 0; x < width; ++x)
-        xs[size_t(x)] = size_t((int64_t(x) * src.width * 2 + src.width) / (int64_t(width) * 2))
-            * size_t(src.bpp);
-    const int n = src.bpp;
-    for (LONG y = 0; y < height; ++y) {
-        LONG sy = LONG((int64_t(y) * src.height * 2 + src.height) / (int64_t(height) * 2));
-        const BYTE* __restrict s = src.Row(sy);
-        BYTE* __restrict d = dst.Row(y);
-        if (n == 1) {
-            for (LONG x = 0; x < width; ++x)
-                d[x] = s[xs[size_t(x)]];
-        } else {
-            for (LONG x = 0; x < width; ++x)
-                std::memcpy(d + size_t(x) * size_t(n), s + xs[size_t(x)], size_t(n));
-        }
-    }
-    return Repack(bitmap, dst);
+    static const KitOperation& op = OperationNamed("resize");
+    const long values[]
+        = { width, height, (flags & (KIT_SIZE_RESAMPLE | KIT_SIZE_BICUBIC)) ? 1 : 0 };
+    return ApplyOperation(op, bitmap, values);
 }
 
 int KitResampleBitmap(KitBitmap* bitmap, LONG width, LONG height)
@@ -331,20 +551,9 @@ int KitResampleBitmap(KitBitmap* bitmap, LONG width, LONG height)
 
 int KitTrimBitmap(KitBitmap* bitmap, LONG left, LONG top, LONG width, LONG height)
 {
-    if (!IsValidBitmap(bitmap))
-        return KIT_ERROR_INV_BITMAP;
-    if (left < 0 || top < 0 || width <= 0 || height <= 0 || left > bitmap->Width - width
-        || top > bitmap->Height - height)
-        return KIT_ERROR_INV_RANGE;
-    Pixels src;
-    if (!Unpack(bitmap, &src))
-        return KIT_ERROR_NO_MEMORY;
-    Pixels dst;
-    if (!dst.Allocate(width, height, src.bpp))
-        return KIT_ERROR_NO_MEMORY;
-    for (LONG y = 0; y < height; ++y)
-        std::memcpy(dst.Row(y), src.Row(top + y) + size_t(left) * size_t(src.bpp), dst.stride);
-    return Repack(bitmap, dst);
+    static const KitOperation& op = OperationNamed("trim");
+    const long values[] = { left, top, width, height };
+    return ApplyOperation(op, bitmap, values);
 }
 
 int KitCombineBitmap(KitBitmap* dst, LONG dstX, LONG dstY, LONG width, LONG height,

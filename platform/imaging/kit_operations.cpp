@@ -1,77 +1,235 @@
 // platform/imaging/kit_operations.cpp
 //
-// The operation table. Each row's runner only forwards validated values to the kit function
-// that does the work; ranges here are the ones those functions accept.
+// The operation table and the one runner every operation goes through. A row declares the
+// parameters (with the code the operation's own function has always given for a refused
+// value), the depths taken and the output; the kernels live with their families
+// (kit_geometry.cpp, kit_color.cpp, kit_color_adjust.cpp, kit_bitmap.cpp).
 #include "platform/imaging/kit_operations.h"
 
-#include "platform/imaging/kit_internal.h"
+#include "platform/imaging/internal/kit_operation_model.h"
+#include "platform/win32/kernel/assertion.h"
 
 #include <cstring>
 
+namespace glimmora::kit {
+
+KitShape SameShape(const KitBitmap* input, const long*)
+{
+    return KitShape { input->Width, input->Height, input->BitsPerPixel };
+}
+
 namespace {
 
-using glimmora::kit::kMaxSide;
+// --- Outputs that differ from the input --------------------------------------------------------
 
-int RunFlip(KitBitmap* b, const long*)
+KitShape RotateOutput(const KitBitmap* in, const long* v)
 {
-    return KitFlipBitmap(b);
+    const bool quarter = (DropWholeTurns(v[0]) / 9000) % 2 != 0;
+    if (quarter && v[1])
+        return KitShape { in->Height, in->Width, in->BitsPerPixel };
+    return SameShape(in, v);
 }
-int RunMirror(KitBitmap* b, const long*)
+
+KitShape ResizeOutput(const KitBitmap* in, const long* v)
 {
-    return KitReverseBitmap(b);
+    return KitShape { LONG(v[0]), LONG(v[1]), in->BitsPerPixel };
 }
-int RunRotate(KitBitmap* b, const long* v)
+
+KitShape TrimOutput(const KitBitmap* in, const long* v)
 {
-    return KitRotateBitmap(b, int(v[0]), v[1] ? KIT_ROTATE_RESIZE : 0, COLORREF(v[2]));
+    return KitShape { LONG(v[2]), LONG(v[3]), in->BitsPerPixel };
 }
-int RunResize(KitBitmap* b, const long* v)
+
+KitShape GreyOutput(const KitBitmap* in, const long*)
 {
-    return KitSizeBitmap(b, LONG(v[0]), LONG(v[1]), v[2] ? KIT_SIZE_RESAMPLE : KIT_SIZE_NORMAL);
+    return KitShape { in->Width, in->Height, 8 };
 }
-int RunTrim(KitBitmap* b, const long* v)
+
+KitShape DepthOutput(const KitBitmap* in, const long* v)
 {
-    return KitTrimBitmap(b, LONG(v[0]), LONG(v[1]), LONG(v[2]), LONG(v[3]));
+    return KitShape { in->Width, in->Height, RoundDepth(int(v[0])) };
 }
-int RunGrey(KitBitmap* b, const long*)
+
+// --- The table -------------------------------------------------------------------------------
+
+constexpr int kInv = KIT_ERROR_INV_PARAMETER;
+constexpr int kRange = KIT_ERROR_INV_RANGE;
+constexpr long kSide = kMaxSide;
+
+// The colour adjustments share one declaration of their change.
+constexpr KitParameter Change(const char* name, long limit)
 {
-    return KitGrayscaleBitmap(b);
-}
-int RunInvert(KitBitmap* b, const long*)
-{
-    return KitInvertBitmap(b);
-}
-int RunDepth(KitBitmap* b, const long* v)
-{
-    return KitColorResBitmap(b, b, int(v[0]),
-        KIT_CRF_OPTIMIZED_PALETTE | (v[1] ? KIT_CRF_FLOYD_STEIN_DITHERING : 0), nullptr, 0);
-}
-int RunFill(KitBitmap* b, const long* v)
-{
-    return KitFillBitmap(b, COLORREF(v[0]));
+    return KitParameter { name, KIT_PARAM_INTEGER, -limit, limit, 0, 1, kInv };
 }
 
 const KitOperation kOperations[] = {
-    // name, description, parameters { name, minimum, maximum, default }, runner
-    { "flip", "Turn upside down", 0, {}, RunFlip },
-    { "mirror", "Mirror left to right", 0, {}, RunMirror },
+    // name, description, parameter count,
+    //   parameters { name, type, minimum, maximum, default, step, error },
+    //   depths taken, output, model
+    { "flip", "Turn upside down", 0, {}, KIT_DEPTH_ALL, SameShape, &kFlipModel },
+    { "mirror", "Mirror left to right", 0, {}, KIT_DEPTH_ALL, SameShape, &kMirrorModel },
     { "rotate", "Turn by a right angle (hundredths of a degree, clockwise)", 3,
-        { { "angle", -36000, 36000, 9000 }, { "resize", 0, 1, 1 }, { "fill", 0, 0xFFFFFF, 0 } },
-        RunRotate },
+        { { "angle", KIT_PARAM_TURN, -36000, 36000, 9000, 9000, KIT_ERROR_FEATURE_NOT_SUPPORTED },
+            { "resize", KIT_PARAM_BOOLEAN, 0, 1, 1, 1, kInv },
+            { "fill", KIT_PARAM_COLOR, 0, 0xFFFFFF, 0, 1, kInv } },
+        KIT_DEPTH_ALL, RotateOutput, &kRotateModel },
     { "resize", "Change the size", 3,
-        { { "width", 1, kMaxSide, 100 }, { "height", 1, kMaxSide, 100 }, { "resample", 0, 1, 1 } },
-        RunResize },
+        { { "width", KIT_PARAM_INTEGER, 1, kSide, 100, 1, kRange },
+            { "height", KIT_PARAM_INTEGER, 1, kSide, 100, 1, kRange },
+            { "resample", KIT_PARAM_BOOLEAN, 0, 1, 1, 1, kInv } },
+        KIT_DEPTH_ALL, ResizeOutput, &kResizeModel },
     { "trim", "Keep a rectangle", 4,
-        { { "left", 0, kMaxSide, 0 }, { "top", 0, kMaxSide, 0 }, { "width", 1, kMaxSide, 1 },
-            { "height", 1, kMaxSide, 1 } },
-        RunTrim },
-    { "grey", "Convert to 8-bit grey", 0, {}, RunGrey },
-    { "invert", "Invert the colours", 0, {}, RunInvert },
-    { "depth", "Change the bits per pixel", 2, { { "bits", 1, 32, 24 }, { "dither", 0, 1, 1 } },
-        RunDepth },
-    { "fill", "Fill with a colour", 1, { { "color", 0, 0xFFFFFF, 0xFFFFFF } }, RunFill },
+        { { "left", KIT_PARAM_INTEGER, 0, kSide, 0, 1, kRange },
+            { "top", KIT_PARAM_INTEGER, 0, kSide, 0, 1, kRange },
+            { "width", KIT_PARAM_INTEGER, 1, kSide, 1, 1, kRange },
+            { "height", KIT_PARAM_INTEGER, 1, kSide, 1, 1, kRange } },
+        KIT_DEPTH_ALL, TrimOutput, &kTrimModel },
+    { "grey", "Convert to 8-bit grey", 0, {}, KIT_DEPTH_ALL, GreyOutput, &kGreyModel },
+    { "invert", "Invert the colours", 0, {}, KIT_DEPTH_ALL, SameShape, &kInvertModel },
+    { "depth", "Change the bits per pixel", 2,
+        { { "bits", KIT_PARAM_BITS, 1, 32, 24, 1, KIT_ERROR_BITS_PER_PIXEL },
+            { "dither", KIT_PARAM_BOOLEAN, 0, 1, 1, 1, kInv } },
+        KIT_DEPTH_ALL, DepthOutput, &kDepthModel },
+    { "fill", "Fill with a colour", 1,
+        { { "color", KIT_PARAM_COLOR, 0, 0xFFFFFF, 0xFFFFFF, 1, kInv } }, KIT_DEPTH_ALL, SameShape,
+        &kFillModel },
+    { "brightness", "Towards white or black (tenths of a percent)", 1, { Change("change", 1000) },
+        KIT_DEPTH_ALL, SameShape, &kBrightnessModel },
+    { "contrast", "Spread or gather the levels (tenths of a percent)", 1,
+        { Change("change", 1000) }, KIT_DEPTH_ALL, SameShape, &kContrastModel },
+    { "saturation", "Away from or towards grey (tenths of a percent)", 1,
+        { Change("change", 1000) }, KIT_DEPTH_ALL, SameShape, &kSaturationModel },
+    { "hue", "Turn the colours round the colour wheel (degrees)", 1, { Change("angle", 360) },
+        KIT_DEPTH_ALL, SameShape, &kHueModel },
 };
 
+// The declared checks of step 1; KIT_SUCCESS with the values to run in `checked`.
+int CheckDeclared(
+    const KitOperation& op, const KitBitmap* bitmap, const long* values, long* checked)
+{
+    if (!IsValidBitmap(bitmap))
+        return KIT_ERROR_INV_BITMAP;
+    if (!(op.Depths & KitDepthBit(bitmap->BitsPerPixel)))
+        return KIT_ERROR_BITS_PER_PIXEL;
+    for (int i = 0; i < op.ParameterCount; ++i) {
+        const KitParameter& p = op.Parameters[i];
+        long v = values ? values[i] : p.Default;
+        if (p.Type == KIT_PARAM_TURN)
+            v = DropWholeTurns(v);
+        if (v < p.Minimum || v > p.Maximum || (p.Step > 1 && v % p.Step != 0))
+            return p.Error;
+        checked[i] = v;
+    }
+    if (op.Model->Check)
+        return op.Model->Check(bitmap, checked);
+    return KIT_SUCCESS;
+}
+
+// A new record for the output of a kNewOutput plan, allocated.
+int MakeOutput(
+    const KitBitmap* in, const KitShape& shape, const OperationPlan& plan, KitBitmap* out)
+{
+    if (plan.freshHeader) {
+        int rc = KitInitBitmap(out, shape.Width, shape.Height, shape.BitsPerPixel);
+        if (rc != KIT_SUCCESS)
+            return rc;
+        out->XResolution = in->XResolution;
+        out->YResolution = in->YResolution;
+    } else {
+        *out = *in;
+        out->Data = nullptr;
+        out->Allocated = FALSE;
+        out->Size = 0;
+        out->Width = shape.Width;
+        out->Height = shape.Height;
+        out->BitsPerPixel = shape.BitsPerPixel;
+    }
+    out->ViewPerspective = plan.perspective;
+    if (plan.swapResolution)
+        std::swap(out->XResolution, out->YResolution);
+    return KitAllocateBitmap(out, KIT_MEMORY_CONVENTIONAL);
+}
+
 } // namespace
+
+int RunIntoNewOutput(
+    const KitBitmap* src, const KitShape& shape, OperationPlan& plan, KitBitmap* out)
+{
+    int rc = MakeOutput(src, shape, plan, out);
+    if (rc != KIT_SUCCESS)
+        return rc;
+    plan.kernel->Begin(out);
+    const LONG rows = plan.rows < 0 ? out->Height : plan.rows;
+    for (LONG y = 0; y < rows; ++y)
+        plan.kernel->Row(*src, RowPtr(out, y), y);
+    return KIT_SUCCESS;
+}
+
+int ApplyOperation(const KitOperation& op, KitBitmap* bitmap, const long* values)
+{
+    long v[KIT_MAX_OPERATION_PARAMETERS] = {};
+    int rc = CheckDeclared(op, bitmap, values, v);
+    if (rc != KIT_SUCCESS)
+        return rc;
+    OperationPlan plan;
+    rc = op.Model->Prepare(bitmap, v, &plan);
+    if (rc != KIT_SUCCESS)
+        return rc;
+    switch (plan.kind) {
+    case OperationPlan::kDone:
+        return KIT_SUCCESS;
+    case OperationPlan::kComposite:
+        return plan.composite(bitmap, v);
+    case OperationPlan::kInPlace: {
+        plan.kernel->Begin(bitmap);
+        const LONG rows = plan.rows < 0 ? bitmap->Height : plan.rows;
+        for (LONG y = 0; y < rows; ++y)
+            plan.kernel->Row(*bitmap, RowPtr(bitmap, y), y);
+        return KIT_SUCCESS;
+    }
+    case OperationPlan::kNewOutput: {
+        KitBitmap out;
+        rc = RunIntoNewOutput(bitmap, op.Output(bitmap, v), plan, &out);
+        if (rc != KIT_SUCCESS)
+            return rc;
+        KitFreeBitmap(bitmap);
+        *bitmap = out;
+        return KIT_SUCCESS;
+    }
+    }
+    return KIT_FAILURE;
+}
+
+const KitOperation& OperationNamed(const char* name)
+{
+    const KitOperation* op = KitFindOperation(name);
+    GLIMMORA_ASSERT(op != nullptr);
+    return *op;
+}
+
+} // namespace glimmora::kit
+
+using namespace glimmora::kit;
+
+DWORD KitDepthBit(int bitsPerPixel)
+{
+    switch (bitsPerPixel) {
+    case 1:
+        return KIT_DEPTH_1;
+    case 4:
+        return KIT_DEPTH_4;
+    case 8:
+        return KIT_DEPTH_8;
+    case 16:
+        return KIT_DEPTH_16;
+    case 24:
+        return KIT_DEPTH_24;
+    case 32:
+        return KIT_DEPTH_32;
+    default:
+        return 0;
+    }
+}
 
 const KitOperation* KitOperations(size_t* count)
 {
@@ -90,19 +248,25 @@ const KitOperation* KitFindOperation(const char* name)
     return nullptr;
 }
 
+int KitApplyOperation(const KitOperation* operation, KitBitmap* bitmap, const long* values)
+{
+    if (!operation || !operation->Model)
+        return KIT_ERROR_INV_PARAMETER;
+    return ApplyOperation(*operation, bitmap, values);
+}
+
 int KitRunOperation(const char* name, KitBitmap* bitmap, const long* values, int valueCount)
 {
     const KitOperation* op = KitFindOperation(name);
     if (!op || (values && valueCount != op->ParameterCount))
         return KIT_ERROR_INV_PARAMETER;
-    if (!glimmora::kit::IsValidBitmap(bitmap))
+    if (!IsValidBitmap(bitmap))
         return KIT_ERROR_INV_BITMAP;
-    long checked[KIT_MAX_OPERATION_PARAMETERS] = {};
-    for (int i = 0; i < op->ParameterCount; ++i) {
+    // The registry answers every refused value alike, before the operation's own checks.
+    for (int i = 0; values && i < op->ParameterCount; ++i) {
         const KitParameter& p = op->Parameters[i];
-        checked[i] = values ? values[i] : p.Default;
-        if (checked[i] < p.Minimum || checked[i] > p.Maximum)
+        if (values[i] < p.Minimum || values[i] > p.Maximum || (p.Step > 1 && values[i] % p.Step))
             return KIT_ERROR_INV_PARAMETER;
     }
-    return op->Run(bitmap, checked);
+    return ApplyOperation(*op, bitmap, values);
 }

@@ -6,7 +6,7 @@
 // only over the rows and columns being painted, to a top-down 32-bit DIB first.
 #include "platform/imaging/kit_paint.h"
 
-#include "platform/imaging/kit_internal.h"
+#include "platform/imaging/internal/kit_internal.h"
 
 #include <algorithm>
 #include <array>

@@ -5,7 +5,7 @@
 #include "image_fixtures.h"
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/file_information.h"
-#include "imagefile/kit_guards.h"
+#include "imagefile/kit_page.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // first two pages, then loads of those pages, whole and (for JPEG) scaled, and its comment
 // reader. Pictures larger than 16 million pixels are only described, so the fuzzer spends
 // its time on parsing, not on allocating.
-#include "platform/imaging/kit_internal.h"
+#include "platform/imaging/codecs/kit_codec.h"
 
 using namespace glimmora::kit;
 

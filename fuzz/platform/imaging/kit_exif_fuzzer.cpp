@@ -2,7 +2,7 @@
 //
 // The EXIF and TIFF structure readers: orientation, the embedded stamp, and every tag of
 // the first IFDs through the bounded IFD walker, on JPEG EXIF blocks and bare TIFF data.
-#include "platform/imaging/kit_internal.h"
+#include "platform/imaging/codecs/kit_codec.h"
 
 using namespace glimmora::kit;
 

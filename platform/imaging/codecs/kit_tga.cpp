@@ -1,4 +1,4 @@
-// platform/imaging/kit_tga.cpp
+// platform/imaging/codecs/kit_tga.cpp
 //
 // Truevision TGA: colour-mapped, true-colour and grey pictures, plain or run-length coded.
 // TGA has no magic number, so the sniffer checks the header for consistency and runs last.
@@ -6,7 +6,7 @@
 //   0 id length | 1 colour map type | 2 image type (1, 2, 3, 9, 10, 11) | 3 map first:2
 //   length:2 entry bits:1 | 8 x, y origin | 12 width:2 height:2 | 16 pixel bits |
 //   17 descriptor (bits 0-3 alpha bits, bit 4 right-to-left, bit 5 top-to-bottom)
-#include "platform/imaging/kit_internal.h"
+#include "platform/imaging/codecs/kit_codec.h"
 
 namespace glimmora::kit {
 namespace {

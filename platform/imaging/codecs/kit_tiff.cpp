@@ -1,4 +1,4 @@
-// platform/imaging/kit_tiff.cpp
+// platform/imaging/codecs/kit_tiff.cpp
 //
 // TIFF through libtiff, over memory (files are read whole and written whole, so a failed
 // save never touches the target). Pages are directories, chosen per call. Bilevel, grey and
@@ -9,7 +9,7 @@
 // Writing: one picture per directory with the compression of the format code; appending
 // adds a directory to the existing bytes; inserting, replacing and deleting pages rebuild
 // the file from its decoded pages.
-#include "platform/imaging/kit_internal.h"
+#include "platform/imaging/codecs/kit_codec.h"
 
 #include <tiffio.h>
 

@@ -1,4 +1,4 @@
-// platform/imaging/kit_pcx.cpp
+// platform/imaging/codecs/kit_pcx.cpp
 //
 // PCX pictures and DCX collections of them (pages). Planes are run-length coded per
 // scan line: a byte of 0xC0 or more repeats the next byte (its low six bits) times.
@@ -6,7 +6,7 @@
 //   0 manufacturer 0x0A | 1 version | 2 encoding 1 | 3 bits per plane | 4 xmin ymin xmax ymax
 //   (4 x 2) | 12 dpi x, y | 16 palette 16 x 3 | 65 planes | 66 bytes per plane line | ... 128
 //   8-bit pictures end with 0x0C and 256 x 3 palette bytes. DCX: 0x3ADE68B1, page offsets.
-#include "platform/imaging/kit_internal.h"
+#include "platform/imaging/codecs/kit_codec.h"
 
 namespace glimmora::kit {
 namespace {

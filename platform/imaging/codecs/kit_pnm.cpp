@@ -1,9 +1,9 @@
-// platform/imaging/kit_pnm.cpp
+// platform/imaging/codecs/kit_pnm.cpp
 //
 // Portable bitmaps, greymaps and pixmaps: "P1".."P6", a text header of width, height and
 // (except bitmaps) the largest sample value, '#' comments, then text or binary samples.
 // Samples above 255 are two bytes, most significant first; every sample is scaled to 8 bits.
-#include "platform/imaging/kit_internal.h"
+#include "platform/imaging/codecs/kit_codec.h"
 
 #include <cctype>
 #include <cstdio>

@@ -1,4 +1,4 @@
-// platform/imaging/kit_exif.cpp
+// platform/imaging/codecs/kit_exif.cpp
 //
 // TIFF structures in memory, as they appear in TIFF files and in the EXIF block of a JPEG
 // (APP1 "Exif\0\0"): header, IFD chain, entries, the EXIF sub-IFD and the thumbnail of
@@ -8,7 +8,7 @@
 //
 //   header  "II" 42 first-IFD:4 (or "MM", big-endian)
 //   IFD     count:2, count x {tag:2 type:2 count:4 value-or-offset:4}, next-IFD:4
-#include "platform/imaging/kit_internal.h"
+#include "platform/imaging/codecs/kit_codec.h"
 
 #include <algorithm>
 #include <set>

@@ -1,4 +1,4 @@
-// platform/imaging/kit_png.cpp
+// platform/imaging/codecs/kit_png.cpp
 //
 // PNG through libpng. Information comes from the chunks directly (IHDR, pHYs, tRNS, text
 // chunks) without starting the decoder. Loads keep indexed pictures indexed (2-bit ones
@@ -7,7 +7,7 @@
 // the state that must survive one is reached through a pointer fixed before setjmp.
 //
 //   signature 89 50 4E 47 0D 0A 1A 0A | chunks {length:4 BE, type:4, data, crc:4}
-#include "platform/imaging/kit_internal.h"
+#include "platform/imaging/codecs/kit_codec.h"
 
 #include <png.h>
 

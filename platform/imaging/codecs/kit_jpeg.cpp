@@ -1,4 +1,4 @@
-// platform/imaging/kit_jpeg.cpp
+// platform/imaging/codecs/kit_jpeg.cpp
 //
 // JPEG through libjpeg-turbo's libjpeg interface. Loads decode straight into the bitmap's
 // rows in the wanted colour order (no conversion pass); a caller that wants a small picture
@@ -7,7 +7,7 @@
 //
 // libjpeg reports errors by longjmp; every value that must survive one lives in a State
 // object reached through a pointer fixed before setjmp.
-#include "platform/imaging/kit_internal.h"
+#include "platform/imaging/codecs/kit_codec.h"
 
 #include <algorithm>
 #include <csetjmp>

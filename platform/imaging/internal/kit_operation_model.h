@@ -1,0 +1,101 @@
+// platform/imaging/internal/kit_operation_model.h
+//
+// How an operation of the table (kit_operations.h) does its work. Every operation runs the
+// same steps in ApplyOperation (kit_operations.cpp):
+//
+//   1. the declared checks: a valid bitmap, an accepted depth, each value within its range
+//      and step (KitParameter::Error otherwise), then the model's Check for what depends on
+//      the bitmap as well (a rectangle inside the picture);
+//   2. Prepare: settles the special cases (nothing to do, made of other operations) and
+//      hands back a row kernel with its tables built; it touches no pixel;
+//   3. the runner sizes the output from KitOperation::Output (unless the kernel works in
+//      place), calls Begin once, then Row for every output row, and puts the output in the
+//      bitmap's place.
+//
+// A kernel's Row is a plain loop over the row's samples with its tables built beforehand;
+// the depth (and byte order) switch sits in Prepare and picks a template instantiation.
+// Kernels keep their own scratch rows; a plan owns its kernel, so every return frees it.
+#pragma once
+
+#include "platform/imaging/internal/kit_internal.h"
+#include "platform/imaging/kit_operations.h"
+
+#include <memory>
+
+namespace glimmora::kit {
+
+class RowKernel {
+public:
+    virtual ~RowKernel() = default;
+    // Once before the rows, with the record rows are written to (in place: the bitmap).
+    virtual void Begin(KitBitmap*) { }
+    // In place: `row` is picture row y of src, changed where it lies. Otherwise `row` is
+    // output row y, made from src's picture rows.
+    virtual void Row(const KitBitmap& src, BYTE* row, LONG y) = 0;
+};
+
+struct OperationPlan {
+    enum Kind {
+        kDone, // nothing to do: the bitmap is already the result
+        kInPlace, // the kernel changes the bitmap's rows where they lie
+        kNewOutput, // the kernel writes a new picture sized by Output
+        kComposite, // made of other operations: `composite` runs them
+    };
+    Kind kind = kDone;
+    std::unique_ptr<RowKernel> kernel;
+    LONG rows = -1; // rows to run, -1: every row of the output
+    // kNewOutput: the new record's header apart from its size and depth (defaults: the
+    // input's, top-left perspective).
+    bool freshHeader = false; // start from a new record (KitInitBitmap) instead of the input's
+    int perspective = KIT_VIEW_TOP_LEFT;
+    bool swapResolution = false;
+    // kComposite
+    int (*composite)(KitBitmap* bitmap, const long* values) = nullptr;
+};
+
+} // namespace glimmora::kit
+
+// The public header names this type; what it holds is the kit's own.
+struct KitOperationModel {
+    // Checks that depend on the bitmap as well as the values (KIT_SUCCESS: accepted); null
+    // for none.
+    int (*Check)(const KitBitmap* bitmap, const long* values);
+    int (*Prepare)(const KitBitmap* bitmap, const long* values, glimmora::kit::OperationPlan* plan);
+};
+
+namespace glimmora::kit {
+
+// Runs one operation of the table by its row (the kit's own functions call this).
+int ApplyOperation(const KitOperation& operation, KitBitmap* bitmap, const long* values);
+// Step 3 of a kNewOutput plan on its own: a new record of the given shape in *out, made row
+// by row from src (which stays as it was). For work whose output goes to another record.
+int RunIntoNewOutput(
+    const KitBitmap* src, const KitShape& shape, OperationPlan& plan, KitBitmap* out);
+// The table row of the given name; the name must be in the table.
+const KitOperation& OperationNamed(const char* name);
+
+// Turns a value of a KIT_PARAM_TURN parameter into the same angle within one turn.
+inline long DropWholeTurns(long hundredths)
+{
+    return hundredths % 36000;
+}
+
+// The output of operations that keep the input's size and depth.
+KitShape SameShape(const KitBitmap* input, const long* values);
+
+// The models, one per operation family file.
+extern const KitOperationModel kFlipModel;
+extern const KitOperationModel kMirrorModel;
+extern const KitOperationModel kRotateModel;
+extern const KitOperationModel kResizeModel;
+extern const KitOperationModel kTrimModel;
+extern const KitOperationModel kGreyModel;
+extern const KitOperationModel kInvertModel;
+extern const KitOperationModel kDepthModel;
+extern const KitOperationModel kFillModel;
+extern const KitOperationModel kBrightnessModel;
+extern const KitOperationModel kContrastModel;
+extern const KitOperationModel kSaturationModel;
+extern const KitOperationModel kHueModel;
+
+} // namespace glimmora::kit

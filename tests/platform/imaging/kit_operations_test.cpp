@@ -1,0 +1,247 @@
+// The operation table walked row by row: whatever rows it holds, each declared parameter
+// refuses the values just outside its range with its declared code and leaves the bitmap as
+// it was, and each operation runs on every depth it takes and makes the picture its
+// declaration says.
+#include "tests/platform/imaging/kit_test_util.h"
+
+#include <string>
+#include <vector>
+
+namespace glimmora::test {
+namespace {
+
+const int kAllDepths[] = { 1, 4, 8, 16, 24, 32 };
+
+// The test pattern at one depth and row order, made once (painting it pixel by pixel is the
+// slow part of these tests) and copied for every run.
+const KitBitmap* Pattern(int bits, int view)
+{
+    static Bitmap patterns[6][4];
+    const size_t d
+        = size_t(std::find(std::begin(kAllDepths), std::end(kAllDepths), bits) - kAllDepths);
+    KitBitmap* b = patterns[d][view & 3].get();
+    if (!b->Allocated)
+        MakePattern(b, 9, 7, bits, KIT_ORDER_BGR, view);
+    return b;
+}
+
+// The record and its pixel bytes, to see that a refused call changed nothing.
+struct Snapshot {
+    std::vector<BYTE> record;
+    std::vector<BYTE> pixels;
+    explicit Snapshot(const KitBitmap* b)
+        : record(reinterpret_cast<const BYTE*>(b), reinterpret_cast<const BYTE*>(b + 1))
+        , pixels(b->Data, b->Data + b->Size)
+    {
+    }
+    bool operator==(const Snapshot&) const = default;
+};
+
+std::vector<long> Defaults(const KitOperation& op)
+{
+    std::vector<long> values;
+    for (int i = 0; i < op.ParameterCount; ++i)
+        values.push_back(op.Parameters[i].Default);
+    return values;
+}
+
+// Values that lie outside what parameter p declares, each with a note for the failure text.
+std::vector<std::pair<long, std::string>> Outside(const KitParameter& p)
+{
+    std::vector<std::pair<long, std::string>> out;
+    // A turn drops whole turns first: one hundredth past either end is refused only by the
+    // step (and a turn without a step refuses nothing).
+    if (p.Type != KIT_PARAM_TURN || p.Step > 1) {
+        out.emplace_back(p.Minimum - 1, "below the minimum");
+        out.emplace_back(p.Maximum + 1, "above the maximum");
+    }
+    if (p.Step > 1)
+        out.emplace_back(p.Default + 1, "off the step");
+    return out;
+}
+
+TEST(KitOperationTable, RowsAreWellFormed)
+{
+    size_t count = 0;
+    const KitOperation* all = KitOperations(&count);
+    ASSERT_GT(count, 0u);
+    for (size_t i = 0; i < count; ++i) {
+        const KitOperation& op = all[i];
+        EXPECT_EQ(KitFindOperation(op.Name), &op) << op.Name;
+        EXPECT_NE(op.Depths & KIT_DEPTH_ALL, 0u) << op.Name;
+        EXPECT_TRUE(op.Output && op.Model) << op.Name;
+        ASSERT_LE(op.ParameterCount, KIT_MAX_OPERATION_PARAMETERS) << op.Name;
+        for (int p = 0; p < op.ParameterCount; ++p) {
+            const KitParameter& param = op.Parameters[p];
+            EXPECT_LE(param.Minimum, param.Default) << op.Name << " " << param.Name;
+            EXPECT_LE(param.Default, param.Maximum) << op.Name << " " << param.Name;
+            EXPECT_GE(param.Step, 1) << op.Name << " " << param.Name;
+            EXPECT_EQ(param.Default % param.Step, 0) << op.Name << " " << param.Name;
+            EXPECT_LT(param.Error, KIT_FAILURE) << op.Name << " " << param.Name;
+            if (param.Type == KIT_PARAM_BOOLEAN)
+                EXPECT_TRUE(param.Minimum == 0 && param.Maximum == 1) << op.Name << param.Name;
+        }
+    }
+}
+
+TEST(KitOperationTable, ValuesOutsideTheDeclarationAreRefusedBeforeAnyPixel)
+{
+    size_t count = 0;
+    const KitOperation* all = KitOperations(&count);
+    for (size_t i = 0; i < count; ++i) {
+        const KitOperation& op = all[i];
+        for (int bits : kAllDepths) {
+            if (!(op.Depths & KitDepthBit(bits)))
+                continue;
+            Bitmap b;
+            ASSERT_EQ(KitCopyBitmap(b.get(), Pattern(bits, KIT_VIEW_BOTTOM_LEFT)), KIT_SUCCESS);
+            const Snapshot before(b.get());
+            for (int p = 0; p < op.ParameterCount; ++p) {
+                const KitParameter& param = op.Parameters[p];
+                for (const auto& [value, what] : Outside(param)) {
+                    std::vector<long> values = Defaults(op);
+                    values[size_t(p)] = value;
+                    const std::string where = std::string(op.Name) + " " + param.Name + " " + what
+                        + " (" + std::to_string(value) + ") at " + std::to_string(bits) + " bits";
+                    EXPECT_EQ(KitApplyOperation(&op, b.get(), values.data()), param.Error) << where;
+                    EXPECT_TRUE(Snapshot(b.get()) == before) << where;
+                    // The registry answers every refused value alike.
+                    EXPECT_EQ(KitRunOperation(op.Name, b.get(), values.data(), op.ParameterCount),
+                        KIT_ERROR_INV_PARAMETER)
+                        << where;
+                    EXPECT_TRUE(Snapshot(b.get()) == before) << where;
+                }
+            }
+        }
+    }
+}
+
+TEST(KitOperationTable, DepthsNotTakenAreRefusedUntouched)
+{
+    size_t count = 0;
+    const KitOperation* all = KitOperations(&count);
+    for (size_t i = 0; i < count; ++i)
+        for (int bits : kAllDepths) {
+            if (all[i].Depths & KitDepthBit(bits))
+                continue;
+            Bitmap b;
+            ASSERT_EQ(KitCopyBitmap(b.get(), Pattern(bits, KIT_VIEW_TOP_LEFT)), KIT_SUCCESS);
+            const Snapshot before(b.get());
+            EXPECT_EQ(KitApplyOperation(&all[i], b.get(), nullptr), KIT_ERROR_BITS_PER_PIXEL)
+                << all[i].Name << " " << bits;
+            EXPECT_TRUE(Snapshot(b.get()) == before) << all[i].Name << " " << bits;
+        }
+}
+
+TEST(KitOperationTable, EveryDepthTakenRunsAndMakesTheDeclaredShape)
+{
+    size_t count = 0;
+    const KitOperation* all = KitOperations(&count);
+    for (size_t i = 0; i < count; ++i) {
+        const KitOperation& op = all[i];
+        // The defaults, then each parameter at its minimum.
+        std::vector<std::vector<long>> variants { Defaults(op) };
+        for (int p = 0; p < op.ParameterCount; ++p) {
+            variants.push_back(Defaults(op));
+            variants.back()[size_t(p)] = op.Parameters[p].Minimum;
+        }
+        for (int bits : kAllDepths) {
+            if (!(op.Depths & KitDepthBit(bits)))
+                continue;
+            for (int view : { KIT_VIEW_TOP_LEFT, KIT_VIEW_BOTTOM_LEFT })
+                for (const std::vector<long>& values : variants) {
+                    Bitmap b;
+                    ASSERT_EQ(KitCopyBitmap(b.get(), Pattern(bits, view)), KIT_SUCCESS);
+                    const KitShape want = op.Output(b.get(), values.data());
+                    const std::string where = std::string(op.Name) + " at " + std::to_string(bits)
+                        + " bits, view " + std::to_string(view);
+                    ASSERT_EQ(KitApplyOperation(&op, b.get(), values.data()), KIT_SUCCESS) << where;
+                    EXPECT_EQ(b->Width, want.Width) << where;
+                    EXPECT_EQ(b->Height, want.Height) << where;
+                    EXPECT_EQ(b->BitsPerPixel, want.BitsPerPixel) << where;
+                    EXPECT_TRUE(b->Allocated && b->Data) << where;
+                    EXPECT_EQ(b->BytesPerLine % 4, 0) << where;
+                    EXPECT_GE(
+                        size_t(b->BytesPerLine) * 8, size_t(b->Width) * size_t(b->BitsPerPixel))
+                        << where;
+                    EXPECT_GE(b->Size, size_t(b->BytesPerLine) * size_t(b->Height)) << where;
+                    // Every pixel can be read back: the record is whole.
+                    for (LONG y = 0; y < b->Height; ++y)
+                        for (LONG x = 0; x < b->Width; ++x)
+                            KitGetPixelColor(b.get(), y, x);
+                }
+        }
+    }
+}
+
+// The kernels against the colour each pixel had: an operation undone by its inverse gives
+// back every pixel, at every depth and either row order.
+TEST(KitOperationTable, InversePairsGiveBackEveryPixel)
+{
+    struct Pair {
+        const char* what;
+        int (*there)(KitBitmap*);
+        int (*back)(KitBitmap*);
+    };
+    const Pair kPairs[] = {
+        { "flip twice", KitFlipBitmap, KitFlipBitmap },
+        { "mirror twice", KitReverseBitmap, KitReverseBitmap },
+        { "invert twice", KitInvertBitmap, KitInvertBitmap },
+        { "quarter turn and back",
+            [](KitBitmap* b) { return KitRotateBitmap(b, 9000, KIT_ROTATE_RESIZE, 0); },
+            [](KitBitmap* b) { return KitRotateBitmap(b, -9000, KIT_ROTATE_RESIZE, 0); } },
+        { "four whole turns", [](KitBitmap* b) { return KitRotateBitmap(b, 144000, 0, 0); },
+            [](KitBitmap* b) { return KitRotateBitmap(b, -36000, 0, 0); } },
+        { "twice the size, nearest, and back",
+            [](KitBitmap* b) { return KitSizeBitmap(b, b->Width * 2, b->Height * 2, 0); },
+            [](KitBitmap* b) { return KitSizeBitmap(b, b->Width / 2, b->Height / 2, 0); } },
+    };
+    for (const Pair& pair : kPairs)
+        for (int bits : kAllDepths)
+            for (int view : { KIT_VIEW_TOP_LEFT, KIT_VIEW_BOTTOM_LEFT }) {
+                Bitmap src, b;
+                MakePattern(src.get(), 13, 5, bits, KIT_ORDER_BGR, view);
+                ASSERT_EQ(KitCopyBitmap(b.get(), src.get()), KIT_SUCCESS);
+                ASSERT_EQ(pair.there(b.get()), KIT_SUCCESS) << pair.what << " " << bits;
+                ASSERT_EQ(pair.back(b.get()), KIT_SUCCESS) << pair.what << " " << bits;
+                EXPECT_EQ(MaxDifference(b.get(), src.get()), 0)
+                    << pair.what << " at " << bits << " bits, view " << view;
+            }
+}
+
+// The per-pixel kernels against a scalar reference on the colour of each pixel, for every
+// depth, both byte orders and alpha: grey is the rounded luminance, invert is 255 minus
+// each channel (16-bit channels included: the 5-bit steps are symmetric).
+TEST(KitOperationTable, PixelKernelsMatchAScalarReferenceAtEveryKindOfPixel)
+{
+    struct Kind {
+        int bits, order;
+        BOOL alpha;
+    };
+    const Kind kKinds[] = { { 1, KIT_ORDER_BGR, FALSE }, { 4, KIT_ORDER_BGR, FALSE },
+        { 8, KIT_ORDER_BGR, FALSE }, { 16, KIT_ORDER_BGR, FALSE }, { 24, KIT_ORDER_BGR, FALSE },
+        { 24, KIT_ORDER_RGB, FALSE }, { 32, KIT_ORDER_BGR, FALSE }, { 32, KIT_ORDER_RGB, TRUE } };
+    for (const Kind& kind : kKinds) {
+        Bitmap src;
+        MakePattern(src.get(), 11, 6, kind.bits, kind.order, KIT_VIEW_BOTTOM_LEFT);
+        src->HasAlpha = kind.alpha;
+        Bitmap grey, inverted;
+        ASSERT_EQ(KitCopyBitmap(grey.get(), src.get()), KIT_SUCCESS);
+        ASSERT_EQ(KitCopyBitmap(inverted.get(), src.get()), KIT_SUCCESS);
+        ASSERT_EQ(KitGrayscaleBitmap(grey.get()), KIT_SUCCESS);
+        ASSERT_EQ(KitInvertBitmap(inverted.get()), KIT_SUCCESS);
+        for (LONG y = 0; y < src->Height; ++y)
+            for (LONG x = 0; x < src->Width; ++x) {
+                const COLORREF c = KitGetPixelColor(src.get(), y, x);
+                const unsigned level
+                    = (GetRValue(c) * 77u + GetGValue(c) * 150u + GetBValue(c) * 29u + 128u) >> 8;
+                ASSERT_EQ(KitGetPixelColor(grey.get(), y, x), RGB(level, level, level))
+                    << kind.bits << " bits, order " << kind.order << " at " << x << "," << y;
+                ASSERT_EQ(KitGetPixelColor(inverted.get(), y, x), c ^ 0xFFFFFF)
+                    << kind.bits << " bits, order " << kind.order << " at " << x << "," << y;
+            }
+    }
+}
+
+} // namespace
+} // namespace glimmora::test
