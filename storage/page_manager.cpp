@@ -273,6 +273,10 @@ ULONGLONG CAllocationBitmap::Allocate(DWORD count)
 {
     ULONGLONG first = Search(count);
     if (first == 0) {
+        // A grown bitmap adds one page's worth of free pages, the first of them its own page:
+        // a longer run cannot be had, and growing for it would change the file for nothing.
+        if (count >= static_cast<ULONGLONG>(m_wordsPerPage) * 32)
+            return 0;
         if (!Grow())
             return 0;
         first = Search(count);

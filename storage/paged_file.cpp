@@ -454,6 +454,8 @@ STDMETHODIMP CPagedFile::Write(const void* buffer, DWORD count, DWORD* written)
 
 STDMETHODIMP CPagedFile::Seek(LONG offset, DWORD origin, DWORD* newPosition)
 {
+    if (origin > STREAM_SEEK_END)
+        return E_INVALIDARG;
     auto lock = m_registry->Lock();
     return StgGuard([&] {
         const ULONGLONG pos = SeekTo(offset, origin);
@@ -712,6 +714,8 @@ STDMETHODIMP CPageStreamView::Write(const void* buffer, DWORD count, DWORD* writ
 
 STDMETHODIMP CPageStreamView::Seek(LONG offset, DWORD origin, DWORD* newPosition)
 {
+    if (origin > STREAM_SEEK_END)
+        return E_INVALIDARG;
     return Run([&] {
         const ULONGLONG pos = m_file->SeekTo(offset, origin);
         if (newPosition)

@@ -139,7 +139,7 @@ STDMETHODIMP CTransactedElement::Commit()
 STDMETHODIMP CTransactedElement::GetName(char** name)
 {
     if (!name)
-        return S_OK;
+        return E_POINTER;
     return CopyName(m_name, name);
 }
 

@@ -988,11 +988,14 @@ STDMETHODIMP CTableStorage::Open(ULONGLONG firstPage, IElementRegistry* registry
 {
     if (!registry || static_cast<IElementRegistry*>(m_dir.Registry().get()) != registry)
         return E_INVALIDARG;
+    if (firstPage == 0)
+        return E_INVALIDARG;
     return Locked(nullptr, [&] {
-        m_dir.OpenAt(firstPage, false, true);
-        LoadCatalog();
-        if (loadIndex)
-            m_dir.LoadIndex();
+        // Read into a fresh table: a header or catalogue that cannot be read leaves this one
+        // as it was.
+        StgPtr<CTableStorage> opened = OpenAt(m_dir.Registry(), firstPage, loadIndex != 0);
+        m_dir = opened->m_dir;
+        m_fields = opened->m_fields;
         return S_OK;
     });
 }
@@ -1009,24 +1012,24 @@ STDMETHODIMP CTableStorage::CreateRecordElement(
 {
     if (kind != STGKIND_RECORD)
         return E_FAIL;
+    if (!out)
+        return E_POINTER;
     return Locked(detail, [&] {
         StgPtr<CRawElement> element = CreateRecordElementImpl();
         if (id)
             *id = element->Id();
         if (detail)
             *detail = 0;
-        if (!out)
-            return E_POINTER;
         *out = element.Detach();
         return S_OK;
     });
 }
 STDMETHODIMP CTableStorage::OpenRecord(ULONGLONG id, IDbRecord** out)
 {
+    if (!out)
+        return E_POINTER;
     return Locked(nullptr, [&] {
         StgPtr<CDbRecord> record = OpenRecordImpl(id);
-        if (!out)
-            return E_POINTER;
         *out = static_cast<IDbRecord*>(record.Detach());
         return S_OK;
     });
