@@ -410,14 +410,16 @@ void CPagedFile::AddReaderCount()
 
 void CPagedFile::RemoveReaderCount()
 {
-    // Releases that were never matched by a reader (a view over a chain opened through the
-    // writer gate) must not drive the count negative.
+    GLIMMORA_ASSERT(m_readers > 0); // every release of ours matches a reader
     if (m_readers > 0)
         --m_readers;
 }
 
 void CPagedFile::UnlockExclusiveCount()
 {
+    // FIXME: a record's unsaved stream chain is released twice when the record goes (by the
+    // record's list of new chains and by the value that names it), so this count is clamped
+    // instead of checked; the value should take a hold of its own, as a set IPagedFile does.
     if (m_exclusive > 0)
         --m_exclusive;
 }
@@ -502,7 +504,9 @@ STDMETHODIMP CPagedFile::AddReader()
 STDMETHODIMP CPagedFile::RemoveReader()
 {
     auto lock = m_registry->Lock();
-    RemoveReaderCount();
+    // A caller's release that no reader matches must not drive the count negative.
+    if (m_readers > 0)
+        --m_readers;
     return S_OK;
 }
 
@@ -516,7 +520,8 @@ STDMETHODIMP CPagedFile::LockExclusive()
 STDMETHODIMP CPagedFile::UnlockExclusive()
 {
     auto lock = m_registry->Lock();
-    UnlockExclusiveCount();
+    if (m_exclusive > 0)
+        --m_exclusive;
     return S_OK;
 }
 
@@ -652,6 +657,7 @@ CPageStreamView::~CPageStreamView()
         m_file->RemoveReaderCount();
     else
         m_file->UnlockExclusiveCount();
+    m_state = {}; // its page goes under the lock, like the paged file
     m_file.Reset();
 }
 
@@ -744,21 +750,38 @@ CElementRegistry::CElementRegistry(std::shared_ptr<CStgFileFactory> factory, CPa
 
 CElementRegistry::~CElementRegistry() = default;
 
+#if GLIMMORA_ASSERTIONS
+bool CElementRegistry::AssertRegistryState() const
+{
+    for (const auto& [first, file] : m_files) {
+        if (!file || file->FirstPage() != first || file->Registry().get() != this
+            || file->Destroyed() || file->Readers() < 0 || file->ExclusiveHolds() < 0)
+            return false;
+    }
+    return true;
+}
+#endif
+
 void CElementRegistry::Forget(CPagedFile* file)
 {
     auto it = m_files.find(file->FirstPage());
     if (it != m_files.end() && it->second == file)
         m_files.erase(it);
+    // A chain is forgotten when destroyed, and again when its object goes.
+    GLIMMORA_ASSERT(m_files.count(file->FirstPage()) == 0 || m_files[file->FirstPage()] != file);
 }
 
 StgPtr<CPagedFile> CElementRegistry::Open(ULONGLONG firstPage)
 {
     auto it = m_files.find(firstPage);
-    if (it != m_files.end())
+    if (it != m_files.end()) {
+        GLIMMORA_ASSERT(!it->second->Destroyed());
         return StgPtr<CPagedFile>::Share(it->second);
+    }
     m_pages.LoadPage(firstPage); // fails for 0 and pages outside the container
     StgPtr<CPagedFile> file(new CPagedFile(shared_from_this(), firstPage));
     m_files[firstPage] = file.Get();
+    GLIMMORA_ASSERT(AssertRegistryState());
     return file;
 }
 
@@ -790,16 +813,21 @@ StgPtr<CPagedFile> CElementRegistry::OpenExclusiveByPage(ULONGLONG firstPage)
 StgPtr<CPagedFile> CElementRegistry::CreateElement(DWORD count)
 {
     PagePtr first = m_pages.AllocateChain(count);
+    // A page the bitmap called free has no chain object: that one was destroyed and forgotten.
+    GLIMMORA_ASSERT(m_files.count(first->Number()) == 0);
     StgPtr<CPagedFile> file(new CPagedFile(shared_from_this(), first->Number()));
     m_files[first->Number()] = file.Get();
     file->LockExclusiveCount();
+    GLIMMORA_ASSERT(AssertRegistryState());
     return file;
 }
 
 void CElementRegistry::CloseAndDestroy(CPagedFile& file)
 {
+    GLIMMORA_ASSERT(file.Registry().get() == this);
     file.Destroy();
     file.UnlockExclusiveCount();
+    GLIMMORA_ASSERT(!IsRegistered(file.FirstPage()) || m_files[file.FirstPage()] != &file);
 }
 
 void CElementRegistry::ReleaseShared(StgPtr<CPagedFile>& file)

@@ -12,6 +12,7 @@ CTransactedElement::CTransactedElement(
     , m_header(std::move(header))
     , m_id(id)
 {
+    GLIMMORA_ASSERT(!m_header || m_header->Registry() == m_registry);
 }
 
 StgPtr<CTransactedElement> CTransactedElement::CreateNew(

@@ -395,6 +395,8 @@ CRawElement::CRawElement(RegistryPtr registry, ULONGLONG firstPage, bool editInP
     , m_firstPage(firstPage)
     , m_editInPlace(editInPlace)
 {
+    // A record's chain and its table are of one file.
+    GLIMMORA_ASSERT(m_parent && m_parent->Directory().Registry() == m_registry);
     static_cast<IDbTableSource*>(m_parent)->AddRef();
 }
 
