@@ -599,7 +599,16 @@ STDMETHODIMP CPagedFile::SetPositionState(ULONGLONG page, DWORD positionInPage, 
             m_position = 0;
             return S_OK;
         }
-        PagePtr p = Pages().LoadPage(page);
+        // Only a page of this chain: a position on another chain's page would send the next
+        // write there.
+        PagePtr p = Pages().LoadPage(m_firstPage);
+        ULONGLONG hops = 0;
+        while (p->Number() != page) {
+            if (p->Next() == 0)
+                return E_INVALIDARG;
+            Hop(hops);
+            p = Pages().LoadPage(p->Next());
+        }
         if (positionInPage > p->Capacity())
             return E_INVALIDARG;
         MoveTo(std::move(p));

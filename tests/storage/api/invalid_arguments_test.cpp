@@ -406,6 +406,17 @@ std::vector<Case> AllCases()
                     s.pagedFile->GetFirstPageNumber(), 0xFFFFFFFFu, 0);
             },
             E_INVALIDARG },
+        { "IPagedFile", "SetPositionState on a page of no chain",
+            [](Session& s) { return s.pagedFile->SetPositionState(1, 0, 0); }, E_INVALIDARG },
+        { "IPagedFile", "SetPositionState on a page of another chain",
+            [](Session& s) { return s.pagedFile->SetPositionState(6, 0, 0); }, E_INVALIDARG,
+            Through::File,
+            [](Session& s) {
+                // Where the chain stands decides where this write goes.
+                DWORD written = 0;
+                EXPECT_EQ(s.chain->Write("after", 5, &written), S_OK);
+                EXPECT_EQ(s.chain->Commit(), S_OK);
+            } },
         { "IPagedFile", "LoadFirstPage (pages stay inside)",
             [](Session& s) { return s.pagedFile->LoadFirstPage(nullptr); }, E_NOTIMPL },
         { "IPagedFile", "SetFirstPage (pages stay inside)",
