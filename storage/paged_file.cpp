@@ -417,9 +417,7 @@ void CPagedFile::RemoveReaderCount()
 
 void CPagedFile::UnlockExclusiveCount()
 {
-    // FIXME: a record's unsaved stream chain is released twice when the record goes (by the
-    // record's list of new chains and by the value that names it), so this count is clamped
-    // instead of checked; the value should take a hold of its own, as a set IPagedFile does.
+    GLIMMORA_ASSERT(m_exclusive > 0); // every release of ours matches a hold
     if (m_exclusive > 0)
         --m_exclusive;
 }

@@ -162,9 +162,11 @@ protected:
 //                          to this registry and has not been destroyed (Destroy forgets it);
 //                          records, record elements and cursors belong to the registry of the
 //                          table they were made for.
-//   open counts            every engine release of a reader matches an AddReaderCount
-//                          (RemoveReader through the interface comes from outside and is
-//                          clamped at 0 instead); exclusive holds are clamped at 0.
+//   open counts            every engine release of a reader or an exclusive hold matches
+//                          an AddReaderCount or LockExclusiveCount (RemoveReader and
+//                          UnlockExclusive through the interface come from outside and are
+//                          clamped at 0 instead). A record's list of new chains and a value
+//                          naming one of them hold it each.
 class CElementRegistry final : public IElementRegistry,
                                public std::enable_shared_from_this<CElementRegistry> {
 public:

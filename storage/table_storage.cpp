@@ -260,9 +260,10 @@ public:
             m_registry->CloseAndDestroy(*chain);
             throw;
         }
-        record.AddStreamImpl(chain.Get());
+        record.AddStreamImpl(chain.Get()); // the record's list takes the chain's first hold
         DropPending();
         m_pending = std::move(chain);
+        m_pending->LockExclusiveCount(); // and the value one of its own
         m_pendingLength = in->aux;
         m_cleared = false;
         return S_OK;
@@ -589,8 +590,10 @@ void CDbRecord::RemoveStreamImpl(CPagedFile* chain)
     std::lock_guard lock(m_streamsLock);
     auto it = std::find_if(m_streams.begin(), m_streams.end(),
         [&](const StgPtr<CPagedFile>& p) { return p.Get() == chain; });
-    if (it != m_streams.end())
+    if (it != m_streams.end()) {
+        (*it)->UnlockExclusiveCount(); // the list's hold goes with its entry
         m_streams.erase(it);
+    }
 }
 
 void CDbRecord::LoadImpl()
@@ -724,6 +727,7 @@ STDMETHODIMP CDbRecord::RemoveStream(IUnknown* chain)
     CPagedFile* file = AsPagedFile(chain, m_registry.get());
     if (!file)
         return E_INVALIDARG;
+    auto lock = m_registry->Lock();
     RemoveStreamImpl(file);
     return S_OK;
 }
@@ -733,6 +737,8 @@ STDMETHODIMP CDbRecord::AddStream(IUnknown* chain)
     CPagedFile* file = AsPagedFile(chain, m_registry.get());
     if (!file)
         return E_INVALIDARG;
+    auto lock = m_registry->Lock();
+    file->LockExclusiveCount(); // the list holds what it is given, as what it makes
     AddStreamImpl(file);
     return S_OK;
 }
