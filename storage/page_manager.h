@@ -142,25 +142,28 @@ private:
 // The pager's states. Every change reaches the file when it is made (there is no journal), so
 // the states say whether memory is ahead of the file and whether a write is under way:
 //
-//                 OpenExisting(GENERIC_READ)
-//      CLOSED -----------------------------------> READER
-//        |  ^  <---------- Close ----------------   (pages read, never cached or written)
-//        |  |
-//        |  +------- Close / CloseAndDelete (from any state but WRITING) -------+
-//        |                                                                      |
-//        | OpenForCreate, OpenExisting(read-write)                              |
-//        v                                                                      |
-//    WRITER_CLEAN --- a cached page changes (PageDirtied) ---> WRITER_DIRTY ----+
-//        ^  ^                                                     |   ^
-//        |  +------ the last dirty page written or dropped -------+   |
-//        |          (PageCleaned)                                 |   | write done,
-//        |                                     WritePage, WritePages, | pages still dirty
-//        |                                     WritePagePart          v   |
-//        +------------- write done, nothing dirty (EndWrite) ------ WRITING
-//                                                                     |
-//                              a write to the file failed (EndWrite)  v
-//    WRITER_CLEAN <---- the last dirty page written or dropped ---- ERROR
-//                       (PageCleaned, EndWrite)                   (writes are still tried)
+//                   OpenExisting(GENERIC_READ)
+//        CLOSED -------------------------------------> READER
+//          |  ^                                          |
+//          |  +------------------ Close -----------------+
+//          |  (and from every writer state but WRITING)
+//          v  OpenForCreate, OpenExisting(read-write)
+//     WRITER_CLEAN <------------------------> WRITER_DIRTY
+//            \                                  /
+//             +-----------> WRITING <----------+
+//                            |   ^
+//                            v   |
+//                            ERROR
+//
+// Transitions, and the function that makes each:
+//   CLOSED -> READER, WRITER_CLEAN         Opened (from OpenExisting, OpenForCreate)
+//   every state but WRITING -> CLOSED      Close, CloseAndDelete
+//   WRITER_CLEAN -> WRITER_DIRTY           PageDirtied (a page of ours turns dirty)
+//   WRITER_DIRTY, ERROR -> WRITER_CLEAN    PageCleaned (the last dirty page written or dropped)
+//   WRITER_*, ERROR -> WRITING             WriteScope (WritePage, WritePages, WritePagePart)
+//   WRITING -> WRITER_CLEAN, WRITER_DIRTY  ~WriteScope: written, by whether pages are dirty
+//   WRITING -> ERROR                       ~WriteScope: the write failed, or it succeeded while
+//                                          pages are dirty since an earlier failure
 //
 // CLOSED        no file; no page cached or alive under this manager; nothing dirty.
 // READER        a read-only file; pages are handed out uncached and are never dirty or written.

@@ -429,15 +429,13 @@ private:
 // and change; the base is what the storage was opened on (the tree read from disk for the
 // root, its element in the parent's working tree for a child).
 //
-//      opened direct                                  opened STGM_TRANSACTED
-//            |                                                |
-//            v                                                v
-//         DIRECT  <-----------+                     +----> TRANSACTED <-----------+
-//            |                | done or failed      |         |    |            |
-//   Commit   |                | (Commit)            |  Commit |    | Revert     | done or
-//   (root)   v                |                     |         v    v            | failed
-//        COMMITTING ----------+        COMMITTING --+     REVERTING ------------+
-//                                      (Commit)               (Revert)
+//    opened direct                                     opened STGM_TRANSACTED
+//         |                                                     |
+//         v       Commit (root only)          Commit            v        Revert
+//      DIRECT ----------------------> COMMITTING <---------- TRANSACTED ----------> REVERTING
+//         ^                             |     |                ^    ^                  |
+//         +------ done or failed -------+     +-- done or -----+    +-- done or failed-+
+//                                                 failed
 //
 //   from any state: the parent reverts or commits over this storage's element, or the
 //   element is destroyed -> cut off (Alive() false; every call answers STG_E_REVERTED).
