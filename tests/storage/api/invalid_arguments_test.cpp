@@ -71,8 +71,9 @@ enum class Through { File, Connection };
 // Everything one session opens, in a fixed order, and the out-arguments the calls write to:
 // a refused call leaves each of them null.
 struct Session {
-    Session(const std::string& path, Through through, const Ids& starting)
+    Session(const std::string& file, Through through, const Ids& starting)
         : ids(starting)
+        , path(file)
     {
         if (through == Through::Connection) {
             IUnknown* object = nullptr;
@@ -115,6 +116,7 @@ struct Session {
     }
 
     Ids ids;
+    std::string path;
     Ref<IStgElement> root, storage;
     Ref<IStgElementControl> rootControl, tableControl;
     Ref<IStgStream> stream;
@@ -520,6 +522,17 @@ std::vector<Case> AllCases()
                 return s.connectionInit->Open(nullptr, "", kReadWrite, 0, &s.detail);
             },
             E_INVALIDARG, Through::Connection },
+        { "IDbConnectionInit", "Open with an inner path that names no storage",
+            [](Session& s) {
+                return s.connectionInit->Open(
+                    s.path.c_str(), "s\\nowhere", kReadWrite, 0, &s.detail);
+            },
+            E_FAIL, Through::Connection,
+            [](Session& s) {
+                // The connection still works on the storage it had.
+                Ref<IDbTableSource> table;
+                EXPECT_EQ(s.connection->OpenTable("table", table.put()), S_OK);
+            } },
         { "IDbConnection", "OpenTable without a name",
             [](Session& s) { return s.connection->OpenTable(nullptr, &s.outTable); }, E_INVALIDARG,
             Through::Connection },
