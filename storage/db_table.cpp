@@ -1,12 +1,16 @@
 // storage/db_table.cpp
 //
 // Cursors and connections. A cursor walks a list of record ids: moves open records and skip
-// those that cannot be opened; changes made through SetValue reach the file at Update;
+// those that cannot be opened (a record changed and not yet saved is not opened again: the
+// cursor goes back to its pending object); changes made through SetValue reach the file at
+// Update;
 // Delete only takes an id out of the cursor. A cursor without ids answers every move with
 // status 2 and never has a current record.
 #include "storage/db_table.h"
 
 #include "storage/file_factory.h"
+
+#include "platform/win32/kernel/assertion.h"
 
 #include <string>
 
@@ -30,6 +34,12 @@ CDbTable::~CDbTable()
 
 ComPtr<CDbRecord> CDbTable::TryOpen(size_t index)
 {
+    // A record with changes not yet saved is kept as it is: a fresh copy from the file would
+    // take further changes that Update never saves (it saves the pending object), and would
+    // read back values older than the ones the caller set.
+    auto pending = m_changed.find(m_ids[index]);
+    if (pending != m_changed.end())
+        return pending->second;
     ComPtr<CDbRecord> record;
     StgGuard([&] {
         record = m_table->OpenRecordImpl(m_ids[index]);
@@ -231,8 +241,11 @@ STDMETHODIMP CDbTable::SetValue(const char* field, const TypedValue* in)
     if (!m_current)
         return E_FAIL;
     const HRESULT hr = m_current->SetValue(field, in);
-    if (SUCCEEDED(hr))
-        m_changed.emplace(m_current->Id(), m_current);
+    if (SUCCEEDED(hr)) {
+        [[maybe_unused]] const auto it = m_changed.emplace(m_current->Id(), m_current).first;
+        // One object per changed record: the moves hand out the pending one.
+        GLIMMORA_ASSERT(it->second.Get() == m_current.Get());
+    }
     return hr;
 }
 

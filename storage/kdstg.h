@@ -34,7 +34,11 @@ extern const IID IID_IPageStream; // {32D92BE0-2712-11D7-9359-00104B7A6B3F}
 
 // --- Result and detail codes ------------------------------------------------------------------
 // Operations return S_OK, E_FAIL, E_POINTER, E_INVALIDARG, E_OUTOFMEMORY, E_NOINTERFACE,
-// E_NOTIMPL, or this one: a stream value was read that has no stream.
+// E_NOTIMPL, or this one: a stream value was read that has no stream. Arguments are checked
+// before anything changes: a missing out-pointer gives E_POINTER; a missing name, field list
+// or value, a bucket count of 0 or 0xFFFFFFFF, a field named twice or of a type outside
+// STGFT_INT16..STGFT_BLOB, a child kind outside STGKIND_STORAGE..STGKIND_RECORD or a seek
+// origin beyond STREAM_SEEK_END give E_INVALIDARG; and such a call has changed nothing.
 #define KDSTG_E_NOSTREAM (static_cast<HRESULT>(0x80070002u))
 
 // Detail codes (u32) of the exported functions and the operations with a detail argument:

@@ -33,12 +33,31 @@ CPageBuffer::CPageBuffer(ULONGLONG number, DWORD pageSize, std::shared_ptr<BYTE[
 {
 }
 
+CPageBuffer::~CPageBuffer()
+{
+    if (m_dirty && m_owner)
+        m_owner->PageCleaned(); // its change is gone with it
+}
+
 BYTE* CPageBuffer::MutableData()
 {
     if (!m_own)
         ThrowStg(E_FAIL);
-    m_dirty = true;
+    SetDirty(true);
     return m_data;
+}
+
+void CPageBuffer::SetDirty(bool dirty)
+{
+    if (dirty == m_dirty)
+        return;
+    m_dirty = dirty;
+    if (!m_owner)
+        return;
+    if (dirty)
+        m_owner->PageDirtied();
+    else
+        m_owner->PageCleaned();
 }
 
 ULONGLONG CPageBuffer::ReadU64(DWORD at) const
@@ -273,6 +292,10 @@ ULONGLONG CAllocationBitmap::Allocate(DWORD count)
 {
     ULONGLONG first = Search(count);
     if (first == 0) {
+        // A grown bitmap adds one page's worth of free pages, the first of them its own page:
+        // a longer run cannot be had, and growing for it would change the file for nothing.
+        if (count >= static_cast<ULONGLONG>(m_wordsPerPage) * 32)
+            return 0;
         if (!Grow())
             return 0;
         first = Search(count);
@@ -363,24 +386,152 @@ CAllocationBitmap::Deferral::~Deferral()
     }
 }
 
+// --- CPageManager: states ------------------------------------------------------------------------
+
+#if GLIMMORA_ASSERTIONS
+bool CPageManager::AssertPagerState(bool thorough) const
+{
+    const bool open = m_file && m_file->IsOpen();
+    const bool nothingHeld = m_lru.empty() && m_index.empty() && m_live.empty();
+    switch (m_state) {
+    case PagerState::Closed:
+        return !open && nothingHeld && m_dirtyPages == 0;
+    case PagerState::Reader:
+        return open && m_readOnly && nothingHeld && m_dirtyPages == 0;
+    case PagerState::WriterClean:
+    case PagerState::WriterDirty:
+    case PagerState::Writing:
+    case PagerState::Error:
+        break;
+    }
+    if (!open || m_readOnly)
+        return false;
+    if (m_state == PagerState::WriterClean && m_dirtyPages != 0)
+        return false;
+    if (m_state == PagerState::WriterDirty && m_dirtyPages == 0)
+        return false;
+    if (m_state == PagerState::Writing && m_beforeWrite != PagerState::WriterClean
+        && m_beforeWrite != PagerState::WriterDirty && m_beforeWrite != PagerState::Error)
+        return false;
+    if (m_lru.size() != m_index.size() || m_lru.size() > KDSTG_PAGE_CACHE_LIMIT)
+        return false;
+    if (!thorough)
+        return true;
+    for (const PagePtr& page : m_lru) {
+        auto at = m_index.find(page->Number());
+        auto live = m_live.find(page->Number());
+        if (page->m_owner != this || at == m_index.end() || at->second->get() != page.get()
+            || live == m_live.end() || live->second.lock() != page)
+            return false;
+    }
+    ULONGLONG dirty = 0;
+    for (const auto& [number, weak] : m_live) {
+        const PagePtr page = weak.lock();
+        if (!page)
+            continue;
+        if (page->Number() != number || page->m_owner != this)
+            return false;
+        if (page->IsDirty())
+            ++dirty;
+    }
+    return dirty == m_dirtyPages;
+}
+#endif
+
+void CPageManager::Opened()
+{
+    GLIMMORA_ASSERT(m_state == PagerState::Closed);
+    m_state = m_readOnly ? PagerState::Reader : PagerState::WriterClean;
+    GLIMMORA_ASSERT(AssertPagerState(true));
+}
+
+void CPageManager::PageDirtied()
+{
+    GLIMMORA_ASSERT(m_state != PagerState::Closed && m_state != PagerState::Reader);
+    ++m_dirtyPages;
+    if (m_state == PagerState::WriterClean)
+        m_state = PagerState::WriterDirty;
+}
+
+void CPageManager::PageCleaned()
+{
+    GLIMMORA_ASSERT(m_dirtyPages > 0);
+    --m_dirtyPages;
+    if (m_dirtyPages == 0 && (m_state == PagerState::WriterDirty || m_state == PagerState::Error))
+        m_state = PagerState::WriterClean;
+}
+
+class CPageManager::WriteScope {
+public:
+    explicit WriteScope(CPageManager& manager)
+        : m_manager(manager)
+    {
+        GLIMMORA_ASSERT(m_manager.m_state == PagerState::WriterClean
+            || m_manager.m_state == PagerState::WriterDirty
+            || m_manager.m_state == PagerState::Error);
+        m_manager.m_beforeWrite = m_manager.m_state;
+        m_manager.m_state = PagerState::Writing;
+        GLIMMORA_ASSERT(m_manager.AssertPagerState());
+    }
+    ~WriteScope()
+    {
+        CPageManager& m = m_manager;
+        GLIMMORA_ASSERT(m.m_state == PagerState::Writing);
+        if (!m_done)
+            m.m_state = PagerState::Error;
+        else if (m.m_beforeWrite == PagerState::Error && m.m_dirtyPages > 0)
+            m.m_state = PagerState::Error; // the page that failed is still to be written
+        else
+            m.m_state = m.m_dirtyPages > 0 ? PagerState::WriterDirty : PagerState::WriterClean;
+        GLIMMORA_ASSERT(m.AssertPagerState(m.m_state == PagerState::Error));
+    }
+    void Done() { m_done = true; }
+    WriteScope(const WriteScope&) = delete;
+    WriteScope& operator=(const WriteScope&) = delete;
+
+private:
+    CPageManager& m_manager;
+    bool m_done = false;
+};
+
+void CPageManager::DropPages()
+{
+    m_bitmap.Release();
+    m_lru.clear();
+    m_index.clear();
+    // Pages still held elsewhere outlive the manager's interest in them.
+    for (auto& [number, weak] : m_live)
+        if (PagePtr page = weak.lock())
+            page->m_owner = nullptr;
+    m_live.clear();
+    m_dirtyPages = 0;
+}
+
 // --- CPageManager ------------------------------------------------------------------------------
 
 HRESULT CPageManager::OpenForCreate(const char* path, DWORD* detail)
 {
+    GLIMMORA_ASSERT(m_state == PagerState::Closed);
     m_readOnly = false;
     m_file = std::make_unique<CWin32File>(0);
-    return m_file->Create(path, GENERIC_READ | GENERIC_WRITE, detail);
+    const HRESULT hr = m_file->Create(path, GENERIC_READ | GENERIC_WRITE, detail);
+    if (SUCCEEDED(hr))
+        Opened();
+    return hr;
 }
 
 HRESULT CPageManager::OpenExisting(const char* path, DWORD access, DWORD baseOffset, DWORD* detail)
 {
+    GLIMMORA_ASSERT(m_state == PagerState::Closed);
     m_readOnly = access == GENERIC_READ;
     if (m_readOnly) {
         m_file = std::make_unique<CMappedFile>(baseOffset);
         DWORD mapDetail = 0;
         const HRESULT hr = m_file->Open(path, access, &mapDetail);
-        if (SUCCEEDED(hr))
+        if (SUCCEEDED(hr)) {
+            Opened();
             return hr;
+        }
         if (mapDetail != ERROR_NOT_ENOUGH_MEMORY) {
             if (detail)
                 *detail = mapDetail;
@@ -397,6 +548,8 @@ HRESULT CPageManager::OpenExisting(const char* path, DWORD access, DWORD baseOff
         m_file->Close();
         hr = E_FAIL;
     }
+    if (SUCCEEDED(hr))
+        Opened();
     return hr;
 }
 
@@ -416,22 +569,22 @@ HRESULT CPageManager::ReadFileHeader(BYTE header[16], BYTE block[92], DWORD* det
 
 void CPageManager::Close()
 {
-    m_bitmap.Release();
-    m_lru.clear();
-    m_index.clear();
-    m_live.clear();
+    GLIMMORA_ASSERT(m_state != PagerState::Writing);
+    DropPages();
     if (m_file)
         m_file->Close();
+    m_state = PagerState::Closed;
+    GLIMMORA_ASSERT(AssertPagerState(true));
 }
 
 void CPageManager::CloseAndDelete()
 {
-    m_bitmap.Release();
-    m_lru.clear();
-    m_index.clear();
-    m_live.clear();
+    GLIMMORA_ASSERT(m_state != PagerState::Writing);
+    DropPages();
     if (m_file)
         m_file->CloseAndDelete();
+    m_state = PagerState::Closed;
+    GLIMMORA_ASSERT(AssertPagerState(true));
 }
 
 bool CPageManager::IsWritable() const
@@ -491,6 +644,12 @@ void CPageManager::Cache(const PagePtr& page)
     m_lru.push_front(page);
     m_index[page->Number()] = m_lru.begin();
     m_live[page->Number()] = page;
+    if (!page->m_owner) {
+        // From here on the page tells us when it turns dirty or clean.
+        page->m_owner = this;
+        if (page->IsDirty())
+            PageDirtied();
+    }
     if (m_live.size() > 4 * KDSTG_PAGE_CACHE_LIMIT) {
         for (auto it = m_live.begin(); it != m_live.end();)
             it = it->second.expired() ? m_live.erase(it) : std::next(it);
@@ -499,6 +658,7 @@ void CPageManager::Cache(const PagePtr& page)
 
 PagePtr CPageManager::LoadPage(ULONGLONG number)
 {
+    GLIMMORA_ASSERT(m_state != PagerState::Writing);
     if (!m_file || !m_file->IsOpen() || number == 0 || number > PageLimit())
         ThrowStg(E_FAIL);
     const ULONGLONG pos = (number - 1) * m_pageSize;
@@ -557,6 +717,7 @@ std::vector<PagePtr> CPageManager::LoadRun(ULONGLONG number, DWORD count)
 
 PagePtr CPageManager::NewPage(ULONGLONG number)
 {
+    GLIMMORA_ASSERT(m_state != PagerState::Writing);
     if (m_readOnly || number == 0)
         ThrowStg(E_FAIL);
     if (number > m_highestAllocated)
@@ -571,14 +732,22 @@ PagePtr CPageManager::NewPage(ULONGLONG number)
     return page;
 }
 
-void CPageManager::WritePage(CPageBuffer& page)
+void CPageManager::WriteWhole(CPageBuffer& page)
 {
-    if (!IsWritable() || page.IsMapped())
-        ThrowStg(E_FAIL);
+    GLIMMORA_ASSERT(m_state == PagerState::Writing);
     DWORD detail = 0;
     if (FAILED(m_file->WriteAt((page.Number() - 1) * m_pageSize, page.Data(), m_pageSize, &detail)))
         ThrowStg(E_FAIL, detail);
     page.SetDirty(false);
+}
+
+void CPageManager::WritePage(CPageBuffer& page)
+{
+    if (!IsWritable() || page.IsMapped())
+        ThrowStg(E_FAIL);
+    WriteScope scope(*this);
+    WriteWhole(page);
+    scope.Done();
 }
 
 void CPageManager::WritePageIfDirty(CPageBuffer& page)
@@ -591,6 +760,7 @@ void CPageManager::WritePages(const std::vector<PagePtr>& pages)
 {
     if (!IsWritable())
         ThrowStg(E_FAIL);
+    WriteScope scope(*this);
     std::vector<BYTE> run;
     size_t i = 0;
     while (i < pages.size()) {
@@ -603,7 +773,7 @@ void CPageManager::WritePages(const std::vector<PagePtr>& pages)
             && pages[j]->Number() == pages[j - 1]->Number() + 1)
             ++j;
         if (j - i == 1) {
-            WritePage(*pages[i]);
+            WriteWhole(*pages[i]);
         } else {
             run.resize((j - i) * static_cast<size_t>(m_pageSize));
             for (size_t k = i; k < j; ++k)
@@ -617,16 +787,19 @@ void CPageManager::WritePages(const std::vector<PagePtr>& pages)
         }
         i = j;
     }
+    scope.Done();
 }
 
 void CPageManager::WritePagePart(CPageBuffer& page, DWORD pos, DWORD n)
 {
     if (!IsWritable() || page.IsMapped())
         ThrowStg(E_FAIL);
+    WriteScope scope(*this);
     DWORD detail = 0;
     if (FAILED(
             m_file->WriteAt((page.Number() - 1) * m_pageSize + pos, page.Data() + pos, n, &detail)))
         ThrowStg(E_FAIL, detail);
+    scope.Done();
 }
 
 PagePtr CPageManager::NextPage(const CPageBuffer& page)

@@ -14,6 +14,8 @@
 
 #include "storage/stg_file.h"
 
+#include "platform/win32/kernel/assertion.h"
+
 #include <list>
 #include <memory>
 #include <unordered_map>
@@ -22,11 +24,16 @@
 #define KDSTG_TRAILER_SIZE 24u
 #define KDSTG_PAGE_CACHE_LIMIT 500u
 
+class CPageManager;
+
 class CPageBuffer {
 public:
     CPageBuffer(ULONGLONG number, DWORD pageSize); // own buffer, zero-filled
     // A read-only page of a run of pages read at once, kept alive by the run.
     CPageBuffer(ULONGLONG number, DWORD pageSize, std::shared_ptr<BYTE[]> run, BYTE* at);
+    ~CPageBuffer();
+    CPageBuffer(const CPageBuffer&) = delete;
+    CPageBuffer& operator=(const CPageBuffer&) = delete;
 
     ULONGLONG Number() const { return m_number; }
     DWORD PageSize() const { return m_size; }
@@ -50,9 +57,11 @@ public:
     void Reset(); // zero the whole page (a page number handed out again)
 
     bool IsDirty() const { return m_dirty; }
-    void SetDirty(bool dirty) { m_dirty = dirty; }
+    void SetDirty(bool dirty);
 
 private:
+    friend class CPageManager;
+
     ULONGLONG ReadU64(DWORD at) const;
     DWORD ReadU32(DWORD at) const;
     void WriteU64(DWORD at, ULONGLONG v);
@@ -64,10 +73,12 @@ private:
     std::shared_ptr<BYTE[]> m_run; // the run a read-only page lies in
     BYTE* m_data;
     bool m_dirty = false; // changed since last written
+    // The manager of a writable file that shares this page through its cache: told when the
+    // page turns dirty or clean, so that it knows whether memory is ahead of the file. Null
+    // for read-only pages and once the manager has closed.
+    CPageManager* m_owner = nullptr;
 };
 using PagePtr = std::shared_ptr<CPageBuffer>;
-
-class CPageManager;
 
 class CAllocationBitmap {
 public:
@@ -128,6 +139,47 @@ private:
     std::vector<size_t> m_deferred; // words changed while deferring, not yet written
 };
 
+// The pager's states. Every change reaches the file when it is made (there is no journal), so
+// the states say whether memory is ahead of the file and whether a write is under way:
+//
+//                   OpenExisting(GENERIC_READ)
+//        CLOSED -------------------------------------> READER
+//          |  ^                                          |
+//          |  +------------------ Close -----------------+
+//          |  (and from every writer state but WRITING)
+//          v  OpenForCreate, OpenExisting(read-write)
+//     WRITER_CLEAN <------------------------> WRITER_DIRTY
+//            \                                  /
+//             +-----------> WRITING <----------+
+//                            |   ^
+//                            v   |
+//                            ERROR
+//
+// Transitions, and the function that makes each:
+//   CLOSED -> READER, WRITER_CLEAN         Opened (from OpenExisting, OpenForCreate)
+//   every state but WRITING -> CLOSED      Close, CloseAndDelete
+//   WRITER_CLEAN -> WRITER_DIRTY           PageDirtied (a page of ours turns dirty)
+//   WRITER_DIRTY, ERROR -> WRITER_CLEAN    PageCleaned (the last dirty page written or dropped)
+//   WRITER_*, ERROR -> WRITING             WriteScope (WritePage, WritePages, WritePagePart)
+//   WRITING -> WRITER_CLEAN, WRITER_DIRTY  ~WriteScope: written, by whether pages are dirty
+//   WRITING -> ERROR                       ~WriteScope: the write failed, or it succeeded while
+//                                          pages are dirty since an earlier failure
+//
+// CLOSED        no file; no page cached or alive under this manager; nothing dirty.
+// READER        a read-only file; pages are handed out uncached and are never dirty or written.
+// WRITER_CLEAN  a read-write file whose every page in memory is what the file holds.
+// WRITER_DIRTY  some page in memory (a new chain page, a page changed for a write still to
+//               come) differs from the file; the page's user writes it.
+// WRITING       one call to the file is under way; pages are neither loaded nor made meanwhile.
+// ERROR         a write failed since memory and file last agreed: the file may lack a change
+//               that memory holds. Callers that undo a change in memory (PatchInMemory) or
+//               retry keep working; the state clears once no page is dirty any more.
+//
+// In every writer state the cache and its index agree, hold at most KDSTG_PAGE_CACHE_LIMIT
+// pages, and every page alive under the manager is in m_live with m_owner set; m_dirtyPages
+// counts the dirty ones among them.
+enum class PagerState { Closed, Reader, WriterClean, WriterDirty, Writing, Error };
+
 class CPageManager {
 public:
     CPageManager()
@@ -135,6 +187,10 @@ public:
     {
     }
     ~CPageManager() { Close(); }
+    CPageManager(const CPageManager&) = delete;
+    CPageManager& operator=(const CPageManager&) = delete;
+
+    PagerState State() const { return m_state; }
 
     // --- Open and close ---
     HRESULT OpenForCreate(const char* path, DWORD* detail);
@@ -181,8 +237,21 @@ public:
     bool IsCached(ULONGLONG number) const { return m_index.count(number) != 0; }
 
 private:
+    friend class CPageBuffer;
     void Cache(const PagePtr& page);
     PagePtr FindLive(ULONGLONG number);
+    // Transitions (see the diagram above).
+    void Opened(); // CLOSED -> READER or WRITER_CLEAN
+    void PageDirtied(); // a page of ours turned dirty
+    void PageCleaned(); // a page of ours was written, or went while dirty
+    void WriteWhole(CPageBuffer& page); // one page to the file, inside a write
+    class WriteScope; // WRITING for the length of one call to the file
+    void DropPages(); // the cache, the live pages and the bitmap's pages let go
+#if GLIMMORA_ASSERTIONS
+    // The conditions of the current state; thorough also counts the dirty pages alive.
+    // Only used inside GLIMMORA_ASSERT.
+    bool AssertPagerState(bool thorough = false) const;
+#endif
 
     std::unique_ptr<IStgFile> m_file;
     DWORD m_pageSize = 0;
@@ -195,4 +264,7 @@ private:
     // Every page object alive in a writable file, cached or not, so that all users of a page
     // share one buffer.
     std::unordered_map<ULONGLONG, std::weak_ptr<CPageBuffer>> m_live;
+    PagerState m_state = PagerState::Closed;
+    PagerState m_beforeWrite = PagerState::Closed; // where WRITING returns on success
+    ULONGLONG m_dirtyPages = 0; // dirty pages with m_owner == this
 };

@@ -394,14 +394,14 @@ void CPagedFile::AddReaderCount()
 
 void CPagedFile::RemoveReaderCount()
 {
-    // Releases that were never matched by a reader (a view over a chain opened through the
-    // writer gate) must not drive the count negative.
+    GLIMMORA_ASSERT(m_readers > 0); // every release of ours matches a reader
     if (m_readers > 0)
         --m_readers;
 }
 
 void CPagedFile::UnlockExclusiveCount()
 {
+    GLIMMORA_ASSERT(m_exclusive > 0); // every release of ours matches a hold
     if (m_exclusive > 0)
         --m_exclusive;
 }
@@ -438,6 +438,8 @@ STDMETHODIMP CPagedFile::Write(const void* buffer, DWORD count, DWORD* written)
 
 STDMETHODIMP CPagedFile::Seek(LONG offset, DWORD origin, DWORD* newPosition)
 {
+    if (origin > STREAM_SEEK_END)
+        return E_INVALIDARG;
     auto lock = m_registry->Lock();
     return StgGuard([&] {
         const ULONGLONG pos = SeekTo(offset, origin);
@@ -484,7 +486,9 @@ STDMETHODIMP CPagedFile::AddReader()
 STDMETHODIMP CPagedFile::RemoveReader()
 {
     auto lock = m_registry->Lock();
-    RemoveReaderCount();
+    // A caller's release that no reader matches must not drive the count negative.
+    if (m_readers > 0)
+        --m_readers;
     return S_OK;
 }
 
@@ -498,7 +502,8 @@ STDMETHODIMP CPagedFile::LockExclusive()
 STDMETHODIMP CPagedFile::UnlockExclusive()
 {
     auto lock = m_registry->Lock();
-    UnlockExclusiveCount();
+    if (m_exclusive > 0)
+        --m_exclusive;
     return S_OK;
 }
 
@@ -576,7 +581,16 @@ STDMETHODIMP CPagedFile::SetPositionState(ULONGLONG page, DWORD positionInPage, 
             m_position = 0;
             return S_OK;
         }
-        PagePtr p = Pages().LoadPage(page);
+        // Only a page of this chain: a position on another chain's page would send the next
+        // write there.
+        PagePtr p = Pages().LoadPage(m_firstPage);
+        ULONGLONG hops = 0;
+        while (p->Number() != page) {
+            if (p->Next() == 0)
+                return E_INVALIDARG;
+            Hop(hops);
+            p = Pages().LoadPage(p->Next());
+        }
         if (positionInPage > p->Capacity())
             return E_INVALIDARG;
         MoveTo(std::move(p));
@@ -634,6 +648,7 @@ CPageStreamView::~CPageStreamView()
         m_file->RemoveReaderCount();
     else
         m_file->UnlockExclusiveCount();
+    m_state = {}; // its page goes under the lock, like the paged file
     m_file.Reset();
 }
 
@@ -683,6 +698,8 @@ STDMETHODIMP CPageStreamView::Write(const void* buffer, DWORD count, DWORD* writ
 
 STDMETHODIMP CPageStreamView::Seek(LONG offset, DWORD origin, DWORD* newPosition)
 {
+    if (origin > STREAM_SEEK_END)
+        return E_INVALIDARG;
     return Run([&] {
         const ULONGLONG pos = m_file->SeekTo(offset, origin);
         if (newPosition)
@@ -711,21 +728,38 @@ CElementRegistry::CElementRegistry(std::shared_ptr<CStgFileFactory> factory, CPa
 
 CElementRegistry::~CElementRegistry() = default;
 
+#if GLIMMORA_ASSERTIONS
+bool CElementRegistry::AssertRegistryState() const
+{
+    for (const auto& [first, file] : m_files) {
+        if (!file || file->FirstPage() != first || file->Registry().get() != this
+            || file->Destroyed() || file->Readers() < 0 || file->ExclusiveHolds() < 0)
+            return false;
+    }
+    return true;
+}
+#endif
+
 void CElementRegistry::Forget(CPagedFile* file)
 {
     auto it = m_files.find(file->FirstPage());
     if (it != m_files.end() && it->second == file)
         m_files.erase(it);
+    // A chain is forgotten when destroyed, and again when its object goes.
+    GLIMMORA_ASSERT(m_files.count(file->FirstPage()) == 0 || m_files[file->FirstPage()] != file);
 }
 
 ComPtr<CPagedFile> CElementRegistry::Open(ULONGLONG firstPage)
 {
     auto it = m_files.find(firstPage);
-    if (it != m_files.end())
+    if (it != m_files.end()) {
+        GLIMMORA_ASSERT(!it->second->Destroyed());
         return ComPtr<CPagedFile>(it->second);
+    }
     m_pages.LoadPage(firstPage); // fails for 0 and pages outside the container
     auto file = ComPtr<CPagedFile>::Adopt(new CPagedFile(shared_from_this(), firstPage));
     m_files[firstPage] = file.Get();
+    GLIMMORA_ASSERT(AssertRegistryState());
     return file;
 }
 
@@ -757,16 +791,21 @@ ComPtr<CPagedFile> CElementRegistry::OpenExclusiveByPage(ULONGLONG firstPage)
 ComPtr<CPagedFile> CElementRegistry::CreateElement(DWORD count)
 {
     PagePtr first = m_pages.AllocateChain(count);
+    // A page the bitmap called free has no chain object: that one was destroyed and forgotten.
+    GLIMMORA_ASSERT(m_files.count(first->Number()) == 0);
     auto file = ComPtr<CPagedFile>::Adopt(new CPagedFile(shared_from_this(), first->Number()));
     m_files[first->Number()] = file.Get();
     file->LockExclusiveCount();
+    GLIMMORA_ASSERT(AssertRegistryState());
     return file;
 }
 
 void CElementRegistry::CloseAndDestroy(CPagedFile& file)
 {
+    GLIMMORA_ASSERT(file.Registry().get() == this);
     file.Destroy();
     file.UnlockExclusiveCount();
+    GLIMMORA_ASSERT(!IsRegistered(file.FirstPage()) || m_files[file.FirstPage()] != &file);
 }
 
 void CElementRegistry::ReleaseShared(ComPtr<CPagedFile>& file)

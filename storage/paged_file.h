@@ -52,6 +52,7 @@ public:
     // that a later write of the page cannot carry it to the file.
     void PatchInMemory(ULONGLONG position, const void* data, DWORD count);
     bool Modified() const { return m_modified; }
+    bool Destroyed() const { return m_destroyed; }
     RegistryPtr Registry() const { return m_registry; }
 
     struct State {
@@ -147,6 +148,22 @@ protected:
     ~IElementRegistry() = default;
 };
 
+// The registry's invariants, checked (AssertRegistryState) where a chain object is made,
+// released, destroyed or forgotten:
+//
+//   one object per chain   m_files maps a chain's first page to the one paged file of that
+//                          chain; every user of the chain (element, view, record, value)
+//                          holds that object, so there is one position and one set of counts
+//                          per chain. A page just allocated has no registered chain.
+//   links                  a registered paged file names the key as its first page, belongs
+//                          to this registry and has not been destroyed (Destroy forgets it);
+//                          records, record elements and cursors belong to the registry of the
+//                          table they were made for.
+//   open counts            every engine release of a reader or an exclusive hold matches
+//                          an AddReaderCount or LockExclusiveCount (RemoveReader and
+//                          UnlockExclusive through the interface come from outside and are
+//                          clamped at 0 instead). A record's list of new chains and a value
+//                          naming one of them hold it each.
 class CElementRegistry final : public IElementRegistry,
                                public std::enable_shared_from_this<CElementRegistry> {
 public:
@@ -189,6 +206,10 @@ public:
     BucketEntries& BucketCache(ULONGLONG firstPage) { return m_buckets[firstPage]; }
     size_t RegisteredCount() const { return m_files.size(); }
     bool IsRegistered(ULONGLONG firstPage) const { return m_files.count(firstPage) != 0; }
+#if GLIMMORA_ASSERTIONS
+    // The invariants above over every registered chain. Only used inside GLIMMORA_ASSERT.
+    bool AssertRegistryState() const;
+#endif
 
 private:
     std::recursive_mutex m_mutex;

@@ -8,6 +8,7 @@
 #include "storage/stream_element.h"
 #include "storage/table_storage.h"
 
+#include "platform/win32/kernel/assertion.h"
 #include "platform/win32/kernel/system.h"
 
 #include <algorithm>
@@ -38,6 +39,43 @@ ChildEntry GetEntry(const BYTE in[KDSTG_ENTRY_SIZE])
 bool SameName(const std::string& a, const char* b)
 {
     return strcasecmp(a.c_str(), b) == 0;
+}
+
+// Names are any bytes, the empty name too (it is found like any other); only a missing one is
+// refused.
+bool UsableName(const char* name)
+{
+    return name != nullptr;
+}
+
+// An element has at least one bucket; N + 1 pages are allocated, so N cannot be the largest
+// count.
+bool UsableBuckets(DWORD buckets)
+{
+    return buckets != 0 && buckets != 0xFFFFFFFFu;
+}
+
+// Every field of a new table: a name given once, a type the records can hold.
+bool UsableFields(const FieldDefinition* fields)
+{
+    if (!fields)
+        return false;
+    std::set<std::string> names;
+    for (const FieldDefinition* f = fields;; ++f) {
+        // A catalogue that names a field twice could never be opened again.
+        if (!UsableName(f->name) || !names.insert(f->name).second)
+            return false;
+        if (f->type < STGFT_INT16 || f->type > STGFT_BLOB)
+            return false;
+        if (f->more == 0)
+            return true;
+    }
+}
+
+bool UsableKind(DWORD kind)
+{
+    return kind == STGKIND_STORAGE || kind == STGKIND_STREAM || kind == STGKIND_TABLE
+        || kind == STGKIND_RECORD;
 }
 
 } // namespace
@@ -392,12 +430,12 @@ HRESULT CDirectory::GetName(char** name)
 
 HRESULT CDirectory::OpenStorageById(ULONGLONG id, IStgElement** out)
 {
+    if (!out)
+        return E_POINTER;
     Found found = FindChild(id, false, false);
     if (found.kind != STGKIND_STORAGE)
         return S_OK;
     ComPtr<CStgElement> child = CStgElement::OpenAt(m_registry, found.firstPage, true);
-    if (!out)
-        return E_POINTER;
     *out = static_cast<IStgElement*>(child.Detach());
     return S_OK;
 }
@@ -406,6 +444,8 @@ HRESULT CDirectory::OpenStorage(const char* name, IStgElement** out)
 {
     if (!name)
         return E_INVALIDARG;
+    if (!out)
+        return E_POINTER;
     HRESULT last = S_OK;
     for (ULONGLONG id : ChildrenOfKind(STGKIND_STORAGE)) {
         last = StgGuard([&] {
@@ -417,15 +457,11 @@ HRESULT CDirectory::OpenStorage(const char* name, IStgElement** out)
             if (!SameName(probe.Name(), name))
                 return S_OK;
             ComPtr<CStgElement> child = CStgElement::OpenAt(m_registry, found.firstPage, true);
-            if (!out)
-                return E_POINTER;
             *out = static_cast<IStgElement*>(child.Detach());
             return S_FALSE; // found: stop
         });
         if (last == S_FALSE)
             return S_OK;
-        if (last == E_POINTER)
-            return last;
     }
     return last;
 }
@@ -433,15 +469,25 @@ HRESULT CDirectory::OpenStorage(const char* name, IStgElement** out)
 HRESULT CDirectory::AddElement(DWORD kind, DWORD buckets, DWORD existsDetail, ULONGLONG* id,
     DWORD* detail, const std::function<CDirectory*(ULONGLONG first, ULONGLONG id)>& make)
 {
-    if (buckets == 0 || buckets == 0xFFFFFFFFu)
-        return E_INVALIDARG; // an element without buckets could hold no child
+    GLIMMORA_ASSERT(UsableBuckets(buckets)); // the callers checked their arguments
     CPageManager& pages = m_registry->Pages();
-    const ULONGLONG newId = m_registry->NewElementId();
+    // The pages first: a run the file cannot give fails before an id is used.
     const ULONGLONG first = pages.AllocatePages(buckets + 1);
     if (first == 0)
         return E_FAIL;
+    ULONGLONG newId = 0;
     CDirectory* made = nullptr;
     HRESULT hr = StgGuard(detail, [&] {
+        try {
+            newId = m_registry->NewElementId();
+        } catch (...) {
+            for (DWORD i = 0; i <= buckets; ++i)
+                StgGuard([&] {
+                    pages.FreeChain(first + i);
+                    return S_OK;
+                });
+            throw;
+        }
         made = make(first, newId);
         Found found = FindChild(newId, true, true);
         if (found.kind != 0) {
@@ -467,8 +513,10 @@ HRESULT CDirectory::AddElement(DWORD kind, DWORD buckets, DWORD existsDetail, UL
 HRESULT CDirectory::CreateStorage(
     const char* name, DWORD buckets, IStgElement** out, ULONGLONG* id, DWORD* detail)
 {
-    if (!name)
+    if (!UsableName(name) || !UsableBuckets(buckets))
         return E_INVALIDARG;
+    if (!out)
+        return E_POINTER;
     ComPtr<CStgElement> child;
     HRESULT hr = AddElement(STGKIND_STORAGE, buckets, KDSTG_DETAIL_STORAGE_EXISTS, id, detail,
         [&](ULONGLONG first, ULONGLONG newId) {
@@ -477,8 +525,6 @@ HRESULT CDirectory::CreateStorage(
         });
     if (FAILED(hr))
         return hr;
-    if (!out)
-        return E_POINTER;
     *out = static_cast<IStgElement*>(child.Detach());
     return S_OK;
 }
@@ -551,14 +597,14 @@ HRESULT CDirectory::DestroyElement(ULONGLONG id, DWORD* detail)
 
 HRESULT CDirectory::OpenStreamById(ULONGLONG id, IStgStream** out)
 {
+    if (!out)
+        return E_POINTER;
     Found found = FindChild(id, false, false);
     if (found.kind != STGKIND_STREAM)
         return E_FAIL;
     ComPtr<CPagedFile> header = m_registry->OpenShared(found.firstPage, true);
     ComPtr<CTransactedElement> stream
         = CTransactedElement::OpenExisting(m_registry, std::move(header));
-    if (!out)
-        return E_POINTER;
     *out = static_cast<IStgStream*>(stream.Detach());
     return S_OK;
 }
@@ -567,14 +613,14 @@ HRESULT CDirectory::OpenStream(const char* name, IStgStream** out)
 {
     if (!name)
         return E_INVALIDARG;
+    if (!out)
+        return E_POINTER;
     for (ULONGLONG id : ChildrenOfKind(STGKIND_STREAM)) {
         ComPtr<IStgStream> stream;
         if (FAILED(StgGuard([&] { return OpenStreamById(id, stream.GetAddressOf()); })) || !stream)
             continue;
         auto* element = static_cast<CTransactedElement*>(stream.Get());
         if (SameName(element->Name(), name)) {
-            if (!out)
-                return E_POINTER;
             *out = stream.Detach();
             return S_OK;
         }
@@ -584,8 +630,10 @@ HRESULT CDirectory::OpenStream(const char* name, IStgStream** out)
 
 HRESULT CDirectory::CreateStream(const char* name, IStgStream** out, ULONGLONG* id, DWORD* detail)
 {
-    if (!name)
+    if (!UsableName(name))
         return E_INVALIDARG;
+    if (!out)
+        return E_POINTER;
     return StgGuard(detail, [&] {
         ComPtr<CPagedFile> header = m_registry->CreateElement(1);
         const ULONGLONG first = header->FirstPage();
@@ -599,8 +647,6 @@ HRESULT CDirectory::CreateStream(const char* name, IStgStream** out, ULONGLONG* 
             *id = newId;
         if (detail)
             *detail = 0;
-        if (!out)
-            return E_POINTER;
         *out = static_cast<IStgStream*>(stream.Detach());
         return S_OK;
     });
@@ -609,18 +655,10 @@ HRESULT CDirectory::CreateStream(const char* name, IStgStream** out, ULONGLONG* 
 HRESULT CDirectory::CreateTable(const char* name, DWORD buckets, const FieldDefinition* fields,
     IDbTableSource** out, ULONGLONG* id, DWORD* detail)
 {
-    if (!name || !fields)
+    if (!UsableName(name) || !UsableBuckets(buckets) || !UsableFields(fields))
         return E_INVALIDARG;
-    if (buckets == 0 || buckets == 0xFFFFFFFFu)
-        return E_INVALIDARG;
-    // A catalogue that names a field twice could never be opened again.
-    std::set<std::string> names;
-    for (const FieldDefinition* f = fields;; ++f) {
-        if (!f->name || !names.insert(f->name).second)
-            return E_INVALIDARG;
-        if (f->more == 0)
-            break;
-    }
+    if (!out)
+        return E_POINTER;
     ComPtr<CTableStorage> table;
     HRESULT hr = AddElement(STGKIND_TABLE, buckets, KDSTG_DETAIL_TABLE_EXISTS, id, detail,
         [&](ULONGLONG first, ULONGLONG newId) {
@@ -629,8 +667,6 @@ HRESULT CDirectory::CreateTable(const char* name, DWORD buckets, const FieldDefi
         });
     if (FAILED(hr))
         return hr;
-    if (!out)
-        return E_POINTER;
     *out = static_cast<IDbTableSource*>(table.Detach());
     return S_OK;
 }
@@ -639,6 +675,8 @@ HRESULT CDirectory::OpenTable(const char* name, IDbTableSource** out)
 {
     if (!name)
         return E_INVALIDARG;
+    if (!out)
+        return E_POINTER;
     for (ULONGLONG id : ChildrenOfKind(STGKIND_TABLE)) {
         HRESULT hr = StgGuard([&] {
             Found found = FindChild(id, false, false);
@@ -649,12 +687,10 @@ HRESULT CDirectory::OpenTable(const char* name, IDbTableSource** out)
             if (!SameName(probe.Name(), name))
                 return E_FAIL;
             ComPtr<CTableStorage> table = CTableStorage::OpenAt(m_registry, found.firstPage, true);
-            if (!out)
-                return E_POINTER;
             *out = static_cast<IDbTableSource*>(table.Detach());
             return S_OK;
         });
-        if (hr == S_OK || hr == E_POINTER)
+        if (hr == S_OK)
             return hr;
     }
     return E_FAIL;
@@ -665,6 +701,9 @@ HRESULT CDirectory::OpenTable(const char* name, IDbTableSource** out)
 
 HRESULT CDirectory::SetChild(ULONGLONG id, IUnknown* chain, DWORD kind, DWORD* detail)
 {
+    // Id 0 ends enumerations and the root has 1: neither is ever a child.
+    if (id <= 1 || !UsableKind(kind))
+        return E_INVALIDARG;
     CPagedFile* file = AsPagedFile(chain, m_registry.get());
     if (!file)
         return E_INVALIDARG;
@@ -818,8 +857,13 @@ STDMETHODIMP CStgElement::Open(ULONGLONG firstPage, IElementRegistry* registry, 
     // Only the registry this element was made with can be opened through.
     if (!registry || static_cast<IElementRegistry*>(m_dir.Registry().get()) != registry)
         return E_INVALIDARG;
+    if (firstPage == 0)
+        return E_INVALIDARG;
     return Locked(nullptr, [&] {
-        m_dir.OpenAt(firstPage, loadIndex != 0, false);
+        // Read into a fresh directory: a header that cannot be read leaves this one as it was.
+        CDirectory opened(m_dir.Registry());
+        opened.OpenAt(firstPage, loadIndex != 0, false);
+        m_dir = std::move(opened);
         return S_OK;
     });
 }

@@ -10,6 +10,7 @@ CTransactedElement::CTransactedElement(RegistryPtr registry, ComPtr<CPagedFile> 
     : m_registry(std::move(registry))
     , m_header(std::move(header))
 {
+    GLIMMORA_ASSERT(!m_header || m_header->Registry() == m_registry);
 }
 
 ComPtr<CTransactedElement> CTransactedElement::CreateNew(
@@ -121,7 +122,7 @@ STDMETHODIMP CTransactedElement::Commit()
 STDMETHODIMP CTransactedElement::GetName(char** name)
 {
     if (!name)
-        return S_OK;
+        return E_POINTER;
     return CopyName(m_name, name);
 }
 

@@ -260,9 +260,10 @@ public:
             m_registry->CloseAndDestroy(*chain);
             throw;
         }
-        record.AddStreamImpl(chain.Get());
+        record.AddStreamImpl(chain.Get()); // the record's list takes the chain's first hold
         DropPending();
         m_pending = std::move(chain);
+        m_pending->LockExclusiveCount(); // and the value one of its own
         m_pendingLength = in->aux;
         m_cleared = false;
         return S_OK;
@@ -395,6 +396,8 @@ CRawElement::CRawElement(RegistryPtr registry, ULONGLONG firstPage, bool editInP
     , m_firstPage(firstPage)
     , m_editInPlace(editInPlace)
 {
+    // A record's chain and its table are of one file.
+    GLIMMORA_ASSERT(m_parent && m_parent->Directory().Registry() == m_registry);
 }
 
 CRawElement::~CRawElement()
@@ -567,8 +570,10 @@ void CDbRecord::RemoveStreamImpl(CPagedFile* chain)
     std::lock_guard lock(m_streamsLock);
     auto it = std::find_if(m_streams.begin(), m_streams.end(),
         [&](const ComPtr<CPagedFile>& p) { return p.Get() == chain; });
-    if (it != m_streams.end())
+    if (it != m_streams.end()) {
+        (*it)->UnlockExclusiveCount(); // the list's hold goes with its entry
         m_streams.erase(it);
+    }
 }
 
 void CDbRecord::LoadImpl()
@@ -702,6 +707,7 @@ STDMETHODIMP CDbRecord::RemoveStream(IUnknown* chain)
     CPagedFile* file = AsPagedFile(chain, m_registry.get());
     if (!file)
         return E_INVALIDARG;
+    auto lock = m_registry->Lock();
     RemoveStreamImpl(file);
     return S_OK;
 }
@@ -711,6 +717,8 @@ STDMETHODIMP CDbRecord::AddStream(IUnknown* chain)
     CPagedFile* file = AsPagedFile(chain, m_registry.get());
     if (!file)
         return E_INVALIDARG;
+    auto lock = m_registry->Lock();
+    file->LockExclusiveCount(); // the list holds what it is given, as what it makes
     AddStreamImpl(file);
     return S_OK;
 }
@@ -948,11 +956,14 @@ STDMETHODIMP CTableStorage::Open(ULONGLONG firstPage, IElementRegistry* registry
 {
     if (!registry || static_cast<IElementRegistry*>(m_dir.Registry().get()) != registry)
         return E_INVALIDARG;
+    if (firstPage == 0)
+        return E_INVALIDARG;
     return Locked(nullptr, [&] {
-        m_dir.OpenAt(firstPage, false, true);
-        LoadCatalog();
-        if (loadIndex)
-            m_dir.LoadIndex();
+        // Read into a fresh table: a header or catalogue that cannot be read leaves this one
+        // as it was.
+        ComPtr<CTableStorage> opened = OpenAt(m_dir.Registry(), firstPage, loadIndex != 0);
+        m_dir = opened->m_dir;
+        m_fields = opened->m_fields;
         return S_OK;
     });
 }
@@ -969,24 +980,24 @@ STDMETHODIMP CTableStorage::CreateRecordElement(
 {
     if (kind != STGKIND_RECORD)
         return E_FAIL;
+    if (!out)
+        return E_POINTER;
     return Locked(detail, [&] {
         ComPtr<CRawElement> element = CreateRecordElementImpl();
         if (id)
             *id = element->Id();
         if (detail)
             *detail = 0;
-        if (!out)
-            return E_POINTER;
         *out = element.Detach();
         return S_OK;
     });
 }
 STDMETHODIMP CTableStorage::OpenRecord(ULONGLONG id, IDbRecord** out)
 {
+    if (!out)
+        return E_POINTER;
     return Locked(nullptr, [&] {
         ComPtr<CDbRecord> record = OpenRecordImpl(id);
-        if (!out)
-            return E_POINTER;
         *out = static_cast<IDbRecord*>(record.Detach());
         return S_OK;
     });

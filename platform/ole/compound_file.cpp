@@ -8,6 +8,7 @@
 #include "platform/ole/compound_file.h"
 
 #include "platform/ole/storage.h"
+#include "platform/win32/kernel/assertion.h"
 #include "platform/win32/kernel/os_calls.h"
 
 #include <algorithm>
@@ -238,6 +239,9 @@ Content* Entry::MutableContent(HRESULT& hr)
             return nullptr;
         content = std::move(copy);
     }
+    // Copy on write keeps a transaction's base intact: the bytes about to change are seen
+    // by this tree alone.
+    GLIMMORA_ASSERT(content->IsInMemory() && content.use_count() == 1);
     return content.get();
 }
 

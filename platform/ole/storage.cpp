@@ -24,6 +24,7 @@
 #include "platform/ole/compound_file.h"
 #include "platform/ole/ref_counted.h"
 #include "platform/ole/task_memory.h"
+#include "platform/win32/kernel/assertion.h"
 #include "platform/win32/kernel/file_time.h"
 #include "platform/win32/kernel/os_calls.h"
 #include "platform/win32/kernel/text_conversion.h"
@@ -417,6 +418,37 @@ private:
     ULONGLONG m_pos;
 };
 
+// Transaction states of one storage object (m_txState). The working tree is what calls see
+// and change; the base is what the storage was opened on (the tree read from disk for the
+// root, its element in the parent's working tree for a child).
+//
+//    opened direct                                     opened STGM_TRANSACTED
+//         |                                                     |
+//         v       Commit (root only)          Commit            v        Revert
+//      DIRECT ----------------------> COMMITTING <---------- TRANSACTED ----------> REVERTING
+//         ^                             |     |                ^    ^                  |
+//         +------ done or failed -------+     +-- done or -----+    +-- done or failed-+
+//                                                 failed
+//
+//   from any state: the parent reverts or commits over this storage's element, or the
+//   element is destroyed -> cut off (Alive() false; every call answers STG_E_REVERTED).
+//   Being cut off depends on the ancestors, so it is asked of them, not stored here.
+//
+// DIRECT      not transacted; working tree and base are one tree, so every change is the
+//             parent's at once (the root's reaches the disk at Commit or the last Release).
+// TRANSACTED  the working tree is a private copy of the base: no element of the one is an
+//             element of the other (stream contents are shared, and copied before a write).
+//             A child's base stays marked open in its parent's tree while the child lives.
+// COMMITTING  Commit is publishing the working tree: a transacted child replaces its base's
+//             elements with a copy of its working tree (in the parent's working tree; the
+//             file is marked changed); the root writes its working tree as a new version of
+//             the file and, when transacted, takes a copy of it as its new base. Afterwards
+//             the storage is back where it was, and a root that succeeded is not dirty.
+// REVERTING   Revert is replacing the working tree with a fresh copy of the base, marking
+//             the old one gone and counting up m_gen, so that objects opened below before
+//             answer STG_E_REVERTED; a root's file is clean afterwards.
+enum class TxState { Direct, Transacted, Committing, Reverting };
+
 class CStorage final : public CRefCounted<Implements<IStorage, IID_IStorage>> {
 public:
     // A root: base is the tree read from the file.
@@ -427,6 +459,8 @@ public:
         , m_mode(mode)
     {
         m_work = Transacted() ? cfb::DeepCopy(*m_base) : m_base;
+        m_txState = Transacted() ? TxState::Transacted : TxState::Direct;
+        GLIMMORA_ASSERT(AssertTxState());
     }
     // A child storage: base is its element in the parent's working tree (marked open).
     CStorage(CStorage* parent, std::shared_ptr<Entry> base, DWORD mode)
@@ -439,6 +473,8 @@ public:
     {
         m_base->open = true;
         m_work = Transacted() ? cfb::DeepCopy(*m_base) : m_base;
+        m_txState = Transacted() ? TxState::Transacted : TxState::Direct;
+        GLIMMORA_ASSERT(AssertTxState());
     }
     ~CStorage() override;
 
@@ -482,6 +518,8 @@ public:
     // storage's modification time.
     void Touch()
     {
+        // Nothing changes a storage while it publishes or replaces its working tree.
+        GLIMMORA_ASSERT(m_txState == TxState::Direct || m_txState == TxState::Transacted);
         m_file->dirty = true;
         m_work->mtime = Now();
     }
@@ -510,6 +548,36 @@ private:
     // The checks of a call that opens an existing child of the given type, with the lock held.
     HRESULT FindToOpen(
         const std::u16string& name, DWORD mode, DWORD type, std::shared_ptr<Entry>& out) const;
+#if GLIMMORA_ASSERTIONS
+    // The conditions of m_txState (see the diagram above CStorage). Only used inside
+    // GLIMMORA_ASSERT.
+    bool AssertTxState() const
+    {
+        if (!m_work || !m_base)
+            return false;
+        // A child's element stays open in its parent's tree, unless it went from there.
+        if (m_parent && !m_base->open && !m_base->gone)
+            return false;
+        switch (m_txState) {
+        case TxState::Direct:
+            return !Transacted() && m_work == m_base;
+        case TxState::Transacted:
+            if (!Transacted() || m_work == m_base)
+                return false;
+            for (const auto& [key, c] : m_work->children) {
+                auto it = m_base->children.find(key);
+                if (it != m_base->children.end() && it->second == c)
+                    return false;
+            }
+            return true;
+        case TxState::Committing:
+            return Transacted() || !m_parent;
+        case TxState::Reverting:
+            return Transacted();
+        }
+        return false;
+    }
+#endif
 
     std::shared_ptr<FileCtx> m_file;
     ComPtr<CStorage> m_parent; // null for the root
@@ -517,6 +585,7 @@ private:
     std::shared_ptr<Entry> m_base;
     std::shared_ptr<Entry> m_work;
     DWORD m_mode;
+    TxState m_txState = TxState::Direct; // see the diagram above CStorage
     unsigned m_gen = 0; // bumped by Revert
     unsigned m_depth = 0; // storages above this one
 };
@@ -784,6 +853,7 @@ CStorage::~CStorage()
         } else if (!Transacted() && Writable() && m_file->dirty && !m_file->deleteOnRelease) {
             // Direct mode: what was written is kept. A failure here has no one to tell; the
             // file stays as it was at the last commit.
+            GLIMMORA_ASSERT(m_txState == TxState::Direct);
             m_file->WriteVersion(*m_work);
         }
     }
@@ -1078,8 +1148,11 @@ HRESULT CStorage::Commit(DWORD grfCommitFlags)
         return STG_E_REVERTED;
     if (!Writable())
         return S_OK;
+    GLIMMORA_ASSERT(AssertTxState());
+    const TxState idle = m_txState;
     if (Transacted() && m_parent) {
         // The working tree takes the place of the base inside the parent's working tree.
+        m_txState = TxState::Committing;
         try {
             auto copy = cfb::DeepCopy(*m_work);
             for (auto& [key, c] : m_base->children)
@@ -1090,9 +1163,12 @@ HRESULT CStorage::Commit(DWORD grfCommitFlags)
             m_base->ctime = m_work->ctime;
             m_base->mtime = m_work->mtime;
         } catch (const std::bad_alloc&) {
+            m_txState = idle;
             return STG_E_INSUFFICIENTMEMORY;
         }
         m_file->dirty = true;
+        m_txState = idle;
+        GLIMMORA_ASSERT(AssertTxState());
         return S_OK;
     }
     if (m_parent)
@@ -1102,17 +1178,19 @@ HRESULT CStorage::Commit(DWORD grfCommitFlags)
         return S_OK;
     if ((grfCommitFlags & STGC_ONLYIFCURRENT) && !m_file->IsCurrent())
         return STG_E_NOTCURRENT;
+    m_txState = TxState::Committing;
     HRESULT hr = m_file->WriteVersion(*m_work);
-    if (FAILED(hr))
-        return hr;
-    if (Transacted()) {
+    if (SUCCEEDED(hr) && Transacted()) {
         try {
             m_base = cfb::DeepCopy(*m_work);
         } catch (const std::bad_alloc&) {
-            return STG_E_INSUFFICIENTMEMORY;
+            hr = STG_E_INSUFFICIENTMEMORY;
         }
     }
-    return S_OK;
+    m_txState = idle;
+    GLIMMORA_ASSERT(AssertTxState());
+    GLIMMORA_ASSERT(FAILED(hr) || !m_file->dirty);
+    return hr;
 }
 
 HRESULT CStorage::Revert()
@@ -1122,16 +1200,21 @@ HRESULT CStorage::Revert()
         return STG_E_REVERTED;
     if (!Transacted())
         return S_OK;
+    GLIMMORA_ASSERT(AssertTxState() && m_txState == TxState::Transacted);
+    m_txState = TxState::Reverting;
     try {
         auto fresh = cfb::DeepCopy(*m_base);
         cfb::MarkGone(*m_work);
         m_work = std::move(fresh);
     } catch (const std::bad_alloc&) {
+        m_txState = TxState::Transacted;
         return STG_E_INSUFFICIENTMEMORY;
     }
     ++m_gen;
     if (!m_parent)
         m_file->dirty = false;
+    m_txState = TxState::Transacted;
+    GLIMMORA_ASSERT(AssertTxState());
     return S_OK;
 }
 

@@ -1,9 +1,10 @@
 // tests/storage/api/cursors_test.cpp
 //
 // Cursors over a table's records: the moves and their statuses at both ends, Seek leaving
-// the place alone, Delete taking records out of the cursor only, Clone, and a cursor over a
-// table without records.
+// the place alone, Delete taking records out of the cursor only, Clone, changes that must
+// survive the moves between them, and a cursor over a table without records.
 #include "tests/storage/api/api_helpers.h"
+#include "tests/storage/api/raw_file.h"
 
 #include "tests/support/temp_home.h"
 
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 using namespace glimmora::test;
 
@@ -196,6 +198,144 @@ TEST_F(StorageCursor, ChangesThroughTwoCursors)
     ASSERT_EQ(m_cursor->Update(), S_OK);
     ComPtr<IDbTable> third = Open();
     EXPECT_EQ(Current(third.Get()), 11);
+}
+
+// A change the cursor accepted reaches the file at Update, whatever moves come between it and
+// a later change of the same record: each row is a sequence on a cursor over records A, B and
+// C (N 10, 20, 30; M 0), and the values every record holds after the file is closed and
+// opened again.
+TEST(StorageCursorChanges, EveryAcceptedChangeReachesTheFile)
+{
+    const FieldDefinition fields[] = {
+        { "N", STGFT_INT32, 0, 0, 0, 1 },
+        { "M", STGFT_INT32, 0, 0, 0, 0 },
+    };
+    enum Op { SetN, SetM, SeekTo, ExpectN, ExpectM, Next, Previous, First, Update };
+    struct Step {
+        Op op;
+        int arg; // a value for SetN/SetM/ExpectN/ExpectM, a record (0 A, 1 B, 2 C) for SeekTo
+    };
+    struct Stored {
+        LONG n, m;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<Stored> after; // A, B, C as read back
+    };
+    const Case cases[] = {
+        { "set, seek to the same record, set again",
+            { { SetN, 11 }, { SeekTo, 0 }, { SetM, 5 }, { Update, 0 } },
+            { { 11, 5 }, { 20, 0 }, { 30, 0 } } },
+        { "set, seek to the same record, read, set again",
+            { { SetN, 11 }, { SeekTo, 0 }, { ExpectN, 11 }, { ExpectM, 0 }, { SetM, 5 },
+                { ExpectN, 11 }, { Update, 0 } },
+            { { 11, 5 }, { 20, 0 }, { 30, 0 } } },
+        { "set the same field twice around a seek",
+            { { SetN, 11 }, { SeekTo, 0 }, { SetN, 12 }, { Update, 0 } },
+            { { 12, 0 }, { 20, 0 }, { 30, 0 } } },
+        { "seek to another record, change it, and back",
+            { { SetN, 11 }, { SeekTo, 1 }, { ExpectN, 20 }, { SetN, 21 }, { SeekTo, 0 },
+                { ExpectN, 11 }, { SetM, 5 }, { SeekTo, 1 }, { ExpectN, 21 }, { Update, 0 } },
+            { { 11, 5 }, { 21, 0 }, { 30, 0 } } },
+        { "move away and back",
+            { { SetN, 11 }, { Next, 0 }, { Next, 0 }, { Previous, 0 }, { Previous, 0 },
+                { ExpectN, 11 }, { SetM, 5 }, { Update, 0 } },
+            { { 11, 5 }, { 20, 0 }, { 30, 0 } } },
+        { "back to the first record from the last",
+            { { SeekTo, 2 }, { SetM, 3 }, { First, 0 }, { SetN, 11 }, { SeekTo, 2 }, { SetN, 31 },
+                { Update, 0 } },
+            { { 11, 0 }, { 20, 0 }, { 31, 3 } } },
+        { "update before the seek",
+            { { SetN, 11 }, { Update, 0 }, { SeekTo, 0 }, { ExpectN, 11 }, { SetM, 5 },
+                { Update, 0 } },
+            { { 11, 5 }, { 20, 0 }, { 30, 0 } } },
+        { "update between the seek and the second set",
+            { { SetN, 11 }, { SeekTo, 0 }, { Update, 0 }, { SetM, 5 }, { Update, 0 } },
+            { { 11, 5 }, { 20, 0 }, { 30, 0 } } },
+        { "update with no set after the seek", { { SetN, 11 }, { SeekTo, 0 }, { Update, 0 } },
+            { { 11, 0 }, { 20, 0 }, { 30, 0 } } },
+        { "no update: the cursor goes and its changes with it",
+            { { SetN, 11 }, { SeekTo, 0 }, { SetM, 5 }, { SeekTo, 1 }, { SetN, 21 } },
+            { { 10, 0 }, { 20, 0 }, { 30, 0 } } },
+        { "changes after the last update are dropped with the cursor",
+            { { SetN, 11 }, { SeekTo, 0 }, { SetM, 5 }, { Update, 0 }, { SeekTo, 0 },
+                { SetN, 99 } },
+            { { 11, 5 }, { 20, 0 }, { 30, 0 } } },
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = HomePath("changes" + std::to_string(n++) + ".kds");
+        std::vector<ULONGLONG> ids;
+        {
+            ComPtr<IStgElement> root = CreateStorageFile(path);
+            ASSERT_TRUE(root);
+            ComPtr<IDbTableSource> table;
+            ULONGLONG id = 0;
+            ASSERT_EQ(root->CreateTable("t", 2, fields, table.GetAddressOf(), &id, nullptr), S_OK);
+            for (LONG value : { 10, 20, 30 }) {
+                ComPtr<IDbRecord> r;
+                ASSERT_EQ(table->CreateRecord(r.GetAddressOf()), S_OK);
+                const TypedValue v = IntValue(STGVT_INT32, value);
+                ASSERT_EQ(r->SetValue("N", &v), S_OK);
+                ASSERT_EQ(r->Save(), S_OK);
+                ReadValue rid;
+                ASSERT_EQ(r->GetValue(KDSTG_RECORD_ID_FIELD, rid.out()), S_OK);
+                ids.push_back(static_cast<ULONGLONG>(rid->i64));
+            }
+            ComPtr<IDbTable> cursor;
+            ASSERT_EQ(table->OpenCursor(cursor.GetAddressOf()), S_OK);
+            for (const Step& step : c.steps) {
+                const TypedValue v = IntValue(STGVT_INT32, step.arg);
+                ReadValue read;
+                DWORD status = 9, moved = 0;
+                switch (step.op) {
+                case SetN:
+                case SetM:
+                    ASSERT_EQ(cursor->SetValue(step.op == SetN ? "N" : "M", &v), S_OK);
+                    break;
+                case ExpectN:
+                case ExpectM:
+                    ASSERT_EQ(cursor->GetValue(step.op == ExpectN ? "N" : "M", read.out()), S_OK);
+                    EXPECT_EQ(read->i32, step.arg);
+                    break;
+                case SeekTo:
+                    ASSERT_EQ(cursor->Seek(ids.at(step.arg), &status), S_OK);
+                    EXPECT_EQ(status, KDSTG_STATUS_OK);
+                    break;
+                case Next:
+                    ASSERT_EQ(cursor->MoveNext(&status, 1, &moved), S_OK);
+                    break;
+                case Previous:
+                    ASSERT_EQ(cursor->MovePrevious(&status, 1, &moved), S_OK);
+                    break;
+                case First:
+                    ASSERT_EQ(cursor->MoveFirst(&status), S_OK);
+                    break;
+                case Update:
+                    ASSERT_EQ(cursor->Update(), S_OK);
+                    break;
+                }
+            }
+        }
+        ExpectSound(path);
+        ComPtr<IStgElement> root = OpenStorageFile(path);
+        ASSERT_TRUE(root);
+        ComPtr<IDbTableSource> table;
+        ASSERT_EQ(root->OpenTable("t", table.GetAddressOf()), S_OK);
+        ComPtr<IDbTable> cursor;
+        ASSERT_EQ(table->OpenCursor(cursor.GetAddressOf()), S_OK);
+        for (size_t i = 0; i < ids.size(); ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_EQ(cursor->Seek(ids[i], nullptr), S_OK);
+            ReadValue nv, mv;
+            ASSERT_EQ(cursor->GetValue("N", nv.out()), S_OK);
+            ASSERT_EQ(cursor->GetValue("M", mv.out()), S_OK);
+            EXPECT_EQ(nv->i32, c.after[i].n);
+            EXPECT_EQ(mv->i32, c.after[i].m);
+        }
+    }
 }
 
 // Several threads, each with its own cursor over one table object, read every record and

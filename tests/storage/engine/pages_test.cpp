@@ -1,15 +1,20 @@
 // tests/storage/engine/pages_test.cpp
 //
-// The page layer: bitmap addressing and allocation, bitmap growth, the page cache, and
-// chains walked, truncated and freed.
+// The page layer: bitmap addressing and allocation, bitmap growth, the page cache, chains
+// walked, truncated and freed, and the pager's states as a file is used.
 #include "tests/storage/engine/engine_fixture.h"
 
+#include "platform/win32/kernel/os_calls.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 using namespace glimmora::test;
 using namespace glimmora::test::storage;
+using glimmora::os::Call;
+using glimmora::os::ScopedFailure;
 
 namespace {
 
@@ -232,4 +237,51 @@ TEST(StoragePages, ChainsThatRunInACircleEndInFailure)
             EXPECT_THROW(Pages(root.Get()).FreeChain(first), StgError);
         }
     }
+}
+
+TEST(StoragePages, ThePagerStatesFollowTheFile)
+{
+    const std::string path = HomePath("states.kds");
+    MakeSampleFile(path);
+    {
+        ComPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ);
+        ASSERT_TRUE(root);
+        EXPECT_EQ(Pages(root.Get()).State(), PagerState::Reader);
+    }
+    ComPtr<IStgElement> root = OpenStgFile(path, GENERIC_READ | GENERIC_WRITE);
+    ASSERT_TRUE(root);
+    auto lock = Lock(root.Get());
+    CPageManager& pages = Pages(root.Get());
+    // Page 1 is rebuilt in memory on opening and written on closing: until then it is the
+    // one page memory holds ahead of the file.
+    EXPECT_EQ(pages.State(), PagerState::WriterDirty);
+    pages.WritePage(*pages.LoadPage(1));
+    EXPECT_EQ(pages.State(), PagerState::WriterClean);
+
+    // A change in memory makes the pager dirty until the page is written.
+    PagePtr page = pages.LoadPage(KDSTG_ROOT_PAGE);
+    const BYTE same = page->Data()[0];
+    page->MutableData()[0] = same;
+    EXPECT_EQ(pages.State(), PagerState::WriterDirty);
+    pages.WritePage(*page);
+    EXPECT_EQ(pages.State(), PagerState::WriterClean);
+
+    // A write that fails leaves memory ahead of the file until the page is written after all.
+    page->MutableData()[0] = same;
+    {
+        ScopedFailure failure(Call::PWrite, 1, EIO);
+        EXPECT_THROW(pages.WritePage(*page), StgError);
+        EXPECT_EQ(failure.Failures(), 1u);
+    }
+    EXPECT_EQ(pages.State(), PagerState::Error);
+    EXPECT_TRUE(page->IsDirty());
+    pages.WritePage(*page);
+    EXPECT_EQ(pages.State(), PagerState::WriterClean);
+
+    // A dirty page dropped by its last user takes its change with it: nothing is dirty after.
+    page->MutableData()[0] = same;
+    EXPECT_EQ(pages.State(), PagerState::WriterDirty);
+    pages.WritePage(*page);
+    page.reset();
+    EXPECT_EQ(pages.State(), PagerState::WriterClean);
 }
