@@ -6,7 +6,7 @@
 
 #include "platform/afx/exceptions.h"
 #include "platform/afx/frame_wnd.h"
-#include "platform/afx/thread_state.h"
+#include "platform/afx/internal/thread_state.h"
 #include "platform/afx/win_thread.h"
 #include "platform/win32/kernel/thread.h"
 

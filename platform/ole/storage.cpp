@@ -21,7 +21,7 @@
 // before renaming it into place.
 #include "platform/ole/storage.h"
 
-#include "platform/ole/compound_file.h"
+#include "platform/ole/internal/compound_file.h"
 #include "platform/ole/task_memory.h"
 #include "platform/win32/kernel/file_time.h"
 #include "platform/win32/kernel/os_calls.h"

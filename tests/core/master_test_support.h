@@ -9,7 +9,7 @@
 #include "core/master_frame.h"
 #include "core/registered_messages.h"
 #include "core/start_entry.h"
-#include "platform/afx/thread_state.h"
+#include "platform/afx/wnd.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/window.h"
 

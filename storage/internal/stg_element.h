@@ -1,4 +1,4 @@
-// storage/stg_element.h
+// storage/internal/stg_element.h
 //
 // Storage elements: the directory objects of a storage file. A storage is a header chain
 // followed by N bucket chains of 24-byte child entries; CDirectory holds that part (header
@@ -11,7 +11,7 @@
 // Child entry:   0 u32 kind | 4 u64 id | 12 u64 first page | 20 u32 deleted   (bucket id % N)
 #pragma once
 
-#include "storage/paged_file.h"
+#include "storage/internal/paged_file.h"
 
 #include <functional>
 #include <map>

@@ -1,11 +1,11 @@
-// storage/db_table.h
+// storage/internal/db_table.h
 //
 // The outer layer of the library: the cursor over a table's records (CDbTable) and the
 // database connection (CDbConnection), which opens a file and walks an inner path of
 // backslash-separated storage names to the storage it works on.
 #pragma once
 
-#include "storage/table_storage.h"
+#include "storage/internal/table_storage.h"
 
 #include <map>
 #include <vector>

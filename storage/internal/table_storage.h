@@ -1,4 +1,4 @@
-// storage/table_storage.h
+// storage/internal/table_storage.h
 //
 // Tables (kind 3): a storage element whose children are records (kind 4), plus a field
 // catalogue chain. CTableStorage creates and opens tables and hands out records, cursors and
@@ -10,7 +10,7 @@
 // Record chain:  u32 0x00010000 | u32 C | C x (u64 field id, u32 type code, body)
 #pragma once
 
-#include "storage/stg_element.h"
+#include "storage/internal/stg_element.h"
 
 #include <map>
 #include <memory>

@@ -1,4 +1,4 @@
-// storage/paged_file.h
+// storage/internal/paged_file.h
 //
 // Chains of pages as byte streams. CPagedFile is the one shared object of a chain (the
 // registry makes sure every user of a chain gets the same one): stream operations with one
@@ -9,8 +9,8 @@
 // object of the file holds it, so the objects of one file are used one call at a time.
 #pragma once
 
-#include "storage/page_manager.h"
-#include "storage/stg_error.h"
+#include "storage/internal/page_manager.h"
+#include "storage/internal/stg_error.h"
 
 #include <map>
 #include <memory>
