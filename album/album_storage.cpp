@@ -14,7 +14,7 @@
 #include "core/string_resources.h"
 #include "core/volume_functions.h"
 #include "platform/win32/kernel/kernel.h"
-#include "platform/win32/user/message_box.h"
+#include "platform/win32/user/user.h"
 
 #include <dirent.h>
 

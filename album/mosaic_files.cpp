@@ -7,7 +7,6 @@
 #include "core/file_functions.h"
 #include "core/path_functions.h"
 #include "platform/win32/kernel/kernel.h"
-#include "platform/win32/kernel/os_calls.h"
 
 #include <cstdlib>
 #include <ctime>

@@ -6,7 +6,6 @@
 
 #include "platform/ole/task_memory.h"
 #include "platform/win32/kernel/kernel.h"
-#include "platform/win32/kernel/os_calls.h"
 
 #include <algorithm>
 #include <atomic>

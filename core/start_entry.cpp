@@ -16,10 +16,8 @@
 #include "core/options.h"
 #include "core/path_functions.h"
 #include "core/settings.h"
-#include "platform/display/display.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
-#include "platform/win32/user/window.h"
 
 #include <atomic>
 #include <csignal>
@@ -211,7 +209,7 @@ extern "C" int kdxStartCorvan(const char* commandLine)
     // 6-10: the first instance.
     LoadAllSettings();
     WriteSettingString("General", "Path", libraryFolder);
-    if (strcmp(glimmora::display::CurrentDisplay().Name(), "headless") == 0)
+    if (strcmp(glimmora::user::DisplayName(), "headless") == 0)
         fprintf(stderr,
             "Glimmora runs on the headless display: nothing is shown. It ends when its last "
             "window is closed, or at Ctrl+C.\n");

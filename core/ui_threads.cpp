@@ -18,8 +18,7 @@
 #include "core/path_functions.h"
 #include "core/registered_messages.h"
 #include "platform/win32/kernel/kernel.h"
-#include "platform/win32/user/message_box.h"
-#include "platform/win32/user/system_metrics.h"
+#include "platform/win32/user/user.h"
 
 #include <atomic>
 #include <cstdlib>

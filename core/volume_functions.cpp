@@ -10,7 +10,6 @@
 #include "core/path_functions.h"
 #include "core/string_resources.h"
 #include "platform/win32/kernel/kernel.h"
-#include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 
 #include <sys/stat.h>
@@ -218,7 +217,7 @@ int PromptInsertVolume(HWND owner, LPCTSTR path, DWORD expectedSerial, LPCTSTR e
             return 2;
         // Nobody can insert a disk when nobody answered; asking again would never end.
         if (answer == IDCANCEL || answer == IDIGNORE || answer == 0
-            || glimmora::automation::LastMessageBoxWasUnanswered())
+            || glimmora::user::LastMessageBoxWasUnanswered())
             return 1;
     }
 }

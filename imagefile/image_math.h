@@ -3,7 +3,7 @@
 // Integer helpers of the pixel and size arithmetic.
 #pragma once
 
-#include "platform/win32/kernel/system.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <cstdint>
 

@@ -8,7 +8,7 @@
 
 #include "platform/afx/cstring.h"
 #include "platform/imaging/kit.h"
-#include "platform/win32/kernel/win_base.h"
+#include "platform/win32/kernel/kernel.h"
 
 // The program's own result codes, in the kit's numbering.
 inline constexpr int kResultMissingArguments = -2;

@@ -9,7 +9,8 @@
 #   - another folder's internal/ header.
 # A folder may include all of its own headers; a test, fuzz or bench folder also all headers
 # of the folder it tests. The map itself is checked too: a DEPS entry may not point from
-# platform/ into product code or from a folder to one later in the layering order.
+# platform/ into product code or from a folder to one later in the layering order. An include
+# the map waives (a file being reworked) passes; a waiver that matches nothing is noted.
 #
 # Usage: check_layers.py <map.json> [--root <tree>]
 # Prints one line per fault (file:line: the include and why) and exits 1 when there is one.
@@ -32,6 +33,8 @@ class Layers:
         self.order = data.get("order", [])
         self.skipped = data.get("skipped", [])
         self.layers = data["layers"]
+        self.waivers = {(w["file"], w["include"]) for w in data.get("waivers", [])}
+        self.waived = set()
         self.folders = {}
         for name, layer in self.layers.items():
             self.folders.setdefault(layer["folder"], []).append(name)
@@ -134,6 +137,9 @@ def check_file(layers, path, text):
         if not match:
             continue
         spelled = match.group(2)
+        if (path, spelled) in layers.waivers:
+            layers.waived.add((path, spelled))
+            continue
         header = resolve(layers.root, path, spelled) if match.group(1) == '"' else None
         if header is None:
             rooted = os.path.normpath(spelled)
@@ -187,6 +193,9 @@ def main():
 
     for fault in faults:
         print(fault)
+    for path, spelled in sorted(layers.waivers - layers.waived):
+        print(f'note: the waiver for {path}: #include "{spelled}" matches no include; '
+              "remove it from the folder's CMakeLists.txt")
     if faults:
         print(f"layering: {len(faults)} include(s) cross an undeclared edge "
               "(the DEPS lists in the folders' CMakeLists.txt are the map)")

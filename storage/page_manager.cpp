@@ -10,7 +10,7 @@
 
 #include "storage/internal/stg_error.h"
 
-#include "platform/win32/kernel/file.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
 #include <cstring>

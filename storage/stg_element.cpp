@@ -8,7 +8,7 @@
 #include "storage/internal/stream_element.h"
 #include "storage/internal/table_storage.h"
 
-#include "platform/win32/kernel/system.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
 #include <cstring>

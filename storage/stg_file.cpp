@@ -5,9 +5,7 @@
 // writes (one call each); the mapping refuses any read that would leave the view.
 #include "storage/internal/stg_file.h"
 
-#include "platform/win32/kernel/file.h"
-#include "platform/win32/kernel/file_mapping.h"
-#include "platform/win32/kernel/system.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <sys/file.h>
 

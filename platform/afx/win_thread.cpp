@@ -7,7 +7,6 @@
 #include "platform/afx/exceptions.h"
 #include "platform/afx/internal/thread_state.h"
 #include "platform/win32/kernel/kernel.h"
-#include "platform/win32/kernel/thread.h"
 
 #include <cstring>
 

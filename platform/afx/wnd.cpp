@@ -8,7 +8,7 @@
 #include "platform/afx/frame_wnd.h"
 #include "platform/afx/internal/thread_state.h"
 #include "platform/afx/win_thread.h"
-#include "platform/win32/kernel/thread.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <mutex>
 #include <set>

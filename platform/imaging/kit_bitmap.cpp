@@ -6,7 +6,7 @@
 // geometry in kit_geometry.cpp.
 #include "platform/imaging/kit_internal.h"
 
-#include "platform/win32/kernel/global_memory.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -7,8 +7,7 @@
 // file each and only see memory.
 #include "platform/imaging/kit_internal.h"
 
-#include "platform/win32/kernel/file.h"
-#include "platform/win32/kernel/os_calls.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -8,7 +8,7 @@
 #include "platform/ole/internal/compound_file.h"
 
 #include "platform/ole/storage.h"
-#include "platform/win32/kernel/os_calls.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
 #include <cerrno>

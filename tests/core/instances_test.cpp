@@ -9,8 +9,7 @@
 #include "core/open_request.h"
 #include "core/settings.h"
 #include "platform/win32/kernel/kernel.h"
-#include "platform/win32/user/message_queue.h"
-#include "platform/win32/user/window.h"
+#include "platform/win32/user/user.h"
 #include "tests/support/temp_home.h"
 
 #include <filesystem>

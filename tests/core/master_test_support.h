@@ -11,7 +11,7 @@
 #include "core/start_entry.h"
 #include "platform/afx/wnd.h"
 #include "platform/win32/kernel/kernel.h"
-#include "platform/win32/user/window.h"
+#include "platform/win32/user/user.h"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -45,7 +45,7 @@ FILES = {
 }
 
 
-def make_tree(root, files, layers, order=ORDER):
+def make_tree(root, files, layers, waivers=()):
     for path, text in files.items():
         full = os.path.join(root, path)
         os.makedirs(os.path.dirname(full), exist_ok=True)
@@ -53,13 +53,14 @@ def make_tree(root, files, layers, order=ORDER):
             f.write(text)
     map_path = os.path.join(root, "map.json")
     with open(map_path, "w", encoding="utf-8") as f:
-        json.dump({"root": root, "order": order, "skipped": [], "layers": layers}, f)
+        json.dump({"root": root, "order": ORDER, "skipped": [], "layers": layers,
+                   "waivers": [{"file": f, "include": i} for f, i in waivers]}, f)
     return map_path
 
 
-def run_check(files, layers):
+def run_check(files, layers, waivers=()):
     with tempfile.TemporaryDirectory() as root:
-        map_path = make_tree(root, files, layers)
+        map_path = make_tree(root, files, layers, waivers)
         done = subprocess.run([sys.executable, CHECK, map_path], capture_output=True, text=True)
         return done.returncode, done.stdout + done.stderr
 
@@ -105,6 +106,20 @@ class CheckLayers(unittest.TestCase):
                 if not path.startswith("tools/"):
                     self.assertIn(f"{path}:{number}: {line}", out)
                 self.assertEqual(sum(1 for l in out.splitlines() if l.startswith(path)), 1, out)
+
+    def test_waivers_pass_only_their_include(self):
+        files = dict(FILES)
+        files["app/app.cpp"] += ('#include "platform/kernel/files.h"\n'
+                                 '#include "platform/gfx/internal/blit.h"\n')
+        waived = ("app/app.cpp", "platform/kernel/files.h")
+        code, out = run_check(files, LAYERS, [waived])
+        self.assertEqual(code, 1, out)
+        self.assertNotIn("files.h", out)
+        self.assertIn('app/app.cpp:7: #include "platform/gfx/internal/blit.h"', out)
+        # A waiver whose include is gone is noted, and the tree passes.
+        code, out = run_check(FILES, LAYERS, [waived])
+        self.assertEqual(code, 0, out)
+        self.assertIn("matches no include", out)
 
     def test_deps_pointing_up_fail(self):
         cases = [

@@ -25,7 +25,7 @@
 #pragma once
 
 #include "platform/ole/guid.h"
-#include "platform/win32/kernel/win_base.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <cstdint>
 #include <map>

@@ -9,7 +9,7 @@
 #include "platform/win32/gdi/dib_blit.h"
 
 #include "platform/win32/gdi/internal/gdi_internal.h"
-#include "platform/win32/kernel/system.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
 #include <bit>

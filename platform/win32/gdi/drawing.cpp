@@ -4,7 +4,7 @@
 // clips to the DC's clip rectangle and holds the surface's lock while it touches pixels.
 #include "platform/win32/gdi/internal/gdi_internal.h"
 
-#include "platform/win32/kernel/system.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 // faces are not thread-safe, so every use holds the text lock.
 #include "platform/win32/gdi/internal/gdi_internal.h"
 
-#include "platform/win32/kernel/system.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>

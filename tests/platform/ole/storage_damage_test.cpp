@@ -10,7 +10,7 @@
 #include "tests/support/temp_home.h"
 
 #include "platform/ole/internal/compound_file.h"
-#include "platform/win32/kernel/os_calls.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <csignal>
 #include <cstring>

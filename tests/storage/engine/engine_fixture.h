@@ -8,10 +8,10 @@
 
 #include "storage/internal/db_table.h"
 #include "storage/internal/file_factory.h"
-#include "storage/kdstg.h"
 #include "storage/internal/stg_element.h"
 #include "storage/internal/stream_element.h"
 #include "storage/internal/table_storage.h"
+#include "storage/kdstg.h"
 
 #include <cstdint>
 #include <cstring>
