@@ -16,8 +16,6 @@
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
 
-#include <dirent.h>
-
 using namespace album_archive;
 
 namespace {
@@ -52,19 +50,20 @@ template <class T> struct Held {
 // holds files again is not an empty folder.
 BOOL FolderIsReadableAndEmpty(LPCTSTR folder)
 {
-    DIR* dir = opendir(folder);
-    if (!dir)
+    WIN32_FIND_DATA found;
+    HANDLE find = FindFirstFile(CombinePath(folder, "*"), &found);
+    if (find == INVALID_HANDLE_VALUE)
         return FALSE;
     BOOL empty = TRUE;
-    while (const dirent* entry = readdir(dir)) {
-        const CString name = entry->d_name;
+    do {
+        const CString name = found.cFileName;
         if (name == "." || name == ".." || GetFileExtension(name).CompareNoCase(".kdl") == 0
             || name.CompareNoCase(kOldMosaicName) == 0)
             continue;
         empty = FALSE;
         break;
-    }
-    closedir(dir);
+    } while (FindNextFile(find, &found));
+    FindClose(find);
     return empty;
 }
 

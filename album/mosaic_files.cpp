@@ -10,7 +10,6 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <fcntl.h>
 
 using namespace album_archive;
 

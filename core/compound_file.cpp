@@ -13,7 +13,6 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -182,7 +181,8 @@ BOOL CompactStorageFile(LPCTSTR fileName)
         return FALSE;
     static std::atomic<unsigned> s_counter { 0 };
     CString temporary;
-    temporary.Format("%s.%ld-%u.compact", fileName, static_cast<long>(getpid()), ++s_counter);
+    temporary.Format(
+        "%s.%ld-%u.compact", fileName, static_cast<long>(GetCurrentProcessId()), ++s_counter);
 
     IStorage* source = OpenStorageFileEx(fileName, STG_MODE_READONLY | STG_MODE_EXCLUSIVE);
     if (!source)

@@ -13,7 +13,6 @@
 #include "platform/win32/user/user.h"
 
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 
 #include <climits>
 #include <cstdlib>
@@ -37,8 +36,10 @@ VolumeInfo DescribeVolume(LPCTSTR path)
     if (info.type == DRIVE_NO_ROOT_DIR)
         return info;
     info.root = GetPathRoot(path);
-    struct statvfs vfs;
-    info.read_only_mount = statvfs(info.root, &vfs) == 0 && (vfs.f_flag & ST_RDONLY);
+    DWORD flags = 0;
+    info.read_only_mount
+        = GetVolumeInformation(info.root, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0)
+        && (flags & FILE_READ_ONLY_VOLUME) != 0;
     return info;
 }
 

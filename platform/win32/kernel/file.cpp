@@ -796,3 +796,19 @@ DWORD GetFullPathName(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBuffer, LP
         *lpFilePart = lpBuffer + out.find_last_of('/') + 1;
     return result;
 }
+
+DWORD GetLongPathName(LPCSTR lpszShortPath, LPSTR lpszLongPath, DWORD cchBuffer)
+{
+    if (!lpszShortPath || !*lpszShortPath) {
+        FailWith(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    char* resolved = realpath(lpszShortPath, nullptr);
+    if (!resolved) {
+        FailWith(Win32ErrorForPath(errno, lpszShortPath));
+        return 0;
+    }
+    const std::string out = resolved;
+    std::free(resolved);
+    return ReturnPath(out, cchBuffer, lpszLongPath);
+}

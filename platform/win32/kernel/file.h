@@ -146,6 +146,10 @@ UINT GetTempFileName(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique, LPS
 // file system ("." and ".." folded, repeated '/' joined). Returns the length without the
 // terminator, or the size needed with it when the buffer is too small.
 DWORD GetFullPathName(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBuffer, LPSTR* lpFilePart);
+// The long form of an existing path: its canonical absolute path, every link followed ("." and
+// ".." folded). Returns the length without the terminator, the size needed with it when the
+// buffer is too small, or 0 with the error of the missing part.
+DWORD GetLongPathName(LPCSTR lpszShortPath, LPSTR lpszLongPath, DWORD cchBuffer);
 
 #define CreateFileA CreateFile
 #define DeleteFileA DeleteFile
@@ -160,6 +164,7 @@ DWORD GetFullPathName(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBuffer, LP
 #define GetTempPathA GetTempPath
 #define GetTempFileNameA GetTempFileName
 #define GetFullPathNameA GetFullPathName
+#define GetLongPathNameA GetLongPathName
 
 namespace glimmora {
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using glimmora::test::HomePath;
 using glimmora::test::ReadFileBytes;
@@ -317,6 +318,35 @@ TEST(File, TempAndFullNames)
         }
     }
     EXPECT_EQ(GetFullPathName("/a/b", 2, buf, nullptr), 5u);
+}
+
+TEST(File, LongNamesFollowLinksToTheCanonicalPath)
+{
+    const std::string home = glimmora::test::TempHome();
+    char real[MAX_PATH];
+    ASSERT_NE(GetLongPathName(home.c_str(), real, MAX_PATH), 0u);
+    const std::string root = real; // the home itself may lie behind a link (/tmp)
+    ASSERT_TRUE(CreateDirectory(HomePath("folder").c_str(), nullptr));
+    WriteFileBytes(HomePath("folder/a.jpg"), "x");
+    ASSERT_EQ(symlink("folder", HomePath("link").c_str()), 0);
+
+    char buf[MAX_PATH];
+    const std::string expected = root + "/folder/a.jpg";
+    DWORD n = GetLongPathName(HomePath("link/../folder/./a.jpg").c_str(), buf, MAX_PATH);
+    EXPECT_EQ(std::string(buf, n), expected);
+    n = GetLongPathName(HomePath("link/a.jpg").c_str(), buf, MAX_PATH);
+    EXPECT_EQ(std::string(buf, n), expected);
+    // Too small: the size needed with the terminator, and the buffer untouched.
+    buf[0] = '!';
+    EXPECT_EQ(GetLongPathName(HomePath("link/a.jpg").c_str(), buf, 4), expected.size() + 1);
+    EXPECT_EQ(buf[0], '!');
+    // A missing name, a missing folder, nothing at all.
+    EXPECT_EQ(GetLongPathName(HomePath("folder/missing.jpg").c_str(), buf, MAX_PATH), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(GetLongPathName(HomePath("missing/a.jpg").c_str(), buf, MAX_PATH), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(GetLongPathName("", buf, MAX_PATH), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
 // The OS-call table: a full disk on the third write, seen through WriteFile, and a failed

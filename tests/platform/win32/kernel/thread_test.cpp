@@ -209,6 +209,22 @@ TEST(System, VersionTicksAndProcess)
     EXPECT_FALSE(SetProcessAffinityMask(reinterpret_cast<HANDLE>(UINT_PTR { 8 }), 1));
 }
 
+TEST(System, MemoryStatusMeasuresThePhysicalMemory)
+{
+    MEMORYSTATUSEX status {};
+    status.dwLength = sizeof(status);
+    ASSERT_TRUE(GlobalMemoryStatusEx(&status));
+    EXPECT_GT(status.ullTotalPhys, 0u);
+    EXPECT_LE(status.ullAvailPhys, status.ullTotalPhys);
+    EXPECT_LE(status.dwMemoryLoad, 100u);
+    // The record's size is the caller's promise of its layout.
+    MEMORYSTATUSEX wrong {};
+    wrong.dwLength = sizeof(wrong) - 8;
+    EXPECT_FALSE(GlobalMemoryStatusEx(&wrong));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_FALSE(GlobalMemoryStatusEx(nullptr));
+}
+
 TEST(System, LastErrorIsPerThread)
 {
     SetLastError(1234);
