@@ -9,7 +9,8 @@
 #   - another folder's internal/ header.
 # A folder may include all of its own headers; a test, fuzz or bench folder also all headers
 # of the folder it tests. The map itself is checked too: a DEPS entry may not point from
-# platform/ into product code or from a folder to one later in the layering order. An include
+# platform/ into product code or from a folder to one later in the layering order, nor name
+# a target kept for some folders only (the display, the automation API) from another folder. An include
 # the map waives (a file being reworked) passes; a waiver that matches nothing is noted.
 #
 # Usage: check_layers.py <map.json> [--root <tree>]
@@ -118,6 +119,12 @@ def check_map(layers):
             dep_folder = layers.layers[dep]["folder"]
             if dep_folder == folder:
                 continue
+            only_for = layers.layers[dep].get("only_for")
+            if only_for and not any(folder == prefix or folder.startswith(prefix + "/")
+                                    for prefix in only_for):
+                faults.append(f"{folder}: {name} names {dep} in its DEPS: {dep} is only for "
+                              f"{', '.join(only_for)}")
+                continue
             if folder.startswith("platform/") and not dep_folder.startswith("platform/"):
                 faults.append(f"{folder}: {name} names {dep} ({dep_folder}) in its DEPS: "
                               "the platform never depends on product code")
@@ -197,7 +204,7 @@ def main():
         print(f'note: the waiver for {path}: #include "{spelled}" matches no include; '
               "remove it from the folder's CMakeLists.txt")
     if faults:
-        print(f"layering: {len(faults)} include(s) cross an undeclared edge "
+        print(f"layering: {len(faults)} fault(s) against the declared edges "
               "(the DEPS lists in the folders' CMakeLists.txt are the map)")
         return 1
     print(f"layering: {checked} files follow the declared edges")

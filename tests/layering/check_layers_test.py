@@ -19,18 +19,20 @@ CHECK = None
 LAYERS = {
     "kernel": {"folder": "platform/kernel", "deps": [], "public": ["platform/kernel/kernel.h"]},
     "gfx": {"folder": "platform/gfx", "deps": ["kernel"]},
+    "screen": {"folder": "platform/screen", "deps": ["kernel"], "only_for": ["platform", "tests"]},
     "engine_interface": {"folder": "engine", "deps": ["kernel"], "owns": ["engine/engine.h"]},
     "engine": {"folder": "engine", "deps": ["engine_interface", "kernel"]},
     "app": {"folder": "app", "deps": ["kernel", "gfx", "engine_interface"]},
     "test_app": {"folder": "tests/app", "deps": ["app", "kernel"], "tests": "app"},
 }
-ORDER = ["platform/kernel", "platform/gfx", "engine", "app"]
+ORDER = ["platform/kernel", "platform/screen", "platform/gfx", "engine", "app"]
 
 FILES = {
     "platform/kernel/kernel.h": '#pragma once\n#include "platform/kernel/files.h"\n',
     "platform/kernel/files.h": "#pragma once\n",
     "platform/kernel/files.cpp": '#include "platform/kernel/files.h"\n',
     "platform/gfx/gfx.h": '#pragma once\n#include "platform/kernel/kernel.h"\n',
+    "platform/screen/screen.h": '#pragma once\n#include "platform/kernel/kernel.h"\n',
     "platform/gfx/internal/blit.h": '#pragma once\n#include "platform/gfx/gfx.h"\n',
     "platform/gfx/gfx.cpp": '#include "platform/gfx/internal/blit.h"\n#include "internal/blit.h"\n',
     "engine/engine.h": '#pragma once\n#include "platform/kernel/kernel.h"\n',
@@ -125,6 +127,8 @@ class CheckLayers(unittest.TestCase):
         cases = [
             ("gfx", "app", "the platform never depends on product code"),
             ("engine", "app", "app is a higher layer than engine"),
+            # a target kept for some folders: the platform and tests may name it, app may not
+            ("app", "screen", "screen is only for platform, tests"),
         ]
         for layer, dep, reason in cases:
             with self.subTest(layer=layer, dep=dep):
@@ -133,6 +137,12 @@ class CheckLayers(unittest.TestCase):
                 code, out = run_check(FILES, layers)
                 self.assertEqual(code, 1, out)
                 self.assertIn(reason, out)
+        for layer in ("gfx", "test_app"):
+            with self.subTest(layer=layer):
+                layers = json.loads(json.dumps(LAYERS))
+                layers[layer]["deps"].append("screen")
+                code, out = run_check(FILES, layers)
+                self.assertEqual(code, 0, out)
 
 
 if __name__ == "__main__":
