@@ -5,7 +5,7 @@
 // buffer), items, thumbnails, the named streams, orders, filters, keywords and raw entries.
 #include "album/album_storage.h"
 
-#include "album/archive_helpers.h"
+#include "album/internal/archive_helpers.h"
 #include "album/mosaic_files.h"
 #include "core/file_functions.h"
 #include "core/options.h"

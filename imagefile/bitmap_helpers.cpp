@@ -2,7 +2,7 @@
 #include "imagefile/bitmap_helpers.h"
 
 #include "core/settings.h"
-#include "imagefile/image_math.h"
+#include "imagefile/internal/image_math.h"
 #include "imagefile/kit_guards.h"
 
 #include <cstring>

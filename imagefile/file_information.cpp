@@ -10,7 +10,7 @@
 #include "core/settings.h"
 #include "imagefile/format_handlers.h"
 #include "imagefile/format_tables.h"
-#include "imagefile/image_math.h"
+#include "imagefile/internal/image_math.h"
 #include "imagefile/kit_guards.h"
 
 #include <cmath>

@@ -6,7 +6,7 @@
 // entries.
 #include "album/album_storage.h"
 
-#include "album/archive_helpers.h"
+#include "album/internal/archive_helpers.h"
 #include "core/settings.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/automation.h"

@@ -1,4 +1,4 @@
-// imagefile/image_math.h
+// imagefile/internal/image_math.h
 //
 // Integer helpers of the pixel and size arithmetic.
 #pragma once
