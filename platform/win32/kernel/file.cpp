@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace glimmora {
@@ -124,6 +125,7 @@ public:
     const char* KindName() const override { return "file"; }
 
     int Fd() const { return m_fd; }
+    const std::string& Path() const { return m_path; }
     bool CanRead() const { return m_access & (GENERIC_READ | GENERIC_ALL); }
     bool CanWrite() const { return m_access & (GENERIC_WRITE | GENERIC_ALL); }
 
@@ -425,6 +427,41 @@ BOOL GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAcces
         *lpLastAccessTime = FileTimeFromTimespec(st.st_atim);
     if (lpLastWriteTime)
         *lpLastWriteTime = FileTimeFromTimespec(st.st_mtim);
+    return TRUE;
+}
+
+BOOL GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFileInformation)
+{
+    if (!lpFileInformation) {
+        FailWith(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    auto file = FileOf(hFile);
+    if (!file)
+        return FALSE;
+    struct stat st;
+    if (os::Fstat(file->Fd(), &st) != 0) {
+        FailWith(Win32ErrorFromErrno(errno));
+        return FALSE;
+    }
+    FileFacts facts;
+    FactsFromStat(st, BaseNameOf(file->Path().c_str()), facts);
+    BY_HANDLE_FILE_INFORMATION info {};
+    info.dwFileAttributes = facts.attributes;
+    info.ftCreationTime = CreationTimeOf(file->Fd(), "", AT_EMPTY_PATH, st);
+    info.ftLastAccessTime = facts.access;
+    info.ftLastWriteTime = facts.write;
+    // The device number in the kernel's own 32-bit form (minor bits around the major), which
+    // keeps every pair of numbers distinct.
+    const unsigned major_number = major(st.st_dev), minor_number = minor(st.st_dev);
+    info.dwVolumeSerialNumber
+        = (minor_number & 0xFFu) | (major_number << 8) | ((minor_number & ~0xFFu) << 12);
+    info.nFileSizeHigh = static_cast<DWORD>(facts.size >> 32);
+    info.nFileSizeLow = static_cast<DWORD>(facts.size);
+    info.nNumberOfLinks = static_cast<DWORD>(st.st_nlink);
+    info.nFileIndexHigh = static_cast<DWORD>(static_cast<ULONGLONG>(st.st_ino) >> 32);
+    info.nFileIndexLow = static_cast<DWORD>(st.st_ino);
+    *lpFileInformation = info;
     return TRUE;
 }
 

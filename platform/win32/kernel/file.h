@@ -118,6 +118,25 @@ BOOL GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAcces
 BOOL SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime, const FILETIME* lpLastAccessTime,
     const FILETIME* lpLastWriteTime);
 
+// What an open file (or a folder opened with FILE_FLAG_BACKUP_SEMANTICS) is. The volume serial
+// and file index together name the file: two handles with equal ones reach the same file,
+// whatever paths or links they were opened by. The serial is the device number here, not the
+// serial GetVolumeInformation folds from the volume's UUID.
+struct BY_HANDLE_FILE_INFORMATION {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD dwVolumeSerialNumber;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    DWORD nNumberOfLinks;
+    DWORD nFileIndexHigh;
+    DWORD nFileIndexLow;
+};
+using LPBY_HANDLE_FILE_INFORMATION = BY_HANDLE_FILE_INFORMATION*;
+BOOL GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFileInformation);
+
 // --- Paths ---------------------------------------------------------------------------------
 BOOL DeleteFile(LPCSTR lpFileName);
 // MoveFile fails with ERROR_ALREADY_EXISTS when the target exists; both move a file to

@@ -320,6 +320,51 @@ TEST(File, TempAndFullNames)
     EXPECT_EQ(GetFullPathName("/a/b", 2, buf, nullptr), 5u);
 }
 
+TEST(File, InformationByHandleNamesTheFileWhateverReachesIt)
+{
+    ASSERT_TRUE(CreateDirectory(HomePath("folder").c_str(), nullptr));
+    WriteFileBytes(HomePath("folder/a.jpg"), "12345");
+    WriteFileBytes(HomePath("folder/b.jpg"), "12345");
+    ASSERT_EQ(symlink("folder", HomePath("link").c_str()), 0);
+    auto open = [](const std::string& path, DWORD flags = FILE_ATTRIBUTE_NORMAL) {
+        return CreateFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+            OPEN_EXISTING, flags, nullptr);
+    };
+    auto info = [](HANDLE h) {
+        BY_HANDLE_FILE_INFORMATION i {};
+        EXPECT_TRUE(GetFileInformationByHandle(h, &i));
+        CloseHandle(h);
+        return i;
+    };
+    auto same = [](const BY_HANDLE_FILE_INFORMATION& x, const BY_HANDLE_FILE_INFORMATION& y) {
+        return x.dwVolumeSerialNumber == y.dwVolumeSerialNumber
+            && x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
+    };
+    const auto a = info(open(HomePath("folder/a.jpg")));
+    const auto aByLink = info(open(HomePath("link/a.jpg")));
+    const auto b = info(open(HomePath("folder/b.jpg")));
+    EXPECT_TRUE(same(a, aByLink));
+    EXPECT_FALSE(same(a, b));
+    EXPECT_EQ(a.nFileSizeLow, 5u);
+    EXPECT_EQ(a.nFileSizeHigh, 0u);
+    EXPECT_EQ(a.nNumberOfLinks, 1u);
+    EXPECT_EQ(a.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+
+    // Folders open with FILE_FLAG_BACKUP_SEMANTICS; a link to one is the folder itself.
+    const auto folder = info(open(HomePath("folder"), FILE_FLAG_BACKUP_SEMANTICS));
+    const auto folderByLink = info(open(HomePath("link"), FILE_FLAG_BACKUP_SEMANTICS));
+    EXPECT_TRUE(same(folder, folderByLink));
+    EXPECT_FALSE(same(folder, a));
+    EXPECT_NE(folder.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+
+    BY_HANDLE_FILE_INFORMATION unused {};
+    EXPECT_FALSE(GetFileInformationByHandle(nullptr, &unused));
+    HANDLE h = open(HomePath("folder/a.jpg"));
+    EXPECT_FALSE(GetFileInformationByHandle(h, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    CloseHandle(h);
+}
+
 TEST(File, LongNamesFollowLinksToTheCanonicalPath)
 {
     const std::string home = glimmora::test::TempHome();
