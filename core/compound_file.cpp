@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 
 namespace {
 
@@ -198,10 +197,7 @@ BOOL CompactStorageFile(LPCTSTR fileName)
     // The copy takes the original's permissions; the original is replaced only by a
     // complete, committed copy, until the rename it stays untouched, and the rename itself
     // is atomic.
-    struct stat original { };
-    if (ok && glimmora::os::Stat(fileName, &original) == 0)
-        chmod(temporary, original.st_mode & 07777);
-    if (ok && glimmora::os::Rename(temporary, fileName) != 0)
+    if (ok && !ReplaceFile(fileName, temporary, nullptr, 0, nullptr, nullptr))
         ok = FALSE;
     if (!ok)
         glimmora::os::Unlink(temporary);

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -185,8 +186,11 @@ void NotifyFocusItem(CCorvaDoc* doc, const CString& name)
 
 CString DefaultExplorerFolder()
 {
-    const char* home = getenv("HOME");
-    return home && *home ? CString(home) : CString("/");
+    const DWORD needed = GetEnvironmentVariable("HOME", nullptr, 0);
+    std::vector<char> home(needed + 1, '\0');
+    if (needed > 1 && GetEnvironmentVariable("HOME", home.data(), needed) == needed - 1)
+        return CString(home.data());
+    return CString("/");
 }
 
 // Starts a thread of the class suspended, lets fill set its fields, and resumes it.

@@ -572,6 +572,36 @@ BOOL CopyFile(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExist
     return CopyReplacing(lpExistingFileName, lpNewFileName, !bFailIfExists) ? TRUE : FALSE;
 }
 
+BOOL ReplaceFile(LPCSTR lpReplacedFileName, LPCSTR lpReplacementFileName, LPCSTR lpBackupFileName,
+    DWORD dwReplaceFlags, LPVOID lpExclude, LPVOID lpReserved)
+{
+    if (!lpReplacedFileName || !lpReplacementFileName || !*lpReplacedFileName
+        || !*lpReplacementFileName || lpBackupFileName || lpExclude || lpReserved) {
+        FailWith(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    struct stat replaced, replacement;
+    if (os::Stat(lpReplacedFileName, &replaced) != 0) {
+        FailWith(Win32ErrorForPath(errno, lpReplacedFileName));
+        return FALSE;
+    }
+    if (os::Stat(lpReplacementFileName, &replacement) != 0) {
+        FailWith(Win32ErrorForPath(errno, lpReplacementFileName));
+        return FALSE;
+    }
+    if (S_ISDIR(replaced.st_mode) || S_ISDIR(replacement.st_mode)) {
+        FailWith(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    // A file system without permission bits (vfat) refuses chmod; the rename still stands.
+    (void)chmod(lpReplacementFileName, replaced.st_mode & 07777);
+    if (os::Rename(lpReplacementFileName, lpReplacedFileName) != 0) {
+        FailWith(Win32ErrorFromErrno(errno));
+        return FALSE;
+    }
+    return TRUE;
+}
+
 BOOL MoveFileEx(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
 {
     if (!lpExistingFileName || !lpNewFileName || !*lpExistingFileName || !*lpNewFileName) {

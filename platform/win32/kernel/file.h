@@ -143,6 +143,12 @@ BOOL DeleteFile(LPCSTR lpFileName);
 // another file system by copying it (MoveFileEx only with MOVEFILE_COPY_ALLOWED).
 BOOL MoveFile(LPCSTR lpExistingFileName, LPCSTR lpNewFileName);
 BOOL MoveFileEx(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags);
+// Puts the replacement file in the place of the replaced one in one atomic rename; the result
+// keeps the replaced file's permission bits where the file system keeps them. Both files must
+// exist on the same file system. There are no backups: lpBackupFileName, lpExclude and
+// lpReserved must be null (else ERROR_INVALID_PARAMETER); dwReplaceFlags is ignored.
+BOOL ReplaceFile(LPCSTR lpReplacedFileName, LPCSTR lpReplacementFileName, LPCSTR lpBackupFileName,
+    DWORD dwReplaceFlags, LPVOID lpExclude, LPVOID lpReserved);
 // Copies into a temporary file beside the target and renames it over, so the target is
 // either the old file or the whole copy. Keeps the source's write time and read-only state.
 // With bFailIfExists an existing target gives ERROR_FILE_EXISTS.
@@ -173,6 +179,7 @@ DWORD GetLongPathName(LPCSTR lpszShortPath, LPSTR lpszLongPath, DWORD cchBuffer)
 #define CreateFileA CreateFile
 #define DeleteFileA DeleteFile
 #define MoveFileA MoveFile
+#define ReplaceFileA ReplaceFile
 #define MoveFileExA MoveFileEx
 #define CopyFileA CopyFile
 #define CreateDirectoryA CreateDirectory

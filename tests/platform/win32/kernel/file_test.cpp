@@ -255,6 +255,43 @@ TEST(File, CopyAndMoveKeepOrReplaceAsAsked)
     EXPECT_EQ(count, 1);
 }
 
+TEST(File, ReplaceKeepsTheReplacedFilesPermissions)
+{
+    const std::string kept = HomePath("album.kda"), fresh = HomePath("album.kda.new");
+    WriteFileBytes(kept, "old");
+    WriteFileBytes(fresh, "new");
+    ASSERT_EQ(chmod(kept.c_str(), 0640), 0);
+    ASSERT_EQ(chmod(fresh.c_str(), 0666), 0);
+    ASSERT_TRUE(ReplaceFile(kept.c_str(), fresh.c_str(), nullptr, 0, nullptr, nullptr));
+    EXPECT_EQ(ReadFileBytes(kept), "new");
+    EXPECT_FALSE(Exists(fresh));
+    struct stat st;
+    ASSERT_EQ(stat(kept.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    // Failures leave both names as they were.
+    const struct {
+        std::string replaced, replacement;
+        const char* backup;
+        DWORD error;
+    } kCases[] = {
+        { HomePath("missing.kda"), kept, nullptr, ERROR_FILE_NOT_FOUND },
+        { kept, HomePath("missing.new"), nullptr, ERROR_FILE_NOT_FOUND },
+        { kept, HomePath("nowhere/x.new"), nullptr, ERROR_PATH_NOT_FOUND },
+        { kept, fresh, "album.bak", ERROR_INVALID_PARAMETER },
+        { kept, HomePath(""), nullptr, ERROR_ACCESS_DENIED }, // a folder
+    };
+    WriteFileBytes(fresh, "newer");
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.replaced + " <- " + c.replacement);
+        EXPECT_FALSE(
+            ReplaceFile(c.replaced.c_str(), c.replacement.c_str(), c.backup, 0, nullptr, nullptr));
+        EXPECT_EQ(GetLastError(), c.error);
+        EXPECT_EQ(ReadFileBytes(kept), "new");
+        EXPECT_EQ(ReadFileBytes(fresh), "newer");
+    }
+}
+
 TEST(File, FoldersCreateAndRemove)
 {
     std::string dir = HomePath("d");

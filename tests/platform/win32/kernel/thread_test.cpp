@@ -225,6 +225,29 @@ TEST(System, MemoryStatusMeasuresThePhysicalMemory)
     EXPECT_FALSE(GlobalMemoryStatusEx(nullptr));
 }
 
+TEST(System, EnvironmentVariablesAreReadWithTheirSize)
+{
+    ASSERT_EQ(setenv("GLIMMORA_TEST_VALUE", "pictures", 1), 0);
+    char buf[16] = "";
+    EXPECT_EQ(GetEnvironmentVariable("GLIMMORA_TEST_VALUE", buf, sizeof buf), 8u);
+    EXPECT_STREQ(buf, "pictures");
+    // Too small or no buffer: the size needed with the terminator, the buffer untouched.
+    char small[8] = "x";
+    EXPECT_EQ(GetEnvironmentVariable("GLIMMORA_TEST_VALUE", small, sizeof small), 9u);
+    EXPECT_STREQ(small, "x");
+    EXPECT_EQ(GetEnvironmentVariable("GLIMMORA_TEST_VALUE", nullptr, 0), 9u);
+    ASSERT_EQ(setenv("GLIMMORA_TEST_VALUE", "", 1), 0);
+    EXPECT_EQ(GetEnvironmentVariable("GLIMMORA_TEST_VALUE", buf, sizeof buf), 0u);
+    EXPECT_STREQ(buf, "");
+
+    unsetenv("GLIMMORA_TEST_VALUE");
+    SetLastError(0);
+    EXPECT_EQ(GetEnvironmentVariable("GLIMMORA_TEST_VALUE", buf, sizeof buf), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ENVVAR_NOT_FOUND));
+    EXPECT_EQ(GetEnvironmentVariable("", buf, sizeof buf), 0u);
+    EXPECT_EQ(GetEnvironmentVariable(nullptr, buf, sizeof buf), 0u);
+}
+
 TEST(System, LastErrorIsPerThread)
 {
     SetLastError(1234);
