@@ -5,7 +5,7 @@
 // buffer), items, thumbnails, the named streams, orders, filters, keywords and raw entries.
 #include "album/album_storage.h"
 
-#include "album/archive_helpers.h"
+#include "album/internal/archive_helpers.h"
 #include "album/mosaic_files.h"
 #include "core/file_functions.h"
 #include "core/options.h"
@@ -14,9 +14,7 @@
 #include "core/string_resources.h"
 #include "core/volume_functions.h"
 #include "platform/win32/kernel/kernel.h"
-#include "platform/win32/user/message_box.h"
-
-#include <dirent.h>
+#include "platform/win32/user/user.h"
 
 using namespace album_archive;
 
@@ -34,19 +32,20 @@ constexpr const char* kOldMosaicName = "Mosaic.kdm";
 // holds files again is not an empty folder.
 BOOL FolderIsReadableAndEmpty(LPCTSTR folder)
 {
-    DIR* dir = opendir(folder);
-    if (!dir)
+    WIN32_FIND_DATA found;
+    HANDLE find = FindFirstFile(CombinePath(folder, "*"), &found);
+    if (find == INVALID_HANDLE_VALUE)
         return FALSE;
     BOOL empty = TRUE;
-    while (const dirent* entry = readdir(dir)) {
-        const CString name = entry->d_name;
+    do {
+        const CString name = found.cFileName;
         if (name == "." || name == ".." || GetFileExtension(name).CompareNoCase(".kdl") == 0
             || name.CompareNoCase(kOldMosaicName) == 0)
             continue;
         empty = FALSE;
         break;
-    }
-    closedir(dir);
+    } while (FindNextFile(find, &found));
+    FindClose(find);
     return empty;
 }
 

@@ -1,7 +1,7 @@
 // album/document_settings.cpp
 #include "album/document_settings.h"
 
-#include "album/archive_helpers.h"
+#include "album/internal/archive_helpers.h"
 #include "core/string_resources.h"
 
 #include <ctime>

@@ -4,7 +4,7 @@
 // of every stored version.
 #include "album/field_mask_set.h"
 
-#include "album/archive_helpers.h"
+#include "album/internal/archive_helpers.h"
 #include "core/settings.h"
 #include "core/string_resources.h"
 

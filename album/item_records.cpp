@@ -4,7 +4,7 @@
 // every stored version.
 #include "album/item_records.h"
 
-#include "album/archive_helpers.h"
+#include "album/internal/archive_helpers.h"
 #include "core/display_texts.h"
 #include "core/path_functions.h"
 #include "core/picture_frame.h"

@@ -2,16 +2,14 @@
 #include "album/mosaic_files.h"
 
 #include "album/album_storage.h"
-#include "album/archive_helpers.h"
+#include "album/internal/archive_helpers.h"
 #include "core/data_folders.h"
 #include "core/file_functions.h"
 #include "core/path_functions.h"
 #include "platform/win32/kernel/kernel.h"
-#include "platform/win32/kernel/os_calls.h"
 
 #include <cstdlib>
 #include <ctime>
-#include <fcntl.h>
 
 using namespace album_archive;
 

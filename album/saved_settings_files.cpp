@@ -2,7 +2,7 @@
 #include "album/saved_settings_files.h"
 
 #include "album/album_storage.h"
-#include "album/archive_helpers.h"
+#include "album/internal/archive_helpers.h"
 #include "core/compound_file.h"
 #include "core/data_folders.h"
 #include "core/file_functions.h"

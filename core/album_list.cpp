@@ -7,7 +7,6 @@
 #include "core/volume_functions.h"
 #include "platform/afx/archive.h"
 #include "platform/win32/kernel/kernel.h"
-#include "platform/win32/kernel/os_calls.h"
 
 #include <vector>
 

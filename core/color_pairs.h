@@ -13,7 +13,7 @@
 // second colour, id. A pair read back is ticked.
 #pragma once
 
-#include "platform/win32/kernel/win_base.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <vector>
 

@@ -6,15 +6,12 @@
 
 #include "platform/ole/task_memory.h"
 #include "platform/win32/kernel/kernel.h"
-#include "platform/win32/kernel/os_calls.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -183,7 +180,8 @@ BOOL CompactStorageFile(LPCTSTR fileName)
         return FALSE;
     static std::atomic<unsigned> s_counter { 0 };
     CString temporary;
-    temporary.Format("%s.%ld-%u.compact", fileName, static_cast<long>(getpid()), ++s_counter);
+    temporary.Format(
+        "%s.%ld-%u.compact", fileName, static_cast<long>(GetCurrentProcessId()), ++s_counter);
 
     auto source = ComPtr<IStorage>::Adopt(
         OpenStorageFileEx(fileName, STG_MODE_READONLY | STG_MODE_EXCLUSIVE));
@@ -201,10 +199,7 @@ BOOL CompactStorageFile(LPCTSTR fileName)
     // The copy takes the original's permissions; the original is replaced only by a
     // complete, committed copy, until the rename it stays untouched, and the rename itself
     // is atomic.
-    struct stat original { };
-    if (ok && glimmora::os::Stat(fileName, &original) == 0)
-        chmod(temporary, original.st_mode & 07777);
-    if (ok && glimmora::os::Rename(temporary, fileName) != 0)
+    if (ok && !ReplaceFile(fileName, temporary, nullptr, 0, nullptr, nullptr))
         ok = FALSE;
     if (!ok)
         glimmora::os::Unlink(temporary);

@@ -11,7 +11,7 @@
 #include "core/string_resources.h"
 #include "platform/afx/doc_template.h"
 #include "platform/afx/frame_wnd.h"
-#include "platform/win32/kernel/sync.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <cstdio>
 #include <cstring>

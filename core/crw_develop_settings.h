@@ -10,7 +10,7 @@
 // A block is only ever taken when that size fits in the bytes really there.
 #pragma once
 
-#include "platform/win32/kernel/win_base.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 
 #include "core/file_functions.h"
 #include "core/path_functions.h"
-#include "platform/win32/kernel/runtime_home.h"
+#include "platform/win32/kernel/kernel.h"
 
 namespace {
 

@@ -7,8 +7,7 @@
 // An item the locale cannot give stays empty, and the locale's own default is used instead.
 #include "core/display_texts.h"
 
-#include "platform/win32/kernel/file_time.h"
-#include "platform/win32/kernel/locale.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <mutex>
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "platform/afx/cstring.h"
-#include "platform/win32/kernel/win_base.h"
+#include "platform/win32/kernel/kernel.h"
 
 // FormatFileTimeText flags.
 #define FTT_DATE 0x01u // the date part

@@ -10,11 +10,10 @@
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -46,12 +45,33 @@ template <typename Fn> void ForEachEntry(LPCTSTR folder, Fn fn)
     FindClose(find);
 }
 
-using FolderIdentity = std::pair<dev_t, ino_t>;
+// What names a file or folder whatever path or link reaches it: its volume and its index there.
+using FileIdentity = std::tuple<DWORD, DWORD, DWORD>;
 
-void CollectBelow(const CString& folder, CStringArray& out, std::set<FolderIdentity>& seen)
+bool IdentityOf(HANDLE file, FileIdentity& identity)
 {
-    struct stat st;
-    if (stat(folder, &st) != 0 || !seen.insert({ st.st_dev, st.st_ino }).second)
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file, &info))
+        return false;
+    identity = { info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow };
+    return true;
+}
+
+bool FolderIdentityOf(LPCTSTR folder, FileIdentity& identity)
+{
+    HANDLE h = CreateFile(folder, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    const bool known = IdentityOf(h, identity);
+    CloseHandle(h);
+    return known;
+}
+
+void CollectBelow(const CString& folder, CStringArray& out, std::set<FileIdentity>& seen)
+{
+    FileIdentity identity;
+    if (!FolderIdentityOf(folder, identity) || !seen.insert(identity).second)
         return;
     ForEachEntry(folder, [&](const char* name, bool isFolder) {
         CString path = CombinePath(folder, name);
@@ -213,7 +233,7 @@ void CollectFilesBelow(LPCTSTR folder, CStringArray& out)
 {
     if (!folder || !*folder)
         return;
-    std::set<FolderIdentity> seen;
+    std::set<FileIdentity> seen;
     CollectBelow(folder, out, seen);
 }
 
@@ -252,9 +272,9 @@ BOOL CompareFiles(LPCTSTR path1, LPCTSTR path2, LONGLONG size1, LONGLONG size2, 
         result_status = -1;
         return FALSE;
     }
-    struct stat st1, st2;
-    if (stat(path1, &st1) == 0 && stat(path2, &st2) == 0 && st1.st_dev == st2.st_dev
-        && st1.st_ino == st2.st_ino)
+    FileIdentity identity1, identity2;
+    if (IdentityOf(file1.Handle(), identity1) && IdentityOf(file2.Handle(), identity2)
+        && identity1 == identity2)
         return TRUE;
     // The measured sizes decide: a stale size from a record must not make us read past the
     // end of a mapping.

@@ -8,8 +8,7 @@
 
 #include "platform/afx/collections.h"
 #include "platform/afx/cstring.h"
-#include "platform/win32/kernel/find_file.h"
-#include "platform/win32/kernel/win_base.h"
+#include "platform/win32/kernel/kernel.h"
 
 // --- Existence -------------------------------------------------------------------------------
 

@@ -5,7 +5,7 @@
 #include "core/imaging_progress.h"
 
 #include "platform/imaging/kit_file.h"
-#include "platform/win32/kernel/thread.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <mutex>
 #include <unordered_map>

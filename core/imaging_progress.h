@@ -7,7 +7,7 @@
 // status callback points at the router while any thread is registered.
 #pragma once
 
-#include "platform/win32/kernel/win_base.h"
+#include "platform/win32/kernel/kernel.h"
 
 // (mapped value, user data) -> 1 to go on.
 using ImagingProgressCallback = int (*)(int value, DWORD userData);

@@ -5,7 +5,7 @@
 // that layout, which the checks below pin.
 #pragma once
 
-#include "platform/win32/gdi/gdi_objects.h"
+#include "platform/win32/gdi/gdi.h"
 
 #include <cstddef>
 

@@ -10,7 +10,7 @@
 #include "core/ui_threads.h"
 #include "platform/afx/win_thread.h"
 #include "platform/win32/kernel/kernel.h"
-#include "platform/win32/user/hot_key.h"
+#include "platform/win32/user/user.h"
 
 #include <atomic>
 

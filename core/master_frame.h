@@ -15,7 +15,7 @@
 
 #include "platform/afx/collections.h"
 #include "platform/afx/frame_wnd.h"
-#include "platform/win32/kernel/sync.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <atomic>
 

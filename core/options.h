@@ -16,7 +16,7 @@
 #include "core/crw_develop_settings.h"
 #include "core/log_font.h"
 #include "platform/afx/cstring.h"
-#include "platform/win32/kernel/win_base.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <memory>
 

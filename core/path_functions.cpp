@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 namespace glimmora {
 namespace {
@@ -101,8 +102,8 @@ CString GetFileFolder(LPCTSTR path)
 void SplitFolderAndFileName(LPCTSTR path, CString& folder, CString& name)
 {
     CString p(path);
-    struct stat st;
-    if (!p.IsEmpty() && stat(p, &st) == 0 && S_ISDIR(st.st_mode)) {
+    const DWORD attributes = p.IsEmpty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributes(p);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         p.TrimRight('/');
         folder = p.IsEmpty() ? CString("/") : p;
         name.Empty();
@@ -174,11 +175,14 @@ BOOL GetLongPathForm(LPCTSTR path, CString& out)
     out.Empty();
     if (!path || !*path)
         return FALSE;
-    char* resolved = realpath(path, nullptr);
-    if (!resolved)
+    const DWORD needed = GetLongPathName(path, nullptr, 0);
+    if (needed == 0)
         return FALSE;
-    out = resolved;
-    std::free(resolved);
+    std::vector<char> buffer(needed);
+    const DWORD length = GetLongPathName(path, buffer.data(), needed);
+    if (length == 0 || length >= needed)
+        return FALSE;
+    out = CString(buffer.data(), static_cast<int>(length));
     return TRUE;
 }
 

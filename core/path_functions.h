@@ -10,7 +10,7 @@
 #pragma once
 
 #include "platform/afx/cstring.h"
-#include "platform/win32/kernel/win_base.h"
+#include "platform/win32/kernel/kernel.h"
 
 // --- Joining and splitting -------------------------------------------------------------------
 

@@ -6,7 +6,7 @@
 // layer's header stays out of the many files that include this one.
 #pragma once
 
-#include "platform/win32/kernel/win_base.h"
+#include "platform/win32/kernel/kernel.h"
 
 struct KitBitmap;
 

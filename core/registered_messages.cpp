@@ -5,7 +5,7 @@
 // static initialiser of another file is safe.
 #include "core/registered_messages.h"
 
-#include "platform/win32/user/message_queue.h"
+#include "platform/win32/user/user.h"
 
 #include <iterator>
 

@@ -5,7 +5,7 @@
 // the name shares the number; message maps bind to these variables (ON_REGISTERED_MESSAGE).
 #pragma once
 
-#include "platform/win32/kernel/win_base.h"
+#include "platform/win32/kernel/kernel.h"
 
 // Application core and album windows.
 extern UINT WM_CORVA_NOTIFICATOR;

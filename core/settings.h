@@ -13,7 +13,7 @@
 
 #include "platform/afx/collections.h"
 #include "platform/afx/cstring.h"
-#include "platform/win32/kernel/win_base.h"
+#include "platform/win32/kernel/kernel.h"
 #include "platform/win32/registry/registry.h"
 
 struct IStream;

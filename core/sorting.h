@@ -7,7 +7,7 @@
 // smaller part only, so the stack stays logarithmic. Equal elements keep no particular order.
 #pragma once
 
-#include "platform/win32/kernel/win_base.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <cstddef>
 #include <vector>

@@ -16,17 +16,12 @@
 #include "core/options.h"
 #include "core/path_functions.h"
 #include "core/settings.h"
-#include "platform/display/display.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
-#include "platform/win32/user/window.h"
 
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -65,47 +60,24 @@ HWND WaitForMasterWindow()
 // A second interrupt ends the process at once.
 class InterruptWatch {
 public:
-    InterruptWatch()
-    {
-        if (pipe(s_pipe) != 0)
-            return;
-        m_watcher = std::thread([] {
-            char c = 0;
-            while (read(s_pipe[0], &c, 1) == 1 && c == 'i')
-                CloseEveryWindow();
-        });
-        struct sigaction sa { };
-        sa.sa_handler = &OnSignal;
-        sigemptyset(&sa.sa_mask);
-        sigaction(SIGINT, &sa, &m_oldInt);
-        sigaction(SIGTERM, &sa, &m_oldTerm);
-        m_installed = true;
-    }
+    InterruptWatch() { m_installed = SetConsoleCtrlHandler(&OnControl, TRUE); }
     ~InterruptWatch()
     {
-        if (!m_installed)
-            return;
-        sigaction(SIGINT, &m_oldInt, nullptr);
-        sigaction(SIGTERM, &m_oldTerm, nullptr);
-        const char stop = 's';
-        (void)!write(s_pipe[1], &stop, 1);
-        m_watcher.join();
-        close(s_pipe[0]);
-        close(s_pipe[1]);
+        if (m_installed)
+            SetConsoleCtrlHandler(&OnControl, FALSE);
     }
     InterruptWatch(const InterruptWatch&) = delete;
     InterruptWatch& operator=(const InterruptWatch&) = delete;
 
 private:
-    static void OnSignal(int sig)
+    // Runs on the kernel layer's watcher thread, never in signal context.
+    static BOOL OnControl(DWORD)
     {
-        if (s_interrupted.exchange(true)) {
-            signal(sig, SIG_DFL);
-            raise(sig);
-            return;
-        }
-        const char c = 'i';
-        (void)!write(s_pipe[1], &c, 1);
+        // A second interrupt: the default action ends the process at once.
+        if (s_interrupted.exchange(true))
+            return FALSE;
+        CloseEveryWindow();
+        return TRUE;
     }
     static void CloseEveryWindow()
     {
@@ -125,12 +97,8 @@ private:
             PostMessage(master, WM_CLOSE, 0, 0);
     }
 
-    static inline int s_pipe[2] = { -1, -1 };
     static inline std::atomic<bool> s_interrupted { false };
-    std::thread m_watcher;
-    struct sigaction m_oldInt { };
-    struct sigaction m_oldTerm { };
-    bool m_installed = false;
+    BOOL m_installed = FALSE;
 };
 
 } // namespace
@@ -216,7 +184,7 @@ extern "C" int kdxStartCorvan(const char* commandLine)
     // when it moves.
     LoadAllSettings();
     WriteSettingString("General", "Path", libraryFolder);
-    if (strcmp(glimmora::display::CurrentDisplay().Name(), "headless") == 0)
+    if (strcmp(glimmora::user::DisplayName(), "headless") == 0)
         fprintf(stderr,
             "Glimmora runs on the headless display: nothing is shown. It ends when its last "
             "window is closed, or at Ctrl+C.\n");

@@ -5,7 +5,7 @@
 // test answers every message through the user layer's automation.
 #include "core/string_resources.h"
 
-#include "platform/win32/kernel/error_text.h"
+#include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/string_table.h"
 

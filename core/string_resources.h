@@ -6,7 +6,7 @@
 #pragma once
 
 #include "platform/afx/cstring.h"
-#include "platform/win32/kernel/win_base.h"
+#include "platform/win32/kernel/kernel.h"
 
 // The text of string resource id; "" when the table has none.
 CString LoadResString(UINT id);

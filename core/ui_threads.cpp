@@ -17,9 +17,12 @@
 #include "core/open_request.h"
 #include "core/path_functions.h"
 #include "core/registered_messages.h"
+#include "platform/win32/kernel/kernel.h"
+#include "platform/win32/user/user.h"
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 using ui_threads_internal::MagnifierWindow;
 using ui_threads_internal::SharedLists;
@@ -153,8 +156,11 @@ void NotifyFocusItem(CCorvaDoc* doc, const CString& name)
 
 CString DefaultExplorerFolder()
 {
-    const char* home = getenv("HOME");
-    return home && *home ? CString(home) : CString("/");
+    const DWORD needed = GetEnvironmentVariable("HOME", nullptr, 0);
+    std::vector<char> home(needed + 1, '\0');
+    if (needed > 1 && GetEnvironmentVariable("HOME", home.data(), needed) == needed - 1)
+        return CString(home.data());
+    return CString("/");
 }
 
 } // namespace

@@ -10,11 +10,9 @@
 #include "core/path_functions.h"
 #include "core/string_resources.h"
 #include "platform/win32/kernel/kernel.h"
-#include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 
 #include <climits>
 #include <cstdlib>
@@ -38,8 +36,10 @@ VolumeInfo DescribeVolume(LPCTSTR path)
     if (info.type == DRIVE_NO_ROOT_DIR)
         return info;
     info.root = GetPathRoot(path);
-    struct statvfs vfs;
-    info.read_only_mount = statvfs(info.root, &vfs) == 0 && (vfs.f_flag & ST_RDONLY);
+    DWORD flags = 0;
+    info.read_only_mount
+        = GetVolumeInformation(info.root, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0)
+        && (flags & FILE_READ_ONLY_VOLUME) != 0;
     return info;
 }
 
@@ -218,7 +218,7 @@ int PromptInsertVolume(HWND owner, LPCTSTR path, DWORD expectedSerial, LPCTSTR e
             return 2;
         // Nobody can insert a disk when nobody answered; asking again would never end.
         if (answer == IDCANCEL || answer == IDIGNORE || answer == 0
-            || glimmora::automation::LastMessageBoxWasUnanswered())
+            || glimmora::user::LastMessageBoxWasUnanswered())
             return 1;
     }
 }

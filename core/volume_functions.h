@@ -9,8 +9,7 @@
 #pragma once
 
 #include "platform/afx/cstring.h"
-#include "platform/win32/kernel/volume.h"
-#include "platform/win32/kernel/win_base.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <string>
 

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "platform/afx/collections.h"
-#include "platform/win32/kernel/win_base.h"
+#include "platform/win32/kernel/kernel.h"
 
 class CArchive;
 

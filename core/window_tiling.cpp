@@ -7,8 +7,7 @@
 
 #include "core/internal/ui_threads_internal.h"
 
-#include "platform/win32/user/message_box.h"
-#include "platform/win32/user/system_metrics.h"
+#include "platform/win32/user/user.h"
 
 #include <cstdlib>
 

@@ -3,7 +3,7 @@
 
 #include "core/settings.h"
 #include "imagefile/file_extension.h"
-#include "imagefile/image_math.h"
+#include "imagefile/internal/image_math.h"
 #include "imagefile/kit_results.h"
 
 #include <cstring>

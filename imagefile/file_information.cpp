@@ -12,7 +12,7 @@
 #include "imagefile/flashpix_lock.h"
 #include "imagefile/format_handlers.h"
 #include "imagefile/format_tables.h"
-#include "imagefile/image_math.h"
+#include "imagefile/internal/image_math.h"
 #include "imagefile/kit_page.h"
 #include "imagefile/kit_results.h"
 #include "imagefile/raw_fax_params.h"

@@ -4,7 +4,7 @@
 // lock, taken again by the same thread without harm; other codes pass through untouched.
 #pragma once
 
-#include "platform/win32/kernel/win_base.h"
+#include "platform/win32/kernel/kernel.h"
 
 BOOL IsFlashPixCode(DWORD code); // 80..83
 int EnterFlashPixLock(DWORD code); // 1 when it acted

@@ -8,7 +8,7 @@
 
 #include "core/image_file_info.h"
 #include "platform/imaging/kit.h"
-#include "platform/win32/kernel/win_base.h"
+#include "platform/win32/kernel/kernel.h"
 
 class CBaseItem;
 

@@ -20,7 +20,6 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -34,11 +33,9 @@ struct ImageCacheEntry {
 
 ULONGLONG TotalPhysicalMemory()
 {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || pageSize <= 0)
-        return 0;
-    return static_cast<ULONGLONG>(pages) * static_cast<ULONGLONG>(pageSize);
+    MEMORYSTATUSEX status {};
+    status.dwLength = sizeof(status);
+    return GlobalMemoryStatusEx(&status) ? status.ullTotalPhys : 0;
 }
 
 ULONGLONG FileTimeValue(const FILETIME& time)

@@ -2,7 +2,7 @@
 #include "imagefile/image_signature.h"
 
 #include "imagefile/bitmap_helpers.h"
-#include "imagefile/image_math.h"
+#include "imagefile/internal/image_math.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "platform/imaging/kit.h"
-#include "platform/win32/kernel/win_base.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <memory>
 

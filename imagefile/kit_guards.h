@@ -6,7 +6,7 @@
 
 #include "imagefile/kit_results.h"
 #include "platform/imaging/kit.h"
-#include "platform/win32/kernel/win_base.h"
+#include "platform/win32/kernel/kernel.h"
 
 // The kit's result, or -8191 when the call threw.
 int GuardedLoadFile(LPCTSTR path, KitBitmap* bitmap, int bits, int order, DWORD flags,

@@ -4,7 +4,7 @@
 // reads their tags for the calling thread's page.
 #pragma once
 
-#include "platform/win32/kernel/win_base.h"
+#include "platform/win32/kernel/kernel.h"
 
 // TRUE for 16-bit grayscale TIFF files (one sample, or grey and alpha) of codes 3 and 96.
 BOOL NeedsOwnTiffReader(LPCTSTR path, DWORD format, DWORD bits);

@@ -5,7 +5,7 @@
 #include "imagefile/point_balance.h"
 
 #include "core/imaging_progress.h"
-#include "imagefile/image_math.h"
+#include "imagefile/internal/image_math.h"
 
 #include <vector>
 

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "platform/imaging/kit.h"
-#include "platform/win32/kernel/win_base.h"
+#include "platform/win32/kernel/kernel.h"
 
 // 1 done, -1 cancelled through progress, -2 refused (no bitmap, depth not 24 or 32), or the
 // kit's negative code when a row could not be read or written (rows before it stay changed).

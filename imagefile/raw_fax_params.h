@@ -6,7 +6,7 @@
 #pragma once
 
 #include "platform/imaging/kit.h"
-#include "platform/win32/kernel/win_base.h"
+#include "platform/win32/kernel/kernel.h"
 
 // What the kit needs to read a headerless CCITT file (codes 66, 67, 68).
 struct RawFaxParams {

@@ -5,7 +5,7 @@
 #include "imagefile/resize_and_border.h"
 
 #include "core/imaging_progress.h"
-#include "imagefile/image_math.h"
+#include "imagefile/internal/image_math.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "platform/imaging/kit.h"
-#include "platform/win32/kernel/win_base.h"
+#include "platform/win32/kernel/kernel.h"
 
 // Sixteen 32-bit values, in this order (stored by batch scenarios).
 struct ResizeParams {

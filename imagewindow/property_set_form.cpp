@@ -24,7 +24,7 @@
 // stream's data, read in bounded chunks), nesting is bounded by kMaxPropertySetNesting, and
 // damage gives an error, never a read past the data.
 #include "imagewindow/internal/property_set_form.h"
-#include "platform/win32/kernel/assertion.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,11 +6,11 @@
 // Update;
 // Delete only takes an id out of the cursor. A cursor without ids answers every move with
 // status 2 and never has a current record.
-#include "storage/db_table.h"
+#include "storage/internal/db_table.h"
 
-#include "storage/file_factory.h"
+#include "storage/internal/file_factory.h"
 
-#include "platform/win32/kernel/assertion.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <string>
 

@@ -5,9 +5,9 @@
 // and opens the root. The magic and version are not examined (files of other versions open
 // as long as their page size and block are sound); the page size is, since every position
 // in the file depends on it.
-#include "storage/file_factory.h"
+#include "storage/internal/file_factory.h"
 
-#include "storage/stg_element.h"
+#include "storage/internal/stg_element.h"
 
 #include <algorithm>
 #include <cstring>

@@ -16,8 +16,7 @@
 #include "platform/ole/stream.h" // STREAM_SEEK_SET, _CUR, _END
 #include "platform/ole/task_memory.h"
 #include "platform/ole/unknown.h"
-#include "platform/win32/kernel/file.h" // GENERIC_READ, GENERIC_WRITE
-#include "platform/win32/kernel/win_base.h"
+#include "platform/win32/kernel/kernel.h"
 
 // --- Interface identifiers --------------------------------------------------------------------
 // The objects' own interfaces (IStgElement, IDbTableSource, IDbTable, IDbRecord, IStgStream,

@@ -2,8 +2,8 @@
 //
 // The three exported functions of libKdStg.so. Each returns a detail code and sets its out
 // pointer only on success; no failure is ever reported as 0.
-#include "storage/db_table.h"
-#include "storage/file_factory.h"
+#include "storage/internal/db_table.h"
+#include "storage/internal/file_factory.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 // are mapped but their pages are read with one call per page or per run of consecutive pages
 // (a first touch of the mapping faults, which costs more than the read); such pages are
 // read-only like the mapping and never cached.
-#include "storage/page_manager.h"
+#include "storage/internal/page_manager.h"
 
-#include "storage/stg_error.h"
+#include "storage/internal/stg_error.h"
 
-#include "platform/win32/kernel/file.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,9 +5,9 @@
 // page, appending pages at the end of the chain. Every walk along the chain counts its hops
 // and the bytes it passes, so a damaged chain that runs in a circle ends in E_FAIL instead
 // of an endless loop.
-#include "storage/paged_file.h"
+#include "storage/internal/paged_file.h"
 
-#include "storage/file_factory.h"
+#include "storage/internal/file_factory.h"
 
 #include <algorithm>
 #include <cstring>

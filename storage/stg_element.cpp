@@ -3,13 +3,12 @@
 // The storage element: child lookups by id through the bucket chains, creation and
 // destruction of children, lookups by name (without regard to case) over the children of
 // one kind in ascending id, and enumerations over a copy of the child index.
-#include "storage/stg_element.h"
+#include "storage/internal/stg_element.h"
 
-#include "storage/stream_element.h"
-#include "storage/table_storage.h"
+#include "storage/internal/stream_element.h"
+#include "storage/internal/table_storage.h"
 
-#include "platform/win32/kernel/assertion.h"
-#include "platform/win32/kernel/system.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,11 +3,9 @@
 // The two file objects of the engine. Positions are container positions; the base offset is
 // added here and nowhere else. The plain file moves whole buffers with positional reads and
 // writes (one call each); the mapping refuses any read that would leave the view.
-#include "storage/stg_file.h"
+#include "storage/internal/stg_file.h"
 
-#include "platform/win32/kernel/file.h"
-#include "platform/win32/kernel/file_mapping.h"
-#include "platform/win32/kernel/system.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <sys/file.h>
 

@@ -2,9 +2,9 @@
 //
 // The stream element and its commit: the header's data page is switched only after the new
 // chain is committed and written, and the old chain is freed only after the switch.
-#include "storage/stream_element.h"
+#include "storage/internal/stream_element.h"
 
-#include "storage/stg_element.h"
+#include "storage/internal/stg_element.h"
 
 CTransactedElement::CTransactedElement(RegistryPtr registry, ComPtr<CPagedFile> header)
     : m_registry(std::move(registry))

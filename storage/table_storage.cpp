@@ -4,9 +4,9 @@
 // values of the interface and the stored encodings. Every length read from a record comes
 // from outside: bodies are read in bounded pieces and a numeric body wider than its value
 // is refused, so a damaged record ends its load early instead of reading past its data.
-#include "storage/table_storage.h"
+#include "storage/internal/table_storage.h"
 
-#include "storage/db_table.h"
+#include "storage/internal/db_table.h"
 
 #include <algorithm>
 #include <cstring>

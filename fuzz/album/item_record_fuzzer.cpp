@@ -2,7 +2,7 @@
 //
 // The item record reader over arbitrary bytes: an album item (the longest form) and an image
 // item, each read and, when read whole, written again and read back.
-#include "album/archive_helpers.h"
+#include "album/internal/archive_helpers.h"
 #include "album/item_records.h"
 
 #include <cstddef>

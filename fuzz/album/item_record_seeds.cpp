@@ -3,7 +3,7 @@
 // Writes item records made by our own writer into the folder given as the only argument:
 // an empty item, a full album item with metadata, CRW and MRW settings and its own
 // slideshow settings, and an image item.
-#include "album/archive_helpers.h"
+#include "album/internal/archive_helpers.h"
 #include "album/item_records.h"
 
 #include <cstdio>

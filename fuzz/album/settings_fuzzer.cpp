@@ -3,8 +3,8 @@
 // The readers of an album's "Settings" and "WINDOW" streams over arbitrary bytes (the field
 // masks and synchronisation settings are read inside "Settings"). The first byte picks the
 // reader and the kind of document.
-#include "album/archive_helpers.h"
 #include "album/document_settings.h"
+#include "album/internal/archive_helpers.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,8 +2,8 @@
 //
 // Writes "Settings" and "WINDOW" records made by our own writers, each after the byte that
 // picks its reader, into the folder given as the only argument.
-#include "album/archive_helpers.h"
 #include "album/document_settings.h"
+#include "album/internal/archive_helpers.h"
 
 #include <cstdio>
 #include <string>

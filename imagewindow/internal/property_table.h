@@ -16,7 +16,7 @@
 
 #include "imagewindow/property_value.h"
 #include "platform/afx/collections.h"
-#include "platform/win32/kernel/assertion.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <new>
 

@@ -3,7 +3,7 @@
 // The framework's command-line record and the splitting of a command line into elements.
 #include "platform/afx/command_line_info.h"
 
-#include "platform/win32/kernel/file.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <cstring>
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/win32/kernel/win_base.h"
+#include "platform/win32/kernel/kernel.h"
 
 class CString {
 public:

@@ -5,9 +5,7 @@
 // CFileException carrying the Win32 error and the file's path.
 #include "platform/afx/file.h"
 
-#include "platform/win32/kernel/file.h"
-#include "platform/win32/kernel/handle_table.h"
-#include "platform/win32/kernel/system.h"
+#include "platform/win32/kernel/kernel.h"
 
 IMPLEMENT_DYNAMIC(CFile, CObject)
 

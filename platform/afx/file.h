@@ -10,7 +10,7 @@
 #include "platform/afx/cstring.h"
 #include "platform/afx/exceptions.h"
 #include "platform/afx/object.h"
-#include "platform/win32/kernel/global_memory.h"
+#include "platform/win32/kernel/kernel.h"
 
 class CFile : public CObject {
     DECLARE_DYNAMIC(CFile)

@@ -7,7 +7,7 @@
 // archive's class tags can find it by name.
 #pragma once
 
-#include "platform/win32/kernel/win_base.h"
+#include "platform/win32/kernel/kernel.h"
 
 class CObject;
 class CArchive;

@@ -5,9 +5,8 @@
 #include "platform/afx/win_thread.h"
 
 #include "platform/afx/exceptions.h"
-#include "platform/afx/thread_state.h"
+#include "platform/afx/internal/thread_state.h"
 #include "platform/win32/kernel/kernel.h"
-#include "platform/win32/kernel/thread.h"
 
 #include <cstring>
 

@@ -14,7 +14,7 @@
 
 #include "platform/afx/cmd_target.h"
 #include "platform/afx/wnd.h"
-#include "platform/win32/kernel/thread.h"
+#include "platform/win32/kernel/kernel.h"
 
 class CWinThread : public CCmdTarget {
     DECLARE_DYNAMIC(CWinThread)

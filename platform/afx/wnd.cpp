@@ -6,9 +6,9 @@
 
 #include "platform/afx/exceptions.h"
 #include "platform/afx/frame_wnd.h"
-#include "platform/afx/thread_state.h"
+#include "platform/afx/internal/thread_state.h"
 #include "platform/afx/win_thread.h"
-#include "platform/win32/kernel/thread.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <mutex>
 #include <set>

@@ -11,11 +11,7 @@
 #pragma once
 
 #include "platform/afx/cmd_target.h"
-#include "platform/win32/user/message_queue.h"
-#include "platform/win32/user/paint.h"
-#include "platform/win32/user/timer.h"
-#include "platform/win32/user/window.h"
-#include "platform/win32/user/window_position.h"
+#include "platform/win32/user/user.h"
 
 // Private messages of the framework.
 #define WM_QUERYAFXWNDPROC 0x0360u

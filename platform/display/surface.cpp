@@ -5,7 +5,7 @@
 // file is refused rather than read past its end.
 #include "platform/display/surface.h"
 
-#include "platform/win32/kernel/os_calls.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <png.h>
 

@@ -8,7 +8,7 @@
 #include "platform/imaging/codecs/kit_codec.h"
 #include "platform/imaging/internal/kit_operation_model.h"
 
-#include "platform/win32/kernel/global_memory.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
 #include <cstdlib>

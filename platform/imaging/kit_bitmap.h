@@ -16,7 +16,7 @@
 
 #include "platform/imaging/kit_codes.h"
 #include "platform/win32/gdi/gdi_types.h"
-#include "platform/win32/kernel/win_base.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <cstddef>
 

@@ -7,8 +7,7 @@
 // codecs/, one file each, behind codecs/kit_codec.h, and only see memory.
 #include "platform/imaging/codecs/kit_codec.h"
 
-#include "platform/win32/kernel/file.h"
-#include "platform/win32/kernel/os_calls.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

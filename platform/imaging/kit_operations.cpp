@@ -7,7 +7,7 @@
 #include "platform/imaging/kit_operations.h"
 
 #include "platform/imaging/internal/kit_operation_model.h"
-#include "platform/win32/kernel/assertion.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <cstring>
 

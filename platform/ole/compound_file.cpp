@@ -5,11 +5,10 @@
 // walked at most as far as the file has sectors, every directory entry may be reached only
 // once, and sizes beyond the file are refused, so a damaged file costs at most its own size
 // in memory and ends in STG_E_DOCFILECORRUPT.
-#include "platform/ole/compound_file.h"
+#include "platform/ole/internal/compound_file.h"
 
 #include "platform/ole/storage.h"
-#include "platform/win32/kernel/assertion.h"
-#include "platform/win32/kernel/os_calls.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
 #include <cerrno>

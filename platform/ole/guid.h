@@ -5,7 +5,7 @@
 // plain char text), and fresh random GUIDs.
 #pragma once
 
-#include "platform/win32/kernel/win_base.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <cstring>
 

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "platform/ole/stream.h"
-#include "platform/win32/kernel/global_memory.h"
+#include "platform/win32/kernel/kernel.h"
 
 // hGlobal NULL: a new empty block is allocated. Otherwise the stream starts at position 0
 // with the block's whole size (GlobalSize) as its content. Streams hold at most 2 GiB.

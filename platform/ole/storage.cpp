@@ -21,13 +21,10 @@
 // before renaming it into place.
 #include "platform/ole/storage.h"
 
-#include "platform/ole/compound_file.h"
+#include "platform/ole/internal/compound_file.h"
 #include "platform/ole/ref_counted.h"
 #include "platform/ole/task_memory.h"
-#include "platform/win32/kernel/assertion.h"
-#include "platform/win32/kernel/file_time.h"
-#include "platform/win32/kernel/os_calls.h"
-#include "platform/win32/kernel/text_conversion.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
 #include <atomic>

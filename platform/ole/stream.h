@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/ole/unknown.h"
-#include "platform/win32/kernel/file.h"
+#include "platform/win32/kernel/kernel.h"
 
 // The unsigned partner of LARGE_INTEGER (which the kernel's file.h declares).
 union ULARGE_INTEGER {

@@ -5,7 +5,7 @@
 // code reads it; this header is the raw lookup underneath.
 #pragma once
 
-#include "platform/win32/kernel/win_base.h"
+#include "platform/win32/kernel/kernel.h"
 
 // The text of string resource `id`, or null when the table has no such id. The returned
 // text is static and never freed.

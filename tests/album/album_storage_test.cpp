@@ -6,10 +6,9 @@
 // entries.
 #include "album/album_storage.h"
 
-#include "album/archive_helpers.h"
+#include "album/internal/archive_helpers.h"
 #include "core/settings.h"
 #include "platform/win32/kernel/kernel.h"
-#include "platform/win32/kernel/os_calls.h"
 #include "platform/win32/user/automation.h"
 #include "tests/album/test_thumbnail.h"
 #include "tests/support/temp_home.h"

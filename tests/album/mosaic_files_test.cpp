@@ -6,7 +6,7 @@
 #include "album/album_storage.h"
 #include "album/mosaic_files.h"
 
-#include "album/archive_helpers.h"
+#include "album/internal/archive_helpers.h"
 #include "core/data_folders.h"
 #include "core/file_functions.h"
 #include "core/options.h"

@@ -4,7 +4,7 @@
 // with their length prefix, counts), for fixtures of older record versions.
 #pragma once
 
-#include "album/archive_helpers.h"
+#include "album/internal/archive_helpers.h"
 
 #include <cstring>
 #include <string>

@@ -11,8 +11,7 @@
 #include "core/settings.h"
 #include "core/ui_threads.h"
 #include "platform/win32/user/automation.h"
-#include "platform/win32/user/hot_key.h"
-#include "platform/win32/user/message_box.h"
+#include "platform/win32/user/user.h"
 #include "tests/core/master_test_support.h"
 #include "tests/support/temp_home.h"
 

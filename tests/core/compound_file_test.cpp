@@ -5,7 +5,7 @@
 #include "core/compound_file.h"
 
 #include "platform/afx/archive.h"
-#include "platform/win32/kernel/os_calls.h"
+#include "platform/win32/kernel/kernel.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>

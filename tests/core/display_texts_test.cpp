@@ -4,8 +4,7 @@
 // before the caches are filled: C.UTF-8 has the en-US settings ("," and M/d/yyyy).
 #include "core/display_texts.h"
 
-#include "platform/win32/kernel/file_time.h"
-#include "platform/win32/kernel/locale.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <gtest/gtest.h>
 

@@ -5,14 +5,15 @@
 // first opens the requested windows and ends, with its settings saved, when its last window
 // is closed. Windows of another process cannot announce themselves to the test, so their
 // appearance is awaited by looking again whenever a short wait on the process's end runs out
-// (the process ending early fails the wait at once).
+// (the process ending early fails the wait at once). An interrupt ends the first instance as
+// the closing of its last window does.
 #include "core/open_request.h"
 #include "core/settings.h"
 #include "platform/win32/kernel/kernel.h"
-#include "platform/win32/user/message_queue.h"
-#include "platform/win32/user/window.h"
+#include "platform/win32/user/user.h"
 #include "tests/support/temp_home.h"
 
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -110,6 +111,20 @@ TEST(Instances, SecondStartHandsItsRequestToTheFirst)
     EXPECT_EQ(ReadSettingString("General", "Path", ""),
         CString(std::filesystem::canonical(BinFolder()).string()));
     EXPECT_EQ(ReadSettingDword("General", "Gamma", 0), 100u);
+}
+
+TEST(Instances, AnInterruptClosesEveryWindowAndSavesTheSettings)
+{
+    const std::string folder = HomePath("Pics");
+    std::filesystem::create_directories(folder);
+    PROCESS_INFORMATION first = StartCorva({ folder });
+    ASSERT_NE(AwaitWindow(first, "Glimmora Pics"), nullptr);
+
+    ASSERT_EQ(kill(static_cast<pid_t>(first.dwProcessId), SIGINT), 0);
+    EXPECT_EQ(WaitForExit(first), 0u);
+    EXPECT_EQ(FindWindow("CorvaMasterWindow", nullptr), nullptr);
+    EXPECT_EQ(ReadSettingString("General", "Path", ""),
+        CString(std::filesystem::canonical(BinFolder()).string()));
 }
 
 TEST(Instances, SecondStartWaitsForAMasterWindowStillToCome)

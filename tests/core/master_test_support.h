@@ -9,9 +9,9 @@
 #include "core/master_frame.h"
 #include "core/registered_messages.h"
 #include "core/start_entry.h"
-#include "platform/afx/thread_state.h"
+#include "platform/afx/wnd.h"
 #include "platform/win32/kernel/kernel.h"
-#include "platform/win32/user/window.h"
+#include "platform/win32/user/user.h"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // form and unique file names.
 #include "core/path_functions.h"
 
-#include "platform/win32/kernel/volume.h"
+#include "platform/win32/kernel/kernel.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>

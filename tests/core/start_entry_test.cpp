@@ -9,8 +9,7 @@
 #include "core/settings.h"
 #include "core/start_entry.h"
 #include "platform/win32/kernel/kernel.h"
-#include "platform/win32/user/message_queue.h"
-#include "platform/win32/user/window.h"
+#include "platform/win32/user/user.h"
 
 #include <gtest/gtest.h>
 #include <thread>

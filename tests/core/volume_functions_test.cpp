@@ -4,8 +4,7 @@
 // prompt for a removable disk answered through the message-box automation.
 #include "core/volume_functions.h"
 
-#include "platform/win32/kernel/runtime_home.h"
-#include "platform/win32/kernel/volume.h"
+#include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "tests/support/temp_home.h"

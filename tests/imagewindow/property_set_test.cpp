@@ -6,7 +6,7 @@
 #include "imagewindow/forwarding_stream.h"
 #include "imagewindow/property_set.h"
 #include "platform/ole/property_bag.h"
-#include "platform/win32/kernel/text_conversion.h"
+#include "platform/win32/kernel/kernel.h"
 #include "tests/imagewindow/property_set_util.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 //
 // Device contexts over surfaces: window DCs made for the user layer and memory DCs, their
 // state, saved states, the viewport origin and the clip rectangle.
-#include "platform/win32/gdi/gdi_internal.h"
+#include "platform/win32/gdi/internal/gdi_internal.h"
 #include "platform/win32/gdi/surface_dc.h"
 
-#include "platform/win32/kernel/system.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
 

@@ -8,8 +8,8 @@
 // a large picture painted small costs one pass over the covered pixels.
 #include "platform/win32/gdi/dib_blit.h"
 
-#include "platform/win32/gdi/gdi_internal.h"
-#include "platform/win32/kernel/system.h"
+#include "platform/win32/gdi/internal/gdi_internal.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
 #include <bit>

@@ -2,9 +2,9 @@
 //
 // Rectangles, pixels and copies. Every operation maps logical to surface coordinates,
 // clips to the DC's clip rectangle and holds the surface's lock while it touches pixels.
-#include "platform/win32/gdi/gdi_internal.h"
+#include "platform/win32/gdi/internal/gdi_internal.h"
 
-#include "platform/win32/kernel/system.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
 

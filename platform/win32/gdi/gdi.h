@@ -5,7 +5,7 @@
 // user layer (GetDC, BeginPaint).
 #pragma once
 
-#include "platform/win32/kernel/win_base.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include "platform/win32/gdi/device_context.h"
 #include "platform/win32/gdi/dib_blit.h"

@@ -3,10 +3,10 @@
 // The GDI handle table, stock objects, system colours, and the object functions. Stock
 // objects and system-colour brushes have fixed handles below the first ordinary one, so
 // they are recognised without a lookup and never leave the table.
-#include "platform/win32/gdi/gdi_internal.h"
+#include "platform/win32/gdi/internal/gdi_internal.h"
 #include "platform/win32/gdi/surface_dc.h"
 
-#include "platform/win32/kernel/system.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <cstring>
 #include <mutex>

@@ -6,7 +6,7 @@
 // default object of that kind instead (never with freed memory).
 #pragma once
 
-#include "platform/win32/kernel/win_base.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <type_traits>
 

@@ -6,7 +6,7 @@
 // declared with their exact widths and no padding.
 #pragma once
 
-#include "platform/win32/kernel/win_base.h"
+#include "platform/win32/kernel/kernel.h"
 
 #pragma pack(push, 1)
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/display/surface.h"
-#include "platform/win32/kernel/win_base.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <functional>
 #include <memory>

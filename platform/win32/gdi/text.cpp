@@ -3,9 +3,9 @@
 // Text through FreeType, with faces found by fontconfig (DejaVu Sans when the asked face is
 // not there). Faces are opened once per file and size and kept for the process; FreeType
 // faces are not thread-safe, so every use holds the text lock.
-#include "platform/win32/gdi/gdi_internal.h"
+#include "platform/win32/gdi/internal/gdi_internal.h"
 
-#include "platform/win32/kernel/system.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>

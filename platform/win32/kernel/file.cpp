@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace glimmora {
@@ -124,6 +125,7 @@ public:
     const char* KindName() const override { return "file"; }
 
     int Fd() const { return m_fd; }
+    const std::string& Path() const { return m_path; }
     bool CanRead() const { return m_access & (GENERIC_READ | GENERIC_ALL); }
     bool CanWrite() const { return m_access & (GENERIC_WRITE | GENERIC_ALL); }
 
@@ -428,6 +430,41 @@ BOOL GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAcces
     return TRUE;
 }
 
+BOOL GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFileInformation)
+{
+    if (!lpFileInformation) {
+        FailWith(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    auto file = FileOf(hFile);
+    if (!file)
+        return FALSE;
+    struct stat st;
+    if (os::Fstat(file->Fd(), &st) != 0) {
+        FailWith(Win32ErrorFromErrno(errno));
+        return FALSE;
+    }
+    FileFacts facts;
+    FactsFromStat(st, BaseNameOf(file->Path().c_str()), facts);
+    BY_HANDLE_FILE_INFORMATION info {};
+    info.dwFileAttributes = facts.attributes;
+    info.ftCreationTime = CreationTimeOf(file->Fd(), "", AT_EMPTY_PATH, st);
+    info.ftLastAccessTime = facts.access;
+    info.ftLastWriteTime = facts.write;
+    // The device number in the kernel's own 32-bit form (minor bits around the major), which
+    // keeps every pair of numbers distinct.
+    const unsigned major_number = major(st.st_dev), minor_number = minor(st.st_dev);
+    info.dwVolumeSerialNumber
+        = (minor_number & 0xFFu) | (major_number << 8) | ((minor_number & ~0xFFu) << 12);
+    info.nFileSizeHigh = static_cast<DWORD>(facts.size >> 32);
+    info.nFileSizeLow = static_cast<DWORD>(facts.size);
+    info.nNumberOfLinks = static_cast<DWORD>(st.st_nlink);
+    info.nFileIndexHigh = static_cast<DWORD>(static_cast<ULONGLONG>(st.st_ino) >> 32);
+    info.nFileIndexLow = static_cast<DWORD>(st.st_ino);
+    *lpFileInformation = info;
+    return TRUE;
+}
+
 BOOL SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime, const FILETIME* lpLastAccessTime,
     const FILETIME* lpLastWriteTime)
 {
@@ -533,6 +570,36 @@ BOOL CopyFile(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExist
         return FALSE;
     }
     return CopyReplacing(lpExistingFileName, lpNewFileName, !bFailIfExists) ? TRUE : FALSE;
+}
+
+BOOL ReplaceFile(LPCSTR lpReplacedFileName, LPCSTR lpReplacementFileName, LPCSTR lpBackupFileName,
+    DWORD dwReplaceFlags, LPVOID lpExclude, LPVOID lpReserved)
+{
+    if (!lpReplacedFileName || !lpReplacementFileName || !*lpReplacedFileName
+        || !*lpReplacementFileName || lpBackupFileName || lpExclude || lpReserved) {
+        FailWith(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    struct stat replaced, replacement;
+    if (os::Stat(lpReplacedFileName, &replaced) != 0) {
+        FailWith(Win32ErrorForPath(errno, lpReplacedFileName));
+        return FALSE;
+    }
+    if (os::Stat(lpReplacementFileName, &replacement) != 0) {
+        FailWith(Win32ErrorForPath(errno, lpReplacementFileName));
+        return FALSE;
+    }
+    if (S_ISDIR(replaced.st_mode) || S_ISDIR(replacement.st_mode)) {
+        FailWith(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    // A file system without permission bits (vfat) refuses chmod; the rename still stands.
+    (void)chmod(lpReplacementFileName, replaced.st_mode & 07777);
+    if (os::Rename(lpReplacementFileName, lpReplacedFileName) != 0) {
+        FailWith(Win32ErrorFromErrno(errno));
+        return FALSE;
+    }
+    return TRUE;
 }
 
 BOOL MoveFileEx(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
@@ -795,4 +862,20 @@ DWORD GetFullPathName(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBuffer, LP
     if (result == out.size() && lpFilePart && out.back() != '/')
         *lpFilePart = lpBuffer + out.find_last_of('/') + 1;
     return result;
+}
+
+DWORD GetLongPathName(LPCSTR lpszShortPath, LPSTR lpszLongPath, DWORD cchBuffer)
+{
+    if (!lpszShortPath || !*lpszShortPath) {
+        FailWith(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    char* resolved = realpath(lpszShortPath, nullptr);
+    if (!resolved) {
+        FailWith(Win32ErrorForPath(errno, lpszShortPath));
+        return 0;
+    }
+    const std::string out = resolved;
+    std::free(resolved);
+    return ReturnPath(out, cchBuffer, lpszLongPath);
 }

@@ -118,12 +118,37 @@ BOOL GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAcces
 BOOL SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime, const FILETIME* lpLastAccessTime,
     const FILETIME* lpLastWriteTime);
 
+// What an open file (or a folder opened with FILE_FLAG_BACKUP_SEMANTICS) is. The volume serial
+// and file index together name the file: two handles with equal ones reach the same file,
+// whatever paths or links they were opened by. The serial is the device number here, not the
+// serial GetVolumeInformation folds from the volume's UUID.
+struct BY_HANDLE_FILE_INFORMATION {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD dwVolumeSerialNumber;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    DWORD nNumberOfLinks;
+    DWORD nFileIndexHigh;
+    DWORD nFileIndexLow;
+};
+using LPBY_HANDLE_FILE_INFORMATION = BY_HANDLE_FILE_INFORMATION*;
+BOOL GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFileInformation);
+
 // --- Paths ---------------------------------------------------------------------------------
 BOOL DeleteFile(LPCSTR lpFileName);
 // MoveFile fails with ERROR_ALREADY_EXISTS when the target exists; both move a file to
 // another file system by copying it (MoveFileEx only with MOVEFILE_COPY_ALLOWED).
 BOOL MoveFile(LPCSTR lpExistingFileName, LPCSTR lpNewFileName);
 BOOL MoveFileEx(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags);
+// Puts the replacement file in the place of the replaced one in one atomic rename; the result
+// keeps the replaced file's permission bits where the file system keeps them. Both files must
+// exist on the same file system. There are no backups: lpBackupFileName, lpExclude and
+// lpReserved must be null (else ERROR_INVALID_PARAMETER); dwReplaceFlags is ignored.
+BOOL ReplaceFile(LPCSTR lpReplacedFileName, LPCSTR lpReplacementFileName, LPCSTR lpBackupFileName,
+    DWORD dwReplaceFlags, LPVOID lpExclude, LPVOID lpReserved);
 // Copies into a temporary file beside the target and renames it over, so the target is
 // either the old file or the whole copy. Keeps the source's write time and read-only state.
 // With bFailIfExists an existing target gives ERROR_FILE_EXISTS.
@@ -146,10 +171,15 @@ UINT GetTempFileName(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique, LPS
 // file system ("." and ".." folded, repeated '/' joined). Returns the length without the
 // terminator, or the size needed with it when the buffer is too small.
 DWORD GetFullPathName(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBuffer, LPSTR* lpFilePart);
+// The long form of an existing path: its canonical absolute path, every link followed ("." and
+// ".." folded). Returns the length without the terminator, the size needed with it when the
+// buffer is too small, or 0 with the error of the missing part.
+DWORD GetLongPathName(LPCSTR lpszShortPath, LPSTR lpszLongPath, DWORD cchBuffer);
 
 #define CreateFileA CreateFile
 #define DeleteFileA DeleteFile
 #define MoveFileA MoveFile
+#define ReplaceFileA ReplaceFile
 #define MoveFileExA MoveFileEx
 #define CopyFileA CopyFile
 #define CreateDirectoryA CreateDirectory
@@ -160,6 +190,7 @@ DWORD GetFullPathName(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBuffer, LP
 #define GetTempPathA GetTempPath
 #define GetTempFileNameA GetTempFileName
 #define GetFullPathNameA GetFullPathName
+#define GetLongPathNameA GetLongPathName
 
 namespace glimmora {
 

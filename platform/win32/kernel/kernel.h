@@ -8,6 +8,7 @@
 
 #include "platform/win32/kernel/assertion.h"
 #include "platform/win32/kernel/change_notification.h"
+#include "platform/win32/kernel/console.h"
 #include "platform/win32/kernel/error_text.h"
 #include "platform/win32/kernel/file.h"
 #include "platform/win32/kernel/file_mapping.h"

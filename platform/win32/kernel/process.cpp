@@ -395,3 +395,17 @@ DWORD GetProcessId(HANDLE Process)
     auto process = glimmora::LookupProcess(Process);
     return process ? static_cast<DWORD>(process->m_pid) : 0;
 }
+
+DWORD GetEnvironmentVariable(LPCSTR lpName, LPSTR lpBuffer, DWORD nSize)
+{
+    const char* value = lpName && *lpName ? std::getenv(lpName) : nullptr;
+    if (!value) {
+        SetLastError(ERROR_ENVVAR_NOT_FOUND);
+        return 0;
+    }
+    const size_t length = std::strlen(value);
+    if (!lpBuffer || nSize < length + 1)
+        return static_cast<DWORD>(length + 1);
+    std::memcpy(lpBuffer, value, length + 1);
+    return static_cast<DWORD>(length);
+}

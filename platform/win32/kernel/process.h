@@ -82,6 +82,12 @@ BOOL GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode);
 BOOL TerminateProcess(HANDLE hProcess, UINT uExitCode);
 DWORD GetProcessId(HANDLE Process);
 
+// The value of an environment variable of this process. Returns its length without the
+// terminator, the size needed with it when the buffer is too small (or null), or 0 with
+// ERROR_ENVVAR_NOT_FOUND when the variable is not set.
+DWORD GetEnvironmentVariable(LPCSTR lpName, LPSTR lpBuffer, DWORD nSize);
+#define GetEnvironmentVariableA GetEnvironmentVariable
+
 namespace glimmora {
 
 // Runs argv[0] (found as described above) with the arguments as given.

@@ -1,11 +1,15 @@
 // platform/win32/kernel/system.cpp
 //
-// Last error, sleep, ticks, version, current process and its CPU affinity.
+// Last error, sleep, ticks, version, current process and its CPU affinity, memory status.
 #include "platform/win32/kernel/system.h"
 
+#include "platform/win32/kernel/os_calls.h"
+
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <sched.h>
+#include <sys/sysinfo.h>
 #include <thread>
 #include <unistd.h>
 
@@ -135,5 +139,32 @@ BOOL GetProcessAffinityMask(
         all |= static_cast<DWORD_PTR>(1) << bit;
     *lpProcessAffinityMask = mask;
     *lpSystemAffinityMask = all;
+    return TRUE;
+}
+
+BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX lpBuffer)
+{
+    if (!lpBuffer || lpBuffer->dwLength != sizeof(MEMORYSTATUSEX)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    struct sysinfo info { };
+    if (sysinfo(&info) != 0) {
+        SetLastError(glimmora::Win32ErrorFromErrno(errno));
+        return FALSE;
+    }
+    const ULONGLONG unit = info.mem_unit ? info.mem_unit : 1;
+    MEMORYSTATUSEX status {};
+    status.dwLength = sizeof(MEMORYSTATUSEX);
+    status.ullTotalPhys = info.totalram * unit;
+    status.ullAvailPhys = (info.freeram + info.bufferram) * unit;
+    status.ullTotalPageFile = info.totalswap * unit;
+    status.ullAvailPageFile = info.freeswap * unit;
+    status.ullTotalVirtual = 1ull << 47;
+    status.ullAvailVirtual = status.ullTotalVirtual;
+    status.dwMemoryLoad = status.ullTotalPhys
+        ? static_cast<DWORD>(100 - status.ullAvailPhys * 100 / status.ullTotalPhys)
+        : 0;
+    *lpBuffer = status;
     return TRUE;
 }

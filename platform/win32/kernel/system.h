@@ -48,3 +48,20 @@ DWORD GetCurrentProcessId();
 BOOL SetProcessAffinityMask(HANDLE hProcess, DWORD_PTR dwProcessAffinityMask);
 BOOL GetProcessAffinityMask(
     HANDLE hProcess, DWORD_PTR* lpProcessAffinityMask, DWORD_PTR* lpSystemAffinityMask);
+
+// The machine's memory. Physical sizes are measured; the page file is the swap space and the
+// virtual sizes are those of a 64-bit address space, which nothing here asks about.
+struct MEMORYSTATUSEX {
+    DWORD dwLength; // sizeof(MEMORYSTATUSEX), set by the caller
+    DWORD dwMemoryLoad; // percent of physical memory in use
+    ULONGLONG ullTotalPhys;
+    ULONGLONG ullAvailPhys;
+    ULONGLONG ullTotalPageFile;
+    ULONGLONG ullAvailPageFile;
+    ULONGLONG ullTotalVirtual;
+    ULONGLONG ullAvailVirtual;
+    ULONGLONG ullAvailExtendedVirtual; // always 0
+};
+using LPMEMORYSTATUSEX = MEMORYSTATUSEX*;
+// FALSE with ERROR_INVALID_PARAMETER for a null record or a wrong dwLength.
+BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX lpBuffer);

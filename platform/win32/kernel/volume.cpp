@@ -49,6 +49,25 @@ std::string DecodeMountField(const char* s)
     return out;
 }
 
+// Whether a comma-separated option list holds option as a whole entry ("ro", never the end
+// of "errors=remount-ro").
+bool HasMountOption(const char* options, const char* option)
+{
+    if (!options)
+        return false;
+    const size_t n = std::strlen(option);
+    for (const char* p = options; *p;) {
+        const char* end = std::strchr(p, ',');
+        const size_t len = end ? static_cast<size_t>(end - p) : std::strlen(p);
+        if (len == n && std::strncmp(p, option, n) == 0)
+            return true;
+        if (!end)
+            break;
+        p = end + 1;
+    }
+    return false;
+}
+
 } // namespace
 
 void SetMountTableFileForTesting(const char* path)
@@ -81,10 +100,11 @@ std::vector<MountEntry> ReadMountTable()
         char* device = strtok_r(line, " \t\n", &save);
         char* mount_point = strtok_r(nullptr, " \t\n", &save);
         char* fs_type = strtok_r(nullptr, " \t\n", &save);
+        char* options = strtok_r(nullptr, " \t\n", &save);
         if (!device || !mount_point || !fs_type || mount_point[0] != '/')
             continue;
         MountEntry e { DecodeMountField(device), DecodeMountField(mount_point),
-            DecodeMountField(fs_type) };
+            DecodeMountField(fs_type), HasMountOption(options, "ro") };
         while (e.mount_point.size() > 1 && e.mount_point.back() == '/')
             e.mount_point.pop_back();
         table.push_back(std::move(e));
@@ -294,7 +314,7 @@ BOOL GetVolumeInformation(LPCSTR rootPathName, LPSTR volumeNameBuffer, DWORD vol
     if (maximumComponentLength)
         *maximumComponentLength = kMaxComponentLength;
     if (fileSystemFlags)
-        *fileSystemFlags = 0;
+        *fileSystemFlags = mount.read_only ? FILE_READ_ONLY_VOLUME : 0;
     return TRUE;
 }
 

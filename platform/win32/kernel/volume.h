@@ -29,7 +29,10 @@
 // relative path, and when the mount table cannot be read.
 UINT GetDriveType(LPCSTR rootPathName);
 
-// Label, serial, longest name (255) and flags (0) of the volume holding an absolute path,
+#define FILE_READ_ONLY_VOLUME 0x00080000
+
+// Label, serial, longest name (255) and flags (FILE_READ_ONLY_VOLUME for a file system mounted
+// read-only) of the volume holding an absolute path,
 // and its file-system type ("ext4", "vfat" ...). Null outputs are skipped. A volume without
 // a UUID or label gives serial 0 and "". FALSE with ERROR_INVALID_NAME for a null or relative
 // path, ERROR_NOT_READY when no mount holds it, ERROR_INSUFFICIENT_BUFFER when a text does
@@ -55,6 +58,7 @@ struct MountEntry {
     std::string device; // "/dev/sdb1", "server:/export", "tmpfs" ...
     std::string mount_point; // absolute, no trailing '/' except for "/" itself
     std::string fs_type; // "ext4", "vfat", "nfs4", "iso9660" ...
+    bool read_only = false; // mounted with the "ro" option
 };
 
 // The mount table (/proc/self/mounts, octal escapes decoded); empty when it cannot be read.

@@ -32,7 +32,7 @@
 // mistaken for a later one in the same slot.
 #include "platform/win32/registry/registry.h"
 
-#include "platform/win32/kernel/runtime_home.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <cstring>
 #include <mutex>

@@ -14,7 +14,7 @@
 // (or lets it run) to see its effect.
 #pragma once
 
-#include "platform/win32/kernel/win_base.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <functional>
 #include <string>

@@ -4,8 +4,7 @@
 // and the cursor position the headless display keeps.
 #include "platform/win32/user/internal/user_internal.h"
 
-#include "platform/win32/kernel/system.h"
-#include "platform/win32/kernel/thread.h"
+#include "platform/win32/kernel/kernel.h"
 
 namespace {
 

@@ -5,8 +5,7 @@
 // own; the foreground window is the process's.
 #include "platform/win32/user/internal/user_internal.h"
 
-#include "platform/win32/kernel/system.h"
-#include "platform/win32/kernel/thread.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
 

@@ -5,9 +5,7 @@
 // the first; the system drops the lock when the holder ends.
 #include "platform/win32/user/internal/user_internal.h"
 
-#include "platform/win32/kernel/runtime_home.h"
-#include "platform/win32/kernel/system.h"
-#include "platform/win32/kernel/thread.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
 #include <fcntl.h>

@@ -6,9 +6,7 @@
 // wake on input. Sends are remote_dispatch.cpp's; Take serves them first.
 #include "platform/win32/user/internal/user_internal.h"
 
-#include "platform/win32/kernel/system.h"
-#include "platform/win32/kernel/thread.h"
-#include "platform/win32/kernel/wait.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
 

@@ -9,6 +9,7 @@
 // without the lock, so it may itself show a box or look at the records.
 #include "platform/win32/user/message_box.h"
 #include "platform/win32/user/automation.h"
+#include "platform/win32/user/user.h"
 
 #include <cstdio>
 #include <deque>
@@ -183,4 +184,9 @@ BOOL MessageBeep(UINT uType)
     std::lock_guard guard(s.lock);
     s.beeps.push_back(uType);
     return TRUE;
+}
+
+bool glimmora::user::LastMessageBoxWasUnanswered()
+{
+    return glimmora::automation::LastMessageBoxWasUnanswered();
 }

@@ -6,7 +6,7 @@
 // a modal dialog, so callers never change.
 #pragma once
 
-#include "platform/win32/kernel/win_base.h"
+#include "platform/win32/kernel/kernel.h"
 
 // Buttons (MB_TYPEMASK).
 #define MB_OK 0x00000000u

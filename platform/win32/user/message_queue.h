@@ -11,7 +11,7 @@
 // A thread waiting in SendMessage for another thread keeps serving the messages sent to it.
 #pragma once
 
-#include "platform/win32/kernel/handle_table.h"
+#include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/message_constants.h"
 #include "platform/win32/user/user_types.h"
 

@@ -8,7 +8,7 @@
 #include "platform/display/display.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/gdi/surface_dc.h"
-#include "platform/win32/kernel/system.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
 

@@ -4,8 +4,7 @@
 // it is empty when right <= left or bottom <= top.
 #pragma once
 
-#include "platform/win32/kernel/system.h"
-#include "platform/win32/kernel/win_base.h"
+#include "platform/win32/kernel/kernel.h"
 
 BOOL SetRect(LPRECT lprc, int xLeft, int yTop, int xRight, int yBottom);
 BOOL SetRectEmpty(LPRECT lprc);

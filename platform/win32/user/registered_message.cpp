@@ -6,9 +6,7 @@
 // what it learnt, so every process gives one name one number.
 #include "platform/win32/user/internal/user_internal.h"
 
-#include "platform/win32/kernel/os_calls.h"
-#include "platform/win32/kernel/runtime_home.h"
-#include "platform/win32/kernel/system.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <fcntl.h>
 #include <map>

@@ -16,9 +16,7 @@
 // pointers); the magic word refuses anything else.
 #include "platform/win32/user/internal/user_internal.h"
 
-#include "platform/win32/kernel/os_calls.h"
-#include "platform/win32/kernel/runtime_home.h"
-#include "platform/win32/kernel/system.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <cerrno>
 #include <cstring>

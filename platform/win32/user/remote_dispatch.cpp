@@ -6,8 +6,7 @@
 // processes to remote.cpp.
 #include "platform/win32/user/internal/user_internal.h"
 
-#include "platform/win32/kernel/system.h"
-#include "platform/win32/kernel/thread.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
 

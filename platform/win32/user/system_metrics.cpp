@@ -5,7 +5,8 @@
 
 #include "platform/display/display.h"
 #include "platform/win32/gdi/surface_dc.h"
-#include "platform/win32/kernel/system.h"
+#include "platform/win32/kernel/kernel.h"
+#include "platform/win32/user/user.h"
 
 int GetSystemMetrics(int nIndex)
 {
@@ -113,4 +114,9 @@ BOOL SystemParametersInfo(UINT uiAction, UINT uiParam, PVOID pvParam, UINT fWinI
     }
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
+}
+
+const char* glimmora::user::DisplayName()
+{
+    return glimmora::display::CurrentDisplay().Name();
 }

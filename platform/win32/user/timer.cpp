@@ -3,7 +3,7 @@
 // Timers live in the queue of the thread that owns their window (or that made them).
 #include "platform/win32/user/internal/user_internal.h"
 
-#include "platform/win32/kernel/system.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
 

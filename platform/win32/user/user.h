@@ -2,10 +2,11 @@
 //
 // The user layer: what the product uses of user32. Other folders include this header (and
 // tests automation.h): window classes and windows, message queues, timers, hot keys,
-// painting, metrics, cursors, message boxes.
+// painting, metrics, cursors, message boxes. The product reaches the display only through
+// this layer, so the two questions it has about where windows appear are answered here.
 #pragma once
 
-#include "platform/win32/kernel/win_base.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include "platform/win32/user/cursor.h"
 #include "platform/win32/user/hot_key.h"
@@ -21,3 +22,14 @@
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_class.h"
 #include "platform/win32/user/window_position.h"
+
+namespace glimmora::user {
+
+// The name of the display the windows appear on ("headless" shows nothing).
+const char* DisplayName();
+
+// TRUE when the last message box the calling thread showed was answered by nobody (the
+// headless default). A caller that would ask again until someone acts (insert a disk) stops.
+bool LastMessageBoxWasUnanswered();
+
+} // namespace glimmora::user

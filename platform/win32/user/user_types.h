@@ -5,7 +5,7 @@
 // packing macros.
 #pragma once
 
-#include "platform/win32/kernel/win_base.h"
+#include "platform/win32/kernel/kernel.h"
 
 #ifndef CALLBACK
 #define CALLBACK

@@ -3,7 +3,7 @@
 // The process's window classes, by case-insensitive name or by atom.
 #include "platform/win32/user/internal/user_internal.h"
 
-#include "platform/win32/kernel/system.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
 #include <cctype>

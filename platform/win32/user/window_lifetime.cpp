@@ -8,8 +8,7 @@
 #include "platform/win32/user/internal/user_internal.h"
 
 #include "platform/display/display.h"
-#include "platform/win32/kernel/system.h"
-#include "platform/win32/kernel/thread.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
 #include <pthread.h>

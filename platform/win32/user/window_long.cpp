@@ -5,7 +5,7 @@
 // procedure it replaced), style changes announced before and after, and window properties.
 #include "platform/win32/user/internal/user_internal.h"
 
-#include "platform/win32/kernel/system.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <cstring>
 

@@ -6,7 +6,7 @@
 // too: it is a move within the same links.
 #include "platform/win32/user/internal/user_internal.h"
 
-#include "platform/win32/kernel/system.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
 #include <strings.h>

@@ -5,7 +5,7 @@
 // depth and in both stored row orders.
 #include "tests/platform/imaging/kit_test_util.h"
 
-#include "platform/win32/kernel/global_memory.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <functional>
 

@@ -6,7 +6,7 @@
 // comments, EXIF orientation and stamp, loads at an offset of an open file.
 #include "tests/platform/imaging/kit_test_util.h"
 
-#include "platform/win32/kernel/file.h"
+#include "platform/win32/kernel/kernel.h"
 #include "tests/support/temp_home.h"
 
 #include <dirent.h>

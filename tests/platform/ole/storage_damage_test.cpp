@@ -9,8 +9,8 @@
 #include "tests/platform/ole/storage_util.h"
 #include "tests/support/temp_home.h"
 
-#include "platform/ole/compound_file.h"
-#include "platform/win32/kernel/os_calls.h"
+#include "platform/ole/internal/compound_file.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <csignal>
 #include <cstring>

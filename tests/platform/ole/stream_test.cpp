@@ -4,7 +4,7 @@
 // stream over it: seek/read/write/size, clones, interface queries, copying, and the block's
 // life with and without delete-on-release.
 #include "platform/ole/ole.h"
-#include "platform/win32/kernel/system.h"
+#include "platform/win32/kernel/kernel.h"
 #include "tests/platform/ole/storage_util.h"
 
 #include <gtest/gtest.h>

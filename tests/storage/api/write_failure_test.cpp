@@ -6,7 +6,7 @@
 #include "tests/storage/api/api_helpers.h"
 #include "tests/storage/api/raw_file.h"
 
-#include "platform/win32/kernel/os_calls.h"
+#include "platform/win32/kernel/kernel.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>

@@ -6,12 +6,12 @@
 // failure instead of crashing.
 #pragma once
 
-#include "storage/db_table.h"
-#include "storage/file_factory.h"
+#include "storage/internal/db_table.h"
+#include "storage/internal/file_factory.h"
+#include "storage/internal/stg_element.h"
+#include "storage/internal/stream_element.h"
+#include "storage/internal/table_storage.h"
 #include "storage/kdstg.h"
-#include "storage/stg_element.h"
-#include "storage/stream_element.h"
-#include "storage/table_storage.h"
 
 #include <cstdint>
 #include <cstring>

@@ -6,7 +6,7 @@
 // (every write call made to fail in turn) leaves either the old or the new content.
 #include "tests/storage/engine/engine_fixture.h"
 
-#include "platform/win32/kernel/os_calls.h"
+#include "platform/win32/kernel/kernel.h"
 #include "tests/support/temp_home.h"
 
 #include <cerrno>

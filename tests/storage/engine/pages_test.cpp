@@ -4,7 +4,7 @@
 // walked, truncated and freed, and the pager's states as a file is used.
 #include "tests/storage/engine/engine_fixture.h"
 
-#include "platform/win32/kernel/os_calls.h"
+#include "platform/win32/kernel/kernel.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>

@@ -24,7 +24,7 @@
 // that send to each other never hold each other's locks.
 #pragma once
 
-#include "platform/win32/kernel/assertion.h"
+#include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/internal/window_table.h"
 
 #include <atomic>

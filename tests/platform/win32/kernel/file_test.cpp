@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using glimmora::test::HomePath;
 using glimmora::test::ReadFileBytes;
@@ -254,6 +255,43 @@ TEST(File, CopyAndMoveKeepOrReplaceAsAsked)
     EXPECT_EQ(count, 1);
 }
 
+TEST(File, ReplaceKeepsTheReplacedFilesPermissions)
+{
+    const std::string kept = HomePath("album.kda"), fresh = HomePath("album.kda.new");
+    WriteFileBytes(kept, "old");
+    WriteFileBytes(fresh, "new");
+    ASSERT_EQ(chmod(kept.c_str(), 0640), 0);
+    ASSERT_EQ(chmod(fresh.c_str(), 0666), 0);
+    ASSERT_TRUE(ReplaceFile(kept.c_str(), fresh.c_str(), nullptr, 0, nullptr, nullptr));
+    EXPECT_EQ(ReadFileBytes(kept), "new");
+    EXPECT_FALSE(Exists(fresh));
+    struct stat st;
+    ASSERT_EQ(stat(kept.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    // Failures leave both names as they were.
+    const struct {
+        std::string replaced, replacement;
+        const char* backup;
+        DWORD error;
+    } kCases[] = {
+        { HomePath("missing.kda"), kept, nullptr, ERROR_FILE_NOT_FOUND },
+        { kept, HomePath("missing.new"), nullptr, ERROR_FILE_NOT_FOUND },
+        { kept, HomePath("nowhere/x.new"), nullptr, ERROR_PATH_NOT_FOUND },
+        { kept, fresh, "album.bak", ERROR_INVALID_PARAMETER },
+        { kept, HomePath(""), nullptr, ERROR_ACCESS_DENIED }, // a folder
+    };
+    WriteFileBytes(fresh, "newer");
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.replaced + " <- " + c.replacement);
+        EXPECT_FALSE(
+            ReplaceFile(c.replaced.c_str(), c.replacement.c_str(), c.backup, 0, nullptr, nullptr));
+        EXPECT_EQ(GetLastError(), c.error);
+        EXPECT_EQ(ReadFileBytes(kept), "new");
+        EXPECT_EQ(ReadFileBytes(fresh), "newer");
+    }
+}
+
 TEST(File, FoldersCreateAndRemove)
 {
     std::string dir = HomePath("d");
@@ -317,6 +355,80 @@ TEST(File, TempAndFullNames)
         }
     }
     EXPECT_EQ(GetFullPathName("/a/b", 2, buf, nullptr), 5u);
+}
+
+TEST(File, InformationByHandleNamesTheFileWhateverReachesIt)
+{
+    ASSERT_TRUE(CreateDirectory(HomePath("folder").c_str(), nullptr));
+    WriteFileBytes(HomePath("folder/a.jpg"), "12345");
+    WriteFileBytes(HomePath("folder/b.jpg"), "12345");
+    ASSERT_EQ(symlink("folder", HomePath("link").c_str()), 0);
+    auto open = [](const std::string& path, DWORD flags = FILE_ATTRIBUTE_NORMAL) {
+        return CreateFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+            OPEN_EXISTING, flags, nullptr);
+    };
+    auto info = [](HANDLE h) {
+        BY_HANDLE_FILE_INFORMATION i {};
+        EXPECT_TRUE(GetFileInformationByHandle(h, &i));
+        CloseHandle(h);
+        return i;
+    };
+    auto same = [](const BY_HANDLE_FILE_INFORMATION& x, const BY_HANDLE_FILE_INFORMATION& y) {
+        return x.dwVolumeSerialNumber == y.dwVolumeSerialNumber
+            && x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
+    };
+    const auto a = info(open(HomePath("folder/a.jpg")));
+    const auto aByLink = info(open(HomePath("link/a.jpg")));
+    const auto b = info(open(HomePath("folder/b.jpg")));
+    EXPECT_TRUE(same(a, aByLink));
+    EXPECT_FALSE(same(a, b));
+    EXPECT_EQ(a.nFileSizeLow, 5u);
+    EXPECT_EQ(a.nFileSizeHigh, 0u);
+    EXPECT_EQ(a.nNumberOfLinks, 1u);
+    EXPECT_EQ(a.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+
+    // Folders open with FILE_FLAG_BACKUP_SEMANTICS; a link to one is the folder itself.
+    const auto folder = info(open(HomePath("folder"), FILE_FLAG_BACKUP_SEMANTICS));
+    const auto folderByLink = info(open(HomePath("link"), FILE_FLAG_BACKUP_SEMANTICS));
+    EXPECT_TRUE(same(folder, folderByLink));
+    EXPECT_FALSE(same(folder, a));
+    EXPECT_NE(folder.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+
+    BY_HANDLE_FILE_INFORMATION unused {};
+    EXPECT_FALSE(GetFileInformationByHandle(nullptr, &unused));
+    HANDLE h = open(HomePath("folder/a.jpg"));
+    EXPECT_FALSE(GetFileInformationByHandle(h, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    CloseHandle(h);
+}
+
+TEST(File, LongNamesFollowLinksToTheCanonicalPath)
+{
+    const std::string home = glimmora::test::TempHome();
+    char real[MAX_PATH];
+    ASSERT_NE(GetLongPathName(home.c_str(), real, MAX_PATH), 0u);
+    const std::string root = real; // the home itself may lie behind a link (/tmp)
+    ASSERT_TRUE(CreateDirectory(HomePath("folder").c_str(), nullptr));
+    WriteFileBytes(HomePath("folder/a.jpg"), "x");
+    ASSERT_EQ(symlink("folder", HomePath("link").c_str()), 0);
+
+    char buf[MAX_PATH];
+    const std::string expected = root + "/folder/a.jpg";
+    DWORD n = GetLongPathName(HomePath("link/../folder/./a.jpg").c_str(), buf, MAX_PATH);
+    EXPECT_EQ(std::string(buf, n), expected);
+    n = GetLongPathName(HomePath("link/a.jpg").c_str(), buf, MAX_PATH);
+    EXPECT_EQ(std::string(buf, n), expected);
+    // Too small: the size needed with the terminator, and the buffer untouched.
+    buf[0] = '!';
+    EXPECT_EQ(GetLongPathName(HomePath("link/a.jpg").c_str(), buf, 4), expected.size() + 1);
+    EXPECT_EQ(buf[0], '!');
+    // A missing name, a missing folder, nothing at all.
+    EXPECT_EQ(GetLongPathName(HomePath("folder/missing.jpg").c_str(), buf, MAX_PATH), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(GetLongPathName(HomePath("missing/a.jpg").c_str(), buf, MAX_PATH), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(GetLongPathName("", buf, MAX_PATH), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
 // The OS-call table: a full disk on the third write, seen through WriteFile, and a failed

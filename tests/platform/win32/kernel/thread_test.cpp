@@ -212,6 +212,45 @@ TEST(System, VersionTicksAndProcess)
     EXPECT_FALSE(SetProcessAffinityMask(reinterpret_cast<HANDLE>(UINT_PTR { 8 }), 1));
 }
 
+TEST(System, MemoryStatusMeasuresThePhysicalMemory)
+{
+    MEMORYSTATUSEX status {};
+    status.dwLength = sizeof(status);
+    ASSERT_TRUE(GlobalMemoryStatusEx(&status));
+    EXPECT_GT(status.ullTotalPhys, 0u);
+    EXPECT_LE(status.ullAvailPhys, status.ullTotalPhys);
+    EXPECT_LE(status.dwMemoryLoad, 100u);
+    // The record's size is the caller's promise of its layout.
+    MEMORYSTATUSEX wrong {};
+    wrong.dwLength = sizeof(wrong) - 8;
+    EXPECT_FALSE(GlobalMemoryStatusEx(&wrong));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_FALSE(GlobalMemoryStatusEx(nullptr));
+}
+
+TEST(System, EnvironmentVariablesAreReadWithTheirSize)
+{
+    ASSERT_EQ(setenv("GLIMMORA_TEST_VALUE", "pictures", 1), 0);
+    char buf[16] = "";
+    EXPECT_EQ(GetEnvironmentVariable("GLIMMORA_TEST_VALUE", buf, sizeof buf), 8u);
+    EXPECT_STREQ(buf, "pictures");
+    // Too small or no buffer: the size needed with the terminator, the buffer untouched.
+    char small[8] = "x";
+    EXPECT_EQ(GetEnvironmentVariable("GLIMMORA_TEST_VALUE", small, sizeof small), 9u);
+    EXPECT_STREQ(small, "x");
+    EXPECT_EQ(GetEnvironmentVariable("GLIMMORA_TEST_VALUE", nullptr, 0), 9u);
+    ASSERT_EQ(setenv("GLIMMORA_TEST_VALUE", "", 1), 0);
+    EXPECT_EQ(GetEnvironmentVariable("GLIMMORA_TEST_VALUE", buf, sizeof buf), 0u);
+    EXPECT_STREQ(buf, "");
+
+    unsetenv("GLIMMORA_TEST_VALUE");
+    SetLastError(0);
+    EXPECT_EQ(GetEnvironmentVariable("GLIMMORA_TEST_VALUE", buf, sizeof buf), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ENVVAR_NOT_FOUND));
+    EXPECT_EQ(GetEnvironmentVariable("", buf, sizeof buf), 0u);
+    EXPECT_EQ(GetEnvironmentVariable(nullptr, buf, sizeof buf), 0u);
+}
+
 TEST(System, LastErrorIsPerThread)
 {
     SetLastError(1234);

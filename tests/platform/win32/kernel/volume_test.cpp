@@ -88,7 +88,32 @@ TEST_F(Volumes, EachPathHasTheLongestMountPointHoldingIt)
             << c.path;
         EXPECT_STREQ(fs, c.fs_type) << c.path;
         EXPECT_EQ(longest, 255u);
-        EXPECT_EQ(flags, 0u);
+        // The optical rows of the table are its read-only mounts.
+        EXPECT_EQ(flags, c.type == DRIVE_CDROM ? FILE_READ_ONLY_VOLUME : 0u) << c.path;
+    }
+}
+
+TEST_F(Volumes, ReadOnlyIsTheWholeRoOption)
+{
+    WriteFileBytes(HomePath("mounts"),
+        "/dev/glimmora-a1 / ext4 rw,errors=remount-ro 0 0\n"
+        "/dev/glimmora-b1 /media/a ext4 ro,noatime 0 0\n"
+        "/dev/glimmora-c1 /media/b ext4 noatime,ro 0 0\n"
+        "/dev/glimmora-d1 /media/c ext4 rw,nosuid 0 0\n"
+        "/dev/glimmora-e1 /media/d ext4\n");
+    const struct {
+        const char* path;
+        DWORD flags;
+    } kCases[] = {
+        { "/x", 0 }, // "remount-ro" is not "ro"
+        { "/media/a/x", FILE_READ_ONLY_VOLUME }, { "/media/b/x", FILE_READ_ONLY_VOLUME },
+        { "/media/c/x", 0 }, { "/media/d/x", 0 }, // no options at all
+    };
+    for (const auto& c : kCases) {
+        DWORD flags = 99;
+        ASSERT_TRUE(GetVolumeInformation(c.path, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0))
+            << c.path;
+        EXPECT_EQ(flags, c.flags) << c.path;
     }
 }
 

@@ -6,7 +6,7 @@
 // path that moves, and damaged database files.
 #include "platform/win32/registry/registry.h"
 
-#include "platform/win32/kernel/runtime_home.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include "tests/support/temp_home.h"
 

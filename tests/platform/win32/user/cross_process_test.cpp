@@ -9,7 +9,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/temp_home.h"
 
-#include "platform/win32/kernel/runtime_home.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <gtest/gtest.h>
 

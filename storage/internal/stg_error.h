@@ -1,4 +1,4 @@
-// storage/stg_error.h
+// storage/internal/stg_error.h
 //
 // How the engine fails inside: any step that cannot go on throws StgError with the result
 // and, where one is known, the detail code; each interface method catches it at its edge

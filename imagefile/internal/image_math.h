@@ -1,9 +1,9 @@
-// imagefile/image_math.h
+// imagefile/internal/image_math.h
 //
 // Integer helpers of the pixel and size arithmetic.
 #pragma once
 
-#include "platform/win32/kernel/system.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-// fuzz/imagewindow/property_set_fuzz.cpp
+// fuzz/imagewindow/property_set_fuzzer.cpp
 //
 // The readers of the stored property set form over arbitrary bytes. The stream reader and
 // the memory reader must agree on every input (same success, same contents kept); what
@@ -7,7 +7,7 @@
 #include "imagewindow/property_set.h"
 #include "platform/ole/hglobal_stream.h"
 #include "platform/ole/property_bag.h"
-#include "platform/win32/kernel/text_conversion.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-// storage/stg_element.h
+// storage/internal/stg_element.h
 //
 // Storage elements: the directory objects of a storage file. A storage is a header chain
 // followed by N bucket chains of 24-byte child entries; CDirectory holds that part (header
@@ -12,7 +12,7 @@
 #pragma once
 
 #include "platform/ole/ref_counted.h"
-#include "storage/paged_file.h"
+#include "storage/internal/paged_file.h"
 
 #include <functional>
 #include <map>

@@ -1,4 +1,4 @@
-// storage/file_factory.h
+// storage/internal/file_factory.h
 //
 // Creates and opens storage files: writes or reads page 1 (file header and allocation
 // block), owns the page manager, makes the element registry and hands out element ids.
@@ -11,7 +11,7 @@
 // until the last object of it goes, and then the factory flushes and closes it.
 #pragma once
 
-#include "storage/paged_file.h"
+#include "storage/internal/paged_file.h"
 
 #define KDSTG_MAGIC "CORVANST"
 #define KDSTG_VERSION 0x00010000u

@@ -1,4 +1,4 @@
-// platform/afx/thread_state.h
+// platform/afx/internal/thread_state.h
 //
 // What the framework keeps per thread: the thread object running here, the window objects of
 // this thread's windows (permanent and temporary), the window waiting to be attached by the

@@ -1,4 +1,4 @@
-// album/archive_helpers.h
+// album/internal/archive_helpers.h
 //
 // Small pieces shared by the record readers and writers of the album: exact byte reads that
 // raise the archive's end-of-file error, FILETIME and fixed blocks in their stored form, and

@@ -1,4 +1,4 @@
-// storage/table_storage.h
+// storage/internal/table_storage.h
 //
 // Tables (kind 3): a storage element whose children are records (kind 4), plus a field
 // catalogue chain. CTableStorage creates and opens tables and hands out records, cursors and
@@ -11,7 +11,7 @@
 #pragma once
 
 #include "platform/ole/ref_counted.h"
-#include "storage/stg_element.h"
+#include "storage/internal/stg_element.h"
 
 #include <map>
 #include <memory>

@@ -1,4 +1,4 @@
-// storage/db_table.h
+// storage/internal/db_table.h
 //
 // The outer layer of the library: the cursor over a table's records (CDbTable) and the
 // database connection (CDbConnection), which opens a file and walks an inner path of
@@ -6,7 +6,7 @@
 #pragma once
 
 #include "platform/ole/ref_counted.h"
-#include "storage/table_storage.h"
+#include "storage/internal/table_storage.h"
 
 #include <map>
 #include <vector>

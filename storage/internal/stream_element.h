@@ -1,4 +1,4 @@
-// storage/stream_element.h
+// storage/internal/stream_element.h
 //
 // Stream elements (kind 2): a header chain {u32 L, L name bytes, u64 data page} and a data
 // chain. A writable open of a stream that has data writes a new chain; Commit switches the
@@ -7,7 +7,7 @@
 #pragma once
 
 #include "platform/ole/ref_counted.h"
-#include "storage/paged_file.h"
+#include "storage/internal/paged_file.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-// platform/ole/compound_file.h
+// platform/ole/internal/compound_file.h
 //
 // The compound file binary format, below the COM objects of storage.cpp: an in-memory tree
 // of elements (Entry) whose stream bytes either still lie in the file they were read from
@@ -25,7 +25,7 @@
 #pragma once
 
 #include "platform/ole/guid.h"
-#include "platform/win32/kernel/win_base.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <cstdint>
 #include <map>

@@ -1,4 +1,4 @@
-// storage/page_manager.h
+// storage/internal/page_manager.h
 //
 // Pages of one storage file: page buffers with their 24-byte trailers, the page manager that
 // reads and writes whole pages through the file object at (number - 1) x P, keeps up to 500
@@ -12,9 +12,9 @@
 // container (PageLimit), and walks along next links stop after PageLimit hops.
 #pragma once
 
-#include "storage/stg_file.h"
+#include "storage/internal/stg_file.h"
 
-#include "platform/win32/kernel/assertion.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <list>
 #include <memory>

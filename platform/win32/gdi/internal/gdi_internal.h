@@ -1,4 +1,4 @@
-// platform/win32/gdi/gdi_internal.h
+// platform/win32/gdi/internal/gdi_internal.h
 //
 // The objects behind GDI handles and the table that maps handles to them. Private to the
 // layer.

@@ -1,4 +1,4 @@
-// storage/paged_file.h
+// storage/internal/paged_file.h
 //
 // Chains of pages as byte streams. CPagedFile is the one shared object of a chain (the
 // registry makes sure every user of a chain gets the same one): stream operations with one
@@ -10,8 +10,8 @@
 #pragma once
 
 #include "platform/ole/ref_counted.h"
-#include "storage/page_manager.h"
-#include "storage/stg_error.h"
+#include "storage/internal/page_manager.h"
+#include "storage/internal/stg_error.h"
 
 #include <map>
 #include <memory>

@@ -1,4 +1,4 @@
-// storage/stg_file.h
+// storage/internal/stg_file.h
 //
 // The engine's only way to the disk: a storage container that begins at a base offset
 // inside a disk file, read and written at container positions. CWin32File reads and writes

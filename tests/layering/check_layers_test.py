@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+# tests/layering/check_layers_test.py
+#
+# Tests of the layering check (scripts/check_layers.py) over a small tree made in a temporary
+# folder: a clean tree passes, and each kind of undeclared edge fails with the offending
+# file:line and include printed. Run as `check_layers_test.py <check script> [unittest args]`.
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CHECK = None
+
+# The fixture's layers: a kernel-like layer with an umbrella, a lower layer with an internal
+# header, a product folder above both, its tests, and an interface target sharing a folder.
+LAYERS = {
+    "kernel": {"folder": "platform/kernel", "deps": [], "public": ["platform/kernel/kernel.h"]},
+    "gfx": {"folder": "platform/gfx", "deps": ["kernel"]},
+    "screen": {"folder": "platform/screen", "deps": ["kernel"], "only_for": ["platform", "tests"]},
+    "engine_interface": {"folder": "engine", "deps": ["kernel"], "owns": ["engine/engine.h"]},
+    "engine": {"folder": "engine", "deps": ["engine_interface", "kernel"]},
+    "app": {"folder": "app", "deps": ["kernel", "gfx", "engine_interface"]},
+    "test_app": {"folder": "tests/app", "deps": ["app", "kernel"], "tests": "app"},
+}
+ORDER = ["platform/kernel", "platform/screen", "platform/gfx", "engine", "app"]
+
+FILES = {
+    "platform/kernel/kernel.h": '#pragma once\n#include "platform/kernel/files.h"\n',
+    "platform/kernel/files.h": "#pragma once\n",
+    "platform/kernel/files.cpp": '#include "platform/kernel/files.h"\n',
+    "platform/gfx/gfx.h": '#pragma once\n#include "platform/kernel/kernel.h"\n',
+    "platform/screen/screen.h": '#pragma once\n#include "platform/kernel/kernel.h"\n',
+    "platform/gfx/internal/blit.h": '#pragma once\n#include "platform/gfx/gfx.h"\n',
+    "platform/gfx/gfx.cpp": '#include "platform/gfx/internal/blit.h"\n#include "internal/blit.h"\n',
+    "engine/engine.h": '#pragma once\n#include "platform/kernel/kernel.h"\n',
+    "engine/internal/pages.h": '#pragma once\n#include "engine/engine.h"\n',
+    "engine/pages.cpp": '#include "engine/internal/pages.h"\n',
+    "app/app.h": '#pragma once\n#include "platform/gfx/gfx.h"\n',
+    "app/internal/detail.h": "#pragma once\n",
+    "app/app.cpp": ('#include "app/app.h"\n#include "app/internal/detail.h"\n'
+                    '#include "engine/engine.h"\n#include <vector>\n#include "zlib.h"\n'),
+    "tests/app/app_test.cpp": ('#include "app/app.h"\n#include "app/internal/detail.h"\n'
+                               '#include "platform/kernel/kernel.h"\n'),
+}
+
+
+def make_tree(root, files, layers, waivers=()):
+    for path, text in files.items():
+        full = os.path.join(root, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "w", encoding="utf-8") as f:
+            f.write(text)
+    map_path = os.path.join(root, "map.json")
+    with open(map_path, "w", encoding="utf-8") as f:
+        json.dump({"root": root, "order": ORDER, "skipped": [], "layers": layers,
+                   "waivers": [{"file": f, "include": i} for f, i in waivers]}, f)
+    return map_path
+
+
+def run_check(files, layers, waivers=()):
+    with tempfile.TemporaryDirectory() as root:
+        map_path = make_tree(root, files, layers, waivers)
+        done = subprocess.run([sys.executable, CHECK, map_path], capture_output=True, text=True)
+        return done.returncode, done.stdout + done.stderr
+
+
+class CheckLayers(unittest.TestCase):
+    def test_clean_tree_passes(self):
+        code, out = run_check(FILES, LAYERS)
+        self.assertEqual(code, 0, out)
+
+    def test_undeclared_edges_fail_with_the_offending_line(self):
+        # (file, line added at its end, words the fault must carry)
+        cases = [
+            # a header of a target outside the folder's DEPS (the engine, not its interface)
+            ("app/app.cpp", '#include "engine/internal/pages.h"', "internal header of engine"),
+            ("platform/gfx/gfx.cpp", '#include "engine/engine.h"',
+             "engine_interface is not in the DEPS of platform/gfx"),
+            # a part of an umbrella header instead of the umbrella
+            ("app/app.cpp", '#include "platform/kernel/files.h"',
+             "not a public header of kernel"),
+            # another folder's internal header, spelled from the top or relatively
+            ("app/app.cpp", '#include "platform/gfx/internal/blit.h"',
+             "internal header of platform/gfx"),
+            ("app/app.cpp", '#include "../platform/gfx/internal/blit.h"',
+             "internal header of platform/gfx"),
+            # a lower layer reaching up, and a test folder reaching past its DEPS
+            ("platform/kernel/files.cpp", '#include "app/app.h"',
+             "app is not in the DEPS of platform/kernel"),
+            ("tests/app/app_test.cpp", '#include "engine/engine.h"',
+             "engine_interface is not in the DEPS of tests/app"),
+            # a tree header in angle brackets, a file in no declared folder
+            ("app/app.cpp", "#include <app/app.h>", "included with quotes"),
+            ("tools/gen.cpp", '#include "app/app.h"', "lies in no declared folder"),
+        ]
+        for path, line, reason in cases:
+            with self.subTest(path=path, line=line):
+                files = dict(FILES)
+                before = files.get(path, "")
+                files[path] = before + line + "\n"
+                number = before.count("\n") + 1
+                code, out = run_check(files, LAYERS)
+                self.assertEqual(code, 1, out)
+                self.assertIn(reason, out)
+                if not path.startswith("tools/"):
+                    self.assertIn(f"{path}:{number}: {line}", out)
+                self.assertEqual(sum(1 for l in out.splitlines() if l.startswith(path)), 1, out)
+
+    def test_waivers_pass_only_their_include(self):
+        files = dict(FILES)
+        files["app/app.cpp"] += ('#include "platform/kernel/files.h"\n'
+                                 '#include "platform/gfx/internal/blit.h"\n')
+        waived = ("app/app.cpp", "platform/kernel/files.h")
+        code, out = run_check(files, LAYERS, [waived])
+        self.assertEqual(code, 1, out)
+        self.assertNotIn("files.h", out)
+        self.assertIn('app/app.cpp:7: #include "platform/gfx/internal/blit.h"', out)
+        # A waiver whose include is gone is noted, and the tree passes.
+        code, out = run_check(FILES, LAYERS, [waived])
+        self.assertEqual(code, 0, out)
+        self.assertIn("matches no include", out)
+
+    def test_deps_pointing_up_fail(self):
+        cases = [
+            ("gfx", "app", "the platform never depends on product code"),
+            ("engine", "app", "app is a higher layer than engine"),
+            # a target kept for some folders: the platform and tests may name it, app may not
+            ("app", "screen", "screen is only for platform, tests"),
+        ]
+        for layer, dep, reason in cases:
+            with self.subTest(layer=layer, dep=dep):
+                layers = json.loads(json.dumps(LAYERS))
+                layers[layer]["deps"].append(dep)
+                code, out = run_check(FILES, layers)
+                self.assertEqual(code, 1, out)
+                self.assertIn(reason, out)
+        for layer in ("gfx", "test_app"):
+            with self.subTest(layer=layer):
+                layers = json.loads(json.dumps(LAYERS))
+                layers[layer]["deps"].append("screen")
+                code, out = run_check(FILES, layers)
+                self.assertEqual(code, 0, out)
+
+
+if __name__ == "__main__":
+    CHECK = sys.argv[1]
+    unittest.main(argv=[sys.argv[0]] + sys.argv[2:])
