@@ -51,10 +51,13 @@ void SortTopMostLocked()
     });
 }
 
-void AnnounceLocked(const Window& w)
+void AnnounceLocked(Window& w)
 {
     if (w.parent || w.messageOnly)
         return;
+    // A shown window has its surface from the start: the display takes its size from it.
+    if (IsVisibleLocked(w))
+        EnsureSurfaceLocked(w);
     display::CurrentDisplay().WindowShown(
         HandleToDword(w.hwnd), w.surface, w.rect.left, w.rect.top, IsVisibleLocked(w));
 }
