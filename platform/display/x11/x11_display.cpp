@@ -108,11 +108,17 @@ struct XWin {
     }
 };
 
-// The display whose connection failed, found by the process-wide Xlib error handlers.
+// The display thread's connection, and whether it failed. Xlib's error handlers are the
+// process's; other connections (a library's own) only get a line on stderr.
+std::atomic<::Display*> g_connection { nullptr };
 std::atomic<bool> g_connectionLost { false };
 
-int OnIoError(::Display*)
+int OnIoError(::Display* dpy)
 {
+    if (dpy != g_connection) {
+        std::fprintf(stderr, "glimmora: an X connection was lost\n");
+        return 0;
+    }
     if (!g_connectionLost.exchange(true))
         std::fprintf(
             stderr, "glimmora: lost the connection to the X display; closing the windows\n");
@@ -775,6 +781,7 @@ std::unique_ptr<Display> OpenX11Display(std::string* why)
         return nullptr;
     }
     XSetIOErrorExitHandler(dpy, OnIoErrorExit, nullptr);
+    g_connection = dpy;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
         if (why)

@@ -8,6 +8,7 @@
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
+#include "tests/support/child_process.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +99,8 @@ int RunProgram(const std::vector<std::string>& argv)
     return WaitBounded(pid, kWait);
 }
 
-// A private X server for the whole program: the display is chosen once per process.
+// A private X server. The program's own (Get) serves its tests: the display is chosen once
+// per process.
 class Xvfb {
 public:
     static Xvfb& Get()
@@ -106,6 +108,11 @@ public:
         static Xvfb server;
         return server;
     }
+
+    Xvfb() { Start(); }
+    ~Xvfb() { Stop(); }
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
 
     bool Running() const { return m_pid > 0; }
     const std::string& Why() const { return m_why; }
@@ -122,7 +129,7 @@ public:
     }
 
 private:
-    Xvfb()
+    void Start()
     {
         std::string program = FindProgram("Xvfb");
         if (program.empty()) {
@@ -203,6 +210,7 @@ const auto* const g_xvfbEnvironment = ::testing::AddGlobalTestEnvironment(new Xv
 
 // What the window procedure saw.
 struct Seen {
+    HWND hwnd;
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
@@ -210,12 +218,12 @@ struct Seen {
 std::mutex g_seenMutex;
 std::vector<Seen> g_seen;
 
-std::vector<Seen> SeenOf(UINT message)
+std::vector<Seen> SeenOf(UINT message, HWND hwnd = nullptr)
 {
     std::lock_guard<std::mutex> lock(g_seenMutex);
     std::vector<Seen> out;
     for (const Seen& s : g_seen) {
-        if (s.message == message)
+        if (s.message == message && (!hwnd || s.hwnd == hwnd))
             out.push_back(s);
     }
     return out;
@@ -231,7 +239,7 @@ LRESULT CALLBACK TestProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     {
         std::lock_guard<std::mutex> lock(g_seenMutex);
-        g_seen.push_back(Seen { msg, wParam, lParam });
+        g_seen.push_back(Seen { hwnd, msg, wParam, lParam });
     }
     switch (msg) {
     case WM_PAINT: {
@@ -390,6 +398,9 @@ TEST_F(X11DisplayTest, AWindowShowsReceivesInputAndClosesFromTheWindowManagerSid
     HWND hwnd = CreateWindowEx(0, "GlimmoraX11Test", kTitle, WS_OVERLAPPEDWINDOW, kLeft, kTop,
         kWidth, kHeight, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(hwnd, nullptr);
+    HWND child = CreateWindowEx(0, "GlimmoraX11Test", "", WS_CHILD | WS_VISIBLE, 200, 150, 60, 40,
+        hwnd, nullptr, nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
     ShowWindow(hwnd, SW_SHOW);
     UpdateWindow(hwnd);
 
@@ -470,6 +481,16 @@ TEST_F(X11DisplayTest, AWindowShowsReceivesInputAndClosesFromTheWindowManagerSid
     EXPECT_EQ(SeenOf(WM_MOUSEWHEEL).front().lParam, MAKELPARAM(kLeft + 30, kTop + 40))
         << "the wheel's point is a screen point";
 
+    // A click over a child goes to the child, at its own client point.
+    ForgetSeen();
+    ASSERT_EQ(Xdotool({ "mousemove", "--sync", std::to_string(kLeft + 210),
+                  std::to_string(kTop + 160), "click", "1" }),
+        0);
+    EXPECT_TRUE(PumpUntil([] { return !SeenOf(WM_LBUTTONUP).empty(); }));
+    ASSERT_EQ(SeenOf(WM_LBUTTONDOWN).size(), 1u);
+    EXPECT_EQ(SeenOf(WM_LBUTTONDOWN).front().hwnd, child);
+    EXPECT_EQ(SeenOf(WM_LBUTTONDOWN).front().lParam, MAKELPARAM(10, 10));
+
     // (e) Sized from outside: WM_SIZE with the new size, and the new part painted.
     ForgetSeen();
     ASSERT_EQ(Xdotool({ "windowsize", id, "400", "300" }), 0);
@@ -520,9 +541,61 @@ TEST_F(X11DisplayTest, AWindowShowsReceivesInputAndClosesFromTheWindowManagerSid
     XFlush(x.Dpy());
     EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hwnd); }));
     EXPECT_EQ(SeenOf(WM_CLOSE).size(), 1u);
-    EXPECT_EQ(SeenOf(WM_DESTROY).size(), 1u);
+    EXPECT_EQ(SeenOf(WM_DESTROY, hwnd).size(), 1u);
     EXPECT_TRUE(PumpUntil([&] { return x.FindByTitle(retitled) == 0; }))
         << "the X window outlived its window";
+}
+
+// A program whose X server goes away: its windows are asked to close and it ends by its own
+// path. Exit codes tell which step failed.
+GLIMMORA_CHILD_ROLE(x11_lose_server, [](const std::string&) {
+    Xvfb server;
+    if (!server.Running())
+        return 2;
+    setenv("DISPLAY", server.Name().c_str(), 1);
+    setenv("GLIMMORA_DISPLAY", "x11", 1);
+    if (std::strcmp(glimmora::display::CurrentDisplay().Name(), "x11") != 0)
+        return 3;
+    WNDCLASSEX wc {};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = TestProc;
+    wc.lpszClassName = "GlimmoraX11Lost";
+    RegisterClassEx(&wc);
+    HWND hwnd = CreateWindowEx(0, "GlimmoraX11Lost", kTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10,
+        10, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    if (!hwnd)
+        return 4;
+    {
+        // Closed before the server goes: its own connection would end the program.
+        Observer x(server.Name());
+        if (!x.Dpy() || !PumpUntil([&] { return x.FindByTitle(kTitle) != 0; }))
+            return 5;
+    }
+    server.Stop();
+    if (!PumpUntil([&] { return !IsWindow(hwnd); }))
+        return 6;
+    return SeenOf(WM_CLOSE, hwnd).size() == 1 ? 0 : 7;
+});
+
+TEST_F(X11DisplayTest, LosingTheXServerClosesTheWindows)
+{
+    int pid = glimmora::test::StartChildRole("x11_lose_server", "");
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(glimmora::test::WaitForChild(pid), 0);
+}
+
+// A display that cannot be reached leaves the program on the headless display.
+GLIMMORA_CHILD_ROLE(x11_unreachable, [](const std::string&) {
+    setenv("DISPLAY", ":65000", 1); // nothing listens there
+    setenv("GLIMMORA_DISPLAY", "x11", 1);
+    return std::strcmp(glimmora::display::CurrentDisplay().Name(), "headless") == 0 ? 0 : 1;
+});
+
+TEST(X11FallbackTest, AnUnreachableXDisplayFallsBackToHeadless)
+{
+    int pid = glimmora::test::StartChildRole("x11_unreachable", "");
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(glimmora::test::WaitForChild(pid), 0);
 }
 
 TEST(X11KeysTest, KeySymbolsGiveTheirVirtualKeysAndCharacters)
