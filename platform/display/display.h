@@ -82,6 +82,11 @@ public:
     // The window's surface changed in the given rectangle (after EndPaint or ReleaseDC).
     virtual void SurfaceChanged(std::uint32_t windowId, int left, int top, int right, int bottom)
         = 0;
+    // What sort of window it is: framed by the window manager or drawing all of itself, and
+    // the top-level window it belongs to (0: none). Told before WindowShown.
+    virtual void WindowKind(std::uint32_t /*windowId*/, bool /*framed*/, std::uint32_t /*ownerId*/)
+    {
+    }
     // The window's title (UTF-8) was set.
     virtual void WindowTitle(std::uint32_t /*windowId*/, const std::string& /*utf8*/) { }
 

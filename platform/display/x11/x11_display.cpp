@@ -56,7 +56,7 @@ struct Geometry {
 };
 
 struct Command {
-    enum class Kind { Show, Gone, Changed, Title } kind = Kind::Show;
+    enum class Kind { Show, Gone, Changed, Title, Sort } kind = Kind::Show;
     std::uint32_t windowId = 0;
     std::shared_ptr<Surface> surface;
     int x = 0;
@@ -75,6 +75,8 @@ struct XWin {
     bool mapped = false;
     std::string title;
     bool titleKnown = false;
+    bool framed = true;
+    std::uint32_t owner = 0;
     XIC xic = nullptr;
     bool dirty = false;
     int dirtyLeft = 0;
@@ -186,6 +188,7 @@ public:
         m_netWmIconName = XInternAtom(dpy, "_NET_WM_ICON_NAME", False);
         m_netWmPid = XInternAtom(dpy, "_NET_WM_PID", False);
         m_utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+        m_motifHints = XInternAtom(dpy, "_MOTIF_WM_HINTS", False);
         // Held keys repeat as presses alone, so a repeat is told from a new press.
         Bool supported = False;
         XkbSetDetectableAutoRepeat(dpy, True, &supported);
@@ -241,6 +244,16 @@ public:
         c.kind = Command::Kind::Title;
         c.windowId = windowId;
         c.text = utf8;
+        Post(std::move(c));
+    }
+
+    void WindowKind(std::uint32_t windowId, bool framed, std::uint32_t ownerId) override
+    {
+        Command c;
+        c.kind = Command::Kind::Sort;
+        c.windowId = windowId;
+        c.visible = framed;
+        c.right = static_cast<int>(ownerId);
         Post(std::move(c));
     }
 
@@ -337,6 +350,17 @@ private:
                 it->second.AddDirty(c.x, c.y, c.right, c.bottom);
             break;
         }
+        case Command::Kind::Sort: {
+            XWin& w = m_windows[c.windowId];
+            auto owner = static_cast<std::uint32_t>(c.right);
+            if (w.framed == c.visible && w.owner == owner)
+                break;
+            w.framed = c.visible;
+            w.owner = owner;
+            if (w.xid)
+                SetKind(w);
+            break;
+        }
         case Command::Kind::Title: {
             XWin& w = m_windows[c.windowId];
             w.title = c.text;
@@ -425,10 +449,29 @@ private:
             reinterpret_cast<unsigned char*>(&pid), 1);
         if (w.titleKnown)
             SetTitle(w);
+        SetKind(w);
         if (m_im) {
             w.xic = XCreateIC(m_im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
                 XNClientWindow, w.xid, XNFocusWindow, w.xid, nullptr);
         }
+    }
+
+    void SetKind(const XWin& w)
+    {
+        if (w.framed) {
+            XDeleteProperty(m_dpy, w.xid, m_motifHints);
+        } else {
+            // The Motif hints are what window managers read to leave a window unframed:
+            // flags (decorations given), functions, decorations (none), input mode, status.
+            long hints[5] = { 2, 0, 0, 0, 0 };
+            XChangeProperty(m_dpy, w.xid, m_motifHints, m_motifHints, 32, PropModeReplace,
+                reinterpret_cast<unsigned char*>(hints), 5);
+        }
+        auto owner = m_windows.find(w.owner);
+        if (owner != m_windows.end() && owner->second.xid)
+            XSetTransientForHint(m_dpy, w.xid, owner->second.xid);
+        else
+            XDeleteProperty(m_dpy, w.xid, XA_WM_TRANSIENT_FOR);
     }
 
     void SetTitle(const XWin& w)
@@ -757,6 +800,7 @@ private:
     Atom m_netWmIconName = 0;
     Atom m_netWmPid = 0;
     Atom m_utf8 = 0;
+    Atom m_motifHints = 0;
 
     std::mutex m_mutex; // guards m_commands, m_wakePending, m_stopped
     std::deque<Command> m_commands;

@@ -20,14 +20,15 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
-#include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
@@ -136,13 +137,49 @@ private:
             m_why = "Xvfb is not installed (scripts/deps.sh installs it)";
             return;
         }
-        // Xvfb picks a free display number itself and writes it to the pipe when it listens.
-        int fds[2];
-        if (pipe(fds) != 0) {
-            m_why = "no pipe";
-            return;
+        // Servers starting together can both take the same free number and one then breaks
+        // the other's socket: test programs running side by side start theirs in turn.
+        int turn = open("/tmp/glimmora-xvfb-start.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+        auto turnDeadline = Clock::now() + 3 * kWait;
+        while (turn >= 0 && flock(turn, LOCK_EX | LOCK_NB) != 0) {
+            if (Clock::now() >= turnDeadline) {
+                m_why = "another test program kept the X server start lock";
+                close(turn);
+                return;
+            }
+            std::this_thread::sleep_for(20ms);
         }
-        std::vector<std::string> argv { program, "-displayfd", "3", "-screen", "0", "1024x768x24",
+        StartInTurn(program);
+        if (turn >= 0)
+            close(turn);
+    }
+
+    void StartInTurn(const std::string& program)
+    {
+        // Each program takes numbers of its own (from its process id), so that a server just
+        // stopped by another program never shares a number with ours.
+        int base = 200 + static_cast<int>(getpid() % 3000);
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            int number = base + attempt * 7;
+            std::string n = std::to_string(number);
+            if (access(("/tmp/.X" + n + "-lock").c_str(), F_OK) == 0
+                || access(("/tmp/.X11-unix/X" + n).c_str(), F_OK) == 0)
+                continue;
+            if (TryNumber(program, number))
+                return;
+            if (!m_why.empty())
+                return;
+        }
+        m_why = "no free X display number";
+    }
+
+    // Starts a server on :number; true once it accepts connections. It never resets (it would
+    // when its last client leaves, and refuse the next one meanwhile). False with m_why empty
+    // when the number was taken meanwhile.
+    bool TryNumber(const std::string& program, int number)
+    {
+        std::string name = ":" + std::to_string(number);
+        std::vector<std::string> argv { program, name, "-noreset", "-screen", "0", "1024x768x24",
             "-nolisten", "tcp" };
         std::vector<char*> args;
         for (auto& a : argv)
@@ -152,48 +189,48 @@ private:
         if (m_pid == 0) {
             // The server ends with the test program, however that ends.
             prctl(PR_SET_PDEATHSIG, SIGTERM);
-            dup2(fds[1], 3);
             int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
             dup2(null, 2);
             execv(args[0], args.data());
             _exit(127);
         }
-        close(fds[1]);
         if (m_pid < 0) {
-            close(fds[0]);
+            m_pid = -1;
             m_why = "Xvfb did not start";
-            return;
+            return false;
         }
-        std::string number;
         auto deadline = Clock::now() + kWait;
-        while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
-            pollfd p { fds[0], POLLIN, 0 };
-            if (poll(&p, 1, 100) <= 0)
-                continue;
-            char buf[16];
-            ssize_t n = read(fds[0], buf, sizeof buf);
-            if (n <= 0)
-                break;
-            number.append(buf, static_cast<size_t>(n));
-        }
-        close(fds[0]);
-        if (number.find('\n') == std::string::npos) {
-            m_why = "Xvfb did not say which display it serves";
-            Stop();
-            return;
-        }
-        m_name = ":" + number.substr(0, number.find('\n'));
-        // It says so once it listens; a client proves it.
         while (Clock::now() < deadline) {
-            if (::Display* d = XOpenDisplay(m_name.c_str())) {
-                XCloseDisplay(d);
-                return;
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = -1; // ended at once: the number is another server's
+                return false;
+            }
+            if (OwnsLock(number)) {
+                if (::Display* d = XOpenDisplay(name.c_str())) {
+                    XCloseDisplay(d);
+                    m_name = name;
+                    return true;
+                }
             }
             std::this_thread::sleep_for(20ms);
         }
         m_why = "Xvfb does not accept connections";
         Stop();
+        return false;
+    }
+
+    // The server's lock file names our server.
+    bool OwnsLock(int number) const
+    {
+        FILE* f = std::fopen(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), "r");
+        if (!f)
+            return false;
+        long pid = 0;
+        bool ours = std::fscanf(f, "%ld", &pid) == 1 && pid == static_cast<long>(m_pid);
+        std::fclose(f);
+        return ours;
     }
 
     pid_t m_pid = -1;
@@ -306,6 +343,27 @@ public:
                 == Success
             && data) {
             out.assign(reinterpret_cast<char*>(data), count);
+            XFree(data);
+        }
+        return out;
+    }
+
+    // The decorations the window asks for in its Motif hints; -1 when it gives none.
+    long MotifDecorations(::Window w)
+    {
+        Atom hints = XInternAtom(m_dpy, "_MOTIF_WM_HINTS", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        long out = -1;
+        if (XGetWindowProperty(m_dpy, w, hints, 0, 5, False, AnyPropertyType, &type, &format,
+                &count, &after, &data)
+                == Success
+            && data) {
+            if (format == 32 && count >= 3 && (reinterpret_cast<long*>(data)[0] & 2))
+                out = reinterpret_cast<long*>(data)[2];
             XFree(data);
         }
         return out;
@@ -522,6 +580,20 @@ TEST_F(X11DisplayTest, AWindowShowsReceivesInputAndClosesFromTheWindowManagerSid
     SetWindowPos(hwnd, nullptr, 200, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     EXPECT_TRUE(
         PumpUntil([&] { return x.Geometry(xid, &gx, &gy, &gw, &gh) && gx == 200 && gy == 100; }));
+
+    // A popup without a caption is left unframed and kept with the window it belongs to.
+    HWND popup = CreateWindowEx(0, "GlimmoraX11Test", "Glimmora X11 popup", WS_POPUP | WS_VISIBLE,
+        300, 300, 80, 60, hwnd, nullptr, nullptr, nullptr);
+    ASSERT_NE(popup, nullptr);
+    ::Window popupXid = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (popupXid = x.FindByTitle("Glimmora X11 popup")) != 0; }));
+    ::Window transientFor = 0;
+    EXPECT_TRUE(XGetTransientForHint(x.Dpy(), popupXid, &transientFor));
+    EXPECT_EQ(transientFor, xid);
+    EXPECT_EQ(x.MotifDecorations(popupXid), 0);
+    EXPECT_EQ(x.MotifDecorations(xid), -1) << "a framed window says nothing";
+    DestroyWindow(popup);
+    EXPECT_TRUE(PumpUntil([&] { return x.FindByTitle("Glimmora X11 popup") == 0; }));
 
     // The title follows the window's text.
     const char* retitled = "Glimmora \xE2\x80\x94 renamed";
