@@ -22,6 +22,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 
 #include <algorithm>
 #include <atomic>
@@ -35,6 +36,8 @@
 #include <mutex>
 #include <poll.h>
 #include <set>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -67,6 +70,32 @@ struct Command {
     std::string text;
 };
 
+// A window's image in memory shared with the server (MIT-SHM): puts send no pixels through
+// the socket. While the server reads it (busy, until its completion event) it is not
+// written; paints wait in the dirty rectangle.
+struct SharedImage {
+    ::Display* dpy = nullptr;
+    XImage* image = nullptr;
+    XShmSegmentInfo info {};
+    bool attached = false;
+    bool busy = false;
+
+    SharedImage() = default;
+    SharedImage(const SharedImage&) = delete;
+    SharedImage& operator=(const SharedImage&) = delete;
+    ~SharedImage()
+    {
+        if (attached)
+            XShmDetach(dpy, &info);
+        if (image) {
+            image->data = nullptr; // the segment's, not Xlib's to free
+            XDestroyImage(image);
+        }
+        if (info.shmaddr)
+            shmdt(info.shmaddr);
+    }
+};
+
 struct XWin {
     ::Window xid = 0;
     std::shared_ptr<Surface> surface;
@@ -85,6 +114,7 @@ struct XWin {
     int dirtyBottom = 0;
     std::set<unsigned> keysDown; // key codes down, to tell repeats
     unsigned buttons = 0; // kMouse* button bits down
+    std::unique_ptr<SharedImage> shared;
 
     void AddDirty(int l, int t, int r, int b)
     {
@@ -133,8 +163,17 @@ void OnIoErrorExit(::Display*, void*)
     // path once its windows are asked to close.
 }
 
+// The MIT-SHM requests' major code, and whether one failed (the server cannot reach our
+// memory: another machine or another IPC namespace).
+std::atomic<int> g_shmMajor { -1 };
+std::atomic<bool> g_shmFailed { false };
+
 int OnProtocolError(::Display* dpy, XErrorEvent* e)
 {
+    if (e->request_code == g_shmMajor) {
+        g_shmFailed = true;
+        return 0;
+    }
     // A request racing a window's end (BadWindow) is harmless; anything else is worth a line.
     if (e->error_code == BadWindow)
         return 0;
@@ -197,6 +236,7 @@ public:
         m_fastPixels = m_visual->c_class == TrueColor && m_visual->red_mask == 0xFF0000
             && m_visual->green_mask == 0x00FF00 && m_visual->blue_mask == 0x0000FF
             && (m_depth == 24 || m_depth == 32);
+        m_shm = m_fastPixels && ProbeSharedMemory();
         std::thread([this] { Run(); }).detach();
     }
 
@@ -499,10 +539,98 @@ private:
         }
     }
 
+    // --- Shared memory ---------------------------------------------------------------------
+
+    std::unique_ptr<SharedImage> MakeSharedImage(int width, int height)
+    {
+        auto shared = std::make_unique<SharedImage>();
+        shared->dpy = m_dpy;
+        shared->image = XShmCreateImage(m_dpy, m_visual, static_cast<unsigned>(m_depth), ZPixmap,
+            nullptr, &shared->info, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        if (!shared->image || shared->image->bits_per_pixel != 32
+            || shared->image->byte_order != LSBFirst)
+            return nullptr;
+        size_t bytes = static_cast<size_t>(shared->image->bytes_per_line) * height;
+        shared->info.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        if (shared->info.shmid < 0)
+            return nullptr;
+        void* memory = shmat(shared->info.shmid, nullptr, 0);
+        if (memory == reinterpret_cast<void*>(-1)) {
+            shmctl(shared->info.shmid, IPC_RMID, nullptr);
+            return nullptr;
+        }
+        shared->info.shmaddr = shared->image->data = static_cast<char*>(memory);
+        shared->info.readOnly = False;
+        shared->attached = XShmAttach(m_dpy, &shared->info);
+        XSync(m_dpy, False);
+        // Gone once both sides let go; the server has attached (or failed) by now.
+        shmctl(shared->info.shmid, IPC_RMID, nullptr);
+        if (!shared->attached || g_shmFailed) {
+            shared->attached = false;
+            return nullptr;
+        }
+        return shared;
+    }
+
+    bool ProbeSharedMemory()
+    {
+        int major = 0;
+        int firstEvent = 0;
+        int firstError = 0;
+        if (!XQueryExtension(m_dpy, "MIT-SHM", &major, &firstEvent, &firstError)
+            || !XShmQueryExtension(m_dpy))
+            return false;
+        g_shmMajor = major;
+        m_shmCompletion = XShmGetEventBase(m_dpy) + ShmCompletion;
+        return MakeSharedImage(1, 1) != nullptr;
+    }
+
+    // Puts through shared memory; false when it cannot (the caller puts plainly).
+    bool PutShared(XWin& w, int l, int t, int r, int b)
+    {
+        if (w.shared && w.shared->busy) {
+            w.AddDirty(l, t, r, b); // after the server's completion
+            return true;
+        }
+        int width = w.geometry.width;
+        int height = w.geometry.height;
+        if (!w.shared || w.shared->image->width != width || w.shared->image->height != height) {
+            w.shared.reset();
+            w.shared = MakeSharedImage(width, height);
+            if (!w.shared) {
+                m_shm = false; // the server cannot reach our memory after all
+                return false;
+            }
+        }
+        XImage* image = w.shared->image;
+        int sw = 0;
+        int sh = 0;
+        if (w.surface) {
+            auto lock = w.surface->Lock();
+            sw = std::min(w.surface->Width(), r);
+            sh = std::min(w.surface->Height(), b);
+            for (int y = t; y < sh && sw > l; ++y)
+                std::memcpy(image->data + static_cast<size_t>(y) * image->bytes_per_line + l * 4,
+                    w.surface->Row(y) + l, static_cast<size_t>(sw - l) * 4);
+        }
+        for (int y = t; y < b; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(
+                image->data + static_cast<size_t>(y) * image->bytes_per_line);
+            int from = y < sh ? std::max(sw, l) : l;
+            std::fill(row + from, row + r, 0x00FFFFFFu);
+        }
+        XShmPutImage(m_dpy, w.xid, m_gc, image, l, t, l, t, static_cast<unsigned>(r - l),
+            static_cast<unsigned>(b - t), True);
+        w.shared->busy = true;
+        return true;
+    }
+
     // Puts [l, r) x [t, b) of the surface on the window; what lies beyond the surface (the
     // window was sized and the surface has not followed yet) is white.
     void Put(XWin& w, int l, int t, int r, int b)
     {
+        if (m_shm && PutShared(w, l, t, r, b))
+            return;
         int sw = 0;
         int sh = 0;
         std::vector<std::uint32_t> pixels;
@@ -607,6 +735,14 @@ private:
     {
         if (ev.type == MappingNotify) {
             XRefreshKeyboardMapping(&ev.xmapping);
+            return;
+        }
+        if (m_shm && ev.type == m_shmCompletion) {
+            const auto& done = reinterpret_cast<const XShmCompletionEvent&>(ev);
+            std::uint32_t id = 0;
+            if (XWin* w = Find(done.drawable, &id);
+                w && w->shared && w->shared->info.shmseg == done.shmseg)
+                w->shared->busy = false;
             return;
         }
         std::uint32_t id = 0;
@@ -792,6 +928,8 @@ private:
     GC m_gc = nullptr;
     unsigned long m_white = 0;
     bool m_fastPixels = false; // surface words are the visual's pixels
+    bool m_shm = false; // puts go through shared memory
+    int m_shmCompletion = -1;
     XIM m_im = nullptr;
     Atom m_wmProtocols = 0;
     Atom m_wmDelete = 0;

@@ -110,7 +110,12 @@ public:
         return server;
     }
 
-    Xvfb() { Start(); }
+    // extra: more arguments for the server.
+    explicit Xvfb(std::vector<std::string> extra = {})
+        : m_extra(std::move(extra))
+    {
+        Start();
+    }
     ~Xvfb() { Stop(); }
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;
@@ -181,6 +186,7 @@ private:
         std::string name = ":" + std::to_string(number);
         std::vector<std::string> argv { program, name, "-noreset", "-screen", "0", "1024x768x24",
             "-nolisten", "tcp" };
+        argv.insert(argv.end(), m_extra.begin(), m_extra.end());
         std::vector<char*> args;
         for (auto& a : argv)
             args.push_back(a.data());
@@ -233,6 +239,7 @@ private:
         return ours;
     }
 
+    std::vector<std::string> m_extra;
     pid_t m_pid = -1;
     std::string m_name;
     std::string m_why;
@@ -652,6 +659,44 @@ GLIMMORA_CHILD_ROLE(x11_lose_server, [](const std::string&) {
 TEST_F(X11DisplayTest, LosingTheXServerClosesTheWindows)
 {
     int pid = glimmora::test::StartChildRole("x11_lose_server", "");
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(glimmora::test::WaitForChild(pid), 0);
+}
+
+// A server without shared memory gets the pixels through the connection.
+GLIMMORA_CHILD_ROLE(x11_plain_puts, [](const std::string&) {
+    Xvfb server({ "-extension", "MIT-SHM" });
+    if (!server.Running())
+        return 2;
+    setenv("DISPLAY", server.Name().c_str(), 1);
+    setenv("GLIMMORA_DISPLAY", "x11", 1);
+    if (std::strcmp(glimmora::display::CurrentDisplay().Name(), "x11") != 0)
+        return 3;
+    WNDCLASSEX wc {};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = TestProc;
+    wc.lpszClassName = "GlimmoraX11Plain";
+    RegisterClassEx(&wc);
+    HWND hwnd = CreateWindowEx(0, "GlimmoraX11Plain", kTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+        kLeft, kTop, 120, 90, nullptr, nullptr, nullptr, nullptr);
+    if (!hwnd)
+        return 4;
+    int result = 0;
+    {
+        Observer x(server.Name());
+        if (!x.Dpy() || !PumpUntil([&] {
+                return x.ScreenPixel(kLeft + 1, kTop + 1) == kPaint
+                    && x.ScreenPixel(kLeft + 118, kTop + 88) == kPaint;
+            }))
+            result = 5;
+    }
+    DestroyWindow(hwnd);
+    return result;
+});
+
+TEST_F(X11DisplayTest, AServerWithoutSharedMemoryShowsTheSamePixels)
+{
+    int pid = glimmora::test::StartChildRole("x11_plain_puts", "");
     ASSERT_GT(pid, 0);
     EXPECT_EQ(glimmora::test::WaitForChild(pid), 0);
 }
