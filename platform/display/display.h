@@ -42,6 +42,7 @@ struct InputSink {
     // A key combination was pressed: MOD_* modifiers and the virtual key (hot keys).
     std::function<void(unsigned modifiers, unsigned virtualKey)> keyPressed;
     // A key went down (repeat: it was down already) or up in a window; alt: Alt is held.
+    // scanCode: the PC scan code, plus 0x100 for an extended (0xE0-prefixed) key.
     std::function<void(std::uint32_t windowId, unsigned virtualKey, unsigned scanCode, bool down,
         bool repeat, bool alt)>
         key;

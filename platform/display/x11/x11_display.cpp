@@ -844,7 +844,7 @@ private:
             w.keysDown.erase(e.keycode);
         }
         if (vk && sink.key)
-            sink.key(id, vk, e.keycode >= 8 ? e.keycode - 8 : 0, down, repeat, alt);
+            sink.key(id, vk, ScanCodeFromKeycode(e.keycode), down, repeat, alt);
         if (!down)
             return;
         std::vector<std::uint32_t> chars;

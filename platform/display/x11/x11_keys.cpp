@@ -106,6 +106,46 @@ unsigned VirtualKeyFromKeysym(unsigned long keysym)
     return 0;
 }
 
+unsigned ScanCodeFromKeycode(unsigned keycode)
+{
+    // Key codes are the kernel's input codes plus 8; below 89 those are the scan codes
+    // themselves.
+    if (keycode < 8)
+        return 0;
+    unsigned code = keycode - 8;
+    if (code < 89)
+        return code;
+    struct Extended {
+        unsigned input;
+        unsigned scan;
+    };
+    static constexpr Extended kExtended[] = {
+        { 96, 0x1C }, // keypad Enter
+        { 97, 0x1D }, // right Ctrl
+        { 98, 0x35 }, // keypad /
+        { 99, 0x37 }, // Print Screen
+        { 100, 0x38 }, // right Alt
+        { 102, 0x47 }, // Home
+        { 103, 0x48 }, // Up
+        { 104, 0x49 }, // Page Up
+        { 105, 0x4B }, // Left
+        { 106, 0x4D }, // Right
+        { 107, 0x4F }, // End
+        { 108, 0x50 }, // Down
+        { 109, 0x51 }, // Page Down
+        { 110, 0x52 }, // Insert
+        { 111, 0x53 }, // Delete
+        { 125, 0x5B }, // left Windows key
+        { 126, 0x5C }, // right Windows key
+        { 127, 0x5D }, // Menu
+    };
+    for (const Extended& e : kExtended) {
+        if (e.input == code)
+            return 0x100 | e.scan;
+    }
+    return 0;
+}
+
 std::uint32_t CodePointFromKeysym(unsigned long keysym)
 {
     if ((keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF))

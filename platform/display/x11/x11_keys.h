@@ -12,6 +12,10 @@ namespace glimmora::display {
 // symbol, taken from the key's unshifted symbol; 0 for a key with none.
 unsigned VirtualKeyFromKeysym(unsigned long keysym);
 
+// The PC keyboard scan code of an X key code (the server's evdev numbering), with 0x100 added
+// for the keys that come with the 0xE0 prefix (the platform's "extended" keys); 0 for none.
+unsigned ScanCodeFromKeycode(unsigned keycode);
+
 // The Unicode code point an X key symbol types (Latin-1 symbols, the Unicode range of
 // symbols and the keys that type control characters); 0 for none.
 std::uint32_t CodePointFromKeysym(unsigned long keysym);

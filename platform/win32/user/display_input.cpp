@@ -256,8 +256,9 @@ LRESULT DispatchDisplayReport(const MSG& msg)
         UINT message
             = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
         // Bit 25: the character comes as its own report, so TranslateMessage makes none.
-        LPARAM lp = 1 | (static_cast<LPARAM>(scan & 0xFF) << 16) | (1 << 25) | (alt ? (1 << 29) : 0)
-            | ((repeat || !down) ? (1 << 30) : 0) | (!down ? (static_cast<LPARAM>(1) << 31) : 0);
+        LPARAM lp = 1 | (static_cast<LPARAM>(scan & 0xFF) << 16) | ((scan & 0x100) ? (1 << 24) : 0)
+            | (1 << 25) | (alt ? (1 << 29) : 0) | ((repeat || !down) ? (1 << 30) : 0)
+            | (!down ? (static_cast<LPARAM>(1) << 31) : 0);
         PostMessage(KeyTarget(root), message, vk, lp);
         break;
     }

@@ -515,7 +515,10 @@ TEST_F(X11DisplayTest, AWindowShowsReceivesInputAndClosesFromTheWindowManagerSid
     std::vector<WPARAM> keys;
     for (const Seen& s : SeenOf(WM_KEYDOWN))
         keys.push_back(s.wParam);
-    EXPECT_EQ(keys, (std::vector<WPARAM> { VK_F5, VK_LEFT, VK_SHIFT, VK_HOME }));
+    ASSERT_EQ(keys, (std::vector<WPARAM> { VK_F5, VK_LEFT, VK_SHIFT, VK_HOME }));
+    auto extended = [](const Seen& s) { return (s.lParam & (1 << 24)) != 0; };
+    EXPECT_FALSE(extended(SeenOf(WM_KEYDOWN)[0])) << "F5";
+    EXPECT_TRUE(extended(SeenOf(WM_KEYDOWN)[1])) << "Left";
     EXPECT_TRUE(SeenOf(WM_CHAR).empty()) << "keys that type nothing make no character";
 
     // (c) A click at a client point, and a double click.
@@ -738,6 +741,14 @@ TEST(X11KeysTest, KeySymbolsGiveTheirVirtualKeysAndCharacters)
              Case { XK_Alt_L, VK_MENU }, Case { XK_Next, VK_NEXT } })
         EXPECT_EQ(VirtualKeyFromKeysym(c.keysym), c.vk) << c.keysym;
     EXPECT_EQ(VirtualKeyFromKeysym(XK_eacute), 0u) << "a letter with no key of its own";
+
+    // Scan codes: the main block as it is, navigation keys extended.
+    using glimmora::display::ScanCodeFromKeycode;
+    EXPECT_EQ(ScanCodeFromKeycode(8 + 30), 30u); // A
+    EXPECT_EQ(ScanCodeFromKeycode(8 + 28), 0x1Cu); // Enter
+    EXPECT_EQ(ScanCodeFromKeycode(8 + 96), 0x11Cu); // keypad Enter
+    EXPECT_EQ(ScanCodeFromKeycode(8 + 105), 0x14Bu); // Left
+    EXPECT_EQ(ScanCodeFromKeycode(3), 0u);
 
     EXPECT_EQ(CodePointFromKeysym(XK_eacute), 0xE9u);
     EXPECT_EQ(CodePointFromKeysym(0x010020ACul), 0x20ACu); // the euro sign by its code
