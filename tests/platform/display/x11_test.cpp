@@ -121,6 +121,7 @@ public:
     Xvfb& operator=(const Xvfb&) = delete;
 
     bool Running() const { return m_pid > 0; }
+    bool Missing() const { return m_missing; }
     const std::string& Why() const { return m_why; }
     const std::string& Name() const { return m_name; }
 
@@ -140,6 +141,7 @@ private:
         std::string program = FindProgram("Xvfb");
         if (program.empty()) {
             m_why = "Xvfb is not installed (scripts/deps.sh installs it)";
+            m_missing = true;
             return;
         }
         // Servers starting together can both take the same free number and one then breaks
@@ -240,6 +242,7 @@ private:
     }
 
     std::vector<std::string> m_extra;
+    bool m_missing = false; // no Xvfb program at all
     pid_t m_pid = -1;
     std::string m_name;
     std::string m_why;
@@ -429,10 +432,9 @@ protected:
     void SetUp() override
     {
         Xvfb& server = Xvfb::Get();
-        if (!server.Running())
+        if (server.Missing())
             GTEST_SKIP() << "no X server for the X11 display test: " << server.Why();
-        if (FindProgram("xdotool").empty())
-            GTEST_SKIP() << "xdotool is not installed (scripts/deps.sh installs it)";
+        ASSERT_TRUE(server.Running()) << server.Why();
         setenv("DISPLAY", server.Name().c_str(), 1);
         setenv("GLIMMORA_DISPLAY", "x11", 1);
         ASSERT_STREQ(glimmora::display::CurrentDisplay().Name(), "x11");
@@ -441,6 +443,10 @@ protected:
 
     int Xdotool(std::vector<std::string> args)
     {
+        if (m_xdotool.empty()) {
+            ADD_FAILURE() << "xdotool is not installed (scripts/deps.sh installs it)";
+            return -1;
+        }
         args.insert(args.begin(), m_xdotool);
         return RunProgram(args);
     }
