@@ -597,8 +597,14 @@ TEST_F(X11DisplayTest, AWindowShowsReceivesInputAndClosesFromTheWindowManagerSid
     EXPECT_TRUE(
         PumpUntil([&] { return x.Geometry(xid, &gx, &gy, &gw, &gh) && gx == 200 && gy == 100; }));
 
-    // A popup without a caption is left unframed and kept with the window it belongs to.
-    HWND popup = CreateWindowEx(0, "GlimmoraX11Test", "Glimmora X11 popup", WS_POPUP | WS_VISIBLE,
+    // A popup without a caption is left unframed and kept with the window it belongs to. It
+    // paints nothing, so it shows its surface's white over the window.
+    WNDCLASSEX plain {};
+    plain.cbSize = sizeof plain;
+    plain.lpfnWndProc = DefWindowProc;
+    plain.lpszClassName = "GlimmoraX11Popup";
+    ASSERT_NE(RegisterClassEx(&plain), 0);
+    HWND popup = CreateWindowEx(0, "GlimmoraX11Popup", "Glimmora X11 popup", WS_POPUP | WS_VISIBLE,
         300, 300, 80, 60, hwnd, nullptr, nullptr, nullptr);
     ASSERT_NE(popup, nullptr);
     ::Window popupXid = 0;
@@ -608,8 +614,11 @@ TEST_F(X11DisplayTest, AWindowShowsReceivesInputAndClosesFromTheWindowManagerSid
     EXPECT_EQ(transientFor, xid);
     EXPECT_EQ(x.MotifDecorations(popupXid), 0);
     EXPECT_EQ(x.MotifDecorations(xid), -1) << "a framed window says nothing";
+    EXPECT_TRUE(PumpUntil([&] { return x.ScreenPixel(310, 310) == 0xFFFFFFu; }));
     DestroyWindow(popup);
     EXPECT_TRUE(PumpUntil([&] { return x.FindByTitle("Glimmora X11 popup") == 0; }));
+    // What it covered is exposed and painted again from the window's surface.
+    EXPECT_TRUE(PumpUntil([&] { return x.ScreenPixel(310, 310) == kPaint; }));
 
     // The title follows the window's text.
     const char* retitled = "Glimmora \xE2\x80\x94 renamed";
