@@ -59,7 +59,7 @@ struct Geometry {
 };
 
 struct Command {
-    enum class Kind { Show, Gone, Changed, Title, Sort } kind = Kind::Show;
+    enum class Kind { Show, Gone, Changed, Title, Role } kind = Kind::Show;
     std::uint32_t windowId = 0;
     std::shared_ptr<Surface> surface;
     int x = 0;
@@ -67,6 +67,8 @@ struct Command {
     int right = 0;
     int bottom = 0;
     bool visible = false;
+    bool framed = true;
+    std::uint32_t owner = 0;
     std::string text;
 };
 
@@ -290,10 +292,10 @@ public:
     void WindowKind(std::uint32_t windowId, bool framed, std::uint32_t ownerId) override
     {
         Command c;
-        c.kind = Command::Kind::Sort;
+        c.kind = Command::Kind::Role;
         c.windowId = windowId;
-        c.visible = framed;
-        c.right = static_cast<int>(ownerId);
+        c.framed = framed;
+        c.owner = ownerId;
         Post(std::move(c));
     }
 
@@ -305,6 +307,19 @@ private:
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_stopped)
             return;
+        if (c.kind == Command::Kind::Changed && (c.right <= c.x || c.bottom <= c.y))
+            return; // nothing changed
+        // Paints of one window in a row become one rectangle.
+        if (c.kind == Command::Kind::Changed && !m_commands.empty()) {
+            Command& last = m_commands.back();
+            if (last.kind == Command::Kind::Changed && last.windowId == c.windowId) {
+                last.x = std::min(last.x, c.x);
+                last.y = std::min(last.y, c.y);
+                last.right = std::max(last.right, c.right);
+                last.bottom = std::max(last.bottom, c.bottom);
+                return;
+            }
+        }
         m_commands.push_back(std::move(c));
         if (!m_wakePending) {
             m_wakePending = true;
@@ -390,13 +405,12 @@ private:
                 it->second.AddDirty(c.x, c.y, c.right, c.bottom);
             break;
         }
-        case Command::Kind::Sort: {
+        case Command::Kind::Role: {
             XWin& w = m_windows[c.windowId];
-            auto owner = static_cast<std::uint32_t>(c.right);
-            if (w.framed == c.visible && w.owner == owner)
+            if (w.framed == c.framed && w.owner == c.owner)
                 break;
-            w.framed = c.visible;
-            w.owner = owner;
+            w.framed = c.framed;
+            w.owner = c.owner;
             if (w.xid)
                 SetKind(w);
             break;
