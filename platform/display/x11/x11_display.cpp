@@ -9,9 +9,10 @@
 // events of a round are handled. Input becomes reports to the installed sink, in client
 // coordinates of the top-level window.
 //
-// Places and sizes travel both ways, so each window keeps the geometries it last reported to
-// the user layer: an announcement that repeats one of them is the user layer catching up, not
-// a request to move the X window back (which would fight a user dragging or sizing it).
+// Places and sizes travel both ways, so each window keeps the geometries it reported to the
+// user layer and has not seen answered: an announcement that repeats one of them is the user
+// layer catching up, not a request to move the X window back (which would fight a user
+// dragging or sizing it).
 #include "platform/display/x11/x11_display.h"
 
 #include "platform/display/input_sink_store.h"
@@ -136,9 +137,15 @@ struct XWin {
         dirtyBottom = std::max(dirtyBottom, b);
     }
 
-    bool WasReported(const Geometry& g) const
+    // True when g is the user layer answering one of the reports: that report and the ones
+    // before it are answered and forgotten.
+    bool AnswersReport(const Geometry& g)
     {
-        return std::find(reported.begin(), reported.end(), g) != reported.end();
+        auto it = std::find(reported.begin(), reported.end(), g);
+        if (it == reported.end())
+            return false;
+        reported.erase(reported.begin(), it + 1);
+        return true;
     }
 };
 
@@ -445,7 +452,7 @@ private:
         }
         if (!w.xid) {
             Create(w, c.windowId, g);
-        } else if (!(g == w.geometry) && !w.WasReported(g)) {
+        } else if (!w.AnswersReport(g) && !(g == w.geometry)) {
             bool moved = g.x != w.geometry.x || g.y != w.geometry.y;
             bool sized = g.width != w.geometry.width || g.height != w.geometry.height;
             if (moved && sized)

@@ -596,6 +596,13 @@ TEST_F(X11DisplayTest, AWindowShowsReceivesInputAndClosesFromTheWindowManagerSid
     SetWindowPos(hwnd, nullptr, 200, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     EXPECT_TRUE(
         PumpUntil([&] { return x.Geometry(xid, &gx, &gy, &gw, &gh) && gx == 200 && gy == 100; }));
+    // Even to a place the user gave it earlier, which the window layer has answered already.
+    SetWindowPos(hwnd, nullptr, 150, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    EXPECT_TRUE(
+        PumpUntil([&] { return x.Geometry(xid, &gx, &gy, &gw, &gh) && gx == 150 && gy == 120; }));
+    SetWindowPos(hwnd, nullptr, 200, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    EXPECT_TRUE(
+        PumpUntil([&] { return x.Geometry(xid, &gx, &gy, &gw, &gh) && gx == 200 && gy == 100; }));
 
     // A popup without a caption is left unframed and kept with the window it belongs to. It
     // paints nothing, so it shows its surface's white over the window.
