@@ -37,6 +37,11 @@ Display* Choose()
     const char* wanted = std::getenv("GLIMMORA_DISPLAY");
     const char* x = std::getenv("DISPLAY");
     bool headless = wanted && std::strcmp(wanted, "headless") == 0;
+    if (wanted && *wanted && !headless && std::strcmp(wanted, "x11") != 0)
+        std::fprintf(stderr,
+            "glimmora: GLIMMORA_DISPLAY=%s is not a display (headless or x11); choosing as if "
+            "unset\n",
+            wanted);
     if (!headless && x && *x) {
         std::string why;
         if (auto display = OpenX11Display(&why))
@@ -45,10 +50,9 @@ Display* Choose()
             "glimmora: cannot show windows on X display \"%s\" (%s); "
             "running without a display\n",
             x, why.c_str());
-    } else if (!headless && wanted && *wanted) {
+    } else if (wanted && std::strcmp(wanted, "x11") == 0) {
         std::fprintf(stderr,
-            "glimmora: GLIMMORA_DISPLAY=%s but DISPLAY is not set; running without a display\n",
-            wanted);
+            "glimmora: GLIMMORA_DISPLAY=x11 but DISPLAY is not set; running without a display\n");
     }
     return new HeadlessDisplay;
 }
