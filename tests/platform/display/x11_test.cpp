@@ -498,6 +498,17 @@ TEST_F(X11DisplayTest, AWindowShowsReceivesInputAndClosesFromTheWindowManagerSid
     // (b) Keys, with their characters, ASCII and not.
     std::string id = std::to_string(xid);
     ASSERT_EQ(Xdotool({ "windowfocus", "--sync", id }), 0);
+    EXPECT_TRUE(PumpUntil([&] { return GetFocus() == hwnd; }));
+    // The screen's focus leaving takes the window's with it, and coming back brings it back.
+    ForgetSeen();
+    XSetInputFocus(x.Dpy(), None, RevertToNone, CurrentTime);
+    XFlush(x.Dpy());
+    EXPECT_TRUE(PumpUntil([&] { return !SeenOf(WM_KILLFOCUS, hwnd).empty(); }));
+    EXPECT_EQ(GetFocus(), nullptr);
+    ASSERT_EQ(Xdotool({ "windowfocus", "--sync", id }), 0);
+    EXPECT_TRUE(PumpUntil([&] { return !SeenOf(WM_SETFOCUS, hwnd).empty(); }));
+    EXPECT_EQ(GetFocus(), hwnd);
+
     ForgetSeen();
     ASSERT_EQ(Xdotool({ "key", "a" }), 0);
     EXPECT_TRUE(PumpUntil([] { return !SeenOf(WM_KEYUP).empty(); }));
