@@ -88,6 +88,11 @@ public:
     virtual void WindowKind(std::uint32_t /*windowId*/, bool /*framed*/, std::uint32_t /*ownerId*/)
     {
     }
+    // A hot key (MOD_* modifiers and a virtual key) was registered or given up: the display
+    // reports its presses through keyPressed wherever the focus is.
+    virtual void HotKeyChanged(unsigned /*modifiers*/, unsigned /*virtualKey*/, bool /*registered*/)
+    {
+    }
     // The window's title (UTF-8) was set.
     virtual void WindowTitle(std::uint32_t /*windowId*/, const std::string& /*utf8*/) { }
 

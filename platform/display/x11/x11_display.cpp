@@ -47,6 +47,12 @@ namespace glimmora::display {
 
 namespace {
 
+// The MOD_* bits of hot keys.
+constexpr unsigned kModAlt = 0x0001;
+constexpr unsigned kModControl = 0x0002;
+constexpr unsigned kModShift = 0x0004;
+constexpr unsigned kModWin = 0x0008;
+
 // Recent geometries reported to the user layer, per window; a few are enough since the user
 // layer answers each report promptly.
 constexpr size_t kReportedHistory = 8;
@@ -60,7 +66,7 @@ struct Geometry {
 };
 
 struct Command {
-    enum class Kind { Show, Gone, Changed, Title, Role } kind = Kind::Show;
+    enum class Kind { Show, Gone, Changed, Title, Role, HotKey } kind = Kind::Show;
     std::uint32_t windowId = 0;
     std::shared_ptr<Surface> surface;
     int x = 0;
@@ -306,6 +312,16 @@ public:
         Post(std::move(c));
     }
 
+    void HotKeyChanged(unsigned modifiers, unsigned virtualKey, bool registered) override
+    {
+        Command c;
+        c.kind = Command::Kind::HotKey;
+        c.x = static_cast<int>(modifiers);
+        c.y = static_cast<int>(virtualKey);
+        c.visible = registered;
+        Post(std::move(c));
+    }
+
     void SetInputSink(InputSink sink) override { StoreInputSink(std::move(sink)); }
 
 private:
@@ -422,6 +438,9 @@ private:
                 SetKind(w);
             break;
         }
+        case Command::Kind::HotKey:
+            GrabHotKey(static_cast<unsigned>(c.x), static_cast<unsigned>(c.y), c.visible);
+            break;
         case Command::Kind::Title: {
             XWin& w = m_windows[c.windowId];
             w.title = c.text;
@@ -515,6 +534,55 @@ private:
             w.xic = XCreateIC(m_im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
                 XNClientWindow, w.xid, XNFocusWindow, w.xid, nullptr);
         }
+    }
+
+    // --- Hot keys ----------------------------------------------------------------------------
+
+    // Hot keys are grabbed on the root window, so their presses come to us whichever window
+    // has the focus (and not to a window of ours as plain keys). Lock keys must not stop them:
+    // each is grabbed with and without Caps Lock and Num Lock.
+    void GrabHotKey(unsigned modifiers, unsigned vk, bool grab)
+    {
+        KeySym sym = KeysymFromVirtualKey(vk);
+        KeyCode code = sym ? XKeysymToKeycode(m_dpy, sym) : 0;
+        if (!code) {
+            if (grab)
+                std::fprintf(stderr, "glimmora: hot key 0x%02X has no key on this keyboard\n", vk);
+            return;
+        }
+        unsigned mask = 0;
+        if (modifiers & kModAlt)
+            mask |= Mod1Mask;
+        if (modifiers & kModControl)
+            mask |= ControlMask;
+        if (modifiers & kModShift)
+            mask |= ShiftMask;
+        if (modifiers & kModWin)
+            mask |= Mod4Mask;
+        for (unsigned locks : { 0u, static_cast<unsigned>(LockMask),
+                 static_cast<unsigned>(Mod2Mask), static_cast<unsigned>(LockMask | Mod2Mask) }) {
+            if (grab)
+                XGrabKey(m_dpy, code, mask | locks, m_root, False, GrabModeAsync, GrabModeAsync);
+            else
+                XUngrabKey(m_dpy, code, mask | locks, m_root);
+        }
+    }
+
+    void HotKeyPressed(XKeyEvent& e)
+    {
+        unsigned vk = VirtualKeyFromKeysym(XLookupKeysym(&e, 0));
+        unsigned modifiers = 0;
+        if (e.state & Mod1Mask)
+            modifiers |= kModAlt;
+        if (e.state & ControlMask)
+            modifiers |= kModControl;
+        if (e.state & ShiftMask)
+            modifiers |= kModShift;
+        if (e.state & Mod4Mask)
+            modifiers |= kModWin;
+        auto sink = InstalledInputSink();
+        if (vk && sink->keyPressed)
+            sink->keyPressed(modifiers, vk);
     }
 
     void SetKind(const XWin& w)
@@ -764,6 +832,10 @@ private:
             if (XWin* w = Find(done.drawable, &id);
                 w && w->shared && w->shared->info.shmseg == done.shmseg)
                 w->shared->busy = false;
+            return;
+        }
+        if (ev.type == KeyPress && ev.xkey.window == m_root) {
+            HotKeyPressed(ev.xkey);
             return;
         }
         std::uint32_t id = 0;

@@ -106,6 +106,23 @@ unsigned VirtualKeyFromKeysym(unsigned long keysym)
     return 0;
 }
 
+unsigned long KeysymFromVirtualKey(unsigned virtualKey)
+{
+    if (virtualKey >= 'A' && virtualKey <= 'Z')
+        return XK_a + (virtualKey - 'A');
+    if (virtualKey >= '0' && virtualKey <= '9')
+        return virtualKey;
+    if (virtualKey >= 0x70 && virtualKey <= 0x87)
+        return XK_F1 + (virtualKey - 0x70);
+    if (virtualKey >= 0x60 && virtualKey <= 0x69)
+        return XK_KP_0 + (virtualKey - 0x60);
+    for (const KeyName& k : kKeys) {
+        if (k.virtualKey == virtualKey)
+            return k.keysym; // the first of a key's symbols is its main one
+    }
+    return 0;
+}
+
 unsigned ScanCodeFromKeycode(unsigned keycode)
 {
     // Key codes are the kernel's input codes plus 8; below 89 those are the scan codes

@@ -12,6 +12,9 @@ namespace glimmora::display {
 // symbol, taken from the key's unshifted symbol; 0 for a key with none.
 unsigned VirtualKeyFromKeysym(unsigned long keysym);
 
+// The X key symbol of a virtual key (the unshifted symbol of its key); 0 for none.
+unsigned long KeysymFromVirtualKey(unsigned virtualKey);
+
 // The PC keyboard scan code of an X key code (the server's evdev numbering), with 0x100 added
 // for the keys that come with the 0xE0 prefix (the platform's "extended" keys); 0 for none.
 unsigned ScanCodeFromKeycode(unsigned keycode);

@@ -661,6 +661,49 @@ TEST_F(X11DisplayTest, AWindowShowsReceivesInputAndClosesFromTheWindowManagerSid
         << "the X window outlived its window";
 }
 
+// Whether a WM_HOTKEY for the calling thread arrives within the time (other messages are
+// served meanwhile).
+bool HotKeyArrives(int id, std::chrono::milliseconds limit)
+{
+    auto deadline = Clock::now() + limit;
+    for (;;) {
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+            if (m.message == WM_HOTKEY && !m.hwnd && static_cast<int>(m.wParam) == id)
+                return true;
+            TranslateMessage(&m);
+            DispatchMessage(&m);
+        }
+        if (Clock::now() >= deadline)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+}
+
+TEST_F(X11DisplayTest, AHotKeyArrivesWhereverTheFocusIs)
+{
+    Observer x(Xvfb::Get().Name());
+    ASSERT_NE(x.Dpy(), nullptr);
+    // The focus on no window of ours (None would throw every key away).
+    XSetInputFocus(x.Dpy(), PointerRoot, RevertToPointerRoot, CurrentTime);
+    XFlush(x.Dpy());
+    ASSERT_TRUE(RegisterHotKey(nullptr, 7, MOD_CONTROL | MOD_ALT, 'G'));
+    // The display thread grabs the key soon after; until then a press goes by unseen.
+    bool arrived = false;
+    for (auto deadline = Clock::now() + kWait; !arrived && Clock::now() < deadline;) {
+        ASSERT_EQ(Xdotool({ "key", "ctrl+alt+g" }), 0);
+        arrived = HotKeyArrives(7, 500ms);
+    }
+    EXPECT_TRUE(arrived);
+    ASSERT_EQ(Xdotool({ "key", "ctrl+g" }), 0);
+    EXPECT_FALSE(HotKeyArrives(7, 300ms)) << "another combination of the same key";
+
+    // Whether or not the key is still grabbed, the window layer no longer delivers it.
+    ASSERT_TRUE(UnregisterHotKey(nullptr, 7));
+    ASSERT_EQ(Xdotool({ "key", "ctrl+alt+g" }), 0);
+    EXPECT_FALSE(HotKeyArrives(7, 300ms)) << "a hot key given up";
+}
+
 // A program whose X server goes away: its windows are asked to close and it ends by its own
 // path. Exit codes tell which step failed.
 GLIMMORA_CHILD_ROLE(x11_lose_server, [](const std::string&) {
