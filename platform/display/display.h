@@ -93,6 +93,8 @@ public:
     virtual void HotKeyChanged(unsigned /*modifiers*/, unsigned /*virtualKey*/, bool /*registered*/)
     {
     }
+    // The program brought the window to the front: it should get the screen's focus.
+    virtual void WindowActivated(std::uint32_t /*windowId*/) { }
     // The window's title (UTF-8) was set.
     virtual void WindowTitle(std::uint32_t /*windowId*/, const std::string& /*utf8*/) { }
 

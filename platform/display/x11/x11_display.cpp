@@ -66,7 +66,7 @@ struct Geometry {
 };
 
 struct Command {
-    enum class Kind { Show, Gone, Changed, Title, Role, HotKey } kind = Kind::Show;
+    enum class Kind { Show, Gone, Changed, Title, Role, HotKey, Activate } kind = Kind::Show;
     std::uint32_t windowId = 0;
     std::shared_ptr<Surface> surface;
     int x = 0;
@@ -243,6 +243,8 @@ public:
         m_netWmPid = XInternAtom(dpy, "_NET_WM_PID", False);
         m_utf8 = XInternAtom(dpy, "UTF8_STRING", False);
         m_motifHints = XInternAtom(dpy, "_MOTIF_WM_HINTS", False);
+        m_netActiveWindow = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
+        m_netSupportingWmCheck = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
         // Held keys repeat as presses alone, so a repeat is told from a new press.
         Bool supported = False;
         XkbSetDetectableAutoRepeat(dpy, True, &supported);
@@ -309,6 +311,14 @@ public:
         c.windowId = windowId;
         c.framed = framed;
         c.owner = ownerId;
+        Post(std::move(c));
+    }
+
+    void WindowActivated(std::uint32_t windowId) override
+    {
+        Command c;
+        c.kind = Command::Kind::Activate;
+        c.windowId = windowId;
         Post(std::move(c));
     }
 
@@ -416,6 +426,8 @@ private:
             if (it->second.xic)
                 XDestroyIC(it->second.xic);
             if (it->second.xid) {
+                if (m_focused == it->second.xid)
+                    m_focused = 0;
                 m_byXid.erase(it->second.xid);
                 XDestroyWindow(m_dpy, it->second.xid);
             }
@@ -438,6 +450,9 @@ private:
                 SetKind(w);
             break;
         }
+        case Command::Kind::Activate:
+            Activate(c.windowId);
+            break;
         case Command::Kind::HotKey:
             GrabHotKey(static_cast<unsigned>(c.x), static_cast<unsigned>(c.y), c.visible);
             break;
@@ -534,6 +549,48 @@ private:
             w.xic = XCreateIC(m_im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
                 XNClientWindow, w.xid, XNFocusWindow, w.xid, nullptr);
         }
+    }
+
+    // --- Activation ----------------------------------------------------------------------------
+
+    // A window manager that follows the desktop conventions is asked to activate the window
+    // (it may refuse: focus stealing prevention); without one the focus is set directly.
+    void Activate(std::uint32_t windowId)
+    {
+        auto it = m_windows.find(windowId);
+        if (it == m_windows.end() || !it->second.xid || !it->second.mapped
+            || it->second.xid == m_focused)
+            return; // the focus coming in is what made the window layer activate it
+        ::Window xid = it->second.xid;
+        if (HasWindowManager()) {
+            XEvent e {};
+            e.xclient.type = ClientMessage;
+            e.xclient.window = xid;
+            e.xclient.message_type = m_netActiveWindow;
+            e.xclient.format = 32;
+            e.xclient.data.l[0] = 1; // asked by an application
+            e.xclient.data.l[1] = CurrentTime;
+            XSendEvent(m_dpy, m_root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+            return;
+        }
+        XRaiseWindow(m_dpy, xid);
+        XSetInputFocus(m_dpy, xid, RevertToPointerRoot, CurrentTime);
+    }
+
+    bool HasWindowManager()
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        bool found = XGetWindowProperty(m_dpy, m_root, m_netSupportingWmCheck, 0, 1, False,
+                         XA_WINDOW, &type, &format, &count, &after, &data)
+                == Success
+            && data && count == 1;
+        if (data)
+            XFree(data);
+        return found;
     }
 
     // --- Hot keys ----------------------------------------------------------------------------
@@ -910,8 +967,13 @@ private:
                 else
                     XUnsetICFocus(w->xic);
             }
-            if (ev.type == FocusOut)
+            if (ev.type == FocusOut) {
                 w->keysDown.clear();
+                if (m_focused == w->xid)
+                    m_focused = 0;
+            } else {
+                m_focused = w->xid;
+            }
             if (sink->focus)
                 sink->focus(id, ev.type == FocusIn);
             break;
@@ -1032,6 +1094,9 @@ private:
     Atom m_netWmPid = 0;
     Atom m_utf8 = 0;
     Atom m_motifHints = 0;
+    Atom m_netActiveWindow = 0;
+    Atom m_netSupportingWmCheck = 0;
+    ::Window m_focused = 0; // the window of ours with the screen's focus, as last told
 
     std::mutex m_mutex; // guards m_commands, m_wakePending, m_stopped
     std::deque<Command> m_commands;

@@ -1314,6 +1314,7 @@ BOOL SetForegroundWindow(HWND hWnd)
             return t && (t->exStyle & WS_EX_TOPMOST);
         });
         thread = w->threadId;
+        glimmora::display::CurrentDisplay().WindowActivated(HandleToDword(hWnd));
     }
     if (thread == GetCurrentThreadId())
         SetActiveWindow(hWnd);

@@ -509,6 +509,24 @@ TEST_F(X11DisplayTest, AWindowShowsReceivesInputAndClosesFromTheWindowManagerSid
     EXPECT_TRUE(PumpUntil([&] { return !SeenOf(WM_SETFOCUS, hwnd).empty(); }));
     EXPECT_EQ(GetFocus(), hwnd);
 
+    // The program bringing a window to the front gives it the screen's focus.
+    HWND second = CreateWindowEx(0, "GlimmoraX11Test", "Glimmora X11 second",
+        WS_OVERLAPPEDWINDOW | WS_VISIBLE, 600, 400, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(second, nullptr);
+    ::Window secondXid = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (secondXid = x.FindByTitle("Glimmora X11 second")) != 0; }));
+    ASSERT_EQ(Xdotool({ "windowfocus", "--sync", std::to_string(secondXid) }), 0);
+    EXPECT_TRUE(PumpUntil([&] { return GetFocus() == second; }));
+    SetForegroundWindow(hwnd);
+    EXPECT_TRUE(PumpUntil([&] {
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(x.Dpy(), &focus, &revert);
+        return focus == xid;
+    }));
+    EXPECT_TRUE(PumpUntil([&] { return GetFocus() == hwnd; }));
+    DestroyWindow(second);
+
     ForgetSeen();
     ASSERT_EQ(Xdotool({ "key", "a" }), 0);
     EXPECT_TRUE(PumpUntil([] { return !SeenOf(WM_KEYUP).empty(); }));
