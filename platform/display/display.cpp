@@ -1,14 +1,23 @@
 // platform/display/display.cpp
 //
-// The display chosen at first use, and the headless backend: it keeps what it is told
-// (nothing needs it yet) and reports input only when automation hands it some.
+// The display chosen at first use, the process's input sink, and the headless backend: it
+// keeps nothing (nothing needs it yet) and reports input only when automation hands it some.
 #include "platform/display/display.h"
 
+#include "platform/display/input_sink_store.h"
+#include "platform/display/x11/x11_display.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace glimmora::display {
 
 namespace {
+
+std::mutex g_sinkMutex; // guards g_sink
+std::shared_ptr<const InputSink>* g_sink = nullptr; // never destroyed: reports outlive exit
 
 class HeadlessDisplay final : public Display {
 public:
@@ -20,48 +29,70 @@ public:
     void WindowGone(std::uint32_t) override { }
     void SurfaceChanged(std::uint32_t, int, int, int, int) override { }
 
-    void SetInputSink(InputSink sink) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_sink = std::move(sink);
-    }
-
-    bool KeyPressed(unsigned modifiers, unsigned virtualKey)
-    {
-        std::function<void(unsigned, unsigned)> report;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            report = m_sink.keyPressed;
-        }
-        if (!report)
-            return false;
-        report(modifiers, virtualKey);
-        return true;
-    }
-
-private:
-    std::mutex m_mutex; // guards m_sink
-    InputSink m_sink;
+    void SetInputSink(InputSink sink) override { StoreInputSink(std::move(sink)); }
 };
 
-HeadlessDisplay& Headless()
+Display* Choose()
 {
-    // Never destroyed: windows of detached threads may still report while the process exits.
-    static auto* display = new HeadlessDisplay;
-    return *display;
+    const char* wanted = std::getenv("GLIMMORA_DISPLAY");
+    const char* x = std::getenv("DISPLAY");
+    bool headless = wanted && std::strcmp(wanted, "headless") == 0;
+    if (wanted && *wanted && !headless && std::strcmp(wanted, "x11") != 0)
+        std::fprintf(stderr,
+            "glimmora: GLIMMORA_DISPLAY=%s is not a display (headless or x11); choosing as if "
+            "unset\n",
+            wanted);
+    if (!headless && x && *x) {
+        std::string why;
+        if (auto display = OpenX11Display(&why))
+            return display.release();
+        std::fprintf(stderr,
+            "glimmora: cannot show windows on X display \"%s\" (%s); "
+            "running without a display\n",
+            x, why.c_str());
+    } else if (wanted && std::strcmp(wanted, "x11") == 0) {
+        std::fprintf(stderr,
+            "glimmora: GLIMMORA_DISPLAY=x11 but DISPLAY is not set; running without a display\n");
+    }
+    return new HeadlessDisplay;
 }
 
 } // namespace
 
+void StoreInputSink(InputSink sink)
+{
+    auto next = std::make_shared<const InputSink>(std::move(sink));
+    std::lock_guard<std::mutex> lock(g_sinkMutex);
+    if (!g_sink)
+        g_sink = new std::shared_ptr<const InputSink>;
+    *g_sink = std::move(next);
+}
+
+std::shared_ptr<const InputSink> InstalledInputSink()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_sinkMutex);
+        if (g_sink && *g_sink)
+            return *g_sink;
+    }
+    static const auto empty = std::make_shared<const InputSink>();
+    return empty;
+}
+
 Display& CurrentDisplay()
 {
-    // Only the headless backend exists so far; GLIMMORA_DISPLAY=x11 will choose the other.
-    return Headless();
+    // Never destroyed: windows of detached threads may still report while the process exits.
+    static Display* display = Choose();
+    return *display;
 }
 
 bool ReportKeyPress(unsigned modifiers, unsigned virtualKey)
 {
-    return Headless().KeyPressed(modifiers, virtualKey);
+    auto sink = InstalledInputSink();
+    if (!sink->keyPressed)
+        return false;
+    sink->keyPressed(modifiers, virtualKey);
+    return true;
 }
 
 } // namespace glimmora::display

@@ -1,11 +1,15 @@
 // platform/display/display.h
 //
 // Where windows appear. The user layer tells the display about top-level windows (their
-// surfaces, places and visibility) and the display tells the user layer about what the user
-// does (keys pressed), through the sink the user layer installs. Backends:
+// surfaces, places, titles and visibility) and the display tells the user layer about what the
+// user does (keys, characters, the mouse, closing, moving and sizing), through the sink the
+// user layer installs. Backends:
 //
 //   headless  in memory only; shows nothing and reports nothing by itself. The default, and
-//             what runs when GLIMMORA_DISPLAY is unset or "headless" or no display exists.
+//             what runs when GLIMMORA_DISPLAY is "headless", when no X display is named or
+//             when the X display cannot be reached.
+//   x11       an X window per visible top-level window (platform/display/x11), chosen when
+//             DISPLAY is set and GLIMMORA_DISPLAY is not "headless".
 //
 // Everything the headless display would need a person for is done by the automation
 // interface of the user layer (platform/win32/user/automation.h).
@@ -20,11 +24,45 @@
 
 namespace glimmora::display {
 
+// Mouse key-state bits of the reports (the values of the user layer's MK_* flags).
+constexpr unsigned kMouseLeft = 0x0001;
+constexpr unsigned kMouseRight = 0x0002;
+constexpr unsigned kMouseShift = 0x0004;
+constexpr unsigned kMouseControl = 0x0008;
+constexpr unsigned kMouseMiddle = 0x0010;
+
+enum class MouseButton { Left, Right, Middle };
+
 // What the display reports. Called on the display's own thread (or the injecting thread);
-// the user layer turns each report into messages posted to the owning threads.
+// the user layer turns each report into messages posted to the owning threads, and must not
+// call back into the display from a report (it would wait on the thread that reports).
+// Points are in the top-level window's client coordinates; times are milliseconds of the
+// display's own clock (only differences mean something). Any member may be empty.
 struct InputSink {
-    // A key combination was pressed: MOD_* modifiers and the virtual key.
+    // A key combination was pressed: MOD_* modifiers and the virtual key (hot keys).
     std::function<void(unsigned modifiers, unsigned virtualKey)> keyPressed;
+    // A key went down (repeat: it was down already) or up in a window; alt: Alt is held.
+    // scanCode: the PC scan code, plus 0x100 for an extended (0xE0-prefixed) key.
+    std::function<void(std::uint32_t windowId, unsigned virtualKey, unsigned scanCode, bool down,
+        bool repeat, bool alt)>
+        key;
+    // A key press made a character (a Unicode code point); alt: Alt is held.
+    std::function<void(std::uint32_t windowId, std::uint32_t codePoint, bool alt)> character;
+    // A mouse button went down or up at a point; keyState: kMouse* bits after the change.
+    std::function<void(std::uint32_t windowId, MouseButton button, bool down, int x, int y,
+        unsigned keyState, std::uint32_t time)>
+        mouseButton;
+    std::function<void(std::uint32_t windowId, int x, int y, unsigned keyState)> mouseMove;
+    // The wheel turned at a point: +120 a step away from the user, -120 towards.
+    std::function<void(std::uint32_t windowId, int x, int y, int delta, unsigned keyState)> wheel;
+    // The user asked to close the window (the window manager's close).
+    std::function<void(std::uint32_t windowId)> closeRequested;
+    // The window was moved or sized on the screen (screen coordinates of the client area).
+    std::function<void(std::uint32_t windowId, int x, int y, int width, int height)> configured;
+    // The window got or lost the keyboard focus of the screen.
+    std::function<void(std::uint32_t windowId, bool gained)> focus;
+    // The connection to the screen is gone: nothing more will show or report.
+    std::function<void()> displayLost;
 };
 
 class Display {
@@ -45,16 +83,31 @@ public:
     // The window's surface changed in the given rectangle (after EndPaint or ReleaseDC).
     virtual void SurfaceChanged(std::uint32_t windowId, int left, int top, int right, int bottom)
         = 0;
+    // What sort of window it is: framed by the window manager or drawing all of itself, and
+    // the top-level window it belongs to (0: none). Told before WindowShown.
+    virtual void WindowKind(std::uint32_t /*windowId*/, bool /*framed*/, std::uint32_t /*ownerId*/)
+    {
+    }
+    // A hot key (MOD_* modifiers and a virtual key) was registered or given up: the display
+    // reports its presses through keyPressed wherever the focus is.
+    virtual void HotKeyChanged(unsigned /*modifiers*/, unsigned /*virtualKey*/, bool /*registered*/)
+    {
+    }
+    // The program brought the window to the front: it should get the screen's focus.
+    virtual void WindowActivated(std::uint32_t /*windowId*/) { }
+    // The window's title (UTF-8) was set.
+    virtual void WindowTitle(std::uint32_t /*windowId*/, const std::string& /*utf8*/) { }
 
     // Installs the receiver of input reports (one per process; the user layer's).
     virtual void SetInputSink(InputSink sink) = 0;
 };
 
-// The process's display, chosen at first use.
+// The process's display, chosen at first use (see above); when the X display cannot be
+// reached the reason goes to stderr and the headless display stands in.
 Display& CurrentDisplay();
 
-// The headless backend's input path: hands a key press to the installed sink as a real
-// display would. Returns false when no sink is installed.
+// Input made by automation: hands a key press to the installed sink as a real display would.
+// Returns false when no sink is installed.
 bool ReportKeyPress(unsigned modifiers, unsigned virtualKey);
 
 } // namespace glimmora::display

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace glimmora::test {
@@ -32,6 +33,9 @@ int main(int argc, char** argv)
         std::fflush(nullptr);
         _exit(code);
     }
+    // Tests show nothing on a screen the machine may have; one that wants the X display
+    // asks for it itself, before its first window.
+    setenv("GLIMMORA_DISPLAY", "headless", 1);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new TempHomeListener);
     return RUN_ALL_TESTS();

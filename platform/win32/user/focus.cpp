@@ -156,6 +156,7 @@ BOOL SetForegroundWindow(HWND hWnd)
             return t && (t->exStyle & WS_EX_TOPMOST);
         });
         thread = w->threadId;
+        glimmora::display::CurrentDisplay().WindowActivated(HandleToDword(hWnd));
     }
     if (thread == GetCurrentThreadId())
         SetActiveWindow(hWnd);

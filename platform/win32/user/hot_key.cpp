@@ -29,8 +29,10 @@ void DropWindowHotKeysLocked(HWND hwnd)
 {
     auto& keys = UserState().hotKeys;
     for (auto& k : keys) {
-        if (k.hwnd == hwnd)
-            ReleaseHotKey(k);
+        if (k.hwnd != hwnd)
+            continue;
+        ReleaseHotKey(k);
+        display::CurrentDisplay().HotKeyChanged(k.modifiers, k.vk, false);
     }
     keys.erase(std::remove_if(
                    keys.begin(), keys.end(), [hwnd](const HotKey& k) { return k.hwnd == hwnd; }),
@@ -81,6 +83,7 @@ BOOL RegisterHotKey(HWND hWnd, int id, UINT fsModifiers, UINT vk)
         }
     }
     UserState().hotKeys.push_back(HotKey { hWnd, id, modifiers, vk, q->threadId, fd });
+    glimmora::display::CurrentDisplay().HotKeyChanged(modifiers, vk, true);
     return TRUE;
 }
 
@@ -98,6 +101,7 @@ BOOL UnregisterHotKey(HWND hWnd, int id)
     }
     if (it->lockFd >= 0)
         close(it->lockFd);
+    glimmora::display::CurrentDisplay().HotKeyChanged(it->modifiers, it->vk, false);
     keys.erase(it);
     return TRUE;
 }

@@ -455,6 +455,8 @@ LRESULT DispatchMessage(const MSG* lpMsg)
     }
     if (!lpMsg->hwnd)
         return 0;
+    if (lpMsg->message == kDisplayReportMessage)
+        return DispatchDisplayReport(*lpMsg);
     if (lpMsg->message == kShowWindowAsyncMessage) {
         if (GetWindowThreadProcessId(lpMsg->hwnd, nullptr) == GetCurrentThreadId())
             ShowWindow(lpMsg->hwnd, static_cast<int>(lpMsg->wParam));

@@ -13,6 +13,7 @@
 #include "platform/win32/user/message_box.h"
 #include "platform/win32/user/message_constants.h"
 #include "platform/win32/user/message_queue.h"
+#include "platform/win32/user/mouse_input.h"
 #include "platform/win32/user/paint.h"
 #include "platform/win32/user/rect.h"
 #include "platform/win32/user/system_metrics.h"

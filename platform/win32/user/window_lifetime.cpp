@@ -123,6 +123,7 @@ void EnsureDisplay()
                 }
             }
         };
+        InstallDisplayInput(sink);
         display::CurrentDisplay().SetInputSink(std::move(sink));
     });
 }

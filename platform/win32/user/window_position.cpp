@@ -50,10 +50,18 @@ void SortTopMostLocked()
     });
 }
 
-void AnnounceLocked(const Window& w)
+void AnnounceLocked(Window& w)
 {
     if (w.parent || w.messageOnly)
         return;
+    // A shown window has its surface from the start: the display takes its size from it.
+    if (IsVisibleLocked(w))
+        EnsureSurfaceLocked(w);
+    // Windows of the platform's kind with a caption get the window manager's frame; popups
+    // without one (menus, tips, full-screen shows) draw all of themselves.
+    bool framed = !(w.style & WS_POPUP) || (w.style & WS_CAPTION) == WS_CAPTION;
+    display::CurrentDisplay().WindowKind(
+        HandleToDword(w.hwnd), framed, w.owner ? HandleToDword(w.owner) : 0);
     display::CurrentDisplay().WindowShown(
         HandleToDword(w.hwnd), w.surface, w.rect.left, w.rect.top, IsVisibleLocked(w));
 }

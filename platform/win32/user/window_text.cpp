@@ -19,8 +19,10 @@ LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
         if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) {
             auto lock = Lock();
-            if (auto w = FindLocked(hWnd))
+            if (auto w = FindLocked(hWnd)) {
                 w->text = cs->lpszName;
+                AnnounceTitleLocked(*w);
+            }
         }
         return TRUE;
     }
@@ -55,6 +57,7 @@ LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         if (!w)
             return FALSE;
         w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+        AnnounceTitleLocked(*w);
         return TRUE;
     }
     case WM_GETTEXT: {

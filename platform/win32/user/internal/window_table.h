@@ -7,6 +7,7 @@
 // the order of the locks).
 #pragma once
 
+#include "platform/display/display.h"
 #include "platform/display/surface.h"
 #include "platform/win32/user/user.h"
 
@@ -133,5 +134,16 @@ LRESULT CallCbtHooks(int code, WPARAM wParam, LPARAM lParam);
 
 // The display and the input sink, set up once per process (with the fork handlers).
 void EnsureDisplay();
+
+// --- The display's input (display_input.cpp) ----------------------------------------------
+
+// Posted by the display's reports to the top-level window they concern and carried out by
+// DispatchMessage on the owning thread, never reaching the window procedure.
+constexpr UINT kDisplayReportMessage = 0x03F2;
+// Fills in the sink's members that turn display reports into messages.
+void InstallDisplayInput(display::InputSink& sink);
+LRESULT DispatchDisplayReport(const MSG& msg);
+// Tells the display a top-level window's title (lock held).
+void AnnounceTitleLocked(const Window& w);
 
 } // namespace glimmora::user

@@ -1,0 +1,1136 @@
+// platform/display/x11/x11_display.cpp
+//
+// The X11 display. Only the display thread touches Xlib (so Xlib needs no locking of its
+// own): the Display calls of window threads queue commands under a lock and write one byte
+// to a wake pipe; the thread sleeps in poll() on that pipe and the X connection together.
+//
+// Each visible top-level window is an X window of its surface's size. Paints are gathered
+// per window into one dirty rectangle and put with XPutImage after the queued commands and
+// events of a round are handled. Input becomes reports to the installed sink, in client
+// coordinates of the top-level window.
+//
+// Places and sizes travel both ways, so each window keeps the geometries it reported to the
+// user layer and has not seen answered: an announcement that repeats one of them is the user
+// layer catching up, not a request to move the X window back (which would fight a user
+// dragging or sizing it).
+#include "platform/display/x11/x11_display.h"
+
+#include "platform/display/input_sink_store.h"
+#include "platform/display/x11/x11_keys.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <poll.h>
+#include <set>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace glimmora::display {
+
+namespace {
+
+// The MOD_* bits of hot keys.
+constexpr unsigned kModAlt = 0x0001;
+constexpr unsigned kModControl = 0x0002;
+constexpr unsigned kModShift = 0x0004;
+constexpr unsigned kModWin = 0x0008;
+
+// Recent geometries reported to the user layer, per window; a few are enough since the user
+// layer answers each report promptly.
+constexpr size_t kReportedHistory = 8;
+
+struct Geometry {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const Geometry&) const = default;
+};
+
+struct Command {
+    enum class Kind { Show, Gone, Changed, Title, Role, HotKey, Activate } kind = Kind::Show;
+    std::uint32_t windowId = 0;
+    std::shared_ptr<Surface> surface;
+    int x = 0;
+    int y = 0;
+    int right = 0;
+    int bottom = 0;
+    bool visible = false;
+    bool framed = true;
+    std::uint32_t owner = 0;
+    std::string text;
+};
+
+// A window's image in memory shared with the server (MIT-SHM): puts send no pixels through
+// the socket. While the server reads it (busy, until its completion event) it is not
+// written; paints wait in the dirty rectangle.
+struct SharedImage {
+    ::Display* dpy = nullptr;
+    XImage* image = nullptr;
+    XShmSegmentInfo info {};
+    bool attached = false;
+    bool busy = false;
+
+    SharedImage() = default;
+    SharedImage(const SharedImage&) = delete;
+    SharedImage& operator=(const SharedImage&) = delete;
+    ~SharedImage()
+    {
+        if (attached)
+            XShmDetach(dpy, &info);
+        if (image) {
+            image->data = nullptr; // the segment's, not Xlib's to free
+            XDestroyImage(image);
+        }
+        if (info.shmaddr)
+            shmdt(info.shmaddr);
+    }
+};
+
+struct XWin {
+    ::Window xid = 0;
+    std::shared_ptr<Surface> surface;
+    Geometry geometry; // what the X window has (as last asked or reported)
+    std::deque<Geometry> reported;
+    bool mapped = false;
+    std::string title;
+    bool titleKnown = false;
+    bool framed = true;
+    std::uint32_t owner = 0;
+    XIC xic = nullptr;
+    bool dirty = false;
+    int dirtyLeft = 0;
+    int dirtyTop = 0;
+    int dirtyRight = 0;
+    int dirtyBottom = 0;
+    std::set<unsigned> keysDown; // key codes down, to tell repeats
+    unsigned buttons = 0; // kMouse* button bits down
+    std::unique_ptr<SharedImage> shared;
+
+    void AddDirty(int l, int t, int r, int b)
+    {
+        if (r <= l || b <= t)
+            return;
+        if (!dirty) {
+            dirty = true;
+            dirtyLeft = l;
+            dirtyTop = t;
+            dirtyRight = r;
+            dirtyBottom = b;
+            return;
+        }
+        dirtyLeft = std::min(dirtyLeft, l);
+        dirtyTop = std::min(dirtyTop, t);
+        dirtyRight = std::max(dirtyRight, r);
+        dirtyBottom = std::max(dirtyBottom, b);
+    }
+
+    // True when g is the user layer answering one of the reports: that report and the ones
+    // before it are answered and forgotten.
+    bool AnswersReport(const Geometry& g)
+    {
+        auto it = std::find(reported.begin(), reported.end(), g);
+        if (it == reported.end())
+            return false;
+        reported.erase(reported.begin(), it + 1);
+        return true;
+    }
+};
+
+// The display thread's connection, and whether it failed. Xlib's error handlers are the
+// process's; other connections (a library's own) only get a line on stderr.
+std::atomic<::Display*> g_connection { nullptr };
+std::atomic<bool> g_connectionLost { false };
+
+int OnIoError(::Display* dpy)
+{
+    if (dpy != g_connection) {
+        std::fprintf(stderr, "glimmora: an X connection was lost\n");
+        return 0;
+    }
+    if (!g_connectionLost.exchange(true))
+        std::fprintf(
+            stderr, "glimmora: lost the connection to the X display; closing the windows\n");
+    return 0;
+}
+
+void OnIoErrorExit(::Display*, void*)
+{
+    // Returning (instead of exiting, Xlib's default) leaves the program to end by its own
+    // path once its windows are asked to close.
+}
+
+// The MIT-SHM requests' major code, and whether one failed (the server cannot reach our
+// memory: another machine or another IPC namespace).
+std::atomic<int> g_shmMajor { -1 };
+std::atomic<bool> g_shmFailed { false };
+
+int OnProtocolError(::Display* dpy, XErrorEvent* e)
+{
+    if (e->request_code == g_shmMajor) {
+        g_shmFailed = true;
+        return 0;
+    }
+    // A request racing a window's end (BadWindow) is harmless; anything else is worth a line.
+    if (e->error_code == BadWindow)
+        return 0;
+    char text[256] = {};
+    XGetErrorText(dpy, e->error_code, text, sizeof text);
+    std::fprintf(stderr, "glimmora: X error: %s (request %d)\n", text, e->request_code);
+    return 0;
+}
+
+int DotsPerInchOf(::Display* dpy)
+{
+    // The desktop's font resolution setting, as desktop toolkits read it; physical sizes the
+    // server reports are often invented.
+    int dpi = 96;
+    XrmInitialize();
+    if (const char* resources = XResourceManagerString(dpy)) {
+        XrmDatabase db = XrmGetStringDatabase(resources);
+        char* type = nullptr;
+        XrmValue value {};
+        if (db && XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr) {
+            int v = std::atoi(value.addr);
+            if (v >= 48 && v <= 480)
+                dpi = v;
+        }
+        if (db)
+            XrmDestroyDatabase(db);
+    }
+    return dpi;
+}
+
+class X11Display final : public Display {
+public:
+    X11Display(::Display* dpy, int wakeRead, int wakeWrite)
+        : m_dpy(dpy)
+        , m_wakeRead(wakeRead)
+        , m_wakeWrite(wakeWrite)
+    {
+        m_screen = DefaultScreen(dpy);
+        m_root = RootWindow(dpy, m_screen);
+        m_width = DisplayWidth(dpy, m_screen);
+        m_height = DisplayHeight(dpy, m_screen);
+        m_dpi = DotsPerInchOf(dpy);
+        m_visual = DefaultVisual(dpy, m_screen);
+        m_depth = DefaultDepth(dpy, m_screen);
+        m_gc = DefaultGC(dpy, m_screen);
+        m_white = WhitePixel(dpy, m_screen);
+        m_wmProtocols = XInternAtom(dpy, "WM_PROTOCOLS", False);
+        m_wmDelete = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+        m_netWmPing = XInternAtom(dpy, "_NET_WM_PING", False);
+        m_netWmName = XInternAtom(dpy, "_NET_WM_NAME", False);
+        m_netWmIconName = XInternAtom(dpy, "_NET_WM_ICON_NAME", False);
+        m_netWmPid = XInternAtom(dpy, "_NET_WM_PID", False);
+        m_utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+        m_motifHints = XInternAtom(dpy, "_MOTIF_WM_HINTS", False);
+        m_netActiveWindow = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
+        m_netSupportingWmCheck = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+        // Held keys repeat as presses alone, so a repeat is told from a new press.
+        Bool supported = False;
+        XkbSetDetectableAutoRepeat(dpy, True, &supported);
+        XSetLocaleModifiers("");
+        m_im = XOpenIM(dpy, nullptr, nullptr, nullptr);
+        m_fastPixels = m_visual->c_class == TrueColor && m_visual->red_mask == 0xFF0000
+            && m_visual->green_mask == 0x00FF00 && m_visual->blue_mask == 0x0000FF
+            && (m_depth == 24 || m_depth == 32);
+        m_shm = m_fastPixels && ProbeSharedMemory();
+        std::thread([this] { Run(); }).detach();
+    }
+
+    const char* Name() const override { return "x11"; }
+    int ScreenWidth() const override { return m_width; }
+    int ScreenHeight() const override { return m_height; }
+    int DotsPerInch() const override { return m_dpi; }
+
+    void WindowShown(std::uint32_t windowId, const std::shared_ptr<Surface>& surface, int x, int y,
+        bool visible) override
+    {
+        Command c;
+        c.kind = Command::Kind::Show;
+        c.windowId = windowId;
+        c.surface = surface;
+        c.x = x;
+        c.y = y;
+        c.visible = visible;
+        Post(std::move(c));
+    }
+
+    void WindowGone(std::uint32_t windowId) override
+    {
+        Command c;
+        c.kind = Command::Kind::Gone;
+        c.windowId = windowId;
+        Post(std::move(c));
+    }
+
+    void SurfaceChanged(std::uint32_t windowId, int left, int top, int right, int bottom) override
+    {
+        Command c;
+        c.kind = Command::Kind::Changed;
+        c.windowId = windowId;
+        c.x = left;
+        c.y = top;
+        c.right = right;
+        c.bottom = bottom;
+        Post(std::move(c));
+    }
+
+    void WindowTitle(std::uint32_t windowId, const std::string& utf8) override
+    {
+        Command c;
+        c.kind = Command::Kind::Title;
+        c.windowId = windowId;
+        c.text = utf8;
+        Post(std::move(c));
+    }
+
+    void WindowKind(std::uint32_t windowId, bool framed, std::uint32_t ownerId) override
+    {
+        Command c;
+        c.kind = Command::Kind::Role;
+        c.windowId = windowId;
+        c.framed = framed;
+        c.owner = ownerId;
+        Post(std::move(c));
+    }
+
+    void WindowActivated(std::uint32_t windowId) override
+    {
+        Command c;
+        c.kind = Command::Kind::Activate;
+        c.windowId = windowId;
+        Post(std::move(c));
+    }
+
+    void HotKeyChanged(unsigned modifiers, unsigned virtualKey, bool registered) override
+    {
+        Command c;
+        c.kind = Command::Kind::HotKey;
+        c.x = static_cast<int>(modifiers);
+        c.y = static_cast<int>(virtualKey);
+        c.visible = registered;
+        Post(std::move(c));
+    }
+
+    void SetInputSink(InputSink sink) override { StoreInputSink(std::move(sink)); }
+
+private:
+    void Post(Command c)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stopped)
+            return;
+        if (c.kind == Command::Kind::Changed && (c.right <= c.x || c.bottom <= c.y))
+            return; // nothing changed
+        // Paints of one window in a row become one rectangle.
+        if (c.kind == Command::Kind::Changed && !m_commands.empty()) {
+            Command& last = m_commands.back();
+            if (last.kind == Command::Kind::Changed && last.windowId == c.windowId) {
+                last.x = std::min(last.x, c.x);
+                last.y = std::min(last.y, c.y);
+                last.right = std::max(last.right, c.right);
+                last.bottom = std::max(last.bottom, c.bottom);
+                return;
+            }
+        }
+        m_commands.push_back(std::move(c));
+        if (!m_wakePending) {
+            m_wakePending = true;
+            char b = 1;
+            // The pipe is non-blocking and one byte wakes the thread; a full pipe wakes it too.
+            ssize_t n = write(m_wakeWrite, &b, 1);
+            (void)n;
+        }
+    }
+
+    void Run()
+    {
+        const int xfd = ConnectionNumber(m_dpy);
+        while (!g_connectionLost) {
+            std::deque<Command> commands;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                commands.swap(m_commands);
+                if (m_wakePending) {
+                    char buf[64];
+                    while (read(m_wakeRead, buf, sizeof buf) > 0) { }
+                    m_wakePending = false;
+                }
+            }
+            for (Command& c : commands)
+                Apply(c);
+            while (!g_connectionLost && XPending(m_dpy) > 0) {
+                XEvent ev;
+                XNextEvent(m_dpy, &ev);
+                if (XFilterEvent(&ev, None))
+                    continue;
+                Handle(ev);
+            }
+            if (g_connectionLost)
+                break;
+            FlushPaints();
+            XFlush(m_dpy);
+            if (XEventsQueued(m_dpy, QueuedAlready) > 0)
+                continue;
+            pollfd fds[2] = { { xfd, POLLIN, 0 }, { m_wakeRead, POLLIN, 0 } };
+            int r = poll(fds, 2, -1);
+            if (r < 0 && errno != EINTR)
+                break;
+            if (fds[0].revents & (POLLHUP | POLLERR)) {
+                // XPending on the next round meets the broken connection and says so.
+                XPending(m_dpy);
+            }
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopped = true;
+            m_commands.clear();
+        }
+        auto sink = InstalledInputSink();
+        if (sink->displayLost)
+            sink->displayLost();
+    }
+
+    // --- Commands from the window layer --------------------------------------------------------
+
+    void Apply(Command& c)
+    {
+        switch (c.kind) {
+        case Command::Kind::Show:
+            Show(c);
+            break;
+        case Command::Kind::Gone: {
+            auto it = m_windows.find(c.windowId);
+            if (it == m_windows.end())
+                break;
+            if (it->second.xic)
+                XDestroyIC(it->second.xic);
+            if (it->second.xid) {
+                if (m_focused == it->second.xid)
+                    m_focused = 0;
+                m_byXid.erase(it->second.xid);
+                XDestroyWindow(m_dpy, it->second.xid);
+            }
+            m_windows.erase(it);
+            break;
+        }
+        case Command::Kind::Changed: {
+            auto it = m_windows.find(c.windowId);
+            if (it != m_windows.end() && it->second.xid)
+                it->second.AddDirty(c.x, c.y, c.right, c.bottom);
+            break;
+        }
+        case Command::Kind::Role: {
+            XWin& w = m_windows[c.windowId];
+            if (w.framed == c.framed && w.owner == c.owner)
+                break;
+            w.framed = c.framed;
+            w.owner = c.owner;
+            if (w.xid)
+                SetKind(w);
+            break;
+        }
+        case Command::Kind::Activate:
+            Activate(c.windowId);
+            break;
+        case Command::Kind::HotKey:
+            GrabHotKey(static_cast<unsigned>(c.x), static_cast<unsigned>(c.y), c.visible);
+            break;
+        case Command::Kind::Title: {
+            XWin& w = m_windows[c.windowId];
+            w.title = c.text;
+            w.titleKnown = true;
+            if (w.xid)
+                SetTitle(w);
+            break;
+        }
+        }
+    }
+
+    void Show(const Command& c)
+    {
+        XWin& w = m_windows[c.windowId];
+        if (c.surface)
+            w.surface = c.surface;
+        if (!c.visible) {
+            if (w.xid && w.mapped)
+                XWithdrawWindow(m_dpy, w.xid, m_screen);
+            w.mapped = false;
+            return;
+        }
+        Geometry g { c.x, c.y, 1, 1 };
+        if (w.surface) {
+            auto lock = w.surface->Lock();
+            g.width = std::max(w.surface->Width(), 1);
+            g.height = std::max(w.surface->Height(), 1);
+        }
+        if (!w.xid) {
+            Create(w, c.windowId, g);
+        } else if (!w.AnswersReport(g) && !(g == w.geometry)) {
+            bool moved = g.x != w.geometry.x || g.y != w.geometry.y;
+            bool sized = g.width != w.geometry.width || g.height != w.geometry.height;
+            if (moved && sized)
+                XMoveResizeWindow(m_dpy, w.xid, g.x, g.y, g.width, g.height);
+            else if (moved)
+                XMoveWindow(m_dpy, w.xid, g.x, g.y);
+            else if (sized)
+                XResizeWindow(m_dpy, w.xid, g.width, g.height);
+            w.geometry = g;
+        }
+        if (!w.mapped) {
+            XMapWindow(m_dpy, w.xid);
+            w.mapped = true;
+        }
+        w.AddDirty(0, 0, g.width, g.height);
+    }
+
+    void Create(XWin& w, std::uint32_t windowId, const Geometry& g)
+    {
+        XSetWindowAttributes a {};
+        a.background_pixmap = None; // the surface paints every pixel; no flash of background
+        a.bit_gravity = NorthWestGravity;
+        a.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask
+            | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | FocusChangeMask;
+        w.xid = XCreateWindow(m_dpy, m_root, g.x, g.y, static_cast<unsigned>(g.width),
+            static_cast<unsigned>(g.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+            CWBackPixmap | CWBitGravity | CWEventMask, &a);
+        w.geometry = g;
+        m_byXid[w.xid] = windowId;
+
+        Atom protocols[] = { m_wmDelete, m_netWmPing };
+        XSetWMProtocols(m_dpy, w.xid, protocols, 2);
+        // The window layer places its windows itself; window managers should keep the place.
+        XSizeHints* size = XAllocSizeHints();
+        size->flags = USPosition | PPosition | PSize;
+        size->x = g.x;
+        size->y = g.y;
+        size->width = g.width;
+        size->height = g.height;
+        XWMHints* hints = XAllocWMHints();
+        hints->flags = InputHint | StateHint;
+        hints->input = True;
+        hints->initial_state = NormalState;
+        XClassHint* cls = XAllocClassHint();
+        char resName[] = "glimmora";
+        char resClass[] = "Glimmora";
+        cls->res_name = resName;
+        cls->res_class = resClass;
+        XSetWMProperties(m_dpy, w.xid, nullptr, nullptr, nullptr, 0, size, hints, cls);
+        XFree(size);
+        XFree(hints);
+        XFree(cls);
+        long pid = static_cast<long>(getpid());
+        XChangeProperty(m_dpy, w.xid, m_netWmPid, XA_CARDINAL, 32, PropModeReplace,
+            reinterpret_cast<unsigned char*>(&pid), 1);
+        if (w.titleKnown)
+            SetTitle(w);
+        SetKind(w);
+        if (m_im) {
+            w.xic = XCreateIC(m_im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
+                XNClientWindow, w.xid, XNFocusWindow, w.xid, nullptr);
+        }
+    }
+
+    // --- Activation ----------------------------------------------------------------------------
+
+    // A window manager that follows the desktop conventions is asked to activate the window
+    // (it may refuse: focus stealing prevention); without one the focus is set directly.
+    void Activate(std::uint32_t windowId)
+    {
+        auto it = m_windows.find(windowId);
+        if (it == m_windows.end() || !it->second.xid || !it->second.mapped
+            || it->second.xid == m_focused)
+            return; // the focus coming in is what made the window layer activate it
+        ::Window xid = it->second.xid;
+        if (HasWindowManager()) {
+            XEvent e {};
+            e.xclient.type = ClientMessage;
+            e.xclient.window = xid;
+            e.xclient.message_type = m_netActiveWindow;
+            e.xclient.format = 32;
+            e.xclient.data.l[0] = 1; // asked by an application
+            e.xclient.data.l[1] = CurrentTime;
+            XSendEvent(m_dpy, m_root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+            return;
+        }
+        XRaiseWindow(m_dpy, xid);
+        XSetInputFocus(m_dpy, xid, RevertToPointerRoot, CurrentTime);
+    }
+
+    bool HasWindowManager()
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        bool found = XGetWindowProperty(m_dpy, m_root, m_netSupportingWmCheck, 0, 1, False,
+                         XA_WINDOW, &type, &format, &count, &after, &data)
+                == Success
+            && data && count == 1;
+        if (data)
+            XFree(data);
+        return found;
+    }
+
+    // --- Hot keys ----------------------------------------------------------------------------
+
+    // Hot keys are grabbed on the root window, so their presses come to us whichever window
+    // has the focus (and not to a window of ours as plain keys). Lock keys must not stop them:
+    // each is grabbed with and without Caps Lock and Num Lock.
+    void GrabHotKey(unsigned modifiers, unsigned vk, bool grab)
+    {
+        KeySym sym = KeysymFromVirtualKey(vk);
+        KeyCode code = sym ? XKeysymToKeycode(m_dpy, sym) : 0;
+        if (!code) {
+            if (grab)
+                std::fprintf(stderr, "glimmora: hot key 0x%02X has no key on this keyboard\n", vk);
+            return;
+        }
+        unsigned mask = 0;
+        if (modifiers & kModAlt)
+            mask |= Mod1Mask;
+        if (modifiers & kModControl)
+            mask |= ControlMask;
+        if (modifiers & kModShift)
+            mask |= ShiftMask;
+        if (modifiers & kModWin)
+            mask |= Mod4Mask;
+        for (unsigned locks : { 0u, static_cast<unsigned>(LockMask),
+                 static_cast<unsigned>(Mod2Mask), static_cast<unsigned>(LockMask | Mod2Mask) }) {
+            if (grab)
+                XGrabKey(m_dpy, code, mask | locks, m_root, False, GrabModeAsync, GrabModeAsync);
+            else
+                XUngrabKey(m_dpy, code, mask | locks, m_root);
+        }
+    }
+
+    void HotKeyPressed(XKeyEvent& e)
+    {
+        unsigned vk = VirtualKeyFromKeysym(XLookupKeysym(&e, 0));
+        unsigned modifiers = 0;
+        if (e.state & Mod1Mask)
+            modifiers |= kModAlt;
+        if (e.state & ControlMask)
+            modifiers |= kModControl;
+        if (e.state & ShiftMask)
+            modifiers |= kModShift;
+        if (e.state & Mod4Mask)
+            modifiers |= kModWin;
+        auto sink = InstalledInputSink();
+        if (vk && sink->keyPressed)
+            sink->keyPressed(modifiers, vk);
+    }
+
+    void SetKind(const XWin& w)
+    {
+        if (w.framed) {
+            XDeleteProperty(m_dpy, w.xid, m_motifHints);
+        } else {
+            // The Motif hints are what window managers read to leave a window unframed:
+            // flags (decorations given), functions, decorations (none), input mode, status.
+            long hints[5] = { 2, 0, 0, 0, 0 };
+            XChangeProperty(m_dpy, w.xid, m_motifHints, m_motifHints, 32, PropModeReplace,
+                reinterpret_cast<unsigned char*>(hints), 5);
+        }
+        auto owner = m_windows.find(w.owner);
+        if (owner != m_windows.end() && owner->second.xid)
+            XSetTransientForHint(m_dpy, w.xid, owner->second.xid);
+        else
+            XDeleteProperty(m_dpy, w.xid, XA_WM_TRANSIENT_FOR);
+    }
+
+    void SetTitle(const XWin& w)
+    {
+        const auto* text = reinterpret_cast<const unsigned char*>(w.title.data());
+        int n = static_cast<int>(w.title.size());
+        for (Atom a : { m_netWmName, m_netWmIconName, XA_WM_NAME, XA_WM_ICON_NAME })
+            XChangeProperty(m_dpy, w.xid, a, m_utf8, 8, PropModeReplace, text, n);
+    }
+
+    // --- Painting ------------------------------------------------------------------------------
+
+    void FlushPaints()
+    {
+        for (auto& [id, w] : m_windows) {
+            if (!w.dirty || !w.xid || !w.mapped)
+                continue;
+            w.dirty = false;
+            int l = std::max(w.dirtyLeft, 0);
+            int t = std::max(w.dirtyTop, 0);
+            int r = std::min(w.dirtyRight, w.geometry.width);
+            int b = std::min(w.dirtyBottom, w.geometry.height);
+            if (r > l && b > t)
+                Put(w, l, t, r, b);
+        }
+    }
+
+    // --- Shared memory ---------------------------------------------------------------------
+
+    std::unique_ptr<SharedImage> MakeSharedImage(int width, int height)
+    {
+        auto shared = std::make_unique<SharedImage>();
+        shared->dpy = m_dpy;
+        shared->image = XShmCreateImage(m_dpy, m_visual, static_cast<unsigned>(m_depth), ZPixmap,
+            nullptr, &shared->info, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        if (!shared->image || shared->image->bits_per_pixel != 32
+            || shared->image->byte_order != LSBFirst)
+            return nullptr;
+        size_t bytes = static_cast<size_t>(shared->image->bytes_per_line) * height;
+        shared->info.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        if (shared->info.shmid < 0)
+            return nullptr;
+        void* memory = shmat(shared->info.shmid, nullptr, 0);
+        if (memory == reinterpret_cast<void*>(-1)) {
+            shmctl(shared->info.shmid, IPC_RMID, nullptr);
+            return nullptr;
+        }
+        shared->info.shmaddr = shared->image->data = static_cast<char*>(memory);
+        shared->info.readOnly = False;
+        shared->attached = XShmAttach(m_dpy, &shared->info);
+        XSync(m_dpy, False);
+        // Gone once both sides let go; the server has attached (or failed) by now.
+        shmctl(shared->info.shmid, IPC_RMID, nullptr);
+        if (!shared->attached || g_shmFailed) {
+            shared->attached = false;
+            return nullptr;
+        }
+        return shared;
+    }
+
+    bool ProbeSharedMemory()
+    {
+        int major = 0;
+        int firstEvent = 0;
+        int firstError = 0;
+        if (!XQueryExtension(m_dpy, "MIT-SHM", &major, &firstEvent, &firstError)
+            || !XShmQueryExtension(m_dpy))
+            return false;
+        g_shmMajor = major;
+        m_shmCompletion = XShmGetEventBase(m_dpy) + ShmCompletion;
+        return MakeSharedImage(1, 1) != nullptr;
+    }
+
+    // Puts through shared memory; false when it cannot (the caller puts plainly).
+    bool PutShared(XWin& w, int l, int t, int r, int b)
+    {
+        if (w.shared && w.shared->busy) {
+            w.AddDirty(l, t, r, b); // after the server's completion
+            return true;
+        }
+        int width = w.geometry.width;
+        int height = w.geometry.height;
+        if (!w.shared || w.shared->image->width != width || w.shared->image->height != height) {
+            w.shared.reset();
+            w.shared = MakeSharedImage(width, height);
+            if (!w.shared) {
+                m_shm = false; // the server cannot reach our memory after all
+                return false;
+            }
+        }
+        XImage* image = w.shared->image;
+        int sw = 0;
+        int sh = 0;
+        if (w.surface) {
+            auto lock = w.surface->Lock();
+            sw = std::min(w.surface->Width(), r);
+            sh = std::min(w.surface->Height(), b);
+            for (int y = t; y < sh && sw > l; ++y)
+                std::memcpy(image->data + static_cast<size_t>(y) * image->bytes_per_line + l * 4,
+                    w.surface->Row(y) + l, static_cast<size_t>(sw - l) * 4);
+        }
+        for (int y = t; y < b; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(
+                image->data + static_cast<size_t>(y) * image->bytes_per_line);
+            int from = y < sh ? std::max(sw, l) : l;
+            std::fill(row + from, row + r, 0x00FFFFFFu);
+        }
+        XShmPutImage(m_dpy, w.xid, m_gc, image, l, t, l, t, static_cast<unsigned>(r - l),
+            static_cast<unsigned>(b - t), True);
+        w.shared->busy = true;
+        return true;
+    }
+
+    // Puts [l, r) x [t, b) of the surface on the window; what lies beyond the surface (the
+    // window was sized and the surface has not followed yet) is white.
+    void Put(XWin& w, int l, int t, int r, int b)
+    {
+        if (m_shm && PutShared(w, l, t, r, b))
+            return;
+        int sw = 0;
+        int sh = 0;
+        std::vector<std::uint32_t> pixels;
+        if (w.surface) {
+            auto lock = w.surface->Lock();
+            sw = std::min(w.surface->Width(), r);
+            sh = std::min(w.surface->Height(), b);
+            if (sw > l && sh > t) {
+                pixels.resize(static_cast<size_t>(sw - l) * (sh - t));
+                for (int y = t; y < sh; ++y)
+                    std::memcpy(&pixels[static_cast<size_t>(y - t) * (sw - l)],
+                        w.surface->Row(y) + l, static_cast<size_t>(sw - l) * 4);
+            }
+        }
+        if (!pixels.empty()) {
+            int width = sw - l;
+            int height = sh - t;
+            XImage* image = XCreateImage(m_dpy, m_visual, static_cast<unsigned>(m_depth), ZPixmap,
+                0, nullptr, static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+            if (image) {
+                bool direct = m_fastPixels && image->bits_per_pixel == 32
+                    && image->bytes_per_line == width * 4 && image->byte_order == LSBFirst;
+                std::vector<char> converted;
+                if (direct) {
+                    image->data = reinterpret_cast<char*>(pixels.data());
+                } else {
+                    converted.resize(static_cast<size_t>(image->bytes_per_line) * height);
+                    image->data = converted.data();
+                    for (int y = 0; y < height; ++y) {
+                        for (int x = 0; x < width; ++x)
+                            XPutPixel(
+                                image, x, y, PixelOf(pixels[static_cast<size_t>(y) * width + x]));
+                    }
+                }
+                XPutImage(m_dpy, w.xid, m_gc, image, 0, 0, l, t, static_cast<unsigned>(width),
+                    static_cast<unsigned>(height));
+                image->data = nullptr; // ours, not Xlib's to free
+                XDestroyImage(image);
+            }
+        }
+        XSetForeground(m_dpy, m_gc, m_white);
+        int covered = std::max(sw, l);
+        if (covered < r)
+            XFillRectangle(m_dpy, w.xid, m_gc, covered, t, static_cast<unsigned>(r - covered),
+                static_cast<unsigned>(b - t));
+        int coveredDown = std::max(sh, t);
+        if (coveredDown < b && covered > l)
+            XFillRectangle(m_dpy, w.xid, m_gc, l, coveredDown, static_cast<unsigned>(covered - l),
+                static_cast<unsigned>(b - coveredDown));
+    }
+
+    unsigned long PixelOf(std::uint32_t rgb) const
+    {
+        auto channel = [](unsigned value, unsigned long mask) -> unsigned long {
+            if (!mask)
+                return 0;
+            int shift = 0;
+            while (!((mask >> shift) & 1))
+                ++shift;
+            int bits = 0;
+            while ((mask >> (shift + bits)) & 1)
+                ++bits;
+            unsigned long v = bits >= 8 ? value << (bits - 8) : value >> (8 - bits);
+            return (v << shift) & mask;
+        };
+        return channel((rgb >> 16) & 0xFF, m_visual->red_mask)
+            | channel((rgb >> 8) & 0xFF, m_visual->green_mask)
+            | channel(rgb & 0xFF, m_visual->blue_mask);
+    }
+
+    // --- Events --------------------------------------------------------------------------------
+
+    XWin* Find(::Window xid, std::uint32_t* windowId)
+    {
+        auto it = m_byXid.find(xid);
+        if (it == m_byXid.end())
+            return nullptr;
+        auto w = m_windows.find(it->second);
+        if (w == m_windows.end())
+            return nullptr;
+        *windowId = it->second;
+        return &w->second;
+    }
+
+    static unsigned KeyStateOf(unsigned state)
+    {
+        unsigned bits = 0;
+        if (state & Button1Mask)
+            bits |= kMouseLeft;
+        if (state & Button2Mask)
+            bits |= kMouseMiddle;
+        if (state & Button3Mask)
+            bits |= kMouseRight;
+        if (state & ShiftMask)
+            bits |= kMouseShift;
+        if (state & ControlMask)
+            bits |= kMouseControl;
+        return bits;
+    }
+
+    void Handle(XEvent& ev)
+    {
+        if (ev.type == MappingNotify) {
+            XRefreshKeyboardMapping(&ev.xmapping);
+            return;
+        }
+        if (m_shm && ev.type == m_shmCompletion) {
+            const auto& done = reinterpret_cast<const XShmCompletionEvent&>(ev);
+            std::uint32_t id = 0;
+            if (XWin* w = Find(done.drawable, &id);
+                w && w->shared && w->shared->info.shmseg == done.shmseg)
+                w->shared->busy = false;
+            return;
+        }
+        if (ev.type == KeyPress && ev.xkey.window == m_root) {
+            HotKeyPressed(ev.xkey);
+            return;
+        }
+        std::uint32_t id = 0;
+        XWin* w = Find(ev.xany.window, &id);
+        if (!w)
+            return;
+        auto sink = InstalledInputSink();
+        switch (ev.type) {
+        case Expose:
+            w->AddDirty(ev.xexpose.x, ev.xexpose.y, ev.xexpose.x + ev.xexpose.width,
+                ev.xexpose.y + ev.xexpose.height);
+            break;
+        case ConfigureNotify: {
+            Geometry g { ev.xconfigure.x, ev.xconfigure.y, ev.xconfigure.width,
+                ev.xconfigure.height };
+            if (!ev.xconfigure.send_event) {
+                // Real events of a reparented window are relative to the frame.
+                ::Window child = 0;
+                XTranslateCoordinates(m_dpy, w->xid, m_root, 0, 0, &g.x, &g.y, &child);
+            }
+            if (g == w->geometry)
+                break;
+            if (g.width != w->geometry.width || g.height != w->geometry.height)
+                w->AddDirty(0, 0, g.width, g.height);
+            w->geometry = g;
+            w->reported.push_back(g);
+            if (w->reported.size() > kReportedHistory)
+                w->reported.pop_front();
+            if (sink->configured)
+                sink->configured(id, g.x, g.y, g.width, g.height);
+            break;
+        }
+        case ClientMessage:
+            if (ev.xclient.message_type == m_wmProtocols && ev.xclient.format == 32) {
+                Atom what = static_cast<Atom>(ev.xclient.data.l[0]);
+                if (what == m_wmDelete) {
+                    if (sink->closeRequested)
+                        sink->closeRequested(id);
+                } else if (what == m_netWmPing) {
+                    XEvent reply = ev;
+                    reply.xclient.window = m_root;
+                    XSendEvent(m_dpy, m_root, False,
+                        SubstructureNotifyMask | SubstructureRedirectMask, &reply);
+                }
+            }
+            break;
+        case KeyPress:
+        case KeyRelease:
+            Key(*w, id, ev.xkey, *sink);
+            break;
+        case ButtonPress:
+        case ButtonRelease:
+            Button(*w, id, ev.xbutton, *sink);
+            break;
+        case MotionNotify: {
+            // Only the latest place of a run of motions matters.
+            XEvent next;
+            while (XCheckTypedWindowEvent(m_dpy, w->xid, MotionNotify, &next))
+                ev = next;
+            if (sink->mouseMove)
+                sink->mouseMove(id, ev.xmotion.x, ev.xmotion.y, KeyStateOf(ev.xmotion.state));
+            break;
+        }
+        case FocusIn:
+        case FocusOut:
+            if (ev.xfocus.mode == NotifyGrab || ev.xfocus.mode == NotifyUngrab
+                || ev.xfocus.detail == NotifyInferior || ev.xfocus.detail == NotifyPointer)
+                break;
+            if (w->xic) {
+                if (ev.type == FocusIn)
+                    XSetICFocus(w->xic);
+                else
+                    XUnsetICFocus(w->xic);
+            }
+            if (ev.type == FocusOut) {
+                w->keysDown.clear();
+                if (m_focused == w->xid)
+                    m_focused = 0;
+            } else {
+                m_focused = w->xid;
+            }
+            if (sink->focus)
+                sink->focus(id, ev.type == FocusIn);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void Key(XWin& w, std::uint32_t id, XKeyEvent& e, const InputSink& sink)
+    {
+        bool down = e.type == KeyPress;
+        KeySym base = XLookupKeysym(&e, 0);
+        unsigned vk = VirtualKeyFromKeysym(base);
+        if (!vk) {
+            // A key of another layout: its shifted symbol may still name a key we know.
+            vk = VirtualKeyFromKeysym(XLookupKeysym(&e, 1));
+        }
+        bool alt = (e.state & Mod1Mask) != 0 || vk == 0x12;
+        bool repeat = false;
+        if (down) {
+            repeat = !w.keysDown.insert(e.keycode).second;
+        } else {
+            w.keysDown.erase(e.keycode);
+        }
+        if (vk && sink.key)
+            sink.key(id, vk, ScanCodeFromKeycode(e.keycode), down, repeat, alt);
+        if (!down)
+            return;
+        std::vector<std::uint32_t> chars;
+        char buf[64];
+        KeySym sym = NoSymbol;
+        if (w.xic) {
+            Status status = 0;
+            std::vector<char> text(sizeof buf);
+            int n = Xutf8LookupString(
+                w.xic, &e, text.data(), static_cast<int>(text.size()), &sym, &status);
+            if (status == XBufferOverflow) {
+                text.resize(static_cast<size_t>(n) + 1);
+                n = Xutf8LookupString(
+                    w.xic, &e, text.data(), static_cast<int>(text.size()), &sym, &status);
+            }
+            if ((status == XLookupChars || status == XLookupBoth) && n > 0)
+                ForEachCodePoint(text.data(), n, [&](std::uint32_t cp) { chars.push_back(cp); });
+        } else {
+            int n = XLookupString(&e, buf, sizeof buf, &sym, nullptr);
+            // Control characters and ASCII come as they are; other symbols by their character.
+            if (n == 1 && static_cast<unsigned char>(buf[0]) < 0x80)
+                chars.push_back(static_cast<unsigned char>(buf[0]));
+            else if (std::uint32_t cp = CodePointFromKeysym(sym))
+                chars.push_back(cp);
+        }
+        if (!sink.character)
+            return;
+        for (std::uint32_t cp : chars) {
+            if (cp == 0x7F)
+                continue; // Delete is a key, not a character
+            sink.character(id, cp, alt);
+        }
+    }
+
+    void Button(XWin& w, std::uint32_t id, XButtonEvent& e, const InputSink& sink)
+    {
+        bool down = e.type == ButtonPress;
+        if (e.button == Button4 || e.button == Button5) {
+            if (down && sink.wheel)
+                sink.wheel(id, e.x, e.y, e.button == Button4 ? 120 : -120, KeyStateOf(e.state));
+            return;
+        }
+        MouseButton which;
+        unsigned bit;
+        switch (e.button) {
+        case Button1:
+            which = MouseButton::Left;
+            bit = kMouseLeft;
+            break;
+        case Button2:
+            which = MouseButton::Middle;
+            bit = kMouseMiddle;
+            break;
+        case Button3:
+            which = MouseButton::Right;
+            bit = kMouseRight;
+            break;
+        default:
+            return; // sideways wheel and extra buttons: nothing of ours uses them yet
+        }
+        unsigned state = KeyStateOf(e.state);
+        state = down ? (state | bit) : (state & ~bit);
+        if (down)
+            w.buttons |= bit;
+        else
+            w.buttons &= ~bit;
+        if (sink.mouseButton)
+            sink.mouseButton(id, which, down, e.x, e.y, state, static_cast<std::uint32_t>(e.time));
+    }
+
+    ::Display* m_dpy;
+    int m_wakeRead;
+    int m_wakeWrite;
+    int m_screen = 0;
+    ::Window m_root = 0;
+    int m_width = 0;
+    int m_height = 0;
+    int m_dpi = 96;
+    Visual* m_visual = nullptr;
+    int m_depth = 24;
+    GC m_gc = nullptr;
+    unsigned long m_white = 0;
+    bool m_fastPixels = false; // surface words are the visual's pixels
+    bool m_shm = false; // puts go through shared memory
+    int m_shmCompletion = -1;
+    XIM m_im = nullptr;
+    Atom m_wmProtocols = 0;
+    Atom m_wmDelete = 0;
+    Atom m_netWmPing = 0;
+    Atom m_netWmName = 0;
+    Atom m_netWmIconName = 0;
+    Atom m_netWmPid = 0;
+    Atom m_utf8 = 0;
+    Atom m_motifHints = 0;
+    Atom m_netActiveWindow = 0;
+    Atom m_netSupportingWmCheck = 0;
+    ::Window m_focused = 0; // the window of ours with the screen's focus, as last told
+
+    std::mutex m_mutex; // guards m_commands, m_wakePending, m_stopped
+    std::deque<Command> m_commands;
+    bool m_wakePending = false;
+    bool m_stopped = false; // the thread ended: commands are dropped
+
+    // The display thread's own.
+    std::map<std::uint32_t, XWin> m_windows;
+    std::map<::Window, std::uint32_t> m_byXid;
+};
+
+} // namespace
+
+std::unique_ptr<Display> OpenX11Display(std::string* why)
+{
+    XSetIOErrorHandler(OnIoError);
+    XSetErrorHandler(OnProtocolError);
+    ::Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) {
+        if (why)
+            *why = "the X server does not answer";
+        return nullptr;
+    }
+    XSetIOErrorExitHandler(dpy, OnIoErrorExit, nullptr);
+    g_connection = dpy;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        if (why)
+            *why = std::string("no wake pipe: ") + std::strerror(errno);
+        XCloseDisplay(dpy);
+        return nullptr;
+    }
+    fcntl(ConnectionNumber(dpy), F_SETFD, FD_CLOEXEC);
+    return std::make_unique<X11Display>(dpy, fds[0], fds[1]);
+}
+
+} // namespace glimmora::display

@@ -1,0 +1,862 @@
+// tests/platform/display/x11_test.cpp
+//
+// The X11 display under a private Xvfb server: a window of the window layer appears on the
+// X screen with its painted pixels and title, and what xdotool (or a plain X client) does to
+// it arrives as the window layer's messages. Every wait is bounded.
+#include "platform/display/display.h"
+#include "platform/display/x11/x11_keys.h"
+#include "platform/win32/gdi/gdi.h"
+#include "platform/win32/kernel/kernel.h"
+#include "platform/win32/user/user.h"
+#include "tests/support/child_process.h"
+
+#include <gtest/gtest.h>
+
+// After the test framework, whose names X's macros (None) would otherwise replace.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <mutex>
+#include <spawn.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr auto kWait = 10s;
+constexpr std::uint32_t kPaint = 0x00C83264u; // what the test window paints (RGB)
+constexpr int kLeft = 100;
+constexpr int kTop = 80;
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+const char* const kTitle = "Glimmora X11 \xC3\xA9preuve"; // UTF-8, not only ASCII
+
+std::string FindProgram(const char* name)
+{
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos)
+            end = dirs.size();
+        std::string candidate = dirs.substr(start, end - start) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+// Waits up to `limit` for a child; kills it when the time is up. Its exit code, or -1.
+int WaitBounded(pid_t pid, std::chrono::milliseconds limit)
+{
+    auto deadline = Clock::now() + limit;
+    int status = 0;
+    for (;;) {
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (r < 0)
+            return -1;
+        if (Clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+// Runs a program to its end (bounded); its exit code, or -1.
+int RunProgram(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+        return -1;
+    return WaitBounded(pid, kWait);
+}
+
+// A private X server. The program's own (Get) serves its tests: the display is chosen once
+// per process.
+class Xvfb {
+public:
+    static Xvfb& Get()
+    {
+        static Xvfb server;
+        return server;
+    }
+
+    // extra: more arguments for the server.
+    explicit Xvfb(std::vector<std::string> extra = {})
+        : m_extra(std::move(extra))
+    {
+        Start();
+    }
+    ~Xvfb() { Stop(); }
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+
+    bool Running() const { return m_pid > 0; }
+    bool Missing() const { return m_missing; }
+    const std::string& Why() const { return m_why; }
+    const std::string& Name() const { return m_name; }
+
+    void Stop()
+    {
+        if (m_pid <= 0)
+            return;
+        kill(m_pid, SIGTERM);
+        if (WaitBounded(m_pid, 5s) < 0)
+            kill(m_pid, SIGKILL);
+        m_pid = -1;
+    }
+
+private:
+    void Start()
+    {
+        std::string program = FindProgram("Xvfb");
+        if (program.empty()) {
+            m_why = "Xvfb is not installed (scripts/deps.sh installs it)";
+            m_missing = true;
+            return;
+        }
+        // Servers starting together can both take the same free number and one then breaks
+        // the other's socket: test programs running side by side start theirs in turn.
+        int turn = open("/tmp/glimmora-xvfb-start.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+        auto turnDeadline = Clock::now() + 3 * kWait;
+        while (turn >= 0 && flock(turn, LOCK_EX | LOCK_NB) != 0) {
+            if (Clock::now() >= turnDeadline) {
+                m_why = "another test program kept the X server start lock";
+                close(turn);
+                return;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        StartInTurn(program);
+        if (turn >= 0)
+            close(turn);
+    }
+
+    void StartInTurn(const std::string& program)
+    {
+        // Each program takes numbers of its own (from its process id), so that a server just
+        // stopped by another program never shares a number with ours.
+        int base = 200 + static_cast<int>(getpid() % 3000);
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            int number = base + attempt * 7;
+            std::string n = std::to_string(number);
+            if (access(("/tmp/.X" + n + "-lock").c_str(), F_OK) == 0
+                || access(("/tmp/.X11-unix/X" + n).c_str(), F_OK) == 0)
+                continue;
+            if (TryNumber(program, number))
+                return;
+            if (!m_why.empty())
+                return;
+        }
+        m_why = "no free X display number";
+    }
+
+    // Starts a server on :number; true once it accepts connections. It never resets (it would
+    // when its last client leaves, and refuse the next one meanwhile). False with m_why empty
+    // when the number was taken meanwhile.
+    bool TryNumber(const std::string& program, int number)
+    {
+        std::string name = ":" + std::to_string(number);
+        std::vector<std::string> argv { program, name, "-noreset", "-screen", "0", "1024x768x24",
+            "-nolisten", "tcp" };
+        argv.insert(argv.end(), m_extra.begin(), m_extra.end());
+        std::vector<char*> args;
+        for (auto& a : argv)
+            args.push_back(a.data());
+        args.push_back(nullptr);
+        m_pid = fork();
+        if (m_pid == 0) {
+            // The server ends with the test program, however that ends.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execv(args[0], args.data());
+            _exit(127);
+        }
+        if (m_pid < 0) {
+            m_pid = -1;
+            m_why = "Xvfb did not start";
+            return false;
+        }
+        auto deadline = Clock::now() + kWait;
+        while (Clock::now() < deadline) {
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = -1; // ended at once: the number is another server's
+                return false;
+            }
+            if (OwnsLock(number)) {
+                if (::Display* d = XOpenDisplay(name.c_str())) {
+                    XCloseDisplay(d);
+                    m_name = name;
+                    return true;
+                }
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        m_why = "Xvfb does not accept connections";
+        Stop();
+        return false;
+    }
+
+    // The server's lock file names our server.
+    bool OwnsLock(int number) const
+    {
+        FILE* f = std::fopen(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), "r");
+        if (!f)
+            return false;
+        long pid = 0;
+        bool ours = std::fscanf(f, "%ld", &pid) == 1 && pid == static_cast<long>(m_pid);
+        std::fclose(f);
+        return ours;
+    }
+
+    std::vector<std::string> m_extra;
+    bool m_missing = false; // no Xvfb program at all
+    pid_t m_pid = -1;
+    std::string m_name;
+    std::string m_why;
+};
+
+// Stops the server once the tests are done.
+class XvfbEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { Xvfb::Get().Stop(); }
+};
+const auto* const g_xvfbEnvironment = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+
+// What the window procedure saw.
+struct Seen {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+std::mutex g_seenMutex;
+std::vector<Seen> g_seen;
+
+std::vector<Seen> SeenOf(UINT message, HWND hwnd = nullptr)
+{
+    std::lock_guard<std::mutex> lock(g_seenMutex);
+    std::vector<Seen> out;
+    for (const Seen& s : g_seen) {
+        if (s.message == message && (!hwnd || s.hwnd == hwnd))
+            out.push_back(s);
+    }
+    return out;
+}
+
+void ForgetSeen()
+{
+    std::lock_guard<std::mutex> lock(g_seenMutex);
+    g_seen.clear();
+}
+
+LRESULT CALLBACK TestProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_seenMutex);
+        g_seen.push_back(Seen { hwnd, msg, wParam, lParam });
+    }
+    switch (msg) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        RECT r;
+        GetClientRect(hwnd, &r);
+        HBRUSH brush
+            = CreateSolidBrush(RGB((kPaint >> 16) & 0xFF, (kPaint >> 8) & 0xFF, kPaint & 0xFF));
+        FillRect(dc, &r, brush);
+        DeleteObject(brush);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
+}
+
+// Serves the calling thread's messages until done() or the time is up.
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kWait)
+{
+    auto deadline = Clock::now() + limit;
+    for (;;) {
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessage(&m);
+        }
+        if (done())
+            return true;
+        if (Clock::now() >= deadline)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+}
+
+// The test's own X client: finds the window the display made and looks at the screen.
+class Observer {
+public:
+    explicit Observer(const std::string& name) { m_dpy = XOpenDisplay(name.c_str()); }
+    ~Observer()
+    {
+        if (m_dpy)
+            XCloseDisplay(m_dpy);
+    }
+    ::Display* Dpy() const { return m_dpy; }
+
+    std::string NetWmName(::Window w)
+    {
+        Atom netWmName = XInternAtom(m_dpy, "_NET_WM_NAME", False);
+        Atom utf8 = XInternAtom(m_dpy, "UTF8_STRING", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        std::string out;
+        if (XGetWindowProperty(
+                m_dpy, w, netWmName, 0, 1024, False, utf8, &type, &format, &count, &after, &data)
+                == Success
+            && data) {
+            out.assign(reinterpret_cast<char*>(data), count);
+            XFree(data);
+        }
+        return out;
+    }
+
+    // The decorations the window asks for in its Motif hints; -1 when it gives none.
+    long MotifDecorations(::Window w)
+    {
+        Atom hints = XInternAtom(m_dpy, "_MOTIF_WM_HINTS", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        long out = -1;
+        if (XGetWindowProperty(m_dpy, w, hints, 0, 5, False, AnyPropertyType, &type, &format,
+                &count, &after, &data)
+                == Success
+            && data) {
+            if (format == 32 && count >= 3 && (reinterpret_cast<long*>(data)[0] & 2))
+                out = reinterpret_cast<long*>(data)[2];
+            XFree(data);
+        }
+        return out;
+    }
+
+    // The viewable top-level window with the title, or 0.
+    ::Window FindByTitle(const std::string& title)
+    {
+        ::Window root = DefaultRootWindow(m_dpy);
+        ::Window parent = 0;
+        ::Window* children = nullptr;
+        unsigned n = 0;
+        ::Window found = 0;
+        if (XQueryTree(m_dpy, root, &root, &parent, &children, &n)) {
+            for (unsigned i = 0; i < n && !found; ++i) {
+                XWindowAttributes a;
+                if (XGetWindowAttributes(m_dpy, children[i], &a) && a.map_state == IsViewable
+                    && NetWmName(children[i]) == title)
+                    found = children[i];
+            }
+            if (children)
+                XFree(children);
+        }
+        return found;
+    }
+
+    bool Geometry(::Window w, int* x, int* y, int* width, int* height)
+    {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(m_dpy, w, &a))
+            return false;
+        ::Window child = 0;
+        XTranslateCoordinates(m_dpy, w, DefaultRootWindow(m_dpy), 0, 0, x, y, &child);
+        *width = a.width;
+        *height = a.height;
+        return true;
+    }
+
+    // The screen's pixel at a point, as 0x00RRGGBB.
+    std::uint32_t ScreenPixel(int x, int y)
+    {
+        XImage* image = XGetImage(m_dpy, DefaultRootWindow(m_dpy), x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!image)
+            return 0xFFFFFFFFu;
+        unsigned long p = XGetPixel(image, 0, 0);
+        XDestroyImage(image);
+        return static_cast<std::uint32_t>(p & 0xFFFFFF);
+    }
+
+private:
+    ::Display* m_dpy = nullptr;
+};
+
+class X11DisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Xvfb& server = Xvfb::Get();
+        if (server.Missing())
+            GTEST_SKIP() << "no X server for the X11 display test: " << server.Why();
+        ASSERT_TRUE(server.Running()) << server.Why();
+        setenv("DISPLAY", server.Name().c_str(), 1);
+        setenv("GLIMMORA_DISPLAY", "x11", 1);
+        ASSERT_STREQ(glimmora::display::CurrentDisplay().Name(), "x11");
+        m_xdotool = FindProgram("xdotool");
+    }
+
+    int Xdotool(std::vector<std::string> args)
+    {
+        if (m_xdotool.empty()) {
+            ADD_FAILURE() << "xdotool is not installed (scripts/deps.sh installs it)";
+            return -1;
+        }
+        args.insert(args.begin(), m_xdotool);
+        return RunProgram(args);
+    }
+
+    std::string m_xdotool;
+};
+
+TEST_F(X11DisplayTest, AWindowShowsReceivesInputAndClosesFromTheWindowManagerSide)
+{
+    auto& display = glimmora::display::CurrentDisplay();
+    EXPECT_EQ(display.ScreenWidth(), 1024);
+    EXPECT_EQ(display.ScreenHeight(), 768);
+
+    WNDCLASSEX wc {};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = TestProc;
+    wc.lpszClassName = "GlimmoraX11Test";
+    ASSERT_NE(RegisterClassEx(&wc), 0);
+    HWND hwnd = CreateWindowEx(0, "GlimmoraX11Test", kTitle, WS_OVERLAPPEDWINDOW, kLeft, kTop,
+        kWidth, kHeight, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    HWND child = CreateWindowEx(0, "GlimmoraX11Test", "", WS_CHILD | WS_VISIBLE, 200, 150, 60, 40,
+        hwnd, nullptr, nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    ShowWindow(hwnd, SW_SHOW);
+    UpdateWindow(hwnd);
+
+    Observer x(Xvfb::Get().Name());
+    ASSERT_NE(x.Dpy(), nullptr);
+    ::Window xid = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (xid = x.FindByTitle(kTitle)) != 0; }))
+        << "no X window titled as the window";
+
+    // (a) At its place, with its pixels.
+    int gx = 0, gy = 0, gw = 0, gh = 0;
+    ASSERT_TRUE(x.Geometry(xid, &gx, &gy, &gw, &gh));
+    EXPECT_EQ(gx, kLeft);
+    EXPECT_EQ(gy, kTop);
+    EXPECT_EQ(gw, kWidth);
+    EXPECT_EQ(gh, kHeight);
+    EXPECT_TRUE(PumpUntil([&] {
+        return x.ScreenPixel(kLeft + 1, kTop + 1) == kPaint
+            && x.ScreenPixel(kLeft + kWidth - 2, kTop + kHeight - 2) == kPaint;
+    })) << std::hex
+        << x.ScreenPixel(kLeft + 1, kTop + 1);
+    EXPECT_NE(x.ScreenPixel(kLeft + kWidth + 2, kTop + 2), kPaint) << "painted beyond the window";
+
+    // (b) Keys, with their characters, ASCII and not.
+    std::string id = std::to_string(xid);
+    ASSERT_EQ(Xdotool({ "windowfocus", "--sync", id }), 0);
+    EXPECT_TRUE(PumpUntil([&] { return GetFocus() == hwnd; }));
+    // The screen's focus leaving takes the window's with it, and coming back brings it back.
+    ForgetSeen();
+    XSetInputFocus(x.Dpy(), None, RevertToNone, CurrentTime);
+    XFlush(x.Dpy());
+    EXPECT_TRUE(PumpUntil([&] { return !SeenOf(WM_KILLFOCUS, hwnd).empty(); }));
+    EXPECT_EQ(GetFocus(), nullptr);
+    ASSERT_EQ(Xdotool({ "windowfocus", "--sync", id }), 0);
+    EXPECT_TRUE(PumpUntil([&] { return !SeenOf(WM_SETFOCUS, hwnd).empty(); }));
+    EXPECT_EQ(GetFocus(), hwnd);
+
+    // The program bringing a window to the front gives it the screen's focus.
+    HWND second = CreateWindowEx(0, "GlimmoraX11Test", "Glimmora X11 second",
+        WS_OVERLAPPEDWINDOW | WS_VISIBLE, 600, 400, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(second, nullptr);
+    ::Window secondXid = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (secondXid = x.FindByTitle("Glimmora X11 second")) != 0; }));
+    ASSERT_EQ(Xdotool({ "windowfocus", "--sync", std::to_string(secondXid) }), 0);
+    EXPECT_TRUE(PumpUntil([&] { return GetFocus() == second; }));
+    SetForegroundWindow(hwnd);
+    EXPECT_TRUE(PumpUntil([&] {
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(x.Dpy(), &focus, &revert);
+        return focus == xid;
+    }));
+    EXPECT_TRUE(PumpUntil([&] { return GetFocus() == hwnd; }));
+    DestroyWindow(second);
+
+    ForgetSeen();
+    ASSERT_EQ(Xdotool({ "key", "a" }), 0);
+    EXPECT_TRUE(PumpUntil([] { return !SeenOf(WM_KEYUP).empty(); }));
+    auto downs = SeenOf(WM_KEYDOWN);
+    ASSERT_FALSE(downs.empty());
+    EXPECT_EQ(downs.front().wParam, static_cast<WPARAM>('A'));
+    EXPECT_FALSE(downs.front().lParam & (1 << 30)) << "a first press is no repeat";
+    ASSERT_EQ(SeenOf(WM_CHAR).size(), 1u);
+    EXPECT_EQ(SeenOf(WM_CHAR).front().wParam, static_cast<WPARAM>('a'));
+    EXPECT_EQ(SeenOf(WM_KEYUP).front().wParam, static_cast<WPARAM>('A'));
+
+    ForgetSeen();
+    ASSERT_EQ(Xdotool({ "type", "--delay", "50", "\xC3\xA9" }), 0);
+    EXPECT_TRUE(PumpUntil([] { return !SeenOf(WM_CHAR).empty(); }));
+    ASSERT_FALSE(SeenOf(WM_CHAR).empty());
+    EXPECT_EQ(SeenOf(WM_CHAR).front().wParam, static_cast<WPARAM>(0xE9));
+
+    ForgetSeen();
+    ASSERT_EQ(Xdotool({ "key", "F5", "Left", "shift+Home" }), 0);
+    EXPECT_TRUE(PumpUntil([] { return SeenOf(WM_KEYUP).size() >= 4; }));
+    std::vector<WPARAM> keys;
+    for (const Seen& s : SeenOf(WM_KEYDOWN))
+        keys.push_back(s.wParam);
+    ASSERT_EQ(keys, (std::vector<WPARAM> { VK_F5, VK_LEFT, VK_SHIFT, VK_HOME }));
+    auto extended = [](const Seen& s) { return (s.lParam & (1 << 24)) != 0; };
+    EXPECT_FALSE(extended(SeenOf(WM_KEYDOWN)[0])) << "F5";
+    EXPECT_TRUE(extended(SeenOf(WM_KEYDOWN)[1])) << "Left";
+    EXPECT_TRUE(SeenOf(WM_CHAR).empty()) << "keys that type nothing make no character";
+
+    // (c) A click at a client point, and a double click.
+    ForgetSeen();
+    ASSERT_EQ(Xdotool({ "mousemove", "--sync", std::to_string(kLeft + 30),
+                  std::to_string(kTop + 40), "click", "1" }),
+        0);
+    EXPECT_TRUE(PumpUntil([] { return !SeenOf(WM_LBUTTONUP).empty(); }));
+    ASSERT_EQ(SeenOf(WM_LBUTTONDOWN).size(), 1u);
+    EXPECT_EQ(SeenOf(WM_LBUTTONDOWN).front().lParam, MAKELPARAM(30, 40));
+    EXPECT_EQ(SeenOf(WM_LBUTTONDOWN).front().wParam & MK_LBUTTON, static_cast<WPARAM>(MK_LBUTTON));
+    EXPECT_EQ(SeenOf(WM_LBUTTONUP).front().lParam, MAKELPARAM(30, 40));
+    EXPECT_EQ(SeenOf(WM_LBUTTONUP).front().wParam & MK_LBUTTON, 0u);
+    EXPECT_FALSE(SeenOf(WM_MOUSEMOVE).empty());
+
+    ForgetSeen();
+    ASSERT_EQ(Xdotool({ "click", "--repeat", "2", "--delay", "80", "1" }), 0);
+    EXPECT_TRUE(PumpUntil([] { return SeenOf(WM_LBUTTONUP).size() >= 2; }));
+    EXPECT_EQ(SeenOf(WM_LBUTTONDOWN).size(), 1u);
+    EXPECT_EQ(SeenOf(WM_LBUTTONDBLCLK).size(), 1u);
+
+    // (d) One wheel step away from the user.
+    ForgetSeen();
+    ASSERT_EQ(Xdotool({ "click", "4" }), 0);
+    EXPECT_TRUE(PumpUntil([] { return !SeenOf(WM_MOUSEWHEEL).empty(); }));
+    ASSERT_EQ(SeenOf(WM_MOUSEWHEEL).size(), 1u);
+    EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(SeenOf(WM_MOUSEWHEEL).front().wParam), 120);
+    EXPECT_EQ(SeenOf(WM_MOUSEWHEEL).front().lParam, MAKELPARAM(kLeft + 30, kTop + 40))
+        << "the wheel's point is a screen point";
+
+    // A click over a child goes to the child, at its own client point.
+    ForgetSeen();
+    ASSERT_EQ(Xdotool({ "mousemove", "--sync", std::to_string(kLeft + 210),
+                  std::to_string(kTop + 160), "click", "1" }),
+        0);
+    EXPECT_TRUE(PumpUntil([] { return !SeenOf(WM_LBUTTONUP).empty(); }));
+    ASSERT_EQ(SeenOf(WM_LBUTTONDOWN).size(), 1u);
+    EXPECT_EQ(SeenOf(WM_LBUTTONDOWN).front().hwnd, child);
+    EXPECT_EQ(SeenOf(WM_LBUTTONDOWN).front().lParam, MAKELPARAM(10, 10));
+
+    // (e) Sized from outside: WM_SIZE with the new size, and the new part painted.
+    ForgetSeen();
+    ASSERT_EQ(Xdotool({ "windowsize", id, "400", "300" }), 0);
+    EXPECT_TRUE(PumpUntil([] {
+        for (const Seen& s : SeenOf(WM_SIZE)) {
+            if (s.lParam == MAKELPARAM(400, 300))
+                return true;
+        }
+        return false;
+    }));
+    RECT client {};
+    GetClientRect(hwnd, &client);
+    EXPECT_EQ(client.right, 400);
+    EXPECT_EQ(client.bottom, 300);
+    EXPECT_TRUE(PumpUntil([&] { return x.ScreenPixel(kLeft + 398, kTop + 298) == kPaint; }));
+    ASSERT_TRUE(x.Geometry(xid, &gx, &gy, &gw, &gh));
+    EXPECT_EQ(gw, 400) << "the window layer did not fight the new size";
+
+    // Moved from outside: WM_MOVE and the window's new place.
+    ForgetSeen();
+    ASSERT_EQ(Xdotool({ "windowmove", id, "150", "120" }), 0);
+    EXPECT_TRUE(PumpUntil([] { return !SeenOf(WM_MOVE).empty(); }));
+    RECT placed {};
+    GetWindowRect(hwnd, &placed);
+    EXPECT_EQ(placed.left, 150);
+    EXPECT_EQ(placed.top, 120);
+
+    // Moved by the program: the X window follows.
+    SetWindowPos(hwnd, nullptr, 200, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    EXPECT_TRUE(
+        PumpUntil([&] { return x.Geometry(xid, &gx, &gy, &gw, &gh) && gx == 200 && gy == 100; }));
+    // Even to a place the user gave it earlier, which the window layer has answered already.
+    SetWindowPos(hwnd, nullptr, 150, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    EXPECT_TRUE(
+        PumpUntil([&] { return x.Geometry(xid, &gx, &gy, &gw, &gh) && gx == 150 && gy == 120; }));
+    SetWindowPos(hwnd, nullptr, 200, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    EXPECT_TRUE(
+        PumpUntil([&] { return x.Geometry(xid, &gx, &gy, &gw, &gh) && gx == 200 && gy == 100; }));
+
+    // A popup without a caption is left unframed and kept with the window it belongs to. It
+    // paints nothing, so it shows its surface's white over the window.
+    WNDCLASSEX plain {};
+    plain.cbSize = sizeof plain;
+    plain.lpfnWndProc = DefWindowProc;
+    plain.lpszClassName = "GlimmoraX11Popup";
+    ASSERT_NE(RegisterClassEx(&plain), 0);
+    HWND popup = CreateWindowEx(0, "GlimmoraX11Popup", "Glimmora X11 popup", WS_POPUP | WS_VISIBLE,
+        300, 300, 80, 60, hwnd, nullptr, nullptr, nullptr);
+    ASSERT_NE(popup, nullptr);
+    ::Window popupXid = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (popupXid = x.FindByTitle("Glimmora X11 popup")) != 0; }));
+    ::Window transientFor = 0;
+    EXPECT_TRUE(XGetTransientForHint(x.Dpy(), popupXid, &transientFor));
+    EXPECT_EQ(transientFor, xid);
+    EXPECT_EQ(x.MotifDecorations(popupXid), 0);
+    EXPECT_EQ(x.MotifDecorations(xid), -1) << "a framed window says nothing";
+    EXPECT_TRUE(PumpUntil([&] { return x.ScreenPixel(310, 310) == 0xFFFFFFu; }));
+    DestroyWindow(popup);
+    EXPECT_TRUE(PumpUntil([&] { return x.FindByTitle("Glimmora X11 popup") == 0; }));
+    // What it covered is exposed and painted again from the window's surface.
+    EXPECT_TRUE(PumpUntil([&] { return x.ScreenPixel(310, 310) == kPaint; }));
+
+    // The title follows the window's text.
+    const char* retitled = "Glimmora \xE2\x80\x94 renamed";
+    SetWindowText(hwnd, retitled);
+    EXPECT_TRUE(PumpUntil([&] { return x.NetWmName(xid) == retitled; }));
+
+    // (f) Closed from the window manager's side.
+    ForgetSeen();
+    XEvent e {};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = xid;
+    e.xclient.message_type = XInternAtom(x.Dpy(), "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(x.Dpy(), "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x.Dpy(), xid, False, NoEventMask, &e);
+    XFlush(x.Dpy());
+    EXPECT_TRUE(PumpUntil([&] { return !IsWindow(hwnd); }));
+    EXPECT_EQ(SeenOf(WM_CLOSE).size(), 1u);
+    EXPECT_EQ(SeenOf(WM_DESTROY, hwnd).size(), 1u);
+    EXPECT_TRUE(PumpUntil([&] { return x.FindByTitle(retitled) == 0; }))
+        << "the X window outlived its window";
+}
+
+// Whether a WM_HOTKEY for the calling thread arrives within the time (other messages are
+// served meanwhile).
+bool HotKeyArrives(int id, std::chrono::milliseconds limit)
+{
+    auto deadline = Clock::now() + limit;
+    for (;;) {
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+            if (m.message == WM_HOTKEY && !m.hwnd && static_cast<int>(m.wParam) == id)
+                return true;
+            TranslateMessage(&m);
+            DispatchMessage(&m);
+        }
+        if (Clock::now() >= deadline)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+}
+
+TEST_F(X11DisplayTest, AHotKeyArrivesWhereverTheFocusIs)
+{
+    Observer x(Xvfb::Get().Name());
+    ASSERT_NE(x.Dpy(), nullptr);
+    // The focus on no window of ours (None would throw every key away).
+    XSetInputFocus(x.Dpy(), PointerRoot, RevertToPointerRoot, CurrentTime);
+    XFlush(x.Dpy());
+    ASSERT_TRUE(RegisterHotKey(nullptr, 7, MOD_CONTROL | MOD_ALT, 'G'));
+    // The display thread grabs the key soon after; until then a press goes by unseen.
+    bool arrived = false;
+    for (auto deadline = Clock::now() + kWait; !arrived && Clock::now() < deadline;) {
+        ASSERT_EQ(Xdotool({ "key", "ctrl+alt+g" }), 0);
+        arrived = HotKeyArrives(7, 500ms);
+    }
+    EXPECT_TRUE(arrived);
+    ASSERT_EQ(Xdotool({ "key", "ctrl+g" }), 0);
+    EXPECT_FALSE(HotKeyArrives(7, 300ms)) << "another combination of the same key";
+
+    // Whether or not the key is still grabbed, the window layer no longer delivers it.
+    ASSERT_TRUE(UnregisterHotKey(nullptr, 7));
+    ASSERT_EQ(Xdotool({ "key", "ctrl+alt+g" }), 0);
+    EXPECT_FALSE(HotKeyArrives(7, 300ms)) << "a hot key given up";
+}
+
+// A program whose X server goes away: its windows are asked to close and it ends by its own
+// path. Exit codes tell which step failed.
+GLIMMORA_CHILD_ROLE(x11_lose_server, [](const std::string&) {
+    Xvfb server;
+    if (!server.Running())
+        return 2;
+    setenv("DISPLAY", server.Name().c_str(), 1);
+    setenv("GLIMMORA_DISPLAY", "x11", 1);
+    if (std::strcmp(glimmora::display::CurrentDisplay().Name(), "x11") != 0)
+        return 3;
+    WNDCLASSEX wc {};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = TestProc;
+    wc.lpszClassName = "GlimmoraX11Lost";
+    RegisterClassEx(&wc);
+    HWND hwnd = CreateWindowEx(0, "GlimmoraX11Lost", kTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10,
+        10, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    if (!hwnd)
+        return 4;
+    {
+        // Closed before the server goes: its own connection would end the program.
+        Observer x(server.Name());
+        if (!x.Dpy() || !PumpUntil([&] { return x.FindByTitle(kTitle) != 0; }))
+            return 5;
+    }
+    server.Stop();
+    if (!PumpUntil([&] { return !IsWindow(hwnd); }))
+        return 6;
+    return SeenOf(WM_CLOSE, hwnd).size() == 1 ? 0 : 7;
+});
+
+TEST_F(X11DisplayTest, LosingTheXServerClosesTheWindows)
+{
+    int pid = glimmora::test::StartChildRole("x11_lose_server", "");
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(glimmora::test::WaitForChild(pid), 0);
+}
+
+// A server without shared memory gets the pixels through the connection.
+GLIMMORA_CHILD_ROLE(x11_plain_puts, [](const std::string&) {
+    Xvfb server({ "-extension", "MIT-SHM" });
+    if (!server.Running())
+        return 2;
+    setenv("DISPLAY", server.Name().c_str(), 1);
+    setenv("GLIMMORA_DISPLAY", "x11", 1);
+    if (std::strcmp(glimmora::display::CurrentDisplay().Name(), "x11") != 0)
+        return 3;
+    WNDCLASSEX wc {};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = TestProc;
+    wc.lpszClassName = "GlimmoraX11Plain";
+    RegisterClassEx(&wc);
+    HWND hwnd = CreateWindowEx(0, "GlimmoraX11Plain", kTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+        kLeft, kTop, 120, 90, nullptr, nullptr, nullptr, nullptr);
+    if (!hwnd)
+        return 4;
+    int result = 0;
+    {
+        Observer x(server.Name());
+        if (!x.Dpy() || !PumpUntil([&] {
+                return x.ScreenPixel(kLeft + 1, kTop + 1) == kPaint
+                    && x.ScreenPixel(kLeft + 118, kTop + 88) == kPaint;
+            }))
+            result = 5;
+    }
+    DestroyWindow(hwnd);
+    return result;
+});
+
+TEST_F(X11DisplayTest, AServerWithoutSharedMemoryShowsTheSamePixels)
+{
+    int pid = glimmora::test::StartChildRole("x11_plain_puts", "");
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(glimmora::test::WaitForChild(pid), 0);
+}
+
+// A display that cannot be reached leaves the program on the headless display.
+GLIMMORA_CHILD_ROLE(x11_unreachable, [](const std::string&) {
+    setenv("DISPLAY", ":65000", 1); // nothing listens there
+    setenv("GLIMMORA_DISPLAY", "x11", 1);
+    return std::strcmp(glimmora::display::CurrentDisplay().Name(), "headless") == 0 ? 0 : 1;
+});
+
+TEST(X11FallbackTest, AnUnreachableXDisplayFallsBackToHeadless)
+{
+    int pid = glimmora::test::StartChildRole("x11_unreachable", "");
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(glimmora::test::WaitForChild(pid), 0);
+}
+
+TEST(X11KeysTest, KeySymbolsGiveTheirVirtualKeysAndCharacters)
+{
+    using glimmora::display::CodePointFromKeysym;
+    using glimmora::display::VirtualKeyFromKeysym;
+    // Letters in either case are their upper-case key; digits and F-keys are runs.
+    for (unsigned long c = 'a'; c <= 'z'; ++c) {
+        EXPECT_EQ(VirtualKeyFromKeysym(c), c - 'a' + 'A');
+        EXPECT_EQ(VirtualKeyFromKeysym(c - 'a' + 'A'), c - 'a' + 'A');
+    }
+    for (unsigned long d = XK_0; d <= XK_9; ++d)
+        EXPECT_EQ(VirtualKeyFromKeysym(d), d);
+    for (unsigned long f = XK_F1; f <= XK_F12; ++f)
+        EXPECT_EQ(VirtualKeyFromKeysym(f), static_cast<unsigned>(VK_F1 + (f - XK_F1)));
+    struct Case {
+        unsigned long keysym;
+        unsigned vk;
+    };
+    for (Case c : { Case { XK_Return, VK_RETURN }, Case { XK_Escape, VK_ESCAPE },
+             Case { XK_Left, VK_LEFT }, Case { XK_KP_Up, VK_UP }, Case { XK_Delete, VK_DELETE },
+             Case { XK_Shift_R, VK_SHIFT }, Case { XK_Control_L, VK_CONTROL },
+             Case { XK_Alt_L, VK_MENU }, Case { XK_Next, VK_NEXT } })
+        EXPECT_EQ(VirtualKeyFromKeysym(c.keysym), c.vk) << c.keysym;
+    EXPECT_EQ(VirtualKeyFromKeysym(XK_eacute), 0u) << "a letter with no key of its own";
+
+    // Scan codes: the main block as it is, navigation keys extended.
+    using glimmora::display::ScanCodeFromKeycode;
+    EXPECT_EQ(ScanCodeFromKeycode(8 + 30), 30u); // A
+    EXPECT_EQ(ScanCodeFromKeycode(8 + 28), 0x1Cu); // Enter
+    EXPECT_EQ(ScanCodeFromKeycode(8 + 96), 0x11Cu); // keypad Enter
+    EXPECT_EQ(ScanCodeFromKeycode(8 + 105), 0x14Bu); // Left
+    EXPECT_EQ(ScanCodeFromKeycode(3), 0u);
+
+    EXPECT_EQ(CodePointFromKeysym(XK_eacute), 0xE9u);
+    EXPECT_EQ(CodePointFromKeysym(0x010020ACul), 0x20ACu); // the euro sign by its code
+    EXPECT_EQ(CodePointFromKeysym(XK_Return), 0x0Du);
+    EXPECT_EQ(CodePointFromKeysym(XK_Left), 0u);
+}
+
+TEST(X11KeysTest, Utf8DecodingSkipsMalformedBytes)
+{
+    std::vector<std::uint32_t> out;
+    const char text[] = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xFF\xC3";
+    glimmora::display::ForEachCodePoint(
+        text, static_cast<int>(sizeof text - 1), [&](std::uint32_t cp) { out.push_back(cp); });
+    EXPECT_EQ(out, (std::vector<std::uint32_t> { 'a', 0xE9, 0x20AC, 0x1F600 }));
+}
+
+} // namespace
