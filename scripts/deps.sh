@@ -9,7 +9,7 @@ packages=(
     libexpat1-dev libsqlite3-dev libfreetype-dev libfontconfig-dev libcairo2-dev
     libcurl4-openssl-dev libx11-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev python3
     libgsf-bin libvips-tools imagemagick
 )
 
