@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+class IEffectPainter;
+
 inline constexpr DWORD kEffectKindKit = 1;
 inline constexpr DWORD kEffectKindTransform = 2;
 inline constexpr LONG kEffectNormal = 1000; // "Normal (none)"
@@ -143,6 +145,13 @@ public:
     // Deals the next effect from the deck (refilled from the checked effects when empty),
     // then takes its parameters from the table when it has an entry.
     void NextEffect(const EffectTable* table, const RandomSource& random = nullptr);
+
+    // Paints the current effect from the old picture to the new one (source: the new
+    // bitmap's size) into dest through the painter: the kit painter's last result (1 =
+    // completed) for kit effects; 1, 0 when status stopped it, or -1 when a step failed for
+    // plug-in transforms; 0 for an empty size or another kind. (effect_paint.cpp)
+    int Paint(IEffectPainter& painter, SIZE source, const RECT& dest,
+        const std::function<int()>& status, const RandomSource& random = nullptr) const;
 
     BOOL IsEffectChecked(const EffectKey& key) const;
     EffectParams* LookupEffectParams(const EffectKey& key) const;
