@@ -38,6 +38,8 @@ void ReadM3u(LPCSTR path, StringList& list)
     if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite))
         return;
     try {
+        if (file.GetLength() > kMaxPlaylistBytes)
+            return;
         CArchive ar(&file, CArchive::load);
         CString line;
         bool first = true;
@@ -67,7 +69,7 @@ std::vector<unsigned long> PlsEntryNumbers(LPCSTR path, unsigned long count)
         return numbers;
     WIN32_FILE_ATTRIBUTE_DATA data {};
     if (!GetFileAttributesEx(path, GetFileExInfoStandard, &data) || data.nFileSizeHigh != 0
-        || data.nFileSizeLow > 64u * 1024 * 1024)
+        || data.nFileSizeLow > kMaxPlaylistBytes)
         return numbers;
     std::vector<char> keys(data.nFileSizeLow + 2);
     const DWORD got = GetPrivateProfileString(

@@ -18,6 +18,8 @@
 // files one expansion gives.
 inline constexpr int kMaxPlaylistNesting = 16;
 inline constexpr size_t kMaxMusicFiles = 10000;
+// A playlist file larger than this is no playlist of ours: it is read as empty.
+inline constexpr DWORD kMaxPlaylistBytes = 64u * 1024 * 1024;
 
 // The extension is ".m3u" or ".pls", any case.
 BOOL IsPlaylistFile(LPCSTR path);

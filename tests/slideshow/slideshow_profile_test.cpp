@@ -4,6 +4,8 @@
 // fields they lack at their previous values, and damaged records fail without a crash.
 #include "slideshow/model/slideshow_profile.h"
 
+#include "album/item_records.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -447,6 +449,28 @@ TEST(SlideShowProfile, LegacyMusicFileJoinsTheMusicListOnce)
     CSlideShowProfile current(FALSE);
     ASSERT_TRUE(Load(current, Store(written)));
     EXPECT_TRUE(current.settings.musicFiles.empty()) << "current profiles keep their own list";
+}
+
+// The album keeps an item's part as opaque bytes and walks its form to find where it ends:
+// the walk must take exactly what the profile writes, and the profile must read what the
+// album hands back.
+TEST(SlideShowProfile, AlbumItemRecordsKeepTheItemPartWhole)
+{
+    CSlideShowProfile a(FALSE);
+    Fill(a, 100, true, true);
+    std::vector<BYTE> bytes = StoreItem(a);
+    const std::vector<BYTE> trailer = { 0xAB, 0xCD };
+    bytes.insert(bytes.end(), trailer.begin(), trailer.end());
+    ItemSlideShowPart part;
+    std::vector<BYTE> rest(2);
+    ASSERT_TRUE(LoadFromBytes(bytes.data(), bytes.size(), [&](CArchive& ar) {
+        part.Load(ar);
+        ReadExact(ar, rest.data(), 2);
+    }));
+    EXPECT_EQ(rest, trailer) << "the walk ends where the part ends";
+    CSlideShowProfile b(FALSE);
+    ASSERT_TRUE(LoadItem(b, part.bytes));
+    EXPECT_EQ(StoreItem(b), StoreItem(a));
 }
 
 const Field kItemFields[] = {
