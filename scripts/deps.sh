@@ -10,7 +10,7 @@ packages=(
     libcurl4-openssl-dev libx11-dev libxext-dev
     xvfb xdotool
     libgtest-dev libgmock-dev libbenchmark-dev
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev python3
     libgsf-bin libvips-tools imagemagick
 )
 

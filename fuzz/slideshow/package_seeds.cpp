@@ -1,0 +1,52 @@
+// fuzz/slideshow/package_seeds.cpp
+//
+// Writes show packages made by our own writer (slides, music, a texture and a plug-in
+// transition; every storage mode's fields) into the folder given as the only argument.
+#include "slideshow/export/show_package.h"
+
+#include <cstdio>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return 2;
+    const std::string folder = argv[1];
+    CSlideShowProfile profile(FALSE);
+    EffectParams params;
+    EffectKey dx;
+    dx.kind = kEffectKindTransform;
+    dx.setting.SetClsid(CLSID { 1, 2, 3, { 4, 5, 6, 7, 8, 9, 10, 11 } });
+    profile.settings.imageEffect.SetEffectParams(dx, params, 1);
+    CSlideShowProfile item(FALSE);
+    item.settings.imageEffect.key = dx;
+
+    for (DWORD mode = kStoreInSubfolders; mode <= kStoreLinks; ++mode) {
+        const std::string path = folder + "/package_mode" + std::to_string(mode) + ".kds";
+        std::remove(path.c_str());
+        ShowPackageSettings settings;
+        settings.storageMode = mode;
+        settings.perItemSettings = TRUE;
+        settings.includeThumbnails = TRUE;
+        CShowPackageWriter writer;
+        if (writer.Create(path.c_str()) != 0)
+            return 1;
+        const std::vector<BYTE> texture = { 'B', 'M' };
+        writer.WriteStreams(
+            BuildShowGeneral(profile, settings, nullptr), &texture, BuildShowTransitions(profile));
+        writer.BeginSlides(settings);
+        ShowPackageSlide slide;
+        slide.path = "a.jpg";
+        slide.soundPath = "a.wav";
+        slide.hasCaption = TRUE;
+        slide.caption = "A";
+        slide.transition = BuildItemTransition(profile.effectTable, item);
+        slide.hasThumbnail = TRUE;
+        slide.thumbnail = { 't' };
+        slide.image = { 'i', 'm', 'g' };
+        slide.sound = { 's' };
+        writer.AddSlide(slide);
+        writer.WriteMusic({ { "m.mp3", { 'm' } } });
+    }
+    return 0;
+}

@@ -1,0 +1,55 @@
+// fuzz/slideshow/profile_seeds.cpp
+//
+// Writes slideshow profiles and item parts of every stored version, made by our own writers,
+// each after the byte that picks its reader, into the folder given as the only argument.
+#include "slideshow/model/slideshow_profile.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+void Save(const std::string& path, BYTE pick, const std::vector<BYTE>& bytes)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return;
+    std::fputc(pick, f);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return 2;
+    const std::string folder = argv[1];
+
+    CSlideShowProfile profile(FALSE);
+    profile.legacyMusicFile = "/music/list.m3u";
+    profile.settings.musicFiles = { "/music/a.mp3" };
+    profile.settings.shapes.shapeChoices[9004] = 1;
+    profile.settings.transition.pairIds = { 1, 2 };
+    EffectParams params;
+    profile.settings.imageEffect.SetEffectParams(EffectKey::Kit(2000), params, 1);
+    EffectKey plugin;
+    plugin.kind = kEffectKindTransform;
+    plugin.setting.SetClsid(CLSID { 1, 2, 3, { 4, 5, 6, 7, 8, 9, 10, 11 } });
+    CreateStreamOnHGlobal(nullptr, TRUE, params.stream.GetAddressOf());
+    if (params.stream)
+        params.stream->Write("props", 5, nullptr);
+    profile.settings.transition.effect.SetEffectParams(plugin, params, 1);
+
+    for (DWORD v = 0x10001; v <= kSlideshowRecordVersion; ++v) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/profile_%05lx", static_cast<unsigned long>(v));
+        Save(folder + name, 0,
+            slideshow_forms::StoreToBytes([&](CArchive& ar) { profile.StoreForm(ar, v); }));
+        std::snprintf(name, sizeof name, "/item_%05lx", static_cast<unsigned long>(v));
+        Save(folder + name, 1,
+            slideshow_forms::StoreToBytes([&](CArchive& ar) { profile.StoreItemForm(ar, v); }));
+    }
+    return 0;
+}

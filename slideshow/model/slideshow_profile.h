@@ -1,0 +1,295 @@
+// slideshow/model/slideshow_profile.h
+//
+// CSlideShowProfile: everything that decides how a show looks and runs (timing and order,
+// music, the control pad, the background, and which decorations appear with which variants).
+// The library keeps one global default profile; named profiles live in "sldshow.sav", album
+// profiles in the album stream "SLIDESHOW", and every image item holds one for its own
+// settings. Profiles are values: each holder keeps its own copy.
+//
+// Stored forms (every record begins with a DWORD version, 0x10009 when written; older
+// versions are read, and fields they lack keep the values they had before reading):
+//   profile     DWORD v, WORD sequentialOrder, six WORDs (delayMs, showFileInfo, controlPad,
+//               playMusic, playItemSounds, fillBackground), DWORD backgroundColor, CString
+//               legacyMusicFile, [v >= 0x10002] DWORD loop, [v <= 0x10003] 18 skipped bytes,
+//               [v >= 0x10003] settings block.
+//   item part   DWORD v, [v > 0x10004] DWORD sequentialOrder, DWORD delayMs, then the item
+//               part of the settings block.
+// The settings block and its parts are laid out in slideshow_profile.cpp beside their code.
+//
+// Reading raises the archive's errors on short or damaged data (the loader catches them and
+// the profile keeps what was read).
+#pragma once
+
+#include "slideshow/model/effect_set.h"
+#include "slideshow/model/stored_forms.h"
+
+#include "platform/afx/object.h"
+
+inline constexpr COLORREF kColorRed = 0x0000FF;
+inline constexpr COLORREF kColorBlue = 0xFF0000;
+inline constexpr COLORREF kColorWhite = 0xFFFFFF;
+inline constexpr COLORREF kColorBlack = 0x000000;
+inline constexpr COLORREF kColorYellow = 0x00FFFF;
+inline constexpr COLORREF kColorCyan = 0xFFFF00;
+inline constexpr COLORREF kColorGreen = 0x008000;
+inline constexpr COLORREF kColorShadow = 0x5C5C5C;
+
+// The longest delay the stored form holds (a WORD of milliseconds); longer delays are
+// stored as this.
+inline constexpr DWORD kMaxStoredDelayMs = 0xFFFF;
+
+// A font with its colour word; only the LOGFONT is stored.
+struct FontSpec {
+    LOGFONT lf {};
+    DWORD color = 0;
+};
+
+// Frames on screen: index 0..4 stands for 1, 2, 4, 6, 9 frames; any other index is 1 frame
+// and any other frame count index 0.
+int FramesFromIndex(int index);
+int IndexFromFrames(int frames);
+
+// A fill painted between two slides with its own effect.
+class CSlideTransition {
+public:
+    CSlideTransition();
+    CSlideTransition(const CSlideTransition& other) { *this = other; }
+    // The stored fields, the effect, both maps, pairIds and the item flags; not the run-time
+    // state.
+    CSlideTransition& operator=(const CSlideTransition& other);
+    void Serialize(CArchive& ar);
+
+    DWORD fillStyle = 2; // 1000: the gradient in gradientId
+    COLORREF color1 = kColorRed;
+    COLORREF color2 = kColorBlue;
+    CEffectSet effect;
+    DWORD gradientId = 1000;
+    DWORD stepsFrom = 100;
+    DWORD randomSteps = 0;
+    DWORD stepsTo = 255;
+    LONG pairIndex = -1;
+    BOOL fillExhausted = FALSE; // run-time
+    BOOL gradientExhausted = FALSE; // run-time
+    BOOL canChoose = TRUE; // run-time switch
+    BOOL itemEnabled = TRUE;
+    BOOL itemUseOwn = FALSE;
+    SelectionMap fillChoices;
+    SelectionMap gradientChoices;
+    DwordList pairIds; // colour-pair list 1
+    DWORD fillCycle = 0;
+    DWORD gradientCycle = 0;
+    DWORD pairCycle = 0;
+    DwordList pairDeck; // run-time
+    DwordList fillDeck; // run-time
+    DwordList gradientDeck; // run-time
+};
+
+struct Border3DPart {
+    DWORD style = 0;
+    COLORREF highlight = kColorWhite;
+    COLORREF shadow = kColorBlack;
+    DWORD width = 2;
+};
+
+// A shape drawn over each slide.
+class CSlideShapes {
+public:
+    CSlideShapes() = default;
+    CSlideShapes(const CSlideShapes& other) { *this = other; }
+    CSlideShapes& operator=(const CSlideShapes& other);
+    void Serialize(CArchive& ar);
+
+    DWORD imageSource = 0; // 1 file, 2 folder, 3 album
+    CString imagePath;
+    DWORD imageTiled = 0;
+    COLORREF freeSpaceColor = 0;
+    DWORD backStyle = 0;
+    DWORD fillStyle = 7;
+    COLORREF fillColor1 = kColorYellow;
+    COLORREF fillColor2 = kColorBlue;
+    DWORD borderStyle = 1;
+    COLORREF borderColor = kColorCyan;
+    DWORD borderWidth = 2;
+    DWORD shape = 9004;
+    Border3DPart border3DInner;
+    Border3DPart border3DOuter;
+    COLORREF shadowColor = kColorShadow;
+    LONG shadowX = 4;
+    LONG shadowY = 4;
+    DWORD fitToImage = 0;
+    DWORD occupyPercent = 100;
+    DWORD randomSteps = 0;
+    DWORD stepsFrom = 100;
+    DWORD gradientId = 1000;
+    COLORREF gradientColor1 = kColorBlue;
+    COLORREF gradientColor2 = kColorRed;
+    DWORD stepsTo = 255;
+    LONG fillPairIndex = -1;
+    LONG borderPairIndex = -1;
+    LONG gradientPairIndex = -1;
+    SelectionMap shapeChoices;
+    SelectionMap backChoices;
+    SelectionMap fillChoices;
+    SelectionMap borderChoices;
+    SelectionMap gradientChoices; // kept in memory only
+    DwordList fillPairIds; // colour-pair list 2
+    DwordList borderPairIds; // list 3
+    DwordList gradientPairIds; // list 4
+    BOOL canChoose = TRUE; // run-time switch
+    BOOL itemEnabled = TRUE;
+    BOOL itemUseOwn = FALSE;
+    // fill pair, border pair, gradient pair, shape, background style, fill style, border
+    // style, gradient: 0 random, 1 cycle
+    DWORD orderFlags[8] = {};
+    CString currentImage; // run-time
+};
+
+// A text block; here the slide title.
+class CTextBlock {
+public:
+    CTextBlock();
+    CTextBlock(const CTextBlock& other) { *this = other; }
+    CTextBlock& operator=(const CTextBlock& other);
+    void Serialize(CArchive& ar);
+
+    CString text = "Text";
+    DWORD textSource = 0; // 0 the text, 1 the field fieldId
+    DWORD imageTiled = 0;
+    COLORREF freeSpaceColor = 0;
+    DWORD textStyle = 7;
+    DWORD backStyle = 2; // 0 none, 1 image, 2 gradient
+    COLORREF textColor = kColorGreen;
+    COLORREF borderColor = kColorWhite;
+    DWORD hAlignFlags = 16;
+    DWORD vAlignFlags = 256;
+    DWORD wordWrap = 4096;
+    LONG angle = 0;
+    FontSpec font;
+    DWORD imageSource = 0;
+    CString imagePath;
+    COLORREF shadowColor = kColorShadow;
+    LONG shadowX = 4;
+    LONG shadowY = 4;
+    BOOL canChoose = TRUE; // run-time switch: written, never read back
+    LONG textPairIndex = -1;
+    LONG gradientPairIndex = -1;
+    DWORD randomSteps = 0;
+    DWORD stepsFrom = 100;
+    DWORD gradientId = 1000;
+    COLORREF gradientColor1 = kColorBlue;
+    COLORREF gradientColor2 = kColorRed;
+    DWORD stepsTo = 255;
+    DWORD fitToImage = 0;
+    DWORD occupyPercent = 100;
+    LONG fieldId = -1;
+    RECT layoutRect {};
+    BOOL itemUseOwn = FALSE;
+    BOOL itemEnabled = TRUE;
+    CString currentImage; // run-time
+    SelectionMap textStyleChoices;
+    SelectionMap backChoices;
+    SelectionMap gradientChoices;
+    DwordList textPairIds; // colour-pair list 5
+    DwordList gradientPairIds; // list 6
+    // text style, background, gradient, text pair, gradient pair: 0 random, 1 cycle
+    DWORD orderFlags[5] = {};
+};
+
+class CSlideShowSettings {
+public:
+    CSlideShowSettings();
+    CSlideShowSettings(const CSlideShowSettings& other) { *this = other; }
+    CSlideShowSettings& operator=(const CSlideShowSettings& other);
+
+    void Serialize(CArchive& ar);
+    void SerializeItemPart(CArchive& ar);
+    // Older forms, for tests and fuzz seeds; readers accept them all.
+    void StoreForm(CArchive& ar, DWORD version) const;
+    void StoreItemForm(CArchive& ar, DWORD version) const;
+
+    // The caption rectangle inside the slide rectangle (percentages, truncated).
+    RECT GetCaptionRect(const RECT& slide) const;
+
+    CEffectSet imageEffect;
+    CSlideTransition transition;
+    CSlideShapes shapes;
+    CTextBlock title;
+    StringList musicFiles;
+    DWORD framesIndex = 0;
+    DWORD showCaptions = 0;
+    DWORD showEffects = 1;
+    DWORD showTransitions = 0;
+    DWORD showShapes = 0;
+    DWORD showTitle = 0;
+    DWORD zoomSmallImages = 0;
+    LONG captionRect[4] = { 0, 80, 100, 20 }; // left, top, width, height in percent
+    COLORREF captionTextColor = kColorWhite;
+    COLORREF captionBackColor = kColorBlue;
+    DWORD captionBackground = 1;
+    DWORD captionBackAlpha = 96;
+    DWORD captionOverImage = 0;
+    FontSpec captionFont;
+    DWORD captionHAlign = 1;
+    DWORD captionVAlign = 2;
+    DWORD manualAdvance = 0;
+    DWORD framesAtOnce = 0;
+    DWORD randomPosition = 0;
+    DWORD zoomLimitPercent = 100;
+    DWORD itemUsePreferred = 0;
+    COLORREF itemBackgroundColor = 0;
+    DWORD itemDelayMs = 5000;
+    CString captionText = "<Name>";
+    DWORD effectWholeFrame = 1;
+    CString backgroundTexture;
+    DWORD backgroundUseTexture = 0;
+    DWORD imageMargin = 0;
+    DWORD imageBorder = 0;
+    DWORD framesRandom = 0;
+    DWORD dontWait = 0;
+    DWORD hideCursor = 1;
+    DWORD stayAfterFinish = 0;
+};
+
+class CSlideShowProfile : public CObject {
+public:
+    // takeDefault: start as a copy of the global default (the default itself always starts
+    // from the built-in values).
+    explicit CSlideShowProfile(BOOL takeDefault = TRUE);
+    CSlideShowProfile(const CSlideShowProfile& other);
+    // The header, the names and the settings block; not the effect tables.
+    CSlideShowProfile& operator=(const CSlideShowProfile& other);
+
+    void Reset(BOOL takeDefault);
+    BOOL SetBuiltInDefaults(); // the header only
+    // Copies the profile into the global default and stores it in "sldshow.sav" as
+    // "Default"; FALSE when it could not be stored.
+    BOOL SaveAsDefault();
+
+    void Serialize(CArchive& ar) override;
+    void SerializeItemPart(CArchive& ar);
+    void StoreForm(CArchive& ar, DWORD version) const;
+    void StoreItemForm(CArchive& ar, DWORD version) const;
+
+    DWORD sequentialOrder = 1;
+    DWORD delayMs = 5000;
+    DWORD showFileInfo = 0;
+    DWORD controlPad = 1;
+    DWORD playMusic = 1;
+    DWORD playItemSounds = 1;
+    DWORD fillBackground = 1;
+    DWORD loop = 0;
+    COLORREF backgroundColor = 0;
+    CString legacyMusicFile;
+    DWORD fullScreenView = 0; // never stored
+    DWORD padAtBottom = 1;
+    DWORD padAlways = 0; // never stored
+    LONG padAlpha = -1; // never stored
+    CSlideShowSettings settings;
+    DWORD profileType = 0; // 0 global default, 1 album stream, 2 named in "sldshow.sav"
+    CString profileName = "Default";
+    EffectTable effectTable; // "effects.dat"
+    EffectTable transitionEffectTable; // "teffects.dat"
+};
+
+// Built-in values at load; the application loads "Default" of "sldshow.sav" into it.
+extern CSlideShowProfile SlideShowDefaultProfile;
