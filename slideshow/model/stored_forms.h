@@ -13,7 +13,7 @@
 #include "platform/afx/archive.h"
 #include "platform/afx/cstring.h"
 #include "platform/afx/file.h"
-#include "platform/win32/gdi/gdi_objects.h"
+#include "platform/win32/gdi/gdi.h"
 
 #include <functional>
 #include <map>
