@@ -10,7 +10,7 @@ packages=(
     libcurl4-openssl-dev libx11-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    libgsf-bin libvips-tools imagemagick
+    libgsf-bin libvips-tools imagemagick libimage-exiftool-perl
 )
 
 missing=()
