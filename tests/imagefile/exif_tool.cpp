@@ -16,8 +16,8 @@ namespace {
 
 constexpr const char* kTool = "/usr/bin/exiftool";
 
-// stdout of the tool, with its exit status in *status.
-std::string Run(const std::vector<std::string>& args, int* status)
+// stdout of the program, with its exit status in *status.
+std::string Run(const std::vector<std::string>& args, int* status, const char* program = kTool)
 {
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
@@ -28,11 +28,11 @@ std::string Run(const std::vector<std::string>& args, int* status)
         close(pipeFds[0]);
         close(pipeFds[1]);
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(kTool));
+        argv.push_back(const_cast<char*>(program));
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(kTool, argv.data());
+        execvp(program, argv.data());
         _exit(127);
     }
     close(pipeFds[1]);
@@ -54,6 +54,13 @@ std::string Run(const std::vector<std::string>& args, int* status)
 bool HaveExifTool()
 {
     return access(kTool, X_OK) == 0;
+}
+
+bool RunConvert(const std::vector<std::string>& args)
+{
+    int status = -1;
+    Run(args, &status, "convert");
+    return status == 0;
 }
 
 std::vector<ToolTag> RunExifTool(const std::string& path, bool numeric)

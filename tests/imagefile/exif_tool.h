@@ -18,6 +18,8 @@ struct ToolTag {
 };
 
 bool HaveExifTool();
+// Runs ImageMagick's convert with these arguments; true on success.
+bool RunConvert(const std::vector<std::string>& args);
 // Every tag the tool reports (numbers with numeric, else its texts).
 std::vector<ToolTag> RunExifTool(const std::string& path, bool numeric);
 // Runs the tool with these arguments on the file, overwriting it; true on success.
