@@ -96,6 +96,11 @@ bool RunExifToolWrite(const std::string& path, const std::vector<std::string>& a
     return status == 0;
 }
 
+std::string ExifToolBinary(const std::string& path, const std::string& tag)
+{
+    return Run({ "-b", "-" + tag, path }, nullptr);
+}
+
 std::vector<std::string> ExifToolProblems(const std::string& path)
 {
     std::string out = Run({ "-validate", "-warning", "-error", "-a", "-S", path }, nullptr);

@@ -24,6 +24,8 @@ bool RunConvert(const std::vector<std::string>& args);
 std::vector<ToolTag> RunExifTool(const std::string& path, bool numeric);
 // Runs the tool with these arguments on the file, overwriting it; true on success.
 bool RunExifToolWrite(const std::string& path, const std::vector<std::string>& args);
+// The raw bytes of one tag (-b), e.g. "ThumbnailImage".
+std::string ExifToolBinary(const std::string& path, const std::string& tag);
 // The lines of "Error" and "Warning" that validation reports, sorted.
 std::vector<std::string> ExifToolProblems(const std::string& path);
 
