@@ -95,6 +95,9 @@ HRESULT FindTiffHeader(HANDLE file, DWORD* base, int* errorWord, ULONGLONG* end)
         if (offset > 0xFFFFFFF0ull || !SetFilePointerEx(file, to, nullptr, FILE_BEGIN)
             || !ReadFile(file, marker, 4, &read, nullptr) || read != 4 || marker[0] != 0xFF)
             return fail();
+        // Metadata segments come before the picture data: the scan ends there.
+        if (marker[1] == 0xDA || marker[1] == 0xD9)
+            return fail();
         DWORD length = (DWORD(marker[2]) << 8) | marker[3];
         if (marker[1] == 0xE1) {
             BYTE exif[6];
