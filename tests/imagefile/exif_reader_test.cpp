@@ -119,11 +119,38 @@ void ExpectSameValue(const MetaFieldRecord& r, const ToolTag& t)
     }
 }
 
-// Every field of the table that exiftool reports in IFD0 or the Exif IFD: same value.
+// Our text against the tool's where both say the same thing their own way: plain texts
+// alike, F-numbers and exposure times with our prefix and unit. The tool's texts of the
+// enumerations (flash, metering ...) are its own wording, so those are compared as numbers.
+void ExpectSameText(const MetaFieldRecord& r, const ToolTag& t)
+{
+    SCOPED_TRACE(std::string(r.name) + " / " + t.name + " (text)");
+    const ExifFieldRow* row = FindExifFieldById(r.id);
+    if (r.type == kTiffAscii && !row->formatter && row->parentId == -1 && r.id != 22 && r.id != 23) {
+        CString ours = r.text;
+        ours.TrimRight();
+        EXPECT_EQ(std::string(ours), t.value);
+    } else if (r.id == 35) {
+        // The tool always shows one decimal ("4.0"), we show none for whole numbers.
+        std::string theirs = t.value;
+        if (theirs.size() > 2 && theirs.compare(theirs.size() - 2, 2, ".0") == 0)
+            theirs.resize(theirs.size() - 2);
+        EXPECT_EQ(std::string(r.text), "F" + theirs);
+    } else if (r.id == 34 && t.value.find('/') != std::string::npos) {
+        EXPECT_EQ(std::string(r.text), t.value + " sec");
+    }
+}
+
+// Every field of the table that exiftool reports in IFD0 or the Exif IFD: same value, and the
+// same text where the wording is shared.
 int CompareWithTool(const std::string& path)
 {
     CMetaTagList list;
     EXPECT_EQ(ReadExifMetadata(path.c_str(), list), S_OK);
+    std::map<int, std::string> texts;
+    for (const ToolTag& t : RunExifTool(path, false))
+        if (t.group == "IFD0" || t.group == "ExifIFD")
+            texts[t.id] = t.value;
     int compared = 0;
     for (const ToolTag& t : RunExifTool(path, true)) {
         if (t.group != "IFD0" && t.group != "ExifIFD")
@@ -137,6 +164,7 @@ int CompareWithTool(const std::string& path)
             continue;
         }
         ExpectSameValue(*r, t);
+        ExpectSameText(*r, { t.group, t.id, t.name, texts[t.id] });
         ++compared;
     }
     return compared;

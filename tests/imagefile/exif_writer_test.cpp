@@ -4,6 +4,8 @@
 // decoded pixels, the thumbnail and the maker note; every failure leaves the file as it was.
 #include "imagefile/metadata/exif_writer.h"
 
+#include "imagefile/bitmap_helpers.h"
+#include "imagefile/image_loading.h"
 #include "imagefile/metadata/exif_reader.h"
 #include "platform/imaging/kit.h"
 #include "platform/win32/kernel/kernel.h"
@@ -49,14 +51,15 @@ std::string Photo(const std::string& name, bool mm, bool exifIfd = true)
     return path;
 }
 
+// The picture through the product's own loader, in stored order (orientation edits must not
+// touch the pixels).
 std::string Pixels(const std::string& path)
 {
-    KitBitmap bitmap {};
-    if (KitLoadBitmap(path.c_str(), &bitmap, 24, KIT_ORDER_BGR) != KIT_SUCCESS)
+    KitBitmap* bitmap = LoadImageFileEx(path.c_str(), nullptr, FALSE, TRUE, nullptr, nullptr, nullptr, TRUE);
+    if (!bitmap)
         return "<no picture>";
-    std::string bytes(
-        reinterpret_cast<const char*>(bitmap.Data), size_t(bitmap.BytesPerLine) * bitmap.Height);
-    KitFreeBitmap(&bitmap);
+    std::string bytes(reinterpret_cast<const char*>(bitmap->Data), size_t(bitmap->BytesPerLine) * bitmap->Height);
+    FreeBitmap(bitmap);
     return bytes;
 }
 
