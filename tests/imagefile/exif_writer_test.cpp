@@ -55,10 +55,12 @@ std::string Photo(const std::string& name, bool mm, bool exifIfd = true)
 // touch the pixels).
 std::string Pixels(const std::string& path)
 {
-    KitBitmap* bitmap = LoadImageFileEx(path.c_str(), nullptr, FALSE, TRUE, nullptr, nullptr, nullptr, TRUE);
+    KitBitmap* bitmap
+        = LoadImageFileEx(path.c_str(), nullptr, FALSE, TRUE, nullptr, nullptr, nullptr, TRUE);
     if (!bitmap)
         return "<no picture>";
-    std::string bytes(reinterpret_cast<const char*>(bitmap->Data), size_t(bitmap->BytesPerLine) * bitmap->Height);
+    std::string bytes(
+        reinterpret_cast<const char*>(bitmap->Data), size_t(bitmap->BytesPerLine) * bitmap->Height);
     FreeBitmap(bitmap);
     return bytes;
 }
@@ -299,6 +301,75 @@ TEST(ExifWriterDamaged, RefusesWithoutWriting)
             EXPECT_EQ(ReadFileBytes(path), bytes) << c.first;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// A segment whose fixed maker note splits the space so that a grown structure finds no room
+// on either side, though its size is well below the limit: nothing is written.
+TEST(ExifWriterLayout, NoRoomAroundFixedBlocksLeavesTheFile)
+{
+    TiffBuilder b(false);
+    b.ifds[0].entries
+        = { b.Ascii(270, std::string(25000, 'd')), b.Undefined(37500, std::string(30000, 'n')) };
+    std::string path = HomePath("crowded.jpg");
+    WriteFileBytes(path, InsertExifSegment(MakeSmallJpeg(), b.Build()));
+    std::string before = ReadFileBytes(path);
+    int word = 0;
+    EXPECT_EQ(WriteExifTags(
+                  path.c_str(), { SetAsciiTagValue(315, "Someone") }, kExifTargetIfd0, TRUE, &word),
+        E_FAIL);
+    EXPECT_EQ(word, -3);
+    EXPECT_EQ(ReadFileBytes(path), before);
+}
+
+// The JPEG thumbnail of a TIFF file moves with the rebuild and its offset follows it.
+TEST(ExifWriterLayout, TiffThumbnailIsPlacedAndPatched)
+{
+    std::string thumb = MakeSmallJpeg(8, 6);
+    std::string pixels(2 * 2 * 3, '\x55');
+    TiffBuilder b(true);
+    int ifd1 = b.AddIfd();
+    b.ifds[0].next = ifd1;
+    auto lay = [&](DWORD pixelsAt, DWORD thumbAt) {
+        TiffEntry strip = b.Long(273, { 0 });
+        strip.value.clear();
+        strip.rawValue = pixelsAt;
+        b.ifds[0].entries = { b.Long(256, { 2 }), b.Long(257, { 2 }), b.Short(258, { 8, 8, 8 }),
+            b.Short(259, { 1 }), b.Short(262, { 2 }), strip, b.Short(277, { 3 }),
+            b.Long(278, { 2 }), b.Long(279, { DWORD(pixels.size()) }) };
+        TiffEntry offset = b.Long(513, { 0 });
+        offset.value.clear();
+        offset.rawValue = thumbAt;
+        b.ifds[ifd1].entries
+            = { b.Short(259, { 6 }), offset, b.Long(514, { DWORD(thumb.size()) }) };
+    };
+    lay(0, 0);
+    DWORD at = DWORD(b.Build().size());
+    lay(at, at + DWORD(pixels.size()));
+    std::string path = HomePath("thumbed.tif");
+    WriteFileBytes(path, b.Build() + pixels + thumb);
+    const std::vector<std::string> problems
+        = HaveExifTool() ? ExifToolProblems(path) : std::vector<std::string>();
+    ASSERT_EQ(WriteExifTags(path.c_str(),
+                  { SetAsciiTagValue(315, "An artist whose name makes the file grow") },
+                  kExifTargetIfd0, TRUE),
+        S_OK);
+    std::string after = ReadFileBytes(path);
+    EXPECT_NE(after.find(thumb), std::string::npos);
+    if (HaveExifTool()) {
+        EXPECT_EQ(ExifToolBinary(path, "ThumbnailImage"), thumb);
+        EXPECT_EQ(ToolTexts(path)["Artist"], "An artist whose name makes the file grow");
+        EXPECT_EQ(ExifToolProblems(path), problems);
+    }
+    // The picture itself still decodes to the same pixels.
+    KitBitmap* bitmap
+        = LoadImageFileEx(path.c_str(), nullptr, FALSE, TRUE, nullptr, nullptr, nullptr, TRUE);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->Data[0], 0x55);
+    FreeBitmap(bitmap);
 }
 
 } // namespace
