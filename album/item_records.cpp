@@ -13,6 +13,7 @@
 #include "platform/imaging/kit_bitmap.h"
 #include "platform/imaging/kit_color_adjust.h"
 #include "platform/imaging/kit_file.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
 #include <cstring>
@@ -570,6 +571,58 @@ int CBaseItem::GetMetadataState() const
     if (!m_metadataRead)
         return 0;
     return m_metadata.IsEmpty() ? 1 : 2;
+}
+
+namespace {
+std::atomic<const ItemMetadataSource*> g_metadataSource { nullptr };
+} // namespace
+
+void SetItemMetadataSource(const ItemMetadataSource* source)
+{
+    g_metadataSource = source;
+}
+const ItemMetadataSource* GetItemMetadataSource()
+{
+    return g_metadataSource;
+}
+
+BOOL CBaseItem::ReadMetadata(LPCTSTR path, const IFieldDocument* doc)
+{
+    const ItemMetadataSource* source = GetItemMetadataSource();
+    if (!source || !path || !*path)
+        return FALSE;
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (m_fileInfo.filled == 0) {
+        CImageFileInfo info;
+        if (source->readFileInfo(path, &info)) {
+            m_fileInfo = info;
+            m_fileInfo.filled = 1;
+        }
+    }
+    std::vector<ItemMetadataValue> values;
+    if (m_fileInfo.format == 0 || !source->readMetadata(path, m_fileInfo.format, values))
+        return FALSE;
+    for (const ItemMetadataValue& v : values) {
+        if (v.id == -1)
+            continue;
+        m_metadata[static_cast<DWORD>(-10 - v.id)] = v.text;
+        if (v.id == 164 && m_fields.sound.IsEmpty() && !v.text.IsEmpty()) {
+            CString sound = CombinePath(GetFileFolder(path), GetFileName(v.text));
+            m_fields.sound = GetFileAttributes(sound) != INVALID_FILE_ATTRIBUTES ? sound : v.text;
+        }
+        if (v.id == 2 && doc) {
+            const CStringArray& names = doc->GetCustomFieldNames();
+            for (INT_PTR j = 0; j < names.GetSize(); ++j) {
+                if (names[j] != "Date")
+                    continue;
+                if (j >= m_fields.customValues.GetSize() || m_fields.customValues[j].IsEmpty())
+                    m_fields.customValues.SetAtGrow(j, v.text);
+                break;
+            }
+        }
+    }
+    m_metadataRead = 1;
+    return TRUE;
 }
 
 void CBaseItem::CopyMetadata(const CBaseItem& o)

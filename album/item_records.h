@@ -114,6 +114,21 @@ struct ItemSlideShowPart {
     void Store(CArchive& ar) const;
 };
 
+// Reading a file's metadata is the image-file layer's work, and that layer sits above the
+// item records: it installs its reader here once (InstallItemMetadataSource). Without one,
+// ReadMetadata reads nothing and ApplyMetadataToTagList changes nothing.
+struct ItemMetadataValue {
+    int id; // metadata id
+    CString text;
+};
+struct ItemMetadataSource {
+    BOOL (*readFileInfo)(LPCTSTR path, CImageFileInfo* info);
+    BOOL (*readMetadata)(LPCTSTR path, DWORD format, std::vector<ItemMetadataValue>& values);
+    void (*fieldName)(int metaId, CString& name); // "" for an id without a name
+};
+void SetItemMetadataSource(const ItemMetadataSource* source);
+const ItemMetadataSource* GetItemMetadataSource();
+
 class CBaseItem {
 public:
     CBaseItem();
@@ -154,6 +169,32 @@ public:
     int GetMetadataState() const; // 0 not read, 1 read and empty, 2 read with entries
     void SetMetadataRead() { m_metadataRead = 1; }
     void CopyMetadata(const CBaseItem& item);
+    // Under the item lock: the file information when not read yet, then the metadata as
+    // values keyed by field id; the related audio file becomes the sound when there is none,
+    // the date fills an empty custom field "Date" of doc. TRUE when the metadata was read.
+    BOOL ReadMetadata(LPCTSTR path, const IFieldDocument* doc);
+    // Each value that is not empty and whose field has a name goes into the list's record
+    // of that name (FindByName), which loses its raw data.
+    template <class TagList> void ApplyMetadataToTagList(TagList& list) const
+    {
+        const ItemMetadataSource* source = GetItemMetadataSource();
+        if (!source)
+            return;
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        for (POSITION pos = m_metadata.GetStartPosition(); pos;) {
+            DWORD key = 0;
+            CString value;
+            m_metadata.GetNextAssoc(pos, key, value);
+            CString name;
+            source->fieldName(-10 - static_cast<int>(key), name);
+            if (value.IsEmpty() || name.IsEmpty())
+                continue;
+            if (auto* record = list.FindByName(name)) {
+                record->text = value;
+                record->data.clear();
+            }
+        }
+    }
 
     CString m_path;
     DWORD m_id = 0;

@@ -10,6 +10,8 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -245,6 +247,37 @@ bool IsMidiFile(LPCTSTR path)
 BOOL IsAlbumFile(LPCTSTR path)
 {
     return HasExtensionNoCase(path, LoadResString(59395));
+}
+
+namespace {
+std::atomic<ImageTypeNameResolver> g_typeNameResolver { nullptr };
+} // namespace
+
+void SetImageTypeNameResolver(ImageTypeNameResolver resolver)
+{
+    g_typeNameResolver = resolver;
+}
+
+int GetFileTypeName(LPCTSTR path, CString* name)
+{
+    CString found;
+    int result = -1;
+    if (path && *path) {
+        const ImageTypeNameResolver resolve = g_typeNameResolver;
+        CString extension = GetFileExtension(path);
+        if (IsAlbumFile(path)) {
+            found = LoadResString(59541);
+            result = 1;
+        } else if (resolve && extension.GetLength() > 1 && resolve(extension.Mid(1), found)) {
+            found = found.Left(16);
+            result = 1;
+        } else {
+            found.Empty();
+        }
+    }
+    if (name)
+        *name = found;
+    return result;
 }
 
 BOOL IsChangerDocumentFile(LPCTSTR path)

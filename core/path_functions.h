@@ -58,6 +58,14 @@ BOOL SetFileExtension(CString& path, LPCTSTR extension);
 BOOL MakeUniqueFileName(CString& path);
 
 BOOL IsAlbumFile(LPCTSTR path); // extension ".kda", any case
+
+// The image format table belongs to the image-file layer above the core, which installs
+// its lookup here (extension without the dot -> TRUE and the format's short name).
+using ImageTypeNameResolver = BOOL (*)(LPCTSTR extension, CString& name);
+void SetImageTypeNameResolver(ImageTypeNameResolver resolver);
+// 1 and "album" for an album file, 1 and the format's short name (at most 16 characters)
+// for an extension the image format table knows; -1 and "" otherwise (also for an empty path).
+int GetFileTypeName(LPCTSTR path, CString* name);
 BOOL IsChangerDocumentFile(LPCTSTR path); // extension ".kdw", any case
 BOOL IsParkingAlbumPath(LPCTSTR path); // contains "parking.kdr" (exact case)
 // TRUE when both are MIDI files (".mid" or ".rmi", any case) or neither is; FALSE for null.

@@ -10,8 +10,8 @@ packages=(
     libcurl4-openssl-dev libx11-dev libxext-dev
     xvfb xdotool
     libgtest-dev libgmock-dev libbenchmark-dev
-    clang libclang-rt-14-dev python3
-    libgsf-bin libvips-tools imagemagick
+    clang libclang-rt-14-dev
+    libgsf-bin libvips-tools imagemagick libimage-exiftool-perl
 )
 
 missing=()

@@ -1,4 +1,4 @@
-// fuzz/slideshow/export_options_fuzz.cpp
+// fuzz/slideshow/export_options_fuzzer.cpp
 //
 // The export options reader (kept in the slideshow creator's stored data) over arbitrary
 // bytes; what was read must write and read back.

@@ -1,4 +1,4 @@
-// fuzz/slideshow/playlist_fuzz.cpp
+// fuzz/slideshow/playlist_fuzzer.cpp
 //
 // The playlist readers over arbitrary bytes: the first byte picks ".m3u" or ".pls"; the rest
 // is written to a playlist file in a private temporary folder, which is read and then

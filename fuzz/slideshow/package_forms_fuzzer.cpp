@@ -1,4 +1,4 @@
-// fuzz/slideshow/package_forms_fuzz.cpp
+// fuzz/slideshow/package_forms_fuzzer.cpp
 //
 // The parsers of a show package's stream forms over arbitrary bytes: the first byte picks
 // S_GENERAL, S_TRANSITIONS or an item's F_TRANSITION.

@@ -1,4 +1,4 @@
-// fuzz/slideshow/package_fuzz.cpp
+// fuzz/slideshow/package_fuzzer.cpp
 //
 // Whole show packages over arbitrary bytes: the bytes become a package file in a private
 // temporary folder, which is opened read-only as a player opens it and read table by table,

@@ -1,4 +1,4 @@
-// fuzz/slideshow/effects_fuzz.cpp
+// fuzz/slideshow/effects_fuzzer.cpp
 //
 // The effect file reader ("effects.dat", "teffects.dat") over arbitrary bytes; the first
 // byte picks the kind. What was read must write and read back as the same table.

@@ -1,4 +1,4 @@
-// fuzz/slideshow/profile_fuzz.cpp
+// fuzz/slideshow/profile_fuzzer.cpp
 //
 // The slideshow profile readers over arbitrary bytes: the first byte picks the whole profile
 // (as "sldshow.sav" and albums keep it) or an item's part. What was read must write and
