@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -135,9 +136,28 @@ CString MakeHelpFilePath(LPCTSTR libraryPath)
     return path;
 }
 
+namespace {
+
+std::vector<void (*)()>& SettingsLoaders()
+{
+    // Filled by static registrars of other libraries, so it must exist before them.
+    static std::vector<void (*)()> loaders;
+    return loaders;
+}
+
+} // namespace
+
+void AddSettingsLoader(void (*load)())
+{
+    if (load)
+        SettingsLoaders().push_back(load);
+}
+
 BOOL LoadAllSettings()
 {
     LoadOptions();
+    for (auto load : SettingsLoaders())
+        load();
     return TRUE;
 }
 

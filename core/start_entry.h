@@ -11,6 +11,11 @@ extern "C" int kdxStartCorvan(const char* commandLine);
 BOOL LoadAllSettings();
 void SaveAllSettings();
 
+// Subsystems above the core (image files, slideshows ...) load their own tables with the
+// settings: each adds a loader here once, when the main library is loaded, and LoadAllSettings
+// calls them after the options, in the order they were added. The core cannot name them.
+void AddSettingsLoader(void (*load)());
+
 // The library's one application object: the host's thread while kdxStartCorvan runs.
 class CMainApp : public CWinApp {
 public:

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <thread>
+#include <vector>
 
 TEST(StartEntry, FirstInstanceWritesPathAndSavesOptions)
 {
@@ -57,4 +58,29 @@ TEST(StartEntry, RunningInstanceKeepsTheStartFromWriting)
     EXPECT_EQ(ReadSettingDword("General", "Gamma", 0), 0u);
 
     CloseHandle(running);
+}
+
+namespace {
+std::vector<int> g_loaded;
+void FirstLoader()
+{
+    g_loaded.push_back(1);
+}
+void SecondLoader()
+{
+    g_loaded.push_back(2);
+}
+} // namespace
+
+TEST(StartEntry, LoadAllSettingsRunsTheLoadersOfOtherLayersAfterTheOptions)
+{
+    // A null loader is ignored; the others run on every load, in the order they were added.
+    AddSettingsLoader(nullptr);
+    AddSettingsLoader(&FirstLoader);
+    AddSettingsLoader(&SecondLoader);
+    g_loaded.clear();
+    EXPECT_TRUE(LoadAllSettings());
+    EXPECT_EQ(g_loaded, (std::vector<int> { 1, 2 }));
+    EXPECT_TRUE(LoadAllSettings());
+    EXPECT_EQ(g_loaded, (std::vector<int> { 1, 2, 1, 2 }));
 }
