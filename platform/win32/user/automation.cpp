@@ -241,6 +241,13 @@ bool PressKeys(HWND window, UINT modifiers, UINT virtualKey)
     if (alt && typesChar) {
         WPARAM ch = (virtualKey >= 'A' && virtualKey <= 'Z') ? virtualKey - 'A' + 'a' : virtualKey;
         ok = ok && PostMessage(target, WM_SYSCHAR, ch, 1 | altBit);
+    } else if (!alt && (modifiers & MOD_CONTROL) && virtualKey >= 'A' && virtualKey <= 'Z') {
+        // Ctrl+letter types the control character, as translation does on the platform.
+        ok = ok && PostMessage(target, WM_CHAR, virtualKey - 'A' + 1, 1);
+    } else if (!alt && !(modifiers & MOD_CONTROL)
+        && (virtualKey == VK_BACK || virtualKey == VK_TAB || virtualKey == VK_RETURN
+            || virtualKey == VK_ESCAPE)) {
+        ok = ok && PostMessage(target, WM_CHAR, virtualKey == VK_ESCAPE ? 0x1B : virtualKey, 1);
     } else if (!alt && !(modifiers & MOD_CONTROL) && (typesChar || virtualKey == VK_SPACE)) {
         WPARAM ch = virtualKey;
         if (virtualKey >= 'A' && virtualKey <= 'Z' && !(modifiers & MOD_SHIFT))

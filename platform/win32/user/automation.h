@@ -95,7 +95,9 @@ bool Select(HWND hwnd, int index);
 // modifiers go down, the key goes down and up, the modifiers come up, all posted to the
 // keyboard focus of the window's thread when it lies in the window's top-level window (else
 // to the window itself). With Alt the key messages are WM_SYSKEYDOWN / WM_SYSKEYUP and a
-// letter or digit also posts WM_SYSCHAR, which is how a dialog sees a mnemonic. Call it on
+// letter or digit also posts WM_SYSCHAR, which is how a dialog sees a mnemonic; Ctrl+letter
+// posts its control character (Ctrl+C: 0x03), a plain letter, digit or space its character.
+// Call it on
 // the window's thread. False for a missing or disabled target.
 bool PressKeys(HWND window, UINT modifiers, UINT virtualKey);
 // Types text into the window's keyboard focus (as PressKeys picks it); see Type.

@@ -29,6 +29,7 @@ void RegisterSystemClasses()
             { WC_BUTTON, ButtonProc, CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW,
                 sizeof(void*), 0 },
             { WC_STATIC, StaticProc, CS_DBLCLKS | CS_PARENTDC, sizeof(void*), 0 },
+            { WC_EDIT, EditProc, CS_DBLCLKS | CS_PARENTDC, sizeof(void*), 0 },
         };
         for (const Row& row : kClasses) {
             WNDCLASS wc {};
