@@ -5,6 +5,7 @@
 #include "platform/win32/user/automation.h"
 
 #include "platform/display/display.h"
+#include "platform/win32/kernel/thread.h"
 #include "platform/win32/user/internal/user_internal.h"
 
 #include <cstdio>
@@ -121,8 +122,10 @@ HWND FindWindowByControlId(HWND parent, int id)
 std::string WindowText(HWND hwnd)
 {
     {
+        // A window of another thread gives its title as stored; the calling thread's own
+        // windows answer WM_GETTEXT below, so a control shows what it holds.
         auto lock = Lock();
-        if (auto w = FindLocked(hwnd))
+        if (auto w = FindLocked(hwnd); w && w->threadId != GetCurrentThreadId())
             return w->text;
     }
     char buffer[4096];

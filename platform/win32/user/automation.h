@@ -70,7 +70,8 @@ HWND FindWindowByTitle(const char* title, HWND parent = nullptr);
 // The descendant of parent whose control id is id (depth first), or null.
 HWND FindWindowByControlId(HWND parent, int id);
 
-// A window's title (any process), class name, and state.
+// A window's text (WM_GETTEXT for the calling thread's windows, else the stored title, of
+// any process), class name, and state.
 std::string WindowText(HWND hwnd);
 std::string WindowClassName(HWND hwnd);
 bool IsVisible(HWND hwnd); // the window and its ancestors have WS_VISIBLE

@@ -11,6 +11,7 @@
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
 
+#include <cstdlib>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -29,6 +30,25 @@ ClipboardState& Clipboard()
 {
     static auto* state = new ClipboardState; // lives until exit: blocks may be asked for late
     return *state;
+}
+
+// Blocks still held when the process ends go back to the kernel's table first. Registered
+// once a block has been given, so after that table exists and before it is torn down.
+void FreeBlocksAtExit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::atexit([] {
+            auto& c = Clipboard();
+            std::vector<std::pair<UINT, HANDLE>> dropped;
+            {
+                std::lock_guard lock(c.mutex);
+                dropped.swap(c.blocks);
+            }
+            for (auto& [format, block] : dropped)
+                GlobalFree(block);
+        });
+    });
 }
 
 bool OpenedByCaller(const ClipboardState& c)
@@ -88,6 +108,7 @@ HANDLE SetClipboardData(UINT uFormat, HANDLE hMem)
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    FreeBlocksAtExit();
     HANDLE replaced = nullptr;
     {
         auto& c = Clipboard();

@@ -30,6 +30,12 @@ void RegisterSystemClasses()
                 sizeof(void*), 0 },
             { WC_STATIC, StaticProc, CS_DBLCLKS | CS_PARENTDC, sizeof(void*), 0 },
             { WC_EDIT, EditProc, CS_DBLCLKS | CS_PARENTDC, sizeof(void*), 0 },
+            { WC_LISTBOX, ListBoxProc, CS_DBLCLKS | CS_PARENTDC, sizeof(void*), 0 },
+            { "ComboLBox", ListBoxProc, CS_DBLCLKS | CS_SAVEBITS, sizeof(void*), 0 },
+            { WC_COMBOBOX, ComboBoxProc, CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW,
+                sizeof(void*), 0 },
+            { WC_SCROLLBAR, ScrollBarProc, CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW,
+                sizeof(void*), 0 },
         };
         for (const Row& row : kClasses) {
             WNDCLASS wc {};

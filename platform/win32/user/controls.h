@@ -242,6 +242,7 @@
 #define CB_GETITEMHEIGHT 0x0154u
 #define CB_GETDROPPEDSTATE 0x0157u
 #define CB_FINDSTRINGEXACT 0x0158u
+#define CB_GETCOMBOBOXINFO 0x0164u
 #define CB_OKAY 0
 #define CB_ERRSPACE (-2)
 
@@ -255,6 +256,18 @@
 #define CBN_CLOSEUP 8
 #define CBN_SELENDOK 9
 #define CBN_SELENDCANCEL 10
+
+struct COMBOBOXINFO {
+    DWORD cbSize;
+    RECT rcItem; // the field, client coordinates
+    RECT rcButton; // the drop-down button
+    DWORD stateButton;
+    HWND hwndCombo;
+    HWND hwndItem; // the edit, null for a drop-down list
+    HWND hwndList; // the list that drops down
+};
+using PCOMBOBOXINFO = COMBOBOXINFO*;
+BOOL GetComboBoxInfo(HWND hwndCombo, PCOMBOBOXINFO pcbi);
 
 // --- Scroll bars -------------------------------------------------------------------------
 #define SBS_HORZ 0x0000u

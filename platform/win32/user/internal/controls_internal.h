@@ -44,7 +44,7 @@ template <typename T> void DetachControlState(HWND hwnd)
 }
 
 // Where a control's WM_COMMAND notifications go: its parent, or for the list of a combo
-// box the combo box (set with kSetNotifyTarget).
+// box the combo box (its "glimmora.notify" property).
 HWND NotifyTarget(HWND control);
 // Sends WM_COMMAND (id, code) with the control's handle to its notify target.
 void NotifyParent(HWND control, int code);
@@ -72,6 +72,17 @@ void FocusFrame(HDC hdc, const RECT& r);
 // centred in r. direction: 0 up, 1 down, 2 left, 3 right.
 void Arrow(HDC hdc, const RECT& r, int direction, COLORREF colour);
 
+// Scroll bars as the "ScrollBar" control and the list box draw them: arrows at both ends,
+// a track, and a thumb sized by the page.
+void DrawScrollBar(HDC hdc, const RECT& r, bool vertical, const SCROLLINFO& si, bool enabled);
+// What a point on a scroll bar does: SB_LINEUP, SB_LINEDOWN, SB_PAGEUP, SB_PAGEDOWN,
+// SB_THUMBTRACK (on the thumb), or -1 (nowhere).
+int ScrollBarHit(const RECT& r, bool vertical, const SCROLLINFO& si, POINT p);
+// The position a thumb dragged to the track offset `at` (pixels from the bar's start) stands for.
+int ScrollBarPosAt(const RECT& r, bool vertical, const SCROLLINFO& si, int at);
+// Keeps nPage and nPos within the range, as SetScrollInfo does.
+void ClampScrollInfo(SCROLLINFO& si);
+
 // A window's text as a string (WM_GETTEXT through the window's procedure).
 std::string TextOf(HWND hwnd);
 
@@ -81,8 +92,8 @@ void DialogFocusControl(HWND dialog, HWND ctl);
 
 // Private messages between a combo box and its list, in the range the platform keeps for
 // itself (where no message of ours lives).
-constexpr UINT kSetNotifyTarget = 0x03F2; // wParam: the combo box
-constexpr UINT kComboListPicked = 0x03F3; // to the combo: wParam the item, lParam TRUE: ended
-constexpr UINT kListTrackMouse = 0x03F4; // to the list: select as the mouse moves over it
+// A list sends its notices to the window named by its "glimmora.notify" property when it
+// has one (the combo box whose list it is), else to its parent.
+constexpr UINT kComboListPicked = 0x03F3; // to the combo: wParam the item clicked in its list
 
 } // namespace glimmora::user
