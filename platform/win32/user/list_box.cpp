@@ -423,6 +423,23 @@ void OnKey(HWND hwnd, ListState& s, UINT vk)
     PersonSelects(hwnd, s, to, false);
 }
 
+// Without LBS_NOINTEGRALHEIGHT the box is as high as a whole number of items, as on the
+// platform, so no item shows cut in half at the bottom.
+void FitWholeItems(HWND hwnd, const ListState& s)
+{
+    const LONG style = StyleOf(hwnd);
+    if ((style & (LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWVARIABLE)) || s.itemHeight <= 0)
+        return;
+    RECT r {};
+    GetClientRect(hwnd, &r);
+    const int frame = (style & WS_BORDER) ? 2 : 0;
+    const int rows = std::max(1, static_cast<int>(r.bottom - frame) / s.itemHeight);
+    const int want = rows * s.itemHeight + frame;
+    if (want != r.bottom && r.bottom > 0)
+        SetWindowPos(
+            hwnd, nullptr, 0, 0, r.right, want, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void MeasureItems(HWND hwnd, ListState& s)
 {
     s.itemHeight = FontHeight(s.font);
@@ -465,6 +482,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_CREATE:
         MeasureItems(hwnd, *s);
+        FitWholeItems(hwnd, *s);
         return 0;
     case WM_NCDESTROY:
         DetachControlState<ListState>(hwnd);
@@ -485,6 +503,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         s->font = reinterpret_cast<HFONT>(wParam);
         if (!IsOwnerDraw(hwnd))
             s->itemHeight = FontHeight(s->font);
+        FitWholeItems(hwnd, *s);
         if (LOWORD(lParam))
             InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
