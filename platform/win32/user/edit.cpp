@@ -5,7 +5,9 @@
 // the clipboard, one level of undo, a length limit, password, number-only and read-only
 // kinds, horizontal scrolling that keeps the caret in view, and the EN_* notifications
 // (EN_UPDATE before EN_CHANGE, as the platform sends them, for every change of the text).
-// ES_MULTILINE is accepted but kept to one line.
+// ES_MULTILINE edits keep CR LF line breaks, wrap at spaces unless ES_AUTOHSCROLL, move
+// by lines with Up, Down, Page Up and Page Down, and scroll to keep the caret in view; they
+// draw no scroll bars of their own.
 #include "platform/win32/user/internal/controls_internal.h"
 
 #include "platform/win32/kernel/kernel.h"
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 namespace glimmora::user {
 namespace {
@@ -35,7 +38,27 @@ struct EditState {
     HFONT font = nullptr;
     bool focused = false;
     bool tracking = false; // the mouse selects while its button is down
+    // Multi-line: each shown line as [start, end) of text, without its break; rebuilt by
+    // Relayout after every change of text, size or font.
+    std::vector<std::pair<size_t, size_t>> lines { { 0, 0 } };
+    int firstLine = 0; // the line shown at the top
+    int goalX = -1; // where Up and Down aim across, -1: the caret's own x
 };
+
+bool IsMultiLine(HWND hwnd)
+{
+    return (GetWindowLong(hwnd, GWL_STYLE) & ES_MULTILINE) != 0;
+}
+
+size_t SelStartOf(const EditState& s)
+{
+    return std::min(s.anchor, s.caret);
+}
+
+size_t SelEndOf(const EditState& s)
+{
+    return std::max(s.anchor, s.caret);
+}
 
 LONG StyleOf(HWND hwnd)
 {
@@ -51,6 +74,8 @@ size_t NextChar(const std::string& s, size_t i)
 {
     if (i >= s.size())
         return s.size();
+    if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')
+        return i + 2; // a line break is one step
     ++i;
     while (i < s.size() && IsContinuation(s[i]))
         ++i;
@@ -61,6 +86,8 @@ size_t PrevChar(const std::string& s, size_t i)
 {
     if (i == 0)
         return 0;
+    if (i >= 2 && s[i - 1] == '\n' && s[i - 2] == '\r')
+        return i - 2;
     --i;
     while (i > 0 && IsContinuation(s[i]))
         --i;
@@ -168,7 +195,7 @@ bool HasFrame(HWND hwnd)
     return (StyleOf(hwnd) & WS_BORDER) || (GetWindowLong(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
 }
 
-// The rectangle the text scrolls in.
+// The rectangle the text scrolls in: one line high, centred, for a single-line edit.
 RECT TextRect(HWND hwnd, const EditState& s)
 {
     RECT r {};
@@ -177,6 +204,11 @@ RECT TextRect(HWND hwnd, const EditState& s)
         InflateRect(&r, -1, -1);
     r.left += kMargin;
     r.right = std::max(r.left, r.right - kMargin);
+    if (IsMultiLine(hwnd)) {
+        r.top += 1;
+        r.bottom = std::max(r.top, r.bottom - 1);
+        return r;
+    }
     int line = FontHeight(s.font);
     int top = r.top + std::max(0, static_cast<int>(r.bottom - r.top) - line) / 2;
     r.top = top;
@@ -201,10 +233,169 @@ int OriginX(HWND hwnd, const EditState& s, HDC dc)
     return x;
 }
 
+// --- Multi-line -------------------------------------------------------------------------
+
+int LineOf(const EditState& s, size_t pos)
+{
+    int line = 0;
+    for (size_t i = 0; i < s.lines.size(); ++i)
+        if (s.lines[i].first <= pos)
+            line = static_cast<int>(i);
+    return line;
+}
+
+int VisibleLines(HWND hwnd, const EditState& s)
+{
+    RECT r = TextRect(hwnd, s);
+    return std::max(1, static_cast<int>(r.bottom - r.top) / FontHeight(s.font));
+}
+
+// Splits the text at its breaks and, without ES_AUTOHSCROLL, wraps it at spaces (a word
+// wider than the edit is cut where it no longer fits).
+void Relayout(HWND hwnd, EditState& s)
+{
+    s.lines.clear();
+    if (!IsMultiLine(hwnd)) {
+        s.lines.emplace_back(0, s.text.size());
+        return;
+    }
+    Measure m(s.font);
+    RECT r = TextRect(hwnd, s);
+    const int width = std::max(1, static_cast<int>(r.right - r.left));
+    const bool wrap = !(StyleOf(hwnd) & (ES_AUTOHSCROLL | WS_HSCROLL));
+    size_t i = 0;
+    for (;;) {
+        size_t brk = s.text.find_first_of("\r\n", i);
+        size_t end = brk == std::string::npos ? s.text.size() : brk;
+        size_t start = i;
+        while (
+            wrap && start < end && TextWidth(m.dc(), s.text.substr(start, end - start)) > width) {
+            size_t cut = std::string::npos;
+            for (size_t j = start; j < end; ++j) {
+                if (s.text[j] == ' ') {
+                    if (TextWidth(m.dc(), s.text.substr(start, j - start)) > width)
+                        break;
+                    cut = j + 1; // the space stays at the end of its line
+                }
+            }
+            if (cut == std::string::npos || cut >= end) {
+                cut = NextChar(s.text, start); // at least one character a line
+                while (cut < end
+                    && TextWidth(m.dc(), s.text.substr(start, NextChar(s.text, cut) - start))
+                        <= width)
+                    cut = NextChar(s.text, cut);
+            }
+            s.lines.emplace_back(start, cut);
+            start = cut;
+        }
+        s.lines.emplace_back(start, end);
+        if (brk == std::string::npos)
+            break;
+        i = brk
+            + ((s.text[brk] == '\r' && brk + 1 < s.text.size() && s.text[brk + 1] == '\n') ? 2 : 1);
+    }
+    s.firstLine = std::clamp(s.firstLine, 0, std::max(0, static_cast<int>(s.lines.size()) - 1));
+}
+
+// The caret's place in client coordinates.
+POINT MultiCaretPoint(HWND hwnd, const EditState& s, HDC dc, size_t pos)
+{
+    RECT r = TextRect(hwnd, s);
+    int line = LineOf(s, pos);
+    size_t start = s.lines[static_cast<size_t>(line)].first;
+    int x = r.left - s.scrollX + TextWidth(dc, s.text.substr(start, pos - start));
+    return POINT { x, static_cast<LONG>(r.top + (line - s.firstLine) * FontHeight(s.font)) };
+}
+
+size_t MultiPositionAt(HWND hwnd, const EditState& s, int line, int x)
+{
+    Measure m(s.font);
+    RECT r = TextRect(hwnd, s);
+    line = std::clamp(line, 0, static_cast<int>(s.lines.size()) - 1);
+    auto [start, end] = s.lines[static_cast<size_t>(line)];
+    const int origin = r.left - s.scrollX;
+    size_t best = start;
+    int bestDistance = std::abs(x - origin);
+    for (size_t i = NextChar(s.text, start); i <= end && i > start; i = NextChar(s.text, i)) {
+        int distance = std::abs(x - (origin + TextWidth(m.dc(), s.text.substr(start, i - start))));
+        if (distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+        if (i >= end)
+            break;
+    }
+    // A wrapped line's trailing space belongs before the next line's start.
+    if (best == end && line + 1 < static_cast<int>(s.lines.size())
+        && s.lines[static_cast<size_t>(line) + 1].first == end && best > start)
+        best = PrevChar(s.text, end);
+    return best;
+}
+
+void MultiScrollToCaret(HWND hwnd, EditState& s)
+{
+    const int line = LineOf(s, s.caret);
+    const int visible = VisibleLines(hwnd, s);
+    if (line < s.firstLine)
+        s.firstLine = line;
+    else if (line >= s.firstLine + visible)
+        s.firstLine = line - visible + 1;
+    Measure m(s.font);
+    RECT r = TextRect(hwnd, s);
+    const int room = std::max(1, static_cast<int>(r.right - r.left));
+    size_t start = s.lines[static_cast<size_t>(line)].first;
+    const int caretX = TextWidth(m.dc(), s.text.substr(start, s.caret - start));
+    if (caretX - s.scrollX > room - 1)
+        s.scrollX = caretX - room + 1 + room / 4;
+    else if (caretX < s.scrollX)
+        s.scrollX = std::max(0, caretX - room / 4);
+    if (s.focused) {
+        POINT p = MultiCaretPoint(hwnd, s, m.dc(), s.caret);
+        SetCaretPos(p.x, p.y);
+    }
+}
+
+void MultiPaintText(HWND hwnd, const EditState& s, HDC hdc, bool showSelection)
+{
+    RECT r = TextRect(hwnd, s);
+    const int height = FontHeight(s.font);
+    const COLORREF ink = GetTextColor(hdc);
+    for (int line = s.firstLine; line < static_cast<int>(s.lines.size()); ++line) {
+        const int y = r.top + (line - s.firstLine) * height;
+        if (y >= r.bottom)
+            break;
+        auto [start, end] = s.lines[static_cast<size_t>(line)];
+        const int x = r.left - s.scrollX;
+        std::string text = s.text.substr(start, end - start);
+        SetTextColor(hdc, ink);
+        TextOut(hdc, x, y, text.data(), static_cast<int>(text.size()));
+        size_t from = std::max(start, SelStartOf(s));
+        size_t to = std::min(end, SelEndOf(s));
+        if (!showSelection || from >= to)
+            continue;
+        const int x0 = x + TextWidth(hdc, s.text.substr(start, from - start));
+        const int x1 = x + TextWidth(hdc, s.text.substr(start, to - start));
+        RECT band { x0, y, x1, y + height };
+        FillRect(hdc, &band, GetSysColorBrush(COLOR_HIGHLIGHT));
+        SetTextColor(hdc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+        std::string part = s.text.substr(from, to - from);
+        TextOut(hdc, x0, y, part.data(), static_cast<int>(part.size()));
+    }
+    SetTextColor(hdc, ink);
+}
+
+// --- Caret and scrolling -----------------------------------------------------------------
+
 void UpdateCaret(HWND hwnd, const EditState& s)
 {
     if (!s.focused)
         return;
+    if (IsMultiLine(hwnd)) {
+        Measure m(s.font);
+        POINT p = MultiCaretPoint(hwnd, s, m.dc(), s.caret);
+        SetCaretPos(p.x, p.y);
+        return;
+    }
     Measure m(s.font);
     RECT r = TextRect(hwnd, s);
     SetCaretPos(OriginX(hwnd, s, m.dc()) + TextWidth(m.dc(), Shown(s, s.caret)), r.top);
@@ -212,6 +403,10 @@ void UpdateCaret(HWND hwnd, const EditState& s)
 
 void ScrollToCaret(HWND hwnd, EditState& s)
 {
+    if (IsMultiLine(hwnd)) {
+        MultiScrollToCaret(hwnd, s);
+        return;
+    }
     Measure m(s.font);
     RECT r = TextRect(hwnd, s);
     const int room = std::max(1, static_cast<int>(r.right - r.left));
@@ -228,6 +423,8 @@ void ScrollToCaret(HWND hwnd, EditState& s)
 void Changed(HWND hwnd, EditState& s)
 {
     DefWindowProc(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(s.text.c_str())); // the title
+    s.goalX = -1;
+    Relayout(hwnd, s);
     ScrollToCaret(hwnd, s);
     InvalidateRect(hwnd, nullptr, FALSE);
     NotifyParent(hwnd, EN_UPDATE);
@@ -259,10 +456,12 @@ bool ReplaceSelection(HWND hwnd, EditState& s, std::string text, bool typed, boo
         MessageBeep(0);
         return false;
     }
-    // One line: what follows a line break is dropped, as the platform does for a paste.
-    size_t brk = text.find_first_of("\r\n");
-    if (brk != std::string::npos)
-        text.resize(brk);
+    if (!IsMultiLine(hwnd)) {
+        // One line: what follows a line break is dropped, as the platform does for a paste.
+        size_t brk = text.find_first_of("\r\n");
+        if (brk != std::string::npos)
+            text.resize(brk);
+    }
     if (style & ES_UPPERCASE)
         for (char& c : text)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -347,8 +546,12 @@ void Undo(HWND hwnd, EditState& s)
     Changed(hwnd, s);
 }
 
-size_t PositionFromX(HWND hwnd, const EditState& s, int x)
+size_t PositionFromX(HWND hwnd, const EditState& s, int x, int y = 0)
 {
+    if (IsMultiLine(hwnd)) {
+        RECT r = TextRect(hwnd, s);
+        return MultiPositionAt(hwnd, s, s.firstLine + (y - r.top) / FontHeight(s.font), x);
+    }
     Measure m(s.font);
     int origin = OriginX(hwnd, s, m.dc());
     size_t best = 0;
@@ -402,6 +605,10 @@ void OnChar(HWND hwnd, EditState& s, UINT ch)
     default:
         break;
     }
+    if (IsMultiLine(hwnd) && (ch == '\r' || ch == '\t')) {
+        ReplaceSelection(hwnd, s, ch == '\r' ? "\r\n" : "\t", true);
+        return;
+    }
     if (ch < 0x20 || ch == 0x7F || (ctrl && GetKeyState(VK_MENU) >= 0))
         return;
     if ((StyleOf(hwnd) & ES_NUMBER) && (ch < '0' || ch > '9')) {
@@ -429,11 +636,30 @@ void OnKeyDown(HWND hwnd, EditState& s, UINT vk)
                                     : NextChar(s.text, caret);
         break;
     case VK_HOME:
-        caret = 0;
+        caret
+            = IsMultiLine(hwnd) && !ctrl ? s.lines[static_cast<size_t>(LineOf(s, caret))].first : 0;
         break;
     case VK_END:
-        caret = s.text.size();
+        caret = IsMultiLine(hwnd) && !ctrl ? s.lines[static_cast<size_t>(LineOf(s, caret))].second
+                                           : s.text.size();
         break;
+    case VK_UP:
+    case VK_DOWN:
+    case VK_PRIOR:
+    case VK_NEXT: {
+        if (!IsMultiLine(hwnd))
+            return;
+        Measure m(s.font);
+        if (s.goalX < 0)
+            s.goalX = MultiCaretPoint(hwnd, s, m.dc(), caret).x;
+        const int page = std::max(1, VisibleLines(hwnd, s) - 1);
+        const int step = vk == VK_UP ? -1 : vk == VK_DOWN ? 1 : vk == VK_PRIOR ? -page : page;
+        s.caret = MultiPositionAt(hwnd, s, LineOf(s, caret) + step, s.goalX);
+        if (!shift)
+            s.anchor = s.caret;
+        Moved(hwnd, s);
+        return; // keeps goalX for the next step up or down
+    }
     case VK_DELETE:
         if (StyleOf(hwnd) & ES_READONLY) {
             MessageBeep(0);
@@ -459,6 +685,7 @@ void OnKeyDown(HWND hwnd, EditState& s, UINT vk)
     s.caret = caret;
     if (!shift)
         s.anchor = caret;
+    s.goalX = -1;
     Moved(hwnd, s);
 }
 
@@ -489,10 +716,18 @@ void Paint(HWND hwnd, EditState& s)
     if (HasFrame(hwnd))
         InflateRect(&clip, 0, -1);
     IntersectClipRect(hdc, clip.left, clip.top, clip.right, clip.bottom);
+    const bool showSelection = s.focused || (style & ES_NOHIDESEL);
+    if (IsMultiLine(hwnd)) {
+        MultiPaintText(hwnd, s, hdc, showSelection);
+        RestoreDC(hdc, saved);
+        SelectObject(hdc, oldFont);
+        EndPaint(hwnd, &ps);
+        return;
+    }
     const int origin = OriginX(hwnd, s, hdc);
     std::string shown = Shown(s, s.text.size());
     TextOut(hdc, origin, r.top, shown.data(), static_cast<int>(shown.size()));
-    if ((s.focused || (style & ES_NOHIDESEL)) && SelStart(s) != SelEnd(s)) {
+    if (showSelection && SelStart(s) != SelEnd(s)) {
         std::string before = Shown(s, SelStart(s));
         std::string upTo = Shown(s, SelEnd(s));
         const int x0 = origin + TextWidth(hdc, before);
@@ -549,18 +784,41 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
         if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName))
             s->text = cs->lpszName;
-        if (cs && (cs->style & ES_PASSWORD))
+        const bool multi = cs && (cs->style & ES_MULTILINE);
+        if (cs && (cs->style & ES_PASSWORD) && !multi)
             s->passwordChar = '*';
         size_t brk = s->text.find_first_of("\r\n");
-        if (brk != std::string::npos)
+        if (brk != std::string::npos && !multi)
             s->text.resize(brk);
         return DefWindowProc(hwnd, msg, wParam, lParam);
     }
     case WM_NCDESTROY:
         DetachControlState<EditState>(hwnd);
         return DefWindowProc(hwnd, msg, wParam, lParam);
-    case WM_GETDLGCODE:
-        return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+    case WM_GETDLGCODE: {
+        LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+        if (!IsMultiLine(hwnd))
+            return code;
+        // A multi-line edit takes every key but Tab and Esc, and Enter only with
+        // ES_WANTRETURN (else the dialog's default button has it).
+        auto* m = reinterpret_cast<const MSG*>(lParam);
+        if (m && m->message == WM_KEYDOWN && m->wParam == VK_RETURN
+            && !(StyleOf(hwnd) & ES_WANTRETURN))
+            return code;
+        return code | DLGC_WANTALLKEYS;
+    }
+    case WM_CREATE:
+        Relayout(hwnd, *s);
+        return 0;
+    case WM_MOUSEWHEEL:
+        if (IsMultiLine(hwnd)) {
+            s->firstLine
+                = std::clamp(s->firstLine - GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA * 3, 0,
+                    std::max(0, static_cast<int>(s->lines.size()) - VisibleLines(hwnd, *s)));
+            UpdateCaret(hwnd, *s);
+            InvalidateRect(hwnd, nullptr, FALSE);
+        }
+        return 0;
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT:
@@ -568,10 +826,13 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_SIZE:
     case WM_ENABLE:
+        Relayout(hwnd, *s);
+        UpdateCaret(hwnd, *s);
         InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
     case WM_SETFONT:
         s->font = reinterpret_cast<HFONT>(wParam);
+        Relayout(hwnd, *s);
         if (s->focused) {
             DestroyCaret();
             CreateCaret(hwnd, nullptr, 1, FontHeight(s->font));
@@ -587,10 +848,11 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         auto* text = reinterpret_cast<const char*>(lParam);
         s->text = text ? text : "";
         size_t brk = s->text.find_first_of("\r\n");
-        if (brk != std::string::npos)
+        if (brk != std::string::npos && !IsMultiLine(hwnd))
             s->text.resize(brk);
         s->anchor = s->caret = 0;
         s->scrollX = 0;
+        s->firstLine = 0;
         s->modified = false;
         s->canUndo = false;
         s->undoText.clear();
@@ -625,7 +887,8 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN: {
         if (GetFocus() != hwnd)
             SetFocus(hwnd);
-        size_t at = PositionFromX(hwnd, *s, GET_X_LPARAM(lParam));
+        size_t at = PositionFromX(hwnd, *s, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        s->goalX = -1;
         s->caret = at;
         if (!(wParam & MK_SHIFT))
             s->anchor = at;
@@ -636,7 +899,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case WM_MOUSEMOVE:
         if (s->tracking) {
-            s->caret = PositionFromX(hwnd, *s, GET_X_LPARAM(lParam));
+            s->caret = PositionFromX(hwnd, *s, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
             Moved(hwnd, *s);
         }
         return 0;
@@ -647,7 +910,7 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     case WM_LBUTTONDBLCLK: {
-        size_t at = PositionFromX(hwnd, *s, GET_X_LPARAM(lParam));
+        size_t at = PositionFromX(hwnd, *s, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         size_t from = at;
         while (from > 0 && IsWordChar(s->text[from - 1]))
             --from;
@@ -720,18 +983,43 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case EM_GETPASSWORDCHAR:
         return static_cast<unsigned char>(s->passwordChar);
     case EM_GETLINECOUNT:
-        return 1;
-    case EM_LINELENGTH:
-        return static_cast<LRESULT>(s->text.size());
+        return static_cast<LRESULT>(s->lines.size());
+    case EM_LINEINDEX: {
+        int line = static_cast<int>(wParam) == -1 ? LineOf(*s, s->caret) : static_cast<int>(wParam);
+        if (line < 0 || line >= static_cast<int>(s->lines.size()))
+            return -1;
+        return static_cast<LRESULT>(s->lines[static_cast<size_t>(line)].first);
+    }
+    case EM_LINEFROMCHAR: {
+        size_t at
+            = static_cast<int>(wParam) == -1 ? s->caret : std::min<size_t>(wParam, s->text.size());
+        return LineOf(*s, at);
+    }
+    case EM_LINELENGTH: {
+        size_t at
+            = static_cast<int>(wParam) == -1 ? s->caret : std::min<size_t>(wParam, s->text.size());
+        auto [start, end] = s->lines[static_cast<size_t>(LineOf(*s, at))];
+        return static_cast<LRESULT>(end - start);
+    }
     case EM_GETFIRSTVISIBLELINE:
-        return 0;
+        return s->firstLine;
+    case EM_LINESCROLL:
+        if (!IsMultiLine(hwnd))
+            return FALSE;
+        s->firstLine = std::clamp(s->firstLine + static_cast<int>(lParam), 0,
+            std::max(0, static_cast<int>(s->lines.size()) - 1));
+        UpdateCaret(hwnd, *s);
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return TRUE;
     case EM_GETLINE: {
         auto* out = reinterpret_cast<char*>(lParam);
-        if (!out || wParam != 0)
+        if (!out || wParam >= s->lines.size())
             return 0;
         WORD room = *reinterpret_cast<WORD*>(out);
-        size_t n = std::min<size_t>(room, s->text.size());
-        std::copy(s->text.begin(), s->text.begin() + static_cast<std::ptrdiff_t>(n), out);
+        auto [start, end] = s->lines[wParam];
+        size_t n = std::min<size_t>(room, end - start);
+        std::copy(s->text.begin() + static_cast<std::ptrdiff_t>(start),
+            s->text.begin() + static_cast<std::ptrdiff_t>(start + n), out);
         return static_cast<LRESULT>(n); // not terminated, as on the platform
     }
     case EM_SCROLLCARET:

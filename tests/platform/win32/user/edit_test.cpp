@@ -256,6 +256,77 @@ TEST_F(EditTest, PaintsItsSelectionAndTheCaretWhenFocused)
     EXPECT_FALSE(GetCaretPos(&caret)) << "the caret goes with the focus";
 }
 
+TEST_F(EditTest, MultiLineEditsBreakWrapMoveByLinesAndScroll)
+{
+    HWND edit = CreateWindowEx(0, "Edit", "",
+        WS_CHILD | WS_VISIBLE | WS_BORDER | ES_MULTILINE | ES_WANTRETURN, 10, 10, 200, 50, m_parent,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditId)), nullptr, nullptr);
+    SetFocus(edit);
+    automation::Type(edit, "one\ntwo words");
+    Pump();
+    EXPECT_EQ(automation::WindowText(edit), "one\r\ntwo words");
+    EXPECT_EQ(SendMessage(edit, EM_GETLINECOUNT, 0, 0), 2);
+    EXPECT_EQ(SendMessage(edit, EM_LINEINDEX, 1, 0), 5);
+    EXPECT_EQ(SendMessage(edit, EM_LINEFROMCHAR, 7, 0), 1);
+    EXPECT_EQ(SendMessage(edit, EM_LINELENGTH, 7, 0), 9);
+    struct Step {
+        UINT modifiers;
+        UINT key;
+        DWORD caret;
+    };
+    const Step kSteps[] = {
+        { 0, VK_HOME, 5 }, // the start of the caret's line
+        { 0, VK_UP, 0 },
+        { 0, VK_END, 3 },
+        { 0, VK_DOWN, 8 }, // as far across as it was
+        { 0, VK_END, 14 },
+        { MOD_CONTROL, VK_HOME, 0 },
+        { 0, VK_RIGHT, 1 },
+        { 0, VK_END, 3 },
+        { 0, VK_RIGHT, 5 }, // the line break is one step
+        { 0, VK_LEFT, 3 },
+    };
+    for (const Step& step : kSteps) {
+        automation::PressKeys(edit, step.modifiers, step.key);
+        Pump();
+        EXPECT_EQ(Selection(edit).second, step.caret) << step.key;
+    }
+    SendMessage(edit, EM_SETSEL, 5, 5);
+    automation::PressKeys(edit, 0, VK_BACK);
+    Pump();
+    EXPECT_EQ(automation::WindowText(edit), "onetwo words") << "Backspace joins the lines";
+
+    // Without ES_AUTOHSCROLL long text wraps at spaces; the lines hold all of it, in order.
+    const std::string text
+        = "a rather long line of words that cannot fit across this box, so it "
+          "goes on below, and on again, more lines than the box can show at once";
+    SetWindowText(edit, text.c_str());
+    const LRESULT lines = SendMessage(edit, EM_GETLINECOUNT, 0, 0);
+    EXPECT_GT(lines, 4);
+    std::string joined;
+    for (LRESULT i = 0; i < lines; ++i) {
+        char buffer[80] {};
+        *reinterpret_cast<WORD*>(buffer) = sizeof buffer - 1;
+        LRESULT n = SendMessage(
+            edit, EM_GETLINE, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buffer));
+        joined.append(buffer, static_cast<size_t>(n));
+    }
+    EXPECT_EQ(joined, text);
+    // The caret at the end of more lines than fit scrolls them up.
+    automation::PressKeys(edit, MOD_CONTROL, VK_END);
+    Pump();
+    EXPECT_GT(SendMessage(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+
+    // In a dialog Enter stays with the edit only with ES_WANTRETURN.
+    MSG enter { edit, WM_KEYDOWN, VK_RETURN, 0, 0, {} };
+    EXPECT_TRUE(SendMessage(edit, WM_GETDLGCODE, VK_RETURN, reinterpret_cast<LPARAM>(&enter))
+        & DLGC_WANTALLKEYS);
+    SetWindowLong(
+        edit, GWL_STYLE, GetWindowLong(edit, GWL_STYLE) & ~static_cast<LONG>(ES_WANTRETURN));
+    EXPECT_FALSE(SendMessage(edit, WM_GETDLGCODE, VK_RETURN, reinterpret_cast<LPARAM>(&enter))
+        & DLGC_WANTALLKEYS);
+}
+
 TEST(Clipboard, HoldsBlocksByFormatForWhoeverOpensIt)
 {
     auto block = [](const char* text) {
