@@ -9,6 +9,8 @@
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
 
+#include <atomic>
+
 namespace {
 
 struct Caret {
@@ -20,7 +22,7 @@ struct Caret {
 };
 
 thread_local Caret t_caret;
-UINT g_blinkTime = 530;
+std::atomic<UINT> g_blinkTime { 530 }; // a setting of the process, read by any thread
 
 RECT CaretRect(const Caret& c)
 {

@@ -2,12 +2,13 @@
 //
 // The user layer: what the product uses of user32. Other folders include this header (and
 // tests automation.h): window classes and windows, message queues, timers, hot keys,
-// painting, metrics, cursors, message boxes, dialogs, the standard controls, the caret and
-// the clipboard.
+// painting, metrics, cursors, message boxes, dialogs, the standard controls, the caret, the
+// clipboard and keyboard accelerators.
 #pragma once
 
 #include "platform/win32/kernel/win_base.h"
 
+#include "platform/win32/user/accelerator.h"
 #include "platform/win32/user/caret.h"
 #include "platform/win32/user/clipboard.h"
 #include "platform/win32/user/controls.h"
