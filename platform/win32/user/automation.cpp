@@ -447,6 +447,91 @@ void ClearShownDialogs()
     Dialogs().shown.clear();
 }
 
+namespace {
+
+struct MenuState {
+    std::mutex mutex; // guards responders; a leaf
+    std::deque<MenuResponder> responders;
+};
+
+MenuState& Menus()
+{
+    static auto* state = new MenuState;
+    return *state;
+}
+
+// The pop-up of menu (or menu itself) that directly holds command, or null.
+HMENU PopupHolding(HMENU menu, UINT command)
+{
+    const int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        if (HMENU sub = GetSubMenu(menu, i)) {
+            if (HMENU found = PopupHolding(sub, command))
+                return found;
+        } else if (GetMenuItemID(menu, i) == command) {
+            return menu;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void PushMenuResponder(MenuResponder responder)
+{
+    std::lock_guard<std::mutex> lock(Menus().mutex);
+    Menus().responders.push_back(std::move(responder));
+}
+
+size_t ClearMenuResponders()
+{
+    std::lock_guard<std::mutex> lock(Menus().mutex);
+    size_t n = Menus().responders.size();
+    Menus().responders.clear();
+    return n;
+}
+
+UINT AnswerPopupMenu(HMENU menu)
+{
+    MenuResponder responder;
+    {
+        std::lock_guard<std::mutex> lock(Menus().mutex);
+        if (!Menus().responders.empty()) {
+            responder = std::move(Menus().responders.front());
+            Menus().responders.pop_front();
+        }
+    }
+    if (!responder) {
+        std::fprintf(stderr, "[pop-up menu] %d items -> dismissed (headless default)\n",
+            GetMenuItemCount(menu));
+        return 0;
+    }
+    return responder(menu);
+}
+
+bool ChooseMenuCommand(HWND window, UINT command)
+{
+    HMENU bar = GetMenu(window);
+    if (!bar || !TakesInput(window))
+        return false;
+    SendMessage(window, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
+    HMENU holder = PopupHolding(bar, command);
+    if (!holder)
+        return false;
+    if (holder != bar) {
+        int position = 0;
+        for (int i = 0; i < GetMenuItemCount(bar); ++i)
+            if (GetSubMenu(bar, i) && PopupHolding(GetSubMenu(bar, i), command))
+                position = i;
+        SendMessage(window, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(holder),
+            MAKELPARAM(position, FALSE));
+    }
+    UINT state = GetMenuState(bar, command, MF_BYCOMMAND);
+    if (state == static_cast<UINT>(-1) || (state & (MF_GRAYED | MF_DISABLED)))
+        return false;
+    return PostMessage(window, WM_COMMAND, MAKEWPARAM(command, 0), 0) != FALSE;
+}
+
 bool SaveWindowPng(HWND hwnd, const std::string& path)
 {
     std::shared_ptr<glimmora::display::Surface> surface;

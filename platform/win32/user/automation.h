@@ -147,6 +147,20 @@ void ModalDialogEnded(HWND dialog, int result);
 std::vector<DialogRecord> ShownDialogs();
 void ClearShownDialogs();
 
+// --- Menus -------------------------------------------------------------------------------
+
+// Picks the command a person would choose from a pop-up menu (0: the menu is dismissed);
+// called on the thread that shows the menu, inside TrackPopupMenu.
+using MenuResponder = std::function<UINT(HMENU menu)>;
+void PushMenuResponder(MenuResponder responder);
+size_t ClearMenuResponders();
+// Used by TrackPopupMenu: the next responder's choice, or 0 (reported on stderr) with none.
+UINT AnswerPopupMenu(HMENU menu);
+// Chooses a command from a window's menu bar as a click would: WM_INITMENU with the bar,
+// WM_INITMENUPOPUP with the pop-up that holds the command (so the window can update it),
+// then, if the item is there and enabled, WM_COMMAND posted. False otherwise.
+bool ChooseMenuCommand(HWND window, UINT command);
+
 // --- Surfaces --------------------------------------------------------------------------------
 
 // Saves the surface of the window's top-level window, cut to the window itself, as PNG.

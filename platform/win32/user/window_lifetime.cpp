@@ -39,6 +39,8 @@ void ForgetWindowLocked(const std::shared_ptr<Window>& w)
     DropWindowHotKeysLocked(h);
     if (UserState().foreground == h)
         UserState().foreground = nullptr;
+    if (w->menu)
+        DestroyWindowMenu(std::exchange(w->menu, nullptr)); // the menu lock is a leaf
     auto q = w->queue.lock();
     if (!q)
         return;
@@ -217,8 +219,10 @@ HWND CreateWindowEx(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DW
         if (child) {
             w->parent = parent->hwnd;
             w->id = reinterpret_cast<LONG_PTR>(hMenu);
-        } else if (parent) {
-            w->owner = RootLocked(parent)->hwnd;
+        } else {
+            w->menu = hMenu;
+            if (parent)
+                w->owner = RootLocked(parent)->hwnd;
         }
         // Default places step down and right from the top left; default sizes are three
         // quarters of the screen.
