@@ -793,6 +793,8 @@ LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return DefWindowProc(hwnd, msg, wParam, lParam);
     }
     case WM_NCDESTROY:
+        if (s->focused)
+            DestroyCaret(); // a focused edit's caret goes with it, as on the platform
         DetachControlState<EditState>(hwnd);
         return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_GETDLGCODE: {

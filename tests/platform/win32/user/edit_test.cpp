@@ -254,6 +254,10 @@ TEST_F(EditTest, PaintsItsSelectionAndTheCaretWhenFocused)
     ReleaseDC(edit, dc);
     SetFocus(m_parent);
     EXPECT_FALSE(GetCaretPos(&caret)) << "the caret goes with the focus";
+    SetFocus(edit);
+    EXPECT_TRUE(GetCaretPos(&caret));
+    DestroyWindow(edit);
+    EXPECT_FALSE(GetCaretPos(&caret)) << "and with a focused edit that is destroyed";
 }
 
 TEST_F(EditTest, MultiLineEditsBreakWrapMoveByLinesAndScroll)
