@@ -112,6 +112,49 @@ HWND FindWindowByTitle(const char* title, HWND parent)
     return FindWindow(nullptr, title);
 }
 
+namespace {
+
+// Text as a person reads it: the '&' of a mnemonic dropped, "&&" as one '&'.
+std::string AsRead(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size())
+            ++i;
+        else if (text[i] == '&')
+            continue;
+        out += text[i];
+    }
+    return out;
+}
+
+struct TextSearch {
+    const char* text;
+    HWND found;
+};
+
+BOOL CALLBACK MatchText(HWND hwnd, LPARAM lParam)
+{
+    auto* s = reinterpret_cast<TextSearch*>(lParam);
+    std::string text = WindowText(hwnd);
+    if (text == s->text || AsRead(text) == s->text) {
+        s->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+HWND FindWindowByText(HWND parent, const char* text)
+{
+    if (!parent || !text)
+        return nullptr;
+    TextSearch search { text, nullptr };
+    EnumChildWindows(parent, MatchText, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 HWND FindWindowByControlId(HWND parent, int id)
 {
     if (!parent)

@@ -67,6 +67,10 @@ int DefaultMessageBoxButton(UINT type);
 // with parent, a descendant of parent instead (depth first). Null when there is none.
 HWND FindWindowByClass(const char* className, HWND parent = nullptr);
 HWND FindWindowByTitle(const char* title, HWND parent = nullptr);
+// The descendant of parent whose text reads as `text` to a person: '&' mnemonic markers are
+// dropped ("Show &captions" is found as "Show captions", "&&" reads as "&"); an exact match
+// counts too. Depth first; null when there is none.
+HWND FindWindowByText(HWND parent, const char* text);
 // The descendant of parent whose control id is id (depth first), or null.
 HWND FindWindowByControlId(HWND parent, int id);
 

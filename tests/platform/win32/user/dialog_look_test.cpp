@@ -172,6 +172,16 @@ TEST_F(DialogLookTest, APropertiesDialogIsFilledInByKeyboardAndLooksAsExpected)
             Pump(dialog);
             focusOrder.push_back(GetDlgCtrlID(GetFocus()));
         }
+        // Controls are found as a person reads them.
+        EXPECT_EQ(
+            automation::FindWindowByText(dialog, "Show captions"), GetDlgItem(dialog, kCaptions));
+        EXPECT_EQ(
+            automation::FindWindowByText(dialog, "Keywords:"), GetDlgItem(dialog, kKeywordsLabel));
+        EXPECT_EQ(
+            automation::FindWindowByText(dialog, "Show &captions"), GetDlgItem(dialog, kCaptions));
+        EXPECT_EQ(automation::FindWindowByText(dialog, "Show"), nullptr);
+        EXPECT_EQ(automation::FindWindowByControlId(dialog, kAlbum), GetDlgItem(dialog, kAlbum));
+        EXPECT_EQ(automation::FindWindowByClass("ListBox", dialog), GetDlgItem(dialog, kKeywords));
         // Alt+T to the title, which selects it all, and a new title typed over it.
         automation::PressKeys(dialog, MOD_ALT, 'T');
         Pump(dialog);
