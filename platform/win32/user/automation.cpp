@@ -5,10 +5,12 @@
 #include "platform/win32/user/automation.h"
 
 #include "platform/display/display.h"
+#include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/internal/user_internal.h"
 
 #include <cstdio>
 #include <deque>
+#include <iterator>
 #include <strings.h>
 
 namespace glimmora::automation {
@@ -110,6 +112,49 @@ HWND FindWindowByTitle(const char* title, HWND parent)
     return FindWindow(nullptr, title);
 }
 
+namespace {
+
+// Text as a person reads it: the '&' of a mnemonic dropped, "&&" as one '&'.
+std::string AsRead(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size())
+            ++i;
+        else if (text[i] == '&')
+            continue;
+        out += text[i];
+    }
+    return out;
+}
+
+struct TextSearch {
+    const char* text;
+    HWND found;
+};
+
+BOOL CALLBACK MatchText(HWND hwnd, LPARAM lParam)
+{
+    auto* s = reinterpret_cast<TextSearch*>(lParam);
+    std::string text = WindowText(hwnd);
+    if (text == s->text || AsRead(text) == s->text) {
+        s->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+HWND FindWindowByText(HWND parent, const char* text)
+{
+    if (!parent || !text)
+        return nullptr;
+    TextSearch search { text, nullptr };
+    EnumChildWindows(parent, MatchText, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 HWND FindWindowByControlId(HWND parent, int id)
 {
     if (!parent)
@@ -120,8 +165,10 @@ HWND FindWindowByControlId(HWND parent, int id)
 std::string WindowText(HWND hwnd)
 {
     {
+        // A window of another thread gives its title as stored; the calling thread's own
+        // windows answer WM_GETTEXT below, so a control shows what it holds.
         auto lock = Lock();
-        if (auto w = FindLocked(hwnd))
+        if (auto w = FindLocked(hwnd); w && w->threadId != GetCurrentThreadId())
             return w->text;
     }
     char buffer[4096];
@@ -194,6 +241,150 @@ bool PressKey(HWND hwnd, UINT virtualKey)
         return false;
     return PostMessage(hwnd, WM_KEYDOWN, virtualKey, 1)
         && PostMessage(hwnd, WM_KEYUP, virtualKey, 1 | (LPARAM(3) << 30));
+}
+
+namespace {
+
+// Where keyboard input for window goes: its thread's focus when that lies in window's
+// top-level window (the calling thread is the window's in tests).
+HWND KeyboardTarget(HWND window)
+{
+    HWND focus = GetFocus();
+    if (focus && GetAncestor(focus, GA_ROOT) == GetAncestor(window, GA_ROOT))
+        return focus;
+    return window;
+}
+
+struct Modifier {
+    UINT mod;
+    UINT vk;
+};
+constexpr Modifier kModifiers[]
+    = { { MOD_CONTROL, VK_CONTROL }, { MOD_SHIFT, VK_SHIFT }, { MOD_ALT, VK_MENU } };
+
+} // namespace
+
+bool PressKeys(HWND window, UINT modifiers, UINT virtualKey)
+{
+    if (!IsWindow(window))
+        return false;
+    HWND target = KeyboardTarget(window);
+    if (!TakesInput(target))
+        return false;
+    const bool alt = (modifiers & MOD_ALT) != 0;
+    const LPARAM altBit = alt ? (LPARAM(1) << 29) : 0;
+    bool ok = true;
+    for (const Modifier& m : kModifiers) {
+        if (modifiers & m.mod)
+            ok = ok && PostMessage(target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, m.vk, 1 | altBit);
+    }
+    // Automation's keys carry their own characters: TranslateMessage leaves them alone.
+    ok = ok
+        && PostMessage(
+            target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, virtualKey, 1 | altBit | kTypedByAutomation);
+    const bool typesChar
+        = (virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= '0' && virtualKey <= '9');
+    if (alt && typesChar) {
+        WPARAM ch = (virtualKey >= 'A' && virtualKey <= 'Z') ? virtualKey - 'A' + 'a' : virtualKey;
+        ok = ok && PostMessage(target, WM_SYSCHAR, ch, 1 | altBit);
+    } else if (!alt && (modifiers & MOD_CONTROL) && virtualKey >= 'A' && virtualKey <= 'Z') {
+        // Ctrl+letter types the control character, as translation does on the platform.
+        ok = ok && PostMessage(target, WM_CHAR, virtualKey - 'A' + 1, 1);
+    } else if (!alt && !(modifiers & MOD_CONTROL)
+        && (virtualKey == VK_BACK || virtualKey == VK_TAB || virtualKey == VK_RETURN
+            || virtualKey == VK_ESCAPE)) {
+        ok = ok && PostMessage(target, WM_CHAR, virtualKey == VK_ESCAPE ? 0x1B : virtualKey, 1);
+    } else if (!alt && !(modifiers & MOD_CONTROL) && (typesChar || virtualKey == VK_SPACE)) {
+        WPARAM ch = virtualKey;
+        if (virtualKey >= 'A' && virtualKey <= 'Z' && !(modifiers & MOD_SHIFT))
+            ch = virtualKey - 'A' + 'a';
+        ok = ok && PostMessage(target, WM_CHAR, ch, 1);
+    }
+    ok = ok
+        && PostMessage(
+            target, alt ? WM_SYSKEYUP : WM_KEYUP, virtualKey, 1 | altBit | (LPARAM(3) << 30));
+    for (auto it = std::rbegin(kModifiers); it != std::rend(kModifiers); ++it) {
+        if (modifiers & it->mod)
+            ok = ok
+                && PostMessage(target, it->vk == VK_MENU || !alt ? WM_KEYUP : WM_SYSKEYUP, it->vk,
+                    1 | (LPARAM(3) << 30));
+    }
+    return ok;
+}
+
+bool TypeToFocus(HWND window, const std::string& text)
+{
+    if (!IsWindow(window))
+        return false;
+    return Type(KeyboardTarget(window), text);
+}
+
+bool DoubleClick(HWND hwnd)
+{
+    RECT r {};
+    if (!GetClientRect(hwnd, &r) || !TakesInput(hwnd))
+        return false;
+    LPARAM at = MAKELPARAM((r.right - r.left) / 2, (r.bottom - r.top) / 2);
+    return PostMessage(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at)
+        && PostMessage(hwnd, WM_LBUTTONUP, 0, at)
+        && PostMessage(hwnd, WM_LBUTTONDBLCLK, MK_LBUTTON, at)
+        && PostMessage(hwnd, WM_LBUTTONUP, 0, at);
+}
+
+bool SetText(HWND hwnd, const std::string& text)
+{
+    return IsWindow(hwnd)
+        && SendMessage(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+int CheckState(HWND hwnd)
+{
+    if (!IsWindow(hwnd) || strcasecmp(WindowClassName(hwnd).c_str(), "Button") != 0)
+        return -1;
+    return static_cast<int>(SendMessage(hwnd, BM_GETCHECK, 0, 0));
+}
+
+std::vector<std::string> ListItems(HWND hwnd)
+{
+    std::vector<std::string> items;
+    if (!IsWindow(hwnd))
+        return items;
+    bool combo = strcasecmp(WindowClassName(hwnd).c_str(), "ComboBox") == 0;
+    LRESULT count = SendMessage(hwnd, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        LRESULT n
+            = SendMessage(hwnd, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+        std::string text(n > 0 ? static_cast<size_t>(n) + 1 : 1, '\0');
+        LRESULT got = SendMessage(hwnd, combo ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(i),
+            reinterpret_cast<LPARAM>(text.data()));
+        text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+        items.push_back(text);
+    }
+    return items;
+}
+
+std::vector<int> SelectedItems(HWND hwnd)
+{
+    std::vector<int> selected;
+    if (!IsWindow(hwnd))
+        return selected;
+    if (strcasecmp(WindowClassName(hwnd).c_str(), "ComboBox") == 0) {
+        LRESULT sel = SendMessage(hwnd, CB_GETCURSEL, 0, 0);
+        if (sel >= 0)
+            selected.push_back(static_cast<int>(sel));
+        return selected;
+    }
+    LRESULT count = SendMessage(hwnd, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        if (SendMessage(hwnd, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0)
+            selected.push_back(static_cast<int>(i));
+    }
+    return selected;
+}
+
+HWND FocusedWindow()
+{
+    return GetFocus();
 }
 
 bool Select(HWND hwnd, int index)
@@ -297,6 +488,91 @@ void ClearShownDialogs()
 {
     std::lock_guard<std::mutex> lock(Dialogs().mutex);
     Dialogs().shown.clear();
+}
+
+namespace {
+
+struct MenuState {
+    std::mutex mutex; // guards responders; a leaf
+    std::deque<MenuResponder> responders;
+};
+
+MenuState& Menus()
+{
+    static auto* state = new MenuState;
+    return *state;
+}
+
+// The pop-up of menu (or menu itself) that directly holds command, or null.
+HMENU PopupHolding(HMENU menu, UINT command)
+{
+    const int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        if (HMENU sub = GetSubMenu(menu, i)) {
+            if (HMENU found = PopupHolding(sub, command))
+                return found;
+        } else if (GetMenuItemID(menu, i) == command) {
+            return menu;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void PushMenuResponder(MenuResponder responder)
+{
+    std::lock_guard<std::mutex> lock(Menus().mutex);
+    Menus().responders.push_back(std::move(responder));
+}
+
+size_t ClearMenuResponders()
+{
+    std::lock_guard<std::mutex> lock(Menus().mutex);
+    size_t n = Menus().responders.size();
+    Menus().responders.clear();
+    return n;
+}
+
+UINT AnswerPopupMenu(HMENU menu)
+{
+    MenuResponder responder;
+    {
+        std::lock_guard<std::mutex> lock(Menus().mutex);
+        if (!Menus().responders.empty()) {
+            responder = std::move(Menus().responders.front());
+            Menus().responders.pop_front();
+        }
+    }
+    if (!responder) {
+        std::fprintf(stderr, "[pop-up menu] %d items -> dismissed (headless default)\n",
+            GetMenuItemCount(menu));
+        return 0;
+    }
+    return responder(menu);
+}
+
+bool ChooseMenuCommand(HWND window, UINT command)
+{
+    HMENU bar = GetMenu(window);
+    if (!bar || !TakesInput(window))
+        return false;
+    SendMessage(window, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
+    HMENU holder = PopupHolding(bar, command);
+    if (!holder)
+        return false;
+    if (holder != bar) {
+        int position = 0;
+        for (int i = 0; i < GetMenuItemCount(bar); ++i)
+            if (GetSubMenu(bar, i) && PopupHolding(GetSubMenu(bar, i), command))
+                position = i;
+        SendMessage(window, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(holder),
+            MAKELPARAM(position, FALSE));
+    }
+    UINT state = GetMenuState(bar, command, MF_BYCOMMAND);
+    if (state == static_cast<UINT>(-1) || (state & (MF_GRAYED | MF_DISABLED)))
+        return false;
+    return PostMessage(window, WM_COMMAND, MAKEWPARAM(command, 0), 0) != FALSE;
 }
 
 bool SaveWindowPng(HWND hwnd, const std::string& path)

@@ -67,10 +67,15 @@ int DefaultMessageBoxButton(UINT type);
 // with parent, a descendant of parent instead (depth first). Null when there is none.
 HWND FindWindowByClass(const char* className, HWND parent = nullptr);
 HWND FindWindowByTitle(const char* title, HWND parent = nullptr);
+// The descendant of parent whose text reads as `text` to a person: '&' mnemonic markers are
+// dropped ("Show &captions" is found as "Show captions", "&&" reads as "&"); an exact match
+// counts too. Depth first; null when there is none.
+HWND FindWindowByText(HWND parent, const char* text);
 // The descendant of parent whose control id is id (depth first), or null.
 HWND FindWindowByControlId(HWND parent, int id);
 
-// A window's title (any process), class name, and state.
+// A window's text (WM_GETTEXT for the calling thread's windows, else the stored title, of
+// any process), class name, and state.
 std::string WindowText(HWND hwnd);
 std::string WindowClassName(HWND hwnd);
 bool IsVisible(HWND hwnd); // the window and its ancestors have WS_VISIBLE
@@ -91,6 +96,28 @@ bool PressKey(HWND hwnd, UINT virtualKey);
 // Selects item index of a list or combo box: sends LB_SETCURSEL or CB_SETCURSEL and then
 // notifies the parent with WM_COMMAND (LBN_SELCHANGE / CBN_SELCHANGE), as a click would.
 bool Select(HWND hwnd, int index);
+// Presses a key with modifiers (MOD_ALT, MOD_CONTROL, MOD_SHIFT) as a keyboard would: the
+// modifiers go down, the key goes down and up, the modifiers come up, all posted to the
+// keyboard focus of the window's thread when it lies in the window's top-level window (else
+// to the window itself). With Alt the key messages are WM_SYSKEYDOWN / WM_SYSKEYUP and a
+// letter or digit also posts WM_SYSCHAR, which is how a dialog sees a mnemonic; Ctrl+letter
+// posts its control character (Ctrl+C: 0x03), a plain letter, digit or space its character.
+// Call it on
+// the window's thread. False for a missing or disabled target.
+bool PressKeys(HWND window, UINT modifiers, UINT virtualKey);
+// Types text into the window's keyboard focus (as PressKeys picks it); see Type.
+bool TypeToFocus(HWND window, const std::string& text);
+// A double click at the centre of the client area: down, up, double-click, up.
+bool DoubleClick(HWND hwnd);
+// Sets a window's text with WM_SETTEXT (a control then notifies as it does for any caller).
+bool SetText(HWND hwnd, const std::string& text);
+// BM_GETCHECK of a button (BST_*); -1 for a window that is not one.
+int CheckState(HWND hwnd);
+// The items of a list or combo box, and the selected ones (indexes, ascending).
+std::vector<std::string> ListItems(HWND hwnd);
+std::vector<int> SelectedItems(HWND hwnd);
+// The window that has the keyboard focus on the calling thread, or null.
+HWND FocusedWindow();
 // Reports a key combination to the display as if pressed; a hot key registered for it in
 // this process is delivered. False when no hot key of this process matches.
 bool InjectHotKey(UINT modifiers, UINT virtualKey);
@@ -123,6 +150,20 @@ void ModalDialogEnded(HWND dialog, int result);
 // Every modal dialog shown so far in this process, oldest first; and forgetting them.
 std::vector<DialogRecord> ShownDialogs();
 void ClearShownDialogs();
+
+// --- Menus -------------------------------------------------------------------------------
+
+// Picks the command a person would choose from a pop-up menu (0: the menu is dismissed);
+// called on the thread that shows the menu, inside TrackPopupMenu.
+using MenuResponder = std::function<UINT(HMENU menu)>;
+void PushMenuResponder(MenuResponder responder);
+size_t ClearMenuResponders();
+// Used by TrackPopupMenu: the next responder's choice, or 0 (reported on stderr) with none.
+UINT AnswerPopupMenu(HMENU menu);
+// Chooses a command from a window's menu bar as a click would: WM_INITMENU with the bar,
+// WM_INITMENUPOPUP with the pop-up that holds the command (so the window can update it),
+// then, if the item is there and enabled, WM_COMMAND posted. False otherwise.
+bool ChooseMenuCommand(HWND window, UINT command);
 
 // --- Surfaces --------------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 // children first. A window leaves the table in ForgetWindowLocked, which also drops what
 // refers to it (timers, hot keys, queued messages, focus). The process's first window sets
 // up the display, its input sink and the fork handlers.
+#include "platform/win32/user/internal/controls_internal.h"
 #include "platform/win32/user/internal/user_internal.h"
 
 #include "platform/display/display.h"
@@ -37,6 +38,8 @@ void ForgetWindowLocked(const std::shared_ptr<Window>& w)
     DropWindowHotKeysLocked(h);
     if (UserState().foreground == h)
         UserState().foreground = nullptr;
+    if (w->menu)
+        DestroyWindowMenu(std::exchange(w->menu, nullptr)); // the menu lock is a leaf
     auto q = w->queue.lock();
     if (!q)
         return;
@@ -51,6 +54,7 @@ void ForgetWindowLocked(const std::shared_ptr<Window>& w)
         std::lock_guard<std::mutex> queueLock(q->mutex);
         w->gone = true;
         forget(q->posted);
+        QueueChanged(*q); // the status bits must not count what was just dropped
     }
     // Only the owning thread destroys its windows (or ends), so its own list is safe here.
     GLIMMORA_ASSERT(!q->alive || w->threadId == GetCurrentThreadId());
@@ -171,6 +175,7 @@ HWND CreateWindowEx(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DW
 {
     auto queue = CurrentQueue();
     EnsureReachable();
+    RegisterSystemClasses();
     auto w = std::make_shared<Window>();
     CREATESTRUCT cs {};
     {
@@ -214,8 +219,10 @@ HWND CreateWindowEx(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DW
         if (child) {
             w->parent = parent->hwnd;
             w->id = reinterpret_cast<LONG_PTR>(hMenu);
-        } else if (parent) {
-            w->owner = RootLocked(parent)->hwnd;
+        } else {
+            w->menu = hMenu;
+            if (parent)
+                w->owner = RootLocked(parent)->hwnd;
         }
         // Default places step down and right from the top left; default sizes are three
         // quarters of the screen.
