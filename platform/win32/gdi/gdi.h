@@ -9,5 +9,6 @@
 
 #include "platform/win32/gdi/device_context.h"
 #include "platform/win32/gdi/dib_blit.h"
+#include "platform/win32/gdi/draw_text.h"
 #include "platform/win32/gdi/drawing.h"
 #include "platform/win32/gdi/gdi_objects.h"
