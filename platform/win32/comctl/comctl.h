@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/win32/comctl/common_controls.h"
+#include "platform/win32/comctl/header.h"
 #include "platform/win32/comctl/image_list.h"
 #include "platform/win32/comctl/progress.h"
 #include "platform/win32/comctl/status_bar.h"

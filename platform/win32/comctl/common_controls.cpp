@@ -3,6 +3,7 @@
 // Registering the control classes, by the ICC_* group each belongs to.
 #include "platform/win32/comctl/common_controls.h"
 
+#include "platform/win32/comctl/header.h"
 #include "platform/win32/comctl/internal/control.h"
 #include "platform/win32/comctl/progress.h"
 #include "platform/win32/comctl/status_bar.h"
@@ -18,6 +19,7 @@ struct ClassRow {
     bool (*registerClass)();
 };
 const ClassRow kClasses[] = {
+    { ICC_LISTVIEW_CLASSES, RegisterHeaderClass },
     { ICC_BAR_CLASSES, RegisterStatusBarClass },
     { ICC_BAR_CLASSES, RegisterTrackbarClass },
     { ICC_UPDOWN_CLASS, RegisterUpDownClass },

@@ -119,62 +119,19 @@ int FontHeight(HFONT font)
     return tm.tmHeight > 0 ? tm.tmHeight : 13;
 }
 
-namespace {
-
-// The length of the longest prefix of text (whole UTF-8 characters) that with "..." after
-// it fits in width; measured by halving.
-int FittingPrefix(HDC dc, const std::string& text, int width)
-{
-    const int dots = TextWidth(dc, "...", 3);
-    int lo = 0, hi = static_cast<int>(text.size());
-    while (lo < hi) {
-        int mid = (lo + hi + 1) / 2;
-        while (mid > lo && (static_cast<unsigned char>(text[mid]) & 0xC0) == 0x80)
-            --mid; // never cut a character
-        if (mid == lo) {
-            // Every boundary between lo and hi is inside one character: try the next one.
-            int next = lo + 1;
-            while (next < hi && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80)
-                ++next;
-            if (TextWidth(dc, text.data(), next) + dots <= width)
-                lo = next;
-            break;
-        }
-        if (TextWidth(dc, text.data(), mid) + dots <= width)
-            lo = mid;
-        else
-            hi = mid - 1;
-    }
-    return lo;
-}
-
-} // namespace
-
 void DrawCellText(HDC dc, const RECT& cell, const char* text, Align align, COLORREF colour)
 {
     if (!text || !*text || cell.right <= cell.left || cell.bottom <= cell.top)
         return;
-    std::string shown = text;
-    int width = cell.right - cell.left;
-    int full = TextWidth(dc, shown.data(), static_cast<int>(shown.size()));
-    if (full > width) {
-        shown = shown.substr(0, static_cast<size_t>(FittingPrefix(dc, shown, width))) + "...";
-        full = TextWidth(dc, shown.data(), static_cast<int>(shown.size()));
-    }
-    TEXTMETRIC tm {};
-    GetTextMetrics(dc, &tm);
-    int x = cell.left;
+    UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
     if (align == Align::Center)
-        x = cell.left + (width - full) / 2;
+        format |= DT_CENTER;
     else if (align == Align::Right)
-        x = cell.right - full;
-    int y = cell.top + (cell.bottom - cell.top - tm.tmHeight) / 2;
-    int saved = SaveDC(dc);
-    IntersectClipRect(dc, cell.left, cell.top, cell.right, cell.bottom);
+        format |= DT_RIGHT;
+    RECT r = cell;
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, colour);
-    TextOut(dc, x, y, shown.data(), static_cast<int>(shown.size()));
-    RestoreDC(dc, saved);
+    DrawText(dc, text, -1, &r, format);
 }
 
 void DrawArrow(HDC dc, const RECT& r, Arrow dir, COLORREF colour)
