@@ -8,6 +8,7 @@
 #include "platform/win32/comctl/common_controls.h"
 #include "platform/win32/comctl/header.h"
 #include "platform/win32/comctl/image_list.h"
+#include "platform/win32/comctl/list_view.h"
 #include "platform/win32/comctl/progress.h"
 #include "platform/win32/comctl/status_bar.h"
 #include "platform/win32/comctl/trackbar.h"

@@ -5,6 +5,7 @@
 
 #include "platform/win32/comctl/header.h"
 #include "platform/win32/comctl/internal/control.h"
+#include "platform/win32/comctl/list_view.h"
 #include "platform/win32/comctl/progress.h"
 #include "platform/win32/comctl/status_bar.h"
 #include "platform/win32/comctl/trackbar.h"
@@ -20,6 +21,7 @@ struct ClassRow {
 };
 const ClassRow kClasses[] = {
     { ICC_LISTVIEW_CLASSES, RegisterHeaderClass },
+    { ICC_LISTVIEW_CLASSES, RegisterListViewClass },
     { ICC_BAR_CLASSES, RegisterStatusBarClass },
     { ICC_BAR_CLASSES, RegisterTrackbarClass },
     { ICC_UPDOWN_CLASS, RegisterUpDownClass },

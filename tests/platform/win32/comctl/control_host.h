@@ -35,6 +35,7 @@ public:
     }
     ~ControlHost()
     {
+        onNotify = nullptr; // it may capture a test's locals, gone by now
         if (IsWindow(hwnd))
             DestroyWindow(hwnd);
     }
