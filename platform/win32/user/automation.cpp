@@ -5,10 +5,12 @@
 #include "platform/win32/user/automation.h"
 
 #include "platform/display/display.h"
+#include "platform/win32/kernel/thread.h"
 #include "platform/win32/user/internal/user_internal.h"
 
 #include <cstdio>
 #include <deque>
+#include <iterator>
 #include <strings.h>
 
 namespace glimmora::automation {
@@ -120,8 +122,10 @@ HWND FindWindowByControlId(HWND parent, int id)
 std::string WindowText(HWND hwnd)
 {
     {
+        // A window of another thread gives its title as stored; the calling thread's own
+        // windows answer WM_GETTEXT below, so a control shows what it holds.
         auto lock = Lock();
-        if (auto w = FindLocked(hwnd))
+        if (auto w = FindLocked(hwnd); w && w->threadId != GetCurrentThreadId())
             return w->text;
     }
     char buffer[4096];
@@ -194,6 +198,150 @@ bool PressKey(HWND hwnd, UINT virtualKey)
         return false;
     return PostMessage(hwnd, WM_KEYDOWN, virtualKey, 1)
         && PostMessage(hwnd, WM_KEYUP, virtualKey, 1 | (LPARAM(3) << 30));
+}
+
+namespace {
+
+// Where keyboard input for window goes: its thread's focus when that lies in window's
+// top-level window (the calling thread is the window's in tests).
+HWND KeyboardTarget(HWND window)
+{
+    HWND focus = GetFocus();
+    if (focus && GetAncestor(focus, GA_ROOT) == GetAncestor(window, GA_ROOT))
+        return focus;
+    return window;
+}
+
+struct Modifier {
+    UINT mod;
+    UINT vk;
+};
+constexpr Modifier kModifiers[]
+    = { { MOD_CONTROL, VK_CONTROL }, { MOD_SHIFT, VK_SHIFT }, { MOD_ALT, VK_MENU } };
+
+} // namespace
+
+bool PressKeys(HWND window, UINT modifiers, UINT virtualKey)
+{
+    if (!IsWindow(window))
+        return false;
+    HWND target = KeyboardTarget(window);
+    if (!TakesInput(target))
+        return false;
+    const bool alt = (modifiers & MOD_ALT) != 0;
+    const LPARAM altBit = alt ? (LPARAM(1) << 29) : 0;
+    bool ok = true;
+    for (const Modifier& m : kModifiers) {
+        if (modifiers & m.mod)
+            ok = ok && PostMessage(target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, m.vk, 1 | altBit);
+    }
+    // Automation's keys carry their own characters: TranslateMessage leaves them alone.
+    ok = ok
+        && PostMessage(
+            target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, virtualKey, 1 | altBit | kTypedByAutomation);
+    const bool typesChar
+        = (virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= '0' && virtualKey <= '9');
+    if (alt && typesChar) {
+        WPARAM ch = (virtualKey >= 'A' && virtualKey <= 'Z') ? virtualKey - 'A' + 'a' : virtualKey;
+        ok = ok && PostMessage(target, WM_SYSCHAR, ch, 1 | altBit);
+    } else if (!alt && (modifiers & MOD_CONTROL) && virtualKey >= 'A' && virtualKey <= 'Z') {
+        // Ctrl+letter types the control character, as translation does on the platform.
+        ok = ok && PostMessage(target, WM_CHAR, virtualKey - 'A' + 1, 1);
+    } else if (!alt && !(modifiers & MOD_CONTROL)
+        && (virtualKey == VK_BACK || virtualKey == VK_TAB || virtualKey == VK_RETURN
+            || virtualKey == VK_ESCAPE)) {
+        ok = ok && PostMessage(target, WM_CHAR, virtualKey == VK_ESCAPE ? 0x1B : virtualKey, 1);
+    } else if (!alt && !(modifiers & MOD_CONTROL) && (typesChar || virtualKey == VK_SPACE)) {
+        WPARAM ch = virtualKey;
+        if (virtualKey >= 'A' && virtualKey <= 'Z' && !(modifiers & MOD_SHIFT))
+            ch = virtualKey - 'A' + 'a';
+        ok = ok && PostMessage(target, WM_CHAR, ch, 1);
+    }
+    ok = ok
+        && PostMessage(
+            target, alt ? WM_SYSKEYUP : WM_KEYUP, virtualKey, 1 | altBit | (LPARAM(3) << 30));
+    for (auto it = std::rbegin(kModifiers); it != std::rend(kModifiers); ++it) {
+        if (modifiers & it->mod)
+            ok = ok
+                && PostMessage(target, it->vk == VK_MENU || !alt ? WM_KEYUP : WM_SYSKEYUP, it->vk,
+                    1 | (LPARAM(3) << 30));
+    }
+    return ok;
+}
+
+bool TypeToFocus(HWND window, const std::string& text)
+{
+    if (!IsWindow(window))
+        return false;
+    return Type(KeyboardTarget(window), text);
+}
+
+bool DoubleClick(HWND hwnd)
+{
+    RECT r {};
+    if (!GetClientRect(hwnd, &r) || !TakesInput(hwnd))
+        return false;
+    LPARAM at = MAKELPARAM((r.right - r.left) / 2, (r.bottom - r.top) / 2);
+    return PostMessage(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at)
+        && PostMessage(hwnd, WM_LBUTTONUP, 0, at)
+        && PostMessage(hwnd, WM_LBUTTONDBLCLK, MK_LBUTTON, at)
+        && PostMessage(hwnd, WM_LBUTTONUP, 0, at);
+}
+
+bool SetText(HWND hwnd, const std::string& text)
+{
+    return IsWindow(hwnd)
+        && SendMessage(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+int CheckState(HWND hwnd)
+{
+    if (!IsWindow(hwnd) || strcasecmp(WindowClassName(hwnd).c_str(), "Button") != 0)
+        return -1;
+    return static_cast<int>(SendMessage(hwnd, BM_GETCHECK, 0, 0));
+}
+
+std::vector<std::string> ListItems(HWND hwnd)
+{
+    std::vector<std::string> items;
+    if (!IsWindow(hwnd))
+        return items;
+    bool combo = strcasecmp(WindowClassName(hwnd).c_str(), "ComboBox") == 0;
+    LRESULT count = SendMessage(hwnd, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        LRESULT n
+            = SendMessage(hwnd, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+        std::string text(n > 0 ? static_cast<size_t>(n) + 1 : 1, '\0');
+        LRESULT got = SendMessage(hwnd, combo ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(i),
+            reinterpret_cast<LPARAM>(text.data()));
+        text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+        items.push_back(text);
+    }
+    return items;
+}
+
+std::vector<int> SelectedItems(HWND hwnd)
+{
+    std::vector<int> selected;
+    if (!IsWindow(hwnd))
+        return selected;
+    if (strcasecmp(WindowClassName(hwnd).c_str(), "ComboBox") == 0) {
+        LRESULT sel = SendMessage(hwnd, CB_GETCURSEL, 0, 0);
+        if (sel >= 0)
+            selected.push_back(static_cast<int>(sel));
+        return selected;
+    }
+    LRESULT count = SendMessage(hwnd, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        if (SendMessage(hwnd, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0)
+            selected.push_back(static_cast<int>(i));
+    }
+    return selected;
+}
+
+HWND FocusedWindow()
+{
+    return GetFocus();
 }
 
 bool Select(HWND hwnd, int index)

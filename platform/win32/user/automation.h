@@ -70,7 +70,8 @@ HWND FindWindowByTitle(const char* title, HWND parent = nullptr);
 // The descendant of parent whose control id is id (depth first), or null.
 HWND FindWindowByControlId(HWND parent, int id);
 
-// A window's title (any process), class name, and state.
+// A window's text (WM_GETTEXT for the calling thread's windows, else the stored title, of
+// any process), class name, and state.
 std::string WindowText(HWND hwnd);
 std::string WindowClassName(HWND hwnd);
 bool IsVisible(HWND hwnd); // the window and its ancestors have WS_VISIBLE
@@ -91,6 +92,28 @@ bool PressKey(HWND hwnd, UINT virtualKey);
 // Selects item index of a list or combo box: sends LB_SETCURSEL or CB_SETCURSEL and then
 // notifies the parent with WM_COMMAND (LBN_SELCHANGE / CBN_SELCHANGE), as a click would.
 bool Select(HWND hwnd, int index);
+// Presses a key with modifiers (MOD_ALT, MOD_CONTROL, MOD_SHIFT) as a keyboard would: the
+// modifiers go down, the key goes down and up, the modifiers come up, all posted to the
+// keyboard focus of the window's thread when it lies in the window's top-level window (else
+// to the window itself). With Alt the key messages are WM_SYSKEYDOWN / WM_SYSKEYUP and a
+// letter or digit also posts WM_SYSCHAR, which is how a dialog sees a mnemonic; Ctrl+letter
+// posts its control character (Ctrl+C: 0x03), a plain letter, digit or space its character.
+// Call it on
+// the window's thread. False for a missing or disabled target.
+bool PressKeys(HWND window, UINT modifiers, UINT virtualKey);
+// Types text into the window's keyboard focus (as PressKeys picks it); see Type.
+bool TypeToFocus(HWND window, const std::string& text);
+// A double click at the centre of the client area: down, up, double-click, up.
+bool DoubleClick(HWND hwnd);
+// Sets a window's text with WM_SETTEXT (a control then notifies as it does for any caller).
+bool SetText(HWND hwnd, const std::string& text);
+// BM_GETCHECK of a button (BST_*); -1 for a window that is not one.
+int CheckState(HWND hwnd);
+// The items of a list or combo box, and the selected ones (indexes, ascending).
+std::vector<std::string> ListItems(HWND hwnd);
+std::vector<int> SelectedItems(HWND hwnd);
+// The window that has the keyboard focus on the calling thread, or null.
+HWND FocusedWindow();
 // Reports a key combination to the display as if pressed; a hot key registered for it in
 // this process is delivered. False when no hot key of this process matches.
 bool InjectHotKey(UINT modifiers, UINT virtualKey);

@@ -146,9 +146,10 @@ HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint)
 
 BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint)
 {
-    (void)hWnd;
     if (!lpPaint || !lpPaint->hdc)
         return FALSE;
+    // The caret goes over what the window painted, as the platform's XOR caret would.
+    DrawCaretOnPaint(hWnd, lpPaint->hdc);
     return glimmora::gdi::ReleaseSurfaceDC(lpPaint->hdc);
 }
 

@@ -2,12 +2,17 @@
 //
 // The user layer: what the product uses of user32. Other folders include this header (and
 // tests automation.h): window classes and windows, message queues, timers, hot keys,
-// painting, metrics, cursors, message boxes.
+// painting, metrics, cursors, message boxes, dialogs, the standard controls, the caret and
+// the clipboard.
 #pragma once
 
 #include "platform/win32/kernel/win_base.h"
 
+#include "platform/win32/user/caret.h"
+#include "platform/win32/user/clipboard.h"
+#include "platform/win32/user/controls.h"
 #include "platform/win32/user/cursor.h"
+#include "platform/win32/user/dialog.h"
 #include "platform/win32/user/hot_key.h"
 #include "platform/win32/user/message_box.h"
 #include "platform/win32/user/message_constants.h"

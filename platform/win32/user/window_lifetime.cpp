@@ -5,6 +5,7 @@
 // children first. A window leaves the table in ForgetWindowLocked, which also drops what
 // refers to it (timers, hot keys, queued messages, focus). The process's first window sets
 // up the display, its input sink and the fork handlers.
+#include "platform/win32/user/internal/controls_internal.h"
 #include "platform/win32/user/internal/user_internal.h"
 
 #include "platform/display/display.h"
@@ -52,6 +53,7 @@ void ForgetWindowLocked(const std::shared_ptr<Window>& w)
         std::lock_guard<std::mutex> queueLock(q->mutex);
         w->gone = true;
         forget(q->posted);
+        QueueChanged(*q); // the status bits must not count what was just dropped
     }
     // Only the owning thread destroys its windows (or ends), so its own list is safe here.
     GLIMMORA_ASSERT(!q->alive || w->threadId == GetCurrentThreadId());
@@ -171,6 +173,7 @@ HWND CreateWindowEx(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DW
 {
     auto queue = CurrentQueue();
     EnsureReachable();
+    RegisterSystemClasses();
     auto w = std::make_shared<Window>();
     CREATESTRUCT cs {};
     {

@@ -61,6 +61,9 @@ struct Window {
     bool erase = false;
     std::shared_ptr<display::Surface> surface; // top-level windows only, made on first need
     std::map<std::string, HANDLE> props;
+    // SB_HORZ and SB_VERT: the window's own bars (SetScrollInfo), 0 to 100 at first.
+    SCROLLINFO scroll[2] { { sizeof(SCROLLINFO), SIF_ALL, 0, 100, 0, 0, 0 },
+        { sizeof(SCROLLINFO), SIF_ALL, 0, 100, 0, 0, 0 } };
 };
 
 struct HotKey {

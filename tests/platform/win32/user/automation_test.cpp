@@ -109,8 +109,9 @@ TEST_F(AutomationTest, SelectSetsTheSelectionAndNotifiesTheParent)
         return std::nullopt;
     };
     HWND parent = CreateTestWindow("AutoDialog", "dialog", WS_VISIBLE, 0, 0, 100, 100);
-    RegisterTestClass("ListBox");
-    HWND box = CreateWindowEx(0, "ListBox", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, parent,
+    // A stand-in list class of the test's own ("ListBox" itself is the layer's control).
+    RegisterTestClass("AutoListBox");
+    HWND box = CreateWindowEx(0, "AutoListBox", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, parent,
         reinterpret_cast<HMENU>(1043), nullptr, &list);
     ASSERT_TRUE(automation::Select(box, 2));
     EXPECT_EQ(selected, 2);

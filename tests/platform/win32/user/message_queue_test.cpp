@@ -350,6 +350,19 @@ TEST_F(MessageQueueTest, NoPostOutlivesItsDestroyedWindow)
     EXPECT_EQ(left, 0);
 }
 
+TEST_F(MessageQueueTest, DestroyingAWindowDropsItsPostsFromTheQueueStatus)
+{
+    // Posted and not yet looked at: the posts sit in the queue's shared list when the window
+    // goes, and the status bits must forget them with it.
+    HWND w = CreateTestWindow("PostedThenDestroyed", "d", 0, 0, 0, 10, 10);
+    ASSERT_TRUE(PostMessage(w, kAppB, 0, 0));
+    EXPECT_TRUE(GetQueueStatus(QS_POSTMESSAGE) & QS_POSTMESSAGE);
+    ASSERT_TRUE(DestroyWindow(w));
+    EXPECT_EQ(GetQueueStatus(QS_POSTMESSAGE) & QS_POSTMESSAGE, 0u);
+    MSG msg;
+    EXPECT_FALSE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+}
+
 TEST_F(MessageQueueTest, AThreadThatEndsReleasesItsWaitingSenders)
 {
     std::atomic<HWND> w { nullptr };

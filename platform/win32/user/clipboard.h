@@ -1,0 +1,38 @@
+// platform/win32/user/clipboard.h
+//
+// The clipboard of this process: formats are CF_* numbers or registered ones, data are
+// global memory blocks the clipboard owns once given. Only one window (or thread, with a
+// null window) has it open at a time. Other processes do not see it yet.
+#pragma once
+
+#include "platform/win32/user/user_types.h"
+
+#define ERROR_CLIPBOARD_NOT_OPEN 1418L
+
+#define CF_TEXT 1
+#define CF_BITMAP 2
+#define CF_DIB 8
+#define CF_UNICODETEXT 13
+#define CF_HDROP 15
+#define CF_LOCALE 16
+#define CF_DIBV5 17
+
+// FALSE (ERROR_ACCESS_DENIED) while another thread has it open.
+BOOL OpenClipboard(HWND hWndNewOwner);
+BOOL CloseClipboard();
+// Frees every block and makes the opener's window the owner; only while open.
+BOOL EmptyClipboard();
+// Takes the block (a global memory handle) for the format and returns it; null on failure
+// (not open, no block). The caller must not free it afterwards.
+HANDLE SetClipboardData(UINT uFormat, HANDLE hMem);
+// The block of the format, owned by the clipboard; null when absent or not open.
+HANDLE GetClipboardData(UINT uFormat);
+BOOL IsClipboardFormatAvailable(UINT format);
+int CountClipboardFormats();
+// The format after `format` (0: the first); 0 at the end.
+UINT EnumClipboardFormats(UINT format);
+// The same number space as RegisterWindowMessage, as on the platform.
+UINT RegisterClipboardFormat(LPCSTR lpszFormat);
+#define RegisterClipboardFormatA RegisterClipboardFormat
+HWND GetClipboardOwner();
+HWND GetOpenClipboardWindow();

@@ -1,0 +1,760 @@
+// platform/win32/user/edit.cpp
+//
+// The "Edit" class, single line: the text with a selection (anchor and caret, byte offsets
+// on UTF-8 character boundaries), typing, deleting and moving with the keyboard and mouse,
+// the clipboard, one level of undo, a length limit, password, number-only and read-only
+// kinds, horizontal scrolling that keeps the caret in view, and the EN_* notifications
+// (EN_UPDATE before EN_CHANGE, as the platform sends them, for every change of the text).
+// ES_MULTILINE is accepted but kept to one line.
+#include "platform/win32/user/internal/controls_internal.h"
+
+#include "platform/win32/kernel/kernel.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace glimmora::user {
+namespace {
+
+constexpr UINT kDefaultLimit = 30000;
+constexpr UINT kLargestLimit = 0x7FFFFFFE;
+constexpr int kMargin = 2; // pixels between the frame and the text
+
+struct EditState {
+    std::string text;
+    size_t anchor = 0; // where the selection started
+    size_t caret = 0; // where it ends, and where the caret is
+    int scrollX = 0; // pixels of text scrolled out at the left
+    UINT limit = kDefaultLimit;
+    bool modified = false;
+    bool canUndo = false;
+    std::string undoText; // the text before the last change, for EM_UNDO
+    size_t undoCaret = 0;
+    char passwordChar = 0; // 0: the text is shown
+    HFONT font = nullptr;
+    bool focused = false;
+    bool tracking = false; // the mouse selects while its button is down
+};
+
+LONG StyleOf(HWND hwnd)
+{
+    return GetWindowLong(hwnd, GWL_STYLE);
+}
+
+bool IsContinuation(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+size_t NextChar(const std::string& s, size_t i)
+{
+    if (i >= s.size())
+        return s.size();
+    ++i;
+    while (i < s.size() && IsContinuation(s[i]))
+        ++i;
+    return i;
+}
+
+size_t PrevChar(const std::string& s, size_t i)
+{
+    if (i == 0)
+        return 0;
+    --i;
+    while (i > 0 && IsContinuation(s[i]))
+        --i;
+    return i;
+}
+
+// The nearest character boundary at or before i.
+size_t Boundary(const std::string& s, size_t i)
+{
+    i = std::min(i, s.size());
+    while (i > 0 && i < s.size() && IsContinuation(s[i]))
+        --i;
+    return i;
+}
+
+bool IsWordChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || (static_cast<unsigned char>(c) & 0x80);
+}
+
+size_t WordLeft(const std::string& s, size_t i)
+{
+    while (i > 0 && !IsWordChar(s[i - 1]))
+        --i;
+    while (i > 0 && IsWordChar(s[i - 1]))
+        --i;
+    return i;
+}
+
+size_t WordRight(const std::string& s, size_t i)
+{
+    while (i < s.size() && IsWordChar(s[i]))
+        ++i;
+    while (i < s.size() && !IsWordChar(s[i]))
+        ++i;
+    return i;
+}
+
+std::string Utf8(UINT cp)
+{
+    std::string out;
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return out;
+}
+
+// What is shown for text[0, n): the text itself, or one password character per character.
+std::string Shown(const EditState& s, size_t n)
+{
+    n = std::min(n, s.text.size());
+    if (!s.passwordChar)
+        return s.text.substr(0, n);
+    size_t chars = 0;
+    for (size_t i = 0; i < n; i = NextChar(s.text, i))
+        ++chars;
+    return std::string(chars, s.passwordChar);
+}
+
+// A memory DC with the edit's font, for measuring outside painting.
+class Measure {
+public:
+    explicit Measure(HFONT font)
+        : m_dc(CreateCompatibleDC(nullptr))
+        , m_old(SelectObject(m_dc, ControlFont(font)))
+    {
+    }
+    ~Measure()
+    {
+        SelectObject(m_dc, m_old);
+        DeleteDC(m_dc);
+    }
+    Measure(const Measure&) = delete;
+    Measure& operator=(const Measure&) = delete;
+    HDC dc() const { return m_dc; }
+
+private:
+    HDC m_dc;
+    HGDIOBJ m_old;
+};
+
+int TextWidth(HDC dc, const std::string& text)
+{
+    SIZE size {};
+    if (text.empty()
+        || !GetTextExtentPoint32(dc, text.data(), static_cast<int>(text.size()), &size))
+        return 0;
+    return size.cx;
+}
+
+bool HasFrame(HWND hwnd)
+{
+    return (StyleOf(hwnd) & WS_BORDER) || (GetWindowLong(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+}
+
+// The rectangle the text scrolls in.
+RECT TextRect(HWND hwnd, const EditState& s)
+{
+    RECT r {};
+    GetClientRect(hwnd, &r);
+    if (HasFrame(hwnd))
+        InflateRect(&r, -1, -1);
+    r.left += kMargin;
+    r.right = std::max(r.left, r.right - kMargin);
+    int line = FontHeight(s.font);
+    int top = r.top + std::max(0, static_cast<int>(r.bottom - r.top) - line) / 2;
+    r.top = top;
+    r.bottom = std::min<LONG>(r.bottom, top + line);
+    return r;
+}
+
+// Client x of the text's start (alignment and scrolling applied).
+int OriginX(HWND hwnd, const EditState& s, HDC dc)
+{
+    RECT r = TextRect(hwnd, s);
+    int room = r.right - r.left;
+    int width = TextWidth(dc, Shown(s, s.text.size()));
+    int x = r.left - s.scrollX;
+    if (width < room) {
+        LONG style = StyleOf(hwnd);
+        if (style & ES_CENTER)
+            x = r.left + (room - width) / 2;
+        else if (style & ES_RIGHT)
+            x = r.right - width;
+    }
+    return x;
+}
+
+void UpdateCaret(HWND hwnd, const EditState& s)
+{
+    if (!s.focused)
+        return;
+    Measure m(s.font);
+    RECT r = TextRect(hwnd, s);
+    SetCaretPos(OriginX(hwnd, s, m.dc()) + TextWidth(m.dc(), Shown(s, s.caret)), r.top);
+}
+
+void ScrollToCaret(HWND hwnd, EditState& s)
+{
+    Measure m(s.font);
+    RECT r = TextRect(hwnd, s);
+    const int room = std::max(1, static_cast<int>(r.right - r.left));
+    const int caretX = TextWidth(m.dc(), Shown(s, s.caret));
+    const int total = TextWidth(m.dc(), Shown(s, s.text.size()));
+    if (caretX - s.scrollX > room - 1)
+        s.scrollX = caretX - room + 1 + room / 4; // a quarter of a view of lookahead
+    else if (caretX < s.scrollX)
+        s.scrollX = std::max(0, caretX - room / 4);
+    s.scrollX = std::clamp(s.scrollX, 0, std::max(0, total - room + 1));
+    UpdateCaret(hwnd, s);
+}
+
+void Changed(HWND hwnd, EditState& s)
+{
+    DefWindowProc(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(s.text.c_str())); // the title
+    ScrollToCaret(hwnd, s);
+    InvalidateRect(hwnd, nullptr, FALSE);
+    NotifyParent(hwnd, EN_UPDATE);
+    NotifyParent(hwnd, EN_CHANGE);
+}
+
+void Moved(HWND hwnd, EditState& s)
+{
+    ScrollToCaret(hwnd, s);
+    InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+size_t SelStart(const EditState& s)
+{
+    return std::min(s.anchor, s.caret);
+}
+
+size_t SelEnd(const EditState& s)
+{
+    return std::max(s.anchor, s.caret);
+}
+
+// Replaces the selection with text, within the limit. typed: a person's input (read-only
+// and number-only edits refuse it with a beep). Returns false when nothing changed.
+bool ReplaceSelection(HWND hwnd, EditState& s, std::string text, bool typed, bool keepUndo = true)
+{
+    const LONG style = StyleOf(hwnd);
+    if (typed && (style & ES_READONLY)) {
+        MessageBeep(0);
+        return false;
+    }
+    // One line: what follows a line break is dropped, as the platform does for a paste.
+    size_t brk = text.find_first_of("\r\n");
+    if (brk != std::string::npos)
+        text.resize(brk);
+    if (style & ES_UPPERCASE)
+        for (char& c : text)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (style & ES_LOWERCASE)
+        for (char& c : text)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const size_t start = SelStart(s);
+    const size_t end = SelEnd(s);
+    const size_t kept = s.text.size() - (end - start);
+    bool truncated = false;
+    if (kept + text.size() > s.limit) {
+        size_t room = s.limit > kept ? s.limit - kept : 0;
+        text.resize(Boundary(text, room));
+        truncated = true;
+    }
+    if (truncated)
+        NotifyParent(hwnd, EN_MAXTEXT);
+    if (text.empty() && start == end)
+        return false;
+    if (keepUndo) {
+        s.undoText = s.text;
+        s.undoCaret = s.caret;
+        s.canUndo = true;
+    }
+    s.text.replace(start, end - start, text);
+    s.caret = s.anchor = start + text.size();
+    s.modified = true;
+    Changed(hwnd, s);
+    return true;
+}
+
+std::string Selected(const EditState& s)
+{
+    return s.text.substr(SelStart(s), SelEnd(s) - SelStart(s));
+}
+
+void Copy(HWND hwnd, const EditState& s)
+{
+    if (s.passwordChar || SelStart(s) == SelEnd(s))
+        return;
+    std::string text = Selected(s);
+    if (!OpenClipboard(hwnd))
+        return;
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    if (auto* p = static_cast<char*>(GlobalLock(block))) {
+        std::copy(text.begin(), text.end(), p);
+        p[text.size()] = '\0';
+        GlobalUnlock(block);
+        if (!SetClipboardData(CF_TEXT, block))
+            GlobalFree(block);
+    }
+    CloseClipboard();
+}
+
+void Paste(HWND hwnd, EditState& s)
+{
+    if (!OpenClipboard(hwnd))
+        return;
+    std::string text;
+    HANDLE block = GetClipboardData(CF_TEXT);
+    if (auto* p = static_cast<const char*>(GlobalLock(block))) {
+        size_t size = GlobalSize(block);
+        text.assign(p, strnlen(p, size));
+        GlobalUnlock(block);
+    }
+    CloseClipboard();
+    if (!text.empty())
+        ReplaceSelection(hwnd, s, text, true);
+}
+
+void Undo(HWND hwnd, EditState& s)
+{
+    if (!s.canUndo)
+        return;
+    // Undoing twice redoes, as on the platform.
+    std::swap(s.text, s.undoText);
+    size_t caret = std::min(s.undoCaret, s.text.size());
+    s.undoCaret = s.caret;
+    s.caret = s.anchor = Boundary(s.text, caret);
+    s.modified = true;
+    Changed(hwnd, s);
+}
+
+size_t PositionFromX(HWND hwnd, const EditState& s, int x)
+{
+    Measure m(s.font);
+    int origin = OriginX(hwnd, s, m.dc());
+    size_t best = 0;
+    int bestDistance = std::abs(x - origin);
+    for (size_t i = NextChar(s.text, 0); i <= s.text.size() && i > 0; i = NextChar(s.text, i)) {
+        int distance = std::abs(x - (origin + TextWidth(m.dc(), Shown(s, i))));
+        if (distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+        if (i == s.text.size())
+            break;
+    }
+    return best;
+}
+
+void OnChar(HWND hwnd, EditState& s, UINT ch)
+{
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    switch (ch) {
+    case 0x01: // Ctrl+A
+        s.anchor = 0;
+        s.caret = s.text.size();
+        Moved(hwnd, s);
+        return;
+    case 0x03: // Ctrl+C
+        Copy(hwnd, s);
+        return;
+    case 0x16: // Ctrl+V
+        Paste(hwnd, s);
+        return;
+    case 0x18: // Ctrl+X
+        if (!(StyleOf(hwnd) & ES_READONLY) && !s.passwordChar && SelStart(s) != SelEnd(s)) {
+            Copy(hwnd, s);
+            ReplaceSelection(hwnd, s, {}, true);
+        }
+        return;
+    case 0x1A: // Ctrl+Z
+        if (!(StyleOf(hwnd) & ES_READONLY))
+            Undo(hwnd, s);
+        return;
+    case '\b':
+        if (StyleOf(hwnd) & ES_READONLY) {
+            MessageBeep(0);
+            return;
+        }
+        if (SelStart(s) == SelEnd(s))
+            s.anchor = PrevChar(s.text, s.caret);
+        ReplaceSelection(hwnd, s, {}, true);
+        return;
+    default:
+        break;
+    }
+    if (ch < 0x20 || ch == 0x7F || (ctrl && GetKeyState(VK_MENU) >= 0))
+        return;
+    if ((StyleOf(hwnd) & ES_NUMBER) && (ch < '0' || ch > '9')) {
+        MessageBeep(0);
+        return;
+    }
+    ReplaceSelection(hwnd, s, Utf8(ch), true);
+}
+
+void OnKeyDown(HWND hwnd, EditState& s, UINT vk)
+{
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    const bool selection = SelStart(s) != SelEnd(s);
+    size_t caret = s.caret;
+    switch (vk) {
+    case VK_LEFT:
+        caret = selection && !shift ? SelStart(s)
+            : ctrl                  ? WordLeft(s.text, caret)
+                                    : PrevChar(s.text, caret);
+        break;
+    case VK_RIGHT:
+        caret = selection && !shift ? SelEnd(s)
+            : ctrl                  ? WordRight(s.text, caret)
+                                    : NextChar(s.text, caret);
+        break;
+    case VK_HOME:
+        caret = 0;
+        break;
+    case VK_END:
+        caret = s.text.size();
+        break;
+    case VK_DELETE:
+        if (StyleOf(hwnd) & ES_READONLY) {
+            MessageBeep(0);
+            return;
+        }
+        if (shift) {
+            OnChar(hwnd, s, 0x18); // Shift+Del cuts
+            return;
+        }
+        if (!selection)
+            s.caret = NextChar(s.text, s.caret);
+        ReplaceSelection(hwnd, s, {}, true);
+        return;
+    case VK_INSERT:
+        if (ctrl)
+            Copy(hwnd, s);
+        else if (shift)
+            Paste(hwnd, s);
+        return;
+    default:
+        return;
+    }
+    s.caret = caret;
+    if (!shift)
+        s.anchor = caret;
+    Moved(hwnd, s);
+}
+
+void Paint(HWND hwnd, EditState& s)
+{
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(hwnd, &ps);
+    if (!hdc)
+        return;
+    const LONG style = StyleOf(hwnd);
+    const bool enabled = IsWindowEnabled(hwnd) != FALSE;
+    RECT client {};
+    GetClientRect(hwnd, &client);
+    HGDIOBJ oldFont = SelectObject(hdc, ControlFont(s.font));
+    HBRUSH background = ControlColour(
+        hwnd, hdc, (style & ES_READONLY) || !enabled ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT);
+    FillRect(hdc, &client, background);
+    if (HasFrame(hwnd)) {
+        RECT frame = client;
+        FieldFrame(hdc, frame);
+    }
+    if (!enabled)
+        SetTextColor(hdc, GetSysColor(COLOR_GRAYTEXT));
+    SetBkMode(hdc, TRANSPARENT);
+    RECT r = TextRect(hwnd, s);
+    int saved = SaveDC(hdc);
+    RECT clip { r.left - kMargin, client.top, r.right + kMargin, client.bottom };
+    if (HasFrame(hwnd))
+        InflateRect(&clip, 0, -1);
+    IntersectClipRect(hdc, clip.left, clip.top, clip.right, clip.bottom);
+    const int origin = OriginX(hwnd, s, hdc);
+    std::string shown = Shown(s, s.text.size());
+    TextOut(hdc, origin, r.top, shown.data(), static_cast<int>(shown.size()));
+    if ((s.focused || (style & ES_NOHIDESEL)) && SelStart(s) != SelEnd(s)) {
+        std::string before = Shown(s, SelStart(s));
+        std::string upTo = Shown(s, SelEnd(s));
+        const int x0 = origin + TextWidth(hdc, before);
+        const int x1 = origin + TextWidth(hdc, upTo);
+        RECT band { x0, r.top, x1, r.bottom };
+        FillRect(hdc, &band, GetSysColorBrush(COLOR_HIGHLIGHT));
+        SetTextColor(hdc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+        std::string part = upTo.substr(before.size());
+        TextOut(hdc, x0, r.top, part.data(), static_cast<int>(part.size()));
+    }
+    RestoreDC(hdc, saved);
+    SelectObject(hdc, oldFont);
+    EndPaint(hwnd, &ps);
+}
+
+LRESULT GetText(const EditState& s, WPARAM max, LPARAM buffer)
+{
+    auto* out = reinterpret_cast<char*>(buffer);
+    if (!out || max == 0)
+        return 0;
+    size_t n = Boundary(s.text, std::min<size_t>(s.text.size(), max - 1));
+    std::copy(s.text.begin(), s.text.begin() + static_cast<std::ptrdiff_t>(n), out);
+    out[n] = '\0';
+    return static_cast<LRESULT>(n);
+}
+
+void SetSelection(HWND hwnd, EditState& s, WPARAM start, LPARAM end)
+{
+    const auto len = static_cast<long long>(s.text.size());
+    long long from = static_cast<long long>(static_cast<int>(start));
+    long long to = static_cast<long long>(static_cast<int>(end));
+    if (from == -1) {
+        s.anchor = s.caret; // no selection, the caret stays
+    } else {
+        if (to < 0 || to > len)
+            to = len;
+        from = std::clamp(from, 0LL, len);
+        s.anchor = Boundary(s.text, static_cast<size_t>(from));
+        s.caret = Boundary(s.text, static_cast<size_t>(to));
+    }
+    Moved(hwnd, s);
+}
+
+} // namespace
+
+LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    auto* s = ControlState<EditState>(hwnd);
+    if (!s && msg != WM_NCCREATE)
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    switch (msg) {
+    case WM_NCCREATE: {
+        s = AttachControlState<EditState>(hwnd);
+        auto* cs = reinterpret_cast<CREATESTRUCT*>(lParam);
+        if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName))
+            s->text = cs->lpszName;
+        if (cs && (cs->style & ES_PASSWORD))
+            s->passwordChar = '*';
+        size_t brk = s->text.find_first_of("\r\n");
+        if (brk != std::string::npos)
+            s->text.resize(brk);
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
+    case WM_NCDESTROY:
+        DetachControlState<EditState>(hwnd);
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_GETDLGCODE:
+        return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT:
+        Paint(hwnd, *s);
+        return 0;
+    case WM_SIZE:
+    case WM_ENABLE:
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
+    case WM_SETFONT:
+        s->font = reinterpret_cast<HFONT>(wParam);
+        if (s->focused) {
+            DestroyCaret();
+            CreateCaret(hwnd, nullptr, 1, FontHeight(s->font));
+            ShowCaret(hwnd);
+        }
+        ScrollToCaret(hwnd, *s);
+        if (LOWORD(lParam))
+            InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(s->font);
+    case WM_SETTEXT: {
+        auto* text = reinterpret_cast<const char*>(lParam);
+        s->text = text ? text : "";
+        size_t brk = s->text.find_first_of("\r\n");
+        if (brk != std::string::npos)
+            s->text.resize(brk);
+        s->anchor = s->caret = 0;
+        s->scrollX = 0;
+        s->modified = false;
+        s->canUndo = false;
+        s->undoText.clear();
+        Changed(hwnd, *s);
+        return TRUE;
+    }
+    case WM_GETTEXT:
+        return GetText(*s, wParam, lParam);
+    case WM_GETTEXTLENGTH:
+        return static_cast<LRESULT>(s->text.size());
+    case WM_SETFOCUS:
+        s->focused = true;
+        CreateCaret(hwnd, nullptr, 1, FontHeight(s->font));
+        UpdateCaret(hwnd, *s);
+        ShowCaret(hwnd);
+        InvalidateRect(hwnd, nullptr, FALSE);
+        NotifyParent(hwnd, EN_SETFOCUS);
+        return 0;
+    case WM_KILLFOCUS:
+        s->focused = false;
+        s->tracking = false;
+        DestroyCaret();
+        InvalidateRect(hwnd, nullptr, FALSE);
+        NotifyParent(hwnd, EN_KILLFOCUS);
+        return 0;
+    case WM_CHAR:
+        OnChar(hwnd, *s, static_cast<UINT>(wParam));
+        return 0;
+    case WM_KEYDOWN:
+        OnKeyDown(hwnd, *s, static_cast<UINT>(wParam));
+        return 0;
+    case WM_LBUTTONDOWN: {
+        if (GetFocus() != hwnd)
+            SetFocus(hwnd);
+        size_t at = PositionFromX(hwnd, *s, GET_X_LPARAM(lParam));
+        s->caret = at;
+        if (!(wParam & MK_SHIFT))
+            s->anchor = at;
+        s->tracking = true;
+        SetCapture(hwnd);
+        Moved(hwnd, *s);
+        return 0;
+    }
+    case WM_MOUSEMOVE:
+        if (s->tracking) {
+            s->caret = PositionFromX(hwnd, *s, GET_X_LPARAM(lParam));
+            Moved(hwnd, *s);
+        }
+        return 0;
+    case WM_LBUTTONUP:
+        if (s->tracking) {
+            s->tracking = false;
+            ReleaseCapture();
+        }
+        return 0;
+    case WM_LBUTTONDBLCLK: {
+        size_t at = PositionFromX(hwnd, *s, GET_X_LPARAM(lParam));
+        size_t from = at;
+        while (from > 0 && IsWordChar(s->text[from - 1]))
+            --from;
+        size_t to = at;
+        while (to < s->text.size() && IsWordChar(s->text[to]))
+            ++to;
+        s->anchor = from;
+        s->caret = to;
+        Moved(hwnd, *s);
+        return 0;
+    }
+    case EM_GETSEL: {
+        auto start = static_cast<DWORD>(SelStart(*s));
+        auto end = static_cast<DWORD>(SelEnd(*s));
+        if (wParam)
+            *reinterpret_cast<DWORD*>(wParam) = start;
+        if (lParam)
+            *reinterpret_cast<DWORD*>(lParam) = end;
+        return (start > 0xFFFF || end > 0xFFFF) ? -1 : MAKELRESULT(start, end);
+    }
+    case EM_SETSEL:
+        SetSelection(hwnd, *s, wParam, lParam);
+        return 0;
+    case EM_REPLACESEL: {
+        auto* text = reinterpret_cast<const char*>(lParam);
+        ReplaceSelection(hwnd, *s, text ? text : "", false, wParam != 0);
+        return 0;
+    }
+    case EM_LIMITTEXT:
+        s->limit = wParam == 0 ? kLargestLimit
+                               : static_cast<UINT>(std::min<WPARAM>(wParam, kLargestLimit));
+        return 0;
+    case EM_GETLIMITTEXT:
+        return s->limit;
+    case EM_GETMODIFY:
+        return s->modified ? TRUE : FALSE;
+    case EM_SETMODIFY:
+        s->modified = wParam != 0;
+        return 0;
+    case EM_CANUNDO:
+        return s->canUndo ? TRUE : FALSE;
+    case EM_UNDO:
+    case WM_UNDO:
+        if (!s->canUndo)
+            return FALSE;
+        Undo(hwnd, *s);
+        return TRUE;
+    case EM_EMPTYUNDOBUFFER:
+        s->canUndo = false;
+        s->undoText.clear();
+        return 0;
+    case EM_SETREADONLY: {
+        LONG style = StyleOf(hwnd);
+        SetWindowLong(hwnd, GWL_STYLE,
+            wParam ? (style | static_cast<LONG>(ES_READONLY))
+                   : (style & ~static_cast<LONG>(ES_READONLY)));
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return TRUE;
+    }
+    case EM_SETPASSWORDCHAR: {
+        s->passwordChar = static_cast<char>(wParam & 0x7F);
+        LONG style = StyleOf(hwnd);
+        SetWindowLong(hwnd, GWL_STYLE,
+            s->passwordChar ? (style | static_cast<LONG>(ES_PASSWORD))
+                            : (style & ~static_cast<LONG>(ES_PASSWORD)));
+        ScrollToCaret(hwnd, *s);
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
+    }
+    case EM_GETPASSWORDCHAR:
+        return static_cast<unsigned char>(s->passwordChar);
+    case EM_GETLINECOUNT:
+        return 1;
+    case EM_LINELENGTH:
+        return static_cast<LRESULT>(s->text.size());
+    case EM_GETFIRSTVISIBLELINE:
+        return 0;
+    case EM_GETLINE: {
+        auto* out = reinterpret_cast<char*>(lParam);
+        if (!out || wParam != 0)
+            return 0;
+        WORD room = *reinterpret_cast<WORD*>(out);
+        size_t n = std::min<size_t>(room, s->text.size());
+        std::copy(s->text.begin(), s->text.begin() + static_cast<std::ptrdiff_t>(n), out);
+        return static_cast<LRESULT>(n); // not terminated, as on the platform
+    }
+    case EM_SCROLLCARET:
+        ScrollToCaret(hwnd, *s);
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return TRUE;
+    case WM_COPY:
+        Copy(hwnd, *s);
+        return 0;
+    case WM_CUT:
+        OnChar(hwnd, *s, 0x18);
+        return 0;
+    case WM_PASTE:
+        if (!(StyleOf(hwnd) & ES_READONLY))
+            Paste(hwnd, *s);
+        return 0;
+    case WM_CLEAR:
+        if (!(StyleOf(hwnd) & ES_READONLY) && SelStart(*s) != SelEnd(*s))
+            ReplaceSelection(hwnd, *s, {}, true);
+        return 0;
+    default:
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
+}
+
+} // namespace glimmora::user

@@ -1,0 +1,746 @@
+// platform/win32/user/list_box.cpp
+//
+// The "ListBox" class (and "ComboLBox", the list a combo box drops down): strings with
+// item data, sorted or in the order given, single, multiple and extended selection, owner
+// drawing with fixed item heights, keyboard and mouse selection, a vertical scroll bar drawn
+// inside the client area when WS_VSCROLL is given and the items do not fit, and the LBN_*
+// notifications of LBS_NOTIFY (never for changes made by messages).
+#include "platform/win32/user/internal/controls_internal.h"
+
+#include <algorithm>
+#include <cstring>
+#include <strings.h>
+#include <vector>
+
+namespace glimmora::user {
+namespace {
+
+struct Item {
+    std::string text;
+    ULONG_PTR data = 0;
+    bool selected = false; // multiple and extended selection
+};
+
+struct ListState {
+    std::vector<Item> items;
+    int selected = -1; // single selection: the selected item
+    int caret = -1; // the item with the focus cue
+    int anchor = -1; // where an extended selection started
+    int top = 0; // first visible item
+    int itemHeight = 0;
+    HFONT font = nullptr;
+    bool focused = false;
+    bool tracking = false; // the mouse button went down on an item
+    int scrollTracking = -1; // SB_* held down on the scroll bar, -1 none
+};
+
+LONG StyleOf(HWND hwnd)
+{
+    return GetWindowLong(hwnd, GWL_STYLE);
+}
+
+bool IsMulti(HWND hwnd)
+{
+    return (StyleOf(hwnd) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0;
+}
+
+bool IsOwnerDraw(HWND hwnd)
+{
+    return (StyleOf(hwnd) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0;
+}
+
+bool HasStrings(HWND hwnd)
+{
+    return !IsOwnerDraw(hwnd) || (StyleOf(hwnd) & LBS_HASSTRINGS);
+}
+
+int Count(const ListState& s)
+{
+    return static_cast<int>(s.items.size());
+}
+
+bool Valid(const ListState& s, WPARAM index)
+{
+    return static_cast<int>(index) >= 0 && static_cast<int>(index) < Count(s);
+}
+
+RECT Inner(HWND hwnd)
+{
+    RECT r {};
+    GetClientRect(hwnd, &r);
+    if (StyleOf(hwnd) & WS_BORDER)
+        InflateRect(&r, -1, -1);
+    return r;
+}
+
+int VisibleCount(HWND hwnd, const ListState& s)
+{
+    RECT r = Inner(hwnd);
+    return std::max(1, static_cast<int>(r.bottom - r.top) / std::max(1, s.itemHeight));
+}
+
+bool HasScrollBar(HWND hwnd, const ListState& s)
+{
+    LONG style = StyleOf(hwnd);
+    if (!(style & WS_VSCROLL))
+        return false;
+    return (style & LBS_DISABLENOSCROLL) || Count(s) > VisibleCount(hwnd, s);
+}
+
+RECT ScrollBarRect(HWND hwnd)
+{
+    RECT r = Inner(hwnd);
+    r.left = std::max(r.left, r.right - GetSystemMetrics(SM_CXVSCROLL));
+    return r;
+}
+
+SCROLLINFO BarInfo(HWND hwnd, const ListState& s)
+{
+    SCROLLINFO si { sizeof(SCROLLINFO), SIF_ALL, 0, std::max(0, Count(s) - 1),
+        static_cast<UINT>(VisibleCount(hwnd, s)), s.top, s.top };
+    ClampScrollInfo(si);
+    return si;
+}
+
+RECT ItemsRect(HWND hwnd, const ListState& s)
+{
+    RECT r = Inner(hwnd);
+    if (HasScrollBar(hwnd, s))
+        r.right = ScrollBarRect(hwnd).left;
+    return r;
+}
+
+RECT ItemRect(HWND hwnd, const ListState& s, int index)
+{
+    RECT r = ItemsRect(hwnd, s);
+    r.top += (index - s.top) * s.itemHeight;
+    r.bottom = r.top + s.itemHeight;
+    return r;
+}
+
+void SetTop(HWND hwnd, ListState& s, int top)
+{
+    top = std::clamp(top, 0, std::max(0, Count(s) - VisibleCount(hwnd, s)));
+    if (top != s.top) {
+        s.top = top;
+        InvalidateRect(hwnd, nullptr, FALSE);
+    }
+}
+
+void ShowItem(HWND hwnd, ListState& s, int index)
+{
+    if (index < 0)
+        return;
+    if (index < s.top)
+        SetTop(hwnd, s, index);
+    else if (index >= s.top + VisibleCount(hwnd, s))
+        SetTop(hwnd, s, index - VisibleCount(hwnd, s) + 1);
+}
+
+void Notify(HWND hwnd, int code)
+{
+    if (StyleOf(hwnd) & LBS_NOTIFY)
+        NotifyParent(hwnd, code);
+}
+
+// Case-blind: prefix (or whole, exact) match of text, searching after `after` and wrapping.
+int Find(const ListState& s, int after, const char* text, bool exact)
+{
+    if (!text || s.items.empty())
+        return LB_ERR;
+    const size_t n = std::strlen(text);
+    const int count = Count(s);
+    int start = (after < -1 || after >= count) ? -1 : after;
+    for (int step = 1; step <= count; ++step) {
+        const std::string& item = s.items[static_cast<size_t>((start + step) % count)].text;
+        bool match = exact ? strcasecmp(item.c_str(), text) == 0
+                           : item.size() >= n && strncasecmp(item.c_str(), text, n) == 0;
+        if (match)
+            return (start + step) % count;
+    }
+    return LB_ERR;
+}
+
+int Insert(HWND hwnd, ListState& s, int index, LPARAM lParam)
+{
+    Item item;
+    if (HasStrings(hwnd)) {
+        auto* text = reinterpret_cast<const char*>(lParam);
+        item.text = text ? text : "";
+    } else {
+        item.data = static_cast<ULONG_PTR>(lParam);
+    }
+    if (index < 0) {
+        index = Count(s);
+        if ((StyleOf(hwnd) & LBS_SORT) && HasStrings(hwnd)) {
+            auto at = std::upper_bound(
+                s.items.begin(), s.items.end(), item.text, [](const std::string& t, const Item& i) {
+                    return strcasecmp(t.c_str(), i.text.c_str()) < 0;
+                });
+            index = static_cast<int>(at - s.items.begin());
+        }
+    }
+    if (index > Count(s))
+        return LB_ERR;
+    s.items.insert(s.items.begin() + index, std::move(item));
+    for (int* i : { &s.selected, &s.caret, &s.anchor })
+        if (*i >= index)
+            ++*i;
+    InvalidateRect(hwnd, nullptr, FALSE);
+    return index;
+}
+
+// Selection changes made by a person (mouse, keys): they notify.
+bool SelectSingle(HWND hwnd, ListState& s, int index)
+{
+    s.caret = index;
+    ShowItem(hwnd, s, index);
+    if (s.selected == index)
+        return false;
+    s.selected = index;
+    InvalidateRect(hwnd, nullptr, FALSE);
+    return true;
+}
+
+bool SelectRange(HWND hwnd, ListState& s, int from, int to, bool clearOthers)
+{
+    if (from > to)
+        std::swap(from, to);
+    bool changed = false;
+    for (int i = 0; i < Count(s); ++i) {
+        bool want = i >= from && i <= to
+            ? true
+            : (clearOthers ? false : s.items[static_cast<size_t>(i)].selected);
+        if (s.items[static_cast<size_t>(i)].selected != want) {
+            s.items[static_cast<size_t>(i)].selected = want;
+            changed = true;
+        }
+    }
+    if (changed)
+        InvalidateRect(hwnd, nullptr, FALSE);
+    return changed;
+}
+
+// A click or key landing on index, with the modifier keys as they are.
+void PersonSelects(HWND hwnd, ListState& s, int index, bool toggle)
+{
+    if (index < 0 || index >= Count(s) || (StyleOf(hwnd) & LBS_NOSEL))
+        return;
+    bool changed = false;
+    const LONG style = StyleOf(hwnd);
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    if (style & LBS_MULTIPLESEL) {
+        s.caret = index;
+        if (toggle) {
+            auto& item = s.items[static_cast<size_t>(index)];
+            item.selected = !item.selected;
+            changed = true;
+        }
+        ShowItem(hwnd, s, index);
+        InvalidateRect(hwnd, nullptr, FALSE);
+    } else if (style & LBS_EXTENDEDSEL) {
+        if (shift && s.anchor >= 0) {
+            changed = SelectRange(hwnd, s, s.anchor, index, !ctrl);
+        } else if (ctrl) {
+            if (toggle) {
+                auto& item = s.items[static_cast<size_t>(index)];
+                item.selected = !item.selected;
+                changed = true;
+            }
+            s.anchor = index;
+        } else {
+            changed = SelectRange(hwnd, s, index, index, true);
+            s.anchor = index;
+        }
+        s.caret = index;
+        ShowItem(hwnd, s, index);
+        InvalidateRect(hwnd, nullptr, FALSE);
+    } else {
+        changed = SelectSingle(hwnd, s, index);
+    }
+    if (changed)
+        Notify(hwnd, LBN_SELCHANGE);
+}
+
+void DrawItem(HWND hwnd, HDC hdc, const ListState& s, int index, const RECT& r)
+{
+    const Item& item = s.items[static_cast<size_t>(index)];
+    const bool selected = IsMulti(hwnd) ? item.selected : index == s.selected;
+    const bool focus = s.focused && index == s.caret;
+    if (IsOwnerDraw(hwnd)) {
+        DRAWITEMSTRUCT dis {};
+        dis.CtlType = ODT_LISTBOX;
+        dis.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
+        dis.itemID = static_cast<UINT>(index);
+        dis.itemAction = ODA_DRAWENTIRE;
+        dis.itemState = (selected ? ODS_SELECTED : 0) | (focus ? ODS_FOCUS : 0)
+            | (IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED);
+        dis.hwndItem = hwnd;
+        dis.hDC = hdc;
+        dis.rcItem = r;
+        dis.itemData = item.data;
+        SendMessage(NotifyTarget(hwnd), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+        return;
+    }
+    COLORREF text = GetTextColor(hdc);
+    if (selected) {
+        FillRect(hdc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
+        SetTextColor(hdc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    }
+    RECT t = r;
+    t.left += 2;
+    DrawText(hdc, item.text.c_str(), -1, &t,
+        DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS
+            | ((StyleOf(hwnd) & LBS_USETABSTOPS) ? DT_EXPANDTABS : 0));
+    SetTextColor(hdc, text);
+    if (focus)
+        FocusFrame(hdc, r);
+}
+
+void Paint(HWND hwnd, ListState& s)
+{
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(hwnd, &ps);
+    if (!hdc)
+        return;
+    RECT client {};
+    GetClientRect(hwnd, &client);
+    HGDIOBJ oldFont = SelectObject(hdc, ControlFont(s.font));
+    HBRUSH background = ControlColour(hwnd, hdc, WM_CTLCOLORLISTBOX);
+    FillRect(hdc, &client, background);
+    if (StyleOf(hwnd) & WS_BORDER) {
+        RECT frame = client;
+        FieldFrame(hdc, frame);
+    }
+    if (!IsWindowEnabled(hwnd))
+        SetTextColor(hdc, GetSysColor(COLOR_GRAYTEXT));
+    SetBkMode(hdc, TRANSPARENT);
+    RECT items = ItemsRect(hwnd, s);
+    int saved = SaveDC(hdc);
+    IntersectClipRect(hdc, items.left, items.top, items.right, items.bottom);
+    for (int i = s.top; i < Count(s); ++i) {
+        RECT r = ItemRect(hwnd, s, i);
+        if (r.top >= items.bottom)
+            break;
+        DrawItem(hwnd, hdc, s, i, r);
+    }
+    if (s.focused && Count(s) == 0) {
+        RECT r { items.left, items.top, items.right, items.top + s.itemHeight };
+        FocusFrame(hdc, r);
+    }
+    RestoreDC(hdc, saved);
+    if (HasScrollBar(hwnd, s))
+        DrawScrollBar(
+            hdc, ScrollBarRect(hwnd), true, BarInfo(hwnd, s), IsWindowEnabled(hwnd) != FALSE);
+    SelectObject(hdc, oldFont);
+    EndPaint(hwnd, &ps);
+}
+
+void Scroll(HWND hwnd, ListState& s, int code, int pos)
+{
+    const int page = VisibleCount(hwnd, s);
+    switch (code) {
+    case SB_LINEUP:
+        SetTop(hwnd, s, s.top - 1);
+        break;
+    case SB_LINEDOWN:
+        SetTop(hwnd, s, s.top + 1);
+        break;
+    case SB_PAGEUP:
+        SetTop(hwnd, s, s.top - page);
+        break;
+    case SB_PAGEDOWN:
+        SetTop(hwnd, s, s.top + page);
+        break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+        SetTop(hwnd, s, pos);
+        break;
+    case SB_TOP:
+        SetTop(hwnd, s, 0);
+        break;
+    case SB_BOTTOM:
+        SetTop(hwnd, s, Count(s));
+        break;
+    default:
+        break;
+    }
+}
+
+int ItemAt(HWND hwnd, const ListState& s, int y)
+{
+    RECT r = ItemsRect(hwnd, s);
+    int index = s.top + (y - r.top) / std::max(1, s.itemHeight);
+    return std::clamp(index, 0, std::max(0, Count(s) - 1));
+}
+
+void OnKey(HWND hwnd, ListState& s, UINT vk)
+{
+    if (Count(s) == 0)
+        return;
+    const int page = VisibleCount(hwnd, s);
+    int from = s.caret >= 0 ? s.caret : 0;
+    int to = from;
+    switch (vk) {
+    case VK_UP:
+    case VK_LEFT:
+        to = from - 1;
+        break;
+    case VK_DOWN:
+    case VK_RIGHT:
+        to = s.caret < 0 ? 0 : from + 1;
+        break;
+    case VK_PRIOR:
+        to = from - (page - 1);
+        break;
+    case VK_NEXT:
+        to = from + (page - 1);
+        break;
+    case VK_HOME:
+        to = 0;
+        break;
+    case VK_END:
+        to = Count(s) - 1;
+        break;
+    case VK_SPACE:
+        if (IsMulti(hwnd))
+            PersonSelects(hwnd, s, from, true);
+        return;
+    default:
+        return;
+    }
+    to = std::clamp(to, 0, Count(s) - 1);
+    const LONG style = StyleOf(hwnd);
+    if ((style & LBS_MULTIPLESEL)
+        || ((style & LBS_EXTENDEDSEL) && GetKeyState(VK_CONTROL) < 0
+            && GetKeyState(VK_SHIFT) >= 0)) {
+        s.caret = to; // moves the focus only
+        ShowItem(hwnd, s, to);
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return;
+    }
+    PersonSelects(hwnd, s, to, false);
+}
+
+void MeasureItems(HWND hwnd, ListState& s)
+{
+    s.itemHeight = FontHeight(s.font);
+    if (!IsOwnerDraw(hwnd))
+        return;
+    MEASUREITEMSTRUCT mis {};
+    mis.CtlType = ODT_LISTBOX;
+    mis.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
+    mis.itemHeight = static_cast<UINT>(s.itemHeight);
+    RECT r {};
+    GetClientRect(hwnd, &r);
+    mis.itemWidth = static_cast<UINT>(r.right);
+    SendMessage(NotifyTarget(hwnd), WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
+    s.itemHeight = std::clamp(static_cast<int>(mis.itemHeight), 1, 255);
+}
+
+LRESULT CopyText(HWND hwnd, const ListState& s, WPARAM index, LPARAM buffer)
+{
+    if (!Valid(s, index) || !buffer)
+        return LB_ERR;
+    const Item& item = s.items[index];
+    if (!HasStrings(hwnd)) {
+        std::memcpy(reinterpret_cast<void*>(buffer), &item.data, sizeof item.data);
+        return sizeof item.data;
+    }
+    std::memcpy(reinterpret_cast<char*>(buffer), item.text.c_str(), item.text.size() + 1);
+    return static_cast<LRESULT>(item.text.size());
+}
+
+} // namespace
+
+LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    auto* s = ControlState<ListState>(hwnd);
+    if (!s && msg != WM_NCCREATE)
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    switch (msg) {
+    case WM_NCCREATE:
+        AttachControlState<ListState>(hwnd);
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_CREATE:
+        MeasureItems(hwnd, *s);
+        return 0;
+    case WM_NCDESTROY:
+        DetachControlState<ListState>(hwnd);
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT:
+        Paint(hwnd, *s);
+        return 0;
+    case WM_SIZE:
+    case WM_ENABLE:
+        SetTop(hwnd, *s, s->top);
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
+    case WM_SETFONT:
+        s->font = reinterpret_cast<HFONT>(wParam);
+        if (!IsOwnerDraw(hwnd))
+            s->itemHeight = FontHeight(s->font);
+        if (LOWORD(lParam))
+            InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(s->font);
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        s->focused = msg == WM_SETFOCUS;
+        if (s->focused && s->caret < 0 && Count(*s) > 0)
+            s->caret = std::max(0, s->selected);
+        InvalidateRect(hwnd, nullptr, FALSE);
+        Notify(hwnd, s->focused ? LBN_SETFOCUS : LBN_KILLFOCUS);
+        return 0;
+    case WM_KEYDOWN:
+        OnKey(hwnd, *s, static_cast<UINT>(wParam));
+        return 0;
+    case WM_CHAR: {
+        if (wParam < 0x20 || !HasStrings(hwnd))
+            return 0;
+        char prefix[2] = { static_cast<char>(wParam), '\0' };
+        int found = Find(*s, s->caret, prefix, false);
+        if (found >= 0)
+            PersonSelects(hwnd, *s, found, false);
+        return 0;
+    }
+    case WM_MOUSEWHEEL:
+        SetTop(hwnd, *s, s->top - GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA * 3);
+        return 0;
+    case WM_LBUTTONDOWN: {
+        POINT p { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) };
+        if (HasScrollBar(hwnd, *s)) {
+            RECT bar = ScrollBarRect(hwnd);
+            SCROLLINFO si = BarInfo(hwnd, *s);
+            int code = ScrollBarHit(bar, true, si, p);
+            if (code >= 0) {
+                s->scrollTracking = code;
+                if (code != SB_THUMBTRACK)
+                    Scroll(hwnd, *s, code, 0);
+                SetCapture(hwnd);
+                return 0;
+            }
+        }
+        if (GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD)
+            SetFocus(hwnd);
+        if (Count(*s) == 0)
+            return 0;
+        s->tracking = true;
+        SetCapture(hwnd);
+        PersonSelects(hwnd, *s, ItemAt(hwnd, *s, p.y), true);
+        return 0;
+    }
+    case WM_MOUSEMOVE:
+        if (s->scrollTracking == SB_THUMBTRACK) {
+            RECT bar = ScrollBarRect(hwnd);
+            Scroll(hwnd, *s, SB_THUMBTRACK,
+                ScrollBarPosAt(bar, true, BarInfo(hwnd, *s), GET_Y_LPARAM(lParam) - bar.top));
+        } else if (s->tracking && Count(*s) > 0 && !(StyleOf(hwnd) & LBS_MULTIPLESEL)) {
+            int index = ItemAt(hwnd, *s, GET_Y_LPARAM(lParam));
+            if (index != s->caret && !(StyleOf(hwnd) & LBS_EXTENDEDSEL))
+                PersonSelects(hwnd, *s, index, false);
+        }
+        return 0;
+    case WM_LBUTTONUP:
+        if (s->scrollTracking >= 0) {
+            s->scrollTracking = -1;
+            ReleaseCapture();
+            return 0;
+        }
+        if (!s->tracking)
+            return 0;
+        s->tracking = false;
+        ReleaseCapture();
+        if (HANDLE combo = GetProp(hwnd, "glimmora.notify"))
+            SendMessage(reinterpret_cast<HWND>(combo), kComboListPicked,
+                static_cast<WPARAM>(s->selected), TRUE);
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        Notify(hwnd, LBN_DBLCLK);
+        return 0;
+    case WM_VSCROLL:
+        Scroll(hwnd, *s, LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
+        return 0;
+
+    case LB_ADDSTRING:
+        return Insert(hwnd, *s, -1, lParam);
+    case LB_INSERTSTRING:
+        return Insert(hwnd, *s,
+            static_cast<int>(wParam) == -1 ? Count(*s) : static_cast<int>(wParam), lParam);
+    case LB_DELETESTRING: {
+        if (!Valid(*s, wParam))
+            return LB_ERR;
+        int index = static_cast<int>(wParam);
+        s->items.erase(s->items.begin() + index);
+        for (int* i : { &s->selected, &s->caret, &s->anchor }) {
+            if (*i == index)
+                *i = -1;
+            else if (*i > index)
+                --*i;
+        }
+        SetTop(hwnd, *s, s->top);
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return Count(*s);
+    }
+    case LB_RESETCONTENT:
+        s->items.clear();
+        s->selected = s->caret = s->anchor = -1;
+        s->top = 0;
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return LB_OKAY;
+    case LB_GETCOUNT:
+        return Count(*s);
+    case LB_GETTEXT:
+        return CopyText(hwnd, *s, wParam, lParam);
+    case LB_GETTEXTLEN:
+        if (!Valid(*s, wParam))
+            return LB_ERR;
+        return HasStrings(hwnd) ? static_cast<LRESULT>(s->items[wParam].text.size())
+                                : sizeof(ULONG_PTR);
+    case LB_GETITEMDATA:
+        if (!Valid(*s, wParam))
+            return LB_ERR;
+        return static_cast<LRESULT>(s->items[wParam].data);
+    case LB_SETITEMDATA:
+        if (!Valid(*s, wParam))
+            return LB_ERR;
+        s->items[wParam].data = static_cast<ULONG_PTR>(lParam);
+        return LB_OKAY;
+    case LB_SETCURSEL: {
+        if (IsMulti(hwnd))
+            return LB_ERR;
+        int index = static_cast<int>(wParam);
+        if (index != -1 && !Valid(*s, wParam))
+            return LB_ERR;
+        if (s->selected != index)
+            InvalidateRect(hwnd, nullptr, FALSE);
+        s->selected = index;
+        if (index >= 0) {
+            s->caret = index;
+            ShowItem(hwnd, *s, index);
+        }
+        return index == -1 ? LB_ERR : index;
+    }
+    case LB_GETCURSEL:
+        if (IsMulti(hwnd))
+            return s->caret;
+        return s->selected >= 0 ? s->selected : LB_ERR;
+    case LB_SETSEL: {
+        if (!IsMulti(hwnd))
+            return LB_ERR;
+        int index = static_cast<int>(lParam);
+        if (index == -1) {
+            for (Item& item : s->items)
+                item.selected = wParam != 0;
+        } else if (Valid(*s, static_cast<WPARAM>(lParam))) {
+            s->items[static_cast<size_t>(index)].selected = wParam != 0;
+            s->caret = index;
+        } else {
+            return LB_ERR;
+        }
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return LB_OKAY;
+    }
+    case LB_GETSEL:
+        if (!Valid(*s, wParam))
+            return LB_ERR;
+        return IsMulti(hwnd) ? (s->items[wParam].selected ? 1 : 0)
+                             : (static_cast<int>(wParam) == s->selected ? 1 : 0);
+    case LB_GETSELCOUNT:
+        if (!IsMulti(hwnd))
+            return LB_ERR;
+        return std::count_if(
+            s->items.begin(), s->items.end(), [](const Item& i) { return i.selected; });
+    case LB_GETSELITEMS: {
+        if (!IsMulti(hwnd))
+            return LB_ERR;
+        auto* out = reinterpret_cast<int*>(lParam);
+        int n = 0;
+        for (int i = 0; i < Count(*s) && n < static_cast<int>(wParam) && out; ++i)
+            if (s->items[static_cast<size_t>(i)].selected)
+                out[n++] = i;
+        return n;
+    }
+    case LB_SELITEMRANGE:
+        if (!IsMulti(hwnd))
+            return LB_ERR;
+        for (int i = std::max(0, static_cast<int>(LOWORD(lParam)));
+             i <= std::min(Count(*s) - 1, static_cast<int>(HIWORD(lParam))); ++i)
+            s->items[static_cast<size_t>(i)].selected = wParam != 0;
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return LB_OKAY;
+    case LB_FINDSTRING:
+    case LB_FINDSTRINGEXACT:
+        if (!HasStrings(hwnd))
+            return LB_ERR;
+        return Find(*s, static_cast<int>(wParam), reinterpret_cast<const char*>(lParam),
+            msg == LB_FINDSTRINGEXACT);
+    case LB_SELECTSTRING: {
+        int found = HasStrings(hwnd)
+            ? Find(*s, static_cast<int>(wParam), reinterpret_cast<const char*>(lParam), false)
+            : LB_ERR;
+        if (found >= 0 && !IsMulti(hwnd)) {
+            s->selected = s->caret = found;
+            ShowItem(hwnd, *s, found);
+            InvalidateRect(hwnd, nullptr, FALSE);
+        }
+        return found;
+    }
+    case LB_GETTOPINDEX:
+        return s->top;
+    case LB_SETTOPINDEX:
+        if (!Valid(*s, wParam) && !(wParam == 0 && Count(*s) == 0))
+            return LB_ERR;
+        SetTop(hwnd, *s, static_cast<int>(wParam));
+        return LB_OKAY;
+    case LB_GETITEMRECT: {
+        auto* out = reinterpret_cast<RECT*>(lParam);
+        if (!out || (!Valid(*s, wParam) && !(wParam == 0 && Count(*s) == 0)))
+            return LB_ERR;
+        *out = ItemRect(hwnd, *s, static_cast<int>(wParam));
+        return LB_OKAY;
+    }
+    case LB_GETITEMHEIGHT:
+        return s->itemHeight;
+    case LB_SETITEMHEIGHT:
+        if (LOWORD(lParam) == 0 || LOWORD(lParam) > 255)
+            return LB_ERR;
+        s->itemHeight = LOWORD(lParam);
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return LB_OKAY;
+    case LB_GETCARETINDEX:
+        return s->caret;
+    case LB_SETCARETINDEX:
+        if (!Valid(*s, wParam))
+            return LB_ERR;
+        s->caret = static_cast<int>(wParam);
+        ShowItem(hwnd, *s, s->caret);
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return LB_OKAY;
+    case LB_GETANCHORINDEX:
+        return s->anchor;
+    case LB_SETANCHORINDEX:
+        if (!Valid(*s, wParam))
+            return LB_ERR;
+        s->anchor = static_cast<int>(wParam);
+        return LB_OKAY;
+    case LB_ITEMFROMPOINT: {
+        POINT p { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) };
+        RECT items = ItemsRect(hwnd, *s);
+        int index = ItemAt(hwnd, *s, p.y);
+        bool outside = !PtInRect(&items, p) || Count(*s) == 0
+            || p.y >= ItemRect(hwnd, *s, Count(*s) - 1).bottom;
+        return MAKELRESULT(index, outside ? 1 : 0);
+    }
+    default:
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
+}
+
+} // namespace glimmora::user
