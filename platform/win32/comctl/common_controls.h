@@ -155,30 +155,4 @@ using LPNMCUSTOMDRAW = NMCUSTOMDRAW*;
 #define CLR_NONE 0xFFFFFFFFu
 #define CLR_DEFAULT 0xFF000000u
 
-// The scroll codes trackbars and up-down controls send in WM_HSCROLL / WM_VSCROLL, and
-// which windows with scroll bars answer.
-#ifndef SB_LINEUP
-#define SB_LINEUP 0
-#define SB_LINELEFT 0
-#define SB_LINEDOWN 1
-#define SB_LINERIGHT 1
-#define SB_PAGEUP 2
-#define SB_PAGELEFT 2
-#define SB_PAGEDOWN 3
-#define SB_PAGERIGHT 3
-#define SB_THUMBPOSITION 4
-#define SB_THUMBTRACK 5
-#define SB_TOP 6
-#define SB_LEFT 6
-#define SB_BOTTOM 7
-#define SB_RIGHT 7
-#define SB_ENDSCROLL 8
-#endif
-
-// WM_GETDLGCODE answers: the keys a control wants from a dialog's navigation.
-#ifndef DLGC_WANTARROWS
-#define DLGC_WANTARROWS 0x0001u
-#define DLGC_WANTTAB 0x0002u
-#define DLGC_WANTALLKEYS 0x0004u
-#define DLGC_WANTCHARS 0x0080u
-#endif
+// The scroll codes (SB_*) and dialog codes (DLGC_*) controls use are the user layer's.

@@ -50,6 +50,7 @@ LRESULT ListView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_CREATE:
         return OnCreate();
     case WM_DESTROY:
+        EndEdit(false);
         // The parent frees what items' lParams point at when it hears of their deletion.
         if (!ownerData())
             DeleteAllItems(true);
@@ -272,8 +273,13 @@ LRESULT ListView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         InvalidateRect(m_hwnd, nullptr, FALSE);
         return TRUE;
     case LVM_EDITLABEL:
+        if (static_cast<int>(wParam) == -1) {
+            EndEdit(false);
+            return 0;
+        }
+        return reinterpret_cast<LRESULT>(BeginEdit(static_cast<int>(wParam)));
     case LVM_GETEDITCONTROL:
-        return 0; // no label editing yet
+        return reinterpret_cast<LRESULT>(m_edit);
 
     // Input.
     case WM_GETDLGCODE:
@@ -1099,6 +1105,8 @@ void ListView::OnButtonDown(UINT msg, POINT pt, UINT keys)
             ClearSelectionExcept(-1);
         return;
     }
+    m_editOnUp = (style() & LVS_EDITLABELS) && !ctrl && !shift && i == m_focus
+        && m_selected.Contains(i) && (hit.flags & LVHT_ONITEMLABEL) && GetFocus() == m_hwnd;
     if (!multiSelect() || (!ctrl && !shift)) {
         ClearSelectionExcept(i);
         ChangeState(i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
@@ -1127,11 +1135,17 @@ void ListView::OnButtonUp(UINT msg, POINT pt)
     if (!m_clickPending)
         return;
     m_clickPending = false;
-    NotifyActivate(msg == WM_LBUTTONUP ? NM_CLICK : NM_RCLICK, m_clickItem, m_clickSub, pt);
+    int item = m_clickItem;
+    NotifyActivate(msg == WM_LBUTTONUP ? NM_CLICK : NM_RCLICK, item, m_clickSub, pt);
+    if (msg == WM_LBUTTONUP && m_editOnUp && validItem(item)) {
+        m_editOnUp = false;
+        BeginEdit(item);
+    }
 }
 
 void ListView::OnDoubleClick(POINT pt)
 {
+    m_editOnUp = false;
     LVHITTESTINFO hit {};
     hit.pt = pt;
     int i = HitTest(&hit, true);
@@ -1238,6 +1252,106 @@ void ListView::OnKeyDown(UINT vk)
         return;
     }
     MoveFocusTo(target, shift, ctrl);
+}
+
+// --- Label editing ---------------------------------------------------------------------------
+
+namespace {
+constexpr const char* kEditOwner = "glimmora.listview.edit"; // the list an edit belongs to
+}
+
+HWND ListView::BeginEdit(int i)
+{
+    EndEdit(true);
+    if (!validItem(i))
+        return nullptr;
+    std::string text = TextOf(i, 0);
+    NMLVDISPINFO di {};
+    di.item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_STATE;
+    di.item.iItem = i;
+    di.item.pszText = const_cast<char*>(text.c_str());
+    di.item.lParam = ownerData() ? 0 : m_items[static_cast<size_t>(i)].lParam;
+    di.item.state = StateOf(i);
+    if (Notify(di.hdr, LVN_BEGINLABELEDIT) || !validItem(i))
+        return nullptr; // the parent refused
+    EnsureVisible(i, false);
+    RECT label { LVIR_LABEL, 0, 0, 0 };
+    GetItemRect(i, &label);
+    if (view() == LVS_REPORT)
+        label.right = std::min(label.right, m_viewport.right);
+    label.right = std::max(label.right, label.left + 60);
+    HWND edit = CreateWindowEx(0, WC_EDIT, text.c_str(),
+        WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, label.left, label.top,
+        label.right - label.left, label.bottom - label.top, m_hwnd, nullptr, nullptr, nullptr);
+    if (!edit)
+        return nullptr;
+    m_edit = edit;
+    m_editItem = i;
+    SendMessage(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font()), FALSE);
+    SetProp(edit, kEditOwner, reinterpret_cast<HANDLE>(m_hwnd));
+    m_editProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtr(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EditProc)));
+    SendMessage(edit, EM_SETSEL, 0, -1);
+    SetFocus(edit);
+    return edit;
+}
+
+void ListView::EndEdit(bool commit)
+{
+    HWND edit = m_edit;
+    if (!edit)
+        return;
+    int i = m_editItem;
+    m_edit = nullptr; // from here on, the edit's focus loss and destruction end nothing
+    m_editItem = -1;
+    char text[260] {};
+    GetWindowText(edit, text, sizeof text);
+    NMLVDISPINFO di {};
+    di.item.mask = LVIF_TEXT | LVIF_PARAM;
+    di.item.iItem = i;
+    di.item.pszText = commit ? text : nullptr;
+    di.item.cchTextMax = sizeof text;
+    di.item.lParam = (!ownerData() && validItem(i)) ? m_items[static_cast<size_t>(i)].lParam : 0;
+    bool hadFocus = GetFocus() == edit;
+    ShowWindow(edit, SW_HIDE);
+    LRESULT accepted = validItem(i) ? Notify(di.hdr, LVN_ENDLABELEDIT) : 0;
+    if (commit && accepted && validItem(i) && !ownerData()) {
+        LVITEM lvi {};
+        lvi.mask = LVIF_TEXT;
+        lvi.iItem = i;
+        lvi.pszText = text;
+        SetItem(&lvi);
+    }
+    // The edit's own procedure frees its state on WM_NCDESTROY: hand the window back first.
+    SetWindowLongPtr(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_editProc));
+    RemoveProp(edit, kEditOwner);
+    DestroyWindow(edit);
+    if (hadFocus)
+        SetFocus(m_hwnd);
+    InvalidateItem(i);
+}
+
+LRESULT ListView::EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    auto list = reinterpret_cast<HWND>(GetProp(hwnd, kEditOwner));
+    auto* self = list ? ControlOf<ListView>(list, WC_LISTVIEW) : nullptr;
+    WNDPROC next = self && self->m_editProc ? self->m_editProc : DefWindowProc;
+    if (self && self->m_edit == hwnd) {
+        if (msg == WM_GETDLGCODE)
+            return DLGC_WANTALLKEYS | CallWindowProc(next, hwnd, msg, wParam, lParam);
+        if (msg == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
+            self->EndEdit(wParam == VK_RETURN);
+            return 0;
+        }
+        if (msg == WM_CHAR && (wParam == '\r' || wParam == 27))
+            return 0; // already handled as keys
+        if (msg == WM_KILLFOCUS) {
+            LRESULT r = CallWindowProc(next, hwnd, msg, wParam, lParam);
+            self->EndEdit(true);
+            return r;
+        }
+    }
+    return CallWindowProc(next, hwnd, msg, wParam, lParam);
 }
 
 bool RegisterListViewClass()

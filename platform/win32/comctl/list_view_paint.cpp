@@ -239,6 +239,21 @@ void ListView::Relayout()
         }
     }
     m_relayingOut = false;
+    PublishScrollInfo();
+}
+
+void ListView::PublishScrollInfo()
+{
+    for (const ScrollBar* bar : { &m_vbar, &m_hbar }) {
+        SCROLLINFO si {};
+        si.cbSize = sizeof si;
+        si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+        si.nMin = 0;
+        si.nMax = bar->shown() ? std::max(0, bar->range - 1) : 0;
+        si.nPage = bar->shown() ? static_cast<UINT>(bar->page) : 0;
+        si.nPos = bar->shown() ? bar->pos : 0;
+        SetScrollInfo(m_hwnd, bar->vertical ? SB_VERT : SB_HORZ, &si, FALSE);
+    }
 }
 
 // --- Item geometry ---------------------------------------------------------------------------
@@ -461,6 +476,7 @@ void ListView::SetTop(int top)
         return;
     m_top = top;
     m_vbar.pos = top;
+    PublishScrollInfo();
     InvalidateRect(m_hwnd, &m_viewport, FALSE);
     if (m_vbar.shown())
         InvalidateRect(m_hwnd, &m_vbar.rect, FALSE);
@@ -474,6 +490,7 @@ void ListView::SetScrollX(int x)
         return;
     m_scrollX = x;
     m_hbar.pos = x;
+    PublishScrollInfo();
     InvalidateRect(m_hwnd, &m_viewport, FALSE);
     if (m_hbar.shown())
         InvalidateRect(m_hwnd, &m_hbar.rect, FALSE);

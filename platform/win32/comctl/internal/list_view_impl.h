@@ -114,6 +114,11 @@ private:
     void MoveFocusTo(int target, bool shift, bool ctrl);
     void ToggleCheck(int i);
 
+    // Label editing through an "Edit" child over the item's label.
+    HWND BeginEdit(int i);
+    void EndEdit(bool commit);
+    static LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
     // --- list_view_paint.cpp: layout, painting, hit tests, scrolling -------------------------
     void Relayout();
     RECT Viewport() const; // where items are drawn: below the header, inside the bars
@@ -149,6 +154,8 @@ private:
     LRESULT CustomDraw(DWORD stage, HDC dc, const RECT& rc, int item, int sub, UINT itemState,
         COLORREF* text, COLORREF* back);
     void SendCacheHint(int from, int to);
+    // Keeps the window's scroll values (GetScrollInfo) in step with the bars drawn.
+    void PublishScrollInfo();
 
     // --- State -------------------------------------------------------------------------------
     std::vector<Item> m_items; // by index; empty with LVS_OWNERDATA
@@ -186,6 +193,10 @@ private:
     int m_hintFrom = -1; // the last LVN_ODCACHEHINT range sent
     int m_hintTo = -1;
     bool m_relayingOut = false; // inside Relayout(): moving the header resizes nothing else
+    HWND m_edit = nullptr; // the label being edited, or null
+    int m_editItem = -1;
+    WNDPROC m_editProc = nullptr; // the edit control's own procedure, called after ours
+    bool m_editOnUp = false; // a click on the focused, selected label: edit on button up
     char m_dispText[260] {}; // the buffer LVN_GETDISPINFO's parent writes text into
 };
 
