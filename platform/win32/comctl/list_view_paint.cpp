@@ -44,7 +44,7 @@ SIZE ListView::CellSize() const
         int cx = 32, cy = 32;
         if (m_imageNormal)
             ImageList_GetIconSize(m_imageNormal, &cx, &cy);
-        return SIZE { std::max(76, cx + 40), cy + 10 + fontH + 6 };
+        return SIZE { std::max(76, cx + 40), cy + 10 + 2 * fontH + 6 }; // labels wrap to two lines
     }
     return SIZE { 160, m_rowHeight };
 }
@@ -789,14 +789,23 @@ void ListView::PaintGridItem(HDC dc, int i, UINT cdAnswer)
             ILD_TRANSPARENT | (showSel && hasFocus ? ILD_SELECTED : 0u));
     int w = TextWidth(dc, d.text.c_str()) + 2 * kCellPadding - 2;
     RECT mark = labelR;
+    UINT format = DT_NOPREFIX | DT_END_ELLIPSIS;
     if (view() == LVS_ICON) {
-        int width = std::min(w, static_cast<int>(labelR.right - labelR.left));
-        mark.left = (labelR.left + labelR.right - width) / 2;
+        // Up to two lines under the icon, centred, the highlight as wide as the text.
+        int lineH = FontHeight(font());
+        RECT calc { 0, 0, labelR.right - labelR.left - 4, 0 };
+        DrawText(dc, d.text.c_str(), -1, &calc,
+            DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL);
+        int width = std::min(
+            static_cast<int>(calc.right) + 6, static_cast<int>(labelR.right - labelR.left));
+        int height = std::min(static_cast<int>(calc.bottom), 2 * lineH) + 2;
+        mark
+            = RECT { (labelR.left + labelR.right - width) / 2, labelR.top, 0, labelR.top + height };
         mark.right = mark.left + width;
-        mark.bottom = std::min(
-            static_cast<int>(labelR.bottom), static_cast<int>(labelR.top) + FontHeight(font()) + 4);
+        format |= DT_CENTER | DT_WORDBREAK | DT_EDITCONTROL;
     } else {
         mark.right = std::min(static_cast<int>(labelR.left) + w, static_cast<int>(labelR.right));
+        format |= DT_SINGLELINE | DT_VCENTER;
     }
     if (showSel)
         FillSolid(dc, mark, GetSysColor(hasFocus ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
@@ -806,8 +815,10 @@ void ListView::PaintGridItem(HDC dc, int i, UINT cdAnswer)
     RECT textR { mark.left + kCellPadding - 2, mark.top, mark.right - kCellPadding + 2,
         mark.bottom };
     if (view() == LVS_ICON)
-        textR = RECT { labelR.left, mark.top, labelR.right, mark.bottom };
-    DrawCellText(dc, textR, d.text.c_str(), view() == LVS_ICON ? Align::Center : Align::Left, ink);
+        textR = RECT { mark.left + 2, mark.top + 1, mark.right - 2, mark.bottom };
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, ink);
+    DrawText(dc, d.text.c_str(), -1, &textR, format);
     if (hasFocus && i == m_focus && !selected)
         FrameSys(dc, mark, COLOR_HIGHLIGHT);
     RestoreDC(dc, saved);
