@@ -54,6 +54,17 @@ LRESULT ListView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         // The parent frees what items' lParams point at when it hears of their deletion.
         if (!ownerData())
             DeleteAllItems(true);
+        // Image lists given to the list are its own unless it was told they are shared.
+        if (!(style() & LVS_SHAREIMAGELISTS)) {
+            for (HIMAGELIST* slot : { &m_imageNormal, &m_imageSmall, &m_imageState }) {
+                HIMAGELIST list = *slot;
+                m_imageNormal = m_imageNormal == list ? nullptr : m_imageNormal;
+                m_imageSmall = m_imageSmall == list ? nullptr : m_imageSmall;
+                m_imageState = m_imageState == list ? nullptr : m_imageState;
+                if (list)
+                    ImageList_Destroy(list);
+            }
+        }
         return 0;
     case WM_SIZE:
         Relayout();

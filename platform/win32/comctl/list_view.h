@@ -50,7 +50,9 @@
 #define LVM_GETBKCOLOR (LVM_FIRST + 0)
 #define LVM_SETBKCOLOR (LVM_FIRST + 1)
 #define LVM_GETIMAGELIST (LVM_FIRST + 2)
-#define LVM_SETIMAGELIST (LVM_FIRST + 3) // wParam LVSIL_*, lParam the list; the previous one
+// wParam LVSIL_*, lParam the list; the previous one. The list destroys its image lists when
+// it is destroyed, unless it has LVS_SHAREIMAGELISTS.
+#define LVM_SETIMAGELIST (LVM_FIRST + 3)
 #define LVM_GETITEMCOUNT (LVM_FIRST + 4)
 #define LVM_GETITEM (LVM_FIRST + 5) // lParam LVITEM*; FALSE for a bad item or sub-item
 #define LVM_SETITEM (LVM_FIRST + 6)

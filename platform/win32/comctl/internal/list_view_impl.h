@@ -165,7 +165,7 @@ private:
     int m_focus = -1; // the focused item, or -1
     int m_anchor = -1; // where a Shift selection starts
     HWND m_header = nullptr;
-    HIMAGELIST m_imageNormal = nullptr; // none owned unless LVS_SHAREIMAGELISTS is off
+    HIMAGELIST m_imageNormal = nullptr; // destroyed with the list unless LVS_SHAREIMAGELISTS
     HIMAGELIST m_imageSmall = nullptr;
     HIMAGELIST m_imageState = nullptr;
     DWORD m_exStyle = 0; // LVS_EX_*

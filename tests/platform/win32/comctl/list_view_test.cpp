@@ -470,6 +470,52 @@ TEST_F(ListViewTest, HitTestsFindTheCellsTheirRectanglesName)
     EXPECT_EQ(SendMessage(lv, LVM_GETTOPINDEX, 0, 0), 0);
 }
 
+// A 16 x 16 image list of one solid image.
+HIMAGELIST SolidImages(COLORREF colour)
+{
+    HIMAGELIST il = ImageList_Create(16, 16, ILC_COLOR32, 1, 1);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateCompatibleBitmap(dc, 16, 16);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    RECT r { 0, 0, 16, 16 };
+    HBRUSH b = CreateSolidBrush(colour);
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    ImageList_Add(il, bmp, nullptr);
+    DeleteObject(bmp);
+    return il;
+}
+
+TEST_F(ListViewTest, SmallImagesAreDrawnAndOwnedUnlessShared)
+{
+    HIMAGELIST owned = SolidImages(RGB(0, 128, 0));
+    EXPECT_EQ(SendMessage(lv, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(owned)), 0);
+    EXPECT_EQ(
+        reinterpret_cast<HIMAGELIST>(SendMessage(lv, LVM_GETIMAGELIST, LVSIL_SMALL, 0)), owned);
+    UpdateWindow(lv);
+    RECT icon { LVIR_ICON, 0, 0, 0 };
+    ASSERT_TRUE(SendMessage(lv, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&icon)));
+    EXPECT_EQ(icon.right - icon.left, 16);
+    HDC dc = GetDC(lv);
+    EXPECT_EQ(GetPixel(dc, icon.left + 8, icon.top + 8), RGB(0, 128, 0));
+    ReleaseDC(lv, dc);
+
+    HWND shared = host.Create(WC_LISTVIEW, LVS_REPORT | LVS_SHAREIMAGELISTS, 0, 0, 100, 100, 102);
+    HIMAGELIST kept = SolidImages(RGB(1, 2, 3));
+    SendMessage(shared, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(kept));
+    SendMessage(shared, LVM_SETIMAGELIST, LVSIL_STATE, reinterpret_cast<LPARAM>(kept));
+    DestroyWindow(shared);
+    EXPECT_EQ(ImageList_GetImageCount(kept), 1);
+    EXPECT_TRUE(ImageList_Destroy(kept));
+
+    SendMessage(
+        lv, LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(owned)); // in two slots
+    DestroyWindow(lv);
+    EXPECT_FALSE(ImageList_Destroy(owned)); // gone with the list, once
+}
+
 TEST_F(ListViewTest, AutomationReachesTheListThroughMessages)
 {
     using namespace glimmora::automation;
