@@ -315,6 +315,8 @@ LRESULT ListView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         OnDoubleClick(POINT { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) });
         return 0;
     case WM_MOUSEMOVE:
+        OnMouseMove(
+            POINT { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) }, static_cast<UINT>(wParam));
         if (m_drag != Drag::None) {
             POINT pt { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) };
             if (m_drag == Drag::VThumb)
@@ -339,6 +341,11 @@ LRESULT ListView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_KEYDOWN:
         OnKeyDown(static_cast<UINT>(wParam));
         return 0;
+    case WM_CHAR:
+        OnChar(static_cast<UINT>(wParam));
+        return 0;
+    case LVM_FINDITEM:
+        return FindItem(static_cast<int>(wParam), reinterpret_cast<const LVFINDINFO*>(lParam));
     case WM_VSCROLL:
     case WM_HSCROLL:
         OnScroll(msg == WM_VSCROLL, LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
@@ -1094,6 +1101,8 @@ void ListView::OnButtonDown(UINT msg, POINT pt, UINT keys)
     m_clickItem = i;
     m_clickSub = subHit.iSubItem;
     m_clickPending = true;
+    m_downAt = pt;
+    m_rightDown = msg == WM_RBUTTONDOWN;
     bool ctrl = (keys & MK_CONTROL) != 0;
     bool shift = (keys & MK_SHIFT) != 0;
     if (msg == WM_RBUTTONDOWN) {
@@ -1152,6 +1161,97 @@ void ListView::OnButtonUp(UINT msg, POINT pt)
         m_editOnUp = false;
         BeginEdit(item);
     }
+}
+
+// A button held on an item and moved a few pixels starts a drag the parent carries out:
+// the click it began is then no click.
+void ListView::OnMouseMove(POINT pt, UINT keys)
+{
+    constexpr int kDragSlop = 4;
+    if (!m_clickPending || !validItem(m_clickItem) || m_drag != Drag::None)
+        return;
+    if (!(keys & (m_rightDown ? MK_RBUTTON : MK_LBUTTON)))
+        return;
+    if (std::abs(pt.x - m_downAt.x) <= kDragSlop && std::abs(pt.y - m_downAt.y) <= kDragSlop)
+        return;
+    m_clickPending = false;
+    m_editOnUp = false;
+    NotifyListView(m_rightDown ? LVN_BEGINRDRAG : LVN_BEGINDRAG, m_clickItem, 0, 0, 0, 0, m_downAt,
+        ownerData() ? 0 : m_items[static_cast<size_t>(m_clickItem)].lParam);
+}
+
+int ListView::FindItem(int start, const LVFINDINFO* find)
+{
+    if (!find || start < -1 || start >= count() || count() == 0)
+        return -1;
+    if (ownerData()) {
+        NMLVFINDITEM nm {};
+        nm.iStart = start;
+        nm.lvfi = *find;
+        LRESULT found = Notify(nm.hdr, LVN_ODFINDITEM);
+        return validItem(static_cast<int>(found)) ? static_cast<int>(found) : -1;
+    }
+    std::string wanted = (find->flags & (LVFI_STRING | LVFI_PARTIAL | LVFI_SUBSTRING)) && find->psz
+        ? find->psz
+        : "";
+    bool partial = (find->flags & (LVFI_PARTIAL | LVFI_SUBSTRING)) != 0;
+    auto matches = [&](int i) {
+        if (find->flags & LVFI_PARAM)
+            return m_items[static_cast<size_t>(i)].lParam == find->lParam;
+        std::string label = TextOf(i, 0);
+        if (partial)
+            return strncasecmp(label.c_str(), wanted.c_str(), wanted.size()) == 0;
+        return strcasecmp(label.c_str(), wanted.c_str()) == 0;
+    };
+    int n = count();
+    for (int k = 1; k <= n; ++k) {
+        int i = start + k;
+        if (i >= n) {
+            if (!(find->flags & LVFI_WRAP))
+                return -1;
+            i -= n;
+        }
+        if (i < 0 || i >= count())
+            return -1;
+        if (matches(i))
+            return i;
+    }
+    return -1;
+}
+
+// Typing a name moves to the next item whose label starts with it; keys typed within a
+// second of each other make one name.
+void ListView::OnChar(UINT ch)
+{
+    constexpr DWORD kTypingPause = 1000;
+    if (ch < 0x20 || ch == 0x7F || count() == 0 || GetKeyState(VK_CONTROL) < 0)
+        return; // control characters and Ctrl+letter commands are keys, not a name
+    DWORD now = GetTickCount();
+    if (ch == ' ' && (m_typed.empty() || now - m_typedAt > kTypingPause))
+        return; // a space on its own selects (WM_KEYDOWN); inside a name it is part of it
+    if (now - m_typedAt > kTypingPause)
+        m_typed.clear();
+    m_typedAt = now;
+    if (ch < 0x80) {
+        m_typed += static_cast<char>(ch);
+    } else {
+        char utf8[4];
+        int n = ch < 0x800 ? 2 : ch < 0x10000 ? 3 : 4;
+        for (int k = n - 1; k > 0; --k, ch >>= 6)
+            utf8[k] = static_cast<char>(0x80 | (ch & 0x3F));
+        utf8[0] = static_cast<char>((n == 2 ? 0xC0 : n == 3 ? 0xE0 : 0xF0) | ch);
+        m_typed.append(utf8, static_cast<size_t>(n));
+    }
+    LVFINDINFO find {};
+    find.flags = LVFI_STRING | LVFI_PARTIAL | LVFI_WRAP;
+    find.psz = m_typed.c_str();
+    // A first key looks past the focused item; a longer name may still fit the focused one.
+    int from = validItem(m_focus) ? m_focus : -1;
+    if (m_typed.size() > 1 && from >= 0)
+        from -= 1;
+    int found = FindItem(std::max(-1, from), &find);
+    if (found >= 0)
+        MoveFocusTo(found, false, false);
 }
 
 void ListView::OnDoubleClick(POINT pt)

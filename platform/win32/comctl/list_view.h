@@ -9,7 +9,9 @@
 // before, LVN_ITEMCHANGED after; a non-zero answer to ITEMCHANGING cancels), clicks
 // (NM_CLICK, NM_DBLCLK, NM_RCLICK with an NMITEMACTIVATE), column clicks (LVN_COLUMNCLICK),
 // keys (LVN_KEYDOWN before the list acts on them), deletions (LVN_DELETEITEM), custom draw
-// (NM_CUSTOMDRAW) and the header's own HDN_* notices, passed on unchanged.
+// (NM_CUSTOMDRAW), drags of items (LVN_BEGINDRAG, LVN_BEGINRDRAG) and the header's own
+// HDN_* notices, passed on unchanged. Typing selects the next item whose label starts with
+// what was typed.
 #pragma once
 
 #include "platform/win32/comctl/common_controls.h"
@@ -62,6 +64,7 @@
 #define LVM_GETCALLBACKMASK (LVM_FIRST + 10)
 #define LVM_SETCALLBACKMASK (LVM_FIRST + 11)
 #define LVM_GETNEXTITEM (LVM_FIRST + 12) // wParam start (-1: from the first), lParam LVNI_*
+#define LVM_FINDITEM (LVM_FIRST + 13) // wParam start (-1: from the first), lParam LVFINDINFO*
 #define LVM_GETITEMRECT (LVM_FIRST + 14) // wParam item, lParam RECT* (left in: LVIR_*)
 #define LVM_GETSTRINGWIDTH (LVM_FIRST + 17)
 #define LVM_HITTEST (LVM_FIRST + 18) // lParam LVHITTESTINFO*; the item, -1 when none
@@ -104,6 +107,7 @@
 #define LVM_SORTITEMSEX (LVM_FIRST + 81) // as LVM_SORTITEMS with the items' indexes
 #define LVM_SETVIEW (LVM_FIRST + 142)
 #define LVM_GETVIEW (LVM_FIRST + 143)
+#define LVM_FINDITEMA LVM_FINDITEM
 #define LVM_GETITEMA LVM_GETITEM
 #define LVM_SETITEMA LVM_SETITEM
 #define LVM_INSERTITEMA LVM_INSERTITEM
@@ -203,7 +207,9 @@
 #define LVN_ODSTATECHANGED (LVN_FIRST - 15)
 #define LVN_GETDISPINFO (LVN_FIRST - 50)
 #define LVN_SETDISPINFO (LVN_FIRST - 51)
+#define LVN_ODFINDITEM (LVN_FIRST - 52)
 #define LVN_KEYDOWN (LVN_FIRST - 55)
+#define LVN_ODFINDITEMA LVN_ODFINDITEM
 #define LVN_GETDISPINFOA LVN_GETDISPINFO
 #define LVN_SETDISPINFOA LVN_SETDISPINFO
 
@@ -309,6 +315,34 @@ struct NMLVODSTATECHANGE {
     UINT uOldState;
 };
 using LPNMLVODSTATECHANGE = NMLVODSTATECHANGE*;
+
+#define LVFI_PARAM 0x0001u
+#define LVFI_STRING 0x0002u
+#define LVFI_SUBSTRING 0x0004u
+#define LVFI_PARTIAL 0x0008u
+#define LVFI_WRAP 0x0020u
+#define LVFI_NEARESTXY 0x0040u
+
+// LVM_FINDITEM: an item whose label is psz (LVFI_STRING; LVFI_PARTIAL: starts with it) or
+// whose lParam is lParam (LVFI_PARAM), searched after the start item, case ignored;
+// LVFI_WRAP goes on from the first item.
+struct LVFINDINFO {
+    UINT flags;
+    LPCSTR psz;
+    LPARAM lParam;
+    POINT pt;
+    UINT vkDirection;
+};
+using LPLVFINDINFO = LVFINDINFO*;
+
+// LVN_ODFINDITEM: an owner-data list asks its parent to search (typing a name, LVM_FINDITEM);
+// the answer is the item's index or -1.
+struct NMLVFINDITEM {
+    NMHDR hdr;
+    int iStart;
+    LVFINDINFO lvfi;
+};
+using LPNMLVFINDITEM = NMLVFINDITEM*;
 
 struct NMLVKEYDOWN {
     NMHDR hdr;

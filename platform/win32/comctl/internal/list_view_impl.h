@@ -113,6 +113,9 @@ private:
     void OnKeyDown(UINT vk);
     void MoveFocusTo(int target, bool shift, bool ctrl);
     void ToggleCheck(int i);
+    void OnMouseMove(POINT pt, UINT keys);
+    void OnChar(UINT ch);
+    int FindItem(int start, const LVFINDINFO* find);
 
     // Label editing through an "Edit" child over the item's label.
     HWND BeginEdit(int i);
@@ -197,6 +200,10 @@ private:
     int m_editItem = -1;
     WNDPROC m_editProc = nullptr; // the edit control's own procedure, called after ours
     bool m_editOnUp = false; // a click on the focused, selected label: edit on button up
+    POINT m_downAt {}; // where the button went down on m_clickItem (a drag starts from it)
+    bool m_rightDown = false; // the pending click is the right button's
+    std::string m_typed; // what was typed to find an item, and when last
+    DWORD m_typedAt = 0;
     char m_dispText[260] {}; // the buffer LVN_GETDISPINFO's parent writes text into
 };
 

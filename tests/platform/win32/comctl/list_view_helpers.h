@@ -87,13 +87,18 @@ inline void PostClick(HWND hwnd, POINT pt, UINT keys = 0, bool right = false)
     PostMessage(hwnd, right ? WM_RBUTTONUP : WM_LBUTTONUP, keys, MAKELPARAM(pt.x, pt.y));
 }
 
-// Posts a key pressed with modifier keys held around it (VK_SHIFT, VK_CONTROL).
+// Presses a key with modifier keys held around it (VK_SHIFT, VK_CONTROL), dispatching while
+// they are held: the WM_CHAR a key press makes comes after what is already queued, and a
+// person lets go of Ctrl only after that.
 inline void PostKeyWith(HWND hwnd, UINT vk, std::initializer_list<UINT> held = {})
 {
     for (UINT m : held)
         PostMessage(hwnd, WM_KEYDOWN, m, 1);
     PostMessage(hwnd, WM_KEYDOWN, vk, 1);
     PostMessage(hwnd, WM_KEYUP, vk, 1);
+    if (held.size() == 0)
+        return;
+    Drain();
     for (UINT m : held)
         PostMessage(hwnd, WM_KEYUP, m, 1);
 }

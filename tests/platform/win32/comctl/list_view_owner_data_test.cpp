@@ -61,6 +61,15 @@ protected:
             ranges.emplace_back(od->iFrom, od->iTo);
             return 0;
         }
+        case LVN_ODFINDITEM: {
+            auto* find = reinterpret_cast<NMLVFINDITEM*>(h);
+            ++finds;
+            int wanted = -1;
+            if ((find->lvfi.flags & LVFI_STRING) && sscanf(find->lvfi.psz, "r%d", &wanted) == 1
+                && wanted < kItems)
+                return wanted > find->iStart ? wanted : -1;
+            return -1;
+        }
         case LVN_COLUMNCLICK:
             descending = !descending;
             SendMessage(lv, LVM_REDRAWITEMS, 0, kItems - 1);
@@ -95,6 +104,7 @@ protected:
     std::vector<std::pair<int, int>> hints;
     std::vector<std::pair<int, int>> ranges;
     bool descending = false;
+    int finds = 0;
 };
 
 TEST_F(OwnerData, OpensAndPagesDownToTheEndAskingOnlyForVisibleRows)
@@ -202,6 +212,16 @@ TEST_F(OwnerData, HitTestsAndBadIndexes)
         EXPECT_FALSE(SendMessage(lv, LVM_ENSUREVISIBLE, static_cast<WPARAM>(bad), FALSE));
     }
     EXPECT_EQ(ItemText(lv, 10, kColumns), ""); // a sub-item past the columns
+
+    // Searching is the parent's: it holds the data.
+    LVFINDINFO find {};
+    find.flags = LVFI_STRING;
+    find.psz = "r4242";
+    EXPECT_EQ(
+        SendMessage(lv, LVM_FINDITEM, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)),
+        4242);
+    EXPECT_EQ(SendMessage(lv, LVM_FINDITEM, 5000, reinterpret_cast<LPARAM>(&find)), -1);
+    EXPECT_EQ(finds, 2);
     EXPECT_EQ(SelectedCount(lv), 0);
     EXPECT_FALSE(SendMessage(lv, LVM_SETITEMCOUNT, static_cast<WPARAM>(-1), 0));
     EXPECT_EQ(SendMessage(lv, LVM_GETITEMCOUNT, 0, 0), kItems);

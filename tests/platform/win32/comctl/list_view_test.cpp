@@ -516,6 +516,82 @@ TEST_F(ListViewTest, SmallImagesAreDrawnAndOwnedUnlessShared)
     EXPECT_FALSE(ImageList_Destroy(owned)); // gone with the list, once
 }
 
+TEST_F(ListViewTest, DraggingAnItemIsAnnouncedInsteadOfAClick)
+{
+    std::vector<UINT> codes;
+    int dragged = -1;
+    host.onNotify = [&](NMHDR* h) -> std::optional<LRESULT> {
+        codes.push_back(h->code);
+        if (h->code == LVN_BEGINDRAG)
+            dragged = reinterpret_cast<NMLISTVIEW*>(h)->iItem;
+        return std::nullopt;
+    };
+    POINT at = ItemCentre(lv, 4);
+    PostMessage(lv, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    PostMessage(lv, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(at.x + 2, at.y + 1)); // within the slop
+    PostMessage(lv, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(at.x + 30, at.y + 40));
+    PostMessage(lv, WM_LBUTTONUP, 0, MAKELPARAM(at.x + 30, at.y + 40));
+    Drain();
+    EXPECT_EQ(dragged, 4);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), LVN_BEGINDRAG), 1);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), NM_CLICK), 0);
+    EXPECT_EQ(ItemState(lv, 4), LVIS_SELECTED | LVIS_FOCUSED); // what is dragged is selected
+}
+
+TEST_F(ListViewTest, FindsItemsByLabelParamAndTyping)
+{
+    LVFINDINFO find {};
+    find.flags = LVFI_STRING;
+    find.psz = "ITEM 12";
+    EXPECT_EQ(
+        SendMessage(lv, LVM_FINDITEM, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)),
+        12);
+    EXPECT_EQ(
+        SendMessage(lv, LVM_FINDITEM, 12, reinterpret_cast<LPARAM>(&find)), -1); // after the start
+    find.flags |= LVFI_WRAP;
+    EXPECT_EQ(SendMessage(lv, LVM_FINDITEM, 12, reinterpret_cast<LPARAM>(&find)), 12);
+    find.flags = LVFI_STRING | LVFI_PARTIAL;
+    find.psz = "item 1";
+    EXPECT_EQ(SendMessage(lv, LVM_FINDITEM, 1, reinterpret_cast<LPARAM>(&find)), 10);
+    find.flags = LVFI_PARAM;
+    find.lParam = 1017;
+    EXPECT_EQ(
+        SendMessage(lv, LVM_FINDITEM, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)),
+        17);
+    EXPECT_EQ(SendMessage(lv, LVM_FINDITEM, 40, reinterpret_cast<LPARAM>(&find)), -1);
+    EXPECT_EQ(SendMessage(lv, LVM_FINDITEM, 0, 0), -1);
+
+    // Typing a name selects the first item whose label starts with it.
+    AddRow(lv, 20, { "harbour" });
+    AddRow(lv, 21, { "hill" });
+    PostClick(lv, ItemCentre(lv, 0));
+    Drain();
+    glimmora::automation::Type(lv, "hi");
+    Drain();
+    EXPECT_EQ(ItemState(lv, 21), LVIS_SELECTED | LVIS_FOCUSED);
+    EXPECT_EQ(SelectedCount(lv), 1);
+}
+
+TEST_F(ListViewTest, ColumnOrderMovesTheCells)
+{
+    int order[] = { 2, 0, 1 };
+    ASSERT_TRUE(SendMessage(lv, LVM_SETCOLUMNORDERARRAY, 3, reinterpret_cast<LPARAM>(order)));
+    int back[3] {};
+    ASSERT_TRUE(SendMessage(lv, LVM_GETCOLUMNORDERARRAY, 3, reinterpret_cast<LPARAM>(back)));
+    EXPECT_EQ(std::vector<int>(back, back + 3), std::vector<int>(order, order + 3));
+    RECT kind { LVIR_BOUNDS, 2, 0, 0 }, name { LVIR_LABEL, 0, 0, 0 }, size { LVIR_BOUNDS, 1, 0, 0 };
+    SendMessage(lv, LVM_GETSUBITEMRECT, 0, reinterpret_cast<LPARAM>(&kind));
+    SendMessage(lv, LVM_GETSUBITEMRECT, 0, reinterpret_cast<LPARAM>(&name));
+    SendMessage(lv, LVM_GETSUBITEMRECT, 0, reinterpret_cast<LPARAM>(&size));
+    EXPECT_EQ(kind.left, 0);
+    EXPECT_GE(name.left, kind.right);
+    EXPECT_GE(size.left, name.right);
+    LVHITTESTINFO hit {};
+    hit.pt = POINT { 10, (kind.top + kind.bottom) / 2 };
+    SendMessage(lv, LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+    EXPECT_EQ(hit.iSubItem, 2);
+}
+
 TEST_F(ListViewTest, AutomationReachesTheListThroughMessages)
 {
     using namespace glimmora::automation;
