@@ -58,6 +58,22 @@ public:
             return Recolour(&m_back, static_cast<COLORREF>(lParam));
         case PBM_GETBKCOLOR:
             return m_back;
+        case PBM_SETMARQUEE:
+            if (!(style() & PBS_MARQUEE))
+                return FALSE;
+            m_marquee = wParam != 0;
+            if (m_marquee)
+                SetTimer(m_hwnd, 1, lParam > 0 ? static_cast<UINT>(lParam) : 30u, nullptr);
+            else
+                KillTimer(m_hwnd, 1);
+            InvalidateRect(m_hwnd, nullptr, FALSE);
+            return TRUE;
+        case WM_TIMER:
+            if (m_marquee) {
+                m_sweep = (m_sweep + 4) % 1000;
+                InvalidateRect(m_hwnd, nullptr, FALSE);
+            }
+            return 0;
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT:
@@ -109,6 +125,25 @@ private:
         InflateRect(&r, -1, -1);
         long long span = m_high - m_low;
         RECT bar = r;
+        if (style() & PBS_MARQUEE) {
+            // A block a quarter of the bar long, entering at one end and leaving at the other.
+            bool vertical = (style() & PBS_VERTICAL) != 0;
+            int length = vertical ? r.bottom - r.top : r.right - r.left;
+            int block = std::max(4, length / 4);
+            int at
+                = static_cast<int>(static_cast<long long>(length + block) * m_sweep / 1000) - block;
+            if (vertical) {
+                bar.bottom = std::min(r.bottom, r.bottom - at);
+                bar.top = std::max(r.top, r.bottom - at - block);
+            } else {
+                bar.left = std::max(r.left, r.left + at);
+                bar.right = std::min(r.right, r.left + at + block);
+            }
+            if (m_marquee)
+                FillSolid(dc, bar, m_bar == CLR_DEFAULT ? GetSysColor(COLOR_HIGHLIGHT) : m_bar);
+            EndPaint(m_hwnd, &ps);
+            return;
+        }
         if (style() & PBS_VERTICAL)
             bar.top = r.bottom - static_cast<int>((r.bottom - r.top) * (m_pos - m_low) / span);
         else
@@ -123,6 +158,8 @@ private:
     int m_step = 10;
     COLORREF m_bar = CLR_DEFAULT;
     COLORREF m_back = CLR_DEFAULT;
+    bool m_marquee = false; // PBS_MARQUEE: sweeping (PBM_SETMARQUEE)
+    int m_sweep = 0; // where the sweep is, 0 .. 999 of its way
 };
 
 } // namespace

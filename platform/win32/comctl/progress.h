@@ -8,6 +8,7 @@
 
 #define PBS_SMOOTH 0x01u
 #define PBS_VERTICAL 0x04u
+#define PBS_MARQUEE 0x08u // a block sweeps along the bar: busy, no known end
 
 #define PBM_SETRANGE (WM_USER + 1) // lParam MAKELPARAM(low, high); previous range
 #define PBM_SETPOS (WM_USER + 2) // wParam the position; previous position
@@ -18,6 +19,7 @@
 #define PBM_GETRANGE (WM_USER + 7) // wParam TRUE: low, FALSE: high; lParam PBRANGE* or null
 #define PBM_GETPOS (WM_USER + 8)
 #define PBM_SETBARCOLOR (WM_USER + 9) // lParam COLORREF or CLR_DEFAULT; previous colour
+#define PBM_SETMARQUEE (WM_USER + 10) // wParam on/off, lParam milliseconds a move (0: 30)
 #define PBM_GETSTEP (WM_USER + 13)
 #define PBM_GETBKCOLOR (WM_USER + 14)
 #define PBM_GETBARCOLOR (WM_USER + 15)

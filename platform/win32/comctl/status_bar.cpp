@@ -49,16 +49,18 @@ public:
         case WM_GETTEXTLENGTH:
             return static_cast<LRESULT>(m_parts[0].text.size());
         case SB_SETTEXT:
-            return SetText(static_cast<int>(wParam & 0xFF), static_cast<UINT>(wParam & 0xFF00),
-                reinterpret_cast<const char*>(lParam));
+            return SetText(
+                static_cast<int>(wParam & 0xFF), static_cast<UINT>(wParam & 0xFF00), lParam);
         case SB_GETTEXT:
         case SB_GETTEXTLENGTH: {
             const Part* part = PartAt(static_cast<int>(wParam & 0xFF));
             if (!part)
                 return 0;
+            if (part->flags & SBT_OWNERDRAW)
+                return msg == SB_GETTEXT ? part->data : 0; // the parent's value, not text
+            // The caller's buffer was sized from SB_GETTEXTLENGTH, as the message has it.
             if (msg == SB_GETTEXT && lParam)
-                strcpy(reinterpret_cast<char*>(lParam),
-                    part->text.c_str()); // caller's buffer is sized from SB_GETTEXTLENGTH
+                strcpy(reinterpret_cast<char*>(lParam), part->text.c_str());
             return MAKELONG(static_cast<WORD>(part->text.size()), static_cast<WORD>(part->flags));
         }
         case SB_SETPARTS:
@@ -123,6 +125,7 @@ private:
         int right = -1; // right edge in client coordinates; -1: to the end of the bar
         std::string text;
         UINT flags = 0; // SBT_*
+        LPARAM data = 0; // SBT_OWNERDRAW: the parent's value, handed back in WM_DRAWITEM
     };
 
     const Part* PartAt(int index) const
@@ -134,14 +137,16 @@ private:
             : nullptr;
     }
 
-    BOOL SetText(int index, UINT flags, const char* text)
+    BOOL SetText(int index, UINT flags, LPARAM value)
     {
+        auto* text = reinterpret_cast<const char*>(value);
         Part* part = index == SB_SIMPLEID              ? &m_simpleText
             : index < static_cast<int>(m_parts.size()) ? &m_parts[static_cast<size_t>(index)]
                                                        : nullptr;
         if (!part)
             return FALSE;
         part->text = text && !(flags & SBT_OWNERDRAW) ? text : "";
+        part->data = (flags & SBT_OWNERDRAW) ? value : 0;
         part->flags = flags;
         if (index == SB_SIMPLEID)
             InvalidateRect(m_hwnd, nullptr, FALSE);
@@ -212,8 +217,21 @@ private:
         }
     }
 
-    void PaintText(HDC dc, RECT r, const Part& part)
+    void PaintText(HDC dc, RECT r, const Part& part, int index)
     {
+        if (part.flags & SBT_OWNERDRAW) {
+            DRAWITEMSTRUCT di {};
+            di.CtlID = static_cast<UINT>(GetDlgCtrlID(m_hwnd));
+            di.itemID = static_cast<UINT>(index);
+            di.itemAction = ODA_DRAWENTIRE;
+            di.hwndItem = m_hwnd;
+            di.hDC = dc;
+            di.rcItem = r;
+            di.itemData = static_cast<ULONG_PTR>(part.data);
+            if (HWND parent = GetParent(m_hwnd))
+                SendMessage(parent, WM_DRAWITEM, di.CtlID, reinterpret_cast<LPARAM>(&di));
+            return;
+        }
         r.left += kPadding;
         r.right -= kPadding;
         // Tabs align: text after the first tab is centred, after the second right-aligned.
@@ -244,11 +262,11 @@ private:
         HLine(dc, c.left, c.right, c.top, GetSysColor(COLOR_BTNSHADOW));
         HGDIOBJ oldFont = SelectObject(dc, font());
         if (m_simple) {
-            PaintText(dc, RECT { c.left, c.top + 1, c.right, c.bottom }, m_simpleText);
+            PaintText(dc, RECT { c.left, c.top + 1, c.right, c.bottom }, m_simpleText, SB_SIMPLEID);
         } else {
             for (size_t i = 0; i < m_parts.size(); ++i) {
                 RECT r = PartRect(static_cast<int>(i));
-                PaintText(dc, r, m_parts[i]);
+                PaintText(dc, r, m_parts[i], static_cast<int>(i));
                 bool last = i + 1 == m_parts.size();
                 if (!last && !(m_parts[i].flags & SBT_NOBORDERS))
                     VLine(dc, r.right, r.top + 3, r.bottom - 3, GetSysColor(COLOR_BTNSHADOW));

@@ -3,7 +3,8 @@
 // The status bar ("msctls_statusbar32"): a strip along the bottom (CCS_TOP: top) of its
 // parent, cut into parts with a text each, or one text across in simple mode. It takes its
 // place itself on creation and whenever it gets WM_SIZE, which the parent forwards when it
-// is resized.
+// is resized. An SBT_OWNERDRAW part is painted by the parent (WM_DRAWITEM, itemID the part,
+// itemData the value given with SB_SETTEXT).
 #pragma once
 
 #include "platform/win32/comctl/common_controls.h"
@@ -12,7 +13,8 @@
 #define SBARS_TOOLTIPS 0x0800u
 
 #define SB_SETTEXT (WM_USER + 1) // wParam part | SBT_* flags (part 255: simple mode's text)
-#define SB_GETTEXT (WM_USER + 2) // MAKELONG(length, SBT_* flags)
+// MAKELONG(length, SBT_* flags); for an SBT_OWNERDRAW part its value instead
+#define SB_GETTEXT (WM_USER + 2)
 #define SB_GETTEXTLENGTH (WM_USER + 3) // MAKELONG(length, SBT_* flags)
 #define SB_SETPARTS                                                                                \
     (WM_USER + 4) // wParam count (1..256), lParam int[] right edges (-1: to the end)

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace glimmora::comctl {
 namespace {
@@ -71,9 +72,26 @@ public:
         }
         case UDM_GETBASE:
             return m_base;
-        case UDM_SETACCEL:
-        case UDM_GETACCEL:
-            return 0; // one step per click: no auto-repeat to accelerate
+        case UDM_SETACCEL: {
+            auto* accels = reinterpret_cast<const UDACCEL*>(lParam);
+            if (!accels || wParam == 0)
+                return FALSE;
+            m_accels.assign(accels, accels + wParam);
+            return TRUE;
+        }
+        case UDM_GETACCEL: {
+            auto* out = reinterpret_cast<UDACCEL*>(lParam);
+            for (size_t i = 0; out && i < wParam && i < m_accels.size(); ++i)
+                out[i] = m_accels[i];
+            return static_cast<LRESULT>(m_accels.size());
+        }
+        case WM_TIMER:
+            OnRepeat(static_cast<UINT_PTR>(wParam));
+            return 0;
+        case WM_CAPTURECHANGED:
+            if (m_pressed && reinterpret_cast<HWND>(lParam) != m_hwnd)
+                Release();
+            return 0;
         case WM_GETDLGCODE:
             return DLGC_WANTARROWS;
         case WM_KEYDOWN:
@@ -84,10 +102,8 @@ public:
             return 0;
         case WM_LBUTTONUP:
             if (m_pressed) {
-                m_pressed = 0;
+                Release();
                 ReleaseCapture();
-                InvalidateRect(m_hwnd, nullptr, FALSE);
-                ScrollNotify(!horizontal(), SB_ENDSCROLL, m_pos);
             }
             return 0;
         case WM_ERASEBKGND:
@@ -192,11 +208,46 @@ private:
         SetWindowText(m_buddy, text);
     }
 
+    // A held button repeats after a pause, faster as the accelerations say.
+    static constexpr UINT_PTR kFirstRepeat = 1;
+    static constexpr UINT_PTR kRepeat = 2;
+
+    void Release()
+    {
+        m_pressed = 0;
+        KillTimer(m_hwnd, kFirstRepeat);
+        KillTimer(m_hwnd, kRepeat);
+        InvalidateRect(m_hwnd, nullptr, FALSE);
+        ScrollNotify(!horizontal(), SB_ENDSCROLL, m_pos);
+    }
+
+    // The step for a button held so long: the last acceleration whose time has come.
+    int Increment() const
+    {
+        UINT held = (GetTickCount() - m_heldSince) / 1000;
+        int step = 1;
+        for (const UDACCEL& a : m_accels)
+            if (a.nSec <= held)
+                step = static_cast<int>(a.nInc);
+        return std::max(step, 1);
+    }
+
+    void OnRepeat(UINT_PTR id)
+    {
+        if (!m_pressed)
+            return;
+        if (id == kFirstRepeat) {
+            KillTimer(m_hwnd, kFirstRepeat);
+            SetTimer(m_hwnd, kRepeat, 100, nullptr);
+        }
+        Step(m_pressed == 1, Increment());
+    }
+
     // One step toward upper (up = true) or lower, asked of the parent first.
-    void Step(bool up)
+    void Step(bool up, int magnitude = 1)
     {
         ReadBuddy();
-        int delta = (m_upper >= m_lower) == up ? 1 : -1;
+        int delta = (m_upper >= m_lower) == up ? magnitude : -magnitude;
         NMUPDOWN nm {};
         nm.iPos = m_pos;
         nm.iDelta = delta;
@@ -243,9 +294,11 @@ private:
         if (!isUp && !PtInRect(&down, pt))
             return;
         m_pressed = isUp ? 1 : 2;
+        m_heldSince = GetTickCount();
         SetCapture(m_hwnd);
         InvalidateRect(m_hwnd, nullptr, FALSE);
-        Step(isUp);
+        Step(isUp, Increment());
+        SetTimer(m_hwnd, kFirstRepeat, 400, nullptr);
     }
 
     void PaintButton(HDC dc, RECT r, bool pressed, Arrow arrow)
@@ -273,6 +326,9 @@ private:
     int m_base = 10;
     HWND m_buddy = nullptr;
     int m_pressed = 0; // 1 up, 2 down, while the button is held
+    DWORD m_heldSince = 0; // when the held button went down
+    // The platform's default accelerations: 1 a step, 5 after 2 s, 20 after 5 s.
+    std::vector<UDACCEL> m_accels { { 0, 1 }, { 2, 5 }, { 5, 20 } };
 };
 
 } // namespace

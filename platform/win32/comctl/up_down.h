@@ -4,7 +4,8 @@
 // range, optionally shown in a buddy window's text (UDS_SETBUDDYINT). Each step asks the
 // parent first with UDN_DELTAPOS (a non-zero answer cancels it), then reports the new
 // position with WM_VSCROLL (WM_HSCROLL for UDS_HORZ), SB_THUMBPOSITION and the position in
-// the high word, and SB_ENDSCROLL when the button goes up.
+// the high word, and SB_ENDSCROLL when the button goes up. A held button repeats, with
+// larger steps as it is held longer (UDM_SETACCEL).
 #pragma once
 
 #include "platform/win32/comctl/common_controls.h"
@@ -29,8 +30,8 @@
     (WM_USER + 104) // MAKELONG(position, non-zero when the buddy's text is no number)
 #define UDM_SETBUDDY (WM_USER + 105) // wParam the buddy; previous buddy
 #define UDM_GETBUDDY (WM_USER + 106)
-#define UDM_SETACCEL (WM_USER + 107)
-#define UDM_GETACCEL (WM_USER + 108)
+#define UDM_SETACCEL (WM_USER + 107) // wParam count, lParam UDACCEL[]
+#define UDM_GETACCEL (WM_USER + 108) // wParam room, lParam UDACCEL[]; the count
 #define UDM_SETBASE (WM_USER + 109) // wParam 10 or 16; previous base, 0 for another base
 #define UDM_GETBASE (WM_USER + 110)
 #define UDM_SETRANGE32 (WM_USER + 111) // wParam lower, lParam upper

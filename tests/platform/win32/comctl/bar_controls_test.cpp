@@ -6,6 +6,8 @@
 // placing themselves along the parent).
 #include "tests/platform/win32/comctl/control_host.h"
 
+#include "platform/win32/kernel/kernel.h"
+
 #include <gtest/gtest.h>
 
 using namespace glimmora::test;
@@ -208,6 +210,79 @@ TEST_F(BarControls, UpDownWrapsOrStopsAtTheEnds)
         EXPECT_EQ(LOWORD(SendMessage(ud, UDM_GETPOS, 0, 0)), c.expectAfterUp) << c.style;
         DestroyWindow(ud);
     }
+}
+
+TEST_F(BarControls, ProgressMarqueeSweepsWhileOn)
+{
+    ControlHost host(300, 100, true);
+    HWND plain = host.Create(PROGRESS_CLASS, 0, 10, 10, 200, 20, 1);
+    EXPECT_FALSE(SendMessage(plain, PBM_SETMARQUEE, TRUE, 0)); // only with PBS_MARQUEE
+    HWND pb = host.Create(PROGRESS_CLASS, PBS_MARQUEE, 10, 40, 200, 20, 2);
+    ASSERT_TRUE(SendMessage(pb, PBM_SETMARQUEE, TRUE, 5));
+    // Where the block is: the first highlighted column along the middle row.
+    auto blockAt = [&] {
+        UpdateWindow(pb);
+        HDC dc = GetDC(pb);
+        int at = -1;
+        for (int x = 0; x < 200 && at < 0; ++x)
+            if (GetPixel(dc, x, 10) == GetSysColor(COLOR_HIGHLIGHT))
+                at = x;
+        ReleaseDC(pb, dc);
+        return at;
+    };
+    int first = blockAt();
+    EXPECT_TRUE(PumpUntil([&] {
+        int now = blockAt();
+        return now >= 0 && now != first;
+    }));
+    SendMessage(pb, PBM_SETMARQUEE, FALSE, 0);
+    InvalidateRect(pb, nullptr, FALSE);
+    EXPECT_EQ(blockAt(), -1); // stopped: no block
+}
+
+TEST_F(BarControls, UpDownRepeatsWhileHeldWithItsAccelerations)
+{
+    ControlHost host;
+    HWND ud = host.Create(UPDOWN_CLASS, 0, 0, 0, 16, 40);
+    SendMessage(ud, UDM_SETRANGE32, 0, 1000);
+    UDACCEL accel[] = { { 0, 3 } };
+    ASSERT_TRUE(SendMessage(ud, UDM_SETACCEL, 1, reinterpret_cast<LPARAM>(accel)));
+    UDACCEL back[4] {};
+    EXPECT_EQ(SendMessage(ud, UDM_GETACCEL, 4, reinterpret_cast<LPARAM>(back)), 1);
+    EXPECT_EQ(back[0].nInc, 3u);
+    EXPECT_FALSE(SendMessage(ud, UDM_SETACCEL, 0, reinterpret_cast<LPARAM>(accel)));
+    PostMessage(ud, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(8, 2));
+    EXPECT_TRUE(
+        PumpUntil([&] { return SendMessage(ud, UDM_GETPOS32, 0, 0) >= 9; })); // three steps of 3
+    PostMessage(ud, WM_LBUTTONUP, 0, MAKELPARAM(8, 2));
+    Drain();
+    int held = static_cast<int>(SendMessage(ud, UDM_GETPOS32, 0, 0));
+    EXPECT_EQ(held % 3, 0);
+    EXPECT_EQ(host.Scrolls().back().code, static_cast<UINT>(SB_ENDSCROLL));
+    Sleep(250); // released: no step comes any more
+    Drain();
+    EXPECT_EQ(SendMessage(ud, UDM_GETPOS32, 0, 0), held);
+}
+
+TEST_F(BarControls, StatusBarOwnerDrawPartsAreDrawnByTheParent)
+{
+    ControlHost host(400, 200, true);
+    HWND sb = host.Create(STATUSCLASSNAME, 0, 0, 0, 0, 0, 9);
+    int edges[] = { 120, -1 };
+    SendMessage(sb, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(edges));
+    SendMessage(sb, SB_SETTEXT, 1 | SBT_OWNERDRAW, 4242);
+    EXPECT_EQ(SendMessage(sb, SB_GETTEXT, 1, 0), 4242); // the value, not a length
+    UpdateWindow(host.hwnd);
+    Drain();
+    bool drawn = false;
+    for (const auto& e : host.events)
+        if (e.message == WM_DRAWITEM) {
+            EXPECT_EQ(e.code, 1u);
+            EXPECT_EQ(e.from, sb);
+            EXPECT_EQ(e.pos, 4242);
+            drawn = true;
+        }
+    EXPECT_TRUE(drawn);
 }
 
 TEST_F(BarControls, StatusBarPlacesItselfAndKeepsPartTexts)

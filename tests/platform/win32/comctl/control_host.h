@@ -1,11 +1,12 @@
 // tests/platform/win32/comctl/control_host.h
 //
-// A parent window for control tests: it records every WM_NOTIFY, WM_HSCROLL and WM_VSCROLL
-// it receives (in order, with the fields a test checks), and lets a test answer a
-// notification with a handler of its own.
+// A parent window for control tests: it records every WM_NOTIFY, WM_HSCROLL, WM_VSCROLL and
+// WM_DRAWITEM it receives (in order, with the fields a test checks), and lets a test answer
+// a notification with a handler of its own.
 #pragma once
 
 #include "platform/win32/comctl/comctl.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <functional>
 #include <optional>
@@ -14,10 +15,10 @@
 namespace glimmora::test {
 
 struct HostEvent {
-    UINT message; // WM_NOTIFY, WM_HSCROLL or WM_VSCROLL
-    UINT code; // the notification code, or the scroll code (low word of wParam)
-    HWND from; // hwndFrom, or the scroll message's lParam
-    int pos = 0; // scroll messages: the high word of wParam
+    UINT message; // WM_NOTIFY, WM_HSCROLL, WM_VSCROLL or WM_DRAWITEM
+    UINT code; // the notification code, the scroll code (low word of wParam), or itemID
+    HWND from; // hwndFrom, the scroll message's lParam, or hwndItem
+    int pos = 0; // scroll messages: the high word of wParam; WM_DRAWITEM: itemData
 };
 
 class ControlHost {
@@ -61,7 +62,7 @@ public:
     {
         std::vector<HostEvent> out;
         for (const auto& e : events)
-            if (e.message != WM_NOTIFY)
+            if (e.message == WM_HSCROLL || e.message == WM_VSCROLL)
                 out.push_back(e);
         return out;
     }
@@ -92,6 +93,12 @@ private:
                 static_cast<short>(HIWORD(wParam)) });
             return 0;
         }
+        if (self && msg == WM_DRAWITEM) {
+            auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+            self->events.push_back(
+                HostEvent { msg, di->itemID, di->hwndItem, static_cast<int>(di->itemData) });
+            return TRUE;
+        }
         return DefWindowProc(h, msg, wParam, lParam);
     }
 };
@@ -104,6 +111,23 @@ inline void Drain()
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
+}
+
+// Runs the calling thread's message loop until pred() holds, or until guardMs pass (a guard
+// against hanging, never a wait for something to happen).
+inline bool PumpUntil(const std::function<bool()>& pred, DWORD guardMs = 20000)
+{
+    DWORD start = GetTickCount();
+    while (!pred()) {
+        DWORD elapsed = GetTickCount() - start;
+        if (elapsed >= guardMs)
+            return false;
+        if (MsgWaitForMultipleObjects(0, nullptr, FALSE, guardMs - elapsed, QS_ALLINPUT)
+            == WAIT_TIMEOUT)
+            return pred();
+        Drain();
+    }
+    return true;
 }
 
 inline void PostKey(HWND hwnd, UINT vk)
