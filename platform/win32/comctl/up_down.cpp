@@ -16,6 +16,8 @@
 namespace glimmora::comctl {
 namespace {
 
+constexpr WPARAM kMaxAccels = 32; // more stages than anyone holds a button through
+
 class UpDown final : public Control {
 public:
     using Control::Control;
@@ -74,7 +76,7 @@ public:
             return m_base;
         case UDM_SETACCEL: {
             auto* accels = reinterpret_cast<const UDACCEL*>(lParam);
-            if (!accels || wParam == 0)
+            if (!accels || wParam == 0 || wParam > kMaxAccels)
                 return FALSE;
             m_accels.assign(accels, accels + wParam);
             return TRUE;
