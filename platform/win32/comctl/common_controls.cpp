@@ -8,6 +8,7 @@
 #include "platform/win32/comctl/list_view.h"
 #include "platform/win32/comctl/progress.h"
 #include "platform/win32/comctl/status_bar.h"
+#include "platform/win32/comctl/tab_control.h"
 #include "platform/win32/comctl/trackbar.h"
 #include "platform/win32/comctl/up_down.h"
 
@@ -24,6 +25,7 @@ const ClassRow kClasses[] = {
     { ICC_LISTVIEW_CLASSES, RegisterListViewClass },
     { ICC_BAR_CLASSES, RegisterStatusBarClass },
     { ICC_BAR_CLASSES, RegisterTrackbarClass },
+    { ICC_TAB_CLASSES, RegisterTabControlClass },
     { ICC_UPDOWN_CLASS, RegisterUpDownClass },
     { ICC_PROGRESS_CLASS, RegisterProgressClass },
 };

@@ -15,7 +15,7 @@
 #define ICC_LISTVIEW_CLASSES 0x00000001u // list view, header
 #define ICC_TREEVIEW_CLASSES 0x00000002u
 #define ICC_BAR_CLASSES 0x00000004u // status bar, trackbar, (tool bar, tooltips)
-#define ICC_TAB_CLASSES 0x00000008u
+#define ICC_TAB_CLASSES 0x00000008u // tab control
 #define ICC_UPDOWN_CLASS 0x00000010u
 #define ICC_PROGRESS_CLASS 0x00000020u
 #define ICC_HOTKEY_CLASS 0x00000040u

@@ -324,7 +324,8 @@ private:
         HDC dc = BeginPaint(m_hwnd, &ps);
         RECT c;
         GetClientRect(m_hwnd, &c);
-        FillSys(dc, c, COLOR_BTNFACE);
+        FillRect(
+            dc, &c, ParentBrush(dc, WM_CTLCOLORSTATIC)); // a trackbar sits on its parent's colour
         RECT ch = ChannelRect();
         FillSys(dc, ch, COLOR_3DLIGHT);
         FrameSys(dc, ch, COLOR_BTNSHADOW);

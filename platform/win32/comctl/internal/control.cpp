@@ -24,6 +24,15 @@ LRESULT Control::Notify(NMHDR& hdr, UINT code) const
     return SendMessage(parent, WM_NOTIFY, hdr.idFrom, reinterpret_cast<LPARAM>(&hdr));
 }
 
+HBRUSH Control::ParentBrush(HDC dc, UINT ctlColorMessage) const
+{
+    HBRUSH brush = nullptr;
+    if (HWND parent = GetParent(m_hwnd))
+        brush = reinterpret_cast<HBRUSH>(SendMessage(parent, ctlColorMessage,
+            reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(m_hwnd)));
+    return brush ? brush : GetSysColorBrush(COLOR_BTNFACE);
+}
+
 void Control::ScrollNotify(bool vertical, int code, int pos) const
 {
     HWND parent = GetParent(m_hwnd);

@@ -36,6 +36,9 @@ public:
     HFONT font() const;
     // Sends WM_NOTIFY to the parent with hdr filled in (hwndFrom, idFrom, code); the answer.
     LRESULT Notify(NMHDR& hdr, UINT code) const;
+    // The brush the parent wants the control's background in (WM_CTLCOLORSTATIC and kin),
+    // else the face colour's.
+    HBRUSH ParentBrush(HDC dc, UINT ctlColorMessage) const;
     // Sends WM_HSCROLL or WM_VSCROLL to the parent the way trackbars and spins report.
     void ScrollNotify(bool vertical, int code, int pos) const;
 

@@ -32,6 +32,7 @@ TEST(BadMessages, NullAndOutOfRangeArgumentsNeverCrash)
         { WC_LISTVIEW, LVS_REPORT, LVM_FIRST, LVM_FIRST + 150 },
         { WC_LISTVIEW, LVS_REPORT | LVS_OWNERDATA, LVM_FIRST, LVM_FIRST + 150 },
         { WC_LISTVIEW, LVS_ICON, LVM_FIRST, LVM_FIRST + 150 },
+        { WC_TABCONTROL, TCS_BOTTOM, TCM_FIRST, TCM_FIRST + 60 },
     };
     // A zeroed block, large enough for any record a message points at.
     alignas(16) static unsigned char zeros[4096];

@@ -28,7 +28,8 @@ TEST_F(BarControls, InitCommonControlsExChecksItsRecord)
     EXPECT_FALSE(InitCommonControlsEx(&bad));
     EXPECT_FALSE(InitCommonControlsEx(nullptr));
     WNDCLASS wc {};
-    for (const char* cls : { PROGRESS_CLASS, TRACKBAR_CLASS, UPDOWN_CLASS, STATUSCLASSNAME })
+    for (const char* cls : { PROGRESS_CLASS, TRACKBAR_CLASS, UPDOWN_CLASS, STATUSCLASSNAME,
+             WC_HEADER, WC_LISTVIEW, WC_TABCONTROL })
         EXPECT_TRUE(GetClassInfo(nullptr, cls, &wc)) << cls;
 }
 
