@@ -10,6 +10,7 @@
 #include "platform/win32/comctl/status_bar.h"
 #include "platform/win32/comctl/tab_control.h"
 #include "platform/win32/comctl/trackbar.h"
+#include "platform/win32/comctl/tree_view.h"
 #include "platform/win32/comctl/up_down.h"
 
 namespace glimmora::comctl {
@@ -23,6 +24,7 @@ struct ClassRow {
 const ClassRow kClasses[] = {
     { ICC_LISTVIEW_CLASSES, RegisterHeaderClass },
     { ICC_LISTVIEW_CLASSES, RegisterListViewClass },
+    { ICC_TREEVIEW_CLASSES, RegisterTreeViewClass },
     { ICC_BAR_CLASSES, RegisterStatusBarClass },
     { ICC_BAR_CLASSES, RegisterTrackbarClass },
     { ICC_TAB_CLASSES, RegisterTabControlClass },

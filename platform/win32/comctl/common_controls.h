@@ -152,6 +152,12 @@ using LPNMCUSTOMDRAW = NMCUSTOMDRAW*;
 #define CCM_SETUNICODEFORMAT (CCM_FIRST + 5)
 #define CCM_GETUNICODEFORMAT (CCM_FIRST + 6)
 
+// Text and images a list or tree asks its parent for each time they are shown.
+#define LPSTR_TEXTCALLBACK (reinterpret_cast<LPSTR>(static_cast<INT_PTR>(-1)))
+#define LPSTR_TEXTCALLBACKA LPSTR_TEXTCALLBACK
+#define I_IMAGECALLBACK (-1)
+#define I_IMAGENONE (-2)
+
 #define CLR_NONE 0xFFFFFFFFu
 #define CLR_DEFAULT 0xFF000000u
 

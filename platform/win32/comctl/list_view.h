@@ -142,11 +142,6 @@
 #define LVIS_STATEIMAGEMASK 0xF000u
 #define INDEXTOSTATEIMAGEMASK(i) (static_cast<UINT>(i) << 12)
 
-#define LPSTR_TEXTCALLBACK (reinterpret_cast<LPSTR>(static_cast<INT_PTR>(-1)))
-#define LPSTR_TEXTCALLBACKA LPSTR_TEXTCALLBACK
-#define I_IMAGECALLBACK (-1)
-#define I_IMAGENONE (-2)
-
 #define LVNI_ALL 0x0000u
 #define LVNI_FOCUSED 0x0001u
 #define LVNI_SELECTED 0x0002u

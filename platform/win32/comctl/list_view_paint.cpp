@@ -648,18 +648,7 @@ void ListView::PaintCheckBox(HDC dc, const RECT& r, int stateImage)
             ImageList_Draw(m_imageState, stateImage - 1, dc, r.left, r.top, ILD_TRANSPARENT);
         return;
     }
-    int x = r.left + (r.right - r.left - kCheckSize) / 2;
-    int y = r.top + (r.bottom - r.top - kCheckSize) / 2;
-    RECT box { x, y, x + kCheckSize, y + kCheckSize };
-    FillSys(dc, box, COLOR_WINDOW);
-    FrameSys(dc, box, COLOR_BTNSHADOW);
-    if (stateImage == 2) {
-        COLORREF ink = GetSysColor(COLOR_WINDOWTEXT);
-        for (int k = 0; k < 3; ++k)
-            VLine(dc, x + 3 + k, y + 5 + k, y + 8 + k, ink);
-        for (int k = 0; k < 5; ++k)
-            VLine(dc, x + 6 + k, y + 6 - k, y + 9 - k, ink);
-    }
+    DrawCheckBox(dc, r, stateImage == 2);
 }
 
 void ListView::PaintReportRow(HDC dc, int i, const RECT& paint, UINT cdAnswer)

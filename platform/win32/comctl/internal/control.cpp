@@ -166,6 +166,23 @@ void DrawArrow(HDC dc, const RECT& r, Arrow dir, COLORREF colour)
     }
 }
 
+void DrawCheckBox(HDC dc, const RECT& r, bool checked)
+{
+    constexpr int kSize = 13;
+    int x = r.left + (r.right - r.left - kSize) / 2;
+    int y = r.top + (r.bottom - r.top - kSize) / 2;
+    RECT box { x, y, x + kSize, y + kSize };
+    FillSys(dc, box, COLOR_WINDOW);
+    FrameSys(dc, box, COLOR_BTNSHADOW);
+    if (checked) {
+        COLORREF ink = GetSysColor(COLOR_WINDOWTEXT);
+        for (int k = 0; k < 3; ++k)
+            VLine(dc, x + 3 + k, y + 5 + k, y + 8 + k, ink);
+        for (int k = 0; k < 5; ++k)
+            VLine(dc, x + 6 + k, y + 6 - k, y + 9 - k, ink);
+    }
+}
+
 int CopyText(const std::string& text, LPSTR out, int cchMax)
 {
     if (!out || cchMax <= 0)

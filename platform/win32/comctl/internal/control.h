@@ -108,6 +108,8 @@ int FontHeight(HFONT font);
 // A small solid triangle pointing up, down, left or right, centred in r.
 enum class Arrow { Up, Down, Left, Right };
 void DrawArrow(HDC dc, const RECT& r, Arrow dir, COLORREF colour);
+// A 13 x 13 check box centred in r, ticked or not.
+void DrawCheckBox(HDC dc, const RECT& r, bool checked);
 // Copies up to cchMax - 1 bytes of text and a terminator; the bytes copied.
 int CopyText(const std::string& text, LPSTR out, int cchMax);
 

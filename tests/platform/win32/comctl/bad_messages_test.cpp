@@ -33,6 +33,7 @@ TEST(BadMessages, NullAndOutOfRangeArgumentsNeverCrash)
         { WC_LISTVIEW, LVS_REPORT | LVS_OWNERDATA, LVM_FIRST, LVM_FIRST + 150 },
         { WC_LISTVIEW, LVS_ICON, LVM_FIRST, LVM_FIRST + 150 },
         { WC_TABCONTROL, TCS_BOTTOM, TCM_FIRST, TCM_FIRST + 60 },
+        { WC_TREEVIEW, TVS_HASBUTTONS | TVS_HASLINES | TVS_CHECKBOXES, TV_FIRST, TV_FIRST + 45 },
     };
     // A zeroed block, large enough for any record a message points at.
     alignas(16) static unsigned char zeros[4096];
@@ -41,6 +42,17 @@ TEST(BadMessages, NullAndOutOfRangeArgumentsNeverCrash)
         SCOPED_TRACE(c.cls);
         HWND h = host.Create(c.cls, c.style, 0, 0, 300, 200);
         ASSERT_NE(h, nullptr);
+        if (!strcmp(c.cls, WC_TREEVIEW)) {
+            TVINSERTSTRUCT ins {};
+            ins.hParent = TVI_ROOT;
+            ins.hInsertAfter = TVI_LAST;
+            ins.item.mask = TVIF_TEXT;
+            ins.item.pszText = const_cast<char*>("x");
+            auto top = reinterpret_cast<HTREEITEM>(
+                SendMessage(h, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&ins)));
+            ins.hParent = top;
+            SendMessage(h, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&ins));
+        }
         if (!strcmp(c.cls, WC_LISTVIEW)) {
             AddColumn(h, 0, "Name", 100);
             if (c.style & LVS_OWNERDATA)
