@@ -117,6 +117,8 @@ private:
     int m_thumbFrom = 0;
     POINT m_thumbAt {};
     TreeNode* m_clicked = nullptr; // the item the left button went down on
+    POINT m_downAt {}; // where it went down: a drag starts from there
+    bool m_dragged = false; // the press became a drag (TVN_BEGINDRAG): no click follows
     bool m_editOnUp = false; // the click was on the selected item's label
     HWND m_edit = nullptr;
     TreeNode* m_editNode = nullptr;
@@ -768,6 +770,8 @@ void TreeView::OnButtonDown(UINT msg, POINT pt)
     UINT flags = 0;
     TreeNode* n = HitTest(pt, &flags);
     m_clicked = msg == WM_LBUTTONDOWN ? n : nullptr;
+    m_downAt = pt;
+    m_dragged = false;
     m_editOnUp = false;
     if (!n || msg != WM_LBUTTONDOWN)
         return;
@@ -1115,12 +1119,23 @@ LRESULT TreeView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_RBUTTONDOWN:
         OnButtonDown(msg, POINT { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) });
         return 0;
-    case WM_MOUSEMOVE:
+    case WM_MOUSEMOVE: {
+        POINT pt { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) };
         if (m_thumb) {
-            int y = GET_Y_LPARAM(lParam);
-            SetTop(m_vbar.PosForDrag(m_thumbFrom, y - m_thumbAt.y));
+            SetTop(m_vbar.PosForDrag(m_thumbFrom, pt.y - m_thumbAt.y));
+        } else if (Live(m_clicked) && (wParam & MK_LBUTTON) && !m_dragged
+            && !(style() & TVS_DISABLEDRAGDROP)
+            && (std::abs(pt.x - m_downAt.x) > 4 || std::abs(pt.y - m_downAt.y) > 4)) {
+            // Held and moved: the parent carries out the drag (a folder onto another).
+            m_dragged = true;
+            m_editOnUp = false;
+            NMTREEVIEW nm {};
+            nm.itemNew = Describe(m_clicked);
+            nm.ptDrag = m_downAt;
+            Notify(nm.hdr, TVN_BEGINDRAG);
         }
         return 0;
+    }
     case WM_LBUTTONUP: {
         if (m_thumb) {
             m_thumb = false;
@@ -1131,6 +1146,10 @@ LRESULT TreeView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         bool edit = m_editOnUp;
         m_clicked = nullptr;
         m_editOnUp = false;
+        if (m_dragged) {
+            m_dragged = false;
+            return 0;
+        }
         NMHDR nm {};
         if (Notify(nm, NM_CLICK) == 0 && edit && Live(clicked) && clicked == m_caret)
             BeginEdit(clicked);

@@ -281,6 +281,27 @@ TEST_F(TreeTest, DeletionsNoticeEveryItemAndStaleHandlesFail)
     EXPECT_EQ(deleted, (std::vector<LPARAM> { 2 }));
 }
 
+TEST_F(TreeTest, DraggingAnItemIsAnnouncedInsteadOfAClick)
+{
+    std::vector<UINT> codes;
+    HTREEITEM dragged = nullptr;
+    host.onNotify = [&](NMHDR* h) -> std::optional<LRESULT> {
+        codes.push_back(h->code);
+        if (h->code == TVN_BEGINDRAG)
+            dragged = reinterpret_cast<NMTREEVIEW*>(h)->itemNew.hItem;
+        return std::nullopt;
+    };
+    POINT at = LabelCentre(b);
+    PostMessage(tree, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    PostMessage(tree, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(at.x + 1, at.y + 1)); // within the slop
+    PostMessage(tree, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(at.x + 20, at.y - 15));
+    PostMessage(tree, WM_LBUTTONUP, 0, MAKELPARAM(at.x + 20, at.y - 15));
+    Drain();
+    EXPECT_EQ(dragged, b);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), TVN_BEGINDRAG), 1);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), NM_CLICK), 0);
+}
+
 TEST_F(TreeTest, LabelEditingAndCallbacks)
 {
     std::string ended = "<none>";
