@@ -178,6 +178,14 @@ int main(int argc, char** argv)
         "%.1f MiB after creating it (+%.2f MiB); %d rows per page\n",
         kItems, kColumns, before, after, after - before,
         static_cast<int>(SendMessage(g_list, LVM_GETCOUNTPERPAGE, 0, 0)));
+    // The list keeps nothing per owner-data row: a hundred times the rows costs no memory.
+    double small = ResidentMiB();
+    SendMessage(g_list, LVM_SETITEMCOUNT, kItems * 100, 0);
+    UpdateWindow(g_frame);
+    double large = ResidentMiB();
+    SendMessage(g_list, LVM_SETITEMCOUNT, kItems, 0);
+    UpdateWindow(g_frame);
+    std::printf("the same list with %d rows: %+.2f MiB\n", kItems * 100, large - small);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
