@@ -29,7 +29,7 @@ TEST_F(BarControls, InitCommonControlsExChecksItsRecord)
     EXPECT_FALSE(InitCommonControlsEx(nullptr));
     WNDCLASS wc {};
     for (const char* cls : { PROGRESS_CLASS, TRACKBAR_CLASS, UPDOWN_CLASS, STATUSCLASSNAME,
-             WC_HEADER, WC_LISTVIEW, WC_TABCONTROL })
+             WC_HEADER, WC_LISTVIEW, WC_TABCONTROL, WC_TREEVIEW })
         EXPECT_TRUE(GetClassInfo(nullptr, cls, &wc)) << cls;
 }
 
