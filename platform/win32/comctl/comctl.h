@@ -1,0 +1,17 @@
+// platform/win32/comctl/comctl.h
+//
+// The common controls: what the product uses of comctl32. Other folders include this
+// header: registration and notifications, image lists, progress bars, trackbars, up-down
+// controls, status bars, headers, list views, tree views and tab controls.
+#pragma once
+
+#include "platform/win32/comctl/common_controls.h"
+#include "platform/win32/comctl/header.h"
+#include "platform/win32/comctl/image_list.h"
+#include "platform/win32/comctl/list_view.h"
+#include "platform/win32/comctl/progress.h"
+#include "platform/win32/comctl/status_bar.h"
+#include "platform/win32/comctl/tab_control.h"
+#include "platform/win32/comctl/trackbar.h"
+#include "platform/win32/comctl/tree_view.h"
+#include "platform/win32/comctl/up_down.h"

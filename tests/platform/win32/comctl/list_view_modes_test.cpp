@@ -1,0 +1,189 @@
+// tests/platform/win32/comctl/list_view_modes_test.cpp
+//
+// The list view beyond report mode: icon, small-icon and list layouts (where items go,
+// hit tests, keys moving through the grid, scrolling), the window scroll values it keeps,
+// and label editing through an "Edit" child (committed, cancelled, refused).
+#include "tests/platform/win32/comctl/list_view_helpers.h"
+
+#include <gtest/gtest.h>
+
+using namespace glimmora::test;
+
+namespace {
+
+class ListViewModes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InitCommonControls();
+        lv = host.Create(WC_LISTVIEW, LVS_ICON | LVS_EDITLABELS, 0, 0, 400, 300);
+        ASSERT_NE(lv, nullptr);
+        AddColumn(lv, 0, "Name", 150);
+        for (int i = 0; i < 60; ++i)
+            AddRow(lv, i, { "photo " + std::to_string(i) });
+    }
+    void TearDown() override { host.onNotify = nullptr; }
+
+    ControlHost host { 400, 300, true };
+    HWND lv = nullptr;
+};
+
+TEST_F(ListViewModes, GridLayoutsPlaceHitAndNavigate)
+{
+    struct Mode {
+        int view;
+        bool flowsAcross; // icon and small icon fill rows; list fills columns
+    };
+    for (Mode m : { Mode { LV_VIEW_ICON, true }, Mode { LV_VIEW_SMALLICON, true },
+             Mode { LV_VIEW_LIST, false } }) {
+        SCOPED_TRACE(m.view);
+        ASSERT_EQ(SendMessage(lv, LVM_SETVIEW, static_cast<WPARAM>(m.view), 0), 1);
+        EXPECT_EQ(SendMessage(lv, LVM_GETVIEW, 0, 0), m.view);
+        RECT a { LVIR_BOUNDS, 0, 0, 0 }, b { LVIR_BOUNDS, 0, 0, 0 };
+        SendMessage(lv, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&a));
+        SendMessage(lv, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&b));
+        if (m.flowsAcross) {
+            EXPECT_EQ(b.top, a.top);
+            EXPECT_EQ(b.left, a.right);
+        } else {
+            EXPECT_EQ(b.left, a.left);
+            EXPECT_EQ(b.top, a.bottom);
+        }
+        // Every item that shows is found again at the middle of its label.
+        for (int i = 0; i < 8; ++i) {
+            RECT label { LVIR_LABEL, 0, 0, 0 };
+            SendMessage(
+                lv, LVM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&label));
+            LVHITTESTINFO hit {};
+            hit.pt = POINT { (label.left + label.right) / 2, (label.top + label.bottom) / 2 };
+            EXPECT_EQ(SendMessage(lv, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), i);
+            EXPECT_EQ(hit.flags, LVHT_ONITEMLABEL);
+        }
+        // Down moves to the item below in the grid, End to the last, which then shows.
+        SetState(lv, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        PostKeyWith(lv, VK_DOWN);
+        Drain();
+        int below = static_cast<int>(SendMessage(lv, LVM_GETNEXTITEM, 0, LVNI_BELOW));
+        EXPECT_EQ(SendMessage(lv, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED), below);
+        PostKeyWith(lv, VK_END);
+        Drain();
+        EXPECT_EQ(ItemState(lv, 59), LVIS_SELECTED | LVIS_FOCUSED);
+        RECT last { LVIR_BOUNDS, 0, 0, 0 };
+        SendMessage(lv, LVM_GETITEMRECT, 59, reinterpret_cast<LPARAM>(&last));
+        RECT client;
+        GetClientRect(lv, &client);
+        EXPECT_GE(last.left, 0);
+        EXPECT_GE(last.top, 0);
+        EXPECT_LE(last.right, client.right);
+        EXPECT_LE(last.bottom, client.bottom);
+        EXPECT_GT(SendMessage(lv, LVM_GETTOPINDEX, 0, 0), 0);
+        PostKeyWith(lv, VK_HOME);
+        Drain();
+        EXPECT_EQ(SendMessage(lv, LVM_GETTOPINDEX, 0, 0), 0);
+    }
+    EXPECT_EQ(SendMessage(lv, LVM_SETVIEW, 9, 0), -1);
+}
+
+TEST_F(ListViewModes, KeepsTheWindowsScrollValues)
+{
+    SendMessage(lv, LVM_SETVIEW, LV_VIEW_DETAILS, 0);
+    SCROLLINFO si {};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_ALL;
+    ASSERT_TRUE(GetScrollInfo(lv, SB_VERT, &si));
+    EXPECT_EQ(si.nMax, 59);
+    int page = static_cast<int>(SendMessage(lv, LVM_GETCOUNTPERPAGE, 0, 0));
+    EXPECT_EQ(static_cast<int>(si.nPage), page);
+    EXPECT_EQ(si.nPos, 0);
+    SendMessage(lv, WM_VSCROLL, SB_PAGEDOWN, 0);
+    GetScrollInfo(lv, SB_VERT, &si);
+    EXPECT_EQ(si.nPos, page);
+    EXPECT_EQ(SendMessage(lv, LVM_GETTOPINDEX, 0, 0), page);
+    SendMessage(lv, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 1000), 0);
+    EXPECT_EQ(SendMessage(lv, LVM_GETTOPINDEX, 0, 0), 60 - page); // held at the end
+    SendMessage(lv, WM_VSCROLL, SB_TOP, 0);
+    EXPECT_EQ(SendMessage(lv, LVM_GETTOPINDEX, 0, 0), 0);
+
+    // Dragging the thumb drawn at the right edge scrolls too.
+    RECT client;
+    GetClientRect(lv, &client);
+    int x = client.right - GetSystemMetrics(SM_CXVSCROLL) / 2;
+    PostMessage(lv, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, GetSystemMetrics(SM_CXVSCROLL) + 20));
+    PostMessage(lv, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, client.bottom));
+    PostMessage(lv, WM_LBUTTONUP, 0, MAKELPARAM(x, client.bottom));
+    Drain();
+    EXPECT_GT(SendMessage(lv, LVM_GETTOPINDEX, 0, 0), 0);
+}
+
+TEST_F(ListViewModes, LabelEditingCommitsCancelsOrIsRefused)
+{
+    SendMessage(lv, LVM_SETVIEW, LV_VIEW_DETAILS, 0);
+    std::vector<UINT> codes;
+    std::string endText = "<none>";
+    bool accept = true;
+    bool refuseBegin = false;
+    host.onNotify = [&](NMHDR* h) -> std::optional<LRESULT> {
+        if (h->code == LVN_BEGINLABELEDIT) {
+            codes.push_back(h->code);
+            return refuseBegin ? 1 : 0;
+        }
+        if (h->code == LVN_ENDLABELEDIT) {
+            codes.push_back(h->code);
+            auto* di = reinterpret_cast<NMLVDISPINFO*>(h);
+            endText = di->item.pszText ? di->item.pszText : "<cancelled>";
+            return accept ? 1 : 0;
+        }
+        return std::nullopt;
+    };
+    HWND edit = reinterpret_cast<HWND>(SendMessage(lv, LVM_EDITLABEL, 3, 0));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessage(lv, LVM_GETEDITCONTROL, 0, 0)), edit);
+    char text[64] {};
+    GetWindowText(edit, text, sizeof text);
+    EXPECT_STREQ(text, "photo 3");
+    SetWindowText(edit, "harbour");
+    PostKeyWith(edit, VK_RETURN);
+    Drain();
+    EXPECT_EQ(codes, (std::vector<UINT> { LVN_BEGINLABELEDIT, LVN_ENDLABELEDIT }));
+    EXPECT_EQ(endText, "harbour");
+    EXPECT_EQ(ItemText(lv, 3), "harbour");
+    EXPECT_FALSE(IsWindow(edit));
+    EXPECT_EQ(SendMessage(lv, LVM_GETEDITCONTROL, 0, 0), 0);
+
+    // Escape cancels: the parent hears a null text and the item keeps its own.
+    edit = reinterpret_cast<HWND>(SendMessage(lv, LVM_EDITLABEL, 4, 0));
+    SetWindowText(edit, "lost");
+    PostKeyWith(edit, VK_ESCAPE);
+    Drain();
+    EXPECT_EQ(endText, "<cancelled>");
+    EXPECT_EQ(ItemText(lv, 4), "photo 4");
+
+    // The parent may refuse the new text, or the editing altogether.
+    accept = false;
+    edit = reinterpret_cast<HWND>(SendMessage(lv, LVM_EDITLABEL, 5, 0));
+    SetWindowText(edit, "refused");
+    PostKeyWith(edit, VK_RETURN);
+    Drain();
+    EXPECT_EQ(ItemText(lv, 5), "photo 5");
+    refuseBegin = true;
+    EXPECT_EQ(SendMessage(lv, LVM_EDITLABEL, 6, 0), 0);
+    EXPECT_EQ(SendMessage(lv, LVM_EDITLABEL, 99, 0), 0);
+
+    // A click on the label of the focused, selected item starts editing (LVS_EDITLABELS).
+    refuseBegin = false;
+    accept = true;
+    SetFocus(lv);
+    SetState(lv, 1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    PostClick(lv, ItemCentre(lv, 1));
+    Drain();
+    edit = reinterpret_cast<HWND>(SendMessage(lv, LVM_GETEDITCONTROL, 0, 0));
+    ASSERT_NE(edit, nullptr);
+    // Focus leaving the edit commits it.
+    SetWindowText(edit, "by click");
+    SetFocus(lv);
+    Drain();
+    EXPECT_EQ(ItemText(lv, 1), "by click");
+    EXPECT_EQ(SendMessage(lv, LVM_GETEDITCONTROL, 0, 0), 0);
+}
+
+} // namespace
