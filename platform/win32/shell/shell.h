@@ -1,0 +1,7 @@
+// platform/win32/shell/shell.h
+//
+// The shell layer: what the product uses of shell32, over GIO and the XDG conventions.
+// Other folders include this header only.
+#pragma once
+
+#include "platform/win32/shell/special_folder.h"
