@@ -4,4 +4,5 @@
 // Other folders include this header only.
 #pragma once
 
+#include "platform/win32/shell/file_operation.h"
 #include "platform/win32/shell/special_folder.h"
