@@ -5,4 +5,5 @@
 #pragma once
 
 #include "platform/win32/shell/file_operation.h"
+#include "platform/win32/shell/shell_execute.h"
 #include "platform/win32/shell/special_folder.h"
