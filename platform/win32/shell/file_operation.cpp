@@ -6,6 +6,7 @@
 // asking the hook where the shell would ask the user, and stops at the first error.
 #include "platform/win32/shell/file_operation.h"
 
+#include "platform/win32/shell/change_notify.h"
 #include "platform/win32/shell/internal/shell_paths.h"
 #include "platform/win32/shell/internal/trash.h"
 #include "platform/win32/user/user.h"
@@ -115,6 +116,7 @@ private:
     int PlanTargets(const Strings& sources);
     int CheckPair(const Pair& pair);
     int Run();
+    void Announce(const Pair& pair, bool folder) const;
     int RunPair(const Pair& pair);
     int Delete(const std::string& path);
     int Rename(const Pair& pair);
@@ -136,6 +138,7 @@ private:
     std::string m_makeFolder; // a destination folder to make before the first pair
     UINT m_done = 0;
     bool m_cancelled = false; // the hook answered IDCANCEL
+    std::string m_renamedTo; // the "Copy of" name the current pair's item took, if any
 };
 
 int Operation::Ask(
@@ -334,14 +337,42 @@ int Operation::Run()
             if (m_cancelled)
                 return ERROR_CANCELLED;
         }
+        bool folder = KindOf(pair.from) == Kind::Folder;
+        m_renamedTo.clear();
         int code = RunPair(pair);
         if (m_cancelled)
             return ERROR_CANCELLED;
         if (code)
             return Fail(code, pair.from, pair.to);
+        Announce(m_renamedTo.empty() ? pair : Pair { pair.from, m_renamedTo }, folder);
         ++m_done;
     }
     return 0;
+}
+
+// Tells the shell's listeners what changed, for items that really did (a skipped one did not).
+void Operation::Announce(const Pair& pair, bool folder) const
+{
+    Kind from = KindOf(pair.from);
+    Kind to = pair.to.empty() ? Kind::Missing : KindOf(pair.to);
+    switch (m_op.wFunc) {
+    case FO_DELETE:
+        if (from == Kind::Missing)
+            SHChangeNotify(
+                folder ? SHCNE_RMDIR : SHCNE_DELETE, SHCNF_PATH, pair.from.c_str(), nullptr);
+        break;
+    case FO_COPY:
+        if (to != Kind::Missing)
+            SHChangeNotify(
+                folder ? SHCNE_MKDIR : SHCNE_CREATE, SHCNF_PATH, pair.to.c_str(), nullptr);
+        break;
+    case FO_MOVE:
+    case FO_RENAME:
+        if (from == Kind::Missing && to != Kind::Missing)
+            SHChangeNotify(folder ? SHCNE_RENAMEFOLDER : SHCNE_RENAMEITEM, SHCNF_PATH,
+                pair.from.c_str(), pair.to.c_str());
+        break;
+    }
 }
 
 int Operation::RunPair(const Pair& pair)
@@ -432,6 +463,8 @@ int Operation::Transfer(const std::string& from, const std::string& givenTo, boo
         to = CollisionName(to);
         if (to.empty())
             return ERROR_FILE_EXISTS;
+        if (m_renamedTo.empty())
+            m_renamedTo = to;
         toKind = Kind::Missing;
     }
     if (toKind != Kind::Missing) {

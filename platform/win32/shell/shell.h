@@ -4,6 +4,8 @@
 // Other folders include this header only.
 #pragma once
 
+#include "platform/win32/shell/change_notify.h"
+#include "platform/win32/shell/file_info.h"
 #include "platform/win32/shell/file_operation.h"
 #include "platform/win32/shell/shell_execute.h"
 #include "platform/win32/shell/special_folder.h"
