@@ -94,6 +94,20 @@ std::string CanonicalPath(const std::string& path)
     }
 }
 
+// The item itself is not followed when it is a link: a link copied or moved is the link.
+std::string CanonicalItemPath(const std::string& path)
+{
+    return JoinPath(CanonicalPath(ParentPath(path)), BaseName(path));
+}
+
+Kind KindOfFollowingLinks(const std::string& path)
+{
+    struct stat st { };
+    if (stat(path.c_str(), &st) != 0)
+        return KindOf(path);
+    return S_ISDIR(st.st_mode) ? Kind::Folder : Kind::File;
+}
+
 struct Pair {
     std::string from;
     std::string to; // empty for deletes
@@ -268,7 +282,9 @@ int Operation::PlanTargets(const Strings& sources)
     if (targets.size() != 1)
         return DE_MANYDEST;
     std::string dest = AbsolutePath(targets[0]);
-    switch (KindOf(dest)) {
+    // The destination folder may be reached through a link (a Pictures folder linked to
+    // another disk): the link is followed here, while items below it never are.
+    switch (KindOfFollowingLinks(dest)) {
     case Kind::Folder:
         for (const std::string& s : sources)
             m_pairs.push_back({ s, JoinPath(dest, BaseName(s)) });
@@ -298,8 +314,8 @@ int Operation::CheckPair(const Pair& pair)
 {
     if (BaseName(pair.to).size() > NAME_MAX)
         return DE_FILENAMETOOLONG;
-    std::string from = CanonicalPath(pair.from);
-    std::string to = CanonicalPath(pair.to);
+    std::string from = CanonicalItemPath(pair.from);
+    std::string to = CanonicalItemPath(pair.to);
     if (from == to) {
         bool copyBeside = m_op.wFunc == FO_COPY && (m_op.fFlags & FOF_RENAMEONCOLLISION);
         return copyBeside ? 0 : DE_SAMEFILE;

@@ -170,6 +170,28 @@ TEST_F(FileOperation, CopyAndMoveIntoAFolder)
     EXPECT_TRUE(Snapshot(Dst()).empty());
 }
 
+// A destination reached through a link is followed; an item that is a link is copied as
+// the link, never as what it points at.
+TEST_F(FileOperation, LinkedDestinationsAndLinkItems)
+{
+    ASSERT_EQ(symlink(Dst().c_str(), (m_root + "/linked dst").c_str()), 0);
+    ASSERT_EQ(symlink("a.jpg", (Src() + "/to a").c_str()), 0);
+    Call c = RunOp(
+        FO_COPY, { Src() + "/b.jpg", Src() + "/to a" }, { m_root + "/linked dst" }, FOF_SILENT);
+    EXPECT_EQ(c.result, 0);
+    EXPECT_EQ(Snapshot(Dst()), Tree({ { "/b.jpg", "bbb" }, { "/to a", "-> a.jpg" } }));
+    struct stat st { };
+    ASSERT_EQ(lstat((m_root + "/linked dst").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+    // Moving the link beside its target's folder is not moving the target onto itself.
+    c = RunOp(FO_MOVE, { Src() + "/to a" }, { m_root + "/moved link" }, FOF_SILENT);
+    EXPECT_EQ(c.result, 0);
+    EXPECT_EQ(ReadFileBytes(Src() + "/a.jpg"), "aaa");
+    ASSERT_EQ(lstat((m_root + "/moved link").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
 TEST_F(FileOperation, NewNamesAndMadeFolders)
 {
     // One source to a name that does not exist: the copy takes that name.
