@@ -7,5 +7,6 @@
 #include "platform/win32/shell/change_notify.h"
 #include "platform/win32/shell/file_info.h"
 #include "platform/win32/shell/file_operation.h"
+#include "platform/win32/shell/item_id_list.h"
 #include "platform/win32/shell/shell_execute.h"
 #include "platform/win32/shell/special_folder.h"
