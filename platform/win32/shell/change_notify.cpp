@@ -12,6 +12,7 @@
 #include <array>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unistd.h>
@@ -32,10 +33,14 @@ struct Registration {
     std::vector<Watch> watches;
 };
 
+struct FreeList {
+    void operator()(ITEMIDLIST* p) const { ILFree(p); }
+};
+
 struct Notice {
     LONG event;
-    std::array<std::string, 2> items;
-    std::array<LPCSTR, 2> view; // what Lock hands out: items' text, or null for none
+    std::array<std::unique_ptr<ITEMIDLIST, FreeList>, 2> lists; // the items; null for none
+    std::array<PIDLIST_ABSOLUTE, 2> view; // what Lock hands out
     bool locked = false; // handed out by Lock: kept past kMaxPending until Unlock
 };
 
@@ -73,7 +78,11 @@ bool Wants(const Registration& r, LONG event, const std::array<std::string, 2>& 
 
 std::string ItemPath(UINT kind, LPCVOID item)
 {
-    if (kind != SHCNF_PATHA || !item)
+    if (!item)
+        return {};
+    if (kind == SHCNF_IDLIST)
+        return PathFromItemIdList(static_cast<PCIDLIST_ABSOLUTE>(item));
+    if (kind != SHCNF_PATHA)
         return {};
     const char* text = static_cast<const char*>(item);
     return *text ? AbsolutePath(text) : std::string();
@@ -103,9 +112,11 @@ void SHChangeNotify(LONG wEventId, UINT uFlags, LPCVOID dwItem1, LPCVOID dwItem2
                 UINT_PTR handle = g_nextNotice++;
                 Notice& notice = g_pending[handle];
                 notice.event = wEventId;
-                notice.items = items;
-                for (size_t i = 0; i < 2; ++i)
-                    notice.view[i] = notice.items[i].empty() ? nullptr : notice.items[i].c_str();
+                for (size_t i = 0; i < 2; ++i) {
+                    if (!items[i].empty())
+                        notice.lists[i].reset(ItemIdListFromPath(items[i]));
+                    notice.view[i] = notice.lists[i].get();
+                }
                 posts.push_back({ r.window, r.message, handle });
             }
             for (auto it = g_pending.begin();
@@ -132,9 +143,12 @@ ULONG SHChangeNotifyRegister(
     try {
         Registration r { hwnd, wMsg, fEvents, {} };
         for (int i = 0; i < cEntries; ++i) {
-            LPCSTR folder = pshcne[i].pidl;
-            r.watches.push_back({ folder && *folder ? AbsolutePath(folder) : std::string(),
-                pshcne[i].fRecursive != FALSE });
+            PCIDLIST_ABSOLUTE folder = pshcne[i].pidl;
+            bool everything = !folder || ILGetSize(folder) == sizeof(USHORT);
+            std::string path = everything ? std::string() : PathFromItemIdList(folder);
+            if (!everything && path.empty())
+                return 0; // a damaged list, or a virtual folder no file lies in
+            r.watches.push_back({ path, pshcne[i].fRecursive != FALSE });
         }
         if (cEntries == 0)
             r.watches.push_back({ {}, true });
@@ -153,7 +167,8 @@ BOOL SHChangeNotifyDeregister(ULONG ulID)
     return g_registrations.erase(ulID) ? TRUE : FALSE;
 }
 
-HANDLE SHChangeNotification_Lock(HANDLE hChange, DWORD dwProcId, LPCSTR** pppidl, LONG* plEvent)
+HANDLE SHChangeNotification_Lock(
+    HANDLE hChange, DWORD dwProcId, PIDLIST_ABSOLUTE** pppidl, LONG* plEvent)
 {
     if (dwProcId != DWORD(getpid()))
         return nullptr;

@@ -5,11 +5,12 @@
 // item gets its message posted. The message carries a lock handle in wParam and the process
 // id in lParam; SHChangeNotification_Lock turns it into the event and the items' paths, and
 // SHChangeNotification_Unlock lets them go (the delivery SHCNRF_NewDelivery names, used for
-// every registration). Item lists are paths in this layer: an entry's pidl field and the
-// locked items are UTF-8 paths.
+// every registration). Entries and locked items are item ID lists (item_id_list.h); items
+// may also be sent as paths (SHCNF_PATH).
 #pragma once
 
 #include "platform/win32/kernel/kernel.h"
+#include "platform/win32/shell/item_id_list.h"
 
 #define SHCNE_RENAMEITEM 0x00000001L
 #define SHCNE_CREATE 0x00000002L
@@ -44,19 +45,20 @@
 #define SHCNRF_NewDelivery 0x8000
 
 struct SHChangeNotifyEntry {
-    LPCSTR pidl; // the folder watched (a path); null watches everything
+    PCIDLIST_ABSOLUTE pidl; // the folder watched; null or the desktop's empty list: all
     BOOL fRecursive; // also items below its subfolders, not only its own entries
 };
 
-// Items are paths with SHCNF_PATH; with SHCNF_IDLIST only null items are understood (as
-// SHCNE_ASSOCCHANGED sends them), other item kinds are delivered without paths. Posting
+// Items are paths with SHCNF_PATH, item ID lists with SHCNF_IDLIST (null for none, as
+// SHCNE_ASSOCCHANGED sends them); other item kinds are delivered without items. Posting
 // never blocks; the flush flags change nothing.
 void SHChangeNotify(LONG wEventId, UINT uFlags, LPCVOID dwItem1, LPCVOID dwItem2);
 // Returns the registration's id (nonzero), or 0 for a bad window, message or entry list.
 ULONG SHChangeNotifyRegister(HWND hwnd, int fSources, LONG fEvents, UINT wMsg, int cEntries,
     const SHChangeNotifyEntry* pshcne);
 BOOL SHChangeNotifyDeregister(ULONG ulID);
-// The notice behind a posted message: *pppidl gets two paths (either may be null), valid
-// until the lock is released. Null for a notice already released or never posted.
-HANDLE SHChangeNotification_Lock(HANDLE hChange, DWORD dwProcId, LPCSTR** pppidl, LONG* plEvent);
+// The notice behind a posted message: *pppidl gets its two items (either may be null),
+// valid until the lock is released. Null for a notice already released or never posted.
+HANDLE SHChangeNotification_Lock(
+    HANDLE hChange, DWORD dwProcId, PIDLIST_ABSOLUTE** pppidl, LONG* plEvent);
 BOOL SHChangeNotification_Unlock(HANDLE hLock);

@@ -6,6 +6,8 @@
 #include "platform/win32/shell/file_info.h"
 
 #include "platform/win32/shell/internal/shell_paths.h"
+#include "platform/win32/shell/item_id_list.h"
+#include "platform/win32/shell/special_folder.h"
 
 #include <cerrno>
 #include <cstring>
@@ -39,6 +41,8 @@ const IconRow kIcons[] = {
     { "x-office-presentation", 11 },
     { "text-html", 12 },
     { "font-x-generic", 13 },
+    { "computer", 14 },
+    { "network-workgroup", 15 },
 };
 const int kOpenFolderIcon = 4;
 
@@ -139,9 +143,38 @@ DWORD Attributes(const std::string& path, bool folder, bool touch)
     return out;
 }
 
+// The two virtual folders: what a folder view shows for them.
+DWORD_PTR VirtualFolderInfo(int csidl, SHFILEINFO* psfi, UINT uFlags)
+{
+    std::memset(psfi, 0, sizeof *psfi);
+    if (uFlags & SHGFI_DISPLAYNAME)
+        CopyField(psfi->szDisplayName, sizeof psfi->szDisplayName,
+            csidl == CSIDL_DRIVES ? "Computer" : "Network");
+    if (uFlags & SHGFI_TYPENAME)
+        CopyField(psfi->szTypeName, sizeof psfi->szTypeName, "System Folder");
+    if (uFlags & (SHGFI_SYSICONINDEX | SHGFI_ICON))
+        psfi->iIcon = ShellIconIndexForIconName(
+            csidl == CSIDL_DRIVES ? "computer" : "network-workgroup", false);
+    if (uFlags & SHGFI_ATTRIBUTES)
+        psfi->dwAttributes = SFGAO_FOLDER | SFGAO_HASSUBFOLDER;
+    return (uFlags & SHGFI_SYSICONINDEX) ? 0 : 1;
+}
+
 DWORD_PTR FileInfo(LPCSTR pszPath, DWORD dwFileAttributes, SHFILEINFO* psfi, UINT uFlags)
 {
-    std::string path = AbsolutePath(pszPath);
+    std::string path;
+    if (uFlags & SHGFI_PIDL) {
+        auto pidl = reinterpret_cast<PCIDLIST_ABSOLUTE>(pszPath);
+        if (int csidl = VirtualFolderOf(pidl); csidl >= 0)
+            return VirtualFolderInfo(csidl, psfi, uFlags);
+        path = PathFromItemIdList(pidl);
+        if (path.empty()) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+    } else {
+        path = AbsolutePath(pszPath);
+    }
     bool touch = !(uFlags & SHGFI_USEFILEATTRIBUTES);
     bool folder = (dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     if (touch) {
@@ -188,7 +221,8 @@ DWORD_PTR FileInfo(LPCSTR pszPath, DWORD dwFileAttributes, SHFILEINFO* psfi, UIN
 DWORD_PTR SHGetFileInfo(
     LPCSTR pszPath, DWORD dwFileAttributes, SHFILEINFO* psfi, UINT cbFileInfo, UINT uFlags)
 {
-    if (!pszPath || !*pszPath || (psfi && cbFileInfo < sizeof(SHFILEINFO))) {
+    bool empty = !pszPath || (!(uFlags & SHGFI_PIDL) && !*pszPath);
+    if (empty || (psfi && cbFileInfo < sizeof(SHFILEINFO))) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }

@@ -47,8 +47,9 @@ struct SHFILEINFO {
 };
 using SHFILEINFOA = SHFILEINFO;
 
-// Fills what uFlags asks for. pszPath is a path, also with SHGFI_PIDL (this layer's item
-// lists are paths); with SHGFI_USEFILEATTRIBUTES the file is not touched and
+// Fills what uFlags asks for. pszPath is a path, or with SHGFI_PIDL an item ID list cast to
+// LPCSTR (My Computer and the network are folders named "Computer" and "Network" of type
+// "System Folder"); with SHGFI_USEFILEATTRIBUTES the file is not touched and
 // dwFileAttributes (FILE_ATTRIBUTE_DIRECTORY or not) says what it is. Returns nonzero on
 // success (0 when the path does not exist or psfi is too small); with SHGFI_SYSICONINDEX
 // the return value is the system image list, which this layer does not hold (0) while iIcon

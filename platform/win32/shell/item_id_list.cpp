@@ -115,6 +115,14 @@ std::string PathFromItemIdList(PCIDLIST_ABSOLUTE pidl)
     return path;
 }
 
+int VirtualFolderOf(PCIDLIST_ABSOLUTE pidl)
+{
+    if (!pidl || ListBytes(pidl) != sizeof(USHORT) + 2)
+        return -1;
+    const BYTE* p = reinterpret_cast<const BYTE*>(pidl);
+    return p[2] == kVirtual ? int(p[3]) : -1;
+}
+
 } // namespace glimmora::shell
 
 using namespace glimmora::shell;

@@ -63,5 +63,7 @@ namespace glimmora::shell {
 // the path of a list ("" for a virtual or damaged one). Lists are made with malloc.
 LPITEMIDLIST ItemIdListFromPath(const std::string& path);
 std::string PathFromItemIdList(PCIDLIST_ABSOLUTE pidl);
+// The CSIDL of a virtual folder's list (CSIDL_DRIVES, CSIDL_NETWORK), or -1.
+int VirtualFolderOf(PCIDLIST_ABSOLUTE pidl);
 
 } // namespace glimmora::shell

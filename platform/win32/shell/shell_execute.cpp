@@ -13,6 +13,7 @@
 #include "platform/win32/shell/shell_execute.h"
 
 #include "platform/win32/shell/internal/shell_paths.h"
+#include "platform/win32/shell/item_id_list.h"
 
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
@@ -183,10 +184,14 @@ BOOL ShellExecuteEx(LPSHELLEXECUTEINFO info)
         return FALSE;
     }
     info->hProcess = nullptr;
-    LPCSTR target = info->lpFile;
-    if ((info->fMask & SEE_MASK_IDLIST) && info->lpIDList)
-        target = static_cast<LPCSTR>(info->lpIDList);
-    int code = ExecuteGuarded(info->lpVerb, target, info->lpParameters, info->lpDirectory);
+    int code = SE_ERR_NOASSOC;
+    if ((info->fMask & SEE_MASK_IDLIST) && info->lpIDList) {
+        std::string path = PathFromItemIdList(static_cast<PCIDLIST_ABSOLUTE>(info->lpIDList));
+        if (!path.empty())
+            code = ExecuteGuarded(info->lpVerb, path.c_str(), info->lpParameters, nullptr);
+    } else {
+        code = ExecuteGuarded(info->lpVerb, info->lpFile, info->lpParameters, info->lpDirectory);
+    }
     info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(code));
     if (code <= 32) {
         SetLastError(Win32ErrorOf(code));

@@ -48,8 +48,9 @@ using SHELLEXECUTEINFOA = SHELLEXECUTEINFO;
 // lpParameters given (a document's application takes no command line from us).
 HINSTANCE ShellExecute(HWND hwnd, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParameters,
     LPCSTR lpDirectory, INT nShowCmd);
-// The same through the record; SEE_MASK_IDLIST takes lpIDList as the path (the layer's item
-// lists are paths). FALSE with the Win32 error in GetLastError on failure.
+// The same through the record; with SEE_MASK_IDLIST lpIDList (an item ID list) names the
+// place instead of lpFile (a virtual folder has no application: SE_ERR_NOASSOC). FALSE with the
+// Win32 error in GetLastError on failure.
 BOOL ShellExecuteEx(LPSHELLEXECUTEINFO pExecInfo);
 
 #define ShellExecuteA ShellExecute

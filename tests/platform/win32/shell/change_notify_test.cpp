@@ -1,9 +1,9 @@
 // tests/platform/win32/shell/change_notify_test.cpp
 //
 // Change notices: registered windows get a posted message for the events and folders they
-// asked for (recursive or not), the lock gives back event and paths, unlocking releases
-// them; deregistered and destroyed listeners get nothing; file operations announce what they
-// did.
+// asked for (recursive or not), sent as paths or item ID lists; the lock gives back the
+// event and the items, unlocking releases them; deregistered and destroyed listeners get
+// nothing; file operations announce what they did.
 #include "platform/win32/shell/shell.h"
 
 #include "platform/win32/kernel/kernel.h"
@@ -13,6 +13,7 @@
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -22,6 +23,11 @@ using namespace glimmora::test;
 namespace {
 
 const UINT kNotice = WM_USER + 7;
+
+struct FreeList {
+    void operator()(ITEMIDLIST* p) const { ILFree(p); }
+};
+using ListPtr = std::unique_ptr<ITEMIDLIST, FreeList>;
 
 struct Received {
     LONG event;
@@ -45,14 +51,19 @@ std::vector<Received> Drain(HWND window)
     std::vector<Received> out;
     MSG msg;
     while (PeekMessage(&msg, window, kNotice, kNotice, PM_REMOVE)) {
-        LPCSTR* items = nullptr;
+        PIDLIST_ABSOLUTE* items = nullptr;
         LONG event = 0;
         HANDLE lock = SHChangeNotification_Lock(
             reinterpret_cast<HANDLE>(msg.wParam), DWORD(msg.lParam), &items, &event);
         EXPECT_NE(lock, nullptr);
         if (!lock)
             continue;
-        out.push_back({ event, items[0] ? items[0] : "", items[1] ? items[1] : "" });
+        char paths[2][MAX_PATH] = { "", "" };
+        for (int i = 0; i < 2; ++i) {
+            if (items[i])
+                EXPECT_TRUE(SHGetPathFromIDList(items[i], paths[i]));
+        }
+        out.push_back({ event, paths[0], paths[1] });
         EXPECT_TRUE(SHChangeNotification_Unlock(lock));
         // Released: the same message cannot be read twice.
         EXPECT_EQ(SHChangeNotification_Lock(
@@ -67,7 +78,8 @@ TEST(ChangeNotify, ListenersGetWhatTheyAskedFor)
     HWND window = MakeListener();
     ASSERT_NE(window, nullptr);
     const std::string root = HomePath("albums");
-    SHChangeNotifyEntry flat { root.c_str(), FALSE };
+    ListPtr rootList(glimmora::shell::ItemIdListFromPath(root));
+    SHChangeNotifyEntry flat { rootList.get(), FALSE };
     ULONG flatId = SHChangeNotifyRegister(window, SHCNRF_ShellLevel | SHCNRF_NewDelivery,
         SHCNE_CREATE | SHCNE_DELETE | SHCNE_ASSOCCHANGED, kNotice, 1, &flat);
     ASSERT_NE(flatId, 0u);
@@ -102,13 +114,21 @@ TEST(ChangeNotify, ListenersGetWhatTheyAskedFor)
     EXPECT_EQ(assoc[0].event, SHCNE_ASSOCCHANGED);
 
     // A recursive watch sees the deeper item, and the second item of a rename counts too.
-    SHChangeNotifyEntry deep { root.c_str(), TRUE };
+    SHChangeNotifyEntry deep { rootList.get(), TRUE };
     ULONG deepId
         = SHChangeNotifyRegister(window, SHCNRF_ShellLevel, SHCNE_RENAMEITEM, kNotice, 1, &deep);
     const std::string outside = HomePath("elsewhere.jpg");
     const std::string inside = root + "/x/y/z.jpg";
     SHChangeNotify(SHCNE_RENAMEITEM, SHCNF_PATH, outside.c_str(), inside.c_str());
     std::vector<Received> renamed = Drain(window);
+    ASSERT_EQ(renamed.size(), 1u);
+    EXPECT_EQ(renamed[0].item1, outside);
+    EXPECT_EQ(renamed[0].item2, inside);
+    // The same items sent as item ID lists.
+    ListPtr outsideList(glimmora::shell::ItemIdListFromPath(outside));
+    ListPtr insideList(glimmora::shell::ItemIdListFromPath(inside));
+    SHChangeNotify(SHCNE_RENAMEITEM, SHCNF_IDLIST, outsideList.get(), insideList.get());
+    renamed = Drain(window);
     ASSERT_EQ(renamed.size(), 1u);
     EXPECT_EQ(renamed[0].item1, outside);
     EXPECT_EQ(renamed[0].item2, inside);
@@ -127,12 +147,19 @@ TEST(ChangeNotify, ListenersGetWhatTheyAskedFor)
 TEST(ChangeNotify, BadRegistrationsAndLocks)
 {
     HWND window = MakeListener();
-    SHChangeNotifyEntry entry { "/", TRUE };
+    ListPtr rootList(glimmora::shell::ItemIdListFromPath("/"));
+    SHChangeNotifyEntry entry { rootList.get(), TRUE };
     EXPECT_EQ(SHChangeNotifyRegister(nullptr, 0, SHCNE_ALLEVENTS, kNotice, 1, &entry), 0u);
     EXPECT_EQ(SHChangeNotifyRegister(window, 0, SHCNE_ALLEVENTS, 0, 1, &entry), 0u);
     EXPECT_EQ(SHChangeNotifyRegister(window, 0, SHCNE_ALLEVENTS, kNotice, 1, nullptr), 0u);
     EXPECT_EQ(SHChangeNotifyRegister(window, 0, SHCNE_ALLEVENTS, kNotice, -1, &entry), 0u);
-    LPCSTR* items = nullptr;
+    // A virtual folder holds no files to watch.
+    PIDLIST_ABSOLUTE drives = nullptr;
+    ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &drives), S_OK);
+    SHChangeNotifyEntry virtualEntry { drives, TRUE };
+    EXPECT_EQ(SHChangeNotifyRegister(window, 0, SHCNE_ALLEVENTS, kNotice, 1, &virtualEntry), 0u);
+    ILFree(drives);
+    PIDLIST_ABSOLUTE* items = nullptr;
     LONG event = 0;
     EXPECT_EQ(SHChangeNotification_Lock(
                   reinterpret_cast<HANDLE>(UINT_PTR(123456)), DWORD(getpid()), &items, &event),
@@ -148,7 +175,8 @@ TEST(ChangeNotify, FileOperationsAnnounceWhatTheyDid)
     const std::string root = HomePath("work");
     MakeDirs(root + "/album");
     WriteFileBytes(root + "/a.jpg", "a");
-    SHChangeNotifyEntry entry { root.c_str(), TRUE };
+    ListPtr rootList(ILCreateFromPath(root.c_str()));
+    SHChangeNotifyEntry entry { rootList.get(), TRUE };
     ULONG id
         = SHChangeNotifyRegister(window, SHCNRF_ShellLevel, SHCNE_ALLEVENTS, kNotice, 1, &entry);
 

@@ -127,6 +127,35 @@ TEST(FileInfo, AttributesAndFileAttributeMode)
     EXPECT_STREQ(dir.szTypeName, "File Folder");
 }
 
+TEST(FileInfo, ItemIdLists)
+{
+    ShellTestEnv env;
+    const std::string picture = HomePath("p.jpg");
+    WriteFileBytes(picture, std::string(kJpegBytes, sizeof kJpegBytes - 1));
+    PIDLIST_ABSOLUTE pidl = ILCreateFromPath(picture.c_str());
+    SHFILEINFO info {};
+    EXPECT_NE(SHGetFileInfo(reinterpret_cast<LPCSTR>(pidl), 0, &info, sizeof info,
+                  SHGFI_PIDL | SHGFI_DISPLAYNAME | SHGFI_TYPENAME),
+        0u);
+    EXPECT_STREQ(info.szDisplayName, "p.jpg");
+    EXPECT_EQ(std::string(info.szTypeName), Description("image/jpeg").substr(0, 79));
+    ILFree(pidl);
+
+    for (int csidl : { CSIDL_DRIVES, CSIDL_NETWORK }) {
+        PIDLIST_ABSOLUTE place = nullptr;
+        ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, csidl, &place), S_OK);
+        SHFILEINFO v {};
+        EXPECT_NE(SHGetFileInfo(reinterpret_cast<LPCSTR>(place), 0, &v, sizeof v,
+                      SHGFI_PIDL | SHGFI_DISPLAYNAME | SHGFI_TYPENAME | SHGFI_ATTRIBUTES),
+            0u);
+        EXPECT_STREQ(v.szDisplayName, csidl == CSIDL_DRIVES ? "Computer" : "Network");
+        EXPECT_STREQ(v.szTypeName, "System Folder");
+        EXPECT_TRUE(v.dwAttributes & SFGAO_FOLDER);
+        EXPECT_FALSE(v.dwAttributes & SFGAO_FILESYSTEM);
+        ILFree(place);
+    }
+}
+
 TEST(FileInfo, BadArguments)
 {
     ShellTestEnv env;

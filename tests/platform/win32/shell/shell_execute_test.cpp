@@ -134,6 +134,19 @@ TEST_F(ShellExecuteTest, PathsArriveIntactAsOneArgument)
     EXPECT_TRUE(ShellExecuteEx(&info));
     EXPECT_GT(Code(info.hInstApp), 32);
     EXPECT_EQ(TakeRecord(), "1\n" + quoted);
+
+    // An item ID list names the place instead of lpFile.
+    const std::string spaced = m_pictures + "/with spaces.jpg";
+    PIDLIST_ABSOLUTE pidl = ILCreateFromPath(spaced.c_str());
+    ASSERT_NE(pidl, nullptr);
+    SHELLEXECUTEINFO byList {};
+    byList.cbSize = sizeof byList;
+    byList.fMask = SEE_MASK_IDLIST;
+    byList.lpIDList = pidl;
+    byList.lpFile = "ignored";
+    EXPECT_TRUE(ShellExecuteEx(&byList));
+    EXPECT_EQ(TakeRecord(), "1\n" + spaced);
+    ILFree(pidl);
 }
 
 TEST_F(ShellExecuteTest, ExploreFoldersAndOpenUrls)
@@ -178,6 +191,15 @@ TEST_F(ShellExecuteTest, FailuresStartNothing)
         EXPECT_EQ(code, row.code) << row.what;
         EXPECT_EQ(GetLastError(), row.error) << row.what;
     }
+    PIDLIST_ABSOLUTE network = nullptr;
+    ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_NETWORK, &network), S_OK);
+    SHELLEXECUTEINFO virtualPlace {};
+    virtualPlace.cbSize = sizeof virtualPlace;
+    virtualPlace.fMask = SEE_MASK_IDLIST;
+    virtualPlace.lpIDList = network;
+    EXPECT_FALSE(ShellExecuteEx(&virtualPlace));
+    EXPECT_EQ(reinterpret_cast<INT_PTR>(virtualPlace.hInstApp), SE_ERR_NOASSOC);
+    ILFree(network);
     SHELLEXECUTEINFO info {};
     info.cbSize = sizeof info - 1;
     info.lpFile = picture.c_str();
