@@ -15,12 +15,14 @@
 #include "platform/win32/shell/internal/shell_paths.h"
 #include "platform/win32/shell/item_id_list.h"
 
+#include <cstdlib>
 #include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 #include <memory>
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
+#include <vector>
 
 namespace glimmora::shell {
 namespace {
@@ -175,6 +177,96 @@ HINSTANCE ShellExecute(
     if (code <= 32)
         SetLastError(Win32ErrorOf(code));
     return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(code));
+}
+
+namespace glimmora::shell {
+namespace {
+
+// The session bus's address when one is set up, else "": GDBus would otherwise autolaunch a
+// bus of its own for a program that runs outside a desktop session.
+std::string SessionBusAddress()
+{
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address)
+        return address;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || runtime[0] != '/')
+        return {};
+    std::string socket = JoinPath(runtime, "bus");
+    struct stat st { };
+    if (stat(socket.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode))
+        return {};
+    return "unix:path=" + socket;
+}
+
+bool ShowItemsThroughFileManager(const std::vector<std::string>& uris)
+{
+    std::string address = SessionBusAddress();
+    if (address.empty())
+        return false;
+    GError* error = nullptr;
+    GPtr<GDBusConnection> bus(g_dbus_connection_new_for_address_sync(address.c_str(),
+        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT
+            | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error));
+    g_clear_error(&error);
+    if (!bus)
+        return false;
+    GVariantBuilder list;
+    g_variant_builder_init(&list, G_VARIANT_TYPE("as"));
+    for (const std::string& uri : uris)
+        g_variant_builder_add(&list, "s", uri.c_str());
+    GVariant* reply = g_dbus_connection_call_sync(bus.get(), "org.freedesktop.FileManager1",
+        "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1", "ShowItems",
+        g_variant_new("(ass)", &list, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+    g_clear_error(&error);
+    if (!reply)
+        return false;
+    g_variant_unref(reply);
+    return true;
+}
+
+HRESULT OpenAndSelect(PCIDLIST_ABSOLUTE folder, UINT cidl, PCUITEMID_CHILD_ARRAY items)
+{
+    std::vector<std::string> paths;
+    if (cidl == 0) {
+        paths.push_back(PathFromItemIdList(folder));
+    } else {
+        if (!items)
+            return E_INVALIDARG;
+        for (UINT i = 0; i < cidl; ++i) {
+            LPITEMIDLIST whole = ILCombine(folder, items[i]);
+            paths.push_back(PathFromItemIdList(whole));
+            ILFree(whole);
+        }
+    }
+    std::vector<std::string> uris;
+    for (const std::string& path : paths) {
+        if (path.empty())
+            return E_INVALIDARG;
+        GPtr<GFile> file(g_file_new_for_path(path.c_str()));
+        GString_ uri(g_file_get_uri(file.get()));
+        uris.push_back(uri.get());
+    }
+    if (ShowItemsThroughFileManager(uris))
+        return S_OK;
+    std::string parent = ParentPath(paths.front());
+    int code = OpenPath(parent, Verb::Explore);
+    return code > 32 ? S_OK : HRESULT_FROM_WIN32(Win32ErrorOf(code));
+}
+
+} // namespace
+} // namespace glimmora::shell
+
+HRESULT SHOpenFolderAndSelectItems(
+    PCIDLIST_ABSOLUTE pidlFolder, UINT cidl, PCUITEMID_CHILD_ARRAY apidl, DWORD)
+{
+    if (!pidlFolder)
+        return E_INVALIDARG;
+    try {
+        return OpenAndSelect(pidlFolder, cidl, apidl);
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
 }
 
 BOOL ShellExecuteEx(LPSHELLEXECUTEINFO info)

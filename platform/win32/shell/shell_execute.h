@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/win32/kernel/kernel.h"
+#include "platform/win32/shell/item_id_list.h"
 
 // Results below 32 are failures.
 #define SE_ERR_FNF 2
@@ -52,6 +53,17 @@ HINSTANCE ShellExecute(HWND hwnd, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpPa
 // place instead of lpFile (a virtual folder has no application: SE_ERR_NOASSOC). FALSE with the
 // Win32 error in GetLastError on failure.
 BOOL ShellExecuteEx(LPSHELLEXECUTEINFO pExecInfo);
+
+// Shows items selected in the file manager: pidlFolder and each of apidl's cidl child items
+// (cidl 0: pidlFolder is the one item). Through the desktop's file-manager service
+// (org.freedesktop.FileManager1 on the session bus) where there is one; else the items'
+// folder is opened as "explore" opens it, without the selection. S_OK, E_INVALIDARG for a
+// list without a path, or the failure of opening the folder.
+#define OFASI_EDIT 0x0001u
+#define OFASI_OPENDESKTOP 0x0002u
+using PCUITEMID_CHILD_ARRAY = const PCUITEMID_CHILD*;
+HRESULT SHOpenFolderAndSelectItems(
+    PCIDLIST_ABSOLUTE pidlFolder, UINT cidl, PCUITEMID_CHILD_ARRAY apidl, DWORD dwFlags);
 
 #define ShellExecuteA ShellExecute
 #define ShellExecuteExA ShellExecuteEx

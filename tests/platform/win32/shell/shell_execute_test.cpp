@@ -3,7 +3,8 @@
 // The open verbs against a fake default application installed in the test's own XDG folders:
 // a desktop entry whose Exec is a small script recording its arguments, registered in
 // mimeapps.list for JPEG pictures, folders and a made-up URL scheme. Paths with spaces,
-// quotes, ';', "$()", '%' and newlines must arrive as one argument, byte for byte.
+// quotes, ';', "$()", '%' and newlines must arrive as one argument, byte for byte. Selecting
+// items in the file manager falls back to opening their folder the same way.
 #include "platform/win32/shell/shell.h"
 
 #include "platform/win32/kernel/kernel.h"
@@ -208,6 +209,40 @@ TEST_F(ShellExecuteTest, FailuresStartNothing)
     // Nothing was started by any of these.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(Exists(m_record));
+}
+
+} // namespace
+
+namespace {
+
+// Without a session bus there is no file-manager service to select items: the items'
+// folder is opened instead, through the same default application as "explore".
+TEST_F(ShellExecuteTest, SelectingItemsWithoutAFileManagerServiceOpensTheirFolder)
+{
+    ScopedEnv env;
+    env.Set("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+    env.Set("XDG_RUNTIME_DIR", HomePath("run"));
+    const std::string folder = m_pictures + "/chosen; $(x)";
+    MakeDirs(folder);
+    WriteFileBytes(folder + "/one.jpg", std::string(kJpegBytes, sizeof kJpegBytes - 1));
+
+    PIDLIST_ABSOLUTE item = ILCreateFromPath((folder + "/one.jpg").c_str());
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(SHOpenFolderAndSelectItems(item, 0, nullptr, 0), S_OK);
+    EXPECT_EQ(TakeRecord(), "1\n" + folder);
+
+    PIDLIST_ABSOLUTE parent = ILCreateFromPath(folder.c_str());
+    PCUITEMID_CHILD child = ILFindLastID(item);
+    EXPECT_EQ(SHOpenFolderAndSelectItems(parent, 1, &child, 0), S_OK);
+    EXPECT_EQ(TakeRecord(), "1\n" + folder);
+
+    PIDLIST_ABSOLUTE drives = nullptr;
+    ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &drives), S_OK);
+    EXPECT_EQ(SHOpenFolderAndSelectItems(drives, 0, nullptr, 0), E_INVALIDARG);
+    EXPECT_EQ(SHOpenFolderAndSelectItems(nullptr, 0, nullptr, 0), E_INVALIDARG);
+    EXPECT_EQ(SHOpenFolderAndSelectItems(parent, 1, nullptr, 0), E_INVALIDARG);
+    for (PIDLIST_ABSOLUTE p : { item, parent, drives })
+        ILFree(p);
 }
 
 } // namespace
