@@ -314,10 +314,13 @@ BOOL GetTextMetrics(HDC hdc, LPTEXTMETRIC lptm)
     return TRUE;
 }
 
-// fontconfig keeps what it parsed from its configuration files for the life of the process
-// (and loses a few bytes of it on the way); the leak checker of sanitizer builds is told so
-// here, where fontconfig comes in. Ordinary builds never call this.
+// Two libraries of the platform layers keep tables for the life of the process in a form the
+// leak checker of sanitizer builds cannot follow: fontconfig what it parsed from its
+// configuration files (losing a few bytes on the way), and GIO the MIME database the shell
+// layer reads. A program has one list, so it is kept here, where every program with windows
+// links it. Ordinary builds never call this.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\n"
+           "leak:libgio-2.0.so\n";
 }

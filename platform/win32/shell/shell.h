@@ -1,0 +1,13 @@
+// platform/win32/shell/shell.h
+//
+// The shell layer: what the product uses of shell32, over GIO and the XDG conventions.
+// Other folders include this header only.
+#pragma once
+
+#include "platform/win32/shell/change_notify.h"
+#include "platform/win32/shell/drop_files.h"
+#include "platform/win32/shell/file_info.h"
+#include "platform/win32/shell/file_operation.h"
+#include "platform/win32/shell/item_id_list.h"
+#include "platform/win32/shell/shell_execute.h"
+#include "platform/win32/shell/special_folder.h"
