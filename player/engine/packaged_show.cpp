@@ -1,9 +1,10 @@
 // player/engine/packaged_show.cpp
 //
 // The program's own packaged-show record and the reader that finds it in a program file.
-// The marker's bytes exist once in the program: in the record itself. The scan takes them
-// from there at run time (through a volatile read) so that no second copy of the marker is
-// compiled in ahead of the record, which would make a copy's record unfindable.
+// The marker's bytes exist once in the program: in the record itself, as the copy's maker
+// fills in the record behind the first marker of the file. The reader knows the marker only
+// as its complement and makes it at run time, so no second copy of it is compiled in; and it
+// can tell a damaged record in its own image from the genuine one.
 #include "player/engine/packaged_show.h"
 
 #include <cstring>
@@ -18,10 +19,15 @@ __attribute__((used, aligned(4))) const volatile BYTE g_packagedShowRecord[kPack
     = { 0xC7, 0x92, 0xE5, 0xB5, 0xED, 0x07, 0x1A, 0xF3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
           0 };
 
+// The marker's complement (never the marker itself, see above).
+constexpr BYTE kMarkerComplement[8] = { 0x38, 0x6D, 0x1A, 0x4A, 0x12, 0xF8, 0xE5, 0x0C };
+
 void Marker(BYTE (&marker)[8])
 {
+    // volatile: the compiler must not fold the complement back into the marker's bytes.
+    const volatile BYTE* complement = kMarkerComplement;
     for (int i = 0; i < 8; ++i)
-        marker[i] = g_packagedShowRecord[i];
+        marker[i] = static_cast<BYTE>(~complement[i]);
 }
 
 DWORD LoadU32(const BYTE* p)
@@ -152,7 +158,22 @@ const PackagedShowInfo& GetOwnPackagedShowInfo()
             flag |= static_cast<DWORD>(g_packagedShowRecord[8 + i]) << (8 * i);
         if (flag == 0)
             return;
+        BYTE marker[8];
+        Marker(marker);
+        for (int i = 0; i < 8; ++i) {
+            if (g_packagedShowRecord[i] != marker[i]) {
+                info.state = PackagedShowState::Damaged;
+                info.flag = flag;
+                info.message = "the record that says where the attached show begins is damaged";
+                return;
+            }
+        }
         info = ReadPackagedShowRecord(GetOwnProgramPath().c_str());
+        if (info.state == PackagedShowState::NotPackaged) {
+            // The image says packaged, its file does not: the file was changed under us.
+            info.state = PackagedShowState::Damaged;
+            info.message = "the program file no longer holds its packaged-show record";
+        }
     });
     return info;
 }
