@@ -46,6 +46,12 @@ public:
     {
     }
 
+    // A null output is an invalid argument here, as the player's own objects answer.
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
+    {
+        return ppv ? CRefCounted::QueryInterface(riid, ppv) : E_INVALIDARG;
+    }
+
     STDMETHODIMP Move(LONG steps, DWORD* moved) override
     {
         if (!m_cursor)
@@ -223,6 +229,12 @@ private:
 class CShowDatabase final : public CRefCounted<Implements<IShowDatabase, IID_IShowDatabase>> {
 public:
     ~CShowDatabase() override { Close(); }
+
+    // A null output is an invalid argument here, as the player's own objects answer.
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
+    {
+        return ppv ? CRefCounted::QueryInterface(riid, ppv) : E_INVALIDARG;
+    }
 
     STDMETHODIMP Open(LPCSTR path, DWORD access, DWORD containerOffset) override
     {

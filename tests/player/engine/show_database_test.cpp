@@ -143,6 +143,28 @@ TEST(ShowDatabase, ListsEveryItemInEachStorageMode)
     }
 }
 
+TEST(ShowDatabase, SlidesWithoutCaptionOrSoundAreListed)
+{
+    // The writer stores no caption value for a slide without one.
+    PackageSpec spec;
+    spec.slide = [](int n, ShowPackageSlide& s) {
+        if (n != 1)
+            return;
+        s.hasCaption = FALSE;
+        s.caption.Empty();
+        s.soundPath.Empty();
+        s.sound.clear();
+    };
+    const std::string path = WritePackage("plain.kds", spec);
+    ShowContent content;
+    std::string message;
+    ASSERT_EQ(Load(path, 0, content, message), S_OK) << message;
+    ASSERT_EQ(content.items.size(), 3u);
+    EXPECT_TRUE(content.items[1].entity.data.caption.IsEmpty());
+    EXPECT_EQ(content.items[1].entity.image.width, 640u) << "the fields after it are read";
+    EXPECT_TRUE(content.items[1].soundItemPath.IsEmpty());
+}
+
 TEST(ShowDatabase, TablesMoveSeekCloneAndRefuseWhatIsNotThere)
 {
     const std::string path = WritePackage("show.kds", {});
@@ -155,6 +177,10 @@ TEST(ShowDatabase, TablesMoveSeekCloneAndRefuseWhatIsNotThere)
     ASSERT_EQ(db->Open(path.c_str(), GENERIC_READ, 0), S_OK);
     EXPECT_EQ(db->Open(path.c_str(), GENERIC_READ, 0), E_FAIL) << "open already";
     EXPECT_EQ(db->Reserved(0), E_NOTIMPL);
+    EXPECT_EQ(db->QueryInterface(IID_IShowDatabase, nullptr), E_INVALIDARG);
+    void* other = &other;
+    EXPECT_EQ(db->QueryInterface(IID_IShowTable, &other), E_NOINTERFACE);
+    EXPECT_EQ(other, nullptr);
     EXPECT_TRUE(FAILED(db->OpenTable("T_NONE", table.GetAddressOf())));
     ASSERT_EQ(db->OpenTable("t_entity", table.GetAddressOf()), S_OK) << "names ignore case";
     EXPECT_EQ(table->GetCount(), 3u);
