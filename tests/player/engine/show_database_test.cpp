@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -369,6 +370,35 @@ TEST(ShowDatabase, CountsBeyondTheContainerAreRefusedBeforeReading)
         E_FAIL);
     EXPECT_EQ(visits, 1) << "a cursor that stops short ends the walk";
     EXPECT_NE(message.find("ends after 1 of the 5"), std::string::npos) << message;
+}
+
+// A stream that never ends.
+class CEndlessStream final : public CRefCounted<Implements<IPageStream, IID_IPageStream>> {
+public:
+    STDMETHODIMP Read(void* buffer, DWORD count, DWORD* read) override
+    {
+        std::memset(buffer, 'x', count);
+        if (read)
+            *read = count;
+        return S_OK;
+    }
+    STDMETHODIMP Write(const void*, DWORD, DWORD*) override { return E_NOTIMPL; }
+    STDMETHODIMP Seek(LONG, DWORD, DWORD*) override { return E_NOTIMPL; }
+    STDMETHODIMP Commit() override { return E_NOTIMPL; }
+};
+
+TEST(ShowDatabase, StreamsAreReadOnlyUpToWhatTheContainerHolds)
+{
+    ComPtr<IPageStream> endless;
+    endless.Attach(new CEndlessStream());
+    std::vector<BYTE> bytes;
+    std::string message;
+    EXPECT_FALSE(ReadStreamBytes(endless.Get(), 0xFFFFFFF0u, 100000, bytes, message));
+    EXPECT_NE(message.find("claims"), std::string::npos) << message;
+    EXPECT_FALSE(ReadStreamBytes(endless.Get(), 10, 100000, bytes, message));
+    EXPECT_NE(message.find("runs past"), std::string::npos) << message;
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_FALSE(ReadStreamBytes(nullptr, 0, 100, bytes, message));
 }
 
 TEST(ShowSource, OpensClosesAndSummarisesAShow)
