@@ -1,0 +1,278 @@
+// player/windows/player_master.cpp
+//
+// Start-up of the player program and its headless walk through a show.
+#include "player/windows/player_master.h"
+
+#include "player/engine/item_path.h"
+#include "player/engine/packaged_show.h"
+#include "player/engine/show_listing.h"
+#include "player/engine/show_source.h"
+
+#include <exception>
+
+namespace {
+
+const char kUsage[] = "usage: kdplayer [show.kds]\n"
+                      "       kdplayer /install | /uninstall [/silent]\n"
+                      "Plays a slideshow package; a player made with a show attached plays "
+                      "that show.\n";
+
+// The short display name of a stored image format code.
+const char* FormatName(DWORD format)
+{
+    switch (format) {
+    case 6:
+        return "Windows Bitmap";
+    case 10:
+    case 21:
+    case 23:
+        return "JPEG";
+    case 98:
+    case 101:
+        return "Exif";
+    default:
+        return "Unknown";
+    }
+}
+
+const char* PlaceName(DWORD inside)
+{
+    switch (inside) {
+    case kInsidePackage:
+        return "inside the package";
+    case kInsideStoredPaths:
+        return "at their own paths";
+    default:
+        return "in folders beside the show";
+    }
+}
+
+std::string Printable(const CString& text)
+{
+    // A caption may hold line breaks and other control characters: one item, one line.
+    std::string out;
+    for (int i = 0; i < text.GetLength(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        out += c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c);
+    }
+    return out;
+}
+
+CString LongDate(ULONGLONG created)
+{
+    FILETIME utc { static_cast<DWORD>(created), static_cast<DWORD>(created >> 32) };
+    FILETIME local {};
+    SYSTEMTIME st {};
+    char text[256] = {};
+    if (created == 0 || !FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &st)
+        || !GetDateFormat(LOCALE_USER_DEFAULT, DATE_LONGDATE, &st, nullptr, text, sizeof text))
+        return CString();
+    return CString(text);
+}
+
+bool DiskItemMissing(const CString& itemPath)
+{
+    CString scheme;
+    SplitItemPath(itemPath, &scheme, nullptr, nullptr, nullptr);
+    return scheme.IsEmpty() && GetFileAttributes(itemPath) == INVALID_FILE_ATTRIBUTES;
+}
+
+} // namespace
+
+PlayerCommandLine ParsePlayerCommandLine(const std::vector<std::string>& words)
+{
+    PlayerCommandLine line;
+    for (const std::string& word : words) {
+        if (word == "/screensaver")
+            line.screensaver = TRUE;
+        else if (word == "/install")
+            line.install = TRUE;
+        else if (word == "/uninstall")
+            line.uninstall = TRUE;
+        else if (word == "/silent")
+            line.silent = TRUE;
+        else if (word == "--help" || word == "-h" || word == "/?")
+            line.help = TRUE;
+        else if (word.empty())
+            continue;
+        else if (!line.showPath.IsEmpty())
+            line.error = "more than one show named: \"" + std::string(line.showPath) + "\" and \""
+                + word + "\"";
+        else {
+            // A path handed on with its quotes (from a shell entry that quoted it twice)
+            // loses them; a lone quote stays.
+            CString path(word.c_str());
+            if (path.GetLength() > 1 && path[0] == '"') {
+                path = path.Mid(1);
+                if (!path.IsEmpty() && path[path.GetLength() - 1] == '"')
+                    path = path.Left(path.GetLength() - 1);
+            }
+            line.showPath = path;
+        }
+    }
+    return line;
+}
+
+int CPlayerMaster::ProcessCommandLine(const std::vector<std::string>& words)
+{
+    m_commandLine = ParsePlayerCommandLine(words);
+    const PlayerCommandLine& line = m_commandLine;
+    if (!line.error.empty()) {
+        std::fprintf(m_err, "kdplayer: %s\n%s", line.error.c_str(), kUsage);
+        return 1;
+    }
+    if (line.help) {
+        std::fputs(kUsage, m_out);
+        return 1;
+    }
+    if (line.screensaver)
+        return 0;
+    if (line.uninstall || line.install) {
+        std::fprintf(m_err, "kdplayer: %s the player is not available in this build\n",
+            line.uninstall ? "removing" : "installing");
+        return 1;
+    }
+    return 0;
+}
+
+HRESULT CPlayerMaster::Start()
+{
+    const PackagedShowInfo& own = GetOwnPackagedShowInfo();
+    if (own.state == PackagedShowState::Damaged || own.state == PackagedShowState::Unreadable) {
+        // The program says it carries a show but the record cannot be followed: play
+        // nothing rather than whatever the offset points at.
+        std::fprintf(m_err, "kdplayer: cannot play the show attached to this program: %s\n",
+            own.message.c_str());
+        return S_OK;
+    }
+    const BOOL packaged = m_commandLine.screensaver || GetPackagedShowInfo(nullptr);
+    if (m_commandLine.screensaver) {
+        std::fputs("kdplayer: the screen saver needs a display; nothing is shown\n", m_err);
+        return S_OK;
+    }
+    CString path = packaged ? CString() : m_commandLine.showPath;
+    if (!packaged && path.IsEmpty()) {
+        // Without windows there is no show chooser to ask.
+        std::fprintf(m_err, "kdplayer: no show named\n%s", kUsage);
+        return 1;
+    }
+    char display[256] = {};
+    char forced[64] = {};
+    const bool hasDisplay = GetEnvironmentVariable("DISPLAY", display, sizeof display) > 0;
+    const bool headless = GetEnvironmentVariable("GLIMMORA_DISPLAY", forced, sizeof forced) > 0
+        && CString(forced) == "headless";
+    if (hasDisplay && !headless)
+        std::fputs(
+            "kdplayer: the player's windows are not built yet; the show is listed here\n", m_err);
+    WalkShow(path);
+    return S_OK;
+}
+
+BOOL CPlayerMaster::WalkShow(const CString& givenPath)
+{
+    ComPtr<IShowSource> source;
+    if (FAILED(CreateShowSource(source.GetAddressOf()))) {
+        std::fputs("kdplayer: out of memory\n", m_err);
+        return FALSE;
+    }
+    source->SetPath(givenPath);
+    CString path;
+    source->GetPath(path);
+    if (FAILED(source->Open(path))) {
+        std::fprintf(m_err, "kdplayer: cannot play \"%s\": it is missing or no show package\n",
+            LPCSTR(path));
+        return FALSE;
+    }
+    ComPtr<IShowDatabase> database;
+    source->QueryInterface(IID_IShowDatabase, reinterpret_cast<void**>(database.GetAddressOf()));
+    DWORD offset = 0;
+    GetPackagedShowInfo(&offset);
+    ShowContent content;
+    std::string message;
+    const HRESULT hr = database ? LoadShowContent(database.Get(), path, offset, content, message)
+                                : E_NOINTERFACE;
+    source->Close();
+    if (FAILED(hr)) {
+        std::fprintf(m_err, "kdplayer: cannot play \"%s\": %s\n", LPCSTR(path),
+            message.empty() ? "it cannot be read" : message.c_str());
+        return FALSE;
+    }
+    const ShowSettings& s = content.settings;
+    if (s.HasPassword()) {
+        std::fprintf(m_err,
+            "kdplayer: \"%s\" is locked with a password, which only the player's window can "
+            "ask for\n",
+            LPCSTR(path));
+        return FALSE;
+    }
+
+    std::string heading = s.title.IsEmpty() ? std::string(kTextUnknownTitle) : Printable(s.title);
+    if (!s.author.IsEmpty())
+        heading += " by " + Printable(s.author);
+    const CString date = LongDate(s.created);
+    if (!date.IsEmpty())
+        heading += ", created " + std::string(date);
+    std::fprintf(m_out, "%s\n", heading.c_str());
+    std::fprintf(m_out, "%zu slide%s, %zu music track%s; files %s; %lu s a slide\n",
+        content.items.size(), content.items.size() == 1 ? "" : "s", content.music.size(),
+        content.music.size() == 1 ? "" : "s", PlaceName(s.inside),
+        static_cast<unsigned long>(s.options.delay));
+    const size_t count = content.items.size();
+    for (size_t i = 0; i < count; ++i) {
+        const ShowItem& item = content.items[i];
+        const EntityInfo& e = item.entity;
+        std::string line = "  " + std::to_string(i + 1) + "/" + std::to_string(count) + "  "
+            + Printable(e.file.path) + "  " + std::to_string(e.image.width) + " x "
+            + std::to_string(e.image.height) + ", " + std::to_string(e.image.bitsPerPixel)
+            + " bpp, " + FormatName(e.image.format) + ", " + std::to_string(e.file.size) + " bytes";
+        if (!e.data.caption.IsEmpty())
+            line += "  \"" + Printable(e.data.caption) + "\"";
+        if (!e.data.soundPath.IsEmpty())
+            line += "  sound " + Printable(e.data.soundPath);
+        if (DiskItemMissing(item.itemPath))
+            line += "  (missing: " + Printable(item.itemPath) + ")";
+        std::fprintf(m_out, "%s\n", line.c_str());
+    }
+    for (const CString& track : content.music) {
+        CString name;
+        GetItemFileName(track, name);
+        std::fprintf(m_out, "  music  %s\n", Printable(name).c_str());
+    }
+    return TRUE;
+}
+
+void CPlayerMaster::Shutdown(BOOL) { }
+
+int PlayerMain(const std::vector<std::string>& words, FILE* out, FILE* err)
+{
+    HANDLE mutex = nullptr;
+    HRESULT code = S_OK;
+    try {
+        SetLastError(0);
+        mutex = CreateMutex(nullptr, FALSE, "GlimmoraPlayer");
+        const DWORD error = GetLastError();
+        if (mutex && error == ERROR_ALREADY_EXISTS) {
+            std::fputs("kdplayer: another player is running\n", err);
+            code = kExitAlreadyRunning;
+        } else if (!mutex && error != 0) {
+            code = HRESULT_FROM_WIN32(error);
+        } else {
+            CPlayerMaster master(out, err);
+            const int processed = master.ProcessCommandLine(words);
+            if (processed != 0)
+                code = processed;
+            else
+                code = master.Start();
+            master.Shutdown(FALSE);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(err, "kdplayer: %s\n", e.what());
+        code = kExitUnexpected;
+    } catch (...) {
+        code = kExitUnexpected;
+    }
+    if (mutex)
+        CloseHandle(mutex);
+    std::fflush(out);
+    return static_cast<int>(code);
+}

@@ -1,0 +1,324 @@
+// tests/player/windows/player_program_test.cpp
+//
+// The player program: its command line word by word, and kdplayer itself run headless as a
+// child over shows written by the slideshow export: a show lists every item, a player copy
+// plays its own show whatever it is told, and hostile packages and damaged copies are
+// refused with their reason and without a crash.
+#include "player/windows/player_master.h"
+
+#include "slideshow/export/show_export_options.h"
+#include "slideshow/export/show_package.h"
+#include "slideshow/export/show_password.h"
+
+#include "tests/support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using glimmora::test::HomePath;
+using glimmora::test::ReadFileBytes;
+using glimmora::test::WriteFileBytes;
+
+namespace {
+
+struct ChildRun {
+    int code = -1; // exit code, or 128 + signal
+    std::string out;
+    std::string err;
+};
+
+// Runs program with args headless, its output in files of the test's home.
+ChildRun RunProgram(const std::string& program, const std::vector<std::string>& args)
+{
+    const std::string outPath = HomePath("run.out");
+    const std::string errPath = HomePath("run.err");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, 1);
+        dup2(err, 2);
+        setenv("GLIMMORA_DISPLAY", "headless", 1);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    ChildRun run;
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid)
+        run.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = ReadFileBytes(outPath);
+    run.err = ReadFileBytes(errPath);
+    return run;
+}
+
+ChildRun Player(const std::vector<std::string>& args)
+{
+    return RunProgram(KDPLAYER_PATH, args);
+}
+
+struct PackageSpec {
+    DWORD mode = kStoreInPackage;
+    int slides = 4;
+    const BYTE* password = nullptr;
+    std::function<void(std::vector<BYTE>&)> general;
+    std::function<void(int, ShowPackageSlide&)> slide;
+};
+
+std::string WritePackage(const std::string& name, const PackageSpec& spec = {})
+{
+    const std::string path = HomePath(name);
+    ShowPackageSettings settings;
+    settings.storageMode = spec.mode;
+    settings.titleText = "Harbour";
+    settings.authorText = "Ann";
+    settings.createdTime = 0x01C7648B00000000ull;
+    CSlideShowProfile profile(FALSE);
+    std::vector<BYTE> general = BuildShowGeneral(profile, settings, spec.password);
+    if (spec.general)
+        spec.general(general);
+    CShowPackageWriter writer;
+    EXPECT_EQ(writer.Create(path.c_str()), 0u);
+    EXPECT_EQ(writer.WriteStreams(general, nullptr, BuildShowTransitions(profile)), S_OK);
+    EXPECT_EQ(writer.BeginSlides(settings), S_OK);
+    for (int n = 0; n < spec.slides; ++n) {
+        ShowPackageSlide s;
+        s.path.Format("boat%d.jpg", n);
+        s.hasCaption = TRUE;
+        s.caption.Format("Boat %d\nat dawn", n);
+        s.size = 1000u + static_cast<DWORD>(n);
+        s.format = 10;
+        s.width = 800;
+        s.height = 600;
+        s.bitsPerPixel = 24;
+        s.image = std::vector<BYTE>(64, static_cast<BYTE>(n));
+        if (spec.slide)
+            spec.slide(n, s);
+        EXPECT_EQ(writer.AddSlide(s), S_OK);
+    }
+    writer.Close();
+    return path;
+}
+
+// The lines of out that list an item ("  n/N  ...").
+std::vector<std::string> ItemLines(const std::string& out)
+{
+    std::vector<std::string> lines;
+    size_t from = 0;
+    while (from < out.size()) {
+        size_t end = out.find('\n', from);
+        if (end == std::string::npos)
+            end = out.size();
+        const std::string line = out.substr(from, end - from);
+        if (line.rfind("  ", 0) == 0 && line.find('/') != std::string::npos
+            && line.rfind("  music", 0) != 0)
+            lines.push_back(line);
+        from = end + 1;
+    }
+    return lines;
+}
+
+// A copy of the real player carrying package, made by the export's own copier.
+std::string PlayerCopy(const std::string& package, const std::string& name)
+{
+    const std::string copy = HomePath(name);
+    EXPECT_TRUE(MakePlayerCopy(KDPLAYER_PATH, package.c_str(), copy.c_str(), 77));
+    chmod(copy.c_str(), 0700);
+    return copy;
+}
+
+TEST(PlayerCommandLine, SwitchesAreWholeWords)
+{
+    struct Case {
+        std::vector<std::string> words;
+        const char* path;
+        bool install, uninstall, silent, screensaver;
+    };
+    const Case cases[] = {
+        { { "/shows/a.kds" }, "/shows/a.kds", false, false, false, false },
+        { { "\"/shows/a b.kds\"" }, "/shows/a b.kds", false, false, false, false },
+        { { "\"" }, "\"", false, false, false, false },
+        { { "/silent/uninstall/x.kds" }, "/silent/uninstall/x.kds", false, false, false, false },
+        { { "/shows/install.kds" }, "/shows/install.kds", false, false, false, false },
+        { { "/install", "/uninstall" }, "", true, true, false, false },
+        { { "/uninstall", "/silent" }, "", false, true, true, false },
+        { { "/screensaver" }, "", false, false, false, true },
+        { { "/INSTALL" }, "/INSTALL", false, false, false, false },
+    };
+    for (const Case& c : cases) {
+        const PlayerCommandLine line = ParsePlayerCommandLine(c.words);
+        EXPECT_EQ(line.showPath, CString(c.path)) << c.words[0];
+        EXPECT_EQ(line.install != FALSE, c.install) << c.words[0];
+        EXPECT_EQ(line.uninstall != FALSE, c.uninstall) << c.words[0];
+        EXPECT_EQ(line.silent != FALSE, c.silent) << c.words[0];
+        EXPECT_EQ(line.screensaver != FALSE, c.screensaver) << c.words[0];
+        EXPECT_TRUE(line.error.empty()) << c.words[0];
+    }
+    EXPECT_FALSE(ParsePlayerCommandLine({ "a.kds", "b.kds" }).error.empty());
+}
+
+TEST(PlayerProgram, ListsEveryItemOfAShow)
+{
+    const std::string path = WritePackage("harbour.kds");
+    const ChildRun run = Player({ path });
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find("Harbour by Ann"), std::string::npos) << run.out;
+    const std::vector<std::string> items = ItemLines(run.out);
+    ASSERT_EQ(items.size(), 4u) << run.out;
+    for (size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i].rfind("  " + std::to_string(i + 1) + "/4  boat" + std::to_string(i)
+                          + ".jpg  800 x 600",
+                      0),
+            0u)
+            << items[i];
+        EXPECT_NE(items[i].find("Boat " + std::to_string(i) + " at dawn"), std::string::npos)
+            << "a caption's line break stays on the item's line: " << items[i];
+    }
+
+    // Beside-the-show files that are not there are named as missing.
+    PackageSpec folders;
+    folders.mode = kStoreInSubfolders;
+    const ChildRun beside = Player({ WritePackage("beside.kds", folders) });
+    EXPECT_EQ(beside.code, 0) << beside.err;
+    EXPECT_NE(beside.out.find("(missing: "), std::string::npos) << beside.out;
+}
+
+TEST(PlayerProgram, APlayerCopyPlaysItsOwnShowWhateverItIsTold)
+{
+    // The copier fills in the record behind the first marker of the program: the player's
+    // record must be the only one.
+    const std::string program = ReadFileBytes(KDPLAYER_PATH);
+    const std::string marker = "\xC7\x92\xE5\xB5\xED\x07\x1A\xF3";
+    const size_t first = program.find(marker);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(program.find(marker, first + 1), std::string::npos);
+
+    const std::string copy = PlayerCopy(WritePackage("harbour.kds"), "harbour-player");
+    for (const std::vector<std::string>& args :
+        std::vector<std::vector<std::string>> { {}, { HomePath("elsewhere.kds") } }) {
+        const ChildRun run = RunProgram(copy, args);
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(ItemLines(run.out).size(), 4u) << run.out << run.err;
+    }
+}
+
+TEST(PlayerProgram, DamagedCopiesAreRefused)
+{
+    const std::string copy = PlayerCopy(WritePackage("harbour.kds"), "harbour-player");
+    const std::string bytes = ReadFileBytes(copy);
+    const size_t marker = bytes.find("\xC7\x92\xE5\xB5\xED\x07\x1A\xF3");
+    ASSERT_NE(marker, std::string::npos);
+
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> damage;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "offset past the end",
+            [&](std::string& b) { b.replace(marker + 12, 4, std::string("\xF0\xFF\xFF\x7F", 4)); },
+            0, "cannot play the show attached" },
+        { "offset into the program",
+            [&](std::string& b) { b.replace(marker + 12, 4, std::string("\x10\0\0\0", 4)); }, 0,
+            "cannot play the show attached" },
+        { "offset on program bytes",
+            [&](std::string& b) {
+                const DWORD at = static_cast<DWORD>(marker + 4096);
+                b.replace(marker + 12, 4, std::string(reinterpret_cast<const char*>(&at), 4));
+            },
+            0, "cannot play" },
+        { "a damaged marker", [&](std::string& b) { b[marker + 2] ^= 0x40; }, 0,
+            "record that says where the attached show begins is damaged" },
+        { "the attached show cut short", [&](std::string& b) { b.resize(b.size() - 3000); }, 0,
+            "cannot play" },
+    };
+    for (const Case& c : cases) {
+        std::string damaged = bytes;
+        c.damage(damaged);
+        const std::string path = HomePath("damaged-player");
+        WriteFileBytes(path, damaged);
+        chmod(path.c_str(), 0700);
+        const ChildRun run = RunProgram(path, {});
+        EXPECT_EQ(run.code, c.code) << c.what << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << "\n" << run.err;
+        EXPECT_TRUE(ItemLines(run.out).empty()) << c.what;
+    }
+}
+
+TEST(PlayerProgram, HostileShowsAreRefusedWithTheirReason)
+{
+    BYTE psw[128];
+    ASSERT_TRUE(BuildShowPasswordBlock("secret", DefaultShowPasswordParameters(), psw));
+    struct Case {
+        const char* what;
+        PackageSpec spec;
+        const char* message;
+    };
+    std::vector<Case> cases;
+    cases.push_back({ "settings past their data", {}, "general settings are damaged" });
+    cases.back().spec.general = [](std::vector<BYTE>& g) {
+        g[16] = 0xF0;
+        g[17] = 0xFF;
+        g[18] = 0xFF;
+        g[19] = 0x7F;
+    };
+    cases.push_back({ "a slide climbing out", {}, "outside the show" });
+    cases.back().spec.slide = [](int n, ShowPackageSlide& s) {
+        if (n == 3)
+            s.path = "..\\..\\..\\etc\\passwd";
+    };
+    cases.push_back({ "a locked show", {}, "locked with a password" });
+    cases.back().spec.password = psw;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const ChildRun run
+            = Player({ WritePackage("hostile" + std::to_string(i) + ".kds", c.spec) });
+        EXPECT_EQ(run.code, 0) << c.what << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << "\n" << run.err;
+        EXPECT_TRUE(ItemLines(run.out).empty()) << c.what;
+    }
+
+    const std::string garbage = HomePath("garbage.kds");
+    WriteFileBytes(garbage, std::string(10000, '\x5A'));
+    for (const std::string& path : { garbage, HomePath("none.kds") }) {
+        const ChildRun run = Player({ path });
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_NE(run.err.find("cannot play"), std::string::npos) << run.err;
+    }
+}
+
+TEST(PlayerProgram, ExitCodesOfTheCommandLine)
+{
+    EXPECT_EQ(Player({}).code, 1) << "no show, and no chooser to ask";
+    EXPECT_EQ(Player({ "/install" }).code, 1);
+    EXPECT_EQ(Player({ "/uninstall", "/silent" }).code, 1);
+    EXPECT_EQ(Player({ "a.kds", "b.kds" }).code, 1);
+    const ChildRun help = Player({ "--help" });
+    EXPECT_EQ(help.code, 1);
+    EXPECT_NE(help.out.find("usage: kdplayer"), std::string::npos);
+
+    // One player at a time: a second ends at once with ERROR_ALREADY_EXISTS's code.
+    HANDLE running = CreateMutex(nullptr, FALSE, "GlimmoraPlayer");
+    ASSERT_TRUE(running);
+    const ChildRun second = Player({ WritePackage("harbour.kds") });
+    EXPECT_EQ(second.code, static_cast<int>(kExitAlreadyRunning & 0xFF));
+    EXPECT_NE(second.err.find("another player is running"), std::string::npos);
+    EXPECT_TRUE(ItemLines(second.out).empty());
+    CloseHandle(running);
+    EXPECT_EQ(Player({ HomePath("harbour.kds") }).code, 0);
+}
+
+} // namespace
