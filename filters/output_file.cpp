@@ -5,6 +5,7 @@
 
 #include "filters/settings.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace corvacnv {
@@ -22,6 +23,13 @@ bool COutputFile::Open(const std::string& path)
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty()) {
         SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    // The file is replaced only where it could have been opened for writing: a read-only
+    // file or a folder of that name refuses the export at once, not at the rename.
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR))) {
+        SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
     m_path = path;

@@ -203,7 +203,15 @@ std::string ElementNameOfField(std::string_view name)
         }
         i += length;
     }
-    return out.empty() ? std::string("_") : out;
+    if (out.empty())
+        return "_";
+    // A field named like the dataset's own elements would end its entity early on reading.
+    for (const char* reserved : { "kdxdataset", "table-entities", "table-categories",
+             "table-customfields", "entity", "category", "customfield" }) {
+        if (out == reserved)
+            return "_" + out;
+    }
+    return out;
 }
 
 std::string FormatTimeStamp(const SYSTEMTIME& t, LONG bias)

@@ -34,7 +34,8 @@ namespace corvacnv {
 std::string EscapeXmlText(std::string_view text);
 // A field name as an element name: lower-cased, blanks as "_", and then made a valid XML
 // name (any character a name may not hold becomes "_", and "_" goes before a first character
-// a name may not begin with; an empty name is "_").
+// a name may not begin with; an empty name is "_", and a name of the dataset's own elements,
+// such as "entity", gets a "_" before it).
 std::string ElementNameOfField(std::string_view name);
 // "YYYY-MM-DDTHH:MM:SS" and "Z" for a bias of 0, else the offset from UTC ("+05:30" for a
 // bias of -330 minutes).

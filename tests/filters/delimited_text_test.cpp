@@ -256,6 +256,19 @@ TEST(DelimitedText, ReadModeRefusesWritingAndWriteModeReading)
     // Released without Close after a complete write: the file is kept.
     writer = nullptr;
     EXPECT_EQ(glimmora::test::ReadFileBytes(path), "");
+
+    // A read-only file or a folder in the way refuses the export before anything is written.
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    EXPECT_EQ(CTextDataSource::CreateWriter(path, Options(',', 0, 1), writer.GetAddressOf()),
+        E_ACCESSDENIED);
+    EXPECT_FALSE(writer);
+    EXPECT_EQ(CTextDataSource::CreateWriter(
+                  glimmora::test::TempHome(), Options(',', 0, 1), writer.GetAddressOf()),
+        E_ACCESSDENIED);
+    // No temporary file is left beside it either.
+    for (const auto& entry : std::filesystem::directory_iterator(glimmora::test::TempHome()))
+        EXPECT_EQ(entry.path().filename().string().find(".~kdx"), std::string::npos)
+            << entry.path();
 }
 
 } // namespace

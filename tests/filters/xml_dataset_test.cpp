@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <regex>
 
 namespace {
@@ -237,6 +239,8 @@ TEST(XmlDataset, TextForms)
         { "Größe", "größe" },
         { "x:y", "x_y" },
         { "-dash", "_-dash" },
+        { "Entity", "_entity" },
+        { "categories", "categories" },
     };
     for (const Name& n : names)
         EXPECT_EQ(corvacnv::ElementNameOfField(n.field), n.element) << n.field;
@@ -246,6 +250,38 @@ TEST(XmlDataset, TextForms)
         "a\xEF\xBF\xBD"
         "b\tc&#13;");
     EXPECT_EQ(corvacnv::EscapeXmlText("\xC3"), "\xEF\xBF\xBD"); // a cut UTF-8 sequence
+}
+
+} // namespace
+
+namespace {
+
+TEST(XmlDataset, AFailedWriteIsReportedAndLeavesNoFile)
+{
+    const std::string path = glimmora::test::HomePath("failed.xml");
+    glimmora::test::WriteFileBytes(path, "the old file");
+    ComPtr<IKdxDataSource> source;
+    ASSERT_EQ(CXmlDataSource::CreateWriter(path, source.GetAddressOf()), S_OK);
+    ASSERT_EQ(source->Start(), S_OK);
+    BSTR name = Bstr("Title");
+    source->CreateField(0, name, 0);
+    SysFreeString(name);
+    {
+        // Every write fails from now on: a full disk.
+        glimmora::os::ScopedFailure full(glimmora::os::Call::Write, 1, ENOSPC, 0);
+        // A value large enough to make the writer write at once.
+        ComPtr<IKdxRecord> record
+            = filters_test::MakeRecord(source.Get(), { { 0, std::string(100000, 'x') } });
+        LONG result = 0;
+        EXPECT_EQ(source->SaveRecord(record.Get(), &result), KDX_E_WRITE_FAULT);
+        EXPECT_EQ(result, -3);
+        EXPECT_EQ(source->Stop(), KDX_E_WRITE_FAULT);
+        EXPECT_EQ(source->Close(), KDX_E_WRITE_FAULT);
+    }
+    EXPECT_EQ(glimmora::test::ReadFileBytes(path), "the old file");
+    for (const auto& entry : std::filesystem::directory_iterator(glimmora::test::TempHome()))
+        EXPECT_EQ(entry.path().filename().string().find(".~kdx"), std::string::npos)
+            << entry.path();
 }
 
 } // namespace
