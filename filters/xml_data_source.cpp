@@ -139,6 +139,25 @@ int XMLCALL ExternalEntityReference(
     return XML_STATUS_ERROR;
 }
 
+// Files written by the product on Windows name their code page ("windows-1252"), which the
+// parser does not know by itself. Bytes the code page leaves undefined stand for the C1
+// control of the same number, as the system's own conversion gives them.
+int XMLCALL UnknownEncoding(void*, const XML_Char* name, XML_Encoding* info)
+{
+    static const int kHigh[32]
+        = { 0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+              0x2039, 0x0152, 0x8D, 0x017D, 0x8F, 0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+              0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D, 0x017E, 0x0178 };
+    if (!EqualsNoCase(name, "windows-1252") && !EqualsNoCase(name, "cp1252"))
+        return XML_STATUS_ERROR;
+    for (int i = 0; i < 256; ++i)
+        info->map[i] = i >= 0x80 && i < 0xA0 ? kHigh[i - 0x80] : i;
+    info->data = nullptr;
+    info->convert = nullptr;
+    info->release = nullptr;
+    return XML_STATUS_OK;
+}
+
 } // namespace
 
 // ---- text forms
@@ -555,6 +574,7 @@ HRESULT CXmlDataSource::Parse()
     XML_SetEntityDeclHandler(parser, EntityDeclaration);
     XML_SetExternalEntityRefHandler(parser, ExternalEntityReference);
     XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+    XML_SetUnknownEncodingHandler(parser, UnknownEncoding, nullptr);
 
     HRESULT hr = S_OK;
     try {

@@ -159,6 +159,14 @@ TEST(XmlDataset, AnyXmlIsFlattenedIntoRecords)
     EXPECT_EQ(
         flat.read.records, (std::vector<Record> { { { 2, "1" }, { 3, "2" } }, { { 2, "3" } } }));
 
+    // A file in the Windows code page the product used to write, with € and é.
+    const Imported legacy
+        = ImportBytes("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n"
+                      "<kdxdataset><table-entities><entity><title>\x80 caf\xE9</title>"
+                      "</entity></table-entities></kdxdataset>\n");
+    EXPECT_EQ(legacy.start, S_OK);
+    EXPECT_EQ(legacy.read.records, (std::vector<Record> { { { 0, "€ café" } } }));
+
     // A line feed in a value arrives as CR LF.
     const Imported lines = ImportBytes("<r><v>one\ntwo</v></r>");
     ASSERT_EQ(lines.read.records.size(), 1u);
