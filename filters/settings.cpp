@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -112,6 +113,43 @@ int GetDelimitedToken(std::string& out, const std::string& text, int n, char sep
     const size_t end = text.find(separator, start);
     out = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     return 1;
+}
+
+std::vector<std::string> LoadMruList(LPCSTR section, LPCSTR valueName)
+{
+    std::vector<std::string> entries;
+    if (!section || !valueName)
+        return entries;
+    const std::string text = ReadSettingString(section, valueName, nullptr);
+    std::string piece;
+    for (int i = 0; GetDelimitedToken(piece, text, i, '\n'); ++i) {
+        if (!piece.empty())
+            entries.push_back(piece);
+    }
+    return entries;
+}
+
+bool SaveMruList(LPCSTR section, LPCSTR valueName, const std::string& editText,
+    const std::vector<std::string>& items)
+{
+    if (!section || !valueName)
+        return false;
+    std::string text;
+    size_t count = 0;
+    if (!editText.empty()) {
+        text = editText + "\n";
+        count = 1;
+    }
+    for (const std::string& item : items) {
+        if (count >= kMaxMruEntries)
+            break;
+        if (item.empty() || strcasecmp(item.c_str(), editText.c_str()) == 0)
+            continue;
+        text += item + "\n";
+        ++count;
+    }
+    WriteSettingString(section, valueName, text.c_str());
+    return true;
 }
 
 LPSTR AllocTextBuffer(size_t n)

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // The section key (read, create-subkey and set-value access), which the caller closes, or
 // null when any level cannot be opened or made. The section may hold several levels.
@@ -27,6 +28,18 @@ void WriteSettingString(LPCSTR section, LPCSTR valueName, LPCSTR text);
 // Piece n (from 0) of text cut at separator: 1 with the piece in out (an empty piece clears
 // it), or 0 with out cleared when there are fewer pieces.
 int GetDelimitedToken(std::string& out, const std::string& text, int n, char separator);
+
+// The recently-used list of file paths of the options dialogs, kept as one text value: the
+// entries, most recent first, each followed by a line feed, at most kMaxMruEntries. The
+// dialogs' combo boxes fill from and save to these.
+inline constexpr size_t kMaxMruEntries = 20;
+// The non-empty entries of the stored value, in stored order (none when it is missing).
+std::vector<std::string> LoadMruList(LPCSTR section, LPCSTR valueName);
+// Stores the edit text first when it is not empty, then each non-empty item that differs from
+// the edit text without regard to case, while fewer than kMaxMruEntries are stored. False
+// only when the section or value name is missing.
+bool SaveMruList(LPCSTR section, LPCSTR valueName, const std::string& editText,
+    const std::vector<std::string>& items);
 
 // A heap block of n + 1 bytes (zeroed), and handing one to a string, which frees the block.
 LPSTR AllocTextBuffer(size_t n);

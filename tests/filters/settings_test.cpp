@@ -51,6 +51,27 @@ TEST(FilterSettings, DelimitedTokensCountEmptyPieces)
     }
 }
 
+TEST(FilterSettings, RecentFilesKeepTheEditTextFirstAndAtMostTwenty)
+{
+    const char* section = "Plugins\\ImportFilters\\Test";
+    EXPECT_TRUE(LoadMruList(section, "RUFiles").empty());
+    ASSERT_TRUE(SaveMruList(section, "RUFiles", "C:/A.TXT", { "c:/a.txt", "", "d:/b.txt" }));
+    EXPECT_EQ(ReadSettingString(section, "RUFiles", nullptr), "C:/A.TXT\nd:/b.txt\n");
+    EXPECT_EQ(
+        LoadMruList(section, "RUFiles"), (std::vector<std::string> { "C:/A.TXT", "d:/b.txt" }));
+
+    std::vector<std::string> many;
+    for (int i = 0; i < 25; ++i)
+        many.push_back("/file" + std::to_string(i));
+    ASSERT_TRUE(SaveMruList(section, "RUFiles", "", many));
+    const std::vector<std::string> kept = LoadMruList(section, "RUFiles");
+    EXPECT_EQ(kept, std::vector<std::string>(many.begin(), many.begin() + 20));
+
+    ASSERT_TRUE(SaveMruList(section, "RUFiles", "", {}));
+    EXPECT_EQ(ReadSettingString(section, "RUFiles", "default"), "");
+    EXPECT_FALSE(SaveMruList(section, nullptr, "", {}));
+}
+
 TEST(FilterSettings, TemplatesAndPaths)
 {
     EXPECT_EQ(FormatPercentArgs("Cannot create file '%1'!", "x"), "Cannot create file 'x'!");
