@@ -1554,10 +1554,25 @@ bool InPlace::Plan()
         m_streams.push_back(std::move(ns));
     }
     std::sort(m_kept.begin(), m_kept.end());
-    // The old places of streams that moved or went.
+    // The old places of streams that moved or went: only of entries the tree reaches, as
+    // the reader checked those chains (an entry nothing reaches may point anywhere).
+    std::vector<bool> reached(oldEntries, false);
+    std::vector<std::uint32_t> stack { Get32(OldRec(0) + 76) };
+    while (!stack.empty()) {
+        const std::uint32_t id = stack.back();
+        stack.pop_back();
+        if (id == kNoStream || id >= oldEntries || reached[id])
+            continue;
+        reached[id] = true;
+        const BYTE* rec = OldRec(id);
+        stack.push_back(Get32(rec + 68));
+        stack.push_back(Get32(rec + 72));
+        if (rec[66] == 1)
+            stack.push_back(Get32(rec + 76));
+    }
     for (std::uint32_t o = 1; o < oldEntries; ++o) {
         const BYTE* rec = OldRec(o);
-        if (rec[66] != 2 || m_keptOld[o])
+        if (rec[66] != 2 || m_keptOld[o] || !reached[o])
             continue;
         const std::uint64_t size = Get32(rec + 120);
         if (size == 0)

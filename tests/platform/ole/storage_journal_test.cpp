@@ -475,7 +475,8 @@ TEST(StorageJournal, OnlyAWholeJournalOfThisFileIsRolledBack)
 {
     const std::string path = HomePath("cut.stg");
     const std::string journal = JournalOf(path);
-    const Tree before = BaseTree();
+    const Tree before
+        = { { "s7", "before" }, { "b3", Pattern(6000, 1) }, { "big", Pattern(100000, 2) } };
     Tree after = before;
     kChanges[0].expect(after);
     Build(path, before);
@@ -493,23 +494,41 @@ TEST(StorageJournal, OnlyAWholeJournalOfThisFileIsRolledBack)
     const std::string file = ReadFileBytes(path), whole = ReadFileBytes(journal);
     ASSERT_GT(whole.size(), 512u);
 
+    // Which version the file holds, told by the streams the change touched.
+    auto versionOf = [&]() {
+        ComPtr<IStorage> stg;
+        if (Open(path, kReadExcl, stg) != S_OK)
+            return std::string("unreadable");
+        std::string s7, b3, added;
+        if (GetStream(stg.Get(), "s7", s7) != S_OK || GetStream(stg.Get(), "b3", b3) != S_OK)
+            return std::string("damaged");
+        const bool hasAdded = GetStream(stg.Get(), "added", added) == S_OK;
+        if (s7 == before.at("s7") && b3 == before.at("b3") && !hasAdded)
+            return std::string("old");
+        if (s7 == after.at("s7") && b3 == after.at("b3") && added == after.at("added"))
+            return std::string("new");
+        return std::string("mixed");
+    };
     auto openWith = [&](const std::string& j) {
         WriteFileBytes(path, file);
         WriteFileBytes(journal, j);
-        Tree got = TreeOf(path);
+        const std::string got = versionOf();
         EXPECT_FALSE(Exists(journal));
         return got;
     };
-    EXPECT_TRUE(openWith(whole) == before);
+    EXPECT_EQ(openWith(whole), "old");
+    EXPECT_TRUE(TreeOf(path) == before);
     for (size_t cut = 0; cut < whole.size(); ++cut) {
-        if (openWith(whole.substr(0, cut)) != after)
-            ADD_FAILURE() << "a journal cut to " << cut << " bytes was rolled back";
+        const std::string got = openWith(whole.substr(0, cut));
+        if (got != "new")
+            ADD_FAILURE() << "a journal cut to " << cut << " bytes left the file " << got;
     }
-    for (size_t at = 0; at < whole.size(); at += 7) {
+    for (size_t at = 0; at < whole.size(); at += 5) {
         std::string damaged = whole;
         damaged[at] = static_cast<char>(damaged[at] ^ 0x20);
-        if (openWith(damaged) != after)
-            ADD_FAILURE() << "a journal damaged at byte " << at << " was rolled back";
+        const std::string got = openWith(damaged);
+        if (got != "new")
+            ADD_FAILURE() << "a journal damaged at byte " << at << " left the file " << got;
     }
     // The same journal beside a file that replaced the one it was written for.
     WriteFileBytes(path + ".new", file);
