@@ -1237,8 +1237,10 @@ private:
     {
         return static_cast<std::uint32_t>(m_old.dir.size() / kEntrySize);
     }
-    bool OldChildren(
-        std::uint32_t id, std::map<std::u16string, std::uint32_t, FoldedLess>& out) const;
+    // The children of a storage in the file by folded name, and how many entries its tree
+    // holds (more than the names when a damaged file repeats one).
+    bool OldChildren(std::uint32_t id, std::map<std::u16string, std::uint32_t, FoldedLess>& out,
+        std::uint32_t& entries) const;
     std::uint32_t AllocSector();
     std::uint32_t AllocMini();
     bool Less(std::uint32_t a, std::uint32_t b) const
@@ -1274,17 +1276,18 @@ private:
     bool m_tooLarge = false;
 };
 
-bool InPlace::OldChildren(
-    std::uint32_t id, std::map<std::u16string, std::uint32_t, FoldedLess>& out) const
+bool InPlace::OldChildren(std::uint32_t id,
+    std::map<std::u16string, std::uint32_t, FoldedLess>& out, std::uint32_t& entries) const
 {
     out.clear();
+    entries = 0;
     std::vector<std::uint32_t> stack { Get32(OldRec(id) + 76) };
     while (!stack.empty()) {
         const std::uint32_t s = stack.back();
         stack.pop_back();
         if (s == kNoStream)
             continue;
-        if (s >= OldEntries() || out.size() > OldEntries())
+        if (s >= OldEntries() || ++entries > OldEntries())
             return false;
         const BYTE* rec = OldRec(s);
         std::u16string name;
@@ -1321,6 +1324,7 @@ std::uint32_t InPlace::AllocSector()
         m_allocated.resize(std::size_t { s } + 1, false);
     m_allocated[s] = true;
     m_new.fat[s] = kEndOfChain;
+    m_new.sectors = std::max(m_new.sectors, s + 1);
     return s;
 }
 
@@ -1447,10 +1451,11 @@ bool InPlace::Plan()
         if (n.entry->type != STGTY_STORAGE && i != 0)
             continue;
         old.clear();
-        if (n.oldId != kNoStream && !OldChildren(n.oldId, old))
+        std::uint32_t entries = 0;
+        if (n.oldId != kNoStream && !OldChildren(n.oldId, old, entries))
             return false;
         oldChildCount.resize(m_nodes.size() + n.entry->children.size(), 0);
-        oldChildCount[i] = static_cast<std::uint32_t>(old.size());
+        oldChildCount[i] = entries;
         for (const auto& [key, c] : n.entry->children) {
             std::uint32_t id = kNoStream;
             auto it = old.find(key);
@@ -1632,7 +1637,6 @@ bool InPlace::Plan()
     if (m_tooLarge)
         return false;
     m_new.fat.resize(m_new.fatSectors.size() * 128, kFreeSect);
-    m_new.sectors = std::max(m_old.sectors, m_end);
 
     // The header.
     BYTE* h = m_new.header;

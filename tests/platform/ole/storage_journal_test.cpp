@@ -537,3 +537,39 @@ TEST(StorageJournal, OnlyAWholeJournalOfThisFileIsRolledBack)
     EXPECT_TRUE(TreeOf(path) == after);
     EXPECT_FALSE(Exists(journal));
 }
+
+// A damaged file the reader takes although two of the root's entries share a name (the first
+// one reached stays): a commit in place must not count the second as still in the tree and
+// hand its id to a new element while the old tree still links to it.
+TEST(StorageJournal, RepeatedNameInTheFileIsDroppedNotRelinked)
+{
+    const std::string path = HomePath("twice.stg");
+    Tree tree;
+    for (int i = 0; i < 40; ++i)
+        tree[std::to_string(i)] = Pattern(3 * static_cast<size_t>(i), static_cast<unsigned>(i));
+    Build(path, tree);
+    std::string file = ReadFileBytes(path);
+    uint32_t dirStart;
+    std::memcpy(&dirStart, file.data() + 48, 4);
+    const std::u16string from = u"7", to = u"8";
+    bool renamed = false;
+    for (size_t at = (size_t { dirStart } + 1) * 512; at + 128 <= file.size() && !renamed;
+         at += 128)
+        if (std::memcmp(file.data() + at, from.data(), 4) == 0) {
+            std::memcpy(file.data() + at, to.data(), 2);
+            renamed = true;
+        }
+    ASSERT_TRUE(renamed);
+    WriteFileBytes(path, file);
+    Tree damaged = TreeOf(path);
+    ASSERT_EQ(damaged.size(), 39u);
+
+    ComPtr<IStorage> root;
+    ASSERT_EQ(Open(path, kTransactedRW, root), S_OK);
+    ASSERT_EQ(PutStream(root.Get(), "new", "n"), S_OK);
+    ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    root.Reset();
+    damaged["new"] = "n";
+    EXPECT_TRUE(TreeOf(path) == damaged);
+    EXPECT_EQ(CheckRootTree(ReadFileBytes(path)), 40);
+}
