@@ -1,6 +1,7 @@
 // platform/ole/compound_file.cpp
 //
-// Reading a compound file into an element tree, and writing a tree as a new file. The
+// Reading a compound file into an element tree, writing a tree as a new file, and committing
+// a tree into the file it was read from in place, with a rollback journal beside it. The
 // reader trusts nothing: every sector number is checked against the file, every chain is
 // walked at most as far as the file has sectors, every directory entry may be reached only
 // once, and sizes beyond the file are refused, so a damaged file costs at most its own size
@@ -491,7 +492,7 @@ HRESULT Reader::Run(std::shared_ptr<Entry>& root)
 }
 
 // Keeps the tables for commits in place, unless the file is one those cannot take: version 4,
-// or FAT and DIFAT sectors not marked as such (a commit would take them for free space).
+// or sectors in use that the tables call free (a commit would take them for free space).
 void Reader::KeepLayout()
 {
     m_image->layout.reset();
@@ -502,6 +503,13 @@ void Reader::KeepLayout()
             return;
     for (std::uint32_t s : m_difatSectors)
         if (s >= m_fat.size() || m_fat[s] != kDifSect)
+            return;
+    // A chain is walked only as far as its size needs, so its last link may say free.
+    for (std::size_t s = 0; s < m_owned.size(); ++s)
+        if (m_owned[s] && (s >= m_fat.size() || m_fat[s] == kFreeSect))
+            return;
+    for (std::size_t m = 0; m < m_ownedMini.size(); ++m)
+        if (m_ownedMini[m] && (m >= m_miniFat.size() || m_miniFat[m] == kFreeSect))
             return;
     auto layout = std::make_unique<Layout>();
     std::memcpy(layout->header, m_header, sizeof layout->header);

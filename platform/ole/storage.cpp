@@ -521,8 +521,9 @@ private:
 //             A child's base stays marked open in its parent's tree while the child lives.
 // COMMITTING  Commit is publishing the working tree: a transacted child replaces its base's
 //             elements with a copy of its working tree (in the parent's working tree; the
-//             file is marked changed); the root writes its working tree as a new version of
-//             the file and, when transacted, takes a copy of it as its new base. Afterwards
+//             file is marked changed); the root writes its working tree into the file (in
+//             place through the journal, or as a new version renamed over it; FileCtx::Save)
+//             and, when transacted, takes a copy of it as its new base. Afterwards
 //             the storage is back where it was, and a root that succeeded is not dirty.
 // REVERTING   Revert is replacing the working tree with a fresh copy of the base, marking
 //             the old one gone and counting up m_gen, so that objects opened below before

@@ -5,9 +5,10 @@
 // takes one more 1 KB stream per iteration and commits. "InPlace" is the ordinary case (the
 // only open of the file: the commit writes what changed, through the journal); "NewFile"
 // keeps a second, read-only open of the file, which makes every commit write a whole new
-// file beside it, as all commits did before. Beside them SQLite with one row per item (WAL,
-// synchronous FULL), one INSERT per iteration. Counters: bytes handed to write calls per
-// commit (from /proc/self/io), and the file size at the end.
+// file beside it, as all commits did before. "InPlaceDirect" is InPlace with a direct-mode
+// root (no transacted copy of the tree to refresh after each commit). Beside them SQLite with one
+// row per item (WAL, synchronous FULL), one INSERT per iteration. Counters: bytes handed to write
+// calls per commit (from /proc/self/io), and the file size at the end.
 //
 //   bash scripts/bench.sh bench_ole_commit [benchmark flags]
 #include "platform/ole/com_ptr.h"
@@ -103,35 +104,49 @@ std::string MakeFile(long long items)
     return path;
 }
 
-void CommitOne(benchmark::State& state, bool newFile)
+enum class Mode { InPlace, InPlaceDirect, NewFile };
+
+void CommitOne(benchmark::State& state, Mode mode)
 {
+    const bool newFile = mode == Mode::NewFile;
     const long long items = state.range(0);
     const std::string master = MakeFile(items);
-    const std::string path = master + (newFile ? ".new" : ".inplace");
+    const std::string path = master + ".copy";
     std::filesystem::copy_file(master, path, std::filesystem::copy_options::overwrite_existing);
+    // The reader holds the version on disk; each new version needs a new reader.
     ComPtr<IStorage> reader;
-    if (newFile
-        && StgOpenStorage(Wide(path).c_str(), nullptr,
-               STGM_READ | STGM_TRANSACTED | STGM_SHARE_DENY_NONE, nullptr, 0,
-               reader.ReleaseAndGetAddressOf())
-            != S_OK)
-        Fail("opening the reader");
+    auto openReader = [&]() {
+        if (newFile
+            && StgOpenStorage(Wide(path).c_str(), nullptr,
+                   STGM_READ | STGM_TRANSACTED | STGM_SHARE_DENY_NONE, nullptr, 0,
+                   reader.ReleaseAndGetAddressOf())
+                != S_OK)
+            Fail("opening the reader");
+    };
+    openReader();
+    const DWORD rootMode = mode == Mode::InPlaceDirect
+        ? STGM_READWRITE | STGM_SHARE_EXCLUSIVE
+        : STGM_READWRITE | STGM_TRANSACTED | STGM_SHARE_DENY_WRITE;
     ComPtr<IStorage> root;
-    if (StgOpenStorage(Wide(path).c_str(), nullptr,
-            STGM_READWRITE | STGM_TRANSACTED | STGM_SHARE_DENY_WRITE, nullptr, 0,
-            root.ReleaseAndGetAddressOf())
+    if (StgOpenStorage(
+            Wide(path).c_str(), nullptr, rootMode, nullptr, 0, root.ReleaseAndGetAddressOf())
         != S_OK)
         Fail("StgOpenStorage");
-    long long n = 0;
-    const long long before = WrittenSoFar();
+    long long n = 0, written = 0;
     for (auto _ : state) {
+        const long long before = WrittenSoFar();
         if (PutItem(root.Get(), "added" + std::to_string(n), n) != S_OK
             || root->Commit(STGC_DEFAULT) != S_OK)
             Fail("commit");
+        written += WrittenSoFar() - before;
         ++n;
+        if (newFile) {
+            state.PauseTiming();
+            openReader();
+            state.ResumeTiming();
+        }
     }
-    state.counters["bytes_per_commit"]
-        = static_cast<double>(WrittenSoFar() - before) / static_cast<double>(n);
+    state.counters["bytes_per_commit"] = static_cast<double>(written) / static_cast<double>(n);
     root.Reset();
     reader.Reset();
     state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
@@ -140,12 +155,17 @@ void CommitOne(benchmark::State& state, bool newFile)
 
 void BM_InPlace(benchmark::State& state)
 {
-    CommitOne(state, false);
+    CommitOne(state, Mode::InPlace);
+}
+
+void BM_InPlaceDirect(benchmark::State& state)
+{
+    CommitOne(state, Mode::InPlaceDirect);
 }
 
 void BM_NewFile(benchmark::State& state)
 {
-    CommitOne(state, true);
+    CommitOne(state, Mode::NewFile);
 }
 
 void Exec(sqlite3* db, const char* sql)
@@ -200,6 +220,7 @@ void BM_Sqlite(benchmark::State& state)
 }
 
 BENCHMARK(BM_InPlace)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InPlaceDirect)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NewFile)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -3,7 +3,8 @@
 // The compound file binary format, below the COM objects of storage.cpp: an in-memory tree
 // of elements (Entry) whose stream bytes either still lie in the file they were read from
 // (Content over a FileImage) or live in memory after a change, the reader that checks a
-// whole file and builds that tree, and the writer that lays a tree out as a new file.
+// whole file and builds that tree, the writer that lays a tree out as a new file, and the
+// commit that changes only the sectors that differ, in place, under a rollback journal.
 //
 // File layout as written (version 3, 512-byte sectors; sector n starts at (n + 1) * 512):
 //

@@ -573,3 +573,48 @@ TEST(StorageJournal, RepeatedNameInTheFileIsDroppedNotRelinked)
     EXPECT_TRUE(TreeOf(path) == damaged);
     EXPECT_EQ(CheckRootTree(ReadFileBytes(path)), 40);
 }
+
+// Damaged files the reader takes although a table calls the last sector of a chain free (a
+// chain is read only as far as its size needs): a commit must not take that sector for
+// free space. Rows: which table entry says free.
+TEST(StorageJournal, SectorsInUseThatTheTablesCallFreeAreNotReused)
+{
+    auto get32 = [](const std::string& f, size_t at) {
+        uint32_t v;
+        std::memcpy(&v, f.data() + at, 4);
+        return v;
+    };
+    struct Case {
+        const char* what;
+        std::function<size_t(const std::string&)> entry; // the offset of the entry to free
+        std::string added; // what the commit adds
+    };
+    const Case cases[] = {
+        { "mini FAT: the one mini sector of \"a\"",
+            [&](const std::string& f) { return (size_t { get32(f, 60) } + 1) * 512; },
+            std::string(40, 'n') },
+        { "FAT: the last sector of \"big\"",
+            [&](const std::string& f) { return (size_t { get32(f, 76) } + 1) * 512 + 4 * 39; },
+            Pattern(5000, 3) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = HomePath("free.stg");
+        Tree tree = { { "a", "0123456789" }, { "big", Pattern(20000, 1) } };
+        Build(path, tree);
+        std::string file = ReadFileBytes(path);
+        const size_t at = c.entry(file);
+        ASSERT_EQ(get32(file, at), 0xFFFFFFFEu) << "the end of a chain";
+        std::memset(file.data() + at, 0xFF, 4);
+        WriteFileBytes(path, file);
+        ASSERT_TRUE(TreeOf(path) == tree);
+        {
+            ComPtr<IStorage> root;
+            ASSERT_EQ(Open(path, kTransactedRW, root), S_OK);
+            ASSERT_EQ(PutStream(root.Get(), "new", c.added), S_OK);
+            ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+        }
+        tree["new"] = c.added;
+        EXPECT_TRUE(TreeOf(path) == tree);
+    }
+}
