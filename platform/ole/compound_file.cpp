@@ -749,7 +749,8 @@ void EncodeRecord(BYTE* rec, std::size_t i, const DirRecord* r)
     if (!r)
         return;
     const Entry& e = *r->entry;
-    const std::u16string name = i == 0 ? std::u16string(u"Root Entry") : e.name;
+    static const std::u16string kRootName = u"Root Entry";
+    const std::u16string& name = i == 0 ? kRootName : e.name;
     for (std::size_t k = 0; k < name.size() && k < kMaxNameChars; ++k)
         Put16(rec + 2 * k, name[k]);
     Put16(rec + 64, static_cast<std::uint32_t>(2 * (std::min(name.size(), kMaxNameChars) + 1)));
@@ -1245,10 +1246,11 @@ private:
     {
         return static_cast<std::uint32_t>(m_old.dir.size() / kEntrySize);
     }
-    // The children of a storage in the file by folded name, and how many entries its tree
-    // holds (more than the names when a damaged file repeats one).
-    bool OldChildren(std::uint32_t id, std::map<std::u16string, std::uint32_t, FoldedLess>& out,
-        std::uint32_t& entries) const;
+    // The entries of a storage's children in the file paired with the elements of the same
+    // names among children (sorted by element), and how many entries its tree holds (more
+    // than the names when a damaged file repeats one).
+    bool OldChildren(std::uint32_t id, const Entry::Children& children,
+        std::vector<std::pair<const Entry*, std::uint32_t>>& out, std::uint32_t& entries) const;
     std::uint32_t AllocSector();
     std::uint32_t AllocMini();
     bool Less(std::uint32_t a, std::uint32_t b) const
@@ -1262,6 +1264,8 @@ private:
     void Extend(std::vector<std::uint32_t>& chain, std::size_t need, std::uint32_t* start);
     void AddTableSectors(const std::vector<std::uint32_t>& chain, std::size_t oldCount,
         const BYTE* newBytes, const BYTE* oldBytes);
+    void AddTableSectors(const std::vector<std::uint32_t>& chain, std::size_t oldCount,
+        const std::vector<std::uint32_t>& now, const std::vector<std::uint32_t>& before);
     void AddSector(std::uint32_t sector, const BYTE* bytes, bool inPlace);
     bool Overwrites() const;
     HRESULT WriteStreams();
@@ -1284,32 +1288,54 @@ private:
     bool m_tooLarge = false;
 };
 
-bool InPlace::OldChildren(std::uint32_t id,
-    std::map<std::u16string, std::uint32_t, FoldedLess>& out, std::uint32_t& entries) const
+bool InPlace::OldChildren(std::uint32_t id, const Entry::Children& children,
+    std::vector<std::pair<const Entry*, std::uint32_t>>& out, std::uint32_t& entries) const
 {
     out.clear();
     entries = 0;
-    std::vector<std::uint32_t> stack { Get32(OldRec(id) + 76) };
-    while (!stack.empty()) {
-        const std::uint32_t s = stack.back();
+    // In order, the file's names come sorted as the children's keys do, so one pass over
+    // both pairs them; a tree out of order (another writer, damage) is searched by name.
+    std::vector<std::uint32_t> stack;
+    std::u16string name, prev;
+    bool sorted = true;
+    auto next = children.begin();
+    std::uint32_t cur = Get32(OldRec(id) + 76);
+    while (cur != kNoStream || !stack.empty()) {
+        while (cur != kNoStream) {
+            if (cur >= OldEntries() || ++entries > OldEntries())
+                return false;
+            stack.push_back(cur);
+            cur = Get32(OldRec(cur) + 68);
+        }
+        cur = stack.back();
         stack.pop_back();
-        if (s == kNoStream)
-            continue;
-        if (s >= OldEntries() || ++entries > OldEntries())
-            return false;
-        const BYTE* rec = OldRec(s);
-        std::u16string name;
+        const BYTE* rec = OldRec(cur);
+        name.clear();
         const std::uint16_t bytes = Get16(rec + 64);
         for (std::size_t i = 0; i + 1 < bytes && i < 64; i += 2) {
             const char16_t c = static_cast<char16_t>(Get16(rec + i));
             if (c == 0)
                 break;
-            name.push_back(c);
+            name.push_back(Upper(c));
         }
-        out.emplace(FoldName(name), s);
-        stack.push_back(Get32(rec + 68));
-        stack.push_back(Get32(rec + 72));
+        if (sorted && !prev.empty() && !FoldedLess()(prev, name))
+            sorted = false;
+        if (sorted) {
+            while (next != children.end() && FoldedLess()(next->first, name))
+                ++next;
+            if (next != children.end() && next->first == name)
+                out.emplace_back(next->second.get(), cur);
+        } else {
+            auto it = children.find(name);
+            if (it != children.end())
+                out.emplace_back(it->second.get(), cur);
+        }
+        prev = name;
+        cur = Get32(rec + 72);
     }
+    // By element, the first pairing of each first.
+    std::stable_sort(out.begin(), out.end(),
+        [](const auto& a, const auto& b) { return std::less<const Entry*>()(a.first, b.first); });
     return true;
 }
 
@@ -1452,7 +1478,7 @@ bool InPlace::Plan()
     std::vector<bool> claimed(oldEntries, false);
     claimed[0] = true;
     m_nodes.push_back({ &m_root, 0, kNoStream });
-    std::map<std::u16string, std::uint32_t, FoldedLess> old;
+    std::vector<std::pair<const Entry*, std::uint32_t>> old;
     std::vector<std::uint32_t> oldChildCount(1, 0);
     for (std::size_t i = 0; i < m_nodes.size(); ++i) {
         const Node n = m_nodes[i];
@@ -1460,14 +1486,17 @@ bool InPlace::Plan()
             continue;
         old.clear();
         std::uint32_t entries = 0;
-        if (n.oldId != kNoStream && !OldChildren(n.oldId, old, entries))
+        if (n.oldId != kNoStream && !OldChildren(n.oldId, n.entry->children, old, entries))
             return false;
         oldChildCount.resize(m_nodes.size() + n.entry->children.size(), 0);
         oldChildCount[i] = entries;
         for (const auto& [key, c] : n.entry->children) {
             std::uint32_t id = kNoStream;
-            auto it = old.find(key);
-            if (it != old.end() && !claimed[it->second]) {
+            auto it = std::lower_bound(
+                old.begin(), old.end(), c.get(), [](const auto& pair, const Entry* e) {
+                    return std::less<const Entry*>()(pair.first, e);
+                });
+            if (it != old.end() && it->first == c.get() && !claimed[it->second]) {
                 const BYTE type = OldRec(it->second)[66];
                 if ((type == 1 && c->type == STGTY_STORAGE)
                     || (type == 2 && c->type == STGTY_STREAM))
@@ -1532,6 +1561,7 @@ bool InPlace::Plan()
     // Streams: one that still lies where the file's entry for it says stays there.
     m_keptOld.assign(oldEntries, false);
     std::unordered_set<const Content*> keptSet;
+    keptSet.reserve(m_nodes.size());
     for (std::size_t i = 1; i < m_nodes.size(); ++i) {
         Entry* e = m_nodes[i].entry;
         if (e->type != STGTY_STREAM)
@@ -1664,6 +1694,22 @@ void InPlace::AddSector(std::uint32_t sector, const BYTE* bytes, bool inPlace)
     (inPlace ? m_inPlace : m_fresh).push_back(std::move(p));
 }
 
+// FAT-like table sectors: compared as numbers, encoded only where written.
+void InPlace::AddTableSectors(const std::vector<std::uint32_t>& chain, std::size_t oldCount,
+    const std::vector<std::uint32_t>& now, const std::vector<std::uint32_t>& before)
+{
+    constexpr std::size_t per = kPage / 4;
+    BYTE bytes[kPage];
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        const std::uint32_t* n = now.data() + i * per;
+        if (i < oldCount && std::equal(n, n + per, before.data() + i * per))
+            continue;
+        for (std::size_t k = 0; k < per; ++k)
+            Put32(bytes + 4 * k, n[k]);
+        AddSector(chain[i], bytes, i < oldCount);
+    }
+}
+
 // Table sectors: the ones the file had are written where they differ, new ones always.
 void InPlace::AddTableSectors(const std::vector<std::uint32_t>& chain, std::size_t oldCount,
     const BYTE* newBytes, const BYTE* oldBytes)
@@ -1783,14 +1829,6 @@ HRESULT InPlace::Rollback(
     return S_OK;
 }
 
-std::vector<BYTE> FatLikeBytes(const std::vector<std::uint32_t>& table)
-{
-    std::vector<BYTE> out(table.size() * 4);
-    for (std::size_t i = 0; i < table.size(); ++i)
-        Put32(out.data() + 4 * i, table[i]);
-    return out;
-}
-
 std::vector<BYTE> DifatBytes(
     const std::vector<std::uint32_t>& fatSectors, const std::vector<std::uint32_t>& difat)
 {
@@ -1823,11 +1861,8 @@ HRESULT InPlace::Run(const std::string& journalPath, bool& declined)
     if (Overwrites())
         return S_OK;
 
-    const std::vector<BYTE> newFat = FatLikeBytes(m_new.fat), oldFat = FatLikeBytes(m_old.fat);
-    AddTableSectors(m_new.fatSectors, m_old.fatSectors.size(), newFat.data(), oldFat.data());
-    const std::vector<BYTE> newMini = FatLikeBytes(m_new.miniFat),
-                            oldMini = FatLikeBytes(m_old.miniFat);
-    AddTableSectors(m_new.miniFatChain, m_old.miniFatChain.size(), newMini.data(), oldMini.data());
+    AddTableSectors(m_new.fatSectors, m_old.fatSectors.size(), m_new.fat, m_old.fat);
+    AddTableSectors(m_new.miniFatChain, m_old.miniFatChain.size(), m_new.miniFat, m_old.miniFat);
     AddTableSectors(m_new.dirChain, m_old.dirChain.size(), m_new.dir.data(), m_old.dir.data());
     const std::vector<BYTE> newDifat = DifatBytes(m_new.fatSectors, m_new.difatSectors);
     const std::vector<BYTE> oldDifat = DifatBytes(m_old.fatSectors, m_old.difatSectors);
