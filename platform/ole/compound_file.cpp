@@ -1910,8 +1910,13 @@ HRESULT InPlace::Run(const std::string& journalPath, bool& declined)
     if (SUCCEEDED(hr) && os::Fsync(jfd) != 0)
         hr = STG_E_WRITEFAULT;
     os::Close(jfd);
-    if (SUCCEEDED(hr) && !FlushFolder(journalPath))
-        hr = STG_E_WRITEFAULT;
+    // A journal whose name may not survive a crash protects nothing: where the folder cannot
+    // be flushed (not readable, say), the commit writes a new file instead.
+    if (SUCCEEDED(hr) && !FlushFolder(journalPath)) {
+        os::Unlink(journalPath.c_str());
+        declined = true;
+        return S_OK;
+    }
     if (FAILED(hr)) {
         os::Unlink(journalPath.c_str()); // nothing was overwritten yet
         return hr;
