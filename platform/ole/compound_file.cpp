@@ -1,6 +1,7 @@
 // platform/ole/compound_file.cpp
 //
-// Reading a compound file into an element tree, and writing a tree as a new file. The
+// Reading a compound file into an element tree, writing a tree as a new file, and committing
+// a tree into the file it was read from in place, with a rollback journal beside it. The
 // reader trusts nothing: every sector number is checked against the file, every chain is
 // walked at most as far as the file has sectors, every directory entry may be reached only
 // once, and sizes beyond the file are refused, so a damaged file costs at most its own size
@@ -13,7 +14,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
+#include <sys/stat.h>
+#include <unordered_set>
 
 namespace glimmora::cfb {
 
@@ -125,6 +129,7 @@ std::shared_ptr<Content> Content::OnDisk(std::shared_ptr<FileImage> image,
     c->m_units = std::move(units);
     c->m_mini = mini;
     c->m_size = size;
+    c->m_image->onDisk.push_back(c);
     return c;
 }
 
@@ -138,11 +143,14 @@ HRESULT Content::ReadAt(std::uint64_t offset, void* buffer, std::size_t n) const
     }
     const std::uint64_t ss = m_image->sectorSize;
     const std::uint64_t unit = m_mini ? kMiniSectorSize : ss;
+    std::shared_ptr<const std::vector<std::uint32_t>> miniSectors;
+    if (m_mini)
+        miniSectors = m_image->MiniStreamSectors();
     auto unitOffset = [&](std::size_t k) -> std::uint64_t {
         if (!m_mini)
             return (static_cast<std::uint64_t>(m_units[k]) + 1) * ss;
         const std::uint64_t miniOffset = static_cast<std::uint64_t>(m_units[k]) * unit;
-        const std::uint32_t sector = m_image->miniStreamSectors[miniOffset / ss];
+        const std::uint32_t sector = (*miniSectors)[miniOffset / ss];
         return (static_cast<std::uint64_t>(sector) + 1) * ss + miniOffset % ss;
     };
     while (n > 0) {
@@ -338,6 +346,10 @@ private:
     std::uint32_t m_miniUnits = 0; // mini sectors the mini stream holds
     std::vector<BYTE> m_dir;
     std::uint32_t m_entries = 0;
+    std::vector<std::uint32_t> m_fatSectors, m_difatSectors, m_miniFatChain, m_dirChain;
+    std::vector<std::uint32_t> m_miniStream;
+    std::uint64_t m_miniSize = 0;
+    void KeepLayout();
 };
 
 HRESULT Reader::ReadSector(std::uint32_t sector, BYTE* out)
@@ -416,6 +428,7 @@ HRESULT Reader::Run(std::shared_ptr<Entry>& root)
     while (fatSectors.size() < fatCount) {
         if (!Claim(difat))
             return STG_E_DOCFILECORRUPT;
+        m_difatSectors.push_back(difat);
         HRESULT hr = ReadSector(difat, sector.data());
         if (FAILED(hr))
             return hr;
@@ -447,10 +460,12 @@ HRESULT Reader::Run(std::shared_ptr<Entry>& root)
         return STG_E_DOCFILECORRUPT;
     if (miniSize > 0) {
         hr = Walk(false, Get32(rootRec + 116),
-            static_cast<std::size_t>((miniSize + m_ss - 1) / m_ss), m_image->miniStreamSectors);
+            static_cast<std::size_t>((miniSize + m_ss - 1) / m_ss), m_miniStream);
         if (FAILED(hr))
             return hr;
     }
+    m_image->SetMiniStreamSectors(m_miniStream);
+    m_miniSize = miniSize;
     m_miniUnits = static_cast<std::uint32_t>((miniSize + kMiniSectorSize - 1) / kMiniSectorSize);
     m_ownedMini.assign(m_miniUnits, false);
     const std::uint32_t miniFatStart = Get32(m_header + 60);
@@ -459,6 +474,7 @@ HRESULT Reader::Run(std::shared_ptr<Entry>& root)
         hr = Walk(false, miniFatStart, 0, chain);
         if (FAILED(hr))
             return hr;
+        m_miniFatChain = chain;
         m_miniFat.resize(chain.size() * (m_ss / 4));
         for (std::size_t i = 0; i < chain.size(); ++i) {
             hr = ReadSector(chain[i], sector.data());
@@ -468,7 +484,46 @@ HRESULT Reader::Run(std::shared_ptr<Entry>& root)
                 m_miniFat[i * (m_ss / 4) + k] = Get32(sector.data() + 4 * k);
         }
     }
-    return BuildTree(root);
+    m_fatSectors = std::move(fatSectors);
+    hr = BuildTree(root);
+    if (SUCCEEDED(hr))
+        KeepLayout();
+    return hr;
+}
+
+// Keeps the tables for commits in place, unless the file is one those cannot take: version 4,
+// or sectors in use that the tables call free (a commit would take them for free space).
+void Reader::KeepLayout()
+{
+    m_image->layout.reset();
+    if (m_version != 3)
+        return;
+    for (std::uint32_t s : m_fatSectors)
+        if (s >= m_fat.size() || m_fat[s] != kFatSect)
+            return;
+    for (std::uint32_t s : m_difatSectors)
+        if (s >= m_fat.size() || m_fat[s] != kDifSect)
+            return;
+    // A chain is walked only as far as its size needs, so its last link may say free.
+    for (std::size_t s = 0; s < m_owned.size(); ++s)
+        if (m_owned[s] && (s >= m_fat.size() || m_fat[s] == kFreeSect))
+            return;
+    for (std::size_t m = 0; m < m_ownedMini.size(); ++m)
+        if (m_ownedMini[m] && (m >= m_miniFat.size() || m_miniFat[m] == kFreeSect))
+            return;
+    auto layout = std::make_unique<Layout>();
+    std::memcpy(layout->header, m_header, sizeof layout->header);
+    layout->sectors = m_sectors;
+    layout->fat = std::move(m_fat);
+    layout->fatSectors = std::move(m_fatSectors);
+    layout->difatSectors = std::move(m_difatSectors);
+    layout->miniFat = std::move(m_miniFat);
+    layout->miniFatChain = std::move(m_miniFatChain);
+    layout->dir = std::move(m_dir);
+    layout->dirChain = std::move(m_dirChain);
+    layout->miniStreamChain = std::move(m_miniStream);
+    layout->miniStreamSize = m_miniSize;
+    m_image->layout = std::move(layout);
 }
 
 HRESULT Reader::ReadDirectory()
@@ -479,6 +534,7 @@ HRESULT Reader::ReadDirectory()
         return hr;
     if (chain.empty())
         return STG_E_DOCFILECORRUPT;
+    m_dirChain = chain;
     m_dir.resize(chain.size() * m_ss);
     for (std::size_t i = 0; i < chain.size(); ++i) {
         hr = ReadSector(chain[i], m_dir.data() + i * m_ss);
@@ -683,6 +739,72 @@ struct DirRecord {
     std::uint64_t size = 0;
 };
 
+// The 128 bytes of directory entry i (r null: an unused entry).
+void EncodeRecord(BYTE* rec, std::size_t i, const DirRecord* r)
+{
+    std::memset(rec, 0, kEntrySize);
+    Put32(rec + 68, kNoStream);
+    Put32(rec + 72, kNoStream);
+    Put32(rec + 76, kNoStream);
+    if (!r)
+        return;
+    const Entry& e = *r->entry;
+    static const std::u16string kRootName = u"Root Entry";
+    const std::u16string& name = i == 0 ? kRootName : e.name;
+    for (std::size_t k = 0; k < name.size() && k < kMaxNameChars; ++k)
+        Put16(rec + 2 * k, name[k]);
+    Put16(rec + 64, static_cast<std::uint32_t>(2 * (std::min(name.size(), kMaxNameChars) + 1)));
+    rec[66] = i == 0 ? 5 : (e.type == STGTY_STORAGE ? 1 : 2);
+    rec[67] = r->red ? 0 : 1;
+    Put32(rec + 68, r->left);
+    Put32(rec + 72, r->right);
+    Put32(rec + 76, r->child);
+    if (e.type == STGTY_STORAGE) {
+        Put32(rec + 80, e.clsid.Data1);
+        Put16(rec + 84, e.clsid.Data2);
+        Put16(rec + 86, e.clsid.Data3);
+        std::memcpy(rec + 88, e.clsid.Data4, 8);
+        Put32(rec + 96, e.stateBits);
+        if (i != 0) {
+            Put32(rec + 100, e.ctime.dwLowDateTime);
+            Put32(rec + 104, e.ctime.dwHighDateTime);
+        }
+        Put32(rec + 108, e.mtime.dwLowDateTime);
+        Put32(rec + 112, e.mtime.dwHighDateTime);
+    } else {
+        Put32(rec + 96, e.stateBits);
+    }
+    Put32(rec + 116, e.type == STGTY_STREAM || i == 0 ? r->start : 0);
+    Put64(rec + 120, e.type == STGTY_STREAM || i == 0 ? r->size : 0);
+}
+
+// A balanced tree over ids[lo, hi) (in the format's order); nodes at depth >= redDepth are
+// red, which makes every path hold the same number of black nodes. Returns its top.
+std::uint32_t BalanceIds(std::vector<DirRecord>& dir, const std::vector<std::uint32_t>& ids,
+    std::size_t lo, std::size_t hi, int depth, int redDepth)
+{
+    if (lo >= hi)
+        return kNoStream;
+    const std::size_t mid = lo + (hi - lo) / 2;
+    dir[ids[mid]].red = depth >= redDepth;
+    const std::uint32_t left = BalanceIds(dir, ids, lo, mid, depth + 1, redDepth);
+    const std::uint32_t right = BalanceIds(dir, ids, mid + 1, hi, depth + 1, redDepth);
+    dir[ids[mid]].left = left;
+    dir[ids[mid]].right = right;
+    return ids[mid];
+}
+
+// The top of a balanced tree over ids, coloured as above.
+std::uint32_t BalancedTree(std::vector<DirRecord>& dir, const std::vector<std::uint32_t>& ids)
+{
+    // A tree split at the middle has all its empty links at depth k or k + 1, where k
+    // is the depth of the shallowest one: floor(log2(n + 1)).
+    int k = 0;
+    while ((std::size_t { 2 } << k) <= ids.size() + 1)
+        ++k;
+    return BalanceIds(dir, ids, 0, ids.size(), 0, k);
+}
+
 class Writer {
 public:
     Writer(int fd, Entry& root)
@@ -694,10 +816,6 @@ public:
 
 private:
     void Flatten();
-    // Builds a balanced tree over ids[lo, hi) and returns its top; nodes at depth >= redDepth
-    // are red, which makes every path hold the same number of black nodes.
-    std::uint32_t Balance(const std::vector<std::uint32_t>& ids, std::size_t lo, std::size_t hi,
-        int depth, int redDepth);
     HRESULT PutFatLike(const std::vector<std::uint32_t>& table, std::size_t sectors);
     HRESULT PutContent(const Content& c, std::uint64_t padTo);
 
@@ -705,21 +823,6 @@ private:
     Entry& m_root;
     std::vector<DirRecord> m_dir;
 };
-
-std::uint32_t Writer::Balance(
-    const std::vector<std::uint32_t>& ids, std::size_t lo, std::size_t hi, int depth, int redDepth)
-{
-    if (lo >= hi)
-        return kNoStream;
-    const std::size_t mid = lo + (hi - lo) / 2;
-    DirRecord& r = m_dir[ids[mid]];
-    r.red = depth >= redDepth;
-    const std::uint32_t left = Balance(ids, lo, mid, depth + 1, redDepth);
-    const std::uint32_t right = Balance(ids, mid + 1, hi, depth + 1, redDepth);
-    m_dir[ids[mid]].left = left;
-    m_dir[ids[mid]].right = right;
-    return ids[mid];
-}
 
 void Writer::Flatten()
 {
@@ -744,12 +847,7 @@ void Writer::Flatten()
             if (c->type == STGTY_STORAGE)
                 pending.push_back(ids.back());
         }
-        // A tree split at the middle has all its empty links at depth k or k + 1, where k
-        // is the depth of the shallowest one: floor(log2(n + 1)).
-        int k = 0;
-        while ((std::size_t { 2 } << k) <= sorted.size() + 1)
-            ++k;
-        m_dir[id].child = Balance(ids, 0, ids.size(), 0, k);
+        m_dir[id].child = BalancedTree(m_dir, ids);
     }
 }
 
@@ -901,43 +999,11 @@ HRESULT Writer::Run(const std::shared_ptr<FileImage>& image)
         hr = PutFatLike(miniFat, miniFatSectors);
 
     // Directory.
+    std::vector<BYTE> dirBytes(static_cast<std::size_t>(dirSectors) * ss);
     for (std::size_t i = 0; SUCCEEDED(hr) && i < static_cast<std::size_t>(dirSectors) * 4; ++i) {
-        BYTE rec[kEntrySize] = {};
-        Put32(rec + 68, kNoStream);
-        Put32(rec + 72, kNoStream);
-        Put32(rec + 76, kNoStream);
-        if (i < m_dir.size()) {
-            const DirRecord& r = m_dir[i];
-            const Entry& e = *r.entry;
-            const std::u16string name = i == 0 ? std::u16string(u"Root Entry") : e.name;
-            for (std::size_t k = 0; k < name.size() && k < kMaxNameChars; ++k)
-                Put16(rec + 2 * k, name[k]);
-            Put16(rec + 64,
-                static_cast<std::uint32_t>(2 * (std::min(name.size(), kMaxNameChars) + 1)));
-            rec[66] = i == 0 ? 5 : (e.type == STGTY_STORAGE ? 1 : 2);
-            rec[67] = r.red ? 0 : 1;
-            Put32(rec + 68, r.left);
-            Put32(rec + 72, r.right);
-            Put32(rec + 76, r.child);
-            if (e.type == STGTY_STORAGE) {
-                Put32(rec + 80, e.clsid.Data1);
-                Put16(rec + 84, e.clsid.Data2);
-                Put16(rec + 86, e.clsid.Data3);
-                std::memcpy(rec + 88, e.clsid.Data4, 8);
-                Put32(rec + 96, e.stateBits);
-                if (i != 0) {
-                    Put32(rec + 100, e.ctime.dwLowDateTime);
-                    Put32(rec + 104, e.ctime.dwHighDateTime);
-                }
-                Put32(rec + 108, e.mtime.dwLowDateTime);
-                Put32(rec + 112, e.mtime.dwHighDateTime);
-            } else {
-                Put32(rec + 96, e.stateBits);
-            }
-            Put32(rec + 116, e.type == STGTY_STREAM || i == 0 ? r.start : 0);
-            Put64(rec + 120, e.type == STGTY_STREAM || i == 0 ? r.size : 0);
-        }
-        hr = m_out.Put(rec, sizeof rec);
+        BYTE* rec = dirBytes.data() + i * kEntrySize;
+        EncodeRecord(rec, i, i < m_dir.size() ? &m_dir[i] : nullptr);
+        hr = m_out.Put(rec, kEntrySize);
     }
 
     // FAT, then DIFAT (entries past the header's 109, 127 per sector and a link).
@@ -962,9 +1028,27 @@ HRESULT Writer::Run(const std::shared_ptr<FileImage>& image)
     // The file now holds every stream: read them from there from now on.
     image->sectorSize = ss;
     image->fileSize = m_out.Written();
-    image->miniStreamSectors.clear();
+    auto layout = std::make_unique<Layout>();
+    std::memcpy(layout->header, header, sizeof header);
+    layout->sectors = static_cast<std::uint32_t>(fat.size());
+    layout->fat = std::move(fat);
+    layout->fat.resize(static_cast<std::size_t>(fatSectors) * 128, kFreeSect);
+    for (std::uint32_t i = 0; i < fatSectors; ++i)
+        layout->fatSectors.push_back(fatStart + i);
+    for (std::uint32_t i = 0; i < difatSectors; ++i)
+        layout->difatSectors.push_back(difatStart + i);
+    layout->miniFat = std::move(miniFat);
+    layout->miniFat.resize(static_cast<std::size_t>(miniFatSectors) * 128, kFreeSect);
+    for (std::uint32_t i = 0; i < miniFatSectors; ++i)
+        layout->miniFatChain.push_back(miniFatStart + i);
+    layout->dir = std::move(dirBytes);
+    for (std::uint32_t i = 0; i < dirSectors; ++i)
+        layout->dirChain.push_back(dirStart + i);
     for (std::uint32_t i = 0; i < miniStreamSectors; ++i)
-        image->miniStreamSectors.push_back(miniStreamStart + i);
+        layout->miniStreamChain.push_back(miniStreamStart + i);
+    layout->miniStreamSize = miniStreamSize;
+    image->SetMiniStreamSectors(layout->miniStreamChain);
+    image->layout = std::move(layout);
     for (std::uint32_t id : bigStreams) {
         DirRecord& r = m_dir[id];
         std::vector<std::uint32_t> units(static_cast<std::size_t>((r.size + ss - 1) / ss));
@@ -989,6 +1073,952 @@ HRESULT Write(int fd, Entry& root, const std::shared_ptr<FileImage>& image)
     try {
         Writer writer(fd, root);
         return writer.Run(image);
+    } catch (const std::bad_alloc&) {
+        return STG_E_INSUFFICIENTMEMORY;
+    }
+}
+
+// --- Commits in place, and their rollback journal -------------------------------------------
+//
+// A commit in place writes new stream bytes, new mini sectors and new table sectors only
+// where the file as it stands has nothing (sectors its FAT calls free, mini sectors its mini
+// FAT calls free, or past the end), so until the tables change the old version is whole.
+// The table sectors that differ (FAT, DIFAT, mini FAT, directory) and the header are then
+// overwritten where they are, after their old bytes are in the journal beside the file:
+//
+//   1. the journal is written, flushed, and its folder flushed;
+//   2. new bytes go to free space; 3. changed table sectors, then the header, in place;
+//   4. the file is flushed; 5. the journal is removed and the folder flushed.
+//
+// A crash before 5 leaves a journal in force: the next open (any process, under the file's
+// exclusive flock, which a committer holds from 1 to 5) writes the old bytes back and cuts the
+// file to its old length. A journal that is cut short or fails a checksum was never in
+// force (nothing was overwritten before it was complete and flushed) and is removed.
+//
+// Journal layout (little-endian):
+//
+//   offset        size  field
+//   0             8     magic "GLCFBJ01"
+//   8             4     page size: 512
+//   12            4     entry count n
+//   16            8     the file's length before the commit
+//   24            8     the file's device number  } the journal belongs to that file only;
+//   32            8     the file's inode number   } one beside a replaced file is stale
+//   40            4     CRC-32 of bytes 0..39
+//   44            4     zero
+//   48 + 524 k    8     entry k: the file offset of the page
+//                 512   entry k: the page's bytes before the commit
+//                 4     entry k: CRC-32 of its offset and bytes
+//   48 + 524 n    4     "JEND"
+//                 4     CRC-32 of every byte before it
+//
+// In force exactly when the length is 56 + 524 n and every checksum holds.
+
+namespace {
+
+constexpr std::size_t kPage = 512;
+constexpr std::size_t kJournalHead = 48;
+constexpr std::size_t kJournalEntry = 8 + kPage + 4;
+const char kJournalMagic[8] = { 'G', 'L', 'C', 'F', 'B', 'J', '0', '1' };
+
+std::uint32_t Crc32(const BYTE* p, std::size_t n, std::uint32_t crc = 0)
+{
+    static const auto table = [] {
+        std::vector<std::uint32_t> t(256);
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    crc = ~crc;
+    for (std::size_t i = 0; i < n; ++i)
+        crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
+std::string FolderOfPath(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+bool FlushFolder(const std::string& path)
+{
+    const int dir = os::Open(FolderOfPath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return false;
+    const bool ok = os::Fsync(dir) == 0;
+    os::Close(dir);
+    return ok;
+}
+
+struct JournalPage {
+    std::uint64_t offset;
+    std::vector<BYTE> bytes; // kPage
+};
+
+// Checks a journal's bytes; true with its pages when it is in force.
+bool ParseJournal(const std::vector<BYTE>& j, std::uint64_t& length, std::uint64_t& dev,
+    std::uint64_t& ino, std::vector<JournalPage>& pages)
+{
+    if (j.size() < kJournalHead + 8 || std::memcmp(j.data(), kJournalMagic, 8) != 0)
+        return false;
+    if (Get32(j.data() + 8) != kPage || Crc32(j.data(), 40) != Get32(j.data() + 40))
+        return false;
+    const std::uint64_t n = Get32(j.data() + 12);
+    if (j.size() != kJournalHead + n * kJournalEntry + 8)
+        return false;
+    const BYTE* tail = j.data() + j.size() - 8;
+    if (std::memcmp(tail, "JEND", 4) != 0 || Crc32(j.data(), j.size() - 4) != Get32(tail + 4))
+        return false;
+    length = Get64(j.data() + 16);
+    dev = Get64(j.data() + 24);
+    ino = Get64(j.data() + 32);
+    pages.clear();
+    for (std::uint64_t k = 0; k < n; ++k) {
+        const BYTE* e = j.data() + kJournalHead + k * kJournalEntry;
+        if (Crc32(e, 8 + kPage) != Get32(e + 8 + kPage))
+            return false;
+        const std::uint64_t offset = Get64(e);
+        if (offset % kPage != 0 || offset + kPage > length)
+            return false;
+        pages.push_back({ offset, std::vector<BYTE>(e + 8, e + 8 + kPage) });
+    }
+    return true;
+}
+
+// Puts the old pages back, cuts the file to its old length and flushes it.
+bool ApplyJournal(int fd, std::uint64_t length, const std::vector<JournalPage>& pages)
+{
+    for (const JournalPage& p : pages)
+        if (os::PWriteAll(fd, p.bytes.data(), p.bytes.size(), static_cast<off_t>(p.offset))
+            != static_cast<ssize_t>(p.bytes.size()))
+            return false;
+    return os::Ftruncate(fd, static_cast<off_t>(length)) == 0 && os::Fsync(fd) == 0;
+}
+
+bool RemoveJournal(const std::string& journalPath)
+{
+    if (os::Unlink(journalPath.c_str()) != 0 && errno != ENOENT)
+        return false;
+    FlushFolder(journalPath);
+    return true;
+}
+
+// The planner and writer of one commit in place.
+class InPlace {
+public:
+    InPlace(Entry& root, const std::shared_ptr<FileImage>& image)
+        : m_root(root)
+        , m_image(image)
+        , m_old(*image->layout)
+    {
+    }
+    HRESULT Run(const std::string& journalPath, bool& declined);
+
+private:
+    struct Node {
+        Entry* entry;
+        std::uint32_t oldId; // kNoStream: new
+        std::uint32_t parent; // index into m_nodes; the root has none
+    };
+    struct NewStream {
+        std::uint32_t id;
+        std::shared_ptr<Content> content;
+        std::vector<std::uint32_t> units;
+        bool mini;
+    };
+    struct Piece {
+        std::uint64_t offset;
+        std::vector<BYTE> bytes;
+    };
+
+    const BYTE* OldRec(std::uint32_t id) const
+    {
+        return m_old.dir.data() + std::size_t { id } * kEntrySize;
+    }
+    std::uint32_t OldEntries() const
+    {
+        return static_cast<std::uint32_t>(m_old.dir.size() / kEntrySize);
+    }
+    // The entries of a storage's children in the file paired with the elements of the same
+    // names among children (sorted by element), and how many entries its tree holds (more
+    // than the names when a damaged file repeats one).
+    bool OldChildren(std::uint32_t id, const Entry::Children& children,
+        std::vector<std::pair<const Entry*, std::uint32_t>>& out, std::uint32_t& entries) const;
+    std::uint32_t AllocSector();
+    std::uint32_t AllocMini();
+    bool Less(std::uint32_t a, std::uint32_t b) const
+    {
+        return CompareNames(m_dir[a].entry->name, m_dir[b].entry->name) < 0;
+    }
+    void Insert(std::uint32_t& top, std::uint32_t x);
+    void FreeChain(std::vector<std::uint32_t>& table, const std::vector<std::uint32_t>& oldTable,
+        std::uint32_t start, std::uint64_t links);
+    bool Plan();
+    void Extend(std::vector<std::uint32_t>& chain, std::size_t need, std::uint32_t* start);
+    void AddTableSectors(const std::vector<std::uint32_t>& chain, std::size_t oldCount,
+        const BYTE* newBytes, const BYTE* oldBytes);
+    void AddTableSectors(const std::vector<std::uint32_t>& chain, std::size_t oldCount,
+        const std::vector<std::uint32_t>& now, const std::vector<std::uint32_t>& before);
+    void AddSector(std::uint32_t sector, const BYTE* bytes, bool inPlace);
+    bool Overwrites() const;
+    HRESULT WriteStreams();
+    HRESULT Rollback(
+        int journal, const std::string& journalPath, const std::vector<JournalPage>& pages);
+
+    Entry& m_root;
+    std::shared_ptr<FileImage> m_image;
+    const Layout& m_old;
+    Layout m_new;
+    std::vector<Node> m_nodes;
+    std::vector<DirRecord> m_dir; // by new id
+    std::vector<bool> m_keptOld; // old ids whose stream stays where it is
+    std::vector<const Content*> m_kept;
+    std::vector<NewStream> m_streams;
+    std::vector<bool> m_allocated, m_allocatedMini;
+    std::uint32_t m_cursor = 0, m_end = 0, m_miniCursor = 0, m_miniEnd = 0;
+    std::uint64_t m_newBytes = 0, m_liveBytes = 0;
+    std::vector<Piece> m_fresh, m_inPlace;
+    bool m_tooLarge = false;
+};
+
+bool InPlace::OldChildren(std::uint32_t id, const Entry::Children& children,
+    std::vector<std::pair<const Entry*, std::uint32_t>>& out, std::uint32_t& entries) const
+{
+    out.clear();
+    entries = 0;
+    // In order, the file's names come sorted as the children's keys do, so one pass over
+    // both pairs them; a tree out of order (another writer, damage) is searched by name.
+    std::vector<std::uint32_t> stack;
+    std::u16string name, prev;
+    bool sorted = true;
+    auto next = children.begin();
+    std::uint32_t cur = Get32(OldRec(id) + 76);
+    while (cur != kNoStream || !stack.empty()) {
+        while (cur != kNoStream) {
+            if (cur >= OldEntries() || ++entries > OldEntries())
+                return false;
+            stack.push_back(cur);
+            cur = Get32(OldRec(cur) + 68);
+        }
+        cur = stack.back();
+        stack.pop_back();
+        const BYTE* rec = OldRec(cur);
+        name.clear();
+        const std::uint16_t bytes = Get16(rec + 64);
+        for (std::size_t i = 0; i + 1 < bytes && i < 64; i += 2) {
+            const char16_t c = static_cast<char16_t>(Get16(rec + i));
+            if (c == 0)
+                break;
+            name.push_back(Upper(c));
+        }
+        if (sorted && !prev.empty() && !FoldedLess()(prev, name))
+            sorted = false;
+        if (sorted) {
+            while (next != children.end() && FoldedLess()(next->first, name))
+                ++next;
+            if (next != children.end() && next->first == name)
+                out.emplace_back(next->second.get(), cur);
+        } else {
+            auto it = children.find(name);
+            if (it != children.end())
+                out.emplace_back(it->second.get(), cur);
+        }
+        prev = name;
+        cur = Get32(rec + 72);
+    }
+    // By element, the first pairing of each first.
+    std::stable_sort(out.begin(), out.end(),
+        [](const auto& a, const auto& b) { return std::less<const Entry*>()(a.first, b.first); });
+    return true;
+}
+
+std::uint32_t InPlace::AllocSector()
+{
+    while (m_cursor < m_old.fat.size() && m_old.fat[m_cursor] != kFreeSect)
+        ++m_cursor;
+    std::uint32_t s;
+    if (m_cursor < m_old.fat.size())
+        s = m_cursor++;
+    else
+        s = m_end++;
+    if (s >= kMaxRegSect - 1) {
+        m_tooLarge = true;
+        return 0;
+    }
+    if (m_new.fat.size() <= s)
+        m_new.fat.resize(std::size_t { s } + 1, kFreeSect);
+    if (m_allocated.size() <= s)
+        m_allocated.resize(std::size_t { s } + 1, false);
+    m_allocated[s] = true;
+    m_new.fat[s] = kEndOfChain;
+    m_new.sectors = std::max(m_new.sectors, s + 1);
+    return s;
+}
+
+std::uint32_t InPlace::AllocMini()
+{
+    while (m_miniCursor < m_old.miniFat.size() && m_old.miniFat[m_miniCursor] != kFreeSect)
+        ++m_miniCursor;
+    const std::uint32_t m = m_miniCursor < m_old.miniFat.size() ? m_miniCursor++ : m_miniEnd++;
+    if (m_new.miniFat.size() <= m)
+        m_new.miniFat.resize(std::size_t { m } + 1, kFreeSect);
+    if (m_allocatedMini.size() <= m)
+        m_allocatedMini.resize(std::size_t { m } + 1, false);
+    m_allocatedMini[m] = true;
+    m_new.miniFat[m] = kEndOfChain;
+    return m;
+}
+
+void InPlace::FreeChain(std::vector<std::uint32_t>& table,
+    const std::vector<std::uint32_t>& oldTable, std::uint32_t start, std::uint64_t links)
+{
+    std::uint32_t cur = start;
+    for (std::uint64_t i = 0; i < links && cur < oldTable.size(); ++i) {
+        const std::uint32_t next = oldTable[cur];
+        table[cur] = kFreeSect;
+        cur = next;
+    }
+}
+
+// A red-black insertion of x below top; only the entries on its path change.
+void InPlace::Insert(std::uint32_t& top, std::uint32_t x)
+{
+    std::vector<std::uint32_t> path;
+    for (std::uint32_t cur = top; cur != kNoStream;) {
+        path.push_back(cur);
+        cur = Less(x, cur) ? m_dir[cur].left : m_dir[cur].right;
+    }
+    m_dir[x].left = m_dir[x].right = kNoStream;
+    m_dir[x].red = true;
+    if (path.empty()) {
+        top = x;
+        m_dir[x].red = false;
+        return;
+    }
+    (Less(x, path.back()) ? m_dir[path.back()].left : m_dir[path.back()].right) = x;
+    path.push_back(x);
+    std::size_t k = path.size() - 1;
+    while (k >= 2 && m_dir[path[k - 1]].red) {
+        const std::uint32_t p = path[k - 1], g = path[k - 2];
+        const bool parentLeft = m_dir[g].left == p;
+        const std::uint32_t uncle = parentLeft ? m_dir[g].right : m_dir[g].left;
+        if (uncle != kNoStream && m_dir[uncle].red) {
+            m_dir[p].red = false;
+            m_dir[uncle].red = false;
+            m_dir[g].red = true;
+            k -= 2;
+            continue;
+        }
+        const std::uint32_t n = path[k];
+        std::uint32_t top2 = p;
+        if (parentLeft && m_dir[p].right == n) {
+            m_dir[p].right = m_dir[n].left;
+            m_dir[n].left = p;
+            m_dir[g].left = n;
+            top2 = n;
+        } else if (!parentLeft && m_dir[p].left == n) {
+            m_dir[p].left = m_dir[n].right;
+            m_dir[n].right = p;
+            m_dir[g].right = n;
+            top2 = n;
+        }
+        if (parentLeft) {
+            m_dir[g].left = m_dir[top2].right;
+            m_dir[top2].right = g;
+        } else {
+            m_dir[g].right = m_dir[top2].left;
+            m_dir[top2].left = g;
+        }
+        m_dir[top2].red = false;
+        m_dir[g].red = true;
+        if (k >= 3) {
+            const std::uint32_t gg = path[k - 3];
+            (m_dir[gg].left == g ? m_dir[gg].left : m_dir[gg].right) = top2;
+        } else {
+            top = top2;
+        }
+        break;
+    }
+    m_dir[top].red = false;
+}
+
+// Lengthens a chain of regular sectors to need sectors, linking the new ones in the FAT.
+void InPlace::Extend(std::vector<std::uint32_t>& chain, std::size_t need, std::uint32_t* start)
+{
+    while (chain.size() < need && !m_tooLarge) {
+        const std::uint32_t s = AllocSector();
+        if (chain.empty()) {
+            if (start)
+                *start = s;
+        } else {
+            m_new.fat[chain.back()] = s;
+        }
+        chain.push_back(s);
+    }
+}
+
+bool InPlace::Plan()
+{
+    m_new = m_old;
+    m_end = std::max<std::uint32_t>(static_cast<std::uint32_t>(m_old.fat.size()), m_old.sectors);
+    m_miniEnd = std::max<std::uint32_t>(static_cast<std::uint32_t>(m_old.miniFat.size()),
+        static_cast<std::uint32_t>((m_old.miniStreamSize + kMiniSectorSize - 1) / kMiniSectorSize));
+    const std::uint32_t oldEntries = OldEntries();
+    if (oldEntries == 0)
+        return false;
+
+    // Which elements are the ones already in the file: same name, same kind, same parent.
+    std::vector<bool> claimed(oldEntries, false);
+    claimed[0] = true;
+    m_nodes.push_back({ &m_root, 0, kNoStream });
+    std::vector<std::pair<const Entry*, std::uint32_t>> old;
+    std::vector<std::uint32_t> oldChildCount(1, 0);
+    for (std::size_t i = 0; i < m_nodes.size(); ++i) {
+        const Node n = m_nodes[i];
+        if (n.entry->type != STGTY_STORAGE && i != 0)
+            continue;
+        old.clear();
+        std::uint32_t entries = 0;
+        if (n.oldId != kNoStream && !OldChildren(n.oldId, n.entry->children, old, entries))
+            return false;
+        oldChildCount.resize(m_nodes.size() + n.entry->children.size(), 0);
+        oldChildCount[i] = entries;
+        for (const auto& [key, c] : n.entry->children) {
+            std::uint32_t id = kNoStream;
+            auto it = std::lower_bound(
+                old.begin(), old.end(), c.get(), [](const auto& pair, const Entry* e) {
+                    return std::less<const Entry*>()(pair.first, e);
+                });
+            if (it != old.end() && it->first == c.get() && !claimed[it->second]) {
+                const BYTE type = OldRec(it->second)[66];
+                if ((type == 1 && c->type == STGTY_STORAGE)
+                    || (type == 2 && c->type == STGTY_STREAM))
+                    id = it->second;
+            }
+            if (id != kNoStream)
+                claimed[id] = true;
+            m_nodes.push_back({ c.get(), id, static_cast<std::uint32_t>(i) });
+        }
+    }
+
+    // New elements take the ids nobody holds any more, then ids past the end.
+    std::vector<std::uint32_t> ids(m_nodes.size());
+    std::uint32_t freeId = 1, next = oldEntries;
+    for (std::size_t i = 0; i < m_nodes.size(); ++i) {
+        if (m_nodes[i].oldId != kNoStream) {
+            ids[i] = m_nodes[i].oldId;
+            continue;
+        }
+        while (freeId < oldEntries && claimed[freeId])
+            ++freeId;
+        ids[i] = freeId < oldEntries ? freeId++ : next++;
+    }
+    m_dir.assign(std::max(oldEntries, next), DirRecord {});
+    for (std::size_t i = 0; i < m_nodes.size(); ++i)
+        m_dir[ids[i]].entry = m_nodes[i].entry;
+
+    // Trees of children: an unchanged set keeps its tree and takes new children by red-black
+    // insertion; a storage that lost children (or is new) gets a balanced tree.
+    std::vector<std::vector<std::uint32_t>> children(m_nodes.size());
+    for (std::size_t i = 1; i < m_nodes.size(); ++i)
+        children[m_nodes[i].parent].push_back(static_cast<std::uint32_t>(i));
+    for (std::size_t i = 0; i < m_nodes.size(); ++i) {
+        if (m_nodes[i].entry->type != STGTY_STORAGE && i != 0)
+            continue;
+        DirRecord& r = m_dir[ids[i]];
+        std::size_t keptCount = 0;
+        for (std::uint32_t c : children[i])
+            keptCount += m_nodes[c].oldId != kNoStream ? 1 : 0;
+        if (m_nodes[i].oldId != kNoStream && keptCount == oldChildCount[i]) {
+            r.child = keptCount ? Get32(OldRec(m_nodes[i].oldId) + 76) : kNoStream;
+            for (std::uint32_t c : children[i]) {
+                if (m_nodes[c].oldId == kNoStream)
+                    continue;
+                const BYTE* rec = OldRec(m_nodes[c].oldId);
+                DirRecord& cr = m_dir[m_nodes[c].oldId];
+                cr.left = Get32(rec + 68);
+                cr.right = Get32(rec + 72);
+                cr.red = rec[67] == 0;
+            }
+            for (std::uint32_t c : children[i])
+                if (m_nodes[c].oldId == kNoStream)
+                    Insert(r.child, ids[c]);
+        } else {
+            std::vector<std::uint32_t> sorted;
+            for (std::uint32_t c : children[i])
+                sorted.push_back(ids[c]);
+            r.child = BalancedTree(m_dir, sorted);
+        }
+    }
+
+    // Streams: one that still lies where the file's entry for it says stays there.
+    m_keptOld.assign(oldEntries, false);
+    std::unordered_set<const Content*> keptSet;
+    keptSet.reserve(m_nodes.size());
+    for (std::size_t i = 1; i < m_nodes.size(); ++i) {
+        Entry* e = m_nodes[i].entry;
+        if (e->type != STGTY_STREAM)
+            continue;
+        DirRecord& r = m_dir[ids[i]];
+        const std::shared_ptr<Content> c = e->content;
+        r.size = c ? c->Size() : 0;
+        m_liveBytes += r.size;
+        if (r.size == 0)
+            continue;
+        const std::uint32_t o = m_nodes[i].oldId;
+        if (o != kNoStream && c->Image() == m_image.get() && !c->Units().empty()
+            && Get32(OldRec(o) + 116) == c->Units()[0] && Get32(OldRec(o) + 120) == r.size
+            && c->IsMini() == (r.size < kMiniCutoff) && keptSet.insert(c.get()).second) {
+            r.start = c->Units()[0];
+            m_keptOld[o] = true;
+            m_kept.push_back(c.get());
+            continue;
+        }
+        NewStream ns { ids[i], c, {}, r.size < kMiniCutoff };
+        m_newBytes += r.size;
+        const std::uint64_t unit = ns.mini ? kMiniSectorSize : kPage;
+        const std::uint64_t count = (r.size + unit - 1) / unit;
+        for (std::uint64_t k = 0; k < count && !m_tooLarge; ++k) {
+            const std::uint32_t u = ns.mini ? AllocMini() : AllocSector();
+            if (!ns.units.empty())
+                (ns.mini ? m_new.miniFat : m_new.fat)[ns.units.back()] = u;
+            ns.units.push_back(u);
+        }
+        if (m_tooLarge)
+            return false;
+        r.start = ns.units[0];
+        m_streams.push_back(std::move(ns));
+    }
+    std::sort(m_kept.begin(), m_kept.end());
+    // The old places of streams that moved or went: only of entries the tree reaches, as
+    // the reader checked those chains (an entry nothing reaches may point anywhere).
+    std::vector<bool> reached(oldEntries, false);
+    std::vector<std::uint32_t> stack { Get32(OldRec(0) + 76) };
+    while (!stack.empty()) {
+        const std::uint32_t id = stack.back();
+        stack.pop_back();
+        if (id == kNoStream || id >= oldEntries || reached[id])
+            continue;
+        reached[id] = true;
+        const BYTE* rec = OldRec(id);
+        stack.push_back(Get32(rec + 68));
+        stack.push_back(Get32(rec + 72));
+        if (rec[66] == 1)
+            stack.push_back(Get32(rec + 76));
+    }
+    for (std::uint32_t o = 1; o < oldEntries; ++o) {
+        const BYTE* rec = OldRec(o);
+        if (rec[66] != 2 || m_keptOld[o] || !reached[o])
+            continue;
+        const std::uint64_t size = Get32(rec + 120);
+        if (size == 0)
+            continue;
+        if (size < kMiniCutoff)
+            FreeChain(m_new.miniFat, m_old.miniFat, Get32(rec + 116), (size + 63) / 64);
+        else
+            FreeChain(m_new.fat, m_old.fat, Get32(rec + 116), (size + kPage - 1) / kPage);
+    }
+
+    // The mini stream grows to hold the mini sectors in use; its table to whole sectors.
+    std::uint32_t miniStart
+        = m_old.miniStreamChain.empty() ? kEndOfChain : m_old.miniStreamChain[0];
+    std::uint64_t miniUsed = 0;
+    for (std::size_t m = m_new.miniFat.size(); m > 0; --m)
+        if (m_new.miniFat[m - 1] != kFreeSect) {
+            miniUsed = m;
+            break;
+        }
+    m_new.miniStreamSize
+        = std::max<std::uint64_t>(m_old.miniStreamSize, miniUsed * kMiniSectorSize);
+    Extend(m_new.miniStreamChain,
+        static_cast<std::size_t>((m_new.miniStreamSize + kPage - 1) / kPage), &miniStart);
+    m_new.miniFat.resize((m_new.miniFat.size() + 127) / 128 * 128, kFreeSect);
+    std::uint32_t miniFatStart = m_old.miniFatChain.empty() ? kEndOfChain : m_old.miniFatChain[0];
+    Extend(m_new.miniFatChain, m_new.miniFat.size() / 128, &miniFatStart);
+    m_dir[0].start = miniStart;
+    m_dir[0].size = m_new.miniStreamSize;
+
+    // The directory: every entry encoded, the chain as long as they need.
+    const std::size_t dirSectors = (m_dir.size() + 3) / 4;
+    Extend(m_new.dirChain, dirSectors, nullptr);
+    m_new.dir.assign(dirSectors * kPage, 0);
+    for (std::size_t i = 0; i < dirSectors * 4; ++i)
+        EncodeRecord(m_new.dir.data() + i * kEntrySize, i,
+            i < m_dir.size() && m_dir[i].entry ? &m_dir[i] : nullptr);
+
+    // FAT and DIFAT sectors until the FAT covers every sector, its own included.
+    while (!m_tooLarge) {
+        const std::size_t needFat = (m_new.fat.size() + 127) / 128;
+        if (m_new.fatSectors.size() < needFat) {
+            const std::uint32_t s = AllocSector();
+            m_new.fat[s] = kFatSect;
+            m_new.fatSectors.push_back(s);
+            continue;
+        }
+        const std::size_t n = m_new.fatSectors.size();
+        const std::size_t needDifat = n > kHeaderFatSlots ? (n - kHeaderFatSlots + 126) / 127 : 0;
+        if (m_new.difatSectors.size() < needDifat) {
+            const std::uint32_t s = AllocSector();
+            m_new.fat[s] = kDifSect;
+            m_new.difatSectors.push_back(s);
+            continue;
+        }
+        break;
+    }
+    if (m_tooLarge)
+        return false;
+    m_new.fat.resize(m_new.fatSectors.size() * 128, kFreeSect);
+
+    // The header.
+    BYTE* h = m_new.header;
+    Put32(h + 44, static_cast<std::uint32_t>(m_new.fatSectors.size()));
+    Put32(h + 60, miniFatStart);
+    Put32(h + 64, static_cast<std::uint32_t>(m_new.miniFatChain.size()));
+    Put32(h + 68, m_new.difatSectors.empty() ? kEndOfChain : m_new.difatSectors[0]);
+    Put32(h + 72, static_cast<std::uint32_t>(m_new.difatSectors.size()));
+    for (std::size_t i = 0; i < kHeaderFatSlots; ++i)
+        Put32(h + 76 + 4 * i, i < m_new.fatSectors.size() ? m_new.fatSectors[i] : kFreeSect);
+    return true;
+}
+
+void InPlace::AddSector(std::uint32_t sector, const BYTE* bytes, bool inPlace)
+{
+    Piece p { (std::uint64_t { sector } + 1) * kPage, std::vector<BYTE>(bytes, bytes + kPage) };
+    (inPlace ? m_inPlace : m_fresh).push_back(std::move(p));
+}
+
+// FAT-like table sectors: compared as numbers, encoded only where written.
+void InPlace::AddTableSectors(const std::vector<std::uint32_t>& chain, std::size_t oldCount,
+    const std::vector<std::uint32_t>& now, const std::vector<std::uint32_t>& before)
+{
+    constexpr std::size_t per = kPage / 4;
+    BYTE bytes[kPage];
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        const std::uint32_t* n = now.data() + i * per;
+        if (i < oldCount && std::equal(n, n + per, before.data() + i * per))
+            continue;
+        for (std::size_t k = 0; k < per; ++k)
+            Put32(bytes + 4 * k, n[k]);
+        AddSector(chain[i], bytes, i < oldCount);
+    }
+}
+
+// Table sectors: the ones the file had are written where they differ, new ones always.
+void InPlace::AddTableSectors(const std::vector<std::uint32_t>& chain, std::size_t oldCount,
+    const BYTE* newBytes, const BYTE* oldBytes)
+{
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        const BYTE* b = newBytes + i * kPage;
+        if (i < oldCount && std::memcmp(b, oldBytes + i * kPage, kPage) == 0)
+            continue;
+        AddSector(chain[i], b, i < oldCount);
+    }
+}
+
+// Whether some content still read from this file lies where this commit writes.
+bool InPlace::Overwrites() const
+{
+    for (const auto& weak : m_image->onDisk) {
+        const std::shared_ptr<const Content> c = weak.lock();
+        if (!c || std::binary_search(m_kept.begin(), m_kept.end(), c.get()))
+            continue;
+        const std::vector<bool>& taken = c->IsMini() ? m_allocatedMini : m_allocated;
+        for (std::uint32_t u : c->Units())
+            if (u < taken.size() && taken[u])
+                return true;
+    }
+    return false;
+}
+
+HRESULT InPlace::WriteStreams()
+{
+    const int fd = m_image->fd;
+    // Regular streams: runs of consecutive sectors in one call each.
+    std::vector<BYTE> chunk;
+    for (const NewStream& ns : m_streams) {
+        if (ns.mini)
+            continue;
+        const std::uint64_t size = ns.content->Size();
+        std::size_t k = 0;
+        while (k < ns.units.size()) {
+            std::size_t run = 1;
+            while (
+                k + run < ns.units.size() && ns.units[k + run] == ns.units[k] + run && run < 2048)
+                ++run;
+            const std::uint64_t from = std::uint64_t { k } * kPage;
+            const std::uint64_t n = std::min<std::uint64_t>(size - from, run * kPage);
+            chunk.assign(run * kPage, 0);
+            HRESULT hr = ns.content->ReadAt(from, chunk.data(), static_cast<std::size_t>(n));
+            if (FAILED(hr))
+                return hr;
+            if (os::PWriteAll(fd, chunk.data(), chunk.size(),
+                    static_cast<off_t>((std::uint64_t { ns.units[k] } + 1) * kPage))
+                != static_cast<ssize_t>(chunk.size()))
+                return ErrnoToResult(errno, STG_E_WRITEFAULT);
+            k += run;
+        }
+    }
+    // Mini sectors: into the sectors the mini stream just gained, or 64 bytes at a time.
+    std::map<std::uint32_t, std::vector<BYTE>> grown;
+    for (std::size_t i = m_old.miniStreamChain.size(); i < m_new.miniStreamChain.size(); ++i)
+        grown[static_cast<std::uint32_t>(i)].assign(kPage, 0);
+    std::vector<Piece> pieces;
+    BYTE unit[kMiniSectorSize];
+    for (const NewStream& ns : m_streams) {
+        if (!ns.mini)
+            continue;
+        const std::uint64_t size = ns.content->Size();
+        for (std::size_t k = 0; k < ns.units.size(); ++k) {
+            std::memset(unit, 0, sizeof unit);
+            const std::uint64_t from = std::uint64_t { k } * kMiniSectorSize;
+            HRESULT hr = ns.content->ReadAt(from, unit,
+                static_cast<std::size_t>(std::min<std::uint64_t>(size - from, kMiniSectorSize)));
+            if (FAILED(hr))
+                return hr;
+            const std::uint64_t at = std::uint64_t { ns.units[k] } * kMiniSectorSize;
+            const std::uint32_t index = static_cast<std::uint32_t>(at / kPage);
+            auto g = grown.find(index);
+            if (g != grown.end()) {
+                std::memcpy(g->second.data() + at % kPage, unit, sizeof unit);
+            } else {
+                pieces.push_back(
+                    { (std::uint64_t { m_new.miniStreamChain[index] } + 1) * kPage + at % kPage,
+                        std::vector<BYTE>(unit, unit + sizeof unit) });
+            }
+        }
+    }
+    for (auto& [index, bytes] : grown)
+        pieces.push_back(
+            { (std::uint64_t { m_new.miniStreamChain[index] } + 1) * kPage, std::move(bytes) });
+    for (Piece& p : m_fresh)
+        pieces.push_back(std::move(p));
+    m_fresh.clear();
+    // In file order, pieces that meet written in one call.
+    std::sort(pieces.begin(), pieces.end(),
+        [](const Piece& a, const Piece& b) { return a.offset < b.offset; });
+    for (std::size_t i = 0; i < pieces.size();) {
+        std::vector<BYTE> run = std::move(pieces[i].bytes);
+        const std::uint64_t at = pieces[i].offset;
+        std::size_t j = i + 1;
+        while (
+            j < pieces.size() && pieces[j].offset == at + run.size() && run.size() < (1u << 20)) {
+            run.insert(run.end(), pieces[j].bytes.begin(), pieces[j].bytes.end());
+            ++j;
+        }
+        if (os::PWriteAll(fd, run.data(), run.size(), static_cast<off_t>(at))
+            != static_cast<ssize_t>(run.size()))
+            return ErrnoToResult(errno, STG_E_WRITEFAULT);
+        i = j;
+    }
+    return S_OK;
+}
+
+HRESULT InPlace::Rollback(
+    int, const std::string& journalPath, const std::vector<JournalPage>& pages)
+{
+    if (!ApplyJournal(m_image->fd, m_image->fileSize, pages))
+        return STG_E_WRITEFAULT; // the journal stays; the next open rolls back
+    RemoveJournal(journalPath);
+    return S_OK;
+}
+
+std::vector<BYTE> DifatBytes(
+    const std::vector<std::uint32_t>& fatSectors, const std::vector<std::uint32_t>& difat)
+{
+    std::vector<BYTE> out(difat.size() * kPage);
+    for (std::size_t d = 0; d < difat.size(); ++d) {
+        BYTE* b = out.data() + d * kPage;
+        for (std::size_t k = 0; k < 127; ++k) {
+            const std::size_t n = kHeaderFatSlots + d * 127 + k;
+            Put32(b + 4 * k, n < fatSectors.size() ? fatSectors[n] : kFreeSect);
+        }
+        Put32(b + 508, d + 1 < difat.size() ? difat[d + 1] : kEndOfChain);
+    }
+    return out;
+}
+
+HRESULT InPlace::Run(const std::string& journalPath, bool& declined)
+{
+    declined = true;
+    if (!Plan())
+        return S_OK;
+    // Mostly new: a fresh file costs about the same and leaves no holes. Mostly free after
+    // the commit: a fresh file gives the space back.
+    if (m_newBytes * 2 >= m_liveBytes && m_newBytes > 0)
+        return S_OK;
+    std::uint64_t freeSectors = 0;
+    for (std::size_t i = 0; i < m_new.sectors && i < m_new.fat.size(); ++i)
+        freeSectors += m_new.fat[i] == kFreeSect ? 1 : 0;
+    if (freeSectors * 2 > m_new.sectors)
+        return S_OK;
+    if (Overwrites())
+        return S_OK;
+
+    AddTableSectors(m_new.fatSectors, m_old.fatSectors.size(), m_new.fat, m_old.fat);
+    AddTableSectors(m_new.miniFatChain, m_old.miniFatChain.size(), m_new.miniFat, m_old.miniFat);
+    AddTableSectors(m_new.dirChain, m_old.dirChain.size(), m_new.dir.data(), m_old.dir.data());
+    const std::vector<BYTE> newDifat = DifatBytes(m_new.fatSectors, m_new.difatSectors);
+    const std::vector<BYTE> oldDifat = DifatBytes(m_old.fatSectors, m_old.difatSectors);
+    AddTableSectors(
+        m_new.difatSectors, m_old.difatSectors.size(), newDifat.data(), oldDifat.data());
+    const bool headerChanged = std::memcmp(m_new.header, m_old.header, kPage) != 0;
+    declined = false;
+
+    // 1. The journal: the old bytes of every page overwritten in place.
+    const int fd = m_image->fd;
+    struct stat st { };
+    if (os::Fstat(fd, &st) != 0)
+        return STG_E_READFAULT;
+    std::vector<JournalPage> pages;
+    if (headerChanged)
+        pages.push_back({ 0, {} });
+    for (const Piece& p : m_inPlace)
+        pages.push_back({ p.offset, {} });
+    std::vector<BYTE> journal(kJournalHead);
+    std::memcpy(journal.data(), kJournalMagic, 8);
+    Put32(journal.data() + 8, kPage);
+    Put32(journal.data() + 12, static_cast<std::uint32_t>(pages.size()));
+    Put64(journal.data() + 16, m_image->fileSize);
+    Put64(journal.data() + 24, static_cast<std::uint64_t>(st.st_dev));
+    Put64(journal.data() + 32, static_cast<std::uint64_t>(st.st_ino));
+    Put32(journal.data() + 40, Crc32(journal.data(), 40));
+    for (JournalPage& p : pages) {
+        p.bytes.assign(kPage, 0);
+        if (os::PReadAll(fd, p.bytes.data(), kPage, static_cast<off_t>(p.offset)) < 0)
+            return STG_E_READFAULT;
+        BYTE e[kJournalEntry];
+        Put64(e, p.offset);
+        std::memcpy(e + 8, p.bytes.data(), kPage);
+        Put32(e + 8 + kPage, Crc32(e, 8 + kPage));
+        journal.insert(journal.end(), e, e + sizeof e);
+    }
+    journal.insert(journal.end(), { 'J', 'E', 'N', 'D', 0, 0, 0, 0 });
+    Put32(journal.data() + journal.size() - 4, Crc32(journal.data(), journal.size() - 4));
+    const int jfd = os::Open(journalPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (jfd < 0)
+        return ErrnoToResult(errno, STG_E_CANTSAVE);
+    HRESULT hr = S_OK;
+    if (os::WriteAll(jfd, journal.data(), journal.size()) != static_cast<ssize_t>(journal.size()))
+        hr = ErrnoToResult(errno, STG_E_WRITEFAULT);
+    if (SUCCEEDED(hr) && os::Fsync(jfd) != 0)
+        hr = STG_E_WRITEFAULT;
+    os::Close(jfd);
+    // A journal whose name may not survive a crash protects nothing: where the folder cannot
+    // be flushed (not readable, say), the commit writes a new file instead.
+    if (SUCCEEDED(hr) && !FlushFolder(journalPath)) {
+        os::Unlink(journalPath.c_str());
+        declined = true;
+        return S_OK;
+    }
+    if (FAILED(hr)) {
+        os::Unlink(journalPath.c_str()); // nothing was overwritten yet
+        return hr;
+    }
+
+    // 2. New bytes into free space; 3. tables, then the header, in place; 4. flush.
+    hr = WriteStreams();
+    for (std::size_t i = 0; SUCCEEDED(hr) && i < m_inPlace.size(); ++i) {
+        const Piece& p = m_inPlace[i];
+        if (os::PWriteAll(fd, p.bytes.data(), p.bytes.size(), static_cast<off_t>(p.offset))
+            != static_cast<ssize_t>(p.bytes.size()))
+            hr = ErrnoToResult(errno, STG_E_WRITEFAULT);
+    }
+    if (SUCCEEDED(hr) && headerChanged
+        && os::PWriteAll(fd, m_new.header, kPage, 0) != static_cast<ssize_t>(kPage))
+        hr = ErrnoToResult(errno, STG_E_WRITEFAULT);
+    if (SUCCEEDED(hr) && os::Fsync(fd) != 0)
+        hr = STG_E_WRITEFAULT;
+    // 5. The journal goes; while it cannot, the commit is undone rather than left to chance.
+    if (SUCCEEDED(hr) && os::Unlink(journalPath.c_str()) != 0)
+        hr = ErrnoToResult(errno, STG_E_WRITEFAULT);
+    if (FAILED(hr)) {
+        Rollback(fd, journalPath, pages);
+        return hr;
+    }
+    FlushFolder(journalPath);
+
+    // The file is the new version: streams written read from it from now on.
+    struct stat after { };
+    const std::uint64_t end = (std::uint64_t { m_new.sectors } + 1) * kPage;
+    m_image->fileSize = os::Fstat(fd, &after) == 0
+        ? static_cast<std::uint64_t>(after.st_size)
+        : std::max<std::uint64_t>(m_image->fileSize, end);
+    m_image->SetMiniStreamSectors(m_new.miniStreamChain);
+    std::vector<std::weak_ptr<const Content>> live;
+    for (auto& w : m_image->onDisk)
+        if (!w.expired())
+            live.push_back(std::move(w));
+    m_image->onDisk = std::move(live);
+    for (NewStream& ns : m_streams) {
+        Entry* e = m_dir[ns.id].entry;
+        e->content = Content::OnDisk(m_image, std::move(ns.units), ns.mini, ns.content->Size());
+    }
+    *m_image->layout = std::move(m_new);
+    return S_OK;
+}
+
+} // namespace
+
+HRESULT CommitInPlace(Entry& root, const std::shared_ptr<FileImage>& image,
+    const std::string& journalPath, bool& declined)
+{
+    declined = true;
+    if (!image->layout || image->sectorSize != kPage)
+        return S_OK;
+    try {
+        HRESULT hr = RecoverJournal(image->fd, journalPath);
+        if (FAILED(hr)) {
+            declined = false;
+            return hr;
+        }
+        InPlace commit(root, image);
+        return commit.Run(journalPath, declined);
+    } catch (const std::bad_alloc&) {
+        // Out of memory before the journal: nothing was written. After it: undo what was.
+        declined = false;
+        RecoverJournal(image->fd, journalPath);
+        return STG_E_INSUFFICIENTMEMORY;
+    }
+}
+
+HRESULT RecoverJournal(int fd, const std::string& journalPath)
+{
+    try {
+        struct stat js { };
+        if (os::Stat(journalPath.c_str(), &js) != 0)
+            return S_OK;
+        const int jfd = os::Open(journalPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (jfd < 0)
+            return errno == ENOENT ? S_OK : STG_E_ACCESSDENIED;
+        std::vector<BYTE> j;
+        struct stat st { };
+        bool readOk = os::Fstat(jfd, &st) == 0 && st.st_size >= 0
+            && static_cast<std::uint64_t>(st.st_size) < (std::uint64_t { 1 } << 31);
+        if (readOk) {
+            j.resize(static_cast<std::size_t>(st.st_size));
+            readOk = os::PReadAll(jfd, j.data(), j.size(), 0) == static_cast<ssize_t>(j.size());
+        }
+        os::Close(jfd);
+        if (!readOk)
+            return STG_E_READFAULT;
+        std::uint64_t length = 0, dev = 0, ino = 0;
+        std::vector<JournalPage> pages;
+        struct stat fs { };
+        if (os::Fstat(fd, &fs) != 0)
+            return STG_E_READFAULT;
+        if (ParseJournal(j, length, dev, ino, pages) && dev == static_cast<std::uint64_t>(fs.st_dev)
+            && ino == static_cast<std::uint64_t>(fs.st_ino)) {
+            if (!ApplyJournal(fd, length, pages))
+                return STG_E_WRITEFAULT;
+        }
+        return RemoveJournal(journalPath) ? S_OK : STG_E_ACCESSDENIED;
     } catch (const std::bad_alloc&) {
         return STG_E_INSUFFICIENTMEMORY;
     }

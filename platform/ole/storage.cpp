@@ -8,8 +8,10 @@
 // in direct mode, a copy (contents shared, copied on write) in transacted mode. Commit of a
 // transacted child puts a copy of its working tree in place of its base inside the parent's
 // working tree; Commit of the root (or the last Release of a changed direct-mode root)
-// writes the whole working tree as a new file beside the old one and renames it over, so
-// the file on disk is always either the old or the new version. Revert takes a fresh copy
+// writes the working tree into the file: in place with a rollback journal when this is the
+// only open of the file and most of it stays as it is (compound_file.cpp), otherwise as a
+// whole new file beside the old one renamed over it; either way the file on disk is the old
+// or the new version after a crash at any moment. Revert takes a fresh copy
 // of the base and bumps the storage's generation: objects opened below it before then see
 // that their parent moved on and answer STG_E_REVERTED.
 //
@@ -228,17 +230,66 @@ void DropShareLocks(int fd)
     os::LockRange(fd, F_OFD_SETLK, &fl);
 }
 
-// Checks and takes the locks with the guard held, so two opens never check at once.
-HRESULT AcquireShare(int fd, DWORD mode)
+// Whether no other open holds the file (its share locks say so, and can be asked).
+bool Alone(int fd)
 {
-    bool guarded = true;
-    while (os::Flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            guarded = false; // no flock here: check without the guard
-            break;
-        }
+    for (LockByte b : { kReading, kWriting }) {
+        struct flock fl { };
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = kLockBase + b;
+        fl.l_len = 1;
+        if (os::LockRange(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK)
+            return false;
     }
-    const HRESULT hr = TakeShareLocks(fd, mode, true);
+    return true;
+}
+
+// The guard: an exclusive flock on the open file. Opens take it to check share locks and
+// roll back a journal; a commit in place holds it from its journal's start to its removal,
+// so whoever finds a journal while holding the guard knows its writer is gone.
+bool TakeGuard(int fd)
+{
+    while (os::Flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+std::string JournalPathOf(const std::string& path);
+
+// What an open does under the guard before its share check: a journal a dead commit left
+// beside the file is rolled back (fd may be read-only; the rollback writes through its own
+// descriptor), one beside a file made just now is stale and only removed.
+HRESULT SettleJournal(int fd, const std::string& path, bool madeHere)
+{
+    const std::string journal = JournalPathOf(path);
+    struct stat st { };
+    if (os::Stat(journal.c_str(), &st) != 0)
+        return S_OK;
+    if (madeHere) {
+        os::Unlink(journal.c_str());
+        return S_OK;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0 && (flags & O_ACCMODE) == O_RDWR)
+        return cfb::RecoverJournal(fd, journal);
+    const int rw = os::Open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (rw < 0)
+        return STG_E_ACCESSDENIED;
+    const HRESULT hr = cfb::RecoverJournal(rw, journal);
+    os::Close(rw);
+    return hr;
+}
+
+// Checks and takes the locks with the guard held, so two opens never check at once.
+HRESULT AcquireShare(int fd, DWORD mode, const std::string& path, bool madeHere)
+{
+    const bool guarded = TakeGuard(fd); // no flock here: check without the guard
+    HRESULT hr = SettleJournal(fd, path, madeHere);
+    if (SUCCEEDED(hr))
+        hr = TakeShareLocks(fd, mode, true);
     if (guarded)
         os::Flock(fd, LOCK_UN);
     return hr;
@@ -273,6 +324,14 @@ std::string TempNameBeside(const std::string& target)
     std::snprintf(suffix, sizeof suffix, "%d.%u", static_cast<int>(getpid()), counter.fetch_add(1));
     const std::string folder = FolderOf(target);
     return (folder == "/" ? std::string() : folder) + "/" + TempPrefix(target) + suffix;
+}
+
+// A commit in place keeps the old bytes of what it overwrites in ".<name>.~cfbj" beside the
+// file until it is done.
+std::string JournalPathOf(const std::string& target)
+{
+    const std::string folder = FolderOf(target);
+    return (folder == "/" ? std::string() : folder) + "/." + BaseOf(target) + ".~cfbj";
 }
 
 // Removes what commits of processes that died half way left beside the file: the versions
@@ -333,6 +392,28 @@ struct FileCtx {
             && mine.st_ino == now.st_ino && mine.st_dev == now.st_dev;
     }
 
+    // Writes root as the new version of the file: in place when this open is the only one
+    // and the change is small beside the file (see cfb::CommitInPlace), otherwise as a new
+    // file beside it.
+    HRESULT Save(Entry& root)
+    {
+        if (image && image->layout) {
+            bool declined = true;
+            HRESULT hr = S_OK;
+            if (TakeGuard(image->fd)) {
+                if (Alone(image->fd) && IsCurrent())
+                    hr = cfb::CommitInPlace(root, image, JournalPathOf(path), declined);
+                os::Flock(image->fd, LOCK_UN);
+            }
+            if (!declined) {
+                if (SUCCEEDED(hr))
+                    dirty = false;
+                return hr;
+            }
+        }
+        return WriteVersion(root);
+    }
+
     // Writes root as the new version of the file: beside it, flushed, locked, renamed over.
     HRESULT WriteVersion(Entry& root)
     {
@@ -359,6 +440,8 @@ struct FileCtx {
         }
         FlushFolderOf(path);
         RemoveStaleVersions(path);
+        // A journal still beside the path belonged to the version just replaced.
+        os::Unlink(JournalPathOf(path).c_str());
         if (image)
             DropShareLocks(image->fd);
         image = std::move(next);
@@ -438,8 +521,9 @@ private:
 //             A child's base stays marked open in its parent's tree while the child lives.
 // COMMITTING  Commit is publishing the working tree: a transacted child replaces its base's
 //             elements with a copy of its working tree (in the parent's working tree; the
-//             file is marked changed); the root writes its working tree as a new version of
-//             the file and, when transacted, takes a copy of it as its new base. Afterwards
+//             file is marked changed); the root writes its working tree into the file (in
+//             place through the journal, or as a new version renamed over it; FileCtx::Save)
+//             and, when transacted, takes a copy of it as its new base. Afterwards
 //             the storage is back where it was, and a root that succeeded is not dirty.
 // REVERTING   Revert is replacing the working tree with a fresh copy of the base, marking
 //             the old one gone and counting up m_gen, so that objects opened below before
@@ -851,7 +935,7 @@ CStorage::~CStorage()
             // Direct mode: what was written is kept. A failure here has no one to tell; the
             // file stays as it was at the last commit.
             GLIMMORA_ASSERT(m_txState == TxState::Direct);
-            m_file->WriteVersion(*m_work);
+            m_file->Save(*m_work);
         }
     }
     // m_parent is released after the body, outside the lock its own destructor takes.
@@ -1176,7 +1260,7 @@ HRESULT CStorage::Commit(DWORD grfCommitFlags)
     if ((grfCommitFlags & STGC_ONLYIFCURRENT) && !m_file->IsCurrent())
         return STG_E_NOTCURRENT;
     m_txState = TxState::Committing;
-    HRESULT hr = m_file->WriteVersion(*m_work);
+    HRESULT hr = m_file->Save(*m_work);
     if (SUCCEEDED(hr) && Transacted()) {
         try {
             m_base = cfb::DeepCopy(*m_work);
@@ -1376,9 +1460,11 @@ HRESULT OpenShared(const std::string& path, int flags, DWORD mode, std::shared_p
             return STG_E_READFAULT;
         if (!S_ISREG(st.st_mode))
             return STG_E_ACCESSDENIED;
-        const HRESULT hr = AcquireShare(image->fd, mode);
+        const HRESULT hr = AcquireShare(image->fd, mode, path, false);
         if (FAILED(hr))
             return hr;
+        if (os::Fstat(image->fd, &st) != 0) // a rollback may have changed the length
+            return STG_E_READFAULT;
         const bool current = os::Stat(path.c_str(), &now) == 0 && now.st_ino == st.st_ino
             && now.st_dev == st.st_dev;
         if (current || attempt >= 10) {
@@ -1449,7 +1535,7 @@ HRESULT StgCreateDocfile(const OLECHAR* pwcsName, DWORD grfMode, DWORD, IStorage
     if (madeHere) {
         image = std::make_shared<FileImage>();
         image->fd = fd;
-        hr = AcquireShare(fd, file->mode);
+        hr = AcquireShare(fd, file->mode, file->path, true);
     } else {
         hr = OpenShared(file->path, O_RDWR | O_CLOEXEC, file->mode, image);
     }

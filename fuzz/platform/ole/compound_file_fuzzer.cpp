@@ -94,6 +94,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (SUCCEEDED(StgOpenStorage(wide.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, nullptr,
             0, root.ReleaseAndGetAddressOf()))) {
         Walk(root.Get(), 0);
+        root.Reset();
+        // A small change commits in place (the file's own sectors, its journal beside it);
+        // whatever the commit answers, the file must open again afterwards.
+        ComPtr<IStorage> rw;
+        if (SUCCEEDED(StgOpenStorage(wide.c_str(), nullptr,
+                STGM_READWRITE | STGM_TRANSACTED | STGM_SHARE_EXCLUSIVE, nullptr, 0,
+                rw.ReleaseAndGetAddressOf()))) {
+            ComPtr<IStream> stm;
+            if (SUCCEEDED(rw->CreateStream(u"fuzz added",
+                    STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, 0,
+                    stm.ReleaseAndGetAddressOf()))) {
+                stm->Write("x", 1, nullptr);
+                stm.Reset();
+            }
+            const HRESULT hr = rw->Commit(STGC_DEFAULT);
+            rw.Reset();
+            if (SUCCEEDED(StgOpenStorage(wide.c_str(), nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE,
+                    nullptr, 0, root.ReleaseAndGetAddressOf()))) {
+                Walk(root.Get(), 0);
+            } else if (SUCCEEDED(hr)) {
+                std::abort(); // a commit that succeeded left a file that does not open
+            }
+        }
     }
     return 0;
 }

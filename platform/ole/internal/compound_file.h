@@ -3,7 +3,8 @@
 // The compound file binary format, below the COM objects of storage.cpp: an in-memory tree
 // of elements (Entry) whose stream bytes either still lie in the file they were read from
 // (Content over a FileImage) or live in memory after a change, the reader that checks a
-// whole file and builds that tree, and the writer that lays a tree out as a new file.
+// whole file and builds that tree, the writer that lays a tree out as a new file, and the
+// commit that changes only the sectors that differ, in place, under a rollback journal.
 //
 // File layout as written (version 3, 512-byte sectors; sector n starts at (n + 1) * 512):
 //
@@ -27,9 +28,11 @@
 #include "platform/ole/guid.h"
 #include "platform/win32/kernel/kernel.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -48,18 +51,60 @@ constexpr std::size_t kMaxNameChars = 31;
 // the bound keeps a damaged file from exhausting the stack that way.
 constexpr unsigned kMaxDepth = 1000;
 
+class Content;
+
+// Where a version-3 file keeps its tables, as read (or as last written): what a commit in
+// place needs to change only the sectors that differ.
+struct Layout {
+    std::uint8_t header[512] {};
+    std::uint32_t sectors = 0; // sectors after the header the file holds
+    std::vector<std::uint32_t> fat; // a whole number of FAT sectors' entries
+    std::vector<std::uint32_t> fatSectors;
+    std::vector<std::uint32_t> difatSectors;
+    std::vector<std::uint32_t> miniFat; // a whole number of mini FAT sectors' entries
+    std::vector<std::uint32_t> miniFatChain;
+    std::vector<std::uint8_t> dir; // the directory sectors' bytes
+    std::vector<std::uint32_t> dirChain;
+    std::vector<std::uint32_t> miniStreamChain;
+    std::uint64_t miniStreamSize = 0;
+};
+
 // One open file's bytes on disk. Contents read from it hold it, so the descriptor (and the
 // share locks on it) stays while any stream still reads from this version of the file.
 struct FileImage {
     int fd = -1;
     std::uint32_t sectorSize = 512;
-    std::uint64_t fileSize = 0;
-    std::vector<std::uint32_t> miniStreamSectors; // the regular sectors of the mini stream
+    std::atomic<std::uint64_t> fileSize { 0 };
+    // The tables of the file as it stands; null when it cannot be changed in place (a
+    // version-4 file, a file not written yet, tables marked loosely by another writer).
+    std::unique_ptr<Layout> layout;
+    // Every on-disk content made over this file, so that a commit in place never reuses a
+    // sector one of them still reads. Touched only under the file's lock.
+    std::vector<std::weak_ptr<const Content>> onDisk;
+
+    // The regular sectors of the mini stream. A commit in place replaces the list (it only
+    // ever grows at the end) while contents shared with other files may read the old one.
+    std::shared_ptr<const std::vector<std::uint32_t>> MiniStreamSectors() const
+    {
+        std::lock_guard guard(m_miniMu);
+        return m_miniSectors;
+    }
+    void SetMiniStreamSectors(std::vector<std::uint32_t> sectors)
+    {
+        auto next = std::make_shared<const std::vector<std::uint32_t>>(std::move(sectors));
+        std::lock_guard guard(m_miniMu);
+        m_miniSectors = std::move(next);
+    }
 
     FileImage() = default;
     FileImage(const FileImage&) = delete;
     FileImage& operator=(const FileImage&) = delete;
     ~FileImage();
+
+private:
+    mutable std::mutex m_miniMu;
+    std::shared_ptr<const std::vector<std::uint32_t>> m_miniSectors
+        = std::make_shared<const std::vector<std::uint32_t>>();
 };
 
 // The bytes of one stream. Shared between trees (a transacted storage's copy and its base)
@@ -77,6 +122,11 @@ public:
     HRESULT ReadAt(std::uint64_t offset, void* buffer, std::size_t n) const;
     // An in-memory copy of the same bytes.
     HRESULT Clone(std::shared_ptr<Content>& out) const;
+
+    // On-disk contents: the file, and the sector (or mini sector) numbers in stream order.
+    const FileImage* Image() const { return m_image.get(); }
+    const std::vector<std::uint32_t>& Units() const { return m_units; }
+    bool IsMini() const { return m_mini; }
 
     // In-memory contents only.
     std::vector<std::uint8_t>& Bytes() { return m_bytes; }
@@ -149,5 +199,23 @@ HRESULT Load(const std::shared_ptr<FileImage>& image, std::shared_ptr<Entry>& ro
 // the caller; fileSize and miniStreamSectors are set here). STG_E_WRITEFAULT,
 // STG_E_MEDIUMFULL or a read failure of a source stream otherwise, the tree untouched.
 HRESULT Write(int fd, Entry& root, const std::shared_ptr<FileImage>& image);
+
+// Commits root into the file behind image in place: new and changed streams go to sectors
+// free in the file as it stands (or past its end), the FAT, mini FAT, DIFAT, directory and
+// header sectors that differ are overwritten after their old bytes are safe in the rollback
+// journal at journalPath (see the layout there). The caller holds the file's exclusive
+// flock and knows no other open reads the file. declined is set, with nothing written,
+// when this commit is better done as a new file (most of what it would hold is new, a
+// content still read from the file would be overwritten, the file has no layout); on a
+// failure the file is rolled back to the old version when the disk allows, and otherwise
+// the journal stays for the next open. On success every stream written reads from image.
+HRESULT CommitInPlace(Entry& root, const std::shared_ptr<FileImage>& image,
+    const std::string& journalPath, bool& declined);
+
+// Rolls back a journal left at journalPath by a commit that did not finish and removes it;
+// a journal cut short or damaged was never in force and is only removed, as is one written
+// for another file. fd is the file, open for writing; the caller holds its exclusive flock.
+// STG_E_WRITEFAULT (and the journal kept) when the rollback itself cannot be done.
+HRESULT RecoverJournal(int fd, const std::string& journalPath);
 
 } // namespace glimmora::cfb

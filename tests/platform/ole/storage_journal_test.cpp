@@ -1,0 +1,620 @@
+// tests/platform/ole/storage_journal_test.cpp
+//
+// Commits in place and their rollback journal: what a small commit into a large file writes
+// (counted through the OS-call table), a process killed or a call failing at every write and
+// flush of such a commit, journals cut short or damaged, and files changed in place read by
+// libgsf's `gsf` and keeping their red-black directory trees.
+#include "tests/platform/ole/storage_util.h"
+#include "tests/support/temp_home.h"
+
+#include "platform/ole/internal/compound_file.h"
+#include "platform/win32/kernel/kernel.h"
+
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <unistd.h>
+
+using namespace storage_test;
+using glimmora::test::HomePath;
+using glimmora::test::ReadFileBytes;
+using glimmora::test::RunInChild;
+using glimmora::test::WriteFileBytes;
+
+namespace {
+
+constexpr DWORD kDirectRW = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+constexpr DWORD kTransactedRW = STGM_TRANSACTED | kDirectRW;
+constexpr DWORD kReadExcl = STGM_READ | STGM_SHARE_EXCLUSIVE;
+
+using Tree = std::map<std::string, std::string>;
+
+std::string JournalOf(const std::string& path)
+{
+    const std::filesystem::path p(path);
+    return (p.parent_path() / ("." + p.filename().string() + ".~cfbj")).string();
+}
+
+bool Exists(const std::string& path)
+{
+    return std::filesystem::exists(path);
+}
+
+// A new file holding the streams of tree (names without '/').
+void Build(const std::string& path, const Tree& tree)
+{
+    ComPtr<IStorage> root;
+    ASSERT_EQ(StgCreateDocfile(
+                  Wide(path).c_str(), kDirectRW | STGM_CREATE, 0, root.ReleaseAndGetAddressOf()),
+        S_OK);
+    for (const auto& [name, bytes] : tree)
+        ASSERT_EQ(PutStream(root.Get(), name, bytes), S_OK);
+}
+
+Tree TreeOf(const std::string& path)
+{
+    ComPtr<IStorage> stg;
+    Tree tree;
+    EXPECT_EQ(Open(path, kReadExcl, stg), S_OK);
+    if (stg)
+        EXPECT_EQ(ReadTree(stg.Get(), tree), S_OK);
+    return tree;
+}
+
+// A change made to an open root, and the same change made to a tree.
+struct Change {
+    const char* what;
+    std::function<HRESULT(IStorage*)> apply;
+    std::function<void(Tree&)> expect;
+};
+
+const Change kChanges[] = {
+    { "one stream added, one replaced, one small one rewritten",
+        [](IStorage* root) {
+            HRESULT hr = PutStream(root, "added", Pattern(1000, 41));
+            if (SUCCEEDED(hr))
+                hr = PutStream(root, "b3", Pattern(6000, 42));
+            if (SUCCEEDED(hr))
+                hr = PutStream(root, "s7", "changed");
+            return hr;
+        },
+        [](Tree& t) {
+            t["added"] = Pattern(1000, 41);
+            t["b3"] = Pattern(6000, 42);
+            t["s7"] = "changed";
+        } },
+    { "streams destroyed and one added",
+        [](IStorage* root) {
+            HRESULT hr = root->DestroyElement(u"s9");
+            if (SUCCEEDED(hr))
+                hr = root->DestroyElement(u"b1");
+            if (SUCCEEDED(hr))
+                hr = PutStream(root, "late", Pattern(5000, 43));
+            return hr;
+        },
+        [](Tree& t) {
+            t.erase("s9");
+            t.erase("b1");
+            t["late"] = Pattern(5000, 43);
+        } },
+};
+
+// A file of a few hundred sectors: mini streams and regular ones.
+Tree BaseTree()
+{
+    Tree t;
+    for (int i = 0; i < 200; ++i)
+        t["s" + std::to_string(i)] = Pattern(500, static_cast<unsigned>(i));
+    for (int i = 0; i < 20; ++i)
+        t["b" + std::to_string(i)] = Pattern(6000, static_cast<unsigned>(1000 + i));
+    return t;
+}
+
+// --- Counting and killing through the OS-call table ---------------------------------------
+
+glimmora::os::OsCallTable g_real;
+std::map<std::string, uint64_t> g_written; // path -> bytes written while counting
+int g_killAt = 0;
+int g_points = 0;
+
+std::string PathOfFd(int fd)
+{
+    char link[64], target[PATH_MAX];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = readlink(link, target, sizeof target - 1);
+    return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
+}
+
+ssize_t CountingWrite(int fd, const void* buf, size_t n)
+{
+    const ssize_t done = g_real.write(fd, buf, n);
+    if (done > 0)
+        g_written[PathOfFd(fd)] += static_cast<uint64_t>(done);
+    return done;
+}
+ssize_t CountingPWrite(int fd, const void* buf, size_t n, off_t at)
+{
+    const ssize_t done = g_real.pwrite(fd, buf, n, at);
+    if (done > 0)
+        g_written[PathOfFd(fd)] += static_cast<uint64_t>(done);
+    return done;
+}
+
+void Point()
+{
+    if (++g_points == g_killAt)
+        raise(SIGKILL);
+}
+ssize_t KillingWrite(int fd, const void* buf, size_t n)
+{
+    Point();
+    return g_real.write(fd, buf, n);
+}
+ssize_t KillingPWrite(int fd, const void* buf, size_t n, off_t at)
+{
+    Point();
+    return g_real.pwrite(fd, buf, n, at);
+}
+int KillingFsync(int fd)
+{
+    Point();
+    return g_real.fsync(fd);
+}
+int KillingFtruncate(int fd, off_t length)
+{
+    Point();
+    return g_real.ftruncate(fd, length);
+}
+int KillingRename(const char* from, const char* to)
+{
+    Point();
+    const int rc = g_real.rename(from, to);
+    Point();
+    return rc;
+}
+int KillingUnlink(const char* path)
+{
+    Point();
+    const int rc = g_real.unlink(path);
+    Point();
+    return rc;
+}
+// Dies the moment the commit would remove its journal: the file is new, the journal whole.
+int DyingBeforeJournalGoes(const char* path)
+{
+    if (std::string(path).find(".~cfbj") != std::string::npos)
+        raise(SIGKILL);
+    return g_real.unlink(path);
+}
+
+// Red-black check of the root's children in the file's directory: name order, a black top,
+// no red node with a red child, one black height. Returns the children counted, -1 on a fault.
+int CheckRootTree(const std::string& file)
+{
+    auto get32 = [&](size_t at) {
+        uint32_t v = 0;
+        std::memcpy(&v, file.data() + at, 4);
+        return v;
+    };
+    std::vector<uint32_t> fatSectors;
+    for (size_t i = 0; i < 109 && fatSectors.size() < get32(44); ++i)
+        fatSectors.push_back(get32(76 + 4 * i));
+    for (uint32_t d = get32(68); fatSectors.size() < get32(44) && d < 0xFFFFFFFAu;
+         d = get32((size_t { d } + 1) * 512 + 508))
+        for (size_t k = 0; k < 127 && fatSectors.size() < get32(44); ++k)
+            fatSectors.push_back(get32((size_t { d } + 1) * 512 + 4 * k));
+    auto next = [&](uint32_t s) {
+        const uint32_t fatSector = fatSectors.at(s / 128);
+        return get32((size_t { fatSector } + 1) * 512 + 4 * (s % 128));
+    };
+    std::vector<std::string> dir;
+    for (uint32_t s = get32(48); s < 0xFFFFFFFAu && dir.size() < 100000; s = next(s))
+        for (size_t k = 0; k < 4; ++k)
+            dir.push_back(file.substr((size_t { s } + 1) * 512 + k * 128, 128));
+    auto nameOf = [&](uint32_t id) {
+        std::u16string n;
+        for (size_t c = 0; c < 31; ++c) {
+            char16_t ch;
+            std::memcpy(&ch, dir[id].data() + 2 * c, 2);
+            if (!ch)
+                break;
+            n.push_back(ch);
+        }
+        return n;
+    };
+    std::vector<std::u16string> inOrder;
+    bool bad = false;
+    std::function<int(uint32_t, bool)> check = [&](uint32_t id, bool parentRed) -> int {
+        if (id == 0xFFFFFFFFu)
+            return 1;
+        if (id >= dir.size() || inOrder.size() > dir.size())
+            return -1;
+        const bool red = dir[id][67] == 0;
+        if (red && parentRed)
+            return -1;
+        uint32_t left, right;
+        std::memcpy(&left, dir[id].data() + 68, 4);
+        std::memcpy(&right, dir[id].data() + 72, 4);
+        const int l = check(left, red);
+        inOrder.push_back(nameOf(id));
+        const int r = check(right, red);
+        if (l < 0 || r < 0 || l != r)
+            return -1;
+        return l + (red ? 0 : 1);
+    };
+    uint32_t top;
+    std::memcpy(&top, dir[0].data() + 76, 4);
+    if (top >= dir.size() || dir[top][67] != 1 || check(top, false) < 0)
+        return -1;
+    for (size_t i = 1; i < inOrder.size(); ++i)
+        bad = bad || glimmora::cfb::CompareNames(inOrder[i - 1], inOrder[i]) >= 0;
+    return bad ? -1 : static_cast<int>(inOrder.size());
+}
+
+} // namespace
+
+// A small change to a large file writes a few sectors and a short journal, not the file;
+// the commits after it reuse what the first one left, and the file reads back whole.
+TEST(StorageJournal, SmallCommitIntoLargeFileWritesLittle)
+{
+    struct Case {
+        const char* what;
+        int streams;
+        size_t size;
+    };
+    const Case cases[] = {
+        { "50 streams of 1 MB", 50, 1u << 20 },
+        { "3000 streams of 1000 bytes", 3000, 1000 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = HomePath("large.stg");
+        Tree tree;
+        for (int i = 0; i < c.streams; ++i)
+            tree["item" + std::to_string(i)] = Pattern(c.size, static_cast<unsigned>(i));
+        Build(path, tree);
+        const std::string canonical = std::filesystem::canonical(path).string();
+        const std::string journal = std::filesystem::canonical(HomePath("")).string() + "/."
+            + std::filesystem::path(path).filename().string() + ".~cfbj";
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            ComPtr<IStorage> root;
+            ASSERT_EQ(Open(path, kTransactedRW, root), S_OK);
+            const std::string name = "added" + std::to_string(round);
+            tree[name] = Pattern(1024, 77 + static_cast<unsigned>(round));
+            ASSERT_EQ(PutStream(root.Get(), name, tree[name]), S_OK);
+            auto& calls = glimmora::os::Calls();
+            g_real = calls;
+            g_written.clear();
+            calls.write = CountingWrite;
+            calls.pwrite = CountingPWrite;
+            const HRESULT hr = root->Commit(STGC_DEFAULT);
+            calls = g_real;
+            ASSERT_EQ(hr, S_OK);
+            EXPECT_GT(g_written[canonical], 1024u);
+            EXPECT_LT(g_written[canonical], 64u * 1024);
+            EXPECT_GT(g_written[journal], 0u) << "the commit went through the journal";
+            EXPECT_LT(g_written[journal], 64u * 1024);
+            EXPECT_EQ(g_written.size(), 2u) << "no other file was written";
+            EXPECT_FALSE(Exists(journal));
+        }
+        EXPECT_TRUE(TreeOf(path) == tree);
+        EXPECT_EQ(CheckRootTree(ReadFileBytes(path)), static_cast<int>(tree.size()));
+    }
+}
+
+// Files changed in place stay files other tools read: gsf lists every stream with its size
+// and reads the ones written in place byte for byte; the root's children stay a red-black
+// tree through insertions and removals.
+TEST(StorageJournal, ChangedInPlaceReadByGsfAndRedBlack)
+{
+    const std::string path = HomePath("interop.stg");
+    Tree tree = BaseTree();
+    Build(path, tree);
+    for (int round = 0; round < 40; ++round) {
+        ComPtr<IStorage> root;
+        ASSERT_EQ(Open(path, round % 2 ? kTransactedRW : kDirectRW, root), S_OK);
+        const std::string name = "n" + std::to_string(round * 7919 % 1000);
+        tree[name] = Pattern(round % 3 ? 300 : 4500, 500 + static_cast<unsigned>(round));
+        ASSERT_EQ(PutStream(root.Get(), name, tree[name]), S_OK);
+        if (round % 10 == 9) {
+            const std::string gone = "s" + std::to_string(round);
+            ASSERT_EQ(root->DestroyElement(Wide(gone).c_str()), S_OK);
+            tree.erase(gone);
+        }
+        ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+        root.Reset();
+        EXPECT_FALSE(Exists(JournalOf(path)));
+        ASSERT_EQ(CheckRootTree(ReadFileBytes(path)), static_cast<int>(tree.size())) << round;
+    }
+    EXPECT_TRUE(TreeOf(path) == tree);
+
+    if (RunTool({ "gsf", "--version" }) != 0)
+        GTEST_SKIP() << "gsf (libgsf-bin) is not installed";
+    std::string out;
+    ASSERT_EQ(RunTool({ "gsf", "list", path }, &out), 0);
+    std::map<std::string, size_t> listed;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() < 3 || line[0] != 'f')
+            continue;
+        std::istringstream words(line.substr(1));
+        std::vector<std::string> w;
+        for (std::string x; words >> x;)
+            w.push_back(x);
+        if (w.size() >= 2)
+            listed[w.back()] = std::stoull(w[w.size() - 2]);
+    }
+    std::map<std::string, size_t> sizes;
+    for (const auto& [name, bytes] : tree)
+        sizes[name] = bytes.size();
+    EXPECT_EQ(listed, sizes);
+    for (int round = 0; round < 40; round += 7) {
+        const std::string name = "n" + std::to_string(round * 7919 % 1000);
+        std::string bytes;
+        ASSERT_EQ(RunTool({ "gsf", "cat", path, name }, &bytes), 0);
+        EXPECT_TRUE(bytes == tree[name]) << name;
+    }
+}
+
+// A child makes a change in place and is killed at the Nth write, flush, cut, rename or
+// removal of the commit, for every N until the commit gets through. Another process then
+// opens the file: old or new version, whole, and no journal left.
+TEST(StorageJournal, KilledInPlaceCommitLeavesOldOrNewFile)
+{
+    const std::string path = HomePath("kill.stg");
+    const Tree before = BaseTree();
+    Build(path, before);
+    const std::string original = ReadFileBytes(path);
+    for (const auto& change : kChanges) {
+        SCOPED_TRACE(change.what);
+        Tree after = before;
+        change.expect(after);
+        int sawOld = 0, sawNew = 0, rolledBack = 0;
+        bool finished = false;
+        for (int n = 1; n < 400 && !finished; ++n) {
+            SCOPED_TRACE(n);
+            WriteFileBytes(path, original);
+            const int status = RunInChild([&]() {
+                ComPtr<IStorage> root;
+                if (Open(path, kTransactedRW, root) != S_OK)
+                    return 2;
+                if (change.apply(root.Get()) != S_OK)
+                    return 3;
+                auto& calls = glimmora::os::Calls();
+                g_real = calls;
+                g_killAt = n;
+                calls.write = KillingWrite;
+                calls.pwrite = KillingPWrite;
+                calls.fsync = KillingFsync;
+                calls.ftruncate = KillingFtruncate;
+                calls.rename = KillingRename;
+                calls.unlink = KillingUnlink;
+                const HRESULT hr = root->Commit(STGC_DEFAULT);
+                calls = g_real;
+                return hr == S_OK ? 0 : 4;
+            });
+            ASSERT_TRUE(status == 0 || status == 128 + SIGKILL) << status;
+            finished = status == 0;
+            const bool journalLeft = Exists(JournalOf(path));
+            const Tree got = TreeOf(path);
+            EXPECT_FALSE(Exists(JournalOf(path)));
+            if (got == before) {
+                ++sawOld;
+                rolledBack += journalLeft ? 1 : 0;
+                EXPECT_FALSE(finished);
+            } else {
+                EXPECT_TRUE(got == after);
+                ++sawNew;
+            }
+        }
+        EXPECT_TRUE(finished);
+        EXPECT_GT(rolledBack, 2) << "kills after the journal was written were rolled back";
+        EXPECT_GE(sawNew, 2); // killed while removing the journal, and done
+        std::vector<std::string> left;
+        for (const auto& e : std::filesystem::directory_iterator(glimmora::test::TempHome()))
+            left.push_back(e.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string> { "kill.stg" });
+    }
+}
+
+// Rows: which call fails during a commit in place. The commit reports it, the file keeps the
+// old version with no journal beside it, and the same change commits later.
+TEST(StorageJournal, FailedInPlaceCommitKeepsTheOldFile)
+{
+    using glimmora::os::Call;
+    struct Case {
+        const char* what;
+        Call call;
+        unsigned nth;
+        int error;
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        { "no journal file", Call::Open, 1, EACCES, STG_E_ACCESSDENIED },
+        { "disk full writing the journal", Call::Write, 1, ENOSPC, STG_E_MEDIUMFULL },
+        { "journal flush fails", Call::Fsync, 1, EIO, STG_E_WRITEFAULT },
+        { "disk full on the first write to the file", Call::PWrite, 1, ENOSPC, STG_E_MEDIUMFULL },
+        { "write error in place", Call::PWrite, 3, EIO, STG_E_WRITEFAULT },
+        { "file flush fails", Call::Fsync, 3, EIO, STG_E_WRITEFAULT },
+        { "journal cannot be removed", Call::Unlink, 1, EACCES, STG_E_ACCESSDENIED },
+    };
+    const std::string path = HomePath("fail.stg");
+    const Tree before = BaseTree();
+    Tree after = before;
+    kChanges[0].expect(after);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Build(path, before);
+        {
+            ComPtr<IStorage> root;
+            ASSERT_EQ(Open(path, kTransactedRW, root), S_OK);
+            ASSERT_EQ(kChanges[0].apply(root.Get()), S_OK);
+            glimmora::os::ScopedFailure failure(c.call, c.nth, c.error);
+            EXPECT_EQ(root->Commit(STGC_DEFAULT), c.expected);
+            EXPECT_EQ(failure.Failures(), 1u);
+        }
+        EXPECT_FALSE(Exists(JournalOf(path)));
+        EXPECT_TRUE(TreeOf(path) == before);
+        ComPtr<IStorage> root;
+        ASSERT_EQ(Open(path, kTransactedRW, root), S_OK);
+        ASSERT_EQ(kChanges[0].apply(root.Get()), S_OK);
+        ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+        root.Reset();
+        EXPECT_TRUE(TreeOf(path) == after);
+    }
+}
+
+// A journal left by a commit killed just before it removed it: whole, it is rolled back by
+// the next open (in another process, read-only); cut short at any byte, damaged at any byte,
+// or written for another file, it was never in force and only goes away.
+TEST(StorageJournal, OnlyAWholeJournalOfThisFileIsRolledBack)
+{
+    const std::string path = HomePath("cut.stg");
+    const std::string journal = JournalOf(path);
+    const Tree before
+        = { { "s7", "before" }, { "b3", Pattern(6000, 1) }, { "big", Pattern(100000, 2) } };
+    Tree after = before;
+    kChanges[0].expect(after);
+    Build(path, before);
+    const int status = RunInChild([&]() {
+        ComPtr<IStorage> root;
+        if (Open(path, kTransactedRW, root) != S_OK || kChanges[0].apply(root.Get()) != S_OK)
+            return 2;
+        auto& calls = glimmora::os::Calls();
+        g_real = calls;
+        calls.unlink = DyingBeforeJournalGoes;
+        root->Commit(STGC_DEFAULT);
+        return 3;
+    });
+    ASSERT_EQ(status, 128 + SIGKILL);
+    const std::string file = ReadFileBytes(path), whole = ReadFileBytes(journal);
+    ASSERT_GT(whole.size(), 512u);
+
+    // Which version the file holds, told by the streams the change touched.
+    auto versionOf = [&]() {
+        ComPtr<IStorage> stg;
+        if (Open(path, kReadExcl, stg) != S_OK)
+            return std::string("unreadable");
+        std::string s7, b3, added;
+        if (GetStream(stg.Get(), "s7", s7) != S_OK || GetStream(stg.Get(), "b3", b3) != S_OK)
+            return std::string("damaged");
+        const bool hasAdded = GetStream(stg.Get(), "added", added) == S_OK;
+        if (s7 == before.at("s7") && b3 == before.at("b3") && !hasAdded)
+            return std::string("old");
+        if (s7 == after.at("s7") && b3 == after.at("b3") && added == after.at("added"))
+            return std::string("new");
+        return std::string("mixed");
+    };
+    auto openWith = [&](const std::string& j) {
+        WriteFileBytes(path, file);
+        WriteFileBytes(journal, j);
+        const std::string got = versionOf();
+        EXPECT_FALSE(Exists(journal));
+        return got;
+    };
+    EXPECT_EQ(openWith(whole), "old");
+    EXPECT_TRUE(TreeOf(path) == before);
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
+        const std::string got = openWith(whole.substr(0, cut));
+        if (got != "new")
+            ADD_FAILURE() << "a journal cut to " << cut << " bytes left the file " << got;
+    }
+    for (size_t at = 0; at < whole.size(); at += 5) {
+        std::string damaged = whole;
+        damaged[at] = static_cast<char>(damaged[at] ^ 0x20);
+        const std::string got = openWith(damaged);
+        if (got != "new")
+            ADD_FAILURE() << "a journal damaged at byte " << at << " left the file " << got;
+    }
+    // The same journal beside a file that replaced the one it was written for.
+    WriteFileBytes(path + ".new", file);
+    ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
+    WriteFileBytes(journal, whole);
+    EXPECT_TRUE(TreeOf(path) == after);
+    EXPECT_FALSE(Exists(journal));
+}
+
+// A damaged file the reader takes although two of the root's entries share a name (the first
+// one reached stays): a commit in place must not count the second as still in the tree and
+// hand its id to a new element while the old tree still links to it.
+TEST(StorageJournal, RepeatedNameInTheFileIsDroppedNotRelinked)
+{
+    const std::string path = HomePath("twice.stg");
+    Tree tree;
+    for (int i = 0; i < 40; ++i)
+        tree[std::to_string(i)] = Pattern(3 * static_cast<size_t>(i), static_cast<unsigned>(i));
+    Build(path, tree);
+    std::string file = ReadFileBytes(path);
+    uint32_t dirStart;
+    std::memcpy(&dirStart, file.data() + 48, 4);
+    const std::u16string from = u"7", to = u"8";
+    bool renamed = false;
+    for (size_t at = (size_t { dirStart } + 1) * 512; at + 128 <= file.size() && !renamed;
+         at += 128)
+        if (std::memcmp(file.data() + at, from.data(), 4) == 0) {
+            std::memcpy(file.data() + at, to.data(), 2);
+            renamed = true;
+        }
+    ASSERT_TRUE(renamed);
+    WriteFileBytes(path, file);
+    Tree damaged = TreeOf(path);
+    ASSERT_EQ(damaged.size(), 39u);
+
+    ComPtr<IStorage> root;
+    ASSERT_EQ(Open(path, kTransactedRW, root), S_OK);
+    ASSERT_EQ(PutStream(root.Get(), "new", "n"), S_OK);
+    ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    root.Reset();
+    damaged["new"] = "n";
+    EXPECT_TRUE(TreeOf(path) == damaged);
+    EXPECT_EQ(CheckRootTree(ReadFileBytes(path)), 40);
+}
+
+// Damaged files the reader takes although a table calls the last sector of a chain free (a
+// chain is read only as far as its size needs): a commit must not take that sector for
+// free space. Rows: which table entry says free.
+TEST(StorageJournal, SectorsInUseThatTheTablesCallFreeAreNotReused)
+{
+    auto get32 = [](const std::string& f, size_t at) {
+        uint32_t v;
+        std::memcpy(&v, f.data() + at, 4);
+        return v;
+    };
+    struct Case {
+        const char* what;
+        std::function<size_t(const std::string&)> entry; // the offset of the entry to free
+        std::string added; // what the commit adds
+    };
+    const Case cases[] = {
+        { "mini FAT: the one mini sector of \"a\"",
+            [&](const std::string& f) { return (size_t { get32(f, 60) } + 1) * 512; },
+            std::string(40, 'n') },
+        { "FAT: the last sector of \"big\"",
+            [&](const std::string& f) { return (size_t { get32(f, 76) } + 1) * 512 + 4 * 39; },
+            Pattern(5000, 3) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = HomePath("free.stg");
+        Tree tree = { { "a", "0123456789" }, { "big", Pattern(20000, 1) } };
+        Build(path, tree);
+        std::string file = ReadFileBytes(path);
+        const size_t at = c.entry(file);
+        ASSERT_EQ(get32(file, at), 0xFFFFFFFEu) << "the end of a chain";
+        std::memset(file.data() + at, 0xFF, 4);
+        WriteFileBytes(path, file);
+        ASSERT_TRUE(TreeOf(path) == tree);
+        {
+            ComPtr<IStorage> root;
+            ASSERT_EQ(Open(path, kTransactedRW, root), S_OK);
+            ASSERT_EQ(PutStream(root.Get(), "new", c.added), S_OK);
+            ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+        }
+        tree["new"] = c.added;
+        EXPECT_TRUE(TreeOf(path) == tree);
+    }
+}
