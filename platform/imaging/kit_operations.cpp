@@ -101,6 +101,23 @@ const KitOperation kOperations[] = {
         { Change("change", 1000) }, KIT_DEPTH_ALL, SameShape, &kSaturationModel },
     { "hue", "Turn the colours round the colour wheel (degrees)", 1, { Change("angle", 360) },
         KIT_DEPTH_ALL, SameShape, &kHueModel },
+    { "gamma", "Gamma correction (hundredths; above 100 lightens)", 1,
+        { { "gamma", KIT_PARAM_INTEGER, 10, 1000, 100, 1, kInv } }, KIT_DEPTH_ALL, SameShape,
+        &kGammaModel },
+    { "histogram contrast", "Spread or gather the levels around their mean (tenths of a percent)",
+        1, { Change("change", 1000) }, KIT_DEPTH_ALL, SameShape, &kHistogramContrastModel },
+    { "equalize", "Spread the grey levels evenly", 0, {}, KIT_DEPTH_ALL, SameShape,
+        &kEqualizeModel },
+    { "stretch", "Stretch the levels present to the full range", 0, {}, KIT_DEPTH_ALL, SameShape,
+        &kStretchModel },
+    { "intensity detect", "White where the grey level lies in the range, black elsewhere", 2,
+        { { "lowest", KIT_PARAM_INTEGER, 0, 255, 127, 1, kInv },
+            { "highest", KIT_PARAM_INTEGER, 0, 255, 255, 1, kInv } },
+        KIT_DEPTH_ALL, SameShape, &kIntensityDetectModel },
+    { "posterize", "Quantise each channel to a number of levels", 1,
+        { { "levels", KIT_PARAM_INTEGER, 2, 64, 2, 1, kInv } }, KIT_DEPTH_ALL, SameShape,
+        &kPosterizeModel },
+    { "clear", "Set every bit to 0", 0, {}, KIT_DEPTH_ALL, SameShape, &kClearModel },
 };
 
 // The declared checks of step 1; KIT_SUCCESS with the values to run in `checked`.

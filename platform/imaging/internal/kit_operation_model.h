@@ -97,5 +97,12 @@ extern const KitOperationModel kBrightnessModel;
 extern const KitOperationModel kContrastModel;
 extern const KitOperationModel kSaturationModel;
 extern const KitOperationModel kHueModel;
+extern const KitOperationModel kGammaModel;
+extern const KitOperationModel kHistogramContrastModel;
+extern const KitOperationModel kEqualizeModel;
+extern const KitOperationModel kStretchModel;
+extern const KitOperationModel kIntensityDetectModel;
+extern const KitOperationModel kPosterizeModel;
+extern const KitOperationModel kClearModel;
 
 } // namespace glimmora::kit
