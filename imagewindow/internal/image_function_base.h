@@ -63,6 +63,7 @@ protected:
     virtual void LoadParameters(IPropertySet* pSet) { (void)pSet; }
     virtual void SaveParameters(IPropertySet* pSet) const { (void)pSet; }
 
+public:
     // The common end of an Apply that made one kit call.
     HRESULT KitResult(int code)
     {
@@ -70,6 +71,7 @@ protected:
         return code == KIT_SUCCESS ? S_OK : E_FAIL;
     }
 
+protected:
     int m_lastKitResult = KIT_SUCCESS;
     HRESULT m_lastResult = S_OK;
 
