@@ -13,6 +13,7 @@
 
 #include "imagewindow/property_set.h"
 #include "platform/imaging/kit_bitmap.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/ole/stream.h"
 
 struct ISelectionRegion;
