@@ -151,7 +151,9 @@ protected:
 
 CImageFunction* CreateBuiltFunction(DWORD id)
 {
-    return CreateColorFunction(id);
+    if (CImageFunction* f = CreateColorFunction(id))
+        return f;
+    return CreateGeometryFunction(id);
 }
 
 } // namespace

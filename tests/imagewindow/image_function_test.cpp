@@ -357,6 +357,8 @@ ComPtr<IPropertySet> ChangedParameters(IImageFunction* f)
         set->GetValueById(id, &v);
         if (v->kind == PVK_UINT32)
             set->SetUInt32ById(id, v->value + 3);
+        else if (v->kind == PVK_UINT16)
+            set->SetUInt16ById(id, WORD(v->value + 3));
         else if (v->kind == PVK_BOOL)
             set->SetBoolById(id, !v->value);
         else if (v->kind == PVK_TEXT)
@@ -445,7 +447,10 @@ TEST(ImageFunctions, EveryBuiltFunctionRunsOnOnePixelAndEveryDepth)
             auto f = Make(id);
             ChangedParameters(f.Get()); // exercise the save path on a tiny picture as well
             const HRESULT hr = f->Execute(&bm.b, nullptr, nullptr, nullptr, nullptr, nullptr);
-            EXPECT_TRUE(hr == S_OK || hr == E_FAIL);
+            if (f->GetSelectionUse() == SELECTION_REQUIRED)
+                EXPECT_EQ(hr, E_INVALIDARG);
+            else
+                EXPECT_TRUE(hr == S_OK || hr == E_FAIL);
             EXPECT_EQ(bm.b.Width, 1);
         }
 }
