@@ -72,16 +72,16 @@ STDMETHODIMP CImageFunction::Execute(KitBitmap* pBitmap, ISelectionRegion* pRegi
     if (use == SELECTION_REQUIRED && !selected)
         return E_INVALIDARG;
 
-    // The selection as a mask over this bitmap. A selection that covers no pixel of the
-    // picture (drawn outside it, or cancelled out) is refused: applying the function would
-    // record a step that changed nothing.
+    // The selection as a mask over this bitmap. Functions that move pixels read it
+    // themselves; the others are kept to it. For those a selection that covers no pixel of
+    // the picture (drawn outside it, or cancelled out) is refused: applying the function
+    // would record a step that changed nothing.
     CBitmapRegion region;
-    if (selected) {
+    if (selected)
         pRegion->AddToBitmap(pBitmap, &region);
-        if (region.HasRegion() && !region.GetBounds(nullptr))
-            return E_INVALIDARG;
-    }
     const bool clip = region.HasRegion() && !IsGeometric();
+    if (clip && !region.GetBounds(nullptr))
+        return E_INVALIDARG;
     OwnedBitmap before;
     if (clip && KitCopyBitmap(&before.bitmap, pBitmap) != KIT_SUCCESS) {
         m_lastKitResult = KIT_ERROR_NO_MEMORY;

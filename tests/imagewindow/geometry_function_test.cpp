@@ -282,6 +282,17 @@ TEST(GeometryFunctions, ResizeIgnoresTheSelection)
     ASSERT_EQ(ApplyTo(Make(1400, { { PID_RESIZE_WIDTH, 50 } }).Get(), a, region.Get()), S_OK);
     ASSERT_EQ(ApplyTo(Make(1400, { { PID_RESIZE_WIDTH, 50 } }).Get(), b), S_OK);
     EXPECT_TRUE(SamePixels(a.b, b.b));
+    // Also one drawn outside the picture.
+    const RECT far { 100, 100, 120, 120 };
+    region->AddRectangle(&far, 0);
+    Bitmap c(40, 30);
+    ASSERT_EQ(ApplyTo(Make(1400, { { PID_RESIZE_WIDTH, 50 } }).Get(), c, region.Get()), S_OK);
+    EXPECT_TRUE(SamePixels(c.b, b.b));
+    // Crop by selection has nothing to keep there.
+    Bitmap d(40, 30);
+    const Bitmap before(d);
+    EXPECT_EQ(ApplyTo(Make(1491).Get(), d, region.Get()), E_FAIL);
+    EXPECT_TRUE(SamePixels(d.b, before.b));
 }
 
 TEST(ColorResolution, DepthsAndPalettes)
