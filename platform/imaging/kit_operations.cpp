@@ -118,6 +118,18 @@ const KitOperation kOperations[] = {
         { { "levels", KIT_PARAM_INTEGER, 2, 64, 2, 1, kInv } }, KIT_DEPTH_ALL, SameShape,
         &kPosterizeModel },
     { "clear", "Set every bit to 0", 0, {}, KIT_DEPTH_ALL, SameShape, &kClearModel },
+    { "auto trim", "Take away a border of the top-left pixel's colour", 1,
+        { { "threshold", KIT_PARAM_INTEGER, 0, 244, 0, 1, kInv } }, KIT_DEPTH_ALL, AutoTrimShape,
+        &kAutoTrimModel },
+    { "shear", "Slant the picture (hundredths of a degree) onto a wider or taller canvas", 3,
+        { { "angle", KIT_PARAM_INTEGER, -4500, 4500, 0, 1, kInv },
+            { "horizontal", KIT_PARAM_BOOLEAN, 0, 1, 1, 1, kInv },
+            { "background", KIT_PARAM_COLOR, 0, 0xFFFFFF, 0, 1, kInv } },
+        KIT_DEPTH_ALL, ShearShape, &kShearModel },
+    { "halftone", "A 1-bit screen of dots (type 0 print, 1 view; angle in hundredths)", 2,
+        { { "type", KIT_PARAM_INTEGER, 0, 1, 1, 1, kInv },
+            { "angle", KIT_PARAM_INTEGER, -36000, 36000, 0, 1, kInv } },
+        KIT_DEPTH_ALL, HalftoneShape, &kHalftoneModel },
 };
 
 // The declared checks of step 1; KIT_SUCCESS with the values to run in `checked`.

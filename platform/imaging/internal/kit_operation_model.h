@@ -104,5 +104,12 @@ extern const KitOperationModel kStretchModel;
 extern const KitOperationModel kIntensityDetectModel;
 extern const KitOperationModel kPosterizeModel;
 extern const KitOperationModel kClearModel;
+extern const KitOperationModel kAutoTrimModel;
+extern const KitOperationModel kShearModel;
+extern const KitOperationModel kHalftoneModel;
+// The outputs of the reshaping operations (kit_reshape.cpp).
+KitShape AutoTrimShape(const KitBitmap* input, const long* values);
+KitShape ShearShape(const KitBitmap* input, const long* values);
+KitShape HalftoneShape(const KitBitmap* input, const long* values);
 
 } // namespace glimmora::kit
