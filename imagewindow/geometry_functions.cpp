@@ -1,10 +1,10 @@
 // imagewindow/geometry_functions.cpp
 //
-// Grey scale and colour resolution (1210, 1220) and the geometry functions: resize, crop,
-// flips, rotations, symmetry, crop by selection, expand and extract, through the imaging
+// Halftone, grey scale and colour resolution (1200..1220) and the geometry functions: resize,
+// crop, auto trim, flips, rotations, symmetry, crop by selection, skew, expand and extract,
+// through the imaging
 // kit's operations. The kit takes rectangles in picture rows whatever the stored row order,
-// so no rectangle is mirrored for bottom-up bitmaps here. HalfTone, auto trim and skew have
-// no kit operation yet and stay with the functions not built.
+// so no rectangle is mirrored for bottom-up bitmaps here.
 #include "imagewindow/geometry_functions.h"
 #include "imagewindow/internal/image_function_base.h"
 #include "imagewindow/selection_region.h"
@@ -67,7 +67,44 @@ public:
 
 struct NoParams { };
 
-// --- 1210 GrayScale, 1220 Color resolution ---------------------------------------------------
+// --- 1200 HalfTone, 1210 GrayScale, 1220 Color resolution -------------------------------------
+
+struct HalftoneParams {
+    int type = 1; // 1 view, 0 print
+    int angle = 0; // hundredths of a degree
+};
+
+class CHalftone : public CGeometryFunction<HalftoneParams> {
+public:
+    STDMETHODIMP_(bool) SetParameter(WORD id, const PropertyValue& value) override
+    {
+        switch (id) {
+        case PID_HALFTONE_TYPE:
+            return TakeInt(value, m_params.type);
+        case PID_HALFTONE_ANGLE:
+            return TakeInt(value, m_params.angle);
+        default:
+            return false;
+        }
+    }
+
+protected:
+    HRESULT Apply(KitBitmap* b, ISelectionRegion*, bool, CParamBag*, CBatchItem*) override
+    {
+        const int type = int(std::min<DWORD>(DWORD(m_params.type), 1));
+        return KitResult(KitHalftoneBitmap(b, type, NormalizeTurn(m_params.angle)));
+    }
+    void LoadParameters(IPropertySet* s) override
+    {
+        LoadInt(s, PID_HALFTONE_TYPE, m_params.type);
+        LoadInt(s, PID_HALFTONE_ANGLE, m_params.angle);
+    }
+    void SaveParameters(IPropertySet* s) const override
+    {
+        SaveInt(s, PID_HALFTONE_TYPE, m_params.type);
+        SaveInt(s, PID_HALFTONE_ANGLE, m_params.angle);
+    }
+};
 
 class CGrayScale : public CGeometryFunction<NoParams> {
 protected:
@@ -134,9 +171,9 @@ protected:
         if (bits < b->BitsPerPixel && bits <= 8) {
             if (bits == 8 && m_params.palette == COLORRES_PALETTE_GRAYSCALE)
                 return KitResult(KitGrayscaleBitmap(b));
-            // The kit has no halftone pattern yet: refused, the picture stays as it is.
             if (blackWhite && (m_params.dither & 0x8000))
-                return KitResult(KIT_ERROR_FEATURE_NOT_SUPPORTED);
+                return KitResult(KitHalftoneBitmap(
+                    b, m_params.dither == COLORRES_DITHER_HALFTONE_VIEW ? 1 : 0, 0));
         }
         if (bits > 8)
             return KitResult(KitColorResBitmap(b, b, bits, KIT_CRF_BYTE_ORDER_BGR, nullptr, 0));
@@ -287,6 +324,63 @@ protected:
         SaveInt(s, PID_CROP_TOP, m_params.top);
         SaveInt(s, PID_CROP_BOTTOM, m_params.bottom);
         s->SetBoolById(PID_CROP_PERCENT, m_params.percent);
+    }
+};
+
+// --- 1420 Auto trim -------------------------------------------------------------------------
+
+struct AutoTrimParams {
+    int threshold = 0;
+};
+
+class CAutoTrim : public CGeometryFunction<AutoTrimParams> {
+protected:
+    HRESULT Apply(KitBitmap* b, ISelectionRegion*, bool, CParamBag*, CBatchItem*) override
+    {
+        // Taken as unsigned: a negative threshold acts as the largest.
+        const int threshold = int(std::min<DWORD>(DWORD(m_params.threshold), 244));
+        return KitResult(KitAutoTrimBitmap(b, threshold));
+    }
+    void LoadParameters(IPropertySet* s) override
+    {
+        LoadInt(s, PID_AUTOTRIM_THRESHOLD, m_params.threshold);
+    }
+    void SaveParameters(IPropertySet* s) const override
+    {
+        SaveInt(s, PID_AUTOTRIM_THRESHOLD, m_params.threshold);
+    }
+};
+
+// --- 1500 Skew ------------------------------------------------------------------------------
+
+struct SkewParams {
+    int angle = 0; // hundredths of a degree
+    bool horizontal = true;
+    COLORREF background = 0;
+};
+
+class CSkew : public CGeometryFunction<SkewParams> {
+protected:
+    HRESULT Apply(KitBitmap* b, ISelectionRegion*, bool, CParamBag*, CBatchItem*) override
+    {
+        const int angle = std::clamp(m_params.angle, -4500, 4500);
+        if (angle == 0)
+            return S_OK;
+        return KitResult(KitShearBitmap(b, angle, m_params.horizontal, m_params.background));
+    }
+    void LoadParameters(IPropertySet* s) override
+    {
+        LoadInt(s, PID_SKEW_ANGLE, m_params.angle);
+        LoadBool(s, PID_SKEW_HORIZONTAL, m_params.horizontal);
+        DWORD c = 0;
+        if (s->TryGetUInt32ById(PID_SKEW_BACKGROUND, &c))
+            m_params.background = c;
+    }
+    void SaveParameters(IPropertySet* s) const override
+    {
+        SaveInt(s, PID_SKEW_ANGLE, m_params.angle);
+        s->SetBoolById(PID_SKEW_HORIZONTAL, m_params.horizontal);
+        s->SetUInt32ById(PID_SKEW_BACKGROUND, m_params.background);
     }
 };
 
@@ -659,6 +753,8 @@ int ScaleRounded(int a, int b, int c)
 CImageFunction* CreateGeometryFunction(DWORD id)
 {
     switch (id) {
+    case 1200:
+        return Make<CHalftone>();
     case 1210:
         return Make<CGrayScale>();
     case 1220:
@@ -667,6 +763,8 @@ CImageFunction* CreateGeometryFunction(DWORD id)
         return Make<CResize>();
     case 1410:
         return Make<CCrop>();
+    case 1420:
+        return Make<CAutoTrim>();
     case 1430:
         return Make<CFixedGeometry<KitFlipBitmap>>();
     case 1440:
@@ -683,6 +781,8 @@ CImageFunction* CreateGeometryFunction(DWORD id)
         return Make<CSymmetry>();
     case 1491:
         return Make<CCropBySelection>();
+    case 1500:
+        return Make<CSkew>();
     case 1510:
         return Make<CExpand>();
     case 1511:

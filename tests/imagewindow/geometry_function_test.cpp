@@ -129,6 +129,10 @@ TEST(GeometryFunctions, SizesOfTheResult)
         { "rotate by angle 27000", 1450, { { PID_ROTATE_ANGLE, 27000 } }, 30, 20, 20, 30 },
         { "symmetry quarter turn", 1490, { { PID_SYMMETRY_ROTATION, 3 } }, 30, 20, 20, 30 },
         { "grey scale", 1210, {}, 7, 5, 7, 5 },
+        { "skew 45 degrees across", 1500, { { PID_SKEW_ANGLE, 4500 } }, 30, 20, 50, 20 },
+        { "skew beyond 45 degrees acts as 45", 1500,
+            { { PID_SKEW_ANGLE, 6000 }, { PID_SKEW_HORIZONTAL, 0, B } }, 30, 20, 30, 50 },
+        { "halftone", 1200, { { PID_HALFTONE_ANGLE, 100000 } }, 9, 4, 9, 4 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -197,11 +201,7 @@ TEST(GeometryFunctions, NoChangeAndRefusalsLeaveThePicture)
         { "expand beyond what the kit holds", 1510, { { PID_EXPAND_LEFT, 0x7FFFFFF0 } }, E_FAIL },
         { "rotate by an angle the kit cannot turn", 1450, { { PID_ROTATE_ANGLE, 4500 } }, E_FAIL },
         { "colour resolution to the own depth", 1220, {}, S_OK },
-        { "black and white halftone", 1220,
-            { { PID_COLORRES_BITS, 1, PVK_UINT16 },
-                { PID_COLORRES_PALETTE, COLORRES_PALETTE_BLACK_WHITE, PVK_UINT16 },
-                { PID_COLORRES_DITHER, COLORRES_DITHER_HALFTONE_PRINT, PVK_UINT16 } },
-            E_FAIL },
+        { "skew by 0", 1500, {}, S_OK },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -238,6 +238,79 @@ TEST(GeometryFunctions, SymmetryEqualsRotationThenFlips)
                     S_OK);
                 EXPECT_TRUE(SamePixels(got.b, want.b));
             }
+}
+
+TEST(GeometryFunctions, AutoTrimTakesAwayAUniformBorder)
+{
+    Bitmap bm(20, 12);
+    KitFillBitmap(&bm.b, RGB(250, 250, 250));
+    for (LONG y = 3; y < 9; ++y)
+        for (LONG x = 5; x < 11; ++x)
+            KitPutPixelColor(&bm.b, y, x, RGB(10, 20, 30));
+    KitPutPixelColor(&bm.b, 10, 2, RGB(245, 250, 250)); // within a threshold of 5
+    Bitmap loose(bm);
+    ASSERT_EQ(ApplyTo(Make(1420, { { PID_AUTOTRIM_THRESHOLD, 5 } }).Get(), loose), S_OK);
+    EXPECT_EQ(loose.b.Width, 6);
+    EXPECT_EQ(loose.b.Height, 6);
+    EXPECT_EQ(KitGetPixelColor(&loose.b, 0, 0), RGB(10, 20, 30));
+    ASSERT_EQ(ApplyTo(Make(1420).Get(), bm), S_OK);
+    EXPECT_EQ(bm.b.Width, 9); // columns 2..10
+    EXPECT_EQ(bm.b.Height, 8); // rows 3..10
+}
+
+TEST(GeometryFunctions, SkewSlantsRowsOntoTheBackground)
+{
+    Bitmap bm(3, 3);
+    ASSERT_EQ(
+        ApplyTo(
+            Make(1500, { { PID_SKEW_ANGLE, 4500 }, { PID_SKEW_BACKGROUND, RGB(255, 0, 0) } }).Get(),
+            bm),
+        S_OK);
+    ASSERT_EQ(bm.b.Width, 6);
+    EXPECT_EQ(KitGetPixelColor(&bm.b, 0, 0), RGB(255, 0, 0));
+    EXPECT_EQ(KitGetPixelColor(&bm.b, 0, 2), Bitmap::Color(0, 0));
+    EXPECT_EQ(KitGetPixelColor(&bm.b, 1, 1), Bitmap::Color(0, 1));
+    EXPECT_EQ(KitGetPixelColor(&bm.b, 2, 0), Bitmap::Color(0, 2));
+    EXPECT_EQ(KitGetPixelColor(&bm.b, 2, 5), RGB(255, 0, 0));
+}
+
+TEST(ColorResolution, BlackAndWhiteHalftoneAndDither)
+{
+    for (int dither : { COLORRES_DITHER_HALFTONE_PRINT, COLORRES_DITHER_HALFTONE_VIEW,
+             COLORRES_DITHER_FLOYD_STEINBERG }) {
+        SCOPED_TRACE(dither);
+        Bitmap bm(16, 16);
+        for (LONG y = 0; y < 16; ++y)
+            for (LONG x = 0; x < 16; ++x)
+                KitPutPixelColor(&bm.b, y, x,
+                    x < 4         ? RGB(0, 0, 0)
+                        : x >= 12 ? RGB(255, 255, 255)
+                                  : RGB(128, 128, 128));
+        ASSERT_EQ(
+            ApplyTo(Make(1220,
+                        { { PID_COLORRES_BITS, 1, PVK_UINT16 },
+                            { PID_COLORRES_PALETTE, COLORRES_PALETTE_BLACK_WHITE, PVK_UINT16 },
+                            { PID_COLORRES_DITHER, DWORD(dither), PVK_UINT16 } })
+                        .Get(),
+                bm),
+            S_OK);
+        EXPECT_EQ(bm.b.BitsPerPixel, 1);
+        int white = 0;
+        for (LONG y = 0; y < 16; ++y)
+            for (LONG x = 0; x < 16; ++x) {
+                const COLORREF c = KitGetPixelColor(&bm.b, y, x);
+                EXPECT_TRUE(c == RGB(0, 0, 0) || c == RGB(255, 255, 255));
+                if (x < 4)
+                    EXPECT_EQ(c, RGB(0, 0, 0));
+                if (x >= 12)
+                    EXPECT_EQ(c, RGB(255, 255, 255));
+                if (x >= 4 && x < 12 && c)
+                    ++white;
+            }
+        // Mid grey comes out as a mix of both.
+        EXPECT_GT(white, 16);
+        EXPECT_LT(white, 112);
+    }
 }
 
 TEST(GeometryFunctions, AnglesWrapByDoubleTurns)
