@@ -293,21 +293,22 @@ class CCrop : public CGeometryFunction<CropParams> {
 protected:
     HRESULT Apply(KitBitmap* b, ISelectionRegion*, bool, CParamBag*, CBatchItem*) override
     {
-        const int W = b->Width, H = b->Height;
-        auto margin = [&](int v, int side) {
+        // In 64 bits: stored margins may be anything, and their sum must not wrap.
+        const long long W = b->Width, H = b->Height;
+        auto margin = [&](int v, long long side) -> long long {
             v = std::max(v, 0);
-            return m_params.percent ? ScaleRounded(side, v, 100) : v;
+            return m_params.percent ? ScaleRounded(int(side), v, 100) : v;
         };
-        LONG left = margin(m_params.left, W), top = margin(m_params.top, H);
-        LONG width = W - left - margin(m_params.right, W);
-        LONG height = H - top - margin(m_params.bottom, H);
+        long long left = margin(m_params.left, W), top = margin(m_params.top, H);
+        long long width = W - left - margin(m_params.right, W);
+        long long height = H - top - margin(m_params.bottom, H);
         if (left >= W)
             left = W - 1;
         if (top >= H)
             top = H - 1;
-        width = std::min<LONG>(width, W - left);
-        height = std::min<LONG>(height, H - top);
-        return TrimTo(*this, b, left, top, width, height);
+        width = std::clamp<long long>(width, -1, W - left);
+        height = std::clamp<long long>(height, -1, H - top);
+        return TrimTo(*this, b, LONG(left), LONG(top), LONG(width), LONG(height));
     }
     void LoadParameters(IPropertySet* s) override
     {

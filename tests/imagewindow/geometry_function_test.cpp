@@ -197,6 +197,9 @@ TEST(GeometryFunctions, NoChangeAndRefusalsLeaveThePicture)
             E_INVALIDARG },
         { "crop margins past the width", 1410, { { PID_CROP_LEFT, 12 }, { PID_CROP_RIGHT, 12 } },
             E_FAIL },
+        // Stored margins whose sum passes the 32-bit range (found by fuzzing).
+        { "crop margins that overflow", 1410,
+            { { PID_CROP_LEFT, 2000000000 }, { PID_CROP_RIGHT, 2000000000 } }, E_FAIL },
         { "expand by a negative margin", 1510, { { PID_EXPAND_LEFT, DWORD(-3) } }, E_INVALIDARG },
         { "expand beyond what the kit holds", 1510, { { PID_EXPAND_LEFT, 0x7FFFFFF0 } }, E_FAIL },
         { "rotate by an angle the kit cannot turn", 1450, { { PID_ROTATE_ANGLE, 4500 } }, E_FAIL },
