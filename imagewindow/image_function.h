@@ -97,6 +97,11 @@ protected:
 // *ppFunction is null whenever the result is a failure.
 HRESULT CreateImageFunction(IImageFunction** ppFunction, DWORD id);
 
+// Destroys a parameter dialog a caller took from CreateParameterDialog to show outside the
+// host dialog (the batch processor's pages): FALSE for a null handle, else DestroyWindow's
+// result.
+BOOL DestroyParameterDialog(HWND hDialog);
+
 // Ids whose Apply is not built yet: they answer their table row, keep no parameters and
 // refuse Execute with E_NOTIMPL (KIT_ERROR_FEATURE_NOT_SUPPORTED as the kit result).
 bool IsImageFunctionBuilt(DWORD id);

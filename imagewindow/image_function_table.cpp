@@ -6,6 +6,8 @@
 // not built yet get an object that answers its row and refuses Execute.
 #include "imagewindow/internal/image_function_base.h"
 
+#include "platform/win32/user/user.h"
+
 namespace {
 
 const ImageFunctionInfo kImageFunctions[] = {
@@ -175,6 +177,11 @@ const ImageFunctionInfo* FindImageFunctionInfo(DWORD id)
         if (info.id == id)
             return &info;
     return nullptr;
+}
+
+BOOL DestroyParameterDialog(HWND hDialog)
+{
+    return hDialog ? DestroyWindow(hDialog) : FALSE;
 }
 
 bool IsImageFunctionBuilt(DWORD id)

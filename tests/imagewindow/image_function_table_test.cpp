@@ -97,6 +97,11 @@ TEST(ImageFunctionFactory, AnswersEveryRowWithAnObjectOfThatRow)
     }
 }
 
+TEST(ImageFunctionFactory, DestroyingNoDialogDoesNothing)
+{
+    EXPECT_EQ(DestroyParameterDialog(nullptr), FALSE);
+}
+
 TEST(ImageFunctionFactory, UnknownIdsAreNotRegistered)
 {
     for (DWORD id : kUnknownIds) {
