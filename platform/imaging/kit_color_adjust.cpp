@@ -357,6 +357,16 @@ int PreparePosterize(const KitBitmap* b, const long* v, OperationPlan* plan)
     return KIT_SUCCESS;
 }
 
+// Levels at or above the threshold are inverted.
+int PrepareSolarize(const KitBitmap* b, const long* v, OperationPlan* plan)
+{
+    TableStep step;
+    for (int i = 0; i < 256; ++i)
+        step.table[size_t(i)] = i >= v[0] ? BYTE(255 - i) : BYTE(i);
+    PlanAdjust(b, step, plan);
+    return KIT_SUCCESS;
+}
+
 // Every stored bit 0 (indexed pictures: palette entry 0 everywhere).
 struct ClearRow final : RowKernel {
     void Row(const KitBitmap& b, BYTE* row, LONG) override
@@ -399,6 +409,7 @@ const KitOperationModel kStretchModel = { nullptr, PrepareStretch };
 const KitOperationModel kIntensityDetectModel = { nullptr, PrepareIntensityDetect };
 const KitOperationModel kPosterizeModel = { nullptr, PreparePosterize };
 const KitOperationModel kClearModel = { nullptr, PrepareClear };
+const KitOperationModel kSolarizeModel = { nullptr, PrepareSolarize };
 
 // A plain function: the table is not a declared value. Runs the same adjustment kernel.
 int RemapBitmapIntensity(KitBitmap* bitmap, const BYTE table[256], int channel)

@@ -107,6 +107,14 @@ extern const KitOperationModel kClearModel;
 extern const KitOperationModel kAutoTrimModel;
 extern const KitOperationModel kShearModel;
 extern const KitOperationModel kHalftoneModel;
+extern const KitOperationModel kSolarizeModel;
+extern const KitOperationModel kMosaicModel;
+extern const KitOperationModel kAverageModel;
+extern const KitOperationModel kMedianModel;
+extern const KitOperationModel kOilPaintModel;
+extern const KitOperationModel kSharpenModel;
+extern const KitOperationModel kEmbossModel;
+extern const KitOperationModel kNoiseModel;
 // The outputs of the reshaping operations (kit_reshape.cpp).
 KitShape AutoTrimShape(const KitBitmap* input, const long* values);
 KitShape ShearShape(const KitBitmap* input, const long* values);
