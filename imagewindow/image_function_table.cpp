@@ -155,6 +155,8 @@ CImageFunction* CreateBuiltFunction(DWORD id)
 {
     if (CImageFunction* f = CreateColorFunction(id))
         return f;
+    if (CImageFunction* f = CreateFilterFunction(id))
+        return f;
     return CreateGeometryFunction(id);
 }
 

@@ -108,3 +108,4 @@ protected:
 // The creators of the family files, by id; null for an id the family does not build.
 CImageFunction* CreateColorFunction(DWORD id);
 CImageFunction* CreateGeometryFunction(DWORD id);
+CImageFunction* CreateFilterFunction(DWORD id);
