@@ -360,3 +360,64 @@ int KitSpatialFilterBitmap(KitBitmap* bitmap, const KitSpatialFilter* filter)
 {
     return SpatialFilterBitmap(bitmap, filter);
 }
+
+namespace {
+
+// The eight neighbours of a 3 x 3 matrix clockwise from north, as matrix positions.
+constexpr int kCompass[8] = { 1, 2, 5, 8, 7, 6, 3, 0 };
+
+struct PredefinedFilters {
+    long coefficients[KIT_PREDEFINED_FILTER_COUNT][9] = {};
+    KitSpatialFilter filters[KIT_PREDEFINED_FILTER_COUNT] = {};
+
+    void Set(int n, std::initializer_list<long> k, long divisor = 1, long bias = 0)
+    {
+        std::copy(k.begin(), k.end(), coefficients[n]);
+        filters[n] = KitSpatialFilter { divisor, bias, 3, coefficients[n] };
+    }
+    PredefinedFilters()
+    {
+        for (int d = 0; d < 8; ++d) {
+            long emboss[9] = {}, gradient[9] = {};
+            emboss[kCompass[d]] = -1; // the lit side
+            emboss[kCompass[(d + 4) % 8]] = 1;
+            emboss[4] = 0;
+            gradient[4] = -2;
+            for (int k = 0; k < 8; ++k) {
+                const int away = (k - d + 8) % 8; // 0 the direction itself .. 4 opposite
+                gradient[kCompass[k]] = away >= 3 && away <= 5 ? -1 : 1;
+            }
+            std::copy(emboss, emboss + 9, coefficients[d]);
+            filters[d] = KitSpatialFilter { 1, 128, 3, coefficients[d] };
+            std::copy(gradient, gradient + 9, coefficients[8 + d]);
+            filters[8 + d] = KitSpatialFilter { 1, 0, 3, coefficients[8 + d] };
+        }
+        Set(16, { 0, -1, 0, -1, 4, -1, 0, -1, 0 });
+        Set(17, { -1, -1, -1, -1, 8, -1, -1, -1, -1 });
+        Set(18, { 1, -2, 1, -2, 4, -2, 1, -2, 1 });
+        Set(19, { -1, 0, -1, 0, 4, 0, -1, 0, -1 });
+        Set(20, { -1, -2, -1, 0, 0, 0, 1, 2, 1 });
+        Set(21, { -1, 0, 1, -2, 0, 2, -1, 0, 1 });
+        Set(22, { -1, -1, -1, 0, 0, 0, 1, 1, 1 });
+        Set(23, { -1, 0, 1, -1, 0, 1, -1, 0, 1 });
+        Set(24, { -1, 0, 0, 0, 1, 0, 0, 0, 0 }, 1, 128);
+        Set(25, { 0, 0, 0, -1, 1, 0, 0, 0, 0 }, 1, 128);
+        Set(26, { 0, -1, 0, 0, 1, 0, 0, 0, 0 }, 1, 128);
+        Set(27, { -1, -1, -1, 2, 2, 2, -1, -1, -1 });
+        Set(28, { -1, 2, -1, -1, 2, -1, -1, 2, -1 });
+        Set(29, { 2, -1, -1, -1, 2, -1, -1, -1, 2 });
+        Set(30, { -1, -1, 2, -1, 2, -1, 2, -1, -1 });
+        Set(31, { 0, -1, 0, -1, 5, -1, 0, -1, 0 });
+        Set(32, { 1, 1, 1, 1, 1, 1, 1, 1, 1 }, 9);
+    }
+};
+
+} // namespace
+
+const KitSpatialFilter* KitPredefinedFilter(int number)
+{
+    static const PredefinedFilters table;
+    if (number < 0 || number >= KIT_PREDEFINED_FILTER_COUNT)
+        return nullptr;
+    return &table.filters[number];
+}

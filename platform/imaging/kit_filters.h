@@ -36,3 +36,14 @@ int KitAddNoiseBitmap(KitBitmap* bitmap, int range, int channel);
 // Levels at or above threshold (0..255) are inverted.
 int KitSolarizeBitmap(KitBitmap* bitmap, int threshold);
 int KitSpatialFilterBitmap(KitBitmap* bitmap, const KitSpatialFilter* filter);
+
+// The kit's predefined 3 x 3 filters, numbers 0..KIT_PREDEFINED_FILTER_COUNT - 1:
+//   0..7 emboss and 8..15 compass gradient, each lit from north, then clockwise in eighths;
+//   16..19 Laplacian (four-neighbour, eight-neighbour, weighted, diagonal);
+//   20, 21 Sobel and 22, 23 Prewitt (horizontal edges, vertical edges);
+//   24..26 shift and difference (diagonal, horizontal, vertical);
+//   27..30 line segments (horizontal, vertical, left to right, right to left);
+//   31 sharpen; 32 smooth.
+constexpr int KIT_PREDEFINED_FILTER_COUNT = 33;
+// Null for a number outside the list.
+const KitSpatialFilter* KitPredefinedFilter(int number);
