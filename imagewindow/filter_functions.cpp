@@ -1,8 +1,8 @@
 // imagewindow/filter_functions.cpp
 //
 // The filter functions: mosaic, average, median, sharpen, add noise, emboss, oilify,
-// solarize and the spatial custom filter, through the imaging kit's filters. The predefined
-// spatial filters have no kit table yet and stay with the functions not built.
+// solarize, the spatial predefined filters and the spatial custom filter, through the
+// imaging kit's filters.
 #include "imagewindow/filter_functions.h"
 #include "imagewindow/internal/image_function_base.h"
 
@@ -133,6 +133,34 @@ protected:
     }
 };
 
+// --- 890 Spatial predefined filter ---------------------------------------------------------
+
+struct PredefinedParams {
+    int number = 0;
+};
+class CPredefinedFilter : public CImageFunction {
+public:
+    using Params = PredefinedParams;
+    Params m_params;
+
+protected:
+    HRESULT Apply(KitBitmap* b, ISelectionRegion*, bool, CParamBag*, CBatchItem*) override
+    {
+        // Numbers past the list (taken as unsigned) count as the first filter.
+        const DWORD n = DWORD(m_params.number);
+        return KitResult(KitSpatialFilterBitmap(
+            b, KitPredefinedFilter(n < DWORD(KIT_PREDEFINED_FILTER_COUNT) ? int(n) : 0)));
+    }
+    void LoadParameters(IPropertySet* s) override
+    {
+        LoadInt(s, PID_PREDEFINED_FILTER, m_params.number);
+    }
+    void SaveParameters(IPropertySet* s) const override
+    {
+        SaveInt(s, PID_PREDEFINED_FILTER, m_params.number);
+    }
+};
+
 // --- 900 Spatial custom filter --------------------------------------------------------------
 
 std::vector<long> DefaultMatrix()
@@ -245,6 +273,8 @@ CImageFunction* CreateFilterFunction(DWORD id)
         return Make<COilify>();
     case 880:
         return Make<CSolarize>();
+    case 890:
+        return Make<CPredefinedFilter>();
     case 900:
         return Make<CCustomFilter>();
     default:

@@ -135,6 +135,8 @@ TEST(FilterFunctions, ClampedValuesActLikeTheirBound)
         { 850, { { PID_NOISE_RANGE, 3000 }, { PID_NOISE_CHANNEL, 7 } },
             { { PID_NOISE_RANGE, 1000 }, { PID_NOISE_CHANNEL, 0 } } },
         { 900, { { PID_CUSTOM_DIVISOR, 0 } }, { { PID_CUSTOM_DIVISOR, 1 } } },
+        { 890, { { PID_PREDEFINED_FILTER, 40 } }, { { PID_PREDEFINED_FILTER, 0 } } },
+        { 890, { { PID_PREDEFINED_FILTER, DWORD(-2) } }, { { PID_PREDEFINED_FILTER, 0 } } },
         { 900, { { PID_CUSTOM_BIAS, 900 } }, { { PID_CUSTOM_BIAS, 255 } } },
     };
     for (const Case& c : cases) {
@@ -173,6 +175,31 @@ TEST(FilterFunctions, NoiseRepeatsExactly)
         moved = moved || GetGValue(now) != GetGValue(was);
     }
     EXPECT_TRUE(moved);
+}
+
+TEST(FilterFunctions, PredefinedFiltersAreTheKitsMatrices)
+{
+    EXPECT_EQ(KitPredefinedFilter(KIT_PREDEFINED_FILTER_COUNT), nullptr);
+    EXPECT_EQ(KitPredefinedFilter(-1), nullptr);
+    for (int n = 0; n < KIT_PREDEFINED_FILTER_COUNT; ++n) {
+        SCOPED_TRACE(n);
+        const KitSpatialFilter* k = KitPredefinedFilter(n);
+        ASSERT_NE(k, nullptr);
+        ASSERT_EQ(k->Dimension, 3);
+        std::vector<long> m(k->Coefficients, k->Coefficients + 9);
+        // The function applies exactly that matrix, as a custom filter would.
+        Bitmap a = Ramp(), b = Ramp();
+        ASSERT_EQ(ApplyTo(Make(890, { { PID_PREDEFINED_FILTER, DWORD(n) } }).Get(), a), S_OK);
+        ASSERT_EQ(ApplyTo(Make(900,
+                              { { PID_CUSTOM_SIZE, 3 }, { PID_CUSTOM_DIVISOR, DWORD(k->Divisor) },
+                                  { PID_CUSTOM_BIAS, DWORD(k->Bias) } },
+                              m)
+                              .Get(),
+                      b),
+            S_OK);
+        EXPECT_TRUE(a == b);
+        EXPECT_FALSE(a == Ramp());
+    }
 }
 
 TEST(CustomFilter, EmptyOuterRingIsAppliedAsThreeByThree)
