@@ -9,5 +9,6 @@
 #include "platform/imaging/kit_codes.h"
 #include "platform/imaging/kit_color_adjust.h"
 #include "platform/imaging/kit_file.h"
+#include "platform/imaging/kit_filters.h"
 #include "platform/imaging/kit_list.h"
 #include "platform/imaging/kit_operations.h"

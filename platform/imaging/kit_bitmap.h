@@ -153,6 +153,16 @@ constexpr DWORD KIT_SIZE_BICUBIC = 0x0004; // treated as resample
 int KitSizeBitmap(KitBitmap* bitmap, LONG width, LONG height, DWORD flags);
 int KitResampleBitmap(KitBitmap* bitmap, LONG width, LONG height); // KitSizeBitmap(RESAMPLE)
 int KitTrimBitmap(KitBitmap* bitmap, LONG left, LONG top, LONG width, LONG height);
+// Takes away the rows and columns at the edges that hold only the top-left pixel's colour,
+// each channel within threshold (0..244); a picture of one colour stays as it is.
+int KitAutoTrimBitmap(KitBitmap* bitmap, int threshold);
+// Slants the picture by angle hundredths of a degree (-4500..4500): rows shift sideways
+// (horizontal) or columns up and down; the canvas grows to hold it, filled with background.
+int KitShearBitmap(KitBitmap* bitmap, int angle, BOOL horizontal, COLORREF background);
+// A 1-bit picture (palette black, white) of dots that follow the grey level, on a screen
+// turned by angle hundredths of a degree (-36000..36000); type 1 is finer (for viewing),
+// 0 coarser (for printing).
+int KitHalftoneBitmap(KitBitmap* bitmap, int type, int angle);
 // Combine operations: the source replaces the destination (the only one used).
 constexpr DWORD KIT_CB_OP_COPY = 0x0120;
 // Puts the width x height rectangle of src at (srcX, srcY) onto dst at (dstX, dstY), clipped

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace glimmora::kit {
@@ -221,7 +222,215 @@ int PrepareHue(const KitBitmap* b, const long* v, OperationPlan* plan)
     return KIT_SUCCESS;
 }
 
+// --- Levels: tables built from the values or from the picture's histogram ----------------------
+
+// The grey level of a pixel, as the histogram's master channel counts it.
+inline int Intensity(int r, int g, int b)
+{
+    return (r * 77 + g * 150 + b * 29 + 128) >> 8;
+}
+
+int PrepareGamma(const KitBitmap* b, const long* v, OperationPlan* plan)
+{
+    const int gamma = int(v[0]); // hundredths; above 100 lightens
+    if (gamma == 100)
+        return KIT_SUCCESS; // kDone
+    TableStep step;
+    for (int i = 0; i < 256; ++i)
+        step.table[size_t(i)] = Clamp(int(std::lround(255.0 * std::pow(i / 255.0, 100.0 / gamma))));
+    PlanAdjust(b, step, plan);
+    return KIT_SUCCESS;
+}
+
+// Contrast around the picture's mean grey level instead of mid-grey.
+int PrepareHistogramContrast(const KitBitmap* b, const long* v, OperationPlan* plan)
+{
+    const int change = int(v[0]);
+    if (change == 0)
+        return KIT_SUCCESS; // kDone
+    DWORD counts[256];
+    int rc = KitGetBitmapHistogram(b, counts, KIT_CHANNEL_MASTER);
+    if (rc != KIT_SUCCESS)
+        return rc;
+    uint64_t n = 0, sum = 0;
+    for (int i = 0; i < 256; ++i) {
+        n += counts[i];
+        sum += uint64_t(i) * counts[i];
+    }
+    const double mean = n ? double(sum) / double(n) : 127.5;
+    TableStep step;
+    for (int i = 0; i < 256; ++i) {
+        if (change == 1000) {
+            step.table[size_t(i)] = i < mean ? 0 : 255;
+            continue;
+        }
+        const double factor = change > 0 ? 1000.0 / (1000 - change) : (1000 + change) / 1000.0;
+        step.table[size_t(i)] = Clamp(int(std::lround(mean + (i - mean) * factor)));
+    }
+    PlanAdjust(b, step, plan);
+    return KIT_SUCCESS;
+}
+
+// Grey levels spread so that each holds about as many pixels; the table maps every channel.
+int PrepareEqualize(const KitBitmap* b, const long*, OperationPlan* plan)
+{
+    DWORD counts[256];
+    int rc = KitGetBitmapHistogram(b, counts, KIT_CHANNEL_MASTER);
+    if (rc != KIT_SUCCESS)
+        return rc;
+    uint64_t cdf[256], running = 0, lowest = 0;
+    for (int i = 0; i < 256; ++i) {
+        running += counts[i];
+        cdf[i] = running;
+        if (!lowest && running)
+            lowest = running;
+    }
+    if (running == lowest)
+        return KIT_SUCCESS; // one grey level: nothing to spread
+    TableStep step;
+    for (int i = 0; i < 256; ++i)
+        step.table[size_t(i)] = cdf[i] < lowest
+            ? 0
+            : BYTE(((cdf[i] - lowest) * 255 + (running - lowest) / 2) / (running - lowest));
+    PlanAdjust(b, step, plan);
+    return KIT_SUCCESS;
+}
+
+// The lowest and highest channel value present become 0 and 255.
+int PrepareStretch(const KitBitmap* b, const long*, OperationPlan* plan)
+{
+    int lo = 255, hi = 0;
+    for (int channel : { KIT_CHANNEL_RED, KIT_CHANNEL_GREEN, KIT_CHANNEL_BLUE }) {
+        DWORD counts[256];
+        int rc = KitGetBitmapHistogram(b, counts, channel);
+        if (rc != KIT_SUCCESS)
+            return rc;
+        for (int i = 0; i < 256; ++i)
+            if (counts[i]) {
+                lo = std::min(lo, i);
+                hi = std::max(hi, i);
+            }
+    }
+    if (hi <= lo || (lo == 0 && hi == 255))
+        return KIT_SUCCESS; // flat, or already the full range
+    TableStep step;
+    const int span = hi - lo;
+    for (int i = 0; i < 256; ++i)
+        step.table[size_t(i)] = Clamp(((i - lo) * 255 + span / 2) / span);
+    PlanAdjust(b, step, plan);
+    return KIT_SUCCESS;
+}
+
+// Pixels whose grey level lies in [lowest, highest] become white, the others black (all of
+// them when lowest is above highest).
+struct IntensityDetectStep {
+    int lowest, highest;
+    template <int N> void Loop(BYTE* p, Offsets o, size_t n) const
+    {
+        const int lo = lowest, hi = highest;
+        for (size_t i = 0; i < n; ++i, p += N) {
+            const int grey = Intensity(p[o.r], p[o.g], p[o.b]);
+            const BYTE out = grey >= lo && grey <= hi ? 255 : 0;
+            p[o.r] = p[o.g] = p[o.b] = out;
+        }
+    }
+    void Pixels(BYTE* p, int step, Offsets o, size_t n) const
+    {
+        step == 3 ? Loop<3>(p, o, n) : Loop<4>(p, o, n);
+    }
+};
+
+int PrepareIntensityDetect(const KitBitmap* b, const long* v, OperationPlan* plan)
+{
+    PlanAdjust(b, IntensityDetectStep { int(v[0]), int(v[1]) }, plan);
+    return KIT_SUCCESS;
+}
+
+// Each channel quantised to `levels` levels spread over 0..255.
+int PreparePosterize(const KitBitmap* b, const long* v, OperationPlan* plan)
+{
+    const int levels = int(v[0]);
+    TableStep step;
+    for (int i = 0; i < 256; ++i)
+        step.table[size_t(i)] = BYTE(((i * levels) >> 8) * 255 / (levels - 1));
+    PlanAdjust(b, step, plan);
+    return KIT_SUCCESS;
+}
+
+// Levels at or above the threshold are inverted.
+int PrepareSolarize(const KitBitmap* b, const long* v, OperationPlan* plan)
+{
+    TableStep step;
+    for (int i = 0; i < 256; ++i)
+        step.table[size_t(i)] = i >= v[0] ? BYTE(255 - i) : BYTE(i);
+    PlanAdjust(b, step, plan);
+    return KIT_SUCCESS;
+}
+
+// Every stored bit 0 (indexed pictures: palette entry 0 everywhere).
+struct ClearRow final : RowKernel {
+    void Row(const KitBitmap& b, BYTE* row, LONG) override
+    {
+        std::memset(row, 0, size_t(b.BytesPerLine));
+    }
+};
+
+int PrepareClear(const KitBitmap*, const long*, OperationPlan* plan)
+{
+    plan->kind = OperationPlan::kInPlace;
+    plan->kernel = std::make_unique<ClearRow>();
+    return KIT_SUCCESS;
+}
+
+// One channel (or all three) through a caller's table.
+struct ChannelTableStep {
+    Table table;
+    int channel; // KIT_CHANNEL_*
+    void Pixels(BYTE* p, int step, Offsets o, size_t n) const
+    {
+        const BYTE* __restrict t = table.data();
+        for (size_t i = 0; i < n; ++i, p += step) {
+            if (channel == KIT_CHANNEL_MASTER || channel == KIT_CHANNEL_BLUE)
+                p[o.b] = t[p[o.b]];
+            if (channel == KIT_CHANNEL_MASTER || channel == KIT_CHANNEL_GREEN)
+                p[o.g] = t[p[o.g]];
+            if (channel == KIT_CHANNEL_MASTER || channel == KIT_CHANNEL_RED)
+                p[o.r] = t[p[o.r]];
+        }
+    }
+};
+
 } // namespace
+
+const KitOperationModel kGammaModel = { nullptr, PrepareGamma };
+const KitOperationModel kHistogramContrastModel = { nullptr, PrepareHistogramContrast };
+const KitOperationModel kEqualizeModel = { nullptr, PrepareEqualize };
+const KitOperationModel kStretchModel = { nullptr, PrepareStretch };
+const KitOperationModel kIntensityDetectModel = { nullptr, PrepareIntensityDetect };
+const KitOperationModel kPosterizeModel = { nullptr, PreparePosterize };
+const KitOperationModel kClearModel = { nullptr, PrepareClear };
+const KitOperationModel kSolarizeModel = { nullptr, PrepareSolarize };
+
+// A plain function: the table is not a declared value. Runs the same adjustment kernel.
+int RemapBitmapIntensity(KitBitmap* bitmap, const BYTE table[256], int channel)
+{
+    if (!IsValidBitmap(bitmap))
+        return KIT_ERROR_INV_BITMAP;
+    if (!table || channel < KIT_CHANNEL_MASTER || channel > KIT_CHANNEL_BLUE)
+        return KIT_ERROR_INV_PARAMETER;
+    if (!KitDepthBit(bitmap->BitsPerPixel))
+        return KIT_ERROR_BITS_PER_PIXEL;
+    ChannelTableStep step;
+    std::copy(table, table + 256, step.table.begin());
+    step.channel = channel;
+    OperationPlan plan;
+    PlanAdjust(bitmap, step, &plan);
+    plan.kernel->Begin(bitmap);
+    const LONG rows = plan.rows < 0 ? bitmap->Height : plan.rows;
+    for (LONG y = 0; y < rows; ++y)
+        plan.kernel->Row(*bitmap, RowPtr(bitmap, y), y);
+    return KIT_SUCCESS;
+}
 
 const KitOperationModel kBrightnessModel = { nullptr, PrepareBrightness };
 const KitOperationModel kContrastModel = { nullptr, PrepareContrast };
@@ -258,4 +467,55 @@ int KitChangeBitmapHue(KitBitmap* bitmap, int angle)
     static const KitOperation& op = OperationNamed("hue");
     const long values[] = { angle };
     return ApplyOperation(op, bitmap, values);
+}
+
+int KitChangeBitmapGamma(KitBitmap* bitmap, int gamma)
+{
+    static const KitOperation& op = OperationNamed("gamma");
+    const long values[] = { gamma };
+    return ApplyOperation(op, bitmap, values);
+}
+
+int KitChangeBitmapHistogramContrast(KitBitmap* bitmap, int change)
+{
+    static const KitOperation& op = OperationNamed("histogram contrast");
+    const long values[] = { change };
+    return ApplyOperation(op, bitmap, values);
+}
+
+int KitHistogramEqualizeBitmap(KitBitmap* bitmap)
+{
+    static const KitOperation& op = OperationNamed("equalize");
+    return ApplyOperation(op, bitmap, nullptr);
+}
+
+int KitStretchBitmapIntensity(KitBitmap* bitmap)
+{
+    static const KitOperation& op = OperationNamed("stretch");
+    return ApplyOperation(op, bitmap, nullptr);
+}
+
+int KitIntensityDetectBitmap(KitBitmap* bitmap, int lowest, int highest)
+{
+    static const KitOperation& op = OperationNamed("intensity detect");
+    const long values[] = { lowest, highest };
+    return ApplyOperation(op, bitmap, values);
+}
+
+int KitPosterizeBitmap(KitBitmap* bitmap, int levels)
+{
+    static const KitOperation& op = OperationNamed("posterize");
+    const long values[] = { levels };
+    return ApplyOperation(op, bitmap, values);
+}
+
+int KitClearBitmap(KitBitmap* bitmap)
+{
+    static const KitOperation& op = OperationNamed("clear");
+    return ApplyOperation(op, bitmap, nullptr);
+}
+
+int KitRemapBitmapIntensity(KitBitmap* bitmap, const BYTE table[256], int channel)
+{
+    return RemapBitmapIntensity(bitmap, table, channel);
 }

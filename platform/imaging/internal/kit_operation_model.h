@@ -97,5 +97,27 @@ extern const KitOperationModel kBrightnessModel;
 extern const KitOperationModel kContrastModel;
 extern const KitOperationModel kSaturationModel;
 extern const KitOperationModel kHueModel;
+extern const KitOperationModel kGammaModel;
+extern const KitOperationModel kHistogramContrastModel;
+extern const KitOperationModel kEqualizeModel;
+extern const KitOperationModel kStretchModel;
+extern const KitOperationModel kIntensityDetectModel;
+extern const KitOperationModel kPosterizeModel;
+extern const KitOperationModel kClearModel;
+extern const KitOperationModel kAutoTrimModel;
+extern const KitOperationModel kShearModel;
+extern const KitOperationModel kHalftoneModel;
+extern const KitOperationModel kSolarizeModel;
+extern const KitOperationModel kMosaicModel;
+extern const KitOperationModel kAverageModel;
+extern const KitOperationModel kMedianModel;
+extern const KitOperationModel kOilPaintModel;
+extern const KitOperationModel kSharpenModel;
+extern const KitOperationModel kEmbossModel;
+extern const KitOperationModel kNoiseModel;
+// The outputs of the reshaping operations (kit_reshape.cpp).
+KitShape AutoTrimShape(const KitBitmap* input, const long* values);
+KitShape ShearShape(const KitBitmap* input, const long* values);
+KitShape HalftoneShape(const KitBitmap* input, const long* values);
 
 } // namespace glimmora::kit

@@ -1,0 +1,45 @@
+// fuzz/imagewindow/function_settings_seeds.cpp
+//
+// Writes, into the folder given as the only argument, one seed per function of the table:
+// the row's index byte followed by the function's default parameters as our writer stores
+// them.
+#include "imagewindow/image_function.h"
+#include "platform/ole/hglobal_stream.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return 2;
+    const std::string folder = argv[1];
+    for (int i = 0; i < GetImageFunctionCount(); ++i) {
+        IImageFunction* f = nullptr;
+        if (FAILED(CreateImageFunction(&f, GetImageFunctionInfo(i)->id)))
+            return 1;
+        IStream* stream = nullptr;
+        CreateStreamOnHGlobal(nullptr, TRUE, &stream);
+        f->SaveToStream(stream);
+        LARGE_INTEGER zero {};
+        ULARGE_INTEGER end {};
+        stream->Seek(zero, STREAM_SEEK_END, &end);
+        stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+        std::vector<BYTE> bytes(size_t(end.QuadPart) + 1);
+        bytes[0] = BYTE(i);
+        ULONG read = 0;
+        if (end.QuadPart)
+            stream->Read(bytes.data() + 1, ULONG(end.QuadPart), &read);
+        stream->Release();
+        f->Release();
+        char name[32];
+        std::snprintf(name, sizeof name, "function_%u", unsigned(GetImageFunctionInfo(i)->id));
+        FILE* out = std::fopen((folder + "/" + name).c_str(), "wb");
+        if (!out)
+            return 1;
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+    }
+    return 0;
+}

@@ -1,0 +1,207 @@
+// imagewindow/image_function.cpp
+//
+// CImageFunction: the part of every image function that is the same for all: Execute (the
+// selection as the bitmap's region, the caller's progress callback routed through the
+// calling thread's imaging progress registration, the last results), cloning and copying,
+// the parameters as a property set in a stream, and the answers of the function's table row.
+#include "imagewindow/internal/image_function_base.h"
+#include "imagewindow/selection_region.h"
+
+#include "core/imaging_progress.h"
+#include "platform/imaging/kit.h"
+
+namespace {
+
+// The registration of the calling thread: the router's user data is a DWORD, too small for a
+// pointer, so the record lives beside the thread instead.
+struct ProgressRecord {
+    ImageFunctionProgress callback = nullptr;
+    void* data = nullptr;
+    IImageFunction* function = nullptr;
+};
+thread_local ProgressRecord t_progress;
+
+int ProgressAdaptor(int percent, DWORD)
+{
+    const ProgressRecord& r = t_progress;
+    return r.callback ? r.callback(r.function, percent, r.data) : 1;
+}
+
+// Holds a progress registration for the length of one Apply.
+class ProgressScope {
+public:
+    ProgressScope(IImageFunction* function, ImageFunctionProgress callback, void* data)
+    {
+        if (!callback)
+            return;
+        m_saved = t_progress;
+        t_progress = ProgressRecord { callback, data, function };
+        m_active = RegisterImagingProgress(ProgressAdaptor, 0, TRUE) != FALSE;
+        if (!m_active)
+            t_progress = m_saved;
+    }
+    ~ProgressScope()
+    {
+        if (!m_active)
+            return;
+        UnregisterImagingProgress();
+        t_progress = m_saved;
+    }
+    bool Active() const { return m_active; }
+
+private:
+    bool m_active = false;
+    ProgressRecord m_saved;
+};
+
+// A kit bitmap freed when the scope ends.
+struct OwnedBitmap {
+    KitBitmap bitmap {};
+    ~OwnedBitmap() { KitFreeBitmap(&bitmap); }
+};
+
+} // namespace
+
+STDMETHODIMP CImageFunction::Execute(KitBitmap* pBitmap, ISelectionRegion* pRegion,
+    ImageFunctionProgress pfnProgress, void* pProgressData, CParamBag* pBag, CBatchItem* pItem)
+{
+    if (!pBitmap)
+        return E_INVALIDARG;
+    const DWORD use = GetSelectionUse();
+    const bool selected = use != SELECTION_IGNORED && pRegion && !pRegion->IsEmpty(nullptr);
+    if (use == SELECTION_REQUIRED && !selected)
+        return E_INVALIDARG;
+
+    // The selection as a mask over this bitmap. Functions that move pixels read it
+    // themselves; the others are kept to it. For those a selection that covers no pixel of
+    // the picture (drawn outside it, or cancelled out) is refused: applying the function
+    // would record a step that changed nothing.
+    CBitmapRegion region;
+    if (selected)
+        pRegion->AddToBitmap(pBitmap, &region);
+    const bool clip = region.HasRegion() && !IsGeometric();
+    if (clip && !region.GetBounds(nullptr))
+        return E_INVALIDARG;
+    OwnedBitmap before;
+    if (clip && KitCopyBitmap(&before.bitmap, pBitmap) != KIT_SUCCESS) {
+        m_lastKitResult = KIT_ERROR_NO_MEMORY;
+        return E_OUTOFMEMORY;
+    }
+
+    ProgressScope progress(this, ReportsProgress() ? pfnProgress : nullptr, pProgressData);
+    m_lastKitResult = KIT_SUCCESS;
+    m_lastResult = S_OK;
+    HRESULT hr
+        = Apply(pBitmap, region.HasRegion() ? pRegion : nullptr, progress.Active(), pBag, pItem);
+    if (clip) {
+        if (FAILED(hr)) {
+            KitCopyBitmapInto(pBitmap, &before.bitmap);
+        } else if (!region.RestoreOutside(pBitmap, before.bitmap)) {
+            // The change cannot be kept to the selection: keep the original whole.
+            KitCopyBitmapInto(pBitmap, &before.bitmap);
+            m_lastKitResult = KIT_ERROR_BITS_PER_PIXEL;
+            hr = E_FAIL;
+        }
+    }
+    return hr;
+}
+
+STDMETHODIMP CImageFunction::CanApply(void*, int* pResult)
+{
+    if (!pResult)
+        return E_INVALIDARG;
+    *pResult = 1;
+    return S_OK;
+}
+
+STDMETHODIMP CImageFunction::Clone(IImageFunction** ppClone)
+{
+    if (!ppClone)
+        return E_INVALIDARG;
+    *ppClone = nullptr;
+    CImageFunction* copy = CreateSame();
+    if (!copy)
+        return E_OUTOFMEMORY;
+    copy->m_id = m_id;
+    copy->m_info = m_info;
+    copy->m_lastKitResult = m_lastKitResult;
+    copy->m_lastResult = m_lastResult;
+    CopyParametersTo(copy);
+    *ppClone = copy;
+    return S_OK;
+}
+
+STDMETHODIMP CImageFunction::CopyTo(IImageFunction** ppTarget)
+{
+    if (!ppTarget)
+        return E_INVALIDARG;
+    if (!*ppTarget)
+        return Clone(ppTarget);
+    // Copying into another function's object would mix parameter layouts.
+    if (!SameClassAs(*ppTarget))
+        return E_INVALIDARG;
+    CopyParametersTo(static_cast<CImageFunction*>(*ppTarget));
+    return S_OK;
+}
+
+STDMETHODIMP CImageFunction::LoadFromStream(IStream* pStream)
+{
+    if (!pStream)
+        return E_INVALIDARG;
+    ComPtr<IPropertySet> set;
+    HRESULT hr = CreatePropertySet(set.GetAddressOf());
+    if (FAILED(hr))
+        return hr;
+    hr = set->Load(pStream);
+    if (SUCCEEDED(hr))
+        LoadParameters(set.Get());
+    return hr;
+}
+
+STDMETHODIMP CImageFunction::SaveToStream(IStream* pStream)
+{
+    if (!pStream)
+        return E_INVALIDARG;
+    ComPtr<IPropertySet> set;
+    HRESULT hr = CreatePropertySet(set.GetAddressOf());
+    if (FAILED(hr))
+        return hr;
+    SaveParameters(set.Get());
+    return set->Save(pStream);
+}
+
+const ImageFunctionInfo* CImageFunction::Info()
+{
+    if (!m_info)
+        m_info = FindImageFunctionInfo(m_id);
+    return m_info;
+}
+
+STDMETHODIMP_(LPCSTR) CImageFunction::GetName()
+{
+    return Info() ? Info()->name : nullptr;
+}
+STDMETHODIMP_(LPCSTR) CImageFunction::GetDescription()
+{
+    return Info() ? Info()->description : nullptr;
+}
+STDMETHODIMP_(DWORD) CImageFunction::GetSelectionUse()
+{
+    return Info() ? Info()->selectionUse : 0;
+}
+STDMETHODIMP_(DWORD) CImageFunction::ReportsProgress()
+{
+    return Info() ? Info()->reportsProgress : 0;
+}
+STDMETHODIMP_(DWORD) CImageFunction::HasParameters()
+{
+    return Info() ? Info()->hasParameters : 0;
+}
+STDMETHODIMP_(DWORD) CImageFunction::IsGeometric()
+{
+    return Info() ? Info()->geometric : 0;
+}
+STDMETHODIMP_(DWORD) CImageFunction::ChangesSize()
+{
+    return Info() ? Info()->changesSize : 0;
+}

@@ -1,0 +1,423 @@
+// platform/imaging/kit_filters.cpp
+//
+// Neighbourhood filters: mosaic, average, median, oil paint, sharpen, emboss, added noise,
+// solarize, and the convolution with a caller's matrix. Each reads the whole picture once
+// into 32-bit working pixels (edges repeat the nearest pixel), then writes every row in place
+// from those through one filter step; indexed pictures keep their palette and take the
+// nearest entry. Noise is drawn from a generator seeded the same way at every call, so that
+// applying a step again (the editor's undo and redo replay steps) gives the same pixels.
+#include "platform/imaging/kit_filters.h"
+
+#include "platform/imaging/internal/kit_operation_model.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <initializer_list>
+#include <memory>
+
+namespace glimmora::kit {
+namespace {
+
+// The picture as B, G, R, A bytes, with reads clamped to the edges.
+struct Pixels {
+    LONG w = 0, h = 0;
+    std::vector<BYTE> bgra;
+    explicit Pixels(const KitBitmap* b)
+        : w(b->Width)
+        , h(b->Height)
+        , bgra(size_t(b->Width) * size_t(b->Height) * 4)
+    {
+        for (LONG y = 0; y < h; ++y)
+            RowToBgra(b, RowPtr(b, y), &bgra[size_t(y) * size_t(w) * 4]);
+    }
+    const BYTE* At(LONG x, LONG y) const
+    {
+        x = std::clamp<LONG>(x, 0, w - 1);
+        y = std::clamp<LONG>(y, 0, h - 1);
+        return &bgra[(size_t(y) * size_t(w) + size_t(x)) * 4];
+    }
+};
+
+inline BYTE Clamp255(long v)
+{
+    return BYTE(std::clamp<long>(v, 0, 255));
+}
+
+inline int Grey(const BYTE* p)
+{
+    return (p[2] * 77 + p[1] * 150 + p[0] * 29 + 128) >> 8;
+}
+
+// Runs Filter::Pixel(source, x, y, out) for every pixel; out gets B, G, R (alpha is kept).
+template <class Filter> struct FilterRows final : RowKernel {
+    Filter filter;
+    std::unique_ptr<Pixels> source;
+    std::vector<BYTE> line;
+    std::unique_ptr<PaletteMatcher> matcher;
+    KitBitmap* target = nullptr;
+
+    FilterRows(const KitBitmap* b, Filter f)
+        : filter(std::move(f))
+        , source(std::make_unique<Pixels>(b))
+    {
+    }
+    void Begin(KitBitmap* b) override
+    {
+        target = b;
+        line.resize(size_t(b->Width) * 4);
+        if (IsIndexedDepth(b->BitsPerPixel))
+            matcher = std::make_unique<PaletteMatcher>(b->Palette, b->Colors);
+    }
+    void Row(const KitBitmap& b, BYTE* row, LONG y) override
+    {
+        for (LONG x = 0; x < b.Width; ++x) {
+            BYTE* out = &line[size_t(x) * 4];
+            filter.Pixel(*source, x, y, out);
+            out[3] = source->At(x, y)[3];
+        }
+        BgraToRow(target, line.data(), row, matcher.get());
+    }
+};
+
+template <class Filter> int Plan(const KitBitmap* b, Filter f, OperationPlan* plan)
+{
+    plan->kind = OperationPlan::kInPlace;
+    plan->kernel = std::make_unique<FilterRows<Filter>>(b, std::move(f));
+    return KIT_SUCCESS;
+}
+
+// --- Mosaic and the square neighbourhoods -------------------------------------------------------
+
+struct MosaicFilter {
+    LONG tile;
+    void Pixel(const Pixels& s, LONG x, LONG y, BYTE* out) const
+    {
+        const LONG x0 = x / tile * tile, y0 = y / tile * tile;
+        const LONG x1 = std::min(x0 + tile, s.w), y1 = std::min(y0 + tile, s.h);
+        long sum[3] = {}, n = 0;
+        for (LONG j = y0; j < y1; ++j)
+            for (LONG i = x0; i < x1; ++i, ++n) {
+                const BYTE* p = s.At(i, j);
+                sum[0] += p[0], sum[1] += p[1], sum[2] += p[2];
+            }
+        for (int c = 0; c < 3; ++c)
+            out[c] = BYTE((sum[c] + n / 2) / n);
+    }
+};
+
+struct AverageFilter {
+    LONG size;
+    void Pixel(const Pixels& s, LONG x, LONG y, BYTE* out) const
+    {
+        const LONG r = size / 2;
+        long sum[3] = {}, n = 0;
+        for (LONG j = y - r; j < y - r + size; ++j)
+            for (LONG i = x - r; i < x - r + size; ++i, ++n) {
+                const BYTE* p = s.At(i, j);
+                sum[0] += p[0], sum[1] += p[1], sum[2] += p[2];
+            }
+        for (int c = 0; c < 3; ++c)
+            out[c] = BYTE((sum[c] + n / 2) / n);
+    }
+};
+
+struct MedianFilter {
+    LONG size;
+    void Pixel(const Pixels& s, LONG x, LONG y, BYTE* out) const
+    {
+        const LONG r = size / 2;
+        std::array<BYTE, 121> values;
+        for (int c = 0; c < 3; ++c) {
+            size_t n = 0;
+            for (LONG j = y - r; j < y - r + size; ++j)
+                for (LONG i = x - r; i < x - r + size; ++i)
+                    values[n++] = s.At(i, j)[c];
+            std::nth_element(values.begin(), values.begin() + n / 2, values.begin() + n);
+            out[c] = values[n / 2];
+        }
+    }
+};
+
+// The colour of the most frequent grey level in the neighbourhood (the first such pixel).
+struct OilPaintFilter {
+    LONG size;
+    void Pixel(const Pixels& s, LONG x, LONG y, BYTE* out) const
+    {
+        const LONG r = size / 2;
+        std::array<int, 256> count {};
+        int best = -1, bestCount = 0;
+        const BYTE* pick = s.At(x, y);
+        for (LONG j = y - r; j < y - r + size; ++j)
+            for (LONG i = x - r; i < x - r + size; ++i) {
+                const BYTE* p = s.At(i, j);
+                const int g = Grey(p);
+                if (++count[size_t(g)] > bestCount
+                    || (count[size_t(g)] == bestCount && g == best)) {
+                    bestCount = count[size_t(g)];
+                    if (g != best) {
+                        best = g;
+                        pick = p;
+                    }
+                }
+            }
+        out[0] = pick[0], out[1] = pick[1], out[2] = pick[2];
+    }
+};
+
+// --- Convolutions ---------------------------------------------------------------------------
+
+struct Convolution {
+    int dim;
+    long divisor;
+    long bias;
+    std::vector<long> k; // dim * dim, row by row
+    void Pixel(const Pixels& s, LONG x, LONG y, BYTE* out) const
+    {
+        const LONG r = dim / 2;
+        long sum[3] = {};
+        for (int j = 0; j < dim; ++j)
+            for (int i = 0; i < dim; ++i) {
+                const long c = k[size_t(j) * size_t(dim) + size_t(i)];
+                if (!c)
+                    continue;
+                const BYTE* p = s.At(x - r + i, y - r + j);
+                sum[0] += c * p[0], sum[1] += c * p[1], sum[2] += c * p[2];
+            }
+        for (int c = 0; c < 3; ++c)
+            out[c] = Clamp255(sum[c] / divisor + bias);
+    }
+};
+
+// Sharpen: the pixel pushed away from its 3 x 3 average by change / 1000 (blur below 0).
+struct SharpenFilter {
+    long change;
+    void Pixel(const Pixels& s, LONG x, LONG y, BYTE* out) const
+    {
+        long sum[3] = {};
+        for (LONG j = y - 1; j <= y + 1; ++j)
+            for (LONG i = x - 1; i <= x + 1; ++i) {
+                const BYTE* p = s.At(i, j);
+                sum[0] += p[0], sum[1] += p[1], sum[2] += p[2];
+            }
+        const BYTE* p = s.At(x, y);
+        for (int c = 0; c < 3; ++c) {
+            const long mean = (sum[c] + 4) / 9;
+            out[c] = Clamp255(p[c] + (p[c] - mean) * change / 1000);
+        }
+    }
+};
+
+// Emboss: the difference from the neighbour in the direction (0 north, clockwise in eighths),
+// scaled by depth / 100, on mid-grey.
+struct EmbossFilter {
+    int dx, dy;
+    long depth; // tenths
+    void Pixel(const Pixels& s, LONG x, LONG y, BYTE* out) const
+    {
+        const long diff = Grey(s.At(x + dx, y + dy)) - Grey(s.At(x - dx, y - dy));
+        out[0] = out[1] = out[2] = Clamp255(128 + diff * depth / 100);
+    }
+};
+
+// Noise: each pixel's channel moves by a value in -range..range (range 0..255 from tenths of
+// a percent of full scale), from a generator with a fixed seed.
+struct NoiseFilter {
+    long range;
+    int channel;
+    mutable uint32_t state = 0x9E3779B9u;
+    void Pixel(const Pixels& s, LONG x, LONG y, BYTE* out) const
+    {
+        const BYTE* p = s.At(x, y);
+        out[0] = p[0], out[1] = p[1], out[2] = p[2];
+        // xorshift32: cheap and the same on every platform.
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        const long shift = range ? long(state % uint32_t(2 * range + 1)) - range : 0;
+        for (int c = 0; c < 3; ++c) {
+            const int ch = c == 0 ? KIT_CHANNEL_BLUE : c == 1 ? KIT_CHANNEL_GREEN : KIT_CHANNEL_RED;
+            if (channel == KIT_CHANNEL_MASTER || channel == ch)
+                out[c] = Clamp255(p[c] + shift);
+        }
+    }
+};
+
+int PrepareMosaic(const KitBitmap* b, const long* v, OperationPlan* plan)
+{
+    return Plan(b, MosaicFilter { LONG(v[0]) }, plan);
+}
+int PrepareAverage(const KitBitmap* b, const long* v, OperationPlan* plan)
+{
+    return Plan(b, AverageFilter { LONG(v[0]) }, plan);
+}
+int PrepareMedian(const KitBitmap* b, const long* v, OperationPlan* plan)
+{
+    return Plan(b, MedianFilter { LONG(v[0]) }, plan);
+}
+int PrepareOilPaint(const KitBitmap* b, const long* v, OperationPlan* plan)
+{
+    return Plan(b, OilPaintFilter { LONG(v[0]) }, plan);
+}
+int PrepareSharpen(const KitBitmap* b, const long* v, OperationPlan* plan)
+{
+    if (v[0] == 0)
+        return KIT_SUCCESS; // kDone
+    return Plan(b, SharpenFilter { v[0] }, plan);
+}
+int PrepareEmboss(const KitBitmap* b, const long* v, OperationPlan* plan)
+{
+    // direction 0..7: north, north-east, east, ... as (dx, dy) of the lit side
+    static const int kDx[8] = { 0, 1, 1, 1, 0, -1, -1, -1 };
+    static const int kDy[8] = { -1, -1, 0, 1, 1, 1, 0, -1 };
+    return Plan(b, EmbossFilter { kDx[v[0]], kDy[v[0]], v[1] }, plan);
+}
+int PrepareNoise(const KitBitmap* b, const long* v, OperationPlan* plan)
+{
+    if (v[0] == 0)
+        return KIT_SUCCESS; // kDone
+    return Plan(b, NoiseFilter { (v[0] * 255 + 500) / 1000, int(v[1]) }, plan);
+}
+
+} // namespace
+
+const KitOperationModel kMosaicModel = { nullptr, PrepareMosaic };
+const KitOperationModel kAverageModel = { nullptr, PrepareAverage };
+const KitOperationModel kMedianModel = { nullptr, PrepareMedian };
+const KitOperationModel kOilPaintModel = { nullptr, PrepareOilPaint };
+const KitOperationModel kSharpenModel = { nullptr, PrepareSharpen };
+const KitOperationModel kEmbossModel = { nullptr, PrepareEmboss };
+const KitOperationModel kNoiseModel = { nullptr, PrepareNoise };
+
+int SpatialFilterBitmap(KitBitmap* bitmap, const KitSpatialFilter* filter)
+{
+    if (!IsValidBitmap(bitmap))
+        return KIT_ERROR_INV_BITMAP;
+    if (!filter || filter->Divisor == 0 || filter->Dimension < 1
+        || filter->Dimension > KIT_MAX_FILTER_DIMENSION || !filter->Coefficients
+        || filter->Bias < -255 || filter->Bias > 255)
+        return KIT_ERROR_INV_PARAMETER;
+    if (!KitDepthBit(bitmap->BitsPerPixel))
+        return KIT_ERROR_BITS_PER_PIXEL;
+    const size_t n = size_t(filter->Dimension) * size_t(filter->Dimension);
+    Convolution c { filter->Dimension, filter->Divisor, filter->Bias,
+        std::vector<long>(filter->Coefficients, filter->Coefficients + n) };
+    OperationPlan plan;
+    Plan(bitmap, std::move(c), &plan);
+    plan.kernel->Begin(bitmap);
+    for (LONG y = 0; y < bitmap->Height; ++y)
+        plan.kernel->Row(*bitmap, RowPtr(bitmap, y), y);
+    return KIT_SUCCESS;
+}
+
+} // namespace glimmora::kit
+
+using namespace glimmora::kit;
+
+namespace {
+
+int RunNamed(const char* name, KitBitmap* bitmap, std::initializer_list<long> values)
+{
+    return ApplyOperation(OperationNamed(name), bitmap, values.begin());
+}
+
+} // namespace
+
+int KitMosaicBitmap(KitBitmap* bitmap, int tile)
+{
+    return RunNamed("mosaic", bitmap, { tile });
+}
+int KitAverageFilterBitmap(KitBitmap* bitmap, int size)
+{
+    return RunNamed("average", bitmap, { size });
+}
+int KitMedianFilterBitmap(KitBitmap* bitmap, int size)
+{
+    return RunNamed("median", bitmap, { size });
+}
+int KitOilPaintBitmap(KitBitmap* bitmap, int size)
+{
+    return RunNamed("oil paint", bitmap, { size });
+}
+int KitSharpenBitmap(KitBitmap* bitmap, int change)
+{
+    return RunNamed("unsharp mask", bitmap, { change });
+}
+int KitEmbossBitmap(KitBitmap* bitmap, int direction, int depth)
+{
+    return RunNamed("emboss", bitmap, { direction, depth });
+}
+int KitAddNoiseBitmap(KitBitmap* bitmap, int range, int channel)
+{
+    return RunNamed("noise", bitmap, { range, channel });
+}
+int KitSolarizeBitmap(KitBitmap* bitmap, int threshold)
+{
+    return RunNamed("solarize", bitmap, { threshold });
+}
+int KitSpatialFilterBitmap(KitBitmap* bitmap, const KitSpatialFilter* filter)
+{
+    return SpatialFilterBitmap(bitmap, filter);
+}
+
+namespace {
+
+// The eight neighbours of a 3 x 3 matrix clockwise from north, as matrix positions.
+constexpr int kCompass[8] = { 1, 2, 5, 8, 7, 6, 3, 0 };
+
+struct PredefinedFilters {
+    long coefficients[KIT_PREDEFINED_FILTER_COUNT][9] = {};
+    KitSpatialFilter filters[KIT_PREDEFINED_FILTER_COUNT] = {};
+
+    void Set(int n, std::initializer_list<long> k, long divisor = 1, long bias = 0)
+    {
+        std::copy(k.begin(), k.end(), coefficients[n]);
+        filters[n] = KitSpatialFilter { divisor, bias, 3, coefficients[n] };
+    }
+    PredefinedFilters()
+    {
+        for (int d = 0; d < 8; ++d) {
+            long emboss[9] = {}, gradient[9] = {};
+            emboss[kCompass[d]] = -1; // the lit side
+            emboss[kCompass[(d + 4) % 8]] = 1;
+            emboss[4] = 0;
+            gradient[4] = -2;
+            for (int k = 0; k < 8; ++k) {
+                const int away = (k - d + 8) % 8; // 0 the direction itself .. 4 opposite
+                gradient[kCompass[k]] = away >= 3 && away <= 5 ? -1 : 1;
+            }
+            std::copy(emboss, emboss + 9, coefficients[d]);
+            filters[d] = KitSpatialFilter { 1, 128, 3, coefficients[d] };
+            std::copy(gradient, gradient + 9, coefficients[8 + d]);
+            filters[8 + d] = KitSpatialFilter { 1, 0, 3, coefficients[8 + d] };
+        }
+        Set(16, { 0, -1, 0, -1, 4, -1, 0, -1, 0 });
+        Set(17, { -1, -1, -1, -1, 8, -1, -1, -1, -1 });
+        Set(18, { 1, -2, 1, -2, 4, -2, 1, -2, 1 });
+        Set(19, { -1, 0, -1, 0, 4, 0, -1, 0, -1 });
+        Set(20, { -1, -2, -1, 0, 0, 0, 1, 2, 1 });
+        Set(21, { -1, 0, 1, -2, 0, 2, -1, 0, 1 });
+        Set(22, { -1, -1, -1, 0, 0, 0, 1, 1, 1 });
+        Set(23, { -1, 0, 1, -1, 0, 1, -1, 0, 1 });
+        Set(24, { -1, 0, 0, 0, 1, 0, 0, 0, 0 }, 1, 128);
+        Set(25, { 0, 0, 0, -1, 1, 0, 0, 0, 0 }, 1, 128);
+        Set(26, { 0, -1, 0, 0, 1, 0, 0, 0, 0 }, 1, 128);
+        Set(27, { -1, -1, -1, 2, 2, 2, -1, -1, -1 });
+        Set(28, { -1, 2, -1, -1, 2, -1, -1, 2, -1 });
+        Set(29, { 2, -1, -1, -1, 2, -1, -1, -1, 2 });
+        Set(30, { -1, -1, 2, -1, 2, -1, 2, -1, -1 });
+        Set(31, { 0, -1, 0, -1, 5, -1, 0, -1, 0 });
+        Set(32, { 1, 1, 1, 1, 1, 1, 1, 1, 1 }, 9);
+    }
+};
+
+} // namespace
+
+const KitSpatialFilter* KitPredefinedFilter(int number)
+{
+    static const PredefinedFilters table;
+    if (number < 0 || number >= KIT_PREDEFINED_FILTER_COUNT)
+        return nullptr;
+    return &table.filters[number];
+}

@@ -1,0 +1,539 @@
+// tests/imagewindow/image_function_test.cpp
+//
+// Image function objects and the colour functions: exact pixels for (function, parameters)
+// rows, the clamps and no-op rules, parameters through stored property sets for every built
+// function, cloning and copying, and Execute's contract (selection clipping, refusals that
+// change nothing, the progress registration undone).
+#include "imagewindow/color_functions.h"
+#include "imagewindow/image_function.h"
+#include "imagewindow/selection_region.h"
+#include "property_set_util.h"
+
+#include "core/imaging_progress.h"
+#include "platform/imaging/kit.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+using namespace property_set_test;
+
+namespace {
+
+struct Bitmap {
+    KitBitmap b {};
+    Bitmap(LONG w, LONG h, int bits = 24)
+    {
+        EXPECT_EQ(KitCreateBitmap(&b, KIT_MEMORY_CONVENTIONAL, w, h, bits, KIT_ORDER_BGR, nullptr,
+                      KIT_VIEW_TOP_LEFT),
+            KIT_SUCCESS);
+    }
+    Bitmap(const Bitmap& other) { EXPECT_EQ(KitCopyBitmap(&b, &other.b), KIT_SUCCESS); }
+    Bitmap& operator=(Bitmap&& other)
+    {
+        KitFreeBitmap(&b);
+        b = other.b;
+        other.b = KitBitmap {};
+        return *this;
+    }
+    ~Bitmap() { KitFreeBitmap(&b); }
+    bool SamePixels(const Bitmap& o) const
+    {
+        if (b.Width != o.b.Width || b.Height != o.b.Height || b.BitsPerPixel != o.b.BitsPerPixel)
+            return false;
+        for (LONG y = 0; y < b.Height; ++y)
+            for (LONG x = 0; x < b.Width; ++x)
+                if (KitGetPixelColor(&b, y, x) != KitGetPixelColor(&o.b, y, x))
+                    return false;
+        return true;
+    }
+};
+
+// A 4 x 1 bitmap of grey levels.
+Bitmap Greys(std::initializer_list<int> levels)
+{
+    Bitmap bm(LONG(levels.size()), 1);
+    LONG x = 0;
+    for (int v : levels)
+        KitPutPixelColor(&bm.b, 0, x++, RGB(v, v, v));
+    return bm;
+}
+
+// A picture whose pixels all differ in each channel.
+Bitmap Ramp(LONG w, LONG h, int bits = 24)
+{
+    Bitmap bm(w, h, bits);
+    for (LONG y = 0; y < h; ++y)
+        for (LONG x = 0; x < w; ++x)
+            KitPutPixelColor(&bm.b, y, x,
+                RGB((x * 37 + y * 11) & 255, (x * 5 + y * 67) & 255, (x * 91 + 40) & 255));
+    return bm;
+}
+
+ComPtr<IImageFunction> Make(DWORD id)
+{
+    IImageFunction* f = nullptr;
+    EXPECT_EQ(CreateImageFunction(&f, id), S_OK) << id;
+    return ComPtr<IImageFunction>::Adopt(f);
+}
+
+struct Param {
+    WORD id;
+    DWORD value;
+    WORD kind = PVK_UINT32;
+};
+
+// Loads parameters the way stored settings arrive: a property set in a stream.
+void Load(IImageFunction* f, std::initializer_list<Param> params)
+{
+    ComPtr<IPropertySet> set = NewSet();
+    for (const Param& p : params) {
+        if (p.kind == PVK_BOOL)
+            set->SetBoolById(p.id, p.value);
+        else
+            set->SetUInt32ById(p.id, p.value);
+    }
+    ComPtr<IStream> stream = NewStream();
+    ASSERT_EQ(set->Save(stream.Get()), S_OK);
+    LARGE_INTEGER zero {};
+    stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+    ASSERT_EQ(f->LoadFromStream(stream.Get()), S_OK);
+}
+
+Bytes Saved(IImageFunction* f)
+{
+    ComPtr<IStream> stream = NewStream();
+    EXPECT_EQ(f->SaveToStream(stream.Get()), S_OK);
+    return StreamBytes(stream.Get());
+}
+
+int Level(const Bitmap& bm, LONG x)
+{
+    return GetRValue(KitGetPixelColor(&bm.b, 0, x));
+}
+
+DWORD Neg(int v)
+{
+    return DWORD(v);
+}
+
+TEST(ColorFunctions, ExactLevels)
+{
+    struct Case {
+        const char* what;
+        DWORD id;
+        std::vector<Param> params;
+        std::vector<int> want; // for the levels 0, 100, 200, 255
+    };
+    const Case cases[] = {
+        { "brightness +50%", 400, { { PID_BRIGHTNESS, 500 } }, { 128, 178, 228, 255 } },
+        { "brightness -50%", 400, { { PID_BRIGHTNESS, Neg(-500) } }, { 0, 50, 100, 128 } },
+        { "brightness beyond 100% acts as 100%", 400, { { PID_BRIGHTNESS, 5000 } },
+            { 255, 255, 255, 255 } },
+        { "invert", 460, {}, { 255, 155, 55, 0 } },
+        { "posterize 2", 800, { { PID_POSTERIZE_LEVELS, 2 } }, { 0, 0, 255, 255 } },
+        { "posterize 1 acts as 2", 800, { { PID_POSTERIZE_LEVELS, 1 } }, { 0, 0, 255, 255 } },
+        { "posterize 3", 800, { { PID_POSTERIZE_LEVELS, 3 } }, { 0, 127, 255, 255 } },
+        { "fill", 600, { { PID_FILL_COLOR, 0x404040 } }, { 64, 64, 64, 64 } },
+        { "clear", 610, {}, { 0, 0, 0, 0 } },
+        { "intensity detect 100..200", 450,
+            { { PID_INTENSITY_LOWEST, 100 }, { PID_INTENSITY_HIGHEST, 200 } }, { 0, 255, 255, 0 } },
+        { "intensity detect 200..100 acts as 100..100", 450,
+            { { PID_INTENSITY_LOWEST, 200 }, { PID_INTENSITY_HIGHEST, 100 } }, { 0, 255, 0, 0 } },
+        { "intensity detect with a negative bound acts as 255", 450,
+            { { PID_INTENSITY_LOWEST, 0 }, { PID_INTENSITY_HIGHEST, Neg(-1) } },
+            { 255, 255, 255, 255 } },
+        { "remap invert", 490, { { PID_REMAP_OPERATION, REMAP_INVERT } }, { 255, 155, 55, 0 } },
+        { "remap brightness 100%", 490,
+            { { PID_REMAP_OPERATION, REMAP_BRIGHTNESS }, { PID_REMAP_VALUE, 1000 } },
+            { 255, 255, 255, 255 } },
+        { "remap brightness -100%", 490,
+            { { PID_REMAP_OPERATION, REMAP_BRIGHTNESS }, { PID_REMAP_VALUE, Neg(-1000) } },
+            { 0, 0, 0, 0 } },
+        { "remap brightness out of range acts as 100%", 490,
+            { { PID_REMAP_OPERATION, REMAP_BRIGHTNESS }, { PID_REMAP_VALUE, 70000 } },
+            { 255, 255, 255, 255 } },
+        { "remap brightness far below range acts as -100%", 490,
+            { { PID_REMAP_OPERATION, REMAP_BRIGHTNESS }, { PID_REMAP_VALUE, Neg(-90000) } },
+            { 0, 0, 0, 0 } },
+        { "stretch", 440, {}, { 0, 100, 200, 255 } }, // already the full range
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bitmap bm = Greys({ 0, 100, 200, 255 });
+        auto f = Make(c.id);
+        for (const Param& p : c.params)
+            Load(f.Get(), { p });
+        ASSERT_EQ(f->Execute(&bm.b, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
+        EXPECT_EQ(f->GetLastKitResult(), KIT_SUCCESS);
+        for (LONG x = 0; x < 4; ++x)
+            EXPECT_EQ(Level(bm, x), c.want[size_t(x)]) << "level " << x;
+    }
+}
+
+TEST(ColorFunctions, NeutralValuesMakeNoChange)
+{
+    struct Case {
+        DWORD id;
+        std::vector<Param> params;
+        int uniform; // -1: a ramp, where any change would show; else every pixel this level
+    };
+    const Case cases[] = {
+        { 400, {}, -1 },
+        { 410, {}, -1 },
+        { 420, {}, -1 },
+        { 470, {}, -1 },
+        { 480, {}, -1 },
+        { 480, { { PID_HUE, 360 } }, -1 },
+        { 490, {}, -1 }, // remap: brightness 0
+        { 490, { { PID_REMAP_OPERATION, REMAP_CUSTOM } }, -1 }, // the identity table
+        // Uniform channels leave contrast around the mean nothing to spread.
+        { 490, { { PID_REMAP_OPERATION, REMAP_CONTRAST }, { PID_REMAP_VALUE, 500 } }, 0 },
+        { 490, { { PID_REMAP_OPERATION, REMAP_CONTRAST }, { PID_REMAP_VALUE, 500 } }, 255 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << " on " << c.uniform);
+        Bitmap bm
+            = c.uniform < 0 ? Ramp(5, 3) : Greys({ c.uniform, c.uniform, c.uniform, c.uniform });
+        const Bitmap before(bm);
+        auto f = Make(c.id);
+        for (const Param& p : c.params)
+            Load(f.Get(), { p });
+        ASSERT_EQ(f->Execute(&bm.b, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
+        EXPECT_EQ(f->GetLastKitResult(), KIT_SUCCESS);
+        EXPECT_TRUE(bm.SamePixels(before));
+    }
+}
+
+TEST(ColorFunctions, ClampedValuesActLikeTheirBound)
+{
+    struct Case {
+        DWORD id;
+        Param given, bound;
+    };
+    const Case cases[] = {
+        { 400, { PID_BRIGHTNESS, 5000 }, { PID_BRIGHTNESS, 1000 } },
+        { 400, { PID_BRIGHTNESS, Neg(-5000) }, { PID_BRIGHTNESS, Neg(-1000) } },
+        { 410, { PID_GAMMA, 5 }, { PID_GAMMA, 10 } },
+        { 410, { PID_GAMMA, 4000 }, { PID_GAMMA, 1000 } },
+        { 420, { PID_CONTRAST, 3000 }, { PID_CONTRAST, 1000 } },
+        { 470, { PID_SATURATION, Neg(-3000) }, { PID_SATURATION, Neg(-1000) } },
+        { 480, { PID_HUE, 200 }, { PID_HUE, Neg(-160) } },
+        { 480, { PID_HUE, 540 }, { PID_HUE, 180 } },
+        { 480, { PID_HUE, Neg(-900) }, { PID_HUE, Neg(-180) } },
+        { 800, { PID_POSTERIZE_LEVELS, 100 }, { PID_POSTERIZE_LEVELS, 64 } },
+        { 800, { PID_POSTERIZE_LEVELS, Neg(-3) }, { PID_POSTERIZE_LEVELS, 64 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << " " << int(c.given.value));
+        Bitmap a = Ramp(9, 4), b = Ramp(9, 4);
+        auto fa = Make(c.id), fb = Make(c.id);
+        Load(fa.Get(), { c.given });
+        Load(fb.Get(), { c.bound });
+        ASSERT_EQ(fa->Execute(&a.b, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
+        ASSERT_EQ(fb->Execute(&b.b, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
+        EXPECT_TRUE(a.SamePixels(b));
+        EXPECT_FALSE(a.SamePixels(Ramp(9, 4)));
+        // The stored value is not changed by the clamp.
+        auto again = Make(c.id);
+        Load(again.Get(), { c.given });
+        EXPECT_EQ(Saved(fa.Get()), Saved(again.Get()));
+    }
+}
+
+TEST(ColorFunctions, HueWrapsIntoHalfTurns)
+{
+    EXPECT_EQ(NormalizeHue(200), -160);
+    EXPECT_EQ(NormalizeHue(540), 180);
+    EXPECT_EQ(NormalizeHue(-900), -180);
+    EXPECT_EQ(NormalizeHue(180), 180);
+    EXPECT_EQ(NormalizeHue(-181), 179);
+}
+
+TEST(ColorFunctions, RemapContrastTableAroundTheMean)
+{
+    DWORD counts[256] = {};
+    counts[100] = 3; // mean 100 exactly
+    const auto up = BuildRemapContrastTable(1000, counts);
+    EXPECT_EQ(up[0], 0);
+    EXPECT_EQ(up[99], 0);
+    EXPECT_EQ(up[100], 100);
+    EXPECT_EQ(up[101], 255);
+    const auto flat = BuildRemapContrastTable(-1000, counts);
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(flat[size_t(i)], 100) << i;
+    DWORD none[256] = {};
+    const auto empty = BuildRemapContrastTable(-500, none); // no pixels: mean 127
+    EXPECT_EQ(empty[127], 127);
+}
+
+TEST(ColorFunctions, RemapKeepsTheTableItApplied)
+{
+    Bitmap bm = Greys({ 0, 100, 200, 255 });
+    auto f = Make(490);
+    Load(f.Get(), { { PID_REMAP_OPERATION, REMAP_INVERT } });
+    ASSERT_EQ(f->Execute(&bm.b, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
+    // Switched to the custom table, it applies the inverting table again.
+    Load(f.Get(), { { PID_REMAP_OPERATION, REMAP_CUSTOM } });
+    ASSERT_EQ(f->Execute(&bm.b, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_TRUE(bm.SamePixels(Greys({ 0, 100, 200, 255 })));
+    // A table block of the wrong length is not taken.
+    ComPtr<IPropertySet> set = NewSet();
+    const BYTE shortTable[10] = {};
+    set->SetBinaryById(PID_REMAP_TABLE, shortTable, sizeof shortTable);
+    set->SetUInt32ById(PID_REMAP_OPERATION, REMAP_CUSTOM);
+    ComPtr<IStream> stream = NewStream();
+    set->Save(stream.Get());
+    LARGE_INTEGER zero {};
+    stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+    ASSERT_EQ(f->LoadFromStream(stream.Get()), S_OK);
+    ASSERT_EQ(f->Execute(&bm.b, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(Level(bm, 1), 155);
+}
+
+TEST(ColorFunctions, PointBalanceThatCannotRunIsReported)
+{
+    Bitmap bm = Ramp(4, 4, 8);
+    const Bitmap before(bm);
+    for (DWORD id : { 700u, 701u, 702u }) {
+        auto f = Make(id);
+        EXPECT_EQ(f->Execute(&bm.b, nullptr, nullptr, nullptr, nullptr, nullptr), E_FAIL) << id;
+        EXPECT_EQ(f->GetLastKitResult(), KIT_ERROR_BITS_PER_PIXEL) << id;
+        EXPECT_TRUE(bm.SamePixels(before));
+    }
+    Bitmap rgb = Ramp(4, 4);
+    auto white = Make(700);
+    Load(white.Get(), { { PID_WHITE_POINT_COLOR, 0xC0C0C0 } });
+    EXPECT_EQ(white->Execute(&rgb.b, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_FALSE(rgb.SamePixels(Ramp(4, 4)));
+}
+
+TEST(ColorFunctions, FillTakesOnlyAnIntegerColour)
+{
+    auto f = Make(600);
+    PropertyValue v;
+    v.SetScalar(PVK_BOOL, 1);
+    EXPECT_FALSE(f->SetParameter(PID_FILL_COLOR, v));
+    v.SetScalar(PVK_UINT32, 0x0000FF);
+    EXPECT_FALSE(f->SetParameter(PID_FILL_COLOR + 1, v));
+    EXPECT_TRUE(f->SetParameter(PID_FILL_COLOR, v));
+    Bitmap bm(2, 2);
+    ASSERT_EQ(f->Execute(&bm.b, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(KitGetPixelColor(&bm.b, 1, 1), COLORREF(0x0000FF));
+    EXPECT_FALSE(Make(400)->SetParameter(PID_BRIGHTNESS, v)); // accepts no ids
+}
+
+// --- Every built function -------------------------------------------------------------------
+
+std::vector<DWORD> BuiltIds()
+{
+    std::vector<DWORD> ids;
+    for (int i = 0; i < GetImageFunctionCount(); ++i)
+        if (IsImageFunctionBuilt(GetImageFunctionInfo(i)->id))
+            ids.push_back(GetImageFunctionInfo(i)->id);
+    return ids;
+}
+
+// The function's saved set with every value moved off its default.
+ComPtr<IPropertySet> ChangedParameters(IImageFunction* f)
+{
+    ComPtr<IPropertySet> set = NewSet();
+    ComPtr<IStream> stream = NewStream();
+    f->SaveToStream(stream.Get());
+    LARGE_INTEGER zero {};
+    stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+    set->Load(stream.Get());
+    std::vector<WORD> ids;
+    for (POSITION pos = set->GetFirstIdPosition(); pos;) {
+        WORD id;
+        PropertyValue* v;
+        set->GetNextById(pos, id, v);
+        ids.push_back(id);
+    }
+    for (WORD id : ids) {
+        PropertyValue* v = nullptr;
+        set->GetValueById(id, &v);
+        if (v->kind == PVK_UINT32)
+            set->SetUInt32ById(id, v->value + 3);
+        else if (v->kind == PVK_UINT16)
+            set->SetUInt16ById(id, WORD(v->value + 3));
+        else if (v->kind == PVK_BOOL)
+            set->SetBoolById(id, !v->value);
+        else if (v->kind == PVK_TEXT)
+            set->SetStringById(id, "changed", -1);
+        else if (v->kind == PVK_BINARY) {
+            std::vector<BYTE> bytes(v->BufferLength(), 7);
+            set->SetBinaryById(id, bytes.data(), DWORD(bytes.size()));
+        }
+    }
+    return set;
+}
+
+TEST(ImageFunctions, ParametersGoThroughStoredSetsUnchanged)
+{
+    for (DWORD id : BuiltIds()) {
+        SCOPED_TRACE(id);
+        auto f = Make(id);
+        const Bytes defaults = Saved(f.Get());
+        // Loading nothing changes nothing.
+        Load(f.Get(), {});
+        EXPECT_EQ(Saved(f.Get()), defaults);
+
+        ComPtr<IPropertySet> changed = ChangedParameters(f.Get());
+        ComPtr<IStream> stream = NewStream();
+        changed->Save(stream.Get());
+        LARGE_INTEGER zero {};
+        stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+        ASSERT_EQ(f->LoadFromStream(stream.Get()), S_OK);
+        const Bytes loaded = Saved(f.Get());
+        if (f->HasParameters())
+            EXPECT_NE(loaded, defaults);
+        // Saved then loaded into a fresh object: the same parameters.
+        auto fresh = Make(id);
+        stream = NewStream(loaded);
+        ASSERT_EQ(fresh->LoadFromStream(stream.Get()), S_OK);
+        EXPECT_EQ(Saved(fresh.Get()), loaded);
+        // A clone and a copy carry them too; reset brings the defaults back.
+        IImageFunction* raw = nullptr;
+        ASSERT_EQ(f->Clone(&raw), S_OK);
+        auto clone = ComPtr<IImageFunction>::Adopt(raw);
+        EXPECT_EQ(clone->GetId(), id);
+        EXPECT_EQ(Saved(clone.Get()), loaded);
+        auto target = Make(id);
+        raw = target.Get();
+        EXPECT_EQ(f->CopyTo(&raw), S_OK);
+        EXPECT_EQ(Saved(target.Get()), loaded);
+        f->ResetParameters();
+        EXPECT_EQ(Saved(f.Get()), defaults);
+        // Damaged stored bytes keep the parameters.
+        Bytes damaged = loaded;
+        damaged[0] ^= 0xFF;
+        stream = NewStream(damaged);
+        EXPECT_TRUE(FAILED(target->LoadFromStream(stream.Get())));
+        EXPECT_EQ(Saved(target.Get()), loaded);
+    }
+}
+
+TEST(ImageFunctions, CloneKeepsTheLastResultsAndCopyToStaysWithinOneFunction)
+{
+    auto f = Make(700);
+    Bitmap grey = Ramp(2, 2, 8);
+    f->Execute(&grey.b, nullptr, nullptr, nullptr, nullptr, nullptr);
+    IImageFunction* raw = nullptr;
+    ASSERT_EQ(f->Clone(&raw), S_OK);
+    auto clone = ComPtr<IImageFunction>::Adopt(raw);
+    EXPECT_EQ(clone->GetLastKitResult(), f->GetLastKitResult());
+    EXPECT_EQ(clone->GetLastResult(), f->GetLastResult());
+    raw = nullptr;
+    EXPECT_EQ(f->CopyTo(&raw), S_OK); // null target: a clone
+    const auto copied = ComPtr<IImageFunction>::Adopt(raw);
+    EXPECT_TRUE(copied);
+    auto other = Make(400);
+    raw = other.Get();
+    EXPECT_EQ(f->CopyTo(&raw), E_INVALIDARG);
+    EXPECT_EQ(f->Clone(nullptr), E_INVALIDARG);
+    EXPECT_EQ(f->CopyTo(nullptr), E_INVALIDARG);
+    EXPECT_EQ(f->LoadFromStream(nullptr), E_INVALIDARG);
+    EXPECT_EQ(f->SaveToStream(nullptr), E_INVALIDARG);
+}
+
+TEST(ImageFunctions, EveryBuiltFunctionRunsOnOnePixelAndEveryDepth)
+{
+    for (DWORD id : BuiltIds())
+        for (int bits : { 1, 4, 8, 16, 24, 32 }) {
+            SCOPED_TRACE(testing::Message() << id << " at " << bits << " bits");
+            Bitmap bm(1, 1, bits);
+            auto f = Make(id);
+            ChangedParameters(f.Get()); // exercise the save path on a tiny picture as well
+            const HRESULT hr = f->Execute(&bm.b, nullptr, nullptr, nullptr, nullptr, nullptr);
+            if (f->GetSelectionUse() == SELECTION_REQUIRED)
+                EXPECT_EQ(hr, E_INVALIDARG);
+            else
+                EXPECT_TRUE(hr == S_OK || hr == E_FAIL);
+            EXPECT_EQ(bm.b.Width, 1);
+        }
+}
+
+// --- Execute with a selection ----------------------------------------------------------------
+
+ComPtr<ISelectionRegion> Region(std::function<void(ISelectionRegion*)> build)
+{
+    ISelectionRegion* r = nullptr;
+    EXPECT_EQ(CreateSelectionRegion(&r), S_OK);
+    build(r);
+    return ComPtr<ISelectionRegion>::Adopt(r);
+}
+
+TEST(ImageFunctionExecute, InsideAnEllipseOnlyTheSelectedPixelsChange)
+{
+    const RECT box { 2, 1, 11, 8 };
+    auto region = Region([&](ISelectionRegion* r) { r->AddEllipse(&box, 0); });
+    for (DWORD id : { 400u, 460u, 600u, 800u }) {
+        SCOPED_TRACE(id);
+        Bitmap bm = Ramp(13, 9);
+        const Bitmap before(bm);
+        Bitmap whole(bm);
+        auto f = Make(id);
+        Load(f.Get(), { { PID_BRIGHTNESS, 400 }, { PID_FILL_COLOR, 0x123456 } });
+        ASSERT_EQ(f->Execute(&bm.b, region.Get(), nullptr, nullptr, nullptr, nullptr), S_OK);
+        ASSERT_EQ(f->Execute(&whole.b, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
+        CBitmapRegion mask;
+        region->AddToBitmap(&bm.b, &mask);
+        for (LONG y = 0; y < 9; ++y)
+            for (LONG x = 0; x < 13; ++x) {
+                const Bitmap& want = mask.Contains(x, y) ? whole : before;
+                EXPECT_EQ(KitGetPixelColor(&bm.b, y, x), KitGetPixelColor(&want.b, y, x))
+                    << x << "," << y;
+            }
+    }
+}
+
+TEST(ImageFunctionExecute, RefusalsChangeNothing)
+{
+    auto empty = Region([](ISelectionRegion*) {});
+    const RECT far { 100, 100, 120, 120 };
+    auto outside = Region([&](ISelectionRegion* r) { r->AddRectangle(&far, 0); });
+    const RECT some { 0, 0, 2, 2 };
+    auto inside = Region([&](ISelectionRegion* r) { r->AddRectangle(&some, 0); });
+    struct Case {
+        const char* what;
+        DWORD id;
+        int bits;
+        ISelectionRegion* region;
+        HRESULT want;
+    };
+    const Case cases[] = {
+        { "needs a selection, none given", 1010, 24, nullptr, E_INVALIDARG },
+        { "needs a selection, empty given", 1491, 24, empty.Get(), E_INVALIDARG },
+        { "selection outside the picture", 400, 24, outside.Get(), E_INVALIDARG },
+        // Brightness of an indexed picture changes its palette, which the pixels outside
+        // the selection share: it cannot be kept to the selection.
+        { "palette change inside a selection", 400, 8, inside.Get(), E_FAIL },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bitmap bm = Ramp(6, 5, c.bits);
+        const Bitmap before(bm);
+        auto f = Make(c.id);
+        Load(f.Get(), { { PID_BRIGHTNESS, 300 } });
+        EXPECT_EQ(f->Execute(&bm.b, c.region, nullptr, nullptr, nullptr, nullptr), c.want);
+        EXPECT_TRUE(bm.SamePixels(before));
+        EXPECT_EQ(std::memcmp(bm.b.Palette, before.b.Palette, sizeof bm.b.Palette), 0);
+    }
+    auto f = Make(400);
+    EXPECT_EQ(f->Execute(nullptr, inside.Get(), nullptr, nullptr, nullptr, nullptr), E_INVALIDARG);
+}
+
+TEST(ImageFunctionExecute, ProgressRegistrationIsUndoneAfterwards)
+{
+    auto f = Make(400);
+    Load(f.Get(), { { PID_BRIGHTNESS, 300 } });
+    Bitmap bm = Ramp(4, 4);
+    auto callback = [](IImageFunction*, int, void*) { return 1; };
+    EXPECT_EQ(f->Execute(&bm.b, nullptr, callback, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_FALSE(HasImagingProgress());
+}
+
+} // namespace
