@@ -2,7 +2,7 @@
 //
 // The common controls: what the product uses of comctl32. Other folders include this
 // header: registration and notifications, image lists, progress bars, trackbars, up-down
-// controls, status bars, tooltips, headers, list views, tree views and tab controls.
+// controls, status bars, tooltips, toolbars, headers, list views, tree views and tab controls.
 #pragma once
 
 #include "platform/win32/comctl/common_controls.h"
@@ -12,6 +12,7 @@
 #include "platform/win32/comctl/progress.h"
 #include "platform/win32/comctl/status_bar.h"
 #include "platform/win32/comctl/tab_control.h"
+#include "platform/win32/comctl/toolbar.h"
 #include "platform/win32/comctl/tooltip.h"
 #include "platform/win32/comctl/trackbar.h"
 #include "platform/win32/comctl/tree_view.h"

@@ -9,6 +9,7 @@
 #include "platform/win32/comctl/progress.h"
 #include "platform/win32/comctl/status_bar.h"
 #include "platform/win32/comctl/tab_control.h"
+#include "platform/win32/comctl/toolbar.h"
 #include "platform/win32/comctl/tooltip.h"
 #include "platform/win32/comctl/trackbar.h"
 #include "platform/win32/comctl/tree_view.h"
@@ -29,6 +30,7 @@ const ClassRow kClasses[] = {
     { ICC_BAR_CLASSES, RegisterStatusBarClass },
     { ICC_BAR_CLASSES, RegisterTrackbarClass },
     { ICC_BAR_CLASSES, RegisterTooltipClass },
+    { ICC_BAR_CLASSES, RegisterToolbarClass },
     { ICC_TAB_CLASSES, RegisterTabControlClass },
     { ICC_UPDOWN_CLASS, RegisterUpDownClass },
     { ICC_PROGRESS_CLASS, RegisterProgressClass },
