@@ -162,9 +162,11 @@ public:
         if (!made)
             return false;
         page.hwnd = made;
-        // Pages lie above the tab control, and come first in the tab order.
-        SetWindowPos(made, HWND_TOP, pageRect.left, pageRect.top, pageRect.right - pageRect.left,
-            pageRect.bottom - pageRect.top, SWP_NOACTIVATE);
+        // Pages lie over the tab control: right after it in the order, so that they paint
+        // after it and their controls follow it in the tab order.
+        HWND tab = GetDlgItem(hwnd, IDC_TABCONTROL);
+        SetWindowPos(made, tab ? tab : HWND_TOP, pageRect.left, pageRect.top,
+            pageRect.right - pageRect.left, pageRect.bottom - pageRect.top, SWP_NOACTIVATE);
         return true;
     }
 

@@ -278,7 +278,7 @@ TEST_F(PropSheets, KeyboardReachesThePageControlsAndTurnsPages)
     Modeless(pages);
     HWND page = Current();
     // The first control of the page has the focus; Tab walks through the page, then the
-    // sheet's own controls, and back.
+    // sheet's buttons; the tab control comes just before the page.
     EXPECT_EQ(GetFocus(), GetDlgItem(page, kCheck));
     auto tab = [&](UINT modifiers, UINT key) {
         automation::PressKeys(sheet, modifiers, key);
@@ -292,12 +292,13 @@ TEST_F(PropSheets, KeyboardReachesThePageControlsAndTurnsPages)
     tab(0, VK_TAB);
     EXPECT_EQ(GetFocus(), GetDlgItem(page, kEdit));
     tab(0, VK_TAB);
-    EXPECT_EQ(GetDlgCtrlID(GetFocus()), IDC_TABCONTROL);
-    tab(0, VK_TAB);
     EXPECT_EQ(GetDlgCtrlID(GetFocus()), IDOK);
     tab(MOD_SHIFT, VK_TAB);
     tab(MOD_SHIFT, VK_TAB);
+    EXPECT_EQ(GetFocus(), GetDlgItem(page, kCheck));
     tab(MOD_SHIFT, VK_TAB);
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), IDC_TABCONTROL);
+    tab(0, VK_TAB);
     EXPECT_EQ(GetFocus(), GetDlgItem(page, kCheck));
 
     log.Take();
