@@ -781,6 +781,26 @@ private:
         VLine(dc, r.right - 1, r.top, r.bottom, br);
     }
 
+    // A disabled button without a disabled image list shows its picture's shape in the
+    // shadow colour: drawn over the face colour apart, every pixel it changed is inked.
+    void DrawDisabledImage(HDC dc, int image, int x, int y, SIZE size) const
+    {
+        HDC mem = CreateCompatibleDC(dc);
+        HBITMAP bmp = CreateCompatibleBitmap(dc, size.cx, size.cy);
+        HGDIOBJ old = SelectObject(mem, bmp);
+        COLORREF face = GetSysColor(COLOR_BTNFACE);
+        FillSolid(mem, RECT { 0, 0, size.cx, size.cy }, face);
+        ImageList_Draw(m_images, image, mem, 0, 0, ILD_TRANSPARENT);
+        COLORREF ink = GetSysColor(COLOR_BTNSHADOW);
+        for (int py = 0; py < size.cy; ++py)
+            for (int px = 0; px < size.cx; ++px)
+                if (GetPixel(mem, px, py) != face)
+                    SetPixel(dc, x + px, y + py, ink);
+        SelectObject(mem, old);
+        DeleteObject(bmp);
+        DeleteDC(mem);
+    }
+
     void PaintButton(HDC dc, int index) const
     {
         const Button& b = m_buttons[index];
@@ -830,7 +850,10 @@ private:
                 list_ = m_disabledImages;
             else if (hot && m_hotImages)
                 list_ = m_hotImages;
-            ImageList_Draw(list_, b.data.iBitmap, dc, ix, iy, ILD_TRANSPARENT);
+            if (!enabled && !m_disabledImages)
+                DrawDisabledImage(dc, b.data.iBitmap, ix, iy, image);
+            else
+                ImageList_Draw(list_, b.data.iBitmap, dc, ix, iy, ILD_TRANSPARENT);
         }
         if (text) {
             RECT tr = content;

@@ -193,6 +193,53 @@ TEST(SheetLook, OptionsSheetIsFilledInAndLooksAsExpected)
     EXPECT_LT(DifferentShare(*picture, *expected), 0.01);
 }
 
+TEST(SheetLook, WizardShowsOnePageOverALineAndItsButtons)
+{
+    InitCommonControls();
+    PROPSHEETPAGE pages[2] {};
+    const DLGTEMPLATE* templates[] = { &kShow, &kPrint };
+    for (int i = 0; i < 2; ++i) {
+        pages[i].dwSize = sizeof pages[i];
+        pages[i].dwFlags = PSP_DLGINDIRECT;
+        pages[i].pResource = templates[i];
+        pages[i].pfnDlgProc = OptionsPageProc;
+    }
+    PROPSHEETHEADER h {};
+    h.dwSize = sizeof h;
+    h.dwFlags = PSH_PROPSHEETPAGE | PSH_WIZARD | PSH_MODELESS;
+    h.pszCaption = "New slide show";
+    h.nPages = 2;
+    h.ppsp = pages;
+    HWND wizard = reinterpret_cast<HWND>(PropertySheet(&h));
+    ASSERT_NE(wizard, nullptr);
+    SendMessage(wizard, PSM_SETWIZBUTTONS, 0, PSWIZB_NEXT);
+    UpdateWindow(wizard);
+    Drain();
+    std::string png = HomePath("wizard.png");
+    ASSERT_TRUE(automation::SaveWindowPng(wizard, png));
+    if (const char* keep = std::getenv("GLIMMORA_KEEP_WIZARD_PNG"))
+        automation::SaveWindowPng(wizard, keep);
+    auto rectOf = [&](int id) {
+        RECT r {};
+        GetWindowRect(GetDlgItem(wizard, id), &r);
+        return r;
+    };
+    RECT back = rectOf(ID_WIZBACK), next = rectOf(ID_WIZNEXT), cancel = rectOf(IDCANCEL);
+    RECT page {}, client {};
+    GetWindowRect(reinterpret_cast<HWND>(SendMessage(wizard, PSM_GETCURRENTPAGEHWND, 0, 0)), &page);
+    GetClientRect(wizard, &client);
+    POINT corner { client.right, client.bottom };
+    ClientToScreen(wizard, &corner);
+    EXPECT_EQ(back.right, next.left); // Back and Next sit together
+    EXPECT_GT(cancel.left, next.right); // Cancel keeps a gap
+    EXPECT_EQ(back.top, cancel.top);
+    EXPECT_GT(back.top, page.bottom); // below the page
+    EXPECT_LT(cancel.right, corner.x);
+    EXPECT_LT(cancel.bottom, corner.y);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(wizard, ID_WIZBACK)));
+    DestroyWindow(wizard);
+}
+
 // Eight 16 x 16 pictures drawn in flat colours over a magenta mask colour.
 HIMAGELIST ToolbarImages()
 {
@@ -294,6 +341,18 @@ TEST(SheetLook, FrameHasAToolbarAboveTheListAndAStatusBarBelow)
     SendMessage(tb, TB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&save));
     int cx = (save.left + save.right) / 2, cy = (save.top + save.bottom) / 2;
     EXPECT_EQ(GetPixel(dc, cx, cy + 4), RGB(40, 70, 160));
+    // The disabled one (print) shows its shape in the shadow colour only.
+    RECT print {};
+    SendMessage(tb, TB_GETITEMRECT, 8, reinterpret_cast<LPARAM>(&print));
+    int inked = 0, coloured = 0;
+    for (int y = print.top + 1; y < print.bottom - 1; ++y)
+        for (int x = print.left + 1; x < print.right - 1; ++x) {
+            COLORREF c = GetPixel(dc, x, y);
+            inked += c == GetSysColor(COLOR_BTNSHADOW);
+            coloured += c != GetSysColor(COLOR_BTNSHADOW) && c != GetSysColor(COLOR_BTNFACE);
+        }
+    EXPECT_GT(inked, 40);
+    EXPECT_EQ(coloured, 0);
     ReleaseDC(tb, dc);
     POINT at { tr.left, tr.top };
     ScreenToClient(host.hwnd, &at);
