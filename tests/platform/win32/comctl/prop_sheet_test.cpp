@@ -376,6 +376,39 @@ TEST_F(PropSheets, WizardGoesOnRefusesAndJumps)
     EXPECT_EQ(SendMessage(sheet, PSM_GETRESULT, 0, 0), 1);
 }
 
+TEST_F(PropSheets, TitleHelpAndPagesAddedOrRemovedLater)
+{
+    auto pages = Pages(2);
+    Modeless(pages, PSH_HASHELP);
+    SendMessage(sheet, PSM_SETTITLE, PSH_PROPTITLE, reinterpret_cast<LPARAM>("Harbour"));
+    EXPECT_EQ(automation::WindowText(sheet), "Harbour Properties");
+    SendMessage(sheet, PSM_SETTITLE, 0, reinterpret_cast<LPARAM>("Album options"));
+    EXPECT_EQ(automation::WindowText(sheet), "Album options");
+    log.Take();
+    Press(IDHELP);
+    EXPECT_EQ(log.Take(), (Heard { { 0, PSN_HELP } }));
+
+    // A page added later gets a tab and can be shown; removing the shown one shows another.
+    auto more = Pages(3);
+    HPROPSHEETPAGE added = CreatePropertySheetPage(&more[2]);
+    ASSERT_TRUE(SendMessage(sheet, PSM_ADDPAGE, 0, reinterpret_cast<LPARAM>(added)));
+    HWND tab = reinterpret_cast<HWND>(SendMessage(sheet, PSM_GETTABCONTROL, 0, 0));
+    EXPECT_EQ(SendMessage(tab, TCM_GETITEMCOUNT, 0, 0), 3);
+    EXPECT_EQ(SendMessage(sheet, PSM_PAGETOINDEX, 0, reinterpret_cast<LPARAM>(added)), 2);
+    EXPECT_TRUE(SendMessage(sheet, PSM_SETCURSEL, 0, reinterpret_cast<LPARAM>(added)));
+    EXPECT_EQ(CurrentIndex(), 2);
+    HWND gone = Current();
+    log.Take();
+    SendMessage(sheet, PSM_REMOVEPAGE, 2, 0);
+    EXPECT_FALSE(IsWindow(gone));
+    EXPECT_EQ(SendMessage(tab, TCM_GETITEMCOUNT, 0, 0), 2);
+    EXPECT_EQ(CurrentIndex(), 1);
+    EXPECT_EQ(SendMessage(tab, TCM_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(log.Take(), (Heard { { 1, PSN_SETACTIVE } }));
+    SendMessage(sheet, PSM_REMOVEPAGE, 9, 0); // past the count: nothing
+    EXPECT_EQ(SendMessage(tab, TCM_GETITEMCOUNT, 0, 0), 2);
+}
+
 TEST_F(PropSheets, BadHeadersAndPagesAreRefused)
 {
     EXPECT_EQ(PropertySheet(nullptr), -1);

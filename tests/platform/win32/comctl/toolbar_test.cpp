@@ -313,6 +313,34 @@ TEST_F(Toolbars, TooltipTextsComeFromTheParent)
     EXPECT_FALSE(IsWindow(tips)); // the bar's own tooltip goes with it
 }
 
+TEST_F(Toolbars, TextWidensButtonsBesideOrGrowsThemBelowTheImage)
+{
+    ControlHost host(600, 300, true);
+    TBBUTTON buttons[] { Btn(0, kNew, BTNS_BUTTON, "New album"), Btn(1, kOpen, BTNS_BUTTON, "Open"),
+        Btn(2, kSave) };
+    // Below the image: every button as tall as image and text, as wide as the widest text.
+    HWND below = host.Create(TOOLBARCLASSNAME, TBSTYLE_FLAT, 0, 0, 0, 0, 51);
+    SendMessage(below, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    SendMessage(below, TB_ADDBUTTONS, 3, reinterpret_cast<LPARAM>(buttons));
+    RECT a = ItemRect(below, 0), b = ItemRect(below, 1);
+    EXPECT_GT(a.bottom - a.top, 22 + 8);
+    EXPECT_EQ(a.right - a.left, b.right - b.left);
+    EXPECT_GT(a.right - a.left, 23);
+    // Beside it (TBSTYLE_LIST): each as wide as its own text; mixed buttons show text only
+    // where BTNS_SHOWTEXT asks.
+    HWND beside = host.Create(TOOLBARCLASSNAME, TBSTYLE_FLAT | TBSTYLE_LIST, 0, 0, 0, 0, 52);
+    SendMessage(beside, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    SendMessage(beside, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_MIXEDBUTTONS);
+    buttons[0].fsStyle = BTNS_SHOWTEXT;
+    SendMessage(beside, TB_ADDBUTTONS, 3, reinterpret_cast<LPARAM>(buttons));
+    a = ItemRect(beside, 0);
+    b = ItemRect(beside, 1);
+    RECT c = ItemRect(beside, 2);
+    EXPECT_GT(a.right - a.left, b.right - b.left); // "New album" shows, "Open" does not
+    EXPECT_EQ(b.right - b.left, c.right - c.left);
+    EXPECT_EQ(a.bottom - a.top, b.bottom - b.top);
+}
+
 TEST_F(Toolbars, BadIndexesAndRecordsAreRefused)
 {
     ControlHost host;
