@@ -47,14 +47,15 @@ public:
         case WM_CREATE:
             m_parent = GetParent(m_hwnd);
             if (style() & TBSTYLE_TOOLTIPS)
-                m_tips = CreateWindowEx(WS_EX_TOPMOST, TOOLTIPS_CLASS, nullptr,
+                m_tips = m_ownTips = CreateWindowEx(WS_EX_TOPMOST, TOOLTIPS_CLASS, nullptr,
                     WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0, m_hwnd, nullptr, nullptr, nullptr);
             Place();
             return 0;
         case WM_DESTROY:
-            if (m_tips && IsWindow(m_tips))
-                DestroyWindow(m_tips);
-            m_tips = nullptr;
+            // Only the tooltip made here: one given with TB_SETTOOLTIPS is its owner's.
+            if (m_ownTips && IsWindow(m_ownTips))
+                DestroyWindow(m_ownTips);
+            m_tips = m_ownTips = nullptr;
             return 0;
         case TB_BUTTONSTRUCTSIZE:
             m_structSize = static_cast<UINT>(wParam);
@@ -901,7 +902,8 @@ private:
     std::vector<std::string> m_strings; // TB_ADDSTRING
     UINT m_structSize = 0; // TB_BUTTONSTRUCTSIZE: nothing is added before it is told
     HWND m_parent = nullptr; // where notifications and commands go
-    HWND m_tips = nullptr; // owned when made here (TBSTYLE_TOOLTIPS)
+    HWND m_tips = nullptr; // the tooltip asked about buttons
+    HWND m_ownTips = nullptr; // the one made here (TBSTYLE_TOOLTIPS), destroyed with the bar
     HIMAGELIST m_images = nullptr; // not owned, as the other two
     HIMAGELIST m_hotImages = nullptr;
     HIMAGELIST m_disabledImages = nullptr;

@@ -311,6 +311,16 @@ TEST_F(Toolbars, TooltipTextsComeFromTheParent)
     EXPECT_EQ(SendMessage(tb, TB_GETHOTITEM, 0, 0), Index(tb, kSave)); // hot under the pointer
     DestroyWindow(tb);
     EXPECT_FALSE(IsWindow(tips)); // the bar's own tooltip goes with it
+
+    // One given to the bar stays its owner's.
+    HWND given = CreateWindowEx(
+        0, TOOLTIPS_CLASS, nullptr, WS_POPUP, 0, 0, 0, 0, host.hwnd, nullptr, nullptr, nullptr);
+    HWND plain = MakeBar(host);
+    SendMessage(plain, TB_SETTOOLTIPS, reinterpret_cast<WPARAM>(given), 0);
+    EXPECT_EQ(SendMessage(given, TTM_GETTOOLCOUNT, 0, 0), 8); // a tool per button
+    DestroyWindow(plain);
+    EXPECT_TRUE(IsWindow(given));
+    DestroyWindow(given);
 }
 
 TEST_F(Toolbars, TextWidensButtonsBesideOrGrowsThemBelowTheImage)
