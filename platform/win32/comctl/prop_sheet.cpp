@@ -31,6 +31,8 @@ struct PropSheetPage {
     {
         if ((psp.dwFlags & PSP_USECALLBACK) && psp.pfnCallback)
             psp.pfnCallback(nullptr, PSPCB_RELEASE, &psp);
+        if ((psp.dwFlags & PSP_USEREFPARENT) && psp.pcRefParent)
+            --*psp.pcRefParent;
     }
 };
 
@@ -67,6 +69,9 @@ PropSheetPage* CopyPage(const PROPSHEETPAGEA* in)
     page->psp.pszHeaderSubTitle = nullptr;
     if ((in->dwFlags & PSP_USECALLBACK) && in->pfnCallback)
         in->pfnCallback(nullptr, PSPCB_ADDREF, &page->psp);
+    // The module holding the page's procedure counts the pages alive.
+    if ((in->dwFlags & PSP_USEREFPARENT) && in->pcRefParent)
+        ++*in->pcRefParent;
     return page.release();
 }
 

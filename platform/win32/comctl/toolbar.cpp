@@ -649,8 +649,7 @@ private:
         NMTBHOTITEM nm {};
         nm.idOld = m_hot >= 0 ? m_buttons[m_hot].data.idCommand : 0;
         nm.idNew = index >= 0 ? m_buttons[index].data.idCommand : 0;
-        nm.dwFlags = flags | (m_hot < 0 ? 0x10u /* HICF_ENTERING */ : 0u)
-            | (index < 0 ? HICF_LEAVING : 0u);
+        nm.dwFlags = flags | (m_hot < 0 ? HICF_ENTERING : 0u) | (index < 0 ? HICF_LEAVING : 0u);
         if (NotifyParent(nm.hdr, TBN_HOTITEMCHANGE))
             return;
         if (m_hot >= 0 && m_hot < Count())

@@ -390,7 +390,11 @@ TEST_F(PropSheets, TitleHelpAndPagesAddedOrRemovedLater)
 
     // A page added later gets a tab and can be shown; removing the shown one shows another.
     auto more = Pages(3);
+    UINT alive = 0;
+    more[2].dwFlags |= PSP_USEREFPARENT;
+    more[2].pcRefParent = &alive;
     HPROPSHEETPAGE added = CreatePropertySheetPage(&more[2]);
+    EXPECT_EQ(alive, 1u);
     ASSERT_TRUE(SendMessage(sheet, PSM_ADDPAGE, 0, reinterpret_cast<LPARAM>(added)));
     HWND tab = reinterpret_cast<HWND>(SendMessage(sheet, PSM_GETTABCONTROL, 0, 0));
     EXPECT_EQ(SendMessage(tab, TCM_GETITEMCOUNT, 0, 0), 3);
@@ -401,6 +405,7 @@ TEST_F(PropSheets, TitleHelpAndPagesAddedOrRemovedLater)
     log.Take();
     SendMessage(sheet, PSM_REMOVEPAGE, 2, 0);
     EXPECT_FALSE(IsWindow(gone));
+    EXPECT_EQ(alive, 0u); // the removed page is freed
     EXPECT_EQ(SendMessage(tab, TCM_GETITEMCOUNT, 0, 0), 2);
     EXPECT_EQ(CurrentIndex(), 1);
     EXPECT_EQ(SendMessage(tab, TCM_GETCURSEL, 0, 0), 1);
