@@ -312,6 +312,17 @@ TEST_F(PropSheets, KeyboardReachesThePageControlsAndTurnsPages)
     EXPECT_EQ(CurrentIndex(), 0);
     EXPECT_EQ(log.Take().size(), 8u); // a KILLACTIVE and a SETACTIVE each
     EXPECT_EQ(GetFocus(), GetDlgItem(Current(), kCheck));
+
+    // A mnemonic of the page is reached from the sheet; Esc asks to cancel; Enter is OK.
+    tab(MOD_ALT, 'R');
+    EXPECT_EQ(IsDlgButtonChecked(Current(), kCheck), BST_CHECKED);
+    log.Take();
+    log.answers[{ 0, PSN_QUERYCANCEL }] = TRUE;
+    tab(0, VK_ESCAPE);
+    EXPECT_EQ(log.Take(), (Heard { { 0, PSN_QUERYCANCEL } }));
+    tab(0, VK_RETURN);
+    EXPECT_EQ(Current(), nullptr);
+    EXPECT_EQ(SendMessage(sheet, PSM_GETRESULT, 0, 0), 1);
 }
 
 TEST_F(PropSheets, WizardGoesOnRefusesAndJumps)
