@@ -2,7 +2,8 @@
 //
 // The common controls: what the product uses of comctl32. Other folders include this
 // header: registration and notifications, image lists, progress bars, trackbars, up-down
-// controls, status bars, headers, list views, tree views and tab controls.
+// controls, status bars, tooltips, toolbars, headers, list views, tree views, tab controls
+// and property sheets.
 #pragma once
 
 #include "platform/win32/comctl/common_controls.h"
@@ -10,8 +11,11 @@
 #include "platform/win32/comctl/image_list.h"
 #include "platform/win32/comctl/list_view.h"
 #include "platform/win32/comctl/progress.h"
+#include "platform/win32/comctl/prop_sheet.h"
 #include "platform/win32/comctl/status_bar.h"
 #include "platform/win32/comctl/tab_control.h"
+#include "platform/win32/comctl/toolbar.h"
+#include "platform/win32/comctl/tooltip.h"
 #include "platform/win32/comctl/trackbar.h"
 #include "platform/win32/comctl/tree_view.h"
 #include "platform/win32/comctl/up_down.h"

@@ -9,6 +9,8 @@
 #include "platform/win32/comctl/progress.h"
 #include "platform/win32/comctl/status_bar.h"
 #include "platform/win32/comctl/tab_control.h"
+#include "platform/win32/comctl/toolbar.h"
+#include "platform/win32/comctl/tooltip.h"
 #include "platform/win32/comctl/trackbar.h"
 #include "platform/win32/comctl/tree_view.h"
 #include "platform/win32/comctl/up_down.h"
@@ -27,6 +29,8 @@ const ClassRow kClasses[] = {
     { ICC_TREEVIEW_CLASSES, RegisterTreeViewClass },
     { ICC_BAR_CLASSES, RegisterStatusBarClass },
     { ICC_BAR_CLASSES, RegisterTrackbarClass },
+    { ICC_BAR_CLASSES, RegisterTooltipClass },
+    { ICC_BAR_CLASSES, RegisterToolbarClass },
     { ICC_TAB_CLASSES, RegisterTabControlClass },
     { ICC_UPDOWN_CLASS, RegisterUpDownClass },
     { ICC_PROGRESS_CLASS, RegisterProgressClass },

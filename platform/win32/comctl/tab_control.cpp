@@ -122,6 +122,7 @@ public:
             return 1;
         case WM_PAINT:
             Paint();
+            RepaintSiblingsAbove();
             return 0;
         default:
             return DefWindowProc(m_hwnd, msg, wParam, lParam);
@@ -305,6 +306,21 @@ private:
         r->right -= sign * kBorder;
         r->top += sign * (bottom ? kBorder : row + kBorder);
         r->bottom -= sign * (bottom ? row + kBorder : kBorder);
+    }
+
+    // Windows laid over the tab control after it in the parent's order (a property sheet's
+    // pages) are painted again: controls share their parent's surface, so what the tab
+    // control painted under them would otherwise show through.
+    void RepaintSiblingsAbove()
+    {
+        RECT mine;
+        GetWindowRect(m_hwnd, &mine);
+        for (HWND s = GetWindow(m_hwnd, GW_HWNDNEXT); s; s = GetWindow(s, GW_HWNDNEXT)) {
+            RECT theirs, both;
+            if (IsWindowVisible(s) && GetWindowRect(s, &theirs)
+                && IntersectRect(&both, &mine, &theirs))
+                RedrawWindow(s, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        }
     }
 
     void Paint()

@@ -8,16 +8,43 @@
 #include "platform/win32/user/internal/controls_internal.h"
 
 #include <cctype>
+#include <cstring>
 #include <vector>
 
 namespace glimmora::user {
 namespace {
 
+// A child with WS_EX_CONTROLPARENT, or a dialog made with DS_CONTROL (a property sheet's
+// page), is no control of its own: its controls take its place in the order.
+bool IsControlParent(HWND hwnd)
+{
+    if (GetWindowLong(hwnd, GWL_EXSTYLE) & WS_EX_CONTROLPARENT)
+        return true;
+    if (!(GetWindowLong(hwnd, GWL_STYLE) & DS_CONTROL))
+        return false;
+    char cls[16] {};
+    GetClassName(hwnd, cls, sizeof cls);
+    return strcmp(cls, WC_DIALOG) == 0;
+}
+
+void AddControls(HWND parent, std::vector<HWND>& out, int depth)
+{
+    for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (depth < 8 && IsControlParent(c) && GetWindow(c, GW_CHILD)) {
+            // A hidden or disabled container hides or disables everything in it.
+            LONG style = GetWindowLong(c, GWL_STYLE);
+            if ((style & WS_VISIBLE) && !(style & WS_DISABLED))
+                AddControls(c, out, depth + 1);
+            continue;
+        }
+        out.push_back(c);
+    }
+}
+
 std::vector<HWND> Controls(HWND dialog)
 {
     std::vector<HWND> out;
-    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-        out.push_back(c);
+    AddControls(dialog, out, 0);
     return out;
 }
 
@@ -34,11 +61,16 @@ bool Usable(HWND hwnd)
     return (style & WS_VISIBLE) && !(style & WS_DISABLED);
 }
 
-// The direct child of dialog that is or holds hwnd.
+// The control of dialog's order (Controls) that is or holds hwnd: the nearest ancestor whose
+// parent is the dialog or a nested control parent inside it.
 HWND ChildOf(HWND dialog, HWND hwnd)
 {
-    while (hwnd && GetParent(hwnd) != dialog)
-        hwnd = GetParent(hwnd);
+    while (hwnd && GetParent(hwnd) != dialog) {
+        HWND parent = GetParent(hwnd);
+        if (parent && IsControlParent(parent) && IsChild(dialog, parent) && !IsControlParent(hwnd))
+            return hwnd;
+        hwnd = parent;
+    }
     return hwnd;
 }
 

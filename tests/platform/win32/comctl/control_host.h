@@ -1,8 +1,8 @@
 // tests/platform/win32/comctl/control_host.h
 //
 // A parent window for control tests: it records every WM_NOTIFY, WM_HSCROLL, WM_VSCROLL and
-// WM_DRAWITEM it receives (in order, with the fields a test checks), and lets a test answer
-// a notification with a handler of its own.
+// WM_DRAWITEM it receives (in order, with the fields a test checks), its WM_COMMANDs in a
+// list of their own, and lets a test answer a notification with a handler of its own.
 #pragma once
 
 #include "platform/win32/comctl/comctl.h"
@@ -69,6 +69,8 @@ public:
 
     HWND hwnd = nullptr;
     std::vector<HostEvent> events;
+    // Every WM_COMMAND: code the command id, pos the notification code, from lParam.
+    std::vector<HostEvent> commands;
     // Sees each WM_NOTIFY record before it is logged; an answer replaces the default 0.
     std::function<std::optional<LRESULT>(NMHDR*)> onNotify;
 
@@ -91,6 +93,11 @@ private:
         if (self && (msg == WM_HSCROLL || msg == WM_VSCROLL)) {
             self->events.push_back(HostEvent { msg, LOWORD(wParam), reinterpret_cast<HWND>(lParam),
                 static_cast<short>(HIWORD(wParam)) });
+            return 0;
+        }
+        if (self && msg == WM_COMMAND) {
+            self->commands.push_back(HostEvent { msg, LOWORD(wParam),
+                reinterpret_cast<HWND>(lParam), static_cast<int>(HIWORD(wParam)) });
             return 0;
         }
         if (self && msg == WM_DRAWITEM) {

@@ -239,6 +239,53 @@ TEST_F(DialogTest, KeyboardWalksTabStopsGroupsAndMnemonics)
     DestroyWindow(dialog);
 }
 
+// A dialog nested in another (DS_CONTROL, as a property sheet's page is) has no place of its
+// own in the tab order: its controls take it, and a hidden one is passed over.
+TEST_F(DialogTest, TabWalksIntoNestedControlDialogs)
+{
+    static const DLGITEMTEMPLATE kOuterItems[] = {
+        { "Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, 100, 80, 50, 14 },
+        { "Button", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, 155, 80, 50,
+            14 },
+    };
+    static const DLGTEMPLATE kOuter { DS_SETFONT | WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, "Outer",
+        8, "MS Shell Dlg", 0, 0, 210, 100, kOuterItems, 2 };
+    static const DLGITEMTEMPLATE kInnerItems[] = {
+        { "Button", "&Keep ratio", kKeepRatio, BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE, 0, 5, 5,
+            80, 10 },
+        { "Button", "Show &name", kShowName, BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE, 0, 5, 20,
+            80, 10 },
+    };
+    static const DLGTEMPLATE kInner { DS_SETFONT | DS_CONTROL | WS_CHILD | WS_VISIBLE, 0, "", 8,
+        "MS Shell Dlg", 0, 0, 200, 60, kInnerItems, 2 };
+    HWND outer = Create(kOuter);
+    ASSERT_NE(outer, nullptr);
+    HWND inner = CreateDialogIndirectParam(nullptr, &kInner, outer, TestDialogProc, 0);
+    ASSERT_NE(inner, nullptr);
+    SetFocus(GetDlgItem(outer, IDOK));
+    std::vector<HWND> walked;
+    for (int i = 0; i < 4; ++i) {
+        automation::PressKeys(outer, 0, VK_TAB);
+        Pump(outer);
+        walked.push_back(GetFocus());
+    }
+    EXPECT_EQ(walked,
+        (std::vector<HWND> { GetDlgItem(outer, IDCANCEL), GetDlgItem(inner, kKeepRatio),
+            GetDlgItem(inner, kShowName), GetDlgItem(outer, IDOK) }));
+    // A mnemonic inside the nested dialog is found from outside it.
+    automation::PressKeys(outer, MOD_ALT, 'N');
+    Pump(outer);
+    EXPECT_EQ(GetFocus(), GetDlgItem(inner, kShowName));
+    EXPECT_EQ(IsDlgButtonChecked(inner, kShowName), BST_CHECKED);
+    // Hidden, it is passed over.
+    ShowWindow(inner, SW_HIDE);
+    SetFocus(GetDlgItem(outer, IDCANCEL));
+    automation::PressKeys(outer, 0, VK_TAB);
+    Pump(outer);
+    EXPECT_EQ(GetFocus(), GetDlgItem(outer, IDOK));
+    DestroyWindow(outer);
+}
+
 TEST_F(DialogTest, EnterPressesTheDefaultOrFocusedButtonAndEscCancels)
 {
     HWND dialog = Create();
