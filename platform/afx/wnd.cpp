@@ -4,6 +4,7 @@
 // with default processing, and the thin wrappers over the window layer.
 #include "platform/afx/wnd.h"
 
+#include "platform/afx/controls.h"
 #include "platform/afx/dialog.h"
 #include "platform/afx/exceptions.h"
 #include "platform/afx/frame_wnd.h"
@@ -76,6 +77,7 @@ CWnd* CWnd::FromHandle(HWND hWnd)
 
 void CWnd::DeleteTempMap()
 {
+    CMenu::DeleteTempMap();
     auto& temp = AfxGetThreadState()->m_temporaryMap;
     for (auto& [hWnd, p] : temp) {
         p->m_hWnd = nullptr; // a temporary object never destroys the window
