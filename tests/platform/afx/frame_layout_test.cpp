@@ -1,0 +1,237 @@
+// tests/platform/afx/frame_layout_test.cpp
+//
+// Frames with control bars: the bars take their edges and the view fills the rest at the
+// right pixels after WM_SIZE; status panes share the bar's width and are updated at idle
+// time through CCmdUI; a bar made from a dialog template sends its commands to the frame and
+// has its controls enabled by the frame's update handlers.
+#include "platform/afx/control_bars.h"
+#include "platform/afx/controls.h"
+#include "platform/afx/dialog.h"
+#include "platform/afx/win_thread.h"
+#include "platform/win32/kernel/kernel.h"
+#include "platform/win32/user/automation.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace automation = glimmora::automation;
+
+namespace {
+
+CWinApp theLayoutApp("layout");
+
+constexpr UINT ID_INDICATOR_COUNT = 0x8101;
+constexpr UINT ID_INDICATOR_ZOOM = 0x8102;
+constexpr UINT IDC_RUN = 0x8201;
+constexpr UINT IDC_STOP = 0x8202;
+
+class CLayoutView : public CView {
+    DECLARE_DYNCREATE(CLayoutView)
+};
+IMPLEMENT_DYNCREATE(CLayoutView, CView)
+
+const DLGITEMTEMPLATE kBarItems[] = {
+    { "Button", "Run", static_cast<WORD>(IDC_RUN), WS_VISIBLE | BS_PUSHBUTTON, 0, 2, 2, 40, 14 },
+    { "Button", "Stop", static_cast<WORD>(IDC_STOP), WS_VISIBLE | BS_PUSHBUTTON, 0, 46, 2, 40, 14 },
+};
+const DLGTEMPLATE kBarTemplate = { WS_CHILD | DS_SETFONT, 0, nullptr, 8, "Sans", 0, 0, 200, 18,
+    kBarItems, static_cast<WORD>(std::size(kBarItems)) };
+
+class CLayoutFrame : public CFrameWnd {
+public:
+    CStatusBar m_wndStatusBar;
+    CDialogBar m_wndDialogBar;
+    int m_nCount = 0;
+    bool m_bBar = true;
+    std::vector<std::string> log;
+
+    int OnCreate(LPCREATESTRUCT lpcs)
+    {
+        if (CFrameWnd::OnCreate(lpcs) == -1)
+            return -1;
+        static const UINT indicators[]
+            = { ID_SEPARATOR, ID_INDICATOR_COUNT, ID_INDICATOR_ZOOM, ID_INDICATOR_CAPS };
+        if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(indicators, 4))
+            return -1;
+        m_wndStatusBar.SetPaneInfo(1, ID_INDICATOR_COUNT, SBPS_NORMAL, 100);
+        m_wndStatusBar.SetPaneInfo(2, ID_INDICATOR_ZOOM, SBPS_NORMAL, 60);
+        m_wndStatusBar.SetPaneInfo(3, ID_INDICATOR_CAPS, SBPS_NORMAL, 40);
+        m_wndStatusBar.SetPaneText(3, "CAP");
+        if (m_bBar
+            && !m_wndDialogBar.Create(
+                this, &kBarTemplate, WS_VISIBLE | CBRS_TOP, AFX_IDW_DIALOGBAR))
+            return -1;
+        RecalcLayout();
+        return 0;
+    }
+    void OnUpdateCount(CCmdUI* pCmdUI)
+    {
+        CString text;
+        text.Format("%d pictures", m_nCount);
+        pCmdUI->SetText(text);
+    }
+    void OnRun() { log.push_back("run"); }
+    void OnUpdateRun(CCmdUI* pCmdUI) { pCmdUI->Enable(m_nCount > 0); }
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CLayoutFrame, CFrameWnd)
+ON_WM_CREATE()
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_COUNT, OnUpdateCount)
+ON_COMMAND(IDC_RUN, OnRun)
+ON_UPDATE_COMMAND_UI(IDC_RUN, OnUpdateRun)
+END_MESSAGE_MAP()
+
+RECT ChildRect(const CWnd& parent, HWND child)
+{
+    RECT r {};
+    GetWindowRect(child, &r);
+    parent.ScreenToClient(&r);
+    return r;
+}
+
+bool SameRect(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+std::string Show(const RECT& r)
+{
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right)
+        + "," + std::to_string(r.bottom);
+}
+
+class FrameLayoutTest : public ::testing::Test {
+protected:
+    void SetUp() override { theLayoutApp.AfxWinInit("layout"); }
+    void TearDown() override { CWnd::DeleteTempMap(); }
+
+    CLayoutFrame* MakeFrame(bool withBar)
+    {
+        auto* frame = new CLayoutFrame;
+        frame->m_bBar = withBar;
+        CCreateContext context;
+        context.m_pNewViewClass = RUNTIME_CLASS(CLayoutView);
+        const RECT at { 0, 0, 640, 480 };
+        if (!frame->Create(nullptr, "Layout", WS_OVERLAPPEDWINDOW | WS_VISIBLE, at, nullptr,
+                nullptr, 0, &context))
+            return nullptr;
+        return frame;
+    }
+};
+
+TEST_F(FrameLayoutTest, BarsTakeTheirEdgesAndTheViewFillsTheRest)
+{
+    CLayoutFrame* frame = MakeFrame(true);
+    ASSERT_NE(frame, nullptr);
+    HWND view = GetDlgItem(frame->m_hWnd, AFX_IDW_PANE_FIRST);
+    ASSERT_NE(view, nullptr);
+    for (SIZE size : { SIZE { 640, 480 }, SIZE { 300, 200 }, SIZE { 1000, 700 } }) {
+        frame->MoveWindow(0, 0, size.cx, size.cy);
+        RECT client {};
+        frame->GetClientRect(&client);
+        SCOPED_TRACE(Show(client));
+        const RECT status = ChildRect(*frame, frame->m_wndStatusBar.m_hWnd);
+        const RECT bar = ChildRect(*frame, frame->m_wndDialogBar.m_hWnd);
+        const RECT pane = ChildRect(*frame, view);
+        const LONG statusHeight = status.bottom - status.top;
+        const LONG barHeight = frame->m_wndDialogBar.m_sizeDefault.cy;
+        EXPECT_GT(statusHeight, 0);
+        EXPECT_GT(barHeight, 0);
+        EXPECT_TRUE(
+            SameRect(status, RECT { 0, client.bottom - statusHeight, client.right, client.bottom }))
+            << Show(status);
+        EXPECT_TRUE(SameRect(bar, RECT { 0, 0, client.right, barHeight })) << Show(bar);
+        EXPECT_TRUE(
+            SameRect(pane, RECT { 0, barHeight, client.right, client.bottom - statusHeight }))
+            << Show(pane);
+
+        // Panes: fixed widths from the right, the first one takes what is left.
+        RECT p0 {}, p1 {}, p3 {};
+        frame->m_wndStatusBar.GetItemRect(0, &p0);
+        frame->m_wndStatusBar.GetItemRect(1, &p1);
+        frame->m_wndStatusBar.GetItemRect(3, &p3);
+        EXPECT_EQ(p1.right, p0.right + 100) << Show(p1); // parts are inset by their borders
+        EXPECT_EQ(p0.right, client.right - 200) << Show(p0);
+        EXPECT_EQ(p3.right, client.right) << Show(p3);
+    }
+
+    // A hidden bar gives its space back.
+    frame->m_wndDialogBar.ShowWindow(SW_HIDE);
+    frame->RecalcLayout();
+    RECT client {};
+    frame->GetClientRect(&client);
+    EXPECT_EQ(ChildRect(*frame, view).top, 0);
+    frame->DestroyWindow();
+}
+
+TEST_F(FrameLayoutTest, StatusPanesAndBarControlsUpdateAtIdleTime)
+{
+    CLayoutFrame* frame = MakeFrame(true);
+    ASSERT_NE(frame, nullptr);
+    theLayoutApp.m_pMainWnd = frame;
+    HWND run = GetDlgItem(frame->m_wndDialogBar.m_hWnd, IDC_RUN);
+    HWND stop = GetDlgItem(frame->m_wndDialogBar.m_hWnd, IDC_STOP);
+
+    frame->m_nCount = 0;
+    theLayoutApp.OnIdle(0);
+    CStatusBar& status = frame->m_wndStatusBar;
+    EXPECT_EQ(status.GetPaneText(1), "0 pictures");
+    EXPECT_EQ(status.CommandToIndex(ID_INDICATOR_COUNT), 1);
+    EXPECT_EQ(status.CommandToIndex(0x9999), -1);
+    // What the control shows, as a person would read it.
+    CStatusBarCtrl ctrl;
+    ctrl.m_hWnd = status.m_hWnd;
+    EXPECT_EQ(ctrl.GetText(1), "0 pictures");
+    // Nobody answers the zoom pane: it keeps its text and stays enabled.
+    status.SetPaneText(2, "100%");
+    theLayoutApp.OnIdle(0);
+    EXPECT_EQ(ctrl.GetText(2), "100%");
+    // Caps Lock is off: its pane is disabled and shows nothing, though it keeps its text.
+    EXPECT_TRUE(status.GetPaneStyle(3) & SBPS_DISABLED);
+    EXPECT_EQ(ctrl.GetText(3), "");
+    EXPECT_EQ(status.GetPaneText(3), "CAP");
+    // Run has an update that says no; Stop has no handler at all.
+    EXPECT_FALSE(IsWindowEnabled(run));
+    EXPECT_FALSE(IsWindowEnabled(stop));
+
+    frame->m_nCount = 12;
+    theLayoutApp.OnIdle(0);
+    EXPECT_EQ(ctrl.GetText(1), "12 pictures");
+    EXPECT_TRUE(IsWindowEnabled(run));
+    ctrl.m_hWnd = nullptr;
+
+    // The bar's button reaches the frame's message map.
+    automation::Click(run);
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&msg);
+    EXPECT_EQ(frame->log, std::vector<std::string> { "run" });
+    frame->DestroyWindow();
+    EXPECT_EQ(theLayoutApp.m_pMainWnd, nullptr);
+}
+
+TEST_F(FrameLayoutTest, BadIndicatorsAndPanesAreRefused)
+{
+    CLayoutFrame* frame = MakeFrame(false);
+    ASSERT_NE(frame, nullptr);
+    CStatusBar& status = frame->m_wndStatusBar;
+    EXPECT_FALSE(status.SetIndicators(nullptr, 3));
+    EXPECT_FALSE(status.SetIndicators(nullptr, -1));
+    EXPECT_EQ(status.GetCount(), 4);
+    EXPECT_FALSE(status.SetPaneText(9, "x"));
+    EXPECT_FALSE(status.SetPaneText(-1, "x"));
+    EXPECT_EQ(status.GetPaneText(9), "");
+    status.SetPaneInfo(7, 1, 0, 10); // ignored
+    UINT id = 1, style = 1;
+    int width = 1;
+    status.GetPaneInfo(7, id, style, width);
+    EXPECT_EQ(id, 0u);
+    CStatusBar second;
+    EXPECT_FALSE(second.Create(nullptr));
+    frame->DestroyWindow();
+}
+
+} // namespace
