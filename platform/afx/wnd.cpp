@@ -750,6 +750,14 @@ void CWnd::OnPaint()
 {
     Default();
 }
+void CWnd::OnHScroll(UINT, UINT, CScrollBar*)
+{
+    Default();
+}
+void CWnd::OnVScroll(UINT, UINT, CScrollBar*)
+{
+    Default();
+}
 void CWnd::OnActivate(UINT, CWnd*, BOOL)
 {
     Default();

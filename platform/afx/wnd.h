@@ -30,6 +30,7 @@
 
 class CWinThread;
 class CFrameWnd;
+class CScrollBar;
 
 // ---- window rows of message maps ----------------------------------------------------------
 // int OnCreate(LPCREATESTRUCT)
@@ -99,6 +100,25 @@ class CFrameWnd;
         WM_HOTKEY, 0, 0, 0, nullptr,                                                               \
             AFX_THUNK(self->OnHotKey(                                                              \
                 static_cast<UINT>(call.wParam), LOWORD(call.lParam), HIWORD(call.lParam));         \
+                      return 0;)                                                                   \
+    }                                                                                              \
+    ,
+// void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar)
+#define ON_WM_HSCROLL()                                                                            \
+    {                                                                                              \
+        WM_HSCROLL, 0, 0, 0, nullptr,                                                              \
+            AFX_THUNK(self->OnHScroll(LOWORD(call.wParam), HIWORD(call.wParam),                    \
+                reinterpret_cast<CScrollBar*>(                                                     \
+                    CWnd::FromHandle(reinterpret_cast<HWND>(call.lParam))));                       \
+                      return 0;)                                                                   \
+    }                                                                                              \
+    ,
+#define ON_WM_VSCROLL()                                                                            \
+    {                                                                                              \
+        WM_VSCROLL, 0, 0, 0, nullptr,                                                              \
+            AFX_THUNK(self->OnVScroll(LOWORD(call.wParam), HIWORD(call.wParam),                    \
+                reinterpret_cast<CScrollBar*>(                                                     \
+                    CWnd::FromHandle(reinterpret_cast<HWND>(call.lParam))));                       \
                       return 0;)                                                                   \
     }                                                                                              \
     ,
@@ -311,6 +331,8 @@ public:
     BOOL OnDeviceChange(UINT nEventType, DWORD_PTR dwData);
     void OnHotKey(UINT nHotKeyId, UINT nKey1, UINT nKey2);
     void OnPaint();
+    void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+    void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
     void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);
     void OnSetFocus(CWnd* pOldWnd);
     void OnShowWindow(BOOL bShow, UINT nStatus);
