@@ -206,6 +206,9 @@ BOOL AfxEndDeferRegisterClass()
             wc.style = CS_DBLCLKS;
             wc.lpfnWndProc = &AfxWndProc;
             wc.lpszClassName = name;
+            // Views show the window colour where they draw nothing.
+            if (name == afxWndFrameOrView)
+                wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
             RegisterClass(&wc);
         }
     });

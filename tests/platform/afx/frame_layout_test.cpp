@@ -7,6 +7,8 @@
 #include "platform/afx/control_bars.h"
 #include "platform/afx/controls.h"
 #include "platform/afx/dialog.h"
+#include "platform/afx/splitter.h"
+#include "platform/afx/views.h"
 #include "platform/afx/win_thread.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/automation.h"
@@ -231,6 +233,186 @@ TEST_F(FrameLayoutTest, BadIndicatorsAndPanesAreRefused)
     EXPECT_EQ(id, 0u);
     CStatusBar second;
     EXPECT_FALSE(second.Create(nullptr));
+    frame->DestroyWindow();
+}
+
+// ---- a frame with a status bar and a splitter of two views --------------------------------
+
+class CAlbumListView : public CListView {
+    DECLARE_DYNCREATE(CAlbumListView)
+public:
+    void OnInitialUpdate() override
+    {
+        CListCtrl& list = GetListCtrl();
+        list.ModifyStyle(LVS_TYPEMASK, LVS_REPORT | LVS_SHOWSELALWAYS);
+        list.InsertColumn(0, "Album", LVCFMT_LEFT, 110);
+        list.InsertColumn(1, "Pictures", LVCFMT_RIGHT, 60, 1);
+        const char* names[] = { "Summer 2026", "Lake house", "Birthday", "Winter walk" };
+        const char* counts[] = { "128", "42", "77", "19" };
+        for (int i = 0; i < 4; ++i) {
+            list.InsertItem(i, names[i]);
+            list.SetItemText(i, 1, counts[i]);
+        }
+        list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+    }
+};
+IMPLEMENT_DYNCREATE(CAlbumListView, CListView)
+
+class CPreviewView : public CScrollView {
+    DECLARE_DYNCREATE(CPreviewView)
+public:
+    void OnInitialUpdate() override { SetScrollSizes(MM_TEXT, SIZE { 800, 600 }); }
+};
+IMPLEMENT_DYNCREATE(CPreviewView, CScrollView)
+
+class CSplitFrame : public CFrameWnd {
+public:
+    CSplitterWnd m_wndSplitter;
+    CStatusBar m_wndStatusBar;
+    int m_nRows = 1;
+    int m_nCols = 2;
+
+    BOOL OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext) override
+    {
+        if (!m_wndSplitter.CreateStatic(this, m_nRows, m_nCols))
+            return FALSE;
+        const SIZE first { 200, 120 };
+        if (m_nCols == 2)
+            return m_wndSplitter.CreateView(0, 0, RUNTIME_CLASS(CAlbumListView), first, pContext)
+                && m_wndSplitter.CreateView(0, 1, RUNTIME_CLASS(CPreviewView), first, pContext);
+        return m_wndSplitter.CreateView(0, 0, RUNTIME_CLASS(CAlbumListView), first, pContext)
+            && m_wndSplitter.CreateView(1, 0, RUNTIME_CLASS(CPreviewView), first, pContext);
+    }
+    int OnCreate(LPCREATESTRUCT lpcs)
+    {
+        if (CFrameWnd::OnCreate(lpcs) == -1)
+            return -1;
+        static const UINT indicators[] = { ID_SEPARATOR, ID_INDICATOR_COUNT };
+        if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(indicators, 2))
+            return -1;
+        m_wndStatusBar.SetPaneInfo(1, ID_INDICATOR_COUNT, SBPS_NORMAL, 110);
+        m_wndStatusBar.SetPaneText(0, "Ready");
+        m_wndStatusBar.SetPaneText(1, "4 albums");
+        RecalcLayout();
+        return 0;
+    }
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CSplitFrame, CFrameWnd)
+ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+CSplitFrame* MakeSplitFrame(int rows, int cols)
+{
+    auto* frame = new CSplitFrame;
+    frame->m_nRows = rows;
+    frame->m_nCols = cols;
+    const RECT at { 0, 0, 640, 420 };
+    if (!frame->Create(nullptr, "Albums", WS_OVERLAPPEDWINDOW | WS_VISIBLE, at))
+        return nullptr;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            static_cast<CView*>(frame->m_wndSplitter.GetPane(r, c))->OnInitialUpdate();
+    return frame;
+}
+
+void PumpAll()
+{
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+}
+
+TEST_F(FrameLayoutTest, SplitterPanesSitAtTheirPixelsAfterResizing)
+{
+    struct Case {
+        int rows;
+        int cols;
+    };
+    for (const Case c : { Case { 1, 2 }, Case { 2, 1 } }) {
+        CSplitFrame* frame = MakeSplitFrame(c.rows, c.cols);
+        ASSERT_NE(frame, nullptr);
+        CSplitterWnd& split = frame->m_wndSplitter;
+        const bool columns = c.cols == 2;
+        const int gap = columns ? split.m_cxSplitter : split.m_cySplitter;
+        for (SIZE size : { SIZE { 640, 420 }, SIZE { 500, 300 }, SIZE { 150, 100 } }) {
+            frame->MoveWindow(0, 0, size.cx, size.cy);
+            RECT client {};
+            frame->GetClientRect(&client);
+            const RECT status = ChildRect(*frame, frame->m_wndStatusBar.m_hWnd);
+            const LONG bottom = status.top;
+            SCOPED_TRACE(Show(client));
+            EXPECT_TRUE(
+                SameRect(ChildRect(*frame, split.m_hWnd), RECT { 0, 0, client.right, bottom }));
+            const RECT first = ChildRect(split, split.GetPane(0, 0)->m_hWnd);
+            const RECT second
+                = ChildRect(split, split.GetPane(columns ? 0 : 1, columns ? 1 : 0)->m_hWnd);
+            const LONG extent = columns ? client.right : bottom;
+            const LONG ideal = columns ? 200 : 120;
+            const LONG firstSize = std::min(ideal, extent);
+            const LONG secondStart = std::min(extent, firstSize + gap);
+            if (columns) {
+                EXPECT_TRUE(SameRect(first, RECT { 0, 0, firstSize, bottom })) << Show(first);
+                EXPECT_TRUE(SameRect(second, RECT { secondStart, 0, extent, bottom }))
+                    << Show(second);
+            } else {
+                EXPECT_TRUE(SameRect(first, RECT { 0, 0, client.right, firstSize })) << Show(first);
+                EXPECT_TRUE(SameRect(second, RECT { 0, secondStart, client.right, extent }))
+                    << Show(second);
+            }
+        }
+        frame->DestroyWindow();
+    }
+}
+
+TEST_F(FrameLayoutTest, DraggingTheSplitBarMovesIt)
+{
+    CSplitFrame* frame = MakeSplitFrame(1, 2);
+    ASSERT_NE(frame, nullptr);
+    CSplitterWnd& split = frame->m_wndSplitter;
+    // Press on the bar, move, release 100 pixels to the right.
+    const int barMiddle = 200 + split.m_cxSplitter / 2;
+    PostMessage(split.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(barMiddle, 50));
+    PostMessage(split.m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(barMiddle + 60, 50));
+    PostMessage(split.m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(barMiddle + 100, 50));
+    PumpAll();
+    int cur = 0, min = 0;
+    split.GetColumnInfo(0, cur, min);
+    EXPECT_EQ(cur, 300);
+    EXPECT_EQ(ChildRect(split, split.GetPane(0, 1)->m_hWnd).left, 300 + split.m_cxSplitter);
+    EXPECT_EQ(GetCapture(), nullptr);
+    // A press inside a pane is no drag.
+    PostMessage(split.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 50));
+    PostMessage(split.m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(120, 50));
+    PumpAll();
+    split.GetColumnInfo(0, cur, min);
+    EXPECT_EQ(cur, 300);
+    // Dragged below its minimum, the column closes.
+    split.SetColumnInfo(0, 300, 50);
+    PostMessage(split.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(302, 50));
+    PostMessage(split.m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(30, 50));
+    PumpAll();
+    split.GetColumnInfo(0, cur, min);
+    EXPECT_EQ(cur, 0);
+    EXPECT_EQ(split.GetPane(3, 3), nullptr);
+    EXPECT_FALSE(split.CreateView(0, 0, RUNTIME_CLASS(CPreviewView), SIZE {}, nullptr));
+    frame->DestroyWindow();
+}
+
+// The frame as a person sees it, saved for a look.
+TEST_F(FrameLayoutTest, SplitFrameSavedAsPicture)
+{
+    CSplitFrame* frame = MakeSplitFrame(1, 2);
+    ASSERT_NE(frame, nullptr);
+    frame->UpdateWindow();
+    PumpAll();
+    const char* dir = getenv("TEST_TMPDIR");
+    const std::string path = std::string(dir ? dir : "/tmp") + "/afx_split_frame.png";
+    EXPECT_TRUE(automation::SaveWindowPng(frame->m_hWnd, path));
     frame->DestroyWindow();
 }
 
