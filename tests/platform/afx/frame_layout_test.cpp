@@ -12,6 +12,9 @@
 #include "platform/afx/win_thread.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/automation.h"
+#include "tests/support/temp_home.h"
+
+#include "platform/display/surface.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -403,16 +406,31 @@ TEST_F(FrameLayoutTest, DraggingTheSplitBarMovesIt)
     frame->DestroyWindow();
 }
 
-// The frame as a person sees it, saved for a look.
-TEST_F(FrameLayoutTest, SplitFrameSavedAsPicture)
+// The frame as a person sees it: saved as PNG and read back, the list pane, the split bar,
+// the preview pane and the status bar each show where the layout put them.
+TEST_F(FrameLayoutTest, SplitFrameAsSavedLooksLaidOut)
 {
     CSplitFrame* frame = MakeSplitFrame(1, 2);
     ASSERT_NE(frame, nullptr);
     frame->UpdateWindow();
     PumpAll();
-    const char* dir = getenv("TEST_TMPDIR");
-    const std::string path = std::string(dir ? dir : "/tmp") + "/afx_split_frame.png";
-    EXPECT_TRUE(automation::SaveWindowPng(frame->m_hWnd, path));
+    const std::string path = glimmora::test::HomePath("split_frame.png");
+    ASSERT_TRUE(automation::SaveWindowPng(frame->m_hWnd, path));
+    auto image = glimmora::display::LoadPng(path);
+    ASSERT_NE(image, nullptr);
+    RECT client {};
+    frame->GetClientRect(&client);
+    const RECT status = ChildRect(*frame, frame->m_wndStatusBar.m_hWnd);
+    const int barMiddle = 200 + frame->m_wndSplitter.m_cxSplitter / 2;
+    const int midY = static_cast<int>(status.top) / 2;
+    const uint32_t white = 0xFFFFFFu;
+    EXPECT_EQ(image->Pixel(100, midY + 60), white); // the list below its rows
+    EXPECT_EQ(image->Pixel(400, midY), white); // the preview
+    const uint32_t bar = image->Pixel(barMiddle, midY);
+    EXPECT_NE(bar, white);
+    EXPECT_NE(image->Pixel(200, midY), bar); // the bar's shadow edge
+    // The status bar's empty middle is the same face colour as the bar.
+    EXPECT_EQ(image->Pixel(300, static_cast<int>(status.bottom) - 4), bar);
     frame->DestroyWindow();
 }
 
