@@ -353,6 +353,7 @@ BOOL CDialogBar::Create(CWnd* pParentWnd, LPCDLGTEMPLATE lpTemplate, UINT nStyle
     // The bar is a child of the frame whatever the template says.
     DLGTEMPLATE tmpl = *lpTemplate;
     tmpl.style = (tmpl.style & ~(WS_POPUP | WS_CAPTION | WS_VISIBLE)) | WS_CHILD;
+    InitCommonControls();
     AfxHookWindowCreate(this);
     HWND hWnd = ::CreateDialogIndirectParam(nullptr, &tmpl, pParentWnd->m_hWnd, &AfxDlgProc, 0);
     AfxUnhookWindowCreate();

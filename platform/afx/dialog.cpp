@@ -75,6 +75,7 @@ INT_PTR CDialog::DoModal()
     if (m_hWnd)
         return -1; // already running
     HWND parent = ParentHandle(m_pParentWnd);
+    InitCommonControls(); // a template may hold any of the common controls
     AfxHookWindowCreate(this);
     INT_PTR result = -1;
     if (m_lpDialogTemplate)
@@ -95,6 +96,7 @@ BOOL CDialog::CreateFromTemplate(LPCDLGTEMPLATE lpTemplate, CWnd* pParentWnd)
     if (!lpTemplate || m_hWnd)
         return FALSE;
     m_pParentWnd = pParentWnd;
+    InitCommonControls();
     AfxHookWindowCreate(this);
     HWND hWnd = ::CreateDialogIndirectParam(
         ResourceModule(), lpTemplate, ParentHandle(pParentWnd), &AfxDlgProc, 0);

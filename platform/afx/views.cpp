@@ -203,6 +203,7 @@ BOOL CFormView::Create(
     DLGTEMPLATE tmpl = *source;
     tmpl.style = (tmpl.style & ~(WS_POPUP | WS_CAPTION | DS_MODALFRAME)) | WS_CHILD
         | (dwStyle & (WS_VISIBLE | WS_BORDER));
+    InitCommonControls();
     AfxHookWindowCreate(this);
     HWND hWnd = ::CreateDialogIndirectParam(nullptr, &tmpl, pParentWnd->m_hWnd, &AfxDlgProc, 0);
     AfxUnhookWindowCreate();

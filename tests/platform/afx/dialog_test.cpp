@@ -4,6 +4,7 @@
 // values going into the controls and back out, a failed check that shows its message box
 // and keeps the dialog with the focus on the failing control, Cancel leaving the data alone,
 // modeless dialogs, and notifications reaching the dialog's message map.
+#include "platform/afx/controls.h"
 #include "platform/afx/dialog.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/automation.h"
@@ -309,6 +310,113 @@ TEST_F(DialogTest, ExchangeWithAMissingControlFailsCleanly)
     EXPECT_FALSE(dlg.UpdateData(TRUE));
     EXPECT_EQ(automation::ShownMessageBoxes().size(), 2u); // one from OnInitDialog's fill
     dlg.DestroyWindow();
+}
+
+// ---- a dialog by id: the other exchanges and notifications -------------------------------
+
+enum : WORD {
+    IDD_PICTURE = 7100,
+    IDC_SORT = 400,
+    IDC_FOLDER,
+    IDC_QUALITY,
+    IDC_SPEED,
+    IDC_FILES,
+};
+
+const DLGITEMTEMPLATE kPictureItems[] = {
+    { "ComboBox", "", IDC_SORT, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, 0, 5, 5, 80, 60 },
+    { "ListBox", "", IDC_FOLDER, WS_VISIBLE | WS_TABSTOP | LBS_NOTIFY, 0, 5, 22, 80, 40 },
+    { TRACKBAR_CLASS, "", IDC_QUALITY, WS_VISIBLE | WS_TABSTOP, 0, 90, 5, 80, 14 },
+    { "ScrollBar", "", IDC_SPEED, WS_VISIBLE | SBS_HORZ, 0, 90, 22, 80, 10 },
+    { WC_LISTVIEW, "", IDC_FILES, WS_VISIBLE | WS_TABSTOP | LVS_REPORT, 0, 90, 36, 80, 40 },
+    { "Button", "OK", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 180, 5, 40, 14 },
+};
+const DLGTEMPLATE kPictureTemplate = { WS_POPUP | WS_CAPTION | DS_SETFONT, 0, "Picture", 8, "Sans",
+    0, 0, 230, 90, kPictureItems, static_cast<WORD>(std::size(kPictureItems)) };
+
+class CPictureDlg : public CDialog {
+public:
+    CPictureDlg()
+        : CDialog(IDD_PICTURE)
+    {
+    }
+    int m_nSort = 2;
+    int m_nFolder = 1;
+    int m_nQuality = 30;
+    int m_nSpeed = 4;
+    CListCtrl m_files;
+    std::vector<int> changed;
+
+    BOOL OnInitDialog() override
+    {
+        for (const char* s : { "Name", "Date", "Size" })
+            SendDlgItemMessage(IDC_SORT, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+        for (const char* s : { "Home", "Pictures" })
+            SendDlgItemMessage(IDC_FOLDER, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+        SendDlgItemMessage(IDC_QUALITY, TBM_SETRANGE, FALSE, MAKELONG(0, 100));
+        ::SetScrollRange(::GetDlgItem(m_hWnd, IDC_SPEED), SB_CTL, 0, 10, FALSE);
+        const BOOL focus = CDialog::OnInitDialog();
+        // DDX_Control attached the list view: it is driven through its class.
+        m_files.InsertColumn(0, "File", LVCFMT_LEFT, 80);
+        m_files.InsertItem(0, "a.jpg");
+        m_files.InsertItem(1, "b.jpg");
+        return focus;
+    }
+    void DoDataExchange(CDataExchange* pDX) override
+    {
+        DDX_CBIndex(pDX, IDC_SORT, m_nSort);
+        DDX_LBIndex(pDX, IDC_FOLDER, m_nFolder);
+        DDX_Slider(pDX, IDC_QUALITY, m_nQuality);
+        DDX_Scroll(pDX, IDC_SPEED, m_nSpeed);
+        DDX_Control(pDX, IDC_FILES, m_files);
+    }
+    void OnFileChanged(NMHDR* pNotifyStruct, LRESULT* pResult)
+    {
+        auto* change = reinterpret_cast<NMLISTVIEW*>(pNotifyStruct);
+        if (change->uNewState & LVIS_SELECTED)
+            changed.push_back(change->iItem);
+        *pResult = 0;
+    }
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CPictureDlg, CDialog)
+ON_NOTIFY(LVN_ITEMCHANGED, IDC_FILES, OnFileChanged)
+END_MESSAGE_MAP()
+
+TEST_F(DialogTest, DialogByIdExchangesIndexesPositionsAndNotifies)
+{
+    static const glimmora::user::DialogResource rows[] = { { IDD_PICTURE, &kPictureTemplate } };
+    glimmora::user::RegisterDialogResources(nullptr, rows, std::size(rows));
+    automation::ClearShownDialogs();
+    CPictureDlg dlg;
+    automation::PushDialogResponder([&](HWND dialog) {
+        EXPECT_EQ(automation::SelectedItems(Item(dialog, IDC_SORT)), std::vector<int> { 2 });
+        EXPECT_EQ(automation::SelectedItems(Item(dialog, IDC_FOLDER)), std::vector<int> { 1 });
+        EXPECT_EQ(SendMessage(Item(dialog, IDC_QUALITY), TBM_GETPOS, 0, 0), 30);
+        EXPECT_EQ(GetScrollPos(Item(dialog, IDC_SPEED), SB_CTL), 4);
+        EXPECT_EQ(CWnd::FromHandlePermanent(Item(dialog, IDC_FILES)), &dlg.m_files);
+        EXPECT_EQ(dlg.m_files.GetItemCount(), 2);
+
+        automation::Select(Item(dialog, IDC_SORT), 0);
+        automation::Select(Item(dialog, IDC_FOLDER), 0);
+        SendMessage(Item(dialog, IDC_QUALITY), TBM_SETPOS, TRUE, 75);
+        SetScrollPos(Item(dialog, IDC_SPEED), SB_CTL, 9, TRUE);
+        dlg.m_files.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+        automation::Click(Item(dialog, IDOK));
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.m_nSort, 0);
+    EXPECT_EQ(dlg.m_nFolder, 0);
+    EXPECT_EQ(dlg.m_nQuality, 75);
+    EXPECT_EQ(dlg.m_nSpeed, 9);
+    EXPECT_EQ(dlg.changed, std::vector<int> { 1 });
+    EXPECT_EQ(dlg.m_files.m_hWnd, nullptr); // gone with its dialog
+    const auto shown = automation::ShownDialogs();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().templateId, IDD_PICTURE);
+    EXPECT_EQ(shown.back().result, IDOK);
 }
 
 } // namespace
