@@ -96,7 +96,10 @@ void CFrameWnd::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible)
 {
     if (!m_pViewActive) {
         CWnd* first = GetDescendantWindow(AFX_IDW_PANE_FIRST, TRUE);
-        if (first && first->IsKindOf(RUNTIME_CLASS(CView)))
+        // A splitter holds the first pane under the same id: the view is further down.
+        while (first && !first->IsKindOf(RUNTIME_CLASS(CView)))
+            first = first->GetDescendantWindow(AFX_IDW_PANE_FIRST, TRUE);
+        if (first)
             SetActiveView(static_cast<CView*>(first), FALSE);
     }
     SendMessageToDescendants(WM_INITIALUPDATE, 0, 0, TRUE, TRUE);

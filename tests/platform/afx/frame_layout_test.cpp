@@ -315,9 +315,7 @@ CSplitFrame* MakeSplitFrame(int rows, int cols)
     const RECT at { 0, 0, 640, 420 };
     if (!frame->Create(nullptr, "Albums", WS_OVERLAPPEDWINDOW | WS_VISIBLE, at))
         return nullptr;
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c)
-            static_cast<CView*>(frame->m_wndSplitter.GetPane(r, c))->OnInitialUpdate();
+    frame->InitialUpdateFrame(nullptr, TRUE);
     return frame;
 }
 
@@ -340,6 +338,8 @@ TEST_F(FrameLayoutTest, SplitterPanesSitAtTheirPixelsAfterResizing)
         CSplitFrame* frame = MakeSplitFrame(c.rows, c.cols);
         ASSERT_NE(frame, nullptr);
         CSplitterWnd& split = frame->m_wndSplitter;
+        // The first pane is the frame's active view.
+        EXPECT_EQ(frame->GetActiveView(), split.GetPane(0, 0));
         const bool columns = c.cols == 2;
         const int gap = columns ? split.m_cxSplitter : split.m_cySplitter;
         for (SIZE size : { SIZE { 640, 420 }, SIZE { 500, 300 }, SIZE { 150, 100 } }) {
