@@ -4,6 +4,7 @@
 // and dragging them with the mouse.
 #include "platform/afx/splitter.h"
 
+#include "platform/afx/document.h"
 #include "platform/afx/frame_wnd.h"
 #include "platform/win32/gdi/gdi.h"
 
@@ -43,6 +44,121 @@ BOOL CSplitterWnd::CreateStatic(CWnd* pParentWnd, int nRows, int nCols, DWORD dw
     pParentWnd->GetClientRect(&client);
     return CWnd::Create(
         nullptr, nullptr, dwStyle | WS_CHILD | WS_CLIPCHILDREN, client, pParentWnd, nID);
+}
+
+BOOL CSplitterWnd::Create(CWnd* pParentWnd, int nMaxRows, int nMaxCols, SIZE sizeMin,
+    CCreateContext* pContext, DWORD dwStyle, UINT nID)
+{
+    if (!pContext || !pContext->m_pNewViewClass || nMaxRows < 1 || nMaxRows > 2 || nMaxCols < 1
+        || nMaxCols > 2 || (nMaxRows == 1 && nMaxCols == 1))
+        return FALSE;
+    if (!CreateStatic(pParentWnd, 1, 1, dwStyle, nID))
+        return FALSE;
+    m_nMaxRows = nMaxRows;
+    m_nMaxCols = nMaxCols;
+    m_pDynamicViewClass = pContext->m_pNewViewClass;
+    m_rows[0].nMinSize = std::max<LONG>(0, sizeMin.cy);
+    m_cols[0].nMinSize = std::max<LONG>(0, sizeMin.cx);
+    return CreateView(0, 0, m_pDynamicViewClass, SIZE { 0, 0 }, pContext);
+}
+
+BOOL CSplitterWnd::CreateDynamicPane(int row, int col)
+{
+    CCreateContext context;
+    context.m_pNewViewClass = m_pDynamicViewClass;
+    auto* first = dynamic_cast<CView*>(GetPane(0, 0));
+    context.m_pCurrentDoc = first ? first->GetDocument() : nullptr;
+    context.m_pLastView = first;
+    context.m_pCurrentFrame = GetParentFrame();
+    // CreateView records sizeInit as the pane's ideal size: hand it the sizes it has.
+    const SIZE keep { m_cols[static_cast<size_t>(col)].nIdealSize,
+        m_rows[static_cast<size_t>(row)].nIdealSize };
+    if (!CreateView(row, col, m_pDynamicViewClass, keep, &context))
+        return FALSE;
+    CWnd* pane = GetPane(row, col);
+    pane->SendMessage(WM_INITIALUPDATE);
+    return TRUE;
+}
+
+BOOL CSplitterWnd::SplitColumn(int cxBefore)
+{
+    if (!IsDynamic() || GetColumnCount() >= m_nMaxCols || cxBefore < 0)
+        return FALSE;
+    m_cols.back().nIdealSize = cxBefore;
+    m_cols.push_back(CRowColInfo { m_cols.back().nMinSize, 0, 0 });
+    const int col = GetColumnCount() - 1;
+    for (int row = 0; row < GetRowCount(); ++row) {
+        if (!CreateDynamicPane(row, col)) {
+            DeleteSlot(TRUE, col);
+            return FALSE;
+        }
+    }
+    RecalcLayout();
+    return TRUE;
+}
+
+BOOL CSplitterWnd::SplitRow(int cyBefore)
+{
+    if (!IsDynamic() || GetRowCount() >= m_nMaxRows || cyBefore < 0)
+        return FALSE;
+    m_rows.back().nIdealSize = cyBefore;
+    m_rows.push_back(CRowColInfo { m_rows.back().nMinSize, 0, 0 });
+    const int row = GetRowCount() - 1;
+    for (int col = 0; col < GetColumnCount(); ++col) {
+        if (!CreateDynamicPane(row, col)) {
+            DeleteSlot(FALSE, row);
+            return FALSE;
+        }
+    }
+    RecalcLayout();
+    return TRUE;
+}
+
+void CSplitterWnd::DeleteColumn(int colDelete)
+{
+    if (IsDynamic() && GetColumnCount() > 1 && colDelete >= 0 && colDelete < GetColumnCount())
+        DeleteSlot(TRUE, colDelete);
+}
+
+void CSplitterWnd::DeleteRow(int rowDelete)
+{
+    if (IsDynamic() && GetRowCount() > 1 && rowDelete >= 0 && rowDelete < GetRowCount())
+        DeleteSlot(FALSE, rowDelete);
+}
+
+void CSplitterWnd::DeleteSlot(BOOL bColumn, int index)
+{
+    const int rows = GetRowCount();
+    const int cols = GetColumnCount();
+    CFrameWnd* frame = GetParentFrame();
+    // The views of the slot go (each deletes itself), the frame's active view with them.
+    for (int i = 0; i < (bColumn ? rows : cols); ++i) {
+        CWnd* pane = bColumn ? GetPane(i, index) : GetPane(index, i);
+        if (!pane)
+            continue;
+        if (frame && frame->GetActiveView() == pane)
+            frame->SetActiveView(nullptr, FALSE);
+        pane->DestroyWindow();
+    }
+    // Later panes move up one place, taking the ids that name their new places.
+    for (int row = 0; row < rows; ++row) {
+        for (int col = 0; col < cols; ++col) {
+            const bool after = bColumn ? col > index : row > index;
+            if (!after)
+                continue;
+            HWND pane = ::GetDlgItem(m_hWnd, IdFromRowCol(row, col));
+            if (pane)
+                ::SetWindowLong(
+                    pane, GWL_ID, IdFromRowCol(bColumn ? row : row - 1, bColumn ? col - 1 : col));
+        }
+    }
+    auto& slots = bColumn ? m_cols : m_rows;
+    slots.erase(slots.begin() + index);
+    slots.back().nIdealSize = std::max(slots.back().nIdealSize, 0);
+    if (frame && !frame->GetActiveView())
+        if (auto* first = dynamic_cast<CView*>(GetPane(0, 0)))
+            frame->SetActiveView(first, FALSE);
+    RecalcLayout();
 }
 
 int CSplitterWnd::IdFromRowCol(int row, int col) const
@@ -192,7 +308,21 @@ void CSplitterWnd::EndTracking(POINT pt, BOOL bApply)
         start += slots[static_cast<size_t>(i)].nCurSize + gap;
     const int at = (m_bTrackColumn ? pt.x : pt.y) - gap / 2;
     int size = std::max(0, at - start);
-    // Below its minimum the slot closes instead of showing a sliver.
+    // Below its minimum the slot closes instead of showing a sliver; a dynamic splitter
+    // removes the pane instead.
+    RECT client {};
+    GetClientRect(&client);
+    const int extent = m_bTrackColumn ? client.right : client.bottom;
+    const int after = extent - start - size - gap; // what the next slot would keep
+    if (IsDynamic() && size < slots[static_cast<size_t>(bar)].nMinSize) {
+        DeleteSlot(m_bTrackColumn, bar);
+        return;
+    }
+    if (IsDynamic() && bar + 1 == static_cast<int>(slots.size()) - 1
+        && after < slots[static_cast<size_t>(bar + 1)].nMinSize) {
+        DeleteSlot(m_bTrackColumn, bar + 1);
+        return;
+    }
     if (size < slots[static_cast<size_t>(bar)].nMinSize)
         size = 0;
     slots[static_cast<size_t>(bar)].nIdealSize = size;

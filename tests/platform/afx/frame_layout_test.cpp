@@ -406,6 +406,69 @@ TEST_F(FrameLayoutTest, DraggingTheSplitBarMovesIt)
     frame->DestroyWindow();
 }
 
+class CDynamicFrame : public CFrameWnd {
+public:
+    CSplitterWnd m_wndSplitter;
+    BOOL OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext) override
+    {
+        return m_wndSplitter.Create(this, 2, 2, SIZE { 50, 40 }, pContext);
+    }
+};
+
+TEST_F(FrameLayoutTest, DynamicSplitterSplitsIntoViewsOfItsClassAndJoinsWhenDragged)
+{
+    auto* frame = new CDynamicFrame;
+    CCreateContext context;
+    context.m_pNewViewClass = RUNTIME_CLASS(CAlbumListView);
+    const RECT at { 0, 0, 600, 400 };
+    ASSERT_TRUE(frame->Create(
+        nullptr, "Dynamic", WS_OVERLAPPEDWINDOW | WS_VISIBLE, at, nullptr, nullptr, 0, &context));
+    frame->InitialUpdateFrame(nullptr, TRUE);
+    CSplitterWnd& split = frame->m_wndSplitter;
+    ASSERT_TRUE(split.IsDynamic());
+    EXPECT_EQ(split.GetColumnCount(), 1);
+    EXPECT_FALSE(split.SplitColumn(-5));
+
+    ASSERT_TRUE(split.SplitColumn(250));
+    EXPECT_FALSE(split.SplitColumn(100)); // two columns at most
+    ASSERT_TRUE(split.SplitRow(150));
+    EXPECT_EQ(split.GetRowCount(), 2);
+    for (int row = 0; row < 2; ++row) {
+        for (int col = 0; col < 2; ++col) {
+            auto* view = dynamic_cast<CAlbumListView*>(split.GetPane(row, col));
+            ASSERT_NE(view, nullptr) << row << col;
+            // Each new pane had its initial update: the albums are listed.
+            EXPECT_EQ(view->GetListCtrl().GetItemCount(), 4);
+        }
+    }
+    RECT client {};
+    split.GetClientRect(&client);
+    EXPECT_TRUE(SameRect(ChildRect(split, split.GetPane(1, 1)->m_hWnd),
+        RECT { 250 + split.m_cxSplitter, 150 + split.m_cySplitter, client.right, client.bottom }));
+
+    // Dragging the column bar to the left edge removes the first column; the second takes
+    // its place and its ids.
+    CWnd* survivor = split.GetPane(0, 1);
+    const int barMiddle = 250 + split.m_cxSplitter / 2;
+    PostMessage(split.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(barMiddle, 50));
+    PostMessage(split.m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(10, 50));
+    PumpAll();
+    EXPECT_EQ(split.GetColumnCount(), 1);
+    EXPECT_EQ(split.GetPane(0, 0), survivor);
+    EXPECT_EQ(survivor->GetDlgCtrlID(), static_cast<int>(AFX_IDW_PANE_FIRST));
+    EXPECT_EQ(frame->GetActiveView(), split.GetPane(0, 0));
+    // Dragging the row bar to the bottom edge removes the last row.
+    const int rowBar = 150 + split.m_cySplitter / 2;
+    PostMessage(split.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, rowBar));
+    PostMessage(split.m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(50, client.bottom - 5));
+    PumpAll();
+    EXPECT_EQ(split.GetRowCount(), 1);
+    EXPECT_TRUE(SameRect(ChildRect(split, split.GetPane(0, 0)->m_hWnd), client));
+    split.DeleteColumn(0); // the last pane stays
+    EXPECT_NE(split.GetPane(0, 0), nullptr);
+    frame->DestroyWindow();
+}
+
 // The frame as a person sees it: saved as PNG and read back, the list pane, the split bar,
 // the preview pane and the status bar each show where the layout put them.
 TEST_F(FrameLayoutTest, SplitFrameAsSavedLooksLaidOut)
