@@ -27,6 +27,11 @@ IMPLEMENT_DYNAMIC(CProgressCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CStatusBarCtrl, CWnd)
 IMPLEMENT_DYNAMIC(CMenu, CObject)
 
+CScrollBar* AfxScrollBarFromHandle(HWND hWnd)
+{
+    return dynamic_cast<CScrollBar*>(CWnd::FromHandlePermanent(hWnd));
+}
+
 namespace {
 
 // Reads a text of known length through a message that fills a buffer.

@@ -103,13 +103,15 @@ class CScrollBar;
                       return 0;)                                                                   \
     }                                                                                              \
     ,
+// The scroll-bar control object of a WM_HSCROLL/WM_VSCROLL: null for a window's own bars
+// and for a control without a CScrollBar attached.
+CScrollBar* AfxScrollBarFromHandle(HWND hWnd);
 // void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar)
 #define ON_WM_HSCROLL()                                                                            \
     {                                                                                              \
         WM_HSCROLL, 0, 0, 0, nullptr,                                                              \
             AFX_THUNK(self->OnHScroll(LOWORD(call.wParam), HIWORD(call.wParam),                    \
-                reinterpret_cast<CScrollBar*>(                                                     \
-                    CWnd::FromHandle(reinterpret_cast<HWND>(call.lParam))));                       \
+                AfxScrollBarFromHandle(reinterpret_cast<HWND>(call.lParam)));                      \
                       return 0;)                                                                   \
     }                                                                                              \
     ,
@@ -117,8 +119,7 @@ class CScrollBar;
     {                                                                                              \
         WM_VSCROLL, 0, 0, 0, nullptr,                                                              \
             AFX_THUNK(self->OnVScroll(LOWORD(call.wParam), HIWORD(call.wParam),                    \
-                reinterpret_cast<CScrollBar*>(                                                     \
-                    CWnd::FromHandle(reinterpret_cast<HWND>(call.lParam))));                       \
+                AfxScrollBarFromHandle(reinterpret_cast<HWND>(call.lParam)));                      \
                       return 0;)                                                                   \
     }                                                                                              \
     ,

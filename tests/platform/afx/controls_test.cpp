@@ -218,4 +218,40 @@ TEST_F(ControlsTest, MenusKeepTheirObjectsAndStates)
     CWnd::DeleteTempMap();
 }
 
+// The scroll messages of a bar control reach the parent's map with the bar's object; a
+// window's own bars come with none.
+class CScrollHost : public CWnd {
+public:
+    std::vector<std::pair<UINT, CScrollBar*>> seen;
+    void OnHScroll(UINT nSBCode, UINT, CScrollBar* pScrollBar)
+    {
+        seen.emplace_back(nSBCode, pScrollBar);
+    }
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CScrollHost, CWnd)
+ON_WM_HSCROLL()
+END_MESSAGE_MAP()
+
+TEST(ControlsScroll, ScrollMessagesCarryTheBarObject)
+{
+    CScrollHost host;
+    ASSERT_TRUE(host.CreateEx(
+        0, AfxRegisterWndClass(0), "host", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr));
+    CScrollBar bar;
+    ASSERT_TRUE(bar.Create(WS_VISIBLE | SBS_HORZ, RECT { 0, 0, 200, 16 }, &host, 5));
+    CStatic label;
+    ASSERT_TRUE(label.Create("x", WS_VISIBLE, RECT { 0, 20, 50, 40 }, &host));
+    host.SendMessage(WM_HSCROLL, SB_LINEDOWN, reinterpret_cast<LPARAM>(bar.m_hWnd));
+    host.SendMessage(WM_HSCROLL, SB_PAGEUP, 0);
+    host.SendMessage(WM_HSCROLL, SB_TOP, reinterpret_cast<LPARAM>(label.m_hWnd));
+    ASSERT_EQ(host.seen.size(), 3u);
+    EXPECT_EQ(host.seen[0], std::make_pair(static_cast<UINT>(SB_LINEDOWN), &bar));
+    EXPECT_EQ(host.seen[1].second, nullptr);
+    EXPECT_EQ(host.seen[2].second, nullptr); // not a scroll bar
+    host.DestroyWindow();
+}
+
 } // namespace
