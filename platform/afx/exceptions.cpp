@@ -11,6 +11,7 @@ IMPLEMENT_DYNAMIC(CException, CObject)
 IMPLEMENT_DYNAMIC(CSimpleException, CException)
 IMPLEMENT_DYNAMIC(CMemoryException, CSimpleException)
 IMPLEMENT_DYNAMIC(CNotSupportedException, CSimpleException)
+IMPLEMENT_DYNAMIC(CUserException, CSimpleException)
 IMPLEMENT_DYNAMIC(CArchiveException, CException)
 IMPLEMENT_DYNAMIC(CFileException, CException)
 
@@ -215,6 +216,11 @@ void AfxThrowFileException(int cause, LONG lOsError, LPCTSTR lpszFileName)
 void AfxThrowMemoryException()
 {
     throw new CMemoryException();
+}
+
+void AfxThrowUserException()
+{
+    throw new CUserException();
 }
 
 void AfxThrowNotSupportedException()

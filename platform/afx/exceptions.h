@@ -35,6 +35,14 @@ public:
     using CException::CException;
 };
 
+// The exception of a check the user failed (a dialog's data exchange): the user has been told
+// already, so whoever catches it only stops.
+class CUserException : public CSimpleException {
+    DECLARE_DYNAMIC(CUserException)
+public:
+    using CSimpleException::CSimpleException;
+};
+
 class CMemoryException : public CSimpleException {
     DECLARE_DYNAMIC(CMemoryException)
 public:
@@ -120,6 +128,7 @@ public:
     int cause, LONG lOsError = -1, LPCTSTR lpszFileName = nullptr);
 [[noreturn]] void AfxThrowMemoryException();
 [[noreturn]] void AfxThrowNotSupportedException();
+[[noreturn]] void AfxThrowUserException();
 
 // ---- TRY / CATCH ------------------------------------------------------------------------------
 

@@ -4,6 +4,8 @@
 // closing.
 #include "platform/afx/frame_wnd.h"
 
+#include "platform/afx/control_bars.h"
+
 #include "platform/afx/document.h"
 #include "platform/afx/win_thread.h"
 
@@ -17,6 +19,9 @@ ON_WM_CLOSE()
 ON_WM_DESTROY()
 ON_WM_SIZE()
 ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_CAPS, OnUpdateKeyIndicator)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_NUM, OnUpdateKeyIndicator)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_SCRL, OnUpdateKeyIndicator)
 END_MESSAGE_MAP()
 
 BOOL CFrameWnd::PreCreateWindow(CREATESTRUCT& cs)
@@ -91,7 +96,10 @@ void CFrameWnd::InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible)
 {
     if (!m_pViewActive) {
         CWnd* first = GetDescendantWindow(AFX_IDW_PANE_FIRST, TRUE);
-        if (first && first->IsKindOf(RUNTIME_CLASS(CView)))
+        // A splitter holds the first pane under the same id: the view is further down.
+        while (first && !first->IsKindOf(RUNTIME_CLASS(CView)))
+            first = first->GetDescendantWindow(AFX_IDW_PANE_FIRST, TRUE);
+        if (first)
             SetActiveView(static_cast<CView*>(first), FALSE);
     }
     SendMessageToDescendants(WM_INITIALUPDATE, 0, 0, TRUE, TRUE);
@@ -116,11 +124,28 @@ void CFrameWnd::ActivateFrame(int nCmdShow)
 void CFrameWnd::RecalcLayout(BOOL bNotify)
 {
     (void)bNotify;
-    RECT client {};
-    GetClientRect(&client);
-    CWnd* pane = GetDescendantWindow(AFX_IDW_PANE_FIRST, TRUE);
-    if (pane && ::GetParent(pane->m_hWnd) == m_hWnd)
-        pane->MoveWindow(client, TRUE);
+    // The bars take their edges first; the view (or splitter) fills what is left.
+    AfxRepositionBars(this, 0, 0xFFFF, AFX_IDW_PANE_FIRST);
+}
+
+void CFrameWnd::OnUpdateKeyIndicator(CCmdUI* pCmdUI)
+{
+    int key = 0;
+    switch (pCmdUI->m_nID) {
+    case ID_INDICATOR_CAPS:
+        key = VK_CAPITAL;
+        break;
+    case ID_INDICATOR_NUM:
+        key = VK_NUMLOCK;
+        break;
+    case ID_INDICATOR_SCRL:
+        key = VK_SCROLL;
+        break;
+    default:
+        pCmdUI->ContinueRouting();
+        return;
+    }
+    pCmdUI->Enable((::GetKeyState(key) & 1) != 0);
 }
 
 void CFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle)

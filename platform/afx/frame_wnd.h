@@ -4,8 +4,8 @@
 // from the creation context (OnCreateClient), keeps one view active, routes commands to the
 // active view (and through it to the document) before itself and the application, fills its
 // client area with the view (RecalcLayout), names itself after its document, and closes by
-// closing the document when it is the document's last frame. Control bars and splitters join
-// later.
+// closing the document when it is the document's last frame. Control bars along its edges
+// (control_bars.h) take their space before the view.
 #pragma once
 
 #include "platform/afx/view.h"
@@ -54,6 +54,8 @@ public:
     void OnDestroy();
     void OnSize(UINT nType, int cx, int cy);
     LRESULT OnIdleUpdateCmdUI(WPARAM, LPARAM);
+    // The status bar's Caps Lock, Num Lock and Scroll Lock panes.
+    void OnUpdateKeyIndicator(CCmdUI* pCmdUI);
 
     UINT m_nIDHelp = 0;
     UINT m_nIDResource = 0;

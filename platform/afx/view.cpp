@@ -43,12 +43,19 @@ void CView::OnPaint()
 {
     PAINTSTRUCT ps {};
     HDC hdc = BeginPaint(m_hWnd, &ps);
-    if (hdc)
+    if (hdc) {
+        OnPrepareDC(hdc);
         OnDraw(hdc);
+    }
     EndPaint(m_hWnd, &ps);
 }
 
 void CView::OnDraw(HDC hDC)
+{
+    (void)hDC;
+}
+
+void CView::OnPrepareDC(HDC hDC)
 {
     (void)hDC;
 }

@@ -4,6 +4,8 @@
 // with default processing, and the thin wrappers over the window layer.
 #include "platform/afx/wnd.h"
 
+#include "platform/afx/controls.h"
+#include "platform/afx/dialog.h"
 #include "platform/afx/exceptions.h"
 #include "platform/afx/frame_wnd.h"
 #include "platform/afx/internal/thread_state.h"
@@ -75,6 +77,7 @@ CWnd* CWnd::FromHandle(HWND hWnd)
 
 void CWnd::DeleteTempMap()
 {
+    CMenu::DeleteTempMap();
     auto& temp = AfxGetThreadState()->m_temporaryMap;
     for (auto& [hWnd, p] : temp) {
         p->m_hWnd = nullptr; // a temporary object never destroys the window
@@ -203,6 +206,9 @@ BOOL AfxEndDeferRegisterClass()
             wc.style = CS_DBLCLKS;
             wc.lpfnWndProc = &AfxWndProc;
             wc.lpszClassName = name;
+            // Views show the window colour where they draw nothing.
+            if (name == afxWndFrameOrView)
+                wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
             RegisterClass(&wc);
         }
     });
@@ -333,7 +339,34 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
         *pResult = 1;
         return TRUE;
     }
+    if (message == WM_NOTIFY && lParam) {
+        LRESULT result = 0;
+        if (OnNotify(wParam, lParam, &result)) {
+            *pResult = result;
+            return TRUE;
+        }
+    }
     return DispatchMessageRow(message, wParam, lParam, pResult);
+}
+
+BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* pResult)
+{
+    auto* header = reinterpret_cast<NMHDR*>(lParam);
+    const UINT nID = static_cast<UINT>(header->idFrom);
+    const int nCode = static_cast<int>(header->code);
+    for (const AFX_MSGMAP* map = GetMessageMap(); map;
+         map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
+        for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e->pfn; ++e) {
+            if (e->nMessage != AFX_NOTIFY_ROW || e->nCode != nCode || nID < e->nID
+                || nID > e->nLastID)
+                continue;
+            AFX_MSGCALL call { WM_NOTIFY, 0, reinterpret_cast<LPARAM>(pResult), nID, nCode,
+                header };
+            e->pfn(this, call);
+            return TRUE;
+        }
+    }
+    return FALSE;
 }
 
 BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -405,6 +438,140 @@ void CWnd::SendMessageToDescendants(
             tmp.m_hWnd = nullptr;
         }
     }
+}
+
+// ---- dialog data and items ------------------------------------------------------------------
+
+BOOL CWnd::UpdateData(BOOL bSaveAndValidate)
+{
+    CDataExchange dx(this, bSaveAndValidate);
+    try {
+        DoDataExchange(&dx);
+        return TRUE;
+    } catch (CUserException* e) {
+        e->Delete(); // the user has been told already
+    } catch (CException* e) {
+        AfxMessageBox(e->GetErrorMessage(), MB_ICONEXCLAMATION);
+        e->Delete();
+    }
+    return FALSE;
+}
+
+void CWnd::DoDataExchange(CDataExchange*) { }
+
+CWnd* CWnd::GetDlgItem(int nID) const
+{
+    return FromHandle(::GetDlgItem(m_hWnd, nID));
+}
+
+void CWnd::SetDlgItemText(int nID, LPCTSTR lpszString)
+{
+    ::SetDlgItemText(m_hWnd, nID, lpszString);
+}
+
+int CWnd::GetDlgItemText(int nID, CString& rString) const
+{
+    rString.Empty();
+    HWND item = ::GetDlgItem(m_hWnd, nID);
+    if (!item)
+        return 0;
+    CWnd tmp;
+    tmp.m_hWnd = item;
+    tmp.GetWindowText(rString);
+    tmp.m_hWnd = nullptr;
+    return rString.GetLength();
+}
+
+void CWnd::SetDlgItemInt(int nID, UINT nValue, BOOL bSigned)
+{
+    ::SetDlgItemInt(m_hWnd, nID, nValue, bSigned);
+}
+
+UINT CWnd::GetDlgItemInt(int nID, BOOL* lpTrans, BOOL bSigned) const
+{
+    return ::GetDlgItemInt(m_hWnd, nID, lpTrans, bSigned);
+}
+
+void CWnd::CheckDlgButton(int nIDButton, UINT nCheck)
+{
+    ::CheckDlgButton(m_hWnd, nIDButton, nCheck);
+}
+
+UINT CWnd::IsDlgButtonChecked(int nIDButton) const
+{
+    return ::IsDlgButtonChecked(m_hWnd, nIDButton);
+}
+
+void CWnd::CheckRadioButton(int nIDFirstButton, int nIDLastButton, int nIDCheckButton)
+{
+    ::CheckRadioButton(m_hWnd, nIDFirstButton, nIDLastButton, nIDCheckButton);
+}
+
+LRESULT CWnd::SendDlgItemMessage(int nID, UINT message, WPARAM wParam, LPARAM lParam) const
+{
+    return ::SendDlgItemMessage(m_hWnd, nID, message, wParam, lParam);
+}
+
+CWnd* CWnd::SetFocus()
+{
+    return FromHandle(::SetFocus(m_hWnd));
+}
+
+CWnd* CWnd::GetFocus()
+{
+    return FromHandle(::GetFocus());
+}
+
+BOOL CWnd::EnableWindow(BOOL bEnable)
+{
+    return ::EnableWindow(m_hWnd, bEnable);
+}
+
+BOOL CWnd::IsWindowEnabled() const
+{
+    return ::IsWindowEnabled(m_hWnd);
+}
+
+BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags)
+{
+    return ::SetWindowPos(
+        m_hWnd, pWndInsertAfter ? pWndInsertAfter->m_hWnd : nullptr, x, y, cx, cy, nFlags);
+}
+
+void CWnd::ScreenToClient(LPPOINT lpPoint) const
+{
+    ::ScreenToClient(m_hWnd, lpPoint);
+}
+
+void CWnd::ClientToScreen(LPPOINT lpPoint) const
+{
+    ::ClientToScreen(m_hWnd, lpPoint);
+}
+
+void CWnd::ScreenToClient(LPRECT lpRect) const
+{
+    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<LPPOINT>(lpRect), 2);
+}
+
+void CWnd::ClientToScreen(LPRECT lpRect) const
+{
+    ::MapWindowPoints(m_hWnd, nullptr, reinterpret_cast<LPPOINT>(lpRect), 2);
+}
+
+void CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd)
+{
+    const DWORD style = GetStyle();
+    ::SetWindowLong(m_hWnd, GWL_STYLE, static_cast<LONG>((style & ~dwRemove) | dwAdd));
+}
+
+int CWnd::SetScrollPos(int nBar, int nPos, BOOL bRedraw)
+{
+    return ::SetScrollPos(m_hWnd, nBar, nPos, bRedraw);
+}
+
+int CWnd::GetScrollPos(int nBar) const
+{
+    return ::GetScrollPos(m_hWnd, nBar);
 }
 
 // ---- state ------------------------------------------------------------------------------------
@@ -583,6 +750,14 @@ void CWnd::OnHotKey(UINT, UINT, UINT)
     Default();
 }
 void CWnd::OnPaint()
+{
+    Default();
+}
+void CWnd::OnHScroll(UINT, UINT, CScrollBar*)
+{
+    Default();
+}
+void CWnd::OnVScroll(UINT, UINT, CScrollBar*)
 {
     Default();
 }

@@ -30,6 +30,7 @@
 
 class CWinThread;
 class CFrameWnd;
+class CScrollBar;
 
 // ---- window rows of message maps ----------------------------------------------------------
 // int OnCreate(LPCREATESTRUCT)
@@ -102,6 +103,26 @@ class CFrameWnd;
                       return 0;)                                                                   \
     }                                                                                              \
     ,
+// The scroll-bar control object of a WM_HSCROLL/WM_VSCROLL: null for a window's own bars
+// and for a control without a CScrollBar attached.
+CScrollBar* AfxScrollBarFromHandle(HWND hWnd);
+// void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar)
+#define ON_WM_HSCROLL()                                                                            \
+    {                                                                                              \
+        WM_HSCROLL, 0, 0, 0, nullptr,                                                              \
+            AFX_THUNK(self->OnHScroll(LOWORD(call.wParam), HIWORD(call.wParam),                    \
+                AfxScrollBarFromHandle(reinterpret_cast<HWND>(call.lParam)));                      \
+                      return 0;)                                                                   \
+    }                                                                                              \
+    ,
+#define ON_WM_VSCROLL()                                                                            \
+    {                                                                                              \
+        WM_VSCROLL, 0, 0, 0, nullptr,                                                              \
+            AFX_THUNK(self->OnVScroll(LOWORD(call.wParam), HIWORD(call.wParam),                    \
+                AfxScrollBarFromHandle(reinterpret_cast<HWND>(call.lParam)));                      \
+                      return 0;)                                                                   \
+    }                                                                                              \
+    ,
 // void OnPaint()
 #define ON_WM_PAINT()                                                                              \
     {                                                                                              \
@@ -148,6 +169,43 @@ class CFrameWnd;
     }                                                                                              \
     ,
 
+// A row of a window's notifications (WM_NOTIFY) from the control with id: the row's message
+// is outside the range of real messages, so only OnNotify finds it.
+#define AFX_NOTIFY_ROW 0x1004Eu
+// void memberFxn(NMHDR* pNotifyStruct, LRESULT* pResult)
+#define ON_NOTIFY(wNotifyCode, id, memberFxn)                                                      \
+    {                                                                                              \
+        AFX_NOTIFY_ROW, static_cast<int>(wNotifyCode), static_cast<UINT>(id),                      \
+            static_cast<UINT>(id), nullptr,                                                        \
+            AFX_THUNK(self->memberFxn(                                                             \
+                static_cast<NMHDR*>(call.pExtra), reinterpret_cast<LRESULT*>(call.lParam));        \
+                      return 0;)                                                                   \
+    }                                                                                              \
+    ,
+// void memberFxn(UINT id, NMHDR* pNotifyStruct, LRESULT* pResult)
+#define ON_NOTIFY_RANGE(wNotifyCode, id, idLast, memberFxn)                                        \
+    {                                                                                              \
+        AFX_NOTIFY_ROW, static_cast<int>(wNotifyCode), static_cast<UINT>(id),                      \
+            static_cast<UINT>(idLast), nullptr,                                                    \
+            AFX_THUNK(self->memberFxn(call.nID, static_cast<NMHDR*>(call.pExtra),                  \
+                reinterpret_cast<LRESULT*>(call.lParam));                                          \
+                      return 0;)                                                                   \
+    }                                                                                              \
+    ,
+// Control notifications through WM_COMMAND.
+#define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
+#define ON_BN_DOUBLECLICKED(id, memberFxn) ON_CONTROL(BN_DOUBLECLICKED, id, memberFxn)
+#define ON_EN_CHANGE(id, memberFxn) ON_CONTROL(EN_CHANGE, id, memberFxn)
+#define ON_EN_KILLFOCUS(id, memberFxn) ON_CONTROL(EN_KILLFOCUS, id, memberFxn)
+#define ON_EN_SETFOCUS(id, memberFxn) ON_CONTROL(EN_SETFOCUS, id, memberFxn)
+#define ON_LBN_SELCHANGE(id, memberFxn) ON_CONTROL(LBN_SELCHANGE, id, memberFxn)
+#define ON_LBN_DBLCLK(id, memberFxn) ON_CONTROL(LBN_DBLCLK, id, memberFxn)
+#define ON_CBN_SELCHANGE(id, memberFxn) ON_CONTROL(CBN_SELCHANGE, id, memberFxn)
+#define ON_CBN_EDITCHANGE(id, memberFxn) ON_CONTROL(CBN_EDITCHANGE, id, memberFxn)
+
+class CDataExchange;
+struct NMHDR;
+
 class CWnd : public CCmdTarget {
     DECLARE_DYNCREATE(CWnd)
 public:
@@ -187,6 +245,8 @@ public:
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+    // WM_NOTIFY: the ON_NOTIFY rows of this object's tables for the sender's id and code.
+    virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult);
     virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     virtual BOOL PreTranslateMessage(MSG* pMsg);
     // The default processing of the message being handled.
@@ -197,6 +257,34 @@ public:
     // Sends to every descendant (bDeep) or every child; bOnlyPerm: only attached ones.
     void SendMessageToDescendants(UINT message, WPARAM wParam = 0, LPARAM lParam = 0,
         BOOL bDeep = TRUE, BOOL bOnlyPerm = FALSE);
+
+    // ---- dialog data and items -------------------------------------------------------------
+    // Moves data between the controls and the object's members through DoDataExchange:
+    // bSaveAndValidate TRUE reads and checks the controls; FALSE fills them. FALSE when a
+    // check failed (the user has been told and the focus is on the failing control).
+    BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
+    virtual void DoDataExchange(CDataExchange* pDX);
+    CWnd* GetDlgItem(int nID) const;
+    void SetDlgItemText(int nID, LPCTSTR lpszString);
+    int GetDlgItemText(int nID, CString& rString) const;
+    void SetDlgItemInt(int nID, UINT nValue, BOOL bSigned = TRUE);
+    UINT GetDlgItemInt(int nID, BOOL* lpTrans = nullptr, BOOL bSigned = TRUE) const;
+    void CheckDlgButton(int nIDButton, UINT nCheck);
+    UINT IsDlgButtonChecked(int nIDButton) const;
+    void CheckRadioButton(int nIDFirstButton, int nIDLastButton, int nIDCheckButton);
+    LRESULT SendDlgItemMessage(int nID, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
+    CWnd* SetFocus();
+    static CWnd* GetFocus();
+    BOOL EnableWindow(BOOL bEnable = TRUE);
+    BOOL IsWindowEnabled() const;
+    BOOL SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags);
+    void ScreenToClient(LPPOINT lpPoint) const;
+    void ClientToScreen(LPPOINT lpPoint) const;
+    void ScreenToClient(LPRECT lpRect) const;
+    void ClientToScreen(LPRECT lpRect) const;
+    void ModifyStyle(DWORD dwRemove, DWORD dwAdd);
+    int SetScrollPos(int nBar, int nPos, BOOL bRedraw = TRUE);
+    int GetScrollPos(int nBar) const;
 
     // ---- state --------------------------------------------------------------------------
     BOOL ShowWindow(int nCmdShow);
@@ -244,6 +332,8 @@ public:
     BOOL OnDeviceChange(UINT nEventType, DWORD_PTR dwData);
     void OnHotKey(UINT nHotKeyId, UINT nKey1, UINT nKey2);
     void OnPaint();
+    void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+    void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
     void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);
     void OnSetFocus(CWnd* pOldWnd);
     void OnShowWindow(BOOL bShow, UINT nStatus);

@@ -4,12 +4,14 @@
 // document, template, frame and application; command updates that stop a command; the order of
 // calls when a template opens and a frame closes; default processing and subclassing; and the
 // life of user-interface threads.
+#include "platform/afx/controls.h"
 #include "platform/afx/doc_template.h"
 #include "platform/afx/document.h"
 #include "platform/afx/frame_wnd.h"
 #include "platform/afx/view.h"
 #include "platform/afx/win_thread.h"
 #include "platform/win32/kernel/kernel.h"
+#include "platform/win32/user/automation.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -223,6 +225,42 @@ TEST(FrameworkWindows, CommandRoutingTable)
     none.m_nID = 6;
     EXPECT_FALSE(none.DoUpdate(CWnd::FromHandlePermanent(frame), TRUE));
     EXPECT_FALSE(none.m_bEnabled);
+    DestroyWindow(frame);
+    delete tmpl;
+}
+
+// A command chosen from a pop-up menu reaches the frame as WM_COMMAND and takes the same
+// road as any command: view, document, template, frame, application.
+TEST(FrameworkWindows, PopupMenuCommandsFollowTheRoutingOrder)
+{
+    theTestApp.AfxWinInit("test");
+    CTestTemplate* tmpl = MakeTemplate();
+    CDocument* doc = tmpl->OpenDocumentFile(nullptr);
+    HWND frame = FrameOf(doc);
+    CWnd* frameWnd = CWnd::FromHandlePermanent(frame);
+    CMenu menu;
+    ASSERT_TRUE(menu.CreatePopupMenu());
+    for (UINT id : { 1u, 2u, 3u, 4u, 5u })
+        menu.AppendMenu(MF_STRING, id, "item");
+    const std::vector<std::string> expected
+        = { "view 1", "doc 2", "template 3", "frame 4", "app 5" };
+    for (UINT id = 1; id <= 5; ++id) {
+        g_log.clear();
+        glimmora::automation::PushMenuResponder([id](HMENU) { return id; });
+        EXPECT_TRUE(menu.TrackPopupMenu(TPM_LEFTALIGN, 10, 10, frameWnd));
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+        EXPECT_EQ(g_log, std::vector<std::string> { expected[id - 1] }) << id;
+    }
+    // With TPM_RETURNCMD the choice comes back and nothing runs.
+    g_log.clear();
+    glimmora::automation::PushMenuResponder([](HMENU) { return 4u; });
+    EXPECT_EQ(menu.TrackPopupMenu(TPM_RETURNCMD, 10, 10, frameWnd), 4);
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&msg);
+    EXPECT_TRUE(g_log.empty());
     DestroyWindow(frame);
     delete tmpl;
 }

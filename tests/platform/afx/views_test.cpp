@@ -1,0 +1,191 @@
+// tests/platform/afx/views_test.cpp
+//
+// Scrolling views scrolled by lines, pages, the thumb and to the ends, kept in range as the
+// window grows; form views made from a template with their data exchange; control views that
+// are their controls.
+#include "platform/afx/dialog.h"
+#include "platform/afx/document.h"
+#include "platform/afx/frame_wnd.h"
+#include "platform/afx/views.h"
+#include "platform/win32/kernel/kernel.h"
+#include "platform/win32/user/automation.h"
+
+#include <gtest/gtest.h>
+
+namespace automation = glimmora::automation;
+
+namespace {
+
+class CPictureView : public CScrollView {
+    DECLARE_DYNCREATE(CPictureView)
+public:
+    void OnInitialUpdate() override
+    {
+        SetScrollSizes(MM_TEXT, SIZE { 1000, 800 }, SIZE { 100, 80 }, SIZE { 10, 8 });
+    }
+};
+IMPLEMENT_DYNCREATE(CPictureView, CScrollView)
+
+constexpr WORD IDC_TITLE = 300;
+const DLGITEMTEMPLATE kFormItems[] = {
+    { "Edit", "", IDC_TITLE, WS_VISIBLE | WS_TABSTOP | WS_BORDER, 0, 5, 5, 100, 12 },
+};
+const DLGTEMPLATE kFormTemplate
+    = { WS_CHILD | DS_SETFONT, 0, nullptr, 8, "Sans", 0, 0, 400, 300, kFormItems, 1 };
+
+class CTitleForm : public CFormView {
+    DECLARE_DYNCREATE(CTitleForm)
+public:
+    CTitleForm()
+        : CFormView(&kFormTemplate)
+    {
+    }
+    CString m_strTitle = "Summer";
+    void DoDataExchange(CDataExchange* pDX) override
+    {
+        DDX_Text(pDX, IDC_TITLE, m_strTitle);
+        DDV_MaxChars(pDX, m_strTitle, 12);
+    }
+};
+IMPLEMENT_DYNCREATE(CTitleForm, CFormView)
+
+class CNamesView : public CListView {
+    DECLARE_DYNCREATE(CNamesView)
+};
+IMPLEMENT_DYNCREATE(CNamesView, CListView)
+
+CFrameWnd* MakeFrame(CRuntimeClass* viewClass, int cx, int cy, CDocument* doc = nullptr)
+{
+    auto* frame = new CFrameWnd;
+    CCreateContext context;
+    context.m_pNewViewClass = viewClass;
+    context.m_pCurrentDoc = doc;
+    const RECT at { 0, 0, cx, cy };
+    if (!frame->Create(
+            nullptr, "Views", WS_OVERLAPPEDWINDOW | WS_VISIBLE, at, nullptr, nullptr, 0, &context))
+        return nullptr;
+    return frame;
+}
+
+template <class T> T* ViewOf(CFrameWnd* frame)
+{
+    return dynamic_cast<T*>(
+        CWnd::FromHandlePermanent(GetDlgItem(frame->m_hWnd, AFX_IDW_PANE_FIRST)));
+}
+
+POINT Position(CScrollView* view)
+{
+    return view->GetDeviceScrollPosition();
+}
+
+TEST(Views, ScrollViewMovesByLinesPagesAndThumbWithinItsRange)
+{
+    CFrameWnd* frame = MakeFrame(RUNTIME_CLASS(CPictureView), 300, 250);
+    ASSERT_NE(frame, nullptr);
+    auto* view = ViewOf<CPictureView>(frame);
+    ASSERT_NE(view, nullptr);
+    view->OnInitialUpdate();
+    RECT client {};
+    view->GetClientRect(&client);
+    const LONG maxX = 1000 - client.right;
+    const LONG maxY = 800 - client.bottom;
+
+    struct Step {
+        UINT message;
+        UINT code;
+        UINT pos;
+        LONG x;
+        LONG y;
+    };
+    const Step steps[] = {
+        { WM_VSCROLL, SB_LINEDOWN, 0, 0, 8 },
+        { WM_VSCROLL, SB_PAGEDOWN, 0, 0, 88 },
+        { WM_VSCROLL, SB_LINEUP, 0, 0, 80 },
+        { WM_HSCROLL, SB_LINEDOWN, 0, 10, 80 },
+        { WM_HSCROLL, SB_THUMBTRACK, 300, 300, 80 },
+        { WM_VSCROLL, SB_BOTTOM, 0, 300, maxY },
+        { WM_VSCROLL, SB_PAGEDOWN, 0, 300, maxY }, // past the end stays at the end
+        { WM_HSCROLL, SB_THUMBPOSITION, 5000, maxX, maxY },
+        { WM_HSCROLL, SB_TOP, 0, 0, maxY },
+        { WM_VSCROLL, SB_PAGEUP, 0, 0, maxY - 80 },
+        { WM_HSCROLL, SB_LINEUP, 0, 0, maxY - 80 }, // before the start stays at the start
+        { WM_VSCROLL, SB_ENDSCROLL, 0, 0, maxY - 80 },
+    };
+    for (const Step& s : steps) {
+        view->SendMessage(s.message, MAKEWPARAM(s.code, s.pos), 0);
+        const POINT at = Position(view);
+        EXPECT_EQ(at.x, s.x) << s.message << " " << s.code;
+        EXPECT_EQ(at.y, s.y) << s.message << " " << s.code;
+    }
+    EXPECT_FALSE(view->OnScrollBy(SIZE { -5, 0 })); // nothing to move
+    view->ScrollToPosition(POINT { 40, 50 });
+    EXPECT_EQ(Position(view).x, 40);
+    EXPECT_EQ(Position(view).y, 50);
+
+    // The window grows past the document: nothing to scroll, back at the start.
+    frame->MoveWindow(0, 0, 1400, 1200);
+    EXPECT_EQ(Position(view).x, 0);
+    EXPECT_EQ(Position(view).y, 0);
+    EXPECT_FALSE(view->OnScroll(MAKEWORD(SB_LINEDOWN, SB_LINEDOWN), 0));
+
+    // Default steps: a tenth of the total a page, a tenth of that a line.
+    EXPECT_TRUE(view->SetScrollSizes(MM_TEXT, SIZE { 5000, 4000 }));
+    int mode = 0;
+    SIZE total {}, page {}, line {};
+    view->GetDeviceScrollSizes(mode, total, page, line);
+    EXPECT_EQ(mode, MM_TEXT);
+    EXPECT_EQ(page.cx, 500);
+    EXPECT_EQ(line.cy, 40);
+    EXPECT_FALSE(view->SetScrollSizes(2, SIZE { 10, 10 }));
+    EXPECT_FALSE(view->SetScrollSizes(MM_TEXT, SIZE { -1, 10 }));
+    frame->DestroyWindow();
+    CWnd::DeleteTempMap();
+}
+
+TEST(Views, FormViewIsMadeFromItsTemplateAndExchangesData)
+{
+    CFrameWnd* frame = MakeFrame(RUNTIME_CLASS(CTitleForm), 300, 200);
+    ASSERT_NE(frame, nullptr);
+    auto* form = ViewOf<CTitleForm>(frame);
+    ASSERT_NE(form, nullptr);
+    form->OnInitialUpdate();
+    HWND edit = GetDlgItem(form->m_hWnd, IDC_TITLE);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(automation::WindowText(edit), "Summer");
+    // The form fills the frame and scrolls over the template's size.
+    RECT client {}, frameClient {};
+    form->GetClientRect(&client);
+    frame->GetClientRect(&frameClient);
+    EXPECT_EQ(client.right, frameClient.right);
+    int mode = 0;
+    SIZE total {}, page {}, line {};
+    form->GetDeviceScrollSizes(mode, total, page, line);
+    EXPECT_GT(total.cx, client.right);
+    automation::SetText(edit, "Autumn leaves");
+    automation::PushMessageBoxAnswer(IDOK);
+    EXPECT_FALSE(form->UpdateData(TRUE));
+    automation::SetText(edit, "Autumn");
+    EXPECT_TRUE(form->UpdateData(TRUE));
+    EXPECT_EQ(form->m_strTitle, "Autumn");
+    frame->DestroyWindow();
+    CWnd::DeleteTempMap();
+}
+
+TEST(Views, ListViewIsItsControl)
+{
+    CFrameWnd* frame = MakeFrame(RUNTIME_CLASS(CNamesView), 300, 200);
+    ASSERT_NE(frame, nullptr);
+    auto* view = ViewOf<CNamesView>(frame);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(automation::WindowClassName(view->m_hWnd), WC_LISTVIEW);
+    CListCtrl& list = view->GetListCtrl();
+    EXPECT_EQ(list.m_hWnd, view->m_hWnd);
+    list.InsertItem(0, "one");
+    list.InsertItem(1, "two");
+    EXPECT_EQ(list.GetItemCount(), 2);
+    EXPECT_EQ(list.GetItemText(1, 0), "two");
+    frame->DestroyWindow();
+    CWnd::DeleteTempMap();
+}
+
+} // namespace
