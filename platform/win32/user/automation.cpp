@@ -590,6 +590,8 @@ bool SaveWindowPng(HWND hwnd, const std::string& path)
         EnsureSurfaceLocked(*root);
         surface = root->surface;
         offset = OffsetInRootLocked(*w);
+        offset.x -= w->nc.left; // the whole window, frame and all
+        offset.y -= w->nc.top;
         width = w->rect.right - w->rect.left;
         height = w->rect.bottom - w->rect.top;
     }

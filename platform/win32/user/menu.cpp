@@ -581,6 +581,9 @@ BOOL SetMenu(HWND hWnd, HMENU hMenu)
         return FALSE;
     }
     w->menu = hMenu;
+    SIZE before = ClientSizeLocked(*w);
+    lock.unlock();
+    RedrawFrame(hWnd, before);
     return TRUE;
 }
 
@@ -593,7 +596,16 @@ HMENU GetMenu(HWND hWnd)
 
 BOOL DrawMenuBar(HWND hWnd)
 {
-    return IsWindow(hWnd);
+    if (!IsWindow(hWnd))
+        return FALSE;
+    SIZE before {};
+    {
+        auto lock = Lock();
+        if (auto w = FindLocked(hWnd))
+            before = ClientSizeLocked(*w);
+    }
+    RedrawFrame(hWnd, before);
+    return TRUE;
 }
 
 BOOL TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, LPVOID lptpm)

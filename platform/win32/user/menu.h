@@ -2,8 +2,8 @@
 //
 // Menus: menu bars and pop-up menus as trees of items (text, command id, state, sub-menu),
 // built by calls or loaded from a module's menu tables, attached to top-level windows with
-// SetMenu, and shown with TrackPopupMenu. The layer draws no menu bar (it draws no window
-// frame); a pop-up is answered by the next automation menu responder (automation.h) and,
+// SetMenu, and shown with TrackPopupMenu. The menu bar is drawn in the window's frame
+// (nonclient.cpp); a pop-up is answered by the next automation menu responder (automation.h) and,
 // with none, is dismissed, so nothing waits for a person who is not there.
 #pragma once
 

@@ -46,6 +46,10 @@ struct Window {
     std::vector<HWND> children; // Z order, top first (creation order)
     RECT rect {}; // parent client coordinates (screen for top-level windows)
     RECT normal {}; // restored rectangle, kept while minimised or maximised
+    // The non-client insets (caption, borders, menu bar, scroll bars) WM_NCCALCSIZE last
+    // gave: the client area is rect less these on each side.
+    RECT nc {};
+    bool ncDirty = true; // the frame must be drawn again (WM_NCPAINT before the next paint)
     POINT minPos { -1, -1 };
     POINT maxPos { -1, -1 };
     UINT placementFlags = 0;
@@ -112,6 +116,19 @@ bool IsChildLocked(HWND parent, HWND hwnd);
 std::shared_ptr<Window> RootLocked(const std::shared_ptr<Window>& w);
 // w's client origin in its root's coordinates (its offset on the root's surface).
 POINT OffsetInRootLocked(const Window& w);
+// w's client area size (its rectangle less the non-client insets).
+SIZE ClientSizeLocked(const Window& w);
+// --- The non-client area (nonclient.cpp) -------------------------------------------------
+// Asks the window for its client area (WM_NCCALCSIZE) and keeps the insets (unlocked).
+void RecalcNonClient(HWND hwnd);
+// After a change of what the frame holds (the menu bar): asks for the client area again,
+// sends WM_SIZE when it changed from clientBefore and paints the window again (unlocked).
+void RedrawFrame(HWND hwnd, SIZE clientBefore);
+// DefWindowProc's part for the frame messages: true when msg was one of them.
+bool DefNonClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+// A point on a top-level window's surface made a client point; false when it lies in the
+// frame, whose hit-test code and screen point then go to *hit and *screen.
+bool SurfaceToClient(HWND root, POINT* p, LRESULT* hit, POINT* screen);
 // Adds to w's update area (client coordinates; null: all) and to its children's.
 void InvalidateLocked(Window& w, const RECT* rect, bool erase);
 // A new handle value for this process (high word: the process slot).
