@@ -118,6 +118,13 @@ std::shared_ptr<Window> RootLocked(const std::shared_ptr<Window>& w);
 POINT OffsetInRootLocked(const Window& w);
 // w's client area size (its rectangle less the non-client insets).
 SIZE ClientSizeLocked(const Window& w);
+// --- Pop-up menus (menu_popup.cpp) ----------------------------------------------------------
+// Shows menu for owner and runs the menu loop (unlocked); the chosen command or 0.
+UINT TrackPopupMenuLoop(HMENU menu, UINT flags, int x, int y, HWND owner);
+// The item texts of a pop-up menu window the calling thread shows ("" for a separator).
+std::vector<std::string> PopupMenuItemTexts(HWND popup);
+// The menu a pop-up menu window of the calling thread shows, or null.
+HMENU PopupMenuOf(HWND popup);
 // --- The non-client area (nonclient.cpp) -------------------------------------------------
 // Asks the window for its client area (WM_NCCALCSIZE) and keeps the insets (unlocked).
 void RecalcNonClient(HWND hwnd);
