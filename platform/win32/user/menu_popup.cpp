@@ -52,6 +52,11 @@ struct Tracker {
     std::vector<Level> levels;
     bool done = false;
     UINT chosen = 0;
+    // Opened from a menu bar: Left and Right at the top level go to the next bar item
+    // (barMove), Esc at the top level goes back to the bar (toBar).
+    bool fromBar = false;
+    int barMove = 0;
+    bool toBar = false;
 };
 
 thread_local Tracker* t_tracker = nullptr;
@@ -402,18 +407,28 @@ void HandleKey(Tracker& t, const MSG& msg)
         MoveSelection(t, -1);
         break;
     case VK_RIGHT:
-        if (level.selected >= 0 && level.items[static_cast<size_t>(level.selected)].sub)
+        if (level.selected >= 0 && level.items[static_cast<size_t>(level.selected)].sub) {
             OpenSubmenu(t, depth, level.selected);
+        } else if (t.fromBar) {
+            t.barMove = 1;
+            t.done = true;
+        }
         break;
     case VK_LEFT:
-        if (depth > 0)
+        if (depth > 0) {
             CloseLevelsFrom(t, depth);
+        } else if (t.fromBar) {
+            t.barMove = -1;
+            t.done = true;
+        }
         break;
     case VK_ESCAPE:
-        if (depth > 0)
+        if (depth > 0) {
             CloseLevelsFrom(t, depth);
-        else
+        } else {
+            t.toBar = t.fromBar;
             t.done = true;
+        }
         break;
     case VK_RETURN:
         Activate(t, depth, level.selected);
@@ -536,6 +551,51 @@ HMENU PopupMenuOf(HWND popup)
     return level ? level->menu : nullptr;
 }
 
+namespace {
+
+// Shows one pop-up and runs the loop on it until it closes; t says how it ended. Input
+// already waiting (keys that opened a menu bar) is read before any responder is asked.
+void RunPopup(Tracker& t, HMENU menu, int x, int y, int position, bool inputFirst)
+{
+    t.done = false;
+    t.chosen = 0;
+    t.barMove = 0;
+    t.toBar = false;
+    t_tracker = &t;
+    if (OpenLevel(t, menu, x, y, position)) {
+        if (t.fromBar)
+            MoveSelection(t, 1); // a menu opened from the bar starts at its first item
+        MSG waiting {};
+        if (inputFirst && PeekMessage(&waiting, nullptr, 0, 0, PM_NOREMOVE)) {
+            RunLoop(t);
+        } else {
+            UINT answer = glimmora::automation::AnswerShownPopupMenu(menu, t.levels.front().popup);
+            if (answer == glimmora::automation::kMenuKeepTracking)
+                RunLoop(t);
+            else
+                t.chosen = answer;
+        }
+    }
+    CloseLevelsFrom(t, 0);
+    t_tracker = nullptr;
+}
+
+void EndMenuLoop(HWND owner, bool popupOnly)
+{
+    SendMessage(owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+    SendMessage(owner, WM_EXITMENULOOP, popupOnly ? TRUE : FALSE, 0);
+}
+
+// The bar item whose mnemonic is ch, or -1.
+int BarMnemonic(HMENU bar, char ch)
+{
+    Level level;
+    level.items = ReadItems(bar);
+    return MnemonicItem(level, ch);
+}
+
+} // namespace
+
 UINT TrackPopupMenuLoop(HMENU menu, UINT flags, int x, int y, HWND owner)
 {
     if (t_tracker) {
@@ -546,24 +606,172 @@ UINT TrackPopupMenuLoop(HMENU menu, UINT flags, int x, int y, HWND owner)
     Tracker t;
     t.owner = owner;
     t.flags = flags;
-    t_tracker = &t;
     const bool notify = !(flags & TPM_NONOTIFY);
     if (notify)
         SendMessage(owner, WM_ENTERMENULOOP, TRUE, 0);
-    if (OpenLevel(t, menu, x, y, 0)) {
-        UINT answer = glimmora::automation::AnswerShownPopupMenu(menu, t.levels.front().popup);
-        if (answer == glimmora::automation::kMenuKeepTracking)
-            RunLoop(t);
-        else
-            t.chosen = answer;
-    }
-    CloseLevelsFrom(t, 0);
-    t_tracker = nullptr;
-    if (notify) {
-        SendMessage(owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
-        SendMessage(owner, WM_EXITMENULOOP, TRUE, 0);
-    }
+    RunPopup(t, menu, x, y, 0, false);
+    if (notify)
+        EndMenuLoop(owner, true);
     return t.chosen;
+}
+
+void MenuBarLoop(HWND owner, int index, bool open, char key)
+{
+    HMENU bar = GetMenu(owner);
+    const int count = bar ? GetMenuItemCount(bar) : 0;
+    if (t_tracker || count <= 0)
+        return;
+    RegisterPopupClass();
+    SendMessage(owner, WM_ENTERMENULOOP, FALSE, 0);
+    SendMessage(owner, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
+    if (key) {
+        index = BarMnemonic(bar, key);
+        if (index < 0) {
+            LRESULT answer = SendMessage(
+                owner, WM_MENUCHAR, MAKEWPARAM(key, 0), reinterpret_cast<LPARAM>(bar));
+            if ((HIWORD(answer) == MNC_EXECUTE || HIWORD(answer) == MNC_SELECT)
+                && LOWORD(answer) < count)
+                index = LOWORD(answer);
+        }
+        open = index >= 0;
+        if (index < 0) {
+            EndMenuLoop(owner, false);
+            return;
+        }
+    }
+    if (index < 0)
+        index = 0;
+    const bool headless = std::strcmp(DisplayName(), "headless") == 0;
+    Tracker t;
+    t.owner = owner;
+    t.fromBar = true;
+    UINT chosen = 0;
+    for (;;) {
+        SetMenuBarHot(owner, index);
+        auto select = [&] {
+            UINT flags = MF_HILITE | (GetSubMenu(bar, index) ? MF_POPUP : 0u);
+            SendMessage(
+                owner, WM_MENUSELECT, MAKEWPARAM(index, flags), reinterpret_cast<LPARAM>(bar));
+        };
+        if (open) {
+            HMENU sub = GetSubMenu(bar, index);
+            RECT item {};
+            if (!sub || !MenuBarItemScreenRect(owner, index, &item)) {
+                open = false;
+                continue;
+            }
+            select();
+            RunPopup(t, sub, item.left, item.bottom, index, true);
+            if (t.chosen) {
+                chosen = t.chosen;
+                break;
+            }
+            if (t.barMove) {
+                index = (index + t.barMove + count) % count;
+                continue;
+            }
+            if (t.toBar) {
+                open = false;
+                continue;
+            }
+            break; // dismissed by a click elsewhere, Alt or the end of input
+        }
+        // The bar is selected with no pop-up open: keys move along it.
+        select();
+        MSG msg {};
+        if (headless && !PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE))
+            break;
+        if (!GetMessage(&msg, nullptr, 0, 0)) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+        if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN) {
+            switch (msg.wParam) {
+            case VK_LEFT:
+                index = (index - 1 + count) % count;
+                break;
+            case VK_RIGHT:
+                index = (index + 1) % count;
+                break;
+            case VK_DOWN:
+            case VK_UP:
+            case VK_RETURN:
+                open = true;
+                break;
+            case VK_ESCAPE:
+            case VK_MENU:
+            case VK_F10:
+                goto leave;
+            default:
+                break;
+            }
+            continue;
+        }
+        if (msg.message == WM_CHAR || msg.message == WM_SYSCHAR) {
+            int found = BarMnemonic(bar, static_cast<char>(msg.wParam));
+            if (found < 0) {
+                LRESULT answer = SendMessage(
+                    owner, WM_MENUCHAR, MAKEWPARAM(msg.wParam, 0), reinterpret_cast<LPARAM>(bar));
+                if ((HIWORD(answer) == MNC_EXECUTE || HIWORD(answer) == MNC_SELECT)
+                    && LOWORD(answer) < count)
+                    found = LOWORD(answer);
+            }
+            if (found >= 0) {
+                index = found;
+                open = true;
+            }
+            continue;
+        }
+        if (msg.message == WM_KEYUP || msg.message == WM_SYSKEYUP)
+            continue;
+        if (IsButtonDown(msg.message))
+            break;
+        DispatchMessage(&msg);
+    }
+leave:
+    SetMenuBarHot(owner, -1);
+    EndMenuLoop(owner, false);
+    if (chosen)
+        PostMessage(owner, WM_COMMAND, MAKEWPARAM(chosen, 0), 0);
+}
+
+void SystemMenuLoop(HWND owner)
+{
+    if (t_tracker)
+        return;
+    const LONG style = GetWindowLong(owner, GWL_STYLE);
+    if (!(style & WS_SYSMENU))
+        return;
+    const bool zoomed = IsZoomed(owner) != FALSE;
+    const bool iconic = IsIconic(owner) != FALSE;
+    const bool sizing = (style & WS_THICKFRAME) != 0;
+    HMENU menu = CreatePopupMenu();
+    auto add = [&](UINT id, const char* text, bool enabled) {
+        AppendMenu(menu, MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED), id, text);
+    };
+    add(SC_RESTORE, "&Restore", zoomed || iconic);
+    add(SC_MOVE, "&Move", !zoomed);
+    add(SC_SIZE, "&Size", sizing && !zoomed && !iconic);
+    add(SC_MINIMIZE, "Mi&nimize", (style & WS_MINIMIZEBOX) && !iconic);
+    add(SC_MAXIMIZE, "Ma&ximize", (style & WS_MAXIMIZEBOX) && !zoomed);
+    AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+    add(SC_CLOSE, "&Close", true);
+    SetMenuDefaultItem(menu, SC_CLOSE, FALSE);
+    RECT window {};
+    GetWindowRect(owner, &window);
+    POINT under { 0, 0 };
+    ClientToScreen(owner, &under);
+    RegisterPopupClass();
+    SendMessage(owner, WM_ENTERMENULOOP, FALSE, 0);
+    SendMessage(owner, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+    Tracker t;
+    t.owner = owner;
+    int top = GetMenu(owner) ? under.y - GetSystemMetrics(SM_CYMENU) : under.y;
+    RunPopup(t, menu, window.left + GetSystemMetrics(SM_CXFRAME), top, 0, true);
+    EndMenuLoop(owner, false);
+    DestroyMenu(menu);
+    if (t.chosen)
+        PostMessage(owner, WM_SYSCOMMAND, t.chosen, 0);
 }
 
 } // namespace glimmora::user

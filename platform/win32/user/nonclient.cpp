@@ -108,6 +108,7 @@ struct WindowFacts {
     bool active = false;
     std::string text;
     SCROLLINFO scroll[2] {};
+    int menuHot = -1;
 };
 
 bool FactsOf(HWND hwnd, WindowFacts* facts)
@@ -126,6 +127,7 @@ bool FactsOf(HWND hwnd, WindowFacts* facts)
     facts->text = w->text;
     facts->scroll[0] = w->scroll[0];
     facts->scroll[1] = w->scroll[1];
+    facts->menuHot = w->menuHot;
     return true;
 }
 
@@ -235,6 +237,63 @@ std::vector<RECT> MenuBarItemRects(HDC hdc, HMENU menu, const RECT& bar)
     return rects;
 }
 
+namespace {
+
+// The menu-bar items in window coordinates (empty without a bar).
+std::vector<RECT> BarRects(HWND hwnd, RECT* window)
+{
+    WindowFacts facts;
+    if (!FactsOf(hwnd, &facts) || facts.child || !facts.menu || !IsMenu(facts.menu))
+        return {};
+    *window = facts.rect;
+    FrameLayout f = LayoutOf(facts);
+    HDC hdc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(hdc, ControlFont(nullptr));
+    auto rects = MenuBarItemRects(hdc, facts.menu, f.menuRect);
+    SelectObject(hdc, old);
+    ReleaseDC(nullptr, hdc);
+    return rects;
+}
+
+} // namespace
+
+bool MenuBarItemScreenRect(HWND hwnd, int index, RECT* r)
+{
+    RECT window {};
+    auto rects = BarRects(hwnd, &window);
+    if (index < 0 || static_cast<size_t>(index) >= rects.size())
+        return false;
+    *r = rects[static_cast<size_t>(index)];
+    OffsetRect(r, window.left, window.top);
+    return true;
+}
+
+int MenuBarItemAt(HWND hwnd, POINT screen)
+{
+    RECT window {};
+    auto rects = BarRects(hwnd, &window);
+    POINT p { screen.x - window.left, screen.y - window.top };
+    for (size_t i = 0; i < rects.size(); ++i)
+        if (Inside(rects[i], p))
+            return static_cast<int>(i);
+    return -1;
+}
+
+void SetMenuBarHot(HWND hwnd, int index)
+{
+    bool visible = false;
+    {
+        auto lock = Lock();
+        auto w = FindLocked(hwnd);
+        if (!w || w->menuHot == index)
+            return;
+        w->menuHot = index;
+        visible = IsVisibleLocked(*w);
+    }
+    if (visible)
+        SendMessage(hwnd, WM_NCPAINT, 1, 0);
+}
+
 void RecalcNonClient(HWND hwnd)
 {
     RECT window {};
@@ -306,10 +365,64 @@ bool SurfaceToClient(HWND root, POINT* p, LRESULT* hit, POINT* screen)
     return *hit == HTCLIENT;
 }
 
+namespace {
+
+// Alt went down with no other key since: its release enters the menu bar.
+thread_local bool t_altAlone = false;
+
+HWND RootOf(HWND hwnd)
+{
+    HWND root = GetAncestor(hwnd, GA_ROOT);
+    return root ? root : hwnd;
+}
+
+} // namespace
+
 bool DefNonClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
     *result = 0;
     switch (msg) {
+    case WM_SYSKEYDOWN:
+    case WM_KEYDOWN:
+        if (wParam == VK_MENU) {
+            if (!(lParam & (LPARAM(1) << 30)))
+                t_altAlone = true; // a first press, not a repeat
+            return true;
+        }
+        t_altAlone = false;
+        if (wParam == VK_F10 && msg == WM_SYSKEYDOWN) {
+            SendMessage(RootOf(hwnd), WM_SYSCOMMAND, SC_KEYMENU, 0);
+            return true;
+        }
+        return msg == WM_SYSKEYDOWN;
+    case WM_SYSKEYUP:
+    case WM_KEYUP:
+        if (wParam == VK_MENU && t_altAlone) {
+            t_altAlone = false;
+            SendMessage(RootOf(hwnd), WM_SYSCOMMAND, SC_KEYMENU, 0);
+            return true;
+        }
+        return msg == WM_SYSKEYUP;
+    case WM_SYSCHAR:
+        t_altAlone = false;
+        SendMessage(RootOf(hwnd), WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
+        return true;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_KEYMENU) {
+            if (lParam == ' ')
+                SystemMenuLoop(hwnd);
+            else if (GetMenu(hwnd))
+                MenuBarLoop(hwnd, -1, false, static_cast<char>(lParam));
+            return true;
+        }
+        if ((wParam & 0xFFF0) == SC_MOUSEMENU) {
+            POINT at { static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)) };
+            int index = MenuBarItemAt(hwnd, at);
+            if (index >= 0)
+                MenuBarLoop(hwnd, index, true, 0);
+            return true;
+        }
+        return false;
     case WM_NCCALCSIZE: {
         auto* params = reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam);
         WindowFacts facts;
@@ -390,6 +503,10 @@ bool DefNonClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
                 SetTextColor(hdc, GetSysColor(grey ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
                 RECT r = rects[i];
                 r.bottom -= 1;
+                if (static_cast<int>(i) == facts.menuHot) {
+                    FillSolid(hdc, r, GetSysColor(COLOR_HIGHLIGHT));
+                    SetTextColor(hdc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+                }
                 DrawText(hdc, text, -1, &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
             }
         }
@@ -415,6 +532,12 @@ bool DefNonClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
     }
     case WM_NCLBUTTONDOWN: {
         switch (wParam) {
+        case HTMENU:
+            SendMessage(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU, lParam);
+            break;
+        case HTSYSMENU:
+            SystemMenuLoop(hwnd);
+            break;
         case HTCLOSE:
             SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
             break;

@@ -50,6 +50,7 @@ struct Window {
     // gave: the client area is rect less these on each side.
     RECT nc {};
     bool ncDirty = true; // the frame must be drawn again (WM_NCPAINT before the next paint)
+    int menuHot = -1; // the menu-bar item the menu loop has selected
     POINT minPos { -1, -1 };
     POINT maxPos { -1, -1 };
     UINT placementFlags = 0;
@@ -125,6 +126,18 @@ UINT TrackPopupMenuLoop(HMENU menu, UINT flags, int x, int y, HWND owner);
 std::vector<std::string> PopupMenuItemTexts(HWND popup);
 // The menu a pop-up menu window of the calling thread shows, or null.
 HMENU PopupMenuOf(HWND popup);
+// Runs the menu bar of a top-level window (unlocked): from its item `index` (-1: none
+// selected yet), with that item's pop-up open when `open`; `key` a character whose item
+// opens at once (0: none). Posts the chosen command as WM_COMMAND.
+void MenuBarLoop(HWND owner, int index, bool open, char key);
+// The window's system menu at its caption's corner; the choice is sent as WM_SYSCOMMAND.
+void SystemMenuLoop(HWND owner);
+// The screen rectangle of a menu-bar item; false when there is none.
+bool MenuBarItemScreenRect(HWND hwnd, int index, RECT* r);
+// The menu-bar item under a screen point, or -1.
+int MenuBarItemAt(HWND hwnd, POINT screen);
+// Marks a menu-bar item selected (-1: none) and draws the bar again.
+void SetMenuBarHot(HWND hwnd, int index);
 // --- The non-client area (nonclient.cpp) -------------------------------------------------
 // Asks the window for its client area (WM_NCCALCSIZE) and keeps the insets (unlocked).
 void RecalcNonClient(HWND hwnd);
