@@ -594,6 +594,55 @@ void ChooseNextPopupItem(std::vector<std::string> path)
     });
 }
 
+bool ChooseMenuPath(HWND window, const std::vector<std::string>& path)
+{
+    HMENU menu = GetMenu(window);
+    if (!menu || path.empty() || !TakesInput(window))
+        return false;
+    auto separator = [](HMENU m, int i) {
+        UINT state = GetMenuState(m, static_cast<UINT>(i), MF_BYPOSITION);
+        return state != static_cast<UINT>(-1) && (state & MF_SEPARATOR) && !(state & MF_POPUP);
+    };
+    // Worked out first, posted only when the whole path is there.
+    std::vector<std::pair<WPARAM, int>> keys; // key, times
+    for (size_t step = 0; step < path.size(); ++step) {
+        if (!menu)
+            return false;
+        const int count = GetMenuItemCount(menu);
+        int index = -1;
+        for (int i = 0; i < count && index < 0; ++i) {
+            char text[256] {};
+            GetMenuString(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+            if (!separator(menu, i) && PlainItemText(text) == path[step])
+                index = i;
+        }
+        if (index < 0)
+            return false;
+        const bool last = step + 1 == path.size();
+        if (step == 0) {
+            keys.push_back({ VK_RIGHT, index }); // along the bar from its first item
+            if (last)
+                return false; // a bar item is a pop-up, not a command
+            keys.push_back({ VK_DOWN, 1 }); // opens it at its first item
+        } else {
+            int first = 0;
+            while (first < count && separator(menu, first))
+                ++first;
+            int downs = 0;
+            for (int i = first + 1; i <= index; ++i)
+                downs += separator(menu, i) ? 0 : 1;
+            keys.push_back({ VK_DOWN, downs });
+            keys.push_back({ last ? VK_RETURN : VK_RIGHT, 1 });
+        }
+        menu = last ? nullptr : GetSubMenu(menu, index);
+    }
+    PostMessage(window, WM_SYSKEYDOWN, VK_F10, 1 | (LPARAM(1) << 29));
+    for (const auto& [key, times] : keys)
+        for (int i = 0; i < times; ++i)
+            PostMessage(window, WM_KEYDOWN, key, 1);
+    return true;
+}
+
 UINT AnswerShownPopupMenu(HMENU menu, HWND popup)
 {
     MenuState::Entry entry;

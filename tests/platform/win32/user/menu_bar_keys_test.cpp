@@ -225,6 +225,40 @@ TEST_F(MenuBarKeysTest, TheSystemMenuSendsSystemCommands)
     EXPECT_FALSE(IsWindow(m_window)) << "SC_CLOSE closes through DefWindowProc";
 }
 
+TEST_F(MenuBarKeysTest, AutomationChoosesByPathThroughTheLoop)
+{
+    struct Case {
+        std::vector<std::string> path;
+        bool found;
+        UINT command;
+    };
+    const Case kCases[] = {
+        { { "File", "Open..." }, true, kOpen },
+        { { "File", "Recent", "1 lake.kda" }, true, kRecent1 },
+        { { "File", "Close" }, true, kClose },
+        { { "Help", "About" }, true, kAbout },
+        { { "File", "Save" }, true, 0 }, // there, but grayed: nothing is chosen
+        { { "File", "Print" }, false, 0 },
+        { { "View" }, false, 0 },
+        { {}, false, 0 },
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.path.empty() ? std::string("(empty)") : c.path.back());
+        MessageLog::Get().Clear();
+        EXPECT_EQ(automation::ChooseMenuPath(m_window, c.path), c.found);
+        Drain();
+        auto commands = MessageLog::Get().Only({ WM_COMMAND }, m_window);
+        if (c.command) {
+            ASSERT_EQ(commands.size(), 1u);
+            EXPECT_EQ(LOWORD(commands[0].wParam), c.command);
+            EXPECT_EQ(MessageLog::Get().Count(m_window, WM_ENTERMENULOOP), 1u)
+                << "through the menu loop";
+        } else {
+            EXPECT_TRUE(commands.empty());
+        }
+    }
+}
+
 TEST_F(MenuBarKeysTest, AClickOnTheBarOpensThatMenu)
 {
     RECT window {};
