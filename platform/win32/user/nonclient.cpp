@@ -13,6 +13,7 @@
 #include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -378,6 +379,62 @@ HWND RootOf(HWND hwnd)
 
 } // namespace
 
+namespace {
+
+// Follows the mouse with the capture while the thumb of a window's own bar is dragged:
+// SB_THUMBTRACK as it moves, SB_THUMBPOSITION and SB_ENDSCROLL when the button comes up. On
+// the headless display the drag ends with the input there is.
+void DragThumb(HWND hwnd, const RECT& bar, bool vertical, const SCROLLINFO& si, POINT press,
+    const RECT& window)
+{
+    const UINT scrollMsg = vertical ? WM_VSCROLL : WM_HSCROLL;
+    const int length = vertical ? bar.bottom - bar.top : bar.right - bar.left;
+    auto along = [&](POINT p) { return vertical ? p.y - bar.top : p.x - bar.left; };
+    // Where the thumb starts: the first offset that stands for the current position.
+    int thumbStart = 0;
+    while (thumbStart < length && ScrollBarPosAt(bar, vertical, si, thumbStart) < si.nPos)
+        ++thumbStart;
+    const int grab = along(press) - thumbStart;
+    const bool headless = std::strcmp(DisplayName(), "headless") == 0;
+    int pos = si.nPos;
+    SetCapture(hwnd);
+    for (;;) {
+        MSG msg {};
+        if (headless && !PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE))
+            break;
+        if (!GetMessage(&msg, nullptr, 0, 0)) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+        if (msg.hwnd == hwnd && (msg.message == WM_MOUSEMOVE || msg.message == WM_LBUTTONUP)) {
+            POINT p { static_cast<short>(LOWORD(msg.lParam)),
+                static_cast<short>(HIWORD(msg.lParam)) };
+            ClientToScreen(hwnd, &p);
+            p.x -= window.left;
+            p.y -= window.top;
+            int next = ScrollBarPosAt(bar, vertical, si, along(p) - grab);
+            if (msg.message == WM_LBUTTONUP) {
+                pos = next;
+                break;
+            }
+            if (next != pos) {
+                pos = next;
+                SendMessage(hwnd, scrollMsg, MAKEWPARAM(SB_THUMBTRACK, pos), 0);
+            }
+            continue;
+        }
+        if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE)
+            break;
+        DispatchMessage(&msg);
+    }
+    if (GetCapture() == hwnd)
+        ReleaseCapture();
+    SendMessage(hwnd, scrollMsg, MAKEWPARAM(SB_THUMBPOSITION, pos), 0);
+    SendMessage(hwnd, scrollMsg, SB_ENDSCROLL, 0);
+}
+
+} // namespace
+
 bool DefNonClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
     *result = 0;
@@ -557,10 +614,15 @@ bool DefNonClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
             POINT p { static_cast<short>(LOWORD(lParam)) - facts.rect.left,
                 static_cast<short>(HIWORD(lParam)) - facts.rect.top };
             const SCROLLINFO& si = facts.scroll[vertical ? SB_VERT : SB_HORZ];
-            int code = ScrollBarHit(vertical ? f.vscrollRect : f.hscrollRect, vertical, si, p);
-            if (code < 0 || code == SB_THUMBTRACK)
-                break; // the thumb moves by dragging (WM_MOUSEMOVE with the capture)
+            const RECT& bar = vertical ? f.vscrollRect : f.hscrollRect;
+            int code = ScrollBarHit(bar, vertical, si, p);
             UINT scrollMsg = vertical ? WM_VSCROLL : WM_HSCROLL;
+            if (code == SB_THUMBTRACK) {
+                DragThumb(hwnd, bar, vertical, si, p, facts.rect);
+                break;
+            }
+            if (code < 0)
+                break;
             SendMessage(hwnd, scrollMsg, static_cast<WPARAM>(code), 0);
             SendMessage(hwnd, scrollMsg, SB_ENDSCROLL, 0);
             break;

@@ -195,6 +195,40 @@ TEST_F(FrameTest, ClicksOnTheWindowsScrollBarsScrollIt)
     }
 }
 
+TEST_F(FrameTest, DraggingTheThumbTracksAndEndsWithThePosition)
+{
+    HWND w = Make(kScrolled | WS_VISIBLE, false);
+    SCROLLINFO si { sizeof si, SIF_ALL, 0, 100, 10, 0, 0 };
+    SetScrollInfo(w, SB_VERT, &si, TRUE);
+    POINT client { 0, 0 };
+    ClientToScreen(w, &client);
+    RECT c {};
+    GetClientRect(w, &c);
+    const int barX = c.right + GetSystemMetrics(SM_CXVSCROLL) / 2; // client coordinates
+    const int arrow = GetSystemMetrics(SM_CYVSCROLL);
+    // The thumb sits just under the top arrow at position 0; the mouse moves with the
+    // capture (client coordinates) down to the bottom and comes up there.
+    const int pressY = arrow + 3;
+    for (int y = pressY + 20; y <= c.bottom; y += 20)
+        PostMessage(w, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(barX, y));
+    PostMessage(w, WM_LBUTTONUP, 0, MAKELPARAM(barX, c.bottom + 40));
+    MessageLog::Get().Clear();
+    SendMessage(w, WM_NCLBUTTONDOWN, HTVSCROLL, MAKELPARAM(client.x + barX, client.y + pressY));
+    auto scrolls = MessageLog::Get().Only({ WM_VSCROLL }, w);
+    ASSERT_GE(scrolls.size(), 4u);
+    int last = -1;
+    for (size_t i = 0; i + 2 < scrolls.size(); ++i) {
+        EXPECT_EQ(LOWORD(scrolls[i].wParam), SB_THUMBTRACK);
+        EXPECT_GT(static_cast<int>(HIWORD(scrolls[i].wParam)), last) << "moving down";
+        last = HIWORD(scrolls[i].wParam);
+    }
+    const auto& position = scrolls[scrolls.size() - 2];
+    EXPECT_EQ(LOWORD(position.wParam), SB_THUMBPOSITION);
+    EXPECT_EQ(HIWORD(position.wParam), 91) << "the last position: nMax - nPage + 1";
+    EXPECT_EQ(LOWORD(scrolls.back().wParam), SB_ENDSCROLL);
+    EXPECT_EQ(GetCapture(), nullptr) << "the capture ends with the drag";
+}
+
 TEST_F(FrameTest, AMenuBarTakesItsRowFromTheClientArea)
 {
     HWND w = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, false);
