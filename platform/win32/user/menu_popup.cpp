@@ -57,6 +57,7 @@ struct Tracker {
     bool fromBar = false;
     int barMove = 0;
     bool toBar = false;
+    bool systemMenu = false; // the window menu: WM_INITMENUPOPUP says so
 };
 
 thread_local Tracker* t_tracker = nullptr;
@@ -262,8 +263,8 @@ void CloseLevelsFrom(Tracker& t, size_t depth)
 bool OpenLevel(Tracker& t, HMENU menu, int x, int y, int position)
 {
     if (!(t.flags & TPM_NONOTIFY))
-        SendMessage(
-            t.owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), MAKELPARAM(position, FALSE));
+        SendMessage(t.owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu),
+            MAKELPARAM(position, t.systemMenu && t.levels.empty()));
     Level level;
     level.menu = menu;
     level.items = ReadItems(menu);
@@ -766,6 +767,7 @@ void SystemMenuLoop(HWND owner)
     SendMessage(owner, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
     Tracker t;
     t.owner = owner;
+    t.systemMenu = true;
     int top = GetMenu(owner) ? under.y - GetSystemMetrics(SM_CYMENU) : under.y;
     RunPopup(t, menu, window.left + GetSystemMetrics(SM_CXFRAME), top, 0, true);
     EndMenuLoop(owner, false);

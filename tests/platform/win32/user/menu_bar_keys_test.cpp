@@ -213,6 +213,11 @@ TEST_F(MenuBarKeysTest, TheSystemMenuSendsSystemCommands)
         minimised = minimised || (m.wParam & 0xFFF0) == SC_MINIMIZE;
     EXPECT_TRUE(minimised);
     EXPECT_TRUE(IsIconic(m_window));
+    auto inits = MessageLog::Get().Only({ WM_INITMENUPOPUP }, m_window);
+    ASSERT_EQ(inits.size(), 1u);
+    EXPECT_EQ(HIWORD(inits[0].lParam), TRUE) << "the window menu says it is one";
+    const HMENU shown = reinterpret_cast<HMENU>(inits[0].wParam);
+    EXPECT_FALSE(IsMenu(shown)) << "made for the loop and gone after it";
     ShowWindow(m_window, SW_RESTORE);
 
     Post(Join({ AltWith(' '), { { Key::Char, 'x' } } }));
