@@ -36,8 +36,9 @@ enum class MouseButton { Left, Right, Middle };
 // What the display reports. Called on the display's own thread (or the injecting thread);
 // the user layer turns each report into messages posted to the owning threads, and must not
 // call back into the display from a report (it would wait on the thread that reports).
-// Points are in the top-level window's client coordinates; times are milliseconds of the
-// display's own clock (only differences mean something). Any member may be empty.
+// Points are on the top-level window's surface (the whole window, frame included); times are
+// milliseconds of the display's own clock (only differences mean something). Any member may be
+// empty.
 struct InputSink {
     // A key combination was pressed: MOD_* modifiers and the virtual key (hot keys).
     std::function<void(unsigned modifiers, unsigned virtualKey)> keyPressed;
@@ -73,6 +74,9 @@ public:
     virtual int ScreenWidth() const = 0;
     virtual int ScreenHeight() const = 0;
     virtual int DotsPerInch() const { return 96; }
+    // Whether the display puts frames (caption, borders) around windows of the framed kind
+    // (see WindowKind); where it does not, the user layer draws its own.
+    virtual bool FramesWindows() const { return false; }
 
     // A top-level window came, moved or changed visibility, or went away. windowId is the
     // window handle's number.

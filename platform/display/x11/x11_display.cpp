@@ -258,6 +258,7 @@ public:
     }
 
     const char* Name() const override { return "x11"; }
+    bool FramesWindows() const override { return true; }
     int ScreenWidth() const override { return m_width; }
     int ScreenHeight() const override { return m_height; }
     int DotsPerInch() const override { return m_dpi; }

@@ -494,8 +494,25 @@ namespace {
 
 struct MenuState {
     std::mutex mutex; // guards responders; a leaf
-    std::deque<MenuResponder> responders;
+    // In order of pushing: a choice responder, or an input responder (pick empty).
+    struct Entry {
+        MenuResponder pick;
+        PopupInputResponder input;
+    };
+    std::deque<Entry> responders;
 };
+
+// The text of a menu item without its accelerator and without '&' marks ("&&" is one '&').
+std::string PlainItemText(const std::string& text)
+{
+    std::string plain;
+    for (size_t i = 0; i < text.size() && text[i] != '\t'; ++i) {
+        if (text[i] == '&' && i + 1 < text.size())
+            ++i;
+        plain += text[i];
+    }
+    return plain;
+}
 
 MenuState& Menus()
 {
@@ -523,7 +540,129 @@ HMENU PopupHolding(HMENU menu, UINT command)
 void PushMenuResponder(MenuResponder responder)
 {
     std::lock_guard<std::mutex> lock(Menus().mutex);
-    Menus().responders.push_back(std::move(responder));
+    Menus().responders.push_back(MenuState::Entry { std::move(responder), nullptr });
+}
+
+void PushPopupInputResponder(PopupInputResponder responder)
+{
+    std::lock_guard<std::mutex> lock(Menus().mutex);
+    Menus().responders.push_back(MenuState::Entry { nullptr, std::move(responder) });
+}
+
+std::vector<std::string> PopupMenuItems(HWND popup)
+{
+    return glimmora::user::PopupMenuItemTexts(popup);
+}
+
+void ChooseNextPopupItem(std::vector<std::string> path)
+{
+    PushPopupInputResponder([path = std::move(path)](HWND popup) {
+        // Keys act only when the loop reads them, so the way is worked out from the menus:
+        // Down to each item (separators are passed over), Right into a sub-menu, Enter on
+        // the last. A pop-up opens with nothing selected, a sub-menu with its first item.
+        HMENU menu = glimmora::user::PopupMenuOf(popup);
+        auto separator = [](HMENU m, int i) {
+            UINT state = GetMenuState(m, static_cast<UINT>(i), MF_BYPOSITION);
+            return state != static_cast<UINT>(-1) && (state & MF_SEPARATOR) && !(state & MF_POPUP);
+        };
+        for (size_t step = 0; step < path.size() && menu; ++step) {
+            const int count = GetMenuItemCount(menu);
+            int index = -1;
+            for (int i = 0; i < count && index < 0; ++i) {
+                char text[256] {};
+                GetMenuString(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+                if (!separator(menu, i) && PlainItemText(text) == path[step])
+                    index = i;
+            }
+            if (index < 0) {
+                PostMessage(popup, WM_KEYDOWN, VK_ESCAPE, 1);
+                return;
+            }
+            int from = -1;
+            if (step > 0)
+                for (from = 0; from < count && separator(menu, from); ++from) { }
+            for (int i = from + 1; i <= index; ++i)
+                if (!separator(menu, i))
+                    PostMessage(popup, WM_KEYDOWN, VK_DOWN, 1);
+            if (step + 1 == path.size()) {
+                PostMessage(popup, WM_KEYDOWN, VK_RETURN, 1);
+                return;
+            }
+            PostMessage(popup, WM_KEYDOWN, VK_RIGHT, 1);
+            menu = GetSubMenu(menu, index);
+        }
+    });
+}
+
+bool ChooseMenuPath(HWND window, const std::vector<std::string>& path)
+{
+    HMENU menu = GetMenu(window);
+    if (!menu || path.empty() || !TakesInput(window))
+        return false;
+    auto separator = [](HMENU m, int i) {
+        UINT state = GetMenuState(m, static_cast<UINT>(i), MF_BYPOSITION);
+        return state != static_cast<UINT>(-1) && (state & MF_SEPARATOR) && !(state & MF_POPUP);
+    };
+    // Worked out first, posted only when the whole path is there.
+    std::vector<std::pair<WPARAM, int>> keys; // key, times
+    for (size_t step = 0; step < path.size(); ++step) {
+        if (!menu)
+            return false;
+        const int count = GetMenuItemCount(menu);
+        int index = -1;
+        for (int i = 0; i < count && index < 0; ++i) {
+            char text[256] {};
+            GetMenuString(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+            if (!separator(menu, i) && PlainItemText(text) == path[step])
+                index = i;
+        }
+        if (index < 0)
+            return false;
+        const bool last = step + 1 == path.size();
+        if (step == 0) {
+            keys.push_back({ VK_RIGHT, index }); // along the bar from its first item
+            if (last)
+                return false; // a bar item is a pop-up, not a command
+            keys.push_back({ VK_DOWN, 1 }); // opens it at its first item
+        } else {
+            int first = 0;
+            while (first < count && separator(menu, first))
+                ++first;
+            int downs = 0;
+            for (int i = first + 1; i <= index; ++i)
+                downs += separator(menu, i) ? 0 : 1;
+            keys.push_back({ VK_DOWN, downs });
+            keys.push_back({ last ? VK_RETURN : VK_RIGHT, 1 });
+        }
+        menu = last ? nullptr : GetSubMenu(menu, index);
+    }
+    PostMessage(window, WM_SYSKEYDOWN, VK_F10, 1 | (LPARAM(1) << 29));
+    for (const auto& [key, times] : keys)
+        for (int i = 0; i < times; ++i)
+            PostMessage(window, WM_KEYDOWN, key, 1);
+    return true;
+}
+
+UINT AnswerShownPopupMenu(HMENU menu, HWND popup)
+{
+    MenuState::Entry entry;
+    {
+        std::lock_guard<std::mutex> lock(Menus().mutex);
+        if (!Menus().responders.empty()) {
+            entry = std::move(Menus().responders.front());
+            Menus().responders.pop_front();
+        }
+    }
+    if (entry.input) {
+        entry.input(popup);
+        return kMenuKeepTracking;
+    }
+    if (!entry.pick) {
+        std::fprintf(stderr, "[pop-up menu] %d items -> dismissed (headless default)\n",
+            GetMenuItemCount(menu));
+        return 0;
+    }
+    return entry.pick(menu);
 }
 
 size_t ClearMenuResponders()
@@ -540,7 +679,7 @@ UINT AnswerPopupMenu(HMENU menu)
     {
         std::lock_guard<std::mutex> lock(Menus().mutex);
         if (!Menus().responders.empty()) {
-            responder = std::move(Menus().responders.front());
+            responder = std::move(Menus().responders.front().pick);
             Menus().responders.pop_front();
         }
     }
@@ -590,6 +729,8 @@ bool SaveWindowPng(HWND hwnd, const std::string& path)
         EnsureSurfaceLocked(*root);
         surface = root->surface;
         offset = OffsetInRootLocked(*w);
+        offset.x -= w->nc.left; // the whole window, frame and all
+        offset.y -= w->nc.top;
         width = w->rect.right - w->rect.left;
         height = w->rect.bottom - w->rect.top;
     }

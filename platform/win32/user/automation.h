@@ -160,10 +160,31 @@ void PushMenuResponder(MenuResponder responder);
 size_t ClearMenuResponders();
 // Used by TrackPopupMenu: the next responder's choice, or 0 (reported on stderr) with none.
 UINT AnswerPopupMenu(HMENU menu);
+// Acts on a shown pop-up menu window as a person would: keys or clicks posted to it, which
+// the menu loop then reads (what is left unread on the headless display dismisses it).
+using PopupInputResponder = std::function<void(HWND popup)>;
+void PushPopupInputResponder(PopupInputResponder responder);
+// An input responder that chooses the item reached by a path of item texts, '&' and the
+// accelerator text left out ({ "Recent", "2 garden.kda" }), with arrow keys, Right into
+// sub-menus and Enter; Esc when an item is not there.
+void ChooseNextPopupItem(std::vector<std::string> path);
+// The texts of a shown pop-up menu window's items, as the menu holds them ("" for a
+// separator); called by a responder on the thread that shows the menu.
+std::vector<std::string> PopupMenuItems(HWND popup);
+// Used by the menu loop: what the next responder does with the shown pop-up. A choice
+// responder's command (0: dismissed); kMenuKeepTracking when the loop is to read input.
+constexpr UINT kMenuKeepTracking = 0xFFFFFFFFu;
+UINT AnswerShownPopupMenu(HMENU menu, HWND popup);
 // Chooses a command from a window's menu bar as a click would: WM_INITMENU with the bar,
 // WM_INITMENUPOPUP with the pop-up that holds the command (so the window can update it),
 // then, if the item is there and enabled, WM_COMMAND posted. False otherwise.
 bool ChooseMenuCommand(HWND window, UINT command);
+// Chooses a command of a window's menu bar by the path of item texts, '&' and accelerator
+// text left out ({ "File", "Recent", "1 lake.kda" }), through the menu loop as the keyboard
+// would: F10, Right along the bar, Down into the pop-up, Down to each item, Right into
+// sub-menus, Enter. The keys are posted to the window; the caller's message loop carries
+// them out. False, with nothing posted, when the path is not in the menus.
+bool ChooseMenuPath(HWND window, const std::vector<std::string>& path);
 
 // --- Surfaces --------------------------------------------------------------------------------
 

@@ -325,9 +325,9 @@ using LPSCROLLINFO = SCROLLINFO*;
 using LPCSCROLLINFO = const SCROLLINFO*;
 
 // nBar: SB_CTL for a "ScrollBar" control, SB_HORZ or SB_VERT for a window's own bars
-// (kept with the window; the layer draws no frame, so a window draws its own bars where it
-// shows them). The position is kept within [nMin, nMax - max(nPage - 1, 0)]. Returns the
-// new position.
+// (kept with the window; a top-level window with WS_VSCROLL / WS_HSCROLL shows them in its
+// frame, a child draws its own where it shows them). The position is kept within [nMin, nMax -
+// max(nPage - 1, 0)]. Returns the new position.
 int SetScrollInfo(HWND hwnd, int nBar, LPCSCROLLINFO lpsi, BOOL redraw);
 BOOL GetScrollInfo(HWND hwnd, int nBar, LPSCROLLINFO lpsi);
 int SetScrollPos(HWND hWnd, int nBar, int nPos, BOOL bRedraw);

@@ -224,6 +224,13 @@ HWND CreateFromTemplate(
     POINT at { ToPixels(tmpl->x, info->base.cx, 4), ToPixels(tmpl->y, info->base.cy, 8) };
     DWORD style = tmpl->style & ~WS_VISIBLE;
     const bool child = (style & WS_CHILD) || (style & DS_CONTROL);
+    if (!child) {
+        // The template gives the client area; the frame comes around it.
+        RECT outer { 0, 0, width, height };
+        AdjustWindowRectEx(&outer, style, FALSE, tmpl->dwExtendedStyle);
+        width = std::min<int>(outer.right - outer.left, screenW);
+        height = std::min<int>(outer.bottom - outer.top, screenH);
+    }
     if (child) {
         style = (style & ~(WS_POPUP | WS_CAPTION)) | WS_CHILD;
     } else if (style & (DS_CENTER | DS_CENTERMOUSE)) {

@@ -7,8 +7,8 @@
 // the capture or the child under the point for the mouse) and posts the real message there.
 // Going through the owner keeps input in the order it came and lets the owner's own state
 // (focus, capture, its message loop's translation) decide, as the platform does.
-#include "platform/win32/user/mouse_input.h"
 #include "platform/win32/user/internal/user_internal.h"
+#include "platform/win32/user/mouse_input.h"
 
 #include "platform/display/display.h"
 #include "platform/win32/kernel/kernel.h"
@@ -108,7 +108,15 @@ void DeliverButton(HWND root, WPARAM wParam, LPARAM lParam)
         return;
     POINT p = UnpackPoint(lParam);
     POINT screen = p;
-    ClientToScreen(root, &screen);
+    LRESULT hit = HTNOWHERE;
+    if (!SurfaceToClient(root, &p, &hit, &screen) && !GetCapture()) {
+        // On the frame: the non-client button messages, with the part and the screen point.
+        static constexpr UINT kNcDown[] = { WM_NCLBUTTONDOWN, WM_NCRBUTTONDOWN, WM_NCMBUTTONDOWN };
+        static constexpr UINT kNcUp[] = { WM_NCLBUTTONUP, WM_NCRBUTTONUP, WM_NCMBUTTONUP };
+        PostMessage(root, down ? kNcDown[button] : kNcUp[button], static_cast<WPARAM>(hit),
+            MAKELPARAM(screen.x, screen.y));
+        return;
+    }
     HWND target = MouseTarget(root, &p);
     if (!target)
         return;
@@ -273,6 +281,13 @@ LRESULT DispatchDisplayReport(const MSG& msg)
         break;
     case kReportMove: {
         POINT p = UnpackPoint(msg.lParam);
+        POINT screen {};
+        LRESULT hit = HTNOWHERE;
+        if (!SurfaceToClient(root, &p, &hit, &screen) && !GetCapture()) {
+            PostMessage(
+                root, WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), MAKELPARAM(screen.x, screen.y));
+            break;
+        }
         if (HWND target = MouseTarget(root, &p))
             PostMessage(target, WM_MOUSEMOVE, (w >> 8) & 0xFF, MAKELPARAM(p.x, p.y));
         break;
@@ -280,7 +295,8 @@ LRESULT DispatchDisplayReport(const MSG& msg)
     case kReportWheel: {
         POINT p = UnpackPoint(msg.lParam);
         POINT screen = p;
-        ClientToScreen(root, &screen);
+        LRESULT hit = HTNOWHERE;
+        SurfaceToClient(root, &p, &hit, &screen);
         auto delta = static_cast<std::int16_t>((w >> 16) & 0xFFFF);
         if (HWND target = MouseTarget(root, &p))
             PostMessage(target, WM_MOUSEWHEEL,

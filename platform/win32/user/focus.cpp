@@ -119,6 +119,10 @@ HWND SetActiveWindow(HWND hWnd)
             return old;
         q->active = hWnd;
     }
+    // The captions show the change first (WM_NCACTIVATE), then the windows hear of it.
+    if (old && IsWindow(old))
+        SendMessage(old, WM_NCACTIVATE, FALSE, 0);
+    SendMessage(hWnd, WM_NCACTIVATE, TRUE, 0);
     if (old && IsWindow(old))
         SendMessage(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(hWnd));
     SendMessage(hWnd, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));

@@ -480,6 +480,8 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_NCCREATE:
         AttachControlState<ListState>(hwnd);
         return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_NCCALCSIZE:
+        return 0; // its border and bar are drawn inside, also as a combo box's popup list
     case WM_CREATE:
         MeasureItems(hwnd, *s);
         FitWholeItems(hwnd, *s);

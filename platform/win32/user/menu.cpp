@@ -581,6 +581,9 @@ BOOL SetMenu(HWND hWnd, HMENU hMenu)
         return FALSE;
     }
     w->menu = hMenu;
+    SIZE before = ClientSizeLocked(*w);
+    lock.unlock();
+    RedrawFrame(hWnd, before);
     return TRUE;
 }
 
@@ -593,26 +596,26 @@ HMENU GetMenu(HWND hWnd)
 
 BOOL DrawMenuBar(HWND hWnd)
 {
-    return IsWindow(hWnd);
+    if (!IsWindow(hWnd))
+        return FALSE;
+    SIZE before {};
+    {
+        auto lock = Lock();
+        if (auto w = FindLocked(hWnd))
+            before = ClientSizeLocked(*w);
+    }
+    RedrawFrame(hWnd, before);
+    return TRUE;
 }
 
 BOOL TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, LPVOID lptpm)
 {
-    (void)x;
-    (void)y;
     (void)lptpm;
     if (!IsMenu(hMenu) || !IsWindow(hwnd)) {
         Fail(IsMenu(hMenu) ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_MENU_HANDLE);
         return FALSE;
     }
-    const bool notify = !(uFlags & TPM_NONOTIFY);
-    if (notify) {
-        SendMessage(hwnd, WM_ENTERMENULOOP, TRUE, 0);
-        SendMessage(hwnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(hMenu), MAKELPARAM(0, FALSE));
-    }
-    UINT chosen = glimmora::automation::AnswerPopupMenu(hMenu);
-    if (notify)
-        SendMessage(hwnd, WM_EXITMENULOOP, TRUE, 0);
+    UINT chosen = TrackPopupMenuLoop(hMenu, uFlags, x, y, hwnd);
     // Only an enabled command item of this menu (or its sub-menus) can be picked.
     if (chosen) {
         UINT state = GetMenuState(hMenu, chosen, MF_BYCOMMAND);

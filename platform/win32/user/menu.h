@@ -2,8 +2,8 @@
 //
 // Menus: menu bars and pop-up menus as trees of items (text, command id, state, sub-menu),
 // built by calls or loaded from a module's menu tables, attached to top-level windows with
-// SetMenu, and shown with TrackPopupMenu. The layer draws no menu bar (it draws no window
-// frame); a pop-up is answered by the next automation menu responder (automation.h) and,
+// SetMenu, and shown with TrackPopupMenu. The menu bar is drawn in the window's frame
+// (nonclient.cpp); a pop-up is answered by the next automation menu responder (automation.h) and,
 // with none, is dismissed, so nothing waits for a person who is not there.
 #pragma once
 
@@ -146,10 +146,13 @@ BOOL SetMenu(HWND hWnd, HMENU hMenu);
 HMENU GetMenu(HWND hWnd);
 BOOL DrawMenuBar(HWND hWnd);
 
-// Shows a pop-up menu for hWnd: WM_ENTERMENULOOP, WM_INITMENUPOPUP (so the owner updates
-// its items), then the choice of the automation menu responder, WM_EXITMENULOOP. A chosen
-// enabled command is returned with TPM_RETURNCMD, else posted as WM_COMMAND and TRUE
-// returned; a dismissed menu returns 0.
+// Shows a pop-up menu for hWnd at a screen point and runs the menu loop until an item is
+// chosen or the menu dismissed: WM_ENTERMENULOOP, WM_INITMENUPOPUP (so the owner updates
+// its items) before each pop-up shows, WM_MENUSELECT as the selection moves, WM_MENUCHAR for
+// a character no item has as its mnemonic, WM_UNINITMENUPOPUP as each closes, then
+// WM_EXITMENULOOP. A chosen enabled command is returned with TPM_RETURNCMD, else posted as
+// WM_COMMAND and TRUE returned; a dismissed menu returns 0. The automation menu responders
+// answer the shown pop-up (automation.h).
 BOOL TrackPopupMenu(
     HMENU hMenu, UINT uFlags, int x, int y, int nReserved, HWND hWnd, const RECT* prcRect);
 BOOL TrackPopupMenuEx(HMENU hMenu, UINT uFlags, int x, int y, HWND hwnd, LPVOID lptpm);

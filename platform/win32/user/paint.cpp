@@ -16,7 +16,10 @@ namespace glimmora::user {
 
 void InvalidateLocked(Window& w, const RECT* rect, bool erase)
 {
-    RECT client { 0, 0, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top };
+    SIZE size = ClientSizeLocked(w);
+    RECT client { 0, 0, size.cx, size.cy };
+    if (!rect)
+        w.ncDirty = true;
     RECT add = client;
     if (rect) {
         add = RECT { std::max(rect->left, client.left), std::max(rect->top, client.top),
@@ -56,14 +59,13 @@ namespace {
 RECT VisibleInRootLocked(const std::shared_ptr<Window>& w)
 {
     POINT offset = OffsetInRootLocked(*w);
-    RECT r { offset.x, offset.y, offset.x + (w->rect.right - w->rect.left),
-        offset.y + (w->rect.bottom - w->rect.top) };
+    SIZE size = ClientSizeLocked(*w);
+    RECT r { offset.x, offset.y, offset.x + size.cx, offset.y + size.cy };
     auto p = w->parent ? FindLocked(w->parent) : nullptr;
     while (p) {
         POINT po = OffsetInRootLocked(*p);
-        r = glimmora::gdi::ClipIntersection(r,
-            RECT { po.x, po.y, po.x + (p->rect.right - p->rect.left),
-                po.y + (p->rect.bottom - p->rect.top) });
+        SIZE ps = ClientSizeLocked(*p);
+        r = glimmora::gdi::ClipIntersection(r, RECT { po.x, po.y, po.x + ps.cx, po.y + ps.cy });
         p = p->parent ? FindLocked(p->parent) : nullptr;
     }
     return r;
@@ -118,6 +120,18 @@ HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint)
     }
     RECT update {};
     bool erase = false;
+    bool frame = false;
+    {
+        auto lock = Lock();
+        auto w = FindOrFailLocked(hWnd);
+        if (!w)
+            return nullptr;
+        frame = w->ncDirty && (w->nc.left || w->nc.top || w->nc.right || w->nc.bottom);
+        w->ncDirty = false;
+    }
+    // The frame first, as the platform does: a paint that finds it out of date draws it.
+    if (frame)
+        SendMessage(hWnd, WM_NCPAINT, 1, 0);
     {
         auto lock = Lock();
         auto w = FindOrFailLocked(hWnd);
@@ -276,7 +290,22 @@ HDC GetDC(HWND hWnd)
 
 HDC GetWindowDC(HWND hWnd)
 {
-    return GetDC(hWnd);
+    std::shared_ptr<glimmora::display::Surface> surface;
+    POINT origin {};
+    RECT clip {};
+    {
+        auto lock = Lock();
+        auto w = FindLocked(hWnd);
+        if (!w || w->parent)
+            return GetDC(hWnd); // children have no frame: their window is their client area
+        EnsureSurfaceLocked(*w);
+        surface = w->surface;
+        clip = RECT { 0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top };
+    }
+    return glimmora::gdi::CreateSurfaceDC(surface, origin, clip, hWnd, [hWnd, clip](HDC) {
+        glimmora::display::CurrentDisplay().SurfaceChanged(
+            HandleToDword(hWnd), clip.left, clip.top, clip.right, clip.bottom);
+    });
 }
 
 int ReleaseDC(HWND hWnd, HDC hDC)

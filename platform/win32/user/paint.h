@@ -46,7 +46,7 @@ BOOL UpdateWindow(HWND hWnd);
 // Regions are not supported yet: hrgnUpdate must be null.
 BOOL RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN hrgnUpdate, UINT flags);
 
-// A DC over the window's client area (GetWindowDC: the whole window, the same here), to be
+// A DC over the window's client area (GetWindowDC: the whole window, frame included), to be
 // given back with ReleaseDC. Null window: a DC over the screen, which shows nothing.
 HDC GetDC(HWND hWnd);
 HDC GetWindowDC(HWND hWnd);

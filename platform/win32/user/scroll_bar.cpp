@@ -1,10 +1,10 @@
 // platform/win32/user/scroll_bar.cpp
 //
 // Scroll bars: the "ScrollBar" control (SB_CTL), the scroll values windows keep for their
-// own bars (SB_HORZ, SB_VERT; the layer draws no window frame, so a window that shows bars
-// draws them itself, as the list box does), and the drawing and hit testing both share.
-// A bar never moves itself on a click: it tells its parent WM_HSCROLL / WM_VSCROLL, and the
-// parent sets the position, as on the platform.
+// own bars (SB_HORZ, SB_VERT; a top-level window's frame shows them, nonclient.cpp, and a
+// child that shows bars draws them itself, as the list box does), and the drawing and hit testing
+// both share. A bar never moves itself on a click: it tells its parent WM_HSCROLL / WM_VSCROLL, and
+// the parent sets the position, as on the platform.
 #include "platform/win32/user/internal/controls_internal.h"
 #include "platform/win32/user/internal/user_internal.h"
 
@@ -354,11 +354,21 @@ int SetScrollInfo(HWND hwnd, int nBar, LPCSCROLLINFO lpsi, BOOL redraw)
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    auto lock = Lock();
-    auto w = FindOrFailLocked(hwnd);
-    if (!w)
-        return 0;
-    return SetInfo(w->scroll[nBar], *lpsi);
+    int pos = 0;
+    bool framed = false;
+    {
+        auto lock = Lock();
+        auto w = FindOrFailLocked(hwnd);
+        if (!w)
+            return 0;
+        pos = SetInfo(w->scroll[nBar], *lpsi);
+        framed = !w->parent && IsVisibleLocked(*w)
+            && (w->style & (nBar == SB_VERT ? WS_VSCROLL : WS_HSCROLL));
+    }
+    // The frame shows the bar: it is drawn again with its new values.
+    if (framed && redraw)
+        SendMessage(hwnd, WM_NCPAINT, 1, 0);
+    return pos;
 }
 
 BOOL GetScrollInfo(HWND hwnd, int nBar, LPSCROLLINFO lpsi)

@@ -106,6 +106,19 @@ HWND CreateWindowEx(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DW
 // Destroys the window, the windows it owns and its children: hides it, sends WM_DESTROY to
 // it and then to its children (parent first), then WM_NCDESTROY to the children and last to
 // the window itself. Only the owning thread may do it (ERROR_ACCESS_DENIED otherwise).
+// WM_NCCALCSIZE's lParam: rgrc[0] comes as the window rectangle and goes back as the
+// client rectangle (both in the parent's client coordinates).
+struct WINDOWPOS;
+struct NCCALCSIZE_PARAMS {
+    RECT rgrc[3];
+    WINDOWPOS* lppos;
+};
+using LPNCCALCSIZE_PARAMS = NCCALCSIZE_PARAMS*;
+// The window rectangle whose client area is *lpRect for a window of this style (with a menu
+// bar when bMenu).
+BOOL AdjustWindowRect(LPRECT lpRect, DWORD dwStyle, BOOL bMenu);
+BOOL AdjustWindowRectEx(LPRECT lpRect, DWORD dwStyle, BOOL bMenu, DWORD dwExStyle);
+
 BOOL DestroyWindow(HWND hWnd);
 
 // TRUE for a live window of any process of the user.
@@ -115,7 +128,10 @@ BOOL IsWindow(HWND hWnd);
 
 // The default handling: WM_NCCREATE takes the title, WM_CLOSE destroys the window, WM_PAINT
 // validates, WM_ERASEBKGND fills with the class background, WM_SETTEXT / WM_GETTEXT /
-// WM_GETTEXTLENGTH work on the title, WM_NCHITTEST answers HTCLIENT; the rest answers 0.
+// WM_GETTEXTLENGTH work on the title; for a top-level window WM_NCCALCSIZE, WM_NCHITTEST and
+// WM_NCPAINT lay out, name and draw the frame (caption and buttons, borders, menu bar, the
+// window's scroll bars) and WM_NCLBUTTONDOWN carries out the caption buttons (WM_SYSCOMMAND)
+// and scroll-bar clicks (WM_VSCROLL / WM_HSCROLL); the rest answers 0.
 LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 #define DefWindowProcA DefWindowProc
 LRESULT CallWindowProc(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);

@@ -274,13 +274,16 @@ HWND CreateWindowEx(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DW
         DiscardWindow(hwnd);
         return nullptr;
     }
+    RecalcNonClient(hwnd);
     if (SendMessage(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         DestroyWindow(hwnd);
         return nullptr;
     }
     if (!IsWindow(hwnd))
         return nullptr; // destroyed by its own creation messages
-    SendMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(cs.cx, cs.cy));
+    RECT client {};
+    GetClientRect(hwnd, &client);
+    SendMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
     SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(cs.x, cs.y));
     NotifyParents(hwnd, WM_CREATE);
     if (IsWindow(hwnd) && (dwStyle & WS_VISIBLE))

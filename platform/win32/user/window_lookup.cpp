@@ -99,15 +99,25 @@ std::shared_ptr<Window> RootLocked(const std::shared_ptr<Window>& w)
 
 POINT OffsetInRootLocked(const Window& w)
 {
-    POINT offset { 0, 0 };
+    POINT offset { w.nc.left, w.nc.top };
     const Window* p = &w;
     while (p && p->parent) {
         offset.x += p->rect.left;
         offset.y += p->rect.top;
         auto parent = FindLocked(p->parent);
         p = parent.get();
+        if (p) {
+            offset.x += p->nc.left;
+            offset.y += p->nc.top;
+        }
     }
     return offset;
+}
+
+SIZE ClientSizeLocked(const Window& w)
+{
+    return SIZE { std::max<LONG>(w.rect.right - w.rect.left - w.nc.left - w.nc.right, 0),
+        std::max<LONG>(w.rect.bottom - w.rect.top - w.nc.top - w.nc.bottom, 0) };
 }
 
 HWND NewWindowHandleLocked()

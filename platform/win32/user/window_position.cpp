@@ -1,7 +1,8 @@
 // platform/win32/user/window_position.cpp
 //
 // Show states, rectangles, moving and sizing with their messages, Z order, placement and
-// coordinate mapping. Windows have no frame: the client area is the whole window.
+// coordinate mapping. The client area is the window less the insets of its frame
+// (nonclient.cpp).
 #include "platform/win32/user/internal/user_internal.h"
 
 #include "platform/display/display.h"
@@ -140,6 +141,8 @@ BOOL SetWindowPosImpl(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT 
         }
         AnnounceLocked(*w);
     }
+    if (sized || (pos.flags & SWP_FRAMECHANGED))
+        RecalcNonClient(hwnd);
     if (shown)
         SendMessage(hwnd, WM_SHOWWINDOW, TRUE, 0);
     if (hidden)
@@ -323,6 +326,14 @@ BOOL GetClientRect(HWND hWnd, LPRECT lpRect)
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    {
+        auto lock = Lock();
+        if (auto w = FindLocked(hWnd)) {
+            SIZE size = ClientSizeLocked(*w);
+            *lpRect = RECT { 0, 0, size.cx, size.cy };
+            return TRUE;
+        }
+    }
     RECT r {};
     if (!GetWindowRect(hWnd, &r))
         return FALSE;
@@ -398,36 +409,57 @@ BOOL SetWindowPlacement(HWND hWnd, const WINDOWPLACEMENT* lpwndpl)
     return TRUE;
 }
 
-BOOL ScreenToClient(HWND hWnd, LPPOINT lpPoint)
+namespace {
+
+// The screen point of a window's client origin.
+bool ClientOrigin(HWND hWnd, POINT* origin)
 {
     RECT r;
-    if (!lpPoint || !GetWindowRect(hWnd, &r))
+    if (!GetWindowRect(hWnd, &r))
+        return false;
+    *origin = POINT { r.left, r.top };
+    auto lock = Lock();
+    if (auto w = FindLocked(hWnd)) {
+        origin->x += w->nc.left;
+        origin->y += w->nc.top;
+    }
+    return true;
+}
+
+} // namespace
+
+BOOL ScreenToClient(HWND hWnd, LPPOINT lpPoint)
+{
+    POINT origin;
+    if (!lpPoint || !ClientOrigin(hWnd, &origin))
         return FALSE;
-    lpPoint->x -= r.left;
-    lpPoint->y -= r.top;
+    lpPoint->x -= origin.x;
+    lpPoint->y -= origin.y;
     return TRUE;
 }
 
 BOOL ClientToScreen(HWND hWnd, LPPOINT lpPoint)
 {
-    RECT r;
-    if (!lpPoint || !GetWindowRect(hWnd, &r))
+    POINT origin;
+    if (!lpPoint || !ClientOrigin(hWnd, &origin))
         return FALSE;
-    lpPoint->x += r.left;
-    lpPoint->y += r.top;
+    lpPoint->x += origin.x;
+    lpPoint->y += origin.y;
     return TRUE;
 }
 
 int MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cPoints)
 {
-    RECT from {};
-    RECT to {};
-    if (hWndFrom && hWndFrom != GetDesktopWindow() && !GetWindowRect(hWndFrom, &from))
+    // Points are in client coordinates on both sides, so the frames (caption, borders, menu
+    // bar) are part of the move; the desktop's client origin is the screen's.
+    POINT from {};
+    POINT to {};
+    if (hWndFrom && hWndFrom != GetDesktopWindow() && !ClientOrigin(hWndFrom, &from))
         return 0;
-    if (hWndTo && hWndTo != GetDesktopWindow() && !GetWindowRect(hWndTo, &to))
+    if (hWndTo && hWndTo != GetDesktopWindow() && !ClientOrigin(hWndTo, &to))
         return 0;
-    int dx = from.left - to.left;
-    int dy = from.top - to.top;
+    int dx = from.x - to.x;
+    int dy = from.y - to.y;
     for (UINT i = 0; lpPoints && i < cPoints; ++i) {
         lpPoints[i].x += dx;
         lpPoints[i].y += dy;
@@ -441,7 +473,8 @@ HWND ChildWindowFromPoint(HWND hWndParent, POINT Point)
     auto w = FindLocked(hWndParent);
     if (!w)
         return nullptr;
-    RECT client { 0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top };
+    const SIZE size = ClientSizeLocked(*w);
+    RECT client { 0, 0, size.cx, size.cy };
     if (!PtInRect(&client, Point))
         return nullptr;
     for (HWND c : w->children) {

@@ -2,8 +2,8 @@
 //
 // Where windows are and how they show: show states, rectangles, moving and sizing, Z order,
 // placement records and coordinate mapping. Top-level windows are placed in screen
-// coordinates, children in their parent's client coordinates. Windows have no non-client
-// frame here: the client area is the whole window.
+// coordinates, children in their parent's client coordinates. A top-level window's client
+// area lies inside the frame the layer draws (nonclient.cpp); a child's is its whole window.
 #pragma once
 
 #include "platform/win32/user/user_types.h"

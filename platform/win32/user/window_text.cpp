@@ -14,6 +14,8 @@ using namespace glimmora::user;
 
 LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
+    if (LRESULT frame = 0; DefNonClientProc(hWnd, Msg, wParam, lParam, &frame))
+        return frame;
     switch (Msg) {
     case WM_NCCREATE: {
         auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
@@ -80,8 +82,6 @@ LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         auto w = FindLocked(hWnd);
         return w ? static_cast<LRESULT>(w->text.size()) : 0;
     }
-    case WM_NCHITTEST:
-        return HTCLIENT;
     case WM_WINDOWPOSCHANGED: {
         // The size and place messages follow from here, as the platform does it.
         auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
@@ -92,7 +92,9 @@ LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         }
         if (!(pos->flags & SWP_NOSIZE)) {
             WPARAM kind = IsZoomed(hWnd) ? SIZE_MAXIMIZED : SIZE_RESTORED;
-            SendMessage(hWnd, WM_SIZE, kind, MAKELPARAM(pos->cx, pos->cy));
+            RECT client {};
+            GetClientRect(hWnd, &client);
+            SendMessage(hWnd, WM_SIZE, kind, MAKELPARAM(client.right, client.bottom));
         }
         return 0;
     }

@@ -484,16 +484,24 @@ TEST_F(FrameLayoutTest, SplitFrameAsSavedLooksLaidOut)
     RECT client {};
     frame->GetClientRect(&client);
     const RECT status = ChildRect(*frame, frame->m_wndStatusBar.m_hWnd);
+    // The picture is the whole window, frame included: client points move by the frame.
+    RECT window {};
+    frame->GetWindowRect(&window);
+    POINT origin { 0, 0 };
+    frame->ClientToScreen(&origin);
+    const auto pixel = [&](int x, int y) {
+        return image->Pixel(x + origin.x - window.left, y + origin.y - window.top);
+    };
     const int barMiddle = 200 + frame->m_wndSplitter.m_cxSplitter / 2;
     const int midY = static_cast<int>(status.top) / 2;
     const uint32_t white = 0xFFFFFFu;
-    EXPECT_EQ(image->Pixel(100, midY + 60), white); // the list below its rows
-    EXPECT_EQ(image->Pixel(400, midY), white); // the preview
-    const uint32_t bar = image->Pixel(barMiddle, midY);
+    EXPECT_EQ(pixel(100, midY + 60), white); // the list below its rows
+    EXPECT_EQ(pixel(400, midY), white); // the preview
+    const uint32_t bar = pixel(barMiddle, midY);
     EXPECT_NE(bar, white);
-    EXPECT_NE(image->Pixel(200, midY), bar); // the bar's shadow edge
+    EXPECT_NE(pixel(200, midY), bar); // the bar's shadow edge
     // The status bar's empty middle is the same face colour as the bar.
-    EXPECT_EQ(image->Pixel(300, static_cast<int>(status.bottom) - 4), bar);
+    EXPECT_EQ(pixel(300, static_cast<int>(status.bottom) - 4), bar);
     frame->DestroyWindow();
 }
 

@@ -46,6 +46,11 @@ struct Window {
     std::vector<HWND> children; // Z order, top first (creation order)
     RECT rect {}; // parent client coordinates (screen for top-level windows)
     RECT normal {}; // restored rectangle, kept while minimised or maximised
+    // The non-client insets (caption, borders, menu bar, scroll bars) WM_NCCALCSIZE last
+    // gave: the client area is rect less these on each side.
+    RECT nc {};
+    bool ncDirty = true; // the frame must be drawn again (WM_NCPAINT before the next paint)
+    int menuHot = -1; // the menu-bar item the menu loop has selected
     POINT minPos { -1, -1 };
     POINT maxPos { -1, -1 };
     UINT placementFlags = 0;
@@ -112,6 +117,38 @@ bool IsChildLocked(HWND parent, HWND hwnd);
 std::shared_ptr<Window> RootLocked(const std::shared_ptr<Window>& w);
 // w's client origin in its root's coordinates (its offset on the root's surface).
 POINT OffsetInRootLocked(const Window& w);
+// w's client area size (its rectangle less the non-client insets).
+SIZE ClientSizeLocked(const Window& w);
+// --- Pop-up menus (menu_popup.cpp) ----------------------------------------------------------
+// Shows menu for owner and runs the menu loop (unlocked); the chosen command or 0.
+UINT TrackPopupMenuLoop(HMENU menu, UINT flags, int x, int y, HWND owner);
+// The item texts of a pop-up menu window the calling thread shows ("" for a separator).
+std::vector<std::string> PopupMenuItemTexts(HWND popup);
+// The menu a pop-up menu window of the calling thread shows, or null.
+HMENU PopupMenuOf(HWND popup);
+// Runs the menu bar of a top-level window (unlocked): from its item `index` (-1: none
+// selected yet), with that item's pop-up open when `open`; `key` a character whose item
+// opens at once (0: none). Posts the chosen command as WM_COMMAND.
+void MenuBarLoop(HWND owner, int index, bool open, char key);
+// The window's system menu at its caption's corner; the choice is sent as WM_SYSCOMMAND.
+void SystemMenuLoop(HWND owner);
+// The screen rectangle of a menu-bar item; false when there is none.
+bool MenuBarItemScreenRect(HWND hwnd, int index, RECT* r);
+// The menu-bar item under a screen point, or -1.
+int MenuBarItemAt(HWND hwnd, POINT screen);
+// Marks a menu-bar item selected (-1: none) and draws the bar again.
+void SetMenuBarHot(HWND hwnd, int index);
+// --- The non-client area (nonclient.cpp) -------------------------------------------------
+// Asks the window for its client area (WM_NCCALCSIZE) and keeps the insets (unlocked).
+void RecalcNonClient(HWND hwnd);
+// After a change of what the frame holds (the menu bar): asks for the client area again,
+// sends WM_SIZE when it changed from clientBefore and paints the window again (unlocked).
+void RedrawFrame(HWND hwnd, SIZE clientBefore);
+// DefWindowProc's part for the frame messages: true when msg was one of them.
+bool DefNonClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+// A point on a top-level window's surface made a client point; false when it lies in the
+// frame, whose hit-test code and screen point then go to *hit and *screen.
+bool SurfaceToClient(HWND root, POINT* p, LRESULT* hit, POINT* screen);
 // Adds to w's update area (client coordinates; null: all) and to its children's.
 void InvalidateLocked(Window& w, const RECT* rect, bool erase);
 // A new handle value for this process (high word: the process slot).

@@ -234,9 +234,15 @@ TEST_F(WindowTest, ShowStatesPlacesAndPlacement)
     GetWindowRect(w, &r);
     EXPECT_EQ(r.left, 10);
     EXPECT_EQ(r.bottom, 220);
+    // The client area is the window less the frame the layer draws around it.
+    RECT frame { 0, 0, 0, 0 };
+    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
+    const int frameWidth = frame.right - frame.left;
+    const int frameHeight = frame.bottom - frame.top;
+    EXPECT_GT(frameHeight, frameWidth) << "a caption above the client area";
     GetClientRect(w, &r);
-    EXPECT_EQ(r.right, 300);
-    EXPECT_EQ(r.bottom, 200);
+    EXPECT_EQ(r.right, 300 - frameWidth);
+    EXPECT_EQ(r.bottom, 200 - frameHeight);
 
     MessageLog::Get().Clear();
     MoveWindow(w, 30, 40, 400, 250, TRUE);
@@ -244,7 +250,8 @@ TEST_F(WindowTest, ShowStatesPlacesAndPlacement)
     ASSERT_EQ(sizes.size(), 2u);
     EXPECT_EQ(sizes[0].message, WM_MOVE);
     EXPECT_EQ(sizes[0].lParam, MAKELPARAM(30, 40));
-    EXPECT_EQ(sizes[1].lParam, MAKELPARAM(400, 250));
+    EXPECT_EQ(sizes[1].lParam, MAKELPARAM(400 - frameWidth, 250 - frameHeight))
+        << "WM_SIZE gives the client area";
 
     ShowWindow(w, SW_MAXIMIZE);
     EXPECT_TRUE(IsZoomed(w));
@@ -272,9 +279,9 @@ TEST_F(WindowTest, ShowStatesPlacesAndPlacement)
 
     HWND child = CreateTestWindow("Placed", "c", WS_CHILD | WS_VISIBLE, 7, 8, 10, 10, w, 1);
     GetWindowRect(child, &r);
-    EXPECT_EQ(r.left, 12); // screen coordinates
-    EXPECT_EQ(r.top, 14);
-    POINT pt { 12, 14 };
+    EXPECT_EQ(r.left, 5 - frame.left + 7); // screen coordinates, inside the parent's frame
+    EXPECT_EQ(r.top, 6 - frame.top + 8);
+    POINT pt { r.left, r.top };
     ScreenToClient(child, &pt);
     EXPECT_EQ(pt.x, 0);
     EXPECT_EQ(pt.y, 0);
