@@ -53,3 +53,13 @@ BOOL GetTextExtentPoint32(HDC hdc, LPCSTR lpString, int c, LPSIZE psizl);
 #define GetTextExtentPoint32A GetTextExtentPoint32
 BOOL GetTextMetrics(HDC hdc, LPTEXTMETRIC lptm);
 #define GetTextMetricsA GetTextMetrics
+
+namespace glimmora::gdi {
+
+// Rendered glyphs are cached for the process, bounded by bytes (8 MB unless set); a limit of
+// 0 turns the cache off. Returns the previous limit.
+size_t SetGlyphCacheLimit(size_t bytes);
+// Bytes the cached glyphs take now.
+size_t GlyphCacheBytes();
+
+} // namespace glimmora::gdi
