@@ -43,6 +43,44 @@ RECT DeviceClip(const DeviceContext& dc)
         dc.state.clip, RECT { 0, 0, dc.surface->Width(), dc.surface->Height() });
 }
 
+std::vector<RECT> DeviceClipRects(const DeviceContext& dc)
+{
+    RECT clip = DeviceClip(dc);
+    if (clip.right <= clip.left || clip.bottom <= clip.top)
+        return {};
+    if (!dc.state.clipRegion)
+        return { clip };
+    std::vector<RECT> rects;
+    for (const RECT& r : dc.state.clipRegion->Rects()) {
+        RECT part = ClipIntersection(r, clip);
+        if (part.right > part.left && part.bottom > part.top)
+            rects.push_back(part);
+    }
+    return rects;
+}
+
+bool InDeviceClip(const DeviceContext& dc, LONG x, LONG y)
+{
+    RECT clip = DeviceClip(dc);
+    if (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom)
+        return false;
+    return !dc.state.clipRegion || dc.state.clipRegion->Contains(x, y);
+}
+
+int SetClipShape(DeviceContext& dc, const RegionShape& shape)
+{
+    const RECT& base = dc.baseClip;
+    auto clipped = std::make_shared<RegionShape>(RegionShape::Combine(shape,
+        RegionShape::FromRect(base.left, base.top, base.right, base.bottom), RegionShape::Op::And));
+    if (clipped->Empty())
+        dc.state.clip = RECT { base.left, base.top, base.left, base.top };
+    else
+        dc.state.clip = clipped->Box();
+    int kind = clipped->Kind();
+    dc.state.clipRegion = std::move(clipped);
+    return kind;
+}
+
 HDC CreateSurfaceDC(std::shared_ptr<display::Surface> surface, POINT origin, RECT clip, HWND window,
     std::function<void(HDC)> onRelease)
 {
@@ -52,6 +90,7 @@ HDC CreateSurfaceDC(std::shared_ptr<display::Surface> surface, POINT origin, REC
     dc->window = window;
     dc->state = DefaultState();
     dc->state.clip = clip;
+    dc->baseClip = clip;
     dc->onRelease = std::move(onRelease);
     return reinterpret_cast<HDC>(InsertObject(dc));
 }
@@ -105,6 +144,7 @@ HDC CreateCompatibleDC(HDC hdc)
     // A memory DC starts with a 1 x 1 bitmap of its own, as on the original platform.
     dc->surface = std::make_shared<glimmora::display::Surface>(1, 1);
     dc->state.clip = RECT { 0, 0, 1, 1 };
+    dc->baseClip = dc->state.clip;
     return reinterpret_cast<HDC>(InsertObject(dc));
 }
 
@@ -256,7 +296,11 @@ int GetClipBox(HDC hdc, LPRECT lprect)
     POINT zero = ToSurface(*dc, 0, 0);
     *lprect
         = RECT { clip.left - zero.x, clip.top - zero.y, clip.right - zero.x, clip.bottom - zero.y };
-    return clip.right > clip.left && clip.bottom > clip.top ? SIMPLEREGION : NULLREGION;
+    if (clip.right <= clip.left || clip.bottom <= clip.top)
+        return NULLREGION;
+    if (dc->state.clipRegion)
+        return dc->state.clipRegion->Kind();
+    return SIMPLEREGION;
 }
 
 int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom)
@@ -266,15 +310,22 @@ int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom)
         return RGN_ERROR;
     POINT a = ToSurface(*dc, left, top);
     POINT b = ToSurface(*dc, right, bottom);
-    RECT& clip = dc->state.clip;
-    clip = RECT { std::max(clip.left, a.x), std::max(clip.top, a.y), std::min(clip.right, b.x),
-        std::min(clip.bottom, b.y) };
-    if (clip.right <= clip.left || clip.bottom <= clip.top) {
-        clip.right = clip.left;
-        clip.bottom = clip.top;
-        return NULLREGION;
+    if (!dc->state.clipRegion) {
+        // Without a region the clip stays one rectangle, cut in place.
+        RECT& clip = dc->state.clip;
+        clip = RECT { std::max(clip.left, a.x), std::max(clip.top, a.y), std::min(clip.right, b.x),
+            std::min(clip.bottom, b.y) };
+        if (clip.right <= clip.left || clip.bottom <= clip.top) {
+            clip.right = clip.left;
+            clip.bottom = clip.top;
+            return NULLREGION;
+        }
+        return SIMPLEREGION;
     }
-    return SIMPLEREGION;
+    RegionShape rect
+        = a.x < b.x && a.y < b.y ? RegionShape::FromRect(a.x, a.y, b.x, b.y) : RegionShape();
+    return SetClipShape(
+        *dc, RegionShape::Combine(*dc->state.clipRegion, rect, RegionShape::Op::And));
 }
 
 int GetDeviceCaps(HDC hdc, int index)

@@ -27,15 +27,15 @@ void FillLogical(DeviceContext& dc, int left, int top, int right, int bottom, CO
 {
     POINT a = ToSurface(dc, left, top);
     POINT b = ToSurface(dc, right, bottom);
-    RECT clip = DeviceClip(dc);
-    int l = std::max<int>(std::min(a.x, b.x), clip.left);
-    int t = std::max<int>(std::min(a.y, b.y), clip.top);
-    int r = std::min<int>(std::max(a.x, b.x), clip.right);
-    int btm = std::min<int>(std::max(a.y, b.y), clip.bottom);
-    if (r <= l || btm <= t)
-        return;
     auto lock = dc.surface->Lock();
-    dc.surface->FillRect(l, t, r, btm, ToPixel(colour));
+    for (const RECT& clip : DeviceClipRects(dc)) {
+        int l = std::max<int>(std::min(a.x, b.x), clip.left);
+        int t = std::max<int>(std::min(a.y, b.y), clip.top);
+        int r = std::min<int>(std::max(a.x, b.x), clip.right);
+        int btm = std::min<int>(std::max(a.y, b.y), clip.bottom);
+        if (r > l && btm > t)
+            dc.surface->FillRect(l, t, r, btm, ToPixel(colour));
+    }
 }
 
 // The pen's colour, or false for a null pen.
@@ -134,8 +134,7 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color)
     if (!dc)
         return CLR_INVALID;
     POINT p = ToSurface(*dc, x, y);
-    RECT clip = DeviceClip(*dc);
-    if (p.x < clip.left || p.x >= clip.right || p.y < clip.top || p.y >= clip.bottom)
+    if (!InDeviceClip(*dc, p.x, p.y))
         return CLR_INVALID;
     auto lock = dc->surface->Lock();
     dc->surface->SetPixel(p.x, p.y, ToPixel(color));
@@ -148,8 +147,7 @@ COLORREF GetPixel(HDC hdc, int x, int y)
     if (!dc)
         return CLR_INVALID;
     POINT p = ToSurface(*dc, x, y);
-    RECT clip = DeviceClip(*dc);
-    if (p.x < clip.left || p.x >= clip.right || p.y < clip.top || p.y >= clip.bottom)
+    if (!InDeviceClip(*dc, p.x, p.y))
         return CLR_INVALID;
     auto lock = dc->surface->Lock();
     return FromPixel(dc->surface->Pixel(p.x, p.y));
@@ -190,32 +188,35 @@ BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, D
         }
     }
     POINT d = ToSurface(*dst, x, y);
-    RECT clip = DeviceClip(*dst);
     auto lock = dst->surface->Lock();
-    for (int j = 0; j < cy; ++j) {
-        int dy = d.y + j;
-        if (dy < clip.top || dy >= clip.bottom)
-            continue;
-        std::uint32_t* row = dst->surface->Row(dy);
-        for (int i = 0; i < cx; ++i) {
-            int dx = d.x + i;
-            size_t k = static_cast<size_t>(j) * cx + i;
-            if (dx < clip.left || dx >= clip.right || !present[k])
-                continue;
-            std::uint32_t v = block[k];
-            switch (rop) {
-            case SRCCOPY:
-                row[dx] = v;
-                break;
-            case SRCAND:
-                row[dx] &= v;
-                break;
-            case SRCPAINT:
-                row[dx] |= v;
-                break;
-            case SRCINVERT:
-                row[dx] ^= v;
-                break;
+    for (const RECT& clip : DeviceClipRects(*dst)) {
+        // The block's part inside this clip rectangle, settled before the loops.
+        int j0 = std::max<int>(0, clip.top - d.y);
+        int j1 = std::min<int>(cy, clip.bottom - d.y);
+        int i0 = std::max<int>(0, clip.left - d.x);
+        int i1 = std::min<int>(cx, clip.right - d.x);
+        for (int j = j0; j < j1; ++j) {
+            std::uint32_t* row = dst->surface->Row(d.y + j);
+            for (int i = i0; i < i1; ++i) {
+                size_t k = static_cast<size_t>(j) * cx + i;
+                if (!present[k])
+                    continue;
+                std::uint32_t v = block[k];
+                std::uint32_t& out = row[d.x + i];
+                switch (rop) {
+                case SRCCOPY:
+                    out = v;
+                    break;
+                case SRCAND:
+                    out &= v;
+                    break;
+                case SRCPAINT:
+                    out |= v;
+                    break;
+                case SRCINVERT:
+                    out ^= v;
+                    break;
+                }
             }
         }
     }

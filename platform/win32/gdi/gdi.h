@@ -12,3 +12,4 @@
 #include "platform/win32/gdi/draw_text.h"
 #include "platform/win32/gdi/drawing.h"
 #include "platform/win32/gdi/gdi_objects.h"
+#include "platform/win32/gdi/region.h"

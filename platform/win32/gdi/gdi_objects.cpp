@@ -365,6 +365,8 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h)
             = reinterpret_cast<HGDIOBJ>(std::exchange(st.bitmap, reinterpret_cast<HBITMAP>(h)));
         dc->surface = bitmap->surface;
         st.clip = RECT { 0, 0, bitmap->surface->Width(), bitmap->surface->Height() };
+        st.clipRegion = nullptr;
+        dc->baseClip = st.clip;
         return old;
     }
     default:

@@ -369,43 +369,45 @@ BOOL TextOut(HDC hdc, int x, int y, LPCSTR lpString, int c)
         y -= height;
 
     POINT origin = ToSurface(*dc, x, y);
-    RECT clip = DeviceClip(*dc);
     auto& surface = *dc->surface;
     auto lock = surface.Lock();
-    if (dc->state.bkMode == OPAQUE) {
-        surface.FillRect(std::max<int>(origin.x, clip.left), std::max<int>(origin.y, clip.top),
-            std::min<int>(origin.x + width, clip.right),
-            std::min<int>(origin.y + height, clip.bottom), ToPixel(dc->state.bkColor));
-    }
-    const COLORREF colour = dc->state.textColor;
-    long penX = static_cast<long>(origin.x) << 6;
-    const int baseline = origin.y + ascent;
-    for (const GlyphRef& glyph : glyphs) {
-        if (!glyph->drawable)
-            continue;
-        int left = static_cast<int>((penX + 32) >> 6) + glyph->left;
-        int top = baseline - glyph->top;
-        // The part of the coverage inside the clip, settled before the rows are blended.
-        int firstRow = std::max(0, static_cast<int>(clip.top) - top);
-        int lastRow = std::min(glyph->rows, static_cast<int>(clip.bottom) - top);
-        int firstCol = std::max(0, static_cast<int>(clip.left) - left);
-        int lastCol = std::min(glyph->width, static_cast<int>(clip.right) - left);
-        for (int row = firstRow; row < lastRow; ++row) {
-            const unsigned char* src
-                = glyph->coverage.data() + static_cast<size_t>(row) * glyph->width;
-            std::uint32_t* dst = surface.Row(top + row);
-            for (int col = firstCol; col < lastCol; ++col) {
-                if (src[col] != 0)
-                    dst[left + col] = Blend(dst[left + col], colour, src[col]);
-            }
+    // Each rectangle of the clip is drawn on in turn; they never overlap.
+    for (const RECT& clip : DeviceClipRects(*dc)) {
+        if (dc->state.bkMode == OPAQUE) {
+            surface.FillRect(std::max<int>(origin.x, clip.left), std::max<int>(origin.y, clip.top),
+                std::min<int>(origin.x + width, clip.right),
+                std::min<int>(origin.y + height, clip.bottom), ToPixel(dc->state.bkColor));
         }
-        penX += glyph->advance;
-    }
-    if (lf.lfUnderline) {
-        int uy = baseline + 1;
-        if (uy >= clip.top && uy < clip.bottom)
-            surface.FillRect(std::max<int>(origin.x, clip.left), uy,
-                std::min<int>(origin.x + width, clip.right), uy + 1, ToPixel(colour));
+        const COLORREF colour = dc->state.textColor;
+        long penX = static_cast<long>(origin.x) << 6;
+        const int baseline = origin.y + ascent;
+        for (const GlyphRef& glyph : glyphs) {
+            if (!glyph->drawable)
+                continue;
+            int left = static_cast<int>((penX + 32) >> 6) + glyph->left;
+            int top = baseline - glyph->top;
+            // The part of the coverage inside the clip, settled before the rows are blended.
+            int firstRow = std::max(0, static_cast<int>(clip.top) - top);
+            int lastRow = std::min(glyph->rows, static_cast<int>(clip.bottom) - top);
+            int firstCol = std::max(0, static_cast<int>(clip.left) - left);
+            int lastCol = std::min(glyph->width, static_cast<int>(clip.right) - left);
+            for (int row = firstRow; row < lastRow; ++row) {
+                const unsigned char* src
+                    = glyph->coverage.data() + static_cast<size_t>(row) * glyph->width;
+                std::uint32_t* dst = surface.Row(top + row);
+                for (int col = firstCol; col < lastCol; ++col) {
+                    if (src[col] != 0)
+                        dst[left + col] = Blend(dst[left + col], colour, src[col]);
+                }
+            }
+            penX += glyph->advance;
+        }
+        if (lf.lfUnderline) {
+            int uy = baseline + 1;
+            if (uy >= clip.top && uy < clip.bottom)
+                surface.FillRect(std::max<int>(origin.x, clip.left), uy,
+                    std::min<int>(origin.x + width, clip.right), uy + 1, ToPixel(colour));
+        }
     }
     return TRUE;
 }

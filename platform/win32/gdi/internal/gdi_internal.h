@@ -6,6 +6,7 @@
 
 #include "platform/display/surface.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/internal/region_shape.h"
 
 #include <functional>
 #include <memory>
@@ -59,6 +60,14 @@ struct Bitmap final : GdiObject {
     std::shared_ptr<display::Surface> surface;
 };
 
+struct Region final : GdiObject {
+    Region()
+        : GdiObject(OBJ_REGION)
+    {
+    }
+    RegionShape shape;
+};
+
 struct DCState {
     HBRUSH brush = nullptr;
     HPEN pen = nullptr;
@@ -69,7 +78,10 @@ struct DCState {
     int bkMode = OPAQUE;
     UINT textAlign = TA_TOP | TA_LEFT;
     POINT viewportOrg { 0, 0 };
-    RECT clip {}; // surface pixels
+    RECT clip {}; // surface pixels; the clip region's box when there is one
+    // The clip the program selected, in surface pixels and within the DC's own clip; null
+    // when it selected none. Shared and never changed, so saved states copy it cheaply.
+    std::shared_ptr<const RegionShape> clipRegion;
     int stretchMode = 1; // BLACKONWHITE; how StretchDIBits samples (dib_blit.cpp)
     HPALETTE palette = nullptr; // selected logical palette; null: the default one
 };
@@ -81,6 +93,7 @@ struct DeviceContext final : GdiObject {
     }
     std::shared_ptr<display::Surface> surface;
     POINT origin { 0, 0 }; // surface position of logical (0,0) before the viewport origin
+    RECT baseClip {}; // the DC's own clip (window's paint area, bitmap's bounds), surface pixels
     HWND window = nullptr;
     bool memory = false;
     DCState state;
@@ -102,6 +115,12 @@ bool BrushColour(HBRUSH brush, COLORREF* colour);
 
 // The surface rectangle a DC may draw on (its clip), intersected with the surface.
 RECT DeviceClip(const DeviceContext& dc);
+// The surface rectangles a DC may draw on: DeviceClip, cut by the clip region if any.
+std::vector<RECT> DeviceClipRects(const DeviceContext& dc);
+// Whether a surface pixel is inside the DC's clip.
+bool InDeviceClip(const DeviceContext& dc, LONG x, LONG y);
+// Makes shape (surface pixels) the DC's clip region, within its own clip; the kind.
+int SetClipShape(DeviceContext& dc, const RegionShape& shape);
 // Logical to surface coordinates.
 inline POINT ToSurface(const DeviceContext& dc, int x, int y)
 {
