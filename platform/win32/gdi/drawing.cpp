@@ -38,17 +38,15 @@ void FillLogical(DeviceContext& dc, int left, int top, int right, int bottom, CO
     }
 }
 
-// The pen's colour, or false for a null pen.
-bool PenColour(const DeviceContext& dc, COLORREF* colour, int* width)
+// Paints the logical rectangle with a brush as PATCOPY does, clipped.
+void PaintLogical(
+    DeviceContext& dc, int left, int top, int right, int bottom, const BrushPaint& paint)
 {
-    auto pen = LookupAs<Pen>(dc.state.pen);
-    if (!pen)
-        pen = LookupAs<Pen>(GetStockObject(BLACK_PEN));
-    if (!pen || pen->style == PS_NULL)
-        return false;
-    *colour = pen->color;
-    *width = pen->width;
-    return true;
+    POINT a = ToSurface(dc, left, top);
+    POINT b = ToSurface(dc, right, bottom);
+    RegionShape shape = RegionShape::FromRect(a.x, a.y, b.x, b.y);
+    auto lock = dc.surface->Lock();
+    PaintShape(dc, shape, paint);
 }
 
 } // namespace
@@ -56,51 +54,32 @@ bool PenColour(const DeviceContext& dc, COLORREF* colour, int* width)
 int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr)
 {
     auto dc = Dc(hDC);
-    COLORREF colour = 0;
-    if (!dc || !lprc || !BrushColour(hbr, &colour))
+    if (!dc || !lprc)
         return 0;
-    FillLogical(*dc, lprc->left, lprc->top, lprc->right, lprc->bottom, colour);
+    BrushPaint paint = PaintFor(*dc, hbr, R2_COPYPEN);
+    if (paint.kind == BrushPaint::Kind::Hollow)
+        return 0;
+    PaintLogical(*dc, lprc->left, lprc->top, lprc->right, lprc->bottom, paint);
     return 1;
 }
 
 int FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr)
 {
     auto dc = Dc(hDC);
-    COLORREF colour = 0;
-    if (!dc || !lprc || !BrushColour(hbr, &colour))
+    if (!dc || !lprc)
+        return 0;
+    BrushPaint paint = PaintFor(*dc, hbr, R2_COPYPEN);
+    if (paint.kind == BrushPaint::Kind::Hollow)
         return 0;
     const RECT& r = *lprc;
     if (r.right <= r.left || r.bottom <= r.top)
         return 1;
-    FillLogical(*dc, r.left, r.top, r.right, r.top + 1, colour);
-    FillLogical(*dc, r.left, r.bottom - 1, r.right, r.bottom, colour);
-    FillLogical(*dc, r.left, r.top, r.left + 1, r.bottom, colour);
-    FillLogical(*dc, r.right - 1, r.top, r.right, r.bottom, colour);
+    POINT a = ToSurface(*dc, r.left, r.top);
+    POINT b = ToSurface(*dc, r.right, r.bottom);
+    RegionShape frame = FrameOf(RegionShape::FromRect(a.x, a.y, b.x, b.y), 1, 1);
+    auto lock = dc->surface->Lock();
+    PaintShape(*dc, frame, paint);
     return 1;
-}
-
-BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom)
-{
-    auto dc = Dc(hdc);
-    if (!dc)
-        return FALSE;
-    if (right < left)
-        std::swap(left, right);
-    if (bottom < top)
-        std::swap(top, bottom);
-    COLORREF fill = 0;
-    if (BrushColour(dc->state.brush, &fill))
-        FillLogical(*dc, left, top, right, bottom, fill);
-    COLORREF line = 0;
-    int w = 1;
-    if (PenColour(*dc, &line, &w)) {
-        w = std::min({ w, (right - left + 1) / 2, (bottom - top + 1) / 2 });
-        FillLogical(*dc, left, top, right, top + w, line);
-        FillLogical(*dc, left, bottom - w, right, bottom, line);
-        FillLogical(*dc, left, top, left + w, bottom, line);
-        FillLogical(*dc, right - w, top, right, bottom, line);
-    }
-    return TRUE;
 }
 
 BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop)
@@ -117,9 +96,8 @@ BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop)
         colour = RGB(255, 255, 255);
         break;
     case PATCOPY:
-        if (!BrushColour(dc->state.brush, &colour))
-            return TRUE;
-        break;
+        PaintLogical(*dc, x, y, x + w, y + h, PaintFor(*dc, dc->state.brush, R2_COPYPEN));
+        return TRUE;
     default:
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

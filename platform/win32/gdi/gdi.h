@@ -13,3 +13,4 @@
 #include "platform/win32/gdi/drawing.h"
 #include "platform/win32/gdi/gdi_objects.h"
 #include "platform/win32/gdi/region.h"
+#include "platform/win32/gdi/shapes.h"

@@ -110,12 +110,14 @@ BOOL Fill(HDC hdc, HRGN hrgn, HBRUSH hbr)
 {
     auto dc = DrawDc(hdc);
     auto region = Rgn(hrgn);
-    COLORREF colour = 0;
-    if (!dc || !region || !BrushColour(hbr, &colour))
+    if (!dc || !region)
         return FALSE;
-    const std::uint32_t pixel = ToPixel(colour);
-    ForEachSpan(*dc, region->shape,
-        [pixel](std::uint32_t* row, LONG l, LONG r) { std::fill(row + l, row + r, pixel); });
+    BrushPaint paint = PaintFor(*dc, hbr, R2_COPYPEN);
+    if (paint.kind == BrushPaint::Kind::Hollow)
+        return FALSE;
+    RegionShape shape = OnSurface(*dc, region->shape);
+    auto lock = dc->surface->Lock();
+    PaintShape(*dc, shape, paint);
     return TRUE;
 }
 
@@ -135,38 +137,32 @@ HRGN CreateRectRgnIndirect(const RECT* lprect)
     return CreateRectRgn(lprect->left, lprect->top, lprect->right, lprect->bottom);
 }
 
-HRGN CreateEllipticRgn(int x1, int y1, int x2, int y2)
+namespace glimmora::gdi {
+
+bool EllipseShape(LONG l, LONG t, LONG r, LONG b, RegionShape* out)
 {
-    LONG l = x1, r = x2, t = y1, b = y2;
     Normalise(l, r);
     Normalise(t, b);
     std::vector<std::vector<LONG>> rows;
     if (!EllipseRows(l, t, r, b, &rows))
-        return TooTall();
-    return Insert(RegionShape::FromRows(t, rows));
+        return false;
+    *out = RegionShape::FromRows(t, rows);
+    return true;
 }
 
-HRGN CreateEllipticRgnIndirect(const RECT* lprect)
+bool RoundRectShape(LONG l, LONG t, LONG r, LONG b, LONG w, LONG h, RegionShape* out)
 {
-    if (!lprect) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    return CreateEllipticRgn(lprect->left, lprect->top, lprect->right, lprect->bottom);
-}
-
-HRGN CreateRoundRectRgn(int x1, int y1, int x2, int y2, int w, int h)
-{
-    LONG l = x1, r = x2, t = y1, b = y2;
     Normalise(l, r);
     Normalise(t, b);
     if (b - t > kMaxRasterRows)
-        return TooTall();
+        return false;
     // The corners are quarters of the w x h ellipse; between them the sides are straight.
     LONG ew = std::clamp<LONG>(std::abs(w), 0, r - l);
     LONG eh = std::clamp<LONG>(std::abs(h), 0, b - t);
-    if (ew < 2 || eh < 2)
-        return CreateRectRgn(l, t, r, b);
+    if (ew < 2 || eh < 2) {
+        *out = RegionShape::FromRect(l, t, r, b);
+        return true;
+    }
     std::vector<std::vector<LONG>> corner;
     EllipseRows(0, 0, ew, eh, &corner);
     std::vector<std::vector<LONG>> rows(static_cast<size_t>(b - t));
@@ -182,22 +178,19 @@ HRGN CreateRoundRectRgn(int x1, int y1, int x2, int y2, int w, int h)
         if (span.empty())
             continue;
         // The ellipse's left half on the left edge, its right half on the right edge.
-        LONG inL = span[0];
-        LONG inR = ew - span[1];
-        rows[static_cast<size_t>(y)] = { l + inL, r - inR };
+        rows[static_cast<size_t>(y)] = { l + span[0], r - (ew - span[1]) };
     }
-    return Insert(RegionShape::FromRows(t, rows));
+    *out = RegionShape::FromRows(t, rows);
+    return true;
 }
 
-HRGN CreatePolygonRgn(const POINT* pptl, int cPoint, int iMode)
+bool PolygonShape(const POINT* points, int count, int mode, RegionShape* out)
 {
-    if (!pptl || cPoint < 0 || (iMode != ALTERNATE && iMode != WINDING)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
+    if (count < 3) {
+        *out = RegionShape();
+        return true;
     }
-    if (cPoint < 3)
-        return Insert(RegionShape());
-    std::vector<POINT> pts(pptl, pptl + cPoint);
+    std::vector<POINT> pts(points, points + count);
     LONG top = kRegionCoordinateLimit;
     LONG bottom = -kRegionCoordinateLimit;
     for (POINT& p : pts) {
@@ -207,7 +200,7 @@ HRGN CreatePolygonRgn(const POINT* pptl, int cPoint, int iMode)
         bottom = std::max(bottom, p.y);
     }
     if (bottom - top > kMaxRasterRows)
-        return TooTall();
+        return false;
     std::vector<std::vector<LONG>> rows(static_cast<size_t>(bottom - top));
     std::vector<std::pair<double, int>> crossings; // x, direction
     for (LONG y = top; y < bottom; ++y) {
@@ -230,8 +223,8 @@ HRGN CreatePolygonRgn(const POINT* pptl, int cPoint, int iMode)
         auto& row = rows[static_cast<size_t>(y - top)];
         int winding = 0;
         for (size_t k = 0; k + 1 < crossings.size(); ++k) {
-            winding += iMode == WINDING ? crossings[k].second : 1;
-            bool inside = iMode == WINDING ? winding != 0 : (winding & 1) != 0;
+            winding += mode == WINDING ? crossings[k].second : 1;
+            bool inside = mode == WINDING ? winding != 0 : (winding & 1) != 0;
             if (!inside)
                 continue;
             // Pixels whose centres lie between the two crossings.
@@ -243,7 +236,56 @@ HRGN CreatePolygonRgn(const POINT* pptl, int cPoint, int iMode)
             }
         }
     }
-    return Insert(RegionShape::FromRows(top, rows));
+    *out = RegionShape::FromRows(top, rows);
+    return true;
+}
+
+RegionShape FrameOf(const RegionShape& shape, LONG w, LONG h)
+{
+    // What is left of the shape moved w and h each way is its inside; the rest is the frame.
+    LONG dx = std::clamp<LONG>(std::abs(w), 0, kRegionCoordinateLimit);
+    LONG dy = std::clamp<LONG>(std::abs(h), 0, kRegionCoordinateLimit);
+    RegionShape inside = shape;
+    const LONG moves[4][2] = { { dx, 0 }, { -dx, 0 }, { 0, dy }, { 0, -dy } };
+    for (const auto& m : moves) {
+        RegionShape moved = shape;
+        moved.Offset(m[0], m[1]);
+        inside = RegionShape::Combine(inside, moved, RegionShape::Op::And);
+    }
+    return RegionShape::Combine(shape, inside, RegionShape::Op::Diff);
+}
+
+} // namespace glimmora::gdi
+
+HRGN CreateEllipticRgn(int x1, int y1, int x2, int y2)
+{
+    RegionShape shape;
+    return EllipseShape(x1, y1, x2, y2, &shape) ? Insert(std::move(shape)) : TooTall();
+}
+
+HRGN CreateEllipticRgnIndirect(const RECT* lprect)
+{
+    if (!lprect) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return CreateEllipticRgn(lprect->left, lprect->top, lprect->right, lprect->bottom);
+}
+
+HRGN CreateRoundRectRgn(int x1, int y1, int x2, int y2, int w, int h)
+{
+    RegionShape shape;
+    return RoundRectShape(x1, y1, x2, y2, w, h, &shape) ? Insert(std::move(shape)) : TooTall();
+}
+
+HRGN CreatePolygonRgn(const POINT* pptl, int cPoint, int iMode)
+{
+    if (!pptl || cPoint < 0 || (iMode != ALTERNATE && iMode != WINDING)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    RegionShape shape;
+    return PolygonShape(pptl, cPoint, iMode, &shape) ? Insert(std::move(shape)) : TooTall();
 }
 
 BOOL SetRectRgn(HRGN hrgn, int left, int top, int right, int bottom)
@@ -351,18 +393,7 @@ BOOL FrameRgn(HDC hdc, HRGN hrgn, HBRUSH hbr, int w, int h)
     COLORREF colour = 0;
     if (!dc || !region || !BrushColour(hbr, &colour))
         return FALSE;
-    // What is left of the region moved w and h each way is its inside; the rest is the frame.
-    const RegionShape& shape = region->shape;
-    LONG dx = std::clamp<LONG>(std::abs(w), 0, kRegionCoordinateLimit);
-    LONG dy = std::clamp<LONG>(std::abs(h), 0, kRegionCoordinateLimit);
-    RegionShape inside = shape;
-    const LONG moves[4][2] = { { dx, 0 }, { -dx, 0 }, { 0, dy }, { 0, -dy } };
-    for (const auto& m : moves) {
-        RegionShape moved = shape;
-        moved.Offset(m[0], m[1]);
-        inside = RegionShape::Combine(inside, moved, RegionShape::Op::And);
-    }
-    RegionShape frame = RegionShape::Combine(shape, inside, RegionShape::Op::Diff);
+    RegionShape frame = FrameOf(region->shape, w, h);
     const std::uint32_t pixel = ToPixel(colour);
     ForEachSpan(*dc, frame,
         [pixel](std::uint32_t* row, LONG l, LONG r) { std::fill(row + l, row + r, pixel); });

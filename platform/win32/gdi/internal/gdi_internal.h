@@ -32,6 +32,9 @@ struct Brush final : GdiObject {
     }
     bool hollow = false;
     COLORREF color = 0;
+    UINT style = BS_SOLID;
+    int hatch = 0; // HS_*, for BS_HATCHED
+    std::shared_ptr<const display::Surface> pattern; // BS_PATTERN; never changed once made
 };
 
 struct Pen final : GdiObject {
@@ -84,6 +87,9 @@ struct DCState {
     std::shared_ptr<const RegionShape> clipRegion;
     int stretchMode = 1; // BLACKONWHITE; how StretchDIBits samples (dib_blit.cpp)
     HPALETTE palette = nullptr; // selected logical palette; null: the default one
+    int rop2 = 13; // R2_COPYPEN
+    int polyFillMode = 1; // ALTERNATE
+    POINT position { 0, 0 }; // MoveToEx and LineTo, logical
 };
 
 struct DeviceContext final : GdiObject {
@@ -112,6 +118,26 @@ bool RemoveObject(const void* h);
 
 // The colour a brush paints with: false for a hollow brush or an unknown handle.
 bool BrushColour(HBRUSH brush, COLORREF* colour);
+
+// How a brush paints surface pixels, with a binary raster operation (R2_*) between it and
+// what is there. Settled once per drawing call from the brush and the DC.
+struct BrushPaint {
+    enum class Kind { Hollow, Solid, Hatch, Pattern };
+    Kind kind = Kind::Hollow;
+    std::uint32_t colour = 0;
+    std::uint32_t back = 0; // hatch gaps, when opaque
+    bool opaque = false;
+    int hatch = 0;
+    std::shared_ptr<const display::Surface> pattern;
+    int rop2 = 13;
+    // Paints pixels [left, right) of surface row y (row points at its first pixel).
+    void Span(std::uint32_t* row, LONG y, LONG left, LONG right) const;
+};
+BrushPaint PaintFor(const DeviceContext& dc, HBRUSH brush, int rop2);
+// The binary raster operation of pen (or brush) pixel p over destination d.
+std::uint32_t Rop2(int rop2, std::uint32_t p, std::uint32_t d);
+// Paints a shape in surface pixels, within the DC's clip. Surface lock held.
+void PaintShape(DeviceContext& dc, const RegionShape& shape, const BrushPaint& paint);
 
 // The surface rectangle a DC may draw on (its clip), intersected with the surface.
 RECT DeviceClip(const DeviceContext& dc);

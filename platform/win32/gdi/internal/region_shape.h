@@ -50,4 +50,12 @@ private:
 // Coordinates beyond this are clamped: far outside any surface, and sums of two stay in range.
 constexpr LONG kRegionCoordinateLimit = 1 << 27;
 
+// Shapes held row by row (region.cpp); false, and nothing made, for one too tall to hold.
+bool EllipseShape(LONG left, LONG top, LONG right, LONG bottom, RegionShape* out);
+bool RoundRectShape(
+    LONG left, LONG top, LONG right, LONG bottom, LONG width, LONG height, RegionShape* out);
+bool PolygonShape(const POINT* points, int count, int mode, RegionShape* out);
+// The pixels of the shape within w across and h down of its outside.
+RegionShape FrameOf(const RegionShape& shape, LONG w, LONG h);
+
 } // namespace glimmora::gdi
