@@ -17,7 +17,7 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color);
 // CLR_INVALID outside the clip rectangle.
 COLORREF GetPixel(HDC hdc, int x, int y);
 
-// SRCCOPY, SRCAND, SRCPAINT, SRCINVERT, BLACKNESS and WHITENESS.
+// Any ternary raster operation (blits.h); the source DC may be null when it takes no source.
 BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop);
 
 struct TEXTMETRIC {

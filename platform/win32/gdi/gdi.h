@@ -7,6 +7,7 @@
 
 #include "platform/win32/kernel/kernel.h"
 
+#include "platform/win32/gdi/blits.h"
 #include "platform/win32/gdi/device_context.h"
 #include "platform/win32/gdi/dib_blit.h"
 #include "platform/win32/gdi/draw_text.h"

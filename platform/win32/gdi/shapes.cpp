@@ -99,6 +99,21 @@ void BrushPaint::Span(std::uint32_t* row, LONG y, LONG left, LONG right) const
     }
 }
 
+std::uint32_t BrushPaint::At(LONG x, LONG y) const
+{
+    switch (kind) {
+    case Kind::Solid:
+        return colour;
+    case Kind::Hatch:
+        return HatchOn(hatch, x, y) ? colour : back;
+    case Kind::Pattern:
+        return pattern->Row(static_cast<int>(Wrap(y, pattern->Height())))[Wrap(x, pattern->Width())]
+            & 0x00FFFFFFu;
+    default:
+        return 0;
+    }
+}
+
 BrushPaint PaintFor(const DeviceContext& dc, HBRUSH brush, int rop2)
 {
     BrushPaint paint;

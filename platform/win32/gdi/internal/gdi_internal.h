@@ -132,6 +132,9 @@ struct BrushPaint {
     int rop2 = 13;
     // Paints pixels [left, right) of surface row y (row points at its first pixel).
     void Span(std::uint32_t* row, LONG y, LONG left, LONG right) const;
+    // The brush's own pixel at a surface point, as raster operations take it: hatch gaps are
+    // the background colour, a hollow brush black.
+    std::uint32_t At(LONG x, LONG y) const;
 };
 BrushPaint PaintFor(const DeviceContext& dc, HBRUSH brush, int rop2);
 // The binary raster operation of pen (or brush) pixel p over destination d.
