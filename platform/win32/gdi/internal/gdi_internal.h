@@ -81,6 +81,11 @@ struct DCState {
     int bkMode = OPAQUE;
     UINT textAlign = TA_TOP | TA_LEFT;
     POINT viewportOrg { 0, 0 };
+    // Logical to device: (l - windowOrg) * viewportExt / windowExt + viewportOrg.
+    int mapMode = 1; // MM_TEXT
+    POINT windowOrg { 0, 0 };
+    SIZE windowExt { 1, 1 };
+    SIZE viewportExt { 1, 1 };
     RECT clip {}; // surface pixels; the clip region's box when there is one
     // The clip the program selected, in surface pixels and within the DC's own clip; null
     // when it selected none. Shared and never changed, so saved states copy it cheaply.
@@ -150,11 +155,19 @@ std::vector<RECT> DeviceClipRects(const DeviceContext& dc);
 bool InDeviceClip(const DeviceContext& dc, LONG x, LONG y);
 // Makes shape (surface pixels) the DC's clip region, within its own clip; the kind.
 int SetClipShape(DeviceContext& dc, const RegionShape& shape);
+// Logical to device coordinates (the DC's own pixels, before its origin on the surface).
+// Results past the range of a coordinate are clamped.
+POINT LogicalToDevice(const DCState& state, long long x, long long y);
+// Device to logical coordinates.
+POINT DeviceToLogical(const DCState& state, long long x, long long y);
 // Logical to surface coordinates.
 inline POINT ToSurface(const DeviceContext& dc, int x, int y)
 {
-    return POINT { x + dc.origin.x + dc.state.viewportOrg.x,
-        y + dc.origin.y + dc.state.viewportOrg.y };
+    if (dc.state.mapMode == 1 && dc.state.windowOrg.x == 0 && dc.state.windowOrg.y == 0)
+        return POINT { x + dc.origin.x + dc.state.viewportOrg.x,
+            y + dc.origin.y + dc.state.viewportOrg.y };
+    POINT d = LogicalToDevice(dc.state, x, y);
+    return POINT { d.x + dc.origin.x, d.y + dc.origin.y };
 }
 
 inline std::uint32_t ToPixel(COLORREF c)
