@@ -20,6 +20,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <list>
 #include <map>
@@ -170,6 +171,7 @@ struct CachedGlyph {
     bool loaded = false;
     bool drawable = false;
     long advance = 0;
+    long advanceY = 0; // upwards; only turned text has one
     int left = 0;
     int top = 0;
     int width = 0;
@@ -184,15 +186,16 @@ constexpr size_t kGlyphOverhead = sizeof(CachedGlyph) + 64; // the entry, its no
 class GlyphCache {
 public:
     // The glyph of a code point in a sized face, loaded and rendered on a miss. Text lock held.
-    GlyphRef Get(const SizedFace& face, FT_Int32 flags, char32_t cp)
+    // angle: the escapement in tenths of a degree, counterclockwise.
+    GlyphRef Get(const SizedFace& face, FT_Int32 flags, char32_t cp, int angle = 0)
     {
-        Key key { &face, flags, cp };
+        Key key { &face, flags, cp, angle };
         auto it = m_entries.find(key);
         if (it != m_entries.end()) {
             m_order.splice(m_order.begin(), m_order, it->second.position);
             return it->second.glyph;
         }
-        GlyphRef glyph = Render(face, flags, cp);
+        GlyphRef glyph = Render(face, flags, cp, angle);
         if (m_limit == 0)
             return glyph;
         size_t bytes = Bytes(*glyph);
@@ -219,13 +222,15 @@ private:
         const SizedFace* face;
         FT_Int32 flags;
         char32_t cp;
+        int angle;
         bool operator==(const Key&) const = default;
     };
     struct KeyHash {
         size_t operator()(const Key& k) const
         {
             size_t h = std::hash<const void*>()(k.face);
-            h ^= (static_cast<size_t>(k.cp) << 8 ^ static_cast<size_t>(k.flags))
+            h ^= (static_cast<size_t>(k.cp) << 8 ^ static_cast<size_t>(k.flags)
+                     ^ static_cast<size_t>(k.angle) << 40)
                 + 0x9e3779b97f4a7c15u + (h << 6) + (h >> 2);
             return h;
         }
@@ -237,15 +242,33 @@ private:
 
     static size_t Bytes(const CachedGlyph& g) { return g.coverage.size() + kGlyphOverhead; }
 
-    static GlyphRef Render(const SizedFace& face, FT_Int32 flags, char32_t cp)
+    static GlyphRef Render(const SizedFace& face, FT_Int32 flags, char32_t cp, int angle)
     {
         auto glyph = std::make_shared<CachedGlyph>();
+        if (angle != 0) {
+            // FreeType turns the outline before hinting and rendering; y grows upwards.
+            const double radians = angle * 3.14159265358979323846 / 1800.0;
+            const auto c = static_cast<FT_Fixed>(std::lround(std::cos(radians) * 0x10000));
+            const auto s = static_cast<FT_Fixed>(std::lround(std::sin(radians) * 0x10000));
+            FT_Matrix matrix { c, -s, s, c };
+            FT_Set_Transform(face.face, &matrix, nullptr);
+        }
+        RenderInto(face, flags, cp, *glyph);
+        if (angle != 0)
+            FT_Set_Transform(face.face, nullptr, nullptr);
+        return glyph;
+    }
+
+    static void RenderInto(const SizedFace& face, FT_Int32 flags, char32_t cp, CachedGlyph& out)
+    {
+        CachedGlyph* glyph = &out;
         if (FT_Load_Char(face.face, cp, flags | FT_LOAD_RENDER) == 0) {
             FT_GlyphSlot slot = face.face->glyph;
             const FT_Bitmap& bm = slot->bitmap;
             glyph->loaded = true;
             glyph->drawable = true;
             glyph->advance = slot->advance.x;
+            glyph->advanceY = slot->advance.y;
             glyph->left = slot->bitmap_left;
             glyph->top = slot->bitmap_top;
             if (bm.pixel_mode == FT_PIXEL_MODE_GRAY && bm.width > 0 && bm.rows > 0) {
@@ -259,8 +282,8 @@ private:
         } else if (FT_Load_Char(face.face, cp, flags) == 0) {
             glyph->loaded = true;
             glyph->advance = face.face->glyph->advance.x;
+            glyph->advanceY = face.face->glyph->advance.y;
         }
-        return glyph;
     }
 
     void Trim()
@@ -286,14 +309,15 @@ GlyphCache& Glyphs() // text lock held
 }
 
 // The glyphs of UTF-8 text, in order. Text lock held.
-std::vector<GlyphRef> GlyphsLocked(const SizedFace& face, const char* text, int count)
+std::vector<GlyphRef> GlyphsLocked(
+    const SizedFace& face, const char* text, int count, int angle = 0)
 {
     std::vector<GlyphRef> glyphs;
     glyphs.reserve(static_cast<size_t>(count));
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     const auto* end = p + count;
     while (p < end)
-        glyphs.push_back(Glyphs().Get(face, FT_LOAD_DEFAULT, NextCodePoint(p, end)));
+        glyphs.push_back(Glyphs().Get(face, FT_LOAD_DEFAULT, NextCodePoint(p, end), angle));
     return glyphs;
 }
 
@@ -328,6 +352,47 @@ int TextLength(LPCSTR s, int c)
     return c < 0 ? static_cast<int>(strlen(s)) : c;
 }
 
+// Text turned by its escapement: (x, y) is the top left of the unturned cell, the turn is
+// about it, and the glyphs follow their turned advances. Transparent, left and top aligned
+// only; no underline or strikeout.
+void DrawTurned(
+    DeviceContext& dc, int x, int y, const std::vector<GlyphRef>& glyphs, int ascent, int angle)
+{
+    const double radians = angle * 3.14159265358979323846 / 1800.0;
+    POINT origin = ToSurface(dc, x, y);
+    // The baseline's start: the cell's top left moved down by the ascent, turned.
+    long penX = std::lround((origin.x + ascent * std::sin(radians)) * 64);
+    long penY = std::lround((origin.y + ascent * std::cos(radians)) * 64);
+    const COLORREF colour = dc.state.textColor;
+    auto& surface = *dc.surface;
+    auto lock = surface.Lock();
+    const std::vector<RECT> clips = DeviceClipRects(dc);
+    for (const GlyphRef& glyph : glyphs) {
+        if (!glyph->loaded)
+            continue;
+        if (glyph->drawable) {
+            const int left = static_cast<int>((penX + 32) >> 6) + glyph->left;
+            const int top = static_cast<int>((penY + 32) >> 6) - glyph->top;
+            for (const RECT& clip : clips) {
+                const int firstRow = std::max(0, static_cast<int>(clip.top) - top);
+                const int lastRow = std::min(glyph->rows, static_cast<int>(clip.bottom) - top);
+                const int firstCol = std::max(0, static_cast<int>(clip.left) - left);
+                const int lastCol = std::min(glyph->width, static_cast<int>(clip.right) - left);
+                for (int row = firstRow; row < lastRow; ++row) {
+                    const unsigned char* src
+                        = glyph->coverage.data() + static_cast<size_t>(row) * glyph->width;
+                    std::uint32_t* dst = surface.Row(top + row);
+                    for (int col = firstCol; col < lastCol; ++col)
+                        if (src[col] != 0)
+                            dst[left + col] = Blend(dst[left + col], colour, src[col]);
+                }
+            }
+        }
+        penX += glyph->advance;
+        penY -= glyph->advanceY; // FreeType's y grows upwards, the surface's downwards
+    }
+}
+
 } // namespace
 
 BOOL TextOut(HDC hdc, int x, int y, LPCSTR lpString, int c)
@@ -339,6 +404,8 @@ BOOL TextOut(HDC hdc, int x, int y, LPCSTR lpString, int c)
     }
     int count = TextLength(lpString, c);
     LOGFONT lf = SelectedFont(*dc);
+    // The escapement in tenths of a degree, counterclockwise, brought into [0, 3600).
+    const int angle = static_cast<int>(((lf.lfEscapement % 3600) + 3600) % 3600);
     std::vector<GlyphRef> glyphs;
     int ascent = 0;
     int height = 0;
@@ -349,9 +416,13 @@ BOOL TextOut(HDC hdc, int x, int y, LPCSTR lpString, int c)
             SetLastError(ERROR_FILE_NOT_FOUND);
             return FALSE;
         }
-        glyphs = GlyphsLocked(*face, lpString, count);
+        glyphs = GlyphsLocked(*face, lpString, count, angle);
         ascent = face->ascent;
         height = face->ascent + face->descent;
+    }
+    if (angle != 0) {
+        DrawTurned(*dc, x, y, glyphs, ascent, angle);
+        return TRUE;
     }
     long advance = 0;
     for (const GlyphRef& glyph : glyphs)
@@ -407,6 +478,13 @@ BOOL TextOut(HDC hdc, int x, int y, LPCSTR lpString, int c)
             if (uy >= clip.top && uy < clip.bottom)
                 surface.FillRect(std::max<int>(origin.x, clip.left), uy,
                     std::min<int>(origin.x + width, clip.right), uy + 1, ToPixel(colour));
+        }
+        if (lf.lfStrikeOut) {
+            // Through the middle of the lower-case letters.
+            int sy = baseline - std::max(1, ascent * 3 / 10);
+            if (sy >= clip.top && sy < clip.bottom)
+                surface.FillRect(std::max<int>(origin.x, clip.left), sy,
+                    std::min<int>(origin.x + width, clip.right), sy + 1, ToPixel(colour));
         }
     }
     return TRUE;
