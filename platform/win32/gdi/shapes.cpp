@@ -362,7 +362,8 @@ std::vector<POINT> ToSurfacePoints(const DeviceContext& dc, const POINT* pts, in
 
 // A figure in the logical box: the pen frames the shape, the brush fills what is inside.
 // Without a pen the shape loses its last column and row, as on the original platform.
-template <typename Make> BOOL Figure(HDC hdc, int left, int top, int right, int bottom, Make make)
+template <typename Make>
+BOOL Figure(HDC hdc, int left, int top, int right, int bottom, Make make, bool filled = true)
 {
     auto dc = Dc(hdc);
     if (!dc)
@@ -372,7 +373,8 @@ template <typename Make> BOOL Figure(HDC hdc, int left, int top, int right, int 
     LONG l = std::min(a.x, b.x), r = std::max(a.x, b.x);
     LONG t = std::min(a.y, b.y), btm = std::max(a.y, b.y);
     const PenPaint pen = PenFor(*dc);
-    const BrushPaint brush = PaintFor(*dc, dc->state.brush, dc->state.rop2);
+    const BrushPaint brush
+        = filled ? PaintFor(*dc, dc->state.brush, dc->state.rop2) : BrushPaint {};
     RegionShape outer;
     if (pen.null) {
         if (!make(l, t, r - 1, btm - 1, &outer)) {
@@ -534,6 +536,139 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom)
             *out = RegionShape::FromRect(l, t, r, b);
             return true;
         });
+}
+
+namespace {
+
+// The pixels of a shape that keep(x, y) keeps, taking only those near the DC's clip (so a
+// huge figure costs what is visible).
+template <typename Keep> RegionShape Filter(const RegionShape& shape, const RECT& near, Keep keep)
+{
+    RegionShape nearShape = RegionShape::Combine(shape,
+        RegionShape::FromRect(near.left, near.top, near.right, near.bottom), RegionShape::Op::And);
+    if (nearShape.Empty())
+        return nearShape;
+    const RECT box = nearShape.Box();
+    std::vector<std::vector<LONG>> rows(static_cast<size_t>(box.bottom - box.top));
+    for (const auto& band : nearShape.Bands())
+        for (LONG y = band.top; y < band.bottom; ++y) {
+            auto& row = rows[static_cast<size_t>(y - box.top)];
+            for (size_t i = 0; i + 1 < band.xs.size(); i += 2)
+                for (LONG x = band.xs[i]; x < band.xs[i + 1]; ++x) {
+                    if (!keep(x, y))
+                        continue;
+                    if (!row.empty() && row.back() == x)
+                        row.back() = x + 1;
+                    else {
+                        row.push_back(x);
+                        row.push_back(x + 1);
+                    }
+                }
+        }
+    return RegionShape::FromRows(box.top, rows);
+}
+
+enum class ArcKind { Arc, Pie, Chord };
+
+BOOL ArcFigure(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd,
+    int yEnd, ArcKind kind)
+{
+    auto dc = Dc(hdc);
+    if (!dc)
+        return FALSE;
+    // Angles and the chord in surface pixels with y growing upwards, about the box's centre.
+    const POINT a = ToSurface(*dc, left, top);
+    const POINT b = ToSurface(*dc, right, bottom);
+    const POINT s = ToSurface(*dc, xStart, yStart);
+    const POINT e = ToSurface(*dc, xEnd, yEnd);
+    const double cx = (static_cast<double>(a.x) + b.x) / 2;
+    const double cy = (static_cast<double>(a.y) + b.y) / 2;
+    const double rx = std::max(0.5, std::fabs(static_cast<double>(b.x) - a.x) / 2);
+    const double ry = std::max(0.5, std::fabs(static_cast<double>(b.y) - a.y) / 2);
+    const double twoPi = 2 * 3.14159265358979323846;
+    auto angleOf = [&](double x, double y) { return std::atan2(cy - y, x - cx); };
+    const double a0 = angleOf(s.x, s.y);
+    const double a1 = angleOf(e.x, e.y);
+    double sweep = std::fmod(a1 - a0 + 2 * twoPi, twoPi);
+    const bool whole = sweep < 1e-12;
+    // Where the radii meet the ellipse.
+    auto onEllipse = [&](double angle) {
+        const double dx = std::cos(angle), dy = std::sin(angle);
+        const double t = 1 / std::sqrt((dx / rx) * (dx / rx) + (dy / ry) * (dy / ry));
+        return std::pair<double, double>(cx + dx * t, cy - dy * t);
+    };
+    const auto p0 = onEllipse(a0);
+    const auto p1 = onEllipse(a1);
+    auto inSweep = [&](LONG x, LONG y) {
+        if (whole)
+            return true;
+        return std::fmod(angleOf(x + 0.5, y + 0.5) - a0 + 2 * twoPi, twoPi) <= sweep;
+    };
+    auto inChord = [&](LONG x, LONG y) {
+        if (whole)
+            return true;
+        // Right of the line from the start to the end, y upwards: the arc's side.
+        const double dx = p1.first - p0.first, dy = -(p1.second - p0.second);
+        const double px = x + 0.5 - p0.first, py = -(y + 0.5 - p0.second);
+        return dx * py - dy * px <= 0;
+    };
+    RECT clip = DeviceClip(*dc);
+    const PenPaint pen = PenFor(*dc);
+    const LONG margin = pen.width + 2;
+    const RECT near { clip.left - margin, clip.top - margin, clip.right + margin,
+        clip.bottom + margin };
+    auto make = [&](LONG l, LONG t, LONG r, LONG btm, RegionShape* out) {
+        RegionShape ellipse;
+        if (!EllipseShape(l, t, r, btm, &ellipse))
+            return false;
+        if (kind == ArcKind::Arc)
+            *out = Filter(FrameOf(ellipse, pen.width, pen.width), near, inSweep);
+        else if (kind == ArcKind::Pie)
+            *out = Filter(ellipse, near, inSweep);
+        else
+            *out = Filter(ellipse, near, inChord);
+        return true;
+    };
+    if (kind == ArcKind::Arc) {
+        // The outline alone: painted with the pen, whatever the brush.
+        if (pen.null)
+            return TRUE;
+        RegionShape line;
+        LONG l = std::min(a.x, b.x), r = std::max(a.x, b.x);
+        LONG t = std::min(a.y, b.y), btm = std::max(a.y, b.y);
+        if (!make(l, t, r, btm, &line)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        BrushPaint paint;
+        paint.kind = BrushPaint::Kind::Solid;
+        paint.colour = pen.colour;
+        paint.rop2 = pen.rop2;
+        auto lock = dc->surface->Lock();
+        PaintShape(*dc, line, paint);
+        return TRUE;
+    }
+    return Figure(hdc, left, top, right, bottom, make);
+}
+
+} // namespace
+
+BOOL Arc(
+    HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd)
+{
+    return ArcFigure(hdc, left, top, right, bottom, xStart, yStart, xEnd, yEnd, ArcKind::Arc);
+}
+
+BOOL Pie(
+    HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd)
+{
+    return ArcFigure(hdc, left, top, right, bottom, xStart, yStart, xEnd, yEnd, ArcKind::Pie);
+}
+
+BOOL Chord(
+    HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd)
+{
+    return ArcFigure(hdc, left, top, right, bottom, xStart, yStart, xEnd, yEnd, ArcKind::Chord);
 }
 
 HBRUSH CreateHatchBrush(int iHatch, COLORREF color)

@@ -41,3 +41,14 @@ BOOL Polyline(HDC hdc, const POINT* apt, int cpt);
 BOOL Polygon(HDC hdc, const POINT* apt, int cpt);
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom);
 BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height);
+
+// Parts of the ellipse in the box, counterclockwise from where the line from its centre to
+// (xStart, yStart) meets it to where the line to (xEnd, yEnd) does (the whole ellipse when the
+// two lines are one). Arc outlines that part with the pen; Pie adds the two radii and Chord
+// the straight line between the ends, both filled with the brush.
+BOOL Arc(
+    HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
+BOOL Pie(
+    HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
+BOOL Chord(
+    HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);

@@ -281,6 +281,40 @@ TEST_F(ShapesTest, HatchAndPatternBrushesTileFromTheSurfaceCorner)
     DeleteObject(cross);
 }
 
+TEST_F(ShapesTest, ArcPieAndChordTakeTheCounterclockwisePart)
+{
+    SelectObject(m_dc, GetStockObject(BLACK_BRUSH));
+    // From the east radius to the north one: the upper right quarter.
+    ASSERT_TRUE(Pie(m_dc, 0, 0, 16, 16, 16, 8, 8, 0));
+    EXPECT_EQ(GetPixel(m_dc, 11, 4), kBlack);
+    EXPECT_EQ(GetPixel(m_dc, 4, 4), kWhite);
+    EXPECT_EQ(GetPixel(m_dc, 4, 11), kWhite);
+    EXPECT_EQ(GetPixel(m_dc, 11, 11), kWhite);
+    EXPECT_EQ(GetPixel(m_dc, 15, 0), kWhite); // the ellipse's own corner stays out
+    // The chord keeps only the part beyond the straight line between the ends.
+    Clear();
+    ASSERT_TRUE(Chord(m_dc, 0, 0, 16, 16, 16, 8, 8, 0));
+    EXPECT_EQ(GetPixel(m_dc, 13, 2), kBlack);
+    EXPECT_EQ(GetPixel(m_dc, 10, 5), kWhite);
+    // The arc is the outline alone, and with one radius for both ends the whole ellipse's.
+    Clear();
+    ASSERT_TRUE(Arc(m_dc, 0, 0, 16, 16, 16, 8, 8, 0));
+    EXPECT_EQ(GetPixel(m_dc, 11, 4), kWhite);
+    EXPECT_EQ(GetPixel(m_dc, 15, 7), kBlack);
+    EXPECT_EQ(GetPixel(m_dc, 0, 8), kWhite);
+    Clear();
+    ASSERT_TRUE(Arc(m_dc, 0, 0, 16, 16, 20, 8, 20, 8));
+    const std::string whole = Picture();
+    Clear();
+    SelectObject(m_dc, GetStockObject(NULL_BRUSH));
+    Ellipse(m_dc, 0, 0, 16, 16);
+    EXPECT_EQ(Picture(), whole);
+    // Far beyond the surface, cheaply; curves taller than 32768 rows are refused.
+    EXPECT_TRUE(Pie(m_dc, -15000, -15000, 15000, 15000, 15000, 0, 0, -15000));
+    EXPECT_FALSE(Pie(m_dc, -30000, -30000, 30000, 30000, 30000, 0, 0, -30000));
+    SelectObject(m_dc, GetStockObject(WHITE_BRUSH));
+}
+
 TEST_F(ShapesTest, AbsurdCoordinatesAndBadInputNeverCrash)
 {
     // A line from far away crosses the surface along its diagonal without stepping the miles.
