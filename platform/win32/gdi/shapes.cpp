@@ -531,11 +531,33 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int
 
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom)
 {
-    return Figure(
-        hdc, left, top, right, bottom, [](LONG l, LONG t, LONG r, LONG b, RegionShape* out) {
-            *out = RegionShape::FromRect(l, t, r, b);
-            return true;
-        });
+    auto dc = Dc(hdc);
+    if (!dc)
+        return FALSE;
+    const PenPaint pen = PenFor(*dc);
+    if (pen.null || pen.width > 1 || !DashesOf(pen.style).runs) {
+        return Figure(
+            hdc, left, top, right, bottom, [](LONG l, LONG t, LONG r, LONG b, RegionShape* out) {
+                *out = RegionShape::FromRect(l, t, r, b);
+                return true;
+            });
+    }
+    // A dashed outline runs round the edge pixels clockwise from the top left, the brush
+    // filling what is inside them.
+    POINT a = ToSurface(*dc, left, top);
+    POINT b = ToSurface(*dc, right, bottom);
+    LONG l = std::min(a.x, b.x), r = std::max(a.x, b.x) - 1;
+    LONG t = std::min(a.y, b.y), btm = std::max(a.y, b.y) - 1;
+    if (r < l || btm < t)
+        return TRUE;
+    RegionShape inside = RegionShape::FromRect(l + 1, t + 1, r, btm);
+    auto lock = dc->surface->Lock();
+    PaintShape(*dc, inside, PaintFor(*dc, dc->state.brush, dc->state.rop2));
+    std::vector<POINT> edge { { l, t }, { r, t }, { r, btm }, { l, btm }, { l, t } };
+    if (r == l || btm == t)
+        edge = { { l, t }, { r + 1, btm + 1 } }; // one row or column
+    DrawPolyline(*dc, edge, pen);
+    return TRUE;
 }
 
 namespace {

@@ -224,6 +224,21 @@ TEST_F(ShapesTest, DashedPensAndWidePens)
         EXPECT_EQ(GetPixel(m_dc, x, 1), on ? kBlack : kWhite) << x;
         EXPECT_EQ(GetPixel(m_dc, x, 3), on ? kBlack : RGB(255, 0, 0)) << x;
     }
+    // A dotted rectangle: dots round its edge, every edge pixel once, the inside filled.
+    Clear();
+    SetBkMode(m_dc, TRANSPARENT);
+    SelectObject(m_dc, GetStockObject(BLACK_BRUSH));
+    ASSERT_TRUE(Rectangle(m_dc, 2, 2, 14, 10));
+    EXPECT_EQ(GetPixel(m_dc, 2, 2), kBlack);
+    EXPECT_EQ(GetPixel(m_dc, 5, 2), kWhite); // the first gap
+    EXPECT_EQ(GetPixel(m_dc, 14, 5), kWhite);
+    EXPECT_EQ(GetPixel(m_dc, 8, 5), kBlack);
+    int edgeInk = 0;
+    for (int x = 2; x < 14; ++x)
+        edgeInk += (GetPixel(m_dc, x, 2) == kBlack) + (GetPixel(m_dc, x, 9) == kBlack);
+    EXPECT_GT(edgeInk, 6);
+    EXPECT_LT(edgeInk, 20);
+    SelectObject(m_dc, GetStockObject(WHITE_BRUSH));
     // A wide pen is as thick as its width, across the line.
     HPEN wide = CreatePen(PS_SOLID, 5, kBlack);
     SelectObject(m_dc, wide);
