@@ -230,14 +230,14 @@ std::vector<Span> Spans(LONG s0, LONG m, int n, bool average, bool mirror)
 
 // Paints source rectangle (sx, sy, sw, sh; picture rows from the top) into the destination
 // rectangle (logical dx, dy, dw, dh), mirrored where asked.
-void Paint(DeviceContext& dc, const DibSource& dib, int dx, int dy, int dw, int dh, LONG sx,
-    LONG sy, LONG sw, LONG sh, bool mirrorX, bool mirrorY, DWORD rop)
+// Only the part inside clip (surface pixels) is painted.
+void PaintIn(DeviceContext& dc, const RECT& clip, const DibSource& dib, int dx, int dy, int dw,
+    int dh, LONG sx, LONG sy, LONG sw, LONG sh, bool mirrorX, bool mirrorY, DWORD rop)
 {
     if (!dc.surface || dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0)
         return;
     bool average = dc.state.stretchMode == HALFTONE;
     POINT origin = ToSurface(dc, dx, dy);
-    RECT clip = DeviceClip(dc);
     // Only the destination pixels inside the clip are computed.
     int i0 = std::max<int>(0, clip.left - origin.x);
     int i1 = std::min<int>(dw, clip.right - origin.x);
@@ -313,6 +313,15 @@ void Paint(DeviceContext& dc, const DibSource& dib, int dx, int dy, int dw, int 
             Put(out + i, v, rop);
         }
     }
+}
+
+void Paint(DeviceContext& dc, const DibSource& dib, int dx, int dy, int dw, int dh, LONG sx,
+    LONG sy, LONG sw, LONG sh, bool mirrorX, bool mirrorY, DWORD rop)
+{
+    if (!dc.surface)
+        return;
+    for (const RECT& clip : DeviceClipRects(dc))
+        PaintIn(dc, clip, dib, dx, dy, dw, dh, sx, sy, sw, sh, mirrorX, mirrorY, rop);
 }
 
 } // namespace

@@ -22,33 +22,15 @@ std::shared_ptr<DeviceContext> Dc(HDC hdc)
     return dc;
 }
 
-// Fills the logical rectangle with a colour, clipped.
-void FillLogical(DeviceContext& dc, int left, int top, int right, int bottom, COLORREF colour)
+// Paints the logical rectangle with a brush as PATCOPY does, clipped.
+void PaintLogical(
+    DeviceContext& dc, int left, int top, int right, int bottom, const BrushPaint& paint)
 {
     POINT a = ToSurface(dc, left, top);
     POINT b = ToSurface(dc, right, bottom);
-    RECT clip = DeviceClip(dc);
-    int l = std::max<int>(std::min(a.x, b.x), clip.left);
-    int t = std::max<int>(std::min(a.y, b.y), clip.top);
-    int r = std::min<int>(std::max(a.x, b.x), clip.right);
-    int btm = std::min<int>(std::max(a.y, b.y), clip.bottom);
-    if (r <= l || btm <= t)
-        return;
+    RegionShape shape = RegionShape::FromRect(a.x, a.y, b.x, b.y);
     auto lock = dc.surface->Lock();
-    dc.surface->FillRect(l, t, r, btm, ToPixel(colour));
-}
-
-// The pen's colour, or false for a null pen.
-bool PenColour(const DeviceContext& dc, COLORREF* colour, int* width)
-{
-    auto pen = LookupAs<Pen>(dc.state.pen);
-    if (!pen)
-        pen = LookupAs<Pen>(GetStockObject(BLACK_PEN));
-    if (!pen || pen->style == PS_NULL)
-        return false;
-    *colour = pen->color;
-    *width = pen->width;
-    return true;
+    PaintShape(dc, shape, paint);
 }
 
 } // namespace
@@ -56,76 +38,32 @@ bool PenColour(const DeviceContext& dc, COLORREF* colour, int* width)
 int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr)
 {
     auto dc = Dc(hDC);
-    COLORREF colour = 0;
-    if (!dc || !lprc || !BrushColour(hbr, &colour))
+    if (!dc || !lprc)
         return 0;
-    FillLogical(*dc, lprc->left, lprc->top, lprc->right, lprc->bottom, colour);
+    BrushPaint paint = PaintFor(*dc, hbr, R2_COPYPEN);
+    if (paint.kind == BrushPaint::Kind::Hollow)
+        return 0;
+    PaintLogical(*dc, lprc->left, lprc->top, lprc->right, lprc->bottom, paint);
     return 1;
 }
 
 int FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr)
 {
     auto dc = Dc(hDC);
-    COLORREF colour = 0;
-    if (!dc || !lprc || !BrushColour(hbr, &colour))
+    if (!dc || !lprc)
+        return 0;
+    BrushPaint paint = PaintFor(*dc, hbr, R2_COPYPEN);
+    if (paint.kind == BrushPaint::Kind::Hollow)
         return 0;
     const RECT& r = *lprc;
     if (r.right <= r.left || r.bottom <= r.top)
         return 1;
-    FillLogical(*dc, r.left, r.top, r.right, r.top + 1, colour);
-    FillLogical(*dc, r.left, r.bottom - 1, r.right, r.bottom, colour);
-    FillLogical(*dc, r.left, r.top, r.left + 1, r.bottom, colour);
-    FillLogical(*dc, r.right - 1, r.top, r.right, r.bottom, colour);
+    POINT a = ToSurface(*dc, r.left, r.top);
+    POINT b = ToSurface(*dc, r.right, r.bottom);
+    RegionShape frame = FrameOf(RegionShape::FromRect(a.x, a.y, b.x, b.y), 1, 1);
+    auto lock = dc->surface->Lock();
+    PaintShape(*dc, frame, paint);
     return 1;
-}
-
-BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom)
-{
-    auto dc = Dc(hdc);
-    if (!dc)
-        return FALSE;
-    if (right < left)
-        std::swap(left, right);
-    if (bottom < top)
-        std::swap(top, bottom);
-    COLORREF fill = 0;
-    if (BrushColour(dc->state.brush, &fill))
-        FillLogical(*dc, left, top, right, bottom, fill);
-    COLORREF line = 0;
-    int w = 1;
-    if (PenColour(*dc, &line, &w)) {
-        w = std::min({ w, (right - left + 1) / 2, (bottom - top + 1) / 2 });
-        FillLogical(*dc, left, top, right, top + w, line);
-        FillLogical(*dc, left, bottom - w, right, bottom, line);
-        FillLogical(*dc, left, top, left + w, bottom, line);
-        FillLogical(*dc, right - w, top, right, bottom, line);
-    }
-    return TRUE;
-}
-
-BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop)
-{
-    auto dc = Dc(hdc);
-    if (!dc)
-        return FALSE;
-    COLORREF colour = 0;
-    switch (rop) {
-    case BLACKNESS:
-        colour = RGB(0, 0, 0);
-        break;
-    case WHITENESS:
-        colour = RGB(255, 255, 255);
-        break;
-    case PATCOPY:
-        if (!BrushColour(dc->state.brush, &colour))
-            return TRUE;
-        break;
-    default:
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    FillLogical(*dc, x, y, x + w, y + h, colour);
-    return TRUE;
 }
 
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color)
@@ -134,8 +72,7 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color)
     if (!dc)
         return CLR_INVALID;
     POINT p = ToSurface(*dc, x, y);
-    RECT clip = DeviceClip(*dc);
-    if (p.x < clip.left || p.x >= clip.right || p.y < clip.top || p.y >= clip.bottom)
+    if (!InDeviceClip(*dc, p.x, p.y))
         return CLR_INVALID;
     auto lock = dc->surface->Lock();
     dc->surface->SetPixel(p.x, p.y, ToPixel(color));
@@ -148,76 +85,8 @@ COLORREF GetPixel(HDC hdc, int x, int y)
     if (!dc)
         return CLR_INVALID;
     POINT p = ToSurface(*dc, x, y);
-    RECT clip = DeviceClip(*dc);
-    if (p.x < clip.left || p.x >= clip.right || p.y < clip.top || p.y >= clip.bottom)
+    if (!InDeviceClip(*dc, p.x, p.y))
         return CLR_INVALID;
     auto lock = dc->surface->Lock();
     return FromPixel(dc->surface->Pixel(p.x, p.y));
-}
-
-BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop)
-{
-    if (rop == BLACKNESS || rop == WHITENESS)
-        return PatBlt(hdc, x, y, cx, cy, rop);
-    auto dst = Dc(hdc);
-    auto src = Dc(hdcSrc);
-    if (!dst || !src)
-        return FALSE;
-    if (rop != SRCCOPY && rop != SRCAND && rop != SRCPAINT && rop != SRCINVERT) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    if (cx <= 0 || cy <= 0)
-        return TRUE;
-    // Copy the source block out first: source and destination may be the same surface.
-    POINT s = ToSurface(*src, x1, y1);
-    RECT srcClip = RECT { 0, 0, src->surface->Width(), src->surface->Height() };
-    std::vector<std::uint32_t> block(static_cast<size_t>(cx) * cy, 0);
-    std::vector<bool> present(block.size(), false);
-    {
-        auto lock = src->surface->Lock();
-        for (int j = 0; j < cy; ++j) {
-            int sy = s.y + j;
-            if (sy < srcClip.top || sy >= srcClip.bottom)
-                continue;
-            for (int i = 0; i < cx; ++i) {
-                int sx = s.x + i;
-                if (sx < srcClip.left || sx >= srcClip.right)
-                    continue;
-                block[static_cast<size_t>(j) * cx + i] = src->surface->Pixel(sx, sy);
-                present[static_cast<size_t>(j) * cx + i] = true;
-            }
-        }
-    }
-    POINT d = ToSurface(*dst, x, y);
-    RECT clip = DeviceClip(*dst);
-    auto lock = dst->surface->Lock();
-    for (int j = 0; j < cy; ++j) {
-        int dy = d.y + j;
-        if (dy < clip.top || dy >= clip.bottom)
-            continue;
-        std::uint32_t* row = dst->surface->Row(dy);
-        for (int i = 0; i < cx; ++i) {
-            int dx = d.x + i;
-            size_t k = static_cast<size_t>(j) * cx + i;
-            if (dx < clip.left || dx >= clip.right || !present[k])
-                continue;
-            std::uint32_t v = block[k];
-            switch (rop) {
-            case SRCCOPY:
-                row[dx] = v;
-                break;
-            case SRCAND:
-                row[dx] &= v;
-                break;
-            case SRCPAINT:
-                row[dx] |= v;
-                break;
-            case SRCINVERT:
-                row[dx] ^= v;
-                break;
-            }
-        }
-    }
-    return TRUE;
 }

@@ -17,7 +17,7 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color);
 // CLR_INVALID outside the clip rectangle.
 COLORREF GetPixel(HDC hdc, int x, int y);
 
-// SRCCOPY, SRCAND, SRCPAINT, SRCINVERT, BLACKNESS and WHITENESS.
+// Any ternary raster operation (blits.h); the source DC may be null when it takes no source.
 BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop);
 
 struct TEXTMETRIC {
@@ -53,3 +53,13 @@ BOOL GetTextExtentPoint32(HDC hdc, LPCSTR lpString, int c, LPSIZE psizl);
 #define GetTextExtentPoint32A GetTextExtentPoint32
 BOOL GetTextMetrics(HDC hdc, LPTEXTMETRIC lptm);
 #define GetTextMetricsA GetTextMetrics
+
+namespace glimmora::gdi {
+
+// Rendered glyphs are cached for the process, bounded by bytes (8 MB unless set); a limit of
+// 0 turns the cache off. Returns the previous limit.
+size_t SetGlyphCacheLimit(size_t bytes);
+// Bytes the cached glyphs take now.
+size_t GlyphCacheBytes();
+
+} // namespace glimmora::gdi

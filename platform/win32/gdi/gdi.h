@@ -7,8 +7,11 @@
 
 #include "platform/win32/kernel/kernel.h"
 
+#include "platform/win32/gdi/blits.h"
 #include "platform/win32/gdi/device_context.h"
 #include "platform/win32/gdi/dib_blit.h"
 #include "platform/win32/gdi/draw_text.h"
 #include "platform/win32/gdi/drawing.h"
 #include "platform/win32/gdi/gdi_objects.h"
+#include "platform/win32/gdi/region.h"
+#include "platform/win32/gdi/shapes.h"

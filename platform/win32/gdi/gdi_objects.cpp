@@ -117,6 +117,7 @@ private:
             auto b = std::make_shared<Brush>();
             b->color = c;
             b->hollow = hollow;
+            b->style = hollow ? BS_NULL : BS_SOLID;
             return b;
         };
         auto pen = [](COLORREF c, int style = PS_SOLID) {
@@ -245,11 +246,16 @@ HBRUSH CreateSolidBrush(COLORREF color)
 
 HBRUSH CreateBrushIndirect(const LOGBRUSH* plbrush)
 {
-    if (!plbrush || (plbrush->lbStyle != BS_SOLID && plbrush->lbStyle != BS_NULL)) {
+    if (!plbrush
+        || (plbrush->lbStyle != BS_SOLID && plbrush->lbStyle != BS_NULL
+            && plbrush->lbStyle != BS_HATCHED)
+        || (plbrush->lbStyle == BS_HATCHED && plbrush->lbHatch > HS_DIAGCROSS)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     auto b = std::make_shared<Brush>();
+    b->style = plbrush->lbStyle;
+    b->hatch = static_cast<int>(plbrush->lbHatch);
     b->color = plbrush->lbColor & 0x00FFFFFFu;
     b->hollow = plbrush->lbStyle == BS_NULL;
     return reinterpret_cast<HBRUSH>(InsertObject(b));
@@ -365,6 +371,8 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h)
             = reinterpret_cast<HGDIOBJ>(std::exchange(st.bitmap, reinterpret_cast<HBITMAP>(h)));
         dc->surface = bitmap->surface;
         st.clip = RECT { 0, 0, bitmap->surface->Width(), bitmap->surface->Height() };
+        st.clipRegion = nullptr;
+        dc->baseClip = st.clip;
         return old;
     }
     default:
@@ -414,7 +422,7 @@ int GetObject(HANDLE h, int c, LPVOID pv)
         return put(std::static_pointer_cast<Font>(object)->lf);
     case OBJ_BRUSH: {
         auto b = std::static_pointer_cast<Brush>(object);
-        return put(LOGBRUSH { b->hollow ? static_cast<UINT>(BS_NULL) : BS_SOLID, b->color, 0 });
+        return put(LOGBRUSH { b->style, b->color, static_cast<ULONG_PTR>(b->hatch) });
     }
     case OBJ_PEN: {
         auto p = std::static_pointer_cast<Pen>(object);

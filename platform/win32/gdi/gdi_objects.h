@@ -42,12 +42,23 @@
 #define PS_SOLID 0
 #define PS_DASH 1
 #define PS_DOT 2
+#define PS_DASHDOT 3
+#define PS_DASHDOTDOT 4
 #define PS_NULL 5
 #define PS_INSIDEFRAME 6
 
 #define BS_SOLID 0
 #define BS_NULL 1
 #define BS_HOLLOW BS_NULL
+#define BS_HATCHED 2
+#define BS_PATTERN 3
+
+#define HS_HORIZONTAL 0
+#define HS_VERTICAL 1
+#define HS_FDIAGONAL 2
+#define HS_BDIAGONAL 3
+#define HS_CROSS 4
+#define HS_DIAGCROSS 5
 
 #define LF_FACESIZE 32
 #define FW_DONTCARE 0
@@ -119,7 +130,13 @@ struct BITMAP {
 
 HGDIOBJ GetStockObject(int i);
 HBRUSH CreateSolidBrush(COLORREF color);
+// BS_SOLID, BS_NULL or BS_HATCHED (lbHatch an HS_* style).
 HBRUSH CreateBrushIndirect(const LOGBRUSH* plbrush);
+// Lines of the colour every 8 pixels of the surface; the gaps take the DC's background colour
+// in OPAQUE mode and are left alone in TRANSPARENT mode.
+HBRUSH CreateHatchBrush(int iHatch, COLORREF color);
+// The bitmap's pixels (copied now), tiled from the surface's top left.
+HBRUSH CreatePatternBrush(HBITMAP hbm);
 HPEN CreatePen(int iStyle, int cWidth, COLORREF color);
 // The face is matched through fontconfig when text is drawn; DejaVu Sans is the fallback.
 HFONT CreateFontIndirect(const LOGFONT* lplf);

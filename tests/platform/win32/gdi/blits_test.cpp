@@ -1,0 +1,228 @@
+// tests/platform/win32/gdi/blits_test.cpp
+//
+// Copies between DCs: every ternary raster operation against its truth table, stretching by
+// each mode and mirrored, alpha blending and gradients against their formulas, colour-keyed
+// copies, and bad or absurd arguments.
+#include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/surface_dc.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+
+struct MemoryDc {
+    MemoryDc(int w, int h)
+    {
+        dc = CreateCompatibleDC(nullptr);
+        bitmap = CreateCompatibleBitmap(dc, w, h);
+        old = SelectObject(dc, bitmap);
+    }
+    ~MemoryDc()
+    {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    HDC dc;
+    HBITMAP bitmap;
+    HGDIOBJ old;
+};
+
+TEST(Blits, EveryTernaryRasterOperationFollowsItsTruthTable)
+{
+    MemoryDc dst(4, 4);
+    MemoryDc src(4, 4);
+    HBRUSH black = reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    HBRUSH white = reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    for (unsigned code = 0; code < 256; ++code)
+        for (unsigned index = 0; index < 8; ++index) {
+            const bool p = index & 4, s = index & 2, d = index & 1;
+            SetPixel(src.dc, 1, 1, s ? kWhite : kBlack);
+            SetPixel(dst.dc, 2, 2, d ? kWhite : kBlack);
+            SelectObject(dst.dc, p ? white : black);
+            ASSERT_TRUE(BitBlt(dst.dc, 2, 2, 1, 1, src.dc, 1, 1, code << 16));
+            const bool expected = (code >> index) & 1;
+            ASSERT_EQ(GetPixel(dst.dc, 2, 2), expected ? kWhite : kBlack)
+                << "code " << code << " p " << p << " s " << s << " d " << d;
+        }
+    // The named ones are the same tables, on colours bit by bit.
+    SetPixel(src.dc, 0, 0, RGB(0xF0, 0x0F, 0x55));
+    SetPixel(dst.dc, 0, 0, RGB(0xCC, 0x33, 0xAA));
+    HBRUSH pattern = CreateSolidBrush(RGB(0xFF, 0x00, 0x0F));
+    SelectObject(dst.dc, pattern);
+    struct {
+        DWORD rop;
+        unsigned (*f)(unsigned p, unsigned s, unsigned d);
+    } const named[] = {
+        { SRCCOPY, [](unsigned, unsigned s, unsigned) { return s; } },
+        { SRCPAINT, [](unsigned, unsigned s, unsigned d) { return s | d; } },
+        { SRCAND, [](unsigned, unsigned s, unsigned d) { return s & d; } },
+        { SRCINVERT, [](unsigned, unsigned s, unsigned d) { return s ^ d; } },
+        { SRCERASE, [](unsigned, unsigned s, unsigned d) { return s & ~d; } },
+        { NOTSRCCOPY, [](unsigned, unsigned s, unsigned) { return ~s; } },
+        { DSTINVERT, [](unsigned, unsigned, unsigned d) { return ~d; } },
+        { PATCOPY, [](unsigned p, unsigned, unsigned) { return p; } },
+        { PATINVERT, [](unsigned p, unsigned, unsigned d) { return p ^ d; } },
+        { MERGECOPY, [](unsigned p, unsigned s, unsigned) { return p & s; } },
+        { NOTSRCERASE, [](unsigned, unsigned s, unsigned d) { return ~(s | d); } },
+    };
+    for (const auto& n : named) {
+        const unsigned d0 = 0xCC33AA, s0 = 0xF00F55, p0 = 0xFF000F;
+        SetPixel(dst.dc, 0, 0, RGB(0xCC, 0x33, 0xAA));
+        ASSERT_TRUE(BitBlt(dst.dc, 0, 0, 1, 1, src.dc, 0, 0, n.rop));
+        unsigned v = n.f(p0, s0, d0) & 0xFFFFFF;
+        EXPECT_EQ(GetPixel(dst.dc, 0, 0), RGB(v >> 16, (v >> 8) & 0xFF, v & 0xFF)) << n.rop;
+    }
+    // Operations without a source take none; PatBlt refuses one that needs it.
+    EXPECT_TRUE(BitBlt(dst.dc, 0, 0, 1, 1, nullptr, 0, 0, PATCOPY));
+    EXPECT_TRUE(PatBlt(dst.dc, 0, 0, 4, 4, DSTINVERT));
+    EXPECT_FALSE(PatBlt(dst.dc, 0, 0, 4, 4, SRCCOPY));
+    EXPECT_FALSE(BitBlt(dst.dc, 0, 0, 1, 1, nullptr, 0, 0, SRCCOPY));
+    SelectObject(dst.dc, white);
+    DeleteObject(pattern);
+}
+
+TEST(Blits, StretchingSamplesByTheModeAndMirrors)
+{
+    MemoryDc src(4, 4);
+    MemoryDc dst(8, 8);
+    // Columns of 0, 80, 160, 240 grey.
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            SetPixel(src.dc, x, y, RGB(80 * x, 80 * x, 80 * x));
+    SetStretchBltMode(dst.dc, COLORONCOLOR);
+    ASSERT_TRUE(StretchBlt(dst.dc, 0, 0, 8, 8, src.dc, 0, 0, 4, 4, SRCCOPY));
+    for (int x = 0; x < 8; ++x)
+        EXPECT_EQ(GetRValue(GetPixel(dst.dc, x, 5)), 80 * (x / 2));
+    // Mirrored by a negative destination width.
+    ASSERT_TRUE(StretchBlt(dst.dc, 4, 0, -4, 4, src.dc, 0, 0, 4, 4, SRCCOPY));
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(GetRValue(GetPixel(dst.dc, x, 1)), 80 * (3 - x));
+    // Shrinking by two: one of each pair, or with HALFTONE their average.
+    ASSERT_TRUE(StretchBlt(dst.dc, 0, 0, 2, 2, src.dc, 0, 0, 4, 4, SRCCOPY));
+    int first = GetRValue(GetPixel(dst.dc, 0, 0));
+    EXPECT_TRUE(first == 0 || first == 80);
+    SetStretchBltMode(dst.dc, HALFTONE);
+    ASSERT_TRUE(StretchBlt(dst.dc, 0, 0, 2, 2, src.dc, 0, 0, 4, 4, SRCCOPY));
+    EXPECT_EQ(GetRValue(GetPixel(dst.dc, 0, 0)), 40);
+    EXPECT_EQ(GetRValue(GetPixel(dst.dc, 1, 1)), 200);
+}
+
+TEST(Blits, AlphaBlendFollowsTheFormulas)
+{
+    MemoryDc src(4, 1);
+    MemoryDc dst(4, 1);
+    for (int x = 0; x < 4; ++x) {
+        SetPixel(src.dc, x, 0, RGB(200, 100, 0));
+        SetPixel(dst.dc, x, 0, RGB(0, 50, 250));
+    }
+    BLENDFUNCTION constant { AC_SRC_OVER, 0, 64, 0 };
+    ASSERT_TRUE(AlphaBlend(dst.dc, 0, 0, 2, 1, src.dc, 0, 0, 2, 1, constant));
+    auto mix = [](int s, int d, int a) { return (s * a + d * (255 - a) + 127) / 255; };
+    EXPECT_EQ(GetPixel(dst.dc, 0, 0), RGB(mix(200, 0, 64), mix(100, 50, 64), mix(0, 250, 64)));
+    EXPECT_EQ(GetPixel(dst.dc, 2, 0), RGB(0, 50, 250)); // outside the destination rectangle
+
+    // Premultiplied: alpha 128 with colour already scaled by it.
+    auto surface = glimmora::gdi::DCSurface(src.dc);
+    surface->Row(0)[3] = 0x80604020u; // SetPixel would drop the alpha byte
+    BLENDFUNCTION perPixel { AC_SRC_OVER, 0, 255, AC_SRC_ALPHA };
+    ASSERT_TRUE(AlphaBlend(dst.dc, 3, 0, 1, 1, src.dc, 3, 0, 1, 1, perPixel));
+    auto over = [](int s, int d) { return std::min(255, s + (d * (255 - 128) + 127) / 255); };
+    EXPECT_EQ(GetPixel(dst.dc, 3, 0), RGB(over(0x60, 0), over(0x40, 50), over(0x20, 250)));
+    // Bad arguments fail; nothing visible succeeds doing nothing.
+    EXPECT_FALSE(AlphaBlend(dst.dc, 0, 0, -1, 1, src.dc, 0, 0, 1, 1, constant));
+    EXPECT_FALSE(AlphaBlend(dst.dc, 0, 0, 1, 1, nullptr, 0, 0, 1, 1, constant));
+    BLENDFUNCTION bad { 7, 0, 255, 0 };
+    EXPECT_FALSE(AlphaBlend(dst.dc, 0, 0, 1, 1, src.dc, 0, 0, 1, 1, bad));
+    EXPECT_TRUE(AlphaBlend(dst.dc, 50, 50, 1, 1, src.dc, 0, 0, 1, 1, constant));
+}
+
+TEST(Blits, GradientsFollowTheFormulas)
+{
+    MemoryDc dst(16, 16);
+    TRIVERTEX v[3] = {
+        { 0, 0, 0, 0, 0, 0 },
+        { 16, 8, 0xFF00, 0x8000, 0, 0 },
+        { 0, 16, 0, 0, 0xFF00, 0 },
+    };
+    GRADIENT_RECT rect { 0, 1 };
+    ASSERT_TRUE(GradientFill(dst.dc, v, 3, &rect, 1, GRADIENT_FILL_RECT_H));
+    for (int x = 0; x < 16; ++x) {
+        EXPECT_EQ(GetRValue(GetPixel(dst.dc, x, 3)), 255 * x / 16) << x;
+        EXPECT_EQ(GetGValue(GetPixel(dst.dc, x, 3)), 128 * x / 16) << x;
+    }
+    EXPECT_EQ(GetPixel(dst.dc, 5, 8), kWhite); // below the rectangle
+    ASSERT_TRUE(GradientFill(dst.dc, v, 3, &rect, 1, GRADIENT_FILL_RECT_V));
+    EXPECT_EQ(GetRValue(GetPixel(dst.dc, 9, 4)), 255 * 4 / 8);
+
+    // A triangle covers the pixels of its polygon, each mixed by its centre's place.
+    RECT all { 0, 0, 16, 16 };
+    FillRect(dst.dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    GRADIENT_TRIANGLE tri { 0, 1, 2 };
+    ASSERT_TRUE(GradientFill(dst.dc, v, 3, &tri, 1, GRADIENT_FILL_TRIANGLE));
+    const POINT corners[] = { { 0, 0 }, { 16, 8 }, { 0, 16 } };
+    HRGN rgn = CreatePolygonRgn(corners, 3, ALTERNATE);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            if (!PtInRegion(rgn, x, y)) {
+                EXPECT_EQ(GetPixel(dst.dc, x, y), kWhite);
+                continue;
+            }
+            // Weights of the centre: red from the right corner, blue from the lower one.
+            double px = x + 0.5, py = y + 0.5;
+            double w1 = px / 16.0;
+            double w2 = (py - px / 2.0) / 16.0;
+            COLORREF c = GetPixel(dst.dc, x, y);
+            EXPECT_NEAR(GetRValue(c), 255 * w1, 1.0) << x << "," << y;
+            EXPECT_NEAR(GetBValue(c), 255 * w2, 1.0) << x << "," << y;
+        }
+    DeleteObject(rgn);
+    GRADIENT_RECT outOfRange { 0, 5 };
+    EXPECT_FALSE(GradientFill(dst.dc, v, 3, &outOfRange, 1, GRADIENT_FILL_RECT_H));
+    EXPECT_FALSE(GradientFill(dst.dc, v, 3, &rect, 1, 7));
+    EXPECT_FALSE(GradientFill(dst.dc, nullptr, 3, &rect, 1, GRADIENT_FILL_RECT_H));
+}
+
+TEST(Blits, TransparentBltLeavesTheKeyColourOut)
+{
+    MemoryDc src(4, 4);
+    MemoryDc dst(8, 8);
+    RECT all { 0, 0, 4, 4 };
+    HBRUSH magenta = CreateSolidBrush(RGB(255, 0, 255));
+    FillRect(src.dc, &all, magenta);
+    SetPixel(src.dc, 1, 1, kBlack);
+    ASSERT_TRUE(TransparentBlt(dst.dc, 0, 0, 8, 8, src.dc, 0, 0, 4, 4, RGB(255, 0, 255)));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            bool dot = x / 2 == 1 && y / 2 == 1;
+            EXPECT_EQ(GetPixel(dst.dc, x, y), dot ? kBlack : kWhite) << x << "," << y;
+        }
+    DeleteObject(magenta);
+}
+
+TEST(Blits, AbsurdSizesAndBadHandlesNeverCrash)
+{
+    MemoryDc src(4, 4);
+    MemoryDc dst(8, 8);
+    EXPECT_TRUE(StretchBlt(
+        dst.dc, -2000000000, -2000000000, 2100000000, 2100000000, src.dc, 0, 0, 4, 4, SRCCOPY));
+    EXPECT_TRUE(StretchBlt(dst.dc, 0, 0, 8, 8, src.dc, -2000000000, 0, 2100000000, 4, SRCCOPY));
+    EXPECT_TRUE(BitBlt(dst.dc, 0, 0, 2000000000, 2000000000, src.dc, 0, 0, SRCCOPY));
+    EXPECT_TRUE(PatBlt(dst.dc, -2000000000, -5, 2100000000, 2000000000, BLACKNESS));
+    EXPECT_EQ(GetPixel(dst.dc, 7, 7), kBlack);
+    EXPECT_FALSE(BitBlt(nullptr, 0, 0, 1, 1, src.dc, 0, 0, SRCCOPY));
+    EXPECT_FALSE(StretchBlt(dst.dc, 0, 0, 1, 1, nullptr, 0, 0, 1, 1, SRCCOPY));
+    EXPECT_FALSE(TransparentBlt(dst.dc, 0, 0, 1, 1, nullptr, 0, 0, 1, 1, 0));
+    TRIVERTEX far[2]
+        = { { -2000000000, -2000000000, 0, 0, 0, 0 }, { 2000000000, 2000000000, 0xFF00, 0, 0, 0 } };
+    GRADIENT_RECT rect { 0, 1 };
+    EXPECT_TRUE(GradientFill(dst.dc, far, 2, &rect, 1, GRADIENT_FILL_RECT_H));
+    EXPECT_EQ(GetPixel(dst.dc, 0, 0), RGB(127, 0, 0));
+}
+
+} // namespace
