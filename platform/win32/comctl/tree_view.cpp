@@ -86,6 +86,8 @@ private:
     int RowOf(TreeNode* n) const;
     int RowsPerPage() const;
     void SetTop(int top);
+    // A scroll code (SB_*) of the vertical bar; thumbPos for the thumb's codes.
+    void OnScroll(int code, int thumbPos);
     void Relayout();
     RECT RowRect(int row) const;
     void Parts(TreeNode* n, int row, RECT* button, RECT* state, RECT* icon, RECT* label);
@@ -739,32 +741,26 @@ void TreeView::Paint()
 
 // --- Input -----------------------------------------------------------------------------------
 
+void TreeView::OnScroll(int code, int thumbPos)
+{
+    int page = std::max(1, RowsPerPage());
+    if (auto top = ScrolledPos(code, m_top, 1, page, thumbPos, static_cast<int>(m_rows.size())))
+        SetTop(*top);
+}
+
 void TreeView::OnButtonDown(UINT msg, POINT pt)
 {
     if (GetFocus() != m_hwnd)
         SetFocus(m_hwnd);
     int code = m_vbar.HitTest(pt);
     if (msg == WM_LBUTTONDOWN && code >= 0) {
-        int page = std::max(1, RowsPerPage());
-        switch (code) {
-        case SB_LINEUP:
-            SetTop(m_top - 1);
-            break;
-        case SB_LINEDOWN:
-            SetTop(m_top + 1);
-            break;
-        case SB_PAGEUP:
-            SetTop(m_top - page);
-            break;
-        case SB_PAGEDOWN:
-            SetTop(m_top + page);
-            break;
-        default:
+        if (code == SB_THUMBTRACK) {
             m_thumb = true;
             m_thumbFrom = m_top;
             m_thumbAt = pt;
             SetCapture(m_hwnd);
-            break;
+        } else {
+            OnScroll(code, 0);
         }
         return;
     }
@@ -1156,36 +1152,9 @@ LRESULT TreeView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         SetTop(m_top - 3 * notches);
         return 0;
     }
-    case WM_VSCROLL: {
-        int page = std::max(1, RowsPerPage());
-        switch (LOWORD(wParam)) {
-        case SB_LINEUP:
-            SetTop(m_top - 1);
-            break;
-        case SB_LINEDOWN:
-            SetTop(m_top + 1);
-            break;
-        case SB_PAGEUP:
-            SetTop(m_top - page);
-            break;
-        case SB_PAGEDOWN:
-            SetTop(m_top + page);
-            break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION:
-            SetTop(static_cast<short>(HIWORD(wParam)));
-            break;
-        case SB_TOP:
-            SetTop(0);
-            break;
-        case SB_BOTTOM:
-            SetTop(static_cast<int>(m_rows.size()));
-            break;
-        default:
-            break;
-        }
+    case WM_VSCROLL:
+        OnScroll(LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
         return 0;
-    }
     case WM_KEYDOWN:
         OnKey(static_cast<UINT>(wParam));
         return 0;
