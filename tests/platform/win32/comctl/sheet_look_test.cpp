@@ -6,6 +6,7 @@
 // and a frame window with a toolbar above a list and a status bar below, checked where the
 // eye goes first.
 #include "tests/platform/win32/comctl/look_scene.h"
+#include "tests/support/picture_compare.h"
 #include "tests/support/temp_home.h"
 
 #include "platform/display/surface.h"
@@ -13,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -102,26 +102,6 @@ INT_PTR OptionsPageProc(HWND page, UINT msg, WPARAM, LPARAM)
     if (GetDlgItem(page, kMargins))
         SetDlgItemText(page, kMargins, "10");
     return TRUE;
-}
-
-// Pixels differing by more than a small amount in any channel, as a share of all pixels.
-double DifferentShare(const glimmora::display::Surface& a, const glimmora::display::Surface& b)
-{
-    long different = 0;
-    for (int y = 0; y < a.Height(); ++y)
-        for (int x = 0; x < a.Width(); ++x) {
-            std::uint32_t p = a.Pixel(x, y);
-            std::uint32_t q = b.Pixel(x, y);
-            for (int shift : { 0, 8, 16 }) {
-                int d
-                    = static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF);
-                if (d > 40 || d < -40) {
-                    ++different;
-                    break;
-                }
-            }
-        }
-    return static_cast<double>(different) / (static_cast<double>(a.Width()) * a.Height());
 }
 
 void PumpDialog(HWND dialog)
