@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 using namespace glimmora::test;
@@ -104,6 +105,18 @@ INT_PTR OptionsPageProc(HWND page, UINT msg, WPARAM, LPARAM)
     return TRUE;
 }
 
+// One page of pages for each template, all run by OptionsPageProc.
+void FillOptionsPages(PROPSHEETPAGE* pages, std::initializer_list<const DLGTEMPLATE*> templates)
+{
+    for (const DLGTEMPLATE* t : templates) {
+        pages->dwSize = sizeof *pages;
+        pages->dwFlags = PSP_DLGINDIRECT;
+        pages->pResource = t;
+        pages->pfnDlgProc = OptionsPageProc;
+        ++pages;
+    }
+}
+
 void PumpDialog(HWND dialog)
 {
     MSG msg;
@@ -119,13 +132,7 @@ TEST(SheetLook, OptionsSheetIsFilledInAndLooksAsExpected)
     InitCommonControls();
     automation::ClearDialogResponders();
     PROPSHEETPAGE pages[3] {};
-    const DLGTEMPLATE* templates[] = { &kGeneral, &kShow, &kPrint };
-    for (int i = 0; i < 3; ++i) {
-        pages[i].dwSize = sizeof pages[i];
-        pages[i].dwFlags = PSP_DLGINDIRECT;
-        pages[i].pResource = templates[i];
-        pages[i].pfnDlgProc = OptionsPageProc;
-    }
+    FillOptionsPages(pages, { &kGeneral, &kShow, &kPrint });
     PROPSHEETHEADER h {};
     h.dwSize = sizeof h;
     h.dwFlags = PSH_PROPSHEETPAGE | PSH_NOCONTEXTHELP;
@@ -177,13 +184,7 @@ TEST(SheetLook, WizardShowsOnePageOverALineAndItsButtons)
 {
     InitCommonControls();
     PROPSHEETPAGE pages[2] {};
-    const DLGTEMPLATE* templates[] = { &kShow, &kPrint };
-    for (int i = 0; i < 2; ++i) {
-        pages[i].dwSize = sizeof pages[i];
-        pages[i].dwFlags = PSP_DLGINDIRECT;
-        pages[i].pResource = templates[i];
-        pages[i].pfnDlgProc = OptionsPageProc;
-    }
+    FillOptionsPages(pages, { &kShow, &kPrint });
     PROPSHEETHEADER h {};
     h.dwSize = sizeof h;
     h.dwFlags = PSH_PROPSHEETPAGE | PSH_WIZARD | PSH_MODELESS;
