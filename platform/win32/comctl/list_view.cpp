@@ -9,6 +9,7 @@
 #include "platform/win32/comctl/internal/list_view_impl.h"
 
 #include "platform/win32/comctl/header.h"
+#include "platform/win32/comctl/internal/label_edit.h"
 
 #include <algorithm>
 #include <numeric>
@@ -1391,19 +1392,12 @@ HWND ListView::BeginEdit(int i)
     if (view() == LVS_REPORT)
         label.right = std::min(label.right, m_viewport.right);
     label.right = std::max(label.right, label.left + 60);
-    HWND edit = CreateWindowEx(0, WC_EDIT, text.c_str(),
-        WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, label.left, label.top,
-        label.right - label.left, label.bottom - label.top, m_hwnd, nullptr, nullptr, nullptr);
+    HWND edit = CreateLabelEdit(m_hwnd, text, label);
     if (!edit)
         return nullptr;
     m_edit = edit;
     m_editItem = i;
-    SendMessage(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font()), FALSE);
-    SetProp(edit, kEditOwner, reinterpret_cast<HANDLE>(m_hwnd));
-    m_editProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtr(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EditProc)));
-    SendMessage(edit, EM_SETSEL, 0, -1);
-    SetFocus(edit);
+    AttachLabelEdit(edit, m_hwnd, kEditOwner, font(), EditProc, &m_editProc);
     return edit;
 }
 
@@ -1433,12 +1427,7 @@ void ListView::EndEdit(bool commit)
         lvi.pszText = text;
         SetItem(&lvi);
     }
-    // The edit's own procedure frees its state on WM_NCDESTROY: hand the window back first.
-    SetWindowLongPtr(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_editProc));
-    RemoveProp(edit, kEditOwner);
-    DestroyWindow(edit);
-    if (hadFocus)
-        SetFocus(m_hwnd);
+    DestroyLabelEdit(edit, m_hwnd, kEditOwner, m_editProc, hadFocus);
     InvalidateItem(i);
 }
 
@@ -1447,22 +1436,10 @@ LRESULT ListView::EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     auto list = reinterpret_cast<HWND>(GetProp(hwnd, kEditOwner));
     auto* self = list ? ControlOf<ListView>(list, WC_LISTVIEW) : nullptr;
     WNDPROC next = self && self->m_editProc ? self->m_editProc : DefWindowProc;
-    if (self && self->m_edit == hwnd) {
-        if (msg == WM_GETDLGCODE)
-            return DLGC_WANTALLKEYS | CallWindowProc(next, hwnd, msg, wParam, lParam);
-        if (msg == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
-            self->EndEdit(wParam == VK_RETURN);
-            return 0;
-        }
-        if (msg == WM_CHAR && (wParam == '\r' || wParam == 27))
-            return 0; // already handled as keys
-        if (msg == WM_KILLFOCUS) {
-            LRESULT r = CallWindowProc(next, hwnd, msg, wParam, lParam);
-            self->EndEdit(true);
-            return r;
-        }
-    }
-    return CallWindowProc(next, hwnd, msg, wParam, lParam);
+    if (!self || self->m_edit != hwnd)
+        return CallWindowProc(next, hwnd, msg, wParam, lParam);
+    return LabelEditMessage(
+        hwnd, msg, wParam, lParam, next, [self](bool commit) { self->EndEdit(commit); });
 }
 
 bool RegisterListViewClass()

@@ -9,6 +9,7 @@
 #include "platform/win32/comctl/header.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace glimmora::comctl {
 
@@ -509,36 +510,13 @@ void ListView::OnScroll(bool vertical, int code, int thumbPos)
         : view() == LVS_LIST ? std::max(1, RowsPerPage())
                              : std::max(1, static_cast<int>(m_viewport.right - m_viewport.left));
     int max = vertical ? MaxTop() : std::max(0, m_hbar.range - m_hbar.page);
-    switch (code) {
-    case SB_LINEUP:
-        pos -= line;
-        break;
-    case SB_LINEDOWN:
-        pos += line;
-        break;
-    case SB_PAGEUP:
-        pos -= page;
-        break;
-    case SB_PAGEDOWN:
-        pos += page;
-        break;
-    case SB_THUMBTRACK:
-    case SB_THUMBPOSITION:
-        pos = thumbPos;
-        break;
-    case SB_TOP:
-        pos = 0;
-        break;
-    case SB_BOTTOM:
-        pos = max;
-        break;
-    default:
+    std::optional<int> to = ScrolledPos(code, pos, line, page, thumbPos, max);
+    if (!to)
         return;
-    }
     if (vertical)
-        SetTop(pos);
+        SetTop(*to);
     else
-        SetScrollX(pos);
+        SetScrollX(*to);
 }
 
 BOOL ListView::EnsureVisible(int i, bool partialOK)

@@ -12,6 +12,7 @@
 #include "platform/win32/comctl/tree_view.h"
 
 #include "platform/win32/comctl/internal/control.h"
+#include "platform/win32/comctl/internal/label_edit.h"
 
 #include <algorithm>
 #include <memory>
@@ -85,6 +86,8 @@ private:
     int RowOf(TreeNode* n) const;
     int RowsPerPage() const;
     void SetTop(int top);
+    // A scroll code (SB_*) of the vertical bar; thumbPos for the thumb's codes.
+    void OnScroll(int code, int thumbPos);
     void Relayout();
     RECT RowRect(int row) const;
     void Parts(TreeNode* n, int row, RECT* button, RECT* state, RECT* icon, RECT* label);
@@ -738,32 +741,26 @@ void TreeView::Paint()
 
 // --- Input -----------------------------------------------------------------------------------
 
+void TreeView::OnScroll(int code, int thumbPos)
+{
+    int page = std::max(1, RowsPerPage());
+    if (auto top = ScrolledPos(code, m_top, 1, page, thumbPos, static_cast<int>(m_rows.size())))
+        SetTop(*top);
+}
+
 void TreeView::OnButtonDown(UINT msg, POINT pt)
 {
     if (GetFocus() != m_hwnd)
         SetFocus(m_hwnd);
     int code = m_vbar.HitTest(pt);
     if (msg == WM_LBUTTONDOWN && code >= 0) {
-        int page = std::max(1, RowsPerPage());
-        switch (code) {
-        case SB_LINEUP:
-            SetTop(m_top - 1);
-            break;
-        case SB_LINEDOWN:
-            SetTop(m_top + 1);
-            break;
-        case SB_PAGEUP:
-            SetTop(m_top - page);
-            break;
-        case SB_PAGEDOWN:
-            SetTop(m_top + page);
-            break;
-        default:
+        if (code == SB_THUMBTRACK) {
             m_thumb = true;
             m_thumbFrom = m_top;
             m_thumbAt = pt;
             SetCapture(m_hwnd);
-            break;
+        } else {
+            OnScroll(code, 0);
         }
         return;
     }
@@ -882,20 +879,13 @@ HWND TreeView::BeginEdit(TreeNode* n)
     Parts(n, row, &button, &state, &icon, &label);
     RECT r = RowRect(row);
     int right = std::max(static_cast<int>(label.right) + 40, static_cast<int>(label.left) + 80);
-    HWND edit = CreateWindowEx(0, WC_EDIT, text.c_str(),
-        WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, label.left, r.top,
-        std::min(right, static_cast<int>(r.right)) - label.left, r.bottom - r.top, m_hwnd, nullptr,
-        nullptr, nullptr);
+    RECT box { label.left, r.top, std::min(right, static_cast<int>(r.right)), r.bottom };
+    HWND edit = CreateLabelEdit(m_hwnd, text, box);
     if (!edit)
         return nullptr;
     m_edit = edit;
     m_editNode = n;
-    SendMessage(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font()), FALSE);
-    SetProp(edit, kEditProp, reinterpret_cast<HANDLE>(m_hwnd));
-    m_editProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtr(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EditProc)));
-    SendMessage(edit, EM_SETSEL, 0, -1);
-    SetFocus(edit);
+    AttachLabelEdit(edit, m_hwnd, kEditProp, font(), EditProc, &m_editProc);
     return edit;
 }
 
@@ -922,11 +912,7 @@ void TreeView::EndEdit(bool commit)
             n->textCallback = false;
         }
     }
-    SetWindowLongPtr(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_editProc));
-    RemoveProp(edit, kEditProp);
-    DestroyWindow(edit);
-    if (hadFocus)
-        SetFocus(m_hwnd);
+    DestroyLabelEdit(edit, m_hwnd, kEditProp, m_editProc, hadFocus);
     InvalidateRect(m_hwnd, nullptr, FALSE);
 }
 
@@ -935,22 +921,10 @@ LRESULT TreeView::EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     auto tree = reinterpret_cast<HWND>(GetProp(hwnd, kEditProp));
     auto* self = tree ? ControlOf<TreeView>(tree, WC_TREEVIEW) : nullptr;
     WNDPROC next = self && self->m_editProc ? self->m_editProc : DefWindowProc;
-    if (self && self->m_edit == hwnd) {
-        if (msg == WM_GETDLGCODE)
-            return DLGC_WANTALLKEYS | CallWindowProc(next, hwnd, msg, wParam, lParam);
-        if (msg == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
-            self->EndEdit(wParam == VK_RETURN);
-            return 0;
-        }
-        if (msg == WM_CHAR && (wParam == '\r' || wParam == 27))
-            return 0;
-        if (msg == WM_KILLFOCUS) {
-            LRESULT r = CallWindowProc(next, hwnd, msg, wParam, lParam);
-            self->EndEdit(true);
-            return r;
-        }
-    }
-    return CallWindowProc(next, hwnd, msg, wParam, lParam);
+    if (!self || self->m_edit != hwnd)
+        return CallWindowProc(next, hwnd, msg, wParam, lParam);
+    return LabelEditMessage(
+        hwnd, msg, wParam, lParam, next, [self](bool commit) { self->EndEdit(commit); });
 }
 
 // --- Messages --------------------------------------------------------------------------------
@@ -1178,36 +1152,9 @@ LRESULT TreeView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         SetTop(m_top - 3 * notches);
         return 0;
     }
-    case WM_VSCROLL: {
-        int page = std::max(1, RowsPerPage());
-        switch (LOWORD(wParam)) {
-        case SB_LINEUP:
-            SetTop(m_top - 1);
-            break;
-        case SB_LINEDOWN:
-            SetTop(m_top + 1);
-            break;
-        case SB_PAGEUP:
-            SetTop(m_top - page);
-            break;
-        case SB_PAGEDOWN:
-            SetTop(m_top + page);
-            break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION:
-            SetTop(static_cast<short>(HIWORD(wParam)));
-            break;
-        case SB_TOP:
-            SetTop(0);
-            break;
-        case SB_BOTTOM:
-            SetTop(static_cast<int>(m_rows.size()));
-            break;
-        default:
-            break;
-        }
+    case WM_VSCROLL:
+        OnScroll(LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
         return 0;
-    }
     case WM_KEYDOWN:
         OnKey(static_cast<UINT>(wParam));
         return 0;

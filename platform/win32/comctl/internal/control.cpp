@@ -268,6 +268,29 @@ int ScrollBar::HitTest(POINT pt) const
     return SB_THUMBTRACK;
 }
 
+std::optional<int> ScrolledPos(int code, int pos, int line, int page, int thumbPos, int end)
+{
+    switch (code) {
+    case SB_LINEUP:
+        return pos - line;
+    case SB_LINEDOWN:
+        return pos + line;
+    case SB_PAGEUP:
+        return pos - page;
+    case SB_PAGEDOWN:
+        return pos + page;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+        return thumbPos;
+    case SB_TOP:
+        return 0;
+    case SB_BOTTOM:
+        return end;
+    default:
+        return std::nullopt;
+    }
+}
+
 int ScrollBar::PosForDrag(int from, int delta) const
 {
     int start, length, thumbFrom, thumb;

@@ -10,6 +10,7 @@
 #include "platform/win32/comctl/common_controls.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <strings.h>
 
@@ -131,5 +132,9 @@ struct ScrollBar {
     int PosForDrag(int from, int delta) const;
     void Paint(HDC dc) const;
 };
+
+// Where a scroll code (SB_*) moves a position: a line or a page either way, to the thumb's
+// position, to 0 or to end; nothing for a code that moves nothing. The caller clamps.
+std::optional<int> ScrolledPos(int code, int pos, int line, int page, int thumbPos, int end);
 
 } // namespace glimmora::comctl

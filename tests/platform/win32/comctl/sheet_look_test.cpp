@@ -6,6 +6,7 @@
 // and a frame window with a toolbar above a list and a status bar below, checked where the
 // eye goes first.
 #include "tests/platform/win32/comctl/look_scene.h"
+#include "tests/support/picture_compare.h"
 #include "tests/support/temp_home.h"
 
 #include "platform/display/surface.h"
@@ -13,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 using namespace glimmora::test;
@@ -104,24 +105,16 @@ INT_PTR OptionsPageProc(HWND page, UINT msg, WPARAM, LPARAM)
     return TRUE;
 }
 
-// Pixels differing by more than a small amount in any channel, as a share of all pixels.
-double DifferentShare(const glimmora::display::Surface& a, const glimmora::display::Surface& b)
+// One page of pages for each template, all run by OptionsPageProc.
+void FillOptionsPages(PROPSHEETPAGE* pages, std::initializer_list<const DLGTEMPLATE*> templates)
 {
-    long different = 0;
-    for (int y = 0; y < a.Height(); ++y)
-        for (int x = 0; x < a.Width(); ++x) {
-            std::uint32_t p = a.Pixel(x, y);
-            std::uint32_t q = b.Pixel(x, y);
-            for (int shift : { 0, 8, 16 }) {
-                int d
-                    = static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF);
-                if (d > 40 || d < -40) {
-                    ++different;
-                    break;
-                }
-            }
-        }
-    return static_cast<double>(different) / (static_cast<double>(a.Width()) * a.Height());
+    for (const DLGTEMPLATE* t : templates) {
+        pages->dwSize = sizeof *pages;
+        pages->dwFlags = PSP_DLGINDIRECT;
+        pages->pResource = t;
+        pages->pfnDlgProc = OptionsPageProc;
+        ++pages;
+    }
 }
 
 void PumpDialog(HWND dialog)
@@ -139,13 +132,7 @@ TEST(SheetLook, OptionsSheetIsFilledInAndLooksAsExpected)
     InitCommonControls();
     automation::ClearDialogResponders();
     PROPSHEETPAGE pages[3] {};
-    const DLGTEMPLATE* templates[] = { &kGeneral, &kShow, &kPrint };
-    for (int i = 0; i < 3; ++i) {
-        pages[i].dwSize = sizeof pages[i];
-        pages[i].dwFlags = PSP_DLGINDIRECT;
-        pages[i].pResource = templates[i];
-        pages[i].pfnDlgProc = OptionsPageProc;
-    }
+    FillOptionsPages(pages, { &kGeneral, &kShow, &kPrint });
     PROPSHEETHEADER h {};
     h.dwSize = sizeof h;
     h.dwFlags = PSH_PROPSHEETPAGE | PSH_NOCONTEXTHELP;
@@ -197,13 +184,7 @@ TEST(SheetLook, WizardShowsOnePageOverALineAndItsButtons)
 {
     InitCommonControls();
     PROPSHEETPAGE pages[2] {};
-    const DLGTEMPLATE* templates[] = { &kShow, &kPrint };
-    for (int i = 0; i < 2; ++i) {
-        pages[i].dwSize = sizeof pages[i];
-        pages[i].dwFlags = PSP_DLGINDIRECT;
-        pages[i].pResource = templates[i];
-        pages[i].pfnDlgProc = OptionsPageProc;
-    }
+    FillOptionsPages(pages, { &kShow, &kPrint });
     PROPSHEETHEADER h {};
     h.dwSize = sizeof h;
     h.dwFlags = PSH_PROPSHEETPAGE | PSH_WIZARD | PSH_MODELESS;

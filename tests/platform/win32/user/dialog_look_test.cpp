@@ -5,6 +5,7 @@
 // walked through in order, and its surface compared (with a tolerance) with the picture in
 // tests/data that was looked at and found to be a plain, readable dialog.
 #include "tests/platform/win32/user/test_window.h"
+#include "tests/support/picture_compare.h"
 #include "tests/support/temp_home.h"
 
 #include "platform/display/surface.h"
@@ -127,26 +128,6 @@ void Pump(HWND dialog)
             DispatchMessage(&msg);
         }
     }
-}
-
-// Pixels differing by more than a small amount in any channel, as a share of all pixels.
-double DifferentShare(const glimmora::display::Surface& a, const glimmora::display::Surface& b)
-{
-    long different = 0;
-    for (int y = 0; y < a.Height(); ++y)
-        for (int x = 0; x < a.Width(); ++x) {
-            std::uint32_t p = a.Pixel(x, y);
-            std::uint32_t q = b.Pixel(x, y);
-            for (int shift : { 0, 8, 16 }) {
-                int d
-                    = static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((q >> shift) & 0xFF);
-                if (d > 40 || d < -40) {
-                    ++different;
-                    break;
-                }
-            }
-        }
-    return static_cast<double>(different) / (static_cast<double>(a.Width()) * a.Height());
 }
 
 class DialogLookTest : public ::testing::Test {
