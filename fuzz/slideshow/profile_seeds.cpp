@@ -4,22 +4,10 @@
 // each after the byte that picks its reader, into the folder given as the only argument.
 #include "slideshow/model/slideshow_profile.h"
 
+#include "seed_file.h"
+
 #include <cstdio>
 #include <string>
-
-namespace {
-
-void Save(const std::string& path, BYTE pick, const std::vector<BYTE>& bytes)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return;
-    std::fputc(pick, f);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -45,10 +33,10 @@ int main(int argc, char** argv)
     for (DWORD v = 0x10001; v <= kSlideshowRecordVersion; ++v) {
         char name[64];
         std::snprintf(name, sizeof name, "/profile_%05lx", static_cast<unsigned long>(v));
-        Save(folder + name, 0,
+        SaveSeed(folder + name, 0,
             slideshow_forms::StoreToBytes([&](CArchive& ar) { profile.StoreForm(ar, v); }));
         std::snprintf(name, sizeof name, "/item_%05lx", static_cast<unsigned long>(v));
-        Save(folder + name, 1,
+        SaveSeed(folder + name, 1,
             slideshow_forms::StoreToBytes([&](CArchive& ar) { profile.StoreItemForm(ar, v); }));
     }
     return 0;
