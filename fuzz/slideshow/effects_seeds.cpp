@@ -5,7 +5,7 @@
 // folder given as the only argument.
 #include "slideshow/model/effect_files.h"
 
-#include "seed_file.h"
+#include "seed_maker.h"
 
 #include <cstdio>
 #include <string>
@@ -19,8 +19,7 @@ int main(int argc, char** argv)
     EffectTable table;
     LoadEffectSetBytes(table, kEffectKindTransform, nullptr, 0);
     EffectEntry plugin;
-    plugin.key.kind = kEffectKindTransform;
-    plugin.key.setting.SetClsid(CLSID { 1, 2, 3, { 4, 5, 6, 7, 8, 9, 10, 11 } });
+    plugin.key = PluginTransformKey();
     StoreEffectEntry(table, plugin);
     SaveSeed(folder + "/teffects", 1, StoreEffectSetBytes(table));
 

@@ -5,7 +5,7 @@
 #include "slideshow/export/show_package.h"
 #include "slideshow/export/show_password.h"
 
-#include "seed_file.h"
+#include "seed_maker.h"
 
 #include <cstdio>
 #include <string>
@@ -17,9 +17,7 @@ int main(int argc, char** argv)
     const std::string folder = argv[1];
     CSlideShowProfile profile(FALSE);
     EffectParams params;
-    EffectKey dx;
-    dx.kind = kEffectKindTransform;
-    dx.setting.SetClsid(CLSID { 1, 2, 3, { 4, 5, 6, 7, 8, 9, 10, 11 } });
+    const EffectKey dx = PluginTransformKey();
     profile.settings.imageEffect.SetEffectParams(dx, params, 1);
     ShowPackageSettings settings;
     settings.titleText = "Show";

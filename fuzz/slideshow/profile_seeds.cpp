@@ -4,7 +4,7 @@
 // each after the byte that picks its reader, into the folder given as the only argument.
 #include "slideshow/model/slideshow_profile.h"
 
-#include "seed_file.h"
+#include "seed_maker.h"
 
 #include <cstdio>
 #include <string>
@@ -22,9 +22,7 @@ int main(int argc, char** argv)
     profile.settings.transition.pairIds = { 1, 2 };
     EffectParams params;
     profile.settings.imageEffect.SetEffectParams(EffectKey::Kit(2000), params, 1);
-    EffectKey plugin;
-    plugin.kind = kEffectKindTransform;
-    plugin.setting.SetClsid(CLSID { 1, 2, 3, { 4, 5, 6, 7, 8, 9, 10, 11 } });
+    const EffectKey plugin = PluginTransformKey();
     CreateStreamOnHGlobal(nullptr, TRUE, params.stream.GetAddressOf());
     if (params.stream)
         params.stream->Write("props", 5, nullptr);
