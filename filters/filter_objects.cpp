@@ -138,29 +138,38 @@ private:
     TextOptions m_options;
 };
 
+// The two XML filters: a data source made by make (the reader or the writer) over the file
+// the section's "LastFile" names. No file named is a cancelled file dialog.
+HRESULT XmlDataSource(const char* section, HRESULT (*make)(const std::string&, IKdxDataSource**),
+    IKdxDataSource** ppIDataSource, LONG* plResult)
+{
+    if (!ppIDataSource)
+        return E_INVALIDARG;
+    *ppIDataSource = nullptr;
+    try {
+        const std::string path = ReadSettingString(section, "LastFile", nullptr);
+        if (path.empty())
+            return E_INVALIDARG;
+        const HRESULT hr = make(path, ppIDataSource);
+        if (FAILED(hr)) {
+            SetResult(plResult, hr == E_OUTOFMEMORY ? KDX_RESULT_SOURCE : KDX_RESULT_FILE);
+            return hr == E_OUTOFMEMORY ? hr : E_FAIL;
+        }
+        SetResult(plResult, KDX_RESULT_OK);
+        return S_OK;
+    } catch (...) {
+        SetResult(plResult, KDX_RESULT_SOURCE);
+        return E_OUTOFMEMORY;
+    }
+}
+
 class KdxExportXML final : public CFilterBase<IKdxExport, IID_IKdxExport, IDS_EXPORT_XML_TITLE,
                                IDS_EXPORT_XML_COMMENTS> {
 public:
     STDMETHODIMP CreateDataSource(HWND, IKdxDataSource** ppIDataSource, LONG* plResult) override
     {
-        if (!ppIDataSource)
-            return E_INVALIDARG;
-        *ppIDataSource = nullptr;
-        try {
-            const std::string path = ReadSettingString(kExportXmlSection, "LastFile", nullptr);
-            if (path.empty())
-                return E_INVALIDARG; // as a cancelled file dialog
-            const HRESULT hr = CXmlDataSource::CreateWriter(path, ppIDataSource);
-            if (FAILED(hr)) {
-                SetResult(plResult, hr == E_OUTOFMEMORY ? KDX_RESULT_SOURCE : KDX_RESULT_FILE);
-                return hr == E_OUTOFMEMORY ? hr : E_FAIL;
-            }
-            SetResult(plResult, KDX_RESULT_OK);
-            return S_OK;
-        } catch (...) {
-            SetResult(plResult, KDX_RESULT_SOURCE);
-            return E_OUTOFMEMORY;
-        }
+        return XmlDataSource(
+            kExportXmlSection, &CXmlDataSource::CreateWriter, ppIDataSource, plResult);
     }
 };
 
@@ -169,24 +178,8 @@ class KdxImportXML final : public CFilterBase<IKdxImport, IID_IKdxImport, IDS_IM
 public:
     STDMETHODIMP OpenDataSource(HWND, IKdxDataSource** ppIDataSource, LONG* plResult) override
     {
-        if (!ppIDataSource)
-            return E_INVALIDARG;
-        *ppIDataSource = nullptr;
-        try {
-            const std::string path = ReadSettingString(kImportXmlSection, "LastFile", nullptr);
-            if (path.empty())
-                return E_INVALIDARG;
-            const HRESULT hr = CXmlDataSource::CreateReader(path, ppIDataSource);
-            if (FAILED(hr)) {
-                SetResult(plResult, hr == E_OUTOFMEMORY ? KDX_RESULT_SOURCE : KDX_RESULT_FILE);
-                return hr == E_OUTOFMEMORY ? hr : E_FAIL;
-            }
-            SetResult(plResult, KDX_RESULT_OK);
-            return S_OK;
-        } catch (...) {
-            SetResult(plResult, KDX_RESULT_SOURCE);
-            return E_OUTOFMEMORY;
-        }
+        return XmlDataSource(
+            kImportXmlSection, &CXmlDataSource::CreateReader, ppIDataSource, plResult);
     }
 };
 

@@ -163,5 +163,11 @@ protected:
 };
 using LPPROPERTYSET = IPropertySet*;
 
+// Deep equality: the same ids and names with equal values, and the lists equal position by
+// position; the order of the id and name tables does not count. Nested sets compare deeply,
+// interface values by identity. Two null values are equal, a null and a value are not.
+bool SamePropertySet(IPropertySet* a, IPropertySet* b);
+bool SamePropertyValue(const PropertyValue* a, const PropertyValue* b);
+
 // A new empty set with one reference. E_INVALIDARG for a null out pointer; E_OUTOFMEMORY.
 HRESULT CreatePropertySet(IPropertySet** ppSet);

@@ -16,59 +16,6 @@
 
 namespace {
 
-bool SameSet(IPropertySet* a, IPropertySet* b);
-
-bool SameValue(const PropertyValue* a, const PropertyValue* b)
-{
-    if (!a || !b)
-        return a == b;
-    if (a->kind != b->kind)
-        return false;
-    switch (a->kind) {
-    case PVK_TEXT:
-        return a->BufferLength() == b->BufferLength()
-            && std::memcmp(a->text, b->text, a->BufferLength()) == 0;
-    case PVK_BINARY:
-        return a->BufferLength() == b->BufferLength()
-            && (a->BufferLength() == 0
-                || std::memcmp(a->binary, b->binary, a->BufferLength()) == 0);
-    case PVK_PROPERTY_SET:
-        return (!a->set || !b->set) ? a->set == b->set : SameSet(a->set, b->set);
-    case PVK_EMPTY:
-        return true;
-    default:
-        return a->value == b->value && a->extra == b->extra;
-    }
-}
-
-bool SameSet(IPropertySet* a, IPropertySet* b)
-{
-    if (a->GetIdCount() != b->GetIdCount() || a->GetNameCount() != b->GetNameCount()
-        || a->GetListCount() != b->GetListCount())
-        return false;
-    WORD id;
-    CString name;
-    PropertyValue* va;
-    PropertyValue* vb;
-    for (POSITION pos = a->GetFirstIdPosition(); pos;) {
-        a->GetNextById(pos, id, va);
-        if (!b->GetValueById(id, &vb) || !SameValue(va, vb))
-            return false;
-    }
-    for (POSITION pos = a->GetFirstNamePosition(); pos;) {
-        a->GetNextByName(pos, name, va);
-        if (!b->GetValueByName(name, &vb) || !SameValue(va, vb))
-            return false;
-    }
-    for (INT_PTR i = 0; i < a->GetListCount(); ++i) {
-        a->GetAt(i, &va);
-        b->GetAt(i, &vb);
-        if (!SameValue(va, vb))
-            return false;
-    }
-    return true;
-}
-
 void Check(bool condition)
 {
     if (!condition)
@@ -124,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const BOOL ok = fromMemory->LoadFromMemoryAt(&cursor, exact.data() + exact.size());
     Check((hr == S_OK) == (ok != FALSE));
     Check(cursor >= exact.data() && cursor <= exact.data() + exact.size());
-    Check(SameSet(fromStream, fromMemory));
+    Check(SamePropertySet(fromStream, fromMemory));
 
     ReadThroughBag(fromStream);
     if (ok) {
@@ -144,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(again != nullptr);
         again->Clear();
         Check(again->LoadFromMemory(saved.data(), saveSize));
-        Check(SameSet(again, fromMemory));
+        Check(SamePropertySet(again, fromMemory));
         again->Release();
     }
     fromStream->Release();

@@ -5,22 +5,10 @@
 // folder given as the only argument.
 #include "slideshow/model/effect_files.h"
 
+#include "seed_maker.h"
+
 #include <cstdio>
 #include <string>
-
-namespace {
-
-void Save(const std::string& path, BYTE pick, const std::vector<BYTE>& bytes)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return;
-    std::fputc(pick, f);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -31,16 +19,15 @@ int main(int argc, char** argv)
     EffectTable table;
     LoadEffectSetBytes(table, kEffectKindTransform, nullptr, 0);
     EffectEntry plugin;
-    plugin.key.kind = kEffectKindTransform;
-    plugin.key.setting.SetClsid(CLSID { 1, 2, 3, { 4, 5, 6, 7, 8, 9, 10, 11 } });
+    plugin.key = PluginTransformKey();
     StoreEffectEntry(table, plugin);
-    Save(folder + "/teffects", 1, StoreEffectSetBytes(table));
+    SaveSeed(folder + "/teffects", 1, StoreEffectSetBytes(table));
 
     const std::vector<BYTE> legacy = slideshow_forms::StoreToBytes([](CArchive& ar) {
         ar << kSlideshowRecordVersion << static_cast<DWORD>(3);
         CEffectSet(kEffectKindKit, 1, 2000, 1, 10, 2, 0xFF, 1).StoreRecord(ar, 0x10007);
         CEffectSet(kEffectKindKit, 1, -1, 1, 0, 0, 0xFF, 1).StoreRecord(ar, 0x10007);
     });
-    Save(folder + "/effects_legacy", 0, legacy);
+    SaveSeed(folder + "/effects_legacy", 0, legacy);
     return 0;
 }

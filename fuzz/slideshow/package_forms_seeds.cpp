@@ -5,22 +5,10 @@
 #include "slideshow/export/show_package.h"
 #include "slideshow/export/show_password.h"
 
+#include "seed_maker.h"
+
 #include <cstdio>
 #include <string>
-
-namespace {
-
-void Save(const std::string& path, BYTE pick, const std::vector<BYTE>& bytes)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return;
-    std::fputc(pick, f);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -29,18 +17,17 @@ int main(int argc, char** argv)
     const std::string folder = argv[1];
     CSlideShowProfile profile(FALSE);
     EffectParams params;
-    EffectKey dx;
-    dx.kind = kEffectKindTransform;
-    dx.setting.SetClsid(CLSID { 1, 2, 3, { 4, 5, 6, 7, 8, 9, 10, 11 } });
+    const EffectKey dx = PluginTransformKey();
     profile.settings.imageEffect.SetEffectParams(dx, params, 1);
     ShowPackageSettings settings;
     settings.titleText = "Show";
     BYTE psw[128];
     const BOOL hasPassword = BuildShowPasswordBlock("pw", DefaultShowPasswordParameters(), psw);
-    Save(folder + "/general", 0, BuildShowGeneral(profile, settings, hasPassword ? psw : nullptr));
-    Save(folder + "/transitions", 1, BuildShowTransitions(profile));
+    SaveSeed(
+        folder + "/general", 0, BuildShowGeneral(profile, settings, hasPassword ? psw : nullptr));
+    SaveSeed(folder + "/transitions", 1, BuildShowTransitions(profile));
     CSlideShowProfile item(FALSE);
     item.settings.imageEffect.key = dx;
-    Save(folder + "/item_transition", 2, BuildItemTransition(profile.effectTable, item));
+    SaveSeed(folder + "/item_transition", 2, BuildItemTransition(profile.effectTable, item));
     return 0;
 }

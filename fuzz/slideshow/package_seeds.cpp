@@ -4,6 +4,8 @@
 // transition; every storage mode's fields) into the folder given as the only argument.
 #include "slideshow/export/show_package.h"
 
+#include "seed_maker.h"
+
 #include <cstdio>
 #include <string>
 
@@ -14,9 +16,7 @@ int main(int argc, char** argv)
     const std::string folder = argv[1];
     CSlideShowProfile profile(FALSE);
     EffectParams params;
-    EffectKey dx;
-    dx.kind = kEffectKindTransform;
-    dx.setting.SetClsid(CLSID { 1, 2, 3, { 4, 5, 6, 7, 8, 9, 10, 11 } });
+    const EffectKey dx = PluginTransformKey();
     profile.settings.imageEffect.SetEffectParams(dx, params, 1);
     CSlideShowProfile item(FALSE);
     item.settings.imageEffect.key = dx;

@@ -4,22 +4,10 @@
 // each after the byte that picks its reader, into the folder given as the only argument.
 #include "slideshow/model/slideshow_profile.h"
 
+#include "seed_maker.h"
+
 #include <cstdio>
 #include <string>
-
-namespace {
-
-void Save(const std::string& path, BYTE pick, const std::vector<BYTE>& bytes)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return;
-    std::fputc(pick, f);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -34,9 +22,7 @@ int main(int argc, char** argv)
     profile.settings.transition.pairIds = { 1, 2 };
     EffectParams params;
     profile.settings.imageEffect.SetEffectParams(EffectKey::Kit(2000), params, 1);
-    EffectKey plugin;
-    plugin.kind = kEffectKindTransform;
-    plugin.setting.SetClsid(CLSID { 1, 2, 3, { 4, 5, 6, 7, 8, 9, 10, 11 } });
+    const EffectKey plugin = PluginTransformKey();
     CreateStreamOnHGlobal(nullptr, TRUE, params.stream.GetAddressOf());
     if (params.stream)
         params.stream->Write("props", 5, nullptr);
@@ -45,10 +31,10 @@ int main(int argc, char** argv)
     for (DWORD v = 0x10001; v <= kSlideshowRecordVersion; ++v) {
         char name[64];
         std::snprintf(name, sizeof name, "/profile_%05lx", static_cast<unsigned long>(v));
-        Save(folder + name, 0,
+        SaveSeed(folder + name, 0,
             slideshow_forms::StoreToBytes([&](CArchive& ar) { profile.StoreForm(ar, v); }));
         std::snprintf(name, sizeof name, "/item_%05lx", static_cast<unsigned long>(v));
-        Save(folder + name, 1,
+        SaveSeed(folder + name, 1,
             slideshow_forms::StoreToBytes([&](CArchive& ar) { profile.StoreItemForm(ar, v); }));
     }
     return 0;

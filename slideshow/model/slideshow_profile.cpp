@@ -94,6 +94,25 @@ void StoreTextBlock(CArchive& ar, const CTextBlock& t)
     StoreRect(ar, t.layoutRect);
 }
 
+// The four parts as both the settings block and the item part carry them: the image effect's
+// record, the transition, the shapes and the title, in the record form of version v.
+void StoreParts(CArchive& ar, const CSlideShowSettings& s, DWORD v)
+{
+    const DWORD recordVersion = EffectRecordVersion(v);
+    s.imageEffect.StoreRecord(ar, recordVersion);
+    StoreTransition(ar, s.transition, recordVersion);
+    StoreShapes(ar, s.shapes);
+    StoreTextBlock(ar, s.title);
+}
+
+void LoadParts(CArchive& ar, CSlideShowSettings& s)
+{
+    s.imageEffect.Serialize(ar);
+    s.transition.Serialize(ar);
+    s.shapes.Serialize(ar);
+    s.title.Serialize(ar);
+}
+
 void StoreParamMapForm(CArchive& ar, const EffectParamMap& map, DWORD v)
 {
     if (v >= 0x10008) {
@@ -442,11 +461,7 @@ void CSlideShowSettings::StoreForm(CArchive& ar, DWORD v) const
         ar << effectWholeFrame << backgroundTexture << backgroundUseTexture << imageMargin
            << imageBorder << captionBackAlpha << captionOverImage;
     }
-    const DWORD recordVersion = EffectRecordVersion(v);
-    imageEffect.StoreRecord(ar, recordVersion);
-    StoreTransition(ar, transition, recordVersion);
-    StoreShapes(ar, shapes);
-    StoreTextBlock(ar, title);
+    StoreParts(ar, *this, v);
     StoreStringList(ar, musicFiles);
     StoreParamMapForm(ar, imageEffect.paramMap, v);
     StoreSelectionMap(ar, transition.fillChoices);
@@ -523,10 +538,7 @@ void CSlideShowSettings::Serialize(CArchive& ar)
         captionBackAlpha = ReadDword(ar);
         captionOverImage = ReadDword(ar);
     }
-    imageEffect.Serialize(ar);
-    transition.Serialize(ar);
-    shapes.Serialize(ar);
-    title.Serialize(ar);
+    LoadParts(ar, *this);
     LoadStringList(ar, musicFiles);
     imageEffect.paramMap.Load(ar, v);
     LoadSelectionMap(ar, transition.fillChoices);
@@ -563,11 +575,7 @@ void CSlideShowSettings::StoreItemForm(CArchive& ar, DWORD v) const
            << itemDelayMs;
     if (v >= 0x10008)
         ar << effectWholeFrame << backgroundTexture << imageMargin << imageBorder;
-    const DWORD recordVersion = EffectRecordVersion(v);
-    imageEffect.StoreRecord(ar, recordVersion);
-    StoreTransition(ar, transition, recordVersion);
-    StoreShapes(ar, shapes);
-    StoreTextBlock(ar, title);
+    StoreParts(ar, *this, v);
 }
 
 void CSlideShowSettings::SerializeItemPart(CArchive& ar)
@@ -598,10 +606,7 @@ void CSlideShowSettings::SerializeItemPart(CArchive& ar)
         imageMargin = ReadDword(ar);
         imageBorder = ReadDword(ar);
     }
-    imageEffect.Serialize(ar);
-    transition.Serialize(ar);
-    shapes.Serialize(ar);
-    title.Serialize(ar);
+    LoadParts(ar, *this);
 }
 
 RECT CSlideShowSettings::GetCaptionRect(const RECT& slide) const

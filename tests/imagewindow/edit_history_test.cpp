@@ -7,6 +7,7 @@
 #include "imagewindow/color_functions.h"
 #include "imagewindow/edit_history.h"
 #include "imagewindow/image_function_cache.h"
+#include "kit_pixels.h"
 #include "property_set_util.h"
 
 #include "core/settings.h"
@@ -41,17 +42,6 @@ Bitmap* Picture()
         for (LONG x = 0; x < 11; ++x)
             KitPutPixelColor(&bm->b, y, x, RGB(x * 23, y * 31, (x + y) * 9));
     return bm;
-}
-
-bool SamePixels(const KitBitmap& a, const KitBitmap& b)
-{
-    if (a.Width != b.Width || a.Height != b.Height || a.BitsPerPixel != b.BitsPerPixel)
-        return false;
-    for (LONG y = 0; y < a.Height; ++y)
-        for (LONG x = 0; x < a.Width; ++x)
-            if (KitGetPixelColor(&a, y, x) != KitGetPixelColor(&b, y, x))
-                return false;
-    return true;
 }
 
 ComPtr<IImageFunction> Function(DWORD id, WORD pid = 0, DWORD value = 0)

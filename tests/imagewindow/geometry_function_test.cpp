@@ -7,6 +7,7 @@
 #include "imagewindow/geometry_functions.h"
 #include "imagewindow/image_function.h"
 #include "imagewindow/selection_region.h"
+#include "kit_pixels.h"
 #include "property_set_util.h"
 
 #include "platform/imaging/kit.h"
@@ -35,17 +36,6 @@ struct Bitmap {
     ~Bitmap() { KitFreeBitmap(&b); }
     static COLORREF Color(LONG x, LONG y) { return RGB((x * 7) & 255, (y * 13) & 255, 90); }
 };
-
-bool SamePixels(const KitBitmap& a, const KitBitmap& b)
-{
-    if (a.Width != b.Width || a.Height != b.Height || a.BitsPerPixel != b.BitsPerPixel)
-        return false;
-    for (LONG y = 0; y < a.Height; ++y)
-        for (LONG x = 0; x < a.Width; ++x)
-            if (KitGetPixelColor(&a, y, x) != KitGetPixelColor(&b, y, x))
-                return false;
-    return true;
-}
 
 struct Param {
     WORD id;

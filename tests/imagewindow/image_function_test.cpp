@@ -7,6 +7,7 @@
 #include "imagewindow/color_functions.h"
 #include "imagewindow/image_function.h"
 #include "imagewindow/selection_region.h"
+#include "kit_pixels.h"
 #include "property_set_util.h"
 
 #include "core/imaging_progress.h"
@@ -39,16 +40,7 @@ struct Bitmap {
         return *this;
     }
     ~Bitmap() { KitFreeBitmap(&b); }
-    bool SamePixels(const Bitmap& o) const
-    {
-        if (b.Width != o.b.Width || b.Height != o.b.Height || b.BitsPerPixel != o.b.BitsPerPixel)
-            return false;
-        for (LONG y = 0; y < b.Height; ++y)
-            for (LONG x = 0; x < b.Width; ++x)
-                if (KitGetPixelColor(&b, y, x) != KitGetPixelColor(&o.b, y, x))
-                    return false;
-        return true;
-    }
+    bool SamePixels(const Bitmap& o) const { return ::SamePixels(b, o.b); }
 };
 
 // A 4 x 1 bitmap of grey levels.

@@ -72,63 +72,6 @@ Bytes SaveBytes(IPropertySet* set)
     return viaStream;
 }
 
-bool SameValue(const PropertyValue* a, const PropertyValue* b)
-{
-    if (!a || !b)
-        return a == b;
-    if (a->kind != b->kind)
-        return false;
-    switch (a->kind) {
-    case PVK_TEXT:
-    case PVK_BINARY: {
-        const DWORD n = a->BufferLength();
-        if (n != b->BufferLength())
-            return false;
-        const void* pa = a->kind == PVK_TEXT ? static_cast<const void*>(a->text) : a->binary;
-        const void* pb = b->kind == PVK_TEXT ? static_cast<const void*>(b->text) : b->binary;
-        return n == 0 || std::memcmp(pa, pb, n) == 0;
-    }
-    case PVK_PROPERTY_SET:
-        if (!a->set || !b->set)
-            return a->set == b->set;
-        return SameSet(a->set, b->set);
-    case PVK_UNKNOWN:
-        return a->unknown == b->unknown;
-    case PVK_EMPTY:
-        return true;
-    default:
-        return a->value == b->value && a->extra == b->extra;
-    }
-}
-
-bool SameSet(IPropertySet* a, IPropertySet* b)
-{
-    if (a->GetIdCount() != b->GetIdCount() || a->GetNameCount() != b->GetNameCount()
-        || a->GetListCount() != b->GetListCount())
-        return false;
-    WORD id;
-    CString name;
-    PropertyValue* va;
-    PropertyValue* vb;
-    for (POSITION pos = a->GetFirstIdPosition(); pos;) {
-        a->GetNextById(pos, id, va);
-        if (!b->GetValueById(id, &vb) || !SameValue(va, vb))
-            return false;
-    }
-    for (POSITION pos = a->GetFirstNamePosition(); pos;) {
-        a->GetNextByName(pos, name, va);
-        if (!b->GetValueByName(name, &vb) || !SameValue(va, vb))
-            return false;
-    }
-    for (INT_PTR i = 0; i < a->GetListCount(); ++i) {
-        a->GetAt(i, &va);
-        b->GetAt(i, &vb);
-        if (!SameValue(va, vb))
-            return false;
-    }
-    return true;
-}
-
 void PutWord(Bytes& b, WORD w)
 {
     b.push_back(static_cast<BYTE>(w));

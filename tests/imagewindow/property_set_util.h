@@ -26,8 +26,14 @@ ULONGLONG StreamPosition(IStream* stream);
 Bytes SaveBytes(IPropertySet* set);
 
 // Same keys, same list length, and equal values everywhere (nested sets compared deeply).
-bool SameSet(IPropertySet* a, IPropertySet* b);
-bool SameValue(const PropertyValue* a, const PropertyValue* b);
+inline bool SameSet(IPropertySet* a, IPropertySet* b)
+{
+    return SamePropertySet(a, b);
+}
+inline bool SameValue(const PropertyValue* a, const PropertyValue* b)
+{
+    return SamePropertyValue(a, b);
+}
 
 // Little-endian fields for records written by hand.
 void PutWord(Bytes& b, WORD w);

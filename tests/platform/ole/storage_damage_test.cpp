@@ -362,10 +362,7 @@ TEST(StorageDamage, KilledCommitLeavesOldOrNewFile)
     EXPECT_GT(sawOld, 5); // the commit was cut at many points
     EXPECT_GE(sawNew, 2); // killed just after the rename, and done
     // The commit that got through removed the versions the killed ones left half written.
-    std::vector<std::string> left;
-    for (const auto& e : std::filesystem::directory_iterator(glimmora::test::TempHome()))
-        left.push_back(e.path().filename().string());
-    EXPECT_EQ(left, std::vector<std::string> { "crash.stg" });
+    EXPECT_EQ(EntryNames(glimmora::test::TempHome()), std::vector<std::string> { "crash.stg" });
 }
 
 // Rows: which call fails during a commit. The commit reports it, the file keeps the old
@@ -373,14 +370,7 @@ TEST(StorageDamage, KilledCommitLeavesOldOrNewFile)
 TEST(StorageDamage, FailedCommitKeepsTheOldFile)
 {
     using glimmora::os::Call;
-    struct Case {
-        const char* what;
-        Call call;
-        unsigned nth;
-        int error;
-        HRESULT expected;
-    };
-    const Case cases[] = {
+    const CommitFailure cases[] = {
         { "disk full on the first write", Call::Write, 1, ENOSPC, STG_E_MEDIUMFULL },
         { "disk full later", Call::Write, 3, ENOSPC, STG_E_MEDIUMFULL },
         { "write error", Call::Write, 2, EIO, STG_E_WRITEFAULT },

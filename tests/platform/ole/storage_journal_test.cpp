@@ -414,10 +414,7 @@ TEST(StorageJournal, KilledInPlaceCommitLeavesOldOrNewFile)
         EXPECT_TRUE(finished);
         EXPECT_GT(rolledBack, 2) << "kills after the journal was written were rolled back";
         EXPECT_GE(sawNew, 2); // killed while removing the journal, and done
-        std::vector<std::string> left;
-        for (const auto& e : std::filesystem::directory_iterator(glimmora::test::TempHome()))
-            left.push_back(e.path().filename().string());
-        EXPECT_EQ(left, std::vector<std::string> { "kill.stg" });
+        EXPECT_EQ(EntryNames(glimmora::test::TempHome()), std::vector<std::string> { "kill.stg" });
     }
 }
 
@@ -426,14 +423,7 @@ TEST(StorageJournal, KilledInPlaceCommitLeavesOldOrNewFile)
 TEST(StorageJournal, FailedInPlaceCommitKeepsTheOldFile)
 {
     using glimmora::os::Call;
-    struct Case {
-        const char* what;
-        Call call;
-        unsigned nth;
-        int error;
-        HRESULT expected;
-    };
-    const Case cases[] = {
+    const CommitFailure cases[] = {
         { "no journal file", Call::Open, 1, EACCES, STG_E_ACCESSDENIED },
         { "disk full writing the journal", Call::Write, 1, ENOSPC, STG_E_MEDIUMFULL },
         { "journal flush fails", Call::Fsync, 1, EIO, STG_E_WRITEFAULT },

@@ -1,13 +1,23 @@
 // tests/platform/ole/storage_util.cpp
 //
-// Running an outside tool for the compound-file tests.
+// Listing a folder and running an outside tool for the compound-file tests.
 #include "tests/platform/ole/storage_util.h"
+
+#include <filesystem>
 
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace storage_test {
+
+std::vector<std::string> EntryNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    return names;
+}
 
 int RunTool(const std::vector<std::string>& argv, std::string* output)
 {

@@ -1,10 +1,12 @@
 // tests/platform/ole/storage_util.h
 //
 // Helpers the compound-file and stream tests share: seek offsets and sizes, wide names, stream
-// contents in and out, a whole tree read into a map, and running a tool as a child process.
+// contents in and out, a whole tree read into a map, a folder's entries, the rows of a
+// commit-failure table, and running a tool as a child process.
 #pragma once
 
 #include "platform/ole/ole.h"
+#include "platform/win32/kernel/kernel.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +125,19 @@ inline HRESULT ReadTree(
     }
     return S_OK;
 }
+
+// A row of a commit-failure table: which call fails (the nth of its kind, with that errno) and
+// what the commit must report for it.
+struct CommitFailure {
+    const char* what;
+    glimmora::os::Call call;
+    unsigned nth;
+    int error;
+    HRESULT expected;
+};
+
+// The names of the entries in folder, in the order the folder lists them.
+std::vector<std::string> EntryNames(const std::string& folder);
 
 // Runs argv[0] (looked up in PATH) with argv, no shell; returns the exit code and stdout.
 int RunTool(const std::vector<std::string>& argv, std::string* output = nullptr);
