@@ -3,6 +3,7 @@
 // The EXIF file reader over the kernel layer's file handles.
 #include "imagefile/metadata/exif_reader.h"
 
+#include "imagefile/internal/tiff_units.h"
 #include "imagefile/metadata/maker_notes.h"
 #include "platform/win32/kernel/kernel.h"
 
@@ -43,29 +44,7 @@ private:
 
 void NormalizeTiffUnits(BYTE* bytes, DWORD size, DWORD type, BOOL motorola)
 {
-    if (!motorola)
-        return; // the machines this runs on are little-endian, as "II" files are
-    DWORD unit = 0;
-    switch (type) {
-    case kTiffShort:
-    case kTiffSShort:
-        unit = 2;
-        break;
-    case kTiffLong:
-    case kTiffSLong:
-    case kTiffFloat:
-    case kTiffRational:
-    case kTiffSRational:
-        unit = 4;
-        break;
-    case kTiffDouble:
-        unit = 8;
-        break;
-    default:
-        return;
-    }
-    for (DWORD i = 0; i + unit <= size; i += unit)
-        std::reverse(bytes + i, bytes + i + unit);
+    imagefile::TiffUnitsToHost(bytes, size, type, motorola != FALSE);
 }
 
 HRESULT FindTiffHeader(HANDLE file, DWORD* base, int* errorWord, ULONGLONG* end)

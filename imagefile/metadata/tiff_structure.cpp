@@ -3,6 +3,7 @@
 // The TIFF structure reader: IFD chain, pages, pixel analysis, LZW and row conversion.
 #include "imagefile/metadata/tiff_structure.h"
 
+#include "imagefile/internal/tiff_units.h"
 #include "imagefile/metadata/exif_fields.h"
 #include "platform/win32/kernel/kernel.h"
 
@@ -160,29 +161,7 @@ private:
 
 void ToHost(std::vector<BYTE>& d, WORD type, bool motorola)
 {
-    if (!motorola)
-        return;
-    DWORD unit = 0;
-    switch (type) {
-    case kTiffShort:
-    case kTiffSShort:
-        unit = 2;
-        break;
-    case kTiffLong:
-    case kTiffSLong:
-    case kTiffFloat:
-    case kTiffRational:
-    case kTiffSRational:
-        unit = 4;
-        break;
-    case kTiffDouble:
-        unit = 8;
-        break;
-    default:
-        return;
-    }
-    for (size_t i = 0; i + unit <= d.size(); i += unit)
-        std::reverse(d.begin() + i, d.begin() + i + unit);
+    imagefile::TiffUnitsToHost(d.data(), d.size(), type, motorola);
 }
 
 struct TiffReader {

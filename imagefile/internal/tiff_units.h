@@ -1,0 +1,49 @@
+// imagefile/internal/tiff_units.h
+//
+// Turning the value bytes of a TIFF field into host byte order, shared by the EXIF reader
+// and the TIFF structure reader so both treat every field type alike.
+#pragma once
+
+#include "imagefile/metadata/exif_fields.h"
+#include "platform/win32/kernel/kernel.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace imagefile {
+
+// Bytes per swapped unit of a field type; 0 for the types read byte by byte (and unknown
+// ones), which stay as they are. A rational swaps as two longs.
+inline DWORD TiffSwapUnit(DWORD type)
+{
+    switch (type) {
+    case kTiffShort:
+    case kTiffSShort:
+        return 2;
+    case kTiffLong:
+    case kTiffSLong:
+    case kTiffFloat:
+    case kTiffRational:
+    case kTiffSRational:
+        return 4;
+    case kTiffDouble:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+// Reverses each whole unit of `bytes` in a big-endian ("MM") file; a trailing part unit is
+// left alone. The machines this runs on are little-endian, as "II" files are.
+inline void TiffUnitsToHost(BYTE* bytes, size_t size, DWORD type, bool motorola)
+{
+    if (!motorola)
+        return;
+    const size_t unit = TiffSwapUnit(type);
+    if (unit == 0)
+        return;
+    for (size_t i = 0; i + unit <= size; i += unit)
+        std::reverse(bytes + i, bytes + i + unit);
+}
+
+} // namespace imagefile
