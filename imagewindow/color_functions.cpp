@@ -6,6 +6,7 @@
 // copy of its parameters into the range the kit takes (the stored values stay) and makes no
 // kit call when the clamped values change nothing.
 #include "imagewindow/color_functions.h"
+#include "imagewindow/internal/function_parameters.h"
 #include "imagewindow/internal/image_function_base.h"
 
 #include "imagefile/point_balance.h"
@@ -18,34 +19,7 @@
 
 namespace {
 
-// --- Reading and writing parameters -------------------------------------------------------------
-// A property missing or of another kind leaves the parameter as it is.
-
-void LoadInt(IPropertySet* set, WORD id, int& value)
-{
-    DWORD v = 0;
-    if (set->TryGetUInt32ById(id, &v))
-        value = int(v);
-}
-
-void LoadColor(IPropertySet* set, WORD id, COLORREF& value)
-{
-    DWORD v = 0;
-    if (set->TryGetUInt32ById(id, &v))
-        value = v;
-}
-
-void LoadBool(IPropertySet* set, WORD id, bool& value)
-{
-    BOOL v = FALSE;
-    if (set->TryGetBoolById(id, &v))
-        value = v != FALSE;
-}
-
-void SaveInt(IPropertySet* set, WORD id, int value)
-{
-    set->SetUInt32ById(id, DWORD(value));
-}
+using namespace function_parameters;
 
 int Clamp(int v, int lo, int hi)
 {

@@ -4,6 +4,7 @@
 // solarize, the spatial predefined filters and the spatial custom filter, through the
 // imaging kit's filters.
 #include "imagewindow/filter_functions.h"
+#include "imagewindow/internal/function_parameters.h"
 #include "imagewindow/internal/image_function_base.h"
 
 #include "platform/imaging/kit.h"
@@ -13,17 +14,7 @@
 
 namespace {
 
-void LoadInt(IPropertySet* set, WORD id, int& value)
-{
-    DWORD v = 0;
-    if (set->TryGetUInt32ById(id, &v))
-        value = int(v);
-}
-
-void SaveInt(IPropertySet* set, WORD id, int value)
-{
-    set->SetUInt32ById(id, DWORD(value));
-}
+using namespace function_parameters;
 
 int Unsigned(int v, int lo, int hi)
 {
