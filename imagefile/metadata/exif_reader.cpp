@@ -3,7 +3,7 @@
 // The EXIF file reader over the kernel layer's file handles.
 #include "imagefile/metadata/exif_reader.h"
 
-#include "imagefile/internal/tiff_units.h"
+#include "imagefile/internal/tiff_byte_order.h"
 #include "imagefile/metadata/maker_notes.h"
 #include "platform/win32/kernel/kernel.h"
 
@@ -134,14 +134,12 @@ bool ExifIfdReader::ReadExact(void* data, DWORD size)
 
 WORD ExifIfdReader::To16(const BYTE* b) const
 {
-    return m_motorola ? WORD((b[0] << 8) | b[1]) : WORD(b[0] | (b[1] << 8));
+    return imagefile::TiffWord(b, m_motorola);
 }
 
 DWORD ExifIfdReader::To32(const BYTE* b) const
 {
-    return m_motorola
-        ? (DWORD(b[0]) << 24) | (DWORD(b[1]) << 16) | (DWORD(b[2]) << 8) | b[3]
-        : DWORD(b[0]) | (DWORD(b[1]) << 8) | (DWORD(b[2]) << 16) | (DWORD(b[3]) << 24);
+    return imagefile::TiffDword(b, m_motorola);
 }
 
 WORD ExifIfdReader::ReadEntryCount()

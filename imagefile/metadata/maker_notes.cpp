@@ -4,6 +4,7 @@
 #include "imagefile/metadata/maker_notes.h"
 
 #include "core/display_texts.h"
+#include "imagefile/internal/tiff_byte_order.h"
 #include "platform/win32/kernel/kernel.h"
 
 #include <atomic>
@@ -130,13 +131,12 @@ void RegisterRows(
 
 WORD Get16(const BYTE* b, BOOL motorola)
 {
-    return motorola ? WORD((b[0] << 8) | b[1]) : WORD(b[0] | (b[1] << 8));
+    return imagefile::TiffWord(b, motorola != FALSE);
 }
 
 DWORD Get32(const BYTE* b, BOOL motorola)
 {
-    return motorola ? (DWORD(b[0]) << 24) | (DWORD(b[1]) << 16) | (DWORD(b[2]) << 8) | b[3]
-                    : DWORD(b[0]) | (DWORD(b[1]) << 8) | (DWORD(b[2]) << 16) | (DWORD(b[3]) << 24);
+    return imagefile::TiffDword(b, motorola != FALSE);
 }
 
 struct NoteEntry {

@@ -3,7 +3,7 @@
 // The TIFF structure reader: IFD chain, pages, pixel analysis, LZW and row conversion.
 #include "imagefile/metadata/tiff_structure.h"
 
-#include "imagefile/internal/tiff_units.h"
+#include "imagefile/internal/tiff_byte_order.h"
 #include "imagefile/metadata/exif_fields.h"
 #include "platform/win32/kernel/kernel.h"
 
@@ -143,16 +143,8 @@ public:
     ULONGLONG Size() const { return m_size; }
     bool motorola = false;
 
-    WORD U16(const BYTE* b) const
-    {
-        return motorola ? WORD((b[0] << 8) | b[1]) : WORD(b[0] | (b[1] << 8));
-    }
-    DWORD U32(const BYTE* b) const
-    {
-        return motorola
-            ? (DWORD(b[0]) << 24) | (DWORD(b[1]) << 16) | (DWORD(b[2]) << 8) | b[3]
-            : DWORD(b[0]) | (DWORD(b[1]) << 8) | (DWORD(b[2]) << 16) | (DWORD(b[3]) << 24);
-    }
+    WORD U16(const BYTE* b) const { return imagefile::TiffWord(b, motorola); }
+    DWORD U32(const BYTE* b) const { return imagefile::TiffDword(b, motorola); }
 
 private:
     HANDLE m_file = INVALID_HANDLE_VALUE;

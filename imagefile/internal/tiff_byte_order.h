@@ -1,7 +1,8 @@
-// imagefile/internal/tiff_units.h
+// imagefile/internal/tiff_byte_order.h
 //
-// Turning the value bytes of a TIFF field into host byte order, shared by the EXIF reader
-// and the TIFF structure reader so both treat every field type alike.
+// Reading TIFF numbers in the file's byte order ("MM" big-endian, "II" little-endian) and
+// turning the value bytes of a field into host order, shared by the EXIF, TIFF structure and
+// maker note readers and the EXIF writer so all of them read a file alike.
 #pragma once
 
 #include "imagefile/metadata/exif_fields.h"
@@ -11,6 +12,17 @@
 #include <cstddef>
 
 namespace imagefile {
+
+inline WORD TiffWord(const BYTE* b, bool motorola)
+{
+    return motorola ? WORD((b[0] << 8) | b[1]) : WORD(b[0] | (b[1] << 8));
+}
+
+inline DWORD TiffDword(const BYTE* b, bool motorola)
+{
+    return motorola ? (DWORD(b[0]) << 24) | (DWORD(b[1]) << 16) | (DWORD(b[2]) << 8) | b[3]
+                    : DWORD(b[0]) | (DWORD(b[1]) << 8) | (DWORD(b[2]) << 16) | (DWORD(b[3]) << 24);
+}
 
 // Bytes per swapped unit of a field type; 0 for the types read byte by byte (and unknown
 // ones), which stay as they are. A rational swaps as two longs.
