@@ -5,9 +5,9 @@
 
 #include "core/display_texts.h"
 #include "imagefile/internal/tiff_byte_order.h"
+#include "platform/ole/ref_counted.h"
 #include "platform/win32/kernel/kernel.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -177,6 +177,17 @@ bool ReadBlock(HANDLE file, ULONGLONG offset, DWORD size, std::vector<BYTE>& out
     out.assign(size, 0);
     return ReadFileAt(file, out.data(), offset, size);
 }
+
+// What both makers' decoders share: the count, and no answer to any interface query.
+class CMakerNoteDecoder : public CRefCounted<Implements<IMakerNoteDecoder>> {
+public:
+    STDMETHODIMP QueryInterface(REFIID, void** ppv) override
+    {
+        if (ppv)
+            *ppv = nullptr;
+        return E_NOTIMPL;
+    }
+};
 
 // --- Minolta --------------------------------------------------------------------------------
 
@@ -692,22 +703,8 @@ HRESULT DecodeMinolta(
     return S_OK;
 }
 
-class CMinoltaMakerNoteDecoder final : public IMakerNoteDecoder {
+class CMinoltaMakerNoteDecoder final : public CMakerNoteDecoder {
 public:
-    STDMETHODIMP QueryInterface(REFIID, void** ppv) override
-    {
-        if (ppv)
-            *ppv = nullptr;
-        return E_NOTIMPL;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++m_ref; }
-    STDMETHODIMP_(ULONG) Release() override
-    {
-        ULONG n = --m_ref;
-        if (n == 0)
-            delete this;
-        return n;
-    }
     STDMETHODIMP DecodeFromPath(LPCSTR path, const BYTE* note, DWORD size, BOOL motorola,
         CMetaTagList* list, DWORD base) override
     {
@@ -736,9 +733,6 @@ public:
         RegisterRows(*registry, kMakerNoteFields, std::size(kMakerNoteFields), 284, 317);
         return S_OK;
     }
-
-private:
-    std::atomic<ULONG> m_ref { 1 };
 };
 
 // --- Canon ----------------------------------------------------------------------------------
@@ -977,22 +971,8 @@ CString TextOf(const std::vector<BYTE>& bytes)
     return s.c_str(); // up to the first zero byte
 }
 
-class CCanonMakerNoteDecoder final : public IMakerNoteDecoder {
+class CCanonMakerNoteDecoder final : public CMakerNoteDecoder {
 public:
-    STDMETHODIMP QueryInterface(REFIID, void** ppv) override
-    {
-        if (ppv)
-            *ppv = nullptr;
-        return E_NOTIMPL;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++m_ref; }
-    STDMETHODIMP_(ULONG) Release() override
-    {
-        ULONG n = --m_ref;
-        if (n == 0)
-            delete this;
-        return n;
-    }
     STDMETHODIMP DecodeFromPath(LPCSTR path, const BYTE* note, DWORD size, BOOL motorola,
         CMetaTagList* list, DWORD base) override
     {
@@ -1052,9 +1032,6 @@ public:
         RegisterRows(*registry, kCanonFields, std::size(kCanonFields), 384, 393);
         return S_OK;
     }
-
-private:
-    std::atomic<ULONG> m_ref { 1 };
 };
 
 template <class T> HRESULT CreateDecoder(IMakerNoteDecoder** decoder)
