@@ -719,6 +719,22 @@ int Prepare(TiffReader& r, LPCSTR path, Filter filter)
     return r.ReadIfds(filter);
 }
 
+// Prepare, then the IFD of `page` taken in `order` of its slots: Prepare's code (a warning
+// at most) or the first failure.
+int PreparePage(
+    TiffReader& r, LPCSTR path, Filter filter, int page, const int (&order)[4], int* index)
+{
+    int rc = Prepare(r, path, filter);
+    if (rc < 0)
+        return rc;
+    if (int c = r.Choose(page, order, index); c < 0)
+        return c;
+    return rc;
+}
+
+// The slots of a page in their own order: the full image before its thumbnail.
+constexpr int kFileOrder[4] = { 0, 1, 2, 3 };
+
 } // namespace
 
 ULONGLONG DibSizeForDepth(
@@ -791,13 +807,10 @@ int LoadTiffPage(LPCSTR path, HGLOBAL* dib, int page, BOOL thumbnailMode,
         return kBadArgument;
     *dib = nullptr;
     TiffReader r;
-    int rc = Prepare(r, path, Filter::All);
-    if (rc < 0)
-        return rc;
     static const int kThumbOrder[4] = { 1, 0, 3, 2 };
-    static const int kFullOrder[4] = { 0, 1, 2, 3 };
     int ifd = -1;
-    rc = r.Choose(page, thumbnailMode ? kThumbOrder : kFullOrder, &ifd);
+    int rc
+        = PreparePage(r, path, Filter::All, page, thumbnailMode ? kThumbOrder : kFileOrder, &ifd);
     if (rc < 0)
         return rc;
     rc = DecodeIfd(r, r.ifds[ifd], dib, progress, data);
@@ -817,13 +830,10 @@ int ReadTiffInfo(LPCSTR path, TiffPageInfo* info, int page)
         return kBadArgument;
     std::memset(info, 0, sizeof *info);
     TiffReader r;
-    int rc = Prepare(r, path, Filter::Describe);
+    int index = -1;
+    int rc = PreparePage(r, path, Filter::Describe, page, kFileOrder, &index);
     if (rc < 0)
         return rc;
-    static const int kOrder[4] = { 0, 1, 2, 3 };
-    int index = -1;
-    if (int c = r.Choose(page, kOrder, &index); c < 0)
-        return c;
     TiffIfd& ifd = r.ifds[index];
     if (!ifd.Has(256) || !ifd.Has(257))
         return kReadFailed;
@@ -852,13 +862,10 @@ int ReadTiffTextTags(LPCSTR path, TiffTextTags* out, int page)
     out->count = 0;
     out->tags = nullptr;
     TiffReader r;
-    int rc = Prepare(r, path, Filter::Text);
+    int index = -1;
+    int rc = PreparePage(r, path, Filter::Text, page, kFileOrder, &index);
     if (rc < 0)
         return rc;
-    static const int kOrder[4] = { 0, 1, 2, 3 };
-    int index = -1;
-    if (int c = r.Choose(page, kOrder, &index); c < 0)
-        return c;
     static const struct {
         WORD tag;
         const char* name;
