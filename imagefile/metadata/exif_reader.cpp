@@ -3,6 +3,7 @@
 // The EXIF file reader over the kernel layer's file handles.
 #include "imagefile/metadata/exif_reader.h"
 
+#include "imagefile/internal/maker_note_trial.h"
 #include "imagefile/internal/tiff_byte_order.h"
 #include "imagefile/metadata/maker_notes.h"
 #include "platform/win32/kernel/kernel.h"
@@ -337,15 +338,9 @@ int ExifIfdReader::ProcessEntry(const ExifIfdEntry& e, WORD wantedTag, BYTE* buf
 BOOL DecodeMakerNoteFromFile(
     HANDLE file, const BYTE* note, DWORD size, BOOL motorola, CMetaTagList* list, DWORD base)
 {
-    for (auto create : { CreateMinoltaMakerNoteDecoder, CreateCanonMakerNoteDecoder }) {
-        IMakerNoteDecoder* raw = nullptr;
-        if (FAILED(create(&raw)))
-            continue;
-        ComPtr<IMakerNoteDecoder> decoder = ComPtr<IMakerNoteDecoder>::Adopt(raw);
-        if (decoder->DecodeFromFile(file, note, size, motorola, list, base) == S_OK)
-            return TRUE;
-    }
-    return FALSE;
+    return imagefile::DecodeWithEachMaker([&](IMakerNoteDecoder& decoder) {
+        return decoder.DecodeFromFile(file, note, size, motorola, list, base);
+    });
 }
 
 namespace {
