@@ -752,6 +752,18 @@ template <size_t N> CString LookupSigned(const SignedText (&table)[N], int v)
     return t;
 }
 
+// Appends to t, comma-separated, the name of each bit of `names` set in bits.
+template <size_t N> void AppendBitNames(CString& t, const SignedText (&names)[N], unsigned bits)
+{
+    for (const SignedText& n : names) {
+        if (bits & unsigned(n.value)) {
+            if (!t.IsEmpty())
+                t += ", ";
+            t += n.text;
+        }
+    }
+}
+
 constexpr SignedText kCanonMacro[] = { { 1, "On" }, { 2, "Off" } };
 constexpr SignedText kCanonQuality[] = { { 2, "Normal" }, { 3, "Fine" }, { 5, "Superfine" } };
 constexpr SignedText kCanonFlash[]
@@ -899,13 +911,7 @@ void DecodeCanonSettings(CMetaTagList& list, const std::vector<int>& v)
             static const SignedText bits[] = { { 0x4000, "External E-TTL" },
                 { 0x2000, "Internal flash" }, { 0x800, "FP sync used" },
                 { 0x80, "2nd-curtain sync used" }, { 0x10, "FP sync enabled" } };
-            for (const SignedText& b : bits) {
-                if (x & b.value) {
-                    if (!t.IsEmpty())
-                        t += ", ";
-                    t += b.text;
-                }
-            }
+            AppendBitNames(t, bits, unsigned(x));
             PutCanon(list, 386, kTiffShort, t);
             break;
         }
@@ -936,13 +942,7 @@ void DecodeCanonShotInfo(CMetaTagList& list, const std::vector<int>& v)
             if (bits >> 12)
                 t.Format("%u points", bits >> 12);
             const SignedText names[] = { { 4, "Left" }, { 2, "Center" }, { 1, "Right" } };
-            for (const SignedText& n : names) {
-                if (bits & n.value) {
-                    if (!t.IsEmpty())
-                        t += ", ";
-                    t += n.text;
-                }
-            }
+            AppendBitNames(t, names, bits);
             PutCanon(list, 388, kTiffShort, t);
             break;
         }
