@@ -6,7 +6,9 @@
 // copy of its parameters into the range the kit takes (the stored values stay) and makes no
 // kit call when the clamped values change nothing.
 #include "imagewindow/color_functions.h"
+#include "imagewindow/internal/function_parameters.h"
 #include "imagewindow/internal/image_function_base.h"
+#include "imagewindow/internal/one_value_function.h"
 
 #include "imagefile/point_balance.h"
 #include "platform/afx/cstring.h"
@@ -18,34 +20,7 @@
 
 namespace {
 
-// --- Reading and writing parameters -------------------------------------------------------------
-// A property missing or of another kind leaves the parameter as it is.
-
-void LoadInt(IPropertySet* set, WORD id, int& value)
-{
-    DWORD v = 0;
-    if (set->TryGetUInt32ById(id, &v))
-        value = int(v);
-}
-
-void LoadColor(IPropertySet* set, WORD id, COLORREF& value)
-{
-    DWORD v = 0;
-    if (set->TryGetUInt32ById(id, &v))
-        value = v;
-}
-
-void LoadBool(IPropertySet* set, WORD id, bool& value)
-{
-    BOOL v = FALSE;
-    if (set->TryGetBoolById(id, &v))
-        value = v != FALSE;
-}
-
-void SaveInt(IPropertySet* set, WORD id, int value)
-{
-    set->SetUInt32ById(id, DWORD(value));
-}
+using namespace function_parameters;
 
 int Clamp(int v, int lo, int hi)
 {
@@ -61,39 +36,19 @@ public:
 
 // --- 400 Brightness, 410 Gamma, 420 Contrast, 470 Saturation, 480 Hue ---------------------------
 
-struct BrightnessParams {
-    int brightness = 0; // tenths of a percent
-};
-class CBrightness : public CColorFunction<BrightnessParams> {
-protected:
-    HRESULT Apply(KitBitmap* b, ISelectionRegion*, bool, CParamBag*, CBatchItem*) override
-    {
-        const int v = Clamp(m_params.brightness, -1000, 1000);
-        return v == 0 ? S_OK : KitResult(KitChangeBitmapBrightness(b, v));
-    }
-    void LoadParameters(IPropertySet* s) override
-    {
-        LoadInt(s, PID_BRIGHTNESS, m_params.brightness);
-    }
-    void SaveParameters(IPropertySet* s) const override
-    {
-        SaveInt(s, PID_BRIGHTNESS, m_params.brightness);
-    }
-};
+int ChangeClamp(int v)
+{
+    return Clamp(v, -1000, 1000);
+}
+int GammaClamp(int v)
+{
+    return Clamp(v, 10, 1000);
+}
 
-struct GammaParams {
-    int gamma = 100; // hundredths
-};
-class CGamma : public CColorFunction<GammaParams> {
-protected:
-    HRESULT Apply(KitBitmap* b, ISelectionRegion*, bool, CParamBag*, CBatchItem*) override
-    {
-        const int v = Clamp(m_params.gamma, 10, 1000);
-        return v == 100 ? S_OK : KitResult(KitChangeBitmapGamma(b, v));
-    }
-    void LoadParameters(IPropertySet* s) override { LoadInt(s, PID_GAMMA, m_params.gamma); }
-    void SaveParameters(IPropertySet* s) const override { SaveInt(s, PID_GAMMA, m_params.gamma); }
-};
+// Brightness and saturation in tenths of a percent, gamma in hundredths, hue in
+// degrees.
+using CBrightness = COneValueFunction<PID_BRIGHTNESS, 0, ChangeClamp, KitChangeBitmapBrightness, 0>;
+using CGamma = COneValueFunction<PID_GAMMA, 100, GammaClamp, KitChangeBitmapGamma, 100>;
 
 struct ContrastParams {
     int contrast = 0; // tenths of a percent
@@ -121,39 +76,9 @@ protected:
     }
 };
 
-struct SaturationParams {
-    int saturation = 0; // tenths of a percent
-};
-class CSaturation : public CColorFunction<SaturationParams> {
-protected:
-    HRESULT Apply(KitBitmap* b, ISelectionRegion*, bool, CParamBag*, CBatchItem*) override
-    {
-        const int v = Clamp(m_params.saturation, -1000, 1000);
-        return v == 0 ? S_OK : KitResult(KitChangeBitmapSaturation(b, v));
-    }
-    void LoadParameters(IPropertySet* s) override
-    {
-        LoadInt(s, PID_SATURATION, m_params.saturation);
-    }
-    void SaveParameters(IPropertySet* s) const override
-    {
-        SaveInt(s, PID_SATURATION, m_params.saturation);
-    }
-};
+using CSaturation = COneValueFunction<PID_SATURATION, 0, ChangeClamp, KitChangeBitmapSaturation, 0>;
 
-struct HueParams {
-    int hue = 0; // degrees
-};
-class CHue : public CColorFunction<HueParams> {
-protected:
-    HRESULT Apply(KitBitmap* b, ISelectionRegion*, bool, CParamBag*, CBatchItem*) override
-    {
-        const int v = NormalizeHue(m_params.hue);
-        return v == 0 ? S_OK : KitResult(KitChangeBitmapHue(b, v));
-    }
-    void LoadParameters(IPropertySet* s) override { LoadInt(s, PID_HUE, m_params.hue); }
-    void SaveParameters(IPropertySet* s) const override { SaveInt(s, PID_HUE, m_params.hue); }
-};
+using CHue = COneValueFunction<PID_HUE, 0, NormalizeHue, KitChangeBitmapHue, 0>;
 
 // --- 430 Histogram equalize, 440 Stretch intensity, 460 Invert, 610 Clear ----------------------
 

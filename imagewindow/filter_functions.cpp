@@ -4,7 +4,9 @@
 // solarize, the spatial predefined filters and the spatial custom filter, through the
 // imaging kit's filters.
 #include "imagewindow/filter_functions.h"
+#include "imagewindow/internal/function_parameters.h"
 #include "imagewindow/internal/image_function_base.h"
+#include "imagewindow/internal/one_value_function.h"
 
 #include "platform/imaging/kit.h"
 
@@ -13,43 +15,12 @@
 
 namespace {
 
-void LoadInt(IPropertySet* set, WORD id, int& value)
-{
-    DWORD v = 0;
-    if (set->TryGetUInt32ById(id, &v))
-        value = int(v);
-}
-
-void SaveInt(IPropertySet* set, WORD id, int value)
-{
-    set->SetUInt32ById(id, DWORD(value));
-}
+using namespace function_parameters;
 
 int Unsigned(int v, int lo, int hi)
 {
     return int(std::clamp<DWORD>(DWORD(v), DWORD(lo), DWORD(hi)));
 }
-
-// A function of one integer parameter, clamped by Clamp and run by Run.
-template <WORD Id, int Default, int (*Clamp)(int), int (*Run)(KitBitmap*, int), int Neutral = -1>
-class COneValueFilter : public CImageFunction {
-public:
-    struct Params {
-        int value = Default;
-    };
-    Params m_params;
-
-protected:
-    HRESULT Apply(KitBitmap* b, ISelectionRegion*, bool, CParamBag*, CBatchItem*) override
-    {
-        const int v = Clamp(m_params.value);
-        if (v == Neutral)
-            return S_OK;
-        return KitResult(Run(b, v));
-    }
-    void LoadParameters(IPropertySet* s) override { LoadInt(s, Id, m_params.value); }
-    void SaveParameters(IPropertySet* s) const override { SaveInt(s, Id, m_params.value); }
-};
 
 int TileClamp(int v)
 {
@@ -68,12 +39,12 @@ int LevelClamp(int v)
     return Unsigned(v, 0, 255);
 }
 
-using CMosaic = COneValueFilter<PID_MOSAIC_TILE, 2, TileClamp, KitMosaicBitmap>;
-using CAverage = COneValueFilter<PID_AVERAGE_SIZE, 3, SampleClamp, KitAverageFilterBitmap>;
-using CMedian = COneValueFilter<PID_MEDIAN_SIZE, 3, SampleClamp, KitMedianFilterBitmap>;
-using CSharpen = COneValueFilter<PID_SHARPNESS, 0, SharpClamp, KitSharpenBitmap, 0>;
-using COilify = COneValueFilter<PID_OILIFY_SIZE, 3, SampleClamp, KitOilPaintBitmap>;
-using CSolarize = COneValueFilter<PID_SOLARIZE_THRESHOLD, 0, LevelClamp, KitSolarizeBitmap>;
+using CMosaic = COneValueFunction<PID_MOSAIC_TILE, 2, TileClamp, KitMosaicBitmap>;
+using CAverage = COneValueFunction<PID_AVERAGE_SIZE, 3, SampleClamp, KitAverageFilterBitmap>;
+using CMedian = COneValueFunction<PID_MEDIAN_SIZE, 3, SampleClamp, KitMedianFilterBitmap>;
+using CSharpen = COneValueFunction<PID_SHARPNESS, 0, SharpClamp, KitSharpenBitmap, 0>;
+using COilify = COneValueFunction<PID_OILIFY_SIZE, 3, SampleClamp, KitOilPaintBitmap>;
+using CSolarize = COneValueFunction<PID_SOLARIZE_THRESHOLD, 0, LevelClamp, KitSolarizeBitmap>;
 
 struct NoiseParams {
     int range = 0; // tenths of a percent

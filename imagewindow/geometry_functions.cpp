@@ -6,6 +6,7 @@
 // kit's operations. The kit takes rectangles in picture rows whatever the stored row order,
 // so no rectangle is mirrored for bottom-up bitmaps here.
 #include "imagewindow/geometry_functions.h"
+#include "imagewindow/internal/function_parameters.h"
 #include "imagewindow/internal/image_function_base.h"
 #include "imagewindow/selection_region.h"
 
@@ -17,47 +18,7 @@
 
 namespace {
 
-void LoadInt(IPropertySet* set, WORD id, int& value)
-{
-    DWORD v = 0;
-    if (set->TryGetUInt32ById(id, &v))
-        value = int(v);
-}
-
-void LoadWord(IPropertySet* set, WORD id, int& value)
-{
-    WORD v = 0;
-    if (set->TryGetUInt16ById(id, &v))
-        value = v;
-}
-
-void LoadBool(IPropertySet* set, WORD id, bool& value)
-{
-    BOOL v = FALSE;
-    if (set->TryGetBoolById(id, &v))
-        value = v != FALSE;
-}
-
-void SaveInt(IPropertySet* set, WORD id, int value)
-{
-    set->SetUInt32ById(id, DWORD(value));
-}
-
-bool TakeInt(const PropertyValue& value, int& target)
-{
-    if (value.kind != PVK_UINT32)
-        return false;
-    target = int(value.value);
-    return true;
-}
-
-bool TakeBool(const PropertyValue& value, bool& target)
-{
-    if (value.kind != PVK_BOOL)
-        return false;
-    target = value.value != 0;
-    return true;
-}
+using namespace function_parameters;
 
 template <class P> class CGeometryFunction : public CImageFunction {
 public:

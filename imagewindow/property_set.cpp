@@ -707,41 +707,40 @@ private:
             *ppValue = slot ? *slot : nullptr;
         return slot != nullptr;
     }
-    template <class T> static BOOL GetScalar(PropertyValue** slot, WORD kind, T* pValue)
+    // The typed getters: the value of the slot when it holds a value of `kind`, converted by
+    // `from`; otherwise zero and FALSE. pValue may be null to ask only whether it is there.
+    template <class T, class From>
+    static BOOL GetConverted(PropertyValue** slot, WORD kind, T* pValue, From from)
     {
         const PropertyValue* v = OfKind(slot, kind);
         if (pValue)
-            *pValue = v ? static_cast<T>(v->value) : T(0);
+            *pValue = v ? from(*v) : T(0);
         return v != nullptr;
+    }
+    template <class T> static BOOL GetScalar(PropertyValue** slot, WORD kind, T* pValue)
+    {
+        return GetConverted(
+            slot, kind, pValue, [](const PropertyValue& v) { return static_cast<T>(v.value); });
     }
     static BOOL GetBool(PropertyValue** slot, BOOL* pValue)
     {
-        const PropertyValue* v = OfKind(slot, PVK_BOOL);
-        if (pValue)
-            *pValue = v && (v->value & 0xFF) ? TRUE : FALSE;
-        return v != nullptr;
+        return GetConverted(slot, PVK_BOOL, pValue,
+            [](const PropertyValue& v) -> BOOL { return (v.value & 0xFF) ? TRUE : FALSE; });
     }
     static BOOL GetInt64(PropertyValue** slot, LONGLONG* pValue)
     {
-        const PropertyValue* v = OfKind(slot, PVK_INT64);
-        if (pValue)
-            *pValue = v ? static_cast<LONGLONG>((static_cast<ULONGLONG>(v->extra) << 32) | v->value)
-                        : 0;
-        return v != nullptr;
+        return GetConverted(slot, PVK_INT64, pValue, [](const PropertyValue& v) {
+            return static_cast<LONGLONG>((static_cast<ULONGLONG>(v.extra) << 32) | v.value);
+        });
     }
     static BOOL GetDouble(PropertyValue** slot, double* pValue)
     {
-        const PropertyValue* v = OfKind(slot, PVK_DOUBLE);
-        if (pValue)
-            *pValue = v ? DoubleFromValue(*v) : 0.0;
-        return v != nullptr;
+        return GetConverted(slot, PVK_DOUBLE, pValue, DoubleFromValue);
     }
     static BOOL GetFloat(PropertyValue** slot, float* pValue)
     {
-        const PropertyValue* v = OfKind(slot, PVK_FLOAT);
-        if (pValue)
-            *pValue = v ? FloatFromBits(v->value) : 0.0f;
-        return v != nullptr;
+        return GetConverted(
+            slot, PVK_FLOAT, pValue, [](const PropertyValue& v) { return FloatFromBits(v.value); });
     }
 
     // A deep copy of source for storing elsewhere: null for null, and null when the copy

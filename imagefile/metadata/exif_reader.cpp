@@ -3,6 +3,8 @@
 // The EXIF file reader over the kernel layer's file handles.
 #include "imagefile/metadata/exif_reader.h"
 
+#include "imagefile/internal/maker_note_trial.h"
+#include "imagefile/internal/tiff_byte_order.h"
 #include "imagefile/metadata/maker_notes.h"
 #include "platform/win32/kernel/kernel.h"
 
@@ -43,29 +45,7 @@ private:
 
 void NormalizeTiffUnits(BYTE* bytes, DWORD size, DWORD type, BOOL motorola)
 {
-    if (!motorola)
-        return; // the machines this runs on are little-endian, as "II" files are
-    DWORD unit = 0;
-    switch (type) {
-    case kTiffShort:
-    case kTiffSShort:
-        unit = 2;
-        break;
-    case kTiffLong:
-    case kTiffSLong:
-    case kTiffFloat:
-    case kTiffRational:
-    case kTiffSRational:
-        unit = 4;
-        break;
-    case kTiffDouble:
-        unit = 8;
-        break;
-    default:
-        return;
-    }
-    for (DWORD i = 0; i + unit <= size; i += unit)
-        std::reverse(bytes + i, bytes + i + unit);
+    imagefile::TiffUnitsToHost(bytes, size, type, motorola != FALSE);
 }
 
 HRESULT FindTiffHeader(HANDLE file, DWORD* base, int* errorWord, ULONGLONG* end)
@@ -155,14 +135,12 @@ bool ExifIfdReader::ReadExact(void* data, DWORD size)
 
 WORD ExifIfdReader::To16(const BYTE* b) const
 {
-    return m_motorola ? WORD((b[0] << 8) | b[1]) : WORD(b[0] | (b[1] << 8));
+    return imagefile::TiffWord(b, m_motorola);
 }
 
 DWORD ExifIfdReader::To32(const BYTE* b) const
 {
-    return m_motorola
-        ? (DWORD(b[0]) << 24) | (DWORD(b[1]) << 16) | (DWORD(b[2]) << 8) | b[3]
-        : DWORD(b[0]) | (DWORD(b[1]) << 8) | (DWORD(b[2]) << 16) | (DWORD(b[3]) << 24);
+    return imagefile::TiffDword(b, m_motorola);
 }
 
 WORD ExifIfdReader::ReadEntryCount()
@@ -360,15 +338,9 @@ int ExifIfdReader::ProcessEntry(const ExifIfdEntry& e, WORD wantedTag, BYTE* buf
 BOOL DecodeMakerNoteFromFile(
     HANDLE file, const BYTE* note, DWORD size, BOOL motorola, CMetaTagList* list, DWORD base)
 {
-    for (auto create : { CreateMinoltaMakerNoteDecoder, CreateCanonMakerNoteDecoder }) {
-        IMakerNoteDecoder* raw = nullptr;
-        if (FAILED(create(&raw)))
-            continue;
-        ComPtr<IMakerNoteDecoder> decoder = ComPtr<IMakerNoteDecoder>::Adopt(raw);
-        if (decoder->DecodeFromFile(file, note, size, motorola, list, base) == S_OK)
-            return TRUE;
-    }
-    return FALSE;
+    return imagefile::DecodeWithEachMaker([&](IMakerNoteDecoder& decoder) {
+        return decoder.DecodeFromFile(file, note, size, motorola, list, base);
+    });
 }
 
 namespace {

@@ -11,6 +11,7 @@
 // thumbnail (513/514) of any IFD goes last and its offset is patched. Offsets are even.
 #include "imagefile/metadata/exif_writer.h"
 
+#include "imagefile/internal/tiff_byte_order.h"
 #include "imagefile/metadata/exif_fields.h"
 #include "imagefile/metadata/exif_reader.h"
 #include "platform/win32/kernel/kernel.h"
@@ -70,15 +71,8 @@ struct ModelIfd {
 class ByteOrder {
 public:
     bool mm = false;
-    WORD U16(const BYTE* b) const
-    {
-        return mm ? WORD((b[0] << 8) | b[1]) : WORD(b[0] | (b[1] << 8));
-    }
-    DWORD U32(const BYTE* b) const
-    {
-        return mm ? (DWORD(b[0]) << 24) | (DWORD(b[1]) << 16) | (DWORD(b[2]) << 8) | b[3]
-                  : DWORD(b[0]) | (DWORD(b[1]) << 8) | (DWORD(b[2]) << 16) | (DWORD(b[3]) << 24);
-    }
+    WORD U16(const BYTE* b) const { return imagefile::TiffWord(b, mm); }
+    DWORD U32(const BYTE* b) const { return imagefile::TiffDword(b, mm); }
     void Put16(BYTE* b, WORD v) const
     {
         b[0] = BYTE(mm ? v >> 8 : v);

@@ -4,9 +4,10 @@
 #include "imagefile/metadata/maker_notes.h"
 
 #include "core/display_texts.h"
+#include "imagefile/internal/tiff_byte_order.h"
+#include "platform/ole/ref_counted.h"
 #include "platform/win32/kernel/kernel.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -130,13 +131,12 @@ void RegisterRows(
 
 WORD Get16(const BYTE* b, BOOL motorola)
 {
-    return motorola ? WORD((b[0] << 8) | b[1]) : WORD(b[0] | (b[1] << 8));
+    return imagefile::TiffWord(b, motorola != FALSE);
 }
 
 DWORD Get32(const BYTE* b, BOOL motorola)
 {
-    return motorola ? (DWORD(b[0]) << 24) | (DWORD(b[1]) << 16) | (DWORD(b[2]) << 8) | b[3]
-                    : DWORD(b[0]) | (DWORD(b[1]) << 8) | (DWORD(b[2]) << 16) | (DWORD(b[3]) << 24);
+    return imagefile::TiffDword(b, motorola != FALSE);
 }
 
 struct NoteEntry {
@@ -177,6 +177,17 @@ bool ReadBlock(HANDLE file, ULONGLONG offset, DWORD size, std::vector<BYTE>& out
     out.assign(size, 0);
     return ReadFileAt(file, out.data(), offset, size);
 }
+
+// What both makers' decoders share: the count, and no answer to any interface query.
+class CMakerNoteDecoder : public CRefCounted<Implements<IMakerNoteDecoder>> {
+public:
+    STDMETHODIMP QueryInterface(REFIID, void** ppv) override
+    {
+        if (ppv)
+            *ppv = nullptr;
+        return E_NOTIMPL;
+    }
+};
 
 // --- Minolta --------------------------------------------------------------------------------
 
@@ -692,22 +703,8 @@ HRESULT DecodeMinolta(
     return S_OK;
 }
 
-class CMinoltaMakerNoteDecoder final : public IMakerNoteDecoder {
+class CMinoltaMakerNoteDecoder final : public CMakerNoteDecoder {
 public:
-    STDMETHODIMP QueryInterface(REFIID, void** ppv) override
-    {
-        if (ppv)
-            *ppv = nullptr;
-        return E_NOTIMPL;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++m_ref; }
-    STDMETHODIMP_(ULONG) Release() override
-    {
-        ULONG n = --m_ref;
-        if (n == 0)
-            delete this;
-        return n;
-    }
     STDMETHODIMP DecodeFromPath(LPCSTR path, const BYTE* note, DWORD size, BOOL motorola,
         CMetaTagList* list, DWORD base) override
     {
@@ -736,9 +733,6 @@ public:
         RegisterRows(*registry, kMakerNoteFields, std::size(kMakerNoteFields), 284, 317);
         return S_OK;
     }
-
-private:
-    std::atomic<ULONG> m_ref { 1 };
 };
 
 // --- Canon ----------------------------------------------------------------------------------
@@ -756,6 +750,18 @@ template <size_t N> CString LookupSigned(const SignedText (&table)[N], int v)
     CString t;
     t.Format("Unknown %d", v);
     return t;
+}
+
+// Appends to t, comma-separated, the name of each bit of `names` set in bits.
+template <size_t N> void AppendBitNames(CString& t, const SignedText (&names)[N], unsigned bits)
+{
+    for (const SignedText& n : names) {
+        if (bits & unsigned(n.value)) {
+            if (!t.IsEmpty())
+                t += ", ";
+            t += n.text;
+        }
+    }
 }
 
 constexpr SignedText kCanonMacro[] = { { 1, "On" }, { 2, "Off" } };
@@ -905,13 +911,7 @@ void DecodeCanonSettings(CMetaTagList& list, const std::vector<int>& v)
             static const SignedText bits[] = { { 0x4000, "External E-TTL" },
                 { 0x2000, "Internal flash" }, { 0x800, "FP sync used" },
                 { 0x80, "2nd-curtain sync used" }, { 0x10, "FP sync enabled" } };
-            for (const SignedText& b : bits) {
-                if (x & b.value) {
-                    if (!t.IsEmpty())
-                        t += ", ";
-                    t += b.text;
-                }
-            }
+            AppendBitNames(t, bits, unsigned(x));
             PutCanon(list, 386, kTiffShort, t);
             break;
         }
@@ -942,13 +942,7 @@ void DecodeCanonShotInfo(CMetaTagList& list, const std::vector<int>& v)
             if (bits >> 12)
                 t.Format("%u points", bits >> 12);
             const SignedText names[] = { { 4, "Left" }, { 2, "Center" }, { 1, "Right" } };
-            for (const SignedText& n : names) {
-                if (bits & n.value) {
-                    if (!t.IsEmpty())
-                        t += ", ";
-                    t += n.text;
-                }
-            }
+            AppendBitNames(t, names, bits);
             PutCanon(list, 388, kTiffShort, t);
             break;
         }
@@ -977,22 +971,8 @@ CString TextOf(const std::vector<BYTE>& bytes)
     return s.c_str(); // up to the first zero byte
 }
 
-class CCanonMakerNoteDecoder final : public IMakerNoteDecoder {
+class CCanonMakerNoteDecoder final : public CMakerNoteDecoder {
 public:
-    STDMETHODIMP QueryInterface(REFIID, void** ppv) override
-    {
-        if (ppv)
-            *ppv = nullptr;
-        return E_NOTIMPL;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++m_ref; }
-    STDMETHODIMP_(ULONG) Release() override
-    {
-        ULONG n = --m_ref;
-        if (n == 0)
-            delete this;
-        return n;
-    }
     STDMETHODIMP DecodeFromPath(LPCSTR path, const BYTE* note, DWORD size, BOOL motorola,
         CMetaTagList* list, DWORD base) override
     {
@@ -1052,9 +1032,6 @@ public:
         RegisterRows(*registry, kCanonFields, std::size(kCanonFields), 384, 393);
         return S_OK;
     }
-
-private:
-    std::atomic<ULONG> m_ref { 1 };
 };
 
 template <class T> HRESULT CreateDecoder(IMakerNoteDecoder** decoder)

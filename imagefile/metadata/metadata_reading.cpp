@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "imagefile/file_information.h"
 #include "imagefile/format_tables.h"
+#include "imagefile/internal/maker_note_trial.h"
 #include "imagefile/metadata/exif_reader.h"
 #include "imagefile/metadata/maker_notes.h"
 #include "imagefile/metadata/tiff_structure.h"
@@ -129,15 +130,9 @@ BOOL ProbeExifByteOrder(LPCSTR path, DWORD format, DWORD* base)
 BOOL DecodeMakerNoteComment(
     LPCSTR path, const BYTE* note, DWORD size, BOOL motorola, CMetaTagList* list, DWORD base)
 {
-    for (auto create : { CreateMinoltaMakerNoteDecoder, CreateCanonMakerNoteDecoder }) {
-        IMakerNoteDecoder* raw = nullptr;
-        if (FAILED(create(&raw)))
-            continue;
-        ComPtr<IMakerNoteDecoder> decoder = ComPtr<IMakerNoteDecoder>::Adopt(raw);
-        if (decoder->DecodeFromPath(path, note, size, motorola, list, base) == S_OK)
-            return TRUE;
-    }
-    return FALSE;
+    return imagefile::DecodeWithEachMaker([&](IMakerNoteDecoder& decoder) {
+        return decoder.DecodeFromPath(path, note, size, motorola, list, base);
+    });
 }
 
 HRESULT ReadImageMetadataEx(

@@ -3,6 +3,7 @@
 // The TIFF structure reader: IFD chain, pages, pixel analysis, LZW and row conversion.
 #include "imagefile/metadata/tiff_structure.h"
 
+#include "imagefile/internal/tiff_byte_order.h"
 #include "imagefile/metadata/exif_fields.h"
 #include "platform/win32/kernel/kernel.h"
 
@@ -142,16 +143,8 @@ public:
     ULONGLONG Size() const { return m_size; }
     bool motorola = false;
 
-    WORD U16(const BYTE* b) const
-    {
-        return motorola ? WORD((b[0] << 8) | b[1]) : WORD(b[0] | (b[1] << 8));
-    }
-    DWORD U32(const BYTE* b) const
-    {
-        return motorola
-            ? (DWORD(b[0]) << 24) | (DWORD(b[1]) << 16) | (DWORD(b[2]) << 8) | b[3]
-            : DWORD(b[0]) | (DWORD(b[1]) << 8) | (DWORD(b[2]) << 16) | (DWORD(b[3]) << 24);
-    }
+    WORD U16(const BYTE* b) const { return imagefile::TiffWord(b, motorola); }
+    DWORD U32(const BYTE* b) const { return imagefile::TiffDword(b, motorola); }
 
 private:
     HANDLE m_file = INVALID_HANDLE_VALUE;
@@ -160,29 +153,7 @@ private:
 
 void ToHost(std::vector<BYTE>& d, WORD type, bool motorola)
 {
-    if (!motorola)
-        return;
-    DWORD unit = 0;
-    switch (type) {
-    case kTiffShort:
-    case kTiffSShort:
-        unit = 2;
-        break;
-    case kTiffLong:
-    case kTiffSLong:
-    case kTiffFloat:
-    case kTiffRational:
-    case kTiffSRational:
-        unit = 4;
-        break;
-    case kTiffDouble:
-        unit = 8;
-        break;
-    default:
-        return;
-    }
-    for (size_t i = 0; i + unit <= d.size(); i += unit)
-        std::reverse(d.begin() + i, d.begin() + i + unit);
+    imagefile::TiffUnitsToHost(d.data(), d.size(), type, motorola);
 }
 
 struct TiffReader {
@@ -748,6 +719,22 @@ int Prepare(TiffReader& r, LPCSTR path, Filter filter)
     return r.ReadIfds(filter);
 }
 
+// Prepare, then the IFD of `page` taken in `order` of its slots: Prepare's code (a warning
+// at most) or the first failure.
+int PreparePage(
+    TiffReader& r, LPCSTR path, Filter filter, int page, const int (&order)[4], int* index)
+{
+    int rc = Prepare(r, path, filter);
+    if (rc < 0)
+        return rc;
+    if (int c = r.Choose(page, order, index); c < 0)
+        return c;
+    return rc;
+}
+
+// The slots of a page in their own order: the full image before its thumbnail.
+constexpr int kFileOrder[4] = { 0, 1, 2, 3 };
+
 } // namespace
 
 ULONGLONG DibSizeForDepth(
@@ -820,13 +807,10 @@ int LoadTiffPage(LPCSTR path, HGLOBAL* dib, int page, BOOL thumbnailMode,
         return kBadArgument;
     *dib = nullptr;
     TiffReader r;
-    int rc = Prepare(r, path, Filter::All);
-    if (rc < 0)
-        return rc;
     static const int kThumbOrder[4] = { 1, 0, 3, 2 };
-    static const int kFullOrder[4] = { 0, 1, 2, 3 };
     int ifd = -1;
-    rc = r.Choose(page, thumbnailMode ? kThumbOrder : kFullOrder, &ifd);
+    int rc
+        = PreparePage(r, path, Filter::All, page, thumbnailMode ? kThumbOrder : kFileOrder, &ifd);
     if (rc < 0)
         return rc;
     rc = DecodeIfd(r, r.ifds[ifd], dib, progress, data);
@@ -846,13 +830,10 @@ int ReadTiffInfo(LPCSTR path, TiffPageInfo* info, int page)
         return kBadArgument;
     std::memset(info, 0, sizeof *info);
     TiffReader r;
-    int rc = Prepare(r, path, Filter::Describe);
+    int index = -1;
+    int rc = PreparePage(r, path, Filter::Describe, page, kFileOrder, &index);
     if (rc < 0)
         return rc;
-    static const int kOrder[4] = { 0, 1, 2, 3 };
-    int index = -1;
-    if (int c = r.Choose(page, kOrder, &index); c < 0)
-        return c;
     TiffIfd& ifd = r.ifds[index];
     if (!ifd.Has(256) || !ifd.Has(257))
         return kReadFailed;
@@ -881,13 +862,10 @@ int ReadTiffTextTags(LPCSTR path, TiffTextTags* out, int page)
     out->count = 0;
     out->tags = nullptr;
     TiffReader r;
-    int rc = Prepare(r, path, Filter::Text);
+    int index = -1;
+    int rc = PreparePage(r, path, Filter::Text, page, kFileOrder, &index);
     if (rc < 0)
         return rc;
-    static const int kOrder[4] = { 0, 1, 2, 3 };
-    int index = -1;
-    if (int c = r.Choose(page, kOrder, &index); c < 0)
-        return c;
     static const struct {
         WORD tag;
         const char* name;
