@@ -121,6 +121,28 @@ BOOL Fill(HDC hdc, HRGN hrgn, HBRUSH hbr)
     return TRUE;
 }
 
+// The shape operation of an RGN_* mode other than RGN_COPY; an unknown mode is an invalid
+// parameter.
+bool CombineOp(int mode, RegionShape::Op* op)
+{
+    switch (mode) {
+    case RGN_AND:
+        *op = RegionShape::Op::And;
+        return true;
+    case RGN_OR:
+        *op = RegionShape::Op::Or;
+        return true;
+    case RGN_XOR:
+        *op = RegionShape::Op::Xor;
+        return true;
+    case RGN_DIFF:
+        *op = RegionShape::Op::Diff;
+        return true;
+    }
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+}
+
 } // namespace
 
 HRGN CreateRectRgn(int x1, int y1, int x2, int y2)
@@ -311,23 +333,8 @@ int CombineRgn(HRGN hrgnDst, HRGN hrgnSrc1, HRGN hrgnSrc2, int iMode)
     if (!b)
         return RGN_ERROR;
     RegionShape::Op op;
-    switch (iMode) {
-    case RGN_AND:
-        op = RegionShape::Op::And;
-        break;
-    case RGN_OR:
-        op = RegionShape::Op::Or;
-        break;
-    case RGN_XOR:
-        op = RegionShape::Op::Xor;
-        break;
-    case RGN_DIFF:
-        op = RegionShape::Op::Diff;
-        break;
-    default:
-        SetLastError(ERROR_INVALID_PARAMETER);
+    if (!CombineOp(iMode, &op))
         return RGN_ERROR;
-    }
     // Computed aside first: the destination may be one of the sources.
     RegionShape result = RegionShape::Combine(a->shape, b->shape, op);
     dst->shape = std::move(result);
@@ -443,23 +450,8 @@ int ExtSelectClipRgn(HDC hdc, HRGN hrgn, int mode)
         : RegionShape::FromRect(
             dc->state.clip.left, dc->state.clip.top, dc->state.clip.right, dc->state.clip.bottom);
     RegionShape::Op op;
-    switch (mode) {
-    case RGN_AND:
-        op = RegionShape::Op::And;
-        break;
-    case RGN_OR:
-        op = RegionShape::Op::Or;
-        break;
-    case RGN_XOR:
-        op = RegionShape::Op::Xor;
-        break;
-    case RGN_DIFF:
-        op = RegionShape::Op::Diff;
-        break;
-    default:
-        SetLastError(ERROR_INVALID_PARAMETER);
+    if (!CombineOp(mode, &op))
         return RGN_ERROR;
-    }
     return SetClipShape(*dc, RegionShape::Combine(current, shape, op));
 }
 
