@@ -48,7 +48,7 @@ bool MakeTrashFolders(const std::string& folder)
 }
 
 // The trash for a file on another mount. The shared $top/.Trash counts only when it is a
-// real folder with the sticky bit, as the specification asks; else our own .Trash-$uid.
+// real folder with the sticky bit, as the FreeDesktop trash rules ask; else our own .Trash-$uid.
 bool FindVolumeTrash(const std::string& top, TrashPlace& place)
 {
     std::string uid = std::to_string(getuid());
