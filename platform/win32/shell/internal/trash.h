@@ -27,8 +27,8 @@ DWORD MoveToTrash(const std::string& path);
 // can be made.
 std::string TrashFolderFor(const std::string& path);
 
-// The Path= form of the FreeDesktop trash specification: bytes outside the URI's unreserved set and '/'
-// become %XX.
+// The Path= form of the FreeDesktop trash specification: bytes outside the URI's unreserved set and
+// '/' become %XX.
 std::string TrashPathEncode(const std::string& path);
 
 } // namespace glimmora::shell
