@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -605,6 +606,32 @@ ModelEntry* FindInPlace(ModelIfd* root, WORD tag, int kind)
     return nullptr;
 }
 
+// True when [start, end) touches the TIFF header or an IFD's table (its count, entries and
+// next-IFD offset). A damaged file can point a value there; writing the value in place would
+// break the structure every reader walks.
+bool OverlapsStructure(const ModelIfd* ifd, size_t start, size_t end)
+{
+    if (start < 8)
+        return true;
+    for (; ifd; ifd = ifd->next.get()) {
+        if (ifd->entries.empty())
+            continue;
+        size_t first = SIZE_MAX;
+        size_t last = 0;
+        for (const ModelEntry& e : ifd->entries) {
+            first = std::min(first, e.position);
+            last = std::max(last, e.position);
+            if (e.sub && OverlapsStructure(e.sub.get(), start, end))
+                return true;
+        }
+        const size_t tableStart = first >= 2 ? first - 2 : 0;
+        const size_t tableEnd = last + 12 + 4;
+        if (start < tableEnd && tableStart < end)
+            return true;
+    }
+    return false;
+}
+
 void WriteInPlace(
     LoadedFile& f, ModelIfd* root, const ExifTagValue& t, int kind, const ByteOrder& order)
 {
@@ -624,6 +651,9 @@ void WriteInPlace(
         return;
     }
     if (t.type != kTiffAscii || e->type != kTiffAscii || t.text.size() > e->count)
+        throw WriteError(-2);
+    if (!e->data.empty()
+        && OverlapsStructure(root, e->oldOffset, size_t(e->oldOffset) + e->data.size()))
         throw WriteError(-2);
     // The count stays: the old space, zero-filled, now holds the shorter text.
     BYTE* value = e->data.empty() ? entry + 8 : f.bytes.data() + f.base + e->oldOffset;
