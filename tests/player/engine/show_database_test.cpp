@@ -27,7 +27,7 @@ using glimmora::test::WriteFileBytes;
 
 namespace {
 
-struct PackageSpec {
+struct PackageRecipe {
     DWORD mode = kStoreInPackage;
     int slides = 3;
     CString title = "Trip";
@@ -38,28 +38,28 @@ struct PackageSpec {
     bool music = true;
 };
 
-std::string WritePackage(const std::string& name, const PackageSpec& spec)
+std::string WritePackage(const std::string& name, const PackageRecipe& recipe)
 {
     const std::string path = HomePath(name);
     ShowPackageSettings settings;
-    settings.storageMode = spec.mode;
-    settings.titleText = spec.title;
-    settings.authorText = spec.author;
-    settings.imagesFolder = spec.imagesFolder;
+    settings.storageMode = recipe.mode;
+    settings.titleText = recipe.title;
+    settings.authorText = recipe.author;
+    settings.imagesFolder = recipe.imagesFolder;
     settings.soundsFolder = "sounds";
     settings.createdTime = 0x01C7648B00000000ull; // March 2007
     settings.includeThumbnails = TRUE;
     CSlideShowProfile profile(FALSE);
     std::vector<BYTE> general = BuildShowGeneral(profile, settings, nullptr);
-    if (spec.general)
-        spec.general(general);
+    if (recipe.general)
+        recipe.general(general);
     CShowPackageWriter writer;
     EXPECT_EQ(writer.Create(path.c_str()), 0u);
     EXPECT_EQ(writer.WriteStreams(general, nullptr, BuildShowTransitions(profile)), S_OK);
     EXPECT_EQ(writer.BeginSlides(settings), S_OK);
-    for (int n = 0; n < spec.slides; ++n) {
+    for (int n = 0; n < recipe.slides; ++n) {
         ShowPackageSlide s;
-        s.path.Format(spec.mode == kStoreLinks ? "/photos/p%d.jpg" : "p%d.jpg", n);
+        s.path.Format(recipe.mode == kStoreLinks ? "/photos/p%d.jpg" : "p%d.jpg", n);
         s.soundPath = n == 1 ? "s.wav" : "";
         s.hasCaption = TRUE;
         s.caption.Format("Caption %d", n);
@@ -72,11 +72,11 @@ std::string WritePackage(const std::string& name, const PackageSpec& spec)
         s.image = std::vector<BYTE>(300, static_cast<BYTE>(n));
         if (n == 1)
             s.sound = { 'w' };
-        if (spec.slide)
-            spec.slide(n, s);
+        if (recipe.slide)
+            recipe.slide(n, s);
         EXPECT_EQ(writer.AddSlide(s), S_OK);
     }
-    if (spec.music)
+    if (recipe.music)
         EXPECT_EQ(writer.WriteMusic({ { "m.mp3", { 'm' } } }), S_OK);
     writer.Close();
     return path;
@@ -107,9 +107,9 @@ TEST(ShowDatabase, ListsEveryItemInEachStorageMode)
         { kStoreLinks, kInsideStoredPaths, "/photos/p0.jpg", "s.wav" },
     };
     for (const Case& c : cases) {
-        PackageSpec spec;
-        spec.mode = c.mode;
-        const std::string path = WritePackage("show" + std::to_string(c.mode) + ".kds", spec);
+        PackageRecipe recipe;
+        recipe.mode = c.mode;
+        const std::string path = WritePackage("show" + std::to_string(c.mode) + ".kds", recipe);
         ShowContent content;
         std::string message;
         ASSERT_EQ(Load(path, 0, content, message), S_OK) << message;
@@ -147,8 +147,8 @@ TEST(ShowDatabase, ListsEveryItemInEachStorageMode)
 TEST(ShowDatabase, SlidesWithoutCaptionOrSoundAreListed)
 {
     // The writer stores no caption value for a slide without one.
-    PackageSpec spec;
-    spec.slide = [](int n, ShowPackageSlide& s) {
+    PackageRecipe recipe;
+    recipe.slide = [](int n, ShowPackageSlide& s) {
         if (n != 1)
             return;
         s.hasCaption = FALSE;
@@ -156,7 +156,7 @@ TEST(ShowDatabase, SlidesWithoutCaptionOrSoundAreListed)
         s.soundPath.Empty();
         s.sound.clear();
     };
-    const std::string path = WritePackage("plain.kds", spec);
+    const std::string path = WritePackage("plain.kds", recipe);
     ShowContent content;
     std::string message;
     ASSERT_EQ(Load(path, 0, content, message), S_OK) << message;
@@ -258,39 +258,39 @@ TEST(ShowDatabase, HostilePackagesAreRefusedWithTheirReason)
     };
     struct Case {
         const char* what;
-        PackageSpec spec;
+        PackageRecipe recipe;
         const char* reason;
     };
     std::vector<Case> cases;
     cases.push_back({ "settings cut short", {}, "general settings are damaged" });
-    cases.back().spec.general = cutGeneral;
+    cases.back().recipe.general = cutGeneral;
     cases.push_back({ "a name length past the data", {}, "general settings are damaged" });
-    cases.back().spec.general = longName;
+    cases.back().recipe.general = longName;
     cases.push_back({ "settings of another form", {}, "general settings are damaged" });
-    cases.back().spec.general = wrongMagic;
+    cases.back().recipe.general = wrongMagic;
     cases.push_back({ "a parent folder in a slide path", {}, "outside the show" });
-    cases.back().spec.slide = slidePath("../../etc/passwd");
+    cases.back().recipe.slide = slidePath("../../etc/passwd");
     cases.push_back({ "an absolute slide path", {}, "outside the show" });
-    cases.back().spec.slide = slidePath("/etc/passwd");
+    cases.back().recipe.slide = slidePath("/etc/passwd");
     cases.push_back({ "a drive-rooted slide path", {}, "outside the show" });
-    cases.back().spec.slide = slidePath("C:\\Windows\\win.ini");
+    cases.back().recipe.slide = slidePath("C:\\Windows\\win.ini");
     cases.push_back({ "a parent folder in a beside-the-show path", {}, "outside the show" });
-    cases.back().spec.mode = kStoreInSubfolders;
-    cases.back().spec.slide = slidePath("pics\\..\\..\\x.jpg");
+    cases.back().recipe.mode = kStoreInSubfolders;
+    cases.back().recipe.slide = slidePath("pics\\..\\..\\x.jpg");
     cases.push_back({ "a pictures folder above the show", {}, "folder lies outside" });
-    cases.back().spec.mode = kStoreInSubfolders;
-    cases.back().spec.imagesFolder = "../..";
+    cases.back().recipe.mode = kStoreInSubfolders;
+    cases.back().recipe.imagesFolder = "../..";
     cases.push_back({ "a sound climbing out", {}, "sound outside the show" });
-    cases.back().spec.slide = [](int n, ShowPackageSlide& s) {
+    cases.back().recipe.slide = [](int n, ShowPackageSlide& s) {
         if (n == 1)
             s.soundPath = "../s.wav";
     };
     cases.push_back({ "no slides", {}, "no slides" });
-    cases.back().spec.slides = 0;
+    cases.back().recipe.slides = 0;
 
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
-        const std::string path = WritePackage("hostile" + std::to_string(i) + ".kds", c.spec);
+        const std::string path = WritePackage("hostile" + std::to_string(i) + ".kds", c.recipe);
         ShowContent content;
         std::string message;
         EXPECT_EQ(Load(path, 0, content, message), E_FAIL) << c.what;
@@ -430,7 +430,7 @@ TEST(ShowSource, OpensClosesAndSummarisesAShow)
     EXPECT_EQ(std::string(line).rfind("Trip [Created by Photo Club at ", 0), 0u) << line;
     EXPECT_NE(std::string(line).find("2007]"), std::string::npos) << line;
 
-    PackageSpec anonymous;
+    PackageRecipe anonymous;
     anonymous.title = "";
     anonymous.author = "";
     ASSERT_EQ(GetShowSummary(WritePackage("anon.kds", anonymous).c_str(), line), S_OK);

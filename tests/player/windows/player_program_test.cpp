@@ -69,7 +69,7 @@ ChildRun Player(const std::vector<std::string>& args)
     return RunProgram(KDPLAYER_PATH, args);
 }
 
-struct PackageSpec {
+struct PackageRecipe {
     DWORD mode = kStoreInPackage;
     int slides = 4;
     const BYTE* password = nullptr;
@@ -77,23 +77,23 @@ struct PackageSpec {
     std::function<void(int, ShowPackageSlide&)> slide;
 };
 
-std::string WritePackage(const std::string& name, const PackageSpec& spec = {})
+std::string WritePackage(const std::string& name, const PackageRecipe& recipe = {})
 {
     const std::string path = HomePath(name);
     ShowPackageSettings settings;
-    settings.storageMode = spec.mode;
+    settings.storageMode = recipe.mode;
     settings.titleText = "Harbour";
     settings.authorText = "Ann";
     settings.createdTime = 0x01C7648B00000000ull;
     CSlideShowProfile profile(FALSE);
-    std::vector<BYTE> general = BuildShowGeneral(profile, settings, spec.password);
-    if (spec.general)
-        spec.general(general);
+    std::vector<BYTE> general = BuildShowGeneral(profile, settings, recipe.password);
+    if (recipe.general)
+        recipe.general(general);
     CShowPackageWriter writer;
     EXPECT_EQ(writer.Create(path.c_str()), 0u);
     EXPECT_EQ(writer.WriteStreams(general, nullptr, BuildShowTransitions(profile)), S_OK);
     EXPECT_EQ(writer.BeginSlides(settings), S_OK);
-    for (int n = 0; n < spec.slides; ++n) {
+    for (int n = 0; n < recipe.slides; ++n) {
         ShowPackageSlide s;
         s.path.Format("boat%d.jpg", n);
         s.hasCaption = TRUE;
@@ -104,8 +104,8 @@ std::string WritePackage(const std::string& name, const PackageSpec& spec = {})
         s.height = 600;
         s.bitsPerPixel = 24;
         s.image = std::vector<BYTE>(64, static_cast<BYTE>(n));
-        if (spec.slide)
-            spec.slide(n, s);
+        if (recipe.slide)
+            recipe.slide(n, s);
         EXPECT_EQ(writer.AddSlide(s), S_OK);
     }
     writer.Close();
@@ -188,7 +188,7 @@ TEST(PlayerProgram, ListsEveryItemOfAShow)
     }
 
     // Beside-the-show files that are not there are named as missing.
-    PackageSpec folders;
+    PackageRecipe folders;
     folders.mode = kStoreInSubfolders;
     const ChildRun beside = Player({ WritePackage("beside.kds", folders) });
     EXPECT_EQ(beside.code, 0) << beside.err;
@@ -264,28 +264,28 @@ TEST(PlayerProgram, HostileShowsAreRefusedWithTheirReason)
     ASSERT_TRUE(BuildShowPasswordBlock("secret", DefaultShowPasswordParameters(), psw));
     struct Case {
         const char* what;
-        PackageSpec spec;
+        PackageRecipe recipe;
         const char* message;
     };
     std::vector<Case> cases;
     cases.push_back({ "settings past their data", {}, "general settings are damaged" });
-    cases.back().spec.general = [](std::vector<BYTE>& g) {
+    cases.back().recipe.general = [](std::vector<BYTE>& g) {
         g[16] = 0xF0;
         g[17] = 0xFF;
         g[18] = 0xFF;
         g[19] = 0x7F;
     };
     cases.push_back({ "a slide climbing out", {}, "outside the show" });
-    cases.back().spec.slide = [](int n, ShowPackageSlide& s) {
+    cases.back().recipe.slide = [](int n, ShowPackageSlide& s) {
         if (n == 3)
             s.path = "..\\..\\..\\etc\\passwd";
     };
     cases.push_back({ "a locked show", {}, "locked with a password" });
-    cases.back().spec.password = psw;
+    cases.back().recipe.password = psw;
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         const ChildRun run
-            = Player({ WritePackage("hostile" + std::to_string(i) + ".kds", c.spec) });
+            = Player({ WritePackage("hostile" + std::to_string(i) + ".kds", c.recipe) });
         EXPECT_EQ(run.code, 0) << c.what << "\n" << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << "\n" << run.err;
         EXPECT_TRUE(ItemLines(run.out).empty()) << c.what;

@@ -27,7 +27,7 @@ DWORD MoveToTrash(const std::string& path);
 // can be made.
 std::string TrashFolderFor(const std::string& path);
 
-// The Path= form of the FreeDesktop trash specification: bytes outside the URI's unreserved set and
+// The Path= form of the FreeDesktop trash layout: bytes outside the URI's unreserved set and
 // '/' become %XX.
 std::string TrashPathEncode(const std::string& path);
 
