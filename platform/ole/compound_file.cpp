@@ -1139,24 +1139,6 @@ std::uint32_t Crc32(const BYTE* p, std::size_t n, std::uint32_t crc = 0)
     return ~crc;
 }
 
-std::string FolderOfPath(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-bool FlushFolder(const std::string& path)
-{
-    const int dir = os::Open(FolderOfPath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
-        return false;
-    const bool ok = os::Fsync(dir) == 0;
-    os::Close(dir);
-    return ok;
-}
-
 struct JournalPage {
     std::uint64_t offset;
     std::vector<BYTE> bytes; // kPage
@@ -1206,7 +1188,7 @@ bool RemoveJournal(const std::string& journalPath)
 {
     if (os::Unlink(journalPath.c_str()) != 0 && errno != ENOENT)
         return false;
-    FlushFolder(journalPath);
+    os::FlushFolder(journalPath);
     return true;
 }
 
@@ -1912,7 +1894,7 @@ HRESULT InPlace::Run(const std::string& journalPath, bool& declined)
     os::Close(jfd);
     // A journal whose name may not survive a crash protects nothing: where the folder cannot
     // be flushed (not readable, say), the commit writes a new file instead.
-    if (SUCCEEDED(hr) && !FlushFolder(journalPath)) {
+    if (SUCCEEDED(hr) && !os::FlushFolder(journalPath)) {
         os::Unlink(journalPath.c_str());
         declined = true;
         return S_OK;
@@ -1942,7 +1924,7 @@ HRESULT InPlace::Run(const std::string& journalPath, bool& declined)
         Rollback(fd, journalPath, pages);
         return hr;
     }
-    FlushFolder(journalPath);
+    os::FlushFolder(journalPath);
 
     // The file is the new version: streams written read from it from now on.
     struct stat after { };

@@ -297,14 +297,6 @@ HRESULT AcquireShare(int fd, DWORD mode, const std::string& path, bool madeHere)
 
 // --- The open file -------------------------------------------------------------------------------
 
-std::string FolderOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 std::string BaseOf(const std::string& path)
 {
     const std::size_t slash = path.find_last_of('/');
@@ -322,7 +314,7 @@ std::string TempNameBeside(const std::string& target)
     static std::atomic<unsigned> counter { 0 };
     char suffix[48];
     std::snprintf(suffix, sizeof suffix, "%d.%u", static_cast<int>(getpid()), counter.fetch_add(1));
-    const std::string folder = FolderOf(target);
+    const std::string folder = os::ParentFolderOf(target);
     return (folder == "/" ? std::string() : folder) + "/" + TempPrefix(target) + suffix;
 }
 
@@ -330,7 +322,7 @@ std::string TempNameBeside(const std::string& target)
 // file until it is done.
 std::string JournalPathOf(const std::string& target)
 {
-    const std::string folder = FolderOf(target);
+    const std::string folder = os::ParentFolderOf(target);
     return (folder == "/" ? std::string() : folder) + "/." + BaseOf(target) + ".~cfbj";
 }
 
@@ -338,7 +330,7 @@ std::string JournalPathOf(const std::string& target)
 // they were writing, which never replaced anything.
 void RemoveStaleVersions(const std::string& target)
 {
-    const std::string folder = FolderOf(target);
+    const std::string folder = os::ParentFolderOf(target);
     const std::string prefix = TempPrefix(target);
     DIR* dir = opendir(folder.c_str());
     if (!dir)
@@ -359,7 +351,7 @@ void RemoveStaleVersions(const std::string& target)
 
 void FlushFolderOf(const std::string& path)
 {
-    const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(os::ParentFolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);

@@ -236,8 +236,6 @@ ssize_t WriteAll(int fd, const void* buf, size_t count)
     return static_cast<ssize_t>(done);
 }
 
-namespace {
-
 std::string ParentFolderOf(const std::string& path)
 {
     size_t slash = path.find_last_of('/');
@@ -245,6 +243,18 @@ std::string ParentFolderOf(const std::string& path)
         return ".";
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
+
+bool FlushFolder(const std::string& path)
+{
+    const int dir = Open(ParentFolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return false;
+    const bool ok = Fsync(dir) == 0;
+    Close(dir);
+    return ok;
+}
+
+namespace {
 
 // A hidden name beside target that no other writer (thread or process) picks at once.
 std::string TempNameBeside(const std::string& target)

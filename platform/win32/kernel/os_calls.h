@@ -104,6 +104,12 @@ ssize_t PWriteAll(int fd, const void* buf, size_t count, off_t offset);
 // file left behind on any failure.
 bool ReplaceFile(const std::string& target, mode_t mode, const std::function<bool(int fd)>& fill);
 
+// The folder that holds path: "." for a bare name, "/" for a name at the root.
+std::string ParentFolderOf(const std::string& path);
+// Flushes the folder that holds path, so a rename or removal in it lasts; false when the
+// folder cannot be opened or flushed (through the overridable calls above).
+bool FlushFolder(const std::string& path);
+
 // --- Fault injection -------------------------------------------------------------------------
 
 // While alive, the nth call of `call` counted from construction (1 = the next one) and the
