@@ -91,6 +91,7 @@ ON_WM_CREATE()
 ON_WM_COPYDATA()
 ON_REGISTERED_MESSAGE(WM_CORVA_NOTIFICATOR, OnNotificator)
 ON_REGISTERED_MESSAGE(WM_CORVA_SCREENSAVER, OnScreenSaver)
+ON_REGISTERED_MESSAGE(WM_CORVA_STORAGE_OPER, OnStorageOper)
 ON_WM_DEVICECHANGE()
 ON_WM_TIMER()
 ON_WM_HOTKEY()
@@ -208,12 +209,13 @@ void CMasterFrame::Relay(DWORD code, BroadcastRecord* record)
 
 LRESULT CMasterFrame::OnScreenSaver(WPARAM wParam, LPARAM lParam)
 {
-    (void)wParam;
     (void)lParam;
-    // The shared album storages close their files while the screen saver runs and reopen
-    // them after; the maps are empty until album storages are shared through this window.
-    EnterCriticalSection(&m_storageLock);
-    LeaveCriticalSection(&m_storageLock);
+    // The shared album storages close their files while the screen saver (another process)
+    // reads the albums, and reopen them after.
+    if (wParam == 1)
+        CloseAllStorages();
+    else
+        ReopenAllStorages();
     return 0;
 }
 
