@@ -11,61 +11,22 @@
 #include "core/compound_file.h"
 #include "core/master_frame.h"
 #include "core/registered_messages.h"
-#include "core/start_entry.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
+#include "tests/album/master_here.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <functional>
 #include <thread>
 #include <unistd.h>
 
 using glimmora::test::HomePath;
+using glimmora::test::MasterHere;
 
 namespace {
-
-constexpr DWORD kGuardMs = 20000; // only against a hang
-
-// The master window on the test's own thread: a sender on another thread is answered while
-// the test pumps; a sender on this thread is answered at once.
-class MasterHere {
-public:
-    MasterHere()
-    {
-        GetMainApp().AfxWinInit("corva");
-        master = CreateMasterFrame();
-    }
-    ~MasterHere()
-    {
-        if (master && GetMasterFrame() == master) {
-            ::SendMessage(master->m_hWnd, WM_CLOSE, 0, 0);
-            Pump([] { return false; }, 200);
-        }
-        UnregisterMasterClass();
-    }
-    bool Pump(const std::function<bool()>& done, DWORD guardMs = kGuardMs)
-    {
-        const DWORD start = GetTickCount();
-        while (!done()) {
-            const DWORD spent = GetTickCount() - start;
-            if (spent >= guardMs)
-                return false;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-            MSG m;
-            while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-                if (m.message == WM_QUIT)
-                    return done();
-                DispatchMessage(&m);
-            }
-        }
-        return true;
-    }
-    CMasterFrame* master = nullptr;
-};
 
 // A document that shows whatever folder its window browses (the explorer's kind).
 class CBrowsingDoc : public CMosaicDoc {
