@@ -6,6 +6,7 @@
 #include "album/album_document.h"
 
 #include "album/album_storage_sharing.h"
+#include "core/data_folders.h"
 #include "core/file_functions.h"
 #include "core/path_functions.h"
 #include "core/settings.h"
@@ -115,22 +116,12 @@ CAlbumDoc* NewAlbumDoc()
 
 // ---- path name and title ----------------------------------------------------------------------
 
-void CAlbumDoc::SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU)
+CString CAlbumDoc::GetTitleName()
 {
-    const CString old = m_strPathName;
-    m_givenPath = lpszPathName ? lpszPathName : "";
-    m_strPathName = m_givenPath;
-    if (bAddToMRU) {
-        if (!old.IsEmpty())
-            RemoveOpenDocument(kOpenKindMosaic, old);
-        AddOpenDocument(kOpenKindMosaic, m_strPathName, GetFrameWindow());
-    }
-    if (GetFrame()) {
-        CString name = m_settings.albumName;
-        if (IsStorageReadOnly())
-            name += " (Read only)";
-        UpdateTitle(name);
-    }
+    CString name = m_settings.albumName;
+    if (IsStorageReadOnly())
+        name += " (Read only)";
+    return name;
 }
 
 void CAlbumDoc::UpdateTitle(LPCTSTR name)
@@ -517,6 +508,8 @@ BOOL LinkItemsToAlbumFile(LPCTSTR albumPath, const CPtrArray& items, HWND owner,
     if (!albumPath || !*albumPath)
         return FALSE;
     const BOOL parking = IsParkingAlbumPath(albumPath);
+    if (parking && !IsExistingFile(albumPath) && !CreateAlbumFile(owner, albumPath))
+        return FALSE;
     CAlbumDoc* doc = NewAlbumDoc();
     doc->SetPathName(albumPath, FALSE);
     BOOL opened = doc->OpenStorage(albumPath, FALSE);
@@ -536,6 +529,21 @@ BOOL LinkItemsToAlbumFile(LPCTSTR albumPath, const CPtrArray& items, HWND owner,
     }
     doc->Release();
     return opened;
+}
+
+void LinkItemsToAlbum(HWND owner, DWORD flags, const AlbumCommandMap& commands,
+    const CPtrArray& items, DWORD commandId)
+{
+    (void)flags;
+    const CString album = commandId == kCommandLinkToParking
+        ? CombinePath(GetConfigFolder(), "parking.kdr")
+        : GetAlbumPathForCommand(commands, commandId);
+    if (album.IsEmpty() || !LinkItemsToAlbumFile(album, items, owner, nullptr))
+        return;
+    auto* record = new BroadcastRecord;
+    record->strings.Add(album);
+    if (!PostBroadcast(kBroadcastItemsAdded, owner, record))
+        delete record;
 }
 
 // ---- removing and checking ----------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "album/mosaic_document.h"
+#include "core/album_list.h"
 
 class CAlbumDoc : public CMosaicDoc {
     DECLARE_DYNCREATE(CAlbumDoc)
@@ -24,7 +25,8 @@ public:
     ~CAlbumDoc() override;
 
     // ---- operations answered by the album ---------------------------------------------------
-    void SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU = TRUE) override;
+    // The album's name, marked " (Read only)" when the album takes no edits.
+    CString GetTitleName() override;
     BOOL IsAlbum() override { return TRUE; }
     void SaveThumbnailSettings() override;
     CImageItem* CreateItem() override { return new CAlbumItem; }
@@ -122,6 +124,12 @@ CAlbumDoc* NewAlbumDoc();
 // Stores the records into the album file through a document made for this alone; an album
 // that cannot be opened is reported with Retry and Cancel. FALSE when nothing was stored.
 BOOL LinkItemsToAlbumFile(LPCTSTR albumPath, const CPtrArray& items, HWND owner, LPCTSTR folder);
+
+// The link-to-album command of a view: the items go to the parking album (command 37117,
+// its file made when missing) or to the album the command map names, and every window is
+// told (broadcast 19). flags are the view's and pass through unused.
+void LinkItemsToAlbum(HWND owner, DWORD flags, const AlbumCommandMap& commands,
+    const CPtrArray& items, DWORD commandId);
 
 // Text of a path fit to show: bytes that are not UTF-8 become U+FFFD (the path itself is
 // never changed).

@@ -450,7 +450,7 @@ void CMosaicDoc::SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU)
         AddOpenDocument(kOpenKindMosaic, m_strPathName, GetFrameWindow());
     }
     if (GetFrame())
-        UpdateTitle(m_displayName.IsEmpty() ? m_givenPath : m_displayName);
+        UpdateTitle(GetTitleName());
 }
 
 void CMosaicDoc::CloseContents()

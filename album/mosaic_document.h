@@ -117,6 +117,8 @@ public:
     // ---- CDocument and CCorvaDoc operations -------------------------------------------------
     // Keeps the given path (its case too); registers the window in the open-window list.
     void SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU = TRUE) override;
+    // The name SetPathName shows in the title: the display name, else the given path.
+    virtual CString GetTitleName() { return m_displayName.IsEmpty() ? m_givenPath : m_displayName; }
     void UpdateItem(CBaseItem* item, LPCTSTR albumPath, DWORD what) override;
     void ReleaseStorage() override;
     void SaveThumbnailSettings() override;

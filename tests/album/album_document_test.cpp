@@ -10,6 +10,7 @@
 
 #include "album/internal/archive_helpers.h"
 #include "core/compound_file.h"
+#include "core/data_folders.h"
 #include "core/file_functions.h"
 #include "core/path_functions.h"
 #include "platform/win32/user/automation.h"
@@ -409,4 +410,54 @@ TEST_F(AlbumDocTest, AnswersOfTheAlbumKind)
     ASSERT_EQ(own.GetSize(), 1);
     EXPECT_STREQ(own[0], albumPath.c_str());
     Close(doc);
+}
+
+TEST_F(AlbumDocTest, LinkCommandsConnectingAndAdjustmentBroadcasts)
+{
+    namespace automation = glimmora::automation;
+    ItemRef<CImageItem> item(new CImageItem);
+    item->m_path = "/p/a.jpg";
+    CPtrArray items;
+    items.Add(item.get());
+
+    // A command of the map links to its album; the parking command to the parking album,
+    // made when missing.
+    AlbumCommandMap commands;
+    commands.SetAt(36000, albumPath.c_str());
+    EXPECT_STREQ(GetAlbumPathForCommand(commands, 36000), albumPath.c_str());
+    EXPECT_TRUE(GetAlbumPathForCommand(commands, 36001).IsEmpty());
+    LinkItemsToAlbum(nullptr, 0, commands, items, 36000);
+    LinkItemsToAlbum(nullptr, 0, commands, items, 36001); // no album: nothing
+    LinkItemsToAlbum(nullptr, 0, commands, items, kCommandLinkToParking);
+    EXPECT_EQ(StoredOrder(), std::vector<std::string> { "/p/a.jpg" });
+    const std::string parking = std::string(CombinePath(GetConfigFolder(), "parking.kdr"));
+    CAlbumDoc* park = Open(TRUE, parking);
+    EXPECT_TRUE(ItemRef<CBaseItem>(park->FindItem("/p/a.jpg")));
+    Close(park);
+
+    // Connecting twice: the second time the user is told, and nothing is broadcast.
+    automation::ClearShownMessageBoxes();
+    EXPECT_TRUE(ConnectAlbum(nullptr, albumPath.c_str()));
+    EXPECT_FALSE(ConnectAlbum(nullptr, albumPath.c_str()));
+    const auto boxes = automation::ShownMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("already connected"), std::string::npos);
+
+    // Adjustments travel to the other windows and are taken only for their own path.
+    CImageAdjust sent(5, -3, 2, 1, TRUE, FALSE, 270);
+    sent.m_dwFlags = 1;
+    const INT_PTR before = here.master->m_registry.records.GetSize();
+    sent.Broadcast(nullptr, "/p/a.jpg");
+    ASSERT_TRUE(here.Pump([&] { return here.master->m_registry.records.GetSize() > before; }));
+    const auto* record = static_cast<const BroadcastRecord*>(
+        here.master->m_registry.records[here.master->m_registry.records.GetSize() - 1]);
+    CImageAdjust taken;
+    EXPECT_FALSE(taken.TakeBroadcast(record, "/p/A.jpg"));
+    EXPECT_TRUE(taken.IsEmpty());
+    EXPECT_TRUE(taken.TakeBroadcast(record, "/p/a.jpg"));
+    EXPECT_TRUE(taken.Equals(sent));
+    BroadcastRecord shortRecord;
+    shortRecord.strings.Add("/p/a.jpg");
+    shortRecord.values.Add(1);
+    EXPECT_FALSE(taken.TakeBroadcast(&shortRecord, "/p/a.jpg"));
 }
