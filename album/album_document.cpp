@@ -248,19 +248,6 @@ void CAlbumDoc::FillFromFile(CImageItem* item)
     item->m_albumFile = IsAlbumFile(item->m_path) ? 1 : 0;
 }
 
-void CAlbumDoc::ApplyInitialValues(
-    CImageItem* item, const ItemInitialValues* initial, const CStringArray* fieldValues)
-{
-    if (!initial)
-        return;
-    if (!initial->keywords.IsEmpty())
-        item->m_fields.keywords = initial->keywords;
-    for (INT_PTR i = 0; i < initial->categoryIds.GetSize(); ++i)
-        item->m_fields.categoryIds.Add(initial->categoryIds[i]);
-    if (fieldValues)
-        item->m_fields.customValues.Copy(*fieldValues);
-}
-
 // ---- categories from folder names ---------------------------------------------------------------
 
 BOOL CAlbumDoc::AddCategoriesFromFolders(CImageItem* item)
@@ -358,7 +345,8 @@ BOOL CAlbumDoc::AddFiles(const CStringArray& paths, const ItemInitialValues* ini
             item->m_path = path;
             item->m_orderPosition = next++ & 0xFFFF;
             item->m_dirty = 1;
-            ApplyInitialValues(item.get(), initial, fieldValues);
+            if (initial)
+                initial->ApplyToItem(item.get(), fieldValues);
             FillFromFile(item.get());
             if (m_settings.categoriesFromFolders && AddCategoriesFromFolders(item.get()))
                 categoriesChanged = TRUE;
@@ -456,7 +444,8 @@ BOOL CAlbumDoc::AddFileItem(LPCTSTR path, const ItemInitialValues* initial,
     item->m_orderPosition = static_cast<DWORD>(highest + 1) & 0xFFFF;
     item->m_dirty = 1;
     FillFromFile(item.get());
-    ApplyInitialValues(item.get(), initial, fieldValues);
+    if (initial)
+        initial->ApplyToItem(item.get(), fieldValues);
     if (soundPath && *soundPath)
         item->m_fields.sound = soundPath;
     MapItem(item.get());

@@ -113,8 +113,6 @@ protected:
     // highest position in use comes back (-1 when there are no items).
     LONG BuildItemDirectory(CDWordArray& ids);
     void FillFromFile(CImageItem* item);
-    void ApplyInitialValues(
-        CImageItem* item, const ItemInitialValues* initial, const CStringArray* fieldValues);
     void ReportOpenFailure();
 };
 

@@ -6,6 +6,7 @@
 
 #include "album/internal/archive_helpers.h"
 #include "core/display_texts.h"
+#include "core/file_functions.h"
 #include "core/master_frame.h"
 #include "core/path_functions.h"
 #include "core/picture_frame.h"
@@ -620,6 +621,42 @@ void SetItemMetadataSource(const ItemMetadataSource* source)
 const ItemMetadataSource* GetItemMetadataSource()
 {
     return g_metadataSource;
+}
+
+void CBaseItem::GetFileInfo(ItemFileInfo& out) const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    out.info = m_fileInfo;
+    out.time = m_fileTime;
+    out.size = m_fileSize;
+}
+
+void CBaseItem::SetFileInfo(const ItemFileInfo& in)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_fileInfo = in.info;
+    m_fileTime = in.time;
+    m_fileSize = in.size;
+}
+
+BOOL CBaseItem::ReadFileInfo(LPCTSTR path)
+{
+    if (!path || !*path)
+        return FALSE;
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (const ItemMetadataSource* source = GetItemMetadataSource()) {
+        CImageFileInfo info;
+        if (source->readFileInfo(path, &info)) {
+            m_fileInfo = info;
+            m_fileInfo.filled = 1;
+        }
+    }
+    WIN32_FIND_DATA data {};
+    if (!FindFileData(path, &data))
+        return FALSE;
+    m_fileTime = data.ftLastWriteTime;
+    m_fileSize = data.nFileSizeLow;
+    return TRUE;
 }
 
 BOOL CBaseItem::ReadMetadata(LPCTSTR path, const IFieldDocument* doc)

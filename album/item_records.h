@@ -137,6 +137,14 @@ struct ItemMetadataSource {
 void SetItemMetadataSource(const ItemMetadataSource* source);
 const ItemMetadataSource* GetItemMetadataSource();
 
+// The file information triple of an item: its image file information, last-write time and
+// size.
+struct ItemFileInfo {
+    CImageFileInfo info;
+    FILETIME time {};
+    DWORD size = 0;
+};
+
 class CBaseItem {
 public:
     CBaseItem();
@@ -161,6 +169,11 @@ public:
     void CopyFrom(const CBaseItem& item);
     BOOL HasUserData() const;
     void SetDateAdded(const FILETIME& ft) { m_dateAdded = ft; }
+    void GetFileInfo(ItemFileInfo& out) const;
+    void SetFileInfo(const ItemFileInfo& in);
+    // The image file information of path (through the installed metadata source), then its
+    // last-write time and size; FALSE, time and size unchanged, when the file is not found.
+    BOOL ReadFileInfo(LPCTSTR path);
 
     // Field texts by field id (mode 1: the short size form). Always 1.
     int GetFieldText(int fieldId, CString& out, int mode, const IFieldDocument* doc) const;

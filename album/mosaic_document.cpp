@@ -6,6 +6,7 @@
 #include "album/mosaic_document.h"
 
 #include "album/album_storage_sharing.h"
+#include "album/document_helpers.h"
 #include "core/file_functions.h"
 #include "core/master_frame.h"
 #include "core/path_functions.h"
@@ -56,6 +57,8 @@ CMosaicDoc::CMosaicDoc(int mode)
 {
     // Shared documents are released, never deleted by their last view.
     m_bAutoDelete = FALSE;
+    // An item changed in any window is written back through the documents of this layer.
+    SetItemUpdateRouter(&UpdateItemWhereItLives);
     m_layout.layoutMosaic = 0x10000;
 }
 
@@ -163,6 +166,21 @@ BOOL CMosaicDoc::ContainsItem(CBaseItem* item)
             return TRUE;
     }
     return FALSE;
+}
+
+void CMosaicDoc::CopyDescriptorsFrom(const CMosaicDoc& source)
+{
+    m_currentRoot = source.m_currentRoot;
+    m_settings.customFieldNames.Copy(source.m_settings.customFieldNames);
+    m_categoryMap.RemoveAll();
+    for (POSITION pos = source.m_categoryMap.GetStartPosition(); pos;) {
+        CString key;
+        void* value = nullptr;
+        source.m_categoryMap.GetNextAssoc(pos, key, value);
+        m_categoryMap.SetAt(key, value);
+    }
+    m_categoryNames.Copy(source.m_categoryNames);
+    m_settings.fieldMasks.Copy(source.m_settings.fieldMasks);
 }
 
 BOOL CMosaicDoc::GetCategoryName(DWORD id, CString& name) const

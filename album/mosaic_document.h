@@ -112,6 +112,9 @@ public:
     void SetWriteCategories(BOOL on) { m_writeCategories = on; }
     void SetWriteFoundList(BOOL on) { m_writeFoundList = on; }
     void SetDisplayName(LPCTSTR name) { m_displayName = name; }
+    // Takes over another document's current root, custom field names, categories and field
+    // masks (item records then read the same in both).
+    void CopyDescriptorsFrom(const CMosaicDoc& source);
     const CString& GetGivenPath() const { return m_givenPath; }
 
     // ---- CDocument and CCorvaDoc operations -------------------------------------------------
