@@ -206,12 +206,7 @@ LONG CAlbumDoc::BuildItemDirectory(CDWordArray& ids)
 {
     ids.RemoveAll();
     LONG highest = -1;
-    std::lock_guard<std::recursive_mutex> lock(m_docLock);
-    for (POSITION pos = m_items.GetStartPosition(); pos;) {
-        CString key;
-        void* value = nullptr;
-        m_items.GetNextAssoc(pos, key, value);
-        auto* item = static_cast<CImageItem*>(value);
+    ForEachItem([&](CImageItem* item) {
         const INT_PTR p = item->m_orderPosition & 0xFFFF;
         if (p < ids.GetSize()) {
             if (ids[p] != 0)
@@ -226,7 +221,7 @@ LONG CAlbumDoc::BuildItemDirectory(CDWordArray& ids)
             ids[p] = item->m_id;
         }
         highest = std::max<LONG>(highest, static_cast<LONG>(p));
-    }
+    });
     return highest;
 }
 
@@ -566,12 +561,7 @@ void CAlbumDoc::CheckItemFiles(BOOL check)
 {
     if (!check)
         return;
-    std::lock_guard<std::recursive_mutex> lock(m_docLock);
-    for (POSITION pos = m_items.GetStartPosition(); pos;) {
-        CString key;
-        void* value = nullptr;
-        m_items.GetNextAssoc(pos, key, value);
-        auto* item = static_cast<CImageItem*>(value);
+    ForEachItem([&](CImageItem* item) {
         CString path;
         ResolveItemPath(path, item->m_path);
         std::lock_guard<std::recursive_mutex> itemLock(item->m_lock);
@@ -583,7 +573,7 @@ void CAlbumDoc::CheckItemFiles(BOOL check)
             item->m_albumStamp = static_cast<DWORD>(-1);
             item->m_madeThumbnail = 0;
             item->m_thumbFailed = 0;
-            continue;
+            return;
         }
         BOOL changed = FALSE;
         if (item->m_albumFile) {
@@ -608,28 +598,15 @@ void CAlbumDoc::CheckItemFiles(BOOL check)
             item->m_madeThumbnail = 0;
             item->m_thumbFailed = 0;
         }
-    }
+    });
 }
 
 // ---- settings and small answers -----------------------------------------------------------------
 
-void CAlbumDoc::LoadSettings()
+const CMosaicDoc::KindSettings& CAlbumDoc::GetKindSettings() const
 {
-    static constexpr DWORD kViewStyles[4] = { 0, 4, 5, 0 };
-    LoadKindSettings("Album", 0x30000, kViewStyles);
-}
-
-void CAlbumDoc::SaveSettings()
-{
-    SaveKindSettings("Album");
-}
-
-void CAlbumDoc::SaveThumbnailSettings()
-{
-    WriteSettingDword("Album", "SizeCX", m_settings.sizeCX);
-    WriteSettingDword("Album", "SizeCY", m_settings.sizeCY);
-    WriteSettingDword("Album", "SaveThumbs", m_settings.saveThumbs);
-    WriteSettingDword("Album", "Compression", m_settings.compression);
+    static const KindSettings kAlbum { "Album", 0x30000, { 0, 4, 5, 0 } };
+    return kAlbum;
 }
 
 void CAlbumDoc::LoadFieldMasks()

@@ -28,7 +28,6 @@ public:
     // The album's name, marked " (Read only)" when the album takes no edits.
     CString GetTitleName() override;
     BOOL IsAlbum() override { return TRUE; }
-    void SaveThumbnailSettings() override;
     CImageItem* CreateItem() override { return new CAlbumItem; }
     DWORD GetKindFamily() override { return 2; }
     DWORD GetDocumentKind() override { return 3; }
@@ -39,8 +38,6 @@ public:
     // The stored path; in an album opened read-only, a path under the item root moves to the
     // current root.
     void ResolveItemPath(CString& out, LPCTSTR path) override;
-    void LoadSettings() override;
-    void SaveSettings() override;
     CString ItemKey(LPCTSTR path) override { return path ? CString(path) : CString(); }
     // The item of the path; failing that, the item of the path moved to the item root.
     CBaseItem* FindItem(LPCTSTR path) override;
@@ -114,6 +111,8 @@ protected:
     LONG BuildItemDirectory(CDWordArray& ids);
     void FillFromFile(CImageItem* item);
     void ReportOpenFailure();
+    // Section "Album", pane layout 0x30000, view styles 0, 4, 5, 0.
+    const KindSettings& GetKindSettings() const override;
 };
 
 // An album document outside any window (reference count 1; release it).

@@ -113,14 +113,10 @@ void CMosaicDoc::UnmapItem(LPCTSTR path)
 
 void CMosaicDoc::GetAllItems(CPtrArray& items)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_docLock);
-    for (POSITION pos = m_items.GetStartPosition(); pos;) {
-        CString key;
-        void* value = nullptr;
-        m_items.GetNextAssoc(pos, key, value);
-        static_cast<CImageItem*>(value)->AddRef();
-        items.Add(value);
-    }
+    ForEachItem([&](CImageItem* item) {
+        item->AddRef();
+        items.Add(item);
+    });
 }
 
 INT_PTR CMosaicDoc::GetItemCount()
@@ -132,12 +128,7 @@ INT_PTR CMosaicDoc::GetItemCount()
 void CMosaicDoc::ReleaseAllItems()
 {
     std::lock_guard<std::recursive_mutex> lock(m_docLock);
-    for (POSITION pos = m_items.GetStartPosition(); pos;) {
-        CString key;
-        void* value = nullptr;
-        m_items.GetNextAssoc(pos, key, value);
-        static_cast<CImageItem*>(value)->Release();
-    }
+    ForEachItem([](CImageItem* item) { item->Release(); });
     m_items.RemoveAll();
     m_pCurrentItem = nullptr;
 }
@@ -157,15 +148,9 @@ CBaseItem* CMosaicDoc::FindItem(LPCTSTR path)
 
 BOOL CMosaicDoc::ContainsItem(CBaseItem* item)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_docLock);
-    for (POSITION pos = m_items.GetStartPosition(); pos;) {
-        CString key;
-        void* value = nullptr;
-        m_items.GetNextAssoc(pos, key, value);
-        if (value == item)
-            return TRUE;
-    }
-    return FALSE;
+    BOOL contains = FALSE;
+    ForEachItem([&](CImageItem* mapped) { contains = contains || mapped == item; });
+    return contains;
 }
 
 void CMosaicDoc::CopyDescriptorsFrom(const CMosaicDoc& source)
@@ -305,17 +290,13 @@ void CMosaicDoc::SaveItemOrder()
         ids.SetSize(n + 1);
         for (INT_PTR i = 0; i <= n; ++i)
             ids[i] = 0;
-        for (POSITION pos = m_items.GetStartPosition(); pos;) {
-            CString key;
-            void* value = nullptr;
-            m_items.GetNextAssoc(pos, key, value);
-            auto* item = static_cast<CImageItem*>(value);
+        ForEachItem([&](CImageItem* item) {
             const INT_PTR p = item->m_orderPosition & 0xFFFF;
             if (p <= n && ids[p] == 0)
                 ids[p] = item->m_id;
             else
                 ids.Add(item->m_id);
-        }
+        });
     }
     m_pStorage->SaveItemIds(ids);
 }
@@ -331,28 +312,21 @@ void CMosaicDoc::SaveAllItems()
             return;
     }
     CDWordArray ids;
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_docLock);
-        for (POSITION pos = m_items.GetStartPosition(); pos;) {
-            CString key;
-            void* value = nullptr;
-            m_items.GetNextAssoc(pos, key, value);
-            auto* item = static_cast<CImageItem*>(value);
-            if (item->m_id == 0) {
-                const DWORD id = m_pStorage->NewItemId();
-                if (id == 0 || id == static_cast<DWORD>(-1))
-                    continue; // stays in memory, dirty, until a storage takes it
-                item->m_id = id;
-                item->m_dirty = 1;
-                item->m_thumbDirty = 1;
-            }
-            if (item->m_dirty && m_pStorage->WriteItem(item, TRUE))
-                item->m_dirty = 0;
-            if (item->m_thumbDirty && !IsBrowser() && m_pStorage->SaveThumbnail(item, TRUE))
-                item->m_thumbDirty = 0;
-            ids.Add(item->m_id);
+    ForEachItem([&](CImageItem* item) {
+        if (item->m_id == 0) {
+            const DWORD id = m_pStorage->NewItemId();
+            if (id == 0 || id == static_cast<DWORD>(-1))
+                return; // stays in memory, dirty, until a storage takes it
+            item->m_id = id;
+            item->m_dirty = 1;
+            item->m_thumbDirty = 1;
         }
-    }
+        if (item->m_dirty && m_pStorage->WriteItem(item, TRUE))
+            item->m_dirty = 0;
+        if (item->m_thumbDirty && !IsBrowser() && m_pStorage->SaveThumbnail(item, TRUE))
+            item->m_thumbDirty = 0;
+        ids.Add(item->m_id);
+    });
     m_pStorage->SaveItemIds(ids);
 }
 
@@ -362,10 +336,16 @@ void CMosaicDoc::SaveDocData()
         return;
     SaveAllItems();
     m_pStorage->SaveSettings(m_settings);
+    SaveFlaggedStreams(TRUE);
+}
+
+void CMosaicDoc::SaveFlaggedStreams(BOOL withSearch)
+{
     if (m_settings.settingsChanged) {
         m_pStorage->SaveFieldNames(m_settings.customFieldNames);
         m_pStorage->SaveMusicList(m_settings.midiList);
-        m_pStorage->SaveSearch(m_settings.searchCriteria);
+        if (withSearch)
+            m_pStorage->SaveSearch(m_settings.searchCriteria);
     }
     if (m_writeFoundList)
         m_pStorage->SaveFoundItems(m_settings.foundItems);
@@ -386,31 +366,17 @@ void CMosaicDoc::SaveContents()
     m_pStorage->SetDeleteOnRelease(FALSE);
     // Items added or changed in memory only are written first, so that closing never loses
     // them; then their order.
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_docLock);
-        for (POSITION pos = m_items.GetStartPosition(); pos;) {
-            CString key;
-            void* value = nullptr;
-            m_items.GetNextAssoc(pos, key, value);
-            auto* item = static_cast<CImageItem*>(value);
-            if ((item->m_dirty || item->m_id == 0) && StoreItem(item))
-                item->m_dirty = 0;
-        }
-    }
+    ForEachItem([&](CImageItem* item) {
+        if ((item->m_dirty || item->m_id == 0) && StoreItem(item))
+            item->m_dirty = 0;
+    });
     SaveItemOrder();
     m_pStorage->SaveSettings(m_settings);
     if (!IsBrowser())
         m_pStorage->SaveWindowLayout(m_layout);
     if (!IsAlbum())
         m_settings.fieldMasks.Save();
-    if (m_settings.settingsChanged) {
-        m_pStorage->SaveFieldNames(m_settings.customFieldNames);
-        m_pStorage->SaveMusicList(m_settings.midiList);
-    }
-    if (m_writeFoundList)
-        m_pStorage->SaveFoundItems(m_settings.foundItems);
-    if (m_writeCategories)
-        m_pStorage->SaveCategories(m_categoryMap, m_categoryNames);
+    SaveFlaggedStreams(FALSE);
 }
 
 BOOL CMosaicDoc::WriteItem(CBaseItem* item)
@@ -437,15 +403,10 @@ void CMosaicDoc::StopThumbnailSaver()
 {
     if (!m_pStorage || IsBrowser())
         return;
-    std::lock_guard<std::recursive_mutex> lock(m_docLock);
-    for (POSITION pos = m_items.GetStartPosition(); pos;) {
-        CString key;
-        void* value = nullptr;
-        m_items.GetNextAssoc(pos, key, value);
-        auto* item = static_cast<CImageItem*>(value);
+    ForEachItem([&](CImageItem* item) {
         if (item->m_thumbDirty && item->m_id != 0 && m_pStorage->SaveThumbnail(item, TRUE))
             item->m_thumbDirty = 0;
-    }
+    });
 }
 
 BOOL CMosaicDoc::RefillFromFolder(DWORD rescanFlag, BOOL keepOrder)
@@ -560,70 +521,64 @@ void CMosaicDoc::ReloadCategories()
 
 // ---- settings ---------------------------------------------------------------------------------
 
-void CMosaicDoc::LoadKindSettings(
-    LPCTSTR section, DWORD defaultLayoutMosaic, const DWORD (&defaultViewStyles)[4])
+const CMosaicDoc::KindSettings& CMosaicDoc::GetKindSettings() const
 {
-    LoadWindowLayout(section);
-    LoadFieldMasks();
-    const DWORD oldSize = ReadSettingDword(section, "Size", 0);
-    if (oldSize != 0) {
-        DeleteSetting(section, "Size");
-        const DWORD pixels = oldSize < 10 ? OldThumbnailSize(static_cast<WORD>(oldSize)) : oldSize;
-        m_settings.sizeCX = m_settings.sizeCY = pixels;
-    } else {
-        m_settings.sizeCX = ReadSettingDword(section, "SizeCX", 80);
-        m_settings.sizeCY = ReadSettingDword(section, "SizeCY", 80);
-    }
-    m_settings.viewSizeCX = m_settings.sizeCX;
-    m_settings.viewSizeCY = m_settings.sizeCY;
-    m_settings.compression = ReadSettingDword(section, "Compression", 0);
-    m_settings.compressionCopy = m_settings.compression;
-    m_settings.saveThumbs = ReadSettingDword(section, "SaveThumbs", 1);
-    m_layout.layoutMosaic = ReadSettingDword(section, "LayoutMosaic", defaultLayoutMosaic);
-    for (int i = 0; i < 4; ++i) {
-        CString name;
-        name.Format("ViewStyle%d", i + 1);
-        m_layout.panes[i].viewStyle = ReadSettingDword(section, name, defaultViewStyles[i]);
-    }
-    for (int i = 0; i < 5; ++i)
-        *ColorSlot(m_layout, i) = ReadSettingDword(section, kColorNames[i], 0xFFFFFFFF);
-}
-
-void CMosaicDoc::SaveKindSettings(LPCTSTR section)
-{
-    SaveWindowLayout(section);
-    if (!IsAlbum())
-        m_settings.fieldMasks.Save();
-    WriteSettingDword(section, "SizeCX", m_settings.sizeCX);
-    WriteSettingDword(section, "SizeCY", m_settings.sizeCY);
-    WriteSettingDword(section, "SaveThumbs", m_settings.saveThumbs);
-    WriteSettingDword(section, "Compression", m_settings.compression);
-    for (int i = 0; i < 4; ++i) {
-        CString name;
-        name.Format("ViewStyle%d", i + 1);
-        WriteSettingDword(section, name, m_layout.panes[i].viewStyle);
-    }
-    for (int i = 0; i < 5; ++i)
-        WriteSettingDword(section, kColorNames[i], *ColorSlot(m_layout, i));
+    static const KindSettings kMosaic { "Mosaic", 0x10000, { 0, 0, 0, 0 } };
+    return kMosaic;
 }
 
 void CMosaicDoc::LoadSettings()
 {
-    static constexpr DWORD kViewStyles[4] = { 0, 0, 0, 0 };
-    LoadKindSettings("Mosaic", 0x10000, kViewStyles);
+    const KindSettings& kind = GetKindSettings();
+    LoadWindowLayout(kind.section);
+    LoadFieldMasks();
+    const DWORD oldSize = ReadSettingDword(kind.section, "Size", 0);
+    if (oldSize != 0) {
+        DeleteSetting(kind.section, "Size");
+        const DWORD pixels = oldSize < 10 ? OldThumbnailSize(static_cast<WORD>(oldSize)) : oldSize;
+        m_settings.sizeCX = m_settings.sizeCY = pixels;
+    } else {
+        m_settings.sizeCX = ReadSettingDword(kind.section, "SizeCX", 80);
+        m_settings.sizeCY = ReadSettingDword(kind.section, "SizeCY", 80);
+    }
+    m_settings.viewSizeCX = m_settings.sizeCX;
+    m_settings.viewSizeCY = m_settings.sizeCY;
+    m_settings.compression = ReadSettingDword(kind.section, "Compression", 0);
+    m_settings.compressionCopy = m_settings.compression;
+    m_settings.saveThumbs = ReadSettingDword(kind.section, "SaveThumbs", 1);
+    m_layout.layoutMosaic = ReadSettingDword(kind.section, "LayoutMosaic", kind.layoutMosaic);
+    for (int i = 0; i < 4; ++i) {
+        CString name;
+        name.Format("ViewStyle%d", i + 1);
+        m_layout.panes[i].viewStyle = ReadSettingDword(kind.section, name, kind.viewStyles[i]);
+    }
+    for (int i = 0; i < 5; ++i)
+        *ColorSlot(m_layout, i) = ReadSettingDword(kind.section, kColorNames[i], 0xFFFFFFFF);
 }
 
 void CMosaicDoc::SaveSettings()
 {
-    SaveKindSettings("Mosaic");
+    const KindSettings& kind = GetKindSettings();
+    SaveWindowLayout(kind.section);
+    if (!IsAlbum())
+        m_settings.fieldMasks.Save();
+    SaveThumbnailSettings();
+    for (int i = 0; i < 4; ++i) {
+        CString name;
+        name.Format("ViewStyle%d", i + 1);
+        WriteSettingDword(kind.section, name, m_layout.panes[i].viewStyle);
+    }
+    for (int i = 0; i < 5; ++i)
+        WriteSettingDword(kind.section, kColorNames[i], *ColorSlot(m_layout, i));
 }
 
 void CMosaicDoc::SaveThumbnailSettings()
 {
-    WriteSettingDword("Mosaic", "SizeCX", m_settings.sizeCX);
-    WriteSettingDword("Mosaic", "SizeCY", m_settings.sizeCY);
-    WriteSettingDword("Mosaic", "SaveThumbs", m_settings.saveThumbs);
-    WriteSettingDword("Mosaic", "Compression", m_settings.compression);
+    const LPCTSTR section = GetKindSettings().section;
+    WriteSettingDword(section, "SizeCX", m_settings.sizeCX);
+    WriteSettingDword(section, "SizeCY", m_settings.sizeCY);
+    WriteSettingDword(section, "SaveThumbs", m_settings.saveThumbs);
+    WriteSettingDword(section, "Compression", m_settings.compression);
 }
 
 DWORD CMosaicDoc::GetColor(int index) const

@@ -100,10 +100,6 @@ public:
     BOOL IsReloading() const { return m_reloading != 0; }
 
     // ---- settings -------------------------------------------------------------------------
-    // The part shared by every kind: layout, field masks, thumbnail size and storage flags.
-    void LoadKindSettings(
-        LPCTSTR section, DWORD defaultLayoutMosaic, const DWORD (&defaultViewStyles)[4]);
-    void SaveKindSettings(LPCTSTR section);
     DocumentSettings& GetSettings() { return m_settings; }
     DWORD GetColor(int index) const; // 0 ColorBk .. 4 ColorGrid
     void SetColor(int index, DWORD color);
@@ -186,6 +182,28 @@ public:
     CString GetDocumentFolder() const override { return m_strPathName; }
 
 protected:
+    // Calls f(CImageItem*) for every mapped item, in map order, under the document lock; f may
+    // take item locks (document lock first) but must not change the map.
+    template <class F> void ForEachItem(F f)
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_docLock);
+        for (POSITION pos = m_items.GetStartPosition(); pos;) {
+            CString key;
+            void* value = nullptr;
+            m_items.GetNextAssoc(pos, key, value);
+            f(static_cast<CImageItem*>(value));
+        }
+    }
+    // The registry section of the window kind and its defaults.
+    struct KindSettings {
+        LPCTSTR section;
+        DWORD layoutMosaic;
+        DWORD viewStyles[4];
+    };
+    virtual const KindSettings& GetKindSettings() const;
+    // The streams written only while their flags say so: custom fields and music (and, with
+    // search, the criteria) after a settings change, the found list, the categories.
+    void SaveFlaggedStreams(BOOL withSearch);
     // The frame's window, or null for a document without one.
     HWND GetFrameWindow();
     // Posts a broadcast from the frame; nothing for a document without a frame.

@@ -140,6 +140,7 @@ public:
     void RemoveStorageUser(void* storage, CCorvaDoc* document);
     void CloseAllStorages();
     void ReopenAllStorages();
+    void ForEachSharedStorage(void (*operation)(void* storage));
 
     int OnCreate(LPCREATESTRUCT lpcs);
     BOOL OnCopyData(CWnd* pWnd, COPYDATASTRUCT* pCopyDataStruct);

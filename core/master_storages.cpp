@@ -220,24 +220,21 @@ LRESULT CMasterFrame::StorageUserCount(StorageRequest& request)
 
 void CMasterFrame::CloseAllStorages()
 {
-    const SharedStorageOps* ops = g_storageOps.load();
-    StorageLockScope lock(m_storageLock);
-    for (POSITION pos = m_pathToStorage.GetStartPosition(); pos && ops;) {
-        CString key;
-        void* storage = nullptr;
-        m_pathToStorage.GetNextAssoc(pos, key, storage);
-        ops->close(storage);
-    }
+    ForEachSharedStorage(g_storageOps.load() ? g_storageOps.load()->close : nullptr);
 }
 
 void CMasterFrame::ReopenAllStorages()
 {
-    const SharedStorageOps* ops = g_storageOps.load();
+    ForEachSharedStorage(g_storageOps.load() ? g_storageOps.load()->reopen : nullptr);
+}
+
+void CMasterFrame::ForEachSharedStorage(void (*operation)(void* storage))
+{
     StorageLockScope lock(m_storageLock);
-    for (POSITION pos = m_pathToStorage.GetStartPosition(); pos && ops;) {
+    for (POSITION pos = m_pathToStorage.GetStartPosition(); pos && operation;) {
         CString key;
         void* storage = nullptr;
         m_pathToStorage.GetNextAssoc(pos, key, storage);
-        ops->reopen(storage);
+        operation(storage);
     }
 }
