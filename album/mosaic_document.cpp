@@ -9,6 +9,7 @@
 #include "album/document_helpers.h"
 #include "core/file_functions.h"
 #include "core/master_frame.h"
+#include "core/options.h"
 #include "core/path_functions.h"
 #include "core/settings.h"
 #include "core/string_resources.h"
@@ -57,6 +58,7 @@ CMosaicDoc::CMosaicDoc(int mode)
 {
     // Shared documents are released, never deleted by their last view.
     m_bAutoDelete = FALSE;
+    m_hqThumbs = g_HQThumbs;
     // An item changed in any window is written back through the documents of this layer.
     SetItemUpdateRouter(&UpdateItemWhereItLives);
     m_layout.layoutMosaic = 0x10000;
@@ -407,6 +409,41 @@ void CMosaicDoc::StopThumbnailSaver()
         if (item->m_thumbDirty && item->m_id != 0 && m_pStorage->SaveThumbnail(item, TRUE))
             item->m_thumbDirty = 0;
     });
+}
+
+void CMosaicDoc::OnOptionsChanged(DWORD force)
+{
+    CCorvaDoc::OnOptionsChanged(force);
+    if (m_hqThumbs == g_HQThumbs && !force)
+        return;
+    m_hqThumbs = g_HQThumbs;
+    Broadcast(kBroadcastThumbnailsReset, m_strPathName);
+    MarkThumbnailsForRemaking();
+    Notify(nullptr, kHintDisplayChanged, 0);
+}
+
+void CMosaicDoc::MarkThumbnailsForRemaking()
+{
+    ForEachItem([](CImageItem* item) {
+        std::lock_guard<std::recursive_mutex> itemLock(item->m_lock);
+        item->SetThumbnailBitmap(nullptr);
+        item->m_madeThumbnail = 0;
+    });
+}
+
+void CMosaicDoc::OnThumbnailSettingsApplied()
+{
+    Broadcast(kBroadcastThumbnailsReset, m_strPathName);
+    StartThumbnailSaver();
+    EndUpdate();
+}
+
+void CMosaicDoc::Paste()
+{
+    for (POSITION pos = GetFirstViewPosition(); pos;) {
+        if (QueryView(GetNextView(pos), kHintQueryPaste, 0) != 0)
+            return;
+    }
 }
 
 BOOL CMosaicDoc::RefillFromFolder(DWORD rescanFlag, BOOL keepOrder)

@@ -43,6 +43,7 @@ constexpr DWORD kHintItemRemoved = 46;
 constexpr DWORD kHintStopViewWork = 51;
 constexpr DWORD kHintReloadMore = 60;
 constexpr DWORD kHintContentsClosing = 64;
+constexpr DWORD kHintQueryPaste = 48; // a view answers non-zero when it took the paste
 
 // Broadcast codes the mosaic family sends through the master window.
 constexpr DWORD kBroadcastAlbumRenamed = 10;
@@ -120,6 +121,11 @@ public:
     virtual CString GetTitleName() { return m_displayName.IsEmpty() ? m_givenPath : m_displayName; }
     void UpdateItem(CBaseItem* item, LPCTSTR albumPath, DWORD what) override;
     void ReleaseStorage() override;
+    // The base's answer, then, when the thumbnail quality option changed (or force), every
+    // thumbnail is to be made again: broadcast 27, the engine hook, hint 5.
+    void OnOptionsChanged(DWORD force) override;
+    // Offers the paste to the views (query 48) until one takes it.
+    void Paste() override;
     void SaveThumbnailSettings() override;
     void GetFieldMasks(FieldMaskSet** out) override { *out = &m_settings.fieldMasks; }
     CImageItem* CreateItem() override { return new CImageItem; }
@@ -148,6 +154,11 @@ public:
     // distinct from an empty folder), so that stored item data is never dropped for a
     // folder that is only out of reach. Today: answers TRUE and changes nothing.
     virtual BOOL RefillFromFolder(DWORD rescanFlag, BOOL keepOrder);
+    // Engine hook (thumbnails): drops every item's thumbnail so that the views make it again
+    // (options or sizes changed). Today: frees the bitmaps in memory.
+    virtual void MarkThumbnailsForRemaking();
+    // New thumbnail settings took effect: broadcast 27, the saver started, the batch ended.
+    virtual void OnThumbnailSettingsApplied();
     // Engine hook (thumbnails): starts the thumbnail saver thread. Does nothing yet.
     virtual void StartThumbnailSaver() { }
     // Engine hook (thumbnails): writes the saver's queue and stops its thread. Today it
@@ -244,6 +255,7 @@ protected:
     CImageItem* m_pCurrentItem = nullptr; // no reference
     std::recursive_mutex m_docLock; // the item map
     DWORD m_extraValue = 0;
+    DWORD m_hqThumbs = 0; // the option HQThumbs as the thumbnails were made
     // The album family: the root of the album file's own path, refreshed at every Rescan.
     CString m_currentRoot;
 };

@@ -7,6 +7,7 @@
 #include "album/mosaic_document.h"
 
 #include "core/file_functions.h"
+#include "core/options.h"
 #include "core/path_functions.h"
 #include "tests/album/master_here.h"
 #include "tests/support/temp_home.h"
@@ -263,4 +264,51 @@ TEST_F(FolderMosaicTest, CollectingPathsAsksTheViews)
     EXPECT_EQ(item->GetRefCount(), 1);
     doc->RemoveView(&view);
     Close(doc);
+}
+
+namespace {
+// A view that answers the paste query with a fixed answer and counts the times it was asked.
+class CPasteView : public CHintRecorder {
+public:
+    explicit CPasteView(DWORD answer)
+        : m_answer(answer)
+    {
+    }
+    void OnUpdate(CView* sender, LPARAM lHint, CObject* hintObject) override
+    {
+        CHintRecorder::OnUpdate(sender, lHint, hintObject);
+        auto* hint = reinterpret_cast<ViewHint*>(lHint);
+        if (hint->code == kHintQueryPaste)
+            hint->param = m_answer;
+    }
+    DWORD m_answer;
+};
+} // namespace
+
+TEST(MosaicDoc, PasteGoesToTheFirstViewThatTakesItAndOptionsRemakeThumbnails)
+{
+    auto* doc = new CMosaicDoc;
+    CPasteView refuses(0), takes(1), never(1);
+    doc->AddView(&refuses);
+    doc->AddView(&takes);
+    doc->AddView(&never);
+    doc->Paste();
+    EXPECT_TRUE(refuses.Saw(kHintQueryPaste));
+    EXPECT_TRUE(takes.Saw(kHintQueryPaste));
+    EXPECT_FALSE(never.Saw(kHintQueryPaste));
+
+    doc->OnOptionsChanged(0); // nothing about thumbnails changed
+    EXPECT_FALSE(refuses.Saw(kHintDisplayChanged));
+    doc->OnOptionsChanged(1);
+    EXPECT_TRUE(refuses.Saw(kHintDisplayChanged));
+    refuses.codes.clear();
+    const DWORD hq = g_HQThumbs;
+    g_HQThumbs = hq ? 0 : 1;
+    doc->OnOptionsChanged(0);
+    EXPECT_TRUE(refuses.Saw(kHintDisplayChanged));
+    g_HQThumbs = hq;
+    for (CView* v :
+        { static_cast<CView*>(&refuses), static_cast<CView*>(&takes), static_cast<CView*>(&never) })
+        doc->RemoveView(v);
+    doc->Release();
 }
