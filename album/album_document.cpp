@@ -22,6 +22,24 @@
 
 IMPLEMENT_DYNCREATE(CAlbumDoc, CMosaicDoc)
 
+BEGIN_MESSAGE_MAP(CAlbumDoc, CMosaicDoc)
+ON_UPDATE_COMMAND_UI(kCommandAddFiles, OnUpdateWhenWritable)
+ON_UPDATE_COMMAND_UI(kCommandAlbumSetup, OnUpdateWhenWritable)
+ON_UPDATE_COMMAND_UI(kCommandTwainBatch, OnUpdateWhenWritable)
+ON_UPDATE_COMMAND_UI(kCommandTwain, OnUpdateWhenWritable)
+ON_UPDATE_COMMAND_UI(kCommandFromClipboard, OnUpdateFromClipboard)
+ON_UPDATE_COMMAND_UI(kCommandFromCamera, OnUpdateWhenWritable)
+ON_UPDATE_COMMAND_UI(kCommandChangeImagePath, OnUpdateWhenWritable)
+ON_UPDATE_COMMAND_UI(kCommandSendAlbum, OnUpdateSendAlbum)
+ON_UPDATE_COMMAND_UI(kCommandDetectBrokenLinks, OnUpdateDetectBrokenLinks)
+ON_UPDATE_COMMAND_UI(kCommandNewLink, OnUpdateWhenWritable)
+ON_UPDATE_COMMAND_UI(kCommandRestore, OnUpdateWhenWritable)
+ON_UPDATE_COMMAND_UI(kCommandMerge, OnUpdateWhenWritable)
+ON_UPDATE_COMMAND_UI(kCommandImport, OnUpdateWhenWritable)
+ON_UPDATE_COMMAND_UI(kCommandSynchronize, OnUpdateWhenWritable)
+ON_COMMAND(kCommandImport, OnImportCommand)
+END_MESSAGE_MAP()
+
 namespace {
 
 // The path moved from one root to another when it lies under the first; FALSE otherwise.
@@ -599,6 +617,37 @@ void CAlbumDoc::CheckItemFiles(BOOL check)
             item->m_thumbFailed = 0;
         }
     });
+}
+
+// ---- commands ---------------------------------------------------------------------------------
+
+void CAlbumDoc::OnUpdateWhenWritable(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(!IsStorageReadOnly());
+}
+
+void CAlbumDoc::OnUpdateFromClipboard(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(!IsStorageReadOnly() && IsClipboardFormatAvailable(CF_DIB));
+}
+
+void CAlbumDoc::OnUpdateDetectBrokenLinks(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(GetItemCount() > 0);
+}
+
+void CAlbumDoc::OnUpdateSendAlbum(CCmdUI* pCmdUI)
+{
+    // The album manager's own handler answers for it.
+    if (IsAlbumManagerDocument())
+        pCmdUI->ContinueRouting();
+    else
+        pCmdUI->Enable(TRUE);
+}
+
+void CAlbumDoc::OnImportCommand()
+{
+    Import();
 }
 
 // ---- settings and small answers -----------------------------------------------------------------

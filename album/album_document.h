@@ -67,6 +67,18 @@ public:
     // Engine hook (keyword index): stops the keyword thread and writes the keyword list.
     // Does nothing yet.
     virtual void StopKeywordIndex() { }
+    // Engine hook (keyword index): starts the keyword thread on demand. Does nothing yet.
+    virtual void StartKeywordIndex() { }
+    // Engine hook (restore, merge and import): the album's import, run by the command
+    // "I&mport...". Does nothing yet.
+    virtual void Import() { }
+
+    // ---- commands: each is enabled while the album takes edits --------------------------------
+    void OnUpdateWhenWritable(CCmdUI* pCmdUI);
+    void OnUpdateFromClipboard(CCmdUI* pCmdUI);
+    void OnUpdateDetectBrokenLinks(CCmdUI* pCmdUI);
+    void OnUpdateSendAlbum(CCmdUI* pCmdUI);
+    void OnImportCommand();
 
     // ---- adding, removing, checking ---------------------------------------------------------
     // Each path not yet in the album becomes an item after the highest order position in
@@ -113,7 +125,25 @@ protected:
     void ReportOpenFailure();
     // Section "Album", pane layout 0x30000, view styles 0, 4, 5, 0.
     const KindSettings& GetKindSettings() const override;
+
+    DECLARE_MESSAGE_MAP()
 };
+
+// Command ids of the album document.
+constexpr UINT kCommandAddFiles = 32898;
+constexpr UINT kCommandAlbumSetup = 32809;
+constexpr UINT kCommandTwainBatch = 33439;
+constexpr UINT kCommandTwain = 36443;
+constexpr UINT kCommandFromClipboard = 36880;
+constexpr UINT kCommandFromCamera = 37137;
+constexpr UINT kCommandChangeImagePath = 36430;
+constexpr UINT kCommandSendAlbum = 36438;
+constexpr UINT kCommandDetectBrokenLinks = 36544;
+constexpr UINT kCommandNewLink = 36545;
+constexpr UINT kCommandRestore = 36642;
+constexpr UINT kCommandMerge = 36645;
+constexpr UINT kCommandImport = 36647;
+constexpr UINT kCommandSynchronize = 37145;
 
 // An album document outside any window (reference count 1; release it).
 CAlbumDoc* NewAlbumDoc();

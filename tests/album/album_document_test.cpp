@@ -461,3 +461,29 @@ TEST_F(AlbumDocTest, LinkCommandsConnectingAndAdjustmentBroadcasts)
     shortRecord.values.Add(1);
     EXPECT_FALSE(taken.TakeBroadcast(&shortRecord, "/p/a.jpg"));
 }
+
+TEST_F(AlbumDocTest, EditingCommandsAreEnabledOnlyWhileTheAlbumTakesEdits)
+{
+    const auto enabled = [](CAlbumDoc* doc, UINT id) {
+        CCmdUI ui;
+        ui.m_nID = id;
+        EXPECT_TRUE(ui.DoUpdate(doc, FALSE));
+        return ui.m_bEnabled;
+    };
+    CAlbumDoc* doc = Open();
+    for (UINT id : { kCommandAddFiles, kCommandAlbumSetup, kCommandNewLink, kCommandSynchronize,
+             kCommandImport })
+        EXPECT_TRUE(enabled(doc, id)) << id;
+    EXPECT_FALSE(enabled(doc, kCommandDetectBrokenLinks)); // no items yet
+    EXPECT_TRUE(doc->AddFiles(Paths({ "/p/a.jpg" }), nullptr));
+    EXPECT_TRUE(enabled(doc, kCommandDetectBrokenLinks));
+    Close(doc);
+
+    doc = Open(TRUE);
+    for (UINT id : { kCommandAddFiles, kCommandAlbumSetup, kCommandNewLink, kCommandSynchronize,
+             kCommandImport, kCommandFromClipboard })
+        EXPECT_FALSE(enabled(doc, id)) << id;
+    EXPECT_TRUE(enabled(doc, kCommandSendAlbum));
+    EXPECT_TRUE(enabled(doc, kCommandDetectBrokenLinks));
+    Close(doc);
+}
