@@ -4,11 +4,13 @@
 // the stored order with two items on one position, update batches and reloads as the views
 // see them, an emptied folder's mosaic file, a mosaic map naming a file that is gone, items
 // changed in another document, and the items the views offer when paths are collected.
+#include "album/album_document.h"
 #include "album/mosaic_document.h"
 
 #include "core/file_functions.h"
 #include "core/options.h"
 #include "core/path_functions.h"
+#include "core/settings.h"
 #include "tests/album/master_here.h"
 #include "tests/support/temp_home.h"
 
@@ -311,4 +313,32 @@ TEST(MosaicDoc, PasteGoesToTheFirstViewThatTakesItAndOptionsRemakeThumbnails)
         { static_cast<CView*>(&refuses), static_cast<CView*>(&takes), static_cast<CView*>(&never) })
         doc->RemoveView(v);
     doc->Release();
+}
+
+TEST(MosaicDoc, EachKindReadsItsOwnSectionAndConvertsTheOldSize)
+{
+    WriteSettingDword("Mosaic", "Size", 2); // an old size code
+    WriteSettingDword("Mosaic", "ColorBk", 0x00FF00);
+    auto* mosaic = new CMosaicDoc;
+    mosaic->LoadSettings();
+    EXPECT_EQ(mosaic->GetSettings().sizeCX, OldThumbnailSize(2));
+    EXPECT_EQ(mosaic->GetSettings().sizeCY, OldThumbnailSize(2));
+    EXPECT_EQ(ReadSettingDword("Mosaic", "Size", 0), 0u); // deleted once converted
+    EXPECT_EQ(mosaic->GetColor(0), 0x00FF00u);
+    EXPECT_EQ(mosaic->GetColor(4), 0xFFFFFFFFu);
+    EXPECT_EQ(mosaic->GetLayoutMosaic(), 0x10000u);
+    mosaic->GetSettings().sizeCX = 120;
+    mosaic->SaveSettings();
+    EXPECT_EQ(ReadSettingDword("Mosaic", "SizeCX", 0), 120u);
+    mosaic->Release();
+
+    WriteSettingDword("Album", "Size", 150); // a size in pixels
+    auto* album = NewAlbumDoc();
+    album->LoadSettings();
+    EXPECT_EQ(album->GetSettings().sizeCX, 150u);
+    EXPECT_EQ(album->GetLayoutMosaic(), 0x30000u);
+    EXPECT_EQ(album->GetViewStyle(2), 4u);
+    EXPECT_EQ(album->GetViewStyle(4), 5u);
+    EXPECT_EQ(ReadSettingDword("Mosaic", "SizeCX", 0), 120u); // the other kind's untouched
+    album->Release();
 }
