@@ -397,8 +397,9 @@ BOOL CAlbumDoc::ScanFolder(
                 continue;
             const CString name = data.cFileName;
             const CString path = CombinePath(folder, name);
-            // The album file itself is never one of its items.
-            if (m_strPathName.Find(name) >= 0)
+            // The album file itself is never one of its items (a name that merely occurs in
+            // the album's path is another file).
+            if (path == m_strPathName || SharedStorageKey(path) == SharedStorageKey(m_strPathName))
                 continue;
             if (GetFileTypeName(path, nullptr) == -1)
                 continue;

@@ -487,3 +487,33 @@ TEST_F(AlbumDocTest, EditingCommandsAreEnabledOnlyWhileTheAlbumTakesEdits)
     EXPECT_TRUE(enabled(doc, kCommandDetectBrokenLinks));
     Close(doc);
 }
+
+TEST_F(AlbumDocTest, TheAlbumItselfIsNoItemAndAReloadFindsItGone)
+{
+    // An album kept among the pictures it lists.
+    const std::string folder = HomePath("pics");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const std::string inside = folder + "/pics.kda";
+    ASSERT_TRUE(CreateAlbumFile(nullptr, inside.c_str()));
+    WriteFileBytes(folder + "/pics.jpg", "p"); // its name occurs in the album's path
+    WriteFileBytes(folder + "/other.kda", "");
+    CAlbumDoc* doc = Open(FALSE, inside);
+    CHintRecorder view;
+    doc->AddView(&view);
+    ASSERT_TRUE(doc->ScanFolder(folder.c_str(), FALSE, "*", nullptr));
+    EXPECT_TRUE(Find(doc, folder + "/pics.jpg"));
+    EXPECT_TRUE(Find(doc, folder + "/other.kda")); // another album is an item like any
+    EXPECT_FALSE(Find(doc, inside));
+    EXPECT_EQ(Find(doc, folder + "/other.kda")->m_albumFile, 1u);
+
+    // The file goes while the window is open: a reload leaves an empty path and says so.
+    doc->SaveContents();
+    doc->ReleaseStorage();
+    ASSERT_EQ(unlink(inside.c_str()), 0);
+    doc->Reload(FALSE, 0, FALSE);
+    EXPECT_TRUE(view.Saw(kHintAlbumGone));
+    EXPECT_TRUE(doc->GetPathName().IsEmpty());
+    EXPECT_EQ(doc->GetItemCount(), 0);
+    doc->RemoveView(&view);
+    Close(doc);
+}
