@@ -342,3 +342,32 @@ TEST(MosaicDoc, EachKindReadsItsOwnSectionAndConvertsTheOldSize)
     EXPECT_EQ(ReadSettingDword("Mosaic", "SizeCX", 0), 120u); // the other kind's untouched
     album->Release();
 }
+
+TEST(MosaicDocNames, AFolderWhoseNameIsNotUtf8KeepsItsItems)
+{
+    MasterHere here;
+    const std::string folder = HomePath("f\xF6to-\xFF");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const std::string name = "b\xE4r.jpg";
+    WriteFileBytes(folder + "/" + name, "x");
+    for (int round = 0; round < 2; ++round) {
+        auto* doc = new CMosaicDoc;
+        doc->SetPathName(folder.c_str(), FALSE);
+        ASSERT_TRUE(doc->LoadContents());
+        doc->Rescan(0, TRUE);
+        if (round == 0) {
+            ItemRef<CImageItem> item(NewItem(name.c_str()));
+            item->m_fields.comments = "kept";
+            doc->MapItem(item.get());
+        } else {
+            ItemRef<CImageItem> back(static_cast<CImageItem*>(doc->FindItem(name.c_str())));
+            ASSERT_TRUE(back);
+            EXPECT_STREQ(back->m_fields.comments, "kept");
+            CString resolved;
+            doc->ResolveItemPath(resolved, back->m_path);
+            EXPECT_EQ(std::string(resolved), folder + "/" + name);
+        }
+        doc->CloseContents();
+        doc->Release();
+    }
+}
