@@ -127,10 +127,9 @@ void CMasterFrame::ReturnStorage(StorageRequest& request)
                 break;
             }
         }
-        // Users that never gave it back cannot use it any more.
+        // Users still listed released it without saying so; the object is gone, so their
+        // entries go (their references stay: a document may be on its way out right now).
         if (CPtrArray* users = UsersOf(m_storageToDocuments, request.storage)) {
-            for (INT_PTR i = 0; i < users->GetSize(); ++i)
-                static_cast<CCorvaDoc*>((*users)[i])->Release();
             delete users;
             m_storageToDocuments.RemoveKey(request.storage);
         }

@@ -296,3 +296,31 @@ TEST(StorageSharing, AlbumNamesThroughABorrowedStorage)
     EXPECT_EQ(here.master->m_pathToStorage.GetCount(), 0);
     EXPECT_EQ(GetStorageAlbumInfo(nullptr, name), static_cast<DWORD>(-1));
 }
+
+TEST(StorageSharing, TheMasterClosingGivesBackWhatEndedWindowsHeld)
+{
+    const std::string album = NewAlbum("left.kda");
+    {
+        MasterHere here;
+        CAlbumDoc* doc = NewAlbumDoc();
+        doc->SetPathName(album.c_str(), FALSE);
+        ASSERT_TRUE(doc->LoadContents());
+        CStringArray paths;
+        paths.Add("/p/a.jpg");
+        ASSERT_TRUE(doc->AddFiles(paths, nullptr));
+        // The window's thread ends without closing the document: the master holds the last
+        // reference, through the acquisition.
+        EXPECT_EQ(doc->Release(), 1);
+        ::SendMessage(here.master->m_hWnd, WM_CLOSE, 0, 0);
+        EXPECT_EQ(GetMasterFrame(), nullptr);
+        here.Pump([] { return false; }, 200); // the end of the loop it posted
+    }
+    EXPECT_TRUE(FileIsFree(album));
+    auto* storage = new CAlbumStorage;
+    ASSERT_TRUE(storage->Open(album.c_str(), TRUE, FALSE, TRUE));
+    CDWordArray ids;
+    EXPECT_TRUE(storage->LoadItemIds(ids));
+    EXPECT_EQ(ids.GetSize(), 1);
+    CString ignored;
+    storage->Release(ignored);
+}
