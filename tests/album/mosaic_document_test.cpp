@@ -11,6 +11,7 @@
 #include "core/options.h"
 #include "core/path_functions.h"
 #include "core/settings.h"
+#include "core/ui_threads.h"
 #include "tests/album/master_here.h"
 #include "tests/support/temp_home.h"
 
@@ -370,4 +371,18 @@ TEST(MosaicDocNames, AFolderWhoseNameIsNotUtf8KeepsItsItems)
         doc->CloseContents();
         doc->Release();
     }
+}
+
+TEST_F(FolderMosaicTest, TheWindowIsListedWhileItsDocumentIsOpen)
+{
+    auto* doc = new CMosaicDoc;
+    doc->SetPathName(folder.c_str(), TRUE);
+    EXPECT_TRUE(IsDocumentOpen(kOpenKindMosaic, folder.c_str()));
+    ASSERT_TRUE(doc->LoadContents());
+    FieldMaskSet* masks = nullptr;
+    doc->GetFieldMasks(&masks);
+    EXPECT_EQ(masks, &doc->GetSettings().fieldMasks);
+    doc->CloseContents();
+    EXPECT_FALSE(IsDocumentOpen(kOpenKindMosaic, folder.c_str()));
+    doc->Release();
 }
