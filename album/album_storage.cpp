@@ -120,6 +120,7 @@ BOOL CAlbumStorage::Open(LPCTSTR path, BOOL album, BOOL noMarker, BOOL readOnly)
     m_album = album;
     m_path = path ? path : "";
     m_noMarker = noMarker;
+    m_readOnlyAsked = readOnly;
     m_openResult = S_OK;
     const CString working = album ? m_path : CombinePath(m_path, kOldMosaicName);
     const BOOL parking = IsParkingAlbumPath(working);
@@ -259,7 +260,8 @@ BOOL CAlbumStorage::Reopen()
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     const LONG saved = m_savedRefCount;
     const CString path = m_path;
-    const BOOL ok = Open(path, m_album, FALSE, FALSE);
+    // Reopened as it was first opened: an album lent out read-only stays read-only.
+    const BOOL ok = Open(path, m_album, m_noMarker, m_readOnlyAsked);
     m_refCount = saved;
     return ok;
 }

@@ -163,6 +163,7 @@ private:
     DWORD m_serial = 0;
     BOOL m_saveThumbs = TRUE;
     BOOL m_noMarker = FALSE;
+    BOOL m_readOnlyAsked = FALSE; // the open asked for reading only
     mutable std::recursive_mutex m_lock;
     BOOL m_readOnly = FALSE; // the file or its medium is read-only
     BOOL m_writeBlocked = FALSE; // opened for reading only: every write fails quietly

@@ -2,6 +2,7 @@
 #include "album/document_settings.h"
 
 #include "album/internal/archive_helpers.h"
+#include "album/item_records.h"
 #include "core/string_resources.h"
 
 #include <ctime>
@@ -78,6 +79,18 @@ void ItemInitialValues::Copy(const ItemInitialValues& o)
     keywords = o.keywords;
     chosenCategories.Copy(o.chosenCategories);
     flag = o.flag;
+}
+
+void ItemInitialValues::ApplyToItem(CBaseItem* item, const CStringArray* customValues) const
+{
+    if (!item)
+        return;
+    if (!keywords.IsEmpty())
+        item->m_fields.keywords = keywords;
+    for (INT_PTR i = 0; i < categoryIds.GetSize(); ++i)
+        item->m_fields.categoryIds.Add(categoryIds[i]);
+    if (customValues)
+        item->m_fields.customValues.Copy(*customValues);
 }
 
 void ItemInitialValues::Serialize(CArchive& ar)

@@ -19,6 +19,7 @@
 #include <vector>
 
 class CArchive;
+class CBaseItem;
 
 // Values given to the items an album adds (synchronisation, folder scans).
 class ItemInitialValues {
@@ -28,6 +29,9 @@ public:
     ItemInitialValues& operator=(const ItemInitialValues&) = delete;
 
     void Copy(const ItemInitialValues& other); // all but the two DWORDs
+    // A new item gets the keywords (when there are some), the category ids and the given
+    // custom field values (in the order of the document's custom fields).
+    void ApplyToItem(CBaseItem* item, const CStringArray* customValues) const;
     // keywords; DWORD n, n x {name, value}; DWORD n, n chosen category names
     void Serialize(CArchive& ar);
 

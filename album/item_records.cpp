@@ -6,6 +6,8 @@
 
 #include "album/internal/archive_helpers.h"
 #include "core/display_texts.h"
+#include "core/file_functions.h"
+#include "core/master_frame.h"
 #include "core/path_functions.h"
 #include "core/picture_frame.h"
 #include "core/volume_functions.h"
@@ -149,6 +151,41 @@ BOOL CImageAdjust::Equals(const CImageAdjust& o) const
         && m_nSaturation == o.m_nSaturation && m_nHue == o.m_nHue && m_dwRotation == o.m_dwRotation
         && m_dwFlags == o.m_dwFlags && (m_bMirrorH != 0) == (o.m_bMirrorH != 0)
         && (m_bMirrorV != 0) == (o.m_bMirrorV != 0);
+}
+
+namespace {
+constexpr DWORD kBroadcastAdjustments = 11;
+} // namespace
+
+void CImageAdjust::Broadcast(HWND window, LPCTSTR path) const
+{
+    auto* record = new BroadcastRecord;
+    record->strings.Add(path ? path : "");
+    for (DWORD value : { static_cast<DWORD>(m_nBrightness), static_cast<DWORD>(m_nContrast),
+             static_cast<DWORD>(m_nSaturation), static_cast<DWORD>(m_nHue),
+             static_cast<DWORD>(m_bMirrorH), static_cast<DWORD>(m_bMirrorV), m_dwFlags,
+             m_dwRotation })
+        record->values.Add(value);
+    if (!PostBroadcast(kBroadcastAdjustments, window, record))
+        delete record;
+}
+
+BOOL CImageAdjust::TakeBroadcast(const BroadcastRecord* record, LPCTSTR path)
+{
+    // Paths are compared as the file system compares them: with their case.
+    if (!record || !path || record->strings.GetSize() != 1 || record->strings[0] != path
+        || record->values.GetSize() < 8)
+        return FALSE;
+    const CDWordArray& v = record->values;
+    m_nBrightness = static_cast<LONG>(v[0]);
+    m_nContrast = static_cast<LONG>(v[1]);
+    m_nSaturation = static_cast<LONG>(v[2]);
+    m_nHue = static_cast<LONG>(v[3]);
+    m_bMirrorH = static_cast<BOOL>(v[4]);
+    m_bMirrorV = static_cast<BOOL>(v[5]);
+    m_dwFlags = v[6];
+    m_dwRotation = v[7];
+    return TRUE;
 }
 
 void CImageAdjust::Serialize(CArchive& ar)
@@ -584,6 +621,42 @@ void SetItemMetadataSource(const ItemMetadataSource* source)
 const ItemMetadataSource* GetItemMetadataSource()
 {
     return g_metadataSource;
+}
+
+void CBaseItem::GetFileInfo(ItemFileInfo& out) const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    out.info = m_fileInfo;
+    out.time = m_fileTime;
+    out.size = m_fileSize;
+}
+
+void CBaseItem::SetFileInfo(const ItemFileInfo& in)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    m_fileInfo = in.info;
+    m_fileTime = in.time;
+    m_fileSize = in.size;
+}
+
+BOOL CBaseItem::ReadFileInfo(LPCTSTR path)
+{
+    if (!path || !*path)
+        return FALSE;
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (const ItemMetadataSource* source = GetItemMetadataSource()) {
+        CImageFileInfo info;
+        if (source->readFileInfo(path, &info)) {
+            m_fileInfo = info;
+            m_fileInfo.filled = 1;
+        }
+    }
+    WIN32_FIND_DATA data {};
+    if (!FindFileData(path, &data))
+        return FALSE;
+    m_fileTime = data.ftLastWriteTime;
+    m_fileSize = data.nFileSizeLow;
+    return TRUE;
 }
 
 BOOL CBaseItem::ReadMetadata(LPCTSTR path, const IFieldDocument* doc)

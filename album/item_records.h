@@ -37,6 +37,7 @@
 
 class CArchive;
 struct KitBitmap;
+struct BroadcastRecord;
 
 // Display adjustments: 8 DWORDs; the flag word is compared and carried, never stored.
 class CImageAdjust {
@@ -54,6 +55,13 @@ public:
     BOOL Equals(const CImageAdjust& other) const;
     // version; brightness, contrast, saturation, hue, mirror h, mirror v; >= 0x10006 rotation
     void Serialize(CArchive& ar);
+    // Tells every window that the item of path has these adjustments now (broadcast 11 from
+    // window: the path, then brightness, contrast, saturation, hue, mirror h, mirror v, the
+    // flag word and rotation).
+    void Broadcast(HWND window, LPCTSTR path) const;
+    // Takes the adjustments of a broadcast 11 about path (one string, equal to path, and at
+    // least eight values); FALSE, nothing taken, for any other record.
+    BOOL TakeBroadcast(const BroadcastRecord* record, LPCTSTR path);
 
     LONG m_nBrightness = 0;
     LONG m_nContrast = 0;
@@ -129,6 +137,14 @@ struct ItemMetadataSource {
 void SetItemMetadataSource(const ItemMetadataSource* source);
 const ItemMetadataSource* GetItemMetadataSource();
 
+// The file information triple of an item: its image file information, last-write time and
+// size.
+struct ItemFileInfo {
+    CImageFileInfo info;
+    FILETIME time {};
+    DWORD size = 0;
+};
+
 class CBaseItem {
 public:
     CBaseItem();
@@ -153,6 +169,11 @@ public:
     void CopyFrom(const CBaseItem& item);
     BOOL HasUserData() const;
     void SetDateAdded(const FILETIME& ft) { m_dateAdded = ft; }
+    void GetFileInfo(ItemFileInfo& out) const;
+    void SetFileInfo(const ItemFileInfo& in);
+    // The image file information of path (through the installed metadata source), then its
+    // last-write time and size; FALSE, time and size unchanged, when the file is not found.
+    BOOL ReadFileInfo(LPCTSTR path);
 
     // Field texts by field id (mode 1: the short size form). Always 1.
     int GetFieldText(int fieldId, CString& out, int mode, const IFieldDocument* doc) const;

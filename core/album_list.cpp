@@ -3,7 +3,9 @@
 
 #include "core/compound_file.h"
 #include "core/data_folders.h"
+#include "core/master_frame.h"
 #include "core/path_functions.h"
+#include "core/string_resources.h"
 #include "core/volume_functions.h"
 #include "platform/afx/archive.h"
 #include "platform/win32/kernel/kernel.h"
@@ -122,17 +124,27 @@ CString ReadAlbumName(LPCTSTR albumPath)
     return name;
 }
 
+namespace {
+// TRUE when a listed path names the album; entries receives the list.
+BOOL FindListedAlbum(LPCTSTR albumPath, CPtrArray& entries)
+{
+    LoadAlbumList(entries);
+    for (void* p : entries) {
+        if (SameAlbumPath(static_cast<CAlbumListEntry*>(p)->path, albumPath))
+            return TRUE;
+    }
+    return FALSE;
+}
+} // namespace
+
 BOOL AddAlbumToList(LPCTSTR albumPath)
 {
     if (!albumPath || !*albumPath)
         return FALSE;
     CPtrArray entries;
-    LoadAlbumList(entries);
-    for (void* p : entries) {
-        if (SameAlbumPath(static_cast<CAlbumListEntry*>(p)->path, albumPath)) {
-            DeleteEntries(entries);
-            return FALSE;
-        }
+    if (FindListedAlbum(albumPath, entries)) {
+        DeleteEntries(entries);
+        return FALSE;
     }
     auto* entry = new CAlbumListEntry;
     entry->path = albumPath; // the case is kept: the file system tells paths apart by it
@@ -142,4 +154,32 @@ BOOL AddAlbumToList(LPCTSTR albumPath)
     const BOOL ok = SaveAlbumList(entries);
     DeleteEntries(entries);
     return ok;
+}
+
+BOOL ConnectAlbum(HWND owner, LPCTSTR albumPath)
+{
+    if (!albumPath || !*albumPath)
+        return FALSE;
+    CPtrArray entries;
+    const BOOL listed = FindListedAlbum(albumPath, entries);
+    DeleteEntries(entries);
+    if (listed) {
+        AppMessageBox(owner, FormatResString(59580, albumPath), MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    // A list that cannot be written is no album connected (and no false "already" message).
+    if (!AddAlbumToList(albumPath))
+        return FALSE;
+    auto* record = new BroadcastRecord;
+    record->strings.Add(albumPath);
+    if (!PostBroadcast(kBroadcastAlbumConnected, owner, record))
+        delete record;
+    return TRUE;
+}
+
+CString GetAlbumPathForCommand(const AlbumCommandMap& commands, DWORD commandId)
+{
+    CString path;
+    commands.Lookup(commandId, path);
+    return path;
 }

@@ -37,3 +37,14 @@ BOOL SaveAlbumList(const CPtrArray& entries);
 BOOL AddAlbumToList(LPCTSTR albumPath);
 // The album name stored in an album file's "Settings" stream; empty when it cannot be read.
 CString ReadAlbumName(LPCTSTR albumPath);
+
+// The link-to-album commands of the views: command id -> the album path it links to.
+using AlbumCommandMap = CMap<DWORD, DWORD, CString, LPCTSTR>;
+constexpr DWORD kCommandLinkToParking = 37117;
+constexpr DWORD kBroadcastAlbumConnected = 15;
+
+// Adds the album to the list and tells every window (broadcast 15); an album listed already
+// is reported to the user ("... is already connected ...") and answers FALSE.
+BOOL ConnectAlbum(HWND owner, LPCTSTR albumPath);
+// The album path of a link command; empty when the map has none.
+CString GetAlbumPathForCommand(const AlbumCommandMap& commands, DWORD commandId);

@@ -13,6 +13,7 @@
 #include "platform/afx/frame_wnd.h"
 #include "platform/win32/kernel/kernel.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -240,6 +241,21 @@ void CCorvaDoc::SaveWindowLayout(LPCTSTR section)
 }
 
 // ---- operations -------------------------------------------------------------------------------
+
+namespace {
+std::atomic<ItemUpdateRouter> g_itemUpdateRouter { nullptr };
+} // namespace
+
+void SetItemUpdateRouter(ItemUpdateRouter router)
+{
+    g_itemUpdateRouter = router;
+}
+
+void CCorvaDoc::UpdateItem(CBaseItem* item, LPCTSTR albumPath, DWORD flags)
+{
+    if (ItemUpdateRouter router = g_itemUpdateRouter.load(); router && item)
+        router(item, albumPath, flags);
+}
 
 void CCorvaDoc::OnOptionsChanged(DWORD ignored)
 {

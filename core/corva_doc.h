@@ -28,6 +28,11 @@ constexpr DWORD kHintBossShow = 76;
 constexpr DWORD kHintClosing = 84;
 constexpr DWORD kHintSoundEnded = 95;
 
+// The item records and field masks belong to the album layer above; documents pass them on.
+class CBaseItem;
+class CImageItem;
+class FieldMaskSet;
+
 class CCorvaDoc : public CDocument {
     DECLARE_DYNCREATE(CCorvaDoc)
 public:
@@ -62,6 +67,9 @@ public:
     void SaveWindowLayout(LPCTSTR section);
 
     // ---- the library's operations ---------------------------------------------------------
+    // An item changed outside its own document: the change is written back where the item
+    // lives (the owning document's UpdateItem, through the router the album layer installs).
+    virtual void UpdateItem(CBaseItem* item, LPCTSTR albumPath, DWORD flags);
     virtual void ReleaseStorage() { }
     virtual void OnOptionsChanged(DWORD ignored);
     virtual BOOL IsAlbum() { return FALSE; }
@@ -69,6 +77,8 @@ public:
     virtual BOOL IsWallpaperChangerDocument() { return FALSE; }
     virtual BOOL IsParkingDocument() { return FALSE; }
     virtual void SaveThumbnailSettings() { }
+    virtual void GetFieldMasks(FieldMaskSet** out) { (void)out; }
+    virtual CImageItem* CreateItem() { return nullptr; }
     virtual DWORD GetKindFamily() { return 0; }
     virtual BOOL GetImageViewFlag() { return TRUE; }
     virtual DWORD GetDocumentKind() { return 0; }
@@ -83,6 +93,14 @@ public:
         return FALSE;
     }
     virtual BOOL GetImageStateFlag() { return FALSE; }
+    // Appends the document's own paths, the items chosen in its views (AddRef'ed) and their
+    // paths; each argument may be null.
+    virtual void CollectPaths(CStringArray* ownPaths, CPtrArray* items, CStringArray* itemPaths)
+    {
+        (void)ownPaths;
+        (void)items;
+        (void)itemPaths;
+    }
     // kind 1 an image window, 2 an explorer window, 4 an album window; others nothing.
     virtual void OpenWindowForKind(int kind, LPCTSTR path);
     virtual DWORD IsBrowser() { return 0; }
@@ -94,6 +112,12 @@ public:
     }
     virtual void LoadSettings() { }
     virtual void SaveSettings() { }
+    // The item of the path, AddRef'ed (the caller releases it), or null.
+    virtual CBaseItem* FindItem(LPCTSTR path)
+    {
+        (void)path;
+        return nullptr;
+    }
 
     // ---- framework ----------------------------------------------------------------------
     // The frame's window text becomes the product's prefix and the name; the framework's own
@@ -111,3 +135,8 @@ protected:
     volatile LONG m_refCount = 1;
     BYTE m_playerBound = FALSE;
 };
+
+// Where a changed item is written back (the owning album or folder document); the album layer
+// installs it. Without one, CCorvaDoc::UpdateItem does nothing.
+using ItemUpdateRouter = void (*)(CBaseItem* item, LPCTSTR albumPath, DWORD flags);
+void SetItemUpdateRouter(ItemUpdateRouter router);

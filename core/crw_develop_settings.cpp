@@ -14,6 +14,7 @@
 #include "core/archive_values.h"
 #include "platform/afx/archive.h"
 #include "platform/afx/exceptions.h"
+#include "platform/afx/file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -161,4 +162,29 @@ void CrwDevelopSettings::Serialize(CArchive& ar)
     r.m_nHue = static_cast<SHORT>(ReadWord(ar));
     r.m_wColorSpace = ReadWord(ar);
     *this = std::move(r);
+}
+
+namespace {
+// The record's stored form: the one place that names every field that counts.
+std::vector<BYTE> StoredForm(const CrwDevelopSettings& settings)
+{
+    CrwDevelopSettings copy = settings; // storing does not change it; Serialize is not const
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        copy.Serialize(ar);
+        ar.Close();
+    }
+    const auto size = static_cast<size_t>(file.GetLength());
+    std::vector<BYTE> bytes(size);
+    file.SeekToBegin();
+    if (size)
+        file.Read(bytes.data(), static_cast<UINT>(size));
+    return bytes;
+}
+} // namespace
+
+BOOL CompareCanonSettings(const CrwDevelopSettings& a, const CrwDevelopSettings& b)
+{
+    return StoredForm(a) == StoredForm(b);
 }

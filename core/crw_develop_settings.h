@@ -90,3 +90,8 @@ private:
 
 // The built-in defaults; frees the custom block. A null record is ignored.
 void SetCrwDevelopDefaults(CrwDevelopSettings* settings);
+
+// TRUE when two records would develop a picture alike: every stored field and the custom
+// block byte for byte (two records without a block are alike, one with and one without are
+// not).
+BOOL CompareCanonSettings(const CrwDevelopSettings& a, const CrwDevelopSettings& b);

@@ -12,7 +12,9 @@
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 
 IMPLEMENT_DYNAMIC(CMasterFrame, CFrameWnd)
 
@@ -91,6 +93,7 @@ ON_WM_CREATE()
 ON_WM_COPYDATA()
 ON_REGISTERED_MESSAGE(WM_CORVA_NOTIFICATOR, OnNotificator)
 ON_REGISTERED_MESSAGE(WM_CORVA_SCREENSAVER, OnScreenSaver)
+ON_REGISTERED_MESSAGE(WM_CORVA_STORAGE_OPER, OnStorageOper)
 ON_WM_DEVICECHANGE()
 ON_WM_TIMER()
 ON_WM_HOTKEY()
@@ -208,12 +211,13 @@ void CMasterFrame::Relay(DWORD code, BroadcastRecord* record)
 
 LRESULT CMasterFrame::OnScreenSaver(WPARAM wParam, LPARAM lParam)
 {
-    (void)wParam;
     (void)lParam;
-    // The shared album storages close their files while the screen saver runs and reopen
-    // them after; the maps are empty until album storages are shared through this window.
-    EnterCriticalSection(&m_storageLock);
-    LeaveCriticalSection(&m_storageLock);
+    // The shared album storages close their files while the screen saver (another process)
+    // reads the albums, and reopen them after.
+    if (wParam == 1)
+        CloseAllStorages();
+    else
+        ReopenAllStorages();
     return 0;
 }
 
@@ -268,23 +272,49 @@ void CMasterFrame::OnClose()
     if (m_liveThreads != 0)
         return;
     // The documents that still use a shared storage belonged to threads that have ended: their
-    // templates are gone, and the master's reference is the last one. Each value of the map
-    // is the CPtrArray of the documents that use that storage.
+    // templates are gone. Each gives its storage back the usual way (which drops the reference
+    // its acquisition added); the walk works on a copy, since giving back changes the maps.
+    std::vector<CCorvaDoc*> documents;
     EnterCriticalSection(&m_storageLock);
-    POSITION pos = m_storageToDocuments.GetStartPosition();
-    while (pos) {
+    for (POSITION pos = m_storageToDocuments.GetStartPosition(); pos;) {
         void* storage = nullptr;
-        void* documents = nullptr;
-        m_storageToDocuments.GetNextAssoc(pos, storage, documents);
-        auto* list = static_cast<CPtrArray*>(documents);
+        void* users = nullptr;
+        m_storageToDocuments.GetNextAssoc(pos, storage, users);
+        auto* list = static_cast<CPtrArray*>(users);
         for (INT_PTR i = 0; list && i < list->GetSize(); ++i) {
             auto* doc = static_cast<CCorvaDoc*>((*list)[i]);
-            doc->DetachTemplate();
-            doc->Release();
+            if (std::find(documents.begin(), documents.end(), doc) == documents.end()) {
+                doc->AddRef();
+                documents.push_back(doc);
+            }
         }
     }
+    LeaveCriticalSection(&m_storageLock);
+    for (CCorvaDoc* doc : documents) {
+        doc->DetachTemplate();
+        doc->ReleaseStorage();
+    }
+    // Acquisitions nobody will give back any more: the references they added go.
+    EnterCriticalSection(&m_storageLock);
+    std::vector<CPtrArray*> left;
+    for (POSITION pos = m_storageToDocuments.GetStartPosition(); pos;) {
+        void* storage = nullptr;
+        void* users = nullptr;
+        m_storageToDocuments.GetNextAssoc(pos, storage, users);
+        left.push_back(static_cast<CPtrArray*>(users));
+    }
+    m_storageToDocuments.RemoveAll();
     m_running = FALSE;
     LeaveCriticalSection(&m_storageLock);
+    for (CPtrArray* list : left) {
+        for (INT_PTR i = 0; i < list->GetSize(); ++i)
+            static_cast<CCorvaDoc*>((*list)[i])->Release();
+        delete list;
+    }
+    for (CCorvaDoc* doc : documents)
+        doc->Release();
+    // What is still open is closed, so that its last changes reach the file.
+    CloseAllStorages();
     DestroyWindow();
 }
 

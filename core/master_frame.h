@@ -64,6 +64,47 @@ struct DEV_BROADCAST_HDR {
 };
 #endif
 
+class CCorvaDoc;
+
+// One request of the registered message WM_CORVA_STORAGE_OPER (wParam: a StorageOper code),
+// made on the sender's stack; the senders fill the fields their operation reads.
+struct StorageRequest {
+    LPCTSTR path = nullptr; // an album file or a folder
+    BOOL noMarker = FALSE; // handed to the storage's open
+    CCorvaDoc* document = nullptr; // the requesting or releasing document, or null
+    BOOL isAlbum = FALSE;
+    void* storage = nullptr; // the shared storage object
+    BOOL readOnly = FALSE;
+    DWORD kind = 0; // find: bit 0 the explorer flag wanted
+    HRESULT openResult = S_OK; // acquire, out: why nothing was opened
+};
+
+enum StorageOper : WPARAM {
+    kStorageAcquire = 1,
+    kStorageRelease = 2,
+    kStorageFind = 3,
+    kStorageCompact = 4,
+    kStorageCount = 5,
+};
+
+// The storage objects belong to the album layer above this one; it installs what the master
+// window needs of them here before its first request.
+struct SharedStorageOps {
+    // A new object with one reference, or null (result tells why).
+    void* (*open)(LPCTSTR path, BOOL album, BOOL noMarker, BOOL readOnly, HRESULT* result);
+    void (*addRef)(void* storage);
+    // TRUE when that was the last reference: the object is gone and path is its path.
+    BOOL (*release)(void* storage, CString& path);
+    void (*close)(void* storage);
+    void (*reopen)(void* storage);
+    LRESULT (*compact)(void* storage);
+};
+void SetSharedStorageOps(const SharedStorageOps* ops);
+// The key under which a path's storage is shared: the canonical path of an existing file or
+// folder (so that one file reached by two spellings is opened once), else the path as given.
+// Case is kept: the file system tells names apart by case.
+CString SharedStorageKey(LPCTSTR path);
+
 class CMasterFrame : public CFrameWnd {
     DECLARE_DYNAMIC(CMasterFrame)
 public:
@@ -81,8 +122,25 @@ public:
 
     RegisteredWindows m_registry; // master thread only
     CRITICAL_SECTION m_storageLock; // guards the two storage maps
-    CMapStringToPtr m_pathToStorage;
+    CMapStringToPtr m_pathToStorage; // SharedStorageKey -> storage
+    // storage -> CPtrArray of its documents, one entry per acquisition not yet given back (a
+    // document that acquired twice is listed twice, so that each release drops what its
+    // acquisition added); an entry exists only while its array is not empty.
     CMapPtrToPtr m_storageToDocuments;
+
+    // ---- shared album storages (master thread; see StorageRequest) -----------------------
+    LRESULT OnStorageOper(WPARAM wParam, LPARAM lParam);
+    void* AcquireStorage(StorageRequest& request);
+    void ReturnStorage(StorageRequest& request);
+    CCorvaDoc* FindStorageDocument(StorageRequest& request);
+    LRESULT CompactStorage(StorageRequest& request);
+    // The number of distinct documents that use the storage.
+    LRESULT StorageUserCount(StorageRequest& request);
+    void AddStorageUser(void* storage, CCorvaDoc* document);
+    void RemoveStorageUser(void* storage, CCorvaDoc* document);
+    void CloseAllStorages();
+    void ReopenAllStorages();
+    void ForEachSharedStorage(void (*operation)(void* storage));
 
     int OnCreate(LPCREATESTRUCT lpcs);
     BOOL OnCopyData(CWnd* pWnd, COPYDATASTRUCT* pCopyDataStruct);

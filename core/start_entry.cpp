@@ -15,6 +15,7 @@
 #include "core/open_request.h"
 #include "core/options.h"
 #include "core/path_functions.h"
+#include "core/recent_lists.h"
 #include "core/settings.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
@@ -156,6 +157,7 @@ void AddSettingsLoader(void (*load)())
 BOOL LoadAllSettings()
 {
     LoadOptions();
+    LoadRecentLists();
     for (auto load : SettingsLoaders())
         load();
     return TRUE;
@@ -164,6 +166,7 @@ BOOL LoadAllSettings()
 void SaveAllSettings()
 {
     SaveOptions();
+    SaveRecentLists();
 }
 
 extern "C" int kdxStartCorvan(const char* commandLine)

@@ -16,6 +16,7 @@
 #include "core/master_frame.h"
 #include "core/open_request.h"
 #include "core/path_functions.h"
+#include "core/recent_lists.h"
 #include "core/registered_messages.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
@@ -296,6 +297,7 @@ void CAlbumThread::PrepareDocument(CCorvaDoc* doc)
 }
 void CAlbumThread::FinishWindow(CCorvaDoc* doc, CFrameWnd* frame)
 {
+    UpdateRecentList(kRecentAlbums, m_path, FALSE);
     doc->SetPathName(m_path, FALSE);
     doc->Notify(nullptr, kHintOpened, 0);
     ActivateFrame(frame);

@@ -8,6 +8,7 @@
 #include "core/open_request.h"
 #include "core/options.h"
 #include "core/path_functions.h"
+#include "core/recent_lists.h"
 #include "core/settings.h"
 #include "core/ui_threads.h"
 #include "platform/win32/user/automation.h"
@@ -191,6 +192,23 @@ TEST(Dispatch, MissingAlbumOpensNothingAndTheOpenAlbumIsReused)
     EXPECT_EQ(app.master->GetLiveThreads(), 1);
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
     EXPECT_EQ(app.everRegistered.size(), 1u);
+}
+
+TEST(Dispatch, AnOpenedAlbumComesFirstInTheRecentAlbums)
+{
+    Files f = MakeFiles();
+    MasterOnTestThread app;
+    ClearRecentList(kRecentAlbums);
+    UpdateRecentList(kRecentAlbums, "/older.kda", FALSE);
+    StartAlbumWindow(f.album.c_str(), nullptr);
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 1; }));
+    app.Barrier();
+    CStringArray recent;
+    GetRecentList(kRecentAlbums, recent);
+    ASSERT_EQ(recent.GetSize(), 2);
+    EXPECT_STREQ(recent[0], f.album.c_str());
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    ClearRecentList(kRecentAlbums);
 }
 
 TEST(Master, CloseFromOutsideLeavesTheApplicationRunning)

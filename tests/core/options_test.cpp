@@ -563,3 +563,22 @@ TEST(CrwDevelopSettings, StreamFormRoundTripsAndRefusesDamage)
 }
 
 } // namespace
+
+TEST(CrwDevelopSettings, ComparedByEveryStoredFieldAndTheCustomBlock)
+{
+    CrwDevelopSettings a, b;
+    EXPECT_TRUE(CompareCanonSettings(a, b));
+    b.m_nContrast = static_cast<SHORT>(a.m_nContrast + 1);
+    EXPECT_FALSE(CompareCanonSettings(a, b));
+    b = a;
+    const BYTE block[12] = { 1, 0, 0, 0, 4, 0, 0, 0, 9, 9, 9, 9 };
+    ASSERT_TRUE(b.SetCustomBlock(block, sizeof block));
+    EXPECT_FALSE(CompareCanonSettings(a, b)); // one with a block, one without
+    a = b;
+    EXPECT_TRUE(CompareCanonSettings(a, b));
+    BYTE other[12];
+    memcpy(other, block, sizeof other);
+    other[11] = 8;
+    ASSERT_TRUE(a.SetCustomBlock(other, sizeof other));
+    EXPECT_FALSE(CompareCanonSettings(a, b));
+}

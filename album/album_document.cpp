@@ -1,0 +1,750 @@
+// album/album_document.cpp
+//
+// CAlbumDoc: where stored item paths live, adding and removing items with their order
+// positions, categories from folder names, checking items against their files, the album's
+// settings and title, and linking records of another window into an album file.
+#include "album/album_document.h"
+
+#include "album/album_storage_sharing.h"
+#include "core/data_folders.h"
+#include "core/file_functions.h"
+#include "core/path_functions.h"
+#include "core/settings.h"
+#include "core/string_resources.h"
+#include "core/ui_threads.h"
+#include "core/volume_functions.h"
+#include "platform/afx/frame_wnd.h"
+#include "platform/win32/kernel/kernel.h"
+#include "platform/win32/user/user.h"
+
+#include <algorithm>
+#include <vector>
+
+IMPLEMENT_DYNCREATE(CAlbumDoc, CMosaicDoc)
+
+BEGIN_MESSAGE_MAP(CAlbumDoc, CMosaicDoc)
+ON_UPDATE_COMMAND_UI(kCommandAddFiles, OnUpdateWhenWritable)
+ON_UPDATE_COMMAND_UI(kCommandAlbumSetup, OnUpdateWhenWritable)
+ON_UPDATE_COMMAND_UI(kCommandTwainBatch, OnUpdateWhenWritable)
+ON_UPDATE_COMMAND_UI(kCommandTwain, OnUpdateWhenWritable)
+ON_UPDATE_COMMAND_UI(kCommandFromClipboard, OnUpdateFromClipboard)
+ON_UPDATE_COMMAND_UI(kCommandFromCamera, OnUpdateWhenWritable)
+ON_UPDATE_COMMAND_UI(kCommandChangeImagePath, OnUpdateWhenWritable)
+ON_UPDATE_COMMAND_UI(kCommandSendAlbum, OnUpdateSendAlbum)
+ON_UPDATE_COMMAND_UI(kCommandDetectBrokenLinks, OnUpdateDetectBrokenLinks)
+ON_UPDATE_COMMAND_UI(kCommandNewLink, OnUpdateWhenWritable)
+ON_UPDATE_COMMAND_UI(kCommandRestore, OnUpdateWhenWritable)
+ON_UPDATE_COMMAND_UI(kCommandMerge, OnUpdateWhenWritable)
+ON_UPDATE_COMMAND_UI(kCommandImport, OnUpdateWhenWritable)
+ON_UPDATE_COMMAND_UI(kCommandSynchronize, OnUpdateWhenWritable)
+ON_COMMAND(kCommandImport, OnImportCommand)
+END_MESSAGE_MAP()
+
+namespace {
+
+// The path moved from one root to another when it lies under the first; FALSE otherwise.
+// Roots are compared as the file system compares names (case kept).
+BOOL MovePathToRoot(
+    const CString& path, const CString& fromRoot, const CString& toRoot, CString& out)
+{
+    if (fromRoot.IsEmpty() || toRoot.IsEmpty() || path.IsEmpty())
+        return FALSE;
+    CString root = fromRoot;
+    if (root.GetLength() > 1 && root[root.GetLength() - 1] == '/')
+        root = root.Left(root.GetLength() - 1);
+    if (path.Left(root.GetLength()) != root)
+        return FALSE;
+    const CString rest = path.Mid(root.GetLength());
+    if (root != "/" && !rest.IsEmpty() && rest[0] != '/')
+        return FALSE; // "/media/disc2/..." is not under "/media/disc"
+    CString tail = rest;
+    while (!tail.IsEmpty() && tail[0] == '/')
+        tail = tail.Mid(1);
+    out = CombinePath(toRoot, tail);
+    return TRUE;
+}
+
+FILETIME LocalNow()
+{
+    FILETIME now {};
+    FILETIME local {};
+    GetSystemTimeAsFileTime(&now);
+    if (!FileTimeToLocalFileTime(&now, &local))
+        return FILETIME {};
+    return local;
+}
+
+DWORD CategoryIdOf(void* value)
+{
+    return static_cast<DWORD>(reinterpret_cast<DWORD_PTR>(value));
+}
+
+CString JoinNames(const CStringArray& names)
+{
+    CString joined;
+    for (INT_PTR i = 0; i < names.GetSize(); ++i) {
+        if (names[i].IsEmpty())
+            continue;
+        if (!joined.IsEmpty())
+            joined += ";";
+        joined += names[i];
+    }
+    return joined;
+}
+
+void SortNames(CStringArray& names)
+{
+    std::vector<CString> sorted;
+    for (INT_PTR i = 0; i < names.GetSize(); ++i)
+        sorted.push_back(names[i]);
+    std::sort(sorted.begin(), sorted.end(),
+        [](const CString& a, const CString& b) { return strcmp(a, b) < 0; });
+    for (INT_PTR i = 0; i < names.GetSize(); ++i)
+        names[i] = sorted[static_cast<size_t>(i)];
+}
+
+} // namespace
+
+CString DisplayablePath(LPCTSTR path)
+{
+    if (!path)
+        return CString();
+    return CString(glimmora::os::Utf8FromWide(glimmora::os::WideFromUtf8(path)).c_str());
+}
+
+CAlbumDoc::CAlbumDoc()
+    : CAlbumDoc(1)
+{
+}
+
+CAlbumDoc::CAlbumDoc(int mode)
+    : CMosaicDoc(mode)
+{
+    if (!m_settings.sync)
+        m_settings.sync = std::make_unique<SyncSettings>();
+    m_layout.layoutMosaic = 0x30000;
+}
+
+CAlbumDoc::~CAlbumDoc() = default;
+
+CAlbumDoc* NewAlbumDoc()
+{
+    return new CAlbumDoc;
+}
+
+// ---- path name and title ----------------------------------------------------------------------
+
+CString CAlbumDoc::GetTitleName()
+{
+    CString name = m_settings.albumName;
+    if (IsStorageReadOnly())
+        name += " (Read only)";
+    return name;
+}
+
+void CAlbumDoc::UpdateTitle(LPCTSTR name)
+{
+    CString title = LoadResString(59709);
+    if (name && *name) {
+        title += " - ";
+        title += name;
+    }
+    SetTitle(title);
+}
+
+BOOL CAlbumDoc::GetStoragePath(CString& out)
+{
+    out = m_strPathName;
+    return TRUE;
+}
+
+// ---- opening, rescanning, closing ---------------------------------------------------------------
+
+BOOL CAlbumDoc::LoadContents()
+{
+    const BOOL got = CMosaicDoc::LoadContents();
+    if (!got && !m_noStoredContents)
+        ReportOpenFailure();
+    return got;
+}
+
+void CAlbumDoc::ReportOpenFailure()
+{
+    AppMessageBox(GetFrameWindow(), FormatResString(59539, DisplayablePath(m_strPathName)),
+        MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CAlbumDoc::Rescan(DWORD checkFiles, BOOL noRestart)
+{
+    m_currentRoot = GetPathRoot(m_strPathName);
+    LoadStoredItems();
+    if (!noRestart)
+        CheckItemFiles(checkFiles);
+    if (m_settings.sync && m_settings.sync->onAlbumStart)
+        SynchronizeOnStart();
+    if (!noRestart)
+        StartMonitoring();
+}
+
+void CAlbumDoc::CloseContents()
+{
+    StopKeywordIndex();
+    CMosaicDoc::CloseContents();
+}
+
+// ---- where items live ---------------------------------------------------------------------------
+
+void CAlbumDoc::ResolveItemPath(CString& out, LPCTSTR path)
+{
+    const CString stored = path ? path : "";
+    out = stored;
+    if (stored.IsEmpty() || !IsStorageReadOnly())
+        return;
+    CString moved;
+    if (MovePathToRoot(stored, m_settings.itemRoot, m_currentRoot, moved))
+        out = moved;
+}
+
+CBaseItem* CAlbumDoc::FindItem(LPCTSTR path)
+{
+    if (!path || !*path)
+        return nullptr;
+    if (CBaseItem* found = CMosaicDoc::FindItem(path))
+        return found;
+    // A path on the album's current root names the item stored under the item root.
+    CString moved = path;
+    if (!MovePathToRoot(path, m_currentRoot, m_settings.itemRoot, moved))
+        ReplacePathRoot(moved, m_settings.itemRoot);
+    return moved == path ? nullptr : CMosaicDoc::FindItem(moved);
+}
+
+// ---- the item directory -------------------------------------------------------------------------
+
+LONG CAlbumDoc::BuildItemDirectory(CDWordArray& ids)
+{
+    ids.RemoveAll();
+    LONG highest = -1;
+    ForEachItem([&](CImageItem* item) {
+        const INT_PTR p = item->m_orderPosition & 0xFFFF;
+        if (p < ids.GetSize()) {
+            if (ids[p] != 0)
+                ids.InsertAt(p, item->m_id);
+            else
+                ids[p] = item->m_id;
+        } else {
+            const INT_PTR old = ids.GetSize();
+            ids.SetSize(p + 1);
+            for (INT_PTR i = old; i < p; ++i)
+                ids[i] = 0;
+            ids[p] = item->m_id;
+        }
+        highest = std::max<LONG>(highest, static_cast<LONG>(p));
+    });
+    return highest;
+}
+
+void CAlbumDoc::FillFromFile(CImageItem* item)
+{
+    CString resolved;
+    ResolveItemPath(resolved, item->m_path);
+    WIN32_FIND_DATA data {};
+    if (FindFileData(resolved, &data)) {
+        item->m_fileTime = data.ftLastWriteTime;
+        item->m_fileSize = data.nFileSizeLow;
+    }
+    DWORD serial = 0;
+    CString label;
+    if (GetRemovableVolumeInfo(resolved, &serial, &label)) {
+        item->SetVolumeSerial(serial);
+        item->SetVolumeLabel(label);
+    }
+    item->m_albumFile = IsAlbumFile(item->m_path) ? 1 : 0;
+}
+
+// ---- categories from folder names ---------------------------------------------------------------
+
+BOOL CAlbumDoc::AddCategoriesFromFolders(CImageItem* item)
+{
+    CString rest;
+    const CString folder = GetFileFolder(item->m_path);
+    GetPathWithoutRoot(folder, rest);
+    if (folder == GetPathRoot(folder))
+        rest.Empty();
+    DWORD highest = 0;
+    for (POSITION pos = m_categoryMap.GetStartPosition(); pos;) {
+        CString key;
+        void* value = nullptr;
+        m_categoryMap.GetNextAssoc(pos, key, value);
+        highest = std::max(highest, CategoryIdOf(value));
+    }
+    BOOL created = FALSE;
+    CString name;
+    int start = 0;
+    while (start <= rest.GetLength()) {
+        int end = rest.Find('/', start);
+        if (end < 0)
+            end = rest.GetLength();
+        const CString field = rest.Mid(start, end - start);
+        start = end + 1;
+        if (field.IsEmpty())
+            continue;
+        name += "_";
+        name += field;
+        void* value = nullptr;
+        DWORD id = 0;
+        if (m_categoryMap.Lookup(name, value)) {
+            id = CategoryIdOf(value);
+        } else {
+            id = ++highest;
+            m_categoryMap.SetAt(name, reinterpret_cast<void*>(static_cast<DWORD_PTR>(id)));
+            m_categoryNames.Add(name);
+            created = TRUE;
+        }
+        BOOL has = FALSE;
+        for (INT_PTR i = 0; i < item->m_fields.categoryIds.GetSize() && !has; ++i)
+            has = item->m_fields.categoryIds[i] == id;
+        if (!has)
+            item->m_fields.categoryIds.Add(id);
+        m_layout.layoutChanged = 1;
+        m_writeCategories = 1;
+    }
+    return created;
+}
+
+void CAlbumDoc::FinishCategoriesFromFolders(BOOL changed)
+{
+    if (changed && m_pStorage)
+        m_pStorage->SaveCategories(m_categoryMap, m_categoryNames);
+    Notify(nullptr, kHintCategoriesChanged, 0);
+    Broadcast(kBroadcastCategoriesChanged);
+}
+
+// ---- adding -------------------------------------------------------------------------------------
+
+BOOL CAlbumDoc::AddFiles(const CStringArray& paths, const ItemInitialValues* initial)
+{
+    // Nothing is added where it could not be kept: an album without a storage, or one
+    // opened read-only, takes no edits.
+    if (IsStorageReadOnly())
+        return FALSE;
+    CDWordArray ids;
+    const LONG highest = BuildItemDirectory(ids);
+    DWORD next = static_cast<DWORD>(highest + 1);
+    // The initial custom values in the order of the album's custom fields.
+    CStringArray values;
+    const CStringArray* fieldValues = nullptr;
+    if (initial) {
+        values.SetSize(m_settings.customFieldNames.GetSize());
+        for (POSITION pos = initial->fieldValues.GetStartPosition(); pos;) {
+            CString field, value;
+            initial->fieldValues.GetNextAssoc(pos, field, value);
+            for (INT_PTR i = 0; i < m_settings.customFieldNames.GetSize(); ++i) {
+                if (m_settings.customFieldNames[i].CompareNoCase(field) == 0)
+                    values[i] = value;
+            }
+        }
+        fieldValues = &values;
+    }
+    BOOL added = FALSE;
+    BOOL categoriesChanged = FALSE;
+    for (INT_PTR i = 0; i < paths.GetSize(); ++i) {
+        const CString& path = paths[i];
+        if (path.IsEmpty())
+            continue;
+        ItemRef<CBaseItem> present(FindItem(path));
+        if (!present) {
+            ItemRef<CImageItem> item(CreateItem());
+            item->SetDateAdded(LocalNow());
+            item->m_path = path;
+            item->m_orderPosition = next++ & 0xFFFF;
+            item->m_dirty = 1;
+            if (initial)
+                initial->ApplyToItem(item.get(), fieldValues);
+            FillFromFile(item.get());
+            if (m_settings.categoriesFromFolders && AddCategoriesFromFolders(item.get()))
+                categoriesChanged = TRUE;
+            if (m_pStorage && StoreItem(item.get())) {
+                ids.Add(item->m_id);
+                item->m_dirty = 0;
+            }
+            MapItem(item.get());
+            if (item->m_id != 0)
+                item->m_dirty = 0; // stored already; MapItem marks every item
+            added = TRUE;
+        }
+        if (m_settings.cancel)
+            break;
+    }
+    if (m_settings.categoriesFromFolders && added)
+        FinishCategoriesFromFolders(categoriesChanged);
+    if (added && m_pStorage)
+        m_pStorage->SaveItemIds(ids);
+    return added;
+}
+
+BOOL CAlbumDoc::ScanFolder(
+    LPCTSTR folder, BOOL recurse, LPCTSTR filter, const ItemInitialValues* initial)
+{
+    if (!folder || !*folder || IsStorageReadOnly())
+        return FALSE;
+    const CString pattern = CombinePath(folder, filter && *filter ? filter : "*");
+    CStringArray files;
+    WIN32_FIND_DATA data {};
+    HANDLE find = FindFirstFile(pattern, &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                continue;
+            const CString name = data.cFileName;
+            const CString path = CombinePath(folder, name);
+            // The album file itself is never one of its items (a name that merely occurs in
+            // the album's path is another file).
+            if (path == m_strPathName || SharedStorageKey(path) == SharedStorageKey(m_strPathName))
+                continue;
+            if (GetFileTypeName(path, nullptr) == -1)
+                continue;
+            files.Add(path);
+        } while (!m_settings.cancel && FindNextFile(find, &data));
+        FindClose(find);
+    }
+    SortNames(files);
+    BOOL added = files.GetSize() > 0 && AddFiles(files, initial);
+    if (recurse && !m_settings.cancel) {
+        CStringArray subfolders;
+        GetSubfolders(folder, subfolders);
+        SortNames(subfolders);
+        for (INT_PTR i = 0; i < subfolders.GetSize() && !m_settings.cancel; ++i) {
+            if (ScanFolder(subfolders[i], TRUE, filter, initial))
+                added = TRUE;
+        }
+    }
+    return added;
+}
+
+BOOL CAlbumDoc::ScanFolderWithProgress(
+    HWND owner, LPCTSTR folder, BOOL recurse, LPCTSTR filter, const ItemInitialValues* initial)
+{
+    if (owner)
+        EnableWindow(owner, FALSE);
+    m_settings.cancel = 0;
+    BeginUpdate();
+    const BOOL added = ScanFolder(folder, recurse, filter, initial);
+    m_currentRoot = GetPathRoot(m_strPathName);
+    LoadStoredItems();
+    if (added) {
+        ResetFoundItems(TRUE);
+        Notify(nullptr, kHintDisplayChanged, 0);
+        Broadcast(kBroadcastItemsAdded, m_strPathName);
+    }
+    if (owner)
+        EnableWindow(owner, TRUE);
+    return added;
+}
+
+BOOL CAlbumDoc::AddFileItem(LPCTSTR path, const ItemInitialValues* initial,
+    const CStringArray* fieldValues, LPCTSTR soundPath, BOOL bookmark)
+{
+    if (!path || !*path || IsStorageReadOnly())
+        return FALSE;
+    ItemRef<CBaseItem> present(FindItem(path));
+    if (present)
+        return FALSE;
+    CDWordArray ids;
+    const LONG highest = BuildItemDirectory(ids);
+    ItemRef<CImageItem> item(CreateItem());
+    item->SetDateAdded(LocalNow());
+    item->m_bookmark = bookmark ? 1 : 0;
+    item->m_path = path;
+    item->m_orderPosition = static_cast<DWORD>(highest + 1) & 0xFFFF;
+    item->m_dirty = 1;
+    FillFromFile(item.get());
+    if (initial)
+        initial->ApplyToItem(item.get(), fieldValues);
+    if (soundPath && *soundPath)
+        item->m_fields.sound = soundPath;
+    MapItem(item.get());
+    Notify(nullptr, kHintItemAdded, reinterpret_cast<DWORD_PTR>(item.get()));
+    return TRUE;
+}
+
+void CAlbumDoc::AddItemRecords(const CPtrArray& items, LPCTSTR folder)
+{
+    if (IsStorageReadOnly())
+        return;
+    CDWordArray ids;
+    DWORD next = static_cast<DWORD>(BuildItemDirectory(ids) + 1);
+    BOOL categoriesChanged = FALSE;
+    for (INT_PTR i = 0; i < items.GetSize(); ++i) {
+        auto* source = static_cast<CImageItem*>(items[i]);
+        if (!source)
+            continue;
+        ItemRef<CImageItem> item(CreateItem());
+        item->SetDateAdded(LocalNow());
+        item->m_path
+            = folder && *folder ? CombinePath(folder, source->m_path) : CString(source->m_path);
+        item->m_orderPosition = next++ & 0xFFFF;
+        item->m_dirty = 1;
+        FillFromFile(item.get());
+        item->m_adjust.Copy(source->m_adjust);
+        item->m_fields.Copy(source->m_fields);
+        if (!IsParkingDocument()) {
+            if (m_settings.categoriesFromFolders) {
+                item->m_fields.categoryIds.RemoveAll();
+                if (AddCategoriesFromFolders(item.get()))
+                    categoriesChanged = TRUE;
+            } else {
+                item->ResolveCategoryNames(m_categoryMap);
+            }
+            item->MapCustomFields(m_settings.customFieldNames);
+        }
+        if (m_pStorage && StoreItem(item.get()))
+            ids.Add(item->m_id);
+    }
+    if (categoriesChanged && m_pStorage)
+        m_pStorage->SaveCategories(m_categoryMap, m_categoryNames);
+    if (m_pStorage)
+        m_pStorage->SaveItemIds(ids);
+}
+
+BOOL LinkItemsToAlbumFile(LPCTSTR albumPath, const CPtrArray& items, HWND owner, LPCTSTR folder)
+{
+    if (!albumPath || !*albumPath)
+        return FALSE;
+    const BOOL parking = IsParkingAlbumPath(albumPath);
+    if (parking && !IsExistingFile(albumPath) && !CreateAlbumFile(owner, albumPath))
+        return FALSE;
+    CAlbumDoc* doc = NewAlbumDoc();
+    doc->SetPathName(albumPath, FALSE);
+    BOOL opened = doc->OpenStorage(albumPath, FALSE);
+    while (!opened && !parking) {
+        const int answer = AppMessageBox(owner, FormatResString(59539, DisplayablePath(albumPath)),
+            MB_RETRYCANCEL | MB_ICONEXCLAMATION);
+        // Nobody there to fix what is wrong: asking again would never end.
+        if (answer != IDRETRY || glimmora::user::LastMessageBoxWasUnanswered())
+            break;
+        opened = doc->OpenStorage(albumPath, FALSE);
+    }
+    if (opened) {
+        doc->LoadDocData();
+        doc->LoadStoredItems();
+        doc->AddItemRecords(items, folder);
+        doc->ReleaseStorage();
+    }
+    doc->Release();
+    return opened;
+}
+
+void LinkItemsToAlbum(HWND owner, DWORD flags, const AlbumCommandMap& commands,
+    const CPtrArray& items, DWORD commandId)
+{
+    (void)flags;
+    const CString album = commandId == kCommandLinkToParking
+        ? CombinePath(GetConfigFolder(), "parking.kdr")
+        : GetAlbumPathForCommand(commands, commandId);
+    if (album.IsEmpty() || !LinkItemsToAlbumFile(album, items, owner, nullptr))
+        return;
+    auto* record = new BroadcastRecord;
+    record->strings.Add(album);
+    if (!PostBroadcast(kBroadcastItemsAdded, owner, record))
+        delete record;
+}
+
+// ---- removing and checking ----------------------------------------------------------------------
+
+void CAlbumDoc::RemoveFiles(const CStringArray& paths)
+{
+    for (INT_PTR i = 0; i < paths.GetSize(); ++i) {
+        ItemRef<CImageItem> item(static_cast<CImageItem*>(FindItem(paths[i])));
+        if (!item)
+            continue;
+        if (m_pStorage && item->m_id != 0) {
+            m_pStorage->DeleteItem(item->m_id);
+            m_pStorage->DeleteThumbnail(item->m_id);
+        }
+        UnmapItem(item->m_path);
+    }
+    SaveItemOrder();
+}
+
+void CAlbumDoc::RemoveItem(LPCTSTR path)
+{
+    ItemRef<CImageItem> item(static_cast<CImageItem*>(FindItem(path)));
+    if (!item)
+        return;
+    Notify(nullptr, kHintItemRemoved, reinterpret_cast<DWORD_PTR>(item.get()));
+    UnmapItem(item->m_path);
+    SaveItemOrder();
+}
+
+void CAlbumDoc::CheckItemFiles(BOOL check)
+{
+    if (!check)
+        return;
+    ForEachItem([&](CImageItem* item) {
+        CString path;
+        ResolveItemPath(path, item->m_path);
+        std::lock_guard<std::recursive_mutex> itemLock(item->m_lock);
+        WIN32_FIND_DATA data {};
+        if (!FindFileData(path, &data)) {
+            // The item stays: its file may come back (a disc, a share).
+            item->m_dirty = 1;
+            item->SetThumbnailBitmap(nullptr);
+            item->m_albumStamp = static_cast<DWORD>(-1);
+            item->m_madeThumbnail = 0;
+            item->m_thumbFailed = 0;
+            return;
+        }
+        BOOL changed = FALSE;
+        if (item->m_albumFile) {
+            CString name;
+            const DWORD cover = GetAlbumCoverId(path, name);
+            if (cover != item->m_albumStamp) {
+                item->m_dirty = 1;
+                item->SetThumbnailBitmap(nullptr);
+                item->m_albumStamp = cover;
+                changed = TRUE;
+            }
+        } else if (!FileMatchesTimeAndSize(path, item->m_fileSize, item->m_fileTime)) {
+            item->m_dirty = 1;
+            m_layout.layoutChanged = 1;
+            item->ClearMetadata();
+            item->SetThumbnailBitmap(nullptr);
+            item->m_fileTime = data.ftLastWriteTime;
+            item->m_fileSize = data.nFileSizeLow;
+            changed = TRUE;
+        }
+        if (changed) {
+            item->m_madeThumbnail = 0;
+            item->m_thumbFailed = 0;
+        }
+    });
+}
+
+// ---- commands ---------------------------------------------------------------------------------
+
+void CAlbumDoc::OnUpdateWhenWritable(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(!IsStorageReadOnly());
+}
+
+void CAlbumDoc::OnUpdateFromClipboard(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(!IsStorageReadOnly() && IsClipboardFormatAvailable(CF_DIB));
+}
+
+void CAlbumDoc::OnUpdateDetectBrokenLinks(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(GetItemCount() > 0);
+}
+
+void CAlbumDoc::OnUpdateSendAlbum(CCmdUI* pCmdUI)
+{
+    // The album manager's own handler answers for it.
+    if (IsAlbumManagerDocument())
+        pCmdUI->ContinueRouting();
+    else
+        pCmdUI->Enable(TRUE);
+}
+
+void CAlbumDoc::OnImportCommand()
+{
+    Import();
+}
+
+// ---- settings and small answers -----------------------------------------------------------------
+
+const CMosaicDoc::KindSettings& CAlbumDoc::GetKindSettings() const
+{
+    static const KindSettings kAlbum { "Album", 0x30000, { 0, 4, 5, 0 } };
+    return kAlbum;
+}
+
+void CAlbumDoc::LoadFieldMasks()
+{
+    if (!m_pStorage)
+        return;
+    DocumentSettings stored(1);
+    if (m_pStorage->LoadSettings(stored))
+        m_settings.fieldMasks.Copy(stored.fieldMasks);
+}
+
+DWORD CAlbumDoc::GetDefaultDropEffect(DWORD keyState)
+{
+    if (keyState & MK_CONTROL)
+        return 1;
+    return (keyState & MK_SHIFT) ? 2 : 4;
+}
+
+void CAlbumDoc::CollectPaths(CStringArray* ownPaths, CPtrArray* items, CStringArray* itemPaths)
+{
+    CMosaicDoc::CollectPaths(ownPaths, items, itemPaths);
+    if (ownPaths && !m_strPathName.IsEmpty())
+        ownPaths->Add(m_strPathName);
+}
+
+void CAlbumDoc::ResetFoundItems(BOOL keepIds)
+{
+    for (auto& pane : m_layout.panes)
+        pane.foundFilterB = 0;
+    if (!keepIds)
+        m_settings.foundItems.RemoveAll();
+}
+
+CString CAlbumDoc::JoinCategoryNames()
+{
+    return JoinNames(m_categoryNames);
+}
+
+CString CAlbumDoc::JoinCustomFieldNames()
+{
+    return JoinNames(m_settings.customFieldNames);
+}
+
+BOOL CAlbumDoc::HasCustomField(LPCTSTR name)
+{
+    if (!name)
+        return FALSE;
+    for (INT_PTR i = 0; i < m_settings.customFieldNames.GetSize(); ++i) {
+        if (m_settings.customFieldNames[i].CompareNoCase(name) == 0)
+            return TRUE;
+    }
+    return FALSE;
+}
+
+namespace {
+// The two spare layout words of a data-entry kind (2, 3, 0, 1 in word order); -1 for others.
+int DataEntryWord(DWORD kind)
+{
+    static constexpr int kFirstWord[4] = { 4, 6, 0, 2 };
+    return kind > 3 ? -1 : kFirstWord[kind];
+}
+} // namespace
+
+BOOL CAlbumDoc::GetDataEntryLayout(DWORD kind, DWORD& labelWidth, DWORD& dataWidth)
+{
+    const int word = DataEntryWord(kind);
+    if (word < 0)
+        return FALSE;
+    labelWidth = m_layout.spare[word];
+    dataWidth = m_layout.spare[word + 1];
+    return TRUE;
+}
+
+void CAlbumDoc::SetDataEntryLayout(DWORD kind, DWORD labelWidth, DWORD dataWidth)
+{
+    const int word = DataEntryWord(kind);
+    if (word < 0)
+        return;
+    m_layout.spare[word] = labelWidth;
+    m_layout.spare[word + 1] = dataWidth;
+}
+
+BOOL CAlbumDoc::GetAlbumNameFromFile(LPCTSTR albumPath, CString& name)
+{
+    return ReadAlbumName(albumPath, name);
+}
+
+BOOL CAlbumDoc::SetAlbumNameInFile(LPCTSTR albumPath, LPCTSTR name)
+{
+    return ::SetAlbumNameInFile(albumPath, name);
+}

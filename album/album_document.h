@@ -1,0 +1,163 @@
+// album/album_document.h
+//
+// CAlbumDoc: the document of an album window. An album is one album file that lists items
+// anywhere on the user's disks; each stored item keeps the path it had when it was stored.
+// The album adds to the mosaic document the rule by which those paths follow an album
+// opened read-only from another root, adding files (by path list, by folder scan, one
+// acquired file, records of another document), categories made from folder names, removing
+// items, checking items against their files, and the settings of section "Album".
+//
+// A root here is a mount point (the place of a drive letter): the settings' item root is the
+// root the items were recorded under, the current root that of the album file's own path.
+//
+// Folder watch and synchronisation, the keyword index, path repair, backup, restore and merge
+// are engines of their own; the album calls them through the hooks marked "engine hook".
+#pragma once
+
+#include "album/mosaic_document.h"
+#include "core/album_list.h"
+
+class CAlbumDoc : public CMosaicDoc {
+    DECLARE_DYNCREATE(CAlbumDoc)
+public:
+    CAlbumDoc();
+    explicit CAlbumDoc(int mode); // the wallpaper changer's document passes its mode on
+    ~CAlbumDoc() override;
+
+    // ---- operations answered by the album ---------------------------------------------------
+    // The album's name, marked " (Read only)" when the album takes no edits.
+    CString GetTitleName() override;
+    BOOL IsAlbum() override { return TRUE; }
+    CImageItem* CreateItem() override { return new CAlbumItem; }
+    DWORD GetKindFamily() override { return 2; }
+    DWORD GetDocumentKind() override { return 3; }
+    void GetSourcePath(CString& out) override { out = m_strPathName; }
+    DWORD GetDefaultDropEffect(DWORD keyState) override;
+    void CollectPaths(CStringArray* ownPaths, CPtrArray* items, CStringArray* itemPaths) override;
+    void CloseContents() override;
+    // The stored path; in an album opened read-only, a path under the item root moves to the
+    // current root.
+    void ResolveItemPath(CString& out, LPCTSTR path) override;
+    CString ItemKey(LPCTSTR path) override { return path ? CString(path) : CString(); }
+    // The item of the path; failing that, the item of the path moved to the item root.
+    CBaseItem* FindItem(LPCTSTR path) override;
+    // Engine hook (album folder watch and periodic synchronisation). Does nothing yet.
+    void StartMonitoring() override { }
+    // Engine hook (album folder watch): stops the watch and the timer. Does nothing yet.
+    void StopMonitoring() override { }
+    BOOL GetStoragePath(CString& out) override;
+    void LoadFieldMasks() override;
+    void UpdateTitle(LPCTSTR name) override;
+    LPCTSTR GetSoundFolder() override { return m_settings.soundFolder; }
+    void RemoveItem(LPCTSTR path) override;
+    void GetPath(CString& out) override { out = m_settings.albumName; }
+    void Rescan(DWORD checkFiles, BOOL noRestart) override;
+    BOOL DeletesEmptyStorage() override { return FALSE; }
+    // Borrows the album (read-only when asked with SetOpenReadOnly) and loads it; an album
+    // that cannot be opened is reported to the user ("Cannot open the album ...") and left
+    // without a storage, never shown as an empty album that takes edits.
+    BOOL LoadContents() override;
+
+    // ---- the album's own virtual operations -------------------------------------------------
+    virtual void ResetFoundItems(BOOL keepIds);
+    virtual BOOL IsAlbumManagerDocument() { return FALSE; }
+    // Engine hook (synchronisation): a silent synchronisation of all folders, run by Rescan
+    // when the settings ask for one on album start. Does nothing yet.
+    virtual void SynchronizeOnStart() { }
+    // Engine hook (keyword index): stops the keyword thread and writes the keyword list.
+    // Does nothing yet.
+    virtual void StopKeywordIndex() { }
+    // Engine hook (keyword index): starts the keyword thread on demand. Does nothing yet.
+    virtual void StartKeywordIndex() { }
+    // Engine hook (restore, merge and import): the album's import, run by the command
+    // "I&mport...". Does nothing yet.
+    virtual void Import() { }
+
+    // ---- commands: each is enabled while the album takes edits --------------------------------
+    void OnUpdateWhenWritable(CCmdUI* pCmdUI);
+    void OnUpdateFromClipboard(CCmdUI* pCmdUI);
+    void OnUpdateDetectBrokenLinks(CCmdUI* pCmdUI);
+    void OnUpdateSendAlbum(CCmdUI* pCmdUI);
+    void OnImportCommand();
+
+    // ---- adding, removing, checking ---------------------------------------------------------
+    // Each path not yet in the album becomes an item after the highest order position in
+    // use; TRUE when anything was added.
+    BOOL AddFiles(const CStringArray& paths, const ItemInitialValues* initial);
+    // The files of the folder matching filter whose type is known (album files count),
+    // then, with recurse, those of every subfolder; TRUE when anything was added.
+    BOOL ScanFolder(LPCTSTR folder, BOOL recurse, LPCTSTR filter, const ItemInitialValues* initial);
+    // The folder scan as the "Add Files" command runs it: the owner disabled, a batch of item
+    // changes, the stored items reloaded, and when anything came hint 5 and broadcast 19.
+    BOOL ScanFolderWithProgress(
+        HWND owner, LPCTSTR folder, BOOL recurse, LPCTSTR filter, const ItemInitialValues* initial);
+    // One acquired file, mapped but not stored (the next SaveContents writes it); hint 33.
+    // FALSE when the path is already in the album.
+    BOOL AddFileItem(LPCTSTR path, const ItemInitialValues* initial,
+        const CStringArray* fieldValues, LPCTSTR soundPath, BOOL bookmark);
+    // Records of another document stored into this album (not mapped); folder, when given,
+    // is joined before each source path.
+    void AddItemRecords(const CPtrArray& items, LPCTSTR folder);
+    void RemoveFiles(const CStringArray& paths);
+    void CheckItemFiles(BOOL check);
+    // Categories made from the folder names of the item's path; TRUE when a category was new.
+    BOOL AddCategoriesFromFolders(CImageItem* item);
+    // The categories stream, hint 10 and broadcast 23 after categories from folders.
+    void FinishCategoriesFromFolders(BOOL changed);
+
+    CString JoinCategoryNames();
+    CString JoinCustomFieldNames();
+    BOOL HasCustomField(LPCTSTR name);
+    BOOL GetDataEntryLayout(DWORD kind, DWORD& labelWidth, DWORD& dataWidth);
+    void SetDataEntryLayout(DWORD kind, DWORD labelWidth, DWORD dataWidth);
+
+    const CString& GetCurrentRoot() const { return m_currentRoot; }
+    void SetCancel(BOOL cancel) { m_settings.cancel = cancel ? 1 : 0; }
+
+    static BOOL GetAlbumNameFromFile(LPCTSTR albumPath, CString& name);
+    static BOOL SetAlbumNameInFile(LPCTSTR albumPath, LPCTSTR name);
+
+protected:
+    // The item directory rebuilt from the mapped items by their order positions; the
+    // highest position in use comes back (-1 when there are no items).
+    LONG BuildItemDirectory(CDWordArray& ids);
+    void FillFromFile(CImageItem* item);
+    void ReportOpenFailure();
+    // Section "Album", pane layout 0x30000, view styles 0, 4, 5, 0.
+    const KindSettings& GetKindSettings() const override;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+// Command ids of the album document.
+constexpr UINT kCommandAddFiles = 32898;
+constexpr UINT kCommandAlbumSetup = 32809;
+constexpr UINT kCommandTwainBatch = 33439;
+constexpr UINT kCommandTwain = 36443;
+constexpr UINT kCommandFromClipboard = 36880;
+constexpr UINT kCommandFromCamera = 37137;
+constexpr UINT kCommandChangeImagePath = 36430;
+constexpr UINT kCommandSendAlbum = 36438;
+constexpr UINT kCommandDetectBrokenLinks = 36544;
+constexpr UINT kCommandNewLink = 36545;
+constexpr UINT kCommandRestore = 36642;
+constexpr UINT kCommandMerge = 36645;
+constexpr UINT kCommandImport = 36647;
+constexpr UINT kCommandSynchronize = 37145;
+
+// An album document outside any window (reference count 1; release it).
+CAlbumDoc* NewAlbumDoc();
+
+// Stores the records into the album file through a document made for this alone; an album
+// that cannot be opened is reported with Retry and Cancel. FALSE when nothing was stored.
+BOOL LinkItemsToAlbumFile(LPCTSTR albumPath, const CPtrArray& items, HWND owner, LPCTSTR folder);
+
+// The link-to-album command of a view: the items go to the parking album (command 37117,
+// its file made when missing) or to the album the command map names, and every window is
+// told (broadcast 19). flags are the view's and pass through unused.
+void LinkItemsToAlbum(HWND owner, DWORD flags, const AlbumCommandMap& commands,
+    const CPtrArray& items, DWORD commandId);
+
+// Text of a path fit to show: bytes that are not UTF-8 become U+FFFD (the path itself is
+// never changed).
+CString DisplayablePath(LPCTSTR path);

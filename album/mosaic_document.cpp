@@ -1,0 +1,776 @@
+// album/mosaic_document.cpp
+//
+// CMosaicDoc: the item map, borrowing the shared storage, loading and saving the stored items
+// and streams, update batches, reloads, the settings of section "Mosaic" and the item
+// operations shared by the mosaic family.
+#include "album/mosaic_document.h"
+
+#include "album/album_storage_sharing.h"
+#include "album/document_helpers.h"
+#include "core/file_functions.h"
+#include "core/master_frame.h"
+#include "core/options.h"
+#include "core/path_functions.h"
+#include "core/settings.h"
+#include "core/string_resources.h"
+#include "core/ui_threads.h"
+#include "platform/afx/frame_wnd.h"
+#include "platform/win32/user/user.h"
+
+#include <set>
+
+IMPLEMENT_DYNCREATE(CMosaicDoc, CCorvaDoc)
+
+namespace {
+
+constexpr const char* kColorNames[]
+    = { "ColorBk", "ColorText", "ColorSelText", "ColorNumber", "ColorGrid" };
+
+// The window layout keeps the five colours in this order.
+DWORD* ColorSlot(CWindowLayout& layout, int index)
+{
+    switch (index) {
+    case 0:
+        return &layout.colorBk;
+    case 1:
+        return &layout.colorText;
+    case 2:
+        return &layout.colorSelText;
+    case 3:
+        return &layout.colorNumber;
+    case 4:
+        return &layout.colorGrid;
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+CMosaicDoc::CMosaicDoc()
+    : CMosaicDoc(0)
+{
+}
+
+CMosaicDoc::CMosaicDoc(int mode)
+    : m_mode(mode)
+    , m_settings(mode)
+{
+    // Shared documents are released, never deleted by their last view.
+    m_bAutoDelete = FALSE;
+    m_hqThumbs = g_HQThumbs;
+    // An item changed in any window is written back through the documents of this layer.
+    SetItemUpdateRouter(&UpdateItemWhereItLives);
+    m_layout.layoutMosaic = 0x10000;
+}
+
+CMosaicDoc::~CMosaicDoc()
+{
+    if (m_pStorage) {
+        ReleaseSharedStorage(m_pStorage, nullptr);
+        m_pStorage = nullptr;
+    }
+    ReleaseAllItems();
+}
+
+// ---- the item map -----------------------------------------------------------------------------
+
+CString CMosaicDoc::ItemKey(LPCTSTR path)
+{
+    return GetFileName(path);
+}
+
+void CMosaicDoc::MapItem(CImageItem* item)
+{
+    if (!item)
+        return;
+    const CString key = ItemKey(item->m_path);
+    std::lock_guard<std::recursive_mutex> lock(m_docLock);
+    void* old = nullptr;
+    if (m_items.Lookup(key, old)) {
+        if (old != item) {
+            item->AddRef();
+            m_items.SetAt(key, item);
+            static_cast<CImageItem*>(old)->Release();
+        }
+    } else {
+        item->AddRef();
+        m_items.SetAt(key, item);
+    }
+    item->m_dirty = 1;
+}
+
+void CMosaicDoc::UnmapItem(LPCTSTR path)
+{
+    const CString key = ItemKey(path);
+    std::lock_guard<std::recursive_mutex> lock(m_docLock);
+    void* old = nullptr;
+    if (m_items.Lookup(key, old)) {
+        m_items.RemoveKey(key);
+        if (old == m_pCurrentItem)
+            m_pCurrentItem = nullptr;
+        static_cast<CImageItem*>(old)->Release();
+    }
+}
+
+void CMosaicDoc::GetAllItems(CPtrArray& items)
+{
+    ForEachItem([&](CImageItem* item) {
+        item->AddRef();
+        items.Add(item);
+    });
+}
+
+INT_PTR CMosaicDoc::GetItemCount()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_docLock);
+    return m_items.GetCount();
+}
+
+void CMosaicDoc::ReleaseAllItems()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_docLock);
+    ForEachItem([](CImageItem* item) { item->Release(); });
+    m_items.RemoveAll();
+    m_pCurrentItem = nullptr;
+}
+
+CBaseItem* CMosaicDoc::FindItem(LPCTSTR path)
+{
+    if (!path)
+        return nullptr;
+    const CString key = ItemKey(path);
+    std::lock_guard<std::recursive_mutex> lock(m_docLock);
+    void* value = nullptr;
+    if (!m_items.Lookup(key, value))
+        return nullptr;
+    static_cast<CImageItem*>(value)->AddRef();
+    return static_cast<CImageItem*>(value);
+}
+
+BOOL CMosaicDoc::ContainsItem(CBaseItem* item)
+{
+    BOOL contains = FALSE;
+    ForEachItem([&](CImageItem* mapped) { contains = contains || mapped == item; });
+    return contains;
+}
+
+void CMosaicDoc::CopyDescriptorsFrom(const CMosaicDoc& source)
+{
+    m_currentRoot = source.m_currentRoot;
+    m_settings.customFieldNames.Copy(source.m_settings.customFieldNames);
+    m_categoryMap.RemoveAll();
+    for (POSITION pos = source.m_categoryMap.GetStartPosition(); pos;) {
+        CString key;
+        void* value = nullptr;
+        source.m_categoryMap.GetNextAssoc(pos, key, value);
+        m_categoryMap.SetAt(key, value);
+    }
+    m_categoryNames.Copy(source.m_categoryNames);
+    m_settings.fieldMasks.Copy(source.m_settings.fieldMasks);
+}
+
+BOOL CMosaicDoc::GetCategoryName(DWORD id, CString& name) const
+{
+    for (POSITION pos = m_categoryMap.GetStartPosition(); pos;) {
+        CString key;
+        void* value = nullptr;
+        m_categoryMap.GetNextAssoc(pos, key, value);
+        if (static_cast<DWORD>(reinterpret_cast<DWORD_PTR>(value)) == id) {
+            name = key;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+// ---- storage ----------------------------------------------------------------------------------
+
+BOOL CMosaicDoc::OpenStorage(LPCTSTR path, BOOL readOnly)
+{
+    ReleaseStorage();
+    m_pStorage
+        = OpenSharedStorage(path, IsAlbum(), m_viewValue, this, readOnly, &m_storageOpenResult);
+    return m_pStorage != nullptr;
+}
+
+void CMosaicDoc::ReleaseStorage()
+{
+    if (!m_pStorage)
+        return;
+    StopThumbnailSaver();
+    CAlbumStorage* storage = m_pStorage;
+    m_pStorage = nullptr;
+    ReleaseSharedStorage(storage, this);
+}
+
+BOOL CMosaicDoc::IsStorageReadOnly()
+{
+    return !m_pStorage || m_pStorage->IsReadOnly();
+}
+
+BOOL CMosaicDoc::LoadContents()
+{
+    if (m_noStoredContents)
+        return TRUE;
+    if (CFrameWnd* frame = GetFrame())
+        frame->UpdateWindow();
+    const BOOL got = OpenStorage(m_strPathName, m_openReadOnly);
+    if (got) {
+        if (!IsAlbum())
+            LoadSettings();
+        const BOOL hadSettings = LoadDocData();
+        if (!hadSettings) {
+            if (IsBrowser() || IsAlbum())
+                LoadSettings();
+            else
+                CMosaicDoc::LoadSettings();
+        }
+    }
+    StartThumbnailSaver();
+    return got;
+}
+
+BOOL CMosaicDoc::LoadDocData()
+{
+    if (!m_pStorage)
+        return FALSE;
+    const BOOL settingsRead = m_pStorage->LoadSettings(m_settings);
+    if (!IsBrowser())
+        m_pStorage->LoadWindowLayout(m_layout);
+    if (!IsAlbum())
+        m_settings.fieldMasks.Load();
+    if (m_settings.customFieldNames.GetSize() == 0)
+        m_pStorage->LoadFieldNames(m_settings.customFieldNames);
+    m_pStorage->LoadCategories(m_categoryMap, m_categoryNames);
+    return settingsRead;
+}
+
+BOOL CMosaicDoc::LoadStoredItems()
+{
+    if (!m_pStorage || m_noStoredContents)
+        return TRUE;
+    if (!IsBrowser())
+        m_pStorage->LoadSearch(m_settings.searchCriteria);
+    m_pStorage->LoadMusicList(m_settings.midiList);
+    if (!IsBrowser())
+        m_pStorage->LoadFoundItems(m_settings.foundItems);
+
+    CDWordArray ids;
+    if (!m_pStorage->LoadItemIds(ids) && IsAlbum())
+        m_pStorage->ListItemIds(ids);
+    // The stream an item was read from is its id: a record that names another id (a damaged
+    // or hand-made album) would otherwise be written over that other item's record at the
+    // next save. A directory that lists an id twice maps it once.
+    std::set<DWORD> seen;
+    ItemMaker maker(this);
+    for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
+        const DWORD id = ids[i];
+        if (id == 0 || !seen.insert(id).second)
+            continue;
+        ItemRef<CImageItem> item(m_pStorage->LoadItem(id, &maker));
+        if (!item)
+            continue;
+        const BOOL idChanged = item->m_id != id;
+        item->m_id = id;
+        item->m_orderPosition = static_cast<DWORD>(i);
+        MapItem(item.get());
+        // MapItem marks every item dirty; only a repaired record needs writing.
+        item->m_dirty = idChanged ? 1 : 0;
+    }
+    return TRUE;
+}
+
+void CMosaicDoc::SaveItemOrder()
+{
+    if (!m_pStorage)
+        return;
+    CDWordArray ids;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_docLock);
+        const INT_PTR n = m_items.GetCount();
+        ids.SetSize(n + 1);
+        for (INT_PTR i = 0; i <= n; ++i)
+            ids[i] = 0;
+        ForEachItem([&](CImageItem* item) {
+            const INT_PTR p = item->m_orderPosition & 0xFFFF;
+            if (p <= n && ids[p] == 0)
+                ids[p] = item->m_id;
+            else
+                ids.Add(item->m_id);
+        });
+    }
+    m_pStorage->SaveItemIds(ids);
+}
+
+void CMosaicDoc::SaveAllItems()
+{
+    if (m_noStoredContents || !m_pStorage)
+        return;
+    if (DeletesEmptyStorage()) {
+        const BOOL empty = GetItemCount() == 0;
+        m_pStorage->SetDeleteOnRelease(empty);
+        if (empty)
+            return;
+    }
+    CDWordArray ids;
+    ForEachItem([&](CImageItem* item) {
+        if (item->m_id == 0) {
+            const DWORD id = m_pStorage->NewItemId();
+            if (id == 0 || id == static_cast<DWORD>(-1))
+                return; // stays in memory, dirty, until a storage takes it
+            item->m_id = id;
+            item->m_dirty = 1;
+            item->m_thumbDirty = 1;
+        }
+        if (item->m_dirty && m_pStorage->WriteItem(item, TRUE))
+            item->m_dirty = 0;
+        if (item->m_thumbDirty && !IsBrowser() && m_pStorage->SaveThumbnail(item, TRUE))
+            item->m_thumbDirty = 0;
+        ids.Add(item->m_id);
+    });
+    m_pStorage->SaveItemIds(ids);
+}
+
+void CMosaicDoc::SaveDocData()
+{
+    if (!m_pStorage)
+        return;
+    SaveAllItems();
+    m_pStorage->SaveSettings(m_settings);
+    SaveFlaggedStreams(TRUE);
+}
+
+void CMosaicDoc::SaveFlaggedStreams(BOOL withSearch)
+{
+    if (m_settings.settingsChanged) {
+        m_pStorage->SaveFieldNames(m_settings.customFieldNames);
+        m_pStorage->SaveMusicList(m_settings.midiList);
+        if (withSearch)
+            m_pStorage->SaveSearch(m_settings.searchCriteria);
+    }
+    if (m_writeFoundList)
+        m_pStorage->SaveFoundItems(m_settings.foundItems);
+    if (m_writeCategories)
+        m_pStorage->SaveCategories(m_categoryMap, m_categoryNames);
+}
+
+void CMosaicDoc::SaveContents()
+{
+    if (!m_pStorage)
+        return;
+    if (GetItemCount() == 0 && DeletesEmptyStorage()) {
+        // The storage itself keeps a folder's file when the folder cannot be read now.
+        m_pStorage->SetDeleteOnRelease(TRUE);
+        SaveSettings();
+        return;
+    }
+    m_pStorage->SetDeleteOnRelease(FALSE);
+    // Items added or changed in memory only are written first, so that closing never loses
+    // them; then their order.
+    ForEachItem([&](CImageItem* item) {
+        if ((item->m_dirty || item->m_id == 0) && StoreItem(item))
+            item->m_dirty = 0;
+    });
+    SaveItemOrder();
+    m_pStorage->SaveSettings(m_settings);
+    if (!IsBrowser())
+        m_pStorage->SaveWindowLayout(m_layout);
+    if (!IsAlbum())
+        m_settings.fieldMasks.Save();
+    SaveFlaggedStreams(FALSE);
+}
+
+BOOL CMosaicDoc::WriteItem(CBaseItem* item)
+{
+    return m_pStorage && item && m_pStorage->WriteItem(item, TRUE);
+}
+
+BOOL CMosaicDoc::StoreItem(CBaseItem* item)
+{
+    return m_pStorage && item && m_pStorage->StoreItem(item);
+}
+
+void CMosaicDoc::ReloadItem(CImageItem* item)
+{
+    if (!m_pStorage || !item || item->m_id == 0)
+        return;
+    ItemMaker maker(this);
+    ItemRef<CImageItem> stored(m_pStorage->LoadItem(item->m_id, &maker));
+    if (stored)
+        item->CopyFrom(*stored);
+}
+
+void CMosaicDoc::StopThumbnailSaver()
+{
+    if (!m_pStorage || IsBrowser())
+        return;
+    ForEachItem([&](CImageItem* item) {
+        if (item->m_thumbDirty && item->m_id != 0 && m_pStorage->SaveThumbnail(item, TRUE))
+            item->m_thumbDirty = 0;
+    });
+}
+
+void CMosaicDoc::OnOptionsChanged(DWORD force)
+{
+    CCorvaDoc::OnOptionsChanged(force);
+    if (m_hqThumbs == g_HQThumbs && !force)
+        return;
+    m_hqThumbs = g_HQThumbs;
+    Broadcast(kBroadcastThumbnailsReset, m_strPathName);
+    MarkThumbnailsForRemaking();
+    Notify(nullptr, kHintDisplayChanged, 0);
+}
+
+void CMosaicDoc::MarkThumbnailsForRemaking()
+{
+    ForEachItem([](CImageItem* item) {
+        std::lock_guard<std::recursive_mutex> itemLock(item->m_lock);
+        item->SetThumbnailBitmap(nullptr);
+        item->m_madeThumbnail = 0;
+    });
+}
+
+void CMosaicDoc::OnThumbnailSettingsApplied()
+{
+    Broadcast(kBroadcastThumbnailsReset, m_strPathName);
+    StartThumbnailSaver();
+    EndUpdate();
+}
+
+void CMosaicDoc::Paste()
+{
+    for (POSITION pos = GetFirstViewPosition(); pos;) {
+        if (QueryView(GetNextView(pos), kHintQueryPaste, 0) != 0)
+            return;
+    }
+}
+
+BOOL CMosaicDoc::RefillFromFolder(DWORD rescanFlag, BOOL keepOrder)
+{
+    (void)rescanFlag;
+    (void)keepOrder;
+    return TRUE;
+}
+
+// ---- life -------------------------------------------------------------------------------------
+
+void CMosaicDoc::SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU)
+{
+    const CString old = m_strPathName;
+    m_givenPath = lpszPathName ? lpszPathName : "";
+    m_strPathName = m_givenPath;
+    if (bAddToMRU) {
+        if (!old.IsEmpty())
+            RemoveOpenDocument(kOpenKindMosaic, old);
+        AddOpenDocument(kOpenKindMosaic, m_strPathName, GetFrameWindow());
+    }
+    if (GetFrame())
+        UpdateTitle(GetTitleName());
+}
+
+void CMosaicDoc::CloseContents()
+{
+    Notify(nullptr, kHintContentsClosing, 0);
+    StopMonitoring();
+    StopThumbnailSaver();
+    Notify(nullptr, kHintStopViewWork, 0);
+    SaveContents();
+    ReleaseStorage();
+    if (!IsBrowser() && !m_strPathName.IsEmpty())
+        RemoveOpenDocument(kOpenKindMosaic, m_strPathName);
+}
+
+void CMosaicDoc::Rescan(DWORD flags, BOOL keepStopped)
+{
+    LoadStoredItems();
+    RefillFromFolder(flags, keepStopped);
+    if (!keepStopped)
+        StartMonitoring();
+}
+
+void CMosaicDoc::BeginUpdate()
+{
+    Notify(nullptr, kHintBeginUpdate, 0);
+    m_updateEnabled = 0;
+}
+
+void CMosaicDoc::EndUpdate()
+{
+    m_updateEnabled = 1;
+    Notify(nullptr, kHintEndUpdate, 0);
+}
+
+void CMosaicDoc::Reload(BOOL reset, DWORD rescanFlag, BOOL notifyMore)
+{
+    Notify(nullptr, kHintStopViewWork, 0);
+    StopMonitoring();
+    m_reloading = 1;
+    if (reset)
+        SaveContents();
+    Notify(nullptr, kHintReloadStarts, 0);
+    AddRef();
+    ReleaseStorage();
+    ReleaseAllItems();
+    ClearFoundItems();
+    if (reset) {
+        m_categoryMap.RemoveAll();
+        m_categoryNames.RemoveAll();
+    }
+    if (!m_strPathName.IsEmpty()) {
+        if (IsAlbum() && !IsExistingFile(m_strPathName)) {
+            SetPathName("", FALSE);
+            Notify(nullptr, kHintAlbumGone, 0);
+        } else {
+            m_settings.customFieldNames.RemoveAll();
+            LoadContents();
+            if (notifyMore) {
+                Notify(nullptr, kHintReloadMore, 0);
+                Notify(nullptr, kHintCustomFieldsChanged, 0);
+                Notify(nullptr, kHintCategoriesChanged, 0);
+            }
+            Rescan(rescanFlag, FALSE);
+            Notify(nullptr, kHintReloadFinished, 0);
+        }
+    }
+    m_reloading = 0;
+    Release();
+}
+
+void CMosaicDoc::ClearFoundItems()
+{
+    m_settings.foundItems.RemoveAll();
+    if (!IsBrowser()) {
+        for (auto& pane : m_layout.panes)
+            pane.foundFilterB = 0;
+    }
+}
+
+void CMosaicDoc::ReloadCategories()
+{
+    if (!IsAlbum() || !m_pStorage)
+        return;
+    m_categoryMap.RemoveAll();
+    m_categoryNames.RemoveAll();
+    m_pStorage->LoadCategories(m_categoryMap, m_categoryNames);
+    Notify(nullptr, kHintCategoriesChanged, 0);
+}
+
+// ---- settings ---------------------------------------------------------------------------------
+
+const CMosaicDoc::KindSettings& CMosaicDoc::GetKindSettings() const
+{
+    static const KindSettings kMosaic { "Mosaic", 0x10000, { 0, 0, 0, 0 } };
+    return kMosaic;
+}
+
+void CMosaicDoc::LoadSettings()
+{
+    const KindSettings& kind = GetKindSettings();
+    LoadWindowLayout(kind.section);
+    LoadFieldMasks();
+    const DWORD oldSize = ReadSettingDword(kind.section, "Size", 0);
+    if (oldSize != 0) {
+        DeleteSetting(kind.section, "Size");
+        const DWORD pixels = oldSize < 10 ? OldThumbnailSize(static_cast<WORD>(oldSize)) : oldSize;
+        m_settings.sizeCX = m_settings.sizeCY = pixels;
+    } else {
+        m_settings.sizeCX = ReadSettingDword(kind.section, "SizeCX", 80);
+        m_settings.sizeCY = ReadSettingDword(kind.section, "SizeCY", 80);
+    }
+    m_settings.viewSizeCX = m_settings.sizeCX;
+    m_settings.viewSizeCY = m_settings.sizeCY;
+    m_settings.compression = ReadSettingDword(kind.section, "Compression", 0);
+    m_settings.compressionCopy = m_settings.compression;
+    m_settings.saveThumbs = ReadSettingDword(kind.section, "SaveThumbs", 1);
+    m_layout.layoutMosaic = ReadSettingDword(kind.section, "LayoutMosaic", kind.layoutMosaic);
+    for (int i = 0; i < 4; ++i) {
+        CString name;
+        name.Format("ViewStyle%d", i + 1);
+        m_layout.panes[i].viewStyle = ReadSettingDword(kind.section, name, kind.viewStyles[i]);
+    }
+    for (int i = 0; i < 5; ++i)
+        *ColorSlot(m_layout, i) = ReadSettingDword(kind.section, kColorNames[i], 0xFFFFFFFF);
+}
+
+void CMosaicDoc::SaveSettings()
+{
+    const KindSettings& kind = GetKindSettings();
+    SaveWindowLayout(kind.section);
+    if (!IsAlbum())
+        m_settings.fieldMasks.Save();
+    SaveThumbnailSettings();
+    for (int i = 0; i < 4; ++i) {
+        CString name;
+        name.Format("ViewStyle%d", i + 1);
+        WriteSettingDword(kind.section, name, m_layout.panes[i].viewStyle);
+    }
+    for (int i = 0; i < 5; ++i)
+        WriteSettingDword(kind.section, kColorNames[i], *ColorSlot(m_layout, i));
+}
+
+void CMosaicDoc::SaveThumbnailSettings()
+{
+    const LPCTSTR section = GetKindSettings().section;
+    WriteSettingDword(section, "SizeCX", m_settings.sizeCX);
+    WriteSettingDword(section, "SizeCY", m_settings.sizeCY);
+    WriteSettingDword(section, "SaveThumbs", m_settings.saveThumbs);
+    WriteSettingDword(section, "Compression", m_settings.compression);
+}
+
+DWORD CMosaicDoc::GetColor(int index) const
+{
+    const DWORD* slot = ColorSlot(const_cast<CWindowLayout&>(m_layout), index);
+    return slot ? *slot : 0xFFFFFFFF;
+}
+
+void CMosaicDoc::SetColor(int index, DWORD color)
+{
+    if (DWORD* slot = ColorSlot(m_layout, index))
+        *slot = color;
+}
+
+void CMosaicDoc::LoadFieldMasks()
+{
+    m_settings.fieldMasks.Load();
+}
+
+void CMosaicDoc::SaveFieldMasks()
+{
+    if (IsAlbum()) {
+        if (m_pStorage)
+            m_pStorage->SaveSettings(m_settings);
+    } else {
+        m_settings.fieldMasks.Save();
+    }
+    Broadcast(kBroadcastFieldMasksChanged, m_strPathName);
+}
+
+BOOL CMosaicDoc::IsEditField(DWORD fieldId)
+{
+    return m_settings.fieldMasks.IsEditField(static_cast<int>(fieldId));
+}
+
+// ---- item operations --------------------------------------------------------------------------
+
+void CMosaicDoc::ResolveItemPath(CString& out, LPCTSTR path)
+{
+    const CString stored = path ? path : "";
+    if (stored.IsEmpty() || stored.Find('/') >= 0)
+        out = stored;
+    else
+        out = CombinePath(GetDocumentFolder(), stored);
+}
+
+DWORD CMosaicDoc::GetDefaultDropEffect(DWORD keyState)
+{
+    return (keyState & MK_CONTROL) ? 1 : 2;
+}
+
+BOOL CMosaicDoc::GetStoragePath(CString& out)
+{
+    out = m_strPathName;
+    return !out.IsEmpty();
+}
+
+void CMosaicDoc::UpdateTitle(LPCTSTR name)
+{
+    CString title = LoadResString(IsBrowser() ? 59712 : 59713);
+    title += " - ";
+    title += name ? name : "";
+    SetTitle(title);
+}
+
+void CMosaicDoc::CollectPaths(CStringArray* ownPaths, CPtrArray* items, CStringArray* itemPaths)
+{
+    if (ownPaths && !IsAlbum() && !m_strPathName.IsEmpty())
+        ownPaths->Add(m_strPathName);
+    if (!items && !itemPaths)
+        return;
+    CPtrArray chosen;
+    Notify(nullptr, kHintCollectChosenItems, reinterpret_cast<DWORD_PTR>(&chosen));
+    for (INT_PTR i = 0; i < chosen.GetSize(); ++i) {
+        auto* item = static_cast<CImageItem*>(chosen[i]);
+        if (itemPaths && !item->m_path.IsEmpty()) {
+            CString resolved;
+            ResolveItemPath(resolved, item->m_path);
+            itemPaths->Add(resolved);
+        }
+        if (items)
+            items->Add(item); // the view's reference goes to the caller
+        else
+            item->Release();
+    }
+}
+
+void CMosaicDoc::UpdateItem(CBaseItem* source, LPCTSTR albumPath, DWORD what)
+{
+    (void)albumPath;
+    auto* changed = dynamic_cast<CImageItem*>(source);
+    if (!changed)
+        return;
+    CString resolved;
+    ResolveItemPath(resolved, changed->m_path);
+    ItemRef<CImageItem> found(static_cast<CImageItem*>(FindItem(resolved)));
+    if (found) {
+        if (what & kUpdateAdjustments)
+            found->m_adjust.Copy(changed->m_adjust);
+        if (what & kUpdateFields) {
+            found->m_fields.Copy(changed->m_fields);
+            found->m_bookmark = changed->m_bookmark;
+            found->m_slideShow = changed->m_slideShow;
+            found->m_ownSlideShow = changed->m_ownSlideShow;
+            found->m_mrw = changed->m_mrw;
+            if (changed->m_pCrw)
+                found->m_pCrw = std::make_unique<CrwDevelopSettings>(*changed->m_pCrw);
+        }
+        found->m_dirty = 1;
+        StoreItem(found.get());
+        if (what & kUpdateAdjustments) {
+            std::lock_guard<std::recursive_mutex> itemLock(found->m_lock);
+            found->SetThumbnailBitmap(nullptr);
+            found->m_encodedThumb.clear();
+            if (m_pStorage && found->m_id)
+                m_pStorage->DeleteThumbnail(found->m_id);
+            found->m_madeThumbnail = 0;
+        }
+        found->m_thumbFailed = 0;
+    } else {
+        ItemRef<CImageItem> fresh(CreateItem());
+        fresh->CopyFrom(*changed);
+        fresh->m_id = 0;
+        if (IsAlbum())
+            fresh->m_path = resolved;
+        else
+            fresh->m_path = GetFileName(changed->m_path);
+        StoreItem(fresh.get());
+        MapItem(fresh.get());
+        SaveItemOrder();
+    }
+    if ((!changed->m_adjust.IsEmpty() || !changed->m_fields.thumbLabel.IsEmpty()
+            || !changed->m_fields.comments.IsEmpty())
+        && m_pStorage && !IsAlbum())
+        m_pStorage->EnsureFolderMarker();
+}
+
+// ---- frames and broadcasts ------------------------------------------------------------------
+
+HWND CMosaicDoc::GetFrameWindow()
+{
+    CFrameWnd* frame = GetFrame();
+    return frame ? frame->m_hWnd : nullptr;
+}
+
+void CMosaicDoc::Broadcast(DWORD code, LPCTSTR path1, LPCTSTR path2)
+{
+    HWND frame = GetFrameWindow();
+    if (!frame)
+        return;
+    auto* record = new BroadcastRecord;
+    if (path1)
+        record->strings.Add(path1);
+    if (path2)
+        record->strings.Add(path2);
+    if (!PostBroadcast(code, frame, record))
+        delete record;
+}

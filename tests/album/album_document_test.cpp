@@ -1,0 +1,519 @@
+// tests/album/album_document_test.cpp
+//
+// The album document over a real album file borrowed from the master window: order positions
+// of added files, categories made from folder names, paths that follow an album opened
+// read-only from another root, folder scans (names that are not UTF-8 included), albums that
+// cannot be opened, records whose ids collide, linking records into an album file, removing
+// and checking items, and the hints the views receive.
+#include "album/album_document.h"
+#include "album/album_storage_sharing.h"
+
+#include "album/internal/archive_helpers.h"
+#include "core/compound_file.h"
+#include "core/data_folders.h"
+#include "core/file_functions.h"
+#include "core/path_functions.h"
+#include "platform/win32/user/automation.h"
+#include "tests/album/master_here.h"
+#include "tests/support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <sys/stat.h>
+
+using glimmora::test::CHintRecorder;
+using glimmora::test::HomePath;
+using glimmora::test::MasterHere;
+using glimmora::test::ReadFileBytes;
+using glimmora::test::WriteFileBytes;
+
+namespace {
+
+// JPEG and PNG files are images; everything else is not (the image-file layer is above).
+BOOL KnownImageTypes(LPCTSTR extension, CString& name)
+{
+    const CString ext = extension;
+    if (ext.CompareNoCase("jpg") != 0 && ext.CompareNoCase("png") != 0)
+        return FALSE;
+    name = ext;
+    return TRUE;
+}
+
+class AlbumDocTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetImageTypeNameResolver(&KnownImageTypes);
+        albumPath = HomePath("album.kda");
+        ASSERT_TRUE(CreateAlbumFile(nullptr, albumPath.c_str()));
+    }
+    void TearDown() override { SetImageTypeNameResolver(nullptr); }
+
+    // A loaded album document (not yet closed).
+    CAlbumDoc* Open(BOOL readOnly = FALSE, const std::string& path = std::string())
+    {
+        CAlbumDoc* doc = NewAlbumDoc();
+        doc->SetPathName((path.empty() ? albumPath : path).c_str(), FALSE);
+        doc->SetOpenReadOnly(readOnly);
+        if (doc->LoadContents())
+            doc->Rescan(0, TRUE);
+        return doc;
+    }
+    static void Close(CAlbumDoc* doc)
+    {
+        doc->CloseContents();
+        doc->Release();
+    }
+    static CStringArray Paths(std::initializer_list<std::string> list)
+    {
+        CStringArray out;
+        for (const auto& p : list)
+            out.Add(p.c_str());
+        return out;
+    }
+    static ItemRef<CImageItem> Find(CAlbumDoc* doc, const std::string& path)
+    {
+        return ItemRef<CImageItem>(static_cast<CImageItem*>(doc->FindItem(path.c_str())));
+    }
+    // Item paths in the album's stored directory order.
+    std::vector<std::string> StoredOrder()
+    {
+        std::vector<std::string> out;
+        CAlbumStorage* storage = OpenSharedStorage(albumPath.c_str(), TRUE, FALSE, nullptr, TRUE);
+        EXPECT_NE(storage, nullptr);
+        if (!storage)
+            return out;
+        CDWordArray ids;
+        storage->LoadItemIds(ids);
+        for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
+            CString path;
+            GetItemPathById(path, storage, ids[i]);
+            if (!path.IsEmpty())
+                out.emplace_back(path);
+        }
+        ReleaseSharedStorage(storage, nullptr);
+        return out;
+    }
+
+    MasterHere here;
+    std::string albumPath;
+};
+
+} // namespace
+
+TEST_F(AlbumDocTest, AddedFilesFollowTheHighestPositionAndAPathIsAddedOnce)
+{
+    CAlbumDoc* doc = Open();
+    ASSERT_NE(doc->GetStorage(), nullptr);
+    ASSERT_TRUE(doc->AddFiles(
+        Paths({ "/p/0.jpg", "/p/1.jpg", "/p/2.jpg", "/p/3.jpg", "/p/4.jpg" }), nullptr));
+    Close(doc);
+
+    doc = Open();
+    ASSERT_EQ(doc->GetItemCount(), 5);
+    EXPECT_TRUE(doc->AddFiles(Paths({ "/p/new-a.jpg", "/p/2.jpg", "/p/new-b.jpg" }), nullptr));
+    EXPECT_FALSE(doc->AddFiles(Paths({ "/p/4.jpg" }), nullptr)); // already there: nothing
+    EXPECT_EQ(Find(doc, "/p/new-a.jpg")->m_orderPosition, 5u);
+    EXPECT_EQ(Find(doc, "/p/new-b.jpg")->m_orderPosition, 6u);
+    Close(doc);
+
+    const std::vector<std::string> expected = { "/p/0.jpg", "/p/1.jpg", "/p/2.jpg", "/p/3.jpg",
+        "/p/4.jpg", "/p/new-a.jpg", "/p/new-b.jpg" };
+    EXPECT_EQ(StoredOrder(), expected);
+}
+
+TEST_F(AlbumDocTest, CategoriesFromFolderNames)
+{
+    CAlbumDoc* doc = Open();
+    CHintRecorder view;
+    doc->AddView(&view);
+    doc->GetSettings().categoriesFromFolders = 1;
+    const std::string a = HomePath("Photos/Trip/a.jpg");
+    const std::string b = HomePath("Photos/Trip/b.jpg");
+    ASSERT_TRUE(doc->AddFiles(Paths({ a }), nullptr));
+    EXPECT_TRUE(view.Saw(kHintCategoriesChanged));
+
+    // One category per folder level below the root, each the running join of the names.
+    CString rest;
+    GetPathWithoutRoot(GetFileFolder(a.c_str()), rest);
+    std::vector<std::string> expected;
+    std::string running;
+    for (int start = 0; start <= rest.GetLength();) {
+        int end = rest.Find('/', start);
+        if (end < 0)
+            end = rest.GetLength();
+        const CString field = rest.Mid(start, end - start);
+        start = end + 1;
+        if (!field.IsEmpty())
+            expected.push_back(running += "_" + std::string(field));
+    }
+    ASSERT_GE(expected.size(), 2u);
+    EXPECT_EQ(
+        expected[expected.size() - 2].substr(expected[expected.size() - 2].size() - 7), "_Photos");
+    EXPECT_EQ(expected.back().substr(expected.back().size() - 12), "_Photos_Trip");
+
+    CStringArray& names = doc->GetCategoryNames();
+    ASSERT_EQ(names.GetSize(), static_cast<INT_PTR>(expected.size()));
+    std::set<DWORD> ids;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_STREQ(names[static_cast<INT_PTR>(i)], expected[i].c_str());
+        void* id = nullptr;
+        ASSERT_TRUE(doc->GetCategoryMap().Lookup(expected[i].c_str(), id));
+        ids.insert(static_cast<DWORD>(reinterpret_cast<DWORD_PTR>(id)));
+    }
+    EXPECT_EQ(ids.size(), expected.size()); // distinct ids
+    auto itemA = Find(doc, a);
+    EXPECT_EQ(std::set<DWORD>(itemA->m_fields.categoryIds.GetData(),
+                  itemA->m_fields.categoryIds.GetData() + itemA->m_fields.categoryIds.GetSize()),
+        ids);
+
+    // A second file of the same folder reuses them.
+    ASSERT_TRUE(doc->AddFiles(Paths({ b }), nullptr));
+    EXPECT_EQ(names.GetSize(), static_cast<INT_PTR>(expected.size()));
+    EXPECT_EQ(Find(doc, b)->m_fields.categoryIds.GetSize(), static_cast<INT_PTR>(ids.size()));
+    doc->RemoveView(&view);
+    Close(doc);
+
+    // The categories were stored with the album.
+    CString name;
+    CStringArray stored;
+    ASSERT_TRUE(ReadAlbumNameList(albumPath.c_str(), 1, name, stored));
+    EXPECT_EQ(stored.GetSize(), static_cast<INT_PTR>(expected.size()));
+}
+
+TEST_F(AlbumDocTest, ItemPathsFollowAReadOnlyAlbumToAnotherRoot)
+{
+    CAlbumDoc* doc = Open();
+    doc->GetSettings().itemRoot = "/media/olddisc";
+    ASSERT_TRUE(
+        doc->AddFiles(Paths({ "/media/olddisc/photos/a.jpg", "/elsewhere/b.jpg" }), nullptr));
+    Close(doc);
+
+    const CString currentRoot = GetPathRoot(albumPath.c_str());
+    const CString moved = CombinePath(currentRoot, "photos/a.jpg");
+
+    // Opened read-only (a disc): stored paths under the item root move to the album's root.
+    doc = Open(TRUE);
+    ASSERT_TRUE(doc->IsStorageReadOnly());
+    EXPECT_STREQ(doc->GetCurrentRoot(), currentRoot);
+    CString resolved;
+    doc->ResolveItemPath(resolved, "/media/olddisc/photos/a.jpg");
+    EXPECT_STREQ(resolved, moved);
+    doc->ResolveItemPath(resolved, "/media/olddisc2/x.jpg"); // another root that only starts alike
+    EXPECT_STREQ(resolved, "/media/olddisc2/x.jpg");
+    doc->ResolveItemPath(resolved, "/elsewhere/b.jpg");
+    EXPECT_STREQ(resolved, "/elsewhere/b.jpg");
+    auto found = Find(doc, std::string(moved));
+    ASSERT_TRUE(found);
+    EXPECT_STREQ(found->m_path, "/media/olddisc/photos/a.jpg");
+    // A read-only album takes no edits that it could not keep.
+    EXPECT_FALSE(doc->AddFiles(Paths({ "/x/c.jpg" }), nullptr));
+    EXPECT_FALSE(doc->AddFileItem("/x/c.jpg", nullptr, nullptr, nullptr, FALSE));
+    Close(doc);
+    EXPECT_EQ(StoredOrder().size(), 2u);
+
+    // The same album opened writable uses the stored paths as they are.
+    doc = Open(FALSE);
+    doc->ResolveItemPath(resolved, "/media/olddisc/photos/a.jpg");
+    EXPECT_STREQ(resolved, "/media/olddisc/photos/a.jpg");
+    Close(doc);
+}
+
+TEST_F(AlbumDocTest, FolderScanTakesKnownTypesAndKeepsNamesThatAreNotUtf8)
+{
+    const std::string folder = HomePath("scan");
+    const std::string oddName = "caf\xE9-\xFF.jpg"; // Latin-1 bytes: not UTF-8
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((folder + "/sub").c_str(), 0755), 0);
+    WriteFileBytes(folder + "/one.jpg", "1");
+    WriteFileBytes(folder + "/notes.txt", "not an image");
+    WriteFileBytes(folder + "/" + oddName, "odd");
+    WriteFileBytes(folder + "/sub/two.png", "2");
+
+    CAlbumDoc* doc = Open();
+    CHintRecorder view;
+    doc->AddView(&view);
+    ASSERT_TRUE(doc->ScanFolderWithProgress(nullptr, folder.c_str(), TRUE, "*", nullptr));
+    EXPECT_TRUE(view.Saw(kHintBeginUpdate));
+    EXPECT_TRUE(view.Saw(kHintDisplayChanged));
+    EXPECT_EQ(doc->GetItemCount(), 3);
+    doc->RemoveView(&view);
+    Close(doc);
+
+    doc = Open();
+    auto odd = Find(doc, folder + "/" + oddName);
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(std::string(odd->m_path), folder + "/" + oddName); // byte for byte
+    EXPECT_EQ(odd->m_fileSize, 3u);
+    EXPECT_TRUE(Find(doc, folder + "/sub/two.png"));
+    EXPECT_FALSE(Find(doc, folder + "/notes.txt"));
+    // Without recursion a second scan adds nothing new.
+    EXPECT_FALSE(doc->ScanFolder(folder.c_str(), FALSE, "*", nullptr));
+    Close(doc);
+}
+
+TEST_F(AlbumDocTest, AnAlbumThatCannotBeOpenedIsReportedAndLeftAsItWas)
+{
+    namespace automation = glimmora::automation;
+    const std::string bad = HomePath("damaged-\xC3\x28.kda"); // the name is not UTF-8 either
+    WriteFileBytes(bad, "this is not a compound file");
+    automation::ClearShownMessageBoxes();
+    CAlbumDoc* doc = Open(FALSE, bad);
+    EXPECT_EQ(doc->GetStorage(), nullptr);
+    EXPECT_TRUE(doc->IsStorageReadOnly()); // nothing can be edited
+    const auto boxes = automation::ShownMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("Cannot open the album"), std::string::npos);
+    EXPECT_NE(boxes[0].text.find("damaged-\xEF\xBF\xBD("), std::string::npos); // shown readable
+    EXPECT_FALSE(doc->AddFiles(Paths({ "/x/a.jpg" }), nullptr));
+    Close(doc);
+    EXPECT_EQ(ReadFileBytes(bad), "this is not a compound file");
+}
+
+TEST_F(AlbumDocTest, RecordsWhoseIdsCollideAreAllKept)
+{
+    CAlbumDoc* doc = Open();
+    ASSERT_TRUE(doc->AddFiles(Paths({ "/p/a.jpg", "/p/b.jpg" }), nullptr));
+    const DWORD idA = Find(doc, "/p/a.jpg")->m_id;
+    const DWORD idB = Find(doc, "/p/b.jpg")->m_id;
+    Close(doc);
+    ASSERT_NE(idA, idB);
+
+    // b's stream now holds a record that claims a's id.
+    {
+        auto* root = OpenStorageFileEx(albumPath.c_str(), 0);
+        ASSERT_NE(root, nullptr);
+        auto* stream = CreateStorageStreamById(root, idB, 0);
+        ASSERT_NE(stream, nullptr);
+        auto* b = new CAlbumItem;
+        b->m_path = "/p/b.jpg";
+        b->m_id = idA;
+        b->m_fields.comments = "b's own note";
+        EXPECT_TRUE(album_archive::RunArchive(
+            stream, CArchive::store, [&](CArchive& ar) { b->Serialize(ar); }));
+        b->Release();
+        stream->Release();
+        root->Release();
+    }
+
+    doc = Open();
+    ASSERT_EQ(doc->GetItemCount(), 2);
+    EXPECT_EQ(Find(doc, "/p/a.jpg")->m_id, idA);
+    EXPECT_EQ(Find(doc, "/p/b.jpg")->m_id, idB);
+    Find(doc, "/p/a.jpg")->m_fields.comments = "a's note";
+    Find(doc, "/p/a.jpg")->m_dirty = 1;
+    Close(doc);
+
+    doc = Open();
+    ASSERT_EQ(doc->GetItemCount(), 2);
+    EXPECT_STREQ(Find(doc, "/p/a.jpg")->m_fields.comments, "a's note");
+    EXPECT_STREQ(Find(doc, "/p/b.jpg")->m_fields.comments, "b's own note");
+    Close(doc);
+}
+
+TEST_F(AlbumDocTest, LinkingRecordsIntoAnAlbumFile)
+{
+    CPtrArray records;
+    for (const char* path : { "a.jpg", "b.jpg" }) {
+        auto* item = new CImageItem;
+        item->m_path = path;
+        item->m_fields.thumbLabel = CString("label of ") + path;
+        records.Add(item);
+    }
+    ASSERT_TRUE(LinkItemsToAlbumFile(albumPath.c_str(), records, nullptr, "/pictures"));
+
+    // An album that is not there: asked Retry or Cancel; nobody answers, nothing is made.
+    glimmora::automation::ClearShownMessageBoxes();
+    EXPECT_FALSE(LinkItemsToAlbumFile(HomePath("gone.kda").c_str(), records, nullptr, nullptr));
+    ASSERT_EQ(glimmora::automation::ShownMessageBoxes().size(), 1u);
+    EXPECT_FALSE(IsExistingFile(HomePath("gone.kda").c_str()));
+    for (INT_PTR i = 0; i < records.GetSize(); ++i)
+        static_cast<CImageItem*>(records[i])->Release();
+
+    const std::vector<std::string> expected = { "/pictures/a.jpg", "/pictures/b.jpg" };
+    EXPECT_EQ(StoredOrder(), expected);
+    CAlbumDoc* doc = Open();
+    EXPECT_STREQ(Find(doc, "/pictures/b.jpg")->m_fields.thumbLabel, "label of b.jpg");
+    Close(doc);
+}
+
+TEST_F(AlbumDocTest, RemovingAndCheckingItems)
+{
+    const std::string kept = HomePath("kept.jpg");
+    WriteFileBytes(kept, "12345");
+    CAlbumDoc* doc = Open();
+    ASSERT_TRUE(
+        doc->AddFiles(Paths({ kept, "/p/gone.jpg", "/p/drop.jpg", "/p/remove.jpg" }), nullptr));
+    CHintRecorder view;
+    doc->AddView(&view);
+    doc->RemoveItem("/p/remove.jpg");
+    EXPECT_TRUE(view.Saw(kHintItemRemoved));
+    doc->RemoveFiles(Paths({ "/p/drop.jpg" }));
+    WriteFileBytes(kept, "1234567"); // changed on disk since it was added
+    doc->CheckItemFiles(TRUE);
+    auto gone = Find(doc, "/p/gone.jpg");
+    ASSERT_TRUE(gone); // a missing file keeps its item
+    EXPECT_EQ(gone->m_dirty, 1u);
+    EXPECT_EQ(Find(doc, kept)->m_fileSize, 7u);
+    doc->RemoveView(&view);
+    Close(doc);
+
+    const std::vector<std::string> expected = { kept, "/p/gone.jpg" };
+    EXPECT_EQ(StoredOrder(), expected);
+}
+
+TEST_F(AlbumDocTest, OneAcquiredFileIsWrittenWithTheNextSave)
+{
+    CAlbumDoc* doc = Open();
+    CHintRecorder view;
+    doc->AddView(&view);
+    EXPECT_TRUE(doc->AddFileItem("/cam/shot.jpg", nullptr, nullptr, "/cam/shot.wav", TRUE));
+    EXPECT_FALSE(doc->AddFileItem("/cam/shot.jpg", nullptr, nullptr, nullptr, FALSE));
+    EXPECT_TRUE(view.Saw(kHintItemAdded));
+    doc->RemoveView(&view);
+    Close(doc);
+
+    doc = Open();
+    auto item = Find(doc, "/cam/shot.jpg");
+    ASSERT_TRUE(item);
+    EXPECT_STREQ(item->m_fields.sound, "/cam/shot.wav");
+    EXPECT_EQ(item->m_bookmark, 1u);
+    Close(doc);
+}
+
+TEST_F(AlbumDocTest, AnswersOfTheAlbumKind)
+{
+    CAlbumDoc* doc = Open();
+    EXPECT_TRUE(doc->IsAlbum());
+    EXPECT_EQ(doc->GetKindFamily(), 2u);
+    EXPECT_EQ(doc->GetDocumentKind(), 3u);
+    EXPECT_EQ(doc->GetDefaultDropEffect(MK_CONTROL), 1u);
+    EXPECT_EQ(doc->GetDefaultDropEffect(MK_SHIFT), 2u);
+    EXPECT_EQ(doc->GetDefaultDropEffect(0), 4u);
+    doc->SetDataEntryLayout(3, 120, 300);
+    doc->SetDataEntryLayout(7, 1, 1); // no such kind
+    DWORD label = 0, data = 0;
+    EXPECT_TRUE(doc->GetDataEntryLayout(3, label, data));
+    EXPECT_EQ(label, 120u);
+    EXPECT_EQ(data, 300u);
+    EXPECT_FALSE(doc->GetDataEntryLayout(7, label, data));
+    doc->GetSettings().customFieldNames.Add("Place");
+    doc->GetSettings().customFieldNames.Add("");
+    doc->GetSettings().customFieldNames.Add("Who");
+    EXPECT_STREQ(doc->JoinCustomFieldNames(), "Place;Who");
+    EXPECT_TRUE(doc->HasCustomField("place"));
+    EXPECT_FALSE(doc->HasCustomField(nullptr));
+    CStringArray own;
+    doc->CollectPaths(&own, nullptr, nullptr);
+    ASSERT_EQ(own.GetSize(), 1);
+    EXPECT_STREQ(own[0], albumPath.c_str());
+    Close(doc);
+}
+
+TEST_F(AlbumDocTest, LinkCommandsConnectingAndAdjustmentBroadcasts)
+{
+    namespace automation = glimmora::automation;
+    ItemRef<CImageItem> item(new CImageItem);
+    item->m_path = "/p/a.jpg";
+    CPtrArray items;
+    items.Add(item.get());
+
+    // A command of the map links to its album; the parking command to the parking album,
+    // made when missing.
+    AlbumCommandMap commands;
+    commands.SetAt(36000, albumPath.c_str());
+    EXPECT_STREQ(GetAlbumPathForCommand(commands, 36000), albumPath.c_str());
+    EXPECT_TRUE(GetAlbumPathForCommand(commands, 36001).IsEmpty());
+    LinkItemsToAlbum(nullptr, 0, commands, items, 36000);
+    LinkItemsToAlbum(nullptr, 0, commands, items, 36001); // no album: nothing
+    LinkItemsToAlbum(nullptr, 0, commands, items, kCommandLinkToParking);
+    EXPECT_EQ(StoredOrder(), std::vector<std::string> { "/p/a.jpg" });
+    const std::string parking = std::string(CombinePath(GetConfigFolder(), "parking.kdr"));
+    CAlbumDoc* park = Open(TRUE, parking);
+    EXPECT_TRUE(ItemRef<CBaseItem>(park->FindItem("/p/a.jpg")));
+    Close(park);
+
+    // Connecting twice: the second time the user is told, and nothing is broadcast.
+    automation::ClearShownMessageBoxes();
+    EXPECT_TRUE(ConnectAlbum(nullptr, albumPath.c_str()));
+    EXPECT_FALSE(ConnectAlbum(nullptr, albumPath.c_str()));
+    const auto boxes = automation::ShownMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("already connected"), std::string::npos);
+
+    // Adjustments travel to the other windows and are taken only for their own path.
+    CImageAdjust sent(5, -3, 2, 1, TRUE, FALSE, 270);
+    sent.m_dwFlags = 1;
+    const INT_PTR before = here.master->m_registry.records.GetSize();
+    sent.Broadcast(nullptr, "/p/a.jpg");
+    ASSERT_TRUE(here.Pump([&] { return here.master->m_registry.records.GetSize() > before; }));
+    const auto* record = static_cast<const BroadcastRecord*>(
+        here.master->m_registry.records[here.master->m_registry.records.GetSize() - 1]);
+    CImageAdjust taken;
+    EXPECT_FALSE(taken.TakeBroadcast(record, "/p/A.jpg"));
+    EXPECT_TRUE(taken.IsEmpty());
+    EXPECT_TRUE(taken.TakeBroadcast(record, "/p/a.jpg"));
+    EXPECT_TRUE(taken.Equals(sent));
+    BroadcastRecord shortRecord;
+    shortRecord.strings.Add("/p/a.jpg");
+    shortRecord.values.Add(1);
+    EXPECT_FALSE(taken.TakeBroadcast(&shortRecord, "/p/a.jpg"));
+}
+
+TEST_F(AlbumDocTest, EditingCommandsAreEnabledOnlyWhileTheAlbumTakesEdits)
+{
+    const auto enabled = [](CAlbumDoc* doc, UINT id) {
+        CCmdUI ui;
+        ui.m_nID = id;
+        EXPECT_TRUE(ui.DoUpdate(doc, FALSE));
+        return ui.m_bEnabled;
+    };
+    CAlbumDoc* doc = Open();
+    for (UINT id : { kCommandAddFiles, kCommandAlbumSetup, kCommandNewLink, kCommandSynchronize,
+             kCommandImport })
+        EXPECT_TRUE(enabled(doc, id)) << id;
+    EXPECT_FALSE(enabled(doc, kCommandDetectBrokenLinks)); // no items yet
+    EXPECT_TRUE(doc->AddFiles(Paths({ "/p/a.jpg" }), nullptr));
+    EXPECT_TRUE(enabled(doc, kCommandDetectBrokenLinks));
+    Close(doc);
+
+    doc = Open(TRUE);
+    for (UINT id : { kCommandAddFiles, kCommandAlbumSetup, kCommandNewLink, kCommandSynchronize,
+             kCommandImport, kCommandFromClipboard })
+        EXPECT_FALSE(enabled(doc, id)) << id;
+    EXPECT_TRUE(enabled(doc, kCommandSendAlbum));
+    EXPECT_TRUE(enabled(doc, kCommandDetectBrokenLinks));
+    Close(doc);
+}
+
+TEST_F(AlbumDocTest, TheAlbumItselfIsNoItemAndAReloadFindsItGone)
+{
+    // An album kept among the pictures it lists.
+    const std::string folder = HomePath("pics");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const std::string inside = folder + "/pics.kda";
+    ASSERT_TRUE(CreateAlbumFile(nullptr, inside.c_str()));
+    WriteFileBytes(folder + "/pics.jpg", "p"); // its name occurs in the album's path
+    WriteFileBytes(folder + "/other.kda", "");
+    CAlbumDoc* doc = Open(FALSE, inside);
+    CHintRecorder view;
+    doc->AddView(&view);
+    ASSERT_TRUE(doc->ScanFolder(folder.c_str(), FALSE, "*", nullptr));
+    EXPECT_TRUE(Find(doc, folder + "/pics.jpg"));
+    EXPECT_TRUE(Find(doc, folder + "/other.kda")); // another album is an item like any
+    EXPECT_FALSE(Find(doc, inside));
+    EXPECT_EQ(Find(doc, folder + "/other.kda")->m_albumFile, 1u);
+
+    // The file goes while the window is open: a reload leaves an empty path and says so.
+    doc->SaveContents();
+    doc->ReleaseStorage();
+    ASSERT_EQ(unlink(inside.c_str()), 0);
+    doc->Reload(FALSE, 0, FALSE);
+    EXPECT_TRUE(view.Saw(kHintAlbumGone));
+    EXPECT_TRUE(doc->GetPathName().IsEmpty());
+    EXPECT_EQ(doc->GetItemCount(), 0);
+    doc->RemoveView(&view);
+    Close(doc);
+}
