@@ -1,0 +1,224 @@
+// tests/album/fake_album_doc.h
+//
+// A small album document for the maintenance engines' tests: it keeps an album file's
+// items, categories, custom fields, settings and slideshow profile in memory over a shared
+// CAlbumStorage, the way the album document does, and records the hints and broadcasts it
+// was sent. Items are keyed by their path as it stands.
+#pragma once
+
+#include "album/album_maintenance_doc.h"
+#include "album/album_storage.h"
+#include "core/path_functions.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace album_test {
+
+class FakeAlbumDoc : public IAlbumMaintenanceDoc, public IItemCreator {
+public:
+    explicit FakeAlbumDoc(const std::string& path)
+        : m_path(path.c_str())
+    {
+        m_settings.sync = std::make_unique<SyncSettings>();
+        m_storage = new CAlbumStorage;
+        if (!m_storage->Open(m_path, TRUE, FALSE, FALSE)) {
+            CString ignored;
+            m_storage->AddRef();
+            m_storage->Release(ignored);
+            m_storage = nullptr;
+            return;
+        }
+        Load();
+    }
+    ~FakeAlbumDoc()
+    {
+        for (auto& [key, item] : m_items)
+            item->Release();
+        CString ignored;
+        if (m_storage)
+            m_storage->Release(ignored);
+    }
+
+    // Reads the whole album from its file again.
+    void Load()
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        for (auto& [key, item] : m_items)
+            item->Release();
+        m_items.clear();
+        m_order.clear();
+        m_storage->LoadSettings(m_settings);
+        if (!m_settings.sync)
+            m_settings.sync = std::make_unique<SyncSettings>();
+        m_categoryMap.RemoveAll();
+        m_categoryNames.RemoveAll();
+        m_storage->LoadCategories(m_categoryMap, m_categoryNames);
+        m_settings.customFieldNames.RemoveAll();
+        m_storage->LoadFieldNames(m_settings.customFieldNames);
+        m_storage->LoadSlideshowSettings(m_slideshow);
+        CDWordArray ids;
+        m_storage->LoadItemIds(ids);
+        for (DWORD id : ids) {
+            if (CImageItem* item = m_storage->LoadItem(id, this)) {
+                m_storage->LoadThumbnail(item);
+                m_order.push_back(item->m_path);
+                m_items[std::string(item->m_path)] = item;
+            }
+        }
+    }
+
+    // Adds a new item with a path and fields, stored at once.
+    CImageItem* AddItem(const std::string& path, std::function<void(CImageItem&)> fill = {})
+    {
+        CImageItem* item = CreateItem();
+        item->m_path = path.c_str();
+        item->m_orderPosition = static_cast<DWORD>(m_order.size());
+        if (fill)
+            fill(*item);
+        EXPECT_TRUE(StoreItem(item));
+        item->Release();
+        return m_items[path];
+    }
+
+    DWORD AddCategory(const char* name)
+    {
+        DWORD highest = 0;
+        for (POSITION pos = m_categoryMap.GetStartPosition(); pos;) {
+            CString key;
+            void* value = nullptr;
+            m_categoryMap.GetNextAssoc(pos, key, value);
+            highest
+                = std::max<DWORD>(highest, static_cast<DWORD>(reinterpret_cast<UINT_PTR>(value)));
+        }
+        m_categoryMap[name] = reinterpret_cast<void*>(static_cast<UINT_PTR>(highest + 1));
+        m_categoryNames.Add(name);
+        m_storage->SaveCategories(m_categoryMap, m_categoryNames);
+        return highest + 1;
+    }
+
+    DWORD CategoryId(const char* name)
+    {
+        void* value = nullptr;
+        return m_categoryMap.Lookup(name, value)
+            ? static_cast<DWORD>(reinterpret_cast<UINT_PTR>(value))
+            : 0;
+    }
+
+    CImageItem* Item(const std::string& path)
+    {
+        auto it = m_items.find(path);
+        return it == m_items.end() ? nullptr : it->second;
+    }
+    size_t ItemCount() const { return m_items.size(); }
+    BOOL IsOpen() const { return m_storage != nullptr; }
+
+    // --- IItemCreator -------------------------------------------------------------------------
+    CImageItem* CreateItem() const override { return new CAlbumItem; }
+
+    // --- IAlbumMaintenanceDoc -----------------------------------------------------------------
+    CAlbumStorage* GetAlbumStorage() override { return m_storage; }
+    CString GetPathName() const override { return m_path; }
+    DocumentSettings& GetDocumentSettings() override { return m_settings; }
+    CWindowLayout& GetWindowLayout() override { return m_layout; }
+    CMapStringToPtr& GetCategoryMap() override { return m_categoryMap; }
+    CStringArray& GetCategoryNames() override { return m_categoryNames; }
+    CStoredBlob& GetSlideShowSettings() override { return m_slideshow; }
+    ISlideShowMedia* GetSlideShowMedia() override { return m_media; }
+    void GetAllItems(CArray<CImageItem*, CImageItem*>& items) override
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        for (const CString& path : m_order) {
+            auto it = m_items.find(std::string(path));
+            if (it == m_items.end())
+                continue;
+            it->second->AddRef();
+            items.Add(it->second);
+        }
+    }
+    CImageItem* FindItem(LPCTSTR path) override
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        CImageItem* item = Item(path);
+        if (item)
+            item->AddRef();
+        return item;
+    }
+    CImageItem* CreateItem() override { return new CAlbumItem; }
+    void ResolveItemPath(LPCTSTR storedPath, CString& resolved) override { resolved = storedPath; }
+    BOOL StoreItem(CImageItem* item) override
+    {
+        if (!m_storage->StoreItem(item))
+            return FALSE;
+        m_storage->SaveThumbnail(item, TRUE);
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        const std::string key(item->m_path);
+        if (m_items.count(key) == 0) {
+            item->AddRef();
+            m_items[key] = item;
+            m_order.push_back(item->m_path);
+        }
+        SaveItemOrder();
+        return TRUE;
+    }
+    BOOL WriteItem(CImageItem* item) override { return m_storage->WriteItem(item, TRUE); }
+    void RemapItem(CImageItem* item, LPCTSTR oldPath) override
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        m_items.erase(std::string(oldPath));
+        m_items[std::string(item->m_path)] = item;
+        for (CString& p : m_order) {
+            if (p == oldPath)
+                p = item->m_path;
+        }
+    }
+    void SaveItemOrder() override
+    {
+        CDWordArray ids;
+        for (const CString& path : m_order) {
+            if (CImageItem* item = Item(std::string(path)))
+                ids.Add(item->m_id);
+        }
+        m_storage->SaveItemIds(ids);
+    }
+    void UpdateAllViews(DWORD code, DWORD_PTR) override { hints.push_back(code); }
+    void PostBroadcast(DWORD code, LPCTSTR) override { broadcasts.push_back(code); }
+    int ScanFolder(LPCTSTR folder, BOOL, LPCTSTR, ItemInitialValues& initialValues) override
+    {
+        scanned.push_back(folder);
+        scanBookmarks.push_back(initialValues.flag);
+        return scanAdds;
+    }
+    void ReloadItems() override { ++reloads; }
+
+    bool HasHint(DWORD code) const
+    {
+        return std::find(hints.begin(), hints.end(), code) != hints.end();
+    }
+
+    std::vector<DWORD> hints;
+    std::vector<DWORD> broadcasts;
+    std::vector<CString> scanned;
+    std::vector<DWORD> scanBookmarks;
+    int scanAdds = 0;
+    int reloads = 0;
+    ISlideShowMedia* m_media = nullptr;
+
+private:
+    CString m_path;
+    CAlbumStorage* m_storage = nullptr;
+    DocumentSettings m_settings;
+    CWindowLayout m_layout;
+    CMapStringToPtr m_categoryMap;
+    CStringArray m_categoryNames;
+    CStoredBlob m_slideshow;
+    std::recursive_mutex m_lock;
+    std::map<std::string, CImageItem*> m_items;
+    std::vector<CString> m_order;
+};
+
+} // namespace album_test
