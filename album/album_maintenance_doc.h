@@ -79,6 +79,10 @@ public:
         = 0;
     virtual void ReloadItems() = 0;
 
+    // Makes sure the item has a thumbnail bitmap of at most cx x cy (the document's thumbnail
+    // worker does the loading); FALSE when it has none afterwards.
+    virtual BOOL MakeThumbnail(CImageItem* item, DWORD cx, DWORD cy) = 0;
+
 protected:
     ~IAlbumMaintenanceDoc() = default;
 };

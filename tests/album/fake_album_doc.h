@@ -9,6 +9,7 @@
 #include "album/album_maintenance_doc.h"
 #include "album/album_storage.h"
 #include "core/path_functions.h"
+#include "tests/album/test_thumbnail.h"
 
 #include <gtest/gtest.h>
 
@@ -154,7 +155,8 @@ public:
     {
         if (!m_storage->StoreItem(item))
             return FALSE;
-        m_storage->SaveThumbnail(item, TRUE);
+        if (item->HasThumbnail())
+            m_storage->SaveThumbnail(item, TRUE);
         std::lock_guard<std::recursive_mutex> guard(m_lock);
         const std::string key(item->m_path);
         if (m_items.count(key) == 0) {
@@ -194,6 +196,13 @@ public:
         return scanAdds;
     }
     void ReloadItems() override { ++reloads; }
+    BOOL MakeThumbnail(CImageItem* item, DWORD cx, DWORD cy) override
+    {
+        if (!makeThumbnails)
+            return FALSE;
+        item->SetThumbnailBitmap(album_test::MakeThumbnailBitmap(cx, cy));
+        return TRUE;
+    }
 
     bool HasHint(DWORD code) const
     {
@@ -206,6 +215,7 @@ public:
     std::vector<DWORD> scanBookmarks;
     int scanAdds = 0;
     int reloads = 0;
+    bool makeThumbnails = false;
     ISlideShowMedia* m_media = nullptr;
 
 private:

@@ -1,0 +1,116 @@
+// album/album_restore.h
+//
+// Bringing item records from another album file into this album: restore (from a backup
+// file, also recreating the image and sound files, music and texture it holds) and merge
+// (from another album). Both pair the source's fields with the album's through a field
+// mapping and resolve items the album already has (same path) field by field.
+//
+// What a run keeps safe:
+//   - the source is read whole and checked before the album changes: a source that cannot
+//     be opened or whose item list or records are damaged leaves the album untouched;
+//   - for an item the album already has, a source value that is empty, or a field the
+//     mapping gives no source, leaves the album's value as it is;
+//   - merge keeps the album's slideshow settings; restore takes the backup's.
+//
+// Import through the filter components is not here: the filter library offers no interface
+// for it to this layer yet.
+#pragma once
+
+#include "album/album_maintenance_doc.h"
+#include "album/maintenance_options.h"
+#include "platform/win32/user/user.h"
+
+#include <vector>
+
+// A field offered for mapping: its name and field id (built-in ids, 48 + index for custom).
+struct CFieldListEntry {
+    CString name;
+    DWORD id;
+};
+
+// One target field and the source field that feeds it (sourceId kNoSourceField: none).
+struct CFieldMapping {
+    static constexpr DWORD kNoSourceField = static_cast<DWORD>(-1);
+    CString targetName;
+    DWORD targetId;
+    CString sourceName;
+    DWORD sourceId;
+};
+
+// The fields of restore and merge: built-in fields 10 to 20 except 11 and 13, then the
+// custom fields of the given list.
+void BuildAlbumFieldList(const CStringArray& customNames, std::vector<CFieldListEntry>& out);
+// One record per target, fed by the first source of the same name (ignoring case, "_" read
+// as a blank).
+void BuildAutoMapping(const std::vector<CFieldListEntry>& sources,
+    const std::vector<CFieldListEntry>& targets, std::vector<CFieldMapping>& mapping);
+
+// The fields mapping dialog's part: may change the mapping; FALSE when the user cancelled.
+class IFieldsMapper {
+public:
+    virtual BOOL MapFields(const std::vector<CFieldListEntry>& sources,
+        const std::vector<CFieldListEntry>& targets, std::vector<CFieldMapping>& mapping)
+        = 0;
+
+protected:
+    ~IFieldsMapper() = default;
+};
+
+// The data conflict dialog's part. Returns IDOK ("Set": value holds the text to keep, mode
+// the mode for later conflicts), kConflictLeave (keep the current value; mode taken) or
+// IDCANCEL (stop the run).
+constexpr int kConflictLeave = 2234;
+enum ConflictMode { kConflictAsk = 0, kConflictTakeNew = 1, kConflictKeepCurrent = 2 };
+class IDataConflictResolver {
+public:
+    virtual int ResolveConflict(LPCTSTR itemPath, LPCTSTR targetField, LPCTSTR sourceField,
+        LPCTSTR currentValue, LPCTSTR newValue, int& mode, CString& value)
+        = 0;
+
+protected:
+    ~IDataConflictResolver() = default;
+};
+
+class CAlbumRestore {
+public:
+    // mapper null: the automatic mapping; resolver null: conflicts keep the album's value.
+    CAlbumRestore(IAlbumMaintenanceDoc& doc, HWND owner, IMaintenanceProgress* progress = nullptr,
+        IFieldsMapper* mapper = nullptr, IDataConflictResolver* resolver = nullptr);
+
+    // Restore from a backup file (restoreSettings: the backup's settings and window layout
+    // too). The options are remembered in the settings.
+    BOOL Restore(const CRestoreOptions& options, BOOL restoreSettings);
+    // Merge another album file: its records, categories and thumbnails as the options say.
+    BOOL Merge(const CRestoreOptions& options);
+    // The run both share; replaceSlideShow: take the source's slideshow settings.
+    BOOL TransferFromAlbumFile(
+        const CRestoreOptions& options, BOOL restoreSettings, BOOL replaceSlideShow);
+
+    const CString& GetMessage() const { return m_message; }
+
+private:
+    struct Source;
+    void Show(const CString& text, UINT icon);
+    BOOL ReadSource(const CRestoreOptions& options, BOOL restoreSettings, Source& source);
+    void MergeCategories(Source& source);
+    BOOL RestoreFile(
+        CString& path, const CString& folder, LPCTSTR dupName, const BYTE* data, DWORD size);
+    CString TargetFolder(const CString& chosen) const;
+    BOOL RestoreMedia(const CRestoreOptions& options, Source& source);
+    BOOL TransferItem(CImageItem* item, DWORD sourceId, Source& source,
+        const CRestoreOptions& options, const std::vector<CFieldMapping>& mapping,
+        DWORD highestPosition);
+    BOOL UpdateExisting(CImageItem* existing, CImageItem* item, Source& source,
+        const CRestoreOptions& options, const std::vector<CFieldMapping>& mapping);
+    void MapCategoryIds(CImageItem* item, const Source& source, CDWordArray& out) const;
+
+    IAlbumMaintenanceDoc& m_doc;
+    HWND m_owner;
+    IMaintenanceProgress* m_progress;
+    IFieldsMapper* m_mapper;
+    IDataConflictResolver* m_resolver;
+    CString m_message;
+    int m_mode = kConflictAsk;
+    BOOL m_stopped = FALSE; // cancelled by the user
+    BOOL m_writeFailed = FALSE; // a file could not be written
+};
