@@ -105,26 +105,56 @@ void BuildAutoMapping(const std::vector<CFieldListEntry>& sources,
 
 // --- The source, read whole before the album changes ------------------------------------------
 
-struct CAlbumRestore::Source {
-    CAlbumStorage* storage = nullptr;
-    CMapStringToPtr categoryMap;
-    CStringArray categoryNames;
+struct CAlbumRestore::Source : CAlbumFileSource {
     std::map<DWORD, DWORD> categoryIds; // source id -> album id
     BOOL mapCategories = FALSE;
-    CStringArray customNames;
-    CStoredBlob profile;
-    BOOL haveProfile = FALSE;
-    DocumentSettings settings;
-    std::vector<BYTE> layoutBytes;
-    std::vector<std::pair<DWORD, ItemRef<CImageItem>>> items; // source id, record
-
-    ~Source()
-    {
-        CString ignored;
-        if (storage)
-            storage->Release(ignored);
-    }
 };
+
+CAlbumFileSource::~CAlbumFileSource()
+{
+    CString ignored;
+    if (storage)
+        storage->Release(ignored);
+}
+
+BOOL CAlbumFileSource::Read(
+    LPCTSTR path, const IItemCreator* creator, BOOL categories, BOOL settingsAndLayout)
+{
+    auto* file = new CAlbumStorage;
+    if (!path || !*path || !file->Open(path, TRUE, TRUE, TRUE)) {
+        CString ignored;
+        file->AddRef();
+        file->Release(ignored);
+        return FALSE;
+    }
+    storage = file;
+    if (categories)
+        storage->LoadCategories(categoryMap, categoryNames);
+    storage->LoadFieldNames(customNames);
+    haveProfile = storage->LoadSlideshowSettings(profile);
+    if (settingsAndLayout) {
+        storage->LoadSettings(settings);
+        CWindowLayout layout;
+        if (storage->LoadWindowLayout(layout))
+            layoutBytes = album_archive::StoreToBytes([&](CArchive& ar) { layout.Serialize(ar); });
+    }
+
+    // An album that has records but no readable list is damaged; one with neither is empty.
+    CDWordArray ids;
+    if (!storage->LoadItemIds(ids)) {
+        CDWordArray present;
+        storage->ListItemIds(present);
+        if (present.GetSize() > 0)
+            return FALSE;
+    }
+    for (DWORD id : ids) {
+        ItemRef<CImageItem> item(storage->LoadItem(id, creator));
+        if (!item || item->m_dirty)
+            return FALSE;
+        items.emplace_back(id, std::move(item));
+    }
+    return TRUE;
+}
 
 CAlbumRestore::CAlbumRestore(IAlbumMaintenanceDoc& doc, HWND owner, IMaintenanceProgress* progress,
     IFieldsMapper* mapper, IDataConflictResolver* resolver)
@@ -140,48 +170,6 @@ void CAlbumRestore::Show(const CString& text, UINT icon)
 {
     m_message = text;
     AppMessageBox(m_owner, text, MB_OK | icon);
-}
-
-BOOL CAlbumRestore::ReadSource(const CRestoreOptions& options, BOOL restoreSettings, Source& source)
-{
-    const CString path = options.GetSourceFile();
-    auto* storage = new CAlbumStorage;
-    if (path.IsEmpty() || !storage->Open(path, TRUE, TRUE, TRUE)) {
-        CString ignored;
-        storage->AddRef();
-        storage->Release(ignored);
-        return FALSE;
-    }
-    source.storage = storage;
-    if (options.GetCategories())
-        storage->LoadCategories(source.categoryMap, source.categoryNames);
-    storage->LoadFieldNames(source.customNames);
-    source.haveProfile = storage->LoadSlideshowSettings(source.profile);
-    if (restoreSettings) {
-        storage->LoadSettings(source.settings);
-        CWindowLayout layout;
-        if (storage->LoadWindowLayout(layout))
-            source.layoutBytes
-                = album_archive::StoreToBytes([&](CArchive& ar) { layout.Serialize(ar); });
-    }
-
-    // The item list and every record it names must read whole; an album that has records
-    // but no readable list is damaged, one with neither is empty.
-    CDWordArray ids;
-    if (!storage->LoadItemIds(ids)) {
-        CDWordArray present;
-        storage->ListItemIds(present);
-        if (present.GetSize() > 0)
-            return FALSE;
-    }
-    CDocItemCreator creator(m_doc);
-    for (DWORD id : ids) {
-        ItemRef<CImageItem> item(storage->LoadItem(id, &creator));
-        if (!item || item->m_dirty)
-            return FALSE;
-        source.items.emplace_back(id, std::move(item));
-    }
-    return TRUE;
 }
 
 void CAlbumRestore::MergeCategories(Source& source)
@@ -311,7 +299,8 @@ BOOL CAlbumRestore::TransferFromAlbumFile(
     m_mode = kConflictAsk;
     m_stopped = m_writeFailed = FALSE;
     Source source;
-    if (!ReadSource(options, restoreSettings, source)) {
+    CDocItemCreator creator(m_doc);
+    if (!source.Read(options.GetSourceFile(), &creator, options.GetCategories(), restoreSettings)) {
         Show(FormatResString(59755, options.GetSourceFile()), MB_ICONERROR);
         return FALSE;
     }

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "album/album_maintenance_doc.h"
+#include "album/album_storage.h"
 #include "album/maintenance_options.h"
 #include "platform/win32/user/user.h"
 
@@ -71,6 +72,30 @@ protected:
     ~IDataConflictResolver() = default;
 };
 
+// Another album file (a backup or an album to merge), read whole and checked: its item list
+// and every record it names must read, else nothing of it is taken. The file is opened
+// read-only and stays open (for thumbnails and file contents) while the object lives.
+class CAlbumFileSource {
+public:
+    CAlbumFileSource() = default;
+    CAlbumFileSource(const CAlbumFileSource&) = delete;
+    CAlbumFileSource& operator=(const CAlbumFileSource&) = delete;
+    ~CAlbumFileSource();
+
+    // FALSE when the file cannot be opened or its item list or a record is damaged.
+    BOOL Read(LPCTSTR path, const IItemCreator* creator, BOOL categories, BOOL settingsAndLayout);
+
+    CAlbumStorage* storage = nullptr;
+    CMapStringToPtr categoryMap;
+    CStringArray categoryNames;
+    CStringArray customNames;
+    CStoredBlob profile;
+    BOOL haveProfile = FALSE;
+    DocumentSettings settings;
+    std::vector<BYTE> layoutBytes; // the stored window layout, when read
+    std::vector<std::pair<DWORD, ItemRef<CImageItem>>> items; // source id, record
+};
+
 class CAlbumRestore {
 public:
     // mapper null: the automatic mapping; resolver null: conflicts keep the album's value.
@@ -91,7 +116,6 @@ public:
 private:
     struct Source;
     void Show(const CString& text, UINT icon);
-    BOOL ReadSource(const CRestoreOptions& options, BOOL restoreSettings, Source& source);
     void MergeCategories(Source& source);
     BOOL RestoreFile(
         CString& path, const CString& folder, LPCTSTR dupName, const BYTE* data, DWORD size);
