@@ -12,6 +12,7 @@
 #include "album/internal/maintenance_helpers.h"
 #include "core/file_functions.h"
 #include "core/path_functions.h"
+#include "core/settings.h"
 #include "core/string_resources.h"
 
 #include <algorithm>
@@ -350,15 +351,7 @@ BOOL CAlbumRestore::TransferFromAlbumFile(
         EnableWindow(m_owner, FALSE);
     if (m_progress)
         m_progress->SetText(LoadResString(59766));
-    DWORD next = 0; // the first order position after the album's own items
-    {
-        CArray<CImageItem*, CImageItem*> own;
-        m_doc.GetAllItems(own);
-        for (INT_PTR i = 0; i < own.GetSize(); ++i) {
-            next = std::max(next, own[i]->m_orderPosition + 1);
-            own[i]->Release();
-        }
-    }
+    const DWORD next = NextOrderPosition();
     for (auto& [sourceId, item] : source.items) {
         if (m_writeFailed || m_stopped)
             break;
@@ -371,7 +364,7 @@ BOOL CAlbumRestore::TransferFromAlbumFile(
                 break;
             }
         }
-        if (!TransferItem(item.get(), sourceId, source, options, mapping, next))
+        if (!TransferItem(item.get(), sourceId, source, options, mapping, next, TRUE))
             break;
     }
     m_doc.SaveItemOrder();
@@ -390,13 +383,62 @@ BOOL CAlbumRestore::TransferFromAlbumFile(
     return !m_stopped && !m_writeFailed;
 }
 
+DWORD CAlbumRestore::NextOrderPosition()
+{
+    DWORD next = 0; // the first order position after the album's own items
+    CArray<CImageItem*, CImageItem*> own;
+    m_doc.GetAllItems(own);
+    for (INT_PTR i = 0; i < own.GetSize(); ++i) {
+        next = std::max(next, own[i]->m_orderPosition + 1);
+        own[i]->Release();
+    }
+    return next;
+}
+
+// Appends the names the album lacks, each with the next id; TRUE when any was added (the
+// categories are then written and announced).
+BOOL CAlbumRestore::AddCategoryNames(const CStringArray& names)
+{
+    CMapStringToPtr& map = m_doc.GetCategoryMap();
+    DWORD highest = HighestCategoryId(map);
+    BOOL added = FALSE;
+    for (const CString& name : names) {
+        void* id = nullptr;
+        if (name.IsEmpty() || map.Lookup(name, id))
+            continue;
+        map[name] = IdToPtr(++highest);
+        m_doc.GetCategoryNames().Add(name);
+        added = TRUE;
+    }
+    if (added) {
+        if (CAlbumStorage* storage = m_doc.GetAlbumStorage())
+            storage->SaveCategories(map, m_doc.GetCategoryNames());
+        m_doc.UpdateAllViews(kHintCategoriesChanged, 0);
+    }
+    return added;
+}
+
+// The item's carried category names as the album's ids (names it lacks are added first when
+// asked); the carried names are dropped.
+void CAlbumRestore::ResolveCarriedCategories(CImageItem* item, BOOL addCategories, CDWordArray& out)
+{
+    if (addCategories)
+        AddCategoryNames(item->m_fields.carriedCategoryNames);
+    for (const CString& name : item->m_fields.carriedCategoryNames) {
+        void* id = nullptr;
+        if (m_doc.GetCategoryMap().Lookup(name, id))
+            out.Add(PtrToId(id));
+    }
+    item->m_fields.carriedCategoryNames.RemoveAll();
+}
+
 BOOL CAlbumRestore::TransferItem(CImageItem* item, DWORD sourceId, Source& source,
     const CRestoreOptions& options, const std::vector<CFieldMapping>& mapping,
-    DWORD highestPosition)
+    DWORD highestPosition, BOOL addCategories)
 {
     ItemRef<CImageItem> existing(m_doc.FindItem(item->m_path));
     if (existing)
-        return UpdateExisting(existing.get(), item, source, options, mapping);
+        return UpdateExisting(existing.get(), item, source, options, mapping, addCategories);
 
     if (options.GetData()) {
         std::map<DWORD, CString> snapshot;
@@ -421,12 +463,10 @@ BOOL CAlbumRestore::TransferItem(CImageItem* item, DWORD sourceId, Source& sourc
         item->MapCustomFields(m_doc.GetDocumentSettings().customFieldNames);
     }
     CDWordArray categoryIds;
-    if (source.mapCategories) {
+    if (source.mapCategories)
         MapCategoryIds(item, source, categoryIds);
-        item->m_fields.categoryIds.Copy(categoryIds);
-    } else {
-        item->ResolveCategoryNames(m_doc.GetCategoryMap());
-    }
+    ResolveCarriedCategories(item, addCategories, categoryIds);
+    item->m_fields.categoryIds.Copy(categoryIds);
     item->m_fields.carriedCustomFieldNames.RemoveAll();
 
     BlobBytes image;
@@ -476,7 +516,7 @@ BOOL CAlbumRestore::TransferItem(CImageItem* item, DWORD sourceId, Source& sourc
 }
 
 BOOL CAlbumRestore::UpdateExisting(CImageItem* existing, CImageItem* item, Source& source,
-    const CRestoreOptions& options, const std::vector<CFieldMapping>& mapping)
+    const CRestoreOptions& options, const std::vector<CFieldMapping>& mapping, BOOL addCategories)
 {
     if (!options.GetData())
         return TRUE;
@@ -488,8 +528,9 @@ BOOL CAlbumRestore::UpdateExisting(CImageItem* existing, CImageItem* item, Sourc
         existing->m_adjust = item->m_adjust;
 
     for (const CFieldMapping& record : mapping) {
-        // A field the source does not feed, or feeds with nothing, keeps the album's value.
-        if (record.sourceId == CFieldMapping::kNoSourceField)
+        // A field the source does not feed, or feeds with nothing, keeps the album's value;
+        // categories are only ever added (below).
+        if (record.sourceId == CFieldMapping::kNoSourceField || record.targetId == kFieldCategories)
             continue;
         const CString current = FieldText(existing, record.targetId);
         const CString incoming = FieldText(item, record.sourceId);
@@ -526,6 +567,7 @@ BOOL CAlbumRestore::UpdateExisting(CImageItem* existing, CImageItem* item, Sourc
         CDWordArray mapped;
         if (source.mapCategories)
             MapCategoryIds(item, source, mapped);
+        ResolveCarriedCategories(item, addCategories, mapped);
         for (DWORD id : mapped) {
             bool has = false;
             for (DWORD own : existing->m_fields.categoryIds)
@@ -546,6 +588,128 @@ BOOL CAlbumRestore::UpdateExisting(CImageItem* existing, CImageItem* item, Sourc
     m_doc.WriteItem(existing);
     m_doc.PostBroadcast(kBroadcastItemChanged, existing->m_path);
     return !m_stopped;
+}
+
+// --- Import ------------------------------------------------------------------------------------
+
+void GetImportFilterList(CStringArray& classIds)
+{
+    static constexpr const char* kSection = "Plugins\\ImportFilters";
+    static constexpr const char* kBuiltIn[] = {
+        "{7B499381-C19E-11D4-B14E-00C095EC553B}", // text import
+        "{1EB1F679-7041-4370-BD86-150C15D39D26}", // XML import
+    };
+    ListSettingsSubkeys(kSection, classIds);
+    for (const char* builtIn : kBuiltIn) {
+        if (classIds.GetSize() > 1)
+            break;
+        bool listed = false;
+        for (const CString& id : classIds)
+            listed = listed || id.CompareNoCase(builtIn) == 0;
+        if (listed)
+            continue;
+        if (HKEY key = OpenSettingsKey(CString(kSection) + "\\" + builtIn))
+            RegCloseKey(key);
+        classIds.Add(builtIn);
+    }
+}
+
+void BuildImportTargetList(const CStringArray& customNames, std::vector<CFieldListEntry>& out)
+{
+    for (DWORD id : { 0u, 10u, 11u, 12u, 14u, 15u, 16u, 18u, 19u, 20u }) {
+        CString name;
+        GetFieldName(static_cast<int>(id), nullptr, name);
+        out.push_back({ name, id });
+    }
+    for (INT_PTR i = 0; i < customNames.GetSize(); ++i)
+        out.push_back({ customNames[i], static_cast<DWORD>(48 + i) });
+}
+
+BOOL CAlbumRestore::Import(IImportDataSource& filter)
+{
+    m_message.Empty();
+    m_mode = kConflictAsk;
+    m_stopped = m_writeFailed = FALSE;
+    if (!filter.Start())
+        return FALSE;
+    std::vector<CFieldListEntry> sources, targets;
+    LONG count = 0;
+    if (filter.GetFieldCount(count)) {
+        for (int i = 0; i < count; ++i) {
+            CString name;
+            if (filter.GetFieldName(i, name))
+                sources.push_back({ name, static_cast<DWORD>(i) });
+        }
+    }
+    BuildImportTargetList(m_doc.GetDocumentSettings().customFieldNames, targets);
+    std::vector<CFieldMapping> mapping;
+    BuildAutoMapping(sources, targets, mapping);
+    if (m_mapper && !m_mapper->MapFields(sources, targets, mapping)) {
+        filter.Stop();
+        return FALSE;
+    }
+    if (m_owner)
+        EnableWindow(m_owner, FALSE);
+    if (m_progress)
+        m_progress->SetText(LoadResString(59781));
+    const DWORD next = NextOrderPosition();
+
+    // The filter's own category list, when it has one, brings every category at once;
+    // otherwise each record's names are added as they come.
+    CString categoryText;
+    const BOOL listed = filter.GetCategories(categoryText);
+    if (listed) {
+        CImageItem* scratch = m_doc.CreateItem();
+        scratch->SetFieldText(kFieldCategories, categoryText);
+        AddCategoryNames(scratch->m_fields.carriedCategoryNames);
+        scratch->Release();
+    }
+
+    // The values go straight to their target fields, so the transfer maps each target
+    // onto itself.
+    std::vector<CFieldMapping> onto = mapping;
+    for (CFieldMapping& record : onto) {
+        if (record.sourceId != CFieldMapping::kNoSourceField)
+            record.sourceId = record.targetId;
+    }
+    CRestoreOptions options;
+    options.SetData(1);
+    Source none;
+    while (!m_stopped && !m_writeFailed && filter.GetNextRecord()) {
+        ItemRef<CImageItem> item(m_doc.CreateItem());
+        for (const CFieldMapping& record : mapping) {
+            CString value;
+            if (record.sourceId != CFieldMapping::kNoSourceField
+                && filter.GetFieldValue(static_cast<int>(record.sourceId), value))
+                item->SetFieldText(static_cast<int>(record.targetId), value);
+        }
+        FILETIME now {};
+        GetSystemTimeAsFileTime(&now);
+        item->SetDateAdded(now);
+        if (m_progress) {
+            CString resolved;
+            m_doc.ResolveItemPath(item->m_path, resolved);
+            m_progress->SetText(resolved);
+            if (m_progress->IsCancelled()) {
+                m_stopped = TRUE;
+                break;
+            }
+        }
+        if (item->m_path.IsEmpty())
+            continue;
+        if (!TransferItem(item.get(), 0, none, options, onto, next, !listed))
+            break;
+    }
+    m_doc.SaveItemOrder();
+    if (!m_stopped && !m_writeFailed)
+        m_doc.UpdateAllViews(kHintItemsTransferred, 0);
+    if (m_owner)
+        EnableWindow(m_owner, TRUE);
+    m_doc.PostBroadcast(kBroadcastAlbumChanged, m_doc.GetPathName());
+    if (!m_writeFailed)
+        Show(LoadResString(m_stopped ? 59591 : 59717), MB_ICONINFORMATION);
+    filter.Stop();
+    return !m_stopped && !m_writeFailed;
 }
 
 BOOL CAlbumRestore::Restore(const CRestoreOptions& options, BOOL restoreSettings)

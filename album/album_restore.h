@@ -12,8 +12,9 @@
 //     mapping gives no source, leaves the album's value as it is;
 //   - merge keeps the album's slideshow settings; restore takes the backup's.
 //
-// Import through the filter components is not here: the filter library offers no interface
-// for it to this layer yet.
+// Import reads records from an import filter's data source. The filter components' own
+// interfaces live above this layer; whoever creates the filter adapts its data source to
+// IImportDataSource.
 #pragma once
 
 #include "album/album_maintenance_doc.h"
@@ -96,6 +97,33 @@ public:
     std::vector<std::pair<DWORD, ItemRef<CImageItem>>> items; // source id, record
 };
 
+// An import filter's data source as the import reads it. Texts are UTF-8.
+class IImportDataSource {
+public:
+    virtual BOOL Start() = 0;
+    virtual void Stop() = 0;
+    // The filter's category names, each followed by ";"; FALSE when it has no list.
+    virtual BOOL GetCategories(CString& text) = 0;
+    virtual BOOL GetFieldCount(LONG& count) = 0;
+    // FALSE when the name of that field cannot be read (the field is not offered).
+    virtual BOOL GetFieldName(int index, CString& name) = 0;
+    // Moves to the next record; FALSE after the last.
+    virtual BOOL GetNextRecord() = 0;
+    // A value of the current record; FALSE when the filter has none for that field.
+    virtual BOOL GetFieldValue(int index, CString& value) = 0;
+
+protected:
+    ~IImportDataSource() = default;
+};
+
+// The class ids of the import filters listed under "Plugins\ImportFilters"; an empty list
+// first gets the text filter, a list of one the XML filter too (their subkeys are made).
+void GetImportFilterList(CStringArray& classIds);
+
+// The fields an import fills: 0 ("Name", the item path), 10 to 20 except 13 and 17, then the
+// album's custom fields.
+void BuildImportTargetList(const CStringArray& customNames, std::vector<CFieldListEntry>& out);
+
 class CAlbumRestore {
 public:
     // mapper null: the automatic mapping; resolver null: conflicts keep the album's value.
@@ -111,6 +139,10 @@ public:
     BOOL TransferFromAlbumFile(
         const CRestoreOptions& options, BOOL restoreSettings, BOOL replaceSlideShow);
 
+    // Records of an import filter: mapped onto the album's fields, new paths added, known
+    // ones updated as a merge updates them. Records without a path are skipped.
+    BOOL Import(IImportDataSource& source);
+
     const CString& GetMessage() const { return m_message; }
 
 private:
@@ -123,10 +155,14 @@ private:
     BOOL RestoreMedia(const CRestoreOptions& options, Source& source);
     BOOL TransferItem(CImageItem* item, DWORD sourceId, Source& source,
         const CRestoreOptions& options, const std::vector<CFieldMapping>& mapping,
-        DWORD highestPosition);
+        DWORD highestPosition, BOOL addCategories);
     BOOL UpdateExisting(CImageItem* existing, CImageItem* item, Source& source,
-        const CRestoreOptions& options, const std::vector<CFieldMapping>& mapping);
+        const CRestoreOptions& options, const std::vector<CFieldMapping>& mapping,
+        BOOL addCategories);
+    DWORD NextOrderPosition();
     void MapCategoryIds(CImageItem* item, const Source& source, CDWordArray& out) const;
+    BOOL AddCategoryNames(const CStringArray& names);
+    void ResolveCarriedCategories(CImageItem* item, BOOL addCategories, CDWordArray& out);
 
     IAlbumMaintenanceDoc& m_doc;
     HWND m_owner;

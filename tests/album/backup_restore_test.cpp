@@ -551,3 +551,97 @@ TEST(AlbumBackup, UniqueFilesAndTicks)
     EXPECT_EQ(a, tick + 1);
     EXPECT_EQ(b, tick + 2);
 }
+
+namespace {
+
+// An import filter over a table of texts: row 0 names the fields (nullptr: unreadable).
+struct TableSource : IImportDataSource {
+    std::vector<const char*> names;
+    std::vector<std::vector<const char*>> rows;
+    const char* categories = nullptr;
+    int row = -1;
+    bool started = false;
+    bool stopped = false;
+
+    BOOL Start() override { return started = true; }
+    void Stop() override { stopped = true; }
+    BOOL GetCategories(CString& text) override
+    {
+        if (!categories)
+            return FALSE;
+        text = categories;
+        return TRUE;
+    }
+    BOOL GetFieldCount(LONG& count) override
+    {
+        count = static_cast<LONG>(names.size());
+        return TRUE;
+    }
+    BOOL GetFieldName(int index, CString& name) override
+    {
+        if (!names[index])
+            return FALSE;
+        name = names[index];
+        return TRUE;
+    }
+    BOOL GetNextRecord() override { return ++row < static_cast<int>(rows.size()); }
+    BOOL GetFieldValue(int index, CString& value) override
+    {
+        if (!rows[row][index])
+            return FALSE;
+        value = rows[row][index];
+        return TRUE;
+    }
+};
+
+} // namespace
+
+TEST(AlbumImport, RecordsAreMappedAddedAndMergedWithoutErasingValues)
+{
+    FakeAlbumDoc doc(NewAlbumPath("album.kda"));
+    doc.GetDocumentSettings().customFieldNames.Add("Place");
+    doc.AddItem("/known/a.jpg", [](CImageItem& i) {
+        i.m_fields.thumbLabel = "kept";
+        i.m_fields.customValues.Add("Rome");
+    });
+    TableSource filter;
+    filter.names = { "Name", "Thumb_label", nullptr, "Categories", "Place" };
+    filter.rows = {
+        { "/new/b.jpg", "b", "x", "Sea;Beach", "Oslo" },
+        { "/known/a.jpg", "", "x", "Sea", "" },
+        { "", "nameless", "x", "", "" },
+    };
+    CAlbumRestore import(doc, nullptr);
+    ASSERT_TRUE(import.Import(filter));
+    EXPECT_TRUE(filter.stopped);
+    EXPECT_EQ(doc.ItemCount(), 2u);
+
+    CImageItem* added = doc.Item("/new/b.jpg");
+    ASSERT_NE(added, nullptr);
+    EXPECT_STREQ(added->m_fields.thumbLabel, "b");
+    ASSERT_EQ(added->m_fields.customValues.GetSize(), 1);
+    EXPECT_STREQ(added->m_fields.customValues[0], "Oslo");
+    const DWORD sea = doc.CategoryId("Sea");
+    const DWORD beach = doc.CategoryId("Beach");
+    EXPECT_NE(sea, 0u);
+    EXPECT_NE(beach, 0u);
+    EXPECT_EQ(
+        std::vector<DWORD>(added->m_fields.categoryIds.begin(), added->m_fields.categoryIds.end()),
+        (std::vector<DWORD> { sea, beach }));
+
+    CImageItem* known = doc.Item("/known/a.jpg");
+    EXPECT_STREQ(known->m_fields.thumbLabel, "kept");
+    EXPECT_STREQ(known->m_fields.customValues[0], "Rome");
+    ASSERT_EQ(known->m_fields.categoryIds.GetSize(), 1);
+    EXPECT_EQ(known->m_fields.categoryIds[0], sea);
+}
+
+TEST(AlbumImport, FilterListAlwaysOffersTheBuiltInFilters)
+{
+    CStringArray ids;
+    GetImportFilterList(ids);
+    ASSERT_EQ(ids.GetSize(), 2);
+    CStringArray again;
+    GetImportFilterList(again); // their subkeys were made: the list reads the same
+    EXPECT_EQ(again.GetSize(), 2);
+}
