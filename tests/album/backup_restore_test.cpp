@@ -6,6 +6,7 @@
 // album untouched; a failed or cancelled run never replaces an older file.
 #include "album/album_backup.h"
 #include "album/album_restore.h"
+#include "album/path_repair.h"
 
 #include "album/internal/maintenance_helpers.h"
 #include "core/file_functions.h"
@@ -644,4 +645,93 @@ TEST(AlbumImport, FilterListAlwaysOffersTheBuiltInFilters)
     CStringArray again;
     GetImportFilterList(again); // their subkeys were made: the list reads the same
     EXPECT_EQ(again.GetSize(), 2);
+}
+
+TEST(AlbumBackup, SlideshowMusicPlaylistsAndTextureTravelThroughABackup)
+{
+    const std::string media = MakeFolder("media");
+    WriteFileBytes(media + "/paper.png", "texture bytes");
+    WriteFileBytes(media + "/song.mp3", "song bytes");
+    WriteFileBytes(media + "/one.mp3", "one bytes");
+    WriteFileBytes(media + "/two.mp3", "two bytes");
+    WriteFileBytes(media + "/list.m3u", "one.mp3\n" + media + "/two.mp3\n");
+    album_test::FakeSlideShowMedia slideshow;
+    const std::string album = NewAlbumPath("show.kda");
+    {
+        FakeAlbumDoc doc(album);
+        doc.GetSlideShowSettings() = album_test::FakeSlideShowMedia::Profile(
+            { media + "/paper.png", media + "/song.mp3", media + "/list.m3u" });
+        doc.GetAlbumStorage()->SaveSlideshowSettings(doc.GetSlideShowSettings());
+        doc.AddItem(media + "/photo.jpg");
+    }
+    const std::string backupFile = HomePath("show.kdb");
+    {
+        FakeAlbumDoc doc(album);
+        doc.m_media = &slideshow;
+        CArray<CImageItem*, CImageItem*> items;
+        doc.GetAllItems(items);
+        CAlbumBackup backup(doc, nullptr);
+        ASSERT_TRUE(backup.Backup(items, AllOptions(backupFile)));
+        items[0]->Release();
+    }
+    const std::string restored = MakeFolder("restored");
+    const std::string target = NewAlbumPath("target.kda");
+    {
+        FakeAlbumDoc doc(target);
+        doc.m_media = &slideshow;
+        CRestoreOptions options;
+        options.LoadRestoreSettings();
+        options.SetSourceFile(backupFile.c_str());
+        options.SetImageFolder(restored.c_str());
+        options.SetSoundFolder(restored.c_str());
+        CAlbumRestore restore(doc, nullptr);
+        ASSERT_TRUE(restore.Restore(options, FALSE));
+    }
+    FakeAlbumDoc doc(target);
+    const auto lines = album_test::FakeSlideShowMedia::Lines(doc.GetSlideShowSettings());
+    EXPECT_EQ(lines,
+        (std::vector<std::string> {
+            restored + "/paper.png", restored + "/song.mp3", restored + "/list.m3u" }));
+    EXPECT_EQ(ReadFileBytes(restored + "/paper.png"), "texture bytes");
+    EXPECT_EQ(ReadFileBytes(restored + "/song.mp3"), "song bytes");
+    EXPECT_EQ(ReadFileBytes(restored + "/one.mp3"), "one bytes");
+    EXPECT_EQ(ReadFileBytes(restored + "/two.mp3"), "two bytes");
+    EXPECT_EQ(
+        ReadFileBytes(restored + "/list.m3u"), restored + "/one.mp3\n" + restored + "/two.mp3\n");
+}
+
+TEST(PathRepairMedia, MusicOfTheSlideshowIsRelinkedToo)
+{
+    album_test::FakeSlideShowMedia slideshow;
+    const std::string album = NewAlbumPath("music.kda");
+    {
+        FakeAlbumDoc doc(album);
+        doc.GetSlideShowSettings()
+            = album_test::FakeSlideShowMedia::Profile({ "", "/old/music/a.mp3", "/other/b.mp3" });
+        doc.GetAlbumStorage()->SaveSlideshowSettings(doc.GetSlideShowSettings());
+    }
+    {
+        FakeAlbumDoc doc(album);
+        doc.m_media = &slideshow;
+        CRelinkOptions options;
+        options.images = 0;
+        options.music = 1;
+        options.replaceDrive = 1;
+        EXPECT_EQ(ChangeImagePath(doc, options, nullptr, "/old", "/new"), 0);
+    }
+    FakeAlbumDoc doc(album);
+    EXPECT_EQ(album_test::FakeSlideShowMedia::Lines(doc.GetSlideShowSettings()),
+        (std::vector<std::string> { "", "/new/music/a.mp3", "/other/b.mp3" }));
+}
+
+TEST(PathRepairMedia, ShowItemInFolderNeedsTheFolder)
+{
+    CAlbumItem item;
+    item.m_path = HomePath("nowhere/a.jpg").c_str();
+    EXPECT_FALSE(ShowItemInFolder(&item, nullptr));
+    EXPECT_TRUE(LastBoxSays("Source folder not found!"));
+    item.m_path = "a.jpg"; // no folder: nothing to show, nothing said
+    automation::ClearShownMessageBoxes();
+    EXPECT_FALSE(ShowItemInFolder(&item, nullptr));
+    EXPECT_TRUE(automation::ShownMessageBoxes().empty());
 }

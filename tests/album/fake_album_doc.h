@@ -13,12 +13,101 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace album_test {
+
+// Slideshow settings of a plain form for the tests: the texture path on the first line, then
+// one music entry a line. Playlists (".m3u") list one file a line.
+class FakeSlideShowMedia : public ISlideShowMedia {
+public:
+    static CStoredBlob Profile(const std::vector<std::string>& lines)
+    {
+        CStoredBlob blob;
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + "\n";
+        blob.bytes.assign(text.begin(), text.end());
+        return blob;
+    }
+    static std::vector<std::string> Lines(const CStoredBlob& blob)
+    {
+        std::vector<std::string> lines;
+        std::string line;
+        for (BYTE b : blob.bytes) {
+            if (b == '\n') {
+                lines.push_back(line);
+                line.clear();
+            } else {
+                line += static_cast<char>(b);
+            }
+        }
+        return lines;
+    }
+    BOOL GetTexture(const CStoredBlob& profile, CString& path) override
+    {
+        const auto lines = Lines(profile);
+        if (lines.empty() || lines[0].empty())
+            return FALSE;
+        path = lines[0].c_str();
+        return TRUE;
+    }
+    BOOL SetTexture(CStoredBlob& profile, LPCTSTR path) override
+    {
+        auto lines = Lines(profile);
+        if (lines.empty())
+            lines.emplace_back();
+        lines[0] = path;
+        profile = Profile(lines);
+        return TRUE;
+    }
+    BOOL GetMusicList(const CStoredBlob& profile, CStringArray& files) override
+    {
+        const auto lines = Lines(profile);
+        for (size_t i = 1; i < lines.size(); ++i)
+            files.Add(lines[i].c_str());
+        return !lines.empty();
+    }
+    BOOL SetMusicList(CStoredBlob& profile, const CStringArray& files) override
+    {
+        auto lines = Lines(profile);
+        lines.resize(1);
+        for (const CString& f : files)
+            lines.emplace_back(f);
+        profile = Profile(lines);
+        return TRUE;
+    }
+    BOOL IsPlaylist(LPCTSTR path) override { return GetFileExtension(path) == ".m3u"; }
+    BOOL ReadPlaylist(LPCTSTR path, CStringArray& files) override
+    {
+        FILE* f = std::fopen(path, "rb");
+        if (!f)
+            return FALSE;
+        char line[1024];
+        while (std::fgets(line, sizeof line, f)) {
+            std::string s = line;
+            while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
+                s.pop_back();
+            files.Add(s.c_str());
+        }
+        std::fclose(f);
+        return TRUE;
+    }
+    BOOL WritePlaylist(LPCTSTR path, const CStringArray& files) override
+    {
+        FILE* f = std::fopen(path, "wb");
+        if (!f)
+            return FALSE;
+        for (const CString& file : files)
+            std::fprintf(f, "%s\n", LPCTSTR(file));
+        std::fclose(f);
+        return TRUE;
+    }
+};
 
 class FakeAlbumDoc : public IAlbumMaintenanceDoc, public IItemCreator {
 public:
