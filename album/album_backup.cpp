@@ -14,14 +14,11 @@
 #include "core/volume_functions.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
 
-constexpr const char* kImages = "Images";
-constexpr const char* kAudio = "Audio";
-constexpr const char* kSlideShowAudio = "SSAudio";
-constexpr const char* kTexture = "Texture";
 constexpr DWORD kDefaultThumbSize = 80;
 
 // A file buffer that frees itself.
@@ -325,12 +322,13 @@ BOOL CAlbumBackup::BackupMusic(CAlbumStorage& target, CStoredBlob& profile)
     return ok;
 }
 
-BOOL CAlbumBackup::Backup(
-    const CArray<CImageItem*, CImageItem*>& items, const CBackupOptions& options)
+// The start both runs share: the target's folder, the question before an older file is
+// replaced, the new file beside it. FALSE (the user told) when nothing can be written.
+BOOL CAlbumBackup::BeginRun(const CString& target, LPCTSTR tag, CAlbumStorage*& storage,
+    CString& temporary, CStoredBlob& profile)
 {
     m_cancel = m_failed = FALSE;
     m_message.Empty();
-    const CString target = options.GetTargetPath();
     const CString folder = GetFileFolder(target);
     if (target.IsEmpty() || !IsPlainName(GetFileName(target))) {
         Show(FormatResString(59750, target), MB_ICONERROR);
@@ -343,21 +341,89 @@ BOOL CAlbumBackup::Backup(
                MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2)
             != IDYES)
         return FALSE;
-    const CString temporary = PathBeside(target, "kdb");
-    CAlbumStorage* storage = nullptr;
+    temporary = PathBeside(target, tag);
     if (!OpenTarget(target, temporary, storage))
         return FALSE;
     if (m_owner)
         EnableWindow(m_owner, FALSE);
     if (m_progress)
         m_progress->SetText(LoadResString(59754));
-
-    // Settings, fields, slideshow settings (as the album file holds them), layout, categories.
-    BOOL ok = storage->SaveSettings(m_doc.GetDocumentSettings());
-    CStoredBlob profile;
+    // The slideshow settings as the album file holds them.
     CAlbumStorage* own = m_doc.GetAlbumStorage();
     if (!own || !own->LoadSlideshowSettings(profile))
         profile = m_doc.GetSlideShowSettings();
+    return TRUE;
+}
+
+// A copy of the next item's record for the new file, or null when the run stops here
+// (cancelled, or ok cleared when the record could not be copied).
+ItemRef<CImageItem> CAlbumBackup::NextCopy(CImageItem* item, CString& resolved, BOOL& ok)
+{
+    if (Cancelled())
+        return nullptr;
+    m_doc.ResolveItemPath(item->m_path, resolved);
+    if (m_progress)
+        m_progress->SetText(resolved);
+    ItemRef<CImageItem> copy(CloneItemRecord(m_doc, item));
+    if (!copy)
+        ok = FALSE;
+    return copy;
+}
+
+// The images pass, disc by disc; each goes to take until it fails.
+BOOL CAlbumBackup::ForEachImage(
+    std::vector<Entry>& images, const std::function<BOOL(const Entry&)>& take)
+{
+    SortByVolume(images);
+    DWORD lastSerial = 0;
+    CString lastLabel;
+    BOOL ok = TRUE;
+    for (const Entry& entry : images) {
+        if (!ok || Cancelled())
+            break;
+        const int asked = AskForVolume(entry, lastSerial, lastLabel);
+        if (asked == 2) {
+            m_cancel = TRUE;
+            break;
+        }
+        if (asked == 0)
+            ok = take(entry);
+    }
+    images.clear();
+    return ok;
+}
+
+// Closes the new file and puts it in the target's place when the run wrote it whole;
+// otherwise removes it. TRUE when the target is the new file.
+BOOL CAlbumBackup::FinishRun(
+    CAlbumStorage* storage, const CString& temporary, const CString& target, BOOL ok)
+{
+    CString ignored;
+    storage->Release(ignored);
+    m_failed = !ok;
+    if (ok && !m_cancel)
+        m_failed = !PutFileInPlace(temporary, target);
+    if (m_failed || m_cancel)
+        DeleteFile(temporary);
+    if (m_owner)
+        EnableWindow(m_owner, TRUE);
+    if (m_failed)
+        Show(FormatResString(57346, target), MB_ICONERROR);
+    else if (m_cancel)
+        Show(LoadResString(59591), MB_ICONINFORMATION);
+    return !m_failed && !m_cancel;
+}
+
+BOOL CAlbumBackup::Backup(
+    const CArray<CImageItem*, CImageItem*>& items, const CBackupOptions& options)
+{
+    const CString target = options.GetTargetPath();
+    CAlbumStorage* storage = nullptr;
+    CString temporary;
+    CStoredBlob profile;
+    if (!BeginRun(target, "kdb", storage, temporary, profile))
+        return FALSE;
+    BOOL ok = storage->SaveSettings(m_doc.GetDocumentSettings());
     ok &= WriteAlbumStreams(*storage, profile, options.GetCategories());
     ISlideShowMedia* media = m_doc.GetSlideShowMedia();
     CString texture;
@@ -373,17 +439,10 @@ BOOL CAlbumBackup::Backup(
         CImageItem* item = items[i];
         if (!item)
             continue;
-        if (Cancelled())
-            break;
         CString resolved;
-        m_doc.ResolveItemPath(item->m_path, resolved);
-        if (m_progress)
-            m_progress->SetText(resolved);
-        ItemRef<CImageItem> copy(CloneItemRecord(m_doc, item));
-        if (!copy) {
-            ok = FALSE;
+        ItemRef<CImageItem> copy = NextCopy(item, resolved, ok);
+        if (!copy)
             break;
-        }
         copy->m_id = 0;
         if (!storage->StoreItem(copy.get())) {
             ok = FALSE;
@@ -405,38 +464,15 @@ BOOL CAlbumBackup::Backup(
     ok = ok && storage->SaveItemIds(directory);
     if (ok && options.GetSounds())
         ok = BackupMusic(*storage, profile);
-
-    SortByVolume(images);
-    DWORD lastSerial = 0;
-    CString lastLabel;
-    for (const Entry& entry : images) {
-        if (!ok || Cancelled())
-            break;
-        const int asked = AskForVolume(entry, lastSerial, lastLabel);
-        if (asked == 2) {
-            m_cancel = TRUE;
-            break;
-        }
+    ok = ok && ForEachImage(images, [&](const Entry& entry) {
         FileBytes bytes;
-        if (asked == 0 && bytes.Read(entry.resolved))
-            ok = storage->WriteBlobById(entry.copy->m_id, bytes.data, bytes.size, kImages);
-    }
-    images.clear();
-
-    CString ignored;
-    storage->Release(ignored);
-    m_failed = !ok;
-    if (ok && !m_cancel)
-        m_failed = !PutFileInPlace(temporary, target);
-    if (m_failed || m_cancel)
-        DeleteFile(temporary);
-    if (m_owner)
-        EnableWindow(m_owner, TRUE);
-    if (m_failed)
-        Show(FormatResString(57346, target), MB_ICONERROR);
-    else
-        Show(LoadResString(m_cancel ? 59591 : 59717), MB_ICONINFORMATION);
-    return !m_failed && !m_cancel;
+        return !bytes.Read(entry.resolved)
+            || storage->WriteBlobById(entry.copy->m_id, bytes.data, bytes.size, kImages);
+    });
+    if (!FinishRun(storage, temporary, target, ok))
+        return FALSE;
+    Show(LoadResString(59717), MB_ICONINFORMATION);
+    return TRUE;
 }
 
 // --- CD package ------------------------------------------------------------------------------
@@ -464,30 +500,14 @@ BOOL CAlbumBackup::CopyIntoPackage(CString& path, LPCTSTR folder, LPCTSTR dupNam
 BOOL CAlbumBackup::PrepareForCD(
     const CArray<CImageItem*, CImageItem*>& items, const CBackupOptions& options)
 {
-    m_cancel = m_failed = FALSE;
-    m_message.Empty();
     const CString package = options.GetTargetPath();
     const CString albumName = GetFileName(m_doc.GetPathName());
-    const CString copyPath = CombinePath(package, albumName);
-    if (package.IsEmpty() || !IsPlainName(albumName)) {
-        Show(FormatResString(59750, copyPath), MB_ICONERROR);
-        return FALSE;
-    }
-    if (!CreateFolderPath(m_owner, package, TRUE, TRUE))
-        return FALSE;
-    if (IsExistingFile(copyPath)
-        && AppMessageBox(m_owner, FormatResString(59530, copyPath),
-               MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2)
-            != IDYES)
-        return FALSE;
-    const CString temporary = PathBeside(copyPath, "kda");
+    const CString copyPath = package.IsEmpty() ? CString() : CombinePath(package, albumName);
     CAlbumStorage* storage = nullptr;
-    if (!OpenTarget(copyPath, temporary, storage))
+    CString temporary;
+    CStoredBlob profile;
+    if (!BeginRun(copyPath, "kda", storage, temporary, profile))
         return FALSE;
-    if (m_owner)
-        EnableWindow(m_owner, FALSE);
-    if (m_progress)
-        m_progress->SetText(LoadResString(59754));
     const CString imageFolder = CombinePath(package, kImages);
     const CString audioFolder = CombinePath(package, kAudio);
 
@@ -497,10 +517,6 @@ BOOL CAlbumBackup::PrepareForCD(
     settings.Copy(m_doc.GetDocumentSettings());
     settings.itemRoot = GetPathRoot(copyPath);
     BOOL ok = storage->SaveSettings(settings);
-    CStoredBlob profile;
-    CAlbumStorage* own = m_doc.GetAlbumStorage();
-    if (!own || !own->LoadSlideshowSettings(profile))
-        profile = m_doc.GetSlideShowSettings();
     ok &= WriteAlbumStreams(*storage, profile, options.GetCategories());
 
     CDWordArray directory;
@@ -509,17 +525,10 @@ BOOL CAlbumBackup::PrepareForCD(
         CImageItem* item = items[i];
         if (!item)
             continue;
-        if (Cancelled())
-            break;
         CString resolved;
-        m_doc.ResolveItemPath(item->m_path, resolved);
-        if (m_progress)
-            m_progress->SetText(resolved);
-        ItemRef<CImageItem> copy(CloneItemRecord(m_doc, item));
-        if (!copy) {
-            ok = FALSE;
+        ItemRef<CImageItem> copy = NextCopy(item, resolved, ok);
+        if (!copy)
             break;
-        }
         if (options.GetSounds() && !copy->m_fields.sound.IsEmpty())
             CopyIntoPackage(copy->m_fields.sound, audioFolder, options.GetSoundDupName());
         copy->m_id = 0;
@@ -558,45 +567,18 @@ BOOL CAlbumBackup::PrepareForCD(
         }
         ok = media->SetMusicList(profile, music) && storage->SaveSlideshowSettings(profile);
     }
-
-    SortByVolume(images);
-    DWORD lastSerial = 0;
-    CString lastLabel;
-    for (const Entry& entry : images) {
-        if (!ok || Cancelled())
-            break;
-        const int asked = AskForVolume(entry, lastSerial, lastLabel);
-        if (asked == 2) {
-            m_cancel = TRUE;
-            break;
-        }
+    ok = ok && ForEachImage(images, [&](const Entry& entry) {
         CString path = entry.resolved;
-        if (asked != 0 || !CopyIntoPackage(path, imageFolder, options.GetImageDupName()))
-            continue;
+        if (!CopyIntoPackage(path, imageFolder, options.GetImageDupName()))
+            return TRUE; // reported; the run goes on
         entry.copy->m_path = path;
         entry.copy->m_volumeSerial = 0;
         entry.copy->m_volumeLabel.Empty();
-        ok = storage->WriteItem(entry.copy.get(), TRUE);
-    }
-    images.clear();
-
-    CString ignored;
-    storage->Release(ignored);
-    m_failed = !ok;
-    if (ok && !m_cancel) {
-        m_failed = !PutFileInPlace(temporary, copyPath);
-        if (!m_failed)
-            SetFileAttributes(copyPath, FILE_ATTRIBUTE_READONLY);
-    }
-    if (m_failed || m_cancel)
-        DeleteFile(temporary);
-    if (m_owner)
-        EnableWindow(m_owner, TRUE);
-    if (m_failed)
-        Show(FormatResString(57346, copyPath), MB_ICONERROR);
-    else if (m_cancel)
-        Show(LoadResString(59591), MB_ICONINFORMATION);
-    else
-        Show(FormatResString(59773, package, albumName), MB_ICONINFORMATION);
-    return !m_failed && !m_cancel;
+        return storage->WriteItem(entry.copy.get(), TRUE);
+    });
+    if (!FinishRun(storage, temporary, copyPath, ok))
+        return FALSE;
+    SetFileAttributes(copyPath, FILE_ATTRIBUTE_READONLY);
+    Show(FormatResString(59773, package, albumName), MB_ICONINFORMATION);
+    return TRUE;
 }

@@ -21,6 +21,9 @@
 #include "album/maintenance_options.h"
 #include "platform/win32/user/user.h"
 
+#include <functional>
+#include <vector>
+
 // Reads a whole file into a new[] buffer; FALSE (nothing allocated) when it is missing or
 // cannot be read whole.
 BOOL ReadFileToMemory(LPCTSTR path, BYTE** buffer, DWORD* size);
@@ -52,6 +55,12 @@ private:
     BOOL Cancelled();
     void Show(const CString& text, UINT icon);
     BOOL OpenTarget(LPCTSTR target, LPCTSTR temporary, CAlbumStorage*& storage);
+    BOOL BeginRun(const CString& target, LPCTSTR tag, CAlbumStorage*& storage, CString& temporary,
+        CStoredBlob& profile);
+    ItemRef<CImageItem> NextCopy(CImageItem* item, CString& resolved, BOOL& ok);
+    BOOL ForEachImage(std::vector<Entry>& images, const std::function<BOOL(const Entry&)>& take);
+    BOOL FinishRun(
+        CAlbumStorage* storage, const CString& temporary, const CString& target, BOOL ok);
     BOOL WriteAlbumStreams(CAlbumStorage& target, CStoredBlob& profile, BOOL categories);
     BOOL WriteThumbnail(CAlbumStorage& target, CImageItem* source, CImageItem* copy);
     void SortByVolume(std::vector<Entry>& entries);

@@ -21,10 +21,6 @@
 
 namespace {
 
-constexpr const char* kImages = "Images";
-constexpr const char* kAudio = "Audio";
-constexpr const char* kSlideShowAudio = "SSAudio";
-constexpr const char* kTexture = "Texture";
 constexpr DWORD kFieldCategories = 11;
 
 DWORD PtrToId(void* p)
@@ -165,6 +161,19 @@ CAlbumRestore::CAlbumRestore(IAlbumMaintenanceDoc& doc, HWND owner, IMaintenance
     , m_mapper(mapper)
     , m_resolver(resolver)
 {
+}
+
+// Shows where the run is; TRUE (and the run marked stopped) when the user cancelled.
+BOOL CAlbumRestore::StoppedAt(CImageItem* item)
+{
+    if (!m_progress)
+        return FALSE;
+    CString resolved;
+    m_doc.ResolveItemPath(item->m_path, resolved);
+    m_progress->SetText(resolved);
+    if (m_progress->IsCancelled())
+        m_stopped = TRUE;
+    return m_stopped;
 }
 
 void CAlbumRestore::Show(const CString& text, UINT icon)
@@ -355,15 +364,8 @@ BOOL CAlbumRestore::TransferFromAlbumFile(
     for (auto& [sourceId, item] : source.items) {
         if (m_writeFailed || m_stopped)
             break;
-        if (m_progress) {
-            CString resolved;
-            m_doc.ResolveItemPath(item->m_path, resolved);
-            m_progress->SetText(resolved);
-            if (m_progress->IsCancelled()) {
-                m_stopped = TRUE;
-                break;
-            }
-        }
+        if (StoppedAt(item.get()))
+            break;
         if (!TransferItem(item.get(), sourceId, source, options, mapping, next, TRUE))
             break;
     }
@@ -686,15 +688,8 @@ BOOL CAlbumRestore::Import(IImportDataSource& filter)
         FILETIME now {};
         GetSystemTimeAsFileTime(&now);
         item->SetDateAdded(now);
-        if (m_progress) {
-            CString resolved;
-            m_doc.ResolveItemPath(item->m_path, resolved);
-            m_progress->SetText(resolved);
-            if (m_progress->IsCancelled()) {
-                m_stopped = TRUE;
-                break;
-            }
-        }
+        if (StoppedAt(item.get()))
+            break;
         if (item->m_path.IsEmpty())
             continue;
         if (!TransferItem(item.get(), 0, none, options, onto, next, !listed))

@@ -148,6 +148,7 @@ public:
 private:
     struct Source;
     void Show(const CString& text, UINT icon);
+    BOOL StoppedAt(CImageItem* item);
     void MergeCategories(Source& source);
     BOOL RestoreFile(
         CString& path, const CString& folder, LPCTSTR dupName, const BYTE* data, DWORD size);

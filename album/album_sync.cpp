@@ -11,7 +11,7 @@
 #include "album/album_sync.h"
 
 #include "album/album_storage.h"
-#include "core/file_functions.h"
+#include "album/path_repair.h"
 #include "core/registered_messages.h"
 #include "core/string_resources.h"
 
@@ -197,7 +197,8 @@ int CAlbumSync::Synchronise(HWND owner, ItemInitialValues& initialValues, BOOL s
         m_doc.UpdateAllViews(kHintItemsChanged, 0);
         m_doc.PostBroadcast(kBroadcastAlbumChanged, m_doc.GetPathName());
     }
-    if (sync && sync->markBrokenLinks && MarkBrokenLinks(dialog))
+    if (sync && sync->markBrokenLinks
+        && MarkMissingFiles(m_doc, dialog, LoadResString(59715), TRUE))
         m_doc.UpdateAllViews(kHintBrokenLinks, 0);
     if (dialog)
         dialog->SetText(LoadResString(59567));
@@ -205,27 +206,4 @@ int CAlbumSync::Synchronise(HWND owner, ItemInitialValues& initialValues, BOOL s
         EnableWindow(owner, TRUE);
     m_synchronising = false;
     return 0;
-}
-
-BOOL CAlbumSync::MarkBrokenLinks(IMaintenanceProgress* progress)
-{
-    CArray<CImageItem*, CImageItem*> items;
-    m_doc.GetAllItems(items);
-    BOOL marked = FALSE;
-    BOOL stop = FALSE;
-    for (INT_PTR i = 0; i < items.GetSize(); ++i) {
-        ItemRef<CImageItem> item(items[i]);
-        if (!item || stop)
-            continue;
-        CString resolved;
-        m_doc.ResolveItemPath(item->m_path, resolved);
-        if (progress)
-            progress->SetText(LoadResString(59715) + resolved);
-        if (!item->m_brokenLink && !FindFileData(resolved, nullptr)) {
-            item->m_brokenLink = 1;
-            marked = TRUE;
-        }
-        stop = m_doc.GetDocumentSettings().cancel || (progress && progress->IsCancelled());
-    }
-    return marked;
 }

@@ -55,7 +55,6 @@ private:
     static DWORD WINAPI ThreadMain(LPVOID self);
     DWORD Run();
     void NotifyChanged();
-    BOOL MarkBrokenLinks(IMaintenanceProgress* progress);
 
     IAlbumMaintenanceDoc& m_doc;
     std::mutex m_monitorLock; // start and stop of the watch and the timer

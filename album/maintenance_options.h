@@ -9,18 +9,14 @@
 #include "platform/afx/cstring.h"
 #include "platform/win32/kernel/kernel.h"
 
-class CBackupOptions {
+// What backup, CD package, restore and merge options share: the duplicate-folder names and
+// the choice of contents.
+class CFileContentOptions {
 public:
-    const CString& GetTargetPath() const { return m_targetPath; }
-    void SetTargetPath(LPCTSTR path) { m_targetPath = path; }
     const CString& GetImageDupName() const { return m_imageDupName; }
     void SetImageDupName(LPCTSTR name) { m_imageDupName = name; }
-    const CString& GetSoundPath() const { return m_soundPath; }
-    void SetSoundPath(LPCTSTR path) { m_soundPath = path; }
     const CString& GetSoundDupName() const { return m_soundDupName; }
     void SetSoundDupName(LPCTSTR name) { m_soundDupName = name; }
-    DWORD GetSelectedOnly() const { return m_selectedOnly; }
-    void SetSelectedOnly(DWORD on) { m_selectedOnly = on; }
     DWORD GetThumbnails() const { return m_thumbnails; }
     void SetThumbnails(DWORD on) { m_thumbnails = on; }
     DWORD GetImages() const { return m_images; }
@@ -30,40 +26,40 @@ public:
     DWORD GetSounds() const { return m_sounds; }
     void SetSounds(DWORD on) { m_sounds = on; }
 
-private:
-    CString m_targetPath; // backup: the backup file; CD: the package folder
-    CString m_imageDupName; // duplicate folders for images (CD)
-    CString m_soundPath; // kept for the backup command ("BKSoundPath")
-    CString m_soundDupName; // duplicate folders for sounds (CD)
-    DWORD m_selectedOnly = 0;
+protected:
+    CString m_imageDupName; // duplicate folders for images
+    CString m_soundDupName; // duplicate folders for sounds
     DWORD m_thumbnails = 0;
-    DWORD m_images = 0;
+    DWORD m_images = 0; // image files (and the slideshow texture)
     DWORD m_categories = 0;
-    DWORD m_sounds = 0;
+    DWORD m_sounds = 0; // sound annotations and slideshow music
 };
 
-class CRestoreOptions {
+class CBackupOptions : public CFileContentOptions {
+public:
+    const CString& GetTargetPath() const { return m_targetPath; }
+    void SetTargetPath(LPCTSTR path) { m_targetPath = path; }
+    const CString& GetSoundPath() const { return m_soundPath; }
+    void SetSoundPath(LPCTSTR path) { m_soundPath = path; }
+    DWORD GetSelectedOnly() const { return m_selectedOnly; }
+    void SetSelectedOnly(DWORD on) { m_selectedOnly = on; }
+
+private:
+    CString m_targetPath; // backup: the backup file; CD: the package folder
+    CString m_soundPath; // kept for the backup command ("BKSoundPath")
+    DWORD m_selectedOnly = 0;
+};
+
+class CRestoreOptions : public CFileContentOptions {
 public:
     const CString& GetSourceFile() const { return m_sourceFile; }
     void SetSourceFile(LPCTSTR path) { m_sourceFile = path; }
     const CString& GetImageFolder() const { return m_imageFolder; }
     void SetImageFolder(LPCTSTR path) { m_imageFolder = path; }
-    const CString& GetImageDupName() const { return m_imageDupName; }
-    void SetImageDupName(LPCTSTR name) { m_imageDupName = name; }
     const CString& GetSoundFolder() const { return m_soundFolder; }
     void SetSoundFolder(LPCTSTR path) { m_soundFolder = path; }
-    const CString& GetSoundDupName() const { return m_soundDupName; }
-    void SetSoundDupName(LPCTSTR name) { m_soundDupName = name; }
-    DWORD GetThumbnails() const { return m_thumbnails; }
-    void SetThumbnails(DWORD on) { m_thumbnails = on; }
-    DWORD GetImages() const { return m_images; }
-    void SetImages(DWORD on) { m_images = on; }
-    DWORD GetCategories() const { return m_categories; }
-    void SetCategories(DWORD on) { m_categories = on; }
     DWORD GetData() const { return m_data; }
     void SetData(DWORD on) { m_data = on; }
-    DWORD GetSounds() const { return m_sounds; }
-    void SetSounds(DWORD on) { m_sounds = on; }
 
     // Restore: the ten values "BKRestore..." of section "Album" (defaults: every flag 1,
     // duplicate names "Dup"). Merge: "MergeThumb", "MergeCategories" and "MergeFileName";
@@ -76,12 +72,6 @@ public:
 private:
     CString m_sourceFile;
     CString m_imageFolder; // empty: the album's default folder, else the album's own folder
-    CString m_imageDupName;
     CString m_soundFolder;
-    CString m_soundDupName;
-    DWORD m_thumbnails = 0;
-    DWORD m_images = 0;
-    DWORD m_categories = 0;
     DWORD m_data = 0;
-    DWORD m_sounds = 0;
 };

@@ -201,26 +201,33 @@ int ChangeImagePath(IAlbumMaintenanceDoc& doc, const CRelinkOptions& options,
     return changedCount;
 }
 
-int DetectBrokenLinks(IAlbumMaintenanceDoc& doc, HWND owner, IMaintenanceProgress* progress)
+int MarkMissingFiles(
+    IAlbumMaintenanceDoc& doc, IMaintenanceProgress* progress, LPCTSTR prefix, BOOL newlyOnly)
 {
     CArray<CImageItem*, CImageItem*> items;
     doc.GetAllItems(items);
-    int broken = 0;
+    int missing = 0;
     BOOL stop = FALSE;
     for (INT_PTR i = 0; i < items.GetSize(); ++i) {
         ItemRef<CImageItem> item(items[i]);
         if (!item || stop)
-            continue;
+            continue; // the rest are only released
         CString resolved;
         doc.ResolveItemPath(item->m_path, resolved);
         if (progress)
-            progress->SetText(resolved);
-        if (!FindFileData(resolved, nullptr)) {
+            progress->SetText(CString(prefix) + resolved);
+        if (!FindFileData(resolved, nullptr) && !(newlyOnly && item->m_brokenLink)) {
             item->m_brokenLink = 1;
-            ++broken;
+            ++missing;
         }
         stop = progress && progress->IsCancelled();
     }
+    return missing;
+}
+
+int DetectBrokenLinks(IAlbumMaintenanceDoc& doc, HWND owner, IMaintenanceProgress* progress)
+{
+    const int broken = MarkMissingFiles(doc, progress, "", FALSE);
     if (broken)
         doc.UpdateAllViews(kHintBrokenLinks, 0);
     if (owner) {

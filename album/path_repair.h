@@ -45,6 +45,12 @@ BOOL ReplacePathPrefix(CString& path, LPCTSTR oldRoot, LPCTSTR newRoot);
 int ChangeImagePath(IAlbumMaintenanceDoc& doc, const CRelinkOptions& options,
     const CArray<CImageItem*, CImageItem*>* items, LPCTSTR initialRoot, LPCTSTR newRoot);
 
+// Sets the broken-link flag of every item whose file is gone (flags are never cleared),
+// showing each path on the progress and stopping when it is cancelled. Returns how many
+// items were found missing; newlyOnly counts only flags that were not set before.
+int MarkMissingFiles(
+    IAlbumMaintenanceDoc& doc, IMaintenanceProgress* progress, LPCTSTR prefix, BOOL newlyOnly);
+
 // Flags every item whose file is gone (flags are only ever set here); hint 53 when any was
 // set. Returns the number flagged; with an owner, tells the user the count.
 int DetectBrokenLinks(

@@ -9,6 +9,12 @@
 #include "album/album_maintenance_doc.h"
 #include "album/album_storage.h"
 
+// The file-content storages of a backup file.
+inline constexpr const char* kImages = "Images"; // <id>: an item's image file
+inline constexpr const char* kAudio = "Audio"; // <id>: an item's sound annotation
+inline constexpr const char* kSlideShowAudio = "SSAudio"; // <n>: music entry n
+inline constexpr const char* kTexture = "Texture"; // <file name>: the slideshow texture
+
 // The document's item kind for CAlbumStorage::LoadItem.
 class CDocItemCreator : public IItemCreator {
 public:

@@ -21,19 +21,13 @@
 #include <sys/stat.h>
 
 using album_test::FakeAlbumDoc;
+using album_test::NewAlbumPath;
 using glimmora::test::HomePath;
 using glimmora::test::ReadFileBytes;
 using glimmora::test::WriteFileBytes;
 namespace automation = glimmora::automation;
 
 namespace {
-
-std::string NewAlbumPath(const char* name)
-{
-    const std::string path = HomePath(name);
-    EXPECT_TRUE(CreateAlbumFile(nullptr, path.c_str()));
-    return path;
-}
 
 std::string MakeFolder(const std::string& relative)
 {

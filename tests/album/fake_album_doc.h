@@ -10,6 +10,7 @@
 #include "album/album_storage.h"
 #include "core/path_functions.h"
 #include "tests/album/test_thumbnail.h"
+#include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,14 @@ public:
         return TRUE;
     }
 };
+
+// A new, empty album file in the test's home folder.
+inline std::string NewAlbumPath(const char* name = "album.kda")
+{
+    const std::string path = glimmora::test::HomePath(name);
+    EXPECT_TRUE(CreateAlbumFile(nullptr, path.c_str()));
+    return path;
+}
 
 class FakeAlbumDoc : public IAlbumMaintenanceDoc, public IItemCreator {
 public:

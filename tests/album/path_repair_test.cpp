@@ -14,19 +14,9 @@
 #include <sys/stat.h>
 
 using album_test::FakeAlbumDoc;
+using album_test::NewAlbumPath;
 using glimmora::test::HomePath;
 using glimmora::test::WriteFileBytes;
-
-namespace {
-
-std::string NewAlbumPath(const char* name = "album.kda")
-{
-    const std::string path = HomePath(name);
-    EXPECT_TRUE(CreateAlbumFile(nullptr, path.c_str()));
-    return path;
-}
-
-} // namespace
 
 TEST(PathRepair, ReplaceFolderInPathFindsIgnoringCaseAndKeepsTheRestAsItWas)
 {
