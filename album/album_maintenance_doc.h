@@ -8,6 +8,8 @@
 //
 // Items handed out (GetAllItems, FindItem, CreateItem) carry one reference the caller
 // releases. The document's own locks guard its item map; the engines take no document lock.
+// A run that changes many items (synchronisation, restore, merge, import) is wrapped by the
+// caller in the document's batch of item changes.
 #pragma once
 
 #include "album/document_settings.h"
@@ -17,6 +19,7 @@
 #include "platform/afx/cstring.h"
 
 class CAlbumStorage;
+class CView;
 
 // The album's slideshow settings are a record of the slideshow subsystem, which sits above
 // the album; it installs what the maintenance runs need to see inside them. Without it the
@@ -42,8 +45,8 @@ class IAlbumMaintenanceDoc {
 public:
     // The album's shared storage (no reference added), or null without one.
     virtual CAlbumStorage* GetAlbumStorage() = 0;
-    // The album file's path.
-    virtual CString GetPathName() const = 0;
+    // The album file's path (the document's own GetPathName).
+    virtual const CString& GetPathName() const = 0;
     virtual DocumentSettings& GetDocumentSettings() = 0;
     virtual CWindowLayout& GetWindowLayout() = 0;
     // Category name -> id, and the names in display order.
@@ -57,8 +60,8 @@ public:
     virtual void GetAllItems(CArray<CImageItem*, CImageItem*>& items) = 0;
     // The item stored under that path (map keys follow the file system's case), or null.
     virtual CImageItem* FindItem(LPCTSTR path) = 0;
-    // A new, empty item of the album's kind.
-    virtual CImageItem* CreateItem() = 0;
+    // A new, empty item of the album's kind (the same member answers IItemCreator).
+    virtual CImageItem* CreateItem() const = 0;
     // Where the stored path lies now (the album moved to another root, a removable disc).
     virtual void ResolveItemPath(LPCTSTR storedPath, CString& resolved) = 0;
     // Gives a new item its id, writes it and puts it into the item map.
@@ -68,8 +71,9 @@ public:
     virtual void RemapItem(CImageItem* item, LPCTSTR oldPath) = 0;
     // Writes the item order ("Dir") from the items' order positions.
     virtual void SaveItemOrder() = 0;
-    // A hint to every view (codes of the mosaic views) and a broadcast to other windows.
-    virtual void UpdateAllViews(DWORD code, DWORD_PTR param) = 0;
+    // A hint to every view but the sender (codes of the mosaic views; the document's own
+    // Notify) and a broadcast to the other windows.
+    virtual void Notify(CView* sender, DWORD code, DWORD_PTR param) = 0;
     virtual void PostBroadcast(DWORD code, LPCTSTR path) = 0;
 
     // Synchronisation: one folder scanned for new files (returns how many items it added),

@@ -218,7 +218,7 @@ void CAlbumRestore::MergeCategories(Source& source)
         return;
     if (CAlbumStorage* storage = m_doc.GetAlbumStorage())
         storage->SaveCategories(map, names);
-    m_doc.UpdateAllViews(kHintCategoriesChanged, 0);
+    m_doc.Notify(nullptr, kHintCategoriesChanged, 0);
     m_doc.PostBroadcast(kBroadcastCategories, m_doc.GetPathName());
 }
 
@@ -375,7 +375,7 @@ BOOL CAlbumRestore::TransferFromAlbumFile(
     m_doc.PostBroadcast(kBroadcastAlbumChanged, m_doc.GetPathName());
     m_doc.PostBroadcast(kBroadcastAlbumRestored, m_doc.GetPathName());
     if (!m_stopped && !m_writeFailed)
-        m_doc.UpdateAllViews(kHintItemsTransferred, 0);
+        m_doc.Notify(nullptr, kHintItemsTransferred, 0);
     // A file that could not be written was reported where it happened; the run says so
     // again rather than claim the user stopped it.
     if (m_writeFailed)
@@ -415,7 +415,7 @@ BOOL CAlbumRestore::AddCategoryNames(const CStringArray& names)
     if (added) {
         if (CAlbumStorage* storage = m_doc.GetAlbumStorage())
             storage->SaveCategories(map, m_doc.GetCategoryNames());
-        m_doc.UpdateAllViews(kHintCategoriesChanged, 0);
+        m_doc.Notify(nullptr, kHintCategoriesChanged, 0);
     }
     return added;
 }
@@ -503,7 +503,7 @@ BOOL CAlbumRestore::TransferItem(CImageItem* item, DWORD sourceId, Source& sourc
         m_writeFailed = TRUE;
         return FALSE;
     }
-    m_doc.UpdateAllViews(kHintItemAdded, reinterpret_cast<DWORD_PTR>(item));
+    m_doc.Notify(nullptr, kHintItemAdded, reinterpret_cast<DWORD_PTR>(item));
     BlobBytes thumb;
     CAlbumStorage* storage = m_doc.GetAlbumStorage();
     if (options.GetThumbnails() && storage
@@ -697,7 +697,7 @@ BOOL CAlbumRestore::Import(IImportDataSource& filter)
     }
     m_doc.SaveItemOrder();
     if (!m_stopped && !m_writeFailed)
-        m_doc.UpdateAllViews(kHintItemsTransferred, 0);
+        m_doc.Notify(nullptr, kHintItemsTransferred, 0);
     if (m_owner)
         EnableWindow(m_owner, TRUE);
     m_doc.PostBroadcast(kBroadcastAlbumChanged, m_doc.GetPathName());

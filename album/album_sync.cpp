@@ -194,12 +194,12 @@ int CAlbumSync::Synchronise(HWND owner, ItemInitialValues& initialValues, BOOL s
     }
     if (added > 0) {
         m_doc.ReloadItems();
-        m_doc.UpdateAllViews(kHintItemsChanged, 0);
+        m_doc.Notify(nullptr, kHintItemsChanged, 0);
         m_doc.PostBroadcast(kBroadcastAlbumChanged, m_doc.GetPathName());
     }
     if (sync && sync->markBrokenLinks
         && MarkMissingFiles(m_doc, dialog, LoadResString(59715), TRUE))
-        m_doc.UpdateAllViews(kHintBrokenLinks, 0);
+        m_doc.Notify(nullptr, kHintBrokenLinks, 0);
     if (dialog)
         dialog->SetText(LoadResString(59567));
     if (owner)

@@ -196,8 +196,8 @@ int ChangeImagePath(IAlbumMaintenanceDoc& doc, const CRelinkOptions& options,
         if (storage)
             storage->SaveSettings(settings);
     }
-    doc.UpdateAllViews(kHintItemsChanged, 0);
-    doc.UpdateAllViews(kHintPathsChanged, 0);
+    doc.Notify(nullptr, kHintItemsChanged, 0);
+    doc.Notify(nullptr, kHintPathsChanged, 0);
     return changedCount;
 }
 
@@ -229,7 +229,7 @@ int DetectBrokenLinks(IAlbumMaintenanceDoc& doc, HWND owner, IMaintenanceProgres
 {
     const int broken = MarkMissingFiles(doc, progress, "", FALSE);
     if (broken)
-        doc.UpdateAllViews(kHintBrokenLinks, 0);
+        doc.Notify(nullptr, kHintBrokenLinks, 0);
     if (owner) {
         CString text;
         text.Format(LoadResString(59708), static_cast<unsigned long>(broken));
@@ -252,7 +252,7 @@ CImageItem* NewLink(IAlbumMaintenanceDoc& doc)
         return nullptr;
     }
     doc.SaveItemOrder();
-    doc.UpdateAllViews(kHintNewLink, reinterpret_cast<DWORD_PTR>(item));
+    doc.Notify(nullptr, kHintNewLink, reinterpret_cast<DWORD_PTR>(item));
     return item;
 }
 

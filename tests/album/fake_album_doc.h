@@ -221,7 +221,7 @@ public:
 
     // --- IAlbumMaintenanceDoc -----------------------------------------------------------------
     CAlbumStorage* GetAlbumStorage() override { return m_storage; }
-    CString GetPathName() const override { return m_path; }
+    const CString& GetPathName() const override { return m_path; }
     DocumentSettings& GetDocumentSettings() override { return m_settings; }
     CWindowLayout& GetWindowLayout() override { return m_layout; }
     CMapStringToPtr& GetCategoryMap() override { return m_categoryMap; }
@@ -247,7 +247,6 @@ public:
             item->AddRef();
         return item;
     }
-    CImageItem* CreateItem() override { return new CAlbumItem; }
     void ResolveItemPath(LPCTSTR storedPath, CString& resolved) override { resolved = storedPath; }
     BOOL StoreItem(CImageItem* item) override
     {
@@ -285,7 +284,7 @@ public:
         }
         m_storage->SaveItemIds(ids);
     }
-    void UpdateAllViews(DWORD code, DWORD_PTR) override { hints.push_back(code); }
+    void Notify(CView*, DWORD code, DWORD_PTR) override { hints.push_back(code); }
     void PostBroadcast(DWORD code, LPCTSTR) override { broadcasts.push_back(code); }
     int ScanFolder(LPCTSTR folder, BOOL, LPCTSTR, ItemInitialValues& initialValues) override
     {
