@@ -206,6 +206,15 @@ TEST(AlbumSync, BurstOfChangesGivesOneNoticeAndMarksTheFolder)
     WriteFileBytes(b + "/own.jpg", "x");
     frame.Pump(1200);
     EXPECT_EQ(NoticeWindow::notices, 1);
+
+    // A later change of B names A again: a folder once seen to change stays marked.
+    sync.SetMonitorNotify(TRUE);
+    folders[0]->working = 0; // as a run clears them
+    WriteFileBytes(b + "/later.jpg", "x");
+    frame.Pump(1200);
+    EXPECT_EQ(NoticeWindow::notices, 2);
+    EXPECT_EQ(folders[0]->working, 1u);
+    EXPECT_EQ(folders[1]->working, 1u);
     sync.StopMonitoring();
 }
 
