@@ -376,11 +376,9 @@ BOOL CAlbumRestore::TransferFromAlbumFile(
     m_doc.PostBroadcast(kBroadcastAlbumRestored, m_doc.GetPathName());
     if (!m_stopped && !m_writeFailed)
         m_doc.Notify(nullptr, kHintItemsTransferred, 0);
-    // A file that could not be written was reported where it happened; the run says so
-    // again rather than claim the user stopped it.
-    if (m_writeFailed)
-        m_message = FormatResString(57346, options.GetSourceFile());
-    else
+    // A file that could not be written was reported where it happened (and stays the run's
+    // message); such a run does not then claim the user stopped it.
+    if (!m_writeFailed)
         Show(LoadResString(m_stopped ? 59591 : 59717), MB_ICONINFORMATION);
     return !m_stopped && !m_writeFailed;
 }

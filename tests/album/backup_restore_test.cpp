@@ -729,3 +729,23 @@ TEST(PathRepairMedia, ShowItemInFolderNeedsTheFolder)
     EXPECT_FALSE(ShowItemInFolder(&item, nullptr));
     EXPECT_TRUE(automation::ShownMessageBoxes().empty());
 }
+
+TEST(AlbumRestore, AFileThatCannotBeWrittenEndsTheRunWithItsError)
+{
+    SourceAlbum source;
+    const std::string backupFile = HomePath("pets.kdb");
+    ASSERT_TRUE(BackUp(source.path, AllOptions(backupFile)));
+    WriteFileBytes(HomePath("plain-file"), "x");
+    FakeAlbumDoc doc(NewAlbumPath("target.kda"));
+    CRestoreOptions options;
+    options.LoadRestoreSettings();
+    options.SetSourceFile(backupFile.c_str());
+    options.SetImageFolder(HomePath("plain-file/images").c_str()); // no folder can be made
+    CAlbumRestore restore(doc, nullptr);
+    automation::ClearShownMessageBoxes();
+    EXPECT_FALSE(restore.Restore(options, FALSE));
+    EXPECT_NE(restore.GetMessage().Find("Error writing to the file"), -1);
+    for (const auto& box : automation::ShownMessageBoxes())
+        EXPECT_EQ(box.text.find("Stopped by user."), std::string::npos);
+    EXPECT_EQ(doc.ItemCount(), 1u); // the item being restored is kept, pointing where it was
+}
