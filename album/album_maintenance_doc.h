@@ -76,10 +76,10 @@ public:
     virtual void Notify(CView* sender, DWORD code, DWORD_PTR param) = 0;
     virtual void PostBroadcast(DWORD code, LPCTSTR path) = 0;
 
-    // Synchronisation: one folder scanned for new files (returns how many items it added),
-    // and the stored items reloaded after a scan added some.
-    virtual int ScanFolder(
-        LPCTSTR folder, BOOL subfolders, LPCTSTR filter, ItemInitialValues& initialValues)
+    // Synchronisation: one folder scanned for new files (TRUE when it added items), and the
+    // stored items reloaded after a scan added some.
+    virtual BOOL ScanFolder(
+        LPCTSTR folder, BOOL recurse, LPCTSTR filter, ItemInitialValues& initialValues)
         = 0;
     virtual void ReloadItems() = 0;
 

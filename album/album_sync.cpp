@@ -179,7 +179,7 @@ int CAlbumSync::Synchronise(HWND owner, ItemInitialValues& initialValues, BOOL s
     auto cancelled = [&] { return settings.cancel || (progress && progress->IsCancelled()); };
 
     SyncSettings* sync = settings.sync.get();
-    int added = 0;
+    BOOL added = FALSE;
     if (sync) {
         for (auto& folder : sync->folders) {
             if (cancelled())
@@ -187,12 +187,12 @@ int CAlbumSync::Synchronise(HWND owner, ItemInitialValues& initialValues, BOOL s
             if (!folder->selected || (!allFolders && WorkingMark(*folder).load() != 1))
                 continue;
             initialValues.flag = sync->bookmarkNew;
-            added += m_doc.ScanFolder(
+            added |= m_doc.ScanFolder(
                 folder->path, sync->includeSubfolders, sync->filter, initialValues);
             WorkingMark(*folder).store(0);
         }
     }
-    if (added > 0) {
+    if (added) {
         m_doc.ReloadItems();
         m_doc.Notify(nullptr, kHintItemsChanged, 0);
         m_doc.PostBroadcast(kBroadcastAlbumChanged, m_doc.GetPathName());

@@ -286,11 +286,11 @@ public:
     }
     void Notify(CView*, DWORD code, DWORD_PTR) override { hints.push_back(code); }
     void PostBroadcast(DWORD code, LPCTSTR) override { broadcasts.push_back(code); }
-    int ScanFolder(LPCTSTR folder, BOOL, LPCTSTR, ItemInitialValues& initialValues) override
+    BOOL ScanFolder(LPCTSTR folder, BOOL, LPCTSTR, ItemInitialValues& initialValues) override
     {
         scanned.push_back(folder);
         scanBookmarks.push_back(initialValues.flag);
-        return scanAdds;
+        return scanAdds > 0;
     }
     void ReloadItems() override { ++reloads; }
     BOOL MakeThumbnail(CImageItem* item, DWORD cx, DWORD cy) override
