@@ -7,6 +7,7 @@
 
 #include "album/item_records.h"
 #include "core/path_functions.h"
+#include "core/volume_functions.h"
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/image_loading.h"
 #include "imagefile/image_signature.h"
@@ -245,11 +246,7 @@ BOOL CSearchParams::MatchText(const CBaseItem* item, BOOL albumFields) const
         CString label;
         item->GetVolumeLabel(label);
         tryField(kTextVolumeLabel, label);
-        const DWORD serial = item->GetVolumeSerial();
-        CString id;
-        id.Format("%04lX-%04lX", static_cast<unsigned long>(serial >> 16),
-            static_cast<unsigned long>(serial & 0xFFFF));
-        tryField(kTextVolumeId, id);
+        tryField(kTextVolumeId, FormatVolumeSerial(item->GetVolumeSerial()));
     }
     tryField(kTextComments, fields.comments);
     tryField(kTextUrl, fields.url);
