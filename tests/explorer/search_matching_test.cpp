@@ -6,6 +6,8 @@
 
 #include "album/item_records.h"
 #include "imagefile/metadata/exif_fields.h"
+#include "platform/imaging/kit.h"
+#include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
 
@@ -362,4 +364,70 @@ TEST(SearchMatching, LooksLikeWithoutSampleOrSwitchedOff)
     EXPECT_TRUE(p.MatchSimilarImage("/x.jpg", nullptr)); // use looks like is off
     p.m_useLooksLike = 1;
     EXPECT_FALSE(p.MatchSimilarImage("", nullptr));
+}
+
+namespace {
+
+// A 96 x 64 picture of the colour function, saved as a BMP file.
+void SavePicture(const std::string& path, COLORREF (*color)(LONG x, LONG y))
+{
+    KitBitmap bitmap {};
+    ASSERT_EQ(KitCreateBitmap(&bitmap, KIT_MEMORY_CONVENTIONAL, 96, 64, 24, KIT_ORDER_BGR, nullptr,
+                  KIT_VIEW_TOP_LEFT),
+        KIT_SUCCESS);
+    std::vector<BYTE> row(96 * 3);
+    for (LONG y = 0; y < 64; ++y) {
+        for (LONG x = 0; x < 96; ++x) {
+            const COLORREF c = color(x, y);
+            row[x * 3] = GetBValue(c);
+            row[x * 3 + 1] = GetGValue(c);
+            row[x * 3 + 2] = GetRValue(c);
+        }
+        KitPutBitmapRow(&bitmap, row.data(), y, row.size());
+    }
+    ASSERT_EQ(KitSaveFile(path.c_str(), &bitmap, KIT_FMT_BMP, 0, 0, KIT_SAVE_OVERWRITE, nullptr),
+        KIT_SUCCESS);
+    KitFreeBitmap(&bitmap);
+}
+
+COLORREF Ramp(LONG x, LONG y)
+{
+    const BYTE v = static_cast<BYTE>(x * 255 / 95);
+    return RGB(v, v, static_cast<BYTE>(y * 3));
+}
+
+COLORREF MirroredRamp(LONG x, LONG y)
+{
+    return Ramp(95 - x, y);
+}
+
+COLORREF Checks(LONG x, LONG y)
+{
+    return ((x / 16 + y / 16) % 2) ? RGB(250, 250, 250) : RGB(10, 10, 10);
+}
+
+} // namespace
+
+TEST(SearchMatching, LooksLikeComparesWithTheSampleAndItsMirror)
+{
+    const std::string home = glimmora::test::TempHome();
+    SavePicture(home + "/sample.bmp", &Ramp);
+    SavePicture(home + "/same.bmp", &Ramp);
+    SavePicture(home + "/mirror.bmp", &MirroredRamp);
+    SavePicture(home + "/other.bmp", &Checks);
+
+    CSearchParams p;
+    p.m_useLooksLike = 1;
+    p.m_sampleImage = (home + "/sample.bmp").c_str();
+    p.m_similarity = 1;
+    ASSERT_TRUE(p.PrepareSimilarImage());
+    ASSERT_NE(p.m_pMirroredSignature, nullptr);
+    EXPECT_TRUE(p.MatchSimilarImage((home + "/same.bmp").c_str(), nullptr));
+    EXPECT_FALSE(p.MatchSimilarImage((home + "/other.bmp").c_str(), nullptr));
+    EXPECT_TRUE(p.MatchSimilarImage((home + "/mirror.bmp").c_str(), nullptr));
+    p.m_findFlipped = 0;
+    EXPECT_FALSE(p.MatchSimilarImage((home + "/mirror.bmp").c_str(), nullptr));
+    EXPECT_FALSE(p.MatchSimilarImage((home + "/missing.bmp").c_str(), nullptr));
+    p.ReleaseSimilarImage();
+    EXPECT_EQ(p.m_pSampleSignature, nullptr);
 }
