@@ -5,6 +5,8 @@
 #include "archive_bytes.h"
 #include "explorer/search_params.h"
 
+#include "album/album_storage.h"
+#include "core/compound_file.h"
 #include "core/data_folders.h"
 #include "core/path_functions.h"
 #include "tests/support/temp_home.h"
@@ -331,4 +333,43 @@ TEST(SearchParams, DamagedGlobalFileKeepsWhatWasRead)
     LoadGlobalSearchParams(&back);
     EXPECT_EQ(back.m_albumPaths.GetSize(), 1); // read before the damage
     EXPECT_EQ(back.m_samplePage, 1u); // never reached
+}
+
+TEST(SearchParams, AlbumSearchStreamKeepsTheRecordAndReadsOlderTextParts)
+{
+    const std::string path = glimmora::test::HomePath("criteria.kda");
+    ASSERT_TRUE(CreateAlbumFile(nullptr, path.c_str()));
+    auto* storage = new CAlbumStorage;
+    ASSERT_TRUE(storage->Open(path.c_str(), TRUE, FALSE, FALSE));
+    CSearchParams p;
+    Fill(p);
+    EXPECT_TRUE(storage->SaveSearch(p));
+    CSearchParams back;
+    EXPECT_TRUE(storage->LoadSearch(back));
+    EXPECT_EQ(explorer_test::Store([&](CArchive& ar) { back.Serialize(ar); }),
+        explorer_test::Store([&](CArchive& ar) { p.Serialize(ar); }));
+    CString released;
+    storage->Release(released);
+
+    // A stream of 0x10007 holds the text part alone after its version word.
+    {
+        auto file = ComPtr<IStorage>::Adopt(OpenStorageFile(path.c_str()));
+        auto stream = ComPtr<IStream>::Adopt(CreateStorageStream(file.Get(), "SEARCH"));
+        CSearchParams text;
+        text.m_searchText = "older";
+        Bytes b;
+        b.Dword(0x10007).Append(TextPartBytes(text, 0x10007).Get());
+        b.Dword(1).Dword(0).Dwords({}).Dword(1);
+        WriteStorageStream(stream.Get(), b.Get().data(), static_cast<DWORD>(b.Get().size()));
+        stream.Reset();
+        CommitStorage(file.Get());
+    }
+    storage = new CAlbumStorage;
+    ASSERT_TRUE(storage->Open(path.c_str(), TRUE, FALSE, FALSE));
+    CSearchParams older;
+    older.m_samplePage = 5;
+    EXPECT_TRUE(storage->LoadSearch(older));
+    EXPECT_EQ(older.m_searchText, CString("older"));
+    EXPECT_EQ(older.m_samplePage, 5u);
+    storage->Release(released);
 }
