@@ -102,12 +102,17 @@ TEST(Inet, RepliesAboveTheBoundFail)
 
 TEST(Inet, RefusedAndInsecureConnectionsFail)
 {
-    unsigned short closedPort;
-    {
-        HttpTestServer gone;
-        closedPort = gone.Port();
-    }
-    Exchange e = Fetch(closedPort, "GET", "/");
+    // A port held by a socket that does not listen: connections to it are refused, and no
+    // other program can take it meanwhile.
+    const int holder = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length);
+    Exchange e = Fetch(ntohs(address.sin_port), "GET", "/");
+    close(holder);
     EXPECT_FALSE(e.sent);
     EXPECT_EQ(e.error, static_cast<DWORD>(ERROR_INTERNET_CANNOT_CONNECT));
 
