@@ -1,0 +1,54 @@
+// platform/win32/shell/shell_link.h
+//
+// Shell links: a target path and a description, kept in the standard binary shell link
+// form (a 76-byte header with the link class id, a LinkInfo block holding the local base
+// path, the description as a name string, and the terminal block of the extra data). The
+// shell layer sits below COM here, so CShellLink is a reference-counted object with the
+// operations of IShellLinkA and IPersistStream on a byte buffer rather than a COM object.
+// Reading checks every offset and length against the buffer.
+#pragma once
+
+#include "platform/win32/kernel/kernel.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#define SLR_NO_UI 0x0001u
+
+class CShellLink {
+public:
+    static HRESULT Create(CShellLink** out);
+
+    LONG AddRef();
+    LONG Release();
+
+    HRESULT SetPath(LPCSTR path); // E_INVALIDARG for a null or empty path
+    HRESULT GetPath(LPSTR buffer, int size) const; // the raw target path, cut to size - 1
+    HRESULT SetDescription(LPCSTR description);
+    HRESULT GetDescription(LPSTR buffer, int size) const;
+    // S_OK when the target is there; else the failure (no search for a moved target here).
+    HRESULT Resolve(HWND owner, DWORD flags);
+    // S_OK when changed since the last save or load, S_FALSE otherwise.
+    HRESULT IsDirty() const;
+
+    // The persistent form appended to out.
+    HRESULT Save(std::vector<BYTE>& out, BOOL clearDirty);
+    // Reads one link from the front of data; *used gets its length. E_FAIL for data that is
+    // not a whole link (the link keeps what it had).
+    HRESULT Load(const BYTE* data, size_t size, size_t* used);
+
+private:
+    CShellLink() = default;
+    ~CShellLink() = default;
+
+    std::string m_path;
+    std::string m_description;
+    DWORD m_attributes = 0;
+    FILETIME m_created {};
+    FILETIME m_accessed {};
+    FILETIME m_written {};
+    DWORD m_size = 0;
+    bool m_dirty = false;
+    std::atomic<LONG> m_refCount { 1 };
+};

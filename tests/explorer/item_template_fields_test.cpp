@@ -1,0 +1,78 @@
+// tests/explorer/item_template_fields_test.cpp
+//
+// Text templates expanded for a real item record: the document's enabled fields by name,
+// the item's own custom fields in a parking document, and EXIF values read on first use.
+#include "explorer/item_template_fields.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+class FakeDocument : public IFieldDocument {
+public:
+    BOOL IsAlbumDocument() const override { return TRUE; }
+    const CStringArray& GetCustomFieldNames() const override { return names; }
+    BOOL GetCategoryName(DWORD, CString&) const override { return FALSE; }
+    CStringArray names;
+};
+
+int g_metadataReads = 0;
+
+BOOL FakeFileInfo(LPCTSTR, CImageFileInfo* info)
+{
+    info->format = 10;
+    return TRUE;
+}
+
+BOOL FakeMetadata(LPCTSTR, DWORD, std::vector<ItemMetadataValue>& values)
+{
+    ++g_metadataReads;
+    values.push_back({ 5, "Nikon" }); // Make
+    return TRUE;
+}
+
+void NoName(int, CString& name)
+{
+    name.Empty();
+}
+
+std::string Expand(const char* templ, const ITemplateFieldSource& fields, int use = kUseShow)
+{
+    ITextTemplate* engine = nullptr;
+    CreateTextTemplateEngine(&engine);
+    CString out;
+    engine->Expand(use, &fields, nullptr, templ, &out);
+    engine->Release();
+    return std::string(out);
+}
+
+} // namespace
+
+TEST(ItemTemplateFields, DocumentFieldsOwnCustomFieldsAndExif)
+{
+    static const ItemMetadataSource source { &FakeFileInfo, &FakeMetadata, &NoName };
+    SetItemMetadataSource(&source);
+    ItemRef<CAlbumItem> item(new CAlbumItem);
+    item->m_path = "/photos/beach.jpg";
+    item->m_fields.keywords = "sea, sun";
+    item->m_fields.carriedCustomFieldNames.Add("Place");
+    item->m_fields.customValues.Add("Rome");
+    FakeDocument document;
+    FieldMaskSet masks(1);
+    masks.SetShowField(12, TRUE); // Keywords
+
+    CItemTemplateFields fields(masks, &document, *item, FALSE);
+    EXPECT_EQ(Expand("<Name> [<Keywords>]", fields), "beach.jpg [sea, sun]");
+    EXPECT_EQ(Expand("<Name without Extension>", fields), "beach");
+    EXPECT_EQ(Expand("<Place>", fields), "");
+    CItemTemplateFields parking(masks, &document, *item, TRUE);
+    EXPECT_EQ(Expand("<Place>", parking), "Rome");
+
+    g_metadataReads = 0;
+    EXPECT_EQ(Expand("<Exif make>", fields), "Nikon");
+    EXPECT_EQ(g_metadataReads, 1);
+    EXPECT_EQ(Expand("<Exif Make>", fields), "Nikon");
+    EXPECT_EQ(g_metadataReads, 1); // read once
+    SetItemMetadataSource(nullptr);
+}

@@ -1,0 +1,77 @@
+// tests/platform/win32/shell/shell_link_test.cpp
+//
+// Shell links in their binary form: a round trip, every cut refused, and links as other
+// writers make them (UTF-16 strings, an id list, extra data).
+#include "platform/win32/shell/shell.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <vector>
+
+TEST(ShellLink, RoundTripAndEveryCutFails)
+{
+    CShellLink* link = nullptr;
+    ASSERT_EQ(CShellLink::Create(&link), S_OK);
+    EXPECT_EQ(link->SetPath(""), E_INVALIDARG);
+    ASSERT_EQ(link->SetPath("/photos/My Album.kda"), S_OK);
+    link->SetDescription("My album");
+    EXPECT_EQ(link->IsDirty(), S_OK);
+    std::vector<BYTE> bytes;
+    ASSERT_EQ(link->Save(bytes, TRUE), S_OK);
+    EXPECT_EQ(link->IsDirty(), S_FALSE);
+    bytes.push_back(0xEE); // what follows the link is not part of it
+
+    CShellLink* back = nullptr;
+    CShellLink::Create(&back);
+    size_t used = 0;
+    ASSERT_EQ(back->Load(bytes.data(), bytes.size(), &used), S_OK);
+    EXPECT_EQ(used, bytes.size() - 1);
+    char text[MAX_PATH];
+    back->GetPath(text, sizeof text);
+    EXPECT_STREQ(text, "/photos/My Album.kda");
+    back->GetDescription(text, sizeof text);
+    EXPECT_STREQ(text, "My album");
+    back->GetPath(text, 7);
+    EXPECT_STREQ(text, "/photo");
+
+    for (size_t n = 0; n + 1 < bytes.size(); ++n)
+        EXPECT_EQ(back->Load(bytes.data(), n, &used), E_FAIL) << n;
+    link->Release();
+    back->Release();
+}
+
+TEST(ShellLink, ReadsUnicodeStringsAndExtraData)
+{
+    // A link as other writers make it: a target id list, no link info, a relative path and a
+    // description in UTF-16, and one extra data block.
+    std::vector<BYTE> b = { 0x4C, 0, 0, 0, 0x01, 0x14, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46 };
+    const DWORD flags = 0x01 | 0x04 | 0x08 | 0x80;
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<BYTE>(flags >> (8 * i)));
+    b.resize(0x4C, 0);
+    b.insert(b.end(), { 3, 0, 1, 2, 3 }); // id list of 3 bytes
+    auto wide = [&](const char* s) {
+        b.push_back(static_cast<BYTE>(strlen(s)));
+        b.push_back(0);
+        for (const char* p = s; *p; ++p) {
+            b.push_back(static_cast<BYTE>(*p));
+            b.push_back(0);
+        }
+    };
+    wide("Desc");
+    wide("rel/path.jpg");
+    b.insert(b.end(), { 8, 0, 0, 0, 0xAB, 0xCD, 0xEF, 0x01 }); // an extra block of 8 bytes
+    b.insert(b.end(), { 0, 0, 0, 0 });
+    CShellLink* link = nullptr;
+    CShellLink::Create(&link);
+    size_t used = 0;
+    ASSERT_EQ(link->Load(b.data(), b.size(), &used), S_OK);
+    EXPECT_EQ(used, b.size());
+    char text[64];
+    link->GetPath(text, sizeof text);
+    EXPECT_STREQ(text, "rel/path.jpg");
+    link->GetDescription(text, sizeof text);
+    EXPECT_STREQ(text, "Desc");
+    link->Release();
+}
