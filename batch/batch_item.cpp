@@ -123,8 +123,8 @@ KitBitmap* CBatchItem::LoadPageBitmap(int page, CParamBag* bag, int* outcome, CS
             return nullptr;
         }
     }
-    KitBitmap* bitmap
-        = m_pageCount > 1 ? LoadImageFilePage(path, page, m_record) : LoadImageFile(path, m_record);
+    KitBitmap* bitmap = m_pageCount > 1 ? LoadImageFilePage(path, page + 1, m_record)
+                                        : LoadImageFile(path, m_record);
     SetBitmap(bitmap, page, TRUE);
     if (!bitmap) {
         if (message)

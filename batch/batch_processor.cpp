@@ -323,10 +323,12 @@ void CBatchProcessor::TakeItemOutcome(int r, const CString& message, bool& endSt
     case kOutcomeSuccess:
         WriteLog(message, TRUE);
         ++m_processed;
+        m_result = r;
         break;
     case kOutcomeError:
         ++m_processed;
         WriteLog(message, FALSE);
+        m_result = r;
         break;
     case kOutcomeFatal:
         ++m_processed;
@@ -340,6 +342,7 @@ void CBatchProcessor::TakeItemOutcome(int r, const CString& message, bool& endSt
         break;
     case kOutcomeSkipped:
         WriteLog(message, FALSE);
+        m_result = r;
         break;
     default:
         break;
@@ -439,7 +442,7 @@ bool CBatchProcessor::StageEveryImageParallel(CStringArray& results)
     }
     for (auto& worker : workers)
         worker.join();
-    if (IsStopRequested() && m_result == 0)
+    if (IsStopRequested() && m_result != kBatchFatal)
         m_result = kBatchStopped;
     return m_result != kBatchFatal && m_result != kBatchStopped;
 }
@@ -474,12 +477,15 @@ bool CBatchProcessor::StageAllImages(CStringArray& results)
         }
         PublishIncrement();
     }
+    // The stage's outcome becomes the run's result, as each item's did in the first stage.
+    m_result = result == kOutcomeSkipped ? kOutcomeSkipped : 0;
     switch (result) {
     case 0:
         WriteLog(message, TRUE);
         break;
     case kOutcomeError:
         WriteLog(message, FALSE);
+        m_result = kOutcomeError;
         break;
     case kOutcomeFatal:
         WriteLog(message, FALSE);
@@ -531,10 +537,12 @@ bool CBatchProcessor::StageResults(CStringArray& results)
             PublishIncrement();
         }
         bool endStage = false;
+        m_result = r == kOutcomeSkipped ? r : 0;
         if (r == 0) {
             WriteLog(message, TRUE);
         } else if (r == kOutcomeError) {
             WriteLog(message, FALSE);
+            m_result = r;
         } else if (r == kOutcomeFatal) {
             WriteLog(message, FALSE);
             m_result = kBatchFatal;

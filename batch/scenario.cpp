@@ -9,6 +9,7 @@
 #include "core/compound_file.h"
 #include "platform/ole/com_ptr.h"
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -245,6 +246,8 @@ BOOL CScenario::ReadFromStream(IStream* stream)
         for (int list = kEveryImage; list <= kResults; ++list)
             for (IScenarioFunction* f : m_lists[list])
                 order.push_back(f->GetId());
+        std::stable_partition(
+            order.begin(), order.end(), [](DWORD id) { return id == kFuncGeneral; });
     }
     if (!order.empty() && order.front() != kFuncGeneral)
         order.insert(order.begin(), kFuncGeneral);
