@@ -28,9 +28,9 @@ struct ImageSaveSettings {
 // Writes the bitmap to target through a temporary file in the target's folder that is
 // renamed over the target only once it is complete, so a failed write leaves an older file
 // as it was. appendPage adds the bitmap as a further page of an existing multi-page file.
-// KIT_SUCCESS or the kit's error.
-int SaveBatchImage(
-    LPCTSTR target, const KitBitmap* bitmap, const ImageSaveSettings& settings, BOOL appendPage);
+// KIT_SUCCESS or the kit's error; reason (optional) gets what went wrong in words.
+int SaveBatchImage(LPCTSTR target, const KitBitmap* bitmap, const ImageSaveSettings& settings,
+    BOOL appendPage, CString* reason = nullptr);
 
 // Volume prompt answers of the steps turned into outcomes: 1 skipped, 2 aborted, 1000 stays.
 int OutcomeFromLoadAnswer(int answer);

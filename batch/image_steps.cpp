@@ -13,6 +13,7 @@
 #include "core/path_functions.h"
 #include "core/string_resources.h"
 #include "imagefile/image_loading.h"
+#include "imagefile/kit_results.h"
 #include "imagewindow/image_function.h"
 
 #include <new>
@@ -64,19 +65,29 @@ CString ImageSaveSettings::DefaultExtension() const
     }
 }
 
-int SaveBatchImage(
-    LPCTSTR target, const KitBitmap* bitmap, const ImageSaveSettings& settings, BOOL appendPage)
+int SaveBatchImage(LPCTSTR target, const KitBitmap* bitmap, const ImageSaveSettings& settings,
+    BOOL appendPage, CString* reason)
 {
     if (!target || !*target || !bitmap)
         return KIT_ERROR_INV_PARAMETER;
     CString folder = GetFileFolder(target);
     if (folder.IsEmpty())
         folder = ".";
+    auto systemReason = [&](LPCTSTR path) {
+        if (reason) {
+            reason->Empty();
+            AppendErrorMessage(GetLastError(), nullptr, *reason);
+            *reason += CString(": ") + path;
+        }
+    };
     char temp[MAX_PATH] = {};
-    if (GetTempFileName(folder, "gls", 0, temp) == 0)
+    if (GetTempFileName(folder, "gls", 0, temp) == 0) {
+        systemReason(folder);
         return KIT_ERROR_FILE_WRITE;
+    }
     const bool append = appendPage && IsExistingFile(target);
     if (append && !CopyFile(target, temp, FALSE)) {
+        systemReason(target);
         DeleteFile(temp);
         return KIT_ERROR_FILE_WRITE;
     }
@@ -86,8 +97,13 @@ int SaveBatchImage(
     options.Passes = settings.passes;
     int rc = KitSaveFile(temp, bitmap, settings.format, settings.bitsPerPixel,
         settings.qualityFactor, append ? KIT_SAVE_APPEND : KIT_SAVE_OVERWRITE, &options);
-    if (rc == KIT_SUCCESS && !MoveFileEx(temp, target, MOVEFILE_REPLACE_EXISTING))
+    if (rc != KIT_SUCCESS) {
+        if (reason)
+            GetKitErrorText(rc, *reason);
+    } else if (!MoveFileEx(temp, target, MOVEFILE_REPLACE_EXISTING)) {
+        systemReason(target);
         rc = KIT_ERROR_FILE_WRITE;
+    }
     if (rc != KIT_SUCCESS)
         DeleteFile(temp);
     return rc;
@@ -178,7 +194,8 @@ HRESULT CSaveFormatFunction::ProcessItem(CBatchItem* item, int page, CParamBag* 
     }
     // A multi-page file made by this run starts from its first page: an older file of that
     // name is replaced as a whole when the first page is written.
-    const int rc = SaveBatchImage(target, bitmap, saveOptions, appendPage);
+    CString reason;
+    const int rc = SaveBatchImage(target, bitmap, saveOptions, appendPage, &reason);
     if (rc == KIT_SUCCESS) {
         item->SetResultFile(target, 0, page);
         item->SetResultFile(target, slot, page);
@@ -188,7 +205,7 @@ HRESULT CSaveFormatFunction::ProcessItem(CBatchItem* item, int page, CParamBag* 
     } else {
         if (outcome)
             *outcome = kOutcomeError;
-        text += CString(batch_text::kError) + batch_text::kLineEnd;
+        text += CString(batch_text::kError) + " " + reason + batch_text::kLineEnd;
     }
     if (message)
         *message += text;
@@ -256,7 +273,8 @@ HRESULT CMultiPageImageFunction::ProcessItem(CBatchItem* item, int page, CParamB
         = CString(batch_text::kAddingPage) + item->GetCurrentFile(page) + batch_text::kTo + target;
     // Overwrite: the first page replaces an older file as a whole (no page of it is kept).
     const BOOL append = !(first && existingAction == 0);
-    const int rc = SaveBatchImage(target, bitmap, saveOptions, append);
+    CString reason;
+    const int rc = SaveBatchImage(target, bitmap, saveOptions, append, &reason);
     if (rc == KIT_SUCCESS) {
         if (first) {
             item->SetResultFile(target, 0, page);
@@ -268,7 +286,7 @@ HRESULT CMultiPageImageFunction::ProcessItem(CBatchItem* item, int page, CParamB
     } else {
         if (outcome)
             *outcome = kOutcomeError;
-        text += CString(batch_text::kError) + batch_text::kLineEnd;
+        text += CString(batch_text::kError) + " " + reason + batch_text::kLineEnd;
     }
     if (message)
         *message += text;

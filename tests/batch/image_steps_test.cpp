@@ -96,6 +96,10 @@ TEST(SaveFormat, AnUnwritableDestinationLeavesNoPartialFile)
         Outcome o = Save(f.step, item, 0, holder.bag);
         EXPECT_EQ(o.outcome, 1000);
         EXPECT_NE(o.message.Find(" - error."), -1) << (LPCTSTR)o.message;
+        // The error says why, naming the folder that could not take the file.
+        const CString why = o.message.Mid(o.message.Find(" - error.") + 9);
+        EXPECT_NE(why.Find(HomePath("plain/out").c_str()), -1) << (LPCTSTR)o.message;
+        EXPECT_GT(why.Find(':'), 1) << (LPCTSTR)o.message;
     }
     // A write that fails half-way (the format cannot be written) leaves the older file whole
     // and no temporary file beside it.
@@ -110,6 +114,7 @@ TEST(SaveFormat, AnUnwritableDestinationLeavesNoPartialFile)
     CBatchItem item(src.c_str());
     Outcome o = Save(f.step, item, 0, holder.bag);
     EXPECT_EQ(o.outcome, 1000);
+    EXPECT_GT(o.message.Find(" - error. "), 0) << (LPCTSTR)o.message;
     EXPECT_EQ(glimmora::test::ReadFileBytes(HomePath("out/photo.wmf")), "OLDER FILE");
     CStringArray files;
     CollectFilesBelow(HomePath("out").c_str(), files);
