@@ -222,7 +222,6 @@ public:
     HRESULT ProcessItem(CBatchItem* item, int page, CParamBag* bag, ProgressCallback callback,
         ProgressContext* context, CString* message, int* outcome) override;
     HRESULT Prepare(CParamBag* bag, const void*) override;
-    HRESULT CopyTo(IScenarioFunction** target) override;
     CString command;
     CString inputMarker;
     CString outputMarker;
@@ -237,22 +236,17 @@ protected:
     void LoadFields(CArchive& ar, DWORD version) override;
     void SaveFields(CArchive& ar) override;
     void CopySettingsTo(CScenarioFunctionBase* target) override;
+    bool CopiesSettingsPresent() const override { return false; }
 };
 
 struct IImageFunction;
-class CImageFunctionStep : public IScenarioFunction {
+// A step for an image function (ids below 16000): the pixels of the page go through the image
+// function, whose own parameters form the step's block. It keeps no settings-present flag.
+class CImageFunctionStep : public CScenarioFunctionBase {
 public:
     explicit CImageFunctionStep(DWORD id);
-    HRESULT QueryInterface(const GUID& iid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
     HRESULT ProcessItem(CBatchItem* item, int page, CParamBag* bag, ProgressCallback callback,
         ProgressContext* context, CString* message, int* outcome) override;
-    HRESULT ProcessAll(CPtrArray*, CParamBag*, CStringArray*, ProgressCallback, ProgressContext*,
-        CString*, int*) override
-    {
-        return E_NOTIMPL;
-    }
     HRESULT Load(IStream* stream) override;
     HRESULT Save(IStream* stream) override;
     HRESULT CreateSettingsDialog(HWND parent, HWND* dialog, CParamBag* bag, int page) override;
@@ -260,26 +254,18 @@ public:
     HRESULT GetDialogValues(HWND dialog, CParamBag*, int, BOOL) override;
     HRESULT GetPageTitle(CString* title, int page) override;
     HRESULT DestroySettingsDialog(HWND dialog, int) override;
-    HRESULT IsPageEnabled(BOOL* enabled, CParamBag*, int) override;
-    HRESULT GetPageCount(int* count) override;
     HRESULT CopyTo(IScenarioFunction** target) override;
-    HRESULT EndRun(CParamBag*) override { return S_OK; }
-    HRESULT GetCurrentPage(int* page) override;
-    HRESULT SetCurrentPage(int page) override;
     HRESULT GetInfo(ScenarioFunctionInfo** copy) override;
     HRESULT GetResultSlot(int* slot) override;
     HRESULT Prepare(CParamBag*, const void*) override { return S_OK; }
-    HRESULT Validate(HWND, DWORD, int*, int*) override { return S_OK; }
-    DWORD GetId() override { return m_id; }
     LPCSTR GetName() override;
     LPCSTR GetDescription() override;
 
     IImageFunction* GetImageFunction() const { return m_function; }
 
-private:
+protected:
     ~CImageFunctionStep() override;
-    DWORD m_id;
+
+private:
     IImageFunction* m_function = nullptr;
-    int m_currentPage = 0;
-    std::atomic<LONG> m_refCount { 1 };
 };

@@ -29,6 +29,17 @@ HWND OwnerOf(CParamBag* bag)
                : nullptr;
 }
 
+// The insert-disk prompt for an item recorded on removable media: 0 go on, 1 skipped by the
+// user (noted in text), 2 aborted.
+int AskForVolume(HWND owner, CBatchItem* item, const CString& source, CString& text)
+{
+    const int answer = PromptInsertVolume(
+        owner, source, item->GetVolumeSerial(), item->GetVolumeLabel(), 2, 59861);
+    if (answer == 1)
+        text += Inserted(batch_text::kSkippedByUser, source) + batch_text::kLineEnd;
+    return answer;
+}
+
 } // namespace
 
 // --- File operations ---------------------------------------------------------------------------
@@ -63,12 +74,9 @@ HRESULT CFileOperationsFunction::ProcessAll(CPtrArray* items, CParamBag* bag, CS
                 postponed.emplace_back(intended, item);
                 final = false;
             }
-            const int answer = PromptInsertVolume(
-                owner, source, item->GetVolumeSerial(), item->GetVolumeLabel(), 2, 59861);
-            if (answer == 1) {
-                text += Inserted(batch_text::kSkippedByUser, source) + batch_text::kLineEnd;
+            const int answer = AskForVolume(owner, item, source, text);
+            if (answer == 1)
                 continue;
-            }
             if (answer == 2) {
                 if (outcome)
                     *outcome = kOutcomeStopped;
@@ -106,12 +114,9 @@ HRESULT CFileOperationsFunction::ProcessAll(CPtrArray* items, CParamBag* bag, CS
                 }
             }
             if (go) {
-                const int answer = PromptInsertVolume(
-                    owner, source, item->GetVolumeSerial(), item->GetVolumeLabel(), 2, 59861);
-                if (answer == 1) {
-                    text += Inserted(batch_text::kSkippedByUser, source) + batch_text::kLineEnd;
+                const int answer = AskForVolume(owner, item, source, text);
+                if (answer == 1)
                     continue;
-                }
                 if (answer == 2) {
                     if (outcome)
                         *outcome = kOutcomeStopped;
@@ -294,19 +299,6 @@ HRESULT CExternalCommandFunction::ProcessItem(CBatchItem* item, int page, CParam
     CloseHandle(info.hProcess);
     CloseHandle(info.hThread);
     return S_OK;
-}
-
-HRESULT CExternalCommandFunction::CopyTo(IScenarioFunction** target)
-{
-    if (!target)
-        return E_FAIL;
-    if (!*target) {
-        const HRESULT hr = CreateScenarioFunction(target, m_id);
-        if (FAILED(hr))
-            return hr;
-    }
-    CopySettingsTo(static_cast<CScenarioFunctionBase*>(*target));
-    return S_OK; // the settings-present flag stays the target's own
 }
 
 void CExternalCommandFunction::LoadFields(CArchive& ar, DWORD)

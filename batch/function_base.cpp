@@ -116,7 +116,8 @@ HRESULT CScenarioFunctionBase::CopyTo(IScenarioFunction** target)
         return E_INVALIDARG;
     auto* other = static_cast<CScenarioFunctionBase*>(*target);
     CopySettingsTo(other);
-    other->m_settingsPresent = m_settingsPresent;
+    if (CopiesSettingsPresent())
+        other->m_settingsPresent = m_settingsPresent;
     return S_OK;
 }
 

@@ -65,6 +65,8 @@ protected:
     virtual void SaveFields(CArchive& ar) { }
     // Copies the class's own settings into a step of the same class.
     virtual void CopySettingsTo(CScenarioFunctionBase* target) { }
+    // Whether CopyTo hands the settings-present flag on with the settings.
+    virtual bool CopiesSettingsPresent() const { return true; }
     int ResultSlot() const;
 
     DWORD m_id;

@@ -404,7 +404,7 @@ void CThumbnailFunction::CopySettingsTo(CScenarioFunctionBase* target)
 // --- Image function step -----------------------------------------------------------------------
 
 CImageFunctionStep::CImageFunctionStep(DWORD id)
-    : m_id(id)
+    : CScenarioFunctionBase(id)
 {
     CreateImageFunction(&m_function, id);
 }
@@ -413,26 +413,6 @@ CImageFunctionStep::~CImageFunctionStep()
 {
     if (m_function)
         m_function->Release();
-}
-
-HRESULT CImageFunctionStep::QueryInterface(const GUID&, void** object)
-{
-    if (object)
-        *object = nullptr;
-    return E_NOTIMPL;
-}
-
-ULONG CImageFunctionStep::AddRef()
-{
-    return static_cast<ULONG>(++m_refCount);
-}
-
-ULONG CImageFunctionStep::Release()
-{
-    const LONG count = --m_refCount;
-    if (count == 0)
-        delete this;
-    return static_cast<ULONG>(count);
 }
 
 namespace {
@@ -511,20 +491,6 @@ HRESULT CImageFunctionStep::DestroySettingsDialog(HWND dialog, int)
     return dialog && DestroyParameterDialog(dialog) ? S_OK : E_FAIL;
 }
 
-HRESULT CImageFunctionStep::IsPageEnabled(BOOL* enabled, CParamBag*, int)
-{
-    if (enabled)
-        *enabled = TRUE;
-    return S_OK;
-}
-
-HRESULT CImageFunctionStep::GetPageCount(int* count)
-{
-    if (count)
-        *count = 1;
-    return S_OK;
-}
-
 HRESULT CImageFunctionStep::CopyTo(IScenarioFunction** target)
 {
     if (!m_function || !target)
@@ -549,19 +515,6 @@ HRESULT CImageFunctionStep::CopyTo(IScenarioFunction** target)
     if (step->m_function)
         step->m_function->Release();
     step->m_function = clone;
-    return S_OK;
-}
-
-HRESULT CImageFunctionStep::GetCurrentPage(int* page)
-{
-    if (page)
-        *page = m_currentPage;
-    return S_OK;
-}
-
-HRESULT CImageFunctionStep::SetCurrentPage(int page)
-{
-    m_currentPage = page;
     return S_OK;
 }
 

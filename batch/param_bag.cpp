@@ -49,17 +49,29 @@ HRESULT CParamBag::PutDword(LPCSTR key, DWORD value)
     return S_OK;
 }
 
+const CParamBag::Cell* CParamBag::Find(LPCSTR key, int type, HRESULT* status) const
+{
+    auto it = m_cells.find(key);
+    if (it == m_cells.end()) {
+        *status = S_FALSE;
+        return nullptr;
+    }
+    if (it->second.type != type) {
+        *status = E_FAIL;
+        return nullptr;
+    }
+    *status = S_OK;
+    return &it->second;
+}
+
 HRESULT CParamBag::GetDword(LPCSTR key, DWORD* value) const
 {
     if (!key || !value)
         return E_INVALIDARG;
-    auto it = m_cells.find(key);
-    if (it == m_cells.end())
-        return S_FALSE;
-    if (it->second.type != 0)
-        return E_FAIL;
-    *value = it->second.value;
-    return S_OK;
+    HRESULT status = S_OK;
+    if (const Cell* cell = Find(key, 0, &status))
+        *value = cell->value;
+    return status;
 }
 
 HRESULT CParamBag::PutString(LPCSTR key, LPCSTR text)
@@ -79,15 +91,14 @@ HRESULT CParamBag::GetString(LPCSTR key, char** text) const
 {
     if (!key || !text)
         return E_INVALIDARG;
-    auto it = m_cells.find(key);
-    if (it == m_cells.end())
-        return S_FALSE;
-    if (it->second.type != 1)
-        return E_FAIL;
-    char* copy = new (std::nothrow) char[it->second.text.size() + 1];
+    HRESULT status = S_OK;
+    const Cell* cell = Find(key, 1, &status);
+    if (!cell)
+        return status;
+    char* copy = new (std::nothrow) char[cell->text.size() + 1];
     if (!copy)
         return E_OUTOFMEMORY;
-    std::memcpy(copy, it->second.text.c_str(), it->second.text.size() + 1);
+    std::memcpy(copy, cell->text.c_str(), cell->text.size() + 1);
     *text = copy;
     return S_OK;
 }
@@ -103,13 +114,10 @@ HRESULT CParamBag::GetString(LPCSTR key, CString& text) const
 {
     if (!key)
         return E_INVALIDARG;
-    auto it = m_cells.find(key);
-    if (it == m_cells.end())
-        return S_FALSE;
-    if (it->second.type != 1)
-        return E_FAIL;
-    text = it->second.text.c_str();
-    return S_OK;
+    HRESULT status = S_OK;
+    if (const Cell* cell = Find(key, 1, &status))
+        text = cell->text.c_str();
+    return status;
 }
 
 DWORD CParamBag::GetDwordOr(LPCSTR key, DWORD fallback) const
@@ -137,8 +145,7 @@ HRESULT CParamBag::PutPointer(LPCSTR key, void* pointer)
 
 void* CParamBag::GetPointer(LPCSTR key) const
 {
-    if (!key)
-        return nullptr;
-    auto it = m_cells.find(key);
-    return it != m_cells.end() && it->second.type == 2 ? it->second.pointer : nullptr;
+    HRESULT status = S_OK;
+    const Cell* cell = key ? Find(key, 2, &status) : nullptr;
+    return cell ? cell->pointer : nullptr;
 }

@@ -53,6 +53,9 @@ private:
         std::string text;
         void* pointer = nullptr;
     };
+    // The cell of key when it holds type; else null with *status S_FALSE (missing) or E_FAIL.
+    const Cell* Find(LPCSTR key, int type, HRESULT* status) const;
+
     std::map<std::string, Cell> m_cells;
     std::atomic<LONG> m_refCount { 1 };
 };

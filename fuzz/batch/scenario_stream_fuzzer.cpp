@@ -3,9 +3,8 @@
 // A profile stream of a batch scenario over arbitrary bytes. Whatever is read must give a
 // scenario that keeps its General step and page order rules, writes itself again, and reads
 // back from its own bytes to the same bytes.
+#include "batch/memory_stream.h"
 #include "batch/scenario.h"
-#include "platform/ole/com_ptr.h"
-#include "platform/ole/hglobal_stream.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,14 +15,9 @@ namespace {
 
 ComPtr<IStream> StreamOver(const uint8_t* data, size_t size)
 {
-    ComPtr<IStream> stream;
-    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream.ReleaseAndGetAddressOf())))
+    ComPtr<IStream> stream = NewMemoryStream(data, size);
+    if (!stream)
         std::abort();
-    ULONG written = 0;
-    if (size)
-        stream->Write(data, ULONG(size), &written);
-    LARGE_INTEGER zero {};
-    stream->Seek(zero, STREAM_SEEK_SET, nullptr);
     return stream;
 }
 
@@ -32,15 +26,7 @@ std::vector<uint8_t> Written(CScenario& s)
     ComPtr<IStream> stream = StreamOver(nullptr, 0);
     if (!s.WriteToStream(stream.Get()))
         return {};
-    LARGE_INTEGER zero {};
-    ULARGE_INTEGER end {};
-    stream->Seek(zero, STREAM_SEEK_END, &end);
-    stream->Seek(zero, STREAM_SEEK_SET, nullptr);
-    std::vector<uint8_t> bytes(size_t(end.QuadPart));
-    ULONG got = 0;
-    if (!bytes.empty())
-        stream->Read(bytes.data(), ULONG(bytes.size()), &got);
-    return bytes;
+    return MemoryStreamBytes(stream.Get());
 }
 
 } // namespace

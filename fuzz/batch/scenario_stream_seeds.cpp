@@ -2,9 +2,8 @@
 //
 // Writes, into the folder given as the only argument, profile streams of scenarios made of
 // every built-in step, each step in the lists it belongs to.
+#include "batch/memory_stream.h"
 #include "batch/scenario.h"
-#include "platform/ole/com_ptr.h"
-#include "platform/ole/hglobal_stream.h"
 
 #include <cstdio>
 #include <string>
@@ -27,17 +26,10 @@ int main(int argc, char** argv)
             s.AddToAllImages(f);
         else
             s.AddToEveryImage(f);
-        ComPtr<IStream> stream;
-        CreateStreamOnHGlobal(nullptr, TRUE, stream.ReleaseAndGetAddressOf());
+        ComPtr<IStream> stream = NewMemoryStream();
         if (!s.WriteToStream(stream.Get()))
             continue;
-        LARGE_INTEGER zero {};
-        ULARGE_INTEGER end {};
-        stream->Seek(zero, STREAM_SEEK_END, &end);
-        stream->Seek(zero, STREAM_SEEK_SET, nullptr);
-        std::vector<unsigned char> bytes(size_t(end.QuadPart));
-        ULONG got = 0;
-        stream->Read(bytes.data(), ULONG(bytes.size()), &got);
+        const std::vector<unsigned char> bytes = MemoryStreamBytes(stream.Get());
         const std::string path = folder + "/step_" + std::to_string(info->id) + ".bin";
         if (FILE* out = std::fopen(path.c_str(), "wb")) {
             std::fwrite(bytes.data(), 1, bytes.size(), out);

@@ -5,10 +5,9 @@
 
 #include "batch/batch_item.h"
 #include "batch/batch_processor.h"
+#include "batch/memory_stream.h"
 #include "batch/param_bag.h"
 #include "core/string_resources.h"
-#include "platform/ole/com_ptr.h"
-#include "platform/ole/hglobal_stream.h"
 #include "platform/win32/user/user.h"
 
 #include <new>
@@ -154,11 +153,10 @@ HRESULT CHtmlGeneratorFunction::CopyTo(IScenarioFunction** target)
         if (FAILED(hr))
             return hr;
     }
-    ComPtr<IStream> stream;
-    HRESULT hr = CreateStreamOnHGlobal(nullptr, TRUE, stream.ReleaseAndGetAddressOf());
-    if (FAILED(hr))
-        return hr;
-    hr = Save(stream.Get());
+    ComPtr<IStream> stream = NewMemoryStream();
+    if (!stream)
+        return E_OUTOFMEMORY;
+    HRESULT hr = Save(stream.Get());
     if (SUCCEEDED(hr)) {
         LARGE_INTEGER zero {};
         stream->Seek(zero, STREAM_SEEK_SET, nullptr);

@@ -3,6 +3,7 @@
 // Helpers of the batch tests.
 #include "batch_test_util.h"
 
+#include "batch/memory_stream.h"
 #include "imagefile/bitmap_helpers.h"
 #include "platform/imaging/kit.h"
 
@@ -12,33 +13,17 @@ namespace batch_test {
 
 ComPtr<IStream> NewMemoryStream()
 {
-    ComPtr<IStream> stream;
-    CreateStreamOnHGlobal(nullptr, TRUE, stream.ReleaseAndGetAddressOf());
-    return stream;
+    return ::NewMemoryStream();
 }
 
 ComPtr<IStream> StreamOver(const std::vector<unsigned char>& bytes)
 {
-    ComPtr<IStream> stream = NewMemoryStream();
-    ULONG written = 0;
-    stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written);
-    LARGE_INTEGER zero {};
-    stream->Seek(zero, STREAM_SEEK_SET, nullptr);
-    return stream;
+    return ::NewMemoryStream(bytes.data(), bytes.size());
 }
 
 std::vector<unsigned char> StreamBytes(IStream* stream)
 {
-    std::vector<unsigned char> bytes;
-    LARGE_INTEGER zero {};
-    ULARGE_INTEGER end {};
-    stream->Seek(zero, STREAM_SEEK_END, &end);
-    stream->Seek(zero, STREAM_SEEK_SET, nullptr);
-    bytes.resize(static_cast<size_t>(end.QuadPart));
-    ULONG got = 0;
-    if (!bytes.empty())
-        stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &got);
-    return bytes;
+    return MemoryStreamBytes(stream);
 }
 
 void PutDword(std::vector<unsigned char>& out, unsigned value)

@@ -2,8 +2,7 @@
 //
 // The HTML gallery settings block over arbitrary bytes: whatever loads must save and load
 // into a fresh record to the same bytes, and the page writer must run on it without harm.
-#include "platform/ole/com_ptr.h"
-#include "platform/ole/hglobal_stream.h"
+#include "batch/memory_stream.h"
 #include "print/html/html_generator.h"
 
 #include <cstddef>
@@ -15,14 +14,9 @@ namespace {
 
 ComPtr<IStream> StreamOver(const uint8_t* data, size_t size)
 {
-    ComPtr<IStream> stream;
-    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream.ReleaseAndGetAddressOf())))
+    ComPtr<IStream> stream = NewMemoryStream(data, size);
+    if (!stream)
         std::abort();
-    ULONG written = 0;
-    if (size)
-        stream->Write(data, ULONG(size), &written);
-    LARGE_INTEGER zero {};
-    stream->Seek(zero, STREAM_SEEK_SET, nullptr);
     return stream;
 }
 
@@ -31,14 +25,7 @@ std::vector<uint8_t> Saved(HtmlGeneratorSettings& s)
     ComPtr<IStream> stream = StreamOver(nullptr, 0);
     if (FAILED(SaveHtmlSettings(s, stream.Get())))
         std::abort();
-    LARGE_INTEGER zero {};
-    ULARGE_INTEGER end {};
-    stream->Seek(zero, STREAM_SEEK_END, &end);
-    stream->Seek(zero, STREAM_SEEK_SET, nullptr);
-    std::vector<uint8_t> bytes(size_t(end.QuadPart));
-    ULONG got = 0;
-    stream->Read(bytes.data(), ULONG(bytes.size()), &got);
-    return bytes;
+    return MemoryStreamBytes(stream.Get());
 }
 
 } // namespace

@@ -2,8 +2,7 @@
 //
 // Writes, into the folder given as the only argument, the settings block of each gallery
 // kind as our writer stores it.
-#include "platform/ole/com_ptr.h"
-#include "platform/ole/hglobal_stream.h"
+#include "batch/memory_stream.h"
 #include "print/html/html_settings.h"
 
 #include <cstdio>
@@ -17,17 +16,10 @@ int main(int argc, char** argv)
     for (DWORD kind = 1; kind <= 3; ++kind) {
         HtmlGeneratorSettings s;
         s.Kind = kind;
-        ComPtr<IStream> stream;
-        CreateStreamOnHGlobal(nullptr, TRUE, stream.ReleaseAndGetAddressOf());
+        ComPtr<IStream> stream = NewMemoryStream();
         if (FAILED(SaveHtmlSettings(s, stream.Get())))
             return 1;
-        LARGE_INTEGER zero {};
-        ULARGE_INTEGER end {};
-        stream->Seek(zero, STREAM_SEEK_END, &end);
-        stream->Seek(zero, STREAM_SEEK_SET, nullptr);
-        std::vector<unsigned char> bytes(size_t(end.QuadPart));
-        ULONG got = 0;
-        stream->Read(bytes.data(), ULONG(bytes.size()), &got);
+        const std::vector<unsigned char> bytes = MemoryStreamBytes(stream.Get());
         const std::string path = std::string(argv[1]) + "/kind" + std::to_string(kind) + ".bin";
         if (FILE* out = std::fopen(path.c_str(), "wb")) {
             std::fwrite(bytes.data(), 1, bytes.size(), out);

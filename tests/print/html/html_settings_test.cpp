@@ -2,8 +2,7 @@
 //
 // The gallery settings' stored form: a round trip, the signature, an older version without
 // the caption templates, booleans, and a damaged stream.
-#include "platform/ole/com_ptr.h"
-#include "platform/ole/hglobal_stream.h"
+#include "batch/memory_stream.h"
 #include "print/html/html_settings.h"
 
 #include <gtest/gtest.h>
@@ -14,26 +13,12 @@ namespace {
 
 ComPtr<IStream> Stream(const std::vector<unsigned char>& bytes = {})
 {
-    ComPtr<IStream> stream;
-    CreateStreamOnHGlobal(nullptr, TRUE, stream.ReleaseAndGetAddressOf());
-    ULONG written = 0;
-    if (!bytes.empty())
-        stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written);
-    LARGE_INTEGER zero {};
-    stream->Seek(zero, STREAM_SEEK_SET, nullptr);
-    return stream;
+    return NewMemoryStream(bytes.data(), bytes.size());
 }
 
 std::vector<unsigned char> Bytes(IStream* stream)
 {
-    LARGE_INTEGER zero {};
-    ULARGE_INTEGER end {};
-    stream->Seek(zero, STREAM_SEEK_END, &end);
-    stream->Seek(zero, STREAM_SEEK_SET, nullptr);
-    std::vector<unsigned char> bytes(static_cast<size_t>(end.QuadPart));
-    ULONG got = 0;
-    stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &got);
-    return bytes;
+    return MemoryStreamBytes(stream);
 }
 
 std::vector<unsigned char> Saved(HtmlGeneratorSettings& s)
