@@ -115,11 +115,9 @@ KitBitmap* CBatchItem::LoadPageBitmap(int page, CParamBag* bag, int* outcome, CS
         if (answer != 0) {
             if (outcome)
                 *outcome = answer;
-            if (answer == 1 && message) {
-                const char* inserts[] = { path };
-                *message += FormatMessageText(batch_text::kSkippedByUser, inserts, 1);
-                *message += batch_text::kLineEnd;
-            }
+            if (answer == 1 && message)
+                *message += batch_text::Inserted(batch_text::kSkippedByUser, path)
+                    + batch_text::kLineEnd;
             return nullptr;
         }
     }

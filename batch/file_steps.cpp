@@ -17,12 +17,6 @@
 
 namespace {
 
-CString Inserted(LPCTSTR pattern, LPCTSTR first, LPCTSTR second = nullptr)
-{
-    const char* inserts[] = { first, second };
-    return FormatMessageText(pattern, inserts, second ? 2 : 1);
-}
-
 HWND OwnerOf(CParamBag* bag)
 {
     return bag ? reinterpret_cast<HWND>(static_cast<DWORD_PTR>(bag->GetDwordOr(kBagParentHwnd, 0)))
@@ -36,7 +30,7 @@ int AskForVolume(HWND owner, CBatchItem* item, const CString& source, CString& t
     const int answer = PromptInsertVolume(
         owner, source, item->GetVolumeSerial(), item->GetVolumeLabel(), 2, 59861);
     if (answer == 1)
-        text += Inserted(batch_text::kSkippedByUser, source) + batch_text::kLineEnd;
+        text += batch_text::Inserted(batch_text::kSkippedByUser, source) + batch_text::kLineEnd;
     return answer;
 }
 
@@ -82,7 +76,8 @@ HRESULT CFileOperationsFunction::ProcessAll(CPtrArray* items, CParamBag* bag, CS
                     *outcome = kOutcomeStopped;
                 break;
             }
-            text += CString(batch_text::kRenaming) + Inserted(batch_text::kFileTo, source, target);
+            text += CString(batch_text::kRenaming)
+                + batch_text::Inserted(batch_text::kFileTo, source, target);
             if (MoveFile(source, target)) {
                 item->SetResultFile(target, 0, 0);
                 item->SetResultFile(target, slot, 0);
@@ -95,21 +90,19 @@ HRESULT CFileOperationsFunction::ProcessAll(CPtrArray* items, CParamBag* bag, CS
         } else {
             PlaceInDestFolder(item->GetNameSourceFile(0), bag, target);
             text += operation == 1 ? batch_text::kMoving : batch_text::kCopying;
-            text += Inserted(batch_text::kFileTo, source, target);
+            text += batch_text::Inserted(batch_text::kFileTo, source, target);
             bool go = true;
             if (IsExistingFile(target) && existing == 0) {
-                text += CString(batch_text::kError) + batch_text::kLineEnd
-                    + Inserted(batch_text::kAlreadyExists, target) + batch_text::kLineEnd;
+                text += batch_text::ErrorTargetExists(target);
                 go = false;
             } else if (IsExistingFile(target) && existing == 2) {
                 CString variant = target;
                 if (MakeUniqueFileName(variant)) {
                     text += CString(batch_text::kLineEnd)
-                        + Inserted(batch_text::kNameChanged, target, variant);
+                        + batch_text::Inserted(batch_text::kNameChanged, target, variant);
                     target = variant;
                 } else {
-                    text += CString(batch_text::kError) + batch_text::kLineEnd
-                        + Inserted(batch_text::kAlreadyExists, target) + batch_text::kLineEnd;
+                    text += batch_text::ErrorTargetExists(target);
                     go = false;
                 }
             }
@@ -153,7 +146,8 @@ HRESULT CFileOperationsFunction::ProcessAll(CPtrArray* items, CParamBag* bag, CS
         CString target = intended;
         if (IsExistingFile(target) && !MakeUniqueFileName(target))
             continue;
-        text += CString(batch_text::kRenaming) + Inserted(batch_text::kFileTo, current, target);
+        text += CString(batch_text::kRenaming)
+            + batch_text::Inserted(batch_text::kFileTo, current, target);
         if (MoveFile(current, target)) {
             item->SetResultFile(target, 0, 0);
             item->SetResultFile(target, slot, 0);
@@ -271,7 +265,8 @@ HRESULT CExternalCommandFunction::ProcessItem(CBatchItem* item, int page, CParam
         if (outcome)
             *outcome = kOutcomeError;
         if (message)
-            *message += Inserted(batch_text::kCannotStart, shown, reason) + batch_text::kLineEnd;
+            *message += batch_text::Inserted(batch_text::kCannotStart, shown, reason)
+                + batch_text::kLineEnd;
         return S_OK;
     }
     bool stopped = false;

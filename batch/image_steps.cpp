@@ -18,16 +18,6 @@
 
 #include <new>
 
-namespace {
-
-CString Inserted(LPCTSTR pattern, LPCTSTR first, LPCTSTR second = nullptr)
-{
-    const char* inserts[] = { first, second };
-    return FormatMessageText(pattern, inserts, second ? 2 : 1);
-}
-
-} // namespace
-
 // --- Writing an image --------------------------------------------------------------------------
 
 void ImageSaveSettings::Serialize(CArchive& ar)
@@ -162,8 +152,7 @@ HRESULT CSaveFormatFunction::ProcessItem(CBatchItem* item, int page, CParamBag* 
     if (page == 0 && existing == 0 && IsExistingFile(target)) {
         item->SetResultFile(target, 0, page);
         item->SetResultFile(target, slot, page);
-        text += CString(batch_text::kError) + batch_text::kLineEnd
-            + Inserted(batch_text::kAlreadyExists, target) + batch_text::kLineEnd;
+        text += batch_text::ErrorTargetExists(target);
         if (message)
             *message += text;
         if (outcome)
@@ -179,11 +168,10 @@ HRESULT CSaveFormatFunction::ProcessItem(CBatchItem* item, int page, CParamBag* 
             CString variant = target;
             if (MakeUniqueFileName(variant)) {
                 text += CString(batch_text::kLineEnd)
-                    + Inserted(batch_text::kNameChanged, target, variant);
+                    + batch_text::Inserted(batch_text::kNameChanged, target, variant);
                 target = variant;
             } else if (page == 0) {
-                text += CString(batch_text::kError) + batch_text::kLineEnd
-                    + Inserted(batch_text::kAlreadyExists, target) + batch_text::kLineEnd;
+                text += batch_text::ErrorTargetExists(target);
                 if (message)
                     *message += text;
                 if (outcome)
@@ -262,8 +250,7 @@ HRESULT CMultiPageImageFunction::ProcessItem(CBatchItem* item, int page, CParamB
         m_blocked = TRUE;
     if (m_blocked) {
         if (message)
-            *message += CString(batch_text::kError) + batch_text::kLineEnd
-                + Inserted(batch_text::kAlreadyExists, target) + batch_text::kLineEnd;
+            *message += batch_text::ErrorTargetExists(target);
         if (outcome)
             *outcome = kOutcomeError;
         first = FALSE;
@@ -355,7 +342,7 @@ HRESULT CThumbnailFunction::ProcessItem(CBatchItem* item, int page, CParamBag* b
                 target = variant;
             } else {
                 report += CString(batch_text::kError) + batch_text::kLineEnd
-                    + Inserted(batch_text::kAlreadyExists, target);
+                    + batch_text::Inserted(batch_text::kAlreadyExists, target);
                 ok = false;
                 thumb = nullptr;
             }

@@ -33,3 +33,20 @@ inline constexpr const char* kCommand = "Command '"; // 59993
 inline constexpr const char* kSpecifyDestination = "Please, specify destination folder!"; // 59594
 inline constexpr const char* kLineEnd = "\r\n";
 } // namespace batch_text
+
+#include "core/string_resources.h"
+
+namespace batch_text {
+// A message with its %1 (and %2) filled in.
+inline CString Inserted(LPCTSTR pattern, LPCTSTR first, LPCTSTR second = nullptr)
+{
+    const char* inserts[] = { first, second };
+    return FormatMessageText(pattern, inserts, second ? 2 : 1);
+}
+
+// " - error." and the line saying the target exists, each ending its line.
+inline CString ErrorTargetExists(LPCTSTR target)
+{
+    return CString(kError) + kLineEnd + Inserted(kAlreadyExists, target) + kLineEnd;
+}
+} // namespace batch_text
