@@ -391,8 +391,13 @@ bool CBatchProcessor::StageEveryImageParallel(CStringArray& results)
     std::condition_variable readyChanged;
     std::atomic<INT_PTR> next { 0 };
     std::atomic<bool> endAll { false };
-    auto work = [&] {
-        CParamBag* bag = m_bag ? m_bag->Clone() : nullptr;
+    // Each worker's own bag is copied here, before any worker runs: during the stage the
+    // run's bag is left alone, and its "Increment" is brought up to date after the stage.
+    const int n = static_cast<int>(std::min<INT_PTR>(m_workerCount, count));
+    std::vector<CParamBag*> bags;
+    for (int w = 0; w < n; ++w)
+        bags.push_back(m_bag ? m_bag->Clone() : nullptr);
+    auto work = [&](CParamBag* bag) {
         for (;;) {
             const INT_PTR i = next++;
             if (i >= count)
@@ -412,13 +417,10 @@ bool CBatchProcessor::StageEveryImageParallel(CStringArray& results)
             slots[i] = std::move(done);
             readyChanged.notify_all();
         }
-        if (bag)
-            bag->Release();
     };
     std::vector<std::thread> workers;
-    const int n = static_cast<int>(std::min<INT_PTR>(m_workerCount, count));
     for (int w = 0; w < n; ++w)
-        workers.emplace_back(work);
+        workers.emplace_back(work, bags[w]);
     for (INT_PTR i = 0; i < count; ++i) {
         Slot slot;
         {
@@ -436,12 +438,17 @@ bool CBatchProcessor::StageEveryImageParallel(CStringArray& results)
                 results.Add(slot.results[k]);
             TakeItemOutcome(slot.r, slot.message, endStage);
         }
-        PublishIncrement();
+        NextIncrement();
         if (endStage)
             endAll = true;
     }
     for (auto& worker : workers)
         worker.join();
+    for (CParamBag* bag : bags)
+        if (bag)
+            bag->Release();
+    if (m_bag)
+        m_bag->PutDword(kBagIncrement, m_increment);
     if (IsStopRequested() && m_result != kBatchFatal)
         m_result = kBatchStopped;
     return m_result != kBatchFatal && m_result != kBatchStopped;
