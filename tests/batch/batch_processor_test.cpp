@@ -13,6 +13,7 @@
 #include "batch_test_util.h"
 #include "core/path_functions.h"
 #include "platform/imaging/kit.h"
+#include "platform/win32/user/user.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -274,4 +275,86 @@ TEST(BatchProcessor, MultiPageItemGivesOneResultPerPage)
     EXPECT_EQ(script.resultCalls.load(), 3);
     EXPECT_EQ(r.processed, 1u);
     EXPECT_NE(r.log.find("three.tif page 2"), std::string::npos);
+}
+
+namespace {
+
+struct Notification {
+    int code;
+    std::string text;
+};
+std::vector<Notification> g_notifications;
+
+LRESULT CALLBACK ProgressProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == GetBatchProcessNotificationMessage()) {
+        const int code = static_cast<int>(wParam);
+        const bool text = code == 1 || code == 2 || code == 3 || code == 6;
+        g_notifications.push_back(
+            { code, text ? reinterpret_cast<LPCTSTR>(lParam) : std::to_string(lParam) });
+        if (code == -1)
+            PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+class ReportingStep : public CScenarioFunctionBase {
+public:
+    ReportingStep()
+        : CScenarioFunctionBase(16017)
+    {
+    }
+    HRESULT ProcessItem(CBatchItem* item, int, CParamBag*, ProgressCallback callback,
+        ProgressContext* context, CString*, int*) override
+    {
+        context->code = 2;
+        context->text = "halfway";
+        callback(0, 0, context);
+        item->SetResultFile(item->GetSourcePath() + ".out", 0, 0);
+        return S_OK;
+    }
+};
+
+} // namespace
+
+// The progress window hears the run in order: the item count, each item with the step being
+// applied and the step's own report, then the result files, and the end.
+TEST(BatchProcessor, ProgressWindowHearsTheRunInOrder)
+{
+    WNDCLASS wc {};
+    wc.lpfnWndProc = ProgressProc;
+    wc.lpszClassName = "BatchProgressTest";
+    ASSERT_NE(RegisterClass(&wc), 0);
+    HWND window = CreateWindowEx(
+        0, "BatchProgressTest", nullptr, 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    g_notifications.clear();
+
+    CScenario scenario;
+    scenario.AddToEveryImage(new ReportingStep);
+    Script script;
+    scenario.AddToResults(new ResultsStep(&script));
+    CPtrArray items;
+    items.Add(new CBatchItem("/src/a"));
+    items.Add(new CBatchItem("/src/b"));
+    CBatchProcessor processor;
+    processor.SetLogToFile(FALSE, nullptr);
+    processor.SetProgressWindow(window);
+    ASSERT_EQ(processor.Start(&items, &scenario), 0);
+    MSG msg;
+    while (GetMessage(&msg, nullptr, 0, 0) > 0)
+        DispatchMessage(&msg);
+    processor.Wait();
+    DeleteBatchItems(&items);
+    DestroyWindow(window);
+
+    const std::vector<std::pair<int, std::string>> want = { { 0, "2" }, { 1, "/src/a" },
+        { 6, "/src/a applying: Execute external command" }, { 2, "halfway" }, { 1, "/src/b" },
+        { 6, "/src/b applying: Execute external command" }, { 2, "halfway" }, { 5, "0" },
+        { 4, "2" }, { 3, "/src/a.out" }, { 3, "/src/b.out" }, { -1, "0" } };
+    std::vector<std::pair<int, std::string>> got;
+    for (const auto& n : g_notifications)
+        got.emplace_back(n.code, n.text);
+    EXPECT_EQ(got, want);
 }
