@@ -12,7 +12,7 @@ packages=(
     xvfb xdotool
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    libgsf-bin libvips-tools imagemagick libimage-exiftool-perl libxml2-utils
+    libgsf-bin libvips-tools imagemagick libimage-exiftool-perl libxml2-utils tidy
 )
 
 missing=()

@@ -1,0 +1,77 @@
+// batch/batch_item.h
+//
+// CBatchItem: the work item of one source file in a batch run. It keeps the item record and
+// document it came from (each with a reference), the working bitmap of one page, and per page
+// the list of files the steps produced: index 0 is the page's current file (what the next step
+// reads), indexes 1 to 6 the result slots of the steps that write files.
+#pragma once
+
+#include "platform/afx/collections.h"
+#include "platform/afx/cstring.h"
+#include "platform/imaging/kit.h"
+#include "platform/win32/kernel/kernel.h"
+
+#include <memory>
+#include <vector>
+
+class CBaseItem;
+class CCorvaDoc;
+class CParamBag;
+
+class CBatchItem {
+public:
+    CBatchItem() = default;
+    explicit CBatchItem(LPCTSTR sourcePath)
+        : m_sourcePath(sourcePath)
+    {
+    }
+    ~CBatchItem();
+    CBatchItem(const CBatchItem&) = delete;
+    CBatchItem& operator=(const CBatchItem&) = delete;
+
+    void SetSourcePath(LPCTSTR path) { m_sourcePath = path; }
+    // With a document and an item record whose name is a bare file name: that name in the
+    // document's folder; otherwise the stored path.
+    CString GetSourcePath() const;
+
+    void SetItem(CBaseItem* record); // keeps a reference
+    void SetDocument(CCorvaDoc* document); // keeps a reference
+    CBaseItem* GetItemRecord() const { return m_record; }
+    CCorvaDoc* GetDocument() const { return m_document; }
+
+    // The previous bitmap is freed only with freeOld.
+    void SetBitmap(KitBitmap* bitmap, int page, BOOL freeOld);
+    KitBitmap* GetBitmap(int page) const { return page == m_bitmapPage ? m_bitmap : nullptr; }
+
+    void SetResultFile(LPCTSTR path, int index, int page);
+    // Null when the page or the entry does not exist.
+    const CString* GetResultFile(int index, int page) const;
+    // Entry 0 of the page, or the source path when that is empty or missing.
+    CString GetCurrentFile(int page) const;
+    // Entry 3 (the name "Construct output filename" made), else the current file.
+    CString GetNameSourceFile(int page) const;
+
+    int GetPageCount() const { return m_pageCount; }
+    void SetPageCount(int count) { m_pageCount = count; }
+
+    DWORD GetVolumeSerial() const;
+    CString GetVolumeLabel() const;
+
+    // Loads the pixels of a page as the working bitmap (see batch_item.cpp). *outcome: 0,
+    // 1 (the user skipped a missing disk), 2 (aborted) or 1000 (not readable).
+    KitBitmap* LoadPageBitmap(int page, CParamBag* bag, int* outcome, CString* message);
+
+    void FreeWorkData(); // the working bitmap
+
+private:
+    CString m_sourcePath;
+    CBaseItem* m_record = nullptr;
+    CCorvaDoc* m_document = nullptr;
+    KitBitmap* m_bitmap = nullptr;
+    int m_bitmapPage = -1;
+    std::vector<CStringArray> m_results;
+    int m_pageCount = 1;
+};
+
+// Deletes every non-null item of the array and empties it.
+void DeleteBatchItems(CPtrArray* items);

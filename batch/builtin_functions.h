@@ -1,0 +1,271 @@
+// batch/builtin_functions.h
+//
+// The built-in steps of a batch scenario and their settings. Each class keeps its settings
+// as public members (the settings pages of the wizard and the tests fill them), stores them
+// as its own block in the scenario's stream, and does its work in ProcessItem (steps of the
+// "For every image" list) or ProcessAll ("For all images").
+#pragma once
+
+#include "batch/function_base.h"
+#include "batch/output_naming.h"
+#include "imagefile/resize_and_border.h"
+#include "platform/imaging/kit.h"
+
+// How a step writes an image: the kit's format code, bits per pixel (0 keeps the bitmap's),
+// the quality factor (0 the default) and progressive passes, with the output extension the
+// format goes by. Stored as version 0x10009 and the four values.
+struct ImageSaveSettings {
+    int format = KIT_FMT_JFIF;
+    int bitsPerPixel = 24;
+    int qualityFactor = 0;
+    int passes = 0;
+
+    void Serialize(CArchive& ar);
+    BOOL SupportsMultiPage() const; // the TIFF family
+    CString DefaultExtension() const; // without the dot
+};
+
+// Writes the bitmap to target through a temporary file in the target's folder that is
+// renamed over the target only once it is complete, so a failed write leaves an older file
+// as it was. appendPage adds the bitmap as a further page of an existing multi-page file.
+// KIT_SUCCESS or the kit's error; reason (optional) gets what went wrong in words.
+int SaveBatchImage(LPCTSTR target, const KitBitmap* bitmap, const ImageSaveSettings& settings,
+    BOOL appendPage, CString* reason = nullptr);
+
+// Volume prompt answers of the steps turned into outcomes: 1 skipped, 2 aborted, 1000 stays.
+int OutcomeFromLoadAnswer(int answer);
+
+class CGeneralFunction : public CScenarioFunctionBase {
+public:
+    CGeneralFunction()
+        : CScenarioFunctionBase(kFuncGeneral)
+    {
+    }
+    HRESULT Prepare(CParamBag* bag, const void*) override;
+    DWORD includeSubfolders = 0;
+    DWORD effectiveIncludeSubfolders = 0;
+    BOOL sourceIsAlbum = FALSE;
+    CString wildcard;
+
+protected:
+    void LoadFields(CArchive& ar, DWORD version) override;
+    void SaveFields(CArchive& ar) override;
+    void CopySettingsTo(CScenarioFunctionBase* target) override;
+};
+
+class CDestFolderFunction : public CScenarioFunctionBase {
+public:
+    CDestFolderFunction()
+        : CScenarioFunctionBase(kFuncDestFolder)
+    {
+    }
+    HRESULT ProcessItem(CBatchItem*, int, CParamBag* bag, ProgressCallback, ProgressContext*,
+        CString*, int*) override;
+    HRESULT Prepare(CParamBag* bag, const void*) override;
+    HRESULT Validate(HWND owner, DWORD, int* page, int* control) override;
+    CString destFolder;
+    DWORD existingFiles = 0; // 0 warn, 1 overwrite, 2 new name
+    DWORD retainFolderStructure = 0;
+    DWORD effectiveRetain = 0;
+    BOOL sourceIsAlbum = FALSE;
+
+protected:
+    void LoadFields(CArchive& ar, DWORD version) override;
+    void SaveFields(CArchive& ar) override;
+    void CopySettingsTo(CScenarioFunctionBase* target) override;
+};
+
+class COutputNameFunction : public CScenarioFunctionBase {
+public:
+    COutputNameFunction()
+        : CScenarioFunctionBase(kFuncOutputName)
+    {
+    }
+    HRESULT ProcessItem(CBatchItem* item, int page, CParamBag* bag, ProgressCallback,
+        ProgressContext*, CString*, int*) override;
+    HRESULT Prepare(CParamBag* bag, const void* initial) override; // initial: OutputNameRule
+    OutputNameRule rule;
+
+protected:
+    void LoadFields(CArchive& ar, DWORD version) override { rule.Serialize(ar); }
+    void SaveFields(CArchive& ar) override { rule.Serialize(ar); }
+    void CopySettingsTo(CScenarioFunctionBase* target) override;
+};
+
+class CFileOperationsFunction : public CScenarioFunctionBase {
+public:
+    CFileOperationsFunction()
+        : CScenarioFunctionBase(kFuncFileOperations)
+    {
+    }
+    HRESULT ProcessAll(CPtrArray* items, CParamBag* bag, CStringArray* results,
+        ProgressCallback callback, ProgressContext* context, CString* message,
+        int* outcome) override;
+    DWORD operation = 0; // 0 copy, 1 move, 2 rename in place
+
+protected:
+    void LoadFields(CArchive& ar, DWORD version) override { ar >> operation; }
+    void SaveFields(CArchive& ar) override { ar << operation; }
+    void CopySettingsTo(CScenarioFunctionBase* target) override;
+};
+
+class CSaveFormatFunction : public CScenarioFunctionBase {
+public:
+    CSaveFormatFunction()
+        : CScenarioFunctionBase(kFuncSaveFormat)
+    {
+    }
+    HRESULT ProcessItem(CBatchItem* item, int page, CParamBag* bag, ProgressCallback,
+        ProgressContext*, CString* message, int* outcome) override;
+    HRESULT Prepare(CParamBag* bag, const void* initial) override; // initial: ImageSaveSettings
+    ImageSaveSettings saveOptions;
+    DWORD saveMultiPage = 0;
+    CString extension; // without the dot; empty: the format's own
+
+protected:
+    void LoadFields(CArchive& ar, DWORD version) override;
+    void SaveFields(CArchive& ar) override;
+    void CopySettingsTo(CScenarioFunctionBase* target) override;
+};
+
+class CMultiPageImageFunction : public CScenarioFunctionBase {
+public:
+    CMultiPageImageFunction()
+        : CScenarioFunctionBase(kFuncMultiPage)
+    {
+        saveOptions.format = KIT_FMT_TIF;
+    }
+    HRESULT ProcessItem(CBatchItem* item, int page, CParamBag* bag, ProgressCallback,
+        ProgressContext*, CString* message, int* outcome) override;
+    HRESULT GetPageCount(int* count) override;
+    HRESULT GetPageTitle(CString* title, int page) override;
+    ImageSaveSettings saveOptions;
+    CString extension;
+    CString outputFile;
+    DWORD existingAction = 0; // 0 overwrite, 1 add pages, 2 do nothing
+    BOOL first = TRUE;
+
+protected:
+    BOOL m_blocked = FALSE; // action 2 met an existing file: this run adds nothing
+    void LoadFields(CArchive& ar, DWORD version) override;
+    void SaveFields(CArchive& ar) override;
+    void CopySettingsTo(CScenarioFunctionBase* target) override;
+};
+
+class CTakeInitialFileFunction : public CScenarioFunctionBase {
+public:
+    CTakeInitialFileFunction()
+        : CScenarioFunctionBase(kFuncTakeInitialFile)
+    {
+    }
+    HRESULT ProcessItem(CBatchItem* item, int page, CParamBag*, ProgressCallback, ProgressContext*,
+        CString*, int*) override;
+    HRESULT ProcessAll(CPtrArray*, CParamBag*, CStringArray*, ProgressCallback, ProgressContext*,
+        CString*, int*) override
+    {
+        return S_OK;
+    }
+};
+
+class CThumbnailFunction : public CScenarioFunctionBase {
+public:
+    CThumbnailFunction()
+        : CScenarioFunctionBase(kFuncThumbnail)
+    {
+    }
+    HRESULT ProcessItem(CBatchItem* item, int page, CParamBag* bag, ProgressCallback,
+        ProgressContext*, CString* message, int* outcome) override;
+    ResizeParams params;
+
+protected:
+    void LoadFields(CArchive& ar, DWORD version) override;
+    void SaveFields(CArchive& ar) override;
+    void CopySettingsTo(CScenarioFunctionBase* target) override;
+};
+
+class CThumbExportTypeFunction : public CScenarioFunctionBase {
+public:
+    CThumbExportTypeFunction()
+        : CScenarioFunctionBase(kFuncThumbExportType)
+    {
+    }
+    HRESULT ProcessItem(CBatchItem*, int, CParamBag* bag, ProgressCallback, ProgressContext*,
+        CString*, int*) override;
+    DWORD defaultThumb = 0;
+
+protected:
+    void LoadFields(CArchive& ar, DWORD version) override { ar >> defaultThumb; }
+    void SaveFields(CArchive& ar) override { ar << defaultThumb; }
+    void CopySettingsTo(CScenarioFunctionBase* target) override;
+};
+
+// The scanner options live in the registry section "TWAIN", not in the scenario: the block
+// is the version word alone. No acquisition exists here; the flags reach the bag.
+class CTwainGeneralFunction : public CScenarioFunctionBase {
+public:
+    CTwainGeneralFunction();
+    HRESULT ProcessItem(CBatchItem*, int, CParamBag* bag, ProgressCallback, ProgressContext*,
+        CString*, int*) override;
+    void SaveTwainFlags(); // into TWAIN/Flags
+    DWORD twainFlags = 0;
+
+protected:
+    void CopySettingsTo(CScenarioFunctionBase* target) override;
+};
+
+class CExternalCommandFunction : public CScenarioFunctionBase {
+public:
+    CExternalCommandFunction()
+        : CScenarioFunctionBase(kFuncExternalCommand)
+    {
+    }
+    HRESULT ProcessItem(CBatchItem* item, int page, CParamBag* bag, ProgressCallback callback,
+        ProgressContext* context, CString* message, int* outcome) override;
+    HRESULT Prepare(CParamBag* bag, const void*) override;
+    CString command;
+    CString inputMarker;
+    CString outputMarker;
+    CString pageMarker;
+
+    // The argument vector of a command template: the template is split into arguments by
+    // the command-line rules first, and only then are the markers replaced inside each
+    // argument, so a file name stays one argument whatever characters it holds.
+    std::vector<std::string> BuildArguments(LPCTSTR input, LPCTSTR output, int page) const;
+
+protected:
+    void LoadFields(CArchive& ar, DWORD version) override;
+    void SaveFields(CArchive& ar) override;
+    void CopySettingsTo(CScenarioFunctionBase* target) override;
+    bool CopiesSettingsPresent() const override { return false; }
+};
+
+struct IImageFunction;
+// A step for an image function (ids below 16000): the pixels of the page go through the image
+// function, whose own parameters form the step's block. It keeps no settings-present flag.
+class CImageFunctionStep : public CScenarioFunctionBase {
+public:
+    explicit CImageFunctionStep(DWORD id);
+    HRESULT ProcessItem(CBatchItem* item, int page, CParamBag* bag, ProgressCallback callback,
+        ProgressContext* context, CString* message, int* outcome) override;
+    HRESULT Load(IStream* stream) override;
+    HRESULT Save(IStream* stream) override;
+    HRESULT CreateSettingsDialog(HWND parent, HWND* dialog, CParamBag* bag, int page) override;
+    HRESULT SetDialogValues(HWND dialog, CParamBag*, int) override;
+    HRESULT GetDialogValues(HWND dialog, CParamBag*, int, BOOL) override;
+    HRESULT GetPageTitle(CString* title, int page) override;
+    HRESULT DestroySettingsDialog(HWND dialog, int) override;
+    HRESULT CopyTo(IScenarioFunction** target) override;
+    HRESULT GetInfo(ScenarioFunctionInfo** copy) override;
+    HRESULT GetResultSlot(int* slot) override;
+    HRESULT Prepare(CParamBag*, const void*) override { return S_OK; }
+    LPCSTR GetName() override;
+    LPCSTR GetDescription() override;
+
+    IImageFunction* GetImageFunction() const { return m_function; }
+
+protected:
+    ~CImageFunctionStep() override;
+
+private:
+    IImageFunction* m_function = nullptr;
+};

@@ -1,0 +1,539 @@
+// batch/image_steps.cpp
+//
+// The steps that work on pixels or write images: Save format, Create multi page image,
+// Create thumbnail and the image-function step, with the one routine through which they
+// write an image file.
+#include "album/item_records.h"
+#include "batch/batch_item.h"
+#include "batch/builtin_functions.h"
+#include "batch/internal/batch_texts.h"
+#include "batch/param_bag.h"
+#include "batch/resize_params_form.h"
+#include "core/file_functions.h"
+#include "core/path_functions.h"
+#include "core/string_resources.h"
+#include "imagefile/image_loading.h"
+#include "imagefile/kit_results.h"
+#include "imagewindow/image_function.h"
+
+#include <new>
+
+// --- Writing an image --------------------------------------------------------------------------
+
+void ImageSaveSettings::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << DWORD(0x10009) << format << bitsPerPixel << qualityFactor << passes;
+    } else {
+        DWORD version = 0;
+        ar >> version >> format >> bitsPerPixel >> qualityFactor >> passes;
+    }
+}
+
+BOOL ImageSaveSettings::SupportsMultiPage() const
+{
+    return IsTiffFamilyFormat(static_cast<DWORD>(format));
+}
+
+CString ImageSaveSettings::DefaultExtension() const
+{
+    if (IsTiffFamilyFormat(static_cast<DWORD>(format)))
+        return "tif";
+    switch (format) {
+    case KIT_FMT_PNG:
+        return "png";
+    case KIT_FMT_BMP:
+        return "bmp";
+    case KIT_FMT_GIF:
+        return "gif";
+    case KIT_FMT_PCX:
+        return "pcx";
+    case KIT_FMT_TGA:
+        return "tga";
+    default:
+        return "jpg";
+    }
+}
+
+int SaveBatchImage(LPCTSTR target, const KitBitmap* bitmap, const ImageSaveSettings& settings,
+    BOOL appendPage, CString* reason)
+{
+    if (!target || !*target || !bitmap)
+        return KIT_ERROR_INV_PARAMETER;
+    CString folder = GetFileFolder(target);
+    if (folder.IsEmpty())
+        folder = ".";
+    auto systemReason = [&](LPCTSTR path) {
+        if (reason) {
+            reason->Empty();
+            AppendErrorMessage(GetLastError(), nullptr, *reason);
+            *reason += CString(": ") + path;
+        }
+    };
+    char temp[MAX_PATH] = {};
+    if (GetTempFileName(folder, "gls", 0, temp) == 0) {
+        systemReason(folder);
+        return KIT_ERROR_FILE_WRITE;
+    }
+    const bool append = appendPage && IsExistingFile(target);
+    if (append && !CopyFile(target, temp, FALSE)) {
+        systemReason(target);
+        DeleteFile(temp);
+        return KIT_ERROR_FILE_WRITE;
+    }
+    if (!append)
+        DeleteFile(temp);
+    KitSaveOptions options {};
+    options.Passes = settings.passes;
+    int rc = KitSaveFile(temp, bitmap, settings.format, settings.bitsPerPixel,
+        settings.qualityFactor, append ? KIT_SAVE_APPEND : KIT_SAVE_OVERWRITE, &options);
+    if (rc != KIT_SUCCESS) {
+        if (reason)
+            GetKitErrorText(rc, *reason);
+    } else if (!MoveFileEx(temp, target, MOVEFILE_REPLACE_EXISTING)) {
+        systemReason(target);
+        rc = KIT_ERROR_FILE_WRITE;
+    }
+    if (rc != KIT_SUCCESS)
+        DeleteFile(temp);
+    return rc;
+}
+
+int OutcomeFromLoadAnswer(int answer)
+{
+    switch (answer) {
+    case 1:
+        return kOutcomeSkipped;
+    case 2:
+        return kOutcomeStopped;
+    default:
+        return answer;
+    }
+}
+
+namespace {
+
+// The page's working bitmap, loaded when there is none; *outcome gets the load's answer.
+KitBitmap* PageBitmap(CBatchItem* item, int page, CParamBag* bag, int* outcome, CString* message)
+{
+    KitBitmap* bitmap = item->GetBitmap(page);
+    if (bitmap)
+        return bitmap;
+    int answer = 0;
+    bitmap = item->LoadPageBitmap(page, bag, &answer, message);
+    if (!bitmap && outcome)
+        *outcome = OutcomeFromLoadAnswer(answer);
+    return bitmap;
+}
+
+} // namespace
+
+// --- Save format -------------------------------------------------------------------------------
+
+HRESULT CSaveFormatFunction::ProcessItem(CBatchItem* item, int page, CParamBag* bag,
+    ProgressCallback, ProgressContext*, CString* message, int* outcome)
+{
+    if (!item)
+        return S_OK;
+    KitBitmap* bitmap = PageBitmap(item, page, bag, outcome, message);
+    if (!bitmap)
+        return S_OK;
+    const CString source = item->GetCurrentFile(page);
+    CString target = item->GetNameSourceFile(page);
+    PlaceInDestFolder(item->GetNameSourceFile(page), bag, target);
+    const bool multi = saveMultiPage && saveOptions.SupportsMultiPage();
+    if (item->GetPageCount() > 1 && !multi)
+        AppendPageSuffix(target, page + 1, item->GetPageCount());
+    ChangeFileExtension(target, extension.IsEmpty() ? saveOptions.DefaultExtension() : extension);
+    CString text = CString(batch_text::kConvertFrom) + source + batch_text::kTo + target;
+    const DWORD existing = bag ? bag->GetDwordOr(kBagOverwriteFile, 0) : 0;
+    const int slot = ResultSlot();
+    BOOL appendPage = multi && page > 0;
+    if (page == 0 && existing == 0 && IsExistingFile(target)) {
+        item->SetResultFile(target, 0, page);
+        item->SetResultFile(target, slot, page);
+        text += batch_text::ErrorTargetExists(target);
+        if (message)
+            *message += text;
+        if (outcome)
+            *outcome = kOutcomeError;
+        return S_OK;
+    }
+    if (existing == 2) {
+        if (page > 0 && multi) {
+            const CString* previous = item->GetResultFile(0, page - 1);
+            if (previous && !previous->IsEmpty())
+                target = *previous;
+        } else if (IsExistingFile(target)) {
+            CString variant = target;
+            if (MakeUniqueFileName(variant)) {
+                text += CString(batch_text::kLineEnd)
+                    + batch_text::Inserted(batch_text::kNameChanged, target, variant);
+                target = variant;
+            } else if (page == 0) {
+                text += batch_text::ErrorTargetExists(target);
+                if (message)
+                    *message += text;
+                if (outcome)
+                    *outcome = kOutcomeError;
+                return S_OK;
+            }
+        }
+    }
+    // A multi-page file made by this run starts from its first page: an older file of that
+    // name is replaced as a whole when the first page is written.
+    CString reason;
+    const int rc = SaveBatchImage(target, bitmap, saveOptions, appendPage, &reason);
+    if (rc == KIT_SUCCESS) {
+        item->SetResultFile(target, 0, page);
+        item->SetResultFile(target, slot, page);
+        if (outcome)
+            *outcome = 0;
+        text += CString(batch_text::kSuccess) + batch_text::kLineEnd;
+    } else {
+        if (outcome)
+            *outcome = kOutcomeError;
+        text += CString(batch_text::kError) + " " + reason + batch_text::kLineEnd;
+    }
+    if (message)
+        *message += text;
+    return S_OK;
+}
+
+HRESULT CSaveFormatFunction::Prepare(CParamBag*, const void* initial)
+{
+    if (initial)
+        saveOptions = *static_cast<const ImageSaveSettings*>(initial);
+    m_settingsPresent = TRUE;
+    return S_OK;
+}
+
+void CSaveFormatFunction::LoadFields(CArchive& ar, DWORD version)
+{
+    ar >> extension;
+    saveOptions.Serialize(ar);
+    if (version > 0x10006)
+        ar >> saveMultiPage;
+}
+
+void CSaveFormatFunction::SaveFields(CArchive& ar)
+{
+    ar << extension;
+    saveOptions.Serialize(ar);
+    ar << saveMultiPage;
+}
+
+void CSaveFormatFunction::CopySettingsTo(CScenarioFunctionBase* target)
+{
+    auto* t = static_cast<CSaveFormatFunction*>(target);
+    t->saveOptions = saveOptions;
+    t->extension = extension;
+    t->saveMultiPage = saveMultiPage;
+}
+
+// --- Create multi page image -------------------------------------------------------------------
+
+HRESULT CMultiPageImageFunction::ProcessItem(CBatchItem* item, int page, CParamBag* bag,
+    ProgressCallback, ProgressContext*, CString* message, int* outcome)
+{
+    if (!item)
+        return S_OK;
+    KitBitmap* bitmap = PageBitmap(item, page, bag, outcome, message);
+    if (!bitmap)
+        return S_OK;
+    CString target = outputFile;
+    if (!extension.IsEmpty())
+        ChangeFileExtension(target, extension);
+    // "Do nothing, stop processing" keeps an existing file and adds nothing to it; a missing
+    // one is made as with "Add pages", so the first run of such a scenario still gives its file.
+    if (existingAction == 2 && first && IsExistingFile(target))
+        m_blocked = TRUE;
+    if (m_blocked) {
+        if (message)
+            *message += batch_text::ErrorTargetExists(target);
+        if (outcome)
+            *outcome = kOutcomeError;
+        first = FALSE;
+        return S_OK;
+    }
+    CString text
+        = CString(batch_text::kAddingPage) + item->GetCurrentFile(page) + batch_text::kTo + target;
+    // Overwrite: the first page replaces an older file as a whole (no page of it is kept).
+    const BOOL append = !(first && existingAction == 0);
+    CString reason;
+    const int rc = SaveBatchImage(target, bitmap, saveOptions, append, &reason);
+    if (rc == KIT_SUCCESS) {
+        if (first) {
+            item->SetResultFile(target, 0, page);
+            item->SetResultFile(target, ResultSlot(), page);
+        }
+        if (outcome)
+            *outcome = 0;
+        text += CString(batch_text::kSuccess) + batch_text::kLineEnd;
+    } else {
+        if (outcome)
+            *outcome = kOutcomeError;
+        text += CString(batch_text::kError) + " " + reason + batch_text::kLineEnd;
+    }
+    if (message)
+        *message += text;
+    first = FALSE;
+    return S_OK;
+}
+
+HRESULT CMultiPageImageFunction::GetPageCount(int* count)
+{
+    if (count)
+        *count = 2;
+    return S_OK;
+}
+
+HRESULT CMultiPageImageFunction::GetPageTitle(CString* title, int page)
+{
+    if (!title || page < 0 || page > 1)
+        return E_INVALIDARG;
+    *title = page == 0 ? "Format" : "Settings";
+    return S_OK;
+}
+
+void CMultiPageImageFunction::LoadFields(CArchive& ar, DWORD)
+{
+    ar >> outputFile >> existingAction >> extension;
+    saveOptions.Serialize(ar);
+}
+
+void CMultiPageImageFunction::SaveFields(CArchive& ar)
+{
+    ar << outputFile << existingAction << extension;
+    saveOptions.Serialize(ar);
+}
+
+void CMultiPageImageFunction::CopySettingsTo(CScenarioFunctionBase* target)
+{
+    auto* t = static_cast<CMultiPageImageFunction*>(target);
+    t->saveOptions = saveOptions;
+    t->extension = extension;
+    t->outputFile = outputFile;
+    t->existingAction = existingAction;
+}
+
+// --- Create thumbnail --------------------------------------------------------------------------
+
+HRESULT CThumbnailFunction::ProcessItem(CBatchItem* item, int page, CParamBag* bag,
+    ProgressCallback, ProgressContext*, CString* message, int* outcome)
+{
+    if (!item)
+        return S_OK;
+    if (bag && bag->GetDwordOr(kBagDefaultThumb, 0)) {
+        if (page != 0)
+            return 1;
+        CString target = item->GetNameSourceFile(page);
+        PlaceInDestFolder(item->GetNameSourceFile(page), bag, target);
+        ChangeFileExtension(target, "jpg");
+        const DWORD existing = bag->GetDwordOr(kBagOverwriteFile, 0);
+        auto* record = dynamic_cast<CImageItem*>(item->GetItemRecord());
+        KitBitmap* thumb = record ? record->GetThumbnailBitmap() : nullptr;
+        CString report = CString(batch_text::kConvertFrom) + item->GetCurrentFile(0)
+            + batch_text::kTo + target;
+        bool ok = thumb != nullptr;
+        if (ok && IsExistingFile(target) && existing != 1) {
+            CString variant = target;
+            if (existing == 2 && MakeUniqueFileName(variant)) {
+                target = variant;
+            } else {
+                report += CString(batch_text::kError) + batch_text::kLineEnd
+                    + batch_text::Inserted(batch_text::kAlreadyExists, target);
+                ok = false;
+                thumb = nullptr;
+            }
+        }
+        ImageSaveSettings jpeg;
+        ok = ok && SaveBatchImage(target, thumb, jpeg, FALSE) == KIT_SUCCESS;
+        if (ok) {
+            item->SetResultFile(target, 0, 0);
+            item->SetResultFile(target, ResultSlot(), 0);
+            report += batch_text::kSuccess;
+        } else if (thumb) {
+            report += batch_text::kError;
+        }
+        report += batch_text::kLineEnd;
+        if (message)
+            *message = report;
+        if (outcome)
+            *outcome = ok ? 0 : kOutcomeError;
+        return 1;
+    }
+    KitBitmap* bitmap = PageBitmap(item, page, bag, outcome, message);
+    if (!bitmap)
+        return S_OK;
+    ResizeBitmapToFit(bitmap, params);
+    Apply3DBorder(bitmap, params, FALSE);
+    if (params.padToSize && params.keepAspect)
+        ExpandCanvas(bitmap, params);
+    return S_OK;
+}
+
+void CThumbnailFunction::LoadFields(CArchive& ar, DWORD)
+{
+    SerializeResizeParams(ar, params);
+}
+
+void CThumbnailFunction::SaveFields(CArchive& ar)
+{
+    SerializeResizeParams(ar, params);
+}
+
+void CThumbnailFunction::CopySettingsTo(CScenarioFunctionBase* target)
+{
+    static_cast<CThumbnailFunction*>(target)->params = params;
+}
+
+// --- Image function step -----------------------------------------------------------------------
+
+CImageFunctionStep::CImageFunctionStep(DWORD id)
+    : CScenarioFunctionBase(id)
+{
+    CreateImageFunction(&m_function, id);
+}
+
+CImageFunctionStep::~CImageFunctionStep()
+{
+    if (m_function)
+        m_function->Release();
+}
+
+namespace {
+
+struct StepProgress {
+    ProgressCallback callback;
+    ProgressContext* context;
+};
+
+int ForwardProgress(IImageFunction*, int, void* data)
+{
+    auto* progress = static_cast<StepProgress*>(data);
+    return progress->callback ? progress->callback(0, 0, progress->context) : 1;
+}
+
+} // namespace
+
+HRESULT CImageFunctionStep::ProcessItem(CBatchItem* item, int page, CParamBag* bag,
+    ProgressCallback callback, ProgressContext* context, CString* message, int* outcome)
+{
+    if (outcome)
+        *outcome = 0;
+    if (!m_function || !item)
+        return S_OK;
+    KitBitmap* bitmap = PageBitmap(item, page, bag, outcome, message);
+    if (!bitmap)
+        return S_OK;
+    StepProgress progress { callback, context };
+    const HRESULT result
+        = m_function->Execute(bitmap, nullptr, ForwardProgress, &progress, bag, item);
+    if ((result == -1 || (callback && callback(0, 0, context) == -1)) && outcome)
+        *outcome = kOutcomeStopped;
+    return S_OK;
+}
+
+HRESULT CImageFunctionStep::Load(IStream* stream)
+{
+    return m_function ? m_function->LoadFromStream(stream) : E_FAIL;
+}
+
+HRESULT CImageFunctionStep::Save(IStream* stream)
+{
+    return m_function ? m_function->SaveToStream(stream) : E_FAIL;
+}
+
+HRESULT CImageFunctionStep::CreateSettingsDialog(HWND parent, HWND* dialog, CParamBag*, int)
+{
+    if (m_function && dialog)
+        *dialog = m_function->CreateParameterDialog(parent);
+    return S_OK;
+}
+
+HRESULT CImageFunctionStep::SetDialogValues(HWND dialog, CParamBag*, int)
+{
+    if (m_function)
+        m_function->ParametersToDialog(dialog, nullptr);
+    return S_OK;
+}
+
+HRESULT CImageFunctionStep::GetDialogValues(HWND dialog, CParamBag*, int, BOOL)
+{
+    if (m_function)
+        m_function->ParametersFromDialog(dialog);
+    return S_OK;
+}
+
+HRESULT CImageFunctionStep::GetPageTitle(CString* title, int)
+{
+    if (title && FindImageFunctionInfo(m_id))
+        *title = "Settings";
+    return S_OK;
+}
+
+HRESULT CImageFunctionStep::DestroySettingsDialog(HWND dialog, int)
+{
+    return dialog && DestroyParameterDialog(dialog) ? S_OK : E_FAIL;
+}
+
+HRESULT CImageFunctionStep::CopyTo(IScenarioFunction** target)
+{
+    if (!m_function || !target)
+        return E_FAIL;
+    IImageFunction* clone = nullptr;
+    HRESULT hr = m_function->Clone(&clone);
+    if (FAILED(hr))
+        return hr;
+    if (!*target) {
+        *target = new (std::nothrow) CImageFunctionStep(0);
+        if (!*target) {
+            clone->Release();
+            return E_OUTOFMEMORY;
+        }
+    }
+    auto* step = dynamic_cast<CImageFunctionStep*>(*target);
+    if (!step) {
+        clone->Release();
+        return E_INVALIDARG;
+    }
+    step->m_id = m_id;
+    if (step->m_function)
+        step->m_function->Release();
+    step->m_function = clone;
+    return S_OK;
+}
+
+HRESULT CImageFunctionStep::GetInfo(ScenarioFunctionInfo** copy)
+{
+    const ImageFunctionInfo* row = FindImageFunctionInfo(m_id);
+    ScenarioFunctionInfo* info = nullptr;
+    if (row)
+        info = new (std::nothrow) ScenarioFunctionInfo { m_id, row->name, row->description,
+            "Settings", 1, 1, 4, -1, 0, 0 };
+    if (copy)
+        *copy = info;
+    else
+        delete info;
+    return S_OK;
+}
+
+HRESULT CImageFunctionStep::GetResultSlot(int* slot)
+{
+    if (slot)
+        *slot = -1;
+    return S_OK;
+}
+
+LPCSTR CImageFunctionStep::GetName()
+{
+    const ImageFunctionInfo* row = FindImageFunctionInfo(m_id);
+    return row ? row->name : nullptr;
+}
+
+LPCSTR CImageFunctionStep::GetDescription()
+{
+    const ImageFunctionInfo* row = FindImageFunctionInfo(m_id);
+    return row ? row->description : nullptr;
+}

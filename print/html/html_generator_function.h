@@ -1,0 +1,53 @@
+// print/html/html_generator_function.h
+//
+// The scenario step 16008 "HTML Generator": a step of the "For all images" list that makes
+// the thumbnails of the run with three inner steps (Construct output filename with the
+// thumbnail suffix, Create thumbnail, Save format into the thumbnails folder) and then has
+// its generator write the gallery. Its stored block is the generator's settings followed by
+// the three inner steps' blocks.
+#pragma once
+
+#include "batch/builtin_functions.h"
+#include "print/html/html_generator.h"
+
+class CHtmlGeneratorFunction : public CScenarioFunctionBase {
+public:
+    CHtmlGeneratorFunction();
+
+    HRESULT ProcessItem(
+        CBatchItem*, int, CParamBag*, ProgressCallback, ProgressContext*, CString*, int*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT ProcessAll(CPtrArray* items, CParamBag* bag, CStringArray* results,
+        ProgressCallback callback, ProgressContext* context, CString* message,
+        int* outcome) override;
+    HRESULT Load(IStream* stream) override;
+    HRESULT Save(IStream* stream) override;
+    HRESULT CreateSettingsDialog(HWND parent, HWND* dialog, CParamBag* bag, int page) override;
+    HRESULT GetPageTitle(CString* title, int page) override;
+    HRESULT IsPageEnabled(BOOL* enabled, CParamBag* bag, int page) override;
+    HRESULT GetPageCount(int* count) override;
+    HRESULT CopyTo(IScenarioFunction** target) override;
+    HRESULT EndRun(CParamBag* bag) override;
+    HRESULT Prepare(CParamBag* bag, const void*) override;
+    HRESULT Validate(HWND owner, DWORD, int* page, int* control) override;
+
+    CHtmlGenerator* GetGenerator() const { return m_generator; }
+    CThumbnailFunction* GetThumbnailFunction() const { return m_thumbnail; }
+    CSaveFormatFunction* GetSaveFormatFunction() const { return m_saveFormat; }
+
+protected:
+    ~CHtmlGeneratorFunction() override;
+
+private:
+    CHtmlGenerator* m_generator = nullptr;
+    COutputNameFunction* m_outputName = nullptr;
+    CThumbnailFunction* m_thumbnail = nullptr;
+    CSaveFormatFunction* m_saveFormat = nullptr;
+    CString m_thumbnailFolder;
+};
+
+HRESULT CreateHtmlGeneratorFunction(IScenarioFunction** out);
+// Makes 16008 known to the scenario function factory.
+void RegisterHtmlGeneratorFunction();

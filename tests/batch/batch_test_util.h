@@ -1,0 +1,54 @@
+// tests/batch/batch_test_util.h
+//
+// What the batch tests share: memory streams and their bytes, small pictures written as
+// files, and a bag with one reference that is released with the test.
+#pragma once
+
+#include "batch/param_bag.h"
+#include "batch/scenario_function.h"
+#include "platform/ole/com_ptr.h"
+#include "platform/ole/hglobal_stream.h"
+
+#include <string>
+#include <vector>
+
+namespace batch_test {
+
+ComPtr<IStream> NewMemoryStream();
+ComPtr<IStream> StreamOver(const std::vector<unsigned char>& bytes);
+std::vector<unsigned char> StreamBytes(IStream* stream);
+
+// Little-endian writers for golden streams.
+void PutDword(std::vector<unsigned char>& out, unsigned value);
+void PutString(std::vector<unsigned char>& out, const std::string& text); // archive form
+
+// A w x h 24-bit picture of one colour written in the kit's format; FALSE when it failed.
+bool WritePicture(const std::string& path, int w, int h, unsigned rgb, int format);
+
+struct BagHolder {
+    BagHolder()
+        : bag(CParamBag::Create())
+    {
+    }
+    ~BagHolder() { bag->Release(); }
+    CParamBag* bag;
+};
+
+// A step made by the factory, released with the holder.
+template <class T> struct StepHolder {
+    explicit StepHolder(DWORD id)
+    {
+        IScenarioFunction* f = nullptr;
+        CreateScenarioFunction(&f, id);
+        step = static_cast<T*>(f);
+    }
+    ~StepHolder()
+    {
+        if (step)
+            step->Release();
+    }
+    T* operator->() const { return step; }
+    T* step = nullptr;
+};
+
+} // namespace batch_test

@@ -1,0 +1,213 @@
+// tests/batch/image_steps_test.cpp
+//
+// Steps that write images: Save format under each existing-file rule, a destination that
+// cannot be written (a clear message, and an older file left whole), page names of a
+// multi-page source, the multi-page step's overwrite and add rules, and thumbnails.
+#include "batch/batch_item.h"
+#include "batch/builtin_functions.h"
+#include "batch/param_bag.h"
+#include "batch_test_util.h"
+#include "core/file_functions.h"
+#include "platform/imaging/kit.h"
+#include "tests/support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+using batch_test::BagHolder;
+using batch_test::StepHolder;
+using glimmora::test::HomePath;
+
+namespace {
+
+int Pages(const std::string& path)
+{
+    KitFileInfo info {};
+    return KitFileInformation(path.c_str(), &info, nullptr) == KIT_SUCCESS ? info.TotalPages : -1;
+}
+
+int Width(const std::string& path)
+{
+    KitFileInfo info {};
+    return KitFileInformation(path.c_str(), &info, nullptr) == KIT_SUCCESS ? info.Width : -1;
+}
+
+struct Outcome {
+    int outcome = -1;
+    CString message;
+};
+
+Outcome Save(CSaveFormatFunction* f, CBatchItem& item, int page, CParamBag* bag)
+{
+    ProgressContext context;
+    Outcome o;
+    f->ProcessItem(&item, page, bag, nullptr, &context, &o.message, &o.outcome);
+    item.FreeWorkData();
+    return o;
+}
+
+} // namespace
+
+TEST(SaveFormat, ExistingFileRules)
+{
+    const std::string src = HomePath("src/photo.png");
+    CreateFolderPath(nullptr, HomePath("src").c_str(), FALSE, FALSE);
+    CreateFolderPath(nullptr, HomePath("out").c_str(), FALSE, FALSE);
+    ASSERT_TRUE(batch_test::WritePicture(src, 40, 30, 0x336699, KIT_FMT_PNG));
+    const std::string target = HomePath("out/photo.jpg");
+    struct Row {
+        DWORD existing;
+        int outcome;
+        bool replaced;
+        bool variant;
+    };
+    const Row rows[] = { { 0, 1000, false, false }, { 1, 0, true, false }, { 2, 0, false, true } };
+    for (const Row& row : rows) {
+        glimmora::test::WriteFileBytes(target, "OLDER FILE");
+        remove(HomePath("out/photo001.jpg").c_str());
+        StepHolder<CSaveFormatFunction> f(kFuncSaveFormat);
+        BagHolder holder;
+        holder.bag->PutString(kBagDestFolder, HomePath("out").c_str());
+        holder.bag->PutDword(kBagOverwriteFile, row.existing);
+        CBatchItem item(src.c_str());
+        Outcome o = Save(f.step, item, 0, holder.bag);
+        EXPECT_EQ(o.outcome, row.outcome) << row.existing << (LPCTSTR)o.message;
+        EXPECT_EQ(Width(target) == 40, row.replaced) << row.existing;
+        EXPECT_EQ(Width(HomePath("out/photo001.jpg")) == 40, row.variant) << row.existing;
+        if (row.existing == 0) {
+            EXPECT_EQ(glimmora::test::ReadFileBytes(target), "OLDER FILE");
+            EXPECT_EQ(item.GetCurrentFile(0), CString(target.c_str()));
+            EXPECT_NE(o.message.Find("already exists"), -1);
+        }
+    }
+}
+
+TEST(SaveFormat, AnUnwritableDestinationLeavesNoPartialFile)
+{
+    const std::string src = HomePath("photo.png");
+    ASSERT_TRUE(batch_test::WritePicture(src, 20, 20, 0x808080, KIT_FMT_PNG));
+    // A destination below a plain file cannot take any file.
+    glimmora::test::WriteFileBytes(HomePath("plain"), "x");
+    {
+        StepHolder<CSaveFormatFunction> f(kFuncSaveFormat);
+        BagHolder holder;
+        holder.bag->PutString(kBagDestFolder, HomePath("plain/out").c_str());
+        holder.bag->PutDword(kBagOverwriteFile, 1);
+        CBatchItem item(src.c_str());
+        Outcome o = Save(f.step, item, 0, holder.bag);
+        EXPECT_EQ(o.outcome, 1000);
+        EXPECT_NE(o.message.Find(" - error."), -1) << (LPCTSTR)o.message;
+        // The error says why, naming the folder that could not take the file.
+        const CString why = o.message.Mid(o.message.Find(" - error.") + 9);
+        EXPECT_NE(why.Find(HomePath("plain/out").c_str()), -1) << (LPCTSTR)o.message;
+        EXPECT_GT(why.Find(':'), 1) << (LPCTSTR)o.message;
+    }
+    // A write that fails half-way (the format cannot be written) leaves the older file whole
+    // and no temporary file beside it.
+    CreateFolderPath(nullptr, HomePath("out").c_str(), FALSE, FALSE);
+    glimmora::test::WriteFileBytes(HomePath("out/photo.wmf"), "OLDER FILE");
+    StepHolder<CSaveFormatFunction> f(kFuncSaveFormat);
+    f->saveOptions.format = KIT_FMT_WMF;
+    f->extension = "wmf";
+    BagHolder holder;
+    holder.bag->PutString(kBagDestFolder, HomePath("out").c_str());
+    holder.bag->PutDword(kBagOverwriteFile, 1);
+    CBatchItem item(src.c_str());
+    Outcome o = Save(f.step, item, 0, holder.bag);
+    EXPECT_EQ(o.outcome, 1000);
+    EXPECT_GT(o.message.Find(" - error. "), 0) << (LPCTSTR)o.message;
+    EXPECT_EQ(glimmora::test::ReadFileBytes(HomePath("out/photo.wmf")), "OLDER FILE");
+    CStringArray files;
+    CollectFilesBelow(HomePath("out").c_str(), files);
+    EXPECT_EQ(files.GetSize(), 1);
+}
+
+TEST(SaveFormat, PagesOfAMultiPageSource)
+{
+    const std::string src = HomePath("scan.tif");
+    for (int page = 0; page < 3; ++page) {
+        ASSERT_TRUE(
+            batch_test::WritePicture(HomePath("p.tif"), 10 + page, 10, 0x112233, KIT_FMT_TIF));
+        KitBitmap b {};
+        ASSERT_EQ(KitLoadBitmap(HomePath("p.tif").c_str(), &b, 24, 0), KIT_SUCCESS);
+        ASSERT_EQ(
+            KitSaveFile(src.c_str(), &b, KIT_FMT_TIF, 24, 0, page ? KIT_SAVE_APPEND : 0, nullptr),
+            KIT_SUCCESS);
+        KitFreeBitmap(&b);
+    }
+    CreateFolderPath(nullptr, HomePath("jpg").c_str(), FALSE, FALSE);
+    CreateFolderPath(nullptr, HomePath("tif").c_str(), FALSE, FALSE);
+    {
+        StepHolder<CSaveFormatFunction> f(kFuncSaveFormat);
+        BagHolder holder;
+        holder.bag->PutString(kBagDestFolder, HomePath("jpg").c_str());
+        CBatchItem item(src.c_str());
+        item.SetPageCount(3);
+        for (int page = 0; page < 3; ++page)
+            EXPECT_EQ(Save(f.step, item, page, holder.bag).outcome, 0);
+        EXPECT_EQ(Width(HomePath("jpg/scan(2).jpg")), 11);
+    }
+    StepHolder<CSaveFormatFunction> f(kFuncSaveFormat);
+    f->saveOptions.format = KIT_FMT_TIF;
+    f->saveMultiPage = 1;
+    glimmora::test::WriteFileBytes(HomePath("tif/scan.tif"), "OLDER FILE");
+    BagHolder holder;
+    holder.bag->PutString(kBagDestFolder, HomePath("tif").c_str());
+    holder.bag->PutDword(kBagOverwriteFile, 1);
+    CBatchItem item(src.c_str());
+    item.SetPageCount(3);
+    for (int page = 0; page < 3; ++page)
+        EXPECT_EQ(Save(f.step, item, page, holder.bag).outcome, 0);
+    EXPECT_EQ(Pages(HomePath("tif/scan.tif")), 3);
+}
+
+TEST(MultiPageImage, OverwriteAndAddRules)
+{
+    const std::string a = HomePath("a.png"), b = HomePath("b.png");
+    ASSERT_TRUE(batch_test::WritePicture(a, 8, 8, 0xFF0000, KIT_FMT_PNG));
+    ASSERT_TRUE(batch_test::WritePicture(b, 9, 9, 0x00FF00, KIT_FMT_PNG));
+    const std::string out = HomePath("all.tif");
+    auto run = [&](DWORD action) {
+        StepHolder<CMultiPageImageFunction> f(kFuncMultiPage);
+        f->outputFile = HomePath("all.typed").c_str();
+        f->extension = "tif";
+        f->existingAction = action;
+        int outcomes = 0;
+        for (const std::string& path : { a, b }) {
+            CBatchItem item(path.c_str());
+            ProgressContext context;
+            CString message;
+            int outcome = 0;
+            f->ProcessItem(&item, 0, nullptr, nullptr, &context, &message, &outcome);
+            outcomes += outcome;
+        }
+        return outcomes;
+    };
+    EXPECT_EQ(run(0), 0);
+    EXPECT_EQ(Pages(out), 2);
+    EXPECT_EQ(run(0), 0); // overwrite: exactly the pages of this run
+    EXPECT_EQ(Pages(out), 2);
+    EXPECT_EQ(run(1), 0); // add pages
+    EXPECT_EQ(Pages(out), 4);
+    EXPECT_EQ(run(2), 2000); // do nothing: both pages report an error, the file is kept
+    EXPECT_EQ(Pages(out), 4);
+}
+
+TEST(CreateThumbnail, FitsAndFillsTheWorkingBitmap)
+{
+    const std::string src = HomePath("wide.png");
+    ASSERT_TRUE(batch_test::WritePicture(src, 200, 100, 0x0000FF, KIT_FMT_PNG));
+    StepHolder<CThumbnailFunction> f(kFuncThumbnail);
+    f->params.width = 100;
+    f->params.height = 100;
+    f->params.borderKind = 0;
+    f->params.padToSize = 1;
+    CBatchItem item(src.c_str());
+    ProgressContext context;
+    CString message;
+    int outcome = 0;
+    EXPECT_EQ(f->ProcessItem(&item, 0, nullptr, nullptr, &context, &message, &outcome), S_OK);
+    KitBitmap* bitmap = item.GetBitmap(0);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->Width, 100);
+    EXPECT_EQ(bitmap->Height, 100);
+}

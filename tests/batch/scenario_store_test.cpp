@@ -1,0 +1,144 @@
+// tests/batch/scenario_store_test.cpp
+//
+// The scenario store: profile lists, the last used profile, deleting, the predefined names,
+// and a damaged store file that is renamed aside instead of being written over.
+#include "batch/builtin_functions.h"
+#include "batch/scenario.h"
+#include "batch/scenario_store.h"
+#include "core/file_functions.h"
+#include "core/path_functions.h"
+#include "tests/support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+CScenario* NewScenario(LPCTSTR name, LPCTSTR dest)
+{
+    auto* s = new CScenario;
+    s->SetName(name);
+    IScenarioFunction* f = nullptr;
+    CreateScenarioFunction(&f, kFuncGeneral);
+    s->AddToEveryImage(f);
+    CreateScenarioFunction(&f, kFuncDestFolder);
+    static_cast<CDestFolderFunction*>(f)->destFolder = dest;
+    s->AddToEveryImage(f);
+    return s;
+}
+
+std::vector<std::string> Names(const CStringArray& a)
+{
+    std::vector<std::string> out;
+    for (INT_PTR i = 0; i < a.GetSize(); ++i)
+        out.push_back((LPCTSTR)a[i]);
+    return out;
+}
+
+CString DestOf(CScenario& s)
+{
+    return static_cast<CDestFolderFunction*>(s.GetList(CScenario::kEveryImage)[1])->destFolder;
+}
+
+} // namespace
+
+TEST(ScenarioStore, EmptyStoreListsNothingAndTheFirstSaveCreatesIt)
+{
+    CPtrArray list;
+    AddSavedScenarios(&list, nullptr);
+    EXPECT_EQ(list.GetSize(), 0);
+    CStringArray profiles;
+    ListProfiles("Mine", &profiles);
+    EXPECT_EQ(profiles.GetSize(), 0);
+    std::unique_ptr<CScenario> s(NewScenario("Mine", "/a"));
+    CString profile = "unchanged";
+    ReadLastUsedProfile(s.get(), &profile);
+    EXPECT_EQ(CString("unchanged"), profile);
+    SaveScenario("Mine", nullptr, s.get(), nullptr);
+    EXPECT_TRUE(IsExistingFile(GetScenarioStorePath()));
+}
+
+TEST(ScenarioStore, ProfileListRules)
+{
+    std::unique_ptr<CScenario> s(NewScenario("Mine", "/a"));
+    SaveScenario("Mine", "Default", s.get(), nullptr);
+    CStringArray profiles;
+    ListProfiles("Mine", &profiles);
+    EXPECT_EQ(Names(profiles), (std::vector<std::string> { "Default" }));
+
+    SaveScenario("Other", "Web", s.get(), nullptr);
+    SaveLastUsedProfile(s.get(), "Web"); // the marker is never a profile
+    profiles.RemoveAll();
+    ListProfiles("Other", &profiles);
+    EXPECT_EQ(Names(profiles), (std::vector<std::string> { "Web", "Default" }));
+
+    CPtrArray list;
+    AddSavedScenarios(&list, nullptr);
+    EXPECT_EQ(list.GetSize(), 2);
+    DeleteScenarioListEntries(&list);
+}
+
+TEST(ScenarioStore, ProfilesLoadTheirOwnSettingsAndTheLastUsedIsRemembered)
+{
+    std::unique_ptr<CScenario> s(NewScenario("Conv", "/one"));
+    SaveScenario("Conv", "First", s.get(), nullptr);
+    DestOf(*s) = "/two";
+    SaveScenario("Conv", "Second", s.get(), nullptr);
+    SaveLastUsedProfile(s.get(), "First");
+
+    std::unique_ptr<CScenario> t(NewScenario("Conv", "/none"));
+    CString profile;
+    ReadLastUsedProfile(t.get(), &profile);
+    EXPECT_EQ(CString("First"), profile);
+    t->SetProfile(profile);
+    LoadProfile(t.get());
+    EXPECT_EQ(CString("/one"), DestOf(*t));
+    t->SetProfile("Missing");
+    LoadProfile(t.get());
+    EXPECT_EQ(CString("/one"), DestOf(*t));
+
+    DeleteProfile("Conv", "First");
+    CStringArray profiles;
+    ListProfiles("Conv", &profiles);
+    EXPECT_EQ(Names(profiles), (std::vector<std::string> { "Second", "Default" }));
+    DeleteScenario("Conv");
+    CScenario gone;
+    EXPECT_FALSE(LoadScenario("Conv", "Second", &gone, nullptr));
+}
+
+TEST(ScenarioStore, PredefinedNamesAreCaseSensitive)
+{
+    CPtrArray list;
+    AddPredefinedScenarios(&list);
+    EXPECT_EQ(list.GetSize(), 12);
+    EXPECT_FALSE(IsScenarioNameUnused(&list, "Convert format"));
+    EXPECT_TRUE(IsScenarioNameUnused(&list, "convert Format"));
+    DeleteScenarioListEntries(&list);
+}
+
+TEST(ScenarioStore, DamagedStoreIsMovedAsideNotReplaced)
+{
+    const std::string path = (LPCTSTR)GetScenarioStorePath();
+    CreateFolderPath(nullptr, GetFileFolder(path.c_str()), FALSE, FALSE);
+    const std::string junk = "this is not a compound file, but the user's data all the same";
+    glimmora::test::WriteFileBytes(path, junk);
+    std::unique_ptr<CScenario> s(NewScenario("Mine", "/a"));
+    SaveScenario("Mine", nullptr, s.get(), nullptr);
+    EXPECT_EQ(glimmora::test::ReadFileBytes(path + "_"), junk);
+    CScenario back;
+    EXPECT_TRUE(LoadScenario("Mine", nullptr, &back, nullptr));
+}
+
+TEST(ScenarioStore, AnotherFileByPathWorksTheSame)
+{
+    const std::string path = glimmora::test::HomePath("export.sav");
+    std::unique_ptr<CScenario> s(NewScenario("Shared", "/share"));
+    SaveScenario("Shared", nullptr, s.get(), path.c_str());
+    CPtrArray list;
+    AddSavedScenarios(&list, path.c_str());
+    ASSERT_EQ(list.GetSize(), 1);
+    EXPECT_EQ(CString("Shared"), static_cast<ScenarioListEntry*>(list[0])->name);
+    DeleteScenarioListEntries(&list);
+    CScenario back;
+    ASSERT_TRUE(LoadScenario("Shared", nullptr, &back, path.c_str()));
+    EXPECT_EQ(CString("/share"), DestOf(back));
+}
