@@ -6,6 +6,7 @@
 // in a colour of its own and counts its calls.
 #include "album/album_storage.h"
 #include "album/thumbnail_maker.h"
+#include "album/thumbnail_saver.h"
 
 #include "platform/imaging/kit.h"
 #include "tests/support/temp_home.h"
@@ -259,6 +260,126 @@ TEST(ThumbnailMaker, OneItemWithoutStorageAndWithoutLoader)
     EXPECT_EQ(item->m_thumbFailed, 1u);
     EXPECT_EQ(item->GetThumbnailBitmap(), nullptr);
     EXPECT_FALSE(maker.MakeThumbnail(nullptr, "/nowhere/x.jpg", nullptr));
+}
+
+// A stored item with a one-colour thumbnail.
+CImageItem* StoredItem(CAlbumStorage* storage, int index)
+{
+    auto* item = new CImageItem;
+    item->m_path.Format("p%03d.jpg", index);
+    EXPECT_TRUE(storage->StoreItem(item));
+    auto* bitmap = new KitBitmap {};
+    KitCreateBitmap(
+        bitmap, KIT_MEMORY_CONVENTIONAL, 32, 24, 24, KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT);
+    KitFillBitmap(bitmap, ColorOf(index % 25));
+    item->SetThumbnailBitmap(bitmap);
+    return item;
+}
+
+template <class Pred> bool WaitUntil(Pred pred)
+{
+    for (int waited = 0; !pred(); waited += 10) {
+        if (waited > 20000)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+TEST(ThumbnailSaver, WritesTheQueueButNeverPreviews)
+{
+    const std::string folder = HomePath("Photos");
+    std::filesystem::create_directories(folder);
+    constexpr int kQueued = 250; // more than two commits' worth
+    CDWordArray ids;
+    DWORD previewId = 0;
+    {
+        CAlbumStorage* storage = OpenMosaic(folder);
+        CThumbnailSaver saver(storage, nullptr);
+        ASSERT_TRUE(saver.StartThumbnailSaver());
+        EXPECT_TRUE(saver.IsRunning());
+        for (int i = 0; i < kQueued; ++i) {
+            ItemRef<CImageItem> item(StoredItem(storage, i));
+            saver.QueueThumbnailSave(item.get());
+            ids.Add(item->m_id);
+        }
+        ItemRef<CImageItem> preview(StoredItem(storage, kQueued));
+        preview->m_fromPreview = 1;
+        previewId = preview->m_id;
+        saver.QueueThumbnailSave(preview.get());
+        EXPECT_TRUE(WaitUntil([&] { return saver.GetQueueLength() == 0; }));
+        // Queued while stopped: written by the stop's flush.
+        saver.StopThumbnailSaver();
+        ItemRef<CImageItem> late(StoredItem(storage, kQueued + 1));
+        saver.QueueThumbnailSave(late.get());
+        ids.Add(late->m_id);
+        saver.StopThumbnailSaver();
+        EXPECT_EQ(saver.GetQueueLength(), 0);
+        Release(storage);
+    }
+    CAlbumStorage* storage = OpenMosaic(folder);
+    for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
+        ItemRef<CImageItem> item(storage->LoadItem(ids[i], nullptr));
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(storage->LoadThumbnail(item.get())) << i;
+    }
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    EXPECT_FALSE(storage->ReadThumbnailData(previewId, &data, &size));
+    delete[] data;
+    Release(storage);
+}
+
+TEST(ThumbnailSaver, IdleSaverPurgesStreamsNoItemOwns)
+{
+    const std::string folder = HomePath("Photos");
+    std::filesystem::create_directories(folder);
+    CAlbumStorage* storage = OpenMosaic(folder);
+    ItemRef<CImageItem> kept(StoredItem(storage, 1));
+    ItemRef<CImageItem> orphan(StoredItem(storage, 2));
+    ASSERT_TRUE(storage->SaveThumbnail(kept.get(), TRUE));
+    ASSERT_TRUE(storage->SaveThumbnail(orphan.get(), TRUE));
+    const DWORD keptId = kept->m_id, orphanId = orphan->m_id;
+    {
+        CThumbnailSaver saver(storage, [&](CDWordArray& ids, HANDLE) {
+            ids.Add(keptId);
+            return TRUE;
+        });
+        saver.SetPurgeIdleTime(20);
+        ASSERT_TRUE(saver.StartThumbnailSaver());
+        EXPECT_TRUE(WaitUntil([&] { return saver.GetPurgeCount() > 0; }));
+    }
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    EXPECT_TRUE(storage->ReadThumbnailData(keptId, &data, &size));
+    delete[] data;
+    data = nullptr;
+    EXPECT_FALSE(storage->ReadThumbnailData(orphanId, &data, &size));
+    delete[] data;
+    Release(storage);
+}
+
+TEST(ThumbnailSaver, ResetMarksPicturesForRemakingAndKeepsThem)
+{
+    CPtrArray items;
+    auto* shown = new CImageItem;
+    auto* bitmap = new KitBitmap {};
+    KitCreateBitmap(
+        bitmap, KIT_MEMORY_CONVENTIONAL, 8, 8, 24, KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT);
+    shown->SetThumbnailBitmap(bitmap);
+    shown->m_madeThumbnail = 1;
+    shown->m_thumbQuality = 1;
+    auto* failed = new CImageItem;
+    failed->m_madeThumbnail = 1;
+    failed->m_thumbFailed = 1;
+    items.Add(shown);
+    items.Add(failed);
+    ResetThumbnails(items);
+    EXPECT_EQ(shown->m_madeThumbnail, 0u);
+    EXPECT_EQ(shown->m_thumbQuality, 255u);
+    EXPECT_EQ(shown->GetThumbnailBitmap(), bitmap);
+    EXPECT_EQ(failed->m_madeThumbnail, 1u);
+    ReleaseAll(items);
 }
 
 TEST(ThumbnailMaker, SizeCodes)
