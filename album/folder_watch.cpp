@@ -225,12 +225,21 @@ BOOL CFolderWatch::StartMonitoring(LPCTSTR folder, HWND notifyWindow)
         return TRUE;
     if (!notifyWindow || !folder || !*folder || !m_stopEvent)
         return FALSE;
-    m_folder = folder;
+    // Armed here, before the thread runs, so that a change made as soon as this returns is
+    // seen however late the thread gets to run.
+    HANDLE change = FindFirstChangeNotification(
+        folder, FALSE, FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE);
+    if (change == INVALID_HANDLE_VALUE)
+        return FALSE; // a folder that cannot be watched sends nothing
+    m_change = change;
     m_notifyWindow = notifyWindow;
     HANDLE thread
         = CreateThread(nullptr, 0, &CFolderWatch::WatchThread, this, CREATE_SUSPENDED, nullptr);
-    if (!thread)
+    if (!thread) {
+        FindCloseChangeNotification(change);
+        m_change = nullptr;
         return FALSE;
+    }
     SetThreadPriority(thread, THREAD_PRIORITY_BELOW_NORMAL);
     m_thread = thread;
     ResumeThread(thread);
@@ -246,6 +255,8 @@ void CFolderWatch::StopMonitoring()
     WaitForSingleObject(m_thread, INFINITE);
     CloseHandle(m_thread);
     m_thread = nullptr;
+    FindCloseChangeNotification(m_change);
+    m_change = nullptr;
     ResetEvent(m_stopEvent);
 }
 
@@ -263,10 +274,7 @@ DWORD CFolderWatch::WatchThread(LPVOID param)
 
 void CFolderWatch::Watch()
 {
-    HANDLE change = FindFirstChangeNotification(
-        m_folder, FALSE, FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE);
-    if (change == INVALID_HANDLE_VALUE)
-        return; // a folder that cannot be watched sends nothing
+    HANDLE change = m_change;
     const HANDLE handles[2] = { m_stopEvent, change };
     DWORD timeout = INFINITE;
     for (;;) {
@@ -284,5 +292,4 @@ void CFolderWatch::Watch()
             break;
         }
     }
-    FindCloseChangeNotification(change);
 }

@@ -77,9 +77,10 @@ public:
     CFolderWatch(const CFolderWatch&) = delete;
     CFolderWatch& operator=(const CFolderWatch&) = delete;
 
-    // Starts the watch thread of folder unless it runs; notices go to notifyWindow. Without a
-    // window nothing starts (a document without a frame has nobody to tell). FALSE when the
-    // thread could not be started.
+    // Starts watching folder unless the watch runs; notices go to notifyWindow. The folder is
+    // watched from the moment this returns TRUE. Without a window nothing starts (a document
+    // without a frame has nobody to tell); FALSE too when the folder cannot be watched
+    // (removed, no access) or the thread could not be started.
     BOOL StartMonitoring(LPCTSTR folder, HWND notifyWindow);
     // Stops the thread and waits for it.
     void StopMonitoring();
@@ -96,7 +97,7 @@ private:
     mutable std::mutex m_monitorLock; // the monitor lock: starting and stopping
     HANDLE m_thread = nullptr; // the watch thread, or NULL (under m_monitorLock)
     HANDLE m_stopEvent = nullptr; // auto-reset
-    CString m_folder; // read by the thread; set before it starts
+    HANDLE m_change = nullptr; // the folder's change handle while the thread runs
     HWND m_notifyWindow = nullptr; // set before the thread starts
     std::atomic<bool> m_notify { true };
 };

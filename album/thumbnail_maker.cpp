@@ -3,9 +3,9 @@
 // One item: stored copy, else decode, fit, take. A list: a shared index hands the items to
 // the workers in the list's order; each finished item is marked in its slot, and the calling
 // thread walks the slots in order, storing and reporting each as soon as it and all before it
-// are done. Items delivered are never touched by a worker again, so the storage lock (taken
-// by the delivering thread) and an item lock (held by a worker through its whole item) are
-// never wanted in the opposite order for the same item.
+// are done. Lock order: the storage's lock before an item's (the storage takes the item's
+// lock when it reads or writes its thumbnail); the maker never calls the storage while it
+// holds an item's lock.
 #include "album/thumbnail_maker.h"
 
 #include "album/album_storage.h"
@@ -126,27 +126,49 @@ BOOL CThumbnailMaker::FitAndTake(CImageItem* item, KitBitmap* bitmap, BOOL fromP
 BOOL CThumbnailMaker::Make(CImageItem* item, LPCTSTR path, HANDLE stopEvent, BOOL* made)
 {
     *made = FALSE;
-    std::lock_guard<std::recursive_mutex> guard(item->m_lock);
-    if (item->m_madeThumbnail)
-        return TRUE;
-    const BOOL same = item->m_thumbWidth == static_cast<DWORD>(m_settings.cx)
-        && item->m_thumbHeight == static_cast<DWORD>(m_settings.cy)
-        && item->m_thumbCompression == m_settings.compression
-        && item->m_thumbQuality == m_settings.quality;
-    if (same && m_storage && item->m_id != 0) {
-        item->SetThumbnailBitmap(nullptr);
-        if (m_storage->LoadThumbnail(item) && item->GetThumbnailBitmap()) {
-            item->m_madeThumbnail = 1;
+    // The item lock is never held while the storage is called: the storage takes an item's
+    // lock under its own when it writes that item's thumbnail (the saver thread does), so
+    // the other order could deadlock. Two threads making one item's thumbnail at once both
+    // decode; the last one's picture stays.
+    BOOL same = FALSE;
+    BOOL albumFile = FALSE;
+    DWORD id = 0;
+    CImageFileInfo info;
+    {
+        std::lock_guard<std::recursive_mutex> guard(item->m_lock);
+        if (item->m_madeThumbnail)
             return TRUE;
-        }
+        same = item->m_thumbWidth == static_cast<DWORD>(m_settings.cx)
+            && item->m_thumbHeight == static_cast<DWORD>(m_settings.cy)
+            && item->m_thumbCompression == m_settings.compression
+            && item->m_thumbQuality == m_settings.quality;
+        albumFile = item->m_albumFile != 0;
+        id = item->m_id;
+        info = item->m_fileInfo;
+    }
+    // The stored copy, when the storage has one that decodes.
+    auto takeStored = [&]() -> BOOL {
+        if (!m_storage || id == 0 || !m_storage->LoadThumbnail(item))
+            return FALSE;
+        std::lock_guard<std::recursive_mutex> guard(item->m_lock);
+        if (!item->GetThumbnailBitmap())
+            return FALSE;
+        item->m_madeThumbnail = 1;
+        return TRUE;
+    };
+    if (same && m_storage && id != 0) {
+        item->SetThumbnailBitmap(nullptr);
+        if (takeStored())
+            return TRUE;
     }
 
     // The file to decode: an album stands for itself by its picture item's file.
     CString source = path;
-    if (item->m_albumFile) {
+    if (albumFile) {
         item->GetAlbumCoverPath(source, path);
         if (source.IsEmpty()) {
             KitBitmap* cover = LoadAlbumCoverThumbnail(path);
+            std::lock_guard<std::recursive_mutex> guard(item->m_lock);
             item->m_madeThumbnail = 1;
             item->m_thumbFailed = cover ? 0 : 1;
             if (cover)
@@ -155,33 +177,40 @@ BOOL CThumbnailMaker::Make(CImageItem* item, LPCTSTR path, HANDLE stopEvent, BOO
         }
     }
     const BOOL preview = m_settings.allowPreview;
-    KitBitmap* bitmap
-        = m_loader(source, &item->m_fileInfo, m_settings.cx, m_settings.cy, preview, stopEvent);
+    KitBitmap* bitmap = m_loader(source, &info, m_settings.cx, m_settings.cy, preview, stopEvent);
     BOOL fromPreview = FALSE;
     if (bitmap && preview) {
-        const LONG w = static_cast<LONG>(item->m_fileInfo.width);
-        const LONG h = static_cast<LONG>(item->m_fileInfo.height);
+        const LONG w = static_cast<LONG>(info.width);
+        const LONG h = static_cast<LONG>(info.height);
         fromPreview = w > 0 && h > 0 && (bitmap->Width != w || bitmap->Height != h);
         // A preview not turned like the image would show the picture on its side.
         if (fromPreview && Landscape(bitmap->Width, bitmap->Height) != Landscape(w, h)) {
             FreeThumbnailBitmap(bitmap);
-            bitmap = m_loader(
-                source, &item->m_fileInfo, m_settings.cx, m_settings.cy, FALSE, stopEvent);
+            bitmap = m_loader(source, &info, m_settings.cx, m_settings.cy, FALSE, stopEvent);
             fromPreview = FALSE;
         }
     }
     if (bitmap) {
+        std::lock_guard<std::recursive_mutex> guard(item->m_lock);
+        if (info.filled)
+            item->m_fileInfo = info;
         *made = FitAndTake(item, bitmap, fromPreview) && !fromPreview;
         return TRUE;
     }
-    // Nothing decoded (a damaged file, a stop): an older stored picture is better than none.
-    if (m_storage && item->m_id != 0 && m_storage->LoadThumbnail(item)
-        && item->GetThumbnailBitmap()) {
-        item->m_madeThumbnail = 1;
-        return TRUE;
+    // Nothing decoded (a damaged file, a stop): the picture shown, or else an older stored
+    // one, is better than none.
+    {
+        std::lock_guard<std::recursive_mutex> guard(item->m_lock);
+        if (item->GetThumbnailBitmap()) {
+            item->m_madeThumbnail = 1;
+            return TRUE;
+        }
     }
+    if (takeStored())
+        return TRUE;
     if (stopEvent && WaitForSingleObject(stopEvent, 0) == WAIT_OBJECT_0)
         return FALSE; // stopped, not failed: the next pass tries again
+    std::lock_guard<std::recursive_mutex> guard(item->m_lock);
     item->m_thumbFailed = 1;
     item->m_madeThumbnail = 1;
     return TRUE;
@@ -207,7 +236,6 @@ BOOL CThumbnailMaker::MakeThumbnail(CImageItem* item, LPCTSTR path, HANDLE stopE
 {
     if (!item || !path)
         return FALSE;
-    std::lock_guard<std::recursive_mutex> guard(item->m_lock);
     BOOL made = FALSE;
     const BOOL done = Make(item, path, stopEvent, &made);
     if (made)

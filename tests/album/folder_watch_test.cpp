@@ -499,8 +499,9 @@ TEST_F(FolderTest, FolderThatCannotBeWatchedSendsNothing)
     ASSERT_NE(window, nullptr);
     g_notices.clear();
     CFolderWatch watch;
-    ASSERT_TRUE(watch.StartMonitoring(HomePath("missing").c_str(), window));
-    watch.StopMonitoring(); // the thread has ended or ends now; either way no hang
+    EXPECT_FALSE(watch.StartMonitoring(HomePath("missing").c_str(), window));
+    EXPECT_FALSE(watch.IsMonitoring());
+    watch.StopMonitoring(); // nothing to stop
     EXPECT_TRUE(g_notices.empty());
     DestroyWindow(window);
 }
