@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the test programs of the threaded layers (the user layer's queues, the kernel's
-# threads and waits, the storage engine, the folder watch and the thumbnail workers) with ThreadSanitizer into build-tsan/ and runs their
-# tests. Only those programs are built: the AddressSanitizer build covers the rest, and a CI
-# run is short on time. Arguments are passed to ctest (for example -R MessageQueue).
+# Builds the test programs of the threaded layers (the user layer's queues, the kernel's threads
+# and waits, the storage engine, the folder watch and the thumbnail workers) with ThreadSanitizer
+# into build-tsan/ and runs their tests. Only those programs are built: the AddressSanitizer build
+# covers the rest, and a CI run is short on time. Arguments are passed to ctest (for example -R
+# MessageQueue).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 targets=(test_win32_user test_win32_kernel_sync test_win32_kernel_files test_storage_api
