@@ -1,4 +1,4 @@
-// bench/album/thumbnail_maker_bench.cpp
+// bench/imagefile/folder_thumbnails_bench.cpp
 //
 // Two measurements of the mosaic documents' thumbnails, on JPEGs of 6000 x 4000 made here:
 //  1. A folder of N photos (GLIMMORA_BENCH_PHOTOS, default 8) through CThumbnailMaker (one
@@ -10,11 +10,12 @@
 //     the resize into the frame and the JPEG the storage keeps.
 // Thumbnails are 160 pixels on the long side for both tools.
 //
-//   bash scripts/bench.sh bench_album_thumbnails
-//   GLIMMORA_BENCH_PHOTOS=64 bash scripts/bench.sh bench_album_thumbnails --keep
+//   bash scripts/bench.sh bench_imagefile_folder_thumbnails
+//   GLIMMORA_BENCH_PHOTOS=64 bash scripts/bench.sh bench_imagefile_folder_thumbnails --keep
 #include "album/album_storage.h"
 #include "album/item_records.h"
 #include "album/thumbnail_maker.h"
+#include "bench/imagefile/bench_photos.h"
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/file_information.h"
 #include "imagefile/image_loading.h"
@@ -35,8 +36,6 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 constexpr LONG kWidth = 6000;
@@ -50,29 +49,6 @@ using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// A photo-like picture: smooth colour fields, edges and fine texture, different per seed.
-void Paint(KitBitmap* bitmap, int seed)
-{
-    std::vector<BYTE> row(static_cast<size_t>(kWidth) * 3);
-    unsigned noise = 12345u + static_cast<unsigned>(seed) * 7919u;
-    for (LONG y = 0; y < kHeight; ++y) {
-        for (LONG x = 0; x < kWidth; ++x) {
-            noise = noise * 1664525u + 1013904223u;
-            const int grain = static_cast<int>(noise >> 28) - 8;
-            const double u = x / 600.0 + seed, v = y / 500.0;
-            const int r = 128 + static_cast<int>(90 * std::sin(u) * std::cos(v * 0.7)) + grain;
-            const int g = 110 + static_cast<int>(70 * std::cos(u * 0.5 + v))
-                + ((x / 300 + y / 300) % 2) * 30 + grain;
-            const int b = 90 + static_cast<int>(60 * std::sin(v * 1.3 - u * 0.2)) + grain;
-            BYTE* p = &row[static_cast<size_t>(x) * 3];
-            p[0] = static_cast<BYTE>(std::clamp(b, 0, 255));
-            p[1] = static_cast<BYTE>(std::clamp(g, 0, 255));
-            p[2] = static_cast<BYTE>(std::clamp(r, 0, 255));
-        }
-        KitPutBitmapRow(bitmap, row.data(), y, row.size());
-    }
 }
 
 std::string PhotoName(int i)
@@ -100,7 +76,7 @@ bool MakePhotos(const std::string& folder, int files)
                 return;
             }
             for (int scene = t; scene < scenes; scene += threads) {
-                Paint(&picture, scene);
+                bench_photos::Paint(&picture, scene);
                 for (int i = scene * 4; i < std::min(files, scene * 4 + 4); ++i) {
                     if (KitSaveFile((folder + "/" + PhotoName(i)).c_str(), &picture, KIT_FMT_JFIF,
                             24, 0, KIT_SAVE_OVERWRITE, nullptr)
@@ -114,29 +90,6 @@ bool MakePhotos(const std::string& folder, int files)
     for (std::thread& w : workers)
         w.join();
     return std::count(failed.begin(), failed.end(), 1) == 0;
-}
-
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> envStrings(extraEnv);
-    for (char** e = environ; *e; ++e)
-        envStrings.emplace_back(*e);
-    std::vector<char*> envp;
-    for (std::string& e : envStrings)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return spawned == 0 ? pid : -1;
 }
 
 bool Wait(pid_t pid)
@@ -159,7 +112,7 @@ int ParallelLoop(const std::vector<std::vector<std::string>>& commands, int para
             ok += WIFEXITED(status) && WEXITSTATUS(status) == 0;
             running.erase(std::find(running.begin(), running.end(), done));
         }
-        const pid_t pid = Spawn(command, env);
+        const pid_t pid = bench_photos::SpawnQuiet(command, env);
         if (pid > 0)
             running.push_back(pid);
     }
@@ -304,9 +257,12 @@ void OneFile(const std::string& file)
 
     // djpeg in a process of its own; the cost of starting a process is measured apart.
     const double djpeg = Best(kRuns, [&] {
-        Wait(Spawn({ "djpeg", "-scale", "1/8", "-outfile", "/dev/null", file }, {}));
+        Wait(bench_photos::SpawnQuiet(
+            { "djpeg", "-scale", "1/8", "-outfile", "/dev/null", file }, {}));
     });
-    const double spawn = Best(kRuns, [&] { Wait(Spawn({ "djpeg", "-version" }, {})); });
+    const double spawn = Best(kRuns, [&] {
+        Wait(bench_photos::SpawnQuiet({ "djpeg", "-version" }, {}));
+    });
 
     std::printf("\n2. One %ld x %ld file (%.1f MB), best of %d runs, milliseconds\n",
         static_cast<long>(kWidth), static_cast<long>(kHeight), bytes.size() / 1048576.0, kRuns);
