@@ -56,6 +56,37 @@ void ForgetThumbnail(CImageItem* item)
     item->m_fileInfo.Clear();
 }
 
+// An item whose file changed takes the file's facts and must make its thumbnail (and, with
+// clearMetadata, read its metadata) again; its stored thumbnail goes. The storage is called
+// after the item lock is let go: the storage takes item locks under its own.
+void ForgetChangedFile(
+    CImageItem* item, const WIN32_FIND_DATA& file, CAlbumStorage* storage, BOOL clearMetadata)
+{
+    {
+        std::lock_guard<std::recursive_mutex> guard(item->m_lock);
+        item->m_dirty = 1;
+        if (clearMetadata)
+            item->ClearMetadata();
+        TakeFileFacts(item, file);
+        ForgetThumbnail(item);
+    }
+    if (storage && item->m_id != 0)
+        storage->DeleteThumbnail(item->m_id);
+}
+
+// Calls add(file) for each file of the listing that no item maps, in listing order.
+template <class Add>
+void ForEachNewFile(IMosaicFolderDocument& doc, CFolderListing& listing, Add add)
+{
+    for (const WIN32_FIND_DATA* file = listing.GetFirst(); file; file = listing.GetNext()) {
+        if (CImageItem* mapped = doc.FindItem(file->cFileName)) {
+            mapped->Release();
+            continue;
+        }
+        add(*file);
+    }
+}
+
 // A new item for a file of the listing, not yet mapped. What another open window already
 // knows of the file (its fields, adjustments) comes along when given; this folder's own facts
 // are set after it.
@@ -103,35 +134,25 @@ BOOL RefreshFromFolder(IMosaicFolderDocument& doc)
             changed = TRUE;
             // An album in the folder keeps its picture until the full refill compares its
             // stamp: its own file changing says nothing about the picture standing for it.
-            if (item->m_albumFile)
-                continue;
-            std::lock_guard<std::recursive_mutex> guard(item->m_lock);
-            TakeFileFacts(item, *file);
-            ForgetThumbnail(item);
-            item->m_dirty = 1;
-            if (storage && item->m_id != 0)
-                storage->DeleteThumbnail(item->m_id);
+            if (!item->m_albumFile)
+                ForgetChangedFile(item, *file, storage, FALSE);
         }
     }
 
     DWORD next = static_cast<DWORD>(doc.GetItemCount());
-    for (const WIN32_FIND_DATA* file = listing.GetFirst(); file; file = listing.GetNext()) {
-        if (CImageItem* mapped = doc.FindItem(file->cFileName)) {
-            mapped->Release();
-            continue;
-        }
+    ForEachNewFile(doc, listing, [&](const WIN32_FIND_DATA& file) {
         changed = TRUE;
         ItemRef<CImageItem> known(
-            doc.GetItemForFile(CombinePath(doc.GetPathName(), file->cFileName)));
-        CImageItem* item = NewFileItem(doc, *file, known.get());
+            doc.GetItemForFile(CombinePath(doc.GetPathName(), file.cFileName)));
+        CImageItem* item = NewFileItem(doc, file, known.get());
         if (!item)
-            continue;
+            return;
         item->m_orderPosition = next++;
         doc.MapItem(item);
         doc.WriteItem(item);
         item->Release();
         doc.SetLayoutModified();
-    }
+    });
     if (changed)
         doc.SaveItemOrder();
     return changed;
@@ -172,33 +193,21 @@ BOOL RefillFromFolder(IMosaicFolderDocument& doc, BOOL keepOrder)
             }
             if (!DiffersFromFile(item, *file))
                 continue;
-            {
-                std::lock_guard<std::recursive_mutex> guard(item->m_lock);
-                item->m_dirty = 1;
-                doc.SetLayoutModified();
-                item->ClearMetadata();
-                TakeFileFacts(item, *file);
-                ForgetThumbnail(item);
-            }
-            if (storage && item->m_id != 0)
-                storage->DeleteThumbnail(item->m_id);
+            doc.SetLayoutModified();
+            ForgetChangedFile(item, *file, storage, TRUE);
         }
     }
 
     DWORD next = static_cast<DWORD>(doc.GetItemCount());
-    for (const WIN32_FIND_DATA* file = listing.GetFirst(); file; file = listing.GetNext()) {
-        if (CImageItem* mapped = doc.FindItem(file->cFileName)) {
-            mapped->Release();
-            continue;
-        }
-        CImageItem* item = NewFileItem(doc, *file);
+    ForEachNewFile(doc, listing, [&](const WIN32_FIND_DATA& file) {
+        CImageItem* item = NewFileItem(doc, file);
         if (!item)
-            continue;
+            return;
         item->m_orderPosition = next++;
         doc.MapItem(item);
         item->Release();
         doc.SetLayoutModified();
-    }
+    });
     if (!keepOrder)
         doc.SaveItemOrder();
     return TRUE;
