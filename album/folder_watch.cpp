@@ -74,6 +74,24 @@ void ForgetChangedFile(
         storage->DeleteThumbnail(item->m_id);
 }
 
+// Calls gone(item) for each mapped item whose file the listing lacks, and listed(item, file)
+// for the others.
+template <class Gone, class Listed>
+void ForEachItem(
+    IMosaicFolderDocument& doc, const CFolderListing& listing, Gone gone, Listed listed)
+{
+    CPtrArray items;
+    doc.GetAllItems(items);
+    ItemArrayReleaser release { items };
+    for (INT_PTR i = 0; i < items.GetSize(); ++i) {
+        auto* item = static_cast<CImageItem*>(items[i]);
+        if (const WIN32_FIND_DATA* file = listing.Find(GetFileName(item->m_path)))
+            listed(item, *file);
+        else
+            gone(item);
+    }
+}
+
 // Calls add(file) for each file of the listing that no item maps, in listing order.
 template <class Add>
 void ForEachNewFile(IMosaicFolderDocument& doc, CFolderListing& listing, Add add)
@@ -116,28 +134,22 @@ BOOL RefreshFromFolder(IMosaicFolderDocument& doc)
         return FALSE;
     BOOL changed = FALSE;
     CAlbumStorage* storage = doc.GetStorage();
-    {
-        CPtrArray items;
-        doc.GetAllItems(items);
-        ItemArrayReleaser release { items };
-        for (INT_PTR i = 0; i < items.GetSize(); ++i) {
-            auto* item = static_cast<CImageItem*>(items[i]);
-            const WIN32_FIND_DATA* file = listing.Find(GetFileName(item->m_path));
-            if (!file) {
-                changed = TRUE;
-                doc.UnmapItem(item->m_path);
-                doc.SetLayoutModified();
-                continue;
-            }
-            if (!DiffersFromFile(item, *file))
-                continue;
+    ForEachItem(
+        doc, listing,
+        [&](CImageItem* item) {
+            changed = TRUE;
+            doc.UnmapItem(item->m_path);
+            doc.SetLayoutModified();
+        },
+        [&](CImageItem* item, const WIN32_FIND_DATA& file) {
+            if (!DiffersFromFile(item, file))
+                return;
             changed = TRUE;
             // An album in the folder keeps its picture until the full refill compares its
             // stamp: its own file changing says nothing about the picture standing for it.
             if (!item->m_albumFile)
-                ForgetChangedFile(item, *file, storage, FALSE);
-        }
-    }
+                ForgetChangedFile(item, file, storage, FALSE);
+        });
 
     DWORD next = static_cast<DWORD>(doc.GetItemCount());
     ForEachNewFile(doc, listing, [&](const WIN32_FIND_DATA& file) {
@@ -164,39 +176,30 @@ BOOL RefillFromFolder(IMosaicFolderDocument& doc, BOOL keepOrder)
     if (!listing.Read(doc.GetPathName()))
         return FALSE;
     CAlbumStorage* storage = doc.GetStorage();
-    {
-        CPtrArray items;
-        doc.GetAllItems(items);
-        ItemArrayReleaser release { items };
-        for (INT_PTR i = 0; i < items.GetSize(); ++i) {
-            auto* item = static_cast<CImageItem*>(items[i]);
-            const WIN32_FIND_DATA* file = listing.Find(GetFileName(item->m_path));
-            if (!file) {
-                doc.UnmapItem(item->m_path);
-                continue;
-            }
+    ForEachItem(
+        doc, listing, [&](CImageItem* item) { doc.UnmapItem(item->m_path); },
+        [&](CImageItem* item, const WIN32_FIND_DATA& file) {
             if (item->m_albumFile) {
                 CString albumName;
                 const DWORD stamp
-                    = GetAlbumCoverId(CombinePath(doc.GetPathName(), file->cFileName), albumName);
+                    = GetAlbumCoverId(CombinePath(doc.GetPathName(), file.cFileName), albumName);
                 if (stamp == item->m_albumStamp)
-                    continue;
+                    return;
                 doc.SetLayoutModified();
                 std::lock_guard<std::recursive_mutex> guard(item->m_lock);
                 item->m_dirty = 1;
                 item->SetThumbnailBitmap(nullptr);
-                TakeFileFacts(item, *file);
+                TakeFileFacts(item, file);
                 item->m_thumbWidth = 0;
                 item->m_thumbHeight = 0;
                 item->m_albumStamp = stamp;
-                continue;
+                return;
             }
-            if (!DiffersFromFile(item, *file))
-                continue;
+            if (!DiffersFromFile(item, file))
+                return;
             doc.SetLayoutModified();
-            ForgetChangedFile(item, *file, storage, TRUE);
-        }
-    }
+            ForgetChangedFile(item, file, storage, TRUE);
+        });
 
     DWORD next = static_cast<DWORD>(doc.GetItemCount());
     ForEachNewFile(doc, listing, [&](const WIN32_FIND_DATA& file) {
