@@ -7,6 +7,7 @@
 #include "core/file_functions.h"
 #include "core/path_functions.h"
 #include "core/string_resources.h"
+#include "platform/ole/task_memory.h"
 #include "platform/win32/shell/shell.h"
 #include "platform/win32/user/user.h"
 
@@ -286,6 +287,22 @@ DWORD ReadDataSourceTypeData(HGLOBAL data)
     DWORD kind = 0;
     std::memcpy(&kind, bytes.data() + 4, 4);
     return kind;
+}
+
+LPITEMIDLIST ConcatItemIdLists(LPCITEMIDLIST parent, LPCITEMIDLIST child)
+{
+    if (!child)
+        return nullptr;
+    // ILGetSize counts the two-byte terminator.
+    const UINT parentBytes = parent ? ILGetSize(parent) - 2 : 0;
+    const UINT childBytes = ILGetSize(child);
+    auto* list = static_cast<BYTE*>(CoTaskMemAlloc(parentBytes + childBytes));
+    if (!list)
+        return nullptr;
+    if (parentBytes)
+        std::memcpy(list, parent, parentBytes);
+    std::memcpy(list + parentBytes, child, childBytes);
+    return reinterpret_cast<LPITEMIDLIST>(list);
 }
 
 // --- The clipboard -----------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "platform/afx/cstring.h"
 #include "platform/ole/stream.h"
 #include "platform/win32/kernel/kernel.h"
+#include "platform/win32/shell/shell.h"
 
 // The registered formats, registered once when the library is loaded.
 extern UINT g_cfUniformResourceLocator; // "UniformResourceLocator": an ANSI URL
@@ -87,6 +88,11 @@ BOOL ReadUrlData(CString& url, HGLOBAL data);
 HGLOBAL MakeDataSourceTypeData(DWORD kind);
 // The kind; 0 when the block cannot be read.
 DWORD ReadDataSourceTypeData(HGLOBAL data);
+
+// A new shell item list (freed with CoTaskMemFree or ILFree) holding parent's items (none when
+// parent is null) followed by child's, with its terminator; NULL when child is null or memory
+// runs out.
+LPITEMIDLIST ConcatItemIdLists(LPCITEMIDLIST parent, LPCITEMIDLIST child);
 
 // --- The clipboard -----------------------------------------------------------------------------
 

@@ -185,6 +185,31 @@ TEST(ClipboardFormats, DataSourceKindAndUrls)
     GlobalFree(emptyLink);
 }
 
+TEST(ClipboardFormats, ConcatenatedItemListsNameTheChildBelowTheParent)
+{
+    const std::string folder = HomePath("Photos");
+    std::filesystem::create_directories(folder);
+    WriteFileBytes(folder + "/a.jpg", "a");
+    LPITEMIDLIST parent = ILCreateFromPath(folder.c_str());
+    LPITEMIDLIST file = ILCreateFromPath((folder + "/a.jpg").c_str());
+    ASSERT_NE(parent, nullptr);
+    ASSERT_NE(file, nullptr);
+    LPITEMIDLIST child = ILClone(ILFindLastID(file));
+
+    LPITEMIDLIST joined = ConcatItemIdLists(parent, child);
+    ASSERT_NE(joined, nullptr);
+    char path[MAX_PATH] = {};
+    ASSERT_TRUE(SHGetPathFromIDList(joined, path));
+    EXPECT_EQ(std::string(path), folder + "/a.jpg");
+    EXPECT_EQ(ILGetSize(joined), ILGetSize(parent) + ILGetSize(child) - 2);
+    LPITEMIDLIST alone = ConcatItemIdLists(nullptr, child);
+    ASSERT_NE(alone, nullptr);
+    EXPECT_EQ(ILGetSize(alone), ILGetSize(child));
+    EXPECT_EQ(ConcatItemIdLists(parent, nullptr), nullptr);
+    for (LPITEMIDLIST list : { parent, file, child, joined, alone })
+        ILFree(list);
+}
+
 TEST(ClipboardFormats, DropEffectOnTheClipboard)
 {
     ASSERT_TRUE(OpenClipboard(nullptr));
