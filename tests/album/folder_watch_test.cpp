@@ -9,6 +9,7 @@
 #include "core/path_functions.h"
 #include "core/registered_messages.h"
 #include "platform/win32/user/user.h"
+#include "tests/album/mosaic_storage.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -63,10 +64,8 @@ public:
     explicit StandInDoc(const std::string& folder, BOOL withStorage = TRUE)
         : m_path(folder.c_str())
     {
-        if (withStorage) {
-            m_storage = new CAlbumStorage;
-            EXPECT_TRUE(m_storage->Open(m_path, FALSE, FALSE, FALSE));
-        }
+        if (withStorage)
+            m_storage = album_test::OpenMosaic(folder);
     }
     ~StandInDoc()
     {
@@ -74,10 +73,8 @@ public:
             item->Release();
         for (auto& [name, item] : m_known)
             item->Release();
-        if (m_storage) {
-            CString path;
-            m_storage->Release(path);
-        }
+        if (m_storage)
+            album_test::Release(m_storage);
     }
 
     const CString& GetPathName() const override { return m_path; }

@@ -9,6 +9,7 @@
 #include "album/thumbnail_saver.h"
 
 #include "platform/imaging/kit.h"
+#include "tests/album/mosaic_storage.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+using album_test::OpenMosaic;
+using album_test::Release;
 using glimmora::test::HomePath;
 
 namespace {
@@ -97,19 +100,6 @@ bool CloseColor(COLORREF a, COLORREF b, int tolerance)
     return std::abs(GetRValue(a) - GetRValue(b)) <= tolerance
         && std::abs(GetGValue(a) - GetGValue(b)) <= tolerance
         && std::abs(GetBValue(a) - GetBValue(b)) <= tolerance;
-}
-
-CAlbumStorage* OpenMosaic(const std::string& folder)
-{
-    auto* storage = new CAlbumStorage;
-    EXPECT_TRUE(storage->Open(folder.c_str(), FALSE, FALSE, FALSE));
-    return storage;
-}
-
-void Release(CAlbumStorage* storage)
-{
-    CString path;
-    storage->Release(path);
 }
 
 void ReleaseAll(CPtrArray& items)
