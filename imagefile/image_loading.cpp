@@ -290,6 +290,39 @@ KitBitmap* LoadImageFilePage(LPCTSTR path, int page, CBaseItem* item, CImageFile
     return LoadImageFilePageWithProgress(path, page, info, item, nullptr, nullptr);
 }
 
+namespace {
+
+int StopWhenSignalled(KitFileInfo*, KitBitmap*, BYTE*, DWORD, LONG, LONG, void* stopEvent)
+{
+    return WaitForSingleObject(static_cast<HANDLE>(stopEvent), 0) == WAIT_OBJECT_0
+        ? KIT_ERROR_USER_ABORT
+        : KIT_SUCCESS;
+}
+
+} // namespace
+
+KitBitmap* LoadThumbnailImage(
+    LPCTSTR path, CImageFileInfo* info, LONG cx, LONG cy, BOOL allowPreview, HANDLE stopEvent)
+{
+    if (!path || !*path || !info)
+        return nullptr;
+    if ((!info->filled || IsFileInfoOutdated(info)) && GetImageFileInfo(path, info) < 1)
+        return nullptr;
+    // Thumbnail mode takes an embedded stamp first; without previews only the scaled decode
+    // of the image itself may serve.
+    CImageFileInfo local = *info;
+    if (!allowPreview)
+        local.flags &= ~CImageFileInfo::kFlagHasStamp;
+    const BOOL force24 = !(info->bitsPerPixel <= 8 && info->grayscale == 1);
+    const SIZE wanted = { cx, cy };
+    KitBitmap* bitmap = LoadImageFileEx(path, &local, TRUE, force24,
+        stopEvent ? &StopWhenSignalled : nullptr, stopEvent, nullptr, FALSE, &wanted);
+    const DWORD flags = info->flags;
+    *info = local;
+    info->flags = flags;
+    return bitmap;
+}
+
 KitBitmap* LoadImageFile(LPCTSTR path, CBaseItem* item)
 {
     return LoadImageFilePage(path, 0, item);

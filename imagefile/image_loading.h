@@ -21,6 +21,13 @@ KitBitmap* LoadImageFileEx(LPCTSTR path, CImageFileInfo* info, BOOL thumbnail, B
     KitLoadCallback callback, void* callbackData, CBaseItem* item, BOOL keepOrientation,
     const SIZE* thumbnailSize = nullptr);
 
+// The picture of a thumbnail of at most cx x cy, quickly: a JPEG decoded at the smallest scale
+// that still covers the frame (the image itself, only smaller), or with allowPreview an
+// embedded preview. info is filled when it is not. The load stops when stopEvent (may be
+// null) is signalled. The thumbnail maker of the mosaic documents decodes through this.
+KitBitmap* LoadThumbnailImage(
+    LPCTSTR path, CImageFileInfo* info, LONG cx, LONG cy, BOOL allowPreview, HANDLE stopEvent);
+
 KitBitmap* LoadImageFile(LPCTSTR path, CBaseItem* item);
 // page 0 = the first page. info is the item's cached description, or null.
 KitBitmap* LoadImageFilePage(

@@ -8,6 +8,7 @@
 // included, runs it in a fresh child process whose ru_maxrss wait4 reports.
 //
 //   bash scripts/bench.sh bench_imagefile_thumbnails [--files N] [--keep]
+#include "bench/imagefile/bench_photos.h"
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/image_loading.h"
 #include "imagefile/resize_and_border.h"
@@ -28,8 +29,6 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 constexpr LONG kWidth = 6000;
@@ -41,29 +40,6 @@ using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// A photo-like picture: smooth colour fields, edges and fine texture, different per seed.
-void Paint(KitBitmap* bitmap, int seed)
-{
-    std::vector<BYTE> row(static_cast<size_t>(kWidth) * 3);
-    unsigned noise = 12345u + static_cast<unsigned>(seed) * 7919u;
-    for (LONG y = 0; y < kHeight; ++y) {
-        for (LONG x = 0; x < kWidth; ++x) {
-            noise = noise * 1664525u + 1013904223u;
-            const int grain = static_cast<int>(noise >> 28) - 8;
-            const double u = x / 600.0 + seed, v = y / 500.0;
-            const int r = 128 + static_cast<int>(90 * std::sin(u) * std::cos(v * 0.7)) + grain;
-            const int g = 110 + static_cast<int>(70 * std::cos(u * 0.5 + v))
-                + ((x / 300 + y / 300) % 2) * 30 + grain;
-            const int b = 90 + static_cast<int>(60 * std::sin(v * 1.3 - u * 0.2)) + grain;
-            BYTE* p = &row[static_cast<size_t>(x) * 3];
-            p[0] = static_cast<BYTE>(std::clamp(b, 0, 255));
-            p[1] = static_cast<BYTE>(std::clamp(g, 0, 255));
-            p[2] = static_cast<BYTE>(std::clamp(r, 0, 255));
-        }
-        KitPutBitmapRow(bitmap, row.data(), y, row.size());
-    }
 }
 
 // The product's quick-thumbnail path for one file; true when a thumbnail was written.
@@ -109,7 +85,7 @@ int MakeFiles(const std::string& folder, int files)
         return 1;
     for (int i = 0; i < files; ++i) {
         if (i % 10 == 0)
-            Paint(&picture, i); // a new scene every ten files
+            bench_photos::Paint(&picture, i); // a new scene every ten files
         if (KitSaveFile(PhotoPath(folder, i).c_str(), &picture, KIT_FMT_JFIF, 24, 0,
                 KIT_SAVE_OVERWRITE, nullptr)
             != KIT_SUCCESS)
@@ -127,27 +103,9 @@ struct ChildResult {
 // Runs argv as a child (no shell) with extra environment entries; waits with wait4.
 ChildResult Run(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {})
 {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> envStrings(extraEnv);
-    for (char** e = environ; *e; ++e)
-        envStrings.emplace_back(*e);
-    std::vector<char*> envp;
-    for (std::string& e : envStrings)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
     ChildResult result;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
+    const pid_t pid = bench_photos::SpawnQuiet(args, extraEnv);
+    if (pid < 0)
         return result;
     int status = 0;
     rusage usage = {};

@@ -11,12 +11,15 @@
 #include "core/file_functions.h"
 #include "core/options.h"
 #include "core/path_functions.h"
+#include "tests/album/mosaic_storage.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+using album_test::OpenMosaic;
+using album_test::Release;
 using glimmora::test::HomePath;
 using glimmora::test::ReadFileBytes;
 using glimmora::test::WriteFileBytes;
@@ -28,19 +31,6 @@ std::string MakeFolder(const char* name)
     const std::string path = HomePath(name);
     std::filesystem::create_directories(path);
     return path;
-}
-
-CAlbumStorage* OpenMosaic(const std::string& folder)
-{
-    auto* storage = new CAlbumStorage;
-    EXPECT_TRUE(storage->Open(folder.c_str(), FALSE, FALSE, FALSE));
-    return storage;
-}
-
-void Release(CAlbumStorage* storage)
-{
-    CString path;
-    storage->Release(path);
 }
 
 CString WorkingFile(CAlbumStorage* storage)

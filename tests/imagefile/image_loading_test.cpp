@@ -393,6 +393,36 @@ TEST_F(LoadImage, QuickJpegThumbnailMatchesAFullDecodeResized)
     FreeBitmap(full);
 }
 
+TEST_F(LoadImage, ThumbnailImageTakesTheEmbeddedStampOnlyWhenPreviewsMayServe)
+{
+    const std::string path = HomePath("stamped.jpg");
+    SaveBitmap(path, MakeLargePicture(1600, 1200).get(), KIT_FMT_JFIF);
+    AddJpegStamp(path, MakeBitmap(40, 30, RGB(255, 0, 0)).get());
+
+    CImageFileInfo info;
+    KitBitmap* preview = LoadThumbnailImage(path.c_str(), &info, 200, 150, TRUE, nullptr);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->Width, 40);
+    EXPECT_EQ(info.width, 1600u);
+    FreeBitmap(preview);
+
+    // Without previews: the image itself at a reduced scale, never below the frame.
+    KitBitmap* scaled = LoadThumbnailImage(path.c_str(), &info, 200, 150, FALSE, nullptr);
+    ASSERT_NE(scaled, nullptr);
+    EXPECT_LT(scaled->Width, 1600);
+    EXPECT_GE(scaled->Width, 200);
+    EXPECT_NE(info.flags & CImageFileInfo::kFlagHasStamp, 0u); // the file still has one
+    FreeBitmap(scaled);
+
+    // A signalled stop event ends the load; a missing file gives nothing.
+    HANDLE stop = CreateEvent(nullptr, TRUE, TRUE, nullptr);
+    CImageFileInfo fresh;
+    EXPECT_EQ(LoadThumbnailImage(path.c_str(), &fresh, 200, 150, FALSE, stop), nullptr);
+    CloseHandle(stop);
+    EXPECT_EQ(LoadThumbnailImage(HomePath("none.jpg").c_str(), &fresh, 200, 150, FALSE, nullptr),
+        nullptr);
+}
+
 TEST(IsTiffFamily, Codes)
 {
     EXPECT_TRUE(IsTiffFamilyFormat(3));

@@ -1,0 +1,84 @@
+// album/thumbnail_maker.h
+//
+// Thumbnails of a mosaic document's items. CThumbnailMaker makes the thumbnail of one item
+// (MakeThumbnail: the stored copy when it was made with the current settings, else the image
+// file decoded, fitted into the thumbnail frame and written back to the storage), and of a
+// whole list of items at once (MakeThumbnails: one decoding worker per core, results handed
+// to the caller in the list's order while later items are still being decoded).
+//
+// Decoding image files is the image-file layer's work, and that layer sits above the item
+// records; it installs its loader here (SetThumbnailImageSource). A maker may also be given
+// a loader of its own.
+#pragma once
+
+#include "album/item_records.h"
+#include "platform/afx/collections.h"
+#include "platform/win32/kernel/kernel.h"
+
+#include <functional>
+
+class CAlbumStorage;
+
+// Loads the picture of path for a thumbnail of at most cx x cy: a new bitmap (freed with
+// FreeThumbnailBitmap) that may be larger than asked (decoded at a reduced scale), or null.
+// info is the item's file information, read when it is not. allowPreview: an embedded preview
+// may stand for the image. Loading stops early when stopEvent (may be null) is signalled.
+using ThumbnailImageLoader = std::function<KitBitmap*(
+    LPCTSTR path, CImageFileInfo* info, LONG cx, LONG cy, BOOL allowPreview, HANDLE stopEvent)>;
+struct ThumbnailImageSource {
+    KitBitmap* (*loadImage)(
+        LPCTSTR path, CImageFileInfo* info, LONG cx, LONG cy, BOOL allowPreview, HANDLE stopEvent);
+};
+void SetThumbnailImageSource(const ThumbnailImageSource* source);
+const ThumbnailImageSource* GetThumbnailImageSource();
+
+// Thumbnail size codes of older settings: 0..6 = 64, 80, 96, 100, 112, 128, 200 pixels.
+LONG ThumbnailSizeFromCode(DWORD code); // 64 for a code above 6
+DWORD ThumbnailCodeFromSize(LONG pixels); // 0 for a size that is not in the list
+
+class CThumbnailMaker {
+public:
+    struct Settings {
+        LONG cx = 80; // the thumbnail frame (the document's SizeCX, SizeCY)
+        LONG cy = 80;
+        DWORD compression = 0; // the document's Compression
+        DWORD quality = 1; // option HQThumbs then: resampled (not 0) or fast scaling
+        BOOL allowPreview = FALSE; // with option InternalThumbs: embedded previews may serve
+    };
+
+    // storage may be null (nothing is read or written then). An empty loader takes the
+    // installed image source.
+    CThumbnailMaker(CAlbumStorage* storage, const Settings& settings,
+        ThumbnailImageLoader loader = ThumbnailImageLoader());
+
+    // 0 (the default) = one per processor.
+    void SetWorkerCount(int workers) { m_workers = workers; }
+    int GetWorkerCount() const;
+
+    // Makes sure the item has a thumbnail; path is the item's file (full path). TRUE when the
+    // item was dealt with (it may have no picture: then its failed flag is set). A new
+    // thumbnail is written to the storage with a commit.
+    BOOL MakeThumbnail(CImageItem* item, LPCTSTR path, HANDLE stopEvent);
+
+    // Every item of items (CImageItem*, the document's order) whose file is folder joined with
+    // its path (folder empty: the paths are full). Decoding runs on the workers; onResult (may
+    // be empty) gets (index, item) on the calling thread in the items' order, each as soon as
+    // it and every item before it are done, and the new thumbnails are written to the storage
+    // in that order, committed every 100 and at the end. Stops early when stopEvent is
+    // signalled. Returns the number of items that have a picture.
+    using ResultHandler = std::function<void(INT_PTR index, CImageItem* item)>;
+    INT_PTR MakeThumbnails(
+        const CPtrArray& items, LPCTSTR folder, const ResultHandler& onResult, HANDLE stopEvent);
+
+private:
+    // The steps of MakeThumbnail without the storage write; TRUE in *made when a new
+    // thumbnail was made (to be stored).
+    BOOL Make(CImageItem* item, LPCTSTR path, HANDLE stopEvent, BOOL* made);
+    BOOL FitAndTake(CImageItem* item, KitBitmap* bitmap, BOOL fromPreview);
+    void Store(CImageItem* item, BOOL commit);
+
+    CAlbumStorage* m_storage;
+    Settings m_settings;
+    ThumbnailImageLoader m_loader;
+    int m_workers = 0;
+};

@@ -1,0 +1,51 @@
+// fuzz/album/thumbnail_format_seeds.cpp
+//
+// Writes thumbnail clipboard blocks made by our own writer into the folder given as the only
+// argument: a folder source with two items and an album source with carried names.
+#include "album/thumbnail_format.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+void Save(const std::string& folder, const char* name, HGLOBAL block)
+{
+    if (!block)
+        return;
+    FILE* f = std::fopen((folder + "/" + name).c_str(), "wb");
+    if (f) {
+        std::fwrite(GlobalLock(block), 1, GlobalSize(block), f);
+        GlobalUnlock(block);
+        std::fclose(f);
+    }
+    GlobalFree(block);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return 2;
+    const std::string folder = argv[1];
+    CPtrArray items;
+    for (const char* name : { "a.jpg", "b.jpg" }) {
+        auto* item = new CAlbumItem;
+        item->m_path = CString("/photos/") + name;
+        item->m_fields.keywords = "beach";
+        item->m_fields.carriedCategoryNames.Add("Holidays");
+        items.Add(item);
+    }
+    ThumbnailFormatSource source;
+    source.folder = "/photos";
+    source.itemRoot = "/";
+    Save(folder, "folder", MakeThumbnailFormatData(items, source));
+    source.folder.Empty();
+    source.album = TRUE;
+    source.albumPath = "/photos/trip.kda";
+    Save(folder, "album", MakeThumbnailFormatData(items, source));
+    for (INT_PTR i = 0; i < items.GetSize(); ++i)
+        static_cast<CImageItem*>(items[i])->Release();
+    return 0;
+}

@@ -1,0 +1,385 @@
+// tests/album/thumbnail_maker_test.cpp
+//
+// The thumbnail maker: several workers decoding at once with the results handed over in the
+// document's order, the thumbnails written to a folder mosaic's storage, and a second opening
+// that reads them back without decoding. Decoding is a stand-in loader that paints each file
+// in a colour of its own and counts its calls.
+#include "album/album_storage.h"
+#include "album/thumbnail_maker.h"
+#include "album/thumbnail_saver.h"
+
+#include "platform/imaging/kit.h"
+#include "tests/album/mosaic_storage.h"
+#include "tests/support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using album_test::OpenMosaic;
+using album_test::Release;
+using glimmora::test::HomePath;
+
+namespace {
+
+constexpr int kItems = 24;
+
+COLORREF ColorOf(int index)
+{
+    return RGB(10 * index, 255 - 10 * index, (index * 37) % 256);
+}
+
+int IndexOf(LPCTSTR path)
+{
+    // The number in the file name ("bad_p07.jpg", "/x/p12.jpg").
+    const char* name = std::strrchr(path, '/');
+    name = name ? name + 1 : path;
+    while (*name && !(*name >= '0' && *name <= '9'))
+        ++name;
+    return *name ? std::atoi(name) : -1;
+}
+
+// The stand-in decoder: a 400 x 300 picture in the file's colour; "bad" files give nothing.
+// The first two calls wait (with a generous limit) until both are under way, which shows two
+// workers decoding at the same time; earlier files take longer, so they finish out of order.
+class StandInLoader {
+public:
+    ThumbnailImageLoader Loader()
+    {
+        return [this](LPCTSTR path, CImageFileInfo* info, LONG, LONG, BOOL, HANDLE) {
+            return Load(path, info);
+        };
+    }
+    KitBitmap* Load(LPCTSTR path, CImageFileInfo* info)
+    {
+        const int order = calls.fetch_add(1);
+        const int now = ++inFlight;
+        int seen = peak.load();
+        while (now > seen && !peak.compare_exchange_weak(seen, now)) { }
+        if (order < 2) {
+            std::unique_lock<std::mutex> guard(m_lock);
+            ++m_waiting;
+            m_met.notify_all();
+            m_met.wait_for(guard, std::chrono::seconds(20), [&] { return m_waiting >= 2; });
+        }
+        const int index = IndexOf(path);
+        std::this_thread::sleep_for(std::chrono::milliseconds((kItems - index) % 5));
+        KitBitmap* bitmap = nullptr;
+        if (std::strstr(path, "bad") == nullptr) {
+            bitmap = new KitBitmap {};
+            KitCreateBitmap(bitmap, KIT_MEMORY_CONVENTIONAL, 400, 300, 24, KIT_ORDER_BGR, nullptr,
+                KIT_VIEW_TOP_LEFT);
+            KitFillBitmap(bitmap, ColorOf(index));
+            info->width = 400;
+            info->height = 300;
+        }
+        --inFlight;
+        return bitmap;
+    }
+
+    std::atomic<int> calls { 0 };
+    std::atomic<int> inFlight { 0 };
+    std::atomic<int> peak { 0 };
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_met;
+    int m_waiting = 0;
+};
+
+bool CloseColor(COLORREF a, COLORREF b, int tolerance)
+{
+    return std::abs(GetRValue(a) - GetRValue(b)) <= tolerance
+        && std::abs(GetGValue(a) - GetGValue(b)) <= tolerance
+        && std::abs(GetBValue(a) - GetBValue(b)) <= tolerance;
+}
+
+void ReleaseAll(CPtrArray& items)
+{
+    for (INT_PTR i = 0; i < items.GetSize(); ++i)
+        static_cast<CImageItem*>(items[i])->Release();
+    items.RemoveAll();
+}
+
+struct Delivery {
+    std::vector<INT_PTR> order;
+    bool onCallerThread = true;
+};
+
+CThumbnailMaker::ResultHandler Recorder(Delivery& delivery)
+{
+    const std::thread::id caller = std::this_thread::get_id();
+    return [&delivery, caller](INT_PTR index, CImageItem*) {
+        delivery.order.push_back(index);
+        delivery.onCallerThread = delivery.onCallerThread && std::this_thread::get_id() == caller;
+    };
+}
+
+std::vector<INT_PTR> Sequence(INT_PTR n)
+{
+    std::vector<INT_PTR> out;
+    for (INT_PTR i = 0; i < n; ++i)
+        out.push_back(i);
+    return out;
+}
+
+TEST(ThumbnailMaker, WorkersDeliverInDocumentOrderAndSecondOpeningReadsThemBack)
+{
+    const std::string folder = HomePath("Photos");
+    std::filesystem::create_directories(folder);
+    CThumbnailMaker::Settings settings;
+    settings.cx = settings.cy = 80;
+
+    CDWordArray ids;
+    {
+        CAlbumStorage* storage = OpenMosaic(folder);
+        CPtrArray items;
+        char name[32];
+        for (int i = 0; i < kItems; ++i) {
+            auto* item = new CImageItem;
+            std::snprintf(name, sizeof(name), i == 7 ? "bad_p%02d.jpg" : "p%02d.jpg", i);
+            item->m_path = name;
+            items.Add(item);
+        }
+        StandInLoader loader;
+        CThumbnailMaker maker(storage, settings, loader.Loader());
+        maker.SetWorkerCount(4);
+        Delivery delivery;
+        const INT_PTR withPicture
+            = maker.MakeThumbnails(items, folder.c_str(), Recorder(delivery), nullptr);
+
+        EXPECT_EQ(withPicture, kItems - 1);
+        EXPECT_EQ(delivery.order, Sequence(kItems));
+        EXPECT_TRUE(delivery.onCallerThread);
+        EXPECT_GE(loader.peak.load(), 2);
+        EXPECT_EQ(loader.calls.load(), kItems);
+        for (int i = 0; i < kItems; ++i) {
+            auto* item = static_cast<CImageItem*>(items[i]);
+            EXPECT_EQ(item->m_madeThumbnail, 1u) << i;
+            if (i == 7) {
+                EXPECT_EQ(item->GetThumbnailBitmap(), nullptr);
+                EXPECT_EQ(item->m_thumbFailed, 1u);
+                continue;
+            }
+            KitBitmap* bitmap = item->GetThumbnailBitmap();
+            ASSERT_NE(bitmap, nullptr) << i;
+            // Fitted into the frame's inner 79 x 79, proportions kept, never enlarged.
+            EXPECT_EQ(bitmap->Width, 79);
+            EXPECT_EQ(bitmap->Height, 59);
+            EXPECT_EQ(bitmap->BitsPerPixel, 24);
+            // Each item holds its own file's picture: no result went to another item.
+            EXPECT_TRUE(CloseColor(KitGetPixelColor(bitmap, 30, 40), ColorOf(i), 1)) << i;
+            EXPECT_NE(item->m_id, 0u);
+            EXPECT_EQ(item->m_thumbWidth, 80u);
+            ids.Add(item->m_id);
+        }
+        ReleaseAll(items);
+        Release(storage);
+    }
+
+    // Second opening: the records and their thumbnails come from the storage; nothing is
+    // decoded.
+    CAlbumStorage* storage = OpenMosaic(folder);
+    CPtrArray items;
+    for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
+        CImageItem* item = storage->LoadItem(ids[i], nullptr);
+        ASSERT_NE(item, nullptr);
+        items.Add(item);
+    }
+    StandInLoader loader;
+    CThumbnailMaker maker(storage, settings, loader.Loader());
+    Delivery delivery;
+    EXPECT_EQ(
+        maker.MakeThumbnails(items, folder.c_str(), Recorder(delivery), nullptr), items.GetSize());
+    EXPECT_EQ(loader.calls.load(), 0);
+    EXPECT_EQ(delivery.order, Sequence(items.GetSize()));
+    for (INT_PTR i = 0; i < items.GetSize(); ++i) {
+        auto* item = static_cast<CImageItem*>(items[i]);
+        KitBitmap* bitmap = item->GetThumbnailBitmap();
+        ASSERT_NE(bitmap, nullptr);
+        const int index = IndexOf(item->m_path);
+        // Stored as JPEG: close to the colour, not exact.
+        EXPECT_TRUE(CloseColor(KitGetPixelColor(bitmap, 30, 40), ColorOf(index), 12)) << index;
+    }
+
+    // Thumbnails at another size are made again from the files.
+    for (INT_PTR i = 0; i < items.GetSize(); ++i)
+        static_cast<CImageItem*>(items[i])->m_madeThumbnail = 0;
+    settings.cx = settings.cy = 128;
+    CThumbnailMaker bigger(storage, settings, loader.Loader());
+    EXPECT_EQ(bigger.MakeThumbnails(items, folder.c_str(), nullptr, nullptr), items.GetSize());
+    EXPECT_EQ(loader.calls.load(), items.GetSize());
+    ReleaseAll(items);
+    Release(storage);
+}
+
+TEST(ThumbnailMaker, StopEventEndsTheRunEarly)
+{
+    CPtrArray items;
+    for (int i = 0; i < kItems; ++i) {
+        auto* item = new CImageItem;
+        item->m_path.Format("p%02d.jpg", i);
+        items.Add(item);
+    }
+    HANDLE stop = CreateEvent(nullptr, TRUE, TRUE, nullptr);
+    StandInLoader loader;
+    CThumbnailMaker maker(nullptr, CThumbnailMaker::Settings(), loader.Loader());
+    Delivery delivery;
+    EXPECT_EQ(maker.MakeThumbnails(items, "/nowhere", Recorder(delivery), stop), 0);
+    EXPECT_TRUE(delivery.order.empty());
+    EXPECT_EQ(loader.calls.load(), 0);
+    CloseHandle(stop);
+    ReleaseAll(items);
+}
+
+TEST(ThumbnailMaker, OneItemWithoutStorageAndWithoutLoader)
+{
+    SetThumbnailImageSource(nullptr);
+    CThumbnailMaker maker(nullptr, CThumbnailMaker::Settings());
+    ItemRef<CImageItem> item(new CImageItem);
+    item->m_path = "x.jpg";
+    EXPECT_TRUE(maker.MakeThumbnail(item.get(), "/nowhere/x.jpg", nullptr));
+    EXPECT_EQ(item->m_thumbFailed, 1u);
+    EXPECT_EQ(item->GetThumbnailBitmap(), nullptr);
+    EXPECT_FALSE(maker.MakeThumbnail(nullptr, "/nowhere/x.jpg", nullptr));
+}
+
+// A stored item with a one-colour thumbnail.
+CImageItem* StoredItem(CAlbumStorage* storage, int index)
+{
+    auto* item = new CImageItem;
+    item->m_path.Format("p%03d.jpg", index);
+    EXPECT_TRUE(storage->StoreItem(item));
+    auto* bitmap = new KitBitmap {};
+    KitCreateBitmap(
+        bitmap, KIT_MEMORY_CONVENTIONAL, 32, 24, 24, KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT);
+    KitFillBitmap(bitmap, ColorOf(index % 25));
+    item->SetThumbnailBitmap(bitmap);
+    return item;
+}
+
+template <class Pred> bool WaitUntil(Pred pred)
+{
+    for (int waited = 0; !pred(); waited += 10) {
+        if (waited > 20000)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+TEST(ThumbnailSaver, WritesTheQueueButNeverPreviews)
+{
+    const std::string folder = HomePath("Photos");
+    std::filesystem::create_directories(folder);
+    constexpr int kQueued = 250; // more than two commits' worth
+    CDWordArray ids;
+    DWORD previewId = 0;
+    {
+        CAlbumStorage* storage = OpenMosaic(folder);
+        CThumbnailSaver saver(storage, nullptr);
+        ASSERT_TRUE(saver.StartThumbnailSaver());
+        EXPECT_TRUE(saver.IsRunning());
+        for (int i = 0; i < kQueued; ++i) {
+            ItemRef<CImageItem> item(StoredItem(storage, i));
+            saver.QueueThumbnailSave(item.get());
+            ids.Add(item->m_id);
+        }
+        ItemRef<CImageItem> preview(StoredItem(storage, kQueued));
+        preview->m_fromPreview = 1;
+        previewId = preview->m_id;
+        saver.QueueThumbnailSave(preview.get());
+        EXPECT_TRUE(WaitUntil([&] { return saver.GetQueueLength() == 0; }));
+        // Queued while stopped: written by the stop's flush.
+        saver.StopThumbnailSaver();
+        ItemRef<CImageItem> late(StoredItem(storage, kQueued + 1));
+        saver.QueueThumbnailSave(late.get());
+        ids.Add(late->m_id);
+        saver.StopThumbnailSaver();
+        EXPECT_EQ(saver.GetQueueLength(), 0);
+        Release(storage);
+    }
+    CAlbumStorage* storage = OpenMosaic(folder);
+    for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
+        ItemRef<CImageItem> item(storage->LoadItem(ids[i], nullptr));
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(storage->LoadThumbnail(item.get())) << i;
+    }
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    EXPECT_FALSE(storage->ReadThumbnailData(previewId, &data, &size));
+    delete[] data;
+    Release(storage);
+}
+
+TEST(ThumbnailSaver, IdleSaverPurgesStreamsNoItemOwns)
+{
+    const std::string folder = HomePath("Photos");
+    std::filesystem::create_directories(folder);
+    CAlbumStorage* storage = OpenMosaic(folder);
+    ItemRef<CImageItem> kept(StoredItem(storage, 1));
+    ItemRef<CImageItem> orphan(StoredItem(storage, 2));
+    ASSERT_TRUE(storage->SaveThumbnail(kept.get(), TRUE));
+    ASSERT_TRUE(storage->SaveThumbnail(orphan.get(), TRUE));
+    const DWORD keptId = kept->m_id, orphanId = orphan->m_id;
+    {
+        CThumbnailSaver saver(storage, [&](CDWordArray& ids, HANDLE) {
+            ids.Add(keptId);
+            return TRUE;
+        });
+        saver.SetPurgeIdleTime(20);
+        ASSERT_TRUE(saver.StartThumbnailSaver());
+        EXPECT_TRUE(WaitUntil([&] { return saver.GetPurgeCount() > 0; }));
+    }
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    EXPECT_TRUE(storage->ReadThumbnailData(keptId, &data, &size));
+    delete[] data;
+    data = nullptr;
+    EXPECT_FALSE(storage->ReadThumbnailData(orphanId, &data, &size));
+    delete[] data;
+    Release(storage);
+}
+
+TEST(ThumbnailSaver, ResetMarksPicturesForRemakingAndKeepsThem)
+{
+    CPtrArray items;
+    auto* shown = new CImageItem;
+    auto* bitmap = new KitBitmap {};
+    KitCreateBitmap(
+        bitmap, KIT_MEMORY_CONVENTIONAL, 8, 8, 24, KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT);
+    shown->SetThumbnailBitmap(bitmap);
+    shown->m_madeThumbnail = 1;
+    shown->m_thumbQuality = 1;
+    auto* failed = new CImageItem;
+    failed->m_madeThumbnail = 1;
+    failed->m_thumbFailed = 1;
+    items.Add(shown);
+    items.Add(failed);
+    ResetThumbnails(items);
+    EXPECT_EQ(shown->m_madeThumbnail, 0u);
+    EXPECT_EQ(shown->m_thumbQuality, 255u);
+    EXPECT_EQ(shown->GetThumbnailBitmap(), bitmap);
+    EXPECT_EQ(failed->m_madeThumbnail, 1u);
+    ReleaseAll(items);
+}
+
+TEST(ThumbnailMaker, SizeCodes)
+{
+    for (DWORD code = 0; code <= 6; ++code)
+        EXPECT_EQ(ThumbnailCodeFromSize(ThumbnailSizeFromCode(code)), code);
+    EXPECT_EQ(ThumbnailSizeFromCode(7), 64);
+    EXPECT_EQ(ThumbnailSizeFromCode(0xFFFFFFFF), 64);
+    EXPECT_EQ(ThumbnailCodeFromSize(81), 0u);
+    EXPECT_LT(ThumbnailSizeFromCode(0), ThumbnailSizeFromCode(6));
+}
+
+} // namespace
