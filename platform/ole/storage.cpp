@@ -5,15 +5,16 @@
 //
 // Model. An open file (FileCtx) has one mutex that every object of the file takes. Each
 // storage object has a base tree (what it was opened on) and a working tree: the same tree
-// in direct mode, a copy (contents shared, copied on write) in transacted mode. Commit of a
+// in direct mode, a copy (contents shared, copied on write) in a transacted child; a
+// transacted root's base is the file itself, so that its commits copy nothing. Commit of a
 // transacted child puts a copy of its working tree in place of its base inside the parent's
 // working tree; Commit of the root (or the last Release of a changed direct-mode root)
 // writes the working tree into the file: in place with a rollback journal when this is the
 // only open of the file and most of it stays as it is (compound_file.cpp), otherwise as a
 // whole new file beside the old one renamed over it; either way the file on disk is the old
 // or the new version after a crash at any moment. Revert takes a fresh copy
-// of the base and bumps the storage's generation: objects opened below it before then see
-// that their parent moved on and answer STG_E_REVERTED.
+// of the base (the root reads the file again) and bumps the storage's generation: objects opened
+// below it before then see that their parent moved on and answer STG_E_REVERTED.
 //
 // Share modes between opens are byte-range locks on the open file description (so they
 // hold between two opens in one process too): four bytes far past any real data say
@@ -510,28 +511,38 @@ private:
 //             parent's at once (the root's reaches the disk at Commit or the last Release).
 // TRANSACTED  the working tree is a private copy of the base: no element of the one is an
 //             element of the other (stream contents are shared, and copied before a write).
+//             A root's base is the version in the file; m_base only stands in for it.
 //             A child's base stays marked open in its parent's tree while the child lives.
 // COMMITTING  Commit is publishing the working tree: a transacted child replaces its base's
 //             elements with a copy of its working tree (in the parent's working tree; the
 //             file is marked changed); the root writes its working tree into the file (in
 //             place through the journal, or as a new version renamed over it; FileCtx::Save)
-//             and, when transacted, takes a copy of it as its new base. Afterwards
+//             (a transacted root's new base is that version of the file). Afterwards
 //             the storage is back where it was, and a root that succeeded is not dirty.
-// REVERTING   Revert is replacing the working tree with a fresh copy of the base, marking
+// REVERTING   Revert is replacing the working tree with a fresh copy of the base (for the
+//             root, the tree read again from the file), marking
 //             the old one gone and counting up m_gen, so that objects opened below before
 //             answer STG_E_REVERTED; a root's file is clean afterwards.
 enum class TxState { Direct, Transacted, Committing, Reverting };
 
 class CStorage final : public CRefCounted<Implements<IStorage, IID_IStorage>> {
 public:
-    // A root: base is the tree read from the file.
-    CStorage(std::shared_ptr<FileCtx> file, std::shared_ptr<Entry> base, DWORD mode)
+    // A root: tree is the tree read from the file. A transacted root works on it directly:
+    // its base is the file itself (read again by Revert), so a commit copies nothing, and
+    // m_base is an empty stand-in.
+    CStorage(std::shared_ptr<FileCtx> file, std::shared_ptr<Entry> tree, DWORD mode)
         : m_file(std::move(file))
         , m_parentGen(0)
-        , m_base(std::move(base))
+        , m_base(std::move(tree))
         , m_mode(mode)
     {
-        m_work = Transacted() ? cfb::DeepCopy(*m_base) : m_base;
+        if (Transacted()) {
+            m_work = std::move(m_base);
+            m_base = std::make_shared<Entry>();
+            m_base->type = STGTY_STORAGE;
+        } else {
+            m_work = m_base;
+        }
         m_txState = Transacted() ? TxState::Transacted : TxState::Direct;
         GLIMMORA_ASSERT(AssertTxState());
     }
@@ -1252,14 +1263,8 @@ HRESULT CStorage::Commit(DWORD grfCommitFlags)
     if ((grfCommitFlags & STGC_ONLYIFCURRENT) && !m_file->IsCurrent())
         return STG_E_NOTCURRENT;
     m_txState = TxState::Committing;
+    // A transacted root's base is the file, which now holds the working tree.
     HRESULT hr = m_file->Save(*m_work);
-    if (SUCCEEDED(hr) && Transacted()) {
-        try {
-            m_base = cfb::DeepCopy(*m_work);
-        } catch (const std::bad_alloc&) {
-            hr = STG_E_INSUFFICIENTMEMORY;
-        }
-    }
     m_txState = idle;
     GLIMMORA_ASSERT(AssertTxState());
     GLIMMORA_ASSERT(FAILED(hr) || !m_file->dirty);
@@ -1276,7 +1281,17 @@ HRESULT CStorage::Revert()
     GLIMMORA_ASSERT(AssertTxState() && m_txState == TxState::Transacted);
     m_txState = TxState::Reverting;
     try {
-        auto fresh = cfb::DeepCopy(*m_base);
+        std::shared_ptr<Entry> fresh;
+        if (m_parent) {
+            fresh = cfb::DeepCopy(*m_base);
+        } else {
+            // The root's base is the version in the file.
+            const HRESULT hr = cfb::Load(m_file->image, fresh);
+            if (FAILED(hr)) {
+                m_txState = TxState::Transacted;
+                return hr;
+            }
+        }
         cfb::MarkGone(*m_work);
         m_work = std::move(fresh);
     } catch (const std::bad_alloc&) {

@@ -397,6 +397,25 @@ TEST(Storage, TransactedRootCommitAndRevert)
     ASSERT_EQ(writer->Commit(STGC_DEFAULT), S_OK);
     EXPECT_EQ(readA(), "newer");
 
+    // After a commit, Revert goes back to the committed version, not the one first opened,
+    // and a later commit builds on it.
+    ASSERT_EQ(PutStream(writer.Get(), "a", "dropped"), S_OK);
+    ASSERT_EQ(PutStream(writer.Get(), "c", "dropped too"), S_OK);
+    ASSERT_EQ(writer->Revert(), S_OK);
+    EXPECT_EQ(GetStream(writer.Get(), "a", got), S_OK);
+    EXPECT_EQ(got, "newer");
+    EXPECT_EQ(GetStream(writer.Get(), "c", got), STG_E_FILENOTFOUND);
+    ASSERT_EQ(PutStream(writer.Get(), "d", Pattern(5000, 4)), S_OK);
+    ASSERT_EQ(writer->Commit(STGC_DEFAULT), S_OK);
+    EXPECT_EQ(readA(), "newer");
+    {
+        ComPtr<IStorage> reader;
+        ASSERT_EQ(Open(path, STGM_TRANSACTED | STGM_READ | STGM_SHARE_DENY_NONE, reader), S_OK);
+        EXPECT_EQ(GetStream(reader.Get(), "d", got), S_OK);
+        EXPECT_EQ(got, Pattern(5000, 4));
+        EXPECT_EQ(GetStream(reader.Get(), "c", got), STG_E_FILENOTFOUND);
+    }
+
     // Changes after the commit are again private, and a release without a commit drops them.
     ASSERT_EQ(PutStream(writer.Get(), "a", "lost"), S_OK);
     writer.Reset();
