@@ -606,6 +606,17 @@ public:
         GLIMMORA_ASSERT(m_txState == TxState::Direct || m_txState == TxState::Transacted);
         m_file->dirty = true;
         m_work->mtime = Now();
+        MarkChanged();
+    }
+    // Marks this storage's working tree, and the storages above it that see its changes at
+    // once (up to a transacted one), as differing from the file: a commit looks below them.
+    void MarkChanged()
+    {
+        for (CStorage* s = this; s; s = s->m_parent.Get()) {
+            s->m_work->dirty = true;
+            if (s->Transacted())
+                break;
+        }
     }
 
 private:
@@ -842,6 +853,7 @@ HRESULT CStream::Write(const void* pv, ULONG cb, ULONG* pcbWritten)
     std::memcpy(c->Bytes().data() + m_pos, pv, cb);
     m_pos = end;
     m_file->dirty = true;
+    m_parent->MarkChanged();
     if (pcbWritten)
         *pcbWritten = cb;
     return S_OK;
@@ -868,8 +880,10 @@ HRESULT CStream::SetSize(ULARGE_INTEGER libNewSize)
     if (e.content && e.content->Size() == libNewSize.QuadPart)
         return S_OK;
     const HRESULT hr = Resize(e, libNewSize.QuadPart);
-    if (SUCCEEDED(hr))
+    if (SUCCEEDED(hr)) {
         m_file->dirty = true;
+        m_parent->MarkChanged();
+    }
     return hr;
 }
 
@@ -1122,6 +1136,7 @@ HRESULT MergeInto(const Entry& from, Entry& to, bool streams, bool storages, SNB
         if (existing && existing->type == STGTY_STORAGE && c->type == STGTY_STORAGE) {
             existing->clsid = c->clsid;
             existing->stateBits = c->stateBits;
+            existing->dirty = true;
             const HRESULT hr = MergeInto(*c, *existing, true, true, nullptr);
             if (FAILED(hr))
                 return hr;
@@ -1129,7 +1144,9 @@ HRESULT MergeInto(const Entry& from, Entry& to, bool streams, bool storages, SNB
         }
         if (existing)
             to.Remove(existing);
-        to.Add(cfb::DeepCopy(*c));
+        auto copy = cfb::DeepCopy(*c);
+        cfb::ForgetPlace(*copy); // a new element where it lands
+        to.Add(std::move(copy));
     }
     return S_OK;
 }
@@ -1212,6 +1229,7 @@ HRESULT CStorage::MoveElementTo(
         return STG_E_FILEALREADYEXISTS;
     try {
         auto copy = cfb::DeepCopy(*e);
+        cfb::ForgetPlace(*copy); // a new element where it lands
         copy->name = newName;
         dest->Work().Add(std::move(copy));
     } catch (const std::bad_alloc&) {
@@ -1251,6 +1269,8 @@ HRESULT CStorage::Commit(DWORD grfCommitFlags)
             return STG_E_INSUFFICIENTMEMORY;
         }
         m_file->dirty = true;
+        m_base->dirty = true;
+        m_parent->MarkChanged();
         m_txState = idle;
         GLIMMORA_ASSERT(AssertTxState());
         return S_OK;
@@ -1388,7 +1408,9 @@ HRESULT CStorage::SetElementTimes(
         e->ctime = *pctime;
     if (pmtime)
         e->mtime = *pmtime;
+    e->dirty = true;
     m_file->dirty = true;
+    MarkChanged();
     return S_OK;
 }
 
@@ -1400,6 +1422,7 @@ HRESULT CStorage::SetClass(REFCLSID clsid)
         return hr;
     m_work->clsid = clsid;
     m_file->dirty = true;
+    MarkChanged();
     return S_OK;
 }
 
@@ -1411,6 +1434,7 @@ HRESULT CStorage::SetStateBits(DWORD grfStateBits, DWORD grfMask)
         return hr;
     m_work->stateBits = (m_work->stateBits & ~grfMask) | (grfStateBits & grfMask);
     m_file->dirty = true;
+    MarkChanged();
     return S_OK;
 }
 
