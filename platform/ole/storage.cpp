@@ -366,6 +366,15 @@ struct FileCtx {
     bool deleteOnRelease = false;
     bool dirty = false; // changed since the last write
     std::shared_ptr<FileImage> image; // the version on disk
+    // A direct-mode root's working tree, while the root lives: every change is in it at once.
+    Entry* directRoot = nullptr;
+    // Stream bytes written since the file was last written.
+    std::uint64_t unsaved = 0;
+    // A direct-mode file is written (in place) whenever this much has been written to its
+    // streams since, so that filling a large file keeps only what is not yet in the file in
+    // memory. Only where this open is the file's only one: otherwise each time would rewrite
+    // the whole file.
+    static constexpr std::uint64_t kSpillBytes = 32u << 20;
 
     ~FileCtx()
     {
@@ -405,6 +414,22 @@ struct FileCtx {
             }
         }
         return WriteVersion(root);
+    }
+
+    // Writes a direct-mode root's changes when enough of them are held in memory. A failure
+    // keeps them in memory, for the next commit or the release to write and report.
+    void Spill()
+    {
+        if (!directRoot || unsaved < kSpillBytes || deleteOnRelease || !image)
+            return;
+        unsaved = 0;
+        bool alone = false;
+        if (TakeGuard(image->fd)) {
+            alone = Alone(image->fd) && IsCurrent();
+            os::Flock(image->fd, LOCK_UN);
+        }
+        if (alone)
+            Save(*directRoot);
     }
 
     // Writes root as the new version of the file: beside it, flushed, locked, renamed over.
@@ -542,6 +567,8 @@ public:
             m_base->type = STGTY_STORAGE;
         } else {
             m_work = m_base;
+            if (Writable())
+                m_file->directRoot = m_work.get();
         }
         m_txState = Transacted() ? TxState::Transacted : TxState::Direct;
         GLIMMORA_ASSERT(AssertTxState());
@@ -854,6 +881,8 @@ HRESULT CStream::Write(const void* pv, ULONG cb, ULONG* pcbWritten)
     m_pos = end;
     m_file->dirty = true;
     m_parent->MarkChanged();
+    m_file->unsaved += cb;
+    m_file->Spill();
     if (pcbWritten)
         *pcbWritten = cb;
     return S_OK;
@@ -954,6 +983,8 @@ CStorage::~CStorage()
             GLIMMORA_ASSERT(m_txState == TxState::Direct);
             m_file->Save(*m_work);
         }
+        if (m_file->directRoot == m_work.get())
+            m_file->directRoot = nullptr;
     }
     // m_parent is released after the body, outside the lock its own destructor takes.
 }

@@ -847,3 +847,38 @@ TEST(StorageJournal, SectorsStillReadElsewhereAreNotReused)
     EXPECT_TRUE(TreeOf(other) == before);
     EXPECT_TRUE(TreeOf(path) == after);
 }
+
+// A direct-mode file being filled is written as it goes, not only at its release: tens of
+// megabytes of streams reach the file before the root lets go, through the journal, and
+// the file then reads back whole, streams still open while it was written included.
+TEST(StorageJournal, FillingADirectFileWritesItAsItGoes)
+{
+    const std::string path = HomePath("filled.stg");
+    Tree tree = BaseTree();
+    Build(path, tree);
+    const auto sizeOnDisk = [&]() { return std::filesystem::file_size(path); };
+    {
+        ComPtr<IStorage> root;
+        ASSERT_EQ(Open(path, kDirectRW, root), S_OK);
+        // One stream stays open across the writes of the file and is written after them.
+        ComPtr<IStream> open;
+        ASSERT_EQ(root->CreateStream(
+                      u"kept-open", STGM_CREATE | kDirectRW, 0, 0, open.ReleaseAndGetAddressOf()),
+            S_OK);
+        std::string kept;
+        for (int i = 0; i < 40; ++i) {
+            const std::string name = "mb" + std::to_string(i);
+            tree[name] = Pattern(1u << 20, 900 + static_cast<unsigned>(i));
+            ASSERT_EQ(PutStream(root.Get(), name, tree[name]), S_OK);
+            const std::string piece = Pattern(3000, 50 + static_cast<unsigned>(i));
+            ULONG done = 0;
+            ASSERT_EQ(open->Write(piece.data(), static_cast<ULONG>(piece.size()), &done), S_OK);
+            kept += piece;
+        }
+        tree["kept-open"] = kept;
+        EXPECT_GT(sizeOnDisk(), 32u << 20) << "written before the release";
+        EXPECT_FALSE(Exists(JournalOf(path)));
+    }
+    EXPECT_TRUE(TreeOf(path) == tree);
+    EXPECT_EQ(CheckRootTree(ReadFileBytes(path)), static_cast<int>(tree.size()));
+}
