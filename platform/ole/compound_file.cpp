@@ -216,37 +216,113 @@ HRESULT Content::Clone(std::shared_ptr<Content>& out) const
 
 // --- Entry --------------------------------------------------------------------------------------
 
-std::shared_ptr<Entry> Entry::Find(const std::u16string& childName) const
+std::shared_ptr<Entry> Entry::Find(const std::u16string& childName)
 {
-    auto it = children.find(FoldName(childName));
-    return it == children.end() ? nullptr : it->second;
+    std::u16string key = FoldName(childName);
+    auto it = children.find(key);
+    if (it != children.end())
+        return it->second; // null: gone from this tree
+    if (!shadow)
+        return nullptr;
+    auto b = shadow->children.find(key);
+    if (b == shadow->children.end())
+        return nullptr;
+    auto copy = DeepCopy(*b->second);
+    children.emplace(std::move(key), copy);
+    return copy;
 }
 
 bool Entry::Add(std::shared_ptr<Entry> child)
 {
     std::u16string key = FoldName(child->name);
-    return children.emplace(std::move(key), std::move(child)).second;
+    auto it = children.find(key);
+    if (it != children.end()) {
+        if (it->second)
+            return false;
+        it->second = std::move(child); // in place of one that went
+        return true;
+    }
+    if (shadow && shadow->children.count(key))
+        return false;
+    children.emplace(std::move(key), std::move(child));
+    return true;
 }
+
+namespace {
+
+// Takes child out of the children (it must be this tree's), leaving a gap over the shadow.
+bool Unlink(Entry& parent, const std::shared_ptr<Entry>& child)
+{
+    auto it = parent.children.find(FoldName(child->name));
+    if (it == parent.children.end() || it->second != child)
+        return false;
+    if (parent.shadow && parent.shadow->children.count(it->first))
+        it->second = nullptr;
+    else
+        parent.children.erase(it);
+    return true;
+}
+
+} // namespace
 
 void Entry::Remove(const std::shared_ptr<Entry>& child)
 {
-    auto it = children.find(FoldName(child->name));
-    if (it == children.end() || it->second != child)
-        return;
-    MarkGone(*child);
-    children.erase(it);
+    if (Unlink(*this, child))
+        MarkGone(*child);
 }
 
 void Entry::Rename(const std::shared_ptr<Entry>& child, const std::u16string& newName)
 {
-    auto it = children.find(FoldName(child->name));
-    if (it == children.end() || it->second != child)
+    auto keep = child;
+    if (!Unlink(*this, keep))
         return;
-    auto keep = it->second;
-    children.erase(it);
     keep->name = newName;
     keep->dirty = true;
     Add(std::move(keep));
+}
+
+std::shared_ptr<Entry> MakeOverlay(const std::shared_ptr<Entry>& base)
+{
+    auto w = std::make_shared<Entry>();
+    w->name = base->name;
+    w->type = base->type;
+    w->clsid = base->clsid;
+    w->stateBits = base->stateBits;
+    w->ctime = base->ctime;
+    w->mtime = base->mtime;
+    w->diskId = base->diskId;
+    w->diskGen = base->diskGen;
+    w->diskChildren = base->diskChildren;
+    w->dirty = base->dirty;
+    w->shadow = base;
+    return w;
+}
+
+void CommitOverlay(Entry& work)
+{
+    Entry& base = *work.shadow;
+    // Copies of the elements still open first: past them nothing allocates, so a commit
+    // that runs out of memory changes nothing.
+    Entry::Children staged;
+    for (const auto& [key, c] : work.children)
+        if (c && c->open)
+            staged.emplace(key, DeepCopy(*c));
+    for (auto it = work.children.begin(); it != work.children.end();) {
+        auto old = base.children.find(it->first);
+        if (old != base.children.end()) {
+            MarkGone(*old->second);
+            base.children.erase(old);
+        }
+        if (!it->second) {
+            it = work.children.erase(it);
+        } else if (it->second->open) {
+            base.children.insert(staged.extract(it->first));
+            ++it;
+        } else {
+            auto node = work.children.extract(it++);
+            base.children.insert(std::move(node));
+        }
+    }
 }
 
 Content* Entry::MutableContent(HRESULT& hr)
@@ -282,8 +358,9 @@ std::shared_ptr<Entry> DeepCopy(const Entry& e)
     copy->diskGen = e.diskGen;
     copy->diskChildren = e.diskChildren;
     copy->dirty = e.dirty;
-    for (const auto& [key, c] : e.children)
+    e.ForEachChild([&](const std::u16string& key, const std::shared_ptr<Entry>& c) {
         copy->children.emplace_hint(copy->children.end(), key, DeepCopy(*c));
+    });
     return copy;
 }
 
@@ -300,7 +377,8 @@ void MarkGone(Entry& e)
 {
     e.gone = true;
     for (auto& [key, c] : e.children)
-        MarkGone(*c);
+        if (c)
+            MarkGone(*c);
 }
 
 std::u16string FoldName(const std::u16string& name)

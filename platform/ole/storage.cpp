@@ -5,16 +5,18 @@
 //
 // Model. An open file (FileCtx) has one mutex that every object of the file takes. Each
 // storage object has a base tree (what it was opened on) and a working tree: the same tree
-// in direct mode, a copy (contents shared, copied on write) in a transacted child; a
-// transacted root's base is the file itself, so that its commits copy nothing. Commit of a
-// transacted child puts a copy of its working tree in place of its base inside the parent's
-// working tree; Commit of the root (or the last Release of a changed direct-mode root)
+// in direct mode; in a transacted child, a view over the base that holds only the elements
+// it reached or changed (copies; contents shared, copied on write); a transacted root's
+// base is the file itself. So opening, committing and reverting cost what changed, not what
+// the storage holds. Commit of a transacted child puts the elements its working tree holds
+// in place of the base's inside the parent's working tree; Commit of the root (or the last
+// Release of a changed direct-mode root, or 32 MB of writes gathered in a direct-mode one)
 // writes the working tree into the file: in place with a rollback journal when this is the
 // only open of the file and most of it stays as it is (compound_file.cpp), otherwise as a
 // whole new file beside the old one renamed over it; either way the file on disk is the old
-// or the new version after a crash at any moment. Revert takes a fresh copy
-// of the base (the root reads the file again) and bumps the storage's generation: objects opened
-// below it before then see that their parent moved on and answer STG_E_REVERTED.
+// or the new version after a crash at any moment. Revert takes a fresh view of the base
+// (the root reads the file again) and bumps the storage's generation: objects opened below
+// it before then see that their parent moved on and answer STG_E_REVERTED.
 //
 // Share modes between opens are byte-range locks on the open file description (so they
 // hold between two opens in one process too): four bytes far past any real data say
@@ -534,17 +536,20 @@ private:
 //
 // DIRECT      not transacted; working tree and base are one tree, so every change is the
 //             parent's at once (the root's reaches the disk at Commit or the last Release).
-// TRANSACTED  the working tree is a private copy of the base: no element of the one is an
-//             element of the other (stream contents are shared, and copied before a write).
+// TRANSACTED  the working tree is private: a child's holds the elements it reached or
+//             changed, as copies, and reads the rest from the base (cfb::MakeOverlay); no
+//             element of its own is an element of the base (stream contents are shared,
+//             and copied before a write).
 //             A root's base is the version in the file; m_base only stands in for it.
 //             A child's base stays marked open in its parent's tree while the child lives.
-// COMMITTING  Commit is publishing the working tree: a transacted child replaces its base's
-//             elements with a copy of its working tree (in the parent's working tree; the
+// COMMITTING  Commit is publishing the working tree: a transacted child puts the elements
+//             it holds in place of its base's (copies of those still open; in the
+//             parent's working tree; the
 //             file is marked changed); the root writes its working tree into the file (in
 //             place through the journal, or as a new version renamed over it; FileCtx::Save)
 //             (a transacted root's new base is that version of the file). Afterwards
 //             the storage is back where it was, and a root that succeeded is not dirty.
-// REVERTING   Revert is replacing the working tree with a fresh copy of the base (for the
+// REVERTING   Revert is replacing the working tree with a fresh view of the base (for the
 //             root, the tree read again from the file), marking
 //             the old one gone and counting up m_gen, so that objects opened below before
 //             answer STG_E_REVERTED; a root's file is clean afterwards.
@@ -583,7 +588,7 @@ public:
         , m_depth(parent->m_depth + 1)
     {
         m_base->open = true;
-        m_work = Transacted() ? cfb::DeepCopy(*m_base) : m_base;
+        m_work = Transacted() ? cfb::MakeOverlay(m_base) : m_base;
         m_txState = Transacted() ? TxState::Transacted : TxState::Direct;
         GLIMMORA_ASSERT(AssertTxState());
     }
@@ -688,7 +693,7 @@ private:
                 return false;
             for (const auto& [key, c] : m_work->children) {
                 auto it = m_base->children.find(key);
-                if (it != m_base->children.end() && it->second == c)
+                if (c && it != m_base->children.end() && it->second == c)
                     return false;
             }
             return true;
@@ -1287,10 +1292,7 @@ HRESULT CStorage::Commit(DWORD grfCommitFlags)
         // The working tree takes the place of the base inside the parent's working tree.
         m_txState = TxState::Committing;
         try {
-            auto copy = cfb::DeepCopy(*m_work);
-            for (auto& [key, c] : m_base->children)
-                cfb::MarkGone(*c);
-            m_base->children = std::move(copy->children);
+            cfb::CommitOverlay(*m_work);
             m_base->clsid = m_work->clsid;
             m_base->stateBits = m_work->stateBits;
             m_base->ctime = m_work->ctime;
@@ -1334,7 +1336,7 @@ HRESULT CStorage::Revert()
     try {
         std::shared_ptr<Entry> fresh;
         if (m_parent) {
-            fresh = cfb::DeepCopy(*m_base);
+            fresh = cfb::MakeOverlay(m_base);
         } else {
             // The root's base is the version in the file.
             const HRESULT hr = cfb::Load(m_file->image, fresh);
@@ -1367,10 +1369,10 @@ HRESULT CStorage::EnumElements(DWORD, void*, DWORD, IEnumSTATSTG** ppenum)
         return STG_E_REVERTED;
     try {
         auto items = std::make_shared<std::vector<ElementInfo>>();
-        items->reserve(m_work->children.size());
-        for (const auto& [key, c] : m_work->children)
+        m_work->ForEachChild([&](const std::u16string&, const std::shared_ptr<Entry>& c) {
             items->push_back(ElementInfo { c->name, c->type, c->content ? c->content->Size() : 0,
                 c->clsid, c->stateBits, c->ctime, c->mtime });
+        });
         *ppenum = new CEnumSTATSTG(std::move(items), 0);
     } catch (const std::bad_alloc&) {
         return STG_E_INSUFFICIENTMEMORY;

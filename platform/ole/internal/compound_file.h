@@ -187,6 +187,9 @@ struct Entry {
     FILETIME mtime {};
     std::shared_ptr<Content> content; // streams
     Children children; // storages: by folded name, in the format's order
+    // A transacted storage's working tree over its base (see MakeOverlay): children holds
+    // only the children it changed, null where one went; the others are shadow's.
+    std::shared_ptr<Entry> shadow;
     bool open = false; // an object has it open (not copied)
     bool gone = false; // destroyed, replaced or reverted while an object had it open
     // Where it stands in the file as last read or committed: its directory id in the layout
@@ -199,8 +202,10 @@ struct Entry {
     std::uint32_t diskChildren = 0;
     bool dirty = true;
 
-    // The child of that name (names compare as the format orders them), or null.
-    std::shared_ptr<Entry> Find(const std::u16string& childName) const;
+    // The child of that name (names compare as the format orders them), or null. Over a
+    // shadow, a child still the shadow's is first copied in, so that what the caller changes
+    // is this tree's alone.
+    std::shared_ptr<Entry> Find(const std::u16string& childName);
     // Adds a child; false when one of that name exists.
     bool Add(std::shared_ptr<Entry> child);
     // Removes a child and marks it and everything below it gone.
@@ -209,7 +214,41 @@ struct Entry {
     void Rename(const std::shared_ptr<Entry>& child, const std::u16string& newName);
     // The content, copied first when another tree shares it. Empty on memory failure.
     Content* MutableContent(HRESULT& hr);
+    // Calls f(key, child) for every child in the format's order (over a shadow, its children
+    // as this tree changed them).
+    template <typename F> void ForEachChild(F&& f) const
+    {
+        if (!shadow) {
+            for (const auto& [key, c] : children)
+                f(key, c);
+            return;
+        }
+        auto own = children.begin();
+        auto base = shadow->children.begin();
+        const FoldedLess less;
+        while (own != children.end() || base != shadow->children.end()) {
+            if (base == shadow->children.end()
+                || (own != children.end() && !less(base->first, own->first))) {
+                if (base != shadow->children.end() && base->first == own->first)
+                    ++base;
+                if (own->second)
+                    f(own->first, own->second);
+                ++own;
+            } else {
+                f(base->first, base->second);
+                ++base;
+            }
+        }
+    }
 };
+
+// A working tree over base for a transacted storage: base's own fields, no children of its
+// own yet. Opening it, committing it into base and reverting it cost what it changed.
+std::shared_ptr<Entry> MakeOverlay(const std::shared_ptr<Entry>& base);
+// Puts what the working tree work (made by MakeOverlay over base) changed into base: the
+// children it replaced go (marked gone), its own children join base, and afterwards work
+// holds only the ones still open (base gets copies of those).
+void CommitOverlay(Entry& work);
 
 // A copy of the tree below e: new entries, contents shared, places in the file kept.
 std::shared_ptr<Entry> DeepCopy(const Entry& e);
