@@ -240,10 +240,12 @@ bool Entry::Add(std::shared_ptr<Entry> child)
         if (it->second)
             return false;
         it->second = std::move(child); // in place of one that went
+        dirtyKeys.insert(it->first);
         return true;
     }
     if (shadow && shadow->children.count(key))
         return false;
+    dirtyKeys.insert(key);
     children.emplace(std::move(key), std::move(child));
     return true;
 }
@@ -308,6 +310,7 @@ void CommitOverlay(Entry& work)
         if (c && c->open)
             staged.emplace(key, DeepCopy(*c));
     for (auto it = work.children.begin(); it != work.children.end();) {
+        base.dirtyKeys.insert(it->first);
         auto old = base.children.find(it->first);
         if (old != base.children.end()) {
             MarkGone(*old->second);
@@ -358,6 +361,8 @@ std::shared_ptr<Entry> DeepCopy(const Entry& e)
     copy->diskGen = e.diskGen;
     copy->diskChildren = e.diskChildren;
     copy->dirty = e.dirty;
+    if (!e.shadow)
+        copy->dirtyKeys = e.dirtyKeys;
     e.ForEachChild([&](const std::u16string& key, const std::shared_ptr<Entry>& c) {
         copy->children.emplace_hint(copy->children.end(), key, DeepCopy(*c));
     });
@@ -369,6 +374,7 @@ void ForgetPlace(Entry& e)
     e.diskId = kNoStream;
     e.diskGen = 0;
     e.dirty = true;
+    e.dirtyKeys.clear();
     for (auto& [key, c] : e.children)
         ForgetPlace(*c);
 }
@@ -760,7 +766,7 @@ HRESULT Reader::BuildTree(std::shared_ptr<Entry>& root)
                 storages.push_back({ s, child.get(), depth + 1 });
             }
             // A second element of one name cannot be reached by name; the first one stays.
-            parent->Add(std::move(child));
+            parent->children.emplace(FoldName(child->name), std::move(child));
         }
     }
     return S_OK;
@@ -1167,6 +1173,7 @@ HRESULT Writer::Run(const std::shared_ptr<FileImage>& image)
         e.diskGen = layout->generation;
         e.diskChildren = static_cast<std::uint32_t>(e.children.size());
         e.dirty = false;
+        e.dirtyKeys.clear();
     }
     image->SetMiniStreamSectors(layout->miniStreamChain);
     image->layout = std::move(layout);
@@ -2263,12 +2270,20 @@ bool InPlace::PlaceStream(Entry& e, std::uint32_t id, bool existed)
 bool InPlace::VisitStorage(
     Entry& s, std::uint32_t sid, std::vector<std::pair<Entry*, std::uint32_t>>& pending)
 {
+#if GLIMMORA_ASSERTIONS
+    // Every child that changed was named to its storage.
+    for (const auto& [key, c] : s.children)
+        GLIMMORA_ASSERT(!c->dirty || s.dirtyKeys.count(key));
+#endif
     m_visited.emplace_back(&s, sid);
     std::uint32_t top = Get32(Rec(sid) + 76);
-    std::uint32_t paired = 0;
-    std::vector<std::uint32_t> added;
-    for (auto& [key, cp] : s.children) {
-        Entry& c = *cp;
+    std::uint32_t added = 0;
+    std::vector<std::uint32_t> newIds;
+    for (const std::u16string& key : s.dirtyKeys) {
+        auto found = s.children.find(key);
+        if (found == s.children.end())
+            return false; // it went: the full planner rebuilds the tree
+        Entry& c = *found->second;
         const BYTE wantType = c.type == STGTY_STORAGE ? 1 : 2;
         std::uint32_t id = kNoStream;
         bool existed = true;
@@ -2276,7 +2291,6 @@ bool InPlace::VisitStorage(
             if (c.diskGen != m_old.generation || c.diskId >= OldEntries() || c.diskId == 0)
                 return false; // a place in another version of the file
             id = c.diskId;
-            ++paired;
             if (!c.dirty)
                 continue;
             if (OldRec(id)[66] != wantType || NameOf(id) != c.name)
@@ -2287,16 +2301,16 @@ bool InPlace::VisitStorage(
             if (id != kNoStream) {
                 if (OldRec(id)[66] != wantType || c.type == STGTY_STORAGE)
                     return false;
-                ++paired;
             } else {
                 if (c.type == STGTY_STORAGE && !c.children.empty())
                     return false;
                 id = TakeId();
                 existed = false;
+                ++added;
                 BYTE* rec = MutRec(id);
                 DirRecord r { &c };
                 EncodeRecord(rec, id, &r);
-                added.push_back(id);
+                newIds.push_back(id);
             }
         }
         m_visited.emplace_back(&c, id);
@@ -2308,9 +2322,10 @@ bool InPlace::VisitStorage(
             pending.emplace_back(&c, id);
         }
     }
-    if (paired != s.diskChildren)
-        return false; // some went or were renamed: the full planner rebuilds the trees
-    for (std::uint32_t id : added)
+    // Every other child is where the file has it: none went, none was renamed away.
+    if (s.children.size() != std::size_t { s.diskChildren } + added)
+        return false;
+    for (std::uint32_t id : newIds)
         InsertRec(top, id);
     if (&s != &m_root)
         PutRecord(sid, s, 0, 0);
@@ -2494,6 +2509,7 @@ void InPlace::ApplyChanges()
         e->diskGen = l.generation;
         e->diskChildren = static_cast<std::uint32_t>(e->children.size());
         e->dirty = false;
+        e->dirtyKeys.clear();
     }
 }
 
@@ -2687,6 +2703,7 @@ HRESULT InPlace::Run(const std::string& journalPath, bool& declined)
         e->diskGen = m_new.generation;
         e->diskChildren = static_cast<std::uint32_t>(e->children.size());
         e->dirty = false;
+        e->dirtyKeys.clear();
     }
     *m_image->layout = std::move(m_new);
     return S_OK;

@@ -640,14 +640,20 @@ public:
         m_work->mtime = Now();
         MarkChanged();
     }
-    // Marks this storage's working tree, and the storages above it that see its changes at
-    // once (up to a transacted one), as differing from the file: a commit looks below them.
-    void MarkChanged()
+    // Marks this storage's working tree (and child, one of its elements, when given), and
+    // the storages above it that see its changes at once (up to a transacted one), as
+    // differing from the file, each named to the storage above: a commit looks there only.
+    void MarkChanged(Entry* child = nullptr)
     {
+        if (child) {
+            child->dirty = true;
+            m_work->dirtyKeys.insert(cfb::FoldName(child->name));
+        }
         for (CStorage* s = this; s; s = s->m_parent.Get()) {
             s->m_work->dirty = true;
-            if (s->Transacted())
+            if (s->Transacted() || !s->m_parent)
                 break;
+            s->m_parent->m_work->dirtyKeys.insert(cfb::FoldName(s->m_work->name));
         }
     }
 
@@ -885,7 +891,7 @@ HRESULT CStream::Write(const void* pv, ULONG cb, ULONG* pcbWritten)
     std::memcpy(c->Bytes().data() + m_pos, pv, cb);
     m_pos = end;
     m_file->dirty = true;
-    m_parent->MarkChanged();
+    m_parent->MarkChanged(&e);
     m_file->unsaved += cb;
     m_file->Spill();
     if (pcbWritten)
@@ -916,7 +922,7 @@ HRESULT CStream::SetSize(ULARGE_INTEGER libNewSize)
     const HRESULT hr = Resize(e, libNewSize.QuadPart);
     if (SUCCEEDED(hr)) {
         m_file->dirty = true;
-        m_parent->MarkChanged();
+        m_parent->MarkChanged(&e);
     }
     return hr;
 }
@@ -1173,6 +1179,7 @@ HRESULT MergeInto(const Entry& from, Entry& to, bool streams, bool storages, SNB
             existing->clsid = c->clsid;
             existing->stateBits = c->stateBits;
             existing->dirty = true;
+            to.dirtyKeys.insert(key);
             const HRESULT hr = MergeInto(*c, *existing, true, true, nullptr);
             if (FAILED(hr))
                 return hr;
@@ -1302,8 +1309,7 @@ HRESULT CStorage::Commit(DWORD grfCommitFlags)
             return STG_E_INSUFFICIENTMEMORY;
         }
         m_file->dirty = true;
-        m_base->dirty = true;
-        m_parent->MarkChanged();
+        m_parent->MarkChanged(m_base.get());
         m_txState = idle;
         GLIMMORA_ASSERT(AssertTxState());
         return S_OK;
@@ -1441,9 +1447,8 @@ HRESULT CStorage::SetElementTimes(
         e->ctime = *pctime;
     if (pmtime)
         e->mtime = *pmtime;
-    e->dirty = true;
     m_file->dirty = true;
-    MarkChanged();
+    MarkChanged(e == m_work ? nullptr : e.get());
     return S_OK;
 }
 

@@ -33,6 +33,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -201,6 +202,9 @@ struct Entry {
     std::uint64_t diskGen = 0;
     std::uint32_t diskChildren = 0;
     bool dirty = true;
+    // A storage's children (by folded name) that were added or marked dirty since then: a
+    // commit looks at these, not at every child.
+    std::set<std::u16string, FoldedLess> dirtyKeys;
 
     // The child of that name (names compare as the format orders them), or null. Over a
     // shadow, a child still the shadow's is first copied in, so that what the caller changes
