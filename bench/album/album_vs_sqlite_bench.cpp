@@ -17,6 +17,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -80,9 +82,20 @@ double PeakMb()
     return 0;
 }
 
-// What one phase measured; children send it back as a line of numbers.
+// CPU time (user and system) of this process so far, in seconds.
+double CpuSeconds()
+{
+    rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec)
+        + static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// What one phase measured; children send it back as a line of numbers. Adds report the
+// median of their times (the disk's flush times vary) and the mean CPU time.
 struct Result {
     double seconds = 0;
+    double cpu = 0;
     double wcharPerOp = 0;
     double diskPerOp = 0;
     double peakMb = 0;
@@ -102,8 +115,8 @@ Result InChild(const std::function<Result()>& phase)
         close(fds[0]);
         const Result r = phase();
         char line[256];
-        const int n = std::snprintf(line, sizeof line, "%.9f %.3f %.3f %.3f %ld\n", r.seconds,
-            r.wcharPerOp, r.diskPerOp, PeakMb(), r.found);
+        const int n = std::snprintf(line, sizeof line, "%.9f %.9f %.3f %.3f %.3f %ld\n", r.seconds,
+            r.cpu, r.wcharPerOp, r.diskPerOp, PeakMb(), r.found);
         if (write(fds[1], line, static_cast<size_t>(n)) != n)
             _exit(1);
         _exit(0);
@@ -121,7 +134,7 @@ Result InChild(const std::function<Result()>& phase)
         Fail("a measuring child");
     Result r;
     std::istringstream in(text);
-    in >> r.seconds >> r.wcharPerOp >> r.diskPerOp >> r.peakMb >> r.found;
+    in >> r.seconds >> r.cpu >> r.wcharPerOp >> r.diskPerOp >> r.peakMb >> r.found;
     return r;
 }
 
@@ -295,11 +308,17 @@ Result AlbumAdd(long n)
     // One add outside the timing: the first commit of an open pays for what opening left.
     AddItem(album, n, ids);
     const IoCounts before = Io();
-    const double t0 = Now();
-    for (int k = 1; k <= g_adds; ++k)
+    const double cpu0 = CpuSeconds();
+    std::vector<double> times;
+    for (int k = 1; k <= g_adds; ++k) {
+        const double t0 = Now();
         AddItem(album, n + k, ids);
+        times.push_back(Now() - t0);
+    }
     Result r;
-    r.seconds = (Now() - t0) / g_adds;
+    std::sort(times.begin(), times.end());
+    r.seconds = times[times.size() / 2];
+    r.cpu = (CpuSeconds() - cpu0) / g_adds;
     const IoCounts after = Io();
     r.wcharPerOp = static_cast<double>(after.wchar - before.wchar) / g_adds;
     r.diskPerOp = static_cast<double>(after.writeBytes - before.writeBytes) / g_adds;
@@ -448,11 +467,17 @@ Result SqliteAdd(long n)
     sqlite3_stmt* insert = Prepare(db, kInsert);
     InsertRow(insert, n);
     const IoCounts before = Io();
-    const double t0 = Now();
-    for (int k = 1; k <= g_adds; ++k)
+    const double cpu0 = CpuSeconds();
+    std::vector<double> times;
+    for (int k = 1; k <= g_adds; ++k) {
+        const double t0 = Now();
         InsertRow(insert, n + k);
+        times.push_back(Now() - t0);
+    }
     Result r;
-    r.seconds = (Now() - t0) / g_adds;
+    std::sort(times.begin(), times.end());
+    r.seconds = times[times.size() / 2];
+    r.cpu = (CpuSeconds() - cpu0) / g_adds;
     const IoCounts after = Io();
     r.wcharPerOp = static_cast<double>(after.wchar - before.wchar) / g_adds;
     r.diskPerOp = static_cast<double>(after.writeBytes - before.writeBytes) / g_adds;
@@ -490,6 +515,8 @@ void Row(const char* phase, long n, const Result& album, const Result& sqlite, b
     else
         std::printf("  %10s %10s %10s %10s", "", "", "", "");
     std::printf("  %8.1f %8.1f", album.peakMb, sqlite.peakMb);
+    if (album.cpu > 0 || sqlite.cpu > 0)
+        std::printf("  cpu ms %s / %s", Ms(album.cpu).c_str(), Ms(sqlite.cpu).c_str());
     if (album.found || sqlite.found)
         std::printf("  (%ld / %ld)", album.found, sqlite.found);
     std::printf("\n");
@@ -534,8 +561,9 @@ int main(int argc, char** argv)
     // Settings go to a home of the benchmark's own.
     setenv("GLIMMORA_HOME", g_folder.c_str(), 1);
 
-    std::printf("times in ms (fill, open, read, find: whole phase; add: per item), written KB "
-                "(fill: whole; add: per item), peak MB of the phase\n");
+    std::printf("times in ms (fill, open, read, find: whole phase; add: median per item, and "
+                "mean CPU time per item), written KB (fill: whole; add: mean per item; w: handed "
+                "to write calls, d: reached the disk), peak MB of the phase\n");
     std::printf("%-8s %7s  %12s %12s  %10s %10s %10s %10s  %8s %8s\n", "phase", "items", "album ms",
         "sqlite ms", "album wKB", "album dKB", "sqlite wKB", "sqlite dKB", "album MB", "sqlite MB");
     for (long n : g_sizes) {

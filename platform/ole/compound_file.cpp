@@ -1350,6 +1350,7 @@ private:
         std::shared_ptr<Content> content;
         std::vector<std::uint32_t> units;
         bool mini;
+        std::vector<bool> kept; // regular sectors left as the file has them (same bytes)
     };
     struct Piece {
         std::uint64_t offset;
@@ -1442,7 +1443,7 @@ private:
     std::vector<std::pair<Entry*, std::uint32_t>> m_visited;
     std::unordered_set<std::uint32_t> m_heldSectors, m_heldMini;
     std::uint32_t m_idCursor = 1, m_idEnd = 0;
-    std::uint32_t m_lowSector = 0, m_lowMini = 0; // new search hints
+    std::uint32_t m_lowSector = kFreeSect, m_lowMini = kFreeSect; // lowest freed or passed over
     std::uint32_t m_topMini = 0; // mini sectors in use after this commit
 };
 
@@ -1905,11 +1906,16 @@ HRESULT InPlace::WriteStreams()
         if (ns.mini)
             continue;
         const std::uint64_t size = ns.content->Size();
+        auto kept = [&](std::size_t k) { return k < ns.kept.size() && ns.kept[k]; };
         std::size_t k = 0;
         while (k < ns.units.size()) {
+            if (kept(k)) {
+                ++k;
+                continue;
+            }
             std::size_t run = 1;
-            while (
-                k + run < ns.units.size() && ns.units[k + run] == ns.units[k] + run && run < 2048)
+            while (k + run < ns.units.size() && ns.units[k + run] == ns.units[k] + run
+                && !kept(k + run) && run < 2048)
                 ++run;
             const std::uint64_t from = std::uint64_t { k } * kPage;
             const std::uint64_t n = std::min<std::uint64_t>(size - from, run * kPage);
@@ -2230,6 +2236,7 @@ bool InPlace::PlaceStream(Entry& e, std::uint32_t id, bool existed)
         return false;
     std::uint32_t start = kEndOfChain;
     bool same = false;
+    std::vector<std::uint32_t> oldUnits; // a regular stream rewritten in memory: its sectors
     if (existed) {
         const BYTE* old = OldRec(id);
         const std::uint32_t oldStart = Get32(old + 116);
@@ -2241,17 +2248,47 @@ bool InPlace::PlaceStream(Entry& e, std::uint32_t id, bool existed)
             && c->Units()[0] == oldStart && c->IsMini() == (size < kMiniCutoff)) {
             same = true;
             start = oldStart;
+        } else if (oldSize >= kMiniCutoff && size >= kMiniCutoff && c->IsInMemory()) {
+            std::uint32_t cur = oldStart;
+            for (std::uint64_t k = 0; k < (oldSize + kPage - 1) / kPage && cur < m_old.fat.size();
+                 ++k) {
+                oldUnits.push_back(cur);
+                cur = m_old.fat[cur];
+            }
+            FreeOld(oldStart, oldSize);
         } else if (oldSize > 0) {
             FreeOld(oldStart, oldSize);
         }
     }
     if (!same && size > 0) {
-        NewStream ns { &e, c, {}, size < kMiniCutoff };
-        m_newBytes += size;
+        NewStream ns { &e, c, {}, size < kMiniCutoff, {} };
         const std::uint64_t unit = ns.mini ? kMiniSectorSize : kPage;
         const std::uint64_t count = (size + unit - 1) / unit;
+        // Sectors whose bytes stay the same keep their place: a stream written anew with a
+        // little changed (a list grown by one) writes what changed.
+        if (!oldUnits.empty()) {
+            const std::size_t n
+                = static_cast<std::size_t>(std::min<std::uint64_t>(oldUnits.size(), size / kPage));
+            std::vector<BYTE> before(kPage), now(kPage);
+            ns.kept.assign(static_cast<std::size_t>(count), false);
+            for (std::size_t k = 0; k < n; ++k) {
+                const off_t at = static_cast<off_t>((std::uint64_t { oldUnits[k] } + 1) * kPage);
+                if (os::PReadAll(m_image->fd, before.data(), kPage, at)
+                        != static_cast<ssize_t>(kPage)
+                    || FAILED(c->ReadAt(std::uint64_t { k } * kPage, now.data(), kPage)))
+                    break;
+                ns.kept[k] = before == now;
+            }
+        }
         for (std::uint64_t k = 0; k < count && !m_tooLarge; ++k) {
-            const std::uint32_t u = ns.mini ? TakeMini() : TakeSector();
+            std::uint32_t u;
+            if (k < ns.kept.size() && ns.kept[k]) {
+                u = oldUnits[k];
+                m_fatSet[u] = kEndOfChain; // in use again: the chain's link is set below
+            } else {
+                u = ns.mini ? TakeMini() : TakeSector();
+                m_newBytes += unit;
+            }
             if (!ns.units.empty())
                 (ns.mini ? m_miniFatSet : m_fatSet)[ns.units.back()] = u;
             ns.units.push_back(u);
@@ -2353,8 +2390,9 @@ bool InPlace::PlanChanges()
         static_cast<std::uint32_t>((m_old.miniStreamSize + kMiniSectorSize - 1) / kMiniSectorSize));
     m_topMini = static_cast<std::uint32_t>(
         (m_old.miniStreamSize + kMiniSectorSize - 1) / kMiniSectorSize);
-    m_cursor = m_lowSector = m_old.freeSectorHint;
-    m_miniCursor = m_lowMini = m_old.freeMiniHint;
+    m_cursor = m_old.freeSectorHint;
+    m_miniCursor = m_old.freeMiniHint;
+    m_lowSector = m_lowMini = kFreeSect; // the lowest freed or passed over, if any
     m_idCursor = std::max<std::uint32_t>(1, m_old.freeIdHint);
     m_idEnd = oldEntries;
     // Chains freed earlier that a content still reads stay out of reach.

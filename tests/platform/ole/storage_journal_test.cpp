@@ -882,3 +882,40 @@ TEST(StorageJournal, FillingADirectFileWritesItAsItGoes)
     EXPECT_TRUE(TreeOf(path) == tree);
     EXPECT_EQ(CheckRootTree(ReadFileBytes(path)), static_cast<int>(tree.size()));
 }
+
+// A large stream written anew with a little changed (a list grown by one, one value changed)
+// keeps the sectors whose bytes stay the same: the commit writes a few sectors, and the file
+// (read here and by gsf) holds the new bytes.
+TEST(StorageJournal, RewrittenStreamKeepsItsUnchangedSectors)
+{
+    const std::string path = HomePath("list.stg");
+    Tree tree = BaseTree();
+    tree["list"] = Pattern(400 * 1024, 61);
+    Build(path, tree);
+    const std::string canonical = std::filesystem::canonical(path).string();
+    ComPtr<IStorage> root;
+    ASSERT_EQ(Open(path, kTransactedRW, root), S_OK);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::string& list = tree["list"];
+        list[static_cast<size_t>(round) * 100000 + 7] ^= 0x5A;
+        list += "next";
+        ASSERT_EQ(PutStream(root.Get(), "list", list), S_OK);
+        auto& calls = glimmora::os::Calls();
+        g_real = calls;
+        g_written.clear();
+        calls.write = CountingWrite;
+        calls.pwrite = CountingPWrite;
+        const HRESULT hr = root->Commit(STGC_DEFAULT);
+        calls = g_real;
+        ASSERT_EQ(hr, S_OK);
+        EXPECT_LT(g_written[canonical], 16u * 1024);
+    }
+    root.Reset();
+    EXPECT_TRUE(TreeOf(path) == tree);
+    if (RunTool({ "gsf", "--version" }) != 0)
+        GTEST_SKIP() << "gsf (libgsf-bin) is not installed";
+    std::string out;
+    ASSERT_EQ(RunTool({ "gsf", "cat", path, "list" }, &out), 0);
+    EXPECT_TRUE(out == tree["list"]);
+}
