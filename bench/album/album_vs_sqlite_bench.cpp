@@ -247,51 +247,34 @@ Result AlbumOpen(long n)
     return r;
 }
 
-// Every item record and every thumbnail's bytes.
-Result AlbumReadAll(long n)
+// Every item record, and every thumbnail's bytes when thumbnails; found counts the items
+// whose keywords hold the value searched for (the album has no index: finding reads every
+// record and compares the field).
+Result AlbumScan(long n, bool thumbnails)
 {
     WriteSettingDword("General", "Transacted", 1);
     CAlbumStorage* album = OpenAlbumAt(AlbumPath(n));
     const double t0 = Now();
     CDWordArray ids;
     album->LoadItemIds(ids);
-    long read = 0;
-    for (DWORD id : ids) {
-        CImageItem* item = album->LoadItem(id, nullptr);
-        BYTE* data = nullptr;
-        DWORD size = 0;
-        if (!item || !album->ReadThumbnailData(id, &data, &size))
-            Fail("reading a record");
-        delete[] data;
-        item->Release();
-        ++read;
-    }
     Result r;
-    r.seconds = Now() - t0;
-    r.found = read;
-    CloseAlbum(album);
-    return r;
-}
-
-// The album has no index: finding reads every record and compares the field.
-Result AlbumFind(long n)
-{
-    WriteSettingDword("General", "Transacted", 1);
-    CAlbumStorage* album = OpenAlbumAt(AlbumPath(n));
-    const double t0 = Now();
-    CDWordArray ids;
-    album->LoadItemIds(ids);
-    long found = 0;
     for (DWORD id : ids) {
         CImageItem* item = album->LoadItem(id, nullptr);
         if (!item)
             Fail("reading a record");
-        found += item->m_fields.keywords == "needle" ? 1 : 0;
+        if (thumbnails) {
+            BYTE* data = nullptr;
+            DWORD size = 0;
+            if (!album->ReadThumbnailData(id, &data, &size))
+                Fail("reading a thumbnail");
+            delete[] data;
+            ++r.found;
+        } else {
+            r.found += item->m_fields.keywords == "needle" ? 1 : 0;
+        }
         item->Release();
     }
-    Result r;
     r.seconds = Now() - t0;
-    r.found = found;
     CloseAlbum(album);
     return r;
 }
@@ -571,9 +554,9 @@ int main(int argc, char** argv)
             InChild([&] { return SqliteFill(n); }), true);
         Row("open", n, InChild([&] { return AlbumOpen(n); }),
             InChild([&] { return SqliteOpen(n); }), false);
-        Row("read", n, InChild([&] { return AlbumReadAll(n); }),
+        Row("read", n, InChild([&] { return AlbumScan(n, true); }),
             InChild([&] { return SqliteReadAll(n); }), false);
-        Row("find", n, InChild([&] { return AlbumFind(n); }),
+        Row("find", n, InChild([&] { return AlbumScan(n, false); }),
             InChild([&] { return SqliteFind(n); }), false);
         Row("add", n, InChild([&] { return AlbumAdd(n); }), InChild([&] { return SqliteAdd(n); }),
             true);

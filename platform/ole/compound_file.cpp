@@ -1421,6 +1421,9 @@ private:
             return it->second;
         return i < base.size() ? base[i] : kFreeSect;
     }
+    std::uint32_t TakeFree(const std::vector<std::uint32_t>& table,
+        std::map<std::uint32_t, std::uint32_t>& set, const std::unordered_set<std::uint32_t>& held,
+        std::uint32_t& cursor, std::uint32_t& end, std::uint32_t& low);
     std::uint32_t TakeSector();
     std::uint32_t TakeMini();
     std::uint32_t TakeId();
@@ -2135,51 +2138,49 @@ void InPlace::InsertRec(std::uint32_t& top, std::uint32_t x)
         setRed(top, false);
 }
 
-// A sector free in the file as it stands, and read by no content that is still held.
-std::uint32_t InPlace::TakeSector()
+// The first entry at or after cursor that table (the file's FAT or mini FAT) calls free, that
+// this commit has not taken, and that no held content reads; past the table, end onwards.
+// Held ones passed over are noted in low, for the next search to start there.
+std::uint32_t InPlace::TakeFree(const std::vector<std::uint32_t>& table,
+    std::map<std::uint32_t, std::uint32_t>& set, const std::unordered_set<std::uint32_t>& held,
+    std::uint32_t& cursor, std::uint32_t& end, std::uint32_t& low)
 {
     std::uint32_t s;
     for (;;) {
-        if (m_cursor >= m_old.fat.size()) {
-            s = m_end++;
+        if (cursor >= table.size()) {
+            s = end++;
             break;
         }
-        s = m_cursor++;
-        if (m_old.fat[s] != kFreeSect || m_fatSet.count(s))
+        s = cursor++;
+        if (table[s] != kFreeSect || set.count(s))
             continue;
-        if (m_heldSectors.count(s)) {
-            m_lowSector = std::min(m_lowSector, s);
+        if (held.count(s)) {
+            low = std::min(low, s);
             continue;
         }
         break;
     }
+    set[s] = kEndOfChain;
+    return s;
+}
+
+// A sector free in the file as it stands, and read by no content that is still held.
+std::uint32_t InPlace::TakeSector()
+{
+    const std::uint32_t s
+        = TakeFree(m_old.fat, m_fatSet, m_heldSectors, m_cursor, m_end, m_lowSector);
     if (s >= kMaxRegSect - 1) {
         m_tooLarge = true;
         return 0;
     }
-    m_fatSet[s] = kEndOfChain;
     m_new.sectors = std::max(m_new.sectors, s + 1);
     return s;
 }
 
 std::uint32_t InPlace::TakeMini()
 {
-    std::uint32_t m;
-    for (;;) {
-        if (m_miniCursor >= m_old.miniFat.size()) {
-            m = m_miniEnd++;
-            break;
-        }
-        m = m_miniCursor++;
-        if (m_old.miniFat[m] != kFreeSect || m_miniFatSet.count(m))
-            continue;
-        if (m_heldMini.count(m)) {
-            m_lowMini = std::min(m_lowMini, m);
-            continue;
-        }
-        break;
-    }
-    m_miniFatSet[m] = kEndOfChain;
+    const std::uint32_t m
+        = TakeFree(m_old.miniFat, m_miniFatSet, m_heldMini, m_miniCursor, m_miniEnd, m_lowMini);
     m_topMini = std::max(m_topMini, m + 1);
     return m;
 }

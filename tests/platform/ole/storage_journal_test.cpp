@@ -143,6 +143,19 @@ ssize_t CountingPWrite(int fd, const void* buf, size_t n, off_t at)
     return done;
 }
 
+// Commits root with every byte written counted by file in g_written.
+HRESULT CommitCountingWrites(IStorage* root)
+{
+    auto& calls = glimmora::os::Calls();
+    g_real = calls;
+    g_written.clear();
+    calls.write = CountingWrite;
+    calls.pwrite = CountingPWrite;
+    const HRESULT hr = root->Commit(STGC_DEFAULT);
+    calls = g_real;
+    return hr;
+}
+
 void Point()
 {
     if (++g_points == g_killAt)
@@ -286,13 +299,7 @@ TEST(StorageJournal, SmallCommitIntoLargeFileWritesLittle)
             const std::string name = "added" + std::to_string(round);
             tree[name] = Pattern(1024, 77 + static_cast<unsigned>(round));
             ASSERT_EQ(PutStream(root.Get(), name, tree[name]), S_OK);
-            auto& calls = glimmora::os::Calls();
-            g_real = calls;
-            g_written.clear();
-            calls.write = CountingWrite;
-            calls.pwrite = CountingPWrite;
-            const HRESULT hr = root->Commit(STGC_DEFAULT);
-            calls = g_real;
+            const HRESULT hr = CommitCountingWrites(root.Get());
             ASSERT_EQ(hr, S_OK);
             EXPECT_GT(g_written[canonical], 1024u);
             EXPECT_LT(g_written[canonical], 64u * 1024);
@@ -901,13 +908,7 @@ TEST(StorageJournal, RewrittenStreamKeepsItsUnchangedSectors)
         list[static_cast<size_t>(round) * 100000 + 7] ^= 0x5A;
         list += "next";
         ASSERT_EQ(PutStream(root.Get(), "list", list), S_OK);
-        auto& calls = glimmora::os::Calls();
-        g_real = calls;
-        g_written.clear();
-        calls.write = CountingWrite;
-        calls.pwrite = CountingPWrite;
-        const HRESULT hr = root->Commit(STGC_DEFAULT);
-        calls = g_real;
+        const HRESULT hr = CommitCountingWrites(root.Get());
         ASSERT_EQ(hr, S_OK);
         EXPECT_LT(g_written[canonical], 16u * 1024);
     }
