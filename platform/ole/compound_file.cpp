@@ -12,6 +12,7 @@
 #include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -107,6 +108,12 @@ HRESULT ErrnoToResult(int error, HRESULT fallback)
 
 // --- FileImage, Content -----------------------------------------------------------------------
 
+std::uint64_t NewGeneration()
+{
+    static std::atomic<std::uint64_t> last { 0 };
+    return ++last;
+}
+
 FileImage::~FileImage()
 {
     if (fd >= 0)
@@ -130,6 +137,13 @@ std::shared_ptr<Content> Content::OnDisk(std::shared_ptr<FileImage> image,
     c->m_mini = mini;
     c->m_size = size;
     c->m_image->onDisk.push_back(c);
+    if (!c->m_units.empty()) {
+        auto& readers = c->m_image->byStart[(std::uint64_t { mini } << 32) | c->m_units[0]];
+        readers.erase(std::remove_if(readers.begin(), readers.end(),
+                          [](const std::weak_ptr<const Content>& w) { return w.expired(); }),
+            readers.end());
+        readers.push_back(c);
+    }
     return c;
 }
 
@@ -202,41 +216,122 @@ HRESULT Content::Clone(std::shared_ptr<Content>& out) const
 
 // --- Entry --------------------------------------------------------------------------------------
 
-std::shared_ptr<Entry> Entry::Find(const std::u16string& childName) const
+std::shared_ptr<Entry> Entry::Find(const std::u16string& childName)
 {
-    auto it = children.find(FoldName(childName));
-    return it == children.end() ? nullptr : it->second;
+    std::u16string key = FoldName(childName);
+    auto it = children.find(key);
+    if (it != children.end())
+        return it->second; // null: gone from this tree
+    if (!shadow)
+        return nullptr;
+    auto b = shadow->children.find(key);
+    if (b == shadow->children.end())
+        return nullptr;
+    auto copy = DeepCopy(*b->second);
+    children.emplace(std::move(key), copy);
+    return copy;
 }
 
 bool Entry::Add(std::shared_ptr<Entry> child)
 {
     std::u16string key = FoldName(child->name);
-    return children.emplace(std::move(key), std::move(child)).second;
+    auto it = children.find(key);
+    if (it != children.end()) {
+        if (it->second)
+            return false;
+        it->second = std::move(child); // in place of one that went
+        dirtyKeys.insert(it->first);
+        return true;
+    }
+    if (shadow && shadow->children.count(key))
+        return false;
+    dirtyKeys.insert(key);
+    children.emplace(std::move(key), std::move(child));
+    return true;
 }
+
+namespace {
+
+// Takes child out of the children (it must be this tree's), leaving a gap over the shadow.
+bool Unlink(Entry& parent, const std::shared_ptr<Entry>& child)
+{
+    auto it = parent.children.find(FoldName(child->name));
+    if (it == parent.children.end() || it->second != child)
+        return false;
+    if (parent.shadow && parent.shadow->children.count(it->first))
+        it->second = nullptr;
+    else
+        parent.children.erase(it);
+    return true;
+}
+
+} // namespace
 
 void Entry::Remove(const std::shared_ptr<Entry>& child)
 {
-    auto it = children.find(FoldName(child->name));
-    if (it == children.end() || it->second != child)
-        return;
-    MarkGone(*child);
-    children.erase(it);
+    if (Unlink(*this, child))
+        MarkGone(*child);
 }
 
 void Entry::Rename(const std::shared_ptr<Entry>& child, const std::u16string& newName)
 {
-    auto it = children.find(FoldName(child->name));
-    if (it == children.end() || it->second != child)
+    auto keep = child;
+    if (!Unlink(*this, keep))
         return;
-    auto keep = it->second;
-    children.erase(it);
     keep->name = newName;
+    keep->dirty = true;
     Add(std::move(keep));
+}
+
+std::shared_ptr<Entry> MakeOverlay(const std::shared_ptr<Entry>& base)
+{
+    auto w = std::make_shared<Entry>();
+    w->name = base->name;
+    w->type = base->type;
+    w->clsid = base->clsid;
+    w->stateBits = base->stateBits;
+    w->ctime = base->ctime;
+    w->mtime = base->mtime;
+    w->diskId = base->diskId;
+    w->diskGen = base->diskGen;
+    w->diskChildren = base->diskChildren;
+    w->dirty = base->dirty;
+    w->shadow = base;
+    return w;
+}
+
+void CommitOverlay(Entry& work)
+{
+    Entry& base = *work.shadow;
+    // Copies of the elements still open first: past them nothing allocates, so a commit
+    // that runs out of memory changes nothing.
+    Entry::Children staged;
+    for (const auto& [key, c] : work.children)
+        if (c && c->open)
+            staged.emplace(key, DeepCopy(*c));
+    for (auto it = work.children.begin(); it != work.children.end();) {
+        base.dirtyKeys.insert(it->first);
+        auto old = base.children.find(it->first);
+        if (old != base.children.end()) {
+            MarkGone(*old->second);
+            base.children.erase(old);
+        }
+        if (!it->second) {
+            it = work.children.erase(it);
+        } else if (it->second->open) {
+            base.children.insert(staged.extract(it->first));
+            ++it;
+        } else {
+            auto node = work.children.extract(it++);
+            base.children.insert(std::move(node));
+        }
+    }
 }
 
 Content* Entry::MutableContent(HRESULT& hr)
 {
     hr = S_OK;
+    dirty = true;
     if (!content)
         content = Content::InMemory();
     if (!content->IsInMemory() || content.use_count() > 1) {
@@ -262,16 +357,34 @@ std::shared_ptr<Entry> DeepCopy(const Entry& e)
     copy->ctime = e.ctime;
     copy->mtime = e.mtime;
     copy->content = e.content;
-    for (const auto& [key, c] : e.children)
+    copy->diskId = e.diskId;
+    copy->diskGen = e.diskGen;
+    copy->diskChildren = e.diskChildren;
+    copy->dirty = e.dirty;
+    if (!e.shadow)
+        copy->dirtyKeys = e.dirtyKeys;
+    e.ForEachChild([&](const std::u16string& key, const std::shared_ptr<Entry>& c) {
         copy->children.emplace_hint(copy->children.end(), key, DeepCopy(*c));
+    });
     return copy;
+}
+
+void ForgetPlace(Entry& e)
+{
+    e.diskId = kNoStream;
+    e.diskGen = 0;
+    e.dirty = true;
+    e.dirtyKeys.clear();
+    for (auto& [key, c] : e.children)
+        ForgetPlace(*c);
 }
 
 void MarkGone(Entry& e)
 {
     e.gone = true;
     for (auto& [key, c] : e.children)
-        MarkGone(*c);
+        if (c)
+            MarkGone(*c);
 }
 
 std::u16string FoldName(const std::u16string& name)
@@ -346,6 +459,7 @@ private:
     std::uint32_t m_miniUnits = 0; // mini sectors the mini stream holds
     std::vector<BYTE> m_dir;
     std::uint32_t m_entries = 0;
+    std::uint64_t m_generation = NewGeneration(); // of the layout this reader keeps
     std::vector<std::uint32_t> m_fatSectors, m_difatSectors, m_miniFatChain, m_dirChain;
     std::vector<std::uint32_t> m_miniStream;
     std::uint64_t m_miniSize = 0;
@@ -512,6 +626,7 @@ void Reader::KeepLayout()
         if (m_ownedMini[m] && (m >= m_miniFat.size() || m_miniFat[m] == kFreeSect))
             return;
     auto layout = std::make_unique<Layout>();
+    layout->generation = m_generation;
     std::memcpy(layout->header, m_header, sizeof layout->header);
     layout->sectors = m_sectors;
     layout->fat = std::move(m_fat);
@@ -549,6 +664,9 @@ HRESULT Reader::MakeEntry(std::uint32_t id, std::shared_ptr<Entry>& out)
 {
     const BYTE* rec = m_dir.data() + static_cast<std::size_t>(id) * kEntrySize;
     auto e = std::make_shared<Entry>();
+    e->diskId = id;
+    e->diskGen = m_generation;
+    e->dirty = false;
     const BYTE type = rec[66];
     if (type == 5 && id == 0)
         e->type = STGTY_STORAGE;
@@ -634,6 +752,7 @@ HRESULT Reader::BuildTree(std::shared_ptr<Entry>& root)
             if (s >= m_entries || reached[s])
                 return STG_E_DOCFILECORRUPT; // out of range, or a cycle
             reached[s] = true;
+            ++parent->diskChildren; // entries, which a damaged file may hold more of than names
             std::shared_ptr<Entry> child;
             hr = MakeEntry(s, child);
             if (FAILED(hr))
@@ -647,7 +766,7 @@ HRESULT Reader::BuildTree(std::shared_ptr<Entry>& root)
                 storages.push_back({ s, child.get(), depth + 1 });
             }
             // A second element of one name cannot be reached by name; the first one stays.
-            parent->Add(std::move(child));
+            parent->children.emplace(FoldName(child->name), std::move(child));
         }
     }
     return S_OK;
@@ -1047,6 +1166,15 @@ HRESULT Writer::Run(const std::shared_ptr<FileImage>& image)
     for (std::uint32_t i = 0; i < miniStreamSectors; ++i)
         layout->miniStreamChain.push_back(miniStreamStart + i);
     layout->miniStreamSize = miniStreamSize;
+    layout->generation = NewGeneration();
+    for (std::uint32_t id = 0; id < m_dir.size(); ++id) {
+        Entry& e = *m_dir[id].entry;
+        e.diskId = id;
+        e.diskGen = layout->generation;
+        e.diskChildren = static_cast<std::uint32_t>(e.children.size());
+        e.dirty = false;
+        e.dirtyKeys.clear();
+    }
     image->SetMiniStreamSectors(layout->miniStreamChain);
     image->layout = std::move(layout);
     for (std::uint32_t id : bigStreams) {
@@ -1192,16 +1320,24 @@ bool RemoveJournal(const std::string& journalPath)
     return true;
 }
 
-// The planner and writer of one commit in place.
+// The planner and writer of one commit in place. Two planners: the full one pairs every
+// element with the file's entries and lays out every table anew (any change: removals,
+// renames, a file read from another writer); the one for changes (fast) visits only the
+// elements marked dirty, pairs them by the directory ids they keep, and changes single
+// table entries, so that what a commit computes and writes follows what changed, not what
+// the file holds. It declines (unplanned) whatever is not additions and changes of
+// elements it can place, and the full planner takes over.
 class InPlace {
 public:
-    InPlace(Entry& root, const std::shared_ptr<FileImage>& image)
+    InPlace(Entry& root, const std::shared_ptr<FileImage>& image, bool fast)
         : m_root(root)
         , m_image(image)
         , m_old(*image->layout)
+        , m_fast(fast)
     {
     }
     HRESULT Run(const std::string& journalPath, bool& declined);
+    bool Unplanned() const { return m_unplanned; }
 
 private:
     struct Node {
@@ -1210,10 +1346,11 @@ private:
         std::uint32_t parent; // index into m_nodes; the root has none
     };
     struct NewStream {
-        std::uint32_t id;
+        Entry* entry;
         std::shared_ptr<Content> content;
         std::vector<std::uint32_t> units;
         bool mini;
+        std::vector<bool> kept; // regular sectors left as the file has them (same bytes)
     };
     struct Piece {
         std::uint64_t offset;
@@ -1268,6 +1405,49 @@ private:
     std::uint64_t m_newBytes = 0, m_liveBytes = 0;
     std::vector<Piece> m_fresh, m_inPlace;
     bool m_tooLarge = false;
+    std::vector<std::pair<std::uint32_t, bool>> m_freedStarts; // chains freed: start, mini
+
+    // The planner for changes: table entries and directory entries it changes, over those
+    // of the file (which stay as they are until the commit is done).
+    bool PlanChanges();
+    bool VisitStorage(
+        Entry& s, std::uint32_t sid, std::vector<std::pair<Entry*, std::uint32_t>>& pending);
+    bool PlaceStream(Entry& e, std::uint32_t id, bool existed);
+    std::uint32_t Table(const std::map<std::uint32_t, std::uint32_t>& set,
+        const std::vector<std::uint32_t>& base, std::uint32_t i) const
+    {
+        auto it = set.find(i);
+        if (it != set.end())
+            return it->second;
+        return i < base.size() ? base[i] : kFreeSect;
+    }
+    std::uint32_t TakeFree(const std::vector<std::uint32_t>& table,
+        std::map<std::uint32_t, std::uint32_t>& set, const std::unordered_set<std::uint32_t>& held,
+        std::uint32_t& cursor, std::uint32_t& end, std::uint32_t& low);
+    std::uint32_t TakeSector();
+    std::uint32_t TakeMini();
+    std::uint32_t TakeId();
+    void FreeOld(std::uint32_t start, std::uint64_t size);
+    void Lengthen(std::vector<std::uint32_t>& chain, std::size_t need, std::uint32_t* start);
+    const BYTE* Rec(std::uint32_t id) const;
+    BYTE* MutRec(std::uint32_t id);
+    std::u16string NameOf(std::uint32_t id) const;
+    void PutRecord(std::uint32_t id, const Entry& e, std::uint32_t start, std::uint64_t size);
+    std::uint32_t FindOld(std::uint32_t top, const std::u16string& name) const;
+    void InsertRec(std::uint32_t& top, std::uint32_t x);
+    void AddChangedTableSectors();
+    void ApplyChanges();
+    void HoldFreed();
+
+    bool m_fast;
+    bool m_unplanned = false;
+    std::map<std::uint32_t, std::uint32_t> m_fatSet, m_miniFatSet;
+    std::map<std::uint32_t, std::array<BYTE, kEntrySize>> m_recSet;
+    std::vector<std::pair<Entry*, std::uint32_t>> m_visited;
+    std::unordered_set<std::uint32_t> m_heldSectors, m_heldMini;
+    std::uint32_t m_idCursor = 1, m_idEnd = 0;
+    std::uint32_t m_lowSector = kFreeSect, m_lowMini = kFreeSect; // lowest freed or passed over
+    std::uint32_t m_topMini = 0; // mini sectors in use after this commit
 };
 
 bool InPlace::OldChildren(std::uint32_t id, const Entry::Children& children,
@@ -1563,7 +1743,7 @@ bool InPlace::Plan()
             m_kept.push_back(c.get());
             continue;
         }
-        NewStream ns { ids[i], c, {}, r.size < kMiniCutoff };
+        NewStream ns { e, c, {}, r.size < kMiniCutoff };
         m_newBytes += r.size;
         const std::uint64_t unit = ns.mini ? kMiniSectorSize : kPage;
         const std::uint64_t count = (r.size + unit - 1) / unit;
@@ -1606,6 +1786,7 @@ bool InPlace::Plan()
             FreeChain(m_new.miniFat, m_old.miniFat, Get32(rec + 116), (size + 63) / 64);
         else
             FreeChain(m_new.fat, m_old.fat, Get32(rec + 116), (size + kPage - 1) / kPage);
+        m_freedStarts.emplace_back(Get32(rec + 116), size < kMiniCutoff);
     }
 
     // The mini stream grows to hold the mini sectors in use; its table to whole sectors.
@@ -1728,11 +1909,16 @@ HRESULT InPlace::WriteStreams()
         if (ns.mini)
             continue;
         const std::uint64_t size = ns.content->Size();
+        auto kept = [&](std::size_t k) { return k < ns.kept.size() && ns.kept[k]; };
         std::size_t k = 0;
         while (k < ns.units.size()) {
+            if (kept(k)) {
+                ++k;
+                continue;
+            }
             std::size_t run = 1;
-            while (
-                k + run < ns.units.size() && ns.units[k + run] == ns.units[k] + run && run < 2048)
+            while (k + run < ns.units.size() && ns.units[k + run] == ns.units[k] + run
+                && !kept(k + run) && run < 2048)
                 ++run;
             const std::uint64_t from = std::uint64_t { k } * kPage;
             const std::uint64_t n = std::min<std::uint64_t>(size - from, run * kPage);
@@ -1802,6 +1988,584 @@ HRESULT InPlace::WriteStreams()
     return S_OK;
 }
 
+// --- The planner for changes -----------------------------------------------------------------
+
+const BYTE* InPlace::Rec(std::uint32_t id) const
+{
+    auto it = m_recSet.find(id);
+    if (it != m_recSet.end())
+        return it->second.data();
+    if (id < OldEntries())
+        return OldRec(id);
+    static const auto unused = [] {
+        std::array<BYTE, kEntrySize> r {};
+        EncodeRecord(r.data(), 1, nullptr);
+        return r;
+    }();
+    return unused.data();
+}
+
+BYTE* InPlace::MutRec(std::uint32_t id)
+{
+    auto it = m_recSet.find(id);
+    if (it == m_recSet.end()) {
+        std::array<BYTE, kEntrySize> r;
+        std::memcpy(r.data(), Rec(id), kEntrySize);
+        it = m_recSet.emplace(id, r).first;
+    }
+    return it->second.data();
+}
+
+std::u16string InPlace::NameOf(std::uint32_t id) const
+{
+    const BYTE* rec = Rec(id);
+    std::u16string name;
+    const std::uint16_t bytes = Get16(rec + 64);
+    for (std::size_t i = 0; i + 1 < bytes && i < 64; i += 2) {
+        const char16_t c = static_cast<char16_t>(Get16(rec + i));
+        if (c == 0)
+            break;
+        name.push_back(c);
+    }
+    return name;
+}
+
+// Record id as e's own fields say, its links and colour as they stand.
+void InPlace::PutRecord(std::uint32_t id, const Entry& e, std::uint32_t start, std::uint64_t size)
+{
+    const BYTE* cur = Rec(id);
+    DirRecord r { const_cast<Entry*>(&e), Get32(cur + 68), Get32(cur + 72), Get32(cur + 76),
+        cur[67] == 0, start, size };
+    BYTE bytes[kEntrySize];
+    EncodeRecord(bytes, id, &r);
+    if (std::memcmp(bytes, cur, kEntrySize) != 0)
+        std::memcpy(MutRec(id), bytes, kEntrySize);
+}
+
+// The entry of that name in the file's tree below top (names compared as the format orders
+// them), or kNoStream.
+std::uint32_t InPlace::FindOld(std::uint32_t top, const std::u16string& name) const
+{
+    std::uint32_t cur = top;
+    for (std::uint32_t steps = 0; cur != kNoStream && cur < OldEntries() && steps <= OldEntries();
+         ++steps) {
+        const int c = CompareNames(name, NameOf(cur));
+        if (c == 0)
+            return cur;
+        cur = Get32(Rec(cur) + (c < 0 ? 68 : 72));
+    }
+    return kNoStream;
+}
+
+// A red-black insertion of x below top, over directory entries; only the entries on its
+// path change.
+void InPlace::InsertRec(std::uint32_t& top, std::uint32_t x)
+{
+    auto left = [&](std::uint32_t i) { return Get32(Rec(i) + 68); };
+    auto right = [&](std::uint32_t i) { return Get32(Rec(i) + 72); };
+    auto red = [&](std::uint32_t i) { return Rec(i)[67] == 0; };
+    auto setLeft = [&](std::uint32_t i, std::uint32_t v) { Put32(MutRec(i) + 68, v); };
+    auto setRight = [&](std::uint32_t i, std::uint32_t v) { Put32(MutRec(i) + 72, v); };
+    auto setRed = [&](std::uint32_t i, bool r) { MutRec(i)[67] = r ? 0 : 1; };
+    const std::u16string name = NameOf(x);
+    auto less = [&](std::uint32_t a, std::uint32_t b) {
+        return CompareNames(a == x ? name : NameOf(a), b == x ? name : NameOf(b)) < 0;
+    };
+    std::vector<std::uint32_t> path;
+    for (std::uint32_t cur = top; cur != kNoStream && path.size() <= m_idEnd;) {
+        path.push_back(cur);
+        cur = less(x, cur) ? left(cur) : right(cur);
+    }
+    setLeft(x, kNoStream);
+    setRight(x, kNoStream);
+    setRed(x, true);
+    if (path.empty()) {
+        top = x;
+        setRed(x, false);
+        return;
+    }
+    if (less(x, path.back()))
+        setLeft(path.back(), x);
+    else
+        setRight(path.back(), x);
+    path.push_back(x);
+    std::size_t k = path.size() - 1;
+    while (k >= 2 && red(path[k - 1])) {
+        const std::uint32_t p = path[k - 1], g = path[k - 2];
+        const bool parentLeft = left(g) == p;
+        const std::uint32_t uncle = parentLeft ? right(g) : left(g);
+        if (uncle != kNoStream && red(uncle)) {
+            setRed(p, false);
+            setRed(uncle, false);
+            setRed(g, true);
+            k -= 2;
+            continue;
+        }
+        const std::uint32_t n = path[k];
+        std::uint32_t top2 = p;
+        if (parentLeft && right(p) == n) {
+            setRight(p, left(n));
+            setLeft(n, p);
+            setLeft(g, n);
+            top2 = n;
+        } else if (!parentLeft && left(p) == n) {
+            setLeft(p, right(n));
+            setRight(n, p);
+            setRight(g, n);
+            top2 = n;
+        }
+        if (parentLeft) {
+            setLeft(g, right(top2));
+            setRight(top2, g);
+        } else {
+            setRight(g, left(top2));
+            setLeft(top2, g);
+        }
+        setRed(top2, false);
+        setRed(g, true);
+        if (k >= 3) {
+            const std::uint32_t gg = path[k - 3];
+            if (left(gg) == g)
+                setLeft(gg, top2);
+            else
+                setRight(gg, top2);
+        } else {
+            top = top2;
+        }
+        break;
+    }
+    if (red(top))
+        setRed(top, false);
+}
+
+// The first entry at or after cursor that table (the file's FAT or mini FAT) calls free, that
+// this commit has not taken, and that no held content reads; past the table, end onwards.
+// Held ones passed over are noted in low, for the next search to start there.
+std::uint32_t InPlace::TakeFree(const std::vector<std::uint32_t>& table,
+    std::map<std::uint32_t, std::uint32_t>& set, const std::unordered_set<std::uint32_t>& held,
+    std::uint32_t& cursor, std::uint32_t& end, std::uint32_t& low)
+{
+    std::uint32_t s;
+    for (;;) {
+        if (cursor >= table.size()) {
+            s = end++;
+            break;
+        }
+        s = cursor++;
+        if (table[s] != kFreeSect || set.count(s))
+            continue;
+        if (held.count(s)) {
+            low = std::min(low, s);
+            continue;
+        }
+        break;
+    }
+    set[s] = kEndOfChain;
+    return s;
+}
+
+// A sector free in the file as it stands, and read by no content that is still held.
+std::uint32_t InPlace::TakeSector()
+{
+    const std::uint32_t s
+        = TakeFree(m_old.fat, m_fatSet, m_heldSectors, m_cursor, m_end, m_lowSector);
+    if (s >= kMaxRegSect - 1) {
+        m_tooLarge = true;
+        return 0;
+    }
+    m_new.sectors = std::max(m_new.sectors, s + 1);
+    return s;
+}
+
+std::uint32_t InPlace::TakeMini()
+{
+    const std::uint32_t m
+        = TakeFree(m_old.miniFat, m_miniFatSet, m_heldMini, m_miniCursor, m_miniEnd, m_lowMini);
+    m_topMini = std::max(m_topMini, m + 1);
+    return m;
+}
+
+// A directory entry no element uses, or one past the end.
+std::uint32_t InPlace::TakeId()
+{
+    while (m_idCursor < OldEntries() && (OldRec(m_idCursor)[66] != 0 || m_recSet.count(m_idCursor)))
+        ++m_idCursor;
+    return m_idCursor < OldEntries() ? m_idCursor++ : m_idEnd++;
+}
+
+// Frees the chain an entry of the file names (only as far as its size needs).
+void InPlace::FreeOld(std::uint32_t start, std::uint64_t size)
+{
+    const bool mini = size < kMiniCutoff;
+    const std::vector<std::uint32_t>& base = mini ? m_old.miniFat : m_old.fat;
+    auto& set = mini ? m_miniFatSet : m_fatSet;
+    std::uint32_t& low = mini ? m_lowMini : m_lowSector;
+    const std::uint64_t links
+        = (size + (mini ? kMiniSectorSize : kPage) - 1) / (mini ? kMiniSectorSize : kPage);
+    std::uint32_t cur = start;
+    for (std::uint64_t i = 0; i < links && cur < base.size(); ++i) {
+        const std::uint32_t next = base[cur];
+        set[cur] = kFreeSect;
+        low = std::min(low, cur);
+        cur = next;
+    }
+    m_freedStarts.emplace_back(start, mini);
+}
+
+// Lengthens a chain of regular sectors, linking the new ones.
+void InPlace::Lengthen(std::vector<std::uint32_t>& chain, std::size_t need, std::uint32_t* start)
+{
+    while (chain.size() < need && !m_tooLarge) {
+        const std::uint32_t s = TakeSector();
+        if (chain.empty()) {
+            if (start)
+                *start = s;
+        } else {
+            m_fatSet[chain.back()] = s;
+        }
+        chain.push_back(s);
+    }
+}
+
+// A stream element: kept where it is when its content still reads from there, otherwise
+// written anew (its old sectors freed).
+bool InPlace::PlaceStream(Entry& e, std::uint32_t id, bool existed)
+{
+    const std::shared_ptr<Content>& c = e.content;
+    const std::uint64_t size = c ? c->Size() : 0;
+    if (size > 0xFFFFFFFFull)
+        return false;
+    std::uint32_t start = kEndOfChain;
+    bool same = false;
+    std::vector<std::uint32_t> oldUnits; // a regular stream rewritten in memory: its sectors
+    if (existed) {
+        const BYTE* old = OldRec(id);
+        const std::uint32_t oldStart = Get32(old + 116);
+        const std::uint64_t oldSize = Get32(old + 120);
+        if (size == 0 && oldSize == 0) {
+            same = true;
+            start = oldStart;
+        } else if (size > 0 && size == oldSize && c->Image() == m_image.get() && !c->Units().empty()
+            && c->Units()[0] == oldStart && c->IsMini() == (size < kMiniCutoff)) {
+            same = true;
+            start = oldStart;
+        } else if (oldSize >= kMiniCutoff && size >= kMiniCutoff && c->IsInMemory()) {
+            std::uint32_t cur = oldStart;
+            for (std::uint64_t k = 0; k < (oldSize + kPage - 1) / kPage && cur < m_old.fat.size();
+                 ++k) {
+                oldUnits.push_back(cur);
+                cur = m_old.fat[cur];
+            }
+            FreeOld(oldStart, oldSize);
+        } else if (oldSize > 0) {
+            FreeOld(oldStart, oldSize);
+        }
+    }
+    if (!same && size > 0) {
+        NewStream ns { &e, c, {}, size < kMiniCutoff, {} };
+        const std::uint64_t unit = ns.mini ? kMiniSectorSize : kPage;
+        const std::uint64_t count = (size + unit - 1) / unit;
+        // Sectors whose bytes stay the same keep their place: a stream written anew with a
+        // little changed (a list grown by one) writes what changed.
+        if (!oldUnits.empty()) {
+            const std::size_t n
+                = static_cast<std::size_t>(std::min<std::uint64_t>(oldUnits.size(), size / kPage));
+            std::vector<BYTE> before(kPage), now(kPage);
+            ns.kept.assign(static_cast<std::size_t>(count), false);
+            for (std::size_t k = 0; k < n; ++k) {
+                const off_t at = static_cast<off_t>((std::uint64_t { oldUnits[k] } + 1) * kPage);
+                if (os::PReadAll(m_image->fd, before.data(), kPage, at)
+                        != static_cast<ssize_t>(kPage)
+                    || FAILED(c->ReadAt(std::uint64_t { k } * kPage, now.data(), kPage)))
+                    break;
+                ns.kept[k] = before == now;
+            }
+        }
+        for (std::uint64_t k = 0; k < count && !m_tooLarge; ++k) {
+            std::uint32_t u;
+            if (k < ns.kept.size() && ns.kept[k]) {
+                u = oldUnits[k];
+                m_fatSet[u] = kEndOfChain; // in use again: the chain's link is set below
+            } else {
+                u = ns.mini ? TakeMini() : TakeSector();
+                m_newBytes += unit;
+            }
+            if (!ns.units.empty())
+                (ns.mini ? m_miniFatSet : m_fatSet)[ns.units.back()] = u;
+            ns.units.push_back(u);
+        }
+        if (m_tooLarge)
+            return false;
+        start = ns.units[0];
+        m_streams.push_back(std::move(ns));
+    }
+    PutRecord(id, e, start, size);
+    return true;
+}
+
+// One dirty storage: its own entry, its dirty and new children, new ones linked into its
+// tree; dirty child storages go to pending.
+bool InPlace::VisitStorage(
+    Entry& s, std::uint32_t sid, std::vector<std::pair<Entry*, std::uint32_t>>& pending)
+{
+#if GLIMMORA_ASSERTIONS
+    // Every child that changed was named to its storage.
+    for (const auto& [key, c] : s.children)
+        GLIMMORA_ASSERT(!c->dirty || s.dirtyKeys.count(key));
+#endif
+    m_visited.emplace_back(&s, sid);
+    std::uint32_t top = Get32(Rec(sid) + 76);
+    std::uint32_t added = 0;
+    std::vector<std::uint32_t> newIds;
+    for (const std::u16string& key : s.dirtyKeys) {
+        auto found = s.children.find(key);
+        if (found == s.children.end())
+            return false; // it went: the full planner rebuilds the tree
+        Entry& c = *found->second;
+        const BYTE wantType = c.type == STGTY_STORAGE ? 1 : 2;
+        std::uint32_t id = kNoStream;
+        bool existed = true;
+        if (c.diskId != kNoStream) {
+            if (c.diskGen != m_old.generation || c.diskId >= OldEntries() || c.diskId == 0)
+                return false; // a place in another version of the file
+            id = c.diskId;
+            if (!c.dirty)
+                continue;
+            if (OldRec(id)[66] != wantType || NameOf(id) != c.name)
+                return false; // renamed, or not what the file holds there
+        } else {
+            // A new element, or one that replaced the element of its name.
+            id = FindOld(top, c.name);
+            if (id != kNoStream) {
+                if (OldRec(id)[66] != wantType || c.type == STGTY_STORAGE)
+                    return false;
+            } else {
+                if (c.type == STGTY_STORAGE && !c.children.empty())
+                    return false;
+                id = TakeId();
+                existed = false;
+                ++added;
+                BYTE* rec = MutRec(id);
+                DirRecord r { &c };
+                EncodeRecord(rec, id, &r);
+                newIds.push_back(id);
+            }
+        }
+        m_visited.emplace_back(&c, id);
+        if (c.type == STGTY_STREAM) {
+            if (!PlaceStream(c, id, existed))
+                return false;
+        } else if (existed) {
+            m_visited.pop_back();
+            pending.emplace_back(&c, id);
+        }
+    }
+    // Every other child is where the file has it: none went, none was renamed away.
+    if (s.children.size() != std::size_t { s.diskChildren } + added)
+        return false;
+    for (std::uint32_t id : newIds)
+        InsertRec(top, id);
+    if (&s != &m_root)
+        PutRecord(sid, s, 0, 0);
+    Put32(MutRec(sid) + 76, top);
+    return true;
+}
+
+bool InPlace::PlanChanges()
+{
+    if (m_old.generation == 0 || m_root.diskGen != m_old.generation || m_root.diskId != 0)
+        return false;
+    const std::uint32_t oldEntries = OldEntries();
+    if (oldEntries == 0 || OldRec(0)[66] != 5)
+        return false;
+    std::memcpy(m_new.header, m_old.header, kPage);
+    m_new.sectors = m_old.sectors;
+    m_new.fatSectors = m_old.fatSectors;
+    m_new.difatSectors = m_old.difatSectors;
+    m_new.miniFatChain = m_old.miniFatChain;
+    m_new.dirChain = m_old.dirChain;
+    m_new.miniStreamChain = m_old.miniStreamChain;
+    m_new.miniStreamSize = m_old.miniStreamSize;
+    m_end = std::max<std::uint32_t>(static_cast<std::uint32_t>(m_old.fat.size()), m_old.sectors);
+    m_miniEnd = std::max<std::uint32_t>(static_cast<std::uint32_t>(m_old.miniFat.size()),
+        static_cast<std::uint32_t>((m_old.miniStreamSize + kMiniSectorSize - 1) / kMiniSectorSize));
+    m_topMini = static_cast<std::uint32_t>(
+        (m_old.miniStreamSize + kMiniSectorSize - 1) / kMiniSectorSize);
+    m_cursor = m_old.freeSectorHint;
+    m_miniCursor = m_old.freeMiniHint;
+    m_lowSector = m_lowMini = kFreeSect; // the lowest freed or passed over, if any
+    m_idCursor = std::max<std::uint32_t>(1, m_old.freeIdHint);
+    m_idEnd = oldEntries;
+    // Chains freed earlier that a content still reads stay out of reach.
+    auto& held = m_image->held;
+    held.erase(std::remove_if(held.begin(), held.end(),
+                   [](const FileImage::Held& h) { return h.content.expired(); }),
+        held.end());
+    for (const FileImage::Held& h : held)
+        for (std::uint32_t u : h.units)
+            (h.mini ? m_heldMini : m_heldSectors).insert(u);
+
+    std::vector<std::pair<Entry*, std::uint32_t>> pending { { &m_root, 0 } };
+    while (!pending.empty()) {
+        const auto [e, id] = pending.back();
+        pending.pop_back();
+        if (!e->dirty)
+            continue;
+        if (!VisitStorage(*e, id, pending) || m_tooLarge)
+            return false;
+    }
+
+    // The mini stream grows to hold the mini sectors in use; its table to whole sectors.
+    std::uint32_t miniStart
+        = m_old.miniStreamChain.empty() ? kEndOfChain : m_old.miniStreamChain[0];
+    m_new.miniStreamSize = std::max<std::uint64_t>(
+        m_old.miniStreamSize, std::uint64_t { m_topMini } * kMiniSectorSize);
+    Lengthen(m_new.miniStreamChain,
+        static_cast<std::size_t>((m_new.miniStreamSize + kPage - 1) / kPage), &miniStart);
+    const std::size_t miniFatEntries = std::max<std::size_t>(m_old.miniFat.size(),
+        m_miniFatSet.empty() ? 0 : std::size_t { m_miniFatSet.rbegin()->first } + 1);
+    std::uint32_t miniFatStart = m_old.miniFatChain.empty() ? kEndOfChain : m_old.miniFatChain[0];
+    Lengthen(m_new.miniFatChain, (miniFatEntries + 127) / 128, &miniFatStart);
+    PutRecord(
+        0, m_root, m_new.miniStreamChain.empty() ? kEndOfChain : miniStart, m_new.miniStreamSize);
+    Lengthen(m_new.dirChain, (std::size_t { m_idEnd } + 3) / 4, nullptr);
+
+    // FAT and DIFAT sectors until the FAT covers every sector, its own included.
+    while (!m_tooLarge) {
+        const std::size_t fatEntries = std::max<std::size_t>(
+            m_old.fat.size(), m_fatSet.empty() ? 0 : std::size_t { m_fatSet.rbegin()->first } + 1);
+        if (m_new.fatSectors.size() < (fatEntries + 127) / 128) {
+            const std::uint32_t s = TakeSector();
+            m_fatSet[s] = kFatSect;
+            m_new.fatSectors.push_back(s);
+            continue;
+        }
+        const std::size_t n = m_new.fatSectors.size();
+        const std::size_t needDifat = n > kHeaderFatSlots ? (n - kHeaderFatSlots + 126) / 127 : 0;
+        if (m_new.difatSectors.size() < needDifat) {
+            const std::uint32_t s = TakeSector();
+            m_fatSet[s] = kDifSect;
+            m_new.difatSectors.push_back(s);
+            continue;
+        }
+        break;
+    }
+    if (m_tooLarge)
+        return false;
+
+    BYTE* h = m_new.header;
+    Put32(h + 44, static_cast<std::uint32_t>(m_new.fatSectors.size()));
+    Put32(h + 60, miniFatStart);
+    Put32(h + 64, static_cast<std::uint32_t>(m_new.miniFatChain.size()));
+    Put32(h + 68, m_new.difatSectors.empty() ? kEndOfChain : m_new.difatSectors[0]);
+    Put32(h + 72, static_cast<std::uint32_t>(m_new.difatSectors.size()));
+    for (std::size_t i = 0; i < kHeaderFatSlots; ++i)
+        Put32(h + 76 + 4 * i, i < m_new.fatSectors.size() ? m_new.fatSectors[i] : kFreeSect);
+    return true;
+}
+
+// The table sectors this commit changes: those holding a changed entry, and new ones.
+void InPlace::AddChangedTableSectors()
+{
+    constexpr std::size_t per = kPage / 4;
+    BYTE bytes[kPage];
+    auto fatLike = [&](const std::map<std::uint32_t, std::uint32_t>& set,
+                       const std::vector<std::uint32_t>& base,
+                       const std::vector<std::uint32_t>& chain, std::size_t oldCount) {
+        std::vector<std::size_t> pages;
+        for (const auto& [i, v] : set)
+            if (pages.empty() || pages.back() != i / per)
+                pages.push_back(i / per);
+        for (std::size_t k = oldCount; k < chain.size(); ++k)
+            pages.push_back(k);
+        std::sort(pages.begin(), pages.end());
+        pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+        for (std::size_t k : pages) {
+            if (k >= chain.size())
+                continue;
+            for (std::size_t j = 0; j < per; ++j)
+                Put32(bytes + 4 * j, Table(set, base, static_cast<std::uint32_t>(k * per + j)));
+            if (k < oldCount && k * per + per <= base.size()) {
+                bool same = true;
+                for (std::size_t j = 0; j < per && same; ++j)
+                    same = Get32(bytes + 4 * j) == base[k * per + j];
+                if (same)
+                    continue;
+            }
+            AddSector(chain[k], bytes, k < oldCount);
+        }
+    };
+    fatLike(m_fatSet, m_old.fat, m_new.fatSectors, m_old.fatSectors.size());
+    fatLike(m_miniFatSet, m_old.miniFat, m_new.miniFatChain, m_old.miniFatChain.size());
+    std::vector<std::size_t> pages;
+    for (const auto& [id, rec] : m_recSet)
+        if (pages.empty() || pages.back() != id / 4)
+            pages.push_back(id / 4);
+    for (std::size_t k = m_old.dirChain.size(); k < m_new.dirChain.size(); ++k)
+        pages.push_back(k);
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    for (std::size_t k : pages) {
+        for (std::uint32_t j = 0; j < 4; ++j)
+            std::memcpy(
+                bytes + j * kEntrySize, Rec(static_cast<std::uint32_t>(k * 4 + j)), kEntrySize);
+        const bool inPlace = k < m_old.dirChain.size();
+        if (inPlace && std::memcmp(bytes, m_old.dir.data() + k * kPage, kPage) == 0)
+            continue;
+        AddSector(m_new.dirChain[k], bytes, inPlace);
+    }
+}
+
+// After the commit: the file's tables take the changes, and the elements their places.
+void InPlace::ApplyChanges()
+{
+    Layout& l = *m_image->layout;
+    l.fat.resize(m_new.fatSectors.size() * 128, kFreeSect);
+    for (const auto& [i, v] : m_fatSet)
+        l.fat[i] = v;
+    l.miniFat.resize(m_new.miniFatChain.size() * 128, kFreeSect);
+    for (const auto& [i, v] : m_miniFatSet)
+        l.miniFat[i] = v;
+    const std::size_t oldBytes = l.dir.size();
+    l.dir.resize(m_new.dirChain.size() * kPage);
+    for (std::size_t at = oldBytes; at < l.dir.size(); at += kEntrySize)
+        EncodeRecord(l.dir.data() + at, 1, nullptr);
+    for (const auto& [id, rec] : m_recSet)
+        std::memcpy(l.dir.data() + std::size_t { id } * kEntrySize, rec.data(), kEntrySize);
+    std::memcpy(l.header, m_new.header, kPage);
+    l.sectors = std::max(l.sectors, m_new.sectors);
+    l.fatSectors = std::move(m_new.fatSectors);
+    l.difatSectors = std::move(m_new.difatSectors);
+    l.miniFatChain = std::move(m_new.miniFatChain);
+    l.dirChain = std::move(m_new.dirChain);
+    l.miniStreamChain = std::move(m_new.miniStreamChain);
+    l.miniStreamSize = m_new.miniStreamSize;
+    l.freeSectorHint = std::min(m_cursor, m_lowSector);
+    l.freeMiniHint = std::min(m_miniCursor, m_lowMini);
+    l.freeIdHint = m_idCursor;
+    for (const auto& [e, id] : m_visited) {
+        e->diskId = id;
+        e->diskGen = l.generation;
+        e->diskChildren = static_cast<std::uint32_t>(e->children.size());
+        e->dirty = false;
+        e->dirtyKeys.clear();
+    }
+}
+
+// Chains this commit freed that a content still reads are held back from reuse.
+void InPlace::HoldFreed()
+{
+    for (const auto& [start, mini] : m_freedStarts) {
+        auto it = m_image->byStart.find((std::uint64_t { mini } << 32) | start);
+        if (it == m_image->byStart.end())
+            continue;
+        for (const auto& w : it->second)
+            if (auto c = w.lock())
+                m_image->held.push_back({ c, c->Units(), mini });
+        m_image->byStart.erase(it);
+    }
+}
+
 HRESULT InPlace::Rollback(
     int, const std::string& journalPath, const std::vector<JournalPage>& pages)
 {
@@ -1829,23 +2593,34 @@ std::vector<BYTE> DifatBytes(
 HRESULT InPlace::Run(const std::string& journalPath, bool& declined)
 {
     declined = true;
-    if (!Plan())
-        return S_OK;
-    // Mostly new: a fresh file costs about the same and leaves no holes. Mostly free after
-    // the commit: a fresh file gives the space back.
-    if (m_newBytes * 2 >= m_liveBytes && m_newBytes > 0)
-        return S_OK;
-    std::uint64_t freeSectors = 0;
-    for (std::size_t i = 0; i < m_new.sectors && i < m_new.fat.size(); ++i)
-        freeSectors += m_new.fat[i] == kFreeSect ? 1 : 0;
-    if (freeSectors * 2 > m_new.sectors)
-        return S_OK;
-    if (Overwrites())
-        return S_OK;
-
-    AddTableSectors(m_new.fatSectors, m_old.fatSectors.size(), m_new.fat, m_old.fat);
-    AddTableSectors(m_new.miniFatChain, m_old.miniFatChain.size(), m_new.miniFat, m_old.miniFat);
-    AddTableSectors(m_new.dirChain, m_old.dirChain.size(), m_new.dir.data(), m_old.dir.data());
+    if (m_fast) {
+        if (!PlanChanges()) {
+            m_unplanned = true;
+            return S_OK;
+        }
+        // Mostly new beside the file: a fresh file costs about the same.
+        if (m_newBytes * 2 >= m_image->fileSize && m_newBytes > 0)
+            return S_OK;
+        AddChangedTableSectors();
+    } else {
+        if (!Plan())
+            return S_OK;
+        // Mostly new: a fresh file costs about the same and leaves no holes. Mostly free
+        // after the commit: a fresh file gives the space back.
+        if (m_newBytes * 2 >= m_liveBytes && m_newBytes > 0)
+            return S_OK;
+        std::uint64_t freeSectors = 0;
+        for (std::size_t i = 0; i < m_new.sectors && i < m_new.fat.size(); ++i)
+            freeSectors += m_new.fat[i] == kFreeSect ? 1 : 0;
+        if (freeSectors * 2 > m_new.sectors)
+            return S_OK;
+        if (Overwrites())
+            return S_OK;
+        AddTableSectors(m_new.fatSectors, m_old.fatSectors.size(), m_new.fat, m_old.fat);
+        AddTableSectors(
+            m_new.miniFatChain, m_old.miniFatChain.size(), m_new.miniFat, m_old.miniFat);
+        AddTableSectors(m_new.dirChain, m_old.dirChain.size(), m_new.dir.data(), m_old.dir.data());
+    }
     const std::vector<BYTE> newDifat = DifatBytes(m_new.fatSectors, m_new.difatSectors);
     const std::vector<BYTE> oldDifat = DifatBytes(m_old.fatSectors, m_old.difatSectors);
     AddTableSectors(
@@ -1933,14 +2708,41 @@ HRESULT InPlace::Run(const std::string& journalPath, bool& declined)
         ? static_cast<std::uint64_t>(after.st_size)
         : std::max<std::uint64_t>(m_image->fileSize, end);
     m_image->SetMiniStreamSectors(m_new.miniStreamChain);
-    std::vector<std::weak_ptr<const Content>> live;
-    for (auto& w : m_image->onDisk)
-        if (!w.expired())
-            live.push_back(std::move(w));
-    m_image->onDisk = std::move(live);
-    for (NewStream& ns : m_streams) {
-        Entry* e = m_dir[ns.id].entry;
-        e->content = Content::OnDisk(m_image, std::move(ns.units), ns.mini, ns.content->Size());
+    // Cleared of expired contents when it has doubled since, so that a commit costs no more
+    // than its share of that.
+    if (!m_fast || m_image->onDisk.size() > 2 * m_image->onDiskKept + 1024) {
+        std::vector<std::weak_ptr<const Content>> live;
+        for (auto& w : m_image->onDisk)
+            if (!w.expired())
+                live.push_back(std::move(w));
+        m_image->onDisk = std::move(live);
+        m_image->onDiskKept = m_image->onDisk.size();
+        for (auto it = m_image->byStart.begin(); it != m_image->byStart.end();) {
+            auto& readers = it->second;
+            readers.erase(std::remove_if(readers.begin(), readers.end(),
+                              [](const std::weak_ptr<const Content>& w) { return w.expired(); }),
+                readers.end());
+            it = readers.empty() ? m_image->byStart.erase(it) : std::next(it);
+        }
+    }
+    for (NewStream& ns : m_streams)
+        ns.entry->content
+            = Content::OnDisk(m_image, std::move(ns.units), ns.mini, ns.content->Size());
+    HoldFreed();
+    if (m_fast) {
+        ApplyChanges();
+        return S_OK;
+    }
+    m_new.generation = NewGeneration();
+    for (std::uint32_t id = 0; id < m_dir.size(); ++id) {
+        Entry* e = m_dir[id].entry;
+        if (!e)
+            continue;
+        e->diskId = id;
+        e->diskGen = m_new.generation;
+        e->diskChildren = static_cast<std::uint32_t>(e->children.size());
+        e->dirty = false;
+        e->dirtyKeys.clear();
     }
     *m_image->layout = std::move(m_new);
     return S_OK;
@@ -1960,7 +2762,11 @@ HRESULT CommitInPlace(Entry& root, const std::shared_ptr<FileImage>& image,
             declined = false;
             return hr;
         }
-        InPlace commit(root, image);
+        InPlace changes(root, image, true);
+        hr = changes.Run(journalPath, declined);
+        if (!changes.Unplanned())
+            return hr;
+        InPlace commit(root, image, false);
         return commit.Run(journalPath, declined);
     } catch (const std::bad_alloc&) {
         // Out of memory before the journal: nothing was written. After it: undo what was.

@@ -5,15 +5,18 @@
 //
 // Model. An open file (FileCtx) has one mutex that every object of the file takes. Each
 // storage object has a base tree (what it was opened on) and a working tree: the same tree
-// in direct mode, a copy (contents shared, copied on write) in transacted mode. Commit of a
-// transacted child puts a copy of its working tree in place of its base inside the parent's
-// working tree; Commit of the root (or the last Release of a changed direct-mode root)
+// in direct mode; in a transacted child, a view over the base that holds only the elements
+// it reached or changed (copies; contents shared, copied on write); a transacted root's
+// base is the file itself. So opening, committing and reverting cost what changed, not what
+// the storage holds. Commit of a transacted child puts the elements its working tree holds
+// in place of the base's inside the parent's working tree; Commit of the root (or the last
+// Release of a changed direct-mode root, or 32 MB of writes gathered in a direct-mode one)
 // writes the working tree into the file: in place with a rollback journal when this is the
 // only open of the file and most of it stays as it is (compound_file.cpp), otherwise as a
 // whole new file beside the old one renamed over it; either way the file on disk is the old
-// or the new version after a crash at any moment. Revert takes a fresh copy
-// of the base and bumps the storage's generation: objects opened below it before then see
-// that their parent moved on and answer STG_E_REVERTED.
+// or the new version after a crash at any moment. Revert takes a fresh view of the base
+// (the root reads the file again) and bumps the storage's generation: objects opened below
+// it before then see that their parent moved on and answer STG_E_REVERTED.
 //
 // Share modes between opens are byte-range locks on the open file description (so they
 // hold between two opens in one process too): four bytes far past any real data say
@@ -365,6 +368,15 @@ struct FileCtx {
     bool deleteOnRelease = false;
     bool dirty = false; // changed since the last write
     std::shared_ptr<FileImage> image; // the version on disk
+    // A direct-mode root's working tree, while the root lives: every change is in it at once.
+    Entry* directRoot = nullptr;
+    // Stream bytes written since the file was last written.
+    std::uint64_t unsaved = 0;
+    // A direct-mode file is written (in place) whenever this much has been written to its
+    // streams since, so that filling a large file keeps only what is not yet in the file in
+    // memory. Only where this open is the file's only one: otherwise each time would rewrite
+    // the whole file.
+    static constexpr std::uint64_t kSpillBytes = 32u << 20;
 
     ~FileCtx()
     {
@@ -404,6 +416,22 @@ struct FileCtx {
             }
         }
         return WriteVersion(root);
+    }
+
+    // Writes a direct-mode root's changes when enough of them are held in memory. A failure
+    // keeps them in memory, for the next commit or the release to write and report.
+    void Spill()
+    {
+        if (!directRoot || unsaved < kSpillBytes || deleteOnRelease || !image)
+            return;
+        unsaved = 0;
+        bool alone = false;
+        if (TakeGuard(image->fd)) {
+            alone = Alone(image->fd) && IsCurrent();
+            os::Flock(image->fd, LOCK_UN);
+        }
+        if (alone)
+            Save(*directRoot);
     }
 
     // Writes root as the new version of the file: beside it, flushed, locked, renamed over.
@@ -508,30 +536,45 @@ private:
 //
 // DIRECT      not transacted; working tree and base are one tree, so every change is the
 //             parent's at once (the root's reaches the disk at Commit or the last Release).
-// TRANSACTED  the working tree is a private copy of the base: no element of the one is an
-//             element of the other (stream contents are shared, and copied before a write).
+// TRANSACTED  the working tree is private: a child's holds the elements it reached or
+//             changed, as copies, and reads the rest from the base (cfb::MakeOverlay); no
+//             element of its own is an element of the base (stream contents are shared,
+//             and copied before a write).
+//             A root's base is the version in the file; m_base only stands in for it.
 //             A child's base stays marked open in its parent's tree while the child lives.
-// COMMITTING  Commit is publishing the working tree: a transacted child replaces its base's
-//             elements with a copy of its working tree (in the parent's working tree; the
+// COMMITTING  Commit is publishing the working tree: a transacted child puts the elements
+//             it holds in place of its base's (copies of those still open; in the
+//             parent's working tree; the
 //             file is marked changed); the root writes its working tree into the file (in
 //             place through the journal, or as a new version renamed over it; FileCtx::Save)
-//             and, when transacted, takes a copy of it as its new base. Afterwards
+//             (a transacted root's new base is that version of the file). Afterwards
 //             the storage is back where it was, and a root that succeeded is not dirty.
-// REVERTING   Revert is replacing the working tree with a fresh copy of the base, marking
+// REVERTING   Revert is replacing the working tree with a fresh view of the base (for the
+//             root, the tree read again from the file), marking
 //             the old one gone and counting up m_gen, so that objects opened below before
 //             answer STG_E_REVERTED; a root's file is clean afterwards.
 enum class TxState { Direct, Transacted, Committing, Reverting };
 
 class CStorage final : public CRefCounted<Implements<IStorage, IID_IStorage>> {
 public:
-    // A root: base is the tree read from the file.
-    CStorage(std::shared_ptr<FileCtx> file, std::shared_ptr<Entry> base, DWORD mode)
+    // A root: tree is the tree read from the file. A transacted root works on it directly:
+    // its base is the file itself (read again by Revert), so a commit copies nothing, and
+    // m_base is an empty stand-in.
+    CStorage(std::shared_ptr<FileCtx> file, std::shared_ptr<Entry> tree, DWORD mode)
         : m_file(std::move(file))
         , m_parentGen(0)
-        , m_base(std::move(base))
+        , m_base(std::move(tree))
         , m_mode(mode)
     {
-        m_work = Transacted() ? cfb::DeepCopy(*m_base) : m_base;
+        if (Transacted()) {
+            m_work = std::move(m_base);
+            m_base = std::make_shared<Entry>();
+            m_base->type = STGTY_STORAGE;
+        } else {
+            m_work = m_base;
+            if (Writable())
+                m_file->directRoot = m_work.get();
+        }
         m_txState = Transacted() ? TxState::Transacted : TxState::Direct;
         GLIMMORA_ASSERT(AssertTxState());
     }
@@ -545,7 +588,7 @@ public:
         , m_depth(parent->m_depth + 1)
     {
         m_base->open = true;
-        m_work = Transacted() ? cfb::DeepCopy(*m_base) : m_base;
+        m_work = Transacted() ? cfb::MakeOverlay(m_base) : m_base;
         m_txState = Transacted() ? TxState::Transacted : TxState::Direct;
         GLIMMORA_ASSERT(AssertTxState());
     }
@@ -595,6 +638,23 @@ public:
         GLIMMORA_ASSERT(m_txState == TxState::Direct || m_txState == TxState::Transacted);
         m_file->dirty = true;
         m_work->mtime = Now();
+        MarkChanged();
+    }
+    // Marks this storage's working tree (and child, one of its elements, when given), and
+    // the storages above it that see its changes at once (up to a transacted one), as
+    // differing from the file, each named to the storage above: a commit looks there only.
+    void MarkChanged(Entry* child = nullptr)
+    {
+        if (child) {
+            child->dirty = true;
+            m_work->dirtyKeys.insert(cfb::FoldName(child->name));
+        }
+        for (CStorage* s = this; s; s = s->m_parent.Get()) {
+            s->m_work->dirty = true;
+            if (s->Transacted() || !s->m_parent)
+                break;
+            s->m_parent->m_work->dirtyKeys.insert(cfb::FoldName(s->m_work->name));
+        }
     }
 
 private:
@@ -639,7 +699,7 @@ private:
                 return false;
             for (const auto& [key, c] : m_work->children) {
                 auto it = m_base->children.find(key);
-                if (it != m_base->children.end() && it->second == c)
+                if (c && it != m_base->children.end() && it->second == c)
                     return false;
             }
             return true;
@@ -831,6 +891,9 @@ HRESULT CStream::Write(const void* pv, ULONG cb, ULONG* pcbWritten)
     std::memcpy(c->Bytes().data() + m_pos, pv, cb);
     m_pos = end;
     m_file->dirty = true;
+    m_parent->MarkChanged(&e);
+    m_file->unsaved += cb;
+    m_file->Spill();
     if (pcbWritten)
         *pcbWritten = cb;
     return S_OK;
@@ -857,8 +920,10 @@ HRESULT CStream::SetSize(ULARGE_INTEGER libNewSize)
     if (e.content && e.content->Size() == libNewSize.QuadPart)
         return S_OK;
     const HRESULT hr = Resize(e, libNewSize.QuadPart);
-    if (SUCCEEDED(hr))
+    if (SUCCEEDED(hr)) {
         m_file->dirty = true;
+        m_parent->MarkChanged(&e);
+    }
     return hr;
 }
 
@@ -929,6 +994,8 @@ CStorage::~CStorage()
             GLIMMORA_ASSERT(m_txState == TxState::Direct);
             m_file->Save(*m_work);
         }
+        if (m_file->directRoot == m_work.get())
+            m_file->directRoot = nullptr;
     }
     // m_parent is released after the body, outside the lock its own destructor takes.
 }
@@ -1111,6 +1178,8 @@ HRESULT MergeInto(const Entry& from, Entry& to, bool streams, bool storages, SNB
         if (existing && existing->type == STGTY_STORAGE && c->type == STGTY_STORAGE) {
             existing->clsid = c->clsid;
             existing->stateBits = c->stateBits;
+            existing->dirty = true;
+            to.dirtyKeys.insert(key);
             const HRESULT hr = MergeInto(*c, *existing, true, true, nullptr);
             if (FAILED(hr))
                 return hr;
@@ -1118,7 +1187,9 @@ HRESULT MergeInto(const Entry& from, Entry& to, bool streams, bool storages, SNB
         }
         if (existing)
             to.Remove(existing);
-        to.Add(cfb::DeepCopy(*c));
+        auto copy = cfb::DeepCopy(*c);
+        cfb::ForgetPlace(*copy); // a new element where it lands
+        to.Add(std::move(copy));
     }
     return S_OK;
 }
@@ -1201,6 +1272,7 @@ HRESULT CStorage::MoveElementTo(
         return STG_E_FILEALREADYEXISTS;
     try {
         auto copy = cfb::DeepCopy(*e);
+        cfb::ForgetPlace(*copy); // a new element where it lands
         copy->name = newName;
         dest->Work().Add(std::move(copy));
     } catch (const std::bad_alloc&) {
@@ -1227,10 +1299,7 @@ HRESULT CStorage::Commit(DWORD grfCommitFlags)
         // The working tree takes the place of the base inside the parent's working tree.
         m_txState = TxState::Committing;
         try {
-            auto copy = cfb::DeepCopy(*m_work);
-            for (auto& [key, c] : m_base->children)
-                cfb::MarkGone(*c);
-            m_base->children = std::move(copy->children);
+            cfb::CommitOverlay(*m_work);
             m_base->clsid = m_work->clsid;
             m_base->stateBits = m_work->stateBits;
             m_base->ctime = m_work->ctime;
@@ -1240,6 +1309,7 @@ HRESULT CStorage::Commit(DWORD grfCommitFlags)
             return STG_E_INSUFFICIENTMEMORY;
         }
         m_file->dirty = true;
+        m_parent->MarkChanged(m_base.get());
         m_txState = idle;
         GLIMMORA_ASSERT(AssertTxState());
         return S_OK;
@@ -1252,14 +1322,8 @@ HRESULT CStorage::Commit(DWORD grfCommitFlags)
     if ((grfCommitFlags & STGC_ONLYIFCURRENT) && !m_file->IsCurrent())
         return STG_E_NOTCURRENT;
     m_txState = TxState::Committing;
+    // A transacted root's base is the file, which now holds the working tree.
     HRESULT hr = m_file->Save(*m_work);
-    if (SUCCEEDED(hr) && Transacted()) {
-        try {
-            m_base = cfb::DeepCopy(*m_work);
-        } catch (const std::bad_alloc&) {
-            hr = STG_E_INSUFFICIENTMEMORY;
-        }
-    }
     m_txState = idle;
     GLIMMORA_ASSERT(AssertTxState());
     GLIMMORA_ASSERT(FAILED(hr) || !m_file->dirty);
@@ -1276,7 +1340,17 @@ HRESULT CStorage::Revert()
     GLIMMORA_ASSERT(AssertTxState() && m_txState == TxState::Transacted);
     m_txState = TxState::Reverting;
     try {
-        auto fresh = cfb::DeepCopy(*m_base);
+        std::shared_ptr<Entry> fresh;
+        if (m_parent) {
+            fresh = cfb::MakeOverlay(m_base);
+        } else {
+            // The root's base is the version in the file.
+            const HRESULT hr = cfb::Load(m_file->image, fresh);
+            if (FAILED(hr)) {
+                m_txState = TxState::Transacted;
+                return hr;
+            }
+        }
         cfb::MarkGone(*m_work);
         m_work = std::move(fresh);
     } catch (const std::bad_alloc&) {
@@ -1301,10 +1375,10 @@ HRESULT CStorage::EnumElements(DWORD, void*, DWORD, IEnumSTATSTG** ppenum)
         return STG_E_REVERTED;
     try {
         auto items = std::make_shared<std::vector<ElementInfo>>();
-        items->reserve(m_work->children.size());
-        for (const auto& [key, c] : m_work->children)
+        m_work->ForEachChild([&](const std::u16string&, const std::shared_ptr<Entry>& c) {
             items->push_back(ElementInfo { c->name, c->type, c->content ? c->content->Size() : 0,
                 c->clsid, c->stateBits, c->ctime, c->mtime });
+        });
         *ppenum = new CEnumSTATSTG(std::move(items), 0);
     } catch (const std::bad_alloc&) {
         return STG_E_INSUFFICIENTMEMORY;
@@ -1374,6 +1448,7 @@ HRESULT CStorage::SetElementTimes(
     if (pmtime)
         e->mtime = *pmtime;
     m_file->dirty = true;
+    MarkChanged(e == m_work ? nullptr : e.get());
     return S_OK;
 }
 
@@ -1385,6 +1460,7 @@ HRESULT CStorage::SetClass(REFCLSID clsid)
         return hr;
     m_work->clsid = clsid;
     m_file->dirty = true;
+    MarkChanged();
     return S_OK;
 }
 
@@ -1396,6 +1472,7 @@ HRESULT CStorage::SetStateBits(DWORD grfStateBits, DWORD grfMask)
         return hr;
     m_work->stateBits = (m_work->stateBits & ~grfMask) | (grfStateBits & grfMask);
     m_file->dirty = true;
+    MarkChanged();
     return S_OK;
 }
 

@@ -33,7 +33,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace glimmora::cfb {
@@ -67,7 +69,19 @@ struct Layout {
     std::vector<std::uint32_t> dirChain;
     std::vector<std::uint32_t> miniStreamChain;
     std::uint64_t miniStreamSize = 0;
+    // Tells the versions of the tables apart: an element's directory id (Entry::diskId)
+    // holds for the layout of this generation only. A commit that gives elements new ids
+    // takes a new one; one that only adds and changes elements keeps it.
+    std::uint64_t generation = 0;
+    // Below these nothing is free: where the search for a free sector, mini sector and
+    // directory entry starts.
+    std::uint32_t freeSectorHint = 0;
+    std::uint32_t freeMiniHint = 0;
+    std::uint32_t freeIdHint = 1;
 };
+
+// A new, never used layout generation.
+std::uint64_t NewGeneration();
 
 // One open file's bytes on disk. Contents read from it hold it, so the descriptor (and the
 // share locks on it) stays while any stream still reads from this version of the file.
@@ -81,6 +95,16 @@ struct FileImage {
     // Every on-disk content made over this file, so that a commit in place never reuses a
     // sector one of them still reads. Touched only under the file's lock.
     std::vector<std::weak_ptr<const Content>> onDisk;
+    std::size_t onDiskKept = 0; // its length after it was last cleared of expired ones
+    // The contents that read the chain starting at a (mini) sector: key (mini << 32) | start.
+    std::unordered_map<std::uint64_t, std::vector<std::weak_ptr<const Content>>> byStart;
+    // Chains a commit freed while a content still read them: kept from reuse until it goes.
+    struct Held {
+        std::weak_ptr<const Content> content;
+        std::vector<std::uint32_t> units;
+        bool mini;
+    };
+    std::vector<Held> held;
 
     // The regular sectors of the mini stream. A commit in place replaces the list (it only
     // ever grows at the end) while contents shared with other files may read the old one.
@@ -164,11 +188,28 @@ struct Entry {
     FILETIME mtime {};
     std::shared_ptr<Content> content; // streams
     Children children; // storages: by folded name, in the format's order
+    // A transacted storage's working tree over its base (see MakeOverlay): children holds
+    // only the children it changed, null where one went; the others are shadow's.
+    std::shared_ptr<Entry> shadow;
     bool open = false; // an object has it open (not copied)
     bool gone = false; // destroyed, replaced or reverted while an object had it open
+    // Where it stands in the file as last read or committed: its directory id in the layout
+    // of generation diskGen and, for a storage, how many entries its tree of children held
+    // there. dirty: it, or something below it, may differ from that (every change sets it on
+    // the element and on the storages above it up to a transacted one), so that a commit
+    // passes over clean elements without looking at them.
+    std::uint32_t diskId = kNoStream;
+    std::uint64_t diskGen = 0;
+    std::uint32_t diskChildren = 0;
+    bool dirty = true;
+    // A storage's children (by folded name) that were added or marked dirty since then: a
+    // commit looks at these, not at every child.
+    std::set<std::u16string, FoldedLess> dirtyKeys;
 
-    // The child of that name (names compare as the format orders them), or null.
-    std::shared_ptr<Entry> Find(const std::u16string& childName) const;
+    // The child of that name (names compare as the format orders them), or null. Over a
+    // shadow, a child still the shadow's is first copied in, so that what the caller changes
+    // is this tree's alone.
+    std::shared_ptr<Entry> Find(const std::u16string& childName);
     // Adds a child; false when one of that name exists.
     bool Add(std::shared_ptr<Entry> child);
     // Removes a child and marks it and everything below it gone.
@@ -177,10 +218,46 @@ struct Entry {
     void Rename(const std::shared_ptr<Entry>& child, const std::u16string& newName);
     // The content, copied first when another tree shares it. Empty on memory failure.
     Content* MutableContent(HRESULT& hr);
+    // Calls f(key, child) for every child in the format's order (over a shadow, its children
+    // as this tree changed them).
+    template <typename F> void ForEachChild(F&& f) const
+    {
+        if (!shadow) {
+            for (const auto& [key, c] : children)
+                f(key, c);
+            return;
+        }
+        auto own = children.begin();
+        auto base = shadow->children.begin();
+        const FoldedLess less;
+        while (own != children.end() || base != shadow->children.end()) {
+            if (base == shadow->children.end()
+                || (own != children.end() && !less(base->first, own->first))) {
+                if (base != shadow->children.end() && base->first == own->first)
+                    ++base;
+                if (own->second)
+                    f(own->first, own->second);
+                ++own;
+            } else {
+                f(base->first, base->second);
+                ++base;
+            }
+        }
+    }
 };
 
-// A copy of the tree below e: new entries, contents shared.
+// A working tree over base for a transacted storage: base's own fields, no children of its
+// own yet. Opening it, committing it into base and reverting it cost what it changed.
+std::shared_ptr<Entry> MakeOverlay(const std::shared_ptr<Entry>& base);
+// Puts what the working tree work (made by MakeOverlay over base) changed into base: the
+// children it replaced go (marked gone), its own children join base, and afterwards work
+// holds only the ones still open (base gets copies of those).
+void CommitOverlay(Entry& work);
+
+// A copy of the tree below e: new entries, contents shared, places in the file kept.
 std::shared_ptr<Entry> DeepCopy(const Entry& e);
+// Makes e and everything below it new elements (for a copy put in another place).
+void ForgetPlace(Entry& e);
 // Marks e and everything below it gone.
 void MarkGone(Entry& e);
 

@@ -143,6 +143,19 @@ ssize_t CountingPWrite(int fd, const void* buf, size_t n, off_t at)
     return done;
 }
 
+// Commits root with every byte written counted by file in g_written.
+HRESULT CommitCountingWrites(IStorage* root)
+{
+    auto& calls = glimmora::os::Calls();
+    g_real = calls;
+    g_written.clear();
+    calls.write = CountingWrite;
+    calls.pwrite = CountingPWrite;
+    const HRESULT hr = root->Commit(STGC_DEFAULT);
+    calls = g_real;
+    return hr;
+}
+
 void Point()
 {
     if (++g_points == g_killAt)
@@ -286,13 +299,7 @@ TEST(StorageJournal, SmallCommitIntoLargeFileWritesLittle)
             const std::string name = "added" + std::to_string(round);
             tree[name] = Pattern(1024, 77 + static_cast<unsigned>(round));
             ASSERT_EQ(PutStream(root.Get(), name, tree[name]), S_OK);
-            auto& calls = glimmora::os::Calls();
-            g_real = calls;
-            g_written.clear();
-            calls.write = CountingWrite;
-            calls.pwrite = CountingPWrite;
-            const HRESULT hr = root->Commit(STGC_DEFAULT);
-            calls = g_real;
+            const HRESULT hr = CommitCountingWrites(root.Get());
             ASSERT_EQ(hr, S_OK);
             EXPECT_GT(g_written[canonical], 1024u);
             EXPECT_LT(g_written[canonical], 64u * 1024);
@@ -607,4 +614,309 @@ TEST(StorageJournal, SectorsInUseThatTheTablesCallFreeAreNotReused)
         tree["new"] = c.added;
         EXPECT_TRUE(TreeOf(path) == tree);
     }
+}
+
+namespace {
+
+// A step of the commits below: a change made to the open root, and what it makes of the tree
+// (names as ReadTree gives them: "sub/" for a storage, "sub/x" for a stream in it).
+struct Step {
+    const char* what;
+    std::function<HRESULT(IStorage*)> apply;
+    std::function<void(Tree&)> expect;
+};
+
+HRESULT PutMany(IStorage* root, const std::string& prefix, int count, size_t size)
+{
+    for (int i = 0; i < count; ++i) {
+        const HRESULT hr = PutStream(
+            root, prefix + std::to_string(i), Pattern(size, static_cast<unsigned>(size) + i));
+        if (FAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}
+void ExpectMany(Tree& t, const std::string& prefix, int count, size_t size)
+{
+    for (int i = 0; i < count; ++i)
+        t[prefix + std::to_string(i)] = Pattern(size, static_cast<unsigned>(size) + i);
+}
+
+// Writes bytes at offset 0 of a stream of a storage opened through the root.
+HRESULT WriteInto(IStorage* root, const char16_t* storage, const char16_t* stream,
+    const std::string& bytes, DWORD storageMode)
+{
+    ComPtr<IStorage> sub;
+    HRESULT hr = root->OpenStorage(
+        storage, nullptr, storageMode, nullptr, 0, sub.ReleaseAndGetAddressOf());
+    if (FAILED(hr))
+        return hr;
+    ComPtr<IStream> stm;
+    hr = sub->OpenStream(stream, nullptr, kDirectRW, 0, stm.ReleaseAndGetAddressOf());
+    if (FAILED(hr))
+        return hr;
+    ULONG done = 0;
+    hr = stm->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &done);
+    stm.Reset();
+    if (SUCCEEDED(hr) && (storageMode & STGM_TRANSACTED))
+        hr = sub->Commit(STGC_DEFAULT);
+    return hr;
+}
+
+const Step kSteps[] = {
+    { "a mini stream and a regular one added",
+        [](IStorage* r) {
+            HRESULT hr = PutStream(r, "m-new", Pattern(700, 1));
+            return SUCCEEDED(hr) ? PutStream(r, "r-new", Pattern(9000, 2)) : hr;
+        },
+        [](Tree& t) {
+            t["m-new"] = Pattern(700, 1);
+            t["r-new"] = Pattern(9000, 2);
+        } },
+    { "streams rewritten: same size, across the cut-off both ways, emptied, new and empty",
+        [](IStorage* r) {
+            HRESULT hr = PutStream(r, "s5", Pattern(500, 3));
+            if (SUCCEEDED(hr))
+                hr = PutStream(r, "s6", Pattern(5000, 4));
+            if (SUCCEEDED(hr))
+                hr = PutStream(r, "b2", Pattern(100, 5));
+            if (SUCCEEDED(hr))
+                hr = PutStream(r, "s8", "");
+            if (SUCCEEDED(hr))
+                hr = PutStream(r, "z-empty", "");
+            return hr;
+        },
+        [](Tree& t) {
+            t["s5"] = Pattern(500, 3);
+            t["s6"] = Pattern(5000, 4);
+            t["b2"] = Pattern(100, 5);
+            t["s8"] = "";
+            t["z-empty"] = "";
+        } },
+    { "an empty storage added",
+        [](IStorage* r) {
+            ComPtr<IStorage> sub;
+            return r->CreateStorage(u"sub", kDirectRW, 0, 0, sub.ReleaseAndGetAddressOf());
+        },
+        [](Tree& t) { t["sub/"] = ""; } },
+    { "streams added in the storage through a transacted child",
+        [](IStorage* r) {
+            ComPtr<IStorage> sub;
+            HRESULT hr = r->OpenStorage(
+                u"sub", nullptr, kTransactedRW, nullptr, 0, sub.ReleaseAndGetAddressOf());
+            if (SUCCEEDED(hr))
+                hr = PutStream(sub.Get(), "t1", Pattern(300, 6));
+            if (SUCCEEDED(hr))
+                hr = PutStream(sub.Get(), "t2", Pattern(6000, 7));
+            return SUCCEEDED(hr) ? sub->Commit(STGC_DEFAULT) : hr;
+        },
+        [](Tree& t) {
+            t["sub/t1"] = Pattern(300, 6);
+            t["sub/t2"] = Pattern(6000, 7);
+        } },
+    { "streams of the storage written over through direct and transacted children",
+        [](IStorage* r) {
+            HRESULT hr = WriteInto(r, u"sub", u"t1", "over", kDirectRW);
+            return SUCCEEDED(hr) ? WriteInto(r, u"sub", u"t2", "OVER", kTransactedRW) : hr;
+        },
+        [](Tree& t) {
+            t["sub/t1"].replace(0, 4, "over");
+            t["sub/t2"].replace(0, 4, "OVER");
+        } },
+    { "class, state bits and times",
+        [](IStorage* r) {
+            const CLSID clsid = { 0x12345678, 0x9ABC, 0xDEF0, { 1, 2, 3, 4, 5, 6, 7, 8 } };
+            HRESULT hr = r->SetClass(clsid);
+            if (SUCCEEDED(hr))
+                hr = r->SetStateBits(0x5A, 0xFF);
+            const FILETIME when { 0x11223344, 0x01D00000 };
+            return SUCCEEDED(hr) ? r->SetElementTimes(u"sub", &when, nullptr, &when) : hr;
+        },
+        [](Tree&) {} },
+    { "hundreds of additions grow the directory, the mini FAT and the FAT",
+        [](IStorage* r) {
+            HRESULT hr = PutMany(r, "many-m", 300, 100);
+            return SUCCEEDED(hr) ? PutMany(r, "many-r", 40, 8000) : hr;
+        },
+        [](Tree& t) {
+            ExpectMany(t, "many-m", 300, 100);
+            ExpectMany(t, "many-r", 40, 8000);
+        } },
+    { "a stream destroyed", [](IStorage* r) { return r->DestroyElement(u"s3"); },
+        [](Tree& t) { t.erase("s3"); } },
+    { "additions after it", [](IStorage* r) { return PutMany(r, "after", 5, 2000); },
+        [](Tree& t) { ExpectMany(t, "after", 5, 2000); } },
+    { "a file of a hundred FAT sectors",
+        [](IStorage* r) { return PutMany(r, "half-mb", 13, 500 * 1024); },
+        [](Tree& t) { ExpectMany(t, "half-mb", 13, 500 * 1024); } },
+    { "the FAT grows past the header's slots",
+        [](IStorage* r) { return PutMany(r, "more", 2, 600 * 1024); },
+        [](Tree& t) { ExpectMany(t, "more", 2, 600 * 1024); } },
+};
+
+} // namespace
+
+// One open root takes change after change, each committed; after every commit the file (read
+// from a copy by another open) holds exactly the tree so far with the root's children a
+// red-black tree, its class and state bits once set stay set, and at the end gsf reads every
+// stream byte for byte.
+TEST(StorageJournal, ChangesCommittedOneAfterAnotherReadBackWhole)
+{
+    for (const DWORD mode : { kTransactedRW, kDirectRW }) {
+        SCOPED_TRACE(mode == kDirectRW ? "direct" : "transacted");
+        const std::string path = HomePath("steps.stg");
+        const std::string copy = HomePath("steps-copy.stg");
+        Tree tree = BaseTree();
+        Build(path, tree);
+        ComPtr<IStorage> root;
+        ASSERT_EQ(Open(path, mode, root), S_OK);
+        bool classSet = false;
+        for (const Step& step : kSteps) {
+            SCOPED_TRACE(step.what);
+            ASSERT_EQ(step.apply(root.Get()), S_OK);
+            step.expect(tree);
+            classSet = classSet || std::string(step.what).rfind("class", 0) == 0;
+            ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+            EXPECT_FALSE(Exists(JournalOf(path)));
+            std::filesystem::copy_file(
+                path, copy, std::filesystem::copy_options::overwrite_existing);
+            EXPECT_TRUE(TreeOf(copy) == tree);
+            int streamsAtRoot = 0;
+            for (const auto& [name, bytes] : tree)
+                streamsAtRoot += name.find('/') == std::string::npos ? 1 : 0;
+            EXPECT_EQ(CheckRootTree(ReadFileBytes(copy)), streamsAtRoot + 1 - !tree.count("sub/"));
+            if (classSet) {
+                ComPtr<IStorage> reader;
+                ASSERT_EQ(Open(copy, kReadExcl, reader), S_OK);
+                STATSTG st;
+                ASSERT_EQ(reader->Stat(&st, STATFLAG_NONAME), S_OK);
+                EXPECT_EQ(st.clsid.Data1, 0x12345678u);
+                EXPECT_EQ(st.grfStateBits, 0x5Au);
+            }
+        }
+        root.Reset();
+        EXPECT_TRUE(TreeOf(path) == tree);
+
+        if (RunTool({ "gsf", "--version" }) != 0)
+            continue;
+        // A sample: the streams of the storage, the large ones, and every tenth of the rest.
+        int index = 0;
+        for (const auto& [name, bytes] : tree) {
+            if (name.back() == '/'
+                || (name.find('/') == std::string::npos && bytes.size() < 100000
+                    && index++ % 10 != 0))
+                continue;
+            std::string out;
+            ASSERT_EQ(RunTool({ "gsf", "cat", path, name }, &out), 0) << name;
+            EXPECT_TRUE(out == bytes) << name;
+        }
+    }
+}
+
+// Streams another file still reads from this one (copied there, not yet written there) keep
+// their sectors while this file rewrites them and fills its free space: the other file,
+// written afterwards, holds the old bytes.
+TEST(StorageJournal, SectorsStillReadElsewhereAreNotReused)
+{
+    const std::string path = HomePath("source.stg");
+    const std::string other = HomePath("other.stg");
+    const Tree before = BaseTree();
+    Build(path, before);
+    ComPtr<IStorage> source, target;
+    ASSERT_EQ(Open(path, kDirectRW, source), S_OK);
+    ASSERT_EQ(StgCreateDocfile(
+                  Wide(other).c_str(), kDirectRW | STGM_CREATE, 0, target.ReleaseAndGetAddressOf()),
+        S_OK);
+    ASSERT_EQ(source->CopyTo(0, nullptr, nullptr, target.Get()), S_OK);
+    Tree after = before;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        // Rewritten (their old sectors freed), then new streams that would take free sectors.
+        for (int i = 0; i < 5; ++i) {
+            const std::string b = "b" + std::to_string(round * 5 + i);
+            const std::string s = "s" + std::to_string(round * 5 + i);
+            after[b] = Pattern(6000, 300 + static_cast<unsigned>(round * 5 + i));
+            after[s] = Pattern(500, 400 + static_cast<unsigned>(round * 5 + i));
+            ASSERT_EQ(PutStream(source.Get(), b, after[b]), S_OK);
+            ASSERT_EQ(PutStream(source.Get(), s, after[s]), S_OK);
+        }
+        ASSERT_EQ(source->Commit(STGC_DEFAULT), S_OK);
+        const std::string prefix = "fill" + std::to_string(round) + "-";
+        ASSERT_EQ(PutMany(source.Get(), prefix + "r", 10, 6000), S_OK);
+        ASSERT_EQ(PutMany(source.Get(), prefix + "m", 20, 500), S_OK);
+        ExpectMany(after, prefix + "r", 10, 6000);
+        ExpectMany(after, prefix + "m", 20, 500);
+        ASSERT_EQ(source->Commit(STGC_DEFAULT), S_OK);
+    }
+    ASSERT_EQ(target->Commit(STGC_DEFAULT), S_OK);
+    target.Reset();
+    source.Reset();
+    EXPECT_TRUE(TreeOf(other) == before);
+    EXPECT_TRUE(TreeOf(path) == after);
+}
+
+// A direct-mode file being filled is written as it goes, not only at its release: tens of
+// megabytes of streams reach the file before the root lets go, through the journal, and
+// the file then reads back whole, streams still open while it was written included.
+TEST(StorageJournal, FillingADirectFileWritesItAsItGoes)
+{
+    const std::string path = HomePath("filled.stg");
+    Tree tree = BaseTree();
+    Build(path, tree);
+    const auto sizeOnDisk = [&]() { return std::filesystem::file_size(path); };
+    {
+        ComPtr<IStorage> root;
+        ASSERT_EQ(Open(path, kDirectRW, root), S_OK);
+        // One stream stays open across the writes of the file and is written after them.
+        ComPtr<IStream> open;
+        ASSERT_EQ(root->CreateStream(
+                      u"kept-open", STGM_CREATE | kDirectRW, 0, 0, open.ReleaseAndGetAddressOf()),
+            S_OK);
+        std::string kept;
+        for (int i = 0; i < 40; ++i) {
+            const std::string name = "mb" + std::to_string(i);
+            tree[name] = Pattern(1u << 20, 900 + static_cast<unsigned>(i));
+            ASSERT_EQ(PutStream(root.Get(), name, tree[name]), S_OK);
+            const std::string piece = Pattern(3000, 50 + static_cast<unsigned>(i));
+            ULONG done = 0;
+            ASSERT_EQ(open->Write(piece.data(), static_cast<ULONG>(piece.size()), &done), S_OK);
+            kept += piece;
+        }
+        tree["kept-open"] = kept;
+        EXPECT_GT(sizeOnDisk(), 32u << 20) << "written before the release";
+        EXPECT_FALSE(Exists(JournalOf(path)));
+    }
+    EXPECT_TRUE(TreeOf(path) == tree);
+    EXPECT_EQ(CheckRootTree(ReadFileBytes(path)), static_cast<int>(tree.size()));
+}
+
+// A large stream written anew with a little changed (a list grown by one, one value changed)
+// keeps the sectors whose bytes stay the same: the commit writes a few sectors, and the file
+// (read here and by gsf) holds the new bytes.
+TEST(StorageJournal, RewrittenStreamKeepsItsUnchangedSectors)
+{
+    const std::string path = HomePath("list.stg");
+    Tree tree = BaseTree();
+    tree["list"] = Pattern(400 * 1024, 61);
+    Build(path, tree);
+    const std::string canonical = std::filesystem::canonical(path).string();
+    ComPtr<IStorage> root;
+    ASSERT_EQ(Open(path, kTransactedRW, root), S_OK);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::string& list = tree["list"];
+        list[static_cast<size_t>(round) * 100000 + 7] ^= 0x5A;
+        list += "next";
+        ASSERT_EQ(PutStream(root.Get(), "list", list), S_OK);
+        const HRESULT hr = CommitCountingWrites(root.Get());
+        ASSERT_EQ(hr, S_OK);
+        EXPECT_LT(g_written[canonical], 16u * 1024);
+    }
+    root.Reset();
+    EXPECT_TRUE(TreeOf(path) == tree);
+    if (RunTool({ "gsf", "--version" }) != 0)
+        GTEST_SKIP() << "gsf (libgsf-bin) is not installed";
+    std::string out;
+    ASSERT_EQ(RunTool({ "gsf", "cat", path, "list" }, &out), 0);
+    EXPECT_TRUE(out == tree["list"]);
 }

@@ -397,6 +397,25 @@ TEST(Storage, TransactedRootCommitAndRevert)
     ASSERT_EQ(writer->Commit(STGC_DEFAULT), S_OK);
     EXPECT_EQ(readA(), "newer");
 
+    // After a commit, Revert goes back to the committed version, not the one first opened,
+    // and a later commit builds on it.
+    ASSERT_EQ(PutStream(writer.Get(), "a", "dropped"), S_OK);
+    ASSERT_EQ(PutStream(writer.Get(), "c", "dropped too"), S_OK);
+    ASSERT_EQ(writer->Revert(), S_OK);
+    EXPECT_EQ(GetStream(writer.Get(), "a", got), S_OK);
+    EXPECT_EQ(got, "newer");
+    EXPECT_EQ(GetStream(writer.Get(), "c", got), STG_E_FILENOTFOUND);
+    ASSERT_EQ(PutStream(writer.Get(), "d", Pattern(5000, 4)), S_OK);
+    ASSERT_EQ(writer->Commit(STGC_DEFAULT), S_OK);
+    EXPECT_EQ(readA(), "newer");
+    {
+        ComPtr<IStorage> reader;
+        ASSERT_EQ(Open(path, STGM_TRANSACTED | STGM_READ | STGM_SHARE_DENY_NONE, reader), S_OK);
+        EXPECT_EQ(GetStream(reader.Get(), "d", got), S_OK);
+        EXPECT_EQ(got, Pattern(5000, 4));
+        EXPECT_EQ(GetStream(reader.Get(), "c", got), STG_E_FILENOTFOUND);
+    }
+
     // Changes after the commit are again private, and a release without a commit drops them.
     ASSERT_EQ(PutStream(writer.Get(), "a", "lost"), S_OK);
     writer.Reset();
@@ -449,6 +468,98 @@ TEST(Storage, NestedTransactedStorages)
         S_OK);
     EXPECT_EQ(GetStream(sub.Get(), "x", got), S_OK);
     EXPECT_EQ(got, "1");
+}
+
+// A transacted child sees its base through the changes it made: destroyed, renamed and
+// re-created elements, new ones in name order among the base's, while the parent sees none
+// of it until the commit; a stream still open at the commit goes on being the child's (its
+// later writes reach the parent at the next commit), and a revert drops only what came after.
+TEST(Storage, TransactedChildSeesItsBaseThroughItsChanges)
+{
+    const std::string path = HomePath("overlay.stg");
+    ComPtr<IStorage> root;
+    ASSERT_EQ(Create(path, STGM_TRANSACTED | kDirectRW, root), S_OK);
+    ComPtr<IStorage> sub;
+    ASSERT_EQ(root->CreateStorage(u"sub", kDirectRW, 0, 0, sub.ReleaseAndGetAddressOf()), S_OK);
+    for (const char* name : { "a", "bb", "c", "dd", "e" })
+        ASSERT_EQ(PutStream(sub.Get(), name, std::string("base-") + name), S_OK);
+    sub.Reset();
+
+    auto treeOf = [](IStorage* stg) {
+        std::map<std::string, std::string> t;
+        EXPECT_EQ(ReadTree(stg, t), S_OK);
+        return t;
+    };
+    // What the root's working tree holds below "sub", copied out while the child has it open.
+    auto parentView = [&]() {
+        ComPtr<IStorage> view, copied;
+        EXPECT_EQ(Create(HomePath("view.stg"), kDirectRW | STGM_CREATE, view), S_OK);
+        EXPECT_EQ(root->CopyTo(0, nullptr, nullptr, view.Get()), S_OK);
+        EXPECT_EQ(view->OpenStorage(
+                      u"sub", nullptr, kDirectRW, nullptr, 0, copied.ReleaseAndGetAddressOf()),
+            S_OK);
+        return copied ? treeOf(copied.Get()) : std::map<std::string, std::string> {};
+    };
+    const auto base = parentView();
+
+    ASSERT_EQ(root->OpenStorage(u"sub", nullptr, STGM_TRANSACTED | kDirectRW, nullptr, 0,
+                  sub.ReleaseAndGetAddressOf()),
+        S_OK);
+    ASSERT_EQ(sub->DestroyElement(u"bb"), S_OK);
+    ASSERT_EQ(sub->RenameElement(u"c", u"cc"), S_OK);
+    ASSERT_EQ(sub->DestroyElement(u"dd"), S_OK);
+    ASSERT_EQ(PutStream(sub.Get(), "dd", "again"), S_OK);
+    ASSERT_EQ(PutStream(sub.Get(), "b", "new"), S_OK);
+    ASSERT_EQ(sub->RenameElement(u"b", u"zz"), S_OK);
+    std::map<std::string, std::string> want = base;
+    want.erase("bb");
+    want["cc"] = want["c"];
+    want.erase("c");
+    want["dd"] = "again";
+    want["zz"] = "new";
+    EXPECT_EQ(treeOf(sub.Get()), want);
+    ComPtr<IStream> gone;
+    EXPECT_EQ(sub->OpenStream(u"bb", nullptr, kStreamRW, 0, gone.ReleaseAndGetAddressOf()),
+        STG_E_FILENOTFOUND);
+    // Name order among the base's: shorter names first.
+    ComPtr<IEnumSTATSTG> en;
+    ASSERT_EQ(sub->EnumElements(0, nullptr, 0, en.ReleaseAndGetAddressOf()), S_OK);
+    std::vector<std::u16string> order;
+    STATSTG st;
+    while (en->Next(1, &st, nullptr) == S_OK) {
+        order.emplace_back(st.pwcsName);
+        CoTaskMemFree(st.pwcsName);
+    }
+    EXPECT_EQ(order, (std::vector<std::u16string> { u"a", u"e", u"cc", u"dd", u"zz" }));
+
+    // A stream kept open across the commit.
+    ComPtr<IStream> open;
+    ASSERT_EQ(sub->OpenStream(u"a", nullptr, kStreamRW, 0, open.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(open->Write("A", 1, nullptr), S_OK);
+    want["a"] = "Aase-a";
+    EXPECT_EQ(parentView(), base);
+    ASSERT_EQ(sub->Commit(STGC_DEFAULT), S_OK);
+    EXPECT_EQ(parentView(), want);
+    ASSERT_EQ(open->Write("B", 1, nullptr), S_OK);
+    EXPECT_EQ(parentView().at("a"), "Aase-a");
+    ASSERT_EQ(PutStream(sub.Get(), "e", "later"), S_OK);
+    ASSERT_EQ(sub->Revert(), S_OK);
+    char c;
+    EXPECT_EQ(open->Read(&c, 1, nullptr), STG_E_REVERTED);
+    open.Reset();
+    EXPECT_EQ(treeOf(sub.Get()), want);
+    ASSERT_EQ(PutStream(sub.Get(), "e", "last"), S_OK);
+    ASSERT_EQ(sub->Commit(STGC_DEFAULT), S_OK);
+    want["e"] = "last";
+    EXPECT_EQ(parentView(), want);
+    sub.Reset();
+    ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    root.Reset();
+    std::map<std::string, std::string> file;
+    for (const auto& [name, bytes] : want)
+        file["sub/" + name] = bytes;
+    file["sub/"] = "";
+    EXPECT_EQ(TreeOf(path), file);
 }
 
 TEST(Storage, DirectChildChangesReachTheFileOnRelease)

@@ -1,0 +1,569 @@
+// bench/album/album_vs_sqlite_bench.cpp
+//
+// An album of N items (N = 1,000, 10,000, 100,000) through CAlbumStorage beside SQLite
+// holding the same records: filling it, opening it, reading every record (item and
+// thumbnail), finding the items whose keywords hold a value, and adding one item with a
+// durable commit, the album in transacted mode with its own order of calls (StoreItem,
+// SaveThumbnail, SaveItemIds). SQLite keeps one row per item, the thumbnail as a blob, in
+// WAL mode with synchronous FULL, an index on the keywords, and adds a row per transaction.
+// Every phase runs in a child process of its own, so that the peak memory it reports (VmHWM)
+// is that phase's. Bytes written are what the process handed to write calls (wchar of
+// /proc/self/io) and what reached the block layer (write_bytes).
+//
+//   bash scripts/bench.sh bench_album [--sizes=1000,10000,100000] [--adds=20]
+//                                     [--thumb-bytes=6000] [--folder=/var/tmp]
+#include "album/album_storage.h"
+#include "core/settings.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::vector<long> g_sizes { 1000, 10000, 100000 };
+int g_adds = 20;
+size_t g_thumbBytes = 6000;
+std::string g_folder;
+
+void Fail(const char* what)
+{
+    std::fprintf(stderr, "bench_album: %s failed\n", what);
+    std::exit(1);
+}
+
+double Now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+struct IoCounts {
+    long long wchar = 0;
+    long long writeBytes = 0;
+};
+
+IoCounts Io()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    IoCounts c;
+    while (io >> key >> value) {
+        if (key == "wchar:")
+            c.wchar = value;
+        else if (key == "write_bytes:")
+            c.writeBytes = value;
+    }
+    return c;
+}
+
+// Peak resident memory of this process so far, in MB.
+double PeakMb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024.0;
+    return 0;
+}
+
+// CPU time (user and system) of this process so far, in seconds.
+double CpuSeconds()
+{
+    rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec)
+        + static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// What one phase measured; children send it back as a line of numbers. Adds report the
+// median of their times (the disk's flush times vary) and the mean CPU time.
+struct Result {
+    double seconds = 0;
+    double cpu = 0;
+    double wcharPerOp = 0;
+    double diskPerOp = 0;
+    double peakMb = 0;
+    long found = 0;
+};
+
+Result InChild(const std::function<Result()>& phase)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        Fail("pipe");
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid < 0)
+        Fail("fork");
+    if (pid == 0) {
+        close(fds[0]);
+        const Result r = phase();
+        char line[256];
+        const int n = std::snprintf(line, sizeof line, "%.9f %.9f %.3f %.3f %.3f %ld\n", r.seconds,
+            r.cpu, r.wcharPerOp, r.diskPerOp, PeakMb(), r.found);
+        if (write(fds[1], line, static_cast<size_t>(n)) != n)
+            _exit(1);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string text;
+    char buf[256];
+    ssize_t got;
+    while ((got = read(fds[0], buf, sizeof buf)) > 0)
+        text.append(buf, static_cast<size_t>(got));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        Fail("a measuring child");
+    Result r;
+    std::istringstream in(text);
+    in >> r.seconds >> r.cpu >> r.wcharPerOp >> r.diskPerOp >> r.peakMb >> r.found;
+    return r;
+}
+
+// The records: a path, a label, keywords (every 100th item shares "needle"), a comment and a
+// thumbnail of pseudo-random bytes (as incompressible as an encoded picture).
+std::string PathOf(long i)
+{
+    return "/photos/" + std::to_string(i / 1000) + "/img_" + std::to_string(i) + ".jpg";
+}
+std::string KeywordsOf(long i)
+{
+    return i % 100 == 7 ? "needle" : "kw" + std::to_string(i % 97);
+}
+std::vector<BYTE> ThumbOf(long i)
+{
+    std::vector<BYTE> bytes(g_thumbBytes);
+    unsigned x = static_cast<unsigned>(i) * 2654435761u + 1;
+    for (BYTE& b : bytes) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<BYTE>(x >> 16);
+    }
+    return bytes;
+}
+
+CAlbumItem* MakeItem(long i)
+{
+    auto* item = new CAlbumItem;
+    item->m_path = PathOf(i).c_str();
+    item->m_fields.thumbLabel = ("Picture " + std::to_string(i)).c_str();
+    item->m_fields.keywords = KeywordsOf(i).c_str();
+    item->m_fields.comments = "Taken on a walk by the river.";
+    item->m_encodedThumb = ThumbOf(i);
+    return item;
+}
+
+// --- The album --------------------------------------------------------------------------------
+
+std::string AlbumPath(long n)
+{
+    return g_folder + "/album" + std::to_string(n) + ".kda";
+}
+
+CAlbumStorage* OpenAlbumAt(const std::string& path)
+{
+    auto* album = new CAlbumStorage;
+    if (!album->Open(path.c_str(), TRUE, TRUE, FALSE))
+        Fail("CAlbumStorage::Open");
+    return album;
+}
+
+void CloseAlbum(CAlbumStorage* album)
+{
+    CString path;
+    album->Release(path);
+}
+
+// Stores one new item with its thumbnail and the item list, as the document does.
+void AddItem(CAlbumStorage* album, long i, CDWordArray& ids)
+{
+    CAlbumItem* item = MakeItem(i);
+    if (!album->StoreItem(item) || !album->SaveThumbnail(item, TRUE))
+        Fail("adding an item");
+    ids.Add(item->m_id);
+    if (!album->SaveItemIds(ids))
+        Fail("SaveItemIds");
+    item->Release();
+}
+
+// Fills the album in direct mode: written as the document saves, at the end.
+Result AlbumFill(long n)
+{
+    WriteSettingDword("General", "Transacted", 0);
+    const std::string path = AlbumPath(n);
+    std::filesystem::remove(path);
+    const IoCounts before = Io();
+    const double t0 = Now();
+    if (!CreateAlbumFile(nullptr, path.c_str()))
+        Fail("CreateAlbumFile");
+    CAlbumStorage* album = OpenAlbumAt(path);
+    CDWordArray ids;
+    for (long i = 0; i < n; ++i) {
+        CAlbumItem* item = MakeItem(i);
+        if (!album->StoreItem(item) || !album->SaveThumbnail(item, FALSE))
+            Fail("filling the album");
+        ids.Add(item->m_id);
+        item->Release();
+    }
+    if (!album->SaveItemIds(ids))
+        Fail("SaveItemIds");
+    CloseAlbum(album);
+    Result r;
+    r.seconds = Now() - t0;
+    r.wcharPerOp = static_cast<double>(Io().wchar - before.wchar);
+    r.diskPerOp = static_cast<double>(Io().writeBytes - before.writeBytes);
+    return r;
+}
+
+Result AlbumOpen(long n)
+{
+    WriteSettingDword("General", "Transacted", 1);
+    const double t0 = Now();
+    CAlbumStorage* album = OpenAlbumAt(AlbumPath(n));
+    CDWordArray ids;
+    if (!album->LoadItemIds(ids))
+        Fail("LoadItemIds");
+    Result r;
+    r.seconds = Now() - t0;
+    r.found = static_cast<long>(ids.GetSize());
+    CloseAlbum(album);
+    return r;
+}
+
+// Every item record, and every thumbnail's bytes when thumbnails; found counts the items
+// whose keywords hold the value searched for (the album has no index: finding reads every
+// record and compares the field).
+Result AlbumScan(long n, bool thumbnails)
+{
+    WriteSettingDword("General", "Transacted", 1);
+    CAlbumStorage* album = OpenAlbumAt(AlbumPath(n));
+    const double t0 = Now();
+    CDWordArray ids;
+    album->LoadItemIds(ids);
+    Result r;
+    for (DWORD id : ids) {
+        CImageItem* item = album->LoadItem(id, nullptr);
+        if (!item)
+            Fail("reading a record");
+        if (thumbnails) {
+            BYTE* data = nullptr;
+            DWORD size = 0;
+            if (!album->ReadThumbnailData(id, &data, &size))
+                Fail("reading a thumbnail");
+            delete[] data;
+            ++r.found;
+        } else {
+            r.found += item->m_fields.keywords == "needle" ? 1 : 0;
+        }
+        item->Release();
+    }
+    r.seconds = Now() - t0;
+    CloseAlbum(album);
+    return r;
+}
+
+Result AlbumAdd(long n)
+{
+    WriteSettingDword("General", "Transacted", 1);
+    const std::string path = AlbumPath(n) + ".copy";
+    std::filesystem::copy_file(
+        AlbumPath(n), path, std::filesystem::copy_options::overwrite_existing);
+    CAlbumStorage* album = OpenAlbumAt(path);
+    CDWordArray ids;
+    album->LoadItemIds(ids);
+    // One add outside the timing: the first commit of an open pays for what opening left.
+    AddItem(album, n, ids);
+    const IoCounts before = Io();
+    const double cpu0 = CpuSeconds();
+    std::vector<double> times;
+    for (int k = 1; k <= g_adds; ++k) {
+        const double t0 = Now();
+        AddItem(album, n + k, ids);
+        times.push_back(Now() - t0);
+    }
+    Result r;
+    std::sort(times.begin(), times.end());
+    r.seconds = times[times.size() / 2];
+    r.cpu = (CpuSeconds() - cpu0) / g_adds;
+    const IoCounts after = Io();
+    r.wcharPerOp = static_cast<double>(after.wchar - before.wchar) / g_adds;
+    r.diskPerOp = static_cast<double>(after.writeBytes - before.writeBytes) / g_adds;
+    CloseAlbum(album);
+    std::filesystem::remove(path);
+    return r;
+}
+
+// --- SQLite -----------------------------------------------------------------------------------
+
+std::string SqlitePath(long n)
+{
+    return g_folder + "/album" + std::to_string(n) + ".sqlite";
+}
+
+void Exec(sqlite3* db, const char* sql)
+{
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        Fail(sql);
+}
+
+sqlite3* OpenDb(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
+        Fail("sqlite3_open");
+    Exec(db, "PRAGMA journal_mode=WAL");
+    Exec(db, "PRAGMA synchronous=FULL");
+    return db;
+}
+
+sqlite3_stmt* Prepare(sqlite3* db, const char* sql)
+{
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK)
+        Fail(sql);
+    return s;
+}
+
+void InsertRow(sqlite3_stmt* insert, long i)
+{
+    const std::string path = PathOf(i), label = "Picture " + std::to_string(i),
+                      keywords = KeywordsOf(i);
+    const std::vector<BYTE> thumb = ThumbOf(i);
+    sqlite3_bind_int64(insert, 1, i + 2);
+    sqlite3_bind_text(insert, 2, path.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert, 3, label.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert, 4, keywords.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert, 5, "Taken on a walk by the river.", -1, SQLITE_STATIC);
+    sqlite3_bind_blob(insert, 6, thumb.data(), static_cast<int>(thumb.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(insert) != SQLITE_DONE)
+        Fail("insert");
+    sqlite3_reset(insert);
+}
+
+const char kInsert[] = "INSERT INTO items VALUES(?, ?, ?, ?, ?, ?)";
+
+Result SqliteFill(long n)
+{
+    const std::string path = SqlitePath(n);
+    for (const char* tail : { "", "-wal", "-shm" })
+        std::filesystem::remove(path + tail);
+    const IoCounts before = Io();
+    const double t0 = Now();
+    sqlite3* db = OpenDb(path);
+    Exec(db,
+        "CREATE TABLE items(id INTEGER PRIMARY KEY, path TEXT, label TEXT, keywords TEXT, "
+        "comments TEXT, thumb BLOB)");
+    Exec(db, "CREATE INDEX items_keywords ON items(keywords)");
+    sqlite3_stmt* insert = Prepare(db, kInsert);
+    Exec(db, "BEGIN");
+    for (long i = 0; i < n; ++i)
+        InsertRow(insert, i);
+    Exec(db, "COMMIT");
+    Exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+    Result r;
+    r.seconds = Now() - t0;
+    r.wcharPerOp = static_cast<double>(Io().wchar - before.wchar);
+    r.diskPerOp = static_cast<double>(Io().writeBytes - before.writeBytes);
+    return r;
+}
+
+Result SqliteOpen(long n)
+{
+    const double t0 = Now();
+    sqlite3* db = OpenDb(SqlitePath(n));
+    sqlite3_stmt* count = Prepare(db, "SELECT count(*) FROM items");
+    Result r;
+    if (sqlite3_step(count) == SQLITE_ROW)
+        r.found = static_cast<long>(sqlite3_column_int64(count, 0));
+    r.seconds = Now() - t0;
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+    return r;
+}
+
+// Every row into an item, as the album reads its records, and every thumbnail's bytes.
+Result SqliteReadAll(long n)
+{
+    sqlite3* db = OpenDb(SqlitePath(n));
+    const double t0 = Now();
+    sqlite3_stmt* all = Prepare(db, "SELECT id, path, label, keywords, comments, thumb FROM items");
+    Result r;
+    while (sqlite3_step(all) == SQLITE_ROW) {
+        auto* item = new CAlbumItem;
+        item->m_id = static_cast<DWORD>(sqlite3_column_int64(all, 0));
+        item->m_path = reinterpret_cast<const char*>(sqlite3_column_text(all, 1));
+        item->m_fields.thumbLabel = reinterpret_cast<const char*>(sqlite3_column_text(all, 2));
+        item->m_fields.keywords = reinterpret_cast<const char*>(sqlite3_column_text(all, 3));
+        item->m_fields.comments = reinterpret_cast<const char*>(sqlite3_column_text(all, 4));
+        const int size = sqlite3_column_bytes(all, 5);
+        BYTE* data = new BYTE[static_cast<size_t>(size)];
+        std::memcpy(data, sqlite3_column_blob(all, 5), static_cast<size_t>(size));
+        delete[] data;
+        item->Release();
+        ++r.found;
+    }
+    r.seconds = Now() - t0;
+    sqlite3_finalize(all);
+    sqlite3_close(db);
+    return r;
+}
+
+Result SqliteFind(long n)
+{
+    sqlite3* db = OpenDb(SqlitePath(n));
+    const double t0 = Now();
+    sqlite3_stmt* find = Prepare(db, "SELECT id FROM items WHERE keywords = 'needle'");
+    Result r;
+    while (sqlite3_step(find) == SQLITE_ROW)
+        ++r.found;
+    r.seconds = Now() - t0;
+    sqlite3_finalize(find);
+    sqlite3_close(db);
+    return r;
+}
+
+Result SqliteAdd(long n)
+{
+    const std::string path = SqlitePath(n) + ".copy";
+    std::filesystem::copy_file(
+        SqlitePath(n), path, std::filesystem::copy_options::overwrite_existing);
+    sqlite3* db = OpenDb(path);
+    sqlite3_stmt* insert = Prepare(db, kInsert);
+    InsertRow(insert, n);
+    const IoCounts before = Io();
+    const double cpu0 = CpuSeconds();
+    std::vector<double> times;
+    for (int k = 1; k <= g_adds; ++k) {
+        const double t0 = Now();
+        InsertRow(insert, n + k);
+        times.push_back(Now() - t0);
+    }
+    Result r;
+    std::sort(times.begin(), times.end());
+    r.seconds = times[times.size() / 2];
+    r.cpu = (CpuSeconds() - cpu0) / g_adds;
+    const IoCounts after = Io();
+    r.wcharPerOp = static_cast<double>(after.wchar - before.wchar) / g_adds;
+    r.diskPerOp = static_cast<double>(after.writeBytes - before.writeBytes) / g_adds;
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+    for (const char* tail : { "", "-wal", "-shm" })
+        std::filesystem::remove(path + tail);
+    return r;
+}
+
+// --- Running ----------------------------------------------------------------------------------
+
+std::string Ms(double seconds)
+{
+    char s[32];
+    std::snprintf(s, sizeof s, "%.3f", seconds * 1000);
+    return s;
+}
+
+std::string Kb(double bytes)
+{
+    char s[32];
+    std::snprintf(s, sizeof s, "%.1f", bytes / 1024);
+    return s;
+}
+
+void Row(const char* phase, long n, const Result& album, const Result& sqlite, bool bytes)
+{
+    std::printf(
+        "%-8s %7ld  %12s %12s", phase, n, Ms(album.seconds).c_str(), Ms(sqlite.seconds).c_str());
+    if (bytes)
+        std::printf("  %10s %10s %10s %10s", Kb(album.wcharPerOp).c_str(),
+            Kb(album.diskPerOp).c_str(), Kb(sqlite.wcharPerOp).c_str(),
+            Kb(sqlite.diskPerOp).c_str());
+    else
+        std::printf("  %10s %10s %10s %10s", "", "", "", "");
+    std::printf("  %8.1f %8.1f", album.peakMb, sqlite.peakMb);
+    if (album.cpu > 0 || sqlite.cpu > 0)
+        std::printf("  cpu ms %s / %s", Ms(album.cpu).c_str(), Ms(sqlite.cpu).c_str());
+    if (album.found || sqlite.found)
+        std::printf("  (%ld / %ld)", album.found, sqlite.found);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+std::vector<long> ParseSizes(const char* text)
+{
+    std::vector<long> sizes;
+    std::istringstream in(text);
+    std::string part;
+    while (std::getline(in, part, ','))
+        if (std::atol(part.c_str()) > 0)
+            sizes.push_back(std::atol(part.c_str()));
+    return sizes;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string base = "/var/tmp";
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a.rfind("--sizes=", 0) == 0)
+            g_sizes = ParseSizes(a.c_str() + 8);
+        else if (a.rfind("--adds=", 0) == 0)
+            g_adds = std::max(1, std::atoi(a.c_str() + 7));
+        else if (a.rfind("--thumb-bytes=", 0) == 0)
+            g_thumbBytes = static_cast<size_t>(std::atol(a.c_str() + 14));
+        else if (a.rfind("--folder=", 0) == 0)
+            base = a.substr(9);
+        else {
+            std::fprintf(stderr, "bench_album: unknown argument %s\n", a.c_str());
+            return 2;
+        }
+    }
+    std::string tmpl = base + "/albumbenchXXXXXX";
+    if (!mkdtemp(tmpl.data()))
+        Fail("mkdtemp");
+    g_folder = tmpl;
+    // Settings go to a home of the benchmark's own.
+    setenv("GLIMMORA_HOME", g_folder.c_str(), 1);
+
+    std::printf("times in ms (fill, open, read, find: whole phase; add: median per item, and "
+                "mean CPU time per item), written KB (fill: whole; add: mean per item; w: handed "
+                "to write calls, d: reached the disk), peak MB of the phase\n");
+    std::printf("%-8s %7s  %12s %12s  %10s %10s %10s %10s  %8s %8s\n", "phase", "items", "album ms",
+        "sqlite ms", "album wKB", "album dKB", "sqlite wKB", "sqlite dKB", "album MB", "sqlite MB");
+    for (long n : g_sizes) {
+        Row("fill", n, InChild([&] { return AlbumFill(n); }),
+            InChild([&] { return SqliteFill(n); }), true);
+        Row("open", n, InChild([&] { return AlbumOpen(n); }),
+            InChild([&] { return SqliteOpen(n); }), false);
+        Row("read", n, InChild([&] { return AlbumScan(n, true); }),
+            InChild([&] { return SqliteReadAll(n); }), false);
+        Row("find", n, InChild([&] { return AlbumScan(n, false); }),
+            InChild([&] { return SqliteFind(n); }), false);
+        Row("add", n, InChild([&] { return AlbumAdd(n); }), InChild([&] { return SqliteAdd(n); }),
+            true);
+        std::filesystem::remove(AlbumPath(n));
+        for (const char* tail : { "", "-wal", "-shm" })
+            std::filesystem::remove(SqlitePath(n) + tail);
+    }
+    std::filesystem::remove_all(g_folder);
+    return 0;
+}
