@@ -1,0 +1,26 @@
+// tests/support/run_tool.h
+//
+// Runs an outside program (pdfinfo, pdftoppm, cupsd, lpadmin...) the way a test checks its
+// output with tools no one here wrote: argv as given, no shell, stdout and stderr captured.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace glimmora::test {
+
+// The program's exit code (128 + signal when killed), or -1 when it could not be started;
+// what it wrote to stdout and stderr goes to *output when given.
+int RunTool(const std::vector<std::string>& argv, std::string* output = nullptr);
+
+// Whether a program of that name is on PATH.
+bool HaveTool(const std::string& name);
+
+} // namespace glimmora::test
+
+namespace glimmora::test {
+
+// The value of a "Key: value" line of a tool's output (pdfinfo's), trimmed; empty when absent.
+std::string ToolField(const std::string& output, const std::string& key);
+
+} // namespace glimmora::test
