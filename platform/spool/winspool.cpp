@@ -53,8 +53,12 @@ bool g_listed = false;
 std::map<std::uintptr_t, std::string> g_handles;
 std::uintptr_t g_nextHandle = 0x5000;
 
+} // namespace
+
 // Every way in starts here, so the DC side knows its driver before any DC is asked for.
 void InstallDriver();
+
+namespace {
 
 std::vector<PrinterDescription>& PrintersLocked()
 {
@@ -128,11 +132,15 @@ std::unique_ptr<gdi::PrintDevice> Driver(const std::string& device, const DEVMOD
     return OpenPrintDevice(printer, mode);
 }
 
+} // namespace
+
 void InstallDriver()
 {
     static std::once_flag s_once;
     std::call_once(s_once, [] { gdi::SetPrinterDriver(Driver); });
 }
+
+namespace {
 
 // Packs records and their strings into a caller's buffer: records first, strings after.
 class Packer {
@@ -221,10 +229,15 @@ int Names(const std::vector<std::string>& names, LPSTR output, size_t width)
     return static_cast<int>(names.size());
 }
 
-// Printer DCs work from the start, even before anything here has been called.
-const bool g_driverInstalled = (InstallDriver(), true);
-
 } // namespace
+
+} // namespace glimmora::spool
+
+// Printer DCs work from the start, even before anything here has been called. Whatever links
+// the layer links this (its CMakeLists.txt names it to the linker), so the driver is always in.
+extern "C" const bool glimmora_spool_driver_installed = (glimmora::spool::InstallDriver(), true);
+
+namespace glimmora::spool {
 
 void RefreshPrinters()
 {
