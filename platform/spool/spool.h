@@ -112,9 +112,9 @@ BOOL GetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPD
 int DeviceCapabilitiesA(
     LPCSTR pDevice, LPCSTR pPort, WORD fwCapability, LPSTR pOutput, const DEVMODEA* pDevMode);
 // Without an output buffer: the size of the printer's device mode. With DM_OUT_BUFFER: the
-// printer's device mode, with DM_IN_BUFFER the fields set in pDevModeInput merged into it,
-// checked against the printer; IDOK (1), or -1 (last error ERROR_INVALID_PARAMETER) for an
-// input mode of the wrong size or with values the printer does not have. The printers have
+// printer's device mode, with DM_IN_BUFFER the fields set in pDevModeInput merged into it
+// where the printer has the value given (else its own stays); IDOK (1), or -1 (last error
+// ERROR_INVALID_PARAMETER) for an input mode of a size that cannot be read. The printers have
 // no settings dialog of their own: DM_IN_PROMPT answers as without it.
 LONG DocumentPropertiesA(HWND hWnd, HANDLE hPrinter, LPSTR pDeviceName, PDEVMODEA pDevModeOutput,
     PDEVMODEA pDevModeInput, DWORD fMode);

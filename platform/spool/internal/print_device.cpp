@@ -6,7 +6,6 @@
 // failed or aborted job never leaves half a file behind. CUPS queues get the finished PDF.
 #include "platform/spool/internal/printer_backend.h"
 
-
 #include <cairo-pdf.h>
 #include <cairo-ps.h>
 #include <cairo.h>
@@ -98,23 +97,18 @@ bool MergeDevMode(const PrinterDescription& printer, const DEVMODEA& input, DEVM
         return false;
     }
     DEVMODEA out = base;
-    if (GIVEN(input, dmOrientation, DM_ORIENTATION)) {
-        if (input.dmOrientation != DMORIENT_PORTRAIT && input.dmOrientation != DMORIENT_LANDSCAPE) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return false;
-        }
+    // Values the printer does not have are corrected to its own, as drivers do; only a mode
+    // that cannot be read is refused.
+    if (GIVEN(input, dmOrientation, DM_ORIENTATION)
+        && (input.dmOrientation == DMORIENT_PORTRAIT || input.dmOrientation == DMORIENT_LANDSCAPE))
         out.dmOrientation = input.dmOrientation;
-    }
     const bool ownSize = GIVEN(input, dmPaperWidth, DM_PAPERWIDTH)
         && GIVEN(input, dmPaperLength, DM_PAPERLENGTH) && input.dmPaperWidth > 0
         && input.dmPaperLength > 0;
     if (GIVEN(input, dmPaperSize, DM_PAPERSIZE)) {
         const PaperDescription* paper = FindPaper(printer, input.dmPaperSize);
-        if (!paper && !(input.dmPaperSize == DMPAPER_USER && ownSize)) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return false;
-        }
-        out.dmPaperSize = input.dmPaperSize;
+        if (paper || (input.dmPaperSize == DMPAPER_USER && ownSize))
+            out.dmPaperSize = input.dmPaperSize;
         if (paper) {
             out.dmPaperWidth = static_cast<short>(paper->size.x);
             out.dmPaperLength = static_cast<short>(paper->size.y);
@@ -133,11 +127,8 @@ bool MergeDevMode(const PrinterDescription& printer, const DEVMODEA& input, DEVM
         out.dmCopies = static_cast<short>(
             std::max<int>(1, std::min<int>(input.dmCopies, printer.maxCopies)));
     if (GIVEN(input, dmDefaultSource, DM_DEFAULTSOURCE)) {
-        if (!printer.bins.empty() && !FindBin(printer, input.dmDefaultSource)) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return false;
-        }
-        out.dmDefaultSource = input.dmDefaultSource;
+        if (printer.bins.empty() || FindBin(printer, input.dmDefaultSource))
+            out.dmDefaultSource = input.dmDefaultSource;
     }
     int x = out.dmPrintQuality;
     int y = out.dmYResolution;
@@ -157,8 +148,8 @@ bool MergeDevMode(const PrinterDescription& printer, const DEVMODEA& input, DEVM
             y = best->y;
         }
         if (!HasResolution(printer, x, y)) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return false;
+            x = out.dmPrintQuality;
+            y = out.dmYResolution;
         }
     }
     out.dmPrintQuality = static_cast<short>(x);

@@ -55,8 +55,9 @@ bool SubmitCupsJob(
 
 // The device mode a printer starts with.
 DEVMODEA DefaultDevMode(const PrinterDescription& printer);
-// Checks a device mode given by a caller (its size, and the values the printer has); merges
-// the fields it sets into base. False with ERROR_INVALID_PARAMETER, base unchanged, when not.
+// Merges the fields a caller's device mode sets into base, keeping base's value where the
+// printer lacks the one given. False with ERROR_INVALID_PARAMETER, base unchanged, for a
+// mode of a size the layer cannot read.
 bool MergeDevMode(const PrinterDescription& printer, const DEVMODEA& input, DEVMODEA& base);
 // The device a DC prints through, for a checked device mode.
 std::unique_ptr<gdi::PrintDevice> OpenPrintDevice(

@@ -131,7 +131,7 @@ TEST(Spool, CapabilityListsAgreeWithEachOther)
     EXPECT_EQ(DeviceCapabilitiesA("No Such Printer", nullptr, DC_PAPERS, nullptr, nullptr), -1);
 }
 
-TEST(Spool, DocumentPropertiesMergesTheFieldsGivenAndRefusesWhatThePrinterLacks)
+TEST(Spool, DocumentPropertiesMergesTheFieldsGivenAndCorrectsWhatThePrinterLacks)
 {
     HANDLE printer = nullptr;
     LPSTR name = const_cast<LPSTR>(glimmora::spool::kPdfPrinterName);
@@ -154,6 +154,38 @@ TEST(Spool, DocumentPropertiesMergesTheFieldsGivenAndRefusesWhatThePrinterLacks)
     EXPECT_EQ(out.dmPrintQuality, 150);
     EXPECT_EQ(out.dmYResolution, 150);
 
+    DEVMODEA own {};
+    ASSERT_EQ(DocumentPropertiesA(nullptr, printer, name, &own, nullptr, DM_OUT_BUFFER), 1);
+    struct Lacking {
+        const char* what;
+        void (*spoil)(DEVMODEA&);
+        bool (*kept)(const DEVMODEA& result, const DEVMODEA& own);
+    };
+    const Lacking lacking[] = {
+        { "paper", [](DEVMODEA& m) { m.dmPaperSize = 44; },
+            [](const DEVMODEA& r, const DEVMODEA& o) {
+                return r.dmPaperSize == o.dmPaperSize && r.dmPaperWidth == o.dmPaperWidth;
+            } },
+        { "resolution", [](DEVMODEA& m) { m.dmPrintQuality = 123; },
+            [](const DEVMODEA& r, const DEVMODEA& o) {
+                return r.dmPrintQuality == o.dmPrintQuality;
+            } },
+        { "orientation", [](DEVMODEA& m) { m.dmOrientation = 7; },
+            [](const DEVMODEA& r, const DEVMODEA& o) {
+                return r.dmOrientation == o.dmOrientation;
+            } },
+    };
+    for (const auto& l : lacking) {
+        DEVMODEA spoilt = in;
+        l.spoil(spoilt);
+        DEVMODEA result {};
+        ASSERT_EQ(DocumentPropertiesA(
+                      nullptr, printer, name, &result, &spoilt, DM_IN_BUFFER | DM_OUT_BUFFER),
+            1)
+            << l.what;
+        EXPECT_TRUE(l.kept(result, own)) << l.what << ": the printer's own value stays";
+    }
+
     struct Bad {
         const char* what;
         void (*spoil)(DEVMODEA&);
@@ -162,8 +194,6 @@ TEST(Spool, DocumentPropertiesMergesTheFieldsGivenAndRefusesWhatThePrinterLacks)
         { "size below the fields", [](DEVMODEA& m) { m.dmSize = 20; } },
         { "size beyond the structure", [](DEVMODEA& m) { m.dmSize = 300; } },
         { "driver data the printer does not keep", [](DEVMODEA& m) { m.dmDriverExtra = 16; } },
-        { "paper the printer lacks", [](DEVMODEA& m) { m.dmPaperSize = 44; } },
-        { "resolution the printer lacks", [](DEVMODEA& m) { m.dmPrintQuality = 123; } },
     };
     for (const auto& b : bad) {
         DEVMODEA spoilt = in;
