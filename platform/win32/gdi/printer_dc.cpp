@@ -87,6 +87,12 @@ void SetPrinterDriver(PrinterDriver driver)
     Slot().driver = std::move(driver);
 }
 
+PrinterDriver GetPrinterDriver()
+{
+    std::lock_guard<std::mutex> hold(Slot().lock);
+    return Slot().driver;
+}
+
 int PrinterDeviceCaps(const PrintDeviceCaps& caps, int index)
 {
     switch (index) {
@@ -166,6 +172,9 @@ int StartPage(HDC hdc)
         SetLastError(ERROR_INVALID_PARAMETER);
         return SP_ERROR;
     }
+    const int started = link.device->StartPage();
+    if (started <= 0)
+        return started < 0 ? started : SP_ERROR;
     const int w = link.caps.printableWidth;
     const int h = link.caps.printableHeight;
     if (dc->surface->Width() != w || dc->surface->Height() != h)

@@ -162,6 +162,8 @@ public:
     virtual PrintDeviceCaps Caps() const = 0;
     // output: the file named in DOCINFO, or empty.
     virtual int StartDoc(const std::string& name, const std::string& output) = 0;
+    // Before a page is drawn; a device that cannot take another page says so here.
+    virtual int StartPage() { return 1; }
     // page: the printable area, printableWidth x printableHeight pixels.
     virtual int PrintPage(const display::Surface& page) = 0;
     virtual int EndDoc() = 0;
@@ -172,5 +174,7 @@ using PrinterDriver
     = std::function<std::unique_ptr<PrintDevice>(const std::string& device, const DEVMODEA* mode)>;
 // The spooler installs its driver here; CreateDCA asks it for every printer DC.
 void SetPrinterDriver(PrinterDriver driver);
+// The driver installed (a test spooler wraps it to add printers of its own).
+PrinterDriver GetPrinterDriver();
 
 } // namespace glimmora::gdi
