@@ -141,11 +141,16 @@ private:
 
 class TextCommand final : public RenderCommand {
 public:
-    TextCommand(int x, int y, std::string text)
+    TextCommand(int x, int y, std::string text, UINT align)
         : m_x(x)
         , m_y(y)
         , m_text(std::move(text))
+        , m_align(align)
     {
+    }
+    void Describe(PageContents& c) const override
+    {
+        c.texts.push_back({ m_x, m_y, m_align, m_text });
     }
     int Apply(RenderContext& c) override
     {
@@ -157,6 +162,7 @@ private:
     int m_x;
     int m_y;
     std::string m_text;
+    UINT m_align; // the alignment recorded before it
 };
 
 class LineCommand final : public RenderCommand {
@@ -166,6 +172,7 @@ public:
         , m_to { x2, y2 }
     {
     }
+    void Describe(PageContents& c) const override { ++c.lines; }
     int Apply(RenderContext& c) override
     {
         const POINT a = c.Map(m_from.x, m_from.y);
@@ -185,6 +192,7 @@ public:
         : m_rect(r)
     {
     }
+    void Describe(PageContents& c) const override { c.rectangles.push_back(m_rect); }
     int Apply(RenderContext& c) override
     {
         if (m_rect.left > m_rect.right || m_rect.top > m_rect.bottom)
@@ -294,6 +302,10 @@ public:
         if (m_item)
             m_item->Release();
     }
+    void Describe(PageContents& c) const override
+    {
+        c.pictures.push_back({ m_frame, m_flags, m_path, m_imagePage });
+    }
     int Apply(RenderContext& c) override
     {
         const RECT frame = c.MapRect(m_frame);
@@ -325,6 +337,10 @@ public:
         , m_flags(flags)
         , m_method(method)
     {
+    }
+    void Describe(PageContents& c) const override
+    {
+        c.pictures.push_back({ m_frame, m_flags, std::string(), 0 });
     }
     int Apply(RenderContext& c) override
     {
@@ -505,7 +521,8 @@ void PrintPage::AddText(int x, int y, LPCTSTR text, int length)
     if (!text || length == 0)
         return;
     const size_t n = length < 0 ? std::strlen(text) : static_cast<size_t>(length);
-    Add(std::make_unique<TextCommand>(x, y, std::string(text, n)));
+    Add(std::make_unique<TextCommand>(
+        x, y, std::string(text, n), (m_state & PPS_TEXTALIGN) ? m_textAlign : TA_LEFT));
 }
 
 void PrintPage::AddLine(int x1, int y1, int x2, int y2)
@@ -552,6 +569,14 @@ int PrintPage::Replay(RenderContext* context) const
     }
     context->Restore();
     return 1;
+}
+
+PageContents PrintPage::Describe() const
+{
+    PageContents contents;
+    for (const auto& command : m_commands)
+        command->Describe(contents);
+    return contents;
 }
 
 // --- PrintPageList ------------------------------------------------------------------------------

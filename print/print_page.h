@@ -26,10 +26,32 @@ constexpr DWORD PPS_FONT = 4;
 constexpr DWORD PPS_PEN = 8;
 constexpr DWORD PPS_BRUSH = 16;
 
+// What a page holds, as its layout placed it (page units): the texts with the alignment in
+// force, the pictures with their frames. For the print dialogs' summaries and for checks.
+struct PageText {
+    int x;
+    int y;
+    UINT align;
+    std::string text;
+};
+struct PagePicture {
+    RECT frame;
+    WORD flags;
+    std::string path; // empty for a bitmap
+    DWORD imagePage;
+};
+struct PageContents {
+    std::vector<PageText> texts;
+    std::vector<PagePicture> pictures;
+    std::vector<RECT> rectangles;
+    int lines = 0;
+};
+
 class RenderCommand {
 public:
     virtual ~RenderCommand() = default;
     virtual int Apply(RenderContext& context) = 0;
+    virtual void Describe(PageContents&) const { }
 };
 
 // Where the pictures of image file commands come from during a replay. get returns a bitmap
@@ -112,6 +134,7 @@ public:
     int Replay(RenderContext* context) const;
 
     int GetCommandCount() const { return static_cast<int>(m_commands.size()); }
+    PageContents Describe() const;
     DWORD m_complete = 0;
 
 private:

@@ -80,6 +80,19 @@ std::uint32_t ColourAt(const display::Surface& s, LONG xTwips, LONG yTwips, int 
     return s.Pixel(MulDiv(xTwips, dpi, 1440), MulDiv(yTwips, dpi, 1440)) & 0xFFFFFF;
 }
 
+int LineHeightPx(HDC hdc, const LOGFONT& font)
+{
+    LOGFONT lf = font;
+    lf.lfHeight = MulDiv(font.lfHeight, GetDeviceCaps(hdc, LOGPIXELSY), 72);
+    HFONT made = CreateFontIndirect(&lf);
+    HGDIOBJ old = SelectObject(hdc, made);
+    TEXTMETRIC tm {};
+    GetTextMetrics(hdc, &tm);
+    SelectObject(hdc, old);
+    DeleteObject(made);
+    return tm.tmHeight + tm.tmExternalLeading;
+}
+
 PageInfo LetterPage(BOOL landscape)
 {
     return PageInfo { nullptr, 12240, 15840, landscape };

@@ -39,6 +39,9 @@ std::shared_ptr<display::Surface> RenderPage(
 // The colour at a point given in twips of a page rendered at dpi.
 std::uint32_t ColourAt(const display::Surface& s, LONG xTwips, LONG yTwips, int dpi);
 
+// The line height in device pixels of a font (height in points) on a device.
+int LineHeightPx(HDC hdc, const LOGFONT& font);
+
 // A page of the PDF printer: Letter portrait, 0.5-inch margins unless changed.
 PageInfo LetterPage(BOOL landscape = FALSE);
 
