@@ -302,32 +302,15 @@ HRESULT CPrintImagesSource::DrawLayoutSample(HDC hdc, const RECT* control, const
     if (!hdc || !control || !pageSize)
         return E_INVALIDARG;
     const int saved = SaveDC(hdc);
-    RECT frame = *control;
-    InflateRect(&frame, -3, -3);
-    RECT sheet {};
-    FitRectToFrame(&sheet, &frame, pageSize->cx, pageSize->cy, 0x1005);
-    SelectObject(hdc, GetStockObject(WHITE_BRUSH));
-    SelectObject(hdc, GetStockObject(BLACK_PEN));
-    Rectangle(hdc, sheet.left, sheet.top, sheet.right, sheet.bottom);
+    const RECT sheet = DrawSamplePage(hdc, control, pageSize);
     RECT area = sheet;
     InflateRect(&area, -6, -6);
     const LONG third = (area.right + 2 * area.left) / 3;
     const TextPlaces places = PlacesFor(m_horzAlign, area.left, area.right, third);
     HFONT font = nullptr;
     int lineH = 0;
-    if (m_printFileName || m_printDataFields) {
-        LOGFONT lf {};
-        lf.lfHeight = MulDiv(-4, GetDeviceCaps(hdc, LOGPIXELSY), 72);
-        lf.lfWeight = 400;
-        lf.lfCharSet = DEFAULT_CHARSET;
-        std::snprintf(lf.lfFaceName, LF_FACESIZE, "%s", "Small Fonts");
-        font = CreateFontIndirect(&lf);
-        SelectObject(hdc, font);
-        TEXTMETRIC tm {};
-        GetTextMetrics(hdc, &tm);
-        lineH = tm.tmHeight + tm.tmExternalLeading;
-        SetBkMode(hdc, TRANSPARENT);
-    }
+    if (m_printFileName || m_printDataFields)
+        font = SelectSampleFont(hdc, &lineH);
     if (m_printFileName) {
         SetTextAlign(hdc, places.nameAlign);
         TextOut(hdc, places.nameX, area.top, "filename", 8);

@@ -57,6 +57,19 @@ void InitDefaultLogFont(LOGFONT* font)
     std::strcpy(font->lfFaceName, "Arial");
 }
 
+TEXTMETRIC MeasureFont(HDC hdc, const LOGFONT& font, LONG height)
+{
+    LOGFONT lf = font;
+    lf.lfHeight = height;
+    HFONT made = CreateFontIndirect(&lf);
+    HGDIOBJ old = SelectObject(hdc, made);
+    TEXTMETRIC tm {};
+    GetTextMetrics(hdc, &tm);
+    SelectObject(hdc, old);
+    DeleteObject(made);
+    return tm;
+}
+
 LONG GetFontLineHeightTwips(const LOGFONT* font)
 {
     if (!font)
@@ -64,14 +77,7 @@ LONG GetFontLineHeightTwips(const LOGFONT* font)
     // Measured on a 96-dpi device at twenty times the size, so rounding to whole pixels
     // costs a twentieth of a pixel of the real height.
     HDC dc = CreateCompatibleDC(nullptr);
-    LOGFONT large = *font;
-    large.lfHeight = MulDiv(font->lfHeight, 96 * 20, 72);
-    HFONT made = CreateFontIndirect(&large);
-    HGDIOBJ old = SelectObject(dc, made);
-    TEXTMETRIC tm {};
-    GetTextMetrics(dc, &tm);
-    SelectObject(dc, old);
-    DeleteObject(made);
+    const TEXTMETRIC tm = MeasureFont(dc, *font, MulDiv(font->lfHeight, 96 * 20, 72));
     DeleteDC(dc);
     return MulDiv(tm.tmHeight + tm.tmExternalLeading, 1440, 96 * 20);
 }

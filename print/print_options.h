@@ -20,6 +20,8 @@ struct FontSpec {
 
 // The caption font texts start with: Arial, 12 points.
 void InitDefaultLogFont(LOGFONT* font);
+// The metrics of font made height high (device units) on hdc.
+TEXTMETRIC MeasureFont(HDC hdc, const LOGFONT& font, LONG height);
 // The line height (tmHeight + tmExternalLeading) in twips of a font whose height is points.
 LONG GetFontLineHeightTwips(const LOGFONT* font);
 

@@ -89,55 +89,48 @@ void SelectMade(RenderContext& c, Handle made, DWORD bit, Handle& saved, Handle&
     created = made;
 }
 
-class FontCommand final : public RenderCommand {
+// Creates a GDI object from its record for the replay's device.
+HFONT MakeFont(const LOGFONT& record, const RenderContext& c)
+{
+    LOGFONT lf = record;
+    lf.lfHeight = MulDiv(record.lfHeight, c.scaleYNum * 20, c.scaleYDen);
+    return CreateFontIndirect(&lf);
+}
+HPEN MakePen(const LOGPEN& record, const RenderContext&)
+{
+    return CreatePenIndirect(&record);
+}
+HBRUSH MakeBrush(const LOGBRUSH& record, const RenderContext&)
+{
+    return CreateBrushIndirect(&record);
+}
+
+// A font, pen or brush command: the object made from its record and selected.
+template <typename Record, typename Handle, Handle (*Make)(const Record&, const RenderContext&),
+    DWORD Bit, Handle RenderContext::*Saved, Handle RenderContext::*Created>
+class ObjectCommand final : public RenderCommand {
 public:
-    explicit FontCommand(const LOGFONT& font)
-        : m_font(font)
+    explicit ObjectCommand(const Record& record)
+        : m_record(record)
     {
     }
     int Apply(RenderContext& c) override
     {
-        LOGFONT lf = m_font;
-        lf.lfHeight = MulDiv(m_font.lfHeight, c.scaleYNum * 20, c.scaleYDen);
-        SelectMade(c, CreateFontIndirect(&lf), PPS_FONT, c.savedFont, c.createdFont);
+        SelectMade(c, Make(m_record, c), Bit, c.*Saved, c.*Created);
         return 1;
     }
 
 private:
-    LOGFONT m_font;
+    Record m_record;
 };
 
-class PenCommand final : public RenderCommand {
-public:
-    explicit PenCommand(const LOGPEN& pen)
-        : m_pen(pen)
-    {
-    }
-    int Apply(RenderContext& c) override
-    {
-        SelectMade(c, CreatePenIndirect(&m_pen), PPS_PEN, c.savedPen, c.createdPen);
-        return 1;
-    }
-
-private:
-    LOGPEN m_pen;
-};
-
-class BrushCommand final : public RenderCommand {
-public:
-    explicit BrushCommand(const LOGBRUSH& brush)
-        : m_brush(brush)
-    {
-    }
-    int Apply(RenderContext& c) override
-    {
-        SelectMade(c, CreateBrushIndirect(&m_brush), PPS_BRUSH, c.savedBrush, c.createdBrush);
-        return 1;
-    }
-
-private:
-    LOGBRUSH m_brush;
-};
+// Font heights are points: the replay scales them to the device.
+using FontCommand = ObjectCommand<LOGFONT, HFONT, MakeFont, PPS_FONT, &RenderContext::savedFont,
+    &RenderContext::createdFont>;
+using PenCommand = ObjectCommand<LOGPEN, HPEN, MakePen, PPS_PEN, &RenderContext::savedPen,
+    &RenderContext::createdPen>;
+using BrushCommand = ObjectCommand<LOGBRUSH, HBRUSH, MakeBrush, PPS_BRUSH,
+    &RenderContext::savedBrush, &RenderContext::createdBrush>;
 
 class TextCommand final : public RenderCommand {
 public:

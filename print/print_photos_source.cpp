@@ -28,19 +28,11 @@ struct PhotoLayout {
 };
 
 class CPrintPhotosSource final
-    : public CPrintSourceBase<IPrintPhotosSetup, IID_IPrintPhotosSetup, PrintItemEntry> {
+    : public CPrintItemSourceBase<IPrintPhotosSetup, IID_IPrintPhotosSetup> {
 public:
     CPrintPhotosSource() { ResetDefaults(); }
 
     // --- IPrintPhotosSetup ---
-    HRESULT Init(const CPrintItemArray* entries, IFieldDocument* document, FieldMaskSet* masks,
-        BYTE album, LPCTSTR title) override
-    {
-        const HRESULT hr = InitEntries(entries, document, masks, album);
-        if (SUCCEEDED(hr) && title)
-            m_title = title;
-        return hr;
-    }
     void ResetDefaults() override
     {
         m_options.Reset();
@@ -73,17 +65,6 @@ public:
         m_columns = static_cast<DWORD>(d->columnsIndex + 1);
         m_marginHorizontal = static_cast<DWORD>(InchesToTwips(d->marginHorizontal));
         m_marginVertical = static_cast<DWORD>(InchesToTwips(d->marginVertical));
-    }
-    void GetInfo(int* count, int* selected, BYTE* album, CString* title) override
-    {
-        if (count)
-            *count = static_cast<int>(m_entries.size());
-        if (selected)
-            *selected = CountSelected();
-        if (album)
-            *album = m_album;
-        if (title)
-            *title = m_title;
     }
 
     // --- IPrintSource ---
@@ -143,15 +124,6 @@ public:
     HRESULT ComputeLayout(const PageInfo& page, PhotoLayout* layout) const;
 
 private:
-    int CountSelected() const
-    {
-        int n = 0;
-        for (const auto& e : m_entries)
-            n += e.selected ? 1 : 0;
-        return n;
-    }
-
-    CString m_title;
     DWORD m_marginHorizontal = 0;
     DWORD m_marginVertical = 0;
     DWORD m_rows = 2;
@@ -250,13 +222,7 @@ HRESULT CPrintPhotosSource::DrawLayoutSample(HDC hdc, const RECT* control, const
     if (!hdc || !control || !pageSize)
         return E_INVALIDARG;
     const int saved = SaveDC(hdc);
-    RECT frame = *control;
-    InflateRect(&frame, -3, -3);
-    RECT sheet {};
-    FitRectToFrame(&sheet, &frame, pageSize->cx, pageSize->cy, 0x1005);
-    SelectObject(hdc, GetStockObject(WHITE_BRUSH));
-    SelectObject(hdc, GetStockObject(BLACK_PEN));
-    Rectangle(hdc, sheet.left, sheet.top, sheet.right, sheet.bottom);
+    const RECT sheet = DrawSamplePage(hdc, control, pageSize);
     RECT area = sheet;
     if (!m_borderless)
         InflateRect(&area, -4, -4);

@@ -4,7 +4,11 @@
 // settings, item adjustments and the line metrics of the options' font on a page's device.
 #include "print/internal/print_source_base.h"
 
+#include "core/picture_frame.h"
 #include "core/settings.h"
+#include "platform/win32/user/user.h"
+
+#include <cstdio>
 
 #include <mutex>
 
@@ -61,16 +65,38 @@ LineMetrics MeasureLines(HDC hdc, const LOGFONT& font)
     m.dpi = hdc ? GetDeviceCaps(hdc, LOGPIXELSY) : 0;
     if (m.dpi == 0)
         return m;
-    LOGFONT lf = font;
-    lf.lfHeight = MulDiv(font.lfHeight, m.dpi, 72);
-    HFONT made = CreateFontIndirect(&lf);
-    HGDIOBJ old = SelectObject(hdc, made);
-    TEXTMETRIC tm {};
-    GetTextMetrics(hdc, &tm);
-    SelectObject(hdc, old);
-    DeleteObject(made);
+    const TEXTMETRIC tm = MeasureFont(hdc, font, MulDiv(font.lfHeight, m.dpi, 72));
     m.linePx = tm.tmHeight + tm.tmExternalLeading;
     m.line = MulDiv(m.linePx, 1440, m.dpi);
     m.leading = MulDiv(tm.tmExternalLeading, 1440, m.dpi);
     return m;
+}
+
+RECT DrawSamplePage(HDC hdc, const RECT* control, const SIZE* pageSize)
+{
+    RECT frame = *control;
+    InflateRect(&frame, -3, -3);
+    RECT sheet {};
+    FitRectToFrame(
+        &sheet, &frame, pageSize->cx, pageSize->cy, FIT_ENLARGE | FIT_VCENTER | FIT_HCENTER);
+    SelectObject(hdc, GetStockObject(WHITE_BRUSH));
+    SelectObject(hdc, GetStockObject(BLACK_PEN));
+    Rectangle(hdc, sheet.left, sheet.top, sheet.right, sheet.bottom);
+    return sheet;
+}
+
+HFONT SelectSampleFont(HDC hdc, int* lineHeight)
+{
+    LOGFONT lf {};
+    lf.lfHeight = MulDiv(-4, GetDeviceCaps(hdc, LOGPIXELSY), 72);
+    lf.lfWeight = 400;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    std::snprintf(lf.lfFaceName, LF_FACESIZE, "%s", "Small Fonts");
+    HFONT font = CreateFontIndirect(&lf);
+    SelectObject(hdc, font);
+    TEXTMETRIC tm {};
+    GetTextMetrics(hdc, &tm);
+    *lineHeight = tm.tmHeight + tm.tmExternalLeading;
+    SetBkMode(hdc, TRANSPARENT);
+    return font;
 }

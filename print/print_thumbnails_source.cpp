@@ -90,7 +90,7 @@ std::string FileNameOf(CBaseItem* item)
 }
 
 class CPrintThumbnailsSource final
-    : public CPrintSourceBase<IPrintThumbnailsSetup, IID_IPrintThumbnailsSetup, PrintItemEntry> {
+    : public CPrintItemSourceBase<IPrintThumbnailsSetup, IID_IPrintThumbnailsSetup> {
 public:
     CPrintThumbnailsSource() { ResetDefaults(); }
 
@@ -98,9 +98,7 @@ public:
     HRESULT Init(const CPrintItemArray* entries, IFieldDocument* document, FieldMaskSet* masks,
         BYTE album, LPCTSTR title) override
     {
-        const HRESULT hr = InitEntries(entries, document, masks, album);
-        if (SUCCEEDED(hr) && title)
-            m_title = title;
+        const HRESULT hr = CPrintItemSourceBase::Init(entries, document, masks, album, title);
         if (SUCCEEDED(hr))
             DefaultTemplates();
         return hr;
@@ -155,17 +153,6 @@ public:
         m_range.mode = d->rangeMode;
         m_range.first = static_cast<DWORD>(std::atoi(d->from));
         m_range.last = static_cast<DWORD>(std::atoi(d->to));
-    }
-    void GetInfo(int* count, int* selected, BYTE* album, CString* title) override
-    {
-        if (count)
-            *count = static_cast<int>(m_entries.size());
-        if (selected)
-            *selected = CountSelected();
-        if (album)
-            *album = m_album;
-        if (title)
-            *title = m_title;
     }
 
     // --- IPrintSource ---
@@ -254,15 +241,6 @@ private:
         m_templates[4] = "";
         m_templates[5] = "<Long date> <Time>";
     }
-    int CountSelected() const
-    {
-        int n = 0;
-        for (const auto& e : m_entries)
-            n += e.selected ? 1 : 0;
-        return n;
-    }
-
-    CString m_title;
     DWORD m_style = 0;
     BYTE m_printFieldNames = 1;
     BYTE m_printFileName = 1;
@@ -565,24 +543,9 @@ HRESULT CPrintThumbnailsSource::DrawLayoutSample(HDC hdc, const RECT* control, c
     if (!hdc || !control || !pageSize)
         return E_INVALIDARG;
     const int saved = SaveDC(hdc);
-    RECT frame = *control;
-    InflateRect(&frame, -3, -3);
-    RECT sheet {};
-    FitRectToFrame(&sheet, &frame, pageSize->cx, pageSize->cy, 0x1005);
-    SelectObject(hdc, GetStockObject(WHITE_BRUSH));
-    SelectObject(hdc, GetStockObject(BLACK_PEN));
-    Rectangle(hdc, sheet.left, sheet.top, sheet.right, sheet.bottom);
-    LOGFONT lf {};
-    lf.lfHeight = MulDiv(-4, GetDeviceCaps(hdc, LOGPIXELSY), 72);
-    lf.lfWeight = 400;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    std::snprintf(lf.lfFaceName, LF_FACESIZE, "%s", "Small Fonts");
-    HFONT font = CreateFontIndirect(&lf);
-    SelectObject(hdc, font);
-    TEXTMETRIC tm {};
-    GetTextMetrics(hdc, &tm);
-    const int lineH = tm.tmHeight + tm.tmExternalLeading;
-    SetBkMode(hdc, TRANSPARENT);
+    const RECT sheet = DrawSamplePage(hdc, control, pageSize);
+    int lineH = 0;
+    HFONT font = SelectSampleFont(hdc, &lineH);
     SelectObject(hdc, GetStockObject(GRAY_BRUSH));
     RECT a = sheet;
     InflateRect(&a, -6, -6);

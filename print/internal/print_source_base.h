@@ -31,6 +31,13 @@ struct LineMetrics {
 };
 LineMetrics MeasureLines(HDC hdc, const LOGFONT& font);
 
+// The dialogs' sketch of a page: a white sheet of the page's proportions in the control
+// shrunk by 3 pixels, drawn with the black pen; the sheet's rectangle.
+RECT DrawSamplePage(HDC hdc, const RECT* control, const SIZE* pageSize);
+// "Small Fonts" at 4 points selected into hdc for the sketches, with a transparent
+// background; the font (the caller deletes it after restoring the DC) and its line height.
+HFONT SelectSampleFont(HDC hdc, int* lineHeight);
+
 template <class Setup, const IID& SetupIid, class Entry>
 class CPrintSourceBase
     : public CRefCounted<Implements<Setup, SetupIid>, Implements<IPrintSource, IID_IPrintSource>> {
@@ -86,6 +93,43 @@ protected:
     FieldMaskSet* m_masks = nullptr;
     BYTE m_album = 0;
     PrintOptions m_options;
+};
+
+// The sources of thumbnail and photo pages: their entries can be selected and the caller
+// names the collection.
+template <class Setup, const IID& SetupIid>
+class CPrintItemSourceBase : public CPrintSourceBase<Setup, SetupIid, PrintItemEntry> {
+public:
+    HRESULT Init(const CPrintItemArray* entries, IFieldDocument* document, FieldMaskSet* masks,
+        BYTE album, LPCTSTR title) override
+    {
+        const HRESULT hr = this->InitEntries(entries, document, masks, album);
+        if (SUCCEEDED(hr) && title)
+            m_title = title;
+        return hr;
+    }
+    void GetInfo(int* count, int* selected, BYTE* album, CString* title) override
+    {
+        if (count)
+            *count = static_cast<int>(this->m_entries.size());
+        if (selected)
+            *selected = CountSelected();
+        if (album)
+            *album = this->m_album;
+        if (title)
+            *title = m_title;
+    }
+
+protected:
+    int CountSelected() const
+    {
+        int n = 0;
+        for (const auto& e : this->m_entries)
+            n += e.selected ? 1 : 0;
+        return n;
+    }
+
+    CString m_title;
 };
 
 // The three start functions share their steps; make creates and initialises the source.

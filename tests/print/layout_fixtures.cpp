@@ -4,6 +4,7 @@
 #include "tests/print/layout_fixtures.h"
 
 #include "platform/win32/gdi/surface_dc.h"
+#include "print/guarded_spool.h"
 #include "tests/support/temp_home.h"
 
 namespace glimmora::test {
@@ -82,20 +83,24 @@ std::uint32_t ColourAt(const display::Surface& s, LONG xTwips, LONG yTwips, int 
 
 int LineHeightPx(HDC hdc, const LOGFONT& font)
 {
-    LOGFONT lf = font;
-    lf.lfHeight = MulDiv(font.lfHeight, GetDeviceCaps(hdc, LOGPIXELSY), 72);
-    HFONT made = CreateFontIndirect(&lf);
-    HGDIOBJ old = SelectObject(hdc, made);
-    TEXTMETRIC tm {};
-    GetTextMetrics(hdc, &tm);
-    SelectObject(hdc, old);
-    DeleteObject(made);
+    const TEXTMETRIC tm
+        = MeasureFont(hdc, font, MulDiv(font.lfHeight, GetDeviceCaps(hdc, LOGPIXELSY), 72));
     return tm.tmHeight + tm.tmExternalLeading;
 }
 
 PageInfo LetterPage(BOOL landscape)
 {
     return PageInfo { nullptr, 12240, 15840, landscape };
+}
+
+PageInfo PdfLetterPage(BOOL landscape)
+{
+    DEVMODEA mode {};
+    mode.dmSize = sizeof mode;
+    mode.dmFields = DM_PRINTQUALITY;
+    mode.dmPrintQuality = 300;
+    return PageInfo { CreatePrinterDC(spool::kPdfPrinterName, &mode, TRUE), 12240, 15840,
+        landscape };
 }
 
 } // namespace glimmora::test

@@ -44,5 +44,7 @@ int LineHeightPx(HDC hdc, const LOGFONT& font);
 
 // A page of the PDF printer: Letter portrait, 0.5-inch margins unless changed.
 PageInfo LetterPage(BOOL landscape = FALSE);
+// The same with an information context of the PDF printer at 300 dpi (the caller deletes it).
+PageInfo PdfLetterPage(BOOL landscape = FALSE);
 
 } // namespace glimmora::test

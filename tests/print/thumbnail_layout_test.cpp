@@ -5,7 +5,6 @@
 #include "print/print_sources.h"
 
 #include "core/settings.h"
-#include "print/guarded_spool.h"
 #include "tests/print/layout_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -42,12 +41,7 @@ std::unique_ptr<Layout> Lay(const CPrintItemArray& entries, const std::function<
     dialog.from = from;
     dialog.to = to;
     setup->FromDialog(&dialog);
-    DEVMODEA mode {};
-    mode.dmSize = sizeof mode;
-    mode.dmFields = DM_PRINTQUALITY;
-    mode.dmPrintQuality = 300;
-    PageInfo page { CreatePrinterDC(glimmora::spool::kPdfPrinterName, &mode, TRUE), 12240, 15840,
-        landscape };
+    PageInfo page = glimmora::test::PdfLetterPage(landscape);
     LOGFONT font;
     InitDefaultLogFont(&font);
     out->line = MulDiv(glimmora::test::LineHeightPx(page.hdc, font), 1440, 300);

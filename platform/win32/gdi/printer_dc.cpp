@@ -7,6 +7,7 @@
 #include "platform/win32/kernel/kernel.h"
 
 #include <atomic>
+#include <initializer_list>
 #include <mutex>
 
 namespace glimmora::gdi {
@@ -70,6 +71,20 @@ HDC CreatePrinterContext(LPCSTR device, const DEVMODEA* mode, bool information)
     dc->surface = std::make_shared<display::Surface>(1, 1);
     dc->baseClip = dc->state.clip = RECT { 0, 0, 1, 1 };
     return reinterpret_cast<HDC>(InsertObject(dc));
+}
+
+// The printer DC of hdc when its document is in one of the states given; else null with
+// the error set (SP_ERROR for the caller to answer).
+std::shared_ptr<DeviceContext> DcInState(HDC hdc, std::initializer_list<PrinterLink::Doc> states)
+{
+    auto dc = PrinterDc(hdc);
+    if (!dc)
+        return nullptr;
+    for (auto state : states)
+        if (dc->printer->doc == state && dc->printer->device)
+            return dc;
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
 }
 
 // Ends a document that failed at a page: the device drops what it wrote.
@@ -164,14 +179,10 @@ int StartDocA(HDC hdc, const DOCINFOA* lpdi)
 
 int StartPage(HDC hdc)
 {
-    auto dc = PrinterDc(hdc);
+    auto dc = DcInState(hdc, { PrinterLink::Doc::Open });
     if (!dc)
         return SP_ERROR;
     PrinterLink& link = *dc->printer;
-    if (link.doc != PrinterLink::Doc::Open) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return SP_ERROR;
-    }
     const int started = link.device->StartPage();
     if (started <= 0)
         return started < 0 ? started : SP_ERROR;
@@ -190,14 +201,10 @@ int StartPage(HDC hdc)
 
 int EndPage(HDC hdc)
 {
-    auto dc = PrinterDc(hdc);
+    auto dc = DcInState(hdc, { PrinterLink::Doc::InPage });
     if (!dc)
         return SP_ERROR;
     PrinterLink& link = *dc->printer;
-    if (link.doc != PrinterLink::Doc::InPage) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return SP_ERROR;
-    }
     link.doc = PrinterLink::Doc::Open;
     if (link.abort && !link.abort(hdc, 0)) {
         DropDocument(*dc);
@@ -214,14 +221,10 @@ int EndPage(HDC hdc)
 
 int EndDoc(HDC hdc)
 {
-    auto dc = PrinterDc(hdc);
+    auto dc = DcInState(hdc, { PrinterLink::Doc::Open, PrinterLink::Doc::InPage });
     if (!dc)
         return SP_ERROR;
     PrinterLink& link = *dc->printer;
-    if (link.doc == PrinterLink::Doc::None) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return SP_ERROR;
-    }
     link.doc = PrinterLink::Doc::None;
     const int result = link.device->EndDoc();
     return result <= 0 ? (result < 0 ? result : SP_ERROR) : result;
@@ -229,14 +232,9 @@ int EndDoc(HDC hdc)
 
 int AbortDoc(HDC hdc)
 {
-    auto dc = PrinterDc(hdc);
+    auto dc = DcInState(hdc, { PrinterLink::Doc::Open, PrinterLink::Doc::InPage });
     if (!dc)
         return SP_ERROR;
-    PrinterLink& link = *dc->printer;
-    if (link.doc == PrinterLink::Doc::None) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return SP_ERROR;
-    }
     DropDocument(*dc);
     return 1;
 }
