@@ -187,3 +187,35 @@ TEST(ThumbnailLayout, MarginsThatLeaveNoAreaGiveNoPages)
     EXPECT_STREQ(
         layout->message, "Sum of top, bottom margins and text lines height exceeds page height.");
 }
+
+TEST(ThumbnailLayout, ThePreviewMayShrinkPicturesToTheImageBox)
+{
+    PhotoSet photos(3, 40, 30);
+    const CPrintItemArray entries = photos.Items();
+    WriteSettingDword("PrintMosaic", "Rows", 3);
+    WriteSettingDword("PrintMosaic", "Columns", 2);
+    IPrintThumbnailsSetup* setup = nullptr;
+    ASSERT_EQ(CreatePrintThumbnailsSource(&setup), S_OK);
+    setup->Init(&entries, nullptr, nullptr, 0, nullptr);
+    IPrintSource* source = nullptr;
+    setup->QueryInterface(IID_IPrintSource, reinterpret_cast<void**>(&source));
+    source->LoadSettings(nullptr);
+    PageInfo page = glimmora::test::PdfLetterPage();
+    DWORD use = 0;
+    SIZE size {};
+    ASSERT_EQ(source->GetPreviewBitmapLimit(&use, &size, &page), S_OK);
+    EXPECT_EQ(use, 1u);
+    PrintPageList pages;
+    ASSERT_EQ(source->BuildPages(&pages, &page, nullptr, nullptr), S_OK);
+    const RECT box = pages.GetPage(0)->Describe().pictures[0].frame;
+    EXPECT_EQ(size.cx, box.right - box.left);
+    EXPECT_EQ(size.cy, box.bottom - box.top);
+    // Without a page that can be laid out: a small square.
+    PageInfo none { nullptr, 100, 100, FALSE };
+    source->GetPreviewBitmapLimit(&use, &size, &none);
+    EXPECT_EQ(size.cx, 144);
+    EXPECT_EQ(size.cy, 144);
+    DeleteDC(page.hdc);
+    source->Release();
+    setup->Release();
+}
