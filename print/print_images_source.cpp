@@ -127,13 +127,13 @@ public:
     {
         const CString section = SectionFor(suffix);
         m_options.Load(section);
-        m_printDataFields = ReadSettingFlag(section, "PrintDataFields", m_printDataFields);
-        m_printFieldNames = ReadSettingFlag(section, "PrintFieldNames", m_printFieldNames);
-        m_printFileName = ReadSettingFlag(section, "PrintFileName", m_printFileName);
-        m_printBorder = ReadSettingFlag(section, "PrintBorder", m_printBorder);
+        m_printDataFields = ReadPrintFlag(section, "PrintDataFields", m_printDataFields);
+        m_printFieldNames = ReadPrintFlag(section, "PrintFieldNames", m_printFieldNames);
+        m_printFileName = ReadPrintFlag(section, "PrintFileName", m_printFileName);
+        m_printBorder = ReadPrintFlag(section, "PrintBorder", m_printBorder);
         m_horzAlign = ReadSettingDword(section, "HorzAlign", m_horzAlign);
         m_vertAlign = ReadSettingDword(section, "VertAlign", m_vertAlign);
-        m_printAllPages = ReadSettingFlag(section, "PrintAllPages", m_printAllPages);
+        m_printAllPages = ReadPrintFlag(section, "PrintAllPages", m_printAllPages);
         m_useMargins = ReadSettingDword(section, "UseMargins", m_useMargins);
         return S_OK;
     }
@@ -361,7 +361,7 @@ BOOL CPrintImagesSource::CheckMargins(CString* message, PageInfo* page)
         return FALSE;
     if (!m_printFileName || !page || m_useMargins == 1)
         return TRUE;
-    const LONG line = GetFontLineHeightTwips(&m_options.m_font.font);
+    const LONG line = PrintFontLineHeightTwips(&m_options.m_font.font);
     const LONG height = page->landscape ? page->width : page->height;
     if (m_options.m_marginTop + m_options.m_marginBottom + line > MulDiv(height, 99, 100)) {
         if (message)

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <memory>
 
-HRESULT FontSpec::Load(FontSpec* spec, LPCTSTR section, LPCTSTR valueName)
+HRESULT PrintFont::Load(PrintFont* spec, LPCTSTR section, LPCTSTR valueName)
 {
     if (!spec)
         return E_INVALIDARG;
@@ -34,7 +34,7 @@ HRESULT FontSpec::Load(FontSpec* spec, LPCTSTR section, LPCTSTR valueName)
     return S_OK;
 }
 
-void FontSpec::Save(const FontSpec* spec, LPCTSTR section, LPCTSTR valueName)
+void PrintFont::Save(const PrintFont* spec, LPCTSTR section, LPCTSTR valueName)
 {
     if (!spec)
         return;
@@ -46,7 +46,7 @@ void FontSpec::Save(const FontSpec* spec, LPCTSTR section, LPCTSTR valueName)
     WriteSettingBinary(section, valueName, value, sizeof value);
 }
 
-void InitDefaultLogFont(LOGFONT* font)
+void InitPrintLogFont(LOGFONT* font)
 {
     std::memset(font, 0, sizeof *font);
     font->lfHeight = -12;
@@ -57,7 +57,7 @@ void InitDefaultLogFont(LOGFONT* font)
     std::strcpy(font->lfFaceName, "Arial");
 }
 
-TEXTMETRIC MeasureFont(HDC hdc, const LOGFONT& font, LONG height)
+TEXTMETRIC MeasurePrintFont(HDC hdc, const LOGFONT& font, LONG height)
 {
     LOGFONT lf = font;
     lf.lfHeight = height;
@@ -70,14 +70,14 @@ TEXTMETRIC MeasureFont(HDC hdc, const LOGFONT& font, LONG height)
     return tm;
 }
 
-LONG GetFontLineHeightTwips(const LOGFONT* font)
+LONG PrintFontLineHeightTwips(const LOGFONT* font)
 {
     if (!font)
         return 0;
     // Measured on a 96-dpi device at twenty times the size, so rounding to whole pixels
     // costs a twentieth of a pixel of the real height.
     HDC dc = CreateCompatibleDC(nullptr);
-    const TEXTMETRIC tm = MeasureFont(dc, *font, MulDiv(font->lfHeight, 96 * 20, 72));
+    const TEXTMETRIC tm = MeasurePrintFont(dc, *font, MulDiv(font->lfHeight, 96 * 20, 72));
     DeleteDC(dc);
     return MulDiv(tm.tmHeight + tm.tmExternalLeading, 1440, 96 * 20);
 }
@@ -97,7 +97,7 @@ void PrintOptions::Reset()
 {
     m_printToFile = FALSE;
     m_pictureMethod = 1;
-    InitDefaultLogFont(&m_font.font);
+    InitPrintLogFont(&m_font.font);
     m_font.color = 0;
     m_marginLeft = m_marginTop = m_marginRight = m_marginBottom = 720;
 }
@@ -139,7 +139,7 @@ int PrintOptions::Load(LPCTSTR section)
     const CString name = m_fileName;
     ReadSettingString(section, "PrintToFileName", name, m_fileName);
     m_pictureMethod = ReadSettingDword(section, "FastPicturePrinting", m_pictureMethod);
-    FontSpec::Load(&m_font, section, "Font");
+    PrintFont::Load(&m_font, section, "Font");
     LoadMargins(*this, section, "Margin");
     return 0;
 }
@@ -149,7 +149,7 @@ int PrintOptions::Save(LPCTSTR section) const
     WriteSettingDword(section, "PrintToFile", m_printToFile ? 1 : 0);
     WriteSettingString(section, "PrintToFileName", m_fileName);
     WriteSettingDword(section, "FastPicturePrinting", m_pictureMethod);
-    FontSpec::Save(&m_font, section, "Font");
+    PrintFont::Save(&m_font, section, "Font");
     SaveMargins(*this, section, "Margin");
     return 0;
 }

@@ -8,29 +8,31 @@
 #include "platform/afx/cstring.h"
 #include "print/printer_settings.h"
 
-// A font with its colour as the settings keep it.
-struct FontSpec {
+// The font of printed texts with its colour, as the settings keep it: the binary value
+// {DWORD length, LOGFONT, colour}.
+struct PrintFont {
     LOGFONT font;
     COLORREF color;
     // The binary value {DWORD length, LOGFONT, colour}; E_FAIL (record unchanged) when
     // missing or unreadable.
-    static HRESULT Load(FontSpec* spec, LPCTSTR section, LPCTSTR valueName);
-    static void Save(const FontSpec* spec, LPCTSTR section, LPCTSTR valueName);
+    static HRESULT Load(PrintFont* spec, LPCTSTR section, LPCTSTR valueName);
+    static void Save(const PrintFont* spec, LPCTSTR section, LPCTSTR valueName);
 };
 
-// The caption font texts start with: Arial, 12 points.
-void InitDefaultLogFont(LOGFONT* font);
+// The caption font printed texts start with: Arial, 12 points (the application's default
+// caption font).
+void InitPrintLogFont(LOGFONT* font);
 // The metrics of font made height high (device units) on hdc.
-TEXTMETRIC MeasureFont(HDC hdc, const LOGFONT& font, LONG height);
+TEXTMETRIC MeasurePrintFont(HDC hdc, const LOGFONT& font, LONG height);
 // The line height (tmHeight + tmExternalLeading) in twips of a font whose height is points.
-LONG GetFontLineHeightTwips(const LOGFONT* font);
+LONG PrintFontLineHeightTwips(const LOGFONT* font);
 
 // The print dialogs' side of the options; margins in inches, in this order.
 struct PrintOptionsDialogData {
     BOOL printToFile;
     CString fileName;
     DWORD pictureMethod;
-    FontSpec font;
+    PrintFont font;
     double marginTop;
     double marginRight;
     double marginLeft;
@@ -56,7 +58,7 @@ public:
     BOOL m_printToFile;
     CString m_fileName;
     DWORD m_pictureMethod;
-    FontSpec m_font;
+    PrintFont m_font;
     LONG m_marginLeft;
     LONG m_marginTop;
     LONG m_marginRight;

@@ -90,9 +90,9 @@ public:
     HRESULT LoadSettings(LPCTSTR) override
     {
         m_options.Load(kSection);
-        m_cropToFit = ReadSettingFlag(kSection, "CropToFit", m_cropToFit);
-        m_selectedOnly = ReadSettingFlag(kSection, "SelectedOnly", m_selectedOnly);
-        m_borderless = ReadSettingFlag(kSection, "Borderless", m_borderless);
+        m_cropToFit = ReadPrintFlag(kSection, "CropToFit", m_cropToFit);
+        m_selectedOnly = ReadPrintFlag(kSection, "SelectedOnly", m_selectedOnly);
+        m_borderless = ReadPrintFlag(kSection, "Borderless", m_borderless);
         m_rows = ReadSettingDword(kSection, "Rows", m_rows);
         m_columns = ReadSettingDword(kSection, "Columns", m_columns);
         m_marginHorizontal = ReadSettingDword(kSection, "MarginHorizontal", m_marginHorizontal);

@@ -49,7 +49,7 @@ HRESULT RunInstalledPrintDialog(
     return S_OK;
 }
 
-BYTE ReadSettingFlag(LPCTSTR section, LPCTSTR name, BYTE current)
+BYTE ReadPrintFlag(LPCTSTR section, LPCTSTR name, BYTE current)
 {
     return ReadSettingDword(section, name, current) != 0 ? 1 : 0;
 }
@@ -65,7 +65,7 @@ LineMetrics MeasureLines(HDC hdc, const LOGFONT& font)
     m.dpi = hdc ? GetDeviceCaps(hdc, LOGPIXELSY) : 0;
     if (m.dpi == 0)
         return m;
-    const TEXTMETRIC tm = MeasureFont(hdc, font, MulDiv(font.lfHeight, m.dpi, 72));
+    const TEXTMETRIC tm = MeasurePrintFont(hdc, font, MulDiv(font.lfHeight, m.dpi, 72));
     m.linePx = tm.tmHeight + tm.tmExternalLeading;
     m.line = MulDiv(m.linePx, 1440, m.dpi);
     m.leading = MulDiv(tm.tmExternalLeading, 1440, m.dpi);

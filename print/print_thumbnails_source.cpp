@@ -186,11 +186,11 @@ public:
     {
         m_options.Load(kSection);
         m_style = ReadSettingDword(kSection, "Style", m_style);
-        m_printFieldNames = ReadSettingFlag(kSection, "PrintFieldNames", m_printFieldNames);
-        m_printFileName = ReadSettingFlag(kSection, "PrintFileName", m_printFileName);
-        m_printBorder = ReadSettingFlag(kSection, "PrintBorder", m_printBorder);
-        m_printHeader = ReadSettingFlag(kSection, "PrintHeader", m_printHeader);
-        m_printFooter = ReadSettingFlag(kSection, "PrintFooter", m_printFooter);
+        m_printFieldNames = ReadPrintFlag(kSection, "PrintFieldNames", m_printFieldNames);
+        m_printFileName = ReadPrintFlag(kSection, "PrintFileName", m_printFileName);
+        m_printBorder = ReadPrintFlag(kSection, "PrintBorder", m_printBorder);
+        m_printHeader = ReadPrintFlag(kSection, "PrintHeader", m_printHeader);
+        m_printFooter = ReadPrintFlag(kSection, "PrintFooter", m_printFooter);
         if (ReadSettingDword(kSection, "CustomHeaderFooter", 0) != 0) {
             for (int i = 0; i < 6; ++i)
                 ReadSettingString(kSection, kTemplateNames[i], "", m_templates[i]);
@@ -528,7 +528,7 @@ BOOL CPrintThumbnailsSource::CheckMargins(CString* message, PageInfo* page)
         + (m_printFileName && m_style == 0 ? 1 : 0);
     if (lines == 0 || !page)
         return TRUE;
-    const LONG line = GetFontLineHeightTwips(&m_options.m_font.font);
+    const LONG line = PrintFontLineHeightTwips(&m_options.m_font.font);
     const LONG height = page->landscape ? page->width : page->height;
     if (m_options.m_marginTop + m_options.m_marginBottom + lines * line > MulDiv(height, 99, 100)) {
         if (message)

@@ -15,7 +15,7 @@ HRESULT RunInstalledPrintDialog(
     PrintDialogKind kind, IPrintJob* job, IUnknown* setup, DWORD* result, LPCTSTR section);
 
 // A byte option as the settings keep it: read with the current value, any non-zero is 1.
-BYTE ReadSettingFlag(LPCTSTR section, LPCTSTR name, BYTE current);
+BYTE ReadPrintFlag(LPCTSTR section, LPCTSTR name, BYTE current);
 
 // The path an entry prints and its adjustments: the alternative path as it is, else the
 // item's file with the item's display adjustments.

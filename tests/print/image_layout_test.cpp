@@ -42,7 +42,7 @@ std::unique_ptr<Layout> Lay(const CPrintImageArray& entries,
     source->GetSinglePage(&out->single);
     PageInfo page = glimmora::test::PdfLetterPage(landscape);
     LOGFONT font;
-    InitDefaultLogFont(&font);
+    InitPrintLogFont(&font);
     out->line = MulDiv(glimmora::test::LineHeightPx(page.hdc, font), 1440, 300);
     PrintLayoutCallback progress
         = [](IPrintSource*, PrintPageList*, void* data, int total, const RECT*) -> BOOL {
@@ -194,8 +194,8 @@ TEST(ImageLayout, MarginCheckCountsTheFileNameLineExceptInDimensionMode)
         bool passes;
     };
     LOGFONT font;
-    InitDefaultLogFont(&font);
-    const LONG line = GetFontLineHeightTwips(&font);
+    InitPrintLogFont(&font);
+    const LONG line = PrintFontLineHeightTwips(&font);
     const LONG limit = MulDiv(15840, 99, 100);
     const Case cases[] = {
         { 0, 720, 720, true },

@@ -84,7 +84,7 @@ std::uint32_t ColourAt(const display::Surface& s, LONG xTwips, LONG yTwips, int 
 int LineHeightPx(HDC hdc, const LOGFONT& font)
 {
     const TEXTMETRIC tm
-        = MeasureFont(hdc, font, MulDiv(font.lfHeight, GetDeviceCaps(hdc, LOGPIXELSY), 72));
+        = MeasurePrintFont(hdc, font, MulDiv(font.lfHeight, GetDeviceCaps(hdc, LOGPIXELSY), 72));
     return tm.tmHeight + tm.tmExternalLeading;
 }
 

@@ -119,11 +119,11 @@ TEST(PrintOptions, SettingsComeBackAsSaved)
 TEST(PrintOptions, LineHeightScalesWithThePointSize)
 {
     LOGFONT twelve;
-    InitDefaultLogFont(&twelve);
+    InitPrintLogFont(&twelve);
     LOGFONT twentyFour = twelve;
     twentyFour.lfHeight = -24;
-    const LONG a = GetFontLineHeightTwips(&twelve);
-    const LONG b = GetFontLineHeightTwips(&twentyFour);
+    const LONG a = PrintFontLineHeightTwips(&twelve);
+    const LONG b = PrintFontLineHeightTwips(&twentyFour);
     EXPECT_GT(a, 240) << "a line is taller than the 12-point em";
     EXPECT_LT(a, 400);
     EXPECT_NEAR(b, 2 * a, 4);

@@ -43,7 +43,7 @@ std::unique_ptr<Layout> Lay(const CPrintItemArray& entries, const std::function<
     setup->FromDialog(&dialog);
     PageInfo page = glimmora::test::PdfLetterPage(landscape);
     LOGFONT font;
-    InitDefaultLogFont(&font);
+    InitPrintLogFont(&font);
     out->line = MulDiv(glimmora::test::LineHeightPx(page.hdc, font), 1440, 300);
     out->marginsPass = source->CheckMargins(&out->message, &page);
     out->hr = source->BuildPages(&out->pages, &page, nullptr, nullptr);
