@@ -217,17 +217,19 @@ int PrintImageFile(RenderContext& c, const std::string& path, const CImageAdjust
     KitBitmap* picture = nullptr;
     const int kind = GetCustomMediaKind(path.c_str(), nullptr);
     if (kind == 0) {
+        int answer = 0;
         if (!noPrompt && imagePage <= 1 && useItem && item) {
             CString label;
             item->GetVolumeLabel(label);
-            const int answer = PromptInsertVolume(c.owner, path.c_str(), item->GetVolumeSerial(),
-                label, MB_ABORTRETRYIGNORE, IDS_PRINT_INSERT_DISK);
+            answer = PromptInsertVolume(c.owner, path.c_str(), item->GetVolumeSerial(), label,
+                MB_ABORTRETRYIGNORE, IDS_PRINT_INSERT_DISK);
             if (answer != 0)
                 c.status = static_cast<DWORD>(answer);
             if (answer == 2)
                 return 0;
         }
-        if (c.status != 1)
+        // Ignoring the prompt leaves this picture out; the next one is tried again.
+        if (answer != 1)
             picture = LoadImageFilePage(path.c_str(), imagePage > 1 ? imagePage - 1 : 0, item);
     }
     if (picture) {
