@@ -157,6 +157,8 @@ int main(int argc, char** argv)
         std::printf("time ours/montage: %.2f, peak memory ours/montage: %.2f\n",
             ours.seconds / theirs.seconds,
             theirs.peakKb ? static_cast<double>(ours.peakKb) / theirs.peakKb : 0.0);
-    RunTool({ "rm", "-rf", dir });
+    // GLIMMORA_BENCH_KEEP=1 keeps the photos and the pages to look at.
+    if (!std::getenv("GLIMMORA_BENCH_KEEP"))
+        RunTool({ "rm", "-rf", dir });
     return ours.status == 0 && theirs.status == 0 ? 0 : 1;
 }
