@@ -375,10 +375,7 @@ BOOL CPrintImagesSource::CheckMargins(CString* message, PageInfo* page)
 
 HRESULT CreatePrintImagesSource(IPrintImagesSetup** out)
 {
-    if (!out)
-        return E_INVALIDARG;
-    *out = new (std::nothrow) CPrintImagesSource();
-    return *out ? S_OK : E_OUTOFMEMORY;
+    return CreateSource<CPrintImagesSource>(out);
 }
 
 HRESULT StartPrintImagesJob(HWND parent, const CPrintImageArray* entries, IFieldDocument* document,

@@ -32,45 +32,42 @@ bool Meets(const RECT& a, const RECT& b)
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-class TextColorCommand final : public RenderCommand {
+COLORREF SetColour(HDC hdc, COLORREF colour)
+{
+    return ::SetTextColor(hdc, colour);
+}
+UINT SetAlign(HDC hdc, UINT align)
+{
+    return ::SetTextAlign(hdc, align);
+}
+
+// A text colour or alignment: set on the DC; the first change of a replay keeps the DC's
+// own value for Restore.
+template <typename Value, Value (*Set)(HDC, Value), DWORD Bit, Value RenderContext::*Saved>
+class TextStateCommand final : public RenderCommand {
 public:
-    explicit TextColorCommand(COLORREF color)
-        : m_color(color)
+    explicit TextStateCommand(Value value)
+        : m_value(value)
     {
     }
     int Apply(RenderContext& c) override
     {
-        const COLORREF old = ::SetTextColor(c.hdc, m_color);
-        if (!(c.saved & PPS_TEXTCOLOR)) {
-            c.savedTextColor = old;
-            c.saved |= PPS_TEXTCOLOR;
+        const Value old = Set(c.hdc, m_value);
+        if (!(c.saved & Bit)) {
+            c.*Saved = old;
+            c.saved |= Bit;
         }
         return 1;
     }
 
 private:
-    COLORREF m_color;
+    Value m_value;
 };
 
-class TextAlignCommand final : public RenderCommand {
-public:
-    explicit TextAlignCommand(UINT align)
-        : m_align(align)
-    {
-    }
-    int Apply(RenderContext& c) override
-    {
-        const UINT old = ::SetTextAlign(c.hdc, m_align);
-        if (!(c.saved & PPS_TEXTALIGN)) {
-            c.savedTextAlign = old;
-            c.saved |= PPS_TEXTALIGN;
-        }
-        return 1;
-    }
-
-private:
-    UINT m_align;
-};
+using TextColorCommand
+    = TextStateCommand<COLORREF, SetColour, PPS_TEXTCOLOR, &RenderContext::savedTextColor>;
+using TextAlignCommand
+    = TextStateCommand<UINT, SetAlign, PPS_TEXTALIGN, &RenderContext::savedTextAlign>;
 
 // Selects an object made for the replay: the first of its kind keeps the DC's own for
 // Restore, a later one deletes the one it replaces.

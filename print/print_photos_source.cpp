@@ -243,10 +243,7 @@ HRESULT CPrintPhotosSource::DrawLayoutSample(HDC hdc, const RECT* control, const
 
 HRESULT CreatePrintPhotosSource(IPrintPhotosSetup** out)
 {
-    if (!out)
-        return E_INVALIDARG;
-    *out = new (std::nothrow) CPrintPhotosSource();
-    return *out ? S_OK : E_OUTOFMEMORY;
+    return CreateSource<CPrintPhotosSource>(out);
 }
 
 HRESULT StartPrintPhotosJob(HWND parent, const CPrintItemArray* entries, IFieldDocument* document,

@@ -610,10 +610,7 @@ HRESULT CPrintThumbnailsSource::DrawLayoutSample(HDC hdc, const RECT* control, c
 
 HRESULT CreatePrintThumbnailsSource(IPrintThumbnailsSetup** out)
 {
-    if (!out)
-        return E_INVALIDARG;
-    *out = new (std::nothrow) CPrintThumbnailsSource();
-    return *out ? S_OK : E_OUTOFMEMORY;
+    return CreateSource<CPrintThumbnailsSource>(out);
 }
 
 HRESULT StartPrintThumbnailsJob(HWND parent, const CPrintItemArray* entries,

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <new>
 
 // Runs the dialog installed for kind, or answers 1.
 HRESULT RunInstalledPrintDialog(
@@ -131,6 +132,15 @@ protected:
 
     CString m_title;
 };
+
+// Creates a source with the count of 1 its creator holds.
+template <class Source, class Setup> HRESULT CreateSource(Setup** out)
+{
+    if (!out)
+        return E_INVALIDARG;
+    *out = new (std::nothrow) Source();
+    return *out ? S_OK : E_OUTOFMEMORY;
+}
 
 // The three start functions share their steps; make creates and initialises the source.
 template <class Setup>
