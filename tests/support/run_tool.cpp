@@ -48,7 +48,7 @@ int RunTool(const std::vector<std::string>& argv, std::string* output)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-bool HaveTool(const std::string& name)
+std::string FindTool(const std::string& name)
 {
     const char* path = std::getenv("PATH");
     std::string paths = path ? path : "/usr/bin:/bin";
@@ -61,10 +61,15 @@ bool HaveTool(const std::string& name)
         const std::string candidate = paths.substr(start, end - start) + "/" + name;
         struct stat st;
         if (stat(candidate.c_str(), &st) == 0 && (st.st_mode & S_IXUSR))
-            return true;
+            return candidate;
         start = end + 1;
     }
-    return false;
+    return "";
+}
+
+bool HaveTool(const std::string& name)
+{
+    return !FindTool(name).empty();
 }
 
 } // namespace glimmora::test

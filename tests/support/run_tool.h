@@ -13,7 +13,10 @@ namespace glimmora::test {
 // what it wrote to stdout and stderr goes to *output when given.
 int RunTool(const std::vector<std::string>& argv, std::string* output = nullptr);
 
-// Whether a program of that name is on PATH.
+// The full path of a program on PATH (or in /usr/sbin and /sbin, where system daemons and
+// their tools live); empty when there is none.
+std::string FindTool(const std::string& name);
+// Whether FindTool finds it.
 bool HaveTool(const std::string& name);
 
 } // namespace glimmora::test

@@ -101,7 +101,9 @@ class Cups : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!glimmora::test::HaveTool("cupsd") || !glimmora::test::HaveTool("lpadmin"))
+        m_cupsd = glimmora::test::FindTool("cupsd");
+        m_lpadmin = glimmora::test::FindTool("lpadmin");
+        if (m_cupsd.empty() || m_lpadmin.empty())
             GTEST_SKIP() << "CUPS (cupsd, lpadmin) is not installed";
         // Outside the test's home: cupsd runs its jobs as another user, who must reach the
         // output folder.
@@ -129,10 +131,10 @@ protected:
 
         const std::string conf = m_dir + "/cupsd.conf";
         const std::string files = m_dir + "/cups-files.conf";
-        std::vector<const char*> argv { "cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(),
-            nullptr };
-        if (posix_spawnp(
-                &m_pid, "cupsd", nullptr, nullptr, const_cast<char**>(argv.data()), environ)
+        std::vector<const char*> argv { m_cupsd.c_str(), "-f", "-c", conf.c_str(), "-s",
+            files.c_str(), nullptr };
+        if (posix_spawn(
+                &m_pid, m_cupsd.c_str(), nullptr, nullptr, const_cast<char**>(argv.data()), environ)
             != 0) {
             m_pid = -1;
             GTEST_SKIP() << "cupsd could not be started";
@@ -142,7 +144,7 @@ protected:
         if (!Exists(m_socket))
             GTEST_SKIP() << "cupsd did not start (see " << m_dir << "/log/error_log)";
         std::string said;
-        if (RunTool({ "lpadmin", "-h", m_socket, "-p", kQueue, "-E", "-v",
+        if (RunTool({ m_lpadmin, "-h", m_socket, "-p", kQueue, "-E", "-v",
                         "file://" + m_dir + "/out/job.pdf", "-P", m_dir + "/test.ppd" },
                 &said)
             != 0)
@@ -180,6 +182,8 @@ protected:
         return "";
     }
 
+    std::string m_cupsd;
+    std::string m_lpadmin;
     std::string m_dir;
     std::string m_socket;
     pid_t m_pid = -1;
@@ -268,7 +272,7 @@ TEST_F(Cups, AQueueRemovedAfterListingFailsTheJobCleanly)
     HDC after = CreateDCA(nullptr, kQueue, nullptr, nullptr);
     ASSERT_NE(after, nullptr) << "the list is still the one read before";
 
-    ASSERT_EQ(RunTool({ "lpadmin", "-h", m_socket, "-x", kQueue }), 0);
+    ASSERT_EQ(RunTool({ m_lpadmin, "-h", m_socket, "-x", kQueue }), 0);
 
     EXPECT_GT(EndPage(before), 0);
     EXPECT_EQ(EndDoc(before), SP_ERROR) << "the finished job has nowhere to go";
