@@ -14,6 +14,7 @@ packages=(
     clang libclang-rt-14-dev
     libgsf-bin libvips-tools imagemagick libimage-exiftool-perl libxml2-utils tidy
     libjpeg-turbo-progs
+    libcups2-dev cups poppler-utils
 )
 
 missing=()

@@ -187,6 +187,11 @@ BOOL DeleteDC(HDC hdc)
     auto dc = Dc(hdc);
     if (!dc)
         return FALSE;
+    if (dc->printer) {
+        if (dc->printer->device && dc->printer->doc != PrinterLink::Doc::None)
+            dc->printer->device->AbortDoc();
+        return RemoveObject(hdc) ? TRUE : FALSE;
+    }
     if (!dc->memory)
         return ReleaseSurfaceDC(hdc);
     return RemoveObject(hdc) ? TRUE : FALSE;
@@ -323,7 +328,7 @@ int SetMapMode(HDC hdc, int iMode)
     }
     DCState& st = dc->state;
     const int old = std::exchange(st.mapMode, iMode);
-    // Units of the fixed modes per inch; the device has 96 pixels an inch.
+    // Units of the fixed modes per inch, mapped to the device's pixels an inch.
     LONG perInch = 0;
     switch (iMode) {
     case MM_TEXT:
@@ -351,7 +356,7 @@ int SetMapMode(HDC hdc, int iMode)
         return old;
     }
     st.windowExt = SIZE { perInch, perInch };
-    st.viewportExt = SIZE { 96, -96 };
+    st.viewportExt = SIZE { dc->dpiX, -dc->dpiY };
     return old;
 }
 
@@ -546,7 +551,11 @@ int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom)
 int GetDeviceCaps(HDC hdc, int index)
 {
     auto dc = LookupAs<DeviceContext>(hdc);
+    if (dc && dc->printer)
+        return PrinterDeviceCaps(dc->printer->caps, index);
     switch (index) {
+    case TECHNOLOGY:
+        return DT_RASDISPLAY;
     case HORZRES:
         return dc && dc->surface ? dc->surface->Width() : 0;
     case VERTRES:

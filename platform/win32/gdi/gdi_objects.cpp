@@ -270,6 +270,15 @@ HPEN CreatePen(int iStyle, int cWidth, COLORREF color)
     return reinterpret_cast<HPEN>(InsertObject(p));
 }
 
+HPEN CreatePenIndirect(const LOGPEN* plpen)
+{
+    if (!plpen) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return CreatePen(static_cast<int>(plpen->lopnStyle), plpen->lopnWidth.x, plpen->lopnColor);
+}
+
 HFONT CreateFontIndirect(const LOGFONT* lplf)
 {
     if (!lplf) {

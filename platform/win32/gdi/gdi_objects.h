@@ -138,6 +138,8 @@ HBRUSH CreateHatchBrush(int iHatch, COLORREF color);
 // The bitmap's pixels (copied now), tiled from the surface's top left.
 HBRUSH CreatePatternBrush(HBITMAP hbm);
 HPEN CreatePen(int iStyle, int cWidth, COLORREF color);
+// The pen of a LOGPEN (lopnWidth.x is the width); null for a null record.
+HPEN CreatePenIndirect(const LOGPEN* plpen);
 // The face is matched through fontconfig when text is drawn; DejaVu Sans is the fallback.
 HFONT CreateFontIndirect(const LOGFONT* lplf);
 HFONT CreateFont(int cHeight, int cWidth, int cEscapement, int cOrientation, int cWeight,

@@ -97,6 +97,14 @@ struct DCState {
     POINT position { 0, 0 }; // MoveToEx and LineTo, logical
 };
 
+// The printer side of a printer DC (printer_dc.cpp).
+struct PrinterLink {
+    std::unique_ptr<PrintDevice> device; // null for an information context
+    PrintDeviceCaps caps;
+    enum class Doc { None, Open, InPage } doc = Doc::None;
+    ABORTPROC abort = nullptr;
+};
+
 struct DeviceContext final : GdiObject {
     DeviceContext()
         : GdiObject(OBJ_DC)
@@ -110,7 +118,13 @@ struct DeviceContext final : GdiObject {
     DCState state;
     std::vector<DCState> saved;
     std::function<void(HDC)> onRelease;
+    int dpiX = 96; // device pixels an inch: the screen's, or the printer's
+    int dpiY = 96;
+    std::shared_ptr<PrinterLink> printer; // printer DCs and information contexts only
 };
+
+// GetDeviceCaps of a printer DC or information context.
+int PrinterDeviceCaps(const PrintDeviceCaps& caps, int index);
 
 // The table. Lookups return a reference that keeps the object alive while it is used.
 HGDIOBJ InsertObject(std::shared_ptr<GdiObject> object);

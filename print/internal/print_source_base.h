@@ -1,0 +1,181 @@
+// print/internal/print_source_base.h
+//
+// What the three print sources share: the component shape (setup interface first, then
+// IPrintSource), the copied entries with their item references, the document, the field
+// masks, the album flag, the PrintOptions and the calls answered alike by all three.
+#pragma once
+
+#include "print/print_sources.h"
+
+#include <functional>
+#include <memory>
+#include <new>
+
+// Runs the dialog installed for kind, or answers 1.
+HRESULT RunInstalledPrintDialog(
+    PrintDialogKind kind, IPrintJob* job, IUnknown* setup, DWORD* result, LPCTSTR section);
+
+// A byte option as the settings keep it: read with the current value, any non-zero is 1.
+BYTE ReadPrintFlag(LPCTSTR section, LPCTSTR name, BYTE current);
+
+// The path an entry prints and its adjustments: the alternative path as it is, else the
+// item's file with the item's display adjustments.
+const CImageAdjust* ItemAdjustments(CBaseItem* item);
+
+// The line metrics of the options' font on a page's device: device pixels a line, and the
+// line and leading in twips; all 0 without a device.
+struct LineMetrics {
+    int dpi = 0;
+    int linePx = 0;
+    LONG line = 0;
+    LONG leading = 0;
+};
+LineMetrics MeasureLines(HDC hdc, const LOGFONT& font);
+
+// The dialogs' sketch of a page: a white sheet of the page's proportions in the control
+// shrunk by 3 pixels, drawn with the black pen; the sheet's rectangle.
+RECT DrawSamplePage(HDC hdc, const RECT* control, const SIZE* pageSize);
+// "Small Fonts" at 4 points selected into hdc for the sketches, with a transparent
+// background; the font (the caller deletes it after restoring the DC) and its line height.
+HFONT SelectSampleFont(HDC hdc, int* lineHeight);
+
+template <class Setup, const IID& SetupIid, class Entry>
+class CPrintSourceBase
+    : public CRefCounted<Implements<Setup, SetupIid>, Implements<IPrintSource, IID_IPrintSource>> {
+public:
+    ~CPrintSourceBase() override
+    {
+        for (auto& entry : m_entries)
+            entry.item->Release();
+    }
+
+    HRESULT GetPageRange(PageRange* range) override
+    {
+        if (!range)
+            return E_INVALIDARG;
+        *range = PageRange {};
+        return S_OK;
+    }
+    BOOL GetPrintToFile(char buffer[260]) override { return m_options.GetPrintToFile(buffer); }
+    HRESULT SetPrintToFile(LPCTSTR name) override
+    {
+        m_options.SetPrintToFile(name);
+        return S_OK;
+    }
+    FieldMaskSet* GetDocument(IFieldDocument** document) override
+    {
+        if (document)
+            *document = m_document;
+        return m_masks;
+    }
+
+protected:
+    // Copies the caller's entries, each holding a reference on its item.
+    HRESULT InitEntries(const std::vector<Entry>* entries, IFieldDocument* document,
+        FieldMaskSet* masks, BYTE album)
+    {
+        if (m_initialised)
+            return E_FAIL;
+        if (!entries)
+            return E_INVALIDARG;
+        m_entries = *entries;
+        for (auto& entry : m_entries)
+            entry.item->AddRef();
+        m_document = document;
+        m_masks = masks;
+        m_album = album ? 1 : 0;
+        m_initialised = true;
+        return S_OK;
+    }
+
+    std::vector<Entry> m_entries;
+    bool m_initialised = false;
+    IFieldDocument* m_document = nullptr;
+    FieldMaskSet* m_masks = nullptr;
+    BYTE m_album = 0;
+    PrintOptions m_options;
+};
+
+// The sources of thumbnail and photo pages: their entries can be selected and the caller
+// names the collection.
+template <class Setup, const IID& SetupIid>
+class CPrintItemSourceBase : public CPrintSourceBase<Setup, SetupIid, PrintItemEntry> {
+public:
+    HRESULT Init(const CPrintItemArray* entries, IFieldDocument* document, FieldMaskSet* masks,
+        BYTE album, LPCTSTR title) override
+    {
+        const HRESULT hr = this->InitEntries(entries, document, masks, album);
+        if (SUCCEEDED(hr) && title)
+            m_title = title;
+        return hr;
+    }
+    void GetInfo(int* count, int* selected, BYTE* album, CString* title) override
+    {
+        if (count)
+            *count = static_cast<int>(this->m_entries.size());
+        if (selected)
+            *selected = CountSelected();
+        if (album)
+            *album = this->m_album;
+        if (title)
+            *title = m_title;
+    }
+
+protected:
+    int CountSelected() const
+    {
+        int n = 0;
+        for (const auto& e : this->m_entries)
+            n += e.selected ? 1 : 0;
+        return n;
+    }
+
+    CString m_title;
+};
+
+// Creates a source with the count of 1 its creator holds.
+template <class Source, class Setup> HRESULT CreateSource(Setup** out)
+{
+    if (!out)
+        return E_INVALIDARG;
+    *out = new (std::nothrow) Source();
+    return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+// The three start functions share their steps; make creates and initialises the source.
+template <class Setup>
+HRESULT StartPrintJob(HWND parent, IPrintJob** out, LPCTSTR section, HRESULT (*create)(Setup**),
+    const std::function<HRESULT(Setup*)>& init)
+{
+    if (!out)
+        return E_INVALIDARG;
+    *out = nullptr;
+    IPrintJob* job = nullptr;
+    HRESULT hr = CreatePrintJob(&job);
+    if (FAILED(hr))
+        return hr;
+    Setup* setup = nullptr;
+    hr = create(&setup);
+    if (FAILED(hr)) {
+        job->Release();
+        return hr;
+    }
+    hr = init(setup);
+    IPrintSource* source = nullptr;
+    if (SUCCEEDED(hr))
+        hr = setup->QueryInterface(IID_IPrintSource, reinterpret_cast<void**>(&source));
+    if (FAILED(hr)) {
+        setup->Release();
+        job->Release();
+        return hr;
+    }
+    hr = job->Start(parent, source, section);
+    source->Release();
+    setup->Release();
+    if (FAILED(hr)) {
+        job->Release();
+        return hr;
+    }
+    *out = job;
+    return hr;
+}
