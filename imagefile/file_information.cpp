@@ -398,8 +398,12 @@ void ApplyResolutionCorrection(CImageFileInfo* info)
     if (row && row->group == 1)
         return; // JFIF states a pixel aspect, not a print size: keep it
     DWORD width = 0, height = 0;
+    // A damaged resolution field can ask for a picture the kit cannot hold: such a size is
+    // never recorded (the loader would keep the stored size and the record would lie), and
+    // nothing is allocated for it.
     if (CorrectAspectSize(mode, info->width, info->height, static_cast<LONG>(info->xResolution),
-            static_cast<LONG>(info->yResolution), &width, &height)) {
+            static_cast<LONG>(info->yResolution), &width, &height)
+        && KitIsSizeAllowed(width, height, info->bitsPerPixel ? info->bitsPerPixel : 24)) {
         info->width = width;
         info->height = height;
         const ULONGLONG size

@@ -122,6 +122,16 @@ int LoadThroughOwnReaders(LPCTSTR path, CImageFileInfo& local, KitBitmap* bitmap
     return LoadWithFormatHandler(path, bitmap, &local, progress, progressData, item) >= 0 ? 1 : -1;
 }
 
+void KeepLoadedSize(CImageFileInfo& local, const KitBitmap& bitmap)
+{
+    local.width = static_cast<DWORD>(bitmap.Width);
+    local.height = static_cast<DWORD>(bitmap.Height);
+    const ULONGLONG size
+        = (static_cast<ULONGLONG>(local.bitsPerPixel) * local.width + 31) / 32 * 4 * local.height;
+    local.imageSize = size > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(size);
+    local.flags &= ~CImageFileInfo::kFlagSizeCorrected;
+}
+
 } // namespace
 
 BOOL IsTiffFamilyFormat(DWORD format)
@@ -242,6 +252,11 @@ KitBitmap* LoadImageFileEx(LPCTSTR path, CImageFileInfo* info, BOOL thumbnail, B
         } else if (format >= kFirstOwnFormat) {
             result = LoadThroughOwnReaders(
                 path, local, bitmap.get(), thumbnail, callback, callbackData, item);
+            // The own readers give the file's depth (icons 1 to 32 bits); force24 is the
+            // caller's promise of 24-bit pixels whatever read the file.
+            if (result == 1 && force24 && bitmap->BitsPerPixel != 24
+                && KitColorResBitmap(bitmap.get(), bitmap.get(), 24, 0, nullptr, 0) != KIT_SUCCESS)
+                result = -1;
         } else {
             // LZW and 16-bit grayscale TIFF files go through the kit until the program's own
             // TIFF reader exists.
@@ -254,6 +269,11 @@ KitBitmap* LoadImageFileEx(LPCTSTR path, CImageFileInfo* info, BOOL thumbnail, B
             if (local.grayscale == 0)
                 local.grayscale = IsGrayBitmap(bitmap.get()) ? 1 : 2;
             ResizeToInfoSize(bitmap.get(), &local);
+            // The record describes the picture handed out: when the stretch to the corrected
+            // size could not be made, the record keeps the size the picture has.
+            if (static_cast<DWORD>(bitmap->Width) != local.width
+                || static_cast<DWORD>(bitmap->Height) != local.height)
+                KeepLoadedSize(local, *bitmap);
         }
     }
 

@@ -13,6 +13,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     libgsf-bin libvips-tools imagemagick libimage-exiftool-perl libxml2-utils
+    libtiff-tools libjpeg-turbo-progs gifsicle
 )
 
 missing=()
