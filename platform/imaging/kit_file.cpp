@@ -359,6 +359,9 @@ int Encode(const KitBitmap* bitmap, int format, int bits, int factor, DWORD flag
         else
             return KIT_ERROR_BITS_PER_PIXEL;
     }
+    // Only TIFF holds pages: a page for any other file must not silently replace it.
+    if (existing && !existing->empty() && writer->codec != &kTiffCodec)
+        return KIT_ERROR_FEATURE_NOT_SUPPORTED;
     KitBitmap converted;
     std::memset(&converted, 0, sizeof(converted));
     const KitBitmap* source = bitmap;
@@ -512,6 +515,11 @@ int KitLoadStampMemory(
     if (!bitmap)
         return KIT_ERROR_INV_BITMAP;
     return StampBytes(data, size, bitmap, bitsPerPixel, order);
+}
+
+BOOL KitIsSaveFormat(int format)
+{
+    return FindWriter(format) ? TRUE : FALSE;
 }
 
 int KitSaveFile(const char* path, const KitBitmap* bitmap, int format, int bitsPerPixel,
