@@ -271,14 +271,19 @@ int ReadImageFileInfo(LPCTSTR path, CImageFileInfo* info, DWORD flag)
     int result = 0;
     bool done = false;
     // The program's GIF reader describes ".gif" files once it exists.
+    int ownError = 0; // the own reader's kit code, told when the kit cannot help either
     if (IsFormatHandlerFile(path) && !IsWpgFile(path) && !IsTgaFile(path)) {
-        result = GetInfoWithFormatHandler(path, info) < 0 ? -1 : 1;
+        const HRESULT own = GetInfoWithFormatHandler(path, info);
+        result = own < 0 ? -1 : 1;
+        ownError = KitCodeOfHandlerResult(own);
         done = result == 1;
     }
     if (!done) {
         info->Clear();
         result = ReadThroughKit(path, info);
         done = result == KIT_SUCCESS;
+        if (!done && ownError)
+            result = ownError;
     }
     if (!done && (IsWpgFile(path) || IsTgaFile(path))) {
         const int own = GetInfoWithFormatHandler(path, info) < 0 ? -1 : 1;

@@ -15,22 +15,37 @@ class CBaseItem;
 inline constexpr HRESULT kHandlerInvalidArg = static_cast<HRESULT>(0x80070057);
 inline constexpr HRESULT kHandlerFail = static_cast<HRESULT>(0x80004005);
 
+// A kit result code (negative) carried as a handler result, so that a reader's refusal
+// reaches the caller as the kit's own error ("Invalid file format" and the others).
+inline constexpr HRESULT KitErrorHandlerResult(int kitCode)
+{
+    return static_cast<HRESULT>(0x80040200u + static_cast<DWORD>(-kitCode));
+}
+// The kit code inside such a result, or 0 for any other result.
+inline constexpr int KitCodeOfHandlerResult(HRESULT result)
+{
+    const DWORD value = static_cast<DWORD>(result);
+    return value > 0x80040200u && value <= 0x80040200u + 0xFFFFu
+        ? -static_cast<int>(value - 0x80040200u)
+        : 0;
+}
+
 // (percent, data) -> non-zero to go on.
 using RawProgressFunc = int (*)(int percent, void* data);
 
 struct ImageFormatHandler {
-    HRESULT (*loadBitmap)
+    HRESULT(*loadBitmap)
     (LPCTSTR path, KitBitmap* bitmap, CImageFileInfo* info, RawProgressFunc progress,
         void* progressData, CBaseItem* item);
-    HRESULT (*loadDib)
+    HRESULT(*loadDib)
     (LPCTSTR path, HGLOBAL* dib, CImageFileInfo* info, RawProgressFunc progress, void* progressData,
         CBaseItem* item);
     HRESULT (*getInfo)(LPCTSTR path, CImageFileInfo* info);
     BOOL (*accepts)(LPCTSTR path);
     int (*mediaKind)(LPCTSTR path, HANDLE* icon);
-    HRESULT (*thumbnailBitmap)
+    HRESULT(*thumbnailBitmap)
     (LPCTSTR path, KitBitmap* bitmap, RawProgressFunc progress, void* progressData);
-    HRESULT (*thumbnailDib)
+    HRESULT(*thumbnailDib)
     (LPCTSTR path, HGLOBAL* dib, RawProgressFunc progress, void* progressData);
 };
 
