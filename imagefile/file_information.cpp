@@ -12,6 +12,7 @@
 #include "imagefile/flashpix_lock.h"
 #include "imagefile/format_handlers.h"
 #include "imagefile/format_tables.h"
+#include "imagefile/formats/gif_reader.h"
 #include "imagefile/internal/image_math.h"
 #include "imagefile/kit_page.h"
 #include "imagefile/kit_results.h"
@@ -270,9 +271,15 @@ int ReadImageFileInfo(LPCTSTR path, CImageFileInfo* info, DWORD flag)
 
     int result = 0;
     bool done = false;
-    // The program's GIF reader describes ".gif" files once it exists.
     int ownError = 0; // the own reader's kit code, told when the kit cannot help either
-    if (IsFormatHandlerFile(path) && !IsWpgFile(path) && !IsTgaFile(path)) {
+    // The kit reads no GIF: the program's reader describes ".gif" files, and any file the kit
+    // does not know that turns out to be a GIF.
+    const bool gifByName = IsGifFile(path);
+    if (gifByName) {
+        result = ReadGifInfoForLoadPage(path, info);
+        done = result > 0;
+    }
+    if (!done && IsFormatHandlerFile(path) && !IsWpgFile(path) && !IsTgaFile(path)) {
         const HRESULT own = GetInfoWithFormatHandler(path, info);
         result = own < 0 ? -1 : 1;
         ownError = KitCodeOfHandlerResult(own);
@@ -284,6 +291,11 @@ int ReadImageFileInfo(LPCTSTR path, CImageFileInfo* info, DWORD flag)
         done = result == KIT_SUCCESS;
         if (!done && ownError)
             result = ownError;
+        if (!done && result == kResultNoReader && !gifByName
+            && ReadGifInfoForLoadPage(path, info) > 0) {
+            result = 1;
+            done = true;
+        }
     }
     if (!done && (IsWpgFile(path) || IsTgaFile(path))) {
         const int own = GetInfoWithFormatHandler(path, info) < 0 ? -1 : 1;

@@ -11,6 +11,7 @@
 #include "imagefile/file_information.h"
 #include "imagefile/flashpix_lock.h"
 #include "imagefile/format_tables.h"
+#include "imagefile/formats/gif_reader.h"
 #include "imagefile/kit_guards.h"
 #include "imagefile/kit_page.h"
 #include "imagefile/kit_results.h"
@@ -248,7 +249,8 @@ KitBitmap* LoadImageFileEx(LPCTSTR path, CImageFileInfo* info, BOOL thumbnail, B
         int result;
         const DWORD format = local.format;
         if (format == 2) {
-            result = kResultNoReader; // GIF files are read by the program's own reader
+            const int page = GetKitPage();
+            result = LoadGifFrame(path, page > 1 ? page - 1 : 0, bitmap.get());
         } else if (format >= kFirstOwnFormat) {
             result = LoadThroughOwnReaders(
                 path, local, bitmap.get(), thumbnail, callback, callbackData, item);
