@@ -9,22 +9,6 @@
 using namespace glimmora::fuzz;
 using namespace glimmora::test;
 
-namespace {
-
-GifFrameSpec Frame(uint16_t left, uint16_t top, uint16_t width, uint16_t height, int colours)
-{
-    GifFrameSpec f;
-    f.left = left;
-    f.top = top;
-    f.width = width;
-    f.height = height;
-    for (int i = 0; i < width * height; ++i)
-        f.indices.push_back(uint8_t((i / 3) % colours));
-    return f;
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -36,14 +20,14 @@ int main(int argc, char** argv)
     still.width = 12;
     still.height = 9;
     still.globalTable = four;
-    still.frames = { Frame(0, 0, 12, 9, 4) };
+    still.frames = { MakeGifFrame(0, 0, 12, 9, 4) };
     WriteAll(folder + "/still.gif", WriteGif(still));
 
     GifSpec bilevel;
     bilevel.width = 16;
     bilevel.height = 11;
     bilevel.globalTable = { 0, 0, 0, 255, 255, 255 };
-    bilevel.frames = { Frame(0, 0, 16, 11, 2) };
+    bilevel.frames = { MakeGifFrame(0, 0, 16, 11, 2) };
     bilevel.frames[0].interlaced = true;
     WriteAll(folder + "/interlaced.gif", WriteGif(bilevel));
 
@@ -54,7 +38,7 @@ int main(int argc, char** argv)
     animation.background = 2;
     animation.loop = 3;
     animation.comments = { "seed" };
-    animation.frames = { Frame(1, 1, 6, 5, 4), Frame(3, 2, 4, 4, 4) };
+    animation.frames = { MakeGifFrame(1, 1, 6, 5, 4), MakeGifFrame(3, 2, 4, 4, 4) };
     animation.frames[1].control = true;
     animation.frames[1].delay = 7;
     animation.frames[1].transparent = 1;

@@ -8,6 +8,7 @@
 #include "imagefile/formats/camera_raw.h"
 
 #include "core/settings.h"
+#include "imagefile/bitmap_helpers.h"
 #include "imagefile/file_extension.h"
 #include "imagefile/format_tables.h"
 #include "platform/imaging/kit.h"
@@ -269,41 +270,17 @@ int OnDecoderProgress(void* data, enum LibRaw_progress stage, int iteration, int
     return progress->Report(percent) ? 0 : 1;
 }
 
-// A packed 24-bit bottom-up DIB of width x height at 72 dpi, zeroed, or null.
-HGLOBAL NewDib(LONG width, LONG height, BYTE** pixels)
-{
-    if (!KitIsSizeAllowed(width, height, 24))
-        return nullptr;
-    const size_t stride = (size_t(width) * 24 + 31) / 32 * 4;
-    HGLOBAL dib = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_SHARE,
-        sizeof(BITMAPINFOHEADER) + stride * size_t(height));
-    if (!dib)
-        return nullptr;
-    auto* header = static_cast<BITMAPINFOHEADER*>(GlobalLock(dib));
-    if (!header) {
-        GlobalFree(dib);
-        return nullptr;
-    }
-    header->biSize = sizeof(BITMAPINFOHEADER);
-    header->biWidth = width;
-    header->biHeight = height;
-    header->biPlanes = 1;
-    header->biBitCount = 24;
-    header->biXPelsPerMeter = header->biYPelsPerMeter = 2835; // 72 dpi
-    *pixels = reinterpret_cast<BYTE*>(header + 1);
-    return dib;
-}
-
 // The decoder's RGB picture into a new DIB sized as the picture.
 HRESULT ImageToDib(const libraw_processed_image_t& image, HGLOBAL* out)
 {
     if (image.type != LIBRAW_IMAGE_BITMAP || image.bits != 8 || image.colors != 3)
         return KitErrorHandlerResult(KIT_ERROR_IMAGE_TYPE);
-    BYTE* pixels = nullptr;
     const LONG width = image.width, height = image.height;
-    HGLOBAL dib = NewDib(width, height, &pixels);
+    BITMAPINFOHEADER* header = nullptr;
+    HGLOBAL dib = NewLockedDib(width, height, 24, 0, 2835, &header); // 72 dpi
     if (!dib)
         return E_OUTOFMEMORY;
+    BYTE* pixels = reinterpret_cast<BYTE*>(header + 1);
     const size_t stride = (size_t(width) * 24 + 31) / 32 * 4;
     for (LONG y = 0; y < height; ++y) {
         const BYTE* s = image.data + size_t(y) * size_t(width) * 3;

@@ -5,6 +5,7 @@
 // damaged file gives the frames and rows read so far, never a read past its end.
 #include "imagefile/formats/gif_reader.h"
 
+#include "imagefile/bitmap_helpers.h"
 #include "imagefile/file_extension.h"
 #include "imagefile/kit_page.h"
 
@@ -489,25 +490,12 @@ HGLOBAL GifFile::DecodeBlock(const GifImageBlock& block, bool firstFrame) const
         left = block.left;
         top = block.top;
     }
-    if (!KitIsSizeAllowed(width, height, bits))
+    BITMAPINFOHEADER* header = nullptr;
+    HGLOBAL dib = NewLockedDib(width, height, bits, entries, 3780, &header); // 96 dpi
+    if (!dib)
         return nullptr;
     const size_t stride = (size_t(width) * size_t(bits) + 31) / 32 * 4;
     const size_t paletteBytes = size_t(entries) * 4;
-    HGLOBAL dib = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_SHARE,
-        sizeof(BITMAPINFOHEADER) + paletteBytes + stride * size_t(height));
-    auto* header = dib ? static_cast<BITMAPINFOHEADER*>(GlobalLock(dib)) : nullptr;
-    if (!header) {
-        if (dib)
-            GlobalFree(dib);
-        return nullptr;
-    }
-    header->biSize = sizeof(BITMAPINFOHEADER);
-    header->biWidth = width;
-    header->biHeight = height;
-    header->biPlanes = 1;
-    header->biBitCount = WORD(bits);
-    header->biXPelsPerMeter = header->biYPelsPerMeter = 3780; // 96 dpi
-    header->biClrUsed = DWORD(entries);
     auto* palette = reinterpret_cast<BYTE*>(header + 1);
     for (int i = 0; i < entries; ++i) {
         palette[4 * i] = table[size_t(i) * 3 + 2];

@@ -26,16 +26,10 @@ COLORREF Table4(int i)
     return RGB(kTable4[size_t(3 * i)], kTable4[size_t(3 * i + 1)], kTable4[size_t(3 * i + 2)]);
 }
 
-GifFrameSpec Frame(uint16_t left, uint16_t top, uint16_t width, uint16_t height, uint16_t delay)
+GifFrameSpec Frame(
+    uint16_t left, uint16_t top, uint16_t width, uint16_t height, uint16_t delay, int colours = 4)
 {
-    GifFrameSpec f;
-    f.left = left;
-    f.top = top;
-    f.width = width;
-    f.height = height;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            f.indices.push_back(uint8_t((x / 2 + y) % 4));
+    GifFrameSpec f = MakeGifFrame(left, top, width, height, colours);
     f.control = true;
     f.delay = delay;
     return f;
@@ -162,10 +156,7 @@ TEST(GifReader, FramePixelsInterlacingAndComposing)
         spec.height = 12;
         spec.globalTable = c.table;
         spec.background = 1;
-        spec.frames = { Frame(c.left, c.top, c.width, c.height, 0) };
-        const int entries = int(c.table.size() / 3);
-        for (uint8_t& i : spec.frames[0].indices)
-            i = uint8_t(i % entries);
+        spec.frames = { Frame(c.left, c.top, c.width, c.height, 0, int(c.table.size() / 3)) };
         const std::string path = HomePath("frame.gif");
         WriteFileBytes(path, WriteGif(spec));
         KitBitmap* bitmap = LoadImageFile(path.c_str(), nullptr);

@@ -33,6 +33,21 @@ struct GifSpec {
     std::vector<GifFrameSpec> frames;
 };
 
+// A frame of width x height whose pixel (x, y) has index (x / 2 + y) % colours.
+inline GifFrameSpec MakeGifFrame(
+    uint16_t left, uint16_t top, uint16_t width, uint16_t height, int colours)
+{
+    GifFrameSpec f;
+    f.left = left;
+    f.top = top;
+    f.width = width;
+    f.height = height;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            f.indices.push_back(uint8_t((x / 2 + y) % colours));
+    return f;
+}
+
 inline int GifTableExponent(size_t tableBytes)
 {
     int n = 0;
