@@ -7,6 +7,7 @@
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/file_information.h"
 #include "imagefile/image_loading.h"
+#include "imagefile/metadata/metadata_reading.h"
 #include "tests/imagefile/exif_tool.h"
 #include "tests/support/gif_writer.h"
 #include "tests/support/temp_home.h"
@@ -133,6 +134,10 @@ TEST(GifReader, FramesDelaysAndLoopMatchGifsicle)
     ASSERT_EQ(ReadGifComments(path.c_str(), comments), S_OK);
     ASSERT_EQ(comments.GetCount(), 1);
     EXPECT_STREQ(comments.FindById(3)->text, "first\r\nsecond");
+    CMetaTagList metadata;
+    ASSERT_EQ(ReadImageMetadataEx(path.c_str(), DWORD(-1), metadata, FALSE, TRUE), S_OK);
+    ASSERT_NE(metadata.FindById(3), nullptr);
+    EXPECT_STREQ(metadata.FindById(3)->text, "first\r\nsecond");
 }
 
 TEST(GifReader, FramePixelsInterlacingAndComposing)
