@@ -16,6 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     GifFile file;
     for (int mode : { kGifHeaderOnly, kGifStructure, kGifCommentsOnly })
         file.Read(data, size, mode, -1);
+    // Pictures of up to a gigabyte are legal and take seconds; the fuzzer spends its time on
+    // the parser and the decoder instead, with screens and frames of at most 2048 x 2048.
+    bool small = file.Read(data, size, kGifStructure, -1) > 0 && file.ScreenWidth() <= 2048
+        && file.ScreenHeight() <= 2048;
+    for (int i = 0; small && file.Frame(i); ++i)
+        small = file.Frame(i)->left + file.Frame(i)->width <= 2048
+            && file.Frame(i)->top + file.Frame(i)->height <= 2048;
+    if (!small)
+        return 0;
     if (file.Read(data, size, kGifLoadAll, -1) > 0) {
         const int frames = file.CountFrames();
         for (int i = 0; i < frames && i < 8; ++i) {

@@ -683,6 +683,9 @@ HKITBITMAPLIST BuildGifAnimation(GifFile& file, DWORD options)
     const COLORREF colour = options & 0xFFFFFF;
     BYTE control[4] = {};
     bool first = true;
+    // Every frame stays in memory: the list together holds no more than one picture may.
+    constexpr size_t kMaxListBytes = size_t(1) << 30;
+    size_t listBytes = 0;
     auto& blocks = file.Blocks();
     while (!blocks.empty()) {
         std::unique_ptr<GifBlock> block = std::move(blocks.front());
@@ -719,7 +722,9 @@ HKITBITMAPLIST BuildGifAnimation(GifFile& file, DWORD options)
         bitmap.Background = backgroundCounts ? backgroundIndex : 0;
         bitmap.Disposal = disposal >= 1 && disposal <= 3 ? disposal : 0;
         first = false;
-        if (KitInsertBitmapListItem(list, -1, &bitmap) != KIT_SUCCESS) {
+        listBytes += bitmap.Size;
+        if (listBytes > kMaxListBytes
+            || KitInsertBitmapListItem(list, -1, &bitmap) != KIT_SUCCESS) {
             KitFreeBitmap(&bitmap);
             break;
         }
