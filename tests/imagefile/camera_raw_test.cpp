@@ -220,6 +220,23 @@ TEST(CameraRaw, EveryRowDescribesAndLoadsItsMakersFiles)
             = KitGetPixelColor(picture, picture->Height / 2, 3 * picture->Width / 4);
         EXPECT_GT(Luma(left), Luma(right) + 60) << r.name;
         FreeBitmap(picture);
+
+        // Every row's thumbnail slot: the preview when the file has one; without one a half-size
+        // decode, except for RAF, whose slot reads only the preview.
+        const std::string previewed = HomePath(std::string("p") + r.name);
+        WriteFileBytes(previewed, MakeDng(r.make, 40));
+        KitBitmap thumbnail = {};
+        ASSERT_GE(
+            LoadThumbnailWithFormatHandler(previewed.c_str(), &thumbnail, nullptr, nullptr), 0)
+            << r.name;
+        EXPECT_EQ(thumbnail.Width, 40) << r.name;
+        KitFreeBitmap(&thumbnail);
+        const HRESULT half
+            = LoadThumbnailWithFormatHandler(path.c_str(), &thumbnail, nullptr, nullptr);
+        EXPECT_EQ(half >= 0, r.format != 8210) << r.name;
+        if (half >= 0)
+            EXPECT_EQ(thumbnail.Width, LONG(info.width + 1) / 2) << r.name;
+        KitFreeBitmap(&thumbnail);
     }
 }
 
