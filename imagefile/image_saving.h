@@ -70,6 +70,16 @@ public:
 
     CSaveFormatList* GetFormatList() const { return m_list; }
 
+    // Fillers of the save dialog's controls (each clears its combo first; item data carry the
+    // ids); they take the chosen value back into the fields.
+    void FillSubformatCombo(HWND combo);
+    void FillColorDepthCombo(HWND combo, DWORD wanted, BOOL grayAllowed);
+    void FillPaletteCombo(HWND combo, DWORD imageDepth);
+    void FillDitheringCombo(HWND combo, DWORD imageDepth);
+    void InitQualityPresetCombo(HWND combo);
+    void InitPassesCombo(HWND combo);
+    void InitStampCheck(HWND check) const;
+
     WORD m_group = 0xFFFF; // format group id, 0xFFFF none
     DWORD m_format = 0; // format code
     WORD m_bitsPerPixel = 24;
@@ -89,6 +99,13 @@ private:
     CSaveFormatList* m_list = nullptr; // m_ownList or the caller's
     CSaveFormatList m_ownList;
 };
+
+// The fillers of the colour-depth image function: enabled when depth is at most 8 (dithering
+// also not at 8 with the GrayScale palette); the value in/out is selected, else the first.
+void FillPaletteCombo(HWND combo, DWORD depth, WORD* paletteType);
+void FillDitheringCombo(HWND combo, DWORD depth, WORD paletteType, WORD* dithering);
+void FillQualityPresetCombo(HWND combo);
+void FillPassesCombo(HWND combo);
 
 // --- Saving ------------------------------------------------------------------------------------
 
