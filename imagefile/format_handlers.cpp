@@ -293,3 +293,8 @@ int GetFormatMediaKind(DWORD format)
         return 2;
     return 0;
 }
+
+int PromptMissingRawModule(HWND, LPCTSTR)
+{
+    return 0;
+}

@@ -60,6 +60,9 @@ HRESULT GetInfoWithFormatHandler(LPCTSTR path, CImageFileInfo* info);
 int IsFormatHandlerFile(LPCTSTR path);
 int GetCustomMediaKind(LPCTSTR path, HANDLE* icon);
 int GetFormatMediaKind(DWORD format);
+// 1 when the Canon or Nikon reader told the user that the camera maker's library is missing.
+// Their files read through the raw decoder here, which is always present: never, so 0.
+int PromptMissingRawModule(HWND owner, LPCTSTR path);
 
 // Accept tests of the rows (extension with its dot, any case; false for a null or empty path).
 BOOL IsWpgFile(LPCTSTR path);

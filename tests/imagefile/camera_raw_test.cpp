@@ -263,6 +263,8 @@ TEST(CameraRaw, AnotherMakersFileOrAFileTheDecoderRefusesIsAKitError)
     EXPECT_EQ(GetKitErrorText(KIT_ERROR_FILE_FORMAT, text), 1);
     // A cut file may still be described from its header; its picture never loads.
     EXPECT_EQ(LoadImageFile(HomePath("cut.nef").c_str(), nullptr), nullptr);
+    // The makers' own libraries are never needed, so their prompt never shows.
+    EXPECT_EQ(PromptMissingRawModule(nullptr, HomePath("nikon.cr2").c_str()), 0);
     EXPECT_EQ(IdentifyRawFile(nullptr, &info, 8209, kRawMakerCanon), E_INVALIDARG);
     EXPECT_EQ(IdentifyRawFile("x.cr2", nullptr, 8209, kRawMakerCanon), E_INVALIDARG);
     EXPECT_EQ(LoadRawFileDib("x.cr2", nullptr, nullptr, nullptr, nullptr, 8209, "Canon", 0),
