@@ -254,17 +254,17 @@ KitBitmap* LoadImageFileEx(LPCTSTR path, CImageFileInfo* info, BOOL thumbnail, B
         } else if (format >= kFirstOwnFormat) {
             result = LoadThroughOwnReaders(
                 path, local, bitmap.get(), thumbnail, callback, callbackData, item);
-            // The own readers give the file's depth (icons 1 to 32 bits); force24 is the
-            // caller's promise of 24-bit pixels whatever read the file.
-            if (result == 1 && force24 && bitmap->BitsPerPixel != 24
-                && KitColorResBitmap(bitmap.get(), bitmap.get(), 24, 0, nullptr, 0) != KIT_SUCCESS)
-                result = -1;
         } else {
             // LZW and 16-bit grayscale TIFF files go through the kit until the program's own
             // TIFF reader exists.
             result = LoadThroughKit(path, local, bitmap.get(), thumbnail, force24, callback,
                 callbackData, thumbnailSize);
         }
+        // The GIF and own readers give the file's depth (icons 1 to 32 bits, GIF frames 1 to
+        // 8); force24 is the caller's promise of 24-bit pixels whatever read the file.
+        if (result == 1 && force24 && bitmap->BitsPerPixel != 24
+            && KitColorResBitmap(bitmap.get(), bitmap.get(), 24, 0, nullptr, 0) != KIT_SUCCESS)
+            result = -1;
         if (result != 1) {
             bitmap.reset();
         } else if (!local.fromStamp) {

@@ -7,6 +7,7 @@
 #include "imagefile/file_information.h"
 #include "imagefile/kit_page.h"
 #include "tests/imagefile/exif_tool.h"
+#include "tests/support/gif_writer.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -495,14 +496,27 @@ TEST_F(LoadImage, StraightAlphaKeepsTheStoredColours)
     }
 }
 
-TEST_F(LoadImage, Force24GivesTwentyFourBitsForIconsAndCursors)
+TEST_F(LoadImage, Force24GivesTwentyFourBitsForIconsCursorsAndGifs)
 {
     BitmapPtr picture = MakeBlockPicture(8);
-    for (const char* extension : { ".ico", ".cur" }) {
+    for (const char* extension : { ".ico", ".cur", ".gif" }) {
         for (int bits : { 1, 4, 8, 32 }) {
             const std::string path = HomePath("i" + std::to_string(bits) + extension);
-            SaveBitmap(path, picture.get(),
-                std::string(extension) == ".ico" ? KIT_FMT_WIN_ICO : KIT_FMT_WIN_CUR, bits);
+            if (std::string(extension) == ".gif") {
+                if (bits > 8)
+                    continue;
+                GifSpec gif; // a frame of 2^bits colours from the table's first entries
+                gif.width = 24;
+                gif.height = 16;
+                for (int i = 0; i < (1 << bits); ++i)
+                    gif.globalTable.insert(gif.globalTable.end(),
+                        { uint8_t(i * 7), uint8_t(255 - i), uint8_t(i * 3) });
+                gif.frames = { MakeGifFrame(0, 0, 24, 16, 1 << bits) };
+                WriteFileBytes(path, WriteGif(gif));
+            } else {
+                SaveBitmap(path, picture.get(),
+                    std::string(extension) == ".ico" ? KIT_FMT_WIN_ICO : KIT_FMT_WIN_CUR, bits);
+            }
             CImageFileInfo info;
             KitBitmap* native = LoadImageFileEx(
                 path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
