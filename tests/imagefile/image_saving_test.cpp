@@ -15,6 +15,8 @@
 
 #include <dirent.h>
 
+#include <cerrno>
+#include <optional>
 #include <regex>
 #include <set>
 
