@@ -205,6 +205,32 @@ BOOL ResizeToInfoSize(KitBitmap* bitmap, const CImageFileInfo* info)
         == KIT_SUCCESS;
 }
 
+HGLOBAL NewLockedDib(
+    LONG width, LONG height, int bits, int colors, LONG pelsPerMeter, BITMAPINFOHEADER** header)
+{
+    *header = nullptr;
+    if (!KitIsSizeAllowed(width, height, bits) || colors < 0 || colors > 256)
+        return nullptr;
+    const size_t stride = (size_t(width) * size_t(bits) + 31) / 32 * 4;
+    HGLOBAL dib = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_SHARE,
+        sizeof(BITMAPINFOHEADER) + size_t(colors) * sizeof(RGBQUAD) + stride * size_t(height));
+    auto* locked = dib ? static_cast<BITMAPINFOHEADER*>(GlobalLock(dib)) : nullptr;
+    if (!locked) {
+        if (dib)
+            GlobalFree(dib);
+        return nullptr;
+    }
+    locked->biSize = sizeof(BITMAPINFOHEADER);
+    locked->biWidth = width;
+    locked->biHeight = height;
+    locked->biPlanes = 1;
+    locked->biBitCount = WORD(bits);
+    locked->biXPelsPerMeter = locked->biYPelsPerMeter = pelsPerMeter;
+    locked->biClrUsed = DWORD(colors);
+    *header = locked;
+    return dib;
+}
+
 BOOL IsWmfFile(LPCTSTR path)
 {
     return HasExtension(path, ".wmf");

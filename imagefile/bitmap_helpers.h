@@ -19,6 +19,12 @@ int PrepareBitmap(
 KitBitmap* CopyBitmap(const KitBitmap* bitmap);
 // Frees the pixel data and deletes the record; 1, or 0 for none.
 int FreeBitmap(KitBitmap* bitmap);
+// A zeroed packed DIB (40-byte header, `colors` palette entries, bottom-up rows padded to 4
+// bytes) in movable, shareable global memory, returned locked with *header set; the caller
+// fills it, unlocks and owns it. Null when the kit could not hold the picture or memory is
+// short.
+HGLOBAL NewLockedDib(
+    LONG width, LONG height, int bits, int colors, LONG pelsPerMeter, BITMAPINFOHEADER** header);
 
 // --- Palettes ----------------------------------------------------------------------------------
 // A new array (delete[] it) of the palette entries, or null above 8 bits or on failure.

@@ -12,6 +12,7 @@
 #include "imagefile/flashpix_lock.h"
 #include "imagefile/format_handlers.h"
 #include "imagefile/format_tables.h"
+#include "imagefile/formats/gif_reader.h"
 #include "imagefile/internal/image_math.h"
 #include "imagefile/kit_page.h"
 #include "imagefile/kit_results.h"
@@ -270,15 +271,31 @@ int ReadImageFileInfo(LPCTSTR path, CImageFileInfo* info, DWORD flag)
 
     int result = 0;
     bool done = false;
-    // The program's GIF reader describes ".gif" files once it exists.
-    if (IsFormatHandlerFile(path) && !IsWpgFile(path) && !IsTgaFile(path)) {
-        result = GetInfoWithFormatHandler(path, info) < 0 ? -1 : 1;
+    int ownError = 0; // the own reader's kit code, told when the kit cannot help either
+    // The kit reads no GIF: the program's reader describes ".gif" files, and any file the kit
+    // does not know that turns out to be a GIF.
+    const bool gifByName = IsGifFile(path);
+    if (gifByName) {
+        result = ReadGifInfoForLoadPage(path, info);
+        done = result > 0;
+    }
+    if (!done && IsFormatHandlerFile(path) && !IsWpgFile(path) && !IsTgaFile(path)) {
+        const HRESULT own = GetInfoWithFormatHandler(path, info);
+        result = own < 0 ? -1 : 1;
+        ownError = KitCodeOfHandlerResult(own);
         done = result == 1;
     }
     if (!done) {
         info->Clear();
         result = ReadThroughKit(path, info);
         done = result == KIT_SUCCESS;
+        if (!done && ownError)
+            result = ownError;
+        if (!done && result == kResultNoReader && !gifByName
+            && ReadGifInfoForLoadPage(path, info) > 0) {
+            result = 1;
+            done = true;
+        }
     }
     if (!done && (IsWpgFile(path) || IsTgaFile(path))) {
         const int own = GetInfoWithFormatHandler(path, info) < 0 ? -1 : 1;
@@ -398,8 +415,12 @@ void ApplyResolutionCorrection(CImageFileInfo* info)
     if (row && row->group == 1)
         return; // JFIF states a pixel aspect, not a print size: keep it
     DWORD width = 0, height = 0;
+    // A damaged resolution field can ask for a picture the kit cannot hold: such a size is
+    // never recorded (the loader would keep the stored size and the record would lie), and
+    // nothing is allocated for it.
     if (CorrectAspectSize(mode, info->width, info->height, static_cast<LONG>(info->xResolution),
-            static_cast<LONG>(info->yResolution), &width, &height)) {
+            static_cast<LONG>(info->yResolution), &width, &height)
+        && KitIsSizeAllowed(width, height, info->bitsPerPixel ? info->bitsPerPixel : 24)) {
         info->width = width;
         info->height = height;
         const ULONGLONG size

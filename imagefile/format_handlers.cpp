@@ -1,13 +1,15 @@
 // imagefile/format_handlers.cpp
 //
-// The format handler table and its dispatchers. The camera raw, WPG, clipboard, ECC, MDC and
-// movie readers join their rows as they are written; until then those rows accept their files
-// and answer nothing, so the caller falls back or reports the file as unreadable. Icons,
-// cursors and PNM files are read through the kit, described with the program's own codes.
+// The format handler table and its dispatchers. The camera raw rows read through LibRaw
+// (formats/camera_raw.h). The MRW, WPG, clipboard, ECC, MDC and movie readers join their rows
+// as they are written; until then those rows accept their files and answer nothing, so the
+// caller falls back or reports the file as unreadable. Icons, cursors and PNM files are read
+// through the kit, described with the program's own codes.
 #include "imagefile/format_handlers.h"
 
 #include "imagefile/file_extension.h"
 #include "imagefile/format_tables.h"
+#include "imagefile/formats/camera_raw.h"
 #include "imagefile/kit_guards.h"
 #include "imagefile/kit_page.h"
 #include "platform/win32/kernel/kernel.h"
@@ -40,18 +42,6 @@ BOOL IsMdcFile(LPCTSTR path)
 BOOL IsPnmFile(LPCTSTR path)
 {
     return HasAnyExtension(path, { ".ppm", ".pgm" });
-}
-BOOL IsSrfFile(LPCTSTR path)
-{
-    return HasExtension(path, ".srf");
-}
-BOOL IsCr2File(LPCTSTR path)
-{
-    return HasExtension(path, ".cr2");
-}
-BOOL IsRafFile(LPCTSTR path)
-{
-    return HasExtension(path, ".raf");
 }
 BOOL IsClpFile(LPCTSTR path)
 {
@@ -132,14 +122,15 @@ int GetMovieMediaKind(LPCTSTR, HANDLE* icon)
 // clang-format off
 // load bitmap, load DIB, information, accepts, media kind, thumbnail bitmap, thumbnail DIB
 const ImageFormatHandler kHandlers[] = {
-    { nullptr, nullptr, nullptr, IsCrwFile, nullptr, nullptr, nullptr },            // Canon CRW
+    // The Canon and Nikon libraries have no Linux form: their files take the raw decoder's path.
+    { nullptr, LoadCrwFileWithDecoder, GetCrwFileInfoWithDecoder, IsCrwFile, nullptr, nullptr, LoadCrwThumbnailWithDecoder }, // Canon CRW
     { nullptr, nullptr, nullptr, IsMrwFile, nullptr, nullptr, nullptr },            // Minolta MRW
-    { nullptr, nullptr, nullptr, IsNefFile, nullptr, nullptr, nullptr },            // Nikon NEF
+    { nullptr, LoadNikonFileWithDecoder, GetNikonFileInfoWithDecoder, IsNefFile, nullptr, nullptr, LoadNikonThumbnailWithDecoder }, // Nikon NEF
     { nullptr, nullptr, nullptr, IsMdcFile, nullptr, nullptr, nullptr },            // Minolta MDC
     { LoadKitBacked, nullptr, GetPnmFileInfo, IsPnmFile, nullptr, nullptr, nullptr }, // PPM/PGM
-    { nullptr, nullptr, nullptr, IsSrfFile, nullptr, nullptr, nullptr },            // Sony SRF
-    { nullptr, nullptr, nullptr, IsCr2File, nullptr, nullptr, nullptr },            // Canon CR2
-    { nullptr, nullptr, nullptr, IsRafFile, nullptr, nullptr, nullptr },            // Fuji RAF
+    { nullptr, LoadSrfFile, GetSrfFileInfo, IsSrfFile, nullptr, nullptr, LoadSrfThumbnail }, // Sony SRF
+    { nullptr, LoadCr2File, GetCr2FileInfo, IsCr2File, nullptr, nullptr, LoadCr2Thumbnail }, // Canon CR2
+    { nullptr, LoadRafFile, GetRafFileInfo, IsRafFile, nullptr, LoadRafPreview, nullptr }, // Fuji RAF
     { nullptr, nullptr, nullptr, IsWpgFile, nullptr, nullptr, nullptr },            // WPG
     { LoadKitBacked, nullptr, GetIconFileInfo, IsIconFile, nullptr, nullptr, nullptr }, // ICO, CUR
     { nullptr, nullptr, nullptr, IsTgaFile, nullptr, nullptr, nullptr },            // TGA
@@ -258,14 +249,16 @@ HRESULT GetInfoWithFormatHandler(LPCTSTR path, CImageFileInfo* info)
         std::memset(static_cast<void*>(info), 0, sizeof(*info));
     if (!path || !*path || !info)
         return kHandlerInvalidArg;
+    HRESULT failure = kHandlerFail; // the last accepting row's, when one answered
     for (const ImageFormatHandler& row : kHandlers) {
         if (!row.accepts(path) || !row.getInfo)
             continue;
         const HRESULT result = row.getInfo(path, info);
         if (result >= 0)
             return result;
+        failure = result;
     }
-    return kHandlerFail;
+    return failure;
 }
 
 int IsFormatHandlerFile(LPCTSTR path)
@@ -298,5 +291,10 @@ int GetFormatMediaKind(DWORD format)
         return 2;
     if (format == 59 && GetMovieTypeName("avi", nullptr))
         return 2;
+    return 0;
+}
+
+int PromptMissingRawModule(HWND, LPCTSTR)
+{
     return 0;
 }

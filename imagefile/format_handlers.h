@@ -15,22 +15,37 @@ class CBaseItem;
 inline constexpr HRESULT kHandlerInvalidArg = static_cast<HRESULT>(0x80070057);
 inline constexpr HRESULT kHandlerFail = static_cast<HRESULT>(0x80004005);
 
+// A kit result code (negative) carried as a handler result, so that a reader's refusal
+// reaches the caller as the kit's own error ("Invalid file format" and the others).
+inline constexpr HRESULT KitErrorHandlerResult(int kitCode)
+{
+    return static_cast<HRESULT>(0x80040200u + static_cast<DWORD>(-kitCode));
+}
+// The kit code inside such a result, or 0 for any other result.
+inline constexpr int KitCodeOfHandlerResult(HRESULT result)
+{
+    const DWORD value = static_cast<DWORD>(result);
+    return value > 0x80040200u && value <= 0x80040200u + 0xFFFFu
+        ? -static_cast<int>(value - 0x80040200u)
+        : 0;
+}
+
 // (percent, data) -> non-zero to go on.
 using RawProgressFunc = int (*)(int percent, void* data);
 
 struct ImageFormatHandler {
-    HRESULT (*loadBitmap)
+    HRESULT(*loadBitmap)
     (LPCTSTR path, KitBitmap* bitmap, CImageFileInfo* info, RawProgressFunc progress,
         void* progressData, CBaseItem* item);
-    HRESULT (*loadDib)
+    HRESULT(*loadDib)
     (LPCTSTR path, HGLOBAL* dib, CImageFileInfo* info, RawProgressFunc progress, void* progressData,
         CBaseItem* item);
     HRESULT (*getInfo)(LPCTSTR path, CImageFileInfo* info);
     BOOL (*accepts)(LPCTSTR path);
     int (*mediaKind)(LPCTSTR path, HANDLE* icon);
-    HRESULT (*thumbnailBitmap)
+    HRESULT(*thumbnailBitmap)
     (LPCTSTR path, KitBitmap* bitmap, RawProgressFunc progress, void* progressData);
-    HRESULT (*thumbnailDib)
+    HRESULT(*thumbnailDib)
     (LPCTSTR path, HGLOBAL* dib, RawProgressFunc progress, void* progressData);
 };
 
@@ -45,6 +60,9 @@ HRESULT GetInfoWithFormatHandler(LPCTSTR path, CImageFileInfo* info);
 int IsFormatHandlerFile(LPCTSTR path);
 int GetCustomMediaKind(LPCTSTR path, HANDLE* icon);
 int GetFormatMediaKind(DWORD format);
+// 1 when the Canon or Nikon reader told the user that the camera maker's library is missing.
+// Their files read through the raw decoder here, which is always present: never, so 0.
+int PromptMissingRawModule(HWND owner, LPCTSTR path);
 
 // Accept tests of the rows (extension with its dot, any case; false for a null or empty path).
 BOOL IsWpgFile(LPCTSTR path);

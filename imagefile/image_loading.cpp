@@ -11,6 +11,7 @@
 #include "imagefile/file_information.h"
 #include "imagefile/flashpix_lock.h"
 #include "imagefile/format_tables.h"
+#include "imagefile/formats/gif_reader.h"
 #include "imagefile/kit_guards.h"
 #include "imagefile/kit_page.h"
 #include "imagefile/kit_results.h"
@@ -120,6 +121,16 @@ int LoadThroughOwnReaders(LPCTSTR path, CImageFileInfo& local, KitBitmap* bitmap
         }
     }
     return LoadWithFormatHandler(path, bitmap, &local, progress, progressData, item) >= 0 ? 1 : -1;
+}
+
+void KeepLoadedSize(CImageFileInfo& local, const KitBitmap& bitmap)
+{
+    local.width = static_cast<DWORD>(bitmap.Width);
+    local.height = static_cast<DWORD>(bitmap.Height);
+    const ULONGLONG size
+        = (static_cast<ULONGLONG>(local.bitsPerPixel) * local.width + 31) / 32 * 4 * local.height;
+    local.imageSize = size > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(size);
+    local.flags &= ~CImageFileInfo::kFlagSizeCorrected;
 }
 
 } // namespace
@@ -238,7 +249,8 @@ KitBitmap* LoadImageFileEx(LPCTSTR path, CImageFileInfo* info, BOOL thumbnail, B
         int result;
         const DWORD format = local.format;
         if (format == 2) {
-            result = kResultNoReader; // GIF files are read by the program's own reader
+            const int page = GetKitPage();
+            result = LoadGifFrame(path, page > 1 ? page - 1 : 0, bitmap.get());
         } else if (format >= kFirstOwnFormat) {
             result = LoadThroughOwnReaders(
                 path, local, bitmap.get(), thumbnail, callback, callbackData, item);
@@ -248,12 +260,22 @@ KitBitmap* LoadImageFileEx(LPCTSTR path, CImageFileInfo* info, BOOL thumbnail, B
             result = LoadThroughKit(path, local, bitmap.get(), thumbnail, force24, callback,
                 callbackData, thumbnailSize);
         }
+        // The GIF and own readers give the file's depth (icons 1 to 32 bits, GIF frames 1 to
+        // 8); force24 is the caller's promise of 24-bit pixels whatever read the file.
+        if (result == 1 && force24 && bitmap->BitsPerPixel != 24
+            && KitColorResBitmap(bitmap.get(), bitmap.get(), 24, 0, nullptr, 0) != KIT_SUCCESS)
+            result = -1;
         if (result != 1) {
             bitmap.reset();
         } else if (!local.fromStamp) {
             if (local.grayscale == 0)
                 local.grayscale = IsGrayBitmap(bitmap.get()) ? 1 : 2;
             ResizeToInfoSize(bitmap.get(), &local);
+            // The record describes the picture handed out: when the stretch to the corrected
+            // size could not be made, the record keeps the size the picture has.
+            if (static_cast<DWORD>(bitmap->Width) != local.width
+                || static_cast<DWORD>(bitmap->Height) != local.height)
+                KeepLoadedSize(local, *bitmap);
         }
     }
 

@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "imagefile/file_information.h"
 #include "imagefile/format_tables.h"
+#include "imagefile/formats/gif_reader.h"
 #include "imagefile/internal/maker_note_trial.h"
 #include "imagefile/metadata/exif_reader.h"
 #include "imagefile/metadata/maker_notes.h"
@@ -148,9 +149,11 @@ HRESULT ReadImageMetadataEx(
         format = info.format;
     }
 
-    // The own readers of GIF and of the camera formats are not part of this layer yet: GIF
-    // falls back to the kit's comment, the TIFF-based raw files read through the EXIF reader.
+    // GIF comments come from the program's GIF reader; the TIFF-based raw files read through
+    // the EXIF reader.
     HRESULT hr;
+    if (format == 2)
+        return ReadGifComments(path, list);
     if (format == 17 || format == 86 || format == 94)
         return ReadLzwTiffTexts(path, list);
     hr = ReadExifMetadata(path, list);

@@ -406,6 +406,15 @@ int KitInitBitmap(KitBitmap* bitmap, LONG width, LONG height, int bitsPerPixel)
     return KIT_SUCCESS;
 }
 
+BOOL KitIsSizeAllowed(LONGLONG width, LONGLONG height, int bitsPerPixel)
+{
+    const int bits = RoundDepth(bitsPerPixel);
+    if (bits == 0 || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
+        return FALSE;
+    const size_t stride = StrideFor(LONG(width), bits);
+    return stride != 0 && stride <= kMaxImageBytes / size_t(height);
+}
+
 int KitAllocateBitmap(KitBitmap* bitmap, int memoryKind)
 {
     if (!bitmap || bitmap->Allocated)

@@ -64,6 +64,9 @@ int KitInitBitmap(KitBitmap* bitmap, LONG width, LONG height, int bitsPerPixel);
 // Allocates zeroed pixel storage for an initialised record (KIT_ERROR_INV_RANGE when the
 // picture would pass 1 GiB or a side is not positive).
 int KitAllocateBitmap(KitBitmap* bitmap, int memoryKind);
+// TRUE when the kit can hold a picture of width x height x bits (its side and byte limits),
+// so a size read from a file can be refused before anything is allocated for it.
+BOOL KitIsSizeAllowed(LONGLONG width, LONGLONG height, int bitsPerPixel);
 // Init and allocate in one call; palette (2^bits entries) may be null, view is KIT_VIEW_*.
 int KitCreateBitmap(KitBitmap* bitmap, int memoryKind, LONG width, LONG height, int bitsPerPixel,
     int order, const RGBQUAD* palette, int viewPerspective);

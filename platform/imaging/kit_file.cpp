@@ -155,48 +155,6 @@ int ErrorForErrno(int e)
     }
 }
 
-// Reads at most limit bytes of path (all when limit is 0); total receives the file size.
-int ReadFileBytes(const char* path, size_t limit, std::vector<BYTE>* out, size_t* total = nullptr)
-{
-    if (!path || !*path)
-        return KIT_ERROR_INV_FILENAME;
-    int fd = os::Open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return ErrorForErrno(errno);
-    struct stat st;
-    if (os::Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        os::Close(fd);
-        return KIT_ERROR_FILE_OPEN;
-    }
-    size_t size = size_t(st.st_size);
-    if (total)
-        *total = size;
-    size_t want = limit && limit < size ? limit : size;
-    if (want > (size_t(1) << 31)) {
-        os::Close(fd);
-        return KIT_ERROR_NO_MEMORY;
-    }
-    out->resize(want);
-    ssize_t got = want ? os::PReadAll(fd, out->data(), want, 0) : 0;
-    os::Close(fd);
-    if (got < 0)
-        return KIT_ERROR_FILE_READ;
-    out->resize(size_t(got));
-    return KIT_SUCCESS;
-}
-
-int WriteFileBytes(const char* path, const std::vector<BYTE>& bytes)
-{
-    if (!path || !*path)
-        return KIT_ERROR_INV_FILENAME;
-    bool ok = os::ReplaceFile(path, 0666, [&](int fd) {
-        return os::WriteAll(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
-    });
-    if (ok)
-        return KIT_SUCCESS;
-    return errno == ENOENT || errno == ENOTDIR ? KIT_ERROR_FILE_NOT_FOUND : KIT_ERROR_FILE_WRITE;
-}
-
 int PageOf(const KitLoadOptions* options)
 {
     return options && options->Page > 1 ? options->Page : 1;
@@ -359,6 +317,9 @@ int Encode(const KitBitmap* bitmap, int format, int bits, int factor, DWORD flag
         else
             return KIT_ERROR_BITS_PER_PIXEL;
     }
+    // Only TIFF holds pages: a page for any other file must not silently replace it.
+    if (existing && !existing->empty() && writer->codec != &kTiffCodec)
+        return KIT_ERROR_FEATURE_NOT_SUPPORTED;
     KitBitmap converted;
     std::memset(&converted, 0, sizeof(converted));
     const KitBitmap* source = bitmap;
@@ -398,6 +359,49 @@ int Encode(const KitBitmap* bitmap, int format, int bits, int factor, DWORD flag
 }
 
 } // namespace
+
+// Reads at most limit bytes of path (all when limit is 0); total receives the file size.
+int ReadFileBytes(const char* path, size_t limit, std::vector<BYTE>* out, size_t* total)
+{
+    if (!path || !*path)
+        return KIT_ERROR_INV_FILENAME;
+    int fd = os::Open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return ErrorForErrno(errno);
+    struct stat st;
+    if (os::Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        os::Close(fd);
+        return KIT_ERROR_FILE_OPEN;
+    }
+    size_t size = size_t(st.st_size);
+    if (total)
+        *total = size;
+    size_t want = limit && limit < size ? limit : size;
+    if (want > (size_t(1) << 31)) {
+        os::Close(fd);
+        return KIT_ERROR_NO_MEMORY;
+    }
+    out->resize(want);
+    ssize_t got = want ? os::PReadAll(fd, out->data(), want, 0) : 0;
+    os::Close(fd);
+    if (got < 0)
+        return KIT_ERROR_FILE_READ;
+    out->resize(size_t(got));
+    return KIT_SUCCESS;
+}
+
+int WriteFileBytes(const char* path, const std::vector<BYTE>& bytes, unsigned mode)
+{
+    if (!path || !*path)
+        return KIT_ERROR_INV_FILENAME;
+    bool ok = os::ReplaceFile(path, mode_t(mode), [&](int fd) {
+        return os::WriteAll(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+    });
+    if (ok)
+        return KIT_SUCCESS;
+    return errno == ENOENT || errno == ENOTDIR ? KIT_ERROR_FILE_NOT_FOUND : KIT_ERROR_FILE_WRITE;
+}
+
 } // namespace glimmora::kit
 
 using namespace glimmora;
@@ -512,6 +516,11 @@ int KitLoadStampMemory(
     if (!bitmap)
         return KIT_ERROR_INV_BITMAP;
     return StampBytes(data, size, bitmap, bitsPerPixel, order);
+}
+
+BOOL KitIsSaveFormat(int format)
+{
+    return FindWriter(format) ? TRUE : FALSE;
 }
 
 int KitSaveFile(const char* path, const KitBitmap* bitmap, int format, int bitsPerPixel,

@@ -103,6 +103,9 @@ struct KitSaveOptions {
     int StampBits = 0; // 8 (grey) or 24 (0: 24)
 };
 
+// TRUE when the kit writes this format code (at some depth).
+BOOL KitIsSaveFormat(int format);
+
 // Quality factor: 2 (best) .. 255 (smallest), presets -1 .. -9 (-1 best), 0 the default.
 // Files are written beside the target and renamed over it: a failed save leaves the old file.
 // bitsPerPixel 0 keeps the bitmap's depth; the bitmap itself is never changed.

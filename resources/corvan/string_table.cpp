@@ -202,6 +202,9 @@ const StringEntry kStrings[] = {
     { 59805, "Size" },
     { 59806, "File" },
     { 59841, "List of available fields" },
+    { 59849, "This operation results in quality degradation of the image. Proceed anyway?" },
+    { 59857, "Unable to rotate the image!" },
+    { 59858, "Unable to apply transformation to the image!" },
     { 59861, "Insert disk into the drive %1:\n\nSerial Number: %2\nVolume Label: %3" },
     { 59866,
         "To print current image insert disk into the drive %1\n\nSerial Number: %2\nVolume Label: "
@@ -223,6 +226,7 @@ const StringEntry kStrings[] = {
     { 59970, "Invalid template!" },
     { 59987, "Added at" },
     { 59988, "Cannot use more than 63 folders for synchronization!" },
+    { 60016, "The file is read only. Continue anyway?" },
     { 60019, "Name without Extension" },
 };
 

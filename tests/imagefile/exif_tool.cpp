@@ -1,6 +1,7 @@
 // tests/imagefile/exif_tool.cpp
 //
-// Runs exiftool with an argument vector (no shell) and reads its output.
+// Runs exiftool and the other independent tools with an argument vector (no shell) and reads
+// their output.
 #include "tests/imagefile/exif_tool.h"
 
 #include <algorithm>
@@ -54,6 +55,12 @@ std::string Run(const std::vector<std::string>& args, int* status, const char* p
 bool HaveExifTool()
 {
     return access(kTool, X_OK) == 0;
+}
+
+std::string RunProgram(
+    const std::string& program, const std::vector<std::string>& args, int* status)
+{
+    return Run(args, status, program.c_str());
 }
 
 bool RunConvert(const std::vector<std::string>& args)

@@ -18,6 +18,10 @@ struct ToolTag {
 };
 
 bool HaveExifTool();
+// Runs a program (found on PATH) with these arguments, no shell; its standard output, with
+// the exit status in *status (-1 when it did not exit normally).
+std::string RunProgram(
+    const std::string& program, const std::vector<std::string>& args, int* status);
 // Runs ImageMagick's convert with these arguments; true on success.
 bool RunConvert(const std::vector<std::string>& args);
 // Every tag the tool reports (numbers with numeric, else its texts).

@@ -65,13 +65,16 @@ TEST(FormatHandlers, DispatchersRefuseAndClear)
     EXPECT_EQ(info.width, 0u);
     EXPECT_EQ(info.page, 0u); // all 128 bytes zero
     EXPECT_EQ(GetInfoWithFormatHandler("/p/a.crw", nullptr), kHandlerInvalidArg);
-    EXPECT_EQ(GetInfoWithFormatHandler("/p/a.crw", &info), kHandlerFail);
+    // The raw row's own answer for a file that is not there.
+    EXPECT_EQ(GetInfoWithFormatHandler("/p/a.crw", &info),
+        KitErrorHandlerResult(KIT_ERROR_FILE_NOT_FOUND));
     KitBitmap bitmap = {};
     EXPECT_EQ(LoadWithFormatHandler("/p/a.crw", nullptr, &info, nullptr, nullptr, nullptr),
         kHandlerInvalidArg);
     EXPECT_EQ(
         LoadWithFormatHandler("/p/a.jpg", &bitmap, &info, nullptr, nullptr, nullptr), kHandlerFail);
-    EXPECT_EQ(LoadThumbnailWithFormatHandler("/p/a.crw", &bitmap, nullptr, nullptr), kHandlerFail);
+    EXPECT_EQ(LoadThumbnailWithFormatHandler("/p/a.crw", &bitmap, nullptr, nullptr),
+        KitErrorHandlerResult(KIT_ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(OwnReaderImageSize(24, 10, 10, FALSE), 32u * 10 + 40);
     EXPECT_EQ(OwnReaderImageSize(8, 10, 10, TRUE), 12u * 10 + 40 + 1024);
 }

@@ -6,6 +6,8 @@
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/file_information.h"
 #include "imagefile/kit_page.h"
+#include "tests/imagefile/exif_tool.h"
+#include "tests/support/gif_writer.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -458,6 +460,175 @@ TEST(CompanionThumbnail, OnlyForCameraRawAndNeverFromAThmFile)
     ASSERT_NE(thumbnail, nullptr);
     EXPECT_EQ(info.fromStamp, 1u);
     FreeBitmap(thumbnail);
+}
+
+// A 32-bit picture with straight alpha: colour (x, y) at one of four alpha levels.
+BitmapPtr MakeAlphaPicture(LONG width, LONG height)
+{
+    BitmapPtr picture(new KitBitmap {});
+    EXPECT_EQ(KitCreateBitmap(picture.get(), KIT_MEMORY_CONVENTIONAL, width, height, 32,
+                  KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT),
+        KIT_SUCCESS);
+    picture->HasAlpha = TRUE;
+    static const BYTE kAlpha[] = { 255, 200, 128, 64 };
+    for (LONG y = 0; y < height; ++y) {
+        BYTE* row = picture->Data + size_t(y) * size_t(picture->BytesPerLine);
+        for (LONG x = 0; x < width; ++x) {
+            row[4 * x] = BYTE(40 + 20 * x); // blue
+            row[4 * x + 1] = BYTE(120 + 10 * y); // green
+            row[4 * x + 2] = 220; // red
+            row[4 * x + 3] = kAlpha[(x + y) % 4];
+        }
+    }
+    return picture;
+}
+
+TEST_F(LoadImage, StraightAlphaKeepsTheStoredColours)
+{
+    const LONG W = 8, H = 6;
+    BitmapPtr picture = MakeAlphaPicture(W, H);
+    struct Case {
+        const char* name;
+        int format;
+        const char* tiling; // tiffcp turns the TIFF into tiles of this size, or null
+        int tolerance; // tiles go through libtiff's RGBA reader, which multiplies alpha in
+    };
+    const Case kCases[] = {
+        { "a.tif", KIT_FMT_TIF, nullptr, 0 },
+        { "lzw.tif", KIT_FMT_TIFLZW, nullptr, 0 },
+        { "tiled.tif", KIT_FMT_TIF, "16", 4 },
+        { "a.png", KIT_FMT_PNG, nullptr, 0 },
+        { "a.bmp", KIT_FMT_BMP, nullptr, 0 },
+        { "a.tga", KIT_FMT_TGA, nullptr, 0 },
+        { "a.ico", KIT_FMT_WIN_ICO, nullptr, 0 },
+    };
+    for (const Case& c : kCases) {
+        std::string path = HomePath(c.name);
+        SaveBitmap(path, picture.get(), c.format, 32);
+        if (c.tiling) {
+            const std::string tiled = HomePath(std::string("t-") + c.name);
+            int status = -1;
+            RunProgram("tiffcp", { "-t", "-w", c.tiling, "-l", c.tiling, path, tiled }, &status);
+            ASSERT_EQ(status, 0) << "tiffcp (libtiff-tools, scripts/deps.sh installs it)";
+            path = tiled;
+        }
+        CImageFileInfo info;
+        KitBitmap* loaded
+            = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
+        ASSERT_NE(loaded, nullptr) << c.name;
+        ASSERT_EQ(loaded->Width, W);
+        for (LONG y = 0; y < H; ++y)
+            for (LONG x = 0; x < W; ++x)
+                EXPECT_TRUE(NearColor(KitGetPixelColor(loaded, y, x),
+                    KitGetPixelColor(picture.get(), y, x), c.tolerance))
+                    << c.name << " at " << x << "," << y;
+        FreeBitmap(loaded);
+    }
+}
+
+TEST_F(LoadImage, Force24GivesTwentyFourBitsForIconsCursorsAndGifs)
+{
+    BitmapPtr picture = MakeBlockPicture(8);
+    for (const char* extension : { ".ico", ".cur", ".gif" }) {
+        for (int bits : { 1, 4, 8, 32 }) {
+            const std::string path = HomePath("i" + std::to_string(bits) + extension);
+            if (std::string(extension) == ".gif") {
+                if (bits > 8)
+                    continue;
+                GifSpec gif; // a frame of 2^bits colours from the table's first entries
+                gif.width = 24;
+                gif.height = 16;
+                for (int i = 0; i < (1 << bits); ++i)
+                    gif.globalTable.insert(gif.globalTable.end(),
+                        { uint8_t(i * 7), uint8_t(255 - i), uint8_t(i * 3) });
+                gif.frames = { MakeGifFrame(0, 0, 24, 16, 1 << bits) };
+                WriteFileBytes(path, WriteGif(gif));
+            } else {
+                SaveBitmap(path, picture.get(),
+                    std::string(extension) == ".ico" ? KIT_FMT_WIN_ICO : KIT_FMT_WIN_CUR, bits);
+            }
+            CImageFileInfo info;
+            KitBitmap* native = LoadImageFileEx(
+                path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
+            ASSERT_NE(native, nullptr) << path;
+            EXPECT_EQ(native->BitsPerPixel, bits) << path;
+            KitBitmap* forced = LoadImageFileEx(
+                path.c_str(), &info, FALSE, TRUE, nullptr, nullptr, nullptr, FALSE);
+            ASSERT_NE(forced, nullptr) << path;
+            EXPECT_EQ(forced->BitsPerPixel, 24) << path;
+            ASSERT_EQ(forced->Width, native->Width);
+            ASSERT_EQ(forced->Height, native->Height);
+            for (LONG y = 0; y < forced->Height; y += 3)
+                for (LONG x = 0; x < forced->Width; x += 3)
+                    EXPECT_EQ(KitGetPixelColor(forced, y, x), KitGetPixelColor(native, y, x))
+                        << path << " at " << x << "," << y;
+            FreeBitmap(native);
+            FreeBitmap(forced);
+        }
+    }
+}
+
+TEST_F(LoadImage, DamagedResolutionNeverSeparatesRecordAndPicture)
+{
+    BitmapPtr picture = MakeBlockPicture(100); // 300 x 200
+    picture->XResolution = 1;
+    picture->YResolution = 1;
+    const std::string path = HomePath("square.pcx");
+    SaveBitmap(path, picture.get(), KIT_FMT_PCX, 8);
+    std::string bytes = ReadFileBytes(path);
+    struct Case {
+        const char* what;
+        size_t offset; // of the one changed byte of the header
+        BYTE value;
+        DWORD width, height; // of record and picture
+    };
+    const Case kCases[] = {
+        { "unchanged", 0, 0, 300, 200 },
+        { "wide pixels within the limit", 12, 3, 300, 600 },
+        { "tall pixels within the limit", 14, 2, 600, 200 },
+        // 300 x 65,281 dpi against 1: a corrected width of 19.6 million pixels.
+        { "tall pixels past the limit", 15, 0xFF, 300, 200 },
+        { "wide pixels past the limit", 13, 0xFF, 300, 200 },
+    };
+    for (const Case& c : kCases) {
+        std::string damaged = bytes;
+        if (c.offset)
+            damaged[c.offset] = static_cast<char>(c.value);
+        WriteFileBytes(path, damaged);
+        CImageFileInfo described;
+        ASSERT_EQ(GetImageFileInfo(path.c_str(), &described), 1) << c.what;
+        EXPECT_EQ(described.width, c.width) << c.what;
+        EXPECT_EQ(described.height, c.height) << c.what;
+        CImageFileInfo info;
+        KitBitmap* loaded
+            = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
+        ASSERT_NE(loaded, nullptr) << c.what;
+        EXPECT_EQ(static_cast<DWORD>(loaded->Width), info.width) << c.what;
+        EXPECT_EQ(static_cast<DWORD>(loaded->Height), info.height) << c.what;
+        EXPECT_EQ(info.width, c.width) << c.what;
+        EXPECT_EQ(info.height, c.height) << c.what;
+        FreeBitmap(loaded);
+    }
+}
+
+// The record always describes the picture handed out, even when the stretch to a corrected
+// size the kit could hold fails at the last moment (a record cached under the settings).
+TEST_F(LoadImage, RecordFollowsThePictureWhenTheStretchFails)
+{
+    const std::string path = HomePath("plain.bmp");
+    SaveBitmap(path, MakeBitmap(30, 20, RGB(9, 8, 7)).get(), KIT_FMT_BMP);
+    CImageFileInfo info;
+    ASSERT_EQ(GetImageFileInfo(path.c_str(), &info), 1);
+    info.width = 30;
+    info.height = 300000; // past the kit's side limit
+    info.flags |= CImageFileInfo::kFlagSizeCorrected;
+    KitBitmap* loaded
+        = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->Height, 20);
+    EXPECT_EQ(info.height, 20u);
+    EXPECT_EQ(info.flags & CImageFileInfo::kFlagSizeCorrected, 0u);
+    FreeBitmap(loaded);
 }
 
 } // namespace

@@ -152,6 +152,11 @@ extern const Codec kJpegCodec;
 extern const Codec kPngCodec;
 extern const Codec kTiffCodec;
 
+// Whole files, for the entry points: at most limit bytes of path (all when 0), total receiving
+// the file's size; and a replace through a temporary file beside path (created with mode).
+int ReadFileBytes(const char* path, size_t limit, std::vector<BYTE>* out, size_t* total = nullptr);
+int WriteFileBytes(const char* path, const std::vector<BYTE>& bytes, unsigned mode = 0666);
+
 // Helpers codecs share.
 void SetCompression(KitFileInfo* info, const char* text);
 void FinishInfo(KitFileInfo* info); // BytesPerLine, SizeMem from size and depth

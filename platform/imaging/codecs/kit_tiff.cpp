@@ -126,6 +126,7 @@ struct Layout {
     uint16_t bps = 1, spp = 1, photometric = PHOTOMETRIC_MINISWHITE, compression = COMPRESSION_NONE;
     uint16_t planar = PLANARCONFIG_CONTIG, orientation = ORIENTATION_TOPLEFT;
     uint16_t extra = 0;
+    bool straightAlpha = false; // the first extra sample is unassociated alpha
     bool tiled = false;
     bool exif = false;
     uint32_t t4 = 0;
@@ -146,6 +147,7 @@ void ReadLayout(TIFF* tif, Layout* l)
     TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &l->orientation);
     uint16_t* extraTypes = nullptr;
     TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &l->extra, &extraTypes);
+    l->straightAlpha = l->extra > 0 && extraTypes && extraTypes[0] == EXTRASAMPLE_UNASSALPHA;
     l->tiled = TIFFIsTiled(tif) != 0;
     uint64_t exifOffset = 0;
     l->exif = TIFFGetField(tif, TIFFTAG_EXIFIFD, &exifOffset) != 0;
@@ -174,6 +176,15 @@ bool HasAlpha(const Layout& l)
         && ((l.photometric == PHOTOMETRIC_RGB && l.spp >= 4)
             || ((l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE)
                 && l.spp >= 2));
+}
+
+// 8-bit RGB or grey strips with straight alpha. libtiff's RGBA reader would multiply the
+// colours by their alpha; the kit's 32-bit pixels carry straight alpha (as PNG, BMP, TGA and
+// ICO give it), so these rows are read as stored.
+bool DirectStraightAlpha(const Layout& l)
+{
+    return !l.tiled && l.bps == 8 && l.straightAlpha && HasAlpha(l)
+        && l.planar == PLANARCONFIG_CONTIG && l.compression != COMPRESSION_OJPEG;
 }
 
 int NativeBits(const Layout& l)
@@ -268,7 +279,7 @@ int TiffInfo(const BYTE* d, size_t n, int page, KitFileInfo* info)
 
 int LoadDirect(TIFF* tif, const Layout& l, LoadRequest& req, KitBitmap* b)
 {
-    const int bits = DirectIndexed(l) ? l.bps : 24;
+    const int bits = DirectIndexed(l) ? l.bps : DirectStraightAlpha(l) ? 32 : 24;
     int rc = KitCreateBitmap(b, KIT_MEMORY_CONVENTIONAL, LONG(l.width), LONG(l.height), bits,
         KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT);
     if (rc != KIT_SUCCESS)
@@ -296,13 +307,26 @@ int LoadDirect(TIFF* tif, const Layout& l, LoadRequest& req, KitBitmap* b)
     const tmsize_t scan = TIFFScanlineSize(tif);
     if (scan <= 0)
         return KIT_ERROR_FILE_FORMAT;
+    if (bits == 32)
+        b->HasAlpha = TRUE;
     std::vector<BYTE> line(static_cast<size_t>(scan));
     const size_t copy = std::min(size_t(scan), size_t(b->BytesPerLine));
     for (uint32_t y = 0; y < l.height; ++y) {
         if (TIFFReadScanline(tif, line.data(), y, 0) < 0)
             return KIT_ERROR_FILE_READ;
         BYTE* d = RowPtr(b, LONG(y));
-        if (bits == 24) {
+        if (bits == 32) {
+            const size_t spp = l.spp;
+            const bool grey = l.photometric != PHOTOMETRIC_RGB;
+            const BYTE invert = l.photometric == PHOTOMETRIC_MINISWHITE ? 0xFF : 0;
+            for (uint32_t x = 0; x < l.width; ++x) {
+                const BYTE* s = line.data() + spp * x;
+                d[4 * x] = grey ? BYTE(s[0] ^ invert) : s[2];
+                d[4 * x + 1] = grey ? BYTE(s[0] ^ invert) : s[1];
+                d[4 * x + 2] = BYTE(s[0] ^ invert);
+                d[4 * x + 3] = grey ? s[1] : s[3];
+            }
+        } else if (bits == 24) {
             for (uint32_t x = 0; x < l.width; ++x) {
                 d[3 * x] = line[3 * x + 2];
                 d[3 * x + 1] = line[3 * x + 1];
@@ -356,6 +380,12 @@ int LoadRgba(TIFF* tif, const Layout& l, LoadRequest& req, KitBitmap* b)
             d[n * x + 2] = BYTE(TIFFGetR(v));
             if (n == 4)
                 d[4 * x + 3] = BYTE(TIFFGetA(v));
+            // The reader multiplied straight alpha in; take it out again (tiled, planar and
+            // 16-bit layouts only: 8-bit strips are read as stored).
+            const unsigned a = TIFFGetA(v);
+            if (n == 4 && l.straightAlpha && a != 0 && a != 255)
+                for (int k = 0; k < 3; ++k)
+                    d[4 * x + k] = BYTE(std::min(255u, (d[4 * x + k] * 255u + a / 2) / a));
         }
     }
     return ReportRows(req, b, 0, b->Height);
@@ -408,8 +438,9 @@ int TiffLoad(LoadRequest& req, KitBitmap* bitmap)
     }
     KitBitmap b;
     std::memset(&b, 0, sizeof(b));
-    int rc = (DirectIndexed(l) || DirectRgb(l)) ? LoadDirect(c.tif, l, req, &b)
-                                                : LoadRgba(c.tif, l, req, &b);
+    int rc = (DirectIndexed(l) || DirectRgb(l) || DirectStraightAlpha(l))
+        ? LoadDirect(c.tif, l, req, &b)
+        : LoadRgba(c.tif, l, req, &b);
     if (rc == KIT_SUCCESS) {
         b.XResolution = Dpi(l.xres, l.unit);
         b.YResolution = Dpi(l.yres, l.unit);

@@ -1,0 +1,554 @@
+// imagefile/formats/camera_raw.cpp
+//
+// The raw rows over LibRaw. Each call makes its own decoder and lets it go before returning,
+// so threads decode side by side. The dcraw option words map onto LibRaw's parameters; an
+// unknown word, or a number that does not begin with a digit, refuses the decode. The picture
+// is LibRaw's 8-bit output (BT.709 gamma, white point at the brightest 1 %), written bottom-up
+// into the DIB and clipped to it.
+#include "imagefile/formats/camera_raw.h"
+
+#include "core/settings.h"
+#include "imagefile/bitmap_helpers.h"
+#include "imagefile/file_extension.h"
+#include "imagefile/format_tables.h"
+#include "platform/imaging/kit.h"
+
+#include <libraw/libraw.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kRawSection = "General\\RAWLoadParam";
+constexpr size_t kMaxOptionWords = 253;
+
+struct ImageDeleter {
+    void operator()(libraw_processed_image_t* image) const { LibRaw::dcraw_clear_mem(image); }
+};
+using ProcessedImage = std::unique_ptr<libraw_processed_image_t, ImageDeleter>;
+
+// A kit code for a decoder error: the file is not one it reads, or it is damaged.
+HRESULT RawError(int librawError)
+{
+    switch (librawError) {
+    case LIBRAW_FILE_UNSUPPORTED:
+    case LIBRAW_REQUEST_FOR_NONEXISTENT_IMAGE:
+    case LIBRAW_NO_THUMBNAIL:
+    case LIBRAW_UNSUPPORTED_THUMBNAIL:
+        return KitErrorHandlerResult(KIT_ERROR_FILE_FORMAT);
+    case LIBRAW_UNSUFFICIENT_MEMORY:
+    case LIBRAW_MEMPOOL_OVERFLOW:
+        return E_OUTOFMEMORY;
+    case LIBRAW_CANCELLED_BY_CALLBACK:
+        return KitErrorHandlerResult(KIT_ERROR_USER_ABORT);
+    case LIBRAW_IO_ERROR:
+    case LIBRAW_DATA_ERROR:
+    case LIBRAW_TOO_BIG:
+        return KitErrorHandlerResult(KIT_ERROR_FILE_READ);
+    default:
+        return librawError == ENOENT ? KitErrorHandlerResult(KIT_ERROR_FILE_NOT_FOUND)
+                                     : KitErrorHandlerResult(KIT_ERROR_FILE_OPEN);
+    }
+}
+
+// The camera maker the decoder found is the row's (LibRaw spells makers its own way).
+bool SameMaker(const LibRaw& raw, LPCSTR maker)
+{
+    struct Maker {
+        const char* name;
+        unsigned index;
+    };
+    static const Maker kMakers[] = {
+        { kRawMakerCanon, LIBRAW_CAMERAMAKER_Canon },
+        { kRawMakerNikon, LIBRAW_CAMERAMAKER_Nikon },
+        { kRawMakerSony, LIBRAW_CAMERAMAKER_Sony },
+        { kRawMakerFuji, LIBRAW_CAMERAMAKER_Fujifilm },
+    };
+    for (const Maker& m : kMakers)
+        if (std::strcmp(m.name, maker) == 0 && raw.imgdata.idata.maker_index == m.index)
+            return true;
+    return strcasecmp(raw.imgdata.idata.make, maker) == 0;
+}
+
+// Opens the file in the decoder; a missing file answers ENOENT (the decoder says only "I/O").
+int OpenRaw(LibRaw& raw, LPCTSTR path)
+{
+    if (GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES)
+        return ENOENT;
+    return raw.open_file(path);
+}
+
+// A damaged file is reported through the result, not printed.
+void IgnoreDataError(void*, const char*, const int) { }
+
+// The decoder's defaults before every call.
+void SetDefaults(LibRaw& raw)
+{
+    raw.set_dataerror_handler(IgnoreDataError, nullptr);
+    libraw_output_params_t& p = raw.imgdata.params;
+    p.bright = 1.0f;
+    p.user_mul[0] = p.user_mul[2] = 0.0f; // no multipliers: 1.0 for red and blue
+    p.four_color_rgb = 0;
+    p.use_auto_wb = 0;
+    p.use_camera_wb = 0;
+    p.shot_select = 0;
+    p.highlight = 0; // clip colours
+    p.output_color = 1; // sRGB
+    p.output_bps = 8;
+    p.gamm[0] = 0.45; // BT.709
+    p.gamm[1] = 4.5;
+}
+
+bool TakeNumber(const std::vector<std::string>& words, size_t& i, double* value)
+{
+    if (i + 1 >= words.size() || !std::isdigit(static_cast<unsigned char>(words[i + 1][0])))
+        return false;
+    *value = std::atof(words[++i].c_str());
+    return true;
+}
+
+// The dcraw option words onto the decoder; false for a word it does not know.
+bool ApplyOptions(LibRaw& raw, const std::vector<std::string>& words)
+{
+    libraw_output_params_t& p = raw.imgdata.params;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& w = words[i];
+        if (w.size() != 2 || w[0] != '-')
+            return false;
+        double a = 0, b = 0;
+        switch (w[1]) {
+        case 'B': // bilateral filter: this decoder has none; its numbers are still checked
+            if (!TakeNumber(words, i, &a) || !TakeNumber(words, i, &b))
+                return false;
+            break;
+        case 'b':
+            if (!TakeNumber(words, i, &a))
+                return false;
+            p.bright = float(a);
+            break;
+        case 'r':
+            if (!TakeNumber(words, i, &a))
+                return false;
+            p.user_mul[0] = float(a);
+            p.user_mul[1] = p.user_mul[3] = p.user_mul[1] ? p.user_mul[1] : 1.0f;
+            break;
+        case 'l':
+            if (!TakeNumber(words, i, &a))
+                return false;
+            p.user_mul[2] = float(a);
+            p.user_mul[1] = p.user_mul[3] = p.user_mul[1] ? p.user_mul[1] : 1.0f;
+            break;
+        case 'k':
+            if (!TakeNumber(words, i, &a))
+                return false;
+            p.user_black = int(a);
+            break;
+        case 't':
+            if (!TakeNumber(words, i, &a))
+                return false;
+            p.user_flip = int(a) & 7;
+            break;
+        case 'q':
+            if (!TakeNumber(words, i, &a))
+                return false;
+            p.user_qual = int(a);
+            break;
+        case 'o':
+            if (!TakeNumber(words, i, &a))
+                return false;
+            p.output_color = int(a);
+            break;
+        case 'h':
+            p.half_size = 1;
+            p.four_color_rgb = 1;
+            break;
+        case 'f':
+            p.four_color_rgb = 1;
+            break;
+        case 'd':
+            p.no_interpolation = 1;
+            break;
+        case 'a':
+            p.use_auto_wb = 1;
+            break;
+        case 'w':
+            p.use_camera_wb = 1;
+            break;
+        case 'j':
+            p.use_fuji_rotate = 0;
+            break;
+        case 's':
+            p.shot_select = 1;
+            break;
+        case 'n':
+            p.highlight = 1;
+            break;
+        case 'm':
+            p.output_color = 0;
+            break;
+        case 'z':
+        case 'e':
+        case 'i':
+        case 'c':
+        case 'v':
+        case '2':
+        case '3':
+        case '4':
+            break; // no effect on a picture in memory
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> SplitOptions(const CString& text)
+{
+    std::vector<std::string> words;
+    std::string word;
+    for (const char* c = text;; ++c) {
+        if (*c == ' ' || *c == '\t' || *c == '\0') {
+            if (!word.empty())
+                words.push_back(word);
+            word.clear();
+            if (!*c)
+                break;
+        } else {
+            word += *c;
+        }
+    }
+    return words;
+}
+
+// Progress: percentages at the decoder's stages; an answer of 0 cancels.
+struct Progress {
+    RawProgressFunc function;
+    void* data;
+    bool cancelled = false;
+    int last = -1;
+
+    bool Report(int percent)
+    {
+        if (!function || cancelled || percent <= last)
+            return !cancelled;
+        last = percent;
+        Sleep(0);
+        if (function(percent, data) == 0)
+            cancelled = true;
+        return !cancelled;
+    }
+};
+
+int OnDecoderProgress(void* data, enum LibRaw_progress stage, int iteration, int expected)
+{
+    auto* progress = static_cast<Progress*>(data);
+    int percent;
+    switch (stage) {
+    case LIBRAW_PROGRESS_LOAD_RAW:
+        percent = iteration == 0 ? 2 : 4;
+        break;
+    case LIBRAW_PROGRESS_SCALE_COLORS:
+        percent = 8;
+        break;
+    case LIBRAW_PROGRESS_INTERPOLATE:
+        percent = 8 + (expected > 0 ? 64 * iteration / expected : 0);
+        break;
+    case LIBRAW_PROGRESS_CONVERT_RGB:
+        percent = iteration == 0 ? 72 : 96;
+        break;
+    default:
+        return 0;
+    }
+    return progress->Report(percent) ? 0 : 1;
+}
+
+// The decoder's RGB picture into a new DIB sized as the picture.
+HRESULT ImageToDib(const libraw_processed_image_t& image, HGLOBAL* out)
+{
+    if (image.type != LIBRAW_IMAGE_BITMAP || image.bits != 8 || image.colors != 3)
+        return KitErrorHandlerResult(KIT_ERROR_IMAGE_TYPE);
+    const LONG width = image.width, height = image.height;
+    BITMAPINFOHEADER* header = nullptr;
+    HGLOBAL dib = NewLockedDib(width, height, 24, 0, 2835, &header); // 72 dpi
+    if (!dib)
+        return E_OUTOFMEMORY;
+    BYTE* pixels = reinterpret_cast<BYTE*>(header + 1);
+    const size_t stride = (size_t(width) * 24 + 31) / 32 * 4;
+    for (LONG y = 0; y < height; ++y) {
+        const BYTE* s = image.data + size_t(y) * size_t(width) * 3;
+        BYTE* d = pixels + size_t(height - 1 - y) * stride;
+        for (LONG x = 0; x < width; ++x) {
+            d[3 * x] = s[3 * x + 2];
+            d[3 * x + 1] = s[3 * x + 1];
+            d[3 * x + 2] = s[3 * x];
+        }
+    }
+    GlobalUnlock(dib);
+    *out = dib;
+    return S_OK;
+}
+
+// Lowers a normal-priority thread for a long decode when the settings ask, and puts it back.
+class DecodePriority {
+public:
+    DecodePriority()
+    {
+        if (ReadSettingDword(kRawSection, "LowThreadPriority", 0) != 0
+            && GetThreadPriority(GetCurrentThread()) == THREAD_PRIORITY_NORMAL)
+            m_lowered = SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+    }
+    ~DecodePriority()
+    {
+        if (m_lowered)
+            SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
+    }
+    DecodePriority(const DecodePriority&) = delete;
+    DecodePriority& operator=(const DecodePriority&) = delete;
+
+private:
+    BOOL m_lowered = FALSE;
+};
+
+HRESULT Decode(
+    LPCTSTR path, HGLOBAL* out, RawProgressFunc function, void* data, LPCSTR maker, bool halfSize)
+{
+    auto raw = std::make_unique<LibRaw>(0);
+    SetDefaults(*raw);
+    std::vector<std::string> words;
+    if (halfSize) {
+        words = { "-h" };
+    } else {
+        words = SplitOptions(ReadSettingString(kRawSection, "CommandLineOptions", "-q 3"));
+        if (words.size() > kMaxOptionWords)
+            return E_INVALIDARG;
+    }
+    if (!ApplyOptions(*raw, words))
+        return E_INVALIDARG;
+    Progress progress = { function, data };
+    raw->set_progress_handler(OnDecoderProgress, &progress);
+    DecodePriority priority;
+    int rc = OpenRaw(*raw, path);
+    if (rc == LIBRAW_SUCCESS && !SameMaker(*raw, maker))
+        return KitErrorHandlerResult(KIT_ERROR_FILE_FORMAT);
+    if (rc == LIBRAW_SUCCESS && !progress.Report(2))
+        rc = LIBRAW_CANCELLED_BY_CALLBACK;
+    if (rc == LIBRAW_SUCCESS)
+        rc = raw->unpack();
+    if (rc == LIBRAW_SUCCESS)
+        rc = raw->dcraw_process();
+    ProcessedImage image;
+    if (rc == LIBRAW_SUCCESS)
+        image.reset(raw->dcraw_make_mem_image(&rc));
+    if (rc != LIBRAW_SUCCESS || !image)
+        return RawError(progress.cancelled ? LIBRAW_CANCELLED_BY_CALLBACK : rc);
+    HRESULT hr = ImageToDib(*image, out);
+    if (SUCCEEDED(hr) && !progress.Report(99)) {
+        GlobalFree(*out);
+        *out = nullptr;
+        hr = RawError(LIBRAW_CANCELLED_BY_CALLBACK);
+    }
+    return hr;
+}
+
+// The embedded JPEG preview loaded into a bitmap by the kit.
+HRESULT LoadPreviewBitmap(LPCTSTR path, KitBitmap* bitmap)
+{
+    auto raw = std::make_unique<LibRaw>(0);
+    SetDefaults(*raw);
+    int rc = OpenRaw(*raw, path);
+    if (rc == LIBRAW_SUCCESS)
+        rc = raw->unpack_thumb();
+    if (rc != LIBRAW_SUCCESS)
+        return RawError(rc);
+    const libraw_thumbnail_t& thumb = raw->imgdata.thumbnail;
+    if (thumb.tformat != LIBRAW_THUMBNAIL_JPEG || !thumb.thumb || thumb.tlength < 4)
+        return RawError(LIBRAW_UNSUPPORTED_THUMBNAIL);
+    std::vector<BYTE> jpeg(thumb.thumb, thumb.thumb + thumb.tlength);
+    jpeg[0] = 0xFF; // some cameras store the marker's first byte damaged
+    rc = KitLoadMemory(jpeg.data(), jpeg.size(), bitmap, 24, KIT_ORDER_BGR,
+        KIT_LOAD_ALLOCATE | KIT_LOAD_STORE, nullptr, nullptr, nullptr, nullptr);
+    return rc == KIT_SUCCESS ? S_OK : KitErrorHandlerResult(rc);
+}
+
+} // namespace
+
+BOOL IsSrfFile(LPCTSTR path)
+{
+    return HasExtension(path, ".srf");
+}
+
+BOOL IsCr2File(LPCTSTR path)
+{
+    return HasExtension(path, ".cr2");
+}
+
+BOOL IsRafFile(LPCTSTR path)
+{
+    return HasExtension(path, ".raf");
+}
+
+HRESULT IdentifyRawFile(LPCTSTR path, CImageFileInfo* info, DWORD format, LPCSTR maker)
+{
+    if (!info)
+        return E_INVALIDARG;
+    std::memset(static_cast<void*>(info), 0, sizeof(*info));
+    if (!path || !*path || !maker)
+        return E_INVALIDARG;
+    auto raw = std::make_unique<LibRaw>(0);
+    SetDefaults(*raw);
+    int rc = OpenRaw(*raw, path);
+    if (rc != LIBRAW_SUCCESS)
+        return RawError(rc);
+    if (!SameMaker(*raw, maker))
+        return KitErrorHandlerResult(KIT_ERROR_FILE_FORMAT);
+    // The size a full load gives: the camera's turn, non-square pixels and 45-degree sensors
+    // already applied, so the record and the loaded picture agree.
+    rc = raw->adjust_sizes_info_only();
+    if (rc != LIBRAW_SUCCESS)
+        return RawError(rc);
+    const DWORD width = raw->imgdata.sizes.iwidth;
+    const DWORD height = raw->imgdata.sizes.iheight;
+    if (!KitIsSizeAllowed(width, height, 24))
+        return KitErrorHandlerResult(KIT_ERROR_INV_RANGE);
+    info->format = format;
+    info->width = width;
+    info->height = height;
+    info->bitsPerPixel = 24;
+    info->xResolution = info->yResolution = 72;
+    info->imageSize = OwnReaderImageSize(24, width, height, FALSE);
+    info->kitValue = 2;
+    info->pageCount = 1;
+    info->filled = 1;
+    return S_OK;
+}
+
+BOOL ExtractRawPreviewDib(LPCTSTR path, HGLOBAL* out)
+{
+    if (!out)
+        return FALSE;
+    *out = nullptr;
+    if (!path || !*path)
+        return FALSE;
+    KitBitmap bitmap = {};
+    if (FAILED(LoadPreviewBitmap(path, &bitmap)))
+        return FALSE;
+    *out = KitConvertToDIB(&bitmap);
+    KitFreeBitmap(&bitmap);
+    return *out != nullptr;
+}
+
+HRESULT LoadRawFileDib(LPCTSTR path, HGLOBAL* out, CImageFileInfo* info, RawProgressFunc progress,
+    void* progressData, DWORD format, LPCSTR maker, BOOL thumbnail)
+{
+    if (!out)
+        return E_INVALIDARG;
+    *out = nullptr;
+    if (!path || !*path || !maker)
+        return E_INVALIDARG;
+    if (thumbnail && ExtractRawPreviewDib(path, out))
+        return S_OK;
+    if (!info || !info->filled) {
+        CImageFileInfo own;
+        const HRESULT hr = IdentifyRawFile(path, &own, format, maker);
+        if (FAILED(hr))
+            return hr;
+    }
+    return Decode(path, out, progress, progressData, maker, thumbnail != FALSE);
+}
+
+HRESULT GetSrfFileInfo(LPCTSTR path, CImageFileInfo* info)
+{
+    return IdentifyRawFile(path, info, kFormatSrf, kRawMakerSony);
+}
+
+HRESULT GetCr2FileInfo(LPCTSTR path, CImageFileInfo* info)
+{
+    return IdentifyRawFile(path, info, kFormatCr2, kRawMakerCanon);
+}
+
+HRESULT GetRafFileInfo(LPCTSTR path, CImageFileInfo* info)
+{
+    return IdentifyRawFile(path, info, kFormatRaf, kRawMakerFuji);
+}
+
+HRESULT GetCrwFileInfoWithDecoder(LPCTSTR path, CImageFileInfo* info)
+{
+    return IdentifyRawFile(path, info, kFormatCrw, kRawMakerCanon);
+}
+
+HRESULT GetNikonFileInfoWithDecoder(LPCTSTR path, CImageFileInfo* info)
+{
+    return IdentifyRawFile(path, info, kFormatNef, kRawMakerNikon);
+}
+
+HRESULT LoadSrfFile(LPCTSTR path, HGLOBAL* out, CImageFileInfo* info, RawProgressFunc progress,
+    void* progressData, CBaseItem*)
+{
+    return LoadRawFileDib(
+        path, out, info, progress, progressData, kFormatSrf, kRawMakerSony, FALSE);
+}
+
+HRESULT LoadCr2File(LPCTSTR path, HGLOBAL* out, CImageFileInfo* info, RawProgressFunc progress,
+    void* progressData, CBaseItem*)
+{
+    return LoadRawFileDib(
+        path, out, info, progress, progressData, kFormatCr2, kRawMakerCanon, FALSE);
+}
+
+HRESULT LoadRafFile(LPCTSTR path, HGLOBAL* out, CImageFileInfo* info, RawProgressFunc progress,
+    void* progressData, CBaseItem*)
+{
+    return LoadRawFileDib(
+        path, out, info, progress, progressData, kFormatRaf, kRawMakerFuji, FALSE);
+}
+
+HRESULT LoadCrwFileWithDecoder(LPCTSTR path, HGLOBAL* out, CImageFileInfo* info,
+    RawProgressFunc progress, void* progressData, CBaseItem*)
+{
+    return LoadRawFileDib(
+        path, out, info, progress, progressData, kFormatCrw, kRawMakerCanon, FALSE);
+}
+
+HRESULT LoadNikonFileWithDecoder(LPCTSTR path, HGLOBAL* out, CImageFileInfo* info,
+    RawProgressFunc progress, void* progressData, CBaseItem*)
+{
+    return LoadRawFileDib(
+        path, out, info, progress, progressData, kFormatNef, kRawMakerNikon, FALSE);
+}
+
+HRESULT LoadSrfThumbnail(LPCTSTR path, HGLOBAL* out, RawProgressFunc progress, void* data)
+{
+    return LoadRawFileDib(path, out, nullptr, progress, data, kFormatSrf, kRawMakerSony, TRUE);
+}
+
+HRESULT LoadCr2Thumbnail(LPCTSTR path, HGLOBAL* out, RawProgressFunc progress, void* data)
+{
+    return LoadRawFileDib(path, out, nullptr, progress, data, kFormatCr2, kRawMakerCanon, TRUE);
+}
+
+HRESULT LoadCrwThumbnailWithDecoder(
+    LPCTSTR path, HGLOBAL* out, RawProgressFunc progress, void* data)
+{
+    return LoadRawFileDib(path, out, nullptr, progress, data, kFormatCrw, kRawMakerCanon, TRUE);
+}
+
+HRESULT LoadNikonThumbnailWithDecoder(
+    LPCTSTR path, HGLOBAL* out, RawProgressFunc progress, void* data)
+{
+    return LoadRawFileDib(path, out, nullptr, progress, data, kFormatNef, kRawMakerNikon, TRUE);
+}
+
+HRESULT LoadRafPreview(LPCTSTR path, KitBitmap* bitmap, RawProgressFunc, void*)
+{
+    if (!path || !*path || !bitmap)
+        return E_INVALIDARG;
+    return LoadPreviewBitmap(path, bitmap);
+}
