@@ -27,6 +27,16 @@ void SetExtendedError(DWORD error)
     t_extendedError = error;
 }
 
+BOOL FinishChooser(INT_PTR result, DWORD error)
+{
+    if (result == IDOK) {
+        SetExtendedError(0);
+        return TRUE;
+    }
+    SetExtendedError(result == -1 ? CDERR_DIALOGFAILURE : error);
+    return FALSE;
+}
+
 LRESULT AnswerText(const std::string& text, WPARAM size, LPARAM buffer)
 {
     auto* out = reinterpret_cast<char*>(buffer);
@@ -58,7 +68,6 @@ namespace {
 
 constexpr WORD kUpButton = psh1;
 constexpr WORD kFolderText = stc1;
-const char kChooserProp[] = "GlimmoraFileChooser";
 
 struct Entry {
     std::string name;
@@ -284,12 +293,7 @@ BOOL FileChooser::Run()
     DLGTEMPLATE dialog = t.Make(caption, width, height);
     INT_PTR result = DialogBoxIndirectParam(
         nullptr, &dialog, m_ofn->hwndOwner, CALLBACK_Proc, reinterpret_cast<LPARAM>(this));
-    if (result == IDOK) {
-        SetExtendedError(0);
-        return TRUE;
-    }
-    SetExtendedError(result == -1 ? CDERR_DIALOGFAILURE : m_error);
-    return FALSE;
+    return FinishChooser(result, m_error);
 }
 
 void FileChooser::OnInit()

@@ -41,3 +41,41 @@ std::string ItemText(HWND dialog, int id);
 INT_PTR DialogAnswer(HWND dialog, LRESULT result);
 
 } // namespace glimmora::comdlg
+
+namespace glimmora::comdlg {
+
+// The procedure of a chooser whose state is T: WM_INITDIALOG carries the T, which the
+// dialog keeps as a property; T::OnInit answers WM_INITDIALOG and T::OnMessage the rest.
+inline constexpr char kChooserProp[] = "GlimmoraChooser";
+template <typename T> INT_PTR ChooserProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_INITDIALOG) {
+        auto* self = reinterpret_cast<T*>(lParam);
+        SetProp(hwnd, kChooserProp, reinterpret_cast<HANDLE>(self));
+        self->m_dialog = hwnd;
+        return self->OnInit();
+    }
+    auto* self = reinterpret_cast<T*>(GetProp(hwnd, kChooserProp));
+    if (!self)
+        return FALSE;
+    if (msg == WM_NCDESTROY)
+        RemoveProp(hwnd, kChooserProp);
+    return self->OnMessage(msg, wParam, lParam);
+}
+
+// Ends a chooser's run: TRUE for IDOK; else FALSE with the error (CDERR_DIALOGFAILURE when
+// the dialog could not be made, 0 when the person cancelled).
+BOOL FinishChooser(INT_PTR result, DWORD error);
+
+// The swatch grid the colour chooser is made of: a window class of this layer. Its parent
+// hears WM_COMMAND with CGN_SELCHANGE when a click picks a cell.
+inline constexpr char kColorGridClass[] = "GlimmoraColorGrid";
+#define CGM_SETCOLORS (WM_USER + 1) // wParam: count, lParam: COLORREF array (copied)
+#define CGM_GETCOLOR (WM_USER + 2) // wParam: index; the colour
+#define CGM_SETCURSEL (WM_USER + 3) // wParam: index, -1 for none
+#define CGM_GETCURSEL (WM_USER + 4)
+#define CGM_SETCOLUMNS (WM_USER + 5)
+#define CGN_SELCHANGE 1
+void RegisterColorGridClass();
+
+} // namespace glimmora::comdlg
