@@ -242,7 +242,7 @@ INT_PTR FileChooser::CALLBACK_Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
         SetProp(hwnd, kChooserProp, reinterpret_cast<HANDLE>(self));
         self->m_dialog = hwnd;
         self->OnInit();
-        return TRUE;
+        return FALSE; // the name box has the focus already
     }
     FileChooser* self = ChooserOf(hwnd);
     if (!self)
