@@ -16,6 +16,7 @@ class CDocument;
 #define FWS_PREFIXTITLE 0x00004000u
 
 class CControlBar;
+class CDockState;
 
 class CFrameWnd : public CWnd {
     DECLARE_DYNCREATE(CFrameWnd)
@@ -45,6 +46,9 @@ public:
     void EnableDocking(DWORD dwDockStyle);
     void DockControlBar(CControlBar* pBar, UINT nDockBarID = 0, LPCRECT lpRect = nullptr);
     DWORD m_dwDockStyle = 0;
+    // The bars' sides, visibility and places (dock_state.h), taken and given back.
+    void GetDockState(CDockState& state) const;
+    void SetDockState(const CDockState& state);
     virtual void OnUpdateFrameTitle(BOOL bAddToTitle);
 
     CView* GetActiveView() const { return m_pViewActive; }

@@ -4,6 +4,7 @@
 // drop-downs reaching the frame, idle updates, the bar's share of the frame and docking on
 // other sides; and how a frame with a menu bar, toolbar, status bar and two splitter panes
 // looks, compared with the picture kept in tests/data.
+#include "platform/afx/dock_state.h"
 #include "platform/afx/splitter.h"
 #include "platform/afx/tool_bar.h"
 #include "platform/afx/views.h"
@@ -279,6 +280,113 @@ TEST_F(ToolBarTest, TheBarTakesItsEdgeAndDocksWhereBothAllow)
     EXPECT_EQ(ChildRect(*frame, bar.m_hWnd).right, client.right);
     bar.GetItemRect(4, &last);
     EXPECT_EQ(last.top, first.top); // back in a row
+    frame->DestroyWindow();
+}
+
+std::string Store(CDockState& state)
+{
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        state.Serialize(ar);
+        ar.Close();
+    }
+    const auto n = static_cast<UINT>(file.GetLength());
+    std::string bytes(n, '\0');
+    file.SeekToBegin();
+    file.Read(bytes.data(), n);
+    return bytes;
+}
+
+// Loads bytes into state; the archive exception's cause, or -1 when none.
+int Load(const std::string& bytes, CDockState& state)
+{
+    CMemFile file(
+        reinterpret_cast<BYTE*>(const_cast<char*>(bytes.data())), static_cast<UINT>(bytes.size()));
+    CArchive ar(&file, CArchive::load);
+    try {
+        state.Serialize(ar);
+    } catch (CArchiveException* e) {
+        const int cause = e->m_cause;
+        e->Delete();
+        return cause;
+    }
+    return -1;
+}
+
+TEST_F(ToolBarTest, DockStateIsTakenStoredAndGivenBack)
+{
+    CToolFrame* frame = Make<CToolFrame>("Tools", RECT { 0, 0, 500, 300 });
+    ASSERT_NE(frame, nullptr);
+    frame->EnableDocking(CBRS_ALIGN_ANY);
+    frame->m_wndToolBar.EnableDocking(CBRS_ALIGN_ANY);
+    frame->DockControlBar(&frame->m_wndToolBar, AFX_IDW_DOCKBAR_LEFT);
+    frame->m_wndStatusBar.ShowWindow(SW_HIDE);
+    frame->RecalcLayout();
+
+    CDockState taken;
+    frame->GetDockState(taken);
+    ASSERT_EQ(taken.m_arrBarInfo.size(), 2u);
+    const CControlBarInfo* tools = nullptr;
+    const CControlBarInfo* status = nullptr;
+    for (const CControlBarInfo& info : taken.m_arrBarInfo) {
+        if (info.m_nBarID == AFX_IDW_TOOLBAR)
+            tools = &info;
+        if (info.m_nBarID == AFX_IDW_STATUS_BAR)
+            status = &info;
+    }
+    ASSERT_TRUE(tools && status);
+    EXPECT_EQ(tools->m_uMRUDockID, AFX_IDW_DOCKBAR_LEFT);
+    EXPECT_TRUE(tools->m_bVisible);
+    EXPECT_FALSE(tools->m_bHorz);
+    EXPECT_EQ(status->m_uMRUDockID, AFX_IDW_DOCKBAR_BOTTOM);
+    EXPECT_FALSE(status->m_bVisible);
+
+    // Through the archive and back: the same state.
+    const std::string bytes = Store(taken);
+    CDockState loaded;
+    ASSERT_EQ(Load(bytes, loaded), -1);
+    ASSERT_EQ(loaded.m_arrBarInfo.size(), taken.m_arrBarInfo.size());
+    for (size_t i = 0; i < loaded.m_arrBarInfo.size(); ++i) {
+        const CControlBarInfo& a = loaded.m_arrBarInfo[i];
+        const CControlBarInfo& b = taken.m_arrBarInfo[i];
+        EXPECT_EQ(a.m_nBarID, b.m_nBarID);
+        EXPECT_EQ(a.m_bVisible, b.m_bVisible);
+        EXPECT_EQ(a.m_uMRUDockID, b.m_uMRUDockID);
+        EXPECT_EQ(a.m_pointPos.x, b.m_pointPos.x);
+        EXPECT_EQ(a.m_pointPos.y, b.m_pointPos.y);
+    }
+
+    // The bars moved since; the state puts them back.
+    frame->DockControlBar(&frame->m_wndToolBar, AFX_IDW_DOCKBAR_TOP);
+    frame->m_wndStatusBar.ShowWindow(SW_SHOW);
+    frame->SetDockState(loaded);
+    RECT client {};
+    frame->GetClientRect(&client);
+    RECT bar = ChildRect(*frame, frame->m_wndToolBar.m_hWnd);
+    EXPECT_EQ(bar.left, 0);
+    EXPECT_LT(bar.right, client.right / 2);
+    EXPECT_FALSE(frame->m_wndStatusBar.IsWindowVisible());
+
+    // Damaged archives: another version, too many bars, cut short. Nothing is taken.
+    std::string version = bytes;
+    version[0] = 2;
+    std::string many = bytes;
+    many[4] = static_cast<char>(0xFF);
+    many[5] = static_cast<char>(0xFF);
+    const std::string cut = bytes.substr(0, bytes.size() - 3);
+    struct Case {
+        const std::string* bytes;
+        int cause;
+    };
+    for (Case c : { Case { &version, CArchiveException::badSchema },
+             Case { &many, CArchiveException::badSchema },
+             Case { &cut, CArchiveException::endOfFile } }) {
+        CDockState kept;
+        kept.m_arrBarInfo = loaded.m_arrBarInfo;
+        EXPECT_EQ(Load(*c.bytes, kept), c.cause);
+        EXPECT_EQ(kept.m_arrBarInfo.size(), loaded.m_arrBarInfo.size());
+    }
     frame->DestroyWindow();
 }
 
