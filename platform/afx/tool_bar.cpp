@@ -12,6 +12,7 @@
 #include <vector>
 
 IMPLEMENT_DYNAMIC(CToolBar, CControlBar)
+IMPLEMENT_DYNAMIC(CReBar, CControlBar)
 
 namespace glimmora::afx {
 
@@ -328,6 +329,109 @@ void CToolBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler)
         state.m_nID = static_cast<UINT>(b.idCommand);
         state.m_nIndex = static_cast<UINT>(i);
         state.DoUpdate(pTarget, bDisableIfNoHndler);
+    }
+}
+
+// ---- CReBar ----------------------------------------------------------------------------------
+
+BOOL CReBar::Create(CWnd* pParentWnd, DWORD dwCtrlStyle, DWORD dwStyle, UINT nID)
+{
+    if (!pParentWnd || m_hWnd)
+        return FALSE;
+    InitCommonControls();
+    m_dwStyle = dwStyle & CBRS_ALIGN_ANY;
+    // The frame's layout places the bar, not the control itself.
+    const DWORD style = (dwStyle & 0xFFFF0000u) | WS_CHILD | (dwCtrlStyle & 0xFFFFu) | CCS_NORESIZE
+        | CCS_NOPARENTALIGN | CCS_NODIVIDER;
+    const RECT none { 0, 0, 0, 0 };
+    return CWnd::Create(REBARCLASSNAME, nullptr, style, none, pParentWnd, nID);
+}
+
+BOOL CReBar::AddBand(CWnd* pBar, REBARBANDINFO& info)
+{
+    if (!m_hWnd || !pBar || !pBar->m_hWnd)
+        return FALSE;
+    info.cbSize = sizeof info;
+    info.fMask |= RBBIM_STYLE | RBBIM_CHILD | RBBIM_CHILDSIZE | RBBIM_ID;
+    info.hwndChild = pBar->m_hWnd;
+    info.wID = static_cast<UINT>(::GetDlgCtrlID(pBar->m_hWnd));
+    SIZE want {};
+    if (pBar->IsKindOf(RUNTIME_CLASS(CControlBar))) {
+        want = static_cast<CControlBar*>(pBar)->CalcFixedLayout(FALSE, TRUE);
+    } else {
+        RECT r {};
+        pBar->GetWindowRect(&r);
+        want = SIZE { r.right - r.left, r.bottom - r.top };
+    }
+    info.cxMinChild = static_cast<UINT>(std::max<LONG>(0, want.cx));
+    info.cyMinChild = static_cast<UINT>(std::max<LONG>(0, want.cy));
+    if (!SendMessage(RB_INSERTBAND, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&info)))
+        return FALSE;
+    CFrameWnd* frame = GetParentFrame();
+    if (frame)
+        frame->RecalcLayout();
+    return TRUE;
+}
+
+BOOL CReBar::AddBar(CWnd* pBar, LPCTSTR pszText, HBITMAP hbmBack, DWORD dwStyle)
+{
+    REBARBANDINFO info {};
+    info.fStyle = dwStyle;
+    if (pszText) {
+        info.fMask |= RBBIM_TEXT;
+        info.lpText = const_cast<LPSTR>(pszText);
+    }
+    if (hbmBack) {
+        info.fMask |= RBBIM_BACKGROUND;
+        info.hbmBack = hbmBack;
+    }
+    return AddBand(pBar, info);
+}
+
+BOOL CReBar::AddBar(CWnd* pBar, COLORREF clrFore, COLORREF clrBack, LPCTSTR pszText, DWORD dwStyle)
+{
+    REBARBANDINFO info {};
+    info.fStyle = dwStyle;
+    info.fMask = RBBIM_COLORS;
+    info.clrFore = clrFore;
+    info.clrBack = clrBack;
+    if (pszText) {
+        info.fMask |= RBBIM_TEXT;
+        info.lpText = const_cast<LPSTR>(pszText);
+    }
+    return AddBand(pBar, info);
+}
+
+BOOL CReBar::GetBandInfo(int nBand, REBARBANDINFO* prbbi) const
+{
+    return static_cast<BOOL>(
+        SendMessage(RB_GETBANDINFO, static_cast<WPARAM>(nBand), reinterpret_cast<LPARAM>(prbbi)));
+}
+
+BOOL CReBar::SetBandInfo(int nBand, REBARBANDINFO* prbbi)
+{
+    BOOL done = static_cast<BOOL>(
+        SendMessage(RB_SETBANDINFO, static_cast<WPARAM>(nBand), reinterpret_cast<LPARAM>(prbbi)));
+    if (CFrameWnd* frame = GetParentFrame())
+        frame->RecalcLayout();
+    return done;
+}
+
+SIZE CReBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz)
+{
+    SIZE size { 0, static_cast<LONG>(SendMessage(RB_GETBARHEIGHT, 0, 0)) };
+    if (bStretch && bHorz)
+        size.cx = 32767;
+    return size;
+}
+
+void CReBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler)
+{
+    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
+        CWnd* wnd = CWnd::FromHandlePermanent(child);
+        if (wnd && wnd->IsKindOf(RUNTIME_CLASS(CControlBar)))
+            static_cast<CControlBar*>(wnd)->OnUpdateCmdUI(pTarget, bDisableIfNoHndler);
     }
 }
 

@@ -92,3 +92,31 @@ private:
     HIMAGELIST m_hImages = nullptr; // owned
     using CWnd::Create;
 };
+
+#define AFX_IDW_REBAR 0xE804u
+
+// CReBar: the rebar control as a control bar; its bands hold other bars or controls.
+class CReBar : public CControlBar {
+    DECLARE_DYNAMIC(CReBar)
+public:
+    virtual BOOL Create(CWnd* pParentWnd, DWORD dwCtrlStyle = RBS_BANDBORDERS,
+        DWORD dwStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | CBRS_TOP,
+        UINT nID = AFX_IDW_REBAR);
+    // A band holding pBar (made a child of the rebar), with an optional text; the band is
+    // as tall as the bar wants to be.
+    BOOL AddBar(CWnd* pBar, LPCTSTR pszText = nullptr, HBITMAP hbmBack = nullptr,
+        DWORD dwStyle = RBBS_GRIPPERALWAYS | RBBS_FIXEDBMP);
+    BOOL AddBar(CWnd* pBar, COLORREF clrFore, COLORREF clrBack, LPCTSTR pszText = nullptr,
+        DWORD dwStyle = RBBS_GRIPPERALWAYS);
+    int GetBandCount() const { return static_cast<int>(SendMessage(RB_GETBANDCOUNT, 0, 0)); }
+    BOOL GetBandInfo(int nBand, REBARBANDINFO* prbbi) const;
+    BOOL SetBandInfo(int nBand, REBARBANDINFO* prbbi);
+
+    SIZE CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
+    // The bars in its bands update through the frame like the frame's own.
+    void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
+
+private:
+    BOOL AddBand(CWnd* pBar, REBARBANDINFO& info);
+    using CWnd::Create;
+};

@@ -283,6 +283,71 @@ TEST_F(ToolBarTest, TheBarTakesItsEdgeAndDocksWhereBothAllow)
     frame->DestroyWindow();
 }
 
+class CReBarFrame : public CToolFrame {
+public:
+    CReBar m_wndReBar;
+    CToolBar m_wndBandBar;
+    int OnCreate(LPCREATESTRUCT lpcs)
+    {
+        if (CFrameWnd::OnCreate(lpcs) == -1)
+            return -1;
+        if (!m_wndReBar.Create(this)
+            || !m_wndBandBar.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE, RECT {}, 0x8401)
+            || !m_wndBandBar.LoadToolBar(IDR_MAINFRAME)
+            || !m_wndReBar.AddBar(&m_wndBandBar, "Tools"))
+            return -1;
+        RecalcLayout();
+        return 0;
+    }
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CReBarFrame, CToolFrame)
+ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+TEST_F(ToolBarTest, ReBarHoldsAToolBarWhoseButtonsStillReachTheFrame)
+{
+    CReBarFrame* frame = Make<CReBarFrame>("Bands", RECT { 0, 0, 500, 300 });
+    ASSERT_NE(frame, nullptr);
+    theToolApp.m_pMainWnd = frame;
+    CReBar& rebar = frame->m_wndReBar;
+    ASSERT_EQ(rebar.GetBandCount(), 1);
+    EXPECT_EQ(GetParent(frame->m_wndBandBar.m_hWnd), rebar.m_hWnd);
+    char text[16] {};
+    REBARBANDINFO info {};
+    info.cbSize = sizeof info;
+    info.fMask = RBBIM_TEXT | RBBIM_CHILDSIZE;
+    info.lpText = text;
+    info.cch = sizeof text;
+    ASSERT_TRUE(rebar.GetBandInfo(0, &info));
+    EXPECT_STREQ(text, "Tools");
+    EXPECT_GE(info.cyMinChild, static_cast<UINT>(kImage + 7));
+
+    RECT client {};
+    frame->GetClientRect(&client);
+    RECT bar = ChildRect(*frame, rebar.m_hWnd);
+    HWND view = GetDlgItem(frame->m_hWnd, AFX_IDW_PANE_FIRST);
+    EXPECT_EQ(bar.top, 0);
+    EXPECT_EQ(bar.right, client.right);
+    EXPECT_EQ(bar.bottom - bar.top, rebar.CalcFixedLayout(FALSE, TRUE).cy);
+    EXPECT_GE(ChildRect(*frame, view).top, bar.bottom); // below the bands (and the frame's own bar)
+
+    frame->slidesEnabled = false;
+    theToolApp.OnIdle(0);
+    EXPECT_FALSE(frame->m_wndBandBar.SendMessage(TB_ISBUTTONENABLED, ID_VIEW_SLIDES, 0));
+    RECT open {};
+    frame->m_wndBandBar.GetItemRect(0, &open);
+    frame->log.clear();
+    automation::ClickAt(
+        frame->m_wndBandBar.m_hWnd, (open.left + open.right) / 2, (open.top + open.bottom) / 2);
+    RunQueue();
+    EXPECT_EQ(frame->log, (std::vector<std::string> { "open" }));
+    theToolApp.m_pMainWnd = nullptr;
+    frame->DestroyWindow();
+}
+
 std::string Store(CDockState& state)
 {
     CMemFile file;
