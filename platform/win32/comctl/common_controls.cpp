@@ -2,6 +2,7 @@
 //
 // Registering the control classes, by the ICC_* group each belongs to.
 #include "platform/win32/comctl/common_controls.h"
+#include "platform/win32/comctl/date_time.h"
 
 #include "platform/win32/comctl/header.h"
 #include "platform/win32/comctl/internal/control.h"
@@ -33,6 +34,7 @@ const ClassRow kClasses[] = {
     { ICC_BAR_CLASSES, RegisterTooltipClass },
     { ICC_BAR_CLASSES, RegisterToolbarClass },
     { ICC_COOL_CLASSES, RegisterReBarClass },
+    { ICC_DATE_CLASSES, RegisterDateTimeClass },
     { ICC_TAB_CLASSES, RegisterTabControlClass },
     { ICC_UPDOWN_CLASS, RegisterUpDownClass },
     { ICC_PROGRESS_CLASS, RegisterProgressClass },
