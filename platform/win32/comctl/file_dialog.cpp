@@ -201,12 +201,13 @@ public:
     }
 
     BOOL Run();
-    static INT_PTR CALLBACK_Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     static INT_PTR ChildProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
-private:
     INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
-    void OnInit();
+    INT_PTR OnInit();
+    HWND m_dialog = nullptr;
+
+private:
     void MakeChild();
     void Fill();
     void Navigate(const std::string& folder);
@@ -224,32 +225,13 @@ private:
     std::string m_defExt;
     std::string m_folder;
     std::vector<Entry> m_entries; // the list's rows, in order
-    HWND m_dialog = nullptr;
     HWND m_child = nullptr;
     DWORD m_error = 0;
-    std::vector<DLGITEMTEMPLATE> m_childItems;
 };
 
 FileChooser* ChooserOf(HWND dialog)
 {
     return reinterpret_cast<FileChooser*>(GetProp(dialog, kChooserProp));
-}
-
-INT_PTR FileChooser::CALLBACK_Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    if (msg == WM_INITDIALOG) {
-        auto* self = reinterpret_cast<FileChooser*>(lParam);
-        SetProp(hwnd, kChooserProp, reinterpret_cast<HANDLE>(self));
-        self->m_dialog = hwnd;
-        self->OnInit();
-        return FALSE; // the name box has the focus already
-    }
-    FileChooser* self = ChooserOf(hwnd);
-    if (!self)
-        return FALSE;
-    if (msg == WM_DESTROY)
-        RemoveProp(hwnd, kChooserProp);
-    return self->OnMessage(msg, wParam, lParam);
 }
 
 // The child dialog's procedure: the hook, when there is one, answers everything.
@@ -291,12 +273,12 @@ BOOL FileChooser::Run()
     }
     const char* caption = m_ofn->lpstrTitle ? m_ofn->lpstrTitle : (m_save ? "Save As" : "Open");
     DLGTEMPLATE dialog = t.Make(caption, width, height);
-    INT_PTR result = DialogBoxIndirectParam(
-        nullptr, &dialog, m_ofn->hwndOwner, CALLBACK_Proc, reinterpret_cast<LPARAM>(this));
+    INT_PTR result = DialogBoxIndirectParam(nullptr, &dialog, m_ofn->hwndOwner,
+        ChooserProc<FileChooser>, reinterpret_cast<LPARAM>(this));
     return FinishChooser(result, m_error);
 }
 
-void FileChooser::OnInit()
+INT_PTR FileChooser::OnInit()
 {
     for (const Filter& f : m_filters)
         SendDlgItemMessage(
@@ -335,6 +317,7 @@ void FileChooser::OnInit()
     Notice(CDN_FOLDERCHANGE);
     Notice(CDN_INITDONE);
     SetFocus(GetDlgItem(m_dialog, edt1));
+    return FALSE; // the name box has the focus already
 }
 
 // The child dialog: the caller's template made a child, or an empty one for a bare hook;

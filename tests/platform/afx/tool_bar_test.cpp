@@ -12,6 +12,7 @@
 #include "platform/display/surface.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/automation.h"
+#include "tests/platform/afx/album_list_view.h"
 #include "tests/support/picture_compare.h"
 #include "tests/support/temp_home.h"
 
@@ -457,26 +458,6 @@ TEST_F(ToolBarTest, DockStateIsTakenStoredAndGivenBack)
 
 // ---- the look of a frame with its bars -----------------------------------------------------
 
-class CAlbumsView : public CListView {
-    DECLARE_DYNCREATE(CAlbumsView)
-public:
-    void OnInitialUpdate() override
-    {
-        CListCtrl& list = GetListCtrl();
-        list.ModifyStyle(LVS_TYPEMASK, LVS_REPORT | LVS_SHOWSELALWAYS);
-        list.InsertColumn(0, "Album", LVCFMT_LEFT, 120);
-        list.InsertColumn(1, "Pictures", LVCFMT_RIGHT, 60, 1);
-        const char* names[] = { "Summer 2026", "Lake house", "Birthday", "Winter walk" };
-        const char* counts[] = { "128", "42", "77", "19" };
-        for (int i = 0; i < 4; ++i) {
-            list.InsertItem(i, names[i]);
-            list.SetItemText(i, 1, counts[i]);
-        }
-        list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
-    }
-};
-IMPLEMENT_DYNCREATE(CAlbumsView, CListView)
-
 class CFolderView : public CTreeView {
     DECLARE_DYNCREATE(CFolderView)
 public:
@@ -506,7 +487,7 @@ public:
             && m_wndSplitter.CreateView(
                 0, 0, RUNTIME_CLASS(CFolderView), SIZE { 170, 100 }, pContext)
             && m_wndSplitter.CreateView(
-                0, 1, RUNTIME_CLASS(CAlbumsView), SIZE { 200, 100 }, pContext);
+                0, 1, RUNTIME_CLASS(CAlbumListView), SIZE { 200, 100 }, pContext);
     }
 };
 
