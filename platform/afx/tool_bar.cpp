@@ -222,26 +222,28 @@ UINT CToolBar::GetButtonStyle(int nIndex) const
     return GetButton(nIndex, &b) ? StyleOf(b) : 0;
 }
 
-// The control has no call that changes a button in place: it is taken out and put back.
-void CToolBar::ReplaceButton(int nIndex, const TBBUTTON& button)
+// Changes a button in place through the control, then lets the frame lay out again (a new
+// text or style may change the bar's size).
+BOOL CToolBar::ChangeButton(int nIndex, TBBUTTONINFO& info)
 {
-    SendMessage(TB_DELETEBUTTON, static_cast<WPARAM>(nIndex), 0);
-    SendMessage(TB_INSERTBUTTON, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(&button));
-    CFrameWnd* frame = GetParentFrame();
-    if (frame)
+    if (nIndex < 0 || nIndex >= GetCount())
+        return FALSE;
+    info.cbSize = sizeof info;
+    info.dwMask |= TBIF_BYINDEX;
+    BOOL done = static_cast<BOOL>(SendMessage(
+        TB_SETBUTTONINFO, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(&info)));
+    if (CFrameWnd* frame = GetParentFrame())
         frame->RecalcLayout();
+    return done;
 }
 
 void CToolBar::SetButtonStyle(int nIndex, UINT nStyle)
 {
-    TBBUTTON b;
-    if (!GetButton(nIndex, &b))
-        return;
-    std::string text = GetButtonText(nIndex).GetString();
-    b.fsStyle = static_cast<BYTE>(LOWORD(nStyle));
-    b.fsState = static_cast<BYTE>(HIWORD(nStyle) ^ TBSTATE_ENABLED);
-    b.iString = text.empty() ? -1 : reinterpret_cast<INT_PTR>(text.c_str());
-    ReplaceButton(nIndex, b);
+    TBBUTTONINFO info {};
+    info.dwMask = TBIF_STYLE | TBIF_STATE;
+    info.fsStyle = static_cast<BYTE>(LOWORD(nStyle));
+    info.fsState = static_cast<BYTE>(HIWORD(nStyle) ^ TBSTATE_ENABLED);
+    ChangeButton(nIndex, info);
 }
 
 void CToolBar::GetButtonInfo(int nIndex, UINT& nID, UINT& nStyle, int& iImage) const
@@ -255,27 +257,21 @@ void CToolBar::GetButtonInfo(int nIndex, UINT& nID, UINT& nStyle, int& iImage) c
 
 void CToolBar::SetButtonInfo(int nIndex, UINT nID, UINT nStyle, int iImage)
 {
-    TBBUTTON b;
-    if (!GetButton(nIndex, &b))
-        return;
-    std::string text = GetButtonText(nIndex).GetString();
-    b.idCommand = static_cast<int>(nID);
-    b.fsStyle = static_cast<BYTE>(LOWORD(nStyle));
-    b.fsState = static_cast<BYTE>(HIWORD(nStyle) ^ TBSTATE_ENABLED);
-    b.iBitmap = iImage;
-    b.iString = text.empty() ? -1 : reinterpret_cast<INT_PTR>(text.c_str());
-    ReplaceButton(nIndex, b);
+    TBBUTTONINFO info {};
+    info.dwMask = TBIF_COMMAND | TBIF_STYLE | TBIF_STATE | TBIF_IMAGE;
+    info.idCommand = static_cast<int>(nID);
+    info.fsStyle = static_cast<BYTE>(LOWORD(nStyle));
+    info.fsState = static_cast<BYTE>(HIWORD(nStyle) ^ TBSTATE_ENABLED);
+    info.iImage = iImage;
+    ChangeButton(nIndex, info);
 }
 
 BOOL CToolBar::SetButtonText(int nIndex, LPCTSTR lpszText)
 {
-    TBBUTTON b;
-    if (!GetButton(nIndex, &b))
-        return FALSE;
-    std::string text = lpszText ? lpszText : "";
-    b.iString = text.empty() ? -1 : reinterpret_cast<INT_PTR>(text.c_str());
-    ReplaceButton(nIndex, b);
-    return TRUE;
+    TBBUTTONINFO info {};
+    info.dwMask = TBIF_TEXT;
+    info.pszText = const_cast<LPSTR>(lpszText ? lpszText : "");
+    return ChangeButton(nIndex, info);
 }
 
 CString CToolBar::GetButtonText(int nIndex) const

@@ -88,7 +88,7 @@ public:
 
 private:
     BOOL GetButton(int nIndex, TBBUTTON* button) const;
-    void ReplaceButton(int nIndex, const TBBUTTON& button);
+    BOOL ChangeButton(int nIndex, TBBUTTONINFO& info);
     HIMAGELIST m_hImages = nullptr; // owned
     using CWnd::Create;
 };
