@@ -3,7 +3,7 @@
 // The colour and font choosers answered through automation: picking a swatch, opening the
 // full part and typing values, adding a custom colour, choosing a face, style, size and
 // effects, a hook hiding controls, refused sizes, and bad input.
-#include "tests/platform/win32/comctl/control_host.h"
+#include "tests/platform/win32/comctl/chooser_test.h"
 
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/user/automation.h"
@@ -18,27 +18,7 @@ namespace automation = glimmora::automation;
 
 namespace {
 
-class ChooserTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        automation::ClearDialogResponders();
-        automation::ClearMessageBoxResponders();
-        automation::ClearShownDialogs();
-        automation::ClearShownMessageBoxes();
-    }
-    void TearDown() override
-    {
-        automation::ClearDialogResponders();
-        automation::ClearMessageBoxResponders();
-    }
-};
-
-void ClickAndRun(HWND button)
-{
-    automation::Click(button);
-    Drain();
-}
+class ChooserTest : public ChooserFixture { };
 
 // Clicks the centre of cell index of a swatch grid of columns columns and rows rows.
 void ClickCell(HWND grid, int index, int columns, int rows)

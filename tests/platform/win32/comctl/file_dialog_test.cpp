@@ -4,7 +4,7 @@
 // file in the list, opening a folder, changing the type, typing names, multiple selection,
 // the overwrite and must-exist prompts, the explorer-style hook with a custom child template,
 // and bad input reported through CommDlgExtendedError.
-#include "tests/platform/win32/comctl/control_host.h"
+#include "tests/platform/win32/comctl/chooser_test.h"
 #include "tests/support/temp_home.h"
 
 #include "platform/win32/comctl/comctl.h"
@@ -24,14 +24,11 @@ namespace {
 
 const char kFilter[] = "Pictures (*.jpg;*.png)\0*.jpg;*.png\0Text files\0*.txt\0\0";
 
-class FileDialogTest : public ::testing::Test {
+class FileDialogTest : public ChooserFixture {
 protected:
     void SetUp() override
     {
-        automation::ClearDialogResponders();
-        automation::ClearMessageBoxResponders();
-        automation::ClearShownDialogs();
-        automation::ClearShownMessageBoxes();
+        ChooserFixture::SetUp();
         m_folder = HomePath("pics");
         std::filesystem::create_directories(m_folder + "/holiday");
         for (const char* name : { "a.jpg", "b.png", "notes.txt", "holiday/c.jpg", ".hidden.jpg" })
@@ -45,11 +42,6 @@ protected:
         m_ofn.lpstrInitialDir = m_folder.c_str();
         m_ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY;
     }
-    void TearDown() override
-    {
-        automation::ClearDialogResponders();
-        automation::ClearMessageBoxResponders();
-    }
 
     std::string m_folder;
     char m_file[MAX_PATH] {};
@@ -59,12 +51,6 @@ protected:
 HWND Item(HWND dialog, int id)
 {
     return GetDlgItem(dialog, id);
-}
-
-void ClickAndRun(HWND button)
-{
-    automation::Click(button);
-    Drain();
 }
 
 // Selects a row of the list as a click would: the selection, then the list's notice.
