@@ -7,7 +7,7 @@
 // through CCmdUI, routed through its frame like a command.
 //
 // CStatusBar is the status bar control itself, subclassed; CDialogBar is a bar made from a
-// dialog template. The toolbar class waits for the toolbar control.
+// dialog template. CToolBar is in tool_bar.h.
 #pragma once
 
 #include "platform/afx/frame_wnd.h"
@@ -70,11 +70,14 @@ public:
     void SetBarStyle(DWORD dwStyle) { m_dwStyle = dwStyle; }
     BOOL IsVisible() const { return IsWindowVisible(); }
     CFrameWnd* GetDockingFrame() const { return GetParentFrame(); }
+    // The sides (CBRS_ALIGN_*) the bar may be docked on.
+    void EnableDocking(DWORD dwDockStyle) { m_dwDockStyle = dwDockStyle & CBRS_ALIGN_ANY; }
 
     LRESULT OnSizeParent(WPARAM, LPARAM lParam);
     LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM);
 
     DWORD m_dwStyle = 0; // CBRS_*
+    DWORD m_dwDockStyle = 0; // CBRS_ALIGN_* sides it may dock on
     SIZE m_sizeDefault {}; // the bar's size when made
 
 protected:

@@ -461,6 +461,49 @@ public:
     int StepIt() { return static_cast<int>(SendMessage(PBM_STEPIT)); }
 };
 
+class CDateTimeCtrl : public CWnd {
+    DECLARE_DYNAMIC(CDateTimeCtrl)
+public:
+    AFX_CONTROL_CREATE(DATETIMEPICK_CLASS)
+    // GDT_VALID with the time, GDT_NONE when the check box is cleared.
+    DWORD GetTime(SYSTEMTIME* pTimeDest) const
+    {
+        return static_cast<DWORD>(
+            SendMessage(DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(pTimeDest)));
+    }
+    // Null: no value (with DTS_SHOWNONE).
+    BOOL SetTime(const SYSTEMTIME* pTimeNew = nullptr)
+    {
+        return static_cast<BOOL>(SendMessage(DTM_SETSYSTEMTIME, pTimeNew ? GDT_VALID : GDT_NONE,
+            reinterpret_cast<LPARAM>(pTimeNew)));
+    }
+    // The GDTR_* limits set; each out may be null.
+    DWORD GetRange(SYSTEMTIME* pMinRange, SYSTEMTIME* pMaxRange) const
+    {
+        SYSTEMTIME range[2] {};
+        auto flags
+            = static_cast<DWORD>(SendMessage(DTM_GETRANGE, 0, reinterpret_cast<LPARAM>(range)));
+        if (pMinRange)
+            *pMinRange = range[0];
+        if (pMaxRange)
+            *pMaxRange = range[1];
+        return flags;
+    }
+    // A null limit is no limit.
+    BOOL SetRange(const SYSTEMTIME* pMinRange, const SYSTEMTIME* pMaxRange)
+    {
+        SYSTEMTIME range[2] { pMinRange ? *pMinRange : SYSTEMTIME {},
+            pMaxRange ? *pMaxRange : SYSTEMTIME {} };
+        WPARAM flags = (pMinRange ? GDTR_MIN : 0) | (pMaxRange ? GDTR_MAX : 0);
+        return static_cast<BOOL>(SendMessage(DTM_SETRANGE, flags, reinterpret_cast<LPARAM>(range)));
+    }
+    BOOL SetFormat(LPCTSTR pstrFormat)
+    {
+        return static_cast<BOOL>(
+            SendMessage(DTM_SETFORMAT, 0, reinterpret_cast<LPARAM>(pstrFormat)));
+    }
+};
+
 class CStatusBarCtrl : public CWnd {
     DECLARE_DYNAMIC(CStatusBarCtrl)
 public:

@@ -15,6 +15,9 @@ class CDocument;
 #define FWS_ADDTOTITLE 0x00008000u
 #define FWS_PREFIXTITLE 0x00004000u
 
+class CControlBar;
+class CDockState;
+
 class CFrameWnd : public CWnd {
     DECLARE_DYNCREATE(CFrameWnd)
 public:
@@ -38,6 +41,14 @@ public:
     virtual void InitialUpdateFrame(CDocument* pDoc, BOOL bMakeVisible);
     virtual void ActivateFrame(int nCmdShow = -1);
     virtual void RecalcLayout(BOOL bNotify = TRUE);
+    // The sides (CBRS_ALIGN_*) bars may dock on; and docking a bar on one of them
+    // (AFX_IDW_DOCKBAR_*; 0: the first side both the bar and the frame allow).
+    void EnableDocking(DWORD dwDockStyle);
+    void DockControlBar(CControlBar* pBar, UINT nDockBarID = 0, LPCRECT lpRect = nullptr);
+    DWORD m_dwDockStyle = 0;
+    // The bars' sides, visibility and places (dock_state.h), taken and given back.
+    void GetDockState(CDockState& state) const;
+    void SetDockState(const CDockState& state);
     virtual void OnUpdateFrameTitle(BOOL bAddToTitle);
 
     CView* GetActiveView() const { return m_pViewActive; }

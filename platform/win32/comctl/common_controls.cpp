@@ -2,11 +2,13 @@
 //
 // Registering the control classes, by the ICC_* group each belongs to.
 #include "platform/win32/comctl/common_controls.h"
+#include "platform/win32/comctl/date_time.h"
 
 #include "platform/win32/comctl/header.h"
 #include "platform/win32/comctl/internal/control.h"
 #include "platform/win32/comctl/list_view.h"
 #include "platform/win32/comctl/progress.h"
+#include "platform/win32/comctl/rebar.h"
 #include "platform/win32/comctl/status_bar.h"
 #include "platform/win32/comctl/tab_control.h"
 #include "platform/win32/comctl/toolbar.h"
@@ -31,6 +33,8 @@ const ClassRow kClasses[] = {
     { ICC_BAR_CLASSES, RegisterTrackbarClass },
     { ICC_BAR_CLASSES, RegisterTooltipClass },
     { ICC_BAR_CLASSES, RegisterToolbarClass },
+    { ICC_COOL_CLASSES, RegisterReBarClass },
+    { ICC_DATE_CLASSES, RegisterDateTimeClass },
     { ICC_TAB_CLASSES, RegisterTabControlClass },
     { ICC_UPDOWN_CLASS, RegisterUpDownClass },
     { ICC_PROGRESS_CLASS, RegisterProgressClass },

@@ -143,6 +143,17 @@ public:
                 InvalidateRect(m_hwnd, &m_buttons[index].rect, TRUE);
             return TRUE;
         }
+        case TB_GETBUTTONINFO:
+        case TB_SETBUTTONINFO: {
+            auto* info = reinterpret_cast<TBBUTTONINFO*>(lParam);
+            if (!info || info->cbSize != sizeof(TBBUTTONINFO))
+                return msg == TB_GETBUTTONINFO ? -1 : FALSE;
+            int index = (info->dwMask & TBIF_BYINDEX) ? static_cast<int>(wParam)
+                                                      : IndexOf(static_cast<int>(wParam));
+            if (index < 0 || index >= Count())
+                return msg == TB_GETBUTTONINFO ? -1 : FALSE;
+            return msg == TB_GETBUTTONINFO ? GetInfo(index, *info) : SetInfo(index, *info);
+        }
         case TB_SETCMDID: {
             int index = static_cast<int>(wParam);
             if (index < 0 || index >= Count())
@@ -297,6 +308,47 @@ private:
     }
 
     static bool IsSep(const Button& b) { return (b.data.fsStyle & BTNS_SEP) != 0; }
+
+    LRESULT GetInfo(int index, TBBUTTONINFO& info) const
+    {
+        const Button& b = m_buttons[static_cast<size_t>(index)];
+        if (info.dwMask & TBIF_COMMAND)
+            info.idCommand = b.data.idCommand;
+        if (info.dwMask & TBIF_IMAGE)
+            info.iImage = b.data.iBitmap;
+        if (info.dwMask & TBIF_STATE)
+            info.fsState = b.data.fsState;
+        if (info.dwMask & TBIF_STYLE)
+            info.fsStyle = b.data.fsStyle;
+        if (info.dwMask & TBIF_LPARAM)
+            info.lParam = b.data.dwData;
+        if (info.dwMask & TBIF_SIZE)
+            info.cx = static_cast<WORD>(b.rect.right - b.rect.left);
+        if ((info.dwMask & TBIF_TEXT) && info.pszText && info.cchText > 0)
+            CopyText(b.text, info.pszText, info.cchText);
+        return index;
+    }
+
+    LRESULT SetInfo(int index, const TBBUTTONINFO& info)
+    {
+        Button& b = m_buttons[static_cast<size_t>(index)];
+        if (info.dwMask & TBIF_COMMAND)
+            b.data.idCommand = info.idCommand;
+        if (info.dwMask & TBIF_IMAGE)
+            b.data.iBitmap = info.iImage;
+        if (info.dwMask & TBIF_STATE)
+            b.data.fsState = info.fsState;
+        if (info.dwMask & TBIF_STYLE)
+            b.data.fsStyle = info.fsStyle;
+        if (info.dwMask & TBIF_LPARAM)
+            b.data.dwData = info.lParam;
+        if (info.dwMask & TBIF_TEXT)
+            b.text = info.pszText ? info.pszText : "";
+        if (info.dwMask & TBIF_COMMAND)
+            UpdateTools();
+        Layout();
+        return TRUE;
+    }
 
     LRESULT Insert(int at, int count, const TBBUTTON* buttons)
     {

@@ -117,6 +117,36 @@ using LPCTBBUTTON = const TBBUTTON*;
 #define TB_GETMAXSIZE (WM_USER + 83)
 #define TB_SETEXTENDEDSTYLE (WM_USER + 84)
 #define TB_GETEXTENDEDSTYLE (WM_USER + 85)
+#define TB_GETBUTTONINFO (WM_USER + 65) // wParam id (or index with TBIF_BYINDEX); index or -1
+#define TB_SETBUTTONINFO (WM_USER + 66) // wParam as TB_GETBUTTONINFO; FALSE: no such button
+
+// What TB_GETBUTTONINFO / TB_SETBUTTONINFO read or change of one button.
+#define TBIF_IMAGE 0x00000001u
+#define TBIF_TEXT 0x00000002u
+#define TBIF_STATE 0x00000004u
+#define TBIF_STYLE 0x00000008u
+#define TBIF_LPARAM 0x00000010u
+#define TBIF_COMMAND 0x00000020u
+#define TBIF_SIZE 0x00000040u // ignored: a button's width follows its style and text
+#define TBIF_BYINDEX 0x80000000u
+
+struct TBBUTTONINFO {
+    UINT cbSize;
+    DWORD dwMask; // TBIF_*
+    int idCommand;
+    int iImage;
+    BYTE fsState;
+    BYTE fsStyle;
+    WORD cx;
+    DWORD_PTR lParam;
+    LPSTR pszText; // set: copied in; get: a buffer of cchText characters
+    int cchText;
+};
+using TBBUTTONINFOA = TBBUTTONINFO;
+using LPTBBUTTONINFO = TBBUTTONINFO*;
+#define TB_GETBUTTONINFOA TB_GETBUTTONINFO
+#define TB_SETBUTTONINFOA TB_SETBUTTONINFO
+
 #define TB_ADDBUTTONSA TB_ADDBUTTONS
 #define TB_INSERTBUTTONA TB_INSERTBUTTON
 #define TB_ADDSTRINGA TB_ADDSTRING

@@ -8,6 +8,7 @@
 #include "platform/win32/shell/drop_files.h"
 #include "platform/win32/shell/file_info.h"
 #include "platform/win32/shell/file_operation.h"
+#include "platform/win32/shell/folder_browser.h"
 #include "platform/win32/shell/item_id_list.h"
 #include "platform/win32/shell/shell_execute.h"
 #include "platform/win32/shell/shell_link.h"

@@ -154,8 +154,11 @@ bool Take(ThreadQueue& q, MSG* out, HWND filter, UINT lo, UINT hi, bool remove)
         if (remove) {
             q.pending.erase(it);
             SetPendingBits(q);
-            std::lock_guard<std::mutex> lock(q.mutex);
-            TrackKeys(q, *out);
+            {
+                std::lock_guard<std::mutex> lock(q.mutex);
+                TrackKeys(q, *out);
+            }
+            glimmora::user::NoteMouseMessage(*out);
         }
         return true;
     }

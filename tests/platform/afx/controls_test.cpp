@@ -144,6 +144,29 @@ TEST_F(ControlsTest, CommonControlsAnswerThroughTheirClasses)
     progress.OffsetPos(2);
     EXPECT_EQ(progress.GetPos(), 5);
 
+    CDateTimeCtrl picker;
+    ASSERT_TRUE(picker.Create(WS_VISIBLE | DTS_SHOWNONE, rect, &parent, 27));
+    ASSERT_TRUE(picker.SetFormat("dd'.'MM'.'yyyy"));
+    SYSTEMTIME taken {};
+    taken.wYear = 2026;
+    taken.wMonth = 7;
+    taken.wDay = 4;
+    ASSERT_TRUE(picker.SetTime(&taken));
+    CString shown;
+    picker.GetWindowText(shown);
+    EXPECT_EQ(shown, "04.07.2026");
+    SYSTEMTIME low = taken;
+    low.wDay = 1;
+    EXPECT_TRUE(picker.SetRange(&low, nullptr));
+    SYSTEMTIME lowOut {}, highOut {};
+    EXPECT_EQ(picker.GetRange(&lowOut, &highOut), static_cast<DWORD>(GDTR_MIN));
+    EXPECT_EQ(lowOut.wDay, 1);
+    SYSTEMTIME got {};
+    EXPECT_EQ(picker.GetTime(&got), static_cast<DWORD>(GDT_VALID));
+    EXPECT_EQ(got.wMonth, 7);
+    EXPECT_TRUE(picker.SetTime(nullptr)); // no value
+    EXPECT_EQ(picker.GetTime(&got), static_cast<DWORD>(GDT_NONE));
+
     CSliderCtrl slider;
     ASSERT_TRUE(slider.Create(WS_VISIBLE, rect, &parent, 24));
     slider.SetRange(10, 20);

@@ -12,6 +12,7 @@
 #include "platform/afx/win_thread.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/automation.h"
+#include "tests/platform/afx/album_list_view.h"
 #include "tests/support/temp_home.h"
 
 #include "platform/display/surface.h"
@@ -240,26 +241,6 @@ TEST_F(FrameLayoutTest, BadIndicatorsAndPanesAreRefused)
 }
 
 // ---- a frame with a status bar and a splitter of two views --------------------------------
-
-class CAlbumListView : public CListView {
-    DECLARE_DYNCREATE(CAlbumListView)
-public:
-    void OnInitialUpdate() override
-    {
-        CListCtrl& list = GetListCtrl();
-        list.ModifyStyle(LVS_TYPEMASK, LVS_REPORT | LVS_SHOWSELALWAYS);
-        list.InsertColumn(0, "Album", LVCFMT_LEFT, 110);
-        list.InsertColumn(1, "Pictures", LVCFMT_RIGHT, 60, 1);
-        const char* names[] = { "Summer 2026", "Lake house", "Birthday", "Winter walk" };
-        const char* counts[] = { "128", "42", "77", "19" };
-        for (int i = 0; i < 4; ++i) {
-            list.InsertItem(i, names[i]);
-            list.SetItemText(i, 1, counts[i]);
-        }
-        list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
-    }
-};
-IMPLEMENT_DYNCREATE(CAlbumListView, CListView)
 
 class CPreviewView : public CScrollView {
     DECLARE_DYNCREATE(CPreviewView)

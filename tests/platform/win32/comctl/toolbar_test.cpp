@@ -374,4 +374,61 @@ TEST_F(Toolbars, BadIndexesAndRecordsAreRefused)
     EXPECT_EQ(SendMessage(tb, TB_BUTTONCOUNT, 0, 0), 1);
 }
 
+TEST_F(Toolbars, ButtonInfoChangesAButtonInPlace)
+{
+    ControlHost host;
+    HWND tb = MakeBar(host, TBSTYLE_FLAT | TBSTYLE_LIST);
+    SendMessage(tb, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_DRAWDDARROWS);
+    const RECT before = ItemRect(tb, Index(tb, kOpen));
+
+    // Open becomes a drop-down with a text: wider, and asking the parent on its arrow.
+    TBBUTTONINFO info {};
+    info.cbSize = sizeof info;
+    info.dwMask = TBIF_STYLE | TBIF_TEXT | TBIF_LPARAM;
+    info.fsStyle = BTNS_DROPDOWN;
+    info.pszText = const_cast<LPSTR>("Recent");
+    info.lParam = 42;
+    ASSERT_TRUE(SendMessage(tb, TB_SETBUTTONINFO, kOpen, reinterpret_cast<LPARAM>(&info)));
+    const RECT after = ItemRect(tb, Index(tb, kOpen));
+    EXPECT_GT(after.right - after.left, before.right - before.left);
+
+    char text[4] = "xxx"; // too small: cut, still ended
+    TBBUTTONINFO out {};
+    out.cbSize = sizeof out;
+    out.dwMask = TBIF_STYLE | TBIF_TEXT | TBIF_LPARAM | TBIF_COMMAND | TBIF_IMAGE;
+    out.pszText = text;
+    out.cchText = sizeof text;
+    EXPECT_EQ(
+        SendMessage(tb, TB_GETBUTTONINFO, kOpen, reinterpret_cast<LPARAM>(&out)), Index(tb, kOpen));
+    EXPECT_STREQ(text, "Rec");
+    EXPECT_EQ(out.fsStyle, BTNS_DROPDOWN);
+    EXPECT_EQ(out.lParam, 42u);
+    EXPECT_EQ(out.idCommand, kOpen);
+    EXPECT_EQ(out.iImage, 1);
+
+    host.events.clear();
+    Click(tb, after.right - 3, (after.top + after.bottom) / 2);
+    EXPECT_EQ(host.NotifyCodes(), (std::vector<UINT> { TBN_DROPDOWN }));
+
+    // By index, a new command id; then the old one is gone.
+    TBBUTTONINFO id {};
+    id.cbSize = sizeof id;
+    id.dwMask = TBIF_BYINDEX | TBIF_COMMAND;
+    id.idCommand = 0x7777;
+    ASSERT_TRUE(SendMessage(tb, TB_SETBUTTONINFO, 0, reinterpret_cast<LPARAM>(&id)));
+    EXPECT_EQ(Index(tb, 0x7777), 0);
+    EXPECT_EQ(Index(tb, kNew), -1);
+
+    // Bad requests change nothing.
+    TBBUTTONINFO bad = info;
+    bad.cbSize = 8;
+    EXPECT_FALSE(SendMessage(tb, TB_SETBUTTONINFO, kSave, reinterpret_cast<LPARAM>(&bad)));
+    EXPECT_FALSE(SendMessage(tb, TB_SETBUTTONINFO, 999, reinterpret_cast<LPARAM>(&info)));
+    EXPECT_FALSE(SendMessage(tb, TB_SETBUTTONINFO, kSave, 0));
+    EXPECT_EQ(SendMessage(tb, TB_GETBUTTONINFO, 999, reinterpret_cast<LPARAM>(&out)), -1);
+    info.dwMask |= TBIF_BYINDEX;
+    EXPECT_FALSE(SendMessage(tb, TB_SETBUTTONINFO, 99, reinterpret_cast<LPARAM>(&info)));
+    EXPECT_EQ(SendMessage(tb, TB_GETBUTTONTEXT, kSave, 0), 0);
+}
+
 } // namespace

@@ -1,0 +1,44 @@
+// platform/afx/dock_state.h
+//
+// CDockState: where a frame's control bars are (the side each is docked on, shown or not,
+// its place), taken from the frame with GetDockState and given back with SetDockState, and
+// kept in an archive. The archive form is this framework's own, little-endian:
+//
+//   DWORD  version (1)
+//   WORD   bar count (at most 256)
+//   per bar: DWORD bar id, BYTE visible, BYTE floating, BYTE horizontal,
+//            DWORD dock bar id (AFX_IDW_DOCKBAR_*), LONG x, LONG y (the bar's place in
+//            the frame's client area)
+//
+// Reading another version or a count past the limit throws CArchiveException (badSchema),
+// as a damaged archive ends (endOfFile); a caller that keeps a dock state in its settings
+// catches it and leaves the bars as they are.
+#pragma once
+
+#include "platform/afx/archive.h"
+#include "platform/afx/tool_bar.h"
+
+#include <vector>
+
+class CControlBarInfo {
+public:
+    UINT m_nBarID = 0;
+    BOOL m_bVisible = FALSE;
+    BOOL m_bFloating = FALSE;
+    BOOL m_bHorz = TRUE;
+    UINT m_uMRUDockID = 0; // AFX_IDW_DOCKBAR_* of the side it is docked on
+    POINT m_pointPos {};
+};
+
+class CDockState : public CObject {
+    DECLARE_DYNAMIC(CDockState)
+public:
+    void Serialize(CArchive& ar) override;
+    void Clear() { m_arrBarInfo.clear(); }
+    DWORD GetVersion() const { return kVersion; }
+
+    std::vector<CControlBarInfo> m_arrBarInfo;
+
+    static constexpr DWORD kVersion = 1;
+    static constexpr WORD kMaxBars = 256;
+};

@@ -1,0 +1,366 @@
+// platform/win32/comctl/rebar.cpp
+//
+// The rebar: bands laid out in rows, their grippers, texts and borders painted flat, and
+// their children placed inside them.
+#include "platform/win32/comctl/rebar.h"
+
+#include "platform/win32/comctl/internal/control.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace glimmora::comctl {
+namespace {
+
+constexpr int kGripper = 8; // the gripper's share of a band's header
+constexpr int kGap = 4; // space around a band's text and child
+constexpr int kMinRow = 18;
+
+struct Band {
+    REBARBANDINFO info {}; // lpText not used: text holds it
+    std::string text;
+    RECT rect {}; // laid out, client coordinates
+    int row = 0;
+};
+
+class ReBar final : public Control {
+public:
+    using Control::Control;
+
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        LRESULT result = 0;
+        if (HandleFont(msg, wParam, lParam, &result)) {
+            if (msg == WM_SETFONT)
+                Layout();
+            return result;
+        }
+        switch (msg) {
+        case RB_INSERTBAND:
+            return Insert(static_cast<int>(wParam), reinterpret_cast<LPCREBARBANDINFO>(lParam));
+        case RB_DELETEBAND:
+            if (wParam >= m_bands.size())
+                return FALSE;
+            m_bands.erase(m_bands.begin() + static_cast<long>(wParam));
+            Layout();
+            return TRUE;
+        case RB_SETBANDINFO:
+            if (wParam >= m_bands.size() || !Valid(reinterpret_cast<LPCREBARBANDINFO>(lParam)))
+                return FALSE;
+            Apply(m_bands[wParam], *reinterpret_cast<LPCREBARBANDINFO>(lParam));
+            Layout();
+            return TRUE;
+        case RB_GETBANDINFO:
+            return GetInfo(wParam, reinterpret_cast<LPREBARBANDINFO>(lParam));
+        case RB_GETBANDCOUNT:
+            return static_cast<LRESULT>(m_bands.size());
+        case RB_GETROWCOUNT:
+            return m_rows;
+        case RB_GETROWHEIGHT:
+            if (wParam >= m_bands.size())
+                return 0;
+            return m_bands[wParam].rect.bottom - m_bands[wParam].rect.top;
+        case RB_GETRECT:
+            if (wParam >= m_bands.size() || !lParam)
+                return FALSE;
+            *reinterpret_cast<RECT*>(lParam) = m_bands[wParam].rect;
+            return TRUE;
+        case RB_IDTOINDEX:
+            for (size_t i = 0; i < m_bands.size(); ++i)
+                if (m_bands[i].info.wID == wParam)
+                    return static_cast<LRESULT>(i);
+            return -1;
+        case RB_GETBARHEIGHT:
+            return m_height;
+        case RB_SHOWBAND:
+            if (wParam >= m_bands.size())
+                return FALSE;
+            if (lParam)
+                m_bands[wParam].info.fStyle &= ~RBBS_HIDDEN;
+            else
+                m_bands[wParam].info.fStyle |= RBBS_HIDDEN;
+            Layout();
+            return TRUE;
+        case RB_SETBKCOLOR: {
+            COLORREF old = m_back;
+            m_back = static_cast<COLORREF>(lParam);
+            InvalidateRect(m_hwnd, nullptr, TRUE);
+            return static_cast<LRESULT>(old);
+        }
+        case RB_GETBKCOLOR:
+            return static_cast<LRESULT>(m_back);
+        case WM_SIZE:
+            if (!m_placing)
+                Layout();
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(m_hwnd, &ps);
+            Paint(dc);
+            EndPaint(m_hwnd, &ps);
+            return 0;
+        }
+        case WM_NOTIFY:
+        case WM_COMMAND:
+            // A band's child talks to the rebar's parent, where the handlers are.
+            return SendMessage(GetParent(m_hwnd), msg, wParam, lParam);
+        default:
+            return DefWindowProc(m_hwnd, msg, wParam, lParam);
+        }
+    }
+
+private:
+    static bool Valid(LPCREBARBANDINFO info)
+    {
+        return info && info->cbSize >= offsetof(REBARBANDINFO, cyChild)
+            && info->cbSize <= sizeof(REBARBANDINFO);
+    }
+
+    LRESULT Insert(int index, LPCREBARBANDINFO info)
+    {
+        if (!Valid(info))
+            return FALSE;
+        Band band;
+        band.info.cbSize = sizeof(REBARBANDINFO);
+        Apply(band, *info);
+        size_t at = (index < 0 || static_cast<size_t>(index) > m_bands.size())
+            ? m_bands.size()
+            : static_cast<size_t>(index);
+        m_bands.insert(m_bands.begin() + static_cast<long>(at), std::move(band));
+        Layout();
+        return TRUE;
+    }
+
+    void Apply(Band& band, const REBARBANDINFO& in)
+    {
+        REBARBANDINFO& b = band.info;
+        const UINT mask = in.fMask;
+        if (mask & RBBIM_STYLE)
+            b.fStyle = in.fStyle;
+        if (mask & RBBIM_COLORS) {
+            b.clrFore = in.clrFore;
+            b.clrBack = in.clrBack;
+        }
+        if (mask & RBBIM_TEXT)
+            band.text = in.lpText ? in.lpText : "";
+        if (mask & RBBIM_IMAGE)
+            b.iImage = in.iImage;
+        if (mask & RBBIM_CHILD) {
+            if (b.hwndChild && b.hwndChild != in.hwndChild && IsWindow(b.hwndChild))
+                ShowWindow(b.hwndChild, SW_HIDE);
+            b.hwndChild = in.hwndChild;
+            if (b.hwndChild && IsWindow(b.hwndChild) && GetParent(b.hwndChild) != m_hwnd)
+                SetParent(b.hwndChild, m_hwnd);
+        }
+        if (mask & RBBIM_CHILDSIZE) {
+            b.cxMinChild = in.cxMinChild;
+            b.cyMinChild = in.cyMinChild;
+        }
+        if (mask & RBBIM_SIZE)
+            b.cx = in.cx;
+        if (mask & RBBIM_ID)
+            b.wID = in.wID;
+        if (mask & RBBIM_IDEALSIZE)
+            b.cxIdeal = in.cxIdeal;
+        if (mask & RBBIM_LPARAM)
+            b.lParam = in.lParam;
+        if (mask & RBBIM_HEADERSIZE)
+            b.cxHeader = in.cxHeader;
+    }
+
+    LRESULT GetInfo(WPARAM index, LPREBARBANDINFO out)
+    {
+        if (index >= m_bands.size() || !Valid(out))
+            return FALSE;
+        const Band& band = m_bands[index];
+        const UINT mask = out->fMask;
+        LPSTR text = out->lpText;
+        UINT cch = out->cch;
+        REBARBANDINFO copy = band.info;
+        copy.cbSize = out->cbSize;
+        copy.fMask = mask;
+        copy.lpText = text;
+        copy.cch = cch;
+        copy.cxHeader = static_cast<UINT>(Header(band));
+        std::memcpy(out, &copy, out->cbSize);
+        if ((mask & RBBIM_TEXT) && text && cch > 0)
+            CopyText(band.text, text, static_cast<int>(cch));
+        return TRUE;
+    }
+
+    bool Gripper(const Band& band) const
+    {
+        if (band.info.fStyle & RBBS_NOGRIPPER)
+            return false;
+        return (band.info.fStyle & RBBS_GRIPPERALWAYS) || VisibleCount() > 1;
+    }
+
+    int VisibleCount() const
+    {
+        return static_cast<int>(std::count_if(m_bands.begin(), m_bands.end(),
+            [](const Band& b) { return !(b.info.fStyle & RBBS_HIDDEN); }));
+    }
+
+    int Header(const Band& band) const
+    {
+        if (band.info.cxHeader)
+            return static_cast<int>(band.info.cxHeader);
+        int header = Gripper(band) ? kGripper : 2;
+        if (!band.text.empty()) {
+            HDC dc = GetDC(m_hwnd);
+            HGDIOBJ old = SelectObject(dc, font());
+            header += TextWidth(dc, band.text.c_str()) + kGap;
+            SelectObject(dc, old);
+            ReleaseDC(m_hwnd, dc);
+        }
+        return header;
+    }
+
+    // Places the rebar along its parent (unless told not to), the bands in rows and their
+    // children in the bands; tells the parent when the height changed.
+    void Layout()
+    {
+        const DWORD s = style();
+        RECT client {};
+        GetClientRect(m_hwnd, &client);
+        int width = client.right;
+        HWND parent = GetParent(m_hwnd);
+        const bool align = !(s & (CCS_NORESIZE | CCS_NOPARENTALIGN)) && parent;
+        if (align) {
+            RECT pr {};
+            GetClientRect(parent, &pr);
+            width = pr.right;
+        }
+        const int fontHeight = FontHeight(font());
+        // Rows: a band with RBBS_BREAK (or no room left) starts the next one.
+        std::vector<std::vector<size_t>> rows;
+        int used = 0;
+        for (size_t i = 0; i < m_bands.size(); ++i) {
+            Band& band = m_bands[i];
+            if (band.info.fStyle & RBBS_HIDDEN) {
+                band.rect = RECT {};
+                if (band.info.hwndChild && IsWindow(band.info.hwndChild))
+                    ShowWindow(band.info.hwndChild, SW_HIDE);
+                continue;
+            }
+            int want = std::max(static_cast<int>(band.info.cx),
+                Header(band) + static_cast<int>(band.info.cxMinChild) + kGap);
+            if (rows.empty() || (band.info.fStyle & RBBS_BREAK)
+                || (used > 0 && used + want > width)) {
+                rows.emplace_back();
+                used = 0;
+            }
+            rows.back().push_back(i);
+            used += want;
+        }
+        int y = 0;
+        const bool borders = (s & RBS_BANDBORDERS) != 0;
+        for (const auto& row : rows) {
+            int height = kMinRow;
+            for (size_t i : row) {
+                const Band& band = m_bands[i];
+                int edge = (band.info.fStyle & RBBS_CHILDEDGE) ? 4 : 2;
+                height = std::max(height, static_cast<int>(band.info.cyMinChild) + edge);
+                height = std::max(height, fontHeight + 6);
+            }
+            int x = 0;
+            for (size_t k = 0; k < row.size(); ++k) {
+                Band& band = m_bands[row[k]];
+                int want = std::max(static_cast<int>(band.info.cx),
+                    Header(band) + static_cast<int>(band.info.cxMinChild) + kGap);
+                int right = k + 1 == row.size() ? std::max(x + want, width) : x + want;
+                band.rect = RECT { x, y, right, y + height };
+                band.row = static_cast<int>(&row - rows.data());
+                if (HWND child = band.info.hwndChild; child && IsWindow(child)) {
+                    int left = x + Header(band);
+                    int cy = band.info.cyMinChild ? static_cast<int>(band.info.cyMinChild)
+                                                  : height - 4;
+                    cy = std::min(cy, height);
+                    int top = y + (height - cy) / 2;
+                    MoveWindow(child, left, top, std::max(0, right - left - kGap / 2), cy, TRUE);
+                    ShowWindow(child, SW_SHOWNA);
+                }
+                x = right;
+            }
+            y += height + (borders ? 2 : 0);
+        }
+        if (borders && y > 0)
+            y -= 2;
+        m_rows = static_cast<int>(rows.size());
+        const int oldHeight = m_height;
+        m_height = y;
+        if (align) {
+            RECT pr {};
+            GetClientRect(parent, &pr);
+            bool bottom = (s & CCS_BOTTOM) == CCS_BOTTOM;
+            m_placing = true;
+            MoveWindow(m_hwnd, 0, bottom ? pr.bottom - m_height : 0, width, m_height, TRUE);
+            m_placing = false;
+        }
+        InvalidateRect(m_hwnd, nullptr, TRUE);
+        if (oldHeight != m_height) {
+            NMHDR hdr {};
+            Notify(hdr, RBN_HEIGHTCHANGE);
+        }
+    }
+
+    void Paint(HDC dc)
+    {
+        RECT client {};
+        GetClientRect(m_hwnd, &client);
+        if (m_back == CLR_DEFAULT)
+            FillSys(dc, client, COLOR_BTNFACE);
+        else
+            FillSolid(dc, client, m_back);
+        HGDIOBJ oldFont = SelectObject(dc, font());
+        const bool borders = (style() & RBS_BANDBORDERS) != 0;
+        const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
+        const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT);
+        for (const Band& band : m_bands) {
+            if (band.info.fStyle & RBBS_HIDDEN)
+                continue;
+            const RECT& r = band.rect;
+            int x = r.left;
+            if (Gripper(band)) {
+                VLine(dc, x + 3, r.top + 3, r.bottom - 3, light);
+                VLine(dc, x + 4, r.top + 3, r.bottom - 3, shadow);
+                x += kGripper;
+            } else {
+                x += 2;
+            }
+            if (!band.text.empty()) {
+                RECT cell { x, r.top, x + TextWidth(dc, band.text.c_str()) + kGap, r.bottom };
+                DrawCellText(dc, cell, band.text.c_str(), Align::Left, GetSysColor(COLOR_BTNTEXT));
+            }
+            if (borders) {
+                if (r.left > 0) {
+                    VLine(dc, r.left - 2, r.top + 1, r.bottom - 1, shadow);
+                    VLine(dc, r.left - 1, r.top + 1, r.bottom - 1, light);
+                }
+                if (r.bottom < client.bottom) {
+                    HLine(dc, r.left, r.right, r.bottom, shadow);
+                    HLine(dc, r.left, r.right, r.bottom + 1, light);
+                }
+            }
+        }
+        SelectObject(dc, oldFont);
+    }
+
+    std::vector<Band> m_bands;
+    int m_rows = 0;
+    int m_height = 0;
+    COLORREF m_back = CLR_DEFAULT;
+    bool m_placing = false;
+};
+
+} // namespace
+
+bool RegisterReBarClass()
+{
+    return RegisterControlClass(REBARCLASSNAME, ControlProc<ReBar>, COLOR_BTNFACE);
+}
+
+} // namespace glimmora::comctl

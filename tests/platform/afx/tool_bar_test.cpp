@@ -1,0 +1,526 @@
+// tests/platform/afx/tool_bar_test.cpp
+//
+// CToolBar in a frame: buttons from a toolbar resource, their styles and texts, clicks and
+// drop-downs reaching the frame, idle updates, the bar's share of the frame and docking on
+// other sides; and how a frame with a menu bar, toolbar, status bar and two splitter panes
+// looks, compared with the picture kept in tests/data.
+#include "platform/afx/dock_state.h"
+#include "platform/afx/splitter.h"
+#include "platform/afx/tool_bar.h"
+#include "platform/afx/views.h"
+#include "platform/afx/win_thread.h"
+#include "platform/display/surface.h"
+#include "platform/win32/kernel/kernel.h"
+#include "platform/win32/user/automation.h"
+#include "tests/platform/afx/album_list_view.h"
+#include "tests/support/picture_compare.h"
+#include "tests/support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace automation = glimmora::automation;
+using glimmora::afx::ToolBarResource;
+
+namespace {
+
+CWinApp theToolApp("tools");
+
+constexpr UINT IDR_MAINFRAME = 128;
+constexpr UINT IDR_MISSING = 129;
+constexpr UINT ID_FILE_OPEN = 0xE101;
+constexpr UINT ID_FILE_SAVE = 0xE103;
+constexpr UINT ID_VIEW_SLIDES = 0x8301;
+constexpr UINT ID_VIEW_ZOOM = 0x8302;
+constexpr UINT ID_ALBUM_COUNT = 0x8303;
+
+const UINT kButtons[] = { ID_FILE_OPEN, ID_FILE_SAVE, ID_SEPARATOR, ID_VIEW_SLIDES, ID_VIEW_ZOOM };
+constexpr int kImage = 16;
+
+// Four 16 x 16 pictures drawn in code: a folder, a disk, a slide and a magnifier.
+const std::vector<DWORD>& ButtonImages()
+{
+    static const std::vector<DWORD> pixels = [] {
+        const int width = kImage * 4;
+        std::vector<DWORD> p(static_cast<size_t>(width * kImage), 0x00FF00FFu);
+        auto put = [&](int image, int x, int y, DWORD rgb) {
+            if (x >= 0 && x < kImage && y >= 0 && y < kImage)
+                p[static_cast<size_t>(y * width + image * kImage + x)] = rgb;
+        };
+        for (int y = 0; y < kImage; ++y)
+            for (int x = 0; x < kImage; ++x) {
+                // folder: a tab and a body
+                if ((y >= 3 && y <= 4 && x >= 1 && x <= 6)
+                    || (y >= 5 && y <= 13 && x >= 1 && x <= 14))
+                    put(0, x, y,
+                        (y == 5 || x == 1 || x == 14 || y == 13) ? 0x00A07800u : 0x00F0C850u);
+                // disk: a blue square with a white label
+                if (x >= 2 && x <= 13 && y >= 2 && y <= 13)
+                    put(1, x, y,
+                        (x >= 4 && x <= 11 && y >= 3 && y <= 7) ? 0x00FFFFFFu : 0x002850B4u);
+                // slide: a frame, sky and a hill
+                if (x >= 1 && x <= 14 && y >= 3 && y <= 12) {
+                    DWORD c = (x == 1 || x == 14 || y == 3 || y == 12) ? 0x00505050u
+                        : (y > 8 - (x - 7) * (x - 7) / 8 + 2)          ? 0x0030A040u
+                                                                       : 0x0080C8F0u;
+                    put(2, x, y, c);
+                }
+                // magnifier: a ring and a handle
+                int dx = x - 6, dy = y - 6;
+                int d = dx * dx + dy * dy;
+                if (d >= 12 && d <= 22)
+                    put(3, x, y, 0x00303030u);
+                else if (d < 12)
+                    put(3, x, y, 0x00D8ECFFu);
+                if (x >= 9 && x <= 14 && (y == x || y == x - 1))
+                    put(3, x, y, 0x00303030u);
+            }
+        return p;
+    }();
+    return pixels;
+}
+
+class CToolFrame : public CFrameWnd {
+public:
+    CToolBar m_wndToolBar;
+    CStatusBar m_wndStatusBar;
+    bool zoomOn = false;
+    bool slidesEnabled = true;
+    std::vector<std::string> log;
+
+    int OnCreate(LPCREATESTRUCT lpcs)
+    {
+        if (CFrameWnd::OnCreate(lpcs) == -1)
+            return -1;
+        if (!m_wndToolBar.CreateEx(
+                this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS)
+            || !m_wndToolBar.LoadToolBar(IDR_MAINFRAME))
+            return -1;
+        static const UINT indicators[] = { ID_SEPARATOR, ID_ALBUM_COUNT };
+        if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(indicators, 2))
+            return -1;
+        m_wndStatusBar.SetPaneInfo(1, ID_ALBUM_COUNT, SBPS_NORMAL, 110);
+        m_wndStatusBar.SetPaneText(0, "Ready");
+        m_wndStatusBar.SetPaneText(1, "4 albums");
+        RecalcLayout();
+        return 0;
+    }
+    void OnOpen() { log.push_back("open"); }
+    void OnSlides() { log.push_back("slides"); }
+    void OnUpdateSlides(CCmdUI* pCmdUI) { pCmdUI->Enable(slidesEnabled); }
+    void OnUpdateZoom(CCmdUI* pCmdUI) { pCmdUI->SetCheck(zoomOn ? 1 : 0); }
+    void OnZoomDropDown(NMHDR* pNotify, LRESULT* pResult)
+    {
+        log.push_back("drop " + std::to_string(reinterpret_cast<NMTOOLBAR*>(pNotify)->iItem));
+        *pResult = TBDDRET_DEFAULT;
+    }
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CToolFrame, CFrameWnd)
+ON_WM_CREATE()
+ON_COMMAND(ID_FILE_OPEN, OnOpen)
+ON_COMMAND(ID_VIEW_SLIDES, OnSlides)
+ON_UPDATE_COMMAND_UI(ID_VIEW_SLIDES, OnUpdateSlides)
+ON_UPDATE_COMMAND_UI(ID_VIEW_ZOOM, OnUpdateZoom)
+ON_NOTIFY(TBN_DROPDOWN, AFX_IDW_TOOLBAR, OnZoomDropDown)
+END_MESSAGE_MAP()
+
+class CPlainView : public CView {
+    DECLARE_DYNCREATE(CPlainView)
+};
+IMPLEMENT_DYNCREATE(CPlainView, CView)
+
+void RunQueue()
+{
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+}
+
+RECT ChildRect(const CWnd& parent, HWND child)
+{
+    RECT r {};
+    GetWindowRect(child, &r);
+    parent.ScreenToClient(&r);
+    return r;
+}
+
+class ToolBarTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        theToolApp.AfxWinInit("tools");
+        static const ToolBarResource rows[] = { { IDR_MAINFRAME, kImage, kImage, kButtons,
+            std::size(kButtons), ButtonImages().data() } };
+        glimmora::afx::RegisterToolBarResources(theToolApp.m_hInstance, rows, std::size(rows));
+    }
+    void TearDown() override { CWnd::DeleteTempMap(); }
+
+    template <typename Frame> Frame* Make(const char* title, RECT at)
+    {
+        auto* frame = new Frame;
+        CCreateContext context;
+        context.m_pNewViewClass = RUNTIME_CLASS(CPlainView);
+        if (!frame->Create(nullptr, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, at, nullptr, nullptr,
+                0, &context))
+            return nullptr;
+        return frame;
+    }
+};
+
+TEST_F(ToolBarTest, ButtonsComeFromTheResourceAndKeepTheirStylesAndTexts)
+{
+    CToolFrame* frame = Make<CToolFrame>("Tools", RECT { 0, 0, 500, 300 });
+    ASSERT_NE(frame, nullptr);
+    CToolBar& bar = frame->m_wndToolBar;
+    ASSERT_EQ(bar.GetCount(), static_cast<int>(std::size(kButtons)));
+    for (int i = 0; i < bar.GetCount(); ++i)
+        EXPECT_EQ(bar.GetItemID(i), kButtons[i]);
+    EXPECT_EQ(bar.CommandToIndex(ID_VIEW_SLIDES), 3);
+    EXPECT_EQ(bar.CommandToIndex(0x9999), -1);
+    EXPECT_EQ(bar.GetButtonStyle(2), static_cast<UINT>(TBBS_SEPARATOR));
+    UINT id = 0, style = 0;
+    int image = -1;
+    bar.GetButtonInfo(3, id, style, image);
+    EXPECT_EQ(id, ID_VIEW_SLIDES);
+    EXPECT_EQ(image, 2); // the separator takes no image
+    EXPECT_EQ(style, static_cast<UINT>(TBBS_BUTTON));
+
+    ASSERT_TRUE(bar.SetButtonText(0, "Open"));
+    EXPECT_STREQ(bar.GetButtonText(0).GetString(), "Open");
+    bar.SetButtonStyle(4, TBBS_CHECKBOX);
+    EXPECT_STREQ(bar.GetButtonText(0).GetString(), "Open"); // kept through other changes
+    EXPECT_EQ(bar.GetButtonStyle(4), static_cast<UINT>(TBBS_CHECKBOX));
+    bar.SetButtonStyle(1, TBBS_BUTTON | TBBS_DISABLED);
+    EXPECT_FALSE(bar.SendMessage(TB_ISBUTTONENABLED, ID_FILE_SAVE, 0));
+    EXPECT_EQ(bar.GetButtonStyle(1), static_cast<UINT>(TBBS_BUTTON | TBBS_DISABLED));
+    EXPECT_FALSE(bar.LoadToolBar(IDR_MISSING));
+    EXPECT_EQ(bar.GetCount(), static_cast<int>(std::size(kButtons))); // left as it was
+    frame->DestroyWindow();
+}
+
+TEST_F(ToolBarTest, ClicksDropDownsAndIdleUpdatesGoThroughTheFrame)
+{
+    CToolFrame* frame = Make<CToolFrame>("Tools", RECT { 0, 0, 500, 300 });
+    ASSERT_NE(frame, nullptr);
+    theToolApp.m_pMainWnd = frame;
+    CToolBar& bar = frame->m_wndToolBar;
+    bar.SetButtonStyle(4, TBBS_DROPDOWN);
+
+    RECT open {}, zoom {};
+    bar.GetItemRect(0, &open);
+    bar.GetItemRect(4, &zoom);
+    automation::ClickAt(bar.m_hWnd, (open.left + open.right) / 2, (open.top + open.bottom) / 2);
+    RunQueue();
+    automation::ClickAt(bar.m_hWnd, zoom.right - 3, (zoom.top + zoom.bottom) / 2); // the arrow
+    RunQueue();
+    EXPECT_EQ(
+        frame->log, (std::vector<std::string> { "open", "drop " + std::to_string(ID_VIEW_ZOOM) }));
+
+    frame->slidesEnabled = false;
+    frame->zoomOn = true;
+    theToolApp.OnIdle(0);
+    EXPECT_FALSE(bar.SendMessage(TB_ISBUTTONENABLED, ID_VIEW_SLIDES, 0));
+    EXPECT_TRUE(bar.SendMessage(TB_ISBUTTONCHECKED, ID_VIEW_ZOOM, 0));
+    // Save has no handler: nobody would run it, so it is disabled.
+    EXPECT_FALSE(bar.SendMessage(TB_ISBUTTONENABLED, ID_FILE_SAVE, 0));
+    RECT slides {};
+    bar.GetItemRect(3, &slides);
+    automation::ClickAt(
+        bar.m_hWnd, (slides.left + slides.right) / 2, (slides.top + slides.bottom) / 2);
+    RunQueue();
+    EXPECT_EQ(frame->log.size(), 2u); // a disabled button does nothing
+    theToolApp.m_pMainWnd = nullptr;
+    frame->DestroyWindow();
+}
+
+TEST_F(ToolBarTest, TheBarTakesItsEdgeAndDocksWhereBothAllow)
+{
+    CToolFrame* frame = Make<CToolFrame>("Tools", RECT { 0, 0, 500, 300 });
+    ASSERT_NE(frame, nullptr);
+    CToolBar& bar = frame->m_wndToolBar;
+    HWND view = GetDlgItem(frame->m_hWnd, AFX_IDW_PANE_FIRST);
+    RECT client {};
+    frame->GetClientRect(&client);
+    RECT top = ChildRect(*frame, bar.m_hWnd);
+    EXPECT_EQ(top.left, 0);
+    EXPECT_EQ(top.top, 0);
+    EXPECT_EQ(top.right, client.right);
+    EXPECT_GT(top.bottom, kImage);
+    EXPECT_EQ(ChildRect(*frame, view).top, top.bottom);
+
+    // The frame allows no side yet: docking leaves the bar where it is.
+    bar.EnableDocking(CBRS_ALIGN_ANY);
+    frame->DockControlBar(&bar, AFX_IDW_DOCKBAR_LEFT);
+    EXPECT_EQ(ChildRect(*frame, bar.m_hWnd).right, client.right);
+
+    frame->EnableDocking(CBRS_ALIGN_LEFT | CBRS_ALIGN_TOP);
+    frame->DockControlBar(&bar, AFX_IDW_DOCKBAR_LEFT);
+    RECT left = ChildRect(*frame, bar.m_hWnd);
+    RECT pane = ChildRect(*frame, view);
+    EXPECT_EQ(left.left, 0);
+    EXPECT_EQ(left.top, 0);
+    EXPECT_LT(left.right - left.left, 3 * (kImage + 7)); // one button across
+    EXPECT_EQ(pane.left, left.right);
+    EXPECT_EQ(pane.top, 0);
+    RECT first {}, last {};
+    bar.GetItemRect(0, &first);
+    bar.GetItemRect(4, &last);
+    EXPECT_GT(last.top, first.bottom - 1); // the buttons stand in a column
+
+    frame->DockControlBar(&bar, AFX_IDW_DOCKBAR_RIGHT); // the frame refuses the right
+    EXPECT_EQ(ChildRect(*frame, bar.m_hWnd).left, 0);
+    frame->DockControlBar(&bar, AFX_IDW_DOCKBAR_TOP);
+    EXPECT_EQ(ChildRect(*frame, bar.m_hWnd).right, client.right);
+    bar.GetItemRect(4, &last);
+    EXPECT_EQ(last.top, first.top); // back in a row
+    frame->DestroyWindow();
+}
+
+class CReBarFrame : public CToolFrame {
+public:
+    CReBar m_wndReBar;
+    CToolBar m_wndBandBar;
+    int OnCreate(LPCREATESTRUCT lpcs)
+    {
+        if (CFrameWnd::OnCreate(lpcs) == -1)
+            return -1;
+        if (!m_wndReBar.Create(this)
+            || !m_wndBandBar.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE, RECT {}, 0x8401)
+            || !m_wndBandBar.LoadToolBar(IDR_MAINFRAME)
+            || !m_wndReBar.AddBar(&m_wndBandBar, "Tools"))
+            return -1;
+        RecalcLayout();
+        return 0;
+    }
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CReBarFrame, CToolFrame)
+ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+TEST_F(ToolBarTest, ReBarHoldsAToolBarWhoseButtonsStillReachTheFrame)
+{
+    CReBarFrame* frame = Make<CReBarFrame>("Bands", RECT { 0, 0, 500, 300 });
+    ASSERT_NE(frame, nullptr);
+    theToolApp.m_pMainWnd = frame;
+    CReBar& rebar = frame->m_wndReBar;
+    ASSERT_EQ(rebar.GetBandCount(), 1);
+    EXPECT_EQ(GetParent(frame->m_wndBandBar.m_hWnd), rebar.m_hWnd);
+    char text[16] {};
+    REBARBANDINFO info {};
+    info.cbSize = sizeof info;
+    info.fMask = RBBIM_TEXT | RBBIM_CHILDSIZE;
+    info.lpText = text;
+    info.cch = sizeof text;
+    ASSERT_TRUE(rebar.GetBandInfo(0, &info));
+    EXPECT_STREQ(text, "Tools");
+    EXPECT_GE(info.cyMinChild, static_cast<UINT>(kImage + 7));
+
+    RECT client {};
+    frame->GetClientRect(&client);
+    RECT bar = ChildRect(*frame, rebar.m_hWnd);
+    HWND view = GetDlgItem(frame->m_hWnd, AFX_IDW_PANE_FIRST);
+    EXPECT_EQ(bar.top, 0);
+    EXPECT_EQ(bar.right, client.right);
+    EXPECT_EQ(bar.bottom - bar.top, rebar.CalcFixedLayout(FALSE, TRUE).cy);
+    EXPECT_GE(ChildRect(*frame, view).top, bar.bottom); // below the bands (and the frame's own bar)
+
+    frame->slidesEnabled = false;
+    theToolApp.OnIdle(0);
+    EXPECT_FALSE(frame->m_wndBandBar.SendMessage(TB_ISBUTTONENABLED, ID_VIEW_SLIDES, 0));
+    RECT open {};
+    frame->m_wndBandBar.GetItemRect(0, &open);
+    frame->log.clear();
+    automation::ClickAt(
+        frame->m_wndBandBar.m_hWnd, (open.left + open.right) / 2, (open.top + open.bottom) / 2);
+    RunQueue();
+    EXPECT_EQ(frame->log, (std::vector<std::string> { "open" }));
+    theToolApp.m_pMainWnd = nullptr;
+    frame->DestroyWindow();
+}
+
+std::string Store(CDockState& state)
+{
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        state.Serialize(ar);
+        ar.Close();
+    }
+    const auto n = static_cast<UINT>(file.GetLength());
+    std::string bytes(n, '\0');
+    file.SeekToBegin();
+    file.Read(bytes.data(), n);
+    return bytes;
+}
+
+// Loads bytes into state; the archive exception's cause, or -1 when none.
+int Load(const std::string& bytes, CDockState& state)
+{
+    CMemFile file(
+        reinterpret_cast<BYTE*>(const_cast<char*>(bytes.data())), static_cast<UINT>(bytes.size()));
+    CArchive ar(&file, CArchive::load);
+    try {
+        state.Serialize(ar);
+    } catch (CArchiveException* e) {
+        const int cause = e->m_cause;
+        e->Delete();
+        return cause;
+    }
+    return -1;
+}
+
+TEST_F(ToolBarTest, DockStateIsTakenStoredAndGivenBack)
+{
+    CToolFrame* frame = Make<CToolFrame>("Tools", RECT { 0, 0, 500, 300 });
+    ASSERT_NE(frame, nullptr);
+    frame->EnableDocking(CBRS_ALIGN_ANY);
+    frame->m_wndToolBar.EnableDocking(CBRS_ALIGN_ANY);
+    frame->DockControlBar(&frame->m_wndToolBar, AFX_IDW_DOCKBAR_LEFT);
+    frame->m_wndStatusBar.ShowWindow(SW_HIDE);
+    frame->RecalcLayout();
+
+    CDockState taken;
+    frame->GetDockState(taken);
+    ASSERT_EQ(taken.m_arrBarInfo.size(), 2u);
+    const CControlBarInfo* tools = nullptr;
+    const CControlBarInfo* status = nullptr;
+    for (const CControlBarInfo& info : taken.m_arrBarInfo) {
+        if (info.m_nBarID == AFX_IDW_TOOLBAR)
+            tools = &info;
+        if (info.m_nBarID == AFX_IDW_STATUS_BAR)
+            status = &info;
+    }
+    ASSERT_TRUE(tools && status);
+    EXPECT_EQ(tools->m_uMRUDockID, AFX_IDW_DOCKBAR_LEFT);
+    EXPECT_TRUE(tools->m_bVisible);
+    EXPECT_FALSE(tools->m_bHorz);
+    EXPECT_EQ(status->m_uMRUDockID, AFX_IDW_DOCKBAR_BOTTOM);
+    EXPECT_FALSE(status->m_bVisible);
+
+    // Through the archive and back: the same state.
+    const std::string bytes = Store(taken);
+    CDockState loaded;
+    ASSERT_EQ(Load(bytes, loaded), -1);
+    ASSERT_EQ(loaded.m_arrBarInfo.size(), taken.m_arrBarInfo.size());
+    for (size_t i = 0; i < loaded.m_arrBarInfo.size(); ++i) {
+        const CControlBarInfo& a = loaded.m_arrBarInfo[i];
+        const CControlBarInfo& b = taken.m_arrBarInfo[i];
+        EXPECT_EQ(a.m_nBarID, b.m_nBarID);
+        EXPECT_EQ(a.m_bVisible, b.m_bVisible);
+        EXPECT_EQ(a.m_uMRUDockID, b.m_uMRUDockID);
+        EXPECT_EQ(a.m_pointPos.x, b.m_pointPos.x);
+        EXPECT_EQ(a.m_pointPos.y, b.m_pointPos.y);
+    }
+
+    // The bars moved since; the state puts them back.
+    frame->DockControlBar(&frame->m_wndToolBar, AFX_IDW_DOCKBAR_TOP);
+    frame->m_wndStatusBar.ShowWindow(SW_SHOW);
+    frame->SetDockState(loaded);
+    RECT client {};
+    frame->GetClientRect(&client);
+    RECT bar = ChildRect(*frame, frame->m_wndToolBar.m_hWnd);
+    EXPECT_EQ(bar.left, 0);
+    EXPECT_LT(bar.right, client.right / 2);
+    EXPECT_FALSE(frame->m_wndStatusBar.IsWindowVisible());
+
+    // Damaged archives: another version, too many bars, cut short. Nothing is taken.
+    std::string version = bytes;
+    version[0] = 2;
+    std::string many = bytes;
+    many[4] = static_cast<char>(0xFF);
+    many[5] = static_cast<char>(0xFF);
+    const std::string cut = bytes.substr(0, bytes.size() - 3);
+    struct Case {
+        const std::string* bytes;
+        int cause;
+    };
+    for (Case c : { Case { &version, CArchiveException::badSchema },
+             Case { &many, CArchiveException::badSchema },
+             Case { &cut, CArchiveException::endOfFile } }) {
+        CDockState kept;
+        kept.m_arrBarInfo = loaded.m_arrBarInfo;
+        EXPECT_EQ(Load(*c.bytes, kept), c.cause);
+        EXPECT_EQ(kept.m_arrBarInfo.size(), loaded.m_arrBarInfo.size());
+    }
+    frame->DestroyWindow();
+}
+
+// ---- the look of a frame with its bars -----------------------------------------------------
+
+class CFolderView : public CTreeView {
+    DECLARE_DYNCREATE(CFolderView)
+public:
+    void OnInitialUpdate() override
+    {
+        CTreeCtrl& tree = GetTreeCtrl();
+        tree.ModifyStyle(0, TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS);
+        HTREEITEM pictures = tree.InsertItem("Pictures");
+        tree.InsertItem("2025", pictures);
+        HTREEITEM year = tree.InsertItem("2026", pictures);
+        tree.InsertItem("Holidays", year);
+        tree.InsertItem("Family", year);
+        tree.InsertItem("Scans");
+        tree.Expand(pictures, TVE_EXPAND);
+        tree.Expand(year, TVE_EXPAND);
+        tree.SelectItem(year);
+    }
+};
+IMPLEMENT_DYNCREATE(CFolderView, CTreeView)
+
+class CLookFrame : public CToolFrame {
+public:
+    CSplitterWnd m_wndSplitter;
+    BOOL OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext) override
+    {
+        return m_wndSplitter.CreateStatic(this, 1, 2)
+            && m_wndSplitter.CreateView(
+                0, 0, RUNTIME_CLASS(CFolderView), SIZE { 170, 100 }, pContext)
+            && m_wndSplitter.CreateView(
+                0, 1, RUNTIME_CLASS(CAlbumListView), SIZE { 200, 100 }, pContext);
+    }
+};
+
+TEST_F(ToolBarTest, FrameWithMenuToolbarStatusBarAndPanesLooksAsKept)
+{
+    CLookFrame* frame = Make<CLookFrame>("Albums - Glimmora", RECT { 0, 0, 560, 360 });
+    ASSERT_NE(frame, nullptr);
+    HMENU bar = CreateMenu();
+    for (const char* title : { "&File", "&Edit", "&View", "&Album", "&Help" }) {
+        HMENU popup = CreatePopupMenu();
+        AppendMenu(popup, MF_STRING, ID_FILE_OPEN, "&Open...");
+        AppendMenu(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), title);
+    }
+    SetMenu(frame->m_hWnd, bar);
+    frame->m_wndToolBar.SetButtonStyle(4, TBBS_DROPDOWN);
+    frame->InitialUpdateFrame(nullptr, TRUE);
+    frame->RecalcLayout();
+    RunQueue();
+    UpdateWindow(frame->m_hWnd);
+    RunQueue();
+
+    const std::string shot = glimmora::test::HomePath("frame_bars.png");
+    ASSERT_TRUE(automation::SaveWindowPng(frame->m_hWnd, shot));
+    auto picture = glimmora::display::LoadPng(shot);
+    ASSERT_NE(picture, nullptr);
+    if (const char* keep = std::getenv("GLIMMORA_KEEP_FRAME_PNG"))
+        picture->SavePng(keep); // how the expectation in tests/data is made again
+    auto expected = glimmora::display::LoadPng(std::string(GLIMMORA_TEST_DATA) + "/frame_bars.png");
+    ASSERT_NE(expected, nullptr) << "tests/data/frame_bars.png is missing";
+    ASSERT_EQ(picture->Width(), expected->Width());
+    ASSERT_EQ(picture->Height(), expected->Height());
+    EXPECT_LT(glimmora::test::DifferentShare(*picture, *expected), 0.01);
+    frame->DestroyWindow();
+}
+
+} // namespace
