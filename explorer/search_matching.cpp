@@ -5,6 +5,7 @@
 // release. Every test but MatchText answers TRUE when its criterion is off.
 #include "explorer/search_params.h"
 
+#include "album/field_mask_set.h"
 #include "album/item_records.h"
 #include "core/path_functions.h"
 #include "core/volume_functions.h"
