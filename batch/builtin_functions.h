@@ -16,7 +16,8 @@
 // bits per pixel, quality factor and progressive passes as four DWORDs. The record's other
 // fields are not stored and keep what the step set them to.
 void SerializeStepSaveOptions(CArchive& ar, CImageSaveOptions& options);
-// A step's options for the format code: that depth, quality factor 0 (the kit's default).
+// A step's options for the format code: that depth (0 keeps the bitmap's), quality factor 0
+// (the kit's default).
 void InitStepSaveOptions(CImageSaveOptions& options, DWORD format, WORD bitsPerPixel = 24);
 // TRUE when the chosen format can hold several pages.
 BOOL FormatSupportsMultiPage(const CImageSaveOptions& options);

@@ -78,6 +78,13 @@ int SaveBatchImage(LPCTSTR target, KitBitmap* bitmap, const CImageSaveOptions& o
 {
     if (!target || !*target || !bitmap)
         return kResultMissingArguments;
+    // A stored depth of 0 keeps the bitmap's own.
+    CImageSaveOptions ownDepth(CString(), nullptr);
+    if (options.m_bitsPerPixel == 0) {
+        ownDepth.CopyFrom(options);
+        ownDepth.m_bitsPerPixel = WORD(bitmap->BitsPerPixel);
+        return SaveBatchImage(target, bitmap, ownDepth, appendPage, reason);
+    }
     CString folder = GetFileFolder(target);
     if (folder.IsEmpty())
         folder = ".";

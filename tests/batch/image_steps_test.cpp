@@ -241,6 +241,25 @@ TEST(StepSaveOptions, BlocksKeepTheirStoredFormAndReadBack)
     EXPECT_EQ(batch_test::StreamBytes(multiStream.Get()), multiWant);
 }
 
+// A stored depth of 0 writes the picture at its own depth.
+TEST(SaveFormat, DepthZeroKeepsTheBitmapsDepth)
+{
+    const std::string src = HomePath("deep.png");
+    ASSERT_TRUE(batch_test::WritePicture(src, 12, 10, 0x204060, KIT_FMT_PNG));
+    StepHolder<CSaveFormatFunction> f(kFuncSaveFormat);
+    InitStepSaveOptions(f->saveOptions, KIT_FMT_PNG, 0);
+    BagHolder holder;
+    holder.bag->PutString(kBagDestFolder, HomePath("zero").c_str());
+    CreateFolderPath(nullptr, HomePath("zero").c_str(), FALSE, FALSE);
+    CBatchItem item(src.c_str());
+    Outcome o = Save(f.step, item, 0, holder.bag);
+    EXPECT_EQ(o.outcome, 0) << (LPCTSTR)o.message;
+    KitFileInfo info {};
+    ASSERT_EQ(KitFileInformation(HomePath("zero/deep.png").c_str(), &info, nullptr), KIT_SUCCESS);
+    EXPECT_EQ(info.Width, 12);
+    EXPECT_EQ(info.BitsPerPixel, 24);
+}
+
 // Adding pages to an existing file that cannot hold them fails with a reason and leaves the
 // file as it was; so does an append whose format cannot be written.
 TEST(MultiPageImage, AFileThatCannotTakePagesIsLeftWhole)
