@@ -8,6 +8,7 @@
 #include "album/album_backup.h"
 #include "album/album_storage.h"
 #include "album/field_mask_set.h"
+#include "album/import_filter.h"
 #include "album/internal/archive_helpers.h"
 #include "album/internal/maintenance_helpers.h"
 #include "core/file_functions.h"
@@ -703,6 +704,18 @@ BOOL CAlbumRestore::Import(IImportDataSource& filter)
         Show(LoadResString(m_stopped ? 59591 : 59717), MB_ICONINFORMATION);
     filter.Stop();
     return !m_stopped && !m_writeFailed;
+}
+
+BOOL CAlbumRestore::ImportFromFilter(LPCTSTR classId)
+{
+    m_message.Empty();
+    std::unique_ptr<CImportFilterSource> source;
+    const int opened = OpenImportFilter(classId, m_owner, source);
+    if (opened == kImportFilterInvalidId)
+        Show(LoadResString(59776), MB_ICONERROR);
+    if (opened != kImportFilterOpened)
+        return FALSE;
+    return Import(*source);
 }
 
 BOOL CAlbumRestore::Restore(const CRestoreOptions& options, BOOL restoreSettings)

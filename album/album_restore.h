@@ -12,9 +12,8 @@
 //     mapping gives no source, leaves the album's value as it is;
 //   - merge keeps the album's slideshow settings; restore takes the backup's.
 //
-// Import reads records from an import filter's data source. The filter components' own
-// interfaces live above this layer; whoever creates the filter adapts its data source to
-// IImportDataSource.
+// Import reads records from an import filter's data source through IImportDataSource; the
+// filter components behind it are created and adapted in album/import_filter.h.
 #pragma once
 
 #include "album/album_maintenance_doc.h"
@@ -142,6 +141,10 @@ public:
     // Records of an import filter: mapped onto the album's fields, new paths added, known
     // ones updated as a merge updates them. Records without a path are skipped.
     BOOL Import(IImportDataSource& source);
+    // Import through the filter component of the class id (from the import filter list): the
+    // filter opens its own data source, owned by the owner window. A text that is no class id
+    // is reported; a filter that cannot be created or declines to open ends it silently.
+    BOOL ImportFromFilter(LPCTSTR classId);
 
     const CString& GetMessage() const { return m_message; }
 

@@ -8,28 +8,26 @@
 
 #include "batch/function_base.h"
 #include "batch/output_naming.h"
+#include "imagefile/image_saving.h"
 #include "imagefile/resize_and_border.h"
 #include "platform/imaging/kit.h"
 
-// How a step writes an image: the kit's format code, bits per pixel (0 keeps the bitmap's),
-// the quality factor (0 the default) and progressive passes, with the output extension the
-// format goes by. Stored as version 0x10009 and the four values.
-struct ImageSaveSettings {
-    int format = KIT_FMT_JFIF;
-    int bitsPerPixel = 24;
-    int qualityFactor = 0;
-    int passes = 0;
+// The image format of a step as scenarios store it: version 0x10009, then the format code,
+// bits per pixel, quality factor and progressive passes as four DWORDs. The record's other
+// fields are not stored and keep what the step set them to.
+void SerializeStepSaveOptions(CArchive& ar, CImageSaveOptions& options);
+// A step's options for the format code: that depth (0 keeps the bitmap's), quality factor 0
+// (the kit's default).
+void InitStepSaveOptions(CImageSaveOptions& options, DWORD format, WORD bitsPerPixel = 24);
+// TRUE when the chosen format can hold several pages.
+BOOL FormatSupportsMultiPage(const CImageSaveOptions& options);
 
-    void Serialize(CArchive& ar);
-    BOOL SupportsMultiPage() const; // the TIFF family
-    CString DefaultExtension() const; // without the dot
-};
-
-// Writes the bitmap to target through a temporary file in the target's folder that is
-// renamed over the target only once it is complete, so a failed write leaves an older file
-// as it was. appendPage adds the bitmap as a further page of an existing multi-page file.
-// KIT_SUCCESS or the kit's error; reason (optional) gets what went wrong in words.
-int SaveBatchImage(LPCTSTR target, const KitBitmap* bitmap, const ImageSaveSettings& settings,
+// Writes the bitmap to target with SaveImageFile, which replaces an older file only once the
+// new one is complete. appendPage adds the bitmap as a further page of an existing file that
+// can take pages, in a copy that replaces the file once the page is in, so a failed append
+// leaves the file as it was. 1 or SaveImageFile's error; reason (optional) gets what went
+// wrong in words.
+int SaveBatchImage(LPCTSTR target, KitBitmap* bitmap, const CImageSaveOptions& options,
     BOOL appendPage, CString* reason = nullptr);
 
 // Volume prompt answers of the steps turned into outcomes: 1 skipped, 2 aborted, 1000 stays.
@@ -114,11 +112,12 @@ public:
     CSaveFormatFunction()
         : CScenarioFunctionBase(kFuncSaveFormat)
     {
+        InitStepSaveOptions(saveOptions, KIT_FMT_JFIF);
     }
     HRESULT ProcessItem(CBatchItem* item, int page, CParamBag* bag, ProgressCallback,
         ProgressContext*, CString* message, int* outcome) override;
-    HRESULT Prepare(CParamBag* bag, const void* initial) override; // initial: ImageSaveSettings
-    ImageSaveSettings saveOptions;
+    HRESULT Prepare(CParamBag* bag, const void* initial) override; // initial: CImageSaveOptions
+    CImageSaveOptions saveOptions;
     DWORD saveMultiPage = 0;
     CString extension; // without the dot; empty: the format's own
 
@@ -133,13 +132,13 @@ public:
     CMultiPageImageFunction()
         : CScenarioFunctionBase(kFuncMultiPage)
     {
-        saveOptions.format = KIT_FMT_TIF;
+        InitStepSaveOptions(saveOptions, KIT_FMT_TIF);
     }
     HRESULT ProcessItem(CBatchItem* item, int page, CParamBag* bag, ProgressCallback,
         ProgressContext*, CString* message, int* outcome) override;
     HRESULT GetPageCount(int* count) override;
     HRESULT GetPageTitle(CString* title, int page) override;
-    ImageSaveSettings saveOptions;
+    CImageSaveOptions saveOptions { TRUE }; // the formats that hold several pages
     CString extension;
     CString outputFile;
     DWORD existingAction = 0; // 0 overwrite, 1 add pages, 2 do nothing

@@ -12,7 +12,9 @@
 #include "core/file_functions.h"
 #include "core/path_functions.h"
 #include "core/string_resources.h"
+#include "imagefile/format_tables.h"
 #include "imagefile/image_loading.h"
+#include "imagefile/image_saving.h"
 #include "imagefile/kit_results.h"
 #include "imagewindow/image_function.h"
 
@@ -20,81 +22,105 @@
 
 // --- Writing an image --------------------------------------------------------------------------
 
-void ImageSaveSettings::Serialize(CArchive& ar)
+void SerializeStepSaveOptions(CArchive& ar, CImageSaveOptions& options)
 {
     if (ar.IsStoring()) {
-        ar << DWORD(0x10009) << format << bitsPerPixel << qualityFactor << passes;
+        ar << DWORD(0x10009) << DWORD(options.m_format) << DWORD(options.m_bitsPerPixel)
+           << DWORD(options.m_qFactor) << DWORD(options.m_progressive);
+        return;
+    }
+    DWORD version = 0, format = 0, bits = 0, quality = 0, passes = 0;
+    ar >> version >> format >> bits >> quality >> passes;
+    InitStepSaveOptions(options, format, WORD(bits));
+    options.m_qFactor = WORD(quality);
+    options.m_progressive = LONG(passes);
+}
+
+void InitStepSaveOptions(CImageSaveOptions& options, DWORD format, WORD bitsPerPixel)
+{
+    options.Reset();
+    options.SelectFormatCode(format);
+    // A code without a row is kept as stored: the save then fails with a clear error.
+    options.m_format = format;
+    options.m_bitsPerPixel = bitsPerPixel;
+    options.m_qFactor = 0;
+}
+
+BOOL FormatSupportsMultiPage(const CImageSaveOptions& options)
+{
+    const FormatCodeRow* row = FindFormatCodeRow(options.m_format);
+    return row && (row->flags & kFormatMultiPage) ? TRUE : FALSE;
+}
+
+namespace {
+
+// What a failed save means in words: the system's reason and the path for a file that could
+// not be made, the saver's own words otherwise.
+void ExplainSaveFailure(int rc, LPCTSTR path, DWORD systemError, CString* reason)
+{
+    if (!reason)
+        return;
+    reason->Empty();
+    if (systemError != 0) {
+        AppendErrorMessage(systemError, nullptr, *reason);
+        *reason += CString(": ") + path;
+    } else if (rc == kResultCannotCreate) {
+        *reason = CString("The file could not be created: ") + path;
     } else {
-        DWORD version = 0;
-        ar >> version >> format >> bitsPerPixel >> qualityFactor >> passes;
+        *reason = CString("The image could not be written in this format: ") + path;
     }
 }
 
-BOOL ImageSaveSettings::SupportsMultiPage() const
-{
-    return IsTiffFamilyFormat(static_cast<DWORD>(format));
-}
+} // namespace
 
-CString ImageSaveSettings::DefaultExtension() const
-{
-    if (IsTiffFamilyFormat(static_cast<DWORD>(format)))
-        return "tif";
-    switch (format) {
-    case KIT_FMT_PNG:
-        return "png";
-    case KIT_FMT_BMP:
-        return "bmp";
-    case KIT_FMT_GIF:
-        return "gif";
-    case KIT_FMT_PCX:
-        return "pcx";
-    case KIT_FMT_TGA:
-        return "tga";
-    default:
-        return "jpg";
-    }
-}
-
-int SaveBatchImage(LPCTSTR target, const KitBitmap* bitmap, const ImageSaveSettings& settings,
+int SaveBatchImage(LPCTSTR target, KitBitmap* bitmap, const CImageSaveOptions& options,
     BOOL appendPage, CString* reason)
 {
     if (!target || !*target || !bitmap)
-        return KIT_ERROR_INV_PARAMETER;
+        return kResultMissingArguments;
+    // A stored depth of 0 keeps the bitmap's own.
+    CImageSaveOptions ownDepth(CString(), nullptr);
+    if (options.m_bitsPerPixel == 0) {
+        ownDepth.CopyFrom(options);
+        ownDepth.m_bitsPerPixel = WORD(bitmap->BitsPerPixel);
+        return SaveBatchImage(target, bitmap, ownDepth, appendPage, reason);
+    }
     CString folder = GetFileFolder(target);
     if (folder.IsEmpty())
         folder = ".";
-    auto systemReason = [&](LPCTSTR path) {
-        if (reason) {
-            reason->Empty();
-            AppendErrorMessage(GetLastError(), nullptr, *reason);
-            *reason += CString(": ") + path;
-        }
-    };
+    if (!(appendPage && IsExistingFile(target))) {
+        SetLastError(0);
+        const int rc
+            = SaveImageFile(target, bitmap, &options, nullptr, nullptr, nullptr, nullptr, nullptr);
+        if (rc != 1)
+            ExplainSaveFailure(rc, rc == kResultCannotCreate ? LPCTSTR(folder) : target,
+                rc == kResultCannotCreate ? GetLastError() : 0, reason);
+        return rc;
+    }
+    if (!CanAppendImagePages(target)) {
+        if (reason)
+            *reason = CString("The file cannot take further pages: ") + target;
+        return kResultSaveFailed;
+    }
     char temp[MAX_PATH] = {};
     if (GetTempFileName(folder, "gls", 0, temp) == 0) {
-        systemReason(folder);
-        return KIT_ERROR_FILE_WRITE;
+        ExplainSaveFailure(kResultCannotCreate, folder, GetLastError(), reason);
+        return kResultCannotCreate;
     }
-    const bool append = appendPage && IsExistingFile(target);
-    if (append && !CopyFile(target, temp, FALSE)) {
-        systemReason(target);
+    if (!CopyFile(target, temp, FALSE)) {
+        ExplainSaveFailure(kResultCannotCreate, target, GetLastError(), reason);
         DeleteFile(temp);
-        return KIT_ERROR_FILE_WRITE;
+        return kResultCannotCreate;
     }
-    if (!append)
-        DeleteFile(temp);
-    KitSaveOptions options {};
-    options.Passes = settings.passes;
-    int rc = KitSaveFile(temp, bitmap, settings.format, settings.bitsPerPixel,
-        settings.qualityFactor, append ? KIT_SAVE_APPEND : KIT_SAVE_OVERWRITE, &options);
-    if (rc != KIT_SUCCESS) {
-        if (reason)
-            GetKitErrorText(rc, *reason);
+    const PagePlacement append = { kPlaceAppend, 1 };
+    int rc = SaveImageFile(temp, bitmap, &options, nullptr, nullptr, &append, nullptr, nullptr);
+    if (rc != 1) {
+        ExplainSaveFailure(rc, target, 0, reason);
     } else if (!MoveFileEx(temp, target, MOVEFILE_REPLACE_EXISTING)) {
-        systemReason(target);
-        rc = KIT_ERROR_FILE_WRITE;
+        ExplainSaveFailure(kResultSaveFailed, target, GetLastError(), reason);
+        rc = kResultSaveFailed;
     }
-    if (rc != KIT_SUCCESS)
+    if (rc != 1)
         DeleteFile(temp);
     return rc;
 }
@@ -141,10 +167,13 @@ HRESULT CSaveFormatFunction::ProcessItem(CBatchItem* item, int page, CParamBag* 
     const CString source = item->GetCurrentFile(page);
     CString target = item->GetNameSourceFile(page);
     PlaceInDestFolder(item->GetNameSourceFile(page), bag, target);
-    const bool multi = saveMultiPage && saveOptions.SupportsMultiPage();
+    const bool multi = saveMultiPage && FormatSupportsMultiPage(saveOptions);
     if (item->GetPageCount() > 1 && !multi)
         AppendPageSuffix(target, page + 1, item->GetPageCount());
-    ChangeFileExtension(target, extension.IsEmpty() ? saveOptions.DefaultExtension() : extension);
+    CString formatExtension = extension;
+    if (formatExtension.IsEmpty())
+        saveOptions.GetDefaultExtension(formatExtension);
+    ChangeFileExtension(target, formatExtension);
     CString text = CString(batch_text::kConvertFrom) + source + batch_text::kTo + target;
     const DWORD existing = bag ? bag->GetDwordOr(kBagOverwriteFile, 0) : 0;
     const int slot = ResultSlot();
@@ -184,7 +213,7 @@ HRESULT CSaveFormatFunction::ProcessItem(CBatchItem* item, int page, CParamBag* 
     // name is replaced as a whole when the first page is written.
     CString reason;
     const int rc = SaveBatchImage(target, bitmap, saveOptions, appendPage, &reason);
-    if (rc == KIT_SUCCESS) {
+    if (rc == 1) {
         item->SetResultFile(target, 0, page);
         item->SetResultFile(target, slot, page);
         if (outcome)
@@ -203,7 +232,7 @@ HRESULT CSaveFormatFunction::ProcessItem(CBatchItem* item, int page, CParamBag* 
 HRESULT CSaveFormatFunction::Prepare(CParamBag*, const void* initial)
 {
     if (initial)
-        saveOptions = *static_cast<const ImageSaveSettings*>(initial);
+        saveOptions.CopyFrom(*static_cast<const CImageSaveOptions*>(initial));
     m_settingsPresent = TRUE;
     return S_OK;
 }
@@ -211,7 +240,7 @@ HRESULT CSaveFormatFunction::Prepare(CParamBag*, const void* initial)
 void CSaveFormatFunction::LoadFields(CArchive& ar, DWORD version)
 {
     ar >> extension;
-    saveOptions.Serialize(ar);
+    SerializeStepSaveOptions(ar, saveOptions);
     if (version > 0x10006)
         ar >> saveMultiPage;
 }
@@ -219,14 +248,14 @@ void CSaveFormatFunction::LoadFields(CArchive& ar, DWORD version)
 void CSaveFormatFunction::SaveFields(CArchive& ar)
 {
     ar << extension;
-    saveOptions.Serialize(ar);
+    SerializeStepSaveOptions(ar, saveOptions);
     ar << saveMultiPage;
 }
 
 void CSaveFormatFunction::CopySettingsTo(CScenarioFunctionBase* target)
 {
     auto* t = static_cast<CSaveFormatFunction*>(target);
-    t->saveOptions = saveOptions;
+    t->saveOptions.CopyFrom(saveOptions);
     t->extension = extension;
     t->saveMultiPage = saveMultiPage;
 }
@@ -262,7 +291,7 @@ HRESULT CMultiPageImageFunction::ProcessItem(CBatchItem* item, int page, CParamB
     const BOOL append = !(first && existingAction == 0);
     CString reason;
     const int rc = SaveBatchImage(target, bitmap, saveOptions, append, &reason);
-    if (rc == KIT_SUCCESS) {
+    if (rc == 1) {
         if (first) {
             item->SetResultFile(target, 0, page);
             item->SetResultFile(target, ResultSlot(), page);
@@ -299,19 +328,19 @@ HRESULT CMultiPageImageFunction::GetPageTitle(CString* title, int page)
 void CMultiPageImageFunction::LoadFields(CArchive& ar, DWORD)
 {
     ar >> outputFile >> existingAction >> extension;
-    saveOptions.Serialize(ar);
+    SerializeStepSaveOptions(ar, saveOptions);
 }
 
 void CMultiPageImageFunction::SaveFields(CArchive& ar)
 {
     ar << outputFile << existingAction << extension;
-    saveOptions.Serialize(ar);
+    SerializeStepSaveOptions(ar, saveOptions);
 }
 
 void CMultiPageImageFunction::CopySettingsTo(CScenarioFunctionBase* target)
 {
     auto* t = static_cast<CMultiPageImageFunction*>(target);
-    t->saveOptions = saveOptions;
+    t->saveOptions.CopyFrom(saveOptions);
     t->extension = extension;
     t->outputFile = outputFile;
     t->existingAction = existingAction;
@@ -347,8 +376,9 @@ HRESULT CThumbnailFunction::ProcessItem(CBatchItem* item, int page, CParamBag* b
                 thumb = nullptr;
             }
         }
-        ImageSaveSettings jpeg;
-        ok = ok && SaveBatchImage(target, thumb, jpeg, FALSE) == KIT_SUCCESS;
+        CImageSaveOptions jpeg(CString(), nullptr);
+        InitStepSaveOptions(jpeg, KIT_FMT_JFIF);
+        ok = ok && SaveBatchImage(target, thumb, jpeg, FALSE) == 1;
         if (ok) {
             item->SetResultFile(target, 0, 0);
             item->SetResultFile(target, ResultSlot(), 0);

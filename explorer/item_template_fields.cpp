@@ -4,7 +4,7 @@
 #include "explorer/item_template_fields.h"
 
 #include "core/path_functions.h"
-#include "explorer/internal/exif_field_text.h"
+#include "imagefile/metadata/exif_fields.h"
 
 BOOL CItemTemplateFields::GetDocumentFieldText(int use, LPCTSTR name, CString& value) const
 {
@@ -34,7 +34,18 @@ CString CItemTemplateFields::GetItemFileTitle() const
     return GetFileName(m_item.m_path, TRUE);
 }
 
+// An EXIF field named in any case; the item's metadata is read on first use.
 BOOL CItemTemplateFields::GetExifFieldText(LPCTSTR exifName, CString& value) const
 {
-    return GetItemExifFieldText(m_item, m_document, exifName, value);
+    CMetaTagList fields;
+    ListExifFieldGroup(fields, 96);
+    for (const MetaFieldRecord& record : fields) {
+        if (record.name.IsEmpty() || record.name.CompareNoCase(exifName) != 0)
+            continue;
+        if (m_item.GetMetadataState() == 0)
+            m_item.ReadMetadata(m_item.m_path, m_document);
+        m_item.GetMetadataValue(MetaFieldId(record.id), value);
+        return TRUE;
+    }
+    return FALSE;
 }

@@ -5,6 +5,7 @@
 // release. Every test but MatchText answers TRUE when its criterion is off.
 #include "explorer/search_params.h"
 
+#include "album/field_mask_set.h"
 #include "album/item_records.h"
 #include "core/path_functions.h"
 #include "core/volume_functions.h"
@@ -355,8 +356,7 @@ BOOL CSearchParams::PrepareSimilarImage()
     ReleaseSimilarImage();
     if (m_sampleImage.IsEmpty())
         return FALSE;
-    const int page = m_samplePage > 0 ? static_cast<int>(m_samplePage) - 1 : 0;
-    KitBitmap* bitmap = LoadImageFilePage(m_sampleImage, page, nullptr);
+    KitBitmap* bitmap = LoadImageFilePage(m_sampleImage, static_cast<int>(m_samplePage), nullptr);
     if (!bitmap)
         return FALSE;
     ImageSignature* signature = nullptr;
@@ -395,7 +395,7 @@ BOOL CSearchParams::MatchSimilarImage(LPCTSTR path, CBaseItem* item) const
     for (int page = 0; page < pageCount; ++page) {
         KitBitmap* bitmap = page == 0
             ? LoadImageFileEx(path, &info, FALSE, FALSE, nullptr, nullptr, item, FALSE)
-            : LoadImageFilePage(path, page, item, &info);
+            : LoadImageFilePage(path, page + 1, item, &info); // pages count from 1
         if (page == 0)
             pageCount = info.pageCount > 0 ? static_cast<int>(info.pageCount) : 1;
         if (!bitmap)

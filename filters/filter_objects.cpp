@@ -10,7 +10,7 @@
 #include "filters/internal/filter_strings.h"
 #include "filters/internal/text_data_source.h"
 #include "filters/internal/xml_data_source.h"
-#include "filters/kdx_filters.h"
+#include "filters/interface/kdx_filters.h"
 #include "filters/settings.h"
 #include "platform/ole/class_factory.h"
 

@@ -29,7 +29,8 @@ KitBitmap* LoadThumbnailImage(
     LPCTSTR path, CImageFileInfo* info, LONG cx, LONG cy, BOOL allowPreview, HANDLE stopEvent);
 
 KitBitmap* LoadImageFile(LPCTSTR path, CBaseItem* item);
-// page 0 = the first page. info is the item's cached description, or null.
+// page is 1-based; 0 counts as the first page too. info is the item's cached description, or
+// null.
 KitBitmap* LoadImageFilePage(
     LPCTSTR path, int page, CBaseItem* item, CImageFileInfo* info = nullptr);
 KitBitmap* LoadImageFilePageWithProgress(LPCTSTR path, int page, CImageFileInfo* info,

@@ -6,7 +6,7 @@
 // is replaced by a fresh one, a known cookie moves its enumeration one field on.
 #pragma once
 
-#include "filters/kdx_filters.h"
+#include "filters/interface/kdx_filters.h"
 #include "platform/ole/class_factory.h"
 
 #include <map>

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "filters/internal/output_file.h"
-#include "filters/kdx_filters.h"
+#include "filters/interface/kdx_filters.h"
 #include "platform/ole/class_factory.h"
 
 #include <functional>

@@ -46,14 +46,11 @@ inline constexpr int kMetaMakerNote = 36;
 inline constexpr int kMetaRelatedAudioFile = 164;
 inline constexpr int kMetaOrientation = 184;
 
-// Field id of the album field catalogue for a metadata id, and back.
+// Field id of the album field catalogue for a metadata id; MetaFieldIndex of the field
+// catalogue (album/field_mask_set.h) turns it back.
 inline int MetaFieldId(int metaId)
 {
     return -10 - metaId;
-}
-inline int MetaFieldIndex(int fieldId)
-{
-    return -10 - fieldId;
 }
 
 // (value bytes, byte count, text out, Motorola) -> false when the bytes are too few.

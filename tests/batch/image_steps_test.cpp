@@ -8,6 +8,7 @@
 #include "batch/param_bag.h"
 #include "batch_test_util.h"
 #include "core/file_functions.h"
+#include "imagefile/image_saving.h"
 #include "platform/imaging/kit.h"
 #include "tests/support/temp_home.h"
 
@@ -106,7 +107,7 @@ TEST(SaveFormat, AnUnwritableDestinationLeavesNoPartialFile)
     CreateFolderPath(nullptr, HomePath("out").c_str(), FALSE, FALSE);
     glimmora::test::WriteFileBytes(HomePath("out/photo.wmf"), "OLDER FILE");
     StepHolder<CSaveFormatFunction> f(kFuncSaveFormat);
-    f->saveOptions.format = KIT_FMT_WMF;
+    f->saveOptions.SelectFormatCode(KIT_FMT_WMF);
     f->extension = "wmf";
     BagHolder holder;
     holder.bag->PutString(kBagDestFolder, HomePath("out").c_str());
@@ -147,7 +148,7 @@ TEST(SaveFormat, PagesOfAMultiPageSource)
         EXPECT_EQ(Width(HomePath("jpg/scan(2).jpg")), 11);
     }
     StepHolder<CSaveFormatFunction> f(kFuncSaveFormat);
-    f->saveOptions.format = KIT_FMT_TIF;
+    f->saveOptions.SelectFormatCode(KIT_FMT_TIF);
     f->saveMultiPage = 1;
     glimmora::test::WriteFileBytes(HomePath("tif/scan.tif"), "OLDER FILE");
     BagHolder holder;
@@ -190,6 +191,100 @@ TEST(MultiPageImage, OverwriteAndAddRules)
     EXPECT_EQ(Pages(out), 4);
     EXPECT_EQ(run(2), 2000); // do nothing: both pages report an error, the file is kept
     EXPECT_EQ(Pages(out), 4);
+}
+
+// The image format blocks of both writing steps keep their stored form: the version and four
+// DWORDs (code, depth, quality, passes), whatever else the save options record holds.
+TEST(StepSaveOptions, BlocksKeepTheirStoredFormAndReadBack)
+{
+    using batch_test::PutDword;
+    using batch_test::PutString;
+    StepHolder<CSaveFormatFunction> save(kFuncSaveFormat);
+    save->extension = "png";
+    save->saveOptions.SelectFormatCode(KIT_FMT_PNG);
+    save->saveOptions.m_bitsPerPixel = 8;
+    save->saveOptions.m_progressive = 3;
+    save->saveOptions.m_paletteType = kPaletteGrayScale; // not part of the block
+    save->saveMultiPage = 1;
+    auto stream = batch_test::NewMemoryStream();
+    ASSERT_EQ(save->Save(stream.Get()), S_OK);
+    std::vector<unsigned char> want;
+    PutDword(want, 0x10009);
+    PutString(want, "png");
+    for (unsigned value : { 0x10009u, unsigned(KIT_FMT_PNG), 8u, 0u, 3u, 1u })
+        PutDword(want, value);
+    EXPECT_EQ(batch_test::StreamBytes(stream.Get()), want);
+
+    StepHolder<CSaveFormatFunction> back(kFuncSaveFormat);
+    auto again = batch_test::StreamOver(want);
+    ASSERT_EQ(back->Load(again.Get()), S_OK);
+    EXPECT_EQ(back->saveOptions.m_format, DWORD(KIT_FMT_PNG));
+    EXPECT_EQ(back->saveOptions.m_bitsPerPixel, 8);
+    EXPECT_EQ(back->saveOptions.m_progressive, 3);
+    CString ext;
+    back->saveOptions.GetDefaultExtension(ext);
+    EXPECT_EQ(ext, CString("png"));
+    EXPECT_FALSE(FormatSupportsMultiPage(back->saveOptions));
+
+    // A new multi-page step writes a TIFF at 24 bits with the kit's default quality.
+    StepHolder<CMultiPageImageFunction> multi(kFuncMultiPage);
+    EXPECT_TRUE(FormatSupportsMultiPage(multi->saveOptions));
+    auto multiStream = batch_test::NewMemoryStream();
+    ASSERT_EQ(multi->Save(multiStream.Get()), S_OK);
+    std::vector<unsigned char> multiWant;
+    PutDword(multiWant, 0x10009);
+    PutString(multiWant, "");
+    PutDword(multiWant, 0);
+    PutString(multiWant, "");
+    for (unsigned value : { 0x10009u, unsigned(KIT_FMT_TIF), 24u, 0u, 0u })
+        PutDword(multiWant, value);
+    EXPECT_EQ(batch_test::StreamBytes(multiStream.Get()), multiWant);
+}
+
+// A stored depth of 0 writes the picture at its own depth.
+TEST(SaveFormat, DepthZeroKeepsTheBitmapsDepth)
+{
+    const std::string src = HomePath("deep.png");
+    ASSERT_TRUE(batch_test::WritePicture(src, 12, 10, 0x204060, KIT_FMT_PNG));
+    StepHolder<CSaveFormatFunction> f(kFuncSaveFormat);
+    InitStepSaveOptions(f->saveOptions, KIT_FMT_PNG, 0);
+    BagHolder holder;
+    holder.bag->PutString(kBagDestFolder, HomePath("zero").c_str());
+    CreateFolderPath(nullptr, HomePath("zero").c_str(), FALSE, FALSE);
+    CBatchItem item(src.c_str());
+    Outcome o = Save(f.step, item, 0, holder.bag);
+    EXPECT_EQ(o.outcome, 0) << (LPCTSTR)o.message;
+    KitFileInfo info {};
+    ASSERT_EQ(KitFileInformation(HomePath("zero/deep.png").c_str(), &info, nullptr), KIT_SUCCESS);
+    EXPECT_EQ(info.Width, 12);
+    EXPECT_EQ(info.BitsPerPixel, 24);
+}
+
+// Adding pages to an existing file that cannot hold them fails with a reason and leaves the
+// file as it was; so does an append whose format cannot be written.
+TEST(MultiPageImage, AFileThatCannotTakePagesIsLeftWhole)
+{
+    const std::string src = HomePath("c.png");
+    ASSERT_TRUE(batch_test::WritePicture(src, 8, 8, 0x0000FF, KIT_FMT_PNG));
+    const std::string out = HomePath("single.tif");
+    ASSERT_TRUE(batch_test::WritePicture(out, 5, 5, 0x00FF00, KIT_FMT_PNG)); // a PNG inside
+    const std::string before = glimmora::test::ReadFileBytes(out);
+    StepHolder<CMultiPageImageFunction> f(kFuncMultiPage);
+    f->outputFile = out.c_str();
+    f->existingAction = 1;
+    CBatchItem item(src.c_str());
+    ProgressContext context;
+    CString message;
+    int outcome = 0;
+    f->ProcessItem(&item, 0, nullptr, nullptr, &context, &message, &outcome);
+    EXPECT_EQ(outcome, 1000);
+    EXPECT_NE(message.Find(" - error. "), -1) << (LPCTSTR)message;
+    EXPECT_NE(message.Find(out.c_str()), -1) << (LPCTSTR)message;
+    EXPECT_EQ(glimmora::test::ReadFileBytes(out), before);
+    CStringArray files;
+    CollectFilesBelow(HomePath("").c_str(), files);
+    for (int i = 0; i < files.GetSize(); ++i)
+        EXPECT_EQ(files[i].Find(".tmp"), -1) << (LPCTSTR)files[i];
 }
 
 TEST(CreateThumbnail, FitsAndFillsTheWorkingBitmap)

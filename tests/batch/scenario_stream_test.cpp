@@ -159,7 +159,7 @@ TEST(ScenarioStream, OlderBlocksLeaveLaterFieldsAtTheirDefaults)
         if (row.id == kFuncSaveFormat) {
             auto* d = static_cast<CSaveFormatFunction*>(f);
             EXPECT_EQ(CString("png"), d->extension);
-            EXPECT_EQ(d->saveOptions.format, 75);
+            EXPECT_EQ(d->saveOptions.m_format, 75u);
             EXPECT_EQ(d->saveMultiPage, 0u);
         }
     }

@@ -1,8 +1,12 @@
 // tests/explorer/item_template_fields_test.cpp
 //
 // Text templates expanded for a real item record: the document's enabled fields by name,
-// the item's own custom fields in a parking document, and EXIF values read on first use.
+// the item's own custom fields in a parking document, EXIF values read on first use, and
+// metadata ids and field ids turned into each other.
 #include "explorer/item_template_fields.h"
+
+#include "album/field_mask_set.h"
+#include "imagefile/metadata/exif_fields.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -75,4 +79,16 @@ TEST(ItemTemplateFields, DocumentFieldsOwnCustomFieldsAndExif)
     EXPECT_EQ(Expand("<Exif Make>", fields), "Nikon");
     EXPECT_EQ(g_metadataReads, 1); // read once
     SetItemMetadataSource(nullptr);
+}
+
+// The field catalogue and the metadata tables meet in one file: a metadata id's field id
+// turns back into the metadata id, and the rule is its own inverse.
+TEST(ItemTemplateFields, MetadataIdsAndFieldIdsTurnIntoEachOther)
+{
+    for (int metaId : { kMetaArtist, kMetaMake, kMetaMakerNote, kMetaOrientation }) {
+        const int fieldId = MetaFieldId(metaId);
+        EXPECT_LT(fieldId, -9) << metaId;
+        EXPECT_EQ(MetaFieldIndex(fieldId), metaId);
+        EXPECT_EQ(MetaFieldIndex(metaId), fieldId);
+    }
 }

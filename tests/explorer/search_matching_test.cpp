@@ -368,8 +368,9 @@ TEST(SearchMatching, LooksLikeWithoutSampleOrSwitchedOff)
 
 namespace {
 
-// A 96 x 64 picture of the colour function, saved as a BMP file.
-void SavePicture(const std::string& path, COLORREF (*color)(LONG x, LONG y))
+// A 96 x 64 picture of the colour function, saved as a BMP file or added as a TIFF page.
+void SavePicture(
+    const std::string& path, COLORREF (*color)(LONG x, LONG y), int format = KIT_FMT_BMP)
 {
     KitBitmap bitmap {};
     ASSERT_EQ(KitCreateBitmap(&bitmap, KIT_MEMORY_CONVENTIONAL, 96, 64, 24, KIT_ORDER_BGR, nullptr,
@@ -385,7 +386,9 @@ void SavePicture(const std::string& path, COLORREF (*color)(LONG x, LONG y))
         }
         KitPutBitmapRow(&bitmap, row.data(), y, row.size());
     }
-    ASSERT_EQ(KitSaveFile(path.c_str(), &bitmap, KIT_FMT_BMP, 0, 0, KIT_SAVE_OVERWRITE, nullptr),
+    const DWORD mode = format == KIT_FMT_BMP ? KIT_SAVE_OVERWRITE : KIT_SAVE_APPEND;
+    ASSERT_EQ(KitSaveFile(
+                  path.c_str(), &bitmap, format, format == KIT_FMT_BMP ? 0 : 24, 0, mode, nullptr),
         KIT_SUCCESS);
     KitFreeBitmap(&bitmap);
 }
@@ -430,4 +433,32 @@ TEST(SearchMatching, LooksLikeComparesWithTheSampleAndItsMirror)
     EXPECT_FALSE(p.MatchSimilarImage((home + "/missing.bmp").c_str(), nullptr));
     p.ReleaseSimilarImage();
     EXPECT_EQ(p.m_pSampleSignature, nullptr);
+}
+
+// The sample page counts from 1, and every page of a multi-page file is compared, the last
+// one included.
+TEST(SearchMatching, LooksLikeTakesTheSamplePageAndComparesEveryPage)
+{
+    const std::string home = glimmora::test::TempHome();
+    const std::string checksThenRamp = home + "/two.tif";
+    SavePicture(checksThenRamp, &Checks, KIT_FMT_TIF);
+    SavePicture(checksThenRamp, &Ramp, KIT_FMT_TIF);
+    SavePicture(home + "/ramp.bmp", &Ramp);
+    SavePicture(home + "/checks.bmp", &Checks);
+
+    CSearchParams p;
+    p.m_useLooksLike = 1;
+    p.m_findFlipped = 0;
+    p.m_similarity = 1;
+    p.m_sampleImage = checksThenRamp.c_str();
+    p.m_samplePage = 2;
+    ASSERT_TRUE(p.PrepareSimilarImage());
+    EXPECT_TRUE(p.MatchSimilarImage((home + "/ramp.bmp").c_str(), nullptr));
+    EXPECT_FALSE(p.MatchSimilarImage((home + "/checks.bmp").c_str(), nullptr));
+
+    p.m_sampleImage = (home + "/ramp.bmp").c_str();
+    p.m_samplePage = 1;
+    ASSERT_TRUE(p.PrepareSimilarImage());
+    EXPECT_TRUE(p.MatchSimilarImage(checksThenRamp.c_str(), nullptr));
+    p.ReleaseSimilarImage();
 }

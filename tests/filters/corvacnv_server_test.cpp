@@ -4,7 +4,7 @@
 // identifier, driven in the album program's calling order through a text export and import
 // and an XML export and import, unloaded and unregistered; and a filter class whose library
 // is missing.
-#include "filters/kdx_filters.h"
+#include "filters/interface/kdx_filters.h"
 #include "platform/ole/com_runtime.h"
 #include "platform/win32/registry/registry.h"
 #include "tests/filters/filter_test_util.h"

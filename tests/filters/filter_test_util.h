@@ -4,7 +4,7 @@
 // record a data source gives, as the album program would.
 #pragma once
 
-#include "filters/kdx_filters.h"
+#include "filters/interface/kdx_filters.h"
 
 #include <map>
 #include <string>

@@ -1,4 +1,4 @@
-// filters/kdx_filters.h
+// filters/interface/kdx_filters.h
 //
 // The contract of the import and export filters: the five interfaces (methods in slot order),
 // their identifiers, the four filter classes' identifiers, and the result codes a filter

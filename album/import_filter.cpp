@@ -1,0 +1,152 @@
+// album/import_filter.cpp
+//
+// The import filter components behind IImportDataSource: creation by class id, the chooser's
+// list and the data source's texts (BSTRs, UTF-16) turned into the album's UTF-8 strings.
+#include "album/import_filter.h"
+
+#include "platform/ole/com_runtime.h"
+#include "platform/ole/guid.h"
+
+#include <string_view>
+
+namespace {
+
+// Takes over a BSTR the component allocated: its text, and the string freed.
+CString TakeText(BSTR text)
+{
+    CString out;
+    if (text)
+        out = glimmora::os::Utf8FromWide(std::u16string_view(text, SysStringLen(text))).c_str();
+    SysFreeString(text);
+    return out;
+}
+
+template <class T> HRESULT CreateFilter(LPCTSTR classId, ComPtr<T>& out, BOOL* invalidId)
+{
+    CLSID clsid {};
+    if (!classId || FAILED(CLSIDFromString(classId, &clsid))) {
+        if (invalidId)
+            *invalidId = TRUE;
+        return CO_E_CLASSSTRING;
+    }
+    return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, *kInterfaceId<T>,
+        reinterpret_cast<void**>(out.ReleaseAndGetAddressOf()));
+}
+
+} // namespace
+
+void ListImportFilters(std::vector<ImportFilterEntry>& out)
+{
+    out.clear();
+    CStringArray classIds;
+    GetImportFilterList(classIds);
+    for (const CString& classId : classIds) {
+        ComPtr<IKdxInfo> info;
+        if (FAILED(CreateFilter(classId, info, nullptr)) || !info)
+            continue;
+        BSTR title = nullptr;
+        BSTR comments = nullptr;
+        if (FAILED(info->GetTitleAndComments(&title, &comments))) {
+            SysFreeString(title);
+            SysFreeString(comments);
+            continue;
+        }
+        out.push_back({ classId, TakeText(title), TakeText(comments) });
+    }
+}
+
+CImportFilterSource::CImportFilterSource(ComPtr<IKdxImport> filter, ComPtr<IKdxDataSource> source)
+    : m_filter(std::move(filter))
+    , m_source(std::move(source))
+{
+}
+
+// The record and the source go before the filter that made them.
+CImportFilterSource::~CImportFilterSource()
+{
+    m_record.Reset();
+    m_source.Reset();
+    m_filter.Reset();
+}
+
+BOOL CImportFilterSource::Start()
+{
+    return m_source && SUCCEEDED(m_source->Start());
+}
+
+void CImportFilterSource::Stop()
+{
+    m_record.Reset();
+    if (m_source)
+        m_source->Stop();
+}
+
+BOOL CImportFilterSource::GetCategories(CString& text)
+{
+    BSTR list = nullptr;
+    if (!m_source || FAILED(m_source->GetCategories(&list))) {
+        SysFreeString(list);
+        return FALSE;
+    }
+    text = TakeText(list);
+    return TRUE;
+}
+
+BOOL CImportFilterSource::GetFieldCount(LONG& count)
+{
+    count = 0;
+    if (!m_source || FAILED(m_source->GetFieldCount(&count)) || count < 0) {
+        count = 0;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CImportFilterSource::GetFieldName(int index, CString& name)
+{
+    BSTR text = nullptr;
+    if (!m_source || FAILED(m_source->GetFieldName(index, &text))) {
+        SysFreeString(text);
+        return FALSE;
+    }
+    name = TakeText(text); // a null text is an empty name
+    return TRUE;
+}
+
+BOOL CImportFilterSource::GetNextRecord()
+{
+    m_record.Reset();
+    if (!m_source)
+        return FALSE;
+    const HRESULT hr = m_source->GetNextRecord(m_record.ReleaseAndGetAddressOf());
+    if (FAILED(hr))
+        m_record.Reset();
+    return m_record ? TRUE : FALSE;
+}
+
+BOOL CImportFilterSource::GetFieldValue(int index, CString& value)
+{
+    BSTR text = nullptr;
+    if (!m_record || FAILED(m_record->GetFieldValue(index, &text))) {
+        SysFreeString(text);
+        return FALSE;
+    }
+    value = TakeText(text);
+    return TRUE;
+}
+
+int OpenImportFilter(LPCTSTR classId, HWND owner, std::unique_ptr<CImportFilterSource>& out)
+{
+    out.reset();
+    BOOL invalidId = FALSE;
+    ComPtr<IKdxImport> filter;
+    if (FAILED(CreateFilter(classId, filter, &invalidId)) || !filter)
+        return invalidId ? kImportFilterInvalidId : kImportFilterDeclined;
+    ComPtr<IKdxDataSource> source;
+    LONG result = KDX_RESULT_CANCELLED;
+    const HRESULT hr = filter->OpenDataSource(owner, source.GetAddressOf(), &result);
+    if (FAILED(hr) || result != KDX_RESULT_OK || !source)
+        return kImportFilterDeclined;
+    out = std::make_unique<CImportFilterSource>(std::move(filter), std::move(source));
+    return kImportFilterOpened;
+}

@@ -1,0 +1,59 @@
+// album/import_filter.h
+//
+// The import filter components as the album's import meets them: the filters of the
+// settings' import list with their titles (for the filter chooser), and a filter created by
+// class identifier whose data source is read through IImportDataSource. The component is
+// created in process through the component runtime, which finds its library by the class's
+// registration; nothing here knows one filter from another.
+#pragma once
+
+#include "album/album_restore.h"
+#include "filters/interface/kdx_filters.h"
+
+#include <memory>
+#include <vector>
+
+// A filter of the import list: its class id in registry form and the texts it gives for the
+// chooser.
+struct ImportFilterEntry {
+    CString classId;
+    CString title;
+    CString comments;
+};
+
+// The filters of "Plugins\ImportFilters" (GetImportFilterList) that can be created, in list
+// order; one that cannot be created or gives no texts is left out.
+void ListImportFilters(std::vector<ImportFilterEntry>& out);
+
+// An import filter's data source, read record by record. Holds the filter object as well, so
+// both are released together; Stop is left to the import run.
+class CImportFilterSource final : public IImportDataSource {
+public:
+    CImportFilterSource(ComPtr<IKdxImport> filter, ComPtr<IKdxDataSource> source);
+    CImportFilterSource(const CImportFilterSource&) = delete;
+    CImportFilterSource& operator=(const CImportFilterSource&) = delete;
+    ~CImportFilterSource();
+
+    BOOL Start() override;
+    void Stop() override;
+    BOOL GetCategories(CString& text) override;
+    BOOL GetFieldCount(LONG& count) override;
+    BOOL GetFieldName(int index, CString& name) override;
+    BOOL GetNextRecord() override;
+    BOOL GetFieldValue(int index, CString& value) override;
+
+private:
+    ComPtr<IKdxImport> m_filter;
+    ComPtr<IKdxDataSource> m_source;
+    ComPtr<IKdxRecord> m_record; // the current record, none before the first and after the last
+};
+
+enum ImportFilterOpen {
+    kImportFilterOpened = 1,
+    kImportFilterDeclined = 0, // not created, or its own dialog was cancelled or failed
+    kImportFilterInvalidId = -1, // the text is not a class id
+};
+
+// Creates the import filter of the class id text and has it open its data source (its own
+// file and options dialogs, owned by owner). On kImportFilterOpened, out holds the source.
+int OpenImportFilter(LPCTSTR classId, HWND owner, std::unique_ptr<CImportFilterSource>& out);
