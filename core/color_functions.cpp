@@ -103,3 +103,28 @@ long Gcd(long a, long b)
     }
     return a;
 }
+
+namespace {
+ColorChooserProc g_colorChooser = nullptr; // set once at start-up, read on UI threads
+} // namespace
+
+ColorChooserProc SetColorChooser(ColorChooserProc chooser)
+{
+    ColorChooserProc previous = g_colorChooser;
+    g_colorChooser = chooser;
+    return previous;
+}
+
+BOOL PickColor(HWND owner, COLORREF* color)
+{
+    if (!color || !g_colorChooser)
+        return FALSE;
+    COLORREF custom[kCustomColorCount];
+    LoadCustomColors(custom);
+    COLORREF chosen = *color;
+    if (!g_colorChooser(owner, &chosen, custom))
+        return FALSE;
+    *color = chosen;
+    SaveCustomColors(custom);
+    return TRUE;
+}

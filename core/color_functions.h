@@ -27,3 +27,14 @@ DWORD GetDibColorCount(const BITMAPINFOHEADER* header);
 
 // Greatest common divisor; when one is 0 the other.
 long Gcd(long a, long b);
+
+// The system colour dialog as PickColor opens it: full, any colour, starting from *color,
+// with the 16 custom colours to show and update. TRUE on OK with *color set.
+using ColorChooserProc = BOOL (*)(HWND owner, COLORREF* color, COLORREF custom[kCustomColorCount]);
+// The common-dialog layer installs its colour chooser here; until one is installed,
+// PickColor answers FALSE (as a cancelled dialog) and changes nothing.
+ColorChooserProc SetColorChooser(ColorChooserProc chooser);
+
+// The colour dialog with the stored custom colours; on OK stores the colour and saves the
+// custom colours. FALSE on cancel, leaving both unchanged.
+BOOL PickColor(HWND owner, COLORREF* color);
