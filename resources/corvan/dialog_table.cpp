@@ -37,7 +37,48 @@ const DLGTEMPLATE kColorPairList = { WS_POPUP | WS_BORDER | DS_SETFONT, 0, "", 8
 const DLGTEMPLATE kNewColorPair = { kPopupDialog, 0, "New color pair", 8, "Sans", 0, 0, 180, 67,
     kNewColorPairItems, static_cast<WORD>(std::size(kNewColorPairItems)) };
 
+const DLGITEMTEMPLATE kRenameFileItems[] = {
+    { "Static", "&Enter a new file name:", IDC_RENAME_LABEL, WS_VISIBLE, 0, 7, 7, 200, 8 },
+    { "Edit", "", IDC_NAME_EDIT, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 7, 18,
+        206, 12 },
+    { "Button", "OK", IDOK, kPushButton | BS_DEFPUSHBUTTON, 0, 109, 37, 50, 14 },
+    { "Button", "Cancel", IDCANCEL, kPushButton, 0, 163, 37, 50, 14 },
+};
+const DLGTEMPLATE kRenameFile = { kPopupDialog | DS_CENTER, 0, "Rename file", 8, "Sans", 0, 0, 220,
+    58, kRenameFileItems, static_cast<WORD>(std::size(kRenameFileItems)) };
+
+const DLGITEMTEMPLATE kEnterNameItems[] = {
+    { "Edit", "", IDC_NAME_EDIT, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 7, 7, 176,
+        12 },
+    { "Button", "OK", IDOK, kPushButton | BS_DEFPUSHBUTTON, 0, 79, 26, 50, 14 },
+    { "Button", "Cancel", IDCANCEL, kPushButton, 0, 133, 26, 50, 14 },
+};
+const DLGTEMPLATE kEnterName = { kPopupDialog | DS_CENTER, 0, "New category name", 8, "Sans", 0, 0,
+    190, 47, kEnterNameItems, static_cast<WORD>(std::size(kEnterNameItems)) };
+
+const DLGITEMTEMPLATE kScanningItems[] = {
+    { "Static", "Preparing...", IDC_SCANNING_TEXT, WS_VISIBLE | SS_LEFTNOWORDWRAP, 0, 7, 9, 146,
+        8 },
+    { "Button", "Cancel", IDCANCEL, kPushButton | BS_DEFPUSHBUTTON, 0, 160, 6, 50, 14 },
+};
+const DLGTEMPLATE kScanning
+    = { WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT | DS_CENTER, 0, "Scanning...", 8, "Sans",
+          0, 0, 217, 27, kScanningItems, static_cast<WORD>(std::size(kScanningItems)) };
+
+const DLGITEMTEMPLATE kProcessingItems[] = {
+    { "Static", "", IDC_PROCESSING_TEXT, WS_VISIBLE | SS_LEFTNOWORDWRAP, 0, 7, 7, 200, 8 },
+    { "msctls_progress32", "", IDC_PROCESSING_BAR, WS_BORDER, 0, 7, 19, 200, 10 },
+    { "Button", "Stop", IDCANCEL, kPushButton | BS_DEFPUSHBUTTON, 0, 157, 35, 50, 14 },
+};
+const DLGTEMPLATE kProcessing
+    = { WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT | DS_CENTER, 0, "Processing", 8, "Sans",
+          0, 0, 214, 56, kProcessingItems, static_cast<WORD>(std::size(kProcessingItems)) };
+
 const glimmora::user::DialogResource kDialogs[] = {
+    { IDD_RENAME_FILE, &kRenameFile },
+    { IDD_ENTER_NAME, &kEnterName },
+    { IDD_SCANNING, &kScanning },
+    { IDD_PROCESSING, &kProcessing },
     { IDD_COLOR_PAIR_LIST, &kColorPairList },
     { IDD_NEW_COLOR_PAIR, &kNewColorPair },
 };

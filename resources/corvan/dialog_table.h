@@ -23,3 +23,17 @@ enum : WORD {
 const DLGTEMPLATE* FindCorvanDialog(UINT id);
 // Registers every template with the dialog layer under module; idempotent.
 BOOL RegisterCorvanDialogs(HINSTANCE module);
+
+enum : UINT {
+    IDD_RENAME_FILE = 213,
+    IDD_ENTER_NAME = 220,
+    IDD_SCANNING = 281,
+    IDD_PROCESSING = 449,
+};
+enum : WORD {
+    IDC_NAME_EDIT = 1010,
+    IDC_RENAME_LABEL = 1150,
+    IDC_SCANNING_TEXT = 1133,
+    IDC_PROCESSING_BAR = 1384,
+    IDC_PROCESSING_TEXT = 1482,
+};
