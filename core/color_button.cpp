@@ -78,6 +78,22 @@ void DrawColorPair(HDC dc, const RECT& rect, COLORREF first, COLORREF second, BO
     SelectObject(dc, oldPen);
 }
 
+// ---- COwnerButton ------------------------------------------------------------------------------
+
+BOOL COwnerButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    if (message == WM_DRAWITEM) {
+        DrawItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        *pResult = TRUE;
+        return TRUE;
+    }
+    if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
+        OnClicked();
+        return TRUE;
+    }
+    return FALSE;
+}
+
 // ---- CColorCtrl -------------------------------------------------------------------------------
 
 void CColorCtrl::SetColor(COLORREF color)
@@ -105,20 +121,6 @@ void CColorCtrl::DrawItem(const DRAWITEMSTRUCT* dis)
         InflateRect(&focus, -1, -1);
         DrawFocusFrame(dis->hDC, focus);
     }
-}
-
-BOOL CColorCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
-{
-    if (message == WM_DRAWITEM) {
-        DrawItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-        *pResult = TRUE;
-        return TRUE;
-    }
-    if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
-        OnClicked();
-        return TRUE;
-    }
-    return FALSE;
 }
 
 void CColorCtrl::OnClicked()
@@ -214,20 +216,6 @@ void CColorPairCtrl::DrawItem(const DRAWITEMSTRUCT* dis)
         InflateRect(&focus, -1, -1);
         DrawFocusFrame(dis->hDC, focus);
     }
-}
-
-BOOL CColorPairCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
-{
-    if (message == WM_DRAWITEM) {
-        DrawItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-        *pResult = TRUE;
-        return TRUE;
-    }
-    if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
-        OnClicked();
-        return TRUE;
-    }
-    return FALSE;
 }
 
 void CColorPairCtrl::OnClicked()

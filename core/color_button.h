@@ -19,21 +19,30 @@
 void DrawColorPair(HDC dc, const RECT& rect, COLORREF first, COLORREF second, BOOL twoColors,
     LPCSTR firstText, LPCSTR secondText);
 
-class CColorCtrl : public CButton {
+// An owner-drawn button that draws itself and handles its own clicks, both taken back from
+// the parent.
+class COwnerButton : public CButton {
+public:
+    virtual void DrawItem(const DRAWITEMSTRUCT* dis) = 0;
+
+protected:
+    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    virtual void OnClicked() = 0;
+};
+
+class CColorCtrl : public COwnerButton {
 public:
     void SetColor(COLORREF color);
     COLORREF GetColor() const { return m_color; }
     BOOL IsChanged() const { return m_changed; }
 
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
-    virtual void DrawItem(const DRAWITEMSTRUCT* dis);
+    void DrawItem(const DRAWITEMSTRUCT* dis) override;
 
 protected:
-    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    void OnClicked() override;
 
 private:
-    void OnClicked();
-
     COLORREF m_color = 0;
     CString m_caption;
     BOOL m_changed = FALSE;
@@ -44,7 +53,7 @@ void DDX_ColorCtrl(CDataExchange* pDX, int id, CColorCtrl& control);
 // Subclasses and makes owner-drawn only.
 void DDX_ColorCtrlPlain(CDataExchange* pDX, int id, CColorCtrl& control);
 
-class CColorPairCtrl : public CButton {
+class CColorPairCtrl : public COwnerButton {
 public:
     // Binds the lists (owned by the caller); a selection outside the list selects 0.
     void SetPairs(ColorPairList* pairs, CDWordArray* checkedIds, int selection);
@@ -52,14 +61,13 @@ public:
     void SetTwoColors(BOOL two) { m_twoColors = two; }
     void SetCheckMode(BOOL check) { m_checkMode = check; }
 
-    virtual void DrawItem(const DRAWITEMSTRUCT* dis);
+    void DrawItem(const DRAWITEMSTRUCT* dis) override;
 
 protected:
-    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    void OnClicked() override;
 
 private:
     void ReadTexts();
-    void OnClicked();
 
     ColorPairList* m_pairs = nullptr;
     CDWordArray* m_checkedIds = nullptr;

@@ -378,7 +378,12 @@ void CUpDownCtrl::Step(bool up)
     const SpinNumber before = Current();
     double v = before.value;
     // Snap to the grid minimum + k * step first; only a number already on it moves a step.
-    const double r = d != 0 ? std::fmod(v - m_min.value, d) : 0;
+    double r = d != 0 ? std::fmod(v - m_min.value, d) : 0;
+    // A real step such as 0.1 has no exact binary form: a number on the grid leaves a
+    // remainder of almost 0 or almost the step, which is no remainder at all.
+    const double tolerance = std::fabs(d) * 1e-9;
+    if (std::fabs(r) < tolerance || std::fabs(std::fabs(r) - std::fabs(d)) < tolerance)
+        r = 0;
     if (r != 0)
         v = d <= 0 ? v - r : v + d - r;
     else
@@ -775,4 +780,25 @@ void DDX_SpinUInt(CDataExchange* pDX, int id, UINT& value, UINT min, UINT max, U
     std::snprintf(text, sizeof(text), "%u", value);
     ::SetWindowText(edit, text);
     ValidateSpinEdit(edit);
+}
+
+void SetEditInches(HWND edit, int twips, int minimum, int maximum)
+{
+    if (!edit)
+        return;
+    // The spin first: attaching shows its own value, which the length then replaces.
+    CreateRealSpin(edit, minimum / 1440.0, maximum / 1440.0, 0.1, 2, "\"", nullptr);
+    char text[64];
+    std::snprintf(text, sizeof(text), "%.2f\"", twips / 1440.0);
+    ::SetWindowText(edit, text);
+}
+
+BOOL GetEditInches(HWND edit, int* twips)
+{
+    if (!edit || !twips)
+        return FALSE;
+    char text[64] = {};
+    ::GetWindowText(edit, text, sizeof(text));
+    *twips = static_cast<int>(std::lround(std::atof(text) * 1440.0));
+    return TRUE;
 }

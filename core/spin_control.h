@@ -134,3 +134,10 @@ void DDX_FloatSpin(CDataExchange* pDX, int id, double& value, double min, double
     int decimals, UINT unitId, SpinCallback callback);
 void DDX_SpinUInt(CDataExchange* pDX, int id, UINT& value, UINT min, UINT max, UINT step,
     UINT unitId, SpinCallback callback);
+
+// A length in twips shown as inches with two decimals and an inch mark, with a spin for
+// minimum..maximum (twips) in steps of 0.1 inch.
+void SetEditInches(HWND edit, int twips, int minimum, int maximum);
+// The edit's number of inches (at most 63 characters read) in twips, rounded half away from
+// zero. FALSE for no edit.
+BOOL GetEditInches(HWND edit, int* twips);

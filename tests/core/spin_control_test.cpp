@@ -312,3 +312,25 @@ TEST(SpinExchangeTest, EnterKeepsTheSteppedValuesAndEscapeDropsThem)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SpinControlTest, InchesInTwips)
+{
+    SetEditInches(edit, 1440 + 720, 0, 4 * 1440);
+    EXPECT_EQ(automation::WindowText(edit), "1.50\"");
+    ASSERT_NE(CUpDownCtrl::FromEdit(edit), nullptr);
+    EXPECT_EQ(Press(VK_UP), "1.60\"");
+    int twips = 0;
+    ASSERT_TRUE(GetEditInches(edit, &twips));
+    EXPECT_EQ(twips, 2304);
+    for (auto [text, expected] :
+        { std::pair { "1.2345", 1778 }, { "-1.2345", -1778 }, { "3\"", 4320 } }) {
+        automation::SetText(edit, text);
+        ASSERT_TRUE(GetEditInches(edit, &twips));
+        EXPECT_EQ(twips, expected) << text;
+    }
+    EXPECT_FALSE(GetEditInches(nullptr, &twips));
+}
+
+} // namespace
