@@ -333,6 +333,19 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
+    HWND source = nullptr;
+    if (message == WM_COMMAND && lParam)
+        source = reinterpret_cast<HWND>(lParam);
+    else if (message == WM_DRAWITEM && lParam
+        && reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->CtlType != ODT_MENU)
+        source = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->hwndItem;
+    if (CWnd* child = source ? FromHandlePermanent(source) : nullptr; child && child != this) {
+        LRESULT result = 0;
+        if (child->OnChildNotify(message, wParam, lParam, &result)) {
+            *pResult = result;
+            return TRUE;
+        }
+    }
     if (message == WM_COMMAND) {
         if (!OnCommand(wParam, lParam))
             return FALSE;
@@ -347,6 +360,11 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
         }
     }
     return DispatchMessageRow(message, wParam, lParam, pResult);
+}
+
+BOOL CWnd::OnChildNotify(UINT, WPARAM, LPARAM, LRESULT*)
+{
+    return FALSE;
 }
 
 BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* pResult)

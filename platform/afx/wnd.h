@@ -247,6 +247,9 @@ public:
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
     // WM_NOTIFY: the ON_NOTIFY rows of this object's tables for the sender's id and code.
     virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult);
+    // A control's own object may take the WM_COMMAND and WM_DRAWITEM it sends its parent
+    // (reflection): TRUE when it handled the message, which then stops there.
+    virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
     virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     virtual BOOL PreTranslateMessage(MSG* pMsg);
     // The default processing of the message being handled.

@@ -23,6 +23,7 @@
 #include "slideshow/model/effect_set.h"
 #include "slideshow/model/stored_forms.h"
 
+#include "core/log_font.h"
 #include "platform/afx/object.h"
 
 inline constexpr COLORREF kColorRed = 0x0000FF;
@@ -38,11 +39,6 @@ inline constexpr COLORREF kColorShadow = 0x5C5C5C;
 // stored as this.
 inline constexpr DWORD kMaxStoredDelayMs = 0xFFFF;
 
-// A font with its colour word; only the LOGFONT is stored.
-struct FontSpec {
-    LOGFONT lf {};
-    DWORD color = 0;
-};
 
 // Frames on screen: index 0..4 stands for 1, 2, 4, 6, 9 frames; any other index is 1 frame
 // and any other frame count index 0.

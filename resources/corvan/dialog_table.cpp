@@ -1,0 +1,100 @@
+// resources/corvan/dialog_table.cpp
+//
+// Dialog templates of libCorvan as tables. Sizes are dialog units; every dialog uses the
+// library's 8-point sans font so controls line up on the same grid.
+#include "resources/corvan/dialog_table.h"
+
+#include <iterator>
+
+namespace {
+
+constexpr DWORD kPopupDialog = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+constexpr DWORD kPushButton = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+
+// The drop-down list of colour pairs; the code shrinks it to its buttons' bottom.
+const DLGITEMTEMPLATE kColorPairListItems[] = {
+    { "ListBox", "", IDC_COLOR_PAIR_LIST,
+        WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_OWNERDRAWFIXED | LBS_NOTIFY
+            | LBS_NOINTEGRALHEIGHT,
+        0, 4, 4, 152, 80 },
+    { "Button", "Add new", IDC_COLOR_PAIR_ADD, kPushButton, 0, 4, 88, 36, 14 },
+    { "Button", "Delete", IDC_COLOR_PAIR_DELETE, kPushButton, 0, 43, 88, 36, 14 },
+    { "Button", "Ok", IDOK, kPushButton | BS_DEFPUSHBUTTON, 0, 82, 88, 36, 14 },
+    { "Button", "Cancel", IDCANCEL, kPushButton, 0, 121, 88, 35, 14 },
+};
+
+const DLGITEMTEMPLATE kNewColorPairItems[] = {
+    { "Static", "&First color in pair:", 0xFFFF, WS_VISIBLE, 0, 7, 10, 80, 8 },
+    { "Button", "", IDC_FIRST_COLOR, WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 0, 90, 7, 83, 14 },
+    { "Static", "&Second color in pair:", 0xFFFF, WS_VISIBLE, 0, 7, 28, 80, 8 },
+    { "Button", "", IDC_SECOND_COLOR, WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 0, 90, 25, 83, 14 },
+    { "Button", "OK", IDOK, kPushButton | BS_DEFPUSHBUTTON, 0, 68, 46, 50, 14 },
+    { "Button", "Cancel", IDCANCEL, kPushButton, 0, 123, 46, 50, 14 },
+};
+
+const DLGTEMPLATE kColorPairList = { WS_POPUP | WS_BORDER | DS_SETFONT, 0, "", 8, "Sans", 0, 0, 160,
+    106, kColorPairListItems, static_cast<WORD>(std::size(kColorPairListItems)) };
+const DLGTEMPLATE kNewColorPair = { kPopupDialog, 0, "New color pair", 8, "Sans", 0, 0, 180, 67,
+    kNewColorPairItems, static_cast<WORD>(std::size(kNewColorPairItems)) };
+
+const DLGITEMTEMPLATE kRenameFileItems[] = {
+    { "Static", "&Enter a new file name:", IDC_RENAME_LABEL, WS_VISIBLE, 0, 7, 7, 200, 8 },
+    { "Edit", "", IDC_NAME_EDIT, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 7, 18,
+        206, 12 },
+    { "Button", "OK", IDOK, kPushButton | BS_DEFPUSHBUTTON, 0, 109, 37, 50, 14 },
+    { "Button", "Cancel", IDCANCEL, kPushButton, 0, 163, 37, 50, 14 },
+};
+const DLGTEMPLATE kRenameFile = { kPopupDialog | DS_CENTER, 0, "Rename file", 8, "Sans", 0, 0, 220,
+    58, kRenameFileItems, static_cast<WORD>(std::size(kRenameFileItems)) };
+
+const DLGITEMTEMPLATE kEnterNameItems[] = {
+    { "Edit", "", IDC_NAME_EDIT, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 7, 7, 176,
+        12 },
+    { "Button", "OK", IDOK, kPushButton | BS_DEFPUSHBUTTON, 0, 79, 26, 50, 14 },
+    { "Button", "Cancel", IDCANCEL, kPushButton, 0, 133, 26, 50, 14 },
+};
+const DLGTEMPLATE kEnterName = { kPopupDialog | DS_CENTER, 0, "New category name", 8, "Sans", 0, 0,
+    190, 47, kEnterNameItems, static_cast<WORD>(std::size(kEnterNameItems)) };
+
+const DLGITEMTEMPLATE kScanningItems[] = {
+    { "Static", "Preparing...", IDC_SCANNING_TEXT, WS_VISIBLE | SS_LEFTNOWORDWRAP, 0, 7, 9, 146,
+        8 },
+    { "Button", "Cancel", IDCANCEL, kPushButton | BS_DEFPUSHBUTTON, 0, 160, 6, 50, 14 },
+};
+const DLGTEMPLATE kScanning
+    = { WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT | DS_CENTER, 0, "Scanning...", 8, "Sans",
+          0, 0, 217, 27, kScanningItems, static_cast<WORD>(std::size(kScanningItems)) };
+
+const DLGITEMTEMPLATE kProcessingItems[] = {
+    { "Static", "", IDC_PROCESSING_TEXT, WS_VISIBLE | SS_LEFTNOWORDWRAP, 0, 7, 7, 200, 8 },
+    { "msctls_progress32", "", IDC_PROCESSING_BAR, WS_BORDER, 0, 7, 19, 200, 10 },
+    { "Button", "Stop", IDCANCEL, kPushButton | BS_DEFPUSHBUTTON, 0, 157, 35, 50, 14 },
+};
+const DLGTEMPLATE kProcessing
+    = { WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT | DS_CENTER, 0, "Processing", 8, "Sans",
+          0, 0, 214, 56, kProcessingItems, static_cast<WORD>(std::size(kProcessingItems)) };
+
+const glimmora::user::DialogResource kDialogs[] = {
+    { IDD_RENAME_FILE, &kRenameFile },
+    { IDD_ENTER_NAME, &kEnterName },
+    { IDD_SCANNING, &kScanning },
+    { IDD_PROCESSING, &kProcessing },
+    { IDD_COLOR_PAIR_LIST, &kColorPairList },
+    { IDD_NEW_COLOR_PAIR, &kNewColorPair },
+};
+
+} // namespace
+
+const DLGTEMPLATE* FindCorvanDialog(UINT id)
+{
+    for (const auto& row : kDialogs) {
+        if (row.id == id)
+            return row.dialog;
+    }
+    return nullptr;
+}
+
+BOOL RegisterCorvanDialogs(HINSTANCE module)
+{
+    return glimmora::user::RegisterDialogResources(module, kDialogs, std::size(kDialogs));
+}

@@ -1,0 +1,39 @@
+// resources/corvan/dialog_table.h
+//
+// The dialog templates of libCorvan, keyed by their resource ids. Core dialogs take their
+// template from here; RegisterCorvanDialogs makes them known to the dialog layer by id too.
+#pragma once
+
+#include "platform/win32/user/user.h"
+
+// Dialog ids and the control ids their code uses.
+enum : UINT {
+    IDD_COLOR_PAIR_LIST = 558,
+    IDD_NEW_COLOR_PAIR = 566,
+};
+enum : WORD {
+    IDC_COLOR_PAIR_LIST = 1971,
+    IDC_COLOR_PAIR_ADD = 1972,
+    IDC_COLOR_PAIR_DELETE = 1973,
+    IDC_FIRST_COLOR = 1974,
+    IDC_SECOND_COLOR = 1975,
+};
+
+// The template of dialog id, or null when the library has none.
+const DLGTEMPLATE* FindCorvanDialog(UINT id);
+// Registers every template with the dialog layer under module; idempotent.
+BOOL RegisterCorvanDialogs(HINSTANCE module);
+
+enum : UINT {
+    IDD_RENAME_FILE = 213,
+    IDD_ENTER_NAME = 220,
+    IDD_SCANNING = 281,
+    IDD_PROCESSING = 449,
+};
+enum : WORD {
+    IDC_NAME_EDIT = 1010,
+    IDC_RENAME_LABEL = 1150,
+    IDC_SCANNING_TEXT = 1133,
+    IDC_PROCESSING_BAR = 1384,
+    IDC_PROCESSING_TEXT = 1482,
+};
