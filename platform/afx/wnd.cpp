@@ -341,6 +341,13 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
     }
     if (message == WM_NOTIFY && lParam) {
         LRESULT result = 0;
+        // The control's own object answers first (a control view paints its items itself).
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        CWnd* child = header->hwndFrom ? FromHandlePermanent(header->hwndFrom) : nullptr;
+        if (child && child != this && child->OnChildNotify(header, &result)) {
+            *pResult = result;
+            return TRUE;
+        }
         if (OnNotify(wParam, lParam, &result)) {
             *pResult = result;
             return TRUE;
@@ -362,6 +369,23 @@ BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* pResult)
                 continue;
             AFX_MSGCALL call { WM_NOTIFY, 0, reinterpret_cast<LPARAM>(pResult), nID, nCode,
                 header };
+            e->pfn(this, call);
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+BOOL CWnd::OnChildNotify(NMHDR* pNotify, LRESULT* pResult)
+{
+    const int nCode = static_cast<int>(pNotify->code);
+    for (const AFX_MSGMAP* map = GetMessageMap(); map;
+         map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
+        for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e->pfn; ++e) {
+            if (e->nMessage != AFX_NOTIFY_REFLECT_ROW || e->nCode != nCode)
+                continue;
+            AFX_MSGCALL call { WM_NOTIFY, 0, reinterpret_cast<LPARAM>(pResult),
+                static_cast<UINT>(pNotify->idFrom), nCode, pNotify };
             e->pfn(this, call);
             return TRUE;
         }

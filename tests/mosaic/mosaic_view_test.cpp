@@ -1,0 +1,561 @@
+// tests/mosaic/mosaic_view_test.cpp
+//
+// The thumbnail grid over a folder mosaic document: cells laid out by the thumbnail size and
+// the window width, scrolling and the focus kept in sight, selection by click, Shift+click,
+// Ctrl+click and the arrow keys reported once to the other views, the reaction to the
+// document's hints, the worker filling the cells in sight first, and the grid's look.
+#include "mosaic/mosaic_view.h"
+
+#include "album/thumbnail_maker.h"
+#include "core/registered_messages.h"
+#include "platform/afx/frame_wnd.h"
+#include "platform/display/surface.h"
+#include "platform/imaging/kit.h"
+#include "platform/win32/user/automation.h"
+#include "platform/win32/user/user.h"
+#include "tests/support/picture_compare.h"
+#include "tests/support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace automation = glimmora::automation;
+
+namespace {
+
+constexpr DWORD kGuardMs = 20000; // only against a hang
+
+void Pump(DWORD ms)
+{
+    const DWORD start = GetTickCount();
+    do {
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&m);
+        Sleep(5);
+    } while (GetTickCount() - start < ms);
+}
+
+bool PumpUntil(const std::function<bool()>& done)
+{
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > kGuardMs)
+            return false;
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&m);
+        Sleep(2);
+    }
+    return true;
+}
+
+// A solid thumbnail of the given colour, w x h pixels.
+KitBitmap* SolidBitmap(LONG w, LONG h, COLORREF color)
+{
+    auto* bitmap = new KitBitmap {};
+    if (KitCreateBitmap(
+            bitmap, KIT_MEMORY_CONVENTIONAL, w, h, 24, KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT)
+        != KIT_SUCCESS) {
+        delete bitmap;
+        return nullptr;
+    }
+    KitFillBitmap(bitmap, color);
+    return bitmap;
+}
+
+// A view beside the grid that records the hints the grid sends its document's other views.
+class CHintLog : public CView {
+public:
+    void OnUpdate(CView*, LPARAM lHint, CObject*) override
+    {
+        const auto* hint = reinterpret_cast<const ViewHint*>(lHint);
+        if (!hint)
+            return;
+        codes.push_back(hint->code);
+        if (hint->code == kHintSelectionReport) {
+            const auto* report = reinterpret_cast<const SelectionReport*>(hint->param);
+            lastSelection.clear();
+            for (INT_PTR i = 0; i < report->items.GetSize(); ++i)
+                lastSelection.push_back(static_cast<CImageItem*>(report->items[i]));
+            lastFocus = report->focused;
+        }
+    }
+    int Count(DWORD code) const
+    {
+        int n = 0;
+        for (DWORD c : codes)
+            n += c == code;
+        return n;
+    }
+    std::vector<DWORD> codes;
+    std::vector<CImageItem*> lastSelection;
+    CImageItem* lastFocus = nullptr;
+};
+
+class MosaicViewTest : public ::testing::Test {
+protected:
+    void TearDown() override { Close(); }
+
+    // A folder mosaic with count items named "picture NN.jpg", each in custom-order position
+    // count - index (so the custom order reverses the names).
+    void MakeDocument(int count)
+    {
+        doc = new CMosaicDoc;
+        doc->GetSettings().sizeCX = 80;
+        doc->GetSettings().sizeCY = 80;
+        for (int i = 0; i < count; ++i) {
+            auto* item = new CImageItem;
+            char name[64];
+            std::snprintf(name, sizeof name, "picture %03d.jpg", i);
+            item->m_path = name;
+            item->m_orderPosition = static_cast<DWORD>(count - i);
+            doc->MapItem(item);
+            item->Release();
+        }
+    }
+
+    // The grid in a frame of the given size, filled as after the document loaded.
+    void OpenView(int cx, int cy)
+    {
+        frame = new CFrameWnd;
+        CCreateContext context;
+        context.m_pNewViewClass = RUNTIME_CLASS(CMosaic);
+        context.m_pCurrentDoc = doc;
+        const RECT at { 0, 0, cx, cy };
+        ASSERT_TRUE(frame->Create(nullptr, "Mosaic", WS_OVERLAPPEDWINDOW | WS_VISIBLE, at, nullptr,
+            nullptr, 0, &context));
+        view = dynamic_cast<CMosaic*>(
+            CWnd::FromHandlePermanent(GetDlgItem(frame->m_hWnd, AFX_IDW_PANE_FIRST)));
+        ASSERT_NE(view, nullptr);
+        frame->SetActiveView(view);
+        log = new CHintLog;
+        doc->AddView(log);
+        view->OnInitialUpdate();
+        doc->Notify(nullptr, kHintSetPane, 1);
+        doc->Notify(nullptr, kHintReloadFinished, 0);
+        Pump(20);
+    }
+
+    void Close()
+    {
+        if (view)
+            doc->Notify(nullptr, kHintStopViewWork, 0);
+        if (frame)
+            frame->DestroyWindow();
+        frame = nullptr;
+        view = nullptr;
+        if (log) {
+            doc->RemoveView(log);
+            delete log;
+            log = nullptr;
+        }
+        if (doc)
+            doc->Release();
+        doc = nullptr;
+        Pump(10);
+    }
+
+    // The part of the client area the cells take (without the list's scroll bars).
+    void ListArea(RECT* area)
+    {
+        ASSERT_TRUE(view->SendMessage(LVM_GETVIEWRECT, 0, reinterpret_cast<LPARAM>(area)));
+    }
+
+    POINT CentreOf(int index)
+    {
+        RECT r {};
+        EXPECT_TRUE(view->GetItemRect(index, &r));
+        return POINT { (r.left + r.right) / 2, (r.top + r.bottom) / 2 };
+    }
+
+    void ClickWith(int index, WPARAM keys)
+    {
+        const POINT p = CentreOf(index);
+        PostMessage(view->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELPARAM(p.x, p.y));
+        PostMessage(view->m_hWnd, WM_LBUTTONUP, keys, MAKELPARAM(p.x, p.y));
+        Pump(10);
+    }
+
+    std::vector<int> Selected()
+    {
+        std::vector<int> out(static_cast<size_t>(view->GetItemCount()));
+        out.resize(
+            static_cast<size_t>(view->GetSelectedItems(static_cast<int>(out.size()), out.data())));
+        return out;
+    }
+
+    CString NameAt(int index)
+    {
+        CImageItem* item = view->GetItemData(index);
+        return item ? item->m_path : CString();
+    }
+
+    CMosaicDoc* doc = nullptr;
+    CFrameWnd* frame = nullptr;
+    CMosaic* view = nullptr;
+    CHintLog* log = nullptr;
+};
+
+TEST_F(MosaicViewTest, CellsFollowTheThumbnailSizeAndTheWindowWidth)
+{
+    MakeDocument(40);
+    OpenView(700, 500);
+    ASSERT_EQ(view->GetItemCount(), 40);
+    EXPECT_EQ(NameAt(0), "picture 000.jpg") << "sorted by name by default";
+    EXPECT_EQ(NameAt(39), "picture 039.jpg");
+
+    // The cell holds the thumbnail with its margins, and never reaches 258 pixels high.
+    EXPECT_GE(view->m_cxBox, 80);
+    EXPECT_GT(view->m_cyCell, view->m_cyBox + view->m_cyText);
+    RECT client {};
+    ListArea(&client);
+    RECT first {}, second {};
+    ASSERT_TRUE(view->GetItemRect(0, &first));
+    ASSERT_TRUE(view->GetItemRect(1, &second));
+    EXPECT_GE(first.right - first.left, view->m_cxCell);
+    const int pitch = second.left - first.left;
+    ASSERT_GT(pitch, 0);
+    const int perRow = static_cast<int>(client.right) / pitch;
+    RECT below {};
+    ASSERT_TRUE(view->GetItemRect(perRow, &below));
+    EXPECT_EQ(below.left, first.left) << "item " << perRow << " starts the second row";
+    EXPECT_GT(below.top, first.top);
+    RECT last {};
+    ASSERT_TRUE(view->GetItemRect(perRow - 1, &last));
+    EXPECT_EQ(last.top, first.top);
+
+    // A wider window takes more cells in a row.
+    frame->MoveWindow(0, 0, 1100, 500);
+    Pump(10);
+    ListArea(&client);
+    const int widerRow = static_cast<int>(client.right) / pitch;
+
+    EXPECT_GT(widerRow, perRow);
+    RECT after {};
+    ASSERT_TRUE(view->GetItemRect(widerRow - 1, &after));
+    EXPECT_EQ(after.top, first.top);
+
+    // Hint 26 answers the cell size (with room for scroll bars in the width).
+    DWORD_PTR size = doc->QueryView(view, kHintQueryCellSize, 0);
+    EXPECT_GE(static_cast<int>(LOWORD(size)), view->m_cxCell);
+    EXPECT_EQ(static_cast<int>(HIWORD(size)), view->m_cyCell);
+}
+
+TEST_F(MosaicViewTest, LargeThumbnailsShrinkTheBoxUntilTheCellFits)
+{
+    MakeDocument(3);
+    doc->GetSettings().sizeCX = 300;
+    doc->GetSettings().sizeCY = 300;
+    OpenView(900, 700);
+    EXPECT_LE(view->m_cyCell, 257);
+    EXPECT_GT(view->m_cyCell, 257 - 10) << "shrunk in steps of 10, no further than needed";
+    EXPECT_EQ(view->m_cxBox - view->m_cyBox,
+        view->m_nMarginLeft + view->m_nMarginRight - view->m_nMarginTop - view->m_nMarginBottom);
+
+    // Numbers off: no text height in the top margin.
+    const int withNumber = view->m_nMarginTop;
+    doc->m_layout.GetPane(1)->showThumbNumber = 0;
+    doc->Notify(nullptr, kHintDisplayChanged, 0);
+    EXPECT_EQ(view->m_nMarginTop, withNumber - view->m_cyText);
+}
+
+TEST_F(MosaicViewTest, ClicksAndArrowKeysSelectAndAreReportedOnce)
+{
+    MakeDocument(30);
+    OpenView(700, 500);
+    ::SetFocus(view->m_hWnd);
+    log->codes.clear();
+
+    ClickWith(2, 0);
+    EXPECT_EQ(Selected(), (std::vector<int> { 2 }));
+    ClickWith(5, MK_SHIFT);
+    EXPECT_EQ(Selected(), (std::vector<int> { 2, 3, 4, 5 }));
+    ClickWith(8, MK_CONTROL);
+    EXPECT_EQ(Selected(), (std::vector<int> { 2, 3, 4, 5, 8 }));
+    ClickWith(3, MK_CONTROL);
+    EXPECT_EQ(Selected(), (std::vector<int> { 2, 4, 5, 8 }));
+    EXPECT_EQ(view->GetFocusedItem(), 3);
+
+    // The burst of changes reaches the other views as one report, after the timer.
+    ASSERT_TRUE(PumpUntil([&] { return log->Count(kHintSelectionReport) > 0; }));
+    Pump(150);
+    EXPECT_EQ(log->Count(kHintSelectionReport), 1);
+    ASSERT_EQ(log->lastSelection.size(), 4u);
+    EXPECT_EQ(log->lastSelection[0], view->GetItemData(2));
+    EXPECT_EQ(log->lastFocus, view->GetItemData(3));
+    EXPECT_EQ(doc->GetCurrentItem(), view->GetItemData(3));
+
+    // Arrow keys move the focus and the selection; Shift extends it.
+    ClickWith(0, 0);
+    automation::PressKeys(frame->m_hWnd, 0, VK_RIGHT);
+    Pump(10);
+    EXPECT_EQ(Selected(), (std::vector<int> { 1 }));
+    automation::PressKeys(frame->m_hWnd, MOD_SHIFT, VK_RIGHT);
+    Pump(10);
+    EXPECT_EQ(Selected(), (std::vector<int> { 1, 2 }));
+    RECT first {}, second {};
+    view->GetItemRect(0, &first);
+    view->GetItemRect(1, &second);
+    RECT client {};
+    ListArea(&client);
+    const int perRow = static_cast<int>(client.right) / static_cast<int>(second.left - first.left);
+    automation::PressKeys(frame->m_hWnd, 0, VK_DOWN);
+    Pump(10);
+    EXPECT_EQ(view->GetFocusedItem(), 2 + perRow);
+    EXPECT_EQ(Selected(), (std::vector<int> { 2 + perRow }));
+}
+
+TEST_F(MosaicViewTest, ScrollingAndTheFocusKeptInSight)
+{
+    MakeDocument(300);
+    OpenView(600, 400);
+    ::SetFocus(view->m_hWnd);
+    EXPECT_EQ(view->GetTopIndex(), 0);
+
+    view->SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
+    view->SendMessage(WM_VSCROLL, SB_ENDSCROLL, 0);
+    const int top = view->GetTopIndex();
+    EXPECT_GT(top, 0);
+    EXPECT_EQ(doc->m_layout.GetPane(1)->topItem, static_cast<DWORD>(top))
+        << "the pane remembers where the view stands";
+
+    auto focusInSight = [&] {
+        RECT r {}, client {};
+        view->GetClientRect(&client);
+        const int focus = view->GetFocusedItem();
+        return focus >= 0 && view->GetItemRect(focus, &r) && r.top >= client.top
+            && r.bottom <= client.bottom;
+    };
+    automation::PressKeys(frame->m_hWnd, 0, VK_END);
+    Pump(10);
+    EXPECT_EQ(view->GetFocusedItem(), 299);
+    EXPECT_TRUE(focusInSight());
+    automation::PressKeys(frame->m_hWnd, 0, VK_HOME);
+    Pump(10);
+    EXPECT_EQ(view->GetTopIndex(), 0);
+    EXPECT_TRUE(focusInSight());
+
+    // Hint 38 brings the focused item back into sight after a scroll elsewhere.
+    view->SendMessage(WM_VSCROLL, SB_BOTTOM, 0);
+    EXPECT_FALSE(focusInSight());
+    doc->Notify(nullptr, kHintShowFocus, 0);
+    EXPECT_TRUE(focusInSight());
+}
+
+TEST_F(MosaicViewTest, DocumentHintsAddRemoveChangeAndReorderItems)
+{
+    MakeDocument(10);
+    OpenView(700, 500);
+
+    // Added: shown first.
+    auto* added = new CImageItem;
+    added->m_path = "new arrival.jpg";
+    doc->MapItem(added);
+    doc->Notify(nullptr, kHintItemAdded, reinterpret_cast<DWORD_PTR>(added));
+    ASSERT_EQ(view->GetItemCount(), 11);
+    EXPECT_EQ(view->GetItemData(0), added);
+
+    // Removed: its row goes and lets go of the item; the focus moves to a neighbour.
+    view->SelectOnly(0);
+    doc->Notify(nullptr, kHintItemRemoved, reinterpret_cast<DWORD_PTR>(added));
+    EXPECT_EQ(view->GetItemCount(), 10);
+    EXPECT_EQ(view->FindItemIndex(added), -1);
+    view->StopThumbnailWorker();
+    EXPECT_EQ(added->GetRefCount(), 2) << "the test and the document: the row let go";
+    EXPECT_EQ(view->GetFocusedItem(), 0);
+    doc->UnmapItem(added->m_path);
+    added->Release();
+
+    // Removing an item the view does not show changes nothing.
+    CImageItem stranger;
+    doc->Notify(nullptr, kHintItemRemoved, reinterpret_cast<DWORD_PTR>(&stranger));
+    EXPECT_EQ(view->GetItemCount(), 10);
+
+    // Changed: the item's cell is repainted.
+    UpdateWindow(view->m_hWnd);
+    CImageItem* third = view->GetItemData(3);
+    doc->Notify(nullptr, kHintItemRedraw, reinterpret_cast<DWORD_PTR>(third));
+    RECT update {}, cell {};
+    EXPECT_TRUE(GetUpdateRect(view->m_hWnd, &update, FALSE));
+    view->GetItemRect(3, &cell);
+    RECT both {};
+    EXPECT_TRUE(IntersectRect(&both, &update, &cell));
+    UpdateWindow(view->m_hWnd);
+    CPtrArray changed;
+    changed.Add(view->GetItemData(4));
+    changed.Add(nullptr);
+    doc->Notify(nullptr, kHintItemsChanged, reinterpret_cast<DWORD_PTR>(&changed));
+    EXPECT_TRUE(GetUpdateRect(view->m_hWnd, &update, FALSE));
+    UpdateWindow(view->m_hWnd);
+
+    // Reordered: a view sorted by the custom order follows it; one sorted by name does not.
+    CString firstByName = NameAt(0);
+    doc->Notify(nullptr, kHintCustomOrderChanged, 0);
+    EXPECT_EQ(NameAt(0), firstByName);
+    view->SelectOnly(2);
+    CImageItem* kept = view->GetItemData(2);
+    view->SortBy(1);
+    EXPECT_EQ(NameAt(0), "picture 009.jpg");
+    EXPECT_EQ(view->GetItemData(view->GetFocusedItem()), kept) << "the focus stays on its item";
+    EXPECT_TRUE(view->IsItemSelected(view->FindItemIndex(kept)));
+    view->GetItemData(0)->m_orderPosition = 100; // moves to the end
+    doc->Notify(nullptr, kHintCustomOrderChanged, 0);
+    EXPECT_EQ(NameAt(0), "picture 008.jpg");
+    EXPECT_EQ(NameAt(9), "picture 009.jpg");
+    EXPECT_EQ(doc->QueryView(view, kHintQuerySortKey, 0), 1u);
+
+    // Thumbnail ready: the item's cell is repainted, and metadata read is passed on.
+    UpdateWindow(view->m_hWnd);
+    log->codes.clear();
+    view->SendMessage(WM_CORVA_UPDATE_THUMB, 5, 1);
+    EXPECT_TRUE(GetUpdateRect(view->m_hWnd, &update, FALSE));
+    EXPECT_EQ(log->Count(kHintMetadataRead), 1);
+
+    // Queries answer through the hint.
+    EXPECT_EQ(doc->QueryView(view, kHintQueryCount, 0), 10u);
+    EXPECT_EQ(doc->QueryView(view, kHintQueryViewStyle, 0), 0u);
+    EXPECT_EQ(doc->QueryView(view, kHintQueryPane, 0), 1u);
+
+    // The document's batch suspends and restarts the worker; a hint of the view's own is
+    // ignored.
+    doc->BeginUpdate();
+    doc->EndUpdate();
+    const int before = view->GetItemCount();
+    ViewHint own { kHintReloadStarts, 0 };
+    view->OnUpdate(view, reinterpret_cast<LPARAM>(&own), nullptr);
+    EXPECT_EQ(view->GetItemCount(), before);
+    doc->Notify(nullptr, kHintReloadStarts, 0);
+    EXPECT_EQ(view->GetItemCount(), 0);
+}
+
+TEST_F(MosaicViewTest, FullScreenReturnSelectsTheFirstItemToo)
+{
+    // Back from full screen on the first picture: it is selected like any other.
+    MakeDocument(5);
+    OpenView(700, 500);
+    struct {
+        int index;
+        DWORD value;
+    } back { 0, 0 };
+    log->codes.clear();
+    doc->Notify(nullptr, 27, reinterpret_cast<DWORD_PTR>(&back));
+    EXPECT_EQ(Selected(), (std::vector<int> { 0 }));
+    EXPECT_EQ(view->GetFocusedItem(), 0);
+    EXPECT_EQ(log->Count(kHintBossShow), 1);
+    back.index = 5; // past the end: nothing selected, still the closing hint
+    doc->Notify(nullptr, 27, reinterpret_cast<DWORD_PTR>(&back));
+    EXPECT_EQ(Selected(), (std::vector<int> { 0 }));
+    EXPECT_EQ(log->Count(kHintBossShow), 2);
+}
+
+// The loader of the worker test: records the order of the files asked for.
+std::mutex g_loadLock;
+std::vector<std::string> g_loaded;
+
+KitBitmap* RecordingLoader(LPCTSTR path, CImageFileInfo*, LONG cx, LONG cy, BOOL, HANDLE)
+{
+    {
+        std::lock_guard<std::mutex> guard(g_loadLock);
+        g_loaded.push_back(path);
+    }
+    return SolidBitmap(cx, cy * 3 / 4, RGB(40, 120, 200));
+}
+
+TEST_F(MosaicViewTest, TheWorkerFillsTheCellsInSightFirst)
+{
+    static const ThumbnailImageSource source { RecordingLoader };
+    const ThumbnailImageSource* previous = GetThumbnailImageSource();
+    SetThumbnailImageSource(&source);
+    g_loaded.clear();
+
+    MakeDocument(200);
+    // Scroll before the first fill: the worker starts at the pane's saved top.
+    doc->m_layout.GetPane(1)->topItem = 120;
+    OpenView(600, 400);
+    const int top = view->GetTopIndex();
+    ASSERT_GT(top, 100);
+    auto all = [&] {
+        for (int i = 0; i < view->GetItemCount(); ++i)
+            if (!view->GetItemData(i)->GetThumbnailBitmap())
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(PumpUntil(all));
+    {
+        std::lock_guard<std::mutex> guard(g_loadLock);
+        ASSERT_EQ(g_loaded.size(), 200u) << "each thumbnail made once";
+        EXPECT_NE(g_loaded[0].find(NameAt(top).GetString()), std::string::npos)
+            << "the first cell in sight comes first";
+        EXPECT_NE(g_loaded[199 - top + 1].find("picture 000.jpg"), std::string::npos)
+            << "then to the end and round to the first item";
+    }
+    // Every cell got painted after its thumbnail came.
+    ASSERT_TRUE(PumpUntil([&] { return view->IsWorkerIdle(); }));
+
+    // A start while the worker is idle runs again; a stop ends the thread.
+    view->StartThumbnailWorker();
+    view->StopThumbnailWorker();
+    EXPECT_FALSE(view->IsWorkerIdle());
+    SetThumbnailImageSource(previous);
+}
+
+TEST_F(MosaicViewTest, AnEmptyViewStartsAnIdleWorker)
+{
+    MakeDocument(0);
+    OpenView(400, 300);
+    EXPECT_EQ(view->GetItemCount(), 0);
+    EXPECT_TRUE(PumpUntil([&] { return view->IsWorkerIdle(); }));
+    doc->Notify(nullptr, kHintStopViewWork, 0);
+    EXPECT_FALSE(view->IsWorkerIdle());
+}
+
+TEST_F(MosaicViewTest, TheGridLooksLikeACleanThumbnailGrid)
+{
+    MakeDocument(12);
+    const COLORREF colours[]
+        = { RGB(200, 40, 40), RGB(40, 160, 60), RGB(40, 80, 200), RGB(230, 190, 40),
+              RGB(150, 60, 170), RGB(40, 170, 170), RGB(240, 130, 40), RGB(120, 120, 120),
+              RGB(90, 50, 20), RGB(250, 160, 190), RGB(20, 20, 90), RGB(160, 200, 90) };
+    CPtrArray items;
+    doc->GetAllItems(items);
+    for (INT_PTR i = 0; i < items.GetSize(); ++i) {
+        auto* item = static_cast<CImageItem*>(items[i]);
+        const int n = atoi(item->m_path.GetString() + 8);
+        // Landscape, portrait and square pictures.
+        const LONG w = n % 3 == 1 ? 60 : 80, h = n % 3 == 0 ? 60 : 80;
+        item->SetThumbnailBitmap(SolidBitmap(w, h, colours[n % 12]));
+        item->m_bookmark = n == 6;
+        item->Release();
+    }
+    OpenView(440, 420);
+    doc->Notify(nullptr, kHintStopViewWork, 0); // the thumbnails are there already
+    ::SetFocus(view->m_hWnd);
+    ClickWith(1, 0);
+    ClickWith(4, MK_CONTROL);
+    ClickWith(5, MK_CONTROL);
+    Pump(150);
+    UpdateWindow(frame->m_hWnd);
+    Pump(20);
+
+    const std::string shot = glimmora::test::HomePath("mosaic.png");
+    ASSERT_TRUE(automation::SaveWindowPng(view->m_hWnd, shot));
+    auto picture = glimmora::display::LoadPng(shot);
+    ASSERT_NE(picture, nullptr);
+    if (const char* keep = std::getenv("GLIMMORA_KEEP_MOSAIC_PNG"))
+        picture->SavePng(keep); // how the expectation in tests/data is made again
+    auto expected
+        = glimmora::display::LoadPng(std::string(GLIMMORA_TEST_DATA) + "/mosaic_grid.png");
+    ASSERT_NE(expected, nullptr) << "tests/data/mosaic_grid.png is missing";
+    ASSERT_EQ(picture->Width(), expected->Width());
+    ASSERT_EQ(picture->Height(), expected->Height());
+    EXPECT_LT(glimmora::test::DifferentShare(*picture, *expected), 0.01);
+}
+
+} // namespace
