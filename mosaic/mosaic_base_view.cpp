@@ -3,13 +3,13 @@
 // The list abstraction over the list view, the fill and sort of a view from its document,
 // the selection report to the other views and the view's colours.
 #include "mosaic/mosaic_base_view.h"
+#include "mosaic/mosaic_commands.h"
 
 #include "core/registered_messages.h"
 #include "platform/afx/frame_wnd.h"
 #include "platform/win32/user/user.h"
 
 #include <algorithm>
-#include <strings.h>
 #include <unordered_set>
 
 IMPLEMENT_DYNAMIC(CMosaicBaseView, CCtrlView)
@@ -20,6 +20,26 @@ ON_NOTIFY_REFLECT(LVN_DELETEITEM, OnItemDeleted)
 ON_WM_TIMER()
 ON_WM_DESTROY()
 ON_REGISTERED_MESSAGE(WM_CORVA_UPDATE_THUMB, OnUpdateThumb)
+ON_COMMAND_RANGE(ID_SORT_CUSTOM, ID_SORT_DATE, OnSortCommand)
+ON_COMMAND_RANGE(ID_SORT_TYPE, ID_SORT_TYPE, OnSortCommand)
+ON_UPDATE_COMMAND_UI_RANGE(ID_SORT_CUSTOM, ID_SORT_DATE, OnUpdateSortCommand)
+ON_UPDATE_COMMAND_UI(ID_SORT_TYPE, OnUpdateSortCommand)
+ON_COMMAND(ID_SORT_ASCENDING, OnSortAscending)
+ON_UPDATE_COMMAND_UI(ID_SORT_ASCENDING, OnUpdateSortAscending)
+ON_COMMAND(ID_SORT_MODE_CYCLE, OnSortModeCycle)
+ON_UPDATE_COMMAND_UI(ID_SAVE_ORDER, OnUpdateSaveOrder)
+ON_COMMAND(ID_BOOKMARK_TOGGLE, OnBookmarkToggle)
+ON_UPDATE_COMMAND_UI(ID_BOOKMARK_TOGGLE, OnUpdateBookmarkToggle)
+ON_COMMAND(ID_BOOKMARK_NEXT, OnBookmarkNext)
+ON_COMMAND(ID_BOOKMARK_PREVIOUS, OnBookmarkPrevious)
+ON_COMMAND(ID_BOOKMARK_CLEAR_ALL, OnBookmarkClearAll)
+ON_UPDATE_COMMAND_UI_RANGE(ID_BOOKMARK_CLEAR_ALL, ID_BOOKMARK_PREVIOUS, OnUpdateNeedsRows)
+ON_COMMAND(ID_SHOW_SELECTED_ONLY, OnShowSelectedOnly)
+ON_UPDATE_COMMAND_UI(ID_SHOW_SELECTED_ONLY, OnUpdateShowSelectedOnly)
+ON_COMMAND(ID_SHOW_FOUND_ONLY, OnShowFoundOnly)
+ON_UPDATE_COMMAND_UI(ID_SHOW_FOUND_ONLY, OnUpdateShowFoundOnly)
+ON_COMMAND(ID_RESCAN, OnRescan)
+ON_UPDATE_COMMAND_UI(ID_RESCAN, OnUpdateRescan)
 END_MESSAGE_MAP()
 
 CMosaicBaseView::CMosaicBaseView(LPCTSTR lpszClass, DWORD dwStyle)
@@ -312,64 +332,6 @@ CImageItem* CMosaicBaseView::ItemFromPoint(POINT pt, int* index)
 
 // ---- filling and sorting --------------------------------------------------------------------
 
-namespace {
-
-struct SortContext {
-    DWORD key;
-    BOOL descending;
-};
-
-int CompareText(const CString& a, const CString& b)
-{
-    return strcasecmp(a.GetString(), b.GetString());
-}
-
-int CompareItems(const CImageItem* a, const CImageItem* b, DWORD key)
-{
-    switch (key) {
-    case 1:
-        if (a->m_orderPosition != b->m_orderPosition)
-            return a->m_orderPosition < b->m_orderPosition ? -1 : 1;
-        break;
-    case 2:
-        break; // the name, below
-    case 3:
-        if (a->m_fileSize != b->m_fileSize)
-            return a->m_fileSize < b->m_fileSize ? -1 : 1;
-        break;
-    case 4: {
-        LONG c = CompareFileTime(&a->m_fileTime, &b->m_fileTime);
-        if (c != 0)
-            return c < 0 ? -1 : 1;
-        break;
-    }
-    default: {
-        const int field = key <= 5 ? static_cast<int>(key) - 2 : static_cast<int>(key) - 6;
-        CString ta, tb;
-        a->GetFieldText(field, ta, 0, nullptr);
-        b->GetFieldText(field, tb, 0, nullptr);
-        if (int c = CompareText(ta, tb))
-            return c;
-        break;
-    }
-    }
-    // Ties, and the name key itself: by path, then by address so the order is total.
-    if (int c = CompareText(a->m_path, b->m_path))
-        return c;
-    return a < b ? -1 : (a > b ? 1 : 0);
-}
-
-} // namespace
-
-void CMosaicBaseView::SortItems(CPtrArray& items, DWORD key, BOOL descending)
-{
-    auto** begin = reinterpret_cast<CImageItem**>(items.GetData());
-    std::stable_sort(begin, begin + items.GetSize(), [&](CImageItem* a, CImageItem* b) {
-        int c = CompareItems(a, b, key);
-        return descending ? c > 0 : c < 0;
-    });
-}
-
 void CMosaicBaseView::FillFrom(CPtrArray& items)
 {
     BeginFill(static_cast<int>(items.GetSize()));
@@ -414,7 +376,8 @@ BOOL CMosaicBaseView::Refill(BOOL startWorker)
     CPtrArray items;
     doc->GetAllItems(items);
     DeleteAllRows();
-    SortItems(items, key, GetSortDescending());
+    FilterItems(items);
+    SortItems(items, key, key, GetSortDescending());
     FillFrom(items);
     for (INT_PTR i = 0; i < items.GetSize(); ++i)
         static_cast<CImageItem*>(items[i])->Release();
@@ -473,7 +436,8 @@ void CMosaicBaseView::SortBy(DWORD key)
     if (kept)
         kept->AddRef();
     DeleteAllRows();
-    SortItems(items, key, GetSortDescending());
+    PaneRecord* pane = GetPaneRecord();
+    SortItems(items, key, pane ? pane->sortKey : key, GetSortDescending());
     FillFrom(items);
     for (INT_PTR i = 0; i < items.GetSize(); ++i) {
         auto* item = static_cast<CImageItem*>(items[i]);
@@ -485,8 +449,9 @@ void CMosaicBaseView::SortBy(DWORD key)
         FocusItem(kept);
         kept->Release();
     }
-    if (PaneRecord* pane = GetPaneRecord())
+    if (pane)
         pane->sortKey = key;
+    doc->GetSettings().lastSortKey = key;
     UpdateSortMark();
     StartThumbnailWorker();
 }
@@ -608,6 +573,7 @@ void CMosaicBaseView::OnTimer(UINT_PTR nIDEvent)
             KillTimer(kBlinkTimer);
             return;
         }
+        DrawBlink();
         if (++m_nBlinkTicks >= 11) {
             InvalidateItem(m_nBlinkIndex);
             m_nBlinkTicks = 0;

@@ -127,6 +127,20 @@ public:
     // Sorts the view's items by key (1 custom order, 2 to 5 fields 0 to 3, f + 6 field f),
     // keeping the selection and the focused item in sight.
     void SortBy(DWORD key);
+    // ---- sorting ------------------------------------------------------------------------------
+    DWORD GetSortKey();
+    // Marks the document's settings changed and re-sorts by key.
+    void SortByKey(DWORD key);
+
+    // ---- bookmarks and filtered panes -----------------------------------------------------------
+    void StopBookmarkBlink();
+    // The bookmark mark of the blinking cell, drawn on a window DC; nothing in the base.
+    virtual void DrawBlink() { }
+    // The pane shows only a subset or only the search result.
+    BOOL IsFilteredView();
+    BOOL IsShowingSubset();
+    int GetBlinkIndex() const { return m_nBlinkIndex; }
+
     // The index showing item, -1 when none.
     int FindItemIndex(const CImageItem* item);
     // The frame's status panes: selected count, document and view counts.
@@ -157,13 +171,39 @@ protected:
     void OnItemChanged(NMHDR* pNotify, LRESULT* pResult);
     void OnItemDeleted(NMHDR* pNotify, LRESULT* pResult);
     void OnTimer(UINT_PTR nIDEvent);
+    void OnSortCommand(UINT nID);
+    void OnUpdateSortCommand(CCmdUI* pCmdUI);
+    void OnSortAscending();
+    void OnUpdateSortAscending(CCmdUI* pCmdUI);
+    void OnSortModeCycle();
+    void OnUpdateSaveOrder(CCmdUI* pCmdUI);
+    void OnBookmarkToggle();
+    void OnUpdateBookmarkToggle(CCmdUI* pCmdUI);
+    void OnBookmarkNext();
+    void OnBookmarkPrevious();
+    void OnBookmarkClearAll();
+    void OnUpdateNeedsRows(CCmdUI* pCmdUI);
+    void OnShowSelectedOnly();
+    void OnUpdateShowSelectedOnly(CCmdUI* pCmdUI);
+    void OnUpdateShowFoundOnly(CCmdUI* pCmdUI);
+    void OnShowFoundOnly();
+    void OnRescan();
+    void OnUpdateRescan(CCmdUI* pCmdUI);
+    // Jumps to the next (forward) or previous bookmarked row and starts its blink.
+    void FindBookmark(BOOL forward);
+    // Sets or clears one row's bookmark and tells the other views.
+    void SetBookmark(int index, DWORD flag);
     void OnDestroy();
     LRESULT OnUpdateThumb(WPARAM wParam, LPARAM lParam);
     // Stores the top index in the pane record after a scroll.
     void RememberTopIndex();
     // Fills the control from items (sorted, filtered), selecting the remembered ones.
     void FillFrom(CPtrArray& items);
-    void SortItems(CPtrArray& items, DWORD key, BOOL descending);
+    // Orders items by key; currentKey is the order they stand in (leaving the custom order
+    // keeps it in the items' custom positions).
+    void SortItems(CPtrArray& items, DWORD key, DWORD currentKey, BOOL descending);
+    // Keeps the items a filtered pane shows (the subset list); the others are released.
+    void FilterItems(CPtrArray& items);
     // Hint 18 from another view: take over its selection.
     void TakeOverSelection(const SelectionReport& report);
     // Answers one hint; FALSE for a code the base view does not know.

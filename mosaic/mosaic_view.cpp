@@ -179,8 +179,7 @@ void CMosaic::OnCustomDraw(NMHDR* pNotify, LRESULT* pResult)
         return;
     HDC hdc = cd->nmcd.hdc;
     FillRect(hdc, &itemRect, m_hbrBk);
-    RECT cell {};
-    FitRectToFrame(&cell, &itemRect, m_cxCell, m_cyCell, FIT_HCENTER | FIT_VCENTER);
+    const RECT cell = CellRectOf(index);
     PaneRecord* pane = GetPaneRecord();
     if (GetThumbStyle() != 2 && pane && pane->drawGrid) {
         HGDIOBJ old = SelectObject(hdc, m_hpenGrid);
@@ -205,6 +204,15 @@ void CMosaic::OnCustomDraw(NMHDR* pNotify, LRESULT* pResult)
     dis.rcItem = cell;
     dis.itemData = reinterpret_cast<ULONG_PTR>(GetItemData(index));
     PaintCell(dis);
+}
+
+RECT CMosaic::CellRectOf(int index)
+{
+    // The cell, centred in the list view's item rectangle.
+    RECT itemRect {}, cell {};
+    GetItemRect(index, &itemRect);
+    FitRectToFrame(&cell, &itemRect, m_cxCell, m_cyCell, FIT_HCENTER | FIT_VCENTER);
+    return cell;
 }
 
 LRESULT CMosaic::OnGetCtlColor(WPARAM, LPARAM)

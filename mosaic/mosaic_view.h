@@ -22,6 +22,7 @@ public:
     void DrawGrid(HDC, const RECT&) override { } // drawn along the item rectangle instead
     void GetCellBox(RECT* box, const RECT& item, BOOL isFirst) override;
     void CreateStateImages() override;
+    RECT CellRectOf(int index) override;
     void ApplyColors() override;
     void BeginFill(int count) override;
     void EndFill() override { m_nInsertIndex = -1; }

@@ -255,23 +255,45 @@ BOOL CThumbnailView::IsActiveSelection()
     return frame && frame->GetActiveView() == this && GetActiveWindow() == frame->m_hWnd;
 }
 
+void CThumbnailView::DrawBookmarkFlag(HDC hdc, const RECT& box, BOOL alternate)
+{
+    // A small flag in the top right corner; while it blinks it turns yellow every other tick.
+    const int x = box.right - m_nStateInset - 11, y = box.top + m_nStateInset + 2;
+    const POINT flag[] = { { x, y }, { x + 8, y + 3 }, { x, y + 6 } };
+    HBRUSH brush = CreateSolidBrush(alternate ? RGB(250, 220, 40) : RGB(220, 30, 30));
+    HGDIOBJ oldBrush = SelectObject(hdc, brush);
+    HGDIOBJ oldPen = SelectObject(hdc, GetStockObject(BLACK_PEN));
+    Polygon(hdc, flag, 3);
+    MoveToEx(hdc, x, y, nullptr);
+    LineTo(hdc, x, y + 9);
+    SelectObject(hdc, oldPen);
+    SelectObject(hdc, oldBrush);
+    DeleteObject(brush);
+}
+
+RECT CThumbnailView::CellRectOf(int index)
+{
+    RECT r {};
+    GetItemRect(index, &r);
+    return r;
+}
+
+void CThumbnailView::DrawBlink()
+{
+    if (m_nBlinkIndex < 0 || !m_hWnd)
+        return;
+    RECT box {};
+    GetCellBox(&box, CellRectOf(m_nBlinkIndex), FALSE);
+    HDC hdc = ::GetDC(m_hWnd);
+    DrawBookmarkFlag(hdc, box, (m_nBlinkTicks & 1) == 0);
+    ::ReleaseDC(m_hWnd, hdc);
+}
+
 void CThumbnailView::DrawStateMarks(HDC hdc, const RECT& box, CImageItem* item)
 {
     const int inset = m_nStateInset;
-    if (item->m_bookmark) {
-        // A small red flag in the top right corner.
-        const int x = box.right - inset - 11, y = box.top + inset + 2;
-        const POINT flag[] = { { x, y }, { x + 8, y + 3 }, { x, y + 6 } };
-        HBRUSH red = CreateSolidBrush(RGB(220, 30, 30));
-        HGDIOBJ oldBrush = SelectObject(hdc, red);
-        HGDIOBJ oldPen = SelectObject(hdc, GetStockObject(BLACK_PEN));
-        Polygon(hdc, flag, 3);
-        MoveToEx(hdc, x, y, nullptr);
-        LineTo(hdc, x, y + 9);
-        SelectObject(hdc, oldPen);
-        SelectObject(hdc, oldBrush);
-        DeleteObject(red);
-    }
+    if (item->m_bookmark)
+        DrawBookmarkFlag(hdc, box, FALSE);
     if (item->m_brokenLink) {
         // A red cross in the bottom left corner: the file is missing.
         const int x = box.left + inset + 2, y = box.bottom - m_cyText;

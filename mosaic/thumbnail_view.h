@@ -40,6 +40,7 @@ public:
     void ItemChanged(CImageItem* item) override;
     void InvalidateItem(int index) override;
     void LoadItemThumbnail(CImageItem* item, int index, HANDLE* stopEvent) override;
+    void DrawBlink() override;
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
 
     int m_cxCell = 0, m_cyCell = 0;
@@ -58,6 +59,9 @@ protected:
     void DrawNumber(HDC hdc, const RECT& box, int index);
     void DrawFrame(HDC hdc, const RECT& pic, CImageItem* item);
     void DrawStateMarks(HDC hdc, const RECT& box, CImageItem* item);
+    void DrawBookmarkFlag(HDC hdc, const RECT& box, BOOL alternate);
+    // The rectangle the painter gets for a row (the cell inside the control's item rectangle).
+    virtual RECT CellRectOf(int index);
     void DrawFocus(HDC hdc, const RECT& box, CImageItem* item);
     // The view is its frame's active view in the active window.
     BOOL IsActiveSelection();

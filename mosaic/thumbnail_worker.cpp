@@ -115,7 +115,8 @@ UINT CMosaicBaseView::WorkerMain(LPVOID param)
             BOOL abandoned = FALSE;
             for (int done = 0; done < count; ++done) {
                 EnterCriticalSection(&view->m_queueLock);
-                if (view->m_bQueueReset) {
+                // A reset (or a queue emptied between the wake and this pass) ends the pass.
+                if (view->m_bQueueReset || i >= view->m_workQueue.GetSize()) {
                     LeaveCriticalSection(&view->m_queueLock);
                     break;
                 }

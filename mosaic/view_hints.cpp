@@ -65,11 +65,9 @@ BOOL CMosaicBaseView::OnHint(CView*, ViewHint& hint)
     };
     switch (hint.code) {
     case kHintRescan:
-    case 62: {
-        Refill(TRUE);
-        OnSelectionChanged(TRUE);
+    case 62:
+        OnRescan();
         break;
-    }
     case kHintDisplayChanged: {
         ApplyColors();
         setupCells();
