@@ -174,6 +174,7 @@ int CMosaicBaseView::InsertItemAt(int index, CImageItem* item)
     lvi.iItem = index;
     lvi.lParam = reinterpret_cast<LPARAM>(item);
     item->AddRef();
+    ++m_nRowsChanged;
     int at = static_cast<int>(SendMessage(LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&lvi)));
     if (at < 0)
         item->Release();
@@ -196,6 +197,7 @@ int CMosaicBaseView::SetItemData(int index, CImageItem* item)
     lvi.mask = LVIF_PARAM;
     lvi.iItem = index;
     lvi.lParam = reinterpret_cast<LPARAM>(item);
+    ++m_nRowsChanged;
     if (!SendMessage(LVM_SETITEM, 0, reinterpret_cast<LPARAM>(&lvi)))
         return -1;
     if (item)
@@ -256,6 +258,7 @@ int CMosaicBaseView::GetSelectedItems(int max, int* indexes)
 
 int CMosaicBaseView::DeleteItem(int index)
 {
+    ++m_nRowsChanged;
     if (!SendMessage(LVM_DELETEITEM, static_cast<WPARAM>(index), 0))
         return -1;
     return GetItemCount();
@@ -279,6 +282,7 @@ BOOL CMosaicBaseView::SetItemSelected(int index, BOOL select)
 
 BOOL CMosaicBaseView::DeleteAllItems()
 {
+    ++m_nRowsChanged;
     return SendMessage(LVM_DELETEALLITEMS, 0, 0) != 0;
 }
 

@@ -238,6 +238,9 @@ protected:
     std::atomic<BOOL> m_bQueueReset { FALSE };
     std::atomic<BOOL> m_bPassComplete { FALSE };
     WorkLog* m_pWorkLog = nullptr;
+    // Counts every change of the rows; the queue remembers the count it was filled at.
+    unsigned m_nRowsChanged = 0;
+    unsigned m_nQueueRows = static_cast<unsigned>(-1);
 
     DECLARE_MESSAGE_MAP()
 };

@@ -148,12 +148,16 @@ void CMosaicBaseView::SortItems(CPtrArray& items, DWORD key, DWORD currentKey, B
         std::stable_sort(begin, begin + n, [](const CImageItem* a, const CImageItem* b) {
             return (a->m_orderPosition & 0xFFFF) < (b->m_orderPosition & 0xFFFF);
         });
-        return;
+    } else {
+        std::stable_sort(begin, begin + n, [&](const CImageItem* a, const CImageItem* b) {
+            const int c = CompareAscending(a, b, key);
+            return descending ? c > 0 : c < 0;
+        });
     }
-    std::stable_sort(begin, begin + n, [&](const CImageItem* a, const CImageItem* b) {
-        const int c = CompareAscending(a, b, key);
-        return descending ? c > 0 : c < 0;
-    });
+    // The texts are made again for every sort; a large view need not hold them between.
+    for (INT_PTR i = 0; i < n; ++i)
+        for (CString& text : static_cast<CImageItem*>(items[i])->m_sortTexts)
+            text.Empty();
 }
 
 DWORD CMosaicBaseView::GetSortKey()

@@ -34,9 +34,27 @@ void CMosaicBaseView::ClearQueue()
 void CMosaicBaseView::StartThumbnailWorker()
 {
     EnterCriticalSection(&m_workerLock);
+    const int top = m_hWnd ? GetTopIndex() : 0;
+    if (m_hWorkerThread && m_nQueueRows == m_nRowsChanged
+        && m_workQueue.GetSize() == (m_hWnd ? GetItemCount() : 0)) {
+        // The rows are the ones queued (a scroll): only the passes start again from the new
+        // top, so that scrolling a long view does not walk every row.
+        ResetEvent(m_hStopEvent);
+        SetEvent(m_hAbandonEvent);
+        WaitForSingleObject(m_hIdleEvent, INFINITE);
+        ResetEvent(m_hAbandonEvent);
+        EnterCriticalSection(&m_queueLock);
+        m_nQueueStart = top;
+        m_bQueueReset = TRUE;
+        LeaveCriticalSection(&m_queueLock);
+        SetEvent(m_hWakeEvent);
+        LeaveCriticalSection(&m_workerLock);
+        return;
+    }
     ClearQueue();
     EnterCriticalSection(&m_queueLock);
-    m_nQueueStart = m_hWnd ? GetTopIndex() : 0;
+    m_nQueueStart = top;
+    m_nQueueRows = m_nRowsChanged;
     const int count = m_hWnd ? GetItemCount() : 0;
     m_workQueue.SetSize(0, count);
     for (int i = 0; i < count; ++i) {

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <string>
 #include <unistd.h>
 
@@ -27,7 +28,13 @@ int g_items = 100000;
 CMosaicDoc* g_doc = nullptr;
 CFrameWnd* g_frame = nullptr;
 CMosaic* g_view = nullptr;
-long g_heldKb = 0;
+long g_heldKb = 0; // heap in use after the fill, less before it
+long g_residentKb = 0; // resident size grown by the fill (allocator slack included)
+
+long HeapInUseKb()
+{
+    return static_cast<long>(mallinfo2().uordblks / 1024);
+}
 
 long ResidentKb()
 {
@@ -75,6 +82,7 @@ void SetUpView()
         item->Release();
     }
     const long before = ResidentKb();
+    const long heapBefore = HeapInUseKb();
     g_frame = new CFrameWnd;
     CCreateContext context;
     context.m_pNewViewClass = RUNTIME_CLASS(CMosaic);
@@ -89,7 +97,8 @@ void SetUpView()
     g_doc->Notify(nullptr, kHintSetPane, 1);
     g_doc->Notify(nullptr, kHintReloadFinished, 0);
     Pump();
-    g_heldKb = ResidentKb() - before;
+    g_heldKb = HeapInUseKb() - heapBefore;
+    g_residentKb = ResidentKb() - before;
 }
 
 void BM_FullRepaint(benchmark::State& state)
@@ -102,6 +111,7 @@ void BM_FullRepaint(benchmark::State& state)
     state.counters["items"] = g_items;
     state.counters["frame_ms"] = 16;
     state.counters["view_held_KB"] = static_cast<double>(g_heldKb);
+    state.counters["rss_grown_KB"] = static_cast<double>(g_residentKb);
 }
 BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMillisecond);
 
@@ -134,7 +144,8 @@ int main(int argc, char** argv)
         g_frame->DestroyWindow();
         g_doc->Release();
     }
-    std::printf(
-        "view over %d items holds %ld KB (rows and the worker's queue)\n", g_items, g_heldKb);
+    std::printf("view over %d items holds %ld KB of heap (rows and the worker's queue); the "
+                "process grew by %ld KB\n",
+        g_items, g_heldKb, g_residentKb);
     return 0;
 }

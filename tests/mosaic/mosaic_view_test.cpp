@@ -325,6 +325,29 @@ TEST_F(MosaicViewTest, TheWorkerFillsTheCellsInSightFirst)
     // Every cell got painted after its thumbnail came.
     ASSERT_TRUE(PumpUntil([&] { return view->IsWorkerIdle(); }));
 
+    // A scroll starts the passes again from the new top, over the same queue.
+    CMosaicBaseView::WorkLog work;
+    InitializeCriticalSection(&work.lock);
+    view->SetWorkLog(&work);
+    view->SendMessage(WM_VSCROLL, SB_TOP, 0);
+    view->SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
+    view->SendMessage(WM_VSCROLL, SB_ENDSCROLL, 0);
+    const int newTop = view->GetTopIndex();
+    ASSERT_GT(newTop, 0);
+    auto logged = [&] {
+        EnterCriticalSection(&work.lock);
+        const size_t n = work.indexes.size();
+        LeaveCriticalSection(&work.lock);
+        return n;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return logged() >= 400; }));
+    ASSERT_TRUE(PumpUntil([&] { return view->IsWorkerIdle(); }));
+    view->SetWorkLog(nullptr);
+    ASSERT_FALSE(work.indexes.empty());
+    EXPECT_EQ(work.indexes.front(), newTop);
+    EXPECT_EQ(work.indexes.size(), 400u) << "two passes over every row";
+    DeleteCriticalSection(&work.lock);
+
     // A start while the worker is idle runs again; a stop ends the thread.
     view->StartThumbnailWorker();
     view->StopThumbnailWorker();
