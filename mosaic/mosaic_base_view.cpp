@@ -423,6 +423,7 @@ void CMosaicBaseView::SortBy(DWORD key)
     CMosaicDoc* doc = GetMosaicDoc();
     if (!doc)
         return;
+    SaveScrollPosition();
     SuspendThumbnailWorker();
     SendMessage(WM_SETREDRAW, FALSE, 0);
     CPtrArray items;
@@ -458,6 +459,7 @@ void CMosaicBaseView::SortBy(DWORD key)
     doc->GetSettings().lastSortKey = key;
     UpdateSortMark();
     StartThumbnailWorker();
+    RestoreScrollPosition();
 }
 
 // ---- selection reports ---------------------------------------------------------------------

@@ -75,6 +75,8 @@ public:
     virtual BOOL GetSortDescending();
     virtual void SetSortDescending(BOOL descending);
     virtual void OnSelectionChanged(BOOL notifyFocus);
+    virtual void RestoreScrollPosition() { }
+    virtual void SaveScrollPosition() { }
     virtual BOOL Refill(BOOL startWorker);
     virtual void DeleteAllRows() { DeleteAllItems(); }
     virtual void GetCellSize(SIZE* size) { *size = SIZE { 0, 0 }; }
@@ -211,6 +213,10 @@ protected:
     // The worker thread's body.
     static UINT WorkerMain(LPVOID param);
     void ClearQueue(); // the caller holds m_workerLock
+    void EmptyQueue(); // the caller holds m_queueLock
+    // The last steps of one item's work: the metadata read once (the item stored when it
+    // came), then the view told when anything changed.
+    void FinishItemWork(CImageItem* item, int index, LPCTSTR path, BOOL changed);
     // Hint 89 to the other views before this one changes its appearance.
     void Notify89();
 

@@ -424,16 +424,7 @@ void CThumbnailView::LoadItemThumbnail(CImageItem* item, int index, HANDLE* stop
         CThumbnailMaker(doc->GetStorage(), settings).MakeThumbnail(item, path, *stopEvent);
         changed = TRUE;
     }
-    BOOL meta = FALSE;
-    if (item->GetMetadataState() == 0) {
-        meta = item->ReadMetadata(path, doc);
-        if (meta) {
-            doc->StoreItem(item);
-            changed = TRUE;
-        }
-    }
-    if (changed)
-        PostMessage(WM_CORVA_UPDATE_THUMB, static_cast<WPARAM>(index), meta ? 1 : 0);
+    FinishItemWork(item, index, path, changed);
 }
 
 void CThumbnailView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)

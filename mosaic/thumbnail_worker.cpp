@@ -10,6 +10,7 @@
 // work, so a view that refills its queue waits at most for that one item.
 #include "mosaic/mosaic_base_view.h"
 
+#include "core/registered_messages.h"
 #include "platform/afx/win_thread.h"
 
 void CMosaicBaseView::ClearQueue()
@@ -23,12 +24,33 @@ void CMosaicBaseView::ClearQueue()
     }
     EnterCriticalSection(&m_queueLock);
     m_nQueueStart = 0;
+    EmptyQueue();
+    LeaveCriticalSection(&m_queueLock);
+}
+
+void CMosaicBaseView::EmptyQueue()
+{
     for (INT_PTR i = 0; i < m_workQueue.GetSize(); ++i)
         if (auto* item = static_cast<CImageItem*>(m_workQueue[i]))
             item->Release();
     m_workQueue.RemoveAll();
     m_bQueueReset = TRUE;
-    LeaveCriticalSection(&m_queueLock);
+}
+
+void CMosaicBaseView::FinishItemWork(CImageItem* item, int index, LPCTSTR path, BOOL changed)
+{
+    // The metadata once; an item whose metadata came is stored and the other views told.
+    CMosaicDoc* doc = GetMosaicDoc();
+    BOOL meta = FALSE;
+    if (doc && item->GetMetadataState() == 0) {
+        meta = item->ReadMetadata(path, doc);
+        if (meta) {
+            doc->StoreItem(item);
+            changed = TRUE;
+        }
+    }
+    if (changed)
+        PostMessage(WM_CORVA_UPDATE_THUMB, static_cast<WPARAM>(index), meta ? 1 : 0);
 }
 
 void CMosaicBaseView::StartThumbnailWorker()
@@ -102,11 +124,7 @@ void CMosaicBaseView::StopThumbnailWorker()
         ResetEvent(m_hIdleEvent);
     }
     EnterCriticalSection(&m_queueLock);
-    for (INT_PTR i = 0; i < m_workQueue.GetSize(); ++i)
-        if (auto* item = static_cast<CImageItem*>(m_workQueue[i]))
-            item->Release();
-    m_workQueue.RemoveAll();
-    m_bQueueReset = TRUE;
+    EmptyQueue();
     LeaveCriticalSection(&m_queueLock);
     LeaveCriticalSection(&m_workerLock);
 }

@@ -115,22 +115,23 @@ protected:
     }
 
     // The grid in a frame of the given size, filled as after the document loaded.
-    void OpenView(int cx, int cy)
+    void OpenView(int cx, int cy, CRuntimeClass* viewClass = RUNTIME_CLASS(CMosaic))
     {
         frame = new CFrameWnd;
         CCreateContext context;
-        context.m_pNewViewClass = RUNTIME_CLASS(CMosaic);
+        context.m_pNewViewClass = viewClass;
         context.m_pCurrentDoc = doc;
         const RECT at { 0, 0, cx, cy };
         ASSERT_TRUE(frame->Create(nullptr, "Mosaic", WS_OVERLAPPEDWINDOW | WS_VISIBLE, at, nullptr,
             nullptr, 0, &context));
-        view = dynamic_cast<CMosaic*>(
-            CWnd::FromHandlePermanent(GetDlgItem(frame->m_hWnd, AFX_IDW_PANE_FIRST)));
-        ASSERT_NE(view, nullptr);
-        frame->SetActiveView(view);
+        CWnd* pane = CWnd::FromHandlePermanent(GetDlgItem(frame->m_hWnd, AFX_IDW_PANE_FIRST));
+        list = dynamic_cast<CMosaicBaseView*>(pane);
+        view = dynamic_cast<CMosaic*>(pane);
+        ASSERT_NE(list, nullptr);
+        frame->SetActiveView(list);
         log = new CHintLog;
         doc->AddView(log);
-        view->OnInitialUpdate();
+        list->OnInitialUpdate();
         doc->Notify(nullptr, kHintSetPane, 1);
         doc->Notify(nullptr, kHintReloadFinished, 0);
         Pump(20);
@@ -138,12 +139,13 @@ protected:
 
     void Close()
     {
-        if (view)
+        if (list)
             doc->Notify(nullptr, kHintStopViewWork, 0);
         if (frame)
             frame->DestroyWindow();
         frame = nullptr;
         view = nullptr;
+        list = nullptr;
         if (log) {
             doc->RemoveView(log);
             delete log;
@@ -158,41 +160,42 @@ protected:
     // The part of the client area the cells take (without the list's scroll bars).
     void ListArea(RECT* area)
     {
-        ASSERT_TRUE(view->SendMessage(LVM_GETVIEWRECT, 0, reinterpret_cast<LPARAM>(area)));
+        ASSERT_TRUE(list->SendMessage(LVM_GETVIEWRECT, 0, reinterpret_cast<LPARAM>(area)));
     }
 
     POINT CentreOf(int index)
     {
         RECT r {};
-        EXPECT_TRUE(view->GetItemRect(index, &r));
+        EXPECT_TRUE(list->GetItemRect(index, &r));
         return POINT { (r.left + r.right) / 2, (r.top + r.bottom) / 2 };
     }
 
     void ClickWith(int index, WPARAM keys)
     {
         const POINT p = CentreOf(index);
-        PostMessage(view->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELPARAM(p.x, p.y));
-        PostMessage(view->m_hWnd, WM_LBUTTONUP, keys, MAKELPARAM(p.x, p.y));
+        PostMessage(list->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELPARAM(p.x, p.y));
+        PostMessage(list->m_hWnd, WM_LBUTTONUP, keys, MAKELPARAM(p.x, p.y));
         Pump(10);
     }
 
     std::vector<int> Selected()
     {
-        std::vector<int> out(static_cast<size_t>(view->GetItemCount()));
+        std::vector<int> out(static_cast<size_t>(list->GetItemCount()));
         out.resize(
-            static_cast<size_t>(view->GetSelectedItems(static_cast<int>(out.size()), out.data())));
+            static_cast<size_t>(list->GetSelectedItems(static_cast<int>(out.size()), out.data())));
         return out;
     }
 
     CString NameAt(int index)
     {
-        CImageItem* item = view->GetItemData(index);
+        CImageItem* item = list->GetItemData(index);
         return item ? item->m_path : CString();
     }
 
     CMosaicDoc* doc = nullptr;
     CFrameWnd* frame = nullptr;
-    CMosaic* view = nullptr;
+    CMosaic* view = nullptr; // the grid, when the view is one
+    CMosaicBaseView* list = nullptr; // the view of whatever kind
     CHintLog* log = nullptr;
 };
 
