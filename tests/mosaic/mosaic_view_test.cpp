@@ -261,6 +261,38 @@ TEST_F(MosaicViewTest, DocumentHintsAddRemoveChangeAndReorderItems)
     EXPECT_EQ(view->GetItemCount(), 0);
 }
 
+TEST_F(MosaicViewTest, ASecondPaneFollowsTheSelection)
+{
+    MakeDocument(12);
+    OpenView(600, 400);
+    CFrameWnd* other = new CFrameWnd;
+    CCreateContext context;
+    context.m_pNewViewClass = RUNTIME_CLASS(CMosaic);
+    context.m_pCurrentDoc = doc;
+    const RECT at { 0, 0, 600, 400 };
+    ASSERT_TRUE(other->Create(
+        nullptr, "Second", WS_OVERLAPPEDWINDOW | WS_VISIBLE, at, nullptr, nullptr, 0, &context));
+    auto* second = dynamic_cast<CMosaic*>(
+        CWnd::FromHandlePermanent(GetDlgItem(other->m_hWnd, AFX_IDW_PANE_FIRST)));
+    ASSERT_NE(second, nullptr);
+    ViewHint pane { kHintSetPane, 2 };
+    second->OnUpdate(nullptr, reinterpret_cast<LPARAM>(&pane), nullptr);
+    ViewHint fill { kHintReloadFinished, 0 };
+    second->OnUpdate(nullptr, reinterpret_cast<LPARAM>(&fill), nullptr);
+    ASSERT_EQ(second->GetItemCount(), 12);
+
+    ClickWith(3, 0);
+    ClickWith(7, MK_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return second->GetSelectedCount() == 2; }));
+    EXPECT_TRUE(second->IsItemSelected(second->FindItemIndex(list->GetItemData(3))));
+    EXPECT_TRUE(second->IsItemSelected(second->FindItemIndex(list->GetItemData(7))));
+    EXPECT_EQ(list->GetSelectedCount(), 2) << "the follower's own report does not come back";
+
+    ViewHint stop { kHintStopViewWork, 0 };
+    second->OnUpdate(nullptr, reinterpret_cast<LPARAM>(&stop), nullptr);
+    other->DestroyWindow();
+}
+
 TEST_F(MosaicViewTest, FullScreenReturnSelectsTheFirstItemToo)
 {
     // Back from full screen on the first picture: it is selected like any other.

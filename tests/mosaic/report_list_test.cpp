@@ -102,4 +102,21 @@ TEST_F(ReportListTest, ColumnWidthsAreKeptInTheSettings)
     EXPECT_EQ(list->SendMessage(LVM_GETCOLUMNWIDTH, 0, 0), 177);
 }
 
+TEST_F(ReportListTest, ASortKeepsTheSidewaysScrollWhereItWas)
+{
+    // The position comes back by the difference, not added to where the list stands.
+    MakeDocument(6);
+    OpenView(400, 300, RUNTIME_CLASS(CMosaicList));
+    list->SendMessage(LVM_SETCOLUMNWIDTH, 0, 1500);
+    list->SendMessage(LVM_SCROLL, 240, 0);
+    POINT before {};
+    list->SendMessage(LVM_GETORIGIN, 0, reinterpret_cast<LPARAM>(&before));
+    ASSERT_GT(before.x, 0);
+    list->SortBy(3);
+    list->SortBy(2);
+    POINT after {};
+    list->SendMessage(LVM_GETORIGIN, 0, reinterpret_cast<LPARAM>(&after));
+    EXPECT_EQ(after.x, before.x);
+}
+
 } // namespace
