@@ -8,6 +8,7 @@
 #include "core/options.h"
 #include "platform/afx/frame_wnd.h"
 
+#include <mutex>
 #include <strings.h>
 #include <vector>
 
@@ -26,6 +27,11 @@ struct WordItem {
 struct PathValue {
     LPCTSTR path;
     DWORD value;
+};
+
+struct PathText {
+    LPCTSTR path;
+    LPCTSTR text;
 };
 
 LPCTSTR NameOf(LPCTSTR path)
@@ -278,6 +284,52 @@ BOOL CMosaicBaseView::OnHint(CView*, ViewHint& hint)
             ScrollIntoView(found);
             OnSelectionChanged(TRUE);
             doc->Notify(this, 77, pv->value);
+        }
+        break;
+    case kHintAlbumRenamed:
+        // Another window gave an item a new title.
+        if (auto* pt = reinterpret_cast<PathText*>(param); pt && pt->path) {
+            const int n = GetItemCount();
+            for (int i = 0; i < n; ++i)
+                if (CImageItem* item = GetItemData(i)) {
+                    CString full;
+                    doc->ResolveItemPath(full, item->m_path);
+                    if (strcasecmp(full, pt->path) == 0) {
+                        item->SetFieldText(10, pt->text ? pt->text : "");
+                        InvalidateItem(i);
+                    }
+                }
+        }
+        break;
+    case 78:
+        // An album's cover changed: the items showing that album make their thumbnail anew.
+        if (auto* pv = reinterpret_cast<PathValue*>(param); pv && pv->path) {
+            const int n = GetItemCount();
+            BOOL any = FALSE;
+            for (int i = 0; i < n; ++i) {
+                CImageItem* item = GetItemData(i);
+                CString full;
+                if (item)
+                    doc->ResolveItemPath(full, item->m_path);
+                if (!item || strcasecmp(full, pv->path) != 0)
+                    continue;
+                {
+                    std::lock_guard<std::recursive_mutex> guard(item->m_lock);
+                    item->SetThumbnailBitmap(nullptr);
+                    item->m_encodedThumb.clear();
+                    item->m_viewMark = 0;
+                    item->m_madeThumbnail = 0;
+                    item->m_thumbFailed = 0;
+                    item->m_thumbWidth = item->m_thumbHeight = 0;
+                    item->m_thumbQuality = 255;
+                }
+                if (CAlbumStorage* storage = doc->GetStorage())
+                    storage->DeleteThumbnail(item->m_id);
+                InvalidateItem(i);
+                any = TRUE;
+            }
+            if (any)
+                StartThumbnailWorker();
         }
         break;
     case kHintRedrawSelection:

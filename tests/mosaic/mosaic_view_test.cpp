@@ -387,6 +387,52 @@ TEST_F(MosaicViewTest, TheWorkerFillsTheCellsInSightFirst)
     SetThumbnailImageSource(previous);
 }
 
+TEST_F(MosaicViewTest, ACoverChangeMakesTheAlbumsThumbnailAnew)
+{
+    static const ThumbnailImageSource source { RecordingLoader };
+    const ThumbnailImageSource* previous = GetThumbnailImageSource();
+    SetThumbnailImageSource(&source);
+    MakeDocument(4);
+    OpenView(600, 400);
+    ASSERT_TRUE(PumpUntil([&] {
+        for (int i = 0; i < 4; ++i)
+            if (!list->GetItemData(i)->GetThumbnailBitmap())
+                return false;
+        return true;
+    }));
+    ASSERT_TRUE(PumpUntil([&] { return list->IsWorkerIdle(); }));
+    {
+        std::lock_guard<std::mutex> guard(g_loadLock);
+        g_loaded.clear();
+    }
+    CImageItem* album = list->GetItemData(2);
+    CString full;
+    doc->ResolveItemPath(full, album->m_path);
+    struct {
+        LPCTSTR path;
+        DWORD value;
+    } cover { full, 7 };
+    doc->Notify(nullptr, 78, reinterpret_cast<DWORD_PTR>(&cover));
+    ASSERT_TRUE(PumpUntil([&] {
+        std::lock_guard<std::mutex> guard(g_loadLock);
+        return !g_loaded.empty() && album->GetThumbnailBitmap();
+    }));
+    {
+        std::lock_guard<std::mutex> guard(g_loadLock);
+        EXPECT_EQ(g_loaded.size(), 1u) << "only that item is made again";
+    }
+
+    // A new title from another window shows on the items of that path.
+    struct {
+        LPCTSTR path;
+        LPCTSTR text;
+    } title { full, "Harbour at dusk" };
+    doc->Notify(nullptr, kHintAlbumRenamed, reinterpret_cast<DWORD_PTR>(&title));
+    EXPECT_STREQ(album->m_fields.thumbLabel, "Harbour at dusk");
+    doc->Notify(nullptr, kHintStopViewWork, 0);
+    SetThumbnailImageSource(previous);
+}
+
 TEST_F(MosaicViewTest, AnEmptyViewStartsAnIdleWorker)
 {
     MakeDocument(0);
