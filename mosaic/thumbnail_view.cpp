@@ -397,14 +397,15 @@ void CThumbnailView::LoadItemThumbnail(CImageItem* item, int index, HANDLE* stop
     settings.cy = static_cast<LONG>(doc->GetSettings().sizeCY);
     settings.compression = doc->GetSettings().compression;
     BOOL changed = FALSE;
-    BOOL hasThumb = FALSE, drawnHere = FALSE, fromPreview = FALSE;
+    BOOL hasThumb = FALSE, drawnHere = FALSE, fromPreview = FALSE, failed = FALSE;
     {
         std::lock_guard<std::recursive_mutex> guard(item->m_lock);
         hasThumb = item->GetThumbnailBitmap() != nullptr;
         drawnHere = (item->m_viewMark & m_nPane) != 0;
         fromPreview = item->m_fromPreview != 0;
+        failed = item->m_thumbFailed != 0;
     }
-    if (!hasThumb && !item->m_thumbFailed) {
+    if (!hasThumb && !failed) {
         settings.allowPreview = TRUE;
         CThumbnailMaker(doc->GetStorage(), settings).MakeThumbnail(item, path, *stopEvent);
         changed = TRUE;

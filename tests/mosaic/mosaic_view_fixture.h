@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 namespace mosaic_test {
@@ -50,6 +51,13 @@ inline bool PumpUntil(const std::function<bool()>& done)
 }
 
 // A solid thumbnail of the given colour, w x h pixels.
+// Whether the worker gave the item its thumbnail yet (read under the item's lock).
+inline bool HasPicture(CImageItem* item)
+{
+    std::lock_guard<std::recursive_mutex> guard(item->m_lock);
+    return item->GetThumbnailBitmap() != nullptr;
+}
+
 inline KitBitmap* SolidBitmap(LONG w, LONG h, COLORREF color)
 {
     auto* bitmap = new KitBitmap {};

@@ -341,7 +341,7 @@ TEST_F(MosaicViewTest, TheWorkerFillsTheCellsInSightFirst)
     ASSERT_GT(top, 100);
     auto all = [&] {
         for (int i = 0; i < view->GetItemCount(); ++i)
-            if (!view->GetItemData(i)->GetThumbnailBitmap())
+            if (!HasPicture(view->GetItemData(i)))
                 return false;
         return true;
     };
@@ -396,7 +396,7 @@ TEST_F(MosaicViewTest, ACoverChangeMakesTheAlbumsThumbnailAnew)
     OpenView(600, 400);
     ASSERT_TRUE(PumpUntil([&] {
         for (int i = 0; i < 4; ++i)
-            if (!list->GetItemData(i)->GetThumbnailBitmap())
+            if (!HasPicture(list->GetItemData(i)))
                 return false;
         return true;
     }));
@@ -415,7 +415,7 @@ TEST_F(MosaicViewTest, ACoverChangeMakesTheAlbumsThumbnailAnew)
     doc->Notify(nullptr, 78, reinterpret_cast<DWORD_PTR>(&cover));
     ASSERT_TRUE(PumpUntil([&] {
         std::lock_guard<std::mutex> guard(g_loadLock);
-        return !g_loaded.empty() && album->GetThumbnailBitmap();
+        return !g_loaded.empty() && HasPicture(album);
     }));
     {
         std::lock_guard<std::mutex> guard(g_loadLock);
