@@ -139,8 +139,9 @@ protected:
         frame->SetActiveView(list);
         log = new CHintLog;
         doc->AddView(log);
-        list->OnInitialUpdate();
+        // As a frame's pane layout does it: the pane bit, the initial update, the first fill.
         doc->Notify(nullptr, kHintSetPane, 1);
+        list->OnInitialUpdate();
         doc->Notify(nullptr, kHintReloadFinished, 0);
         Pump(20);
     }

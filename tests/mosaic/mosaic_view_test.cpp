@@ -92,6 +92,42 @@ TEST_F(MosaicViewTest, LargeThumbnailsShrinkTheBoxUntilTheCellFits)
     EXPECT_EQ(view->m_nMarginTop, withNumber - view->m_cyText);
 }
 
+TEST_F(MosaicViewTest, ColoursFollowTheThumbnailStyle)
+{
+    MakeDocument(2);
+    OpenView(500, 300);
+    // Document colours: 0 background, 1 text, 2 selected text, 3 number, 4 grid.
+    const COLORREF mine[]
+        = { RGB(10, 20, 30), RGB(200, 210, 220), RGB(1, 2, 3), RGB(4, 5, 6), RGB(7, 8, 9) };
+    for (int i = 0; i < 5; ++i)
+        doc->SetColor(i, mine[i]);
+    struct Case {
+        DWORD style;
+        bool documentColours;
+    };
+    for (Case c : { Case { 0, true }, Case { 4, true }, Case { 5, true }, Case { 1, false },
+             Case { 2, false }, Case { 6, false }, Case { 7, false } }) {
+        SCOPED_TRACE(c.style);
+        doc->m_layout.GetPane(1)->thumbStyle = c.style;
+        doc->Notify(nullptr, kHintDisplayChanged, 0);
+        EXPECT_EQ(view->m_clrBk == mine[0], c.documentColours);
+        EXPECT_EQ(view->m_clrText == mine[1], c.documentColours);
+        EXPECT_EQ(view->m_clrGrid == mine[4], c.documentColours);
+    }
+    // Style 3 is green on black whatever the document says.
+    doc->m_layout.GetPane(1)->thumbStyle = 3;
+    doc->Notify(nullptr, kHintDisplayChanged, 0);
+    EXPECT_EQ(view->m_clrBk, RGB(0, 0, 0));
+    EXPECT_EQ(view->m_clrText, RGB(0, 127, 0));
+    EXPECT_EQ(view->m_clrNumber, RGB(0, 255, 0));
+    // One colour not set: every document colour gives way to the system's.
+    doc->SetColor(2, static_cast<DWORD>(-1));
+    doc->m_layout.GetPane(1)->thumbStyle = 5;
+    doc->Notify(nullptr, kHintDisplayChanged, 0);
+    EXPECT_EQ(view->m_clrBk, GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(view->m_clrText, GetSysColor(COLOR_WINDOWTEXT));
+}
+
 TEST_F(MosaicViewTest, ClicksAndArrowKeysSelectAndAreReportedOnce)
 {
     MakeDocument(30);
