@@ -91,7 +91,7 @@ BOOL COwnerButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRE
         OnClicked();
         return TRUE;
     }
-    return FALSE;
+    return CButton::OnChildNotify(message, wParam, lParam, pResult);
 }
 
 // ---- CColorCtrl -------------------------------------------------------------------------------

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 targets=(test_win32_user test_win32_kernel_sync test_win32_kernel_files test_storage_api
     test_storage_engine test_album_sharing test_album_folder_watch test_album_thumbnail_maker
-    test_batch)
+    test_mosaic_views test_batch)
 # ThreadSanitizer builds alone: no AddressSanitizer, no fuzzer coverage.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
     -DCMAKE_CXX_COMPILER=clang++ -DGLIMMORA_TSAN=ON -DGLIMMORA_SANITIZE=OFF \

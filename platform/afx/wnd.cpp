@@ -339,6 +339,9 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
     else if (message == WM_DRAWITEM && lParam
         && reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->CtlType != ODT_MENU)
         source = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->hwndItem;
+    else if (message == WM_NOTIFY && lParam)
+        source = reinterpret_cast<const NMHDR*>(lParam)->hwndFrom;
+    // The control's own object answers first (a control view paints its items itself).
     if (CWnd* child = source ? FromHandlePermanent(source) : nullptr; child && child != this) {
         LRESULT result = 0;
         if (child->OnChildNotify(message, wParam, lParam, &result)) {
@@ -362,11 +365,6 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
     return DispatchMessageRow(message, wParam, lParam, pResult);
 }
 
-BOOL CWnd::OnChildNotify(UINT, WPARAM, LPARAM, LRESULT*)
-{
-    return FALSE;
-}
-
 BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* pResult)
 {
     auto* header = reinterpret_cast<NMHDR*>(lParam);
@@ -380,6 +378,26 @@ BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* pResult)
                 continue;
             AFX_MSGCALL call { WM_NOTIFY, 0, reinterpret_cast<LPARAM>(pResult), nID, nCode,
                 header };
+            e->pfn(this, call);
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+BOOL CWnd::OnChildNotify(UINT message, WPARAM, LPARAM lParam, LRESULT* pResult)
+{
+    if (message != WM_NOTIFY || !lParam)
+        return FALSE;
+    auto* pNotify = reinterpret_cast<NMHDR*>(lParam);
+    const int nCode = static_cast<int>(pNotify->code);
+    for (const AFX_MSGMAP* map = GetMessageMap(); map;
+         map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
+        for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e->pfn; ++e) {
+            if (e->nMessage != AFX_NOTIFY_REFLECT_ROW || e->nCode != nCode)
+                continue;
+            AFX_MSGCALL call { WM_NOTIFY, 0, reinterpret_cast<LPARAM>(pResult),
+                static_cast<UINT>(pNotify->idFrom), nCode, pNotify };
             e->pfn(this, call);
             return TRUE;
         }

@@ -192,6 +192,18 @@ CScrollBar* AfxScrollBarFromHandle(HWND hWnd);
                       return 0;)                                                                   \
     }                                                                                              \
     ,
+// A row of the notifications a control's own object takes back from its parent's WM_NOTIFY
+// (reflection): the control's object answers before the parent's ON_NOTIFY rows.
+#define AFX_NOTIFY_REFLECT_ROW 0x2004Eu
+// void memberFxn(NMHDR* pNotifyStruct, LRESULT* pResult)
+#define ON_NOTIFY_REFLECT(wNotifyCode, memberFxn)                                                  \
+    {                                                                                              \
+        AFX_NOTIFY_REFLECT_ROW, static_cast<int>(wNotifyCode), 0, 0, nullptr,                      \
+            AFX_THUNK(self->memberFxn(                                                             \
+                static_cast<NMHDR*>(call.pExtra), reinterpret_cast<LRESULT*>(call.lParam));        \
+                      return 0;)                                                                   \
+    }                                                                                              \
+    ,
 // Control notifications through WM_COMMAND.
 #define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
 #define ON_BN_DOUBLECLICKED(id, memberFxn) ON_CONTROL(BN_DOUBLECLICKED, id, memberFxn)
@@ -247,8 +259,9 @@ public:
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
     // WM_NOTIFY: the ON_NOTIFY rows of this object's tables for the sender's id and code.
     virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult);
-    // A control's own object may take the WM_COMMAND and WM_DRAWITEM it sends its parent
-    // (reflection): TRUE when it handled the message, which then stops there.
+    // A control's own object may take what it sends its parent (reflection): the WM_COMMAND and
+    // WM_DRAWITEM a derived class looks at, and the WM_NOTIFY its ON_NOTIFY_REFLECT rows take
+    // (the base). TRUE when it handled the message, which then stops there.
     virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
     virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     virtual BOOL PreTranslateMessage(MSG* pMsg);

@@ -260,6 +260,16 @@ LRESULT ListView::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
             return TRUE;
         }
         return FALSE;
+    case LVM_SETICONSPACING: {
+        // The old spacing back; -1 in either half takes the default for that axis.
+        SIZE old = CellSize();
+        int cx = static_cast<short>(LOWORD(lParam));
+        int cy = static_cast<short>(HIWORD(lParam));
+        m_iconSpacing = SIZE { cx > 0 ? cx : 0, cy > 0 ? cy : 0 };
+        SetTop(m_top);
+        InvalidateRect(m_hwnd, nullptr, FALSE);
+        return MAKELONG(old.cx, old.cy);
+    }
     case LVM_GETVIEWRECT:
         if (auto* r = reinterpret_cast<RECT*>(lParam)) {
             *r = Viewport();

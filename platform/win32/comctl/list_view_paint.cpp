@@ -45,7 +45,12 @@ SIZE ListView::CellSize() const
         int cx = 32, cy = 32;
         if (m_imageNormal)
             ImageList_GetIconSize(m_imageNormal, &cx, &cy);
-        return SIZE { std::max(76, cx + 40), cy + 10 + 2 * fontH + 6 }; // labels wrap to two lines
+        SIZE cell { std::max(76, cx + 40), cy + 10 + 2 * fontH + 6 }; // labels wrap to two lines
+        if (m_iconSpacing.cx > 0)
+            cell.cx = m_iconSpacing.cx;
+        if (m_iconSpacing.cy > 0)
+            cell.cy = m_iconSpacing.cy;
+        return cell;
     }
     return SIZE { 160, m_rowHeight };
 }

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace automation = glimmora::automation;
 
 namespace {
@@ -53,6 +55,23 @@ class CNamesView : public CListView {
     DECLARE_DYNCREATE(CNamesView)
 };
 IMPLEMENT_DYNCREATE(CNamesView, CListView)
+
+// A list view that takes its own deletions back from the frame (reflection).
+class CKeepingView : public CListView {
+    DECLARE_DYNCREATE(CKeepingView)
+public:
+    void OnDeleted(NMHDR* pNotify, LRESULT* pResult)
+    {
+        deleted.push_back(reinterpret_cast<NMLISTVIEW*>(pNotify)->lParam);
+        *pResult = 0;
+    }
+    std::vector<LPARAM> deleted;
+    DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(CKeepingView, CListView)
+BEGIN_MESSAGE_MAP(CKeepingView, CListView)
+ON_NOTIFY_REFLECT(LVN_DELETEITEM, OnDeleted)
+END_MESSAGE_MAP()
 
 CFrameWnd* MakeFrame(CRuntimeClass* viewClass, int cx, int cy, CDocument* doc = nullptr)
 {
@@ -186,6 +205,27 @@ TEST(Views, ListViewIsItsControl)
     EXPECT_EQ(list.GetItemText(1, 0), "two");
     frame->DestroyWindow();
     CWnd::DeleteTempMap();
+}
+
+TEST(Views, AControlTakesItsOwnNotificationsBackFromItsParent)
+{
+    CFrameWnd* frame = MakeFrame(RUNTIME_CLASS(CKeepingView), 300, 200);
+    ASSERT_NE(frame, nullptr);
+    auto* view = ViewOf<CKeepingView>(frame);
+    ASSERT_NE(view, nullptr);
+    CListCtrl& list = view->GetListCtrl();
+    for (int i = 0; i < 2; ++i) {
+        LVITEM item {};
+        item.mask = LVIF_PARAM;
+        item.iItem = i;
+        item.lParam = 11 * (i + 1);
+        list.InsertItem(&item);
+    }
+    list.DeleteItem(0);
+    EXPECT_EQ(view->deleted, (std::vector<LPARAM> { 11 }));
+    list.DeleteAllItems();
+    EXPECT_EQ(view->deleted, (std::vector<LPARAM> { 11, 22 }));
+    frame->DestroyWindow();
 }
 
 } // namespace

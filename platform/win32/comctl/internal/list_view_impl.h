@@ -179,6 +179,7 @@ private:
     int m_top = 0; // the first visible row (report, icon, small icon)
     int m_scrollX = 0; // report: pixels; list: cell columns
     int m_rowHeight = 18;
+    SIZE m_iconSpacing { 0, 0 }; // icon mode cell size set by the parent; 0 x 0: from the icons
     RECT m_viewport {}; // Viewport(), kept by Relayout()
     std::vector<int> m_colOrder; // column indexes left to right, from the header
     std::vector<int> m_colLeft; // by column index: the left edge, unscrolled

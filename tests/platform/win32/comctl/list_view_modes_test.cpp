@@ -187,3 +187,34 @@ TEST_F(ListViewModes, LabelEditingCommitsCancelsOrIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ListViewModes, IconSpacingSetsTheCellsOfTheIconLayout)
+{
+    ASSERT_EQ(SendMessage(lv, LVM_SETVIEW, LV_VIEW_ICON, 0), 1);
+    RECT a { LVIR_BOUNDS, 0, 0, 0 }, b { LVIR_BOUNDS, 0, 0, 0 };
+    SendMessage(lv, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&a));
+    const LRESULT old = SendMessage(lv, LVM_SETICONSPACING, 0, MAKELONG(130, 150));
+    EXPECT_EQ(LOWORD(old), a.right - a.left) << "the old spacing comes back";
+    EXPECT_EQ(HIWORD(old), a.bottom - a.top);
+    SendMessage(lv, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&a));
+    SendMessage(lv, LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&b));
+    EXPECT_EQ(a.right - a.left, 130);
+    EXPECT_EQ(a.bottom - a.top, 150);
+    EXPECT_EQ(b.left, a.right);
+    RECT area {};
+    SendMessage(lv, LVM_GETVIEWRECT, 0, reinterpret_cast<LPARAM>(&area));
+    const int perRow = static_cast<int>(area.right - area.left) / 130;
+    RECT below { LVIR_BOUNDS, 0, 0, 0 };
+    SendMessage(lv, LVM_GETITEMRECT, static_cast<WPARAM>(perRow), reinterpret_cast<LPARAM>(&below));
+    EXPECT_EQ(below.top, a.bottom) << "the next row starts one spacing lower";
+
+    // -1 takes the default back for that axis.
+    SendMessage(lv, LVM_SETICONSPACING, 0, MAKELONG(0xFFFF, 150));
+    SendMessage(lv, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&a));
+    EXPECT_EQ(a.right - a.left, LOWORD(old));
+    EXPECT_EQ(a.bottom - a.top, 150);
+}
+
+} // namespace

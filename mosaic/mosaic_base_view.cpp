@@ -1,0 +1,635 @@
+// mosaic/mosaic_base_view.cpp
+//
+// The list abstraction over the list view, the fill and sort of a view from its document,
+// the selection report to the other views and the view's colours.
+#include "mosaic/mosaic_base_view.h"
+#include "mosaic/mosaic_commands.h"
+
+#include "core/registered_messages.h"
+#include "platform/afx/frame_wnd.h"
+#include "platform/win32/user/user.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+IMPLEMENT_DYNAMIC(CMosaicBaseView, CCtrlView)
+
+BEGIN_MESSAGE_MAP(CMosaicBaseView, CCtrlView)
+ON_NOTIFY_REFLECT(LVN_ITEMCHANGED, OnItemChanged)
+ON_NOTIFY_REFLECT(LVN_DELETEITEM, OnItemDeleted)
+ON_WM_TIMER()
+ON_WM_DESTROY()
+ON_REGISTERED_MESSAGE(WM_CORVA_UPDATE_THUMB, OnUpdateThumb)
+ON_COMMAND_RANGE(ID_SORT_CUSTOM, ID_SORT_DATE, OnSortCommand)
+ON_COMMAND_RANGE(ID_SORT_TYPE, ID_SORT_TYPE, OnSortCommand)
+ON_UPDATE_COMMAND_UI_RANGE(ID_SORT_CUSTOM, ID_SORT_DATE, OnUpdateSortCommand)
+ON_UPDATE_COMMAND_UI(ID_SORT_TYPE, OnUpdateSortCommand)
+ON_COMMAND(ID_SORT_ASCENDING, OnSortAscending)
+ON_UPDATE_COMMAND_UI(ID_SORT_ASCENDING, OnUpdateSortAscending)
+ON_COMMAND(ID_SORT_MODE_CYCLE, OnSortModeCycle)
+ON_UPDATE_COMMAND_UI(ID_SAVE_ORDER, OnUpdateSaveOrder)
+ON_COMMAND(ID_BOOKMARK_TOGGLE, OnBookmarkToggle)
+ON_UPDATE_COMMAND_UI(ID_BOOKMARK_TOGGLE, OnUpdateBookmarkToggle)
+ON_COMMAND(ID_BOOKMARK_NEXT, OnBookmarkNext)
+ON_COMMAND(ID_BOOKMARK_PREVIOUS, OnBookmarkPrevious)
+ON_COMMAND(ID_BOOKMARK_CLEAR_ALL, OnBookmarkClearAll)
+ON_UPDATE_COMMAND_UI_RANGE(ID_BOOKMARK_CLEAR_ALL, ID_BOOKMARK_PREVIOUS, OnUpdateNeedsRows)
+ON_COMMAND(ID_SHOW_SELECTED_ONLY, OnShowSelectedOnly)
+ON_UPDATE_COMMAND_UI(ID_SHOW_SELECTED_ONLY, OnUpdateShowSelectedOnly)
+ON_COMMAND(ID_SHOW_FOUND_ONLY, OnShowFoundOnly)
+ON_UPDATE_COMMAND_UI(ID_SHOW_FOUND_ONLY, OnUpdateShowFoundOnly)
+ON_COMMAND(ID_RESCAN, OnRescan)
+ON_UPDATE_COMMAND_UI(ID_RESCAN, OnUpdateRescan)
+END_MESSAGE_MAP()
+
+CMosaicBaseView::CMosaicBaseView(LPCTSTR lpszClass, DWORD dwStyle)
+    : CCtrlView(lpszClass, dwStyle)
+{
+    InitializeCriticalSection(&m_workerLock);
+    InitializeCriticalSection(&m_queueLock);
+    m_hStopEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    m_hWakeEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    m_hAbandonEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    m_hIdleEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+}
+
+CMosaicBaseView::~CMosaicBaseView()
+{
+    // The thread was stopped before (hint 51 or WM_DESTROY); stop it here too rather than
+    // leave it running on a deleted view.
+    StopThumbnailWorker();
+    CloseHandle(m_hStopEvent);
+    CloseHandle(m_hWakeEvent);
+    CloseHandle(m_hAbandonEvent);
+    CloseHandle(m_hIdleEvent);
+    DeleteCriticalSection(&m_queueLock);
+    DeleteCriticalSection(&m_workerLock);
+}
+
+CMosaicDoc* CMosaicBaseView::GetMosaicDoc() const
+{
+    return dynamic_cast<CMosaicDoc*>(GetDocument());
+}
+
+PaneRecord* CMosaicBaseView::GetPaneRecord() const
+{
+    CMosaicDoc* doc = GetMosaicDoc();
+    return doc ? doc->m_layout.GetPane(m_nPane) : nullptr;
+}
+
+DWORD CMosaicBaseView::GetThumbStyle() const
+{
+    PaneRecord* pane = GetPaneRecord();
+    return pane ? std::min<DWORD>(pane->thumbStyle, 7) : 2;
+}
+
+// ---- colours ------------------------------------------------------------------------------
+
+void CMosaicBaseView::ApplyColors()
+{
+    const DWORD style = GetThumbStyle();
+    CMosaicDoc* doc = GetMosaicDoc();
+    m_clrSelActive = GetSysColor(COLOR_HIGHLIGHT);
+    m_clrSelInactive = GetSysColor(COLOR_BTNSHADOW);
+    m_clrLight = GetSysColor(COLOR_3DHILIGHT);
+    m_clrShadow = GetSysColor(COLOR_BTNSHADOW);
+    if (style == 3) {
+        m_clrText = RGB(0, 127, 0);
+        m_clrSelText = RGB(255, 255, 255);
+        m_clrNumber = RGB(0, 255, 0);
+        m_clrBk = m_clrCellBk = RGB(0, 0, 0);
+        m_clrShadow = m_clrGrid = RGB(0, 127, 0);
+        return;
+    }
+    if ((style == 0 || style == 4 || style == 5) && doc) {
+        // Document colours 0 ColorBk, 1 ColorText, 2 ColorSelText, 3 ColorNumber, 4 ColorGrid.
+        const DWORD bk = doc->GetColor(0), text = doc->GetColor(1), selText = doc->GetColor(2),
+                    number = doc->GetColor(3), grid = doc->GetColor(4);
+        const DWORD unset = static_cast<DWORD>(-1);
+        if (bk != unset && text != unset && selText != unset && number != unset && grid != unset) {
+            m_clrText = text;
+            m_clrSelText = selText;
+            m_clrNumber = number;
+            m_clrBk = m_clrCellBk = bk;
+            m_clrGrid = grid;
+            return;
+        }
+        m_clrText = GetSysColor(COLOR_WINDOWTEXT);
+        m_clrSelText = GetSysColor(COLOR_HIGHLIGHTTEXT);
+        m_clrNumber = GetSysColor(COLOR_BTNTEXT);
+        m_clrGrid = GetSysColor(COLOR_BTNSHADOW);
+        m_clrBk = m_clrCellBk
+            = GetSysColor(doc->GetViewStyle(m_nPane) == 3 ? COLOR_WINDOW : COLOR_BTNFACE);
+        return;
+    }
+    m_clrText = GetSysColor(COLOR_WINDOWTEXT);
+    m_clrSelText = GetSysColor(COLOR_HIGHLIGHTTEXT);
+    m_clrNumber = GetSysColor(COLOR_BTNTEXT);
+    m_clrBk = GetSysColor(COLOR_BTNFACE);
+    m_clrCellBk = GetSysColor(COLOR_WINDOW);
+    m_clrGrid = GetSysColor(COLOR_BTNSHADOW);
+}
+
+// ---- the list abstraction over the list view ------------------------------------------------
+
+int CMosaicBaseView::GetTopIndex()
+{
+    return static_cast<int>(SendMessage(LVM_GETTOPINDEX, 0, 0));
+}
+
+BOOL CMosaicBaseView::GetSortDescending()
+{
+    PaneRecord* pane = GetPaneRecord();
+    return pane ? pane->descending != 0 : FALSE;
+}
+
+void CMosaicBaseView::SetSortDescending(BOOL descending)
+{
+    if (PaneRecord* pane = GetPaneRecord())
+        pane->descending = descending ? 1 : 0;
+}
+
+int CMosaicBaseView::GetItemCount()
+{
+    return static_cast<int>(SendMessage(LVM_GETITEMCOUNT, 0, 0));
+}
+
+int CMosaicBaseView::InsertItem(CImageItem* item)
+{
+    if (!item)
+        return -1;
+    int at = m_nInsertIndex >= 0 ? m_nInsertIndex : GetItemCount();
+    int index = InsertItemAt(at, item);
+    if (index >= 0 && m_nInsertIndex >= 0)
+        m_nInsertIndex = index + 1;
+    return index;
+}
+
+int CMosaicBaseView::InsertItemAt(int index, CImageItem* item)
+{
+    if (!item)
+        return -1;
+    LVITEM lvi {};
+    lvi.mask = LVIF_PARAM;
+    lvi.iItem = index;
+    lvi.lParam = reinterpret_cast<LPARAM>(item);
+    item->AddRef();
+    ++m_nRowsChanged;
+    int at = static_cast<int>(SendMessage(LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&lvi)));
+    if (at < 0)
+        item->Release();
+    return at;
+}
+
+CImageItem* CMosaicBaseView::GetItemData(int index)
+{
+    LVITEM lvi {};
+    lvi.mask = LVIF_PARAM;
+    lvi.iItem = index;
+    if (index < 0 || !SendMessage(LVM_GETITEM, 0, reinterpret_cast<LPARAM>(&lvi)))
+        return nullptr;
+    return reinterpret_cast<CImageItem*>(lvi.lParam);
+}
+
+int CMosaicBaseView::SetItemData(int index, CImageItem* item)
+{
+    LVITEM lvi {};
+    lvi.mask = LVIF_PARAM;
+    lvi.iItem = index;
+    lvi.lParam = reinterpret_cast<LPARAM>(item);
+    ++m_nRowsChanged;
+    if (!SendMessage(LVM_SETITEM, 0, reinterpret_cast<LPARAM>(&lvi)))
+        return -1;
+    if (item)
+        item->AddRef();
+    return 0;
+}
+
+int CMosaicBaseView::GetFocusedItem()
+{
+    return static_cast<int>(SendMessage(LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+}
+
+int CMosaicBaseView::SelectOnly(int index)
+{
+    SetItemSelected(-1, FALSE);
+    LVITEM lvi {};
+    lvi.stateMask = LVIS_FOCUSED | LVIS_SELECTED;
+    lvi.state = LVIS_FOCUSED | LVIS_SELECTED;
+    return SendMessage(LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&lvi))
+        ? 0
+        : -1;
+}
+
+int CMosaicBaseView::SetFocusedItem(int index, BOOL flag)
+{
+    LVITEM lvi {};
+    lvi.stateMask = LVIS_FOCUSED;
+    lvi.state = LVIS_FOCUSED;
+    if (!SendMessage(LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&lvi)))
+        return -1;
+    SendMessage(LVM_ENSUREVISIBLE, static_cast<WPARAM>(index), !flag);
+    return 0;
+}
+
+BOOL CMosaicBaseView::GetItemRect(int index, RECT* rect)
+{
+    rect->left = LVIR_BOUNDS;
+    return SendMessage(LVM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(rect))
+        != 0;
+}
+
+int CMosaicBaseView::GetSelectedCount()
+{
+    return static_cast<int>(SendMessage(LVM_GETSELECTEDCOUNT, 0, 0));
+}
+
+int CMosaicBaseView::GetSelectedItems(int max, int* indexes)
+{
+    int n = 0;
+    for (int i = -1; n < max;) {
+        i = static_cast<int>(SendMessage(LVM_GETNEXTITEM, static_cast<WPARAM>(i), LVNI_SELECTED));
+        if (i < 0)
+            break;
+        indexes[n++] = i;
+    }
+    return n;
+}
+
+int CMosaicBaseView::DeleteItem(int index)
+{
+    ++m_nRowsChanged;
+    if (!SendMessage(LVM_DELETEITEM, static_cast<WPARAM>(index), 0))
+        return -1;
+    return GetItemCount();
+}
+
+BOOL CMosaicBaseView::IsItemSelected(int index)
+{
+    return (SendMessage(LVM_GETITEMSTATE, static_cast<WPARAM>(index), LVIS_SELECTED)
+               & LVIS_SELECTED)
+        != 0;
+}
+
+BOOL CMosaicBaseView::SetItemSelected(int index, BOOL select)
+{
+    LVITEM lvi {};
+    lvi.stateMask = LVIS_SELECTED;
+    lvi.state = select ? LVIS_SELECTED : 0;
+    return SendMessage(LVM_SETITEMSTATE, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&lvi))
+        != 0;
+}
+
+BOOL CMosaicBaseView::DeleteAllItems()
+{
+    ++m_nRowsChanged;
+    return SendMessage(LVM_DELETEALLITEMS, 0, 0) != 0;
+}
+
+int CMosaicBaseView::EnsureVisible(int index)
+{
+    return SendMessage(LVM_ENSUREVISIBLE, static_cast<WPARAM>(index), FALSE) ? index : -1;
+}
+
+void CMosaicBaseView::FocusItem(CImageItem* item)
+{
+    int index = FindItemIndex(item);
+    if (index < 0)
+        return;
+    SetFocusedItem(index, TRUE);
+    SendMessage(LVM_ENSUREVISIBLE, static_cast<WPARAM>(index), FALSE);
+}
+
+int CMosaicBaseView::FindItemIndex(const CImageItem* item)
+{
+    if (!item)
+        return -1;
+    LVFINDINFO find {};
+    find.flags = LVFI_PARAM;
+    find.lParam = reinterpret_cast<LPARAM>(item);
+    return static_cast<int>(
+        SendMessage(LVM_FINDITEM, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)));
+}
+
+void CMosaicBaseView::RedrawItem(int index, BOOL notifyOthers)
+{
+    InvalidateItem(index);
+    CImageItem* item = GetItemData(index);
+    if (notifyOthers && item) {
+        if (CMosaicDoc* doc = GetMosaicDoc()) {
+            CPtrArray changed;
+            changed.Add(item);
+            doc->Notify(this, kHintMetadataRead, reinterpret_cast<DWORD_PTR>(&changed));
+        }
+    }
+}
+
+CImageItem* CMosaicBaseView::ItemFromPoint(POINT pt, int* index)
+{
+    LVHITTESTINFO hit {};
+    hit.pt = pt;
+    int i = static_cast<int>(SendMessage(LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+    if (index)
+        *index = i;
+    return i >= 0 ? GetItemData(i) : nullptr;
+}
+
+// ---- filling and sorting --------------------------------------------------------------------
+
+void CMosaicBaseView::FillFrom(CPtrArray& items)
+{
+    BeginFill(static_cast<int>(items.GetSize()));
+    for (INT_PTR i = 0; i < items.GetSize(); ++i) {
+        auto* item = static_cast<CImageItem*>(items[i]);
+        if (!item)
+            continue;
+        int index = InsertItem(item);
+        if (index >= 0 && item->m_savedSelection)
+            SetItemSelected(index, TRUE);
+    }
+    EndFill();
+    UpdateSortMark();
+}
+
+BOOL CMosaicBaseView::Refill(BOOL startWorker)
+{
+    CMosaicDoc* doc = GetMosaicDoc();
+    if (!doc)
+        return FALSE;
+    SuspendThumbnailWorker();
+    m_bFilling = TRUE;
+
+    // The selection by item, so that it survives the new order.
+    CPtrArray selected;
+    const int selCount = GetSelectedCount();
+    const BOOL hadSelection = selCount > 0;
+    if (hadSelection) {
+        std::vector<int> indexes(static_cast<size_t>(selCount));
+        int n = GetSelectedItems(selCount, indexes.data());
+        for (int i = 0; i < n; ++i)
+            if (CImageItem* item = GetItemData(indexes[static_cast<size_t>(i)])) {
+                item->AddRef();
+                selected.Add(item);
+            }
+    }
+
+    SendMessage(WM_SETREDRAW, FALSE, 0);
+    PaneRecord* pane = GetPaneRecord();
+    const DWORD key = pane ? pane->sortKey : 2;
+    doc->GetSettings().lastSortKey = key;
+    CPtrArray items;
+    doc->GetAllItems(items);
+    DeleteAllRows();
+    FilterItems(items);
+    SortItems(items, key, key, GetSortDescending());
+    FillFrom(items);
+    for (INT_PTR i = 0; i < items.GetSize(); ++i)
+        static_cast<CImageItem*>(items[i])->Release();
+
+    int current = -1;
+    if (hadSelection) {
+        SetItemSelected(-1, FALSE);
+        std::unordered_set<const void*> wanted;
+        for (INT_PTR i = 0; i < selected.GetSize(); ++i)
+            wanted.insert(selected[i]);
+        const int n = GetItemCount();
+        for (int i = 0; i < n; ++i) {
+            CImageItem* item = GetItemData(i);
+            if (!item || !wanted.count(item))
+                continue;
+            SetItemSelected(i, TRUE);
+            if (item == doc->GetCurrentItem())
+                current = i;
+        }
+        for (INT_PTR i = 0; i < selected.GetSize(); ++i)
+            static_cast<CImageItem*>(selected[i])->Release();
+    }
+    m_bFilling = FALSE;
+    SendMessage(WM_SETREDRAW, TRUE, 0);
+    m_nPrevFocus = -1;
+    if (current >= 0) {
+        SetFocusedItem(current, TRUE);
+        ScrollIntoView(current);
+    } else if (hadSelection) {
+        OnSelectionChanged(TRUE);
+    }
+    if (startWorker)
+        StartThumbnailWorker();
+    return hadSelection;
+}
+
+void CMosaicBaseView::SortBy(DWORD key)
+{
+    CMosaicDoc* doc = GetMosaicDoc();
+    if (!doc)
+        return;
+    SaveScrollPosition();
+    SuspendThumbnailWorker();
+    SendMessage(WM_SETREDRAW, FALSE, 0);
+    CPtrArray items;
+    const int n = GetItemCount();
+    for (int i = 0; i < n; ++i)
+        if (CImageItem* item = GetItemData(i)) {
+            item->AddRef();
+            item->m_savedSelection = IsItemSelected(i) ? 1 : 0;
+            items.Add(item);
+        }
+    int keep = GetFocusedItem();
+    if (keep < 0)
+        keep = GetTopIndex();
+    CImageItem* kept = GetItemData(keep);
+    if (kept)
+        kept->AddRef();
+    DeleteAllRows();
+    PaneRecord* pane = GetPaneRecord();
+    SortItems(items, key, pane ? pane->sortKey : key, GetSortDescending());
+    FillFrom(items);
+    for (INT_PTR i = 0; i < items.GetSize(); ++i) {
+        auto* item = static_cast<CImageItem*>(items[i]);
+        item->m_savedSelection = 0;
+        item->Release();
+    }
+    SendMessage(WM_SETREDRAW, TRUE, 0);
+    if (kept) {
+        FocusItem(kept);
+        kept->Release();
+    }
+    if (pane)
+        pane->sortKey = key;
+    doc->GetSettings().lastSortKey = key;
+    UpdateSortMark();
+    StartThumbnailWorker();
+    RestoreScrollPosition();
+}
+
+// ---- selection reports ---------------------------------------------------------------------
+
+void CMosaicBaseView::OnSelectionChanged(BOOL notifyFocus)
+{
+    CMosaicDoc* doc = GetMosaicDoc();
+    if (!doc || IsReloading())
+        return;
+    const int focus = GetCaretIndex();
+    CImageItem* item = GetItemData(focus);
+    if (!item) {
+        doc->Notify(this, kHintFocusChanged, 0);
+    } else if (item != doc->GetCurrentItem() && notifyFocus) {
+        doc->Notify(this, kHintFocusChanged, reinterpret_cast<DWORD_PTR>(item));
+    }
+    doc->SetCurrentItem(item);
+
+    SelectionReport report;
+    const int count = GetSelectedCount();
+    if (count > 0) {
+        std::vector<int> indexes(static_cast<size_t>(count));
+        int n = GetSelectedItems(count, indexes.data());
+        for (int i = 0; i < n; ++i)
+            if (CImageItem* selected = GetItemData(indexes[static_cast<size_t>(i)]))
+                report.items.Add(selected);
+    } else if (item) {
+        SetItemSelected(focus, TRUE);
+        report.items.Add(item);
+    }
+    report.focused = item;
+    doc->Notify(this, kHintSelectionReport, reinterpret_cast<DWORD_PTR>(&report));
+    UpdateStatusBar();
+}
+
+void CMosaicBaseView::UpdateStatusBar()
+{
+    // The frame's status panes belong to the frame family; a frame that has them picks the
+    // counts up from the view (GetSelectedCount, GetItemCount).
+}
+
+void CMosaicBaseView::TakeOverSelection(const SelectionReport& report)
+{
+    m_bSyncing = TRUE;
+    const int top = GetTopIndex();
+    SendMessage(WM_SETREDRAW, FALSE, 0);
+    std::unordered_set<const void*> chosen;
+    for (INT_PTR k = 0; k < report.items.GetSize(); ++k)
+        chosen.insert(report.items[k]);
+    const int n = GetItemCount();
+    for (int i = 0; i < n; ++i) {
+        const BOOL wanted = chosen.count(GetItemData(i)) != 0;
+        if (wanted != IsItemSelected(i))
+            SetItemSelected(i, wanted);
+    }
+    EnsureVisible(top);
+    int focus = FindItemIndex(report.focused);
+    if (focus >= 0) {
+        RECT client {}, r {};
+        GetClientRect(&client);
+        if (focus < top || !GetItemRect(focus, &r) || r.bottom > client.bottom) {
+            EnsureVisible(focus);
+            StartThumbnailWorker();
+        }
+    }
+    SendMessage(WM_SETREDRAW, TRUE, 0);
+    m_bSyncing = FALSE;
+}
+
+void CMosaicBaseView::OnItemChanged(NMHDR* pNotify, LRESULT* pResult)
+{
+    *pResult = 0;
+    auto* nm = reinterpret_cast<NMLISTVIEW*>(pNotify);
+    CMosaicDoc* doc = GetMosaicDoc();
+    if (!doc || !(nm->uChanged & LVIF_STATE))
+        return;
+    if ((nm->uNewState & LVIS_FOCUSED) && !(nm->uOldState & LVIS_FOCUSED) && nm->iItem >= 0) {
+        CImageItem* item = GetItemData(nm->iItem);
+        if (item && item != doc->GetCurrentItem() && !IsReloading()) {
+            doc->SetCurrentItem(item);
+            doc->Notify(this, kHintFocusChanged, reinterpret_cast<DWORD_PTR>(item));
+        }
+    }
+    if (m_bSyncing || IsReloading())
+        return;
+    // A burst of changes (a drag selection, select all) is reported once.
+    m_nSelTicks = 0;
+    if (!m_nSelTimer)
+        m_nSelTimer = SetTimer(kSelectionTimer, 50, nullptr);
+}
+
+void CMosaicBaseView::OnItemDeleted(NMHDR* pNotify, LRESULT* pResult)
+{
+    *pResult = 0;
+    auto* nm = reinterpret_cast<NMLISTVIEW*>(pNotify);
+    if (auto* item = reinterpret_cast<CImageItem*>(nm->lParam)) {
+        if (CMosaicDoc* doc = GetMosaicDoc())
+            if (doc->GetCurrentItem() == item && !doc->ContainsItem(item))
+                doc->SetCurrentItem(nullptr);
+        item->Release();
+    }
+}
+
+void CMosaicBaseView::OnTimer(UINT_PTR nIDEvent)
+{
+    if (nIDEvent == kSelectionTimer) {
+        if (++m_nSelTicks < 2)
+            return;
+        KillTimer(kSelectionTimer);
+        m_nSelTimer = 0;
+        m_nSelTicks = 0;
+        OnSelectionChanged(FALSE);
+        return;
+    }
+    if (nIDEvent == kBlinkTimer) {
+        if (m_nBlinkIndex < 0) {
+            KillTimer(kBlinkTimer);
+            return;
+        }
+        DrawBlink();
+        if (++m_nBlinkTicks >= 11) {
+            InvalidateItem(m_nBlinkIndex);
+            m_nBlinkTicks = 0;
+            m_nBlinkIndex = -1;
+            KillTimer(kBlinkTimer);
+        }
+        return;
+    }
+    Default();
+}
+
+void CMosaicBaseView::OnDestroy()
+{
+    if (m_nSelTimer) {
+        KillTimer(kSelectionTimer);
+        m_nSelTimer = 0;
+    }
+    SuspendThumbnailWorker();
+    DeleteAllRows();
+    Default();
+}
+
+LRESULT CMosaicBaseView::OnUpdateThumb(WPARAM wParam, LPARAM lParam)
+{
+    RedrawItem(static_cast<int>(wParam), lParam != 0);
+    return 0;
+}
+
+void CMosaicBaseView::RememberTopIndex()
+{
+    if (PaneRecord* pane = GetPaneRecord())
+        pane->topItem = static_cast<DWORD>(std::max(0, GetTopIndex())) & 0xFFFF;
+}
+
+// ---- framework ------------------------------------------------------------------------------
+
+void CMosaicBaseView::OnInitialUpdate()
+{
+    ApplyColors();
+}
+
+void CMosaicBaseView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView)
+{
+    CCtrlView::OnActivateView(bActivate, pActivateView, pDeactiveView);
+    // The selection fill depends on the view being the active one.
+    RedrawSelection();
+}
+
+BOOL CMosaicBaseView::IsReloading() const
+{
+    CMosaicDoc* doc = GetMosaicDoc();
+    return m_bFilling || (doc && doc->IsReloading());
+}

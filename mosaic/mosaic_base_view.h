@@ -1,0 +1,252 @@
+// mosaic/mosaic_base_view.h
+//
+// CMosaicBaseView: the one face every view of a mosaic document shows the rest of the program.
+// Over its control it offers a list abstraction (items, selection, focus, rectangles), so
+// that the documents and the commands work the same on every view kind; it owns the view's
+// thumbnail worker (a background thread that makes the thumbnails of the view's items, from
+// the top of the view first), answers the document's view hints, reports selection changes
+// to the other views (coalesced by a short timer) and keeps the per-pane state in the
+// document's window layout.
+//
+// The list-view realisation of the abstraction is here; a list-box view overrides it.
+#pragma once
+
+#include "album/mosaic_document.h"
+#include "platform/afx/views.h"
+#include "platform/win32/comctl/comctl.h"
+#include "platform/win32/kernel/kernel.h"
+
+#include <atomic>
+
+// View hints the mosaic views answer or send (ViewHint codes), beyond those the documents
+// already name.
+constexpr DWORD kHintFocusChanged = 2; // param: the focused item, 0 none
+constexpr DWORD kHintItemInvalidate = 7; // param: {word, item}
+constexpr DWORD kHintItemsChanged = 9; // param: CPtrArray* of items
+constexpr DWORD kHintQueryPane = 13;
+constexpr DWORD kHintQueryViewStyle = 14;
+constexpr DWORD kHintSetPane = 15;
+constexpr DWORD kHintSelectionReport = 18; // param: SelectionReport*
+constexpr DWORD kHintCollectAllItems = 24;
+constexpr DWORD kHintQueryCellSize = 26;
+constexpr DWORD kHintSelectLast = 34;
+constexpr DWORD kHintSelectFirst = 37;
+constexpr DWORD kHintShowFocus = 38;
+constexpr DWORD kHintQueryCount = 39;
+constexpr DWORD kHintQueryFocusSelected = 40;
+constexpr DWORD kHintSyncSelect = 43;
+constexpr DWORD kHintSyncDeselect = 44;
+constexpr DWORD kHintItemRedraw = 52;
+constexpr DWORD kHintCoverChanged = 53;
+constexpr DWORD kHintCustomOrderChanged = 55;
+constexpr DWORD kHintRedrawSelection = 67;
+constexpr DWORD kHintItemRedrawToo = 80;
+constexpr DWORD kHintQuerySortKey = 85;
+constexpr DWORD kHintMetadataRead = 86; // param: CPtrArray* holding the item
+constexpr DWORD kHintQueryFocusItem = 87; // param: CImageItem** (out, AddRef'ed)
+constexpr DWORD kHintReannounceFocus = 90;
+
+// The record of hint 18: the selected items, then the focused one.
+struct SelectionReport {
+    CPtrArray items; // CImageItem*, no references
+    CImageItem* focused = nullptr;
+};
+
+// The timer ids of the views.
+constexpr UINT_PTR kBlinkTimer = 1;
+constexpr UINT_PTR kSelectionTimer = 1024;
+
+class CMosaicBaseView : public CCtrlView {
+    DECLARE_DYNAMIC(CMosaicBaseView)
+public:
+    CMosaicBaseView(LPCTSTR lpszClass, DWORD dwStyle);
+    ~CMosaicBaseView() override;
+
+    CMosaicDoc* GetMosaicDoc() const;
+    DWORD GetPane() const { return m_nPane; }
+    // The pane record of this view in the document's window layout, or null.
+    PaneRecord* GetPaneRecord() const;
+    // The pane's thumbnail style, 2 without a pane record.
+    DWORD GetThumbStyle() const;
+
+    // ---- the list abstraction (list view realisation) ---------------------------------------
+    virtual void RedrawSelection() { }
+    virtual int GetTopIndex();
+    virtual BOOL GetSortDescending();
+    virtual void SetSortDescending(BOOL descending);
+    virtual void OnSelectionChanged(BOOL notifyFocus);
+    virtual void RestoreScrollPosition() { }
+    virtual void SaveScrollPosition() { }
+    virtual BOOL Refill(BOOL startWorker);
+    virtual void DeleteAllRows() { DeleteAllItems(); }
+    virtual void GetCellSize(SIZE* size) { *size = SIZE { 0, 0 }; }
+    virtual void ApplyColorsAgain() { ApplyColors(); }
+    virtual void ApplyColors();
+    virtual void SetCellMetrics(int cx, int cy, BOOL showNumber, BOOL showName, BOOL drawGrid)
+    {
+        (void)cx, (void)cy, (void)showNumber, (void)showName, (void)drawGrid;
+    }
+    virtual void CreateStateImages() { }
+    virtual void ItemChanged(CImageItem* item) = 0;
+    virtual void ReloadColumns() { }
+    virtual void SuspendThumbnailWorker();
+    virtual void StartThumbnailWorker();
+    virtual void StopThumbnailWorker();
+    virtual void BeginFill(int count) = 0;
+    virtual void EndFill() = 0;
+    virtual DWORD GetViewStyle() = 0;
+    virtual void InvalidateItem(int index) { (void)index; }
+    virtual void ScrollIntoView(int index) { (void)index; }
+    virtual void FocusItem(CImageItem* item);
+    virtual int GetItemCount();
+    virtual int InsertItem(CImageItem* item);
+    virtual int InsertItemAt(int index, CImageItem* item);
+    virtual CImageItem* GetItemData(int index);
+    virtual int SetItemData(int index, CImageItem* item);
+    virtual int GetFocusedItem();
+    virtual int SelectOnly(int index);
+    virtual int SetFocusedItem(int index, BOOL flag);
+    virtual BOOL GetItemRect(int index, RECT* rect);
+    virtual int GetSelectedCount();
+    virtual int GetSelectedItems(int max, int* indexes);
+    virtual int DeleteItem(int index);
+    virtual BOOL IsItemSelected(int index);
+    virtual BOOL SetItemSelected(int index, BOOL select);
+    virtual BOOL DeleteAllItems();
+    virtual int GetCaretIndex() { return GetFocusedItem(); }
+    virtual int EnsureVisible(int index);
+    virtual void RedrawItem(int index, BOOL notifyOthers);
+    // The worker's work on one item (its queue index); runs on the worker thread with the
+    // queue lock held. stopEvent leads to the event that ends the worker.
+    virtual void LoadItemThumbnail(CImageItem* item, int index, HANDLE* stopEvent)
+    {
+        (void)item, (void)index, (void)stopEvent;
+    }
+    virtual BOOL ThumbnailsWanted() { return TRUE; }
+    virtual CImageItem* ItemFromPoint(POINT pt, int* index);
+    virtual void UpdateSortMark() { }
+
+    // Sorts the view's items by key (1 custom order, 2 to 5 fields 0 to 3, f + 6 field f),
+    // keeping the selection and the focused item in sight.
+    void SortBy(DWORD key);
+    // ---- sorting ------------------------------------------------------------------------------
+    DWORD GetSortKey();
+    // Marks the document's settings changed and re-sorts by key.
+    void SortByKey(DWORD key);
+
+    // ---- bookmarks and filtered panes -----------------------------------------------------------
+    void StopBookmarkBlink();
+    // The bookmark mark of the blinking cell, drawn on a window DC; nothing in the base.
+    virtual void DrawBlink() { }
+    // The pane shows only a subset or only the search result.
+    BOOL IsFilteredView();
+    BOOL IsShowingSubset();
+    int GetBlinkIndex() const { return m_nBlinkIndex; }
+
+    // The index showing item, -1 when none.
+    int FindItemIndex(const CImageItem* item);
+    // The frame's status panes: selected count, document and view counts.
+    void UpdateStatusBar();
+    // The document reloads or this view refills: selection reports wait.
+    BOOL IsReloading() const;
+
+    // ---- framework -------------------------------------------------------------------------
+    void OnInitialUpdate() override;
+    void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
+    void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView) override;
+
+    // The colours of the view, filled by ApplyColors.
+    COLORREF m_clrText = 0, m_clrSelText = 0, m_clrNumber = 0, m_clrBk = 0, m_clrCellBk = 0,
+             m_clrSelActive = 0, m_clrSelInactive = 0, m_clrLight = 0, m_clrShadow = 0,
+             m_clrGrid = 0;
+
+    // What the worker did, for tests: the queue indexes in the order it worked on them.
+    struct WorkLog {
+        CRITICAL_SECTION lock;
+        std::vector<int> indexes;
+    };
+    void SetWorkLog(WorkLog* log) { m_pWorkLog = log; }
+    BOOL IsWorkerIdle() const;
+
+protected:
+    // Selection-change notices of the list view (coalesced by the selection timer).
+    void OnItemChanged(NMHDR* pNotify, LRESULT* pResult);
+    void OnItemDeleted(NMHDR* pNotify, LRESULT* pResult);
+    void OnTimer(UINT_PTR nIDEvent);
+    void OnSortCommand(UINT nID);
+    void OnUpdateSortCommand(CCmdUI* pCmdUI);
+    void OnSortAscending();
+    void OnUpdateSortAscending(CCmdUI* pCmdUI);
+    void OnSortModeCycle();
+    void OnUpdateSaveOrder(CCmdUI* pCmdUI);
+    void OnBookmarkToggle();
+    void OnUpdateBookmarkToggle(CCmdUI* pCmdUI);
+    void OnBookmarkNext();
+    void OnBookmarkPrevious();
+    void OnBookmarkClearAll();
+    void OnUpdateNeedsRows(CCmdUI* pCmdUI);
+    void OnShowSelectedOnly();
+    void OnUpdateShowSelectedOnly(CCmdUI* pCmdUI);
+    void OnUpdateShowFoundOnly(CCmdUI* pCmdUI);
+    void OnShowFoundOnly();
+    void OnRescan();
+    void OnUpdateRescan(CCmdUI* pCmdUI);
+    // Jumps to the next (forward) or previous bookmarked row and starts its blink.
+    void FindBookmark(BOOL forward);
+    // Sets or clears one row's bookmark and tells the other views.
+    void SetBookmark(int index, DWORD flag);
+    void OnDestroy();
+    LRESULT OnUpdateThumb(WPARAM wParam, LPARAM lParam);
+    // Stores the top index in the pane record after a scroll.
+    void RememberTopIndex();
+    // Fills the control from items (sorted, filtered), selecting the remembered ones.
+    void FillFrom(CPtrArray& items);
+    // Orders items by key; currentKey is the order they stand in (leaving the custom order
+    // keeps it in the items' custom positions).
+    void SortItems(CPtrArray& items, DWORD key, DWORD currentKey, BOOL descending);
+    // Keeps the items a filtered pane shows (the subset list); the others are released.
+    void FilterItems(CPtrArray& items);
+    // Hint 18 from another view: take over its selection.
+    void TakeOverSelection(const SelectionReport& report);
+    // Answers one hint; FALSE for a code the base view does not know.
+    BOOL OnHint(CView* pSender, ViewHint& hint);
+    // The worker thread's body.
+    static UINT WorkerMain(LPVOID param);
+    void ClearQueue(); // the caller holds m_workerLock
+    void EmptyQueue(); // the caller holds m_queueLock
+    // The last steps of one item's work: the metadata read once (the item stored when it
+    // came), then the view told when anything changed.
+    void FinishItemWork(CImageItem* item, int index, LPCTSTR path, BOOL changed);
+    // Hint 89 to the other views before this one changes its appearance.
+    void Notify89();
+
+    DWORD m_nPane = 0;
+    BOOL m_bSyncing = FALSE;
+    BOOL m_bFilling = FALSE; // a refill is under way
+    int m_nBlinkIndex = -1;
+    int m_nBlinkTicks = 0;
+    int m_nInsertIndex = -1;
+    UINT_PTR m_nSelTimer = 0;
+    int m_nSelTicks = 0;
+    int m_nPrevFocus = -1;
+    CString m_strFocusName;
+
+    // The thumbnail worker.
+    CRITICAL_SECTION m_workerLock;
+    CRITICAL_SECTION m_queueLock;
+    CPtrArray m_workQueue; // CImageItem*, one reference each
+    HANDLE m_hWorkerThread = nullptr;
+    int m_nQueueStart = 0;
+    HANDLE m_hStopEvent = nullptr; // manual reset: ends the thread
+    HANDLE m_hWakeEvent = nullptr; // auto reset: new passes
+    HANDLE m_hAbandonEvent = nullptr; // auto reset: leave the pass
+    HANDLE m_hIdleEvent = nullptr; // manual reset: set while the worker waits
+    std::atomic<BOOL> m_bQueueReset { FALSE };
+    std::atomic<BOOL> m_bPassComplete { FALSE };
+    WorkLog* m_pWorkLog = nullptr;
+    // Counts every change of the rows; the queue remembers the count it was filled at.
+    unsigned m_nRowsChanged = 0;
+    unsigned m_nQueueRows = static_cast<unsigned>(-1);
+
+    DECLARE_MESSAGE_MAP()
+};

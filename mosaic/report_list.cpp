@@ -1,0 +1,283 @@
+// mosaic/report_list.cpp
+//
+// The report list: columns from the document's report-list fields, texts on demand, sorting
+// by a column, odd rows shaded, the column widths saved, and a worker that reads each item's
+// file information and metadata instead of making thumbnails.
+#include "mosaic/report_list.h"
+
+#include "album/field_mask_set.h"
+#include "core/options.h"
+#include "core/registered_messages.h"
+#include "core/settings.h"
+#include "platform/win32/user/user.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+IMPLEMENT_DYNCREATE(CMosaicList, CMosaicBaseView)
+
+BEGIN_MESSAGE_MAP(CMosaicList, CMosaicBaseView)
+ON_NOTIFY_REFLECT(LVN_GETDISPINFO, OnGetDispInfo)
+ON_NOTIFY_REFLECT(LVN_COLUMNCLICK, OnColumnClick)
+ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, OnCustomDraw)
+ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+namespace {
+
+constexpr int kReportListUse = 2; // the field list of the report list
+constexpr int kDefaultWidth = 100;
+
+CString ColumnValueName(DWORD fieldId)
+{
+    CString name;
+    name.Format("Column%lu", static_cast<unsigned long>(fieldId));
+    return name;
+}
+
+} // namespace
+
+CMosaicList::CMosaicList()
+    : CMosaicBaseView(WC_LISTVIEW,
+        WS_CHILD | WS_VISIBLE | LVS_EDITLABELS | LVS_SHAREIMAGELISTS | LVS_SHOWSELALWAYS
+            | (g_ListStyle == 3 ? LVS_LIST : LVS_REPORT))
+{
+    m_bHighlightOddRows = ReadSettingDword("General", "HighlightOddRows", 1) != 0;
+}
+
+int CMosaicList::GetColumnFieldId(int column) const
+{
+    if (column < 0 || column >= m_columnFields.GetSize())
+        return -1;
+    return static_cast<int>(m_columnFields[column]);
+}
+
+DWORD CMosaicList::SortKeyOfField(int fieldId)
+{
+    if (fieldId >= 0 && fieldId <= 3)
+        return static_cast<DWORD>(fieldId) + 2;
+    return static_cast<DWORD>(fieldId + 6);
+}
+
+void CMosaicList::ApplyColors()
+{
+    CMosaicBaseView::ApplyColors();
+    if (m_hWnd)
+        SendMessage(LVM_SETBKCOLOR, 0, static_cast<LPARAM>(GetSysColor(COLOR_WINDOW)));
+}
+
+void CMosaicList::OnInitialUpdate()
+{
+    CMosaicBaseView::OnInitialUpdate();
+    DWORD ex = LVS_EX_HEADERDRAGDROP | LVS_EX_FULLROWSELECT;
+    if (PaneRecord* pane = GetPaneRecord())
+        if (pane->drawGrid)
+            ex |= LVS_EX_GRIDLINES;
+    SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, static_cast<LPARAM>(ex));
+    InsertColumns();
+}
+
+void CMosaicList::InsertColumns()
+{
+    CMosaicDoc* doc = GetMosaicDoc();
+    if (!doc || !m_hWnd)
+        return;
+    CDWordArray fields;
+    FieldMaskSet* masks = nullptr;
+    doc->GetFieldMasks(&masks);
+    if (masks)
+        masks->GetFieldList(kReportListUse, fields, doc);
+    // The name is always the first column, and only there.
+    m_columnFields.RemoveAll();
+    m_columnFields.Add(0);
+    for (INT_PTR i = 0; i < fields.GetSize(); ++i)
+        if (fields[i] != 0)
+            m_columnFields.Add(fields[i]);
+    for (INT_PTR i = 0; i < m_columnFields.GetSize(); ++i) {
+        const DWORD field = m_columnFields[i];
+        CString title;
+        GetFieldName(static_cast<int>(field), doc, title);
+        LVCOLUMN col {};
+        col.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
+        col.fmt = (field == 1 || (field >= 5 && field <= 7)) ? LVCFMT_RIGHT : LVCFMT_LEFT;
+        col.cx
+            = static_cast<int>(ReadSettingDword("Mosaic", ColumnValueName(field), kDefaultWidth));
+        col.pszText = const_cast<LPSTR>(title.GetString());
+        col.iSubItem = static_cast<int>(i);
+        SendMessage(LVM_INSERTCOLUMN, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&col));
+    }
+}
+
+void CMosaicList::DeleteAllColumns()
+{
+    while (SendMessage(LVM_DELETECOLUMN, 0, 0)) { }
+    m_columnFields.RemoveAll();
+}
+
+void CMosaicList::RebuildColumns()
+{
+    if (!m_hWnd)
+        return;
+    SaveColumnWidths();
+    DeleteAllColumns();
+    InsertColumns();
+    Invalidate(TRUE);
+}
+
+void CMosaicList::SaveColumnWidths()
+{
+    for (INT_PTR i = 0; i < m_columnFields.GetSize(); ++i) {
+        const int width
+            = static_cast<int>(SendMessage(LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(i), 0));
+        if (width > 0)
+            WriteSettingDword(
+                "Mosaic", ColumnValueName(m_columnFields[i]), static_cast<DWORD>(width));
+    }
+}
+
+void CMosaicList::OnDestroy()
+{
+    SaveColumnWidths();
+    CMosaicBaseView::OnDestroy();
+}
+
+void CMosaicList::BeginFill(int count)
+{
+    SendMessage(LVM_SETITEMCOUNT, static_cast<WPARAM>(std::max(count, 0)), 0);
+    m_nInsertIndex = 0;
+}
+
+int CMosaicList::InsertItemAt(int index, CImageItem* item)
+{
+    if (!item)
+        return -1;
+    LVITEM lvi {};
+    lvi.mask = LVIF_TEXT | LVIF_PARAM;
+    lvi.iItem = index;
+    lvi.pszText = LPSTR_TEXTCALLBACK;
+    lvi.lParam = reinterpret_cast<LPARAM>(item);
+    item->AddRef();
+    ++m_nRowsChanged;
+    const int at = static_cast<int>(SendMessage(LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&lvi)));
+    if (at < 0) {
+        item->Release();
+        return -1;
+    }
+    // Every other column asks for its text too.
+    for (int column = 1; column < GetColumnCount(); ++column) {
+        LVITEM sub {};
+        sub.iSubItem = column;
+        sub.pszText = LPSTR_TEXTCALLBACK;
+        SendMessage(LVM_SETITEMTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&sub));
+    }
+    return at;
+}
+
+CString CMosaicList::GetCellText(int row, int column)
+{
+    CString text;
+    CImageItem* item = GetItemData(row);
+    CMosaicDoc* doc = GetMosaicDoc();
+    const int field = GetColumnFieldId(column);
+    if (!item || field < 0)
+        return text;
+    if (field == 0) {
+        item->GetLabelOrName(text);
+        const char* slash = strrchr(text.GetString(), '/');
+        if (slash)
+            text = CString(slash + 1);
+        return text;
+    }
+    std::lock_guard<std::recursive_mutex> guard(item->m_lock);
+    item->GetFieldText(field, text, 0, doc);
+    return text;
+}
+
+void CMosaicList::OnGetDispInfo(NMHDR* pNotify, LRESULT* pResult)
+{
+    *pResult = 0;
+    auto* info = reinterpret_cast<NMLVDISPINFO*>(pNotify);
+    if (!(info->item.mask & LVIF_TEXT) || !info->item.pszText || info->item.cchTextMax <= 0)
+        return;
+    m_dispText = GetCellText(info->item.iItem, info->item.iSubItem);
+    std::snprintf(info->item.pszText, static_cast<size_t>(info->item.cchTextMax), "%s",
+        m_dispText.GetString());
+}
+
+void CMosaicList::OnColumnClick(NMHDR* pNotify, LRESULT* pResult)
+{
+    *pResult = 0;
+    auto* nm = reinterpret_cast<NMLISTVIEW*>(pNotify);
+    const int field = GetColumnFieldId(nm->iSubItem);
+    if (field < 0)
+        return;
+    const DWORD key = SortKeyOfField(field);
+    if (key == GetSortKey()) {
+        // The same column again turns the direction round.
+        SetSortDescending(!GetSortDescending());
+        SortBy(key);
+        return;
+    }
+    SortByKey(key);
+}
+
+void CMosaicList::OnCustomDraw(NMHDR* pNotify, LRESULT* pResult)
+{
+    auto* cd = reinterpret_cast<NMLVCUSTOMDRAW*>(pNotify);
+    *pResult = CDRF_DODEFAULT;
+    if (cd->nmcd.dwDrawStage == CDDS_PREPAINT) {
+        *pResult = CDRF_NOTIFYITEMDRAW;
+        return;
+    }
+    if (cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT && m_bHighlightOddRows
+        && (cd->nmcd.dwItemSpec & 1)) {
+        // Odd rows a shade darker than the window, so long rows are easy to follow.
+        const COLORREF w = GetSysColor(COLOR_WINDOW);
+        cd->clrTextBk
+            = RGB(GetRValue(w) * 94 / 100, GetGValue(w) * 94 / 100, GetBValue(w) * 97 / 100);
+    }
+}
+
+void CMosaicList::ItemChanged(CImageItem* item)
+{
+    const int index = FindItemIndex(item);
+    if (index >= 0)
+        InvalidateItem(index);
+}
+
+void CMosaicList::InvalidateItem(int index)
+{
+    if (m_hWnd && index >= 0)
+        SendMessage(LVM_REDRAWITEMS, static_cast<WPARAM>(index), static_cast<LPARAM>(index));
+}
+
+void CMosaicList::SaveScrollPosition()
+{
+    POINT origin {};
+    SendMessage(LVM_GETORIGIN, 0, reinterpret_cast<LPARAM>(&origin));
+    m_nSavedScrollX = origin.x;
+}
+
+void CMosaicList::RestoreScrollPosition()
+{
+    // Back to the saved position, by the difference from where the list stands now.
+    POINT origin {};
+    SendMessage(LVM_GETORIGIN, 0, reinterpret_cast<LPARAM>(&origin));
+    if (origin.x != m_nSavedScrollX)
+        SendMessage(LVM_SCROLL, static_cast<WPARAM>(m_nSavedScrollX - origin.x), 0);
+}
+
+void CMosaicList::LoadItemThumbnail(CImageItem* item, int index, HANDLE*)
+{
+    CMosaicDoc* doc = GetMosaicDoc();
+    if (!doc || !item)
+        return;
+    CString path;
+    doc->ResolveItemPath(path, item->m_path);
+    BOOL changed = FALSE;
+    if (!item->m_fileInfo.filled)
+        changed = item->ReadFileInfo(path);
+    FinishItemWork(item, index, path, changed);
+}

@@ -1,0 +1,439 @@
+// mosaic/thumbnail_view.cpp
+//
+// Cell geometry, painting objects and the cell painter of the thumbnail views, and the
+// worker's work for one item (the thumbnail first from an embedded preview, then from the
+// whole image; the metadata once).
+#include "mosaic/thumbnail_view.h"
+
+#include "album/thumbnail_maker.h"
+#include "core/picture_frame.h"
+#include "core/registered_messages.h"
+#include "platform/afx/frame_wnd.h"
+#include "platform/imaging/kit.h"
+#include "platform/imaging/kit_paint.h"
+#include "platform/win32/gdi/gdi.h"
+#include "platform/win32/user/user.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+
+IMPLEMENT_DYNAMIC(CThumbnailView, CMosaicBaseView)
+
+constexpr DWORD kHintRepaintAll = 71;
+
+namespace {
+
+RECT Grown(RECT r, int by)
+{
+    InflateRect(&r, by, by);
+    return r;
+}
+
+void Line(HDC hdc, HPEN pen, std::initializer_list<POINT> points)
+{
+    HGDIOBJ old = SelectObject(hdc, pen);
+    std::vector<POINT> pts(points);
+    Polyline(hdc, pts.data(), static_cast<int>(pts.size()));
+    SelectObject(hdc, old);
+}
+
+} // namespace
+
+CThumbnailView::CThumbnailView(LPCTSTR lpszClass, DWORD dwStyle)
+    : CMosaicBaseView(lpszClass, dwStyle)
+{
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(screen, GetStockObject(ANSI_VAR_FONT));
+    TEXTMETRIC tm {};
+    GetTextMetrics(screen, &tm);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    m_cyText = tm.tmHeight > 0 ? tm.tmHeight : 13;
+}
+
+CThumbnailView::~CThumbnailView()
+{
+    DeletePaintObjects();
+}
+
+void CThumbnailView::DeletePaintObjects()
+{
+    for (HBRUSH* b : { &m_hbrBk, &m_hbrCellBk, &m_hbrSelActive, &m_hbrSelInactive, &m_hbrShadow })
+        if (*b) {
+            DeleteObject(*b);
+            *b = nullptr;
+        }
+    for (HPEN* p : { &m_hpenLight, &m_hpenShadow, &m_hpenText, &m_hpenGrid })
+        if (*p) {
+            DeleteObject(*p);
+            *p = nullptr;
+        }
+}
+
+void CThumbnailView::ApplyColors()
+{
+    CMosaicBaseView::ApplyColors();
+    DeletePaintObjects();
+    m_hbrBk = CreateSolidBrush(m_clrBk);
+    m_hbrCellBk = CreateSolidBrush(m_clrCellBk);
+    m_hbrSelActive = CreateSolidBrush(m_clrSelActive);
+    m_hbrSelInactive = CreateSolidBrush(m_clrSelInactive);
+    m_hbrShadow = CreateSolidBrush(m_clrShadow);
+    m_hpenLight = CreatePen(PS_SOLID, 1, m_clrLight);
+    m_hpenShadow = CreatePen(PS_SOLID, 1, m_clrShadow);
+    m_hpenText = CreatePen(PS_SOLID, 1, m_clrText);
+    m_hpenGrid = CreatePen(PS_SOLID, 1, m_clrGrid);
+}
+
+void CThumbnailView::SetCellMetrics(int cx, int cy, BOOL showNumber, BOOL showName, BOOL drawGrid)
+{
+    PaneRecord* pane = GetPaneRecord();
+    const DWORD style = GetThumbStyle();
+    const BOOL grid = pane ? pane->drawGrid != 0 : drawGrid;
+    m_bShowNumber = showNumber;
+    m_bShowName = showName;
+    ComputeMargins();
+    m_cxBox = m_nMarginLeft + m_nMarginRight + std::max(cx, 1);
+    m_cyBox = m_nMarginTop + m_nMarginBottom + std::max(cy, 1);
+    for (;;) {
+        const int caption = showName ? m_cyText + (style == 2 ? 7 : 6) : 0;
+        m_cxCell = m_cxBox + 3;
+        m_cyCell = m_cyBox + caption + 2;
+        if (style != 2 && grid) {
+            ++m_cxCell;
+            ++m_cyCell;
+        }
+        ++m_cyCell;
+        // A cell is at most 257 pixels high: the box shrinks in steps of 10 to fit.
+        if (m_cyCell - 2 < 256 || m_cyBox <= 10)
+            break;
+        m_cxBox -= 10;
+        m_cyBox -= 10;
+    }
+}
+
+RECT CThumbnailView::PictureArea(const RECT& box) const
+{
+    return RECT { box.left + m_nMarginLeft + 1, box.top + m_nMarginTop + 1,
+        box.right - m_nMarginRight, box.bottom - m_nMarginBottom };
+}
+
+RECT CThumbnailView::PictureRect(const RECT& area, CImageItem* item) const
+{
+    RECT pic = area;
+    if (KitBitmap* bitmap = item ? item->GetThumbnailBitmap() : nullptr)
+        FitRectToFrame(&pic, &area, bitmap->Width, bitmap->Height, FIT_HCENTER | FIT_VCENTER);
+    return pic;
+}
+
+void CThumbnailView::GetCellBox(RECT* box, const RECT& item, BOOL)
+{
+    *box = RECT { item.left + 2, item.top + 2, item.left + 2 + m_cxBox, item.top + 2 + m_cyBox };
+}
+
+void CThumbnailView::DrawGrid(HDC hdc, const RECT& rect)
+{
+    PaneRecord* pane = GetPaneRecord();
+    if (GetThumbStyle() == 2 || !pane || !pane->drawGrid)
+        return;
+    Line(hdc, m_hpenGrid,
+        { POINT { rect.left, rect.bottom - 1 }, POINT { rect.right - 1, rect.bottom - 1 },
+            POINT { rect.right - 1, rect.top - 1 } });
+}
+
+void CThumbnailView::DrawNumber(HDC hdc, const RECT& box, int index)
+{
+    if (!m_bShowNumber)
+        return;
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", index + 1);
+    RECT r { box.left + m_nStateInset + 2, box.top + m_nStateInset + 2,
+        box.right - m_nStateInset - 2, box.top + m_nStateInset + m_cyText + 2 };
+    HGDIOBJ old = SelectObject(hdc, GetStockObject(ANSI_VAR_FONT));
+    SetBkMode(hdc, TRANSPARENT);
+    SetTextColor(hdc, m_clrNumber);
+    DrawText(hdc, text, -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(hdc, old);
+}
+
+void CThumbnailView::DrawCaption(
+    HDC hdc, const RECT& box, HBRUSH brush, LPCTSTR text, COLORREF color)
+{
+    RECT r { box.left, box.bottom + 1, box.right + 1, box.bottom + 1 + m_cyText + 5 };
+    // The band behind the text makes a selected caption read as selected.
+    if (brush)
+        FillRect(hdc, &r, brush);
+    HGDIOBJ old = SelectObject(hdc, GetStockObject(ANSI_VAR_FONT));
+    SetBkMode(hdc, TRANSPARENT);
+    SetTextColor(hdc, color);
+    RECT t { r.left + 2, r.top, r.right - 2, r.bottom };
+    DrawText(
+        hdc, text, -1, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_WORD_ELLIPSIS);
+    SelectObject(hdc, old);
+}
+
+void CThumbnailView::DrawCaptionBand(
+    HDC hdc, const RECT& box, HBRUSH brush, LPCTSTR text, COLORREF color)
+{
+    RECT r { box.left + 1, box.bottom + 3, box.right, box.bottom + 2 + m_cyText + 6 };
+    FillRect(hdc, &r, brush);
+    HGDIOBJ old = SelectObject(hdc, GetStockObject(ANSI_VAR_FONT));
+    SetBkMode(hdc, TRANSPARENT);
+    SetTextColor(hdc, color);
+    DrawText(
+        hdc, text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_WORD_ELLIPSIS);
+    SelectObject(hdc, old);
+}
+
+void CThumbnailView::DrawFrame(HDC hdc, const RECT& pic, CImageItem* item)
+{
+    const DWORD style = GetThumbStyle();
+    const BOOL framed = style == 1 || style == 2;
+    if (!framed && item->HasThumbnail() && !item->m_thumbFailed)
+        return; // the picture's own edge is its frame
+    const LONG L = pic.left, T = pic.top, R = pic.right, B = pic.bottom;
+    HPEN first = (style == 0 || style == 1 || style == 3) ? m_hpenText : m_hpenShadow;
+    HPEN second = (style == 2 || style >= 4) ? m_hpenLight : first;
+    Line(hdc, first, { POINT { L - 1, B }, POINT { L - 1, T - 1 }, POINT { R + 1, T - 1 } });
+    Line(hdc, second, { POINT { R, T }, POINT { R, B }, POINT { L - 1, B } });
+    if (style == 1) {
+        const POINT shadow[] = { { R + 1, B + 1 }, { L + 3, B + 1 }, { L + 3, B + 3 },
+            { R + 3, B + 3 }, { R + 3, T + 3 }, { R + 1, T + 3 } };
+        HGDIOBJ oldPen = SelectObject(hdc, m_hpenShadow);
+        HGDIOBJ oldBrush = SelectObject(hdc, m_hbrShadow);
+        Polygon(hdc, shadow, 6);
+        SelectObject(hdc, oldBrush);
+        SelectObject(hdc, oldPen);
+    }
+}
+
+void CThumbnailView::DrawPicture(
+    HDC hdc, const RECT& box, CImageItem* item, int index, BOOL selected)
+{
+    DrawNumber(hdc, box, index);
+    const RECT area = PictureArea(box);
+    std::lock_guard<std::recursive_mutex> guard(item->m_lock);
+    KitBitmap* bitmap = item->GetThumbnailBitmap();
+    RECT pic = PictureRect(area, item);
+    const RECT ringInner = GetThumbStyle() == 3 ? pic : Grown(pic, 1);
+    const RECT ringOuter = Grown(ringInner, 3);
+    HGDIOBJ oldBrush = SelectObject(
+        hdc, selected ? (IsActiveSelection() ? m_hbrSelActive : m_hbrSelInactive) : m_hbrBk);
+    FillRectFrame(hdc, &ringOuter, &ringInner);
+    SelectObject(hdc, oldBrush);
+    if (!bitmap) {
+        // Never a stale picture: an item without a thumbnail is an empty area.
+        FillRect(hdc, &area, m_hbrBk);
+    } else {
+        if (!(item->m_viewMark & m_nPane)) {
+            const RECT cleared = Grown(area, 4);
+            FillRect(hdc, &cleared, m_hbrBk);
+            item->m_viewMark |= m_nPane;
+        }
+        const RECT src { 0, 0, bitmap->Width, bitmap->Height };
+        KitPaintDC(hdc, bitmap, &src, nullptr, &pic, nullptr, SRCCOPY);
+    }
+    DrawFrame(hdc, pic, item);
+}
+
+void CThumbnailView::DrawPictureRaised(
+    HDC hdc, const RECT& box, CImageItem* item, int index, BOOL selected)
+{
+    Line(hdc, m_hpenLight,
+        { POINT { box.left, box.bottom - 1 }, POINT { box.left, box.top + 3 },
+            POINT { box.left + 3, box.top }, POINT { box.right, box.top } });
+    Line(hdc, m_hpenShadow,
+        { POINT { box.right, box.top }, POINT { box.right, box.bottom },
+            POINT { box.left - 1, box.bottom } });
+    DrawPicture(hdc, box, item, index, selected);
+}
+
+BOOL CThumbnailView::IsActiveSelection()
+{
+    CFrameWnd* frame = GetParentFrame();
+    return frame && frame->GetActiveView() == this && GetActiveWindow() == frame->m_hWnd;
+}
+
+void CThumbnailView::DrawBookmarkFlag(HDC hdc, const RECT& box, BOOL alternate)
+{
+    // A small flag in the top right corner; while it blinks it turns yellow every other tick.
+    const int x = box.right - m_nStateInset - 11, y = box.top + m_nStateInset + 2;
+    const POINT flag[] = { { x, y }, { x + 8, y + 3 }, { x, y + 6 } };
+    HBRUSH brush = CreateSolidBrush(alternate ? RGB(250, 220, 40) : RGB(220, 30, 30));
+    HGDIOBJ oldBrush = SelectObject(hdc, brush);
+    HGDIOBJ oldPen = SelectObject(hdc, GetStockObject(BLACK_PEN));
+    Polygon(hdc, flag, 3);
+    MoveToEx(hdc, x, y, nullptr);
+    LineTo(hdc, x, y + 9);
+    SelectObject(hdc, oldPen);
+    SelectObject(hdc, oldBrush);
+    DeleteObject(brush);
+}
+
+RECT CThumbnailView::CellRectOf(int index)
+{
+    RECT r {};
+    GetItemRect(index, &r);
+    return r;
+}
+
+void CThumbnailView::DrawBlink()
+{
+    if (m_nBlinkIndex < 0 || !m_hWnd)
+        return;
+    RECT box {};
+    GetCellBox(&box, CellRectOf(m_nBlinkIndex), FALSE);
+    HDC hdc = ::GetDC(m_hWnd);
+    DrawBookmarkFlag(hdc, box, (m_nBlinkTicks & 1) == 0);
+    ::ReleaseDC(m_hWnd, hdc);
+}
+
+void CThumbnailView::DrawStateMarks(HDC hdc, const RECT& box, CImageItem* item)
+{
+    const int inset = m_nStateInset;
+    if (item->m_bookmark)
+        DrawBookmarkFlag(hdc, box, FALSE);
+    if (item->m_brokenLink) {
+        // A red cross in the bottom left corner: the file is missing.
+        const int x = box.left + inset + 2, y = box.bottom - m_cyText;
+        HPEN red = CreatePen(PS_SOLID, 2, RGB(220, 30, 30));
+        HGDIOBJ old = SelectObject(hdc, red);
+        MoveToEx(hdc, x, y, nullptr);
+        LineTo(hdc, x + 8, y + 8);
+        MoveToEx(hdc, x + 8, y, nullptr);
+        LineTo(hdc, x, y + 8);
+        SelectObject(hdc, old);
+        DeleteObject(red);
+    }
+}
+
+void CThumbnailView::DrawFocus(HDC hdc, const RECT& box, CImageItem* item)
+{
+    const RECT area = PictureArea(box);
+    RECT r = item ? PictureRect(area, item) : area;
+    InflateRect(&r, -3, -3);
+    if (r.right <= r.left || r.bottom <= r.top)
+        return;
+    // A dotted outline that inverts what lies under it, readable on any picture.
+    auto dot = [&](LONG x, LONG y) {
+        COLORREF c = GetPixel(hdc, x, y);
+        if (c != CLR_INVALID)
+            SetPixel(hdc, x, y, RGB(255 - GetRValue(c), 255 - GetGValue(c), 255 - GetBValue(c)));
+    };
+    for (LONG x = r.left; x < r.right; x += 2) {
+        dot(x, r.top);
+        dot(x, r.bottom - 1);
+    }
+    for (LONG y = r.top + 2; y < r.bottom - 1; y += 2) {
+        dot(r.left, y);
+        dot(r.right - 1, y);
+    }
+}
+
+void CThumbnailView::PaintCell(const DRAWITEMSTRUCT& dis)
+{
+    auto* item = reinterpret_cast<CImageItem*>(dis.itemData);
+    if (dis.itemData == static_cast<ULONG_PTR>(-1))
+        return;
+    RECT box {};
+    GetCellBox(&box, dis.rcItem, FALSE);
+    if (dis.itemAction == ODA_FOCUS) {
+        DrawFocus(dis.hDC, box, item);
+        return;
+    }
+    if (!(dis.itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) || !item)
+        return;
+    DrawGrid(dis.hDC, dis.rcItem);
+    const BOOL selected = (dis.itemState & ODS_SELECTED) != 0;
+    if (GetThumbStyle() == 2)
+        DrawPictureRaised(dis.hDC, box, item, static_cast<int>(dis.itemID), selected);
+    else
+        DrawPicture(dis.hDC, box, item, static_cast<int>(dis.itemID), selected);
+    DrawCellExtra(dis.hDC, box, item);
+    DrawStateMarks(dis.hDC, box, item);
+    if (dis.itemState & ODS_FOCUS)
+        DrawFocus(dis.hDC, box, item);
+}
+
+void CThumbnailView::RedrawSelection()
+{
+    if (!m_hWnd)
+        return;
+    const int count = GetSelectedCount();
+    std::vector<int> indexes(static_cast<size_t>(std::max(count, 0)));
+    const int n = GetSelectedItems(count, indexes.data());
+    for (int i = 0; i < n; ++i) {
+        RECT r {};
+        if (GetItemRect(indexes[static_cast<size_t>(i)], &r))
+            ::InvalidateRect(m_hWnd, &r, FALSE);
+    }
+}
+
+void CThumbnailView::ItemChanged(CImageItem* item)
+{
+    const int n = GetItemCount();
+    for (int i = 0; i < n; ++i)
+        if (GetItemData(i) == item)
+            InvalidateItem(i);
+}
+
+void CThumbnailView::InvalidateItem(int index)
+{
+    RECT r {};
+    if (m_hWnd && GetItemRect(index, &r))
+        ::InvalidateRect(m_hWnd, &r, TRUE);
+}
+
+void CThumbnailView::LoadItemThumbnail(CImageItem* item, int index, HANDLE* stopEvent)
+{
+    CMosaicDoc* doc = GetMosaicDoc();
+    if (!doc || !item)
+        return;
+    CString path;
+    doc->ResolveItemPath(path, item->m_path);
+    CThumbnailMaker::Settings settings;
+    settings.cx = static_cast<LONG>(doc->GetSettings().sizeCX);
+    settings.cy = static_cast<LONG>(doc->GetSettings().sizeCY);
+    settings.compression = doc->GetSettings().compression;
+    BOOL changed = FALSE;
+    BOOL hasThumb = FALSE, drawnHere = FALSE, fromPreview = FALSE, failed = FALSE;
+    {
+        std::lock_guard<std::recursive_mutex> guard(item->m_lock);
+        hasThumb = item->GetThumbnailBitmap() != nullptr;
+        drawnHere = (item->m_viewMark & m_nPane) != 0;
+        fromPreview = item->m_fromPreview != 0;
+        failed = item->m_thumbFailed != 0;
+    }
+    if (!hasThumb && !failed) {
+        settings.allowPreview = TRUE;
+        CThumbnailMaker(doc->GetStorage(), settings).MakeThumbnail(item, path, *stopEvent);
+        changed = TRUE;
+    } else if (hasThumb && !drawnHere) {
+        // Made already (by another pane or the stored copy): only this pane has not shown it.
+        PostMessage(WM_CORVA_UPDATE_THUMB, static_cast<WPARAM>(index), 0);
+        return;
+    } else if (hasThumb && fromPreview && m_bPassComplete) {
+        // The second pass: the small embedded preview gives way to the whole image.
+        {
+            std::lock_guard<std::recursive_mutex> guard(item->m_lock);
+            item->SetThumbnailBitmap(nullptr);
+            item->m_encodedThumb.clear();
+            item->m_madeThumbnail = 0;
+        }
+        settings.allowPreview = FALSE;
+        CThumbnailMaker(doc->GetStorage(), settings).MakeThumbnail(item, path, *stopEvent);
+        changed = TRUE;
+    }
+    FinishItemWork(item, index, path, changed);
+}
+
+void CThumbnailView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
+{
+    const auto* hint = reinterpret_cast<const ViewHint*>(lHint);
+    if (hint && hint->code == kHintRepaintAll && pSender != this) {
+        Invalidate(TRUE);
+        return;
+    }
+    CMosaicBaseView::OnUpdate(pSender, lHint, pHint);
+}

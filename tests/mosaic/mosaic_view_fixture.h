@@ -1,0 +1,211 @@
+// tests/mosaic/mosaic_view_fixture.h
+//
+// A folder mosaic document of numbered items shown by a thumbnail grid in a frame, with a
+// second view that records the hints the grid sends, and the message pumping and clicks the
+// view tests share.
+#pragma once
+
+#include "mosaic/mosaic_view.h"
+
+#include "platform/afx/frame_wnd.h"
+#include "platform/imaging/kit.h"
+#include "platform/win32/user/automation.h"
+#include "platform/win32/user/user.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace mosaic_test {
+
+namespace automation = glimmora::automation;
+
+inline constexpr DWORD kGuardMs = 20000; // only against a hang
+
+inline void Pump(DWORD ms)
+{
+    const DWORD start = GetTickCount();
+    do {
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&m);
+        Sleep(5);
+    } while (GetTickCount() - start < ms);
+}
+
+inline bool PumpUntil(const std::function<bool()>& done)
+{
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > kGuardMs)
+            return false;
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&m);
+        Sleep(2);
+    }
+    return true;
+}
+
+// A solid thumbnail of the given colour, w x h pixels.
+// Whether the worker gave the item its thumbnail yet (read under the item's lock).
+inline bool HasPicture(CImageItem* item)
+{
+    std::lock_guard<std::recursive_mutex> guard(item->m_lock);
+    return item->GetThumbnailBitmap() != nullptr;
+}
+
+inline KitBitmap* SolidBitmap(LONG w, LONG h, COLORREF color)
+{
+    auto* bitmap = new KitBitmap {};
+    if (KitCreateBitmap(
+            bitmap, KIT_MEMORY_CONVENTIONAL, w, h, 24, KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT)
+        != KIT_SUCCESS) {
+        delete bitmap;
+        return nullptr;
+    }
+    KitFillBitmap(bitmap, color);
+    return bitmap;
+}
+
+// A view beside the grid that records the hints the grid sends its document's other views.
+class CHintLog : public CView {
+public:
+    void OnUpdate(CView*, LPARAM lHint, CObject*) override
+    {
+        const auto* hint = reinterpret_cast<const ViewHint*>(lHint);
+        if (!hint)
+            return;
+        codes.push_back(hint->code);
+        if (hint->code == kHintSelectionReport) {
+            const auto* report = reinterpret_cast<const SelectionReport*>(hint->param);
+            lastSelection.clear();
+            for (INT_PTR i = 0; i < report->items.GetSize(); ++i)
+                lastSelection.push_back(static_cast<CImageItem*>(report->items[i]));
+            lastFocus = report->focused;
+        }
+    }
+    int Count(DWORD code) const
+    {
+        int n = 0;
+        for (DWORD c : codes)
+            n += c == code;
+        return n;
+    }
+    std::vector<DWORD> codes;
+    std::vector<CImageItem*> lastSelection;
+    CImageItem* lastFocus = nullptr;
+};
+
+class MosaicViewTest : public ::testing::Test {
+protected:
+    void TearDown() override { Close(); }
+
+    // A folder mosaic with count items named "picture NN.jpg", each in custom-order position
+    // count - index (so the custom order reverses the names).
+    void MakeDocument(int count)
+    {
+        doc = new CMosaicDoc;
+        doc->GetSettings().sizeCX = 80;
+        doc->GetSettings().sizeCY = 80;
+        for (int i = 0; i < count; ++i) {
+            auto* item = new CImageItem;
+            char name[64];
+            std::snprintf(name, sizeof name, "picture %03d.jpg", i);
+            item->m_path = name;
+            item->m_orderPosition = static_cast<DWORD>(count - i);
+            doc->MapItem(item);
+            item->Release();
+        }
+    }
+
+    // The grid in a frame of the given size, filled as after the document loaded.
+    void OpenView(int cx, int cy, CRuntimeClass* viewClass = RUNTIME_CLASS(CMosaic))
+    {
+        frame = new CFrameWnd;
+        CCreateContext context;
+        context.m_pNewViewClass = viewClass;
+        context.m_pCurrentDoc = doc;
+        const RECT at { 0, 0, cx, cy };
+        ASSERT_TRUE(frame->Create(nullptr, "Mosaic", WS_OVERLAPPEDWINDOW | WS_VISIBLE, at, nullptr,
+            nullptr, 0, &context));
+        CWnd* pane = CWnd::FromHandlePermanent(GetDlgItem(frame->m_hWnd, AFX_IDW_PANE_FIRST));
+        list = dynamic_cast<CMosaicBaseView*>(pane);
+        view = dynamic_cast<CMosaic*>(pane);
+        ASSERT_NE(list, nullptr);
+        frame->SetActiveView(list);
+        log = new CHintLog;
+        doc->AddView(log);
+        // As a frame's pane layout does it: the pane bit, the initial update, the first fill.
+        doc->Notify(nullptr, kHintSetPane, 1);
+        list->OnInitialUpdate();
+        doc->Notify(nullptr, kHintReloadFinished, 0);
+        Pump(20);
+    }
+
+    void Close()
+    {
+        if (list)
+            doc->Notify(nullptr, kHintStopViewWork, 0);
+        if (frame)
+            frame->DestroyWindow();
+        frame = nullptr;
+        view = nullptr;
+        list = nullptr;
+        if (log) {
+            doc->RemoveView(log);
+            delete log;
+            log = nullptr;
+        }
+        if (doc)
+            doc->Release();
+        doc = nullptr;
+        Pump(10);
+    }
+
+    // The part of the client area the cells take (without the list's scroll bars).
+    void ListArea(RECT* area)
+    {
+        ASSERT_TRUE(list->SendMessage(LVM_GETVIEWRECT, 0, reinterpret_cast<LPARAM>(area)));
+    }
+
+    POINT CentreOf(int index)
+    {
+        RECT r {};
+        EXPECT_TRUE(list->GetItemRect(index, &r));
+        return POINT { (r.left + r.right) / 2, (r.top + r.bottom) / 2 };
+    }
+
+    void ClickWith(int index, WPARAM keys)
+    {
+        const POINT p = CentreOf(index);
+        PostMessage(list->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELPARAM(p.x, p.y));
+        PostMessage(list->m_hWnd, WM_LBUTTONUP, keys, MAKELPARAM(p.x, p.y));
+        Pump(10);
+    }
+
+    std::vector<int> Selected()
+    {
+        std::vector<int> out(static_cast<size_t>(list->GetItemCount()));
+        out.resize(
+            static_cast<size_t>(list->GetSelectedItems(static_cast<int>(out.size()), out.data())));
+        return out;
+    }
+
+    CString NameAt(int index)
+    {
+        CImageItem* item = list->GetItemData(index);
+        return item ? item->m_path : CString();
+    }
+
+    CMosaicDoc* doc = nullptr;
+    CFrameWnd* frame = nullptr;
+    CMosaic* view = nullptr; // the grid, when the view is one
+    CMosaicBaseView* list = nullptr; // the view of whatever kind
+    CHintLog* log = nullptr;
+};
+
+} // namespace mosaic_test

@@ -1,0 +1,122 @@
+// tests/mosaic/report_list_test.cpp
+//
+// The report list over a folder mosaic: the name column first and the report-list fields
+// after it, texts given when a row shows, a column click sorting by its field and a second
+// click turning the direction, and the column widths kept in the settings.
+#include "tests/mosaic/mosaic_view_fixture.h"
+
+#include "core/settings.h"
+#include "mosaic/report_list.h"
+
+#include <gtest/gtest.h>
+
+using namespace mosaic_test;
+
+namespace {
+
+class ReportListTest : public MosaicViewTest {
+protected:
+    CMosaicList* Report() { return dynamic_cast<CMosaicList*>(list); }
+    void ClickColumn(int column)
+    {
+        NMLISTVIEW nm {};
+        nm.hdr.hwndFrom = list->m_hWnd;
+        nm.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(list->m_hWnd));
+        nm.hdr.code = LVN_COLUMNCLICK;
+        nm.iItem = -1;
+        nm.iSubItem = column;
+        frame->SendMessage(WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+    }
+    int ColumnOfField(int field)
+    {
+        for (int c = 0; c < Report()->GetColumnCount(); ++c)
+            if (Report()->GetColumnFieldId(c) == field)
+                return c;
+        return -1;
+    }
+};
+
+TEST_F(ReportListTest, ColumnsTextsAndSortingByAColumn)
+{
+    MakeDocument(5);
+    CPtrArray items;
+    doc->GetAllItems(items);
+    for (INT_PTR i = 0; i < items.GetSize(); ++i) {
+        auto* item = static_cast<CImageItem*>(items[i]);
+        const int n = atoi(item->m_path.GetString() + 8);
+        item->m_fileSize = static_cast<DWORD>((5 - n) * 2048); // the reverse of the names
+        item->Release();
+    }
+    OpenView(700, 400, RUNTIME_CLASS(CMosaicList));
+    ASSERT_NE(Report(), nullptr);
+    EXPECT_EQ(list->GetViewStyle(), 3u);
+    ASSERT_EQ(list->GetItemCount(), 5);
+    ASSERT_GE(Report()->GetColumnCount(), 1);
+    EXPECT_EQ(Report()->GetColumnFieldId(0), 0) << "the name comes first";
+    for (int c = 1; c < Report()->GetColumnCount(); ++c)
+        EXPECT_NE(Report()->GetColumnFieldId(c), 0) << "and only once";
+    EXPECT_EQ(Report()->GetCellText(0, 0), "picture 000.jpg");
+    EXPECT_EQ(Report()->GetCellText(0, 99), "");
+    EXPECT_EQ(Report()->GetCellText(99, 0), "");
+
+    // The control asks the view for the text of a row it shows.
+    char buffer[64] = {};
+    NMLVDISPINFO info {};
+    info.hdr.hwndFrom = list->m_hWnd;
+    info.hdr.code = LVN_GETDISPINFO;
+    info.item.mask = LVIF_TEXT;
+    info.item.iItem = 2;
+    info.item.pszText = buffer;
+    info.item.cchTextMax = sizeof buffer;
+    frame->SendMessage(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_STREQ(buffer, "picture 002.jpg");
+
+    // A click on the name column turns the direction (the list is sorted by name already).
+    ClickColumn(0);
+    EXPECT_EQ(NameAt(0), "picture 004.jpg");
+    EXPECT_TRUE(list->GetSortDescending());
+    ClickColumn(0);
+    EXPECT_EQ(NameAt(0), "picture 000.jpg");
+    EXPECT_FALSE(list->GetSortDescending());
+    EXPECT_EQ(CMosaicList::SortKeyOfField(1), 3u);
+    EXPECT_EQ(CMosaicList::SortKeyOfField(12), 18u);
+    list->SortBy(CMosaicList::SortKeyOfField(1));
+    EXPECT_EQ(NameAt(0), "picture 004.jpg") << "the smallest file first";
+    const int size = ColumnOfField(1);
+    if (size > 0)
+        EXPECT_FALSE(Report()->GetCellText(0, size).IsEmpty());
+}
+
+TEST_F(ReportListTest, ColumnWidthsAreKeptInTheSettings)
+{
+    MakeDocument(2);
+    OpenView(700, 400, RUNTIME_CLASS(CMosaicList));
+    ASSERT_NE(Report(), nullptr);
+    list->SendMessage(LVM_SETCOLUMNWIDTH, 0, 177);
+    Close();
+    EXPECT_EQ(ReadSettingDword("Mosaic", "Column0", 0), 177u);
+
+    // A new list takes the width back.
+    MakeDocument(2);
+    OpenView(700, 400, RUNTIME_CLASS(CMosaicList));
+    EXPECT_EQ(list->SendMessage(LVM_GETCOLUMNWIDTH, 0, 0), 177);
+}
+
+TEST_F(ReportListTest, ASortKeepsTheSidewaysScrollWhereItWas)
+{
+    // The position comes back by the difference, not added to where the list stands.
+    MakeDocument(6);
+    OpenView(400, 300, RUNTIME_CLASS(CMosaicList));
+    list->SendMessage(LVM_SETCOLUMNWIDTH, 0, 1500);
+    list->SendMessage(LVM_SCROLL, 240, 0);
+    POINT before {};
+    list->SendMessage(LVM_GETORIGIN, 0, reinterpret_cast<LPARAM>(&before));
+    ASSERT_GT(before.x, 0);
+    list->SortBy(3);
+    list->SortBy(2);
+    POINT after {};
+    list->SendMessage(LVM_GETORIGIN, 0, reinterpret_cast<LPARAM>(&after));
+    EXPECT_EQ(after.x, before.x);
+}
+
+} // namespace
