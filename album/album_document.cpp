@@ -205,11 +205,11 @@ void CAlbumDoc::ResolveItemPath(CString& out, LPCTSTR path)
         out = moved;
 }
 
-CBaseItem* CAlbumDoc::FindItem(LPCTSTR path)
+CImageItem* CAlbumDoc::FindItem(LPCTSTR path)
 {
     if (!path || !*path)
         return nullptr;
-    if (CBaseItem* found = CMosaicDoc::FindItem(path))
+    if (CImageItem* found = CMosaicDoc::FindItem(path))
         return found;
     // A path on the album's current root names the item stored under the item root.
     CString moved = path;

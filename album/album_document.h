@@ -40,7 +40,7 @@ public:
     void ResolveItemPath(CString& out, LPCTSTR path) override;
     CString ItemKey(LPCTSTR path) override { return path ? CString(path) : CString(); }
     // The item of the path; failing that, the item of the path moved to the item root.
-    CBaseItem* FindItem(LPCTSTR path) override;
+    CImageItem* FindItem(LPCTSTR path) override;
     // Engine hook (album folder watch and periodic synchronisation). Does nothing yet.
     void StartMonitoring() override { }
     // Engine hook (album folder watch): stops the watch and the timer. Does nothing yet.

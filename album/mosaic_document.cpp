@@ -7,6 +7,8 @@
 
 #include "album/album_storage_sharing.h"
 #include "album/document_helpers.h"
+#include "album/thumbnail_maker.h"
+#include "album/thumbnail_saver.h"
 #include "core/file_functions.h"
 #include "core/master_frame.h"
 #include "core/options.h"
@@ -66,6 +68,10 @@ CMosaicDoc::CMosaicDoc(int mode)
 
 CMosaicDoc::~CMosaicDoc()
 {
+    m_folderWatch.StopMonitoring();
+    if (m_thumbnailSaver)
+        m_thumbnailSaver->StopThumbnailSaver();
+    m_thumbnailSaver.reset();
     if (m_pStorage) {
         ReleaseSharedStorage(m_pStorage, nullptr);
         m_pStorage = nullptr;
@@ -121,10 +127,10 @@ void CMosaicDoc::GetAllItems(CPtrArray& items)
     });
 }
 
-INT_PTR CMosaicDoc::GetItemCount()
+int CMosaicDoc::GetItemCount()
 {
     std::lock_guard<std::recursive_mutex> lock(m_docLock);
-    return m_items.GetCount();
+    return static_cast<int>(m_items.GetCount());
 }
 
 void CMosaicDoc::ReleaseAllItems()
@@ -135,7 +141,7 @@ void CMosaicDoc::ReleaseAllItems()
     m_pCurrentItem = nullptr;
 }
 
-CBaseItem* CMosaicDoc::FindItem(LPCTSTR path)
+CImageItem* CMosaicDoc::FindItem(LPCTSTR path)
 {
     if (!path)
         return nullptr;
@@ -401,8 +407,68 @@ void CMosaicDoc::ReloadItem(CImageItem* item)
         item->CopyFrom(*stored);
 }
 
+void CMosaicDoc::StartThumbnailSaver()
+{
+    if (!m_pStorage || IsBrowser())
+        return;
+    if (!m_thumbnailSaver) {
+        m_thumbnailSaver = std::make_unique<CThumbnailSaver>(
+            m_pStorage, [this](CDWordArray& ids, HANDLE stopEvent) {
+                if (IsStorageReadOnly())
+                    return FALSE;
+                BOOL whole = TRUE;
+                ForEachItem([&](CImageItem* item) {
+                    if (!whole || (stopEvent && WaitForSingleObject(stopEvent, 0) == WAIT_OBJECT_0))
+                        whole = FALSE;
+                    else if (item->m_id != 0)
+                        ids.Add(item->m_id);
+                });
+                return whole;
+            });
+    }
+    m_thumbnailSaver->StartThumbnailSaver();
+}
+
+void CMosaicDoc::QueueThumbnailSave(CImageItem* item)
+{
+    if (!item || !m_pStorage || IsBrowser())
+        return;
+    if (m_thumbnailSaver && m_thumbnailSaver->IsRunning()) {
+        m_thumbnailSaver->QueueThumbnailSave(item);
+        return;
+    }
+    if (!item->m_fromPreview && item->m_id != 0 && m_pStorage->SaveThumbnail(item, TRUE))
+        item->m_thumbDirty = 0;
+}
+
+BOOL CMosaicDoc::MakeThumbnail(CImageItem* item, DWORD cx, DWORD cy, BOOL mustExist,
+    HANDLE stopEvent, BOOL allowPreview, DWORD movieArg1, DWORD movieArg2)
+{
+    (void)mustExist;
+    (void)movieArg1;
+    (void)movieArg2;
+    if (!item)
+        return FALSE;
+    CThumbnailMaker::Settings settings;
+    settings.cx = static_cast<LONG>(cx);
+    settings.cy = static_cast<LONG>(cy);
+    settings.compression = m_settings.compression;
+    settings.quality = g_HQThumbs;
+    settings.allowPreview = allowPreview && g_InternalThumbs;
+    // The maker writes a new thumbnail into the storage itself; a browser keeps none.
+    CThumbnailMaker maker(IsBrowser() ? nullptr : m_pStorage, settings);
+    CString path;
+    ResolveItemPath(path, item->m_path);
+    if (!maker.MakeThumbnail(item, path, stopEvent))
+        return FALSE;
+    std::lock_guard<std::recursive_mutex> itemLock(item->m_lock);
+    return item->HasThumbnail();
+}
+
 void CMosaicDoc::StopThumbnailSaver()
 {
+    if (m_thumbnailSaver)
+        m_thumbnailSaver->StopThumbnailSaver();
     if (!m_pStorage || IsBrowser())
         return;
     ForEachItem([&](CImageItem* item) {
@@ -424,11 +490,10 @@ void CMosaicDoc::OnOptionsChanged(DWORD force)
 
 void CMosaicDoc::MarkThumbnailsForRemaking()
 {
-    ForEachItem([](CImageItem* item) {
-        std::lock_guard<std::recursive_mutex> itemLock(item->m_lock);
-        item->SetThumbnailBitmap(nullptr);
-        item->m_madeThumbnail = 0;
-    });
+    std::lock_guard<std::recursive_mutex> lock(m_docLock);
+    CPtrArray items;
+    ForEachItem([&](CImageItem* item) { items.Add(item); });
+    ResetThumbnails(items);
 }
 
 void CMosaicDoc::OnThumbnailSettingsApplied()
@@ -449,8 +514,67 @@ void CMosaicDoc::Paste()
 BOOL CMosaicDoc::RefillFromFolder(DWORD rescanFlag, BOOL keepOrder)
 {
     (void)rescanFlag;
-    (void)keepOrder;
-    return TRUE;
+    if (m_strPathName.IsEmpty())
+        return FALSE;
+    return ::RefillFromFolder(*this, keepOrder);
+}
+
+BOOL CMosaicDoc::OnFolderChangeNotice()
+{
+    if (m_handlingNotice || IsBusy() || m_strPathName.IsEmpty())
+        return FALSE;
+    m_handlingNotice = 1;
+    const BOOL batch = IsUpdateEnabled();
+    if (batch)
+        BeginUpdate();
+    const BOOL changed = RefreshFromFolder(*this);
+    if (changed)
+        Notify(nullptr, kHintFolderContentsChanged, 0);
+    if (batch)
+        EndUpdate();
+    m_handlingNotice = 0;
+    return changed;
+}
+
+void CMosaicDoc::StartMonitoring()
+{
+    if (m_strPathName.IsEmpty() || IsBrowser())
+        return;
+    m_folderWatch.SetMonitorNotify(m_monitorNotify != 0);
+    m_folderWatch.StartMonitoring(m_strPathName, GetFrameWindow());
+}
+
+void CMosaicDoc::StopMonitoring()
+{
+    m_folderWatch.StopMonitoring();
+}
+
+void CMosaicDoc::SetMonitorNotify(BOOL on)
+{
+    m_monitorNotify = on ? 1 : 0;
+    m_folderWatch.SetMonitorNotify(on);
+}
+
+CImageItem* CMosaicDoc::GetItemForFile(LPCTSTR path)
+{
+    // Only a document already open elsewhere is asked: opening one here would borrow this
+    // folder's own storage a second time.
+    if (!path || !*path)
+        return nullptr;
+    CCorvaDoc* open = FindOpenAlbumDocument(GetFileFolder(path), 0);
+    if (!open)
+        return nullptr;
+    CImageItem* result = nullptr;
+    auto* other = dynamic_cast<CMosaicDoc*>(open);
+    if (other && other != this) {
+        ItemRef<CImageItem> listed(other->FindItem(path));
+        if (listed) {
+            result = CreateItem();
+            result->CopyFrom(*listed);
+        }
+    }
+    open->Release();
+    return result;
 }
 
 // ---- life -------------------------------------------------------------------------------------

@@ -12,17 +12,21 @@
 // Locks: the document lock guards the item map; it may be held while an item's lock is taken,
 // never the reverse. The storage is called outside it except where noted.
 //
-// The folder listing, the folder watch and the thumbnail saver are engines of their own; the
-// document calls them through the virtual hooks marked "engine hook" below, which do the
-// least that keeps the document whole until those engines are wired in.
+// The folder listing, the folder watch, the thumbnail maker and the thumbnail saver are
+// engines of their own; the document calls them through the virtual hooks marked "engine
+// hook" below and answers the rescans as their IMosaicFolderDocument.
 #pragma once
 
 #include "album/album_storage.h"
 #include "album/document_settings.h"
 #include "album/field_document.h"
+#include "album/folder_watch.h"
 #include "core/corva_doc.h"
 
+#include <memory>
 #include <mutex>
+
+class CThumbnailSaver;
 
 // View hints of the mosaic family (ViewHint codes; the views' answers are theirs).
 constexpr DWORD kHintAlbumGone = 2; // param 0: the album file disappeared
@@ -42,6 +46,7 @@ constexpr DWORD kHintItemAdded = 33;
 constexpr DWORD kHintItemRemoved = 46;
 constexpr DWORD kHintStopViewWork = 51;
 constexpr DWORD kHintReloadMore = 60;
+constexpr DWORD kHintFolderContentsChanged = 62; // the folder watch's refresh changed items
 constexpr DWORD kHintContentsClosing = 64;
 constexpr DWORD kHintQueryPaste = 48; // a view answers non-zero when it took the paste
 
@@ -57,7 +62,7 @@ constexpr DWORD kBroadcastCustomFieldsChanged = 29;
 constexpr DWORD kUpdateAdjustments = 2; // bit 1
 constexpr DWORD kUpdateFields = 4; // bit 2
 
-class CMosaicDoc : public CCorvaDoc, public IFieldDocument {
+class CMosaicDoc : public CCorvaDoc, public IFieldDocument, public IMosaicFolderDocument {
     DECLARE_DYNCREATE(CMosaicDoc)
 public:
     CMosaicDoc();
@@ -68,13 +73,13 @@ public:
     // ---- the item map ---------------------------------------------------------------------
     // The map takes one reference; an item already mapped under the key is released and
     // replaced, the same item mapped again is left as it is. The item is marked dirty.
-    void MapItem(CImageItem* item);
-    void UnmapItem(LPCTSTR path);
+    void MapItem(CImageItem* item) override;
+    void UnmapItem(LPCTSTR path) override;
     // The key of an item path: the file name (folder mosaic) or the full path (album).
     virtual CString ItemKey(LPCTSTR path);
     // Every item, AddRef'ed (the caller releases them), in map order.
-    void GetAllItems(CPtrArray& items);
-    INT_PTR GetItemCount();
+    void GetAllItems(CPtrArray& items) override;
+    int GetItemCount() override;
     void ReleaseAllItems();
     CImageItem* GetCurrentItem() const { return m_pCurrentItem; }
     void SetCurrentItem(CImageItem* item) { m_pCurrentItem = item; }
@@ -83,13 +88,14 @@ public:
     // Gives back the storage held, then borrows the path's; FALSE when none came.
     BOOL OpenStorage(LPCTSTR path, BOOL readOnly);
     CAlbumStorage* GetStorage() const { return m_pStorage; }
+    CAlbumStorage* GetStorage() override { return m_pStorage; }
     // LoadContents then borrows the storage for reading only.
     void SetOpenReadOnly(BOOL readOnly) { m_openReadOnly = readOnly; }
     // Why the last OpenStorage got nothing (S_OK after one that worked).
     HRESULT GetStorageOpenResult() const { return m_storageOpenResult; }
     BOOL LoadDocData();
     BOOL LoadStoredItems();
-    void SaveItemOrder();
+    void SaveItemOrder() override;
     void SaveDocData();
     void SaveAllItems();
 
@@ -129,6 +135,8 @@ public:
     void SaveThumbnailSettings() override;
     void GetFieldMasks(FieldMaskSet** out) override { *out = &m_settings.fieldMasks; }
     CImageItem* CreateItem() override { return new CImageItem; }
+    // The same item kind for the engines, which hold the document as const.
+    CImageItem* CreateItem() const override { return const_cast<CMosaicDoc*>(this)->CreateItem(); }
     DWORD GetKindFamily() override { return 1; }
     DWORD GetDocumentKind() override { return 2; }
     DWORD GetDefaultDropEffect(DWORD keyState) override;
@@ -141,29 +149,57 @@ public:
     void LoadSettings() override;
     void SaveSettings() override;
     // The item mapped under the path's key, AddRef'ed, or null.
-    CBaseItem* FindItem(LPCTSTR path) override;
+    CImageItem* FindItem(LPCTSTR path) override;
+
+    // ---- IMosaicFolderDocument --------------------------------------------------------------
+    const CString& GetPathName() const override { return CDocument::GetPathName(); }
+    void SetLayoutModified() override { m_layout.layoutChanged = 1; }
+    BOOL IsLayoutModified() const { return m_layout.layoutChanged != 0; }
+    // A new item (no id yet) is given one as it is written.
+    BOOL WriteItem(CImageItem* item) override { return StoreItem(item); }
+    // What another open document of the file's folder keeps of it, AddRef'ed, or null.
+    CImageItem* GetItemForFile(LPCTSTR path) override;
 
     // ---- the mosaic family's own operations ---------------------------------------------------
-    // Engine hook (folder watch): starts watching the document's folder. Does nothing yet.
-    virtual void StartMonitoring() { }
-    // Engine hook (folder watch): stops the watch and waits for its thread. Does nothing yet.
-    virtual void StopMonitoring() { }
+    // Engine hook (folder watch): starts watching the document's folder; notices go to the
+    // frame's window (nothing starts for a document without a frame).
+    virtual void StartMonitoring();
+    // Engine hook (folder watch): stops the watch and waits for its thread.
+    virtual void StopMonitoring();
+    BOOL IsMonitoring() const { return m_folderWatch.IsMonitoring(); }
+    // The views clear it while they copy or move files into the folder themselves.
+    void SetMonitorNotify(BOOL on);
     // Engine hook (folder listing and rescan): lists the folder and brings the item map in
     // line with it (new files mapped, gone files dropped, the order saved unless
-    // keepOrder). Must answer FALSE, changing nothing, when the folder cannot be listed (as
+    // keepOrder). Answers FALSE, changing nothing, when the folder cannot be listed (as
     // distinct from an empty folder), so that stored item data is never dropped for a
-    // folder that is only out of reach. Today: answers TRUE and changes nothing.
+    // folder that is only out of reach.
     virtual BOOL RefillFromFolder(DWORD rescanFlag, BOOL keepOrder);
-    // Engine hook (thumbnails): drops every item's thumbnail so that the views make it again
-    // (options or sizes changed). Today: frees the bitmaps in memory.
+    // The frame's answer to the folder watch's notice: with the document not busy, the live
+    // refresh inside a batch of item changes, and hint 62 when it changed anything. A notice
+    // that arrives while one is handled does nothing. TRUE when items changed.
+    virtual BOOL OnFolderChangeNotice();
+    // Engine hook (thumbnails): every thumbnail is to be made again (size, compression or
+    // quality changed); the pictures stay shown until then.
     virtual void MarkThumbnailsForRemaking();
     // New thumbnail settings took effect: broadcast 27, the saver started, the batch ended.
     virtual void OnThumbnailSettingsApplied();
-    // Engine hook (thumbnails): starts the thumbnail saver thread. Does nothing yet.
-    virtual void StartThumbnailSaver() { }
-    // Engine hook (thumbnails): writes the saver's queue and stops its thread. Today it
-    // writes the thumbnails that wait (items marked thumbnail-dirty) directly.
+    // Engine hook (thumbnails): starts the thumbnail saver thread (a document with a storage
+    // that is not a browser's).
+    virtual void StartThumbnailSaver();
+    // Engine hook (thumbnails): stops the saver's thread and writes its queue, then the
+    // thumbnails that still wait (items marked thumbnail-dirty).
     virtual void StopThumbnailSaver();
+    // Hands an item's new thumbnail to the saver thread; without one running it is written at
+    // once.
+    void QueueThumbnailSave(CImageItem* item);
+    // Makes sure the item has a thumbnail of at most cx x cy: the stored copy when it was made
+    // with the document's settings, else the item's file (mustExist: an album item's picture
+    // only when its file is there). stopEvent (may be null) ends loading early; allowPreview
+    // lets an embedded preview serve. The movie arguments are the movie frame grabber's.
+    // TRUE when the item has a bitmap afterwards.
+    virtual BOOL MakeThumbnail(CImageItem* item, DWORD cx, DWORD cy, BOOL mustExist,
+        HANDLE stopEvent, BOOL allowPreview, DWORD movieArg1 = 0, DWORD movieArg2 = 0);
     virtual BOOL IsStorageReadOnly();
     BOOL ContainsItem(CBaseItem* item);
     virtual BOOL WriteItem(CBaseItem* item);
@@ -241,6 +277,7 @@ protected:
     DWORD m_noStoredContents = 0;
     DWORD m_browser = 0;
     DWORD m_monitorNotify = 1;
+    DWORD m_handlingNotice = 0; // the frame's re-entrancy flag of the folder notice
     DWORD m_dragSource = 0;
     DWORD m_updateEnabled = 0;
     DWORD m_viewValue = 0;
@@ -258,4 +295,6 @@ protected:
     DWORD m_hqThumbs = 0; // the option HQThumbs as the thumbnails were made
     // The album family: the root of the album file's own path, refreshed at every Rescan.
     CString m_currentRoot;
+    CFolderWatch m_folderWatch;
+    std::unique_ptr<CThumbnailSaver> m_thumbnailSaver; // while the storage is held
 };

@@ -3,29 +3,54 @@
 // The mosaic document of a folder: the item map's references, keys that keep their case,
 // the stored order with two items on one position, update batches and reloads as the views
 // see them, an emptied folder's mosaic file, a mosaic map naming a file that is gone, items
-// changed in another document, and the items the views offer when paths are collected.
+// changed in another document, the items the views offer when paths are collected, the folder
+// watch and rescans as the document runs them, and thumbnails kept in the mosaic file.
 #include "album/album_document.h"
 #include "album/mosaic_document.h"
+#include "album/thumbnail_maker.h"
 
 #include "core/file_functions.h"
 #include "core/options.h"
 #include "core/path_functions.h"
+#include "core/registered_messages.h"
 #include "core/settings.h"
 #include "core/ui_threads.h"
+#include "platform/afx/frame_wnd.h"
 #include "tests/album/master_here.h"
+#include "tests/album/test_thumbnail.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using glimmora::test::CHintRecorder;
 using glimmora::test::HomePath;
 using glimmora::test::MasterHere;
+using glimmora::test::RunInChild;
 using glimmora::test::WriteFileBytes;
 
 namespace {
+
+// JPEG files are images; everything else is not (the image-file layer is above).
+BOOL KnowsJpeg(LPCTSTR extension, CString& name)
+{
+    if (CString(extension).CompareNoCase("jpg") != 0)
+        return FALSE;
+    name = extension;
+    return TRUE;
+}
+
+// Installs the JPEG-only resolver for the life of a test.
+struct JpegFiles {
+    JpegFiles() { SetImageTypeNameResolver(&KnowsJpeg); }
+    ~JpegFiles() { SetImageTypeNameResolver(nullptr); }
+};
 
 CImageItem* NewItem(const char* path, DWORD position = 0)
 {
@@ -41,6 +66,12 @@ protected:
     {
         folder = HomePath("photos");
         ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    }
+    // An item of a file that is in the folder (the document follows its folder).
+    CImageItem* FileItem(const char* name, DWORD position = 0)
+    {
+        WriteFileBytes(folder + "/" + name, name);
+        return NewItem(name, position);
     }
     CMosaicDoc* Open()
     {
@@ -63,6 +94,7 @@ protected:
         return working;
     }
 
+    JpegFiles jpegs;
     MasterHere here;
     std::string folder;
 };
@@ -151,7 +183,7 @@ TEST_F(FolderMosaicTest, TwoItemsOnOnePositionKeepOneAndTheOtherGoesLast)
 {
     CMosaicDoc* doc = Open();
     ASSERT_NE(doc->GetStorage(), nullptr);
-    ItemRef<CImageItem> a(NewItem("a.jpg", 0)), b(NewItem("b.jpg", 0)), c(NewItem("c.jpg", 1));
+    ItemRef<CImageItem> a(FileItem("a.jpg", 0)), b(FileItem("b.jpg", 0)), c(FileItem("c.jpg", 1));
     for (CImageItem* item : { a.get(), b.get(), c.get() }) {
         ASSERT_TRUE(doc->StoreItem(item));
         doc->MapItem(item);
@@ -176,7 +208,7 @@ TEST_F(FolderMosaicTest, TwoItemsOnOnePositionKeepOneAndTheOtherGoesLast)
 TEST_F(FolderMosaicTest, AnEmptiedFolderGivesUpItsMosaicFile)
 {
     CMosaicDoc* doc = Open();
-    ItemRef<CImageItem> item(NewItem("a.jpg"));
+    ItemRef<CImageItem> item(FileItem("a.jpg"));
     item->m_fields.comments = "kept";
     doc->MapItem(item.get());
     const CString working = WorkingFile(doc);
@@ -186,6 +218,7 @@ TEST_F(FolderMosaicTest, AnEmptiedFolderGivesUpItsMosaicFile)
     doc = Open();
     ASSERT_EQ(doc->GetItemCount(), 1);
     doc->UnmapItem("a.jpg");
+    ASSERT_EQ(unlink((folder + "/a.jpg").c_str()), 0); // the folder is emptied too
     Close(doc);
     EXPECT_FALSE(IsExistingFile(working));
 }
@@ -202,7 +235,7 @@ TEST_F(FolderMosaicTest, AMosaicMapNamingAFileThatIsGoneStartsAfreshWithoutLosin
     doc = Open();
     ASSERT_NE(doc->GetStorage(), nullptr);
     EXPECT_EQ(doc->GetItemCount(), 0);
-    ItemRef<CImageItem> fresh(NewItem("b.jpg"));
+    ItemRef<CImageItem> fresh(FileItem("b.jpg"));
     fresh->m_fields.comments = "new note";
     doc->MapItem(fresh.get());
     Close(doc);
@@ -217,7 +250,7 @@ TEST_F(FolderMosaicTest, AMosaicMapNamingAFileThatIsGoneStartsAfreshWithoutLosin
 TEST_F(FolderMosaicTest, AnItemChangedElsewhereReachesTheDocument)
 {
     CMosaicDoc* doc = Open();
-    ItemRef<CImageItem> item(NewItem("a.jpg"));
+    ItemRef<CImageItem> item(FileItem("a.jpg"));
     doc->MapItem(item.get());
     ASSERT_TRUE(doc->StoreItem(item.get()));
 
@@ -346,6 +379,7 @@ TEST(MosaicDoc, EachKindReadsItsOwnSectionAndConvertsTheOldSize)
 
 TEST(MosaicDocNames, AFolderWhoseNameIsNotUtf8KeepsItsItems)
 {
+    JpegFiles jpegs;
     MasterHere here;
     const std::string folder = HomePath("f\xF6to-\xFF");
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
@@ -385,4 +419,168 @@ TEST_F(FolderMosaicTest, TheWindowIsListedWhileItsDocumentIsOpen)
     doc->CloseContents();
     EXPECT_FALSE(IsDocumentOpen(kOpenKindMosaic, folder.c_str()));
     doc->Release();
+}
+
+namespace {
+
+// A mosaic frame as the folder watch sees it: it counts the watch's notices and answers each
+// the way the mosaic frame does, through its document.
+class CNoticeFrame : public CFrameWnd {
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_CORVA_MONITORING_NOTIFY) {
+            ++notices;
+            if (doc)
+                doc->OnFolderChangeNotice();
+            return 0;
+        }
+        return CFrameWnd::WindowProc(message, wParam, lParam);
+    }
+    CMosaicDoc* doc = nullptr;
+    int notices = 0;
+};
+
+// A folder mosaic document shown in a frame with one recording view.
+struct FramedMosaic {
+    explicit FramedMosaic(const std::string& folder)
+    {
+        frame = new CNoticeFrame;
+        EXPECT_TRUE(frame->Create(nullptr, "Mosaic"));
+        view = new CHintRecorder;
+        const RECT at { 0, 0, 100, 100 };
+        EXPECT_TRUE(view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, at, frame, 0xE900));
+        doc = new CMosaicDoc;
+        doc->SetPathName(folder.c_str(), FALSE);
+        doc->AddView(view);
+        frame->doc = doc;
+        EXPECT_TRUE(doc->LoadContents());
+        doc->Rescan(0, FALSE);
+    }
+    ~FramedMosaic()
+    {
+        frame->doc = nullptr;
+        doc->CloseContents();
+        frame->DestroyWindow(); // the view goes with it and leaves the document
+        doc->Release();
+    }
+    CNoticeFrame* frame;
+    CHintRecorder* view;
+    CMosaicDoc* doc;
+};
+
+// Image loading counted, every picture a 200 x 150 gradient.
+std::atomic<int> g_loads { 0 };
+KitBitmap* LoadGradient(LPCTSTR, CImageFileInfo*, LONG, LONG, BOOL, HANDLE)
+{
+    ++g_loads;
+    return album_test::MakeThumbnailBitmap(200, 150);
+}
+const ThumbnailImageSource kGradients { &LoadGradient };
+
+} // namespace
+
+TEST_F(FolderMosaicTest, FilesCopiedIntoTheFolderComeInOnOneNotice)
+{
+    WriteFileBytes(folder + "/old.jpg", "old");
+    FramedMosaic shown(folder);
+    CMosaicDoc* doc = shown.doc;
+    ASSERT_TRUE(doc->IsMonitoring());
+    EXPECT_EQ(doc->GetItemCount(), 1); // the refill at opening
+    shown.view->codes.clear();
+
+    for (const char* name : { "a.jpg", "b.jpg", "c.jpg", "notes.txt" })
+        WriteFileBytes(folder + "/" + name, name);
+    ASSERT_TRUE(here.Pump([&] { return shown.frame->notices > 0; }));
+    // One notice for the burst: the watch waits for the folder to settle.
+    here.Pump([] { return false; }, 1500);
+    EXPECT_EQ(shown.frame->notices, 1);
+    EXPECT_EQ(doc->GetItemCount(), 4);
+    for (const char* name : { "a.jpg", "b.jpg", "c.jpg" }) {
+        ItemRef<CImageItem> item(doc->FindItem(name));
+        ASSERT_TRUE(item) << name;
+        EXPECT_NE(item->m_id, 0u) << name; // written at once
+    }
+    EXPECT_TRUE(shown.view->Saw(kHintFolderContentsChanged));
+    EXPECT_TRUE(doc->IsLayoutModified());
+
+    // While the views move files themselves, no notice comes.
+    doc->SetMonitorNotify(FALSE);
+    WriteFileBytes(folder + "/d.jpg", "d");
+    here.Pump([] { return false; }, 1200);
+    EXPECT_EQ(shown.frame->notices, 1);
+    doc->SetMonitorNotify(TRUE);
+
+    // A file deleted: the next notice drops its item.
+    ASSERT_EQ(unlink((folder + "/a.jpg").c_str()), 0);
+    ASSERT_TRUE(here.Pump([&] { return shown.frame->notices > 1; }));
+    EXPECT_EQ(ItemRef<CImageItem>(doc->FindItem("a.jpg")), nullptr);
+    EXPECT_TRUE(ItemRef<CImageItem>(doc->FindItem("d.jpg")));
+
+    doc->StopMonitoring();
+    EXPECT_FALSE(doc->IsMonitoring());
+}
+
+TEST_F(FolderMosaicTest, AFolderOutOfReachKeepsItsItems)
+{
+    for (const char* name : { "a.jpg", "b.jpg" })
+        WriteFileBytes(folder + "/" + name, name);
+    CMosaicDoc* doc = Open();
+    ASSERT_EQ(doc->GetItemCount(), 2);
+    {
+        ItemRef<CImageItem> a(doc->FindItem("a.jpg"));
+        a->m_fields.comments = "remember me";
+        doc->StoreItem(a.get());
+    }
+
+    const std::string away = HomePath("away");
+    ASSERT_EQ(rename(folder.c_str(), away.c_str()), 0);
+    EXPECT_FALSE(doc->RefillFromFolder(0, FALSE));
+    EXPECT_FALSE(doc->OnFolderChangeNotice());
+    EXPECT_EQ(doc->GetItemCount(), 2);
+    doc->Rescan(0, TRUE);
+    EXPECT_EQ(doc->GetItemCount(), 2);
+    ASSERT_EQ(rename(away.c_str(), folder.c_str()), 0);
+    Close(doc);
+
+    doc = Open();
+    EXPECT_EQ(doc->GetItemCount(), 2);
+    ItemRef<CImageItem> back(doc->FindItem("a.jpg"));
+    ASSERT_TRUE(back);
+    EXPECT_STREQ(back->m_fields.comments, "remember me");
+    Close(doc);
+}
+
+TEST_F(FolderMosaicTest, ASecondOpeningReadsTheStoredThumbnails)
+{
+    SetThumbnailImageSource(&kGradients);
+    g_loads = 0;
+    WriteFileBytes(folder + "/a.jpg", "a");
+    CMosaicDoc* doc = Open();
+    {
+        ItemRef<CImageItem> item(doc->FindItem("a.jpg"));
+        ASSERT_TRUE(item);
+        EXPECT_TRUE(doc->MakeThumbnail(item.get(), 80, 80, FALSE, nullptr, FALSE));
+        EXPECT_EQ(g_loads, 1);
+        EXPECT_LE(item->m_thumbWidth, 80u);
+    }
+    Close(doc);
+
+    doc = Open();
+    {
+        ItemRef<CImageItem> item(doc->FindItem("a.jpg"));
+        ASSERT_TRUE(item);
+        EXPECT_TRUE(doc->MakeThumbnail(item.get(), 80, 80, FALSE, nullptr, FALSE));
+        EXPECT_EQ(g_loads, 1); // the stored copy, the file untouched
+        EXPECT_TRUE(item->HasThumbnail());
+
+        // New thumbnail settings: the picture stays shown until it is made again.
+        doc->MarkThumbnailsForRemaking();
+        EXPECT_TRUE(item->HasThumbnail());
+        EXPECT_EQ(item->m_madeThumbnail, 0u);
+        EXPECT_TRUE(doc->MakeThumbnail(item.get(), 80, 80, FALSE, nullptr, FALSE));
+        EXPECT_EQ(g_loads, 2);
+    }
+    Close(doc);
+    SetThumbnailImageSource(nullptr);
 }
