@@ -17,6 +17,7 @@
 // hook" below and answers the rescans as their IMosaicFolderDocument.
 #pragma once
 
+#include "album/album_maintenance_doc.h"
 #include "album/album_storage.h"
 #include "album/document_settings.h"
 #include "album/field_document.h"
@@ -28,12 +29,12 @@
 
 class CThumbnailSaver;
 
-// View hints of the mosaic family (ViewHint codes; the views' answers are theirs).
+// View hints of the mosaic family (ViewHint codes; the views' answers are theirs). Codes 10
+// (categories changed) and 33 (item added) come with the maintenance engines' hints.
 constexpr DWORD kHintAlbumGone = 2; // param 0: the album file disappeared
 constexpr DWORD kHintRescan = 4;
 constexpr DWORD kHintDisplayChanged = 5; // also: items were added
 constexpr DWORD kHintReloadFinished = 6;
-constexpr DWORD kHintCategoriesChanged = 10;
 constexpr DWORD kHintCustomFieldsChanged = 11;
 constexpr DWORD kHintSetupOpening = 17;
 constexpr DWORD kHintReloadStarts = 20;
@@ -42,7 +43,6 @@ constexpr DWORD kHintBeginUpdate = 22;
 constexpr DWORD kHintAlbumSettingsChanged = 23;
 constexpr DWORD kHintCollectChosenItems = 25; // param: CPtrArray* the views fill, AddRef'ed
 constexpr DWORD kHintAlbumRenamed = 30;
-constexpr DWORD kHintItemAdded = 33;
 constexpr DWORD kHintItemRemoved = 46;
 constexpr DWORD kHintStopViewWork = 51;
 constexpr DWORD kHintReloadMore = 60;
