@@ -201,8 +201,9 @@ public:
     CString JoinCategoryNames();
     CString JoinCustomFieldNames();
     BOOL HasCustomField(LPCTSTR name);
-    BOOL GetDataEntryLayout(DWORD kind, DWORD& labelWidth, DWORD& dataWidth);
-    void SetDataEntryLayout(DWORD kind, DWORD labelWidth, DWORD dataWidth);
+    // The album keeps the widths with its window layout, in the album file.
+    BOOL GetDataEntryLayout(DWORD kind, DWORD& labelWidth, DWORD& dataWidth) override;
+    void SetDataEntryLayout(DWORD kind, DWORD labelWidth, DWORD dataWidth) override;
 
     const CString& GetCurrentRoot() const { return m_currentRoot; }
     void SetCancel(BOOL cancel) { m_settings.cancel = cancel ? 1 : 0; }

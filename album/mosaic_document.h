@@ -46,6 +46,7 @@ constexpr DWORD kHintAlbumRenamed = 30;
 constexpr DWORD kHintItemRemoved = 46;
 constexpr DWORD kHintStopViewWork = 51;
 constexpr DWORD kHintReloadMore = 60;
+constexpr DWORD kQuerySortKey = 85; // the view's sort key
 constexpr DWORD kHintFolderContentsChanged = 62; // the folder watch's refresh changed items
 constexpr DWORD kHintContentsClosing = 64;
 constexpr DWORD kHintQueryPaste = 48; // a view answers non-zero when it took the paste
@@ -57,6 +58,13 @@ constexpr DWORD kBroadcastCategoriesChanged = 23;
 constexpr DWORD kBroadcastFieldMasksChanged = 26;
 constexpr DWORD kBroadcastThumbnailsReset = 27;
 constexpr DWORD kBroadcastCustomFieldsChanged = 29;
+
+// Commands of the menus the document fills.
+constexpr UINT kCommandSortFieldFirst = 36648;
+constexpr UINT kCommandNoSavedResults = 36904;
+constexpr UINT kCommandSavedResultsFirst = 36905;
+constexpr UINT kCommandNoSavedOrder = 37007;
+constexpr UINT kCommandSavedOrderFirst = 37008;
 
 // UpdateItem: what to take over from the changed item.
 constexpr DWORD kUpdateAdjustments = 2; // bit 1
@@ -108,6 +116,7 @@ public:
 
     // ---- settings -------------------------------------------------------------------------
     DocumentSettings& GetSettings() { return m_settings; }
+    CWindowLayout& GetWindowLayout() { return m_layout; }
     DWORD GetColor(int index) const; // 0 ColorBk .. 4 ColorGrid
     void SetColor(int index, DWORD color);
     CMapStringToPtr& GetCategoryMap() { return m_categoryMap; }
@@ -221,6 +230,76 @@ public:
     // FALSE in the album family: an album keeps its file when it has no items.
     virtual BOOL DeletesEmptyStorage() { return TRUE; }
 
+    // ---- found items, saved results and orders ------------------------------------------------
+    // The "&Rescan" command: the views rescan (hint 4).
+    void RequestRescan() { Notify(nullptr, kHintRescan, 0); }
+    // Takes the list and marks it to be written.
+    void SetFoundList(const CDWordArray& ids);
+    const CDWordArray& GetFoundList() const { return m_settings.foundItems; }
+    // Under the current saved-results name when there is one (not in a browser), else stream
+    // "FOUND"; nothing without a writable storage.
+    void SaveFoundList();
+    struct FoundFilter {
+        DWORD mode = 0; // the document's filter: 0; a pane's: its flag A
+        DWORD restrict = 0; // the document's: flag A or B; a pane's: its flag B
+        const CDWordArray* list = nullptr; // the found list while it restricts
+    };
+    void GetFoundItemsFilter(FoundFilter& out);
+    // pane: 1, 2, 4 or 8.
+    virtual void GetPaneFoundFilter(DWORD pane, FoundFilter& out);
+    // The storage's CustomFilters and CustomOrders; without a storage nothing is listed or read
+    // and nothing is written. criteria is the search criteria record kept with saved results.
+    void ListSavedResults(CStringArray& names);
+    BOOL LoadSavedResults(LPCTSTR name, CDWordArray& ids, CObject& criteria);
+    BOOL SaveSavedResults(LPCTSTR name, const CDWordArray& ids, CObject& criteria);
+    BOOL DeleteSavedResults(LPCTSTR name);
+    void ListSavedOrders(CStringArray& names);
+    BOOL LoadSavedOrder(LPCTSTR name, CDWordArray& ids);
+    BOOL SaveSavedOrder(LPCTSTR name, const CDWordArray& ids);
+    BOOL DeleteSavedOrder(LPCTSTR name);
+    // The setters also mark the settings changed.
+    void SetCurrentOrderName(LPCTSTR name);
+    const CString& GetCurrentOrderName() const { return m_settings.currentOrderName; }
+    void SetCurrentResultsName(LPCTSTR name);
+    const CString& GetCurrentResultsName() const { return m_settings.currentResultsName; }
+
+    // ---- menus the frame fills when a popup opens ---------------------------------------------
+    // One item per field of the sort use with a name (ids from kCommandSortFieldFirst), the
+    // field the active view sorts by checked.
+    void BuildSortMenu(HMENU menu);
+    void BuildSavedResultsMenu(HMENU menu);
+    void BuildSavedOrdersMenu(HMENU menu);
+
+    // ---- pane properties (pane 1, 2, 4 or 8; any other gives 0 and takes nothing) ------------
+    // Every setter marks the layout changed; sort field, direction and the found-filter flags
+    // are also copied into the settings that filter and sort.
+    DWORD GetPaneSortField(DWORD pane);
+    void SetPaneSortField(DWORD pane, DWORD value);
+    DWORD GetPaneSortDescending(DWORD pane);
+    void SetPaneSortDescending(DWORD pane, DWORD value);
+    DWORD GetPaneFoundFilterA(DWORD pane);
+    void SetPaneFoundFilterA(DWORD pane, DWORD value);
+    DWORD GetPaneFoundFilterB(DWORD pane);
+    void SetPaneFoundFilterB(DWORD pane, DWORD value);
+    DWORD GetPaneTopItem(DWORD pane); // kept as 16 bits
+    void SetPaneTopItem(DWORD pane, DWORD value);
+    DWORD GetPaneShowThumbNumber(DWORD pane);
+    void SetPaneShowThumbNumber(DWORD pane, DWORD value);
+    DWORD GetPaneShowThumbName(DWORD pane);
+    void SetPaneShowThumbName(DWORD pane, DWORD value);
+    DWORD GetPaneDrawGrid(DWORD pane);
+    void SetPaneDrawGrid(DWORD pane, DWORD value);
+    DWORD GetPaneShowStates(DWORD pane);
+    void SetPaneShowStates(DWORD pane, DWORD value);
+    DWORD GetPaneThumbStyle(DWORD pane); // 2 without such a pane
+    void SetPaneThumbStyle(DWORD pane, DWORD value);
+    void SetPaneViewStyle(DWORD pane, DWORD value);
+
+    // The label and data widths of the data-entry kinds (0 all custom fields, 1 all EXIF
+    // fields, 2 custom, 3 EXIF), section "DlgItemData"; FALSE for another kind.
+    virtual BOOL GetDataEntryLayout(DWORD kind, DWORD& labelWidth, DWORD& dataWidth);
+    virtual void SetDataEntryLayout(DWORD kind, DWORD labelWidth, DWORD dataWidth);
+
     // ---- IFieldDocument ---------------------------------------------------------------------
     BOOL IsAlbumDocument() const override { return m_mode != 0; }
     const CStringArray& GetCustomFieldNames() const override { return m_settings.customFieldNames; }
@@ -248,6 +327,8 @@ protected:
         DWORD viewStyles[4];
     };
     virtual const KindSettings& GetKindSettings() const;
+    // The record of pane bit 1, 2, 4 or 8, or null.
+    PaneRecord* PaneOf(DWORD pane);
     // The streams written only while their flags say so: custom fields and music (and, with
     // search, the criteria) after a settings change, the found list, the categories.
     void SaveFlaggedStreams(BOOL withSearch);

@@ -4,7 +4,8 @@
 // the stored order with two items on one position, update batches and reloads as the views
 // see them, an emptied folder's mosaic file, a mosaic map naming a file that is gone, items
 // changed in another document, the items the views offer when paths are collected, the folder
-// watch and rescans as the document runs them, and thumbnails kept in the mosaic file.
+// watch and rescans as the document runs them, thumbnails kept in the mosaic file, saved
+// orders and results with their menus, the sort menu, and the pane properties.
 #include "album/album_document.h"
 #include "album/mosaic_document.h"
 #include "album/thumbnail_maker.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -583,4 +585,230 @@ TEST_F(FolderMosaicTest, ASecondOpeningReadsTheStoredThumbnails)
     }
     Close(doc);
     SetThumbnailImageSource(nullptr);
+}
+
+namespace {
+
+std::vector<std::pair<UINT, std::string>> MenuItems(HMENU menu)
+{
+    std::vector<std::pair<UINT, std::string>> items;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        char text[256] = {};
+        const UINT id = GetMenuItemID(menu, i);
+        GetMenuString(menu, id, text, sizeof text, MF_BYCOMMAND);
+        items.emplace_back(id, text);
+    }
+    return items;
+}
+
+// A view that sorts by a given key.
+class CSortingView : public CHintRecorder {
+public:
+    void OnUpdate(CView* sender, LPARAM lHint, CObject* hintObject) override
+    {
+        CHintRecorder::OnUpdate(sender, lHint, hintObject);
+        auto* hint = reinterpret_cast<ViewHint*>(lHint);
+        if (hint->code == kQuerySortKey)
+            hint->param = sortKey;
+    }
+    DWORD sortKey = 0;
+};
+
+} // namespace
+
+TEST_F(FolderMosaicTest, SavedOrdersAndResultsFillTheirMenus)
+{
+    CMosaicDoc* doc = Open();
+    HMENU orders = CreatePopupMenu();
+    doc->BuildSavedOrdersMenu(orders);
+    auto items = MenuItems(orders);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].first, kCommandNoSavedOrder);
+    EXPECT_EQ(items[0].second, "(No saved order)");
+    EXPECT_TRUE(GetMenuState(orders, kCommandNoSavedOrder, MF_BYCOMMAND) & MF_GRAYED);
+    DestroyMenu(orders);
+
+    CDWordArray ids;
+    ids.Add(3);
+    ids.Add(1);
+    ASSERT_TRUE(doc->SaveSavedOrder("Trip", ids));
+    ASSERT_TRUE(doc->SaveSavedOrder("Best", ids));
+    orders = CreatePopupMenu();
+    doc->BuildSavedOrdersMenu(orders);
+    items = MenuItems(orders);
+    ASSERT_EQ(items.size(), 2u);
+    std::set<std::string> names;
+    for (size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i].first, kCommandSavedOrderFirst + i);
+        names.insert(items[i].second);
+    }
+    EXPECT_EQ(names, (std::set<std::string> { "Trip", "Best" }));
+    DestroyMenu(orders);
+    CDWordArray back;
+    ASSERT_TRUE(doc->LoadSavedOrder("Trip", back));
+    EXPECT_EQ(std::vector<DWORD>(back.begin(), back.end()), (std::vector<DWORD> { 3, 1 }));
+    EXPECT_TRUE(doc->DeleteSavedOrder("Trip"));
+
+    HMENU results = CreatePopupMenu();
+    doc->BuildSavedResultsMenu(results);
+    items = MenuItems(results);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].first, kCommandNoSavedResults);
+    EXPECT_EQ(items[0].second, "(no saved search results)");
+    DestroyMenu(results);
+
+    // The found list goes under the current saved-results name when there is one.
+    doc->SetFoundList(ids);
+    doc->SetCurrentResultsName("Sunsets");
+    EXPECT_STREQ(doc->GetCurrentResultsName(), "Sunsets");
+    doc->SaveFoundList();
+    CStringArray saved;
+    doc->ListSavedResults(saved);
+    ASSERT_EQ(saved.GetSize(), 1);
+    EXPECT_STREQ(saved[0], "Sunsets");
+    CStoredBlob criteria;
+    ASSERT_TRUE(doc->LoadSavedResults("Sunsets", back, criteria));
+    EXPECT_EQ(back.GetSize(), 2);
+    doc->SetCurrentResultsName("");
+    ids.Add(7);
+    doc->SetFoundList(ids);
+    doc->SaveFoundList(); // stream "FOUND"
+    CDWordArray found;
+    ASSERT_TRUE(doc->GetStorage()->LoadFoundItems(found));
+    EXPECT_EQ(found.GetSize(), 3);
+    Close(doc);
+
+    // A document without a storage lists nothing and stores nothing.
+    auto* bare = new CMosaicDoc;
+    EXPECT_FALSE(bare->SaveSavedOrder("x", ids));
+    bare->SaveFoundList();
+    HMENU none = CreatePopupMenu();
+    bare->BuildSavedOrdersMenu(none);
+    EXPECT_EQ(GetMenuItemCount(none), 1);
+    DestroyMenu(none);
+    bare->Release();
+}
+
+TEST(MosaicDoc, PanePropertiesMarkTheLayoutAndFeedTheFilterSettings)
+{
+    auto* doc = new CMosaicDoc;
+    struct Property {
+        DWORD (CMosaicDoc::*get)(DWORD);
+        void (CMosaicDoc::*set)(DWORD, DWORD);
+        DWORD DocumentSettings::*copy; // null: no settings copy
+    };
+    const Property properties[] = {
+        { &CMosaicDoc::GetPaneSortField, &CMosaicDoc::SetPaneSortField,
+            &DocumentSettings::lastSortKey },
+        { &CMosaicDoc::GetPaneSortDescending, &CMosaicDoc::SetPaneSortDescending,
+            &DocumentSettings::lastDescending },
+        { &CMosaicDoc::GetPaneFoundFilterA, &CMosaicDoc::SetPaneFoundFilterA,
+            &DocumentSettings::foundFilterA },
+        { &CMosaicDoc::GetPaneFoundFilterB, &CMosaicDoc::SetPaneFoundFilterB,
+            &DocumentSettings::foundFilterB },
+        { &CMosaicDoc::GetPaneShowThumbNumber, &CMosaicDoc::SetPaneShowThumbNumber, nullptr },
+        { &CMosaicDoc::GetPaneShowThumbName, &CMosaicDoc::SetPaneShowThumbName, nullptr },
+        { &CMosaicDoc::GetPaneDrawGrid, &CMosaicDoc::SetPaneDrawGrid, nullptr },
+        { &CMosaicDoc::GetPaneShowStates, &CMosaicDoc::SetPaneShowStates, nullptr },
+        { &CMosaicDoc::GetPaneThumbStyle, &CMosaicDoc::SetPaneThumbStyle, nullptr },
+        { &CMosaicDoc::GetPaneTopItem, &CMosaicDoc::SetPaneTopItem, nullptr },
+    };
+    DWORD value = 40;
+    for (const Property& p : properties) {
+        for (DWORD pane : { 1u, 2u, 4u, 8u }) {
+            doc->GetWindowLayout().layoutChanged = 0;
+            ++value;
+            (doc->*p.set)(pane, value);
+            EXPECT_EQ((doc->*p.get)(pane), value);
+            EXPECT_TRUE(doc->IsLayoutModified());
+            if (p.copy)
+                EXPECT_EQ(doc->GetSettings().*p.copy, value);
+        }
+        // No such pane: nothing taken, nothing marked.
+        doc->GetWindowLayout().layoutChanged = 0;
+        (doc->*p.set)(3, 999);
+        EXPECT_FALSE(doc->IsLayoutModified());
+    }
+    EXPECT_EQ(doc->GetPaneThumbStyle(3), 2u);
+    EXPECT_EQ(doc->GetPaneSortField(16), 0u);
+    doc->SetPaneTopItem(1, 0x12345);
+    EXPECT_EQ(doc->GetPaneTopItem(1), 0x2345u);
+
+    // Found filters: the document's restricts while flag A or B is set; a pane's by its B.
+    CDWordArray ids;
+    ids.Add(5);
+    doc->SetFoundList(ids);
+    doc->SetPaneFoundFilterA(2, 0);
+    doc->SetPaneFoundFilterB(2, 0);
+    CMosaicDoc::FoundFilter filter;
+    doc->GetFoundItemsFilter(filter);
+    EXPECT_EQ(filter.restrict, 0u);
+    EXPECT_EQ(filter.list, nullptr);
+    doc->SetPaneFoundFilterB(4, 1);
+    doc->GetFoundItemsFilter(filter);
+    EXPECT_EQ(filter.restrict, 1u);
+    ASSERT_NE(filter.list, nullptr);
+    EXPECT_EQ(filter.list->GetSize(), 1);
+    doc->GetPaneFoundFilter(4, filter);
+    EXPECT_EQ(filter.restrict, 1u);
+    EXPECT_NE(filter.list, nullptr);
+    doc->GetPaneFoundFilter(2, filter);
+    EXPECT_EQ(filter.list, nullptr);
+
+    // Data-entry widths of a folder mosaic live in the settings.
+    doc->SetDataEntryLayout(2, 110, 260);
+    doc->SetDataEntryLayout(4, 1, 1); // no such kind
+    DWORD label = 0, data = 0;
+    EXPECT_TRUE(doc->GetDataEntryLayout(2, label, data));
+    EXPECT_EQ(label, 110u);
+    EXPECT_EQ(data, 260u);
+    EXPECT_EQ(ReadSettingDword("DlgItemData", "LabelCustomCX", 0), 110u);
+    EXPECT_FALSE(doc->GetDataEntryLayout(4, label, data));
+
+    doc->RequestRescan();
+    doc->Release();
+}
+
+TEST_F(FolderMosaicTest, TheSortMenuListsNamedFieldsAndChecksTheActiveViewsField)
+{
+    auto* frame = new CFrameWnd;
+    ASSERT_TRUE(frame->Create(nullptr, "Mosaic"));
+    auto* view = new CSortingView;
+    const RECT at { 0, 0, 100, 100 };
+    ASSERT_TRUE(view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, at, frame, 0xE900));
+    auto* doc = new CMosaicDoc;
+    doc->AddView(view);
+    frame->SetActiveView(view);
+
+    CDWordArray fields;
+    doc->GetSettings().fieldMasks.GetFieldList(2, fields, doc);
+    int chosen = -1;
+    for (INT_PTR i = 0; i < fields.GetSize() && chosen < 0; ++i) {
+        CString name;
+        GetFieldName(static_cast<int>(fields[i]), doc, name);
+        if (fields[i] > 3 && !name.IsEmpty())
+            chosen = static_cast<int>(fields[i]);
+    }
+    ASSERT_GE(chosen, 0) << "the sort use names no field";
+    view->sortKey = static_cast<DWORD>(chosen + 6);
+
+    HMENU menu = CreatePopupMenu();
+    doc->BuildSortMenu(menu);
+    const auto items = MenuItems(menu);
+    ASSERT_FALSE(items.empty());
+    int checked = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i].first, kCommandSortFieldFirst + i);
+        EXPECT_FALSE(items[i].second.empty());
+        if (GetMenuState(menu, items[i].first, MF_BYCOMMAND) & MF_CHECKED) {
+            ++checked;
+            CString name;
+            GetFieldName(chosen, doc, name);
+            EXPECT_EQ(items[i].second, std::string(name));
+        }
+    }
+    EXPECT_EQ(checked, 1);
+    DestroyMenu(menu);
+    frame->DestroyWindow();
+    doc->Release();
 }
