@@ -47,6 +47,22 @@ constexpr DWORD kHintItemRemoved = 46;
 constexpr DWORD kHintStopViewWork = 51;
 constexpr DWORD kHintReloadMore = 60;
 constexpr DWORD kQuerySortKey = 85; // the view's sort key
+constexpr DWORD kHintItemRedraw = 2; // param: the item (param 0: the album is gone)
+constexpr DWORD kHintItemMark = 7; // param: ItemMark*
+constexpr DWORD kHintItemRelinked = 80; // param: the item whose path changed
+constexpr DWORD kHintSelectionMarkOn = 91;
+constexpr DWORD kHintSelectionMarkOff = 92;
+constexpr DWORD kQueryCellSize = 26; // low word cx, high word cy
+constexpr DWORD kQueryAny = 45;
+constexpr DWORD kQueryFocusedItem = 87; // the item, AddRef'ed, or 0
+constexpr DWORD kBroadcastFolderReload = 28;
+
+// What hint 7 carries: an item's new bookmark value.
+struct ItemMark {
+    DWORD value;
+    CImageItem* item;
+};
+// UpdateItem and TransferItemData: bit 1 the image adjustments, bit 2 the field block.
 constexpr DWORD kHintFolderContentsChanged = 62; // the folder watch's refresh changed items
 constexpr DWORD kHintContentsClosing = 64;
 constexpr DWORD kHintQueryPaste = 48; // a view answers non-zero when it took the paste
@@ -229,6 +245,69 @@ public:
     virtual void SaveContents();
     // FALSE in the album family: an album keeps its file when it has no items.
     virtual BOOL DeletesEmptyStorage() { return TRUE; }
+
+    // ---- items changed elsewhere ----------------------------------------------------------------
+    // The item (mapped here, already carrying its new path) got another file: another item of
+    // that path is dropped (hint 46), the item is mapped under its new key, written, and its
+    // thumbnail remade when its file is there (else it is marked missing); hints 80 and 2.
+    void OnItemPathChanged(CImageItem* item);
+    // TRUE when no other item is mapped under path, or the user agreed to replace its link.
+    BOOL ConfirmReplaceLink(LPCTSTR path, CImageItem* item);
+    // The bookmark of the item of path (broadcast 33); hint 7; the item written.
+    void SetItemMark(LPCTSTR path, DWORD value);
+    void NotifyItemMark(DWORD value, CImageItem* item);
+    // Carries the items' data (what: bit 1 adjustments, bit 2 fields) to the document of the
+    // folder or album their files were copied or moved into; consumes one reference of each.
+    void TransferItemData(
+        const CPtrArray& items, LPCTSTR targetPath, BOOL targetIsAlbum, DWORD what, BOOL skipSelf);
+
+    // ---- categories and custom fields that travel with items ------------------------------------
+    // Appends the parts of the default category names ("Date|Location").
+    static void LoadDefaultCategoryNames(CStringArray& names);
+    // The map and names rebuilt in the list's order; stream "Cats" written.
+    void SetCategories(const CStringArray& names, const CDWordArray& ids);
+    DWORD GetMaxCategoryId() const;
+    // The record's category ids from its chosen category names (unknown names skipped).
+    void ResolveCategoryIds(ItemInitialValues& record) const;
+    // Appends the names of the item's category ids (nothing in the parking document).
+    void ExportCategoryNames(const CImageItem* item, CStringArray& names);
+    INT_PTR GetCustomFieldCount() const { return m_settings.customFieldNames.GetSize(); }
+    BOOL GetCustomFieldName(CString& out, INT_PTR index) const;
+    // The item carries the document's custom field names, so a receiver maps values by name.
+    void ExportFieldNames(CImageItem* item) const;
+    // Custom field names (when the record has none) and the document's categories.
+    void ExportFieldVocabulary(ItemInitialValues& record) const;
+    // Each value goes to every custom field of its name (case ignored).
+    void ImportCustomFieldValues(CStringArray& out, const CMapStringToString& values) const;
+    // The names of the fields of a use (the caller deletes the array).
+    virtual CStringArray* GetFieldNames(int use);
+
+    // ---- collecting
+    // ------------------------------------------------------------------------------ The resolved
+    // paths of the items that are not album files, filtered and sorted as the document shows them.
+    void GetSortedFileList(CStringArray& out);
+    // A new item for a file: its time, size and file information read, added now.
+    static CImageItem* NewItemForFile(LPCTSTR path, BOOL album);
+
+    // ---- small queries
+    // ----------------------------------------------------------------------------- The frame's
+    // active view when it is a mosaic view, else the first view that answers query 14 with 0 to 3;
+    // null without one.
+    CView* GetMosaicView();
+    // An album: the file name of path; a folder mosaic: path.
+    void GetItemName(CString& out, LPCTSTR path);
+    // The folder files are copied into: a folder mosaic's path, nothing for an album.
+    void GetFolderForTransfer(CString& out);
+    virtual void GetDefaultFolder(CString& out);
+    SIZE GetThumbnailSize() const;
+    SIZE GetCellSize(); // 0 x 0 without a view of pane 1
+    DWORD_PTR AskViewsAny(DWORD_PTR param);
+    void NotifySelectionMark(DWORD_PTR param, BOOL on);
+    // The focused item of the mosaic view, AddRef'ed, or null.
+    CImageItem* GetFocusedItem();
+    BOOL IsDragSource() const { return m_dragSource != 0; }
+    void SetDragSource(BOOL on) { m_dragSource = on ? 1 : 0; }
+    BOOL GetStorageFileInfo(CString& workingPath, CString& path, DWORD& serial);
 
     // ---- found items, saved results and orders ------------------------------------------------
     // The "&Rescan" command: the views rescan (hint 4).

@@ -5,8 +5,10 @@
 // see them, an emptied folder's mosaic file, a mosaic map naming a file that is gone, items
 // changed in another document, the items the views offer when paths are collected, the folder
 // watch and rescans as the document runs them, thumbnails kept in the mosaic file, saved
-// orders and results with their menus, the sort menu, and the pane properties.
+// orders and results with their menus, the sort menu, the pane properties, items relinked or
+// carried to another folder, and the vocabulary that travels with items.
 #include "album/album_document.h"
+#include "album/document_helpers.h"
 #include "album/mosaic_document.h"
 #include "album/thumbnail_maker.h"
 
@@ -811,4 +813,163 @@ TEST_F(FolderMosaicTest, TheSortMenuListsNamedFieldsAndChecksTheActiveViewsField
     DestroyMenu(menu);
     frame->DestroyWindow();
     doc->Release();
+}
+
+TEST_F(FolderMosaicTest, AFileGivenAnotherItemsNameDropsThatItemFirst)
+{
+    for (const char* name : { "a.jpg", "b.jpg" })
+        WriteFileBytes(folder + "/" + name, name);
+    CMosaicDoc* doc = Open();
+    ASSERT_EQ(doc->GetItemCount(), 2);
+    CHintRecorder view;
+    doc->AddView(&view);
+    ItemRef<CImageItem> a(doc->FindItem("a.jpg"));
+    ItemRef<CImageItem> b(doc->FindItem("b.jpg"));
+    ASSERT_TRUE(a && b);
+
+    EXPECT_TRUE(doc->ConfirmReplaceLink("c.jpg", a.get())); // no other item: no question
+    ASSERT_EQ(rename((folder + "/a.jpg").c_str(), (folder + "/b.jpg").c_str()), 0);
+    a->m_path = "b.jpg";
+    doc->OnItemPathChanged(a.get());
+    EXPECT_EQ(doc->GetItemCount(), 1);
+    EXPECT_EQ(ItemRef<CImageItem>(doc->FindItem("b.jpg")).get(), a.get());
+    EXPECT_EQ(b->GetRefCount(), 1); // the map let go of it
+    const auto at = [&](DWORD code) {
+        return std::find(view.codes.begin(), view.codes.end(), code) - view.codes.begin();
+    };
+    ASSERT_TRUE(view.Saw(kHintItemRemoved));
+    EXPECT_LT(at(kHintItemRemoved), at(kHintItemRelinked));
+    EXPECT_TRUE(view.Saw(kHintItemRedraw));
+    EXPECT_EQ(a->m_brokenLink, 0u);
+
+    a->m_path = "nowhere.jpg"; // linked to a file that is not there
+    doc->OnItemPathChanged(a.get());
+    EXPECT_EQ(a->m_brokenLink, 1u);
+    EXPECT_EQ(ItemRef<CImageItem>(doc->FindItem("nowhere.jpg")).get(), a.get());
+
+    doc->SetItemMark((folder + "/nowhere.jpg").c_str(), 1);
+    EXPECT_EQ(a->m_bookmark, 1u);
+    EXPECT_TRUE(view.Saw(kHintItemMark));
+    doc->RemoveView(&view);
+    Close(doc);
+}
+
+TEST_F(FolderMosaicTest, ItemDataFollowsFilesIntoAFolderNoWindowShows)
+{
+    WriteFileBytes(folder + "/a.jpg", "a");
+    CMosaicDoc* doc = Open();
+    ItemRef<CImageItem> a(doc->FindItem("a.jpg"));
+    ASSERT_TRUE(a);
+    a->m_fields.comments = "carried";
+    const DWORD ownId = a->m_id;
+
+    const std::string other = HomePath("other");
+    ASSERT_EQ(mkdir(other.c_str(), 0755), 0);
+    WriteFileBytes(other + "/a.jpg", "a"); // the file was copied there
+    CPtrArray items;
+    a->AddRef();
+    items.Add(a.get());
+    doc->TransferItemData(items, other.c_str(), FALSE, kUpdateFields, TRUE);
+    EXPECT_EQ(a->GetRefCount(), 2); // the call's reference was consumed
+    EXPECT_EQ(a->m_id, ownId); // the source's record is left as it was
+    EXPECT_STREQ(a->m_path, "a.jpg");
+
+    // To its own folder with skipSelf: nothing.
+    a->AddRef();
+    doc->TransferItemData(items, folder.c_str(), FALSE, kUpdateFields, TRUE);
+    EXPECT_EQ(a->GetRefCount(), 2);
+    Close(doc);
+
+    auto* target = new CMosaicDoc;
+    target->SetPathName(other.c_str(), FALSE);
+    ASSERT_TRUE(target->LoadContents());
+    target->Rescan(0, TRUE);
+    ItemRef<CImageItem> carried(target->FindItem("a.jpg"));
+    ASSERT_TRUE(carried);
+    EXPECT_STREQ(carried->m_fields.comments, "carried");
+    target->CloseContents();
+    target->Release();
+}
+
+TEST(MosaicDoc, CategoriesAndCustomFieldsThatTravelWithItems)
+{
+    auto* doc = new CMosaicDoc(1);
+    CStringArray defaults;
+    CMosaicDoc::LoadDefaultCategoryNames(defaults);
+    ASSERT_EQ(defaults.GetSize(), 2);
+    EXPECT_STREQ(defaults[0], "Date");
+    EXPECT_STREQ(defaults[1], "Location");
+
+    CStringArray names;
+    CDWordArray ids;
+    for (auto [name, id] : { std::pair<const char*, DWORD> { "Sea", 4 }, { "Hills", 9 } }) {
+        names.Add(name);
+        ids.Add(id);
+    }
+    doc->SetCategories(names, ids);
+    EXPECT_EQ(doc->GetMaxCategoryId(), 9u);
+    ASSERT_EQ(doc->GetCategoryNames().GetSize(), 2);
+    EXPECT_STREQ(doc->GetCategoryNames()[1], "Hills");
+
+    ItemInitialValues record;
+    record.chosenCategories.Add("Hills");
+    record.chosenCategories.Add("Nowhere");
+    doc->GetSettings().customFieldNames.Add("Place");
+    doc->GetSettings().customFieldNames.Add("Who");
+    doc->ExportFieldVocabulary(record);
+    EXPECT_EQ(std::vector<DWORD>(record.categoryIds.begin(), record.categoryIds.end()),
+        std::vector<DWORD> { 9 });
+    EXPECT_EQ(record.fieldValues.GetCount(), 2);
+    EXPECT_EQ(record.categoryNames.GetSize(), 2);
+
+    ItemRef<CImageItem> item(NewItem("a.jpg"));
+    item->m_fields.categoryIds.Add(4);
+    item->m_fields.categoryIds.Add(77); // no such category
+    CStringArray exported;
+    doc->ExportCategoryNames(item.get(), exported);
+    ASSERT_EQ(exported.GetSize(), 1);
+    EXPECT_STREQ(exported[0], "Sea");
+    doc->ExportFieldNames(item.get());
+    EXPECT_EQ(item->m_fields.carriedCustomFieldNames.GetSize(), 2);
+
+    CMapStringToString values;
+    values.SetAt("who", "Ann");
+    values.SetAt("Unknown", "x");
+    CStringArray custom;
+    doc->ImportCustomFieldValues(custom, values);
+    ASSERT_EQ(custom.GetSize(), 2);
+    EXPECT_TRUE(custom[0].IsEmpty());
+    EXPECT_STREQ(custom[1], "Ann");
+    CString name;
+    EXPECT_TRUE(doc->GetCustomFieldName(name, 1));
+    EXPECT_STREQ(name, "Who");
+    EXPECT_FALSE(doc->GetCustomFieldName(name, 2));
+    doc->Release();
+}
+
+TEST_F(FolderMosaicTest, TheSortedFileListLeavesAlbumFilesOut)
+{
+    for (const char* name : { "c.jpg", "a.jpg", "b.jpg" })
+        WriteFileBytes(folder + "/" + name, name);
+    CMosaicDoc* doc = Open();
+    ItemRef<CImageItem> album(NewItem("x.kda"));
+    album->m_albumFile = 1;
+    doc->MapItem(album.get());
+    doc->GetSettings().lastSortKey = kSortName;
+    CStringArray files;
+    doc->GetSortedFileList(files);
+    std::vector<std::string> got(files.begin(), files.end());
+    EXPECT_EQ(got,
+        (std::vector<std::string> { folder + "/a.jpg", folder + "/b.jpg", folder + "/c.jpg" }));
+    doc->UnmapItem("x.kda");
+
+    CString text;
+    doc->GetItemName(text, (folder + "/a.jpg").c_str());
+    EXPECT_EQ(std::string(text), folder + "/a.jpg");
+    doc->GetFolderForTransfer(text);
+    EXPECT_EQ(std::string(text), folder);
+    EXPECT_EQ(doc->GetThumbnailSize().cx, static_cast<LONG>(doc->GetSettings().sizeCX));
+    ItemRef<CImageItem> fresh(CMosaicDoc::NewItemForFile((folder + "/a.jpg").c_str(), FALSE));
+    EXPECT_EQ(fresh->m_fileSize, 5u);
+    Close(doc);
 }
