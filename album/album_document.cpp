@@ -65,16 +65,6 @@ BOOL MovePathToRoot(
     return TRUE;
 }
 
-FILETIME LocalNow()
-{
-    FILETIME now {};
-    FILETIME local {};
-    GetSystemTimeAsFileTime(&now);
-    if (!FileTimeToLocalFileTime(&now, &local))
-        return FILETIME {};
-    return local;
-}
-
 DWORD CategoryIdOf(void* value)
 {
     return static_cast<DWORD>(reinterpret_cast<DWORD_PTR>(value));
@@ -573,7 +563,7 @@ BOOL CAlbumDoc::AddFiles(const CStringArray& paths, const ItemInitialValues* ini
         ItemRef<CBaseItem> present(FindItem(path));
         if (!present) {
             ItemRef<CImageItem> item(CreateItem());
-            item->SetDateAdded(LocalNow());
+            item->SetDateAdded(LocalFileTimeNow());
             item->m_path = path;
             item->m_orderPosition = next++ & 0xFFFF;
             item->m_dirty = 1;
@@ -671,7 +661,7 @@ BOOL CAlbumDoc::AddFileItem(LPCTSTR path, const ItemInitialValues* initial,
     CDWordArray ids;
     const LONG highest = BuildItemDirectory(ids);
     ItemRef<CImageItem> item(CreateItem());
-    item->SetDateAdded(LocalNow());
+    item->SetDateAdded(LocalFileTimeNow());
     item->m_bookmark = bookmark ? 1 : 0;
     item->m_path = path;
     item->m_orderPosition = static_cast<DWORD>(highest + 1) & 0xFFFF;
@@ -698,7 +688,7 @@ void CAlbumDoc::AddItemRecords(const CPtrArray& items, LPCTSTR folder)
         if (!source)
             continue;
         ItemRef<CImageItem> item(CreateItem());
-        item->SetDateAdded(LocalNow());
+        item->SetDateAdded(LocalFileTimeNow());
         item->m_path
             = folder && *folder ? CombinePath(folder, source->m_path) : CString(source->m_path);
         item->m_orderPosition = next++ & 0xFFFF;

@@ -14,19 +14,6 @@
 #include "platform/afx/frame_wnd.h"
 #include "platform/win32/user/user.h"
 
-namespace {
-
-FILETIME LocalNow()
-{
-    FILETIME utc {}, local {};
-    GetSystemTimeAsFileTime(&utc);
-    if (!FileTimeToLocalFileTime(&utc, &local))
-        return utc;
-    return local;
-}
-
-} // namespace
-
 // ---- items changed elsewhere
 // ----------------------------------------------------------------------
 
@@ -350,7 +337,7 @@ CImageItem* CMosaicDoc::NewItemForFile(LPCTSTR path, BOOL album)
         item->m_fileSize = data.nFileSizeLow;
     }
     item->ReadFileInfo(item->m_path);
-    item->SetDateAdded(LocalNow());
+    item->SetDateAdded(LocalFileTimeNow());
     return item;
 }
 
