@@ -6,6 +6,7 @@
 #include "album/album_document.h"
 
 #include "album/album_storage_sharing.h"
+#include "album/path_repair.h"
 #include "core/data_folders.h"
 #include "core/file_functions.h"
 #include "core/path_functions.h"
@@ -62,16 +63,6 @@ BOOL MovePathToRoot(
         tail = tail.Mid(1);
     out = CombinePath(toRoot, tail);
     return TRUE;
-}
-
-FILETIME LocalNow()
-{
-    FILETIME now {};
-    FILETIME local {};
-    GetSystemTimeAsFileTime(&now);
-    if (!FileTimeToLocalFileTime(&now, &local))
-        return FILETIME {};
-    return local;
 }
 
 DWORD CategoryIdOf(void* value)
@@ -165,6 +156,9 @@ BOOL CAlbumDoc::LoadContents()
     const BOOL got = CMosaicDoc::LoadContents();
     if (!got && !m_noStoredContents)
         ReportOpenFailure();
+    m_slideShow = CStoredBlob();
+    if (got && m_pStorage)
+        m_pStorage->LoadSlideshowSettings(m_slideShow);
     return got;
 }
 
@@ -188,8 +182,223 @@ void CAlbumDoc::Rescan(DWORD checkFiles, BOOL noRestart)
 
 void CAlbumDoc::CloseContents()
 {
-    StopKeywordIndex();
+    // Stops the keyword thread and writes the list while the storage is still held; the
+    // mosaic close then stops the watch through StopMonitoring.
+    m_keywordIndex.SaveKeywords();
     CMosaicDoc::CloseContents();
+}
+
+// ---- the maintenance engines --------------------------------------------------------------------
+
+namespace {
+ImportFilterOpener& InstalledImportOpener()
+{
+    static ImportFilterOpener opener;
+    return opener;
+}
+} // namespace
+
+void SetImportFilterOpener(ImportFilterOpener opener)
+{
+    InstalledImportOpener() = std::move(opener);
+}
+
+void CAlbumDoc::StartMonitoring()
+{
+    if (m_pStorage && !m_strPathName.IsEmpty())
+        m_albumSync.StartMonitoring(GetFrameWindow());
+}
+
+void CAlbumDoc::StopMonitoring()
+{
+    m_albumSync.StopMonitoring();
+}
+
+BOOL CAlbumDoc::OnFolderChangeNotice()
+{
+    if (m_handlingNotice || IsBusy() || !m_pStorage)
+        return FALSE;
+    m_handlingNotice = 1;
+    const int result = Synchronise(TRUE, FALSE);
+    m_handlingNotice = 0;
+    return result == 0;
+}
+
+void CAlbumDoc::SynchronizeOnStart()
+{
+    Synchronise(TRUE, TRUE);
+}
+
+int CAlbumDoc::Synchronise(BOOL silent, BOOL allFolders, IMaintenanceProgress* progress)
+{
+    if (!m_pStorage || !m_settings.sync)
+        return 0;
+    int result = 0;
+    InBatch([&] {
+        result = m_albumSync.Synchronise(
+            GetFrameWindow(), m_settings.sync->initialValues, silent, allFolders, progress);
+        return FALSE; // the run tells the views itself
+    });
+    return result;
+}
+
+void CAlbumDoc::StartKeywordIndex()
+{
+    m_keywordIndex.StartKeywordIndex();
+}
+
+void CAlbumDoc::StopKeywordIndex()
+{
+    m_keywordIndex.StopKeywordIndex();
+}
+
+void CAlbumDoc::Import()
+{
+    const ImportFilterOpener& opener = InstalledImportOpener();
+    if (!opener || !m_pStorage || IsStorageReadOnly())
+        return;
+    opener(GetFrameWindow(), [this](IImportDataSource& source) { return ImportFrom(source); });
+}
+
+BOOL CAlbumDoc::ImportFrom(
+    IImportDataSource& source, IFieldsMapper* mapper, IDataConflictResolver* resolver)
+{
+    if (!m_pStorage || IsStorageReadOnly())
+        return FALSE;
+    return InBatch([&] {
+        CAlbumRestore restore(*this, GetFrameWindow(), nullptr, mapper, resolver);
+        return restore.Import(source);
+    });
+}
+
+BOOL CAlbumDoc::Backup(const CArray<CImageItem*, CImageItem*>& items, const CBackupOptions& options,
+    IMaintenanceProgress* progress)
+{
+    CAlbumBackup backup(*this, GetFrameWindow(), progress);
+    return backup.Backup(items, options);
+}
+
+BOOL CAlbumDoc::PrepareForCD(const CArray<CImageItem*, CImageItem*>& items,
+    const CBackupOptions& options, IMaintenanceProgress* progress)
+{
+    CAlbumBackup backup(*this, GetFrameWindow(), progress);
+    return backup.PrepareForCD(items, options);
+}
+
+BOOL CAlbumDoc::Restore(const CRestoreOptions& options, BOOL restoreSettings,
+    IMaintenanceProgress* progress, IFieldsMapper* mapper, IDataConflictResolver* resolver)
+{
+    if (!m_pStorage || IsStorageReadOnly())
+        return FALSE;
+    return InBatch([&] {
+        CAlbumRestore restore(*this, GetFrameWindow(), progress, mapper, resolver);
+        return restore.Restore(options, restoreSettings);
+    });
+}
+
+BOOL CAlbumDoc::Merge(const CRestoreOptions& options, IMaintenanceProgress* progress,
+    IFieldsMapper* mapper, IDataConflictResolver* resolver)
+{
+    if (!m_pStorage || IsStorageReadOnly())
+        return FALSE;
+    return InBatch([&] {
+        CAlbumRestore restore(*this, GetFrameWindow(), progress, mapper, resolver);
+        return restore.Merge(options);
+    });
+}
+
+int CAlbumDoc::ChangeImagePath(const CRelinkOptions& options,
+    const CArray<CImageItem*, CImageItem*>* items, LPCTSTR initialRoot, LPCTSTR newRoot)
+{
+    if (!m_pStorage || IsStorageReadOnly())
+        return 0;
+    int changed = 0;
+    InBatch([&] {
+        changed = ::ChangeImagePath(*this, options, items, initialRoot, newRoot);
+        return changed > 0;
+    });
+    return changed;
+}
+
+int CAlbumDoc::DetectBrokenLinks(IMaintenanceProgress* progress)
+{
+    if (!m_pStorage)
+        return 0;
+    return ::DetectBrokenLinks(*this, GetFrameWindow(), progress);
+}
+
+CImageItem* CAlbumDoc::NewLink()
+{
+    if (!m_pStorage || IsStorageReadOnly())
+        return nullptr;
+    return ::NewLink(*this);
+}
+
+BOOL CAlbumDoc::ShowItemInFolder(CImageItem* item)
+{
+    return ::ShowItemInFolder(item, GetFrameWindow());
+}
+
+BOOL CAlbumDoc::InBatch(const std::function<BOOL()>& run)
+{
+    const BOOL batch = IsUpdateEnabled();
+    if (batch)
+        BeginUpdate();
+    const BOOL result = run();
+    if (batch)
+        EndUpdate();
+    if (result)
+        Notify(nullptr, kHintDisplayChanged, 0);
+    return result;
+}
+
+void CAlbumDoc::GetAllItems(CArray<CImageItem*, CImageItem*>& items)
+{
+    // The album's order: by order position, ties in map order.
+    CPtrArray all;
+    CMosaicDoc::GetAllItems(all);
+    std::vector<CImageItem*> sorted;
+    for (INT_PTR i = 0; i < all.GetSize(); ++i)
+        sorted.push_back(static_cast<CImageItem*>(all[i]));
+    std::stable_sort(sorted.begin(), sorted.end(), [](CImageItem* a, CImageItem* b) {
+        return (a->m_orderPosition & 0xFFFF) < (b->m_orderPosition & 0xFFFF);
+    });
+    for (CImageItem* item : sorted)
+        items.Add(item);
+}
+
+BOOL CAlbumDoc::StoreItem(CImageItem* item)
+{
+    if (!item || !CMosaicDoc::StoreItem(static_cast<CBaseItem*>(item)))
+        return FALSE;
+    ItemRef<CImageItem> mapped(CMosaicDoc::FindItem(item->m_path));
+    if (mapped.get() != item) {
+        MapItem(item);
+        item->m_dirty = 0; // just written
+        SaveItemOrder();
+    }
+    return TRUE;
+}
+
+void CAlbumDoc::RemapItem(CImageItem* item, LPCTSTR oldPath)
+{
+    if (!item)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(m_docLock);
+    item->AddRef();
+    ItemRef<CImageItem> keep(item); // while it is out of the map
+    void* mapped = nullptr;
+    if (oldPath && m_items.Lookup(ItemKey(oldPath), mapped) && mapped == item)
+        UnmapItem(oldPath);
+    const BOOL wasDirty = item->m_dirty;
+    MapItem(item);
+    item->m_dirty = wasDirty;
+}
+
+void CAlbumDoc::ReloadItems()
+{
+    m_currentRoot = GetPathRoot(m_strPathName);
+    LoadStoredItems();
 }
 
 // ---- where items live ---------------------------------------------------------------------------
@@ -205,11 +414,11 @@ void CAlbumDoc::ResolveItemPath(CString& out, LPCTSTR path)
         out = moved;
 }
 
-CBaseItem* CAlbumDoc::FindItem(LPCTSTR path)
+CImageItem* CAlbumDoc::FindItem(LPCTSTR path)
 {
     if (!path || !*path)
         return nullptr;
-    if (CBaseItem* found = CMosaicDoc::FindItem(path))
+    if (CImageItem* found = CMosaicDoc::FindItem(path))
         return found;
     // A path on the album's current root names the item stored under the item root.
     CString moved = path;
@@ -246,7 +455,7 @@ LONG CAlbumDoc::BuildItemDirectory(CDWordArray& ids)
 void CAlbumDoc::FillFromFile(CImageItem* item)
 {
     CString resolved;
-    ResolveItemPath(resolved, item->m_path);
+    ResolveItemPath(resolved, LPCTSTR(item->m_path));
     WIN32_FIND_DATA data {};
     if (FindFileData(resolved, &data)) {
         item->m_fileTime = data.ftLastWriteTime;
@@ -354,7 +563,7 @@ BOOL CAlbumDoc::AddFiles(const CStringArray& paths, const ItemInitialValues* ini
         ItemRef<CBaseItem> present(FindItem(path));
         if (!present) {
             ItemRef<CImageItem> item(CreateItem());
-            item->SetDateAdded(LocalNow());
+            item->SetDateAdded(LocalFileTimeNow());
             item->m_path = path;
             item->m_orderPosition = next++ & 0xFFFF;
             item->m_dirty = 1;
@@ -363,7 +572,7 @@ BOOL CAlbumDoc::AddFiles(const CStringArray& paths, const ItemInitialValues* ini
             FillFromFile(item.get());
             if (m_settings.categoriesFromFolders && AddCategoriesFromFolders(item.get()))
                 categoriesChanged = TRUE;
-            if (m_pStorage && StoreItem(item.get())) {
+            if (m_pStorage && CMosaicDoc::StoreItem(item.get())) {
                 ids.Add(item->m_id);
                 item->m_dirty = 0;
             }
@@ -452,7 +661,7 @@ BOOL CAlbumDoc::AddFileItem(LPCTSTR path, const ItemInitialValues* initial,
     CDWordArray ids;
     const LONG highest = BuildItemDirectory(ids);
     ItemRef<CImageItem> item(CreateItem());
-    item->SetDateAdded(LocalNow());
+    item->SetDateAdded(LocalFileTimeNow());
     item->m_bookmark = bookmark ? 1 : 0;
     item->m_path = path;
     item->m_orderPosition = static_cast<DWORD>(highest + 1) & 0xFFFF;
@@ -479,7 +688,7 @@ void CAlbumDoc::AddItemRecords(const CPtrArray& items, LPCTSTR folder)
         if (!source)
             continue;
         ItemRef<CImageItem> item(CreateItem());
-        item->SetDateAdded(LocalNow());
+        item->SetDateAdded(LocalFileTimeNow());
         item->m_path
             = folder && *folder ? CombinePath(folder, source->m_path) : CString(source->m_path);
         item->m_orderPosition = next++ & 0xFFFF;
@@ -497,7 +706,7 @@ void CAlbumDoc::AddItemRecords(const CPtrArray& items, LPCTSTR folder)
             }
             item->MapCustomFields(m_settings.customFieldNames);
         }
-        if (m_pStorage && StoreItem(item.get()))
+        if (m_pStorage && CMosaicDoc::StoreItem(item.get()))
             ids.Add(item->m_id);
     }
     if (categoriesChanged && m_pStorage)
@@ -545,7 +754,7 @@ void LinkItemsToAlbum(HWND owner, DWORD flags, const AlbumCommandMap& commands,
         return;
     auto* record = new BroadcastRecord;
     record->strings.Add(album);
-    if (!PostBroadcast(kBroadcastItemsAdded, owner, record))
+    if (!::PostBroadcast(kBroadcastItemsAdded, owner, record))
         delete record;
 }
 
@@ -582,7 +791,7 @@ void CAlbumDoc::CheckItemFiles(BOOL check)
         return;
     ForEachItem([&](CImageItem* item) {
         CString path;
-        ResolveItemPath(path, item->m_path);
+        ResolveItemPath(path, LPCTSTR(item->m_path));
         std::lock_guard<std::recursive_mutex> itemLock(item->m_lock);
         WIN32_FIND_DATA data {};
         if (!FindFileData(path, &data)) {

@@ -11,13 +11,30 @@
 // root the items were recorded under, the current root that of the album file's own path.
 //
 // Folder watch and synchronisation, the keyword index, path repair, backup, restore and merge
-// are engines of their own; the album calls them through the hooks marked "engine hook".
+// are engines of their own; the album answers them as their IAlbumMaintenanceDoc, calls them
+// through the hooks marked "engine hook" and wraps the runs that change many items in its
+// batch of item changes.
 #pragma once
 
+#include "album/album_backup.h"
+#include "album/album_maintenance_doc.h"
+#include "album/album_restore.h"
+#include "album/album_sync.h"
+#include "album/keyword_index.h"
 #include "album/mosaic_document.h"
+#include "album/path_repair.h"
 #include "core/album_list.h"
 
-class CAlbumDoc : public CMosaicDoc {
+#include <functional>
+
+// The import filters are components of a layer above the album; that layer installs how the
+// user picks one and how its data source is reached: the opener calls import with the source
+// and answers its result (FALSE when the user cancelled or no filter could be made).
+using ImportFilterOpener
+    = std::function<BOOL(HWND owner, const std::function<BOOL(IImportDataSource&)>& import)>;
+void SetImportFilterOpener(ImportFilterOpener opener);
+
+class CAlbumDoc : public CMosaicDoc, public IAlbumMaintenanceDoc {
     DECLARE_DYNCREATE(CAlbumDoc)
 public:
     CAlbumDoc();
@@ -29,6 +46,7 @@ public:
     CString GetTitleName() override;
     BOOL IsAlbum() override { return TRUE; }
     CImageItem* CreateItem() override { return new CAlbumItem; }
+    CImageItem* CreateItem() const override { return new CAlbumItem; }
     DWORD GetKindFamily() override { return 2; }
     DWORD GetDocumentKind() override { return 3; }
     void GetSourcePath(CString& out) override { out = m_strPathName; }
@@ -40,11 +58,16 @@ public:
     void ResolveItemPath(CString& out, LPCTSTR path) override;
     CString ItemKey(LPCTSTR path) override { return path ? CString(path) : CString(); }
     // The item of the path; failing that, the item of the path moved to the item root.
-    CBaseItem* FindItem(LPCTSTR path) override;
-    // Engine hook (album folder watch and periodic synchronisation). Does nothing yet.
-    void StartMonitoring() override { }
-    // Engine hook (album folder watch): stops the watch and the timer. Does nothing yet.
-    void StopMonitoring() override { }
+    CImageItem* FindItem(LPCTSTR path) override;
+    // Engine hook (album folder watch and periodic synchronisation): with the synchronisation
+    // settings' Monitoring set and a frame, the watch of the synchronised folders, and the
+    // periodic timer on the frame.
+    void StartMonitoring() override;
+    // Engine hook (album folder watch): stops the watch and the timer.
+    void StopMonitoring() override;
+    // The frame's answer to the album watch's notice: the silent synchronisation of the
+    // folders that changed.
+    BOOL OnFolderChangeNotice() override;
     BOOL GetStoragePath(CString& out) override;
     void LoadFieldMasks() override;
     void UpdateTitle(LPCTSTR name) override;
@@ -62,16 +85,86 @@ public:
     virtual void ResetFoundItems(BOOL keepIds);
     virtual BOOL IsAlbumManagerDocument() { return FALSE; }
     // Engine hook (synchronisation): a silent synchronisation of all folders, run by Rescan
-    // when the settings ask for one on album start. Does nothing yet.
-    virtual void SynchronizeOnStart() { }
-    // Engine hook (keyword index): stops the keyword thread and writes the keyword list.
-    // Does nothing yet.
-    virtual void StopKeywordIndex() { }
-    // Engine hook (keyword index): starts the keyword thread on demand. Does nothing yet.
-    virtual void StartKeywordIndex() { }
+    // when the settings ask for one on album start.
+    virtual void SynchronizeOnStart();
+    // One synchronisation run inside a batch of item changes (command "Synchronize" and the
+    // watch's notices); 1 when a run was already in progress, else 0.
+    int Synchronise(BOOL silent, BOOL allFolders, IMaintenanceProgress* progress = nullptr);
+    // Engine hook (keyword index): stops the keyword thread.
+    virtual void StopKeywordIndex();
+    // Engine hook (keyword index): starts the keyword thread on demand (it loads the stored
+    // list first and then rebuilds the set from the items).
+    virtual void StartKeywordIndex();
+    void FillKeywordList(HWND listBox) { m_keywordIndex.FillKeywordList(listBox); }
+    void GetKeywords(CStringArray& out) { m_keywordIndex.GetKeywords(out); }
+    // Waits until the keyword thread finished a rebuild (FALSE after timeoutMs).
+    BOOL WaitForKeywords(DWORD timeoutMs) { return m_keywordIndex.WaitForRebuild(timeoutMs); }
     // Engine hook (restore, merge and import): the album's import, run by the command
-    // "I&mport...". Does nothing yet.
-    virtual void Import() { }
+    // "I&mport...": the installed opener picks the filter and hands its source to ImportFrom.
+    virtual void Import();
+    // Records of an import filter's source, inside a batch of item changes.
+    BOOL ImportFrom(IImportDataSource& source, IFieldsMapper* mapper = nullptr,
+        IDataConflictResolver* resolver = nullptr);
+
+    // ---- backup, restore, merge and path repair -----------------------------------------------
+    // Each runs on the window's thread with the frame (when there is one) as owner of its
+    // messages; the runs that change items are wrapped in a batch of item changes.
+    BOOL Backup(const CArray<CImageItem*, CImageItem*>& items, const CBackupOptions& options,
+        IMaintenanceProgress* progress = nullptr);
+    BOOL PrepareForCD(const CArray<CImageItem*, CImageItem*>& items, const CBackupOptions& options,
+        IMaintenanceProgress* progress = nullptr);
+    BOOL Restore(const CRestoreOptions& options, BOOL restoreSettings,
+        IMaintenanceProgress* progress = nullptr, IFieldsMapper* mapper = nullptr,
+        IDataConflictResolver* resolver = nullptr);
+    BOOL Merge(const CRestoreOptions& options, IMaintenanceProgress* progress = nullptr,
+        IFieldsMapper* mapper = nullptr, IDataConflictResolver* resolver = nullptr);
+    // "Change Image Path" on the given items (all of them when null); how many changed.
+    int ChangeImagePath(const CRelinkOptions& options,
+        const CArray<CImageItem*, CImageItem*>* items, LPCTSTR initialRoot, LPCTSTR newRoot);
+    // "Detect Broken Links": the number of items flagged.
+    int DetectBrokenLinks(IMaintenanceProgress* progress = nullptr);
+    // "New Link": the placeholder item with a reference for the caller, or null.
+    CImageItem* NewLink();
+    // Opens an explorer window at the item's file (asking for its disc when needed).
+    virtual BOOL ShowItemInFolder(CImageItem* item);
+
+    // ---- IAlbumMaintenanceDoc -----------------------------------------------------------------
+    CAlbumStorage* GetAlbumStorage() override { return m_pStorage; }
+    const CString& GetPathName() const override { return CDocument::GetPathName(); }
+    DocumentSettings& GetDocumentSettings() override { return m_settings; }
+    CWindowLayout& GetWindowLayout() override { return m_layout; }
+    CMapStringToPtr& GetCategoryMap() override { return m_categoryMap; }
+    CStringArray& GetCategoryNames() override { return m_categoryNames; }
+    CStoredBlob& GetSlideShowSettings() override { return m_slideShow; }
+    void GetAllItems(CArray<CImageItem*, CImageItem*>& items) override;
+    using CMosaicDoc::GetAllItems;
+    void ResolveItemPath(LPCTSTR storedPath, CString& resolved) override
+    {
+        ResolveItemPath(resolved, storedPath);
+    }
+    // Gives a new item its id, writes it and maps it.
+    BOOL StoreItem(CImageItem* item) override;
+    using CMosaicDoc::StoreItem;
+    BOOL WriteItem(CImageItem* item) override { return CMosaicDoc::WriteItem(item); }
+    using CMosaicDoc::WriteItem;
+    void RemapItem(CImageItem* item, LPCTSTR oldPath) override;
+    void SaveItemOrder() override { CMosaicDoc::SaveItemOrder(); }
+    void Notify(CView* sender, DWORD code, DWORD_PTR param) override
+    {
+        CCorvaDoc::Notify(sender, code, param);
+    }
+    void PostBroadcast(DWORD code, LPCTSTR path) override { Broadcast(code, path); }
+    BOOL ScanFolder(
+        LPCTSTR folder, BOOL recurse, LPCTSTR filter, ItemInitialValues& initialValues) override
+    {
+        return ScanFolder(folder, recurse, filter, &initialValues);
+    }
+    void ReloadItems() override;
+    BOOL MakeThumbnail(CImageItem* item, DWORD cx, DWORD cy) override
+    {
+        return CMosaicDoc::MakeThumbnail(item, cx, cy, FALSE, nullptr, FALSE);
+    }
+    using CMosaicDoc::MakeThumbnail;
 
     // ---- commands: each is enabled while the album takes edits --------------------------------
     void OnUpdateWhenWritable(CCmdUI* pCmdUI);
@@ -108,8 +201,9 @@ public:
     CString JoinCategoryNames();
     CString JoinCustomFieldNames();
     BOOL HasCustomField(LPCTSTR name);
-    BOOL GetDataEntryLayout(DWORD kind, DWORD& labelWidth, DWORD& dataWidth);
-    void SetDataEntryLayout(DWORD kind, DWORD labelWidth, DWORD dataWidth);
+    // The album keeps the widths with its window layout, in the album file.
+    BOOL GetDataEntryLayout(DWORD kind, DWORD& labelWidth, DWORD& dataWidth) override;
+    void SetDataEntryLayout(DWORD kind, DWORD labelWidth, DWORD dataWidth) override;
 
     const CString& GetCurrentRoot() const { return m_currentRoot; }
     void SetCancel(BOOL cancel) { m_settings.cancel = cancel ? 1 : 0; }
@@ -125,6 +219,13 @@ protected:
     void ReportOpenFailure();
     // Section "Album", pane layout 0x30000, view styles 0, 4, 5, 0.
     const KindSettings& GetKindSettings() const override;
+    // The album's item changes of a maintenance run: batch begun before, ended after, and
+    // the views told the items changed when the run answered TRUE.
+    BOOL InBatch(const std::function<BOOL()>& run);
+
+    CStoredBlob m_slideShow; // the SLIDESHOW stream as loaded
+    CKeywordIndex m_keywordIndex { *this };
+    CAlbumSync m_albumSync { *this };
 
     DECLARE_MESSAGE_MAP()
 };

@@ -24,15 +24,6 @@ struct ItemArrayReleaser {
     }
 };
 
-FILETIME LocalNow()
-{
-    FILETIME utc {}, local {};
-    GetSystemTimeAsFileTime(&utc);
-    if (!FileTimeToLocalFileTime(&utc, &local))
-        return FILETIME {};
-    return local;
-}
-
 BOOL DiffersFromFile(const CImageItem* item, const WIN32_FIND_DATA& file)
 {
     return CompareFileTime(&file.ftLastWriteTime, &item->m_fileTime) != 0
@@ -117,7 +108,7 @@ CImageItem* NewFileItem(
     if (known)
         item->CopyFrom(*known);
     item->m_id = 0;
-    item->SetDateAdded(LocalNow());
+    item->SetDateAdded(LocalFileTimeNow());
     item->m_path = file.cFileName;
     item->m_dirty = 1;
     TakeFileFacts(item, file);

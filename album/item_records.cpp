@@ -959,3 +959,12 @@ void CAlbumItem::GetPath(CString& out) const
 {
     out = GetFileName(m_path);
 }
+
+FILETIME LocalFileTimeNow()
+{
+    FILETIME utc {}, local {};
+    GetSystemTimeAsFileTime(&utc);
+    if (!FileTimeToLocalFileTime(&utc, &local))
+        return utc;
+    return local;
+}

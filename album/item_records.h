@@ -337,3 +337,6 @@ struct ItemReleaser {
     }
 };
 template <class T> using ItemRef = std::unique_ptr<T, ItemReleaser>;
+
+// The local time now, as items keep their date added (UTC when it cannot be converted).
+FILETIME LocalFileTimeNow();

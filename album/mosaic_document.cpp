@@ -7,6 +7,8 @@
 
 #include "album/album_storage_sharing.h"
 #include "album/document_helpers.h"
+#include "album/thumbnail_maker.h"
+#include "album/thumbnail_saver.h"
 #include "core/file_functions.h"
 #include "core/master_frame.h"
 #include "core/options.h"
@@ -66,6 +68,10 @@ CMosaicDoc::CMosaicDoc(int mode)
 
 CMosaicDoc::~CMosaicDoc()
 {
+    m_folderWatch.StopMonitoring();
+    if (m_thumbnailSaver)
+        m_thumbnailSaver->StopThumbnailSaver();
+    m_thumbnailSaver.reset();
     if (m_pStorage) {
         ReleaseSharedStorage(m_pStorage, nullptr);
         m_pStorage = nullptr;
@@ -121,10 +127,10 @@ void CMosaicDoc::GetAllItems(CPtrArray& items)
     });
 }
 
-INT_PTR CMosaicDoc::GetItemCount()
+int CMosaicDoc::GetItemCount()
 {
     std::lock_guard<std::recursive_mutex> lock(m_docLock);
-    return m_items.GetCount();
+    return static_cast<int>(m_items.GetCount());
 }
 
 void CMosaicDoc::ReleaseAllItems()
@@ -135,7 +141,7 @@ void CMosaicDoc::ReleaseAllItems()
     m_pCurrentItem = nullptr;
 }
 
-CBaseItem* CMosaicDoc::FindItem(LPCTSTR path)
+CImageItem* CMosaicDoc::FindItem(LPCTSTR path)
 {
     if (!path)
         return nullptr;
@@ -401,8 +407,68 @@ void CMosaicDoc::ReloadItem(CImageItem* item)
         item->CopyFrom(*stored);
 }
 
+void CMosaicDoc::StartThumbnailSaver()
+{
+    if (!m_pStorage || IsBrowser())
+        return;
+    if (!m_thumbnailSaver) {
+        m_thumbnailSaver = std::make_unique<CThumbnailSaver>(
+            m_pStorage, [this](CDWordArray& ids, HANDLE stopEvent) {
+                if (IsStorageReadOnly())
+                    return FALSE;
+                BOOL whole = TRUE;
+                ForEachItem([&](CImageItem* item) {
+                    if (!whole || (stopEvent && WaitForSingleObject(stopEvent, 0) == WAIT_OBJECT_0))
+                        whole = FALSE;
+                    else if (item->m_id != 0)
+                        ids.Add(item->m_id);
+                });
+                return whole;
+            });
+    }
+    m_thumbnailSaver->StartThumbnailSaver();
+}
+
+void CMosaicDoc::QueueThumbnailSave(CImageItem* item)
+{
+    if (!item || !m_pStorage || IsBrowser())
+        return;
+    if (m_thumbnailSaver && m_thumbnailSaver->IsRunning()) {
+        m_thumbnailSaver->QueueThumbnailSave(item);
+        return;
+    }
+    if (!item->m_fromPreview && item->m_id != 0 && m_pStorage->SaveThumbnail(item, TRUE))
+        item->m_thumbDirty = 0;
+}
+
+BOOL CMosaicDoc::MakeThumbnail(CImageItem* item, DWORD cx, DWORD cy, BOOL mustExist,
+    HANDLE stopEvent, BOOL allowPreview, DWORD movieArg1, DWORD movieArg2)
+{
+    (void)mustExist;
+    (void)movieArg1;
+    (void)movieArg2;
+    if (!item)
+        return FALSE;
+    CThumbnailMaker::Settings settings;
+    settings.cx = static_cast<LONG>(cx);
+    settings.cy = static_cast<LONG>(cy);
+    settings.compression = m_settings.compression;
+    settings.quality = g_HQThumbs;
+    settings.allowPreview = allowPreview && g_InternalThumbs;
+    // The maker writes a new thumbnail into the storage itself; a browser keeps none.
+    CThumbnailMaker maker(IsBrowser() ? nullptr : m_pStorage, settings);
+    CString path;
+    ResolveItemPath(path, item->m_path);
+    if (!maker.MakeThumbnail(item, path, stopEvent))
+        return FALSE;
+    std::lock_guard<std::recursive_mutex> itemLock(item->m_lock);
+    return item->HasThumbnail();
+}
+
 void CMosaicDoc::StopThumbnailSaver()
 {
+    if (m_thumbnailSaver)
+        m_thumbnailSaver->StopThumbnailSaver();
     if (!m_pStorage || IsBrowser())
         return;
     ForEachItem([&](CImageItem* item) {
@@ -424,11 +490,10 @@ void CMosaicDoc::OnOptionsChanged(DWORD force)
 
 void CMosaicDoc::MarkThumbnailsForRemaking()
 {
-    ForEachItem([](CImageItem* item) {
-        std::lock_guard<std::recursive_mutex> itemLock(item->m_lock);
-        item->SetThumbnailBitmap(nullptr);
-        item->m_madeThumbnail = 0;
-    });
+    std::lock_guard<std::recursive_mutex> lock(m_docLock);
+    CPtrArray items;
+    ForEachItem([&](CImageItem* item) { items.Add(item); });
+    ResetThumbnails(items);
 }
 
 void CMosaicDoc::OnThumbnailSettingsApplied()
@@ -449,8 +514,67 @@ void CMosaicDoc::Paste()
 BOOL CMosaicDoc::RefillFromFolder(DWORD rescanFlag, BOOL keepOrder)
 {
     (void)rescanFlag;
-    (void)keepOrder;
-    return TRUE;
+    if (m_strPathName.IsEmpty())
+        return FALSE;
+    return ::RefillFromFolder(*this, keepOrder);
+}
+
+BOOL CMosaicDoc::OnFolderChangeNotice()
+{
+    if (m_handlingNotice || IsBusy() || m_strPathName.IsEmpty())
+        return FALSE;
+    m_handlingNotice = 1;
+    const BOOL batch = IsUpdateEnabled();
+    if (batch)
+        BeginUpdate();
+    const BOOL changed = RefreshFromFolder(*this);
+    if (changed)
+        Notify(nullptr, kHintFolderContentsChanged, 0);
+    if (batch)
+        EndUpdate();
+    m_handlingNotice = 0;
+    return changed;
+}
+
+void CMosaicDoc::StartMonitoring()
+{
+    if (m_strPathName.IsEmpty() || IsBrowser())
+        return;
+    m_folderWatch.SetMonitorNotify(m_monitorNotify != 0);
+    m_folderWatch.StartMonitoring(m_strPathName, GetFrameWindow());
+}
+
+void CMosaicDoc::StopMonitoring()
+{
+    m_folderWatch.StopMonitoring();
+}
+
+void CMosaicDoc::SetMonitorNotify(BOOL on)
+{
+    m_monitorNotify = on ? 1 : 0;
+    m_folderWatch.SetMonitorNotify(on);
+}
+
+CImageItem* CMosaicDoc::GetItemForFile(LPCTSTR path)
+{
+    // Only a document already open elsewhere is asked: opening one here would borrow this
+    // folder's own storage a second time.
+    if (!path || !*path)
+        return nullptr;
+    CCorvaDoc* open = FindOpenAlbumDocument(GetFileFolder(path), 0);
+    if (!open)
+        return nullptr;
+    CImageItem* result = nullptr;
+    auto* other = dynamic_cast<CMosaicDoc*>(open);
+    if (other && other != this) {
+        ItemRef<CImageItem> listed(other->FindItem(path));
+        if (listed) {
+            result = CreateItem();
+            result->CopyFrom(*listed);
+        }
+    }
+    open->Release();
+    return result;
 }
 
 // ---- life -------------------------------------------------------------------------------------
@@ -773,4 +897,241 @@ void CMosaicDoc::Broadcast(DWORD code, LPCTSTR path1, LPCTSTR path2)
         record->strings.Add(path2);
     if (!PostBroadcast(code, frame, record))
         delete record;
+}
+
+// ---- found items, saved results and orders ------------------------------------------------------
+
+void CMosaicDoc::SetFoundList(const CDWordArray& ids)
+{
+    m_settings.foundItems.Copy(ids);
+    m_writeFoundList = 1;
+}
+
+void CMosaicDoc::SaveFoundList()
+{
+    if (!m_pStorage || IsStorageReadOnly())
+        return;
+    if (!m_settings.currentResultsName.IsEmpty() && !IsBrowser()) {
+        SaveSavedResults(
+            m_settings.currentResultsName, m_settings.foundItems, m_settings.searchCriteria);
+        return;
+    }
+    m_pStorage->SaveFoundItems(m_settings.foundItems);
+}
+
+void CMosaicDoc::GetFoundItemsFilter(FoundFilter& out)
+{
+    out.mode = 0;
+    out.restrict = (m_settings.foundFilterA || m_settings.foundFilterB) ? 1 : 0;
+    out.list = out.restrict ? &m_settings.foundItems : nullptr;
+}
+
+void CMosaicDoc::GetPaneFoundFilter(DWORD pane, FoundFilter& out)
+{
+    const PaneRecord* record = PaneOf(pane);
+    out.mode = record ? record->foundFilterA : 0;
+    out.restrict = record ? record->foundFilterB : 0;
+    out.list = out.restrict ? &m_settings.foundItems : nullptr;
+}
+
+void CMosaicDoc::ListSavedResults(CStringArray& names)
+{
+    if (m_pStorage)
+        m_pStorage->ListCustomFilters(names);
+}
+
+BOOL CMosaicDoc::LoadSavedResults(LPCTSTR name, CDWordArray& ids, CObject& criteria)
+{
+    return m_pStorage && m_pStorage->LoadCustomFilter(name, ids, criteria);
+}
+
+BOOL CMosaicDoc::SaveSavedResults(LPCTSTR name, const CDWordArray& ids, CObject& criteria)
+{
+    return m_pStorage && m_pStorage->SaveCustomFilter(name, ids, criteria);
+}
+
+BOOL CMosaicDoc::DeleteSavedResults(LPCTSTR name)
+{
+    return m_pStorage && m_pStorage->DeleteCustomFilter(name);
+}
+
+void CMosaicDoc::ListSavedOrders(CStringArray& names)
+{
+    if (m_pStorage)
+        m_pStorage->ListCustomOrders(names);
+}
+
+BOOL CMosaicDoc::LoadSavedOrder(LPCTSTR name, CDWordArray& ids)
+{
+    return m_pStorage && m_pStorage->LoadCustomOrder(name, ids);
+}
+
+BOOL CMosaicDoc::SaveSavedOrder(LPCTSTR name, const CDWordArray& ids)
+{
+    return m_pStorage && m_pStorage->SaveCustomOrder(name, ids);
+}
+
+BOOL CMosaicDoc::DeleteSavedOrder(LPCTSTR name)
+{
+    return m_pStorage && m_pStorage->DeleteCustomOrder(name);
+}
+
+void CMosaicDoc::SetCurrentOrderName(LPCTSTR name)
+{
+    m_settings.currentOrderName = name ? name : "";
+    m_settings.settingsChanged = 1;
+}
+
+void CMosaicDoc::SetCurrentResultsName(LPCTSTR name)
+{
+    m_settings.currentResultsName = name ? name : "";
+    m_settings.settingsChanged = 1;
+}
+
+// ---- menus ------------------------------------------------------------------------------------
+
+namespace {
+
+// One item per name from firstId, or the one grayed item that says there are none.
+void FillNameMenu(HMENU menu, const CStringArray& names, UINT firstId, UINT noneId, UINT noneText)
+{
+    if (!menu)
+        return;
+    if (names.GetSize() == 0) {
+        AppendMenu(menu, MF_STRING | MF_GRAYED, noneId, LoadResString(noneText));
+        return;
+    }
+    for (INT_PTR i = 0; i < names.GetSize(); ++i)
+        AppendMenu(menu, MF_STRING, firstId + static_cast<UINT>(i), names[i]);
+}
+
+} // namespace
+
+void CMosaicDoc::BuildSortMenu(HMENU menu)
+{
+    if (!menu)
+        return;
+    int sortedField = -1;
+    if (CFrameWnd* frame = GetFrame()) {
+        if (CView* active = frame->GetActiveView())
+            sortedField = SortKeyToFieldId(static_cast<DWORD>(QueryView(active, kQuerySortKey, 0)));
+    }
+    CDWordArray fields;
+    m_settings.fieldMasks.GetFieldList(2, fields, this);
+    UINT id = kCommandSortFieldFirst;
+    for (INT_PTR i = 0; i < fields.GetSize(); ++i) {
+        const int field = static_cast<int>(fields[i]);
+        if (field >= 0 && field <= 3)
+            continue;
+        CString name;
+        GetFieldName(field, this, name);
+        if (name.IsEmpty())
+            continue;
+        AppendMenu(menu, MF_STRING | (field == sortedField ? MF_CHECKED : 0), id++, name);
+    }
+}
+
+void CMosaicDoc::BuildSavedResultsMenu(HMENU menu)
+{
+    CStringArray names;
+    ListSavedResults(names);
+    FillNameMenu(menu, names, kCommandSavedResultsFirst, kCommandNoSavedResults, 59910);
+}
+
+void CMosaicDoc::BuildSavedOrdersMenu(HMENU menu)
+{
+    CStringArray names;
+    ListSavedOrders(names);
+    FillNameMenu(menu, names, kCommandSavedOrderFirst, kCommandNoSavedOrder, 59909);
+}
+
+// ---- pane properties ----------------------------------------------------------------------------
+
+PaneRecord* CMosaicDoc::PaneOf(DWORD pane)
+{
+    switch (pane) {
+    case 1:
+        return &m_layout.panes[0];
+    case 2:
+        return &m_layout.panes[1];
+    case 4:
+        return &m_layout.panes[2];
+    case 8:
+        return &m_layout.panes[3];
+    default:
+        return nullptr;
+    }
+}
+
+#define GLIMMORA_PANE_PROPERTY(Name, member, absent, copyTo)                                       \
+    DWORD CMosaicDoc::GetPane##Name(DWORD pane)                                                    \
+    {                                                                                              \
+        const PaneRecord* record = PaneOf(pane);                                                   \
+        return record ? record->member : (absent);                                                 \
+    }                                                                                              \
+    void CMosaicDoc::SetPane##Name(DWORD pane, DWORD value)                                        \
+    {                                                                                              \
+        PaneRecord* record = PaneOf(pane);                                                         \
+        if (!record)                                                                               \
+            return;                                                                                \
+        record->member = value;                                                                    \
+        m_layout.layoutChanged = 1;                                                                \
+        copyTo;                                                                                    \
+    }
+
+GLIMMORA_PANE_PROPERTY(SortField, sortKey, 0, m_settings.lastSortKey = value)
+GLIMMORA_PANE_PROPERTY(SortDescending, descending, 0, m_settings.lastDescending = value)
+GLIMMORA_PANE_PROPERTY(FoundFilterA, foundFilterA, 0, m_settings.foundFilterA = value)
+GLIMMORA_PANE_PROPERTY(FoundFilterB, foundFilterB, 0, m_settings.foundFilterB = value)
+GLIMMORA_PANE_PROPERTY(ShowThumbNumber, showThumbNumber, 0, (void)0)
+GLIMMORA_PANE_PROPERTY(ShowThumbName, showThumbName, 0, (void)0)
+GLIMMORA_PANE_PROPERTY(DrawGrid, drawGrid, 0, (void)0)
+GLIMMORA_PANE_PROPERTY(ShowStates, showStates, 0, (void)0)
+GLIMMORA_PANE_PROPERTY(ThumbStyle, thumbStyle, 2, (void)0)
+
+#undef GLIMMORA_PANE_PROPERTY
+
+DWORD CMosaicDoc::GetPaneTopItem(DWORD pane)
+{
+    const PaneRecord* record = PaneOf(pane);
+    return record ? (record->topItem & 0xFFFF) : 0;
+}
+
+void CMosaicDoc::SetPaneTopItem(DWORD pane, DWORD value)
+{
+    if (PaneRecord* record = PaneOf(pane)) {
+        record->topItem = value & 0xFFFF;
+        m_layout.layoutChanged = 1;
+    }
+}
+
+void CMosaicDoc::SetPaneViewStyle(DWORD pane, DWORD value)
+{
+    if (PaneRecord* record = PaneOf(pane)) {
+        record->viewStyle = value;
+        m_layout.layoutChanged = 1;
+    }
+}
+
+// ---- data-entry layout --------------------------------------------------------------------------
+
+namespace {
+constexpr const char* kDataEntrySuffix[4] = { "AllCustomCX", "AllExifCX", "CustomCX", "ExifCX" };
+} // namespace
+
+BOOL CMosaicDoc::GetDataEntryLayout(DWORD kind, DWORD& labelWidth, DWORD& dataWidth)
+{
+    if (kind > 3)
+        return FALSE;
+    labelWidth = ReadSettingDword("DlgItemData", CString("Label") + kDataEntrySuffix[kind], 0);
+    dataWidth = ReadSettingDword("DlgItemData", CString("Data") + kDataEntrySuffix[kind], 0);
+    return TRUE;
+}
+
+void CMosaicDoc::SetDataEntryLayout(DWORD kind, DWORD labelWidth, DWORD dataWidth)
+{
+    if (kind > 3)
+        return;
+    WriteSettingDword("DlgItemData", CString("Label") + kDataEntrySuffix[kind], labelWidth);
+    WriteSettingDword("DlgItemData", CString("Data") + kDataEntrySuffix[kind], dataWidth);
 }

@@ -12,24 +12,29 @@
 // Locks: the document lock guards the item map; it may be held while an item's lock is taken,
 // never the reverse. The storage is called outside it except where noted.
 //
-// The folder listing, the folder watch and the thumbnail saver are engines of their own; the
-// document calls them through the virtual hooks marked "engine hook" below, which do the
-// least that keeps the document whole until those engines are wired in.
+// The folder listing, the folder watch, the thumbnail maker and the thumbnail saver are
+// engines of their own; the document calls them through the virtual hooks marked "engine
+// hook" below and answers the rescans as their IMosaicFolderDocument.
 #pragma once
 
+#include "album/album_maintenance_doc.h"
 #include "album/album_storage.h"
 #include "album/document_settings.h"
 #include "album/field_document.h"
+#include "album/folder_watch.h"
 #include "core/corva_doc.h"
 
+#include <memory>
 #include <mutex>
 
-// View hints of the mosaic family (ViewHint codes; the views' answers are theirs).
+class CThumbnailSaver;
+
+// View hints of the mosaic family (ViewHint codes; the views' answers are theirs). Codes 10
+// (categories changed) and 33 (item added) come with the maintenance engines' hints.
 constexpr DWORD kHintAlbumGone = 2; // param 0: the album file disappeared
 constexpr DWORD kHintRescan = 4;
 constexpr DWORD kHintDisplayChanged = 5; // also: items were added
 constexpr DWORD kHintReloadFinished = 6;
-constexpr DWORD kHintCategoriesChanged = 10;
 constexpr DWORD kHintCustomFieldsChanged = 11;
 constexpr DWORD kHintSetupOpening = 17;
 constexpr DWORD kHintReloadStarts = 20;
@@ -38,10 +43,27 @@ constexpr DWORD kHintBeginUpdate = 22;
 constexpr DWORD kHintAlbumSettingsChanged = 23;
 constexpr DWORD kHintCollectChosenItems = 25; // param: CPtrArray* the views fill, AddRef'ed
 constexpr DWORD kHintAlbumRenamed = 30;
-constexpr DWORD kHintItemAdded = 33;
 constexpr DWORD kHintItemRemoved = 46;
 constexpr DWORD kHintStopViewWork = 51;
 constexpr DWORD kHintReloadMore = 60;
+constexpr DWORD kQuerySortKey = 85; // the view's sort key
+constexpr DWORD kHintItemRedraw = 2; // param: the item (param 0: the album is gone)
+constexpr DWORD kHintItemMark = 7; // param: ItemMark*
+constexpr DWORD kHintItemRelinked = 80; // param: the item whose path changed
+constexpr DWORD kHintSelectionMarkOn = 91;
+constexpr DWORD kHintSelectionMarkOff = 92;
+constexpr DWORD kQueryCellSize = 26; // low word cx, high word cy
+constexpr DWORD kQueryAny = 45;
+constexpr DWORD kQueryFocusedItem = 87; // the item, AddRef'ed, or 0
+constexpr DWORD kBroadcastFolderReload = 28;
+
+// What hint 7 carries: an item's new bookmark value.
+struct ItemMark {
+    DWORD value;
+    CImageItem* item;
+};
+// UpdateItem and TransferItemData: bit 1 the image adjustments, bit 2 the field block.
+constexpr DWORD kHintFolderContentsChanged = 62; // the folder watch's refresh changed items
 constexpr DWORD kHintContentsClosing = 64;
 constexpr DWORD kHintQueryPaste = 48; // a view answers non-zero when it took the paste
 
@@ -53,11 +75,18 @@ constexpr DWORD kBroadcastFieldMasksChanged = 26;
 constexpr DWORD kBroadcastThumbnailsReset = 27;
 constexpr DWORD kBroadcastCustomFieldsChanged = 29;
 
+// Commands of the menus the document fills.
+constexpr UINT kCommandSortFieldFirst = 36648;
+constexpr UINT kCommandNoSavedResults = 36904;
+constexpr UINT kCommandSavedResultsFirst = 36905;
+constexpr UINT kCommandNoSavedOrder = 37007;
+constexpr UINT kCommandSavedOrderFirst = 37008;
+
 // UpdateItem: what to take over from the changed item.
 constexpr DWORD kUpdateAdjustments = 2; // bit 1
 constexpr DWORD kUpdateFields = 4; // bit 2
 
-class CMosaicDoc : public CCorvaDoc, public IFieldDocument {
+class CMosaicDoc : public CCorvaDoc, public IFieldDocument, public IMosaicFolderDocument {
     DECLARE_DYNCREATE(CMosaicDoc)
 public:
     CMosaicDoc();
@@ -68,13 +97,13 @@ public:
     // ---- the item map ---------------------------------------------------------------------
     // The map takes one reference; an item already mapped under the key is released and
     // replaced, the same item mapped again is left as it is. The item is marked dirty.
-    void MapItem(CImageItem* item);
-    void UnmapItem(LPCTSTR path);
+    void MapItem(CImageItem* item) override;
+    void UnmapItem(LPCTSTR path) override;
     // The key of an item path: the file name (folder mosaic) or the full path (album).
     virtual CString ItemKey(LPCTSTR path);
     // Every item, AddRef'ed (the caller releases them), in map order.
-    void GetAllItems(CPtrArray& items);
-    INT_PTR GetItemCount();
+    void GetAllItems(CPtrArray& items) override;
+    int GetItemCount() override;
     void ReleaseAllItems();
     CImageItem* GetCurrentItem() const { return m_pCurrentItem; }
     void SetCurrentItem(CImageItem* item) { m_pCurrentItem = item; }
@@ -83,13 +112,14 @@ public:
     // Gives back the storage held, then borrows the path's; FALSE when none came.
     BOOL OpenStorage(LPCTSTR path, BOOL readOnly);
     CAlbumStorage* GetStorage() const { return m_pStorage; }
+    CAlbumStorage* GetStorage() override { return m_pStorage; }
     // LoadContents then borrows the storage for reading only.
     void SetOpenReadOnly(BOOL readOnly) { m_openReadOnly = readOnly; }
     // Why the last OpenStorage got nothing (S_OK after one that worked).
     HRESULT GetStorageOpenResult() const { return m_storageOpenResult; }
     BOOL LoadDocData();
     BOOL LoadStoredItems();
-    void SaveItemOrder();
+    void SaveItemOrder() override;
     void SaveDocData();
     void SaveAllItems();
 
@@ -102,6 +132,7 @@ public:
 
     // ---- settings -------------------------------------------------------------------------
     DocumentSettings& GetSettings() { return m_settings; }
+    CWindowLayout& GetWindowLayout() { return m_layout; }
     DWORD GetColor(int index) const; // 0 ColorBk .. 4 ColorGrid
     void SetColor(int index, DWORD color);
     CMapStringToPtr& GetCategoryMap() { return m_categoryMap; }
@@ -129,6 +160,8 @@ public:
     void SaveThumbnailSettings() override;
     void GetFieldMasks(FieldMaskSet** out) override { *out = &m_settings.fieldMasks; }
     CImageItem* CreateItem() override { return new CImageItem; }
+    // The same item kind for the engines, which hold the document as const.
+    CImageItem* CreateItem() const override { return const_cast<CMosaicDoc*>(this)->CreateItem(); }
     DWORD GetKindFamily() override { return 1; }
     DWORD GetDocumentKind() override { return 2; }
     DWORD GetDefaultDropEffect(DWORD keyState) override;
@@ -141,29 +174,57 @@ public:
     void LoadSettings() override;
     void SaveSettings() override;
     // The item mapped under the path's key, AddRef'ed, or null.
-    CBaseItem* FindItem(LPCTSTR path) override;
+    CImageItem* FindItem(LPCTSTR path) override;
+
+    // ---- IMosaicFolderDocument --------------------------------------------------------------
+    const CString& GetPathName() const override { return CDocument::GetPathName(); }
+    void SetLayoutModified() override { m_layout.layoutChanged = 1; }
+    BOOL IsLayoutModified() const { return m_layout.layoutChanged != 0; }
+    // A new item (no id yet) is given one as it is written.
+    BOOL WriteItem(CImageItem* item) override { return StoreItem(item); }
+    // What another open document of the file's folder keeps of it, AddRef'ed, or null.
+    CImageItem* GetItemForFile(LPCTSTR path) override;
 
     // ---- the mosaic family's own operations ---------------------------------------------------
-    // Engine hook (folder watch): starts watching the document's folder. Does nothing yet.
-    virtual void StartMonitoring() { }
-    // Engine hook (folder watch): stops the watch and waits for its thread. Does nothing yet.
-    virtual void StopMonitoring() { }
+    // Engine hook (folder watch): starts watching the document's folder; notices go to the
+    // frame's window (nothing starts for a document without a frame).
+    virtual void StartMonitoring();
+    // Engine hook (folder watch): stops the watch and waits for its thread.
+    virtual void StopMonitoring();
+    BOOL IsMonitoring() const { return m_folderWatch.IsMonitoring(); }
+    // The views clear it while they copy or move files into the folder themselves.
+    void SetMonitorNotify(BOOL on);
     // Engine hook (folder listing and rescan): lists the folder and brings the item map in
     // line with it (new files mapped, gone files dropped, the order saved unless
-    // keepOrder). Must answer FALSE, changing nothing, when the folder cannot be listed (as
+    // keepOrder). Answers FALSE, changing nothing, when the folder cannot be listed (as
     // distinct from an empty folder), so that stored item data is never dropped for a
-    // folder that is only out of reach. Today: answers TRUE and changes nothing.
+    // folder that is only out of reach.
     virtual BOOL RefillFromFolder(DWORD rescanFlag, BOOL keepOrder);
-    // Engine hook (thumbnails): drops every item's thumbnail so that the views make it again
-    // (options or sizes changed). Today: frees the bitmaps in memory.
+    // The frame's answer to the folder watch's notice: with the document not busy, the live
+    // refresh inside a batch of item changes, and hint 62 when it changed anything. A notice
+    // that arrives while one is handled does nothing. TRUE when items changed.
+    virtual BOOL OnFolderChangeNotice();
+    // Engine hook (thumbnails): every thumbnail is to be made again (size, compression or
+    // quality changed); the pictures stay shown until then.
     virtual void MarkThumbnailsForRemaking();
     // New thumbnail settings took effect: broadcast 27, the saver started, the batch ended.
     virtual void OnThumbnailSettingsApplied();
-    // Engine hook (thumbnails): starts the thumbnail saver thread. Does nothing yet.
-    virtual void StartThumbnailSaver() { }
-    // Engine hook (thumbnails): writes the saver's queue and stops its thread. Today it
-    // writes the thumbnails that wait (items marked thumbnail-dirty) directly.
+    // Engine hook (thumbnails): starts the thumbnail saver thread (a document with a storage
+    // that is not a browser's).
+    virtual void StartThumbnailSaver();
+    // Engine hook (thumbnails): stops the saver's thread and writes its queue, then the
+    // thumbnails that still wait (items marked thumbnail-dirty).
     virtual void StopThumbnailSaver();
+    // Hands an item's new thumbnail to the saver thread; without one running it is written at
+    // once.
+    void QueueThumbnailSave(CImageItem* item);
+    // Makes sure the item has a thumbnail of at most cx x cy: the stored copy when it was made
+    // with the document's settings, else the item's file (mustExist: an album item's picture
+    // only when its file is there). stopEvent (may be null) ends loading early; allowPreview
+    // lets an embedded preview serve. The movie arguments are the movie frame grabber's.
+    // TRUE when the item has a bitmap afterwards.
+    virtual BOOL MakeThumbnail(CImageItem* item, DWORD cx, DWORD cy, BOOL mustExist,
+        HANDLE stopEvent, BOOL allowPreview, DWORD movieArg1 = 0, DWORD movieArg2 = 0);
     virtual BOOL IsStorageReadOnly();
     BOOL ContainsItem(CBaseItem* item);
     virtual BOOL WriteItem(CBaseItem* item);
@@ -184,6 +245,139 @@ public:
     virtual void SaveContents();
     // FALSE in the album family: an album keeps its file when it has no items.
     virtual BOOL DeletesEmptyStorage() { return TRUE; }
+
+    // ---- items changed elsewhere ----------------------------------------------------------------
+    // The item (mapped here, already carrying its new path) got another file: another item of
+    // that path is dropped (hint 46), the item is mapped under its new key, written, and its
+    // thumbnail remade when its file is there (else it is marked missing); hints 80 and 2.
+    void OnItemPathChanged(CImageItem* item);
+    // TRUE when no other item is mapped under path, or the user agreed to replace its link.
+    BOOL ConfirmReplaceLink(LPCTSTR path, CImageItem* item);
+    // The bookmark of the item of path (broadcast 33); hint 7; the item written.
+    void SetItemMark(LPCTSTR path, DWORD value);
+    void NotifyItemMark(DWORD value, CImageItem* item);
+    // Carries the items' data (what: bit 1 adjustments, bit 2 fields) to the document of the
+    // folder or album their files were copied or moved into; consumes one reference of each.
+    void TransferItemData(
+        const CPtrArray& items, LPCTSTR targetPath, BOOL targetIsAlbum, DWORD what, BOOL skipSelf);
+
+    // ---- categories and custom fields that travel with items ------------------------------------
+    // Appends the parts of the default category names ("Date|Location").
+    static void LoadDefaultCategoryNames(CStringArray& names);
+    // The map and names rebuilt in the list's order; stream "Cats" written.
+    void SetCategories(const CStringArray& names, const CDWordArray& ids);
+    DWORD GetMaxCategoryId() const;
+    // The record's category ids from its chosen category names (unknown names skipped).
+    void ResolveCategoryIds(ItemInitialValues& record) const;
+    // Appends the names of the item's category ids (nothing in the parking document).
+    void ExportCategoryNames(const CImageItem* item, CStringArray& names);
+    INT_PTR GetCustomFieldCount() const { return m_settings.customFieldNames.GetSize(); }
+    BOOL GetCustomFieldName(CString& out, INT_PTR index) const;
+    // The item carries the document's custom field names, so a receiver maps values by name.
+    void ExportFieldNames(CImageItem* item) const;
+    // Custom field names (when the record has none) and the document's categories.
+    void ExportFieldVocabulary(ItemInitialValues& record) const;
+    // Each value goes to every custom field of its name (case ignored).
+    void ImportCustomFieldValues(CStringArray& out, const CMapStringToString& values) const;
+    // The names of the fields of a use (the caller deletes the array).
+    virtual CStringArray* GetFieldNames(int use);
+
+    // ---- collecting
+    // ------------------------------------------------------------------------------ The resolved
+    // paths of the items that are not album files, filtered and sorted as the document shows them.
+    void GetSortedFileList(CStringArray& out);
+    // A new item for a file: its time, size and file information read, added now.
+    static CImageItem* NewItemForFile(LPCTSTR path, BOOL album);
+
+    // ---- small queries
+    // ----------------------------------------------------------------------------- The frame's
+    // active view when it is a mosaic view, else the first view that answers query 14 with 0 to 3;
+    // null without one.
+    CView* GetMosaicView();
+    // An album: the file name of path; a folder mosaic: path.
+    void GetItemName(CString& out, LPCTSTR path);
+    // The folder files are copied into: a folder mosaic's path, nothing for an album.
+    void GetFolderForTransfer(CString& out);
+    virtual void GetDefaultFolder(CString& out);
+    SIZE GetThumbnailSize() const;
+    SIZE GetCellSize(); // 0 x 0 without a view of pane 1
+    DWORD_PTR AskViewsAny(DWORD_PTR param);
+    void NotifySelectionMark(DWORD_PTR param, BOOL on);
+    // The focused item of the mosaic view, AddRef'ed, or null.
+    CImageItem* GetFocusedItem();
+    BOOL IsDragSource() const { return m_dragSource != 0; }
+    void SetDragSource(BOOL on) { m_dragSource = on ? 1 : 0; }
+    BOOL GetStorageFileInfo(CString& workingPath, CString& path, DWORD& serial);
+
+    // ---- found items, saved results and orders ------------------------------------------------
+    // The "&Rescan" command: the views rescan (hint 4).
+    void RequestRescan() { Notify(nullptr, kHintRescan, 0); }
+    // Takes the list and marks it to be written.
+    void SetFoundList(const CDWordArray& ids);
+    const CDWordArray& GetFoundList() const { return m_settings.foundItems; }
+    // Under the current saved-results name when there is one (not in a browser), else stream
+    // "FOUND"; nothing without a writable storage.
+    void SaveFoundList();
+    struct FoundFilter {
+        DWORD mode = 0; // the document's filter: 0; a pane's: its flag A
+        DWORD restrict = 0; // the document's: flag A or B; a pane's: its flag B
+        const CDWordArray* list = nullptr; // the found list while it restricts
+    };
+    void GetFoundItemsFilter(FoundFilter& out);
+    // pane: 1, 2, 4 or 8.
+    virtual void GetPaneFoundFilter(DWORD pane, FoundFilter& out);
+    // The storage's CustomFilters and CustomOrders; without a storage nothing is listed or read
+    // and nothing is written. criteria is the search criteria record kept with saved results.
+    void ListSavedResults(CStringArray& names);
+    BOOL LoadSavedResults(LPCTSTR name, CDWordArray& ids, CObject& criteria);
+    BOOL SaveSavedResults(LPCTSTR name, const CDWordArray& ids, CObject& criteria);
+    BOOL DeleteSavedResults(LPCTSTR name);
+    void ListSavedOrders(CStringArray& names);
+    BOOL LoadSavedOrder(LPCTSTR name, CDWordArray& ids);
+    BOOL SaveSavedOrder(LPCTSTR name, const CDWordArray& ids);
+    BOOL DeleteSavedOrder(LPCTSTR name);
+    // The setters also mark the settings changed.
+    void SetCurrentOrderName(LPCTSTR name);
+    const CString& GetCurrentOrderName() const { return m_settings.currentOrderName; }
+    void SetCurrentResultsName(LPCTSTR name);
+    const CString& GetCurrentResultsName() const { return m_settings.currentResultsName; }
+
+    // ---- menus the frame fills when a popup opens ---------------------------------------------
+    // One item per field of the sort use with a name (ids from kCommandSortFieldFirst), the
+    // field the active view sorts by checked.
+    void BuildSortMenu(HMENU menu);
+    void BuildSavedResultsMenu(HMENU menu);
+    void BuildSavedOrdersMenu(HMENU menu);
+
+    // ---- pane properties (pane 1, 2, 4 or 8; any other gives 0 and takes nothing) ------------
+    // Every setter marks the layout changed; sort field, direction and the found-filter flags
+    // are also copied into the settings that filter and sort.
+    DWORD GetPaneSortField(DWORD pane);
+    void SetPaneSortField(DWORD pane, DWORD value);
+    DWORD GetPaneSortDescending(DWORD pane);
+    void SetPaneSortDescending(DWORD pane, DWORD value);
+    DWORD GetPaneFoundFilterA(DWORD pane);
+    void SetPaneFoundFilterA(DWORD pane, DWORD value);
+    DWORD GetPaneFoundFilterB(DWORD pane);
+    void SetPaneFoundFilterB(DWORD pane, DWORD value);
+    DWORD GetPaneTopItem(DWORD pane); // kept as 16 bits
+    void SetPaneTopItem(DWORD pane, DWORD value);
+    DWORD GetPaneShowThumbNumber(DWORD pane);
+    void SetPaneShowThumbNumber(DWORD pane, DWORD value);
+    DWORD GetPaneShowThumbName(DWORD pane);
+    void SetPaneShowThumbName(DWORD pane, DWORD value);
+    DWORD GetPaneDrawGrid(DWORD pane);
+    void SetPaneDrawGrid(DWORD pane, DWORD value);
+    DWORD GetPaneShowStates(DWORD pane);
+    void SetPaneShowStates(DWORD pane, DWORD value);
+    DWORD GetPaneThumbStyle(DWORD pane); // 2 without such a pane
+    void SetPaneThumbStyle(DWORD pane, DWORD value);
+    void SetPaneViewStyle(DWORD pane, DWORD value);
+
+    // The label and data widths of the data-entry kinds (0 all custom fields, 1 all EXIF
+    // fields, 2 custom, 3 EXIF), section "DlgItemData"; FALSE for another kind.
+    virtual BOOL GetDataEntryLayout(DWORD kind, DWORD& labelWidth, DWORD& dataWidth);
+    virtual void SetDataEntryLayout(DWORD kind, DWORD labelWidth, DWORD dataWidth);
 
     // ---- IFieldDocument ---------------------------------------------------------------------
     BOOL IsAlbumDocument() const override { return m_mode != 0; }
@@ -212,6 +406,8 @@ protected:
         DWORD viewStyles[4];
     };
     virtual const KindSettings& GetKindSettings() const;
+    // The record of pane bit 1, 2, 4 or 8, or null.
+    PaneRecord* PaneOf(DWORD pane);
     // The streams written only while their flags say so: custom fields and music (and, with
     // search, the criteria) after a settings change, the found list, the categories.
     void SaveFlaggedStreams(BOOL withSearch);
@@ -241,6 +437,7 @@ protected:
     DWORD m_noStoredContents = 0;
     DWORD m_browser = 0;
     DWORD m_monitorNotify = 1;
+    DWORD m_handlingNotice = 0; // the frame's re-entrancy flag of the folder notice
     DWORD m_dragSource = 0;
     DWORD m_updateEnabled = 0;
     DWORD m_viewValue = 0;
@@ -258,4 +455,6 @@ protected:
     DWORD m_hqThumbs = 0; // the option HQThumbs as the thumbnails were made
     // The album family: the root of the album file's own path, refreshed at every Rescan.
     CString m_currentRoot;
+    CFolderWatch m_folderWatch;
+    std::unique_ptr<CThumbnailSaver> m_thumbnailSaver; // while the storage is held
 };

@@ -146,12 +146,24 @@ std::vector<void (*)()>& SettingsLoaders()
     return loaders;
 }
 
+std::vector<void (*)()>& SettingsUnloaders()
+{
+    static std::vector<void (*)()> unloaders;
+    return unloaders;
+}
+
 } // namespace
 
 void AddSettingsLoader(void (*load)())
 {
     if (load)
         SettingsLoaders().push_back(load);
+}
+
+void AddSettingsUnloader(void (*unload)())
+{
+    if (unload)
+        SettingsUnloaders().push_back(unload);
 }
 
 BOOL LoadAllSettings()
@@ -165,8 +177,12 @@ BOOL LoadAllSettings()
 
 void SaveAllSettings()
 {
-    SaveOptions();
     SaveRecentLists();
+    SaveOptions();
+    // The layers above let go of what their loaders made, the last made first.
+    const std::vector<void (*)()>& unloaders = SettingsUnloaders();
+    for (auto it = unloaders.rbegin(); it != unloaders.rend(); ++it)
+        (*it)();
 }
 
 extern "C" int kdxStartCorvan(const char* commandLine)

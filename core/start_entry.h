@@ -15,6 +15,9 @@ void SaveAllSettings();
 // settings: each adds a loader here once, when the main library is loaded, and LoadAllSettings
 // calls them after the options, in the order they were added. The core cannot name them.
 void AddSettingsLoader(void (*load)());
+// What such a layer lets go of when the settings are saved at the end (tables it loaded, its
+// caches): SaveAllSettings calls these after the core's own settings, the last added first.
+void AddSettingsUnloader(void (*unload)());
 
 // The library's one application object: the host's thread while kdxStartCorvan runs.
 class CMainApp : public CWinApp {

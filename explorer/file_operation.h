@@ -16,6 +16,7 @@
 // an unanswered dialog would be (Cancel) and errors go to AppMessageBox.
 #pragma once
 
+#include "core/file_operations.h"
 #include "platform/afx/collections.h"
 #include "platform/afx/cstring.h"
 #include "platform/win32/kernel/kernel.h"
@@ -25,10 +26,8 @@
 
 inline constexpr const char* kDefaultRenameTemplate = "Copy< (?)> of *";
 
-// Operations (any value other than copy moves the files).
-inline constexpr UINT kFileOpCopy = 1;
-inline constexpr UINT kFileOpMove = 2;
-inline constexpr UINT kFileOpRename = 4;
+// Operations: the core's codes kFileOpCopy, kFileOpMove and kFileOpRename (any value other
+// than copy moves the files).
 
 // Collision modes.
 inline constexpr DWORD kCollisionOverwrite = 0;

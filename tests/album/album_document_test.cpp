@@ -4,7 +4,8 @@
 // of added files, categories made from folder names, paths that follow an album opened
 // read-only from another root, folder scans (names that are not UTF-8 included), albums that
 // cannot be opened, records whose ids collide, linking records into an album file, removing
-// and checking items, and the hints the views receive.
+// and checking items, the hints the views receive, and the maintenance engines run through the
+// document: keyword index, synchronisation, import, backup and restore, path repair.
 #include "album/album_document.h"
 #include "album/album_storage_sharing.h"
 
@@ -17,6 +18,8 @@
 #include "tests/album/master_here.h"
 #include "tests/support/temp_home.h"
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +28,7 @@
 
 using glimmora::test::CHintRecorder;
 using glimmora::test::HomePath;
+using glimmora::test::kGuardMs;
 using glimmora::test::MasterHere;
 using glimmora::test::ReadFileBytes;
 using glimmora::test::WriteFileBytes;
@@ -516,4 +520,211 @@ TEST_F(AlbumDocTest, TheAlbumItselfIsNoItemAndAReloadFindsItGone)
     EXPECT_EQ(doc->GetItemCount(), 0);
     doc->RemoveView(&view);
     Close(doc);
+}
+
+namespace {
+
+// An import filter's source over a table: the first row names the fields.
+struct TableSource : IImportDataSource {
+    std::vector<std::vector<const char*>> rows;
+    int row = 0;
+    BOOL Start() override { return TRUE; }
+    void Stop() override { }
+    BOOL GetCategories(CString&) override { return FALSE; }
+    BOOL GetFieldCount(LONG& count) override
+    {
+        count = static_cast<LONG>(rows[0].size());
+        return TRUE;
+    }
+    BOOL GetFieldName(int index, CString& name) override
+    {
+        name = rows[0][index];
+        return TRUE;
+    }
+    BOOL GetNextRecord() override { return ++row < static_cast<int>(rows.size()); }
+    BOOL GetFieldValue(int index, CString& value) override
+    {
+        value = rows[row][index];
+        return TRUE;
+    }
+};
+
+} // namespace
+
+TEST_F(AlbumDocTest, TheKeywordIndexRebuildsAndItsListIsWrittenOnClose)
+{
+    CAlbumDoc* doc = Open();
+    ASSERT_TRUE(doc->AddFiles(Paths({ "/p/a.jpg", "/p/b.jpg" }), nullptr));
+    Find(doc, "/p/a.jpg")->m_fields.keywords = "Sea, sun";
+    Find(doc, "/p/b.jpg")->m_fields.keywords = "sea";
+    doc->StartKeywordIndex();
+    ASSERT_TRUE(doc->WaitForKeywords(kGuardMs));
+    CStringArray words;
+    doc->GetKeywords(words);
+    std::set<std::string> got(words.begin(), words.end());
+    EXPECT_EQ(got, (std::set<std::string> { "Sea", "sea", "sun" }));
+    Close(doc); // stops the thread and writes the list
+
+    CAlbumStorage* storage = OpenSharedStorage(albumPath.c_str(), TRUE, FALSE, nullptr, TRUE);
+    ASSERT_NE(storage, nullptr);
+    CMapStringToPtr stored;
+    EXPECT_TRUE(storage->LoadKeywords(stored));
+    void* ignored = nullptr;
+    EXPECT_TRUE(stored.Lookup("sun", ignored));
+    EXPECT_TRUE(stored.Lookup("Sea", ignored));
+    ReleaseSharedStorage(storage, nullptr);
+}
+
+TEST_F(AlbumDocTest, SynchronisationOnStartAndOnCommandAddsTheFoldersNewFilesInOneBatch)
+{
+    const std::string photos = HomePath("photos");
+    std::filesystem::create_directories(photos);
+    CAlbumDoc* doc = Open();
+    DocumentSettings& settings = doc->GetDocumentSettings();
+    if (!settings.sync)
+        settings.sync = std::make_unique<SyncSettings>();
+    auto folder = std::make_unique<SyncFolder>();
+    folder->path = photos.c_str();
+    settings.sync->folders.push_back(std::move(folder));
+    settings.sync->onAlbumStart = 1;
+    settings.settingsChanged = 1;
+    Close(doc);
+
+    WriteFileBytes(photos + "/a.jpg", "a");
+    WriteFileBytes(photos + "/notes.txt", "not a picture");
+    doc = Open(); // synchronised as it opens
+    EXPECT_TRUE(Find(doc, photos + "/a.jpg"));
+    EXPECT_EQ(doc->GetItemCount(), 1);
+
+    CHintRecorder view;
+    doc->AddView(&view);
+    doc->EndUpdate();
+    view.codes.clear();
+    WriteFileBytes(photos + "/b.jpg", "b");
+    EXPECT_EQ(doc->Synchronise(TRUE, TRUE), 0);
+    EXPECT_TRUE(Find(doc, photos + "/b.jpg"));
+    ASSERT_GE(view.codes.size(), 2u);
+    EXPECT_EQ(view.codes.front(), kHintBeginUpdate);
+    EXPECT_EQ(view.codes.back(), kHintEndUpdate);
+    doc->RemoveView(&view);
+    Close(doc);
+    EXPECT_EQ(StoredOrder().size(), 2u);
+}
+
+TEST_F(AlbumDocTest, ImportRunsThroughTheInstalledFilterInOneBatch)
+{
+    CAlbumDoc* doc = Open();
+    ASSERT_TRUE(doc->AddFiles(Paths({ "/known/a.jpg" }), nullptr));
+    Find(doc, "/known/a.jpg")->m_fields.thumbLabel = "kept";
+    doc->StoreItem(static_cast<CBaseItem*>(Find(doc, "/known/a.jpg").get()));
+    CHintRecorder view;
+    doc->AddView(&view);
+    doc->EndUpdate();
+    view.codes.clear();
+
+    doc->Import(); // no filter installed: nothing happens
+    EXPECT_TRUE(view.codes.empty());
+
+    int opened = 0;
+    SetImportFilterOpener([&](HWND, const std::function<BOOL(IImportDataSource&)>& import) {
+        ++opened;
+        TableSource table;
+        table.rows = { { "Name", "Thumb_label" }, { "/new/b.jpg", "b" }, { "/known/a.jpg", "" } };
+        return import(table);
+    });
+    doc->OnImportCommand();
+    SetImportFilterOpener(nullptr);
+    EXPECT_EQ(opened, 1);
+    auto added = Find(doc, "/new/b.jpg"); // mapped at once, no reload needed
+    ASSERT_TRUE(added);
+    EXPECT_STREQ(added->m_fields.thumbLabel, "b");
+    EXPECT_STREQ(Find(doc, "/known/a.jpg")->m_fields.thumbLabel, "kept");
+    ASSERT_FALSE(view.codes.empty());
+    EXPECT_EQ(view.codes.front(), kHintBeginUpdate);
+    EXPECT_TRUE(view.Saw(kHintEndUpdate));
+    EXPECT_TRUE(view.Saw(kHintDisplayChanged));
+    doc->RemoveView(&view);
+    Close(doc);
+
+    const std::vector<std::string> expected = { "/known/a.jpg", "/new/b.jpg" };
+    EXPECT_EQ(StoredOrder(), expected);
+}
+
+TEST_F(AlbumDocTest, ABackupRestoredIntoAnotherAlbumThroughItsDocument)
+{
+    const std::string photos = HomePath("photos");
+    std::filesystem::create_directories(photos);
+    WriteFileBytes(photos + "/a.jpg", "bytes of a");
+    WriteFileBytes(photos + "/b.jpg", "bytes of b");
+    CAlbumDoc* doc = Open();
+    ASSERT_TRUE(doc->AddFiles(Paths({ photos + "/a.jpg", photos + "/b.jpg" }), nullptr));
+    Find(doc, photos + "/a.jpg")->m_fields.thumbLabel = "first";
+    doc->StoreItem(static_cast<CBaseItem*>(Find(doc, photos + "/a.jpg").get()));
+    CArray<CImageItem*, CImageItem*> items;
+    doc->GetAllItems(items);
+    ASSERT_EQ(items.GetSize(), 2);
+    CBackupOptions backup;
+    const std::string backupFile = HomePath("backups/album.kdb");
+    backup.SetTargetPath(backupFile.c_str());
+    backup.SetImages(1);
+    EXPECT_TRUE(doc->Backup(items, backup));
+    for (CImageItem* item : items)
+        item->Release();
+    Close(doc);
+    ASSERT_TRUE(IsExistingFile(backupFile.c_str()));
+
+    const std::string otherPath = HomePath("other.kda");
+    ASSERT_TRUE(CreateAlbumFile(nullptr, otherPath.c_str()));
+    const std::string restored = HomePath("restored");
+    std::filesystem::create_directories(restored);
+    CAlbumDoc* other = Open(FALSE, otherPath);
+    CRestoreOptions options;
+    options.SetSourceFile(backupFile.c_str());
+    options.SetImageFolder(restored.c_str());
+    options.SetImages(1);
+    options.SetData(1);
+    EXPECT_TRUE(other->Restore(options, FALSE));
+    EXPECT_EQ(other->GetItemCount(), 2);
+    auto first = Find(other, restored + "/a.jpg");
+    ASSERT_TRUE(first);
+    EXPECT_STREQ(first->m_fields.thumbLabel, "first");
+    EXPECT_EQ(ReadFileBytes(restored + "/b.jpg"), "bytes of b");
+    Close(other);
+
+    // A read-only album takes no restore.
+    other = Open(TRUE, otherPath);
+    EXPECT_FALSE(other->Restore(options, FALSE));
+    Close(other);
+}
+
+TEST_F(AlbumDocTest, PathRepairRemapsItemsAndFlagsBrokenLinks)
+{
+    const std::string present = HomePath("present.jpg");
+    WriteFileBytes(present, "x");
+    CAlbumDoc* doc = Open();
+    ASSERT_TRUE(doc->AddFiles(Paths({ "/old/a.jpg", "/old/b.jpg", present }), nullptr));
+    CHintRecorder view;
+    doc->AddView(&view);
+
+    CRelinkOptions relink;
+    relink.images = 1;
+    relink.replaceDrive = 1;
+    EXPECT_EQ(doc->ChangeImagePath(relink, nullptr, "/old", "/new"), 2);
+    EXPECT_TRUE(Find(doc, "/new/a.jpg"));
+    EXPECT_FALSE(Find(doc, "/old/a.jpg"));
+    EXPECT_EQ(doc->GetItemCount(), 3);
+
+    EXPECT_EQ(doc->DetectBrokenLinks(), 2);
+    EXPECT_TRUE(view.Saw(kHintBrokenLinks));
+    EXPECT_EQ(Find(doc, present)->m_brokenLink, 0u);
+
+    ItemRef<CImageItem> link(doc->NewLink());
+    ASSERT_TRUE(link);
+    EXPECT_EQ(Find(doc, std::string(link->m_path)).get(), link.get());
+    doc->RemoveView(&view);
+    Close(doc);
+
+    const std::vector<std::string> order = StoredOrder();
+    EXPECT_EQ(order.size(), 4u);
+    EXPECT_NE(std::find(order.begin(), order.end(), "/new/b.jpg"), order.end());
 }

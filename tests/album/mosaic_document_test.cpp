@@ -3,29 +3,58 @@
 // The mosaic document of a folder: the item map's references, keys that keep their case,
 // the stored order with two items on one position, update batches and reloads as the views
 // see them, an emptied folder's mosaic file, a mosaic map naming a file that is gone, items
-// changed in another document, and the items the views offer when paths are collected.
+// changed in another document, the items the views offer when paths are collected, the folder
+// watch and rescans as the document runs them, thumbnails kept in the mosaic file, saved
+// orders and results with their menus, the sort menu, the pane properties, items relinked or
+// carried to another folder, and the vocabulary that travels with items.
 #include "album/album_document.h"
+#include "album/document_helpers.h"
 #include "album/mosaic_document.h"
+#include "album/thumbnail_maker.h"
 
 #include "core/file_functions.h"
 #include "core/options.h"
 #include "core/path_functions.h"
+#include "core/registered_messages.h"
 #include "core/settings.h"
 #include "core/ui_threads.h"
+#include "platform/afx/frame_wnd.h"
 #include "tests/album/master_here.h"
+#include "tests/album/test_thumbnail.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using glimmora::test::CHintRecorder;
 using glimmora::test::HomePath;
 using glimmora::test::MasterHere;
+using glimmora::test::RunInChild;
 using glimmora::test::WriteFileBytes;
 
 namespace {
+
+// JPEG files are images; everything else is not (the image-file layer is above).
+BOOL KnowsJpeg(LPCTSTR extension, CString& name)
+{
+    if (CString(extension).CompareNoCase("jpg") != 0)
+        return FALSE;
+    name = extension;
+    return TRUE;
+}
+
+// Installs the JPEG-only resolver for the life of a test.
+struct JpegFiles {
+    JpegFiles() { SetImageTypeNameResolver(&KnowsJpeg); }
+    ~JpegFiles() { SetImageTypeNameResolver(nullptr); }
+};
 
 CImageItem* NewItem(const char* path, DWORD position = 0)
 {
@@ -41,6 +70,12 @@ protected:
     {
         folder = HomePath("photos");
         ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    }
+    // An item of a file that is in the folder (the document follows its folder).
+    CImageItem* FileItem(const char* name, DWORD position = 0)
+    {
+        WriteFileBytes(folder + "/" + name, name);
+        return NewItem(name, position);
     }
     CMosaicDoc* Open()
     {
@@ -63,6 +98,7 @@ protected:
         return working;
     }
 
+    JpegFiles jpegs;
     MasterHere here;
     std::string folder;
 };
@@ -151,7 +187,7 @@ TEST_F(FolderMosaicTest, TwoItemsOnOnePositionKeepOneAndTheOtherGoesLast)
 {
     CMosaicDoc* doc = Open();
     ASSERT_NE(doc->GetStorage(), nullptr);
-    ItemRef<CImageItem> a(NewItem("a.jpg", 0)), b(NewItem("b.jpg", 0)), c(NewItem("c.jpg", 1));
+    ItemRef<CImageItem> a(FileItem("a.jpg", 0)), b(FileItem("b.jpg", 0)), c(FileItem("c.jpg", 1));
     for (CImageItem* item : { a.get(), b.get(), c.get() }) {
         ASSERT_TRUE(doc->StoreItem(item));
         doc->MapItem(item);
@@ -176,7 +212,7 @@ TEST_F(FolderMosaicTest, TwoItemsOnOnePositionKeepOneAndTheOtherGoesLast)
 TEST_F(FolderMosaicTest, AnEmptiedFolderGivesUpItsMosaicFile)
 {
     CMosaicDoc* doc = Open();
-    ItemRef<CImageItem> item(NewItem("a.jpg"));
+    ItemRef<CImageItem> item(FileItem("a.jpg"));
     item->m_fields.comments = "kept";
     doc->MapItem(item.get());
     const CString working = WorkingFile(doc);
@@ -186,6 +222,7 @@ TEST_F(FolderMosaicTest, AnEmptiedFolderGivesUpItsMosaicFile)
     doc = Open();
     ASSERT_EQ(doc->GetItemCount(), 1);
     doc->UnmapItem("a.jpg");
+    ASSERT_EQ(unlink((folder + "/a.jpg").c_str()), 0); // the folder is emptied too
     Close(doc);
     EXPECT_FALSE(IsExistingFile(working));
 }
@@ -202,7 +239,7 @@ TEST_F(FolderMosaicTest, AMosaicMapNamingAFileThatIsGoneStartsAfreshWithoutLosin
     doc = Open();
     ASSERT_NE(doc->GetStorage(), nullptr);
     EXPECT_EQ(doc->GetItemCount(), 0);
-    ItemRef<CImageItem> fresh(NewItem("b.jpg"));
+    ItemRef<CImageItem> fresh(FileItem("b.jpg"));
     fresh->m_fields.comments = "new note";
     doc->MapItem(fresh.get());
     Close(doc);
@@ -217,7 +254,7 @@ TEST_F(FolderMosaicTest, AMosaicMapNamingAFileThatIsGoneStartsAfreshWithoutLosin
 TEST_F(FolderMosaicTest, AnItemChangedElsewhereReachesTheDocument)
 {
     CMosaicDoc* doc = Open();
-    ItemRef<CImageItem> item(NewItem("a.jpg"));
+    ItemRef<CImageItem> item(FileItem("a.jpg"));
     doc->MapItem(item.get());
     ASSERT_TRUE(doc->StoreItem(item.get()));
 
@@ -346,6 +383,7 @@ TEST(MosaicDoc, EachKindReadsItsOwnSectionAndConvertsTheOldSize)
 
 TEST(MosaicDocNames, AFolderWhoseNameIsNotUtf8KeepsItsItems)
 {
+    JpegFiles jpegs;
     MasterHere here;
     const std::string folder = HomePath("f\xF6to-\xFF");
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
@@ -385,4 +423,553 @@ TEST_F(FolderMosaicTest, TheWindowIsListedWhileItsDocumentIsOpen)
     doc->CloseContents();
     EXPECT_FALSE(IsDocumentOpen(kOpenKindMosaic, folder.c_str()));
     doc->Release();
+}
+
+namespace {
+
+// A mosaic frame as the folder watch sees it: it counts the watch's notices and answers each
+// the way the mosaic frame does, through its document.
+class CNoticeFrame : public CFrameWnd {
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_CORVA_MONITORING_NOTIFY) {
+            ++notices;
+            if (doc)
+                doc->OnFolderChangeNotice();
+            return 0;
+        }
+        return CFrameWnd::WindowProc(message, wParam, lParam);
+    }
+    CMosaicDoc* doc = nullptr;
+    int notices = 0;
+};
+
+// A folder mosaic document shown in a frame with one recording view.
+struct FramedMosaic {
+    explicit FramedMosaic(const std::string& folder)
+    {
+        frame = new CNoticeFrame;
+        EXPECT_TRUE(frame->Create(nullptr, "Mosaic"));
+        view = new CHintRecorder;
+        const RECT at { 0, 0, 100, 100 };
+        EXPECT_TRUE(view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, at, frame, 0xE900));
+        doc = new CMosaicDoc;
+        doc->SetPathName(folder.c_str(), FALSE);
+        doc->AddView(view);
+        frame->doc = doc;
+        EXPECT_TRUE(doc->LoadContents());
+        doc->Rescan(0, FALSE);
+    }
+    ~FramedMosaic()
+    {
+        frame->doc = nullptr;
+        doc->CloseContents();
+        frame->DestroyWindow(); // the view goes with it and leaves the document
+        doc->Release();
+    }
+    CNoticeFrame* frame;
+    CHintRecorder* view;
+    CMosaicDoc* doc;
+};
+
+// Image loading counted, every picture a 200 x 150 gradient.
+std::atomic<int> g_loads { 0 };
+KitBitmap* LoadGradient(LPCTSTR, CImageFileInfo*, LONG, LONG, BOOL, HANDLE)
+{
+    ++g_loads;
+    return album_test::MakeThumbnailBitmap(200, 150);
+}
+const ThumbnailImageSource kGradients { &LoadGradient };
+
+} // namespace
+
+TEST_F(FolderMosaicTest, FilesCopiedIntoTheFolderComeInOnOneNotice)
+{
+    WriteFileBytes(folder + "/old.jpg", "old");
+    FramedMosaic shown(folder);
+    CMosaicDoc* doc = shown.doc;
+    ASSERT_TRUE(doc->IsMonitoring());
+    EXPECT_EQ(doc->GetItemCount(), 1); // the refill at opening
+    shown.view->codes.clear();
+
+    for (const char* name : { "a.jpg", "b.jpg", "c.jpg", "notes.txt" })
+        WriteFileBytes(folder + "/" + name, name);
+    ASSERT_TRUE(here.Pump([&] { return shown.frame->notices > 0; }));
+    // One notice for the burst: the watch waits for the folder to settle.
+    here.Pump([] { return false; }, 1500);
+    EXPECT_EQ(shown.frame->notices, 1);
+    EXPECT_EQ(doc->GetItemCount(), 4);
+    for (const char* name : { "a.jpg", "b.jpg", "c.jpg" }) {
+        ItemRef<CImageItem> item(doc->FindItem(name));
+        ASSERT_TRUE(item) << name;
+        EXPECT_NE(item->m_id, 0u) << name; // written at once
+    }
+    EXPECT_TRUE(shown.view->Saw(kHintFolderContentsChanged));
+    EXPECT_TRUE(doc->IsLayoutModified());
+
+    // While the views move files themselves, no notice comes.
+    doc->SetMonitorNotify(FALSE);
+    WriteFileBytes(folder + "/d.jpg", "d");
+    here.Pump([] { return false; }, 1200);
+    EXPECT_EQ(shown.frame->notices, 1);
+    doc->SetMonitorNotify(TRUE);
+
+    // A file deleted: the next notice drops its item.
+    ASSERT_EQ(unlink((folder + "/a.jpg").c_str()), 0);
+    ASSERT_TRUE(here.Pump([&] { return shown.frame->notices > 1; }));
+    EXPECT_EQ(ItemRef<CImageItem>(doc->FindItem("a.jpg")), nullptr);
+    EXPECT_TRUE(ItemRef<CImageItem>(doc->FindItem("d.jpg")));
+
+    doc->StopMonitoring();
+    EXPECT_FALSE(doc->IsMonitoring());
+}
+
+TEST_F(FolderMosaicTest, AFolderOutOfReachKeepsItsItems)
+{
+    for (const char* name : { "a.jpg", "b.jpg" })
+        WriteFileBytes(folder + "/" + name, name);
+    CMosaicDoc* doc = Open();
+    ASSERT_EQ(doc->GetItemCount(), 2);
+    {
+        ItemRef<CImageItem> a(doc->FindItem("a.jpg"));
+        a->m_fields.comments = "remember me";
+        doc->StoreItem(a.get());
+    }
+
+    const std::string away = HomePath("away");
+    ASSERT_EQ(rename(folder.c_str(), away.c_str()), 0);
+    EXPECT_FALSE(doc->RefillFromFolder(0, FALSE));
+    EXPECT_FALSE(doc->OnFolderChangeNotice());
+    EXPECT_EQ(doc->GetItemCount(), 2);
+    doc->Rescan(0, TRUE);
+    EXPECT_EQ(doc->GetItemCount(), 2);
+    ASSERT_EQ(rename(away.c_str(), folder.c_str()), 0);
+    Close(doc);
+
+    doc = Open();
+    EXPECT_EQ(doc->GetItemCount(), 2);
+    ItemRef<CImageItem> back(doc->FindItem("a.jpg"));
+    ASSERT_TRUE(back);
+    EXPECT_STREQ(back->m_fields.comments, "remember me");
+    Close(doc);
+}
+
+TEST_F(FolderMosaicTest, ASecondOpeningReadsTheStoredThumbnails)
+{
+    SetThumbnailImageSource(&kGradients);
+    g_loads = 0;
+    WriteFileBytes(folder + "/a.jpg", "a");
+    CMosaicDoc* doc = Open();
+    {
+        ItemRef<CImageItem> item(doc->FindItem("a.jpg"));
+        ASSERT_TRUE(item);
+        EXPECT_TRUE(doc->MakeThumbnail(item.get(), 80, 80, FALSE, nullptr, FALSE));
+        EXPECT_EQ(g_loads, 1);
+        EXPECT_LE(item->m_thumbWidth, 80u);
+    }
+    Close(doc);
+
+    doc = Open();
+    {
+        ItemRef<CImageItem> item(doc->FindItem("a.jpg"));
+        ASSERT_TRUE(item);
+        EXPECT_TRUE(doc->MakeThumbnail(item.get(), 80, 80, FALSE, nullptr, FALSE));
+        EXPECT_EQ(g_loads, 1); // the stored copy, the file untouched
+        EXPECT_TRUE(item->HasThumbnail());
+
+        // New thumbnail settings: the picture stays shown until it is made again.
+        doc->MarkThumbnailsForRemaking();
+        EXPECT_TRUE(item->HasThumbnail());
+        EXPECT_EQ(item->m_madeThumbnail, 0u);
+        EXPECT_TRUE(doc->MakeThumbnail(item.get(), 80, 80, FALSE, nullptr, FALSE));
+        EXPECT_EQ(g_loads, 2);
+    }
+    Close(doc);
+    SetThumbnailImageSource(nullptr);
+}
+
+namespace {
+
+std::vector<std::pair<UINT, std::string>> MenuItems(HMENU menu)
+{
+    std::vector<std::pair<UINT, std::string>> items;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        char text[256] = {};
+        const UINT id = GetMenuItemID(menu, i);
+        GetMenuString(menu, id, text, sizeof text, MF_BYCOMMAND);
+        items.emplace_back(id, text);
+    }
+    return items;
+}
+
+// A view that sorts by a given key.
+class CSortingView : public CHintRecorder {
+public:
+    void OnUpdate(CView* sender, LPARAM lHint, CObject* hintObject) override
+    {
+        CHintRecorder::OnUpdate(sender, lHint, hintObject);
+        auto* hint = reinterpret_cast<ViewHint*>(lHint);
+        if (hint->code == kQuerySortKey)
+            hint->param = sortKey;
+    }
+    DWORD sortKey = 0;
+};
+
+} // namespace
+
+TEST_F(FolderMosaicTest, SavedOrdersAndResultsFillTheirMenus)
+{
+    CMosaicDoc* doc = Open();
+    HMENU orders = CreatePopupMenu();
+    doc->BuildSavedOrdersMenu(orders);
+    auto items = MenuItems(orders);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].first, kCommandNoSavedOrder);
+    EXPECT_EQ(items[0].second, "(No saved order)");
+    EXPECT_TRUE(GetMenuState(orders, kCommandNoSavedOrder, MF_BYCOMMAND) & MF_GRAYED);
+    DestroyMenu(orders);
+
+    CDWordArray ids;
+    ids.Add(3);
+    ids.Add(1);
+    ASSERT_TRUE(doc->SaveSavedOrder("Trip", ids));
+    ASSERT_TRUE(doc->SaveSavedOrder("Best", ids));
+    orders = CreatePopupMenu();
+    doc->BuildSavedOrdersMenu(orders);
+    items = MenuItems(orders);
+    ASSERT_EQ(items.size(), 2u);
+    std::set<std::string> names;
+    for (size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i].first, kCommandSavedOrderFirst + i);
+        names.insert(items[i].second);
+    }
+    EXPECT_EQ(names, (std::set<std::string> { "Trip", "Best" }));
+    DestroyMenu(orders);
+    CDWordArray back;
+    ASSERT_TRUE(doc->LoadSavedOrder("Trip", back));
+    EXPECT_EQ(std::vector<DWORD>(back.begin(), back.end()), (std::vector<DWORD> { 3, 1 }));
+    EXPECT_TRUE(doc->DeleteSavedOrder("Trip"));
+
+    HMENU results = CreatePopupMenu();
+    doc->BuildSavedResultsMenu(results);
+    items = MenuItems(results);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].first, kCommandNoSavedResults);
+    EXPECT_EQ(items[0].second, "(no saved search results)");
+    DestroyMenu(results);
+
+    // The found list goes under the current saved-results name when there is one.
+    doc->SetFoundList(ids);
+    doc->SetCurrentResultsName("Sunsets");
+    EXPECT_STREQ(doc->GetCurrentResultsName(), "Sunsets");
+    doc->SaveFoundList();
+    CStringArray saved;
+    doc->ListSavedResults(saved);
+    ASSERT_EQ(saved.GetSize(), 1);
+    EXPECT_STREQ(saved[0], "Sunsets");
+    CStoredBlob criteria;
+    ASSERT_TRUE(doc->LoadSavedResults("Sunsets", back, criteria));
+    EXPECT_EQ(back.GetSize(), 2);
+    doc->SetCurrentResultsName("");
+    ids.Add(7);
+    doc->SetFoundList(ids);
+    doc->SaveFoundList(); // stream "FOUND"
+    CDWordArray found;
+    ASSERT_TRUE(doc->GetStorage()->LoadFoundItems(found));
+    EXPECT_EQ(found.GetSize(), 3);
+    Close(doc);
+
+    // A document without a storage lists nothing and stores nothing.
+    auto* bare = new CMosaicDoc;
+    EXPECT_FALSE(bare->SaveSavedOrder("x", ids));
+    bare->SaveFoundList();
+    HMENU none = CreatePopupMenu();
+    bare->BuildSavedOrdersMenu(none);
+    EXPECT_EQ(GetMenuItemCount(none), 1);
+    DestroyMenu(none);
+    bare->Release();
+}
+
+TEST(MosaicDoc, PanePropertiesMarkTheLayoutAndFeedTheFilterSettings)
+{
+    auto* doc = new CMosaicDoc;
+    struct Property {
+        DWORD (CMosaicDoc::*get)(DWORD);
+        void (CMosaicDoc::*set)(DWORD, DWORD);
+        DWORD DocumentSettings::*copy; // null: no settings copy
+    };
+    const Property properties[] = {
+        { &CMosaicDoc::GetPaneSortField, &CMosaicDoc::SetPaneSortField,
+            &DocumentSettings::lastSortKey },
+        { &CMosaicDoc::GetPaneSortDescending, &CMosaicDoc::SetPaneSortDescending,
+            &DocumentSettings::lastDescending },
+        { &CMosaicDoc::GetPaneFoundFilterA, &CMosaicDoc::SetPaneFoundFilterA,
+            &DocumentSettings::foundFilterA },
+        { &CMosaicDoc::GetPaneFoundFilterB, &CMosaicDoc::SetPaneFoundFilterB,
+            &DocumentSettings::foundFilterB },
+        { &CMosaicDoc::GetPaneShowThumbNumber, &CMosaicDoc::SetPaneShowThumbNumber, nullptr },
+        { &CMosaicDoc::GetPaneShowThumbName, &CMosaicDoc::SetPaneShowThumbName, nullptr },
+        { &CMosaicDoc::GetPaneDrawGrid, &CMosaicDoc::SetPaneDrawGrid, nullptr },
+        { &CMosaicDoc::GetPaneShowStates, &CMosaicDoc::SetPaneShowStates, nullptr },
+        { &CMosaicDoc::GetPaneThumbStyle, &CMosaicDoc::SetPaneThumbStyle, nullptr },
+        { &CMosaicDoc::GetPaneTopItem, &CMosaicDoc::SetPaneTopItem, nullptr },
+    };
+    DWORD value = 40;
+    for (const Property& p : properties) {
+        for (DWORD pane : { 1u, 2u, 4u, 8u }) {
+            doc->GetWindowLayout().layoutChanged = 0;
+            ++value;
+            (doc->*p.set)(pane, value);
+            EXPECT_EQ((doc->*p.get)(pane), value);
+            EXPECT_TRUE(doc->IsLayoutModified());
+            if (p.copy)
+                EXPECT_EQ(doc->GetSettings().*p.copy, value);
+        }
+        // No such pane: nothing taken, nothing marked.
+        doc->GetWindowLayout().layoutChanged = 0;
+        (doc->*p.set)(3, 999);
+        EXPECT_FALSE(doc->IsLayoutModified());
+    }
+    EXPECT_EQ(doc->GetPaneThumbStyle(3), 2u);
+    EXPECT_EQ(doc->GetPaneSortField(16), 0u);
+    doc->SetPaneTopItem(1, 0x12345);
+    EXPECT_EQ(doc->GetPaneTopItem(1), 0x2345u);
+
+    // Found filters: the document's restricts while flag A or B is set; a pane's by its B.
+    CDWordArray ids;
+    ids.Add(5);
+    doc->SetFoundList(ids);
+    doc->SetPaneFoundFilterA(2, 0);
+    doc->SetPaneFoundFilterB(2, 0);
+    CMosaicDoc::FoundFilter filter;
+    doc->GetFoundItemsFilter(filter);
+    EXPECT_EQ(filter.restrict, 0u);
+    EXPECT_EQ(filter.list, nullptr);
+    doc->SetPaneFoundFilterB(4, 1);
+    doc->GetFoundItemsFilter(filter);
+    EXPECT_EQ(filter.restrict, 1u);
+    ASSERT_NE(filter.list, nullptr);
+    EXPECT_EQ(filter.list->GetSize(), 1);
+    doc->GetPaneFoundFilter(4, filter);
+    EXPECT_EQ(filter.restrict, 1u);
+    EXPECT_NE(filter.list, nullptr);
+    doc->GetPaneFoundFilter(2, filter);
+    EXPECT_EQ(filter.list, nullptr);
+
+    // Data-entry widths of a folder mosaic live in the settings.
+    doc->SetDataEntryLayout(2, 110, 260);
+    doc->SetDataEntryLayout(4, 1, 1); // no such kind
+    DWORD label = 0, data = 0;
+    EXPECT_TRUE(doc->GetDataEntryLayout(2, label, data));
+    EXPECT_EQ(label, 110u);
+    EXPECT_EQ(data, 260u);
+    EXPECT_EQ(ReadSettingDword("DlgItemData", "LabelCustomCX", 0), 110u);
+    EXPECT_FALSE(doc->GetDataEntryLayout(4, label, data));
+
+    doc->RequestRescan();
+    doc->Release();
+}
+
+TEST_F(FolderMosaicTest, TheSortMenuListsNamedFieldsAndChecksTheActiveViewsField)
+{
+    auto* frame = new CFrameWnd;
+    ASSERT_TRUE(frame->Create(nullptr, "Mosaic"));
+    auto* view = new CSortingView;
+    const RECT at { 0, 0, 100, 100 };
+    ASSERT_TRUE(view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, at, frame, 0xE900));
+    auto* doc = new CMosaicDoc;
+    doc->AddView(view);
+    frame->SetActiveView(view);
+
+    CDWordArray fields;
+    doc->GetSettings().fieldMasks.GetFieldList(2, fields, doc);
+    int chosen = -1;
+    for (INT_PTR i = 0; i < fields.GetSize() && chosen < 0; ++i) {
+        CString name;
+        GetFieldName(static_cast<int>(fields[i]), doc, name);
+        if (fields[i] > 3 && !name.IsEmpty())
+            chosen = static_cast<int>(fields[i]);
+    }
+    ASSERT_GE(chosen, 0) << "the sort use names no field";
+    view->sortKey = static_cast<DWORD>(chosen + 6);
+
+    HMENU menu = CreatePopupMenu();
+    doc->BuildSortMenu(menu);
+    const auto items = MenuItems(menu);
+    ASSERT_FALSE(items.empty());
+    int checked = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i].first, kCommandSortFieldFirst + i);
+        EXPECT_FALSE(items[i].second.empty());
+        if (GetMenuState(menu, items[i].first, MF_BYCOMMAND) & MF_CHECKED) {
+            ++checked;
+            CString name;
+            GetFieldName(chosen, doc, name);
+            EXPECT_EQ(items[i].second, std::string(name));
+        }
+    }
+    EXPECT_EQ(checked, 1);
+    DestroyMenu(menu);
+    frame->DestroyWindow();
+    doc->Release();
+}
+
+TEST_F(FolderMosaicTest, AFileGivenAnotherItemsNameDropsThatItemFirst)
+{
+    for (const char* name : { "a.jpg", "b.jpg" })
+        WriteFileBytes(folder + "/" + name, name);
+    CMosaicDoc* doc = Open();
+    ASSERT_EQ(doc->GetItemCount(), 2);
+    CHintRecorder view;
+    doc->AddView(&view);
+    ItemRef<CImageItem> a(doc->FindItem("a.jpg"));
+    ItemRef<CImageItem> b(doc->FindItem("b.jpg"));
+    ASSERT_TRUE(a && b);
+
+    EXPECT_TRUE(doc->ConfirmReplaceLink("c.jpg", a.get())); // no other item: no question
+    ASSERT_EQ(rename((folder + "/a.jpg").c_str(), (folder + "/b.jpg").c_str()), 0);
+    a->m_path = "b.jpg";
+    doc->OnItemPathChanged(a.get());
+    EXPECT_EQ(doc->GetItemCount(), 1);
+    EXPECT_EQ(ItemRef<CImageItem>(doc->FindItem("b.jpg")).get(), a.get());
+    EXPECT_EQ(b->GetRefCount(), 1); // the map let go of it
+    const auto at = [&](DWORD code) {
+        return std::find(view.codes.begin(), view.codes.end(), code) - view.codes.begin();
+    };
+    ASSERT_TRUE(view.Saw(kHintItemRemoved));
+    EXPECT_LT(at(kHintItemRemoved), at(kHintItemRelinked));
+    EXPECT_TRUE(view.Saw(kHintItemRedraw));
+    EXPECT_EQ(a->m_brokenLink, 0u);
+
+    a->m_path = "nowhere.jpg"; // linked to a file that is not there
+    doc->OnItemPathChanged(a.get());
+    EXPECT_EQ(a->m_brokenLink, 1u);
+    EXPECT_EQ(ItemRef<CImageItem>(doc->FindItem("nowhere.jpg")).get(), a.get());
+
+    doc->SetItemMark((folder + "/nowhere.jpg").c_str(), 1);
+    EXPECT_EQ(a->m_bookmark, 1u);
+    EXPECT_TRUE(view.Saw(kHintItemMark));
+    doc->RemoveView(&view);
+    Close(doc);
+}
+
+TEST_F(FolderMosaicTest, ItemDataFollowsFilesIntoAFolderNoWindowShows)
+{
+    WriteFileBytes(folder + "/a.jpg", "a");
+    CMosaicDoc* doc = Open();
+    ItemRef<CImageItem> a(doc->FindItem("a.jpg"));
+    ASSERT_TRUE(a);
+    a->m_fields.comments = "carried";
+    const DWORD ownId = a->m_id;
+
+    const std::string other = HomePath("other");
+    ASSERT_EQ(mkdir(other.c_str(), 0755), 0);
+    WriteFileBytes(other + "/a.jpg", "a"); // the file was copied there
+    CPtrArray items;
+    a->AddRef();
+    items.Add(a.get());
+    doc->TransferItemData(items, other.c_str(), FALSE, kUpdateFields, TRUE);
+    EXPECT_EQ(a->GetRefCount(), 2); // the call's reference was consumed
+    EXPECT_EQ(a->m_id, ownId); // the source's record is left as it was
+    EXPECT_STREQ(a->m_path, "a.jpg");
+
+    // To its own folder with skipSelf: nothing.
+    a->AddRef();
+    doc->TransferItemData(items, folder.c_str(), FALSE, kUpdateFields, TRUE);
+    EXPECT_EQ(a->GetRefCount(), 2);
+    Close(doc);
+
+    auto* target = new CMosaicDoc;
+    target->SetPathName(other.c_str(), FALSE);
+    ASSERT_TRUE(target->LoadContents());
+    target->Rescan(0, TRUE);
+    ItemRef<CImageItem> carried(target->FindItem("a.jpg"));
+    ASSERT_TRUE(carried);
+    EXPECT_STREQ(carried->m_fields.comments, "carried");
+    target->CloseContents();
+    target->Release();
+}
+
+TEST(MosaicDoc, CategoriesAndCustomFieldsThatTravelWithItems)
+{
+    auto* doc = new CMosaicDoc(1);
+    CStringArray defaults;
+    CMosaicDoc::LoadDefaultCategoryNames(defaults);
+    ASSERT_EQ(defaults.GetSize(), 2);
+    EXPECT_STREQ(defaults[0], "Date");
+    EXPECT_STREQ(defaults[1], "Location");
+
+    CStringArray names;
+    CDWordArray ids;
+    for (auto [name, id] : { std::pair<const char*, DWORD> { "Sea", 4 }, { "Hills", 9 } }) {
+        names.Add(name);
+        ids.Add(id);
+    }
+    doc->SetCategories(names, ids);
+    EXPECT_EQ(doc->GetMaxCategoryId(), 9u);
+    ASSERT_EQ(doc->GetCategoryNames().GetSize(), 2);
+    EXPECT_STREQ(doc->GetCategoryNames()[1], "Hills");
+
+    ItemInitialValues record;
+    record.chosenCategories.Add("Hills");
+    record.chosenCategories.Add("Nowhere");
+    doc->GetSettings().customFieldNames.Add("Place");
+    doc->GetSettings().customFieldNames.Add("Who");
+    doc->ExportFieldVocabulary(record);
+    EXPECT_EQ(std::vector<DWORD>(record.categoryIds.begin(), record.categoryIds.end()),
+        std::vector<DWORD> { 9 });
+    EXPECT_EQ(record.fieldValues.GetCount(), 2);
+    EXPECT_EQ(record.categoryNames.GetSize(), 2);
+
+    ItemRef<CImageItem> item(NewItem("a.jpg"));
+    item->m_fields.categoryIds.Add(4);
+    item->m_fields.categoryIds.Add(77); // no such category
+    CStringArray exported;
+    doc->ExportCategoryNames(item.get(), exported);
+    ASSERT_EQ(exported.GetSize(), 1);
+    EXPECT_STREQ(exported[0], "Sea");
+    doc->ExportFieldNames(item.get());
+    EXPECT_EQ(item->m_fields.carriedCustomFieldNames.GetSize(), 2);
+
+    CMapStringToString values;
+    values.SetAt("who", "Ann");
+    values.SetAt("Unknown", "x");
+    CStringArray custom;
+    doc->ImportCustomFieldValues(custom, values);
+    ASSERT_EQ(custom.GetSize(), 2);
+    EXPECT_TRUE(custom[0].IsEmpty());
+    EXPECT_STREQ(custom[1], "Ann");
+    CString name;
+    EXPECT_TRUE(doc->GetCustomFieldName(name, 1));
+    EXPECT_STREQ(name, "Who");
+    EXPECT_FALSE(doc->GetCustomFieldName(name, 2));
+    doc->Release();
+}
+
+TEST_F(FolderMosaicTest, TheSortedFileListLeavesAlbumFilesOut)
+{
+    for (const char* name : { "c.jpg", "a.jpg", "b.jpg" })
+        WriteFileBytes(folder + "/" + name, name);
+    CMosaicDoc* doc = Open();
+    ItemRef<CImageItem> album(NewItem("x.kda"));
+    album->m_albumFile = 1;
+    doc->MapItem(album.get());
+    doc->GetSettings().lastSortKey = kSortName;
+    CStringArray files;
+    doc->GetSortedFileList(files);
+    std::vector<std::string> got(files.begin(), files.end());
+    EXPECT_EQ(got,
+        (std::vector<std::string> { folder + "/a.jpg", folder + "/b.jpg", folder + "/c.jpg" }));
+    doc->UnmapItem("x.kda");
+
+    CString text;
+    doc->GetItemName(text, (folder + "/a.jpg").c_str());
+    EXPECT_EQ(std::string(text), folder + "/a.jpg");
+    doc->GetFolderForTransfer(text);
+    EXPECT_EQ(std::string(text), folder);
+    EXPECT_EQ(doc->GetThumbnailSize().cx, static_cast<LONG>(doc->GetSettings().sizeCX));
+    ItemRef<CImageItem> fresh(CMosaicDoc::NewItemForFile((folder + "/a.jpg").c_str(), FALSE));
+    EXPECT_EQ(fresh->m_fileSize, 5u);
+    Close(doc);
 }

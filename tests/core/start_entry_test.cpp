@@ -84,3 +84,13 @@ TEST(StartEntry, LoadAllSettingsRunsTheLoadersOfOtherLayersAfterTheOptions)
     EXPECT_TRUE(LoadAllSettings());
     EXPECT_EQ(g_loaded, (std::vector<int> { 1, 2, 1, 2 }));
 }
+
+TEST(StartEntry, SaveAllSettingsRunsTheUnloadersLastAddedFirst)
+{
+    AddSettingsUnloader(nullptr);
+    AddSettingsUnloader(&FirstLoader);
+    AddSettingsUnloader(&SecondLoader);
+    g_loaded.clear();
+    SaveAllSettings();
+    EXPECT_EQ(g_loaded, (std::vector<int> { 2, 1 }));
+}

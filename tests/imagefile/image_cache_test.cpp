@@ -1,10 +1,13 @@
-// The image cache: which files, least-recently-used eviction, changed files, prefetching.
+// The image cache: which files, least-recently-used eviction, changed files, prefetching, and
+// the cache the main library's start makes and its end frees.
 #include "imagefile/image_cache.h"
 
 #include "core/file_functions.h"
 #include "core/settings.h"
+#include "core/start_entry.h"
 #include "image_fixtures.h"
 #include "imagefile/bitmap_helpers.h"
+#include "imagefile/image_file_services.h"
 #include "platform/win32/kernel/kernel.h"
 #include "tests/support/temp_home.h"
 
@@ -247,3 +250,17 @@ TEST_F(ImageCache, PrefetchDecodesWithTheRealLoader)
 }
 
 } // namespace
+
+TEST(ImageFileStart, TheSettingsMakeTheCacheAndTheEndFreesIt)
+{
+    // The loader is what the main library adds to its start; naming it links it in here.
+    void (*volatile loader)() = &LoadImageFileSettings;
+    ASSERT_NE(loader, nullptr);
+    EnableImageCache(TRUE);
+    EXPECT_FALSE(IsImageCacheEnabled()); // no cache before the start
+    ASSERT_TRUE(LoadAllSettings());
+    EnableImageCache(TRUE);
+    EXPECT_TRUE(IsImageCacheEnabled());
+    SaveAllSettings();
+    EXPECT_FALSE(IsImageCacheEnabled());
+}

@@ -3,8 +3,11 @@
 // The slideshow profile's stored forms: every field round-trips, older versions leave the
 // fields they lack at their previous values, and damaged records fail without a crash.
 #include "slideshow/model/slideshow_profile.h"
+#include "slideshow/model/slideshow_services.h"
 
 #include "album/item_records.h"
+#include "album/saved_settings_files.h"
+#include "core/start_entry.h"
 
 #include <gtest/gtest.h>
 
@@ -643,6 +646,25 @@ TEST(SlideShowProfile, DefaultsAndCopies)
     CSlideShowProfile assigned(FALSE);
     assigned = withTables;
     EXPECT_EQ(assigned.effectTable.GetSize(), 0) << "effect tables are not copied";
+}
+
+TEST(SlideShowProfile, TheStartLoadsTheSavedDefault)
+{
+    const CSlideShowProfile saved = SlideShowDefaultProfile;
+    // Nothing saved yet: the built-in values stay.
+    SlideShowDefaultProfile.delayMs = 5000;
+    LoadSlideshowSettings();
+    EXPECT_EQ(SlideShowDefaultProfile.delayMs, 5000u);
+
+    CSlideShowProfile chosen(FALSE);
+    chosen.delayMs = 9000;
+    chosen.settings.showTitle = 1;
+    ASSERT_TRUE(SaveSlideshowProfile("Default", chosen));
+    SlideShowDefaultProfile = CSlideShowProfile(FALSE);
+    ASSERT_TRUE(LoadAllSettings()); // the start runs the slideshow layer's loader
+    EXPECT_EQ(SlideShowDefaultProfile.delayMs, 9000u);
+    EXPECT_EQ(SlideShowDefaultProfile.settings.showTitle, 1u);
+    SlideShowDefaultProfile = saved;
 }
 
 } // namespace

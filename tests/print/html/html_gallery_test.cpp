@@ -3,15 +3,18 @@
 // Whole galleries made by the batch step for a fixture folder whose file names and captions
 // hold markup and ampersands: every page validates with tidy, every text from file names is
 // escaped, every link is relative and names a file that exists. Also the page counts of the
-// table and frame kinds, new names for existing images, and a cancel during the copy.
+// table and frame kinds, new names for existing images, a cancel during the copy, and the
+// step registered by the main library's start.
 #include "batch/batch_item.h"
 #include "batch/batch_processor.h"
 #include "batch/param_bag.h"
 #include "core/corva_doc.h"
 #include "core/file_functions.h"
 #include "core/path_functions.h"
+#include "core/start_entry.h"
 #include "imagefile/bitmap_helpers.h"
 #include "platform/imaging/kit.h"
+#include "print/html/html_gallery_services.h"
 #include "print/html/html_generator_function.h"
 #include "tests/support/temp_home.h"
 
@@ -265,4 +268,16 @@ TEST(HtmlGallery, SameFolderForSourceAndOutputIsRefused)
         s.OutputBase = f.source.c_str();
     });
     EXPECT_EQ(run.hr, E_INVALIDARG);
+}
+
+TEST(HtmlGalleryServices, TheStartRegistersTheGeneratorStep)
+{
+    // The loader is what the main library adds to its start; naming it links it in here.
+    void (*volatile loader)() = &LoadHtmlGallerySettings;
+    ASSERT_NE(loader, nullptr);
+    ASSERT_TRUE(LoadAllSettings());
+    IScenarioFunction* step = nullptr;
+    ASSERT_EQ(CreateScenarioFunction(&step, kFuncHtmlGenerator), S_OK);
+    ASSERT_NE(step, nullptr);
+    step->Release();
 }

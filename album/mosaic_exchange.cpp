@@ -1,0 +1,426 @@
+// album/mosaic_exchange.cpp
+//
+// CMosaicDoc: items that changed outside the document (a new file name or link, a bookmark,
+// data carried along with copied or moved files), the category and custom-field vocabulary
+// that travels with items, collecting items for other windows, and the small queries of the
+// views and frames.
+#include "album/document_helpers.h"
+#include "album/mosaic_document.h"
+
+#include "core/file_functions.h"
+#include "core/path_functions.h"
+#include "core/string_resources.h"
+#include "core/volume_functions.h"
+#include "platform/afx/frame_wnd.h"
+#include "platform/win32/user/user.h"
+
+// ---- items changed elsewhere
+// ----------------------------------------------------------------------
+
+void CMosaicDoc::OnItemPathChanged(CImageItem* item)
+{
+    if (!item)
+        return;
+    // Another item already under the new path gives way.
+    if (ItemRef<CImageItem> other(FindItem(item->m_path)); other && other.get() != item) {
+        SetLayoutModified();
+        UnmapItem(other->m_path);
+        Notify(nullptr, kHintItemRemoved, reinterpret_cast<DWORD_PTR>(other.get()));
+    }
+    CString oldKey;
+    BOOL found = FALSE;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_docLock);
+        for (POSITION pos = m_items.GetStartPosition(); pos && !found;) {
+            CString key;
+            void* value = nullptr;
+            m_items.GetNextAssoc(pos, key, value);
+            if (value == item) {
+                oldKey = key;
+                found = TRUE;
+            }
+        }
+    }
+    if (!found)
+        return;
+    ItemRef<CImageItem> keep(item);
+    item->AddRef(); // the reference keep gives back, while the item is out of the map
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_docLock);
+        void* value = nullptr;
+        if (m_items.Lookup(oldKey, value) && value == item) {
+            m_items.RemoveKey(oldKey);
+            item->Release();
+        }
+    }
+    MapItem(item);
+    CString resolved;
+    ResolveItemPath(resolved, item->m_path);
+    const BOOL exists = IsExistingFile(resolved);
+    if (exists) {
+        DWORD serial = 0;
+        CString label;
+        if (GetRemovableVolumeInfo(resolved, &serial, &label)) {
+            item->SetVolumeSerial(serial);
+            item->SetVolumeLabel(label);
+        }
+    }
+    WriteItem(static_cast<CBaseItem*>(item));
+    BOOL remake = FALSE;
+    {
+        std::lock_guard<std::recursive_mutex> itemLock(item->m_lock);
+        item->m_brokenLink = exists ? 0 : 1;
+        if (exists && !item->HasThumbnail()) {
+            item->m_madeThumbnail = 0;
+            item->m_thumbFailed = 0;
+            item->m_thumbWidth = static_cast<DWORD>(-1);
+            item->m_thumbHeight = static_cast<DWORD>(-1);
+            item->m_albumStamp = static_cast<DWORD>(-1);
+            remake = TRUE;
+        }
+    }
+    Notify(nullptr, kHintItemRelinked, reinterpret_cast<DWORD_PTR>(item));
+    if (remake)
+        EndUpdate(); // the views start their thumbnail work again
+    Notify(nullptr, kHintItemRedraw, reinterpret_cast<DWORD_PTR>(item));
+}
+
+BOOL CMosaicDoc::ConfirmReplaceLink(LPCTSTR path, CImageItem* item)
+{
+    ItemRef<CImageItem> other(FindItem(path));
+    if (!other || other.get() == item)
+        return TRUE;
+    return AppMessageBox(GetFrameWindow(), FormatResString(59706, path ? path : ""),
+               MB_YESNO | MB_ICONEXCLAMATION)
+        == IDYES;
+}
+
+void CMosaicDoc::SetItemMark(LPCTSTR path, DWORD value)
+{
+    ItemRef<CImageItem> item(FindItem(path));
+    if (!item)
+        return;
+    item->m_bookmark = value;
+    NotifyItemMark(value, item.get());
+    WriteItem(static_cast<CBaseItem*>(item.get()));
+}
+
+void CMosaicDoc::NotifyItemMark(DWORD value, CImageItem* item)
+{
+    ItemMark mark { value, item };
+    Notify(nullptr, kHintItemMark, reinterpret_cast<DWORD_PTR>(&mark));
+}
+
+void CMosaicDoc::TransferItemData(
+    const CPtrArray& items, LPCTSTR targetPath, BOOL targetIsAlbum, DWORD what, BOOL skipSelf)
+{
+    const auto releaseAll = [&] {
+        for (INT_PTR i = 0; i < items.GetSize(); ++i)
+            static_cast<CImageItem*>(items[i])->Release();
+    };
+    CMosaicDoc* target = nullptr;
+    const BOOL background
+        = GetFolderDocument(target, targetPath, targetIsAlbum, FALSE, IsBrowser());
+    if (!target) {
+        releaseAll();
+        return;
+    }
+    if (skipSelf && target == this) {
+        releaseAll();
+        if (background)
+            target->ReleaseStorage();
+        target->Release();
+        return;
+    }
+    BOOL needsMarker = FALSE;
+    for (INT_PTR i = 0; i < items.GetSize(); ++i) {
+        ItemRef<CImageItem> source(static_cast<CImageItem*>(items[i]));
+        CString moved = CombinePath(targetPath, GetFileName(source->m_path));
+        ItemRef<CImageItem> existing(target->FindItem(targetIsAlbum ? moved : GetFileName(moved)));
+        ItemRef<CImageItem> record;
+        BOOL fresh = FALSE;
+        if (existing) {
+            if (what & kUpdateAdjustments)
+                existing->m_adjust.Copy(source->m_adjust);
+            if (what & kUpdateFields)
+                existing->m_fields.Copy(source->m_fields);
+            existing->m_dirty = 1;
+            if (what & kUpdateAdjustments) {
+                std::lock_guard<std::recursive_mutex> itemLock(existing->m_lock);
+                existing->SetThumbnailBitmap(nullptr);
+                existing->m_encodedThumb.clear();
+                if (target->GetStorage() && existing->m_id)
+                    target->GetStorage()->DeleteThumbnail(existing->m_id);
+                existing->m_madeThumbnail = 0;
+            }
+            record = std::move(existing);
+        } else {
+            // The source's record goes in as a new one under the target's own path form.
+            record.reset(target->CreateItem());
+            record->CopyFrom(*source);
+            record->m_id = 0;
+            record->m_path = targetIsAlbum ? moved : GetFileName(moved);
+            fresh = TRUE;
+        }
+        target->StoreItem(static_cast<CBaseItem*>(record.get()));
+        if (!record->m_adjust.IsEmpty() || !record->m_fields.thumbLabel.IsEmpty()
+            || !record->m_fields.comments.IsEmpty())
+            needsMarker = TRUE;
+        if (fresh)
+            target->MapItem(record.get());
+    }
+    target->SaveItemOrder();
+    if (needsMarker && !targetIsAlbum && target->GetStorage())
+        target->GetStorage()->EnsureFolderMarker();
+    if (background)
+        target->ReleaseStorage();
+    else if (!targetIsAlbum)
+        Broadcast(kBroadcastFolderReload, targetPath);
+    target->Release();
+}
+
+// ---- categories and custom fields
+// -----------------------------------------------------------------
+
+void CMosaicDoc::LoadDefaultCategoryNames(CStringArray& names)
+{
+    const CString text = LoadResString(59415);
+    CString part;
+    for (int i = 0; i <= text.GetLength(); ++i) {
+        if (i == text.GetLength() || text[i] == '|') {
+            if (!part.IsEmpty())
+                names.Add(part);
+            part.Empty();
+        } else {
+            part += text[i];
+        }
+    }
+}
+
+void CMosaicDoc::SetCategories(const CStringArray& names, const CDWordArray& ids)
+{
+    m_categoryMap.RemoveAll();
+    m_categoryNames.RemoveAll();
+    for (INT_PTR i = 0; i < names.GetSize() && i < ids.GetSize(); ++i) {
+        m_categoryMap.SetAt(names[i], reinterpret_cast<void*>(static_cast<DWORD_PTR>(ids[i])));
+        m_categoryNames.Add(names[i]);
+    }
+    if (m_pStorage)
+        m_pStorage->SaveCategories(m_categoryMap, m_categoryNames);
+}
+
+DWORD CMosaicDoc::GetMaxCategoryId() const
+{
+    DWORD highest = 0;
+    for (POSITION pos = m_categoryMap.GetStartPosition(); pos;) {
+        CString key;
+        void* value = nullptr;
+        m_categoryMap.GetNextAssoc(pos, key, value);
+        highest = std::max<DWORD>(highest, static_cast<DWORD>(reinterpret_cast<DWORD_PTR>(value)));
+    }
+    return highest;
+}
+
+void CMosaicDoc::ResolveCategoryIds(ItemInitialValues& record) const
+{
+    record.categoryIds.RemoveAll();
+    for (INT_PTR i = 0; i < record.chosenCategories.GetSize(); ++i) {
+        void* value = nullptr;
+        if (!m_categoryMap.Lookup(record.chosenCategories[i], value))
+            continue;
+        const DWORD id = static_cast<DWORD>(reinterpret_cast<DWORD_PTR>(value));
+        if (id != 0)
+            record.categoryIds.Add(id);
+    }
+}
+
+void CMosaicDoc::ExportCategoryNames(const CImageItem* item, CStringArray& names)
+{
+    if (!item || IsParkingDocument())
+        return;
+    for (INT_PTR i = 0; i < item->m_fields.categoryIds.GetSize(); ++i) {
+        CString name;
+        if (GetCategoryName(item->m_fields.categoryIds[i], name))
+            names.Add(name);
+    }
+}
+
+BOOL CMosaicDoc::GetCustomFieldName(CString& out, INT_PTR index) const
+{
+    if (index < 0 || index >= m_settings.customFieldNames.GetSize())
+        return FALSE;
+    out = m_settings.customFieldNames[index];
+    return TRUE;
+}
+
+void CMosaicDoc::ExportFieldNames(CImageItem* item) const
+{
+    if (item)
+        item->m_fields.carriedCustomFieldNames.Copy(m_settings.customFieldNames);
+}
+
+void CMosaicDoc::ExportFieldVocabulary(ItemInitialValues& record) const
+{
+    if (record.fieldValues.GetCount() == 0) {
+        for (INT_PTR i = 0; i < m_settings.customFieldNames.GetSize(); ++i)
+            record.fieldValues.SetAt(m_settings.customFieldNames[i], "");
+    }
+    record.categoryNames.Copy(m_categoryNames);
+    record.categoryMap.RemoveAll();
+    for (POSITION pos = m_categoryMap.GetStartPosition(); pos;) {
+        CString key;
+        void* value = nullptr;
+        m_categoryMap.GetNextAssoc(pos, key, value);
+        record.categoryMap.SetAt(key, value);
+    }
+    ResolveCategoryIds(record);
+}
+
+void CMosaicDoc::ImportCustomFieldValues(CStringArray& out, const CMapStringToString& values) const
+{
+    const CStringArray& names = m_settings.customFieldNames;
+    if (out.GetSize() < names.GetSize())
+        out.SetSize(names.GetSize());
+    for (POSITION pos = values.GetStartPosition(); pos;) {
+        CString name, value;
+        values.GetNextAssoc(pos, name, value);
+        for (INT_PTR i = 0; i < names.GetSize(); ++i) {
+            if (names[i].CompareNoCase(name) == 0)
+                out[i] = value;
+        }
+    }
+}
+
+CStringArray* CMosaicDoc::GetFieldNames(int use)
+{
+    auto* names = new CStringArray;
+    CDWordArray fields;
+    m_settings.fieldMasks.GetFieldList(use, fields, this);
+    for (INT_PTR i = 0; i < fields.GetSize(); ++i) {
+        CString name;
+        GetFieldName(static_cast<int>(fields[i]), this, name);
+        if (!name.IsEmpty())
+            names->Add(name);
+    }
+    return names;
+}
+
+// ---- collecting ---------------------------------------------------------------------------------
+
+void CMosaicDoc::GetSortedFileList(CStringArray& out)
+{
+    CPtrArray items;
+    GetAllItems(items);
+    FoundFilter filter;
+    GetFoundItemsFilter(filter);
+    FilterAndSortItems(items, m_settings.lastSortKey, FALSE, m_settings.lastDescending,
+        filter.restrict, filter.list, this);
+    for (INT_PTR i = 0; i < items.GetSize(); ++i) {
+        auto* item = static_cast<CImageItem*>(items[i]);
+        if (!item->m_albumFile) {
+            CString resolved;
+            ResolveItemPath(resolved, item->m_path);
+            out.Add(resolved);
+        }
+        item->Release();
+    }
+}
+
+CImageItem* CMosaicDoc::NewItemForFile(LPCTSTR path, BOOL album)
+{
+    CImageItem* item = album ? new CAlbumItem : new CImageItem;
+    item->m_path = path ? path : "";
+    item->m_albumFile = IsAlbumFile(item->m_path) ? 1 : 0;
+    WIN32_FIND_DATA data {};
+    if (FindFileData(item->m_path, &data)) {
+        item->m_fileTime = data.ftLastWriteTime;
+        item->m_fileSize = data.nFileSizeLow;
+    }
+    item->ReadFileInfo(item->m_path);
+    item->SetDateAdded(LocalFileTimeNow());
+    return item;
+}
+
+// ---- small queries
+// ----------------------------------------------------------------------------------
+
+CView* CMosaicDoc::GetMosaicView()
+{
+    if (CFrameWnd* frame = GetFrame()) {
+        CView* active = frame->GetActiveView();
+        if (active && active->GetDocument() == this
+            && QueryView(active, kHintQueryViewInfo, 0) <= 3)
+            return active;
+    }
+    for (POSITION pos = GetFirstViewPosition(); pos;) {
+        CView* view = GetNextView(pos);
+        if (QueryView(view, kHintQueryViewInfo, 0) <= 3)
+            return view;
+    }
+    return nullptr;
+}
+
+void CMosaicDoc::GetItemName(CString& out, LPCTSTR path)
+{
+    out = IsAlbum() ? GetFileName(path) : CString(path ? path : "");
+}
+
+void CMosaicDoc::GetFolderForTransfer(CString& out)
+{
+    out = IsAlbum() ? CString() : m_strPathName;
+}
+
+void CMosaicDoc::GetDefaultFolder(CString& out)
+{
+    if (!IsAlbum())
+        out = m_strPathName;
+    else if (!m_settings.defaultFolder.IsEmpty())
+        out = m_settings.defaultFolder;
+    else
+        out = GetFileFolder(m_strPathName);
+}
+
+SIZE CMosaicDoc::GetThumbnailSize() const
+{
+    return SIZE { static_cast<LONG>(m_settings.sizeCX), static_cast<LONG>(m_settings.sizeCY) };
+}
+
+SIZE CMosaicDoc::GetCellSize()
+{
+    for (POSITION pos = GetFirstViewPosition(); pos;) {
+        CView* view = GetNextView(pos);
+        if (QueryView(view, kHintQueryViewKind, 0) != 1)
+            continue;
+        const DWORD_PTR size = QueryView(view, kQueryCellSize, 0);
+        return SIZE { static_cast<LONG>(size & 0xFFFF), static_cast<LONG>((size >> 16) & 0xFFFF) };
+    }
+    return SIZE { 0, 0 };
+}
+
+DWORD_PTR CMosaicDoc::AskViewsAny(DWORD_PTR param)
+{
+    for (POSITION pos = GetFirstViewPosition(); pos;) {
+        if (const DWORD_PTR answer = QueryView(GetNextView(pos), kQueryAny, param))
+            return answer;
+    }
+    return 0;
+}
+
+void CMosaicDoc::NotifySelectionMark(DWORD_PTR param, BOOL on)
+{
+    Notify(nullptr, on ? kHintSelectionMarkOn : kHintSelectionMarkOff, param);
+}
+
+CImageItem* CMosaicDoc::GetFocusedItem()
+{
+    CView* view = GetMosaicView();
+    return view ? reinterpret_cast<CImageItem*>(QueryView(view, kQueryFocusedItem, 0)) : nullptr;
+}
+
+BOOL CMosaicDoc::GetStorageFileInfo(CString& workingPath, CString& path, DWORD& serial)
+{
+    if (!m_pStorage)
+        return FALSE;
+    m_pStorage->GetStorageFileInfo(workingPath, path, serial);
+    return TRUE;
+}

@@ -1,0 +1,54 @@
+// tests/explorer/explorer_services_test.cpp
+//
+// The start of the main library installs the explorer's file operation into the core: a copy
+// the core's file functions run then renames a taken target the explorer's way and tells the
+// caller the new name.
+#include "explorer/explorer_services.h"
+
+#include "core/file_operations.h"
+#include "core/start_entry.h"
+#include "tests/support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using glimmora::test::ReadFileBytes;
+using glimmora::test::TempHome;
+using glimmora::test::WriteFileBytes;
+
+TEST(ExplorerServices, TheStartInstallsTheExplorersCopiesIntoTheCore)
+{
+    const std::string src = TempHome() + "/src";
+    const std::string dst = TempHome() + "/dst";
+    ASSERT_EQ(mkdir(src.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dst.c_str(), 0755), 0);
+    WriteFileBytes(src + "/a.jpg", "new");
+    WriteFileBytes(dst + "/a.jpg", "old");
+    CStringArray sources;
+    sources.Add((src + "/a.jpg").c_str());
+
+    // Without the engine the shell copies and reports no names.
+    SetFileOperationEngine(nullptr);
+    CMapStringToString renames;
+    EXPECT_EQ(PerformFileOperation(nullptr, kFileOpCopy, sources, dst.c_str(), &renames, 1), 1);
+    EXPECT_EQ(renames.GetCount(), 0);
+
+    ASSERT_TRUE(LoadAllSettings());
+    WriteFileBytes(src + "/a.jpg", "newer");
+    EXPECT_EQ(PerformFileOperation(nullptr, kFileOpCopy, sources, dst.c_str(), &renames, 1), 1);
+    ASSERT_EQ(renames.GetCount(), 1);
+    CString renamed;
+    ASSERT_TRUE(renames.Lookup((src + "/a.jpg").c_str(), renamed));
+    EXPECT_EQ(ReadFileBytes(std::string(renamed)), "newer");
+    EXPECT_EQ(ReadFileBytes(dst + "/a.jpg"), "old"); // the taken target is left alone
+
+    // The engine itself, called as the core calls it.
+    CStringArray one;
+    one.Add((src + "/a.jpg").c_str());
+    const std::string fresh = TempHome() + "/fresh";
+    ASSERT_EQ(mkdir(fresh.c_str(), 0755), 0);
+    EXPECT_EQ(RunExplorerFileOperation(nullptr, kFileOpCopy, one, fresh.c_str(), nullptr, 0), 1);
+    EXPECT_EQ(ReadFileBytes(fresh + "/a.jpg"), "newer");
+    SetFileOperationEngine(nullptr);
+}
