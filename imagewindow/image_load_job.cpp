@@ -10,6 +10,15 @@
 #include "imagefile/image_loading.h"
 #include "platform/win32/user/user.h"
 
+namespace {
+std::atomic<BOOL> g_threadStartFails { FALSE };
+} // namespace
+
+void CImageLoadJob::SetThreadStartFailsForTesting(BOOL fail)
+{
+    g_threadStartFails = fail;
+}
+
 CImageLoadJob::CImageLoadJob()
 {
     InitializeCriticalSection(&m_bitmapLock);
@@ -43,7 +52,9 @@ BOOL CImageLoadJob::Start(HWND window, LPCTSTR path, KitBitmap* bitmap, CImageIt
     m_info = item->m_fileInfo;
     m_failureReported = FALSE;
     m_startGeneration = NextGeneration();
-    m_thread = CreateThread(nullptr, 0, &CImageLoadJob::ThreadMain, this, 0, nullptr);
+    m_thread = g_threadStartFails
+        ? nullptr
+        : CreateThread(nullptr, 0, &CImageLoadJob::ThreadMain, this, 0, nullptr);
     const BOOL started = m_thread != nullptr;
     if (!started) {
         m_running = FALSE;

@@ -54,6 +54,9 @@ public:
 
     BYTE m_failureReported = FALSE; // a failure of the current load has been reported
 
+    // --- For tests: every thread start fails while set.
+    static void SetThreadStartFailsForTesting(BOOL fail);
+
 private:
     static DWORD ThreadMain(LPVOID param);
     static int ProgressCallback(KitFileInfo* info, KitBitmap* bitmap, BYTE* rows, DWORD flags,

@@ -7,12 +7,14 @@
 
 #include "album/document_helpers.h"
 #include "album/item_records.h"
+#include "core/clipboard_formats.h"
 #include "core/file_operations.h"
 #include "core/path_functions.h"
 #include "core/picture_frame.h"
 #include "core/recent_lists.h"
 #include "core/registered_messages.h"
 #include "core/settings.h"
+#include "core/shell_commands.h"
 #include "core/string_resources.h"
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/file_information.h"
@@ -24,6 +26,7 @@
 #include "platform/win32/user/user.h"
 
 #include <algorithm>
+#include <cstring>
 
 IMPLEMENT_DYNCREATE(CImageView, CScrollView)
 
@@ -47,6 +50,19 @@ ON_COMMAND(ID_VIEW_REDO, OnRedo)
 ON_COMMAND(ID_VIEW_SAVE, OnSave)
 ON_UPDATE_COMMAND_UI(ID_VIEW_UNDO, OnUpdateUndo)
 ON_UPDATE_COMMAND_UI(ID_VIEW_REDO, OnUpdateRedo)
+ON_COMMAND(ID_VIEW_REFRESH, OnRefresh)
+ON_COMMAND_RANGE(ID_VIEW_PREVIOUS_PAGE, ID_VIEW_NEXT_PAGE, OnPage)
+ON_COMMAND(ID_VIEW_COPY, OnCopy)
+ON_COMMAND(ID_VIEW_PASTE, OnPaste)
+ON_COMMAND_RANGE(ID_VIEW_SHELL_OPEN, ID_VIEW_SHELL_OPEN, OnShellCommand)
+ON_COMMAND_RANGE(ID_VIEW_SHELL_EXPLORE, ID_VIEW_SHELL_EXPLORE, OnShellCommand)
+ON_UPDATE_COMMAND_UI(ID_VIEW_REFRESH, OnUpdateNeedsPath)
+ON_UPDATE_COMMAND_UI(ID_VIEW_SHELL_OPEN, OnUpdateNeedsPath)
+ON_UPDATE_COMMAND_UI(ID_VIEW_SHELL_EXPLORE, OnUpdateNeedsPath)
+ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_PREVIOUS_PAGE, ID_VIEW_NEXT_PAGE, OnUpdatePage)
+ON_UPDATE_COMMAND_UI(ID_VIEW_COPY, OnUpdateCopy)
+ON_UPDATE_COMMAND_UI(ID_VIEW_PASTE, OnUpdatePaste)
+ON_MESSAGE(WM_MOUSEWHEEL, OnMouseWheel)
 END_MESSAGE_MAP()
 
 namespace {
@@ -150,6 +166,9 @@ void CImageView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
     case kHintCurrentPage:
         if (auto* page = reinterpret_cast<int*>(hint->param))
             *page = m_page;
+        break;
+    case kHintShowPage:
+        ShowPage(static_cast<int>(hint->param));
         break;
     case kHintEditMode:
         SetEditMode(hint->param != 0);
@@ -280,7 +299,8 @@ int CImageView::StartLoadingItem(CImageItem* item, DWORD flags, int page)
 int CImageView::LoadSynchronously(LPCTSTR path, int page)
 {
     CImageFileInfo info = m_item->m_fileInfo;
-    KitBitmap* loaded = LoadImageFilePage(path, page > 0 ? page - 1 : 0, m_item, &info);
+    // The kit counts pages from 1 (0 is the first page too).
+    KitBitmap* loaded = LoadImageFilePage(path, page > 0 ? page : 1, m_item, &info);
     m_job.LockBitmap();
     FreeBitmap(m_bitmap);
     m_bitmap = loaded;
@@ -404,6 +424,10 @@ void CImageView::ClearView(BOOL freeData)
     // The job goes first: it must not be waited for while the bitmap lock is held.
     StopLoading();
     m_pendingEdit = FALSE;
+    // The history edits the bitmap that is about to go: it goes first (the caller has asked
+    // about unsaved edits already).
+    m_history = nullptr;
+    m_editMode = FALSE;
     if (m_item)
         m_item->Release();
     m_item = nullptr;
@@ -814,4 +838,129 @@ void CImageView::OnUpdateRedo(CCmdUI* pCmdUI)
 {
     CString name;
     pCmdUI->Enable(m_history && m_history->GetRedoName(name));
+}
+
+// ---- file, page and clipboard commands --------------------------------------------------------
+
+void CImageView::ShowPage(int page)
+{
+    if (!m_item || page < 1 || page == m_page
+        || page > static_cast<int>(m_item->m_fileInfo.pageCount))
+        return;
+    CString source;
+    if (CCorvaDoc* doc = dynamic_cast<CCorvaDoc*>(m_pDocument))
+        doc->GetSourcePath(source);
+    CImageItem* item = GetItemForFile(m_path, source, nullptr);
+    if (!item)
+        return;
+    ShowItem(item, kShowSnap | kShowOpening, page);
+    item->Release();
+}
+
+void CImageView::OnRefresh()
+{
+    Refresh();
+}
+
+void CImageView::OnPage(UINT id)
+{
+    ShowPage(id == ID_VIEW_NEXT_PAGE ? m_page + 1 : m_page - 1);
+}
+
+void CImageView::OnCopy()
+{
+    if (m_path.IsEmpty() || !OpenClipboard(m_hWnd))
+        return;
+    SetClipboardDropEffect(1);
+    CStringArray files;
+    files.Add(m_path);
+    if (HGLOBAL drop = MakeDropFilesHandle(files)) {
+        if (!SetClipboardData(CF_HDROP, drop))
+            GlobalFree(drop);
+    }
+    m_job.LockBitmap();
+    HGLOBAL dib = m_bitmap ? KitConvertToDIB(m_bitmap) : nullptr;
+    m_job.UnlockBitmap();
+    if (dib && !SetClipboardData(CF_DIB, dib))
+        GlobalFree(dib);
+    const size_t size = static_cast<size_t>(m_path.GetLength()) + 1;
+    if (HGLOBAL text = GlobalAlloc(GMEM_MOVEABLE, size)) {
+        if (void* bytes = GlobalLock(text)) {
+            memcpy(bytes, static_cast<LPCTSTR>(m_path), size);
+            GlobalUnlock(text);
+            if (!SetClipboardData(CF_TEXT, text))
+                GlobalFree(text);
+        } else {
+            GlobalFree(text);
+        }
+    }
+    CloseClipboard();
+}
+
+void CImageView::OnPaste()
+{
+    if (m_editMode || !HasFileDropData() || !OpenClipboard(m_hWnd))
+        return;
+    CStringArray files;
+    if (HGLOBAL drop = GetClipboardData(CF_HDROP))
+        GetDroppedImageFiles(drop, files);
+    CloseClipboard();
+    CStringArray images;
+    for (INT_PTR i = 0; i < files.GetSize(); ++i)
+        if (GetFileTypeName(files[i], nullptr) != -1)
+            images.Add(files[i]);
+    if (images.GetSize() > 0)
+        if (CCorvaDoc* doc = dynamic_cast<CCorvaDoc*>(m_pDocument))
+            doc->OpenFiles(images);
+}
+
+void CImageView::OnShellCommand(UINT id)
+{
+    if (!m_path.IsEmpty())
+        RunShellCommand(FrameWindow(), id == ID_VIEW_SHELL_OPEN ? 7 : 8, m_path, nullptr);
+}
+
+void CImageView::OnUpdateNeedsPath(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(!m_path.IsEmpty());
+}
+
+void CImageView::OnUpdatePage(CCmdUI* pCmdUI)
+{
+    const int pages = m_item ? static_cast<int>(m_item->m_fileInfo.pageCount) : 0;
+    const BOOL next = pCmdUI->m_nID == ID_VIEW_NEXT_PAGE;
+    pCmdUI->Enable(m_bitmap && !IsLoading() && (next ? m_page < pages : m_page > 1));
+}
+
+void CImageView::OnUpdateCopy(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(!m_path.IsEmpty() && !IsLoading());
+}
+
+void CImageView::OnUpdatePaste(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(!m_editMode && HasFileDropData());
+}
+
+// ---- the wheel --------------------------------------------------------------------------------
+
+LRESULT CImageView::OnMouseWheel(WPARAM wParam, LPARAM lParam)
+{
+    (void)lParam;
+    const int delta = GET_WHEEL_DELTA_WPARAM(wParam);
+    const UINT keys = LOWORD(wParam);
+    if (keys & MK_CONTROL) {
+        // A turn towards the user enlarges.
+        ZoomBy(delta < 0, TRUE);
+        return 0;
+    }
+    const BOOL scroll = (keys & MK_SHIFT)
+        || (!ReadSettingDword("General", "TreatWheelAsMoving", 0) && HasVerticalBar());
+    if (scroll) {
+        OnScrollBy(SIZE { 0, -delta * std::max<LONG>(m_lineDev.cy, 1) * 3 / WHEEL_DELTA }, TRUE);
+        return 0;
+    }
+    if (InImageWindow() && !m_editMode)
+        ::PostMessage(m_hWnd, WM_CORVA_IMAGE_WHEEL, 0, delta < 0 ? kActionNext : kActionPrevious);
+    return 0;
 }

@@ -41,6 +41,13 @@ constexpr UINT ID_VIEW_EDIT_MODE = 36450;
 constexpr UINT ID_VIEW_UNDO = 57643; // the framework's Undo and Redo
 constexpr UINT ID_VIEW_REDO = 57644;
 constexpr UINT ID_VIEW_SAVE = 57603;
+constexpr UINT ID_VIEW_REFRESH = 32833;
+constexpr UINT ID_VIEW_NEXT_PAGE = 32968;
+constexpr UINT ID_VIEW_PREVIOUS_PAGE = 32967;
+constexpr UINT ID_VIEW_COPY = 57634;
+constexpr UINT ID_VIEW_PASTE = 57637;
+constexpr UINT ID_VIEW_SHELL_OPEN = 36559;
+constexpr UINT ID_VIEW_SHELL_EXPLORE = 36767;
 
 constexpr DWORD kDisplayBestFit = 0;
 constexpr DWORD kDisplayActualSize = 1;
@@ -72,6 +79,9 @@ public:
     const KitBitmap* GetDisplayBitmap() const { return m_bitmap; }
     const CString& GetShownPath() const { return m_path; }
     const CString& GetMessageText() const { return m_message; }
+    int GetCurrentPage() const { return m_page; }
+    // Another page of the shown file (1-based), after asking about unsaved edits.
+    void ShowPage(int page);
 
     // ---- display mode and zoom --------------------------------------------------------------
     void SetDisplayMode(DWORD mode);
@@ -111,6 +121,7 @@ public:
     LRESULT OnEndOfLoadingImage(WPARAM wParam, LPARAM lParam);
     LRESULT OnUpdateImage(WPARAM wParam, LPARAM lParam);
     LRESULT OnImageWheel(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMouseWheel(WPARAM wParam, LPARAM lParam);
 
 protected:
     void OnDisplayMode(UINT id);
@@ -123,6 +134,15 @@ protected:
     void OnSave();
     void OnUpdateUndo(CCmdUI* pCmdUI);
     void OnUpdateRedo(CCmdUI* pCmdUI);
+    void OnRefresh();
+    void OnPage(UINT id);
+    void OnCopy();
+    void OnPaste();
+    void OnShellCommand(UINT id);
+    void OnUpdateNeedsPath(CCmdUI* pCmdUI);
+    void OnUpdatePage(CCmdUI* pCmdUI);
+    void OnUpdateCopy(CCmdUI* pCmdUI);
+    void OnUpdatePaste(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -8,6 +8,7 @@
 #include "core/master_frame.h"
 #include "core/recent_lists.h"
 #include "core/start_entry.h"
+#include "imagefile/bitmap_helpers.h"
 #include "imagefile/format_tables.h"
 #include "imagefile/image_cache.h"
 #include "imagefile/metadata/metadata_reading.h"
@@ -42,7 +43,8 @@ constexpr DWORD kGuardMs = 20000; // only against a hang
 constexpr UINT kInvert = 460; // the Invert image function
 
 // A picture that shows its orientation: four coloured quarters and a diagonal band.
-void WritePicture(const std::string& path, LONG width, LONG height)
+void WritePicture(const std::string& path, LONG width, LONG height, int format = KIT_FMT_PNG,
+    DWORD saveFlags = 0, COLORREF topLeft = RGB(200, 40, 40))
 {
     KitBitmap bitmap {};
     ASSERT_EQ(KitCreateBitmap(&bitmap, KIT_MEMORY_CONVENTIONAL, width, height, 24, KIT_ORDER_BGR,
@@ -51,7 +53,7 @@ void WritePicture(const std::string& path, LONG width, LONG height)
     std::string row(static_cast<size_t>(width) * 3, '\0');
     for (LONG y = 0; y < height; ++y) {
         for (LONG x = 0; x < width; ++x) {
-            COLORREF c = x < width / 2 ? (y < height / 2 ? RGB(200, 40, 40) : RGB(40, 160, 40))
+            COLORREF c = x < width / 2 ? (y < height / 2 ? topLeft : RGB(40, 160, 40))
                                        : (y < height / 2 ? RGB(40, 40, 200) : RGB(230, 200, 40));
             if (std::abs(x * height / width - y) < height / 20)
                 c = RGB(255, 255, 255);
@@ -61,7 +63,7 @@ void WritePicture(const std::string& path, LONG width, LONG height)
         }
         KitPutBitmapRow(&bitmap, reinterpret_cast<const BYTE*>(row.data()), y, row.size());
     }
-    ASSERT_EQ(KitSaveFile(path.c_str(), &bitmap, KIT_FMT_PNG, 24, 0, 0, nullptr), KIT_SUCCESS);
+    ASSERT_EQ(KitSaveFile(path.c_str(), &bitmap, format, 24, 0, saveFlags, nullptr), KIT_SUCCESS);
     KitFreeBitmap(&bitmap);
 }
 
@@ -468,6 +470,70 @@ TEST_F(ImageWindowTest, LooksRightAtFitAndAtTwiceTheSize)
         ASSERT_EQ(picture->Height(), expected->Height());
         EXPECT_LT(DifferentShare(*picture, *expected), 0.01);
     }
+}
+
+TEST_F(ImageWindowTest, WithoutALoadThreadTheFileIsReadAtOnce)
+{
+    // The blank canvas of a load that could not start is never taken for the picture: not
+    // shown, not cached.
+    const std::string path = HomePath("nothread.png");
+    WritePicture(path, 64, 48);
+    EnableImageCache(TRUE);
+    CreateImageCache();
+    CImageLoadJob::SetThreadStartFailsForTesting(TRUE);
+    OpenWindow();
+    m_doc->OpenImage(path.c_str(), nullptr, FALSE);
+    CImageLoadJob::SetThreadStartFailsForTesting(FALSE);
+    EXPECT_FALSE(m_view->IsLoading());
+    ASSERT_NE(m_view->GetDisplayBitmap(), nullptr);
+    EXPECT_EQ(ShownPixel(20, 3), RGB(200, 40, 40));
+    KitBitmap* cached = nullptr;
+    if (GetCachedImage(path.c_str(), &cached)) {
+        EXPECT_EQ(KitGetPixelColor(cached, 3, 20), RGB(200, 40, 40));
+        FreeBitmap(cached);
+    }
+    DestroyImageCache();
+}
+
+TEST_F(ImageWindowTest, PagesWheelAndClipboard)
+{
+    mkdir(HomePath("scans").c_str(), 0755);
+    const std::string tiff = HomePath("scans/pages.tif");
+    WritePicture(tiff, 40, 30, KIT_FMT_TIF, 0, RGB(200, 40, 40));
+    WritePicture(tiff, 40, 30, KIT_FMT_TIF, KIT_SAVE_APPEND, RGB(10, 20, 30));
+    WritePicture(HomePath("scans/zz.png"), 40, 30);
+    OpenWindow();
+    Show(tiff);
+    EXPECT_EQ(m_view->GetCurrentPage(), 1);
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_NEXT_PAGE, 0);
+    ASSERT_TRUE(Pump([&] { return !m_view->IsLoading(); }));
+    EXPECT_EQ(m_view->GetCurrentPage(), 2);
+    EXPECT_EQ(ShownPixel(1, 1), RGB(10, 20, 30));
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_NEXT_PAGE, 0); // the last: disabled
+    EXPECT_EQ(m_view->GetCurrentPage(), 2);
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_PREVIOUS_PAGE, 0);
+    ASSERT_TRUE(Pump([&] { return !m_view->IsLoading(); }));
+    EXPECT_EQ(m_view->GetCurrentPage(), 1);
+    EXPECT_EQ(ShownPixel(1, 1), RGB(200, 40, 40));
+
+    // Copy: the file, the picture and the path.
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_COPY, 0);
+    ASSERT_TRUE(OpenClipboard(m_view->m_hWnd));
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_HDROP));
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
+    HANDLE text = GetClipboardData(CF_TEXT);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(GlobalLock(text))), tiff);
+    GlobalUnlock(text);
+    CloseClipboard();
+
+    // Ctrl and the wheel towards the user zoom in by a step; the plain wheel without a
+    // scroll bar steps to the next image.
+    m_view->SetDisplayMode(kDisplayActualSize);
+    ::SendMessage(m_view->m_hWnd, WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, -WHEEL_DELTA), 0);
+    EXPECT_EQ(m_view->GetZoomPercent(), 101);
+    ::SendMessage(m_view->m_hWnd, WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), 0);
+    ASSERT_TRUE(Pump([&] { return m_view->GetShownPath() == HomePath("scans/zz.png").c_str(); }));
 }
 
 } // namespace
