@@ -772,11 +772,20 @@ BOOL CImageView::SaveEdited(LPCTSTR path)
     DWORD format = m_item->m_fileInfo.format;
     if (format == 0 || format >= 8192)
         format = KIT_FMT_PNG;
-    int bits = m_bitmap->BitsPerPixel;
-    m_job.LockBitmap();
-    int result = KitSaveFile(temp, m_bitmap, static_cast<int>(format), bits, 0, 0, nullptr);
-    m_job.UnlockBitmap();
-    BOOL ok = result == KIT_SUCCESS;
+    const int bits = m_bitmap->BitsPerPixel;
+    // A page of a multi-page file replaces that page only: the other pages stay.
+    const BOOL onePage = m_item->m_fileInfo.pageCount > 1;
+    KitSaveOptions options {};
+    options.Flags = KIT_ESO_REPLACE_PAGE;
+    options.Page = m_page;
+    BOOL ok = !onePage || CopyFile(path, temp, FALSE);
+    if (ok) {
+        m_job.LockBitmap();
+        ok = KitSaveFile(
+                 temp, m_bitmap, static_cast<int>(format), bits, 0, 0, onePage ? &options : nullptr)
+            == KIT_SUCCESS;
+        m_job.UnlockBitmap();
+    }
     if (ok) {
         if (GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES)
             ok = MoveFileEx(temp, path, MOVEFILE_REPLACE_EXISTING);

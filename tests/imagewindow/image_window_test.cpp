@@ -516,6 +516,30 @@ TEST_F(ImageWindowTest, PagesWheelAndClipboard)
     EXPECT_EQ(m_view->GetCurrentPage(), 1);
     EXPECT_EQ(ShownPixel(1, 1), RGB(200, 40, 40));
 
+    // An edit of page 2 saved: page 2 changes, page 1 and the page count stay.
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_NEXT_PAGE, 0);
+    ASSERT_TRUE(Pump([&] { return !m_view->IsLoading(); }));
+    m_doc->RequestEdit(TRUE);
+    ASSERT_TRUE(m_view->ApplyImageFunction(kInvert));
+    ASSERT_TRUE(m_view->SaveEdited(tiff.c_str()));
+    KitFileInfo info {};
+    ASSERT_EQ(KitFileInformation(tiff.c_str(), &info, nullptr), KIT_SUCCESS);
+    EXPECT_EQ(info.TotalPages, 2);
+    for (int page : { 1, 2 }) {
+        KitLoadOptions options {};
+        options.Page = page;
+        KitBitmap reread {};
+        ASSERT_EQ(KitLoadFile(tiff.c_str(), &reread, 24, KIT_ORDER_BGR,
+                      KIT_LOAD_ALLOCATE | KIT_LOAD_STORE, nullptr, nullptr, &options, nullptr),
+            KIT_SUCCESS);
+        EXPECT_EQ(KitGetPixelColor(&reread, 1, 1),
+            page == 1 ? RGB(200, 40, 40) : RGB(255 - 10, 255 - 20, 255 - 30))
+            << page;
+        KitFreeBitmap(&reread);
+    }
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_PREVIOUS_PAGE, 0);
+    ASSERT_TRUE(Pump([&] { return !m_view->IsLoading(); }));
+
     // Copy: the file, the picture and the path.
     ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_COPY, 0);
     ASSERT_TRUE(OpenClipboard(m_view->m_hWnd));
