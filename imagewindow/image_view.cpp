@@ -51,6 +51,8 @@ ON_COMMAND(ID_VIEW_SAVE, OnSave)
 ON_UPDATE_COMMAND_UI(ID_VIEW_UNDO, OnUpdateUndo)
 ON_UPDATE_COMMAND_UI(ID_VIEW_REDO, OnUpdateRedo)
 ON_COMMAND(ID_VIEW_REFRESH, OnRefresh)
+ON_COMMAND(ID_VIEW_SNAP, OnSnap)
+ON_UPDATE_COMMAND_UI(ID_VIEW_SNAP, OnUpdateSnap)
 ON_COMMAND_RANGE(ID_VIEW_PREVIOUS_PAGE, ID_VIEW_NEXT_PAGE, OnPage)
 ON_COMMAND(ID_VIEW_COPY, OnCopy)
 ON_COMMAND(ID_VIEW_PASTE, OnPaste)
@@ -279,8 +281,26 @@ int CImageView::StartLoadingItem(CImageItem* item, DWORD flags, int page)
     if (result >= 1) {
         ComputeZoom();
         UpdateScrollSizes(0, 0);
+        if (InImageWindow() && (flags & (kShowOpening | kShowSnap))) {
+            const BOOL keep = (flags & kShowOpening) && (flags & kShowStep)
+                && ReadSettingDword("Image", "KeepWindowSize", 0);
+            if ((flags & kShowOpening) && !keep) {
+                // The window takes the picture's size at 100 %, whatever the mode shows.
+                const DWORD mode = m_mode;
+                const int percent = m_percent;
+                m_mode = kDisplayActualSize;
+                ComputeZoom();
+                UpdateScrollSizes(0, 0);
+                SnapToImage();
+                m_mode = mode;
+                m_percent = percent;
+                ComputeZoom();
+                UpdateScrollSizes(0, 0);
+            } else if (!(flags & kShowOpening)) {
+                SnapToImage();
+            }
+        }
     }
-    (void)flags;
 
     if (!background) {
         if (InImageWindow())
@@ -453,7 +473,16 @@ int CImageView::ComputeZoom()
     }
     if (m_mode == kDisplayPercent)
         return m_percent;
-    if (!m_bitmap || m_bitmap->Width <= 0 || m_bitmap->Height <= 0 || !m_hWnd) {
+    // The load thread may be writing the record: its size is read under the bitmap lock.
+    LONG width = 0;
+    LONG height = 0;
+    m_job.LockBitmap();
+    if (m_bitmap) {
+        width = m_bitmap->Width;
+        height = m_bitmap->Height;
+    }
+    m_job.UnlockBitmap();
+    if (width <= 0 || height <= 0 || !m_hWnd) {
         m_percent = 100;
         return m_percent;
     }
@@ -465,12 +494,12 @@ int CImageView::ComputeZoom()
     LONG percent = 100;
     if (m_mode == kDisplayBestFit) {
         RECT fitted {};
-        FitRectToFrame(&fitted, &client, m_bitmap->Width, m_bitmap->Height, BestFitFlags());
-        percent = 100 * (fitted.right - fitted.left) / m_bitmap->Width;
+        FitRectToFrame(&fitted, &client, width, height, BestFitFlags());
+        percent = 100 * (fitted.right - fitted.left) / width;
     } else if (m_mode == kDisplayFitWidth) {
-        percent = (upTo100 && m_bitmap->Width <= cw) ? 100 : 100 * cw / m_bitmap->Width;
+        percent = (upTo100 && width <= cw) ? 100 : 100 * cw / width;
     } else if (m_mode == kDisplayFitHeight) {
-        percent = (upTo100 && m_bitmap->Height <= ch) ? 100 : 100 * ch / m_bitmap->Height;
+        percent = (upTo100 && height <= ch) ? 100 : 100 * ch / height;
     }
     m_percent = static_cast<int>(std::clamp<LONG>(percent, kZoomMin, kZoomMax));
     return m_percent;
@@ -972,4 +1001,71 @@ LRESULT CImageView::OnMouseWheel(WPARAM wParam, LPARAM lParam)
     if (InImageWindow() && !m_editMode)
         ::PostMessage(m_hWnd, WM_CORVA_IMAGE_WHEEL, 0, delta < 0 ? kActionNext : kActionPrevious);
     return 0;
+}
+
+// ---- frame sizing -----------------------------------------------------------------------------
+
+void CImageView::SnapToImage()
+{
+    CFrameWnd* frame = GetParentFrame();
+    if (!m_bitmap || m_mode == kDisplayBestFit || !frame)
+        return;
+    if (InImageWindow() && ::IsZoomed(frame->m_hWnd))
+        ::ShowWindow(frame->m_hWnd, SW_RESTORE);
+    RECT work {};
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    // Into the work area: moved inside, and cut where it is larger.
+    auto fitToWork = [&](RECT& r, BOOL* cutWidth, BOOL* cutHeight) {
+        const LONG workW = work.right - work.left;
+        const LONG workH = work.bottom - work.top;
+        *cutWidth = r.right - r.left > workW;
+        *cutHeight = r.bottom - r.top > workH;
+        const LONG w = std::min(r.right - r.left, workW);
+        const LONG h = std::min(r.bottom - r.top, workH);
+        const LONG left = std::clamp(r.left, work.left, work.right - w);
+        const LONG top = std::clamp(r.top, work.top, work.bottom - h);
+        r = RECT { left, top, left + w, top + h };
+    };
+    for (int round = 0; round < 5; ++round) {
+        RECT frameRect {};
+        ::GetWindowRect(frame->m_hWnd, &frameRect);
+        RECT viewRect {};
+        ::GetWindowRect(m_hWnd, &viewRect);
+        const LONG barsAbove = viewRect.top - frameRect.top;
+        RECT client {};
+        GetClientRect(&client);
+        const SIZE need = GetTotalSize();
+        RECT wanted = frameRect;
+        wanted.right += need.cx - (client.right - client.left);
+        wanted.bottom += need.cy - (client.bottom - client.top);
+        wanted.right = std::max(wanted.right, wanted.left + 410);
+        wanted.bottom = std::max(wanted.bottom, wanted.top + 150);
+        BOOL cutWidth = FALSE;
+        BOOL cutHeight = FALSE;
+        fitToWork(wanted, &cutWidth, &cutHeight);
+        if (cutHeight && !cutWidth) {
+            // The vertical bar will take room from the picture's width.
+            wanted.right += GetSystemMetrics(SM_CXHSCROLL) + 1;
+            fitToWork(wanted, &cutWidth, &cutHeight);
+        }
+        if (EqualRect(&wanted, &frameRect))
+            break;
+        frame->MoveWindow(wanted, TRUE);
+        RECT movedFrame {};
+        ::GetWindowRect(frame->m_hWnd, &movedFrame);
+        ::GetWindowRect(m_hWnd, &viewRect);
+        if (viewRect.top - movedFrame.top == barsAbove)
+            break;
+    }
+    ::SetForegroundWindow(frame->m_hWnd);
+}
+
+void CImageView::OnSnap()
+{
+    SnapToImage();
+}
+
+void CImageView::OnUpdateSnap(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_bitmap && m_mode != kDisplayBestFit && !IsLoading());
 }

@@ -42,6 +42,7 @@ constexpr UINT ID_VIEW_UNDO = 57643; // the framework's Undo and Redo
 constexpr UINT ID_VIEW_REDO = 57644;
 constexpr UINT ID_VIEW_SAVE = 57603;
 constexpr UINT ID_VIEW_REFRESH = 32833;
+constexpr UINT ID_VIEW_SNAP = 32823;
 constexpr UINT ID_VIEW_NEXT_PAGE = 32968;
 constexpr UINT ID_VIEW_PREVIOUS_PAGE = 32967;
 constexpr UINT ID_VIEW_COPY = 57634;
@@ -94,6 +95,9 @@ public:
     void GetImageRect(LONG width, LONG height, RECT* out);
     // (0, 0): from the bitmap, the mode and the zoom.
     void UpdateScrollSizes(int cx, int cy);
+    // Sizes the frame so that the view shows the zoomed picture whole, within the work area
+    // and never below 410 x 150 (only with a picture in a mode other than Best Fit).
+    void SnapToImage();
     // Doubles or halves the percent; at a limit it stops there with a warning beep.
     void ZoomBy(BOOL in, BOOL fine);
 
@@ -135,6 +139,8 @@ protected:
     void OnUpdateUndo(CCmdUI* pCmdUI);
     void OnUpdateRedo(CCmdUI* pCmdUI);
     void OnRefresh();
+    void OnSnap();
+    void OnUpdateSnap(CCmdUI* pCmdUI);
     void OnPage(UINT id);
     void OnCopy();
     void OnPaste();

@@ -120,12 +120,13 @@ protected:
         m_frame = m_view->GetParentFrame()->m_hWnd;
         ::MoveWindow(m_frame, 0, 0, width, height, TRUE);
     }
-    // Opens path and waits until its load has ended.
+    // Opens path and waits until its load has ended (the frame has taken the picture's size).
     void Show(const std::string& path)
     {
         m_doc->OpenImage(path.c_str(), nullptr, FALSE);
         ASSERT_TRUE(Pump([&] { return !m_view->IsLoading(); }));
     }
+    void Resize(int width, int height) { ::MoveWindow(m_frame, 0, 0, width, height, TRUE); }
     SIZE Client() const
     {
         RECT r {};
@@ -166,6 +167,7 @@ TEST_F(ImageWindowTest, ShowsAnImageAtEveryModeWithItsScrollRanges)
     WritePicture(path, 600, 400);
     OpenWindow();
     Show(path);
+    Resize(360, 280);
     ASSERT_NE(m_view->GetDisplayBitmap(), nullptr);
     EXPECT_EQ(m_view->GetDisplayBitmap()->Width, 600);
     EXPECT_EQ(m_doc->GetTitle(), CString("Image - ") + path.c_str());
@@ -224,12 +226,47 @@ TEST_F(ImageWindowTest, ShowsAnImageAtEveryModeWithItsScrollRanges)
     EXPECT_EQ(m_view->GetZoomPercent(), kZoomMax);
 }
 
+TEST_F(ImageWindowTest, TheWindowTakesThePictureSizeWithinTheWorkArea)
+{
+    RECT work {};
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    const LONG workW = work.right - work.left;
+    const LONG workH = work.bottom - work.top;
+    struct Case {
+        LONG width, height;
+    };
+    const Case cases[] = { { 600, 400 }, { 40, 30 }, { workW + 300, workH + 200 } };
+    OpenWindow();
+    for (const Case& c : cases) {
+        const std::string path = HomePath("snap" + std::to_string(c.width) + ".png");
+        WritePicture(path, c.width, c.height);
+        Show(path);
+        RECT frame {};
+        ::GetWindowRect(m_frame, &frame);
+        const LONG w = frame.right - frame.left;
+        const LONG h = frame.bottom - frame.top;
+        EXPECT_GE(w, 410) << c.width;
+        EXPECT_GE(h, 150) << c.width;
+        EXPECT_LE(w, workW) << c.width;
+        EXPECT_LE(h, workH) << c.width;
+        EXPECT_GE(frame.left, work.left);
+        EXPECT_GE(frame.top, work.top);
+        const SIZE client = Client();
+        if (c.width >= 410 && c.width < workW && c.height < workH) {
+            // The picture at 100 % fills the view exactly.
+            EXPECT_EQ(client.cx, c.width);
+            EXPECT_EQ(client.cy, c.height);
+        }
+    }
+}
+
 TEST_F(ImageWindowTest, ZoomingKeepsThePictureCentre)
 {
     const std::string path = HomePath("big.png");
     WritePicture(path, 800, 600);
     OpenWindow();
     Show(path);
+    Resize(360, 280);
     m_view->SetZoomPercent(100, FALSE);
     const SIZE client = Client();
     m_view->ScrollToPosition(POINT { 200, 150 });
@@ -433,8 +470,9 @@ TEST_F(ImageWindowTest, LooksRightAtFitAndAtTwiceTheSize)
 {
     const std::string path = HomePath("look.png");
     WritePicture(path, 480, 320);
-    OpenWindow(320, 240);
+    OpenWindow();
     Show(path);
+    Resize(320, 240);
     struct Shot {
         DWORD mode;
         int percent;
