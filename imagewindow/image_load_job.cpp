@@ -10,6 +10,8 @@
 #include "imagefile/image_loading.h"
 #include "platform/win32/user/user.h"
 
+#include <vector>
+
 namespace {
 std::atomic<BOOL> g_threadStartFails { FALSE };
 } // namespace
@@ -43,6 +45,7 @@ BOOL CImageLoadJob::Start(HWND window, LPCTSTR path, KitBitmap* bitmap, CImageIt
     m_page = page;
     m_mode = mode;
     m_notify = notify;
+    m_lastRow = m_previousRow = 0;
     m_window = window;
     m_path = path;
     m_target = bitmap;
@@ -95,14 +98,45 @@ DWORD CImageLoadJob::ThreadMain(LPVOID param)
 int CImageLoadJob::ProgressCallback(KitFileInfo* info, KitBitmap* bitmap, BYTE* rows, DWORD flags,
     LONG row, LONG lines, void* userData)
 {
-    (void)info;
-    (void)bitmap;
     (void)rows;
     (void)flags;
-    (void)row;
-    (void)lines;
     auto* job = static_cast<CImageLoadJob*>(userData);
-    return job->m_running ? KIT_SUCCESS : KIT_ERROR_USER_ABORT;
+    if (!job->m_running)
+        return KIT_ERROR_USER_ABORT;
+    if (!job->m_notify || !bitmap)
+        return KIT_SUCCESS;
+    const LONG end = row + lines;
+    if (row < job->m_lastRow) // a new pass of a progressive file
+        job->m_lastRow = job->m_previousRow = 0;
+    // Plain bitmap files decode fast: a repaint every few rows would cost more than it shows.
+    const int format = info ? info->Format : 0;
+    const bool plain = format == 1 || format == 6 || format == 84 || format == 14 || format == 74
+        || format == 91 || format == 92;
+    const LONG step = plain ? 512 : 16;
+    if (end - job->m_lastRow < step && end != bitmap->Height)
+        return KIT_SUCCESS;
+    job->m_previousRow = job->m_lastRow;
+    job->m_lastRow = end;
+    job->LockBitmap();
+    KitBitmap* target = job->m_target;
+    const bool sameForm = target && target->Data && bitmap->Data && target->Width == bitmap->Width
+        && target->Height == bitmap->Height && target->BitsPerPixel == bitmap->BitsPerPixel
+        && target->Order == bitmap->Order && target->BitsPerPixel >= 24;
+    if (sameForm) {
+        const size_t size = static_cast<size_t>(bitmap->BytesPerLine);
+        std::vector<BYTE> buffer(size);
+        for (LONG r = job->m_previousRow; r < end && r < bitmap->Height; ++r)
+            if (KitGetBitmapRow(bitmap, buffer.data(), r, size) > 0)
+                KitPutBitmapRow(target, buffer.data(), r, size);
+    }
+    job->UnlockBitmap();
+    if (sameForm) {
+        SendNotifyMessage(job->m_window, WM_CORVA_UPDATE_IMAGE,
+            MAKELONG(static_cast<WORD>(job->m_previousRow), static_cast<WORD>(end)),
+            job->m_startGeneration);
+        Sleep(0);
+    }
+    return KIT_SUCCESS;
 }
 
 void CImageLoadJob::Run()

@@ -34,7 +34,9 @@ public:
     // Starts decoding path into bitmap (not owned; the view's display bitmap) and posts the
     // end message to window. item is referenced for its file description. mode 0 the kit
     // with its progress callback, 1 and 2 the program's own readers (all go through the one
-    // image loader here). FALSE for a null item or bitmap, or when no thread was created.
+    // image loader here). With notify, decoded rows are copied into the canvas as they come
+    // (when the file's rows have the canvas's form) and WM_CORVA_UPDATE_IMAGE names them. FALSE for
+    // a null item or bitmap, or when no thread was created.
     BOOL Start(HWND window, LPCTSTR path, KitBitmap* bitmap, CImageItem* item, int page, DWORD mode,
         BOOL notify);
     // Clears the running flag, waits for the thread, forgets the target; a new generation.
@@ -66,6 +68,8 @@ private:
     std::atomic<LONG> m_generation { 1 };
     DWORD m_mode = 0;
     BOOL m_notify = FALSE;
+    LONG m_lastRow = 0; // end of the rows last notified
+    LONG m_previousRow = 0;
     std::atomic<BOOL> m_running { FALSE };
     HANDLE m_thread = nullptr;
     HWND m_window = nullptr;

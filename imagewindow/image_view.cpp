@@ -270,7 +270,11 @@ int CImageView::StartLoadingItem(CImageItem* item, DWORD flags, int page)
             m_bitmap = canvas;
             m_job.UnlockBitmap();
             const DWORD mode = info.format >= 8192 ? 2 : 0;
-            background = canvas && m_job.Start(m_hWnd, path, m_bitmap, m_item, 0, mode, FALSE);
+            // Rows are painted as they come unless the picture will still be turned upright
+            // after the load (its rows arrive in the file's order).
+            const BOOL notify = mode == 0 && ReadSettingDword("Image", "PaintWhileLoad", 1)
+                && info.orientation < 2;
+            background = canvas && m_job.Start(m_hWnd, path, m_bitmap, m_item, 0, mode, notify);
             if (!background) {
                 // Without a thread the file is read here: a blank canvas is never shown
                 // (or cached) as the picture of the file.
@@ -403,9 +407,36 @@ LRESULT CImageView::OnEndOfLoadingImage(WPARAM wParam, LPARAM lParam)
 
 LRESULT CImageView::OnUpdateImage(WPARAM wParam, LPARAM lParam)
 {
-    (void)wParam;
-    if (static_cast<LONG>(lParam) == m_job.GetGeneration())
-        Invalidate(FALSE);
+    if (static_cast<LONG>(lParam) != m_job.GetGeneration())
+        return 0; // rows of a stopped or superseded load
+    LONG width = 0;
+    LONG height = 0;
+    m_job.LockBitmap();
+    if (m_bitmap) {
+        width = m_bitmap->Width;
+        height = m_bitmap->Height;
+    }
+    m_job.UnlockBitmap();
+    if (height <= 0)
+        return 0;
+    ++m_progressPaints;
+    // The strip of the new rows as shown, from the last painted row on (rows stored in the
+    // bitmap's top-down order: the loader turns bottom-up files over).
+    RECT shown {};
+    GetImageRect(width, height, &shown);
+    const LONG shownHeight = shown.bottom - shown.top;
+    const LONG first = LOWORD(wParam);
+    const LONG end = HIWORD(wParam);
+    RECT strip = shown;
+    strip.top = shown.top + first * shownHeight / height;
+    strip.bottom = shown.top + (end * shownHeight + height - 1) / height;
+    if (m_lastPaintedRow > 0 && m_lastPaintedRow < strip.top)
+        strip.top = m_lastPaintedRow;
+    m_lastPaintedRow = strip.bottom - 1;
+    const POINT scroll = GetScrollPosition();
+    OffsetRect(&strip, -scroll.x, -scroll.y);
+    ::InvalidateRect(m_hWnd, &strip, FALSE);
+    UpdateWindow();
     return 0;
 }
 
@@ -444,6 +475,7 @@ void CImageView::ClearView(BOOL freeData)
     // The job goes first: it must not be waited for while the bitmap lock is held.
     StopLoading();
     m_pendingEdit = FALSE;
+    m_lastPaintedRow = 0;
     // The history edits the bitmap that is about to go: it goes first (the caller has asked
     // about unsaved edits already).
     m_history = nullptr;

@@ -116,6 +116,8 @@ public:
 
     // Loads ended and handled on this view (stale end messages are not counted).
     int GetHandledLoadEndsForTesting() const { return m_loadEnds; }
+    // Strips of decoded rows repainted during loads.
+    int GetProgressPaintsForTesting() const { return m_progressPaints; }
 
     // ---- framework --------------------------------------------------------------------------
     void OnInitialUpdate() override;
@@ -174,4 +176,6 @@ private:
     BYTE m_pendingEdit = FALSE;
     ComPtr<IEditHistory> m_history;
     int m_loadEnds = 0;
+    int m_progressPaints = 0;
+    LONG m_lastPaintedRow = 0; // bottom of the last strip repainted during a load
 };

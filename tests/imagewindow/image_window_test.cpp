@@ -7,6 +7,7 @@
 #include "album/item_records.h"
 #include "core/master_frame.h"
 #include "core/recent_lists.h"
+#include "core/settings.h"
 #include "core/start_entry.h"
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/format_tables.h"
@@ -464,6 +465,24 @@ TEST_F(ImageWindowTest, BackgroundLoadStopsWithTheWindowAndWithAnEmptyShow)
     for (INT_PTR i = 0; i < recent.GetSize(); ++i)
         EXPECT_NE(std::string(recent[i]), path);
     DestroyImageCache();
+}
+
+TEST_F(ImageWindowTest, PaintsRowsWhileTheyAreDecoded)
+{
+    const std::string path = HomePath("rows.png");
+    WritePicture(path, 1200, 900);
+    OpenWindow();
+    Show(path);
+    EXPECT_GT(m_view->GetProgressPaintsForTesting(), 0);
+    EXPECT_EQ(ShownPixel(1190, 10), RGB(40, 40, 200));
+
+    // Without painting while loading only the finished picture is shown.
+    WriteSettingDword("Image", "PaintWhileLoad", 0);
+    const int before = m_view->GetProgressPaintsForTesting();
+    m_view->Refresh();
+    ASSERT_TRUE(Pump([&] { return !m_view->IsLoading(); }));
+    EXPECT_EQ(m_view->GetProgressPaintsForTesting(), before);
+    EXPECT_EQ(ShownPixel(1190, 10), RGB(40, 40, 200));
 }
 
 TEST_F(ImageWindowTest, LooksRightAtFitAndAtTwiceTheSize)
