@@ -21,6 +21,7 @@
 #include "imagefile/image_cache.h"
 #include "imagefile/image_loading.h"
 #include "imagewindow/image_doc.h"
+#include "imagewindow/zoom_custom_dialog.h"
 #include "platform/afx/frame_wnd.h"
 #include "platform/imaging/kit_paint.h"
 #include "platform/win32/user/user.h"
@@ -37,6 +38,9 @@ ON_REGISTERED_MESSAGE(WM_CORVA_UPDATE_IMAGE, OnUpdateImage)
 ON_REGISTERED_MESSAGE(WM_CORVA_IMAGE_WHEEL, OnImageWheel)
 ON_COMMAND_RANGE(ID_VIEW_BEST_FIT, ID_VIEW_FIT_HEIGHT, OnDisplayMode)
 ON_COMMAND_RANGE(ID_VIEW_ONLY_BEST_FIT, ID_VIEW_ONLY_BEST_FIT, OnDisplayMode)
+// Custom lies inside the range of the percent entries: its own entries come first.
+ON_COMMAND(ID_VIEW_ZOOM_CUSTOM, OnZoomCustom)
+ON_UPDATE_COMMAND_UI(ID_VIEW_ZOOM_CUSTOM, OnUpdateZoomCustom)
 ON_COMMAND_RANGE(ID_VIEW_ZOOM_75, ID_VIEW_ZOOM_800, OnZoomStep)
 ON_COMMAND_RANGE(ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_IN, OnZoomStep)
 ON_COMMAND_RANGE(ID_VIEW_ZOOM_OUT, ID_VIEW_ZOOM_OUT, OnZoomStep)
@@ -678,6 +682,21 @@ void CImageView::OnZoomStep(UINT id)
     }
     ZoomBy(id == ID_VIEW_ZOOM_IN || id == ID_VIEW_FINE_ZOOM_IN,
         id == ID_VIEW_FINE_ZOOM_IN || id == ID_VIEW_FINE_ZOOM_OUT);
+}
+
+void CImageView::OnZoomCustom()
+{
+    if (const int percent = ZoomCustomDialog(this, m_percent))
+        SetZoomPercent(percent, TRUE);
+}
+
+void CImageView::OnUpdateZoomCustom(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_bitmap && !IsLoading());
+    BOOL listed = FALSE;
+    for (UINT id = ID_VIEW_ZOOM_75; id <= ID_VIEW_ZOOM_800; ++id)
+        listed = listed || CommandPercent(id) == m_percent;
+    pCmdUI->SetCheck(m_mode == kDisplayPercent && !listed ? 1 : 0);
 }
 
 void CImageView::OnUpdateDisplayMode(CCmdUI* pCmdUI)

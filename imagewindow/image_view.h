@@ -32,6 +32,7 @@ constexpr UINT ID_VIEW_ZOOM_100 = 36554;
 constexpr UINT ID_VIEW_ZOOM_200 = 36555;
 constexpr UINT ID_VIEW_ZOOM_400 = 36556;
 constexpr UINT ID_VIEW_ZOOM_800 = 36557;
+constexpr UINT ID_VIEW_ZOOM_CUSTOM = 36553;
 constexpr UINT ID_VIEW_ONLY_BEST_FIT = 37166;
 constexpr UINT ID_VIEW_ZOOM_IN = 33418;
 constexpr UINT ID_VIEW_ZOOM_OUT = 33419;
@@ -132,6 +133,8 @@ public:
 protected:
     void OnDisplayMode(UINT id);
     void OnZoomStep(UINT id);
+    void OnZoomCustom();
+    void OnUpdateZoomCustom(CCmdUI* pCmdUI);
     void OnUpdateDisplayMode(CCmdUI* pCmdUI);
     void OnUpdateZoomCommand(CCmdUI* pCmdUI);
     void OnEditModeCommand();

@@ -16,6 +16,7 @@
 #include "imagewindow/image_doc.h"
 #include "imagewindow/image_frame.h"
 #include "imagewindow/image_view.h"
+#include "imagewindow/zoom_custom_dialog.h"
 #include "platform/afx/doc_template.h"
 #include "platform/display/surface.h"
 #include "platform/imaging/kit.h"
@@ -259,6 +260,38 @@ TEST_F(ImageWindowTest, TheWindowTakesThePictureSizeWithinTheWorkArea)
             EXPECT_EQ(client.cy, c.height);
         }
     }
+}
+
+TEST_F(ImageWindowTest, CustomZoomTakesAPercentInItsRange)
+{
+    const std::string path = HomePath("custom.png");
+    WritePicture(path, 300, 200);
+    OpenWindow();
+    Show(path);
+    // A value outside 1..6000 is refused and the dialog stays; then 250 is taken.
+    glimmora::automation::PushMessageBoxAnswer(IDOK);
+    std::string shownAtStart;
+    glimmora::automation::PushDialogResponder([&](HWND dialog) {
+        HWND edit = glimmora::automation::FindWindowByControlId(dialog, IDC_ZOOM_PERCENT);
+        shownAtStart = glimmora::automation::WindowText(edit);
+        glimmora::automation::SetText(edit, "7000");
+        glimmora::automation::Click(glimmora::automation::FindWindowByControlId(dialog, IDOK));
+        Pump([] { return false; }, 100);
+        EXPECT_TRUE(IsWindow(dialog));
+        glimmora::automation::SetText(edit, "250");
+        glimmora::automation::Click(glimmora::automation::FindWindowByControlId(dialog, IDOK));
+    });
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_ZOOM_CUSTOM, 0);
+    EXPECT_EQ(shownAtStart, "100");
+    EXPECT_EQ(glimmora::automation::ShownMessageBoxes().size(), 1u);
+    EXPECT_EQ(m_view->GetZoomPercent(), 250);
+    EXPECT_EQ(m_view->GetDisplayMode(), kDisplayPercent);
+    // Cancel changes nothing.
+    glimmora::automation::PushDialogResponder([&](HWND dialog) {
+        glimmora::automation::Click(glimmora::automation::FindWindowByControlId(dialog, IDCANCEL));
+    });
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_ZOOM_CUSTOM, 0);
+    EXPECT_EQ(m_view->GetZoomPercent(), 250);
 }
 
 TEST_F(ImageWindowTest, ZoomingKeepsThePictureCentre)
