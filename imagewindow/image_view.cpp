@@ -413,14 +413,9 @@ LRESULT CImageView::OnUpdateImage(WPARAM wParam, LPARAM lParam)
 {
     if (static_cast<LONG>(lParam) != m_job.GetGeneration())
         return 0; // rows of a stopped or superseded load
-    LONG width = 0;
-    LONG height = 0;
-    m_job.LockBitmap();
-    if (m_bitmap) {
-        width = m_bitmap->Width;
-        height = m_bitmap->Height;
-    }
-    m_job.UnlockBitmap();
+    const SIZE size = GetBitmapSize();
+    const LONG width = size.cx;
+    const LONG height = size.cy;
     if (height <= 0)
         return 0;
     ++m_progressPaints;
@@ -501,6 +496,17 @@ void CImageView::ClearView(BOOL freeData)
 
 // ---- display mode and zoom ------------------------------------------------------------------
 
+SIZE CImageView::GetBitmapSize()
+{
+    // The load thread may be writing the record: its size is read under the bitmap lock.
+    SIZE size {};
+    m_job.LockBitmap();
+    if (m_bitmap)
+        size = SIZE { m_bitmap->Width, m_bitmap->Height };
+    m_job.UnlockBitmap();
+    return size;
+}
+
 int CImageView::ComputeZoom()
 {
     if (m_mode == kDisplayActualSize) {
@@ -509,15 +515,9 @@ int CImageView::ComputeZoom()
     }
     if (m_mode == kDisplayPercent)
         return m_percent;
-    // The load thread may be writing the record: its size is read under the bitmap lock.
-    LONG width = 0;
-    LONG height = 0;
-    m_job.LockBitmap();
-    if (m_bitmap) {
-        width = m_bitmap->Width;
-        height = m_bitmap->Height;
-    }
-    m_job.UnlockBitmap();
+    const SIZE size = GetBitmapSize();
+    const LONG width = size.cx;
+    const LONG height = size.cy;
     if (width <= 0 || height <= 0 || !m_hWnd) {
         m_percent = 100;
         return m_percent;

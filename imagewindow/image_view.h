@@ -164,6 +164,7 @@ private:
     int ShowLoadError(int result, LPCTSTR path, UINT type);
     int LoadSynchronously(LPCTSTR path, int page);
     void AfterEditStep(LONG oldWidth, LONG oldHeight);
+    SIZE GetBitmapSize(); // (0, 0) without a bitmap
     BOOL HasHorizontalBar() const;
     BOOL HasVerticalBar() const;
 
