@@ -69,6 +69,11 @@ ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_PREVIOUS_PAGE, ID_VIEW_NEXT_PAGE, OnUpdatePag
 ON_UPDATE_COMMAND_UI(ID_VIEW_COPY, OnUpdateCopy)
 ON_UPDATE_COMMAND_UI(ID_VIEW_PASTE, OnUpdatePaste)
 ON_MESSAGE(WM_MOUSEWHEEL, OnMouseWheel)
+ON_MESSAGE(WM_LBUTTONDOWN, OnLButtonDown)
+ON_MESSAGE(WM_MOUSEMOVE, OnMouseMove)
+ON_MESSAGE(WM_LBUTTONUP, OnEndPan)
+ON_MESSAGE(WM_CAPTURECHANGED, OnEndPan)
+ON_MESSAGE(WM_MBUTTONDOWN, OnMButtonDown)
 END_MESSAGE_MAP()
 
 namespace {
@@ -1119,4 +1124,53 @@ void CImageView::OnSnap()
 void CImageView::OnUpdateSnap(CCmdUI* pCmdUI)
 {
     pCmdUI->Enable(m_bitmap && m_mode != kDisplayBestFit && !IsLoading());
+}
+
+// ---- panning ----------------------------------------------------------------------------------
+
+LRESULT CImageView::OnLButtonDown(WPARAM wParam, LPARAM lParam)
+{
+    if (m_editMode || (wParam & MK_CONTROL) || !(HasHorizontalBar() || HasVerticalBar()))
+        return 0;
+    m_panning = TRUE;
+    m_panPoint = POINT { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) };
+    ::SetCapture(m_hWnd);
+    return 0;
+}
+
+LRESULT CImageView::OnMouseMove(WPARAM, LPARAM lParam)
+{
+    if (!m_panning)
+        return 0;
+    const POINT now { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) };
+    // The picture follows the pointer along each axis that scrolls.
+    SIZE by {};
+    if (HasHorizontalBar())
+        by.cx = m_panPoint.x - now.x;
+    if (HasVerticalBar())
+        by.cy = m_panPoint.y - now.y;
+    if (by.cx || by.cy) {
+        OnScrollBy(by, TRUE);
+        UpdateWindow();
+    }
+    m_panPoint = now;
+    return 0;
+}
+
+LRESULT CImageView::OnEndPan(WPARAM, LPARAM)
+{
+    if (!m_panning)
+        return 0;
+    m_panning = FALSE;
+    if (::GetCapture() == m_hWnd)
+        ::ReleaseCapture();
+    return 0;
+}
+
+LRESULT CImageView::OnMButtonDown(WPARAM, LPARAM)
+{
+    // The middle button opens the explorer on the picture's folder.
+    if (CImageDoc* doc = GetImageDoc(); doc && !m_editMode)
+        doc->ExecuteAction(kActionExplorer);
+    return 0;
 }

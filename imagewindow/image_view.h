@@ -129,6 +129,10 @@ public:
     LRESULT OnUpdateImage(WPARAM wParam, LPARAM lParam);
     LRESULT OnImageWheel(WPARAM wParam, LPARAM lParam);
     LRESULT OnMouseWheel(WPARAM wParam, LPARAM lParam);
+    LRESULT OnLButtonDown(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMouseMove(WPARAM wParam, LPARAM lParam);
+    LRESULT OnEndPan(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMButtonDown(WPARAM wParam, LPARAM lParam);
 
 protected:
     void OnDisplayMode(UINT id);
@@ -182,4 +186,6 @@ private:
     int m_loadEnds = 0;
     int m_progressPaints = 0;
     LONG m_lastPaintedRow = 0; // bottom of the last strip repainted during a load
+    BYTE m_panning = FALSE;
+    POINT m_panPoint {}; // the pointer when the pan last moved
 };

@@ -311,6 +311,16 @@ TEST_F(ImageWindowTest, ZoomingKeepsThePictureCentre)
     const POINT after = m_view->GetScrollPosition();
     EXPECT_NEAR(after.x + client.cx / 2.0, cx * 2, 2.0);
     EXPECT_NEAR(after.y + client.cy / 2.0, cy * 2, 2.0);
+
+    // Dragging with the left button moves the picture with the pointer.
+    ::SendMessage(m_view->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 100));
+    ::SendMessage(m_view->m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(60, 70));
+    ::SendMessage(m_view->m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(60, 70));
+    const POINT panned = m_view->GetScrollPosition();
+    EXPECT_EQ(panned.x, after.x + 40);
+    EXPECT_EQ(panned.y, after.y + 30);
+    ::SendMessage(m_view->m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(0, 0)); // the pan has ended
+    EXPECT_EQ(m_view->GetScrollPosition().x, panned.x);
 }
 
 TEST_F(ImageWindowTest, StepsThroughTheImagesOfTheFolder)
