@@ -1,0 +1,1176 @@
+// imagewindow/image_view.cpp
+//
+// The image view: the hints through which its document asks for an item, the choice between
+// the cache, a synchronous load and the background job, the end of a load, the display modes
+// and zoom with their scroll sizes, painting, and the editor over the displayed bitmap.
+#include "imagewindow/image_view.h"
+
+#include "album/document_helpers.h"
+#include "album/item_records.h"
+#include "core/clipboard_formats.h"
+#include "core/file_operations.h"
+#include "core/path_functions.h"
+#include "core/picture_frame.h"
+#include "core/recent_lists.h"
+#include "core/registered_messages.h"
+#include "core/settings.h"
+#include "core/shell_commands.h"
+#include "core/string_resources.h"
+#include "imagefile/bitmap_helpers.h"
+#include "imagefile/file_information.h"
+#include "imagefile/image_cache.h"
+#include "imagefile/image_loading.h"
+#include "imagewindow/image_doc.h"
+#include "imagewindow/zoom_custom_dialog.h"
+#include "platform/afx/frame_wnd.h"
+#include "platform/imaging/kit_paint.h"
+#include "platform/win32/user/user.h"
+
+#include <algorithm>
+#include <cstring>
+
+IMPLEMENT_DYNCREATE(CImageView, CScrollView)
+
+BEGIN_MESSAGE_MAP(CImageView, CScrollView)
+ON_WM_SIZE()
+ON_REGISTERED_MESSAGE(WM_CORVA_END_OF_LOADING_IMAGE, OnEndOfLoadingImage)
+ON_REGISTERED_MESSAGE(WM_CORVA_UPDATE_IMAGE, OnUpdateImage)
+ON_REGISTERED_MESSAGE(WM_CORVA_IMAGE_WHEEL, OnImageWheel)
+ON_COMMAND_RANGE(ID_VIEW_BEST_FIT, ID_VIEW_FIT_HEIGHT, OnDisplayMode)
+ON_COMMAND_RANGE(ID_VIEW_ONLY_BEST_FIT, ID_VIEW_ONLY_BEST_FIT, OnDisplayMode)
+// Custom lies inside the range of the percent entries: its own entries come first.
+ON_COMMAND(ID_VIEW_ZOOM_CUSTOM, OnZoomCustom)
+ON_UPDATE_COMMAND_UI(ID_VIEW_ZOOM_CUSTOM, OnUpdateZoomCustom)
+ON_COMMAND_RANGE(ID_VIEW_ZOOM_75, ID_VIEW_ZOOM_800, OnZoomStep)
+ON_COMMAND_RANGE(ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_IN, OnZoomStep)
+ON_COMMAND_RANGE(ID_VIEW_ZOOM_OUT, ID_VIEW_ZOOM_OUT, OnZoomStep)
+ON_COMMAND_RANGE(ID_VIEW_FINE_ZOOM_IN, ID_VIEW_FINE_ZOOM_IN, OnZoomStep)
+ON_COMMAND_RANGE(ID_VIEW_FINE_ZOOM_OUT, ID_VIEW_FINE_ZOOM_OUT, OnZoomStep)
+ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_BEST_FIT, ID_VIEW_FIT_HEIGHT, OnUpdateDisplayMode)
+ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_ZOOM_75, ID_VIEW_ZOOM_800, OnUpdateZoomCommand)
+ON_COMMAND(ID_VIEW_EDIT_MODE, OnEditModeCommand)
+ON_COMMAND(ID_VIEW_UNDO, OnUndo)
+ON_COMMAND(ID_VIEW_REDO, OnRedo)
+ON_COMMAND(ID_VIEW_SAVE, OnSave)
+ON_UPDATE_COMMAND_UI(ID_VIEW_UNDO, OnUpdateUndo)
+ON_UPDATE_COMMAND_UI(ID_VIEW_REDO, OnUpdateRedo)
+ON_COMMAND(ID_VIEW_REFRESH, OnRefresh)
+ON_COMMAND(ID_VIEW_SNAP, OnSnap)
+ON_UPDATE_COMMAND_UI(ID_VIEW_SNAP, OnUpdateSnap)
+ON_COMMAND_RANGE(ID_VIEW_PREVIOUS_PAGE, ID_VIEW_NEXT_PAGE, OnPage)
+ON_COMMAND(ID_VIEW_COPY, OnCopy)
+ON_COMMAND(ID_VIEW_PASTE, OnPaste)
+ON_COMMAND_RANGE(ID_VIEW_SHELL_OPEN, ID_VIEW_SHELL_OPEN, OnShellCommand)
+ON_COMMAND_RANGE(ID_VIEW_SHELL_EXPLORE, ID_VIEW_SHELL_EXPLORE, OnShellCommand)
+ON_UPDATE_COMMAND_UI(ID_VIEW_REFRESH, OnUpdateNeedsPath)
+ON_UPDATE_COMMAND_UI(ID_VIEW_SHELL_OPEN, OnUpdateNeedsPath)
+ON_UPDATE_COMMAND_UI(ID_VIEW_SHELL_EXPLORE, OnUpdateNeedsPath)
+ON_UPDATE_COMMAND_UI_RANGE(ID_VIEW_PREVIOUS_PAGE, ID_VIEW_NEXT_PAGE, OnUpdatePage)
+ON_UPDATE_COMMAND_UI(ID_VIEW_COPY, OnUpdateCopy)
+ON_UPDATE_COMMAND_UI(ID_VIEW_PASTE, OnUpdatePaste)
+ON_MESSAGE(WM_MOUSEWHEEL, OnMouseWheel)
+ON_MESSAGE(WM_LBUTTONDOWN, OnLButtonDown)
+ON_MESSAGE(WM_MOUSEMOVE, OnMouseMove)
+ON_MESSAGE(WM_LBUTTONUP, OnEndPan)
+ON_MESSAGE(WM_CAPTURECHANGED, OnEndPan)
+ON_MESSAGE(WM_MBUTTONDOWN, OnMButtonDown)
+END_MESSAGE_MAP()
+
+namespace {
+
+constexpr UINT kStringUnableToOpen = 59461;
+constexpr UINT kStringImageChanged = 59735;
+constexpr UINT kStringCannotSave = 57346; // "Error writing to the file \"%1\"!"
+
+// Fit flags of Best Fit: centred, shrunk only unless the option enlarges small pictures too.
+DWORD BestFitFlags()
+{
+    return ReadSettingDword("Image", "BestToFitUpToActualSize", 1)
+        ? (FIT_HCENTER | FIT_VCENTER)
+        : (FIT_HCENTER | FIT_VCENTER | FIT_ENLARGE);
+}
+
+// The percent of a zoom command, 0 for the others.
+int CommandPercent(UINT id)
+{
+    switch (id) {
+    case ID_VIEW_ZOOM_25:
+        return 25;
+    case ID_VIEW_ZOOM_50:
+        return 50;
+    case ID_VIEW_ZOOM_75:
+        return 75;
+    case ID_VIEW_ZOOM_100:
+        return 100;
+    case ID_VIEW_ZOOM_200:
+        return 200;
+    case ID_VIEW_ZOOM_400:
+        return 400;
+    case ID_VIEW_ZOOM_800:
+        return 800;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+CImageView::CImageView() = default;
+
+CImageView::~CImageView()
+{
+    m_job.Stop();
+    m_history = nullptr;
+    FreeBitmap(m_bitmap);
+    if (m_item)
+        m_item->Release();
+}
+
+CImageDoc* CImageView::GetImageDoc() const
+{
+    return dynamic_cast<CImageDoc*>(m_pDocument);
+}
+
+HWND CImageView::FrameWindow() const
+{
+    CFrameWnd* frame = GetParentFrame();
+    return frame ? frame->m_hWnd : nullptr;
+}
+
+// ---- hints ------------------------------------------------------------------------------------
+
+void CImageView::OnInitialUpdate()
+{
+    m_mode = ReadSettingDword("Image", "DispMode", kDisplayBestFit);
+    if (m_mode > kDisplayPercent)
+        m_mode = kDisplayBestFit;
+    if (m_mode == kDisplayPercent) {
+        const DWORD zoom = ReadSettingDword("Image", "Zoom", 100);
+        m_percent = (zoom >= kZoomMin && zoom <= kZoomMax) ? static_cast<int>(zoom) : 100;
+    }
+    UpdateScrollSizes(0, 0);
+    CScrollView::OnInitialUpdate();
+}
+
+void CImageView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
+{
+    (void)pSender;
+    (void)pHint;
+    auto* hint = reinterpret_cast<ViewHint*>(lHint);
+    if (!hint)
+        return;
+    switch (hint->code) {
+    case kHintShowItem:
+        ShowItem(reinterpret_cast<CImageItem*>(hint->param), kShowSnap | kShowOpening, 1);
+        break;
+    case kHintShowNextItem:
+        ShowItem(
+            reinterpret_cast<CImageItem*>(hint->param), kShowSnap | kShowOpening | kShowStep, 1);
+        break;
+    case kHintQueryViewInfo:
+        hint->param = 4;
+        break;
+    case kHintCanLeave:
+        if (auto* answer = reinterpret_cast<BOOL*>(hint->param); answer && *answer)
+            *answer = CanLeaveImage(nullptr);
+        break;
+    case kHintCurrentPage:
+        if (auto* page = reinterpret_cast<int*>(hint->param))
+            *page = m_page;
+        break;
+    case kHintShowPage:
+        ShowPage(static_cast<int>(hint->param));
+        break;
+    case kHintEditMode:
+        SetEditMode(hint->param != 0);
+        break;
+    case kHintClosing:
+        if (!ReadSettingDword("Image", "AlwaysLastUsed", 1)) {
+            WriteSettingDword("Image", "DispMode", m_mode);
+            if (m_mode == kDisplayPercent)
+                WriteSettingDword("Image", "Zoom", static_cast<DWORD>(m_percent));
+        }
+        m_job.Stop();
+        break;
+    case kHintRefresh:
+        Refresh();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- showing and loading ------------------------------------------------------------------------
+
+void CImageView::ShowItem(CImageItem* item, DWORD flags, int page)
+{
+    if (!CanLeaveImage(nullptr))
+        return;
+    for (;;) {
+        ClearView(TRUE);
+        UpdateScrollSizes(0, 0);
+        Invalidate(TRUE);
+        if (!item || item->m_path.IsEmpty() || IsAlbumFile(item->m_path))
+            return;
+        UpdateWindow();
+        const int result = StartLoadingItem(item, flags, page);
+        if (result >= 1)
+            return;
+        m_job.m_failureReported = TRUE;
+        const UINT type = (GetImageDoc() && GetImageDoc()->HasImageList()) ? MB_ABORTRETRYIGNORE
+                                                                           : MB_RETRYCANCEL;
+        CString path;
+        if (CCorvaDoc* doc = dynamic_cast<CCorvaDoc*>(m_pDocument))
+            doc->ResolveItemPath(path, item->m_path);
+        const int answer = ShowLoadError(result, path, type);
+        if (answer == IDRETRY)
+            continue;
+        if (InImageWindow() && FrameWindow())
+            ::PostMessage(
+                FrameWindow(), answer == IDIGNORE ? WM_CORVA_IMAGE_CONTINUE : WM_CLOSE, 0, 0);
+        return;
+    }
+}
+
+int CImageView::StartLoadingItem(CImageItem* item, DWORD flags, int page)
+{
+    CWaitCursor wait;
+    ClearView(TRUE);
+    m_job.NextGeneration();
+    CString path;
+    if (CCorvaDoc* doc = dynamic_cast<CCorvaDoc*>(m_pDocument))
+        doc->ResolveItemPath(path, item->m_path);
+    else
+        path = item->m_path;
+
+    int result = 0;
+    BOOL fromCache = FALSE;
+    BOOL background = FALSE;
+    CImageFileInfo info;
+    KitBitmap* cached = nullptr;
+    if (page <= 1 && GetCachedImage(path, &cached) && cached) {
+        m_job.LockBitmap();
+        m_bitmap = cached;
+        m_job.UnlockBitmap();
+        fromCache = TRUE;
+        result = KIT_SUCCESS;
+        info = item->m_fileInfo;
+    } else {
+        result = GetImageFileInfo(path, &info);
+    }
+
+    m_item = new CImageItem;
+    m_item->CopyFrom(*item);
+    m_item->m_path = path;
+    m_path = path;
+    if (result >= 1 && !fromCache)
+        m_item->m_fileInfo = info;
+
+    if (result >= 1 && !fromCache) {
+        const int pages = static_cast<int>(std::max<DWORD>(info.pageCount, 1));
+        if (pages > 1 || page > 1 || info.format == KIT_FMT_GIF) {
+            // Pages and the first frame of an animation are read at once.
+            result = LoadSynchronously(path, page);
+        } else {
+            // A blank canvas of the file's size to show while the job decodes.
+            KitBitmap* canvas = NewBitmap(static_cast<LONG>(info.width),
+                static_cast<LONG>(info.height), 24, GetSysColor(COLOR_BTNFACE), nullptr);
+            m_job.LockBitmap();
+            m_bitmap = canvas;
+            m_job.UnlockBitmap();
+            const DWORD mode = info.format >= 8192 ? 2 : 0;
+            // Rows are painted as they come unless the picture will still be turned upright
+            // after the load (its rows arrive in the file's order).
+            const BOOL notify = mode == 0 && ReadSettingDword("Image", "PaintWhileLoad", 1)
+                && info.orientation < 2;
+            background = canvas && m_job.Start(m_hWnd, path, m_bitmap, m_item, 0, mode, notify);
+            if (!background) {
+                // Without a thread the file is read here: a blank canvas is never shown
+                // (or cached) as the picture of the file.
+                result = LoadSynchronously(path, page);
+            }
+        }
+    }
+    if (result >= 1) {
+        ComputeZoom();
+        UpdateScrollSizes(0, 0);
+        if (InImageWindow() && (flags & (kShowOpening | kShowSnap))) {
+            const BOOL keep = (flags & kShowOpening) && (flags & kShowStep)
+                && ReadSettingDword("Image", "KeepWindowSize", 0);
+            if ((flags & kShowOpening) && !keep) {
+                // The window takes the picture's size at 100 %, whatever the mode shows.
+                const DWORD mode = m_mode;
+                const int percent = m_percent;
+                m_mode = kDisplayActualSize;
+                ComputeZoom();
+                UpdateScrollSizes(0, 0);
+                SnapToImage();
+                m_mode = mode;
+                m_percent = percent;
+                ComputeZoom();
+                UpdateScrollSizes(0, 0);
+            } else if (!(flags & kShowOpening)) {
+                SnapToImage();
+            }
+        }
+    }
+
+    if (!background) {
+        if (InImageWindow())
+            UpdateRecentList(kRecentImages, path, result != KIT_SUCCESS);
+        if (result < 1) {
+            ClearView(FALSE);
+            UpdateScrollSizes(0, 0);
+            Invalidate(TRUE);
+        } else {
+            EndOfLoad(!fromCache);
+        }
+    }
+    return result;
+}
+
+int CImageView::LoadSynchronously(LPCTSTR path, int page)
+{
+    CImageFileInfo info = m_item->m_fileInfo;
+    // The kit counts pages from 1 (0 is the first page too).
+    KitBitmap* loaded = LoadImageFilePage(path, page > 0 ? page : 1, m_item, &info);
+    m_job.LockBitmap();
+    FreeBitmap(m_bitmap);
+    m_bitmap = loaded;
+    m_job.UnlockBitmap();
+    if (!loaded)
+        return KIT_ERROR_FILE_FORMAT;
+    m_page = page > 0 ? page : 1;
+    return KIT_SUCCESS;
+}
+
+void CImageView::EndOfLoad(BOOL fromFile)
+{
+    ++m_loadEnds;
+    if (CCorvaDoc* doc = dynamic_cast<CCorvaDoc*>(m_pDocument))
+        doc->Notify(this, kHintImageShown, 0);
+    // The loader has turned the picture upright by its EXIF orientation already.
+    if (fromFile && m_bitmap && m_item) {
+        ImageCacheItem cached;
+        cached.path = m_path;
+        cached.fileTime = m_item->m_fileTime;
+        cached.fileSize = m_item->m_fileSize;
+        cached.info = m_item->m_fileInfo;
+        AddImageToCache(m_path, &cached, m_bitmap);
+    }
+    ComputeZoom();
+    UpdateScrollSizes(0, 0);
+    Invalidate(TRUE);
+}
+
+int CImageView::ShowLoadError(int result, LPCTSTR path, UINT type)
+{
+    (void)result;
+    if (!InImageWindow()) {
+        MessageBeep(MB_ICONERROR);
+        return IDCANCEL;
+    }
+    if (HWND frame = FrameWindow())
+        ::SetForegroundWindow(frame);
+    return AppMessageBox(
+        FrameWindow(), FormatResString(kStringUnableToOpen, path), type | MB_ICONERROR);
+}
+
+LRESULT CImageView::OnEndOfLoadingImage(WPARAM wParam, LPARAM lParam)
+{
+    (void)wParam;
+    if (static_cast<LONG>(lParam) != m_job.GetGeneration())
+        return 0; // a stopped or superseded load
+    m_job.LockJob();
+    const int result = m_job.GetResult();
+    const CString path = m_job.GetPath();
+    BOOL enterEdit = FALSE;
+    BOOL failed = FALSE;
+    if (InImageWindow())
+        UpdateRecentList(kRecentImages, path, result != KIT_SUCCESS);
+    if (result == KIT_SUCCESS || result == KIT_ERROR_USER_ABORT) {
+        enterEdit = m_pendingEdit;
+        m_pendingEdit = FALSE;
+        EndOfLoad(result == KIT_SUCCESS);
+    } else if (!m_job.m_failureReported) {
+        m_job.m_failureReported = TRUE;
+        failed = TRUE;
+    }
+    m_job.UnlockJob();
+    if (static_cast<LONG>(lParam) == m_job.GetGeneration() || failed)
+        StopLoading();
+    if (failed) {
+        m_pendingEdit = FALSE;
+        ClearView(FALSE);
+        UpdateScrollSizes(0, 0);
+        Invalidate(TRUE);
+        ShowLoadError(result, path, MB_RETRYCANCEL);
+        if (InImageWindow() && FrameWindow())
+            ::PostMessage(FrameWindow(), WM_CLOSE, 0, 0);
+    }
+    Invalidate(TRUE);
+    if (enterEdit)
+        SetEditMode(TRUE);
+    return 0;
+}
+
+LRESULT CImageView::OnUpdateImage(WPARAM wParam, LPARAM lParam)
+{
+    if (static_cast<LONG>(lParam) != m_job.GetGeneration())
+        return 0; // rows of a stopped or superseded load
+    const SIZE size = GetBitmapSize();
+    const LONG width = size.cx;
+    const LONG height = size.cy;
+    if (height <= 0)
+        return 0;
+    ++m_progressPaints;
+    // The strip of the new rows as shown, from the last painted row on (rows stored in the
+    // bitmap's top-down order: the loader turns bottom-up files over).
+    RECT shown {};
+    GetImageRect(width, height, &shown);
+    const LONG shownHeight = shown.bottom - shown.top;
+    const LONG first = LOWORD(wParam);
+    const LONG end = HIWORD(wParam);
+    RECT strip = shown;
+    strip.top = shown.top + first * shownHeight / height;
+    strip.bottom = shown.top + (end * shownHeight + height - 1) / height;
+    if (m_lastPaintedRow > 0 && m_lastPaintedRow < strip.top)
+        strip.top = m_lastPaintedRow;
+    m_lastPaintedRow = strip.bottom - 1;
+    const POINT scroll = GetScrollPosition();
+    OffsetRect(&strip, -scroll.x, -scroll.y);
+    ::InvalidateRect(m_hWnd, &strip, FALSE);
+    UpdateWindow();
+    return 0;
+}
+
+LRESULT CImageView::OnImageWheel(WPARAM, LPARAM lParam)
+{
+    if (CImageDoc* doc = GetImageDoc())
+        doc->ExecuteAction(static_cast<DWORD>(lParam));
+    return 0;
+}
+
+void CImageView::Refresh()
+{
+    CImageDoc* doc = GetImageDoc();
+    if (doc)
+        doc->ExecuteAction(kActionDropList);
+    if (m_path.IsEmpty())
+        return;
+    const CString path = m_path;
+    CString source;
+    if (doc)
+        doc->GetSourcePath(source);
+    CImageItem* item = GetItemForFile(path, source, nullptr);
+    RemoveFromImageCache(path);
+    ShowItem(item, 0, 1);
+    if (item)
+        item->Release();
+}
+
+void CImageView::StopLoading()
+{
+    m_job.Stop();
+}
+
+void CImageView::ClearView(BOOL freeData)
+{
+    // The job goes first: it must not be waited for while the bitmap lock is held.
+    StopLoading();
+    m_pendingEdit = FALSE;
+    m_lastPaintedRow = 0;
+    // The history edits the bitmap that is about to go: it goes first (the caller has asked
+    // about unsaved edits already).
+    m_history = nullptr;
+    m_editMode = FALSE;
+    if (m_item)
+        m_item->Release();
+    m_item = nullptr;
+    m_page = 1;
+    m_job.LockBitmap();
+    // The display bitmap is the view's own in every case (the history edits it in place and
+    // the job fills it under the lock), so clearing always frees it.
+    (void)freeData;
+    FreeBitmap(m_bitmap);
+    m_bitmap = nullptr;
+    m_job.UnlockBitmap();
+    m_path.Empty();
+    m_message.Empty();
+}
+
+// ---- display mode and zoom ------------------------------------------------------------------
+
+SIZE CImageView::GetBitmapSize()
+{
+    // The load thread may be writing the record: its size is read under the bitmap lock.
+    SIZE size {};
+    m_job.LockBitmap();
+    if (m_bitmap)
+        size = SIZE { m_bitmap->Width, m_bitmap->Height };
+    m_job.UnlockBitmap();
+    return size;
+}
+
+int CImageView::ComputeZoom()
+{
+    if (m_mode == kDisplayActualSize) {
+        m_percent = 100;
+        return m_percent;
+    }
+    if (m_mode == kDisplayPercent)
+        return m_percent;
+    const SIZE size = GetBitmapSize();
+    const LONG width = size.cx;
+    const LONG height = size.cy;
+    if (width <= 0 || height <= 0 || !m_hWnd) {
+        m_percent = 100;
+        return m_percent;
+    }
+    RECT client {};
+    GetClientRect(&client);
+    const LONG cw = client.right - client.left;
+    const LONG ch = client.bottom - client.top;
+    const BOOL upTo100 = ReadSettingDword("Image", "BestToFitUpToActualSize", 1) != 0;
+    LONG percent = 100;
+    if (m_mode == kDisplayBestFit) {
+        RECT fitted {};
+        FitRectToFrame(&fitted, &client, width, height, BestFitFlags());
+        percent = 100 * (fitted.right - fitted.left) / width;
+    } else if (m_mode == kDisplayFitWidth) {
+        percent = (upTo100 && width <= cw) ? 100 : 100 * cw / width;
+    } else if (m_mode == kDisplayFitHeight) {
+        percent = (upTo100 && height <= ch) ? 100 : 100 * ch / height;
+    }
+    m_percent = static_cast<int>(std::clamp<LONG>(percent, kZoomMin, kZoomMax));
+    return m_percent;
+}
+
+BOOL CImageView::HasHorizontalBar() const
+{
+    RECT client {};
+    GetClientRect(&client);
+    return m_totalDev.cx > client.right - client.left;
+}
+
+BOOL CImageView::HasVerticalBar() const
+{
+    RECT client {};
+    GetClientRect(&client);
+    return m_totalDev.cy > client.bottom - client.top;
+}
+
+void CImageView::GetImageRect(LONG width, LONG height, RECT* out)
+{
+    RECT client {};
+    GetClientRect(&client);
+    if (m_mode == kDisplayBestFit) {
+        FitRectToFrame(out, &client, width, height, BestFitFlags());
+        return;
+    }
+    const LONG w = static_cast<LONG>(static_cast<long long>(width) * m_percent / 100);
+    const LONG h = static_cast<LONG>(static_cast<long long>(height) * m_percent / 100);
+    const LONG cw = client.right - client.left;
+    const LONG ch = client.bottom - client.top;
+    const BOOL hbar = HasHorizontalBar();
+    const BOOL vbar = HasVerticalBar();
+    if (hbar && vbar) {
+        *out = RECT { 0, 0, w, h };
+    } else if (vbar) {
+        const LONG left = std::max<LONG>((cw - w) / 2, 0);
+        *out = RECT { left, 0, left + w, h };
+    } else if (hbar) {
+        const LONG top = std::max<LONG>((ch - h) / 2, 0);
+        *out = RECT { 0, top, w, top + h };
+    } else {
+        FitRectToFrame(out, &client, w, h, FIT_HCENTER | FIT_VCENTER);
+    }
+}
+
+void CImageView::UpdateScrollSizes(int cx, int cy)
+{
+    if (cx == 0 && cy == 0 && m_mode != kDisplayBestFit) {
+        m_job.LockBitmap();
+        if (m_bitmap) {
+            if (m_mode != kDisplayFitWidth)
+                cx = static_cast<int>(static_cast<long long>(m_bitmap->Width) * m_percent / 100);
+            if (m_mode != kDisplayFitHeight)
+                cy = static_cast<int>(static_cast<long long>(m_bitmap->Height) * m_percent / 100);
+        }
+        m_job.UnlockBitmap();
+    }
+    SetScrollSizes(MM_TEXT, SIZE { cx, cy });
+}
+
+void CImageView::SetDisplayMode(DWORD mode)
+{
+    if (mode > kDisplayPercent)
+        return;
+    m_mode = mode;
+    ComputeZoom();
+    UpdateScrollSizes(0, 0);
+    Invalidate(TRUE);
+}
+
+void CImageView::SetZoomPercent(int percent, BOOL keepCentre)
+{
+    if (percent < kZoomMin || percent > kZoomMax)
+        return;
+    RECT client {};
+    GetClientRect(&client);
+    const POINT centre { (client.right - client.left) / 2, (client.bottom - client.top) / 2 };
+    const POINT scroll = GetScrollPosition();
+    const int oldPercent = m_percent;
+    // The picture point under the centre, in picture pixels, before the change.
+    const double px = (scroll.x + centre.x) * 100.0 / oldPercent;
+    const double py = (scroll.y + centre.y) * 100.0 / oldPercent;
+    m_percent = percent;
+    SetDisplayMode(percent == 100 ? kDisplayActualSize : kDisplayPercent);
+    if (keepCentre && m_bitmap) {
+        POINT to = GetScrollPosition();
+        if (HasHorizontalBar())
+            to.x = static_cast<LONG>(px * percent / 100.0) - centre.x;
+        if (HasVerticalBar())
+            to.y = static_cast<LONG>(py * percent / 100.0) - centre.y;
+        ScrollToPosition(to);
+    }
+}
+
+void CImageView::ZoomBy(BOOL in, BOOL fine)
+{
+    if (!m_bitmap || IsLoading())
+        return;
+    int percent = m_percent;
+    if (fine) {
+        const int step = percent <= 100 ? 1 : percent / 100;
+        percent = in ? percent + step : percent - step;
+    } else {
+        percent = in ? percent * 2 : percent / 2;
+    }
+    if (percent > kZoomMax || percent < kZoomMin) {
+        percent = std::clamp(percent, kZoomMin, kZoomMax);
+        MessageBeep(MB_ICONEXCLAMATION);
+    }
+    SetZoomPercent(percent, TRUE);
+}
+
+void CImageView::OnSize(UINT nType, int cx, int cy)
+{
+    CScrollView::OnSize(nType, cx, cy);
+    if (m_mode != kDisplayPercent && m_mode != kDisplayActualSize) {
+        ComputeZoom();
+        UpdateScrollSizes(0, 0);
+    }
+}
+
+void CImageView::OnDisplayMode(UINT id)
+{
+    switch (id) {
+    case ID_VIEW_BEST_FIT:
+        SetDisplayMode(m_mode == kDisplayBestFit ? kDisplayActualSize : kDisplayBestFit);
+        break;
+    case ID_VIEW_ONLY_BEST_FIT:
+        if (m_mode != kDisplayBestFit)
+            SetDisplayMode(kDisplayBestFit);
+        break;
+    default:
+        SetDisplayMode(kDisplayActualSize + (id - ID_VIEW_ACTUAL_SIZE));
+        break;
+    }
+}
+
+void CImageView::OnZoomStep(UINT id)
+{
+    if (const int percent = CommandPercent(id)) {
+        SetZoomPercent(percent, TRUE);
+        return;
+    }
+    ZoomBy(id == ID_VIEW_ZOOM_IN || id == ID_VIEW_FINE_ZOOM_IN,
+        id == ID_VIEW_FINE_ZOOM_IN || id == ID_VIEW_FINE_ZOOM_OUT);
+}
+
+void CImageView::OnZoomCustom()
+{
+    if (const int percent = ZoomCustomDialog(this, m_percent))
+        SetZoomPercent(percent, TRUE);
+}
+
+void CImageView::OnUpdateZoomCustom(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_bitmap && !IsLoading());
+    BOOL listed = FALSE;
+    for (UINT id = ID_VIEW_ZOOM_75; id <= ID_VIEW_ZOOM_800; ++id)
+        listed = listed || CommandPercent(id) == m_percent;
+    pCmdUI->SetCheck(m_mode == kDisplayPercent && !listed ? 1 : 0);
+}
+
+void CImageView::OnUpdateDisplayMode(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_bitmap && !IsLoading());
+    pCmdUI->SetCheck(pCmdUI->m_nID - ID_VIEW_BEST_FIT == m_mode ? 1 : 0);
+}
+
+void CImageView::OnUpdateZoomCommand(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_bitmap && !IsLoading());
+    pCmdUI->SetCheck(
+        m_mode == kDisplayPercent && CommandPercent(pCmdUI->m_nID) == m_percent ? 1 : 0);
+}
+
+// ---- painting -------------------------------------------------------------------------------
+
+void CImageView::OnDraw(HDC hDC)
+{
+    m_job.LockBitmap();
+    RECT clip {};
+    GetClipBox(hDC, &clip);
+    HBRUSH background = GetSysColorBrush(COLOR_BTNFACE);
+    BOOL painted = FALSE;
+    RECT dst {};
+    if (m_bitmap && m_bitmap->Data) {
+        GetImageRect(m_bitmap->Width, m_bitmap->Height, &dst);
+        painted = KitPaintDC(hDC, m_bitmap, nullptr, nullptr, &dst, &clip, SRCCOPY) == KIT_SUCCESS;
+    }
+    if (painted) {
+        HGDIOBJ old = SelectObject(hDC, background);
+        FillRectFrame(hDC, &clip, &dst);
+        SelectObject(hDC, old);
+    } else {
+        FillRect(hDC, &clip, background);
+        if (!m_message.IsEmpty()) {
+            RECT client {};
+            GetClientRect(&client);
+            HGDIOBJ oldFont = SelectObject(hDC, GetStockObject(DEFAULT_GUI_FONT));
+            SetBkMode(hDC, TRANSPARENT);
+            SetTextColor(hDC, GetSysColor(COLOR_BTNTEXT));
+            DrawText(hDC, m_message, -1, &client, DT_CENTER | DT_NOPREFIX);
+            SelectObject(hDC, oldFont);
+        }
+    }
+    m_job.UnlockBitmap();
+}
+
+// ---- editing --------------------------------------------------------------------------------
+
+void CImageView::SetEditMode(BOOL on)
+{
+    if (!!m_editMode == !!on)
+        return;
+    if (on) {
+        if (!m_bitmap || IsLoading()) {
+            if (IsLoading())
+                m_pendingEdit = TRUE;
+            else
+                MessageBeep(MB_ICONEXCLAMATION);
+            return;
+        }
+    }
+    BYTE saved = FALSE;
+    if (!CanLeaveImage(&saved))
+        return;
+    m_editMode = on ? TRUE : FALSE;
+    if (!on) {
+        BOOL reverted = FALSE;
+        if (!saved && m_history && m_history->IsModified()) {
+            const LONG w = m_bitmap ? m_bitmap->Width : 0;
+            const LONG h = m_bitmap ? m_bitmap->Height : 0;
+            reverted = SUCCEEDED(m_history->Revert());
+            AfterEditStep(w, h);
+        }
+        m_history = nullptr;
+        if (reverted)
+            Invalidate(TRUE);
+        return;
+    }
+    if (FAILED(CreateEditHistory(m_history.ReleaseAndGetAddressOf())) || !m_history
+        || FAILED(m_history->SetBitmap(m_bitmap))) {
+        m_history = nullptr;
+        m_editMode = FALSE;
+    }
+}
+
+BOOL CImageView::ApplyImageFunction(DWORD id)
+{
+    if (!m_editMode || !m_history)
+        return FALSE;
+    ComPtr<IImageFunction> function = ComPtr<IImageFunction>::Adopt(m_history->CreateFunction(id));
+    if (!function)
+        return FALSE;
+    m_history->RememberSettings(function.Get());
+    const LONG w = m_bitmap->Width;
+    const LONG h = m_bitmap->Height;
+    HRESULT hr = S_OK;
+    {
+        CWaitCursor wait;
+        m_job.LockBitmap();
+        hr = m_history->AddAndApply(function.Get(), nullptr, function->GetName(), nullptr);
+        m_job.UnlockBitmap();
+    }
+    if (FAILED(hr))
+        return FALSE;
+    AfterEditStep(w, h);
+    Invalidate(TRUE);
+    return TRUE;
+}
+
+void CImageView::AfterEditStep(LONG oldWidth, LONG oldHeight)
+{
+    if (!m_bitmap || !m_item)
+        return;
+    m_item->m_fileInfo.width = static_cast<DWORD>(m_bitmap->Width);
+    m_item->m_fileInfo.height = static_cast<DWORD>(m_bitmap->Height);
+    m_item->m_fileInfo.bitsPerPixel = static_cast<DWORD>(m_bitmap->BitsPerPixel);
+    ComputeZoom();
+    if (m_bitmap->Width != oldWidth || m_bitmap->Height != oldHeight)
+        UpdateScrollSizes(0, 0);
+}
+
+BOOL CImageView::IsModified()
+{
+    return m_editMode && m_history && m_history->IsModified();
+}
+
+BOOL CImageView::CanLeaveImage(BYTE* saved)
+{
+    if (saved)
+        *saved = FALSE;
+    if (!IsModified())
+        return TRUE;
+    const int answer = AppMessageBox(
+        FrameWindow(), LoadResString(kStringImageChanged), MB_YESNOCANCEL | MB_ICONEXCLAMATION);
+    if (answer == IDYES) {
+        const BOOL ok = SaveEdited(m_path);
+        if (saved)
+            *saved = ok ? TRUE : FALSE;
+        return ok;
+    }
+    return answer == IDNO;
+}
+
+BOOL CImageView::SaveEdited(LPCTSTR path)
+{
+    if (!m_history || !m_bitmap || !m_item || !path || !*path)
+        return FALSE;
+    // The picture goes into a file beside the target, which replaces the target only once it
+    // is whole: a failed save leaves the original untouched.
+    const CString temp = CString(path) + ".saving";
+    DWORD format = m_item->m_fileInfo.format;
+    if (format == 0 || format >= 8192)
+        format = KIT_FMT_PNG;
+    const int bits = m_bitmap->BitsPerPixel;
+    // A page of a multi-page file replaces that page only: the other pages stay.
+    const BOOL onePage = m_item->m_fileInfo.pageCount > 1;
+    KitSaveOptions options {};
+    options.Flags = KIT_ESO_REPLACE_PAGE;
+    options.Page = m_page;
+    BOOL ok = !onePage || CopyFile(path, temp, FALSE);
+    if (ok) {
+        m_job.LockBitmap();
+        ok = KitSaveFile(
+                 temp, m_bitmap, static_cast<int>(format), bits, 0, 0, onePage ? &options : nullptr)
+            == KIT_SUCCESS;
+        m_job.UnlockBitmap();
+    }
+    if (ok) {
+        if (GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES)
+            ok = MoveFileEx(temp, path, MOVEFILE_REPLACE_EXISTING);
+        else
+            ok = SUCCEEDED(ReplaceFileKeepAttributes(path, temp, TRUE));
+    }
+    if (!ok) {
+        DeleteFile(temp);
+        AppMessageBox(
+            FrameWindow(), FormatResString(kStringCannotSave, path), MB_OK | MB_ICONERROR);
+        return FALSE;
+    }
+    m_history->MarkSaved();
+    RemoveFromImageCache(path);
+    if (m_path != path) {
+        m_path = path;
+        m_item->m_path = path;
+        if (CImageDoc* doc = GetImageDoc())
+            doc->SetPathNameOnly(path);
+    }
+    Invalidate(TRUE);
+    return TRUE;
+}
+
+void CImageView::OnEditModeCommand()
+{
+    SetEditMode(!m_editMode);
+}
+
+void CImageView::OnUndo()
+{
+    if (m_history && SUCCEEDED(m_history->Undo())) {
+        AfterEditStep(0, 0);
+        Invalidate(TRUE);
+    }
+}
+
+void CImageView::OnRedo()
+{
+    if (m_history && SUCCEEDED(m_history->Redo())) {
+        AfterEditStep(0, 0);
+        Invalidate(TRUE);
+    }
+}
+
+void CImageView::OnSave()
+{
+    if (IsModified())
+        SaveEdited(m_path);
+}
+
+void CImageView::OnUpdateUndo(CCmdUI* pCmdUI)
+{
+    CString name;
+    pCmdUI->Enable(m_history && m_history->GetUndoName(name));
+}
+
+void CImageView::OnUpdateRedo(CCmdUI* pCmdUI)
+{
+    CString name;
+    pCmdUI->Enable(m_history && m_history->GetRedoName(name));
+}
+
+// ---- file, page and clipboard commands --------------------------------------------------------
+
+void CImageView::ShowPage(int page)
+{
+    if (!m_item || page < 1 || page == m_page
+        || page > static_cast<int>(m_item->m_fileInfo.pageCount))
+        return;
+    CString source;
+    if (CCorvaDoc* doc = dynamic_cast<CCorvaDoc*>(m_pDocument))
+        doc->GetSourcePath(source);
+    CImageItem* item = GetItemForFile(m_path, source, nullptr);
+    if (!item)
+        return;
+    ShowItem(item, kShowSnap | kShowOpening, page);
+    item->Release();
+}
+
+void CImageView::OnRefresh()
+{
+    Refresh();
+}
+
+void CImageView::OnPage(UINT id)
+{
+    ShowPage(id == ID_VIEW_NEXT_PAGE ? m_page + 1 : m_page - 1);
+}
+
+void CImageView::OnCopy()
+{
+    if (m_path.IsEmpty() || !OpenClipboard(m_hWnd))
+        return;
+    SetClipboardDropEffect(1);
+    CStringArray files;
+    files.Add(m_path);
+    if (HGLOBAL drop = MakeDropFilesHandle(files)) {
+        if (!SetClipboardData(CF_HDROP, drop))
+            GlobalFree(drop);
+    }
+    m_job.LockBitmap();
+    HGLOBAL dib = m_bitmap ? KitConvertToDIB(m_bitmap) : nullptr;
+    m_job.UnlockBitmap();
+    if (dib && !SetClipboardData(CF_DIB, dib))
+        GlobalFree(dib);
+    const size_t size = static_cast<size_t>(m_path.GetLength()) + 1;
+    if (HGLOBAL text = GlobalAlloc(GMEM_MOVEABLE, size)) {
+        if (void* bytes = GlobalLock(text)) {
+            memcpy(bytes, static_cast<LPCTSTR>(m_path), size);
+            GlobalUnlock(text);
+            if (!SetClipboardData(CF_TEXT, text))
+                GlobalFree(text);
+        } else {
+            GlobalFree(text);
+        }
+    }
+    CloseClipboard();
+}
+
+void CImageView::OnPaste()
+{
+    if (m_editMode || !HasFileDropData() || !OpenClipboard(m_hWnd))
+        return;
+    CStringArray files;
+    if (HGLOBAL drop = GetClipboardData(CF_HDROP))
+        GetDroppedImageFiles(drop, files);
+    CloseClipboard();
+    CStringArray images;
+    for (INT_PTR i = 0; i < files.GetSize(); ++i)
+        if (GetFileTypeName(files[i], nullptr) != -1)
+            images.Add(files[i]);
+    if (images.GetSize() > 0)
+        if (CCorvaDoc* doc = dynamic_cast<CCorvaDoc*>(m_pDocument))
+            doc->OpenFiles(images);
+}
+
+void CImageView::OnShellCommand(UINT id)
+{
+    if (!m_path.IsEmpty())
+        RunShellCommand(FrameWindow(), id == ID_VIEW_SHELL_OPEN ? 7 : 8, m_path, nullptr);
+}
+
+void CImageView::OnUpdateNeedsPath(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(!m_path.IsEmpty());
+}
+
+void CImageView::OnUpdatePage(CCmdUI* pCmdUI)
+{
+    const int pages = m_item ? static_cast<int>(m_item->m_fileInfo.pageCount) : 0;
+    const BOOL next = pCmdUI->m_nID == ID_VIEW_NEXT_PAGE;
+    pCmdUI->Enable(m_bitmap && !IsLoading() && (next ? m_page < pages : m_page > 1));
+}
+
+void CImageView::OnUpdateCopy(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(!m_path.IsEmpty() && !IsLoading());
+}
+
+void CImageView::OnUpdatePaste(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(!m_editMode && HasFileDropData());
+}
+
+// ---- the wheel --------------------------------------------------------------------------------
+
+LRESULT CImageView::OnMouseWheel(WPARAM wParam, LPARAM lParam)
+{
+    (void)lParam;
+    const int delta = GET_WHEEL_DELTA_WPARAM(wParam);
+    const UINT keys = LOWORD(wParam);
+    if (keys & MK_CONTROL) {
+        // A turn towards the user enlarges.
+        ZoomBy(delta < 0, TRUE);
+        return 0;
+    }
+    const BOOL scroll = (keys & MK_SHIFT)
+        || (!ReadSettingDword("General", "TreatWheelAsMoving", 0) && HasVerticalBar());
+    if (scroll) {
+        OnScrollBy(SIZE { 0, -delta * std::max<LONG>(m_lineDev.cy, 1) * 3 / WHEEL_DELTA }, TRUE);
+        return 0;
+    }
+    if (InImageWindow() && !m_editMode)
+        ::PostMessage(m_hWnd, WM_CORVA_IMAGE_WHEEL, 0, delta < 0 ? kActionNext : kActionPrevious);
+    return 0;
+}
+
+// ---- frame sizing -----------------------------------------------------------------------------
+
+void CImageView::SnapToImage()
+{
+    CFrameWnd* frame = GetParentFrame();
+    if (!m_bitmap || m_mode == kDisplayBestFit || !frame)
+        return;
+    if (InImageWindow() && ::IsZoomed(frame->m_hWnd))
+        ::ShowWindow(frame->m_hWnd, SW_RESTORE);
+    RECT work {};
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    // Into the work area: moved inside, and cut where it is larger.
+    auto fitToWork = [&](RECT& r, BOOL* cutWidth, BOOL* cutHeight) {
+        const LONG workW = work.right - work.left;
+        const LONG workH = work.bottom - work.top;
+        *cutWidth = r.right - r.left > workW;
+        *cutHeight = r.bottom - r.top > workH;
+        const LONG w = std::min(r.right - r.left, workW);
+        const LONG h = std::min(r.bottom - r.top, workH);
+        const LONG left = std::clamp(r.left, work.left, work.right - w);
+        const LONG top = std::clamp(r.top, work.top, work.bottom - h);
+        r = RECT { left, top, left + w, top + h };
+    };
+    for (int round = 0; round < 5; ++round) {
+        RECT frameRect {};
+        ::GetWindowRect(frame->m_hWnd, &frameRect);
+        RECT viewRect {};
+        ::GetWindowRect(m_hWnd, &viewRect);
+        const LONG barsAbove = viewRect.top - frameRect.top;
+        RECT client {};
+        GetClientRect(&client);
+        const SIZE need = GetTotalSize();
+        RECT wanted = frameRect;
+        wanted.right += need.cx - (client.right - client.left);
+        wanted.bottom += need.cy - (client.bottom - client.top);
+        wanted.right = std::max(wanted.right, wanted.left + 410);
+        wanted.bottom = std::max(wanted.bottom, wanted.top + 150);
+        BOOL cutWidth = FALSE;
+        BOOL cutHeight = FALSE;
+        fitToWork(wanted, &cutWidth, &cutHeight);
+        if (cutHeight && !cutWidth) {
+            // The vertical bar will take room from the picture's width.
+            wanted.right += GetSystemMetrics(SM_CXHSCROLL) + 1;
+            fitToWork(wanted, &cutWidth, &cutHeight);
+        }
+        if (EqualRect(&wanted, &frameRect))
+            break;
+        frame->MoveWindow(wanted, TRUE);
+        RECT movedFrame {};
+        ::GetWindowRect(frame->m_hWnd, &movedFrame);
+        ::GetWindowRect(m_hWnd, &viewRect);
+        if (viewRect.top - movedFrame.top == barsAbove)
+            break;
+    }
+    ::SetForegroundWindow(frame->m_hWnd);
+}
+
+void CImageView::OnSnap()
+{
+    SnapToImage();
+}
+
+void CImageView::OnUpdateSnap(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_bitmap && m_mode != kDisplayBestFit && !IsLoading());
+}
+
+// ---- panning ----------------------------------------------------------------------------------
+
+LRESULT CImageView::OnLButtonDown(WPARAM wParam, LPARAM lParam)
+{
+    if (m_editMode || (wParam & MK_CONTROL) || !(HasHorizontalBar() || HasVerticalBar()))
+        return 0;
+    m_panning = TRUE;
+    m_panPoint = POINT { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) };
+    ::SetCapture(m_hWnd);
+    return 0;
+}
+
+LRESULT CImageView::OnMouseMove(WPARAM, LPARAM lParam)
+{
+    if (!m_panning)
+        return 0;
+    const POINT now { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) };
+    // The picture follows the pointer along each axis that scrolls.
+    SIZE by {};
+    if (HasHorizontalBar())
+        by.cx = m_panPoint.x - now.x;
+    if (HasVerticalBar())
+        by.cy = m_panPoint.y - now.y;
+    if (by.cx || by.cy) {
+        OnScrollBy(by, TRUE);
+        UpdateWindow();
+    }
+    m_panPoint = now;
+    return 0;
+}
+
+LRESULT CImageView::OnEndPan(WPARAM, LPARAM)
+{
+    if (!m_panning)
+        return 0;
+    m_panning = FALSE;
+    if (::GetCapture() == m_hWnd)
+        ::ReleaseCapture();
+    return 0;
+}
+
+LRESULT CImageView::OnMButtonDown(WPARAM, LPARAM)
+{
+    // The middle button opens the explorer on the picture's folder.
+    if (CImageDoc* doc = GetImageDoc(); doc && !m_editMode)
+        doc->ExecuteAction(kActionExplorer);
+    return 0;
+}

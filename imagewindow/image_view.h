@@ -1,0 +1,191 @@
+// imagewindow/image_view.h
+//
+// CImageView: the view that shows one image, in the image window and as the preview pane of
+// the browsing windows. It owns the displayed bitmap and the background load that fills it,
+// the display mode and zoom with the scroll sizes they imply, and in the image window the
+// editor: an edit history over the displayed bitmap, undo and redo, and the guarded save.
+//
+// The display modes and the zoom:
+//   0 Best Fit      the picture fitted into the window (not enlarged, unless the option says)
+//   1 Actual Size   100 %
+//   2 Fit to Width  3 Fit to Height: one dimension fits, the other scrolls
+//   4 percent       1..6000 %
+#pragma once
+
+#include "imagewindow/edit_history.h"
+#include "imagewindow/image_load_job.h"
+#include "platform/afx/views.h"
+#include "platform/ole/com_ptr.h"
+
+class CImageItem;
+class CImageDoc;
+
+// View commands.
+constexpr UINT ID_VIEW_BEST_FIT = 36546;
+constexpr UINT ID_VIEW_ACTUAL_SIZE = 36547;
+constexpr UINT ID_VIEW_FIT_WIDTH = 36548;
+constexpr UINT ID_VIEW_FIT_HEIGHT = 36549;
+constexpr UINT ID_VIEW_ZOOM_75 = 36550;
+constexpr UINT ID_VIEW_ZOOM_50 = 36551;
+constexpr UINT ID_VIEW_ZOOM_25 = 36552;
+constexpr UINT ID_VIEW_ZOOM_100 = 36554;
+constexpr UINT ID_VIEW_ZOOM_200 = 36555;
+constexpr UINT ID_VIEW_ZOOM_400 = 36556;
+constexpr UINT ID_VIEW_ZOOM_800 = 36557;
+constexpr UINT ID_VIEW_ZOOM_CUSTOM = 36553;
+constexpr UINT ID_VIEW_ONLY_BEST_FIT = 37166;
+constexpr UINT ID_VIEW_ZOOM_IN = 33418;
+constexpr UINT ID_VIEW_ZOOM_OUT = 33419;
+constexpr UINT ID_VIEW_FINE_ZOOM_IN = 37109;
+constexpr UINT ID_VIEW_FINE_ZOOM_OUT = 37110;
+constexpr UINT ID_VIEW_EDIT_MODE = 36450;
+constexpr UINT ID_VIEW_UNDO = 57643; // the framework's Undo and Redo
+constexpr UINT ID_VIEW_REDO = 57644;
+constexpr UINT ID_VIEW_SAVE = 57603;
+constexpr UINT ID_VIEW_REFRESH = 32833;
+constexpr UINT ID_VIEW_SNAP = 32823;
+constexpr UINT ID_VIEW_NEXT_PAGE = 32968;
+constexpr UINT ID_VIEW_PREVIOUS_PAGE = 32967;
+constexpr UINT ID_VIEW_COPY = 57634;
+constexpr UINT ID_VIEW_PASTE = 57637;
+constexpr UINT ID_VIEW_SHELL_OPEN = 36559;
+constexpr UINT ID_VIEW_SHELL_EXPLORE = 36767;
+
+constexpr DWORD kDisplayBestFit = 0;
+constexpr DWORD kDisplayActualSize = 1;
+constexpr DWORD kDisplayFitWidth = 2;
+constexpr DWORD kDisplayFitHeight = 3;
+constexpr DWORD kDisplayPercent = 4;
+constexpr int kZoomMin = 1;
+constexpr int kZoomMax = 6000;
+
+// ShowItem flags.
+constexpr DWORD kShowSnap = 1;
+constexpr DWORD kShowOpening = 2;
+constexpr DWORD kShowStep = 4;
+
+class CImageView : public CScrollView {
+    DECLARE_DYNCREATE(CImageView)
+public:
+    CImageView();
+    ~CImageView() override;
+
+    // ---- showing an item --------------------------------------------------------------------
+    void ShowItem(CImageItem* item, DWORD flags, int page);
+    // 1 when the picture is shown or being loaded; a kit failure code otherwise.
+    int StartLoadingItem(CImageItem* item, DWORD flags, int page);
+    void Refresh();
+    void StopLoading();
+    void ClearView(BOOL freeData);
+    BOOL IsLoading() const { return m_job.IsRunning(); }
+    const KitBitmap* GetDisplayBitmap() const { return m_bitmap; }
+    const CString& GetShownPath() const { return m_path; }
+    const CString& GetMessageText() const { return m_message; }
+    int GetCurrentPage() const { return m_page; }
+    // Another page of the shown file (1-based), after asking about unsaved edits.
+    void ShowPage(int page);
+
+    // ---- display mode and zoom --------------------------------------------------------------
+    void SetDisplayMode(DWORD mode);
+    DWORD GetDisplayMode() const { return m_mode; }
+    // Outside 1..6000 ignored; 100 becomes Actual Size, anything else mode 4.
+    void SetZoomPercent(int percent, BOOL keepCentre);
+    int GetZoomPercent() const { return m_percent; }
+    int ComputeZoom();
+    // The picture's rectangle in the view's logical coordinates.
+    void GetImageRect(LONG width, LONG height, RECT* out);
+    // (0, 0): from the bitmap, the mode and the zoom.
+    void UpdateScrollSizes(int cx, int cy);
+    // Sizes the frame so that the view shows the zoomed picture whole, within the work area
+    // and never below 410 x 150 (only with a picture in a mode other than Best Fit).
+    void SnapToImage();
+    // Doubles or halves the percent; at a limit it stops there with a warning beep.
+    void ZoomBy(BOOL in, BOOL fine);
+
+    // ---- editing ----------------------------------------------------------------------------
+    void SetEditMode(BOOL on);
+    BOOL IsEditMode() const { return m_editMode; }
+    // Applies an image function with its remembered settings as an undoable step.
+    BOOL ApplyImageFunction(DWORD id);
+    BOOL IsModified();
+    // TRUE when the view may show something else (asks about unsaved edits).
+    BOOL CanLeaveImage(BYTE* saved);
+    // Writes the edited picture to path beside-and-rename: a failed save leaves the file as
+    // it was. FALSE without edits to save or on failure (the user was told).
+    BOOL SaveEdited(LPCTSTR path);
+    IEditHistory* GetEditHistory() { return m_history.Get(); }
+
+    // Loads ended and handled on this view (stale end messages are not counted).
+    int GetHandledLoadEndsForTesting() const { return m_loadEnds; }
+    // Strips of decoded rows repainted during loads.
+    int GetProgressPaintsForTesting() const { return m_progressPaints; }
+
+    // ---- framework --------------------------------------------------------------------------
+    void OnInitialUpdate() override;
+    void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
+    void OnDraw(HDC hDC) override;
+    void OnSize(UINT nType, int cx, int cy);
+    LRESULT OnEndOfLoadingImage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUpdateImage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnImageWheel(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMouseWheel(WPARAM wParam, LPARAM lParam);
+    LRESULT OnLButtonDown(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMouseMove(WPARAM wParam, LPARAM lParam);
+    LRESULT OnEndPan(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMButtonDown(WPARAM wParam, LPARAM lParam);
+
+protected:
+    void OnDisplayMode(UINT id);
+    void OnZoomStep(UINT id);
+    void OnZoomCustom();
+    void OnUpdateZoomCustom(CCmdUI* pCmdUI);
+    void OnUpdateDisplayMode(CCmdUI* pCmdUI);
+    void OnUpdateZoomCommand(CCmdUI* pCmdUI);
+    void OnEditModeCommand();
+    void OnUndo();
+    void OnRedo();
+    void OnSave();
+    void OnUpdateUndo(CCmdUI* pCmdUI);
+    void OnUpdateRedo(CCmdUI* pCmdUI);
+    void OnRefresh();
+    void OnSnap();
+    void OnUpdateSnap(CCmdUI* pCmdUI);
+    void OnPage(UINT id);
+    void OnCopy();
+    void OnPaste();
+    void OnShellCommand(UINT id);
+    void OnUpdateNeedsPath(CCmdUI* pCmdUI);
+    void OnUpdatePage(CCmdUI* pCmdUI);
+    void OnUpdateCopy(CCmdUI* pCmdUI);
+    void OnUpdatePaste(CCmdUI* pCmdUI);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    CImageDoc* GetImageDoc() const;
+    BOOL InImageWindow() const { return GetImageDoc() != nullptr; }
+    HWND FrameWindow() const;
+    void EndOfLoad(BOOL fromFile);
+    int ShowLoadError(int result, LPCTSTR path, UINT type);
+    int LoadSynchronously(LPCTSTR path, int page);
+    void AfterEditStep(LONG oldWidth, LONG oldHeight);
+    SIZE GetBitmapSize(); // (0, 0) without a bitmap
+    BOOL HasHorizontalBar() const;
+    BOOL HasVerticalBar() const;
+
+    CImageItem* m_item = nullptr; // a copy of the shown item; null when nothing is shown
+    CString m_path; // the shown file
+    KitBitmap* m_bitmap = nullptr; // the display bitmap, guarded by the job's bitmap lock
+    CString m_message; // painted instead of a picture
+    DWORD m_mode = kDisplayBestFit;
+    int m_percent = 100;
+    int m_page = 1;
+    CImageLoadJob m_job;
+    BYTE m_editMode = FALSE;
+    BYTE m_pendingEdit = FALSE;
+    ComPtr<IEditHistory> m_history;
+    int m_loadEnds = 0;
+    int m_progressPaints = 0;
+    LONG m_lastPaintedRow = 0; // bottom of the last strip repainted during a load
+    BYTE m_panning = FALSE;
+    POINT m_panPoint {}; // the pointer when the pan last moved
+};

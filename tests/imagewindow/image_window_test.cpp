@@ -1,0 +1,663 @@
+// tests/imagewindow/image_window_test.cpp
+//
+// The image window driven as a user drives it, headless: an image opened into the document,
+// shown at the display modes and zoom steps with the scroll ranges they imply, stepping
+// through a folder, an edit with undo and redo, the guarded save, damaged files, a background
+// load that is stopped when the window closes or the view moves on, and the window's look.
+#include "album/item_records.h"
+#include "core/master_frame.h"
+#include "core/recent_lists.h"
+#include "core/settings.h"
+#include "core/start_entry.h"
+#include "imagefile/bitmap_helpers.h"
+#include "imagefile/format_tables.h"
+#include "imagefile/image_cache.h"
+#include "imagefile/metadata/metadata_reading.h"
+#include "imagewindow/image_doc.h"
+#include "imagewindow/image_frame.h"
+#include "imagewindow/image_view.h"
+#include "imagewindow/zoom_custom_dialog.h"
+#include "platform/afx/doc_template.h"
+#include "platform/display/surface.h"
+#include "platform/imaging/kit.h"
+#include "platform/win32/kernel/kernel.h"
+#include "platform/win32/user/automation.h"
+#include "platform/win32/user/user.h"
+#include "tests/support/picture_compare.h"
+#include "tests/support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+namespace {
+
+using glimmora::test::DifferentShare;
+using glimmora::test::HomePath;
+using glimmora::test::ReadFileBytes;
+using glimmora::test::WriteFileBytes;
+
+constexpr DWORD kGuardMs = 20000; // only against a hang
+constexpr UINT kInvert = 460; // the Invert image function
+
+// A picture that shows its orientation: four coloured quarters and a diagonal band.
+void WritePicture(const std::string& path, LONG width, LONG height, int format = KIT_FMT_PNG,
+    DWORD saveFlags = 0, COLORREF topLeft = RGB(200, 40, 40))
+{
+    KitBitmap bitmap {};
+    ASSERT_EQ(KitCreateBitmap(&bitmap, KIT_MEMORY_CONVENTIONAL, width, height, 24, KIT_ORDER_BGR,
+                  nullptr, KIT_VIEW_TOP_LEFT),
+        KIT_SUCCESS);
+    std::string row(static_cast<size_t>(width) * 3, '\0');
+    for (LONG y = 0; y < height; ++y) {
+        for (LONG x = 0; x < width; ++x) {
+            COLORREF c = x < width / 2 ? (y < height / 2 ? topLeft : RGB(40, 160, 40))
+                                       : (y < height / 2 ? RGB(40, 40, 200) : RGB(230, 200, 40));
+            if (std::abs(x * height / width - y) < height / 20)
+                c = RGB(255, 255, 255);
+            row[x * 3] = static_cast<char>(GetBValue(c));
+            row[x * 3 + 1] = static_cast<char>(GetGValue(c));
+            row[x * 3 + 2] = static_cast<char>(GetRValue(c));
+        }
+        KitPutBitmapRow(&bitmap, reinterpret_cast<const BYTE*>(row.data()), y, row.size());
+    }
+    ASSERT_EQ(KitSaveFile(path.c_str(), &bitmap, format, 24, 0, saveFlags, nullptr), KIT_SUCCESS);
+    KitFreeBitmap(&bitmap);
+}
+
+class ImageWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GetMainApp().AfxWinInit("corva");
+        // The image format table answers which files of a folder are images.
+        RebuildFileTypeTable();
+        InstallImageFileServices();
+        m_master = CreateMasterFrame(); // lends the folders' storages to the documents
+        m_template = new CSingleDocTemplate(
+            6, RUNTIME_CLASS(CImageDoc), RUNTIME_CLASS(CImageFrame), RUNTIME_CLASS(CImageView));
+        glimmora::automation::ClearShownMessageBoxes();
+        glimmora::automation::ClearPlayedBeeps();
+        glimmora::automation::ClearMessageBoxResponders();
+    }
+    void TearDown() override
+    {
+        if (m_frame && IsWindow(m_frame))
+            DestroyWindow(m_frame);
+        Pump([] { return false; }, 50);
+        delete m_template;
+        if (m_master && GetMasterFrame() == m_master) {
+            ::SendMessage(m_master->m_hWnd, WM_CLOSE, 0, 0);
+            Pump([] { return false; }, 100);
+        }
+        UnregisterMasterClass();
+    }
+
+    bool Pump(const std::function<bool()>& done, DWORD guardMs = kGuardMs)
+    {
+        const DWORD start = GetTickCount();
+        while (!done()) {
+            if (GetTickCount() - start >= guardMs)
+                return false;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+            MSG m;
+            while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessage(&m);
+        }
+        return true;
+    }
+
+    // An image window of the given outer size, showing nothing yet.
+    void OpenWindow(int width = 360, int height = 280)
+    {
+        m_doc = static_cast<CImageDoc*>(m_template->OpenDocumentFile(nullptr));
+        ASSERT_NE(m_doc, nullptr);
+        POSITION pos = m_doc->GetFirstViewPosition();
+        m_view = static_cast<CImageView*>(m_doc->GetNextView(pos));
+        ASSERT_NE(m_view, nullptr);
+        m_frame = m_view->GetParentFrame()->m_hWnd;
+        ::MoveWindow(m_frame, 0, 0, width, height, TRUE);
+    }
+    // Opens path and waits until its load has ended (the frame has taken the picture's size).
+    void Show(const std::string& path)
+    {
+        m_doc->OpenImage(path.c_str(), nullptr, FALSE);
+        ASSERT_TRUE(Pump([&] { return !m_view->IsLoading(); }));
+    }
+    void Resize(int width, int height) { ::MoveWindow(m_frame, 0, 0, width, height, TRUE); }
+    SIZE Client() const
+    {
+        RECT r {};
+        ::GetClientRect(m_view->m_hWnd, &r);
+        return SIZE { r.right - r.left, r.bottom - r.top };
+    }
+    // The bars' ranges as the user sees them: the last position plus one, 0 without a bar.
+    SIZE ScrollRanges() const
+    {
+        SIZE out {};
+        const int bars[] = { SB_HORZ, SB_VERT };
+        LONG* sides[] = { &out.cx, &out.cy };
+        for (int i = 0; i < 2; ++i) {
+            SCROLLINFO info {};
+            info.cbSize = sizeof info;
+            info.fMask = SIF_RANGE;
+            ::GetScrollInfo(m_view->m_hWnd, bars[i], &info);
+            *sides[i] = info.nMax > 0 ? info.nMax + 1 : 0;
+        }
+        return out;
+    }
+    COLORREF ShownPixel(LONG x, LONG y) const
+    {
+        return KitGetPixelColor(m_view->GetDisplayBitmap(), y, x);
+    }
+
+    CMasterFrame* m_master = nullptr;
+    CSingleDocTemplate* m_template = nullptr;
+    CImageDoc* m_doc = nullptr;
+    CImageView* m_view = nullptr;
+    HWND m_frame = nullptr;
+};
+
+TEST_F(ImageWindowTest, ShowsAnImageAtEveryModeWithItsScrollRanges)
+{
+    const std::string path = HomePath("pictures/wide.png");
+    mkdir(HomePath("pictures").c_str(), 0755);
+    WritePicture(path, 600, 400);
+    OpenWindow();
+    Show(path);
+    Resize(360, 280);
+    ASSERT_NE(m_view->GetDisplayBitmap(), nullptr);
+    EXPECT_EQ(m_view->GetDisplayBitmap()->Width, 600);
+    EXPECT_EQ(m_doc->GetTitle(), CString("Image - ") + path.c_str());
+    const SIZE client = Client();
+    ASSERT_GT(client.cx, 0);
+    ASSERT_LT(client.cx, 600);
+
+    // Best Fit: the whole picture in the window, no bars.
+    m_view->SetDisplayMode(kDisplayBestFit);
+    const int fit = m_view->GetZoomPercent();
+    EXPECT_LE(600 * fit / 100, client.cx);
+    EXPECT_LE(400 * fit / 100, client.cy);
+    EXPECT_TRUE(600 * (fit + 2) / 100 > client.cx || 400 * (fit + 2) / 100 > client.cy);
+    EXPECT_EQ(ScrollRanges().cx, 0);
+    EXPECT_EQ(ScrollRanges().cy, 0);
+
+    struct Case {
+        UINT command;
+        DWORD mode;
+        int percent; // 0: computed from the window below
+    };
+    const Case cases[] = {
+        { ID_VIEW_ACTUAL_SIZE, kDisplayActualSize, 100 },
+        { ID_VIEW_ZOOM_200, kDisplayPercent, 200 },
+        { ID_VIEW_ZOOM_IN, kDisplayPercent, 400 },
+        { ID_VIEW_ZOOM_OUT, kDisplayPercent, 200 },
+        { ID_VIEW_ZOOM_25, kDisplayPercent, 25 },
+        { ID_VIEW_ZOOM_100, kDisplayActualSize, 100 },
+        { ID_VIEW_FIT_WIDTH, kDisplayFitWidth, 0 },
+        { ID_VIEW_FIT_HEIGHT, kDisplayFitHeight, 0 },
+    };
+    for (const Case& c : cases) {
+        ::SendMessage(m_view->m_hWnd, WM_COMMAND, c.command, 0);
+        EXPECT_EQ(m_view->GetDisplayMode(), c.mode) << c.command;
+        int percent = c.percent;
+        if (c.mode == kDisplayFitWidth)
+            percent = 100 * client.cx / 600;
+        if (c.mode == kDisplayFitHeight)
+            percent = 100 * client.cy / 400;
+        EXPECT_EQ(m_view->GetZoomPercent(), percent) << c.command;
+        // A dimension scrolls exactly when its zoomed size exceeds the window; fit modes never
+        // scroll in their own dimension.
+        const LONG w = c.mode == kDisplayFitWidth ? 0 : 600 * percent / 100;
+        const LONG h = c.mode == kDisplayFitHeight ? 0 : 400 * percent / 100;
+        EXPECT_EQ(ScrollRanges().cx, w > client.cx ? w : 0) << c.command;
+        EXPECT_EQ(ScrollRanges().cy, h > client.cy ? h : 0) << c.command;
+    }
+
+    // Zooming beyond the limits stops there with a warning beep.
+    m_view->SetZoomPercent(4000, FALSE);
+    glimmora::automation::ClearPlayedBeeps();
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_ZOOM_IN, 0);
+    EXPECT_EQ(m_view->GetZoomPercent(), kZoomMax);
+    EXPECT_EQ(glimmora::automation::PlayedBeeps().size(), 1u);
+    m_view->SetZoomPercent(0, FALSE); // outside the range: ignored
+    EXPECT_EQ(m_view->GetZoomPercent(), kZoomMax);
+}
+
+TEST_F(ImageWindowTest, TheWindowTakesThePictureSizeWithinTheWorkArea)
+{
+    RECT work {};
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    const LONG workW = work.right - work.left;
+    const LONG workH = work.bottom - work.top;
+    struct Case {
+        LONG width, height;
+    };
+    const Case cases[] = { { 600, 400 }, { 40, 30 }, { workW + 300, workH + 200 } };
+    OpenWindow();
+    for (const Case& c : cases) {
+        const std::string path = HomePath("snap" + std::to_string(c.width) + ".png");
+        WritePicture(path, c.width, c.height);
+        Show(path);
+        RECT frame {};
+        ::GetWindowRect(m_frame, &frame);
+        const LONG w = frame.right - frame.left;
+        const LONG h = frame.bottom - frame.top;
+        EXPECT_GE(w, 410) << c.width;
+        EXPECT_GE(h, 150) << c.width;
+        EXPECT_LE(w, workW) << c.width;
+        EXPECT_LE(h, workH) << c.width;
+        EXPECT_GE(frame.left, work.left);
+        EXPECT_GE(frame.top, work.top);
+        const SIZE client = Client();
+        if (c.width >= 410 && c.width < workW && c.height < workH) {
+            // The picture at 100 % fills the view exactly.
+            EXPECT_EQ(client.cx, c.width);
+            EXPECT_EQ(client.cy, c.height);
+        }
+    }
+}
+
+TEST_F(ImageWindowTest, CustomZoomTakesAPercentInItsRange)
+{
+    const std::string path = HomePath("custom.png");
+    WritePicture(path, 300, 200);
+    OpenWindow();
+    Show(path);
+    // A value outside 1..6000 is refused and the dialog stays; then 250 is taken.
+    glimmora::automation::PushMessageBoxAnswer(IDOK);
+    std::string shownAtStart;
+    glimmora::automation::PushDialogResponder([&](HWND dialog) {
+        HWND edit = glimmora::automation::FindWindowByControlId(dialog, IDC_ZOOM_PERCENT);
+        shownAtStart = glimmora::automation::WindowText(edit);
+        glimmora::automation::SetText(edit, "7000");
+        glimmora::automation::Click(glimmora::automation::FindWindowByControlId(dialog, IDOK));
+        Pump([] { return false; }, 100);
+        EXPECT_TRUE(IsWindow(dialog));
+        glimmora::automation::SetText(edit, "250");
+        glimmora::automation::Click(glimmora::automation::FindWindowByControlId(dialog, IDOK));
+    });
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_ZOOM_CUSTOM, 0);
+    EXPECT_EQ(shownAtStart, "100");
+    EXPECT_EQ(glimmora::automation::ShownMessageBoxes().size(), 1u);
+    EXPECT_EQ(m_view->GetZoomPercent(), 250);
+    EXPECT_EQ(m_view->GetDisplayMode(), kDisplayPercent);
+    // Cancel changes nothing.
+    glimmora::automation::PushDialogResponder([&](HWND dialog) {
+        glimmora::automation::Click(glimmora::automation::FindWindowByControlId(dialog, IDCANCEL));
+    });
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_ZOOM_CUSTOM, 0);
+    EXPECT_EQ(m_view->GetZoomPercent(), 250);
+}
+
+TEST_F(ImageWindowTest, ZoomingKeepsThePictureCentre)
+{
+    const std::string path = HomePath("big.png");
+    WritePicture(path, 800, 600);
+    OpenWindow();
+    Show(path);
+    Resize(360, 280);
+    m_view->SetZoomPercent(100, FALSE);
+    const SIZE client = Client();
+    m_view->ScrollToPosition(POINT { 200, 150 });
+    const POINT before = m_view->GetScrollPosition();
+    const double cx = before.x + client.cx / 2.0;
+    const double cy = before.y + client.cy / 2.0;
+    m_view->SetZoomPercent(200, TRUE);
+    const POINT after = m_view->GetScrollPosition();
+    EXPECT_NEAR(after.x + client.cx / 2.0, cx * 2, 2.0);
+    EXPECT_NEAR(after.y + client.cy / 2.0, cy * 2, 2.0);
+
+    // Dragging with the left button moves the picture with the pointer.
+    ::SendMessage(m_view->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 100));
+    ::SendMessage(m_view->m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(60, 70));
+    ::SendMessage(m_view->m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(60, 70));
+    const POINT panned = m_view->GetScrollPosition();
+    EXPECT_EQ(panned.x, after.x + 40);
+    EXPECT_EQ(panned.y, after.y + 30);
+    ::SendMessage(m_view->m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(0, 0)); // the pan has ended
+    EXPECT_EQ(m_view->GetScrollPosition().x, panned.x);
+}
+
+TEST_F(ImageWindowTest, StepsThroughTheImagesOfTheFolder)
+{
+    mkdir(HomePath("trip").c_str(), 0755);
+    for (const char* name : { "a.png", "b.png", "c.png" })
+        WritePicture(HomePath(std::string("trip/") + name), 40, 30);
+    OpenWindow();
+    Show(HomePath("trip/b.png"));
+
+    struct Step {
+        UINT command;
+        const char* shown;
+    };
+    const Step steps[] = {
+        { ID_IMAGE_NEXT, "trip/c.png" },
+        { ID_IMAGE_NEXT, "trip/c.png" }, // the last image: disabled, nothing moves
+        { ID_IMAGE_PREVIOUS, "trip/b.png" },
+        { ID_IMAGE_PREVIOUS, "trip/a.png" },
+        { ID_IMAGE_PREVIOUS, "trip/a.png" },
+        { ID_IMAGE_LAST, "trip/c.png" },
+        { ID_IMAGE_FIRST, "trip/a.png" },
+    };
+    for (const Step& s : steps) {
+        glimmora::automation::ClearPlayedBeeps();
+        ::SendMessage(m_frame, WM_COMMAND, s.command, 0);
+        ASSERT_TRUE(Pump([&] { return !m_view->IsLoading(); }));
+        EXPECT_EQ(std::string(m_view->GetShownPath()), HomePath(s.shown)) << s.command;
+        EXPECT_NE(m_view->GetDisplayBitmap(), nullptr);
+    }
+    // Asked directly, a step past either end beeps and changes nothing.
+    glimmora::automation::ClearPlayedBeeps();
+    EXPECT_FALSE(m_doc->ExecuteAction(kActionPrevious));
+    EXPECT_EQ(glimmora::automation::PlayedBeeps().size(), 1u);
+    EXPECT_EQ(std::string(m_view->GetShownPath()), HomePath("trip/a.png"));
+    int index = -1, count = 0;
+    m_doc->GetNavigationPosition(&index, &count);
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(count, 3);
+
+    // An image of another folder drops the list; the next step builds the new folder's.
+    mkdir(HomePath("home").c_str(), 0755);
+    WritePicture(HomePath("home/x.png"), 20, 20);
+    WritePicture(HomePath("home/y.png"), 20, 20);
+    Show(HomePath("home/x.png"));
+    EXPECT_FALSE(m_doc->HasImageList());
+    ::SendMessage(m_frame, WM_COMMAND, ID_IMAGE_NEXT, 0);
+    ASSERT_TRUE(Pump([&] { return !m_view->IsLoading(); }));
+    EXPECT_EQ(std::string(m_view->GetShownPath()), HomePath("home/y.png"));
+    m_doc->GetNavigationPosition(&index, &count);
+    EXPECT_EQ(count, 2);
+}
+
+TEST_F(ImageWindowTest, EditsWithUndoAndRedoAndSavesGuarded)
+{
+    const std::string path = HomePath("edit.png");
+    WritePicture(path, 64, 48);
+    const std::string original = ReadFileBytes(path);
+    OpenWindow();
+    Show(path);
+    const COLORREF before = ShownPixel(2, 2);
+
+    m_doc->RequestEdit(TRUE);
+    ASSERT_TRUE(m_view->IsEditMode());
+    ASSERT_TRUE(m_view->ApplyImageFunction(kInvert));
+    const COLORREF inverted = ShownPixel(2, 2);
+    EXPECT_EQ(
+        inverted, RGB(255 - GetRValue(before), 255 - GetGValue(before), 255 - GetBValue(before)));
+    EXPECT_TRUE(m_view->IsModified());
+
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_UNDO, 0);
+    EXPECT_EQ(ShownPixel(2, 2), before);
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_REDO, 0);
+    EXPECT_EQ(ShownPixel(2, 2), inverted);
+
+    // A save that cannot write its file beside the target keeps the original, says so, and
+    // leaves the edit unsaved.
+    mkdir((path + ".saving").c_str(), 0755);
+    glimmora::automation::PushMessageBoxAnswer(IDOK);
+    EXPECT_FALSE(m_view->SaveEdited(path.c_str()));
+    EXPECT_EQ(ReadFileBytes(path), original);
+    ASSERT_EQ(glimmora::automation::ShownMessageBoxes().size(), 1u);
+    EXPECT_NE(glimmora::automation::ShownMessageBoxes()[0].text.find(path), std::string::npos);
+    EXPECT_TRUE(m_view->IsModified());
+    rmdir((path + ".saving").c_str());
+
+    // Saved: the file holds the edit, nothing is left to undo across it.
+    EXPECT_TRUE(m_view->SaveEdited(path.c_str()));
+    EXPECT_FALSE(m_view->IsModified());
+    KitBitmap reread {};
+    ASSERT_EQ(KitLoadBitmap(path.c_str(), &reread, 24, KIT_ORDER_BGR), KIT_SUCCESS);
+    EXPECT_EQ(KitGetPixelColor(&reread, 2, 2), inverted);
+    KitFreeBitmap(&reread);
+    struct stat st { };
+    EXPECT_NE(stat((path + ".saving").c_str(), &st), 0) << "no temporary file is left";
+}
+
+TEST_F(ImageWindowTest, LeavingUnsavedEditsAsksFirst)
+{
+    const std::string path = HomePath("ask.png");
+    WritePicture(path, 32, 32);
+    OpenWindow();
+    Show(path);
+    m_doc->RequestEdit(TRUE);
+    ASSERT_TRUE(m_view->ApplyImageFunction(kInvert));
+    const COLORREF edited = ShownPixel(1, 1);
+
+    // Cancel keeps the window and the edit.
+    glimmora::automation::PushMessageBoxAnswer(IDCANCEL);
+    ::SendMessage(m_frame, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(IsWindow(m_frame));
+    EXPECT_EQ(ShownPixel(1, 1), edited);
+    // No: the window closes and the file is untouched.
+    const std::string original = ReadFileBytes(path);
+    glimmora::automation::PushMessageBoxAnswer(IDNO);
+    ::SendMessage(m_frame, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(m_frame));
+    EXPECT_EQ(ReadFileBytes(path), original);
+}
+
+TEST_F(ImageWindowTest, DamagedFilesGiveAClearMessageAndAnEmptyView)
+{
+    // Not a picture at all, and a picture whose data breaks off after its header.
+    const std::string garbage = HomePath("garbage.png");
+    WriteFileBytes(garbage, "this is not a picture");
+    const std::string whole = HomePath("whole.png");
+    WritePicture(whole, 300, 200);
+    const std::string truncated = HomePath("truncated.png");
+    WriteFileBytes(truncated, ReadFileBytes(whole).substr(0, 120));
+
+    for (const std::string& path : { garbage, truncated }) {
+        glimmora::automation::ClearShownMessageBoxes();
+        OpenWindow();
+        // When the message shows, the view is already empty.
+        bool emptyAtMessage = false;
+        glimmora::automation::PushMessageBoxResponder(
+            [&](const glimmora::automation::MessageBoxRecord&) {
+                emptyAtMessage = m_view->GetDisplayBitmap() == nullptr;
+                return IDCANCEL;
+            });
+        m_doc->OpenImage(path.c_str(), nullptr, FALSE);
+        ASSERT_TRUE(Pump([&] { return !glimmora::automation::ShownMessageBoxes().empty(); }))
+            << path;
+        const auto boxes = glimmora::automation::ShownMessageBoxes();
+        EXPECT_EQ(boxes[0].text, "Unable to open " + path + "!");
+        EXPECT_TRUE(boxes[0].type & MB_ICONERROR);
+        EXPECT_TRUE(emptyAtMessage) << path;
+        // Cancel closes the window; the failed file is not in the recent images.
+        ASSERT_TRUE(Pump([&] { return !IsWindow(m_frame); })) << path;
+        CStringArray recent;
+        GetRecentList(kRecentImages, recent);
+        for (INT_PTR i = 0; i < recent.GetSize(); ++i)
+            EXPECT_NE(std::string(recent[i]), path);
+    }
+}
+
+TEST_F(ImageWindowTest, BackgroundLoadStopsWithTheWindowAndWithAnEmptyShow)
+{
+    const std::string path = HomePath("large.png");
+    WritePicture(path, 2400, 1800);
+    EnableImageCache(TRUE);
+    CreateImageCache();
+
+    // The view moves on to nothing while the load runs: the stopped load's end is stale.
+    OpenWindow();
+    m_doc->OpenImage(path.c_str(), nullptr, FALSE);
+    EXPECT_TRUE(m_view->IsLoading());
+    m_doc->Notify(nullptr, kHintShowItem, 0);
+    EXPECT_FALSE(m_view->IsLoading());
+    Pump([] { return false; }, 300);
+    EXPECT_EQ(m_view->GetHandledLoadEndsForTesting(), 0);
+    EXPECT_EQ(m_view->GetDisplayBitmap(), nullptr);
+
+    // The window closes while the load runs: the thread is stopped and joined, the picture
+    // never reaches the cache or the recent list.
+    m_doc->OpenImage(path.c_str(), nullptr, FALSE);
+    EXPECT_TRUE(m_view->IsLoading());
+    ::SendMessage(m_frame, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(m_frame));
+    Pump([] { return false; }, 300);
+    KitBitmap* cached = nullptr;
+    EXPECT_FALSE(GetCachedImage(path.c_str(), &cached));
+    CStringArray recent;
+    GetRecentList(kRecentImages, recent);
+    for (INT_PTR i = 0; i < recent.GetSize(); ++i)
+        EXPECT_NE(std::string(recent[i]), path);
+    DestroyImageCache();
+}
+
+TEST_F(ImageWindowTest, PaintsRowsWhileTheyAreDecoded)
+{
+    const std::string path = HomePath("rows.png");
+    WritePicture(path, 1200, 900);
+    OpenWindow();
+    Show(path);
+    EXPECT_GT(m_view->GetProgressPaintsForTesting(), 0);
+    EXPECT_EQ(ShownPixel(1190, 10), RGB(40, 40, 200));
+
+    // Without painting while loading only the finished picture is shown.
+    WriteSettingDword("Image", "PaintWhileLoad", 0);
+    const int before = m_view->GetProgressPaintsForTesting();
+    m_view->Refresh();
+    ASSERT_TRUE(Pump([&] { return !m_view->IsLoading(); }));
+    EXPECT_EQ(m_view->GetProgressPaintsForTesting(), before);
+    EXPECT_EQ(ShownPixel(1190, 10), RGB(40, 40, 200));
+}
+
+TEST_F(ImageWindowTest, LooksRightAtFitAndAtTwiceTheSize)
+{
+    const std::string path = HomePath("look.png");
+    WritePicture(path, 480, 320);
+    OpenWindow();
+    Show(path);
+    Resize(320, 240);
+    struct Shot {
+        DWORD mode;
+        int percent;
+        const char* name;
+    };
+    const Shot shots[] = {
+        { kDisplayBestFit, 0, "image_window_fit.png" },
+        { kDisplayPercent, 200, "image_window_200.png" },
+    };
+    for (const Shot& s : shots) {
+        if (s.percent)
+            m_view->SetZoomPercent(s.percent, FALSE);
+        else
+            m_view->SetDisplayMode(s.mode);
+        ::UpdateWindow(m_frame);
+        Pump([] { return false; }, 50);
+        const std::string shot = HomePath(s.name);
+        // The view alone: the frame's title carries the test's temporary path.
+        ASSERT_TRUE(glimmora::automation::SaveWindowPng(m_view->m_hWnd, shot));
+        auto picture = glimmora::display::LoadPng(shot);
+        ASSERT_NE(picture, nullptr);
+        if (const char* keep = std::getenv("GLIMMORA_KEEP_IMAGE_WINDOW_PNG"))
+            picture->SavePng(std::string(keep) + "/" + s.name); // how tests/data's are made
+        if (s.percent) {
+            // Twice the size from the top left: the red quarter fills the view but for the
+            // white band, now twice as thick.
+            EXPECT_EQ(picture->Pixel(4, picture->Height() - 4) & 0xFFFFFF, 0xC82828u);
+            continue;
+        }
+        auto expected = glimmora::display::LoadPng(std::string(GLIMMORA_TEST_DATA) + "/" + s.name);
+        ASSERT_NE(expected, nullptr) << "tests/data/" << s.name << " is missing";
+        ASSERT_EQ(picture->Width(), expected->Width());
+        ASSERT_EQ(picture->Height(), expected->Height());
+        EXPECT_LT(DifferentShare(*picture, *expected), 0.01);
+    }
+}
+
+TEST_F(ImageWindowTest, WithoutALoadThreadTheFileIsReadAtOnce)
+{
+    // The blank canvas of a load that could not start is never taken for the picture: not
+    // shown, not cached.
+    const std::string path = HomePath("nothread.png");
+    WritePicture(path, 64, 48);
+    EnableImageCache(TRUE);
+    CreateImageCache();
+    CImageLoadJob::SetThreadStartFailsForTesting(TRUE);
+    OpenWindow();
+    m_doc->OpenImage(path.c_str(), nullptr, FALSE);
+    CImageLoadJob::SetThreadStartFailsForTesting(FALSE);
+    EXPECT_FALSE(m_view->IsLoading());
+    ASSERT_NE(m_view->GetDisplayBitmap(), nullptr);
+    EXPECT_EQ(ShownPixel(20, 3), RGB(200, 40, 40));
+    KitBitmap* cached = nullptr;
+    if (GetCachedImage(path.c_str(), &cached)) {
+        EXPECT_EQ(KitGetPixelColor(cached, 3, 20), RGB(200, 40, 40));
+        FreeBitmap(cached);
+    }
+    DestroyImageCache();
+}
+
+TEST_F(ImageWindowTest, PagesWheelAndClipboard)
+{
+    mkdir(HomePath("scans").c_str(), 0755);
+    const std::string tiff = HomePath("scans/pages.tif");
+    WritePicture(tiff, 40, 30, KIT_FMT_TIF, 0, RGB(200, 40, 40));
+    WritePicture(tiff, 40, 30, KIT_FMT_TIF, KIT_SAVE_APPEND, RGB(10, 20, 30));
+    WritePicture(HomePath("scans/zz.png"), 40, 30);
+    OpenWindow();
+    Show(tiff);
+    EXPECT_EQ(m_view->GetCurrentPage(), 1);
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_NEXT_PAGE, 0);
+    ASSERT_TRUE(Pump([&] { return !m_view->IsLoading(); }));
+    EXPECT_EQ(m_view->GetCurrentPage(), 2);
+    EXPECT_EQ(ShownPixel(1, 1), RGB(10, 20, 30));
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_NEXT_PAGE, 0); // the last: disabled
+    EXPECT_EQ(m_view->GetCurrentPage(), 2);
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_PREVIOUS_PAGE, 0);
+    ASSERT_TRUE(Pump([&] { return !m_view->IsLoading(); }));
+    EXPECT_EQ(m_view->GetCurrentPage(), 1);
+    EXPECT_EQ(ShownPixel(1, 1), RGB(200, 40, 40));
+
+    // An edit of page 2 saved: page 2 changes, page 1 and the page count stay.
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_NEXT_PAGE, 0);
+    ASSERT_TRUE(Pump([&] { return !m_view->IsLoading(); }));
+    m_doc->RequestEdit(TRUE);
+    ASSERT_TRUE(m_view->ApplyImageFunction(kInvert));
+    ASSERT_TRUE(m_view->SaveEdited(tiff.c_str()));
+    KitFileInfo info {};
+    ASSERT_EQ(KitFileInformation(tiff.c_str(), &info, nullptr), KIT_SUCCESS);
+    EXPECT_EQ(info.TotalPages, 2);
+    for (int page : { 1, 2 }) {
+        KitLoadOptions options {};
+        options.Page = page;
+        KitBitmap reread {};
+        ASSERT_EQ(KitLoadFile(tiff.c_str(), &reread, 24, KIT_ORDER_BGR,
+                      KIT_LOAD_ALLOCATE | KIT_LOAD_STORE, nullptr, nullptr, &options, nullptr),
+            KIT_SUCCESS);
+        EXPECT_EQ(KitGetPixelColor(&reread, 1, 1),
+            page == 1 ? RGB(200, 40, 40) : RGB(255 - 10, 255 - 20, 255 - 30))
+            << page;
+        KitFreeBitmap(&reread);
+    }
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_PREVIOUS_PAGE, 0);
+    ASSERT_TRUE(Pump([&] { return !m_view->IsLoading(); }));
+
+    // Copy: the file, the picture and the path.
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_COPY, 0);
+    ASSERT_TRUE(OpenClipboard(m_view->m_hWnd));
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_HDROP));
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
+    HANDLE text = GetClipboardData(CF_TEXT);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(GlobalLock(text))), tiff);
+    GlobalUnlock(text);
+    CloseClipboard();
+
+    // Ctrl and the wheel towards the user zoom in by a step; the plain wheel without a
+    // scroll bar steps to the next image.
+    m_view->SetDisplayMode(kDisplayActualSize);
+    ::SendMessage(m_view->m_hWnd, WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, -WHEEL_DELTA), 0);
+    EXPECT_EQ(m_view->GetZoomPercent(), 101);
+    ::SendMessage(m_view->m_hWnd, WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), 0);
+    ASSERT_TRUE(Pump([&] { return m_view->GetShownPath() == HomePath("scans/zz.png").c_str(); }));
+}
+
+} // namespace
