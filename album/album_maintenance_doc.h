@@ -103,7 +103,7 @@ protected:
 };
 
 // View hints and broadcasts of the maintenance runs.
-constexpr DWORD kHintItemsChanged = 5;
+constexpr DWORD kHintViewsReapply = 5;
 constexpr DWORD kHintCategoriesChanged = 10;
 constexpr DWORD kHintItemsTransferred = 23;
 constexpr DWORD kHintItemAdded = 33;

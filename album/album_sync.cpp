@@ -194,7 +194,7 @@ int CAlbumSync::Synchronise(HWND owner, ItemInitialValues& initialValues, BOOL s
     }
     if (added) {
         m_doc.ReloadItems();
-        m_doc.Notify(nullptr, kHintItemsChanged, 0);
+        m_doc.Notify(nullptr, kHintViewsReapply, 0);
         m_doc.PostBroadcast(kBroadcastAlbumChanged, m_doc.GetPathName());
     }
     if (sync && sync->markBrokenLinks

@@ -82,7 +82,7 @@ void CMosaicDoc::OnItemPathChanged(CImageItem* item)
     Notify(nullptr, kHintItemRelinked, reinterpret_cast<DWORD_PTR>(item));
     if (remake)
         EndUpdate(); // the views start their thumbnail work again
-    Notify(nullptr, kHintItemRedraw, reinterpret_cast<DWORD_PTR>(item));
+    Notify(nullptr, kHintItemUpdated, reinterpret_cast<DWORD_PTR>(item));
 }
 
 BOOL CMosaicDoc::ConfirmReplaceLink(LPCTSTR path, CImageItem* item)

@@ -196,7 +196,7 @@ int ChangeImagePath(IAlbumMaintenanceDoc& doc, const CRelinkOptions& options,
         if (storage)
             storage->SaveSettings(settings);
     }
-    doc.Notify(nullptr, kHintItemsChanged, 0);
+    doc.Notify(nullptr, kHintViewsReapply, 0);
     doc.Notify(nullptr, kHintPathsChanged, 0);
     return changedCount;
 }

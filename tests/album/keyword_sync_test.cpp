@@ -254,7 +254,7 @@ TEST(AlbumSync, RunScansChangedFoldersOrAllAndReloadsOnlyWhenItemsCame)
     engine.Synchronise(nullptr, sync.initialValues, TRUE, TRUE, nullptr);
     EXPECT_EQ(doc.scanned.size(), 2u); // the unselected folder is never scanned
     EXPECT_EQ(doc.reloads, 1);
-    EXPECT_TRUE(doc.HasHint(kHintItemsChanged));
+    EXPECT_TRUE(doc.HasHint(kHintViewsReapply));
 }
 
 TEST(AlbumSync, RunIsNotReenteredAndMarksMissingFiles)

@@ -839,7 +839,7 @@ TEST_F(FolderMosaicTest, AFileGivenAnotherItemsNameDropsThatItemFirst)
     };
     ASSERT_TRUE(view.Saw(kHintItemRemoved));
     EXPECT_LT(at(kHintItemRemoved), at(kHintItemRelinked));
-    EXPECT_TRUE(view.Saw(kHintItemRedraw));
+    EXPECT_TRUE(view.Saw(kHintItemUpdated));
     EXPECT_EQ(a->m_brokenLink, 0u);
 
     a->m_path = "nowhere.jpg"; // linked to a file that is not there
