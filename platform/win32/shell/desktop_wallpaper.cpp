@@ -303,4 +303,19 @@ void UseDesktopWallpaperBackend(std::unique_ptr<DesktopWallpaperBackend> backend
     glimmora::user::SetDeskWallpaperHandler(g_backend ? &DeskWallpaper : nullptr);
 }
 
+void EnsureDesktopWallpaperBackend()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_backendLock);
+        if (g_backend)
+            return;
+    }
+    auto detected = DetectDesktopWallpaperBackend();
+    std::lock_guard<std::mutex> lock(g_backendLock);
+    if (g_backend || !detected)
+        return;
+    g_backend = std::move(detected);
+    glimmora::user::SetDeskWallpaperHandler(&DeskWallpaper);
+}
+
 } // namespace glimmora::shell

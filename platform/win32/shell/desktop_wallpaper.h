@@ -44,6 +44,9 @@ std::unique_ptr<DesktopWallpaperBackend> DetectDesktopWallpaperBackend();
 // when none is detected the actions keep failing with ERROR_NOT_SUPPORTED).
 void UseDesktopWallpaperBackend(std::unique_ptr<DesktopWallpaperBackend> backend);
 
+// Installs the detected backend unless one is installed already (a test's stays).
+void EnsureDesktopWallpaperBackend();
+
 // The GNOME picture-options value for a placement ("none" without a picture).
 const char* GnomePictureOptions(const DesktopWallpaper& wallpaper);
 
