@@ -26,8 +26,6 @@ std::unique_ptr<AlbumPictureSource> g_source;
 
 } // namespace
 
-std::unique_ptr<AlbumPictureSource> MakeChangerAlbumSource(); // album_source.cpp
-
 HRESULT ChooseAlbumPicture(
     ULONG mode, const std::string& url, const std::vector<AlbumPicture>& pictures, size_t& index)
 {

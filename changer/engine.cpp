@@ -7,7 +7,7 @@
 #include "changer/internal/producers.h"
 #include "changer/internal/stream_io.h"
 #include "changer/internal/wallpaper.h"
-#include "filters/settings.h"
+#include "core/settings.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/registry/registry.h"
 
@@ -580,7 +580,7 @@ void KdxChanger::CreateProducersLocked()
     add(CLSID_KdxChangerPeriodicProducer);
     add(CLSID_KdxChangerCalendarProducer);
 
-    HKEY section = OpenSettingsSection("Plugins\\ChangerEventProducers");
+    HKEY section = OpenSettingsKey("Plugins\\ChangerEventProducers");
     if (!section)
         return;
     for (DWORD index = 0;; ++index) {

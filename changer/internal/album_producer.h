@@ -36,6 +36,9 @@ public:
 HRESULT ChooseAlbumPicture(
     ULONG mode, const std::string& url, const std::vector<AlbumPicture>& pictures, size_t& index);
 
+// The changer album of the current profile through the album storage.
+std::unique_ptr<AlbumPictureSource> MakeChangerAlbumSource();
+
 // The source the producer uses (null: the changer album through the album storage).
 void SetAlbumPictureSource(std::unique_ptr<AlbumPictureSource> source);
 AlbumPictureSource& CurrentAlbumPictureSource();

@@ -26,8 +26,8 @@ struct ChangerOptions {
     {
         return dwOptions == o.dwOptions && dwCaptions == o.dwCaptions
             && clrCaptions == o.clrCaptions && dwTile == o.dwTile && dwStyle == o.dwStyle
-            && ptOrigin.x == o.ptOrigin.x && ptOrigin.y == o.ptOrigin.y
-            && wallpaper == o.wallpaper && pattern == o.pattern;
+            && ptOrigin.x == o.ptOrigin.x && ptOrigin.y == o.ptOrigin.y && wallpaper == o.wallpaper
+            && pattern == o.pattern;
     }
 };
 
