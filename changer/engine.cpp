@@ -267,10 +267,9 @@ STDMETHODIMP KdxChanger::SetOptionsStream(IStream* pStream)
 
 STDMETHODIMP KdxChanger::SetNtfWindow(HWND hwndNtf, UINT nNtfMsg, UINT nNtfStateMsg)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
-    m_ntfWindow = hwndNtf;
-    m_ntfMsg = nNtfMsg;
-    m_ntfStateMsg = nNtfStateMsg;
+    m_ntfWindow.store(hwndNtf);
+    m_ntfMsg.store(nNtfMsg);
+    m_ntfStateMsg.store(nNtfStateMsg);
     return S_OK;
 }
 
@@ -331,13 +330,8 @@ STDMETHODIMP KdxChanger::EventOccurred(IUnknown* pProducer, ULONG dwEventID)
     if (!pProducer)
         return E_INVALIDARG;
     // No engine lock here: this runs on a producer's worker while the host may hold it.
-    HWND window = nullptr;
-    UINT message = 0;
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_lock);
-        window = m_ntfWindow;
-        message = m_ntfMsg;
-    }
+    const HWND window = m_ntfWindow.load();
+    const UINT message = m_ntfMsg.load();
     if (!window || !message)
         return E_FAIL;
     pProducer->AddRef();
@@ -675,13 +669,8 @@ HRESULT KdxChanger::HandleEventLocked(IUnknown* producer, ULONG eventId)
 
 void KdxChanger::PostState(LPARAM state)
 {
-    HWND window = nullptr;
-    UINT message = 0;
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_lock);
-        window = m_ntfWindow;
-        message = m_ntfStateMsg;
-    }
+    const HWND window = m_ntfWindow.load();
+    const UINT message = m_ntfStateMsg.load();
     if (window && message)
         PostMessage(window, message, 0, state);
 }

@@ -7,6 +7,7 @@
 #include "changer/changer.h"
 #include "changer/internal/options.h"
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -79,9 +80,11 @@ private:
     std::vector<ChangerBinding> m_bindings;
     std::vector<ComPtr<IKdxChangerEventProducer>> m_producers;
     bool m_dirty = false;
-    HWND m_ntfWindow = nullptr;
-    UINT m_ntfMsg = 0;
-    UINT m_ntfStateMsg = 0;
+    // Read by EventOccurred on the producers' workers without the lock: a host thread holding
+    // the lock may be waiting for such a worker to end (SetState(0)).
+    std::atomic<HWND> m_ntfWindow { nullptr };
+    std::atomic<UINT> m_ntfMsg { 0 };
+    std::atomic<UINT> m_ntfStateMsg { 0 };
     ULONG m_state = 0;
     HWND m_siteWindow = nullptr;
     ImageProducerFactory m_makeImageProducer = &MakeKnownImageProducer;

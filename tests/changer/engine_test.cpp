@@ -14,6 +14,7 @@
 #include "tests/changer/changer_test_util.h"
 
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 
 using namespace corvace;
@@ -370,4 +371,27 @@ TEST_F(ChangerEngine, EventsWithoutAWindowOrBindingAndTheAutostartValue)
     EXPECT_NE(RegQueryValueEx(run, "CorvaChg", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
     ASSERT_EQ(m_engine->SetOptions(&options), S_OK); // nothing to delete: still fine
     RegCloseKey(run);
+}
+
+TEST_F(ChangerEngine, AProducerReportsWhileTheHostHoldsTheEngine)
+{
+    // A producer's worker reports an event while the host thread is inside the engine (here:
+    // making the image producer, under the engine's lock). The report must not wait for the
+    // host, who may be waiting for that very worker to end.
+    m_engine->Action(0);
+    m_engine->SetNtfWindow(reinterpret_cast<HWND>(static_cast<ULONG_PTR>(0x7FFF0001)), 0x8001, 0);
+    ComPtr<IKdxChangerEventProducer> producer;
+    ASSERT_EQ(m_engine->GetProducer(0, producer.GetAddressOf()), S_OK);
+    std::future<HRESULT> reported;
+    bool inTime = false;
+    m_engine->SetImageProducerFactory([&](REFCLSID, ComPtr<IKdxChangerImageProducer>&) {
+        reported = std::async(
+            std::launch::async, [&] { return m_engine->EventOccurred(producer.Get(), 1); });
+        inTime = reported.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        return E_FAIL;
+    });
+    EXPECT_EQ(Deliver(0, 1), E_FAIL);
+    EXPECT_TRUE(inTime);
+    reported.get();
+    m_engine->SetNtfWindow(nullptr, 0, 0);
 }
