@@ -8,7 +8,7 @@ packages=(
     libjpeg62-turbo-dev libturbojpeg0-dev libraw-dev libpng-dev libtiff-dev zlib1g-dev
     libexpat1-dev libsqlite3-dev libfreetype-dev libfontconfig-dev libcairo2-dev
     fonts-dejavu-core
-    libcurl4-openssl-dev libx11-dev libxext-dev libglib2.0-dev
+    libcurl4-openssl-dev libx11-dev libxext-dev libglib2.0-dev gsettings-desktop-schemas
     xvfb xdotool
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev

@@ -110,6 +110,31 @@ protected:
 template <> inline constexpr const IID* kInterfaceId<IStream> = &IID_IStream;
 using LPSTREAM = IStream*;
 
+// {0000010C-0000-0000-C000-000000000046}
+extern const IID IID_IPersist;
+// {00000109-0000-0000-C000-000000000046}
+extern const IID IID_IPersistStream;
+
+// An object that names its class, and one that keeps its state in a stream.
+struct IPersist : public IUnknown {
+    STDMETHOD(GetClassID)(CLSID* pClassID) PURE;
+
+protected:
+    ~IPersist() = default;
+};
+template <> inline constexpr const IID* kInterfaceId<IPersist> = &IID_IPersist;
+
+struct IPersistStream : public IPersist {
+    STDMETHOD(IsDirty)() PURE;
+    STDMETHOD(Load)(IStream* pStm) PURE;
+    STDMETHOD(Save)(IStream* pStm, BOOL fClearDirty) PURE;
+    STDMETHOD(GetSizeMax)(ULARGE_INTEGER* pcbSize) PURE;
+
+protected:
+    ~IPersistStream() = default;
+};
+template <> inline constexpr const IID* kInterfaceId<IPersistStream> = &IID_IPersistStream;
+
 namespace glimmora::ole {
 
 // The work of IStream::Seek once the stream's size is known: moves `position` from the origin

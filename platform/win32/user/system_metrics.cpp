@@ -8,6 +8,8 @@
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
 
+#include <atomic>
+
 int GetSystemMetrics(int nIndex)
 {
     auto& display = glimmora::display::CurrentDisplay();
@@ -92,11 +94,27 @@ HBRUSH GetSysColorBrush(int nIndex)
     return glimmora::gdi::SystemColourBrush(nIndex);
 }
 
+namespace {
+std::atomic<glimmora::user::DeskWallpaperHandler> g_deskWallpaperHandler { nullptr };
+}
+
+void glimmora::user::SetDeskWallpaperHandler(DeskWallpaperHandler handler)
+{
+    g_deskWallpaperHandler.store(handler);
+}
+
 BOOL SystemParametersInfo(UINT uiAction, UINT uiParam, PVOID pvParam, UINT fWinIni)
 {
-    (void)uiParam;
-    (void)fWinIni;
     switch (uiAction) {
+    case SPI_SETDESKWALLPAPER:
+    case SPI_GETDESKWALLPAPER: {
+        const auto handler = g_deskWallpaperHandler.load();
+        if (!handler) {
+            SetLastError(ERROR_NOT_SUPPORTED);
+            return FALSE;
+        }
+        return handler(uiAction, uiParam, pvParam, fWinIni);
+    }
     case SPI_GETWORKAREA: {
         if (!pvParam)
             break;

@@ -101,10 +101,22 @@ HBRUSH GetSysColorBrush(int nIndex);
 #define SPI_GETWORKAREA 0x0030u
 #define SPI_GETWHEELSCROLLLINES 0x0068u
 #define SPI_GETNONCLIENTMETRICS 0x0029u
+#define SPI_SETDESKWALLPAPER 0x0014u
+#define SPI_GETDESKWALLPAPER 0x0073u
 #define SPIF_UPDATEINIFILE 0x0001u
 #define SPIF_SENDCHANGE 0x0002u
 #define SPIF_SENDWININICHANGE SPIF_SENDCHANGE
 // SPI_GETWORKAREA (RECT) and SPI_GETWHEELSCROLLLINES (UINT, 3) are answered; any other
 // action fails with ERROR_INVALID_PARAMETER until its user needs it.
+// SPI_SETDESKWALLPAPER (pvParam the picture's path, "" or null for none) and
+// SPI_GETDESKWALLPAPER (uiParam characters at pvParam) go to the desktop wallpaper handler the
+// shell layer installs; without one they fail with ERROR_NOT_SUPPORTED.
 BOOL SystemParametersInfo(UINT uiAction, UINT uiParam, PVOID pvParam, UINT fWinIni);
 #define SystemParametersInfoA SystemParametersInfo
+
+namespace glimmora::user {
+// The desktop's wallpaper belongs to the desktop session, which only the shell layer knows;
+// it installs this handler (null removes it) and answers the two wallpaper actions.
+using DeskWallpaperHandler = BOOL (*)(UINT uiAction, UINT uiParam, PVOID pvParam, UINT fWinIni);
+void SetDeskWallpaperHandler(DeskWallpaperHandler handler);
+} // namespace glimmora::user

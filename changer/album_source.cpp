@@ -1,0 +1,92 @@
+// changer/album_source.cpp
+//
+// The changer album as the album image producer reads it: the current profile (setting
+// "CurWPCFile" of section "Wallpaper Changer") opened read-only as an album of its own, its
+// stored items taken in the album's order (only the found ones when the album shows only
+// those, then sorted by the album's sort key), and a picture turned into an uncompressed BMP
+// through the image-file layer. Nothing is kept between requests.
+#include "album/album_storage.h"
+#include "album/document_helpers.h"
+#include "changer/internal/album_producer.h"
+#include "core/settings.h"
+#include "imagefile/bitmap_helpers.h"
+#include "imagefile/image_loading.h"
+#include "imagefile/image_saving.h"
+
+#include <algorithm>
+
+namespace corvace {
+
+namespace {
+
+class AlbumItemCreator final : public IItemCreator {
+public:
+    CImageItem* CreateItem() const override { return new CAlbumItem; }
+};
+
+class ChangerAlbumSource final : public AlbumPictureSource {
+public:
+    HRESULT Pictures(std::vector<AlbumPicture>& pictures) override
+    {
+        const std::string path(ReadSettingString("Wallpaper Changer", "CurWPCFile", ""));
+        if (path.empty())
+            return E_FAIL;
+        // A storage object of its own, read-only, released before the pictures are used.
+        auto* storage = new CAlbumStorage;
+        if (!storage->Open(path.c_str(), TRUE, TRUE, TRUE) || !storage->HasStorage()) {
+            if (storage->GetRefCount() == 0)
+                storage->AddRef();
+            CString ignored;
+            storage->Release(ignored);
+            return E_FAIL;
+        }
+        DocumentSettings settings;
+        storage->LoadSettings(settings);
+        CDWordArray ids;
+        storage->LoadItemIds(ids);
+        const AlbumItemCreator creator;
+        CPtrArray items;
+        for (INT_PTR i = 0; i < ids.GetSize(); ++i)
+            if (CImageItem* item = storage->LoadItem(ids[i], &creator))
+                items.Add(item);
+        // The album shows only the items of its stored search when its found filter is on.
+        const BOOL onlyFound = settings.foundFilterA != 0;
+        CDWordArray found;
+        if (onlyFound)
+            storage->LoadFoundItems(found);
+        CString released;
+        storage->Release(released);
+
+        FilterAndSortItems(items, settings.lastSortKey ? settings.lastSortKey : kSortSequence,
+            FALSE, settings.lastDescending != 0, onlyFound, &found, nullptr);
+        pictures.clear();
+        for (INT_PTR i = 0; i < items.GetSize(); ++i) {
+            auto* item = static_cast<CImageItem*>(items[i]);
+            CString full;
+            item->GetPath(full);
+            pictures.push_back(AlbumPicture {
+                std::string(full), std::string(static_cast<LPCTSTR>(item->m_fields.sound)) });
+            item->Release();
+        }
+        return pictures.empty() ? E_FAIL : S_OK;
+    }
+
+    HRESULT ToBitmap(const std::string& source, const std::string& destination) override
+    {
+        KitBitmap* bitmap = LoadImageFile(source.c_str(), nullptr);
+        if (!bitmap)
+            return E_FAIL;
+        const int saved = SaveBitmapAsBmp(bitmap, destination.c_str());
+        FreeBitmap(bitmap);
+        return saved < 1 ? E_FAIL : S_OK;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<AlbumPictureSource> MakeChangerAlbumSource()
+{
+    return std::make_unique<ChangerAlbumSource>();
+}
+
+} // namespace corvace

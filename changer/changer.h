@@ -1,0 +1,137 @@
+// changer/changer.h
+//
+// The wallpaper changer's interfaces, records and class identifiers: what a host program,
+// an event producer or an image producer sees of the engine in libCorvace.so.
+#pragma once
+
+#include "platform/ole/class_factory.h"
+#include "platform/ole/ole.h"
+#include "platform/ole/variant.h"
+#include "platform/win32/user/user.h"
+
+extern const GUID LIBID_CORVACELib; // {8054E333-AFCC-11D4-B68D-00104B7A6BC8}
+extern const IID IID_IKdxChanger;
+extern const IID IID_IKdxChangerEventProducer;
+extern const IID IID_IKdxChangerEventConsumer;
+extern const IID IID_IKdxChangerImageProducer;
+extern const IID IID_IKdxChangerImageConsumer;
+extern const CLSID CLSID_KdxChanger;
+extern const CLSID CLSID_KdxChangerPeriodicProducer;
+extern const CLSID CLSID_KdxChangerCalendarProducer;
+extern const CLSID CLSID_KdxChangerAlbumProducer;
+
+// dwOptions bit 0: start the tray program at logon. The tile, style, origin and both texts are
+// the user's own desktop wallpaper settings, captured and restored by the engine.
+struct SKdxChangerOptions {
+    ULONG dwOptions;
+    ULONG dwCaptions;
+    ULONG clrCaptions; // 0xFFFFFFFF when unset
+    ULONG dwTile;
+    ULONG dwStyle;
+    POINT ptOrigin;
+    BSTR bstrWallpaper;
+    BSTR bstrPattern;
+};
+
+struct SKdxChangerProducerProperties {
+    ULONG dwFlags; // bit 0: the user may add events
+    BSTR bstrName;
+};
+
+#define KDX_EVENT_DELETABLE 0x2u
+#define KDX_EVENT_CONFIGURABLE 0x4u
+#define KDX_EVENT_EXPIRED 0x8u
+struct SKdxChangerEvent {
+    ULONG dwID;
+    ULONG dwFlags;
+    HICON hIcon; // a copy the receiver destroys
+    BSTR bstrName;
+    BSTR bstrDescription;
+};
+
+#define KDX_ACTION_USES_URL 0x2u
+#define KDX_ACTION_CONFIGURABLE 0x4u
+struct SKdxChangerImageActionDesc {
+    ULONG dwFlags;
+    BSTR bstrName;
+};
+
+#define KDX_IMAGE_TEMPORARY 0x1u
+struct SKdxChangerImage {
+    ULONG dwFlags;
+    BSTR bstrPath;
+    BSTR bstrMusic;
+};
+
+struct IKdxChangerEventProducer;
+struct IKdxChangerImageConsumer;
+
+struct IKdxChanger : public IUnknown {
+    STDMETHOD(SetState)(ULONG dwState) PURE;
+    STDMETHOD(GetState)(ULONG* pdwState) PURE;
+    STDMETHOD(Action)(ULONG dwAction) PURE;
+    STDMETHOD(GetProducer)(ULONG dwIndex, IKdxChangerEventProducer** ppProducer) PURE;
+    STDMETHOD(GetOptions)(SKdxChangerOptions* pOptions) PURE;
+    STDMETHOD(SetOptions)(SKdxChangerOptions* pOptions) PURE;
+    STDMETHOD(GetOptionsStream)(IStream* pStream) PURE;
+    STDMETHOD(SetOptionsStream)(IStream* pStream) PURE;
+    STDMETHOD(SetNtfWindow)(HWND hwndNtf, UINT nNtfMsg, UINT nNtfStateMsg) PURE;
+    STDMETHOD(ProcessNtfMessage)(UINT wParam, LONG_PTR lParam) PURE;
+    STDMETHOD(ProcessMCIMessage)(UINT wParam, LONG_PTR lParam) PURE;
+    STDMETHOD(SetSiteWindow)(HWND hwndSite) PURE;
+    STDMETHOD(CreatePage)(HWND hwndParent, HWND* pwndPage) PURE;
+    STDMETHOD(UpdateFromPage)(ULONG dwUpdate) PURE;
+    STDMETHOD(GetPage)(HWND* phwndPage) PURE;
+
+protected:
+    ~IKdxChanger() = default;
+};
+
+struct IKdxChangerEventProducer : public IUnknown {
+    STDMETHOD(SetConsumer)(IUnknown* pConsumer) PURE;
+    STDMETHOD(SetState)(ULONG dwState) PURE;
+    STDMETHOD(GetState)(ULONG* pdwState) PURE;
+    STDMETHOD(Action)(ULONG dwAction) PURE;
+    STDMETHOD(GetProperties)(SKdxChangerProducerProperties* pProps) PURE;
+    STDMETHOD(EnumEvents)(ULONG* pdwCount, ULONG** ppdwIDs) PURE;
+    STDMETHOD(GetEventDesc)(ULONG dwEventID, SKdxChangerEvent* pEvent) PURE;
+    STDMETHOD(Configure)(HWND hwndParent, ULONG* pdwEventID, ULONG dwCfg) PURE;
+
+protected:
+    ~IKdxChangerEventProducer() = default;
+};
+
+struct IKdxChangerEventConsumer : public IUnknown {
+    STDMETHOD(EventOccurred)(IUnknown* pProducer, ULONG dwEventID) PURE;
+
+protected:
+    ~IKdxChangerEventConsumer() = default;
+};
+
+struct IKdxChangerImageProducer : public IUnknown {
+    STDMETHOD(GetActionDesc)(ULONG dwActionIndex, SKdxChangerImageActionDesc* pDesc) PURE;
+    STDMETHOD(GetImage)(ULONG dwActionIndex, IKdxChangerImageConsumer* pConsumer) PURE;
+    STDMETHOD(SetUrl)(BSTR bstrUrl) PURE;
+    STDMETHOD(GetUrl)(BSTR* pbstrUrl) PURE;
+    STDMETHOD(Configure)(HWND hwndParent, ULONG dwActionIndex) PURE;
+
+protected:
+    ~IKdxChangerImageProducer() = default;
+};
+
+struct IKdxChangerImageConsumer : public IUnknown {
+    STDMETHOD(ImageArrived)(IUnknown* pProducer, SKdxChangerImage* pImage) PURE;
+
+protected:
+    ~IKdxChangerImageConsumer() = default;
+};
+
+template <> inline constexpr const IID* kInterfaceId<IKdxChanger> = &IID_IKdxChanger;
+template <>
+inline constexpr const IID* kInterfaceId<IKdxChangerEventProducer> = &IID_IKdxChangerEventProducer;
+template <>
+inline constexpr const IID* kInterfaceId<IKdxChangerEventConsumer> = &IID_IKdxChangerEventConsumer;
+template <>
+inline constexpr const IID* kInterfaceId<IKdxChangerImageProducer> = &IID_IKdxChangerImageProducer;
+template <>
+inline constexpr const IID* kInterfaceId<IKdxChangerImageConsumer> = &IID_IKdxChangerImageConsumer;

@@ -1,0 +1,707 @@
+// changer/engine.cpp
+//
+// The changer engine: what happens between a producer's event and the wallpaper on the
+// desktop, the options and the persisted bindings.
+#include "changer/internal/engine.h"
+
+#include "changer/internal/producers.h"
+#include "changer/internal/stream_io.h"
+#include "changer/internal/wallpaper.h"
+#include "core/settings.h"
+#include "platform/win32/kernel/kernel.h"
+#include "platform/win32/registry/registry.h"
+
+#include <algorithm>
+
+namespace corvace {
+
+namespace {
+
+// A binding's saved producer state may be this long at most; more means a damaged stream.
+constexpr ULONG kMaxBindingState = 1024u * 1024u;
+constexpr ULONG kMaxBindings = 4096u;
+
+constexpr const char* kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr const char* kAutostartValue = "CorvaChg";
+
+// The message a host reads when its saved options or state could not be used.
+void ReportDamage(const char* what)
+{
+    ComPtr<ICreateErrorInfo> create;
+    if (FAILED(CreateErrorInfo(create.GetAddressOf())))
+        return;
+    const std::u16string text = TextFromUtf8(what);
+    create->SetDescription(const_cast<LPOLESTR>(reinterpret_cast<const OLECHAR*>(text.c_str())));
+    create->SetSource(const_cast<LPOLESTR>(reinterpret_cast<const OLECHAR*>(u"Glimmora.Changer")));
+    const auto info = create.As<IErrorInfo>();
+    SetErrorInfo(0, info.Get());
+}
+
+void UpdateAutostart(ULONG dwOptions)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, kRunKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS
+        && RegCreateKeyEx(
+               HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr)
+            != ERROR_SUCCESS)
+        return;
+    if (dwOptions & 1u) {
+        char module[MAX_PATH] = {};
+        GetModuleFileName(nullptr, module, MAX_PATH);
+        std::string folder(module);
+        const size_t slash = folder.find_last_of('/');
+        folder = slash == std::string::npos ? std::string("/") : folder.substr(0, slash + 1);
+        const std::string program = folder + "corvachg.exe";
+        RegSetValueEx(key, kAutostartValue, 0, REG_SZ,
+            reinterpret_cast<const BYTE*>(program.c_str()), static_cast<DWORD>(program.size() + 1));
+    } else {
+        RegDeleteValue(key, kAutostartValue);
+    }
+    RegCloseKey(key);
+}
+
+HRESULT ClassOf(IUnknown* object, CLSID& clsid)
+{
+    const auto persist = ComPtr<IUnknown>(object).As<IPersist>();
+    if (!persist)
+        return E_NOINTERFACE;
+    return persist->GetClassID(&clsid);
+}
+
+HRESULT NewMemoryStream(ComPtr<IStream>& stream)
+{
+    return CreateStreamOnHGlobal(nullptr, TRUE, stream.ReleaseAndGetAddressOf());
+}
+
+HRESULT Rewind(IStream* stream)
+{
+    LARGE_INTEGER zero {};
+    return stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+}
+
+// The producers that come with the engine are made here, not through the registry.
+HRESULT MakeEventProducer(REFCLSID clsid, ComPtr<IKdxChangerEventProducer>& producer)
+{
+    if (clsid == CLSID_KdxChangerPeriodicProducer)
+        return glimmora::CreateComObject<KdxChangerPeriodicProducer>(IID_IKdxChangerEventProducer,
+            reinterpret_cast<void**>(producer.ReleaseAndGetAddressOf()));
+    if (clsid == CLSID_KdxChangerCalendarProducer)
+        return glimmora::CreateComObject<KdxChangerCalendarProducer>(IID_IKdxChangerEventProducer,
+            reinterpret_cast<void**>(producer.ReleaseAndGetAddressOf()));
+    return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IKdxChangerEventProducer,
+        reinterpret_cast<void**>(producer.ReleaseAndGetAddressOf()));
+}
+
+} // namespace
+
+KdxChanger::KdxChanger()
+{
+    EnsureDesktopBackend();
+}
+
+KdxChanger::~KdxChanger()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    DropProducersLocked();
+}
+
+// ---- IKdxChanger
+
+STDMETHODIMP KdxChanger::SetState(ULONG dwState)
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        if (dwState == m_state)
+            return S_OK;
+        m_state = dwState;
+        for (auto& producer : m_producers)
+            producer->SetState(dwState);
+    }
+    PostState(static_cast<LPARAM>(dwState));
+    return S_OK;
+}
+
+STDMETHODIMP KdxChanger::GetState(ULONG* pdwState)
+{
+    if (!pdwState)
+        return E_INVALIDARG;
+    *pdwState = m_state;
+    return S_OK;
+}
+
+STDMETHODIMP KdxChanger::Action(ULONG dwAction)
+{
+    try {
+        switch (dwAction) {
+        case 0: {
+            {
+                std::lock_guard<std::recursive_mutex> lock(m_lock);
+                if (!m_producers.empty())
+                    return S_OK;
+            }
+            SetState(0);
+            std::lock_guard<std::recursive_mutex> lock(m_lock);
+            DropProducersLocked();
+            m_bindings.clear();
+            CreateProducersLocked();
+            CreateDefaultBindingsLocked();
+            m_dirty = false;
+            return S_OK;
+        }
+        case 1: {
+            SetState(0);
+            std::lock_guard<std::recursive_mutex> lock(m_lock);
+            DropProducersLocked();
+            m_bindings.clear();
+            m_dirty = false;
+            return S_OK;
+        }
+        case 2: {
+            std::lock_guard<std::recursive_mutex> lock(m_lock);
+            for (auto& producer : m_producers)
+                if (SUCCEEDED(producer->Action(2)))
+                    break;
+            return S_OK;
+        }
+        case 4: {
+            std::lock_guard<std::recursive_mutex> lock(m_lock);
+            ApplyWallpaperSettings(ChangerOptions {}, m_options);
+            return S_OK;
+        }
+        case 5: {
+            std::lock_guard<std::recursive_mutex> lock(m_lock);
+            const ChangerOptions restore = m_options;
+            ApplyWallpaperSettings(restore, m_options);
+            return S_OK;
+        }
+        case 6: {
+            std::lock_guard<std::recursive_mutex> lock(m_lock);
+            for (auto& producer : m_producers)
+                producer->Action(6);
+            return S_OK;
+        }
+        default:
+            return S_OK;
+        }
+    } catch (...) {
+        return S_OK;
+    }
+}
+
+STDMETHODIMP KdxChanger::GetProducer(ULONG dwIndex, IKdxChangerEventProducer** ppProducer)
+{
+    if (!ppProducer)
+        return E_INVALIDARG;
+    *ppProducer = nullptr;
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (dwIndex >= m_producers.size())
+        return E_FAIL;
+    return m_producers[dwIndex].CopyTo(ppProducer);
+}
+
+STDMETHODIMP KdxChanger::GetOptions(SKdxChangerOptions* pOptions)
+{
+    if (!pOptions)
+        return E_INVALIDARG;
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    return OptionsToRecord(m_options, *pOptions);
+}
+
+STDMETHODIMP KdxChanger::SetOptions(SKdxChangerOptions* pOptions)
+{
+    if (!pOptions)
+        return E_INVALIDARG;
+    try {
+        ChangerOptions options = OptionsFromRecord(*pOptions);
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_lock);
+            m_options = std::move(options);
+        }
+        UpdateAutostart(pOptions->dwOptions);
+        return S_OK;
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+STDMETHODIMP KdxChanger::GetOptionsStream(IStream* pStream)
+{
+    if (!pStream)
+        return E_INVALIDARG;
+    try {
+        ChangerOptions options;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_lock);
+            options = m_options;
+        }
+        return WriteOptionsStream(pStream, options);
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+STDMETHODIMP KdxChanger::SetOptionsStream(IStream* pStream)
+{
+    if (!pStream)
+        return E_INVALIDARG;
+    try {
+        ChangerOptions options;
+        const HRESULT read = ReadOptionsStream(pStream, options);
+        if (FAILED(read))
+            options = ChangerOptions {}; // a damaged stream gives the defaults, never a part
+        SKdxChangerOptions record {};
+        HRESULT hr = OptionsToRecord(options, record);
+        if (SUCCEEDED(hr))
+            hr = SetOptions(&record);
+        SysFreeString(record.bstrWallpaper);
+        SysFreeString(record.bstrPattern);
+        if (FAILED(read)) {
+            ReportDamage("The saved wallpaper changer options are damaged; the defaults are used.");
+            return read;
+        }
+        return hr;
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+STDMETHODIMP KdxChanger::SetNtfWindow(HWND hwndNtf, UINT nNtfMsg, UINT nNtfStateMsg)
+{
+    m_ntfWindow.store(hwndNtf);
+    m_ntfMsg.store(nNtfMsg);
+    m_ntfStateMsg.store(nNtfStateMsg);
+    return S_OK;
+}
+
+STDMETHODIMP KdxChanger::ProcessNtfMessage(UINT wParam, LONG_PTR lParam)
+{
+    auto* producer = reinterpret_cast<IUnknown*>(lParam);
+    if (!producer)
+        return E_INVALIDARG;
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    PostState(2);
+    HRESULT hr = E_FAIL;
+    try {
+        hr = HandleEventLocked(producer, wParam);
+    } catch (...) {
+        hr = E_OUTOFMEMORY;
+    }
+    producer->Release(); // the reference EventOccurred took
+    PostState(static_cast<LPARAM>(m_state));
+    return hr;
+}
+
+STDMETHODIMP KdxChanger::ProcessMCIMessage(UINT, LONG_PTR)
+{
+    return S_OK; // no music is ever started (no sound device layer), so none is to be closed
+}
+
+STDMETHODIMP KdxChanger::SetSiteWindow(HWND hwndSite)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    m_siteWindow = hwndSite;
+    return S_OK;
+}
+
+STDMETHODIMP KdxChanger::CreatePage(HWND, HWND* pwndPage)
+{
+    if (pwndPage)
+        *pwndPage = nullptr;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP KdxChanger::UpdateFromPage(ULONG)
+{
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP KdxChanger::GetPage(HWND* phwndPage)
+{
+    if (!phwndPage)
+        return E_INVALIDARG;
+    *phwndPage = nullptr;
+    return S_OK;
+}
+
+// ---- consumers
+
+STDMETHODIMP KdxChanger::EventOccurred(IUnknown* pProducer, ULONG dwEventID)
+{
+    if (!pProducer)
+        return E_INVALIDARG;
+    // No engine lock here: this runs on a producer's worker while the host may hold it.
+    const HWND window = m_ntfWindow.load();
+    const UINT message = m_ntfMsg.load();
+    if (!window || !message)
+        return E_FAIL;
+    pProducer->AddRef();
+    if (!PostMessage(window, message, dwEventID, reinterpret_cast<LPARAM>(pProducer))) {
+        pProducer->Release(); // nobody will hand it back
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+STDMETHODIMP KdxChanger::ImageArrived(IUnknown* pProducer, SKdxChangerImage* pImage)
+{
+    if (!pProducer || !pImage || !pImage->bstrPath)
+        return E_INVALIDARG;
+    try {
+        const std::string source = Utf8FromText(TextFromBstr(pImage->bstrPath));
+        const std::string target = ChangerBitmapPath();
+        HRESULT hr = S_OK;
+        SetLastError(0);
+        if (CopyFile(source.c_str(), target.c_str(), FALSE)) {
+            hr = ShowPicture(target);
+        } else {
+            // Only a copy that worked counts: a failure never shows a stale bitmap.
+            const DWORD error = GetLastError();
+            hr = error ? HRESULT_FROM_WIN32(error) : E_FAIL;
+        }
+        if (pImage->dwFlags & KDX_IMAGE_TEMPORARY)
+            DeleteFile(source.c_str());
+        return hr;
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT KdxChanger::ShowPicture(const std::string& path)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    ChangerOptions show = m_options;
+    show.wallpaper = TextFromUtf8(path);
+    ApplyWallpaperSettings(show, m_options);
+    return S_OK;
+}
+
+// ---- IPersistStream
+
+STDMETHODIMP KdxChanger::GetClassID(CLSID* pClassID)
+{
+    if (!pClassID)
+        return E_INVALIDARG;
+    *pClassID = CLSID_KdxChanger;
+    return S_OK;
+}
+
+STDMETHODIMP KdxChanger::IsDirty()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (m_dirty)
+        return S_OK;
+    for (auto& producer : m_producers) {
+        const auto persist = producer.As<IPersistStream>();
+        if (persist && persist->IsDirty() == S_OK)
+            return S_OK;
+    }
+    return S_FALSE;
+}
+
+STDMETHODIMP KdxChanger::Save(IStream* pStm, BOOL fClearDirty)
+{
+    if (!pStm)
+        return E_INVALIDARG;
+    try {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        HRESULT hr = WriteDword(pStm, kStreamVersion);
+        if (SUCCEEDED(hr))
+            hr = WriteDword(pStm, static_cast<ULONG>(m_bindings.size()));
+        for (const auto& binding : m_bindings) {
+            if (FAILED(hr))
+                break;
+            hr = WriteBytes(pStm, &binding.eventProducer, sizeof(CLSID));
+            if (SUCCEEDED(hr))
+                hr = WriteBytes(pStm, &binding.imageProducer, sizeof(CLSID));
+            if (SUCCEEDED(hr))
+                hr = WriteDword(pStm, binding.eventId);
+            if (SUCCEEDED(hr))
+                hr = WriteDword(pStm, binding.actionIndex);
+            ULARGE_INTEGER size {};
+            if (SUCCEEDED(hr) && binding.state) {
+                LARGE_INTEGER zero {};
+                hr = binding.state->Seek(zero, STREAM_SEEK_END, &size);
+                if (SUCCEEDED(hr))
+                    hr = Rewind(binding.state.Get());
+            }
+            if (SUCCEEDED(hr))
+                hr = WriteDword(pStm, static_cast<ULONG>(size.QuadPart));
+            if (SUCCEEDED(hr) && size.QuadPart) {
+                ULARGE_INTEGER read {};
+                ULARGE_INTEGER written {};
+                hr = binding.state->CopyTo(pStm, size, &read, &written);
+                if (SUCCEEDED(hr) && written.QuadPart != size.QuadPart)
+                    hr = STG_E_MEDIUMFULL;
+            }
+        }
+        if (SUCCEEDED(hr))
+            hr = WriteDword(pStm, static_cast<ULONG>(m_producers.size()));
+        for (auto& producer : m_producers) {
+            if (FAILED(hr))
+                break;
+            const auto persist = producer.As<IPersistStream>();
+            if (!persist) {
+                hr = E_NOINTERFACE;
+                break;
+            }
+            CLSID clsid {};
+            hr = persist->GetClassID(&clsid);
+            if (SUCCEEDED(hr))
+                hr = WriteBytes(pStm, &clsid, sizeof clsid);
+            if (SUCCEEDED(hr))
+                hr = persist->Save(pStm, fClearDirty);
+        }
+        if (SUCCEEDED(hr) && fClearDirty)
+            m_dirty = false;
+        return hr;
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+STDMETHODIMP KdxChanger::Load(IStream* pStm)
+{
+    const ULONG remembered = m_state;
+    SetState(0);
+    HRESULT hr = S_OK;
+    try {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        DropProducersLocked();
+        m_bindings.clear();
+        CreateProducersLocked();
+        if (!pStm) {
+            CreateDefaultBindingsLocked();
+            m_dirty = false;
+        } else {
+            hr = LoadLocked(pStm);
+        }
+    } catch (...) {
+        hr = E_OUTOFMEMORY;
+    }
+    SetState(remembered);
+    return hr;
+}
+
+HRESULT KdxChanger::LoadLocked(IStream* stream)
+{
+    ULONG version = 0;
+    ULONG count = 0;
+    HRESULT hr = ReadDword(stream, version);
+    if (SUCCEEDED(hr))
+        hr = ReadDword(stream, count);
+    if (SUCCEEDED(hr) && count > kMaxBindings)
+        hr = E_FAIL;
+    std::vector<ChangerBinding> bindings;
+    for (ULONG i = 0; SUCCEEDED(hr) && i < count; ++i) {
+        ChangerBinding binding;
+        ULONG n = 0;
+        hr = ReadBytes(stream, &binding.eventProducer, sizeof(CLSID));
+        if (SUCCEEDED(hr))
+            hr = ReadBytes(stream, &binding.imageProducer, sizeof(CLSID));
+        if (SUCCEEDED(hr))
+            hr = ReadDword(stream, binding.eventId);
+        if (SUCCEEDED(hr))
+            hr = ReadDword(stream, binding.actionIndex);
+        if (SUCCEEDED(hr))
+            hr = ReadDword(stream, n);
+        if (SUCCEEDED(hr) && n > kMaxBindingState)
+            hr = E_FAIL;
+        if (SUCCEEDED(hr) && n) {
+            std::vector<BYTE> bytes(n);
+            hr = ReadBytes(stream, bytes.data(), n);
+            if (SUCCEEDED(hr))
+                hr = NewMemoryStream(binding.state);
+            if (SUCCEEDED(hr))
+                hr = WriteBytes(binding.state.Get(), bytes.data(), n);
+            if (SUCCEEDED(hr))
+                hr = Rewind(binding.state.Get());
+        }
+        if (SUCCEEDED(hr))
+            bindings.push_back(std::move(binding));
+    }
+    if (FAILED(hr)) {
+        // A cut or damaged list: none of it is trusted; the events get their default images.
+        CreateDefaultBindingsLocked();
+        ReportDamage(
+            "The saved wallpaper changer state is damaged; the default bindings are used.");
+        return hr;
+    }
+    m_bindings = std::move(bindings);
+
+    ULONG producers = 0;
+    hr = ReadDword(stream, producers);
+    for (ULONG i = 0; SUCCEEDED(hr) && i < producers; ++i) {
+        CLSID clsid {};
+        hr = ReadBytes(stream, &clsid, sizeof clsid);
+        if (FAILED(hr))
+            break;
+        ComPtr<IPersistStream> persist;
+        for (auto& producer : m_producers) {
+            CLSID own {};
+            if (SUCCEEDED(ClassOf(producer.Get(), own)) && own == clsid) {
+                persist = producer.As<IPersistStream>();
+                break;
+            }
+        }
+        if (!persist) {
+            // A record without a length of its own cannot be stepped over: what follows it
+            // would be misread, so the load stops here with what it has.
+            m_dirty = true;
+            return S_OK;
+        }
+        hr = persist->Load(stream);
+    }
+    if (SUCCEEDED(hr))
+        m_dirty = false;
+    else
+        ReportDamage("Part of the saved wallpaper changer schedules is damaged.");
+    return hr;
+}
+
+// ---- the producers and the bindings
+
+void KdxChanger::CreateProducersLocked()
+{
+    const auto consumer
+        = ComPtr<IKdxChangerEventConsumer>(static_cast<IKdxChangerEventConsumer*>(this));
+    const auto add = [&](REFCLSID clsid) {
+        ComPtr<IKdxChangerEventProducer> producer;
+        if (SUCCEEDED(MakeEventProducer(clsid, producer)) && producer) {
+            producer->SetConsumer(consumer.Get());
+            m_producers.push_back(std::move(producer));
+        }
+    };
+    add(CLSID_KdxChangerPeriodicProducer);
+    add(CLSID_KdxChangerCalendarProducer);
+
+    HKEY section = OpenSettingsKey("Plugins\\ChangerEventProducers");
+    if (!section)
+        return;
+    for (DWORD index = 0;; ++index) {
+        char name[256] = {};
+        DWORD size = sizeof name;
+        if (RegEnumKeyEx(section, index, name, &size, nullptr, nullptr, nullptr, nullptr)
+            != ERROR_SUCCESS)
+            break;
+        CLSID clsid {};
+        if (SUCCEEDED(CLSIDFromString(name, &clsid)) && clsid != CLSID_KdxChangerPeriodicProducer
+            && clsid != CLSID_KdxChangerCalendarProducer)
+            add(clsid);
+    }
+    RegCloseKey(section);
+}
+
+void KdxChanger::CreateDefaultBindingsLocked()
+{
+    for (auto& producer : m_producers) {
+        CLSID clsid {};
+        if (FAILED(ClassOf(producer.Get(), clsid)))
+            continue;
+        ULONG count = 0;
+        ULONG* ids = nullptr;
+        if (FAILED(producer->EnumEvents(&count, &ids)))
+            continue;
+        for (ULONG i = 0; i < count; ++i) {
+            ChangerBinding binding;
+            binding.eventProducer = clsid;
+            binding.imageProducer = CLSID_KdxChangerAlbumProducer;
+            binding.eventId = ids[i];
+            m_bindings.push_back(std::move(binding));
+        }
+        CoTaskMemFree(ids);
+    }
+}
+
+void KdxChanger::DropProducersLocked()
+{
+    for (auto& producer : m_producers) {
+        producer->SetState(0);
+        producer->SetConsumer(nullptr);
+    }
+    m_producers.clear();
+}
+
+HRESULT KdxChanger::HandleEventLocked(IUnknown* producer, ULONG eventId)
+{
+    const auto eventProducer = ComPtr<IUnknown>(producer).As<IKdxChangerEventProducer>();
+    if (!eventProducer)
+        return E_NOINTERFACE;
+    CLSID clsid {};
+    HRESULT hr = ClassOf(producer, clsid);
+    if (FAILED(hr))
+        return hr;
+    const auto binding = std::find_if(m_bindings.begin(), m_bindings.end(),
+        [&](const ChangerBinding& b) { return b.eventProducer == clsid && b.eventId == eventId; });
+    if (binding == m_bindings.end())
+        return E_INVALIDARG;
+    ComPtr<IKdxChangerImageProducer> image;
+    hr = m_makeImageProducer(binding->imageProducer, image);
+    if (FAILED(hr))
+        return hr;
+    if (!image)
+        return E_FAIL;
+    const auto persist = image.As<IPersistStream>();
+    if (!persist)
+        return E_NOINTERFACE;
+    if (binding->state) {
+        ComPtr<IStream> clone;
+        hr = binding->state->Clone(clone.GetAddressOf());
+        if (SUCCEEDED(hr))
+            hr = Rewind(clone.Get());
+        if (SUCCEEDED(hr))
+            hr = persist->Load(clone.Get());
+    }
+    if (SUCCEEDED(hr))
+        image->GetImage(binding->actionIndex, static_cast<IKdxChangerImageConsumer*>(this));
+    if (!binding->state)
+        hr = NewMemoryStream(binding->state);
+    else
+        hr = binding->state->SetSize(ULARGE_INTEGER {});
+    if (SUCCEEDED(hr))
+        hr = Rewind(binding->state.Get());
+    ComPtr<IStream> clone;
+    if (SUCCEEDED(hr))
+        hr = binding->state->Clone(clone.GetAddressOf());
+    if (SUCCEEDED(hr))
+        hr = persist->Save(clone.Get(), TRUE);
+    return hr;
+}
+
+void KdxChanger::PostState(LPARAM state)
+{
+    const HWND window = m_ntfWindow.load();
+    const UINT message = m_ntfStateMsg.load();
+    if (window && message)
+        PostMessage(window, message, 0, state);
+}
+
+std::vector<ChangerBinding> KdxChanger::Bindings()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    return m_bindings;
+}
+
+void KdxChanger::SetImageProducerFactory(ImageProducerFactory factory)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    m_makeImageProducer = std::move(factory);
+}
+
+HRESULT GetChangerEngine(REFIID riid, void** ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    *ppv = nullptr;
+    static std::mutex made;
+    static KdxChanger* engine = nullptr; // lives as long as the module
+    {
+        std::lock_guard<std::mutex> lock(made);
+        if (!engine)
+            engine = new (std::nothrow) KdxChanger();
+        if (!engine)
+            return E_OUTOFMEMORY;
+    }
+    return engine->QueryInterface(riid, ppv);
+}
+
+} // namespace corvace

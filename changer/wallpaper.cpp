@@ -1,0 +1,106 @@
+// changer/wallpaper.cpp
+//
+// The desktop wallpaper settings the changer captures, writes and restores.
+#include "changer/internal/wallpaper.h"
+
+#include "changer/internal/stream_io.h"
+#include "platform/win32/kernel/kernel.h"
+#include "platform/win32/registry/registry.h"
+#include "platform/win32/shell/shell.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace corvace {
+
+namespace {
+
+constexpr const char* kDesktopKey = "Control Panel\\Desktop";
+
+std::string ReadEntry(HKEY key, const char* name)
+{
+    if (!key)
+        return {};
+    char text[MAX_PATH + 1] = {};
+    DWORD size = MAX_PATH;
+    DWORD type = 0;
+    if (RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text), &size)
+            != ERROR_SUCCESS
+        || type != REG_SZ)
+        return {};
+    return std::string(text);
+}
+
+LONG ReadNumber(HKEY key, const char* name)
+{
+    return static_cast<LONG>(std::strtol(ReadEntry(key, name).c_str(), nullptr, 10));
+}
+
+void WriteEntry(HKEY key, const char* name, const std::string& text)
+{
+    RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+        static_cast<DWORD>(text.size() + 1));
+}
+
+// The picture the desktop shows: the desktop's own word when it can be asked, else the
+// Desktop key's entry.
+std::string CurrentWallpaper(HKEY key)
+{
+    char text[MAX_PATH + 1] = {};
+    if (SystemParametersInfo(SPI_GETDESKWALLPAPER, MAX_PATH, text, 0))
+        return text;
+    return ReadEntry(key, "Wallpaper");
+}
+
+} // namespace
+
+std::string ChangerBitmapPath()
+{
+    return glimmora::DataHome() + "/" + kChangerBitmapName;
+}
+
+void EnsureDesktopBackend()
+{
+    glimmora::shell::EnsureDesktopWallpaperBackend();
+}
+
+void ApplyWallpaperSettings(const ChangerOptions& apply, ChangerOptions& captured)
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyEx(
+            HKEY_CURRENT_USER, kDesktopKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr)
+        != ERROR_SUCCESS)
+        key = nullptr;
+
+    const std::string current = CurrentWallpaper(key);
+    if (!current.empty() && current.find(kChangerBitmapName) == std::string::npos) {
+        captured.wallpaper = TextFromUtf8(current);
+        captured.pattern = TextFromUtf8(ReadEntry(key, "Pattern"));
+        captured.dwTile = static_cast<ULONG>(ReadNumber(key, "TileWallpaper"));
+        captured.dwStyle = static_cast<ULONG>(ReadNumber(key, "WallpaperStyle"));
+        captured.ptOrigin
+            = POINT { ReadNumber(key, "WallpaperOriginX"), ReadNumber(key, "WallpaperOriginY") };
+    }
+
+    if (key) {
+        WriteEntry(key, "TileWallpaper", std::to_string(apply.dwTile));
+        WriteEntry(key, "WallpaperStyle", std::to_string(apply.dwStyle));
+        WriteEntry(key, "WallpaperOriginX", std::to_string(apply.ptOrigin.x));
+        WriteEntry(key, "WallpaperOriginY", std::to_string(apply.ptOrigin.y));
+        if (apply.pattern)
+            WriteEntry(key, "Pattern", Utf8FromText(apply.pattern));
+        else
+            RegDeleteValue(key, "Pattern");
+    }
+
+    std::string wallpaper = Utf8FromText(apply.wallpaper);
+    if (!SystemParametersInfo(
+            SPI_SETDESKWALLPAPER, 0, wallpaper.data(), SPIF_UPDATEINIFILE | SPIF_SENDCHANGE)
+        && key)
+        WriteEntry(
+            key, "Wallpaper", wallpaper); // the desktop can't be told; the entry still says it
+    if (key)
+        RegCloseKey(key);
+}
+
+} // namespace corvace
