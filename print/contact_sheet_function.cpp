@@ -228,7 +228,10 @@ HRESULT CContactSheetFunction::ProcessAll(CPtrArray* items, CParamBag* bag, CStr
     bag->PutString(kBagDestFolder, layout.destFolder);
     bag->PutDword(kBagRetainFolderStructure, 0);
     bag->PutDword(kBagOverwriteFile, layout.existingFiles);
-    const bool saveMultiPage = bag->GetDwordOr(kBagSaveMultiPage, 0) != 0;
+    // Sheets go into one file only where the format can hold several pages; otherwise every
+    // sheet would be written under the same name over the one before.
+    const bool saveMultiPage = bag->GetDwordOr(kBagSaveMultiPage, 0) != 0
+        && m_saveFormat->saveOptions.SupportsMultiPage();
     auto* document = static_cast<CCorvaDoc*>(bag->GetPointer(kBagDocument));
 
     // 2. Page-level template values.

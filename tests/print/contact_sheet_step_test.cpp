@@ -298,3 +298,33 @@ TEST(ContactSheetStep, PagesPrintedToThePdfPrinterMatchTheLaidOutPages)
     for (auto& e : entries)
         e.item->Release();
 }
+
+TEST(ContactSheetStep, SavingAllSheetsInOneFileNeedsAFormatThatHoldsPages)
+{
+    // PNG holds one page: each sheet still gets its own numbered file.
+    RegisterContactSheetFunction();
+    const auto pictures = Pictures(14);
+    IScenarioFunction* step = nullptr;
+    ASSERT_EQ(CreateScenarioFunction(&step, kFuncContactSheet), S_OK);
+    auto* sheet = static_cast<CContactSheetFunction*>(step);
+    sheet->Layout().destFolder = HomePath("multi").c_str();
+    sheet->Layout().filePrefix = "s";
+    sheet->Layout().columns = sheet->Layout().rows = 3;
+    sheet->Layout().showFirstPage = sheet->Layout().openImageMap = FALSE;
+    sheet->GetSaveFormatFunction()->saveOptions.format = KIT_FMT_PNG;
+    sheet->GetSaveFormatFunction()->saveOptions.bitsPerPixel = 24;
+    sheet->GetSaveFormatFunction()->extension = "png";
+    CParamBag* bag = CParamBag::Create();
+    bag->PutDword(kBagSaveMultiPage, 1);
+    CPtrArray items;
+    for (const auto& p : pictures)
+        items.Add(new CBatchItem(p.c_str()));
+    CStringArray results;
+    int outcome = 0;
+    EXPECT_EQ(sheet->ProcessAll(&items, bag, &results, nullptr, nullptr, nullptr, &outcome), S_OK);
+    EXPECT_EQ(FilesIn(HomePath("multi")), (std::set<std::string> { "s1.png", "s2.png" }));
+    EXPECT_EQ(results.GetSize(), 2);
+    DeleteBatchItems(&items);
+    bag->Release();
+    step->Release();
+}

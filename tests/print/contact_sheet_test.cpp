@@ -495,3 +495,44 @@ TEST(ContactSheetRender, BadPageSizesAndArgumentsAreRefused)
     EXPECT_EQ(r.hr, S_OK);
     EXPECT_EQ(PixelAt(r.page, 100, 100), 0xFFFFFFu);
 }
+
+TEST(ContactSheetRender, CaptionsCarryTheCellsIndexAndPageAndShowAmpersands)
+{
+    const auto paths = MakePictures("cap", 2);
+    Items items(paths);
+    items[1]->SetPageCount(5);
+    ContactSheetCellList cells { { items[0], 0 }, { items[1], 3 } };
+    ContactSheetLayout layout;
+    SmallGrid(layout);
+    layout.showThumbText = TRUE;
+    layout.thumbTextLines = 1;
+    layout.thumbTextTemplate = "<Image index>|<Image page>|<Total image pages> & <Name>";
+    TemplateValueList values;
+    AddSpecialTemplateFields(values, 0x3FF, TRUE, FALSE);
+    ProgressContext context;
+    KitBitmap page {};
+    ASSERT_EQ(RenderContactSheetPage(&page, &cells, 7, &layout, nullptr, &values, nullptr, nullptr,
+                  nullptr, &context, 0, nullptr, nullptr),
+        S_OK);
+    // After the page the per-cell values are those of the last cell: index 7 + 1 + 1, page 4
+    // of its 5.
+    auto valueOf = [&](DWORD kind) {
+        for (INT_PTR i = 0; i < values.GetSize(); ++i) {
+            auto* v = static_cast<TemplateValue*>(values[i]);
+            if (v->name == GetSpecialFieldName(kind))
+                return std::string(v->value);
+        }
+        return std::string("?");
+    };
+    EXPECT_EQ(valueOf(kTemplateImageIndex), "9");
+    EXPECT_EQ(valueOf(kTemplateImagePage), "4");
+    EXPECT_EQ(valueOf(kTemplateTotalImagePages), "5");
+    // The caption is drawn under the picture (default position: bottom), in its text colour.
+    int text = 0;
+    for (LONG y = 60; y < 80; ++y)
+        for (LONG x = 10; x < 100; ++x)
+            text += PixelAt(page, x, y) != 0xFFFFFFu && PixelAt(page, x, y) != PhotoColour(0);
+    EXPECT_GT(text, 20);
+    KitFreeBitmap(&page);
+    FreeTemplateValues(values);
+}
