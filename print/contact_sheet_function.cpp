@@ -14,6 +14,7 @@
 #include "core/path_functions.h"
 #include "imagefile/bitmap_helpers.h"
 #include "platform/win32/shell/shell.h"
+#include "print/internal/decimal_text.h"
 #include "print/print_sources.h"
 
 #include <new>
@@ -24,13 +25,6 @@ constexpr LPCTSTR kGeneratingPage = "Generating page ";
 constexpr LPCTSTR kSheetComplete = "Contact Sheet complete";
 constexpr LPCTSTR kNoDestFolder = "Error: the destination folder cannot be created: ";
 constexpr LPCTSTR kMapExists = "Warning: the image map was not written, the file exists: ";
-
-CString Decimal(int value)
-{
-    CString s;
-    s.Format("%d", value);
-    return s;
-}
 
 BOOL WriteWholeFile(LPCTSTR path, const CString& text)
 {
@@ -240,8 +234,8 @@ HRESULT CContactSheetFunction::ProcessAll(CPtrArray* items, CParamBag* bag, CStr
     TemplateValueList values;
     AddSpecialTemplateFields(values, 0x3FF, TRUE, album);
     const int totalPages = CountContactSheetPages(items, &layout);
-    SetTemplateValue(values, kTemplateTotalImages, Decimal(static_cast<int>(items->GetSize())));
-    SetTemplateValue(values, kTemplateTotalPages, Decimal(totalPages));
+    SetTemplateValue(values, kTemplateTotalImages, DecimalText(static_cast<int>(items->GetSize())));
+    SetTemplateValue(values, kTemplateTotalPages, DecimalText(totalPages));
     if (album)
         SetTemplateValue(values, kTemplateAlbumName, document->GetTitle());
 
@@ -303,12 +297,13 @@ HRESULT CContactSheetFunction::ProcessAll(CPtrArray* items, CParamBag* bag, CStr
             if (!bitmap)
                 break;
             CBatchItem sheet(CombinePath(layout.destFolder, layout.filePrefix)
-                + (saveMultiPage ? CString() : Decimal(pageNumber)));
+                + (saveMultiPage ? CString() : DecimalText(pageNumber)));
             if (saveMultiPage && multiIndex > 0)
                 sheet.SetResultFile(previousTarget, 0, multiIndex - 1);
             // d. Progress.
             if (callback && context) {
-                context->text = CString(kGeneratingPage) + layout.filePrefix + Decimal(pageNumber);
+                context->text
+                    = CString(kGeneratingPage) + layout.filePrefix + DecimalText(pageNumber);
                 context->code = 2;
                 if (callback(0, 0, context) == -1) {
                     if (outcome)
@@ -317,7 +312,7 @@ HRESULT CContactSheetFunction::ProcessAll(CPtrArray* items, CParamBag* bag, CStr
                 }
             }
             // e. Draw.
-            SetTemplateValue(values, kTemplatePageNumber, Decimal(pageNumber));
+            SetTemplateValue(values, kTemplatePageNumber, DecimalText(pageNumber));
             ContactSheetRectList rects;
             CStringArray links;
             HRESULT drawn = stopped
@@ -357,7 +352,7 @@ HRESULT CContactSheetFunction::ProcessAll(CPtrArray* items, CParamBag* bag, CStr
                         if (ext.IsEmpty())
                             ext = ".htm";
                         const CString mapPath = CombinePath(layout.destFolder,
-                            GetFileName(layout.imageMapName, TRUE) + Decimal(pageNumber) + ext);
+                            GetFileName(layout.imageMapName, TRUE) + DecimalText(pageNumber) + ext);
                         const CString mapWritten = WriteImageMapFile(
                             mapPath, layout.existingFiles, GetFileName(*written), links, rects);
                         if (mapWritten.IsEmpty()) {

@@ -13,6 +13,7 @@
 #include "imagefile/image_loading.h"
 #include "platform/imaging/kit_effects.h"
 #include "platform/imaging/kit_paint.h"
+#include "print/internal/decimal_text.h"
 
 #include <algorithm>
 
@@ -266,13 +267,6 @@ CString PrepareText(ContactSheetLayout& layout, ContactSheetTextBlock& block, co
     return text;
 }
 
-CString Decimal(int value)
-{
-    CString s;
-    s.Format("%d", value);
-    return s;
-}
-
 } // namespace
 
 SIZE ComputeCellSize(const RECT& content, const ContactSheetLayout& layout)
@@ -470,11 +464,11 @@ HRESULT RenderContactSheetPage(KitBitmap* page, const ContactSheetCellList* cell
                 if (context && context->processor)
                     context->processor->WriteLog(text, 1);
                 if (values) {
-                    SetTemplateValue(*values, kTemplateImageIndex, Decimal(firstIndex + k + 1));
+                    SetTemplateValue(*values, kTemplateImageIndex, DecimalText(firstIndex + k + 1));
                     SetTemplateValue(*values, kTemplateImagePage,
-                        item->GetPageCount() > 1 ? Decimal(itemPage + 1) : CString("1"));
+                        item->GetPageCount() > 1 ? DecimalText(itemPage + 1) : CString("1"));
                     SetTemplateValue(
-                        *values, kTemplateTotalImagePages, Decimal(item->GetPageCount()));
+                        *values, kTemplateTotalImagePages, DecimalText(item->GetPageCount()));
                 }
             }
             auto caption = [&]() {
