@@ -495,7 +495,11 @@ HRESULT RenderContactSheetPage(KitBitmap* page, const ContactSheetCellList* cell
                     ownPicture = true;
                 } else {
                     int status = 0;
-                    picture = item->LoadPageBitmap(itemPage, bag, &status, nullptr);
+                    CString readError;
+                    picture = item->LoadPageBitmap(itemPage, bag, &status, &readError);
+                    // A picture that cannot be read is named in the run's log.
+                    if (!readError.IsEmpty() && context && context->processor)
+                        context->processor->WriteLog(readError, FALSE);
                     if (picture)
                         item->SetBitmap(nullptr, itemPage, FALSE); // the page is ours now
                     ownPicture = picture != nullptr;
