@@ -16,7 +16,6 @@
 #include "print/print_sources.h"
 #include "print/printer_settings.h"
 #include "tests/print/layout_fixtures.h"
-#include "tests/support/picture_compare.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
 
@@ -280,20 +279,17 @@ TEST(ContactSheetStep, PagesPrintedToThePdfPrinterMatchTheLaidOutPages)
         StartPrintImagesJob(nullptr, &entries, nullptr, nullptr, 0, "ContactSheet", &job), S_OK);
     PrintPageList* pages = job->GetPages();
     ASSERT_EQ(pages->GetCount(), 2);
-    const std::string prefix = HomePath("sheet");
-    ASSERT_EQ(glimmora::test::RunTool({ "pdftoppm", "-r", "150", "-png", out, prefix }), 0);
-    for (int p = 0; p < 2; ++p) {
-        auto rendered = glimmora::display::LoadPng(prefix + "-" + std::to_string(p + 1) + ".png");
-        ASSERT_NE(rendered, nullptr);
-        auto expected = glimmora::test::RenderPage(*pages->GetPage(p), 12240, 15840, 150);
-        ASSERT_EQ(rendered->Width(), expected->Width());
-        ASSERT_EQ(rendered->Height(), expected->Height());
-        EXPECT_LT(glimmora::test::DifferentShare(*rendered, *expected), 0.01) << p;
-        if (const char* keep = std::getenv("GLIMMORA_KEEP_SHEETS")) {
-            rendered->SavePng(std::string(keep) + "/printed-" + std::to_string(p + 1) + ".png");
-            expected->SavePng(std::string(keep) + "/laid-out-" + std::to_string(p + 1) + ".png");
-        }
+    const auto shares = glimmora::test::PdfPageDifferences(out, *pages, 150, HomePath("sheet"));
+    ASSERT_EQ(shares.size(), 2u);
+    for (size_t p = 0; p < shares.size(); ++p) {
+        EXPECT_GE(shares[p], 0.0) << p;
+        EXPECT_LT(shares[p], 0.01) << p;
     }
+    // GLIMMORA_KEEP_SHEETS names a folder that keeps the printed pages, to look at.
+    if (const char* keep = std::getenv("GLIMMORA_KEEP_SHEETS"))
+        for (int p = 1; p <= 2; ++p)
+            glimmora::test::RunTool({ "cp", HomePath("sheet-" + std::to_string(p) + ".png"),
+                std::string(keep) + "/printed-" + std::to_string(p) + ".png" });
     job->Release();
     for (auto& e : entries)
         e.item->Release();
