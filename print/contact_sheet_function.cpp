@@ -264,9 +264,9 @@ HRESULT CContactSheetFunction::ProcessAll(CPtrArray* items, CParamBag* bag, CStr
         INT_PTR next = 0; // the next item
         int nextPage = 0; // its next page (a multi-page file split over sheets)
         int itemsBegun = 0;
+        int firstIndex = 0;
         while (next < items->GetSize() && !stopped) {
             ContactSheetCellList cells;
-            const int firstIndex = itemsBegun;
             layout.currentFolder.Empty();
             while (next < items->GetSize() && static_cast<int>(cells.size()) < capacity) {
                 auto* item = static_cast<CBatchItem*>(items->GetAt(next));
@@ -293,6 +293,11 @@ HRESULT CContactSheetFunction::ProcessAll(CPtrArray* items, CParamBag* bag, CStr
             }
             if (cells.empty())
                 break;
+            // The sheet after one that ends inside a multi-page file counts its image index
+            // from the same first index.
+            const int pageFirstIndex = firstIndex;
+            if (nextPage == 0)
+                firstIndex = itemsBegun;
             auto* bitmap = new (std::nothrow) KitBitmap {};
             if (!bitmap)
                 break;
@@ -317,7 +322,7 @@ HRESULT CContactSheetFunction::ProcessAll(CPtrArray* items, CParamBag* bag, CStr
             CStringArray links;
             HRESULT drawn = stopped
                 ? E_FAIL
-                : RenderContactSheetPage(bitmap, &cells, firstIndex, &layout, document, &values,
+                : RenderContactSheetPage(bitmap, &cells, pageFirstIndex, &layout, document, &values,
                     &rects, &links, callback, context, 0, outcome, bag);
             if (outcome && *outcome == kOutcomeStopped)
                 stopped = true;

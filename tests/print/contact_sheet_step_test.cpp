@@ -324,3 +324,67 @@ TEST(ContactSheetStep, SavingAllSheetsInOneFileNeedsAFormatThatHoldsPages)
     bag->Release();
     step->Release();
 }
+
+TEST(ContactSheetStep, AMultiPageFileContinuesOnTheNextSheet)
+{
+    // A 10-page TIFF of ten colours, then two single pictures, on a 3 x 3 grid.
+    const std::string tiff = HomePath("src/ten.tif");
+    CreateFolderPath(nullptr, HomePath("src").c_str(), FALSE, FALSE);
+    for (int i = 0; i < 10; ++i) {
+        const std::uint32_t rgb = PhotoColour(i);
+        KitBitmap* b = NewBitmap(
+            60, 45, 24, RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF), nullptr);
+        ASSERT_EQ(KitSaveFile(tiff.c_str(), b, KIT_FMT_TIF, 24, 0,
+                      i ? KIT_SAVE_APPEND : KIT_SAVE_OVERWRITE, nullptr),
+            KIT_SUCCESS);
+        FreeBitmap(b);
+    }
+    std::vector<std::string> pictures { tiff };
+    for (const auto& p : Pictures(2))
+        pictures.push_back(p);
+    RegisterContactSheetFunction();
+    IScenarioFunction* step = nullptr;
+    ASSERT_EQ(CreateScenarioFunction(&step, kFuncContactSheet), S_OK);
+    auto* sheet = static_cast<CContactSheetFunction*>(step);
+    ContactSheetLayout& layout = sheet->Layout();
+    layout.destFolder = HomePath("tenpages").c_str();
+    layout.filePrefix = "s";
+    layout.columns = layout.rows = 3;
+    layout.imageMap = TRUE;
+    layout.imageMapName = "m.htm";
+    layout.showFirstPage = layout.openImageMap = FALSE;
+    layout.thumbParams.borderKind = 0;
+    sheet->GetSaveFormatFunction()->saveOptions.format = KIT_FMT_PNG;
+    sheet->GetSaveFormatFunction()->saveOptions.bitsPerPixel = 24;
+    sheet->GetSaveFormatFunction()->extension = "png";
+    CParamBag* bag = CParamBag::Create();
+    CPtrArray items;
+    for (const auto& p : pictures)
+        items.Add(new CBatchItem(p.c_str()));
+    static_cast<CBatchItem*>(items[0])->SetPageCount(10);
+    CStringArray results;
+    int outcome = 0;
+    EXPECT_EQ(sheet->ProcessAll(&items, bag, &results, nullptr, nullptr, nullptr, &outcome), S_OK);
+    EXPECT_EQ(outcome, 0);
+    ASSERT_EQ(results.GetSize(), 2);
+    auto areas = [](const std::string& map, const std::string& link) {
+        size_t n = 0;
+        for (size_t at = 0; (at = map.find("href=\"" + link + "\"", at)) != std::string::npos; ++at)
+            ++n;
+        return n;
+    };
+    const std::string m1 = glimmora::test::ReadFileBytes(HomePath("tenpages/m1.htm"));
+    const std::string m2 = glimmora::test::ReadFileBytes(HomePath("tenpages/m2.htm"));
+    EXPECT_EQ(areas(m1, "ten.tif"), 9u);
+    EXPECT_EQ(areas(m2, "ten.tif"), 1u);
+    EXPECT_EQ(areas(m2, "p10.png") + areas(m2, "p11.png"), 2u);
+    // The first cell of sheet 2 shows the file's tenth page.
+    KitBitmap* page = LoadImageFile(results[1], nullptr);
+    ASSERT_NE(page, nullptr);
+    const COLORREF c = KitGetPixelColor(page, 80, 110);
+    EXPECT_EQ((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c), PhotoColour(9));
+    FreeBitmap(page);
+    DeleteBatchItems(&items);
+    bag->Release();
+    step->Release();
+}
