@@ -5,6 +5,8 @@
 
 #include "batch/resize_params_form.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr DWORD kLayoutVersion = 0x10009;
@@ -108,6 +110,23 @@ void ContactSheetLayout::FreeCachedImages()
 int ContactSheetLayout::Capacity() const
 {
     return std::max(columns, 1) * std::max(rows, 1);
+}
+
+void ContactSheetLayout::ClampToRanges()
+{
+    constexpr int kLongest = 32767; // no page side is longer
+    columns = std::clamp(columns, 1, 999);
+    rows = std::clamp(rows, 1, 999);
+    thumbTextLines = std::clamp(thumbTextLines, 1, 100);
+    for (int* length : { &marginLeft, &marginTop, &marginRight, &marginBottom, &spacingX, &spacingY,
+             &frameWidth, &borderWidth, &innerWidth, &outerWidth })
+        *length = std::clamp(*length, 0, kLongest);
+    for (ContactSheetTextBlock* block : { &header, &footer, &folderName, &thumbText }) {
+        block->style.shadowX = std::clamp<LONG>(block->style.shadowX, -kLongest, kLongest);
+        block->style.shadowY = std::clamp<LONG>(block->style.shadowY, -kLongest, kLongest);
+        block->style.font.lf.lfHeight
+            = std::clamp<LONG>(block->style.font.lf.lfHeight, -kLongest, kLongest);
+    }
 }
 
 ContactSheetLayout& ContactSheetLayout::operator=(const ContactSheetLayout& s)
@@ -228,11 +247,9 @@ void ContactSheetLayout::Serialize(CArchive& ar)
             >> outerStyle >> innerWidth >> outerWidth;
         ar >> borderWidth >> borderColor >> equalSize >> textWithin >> expandPages >> showFirstPage
             >> openImageMap >> printSheets;
-        // A damaged block must not give a grid without cells or a page without pixels: the
-        // settings pages never store such values, so they are brought into their ranges.
-        columns = std::clamp(columns, 1, 999);
-        rows = std::clamp(rows, 1, 999);
-        thumbTextLines = std::clamp(thumbTextLines, 1, 100);
+        // A damaged block must not give a grid without cells or lengths that overflow: the
+        // settings pages never store such values.
+        ClampToRanges();
     }
 }
 

@@ -52,6 +52,9 @@ public:
     void FreeCachedImages();
     // Columns and rows of at least 1 (a damaged archive may hold 0 or less).
     int Capacity() const;
+    // Brings the grid, margins, gaps, widths and caption lines into the ranges the settings
+    // pages allow, so that no length of a damaged block can overflow the page arithmetic.
+    void ClampToRanges();
 
     CString destFolder;
     DWORD existingFiles = 0; // 0 warn and keep, 1 overwrite, 2 new name

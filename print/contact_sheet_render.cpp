@@ -351,6 +351,7 @@ HRESULT RenderContactSheetPage(KitBitmap* page, const ContactSheetCellList* cell
         layout->FreeCachedImages();
         return E_INVALIDARG;
     }
+    layout->ClampToRanges();
     HDC dc = CreateCompatibleDC(nullptr);
     if (!dc) {
         layout->FreeCachedImages();

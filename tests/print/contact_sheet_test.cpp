@@ -536,3 +536,25 @@ TEST(ContactSheetRender, CaptionsCarryTheCellsIndexAndPageAndShowAmpersands)
     KitFreeBitmap(&page);
     FreeTemplateValues(values);
 }
+
+TEST(ContactSheetRender, HugeLengthsOfADamagedLayoutDrawAPageWithoutOverflow)
+{
+    ContactSheetLayout layout;
+    SmallGrid(layout);
+    layout.marginLeft = -1852394638;
+    layout.marginRight = 1549558791;
+    layout.spacingX = 2000000000;
+    layout.spacingY = -2000000000;
+    layout.frameWidth = 2000000000;
+    layout.thumbTextLines = 1 << 30;
+    layout.showThumbText = TRUE;
+    layout.thumbText.style.shadowX = 0x7FFFFFFF;
+    layout.thumbText.style.textStyle = 7;
+    layout.thumbText.style.font.lf.lfHeight = -2147483647 - 1;
+    Rendered r;
+    Render(r, layout, nullptr);
+    EXPECT_EQ(r.hr, S_OK);
+    EXPECT_EQ(r.page.Width, 210);
+    EXPECT_LE(layout.spacingX, 32767);
+    EXPECT_GE(layout.marginLeft, 0);
+}
