@@ -1,14 +1,19 @@
 // bench/print/contact_sheet_bench.cpp
 //
 // A contact sheet of 500 photos, 25 a page (20 pages), printed to the PDF printer through
-// the thumbnail layout, beside ImageMagick's montage making the same 5 x 5 sheets. Each side
-// runs in a fresh child process; the wall time and the peak resident memory (ru_maxrss from
-// wait4) of each are printed with their ratio. Debian's ImageMagick policy forbids writing
-// PDF and caps its memory, so montage writes its 20 pages as PNG files, one run a sheet; the
-// comparison is of the whole job, from 500 files read to 20 pages written.
+// the thumbnail layout, and made by the contact sheet batch step (20 PNG sheets of 1260 x 960,
+// then printed to the PDF printer), beside ImageMagick's montage making the same 5 x 5 sheets.
+// Each side runs in a fresh child process; the wall time and the peak resident memory
+// (ru_maxrss from wait4) of each are printed with their ratio. Debian's ImageMagick policy forbids
+// writing PDF and caps its memory, so montage writes its 20 pages as PNG files, one run a sheet;
+// the comparison is of the whole job, from 500 files read to 20 pages written.
 //
 //   bash scripts/bench.sh bench_print [photos=500] [width=640] [height=480]
 #include "print/print_sources.h"
+
+#include "batch/batch_item.h"
+#include "batch/param_bag.h"
+#include "print/contact_sheet_function.h"
 
 #include "core/settings.h"
 
@@ -59,15 +64,23 @@ Measure RunTool(const std::vector<std::string>& args)
     return Wait(pid, start);
 }
 
-int PrintOurs(const std::vector<std::string>& photos, const std::string& out)
+// The PDF printer at 150 dpi becomes the printer of the jobs that follow.
+bool UsePdfPrinter()
 {
     PrinterList list;
     list.Enumerate();
     PrinterSettings printer;
     if (!printer.SelectPrinter(&list, glimmora::spool::kPdfPrinterName))
-        return 2;
+        return false;
     printer.SetResolution(150, 150);
     printer.Save(nullptr);
+    return true;
+}
+
+int PrintOurs(const std::vector<std::string>& photos, const std::string& out)
+{
+    if (!UsePdfPrinter())
+        return 2;
     WriteSettingDword("PrintMosaic", "Rows", 5);
     WriteSettingDword("PrintMosaic", "Columns", 5);
     WriteSettingDword("PrintMosaic", "PrintToFile", 1);
@@ -89,6 +102,50 @@ int PrintOurs(const std::vector<std::string>& photos, const std::string& out)
     for (auto* item : items)
         item->Release();
     return SUCCEEDED(hr) && pages == static_cast<int>((photos.size() + 24) / 25) ? 0 : 3;
+}
+
+// The batch step: 20 sheets written as PNG files beside the PDF, then printed one a page.
+int SheetsOurs(
+    const std::vector<std::string>& photos, const std::string& dir, const std::string& out)
+{
+    if (!UsePdfPrinter())
+        return 2;
+    WriteSettingDword("PrintImages_ContactSheet", "PrintToFile", 1);
+    WriteSettingString("PrintImages_ContactSheet", "PrintToFileName", out.c_str());
+    RegisterContactSheetFunction();
+    IScenarioFunction* step = nullptr;
+    if (FAILED(CreateScenarioFunction(&step, kFuncContactSheet)))
+        return 3;
+    auto* sheet = static_cast<CContactSheetFunction*>(step);
+    ContactSheetLayout& layout = sheet->Layout();
+    layout.destFolder = (dir + "/sheets").c_str();
+    layout.filePrefix = "sheet";
+    layout.pageWidth = 1260;
+    layout.pageHeight = 960;
+    layout.columns = layout.rows = 5;
+    layout.spacingX = layout.spacingY = 12;
+    layout.showFirstPage = layout.openImageMap = FALSE;
+    layout.printSheets = TRUE;
+    layout.thumbParams.borderKind = 0;
+    sheet->GetSaveFormatFunction()->saveOptions.format = KIT_FMT_PNG;
+    sheet->GetSaveFormatFunction()->saveOptions.bitsPerPixel = 24;
+    sheet->GetSaveFormatFunction()->extension = "png";
+    CParamBag* bag = CParamBag::Create();
+    CPtrArray items;
+    for (const auto& p : photos)
+        items.Add(new CBatchItem(p.c_str()));
+    CStringArray results;
+    CString message;
+    int outcome = 0;
+    sheet->Prepare(bag, nullptr);
+    const HRESULT hr
+        = sheet->ProcessAll(&items, bag, &results, nullptr, nullptr, &message, &outcome);
+    DeleteBatchItems(&items);
+    bag->Release();
+    step->Release();
+    return SUCCEEDED(hr) && results.GetSize() == static_cast<INT_PTR>((photos.size() + 24) / 25)
+        ? 0
+        : 4;
 }
 
 } // namespace
@@ -130,6 +187,12 @@ int main(int argc, char** argv)
     if (pid == 0)
         _exit(PrintOurs(photos, ourPdf));
     const Measure ours = Wait(pid, start);
+    const std::string sheetsPdf = dir + "/sheets.pdf";
+    const auto sheetsStart = std::chrono::steady_clock::now();
+    pid = fork();
+    if (pid == 0)
+        _exit(SheetsOurs(photos, dir, sheetsPdf));
+    const Measure sheets = Wait(pid, sheetsStart);
 
     // montage holds every picture of a run in memory and Debian's policy caps that, so it
     // makes one sheet a run, as a script would: times add up, the peak is the largest.
@@ -151,14 +214,22 @@ int main(int argc, char** argv)
     stat(ourPdf.c_str(), &st);
     std::printf("ours:    %.2f s, peak %.1f MB, exit %d (PDF %.1f MB, 150 dpi Letter pages)\n",
         ours.seconds, ours.peakKb / 1024.0, ours.status, st.st_size / 1048576.0);
+    stat(sheetsPdf.c_str(), &st);
+    std::printf("sheets:  %.2f s, peak %.1f MB, exit %d (contact sheet step: PNG sheets, then PDF "
+                "%.1f MB)\n",
+        sheets.seconds, sheets.peakKb / 1024.0, sheets.status, st.st_size / 1048576.0);
     std::printf("montage: %.2f s, peak %.1f MB, exit %d (PNG pages)\n", theirs.seconds,
         theirs.peakKb / 1024.0, theirs.status);
     if (theirs.seconds > 0)
         std::printf("time ours/montage: %.2f, peak memory ours/montage: %.2f\n",
             ours.seconds / theirs.seconds,
             theirs.peakKb ? static_cast<double>(ours.peakKb) / theirs.peakKb : 0.0);
+    if (theirs.seconds > 0)
+        std::printf("time sheets/montage: %.2f, peak memory sheets/montage: %.2f\n",
+            sheets.seconds / theirs.seconds,
+            theirs.peakKb ? static_cast<double>(sheets.peakKb) / theirs.peakKb : 0.0);
     // GLIMMORA_BENCH_KEEP=1 keeps the photos and the pages to look at.
     if (!std::getenv("GLIMMORA_BENCH_KEEP"))
         RunTool({ "rm", "-rf", dir });
-    return ours.status == 0 && theirs.status == 0 ? 0 : 1;
+    return ours.status == 0 && sheets.status == 0 && theirs.status == 0 ? 0 : 1;
 }

@@ -5,6 +5,8 @@
 
 #include "platform/win32/gdi/surface_dc.h"
 #include "print/guarded_spool.h"
+#include "tests/support/picture_compare.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
 
 namespace glimmora::test {
@@ -101,6 +103,22 @@ PageInfo PdfLetterPage(BOOL landscape)
     mode.dmPrintQuality = 300;
     return PageInfo { CreatePrinterDC(spool::kPdfPrinterName, &mode, TRUE), 12240, 15840,
         landscape };
+}
+
+std::vector<double> PdfPageDifferences(
+    const std::string& pdf, PrintPageList& pages, int dpi, const std::string& prefix)
+{
+    std::vector<double> shares;
+    if (RunTool({ "pdftoppm", "-r", std::to_string(dpi), "-png", pdf, prefix }) != 0)
+        return shares;
+    for (int p = 0; p < pages.GetCount(); ++p) {
+        auto rendered = display::LoadPng(prefix + "-" + std::to_string(p + 1) + ".png");
+        auto expected = RenderPage(*pages.GetPage(p), 12240, 15840, dpi);
+        const bool same = rendered && rendered->Width() == expected->Width()
+            && rendered->Height() == expected->Height();
+        shares.push_back(same ? DifferentShare(*rendered, *expected) : -1.0);
+    }
+    return shares;
 }
 
 } // namespace glimmora::test

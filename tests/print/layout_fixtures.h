@@ -36,6 +36,12 @@ private:
 std::shared_ptr<display::Surface> RenderPage(
     const PrintPage& page, LONG widthTwips, LONG heightTwips, int dpi);
 
+// The PDF file's pages rastered by pdftoppm at dpi (as prefix-N.png files) beside the laid-out
+// pages replayed at the same dpi on a Letter portrait sheet: per page the share of pixels that
+// differ (DifferentShare), or -1 where a raster is missing or of another size.
+std::vector<double> PdfPageDifferences(
+    const std::string& pdf, PrintPageList& pages, int dpi, const std::string& prefix);
+
 // The colour at a point given in twips of a page rendered at dpi.
 std::uint32_t ColourAt(const display::Surface& s, LONG xTwips, LONG yTwips, int dpi);
 

@@ -6,7 +6,6 @@
 
 #include "core/settings.h"
 #include "tests/print/layout_fixtures.h"
-#include "tests/support/picture_compare.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
 
@@ -201,15 +200,12 @@ TEST(PhotoLayout, AJobOnThePdfPrinterMatchesTheLaidOutPages)
     ASSERT_EQ(glimmora::test::RunTool({ "pdfinfo", out }, &info), 0) << info;
     EXPECT_EQ(glimmora::test::ToolField(info, "Pages"), "2");
     EXPECT_EQ(glimmora::test::ToolField(info, "Page size"), "612 x 792 pts (letter)");
-    const std::string prefix = glimmora::test::HomePath("photos");
-    ASSERT_EQ(glimmora::test::RunTool({ "pdftoppm", "-r", "150", "-png", out, prefix }), 0);
-    for (int p = 0; p < 2; ++p) {
-        auto rendered = glimmora::display::LoadPng(prefix + "-" + std::to_string(p + 1) + ".png");
-        ASSERT_NE(rendered, nullptr);
-        auto expected = glimmora::test::RenderPage(*pages->GetPage(p), 12240, 15840, 150);
-        ASSERT_EQ(rendered->Width(), expected->Width());
-        ASSERT_EQ(rendered->Height(), expected->Height());
-        EXPECT_LT(glimmora::test::DifferentShare(*rendered, *expected), 0.01) << p;
+    const auto shares
+        = glimmora::test::PdfPageDifferences(out, *pages, 150, glimmora::test::HomePath("photos"));
+    ASSERT_EQ(shares.size(), 2u);
+    for (size_t p = 0; p < shares.size(); ++p) {
+        EXPECT_GE(shares[p], 0.0) << p;
+        EXPECT_LT(shares[p], 0.01) << p;
     }
     job->Release();
 }

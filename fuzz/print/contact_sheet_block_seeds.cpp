@@ -1,0 +1,49 @@
+// fuzz/print/contact_sheet_block_seeds.cpp
+//
+// Writes, into the folder given as the only argument, the contact sheet step's block as our
+// writer stores it: the defaults, and one with every drawing option on.
+#include "batch/memory_stream.h"
+#include "print/contact_sheet_function.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return 2;
+    for (int variant = 0; variant < 2; ++variant) {
+        IScenarioFunction* step = nullptr;
+        if (FAILED(CreateContactSheetFunction(&step)))
+            return 1;
+        ContactSheetLayout& l = static_cast<CContactSheetFunction*>(step)->Layout();
+        if (variant == 1) {
+            l.columns = 3;
+            l.rows = 2;
+            l.backKind = 2;
+            l.frame = l.border = l.drawLines = TRUE;
+            l.innerStyle = 1;
+            l.outerStyle = 2;
+            l.frameWidth = 3;
+            l.showHeader = l.showFooter = l.showThumbText = l.groupByFolder = TRUE;
+            l.headerTemplate = "Page <Page number> of <Total pages>";
+            l.footerTemplate = "<Date> & more";
+            l.thumbTextTemplate = "<Name>";
+            l.thumbTextPos = 2;
+            l.header.style.backStyle = 2;
+            l.header.style.textStyle = 7;
+        }
+        ComPtr<IStream> stream = NewMemoryStream();
+        if (FAILED(step->Save(stream.Get())))
+            return 1;
+        const std::vector<unsigned char> bytes = MemoryStreamBytes(stream.Get());
+        const std::string path = std::string(argv[1]) + "/block" + std::to_string(variant) + ".bin";
+        if (FILE* out = std::fopen(path.c_str(), "wb")) {
+            std::fwrite(bytes.data(), 1, bytes.size(), out);
+            std::fclose(out);
+        }
+        step->Release();
+    }
+    return 0;
+}

@@ -1,0 +1,184 @@
+// platform/imaging/kit_effects.cpp
+//
+// Gradients, bevelled frames, effect text and device-bitmap read-back over the GDI layer.
+#include "platform/imaging/kit_effects.h"
+
+#include "platform/imaging/kit_codes.h"
+#include "platform/win32/gdi/surface_dc.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+void FillSolid(HDC hdc, LONG left, LONG top, LONG right, LONG bottom, COLORREF colour)
+{
+    if (right <= left || bottom <= top)
+        return;
+    HBRUSH brush = CreateSolidBrush(colour);
+    HGDIOBJ old = SelectObject(hdc, brush);
+    PatBlt(hdc, left, top, right - left, bottom - top, PATCOPY);
+    SelectObject(hdc, old);
+    DeleteObject(brush);
+}
+
+BYTE Mix(BYTE a, BYTE b, int i, int n)
+{
+    return static_cast<BYTE>(a + (static_cast<int>(b) - a) * i / std::max(1, n - 1));
+}
+
+// A bevel of width w along rect: top and left in one colour, bottom and right in the other;
+// rect narrows by w.
+void Bevel(HDC hdc, RECT& r, int w, COLORREF topLeft, COLORREF bottomRight)
+{
+    if (w <= 0)
+        return;
+    for (int i = 0; i < w && r.right - r.left > 1 && r.bottom - r.top > 1; ++i) {
+        FillSolid(hdc, r.left, r.top, r.right, r.top + 1, topLeft);
+        FillSolid(hdc, r.left, r.top, r.left + 1, r.bottom, topLeft);
+        FillSolid(hdc, r.left, r.bottom - 1, r.right, r.bottom, bottomRight);
+        FillSolid(hdc, r.right - 1, r.top, r.right, r.bottom, bottomRight);
+        ++r.left;
+        ++r.top;
+        --r.right;
+        --r.bottom;
+    }
+}
+
+} // namespace
+
+int KitGradientFill(
+    HDC hdc, const RECT* rect, int style, COLORREF first, COLORREF second, int steps)
+{
+    if (!hdc || !rect)
+        return KIT_ERROR_INV_PARAMETER;
+    const bool across = (style % 2) != 0;
+    const LONG length = across ? rect->right - rect->left : rect->bottom - rect->top;
+    if (length <= 0)
+        return KIT_SUCCESS;
+    const int bands = static_cast<int>(std::clamp<LONG>(std::clamp(steps, 1, 256), 1, length));
+    for (int i = 0; i < bands; ++i) {
+        const LONG from = length * i / bands;
+        const LONG to = length * (i + 1) / bands;
+        const COLORREF c = RGB(Mix(GetRValue(first), GetRValue(second), i, bands),
+            Mix(GetGValue(first), GetGValue(second), i, bands),
+            Mix(GetBValue(first), GetBValue(second), i, bands));
+        if (across)
+            FillSolid(hdc, rect->left + from, rect->top, rect->left + to, rect->bottom, c);
+        else
+            FillSolid(hdc, rect->left, rect->top + from, rect->right, rect->top + to, c);
+    }
+    return KIT_SUCCESS;
+}
+
+int KitDraw3DFrame(HDC hdc, RECT* rect, DWORD flags, int borderWidth, COLORREF borderColor,
+    int innerWidth, COLORREF innerShadow, COLORREF innerHighlight, int outerWidth,
+    COLORREF outerShadow, COLORREF outerHighlight)
+{
+    if (!hdc || !rect)
+        return KIT_ERROR_INV_PARAMETER;
+    RECT r = *rect;
+    if (flags & KIT_FRAME_OUTER_RAISED)
+        Bevel(hdc, r, outerWidth, outerHighlight, outerShadow);
+    else
+        Bevel(hdc, r, outerWidth, outerShadow, outerHighlight);
+    Bevel(hdc, r, borderWidth, borderColor, borderColor);
+    if (flags & KIT_FRAME_INNER_RAISED)
+        Bevel(hdc, r, innerWidth, innerHighlight, innerShadow);
+    else
+        Bevel(hdc, r, innerWidth, innerShadow, innerHighlight);
+    if (flags & KIT_FRAME_NARROW)
+        *rect = r;
+    return KIT_SUCCESS;
+}
+
+int KitDrawEffectText(HDC hdc, LPCTSTR text, const RECT* rect, DWORD flags, int xOffset,
+    int yOffset, COLORREF textColor, COLORREF shadowColor, COLORREF borderColor, HFONT font,
+    HDC background)
+{
+    if (!hdc || !text || !rect)
+        return KIT_ERROR_INV_PARAMETER;
+    RECT area = *rect;
+    if (background)
+        BitBlt(hdc, area.left, area.top, area.right - area.left, area.bottom - area.top, background,
+            0, 0, SRCCOPY);
+    HGDIOBJ oldFont = font ? SelectObject(hdc, font) : nullptr;
+    const int oldMode = SetBkMode(hdc, TRANSPARENT);
+    const COLORREF oldColour = GetTextColor(hdc);
+    UINT format = DT_NOPREFIX | DT_EXTERNALLEADING;
+    if (flags & KIT_TEXT_WORDBREAK)
+        format |= DT_WORDBREAK;
+    if (flags & KIT_TEXT_CENTER)
+        format |= DT_CENTER;
+    else if (flags & KIT_TEXT_RIGHT)
+        format |= DT_RIGHT;
+    if (flags & KIT_TEXT_WHOLE_AREA) {
+        RECT measure = area;
+        DrawText(hdc, text, -1, &measure, format | DT_CALCRECT);
+        const LONG spare = (area.bottom - area.top) - (measure.bottom - measure.top);
+        if (spare > 0)
+            area.top += spare / 2;
+    }
+    auto drawAt = [&](int dx, int dy, COLORREF colour) {
+        RECT r = area;
+        r.left += dx;
+        r.right += dx;
+        r.top += dy;
+        r.bottom += dy;
+        SetTextColor(hdc, colour);
+        DrawText(hdc, text, -1, &r, format);
+    };
+    const DWORD kind = flags & KIT_TEXT_KIND_MASK;
+    if (kind >= 5 && kind <= 7 && (xOffset || yOffset))
+        drawAt(xOffset, yOffset, shadowColor);
+    if ((kind >= 1 && kind <= 4) || kind == 7)
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (dx || dy)
+                    drawAt(dx, dy, borderColor);
+    drawAt(0, 0, textColor);
+    SetTextColor(hdc, oldColour);
+    SetBkMode(hdc, oldMode);
+    if (oldFont)
+        SelectObject(hdc, oldFont);
+    return KIT_SUCCESS;
+}
+
+int KitChangeFromDDB(HDC hdc, KitBitmap* bitmap, HBITMAP ddb, HPALETTE)
+{
+    if (!bitmap || !ddb)
+        return KIT_ERROR_INV_PARAMETER;
+    HDC work = nullptr;
+    HGDIOBJ old = nullptr;
+    HDC source = hdc;
+    if (!hdc || GetCurrentObject(hdc, OBJ_BITMAP) != reinterpret_cast<HGDIOBJ>(ddb)) {
+        work = CreateCompatibleDC(hdc);
+        if (!work)
+            return KIT_ERROR_INV_PARAMETER;
+        old = SelectObject(work, ddb);
+        source = work;
+    }
+    auto surface = glimmora::gdi::DCSurface(source);
+    int rc = KIT_ERROR_INV_PARAMETER;
+    if (surface && surface->Width() > 0 && surface->Height() > 0) {
+        rc = KitCreateBitmap(bitmap, KIT_MEMORY_CONVENTIONAL, surface->Width(), surface->Height(),
+            24, KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT);
+        if (rc == KIT_SUCCESS) {
+            auto lock = surface->Lock();
+            for (int y = 0; y < surface->Height(); ++y) {
+                const std::uint32_t* in = surface->Row(y);
+                BYTE* out = bitmap->Data + static_cast<size_t>(y) * bitmap->BytesPerLine;
+                for (int x = 0; x < surface->Width(); ++x) {
+                    out[3 * x] = static_cast<BYTE>(in[x] & 0xFF);
+                    out[3 * x + 1] = static_cast<BYTE>((in[x] >> 8) & 0xFF);
+                    out[3 * x + 2] = static_cast<BYTE>((in[x] >> 16) & 0xFF);
+                }
+            }
+        }
+    }
+    if (work) {
+        SelectObject(work, old);
+        DeleteDC(work);
+    }
+    return rc;
+}

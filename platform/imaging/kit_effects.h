@@ -1,0 +1,44 @@
+// platform/imaging/kit_effects.h
+//
+// The kit's effects role as page makers use it: a gradient fill, a frame of a plain border
+// and two bevels, text drawn over a background with a shadow or an outline, and the pixels
+// of a device bitmap taken back into a kit bitmap. Everything draws through the GDI layer.
+#pragma once
+
+#include "platform/imaging/kit_bitmap.h"
+#include "platform/win32/gdi/gdi.h"
+
+// Fills rect with a gradient from first to second in steps bands (1..256). Style codes of
+// the thousands: an even code runs top to bottom, an odd one left to right. KIT_SUCCESS, or
+// KIT_ERROR_INV_PARAMETER for a missing DC or rectangle.
+int KitGradientFill(
+    HDC hdc, const RECT* rect, int style, COLORREF first, COLORREF second, int steps);
+
+// Frame flags.
+constexpr DWORD KIT_FRAME_INNER_RAISED = 0x0001; // inner bevel raised (inset otherwise)
+constexpr DWORD KIT_FRAME_OUTER_RAISED = 0x0010; // outer bevel raised
+constexpr DWORD KIT_FRAME_NARROW = 0x0100; // rect becomes the area inside the frame
+
+// Draws, from the outside in, the outer bevel, the plain border and the inner bevel along
+// rect; a width of 0 leaves its part out.
+int KitDraw3DFrame(HDC hdc, RECT* rect, DWORD flags, int borderWidth, COLORREF borderColor,
+    int innerWidth, COLORREF innerShadow, COLORREF innerHighlight, int outerWidth,
+    COLORREF outerShadow, COLORREF outerHighlight);
+
+// Effect text flags: the effect kind in the low nibble (0 plain, 1-4 outlined in the border
+// colour, 5-7 with a shadow at the offsets, 7 outlined too), KIT_TEXT_CENTER or
+// KIT_TEXT_RIGHT, and KIT_TEXT_WHOLE_AREA to centre the text vertically in rect.
+constexpr DWORD KIT_TEXT_KIND_MASK = 0x000F;
+constexpr DWORD KIT_TEXT_CENTER = 0x0010;
+constexpr DWORD KIT_TEXT_RIGHT = 0x0020;
+constexpr DWORD KIT_TEXT_WHOLE_AREA = 0x0100;
+constexpr DWORD KIT_TEXT_WORDBREAK = 0x1000;
+
+// Copies background (same size as rect, or null for none) onto rect, then draws text in it.
+int KitDrawEffectText(HDC hdc, LPCTSTR text, const RECT* rect, DWORD flags, int xOffset,
+    int yOffset, COLORREF textColor, COLORREF shadowColor, COLORREF borderColor, HFONT font,
+    HDC background);
+
+// Makes bitmap (a fresh record) a 24-bit copy of the device bitmap ddb; the palette is not
+// used (no palette devices here). KIT_ERROR_INV_PARAMETER when ddb has no pixels.
+int KitChangeFromDDB(HDC hdc, KitBitmap* bitmap, HBITMAP ddb, HPALETTE palette);
