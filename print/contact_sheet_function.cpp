@@ -225,7 +225,7 @@ HRESULT CContactSheetFunction::ProcessAll(CPtrArray* items, CParamBag* bag, CStr
     // Sheets go into one file only where the format can hold several pages; otherwise every
     // sheet would be written under the same name over the one before.
     const bool saveMultiPage = bag->GetDwordOr(kBagSaveMultiPage, 0) != 0
-        && m_saveFormat->saveOptions.SupportsMultiPage();
+        && FormatSupportsMultiPage(m_saveFormat->saveOptions);
     auto* document = static_cast<CCorvaDoc*>(bag->GetPointer(kBagDocument));
 
     // 2. Page-level template values.

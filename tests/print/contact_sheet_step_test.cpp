@@ -93,8 +93,7 @@ StepRun RunStep(const std::vector<std::string>& pictures, const std::string& des
     layout.showFirstPage = FALSE;
     layout.openImageMap = FALSE;
     layout.thumbParams.borderKind = 0;
-    sheet->GetSaveFormatFunction()->saveOptions.format = KIT_FMT_PNG;
-    sheet->GetSaveFormatFunction()->saveOptions.bitsPerPixel = 24;
+    InitStepSaveOptions(sheet->GetSaveFormatFunction()->saveOptions, KIT_FMT_PNG, 24);
     sheet->GetSaveFormatFunction()->extension = "png";
     if (setup)
         setup(layout);
@@ -307,8 +306,7 @@ TEST(ContactSheetStep, SavingAllSheetsInOneFileNeedsAFormatThatHoldsPages)
     sheet->Layout().filePrefix = "s";
     sheet->Layout().columns = sheet->Layout().rows = 3;
     sheet->Layout().showFirstPage = sheet->Layout().openImageMap = FALSE;
-    sheet->GetSaveFormatFunction()->saveOptions.format = KIT_FMT_PNG;
-    sheet->GetSaveFormatFunction()->saveOptions.bitsPerPixel = 24;
+    InitStepSaveOptions(sheet->GetSaveFormatFunction()->saveOptions, KIT_FMT_PNG, 24);
     sheet->GetSaveFormatFunction()->extension = "png";
     CParamBag* bag = CParamBag::Create();
     bag->PutDword(kBagSaveMultiPage, 1);
@@ -354,8 +352,7 @@ TEST(ContactSheetStep, AMultiPageFileContinuesOnTheNextSheet)
     layout.imageMapName = "m.htm";
     layout.showFirstPage = layout.openImageMap = FALSE;
     layout.thumbParams.borderKind = 0;
-    sheet->GetSaveFormatFunction()->saveOptions.format = KIT_FMT_PNG;
-    sheet->GetSaveFormatFunction()->saveOptions.bitsPerPixel = 24;
+    InitStepSaveOptions(sheet->GetSaveFormatFunction()->saveOptions, KIT_FMT_PNG, 24);
     sheet->GetSaveFormatFunction()->extension = "png";
     CParamBag* bag = CParamBag::Create();
     CPtrArray items;
