@@ -10,9 +10,11 @@
 #include "batch/param_bag.h"
 #include "core/file_functions.h"
 #include "core/settings.h"
+#include "core/start_entry.h"
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/image_loading.h"
 #include "print/contact_sheet_function.h"
+#include "print/print_services.h"
 #include "print/print_sources.h"
 #include "print/printer_settings.h"
 #include "tests/print/layout_fixtures.h"
@@ -383,5 +385,17 @@ TEST(ContactSheetStep, AMultiPageFileContinuesOnTheNextSheet)
     FreeBitmap(page);
     DeleteBatchItems(&items);
     bag->Release();
+    step->Release();
+}
+
+TEST(PrintServices, TheStartRegistersTheContactSheetStep)
+{
+    // The loader is what the main library adds to its start; naming it links it in here.
+    void (*volatile loader)() = &LoadPrintSettings;
+    ASSERT_NE(loader, nullptr);
+    ASSERT_TRUE(LoadAllSettings());
+    IScenarioFunction* step = nullptr;
+    ASSERT_EQ(CreateScenarioFunction(&step, kFuncContactSheet), S_OK);
+    ASSERT_NE(step, nullptr);
     step->Release();
 }
