@@ -4,6 +4,7 @@
 #include "core/text_template.h"
 
 #include "core/display_texts.h"
+#include "core/path_functions.h"
 #include "core/string_resources.h"
 #include "platform/win32/user/user.h"
 
@@ -276,4 +277,24 @@ void FreeTemplateValues(TemplateValueList& values)
     for (INT_PTR i = 0; i < values.GetSize(); ++i)
         delete static_cast<TemplateValue*>(values[i]);
     values.RemoveAll();
+}
+
+// ---- CFileTemplateFields ----------------------------------------------------------------------
+
+BOOL CFileTemplateFields::GetDocumentFieldText(int, LPCTSTR name, CString& value) const
+{
+    if (CString(name).CompareNoCase("Name") == 0) {
+        value = GetFileName(m_path);
+        return TRUE;
+    }
+    if (CString(name).CompareNoCase("Folder name") == 0) {
+        value = GetFileFolder(m_path);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+CString CFileTemplateFields::GetItemFileTitle() const
+{
+    return GetFileName(m_path, TRUE);
 }

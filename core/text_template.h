@@ -54,6 +54,25 @@ protected:
     ~ITemplateFieldSource() = default;
 };
 
+// The fields of a picture known only by its file: "Name" (with its extension) and "Folder
+// name"; the engine derives "Name without Extension" from the title. Captions of pages made
+// from files (contact sheets, galleries) describe their pictures through it.
+class CFileTemplateFields : public ITemplateFieldSource {
+public:
+    explicit CFileTemplateFields(LPCTSTR path)
+        : m_path(path)
+    {
+    }
+    BOOL GetDocumentFieldText(int use, LPCTSTR name, CString& value) const override;
+    BOOL IsParkingDocument() const override { return FALSE; }
+    BOOL GetItemCustomFieldText(LPCTSTR, CString&) const override { return FALSE; }
+    CString GetItemFileTitle() const override;
+    BOOL GetExifFieldText(LPCTSTR, CString&) const override { return FALSE; }
+
+private:
+    CString m_path;
+};
+
 class ITextTemplate {
 public:
     virtual HRESULT QueryInterface(REFIID riid, void** ppv) = 0;

@@ -23,35 +23,6 @@ constexpr LPCTSTR kFolderNameText = "Folder name";
 constexpr LPCTSTR kProcessingText = "Processing ";
 constexpr DWORD kExpandFlags = 0x10;
 
-// Template fields of the picture a caption describes: its file's name; the engine derives
-// "Name without Extension" from the title.
-class CellFields : public ITemplateFieldSource {
-public:
-    explicit CellFields(const CString& path)
-        : m_path(path)
-    {
-    }
-    BOOL GetDocumentFieldText(int, LPCTSTR name, CString& value) const override
-    {
-        if (CString(name).CompareNoCase("Name") == 0) {
-            value = GetFileName(m_path);
-            return TRUE;
-        }
-        if (CString(name).CompareNoCase("Folder name") == 0) {
-            value = GetFileFolder(m_path);
-            return TRUE;
-        }
-        return FALSE;
-    }
-    BOOL IsParkingDocument() const override { return FALSE; }
-    BOOL GetItemCustomFieldText(LPCTSTR, CString&) const override { return FALSE; }
-    CString GetItemFileTitle() const override { return GetFileName(m_path, TRUE); }
-    BOOL GetExifFieldText(LPCTSTR, CString&) const override { return FALSE; }
-
-private:
-    CString m_path;
-};
-
 void FillSolid(HDC dc, const RECT& r, COLORREF colour)
 {
     if (r.right <= r.left || r.bottom <= r.top)
@@ -475,7 +446,7 @@ HRESULT RenderContactSheetPage(KitBitmap* page, const ContactSheetCellList* cell
             auto caption = [&]() {
                 if (preview || !engine)
                     return layout->thumbTextTemplate;
-                CellFields fields(currentFile);
+                CFileTemplateFields fields(currentFile);
                 return expand(layout->thumbTextTemplate, &fields);
             };
             if (layout->showThumbText && !layout->textWithin)

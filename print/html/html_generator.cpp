@@ -12,6 +12,7 @@
 #include "core/path_functions.h"
 #include "core/settings.h"
 #include "core/string_resources.h"
+#include "core/text_template.h"
 #include "core/volume_functions.h"
 #include "platform/imaging/kit.h"
 #include "platform/win32/shell/shell.h"
@@ -899,8 +900,17 @@ CString CHtmlGenerator::BuildCaption(CBatchItem* item, LPCTSTR textTemplate) con
 {
     if (!item || !textTemplate || !*textTemplate)
         return CString();
-    CString text = textTemplate;
-    text.Replace("<Name>", GetFileName(item->GetCurrentFile(0)));
+    // The fields come from the picture's file; what the user typed between them is text, and
+    // all of it is escaped once expanded.
+    CString text;
+    ITextTemplate* engine = nullptr;
+    if (CreateTextTemplateEngine(&engine) == S_OK && engine) {
+        const CFileTemplateFields fields(item->GetCurrentFile(0));
+        engine->Expand(0, &fields, nullptr, textTemplate, &text);
+        engine->Release();
+    } else {
+        text = textTemplate;
+    }
     return HtmlEscape(text);
 }
 

@@ -206,6 +206,19 @@ TEST(HtmlGallery, EveryKindValidatesEscapesAndLinksExistingFiles)
     }
 }
 
+TEST(HtmlGallery, CaptionTemplatesExpandTheirFieldsAndStayEscaped)
+{
+    Fixture f = MakeFixture(1, { "Tom & Jerry.png" });
+    GalleryRun run = Generate(f, [&](HtmlGeneratorSettings& s) {
+        s.Kind = 1;
+        s.ThumbnailText = "<Name without Extension> & co";
+    });
+    ASSERT_EQ(run.hr, S_OK);
+    const std::string text = ReadFileBytes(run.output + "/Page1.htm");
+    EXPECT_NE(text.find(">Tom &amp; Jerry &amp; co<"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Name without Extension"), std::string::npos);
+}
+
 TEST(HtmlGallery, TableAndFramePageCounts)
 {
     Fixture f = MakeFixture(9);
