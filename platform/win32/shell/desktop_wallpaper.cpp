@@ -197,8 +197,10 @@ BOOL DeskWallpaper(UINT uiAction, UINT uiParam, PVOID pvParam, UINT fWinIni)
                 return FALSE;
             }
             std::string picture;
+            SetLastError(ERROR_SUCCESS);
             if (!g_backend->Read(picture)) {
-                SetLastError(ERROR_NOT_SUPPORTED);
+                if (GetLastError() == ERROR_SUCCESS)
+                    SetLastError(ERROR_NOT_SUPPORTED);
                 return FALSE;
             }
             const size_t n = std::min<size_t>(picture.size(), uiParam - 1);
@@ -220,8 +222,11 @@ BOOL DeskWallpaper(UINT uiAction, UINT uiParam, PVOID pvParam, UINT fWinIni)
                     static_cast<DWORD>(wallpaper.picture.size() + 1));
             RegCloseKey(key);
         }
+        // A backend that knows why it failed (a missing or damaged picture) says so.
+        SetLastError(ERROR_SUCCESS);
         if (!g_backend->Write(wallpaper)) {
-            SetLastError(ERROR_NOT_SUPPORTED);
+            if (GetLastError() == ERROR_SUCCESS)
+                SetLastError(ERROR_NOT_SUPPORTED);
             return FALSE;
         }
         return TRUE;
@@ -291,7 +296,9 @@ std::unique_ptr<DesktopWallpaperBackend> DetectDesktopWallpaperBackend()
         if (auto xfconf = MakeXfconfWallpaperBackend())
             return xfconf;
     }
-    return MakeGSettingsWallpaperBackend();
+    if (auto gsettings = MakeGSettingsWallpaperBackend())
+        return gsettings;
+    return MakeRootWindowWallpaperBackend(nullptr);
 }
 
 void UseDesktopWallpaperBackend(std::unique_ptr<DesktopWallpaperBackend> backend)

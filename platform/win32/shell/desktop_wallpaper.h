@@ -2,7 +2,8 @@
 //
 // The desktop wallpaper behind SystemParametersInfo(SPI_SETDESKWALLPAPER / SPI_GETDESKWALLPAPER):
 // the picture is set through the desktop session's own settings (GSettings for GNOME and its
-// relatives, xfconf for XFCE), so the desktop shows it and keeps it. The backend is a small
+// relatives, xfconf for XFCE), so the desktop shows it and keeps it; other X11 desktops get it
+// on the root window. The backend is a small
 // seam a test replaces with its own.
 #pragma once
 
@@ -36,8 +37,14 @@ public:
 std::unique_ptr<DesktopWallpaperBackend> MakeGSettingsWallpaperBackend();
 // xfconf's xfce4-desktop channel through xfconf-query; null when the tool is missing.
 std::unique_ptr<DesktopWallpaperBackend> MakeXfconfWallpaperBackend();
+// Other X11 desktops through the root window: the picture (a BMP file) in a pixmap that is the
+// root window's background and is named by _XROOTPMAP_ID / ESETROOT_PMAP_ID. display is the X
+// display's name (null: DISPLAY); null when there is none. It reads back only the picture it
+// set itself while the desktop still shows it; otherwise the picture is unknown.
+std::unique_ptr<DesktopWallpaperBackend> MakeRootWindowWallpaperBackend(const char* display);
 // The backend of the running desktop (XDG_CURRENT_DESKTOP): xfconf for XFCE, GSettings
-// otherwise when its schema exists; null when none fits.
+// otherwise when its schema exists, else the root window when DISPLAY is set; null when none
+// fits.
 std::unique_ptr<DesktopWallpaperBackend> DetectDesktopWallpaperBackend();
 
 // Makes backend the one SystemParametersInfo's wallpaper actions use (null: the detected one;
