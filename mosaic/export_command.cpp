@@ -1,0 +1,49 @@
+// mosaic/export_command.cpp
+//
+// The mosaic views' export command: the view's items, in view order, handed to the export
+// engine of the documents, and the engine's message shown over the frame.
+#include "album/export_filter.h"
+#include "core/string_resources.h"
+#include "mosaic/mosaic_base_view.h"
+#include "platform/afx/frame_wnd.h"
+
+void CMosaicBaseView::OnUpdateExport(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(GetMosaicDoc() && GetItemCount() > 0);
+}
+
+void CMosaicBaseView::OnExport()
+{
+    CMosaicDoc* doc = GetMosaicDoc();
+    const int count = GetItemCount();
+    if (!doc || count <= 0)
+        return;
+    // The filter's own options stand in for a chooser: the first filter of the list is used.
+    CStringArray classIds;
+    GetExportFilterList(classIds);
+    if (classIds.GetSize() == 0)
+        return;
+
+    // Two or more selected items export only those; otherwise the whole view.
+    const BOOL selectedOnly = GetSelectedCount() >= 2;
+    CPtrArray items;
+    for (int i = 0; i < count; ++i) {
+        if (selectedOnly && !IsItemSelected(i))
+            continue;
+        if (CImageItem* item = GetItemData(i)) {
+            item->AddRef();
+            items.Add(item);
+        }
+    }
+    CFrameWnd* frame = GetParentFrame();
+    const HWND owner = frame ? frame->GetSafeHwnd() : GetSafeHwnd();
+    CString message;
+    UINT icon = MB_ICONINFORMATION;
+    doc->BeginUpdate();
+    ExportItemsThroughFilter(*doc, items, classIds[0], owner, ReadExportFullPath(), message, &icon);
+    doc->EndUpdate();
+    for (INT_PTR i = 0; i < items.GetSize(); ++i)
+        static_cast<CImageItem*>(items[i])->Release();
+    if (!message.IsEmpty())
+        AppMessageBox(owner, message, MB_OK | icon);
+}
