@@ -104,6 +104,17 @@ int ExportItemsThroughFilter(CMosaicDoc& doc, const CPtrArray& items, LPCTSTR cl
             *icon = MB_ICONERROR;
         return kExportInvalidId;
     }
+    return ExportItemsToFilter(doc, items, filter.Get(), owner, fullPath, message, icon);
+}
+
+int ExportItemsToFilter(CMosaicDoc& doc, const CPtrArray& items, IKdxExport* filter, HWND owner,
+    BOOL fullPath, CString& message, UINT* icon)
+{
+    message.Empty();
+    if (icon)
+        *icon = MB_ICONINFORMATION;
+    if (items.GetSize() == 0 || !filter)
+        return kExportNothing;
     ComPtr<IKdxDataSource> source;
     LONG result = KDX_RESULT_CANCELLED;
     if (FAILED(filter->CreateDataSource(owner, source.GetAddressOf(), &result))
@@ -158,7 +169,6 @@ int ExportItemsThroughFilter(CMosaicDoc& doc, const CPtrArray& items, LPCTSTR cl
     source->Stop();
     source->Close();
     source.Reset();
-    filter.Reset();
 
     // A refused record is a failed export, not a complete one.
     if (outcome == kExportSaveFailed) {

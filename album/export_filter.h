@@ -8,6 +8,8 @@
 
 #include "album/mosaic_document.h"
 
+struct IKdxExport;
+
 // The class ids of "Plugins\ExportFilters"; while it holds fewer than two, the built-in text
 // and XML filters are added (their subkeys made).
 void GetExportFilterList(CStringArray& classIds);
@@ -27,4 +29,9 @@ enum ExportFilterOutcome {
 // field holds the full path when fullPath is set, else the file name with its extension.
 // message receives the text to show (empty for kExportNothing); MB_ICON flag in icon.
 int ExportItemsThroughFilter(CMosaicDoc& doc, const CPtrArray& items, LPCTSTR classId, HWND owner,
+    BOOL fullPath, CString& message, UINT* icon = nullptr);
+
+// The same with a filter already created: its data source is made (with owner for its
+// dialogs) and given the items. Never kExportInvalidId.
+int ExportItemsToFilter(CMosaicDoc& doc, const CPtrArray& items, IKdxExport* filter, HWND owner,
     BOOL fullPath, CString& message, UINT* icon = nullptr);

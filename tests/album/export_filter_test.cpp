@@ -12,6 +12,7 @@
 #include "core/file_functions.h"
 #include "core/settings.h"
 #include "platform/ole/com_runtime.h"
+#include "platform/ole/ref_counted.h"
 #include "tests/album/master_here.h"
 #include "tests/support/temp_home.h"
 
@@ -29,6 +30,100 @@ constexpr const char* kTextExport = "{4DBE6001-C6FB-11D4-B14E-00C095EC553B}";
 constexpr const char* kXmlExport = "{1AFE1D47-9B50-4920-8299-4F90234729C3}";
 constexpr const char* kTextImport = "{7B499381-C19E-11D4-B14E-00C095EC553B}";
 constexpr const char* kNobody = "{0D4F2C7E-5A1B-4C3D-9E8F-102030405060}"; // registered nowhere
+
+// A filter that writes down the traffic it receives, one line a call. SaveRecord refuses the
+// record numbered refuseAt (from 1); CreateRecord fails for the one numbered noRecordAt.
+struct Traffic {
+    std::vector<std::string> calls;
+    int refuseAt = 0, noRecordAt = 0, records = 0;
+    LONG sourceResult = KDX_RESULT_OK;
+};
+
+std::string Text(BSTR text)
+{
+    return glimmora::os::Utf8FromWide(std::u16string_view(text, SysStringLen(text)));
+}
+
+class CTrafficRecord final : public CRefCounted<Implements<IKdxRecord, IID_IKdxRecord>> {
+public:
+    explicit CTrafficRecord(Traffic& t)
+        : m_t(t)
+    {
+    }
+    STDMETHODIMP GetFieldValue(int, BSTR*) override { return E_NOTIMPL; }
+    STDMETHODIMP SetFieldValue(int i, BSTR value) override
+    {
+        m_t.calls.push_back("SetFieldValue " + std::to_string(i) + " " + Text(value));
+        return S_OK;
+    }
+    STDMETHODIMP GetNextField(LONG*, int*, BSTR*) override { return E_NOTIMPL; }
+    STDMETHODIMP ResetPosition(LONG) override { return E_NOTIMPL; }
+
+private:
+    Traffic& m_t;
+};
+
+class CTrafficSource final : public CRefCounted<Implements<IKdxDataSource, IID_IKdxDataSource>> {
+public:
+    explicit CTrafficSource(Traffic& t)
+        : m_t(t)
+    {
+    }
+    STDMETHODIMP Start() override { return Log("Start"); }
+    STDMETHODIMP Stop() override { return Log("Stop"); }
+    STDMETHODIMP Close() override { return Log("Close"); }
+    STDMETHODIMP WriteCategories(BSTR text) override { return Log("Categories " + Text(text)); }
+    STDMETHODIMP GetCategories(BSTR*) override { return E_NOTIMPL; }
+    STDMETHODIMP WriteCustomFields(BSTR text) override { return Log("Custom " + Text(text)); }
+    STDMETHODIMP GetCustomFields(BSTR*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetFieldCount(LONG*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetFieldName(int, BSTR*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetNextRecord(IKdxRecord**) override { return E_NOTIMPL; }
+    STDMETHODIMP CreateRecord(IKdxRecord** out) override
+    {
+        Log("CreateRecord");
+        if (++m_t.records == m_t.noRecordAt)
+            return E_FAIL;
+        *out = new CTrafficRecord(m_t);
+        return S_OK;
+    }
+    STDMETHODIMP SaveRecord(IKdxRecord*, LONG* result) override
+    {
+        Log("SaveRecord");
+        *result = m_t.records == m_t.refuseAt ? KDX_RESULT_SOURCE : KDX_RESULT_OK;
+        return S_OK;
+    }
+    STDMETHODIMP CreateField(int i, BSTR name, LONG custom) override
+    {
+        return Log(
+            "CreateField " + std::to_string(i) + " " + Text(name) + " " + std::to_string(custom));
+    }
+
+private:
+    HRESULT Log(const std::string& call)
+    {
+        m_t.calls.push_back(call);
+        return S_OK;
+    }
+    Traffic& m_t;
+};
+
+class CTrafficExport final : public CRefCounted<Implements<IKdxExport, IID_IKdxExport>> {
+public:
+    explicit CTrafficExport(Traffic& t)
+        : m_t(t)
+    {
+    }
+    STDMETHODIMP CreateDataSource(HWND, IKdxDataSource** out, LONG* result) override
+    {
+        *result = m_t.sourceResult;
+        *out = m_t.sourceResult == KDX_RESULT_OK ? new CTrafficSource(m_t) : nullptr;
+        return S_OK;
+    }
+
+private:
+    Traffic& m_t;
+};
 
 struct Row {
     std::string label, keywords, place;
@@ -190,4 +285,58 @@ TEST_F(AlbumExportFilter, AFreshListHoldsTheTextAndXmlFilters)
     EXPECT_TRUE(ReadExportFullPath());
     WriteExportFullPath(FALSE);
     EXPECT_FALSE(ReadExportFullPath());
+}
+
+TEST_F(AlbumExportFilter, TheTrafficCountsRefusedFieldsAndStopsAtARefusedRecord)
+{
+    const std::vector<std::string> paths = { "/p/a.jpg", "/p/b.jpg", "/p/c.jpg" };
+    AddItems(paths, { { "a", "ka", "A" }, { "b  ", "kb", "Oslo" }, { "c", "kc", "C" } });
+    for (const char* category : { "Family", "", "Trip" })
+        doc->GetCategoryNames().Add(category);
+    FieldMaskSet* masks = nullptr;
+    doc->GetFieldMasks(&masks);
+    CDWordArray fields; // keywords stay in the list but are not exported
+    for (DWORD id : { 0u, 12u, 10u, 48u })
+        fields.Add(id);
+    masks->SetFieldList(kUseExport, fields, doc);
+    masks->SetExportField(12, FALSE);
+    CString fileName, label;
+    GetFieldName(0, doc, fileName);
+    GetFieldName(10, doc, label);
+
+    Traffic traffic;
+    traffic.noRecordAt = 1; // the first item is skipped
+    traffic.refuseAt = 2; // the second item's record is refused: the third is never sent
+    ComPtr<IKdxExport> filter = MakeComObject<CTrafficExport>(traffic);
+    CString message;
+    UINT icon = 0;
+    EXPECT_EQ(ExportItemsToFilter(*doc, items, filter.Get(), nullptr, FALSE, message, &icon),
+        kExportSaveFailed);
+    EXPECT_EQ(message, CString("Cannot save record during export operation!"));
+    EXPECT_EQ(icon, UINT(MB_ICONERROR));
+    const std::vector<std::string> expected = {
+        "Start",
+        "Categories Family;Trip",
+        "Custom Place",
+        std::string("CreateField 0 ") + (LPCTSTR)fileName + " 0",
+        std::string("CreateField 2 ") + (LPCTSTR)label + " 0",
+        "CreateField 3 Place 1",
+        "CreateRecord",
+        "CreateRecord",
+        "SetFieldValue 0 b.jpg",
+        "SetFieldValue 2 b",
+        "SetFieldValue 3 Oslo",
+        "SaveRecord",
+        "Stop",
+        "Close",
+    };
+    EXPECT_EQ(traffic.calls, expected);
+
+    Traffic declined; // the filter's own dialog was cancelled
+    declined.sourceResult = KDX_RESULT_CANCELLED;
+    filter = MakeComObject<CTrafficExport>(declined);
+    EXPECT_EQ(
+        ExportItemsToFilter(*doc, items, filter.Get(), nullptr, TRUE, message), kExportNothing);
+    EXPECT_TRUE(message.IsEmpty());
+    EXPECT_TRUE(declined.calls.empty());
 }
