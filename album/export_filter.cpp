@@ -86,7 +86,7 @@ void WriteExportFullPath(BOOL fullPath)
 }
 
 int ExportItemsThroughFilter(CMosaicDoc& doc, const CPtrArray& items, LPCTSTR classId, HWND owner,
-    BOOL fullPath, CString& message, UINT* icon)
+    BOOL fullPath, CString& message, UINT* icon, IExportProgress* progress)
 {
     message.Empty();
     if (icon)
@@ -104,11 +104,11 @@ int ExportItemsThroughFilter(CMosaicDoc& doc, const CPtrArray& items, LPCTSTR cl
             *icon = MB_ICONERROR;
         return kExportInvalidId;
     }
-    return ExportItemsToFilter(doc, items, filter.Get(), owner, fullPath, message, icon);
+    return ExportItemsToFilter(doc, items, filter.Get(), owner, fullPath, message, icon, progress);
 }
 
 int ExportItemsToFilter(CMosaicDoc& doc, const CPtrArray& items, IKdxExport* filter, HWND owner,
-    BOOL fullPath, CString& message, UINT* icon)
+    BOOL fullPath, CString& message, UINT* icon, IExportProgress* progress)
 {
     message.Empty();
     if (icon)
@@ -129,6 +129,8 @@ int ExportItemsToFilter(CMosaicDoc& doc, const CPtrArray& items, IKdxExport* fil
     auto exported = [&](INT_PTR i) { return masks && masks->IsExportField(int(fields[i])); };
     const CStringArray& customNames = doc.GetCustomFieldNames();
 
+    if (progress)
+        progress->Begin();
     source->Start();
     if (doc.IsAlbumDocument()) {
         source->WriteCategories(CBstr(JoinNames(doc.GetCategoryNames())));
@@ -143,31 +145,47 @@ int ExportItemsToFilter(CMosaicDoc& doc, const CPtrArray& items, IKdxExport* fil
         source->CreateField(int(i), CBstr(name), IsCustomFieldName(customNames, name));
     }
 
-    int outcome = kExportDone;
-    for (INT_PTR n = 0; n < items.GetSize(); ++n) {
-        const CImageItem* item = static_cast<const CImageItem*>(items[n]);
+    // FALSE only when the filter refused the record; an item without a record is skipped.
+    auto sendItem = [&](const CImageItem& item) {
         ComPtr<IKdxRecord> record;
-        if (!item || FAILED(source->CreateRecord(record.GetAddressOf())) || !record)
-            continue; // that item is skipped
+        if (FAILED(source->CreateRecord(record.GetAddressOf())) || !record)
+            return true;
         for (INT_PTR j = 0; j < fields.GetSize(); ++j) {
             if (!exported(j))
                 continue;
             CString text;
             if (fields[j] == 0)
-                text = FileNameText(doc, *item, fullPath);
+                text = FileNameText(doc, item, fullPath);
             else
-                item->GetFieldText(int(fields[j]), text, 0, &doc);
+                item.GetFieldText(int(fields[j]), text, 0, &doc);
             text.TrimRight();
             record->SetFieldValue(int(j), CBstr(text));
         }
         LONG saved = KDX_RESULT_SOURCE;
-        if (FAILED(source->SaveRecord(record.Get(), &saved)) || saved != KDX_RESULT_OK) {
+        return SUCCEEDED(source->SaveRecord(record.Get(), &saved)) && saved == KDX_RESULT_OK;
+    };
+    int outcome = kExportDone;
+    for (INT_PTR n = 0; n < items.GetSize(); ++n) {
+        const CImageItem* item = static_cast<const CImageItem*>(items[n]);
+        if (!item)
+            continue;
+        if (!sendItem(*item)) {
             outcome = kExportSaveFailed;
             break;
+        }
+        if (progress) {
+            CString path;
+            doc.ResolveItemPath(path, item->m_path);
+            if (!progress->ItemDone(path)) {
+                outcome = kExportStopped;
+                break;
+            }
         }
     }
     source->Stop();
     source->Close();
+    if (progress)
+        progress->End();
     source.Reset();
 
     // A refused record is a failed export, not a complete one.
@@ -175,6 +193,8 @@ int ExportItemsToFilter(CMosaicDoc& doc, const CPtrArray& items, IKdxExport* fil
         message = "Cannot save record during export operation!";
         if (icon)
             *icon = MB_ICONERROR;
+    } else if (outcome == kExportStopped) {
+        message = "Stopped by user.";
     } else {
         message = "Operation complete.";
     }

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -339,4 +340,33 @@ TEST_F(AlbumExportFilter, TheTrafficCountsRefusedFieldsAndStopsAtARefusedRecord)
         ExportItemsToFilter(*doc, items, filter.Get(), nullptr, TRUE, message), kExportNothing);
     EXPECT_TRUE(message.IsEmpty());
     EXPECT_TRUE(declined.calls.empty());
+}
+
+TEST_F(AlbumExportFilter, TheUserStopsBetweenTwoItems)
+{
+    AddItems({ "/p/a.jpg", "/p/b.jpg", "/p/c.jpg" },
+        { { "a", "", "" }, { "b", "", "" }, { "c", "", "" } });
+    struct Progress final : IExportProgress {
+        std::vector<std::string> seen;
+        void Begin() override { seen.push_back("begin"); }
+        BOOL ItemDone(LPCTSTR path) override
+        {
+            seen.push_back(path);
+            return seen.size() < 3; // Cancel pressed while the second item went over
+        }
+        void End() override { seen.push_back("end"); }
+    } progress;
+    Traffic traffic;
+    ComPtr<IKdxExport> filter = MakeComObject<CTrafficExport>(traffic);
+    CString message;
+    UINT icon = 0;
+    EXPECT_EQ(
+        ExportItemsToFilter(*doc, items, filter.Get(), nullptr, TRUE, message, &icon, &progress),
+        kExportStopped);
+    EXPECT_EQ(message, CString("Stopped by user."));
+    EXPECT_EQ(icon, UINT(MB_ICONINFORMATION));
+    EXPECT_EQ(progress.seen, (std::vector<std::string> { "begin", "/p/a.jpg", "/p/b.jpg", "end" }));
+    EXPECT_EQ(std::count(traffic.calls.begin(), traffic.calls.end(), "SaveRecord"), 2);
+    ASSERT_FALSE(traffic.calls.empty());
+    EXPECT_EQ(traffic.calls.back(), "Close");
 }
