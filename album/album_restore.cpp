@@ -600,19 +600,7 @@ void GetImportFilterList(CStringArray& classIds)
         "{7B499381-C19E-11D4-B14E-00C095EC553B}", // text import
         "{1EB1F679-7041-4370-BD86-150C15D39D26}", // XML import
     };
-    ListSettingsSubkeys(kSection, classIds);
-    for (const char* builtIn : kBuiltIn) {
-        if (classIds.GetSize() > 1)
-            break;
-        bool listed = false;
-        for (const CString& id : classIds)
-            listed = listed || id.CompareNoCase(builtIn) == 0;
-        if (listed)
-            continue;
-        if (HKEY key = OpenSettingsKey(CString(kSection) + "\\" + builtIn))
-            RegCloseKey(key);
-        classIds.Add(builtIn);
-    }
+    ListFilterClassIds(kSection, kBuiltIn, 2, classIds);
 }
 
 void BuildImportTargetList(const CStringArray& customNames, std::vector<CFieldListEntry>& out)

@@ -4,8 +4,7 @@
 // list and the data source's texts (BSTRs, UTF-16) turned into the album's UTF-8 strings.
 #include "album/import_filter.h"
 
-#include "platform/ole/com_runtime.h"
-#include "platform/ole/guid.h"
+#include "core/settings.h"
 
 #include <string_view>
 
@@ -21,19 +20,25 @@ CString TakeText(BSTR text)
     return out;
 }
 
-template <class T> HRESULT CreateFilter(LPCTSTR classId, ComPtr<T>& out, BOOL* invalidId)
-{
-    CLSID clsid {};
-    if (!classId || FAILED(CLSIDFromString(classId, &clsid))) {
-        if (invalidId)
-            *invalidId = TRUE;
-        return CO_E_CLASSSTRING;
-    }
-    return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, *kInterfaceId<T>,
-        reinterpret_cast<void**>(out.ReleaseAndGetAddressOf()));
-}
-
 } // namespace
+
+void ListFilterClassIds(
+    LPCTSTR section, const char* const* builtIns, int builtInCount, CStringArray& classIds)
+{
+    ListSettingsSubkeys(section, classIds);
+    for (int i = 0; i < builtInCount; ++i) {
+        if (classIds.GetSize() > 1)
+            break;
+        bool listed = false;
+        for (const CString& id : classIds)
+            listed = listed || id.CompareNoCase(builtIns[i]) == 0;
+        if (listed)
+            continue;
+        if (HKEY key = OpenSettingsKey(CString(section) + "\\" + builtIns[i]))
+            RegCloseKey(key);
+        classIds.Add(builtIns[i]);
+    }
+}
 
 void ListImportFilters(std::vector<ImportFilterEntry>& out)
 {
@@ -42,7 +47,7 @@ void ListImportFilters(std::vector<ImportFilterEntry>& out)
     GetImportFilterList(classIds);
     for (const CString& classId : classIds) {
         ComPtr<IKdxInfo> info;
-        if (FAILED(CreateFilter(classId, info, nullptr)) || !info)
+        if (FAILED(CreateFilterObject(classId, info, nullptr)) || !info)
             continue;
         BSTR title = nullptr;
         BSTR comments = nullptr;
@@ -140,7 +145,7 @@ int OpenImportFilter(LPCTSTR classId, HWND owner, std::unique_ptr<CImportFilterS
     out.reset();
     BOOL invalidId = FALSE;
     ComPtr<IKdxImport> filter;
-    if (FAILED(CreateFilter(classId, filter, &invalidId)) || !filter)
+    if (FAILED(CreateFilterObject(classId, filter, &invalidId)) || !filter)
         return invalidId ? kImportFilterInvalidId : kImportFilterDeclined;
     ComPtr<IKdxDataSource> source;
     LONG result = KDX_RESULT_CANCELLED;

@@ -9,9 +9,30 @@
 
 #include "album/album_restore.h"
 #include "filters/interface/kdx_filters.h"
+#include "platform/ole/com_runtime.h"
+#include "platform/ole/guid.h"
 
 #include <memory>
 #include <vector>
+
+// The class ids of a filter list section: its subkeys, with the built-in filters added (and
+// their subkeys made) while the list holds fewer than two.
+void ListFilterClassIds(
+    LPCTSTR section, const char* const* builtIns, int builtInCount, CStringArray& classIds);
+
+// A filter object of the class id text, created in process for interface T. invalidId is set
+// when the text is not a class id.
+template <class T> HRESULT CreateFilterObject(LPCTSTR classId, ComPtr<T>& out, BOOL* invalidId)
+{
+    CLSID clsid {};
+    if (!classId || FAILED(CLSIDFromString(classId, &clsid))) {
+        if (invalidId)
+            *invalidId = TRUE;
+        return CO_E_CLASSSTRING;
+    }
+    return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, *kInterfaceId<T>,
+        reinterpret_cast<void**>(out.ReleaseAndGetAddressOf()));
+}
 
 // A filter of the import list: its class id in registry form and the texts it gives for the
 // chooser.

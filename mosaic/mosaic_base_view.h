@@ -191,6 +191,10 @@ protected:
     void OnShowFoundOnly();
     void OnRescan();
     void OnUpdateRescan(CCmdUI* pCmdUI);
+    // Exports the selected items (two or more) or all of them through the first filter of
+    // the export list; enabled while the view shows items.
+    void OnExport();
+    void OnUpdateExport(CCmdUI* pCmdUI);
     // Jumps to the next (forward) or previous bookmarked row and starts its blink.
     void FindBookmark(BOOL forward);
     // Sets or clears one row's bookmark and tells the other views.

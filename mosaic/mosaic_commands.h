@@ -1,7 +1,7 @@
 // mosaic/mosaic_commands.h
 //
 // Command ids of the mosaic views' command map that the views answer themselves: sorting,
-// bookmarks, the filtered panes and rescanning, and the picture-stepping commands the wheel
+// bookmarks, the filtered panes, rescanning and export, and the picture-stepping commands the wheel
 // posts.
 #pragma once
 
@@ -22,5 +22,6 @@ constexpr UINT ID_BOOKMARK_NEXT = 32839;
 constexpr UINT ID_BOOKMARK_PREVIOUS = 32840;
 constexpr UINT ID_SHOW_FOUND_ONLY = 32905;
 constexpr UINT ID_RESCAN = 36217;
+constexpr UINT ID_EXPORT = 36646;
 constexpr UINT ID_NEXT_IMAGE = 32981;
 constexpr UINT ID_PREVIOUS_IMAGE = 32982;
