@@ -227,7 +227,7 @@ int PrintImageFile(RenderContext& c, const std::string& path, const CImageAdjust
         }
         // Ignoring the prompt leaves this picture out; the next one is tried again.
         if (answer != 1)
-            picture = LoadImageFilePage(path.c_str(), imagePage > 1 ? imagePage - 1 : 0, item);
+            picture = LoadImageFilePage(path.c_str(), static_cast<int>(imagePage), item);
     }
     if (picture) {
         if (adjust)
@@ -698,7 +698,7 @@ KitBitmap* LoadPrintBitmap(LPCTSTR path, void*, const CImageAdjust* adjust, CBas
 {
     if (!path || !*path || GetCustomMediaKind(path, nullptr) != 0)
         return nullptr;
-    KitBitmap* picture = LoadImageFilePage(path, imagePage > 1 ? imagePage - 1 : 0, item);
+    KitBitmap* picture = LoadImageFilePage(path, static_cast<int>(imagePage), item);
     if (!picture)
         return nullptr;
     if (adjust)

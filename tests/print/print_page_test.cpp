@@ -5,7 +5,9 @@
 // back afterwards; the preview's cache of the last four pages' pictures.
 #include "print/print_page.h"
 
+#include "imagefile/bitmap_helpers.h"
 #include "platform/display/surface.h"
+#include "platform/imaging/kit.h"
 #include "platform/spool/spool.h"
 #include "platform/win32/gdi/surface_dc.h"
 
@@ -322,4 +324,30 @@ TEST(PreviewBitmapCache, KeepsThePicturesOfTheLastFourPages)
     EXPECT_FALSE(cache.Holds(list.GetPage(1))) << "the least recently used page went";
     list.Clear();
     EXPECT_FALSE(cache.Holds(list.GetPage(0)));
+}
+
+TEST(PrintPage, APictureIsLoadedFromThePageItNames)
+{
+    // Pages count from 1 (0 also meaning the first), as the image-file layer counts them.
+    const std::string tiff = glimmora::test::HomePath("two.tif");
+    const COLORREF colours[] = { RGB(255, 0, 0), RGB(0, 0, 255) };
+    for (int i = 0; i < 2; ++i) {
+        KitBitmap* b = NewBitmap(8, 8, 24, colours[i], nullptr);
+        ASSERT_EQ(KitSaveFile(tiff.c_str(), b, KIT_FMT_TIF, 24, 0,
+                      i ? KIT_SAVE_APPEND : KIT_SAVE_OVERWRITE, nullptr),
+            KIT_SUCCESS);
+        FreeBitmap(b);
+    }
+    const DWORD fit[2] = { 0, 0 };
+    const struct {
+        DWORD page;
+        COLORREF colour;
+    } cases[] = { { 0, colours[0] }, { 1, colours[0] }, { 2, colours[1] } };
+    for (const auto& c : cases) {
+        KitBitmap* picture
+            = LoadPrintBitmap(tiff.c_str(), nullptr, nullptr, nullptr, c.page, fit, nullptr);
+        ASSERT_NE(picture, nullptr) << c.page;
+        EXPECT_EQ(KitGetPixelColor(picture, 4, 4), c.colour) << "page " << c.page;
+        FreeBitmap(picture);
+    }
 }
