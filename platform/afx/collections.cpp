@@ -35,20 +35,42 @@ namespace {
 // Room reserved ahead of a load: enough for ordinary data, never what a damaged count says.
 constexpr size_t kReserveCap = 4096;
 
+// The values go through the archive a block at a time: an id list of an album holds one per
+// item, and a call per value made storing a large album's list cost more than writing it.
 template <class Array, class Wire> void SerializeValues(Array& a, CArchive& ar)
 {
+    constexpr size_t kBlock = 2048;
+    BYTE bytes[kBlock * sizeof(Wire)];
     if (ar.IsStoring()) {
-        ar.WriteCount(static_cast<DWORD_PTR>(a.GetSize()));
-        for (INT_PTR i = 0; i < a.GetSize(); ++i)
-            ar << static_cast<Wire>(a[i]);
+        const size_t n = static_cast<size_t>(a.GetSize());
+        ar.WriteCount(static_cast<DWORD_PTR>(n));
+        for (size_t i = 0; i < n;) {
+            const size_t m = std::min(kBlock, n - i);
+            for (size_t k = 0; k < m; ++k) {
+                const auto v = static_cast<Wire>(a[static_cast<INT_PTR>(i + k)]);
+                for (size_t b = 0; b < sizeof(Wire); ++b)
+                    bytes[k * sizeof(Wire) + b] = static_cast<BYTE>(v >> (8 * b));
+            }
+            ar.Write(bytes, static_cast<UINT>(m * sizeof(Wire)));
+            i += m;
+        }
         return;
     }
     a.RemoveAll();
     const DWORD_PTR n = ar.ReadCount();
-    for (DWORD_PTR i = 0; i < n; ++i) {
-        Wire v;
-        ar >> v;
-        a.Add(v);
+    for (DWORD_PTR done = 0; done < n;) {
+        const size_t m = static_cast<size_t>(std::min<DWORD_PTR>(kBlock, n - done));
+        const UINT want = static_cast<UINT>(m * sizeof(Wire));
+        if (ar.Read(bytes, want) != want)
+            AfxThrowArchiveException(CArchiveException::endOfFile, ar.m_strFileName);
+        for (size_t k = 0; k < m; ++k) {
+            Wire v = 0;
+            for (size_t b = 0; b < sizeof(Wire); ++b)
+                v = static_cast<Wire>(
+                    v | static_cast<Wire>(bytes[k * sizeof(Wire) + b]) << (8 * b));
+            a.Add(v);
+        }
+        done += m;
     }
 }
 

@@ -1214,14 +1214,18 @@ HRESULT Write(int fd, Entry& root, const std::shared_ptr<FileImage>& image)
 // The table sectors that differ (FAT, DIFAT, mini FAT, directory) and the header are then
 // overwritten where they are, after their old bytes are in the journal beside the file:
 //
-//   1. the journal is written, flushed, and its folder flushed;
+//   1. the journal is written and flushed (and its folder, the first time it is made);
 //   2. new bytes go to free space; 3. changed table sectors, then the header, in place;
-//   4. the file is flushed; 5. the journal is removed and the folder flushed.
+//   4. the file is flushed; 5. the journal's magic is cleared and the journal flushed.
+//
+// The journal file stays beside the file between commits, cleared, and goes when the file is
+// let go: making and removing a file per commit would cost two folder flushes and the file
+// system's own metadata commits, several times what the commit writes.
 //
 // A crash before 5 leaves a journal in force: the next open (any process, under the file's
 // exclusive flock, which a committer holds from 1 to 5) writes the old bytes back and cuts the
-// file to its old length. A journal that is cut short or fails a checksum was never in
-// force (nothing was overwritten before it was complete and flushed) and is removed.
+// file to its old length. A journal that is cut short, cleared or fails a checksum was never
+// in force (nothing was overwritten before it was complete and flushed) and is removed.
 //
 // Journal layout (little-endian):
 //
@@ -1240,7 +1244,8 @@ HRESULT Write(int fd, Entry& root, const std::shared_ptr<FileImage>& image)
 //   48 + 524 n    4     "JEND"
 //                 4     CRC-32 of every byte before it
 //
-// In force exactly when the length is 56 + 524 n and every checksum holds.
+// In force exactly when it holds at least 56 + 524 n bytes and every checksum holds; bytes
+// past that are left from a longer journal of an earlier commit.
 
 namespace {
 
@@ -1281,10 +1286,11 @@ bool ParseJournal(const std::vector<BYTE>& j, std::uint64_t& length, std::uint64
     if (Get32(j.data() + 8) != kPage || Crc32(j.data(), 40) != Get32(j.data() + 40))
         return false;
     const std::uint64_t n = Get32(j.data() + 12);
-    if (j.size() != kJournalHead + n * kJournalEntry + 8)
+    const std::uint64_t size = kJournalHead + n * kJournalEntry + 8;
+    if (j.size() < size)
         return false;
-    const BYTE* tail = j.data() + j.size() - 8;
-    if (std::memcmp(tail, "JEND", 4) != 0 || Crc32(j.data(), j.size() - 4) != Get32(tail + 4))
+    const BYTE* tail = j.data() + size - 8;
+    if (std::memcmp(tail, "JEND", 4) != 0 || Crc32(j.data(), size - 4) != Get32(tail + 4))
         return false;
     length = Get64(j.data() + 16);
     dev = Get64(j.data() + 24);
@@ -2270,15 +2276,26 @@ bool InPlace::PlaceStream(Entry& e, std::uint32_t id, bool existed)
         if (!oldUnits.empty()) {
             const std::size_t n
                 = static_cast<std::size_t>(std::min<std::uint64_t>(oldUnits.size(), size / kPage));
-            std::vector<BYTE> before(kPage), now(kPage);
+            // Compared a run of neighbouring sectors at a time: a read per sector made the
+            // comparison cost more than the commit's writes.
+            constexpr std::size_t kRun = 128;
+            std::vector<BYTE> before(kRun * kPage), now(kRun * kPage);
             ns.kept.assign(static_cast<std::size_t>(count), false);
-            for (std::size_t k = 0; k < n; ++k) {
+            for (std::size_t k = 0; k < n;) {
+                std::size_t run = 1;
+                while (k + run < n && run < kRun && oldUnits[k + run] == oldUnits[k] + run)
+                    ++run;
                 const off_t at = static_cast<off_t>((std::uint64_t { oldUnits[k] } + 1) * kPage);
-                if (os::PReadAll(m_image->fd, before.data(), kPage, at)
-                        != static_cast<ssize_t>(kPage)
-                    || FAILED(c->ReadAt(std::uint64_t { k } * kPage, now.data(), kPage)))
+                const std::size_t bytes = run * kPage;
+                if (os::PReadAll(m_image->fd, before.data(), bytes, at)
+                        != static_cast<ssize_t>(bytes)
+                    || FAILED(c->ReadAt(std::uint64_t { k } * kPage, now.data(), bytes)))
                     break;
-                ns.kept[k] = before == now;
+                for (std::size_t r = 0; r < run; ++r)
+                    ns.kept[k + r]
+                        = std::memcmp(before.data() + r * kPage, now.data() + r * kPage, kPage)
+                        == 0;
+                k += run;
             }
         }
         for (std::uint64_t k = 0; k < count && !m_tooLarge; ++k) {
@@ -2572,6 +2589,7 @@ HRESULT InPlace::Rollback(
     if (!ApplyJournal(m_image->fd, m_image->fileSize, pages))
         return STG_E_WRITEFAULT; // the journal stays; the next open rolls back
     RemoveJournal(journalPath);
+    m_image->journalDev = m_image->journalIno = 0;
     return S_OK;
 }
 
@@ -2658,25 +2676,44 @@ HRESULT InPlace::Run(const std::string& journalPath, bool& declined)
     }
     journal.insert(journal.end(), { 'J', 'E', 'N', 'D', 0, 0, 0, 0 });
     Put32(journal.data() + journal.size() - 4, Crc32(journal.data(), journal.size() - 4));
-    const int jfd = os::Open(journalPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // The journal kept from the last commit is reused; one made now needs its name flushed.
+    bool made = true;
+    int jfd = os::Open(journalPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (jfd < 0 && errno == EEXIST) {
+        made = false;
+        jfd = os::Open(journalPath.c_str(), O_WRONLY | O_CLOEXEC);
+    }
     if (jfd < 0)
         return ErrnoToResult(errno, STG_E_CANTSAVE);
-    HRESULT hr = S_OK;
-    if (os::WriteAll(jfd, journal.data(), journal.size()) != static_cast<ssize_t>(journal.size()))
+    struct stat js { };
+    HRESULT hr = os::Fstat(jfd, &js) == 0 ? S_OK : STG_E_READFAULT;
+    const bool kept = !made && static_cast<std::uint64_t>(js.st_dev) == m_image->journalDev
+        && static_cast<std::uint64_t>(js.st_ino) == m_image->journalIno;
+    auto dropJournal = [&]() {
+        os::Close(jfd);
+        os::Unlink(journalPath.c_str()); // nothing was overwritten yet
+        m_image->journalDev = m_image->journalIno = 0;
+    };
+    if (SUCCEEDED(hr)
+        && os::PWriteAll(jfd, journal.data(), journal.size(), 0)
+            != static_cast<ssize_t>(journal.size()))
         hr = ErrnoToResult(errno, STG_E_WRITEFAULT);
-    if (SUCCEEDED(hr) && os::Fsync(jfd) != 0)
+    if (SUCCEEDED(hr) && os::Fdatasync(jfd) != 0)
         hr = STG_E_WRITEFAULT;
-    os::Close(jfd);
+    if (FAILED(hr)) {
+        dropJournal();
+        return hr;
+    }
     // A journal whose name may not survive a crash protects nothing: where the folder cannot
     // be flushed (not readable, say), the commit writes a new file instead.
-    if (SUCCEEDED(hr) && !os::FlushFolder(journalPath)) {
-        os::Unlink(journalPath.c_str());
-        declined = true;
-        return S_OK;
-    }
-    if (FAILED(hr)) {
-        os::Unlink(journalPath.c_str()); // nothing was overwritten yet
-        return hr;
+    if (!kept) {
+        if (!os::FlushFolder(journalPath)) {
+            dropJournal();
+            declined = true;
+            return S_OK;
+        }
+        m_image->journalDev = static_cast<std::uint64_t>(js.st_dev);
+        m_image->journalIno = static_cast<std::uint64_t>(js.st_ino);
     }
 
     // 2. New bytes into free space; 3. tables, then the header, in place; 4. flush.
@@ -2692,14 +2729,20 @@ HRESULT InPlace::Run(const std::string& journalPath, bool& declined)
         hr = ErrnoToResult(errno, STG_E_WRITEFAULT);
     if (SUCCEEDED(hr) && os::Fsync(fd) != 0)
         hr = STG_E_WRITEFAULT;
-    // 5. The journal goes; while it cannot, the commit is undone rather than left to chance.
-    if (SUCCEEDED(hr) && os::Unlink(journalPath.c_str()) != 0)
+    // 5. The journal is cleared; while it cannot be, the commit is undone rather than left to
+    // chance.
+    static const BYTE kCleared[sizeof kJournalMagic] = {};
+    if (SUCCEEDED(hr)
+        && os::PWriteAll(jfd, kCleared, sizeof kCleared, 0)
+            != static_cast<ssize_t>(sizeof kCleared))
         hr = ErrnoToResult(errno, STG_E_WRITEFAULT);
+    if (SUCCEEDED(hr) && os::Fdatasync(jfd) != 0)
+        hr = STG_E_WRITEFAULT;
+    os::Close(jfd);
     if (FAILED(hr)) {
         Rollback(fd, journalPath, pages);
         return hr;
     }
-    os::FlushFolder(journalPath);
 
     // The file is the new version: streams written read from it from now on.
     struct stat after { };
@@ -2757,7 +2800,7 @@ HRESULT CommitInPlace(Entry& root, const std::shared_ptr<FileImage>& image,
     if (!image->layout || image->sectorSize != kPage)
         return S_OK;
     try {
-        HRESULT hr = RecoverJournal(image->fd, journalPath);
+        HRESULT hr = RecoverJournal(image->fd, journalPath, image.get());
         if (FAILED(hr)) {
             declined = false;
             return hr;
@@ -2771,12 +2814,12 @@ HRESULT CommitInPlace(Entry& root, const std::shared_ptr<FileImage>& image,
     } catch (const std::bad_alloc&) {
         // Out of memory before the journal: nothing was written. After it: undo what was.
         declined = false;
-        RecoverJournal(image->fd, journalPath);
+        RecoverJournal(image->fd, journalPath, image.get());
         return STG_E_INSUFFICIENTMEMORY;
     }
 }
 
-HRESULT RecoverJournal(int fd, const std::string& journalPath)
+HRESULT RecoverJournal(int fd, const std::string& journalPath, FileImage* own)
 {
     try {
         struct stat js { };
@@ -2805,11 +2848,31 @@ HRESULT RecoverJournal(int fd, const std::string& journalPath)
             && ino == static_cast<std::uint64_t>(fs.st_ino)) {
             if (!ApplyJournal(fd, length, pages))
                 return STG_E_WRITEFAULT;
+        } else if (own && own->journalIno != 0
+            && static_cast<std::uint64_t>(js.st_dev) == own->journalDev
+            && static_cast<std::uint64_t>(js.st_ino) == own->journalIno) {
+            return S_OK; // kept, cleared, for the next commit
+        }
+        if (own && static_cast<std::uint64_t>(js.st_ino) == own->journalIno) {
+            own->journalDev = 0;
+            own->journalIno = 0;
         }
         return RemoveJournal(journalPath) ? S_OK : STG_E_ACCESSDENIED;
     } catch (const std::bad_alloc&) {
         return STG_E_INSUFFICIENTMEMORY;
     }
+}
+
+void DropKeptJournal(FileImage& image, const std::string& journalPath)
+{
+    if (image.journalIno == 0)
+        return;
+    struct stat js { };
+    if (os::Stat(journalPath.c_str(), &js) == 0
+        && static_cast<std::uint64_t>(js.st_dev) == image.journalDev
+        && static_cast<std::uint64_t>(js.st_ino) == image.journalIno)
+        os::Unlink(journalPath.c_str()); // cleared: a crash that keeps it loses nothing
+    image.journalDev = image.journalIno = 0;
 }
 
 } // namespace glimmora::cfb

@@ -380,8 +380,10 @@ struct FileCtx {
 
     ~FileCtx()
     {
-        if (image)
+        if (image) {
+            cfb::DropKeptJournal(*image, JournalPathOf(path));
             DropShareLocks(image->fd);
+        }
         if (deleteOnRelease)
             os::Unlink(path.c_str());
     }

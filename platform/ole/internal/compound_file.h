@@ -105,6 +105,11 @@ struct FileImage {
         bool mini;
     };
     std::vector<Held> held;
+    // The rollback journal that commits in place keep beside this file between commits
+    // (cleared after each, removed when the file is let go), once its name is flushed into
+    // the folder; zero while there is none.
+    std::uint64_t journalDev = 0;
+    std::uint64_t journalIno = 0;
 
     // The regular sectors of the mini stream. A commit in place replaces the list (it only
     // ever grows at the end) while contents shared with other files may read the old one.
@@ -290,9 +295,13 @@ HRESULT CommitInPlace(Entry& root, const std::shared_ptr<FileImage>& image,
     const std::string& journalPath, bool& declined);
 
 // Rolls back a journal left at journalPath by a commit that did not finish and removes it;
-// a journal cut short or damaged was never in force and is only removed, as is one written
-// for another file. fd is the file, open for writing; the caller holds its exclusive flock.
-// STG_E_WRITEFAULT (and the journal kept) when the rollback itself cannot be done.
-HRESULT RecoverJournal(int fd, const std::string& journalPath);
+// a journal cut short, cleared or damaged was never in force and is only removed, as is one
+// written for another file, except the cleared journal that own keeps between its commits.
+// fd is the file, open for writing; the caller holds its exclusive flock. STG_E_WRITEFAULT
+// (and the journal kept) when the rollback itself cannot be done.
+HRESULT RecoverJournal(int fd, const std::string& journalPath, FileImage* own = nullptr);
+
+// Removes the journal that image's commits kept beside the file, when it is still that one.
+void DropKeptJournal(FileImage& image, const std::string& journalPath);
 
 } // namespace glimmora::cfb

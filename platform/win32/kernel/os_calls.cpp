@@ -52,6 +52,7 @@ OsCallTable g_table = {
     ::rmdir,
     RealLockRange,
     ::flock,
+    ::fdatasync,
 };
 
 struct Rule {
@@ -162,6 +163,10 @@ ssize_t PWrite(int fd, const void* buf, size_t count, off_t offset)
 int Fsync(int fd)
 {
     return ShouldFail(Call::Fsync) ? -1 : g_table.fsync(fd);
+}
+int Fdatasync(int fd)
+{
+    return ShouldFail(Call::Fsync) ? -1 : g_table.fdatasync(fd);
 }
 int Ftruncate(int fd, off_t length)
 {

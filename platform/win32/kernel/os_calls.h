@@ -62,6 +62,7 @@ struct OsCallTable {
     int (*rmdir)(const char* path);
     int (*lockRange)(int fd, int cmd, struct flock* lock); // fcntl's record-lock commands
     int (*flock)(int fd, int operation);
+    int (*fdatasync)(int fd); // counted as a flush: Call::Fsync rules apply to it
 };
 OsCallTable& Calls();
 
@@ -75,6 +76,9 @@ ssize_t Write(int fd, const void* buf, size_t count);
 ssize_t PRead(int fd, void* buf, size_t count, off_t offset);
 ssize_t PWrite(int fd, const void* buf, size_t count, off_t offset);
 int Fsync(int fd);
+// Flushes a file's bytes and its size but not its times: what a journal rewritten in place
+// needs, without the metadata commit that fsync forces for the changed mtime.
+int Fdatasync(int fd);
 int Ftruncate(int fd, off_t length);
 off_t Lseek(int fd, off_t offset, int whence);
 int Fstat(int fd, struct stat* st);

@@ -334,6 +334,7 @@ TEST(StorageDamage, KilledCommitLeavesOldOrNewFile)
             calls.write = KillingWrite;
             calls.pwrite = KillingPWrite;
             calls.fsync = KillingFsync;
+            calls.fdatasync = KillingFsync;
             calls.rename = KillingRename;
             const HRESULT hr = root->Commit(STGC_DEFAULT);
             calls = g_real;

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <unistd.h>
@@ -41,6 +42,14 @@ std::string JournalOf(const std::string& path)
 bool Exists(const std::string& path)
 {
     return std::filesystem::exists(path);
+}
+
+// A journal the next open would roll back: one a commit keeps between its commits is cleared.
+bool JournalInForce(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    char magic[8] = {};
+    return in.read(magic, sizeof magic) && std::memcmp(magic, "GLCFBJ01", 8) == 0;
 }
 
 // A new file holding the streams of tree (names without '/').
@@ -195,12 +204,12 @@ int KillingUnlink(const char* path)
     Point();
     return rc;
 }
-// Dies the moment the commit would remove its journal: the file is new, the journal whole.
-int DyingBeforeJournalGoes(const char* path)
+// Dies the moment the commit would clear its journal: the file is new, the journal whole.
+ssize_t DyingBeforeJournalClears(int fd, const void* buf, size_t n, off_t at)
 {
-    if (std::string(path).find(".~cfbj") != std::string::npos)
+    if (at == 0 && n == 8 && PathOfFd(fd).find(".~cfbj") != std::string::npos)
         raise(SIGKILL);
-    return g_real.unlink(path);
+    return g_real.pwrite(fd, buf, n, at);
 }
 
 // Red-black check of the root's children in the file's directory: name order, a black top,
@@ -306,7 +315,9 @@ TEST(StorageJournal, SmallCommitIntoLargeFileWritesLittle)
             EXPECT_GT(g_written[journal], 0u) << "the commit went through the journal";
             EXPECT_LT(g_written[journal], 64u * 1024);
             EXPECT_EQ(g_written.size(), 2u) << "no other file was written";
-            EXPECT_FALSE(Exists(journal));
+            EXPECT_FALSE(JournalInForce(journal));
+            root.Reset();
+            EXPECT_FALSE(Exists(journal)) << "the kept journal goes with the file";
         }
         EXPECT_TRUE(TreeOf(path) == tree);
         EXPECT_EQ(CheckRootTree(ReadFileBytes(path)), static_cast<int>(tree.size()));
@@ -397,6 +408,7 @@ TEST(StorageJournal, KilledInPlaceCommitLeavesOldOrNewFile)
                 calls.write = KillingWrite;
                 calls.pwrite = KillingPWrite;
                 calls.fsync = KillingFsync;
+                calls.fdatasync = KillingFsync;
                 calls.ftruncate = KillingFtruncate;
                 calls.rename = KillingRename;
                 calls.unlink = KillingUnlink;
@@ -425,6 +437,42 @@ TEST(StorageJournal, KilledInPlaceCommitLeavesOldOrNewFile)
     }
 }
 
+// The journal stays beside the file between commits, cleared, so that only the first commit
+// pays for making it and flushing its folder; a reader that opens meanwhile takes the cleared
+// journal away, and the next commit makes (and flushes) a new one. It goes with the file.
+TEST(StorageJournal, KeptJournalServesTheNextCommits)
+{
+    using glimmora::os::Call;
+    const std::string path = HomePath("kept.stg");
+    const std::string journal = JournalOf(path);
+    Tree tree = BaseTree();
+    Build(path, tree);
+    ComPtr<IStorage> root;
+    ASSERT_EQ(Open(path, STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_DENY_WRITE, root), S_OK);
+    auto commitCountingFlushes = [&](int round) {
+        const std::string name = "k" + std::to_string(round);
+        tree[name] = Pattern(700, 300 + static_cast<unsigned>(round));
+        EXPECT_EQ(PutStream(root.Get(), name, tree[name]), S_OK);
+        glimmora::os::ScopedFailure counter(Call::Fsync, 1000000, EIO);
+        EXPECT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+        EXPECT_TRUE(Exists(journal));
+        EXPECT_FALSE(JournalInForce(journal));
+        return counter.CallsSeen();
+    };
+    const unsigned first = commitCountingFlushes(0);
+    EXPECT_EQ(commitCountingFlushes(1), first - 1) << "no folder flush for a kept journal";
+    EXPECT_EQ(commitCountingFlushes(2), first - 1);
+    {
+        ComPtr<IStorage> reader;
+        ASSERT_EQ(Open(path, STGM_READ | STGM_SHARE_DENY_NONE, reader), S_OK);
+        EXPECT_FALSE(Exists(journal));
+    }
+    EXPECT_EQ(commitCountingFlushes(3), first);
+    root.Reset();
+    EXPECT_FALSE(Exists(journal));
+    EXPECT_TRUE(TreeOf(path) == tree);
+}
+
 // Rows: which call fails during a commit in place. The commit reports it, the file keeps the
 // old version with no journal beside it, and the same change commits later.
 TEST(StorageJournal, FailedInPlaceCommitKeepsTheOldFile)
@@ -432,12 +480,12 @@ TEST(StorageJournal, FailedInPlaceCommitKeepsTheOldFile)
     using glimmora::os::Call;
     const CommitFailure cases[] = {
         { "no journal file", Call::Open, 1, EACCES, STG_E_ACCESSDENIED },
-        { "disk full writing the journal", Call::Write, 1, ENOSPC, STG_E_MEDIUMFULL },
+        { "disk full writing the journal", Call::PWrite, 1, ENOSPC, STG_E_MEDIUMFULL },
         { "journal flush fails", Call::Fsync, 1, EIO, STG_E_WRITEFAULT },
-        { "disk full on the first write to the file", Call::PWrite, 1, ENOSPC, STG_E_MEDIUMFULL },
-        { "write error in place", Call::PWrite, 3, EIO, STG_E_WRITEFAULT },
+        { "disk full on the first write to the file", Call::PWrite, 2, ENOSPC, STG_E_MEDIUMFULL },
+        { "write error in place", Call::PWrite, 4, EIO, STG_E_WRITEFAULT },
         { "file flush fails", Call::Fsync, 3, EIO, STG_E_WRITEFAULT },
-        { "journal cannot be removed", Call::Unlink, 1, EACCES, STG_E_ACCESSDENIED },
+        { "the cleared journal cannot be flushed", Call::Fsync, 4, EIO, STG_E_WRITEFAULT },
     };
     const std::string path = HomePath("fail.stg");
     const Tree before = BaseTree();
@@ -483,7 +531,7 @@ TEST(StorageJournal, OnlyAWholeJournalOfThisFileIsRolledBack)
             return 2;
         auto& calls = glimmora::os::Calls();
         g_real = calls;
-        calls.unlink = DyingBeforeJournalGoes;
+        calls.pwrite = DyingBeforeJournalClears;
         root->Commit(STGC_DEFAULT);
         return 3;
     });
@@ -515,6 +563,8 @@ TEST(StorageJournal, OnlyAWholeJournalOfThisFileIsRolledBack)
     };
     EXPECT_EQ(openWith(whole), "old");
     EXPECT_TRUE(TreeOf(path) == before);
+    // Followed by what is left of a longer journal of an earlier commit, it is still whole.
+    EXPECT_EQ(openWith(whole + std::string(3 * 524, '\x5a')), "old");
     for (size_t cut = 0; cut < whole.size(); ++cut) {
         const std::string got = openWith(whole.substr(0, cut));
         if (got != "new")
@@ -777,7 +827,7 @@ TEST(StorageJournal, ChangesCommittedOneAfterAnotherReadBackWhole)
             step.expect(tree);
             classSet = classSet || std::string(step.what).rfind("class", 0) == 0;
             ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
-            EXPECT_FALSE(Exists(JournalOf(path)));
+            EXPECT_FALSE(JournalInForce(JournalOf(path)));
             std::filesystem::copy_file(
                 path, copy, std::filesystem::copy_options::overwrite_existing);
             EXPECT_TRUE(TreeOf(copy) == tree);
@@ -795,6 +845,7 @@ TEST(StorageJournal, ChangesCommittedOneAfterAnotherReadBackWhole)
             }
         }
         root.Reset();
+        EXPECT_FALSE(Exists(JournalOf(path)));
         EXPECT_TRUE(TreeOf(path) == tree);
 
         if (RunTool({ "gsf", "--version" }) != 0)
