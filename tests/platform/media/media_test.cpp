@@ -2,8 +2,9 @@
 //
 // The media layer over GStreamer with the sound sent to a fakesink that keeps the clock's
 // pace: MCI devices (open errors, mode, length and position, the one notice of each play and
-// what ends it early, movie size and frames) and the filter graph (creation through the
-// component runtime, rendering, the control's states, queued events and their message).
+// what ends it early, movie size and frames), the filter graph (creation through the
+// component runtime, rendering, the control's states, queued events and their message) and
+// the sound channel over either.
 #include "platform/media/media.h"
 #include "platform/ole/ole.h"
 #include "platform/win32/gdi/gdi.h"
@@ -408,6 +409,43 @@ TEST_F(FilterGraphTest, RefusesFilesItCannotRender)
     long code = 0;
     LONG_PTR p1 = 0, p2 = 0;
     EXPECT_EQ(m_events->GetEvent(&code, &p1, &p2, 0), E_ABORT);
+}
+
+// A channel of each kind plays to the end and tells it once; a failed open leaves it closed
+// and ready for the next file; another channel's notice is not taken.
+TEST_F(FilterGraphTest, SoundChannelsOfBothKindsTellTheirEnd)
+{
+    const std::string path = HomePath("tone.wav");
+    WriteWavFile(path, 300);
+    for (auto kind : { glimmora::SoundChannel::Kind::Graph, glimmora::SoundChannel::Kind::Mci }) {
+        SCOPED_TRACE(kind == glimmora::SoundChannel::Kind::Mci ? "MCI" : "graph");
+        glimmora::SoundChannel channel(kind);
+        channel.SetNotifyWindow(m_window, kGraphMessage);
+        EXPECT_EQ(channel.Handle(), 0);
+        EXPECT_EQ(channel.Play(), E_FAIL);
+        EXPECT_TRUE(FAILED(channel.Open(HomePath("missing.wav").c_str())));
+        EXPECT_EQ(channel.Handle(), 0);
+        ASSERT_EQ(channel.Open(path.c_str()), S_OK);
+        EXPECT_EQ(channel.Open(path.c_str()), E_FAIL);
+        ASSERT_EQ(channel.Play(), S_OK);
+        EXPECT_EQ(channel.State(), 2);
+        std::vector<glimmora::SoundNotice> told;
+        const auto tell = [&](glimmora::SoundNotice n) { told.push_back(n); };
+        const DWORD start = GetTickCount();
+        while (told.empty() && GetTickCount() - start < 20000) {
+            MSG msg {};
+            if (!PeekMessage(&msg, m_window, 0, 0, PM_REMOVE)) {
+                Sleep(5);
+                continue;
+            }
+            EXPECT_FALSE(channel.TakeNotices(msg.message, msg.wParam, msg.lParam + 1, tell));
+            EXPECT_TRUE(channel.TakeNotices(msg.message, msg.wParam, msg.lParam, tell));
+        }
+        EXPECT_EQ(told, std::vector<glimmora::SoundNotice> { glimmora::SoundNotice::Complete });
+        channel.Close();
+        EXPECT_EQ(channel.Handle(), 0);
+        EXPECT_EQ(channel.State(), 0);
+    }
 }
 
 } // namespace
