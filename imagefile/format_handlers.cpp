@@ -1,18 +1,21 @@
 // imagefile/format_handlers.cpp
 //
 // The format handler table and its dispatchers. The camera raw rows read through LibRaw
-// (formats/camera_raw.h). The MRW, WPG, clipboard, ECC, MDC and movie readers join their rows
-// as they are written; until then those rows accept their files and answer nothing, so the
-// caller falls back or reports the file as unreadable. Icons, cursors and PNM files are read
+// (formats/camera_raw.h), movies through the media layer (formats/movie_file.h). The MRW,
+// WPG, clipboard, ECC and MDC readers join their rows as they are written; until then those
+// rows accept their files and answer nothing, so the caller falls back or reports the file as
+// unreadable. Icons, cursors and PNM files are read
 // through the kit, described with the program's own codes.
 #include "imagefile/format_handlers.h"
 
 #include "imagefile/file_extension.h"
 #include "imagefile/format_tables.h"
 #include "imagefile/formats/camera_raw.h"
+#include "imagefile/formats/movie_file.h"
 #include "imagefile/kit_guards.h"
 #include "imagefile/kit_page.h"
 #include "platform/win32/kernel/kernel.h"
+#include "platform/win32/shell/shell.h"
 
 #include <cstring>
 
@@ -107,15 +110,13 @@ HRESULT LoadKitBacked(
     return result == KIT_SUCCESS ? 1 : kHandlerFail;
 }
 
-HRESULT GetMovieFileInfo(LPCTSTR, CImageFileInfo*)
+int GetMovieMediaKind(LPCTSTR path, HANDLE* icon)
 {
-    return kHandlerFail; // movies are described once the media layer exists
-}
-
-int GetMovieMediaKind(LPCTSTR, HANDLE* icon)
-{
-    if (icon)
-        *icon = nullptr;
+    if (icon) {
+        SHFILEINFO file {};
+        SHGetFileInfo(path, 0, &file, sizeof file, SHGFI_ICON);
+        *icon = file.hIcon;
+    }
     return 2;
 }
 
@@ -136,7 +137,7 @@ const ImageFormatHandler kHandlers[] = {
     { nullptr, nullptr, nullptr, IsTgaFile, nullptr, nullptr, nullptr },            // TGA
     { nullptr, nullptr, nullptr, IsClpFile, nullptr, nullptr, nullptr },            // CLP
     { nullptr, nullptr, nullptr, IsEccFile, nullptr, nullptr, nullptr },            // ECC
-    { nullptr, nullptr, GetMovieFileInfo, IsMovieFile, GetMovieMediaKind, nullptr, nullptr }, // Movie
+    { nullptr, nullptr, ReadMovieInfo, IsMovieFile, GetMovieMediaKind, nullptr, nullptr }, // Movie
 };
 // clang-format on
 

@@ -15,6 +15,8 @@ packages=(
     libgsf-bin libvips-tools imagemagick libimage-exiftool-perl libxml2-utils tidy
     libjpeg-turbo-progs
     libcups2-dev cups poppler-utils
+    libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base
+    gstreamer1.0-plugins-good gstreamer1.0-tools
     libtiff-tools gifsicle
 )
 

@@ -53,6 +53,37 @@ std::map<std::string, ServerModule>& Modules()
     return *modules;
 }
 
+// ---- class objects registered by this process
+
+struct RegisteredClass {
+    CLSID clsid;
+    IUnknown* object; // one reference, released on revocation
+};
+std::mutex g_registeredMutex; // guards Registered() and g_nextCookie
+std::map<DWORD, RegisteredClass>& Registered()
+{
+    static auto* registered = new std::map<DWORD, RegisteredClass>;
+    return *registered;
+}
+DWORD g_nextCookie = 1;
+
+// The registered class object answering riid, with a reference, or null.
+HRESULT RegisteredClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv)
+{
+    ComPtr<IUnknown> object;
+    {
+        std::lock_guard<std::mutex> lock(g_registeredMutex);
+        for (const auto& [cookie, entry] : Registered())
+            if (entry.clsid == rclsid) {
+                object = ComPtr<IUnknown>(entry.object);
+                break;
+            }
+    }
+    if (!object)
+        return REGDB_E_CLASSNOTREG;
+    return object->QueryInterface(riid, ppv);
+}
+
 std::string RealPath(const std::string& path)
 {
     char buf[PATH_MAX];
@@ -323,6 +354,8 @@ HRESULT CoGetClassObject(
         return CO_E_NOTINITIALIZED;
     if (!(dwClsContext & CLSCTX_INPROC_SERVER))
         return REGDB_E_CLASSNOTREG;
+    if (HRESULT hr = RegisteredClassObject(rclsid, riid, ppv); hr != REGDB_E_CLASSNOTREG)
+        return hr;
     std::string inprocServer;
     if (!ReadDefault(ClassKeyName(rclsid) + "\\InprocServer32", inprocServer)
         || inprocServer.empty())
@@ -353,6 +386,34 @@ HRESULT CoCreateInstance(
     if (FAILED(hr))
         *ppv = nullptr;
     return hr;
+}
+
+HRESULT CoRegisterClassObject(
+    REFCLSID rclsid, LPUNKNOWN pUnk, DWORD dwClsContext, DWORD flags, LPDWORD lpdwRegister)
+{
+    if (!pUnk || !lpdwRegister)
+        return E_INVALIDARG;
+    pUnk->AddRef();
+    std::lock_guard<std::mutex> lock(g_registeredMutex);
+    *lpdwRegister = g_nextCookie++;
+    Registered()[*lpdwRegister] = RegisteredClass { rclsid, pUnk };
+    return S_OK;
+}
+
+HRESULT CoRevokeClassObject(DWORD dwRegister)
+{
+    IUnknown* object = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_registeredMutex);
+        auto it = Registered().find(dwRegister);
+        if (it == Registered().end())
+            return E_INVALIDARG;
+        object = it->second.object;
+        Registered().erase(it);
+    }
+    // Released outside the lock: the object's destructor may create or revoke classes.
+    object->Release();
+    return S_OK;
 }
 
 void CoFreeUnusedLibraries()

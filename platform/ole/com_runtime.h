@@ -80,6 +80,17 @@ HRESULT CoGetClassObject(
 HRESULT CoCreateInstance(
     REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext, REFIID riid, LPVOID* ppv);
 
+// Class objects a layer of this process offers without a server module (the media layer's
+// filter graph): CoGetClassObject asks them before the registry. Registration is
+// process-wide and lasts until revoked; the table holds one reference on the object.
+// E_INVALIDARG for a null object or cookie pointer.
+#define REGCLS_SINGLEUSE 0x0u
+#define REGCLS_MULTIPLEUSE 0x1u
+HRESULT CoRegisterClassObject(
+    REFCLSID rclsid, LPUNKNOWN pUnk, DWORD dwClsContext, DWORD flags, LPDWORD lpdwRegister);
+// E_INVALIDARG for a cookie that names nothing registered.
+HRESULT CoRevokeClassObject(DWORD dwRegister);
+
 // Asks every loaded server module DllCanUnloadNow and lets go of those answering S_OK: their
 // library reference is freed and the next creation loads and asks them anew (their code
 // stays mapped; com_runtime.cpp says why).

@@ -271,4 +271,39 @@ TEST(ComClassFactory, RefusesAggregationAndCountsItsModule)
     EXPECT_EQ(glimmora::ModuleLockCount(), before);
 }
 
+TEST(ComClassObjects, RegisteredOnesComeBeforeTheRegistryUntilRevoked)
+{
+    struct CThing final : public CRefCounted<Implements<IUnknown>> { };
+    // {6F1B0C52-8D3E-4A57-9B1D-3C2E5F7A9B11}: no registry entry names it.
+    const CLSID clsid
+        = { 0x6F1B0C52, 0x8D3E, 0x4A57, { 0x9B, 0x1D, 0x3C, 0x2E, 0x5F, 0x7A, 0x9B, 0x11 } };
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    void* out = nullptr;
+    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &out),
+        REGDB_E_CLASSNOTREG);
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ((glimmora::CreateComObject<glimmora::CClassFactory<CThing>>(
+                  IID_IClassFactory, reinterpret_cast<void**>(factory.GetAddressOf()))),
+        S_OK);
+    DWORD cookie = 0;
+    EXPECT_EQ(
+        CoRegisterClassObject(clsid, nullptr, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie),
+        E_INVALIDARG);
+    ASSERT_EQ(CoRegisterClassObject(
+                  clsid, factory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie),
+        S_OK);
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &out), S_OK);
+    static_cast<IUnknown*>(out)->Release();
+    // The table holds its own reference: the factory outlives ours until revoked.
+    IClassFactory* raw = factory.Get();
+    raw->AddRef();
+    factory = nullptr;
+    EXPECT_EQ(raw->Release(), 1u);
+    EXPECT_EQ(CoRevokeClassObject(cookie), S_OK);
+    EXPECT_EQ(CoRevokeClassObject(cookie), E_INVALIDARG);
+    EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &out),
+        REGDB_E_CLASSNOTREG);
+    CoUninitialize();
+}
+
 } // namespace
