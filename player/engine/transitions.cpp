@@ -5,11 +5,14 @@
 // step never depends on the step before it and a view may skip steps when it runs late.
 #include "player/engine/transitions.h"
 
+#include "imagewindow/property_set.h"
+
 #include "platform/ole/ref_counted.h"
 #include "platform/win32/gdi/gdi.h"
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <new>
 
 namespace {
@@ -374,5 +377,84 @@ BOOL CTransitionManager::GetTransition(
         return FALSE;
     }
     entry = played;
+    return TRUE;
+}
+
+namespace {
+
+bool ReadWord(const BYTE*& p, const BYTE* end, DWORD& word)
+{
+    if (end - p < 4)
+        return false;
+    std::memcpy(&word, p, 4);
+    p += 4;
+    return true;
+}
+
+// The fewest bytes an entry takes: seven words.
+constexpr size_t kMinEntryBytes = 28;
+
+} // namespace
+
+BOOL ReadTransitionEntry(const BYTE*& p, const BYTE* end, TransitionEntry& entry, DWORD& key)
+{
+    DWORD kind = 0, steps = 0, unused = 0, direction = 0, flag = 0;
+    if (!ReadWord(p, end, kind))
+        return FALSE;
+    if (kind == 0) {
+        if (end - p < 16)
+            return FALSE;
+        std::memcpy(&entry.clsid, p, 16);
+        p += 16;
+        entry.kind = 0;
+    } else {
+        if (!ReadWord(p, end, unused))
+            return FALSE;
+        entry.kind = 1;
+    }
+    if (!ReadWord(p, end, key) || !ReadWord(p, end, steps) || !ReadWord(p, end, unused)
+        || !ReadWord(p, end, direction) || !ReadWord(p, end, flag))
+        return FALSE;
+    if (steps >= 1 && steps <= 255)
+        entry.speed = 256 / steps;
+    entry.direction = direction;
+    if (flag != 0) {
+        ComPtr<IPropertySet> set;
+        if (FAILED(CreatePropertySet(set.GetAddressOf())) || !set->LoadFromMemoryAt(&p, end))
+            return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL ReadShowTransitions(
+    const std::vector<BYTE>& bytes, DWORD& order, std::vector<TransitionEntry>& entries)
+{
+    const BYTE* p = bytes.data();
+    const BYTE* end = p + bytes.size();
+    DWORD version = 0, mode = 0, count = 0;
+    if (!ReadWord(p, end, version) || !ReadWord(p, end, mode) || !ReadWord(p, end, count))
+        return FALSE;
+    if (count > static_cast<size_t>(end - p) / kMinEntryBytes)
+        return FALSE; // more entries than the bytes could hold
+    std::map<DWORD, TransitionEntry> byKey;
+    DWORD largest = 0;
+    for (DWORD i = 0; i < count; ++i) {
+        TransitionEntry entry;
+        DWORD key = 0;
+        if (!ReadTransitionEntry(p, end, entry, key))
+            return FALSE;
+        if (entry.kind != 0) {
+            largest = std::max(largest, key);
+            continue;
+        }
+        if (byKey.count(key))
+            key = largest + 1;
+        largest = std::max(largest, key);
+        byKey[key] = entry;
+    }
+    order = mode == 0 ? kOrderRandom : kOrderList;
+    entries.clear();
+    for (const auto& [key, entry] : byKey)
+        entries.push_back(entry);
     return TRUE;
 }

@@ -67,6 +67,19 @@ protected:
     virtual ~ITransition() = default;
 };
 
+// One stored transition (S_TRANSITIONS entries and a slide's F_TRANSITION), read from
+// [p, end) and p moved past it: kind (0: a 16-byte class id follows; else one word, and the
+// entry's kind becomes 1), the order key, steps (1..255 give speed 256 / steps), one unused
+// word, the direction, and a parameters flag (non-zero: a property set follows, read and
+// dropped). FALSE for bytes that end early or hold no property set where one is flagged.
+BOOL ReadTransitionEntry(const BYTE*& p, const BYTE* end, TransitionEntry& entry, DWORD& key);
+
+// The show's transition list (S_TRANSITIONS): the order it asks for (random for mode 0) and
+// its transforms in ascending key order (a key taken already becomes one above the largest).
+// FALSE, with nothing filled, for a list that is damaged or claims more entries than it holds.
+BOOL ReadShowTransitions(
+    const std::vector<BYTE>& bytes, DWORD& order, std::vector<TransitionEntry>& entries);
+
 class CTransitionCatalog {
 public:
     // The player's transitions, in catalogue order.
