@@ -4,6 +4,8 @@
 // want of it; a blend that fails leaves the text on its background colour for that call.
 #include "player/engine/caption_renderer.h"
 
+#include "player/engine/internal/new_object.h"
+
 #include "platform/ole/ref_counted.h"
 
 #include <atomic>
@@ -167,10 +169,7 @@ private:
 
 HRESULT CreateCaptionRenderer(ICaptionRenderer** renderer)
 {
-    if (!renderer)
-        return E_INVALIDARG;
-    *renderer = new (std::nothrow) CCaptionRenderer();
-    return *renderer ? S_OK : E_OUTOFMEMORY;
+    return NewObject<CCaptionRenderer>(renderer);
 }
 
 DWORD GetCaptionsTransparency()

@@ -7,6 +7,8 @@
 // decode with E_FAIL.
 #include "player/engine/image_decoders.h"
 
+#include "player/engine/internal/new_object.h"
+
 #include "platform/imaging/kit.h"
 #include "platform/ole/ref_counted.h"
 
@@ -228,24 +230,16 @@ private:
     int OutputDepth(int) const override { return 0; }
 };
 
-template <class Decoder> HRESULT CreateDecoder(IImageDecoder** decoder)
-{
-    if (!decoder)
-        return E_INVALIDARG;
-    *decoder = new (std::nothrow) Decoder();
-    return *decoder ? S_OK : E_OUTOFMEMORY;
-}
-
 } // namespace
 
 HRESULT CreateJpegDecoder(IImageDecoder** decoder)
 {
-    return CreateDecoder<CJpegDecoder>(decoder);
+    return NewObject<CJpegDecoder>(decoder);
 }
 
 HRESULT CreateDibDecoder(IImageDecoder** decoder)
 {
-    return CreateDecoder<CDibDecoder>(decoder);
+    return NewObject<CDibDecoder>(decoder);
 }
 
 CDecoderList::CDecoderList()

@@ -5,6 +5,8 @@
 // always drawn on the halftone path: averaged when shrunk, which is what a slide needs.
 #include "player/engine/player_image.h"
 
+#include "player/engine/internal/new_object.h"
+
 #include "core/color_functions.h"
 
 #include "platform/ole/ref_counted.h"
@@ -341,9 +343,5 @@ HRESULT CreateSurfaceImage(HDC surface, SIZE size, IPlayerImage** image)
 {
     if (!surface || !image || size.cx < 0 || size.cy < 0)
         return E_INVALIDARG;
-    auto* made = new (std::nothrow) CSurfaceImage(surface, size);
-    if (!made)
-        return E_OUTOFMEMORY;
-    *image = made;
-    return S_OK;
+    return NewObject<CSurfaceImage>(image, surface, size);
 }

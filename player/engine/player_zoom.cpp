@@ -3,25 +3,21 @@
 // The player's zoom object over the slideshow viewer's scale arithmetic.
 #include "player/engine/player_zoom.h"
 
-#include <algorithm>
+#include "platform/win32/user/user.h"
+
 #include <new>
 
 namespace {
 
 void Move(RECT& rc, LONG dx, LONG dy)
 {
-    rc.left += dx;
-    rc.right += dx;
-    rc.top += dy;
-    rc.bottom += dy;
+    OffsetRect(&rc, dx, dy);
 }
 
 RECT Intersect(const RECT& a, const RECT& b)
 {
-    RECT rc { std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-        std::min(a.bottom, b.bottom) };
-    if (rc.right <= rc.left || rc.bottom <= rc.top)
-        rc = RECT {};
+    RECT rc {};
+    IntersectRect(&rc, &a, &b); // empty (all zero) when they do not meet
     return rc;
 }
 
@@ -31,7 +27,7 @@ HRESULT CPlayerZoom::CreateInstance(CPlayerZoom** zoom)
 {
     if (!zoom)
         return E_INVALIDARG;
-    *zoom = new (std::nothrow) CPlayerZoom();
+    *zoom = new (std::nothrow) CPlayerZoom(); // the constructor is the factory's alone
     return *zoom ? S_OK : E_OUTOFMEMORY;
 }
 

@@ -4,6 +4,8 @@
 // that a concurrent Get never returns an object being freed) and the INI store.
 #include "player/engine/settings_store.h"
 
+#include "player/engine/internal/new_object.h"
+
 #include "platform/ole/ref_counted.h"
 #include "platform/win32/registry/registry.h"
 
@@ -240,10 +242,7 @@ HRESULT GetRegistrySettingsStore(ISettingsStore** store)
 
 HRESULT CreateIniSettingsStore(ISettingsStore** store, ULONGLONG settingsId)
 {
-    if (!store)
-        return E_INVALIDARG;
-    *store = new (std::nothrow) CIniSettingsStore(settingsId);
-    return *store ? S_OK : E_OUTOFMEMORY;
+    return NewObject<CIniSettingsStore>(store, settingsId);
 }
 
 BOOL ReadBoolSetting(ISettingsStore* store, LPCSTR name, BYTE fallback, BYTE& value)

@@ -3,6 +3,8 @@
 // The token registry (providers kept in address order) and the template expansion.
 #include "player/engine/token_registry.h"
 
+#include "player/engine/internal/new_object.h"
+
 #include "player/engine/player_helpers.h"
 
 #include "platform/ole/com_ptr.h"
@@ -57,10 +59,7 @@ private:
 
 HRESULT CreateTokenRegistry(ITokenRegistry** registry)
 {
-    if (!registry)
-        return E_INVALIDARG;
-    *registry = new (std::nothrow) CTokenRegistry();
-    return *registry ? S_OK : E_OUTOFMEMORY;
+    return NewObject<CTokenRegistry>(registry);
 }
 
 void SplitTokenName(LPCSTR name, TokenParts& parts)

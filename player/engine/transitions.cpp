@@ -5,6 +5,8 @@
 // step never depends on the step before it and a view may skip steps when it runs late.
 #include "player/engine/transitions.h"
 
+#include "player/engine/internal/new_object.h"
+
 #include "imagewindow/property_set.h"
 
 #include "platform/ole/ref_counted.h"
@@ -238,8 +240,7 @@ HRESULT CTransitionCatalog::CreateTransition(const TransitionEntry& entry, ITran
     const Effect* effect = FindEffect(entry.clsid);
     if (!effect)
         return E_FAIL;
-    *transition = new (std::nothrow) CTransition(*effect);
-    return *transition ? S_OK : E_OUTOFMEMORY;
+    return NewObject<CTransition>(transition, *effect);
 }
 
 CTransitionManager::CTransitionManager()

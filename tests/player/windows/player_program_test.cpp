@@ -118,8 +118,8 @@ std::string WritePackage(const std::string& name, const PackageRecipe& recipe = 
     return path;
 }
 
-// The lines of out that list an item ("  n/N  ...").
-std::vector<std::string> ItemLines(const std::string& out)
+// The lines of out that keep says to keep.
+std::vector<std::string> Lines(const std::string& out, bool (*keep)(const std::string&))
 {
     std::vector<std::string> lines;
     size_t from = 0;
@@ -128,12 +128,20 @@ std::vector<std::string> ItemLines(const std::string& out)
         if (end == std::string::npos)
             end = out.size();
         const std::string line = out.substr(from, end - from);
-        if (line.rfind("  ", 0) == 0 && line.find('/') != std::string::npos
-            && line.rfind("  music", 0) != 0)
+        if (keep(line))
             lines.push_back(line);
         from = end + 1;
     }
     return lines;
+}
+
+// The lines of out that list an item ("  n/N  ...").
+std::vector<std::string> ItemLines(const std::string& out)
+{
+    return Lines(out, [](const std::string& line) {
+        return line.rfind("  ", 0) == 0 && line.find('/') != std::string::npos
+            && line.rfind("  music", 0) != 0;
+    });
 }
 
 // A copy of the real player carrying package, made by the export's own copier.
@@ -218,21 +226,14 @@ std::vector<BYTE> Jpeg(LONG width, LONG height, BYTE shade)
     return bytes;
 }
 
-// The lines of out that start with prefix.
-std::vector<std::string> LinesStarting(const std::string& out, const std::string& prefix)
+bool IsShownLine(const std::string& line)
 {
-    std::vector<std::string> lines;
-    size_t from = 0;
-    while (from < out.size()) {
-        size_t end = out.find('\n', from);
-        if (end == std::string::npos)
-            end = out.size();
-        const std::string line = out.substr(from, end - from);
-        if (line.rfind(prefix, 0) == 0)
-            lines.push_back(line);
-        from = end + 1;
-    }
-    return lines;
+    return line.rfind("shown ", 0) == 0;
+}
+
+bool IsFailedLine(const std::string& line)
+{
+    return line.rfind("failed ", 0) == 0;
 }
 
 TEST(PlayerProgram, PlaysAShowFromItsFirstSlideToItsLast)
@@ -259,7 +260,7 @@ TEST(PlayerProgram, PlaysAShowFromItsFirstSlideToItsLast)
 
     const ChildRun run = Player({ path });
     EXPECT_EQ(run.code, 0) << run.err;
-    const std::vector<std::string> shown = LinesStarting(run.out, "shown ");
+    const std::vector<std::string> shown = Lines(run.out, IsShownLine);
     ASSERT_EQ(shown.size(), 3u) << run.out << run.err;
     for (size_t i = 0; i < shown.size(); ++i) {
         const std::string expected = "shown " + std::to_string(i + 1) + " of 3: boat"
@@ -273,7 +274,7 @@ TEST(PlayerProgram, PlaysAShowFromItsFirstSlideToItsLast)
     // Pictures that cannot be decoded are named, and the show goes on to its end.
     const ChildRun broken = Player({ WritePackage("broken.kds") });
     EXPECT_EQ(broken.code, 0) << broken.err;
-    EXPECT_EQ(LinesStarting(broken.out, "failed ").size(), 4u) << broken.out;
+    EXPECT_EQ(Lines(broken.out, IsFailedLine).size(), 4u) << broken.out;
     EXPECT_NE(broken.out.find("played 0 of 4 slides"), std::string::npos) << broken.out;
 }
 
