@@ -279,6 +279,14 @@ void CDecoderList::Clear()
         decoder->Release();
 }
 
+BOOL CDecoderList::IsEmpty()
+{
+    EnterCriticalSection(&m_lock);
+    const bool empty = m_decoders.empty();
+    LeaveCriticalSection(&m_lock);
+    return empty;
+}
+
 HRESULT CDecoderList::CreateFor(WORD signature, IImageDecoder** decoder)
 {
     HRESULT hr = E_FAIL;
@@ -317,6 +325,8 @@ BOOL CDecoderList::GetFormatNames(
 void RegisterImageDecoders()
 {
     CDecoderList& list = GetDecoderList();
+    if (!list.IsEmpty())
+        return;
     for (auto create : { CreateJpegDecoder, CreateDibDecoder }) {
         ComPtr<IImageDecoder> decoder;
         if (SUCCEEDED(create(decoder.GetAddressOf())))

@@ -51,6 +51,7 @@ class CDecoderList {
 public:
     void Add(IImageDecoder* decoder);
     void Clear();
+    BOOL IsEmpty();
     // A fresh decoder for the signature, or null.
     HRESULT CreateFor(WORD signature, IImageDecoder** decoder);
     BOOL GetFormatNames(DWORD format, DWORD* capability, CString* longName, CString* shortName);
@@ -67,7 +68,7 @@ private:
 CDecoderList& GetDecoderList();
 HRESULT CreateJpegDecoder(IImageDecoder** decoder);
 HRESULT CreateDibDecoder(IImageDecoder** decoder);
-// JPEG, then bitmap.
+// JPEG, then bitmap; nothing when decoders are registered already.
 void RegisterImageDecoders();
 
 // The one way the player decodes: E_INVALIDARG for a null stream, E_FAIL for fewer than two

@@ -207,12 +207,14 @@ void CShowPlayer::StopShow()
     if (m_view)
         m_view->Clear();
     m_slide.Clear();
+    m_thumbnails.clear();
     GetImageLoader()->FlushCache();
 }
 
 void CShowPlayer::CloseShow()
 {
     m_transitions.Clear();
+    m_thumbCursor.Reset();
     m_entities.Reset();
     m_database.Reset();
     m_texture.Reset();
@@ -550,6 +552,33 @@ void CShowPlayer::AskContinue(LPCSTR message)
         StopShow();
         CloseShow();
     }
+}
+
+void CShowPlayer::GetThumbnail(LONG index, IPlayerImage** image)
+{
+    if (!image || index < 0 || index >= GetCount() || !m_entities)
+        return;
+    auto cached = m_thumbnails.find(index);
+    if (cached != m_thumbnails.end()) {
+        *image = ComPtr<IPlayerImage>(cached->second).Detach();
+        return;
+    }
+    if (!m_thumbCursor && FAILED(m_entities->Clone(m_thumbCursor.GetAddressOf())))
+        return;
+    PropertyValue value;
+    ComPtr<IPageStream> stream;
+    if (m_thumbCursor->Seek(m_content.items[static_cast<size_t>(index)].entity.recordId) != TRUE
+        || FAILED(m_thumbCursor->GetValue("F_THUMB", &value)) || value.kind != PVK_UNKNOWN
+        || !value.unknown
+        || FAILED(value.unknown->QueryInterface(
+            IID_IPageStream, reinterpret_cast<void**>(stream.GetAddressOf()))))
+        return;
+    ComPtr<IPlayerImage> thumbnail;
+    EntityImageInfo info;
+    if (FAILED(DecodeImage(stream.Get(), FALSE, &info, nullptr, nullptr, thumbnail.GetAddressOf())))
+        return;
+    m_thumbnails[index] = thumbnail;
+    *image = thumbnail.Detach();
 }
 
 HRESULT CShowPlayer::OpenItemStream(LPCSTR itemPath, IPageStream** stream)

@@ -30,6 +30,7 @@
 
 #include "platform/ole/ref_counted.h"
 
+#include <map>
 #include <random>
 #include <string>
 
@@ -123,6 +124,10 @@ public:
     ShowSettings& GetSettings() { return m_content.settings; }
     const ShowContent& GetContent() const { return m_content; }
 
+    // The film strip's picture of a slide (F_THUMB), decoded once per show and kept until the
+    // show stops; the out pointer is left alone when the slide has none.
+    void GetThumbnail(LONG index, IPlayerImage** image);
+
     // IItemStreamSource: a slide's picture, from the package or from disk.
     HRESULT OpenItemStream(LPCSTR itemPath, IPageStream** stream) override;
     // ITokenProvider: "List.Current", "List.Count" and the "Entity" tokens.
@@ -162,6 +167,8 @@ private:
     bool m_forward = true;
     bool m_timerRunning = false;
     ComPtr<IPlayerImage> m_texture;
+    ComPtr<IShowTable> m_thumbCursor; // a cursor of its own, so the strip never moves the slides
+    std::map<LONG, ComPtr<IPlayerImage>> m_thumbnails; // by slide index
     CTransitionManager m_transitions;
 
     // Random order: the slides (by table position) in a shuffled visiting order per pass.

@@ -16,8 +16,13 @@
 
 #include "tests/support/temp_home.h"
 
+#include "player/engine/image_decoders.h"
+
+#include "platform/imaging/kit.h"
+
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,6 +33,21 @@ namespace {
 
 constexpr ULONGLONG kCreated = 0x01C7648B00000000ull;
 
+// A small JPEG the imaging kit writes.
+std::vector<BYTE> Jpeg(LONG width, LONG height)
+{
+    KitBitmap b {};
+    KitCreateBitmap(
+        &b, KIT_MEMORY_CONVENTIONAL, width, height, 24, KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT);
+    BYTE* data = nullptr;
+    size_t size = 0;
+    EXPECT_EQ(KitSaveMemory(&data, &size, &b, KIT_FMT_JFIF, 24, 0, nullptr), KIT_SUCCESS);
+    std::vector<BYTE> bytes(data, data + size);
+    KitFreeMemory(data);
+    KitFreeBitmap(&b);
+    return bytes;
+}
+
 std::string WriteShow(const std::string& name, int slides, const BYTE* password = nullptr)
 {
     const std::string path = HomePath(name);
@@ -35,6 +55,7 @@ std::string WriteShow(const std::string& name, int slides, const BYTE* password 
     settings.storageMode = kStoreInPackage;
     settings.titleText = "Harbour";
     settings.createdTime = kCreated;
+    settings.includeThumbnails = TRUE;
     CSlideShowProfile profile(FALSE);
     CShowPackageWriter writer;
     EXPECT_EQ(writer.Create(path.c_str()), 0u);
@@ -55,6 +76,9 @@ std::string WriteShow(const std::string& name, int slides, const BYTE* password 
         s.image = std::vector<BYTE>(10 + n, static_cast<BYTE>('a' + n));
         if (n == 1)
             s.sound = { 'w' };
+        s.hasThumbnail = n != 2;
+        if (n != 2)
+            s.thumbnail = Jpeg(8 + n, 6);
         EXPECT_EQ(writer.AddSlide(s), S_OK);
     }
     writer.Close();
@@ -356,6 +380,28 @@ TEST_F(ShowPlayerTest, PicturesAreReadFromThePackage)
         E_FAIL);
     EXPECT_EQ(
         m_view.source->OpenItemStream(nullptr, stream.ReleaseAndGetAddressOf()), E_INVALIDARG);
+}
+
+TEST_F(ShowPlayerTest, ThumbnailsAreDecodedOnceAndKeptByIndex)
+{
+    static std::once_flag once;
+    std::call_once(once, [] { RegisterImageDecoders(); });
+    Remember(0, true, false);
+    ASSERT_TRUE(m_player->OpenShow(WriteShow("strip.kds", 3).c_str()));
+    ComPtr<IPlayerImage> first, again, none;
+    m_player->GetThumbnail(1, first.GetAddressOf());
+    ASSERT_TRUE(first);
+    EntityImageInfo info;
+    ASSERT_TRUE(first->GetInfo(&info));
+    EXPECT_EQ(info.width, 9u);
+    m_player->GetThumbnail(1, again.GetAddressOf());
+    EXPECT_EQ(first.Get(), again.Get());
+    m_player->GetThumbnail(2, none.GetAddressOf()); // no thumbnail stored
+    EXPECT_FALSE(none);
+    m_player->GetThumbnail(7, none.GetAddressOf());
+    EXPECT_FALSE(none);
+    m_player->GetThumbnail(0, nullptr);
+    EXPECT_EQ(m_player->GetShownItem(), 0); // the strip never moves the slides
 }
 
 TEST_F(ShowPlayerTest, FailedOpeningsSayWhy)
