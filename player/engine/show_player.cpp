@@ -150,6 +150,12 @@ BOOL CShowPlayer::OpenShow(LPCSTR path)
         s.options.show &= ~(kShowManual | kShowThumbnails | kShowHideCursor);
         s.options.delay = std::max<DWORD>(s.options.delay, 1);
         s.options.onend = 1;
+        const SIZE view = m_view ? m_view->GetViewSize() : SIZE { 0, 0 };
+        if (view.cx < 640 || view.cy < 480) {
+            // A preview in a settings dialog: no captions, no sound.
+            s.options.show &= ~kShowCaptions;
+            s.options.audio &= ~(kAudioMusic | kAudioAnnotations);
+        }
     }
     if (!CheckShowPasswordBlock(s.psw, m_site ? m_site->GetPasswordPrompt() : nullptr))
         return Fail(path, "the password is not the show's");

@@ -44,6 +44,8 @@ struct IPlayerImageView {
     virtual void ApplyDisplay(const ShowSettings& settings) = 0;
     virtual void SetBackgroundImage(IPlayerImage* image) = 0;
     virtual void StartTransition(const TransitionEntry& entry, ITransition* transition) = 0;
+    // The size of the view's window: a screen saver's preview is a small one.
+    virtual SIZE GetViewSize() = 0;
 
 protected:
     ~IPlayerImageView() = default;

@@ -39,6 +39,7 @@ public:
     void ApplyDisplay(const ShowSettings&) override { }
     void SetBackgroundImage(IPlayerImage*) override { }
     void StartTransition(const TransitionEntry& entry, ITransition* transition) override;
+    SIZE GetViewSize() override { return m_screen; }
     // IPlayerSite
     void SetTitle(LPCSTR) override { }
     void CloseFrame() override { m_closed = true; }

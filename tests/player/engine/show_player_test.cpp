@@ -10,6 +10,8 @@
 
 #include "player/engine/player_settings.h"
 
+#include "platform/ole/ref_counted.h"
+
 #include "slideshow/export/show_export_options.h"
 #include "slideshow/export/show_package.h"
 #include "slideshow/export/show_password.h"
@@ -109,6 +111,8 @@ struct FakeView : IPlayerImageView {
     void ApplyDisplay(const ShowSettings&) override { ++applied; }
     void SetBackgroundImage(IPlayerImage*) override { }
     void StartTransition(const TransitionEntry&, ITransition*) override { ++transitions; }
+    SIZE GetViewSize() override { return size; }
+    SIZE size { 1024, 768 };
     bool pending = false;
     EntityInfo last;
     IItemStreamSource* source = nullptr;
@@ -450,6 +454,59 @@ TEST_F(ShowPlayerTest, EachShownSlideGetsItsTransition)
     ASSERT_TRUE(m_player->OpenShow(WriteShow("still.kds", 2).c_str()));
     Finish();
     EXPECT_EQ(m_view.transitions, 2);
+}
+
+// The player's show source, answering as the screen saver's host does: settings in the INI
+// store.
+class CSaverSource final : public CRefCounted<Implements<IShowSource>> {
+public:
+    CSaverSource() { CreateShowSource(m_inner.GetAddressOf()); }
+    STDMETHODIMP QueryInterface(REFIID riid, void** out) override
+    {
+        return m_inner->QueryInterface(riid, out);
+    }
+    STDMETHODIMP SetPath(LPCSTR path) override { return m_inner->SetPath(path); }
+    STDMETHODIMP_(void) Stop() override { m_inner->Stop(); }
+    STDMETHODIMP_(BYTE) UsesIniSettings() override { return TRUE; }
+    STDMETHODIMP Open(LPCSTR path) override { return m_inner->Open(path); }
+    STDMETHODIMP_(void) Close() override { m_inner->Close(); }
+    STDMETHODIMP_(BYTE) IsOpen() override { return m_inner->IsOpen(); }
+    STDMETHODIMP_(void) GetPath(CString& path) override { m_inner->GetPath(path); }
+    STDMETHODIMP CreateViews(std::vector<ViewEntry>& views) override
+    {
+        return m_inner->CreateViews(views);
+    }
+
+private:
+    ComPtr<IShowSource> m_inner;
+};
+
+TEST_F(ShowPlayerTest, TheScreenSaverRepeatsAndItsPreviewIsSilent)
+{
+    ComPtr<IShowSource> saver;
+    saver.Attach(new CSaverSource());
+    m_player->SetSource(saver.Get());
+    Remember(0, true, false, kAudioAnnotations);
+    struct Case {
+        SIZE view;
+        bool captions;
+        bool sound;
+    };
+    const Case cases[] = { { { 1024, 768 }, true, true }, { { 200, 150 }, false, false },
+        { { 800, 400 }, false, false } };
+    int n = 0;
+    for (const Case& c : cases) {
+        m_view.size = c.view;
+        ASSERT_TRUE(
+            m_player->OpenShow(WriteShow("saver" + std::to_string(n++) + ".kds", 2).c_str()));
+        const ShowOptions& o = m_player->GetSettings().options;
+        EXPECT_EQ((o.show & kShowCaptions) != 0, c.captions) << c.view.cx;
+        EXPECT_EQ((o.audio & kAudioAnnotations) != 0, c.sound) << c.view.cx;
+        EXPECT_EQ(o.show & kShowManual, 0u); // never waits for a hand
+        EXPECT_EQ(o.onend, 1u);
+        m_player->StopShow();
+        m_player->CloseShow();
+    }
 }
 
 TEST_F(ShowPlayerTest, ManualShowAsksBeforeGoingOnAfterAFailedSlide)
