@@ -8,6 +8,8 @@
 // a stream value is handed on only as a reference for a bounded reader.
 #pragma once
 
+#include "player/engine/token_registry.h"
+
 #include "imagewindow/property_value.h"
 #include "platform/afx/cstring.h"
 #include "platform/ole/com_ptr.h"
@@ -49,6 +51,10 @@ struct EntityInfo {
     {
     }
     void Clear() { *this = EntityInfo(); }
+    // A caption token "Entity.<group>.<field>" (any case) as text: FALSE for a token that
+    // is not an entity's; any other entity token is answered, unknown ones with nothing
+    // (entity_tokens.cpp).
+    BOOL ResolveToken(const TokenParts& parts, CString& value) const;
 
     ULONGLONG recordId = 0;
     EntityFileInfo file;

@@ -3,6 +3,8 @@
 // The bounded opening of a show's content (see show_listing.h for the rules it keeps).
 #include "player/engine/show_listing.h"
 
+#include "player/engine/image_decoders.h"
+
 #include "player/engine/item_path.h"
 
 #include <algorithm>
@@ -68,6 +70,26 @@ BOOL MakeShowItemPath(const ShowSettings& settings, const CString& showFolder,
         return TRUE;
     }
     }
+}
+
+} // namespace
+
+namespace {
+
+// A named stream of T_STREAMS read whole (up to limit); a record without a stream is
+// skipped, one that holds too much is refused with a message naming it.
+HRESULT ReadOptionalStream(IShowTable* t, ULONGLONG limit, const char* what,
+    std::vector<BYTE>& bytes, std::string& message)
+{
+    PropertyValue value;
+    if (FAILED(t->GetValue("F_STREAM", &value)) || value.kind != PVK_UNKNOWN)
+        return S_OK;
+    if (!ReadStreamBytes(value.unknown, value.extra, limit, bytes, message)) {
+        message = std::string("the show's ") + what + " is damaged: " + message;
+        bytes.clear();
+        return E_FAIL;
+    }
+    return S_OK;
 }
 
 } // namespace
@@ -154,12 +176,32 @@ HRESULT LoadShowContent(IShowDatabase* database, LPCSTR showPath, DWORD containe
         return E_FAIL;
     }
     ComPtr<IPropertySet> general;
+    bool haveTransitions = false;
     HRESULT hr = WalkTable(
         streams.Get(), containerBytes,
         [&](IShowTable* t) -> HRESULT {
             PropertyValue name;
-            if (general || FAILED(t->GetValue("F_NAME", &name)) || name.kind != PVK_TEXT
-                || CString(name.text).CompareNoCase("S_GENERAL") != 0)
+            if (FAILED(t->GetValue("F_NAME", &name)) || name.kind != PVK_TEXT)
+                return S_OK;
+            const CString streamName(name.text);
+            if (streamName.CompareNoCase("S_TEXTURE") == 0 && content.texture.empty())
+                return ReadOptionalStream(t,
+                    std::min<ULONGLONG>(containerBytes, kMaxEncodedImageBytes),
+                    "background picture", content.texture, message);
+            if (streamName.CompareNoCase("S_TRANSITIONS") == 0 && !haveTransitions) {
+                std::vector<BYTE> list;
+                HRESULT read = ReadOptionalStream(t, std::min(containerBytes, kMaxSettingsBytes),
+                    "transition list", list, message);
+                if (FAILED(read))
+                    return read;
+                if (!ReadShowTransitions(list, content.transitionOrder, content.transitions)) {
+                    message = "the show's transition list is damaged";
+                    return E_FAIL;
+                }
+                haveTransitions = true;
+                return S_OK;
+            }
+            if (general || streamName.CompareNoCase("S_GENERAL") != 0)
                 return S_OK;
             PropertyValue value;
             if (FAILED(t->GetValue("F_STREAM", &value)) || value.kind != PVK_UNKNOWN) {
@@ -229,6 +271,16 @@ HRESULT LoadShowContent(IShowDatabase* database, LPCSTR showPath, DWORD containe
                 message = "slide " + std::to_string(number) + " names a sound outside the show: \""
                     + Text(e.data.soundPath) + "\"";
                 return E_FAIL;
+            }
+            PropertyValue transition;
+            if (SUCCEEDED(t->GetValue("F_TRANSITION", &transition)) && transition.kind == PVK_BINARY
+                && transition.BufferLength() > 0) {
+                if (transition.BufferLength() > kMaxItemTransitionBytes) {
+                    message = "slide " + std::to_string(number) + " has a damaged transition";
+                    return E_FAIL;
+                }
+                item.transition.assign(
+                    transition.binary, transition.binary + transition.BufferLength());
             }
             content.items.push_back(std::move(item));
             return S_OK;

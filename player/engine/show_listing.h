@@ -3,6 +3,8 @@
 // Opening a show's content: S_GENERAL into ShowSettings, every T_ENTITY record with the item
 // path the player reads its picture from, and the music list. The package is outside data:
 //   - a stream is read only up to the bytes the container holds (its declared length too);
+//   - the background picture and the transition list are bounded like every stream, and a
+//     transition list that ends early or claims more entries than it holds is refused;
 //   - a table claiming more records than its container could hold is refused before any
 //     record is read, and never sized from its count;
 //   - stored paths and folder names that climb out of the show's folder ("..", absolute or
@@ -13,6 +15,7 @@
 
 #include "player/engine/show_database.h"
 #include "player/engine/show_settings.h"
+#include "player/engine/transitions.h"
 
 #include <functional>
 #include <string>
@@ -22,13 +25,20 @@ struct ShowItem {
     EntityInfo entity;
     CString itemPath; // kdx:db:<stored>?<id>, or a file on disk
     CString soundItemPath; // empty when the slide has no sound of its own
+    std::vector<BYTE> transition; // the slide's own stored transition (F_TRANSITION), or none
 };
 
 struct ShowContent {
     ShowSettings settings;
     std::vector<ShowItem> items;
     std::vector<CString> music; // item paths of the background music, in playing order
+    std::vector<BYTE> texture; // the background picture's file (S_TEXTURE), or none
+    DWORD transitionOrder = kOrderList; // as the show's transition list asks
+    std::vector<TransitionEntry> transitions; // the show's list, in key order
 };
+
+// The most bytes a slide's own transition may take (seven words and a small property set).
+inline constexpr size_t kMaxItemTransitionBytes = 64 * 1024;
 
 // The least a stored record takes in a container; a count above bytes / this is a lie.
 inline constexpr ULONGLONG kMinRecordBytes = 16;

@@ -3,20 +3,11 @@
 // Defaults of the show settings and the mapping of S_GENERAL's keys onto them.
 #include "player/engine/show_settings.h"
 
+#include "core/log_font.h"
+
 #include <cstring>
 
 namespace {
-
-// The default caption font: Arial, height -12, weight 400 (a LOGFONT's stored bytes).
-void DefaultCaptionFont(BYTE (&font)[60])
-{
-    std::memset(font, 0, sizeof font);
-    const LONG height = -12;
-    const LONG weight = 400;
-    std::memcpy(font + 0, &height, 4);
-    std::memcpy(font + 16, &weight, 4);
-    std::memcpy(font + 28, "Arial", 5);
-}
 
 void SetBit(DWORD& word, DWORD bit, bool on)
 {
@@ -35,12 +26,7 @@ void ResetShowOptions(ShowOptions& o)
     o.capmode = 0;
     o.bkcolor = 0;
     o.audio = kAudioMusic | kAudioAnnotations | kAudioLoop;
-    DefaultCaptionFont(o.captions.font);
-    o.captions.textColor = 0xFFFFFF;
-    o.captions.opacity = 96;
-    o.captions.backColor = 0xFFFFFFFF;
-    o.captions.vertical = 2;
-    o.captions.horizontal = 1;
+    DefaultCaptionStyle(o.captions);
     o.transforms = TransitionSettings { { 2, 0, 0, 0, 0, 0, 0, 0, 32 } };
 }
 
@@ -123,4 +109,17 @@ void ReadShowGeneral(ShowSettings& s, IPropertySet* general)
     general->GetBinaryByName("capfont", o.captions.font, sizeof o.captions.font);
     // The face name is a NUL-terminated text: a stored one without its end is cut.
     o.captions.font[sizeof o.captions.font - 1] = 0;
+}
+
+void DefaultCaptionStyle(CaptionStyle& style)
+{
+    style = CaptionStyle {};
+    LOGFONT lf;
+    InitDefaultLogFont(&lf);
+    std::memcpy(style.font, &lf, sizeof lf);
+    style.textColor = 0x00FFFFFF;
+    style.opacity = 96;
+    style.backColor = 0xFFFFFFFF;
+    style.vertical = 2;
+    style.horizontal = 1;
 }

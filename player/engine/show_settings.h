@@ -23,6 +23,10 @@ struct CaptionStyle {
 };
 static_assert(sizeof(CaptionStyle) == 80, "the caption style is stored as 80 bytes");
 
+// The default caption font (Arial, 12 pixels), white text, opacity 96, no background
+// colour, bottom, centred.
+void DefaultCaptionStyle(CaptionStyle& style);
+
 // How transitions are chosen (36 bytes): flags, order, the chosen entry's seven words.
 struct TransitionSettings {
     DWORD words[9] = {};

@@ -3,6 +3,8 @@
 // CShowSource and the one-line show summary.
 #include "player/engine/show_source.h"
 
+#include "player/engine/internal/new_object.h"
+
 #include "player/engine/packaged_show.h"
 #include "player/engine/show_listing.h"
 #include "player/engine/show_settings.h"
@@ -99,10 +101,7 @@ CString LongDate(ULONGLONG created)
 
 HRESULT CreateShowSource(IShowSource** source)
 {
-    if (!source)
-        return E_INVALIDARG;
-    *source = new (std::nothrow) CShowSource();
-    return *source ? S_OK : E_OUTOFMEMORY;
+    return NewObject<CShowSource>(source);
 }
 
 HRESULT GetShowSummary(LPCSTR path, CString& text)

@@ -3,6 +3,10 @@
 // Start-up of the player program and its headless walk through a show.
 #include "player/windows/player_master.h"
 
+#include "player/windows/headless_play.h"
+
+#include "player/engine/image_decoders.h"
+#include "player/engine/image_loader.h"
 #include "player/engine/item_path.h"
 #include "player/engine/packaged_show.h"
 #include "player/engine/show_listing.h"
@@ -164,6 +168,7 @@ HRESULT CPlayerMaster::Start()
     if (hasDisplay && !headless)
         std::fputs(
             "kdplayer: the player's windows are not built yet; the show is listed here\n", m_err);
+    RegisterImageDecoders();
     WalkShow(path);
     return S_OK;
 }
@@ -238,10 +243,20 @@ BOOL CPlayerMaster::WalkShow(const CString& givenPath)
         GetItemFileName(track, name);
         std::fprintf(m_out, "  music  %s\n", Printable(name).c_str());
     }
-    return TRUE;
+    // Then the show is played as a frame would play it, without the screen.
+    ComPtr<IShowSource> player;
+    if (FAILED(CreateShowSource(player.GetAddressOf())))
+        return FALSE;
+    player->SetPath(givenPath);
+    CHeadlessPlay play(m_out, m_err);
+    return play.Play(player.Get(), path);
 }
 
-void CPlayerMaster::Shutdown(BOOL) { }
+void CPlayerMaster::Shutdown(BOOL)
+{
+    GetImageLoader()->CancelAll();
+    GetDecoderList().Clear();
+}
 
 int PlayerMain(const std::vector<std::string>& words, FILE* out, FILE* err)
 {

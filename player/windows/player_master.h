@@ -3,8 +3,8 @@
 // The player program's application object and entry: one player at a time (the named mutex
 // "GlimmoraPlayer"), the command line, the choice of show (the one attached to the program
 // itself, else the one named on the command line), and the run. Until the player's windows
-// exist the run is headless: the show is opened as a frame would open it and walked from
-// its first item to its last, one line each, on the output stream.
+// exist the run is headless: the show's items are listed, one line each, and then the show
+// is played as a frame would play it (headless_play.h), one line per slide shown.
 //
 // The command line is a list of words (argv), and a switch is a whole word: a show whose
 // path merely contains "/install" or "/silent" is played, never taken for a request to

@@ -3,12 +3,15 @@
 // Arbitrary bytes through the player's whole opening path: the bytes become a file in a
 // private temporary folder, read as a player copy when they carry a packaged-show record
 // that may be followed (else as a ".kds" file), opened read-only through the show database,
-// their content loaded with its bounds, every slide's stream read back by record id, and
-// the show summarised as the show chooser would.
+// their content loaded with its bounds, every slide's stream read back by record id, every
+// slide's own transition read, the show played headless (pictures decoded, transitions run)
+// and the show summarised as the show chooser would.
+#include "player/engine/image_decoders.h"
 #include "player/engine/item_path.h"
 #include "player/engine/packaged_show.h"
 #include "player/engine/show_listing.h"
 #include "player/engine/show_source.h"
+#include "player/windows/headless_play.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -52,10 +55,26 @@ void Walk(const std::string& path, DWORD offset)
                 }
                 GetItemFileName(item.itemPath, name);
                 GetItemFolder(item.itemPath, name);
+                const BYTE* p = item.transition.data();
+                TransitionEntry entry;
+                DWORD key = 0;
+                ReadTransitionEntry(p, p + item.transition.size(), entry, key);
             }
         }
     }
     db->Close();
+}
+
+// The show played as kdplayer plays it without a screen, on small surfaces.
+void Play(const std::string& path)
+{
+    static FILE* sink = std::fopen("/dev/null", "w");
+    ComPtr<IShowSource> source;
+    if (!sink || FAILED(CreateShowSource(source.GetAddressOf())))
+        return;
+    source->SetPath(path.c_str());
+    CHeadlessPlay play(sink, sink, SIZE { 16, 12 });
+    play.Play(source.Get(), path.c_str());
 }
 
 } // namespace
@@ -70,7 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::fclose(f);
 
     const PackagedShowInfo record = ReadPackagedShowRecord(path.c_str());
+    static const bool registered = (RegisterImageDecoders(), true);
+    (void)registered;
     Walk(path, record.state == PackagedShowState::Packaged ? record.containerOffset : 0);
+    if (record.state != PackagedShowState::Packaged)
+        Play(path);
     CString summary;
     GetShowSummary(path.c_str(), summary);
     std::remove(path.c_str());

@@ -2,8 +2,8 @@
 //
 // Writes shows made by the slideshow export's own writer into the folder given as the only
 // argument: one package per storage mode (slides with captions, sounds and music), one with
-// a password, and a player copy (a small stand-in program with the record's marker, the
-// package appended by the export's copier).
+// slides of their own transitions and a transition list, one with a password, and a player copy (a
+// small stand-in program with the record's marker, the package appended by the export's copier).
 #include "slideshow/export/show_export_options.h"
 #include "slideshow/export/show_package.h"
 #include "slideshow/export/show_password.h"
@@ -13,7 +13,23 @@
 
 namespace {
 
-bool Write(const std::string& path, DWORD mode, const BYTE* password)
+// Stored words, least significant byte first.
+std::vector<BYTE> Words(std::initializer_list<DWORD> words)
+{
+    std::vector<BYTE> bytes;
+    for (DWORD w : words)
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<BYTE>(w >> (8 * i)));
+    return bytes;
+}
+
+// One transition entry: kind 0, the player's fade, key, 8 steps, direction 0, no parameters.
+std::vector<BYTE> FadeEntry(DWORD key)
+{
+    return Words({ 0, 0x748A3738, 0x4162AC88, 0xFC977DBF, 0x770FBC80, key, 8, 0, 0, 0 });
+}
+
+bool Write(const std::string& path, DWORD mode, const BYTE* password, bool moving = false)
 {
     std::remove(path.c_str());
     ShowPackageSettings settings;
@@ -24,13 +40,21 @@ bool Write(const std::string& path, DWORD mode, const BYTE* password)
     settings.soundsFolder = "snd";
     settings.createdTime = 0x01C7648B00000000ull;
     settings.includeThumbnails = TRUE;
+    settings.perItemSettings = moving ? TRUE : FALSE;
     CSlideShowProfile profile(FALSE);
     CShowPackageWriter writer;
     if (writer.Create(path.c_str()) != 0)
         return false;
     const std::vector<BYTE> texture = { 'B', 'M' };
-    writer.WriteStreams(
-        BuildShowGeneral(profile, settings, password), &texture, BuildShowTransitions(profile));
+    std::vector<BYTE> transitions = BuildShowTransitions(profile);
+    if (moving) {
+        transitions = Words({ 1, 1, 2 });
+        for (DWORD key : { 3u, 3u }) {
+            const std::vector<BYTE> entry = FadeEntry(key);
+            transitions.insert(transitions.end(), entry.begin(), entry.end());
+        }
+    }
+    writer.WriteStreams(BuildShowGeneral(profile, settings, password), &texture, transitions);
     writer.BeginSlides(settings);
     for (int n = 0; n < 3; ++n) {
         ShowPackageSlide slide;
@@ -48,6 +72,8 @@ bool Write(const std::string& path, DWORD mode, const BYTE* password)
         slide.image = { 'i', 'm', 'g', static_cast<BYTE>(n) };
         if (n == 1)
             slide.sound = { 's' };
+        if (moving)
+            slide.transition = FadeEntry(static_cast<DWORD>(n));
         writer.AddSlide(slide);
     }
     writer.WriteMusic({ { "m.mp3", { 'm' } } });
@@ -65,6 +91,7 @@ int main(int argc, char** argv)
     for (DWORD mode = kStoreInSubfolders; mode <= kStoreLinks; ++mode)
         if (!Write(folder + "/show_mode" + std::to_string(mode) + ".kds", mode, nullptr))
             return 1;
+    Write(folder + "/show_moving.kds", kStoreInPackage, nullptr, true);
     BYTE psw[128];
     if (BuildShowPasswordBlock("pw", DefaultShowPasswordParameters(), psw))
         Write(folder + "/show_locked.kds", kStoreInPackage, psw);

@@ -35,8 +35,20 @@ struct PackageRecipe {
     CString imagesFolder = "pics";
     std::function<void(std::vector<BYTE>&)> general; // changes S_GENERAL's bytes
     std::function<void(int, ShowPackageSlide&)> slide; // changes a slide
+    std::function<void(std::vector<BYTE>&)> transitions; // changes S_TRANSITIONS's bytes
     bool music = true;
+    bool perItem = false; // slides carry their own settings (F_TRANSITION)
 };
+
+// Stored words of a transition list: version, mode, count, then each entry as given.
+std::vector<BYTE> Words(std::initializer_list<DWORD> words)
+{
+    std::vector<BYTE> bytes;
+    for (DWORD w : words)
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<BYTE>(w >> (8 * i)));
+    return bytes;
+}
 
 std::string WritePackage(const std::string& name, const PackageRecipe& recipe)
 {
@@ -49,13 +61,17 @@ std::string WritePackage(const std::string& name, const PackageRecipe& recipe)
     settings.soundsFolder = "sounds";
     settings.createdTime = 0x01C7648B00000000ull; // March 2007
     settings.includeThumbnails = TRUE;
+    settings.perItemSettings = recipe.perItem ? TRUE : FALSE;
     CSlideShowProfile profile(FALSE);
     std::vector<BYTE> general = BuildShowGeneral(profile, settings, nullptr);
     if (recipe.general)
         recipe.general(general);
     CShowPackageWriter writer;
     EXPECT_EQ(writer.Create(path.c_str()), 0u);
-    EXPECT_EQ(writer.WriteStreams(general, nullptr, BuildShowTransitions(profile)), S_OK);
+    std::vector<BYTE> transitions = BuildShowTransitions(profile);
+    if (recipe.transitions)
+        recipe.transitions(transitions);
+    EXPECT_EQ(writer.WriteStreams(general, nullptr, transitions), S_OK);
     EXPECT_EQ(writer.BeginSlides(settings), S_OK);
     for (int n = 0; n < recipe.slides; ++n) {
         ShowPackageSlide s;
@@ -287,6 +303,24 @@ TEST(ShowDatabase, HostilePackagesAreRefusedWithTheirReason)
     };
     cases.push_back({ "no slides", {}, "no slides" });
     cases.back().recipe.slides = 0;
+    cases.push_back({ "a transition list claiming many entries", {}, "transition list" });
+    cases.back().recipe.transitions = [](std::vector<BYTE>& t) {
+        t = Words({ 1, 1, 0x10000000, 0, 1, 2 });
+    };
+    cases.push_back({ "a transition entry cut short", {}, "transition list" });
+    cases.back().recipe.transitions = [](std::vector<BYTE>& t) {
+        t = Words({ 1, 1, 1, 0, 0x11111111, 0x2222 });
+    };
+    cases.push_back({ "a transition flagging parameters it lacks", {}, "transition list" });
+    cases.back().recipe.transitions = [](std::vector<BYTE>& t) {
+        t = Words({ 1, 1, 1, 0, 1, 2, 3, 4, 5, 8, 0, 0, 1 });
+    };
+    cases.push_back({ "a slide transition larger than any", {}, "damaged transition" });
+    cases.back().recipe.perItem = true;
+    cases.back().recipe.slide = [](int n, ShowPackageSlide& s) {
+        if (n == 0)
+            s.transition.assign(kMaxItemTransitionBytes + 1, 0);
+    };
 
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
@@ -309,6 +343,42 @@ TEST(ShowDatabase, HostilePackagesAreRefusedWithTheirReason)
         EXPECT_EQ(Load(path, 0, content, message), E_FAIL) << bytes.size();
         EXPECT_FALSE(message.empty());
     }
+}
+
+TEST(ShowDatabase, TransitionListsAndSlideTransitionsAreRead)
+{
+    PackageRecipe recipe;
+    // Mode 0 (random); three entries: a transform at key 5, a numbered effect at key 9, and a
+    // second transform at key 5 again, which goes behind under key 10.
+    recipe.transitions = [](std::vector<BYTE>& t) {
+        t = Words({ 1, 0, 3, /**/ 0, 0xA, 0, 0, 0, 5, 8, 0, 1, 0, /**/ 1, 77, 9, 4, 0, 0, 0,
+            /**/ 0, 0xB, 0, 0, 0, 5, 300, 0, 2, 0 });
+    };
+    recipe.perItem = true;
+    recipe.slide = [](int n, ShowPackageSlide& s) {
+        if (n == 1)
+            s.transition = Words({ 0, 0xC, 0, 0, 0, 1, 64, 0, 1, 0 });
+    };
+    ShowContent content;
+    std::string message;
+    ASSERT_EQ(Load(WritePackage("transitions.kds", recipe), 0, content, message), S_OK) << message;
+    EXPECT_EQ(content.transitionOrder, static_cast<DWORD>(kOrderRandom));
+    ASSERT_EQ(content.transitions.size(), 2u);
+    EXPECT_EQ(content.transitions[0].clsid.Data1, 0xAu);
+    EXPECT_EQ(content.transitions[0].speed, 32u); // 256 / 8
+    EXPECT_EQ(content.transitions[0].direction, 1u);
+    EXPECT_EQ(content.transitions[1].clsid.Data1, 0xBu);
+    EXPECT_EQ(content.transitions[1].speed, 32u); // 300 steps: left as it was
+    ASSERT_EQ(content.items.size(), 3u);
+    EXPECT_TRUE(content.items[0].transition.empty());
+    const std::vector<BYTE>& own = content.items[1].transition;
+    const BYTE* p = own.data();
+    TransitionEntry entry;
+    DWORD key = 0;
+    ASSERT_TRUE(ReadTransitionEntry(p, own.data() + own.size(), entry, key));
+    EXPECT_EQ(entry.clsid.Data1, 0xCu);
+    EXPECT_EQ(entry.speed, 4u);
+    EXPECT_EQ(p, own.data() + own.size());
 }
 
 // A table that claims records it does not have.

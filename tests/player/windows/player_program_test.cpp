@@ -6,11 +6,16 @@
 // refused with their reason and without a crash.
 #include "player/windows/player_master.h"
 
+#include "player/engine/player_settings.h"
+#include "player/engine/transitions.h"
+
 #include "slideshow/export/show_export_options.h"
 #include "slideshow/export/show_package.h"
 #include "slideshow/export/show_password.h"
 
 #include "tests/support/temp_home.h"
+
+#include "platform/imaging/kit.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -112,8 +118,8 @@ std::string WritePackage(const std::string& name, const PackageRecipe& recipe = 
     return path;
 }
 
-// The lines of out that list an item ("  n/N  ...").
-std::vector<std::string> ItemLines(const std::string& out)
+// The lines of out that keep says to keep.
+std::vector<std::string> Lines(const std::string& out, bool (*keep)(const std::string&))
 {
     std::vector<std::string> lines;
     size_t from = 0;
@@ -122,12 +128,20 @@ std::vector<std::string> ItemLines(const std::string& out)
         if (end == std::string::npos)
             end = out.size();
         const std::string line = out.substr(from, end - from);
-        if (line.rfind("  ", 0) == 0 && line.find('/') != std::string::npos
-            && line.rfind("  music", 0) != 0)
+        if (keep(line))
             lines.push_back(line);
         from = end + 1;
     }
     return lines;
+}
+
+// The lines of out that list an item ("  n/N  ...").
+std::vector<std::string> ItemLines(const std::string& out)
+{
+    return Lines(out, [](const std::string& line) {
+        return line.rfind("  ", 0) == 0 && line.find('/') != std::string::npos
+            && line.rfind("  music", 0) != 0;
+    });
 }
 
 // A copy of the real player carrying package, made by the export's own copier.
@@ -193,6 +207,75 @@ TEST(PlayerProgram, ListsEveryItemOfAShow)
     const ChildRun beside = Player({ WritePackage("beside.kds", folders) });
     EXPECT_EQ(beside.code, 0) << beside.err;
     EXPECT_NE(beside.out.find("(missing: "), std::string::npos) << beside.out;
+}
+
+// A small JPEG the imaging kit writes: a picture of one colour.
+std::vector<BYTE> Jpeg(LONG width, LONG height, BYTE shade)
+{
+    KitBitmap b {};
+    EXPECT_EQ(KitCreateBitmap(&b, KIT_MEMORY_CONVENTIONAL, width, height, 24, KIT_ORDER_BGR,
+                  nullptr, KIT_VIEW_TOP_LEFT),
+        KIT_SUCCESS);
+    std::fill(b.Data, b.Data + b.Size, shade);
+    BYTE* data = nullptr;
+    size_t size = 0;
+    EXPECT_EQ(KitSaveMemory(&data, &size, &b, KIT_FMT_JFIF, 24, 0, nullptr), KIT_SUCCESS);
+    std::vector<BYTE> bytes(data, data + size);
+    KitFreeMemory(data);
+    KitFreeBitmap(&b);
+    return bytes;
+}
+
+bool IsShownLine(const std::string& line)
+{
+    return line.rfind("shown ", 0) == 0;
+}
+
+bool IsFailedLine(const std::string& line)
+{
+    return line.rfind("failed ", 0) == 0;
+}
+
+TEST(PlayerProgram, PlaysAShowFromItsFirstSlideToItsLast)
+{
+    PackageRecipe recipe;
+    recipe.slides = 3;
+    recipe.slide = [](int n, ShowPackageSlide& s) {
+        s.image = Jpeg(32 + 8 * n, 24, static_cast<BYTE>(60 * n));
+        s.width = static_cast<DWORD>(32 + 8 * n);
+        s.height = 24;
+    };
+    const std::string path = WritePackage("played.kds", recipe);
+    // The show's remembered options: every change a fade.
+    ShowSettings options;
+    options.Reset();
+    options.created = 0x01C7648B00000000ull;
+    options.options.show |= kShowTransitions;
+    std::vector<TransitionInfo> list;
+    CTransitionCatalog::Enumerate(list);
+    ASSERT_FALSE(list.empty());
+    options.options.transforms.words[1] = kOrderChosen;
+    SetChosenTransition(options.options.transforms, TransitionEntry { 0, list[0].clsid, 0, 8 });
+    SavePlayerSettings(options, FALSE);
+
+    const ChildRun run = Player({ path });
+    EXPECT_EQ(run.code, 0) << run.err;
+    const std::vector<std::string> shown = Lines(run.out, IsShownLine);
+    ASSERT_EQ(shown.size(), 3u) << run.out << run.err;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const std::string expected = "shown " + std::to_string(i + 1) + " of 3: boat"
+            + std::to_string(i) + ".jpg, " + std::to_string(32 + 8 * i) + " x 24";
+        EXPECT_EQ(shown[i].rfind(expected, 0), 0u) << shown[i];
+        EXPECT_NE(shown[i].find("[" + std::string(list[0].name) + "]"), std::string::npos)
+            << shown[i];
+    }
+    EXPECT_NE(run.out.find("played 3 of 3 slides"), std::string::npos) << run.out;
+
+    // Pictures that cannot be decoded are named, and the show goes on to its end.
+    const ChildRun broken = Player({ WritePackage("broken.kds") });
+    EXPECT_EQ(broken.code, 0) << broken.err;
+    EXPECT_EQ(Lines(broken.out, IsFailedLine).size(), 4u) << broken.out;
+    EXPECT_NE(broken.out.find("played 0 of 4 slides"), std::string::npos) << broken.out;
 }
 
 TEST(PlayerProgram, APlayerCopyPlaysItsOwnShowWhateverItIsTold)

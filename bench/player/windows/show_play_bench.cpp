@@ -1,0 +1,142 @@
+// bench/player/windows/show_play_bench.cpp
+//
+// A show of 1920 x 1080 pictures (GLIMMORA_BENCH_SLIDES, default 8; JPEGs with detail, made
+// here by the imaging kit and packed by the slideshow export's writer) at 2 s a slide with a
+// fade of 32 steps, played headless on a 1920 x 1080 screen. Reported per run:
+//   worst_step_ms      the longest transition step (a 2 s slide with 32 steps leaves a
+//                      frame about 30 ms);
+//   worst_decode_ms    the longest time from asking for a slide to its decoded picture;
+//   worst_lateness_ms  how late the next picture would be if its decode started when the
+//                      slide before it appeared: decode + transition beyond the 2 s slot
+//                      (0: every picture ready in time).
+//
+//   bash scripts/bench.sh bench_player_show
+#include "player/engine/image_decoders.h"
+#include "player/engine/player_settings.h"
+#include "player/engine/transitions.h"
+#include "player/windows/headless_play.h"
+
+#include "slideshow/export/show_export_options.h"
+#include "slideshow/export/show_package.h"
+
+#include "platform/imaging/kit.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr LONG kWidth = 1920, kHeight = 1080;
+constexpr ULONGLONG kCreated = 0x01DA123400000000ull;
+constexpr double kSlideMs = 2000.0;
+
+std::vector<BYTE> Photo(int seed)
+{
+    KitBitmap b {};
+    KitCreateBitmap(&b, KIT_MEMORY_CONVENTIONAL, kWidth, kHeight, 24, KIT_ORDER_BGR, nullptr,
+        KIT_VIEW_TOP_LEFT);
+    unsigned state = 2166136261u ^ static_cast<unsigned>(seed);
+    for (LONG y = 0; y < kHeight; ++y) {
+        BYTE* row = b.Data + y * b.BytesPerLine;
+        for (LONG x = 0; x < kWidth * 3; ++x) {
+            state = state * 1664525u + 1013904223u;
+            // Smooth gradients with some noise, as a photo has.
+            row[x] = static_cast<BYTE>((x / 3 + y + seed * 40) / 8 + (state >> 28));
+        }
+    }
+    BYTE* data = nullptr;
+    size_t size = 0;
+    KitSaveMemory(&data, &size, &b, KIT_FMT_JFIF, 24, 0, nullptr);
+    std::vector<BYTE> bytes(data, data + size);
+    KitFreeMemory(data);
+    KitFreeBitmap(&b);
+    return bytes;
+}
+
+std::string WriteShow(const std::string& folder, int slides)
+{
+    const std::string path = folder + "/bench.kds";
+    ShowPackageSettings settings;
+    settings.storageMode = kStoreInPackage;
+    settings.titleText = "Bench";
+    settings.createdTime = kCreated;
+    CSlideShowProfile profile(FALSE);
+    CShowPackageWriter writer;
+    writer.Create(path.c_str());
+    writer.WriteStreams(
+        BuildShowGeneral(profile, settings, nullptr), nullptr, BuildShowTransitions(profile));
+    writer.BeginSlides(settings);
+    for (int n = 0; n < slides; ++n) {
+        ShowPackageSlide s;
+        s.path.Format("photo%d.jpg", n);
+        s.format = 10;
+        s.width = kWidth;
+        s.height = kHeight;
+        s.bitsPerPixel = 24;
+        s.image = Photo(n);
+        s.size = static_cast<DWORD>(s.image.size());
+        writer.AddSlide(s);
+    }
+    writer.Close();
+
+    ShowSettings remembered;
+    remembered.Reset();
+    remembered.created = kCreated;
+    remembered.options.delay = 2;
+    remembered.options.show |= kShowTransitions;
+    std::vector<TransitionInfo> list;
+    CTransitionCatalog::Enumerate(list);
+    remembered.options.transforms.words[1] = kOrderChosen;
+    SetChosenTransition(remembered.options.transforms, TransitionEntry { 0, list[0].clsid, 0, 32 });
+    SavePlayerSettings(remembered, FALSE);
+    return path;
+}
+
+void BM_PlayShow(benchmark::State& state)
+{
+    char folder[] = "/tmp/glimmora-bench-show-XXXXXX";
+    if (!mkdtemp(folder)) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    setenv("GLIMMORA_HOME", folder, 1);
+    const char* count = std::getenv("GLIMMORA_BENCH_SLIDES");
+    const int slides = count ? std::max(2, std::atoi(count)) : 8;
+    RegisterImageDecoders();
+    const std::string path = WriteShow(folder, slides);
+    FILE* sink = std::fopen("/dev/null", "w");
+    HeadlessPlayTimes worst;
+    for (auto _ : state) {
+        ComPtr<IShowSource> source;
+        CreateShowSource(source.GetAddressOf());
+        source->SetPath(path.c_str());
+        CHeadlessPlay play(sink, sink, SIZE { kWidth, kHeight });
+        play.Play(source.Get(), path.c_str());
+        const HeadlessPlayTimes& t = play.Times();
+        worst.worstStepMs = std::max(worst.worstStepMs, t.worstStepMs);
+        worst.worstDecodeMs = std::max(worst.worstDecodeMs, t.worstDecodeMs);
+        worst.steps = t.steps;
+        worst.slidesShown = t.slidesShown;
+    }
+    std::fclose(sink);
+    const double transitionMs = worst.worstStepMs * 33; // 32 steps and the last frame
+    state.counters["worst_step_ms"] = worst.worstStepMs;
+    state.counters["worst_decode_ms"] = worst.worstDecodeMs;
+    state.counters["worst_lateness_ms"]
+        = std::max(0.0, worst.worstDecodeMs + transitionMs - kSlideMs);
+    state.counters["slides"] = worst.slidesShown;
+    std::string remove = std::string("rm -rf '") + folder + "'";
+    if (std::system(remove.c_str()) != 0)
+        state.SkipWithError("temporary folder left behind");
+}
+
+BENCHMARK(BM_PlayShow)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,461 @@
+// player/engine/transitions.cpp
+//
+// The player's transitions, drawn with the GDI layer between 32-bit memory surfaces, and the
+// manager that picks them. Each effect draws the whole output for one progress value, so a
+// step never depends on the step before it and a view may skip steps when it runs late.
+#include "player/engine/transitions.h"
+
+#include "player/engine/internal/new_object.h"
+
+#include "imagewindow/property_set.h"
+
+#include "platform/ole/ref_counted.h"
+#include "platform/win32/gdi/gdi.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <new>
+
+namespace {
+
+// Draws the step at progress p (0: all of in1, 1: all of in2) into out; all three are
+// w x h surfaces.
+using EffectDraw = void (*)(HDC out, HDC in1, HDC in2, LONG w, LONG h, float p);
+
+LONG Part(LONG whole, float p)
+{
+    return static_cast<LONG>(static_cast<float>(whole) * p + 0.5f);
+}
+
+void DrawFade(HDC out, HDC in1, HDC in2, LONG w, LONG h, float p)
+{
+    BitBlt(out, 0, 0, w, h, in1, 0, 0, SRCCOPY);
+    const BLENDFUNCTION blend { AC_SRC_OVER, 0, static_cast<BYTE>(Part(255, p)), 0 };
+    AlphaBlend(out, 0, 0, w, h, in2, 0, 0, w, h, blend);
+}
+
+void DrawWipe(HDC out, HDC in1, HDC in2, LONG w, LONG h, float p)
+{
+    const LONG edge = Part(w, p);
+    BitBlt(out, 0, 0, edge, h, in2, 0, 0, SRCCOPY);
+    BitBlt(out, edge, 0, w - edge, h, in1, edge, 0, SRCCOPY);
+}
+
+void DrawPush(HDC out, HDC in1, HDC in2, LONG w, LONG h, float p)
+{
+    const LONG shift = Part(w, p);
+    BitBlt(out, 0, 0, w - shift, h, in1, shift, 0, SRCCOPY);
+    BitBlt(out, w - shift, 0, shift, h, in2, 0, 0, SRCCOPY);
+}
+
+void DrawBox(HDC out, HDC in1, HDC in2, LONG w, LONG h, float p)
+{
+    BitBlt(out, 0, 0, w, h, in1, 0, 0, SRCCOPY);
+    const LONG bw = Part(w, p), bh = Part(h, p);
+    const LONG x = (w - bw) / 2, y = (h - bh) / 2;
+    BitBlt(out, x, y, bw, bh, in2, x, y, SRCCOPY);
+}
+
+struct Effect {
+    CLSID clsid;
+    const char* name;
+    EffectDraw draw;
+};
+
+// The class ids are what show packages store: they never change.
+const Effect kEffects[] = {
+    { { 0x748A3738, 0xAC88, 0x4162, { 0xBF, 0x7D, 0x97, 0xFC, 0x80, 0xBC, 0x0F, 0x77 } }, "Fade",
+        DrawFade },
+    { { 0x840FF74D, 0x0D0C, 0x47A9, { 0x96, 0x87, 0x89, 0xFB, 0xE3, 0x52, 0x12, 0xF9 } }, "Wipe",
+        DrawWipe },
+    { { 0xD9B1672C, 0x7B3E, 0x4C0D, { 0xA3, 0x59, 0x1D, 0x83, 0x7E, 0x90, 0xF4, 0x54 } }, "Push",
+        DrawPush },
+    { { 0x42784CEE, 0xA9CF, 0x4E13, { 0x83, 0xCF, 0x0D, 0x1D, 0xB5, 0xC4, 0x22, 0xAF } }, "Box out",
+        DrawBox },
+};
+
+const Effect* FindEffect(const CLSID& clsid)
+{
+    for (const Effect& e : kEffects)
+        if (e.clsid == clsid)
+            return &e;
+    return nullptr;
+}
+
+// A 32-bit memory surface: a memory DC with its own bitmap selected.
+class Surface {
+public:
+    Surface() = default;
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+    ~Surface() { Release(); }
+
+    bool Create(LONG width, LONG height)
+    {
+        Release();
+        if (width <= 0 || height <= 0 || width > kMaxPlayerImageSide
+            || height > kMaxPlayerImageSide)
+            return false;
+        m_dc = CreateCompatibleDC(nullptr);
+        m_bitmap = m_dc ? CreateCompatibleBitmap(m_dc, width, height) : nullptr;
+        if (!m_bitmap) {
+            Release();
+            return false;
+        }
+        m_old = SelectObject(m_dc, m_bitmap);
+        PatBlt(m_dc, 0, 0, width, height, BLACKNESS);
+        m_size = SIZE { width, height };
+        return true;
+    }
+    void Release()
+    {
+        if (m_dc && m_old)
+            SelectObject(m_dc, m_old);
+        if (m_bitmap)
+            DeleteObject(m_bitmap);
+        if (m_dc)
+            DeleteDC(m_dc);
+        m_dc = nullptr;
+        m_bitmap = nullptr;
+        m_old = nullptr;
+        m_size = SIZE {};
+    }
+    HDC Dc() const { return m_dc; }
+    SIZE Size() const { return m_size; }
+
+private:
+    HDC m_dc = nullptr;
+    HBITMAP m_bitmap = nullptr;
+    HGDIOBJ m_old = nullptr;
+    SIZE m_size {};
+};
+
+class CTransition final : public CRefCounted<Implements<ITransition>> {
+public:
+    explicit CTransition(const Effect& effect)
+        : m_effect(effect)
+    {
+    }
+
+    STDMETHODIMP SetInputImage(DWORD index, IPlayerImage* image) override
+    {
+        if (!image || (index != 1 && index != 2))
+            return E_INVALIDARG;
+        EntityImageInfo info;
+        if (!image->GetInfo(&info))
+            return E_FAIL;
+        HRESULT hr
+            = CreateSurface(index, static_cast<LONG>(info.width), static_cast<LONG>(info.height));
+        if (FAILED(hr))
+            return hr;
+        const LONG w = static_cast<LONG>(info.width), h = static_cast<LONG>(info.height);
+        return image->DrawStretched(m_surfaces[index - 1].Dc(), 0, 0, w, h, 0, 0, w, h) ? S_OK
+                                                                                        : E_FAIL;
+    }
+
+    STDMETHODIMP CreateSurface(DWORD index, LONG width, LONG height) override
+    {
+        if (index != 1 && index != 2)
+            return E_INVALIDARG;
+        return m_surfaces[index - 1].Create(width, height) ? S_OK : E_FAIL;
+    }
+
+    STDMETHODIMP Setup() override
+    {
+        if (!m_surfaces[0].Dc() || !m_surfaces[1].Dc())
+            return E_FAIL;
+        const SIZE a = m_surfaces[0].Size(), b = m_surfaces[1].Size();
+        return m_surfaces[2].Create(std::max(a.cx, b.cx), std::max(a.cy, b.cy)) ? S_OK : E_FAIL;
+    }
+
+    STDMETHODIMP SetProgress(float progress) override
+    {
+        m_progress = std::clamp(progress, 0.0f, 1.0f);
+        return S_OK;
+    }
+
+    STDMETHODIMP Execute() override
+    {
+        if (!m_surfaces[2].Dc())
+            return E_FAIL;
+        const SIZE size = m_surfaces[2].Size();
+        m_effect.draw(m_surfaces[2].Dc(), m_surfaces[0].Dc(), m_surfaces[1].Dc(), size.cx, size.cy,
+            m_progress);
+        return S_OK;
+    }
+
+    STDMETHODIMP GetSurface(DWORD index, IPlayerImage** image) override
+    {
+        if (!image)
+            return E_INVALIDARG;
+        if (index < 1 || index > 3 || !m_surfaces[index - 1].Dc())
+            return E_FAIL;
+        return CreateSurfaceImage(m_surfaces[index - 1].Dc(), m_surfaces[index - 1].Size(), image);
+    }
+
+    STDMETHODIMP GetInfo(TransitionEntry* head, CString* name, DWORD* capability) override
+    {
+        if (head) {
+            head->kind = 0;
+            head->clsid = m_effect.clsid;
+        }
+        if (name)
+            *name = m_effect.name;
+        if (capability)
+            *capability |= 4;
+        return S_OK;
+    }
+
+private:
+    const Effect& m_effect;
+    Surface m_surfaces[3]; // inputs 1 and 2, output 3
+    float m_progress = 0.0f;
+};
+
+} // namespace
+
+TransitionEntry ChosenTransition(const TransitionSettings& settings)
+{
+    TransitionEntry entry;
+    std::memcpy(&entry, &settings.words[2], sizeof entry);
+    return entry;
+}
+
+void SetChosenTransition(TransitionSettings& settings, const TransitionEntry& entry)
+{
+    std::memcpy(&settings.words[2], &entry, sizeof entry);
+}
+
+void CTransitionCatalog::Enumerate(std::vector<TransitionInfo>& list)
+{
+    for (const Effect& e : kEffects)
+        list.push_back(TransitionInfo { 0, e.clsid, e.name });
+}
+
+HRESULT CTransitionCatalog::CreateTransition(const TransitionEntry& entry, ITransition** transition)
+{
+    if (!transition || entry.kind != 0)
+        return E_INVALIDARG;
+    const Effect* effect = FindEffect(entry.clsid);
+    if (!effect)
+        return E_FAIL;
+    return NewObject<CTransition>(transition, *effect);
+}
+
+CTransitionManager::CTransitionManager()
+    : m_generator(std::random_device {}())
+{
+    m_settings = TransitionSettings { { 2, 0, 0, 0, 0, 0, 0, 0, 32 } };
+}
+
+void CTransitionManager::ResetPosition()
+{
+    m_current = -1;
+    m_position = -1;
+    m_order.clear();
+}
+
+void CTransitionManager::Clear()
+{
+    ResetPosition();
+    m_entries.clear();
+    m_saved.clear();
+}
+
+void CTransitionManager::SetSettings(const TransitionSettings& settings)
+{
+    const bool usedAll = (m_settings.words[0] & kTransitionsUseAll) != 0;
+    m_settings = settings;
+    m_settings.words[0] |= kTransitionsOverride;
+    const bool random = m_settings.words[1] == kOrderRandom;
+    if (random != m_random)
+        ResetPosition();
+    m_random = random;
+    const bool useAll = (m_settings.words[0] & kTransitionsUseAll) != 0;
+    if (!usedAll && useAll) {
+        m_saved.clear();
+        for (const Slot& slot : m_entries)
+            m_saved.push_back(slot.entry);
+        ResetPosition();
+        m_entries.clear();
+        const TransitionEntry chosen = ChosenTransition(m_settings);
+        std::vector<TransitionInfo> list;
+        CTransitionCatalog::Enumerate(list);
+        for (const TransitionInfo& info : list)
+            if (info.kind == 0)
+                m_entries.push_back(
+                    Slot { TransitionEntry { 0, info.clsid, chosen.direction, chosen.speed } });
+    } else if (usedAll && !useAll) {
+        ResetPosition();
+        m_entries.clear();
+        for (const TransitionEntry& entry : m_saved)
+            m_entries.push_back(Slot { entry });
+        m_saved.clear();
+    }
+}
+
+void CTransitionManager::AddEffect(const TransitionEntry& entry)
+{
+    if (m_settings.words[0] & kTransitionsUseAll) {
+        m_saved.push_back(entry);
+        return;
+    }
+    ResetPosition();
+    m_entries.push_back(Slot { entry });
+}
+
+bool CTransitionManager::AllFailed() const
+{
+    return std::all_of(m_entries.begin(), m_entries.end(), [](const Slot& s) { return s.failed; });
+}
+
+void CTransitionManager::BuildRandomOrder()
+{
+    m_order.clear();
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        if (!m_entries[i].failed)
+            m_order.push_back(static_cast<LONG>(i));
+    // An even shuffle: every order equally likely (a single-cycle shuffle would never leave
+    // an entry in its place, and two entries would always swap).
+    std::shuffle(m_order.begin(), m_order.end(), m_generator);
+    m_position = 0;
+}
+
+BOOL CTransitionManager::Advance()
+{
+    if (!m_random) {
+        m_current = (m_current + 1) % static_cast<LONG>(m_entries.size());
+        return TRUE;
+    }
+    if (++m_position >= static_cast<LONG>(m_order.size())) {
+        BuildRandomOrder();
+        if (m_order.empty())
+            return FALSE;
+    }
+    m_current = m_order[m_position];
+    return TRUE;
+}
+
+BOOL CTransitionManager::GetTransition(
+    BOOL advance, TransitionEntry& entry, ITransition** transition)
+{
+    if (!transition)
+        return FALSE;
+    TransitionEntry played = entry;
+    LONG fromList = -1;
+    if (advance && m_settings.words[1] == kOrderChosen) {
+        played = ChosenTransition(m_settings);
+    } else if (advance) {
+        if (m_entries.empty() || AllFailed())
+            return FALSE;
+        if (m_current < 0) {
+            if (m_random) {
+                BuildRandomOrder();
+                if (m_order.empty())
+                    return FALSE;
+                m_current = m_order[0];
+            } else {
+                m_current = 0;
+            }
+        } else if (!Advance()) {
+            return FALSE;
+        }
+        while (m_entries[m_current].failed)
+            if (!Advance())
+                return FALSE;
+        played = m_entries[m_current].entry;
+        fromList = m_current;
+    }
+    if (m_settings.words[0] & kTransitionsOverride) {
+        const TransitionEntry chosen = ChosenTransition(m_settings);
+        played.direction = chosen.direction;
+        played.speed = chosen.speed;
+    }
+    if (FAILED(CTransitionCatalog::CreateTransition(played, transition))) {
+        if (fromList >= 0)
+            m_entries[fromList].failed = true;
+        return FALSE;
+    }
+    entry = played;
+    return TRUE;
+}
+
+namespace {
+
+bool ReadWord(const BYTE*& p, const BYTE* end, DWORD& word)
+{
+    if (end - p < 4)
+        return false;
+    std::memcpy(&word, p, 4);
+    p += 4;
+    return true;
+}
+
+// The fewest bytes an entry takes: seven words.
+constexpr size_t kMinEntryBytes = 28;
+
+} // namespace
+
+BOOL ReadTransitionEntry(const BYTE*& p, const BYTE* end, TransitionEntry& entry, DWORD& key)
+{
+    DWORD kind = 0, steps = 0, unused = 0, direction = 0, flag = 0;
+    if (!ReadWord(p, end, kind))
+        return FALSE;
+    if (kind == 0) {
+        if (end - p < 16)
+            return FALSE;
+        std::memcpy(&entry.clsid, p, 16);
+        p += 16;
+        entry.kind = 0;
+    } else {
+        if (!ReadWord(p, end, unused))
+            return FALSE;
+        entry.kind = 1;
+    }
+    if (!ReadWord(p, end, key) || !ReadWord(p, end, steps) || !ReadWord(p, end, unused)
+        || !ReadWord(p, end, direction) || !ReadWord(p, end, flag))
+        return FALSE;
+    if (steps >= 1 && steps <= 255)
+        entry.speed = 256 / steps;
+    entry.direction = direction;
+    if (flag != 0) {
+        ComPtr<IPropertySet> set;
+        if (FAILED(CreatePropertySet(set.GetAddressOf())) || !set->LoadFromMemoryAt(&p, end))
+            return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL ReadShowTransitions(
+    const std::vector<BYTE>& bytes, DWORD& order, std::vector<TransitionEntry>& entries)
+{
+    const BYTE* p = bytes.data();
+    const BYTE* end = p + bytes.size();
+    DWORD version = 0, mode = 0, count = 0;
+    if (!ReadWord(p, end, version) || !ReadWord(p, end, mode) || !ReadWord(p, end, count))
+        return FALSE;
+    if (count > static_cast<size_t>(end - p) / kMinEntryBytes)
+        return FALSE; // more entries than the bytes could hold
+    std::map<DWORD, TransitionEntry> byKey;
+    DWORD largest = 0;
+    for (DWORD i = 0; i < count; ++i) {
+        TransitionEntry entry;
+        DWORD key = 0;
+        if (!ReadTransitionEntry(p, end, entry, key))
+            return FALSE;
+        if (entry.kind != 0) {
+            largest = std::max(largest, key);
+            continue;
+        }
+        if (byKey.count(key))
+            key = largest + 1;
+        largest = std::max(largest, key);
+        byKey[key] = entry;
+    }
+    order = mode == 0 ? kOrderRandom : kOrderList;
+    entries.clear();
+    for (const auto& [key, entry] : byKey)
+        entries.push_back(entry);
+    return TRUE;
+}

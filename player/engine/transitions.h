@@ -1,0 +1,126 @@
+// player/engine/transitions.h
+//
+// Animated changes from one slide to the next. Three pieces:
+//   - the catalogue lists the transitions the player has and makes one on request. They are
+//     the player's own effects, drawn with the GDI layer into memory surfaces, each known by
+//     the class id a show package stores for it;
+//   - a transition (ITransition) holds two input surfaces (the old and the new picture) and
+//     an output surface; for a progress from 0.0 (all input 1) to 1.0 (all input 2) Execute
+//     draws the step into the output, which a view shows as an IPlayerImage;
+//   - the manager decides which transition comes next: the show's own list, all the player
+//     has, or always the chosen one; in list or random order; failed entries skipped.
+// Used on the thread of the show player's view.
+#pragma once
+
+#include "player/engine/player_image.h"
+#include "player/engine/show_settings.h"
+
+#include "platform/afx/cstring.h"
+#include "platform/ole/com_ptr.h"
+#include "platform/ole/guid.h"
+
+#include <random>
+#include <vector>
+
+// One transition of a list (seven words as stored).
+struct TransitionEntry {
+    DWORD kind = 0; // 0: a transition of the catalogue, by its class id; nothing else is made
+    CLSID clsid {};
+    DWORD direction = 0; // 0 forward, 1 backward, 2 chosen anew for each run
+    DWORD speed = 32; // progress steps of one run; 0 changes the slide without animation
+};
+static_assert(sizeof(TransitionEntry) == 28, "a transition entry is seven words");
+
+// TransitionSettings::words[0] bits and words[1] values.
+enum : DWORD {
+    kTransitionsUseAll = 1u << 0, // all the catalogue's transitions instead of the show's list
+    kTransitionsOverride = 1u << 1, // the record's direction and speed replace the entry's
+};
+enum : DWORD { kOrderList = 0, kOrderRandom = 1, kOrderChosen = 2 };
+
+// The chosen transition of a settings record, and back.
+TransitionEntry ChosenTransition(const TransitionSettings& settings);
+void SetChosenTransition(TransitionSettings& settings, const TransitionEntry& entry);
+
+struct TransitionInfo {
+    DWORD kind = 0;
+    CLSID clsid {};
+    CString name;
+};
+
+struct ITransition : IUnknown {
+    // Input 1 or 2 made at the image's size and the image drawn into it 1:1.
+    STDMETHOD(SetInputImage)(DWORD index, IPlayerImage* image) PURE;
+    // A blank input 1 or 2 of the given size.
+    STDMETHOD(CreateSurface)(DWORD index, LONG width, LONG height) PURE;
+    // The output, as large as the larger input in each direction; E_FAIL without both inputs.
+    STDMETHOD(Setup)() PURE;
+    STDMETHOD(SetProgress)(float progress) PURE;
+    // Draws the step of the current progress into the output.
+    STDMETHOD(Execute)() PURE;
+    // Surface 1, 2 (inputs) or 3 (output) as a drawable image.
+    STDMETHOD(GetSurface)(DWORD index, IPlayerImage** image) PURE;
+    // {0, class id}, the display name, and capability bits (4: always).
+    STDMETHOD(GetInfo)(TransitionEntry* head, CString* name, DWORD* capability) PURE;
+
+protected:
+    virtual ~ITransition() = default;
+};
+
+// One stored transition (S_TRANSITIONS entries and a slide's F_TRANSITION), read from
+// [p, end) and p moved past it: kind (0: a 16-byte class id follows; else one word, and the
+// entry's kind becomes 1), the order key, steps (1..255 give speed 256 / steps), one unused
+// word, the direction, and a parameters flag (non-zero: a property set follows, read and
+// dropped). FALSE for bytes that end early or hold no property set where one is flagged.
+BOOL ReadTransitionEntry(const BYTE*& p, const BYTE* end, TransitionEntry& entry, DWORD& key);
+
+// The show's transition list (S_TRANSITIONS): the order it asks for (random for mode 0) and
+// its transforms in ascending key order (a key taken already becomes one above the largest).
+// FALSE, with nothing filled, for a list that is damaged or claims more entries than it holds.
+BOOL ReadShowTransitions(
+    const std::vector<BYTE>& bytes, DWORD& order, std::vector<TransitionEntry>& entries);
+
+class CTransitionCatalog {
+public:
+    // The player's transitions, in catalogue order.
+    static void Enumerate(std::vector<TransitionInfo>& list);
+    // E_INVALIDARG for a null out pointer or a kind other than 0; E_FAIL for a class id the
+    // catalogue does not have.
+    static HRESULT CreateTransition(const TransitionEntry& entry, ITransition** transition);
+};
+
+class CTransitionManager {
+public:
+    CTransitionManager();
+
+    void SetSettings(const TransitionSettings& settings);
+    const TransitionSettings& GetSettings() const { return m_settings; }
+    // One entry of the show's own list, in order.
+    void AddEffect(const TransitionEntry& entry);
+    // advance FALSE plays entry as it is; TRUE chooses by the settings (updating entry to what
+    // is played). FALSE when nothing can be played; a list entry that cannot be made is
+    // marked failed and skipped from then on.
+    BOOL GetTransition(BOOL advance, TransitionEntry& entry, ITransition** transition);
+    void ResetPosition();
+    // Empties the show's list (closing a show).
+    void Clear();
+    size_t GetCount() const { return m_entries.size(); }
+
+private:
+    struct Slot {
+        TransitionEntry entry;
+        bool failed = false;
+    };
+    void BuildRandomOrder();
+    BOOL Advance();
+    bool AllFailed() const;
+
+    bool m_random = false;
+    LONG m_current = -1; // index into m_entries, -1 none yet
+    LONG m_position = -1; // index into m_order, -1 none
+    std::vector<Slot> m_entries;
+    std::vector<LONG> m_order; // a permutation of the usable entries
+    std::vector<TransitionEntry> m_saved; // the show's list while all transitions are used
+    TransitionSettings m_settings;
+    std::mt19937 m_generator; // seeded once per manager
+};

@@ -1,0 +1,275 @@
+// tests/player/engine/transitions_test.cpp
+//
+// Transitions: each effect's steps drawn between a red and a blue picture and compared with
+// the picture the step should give (with a tolerance), the surfaces' rules, and the manager's
+// choice of the next transition: list order, failed entries, random passes, the chosen one,
+// all transitions on and off, and the settings' direction and speed.
+#include "player/engine/transitions.h"
+
+#include "tests/support/picture_compare.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <set>
+
+namespace {
+
+constexpr LONG kW = 64, kH = 48;
+constexpr std::uint32_t kRed = 0xFF0000, kBlue = 0x0000FF;
+
+// A picture read from a surface, or made by a rule (Width, Height, Pixel as 0x00RRGGBB).
+struct Picture {
+    LONG w, h;
+    std::function<std::uint32_t(int, int)> pixel;
+    int Width() const { return w; }
+    int Height() const { return h; }
+    std::uint32_t Pixel(int x, int y) const { return pixel(x, y); }
+};
+
+Picture FromImage(IPlayerImage* image)
+{
+    HDC dc = nullptr;
+    EXPECT_EQ(image->GetDC(&dc), S_OK);
+    image->ReleaseDC(dc);
+    return Picture { kW, kH, [dc](int x, int y) {
+                        const COLORREF c = GetPixel(dc, x, y);
+                        return (std::uint32_t(GetRValue(c)) << 16) | (GetGValue(c) << 8)
+                            | GetBValue(c);
+                    } };
+}
+
+void Paint(ITransition* t, DWORD index, COLORREF colour)
+{
+    ComPtr<IPlayerImage> surface;
+    ASSERT_EQ(t->GetSurface(index, surface.GetAddressOf()), S_OK);
+    HDC dc = nullptr;
+    ASSERT_EQ(surface->GetDC(&dc), S_OK);
+    HBRUSH brush = CreateSolidBrush(colour);
+    RECT all { 0, 0, kW, kH };
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    surface->ReleaseDC(dc);
+}
+
+const TransitionInfo& Named(const std::vector<TransitionInfo>& list, const char* name)
+{
+    auto it = std::find_if(
+        list.begin(), list.end(), [&](const TransitionInfo& i) { return i.name == name; });
+    EXPECT_NE(it, list.end()) << name;
+    return *it;
+}
+
+TEST(Transitions, EachEffectsStepsMatchTheirPictures)
+{
+    std::vector<TransitionInfo> list;
+    CTransitionCatalog::Enumerate(list);
+    ASSERT_FALSE(list.empty());
+    auto inBox = [](int x, int y) {
+        return x >= kW / 4 && x < kW * 3 / 4 && y >= kH / 4 && y < kH * 3 / 4;
+    };
+    struct Case {
+        const char* name;
+        std::function<std::uint32_t(int, int)> half; // the step at progress 0.5
+    };
+    const Case cases[] = {
+        { "Fade", [](int, int) { return std::uint32_t(0x80007F); } },
+        { "Wipe", [](int x, int) { return x < kW / 2 ? kBlue : kRed; } },
+        { "Push", [](int x, int) { return x < kW / 2 ? kRed : kBlue; } },
+        { "Box out", [&](int x, int y) { return inBox(x, y) ? kBlue : kRed; } },
+    };
+    for (const Case& c : cases) {
+        ComPtr<ITransition> t;
+        ASSERT_EQ(CTransitionCatalog::CreateTransition(
+                      TransitionEntry { 0, Named(list, c.name).clsid, 0, 32 }, t.GetAddressOf()),
+            S_OK)
+            << c.name;
+        ASSERT_EQ(t->CreateSurface(1, kW, kH), S_OK);
+        ASSERT_EQ(t->CreateSurface(2, kW, kH), S_OK);
+        Paint(t.Get(), 1, RGB(255, 0, 0));
+        Paint(t.Get(), 2, RGB(0, 0, 255));
+        ASSERT_EQ(t->Setup(), S_OK);
+        ComPtr<IPlayerImage> output;
+        ASSERT_EQ(t->GetSurface(3, output.GetAddressOf()), S_OK);
+        const Picture shown = FromImage(output.Get());
+        const struct {
+            float progress;
+            std::function<std::uint32_t(int, int)> expected;
+        } steps[] = {
+            { 0.0f, [](int, int) { return kRed; } },
+            { 0.5f, c.half },
+            { 1.0f, [](int, int) { return kBlue; } },
+        };
+        for (const auto& step : steps) {
+            ASSERT_EQ(t->SetProgress(step.progress), S_OK);
+            ASSERT_EQ(t->Execute(), S_OK);
+            EXPECT_LE(
+                glimmora::test::DifferentShare(shown, Picture { kW, kH, step.expected }), 0.03)
+                << c.name << " at " << step.progress;
+        }
+        TransitionEntry head;
+        CString name;
+        DWORD capability = 0;
+        ASSERT_EQ(t->GetInfo(&head, &name, &capability), S_OK);
+        EXPECT_EQ(name, CString(c.name));
+        EXPECT_TRUE(head.clsid == Named(list, c.name).clsid);
+        EXPECT_EQ(capability & 4, 4u);
+    }
+}
+
+TEST(Transitions, SurfacesAndCreationRules)
+{
+    std::vector<TransitionInfo> list;
+    CTransitionCatalog::Enumerate(list);
+    ComPtr<ITransition> t;
+    EXPECT_EQ(CTransitionCatalog::CreateTransition(
+                  TransitionEntry { 1, list[0].clsid, 0, 32 }, t.GetAddressOf()),
+        E_INVALIDARG);
+    EXPECT_EQ(CTransitionCatalog::CreateTransition(
+                  TransitionEntry { 0, CLSID {}, 0, 32 }, t.GetAddressOf()),
+        E_FAIL);
+    ASSERT_EQ(CTransitionCatalog::CreateTransition(
+                  TransitionEntry { 0, list[0].clsid, 0, 32 }, t.GetAddressOf()),
+        S_OK);
+    EXPECT_EQ(t->Setup(), E_FAIL);
+    EXPECT_EQ(t->CreateSurface(3, kW, kH), E_INVALIDARG);
+    ComPtr<IPlayerImage> image;
+    EXPECT_EQ(t->GetSurface(1, image.GetAddressOf()), E_FAIL);
+    EXPECT_EQ(t->CreateSurface(1, 100000, 10), E_FAIL);
+
+    // An input made from a picture takes the picture's size; the output the larger of both.
+    ComPtr<IPlayerImage> picture;
+    ASSERT_EQ(CreateDibImage(nullptr, EntityImageInfo { 0, 30, 20, 24, 0 }, picture.GetAddressOf()),
+        S_OK);
+    ASSERT_EQ(t->SetInputImage(1, picture.Get()), S_OK);
+    ASSERT_EQ(t->CreateSurface(2, 10, 40), S_OK);
+    ASSERT_EQ(t->Setup(), S_OK);
+    ASSERT_EQ(t->GetSurface(3, image.GetAddressOf()), S_OK);
+    EntityImageInfo info;
+    ASSERT_TRUE(image->GetInfo(&info));
+    EXPECT_EQ(info.width, 30u);
+    EXPECT_EQ(info.height, 40u);
+    EXPECT_EQ(t->SetInputImage(3, picture.Get()), E_INVALIDARG);
+}
+
+// The manager over a list of known transitions and one unknown class id ("B").
+class TransitionManager : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CTransitionCatalog::Enumerate(m_list);
+        ASSERT_GE(m_list.size(), 3u);
+        m_a = m_list[0].clsid;
+        m_b = CLSID { 0xBAD, 0, 0, { 0 } };
+        m_c = m_list[2].clsid;
+    }
+    // The next n transitions' class ids (a failure gives a zero id).
+    std::vector<CLSID> Play(CTransitionManager& m, int n)
+    {
+        std::vector<CLSID> played;
+        for (int i = 0; i < n; ++i) {
+            TransitionEntry entry;
+            ComPtr<ITransition> t;
+            played.push_back(
+                m.GetTransition(TRUE, entry, t.GetAddressOf()) ? entry.clsid : CLSID {});
+        }
+        return played;
+    }
+    std::vector<TransitionInfo> m_list;
+    CLSID m_a {}, m_b {}, m_c {};
+};
+
+TEST_F(TransitionManager, ListOrderSkipsWhatFailed)
+{
+    CTransitionManager m;
+    TransitionSettings s = m.GetSettings();
+    s.words[1] = kOrderList;
+    m.SetSettings(s);
+    for (const CLSID& id : { m_a, m_b, m_c })
+        m.AddEffect(TransitionEntry { 0, id, 0, 32 });
+    const std::vector<CLSID> played = Play(m, 5);
+    const std::vector<CLSID> expected = { m_a, CLSID {}, m_c, m_a, m_c };
+    EXPECT_TRUE(played == expected);
+}
+
+TEST_F(TransitionManager, RandomPassesPlayEachUsableEntryOnce)
+{
+    CTransitionManager m;
+    TransitionSettings s = m.GetSettings();
+    s.words[1] = kOrderRandom;
+    m.SetSettings(s);
+    for (const TransitionInfo& info : m_list)
+        m.AddEffect(TransitionEntry { 0, info.clsid, 0, 32 });
+    for (int pass = 0; pass < 3; ++pass) {
+        std::vector<CLSID> played = Play(m, static_cast<int>(m_list.size()));
+        std::set<std::string> distinct;
+        for (const CLSID& id : played) {
+            char text[64];
+            StringFromGUID2(id, text, sizeof text);
+            distinct.insert(text);
+        }
+        EXPECT_EQ(distinct.size(), m_list.size()) << "pass " << pass;
+    }
+    CTransitionManager one;
+    one.SetSettings(s);
+    one.AddEffect(TransitionEntry { 0, m_a, 0, 32 });
+    const std::vector<CLSID> repeated = Play(one, 3);
+    EXPECT_TRUE(
+        std::all_of(repeated.begin(), repeated.end(), [&](const CLSID& id) { return id == m_a; }));
+}
+
+TEST_F(TransitionManager, ChosenOrderAndTheSettingsDirectionAndSpeed)
+{
+    CTransitionManager m;
+    TransitionSettings s = m.GetSettings();
+    s.words[1] = kOrderChosen;
+    SetChosenTransition(s, TransitionEntry { 0, m_c, 1, 8 });
+    m.SetSettings(s);
+    m.AddEffect(TransitionEntry { 0, m_a, 0, 32 });
+    TransitionEntry entry;
+    ComPtr<ITransition> t;
+    ASSERT_TRUE(m.GetTransition(TRUE, entry, t.GetAddressOf()));
+    EXPECT_TRUE(entry.clsid == m_c);
+    EXPECT_EQ(entry.direction, 1u);
+    EXPECT_EQ(entry.speed, 8u);
+
+    // A slide's own transition plays as given, with the show-wide direction and speed.
+    entry = TransitionEntry { 0, m_a, 0, 32 };
+    ASSERT_TRUE(m.GetTransition(FALSE, entry, t.ReleaseAndGetAddressOf()));
+    EXPECT_TRUE(entry.clsid == m_a);
+    EXPECT_EQ(entry.speed, 8u);
+
+    SetChosenTransition(s, TransitionEntry { 0, m_b, 0, 32 });
+    m.SetSettings(s);
+    EXPECT_FALSE(m.GetTransition(TRUE, entry, t.ReleaseAndGetAddressOf()));
+    s.words[1] = kOrderList;
+    m.SetSettings(s);
+    ASSERT_TRUE(m.GetTransition(TRUE, entry, t.ReleaseAndGetAddressOf())); // nothing was marked
+    EXPECT_TRUE(entry.clsid == m_a);
+}
+
+TEST_F(TransitionManager, AllTransitionsOnAndOffRestoresTheShowsList)
+{
+    CTransitionManager m;
+    TransitionSettings s = m.GetSettings();
+    s.words[1] = kOrderList;
+    m.SetSettings(s);
+    m.AddEffect(TransitionEntry { 0, m_c, 0, 32 });
+    m.AddEffect(TransitionEntry { 0, m_b, 0, 32 });
+    Play(m, 2); // marks b failed
+    s.words[0] |= kTransitionsUseAll;
+    m.SetSettings(s);
+    EXPECT_EQ(m.GetCount(), m_list.size());
+    m.AddEffect(TransitionEntry { 0, m_a, 0, 32 }); // kept aside while all are in use
+    EXPECT_EQ(m.GetCount(), m_list.size());
+    s.words[0] &= ~kTransitionsUseAll;
+    m.SetSettings(s);
+    EXPECT_EQ(m.GetCount(), 3u);
+    const std::vector<CLSID> played = Play(m, 3);
+    const std::vector<CLSID> expected = { m_c, CLSID {}, m_a };
+    EXPECT_TRUE(played == expected); // b tried again: its failed mark went with the rebuild
+}
+
+} // namespace
