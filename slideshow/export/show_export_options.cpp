@@ -44,8 +44,22 @@ void CShowExportOptions::Serialize(CArchive& ar)
 
 namespace {
 
-// Reads a whole file; FALSE when it cannot be opened or read.
-BOOL ReadWholeFile(LPCSTR path, std::vector<BYTE>& bytes)
+// Appends the file at path to out in pieces.
+void AppendFile(CFile& out, LPCSTR path)
+{
+    CFile in(path, CFile::modeRead | CFile::shareDenyWrite);
+    std::vector<BYTE> piece(1 << 16);
+    for (;;) {
+        const UINT got = in.Read(piece.data(), static_cast<UINT>(piece.size()));
+        if (got == 0)
+            break;
+        out.Write(piece.data(), got);
+    }
+}
+
+} // namespace
+
+BOOL ReadShowFile(LPCSTR path, std::vector<BYTE>& bytes)
 {
     bytes.clear();
     try {
@@ -66,28 +80,13 @@ BOOL ReadWholeFile(LPCSTR path, std::vector<BYTE>& bytes)
     }
 }
 
-// Appends the file at path to out in pieces.
-void AppendFile(CFile& out, LPCSTR path)
-{
-    CFile in(path, CFile::modeRead | CFile::shareDenyWrite);
-    std::vector<BYTE> piece(1 << 16);
-    for (;;) {
-        const UINT got = in.Read(piece.data(), static_cast<UINT>(piece.size()));
-        if (got == 0)
-            break;
-        out.Write(piece.data(), got);
-    }
-}
-
-} // namespace
-
 BOOL MakePlayerCopy(
     LPCSTR templatePath, LPCSTR packagePath, LPCSTR targetPath, ULONGLONG createdTime)
 {
     if (!templatePath || !packagePath || !targetPath)
         return FALSE;
     std::vector<BYTE> program;
-    if (!ReadWholeFile(templatePath, program) || program.empty() || program.size() > 0xFFFFFFFFu)
+    if (!ReadShowFile(templatePath, program) || program.empty() || program.size() > 0xFFFFFFFFu)
         return FALSE;
     const PackagedShowRecord record { 1, static_cast<DWORD>(program.size()), createdTime };
     if (!WritePackagedShowRecord(program.data(), program.size(), record))
