@@ -61,23 +61,24 @@ void AppendFile(CFile& out, LPCSTR path)
 
 BOOL ReadShowFile(LPCSTR path, std::vector<BYTE>& bytes)
 {
-    bytes.clear();
+    // The vector is sized without emptying it first: a buffer reused from file to file then
+    // is not filled with zeros before every read.
     try {
         CFile file;
-        if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite))
-            return FALSE;
-        const ULONGLONG length = file.GetLength();
-        if (length > 0x7FFFFFFF)
-            return FALSE;
-        bytes.resize(static_cast<size_t>(length));
-        if (!bytes.empty()
-            && file.Read(bytes.data(), static_cast<UINT>(bytes.size())) != bytes.size())
-            return FALSE;
-        return TRUE;
+        if (file.Open(path, CFile::modeRead | CFile::shareDenyWrite)) {
+            const ULONGLONG length = file.GetLength();
+            if (length <= 0x7FFFFFFF) {
+                bytes.resize(static_cast<size_t>(length));
+                if (bytes.empty()
+                    || file.Read(bytes.data(), static_cast<UINT>(bytes.size())) == bytes.size())
+                    return TRUE;
+            }
+        }
     } catch (CException* e) {
         e->Delete();
-        return FALSE;
     }
+    bytes.clear();
+    return FALSE;
 }
 
 BOOL MakePlayerCopy(

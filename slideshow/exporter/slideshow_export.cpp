@@ -165,6 +165,7 @@ private:
     CString m_outputFolder;
     CString m_package; // the temporary package
     std::set<std::string> m_copied; // lower-cased paths this run wrote into subfolders
+    std::vector<BYTE> m_imageBuffer; // lent to each slide in turn
 };
 
 BOOL ExportRun::CheckOutput()
@@ -281,8 +282,9 @@ BOOL ExportRun::PrepareSlideFile(
     CString prepared, extension;
     BOOL converted = FALSE;
     DWORD format = 0;
+    CImageFileInfo info;
     if (!PrepareShowImage(
-            m_options.conversion, source, prepared, converted, extension, format, record)) {
+            m_options.conversion, source, prepared, converted, extension, format, record, &info)) {
         LogError(Format1("Wrong image fromat \"%1\", skipped.", source));
         return FALSE;
     }
@@ -307,8 +309,6 @@ BOOL ExportRun::PrepareSlideFile(
         LogError(Format1("Cannot load file '%1'!", source));
     }
     if (ok) {
-        CImageFileInfo info;
-        GetImageFileInfo(stored, &info);
         FileFacts facts;
         ReadFileFacts(stored, facts);
         slide.size = facts.size;
@@ -357,6 +357,19 @@ void ExportRun::AttachSound(CBaseItem* record, const CString& source, ShowPackag
 BOOL ExportRun::WriteSlide(CBatchItem* item, CBaseItem* record, const CString& source, BOOL onePage)
 {
     ShowPackageSlide slide;
+    // One slide's bytes at a time: the buffer goes from slide to slide, so memory stays at
+    // the largest slide and no slide pays for fresh pages.
+    struct Lend {
+        std::vector<BYTE>& kept;
+        std::vector<BYTE>& lent;
+        Lend(std::vector<BYTE>& k, std::vector<BYTE>& l)
+            : kept(k)
+            , lent(l)
+        {
+            lent.swap(kept);
+        }
+        ~Lend() { kept.swap(lent); }
+    } lend(m_imageBuffer, slide.image);
     CString name
         = onePage && !record->m_path.IsEmpty() ? GetFileName(record->m_path) : GetFileName(source);
     if (m_options.storageMode == kStoreLinks) {
@@ -683,7 +696,7 @@ HRESULT BuildSlideShowPackage(CPtrArray* items, CShowExportOptions* options,
 }
 
 BOOL PrepareShowImage(DWORD conversion, LPCTSTR source, CString& outPath, BOOL& converted,
-    CString& extension, DWORD& format, CBaseItem* item)
+    CString& extension, DWORD& format, CBaseItem* item, CImageFileInfo* preparedInfo)
 {
     outPath.Empty();
     converted = FALSE;
@@ -695,6 +708,8 @@ BOOL PrepareShowImage(DWORD conversion, LPCTSTR source, CString& outPath, BOOL& 
     if (!source || GetImageFileInfo(source, &info) <= 0 || IsBmpOrJpegFormat(info.format)) {
         outPath = source ? source : "";
         format = info.format;
+        if (preparedInfo)
+            *preparedInfo = info;
         return TRUE;
     }
     if (conversion != 1 && conversion != 2)
@@ -733,6 +748,8 @@ BOOL PrepareShowImage(DWORD conversion, LPCTSTR source, CString& outPath, BOOL& 
     converted = TRUE;
     extension = conversion == 1 ? "jpg" : "bmp";
     format = conversion == 1 ? 98 : 6;
+    if (preparedInfo)
+        GetImageFileInfo(temporary, preparedInfo);
     return TRUE;
 }
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "batch/scenario_function.h"
+#include "core/image_file_info.h"
 #include "slideshow/export/show_export_options.h"
 
 class CParamBag;
@@ -51,9 +52,10 @@ HRESULT BuildSlideShowPackage(CPtrArray* items, CShowExportOptions* options,
 // a temporary file of its own. FALSE when conversion is 0 and the format needs one. On TRUE,
 // outPath is the file to take (empty when the image could not be loaded), converted says whether it
 // is a temporary file the caller deletes, extension is the stored file's ("jpg", "bmp" or the
-// source's own without its dot) and format its kit code.
+// source's own without its dot), format its kit code and *preparedInfo (when given) the
+// stored file's information, so that no caller reads it twice.
 BOOL PrepareShowImage(DWORD conversion, LPCTSTR source, CString& outPath, BOOL& converted,
-    CString& extension, DWORD& format, CBaseItem* item);
+    CString& extension, DWORD& format, CBaseItem* item, CImageFileInfo* preparedInfo = nullptr);
 
 // Gives the file name or path the extension (without its dot); an empty one leaves it.
 void AdoptFileExtension(CString& path, LPCTSTR extension);
