@@ -18,6 +18,7 @@
 #include "batch/batch_processor.h"
 #include "batch/param_bag.h"
 #include "core/file_functions.h"
+#include "core/options.h"
 #include "core/path_functions.h"
 #include "core/text_template.h"
 #include "core/volume_functions.h"
@@ -27,6 +28,7 @@
 #include "imagefile/image_loading.h"
 #include "imagefile/image_saving.h"
 #include "imagefile/metadata/metadata_reading.h"
+#include "imagefile/shell/jpeg_transform.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/shell/shell.h"
 #include "slideshow/export/show_password.h"
@@ -290,6 +292,24 @@ BOOL ExportRun::PrepareSlideFile(
     }
     AdoptFileExtension(storedName, extension);
     BOOL ok = !prepared.IsEmpty();
+    // With the "Orientation" option a photo whose EXIF orientation turns it goes into the
+    // show upright: a copy of its own is turned (the source is never touched).
+    const bool turn = ok && g_Orientation && !converted && IsExifRotated(prepared);
+    if (turn && m_options.storageMode == kStoreInPackage) {
+        const CString copy = NewTemporaryFile(TemporaryFolder(), "kdx");
+        if (copy.IsEmpty() || !CopyFile(prepared, copy, FALSE)) {
+            LogError(Format1("File '%1' not found!", prepared));
+            if (!copy.IsEmpty())
+                DeleteFile(copy);
+        } else if (AutoRotateJpegFile(m_owner, copy, &info) != S_OK) {
+            LogError(Format1("Failed to apply the orientation tag to %1", source));
+            DeleteFile(copy);
+        } else {
+            prepared = copy;
+            converted = TRUE; // a temporary file: deleted below
+            GetImageFileInfo(copy, &info);
+        }
+    }
     CString stored = prepared;
     if (ok && m_options.storageMode == kStoreInPackage) {
         ok = ReadShowFile(prepared, slide.image);
@@ -304,6 +324,12 @@ BOOL ExportRun::PrepareSlideFile(
         } else {
             storedName = GetFileName(target);
             stored = target;
+            if (turn) {
+                if (AutoRotateJpegFile(m_owner, target, &info) != S_OK)
+                    LogError(Format1("Failed to apply the orientation tag to %1", target));
+                else
+                    GetImageFileInfo(target, &info);
+            }
         }
     } else {
         LogError(Format1("Cannot load file '%1'!", source));

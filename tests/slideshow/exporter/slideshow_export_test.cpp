@@ -11,6 +11,7 @@
 #include "batch/batch_processor.h"
 #include "batch/param_bag.h"
 #include "imagefile/bitmap_helpers.h"
+#include "imagefile/shell/jpeg_transform.h"
 #include "platform/imaging/kit_codes.h"
 #include "platform/imaging/kit_file.h"
 #include "platform/win32/kernel/kernel.h"
@@ -422,6 +423,112 @@ TEST(SlideshowExport, ProgramReplacesTheOlderOneAndAutorunNamesIt)
     EXPECT_EQ(Slides(out, shown.packageOffset).size(), 1u);
     const std::string autorun = ReadFileBytes(folder + "/autorun.inf");
     EXPECT_NE(autorun.find("open=show.exe"), std::string::npos) << autorun;
+}
+
+// A JPEG of w x h whose EXIF block says it is to be turned (orientation 6: 90 degrees).
+void TurnedPicture(const std::string& path, int w, int h)
+{
+    KitBitmap* bitmap = NewBitmap(w, h, 24, RGB(10, 120, 200), nullptr);
+    ASSERT_NE(bitmap, nullptr);
+    ASSERT_EQ(KitSaveFile(path.c_str(), bitmap, KIT_FMT_JFIF, 24, 0, 0, nullptr), KIT_SUCCESS);
+    FreeBitmap(bitmap);
+    const std::string jpeg = ReadFileBytes(path);
+    // "Exif", then a little-endian TIFF header and one directory entry: 0x0112 SHORT 1 = 6.
+    const std::string tiff("II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 26);
+    const std::string body = std::string("Exif\0\0", 6) + tiff;
+    const size_t length = body.size() + 2;
+    const std::string app1 = std::string("\xFF\xE1") + static_cast<char>(length >> 8)
+        + static_cast<char>(length & 0xFF) + body;
+    WriteFileBytes(path, jpeg.substr(0, 2) + app1 + jpeg.substr(2));
+}
+
+TEST(SlideshowExport, TurnedPhotosGoInUprightAndTheSourceIsLeftAlone)
+{
+    const std::string a = HomePath("turned.jpg");
+    TurnedPicture(a, 48, 32);
+    const std::string original = ReadFileBytes(a);
+    ASSERT_TRUE(IsExifRotated(a.c_str()));
+    for (DWORD mode : { kStoreInPackage, kStoreInSubfolders }) {
+        SCOPED_TRACE(mode);
+        Items items;
+        items.Add(a);
+        const std::string folder = Folder("out" + std::to_string(mode));
+        CShowExportOptions options = Options(folder + "/show.kds", mode);
+        const ExportResult run = Export(items, options, CSlideShowProfile());
+        ASSERT_EQ(run.result, kShowExportDone) << run.log;
+        EXPECT_EQ(run.errors, 0u) << run.log;
+        const std::vector<ShowPackageEntry> slides = Slides(folder + "/show.kds");
+        ASSERT_EQ(slides.size(), 1u);
+        EXPECT_EQ(slides[0].width, 32u);
+        EXPECT_EQ(slides[0].height, 48u);
+        const std::string stored = mode == kStoreInPackage
+            ? std::string(slides[0].image.begin(), slides[0].image.end())
+            : ReadFileBytes(folder + "/Images/turned.jpg");
+        KitFileInfo info {};
+        ASSERT_EQ(KitFileInformationMemory(
+                      reinterpret_cast<const BYTE*>(stored.data()), stored.size(), &info, nullptr),
+            KIT_SUCCESS);
+        EXPECT_EQ(info.Width, 32);
+        EXPECT_EQ(ReadFileBytes(a), original);
+    }
+}
+
+TEST(SlideshowExport, MusicTextureAndCaptionsFollowTheProfile)
+{
+    Folder("music");
+    const std::string a = HomePath("a.jpg"), texture = HomePath("texture.png");
+    Picture(a, KIT_FMT_EXIF_JPEG);
+    Picture(texture, KIT_FMT_PNG);
+    const std::string one = HomePath("music/one.mp3"), two = HomePath("music/two.mp3");
+    WriteFileBytes(one, "first track");
+    WriteFileBytes(two, "second track");
+    const std::string playlist = HomePath("music/list.m3u");
+    WriteFileBytes(playlist, "#EXTM3U\r\ntwo.mp3\r\n");
+    CSlideShowProfile profile;
+    profile.playMusic = 1;
+    profile.settings.musicFiles = { one.c_str(), playlist.c_str(), HomePath("gone.mp3").c_str() };
+    profile.settings.backgroundTexture = texture.c_str();
+    profile.settings.showCaptions = 1;
+    profile.settings.captionText = "<Name>!";
+
+    struct Case {
+        DWORD mode;
+        const char* first; // the stored name of the first track
+    };
+    for (const Case& c : { Case { kStoreInPackage, "one.mp3" },
+             Case { kStoreInSubfolders, "one.mp3" }, Case { kStoreLinks, nullptr } }) {
+        SCOPED_TRACE(c.mode);
+        Items items;
+        items.Add(a);
+        const std::string folder = Folder("out" + std::to_string(c.mode));
+        CShowExportOptions options = Options(folder + "/show.kds", c.mode);
+        const ExportResult run = Export(items, options, profile);
+        ASSERT_EQ(run.hr, S_OK) << (LPCTSTR)run.errorText;
+        CShowPackageReader reader;
+        ASSERT_EQ(reader.Open((folder + "/show.kds").c_str()), 0u);
+        std::vector<ShowPackageMusic> music;
+        ASSERT_TRUE(reader.ReadMusic(music));
+        ASSERT_EQ(music.size(), c.mode == kStoreLinks ? 3u : 2u) << run.log;
+        EXPECT_EQ(std::string(music[0].path), c.first ? c.first : one);
+        if (c.mode == kStoreInPackage) {
+            EXPECT_EQ(music[1].sound, Bytes(two));
+            EXPECT_NE(
+                run.log.find("Cannot load file '" + HomePath("gone.mp3") + "'!"), std::string::npos)
+                << run.log;
+        }
+        if (c.mode == kStoreInSubfolders)
+            EXPECT_EQ(ReadFileBytes(folder + "/Sounds/two.mp3"), "second track");
+        // The texture is converted as the slides are, and stored whatever the mode.
+        std::vector<BYTE> stored;
+        ASSERT_TRUE(reader.ReadStream("S_TEXTURE", stored));
+        ASSERT_GE(stored.size(), 2u);
+        EXPECT_EQ(stored[0], 0xFF);
+        EXPECT_EQ(stored[1], 0xD8);
+        std::vector<ShowPackageEntry> slides;
+        ASSERT_TRUE(reader.ReadSlides(slides));
+        ASSERT_EQ(slides.size(), 1u);
+        EXPECT_EQ(std::string(slides[0].caption), "a.jpg!");
+    }
 }
 
 TEST(SlideshowExport, PasswordsTheBlockCannotHoldAreRefused)
