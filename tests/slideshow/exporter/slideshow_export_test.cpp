@@ -22,12 +22,11 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <set>
 #include <string>
 #include <vector>
 
+using glimmora::test::FilesIn;
 using glimmora::test::HomePath;
 using glimmora::test::ReadFileBytes;
 using glimmora::test::WriteFileBytes;
@@ -47,20 +46,6 @@ void Picture(const std::string& path, int format, COLORREF fill = RGB(200, 40, 1
     ASSERT_NE(bitmap, nullptr);
     ASSERT_EQ(KitSaveFile(path.c_str(), bitmap, format, 24, 0, 0, nullptr), KIT_SUCCESS) << path;
     FreeBitmap(bitmap);
-}
-
-std::set<std::string> Names(const std::string& folder)
-{
-    std::set<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* e = readdir(dir)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..")
-                names.insert(name);
-        }
-        closedir(dir);
-    }
-    return names;
 }
 
 std::vector<BYTE> Bytes(const std::string& path)
@@ -171,7 +156,7 @@ TEST(SlideshowExport, AnExistingOutputIsKeptWithoutLeaveToOverwrite)
     EXPECT_EQ(run.result, kShowExportError);
     EXPECT_EQ(std::string(run.errorText), "File \"" + out + "\" already exists\r\n");
     EXPECT_EQ(ReadFileBytes(out), "older show");
-    EXPECT_EQ(Names(HomePath("out")), std::set<std::string> { "show.kds" });
+    EXPECT_EQ(FilesIn(HomePath("out")), std::set<std::string> { "show.kds" });
 }
 
 TEST(SlideshowExport, SingleFilePackageHoldsEverySlideAndConvertsOtherFormats)
@@ -196,7 +181,7 @@ TEST(SlideshowExport, SingleFilePackageHoldsEverySlideAndConvertsOtherFormats)
     EXPECT_EQ(run.result, kShowExportDone);
     EXPECT_TRUE(run.errorText.IsEmpty());
     EXPECT_EQ(run.errors, 0u) << run.log;
-    EXPECT_EQ(Names(HomePath("out")), std::set<std::string> { "show.kds" });
+    EXPECT_EQ(FilesIn(HomePath("out")), std::set<std::string> { "show.kds" });
 
     const std::vector<ShowPackageEntry> slides = Slides(out);
     ASSERT_EQ(slides.size(), 3u);
@@ -284,7 +269,7 @@ TEST(SlideshowExport, OptionsMatrixReadsBackAsWritten)
         EXPECT_EQ(std::string(general.imagesFolder), c.mode == kStoreInSubfolders ? "Images" : "");
         if (c.mode == kStoreInSubfolders)
             EXPECT_EQ(Bytes(folder + "/Images/a.jpg"), Bytes(a));
-        EXPECT_EQ(Names(folder).count("Images"), c.mode == kStoreInSubfolders ? 1u : 0u);
+        EXPECT_EQ(FilesIn(folder).count("Images"), c.mode == kStoreInSubfolders ? 1u : 0u);
     }
     SetShowPlayerFolder(nullptr);
 }
@@ -393,7 +378,7 @@ TEST(SlideshowExport, AFailedRunLeavesTheOlderOutputAndNoTemporaryFiles)
     EXPECT_EQ(run.result, kShowExportError);
     EXPECT_NE(run.log.find("Failed to create executable file!"), std::string::npos) << run.log;
     EXPECT_EQ(ReadFileBytes(out), "older program");
-    EXPECT_EQ(Names(folder), std::set<std::string> { "show.exe" });
+    EXPECT_EQ(FilesIn(folder), std::set<std::string> { "show.exe" });
 }
 
 TEST(SlideshowExport, ProgramReplacesTheOlderOneAndAutorunNamesIt)
@@ -415,7 +400,7 @@ TEST(SlideshowExport, ProgramReplacesTheOlderOneAndAutorunNamesIt)
     const ExportResult run = Export(items, options, CSlideShowProfile());
     SetShowPlayerFolder(nullptr);
     ASSERT_EQ(run.result, kShowExportDone) << run.log;
-    EXPECT_EQ(Names(folder), (std::set<std::string> { "show.exe", "autorun.inf" }));
+    EXPECT_EQ(FilesIn(folder), (std::set<std::string> { "show.exe", "autorun.inf" }));
     const std::vector<BYTE> bytes = Bytes(out);
     PackagedShowRecord shown;
     ASSERT_TRUE(ReadPackagedShowRecord(bytes.data(), FakePlayer().size(), shown));
@@ -542,7 +527,7 @@ TEST(SlideshowExport, PasswordsTheBlockCannotHoldAreRefused)
     options.password = CString('x', 116);
     ExportResult run = Export(items, options, CSlideShowProfile());
     EXPECT_EQ(run.result, kShowExportError);
-    EXPECT_TRUE(Names(folder).empty());
+    EXPECT_TRUE(FilesIn(folder).empty());
 
     options.password = CString('x', 115);
     run = Export(items, options, CSlideShowProfile());
