@@ -74,7 +74,40 @@ const DLGTEMPLATE kProcessing
     = { WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT | DS_CENTER, 0, "Processing", 8, "Sans",
           0, 0, 214, 56, kProcessingItems, static_cast<WORD>(std::size(kProcessingItems)) };
 
+constexpr DWORD kEditBox = WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
+
+const DLGITEMTEMPLATE kShowTitleItems[] = {
+    { "Static", "&Title:", 0xFFFF, WS_VISIBLE, 0, 7, 9, 50, 8 },
+    { "Edit", "", IDC_SHOW_TITLE, kEditBox, 0, 60, 7, 170, 12 },
+    { "Static", "&Author:", 0xFFFF, WS_VISIBLE, 0, 7, 27, 50, 8 },
+    { "Edit", "", IDC_SHOW_AUTHOR, kEditBox, 0, 60, 25, 170, 12 },
+    { "Button", "Password protected", IDC_SHOW_PROTECTED, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX,
+        0, 7, 45, 120, 10 },
+    { "Static", "Password:", IDC_SHOW_PASSWORD_LABEL, WS_VISIBLE, 0, 17, 62, 70, 8 },
+    { "Edit", "", IDC_SHOW_PASSWORD, kEditBox | ES_PASSWORD, 0, 90, 60, 140, 12 },
+    { "Static", "Confirm password:", IDC_SHOW_CONFIRM_LABEL, WS_VISIBLE, 0, 17, 80, 70, 8 },
+    { "Edit", "", IDC_SHOW_CONFIRM, kEditBox | ES_PASSWORD, 0, 90, 78, 140, 12 },
+};
+const DLGTEMPLATE kShowTitle = { WS_CHILD | DS_CONTROL | DS_SETFONT, 0, "", 8, "Sans", 0, 0, 237,
+    97, kShowTitleItems, static_cast<WORD>(std::size(kShowTitleItems)) };
+
+const DLGITEMTEMPLATE kShowPlayerMissingItems[] = {
+    { "Static", "", IDC_SHOW_MISSING_ICON, WS_VISIBLE | SS_ICON, 0, 7, 7, 20, 20 },
+    { "Static",
+        "The slideshow player program is not installed beside the library, so no program, "
+        "screen saver or player copy can be made. Put the player in this folder and export "
+        "again:",
+        0xFFFF, WS_VISIBLE, 0, 34, 7, 200, 32 },
+    { "Edit", "", IDC_SHOW_MISSING_LINK, kEditBox | ES_READONLY, 0, 34, 42, 182, 12 },
+    { "Button", "...", IDC_SHOW_OPEN_LINK, kPushButton, 0, 220, 41, 14, 14 },
+    { "Button", "Close", IDOK, kPushButton | BS_DEFPUSHBUTTON, 0, 184, 62, 50, 14 },
+};
+const DLGTEMPLATE kShowPlayerMissing = { kPopupDialog | DS_CENTER, 0, "Slideshow player", 8, "Sans",
+    0, 0, 241, 83, kShowPlayerMissingItems, static_cast<WORD>(std::size(kShowPlayerMissingItems)) };
+
 const glimmora::user::DialogResource kDialogs[] = {
+    { IDD_SHOW_TITLE, &kShowTitle },
+    { IDD_SHOW_PLAYER_MISSING, &kShowPlayerMissing },
     { IDD_RENAME_FILE, &kRenameFile },
     { IDD_ENTER_NAME, &kEnterName },
     { IDD_SCANNING, &kScanning },

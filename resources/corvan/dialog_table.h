@@ -37,3 +37,22 @@ enum : WORD {
     IDC_PROCESSING_BAR = 1384,
     IDC_PROCESSING_TEXT = 1482,
 };
+
+// The slideshow export: the title page of the slideshow creator (a child of its page) and
+// the notice that the player program is missing.
+enum : UINT {
+    IDD_SHOW_TITLE = 711,
+    IDD_SHOW_PLAYER_MISSING = 740,
+};
+enum : WORD {
+    IDC_SHOW_AUTHOR = 2652,
+    IDC_SHOW_TITLE = 2653,
+    IDC_SHOW_PROTECTED = 2678,
+    IDC_SHOW_PASSWORD_LABEL = 2679,
+    IDC_SHOW_PASSWORD = 2680,
+    IDC_SHOW_CONFIRM_LABEL = 2681,
+    IDC_SHOW_CONFIRM = 2682,
+    IDC_SHOW_MISSING_ICON = 2724,
+    IDC_SHOW_MISSING_LINK = 2726,
+    IDC_SHOW_OPEN_LINK = 1106,
+};

@@ -32,6 +32,7 @@
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/shell/shell.h"
 #include "slideshow/export/show_password.h"
+#include "slideshow/exporter/show_export_dialogs.h"
 #include "slideshow/model/playlists.h"
 #include "slideshow/model/stored_forms.h"
 
@@ -553,6 +554,12 @@ BOOL ExportRun::Finish()
     const CString playerTemplate
         = CombinePath(folder, saver ? kShowScreenSaverProgram : kShowPlayerProgram);
     if ((program || saver || copyPlayer) && !IsExistingFile(playerTemplate)) {
+        CWnd owner;
+        if (m_owner)
+            owner.Attach(m_owner);
+        CShowPlayerMissingDlg notice(m_owner ? &owner : nullptr, folder);
+        notice.DoModal();
+        owner.Detach();
         DeleteFile(m_package);
         LogError("Failed to create executable file!");
         m_result = kShowExportError;

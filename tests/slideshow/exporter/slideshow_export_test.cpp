@@ -15,6 +15,9 @@
 #include "platform/imaging/kit_codes.h"
 #include "platform/imaging/kit_file.h"
 #include "platform/win32/kernel/kernel.h"
+#include "platform/win32/user/automation.h"
+#include "platform/win32/user/user.h"
+#include "resources/corvan/dialog_table.h"
 #include "slideshow/export/show_package_reader.h"
 #include "slideshow/export/show_password.h"
 #include "slideshow/model/stored_forms.h"
@@ -367,14 +370,21 @@ TEST(SlideshowExport, AFailedRunLeavesTheOlderOutputAndNoTemporaryFiles)
     const std::string folder = Folder("out");
     const std::string out = folder + "/show.exe";
     WriteFileBytes(out, "older program");
-    SetShowPlayerFolder(Folder("empty").c_str()); // no player to copy
+    const std::string empty = Folder("empty");
+    SetShowPlayerFolder(empty.c_str()); // no player to copy
     Items items;
     items.Add(a);
     CShowExportOptions options = Options(out, kStoreInPackage);
     options.createExe = TRUE;
     options.overwrite = TRUE;
+    std::string told;
+    glimmora::automation::PushDialogResponder([&](HWND dialog) {
+        told = glimmora::automation::WindowText(GetDlgItem(dialog, IDC_SHOW_MISSING_LINK));
+        EndDialog(dialog, IDOK);
+    });
     const ExportResult run = Export(items, options, CSlideShowProfile());
     SetShowPlayerFolder(nullptr);
+    EXPECT_EQ(told, empty) << "the notice names the folder the player belongs in";
     EXPECT_EQ(run.result, kShowExportError);
     EXPECT_NE(run.log.find("Failed to create executable file!"), std::string::npos) << run.log;
     EXPECT_EQ(ReadFileBytes(out), "older program");
