@@ -91,6 +91,38 @@ const DLGITEMTEMPLATE kShowTitleItems[] = {
 const DLGTEMPLATE kShowTitle = { WS_CHILD | DS_CONTROL | DS_SETFONT, 0, "", 8, "Sans", 0, 0, 237,
     97, kShowTitleItems, static_cast<WORD>(std::size(kShowTitleItems)) };
 
+constexpr DWORD kCheckBox = WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
+constexpr DWORD kRadio = WS_VISIBLE | BS_AUTORADIOBUTTON;
+
+const DLGITEMTEMPLATE kShowOutputItems[] = {
+    { "Static", "&Output file:", 0xFFFF, WS_VISIBLE, 0, 7, 9, 50, 8 },
+    { "ComboBox", "", IDC_SHOW_OUTPUT, WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN, 0, 60,
+        7, 150, 80 },
+    { "Button", "...", IDC_SHOW_BROWSE, kPushButton, 0, 214, 6, 16, 14 },
+    { "Button", "Put in subfolder", IDC_SHOW_IN_SUBFOLDERS, kRadio | WS_GROUP | WS_TABSTOP, 0, 7,
+        26, 150, 10 },
+    { "Button", "Put into single slideshow file", IDC_SHOW_IN_PACKAGE, kRadio, 0, 7, 66, 150, 10 },
+    { "Button", "Don't copy files. Generate links only", IDC_SHOW_LINKS, kRadio, 0, 7, 92, 150,
+        10 },
+    { "Static", "Image files subfolder:", IDC_SHOW_IMAGES_LABEL, WS_VISIBLE | WS_GROUP, 0, 17, 40,
+        80, 8 },
+    { "Edit", "", IDC_SHOW_IMAGES, kEditBox, 0, 100, 38, 110, 12 },
+    { "Static", "Sound files subfolder:", IDC_SHOW_SOUNDS_LABEL, WS_VISIBLE, 0, 17, 54, 80, 8 },
+    { "Edit", "", IDC_SHOW_SOUNDS, kEditBox, 0, 100, 52, 110, 12 },
+    { "Button", "Create executable (.exe) file", IDC_SHOW_CREATE_EXE, kCheckBox, 0, 17, 79, 110,
+        10 },
+    { "Button", "Create Screen Saver (.scr) file", IDC_SHOW_CREATE_SAVER, kCheckBox, 0, 128, 79,
+        110, 10 },
+    { "Button", "Include thumbnails", IDC_SHOW_INCLUDE_THUMBS, kCheckBox, 0, 7, 108, 110, 10 },
+    { "Button", "Show thumbnails", IDC_SHOW_SHOW_THUMBS, kCheckBox, 0, 128, 108, 110, 10 },
+    { "Button", "Copy Slideshow Player to output folder", IDC_SHOW_COPY_PLAYER, kCheckBox, 0, 7,
+        122, 200, 10 },
+    { "Button", "Create Autorun.inf file", IDC_SHOW_AUTORUN, kCheckBox, 0, 7, 136, 200, 10 },
+    { "Button", "Run slideshow after", IDC_SHOW_RUN_AFTER, kCheckBox, 0, 7, 150, 200, 10 },
+};
+const DLGTEMPLATE kShowOutput = { WS_CHILD | DS_CONTROL | DS_SETFONT, 0, "", 8, "Sans", 0, 0, 237,
+    166, kShowOutputItems, static_cast<WORD>(std::size(kShowOutputItems)) };
+
 const DLGITEMTEMPLATE kShowPlayerMissingItems[] = {
     { "Static", "", IDC_SHOW_MISSING_ICON, WS_VISIBLE | SS_ICON, 0, 7, 7, 20, 20 },
     { "Static",
@@ -107,6 +139,7 @@ const DLGTEMPLATE kShowPlayerMissing = { kPopupDialog | DS_CENTER, 0, "Slideshow
 
 const glimmora::user::DialogResource kDialogs[] = {
     { IDD_SHOW_TITLE, &kShowTitle },
+    { IDD_SHOW_OUTPUT, &kShowOutput },
     { IDD_SHOW_PLAYER_MISSING, &kShowPlayerMissing },
     { IDD_RENAME_FILE, &kRenameFile },
     { IDD_ENTER_NAME, &kEnterName },

@@ -3,12 +3,19 @@
 // The export's title page and missing-player notice (show_export_dialogs.h).
 #include "slideshow/exporter/show_export_dialogs.h"
 
+#include "core/data_folders.h"
+#include "core/file_functions.h"
+#include "core/path_functions.h"
+#include "core/settings.h"
 #include "core/string_resources.h"
 #include "resources/corvan/dialog_table.h"
 #include "slideshow/export/show_password.h"
 
+#include "platform/win32/comctl/comctl.h"
 #include "platform/win32/shell/shell.h"
 #include "platform/win32/user/user.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -28,7 +35,7 @@ BEGIN_MESSAGE_MAP(CShowTitleDlg, CDialog)
 ON_BN_CLICKED(IDC_SHOW_PROTECTED, OnProtectedClicked)
 END_MESSAGE_MAP()
 
-BOOL CShowTitleDlg::Create(CWnd* parent)
+BOOL CShowTitleDlg::CreatePage(CWnd* parent)
 {
     return CreateIndirect(FindCorvanDialog(IDD_SHOW_TITLE), parent);
 }
@@ -68,6 +75,307 @@ void CShowTitleDlg::OnProtectedClicked()
     for (int id :
         { IDC_SHOW_PASSWORD_LABEL, IDC_SHOW_PASSWORD, IDC_SHOW_CONFIRM_LABEL, IDC_SHOW_CONFIRM })
         ::EnableWindow(::GetDlgItem(m_hWnd, id), on);
+}
+
+// ---- CShowOutputDlg ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr LPCTSTR kRecentSection = "General";
+constexpr int kRecentOutputs = 10; // "LRUSSGen0" to "LRUSSGen9"
+
+CString RecentValueName(int k)
+{
+    CString name;
+    name.Format("LRUSSGen%lu", static_cast<unsigned long>(k));
+    return name;
+}
+
+[[noreturn]] void FailOn(CDataExchange* pDX, int control, LPCTSTR text)
+{
+    AppMessageBox(pDX->m_pDlgWnd->GetSafeHwnd(), text, MB_OK | MB_ICONSTOP);
+    pDX->PrepareCtrl(control);
+    pDX->Fail();
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CShowOutputDlg, CDialog)
+ON_BN_CLICKED(IDC_SHOW_IN_SUBFOLDERS, OnModeClicked)
+ON_BN_CLICKED(IDC_SHOW_IN_PACKAGE, OnModeClicked)
+ON_BN_CLICKED(IDC_SHOW_LINKS, OnModeClicked)
+ON_BN_CLICKED(IDC_SHOW_CREATE_EXE, OnProgramClicked)
+ON_BN_CLICKED(IDC_SHOW_CREATE_SAVER, OnScreenSaverClicked)
+ON_BN_CLICKED(IDC_SHOW_INCLUDE_THUMBS, OnThumbnailsClicked)
+ON_BN_CLICKED(IDC_SHOW_BROWSE, OnBrowse)
+ON_CONTROL(CBN_SELENDOK, IDC_SHOW_OUTPUT, OnOutputChosen)
+END_MESSAGE_MAP()
+
+CShowOutputDlg::CShowOutputDlg(const CShowExportOptions& options, LPCTSTR titleText)
+    : m_outputPath(options.outputPath)
+    , m_storageMode(static_cast<int>(options.storageMode))
+    , m_imagesFolder(options.imagesFolder)
+    , m_soundsFolder(options.soundsFolder)
+    , m_createExe(options.createExe ? 1 : 0)
+    , m_createScreenSaver(options.createScreenSaver ? 1 : 0)
+    , m_includeThumbnails(options.includeThumbnails ? 1 : 0)
+    , m_showThumbnails(options.showThumbnails ? 1 : 0)
+    , m_copyPlayer(options.copyPlayer ? 1 : 0)
+    , m_createAutorun(options.createAutorun ? 1 : 0)
+    , m_runAfter(options.runAfter ? 1 : 0)
+    , m_overwrite(options.overwrite)
+    , m_title(titleText ? titleText : "")
+{
+}
+
+BOOL CShowOutputDlg::CreatePage(CWnd* parent)
+{
+    return CreateIndirect(FindCorvanDialog(IDD_SHOW_OUTPUT), parent);
+}
+
+void CShowOutputDlg::ApplyTo(CShowExportOptions& options) const
+{
+    options.outputPath = m_outputPath;
+    if (m_storageMode >= 0 && m_storageMode <= static_cast<int>(kStoreLinks))
+        options.storageMode = static_cast<DWORD>(m_storageMode);
+    options.imagesFolder = m_imagesFolder;
+    options.soundsFolder = m_soundsFolder;
+    options.createExe = m_createExe != 0;
+    options.createScreenSaver = m_createScreenSaver != 0;
+    options.includeThumbnails = m_includeThumbnails != 0;
+    options.showThumbnails = m_showThumbnails != 0;
+    options.copyPlayer = m_copyPlayer != 0;
+    options.createAutorun = m_createAutorun != 0;
+    options.runAfter = m_runAfter != 0;
+    options.overwrite = m_overwrite;
+}
+
+BOOL CShowOutputDlg::OnInitDialog()
+{
+    LoadRecentOutputs();
+    const BOOL result = CDialog::OnInitDialog();
+    ApplyRules(0);
+    return result;
+}
+
+void CShowOutputDlg::LoadRecentOutputs()
+{
+    HWND combo = ::GetDlgItem(m_hWnd, IDC_SHOW_OUTPUT);
+    for (int k = 0; k < kRecentOutputs; ++k) {
+        const CString path = ReadSettingString(kRecentSection, RecentValueName(k), "");
+        if (path.IsEmpty()) {
+            if (k == 0)
+                continue;
+            break;
+        }
+        if (::SendMessage(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                reinterpret_cast<LPARAM>(path.GetString()))
+            == CB_ERR)
+            ::SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path.GetString()));
+    }
+}
+
+void CShowOutputDlg::SaveRecentOutputs()
+{
+    WriteSettingString(kRecentSection, RecentValueName(0), m_outputPath);
+    HWND combo = ::GetDlgItem(m_hWnd, IDC_SHOW_OUTPUT);
+    const int count = static_cast<int>(::SendMessage(combo, CB_GETCOUNT, 0, 0));
+    int next = 1;
+    for (int i = 0; i < count && next < kRecentOutputs; ++i) {
+        const int length = static_cast<int>(::SendMessage(combo, CB_GETLBTEXTLEN, i, 0));
+        if (length <= 0)
+            continue;
+        CString entry;
+        ::SendMessage(
+            combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(entry.GetBufferSetLength(length)));
+        entry.ReleaseBuffer();
+        if (entry.CompareNoCase(m_outputPath) != 0)
+            WriteSettingString(kRecentSection, RecentValueName(next++), entry);
+    }
+}
+
+void CShowOutputDlg::DoDataExchange(CDataExchange* pDX)
+{
+    if (!pDX->m_bSaveAndValidate && m_outputPath.IsEmpty())
+        m_outputPath = CombinePath(GetOutputFolder(),
+            (m_title.IsEmpty() ? CString("MySlideShow") : m_title) + "." + m_extension);
+    DDX_Text(pDX, IDC_SHOW_OUTPUT, m_outputPath);
+    DDX_Radio(pDX, IDC_SHOW_IN_SUBFOLDERS, m_storageMode);
+    DDX_Text(pDX, IDC_SHOW_IMAGES, m_imagesFolder);
+    DDX_Text(pDX, IDC_SHOW_SOUNDS, m_soundsFolder);
+    DDX_Check(pDX, IDC_SHOW_CREATE_EXE, m_createExe);
+    DDX_Check(pDX, IDC_SHOW_CREATE_SAVER, m_createScreenSaver);
+    DDX_Check(pDX, IDC_SHOW_INCLUDE_THUMBS, m_includeThumbnails);
+    DDX_Check(pDX, IDC_SHOW_SHOW_THUMBS, m_showThumbnails);
+    DDX_Check(pDX, IDC_SHOW_COPY_PLAYER, m_copyPlayer);
+    DDX_Check(pDX, IDC_SHOW_AUTORUN, m_createAutorun);
+    DDX_Check(pDX, IDC_SHOW_RUN_AFTER, m_runAfter);
+    if (!pDX->m_bSaveAndValidate)
+        return;
+
+    const HWND owner = m_hWnd;
+    if (m_validate && m_outputPath.IsEmpty())
+        FailOn(pDX, IDC_SHOW_OUTPUT, "Please, specify output file name!");
+    CString folder, name;
+    SplitFolderAndFileName(m_outputPath, folder, name);
+    if (m_validate && name.Find(' ') >= 0
+        && AppMessageBox(owner,
+               "It is no recommended to use spaces in the file name. Replace spaces to "
+               "underscores?",
+               MB_YESNO | MB_ICONEXCLAMATION)
+            == IDYES) {
+        name.Replace(' ', '_');
+        m_outputPath = CombinePath(folder, name);
+    }
+    const CString extension = GetFileExtension(m_outputPath);
+    if (extension.IsEmpty())
+        m_outputPath += "." + m_extension;
+    else if (extension == ".")
+        m_outputPath += m_extension;
+    if (m_validate && m_storageMode == static_cast<int>(kStoreInSubfolders)) {
+        const CString base = GetFileFolder(m_outputPath);
+        const struct {
+            const CString& name;
+            int control;
+        } subfolders[]
+            = { { m_imagesFolder, IDC_SHOW_IMAGES }, { m_soundsFolder, IDC_SHOW_SOUNDS } };
+        for (const auto& sub : subfolders) {
+            if (!sub.name.IsEmpty()
+                && !CreateFolderPath(owner, CombinePath(base, sub.name), TRUE, TRUE)) {
+                pDX->PrepareEditCtrl(sub.control);
+                pDX->Fail();
+            }
+        }
+    }
+    if (m_validate && IsExistingFile(m_outputPath)) {
+        CString question = "File \"%1\" already exists!\nWould you like to overwrite it?";
+        question.Replace("%1", m_outputPath);
+        if (AppMessageBox(owner, question, MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
+            pDX->PrepareCtrl(IDC_SHOW_OUTPUT);
+            pDX->Fail();
+        }
+        m_overwrite = TRUE;
+    }
+    SetDlgItemText(IDC_SHOW_OUTPUT, m_outputPath);
+    SaveRecentOutputs();
+}
+
+void CShowOutputDlg::ApplyRules(int clicked)
+{
+    int mode = -1;
+    for (int id : { IDC_SHOW_IN_SUBFOLDERS, IDC_SHOW_IN_PACKAGE, IDC_SHOW_LINKS })
+        if (IsDlgButtonChecked(id) == BST_CHECKED)
+            mode = id - IDC_SHOW_IN_SUBFOLDERS;
+    const bool single = mode == static_cast<int>(kStoreInPackage);
+    // A program and a screen saver exclude each other; both need the single file.
+    if (!single) {
+        CheckDlgButton(IDC_SHOW_CREATE_EXE, BST_UNCHECKED);
+        CheckDlgButton(IDC_SHOW_CREATE_SAVER, BST_UNCHECKED);
+    } else if (clicked == IDC_SHOW_CREATE_EXE && IsDlgButtonChecked(IDC_SHOW_CREATE_EXE)) {
+        CheckDlgButton(IDC_SHOW_CREATE_SAVER, BST_UNCHECKED);
+    } else if (clicked == IDC_SHOW_CREATE_SAVER && IsDlgButtonChecked(IDC_SHOW_CREATE_SAVER)) {
+        CheckDlgButton(IDC_SHOW_CREATE_EXE, BST_UNCHECKED);
+    } else if (IsDlgButtonChecked(IDC_SHOW_CREATE_EXE)) {
+        CheckDlgButton(IDC_SHOW_CREATE_SAVER, BST_UNCHECKED);
+    }
+    const bool program = IsDlgButtonChecked(IDC_SHOW_CREATE_EXE) == BST_CHECKED;
+    const bool saver = IsDlgButtonChecked(IDC_SHOW_CREATE_SAVER) == BST_CHECKED;
+    const bool copies = mode == static_cast<int>(kStoreInSubfolders) || single;
+    const bool thumbs = mode >= 0 && !saver;
+    const struct {
+        int id;
+        bool on;
+    } states[] = {
+        { IDC_SHOW_IMAGES_LABEL, mode == static_cast<int>(kStoreInSubfolders) },
+        { IDC_SHOW_IMAGES, mode == static_cast<int>(kStoreInSubfolders) },
+        { IDC_SHOW_SOUNDS_LABEL, mode == static_cast<int>(kStoreInSubfolders) },
+        { IDC_SHOW_SOUNDS, mode == static_cast<int>(kStoreInSubfolders) },
+        { IDC_SHOW_CREATE_EXE, single },
+        { IDC_SHOW_CREATE_SAVER, single },
+        { IDC_SHOW_AUTORUN, copies && !saver },
+        { IDC_SHOW_COPY_PLAYER, copies && !program && !saver },
+        { IDC_SHOW_INCLUDE_THUMBS, thumbs },
+        { IDC_SHOW_SHOW_THUMBS,
+            thumbs && IsDlgButtonChecked(IDC_SHOW_INCLUDE_THUMBS) == BST_CHECKED },
+    };
+    for (const auto& s : states)
+        ::EnableWindow(::GetDlgItem(m_hWnd, s.id), s.on);
+    SetDlgItemText(IDC_SHOW_RUN_AFTER,
+        saver ? "Move Screen Saver file to Windows folder" : "Run slideshow after");
+    SetOutputType(program, saver);
+}
+
+void CShowOutputDlg::SetOutputType(BOOL program, BOOL screenSaver)
+{
+    if (program) {
+        m_filter = "Executable file (*.exe)|*.exe|";
+        m_extension = "exe";
+    } else if (screenSaver) {
+        m_filter = "Screen Saver file (*.scr)|*.scr|";
+        m_extension = "scr";
+    } else {
+        m_filter = "Glimmora slideshow (*.kds)|*.kds|";
+        m_extension = "kds";
+    }
+    CString path;
+    GetDlgItemText(IDC_SHOW_OUTPUT, path);
+    if (!path.IsEmpty() && SetFileExtension(path, m_extension))
+        SetDlgItemText(IDC_SHOW_OUTPUT, path);
+}
+
+void CShowOutputDlg::OnModeClicked()
+{
+    ApplyRules(0);
+}
+
+void CShowOutputDlg::OnProgramClicked()
+{
+    ApplyRules(IDC_SHOW_CREATE_EXE);
+}
+
+void CShowOutputDlg::OnScreenSaverClicked()
+{
+    ApplyRules(IDC_SHOW_CREATE_SAVER);
+}
+
+void CShowOutputDlg::OnThumbnailsClicked()
+{
+    ApplyRules(IDC_SHOW_INCLUDE_THUMBS);
+}
+
+void CShowOutputDlg::OnBrowse()
+{
+    CString filter = m_filter + "All Files (*.*)|*.*||";
+    filter.Replace('|', '\0');
+    char file[MAX_PATH + 1] = {};
+    CString current;
+    GetDlgItemText(IDC_SHOW_OUTPUT, current);
+    std::snprintf(file, sizeof file, "%s", current.GetString());
+    OPENFILENAME ofn {};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = m_hWnd;
+    ofn.lpstrFilter = filter.GetString();
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ofn.lpstrDefExt = m_extension.GetString();
+    ofn.Flags = OFN_HIDEREADONLY;
+    if (GetSaveFileName(&ofn))
+        SetDlgItemText(IDC_SHOW_OUTPUT, file);
+}
+
+void CShowOutputDlg::OnOutputChosen()
+{
+    HWND combo = ::GetDlgItem(m_hWnd, IDC_SHOW_OUTPUT);
+    const int index = static_cast<int>(::SendMessage(combo, CB_GETCURSEL, 0, 0));
+    const int length
+        = index >= 0 ? static_cast<int>(::SendMessage(combo, CB_GETLBTEXTLEN, index, 0)) : -1;
+    if (length <= 0)
+        return;
+    CString entry;
+    ::SendMessage(
+        combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(entry.GetBufferSetLength(length)));
+    entry.ReleaseBuffer();
+    ::SetWindowText(combo, entry);
 }
 
 // ---- CShowPlayerMissingDlg --------------------------------------------------------------------

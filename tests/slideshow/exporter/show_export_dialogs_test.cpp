@@ -6,7 +6,11 @@
 // export shows when the player program is missing.
 #include "slideshow/exporter/show_export_dialogs.h"
 
+#include "core/data_folders.h"
+#include "core/path_functions.h"
+#include "core/settings.h"
 #include "resources/corvan/dialog_table.h"
+#include "tests/support/temp_home.h"
 
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
@@ -35,12 +39,12 @@ struct Page {
         wnd.Detach();
         DestroyWindow(hwnd);
     }
-    // The title page made on it and shown, as the slideshow creator shows it.
-    bool Show(CShowTitleDlg& dlg)
+    // A page dialog made on it and shown, as the slideshow creator shows it.
+    template <class Dialog> bool Show(Dialog& dlg)
     {
         if (!wnd.GetSafeHwnd())
             wnd.Attach(hwnd);
-        if (!dlg.Create(&wnd))
+        if (!dlg.CreatePage(&wnd))
             return false;
         dlg.ShowWindow(SW_SHOW);
         return true;
@@ -49,7 +53,7 @@ struct Page {
     CWnd wnd;
 };
 
-HWND Item(const CShowTitleDlg& dlg, int id)
+HWND Item(const CDialog& dlg, int id)
 {
     return GetDlgItem(dlg.m_hWnd, id);
 }
@@ -140,6 +144,124 @@ TEST(ShowTitleDlg, PasswordControlsFollowTheBoxAndHoldAtMost115Characters)
     automation::Click(Item(dlg, IDC_SHOW_PROTECTED));
     Pump(dlg.m_hWnd);
     EXPECT_FALSE(automation::IsEnabled(Item(dlg, IDC_SHOW_PASSWORD)));
+    dlg.DestroyWindow();
+}
+
+// The enabled controls of the output page, in one word per control for a readable failure.
+std::string States(const CShowOutputDlg& dlg)
+{
+    const struct {
+        int id;
+        const char* name;
+    } controls[] = {
+        { IDC_SHOW_IMAGES, "images" },
+        { IDC_SHOW_SOUNDS, "sounds" },
+        { IDC_SHOW_CREATE_EXE, "exe" },
+        { IDC_SHOW_CREATE_SAVER, "saver" },
+        { IDC_SHOW_INCLUDE_THUMBS, "thumbs" },
+        { IDC_SHOW_SHOW_THUMBS, "show" },
+        { IDC_SHOW_COPY_PLAYER, "player" },
+        { IDC_SHOW_AUTORUN, "autorun" },
+    };
+    std::string on;
+    for (const auto& c : controls)
+        if (automation::IsEnabled(Item(dlg, c.id)))
+            on += std::string(on.empty() ? "" : " ") + c.name;
+    return on;
+}
+
+TEST(ShowOutputDlg, ControlsAndExtensionFollowWhatIsMade)
+{
+    Page page;
+    CShowExportOptions options;
+    options.createExe = FALSE;
+    options.includeThumbnails = FALSE;
+    CShowOutputDlg dlg(options, "Summer 2005");
+    ASSERT_TRUE(page.Show(dlg));
+    HWND output = Item(dlg, IDC_SHOW_OUTPUT);
+    EXPECT_EQ(automation::WindowText(output),
+        std::string(CombinePath(GetOutputFolder(), "Summer 2005.kds")));
+
+    struct Step {
+        int click; // 0: none, the state as opened
+        const char* enabled;
+        const char* extension;
+        const char* runAfter;
+    };
+    const Step steps[] = {
+        { 0, "exe saver thumbs player autorun", ".kds", "Run slideshow after" },
+        { IDC_SHOW_CREATE_EXE, "exe saver thumbs autorun", ".exe", "Run slideshow after" },
+        { IDC_SHOW_CREATE_SAVER, "exe saver", ".scr", "Move Screen Saver file to Windows folder" },
+        { IDC_SHOW_CREATE_EXE, "exe saver thumbs autorun", ".exe", "Run slideshow after" },
+        { IDC_SHOW_LINKS, "thumbs", ".kds", "Run slideshow after" },
+        { IDC_SHOW_IN_SUBFOLDERS, "images sounds thumbs player autorun", ".kds",
+            "Run slideshow after" },
+        // "Show thumbnails" waits for "Include thumbnails".
+        { IDC_SHOW_INCLUDE_THUMBS, "images sounds thumbs show player autorun", ".kds",
+            "Run slideshow after" },
+        { IDC_SHOW_INCLUDE_THUMBS, "images sounds thumbs player autorun", ".kds",
+            "Run slideshow after" },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.click);
+        if (step.click)
+            automation::Click(Item(dlg, step.click));
+        Pump(dlg.m_hWnd);
+        EXPECT_EQ(States(dlg), step.enabled);
+        EXPECT_EQ(
+            std::string(GetFileExtension(automation::WindowText(output).c_str())), step.extension);
+        EXPECT_EQ(automation::WindowText(Item(dlg, IDC_SHOW_RUN_AFTER)), step.runAfter);
+        EXPECT_FALSE(automation::CheckState(Item(dlg, IDC_SHOW_CREATE_EXE)) == BST_CHECKED
+            && automation::CheckState(Item(dlg, IDC_SHOW_CREATE_SAVER)) == BST_CHECKED);
+    }
+    dlg.DestroyWindow();
+}
+
+TEST(ShowOutputDlg, TakingTheValuesAsksAboutSpacesAndAnExistingFile)
+{
+    Page page;
+    const std::string folder = glimmora::test::TempHome();
+    glimmora::test::WriteFileBytes(folder + "/Summer_2005.kds", "older");
+    WriteSettingString("General", "LRUSSGen0", (folder + "/older.kds").c_str());
+    WriteSettingString("General", "LRUSSGen1", (folder + "/Summer_2005.KDS").c_str());
+    CShowExportOptions options;
+    options.createExe = FALSE;
+    options.outputPath = (folder + "/Summer 2005").c_str();
+    CShowOutputDlg dlg(options, "Summer 2005");
+    ASSERT_TRUE(page.Show(dlg));
+    EXPECT_EQ(automation::ListItems(Item(dlg, IDC_SHOW_OUTPUT)).size(), 2u);
+    dlg.m_validate = TRUE;
+
+    // No to the overwrite question keeps the page; Yes takes it.
+    for (int answer : { IDNO, IDYES }) {
+        automation::ClearShownMessageBoxes();
+        automation::PushMessageBoxAnswer(IDYES); // replace the spaces
+        automation::PushMessageBoxAnswer(answer); // overwrite
+        automation::SetText(Item(dlg, IDC_SHOW_OUTPUT), folder + "/Summer 2005");
+        EXPECT_EQ(dlg.UpdateData(TRUE), answer == IDYES);
+        const auto boxes = automation::ShownMessageBoxes();
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[1].text,
+            "File \"" + folder
+                + "/Summer_2005.kds\" already exists!\nWould you like to overwrite "
+                  "it?");
+    }
+    EXPECT_TRUE(dlg.m_overwrite);
+    CShowExportOptions taken;
+    dlg.ApplyTo(taken);
+    EXPECT_EQ(std::string(taken.outputPath), folder + "/Summer_2005.kds");
+    EXPECT_TRUE(taken.overwrite);
+    // The recent list: the output first, then the other entries, without the output again.
+    EXPECT_EQ(
+        std::string(ReadSettingString("General", "LRUSSGen0", "")), taken.outputPath.GetString());
+    EXPECT_EQ(std::string(ReadSettingString("General", "LRUSSGen1", "")), folder + "/older.kds");
+    EXPECT_EQ(std::string(ReadSettingString("General", "LRUSSGen2", "")), "");
+
+    automation::PushMessageBoxAnswer(IDOK);
+    automation::SetText(Item(dlg, IDC_SHOW_OUTPUT), "");
+    EXPECT_FALSE(dlg.UpdateData(TRUE));
+    EXPECT_EQ(automation::ShownMessageBoxes().back().text, "Please, specify output file name!");
+    EXPECT_EQ(automation::ClearMessageBoxResponders(), 0u);
     dlg.DestroyWindow();
 }
 
