@@ -4,6 +4,8 @@
 // library's 8-point sans font so controls line up on the same grid.
 #include "resources/corvan/dialog_table.h"
 
+#include "platform/win32/comctl/comctl.h"
+
 #include <iterator>
 
 namespace {
@@ -94,6 +96,39 @@ const DLGTEMPLATE kShowTitle = { WS_CHILD | DS_CONTROL | DS_SETFONT, 0, "", 8, "
 constexpr DWORD kCheckBox = WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
 constexpr DWORD kRadio = WS_VISIBLE | BS_AUTORADIOBUTTON;
 
+const DLGITEMTEMPLATE kShowSlidesItems[] = {
+    { "Static", "&Delay:", IDC_SHOW_DELAY_LABEL, WS_VISIBLE, 0, 7, 9, 40, 8 },
+    { "Edit", "", IDC_SHOW_DELAY, kEditBox | ES_NUMBER, 0, 50, 7, 40, 12 },
+    { "msctls_updown32", "", IDC_SHOW_DELAY_SPIN,
+        WS_VISIBLE | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS, 0, 90, 7,
+        10, 12 },
+    { "Static", "sec", IDC_SHOW_DELAY_UNIT, WS_VISIBLE, 0, 104, 9, 20, 8 },
+    { "Button", "Ma&nual", IDC_SHOW_MANUAL, kCheckBox, 0, 130, 8, 50, 10 },
+    { "Button", "Random", IDC_SHOW_RANDOM, kCheckBox, 0, 184, 8, 50, 10 },
+    { "Button", "Exit", IDC_SHOW_END_EXIT, kRadio | WS_GROUP | WS_TABSTOP, 0, 7, 26, 110, 10 },
+    { "Button", "Repeat", IDC_SHOW_END_REPEAT, kRadio, 0, 7, 38, 110, 10 },
+    { "Button", "Keep first image on screen", IDC_SHOW_END_KEEP_FIRST, kRadio, 0, 7, 50, 110, 10 },
+    { "Button", "Keep last image on screen", IDC_SHOW_END_KEEP_LAST, kRadio, 0, 7, 62, 110, 10 },
+    { "Button", "Skip", IDC_SHOW_SKIP, kRadio | WS_GROUP | WS_TABSTOP, 0, 124, 26, 110, 10 },
+    { "Button", "Convert to JPEG", IDC_SHOW_TO_JPEG, kRadio, 0, 124, 38, 110, 10 },
+    { "Button", "Convert to BMP", IDC_SHOW_TO_BMP, kRadio, 0, 124, 50, 110, 10 },
+    { "Static", "Background:", 0xFFFF, WS_VISIBLE | WS_GROUP, 0, 7, 82, 60, 8 },
+    { "Button", "", IDC_SHOW_BACKGROUND, WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 0, 70, 79, 50,
+        14 },
+    { "Static", "Texture file:", 0xFFFF, WS_VISIBLE, 0, 7, 100, 60, 8 },
+    { "Edit", "", IDC_SHOW_TEXTURE, kEditBox, 0, 70, 98, 144, 12 },
+    { "Button", "...", IDC_SHOW_BROWSE, kPushButton, 0, 218, 97, 16, 14 },
+    { "Static", "Image margins:", 0xFFFF, WS_VISIBLE, 0, 7, 118, 60, 8 },
+    { "Edit", "", IDC_SHOW_MARGIN, kEditBox | ES_NUMBER, 0, 70, 116, 40, 12 },
+    { "msctls_updown32", "", IDC_SHOW_MARGIN_SPIN,
+        WS_VISIBLE | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS, 0, 110, 116, 10, 12 },
+    { "Static", "Image border:", 0xFFFF, WS_VISIBLE, 0, 7, 136, 60, 8 },
+    { "ComboBox", "", IDC_SHOW_BORDER, WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0,
+        70, 134, 80, 80 },
+};
+const DLGTEMPLATE kShowSlides = { WS_CHILD | DS_CONTROL | DS_SETFONT, 0, "", 8, "Sans", 0, 0, 241,
+    153, kShowSlidesItems, static_cast<WORD>(std::size(kShowSlidesItems)) };
+
 const DLGITEMTEMPLATE kShowOutputItems[] = {
     { "Static", "&Output file:", 0xFFFF, WS_VISIBLE, 0, 7, 9, 50, 8 },
     { "ComboBox", "", IDC_SHOW_OUTPUT, WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN, 0, 60,
@@ -139,6 +174,7 @@ const DLGTEMPLATE kShowPlayerMissing = { kPopupDialog | DS_CENTER, 0, "Slideshow
 
 const glimmora::user::DialogResource kDialogs[] = {
     { IDD_SHOW_TITLE, &kShowTitle },
+    { IDD_SHOW_SLIDES, &kShowSlides },
     { IDD_SHOW_OUTPUT, &kShowOutput },
     { IDD_SHOW_PLAYER_MISSING, &kShowPlayerMissing },
     { IDD_RENAME_FILE, &kRenameFile },

@@ -77,6 +77,131 @@ void CShowTitleDlg::OnProtectedClicked()
         ::EnableWindow(::GetDlgItem(m_hWnd, id), on);
 }
 
+// ---- CShowSlidesDlg ---------------------------------------------------------------------------
+
+namespace {
+
+// The image border kinds, in the order of the index the player reads ("bordertype").
+const char* const kBorderKinds[] = { "None", "Bump", "Etched", "Raised", "Sunken" };
+constexpr UINT kMaxDelaySeconds = 86400;
+constexpr UINT kMaxMargin = 1000;
+
+void EnableItem(HWND dialog, int id, BOOL on)
+{
+    ::EnableWindow(::GetDlgItem(dialog, id), on);
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CShowSlidesDlg, CDialog)
+ON_BN_CLICKED(IDC_SHOW_MANUAL, ApplyManualRule)
+ON_BN_CLICKED(IDC_SHOW_BROWSE, OnBrowse)
+END_MESSAGE_MAP()
+
+CShowSlidesDlg::CShowSlidesDlg(const CSlideShowProfile& profile, const CShowExportOptions& options)
+    : m_delaySeconds(profile.delayMs / 1000)
+    , m_manual((profile.settings.manualAdvance & 0xFFFF) != 0 ? 1 : 0)
+    , m_random(profile.sequentialOrder == 0 ? 1 : 0)
+    , m_loop(profile.loop <= 3 ? static_cast<int>(profile.loop) : 0)
+    , m_conversion(options.conversion <= 2 ? static_cast<int>(options.conversion) : 1)
+    , m_backgroundColor(profile.backgroundColor)
+    , m_texture(profile.settings.backgroundTexture)
+    , m_margin(profile.settings.imageMargin)
+    , m_border(static_cast<int>(profile.settings.imageBorder))
+    , m_screenSaver(options.createScreenSaver)
+{
+}
+
+BOOL CShowSlidesDlg::CreatePage(CWnd* parent)
+{
+    return CreateIndirect(FindCorvanDialog(IDD_SHOW_SLIDES), parent);
+}
+
+void CShowSlidesDlg::ApplyTo(CSlideShowProfile& profile, CShowExportOptions& options) const
+{
+    profile.delayMs = m_delaySeconds * 1000;
+    profile.settings.manualAdvance = m_manual ? 1 : 0;
+    profile.sequentialOrder = m_random ? 0 : 1;
+    profile.loop = static_cast<DWORD>(m_loop < 0 ? 0 : m_loop);
+    options.conversion = static_cast<DWORD>(m_conversion < 0 ? 1 : m_conversion);
+    profile.backgroundColor = m_backgroundColor;
+    profile.settings.backgroundTexture = m_texture;
+    profile.settings.imageMargin = m_margin;
+    profile.settings.imageBorder = static_cast<DWORD>(m_border < 0 ? 0 : m_border);
+}
+
+BOOL CShowSlidesDlg::OnInitDialog()
+{
+    for (const char* kind : kBorderKinds)
+        SendDlgItemMessage(IDC_SHOW_BORDER, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kind));
+    const struct {
+        int spin, edit;
+        UINT max;
+    } spins[] = { { IDC_SHOW_DELAY_SPIN, IDC_SHOW_DELAY, kMaxDelaySeconds },
+        { IDC_SHOW_MARGIN_SPIN, IDC_SHOW_MARGIN, kMaxMargin } };
+    for (const auto& s : spins) {
+        SendDlgItemMessage(
+            s.spin, UDM_SETBUDDY, reinterpret_cast<WPARAM>(::GetDlgItem(m_hWnd, s.edit)), 0);
+        SendDlgItemMessage(s.spin, UDM_SETRANGE32, 0, static_cast<LPARAM>(s.max));
+    }
+    return CDialog::OnInitDialog();
+}
+
+void CShowSlidesDlg::DoDataExchange(CDataExchange* pDX)
+{
+    if (!pDX->m_bSaveAndValidate && m_screenSaver) {
+        m_manual = 0;
+        m_loop = 1;
+    }
+    DDX_Text(pDX, IDC_SHOW_DELAY, m_delaySeconds);
+    DDV_MinMaxUInt(pDX, m_delaySeconds, 0, kMaxDelaySeconds);
+    DDX_Check(pDX, IDC_SHOW_MANUAL, m_manual);
+    DDX_Check(pDX, IDC_SHOW_RANDOM, m_random);
+    DDX_Radio(pDX, IDC_SHOW_END_EXIT, m_loop);
+    DDX_Radio(pDX, IDC_SHOW_SKIP, m_conversion);
+    DDX_ColorCtrl(pDX, IDC_SHOW_BACKGROUND, m_background);
+    DDX_Text(pDX, IDC_SHOW_TEXTURE, m_texture);
+    DDX_Text(pDX, IDC_SHOW_MARGIN, m_margin);
+    DDV_MinMaxUInt(pDX, m_margin, 0, kMaxMargin);
+    DDX_CBIndex(pDX, IDC_SHOW_BORDER, m_border);
+    if (pDX->m_bSaveAndValidate) {
+        m_backgroundColor = m_background.GetColor();
+        return;
+    }
+    m_background.SetColor(m_backgroundColor);
+    ApplyManualRule();
+    for (int id : { IDC_SHOW_END_EXIT, IDC_SHOW_END_KEEP_FIRST, IDC_SHOW_END_KEEP_LAST })
+        EnableItem(m_hWnd, id, !m_screenSaver);
+}
+
+void CShowSlidesDlg::ApplyManualRule()
+{
+    // A screen saver always runs by itself; a manual show needs no delay.
+    const BOOL delay = m_screenSaver || IsDlgButtonChecked(IDC_SHOW_MANUAL) != BST_CHECKED;
+    EnableItem(m_hWnd, IDC_SHOW_MANUAL, !m_screenSaver);
+    for (int id :
+        { IDC_SHOW_DELAY_LABEL, IDC_SHOW_DELAY, IDC_SHOW_DELAY_SPIN, IDC_SHOW_DELAY_UNIT })
+        EnableItem(m_hWnd, id, delay);
+}
+
+void CShowSlidesDlg::OnBrowse()
+{
+    char file[MAX_PATH + 1] = {};
+    CString current;
+    GetDlgItemText(IDC_SHOW_TEXTURE, current);
+    std::snprintf(file, sizeof file, "%s", current.GetString());
+    OPENFILENAME ofn {};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = m_hWnd;
+    ofn.lpstrFilter
+        = "Image files\0*.jpg;*.jpeg;*.bmp;*.png;*.gif;*.tif;*.tiff\0All Files (*.*)\0*.*\0";
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ofn.Flags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST;
+    if (GetOpenFileName(&ofn))
+        SetDlgItemText(IDC_SHOW_TEXTURE, file);
+}
+
 // ---- CShowOutputDlg ---------------------------------------------------------------------------
 
 namespace {

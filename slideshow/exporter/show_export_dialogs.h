@@ -10,6 +10,9 @@
 
 #include "slideshow/export/show_export_options.h"
 
+#include "core/color_button.h"
+#include "slideshow/model/slideshow_profile.h"
+
 #include "platform/afx/dialog.h"
 
 class CShowTitleDlg : public CDialog {
@@ -32,6 +35,40 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
     void OnProtectedClicked();
     DECLARE_MESSAGE_MAP()
+};
+
+// The slides page: timing, order, the end of the show, the conversion of other formats, the
+// background and the image's margin and border. Its values start as the profile's and the
+// options' and go back with ApplyTo. A screen saver has no manual advance and repeats: its
+// page shows "Repeat" and offers no other end.
+class CShowSlidesDlg : public CDialog {
+public:
+    CShowSlidesDlg(const CSlideShowProfile& profile, const CShowExportOptions& options);
+
+    BOOL CreatePage(CWnd* parent);
+    void ApplyTo(CSlideShowProfile& profile, CShowExportOptions& options) const;
+
+    UINT m_delaySeconds = 5;
+    int m_manual = 0;
+    int m_random = 0;
+    int m_loop = 0; // 0 exit, 1 repeat, 2 keep the first image, 3 keep the last
+    int m_conversion = 1; // 0 skip, 1 to JPEG, 2 to BMP
+    COLORREF m_backgroundColor = 0;
+    CString m_texture;
+    UINT m_margin = 0;
+    int m_border = 0;
+    BOOL m_screenSaver = FALSE;
+
+    BOOL OnInitDialog() override;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    void ApplyManualRule();
+    void OnBrowse();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    CColorCtrl m_background;
 };
 
 // The output page. Its values start as the options' and go back with ApplyTo. The controls

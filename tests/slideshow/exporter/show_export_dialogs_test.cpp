@@ -147,6 +147,71 @@ TEST(ShowTitleDlg, PasswordControlsFollowTheBoxAndHoldAtMost115Characters)
     dlg.DestroyWindow();
 }
 
+TEST(ShowSlidesDlg, AScreenSaverRepeatsAndHasNoManualAdvance)
+{
+    Page page;
+    CSlideShowProfile profile;
+    profile.settings.manualAdvance = 1;
+    profile.loop = 3;
+    CShowExportOptions options;
+    options.createScreenSaver = TRUE;
+    CShowSlidesDlg dlg(profile, options);
+    ASSERT_TRUE(page.Show(dlg));
+    EXPECT_EQ(automation::CheckState(Item(dlg, IDC_SHOW_END_REPEAT)), BST_CHECKED);
+    EXPECT_EQ(automation::CheckState(Item(dlg, IDC_SHOW_MANUAL)), BST_UNCHECKED);
+    EXPECT_FALSE(automation::IsEnabled(Item(dlg, IDC_SHOW_MANUAL)));
+    for (int id : { IDC_SHOW_END_EXIT, IDC_SHOW_END_KEEP_FIRST, IDC_SHOW_END_KEEP_LAST })
+        EXPECT_FALSE(automation::IsEnabled(Item(dlg, id))) << id;
+    EXPECT_TRUE(automation::IsEnabled(Item(dlg, IDC_SHOW_DELAY)));
+    dlg.DestroyWindow();
+}
+
+TEST(ShowSlidesDlg, ValuesGoBackAsTheyCameAndManualTurnsTheDelayOff)
+{
+    Page page;
+    CSlideShowProfile profile;
+    profile.delayMs = 7000;
+    profile.sequentialOrder = 0;
+    profile.loop = 2;
+    profile.backgroundColor = RGB(1, 2, 3);
+    profile.settings.backgroundTexture = "/pictures/paper.jpg";
+    profile.settings.imageMargin = 12;
+    profile.settings.imageBorder = 4;
+    CShowExportOptions options;
+    options.conversion = 2;
+    CShowSlidesDlg dlg(profile, options);
+    ASSERT_TRUE(page.Show(dlg));
+    EXPECT_EQ(automation::WindowText(Item(dlg, IDC_SHOW_DELAY)), "7");
+    EXPECT_EQ(automation::WindowText(Item(dlg, IDC_SHOW_BORDER)), "Sunken");
+    EXPECT_TRUE(automation::IsEnabled(Item(dlg, IDC_SHOW_DELAY)));
+    automation::Click(Item(dlg, IDC_SHOW_MANUAL));
+    Pump(dlg.m_hWnd);
+    EXPECT_FALSE(automation::IsEnabled(Item(dlg, IDC_SHOW_DELAY)));
+    automation::Click(Item(dlg, IDC_SHOW_MANUAL));
+    Pump(dlg.m_hWnd);
+    EXPECT_TRUE(automation::IsEnabled(Item(dlg, IDC_SHOW_DELAY)));
+
+    ASSERT_TRUE(dlg.UpdateData(TRUE));
+    CSlideShowProfile back;
+    CShowExportOptions backOptions;
+    dlg.ApplyTo(back, backOptions);
+    EXPECT_EQ(back.delayMs, 7000u);
+    EXPECT_EQ(back.sequentialOrder, 0u);
+    EXPECT_EQ(back.loop, 2u);
+    EXPECT_EQ(back.backgroundColor, RGB(1, 2, 3));
+    EXPECT_EQ(back.settings.backgroundTexture, "/pictures/paper.jpg");
+    EXPECT_EQ(back.settings.imageMargin, 12u);
+    EXPECT_EQ(back.settings.imageBorder, 4u);
+    EXPECT_EQ(backOptions.conversion, 2u);
+
+    // A day is the longest delay the page takes.
+    automation::SetText(Item(dlg, IDC_SHOW_DELAY), "86401");
+    automation::PushMessageBoxAnswer(IDOK);
+    EXPECT_FALSE(dlg.UpdateData(TRUE));
+    EXPECT_EQ(automation::ClearMessageBoxResponders(), 0u);
+    dlg.DestroyWindow();
+}
+
 // The enabled controls of the output page, in one word per control for a readable failure.
 std::string States(const CShowOutputDlg& dlg)
 {
