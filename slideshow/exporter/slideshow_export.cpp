@@ -10,7 +10,6 @@
 // name when theirs is taken, and the record names the file actually written.
 #include "slideshow/exporter/slideshow_export.h"
 
-#include "album/album_backup.h"
 #include "album/album_storage.h"
 #include "album/item_records.h"
 #include "album/mosaic_document.h"
@@ -165,6 +164,9 @@ private:
     CShowPackageWriter m_writer;
     ShowPackageSettings m_settings;
     CString m_output; // as given
+    CString m_target; // what the run makes: the output, or it as a program or screen saver
+    bool m_program = false;
+    bool m_saver = false;
     CString m_outputFolder;
     CString m_package; // the temporary package
     std::set<std::string> m_copied; // lower-cased paths this run wrote into subfolders
@@ -177,15 +179,19 @@ BOOL ExportRun::CheckOutput()
         Refuse(Format1("Cannot create the file \"%1\"!", ""));
         return FALSE;
     }
-    const DWORD attributes = GetFileAttributes(m_output);
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
+    // A program or screen saver takes the output's name with its own extension; that file is
+    // replaced only with the same leave as the output itself.
+    for (const CString& path : { m_output, m_target }) {
+        const DWORD attributes = GetFileAttributes(path);
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            continue;
         if (!m_options.overwrite) {
-            Refuse(Format1("File \"%1\" already exists", m_output));
+            Refuse(Format1("File \"%1\" already exists", path));
             return FALSE;
         }
         // Replaced at the end by a rename; a folder or a read-only file cannot be.
         if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
-            Refuse(Format1("Cannot delete file '%1' !", m_output));
+            Refuse(Format1("Cannot delete file '%1' !", path));
             return FALSE;
         }
     }
@@ -545,9 +551,8 @@ void ExportRun::WriteMusic()
 // renamed over the output. FALSE (the package deleted) when it cannot be.
 BOOL ExportRun::Finish()
 {
-    const bool inside = m_options.storageMode == kStoreInPackage;
-    const bool program = inside && m_options.createExe;
-    const bool saver = inside && !program && m_options.createScreenSaver;
+    const bool program = m_program;
+    const bool saver = m_saver;
     const bool copyPlayer
         = !program && !saver && m_options.copyPlayer && m_options.storageMode != kStoreLinks;
     const CString folder = GetShowPlayerFolder();
@@ -565,10 +570,9 @@ BOOL ExportRun::Finish()
         m_result = kShowExportError;
         return FALSE;
     }
-    CString target = m_output;
+    const CString& target = m_target;
     if (program || saver) {
         Show(program ? "Creating EXE file..." : "Creating Screen Saver file...");
-        SetFileExtension(target, program ? "exe" : "scr");
         const BOOL made = MakePlayerCopy(playerTemplate, m_package, target, m_options.createdTime);
         DeleteFile(m_package);
         if (!made) {
@@ -624,6 +628,12 @@ HRESULT ExportRun::Run(CPtrArray* items, CParamBag* bag)
     }
     m_options.createdTime = CurrentFileTime();
     m_output = m_options.outputPath;
+    const bool inside = m_options.storageMode == kStoreInPackage;
+    m_program = inside && m_options.createExe;
+    m_saver = inside && !m_program && m_options.createScreenSaver;
+    m_target = m_output;
+    if (m_program || m_saver)
+        SetFileExtension(m_target, m_program ? "exe" : "scr");
     m_outputFolder = GetFileFolder(m_output);
     if (m_outputFolder.IsEmpty())
         m_outputFolder = ".";
@@ -770,8 +780,11 @@ BOOL PrepareShowImage(DWORD conversion, LPCTSTR source, CString& outPath, BOOL& 
                                       : 24;
     }
     options.m_bitsPerPixel = bits;
+    // The converted copy keeps what the source says about itself (EXIF, comments).
+    CMetaTagList metadata;
+    ReadImageMetadataEx(source, info.format, metadata, TRUE, FALSE);
     const int rc
-        = SaveImageFile(temporary, bitmap, &options, nullptr, nullptr, nullptr, nullptr, nullptr);
+        = SaveImageFile(temporary, bitmap, &options, nullptr, &metadata, nullptr, nullptr, nullptr);
     FreeBitmap(bitmap);
     if (rc != 1) {
         DeleteFile(temporary);

@@ -160,6 +160,17 @@ TEST(SlideshowExport, AnExistingOutputIsKeptWithoutLeaveToOverwrite)
     EXPECT_EQ(std::string(run.errorText), "File \"" + out + "\" already exists\r\n");
     EXPECT_EQ(ReadFileBytes(out), "older show");
     EXPECT_EQ(FilesIn(HomePath("out")), std::set<std::string> { "show.kds" });
+
+    // A program is made under the output's name with its own extension: that file is kept
+    // the same way.
+    const std::string program = HomePath("out/trip.exe");
+    WriteFileBytes(program, "older program");
+    options = Options(HomePath("out/trip.kds"), kStoreInPackage);
+    options.createExe = TRUE;
+    const ExportResult again = Export(items, options, CSlideShowProfile());
+    EXPECT_EQ(again.result, kShowExportError);
+    EXPECT_EQ(std::string(again.errorText), "File \"" + program + "\" already exists\r\n");
+    EXPECT_EQ(ReadFileBytes(program), "older program");
 }
 
 TEST(SlideshowExport, SingleFilePackageHoldsEverySlideAndConvertsOtherFormats)
