@@ -142,8 +142,13 @@ private:
     HRESULT WriteStreams();
     BOOL WriteTexture(std::vector<BYTE>& bytes);
     void WriteSlides(CPtrArray* items);
-    // FALSE when the record failed (the item's other pages are left out).
-    BOOL WriteSlide(CBatchItem* item, CBaseItem* record, const CString& source, BOOL onePage);
+    enum class SlideOutcome {
+        Written,
+        LeftOut, // the page could not be prepared: logged, the item's next page follows
+        Failed, // the record could not be stored: the item's other pages are left out
+    };
+    SlideOutcome WriteSlide(
+        CBatchItem* item, CBaseItem* record, const CString& source, BOOL onePage);
     BOOL PrepareSlideFile(
         const CString& source, CBaseItem* record, ShowPackageSlide& slide, CString& storedName);
     void AttachSound(CBaseItem* record, const CString& source, ShowPackageSlide& slide);
@@ -387,7 +392,8 @@ void ExportRun::AttachSound(CBaseItem* record, const CString& source, ShowPackag
         slide.soundPath = GetFileName(target);
 }
 
-BOOL ExportRun::WriteSlide(CBatchItem* item, CBaseItem* record, const CString& source, BOOL onePage)
+ExportRun::SlideOutcome ExportRun::WriteSlide(
+    CBatchItem* item, CBaseItem* record, const CString& source, BOOL onePage)
 {
     ShowPackageSlide slide;
     // One slide's bytes at a time: the buffer goes from slide to slide, so memory stays at
@@ -419,7 +425,7 @@ BOOL ExportRun::WriteSlide(CBatchItem* item, CBaseItem* record, const CString& s
         slide.bitsPerPixel = info.bitsPerPixel;
     } else {
         if (!PrepareSlideFile(source, record, slide, name))
-            return TRUE; // this page is left out; the item's next page follows
+            return SlideOutcome::LeftOut;
         slide.path = name;
     }
     AttachSound(record, source, slide);
@@ -463,7 +469,7 @@ BOOL ExportRun::WriteSlide(CBatchItem* item, CBaseItem* record, const CString& s
             LogError(Format1("No cached thumbnail for: %1", display));
         }
     }
-    return SUCCEEDED(m_writer.AddSlide(slide));
+    return SUCCEEDED(m_writer.AddSlide(slide)) ? SlideOutcome::Written : SlideOutcome::Failed;
 }
 
 void ExportRun::WriteSlides(CPtrArray* items)
@@ -505,7 +511,10 @@ void ExportRun::WriteSlides(CPtrArray* items)
                     break;
                 }
             }
-            const BOOL saved = WriteSlide(item, record, source, pages == 1);
+            const SlideOutcome outcome = WriteSlide(item, record, source, pages == 1);
+            if (outcome == SlideOutcome::LeftOut)
+                continue;
+            const BOOL saved = outcome == SlideOutcome::Written;
             if (CBatchProcessor* p = Processor())
                 p->WriteLog(text + (saved ? ": success.\r\n" : ": failed.\r\n"), saved);
             if (!saved)

@@ -326,6 +326,7 @@ TEST(SlideshowExport, FormatsThatMayNotBeConvertedAreLeftOutAndLogged)
     EXPECT_NE(run.log.find("Wrong image fromat \"" + b + "\", skipped.\r\n"), std::string::npos)
         << run.log;
     EXPECT_GE(run.errors, 1u);
+    EXPECT_EQ(run.log.find("Processing " + b + ": success."), std::string::npos) << run.log;
     const std::vector<ShowPackageEntry> slides = Slides(out);
     ASSERT_EQ(slides.size(), 1u);
     EXPECT_EQ(std::string(slides[0].path), "a.jpg");
