@@ -244,14 +244,14 @@ TEST(KitFile, InformationOfHeadersPastTheFirstPrefix)
     }
 
     Bitmap big;
-    MakePattern(big.get(), 600, 400, 24);
+    MakePattern(big.get(), 200, 120, 24); // 72 KB of pixels, the directory after them
     const std::string tiff = HomePath("big.tif");
     ASSERT_EQ(KitSaveFile(tiff.c_str(), big.get(), KIT_FMT_TIF, 24, 0, 0, nullptr), KIT_SUCCESS);
     ASSERT_GT(ReadFileBytes(tiff).size(), 64u << 10);
     KitFileInfo info {};
     ASSERT_EQ(KitFileInformation(tiff.c_str(), &info, nullptr), KIT_SUCCESS);
-    EXPECT_EQ(info.Width, 600);
-    EXPECT_EQ(info.Height, 400);
+    EXPECT_EQ(info.Width, 200);
+    EXPECT_EQ(info.Height, 120);
 }
 
 TEST(KitFile, ScaledJpegMatchesAFullDecodeResized)
