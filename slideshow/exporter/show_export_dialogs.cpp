@@ -15,11 +15,27 @@
 #include "platform/win32/shell/shell.h"
 #include "platform/win32/user/user.h"
 
-#include <cstdio>
-
 namespace {
 
 // Shows the message with a stop icon and fails the exchange with the focus on the password.
+// The file chooser for a dialog's edit or combo box: it starts from the control's text and
+// puts the chosen path there. filter: description and pattern pairs, each ending in NUL.
+void ChooseFileInto(HWND dialog, int control, LPCTSTR filter, LPCTSTR defaultExtension, BOOL save)
+{
+    char file[MAX_PATH + 1] = {};
+    ::GetDlgItemText(dialog, control, file, sizeof file);
+    OPENFILENAME ofn {};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = dialog;
+    ofn.lpstrFilter = filter;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ofn.lpstrDefExt = defaultExtension;
+    ofn.Flags = OFN_HIDEREADONLY | (save ? 0 : OFN_FILEMUSTEXIST);
+    if (save ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn))
+        ::SetDlgItemText(dialog, control, file);
+}
+
 [[noreturn]] void RefusePassword(CDataExchange* pDX, LPCTSTR text)
 {
     AppMessageBox(pDX->m_pDlgWnd->GetSafeHwnd(), text, MB_OK | MB_ICONSTOP);
@@ -186,20 +202,9 @@ void CShowSlidesDlg::ApplyManualRule()
 
 void CShowSlidesDlg::OnBrowse()
 {
-    char file[MAX_PATH + 1] = {};
-    CString current;
-    GetDlgItemText(IDC_SHOW_TEXTURE, current);
-    std::snprintf(file, sizeof file, "%s", current.GetString());
-    OPENFILENAME ofn {};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = m_hWnd;
-    ofn.lpstrFilter
-        = "Image files\0*.jpg;*.jpeg;*.bmp;*.png;*.gif;*.tif;*.tiff\0All Files (*.*)\0*.*\0";
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = sizeof file;
-    ofn.Flags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST;
-    if (GetOpenFileName(&ofn))
-        SetDlgItemText(IDC_SHOW_TEXTURE, file);
+    ChooseFileInto(m_hWnd, IDC_SHOW_TEXTURE,
+        "Image files\0*.jpg;*.jpeg;*.bmp;*.png;*.gif;*.tif;*.tiff\0All Files (*.*)\0*.*\0", nullptr,
+        FALSE);
 }
 
 // ---- CShowOutputDlg ---------------------------------------------------------------------------
@@ -472,20 +477,7 @@ void CShowOutputDlg::OnBrowse()
 {
     CString filter = m_filter + "All Files (*.*)|*.*||";
     filter.Replace('|', '\0');
-    char file[MAX_PATH + 1] = {};
-    CString current;
-    GetDlgItemText(IDC_SHOW_OUTPUT, current);
-    std::snprintf(file, sizeof file, "%s", current.GetString());
-    OPENFILENAME ofn {};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = m_hWnd;
-    ofn.lpstrFilter = filter.GetString();
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = sizeof file;
-    ofn.lpstrDefExt = m_extension.GetString();
-    ofn.Flags = OFN_HIDEREADONLY;
-    if (GetSaveFileName(&ofn))
-        SetDlgItemText(IDC_SHOW_OUTPUT, file);
+    ChooseFileInto(m_hWnd, IDC_SHOW_OUTPUT, filter, m_extension, TRUE);
 }
 
 void CShowOutputDlg::OnOutputChosen()
