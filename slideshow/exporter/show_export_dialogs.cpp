@@ -1,6 +1,7 @@
 // slideshow/exporter/show_export_dialogs.cpp
 //
-// The export's title page and missing-player notice (show_export_dialogs.h).
+// The export's title, slides and output pages and its missing-player notice
+// (show_export_dialogs.h).
 #include "slideshow/exporter/show_export_dialogs.h"
 
 #include "core/data_folders.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-// Shows the message with a stop icon and fails the exchange with the focus on the password.
 // The file chooser for a dialog's edit or combo box: it starts from the control's text and
 // puts the chosen path there. filter: description and pattern pairs, each ending in NUL.
 void ChooseFileInto(HWND dialog, int control, LPCTSTR filter, LPCTSTR defaultExtension, BOOL save)
@@ -36,6 +36,7 @@ void ChooseFileInto(HWND dialog, int control, LPCTSTR filter, LPCTSTR defaultExt
         ::SetDlgItemText(dialog, control, file);
 }
 
+// Shows the message with a stop icon and fails the exchange with the focus on the password.
 [[noreturn]] void RefusePassword(CDataExchange* pDX, LPCTSTR text)
 {
     AppMessageBox(pDX->m_pDlgWnd->GetSafeHwnd(), text, MB_OK | MB_ICONSTOP);
