@@ -761,7 +761,18 @@ void CPageManager::WritePages(const std::vector<PagePtr>& pages)
     if (!IsWritable())
         ThrowStg(E_FAIL);
     WriteScope scope(*this);
-    std::vector<BYTE> run;
+    // A run of pages goes to the file in one write through a buffer the thread keeps: a
+    // fresh buffer for every run costs more in page faults and zero-filling than the copy.
+    // Only a buffer of a usual size is kept, so one huge run does not stay in memory.
+    constexpr size_t kKeptRunBytes = 16u << 20;
+    thread_local std::vector<BYTE> run;
+    struct Trim {
+        ~Trim()
+        {
+            if (run.capacity() > kKeptRunBytes)
+                std::vector<BYTE>().swap(run);
+        }
+    } trim;
     size_t i = 0;
     while (i < pages.size()) {
         if (!pages[i]->IsDirty() || pages[i]->IsMapped()) {
@@ -775,12 +786,14 @@ void CPageManager::WritePages(const std::vector<PagePtr>& pages)
         if (j - i == 1) {
             WriteWhole(*pages[i]);
         } else {
-            run.resize((j - i) * static_cast<size_t>(m_pageSize));
+            const size_t bytes = (j - i) * static_cast<size_t>(m_pageSize);
+            if (run.size() < bytes)
+                run.resize(bytes);
             for (size_t k = i; k < j; ++k)
                 std::memcpy(run.data() + (k - i) * m_pageSize, pages[k]->Data(), m_pageSize);
             DWORD detail = 0;
             if (FAILED(m_file->WriteAt((pages[i]->Number() - 1) * m_pageSize, run.data(),
-                    static_cast<DWORD>(run.size()), &detail)))
+                    static_cast<DWORD>(bytes), &detail)))
                 ThrowStg(E_FAIL, detail);
             for (size_t k = i; k < j; ++k)
                 pages[k]->SetDirty(false);

@@ -4,6 +4,7 @@
 #include "platform/imaging/kit_effects.h"
 
 #include "platform/imaging/kit_codes.h"
+#include "platform/imaging/kit_paint.h"
 #include "platform/win32/gdi/surface_dc.h"
 
 #include <algorithm>
@@ -181,4 +182,214 @@ int KitChangeFromDDB(HDC hdc, KitBitmap* bitmap, HBITMAP ddb, HPALETTE)
         DeleteDC(work);
     }
     return rc;
+}
+
+// --- Transitions -------------------------------------------------------------------------------
+//
+// Every effect is a distance t that grows by the grain from 0 to the effect's length; a step
+// paints only what the picture newly covers between the last distance and the next (a slide
+// repaints what shows, since the picture moves), so a step costs the area it changes.
+
+namespace {
+
+enum class EffectFamily { None, Wipe, Rectangle, Slide, Blind };
+
+struct EffectShape {
+    EffectFamily family = EffectFamily::None;
+    int direction
+        = 0; // 0 towards +x, 1 towards -x, 2 towards +y, 3 towards -y; rectangles: 0 in, 1 out
+};
+
+EffectShape ShapeOf(int code)
+{
+    if (code >= 2000 && code <= 2003)
+        return { EffectFamily::Wipe, code - 2000 };
+    if (code == 3000 || code == 3001)
+        return { EffectFamily::Rectangle, code - 3000 };
+    if (code >= 6000 && code <= 6003) {
+        static const int kTowards[] = { 1, 0, 3, 2 }; // "right to left" moves towards -x
+        return { EffectFamily::Slide, kTowards[code - 6000] };
+    }
+    if (code == 11000)
+        return { EffectFamily::Blind, 2 };
+    if (code == 11001)
+        return { EffectFamily::Blind, 0 };
+    return {};
+}
+
+RECT Rect(LONG l, LONG t, LONG r, LONG b)
+{
+    return RECT { l, t, r, b };
+}
+
+// r cut to within, FALSE when nothing is left.
+bool Clip(RECT& r, const RECT& within)
+{
+    r.left = std::max(r.left, within.left);
+    r.top = std::max(r.top, within.top);
+    r.right = std::min(r.right, within.right);
+    r.bottom = std::min(r.bottom, within.bottom);
+    return r.left < r.right && r.top < r.bottom;
+}
+
+RECT Moved(RECT r, LONG dx, LONG dy)
+{
+    return Rect(r.left + dx, r.top + dy, r.right + dx, r.bottom + dy);
+}
+
+// The part of dest between distances a and b along the direction, for a band that starts at
+// the edge the direction leaves from.
+RECT Band(const RECT& dest, int direction, LONG a, LONG b)
+{
+    switch (direction) {
+    case 0:
+        return Rect(dest.left + a, dest.top, dest.left + b, dest.bottom);
+    case 1:
+        return Rect(dest.right - b, dest.top, dest.right - a, dest.bottom);
+    case 2:
+        return Rect(dest.left, dest.top + a, dest.right, dest.top + b);
+    default:
+        return Rect(dest.left, dest.bottom - b, dest.right, dest.bottom - a);
+    }
+}
+
+// A rectangle centred in dest, scaled by n / d of its size.
+RECT Centred(const RECT& dest, LONG n, LONG d)
+{
+    const LONG w = dest.right - dest.left, h = dest.bottom - dest.top;
+    const LONG cw = d > 0 ? w * n / d : w, ch = d > 0 ? h * n / d : h;
+    const LONG l = dest.left + (w - cw) / 2, t = dest.top + (h - ch) / 2;
+    return Rect(l, t, l + cw, t + ch);
+}
+
+class EffectPainter {
+public:
+    EffectPainter(HDC hdc, const KitBitmap* bitmap, const RECT& dest, const KitEffectOptions& o)
+        : m_hdc(hdc)
+        , m_bitmap(bitmap)
+        , m_dest(dest)
+        , m_options(o)
+        , m_shape(ShapeOf(o.code))
+    {
+    }
+
+    LONG Length() const
+    {
+        const LONG w = m_dest.right - m_dest.left, h = m_dest.bottom - m_dest.top;
+        switch (m_shape.family) {
+        case EffectFamily::Wipe:
+        case EffectFamily::Slide:
+            return m_shape.direction < 2 ? w : h;
+        case EffectFamily::Rectangle:
+            return (std::max(w, h) + 1) / 2;
+        case EffectFamily::Blind:
+            return std::min<LONG>(KIT_EFFECT_BLIND, m_shape.direction < 2 ? w : h);
+        default:
+            return 0;
+        }
+    }
+
+    // Paints what changes between distances a and b (a < b <= Length()).
+    void Step(LONG a, LONG b)
+    {
+        const LONG length = Length();
+        switch (m_shape.family) {
+        case EffectFamily::Wipe:
+            Paint(Band(m_dest, m_shape.direction, a, b));
+            Wand(Band(m_dest, m_shape.direction, b, b + static_cast<LONG>(m_options.wandWidth)));
+            break;
+        case EffectFamily::Rectangle: {
+            // Out: the centred rectangle grows from nothing; in: the uncovered centre shrinks.
+            const RECT outer = m_shape.direction == 1 ? Centred(m_dest, b, length)
+                                                      : Centred(m_dest, length - a, length);
+            const RECT inner = m_shape.direction == 1 ? Centred(m_dest, a, length)
+                                                      : Centred(m_dest, length - b, length);
+            Paint(Rect(outer.left, outer.top, outer.right, inner.top));
+            Paint(Rect(outer.left, inner.bottom, outer.right, outer.bottom));
+            Paint(Rect(outer.left, inner.top, inner.left, inner.bottom));
+            Paint(Rect(inner.right, inner.top, outer.right, inner.bottom));
+            break;
+        }
+        case EffectFamily::Slide: {
+            // The picture enters from the side the direction leaves from, t pixels of it shown.
+            const LONG w = m_dest.right - m_dest.left, h = m_dest.bottom - m_dest.top;
+            static const LONG kX[] = { 1, -1, 0, 0 }, kY[] = { 0, 0, 1, -1 };
+            const int d = m_shape.direction;
+            const LONG hidden = (d < 2 ? w : h) - b;
+            const RECT at = Moved(m_dest, -kX[d] * hidden, -kY[d] * hidden);
+            const RECT shown = Band(m_dest, m_shape.direction, 0, b);
+            KitPaintDC(m_hdc, m_bitmap, nullptr, nullptr, &at, &shown, SRCCOPY);
+            break;
+        }
+        case EffectFamily::Blind: {
+            const bool across = m_shape.direction == 0;
+            const LONG extent = across ? m_dest.right - m_dest.left : m_dest.bottom - m_dest.top;
+            for (LONG start = 0; start < extent; start += KIT_EFFECT_BLIND) {
+                const LONG end = std::min(start + KIT_EFFECT_BLIND, extent);
+                const LONG from = std::min(start + a, end), to = std::min(start + b, end);
+                const LONG wand = std::min(to + static_cast<LONG>(m_options.wandWidth), end);
+                Paint(Band(m_dest, m_shape.direction, from, to));
+                Wand(Band(m_dest, m_shape.direction, to, wand));
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    void Whole() { Paint(m_dest); }
+
+private:
+    void Paint(RECT clip)
+    {
+        if (!Clip(clip, m_dest))
+            return;
+        KitPaintDC(m_hdc, m_bitmap, nullptr, nullptr, &m_dest, &clip, SRCCOPY);
+    }
+    void Wand(RECT r)
+    {
+        if (m_options.wandWidth == 0 || !Clip(r, m_dest))
+            return;
+        FillSolid(m_hdc, r.left, r.top, r.right, r.bottom, m_options.wandColor);
+    }
+
+    HDC m_hdc;
+    const KitBitmap* m_bitmap;
+    RECT m_dest;
+    KitEffectOptions m_options;
+    EffectShape m_shape;
+};
+
+} // namespace
+
+BOOL KitPaintsEffectInSteps(int code)
+{
+    return ShapeOf(code).family != EffectFamily::None;
+}
+
+int KitPaintEffect(HDC hdc, const KitBitmap* bitmap, const RECT* dest,
+    const KitEffectOptions* options, KitEffectCallback callback, void* data)
+{
+    if (!hdc || !dest || !options || dest->right <= dest->left || dest->bottom <= dest->top)
+        return KIT_ERROR_INV_PARAMETER;
+    if (!bitmap || !bitmap->Data || bitmap->Width <= 0 || bitmap->Height <= 0)
+        return KIT_ERROR_INV_BITMAP;
+    EffectPainter painter(hdc, bitmap, *dest, *options);
+    const LONG length = painter.Length();
+    if (length <= 0) {
+        painter.Whole();
+        return KIT_SUCCESS;
+    }
+    const LONG grain = static_cast<LONG>(std::clamp<UINT>(options->grain, 1, 0x7FFFFFFF));
+    for (LONG a = 0; a < length;) {
+        const LONG b = std::min(length, a + grain);
+        painter.Step(a, b);
+        a = b;
+        if (callback && callback(data) == 0)
+            return KIT_ERROR_USER_ABORT;
+        if (options->delay != 0 && a < length)
+            Sleep(options->delay);
+    }
+    return KIT_SUCCESS;
 }

@@ -1,8 +1,9 @@
 // platform/imaging/kit_effects.h
 //
-// The kit's effects role as page makers use it: a gradient fill, a frame of a plain border
-// and two bevels, text drawn over a background with a shadow or an outline, and the pixels
-// of a device bitmap taken back into a kit bitmap. Everything draws through the GDI layer.
+// The kit's effects role as page makers and slideshows use it: a gradient fill, a frame of a
+// plain border and two bevels, text drawn over a background with a shadow or an outline, the
+// pixels of a device bitmap taken back into a kit bitmap, and a new picture painted over the
+// old one as a transition in steps. Everything draws through the GDI layer.
 #pragma once
 
 #include "platform/imaging/kit_bitmap.h"
@@ -42,3 +43,33 @@ int KitDrawEffectText(HDC hdc, LPCTSTR text, const RECT* rect, DWORD flags, int 
 // Makes bitmap (a fresh record) a 24-bit copy of the device bitmap ddb; the palette is not
 // used (no palette devices here). KIT_ERROR_INV_PARAMETER when ddb has no pixels.
 int KitChangeFromDDB(HDC hdc, KitBitmap* bitmap, HBITMAP ddb, HPALETTE palette);
+
+// --- Transitions -------------------------------------------------------------------------------
+// A picture painted into a rectangle in steps over what the DC shows. grain is the distance
+// in pixels the effect moves per step (0 counts as 1), delay the pause after each step in
+// milliseconds; a wand (wandWidth pixels of wandColor) runs ahead of a wipe's or a blind's
+// edge. The kit paints these effect codes in steps:
+//   2000-2003  wipe left to right, right to left, top to bottom, bottom to top
+//   3000, 3001 rectangle in (edges to centre), rectangle out (centre to edges)
+//   6000-6003  slide in from the right, left, bottom, top
+//   11000, 11001 blinds top to bottom, left to right (bands of KIT_EFFECT_BLIND pixels)
+// Code 1000 and every other code paint the picture at once.
+struct KitEffectOptions {
+    int code;
+    UINT grain;
+    UINT delay;
+    UINT wandWidth;
+    COLORREF wandColor;
+};
+constexpr LONG KIT_EFFECT_BLIND = 16;
+
+// Asked after every step: 1 goes on, 0 stops the effect where it is.
+using KitEffectCallback = int (*)(void* data);
+
+// bitmap scaled to dest, painted by the effect. KIT_SUCCESS when every step was painted;
+// KIT_ERROR_USER_ABORT when the callback stopped it; KIT_ERROR_INV_PARAMETER for a missing
+// DC, rectangle or options; KIT_ERROR_INV_BITMAP for a bitmap without pixels.
+int KitPaintEffect(HDC hdc, const KitBitmap* bitmap, const RECT* dest,
+    const KitEffectOptions* options, KitEffectCallback callback, void* data);
+// TRUE for the codes painted in steps (the list above).
+BOOL KitPaintsEffectInSteps(int code);

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
 
 namespace glimmora::kit {
 
@@ -411,21 +412,28 @@ int KitFileInformation(const char* path, KitFileInfo* info, const KitLoadOptions
 {
     if (!info)
         return KIT_ERROR_INV_PARAMETER;
-    // Headers sit at the front of nearly every file; the rest is read only when they do not.
-    constexpr size_t kPrefix = 1 << 20;
+    // Headers sit at the front of nearly every file: a small prefix first (a photo's header
+    // with its EXIF block fits), a larger one when the header runs on, the whole file last.
+    // Asking for information is part of every export and import of a photo, and a large
+    // first read would cost as much as a third of the photo each time.
+    constexpr size_t kPrefixes[] = { 64u << 10, 1u << 20, 0 };
     std::vector<BYTE> bytes;
     size_t total = 0;
-    int rc = ReadFileBytes(path, kPrefix, &bytes, &total);
-    if (rc != KIT_SUCCESS)
-        return rc;
-    const bool partial = bytes.size() < total;
-    rc = partial && kTiffCodec.sniff(bytes.data(), bytes.size())
-        ? KIT_ERROR_FILE_READ
-        : InfoOf(bytes.data(), bytes.size(), PageOf(options), info, nullptr);
-    if (rc != KIT_SUCCESS && partial) {
-        rc = ReadFileBytes(path, 0, &bytes, &total);
-        if (rc == KIT_SUCCESS)
-            rc = InfoOf(bytes.data(), bytes.size(), PageOf(options), info, nullptr);
+    int rc = KIT_ERROR_FILE_READ;
+    for (size_t step = 0; step < std::size(kPrefixes); ++step) {
+        rc = ReadFileBytes(path, kPrefixes[step], &bytes, &total);
+        if (rc != KIT_SUCCESS)
+            return rc;
+        const bool partial = bytes.size() < total;
+        if (partial && kTiffCodec.sniff(bytes.data(), bytes.size())) {
+            // A TIFF's directories may be anywhere in the file: straight to the whole of it.
+            rc = KIT_ERROR_FILE_READ;
+            step = std::size(kPrefixes) - 2;
+            continue;
+        }
+        rc = InfoOf(bytes.data(), bytes.size(), PageOf(options), info, nullptr);
+        if (rc == KIT_SUCCESS || !partial)
+            break;
     }
     if (rc == KIT_SUCCESS)
         info->SizeDisk = DWORD(std::min<size_t>(total, 0xFFFFFFFFu));

@@ -44,28 +44,6 @@ void CShowExportOptions::Serialize(CArchive& ar)
 
 namespace {
 
-// Reads a whole file; FALSE when it cannot be opened or read.
-BOOL ReadWholeFile(LPCSTR path, std::vector<BYTE>& bytes)
-{
-    bytes.clear();
-    try {
-        CFile file;
-        if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite))
-            return FALSE;
-        const ULONGLONG length = file.GetLength();
-        if (length > 0x7FFFFFFF)
-            return FALSE;
-        bytes.resize(static_cast<size_t>(length));
-        if (!bytes.empty()
-            && file.Read(bytes.data(), static_cast<UINT>(bytes.size())) != bytes.size())
-            return FALSE;
-        return TRUE;
-    } catch (CException* e) {
-        e->Delete();
-        return FALSE;
-    }
-}
-
 // Appends the file at path to out in pieces.
 void AppendFile(CFile& out, LPCSTR path)
 {
@@ -81,13 +59,35 @@ void AppendFile(CFile& out, LPCSTR path)
 
 } // namespace
 
+BOOL ReadShowFile(LPCSTR path, std::vector<BYTE>& bytes)
+{
+    // The vector is sized without emptying it first: a buffer reused from file to file then
+    // is not filled with zeros before every read.
+    try {
+        CFile file;
+        if (file.Open(path, CFile::modeRead | CFile::shareDenyWrite)) {
+            const ULONGLONG length = file.GetLength();
+            if (length <= 0x7FFFFFFF) {
+                bytes.resize(static_cast<size_t>(length));
+                if (bytes.empty()
+                    || file.Read(bytes.data(), static_cast<UINT>(bytes.size())) == bytes.size())
+                    return TRUE;
+            }
+        }
+    } catch (CException* e) {
+        e->Delete();
+    }
+    bytes.clear();
+    return FALSE;
+}
+
 BOOL MakePlayerCopy(
     LPCSTR templatePath, LPCSTR packagePath, LPCSTR targetPath, ULONGLONG createdTime)
 {
     if (!templatePath || !packagePath || !targetPath)
         return FALSE;
     std::vector<BYTE> program;
-    if (!ReadWholeFile(templatePath, program) || program.empty() || program.size() > 0xFFFFFFFFu)
+    if (!ReadShowFile(templatePath, program) || program.empty() || program.size() > 0xFFFFFFFFu)
         return FALSE;
     const PackagedShowRecord record { 1, static_cast<DWORD>(program.size()), createdTime };
     if (!WritePackagedShowRecord(program.data(), program.size(), record))

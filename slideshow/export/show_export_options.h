@@ -42,6 +42,9 @@ public:
     BOOL runAfter = FALSE;
 };
 
+// Reads a whole file (a slide, a sound, a texture); FALSE when it cannot be opened or read.
+BOOL ReadShowFile(LPCSTR path, std::vector<BYTE>& bytes);
+
 // Writes the player program templatePath followed by the package at packagePath into
 // targetPath, with the program's packaged-show record filled in as {1, the program's length,
 // createdTime}. The target is written beside itself and renamed over an older file only when

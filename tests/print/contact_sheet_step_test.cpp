@@ -24,11 +24,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <dirent.h>
 #include <set>
 #include <string>
 #include <vector>
 
+using glimmora::test::FilesIn;
 using glimmora::test::HomePath;
 using glimmora::test::PhotoColour;
 
@@ -48,20 +48,6 @@ std::vector<std::string> Pictures(int count)
         paths.push_back(path);
     }
     return paths;
-}
-
-std::set<std::string> FilesIn(const std::string& folder)
-{
-    std::set<std::string> names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* e = readdir(dir)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..")
-                names.insert(name);
-        }
-        closedir(dir);
-    }
-    return names;
 }
 
 struct StepRun {

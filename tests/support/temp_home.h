@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 
 namespace glimmora::test {
@@ -19,6 +20,8 @@ std::string HomePath(const std::string& relative);
 // Writes bytes to a file, creating or truncating it; fails the test when it cannot.
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 std::string ReadFileBytes(const std::string& path);
+// The names in a folder ("." and ".." left out); empty when it cannot be read.
+std::set<std::string> FilesIn(const std::string& folder);
 
 // Runs body in a forked child process and returns its exit status (the exit code, or
 // 128 + the signal number when it was killed). The child shares the test's GLIMMORA_HOME.

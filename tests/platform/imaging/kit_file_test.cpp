@@ -215,6 +215,45 @@ TEST(KitFile, SavedFilesReplaceTheOldOneOnlyWhenComplete)
         KIT_ERROR_FILE_NOT_FOUND);
 }
 
+// The information of a file is read from a short prefix first; a header that runs past it
+// (application blocks before the frame header, a TIFF's directory at its end) is still found.
+TEST(KitFile, InformationOfHeadersPastTheFirstPrefix)
+{
+    Bitmap src;
+    MakePattern(src.get(), 40, 30, 24);
+    const std::string plain = HomePath("plain.jpg");
+    ASSERT_EQ(
+        KitSaveFile(plain.c_str(), src.get(), KIT_FMT_EXIF_JPEG, 24, 0, 0, nullptr), KIT_SUCCESS);
+    std::string bytes = ReadFileBytes(plain);
+    for (size_t blocks : { 3u, 20u }) { // about 180 KB and 1.2 MB of blocks
+        std::string padded = bytes.substr(0, 2);
+        for (size_t i = 0; i < blocks; ++i) {
+            padded += "\xFF\xED"; // an APP13 block of 60,000 bytes
+            padded += static_cast<char>(60000 >> 8);
+            padded += static_cast<char>(60000 & 0xFF);
+            padded += std::string(59998, 'x');
+        }
+        padded += bytes.substr(2);
+        const std::string path = HomePath("padded" + std::to_string(blocks) + ".jpg");
+        WriteFileBytes(path, padded);
+        KitFileInfo info {};
+        ASSERT_EQ(KitFileInformation(path.c_str(), &info, nullptr), KIT_SUCCESS) << blocks;
+        EXPECT_EQ(info.Width, 40) << blocks;
+        EXPECT_EQ(info.Height, 30) << blocks;
+        EXPECT_EQ(info.SizeDisk, padded.size()) << blocks;
+    }
+
+    Bitmap big;
+    MakePattern(big.get(), 200, 120, 24); // 72 KB of pixels, the directory after them
+    const std::string tiff = HomePath("big.tif");
+    ASSERT_EQ(KitSaveFile(tiff.c_str(), big.get(), KIT_FMT_TIF, 24, 0, 0, nullptr), KIT_SUCCESS);
+    ASSERT_GT(ReadFileBytes(tiff).size(), 64u << 10);
+    KitFileInfo info {};
+    ASSERT_EQ(KitFileInformation(tiff.c_str(), &info, nullptr), KIT_SUCCESS);
+    EXPECT_EQ(info.Width, 200);
+    EXPECT_EQ(info.Height, 120);
+}
+
 TEST(KitFile, ScaledJpegMatchesAFullDecodeResized)
 {
     Bitmap src;
