@@ -1,15 +1,17 @@
 // imagefile/format_handlers.cpp
 //
 // The format handler table and its dispatchers. The camera raw rows read through LibRaw
-// (formats/camera_raw.h). The MRW, WPG, clipboard, ECC, MDC and movie readers join their rows
-// as they are written; until then those rows accept their files and answer nothing, so the
-// caller falls back or reports the file as unreadable. Icons, cursors and PNM files are read
-// through the kit, described with the program's own codes.
+// (formats/camera_raw.h), WPG drawings through formats/wpg_reader.h. The MRW, clipboard, ECC, MDC
+// and movie readers join their rows as they are written; until then those rows accept their files
+// and answer nothing, so the caller falls back or reports the file as unreadable. Icons, cursors
+// and PNM files are read through the kit, described with the program's own codes.
 #include "imagefile/format_handlers.h"
 
 #include "imagefile/file_extension.h"
+#include "imagefile/file_information.h"
 #include "imagefile/format_tables.h"
 #include "imagefile/formats/camera_raw.h"
+#include "imagefile/formats/wpg_reader.h"
 #include "imagefile/kit_guards.h"
 #include "imagefile/kit_page.h"
 #include "platform/win32/kernel/kernel.h"
@@ -107,6 +109,53 @@ HRESULT LoadKitBacked(
     return result == KIT_SUCCESS ? 1 : kHandlerFail;
 }
 
+// The WPG reader's refusals as the kit's own errors, so that a damaged drawing is reported
+// for what it is rather than as a file no reader knows.
+HRESULT WpgHandlerResult(int result)
+{
+    if (result >= 0)
+        return result > 0 ? 1 : 0;
+    switch (result) {
+    case kWpgCannotOpen:
+        return KitErrorHandlerResult(KIT_ERROR_FILE_OPEN);
+    case kWpgReadFailed:
+        return KitErrorHandlerResult(KIT_ERROR_PREMATURE_EOF);
+    case kWpgUnsupported:
+        return KitErrorHandlerResult(KIT_ERROR_FEATURE_NOT_SUPPORTED);
+    case kWpgNotWpg:
+    case kWpgNoStartRecord:
+        return KitErrorHandlerResult(KIT_ERROR_FILE_FORMAT);
+    default:
+        return kHandlerFail;
+    }
+}
+
+HRESULT GetWpgFileInfo(LPCTSTR path, CImageFileInfo* info)
+{
+    info->Clear();
+    WpgImageInfo wpg {};
+    const int result = ReadWpgImageInfo(path, &wpg, GetWpgResolution());
+    if (result < 0)
+        return WpgHandlerResult(result);
+    info->format = wpg.version == 1 ? kFormatWpgVector : kFormatWpgVector2;
+    info->width = wpg.width;
+    info->height = wpg.height;
+    info->bitsPerPixel = static_cast<WORD>(wpg.bitsPerPixel);
+    info->xResolution = info->yResolution = wpg.resolution;
+    info->imageSize = OwnReaderImageSize(wpg.bitsPerPixel, wpg.width, wpg.height, FALSE);
+    info->kitValue = 2;
+    info->pageCount = 1;
+    info->filled = 1;
+    return WpgHandlerResult(result);
+}
+
+HRESULT LoadWpgFile(
+    LPCTSTR path, KitBitmap* bitmap, CImageFileInfo* info, RawProgressFunc, void*, CBaseItem*)
+{
+    const DWORD dpi = info && info->xResolution ? info->xResolution : GetWpgResolution();
+    return WpgHandlerResult(RenderWpgFile(path, bitmap, dpi));
+}
+
 HRESULT GetMovieFileInfo(LPCTSTR, CImageFileInfo*)
 {
     return kHandlerFail; // movies are described once the media layer exists
@@ -131,7 +180,7 @@ const ImageFormatHandler kHandlers[] = {
     { nullptr, LoadSrfFile, GetSrfFileInfo, IsSrfFile, nullptr, nullptr, LoadSrfThumbnail }, // Sony SRF
     { nullptr, LoadCr2File, GetCr2FileInfo, IsCr2File, nullptr, nullptr, LoadCr2Thumbnail }, // Canon CR2
     { nullptr, LoadRafFile, GetRafFileInfo, IsRafFile, nullptr, LoadRafPreview, nullptr }, // Fuji RAF
-    { nullptr, nullptr, nullptr, IsWpgFile, nullptr, nullptr, nullptr },            // WPG
+    { LoadWpgFile, nullptr, GetWpgFileInfo, IsWpgFile, nullptr, nullptr, nullptr }, // WPG
     { LoadKitBacked, nullptr, GetIconFileInfo, IsIconFile, nullptr, nullptr, nullptr }, // ICO, CUR
     { nullptr, nullptr, nullptr, IsTgaFile, nullptr, nullptr, nullptr },            // TGA
     { nullptr, nullptr, nullptr, IsClpFile, nullptr, nullptr, nullptr },            // CLP
