@@ -1,20 +1,21 @@
 // imagefile/format_handlers.cpp
 //
 // The format handler table and its dispatchers. The camera raw rows read through LibRaw
-// (formats/camera_raw.h), WPG drawings through formats/wpg_reader.h. The MRW, clipboard, ECC, MDC
-// and movie readers join their rows as they are written; until then those rows accept their files
-// and answer nothing, so the caller falls back or reports the file as unreadable. Icons, cursors
-// and PNM files are read through the kit, described with the program's own codes.
+// (formats/camera_raw.h); WPG drawings, icons and cursors, and the clipboard, MDC, PNM and ECC
+// files through the program's own readers in formats/. The MRW and movie readers join their
+// rows as they are written; until then those rows accept their files and answer nothing, so
+// the caller falls back or reports the file as unreadable.
 #include "imagefile/format_handlers.h"
 
 #include "imagefile/file_extension.h"
 #include "imagefile/file_information.h"
 #include "imagefile/format_tables.h"
 #include "imagefile/formats/camera_raw.h"
+#include "imagefile/formats/icon_reader.h"
+#include "imagefile/formats/small_format_readers.h"
 #include "imagefile/formats/wpg_reader.h"
-#include "imagefile/kit_guards.h"
-#include "imagefile/kit_page.h"
 #include "platform/win32/kernel/kernel.h"
+#include "platform/win32/user/user.h"
 
 #include <cstring>
 
@@ -66,47 +67,54 @@ BOOL IsMovieFile(LPCTSTR path)
     return list.Find(";" + extension + ";") >= 0;
 }
 
-// Icons, cursors and PNM files through the kit, under the program's own format codes.
-HRESULT GetKitBackedInfo(LPCTSTR path, CImageFileInfo* info, DWORD format)
+HRESULT GetIconFileInfo(LPCTSTR path, CImageFileInfo* info)
 {
     info->Clear();
-    KitFileInfo kit = {};
-    const KitLoadOptions options = CurrentKitLoadOptions();
-    if (KitFileInformation(path, &kit, &options) != KIT_SUCCESS)
-        return kHandlerFail;
-    info->format = format;
-    info->width = static_cast<DWORD>(kit.Width);
-    info->height = static_cast<DWORD>(kit.Height);
-    info->bitsPerPixel = static_cast<WORD>(kit.BitsPerPixel);
-    info->SetCompression(kit.Compression);
-    info->xResolution = static_cast<DWORD>(kit.XResolution);
-    info->yResolution = static_cast<DWORD>(kit.YResolution);
-    info->imageSize = OwnReaderImageSize(
-        info->bitsPerPixel, info->width, info->height, info->bitsPerPixel <= 8);
+    IconImageInfo icon {};
+    const HRESULT result = ReadIconInfo(path, &icon, 0);
+    if (FAILED(result))
+        return result;
+    info->format = icon.isIcon ? kFormatIco : kFormatCur;
+    info->width = icon.width;
+    info->height = icon.height;
+    info->bitsPerPixel = static_cast<WORD>(icon.bitsPerPixel);
+    info->imageSize = icon.imageSize;
     info->kitValue = 2;
-    info->pageCount = kit.TotalPages > 0 ? static_cast<DWORD>(kit.TotalPages) : 1;
+    info->pageCount = icon.imageCount;
     info->filled = 1;
-    info->orientation = static_cast<WORD>(kit.Orientation);
     return 1;
 }
 
-HRESULT GetIconFileInfo(LPCTSTR path, CImageFileInfo* info)
-{
-    return GetKitBackedInfo(path, info, HasExtension(path, ".cur") ? kFormatCur : kFormatIco);
-}
-
-HRESULT GetPnmFileInfo(LPCTSTR path, CImageFileInfo* info)
-{
-    return GetKitBackedInfo(path, info, kFormatPnm);
-}
-
-HRESULT LoadKitBacked(
+// The image over the dialog face colour, so that its transparent parts show in it.
+HRESULT LoadIconFile(
     LPCTSTR path, KitBitmap* bitmap, CImageFileInfo*, RawProgressFunc, void*, CBaseItem*)
 {
-    const KitLoadOptions options = { 1, 0, 0 }; // the first image of an icon file
-    const int result = GuardedLoadFile(path, bitmap, 0, KIT_ORDER_BGR,
-        KIT_LOAD_ALLOCATE | KIT_LOAD_STORE, nullptr, nullptr, &options);
-    return result == KIT_SUCCESS ? 1 : kHandlerFail;
+    const HRESULT result = LoadIconImage(path, bitmap, 0, GetSysColor(COLOR_3DFACE));
+    return FAILED(result) ? result : 1;
+}
+
+// The clipboard, MDC and PNM readers make DIBs; the ECC reader loads the bitmap itself.
+HRESULT LoadClpRow(LPCTSTR path, HGLOBAL* dib, CImageFileInfo*, RawProgressFunc, void*, CBaseItem*)
+{
+    return LoadClipboardFile(path, dib);
+}
+
+HRESULT LoadMdcRow(LPCTSTR path, HGLOBAL* dib, CImageFileInfo*, RawProgressFunc progress,
+    void* progressData, CBaseItem*)
+{
+    return LoadMdcImage(path, dib, progress, progressData);
+}
+
+HRESULT LoadPnmRow(LPCTSTR path, HGLOBAL* dib, CImageFileInfo*, RawProgressFunc progress,
+    void* progressData, CBaseItem*)
+{
+    return LoadPnmImage(path, dib, progress, progressData);
+}
+
+HRESULT LoadEccRow(
+    LPCTSTR path, KitBitmap* bitmap, CImageFileInfo*, RawProgressFunc, void*, CBaseItem*)
+{
+    return LoadEccImage(path, bitmap);
 }
 
 // The WPG reader's refusals as the kit's own errors, so that a damaged drawing is reported
@@ -175,16 +183,16 @@ const ImageFormatHandler kHandlers[] = {
     { nullptr, LoadCrwFileWithDecoder, GetCrwFileInfoWithDecoder, IsCrwFile, nullptr, nullptr, LoadCrwThumbnailWithDecoder }, // Canon CRW
     { nullptr, nullptr, nullptr, IsMrwFile, nullptr, nullptr, nullptr },            // Minolta MRW
     { nullptr, LoadNikonFileWithDecoder, GetNikonFileInfoWithDecoder, IsNefFile, nullptr, nullptr, LoadNikonThumbnailWithDecoder }, // Nikon NEF
-    { nullptr, nullptr, nullptr, IsMdcFile, nullptr, nullptr, nullptr },            // Minolta MDC
-    { LoadKitBacked, nullptr, GetPnmFileInfo, IsPnmFile, nullptr, nullptr, nullptr }, // PPM/PGM
+    { nullptr, LoadMdcRow, ReadMdcInfo, IsMdcFile, nullptr, nullptr, nullptr },   // Minolta MDC
+    { nullptr, LoadPnmRow, ReadPnmInfo, IsPnmFile, nullptr, nullptr, nullptr },   // PPM/PGM
     { nullptr, LoadSrfFile, GetSrfFileInfo, IsSrfFile, nullptr, nullptr, LoadSrfThumbnail }, // Sony SRF
     { nullptr, LoadCr2File, GetCr2FileInfo, IsCr2File, nullptr, nullptr, LoadCr2Thumbnail }, // Canon CR2
     { nullptr, LoadRafFile, GetRafFileInfo, IsRafFile, nullptr, LoadRafPreview, nullptr }, // Fuji RAF
     { LoadWpgFile, nullptr, GetWpgFileInfo, IsWpgFile, nullptr, nullptr, nullptr }, // WPG
-    { LoadKitBacked, nullptr, GetIconFileInfo, IsIconFile, nullptr, nullptr, nullptr }, // ICO, CUR
+    { LoadIconFile, nullptr, GetIconFileInfo, IsIconFile, nullptr, nullptr, nullptr }, // ICO, CUR
     { nullptr, nullptr, nullptr, IsTgaFile, nullptr, nullptr, nullptr },            // TGA
-    { nullptr, nullptr, nullptr, IsClpFile, nullptr, nullptr, nullptr },            // CLP
-    { nullptr, nullptr, nullptr, IsEccFile, nullptr, nullptr, nullptr },            // ECC
+    { nullptr, LoadClpRow, ReadClipboardInfo, IsClpFile, nullptr, nullptr, nullptr }, // CLP
+    { LoadEccRow, nullptr, ReadEccInfo, IsEccFile, nullptr, nullptr, nullptr },   // ECC
     { nullptr, nullptr, GetMovieFileInfo, IsMovieFile, GetMovieMediaKind, nullptr, nullptr }, // Movie
 };
 // clang-format on
