@@ -2,16 +2,18 @@
 //
 // The format handler table and its dispatchers. The camera raw rows read through LibRaw
 // (formats/camera_raw.h); WPG drawings, icons and cursors, and the clipboard, MDC, PNM and ECC
-// files through the program's own readers in formats/. The MRW and movie readers join their
-// rows as they are written; until then those rows accept their files and answer nothing, so
-// the caller falls back or reports the file as unreadable.
+// files and Minolta MRW raw files through the program's own readers in formats/. The movie
+// row answers once the media layer can describe movies.
 #include "imagefile/format_handlers.h"
 
+#include "album/item_records.h"
+#include "core/options.h"
 #include "imagefile/file_extension.h"
 #include "imagefile/file_information.h"
 #include "imagefile/format_tables.h"
 #include "imagefile/formats/camera_raw.h"
 #include "imagefile/formats/icon_reader.h"
+#include "imagefile/formats/mrw_reader.h"
 #include "imagefile/formats/small_format_readers.h"
 #include "imagefile/formats/wpg_reader.h"
 #include "platform/win32/kernel/kernel.h"
@@ -117,6 +119,63 @@ HRESULT LoadEccRow(
     return LoadEccImage(path, bitmap);
 }
 
+// The item's own development settings when it has them, else the program's.
+MrwSettings MrwSettingsFor(const CBaseItem* item)
+{
+    if (item && item->m_mrw.HasOwnSettings())
+        return item->m_mrw;
+    MrwSettings settings;
+    settings.interpolation = g_MrwInterpol;
+    settings.whiteBalanceMode = g_MrwWB;
+    settings.whiteBalance[0] = g_MrwWBRed;
+    settings.whiteBalance[1] = g_MrwWBGreenR;
+    settings.whiteBalance[2] = g_MrwWBGreenB;
+    settings.whiteBalance[3] = g_MrwWBBlue;
+    settings.colorMode = g_MrwColorMode;
+    settings.brightness = g_MrwBrightness;
+    settings.contrast = g_MrwContrast;
+    return settings;
+}
+
+HRESULT GetMrwFileInfo(LPCTSTR path, CImageFileInfo* info)
+{
+    info->Clear();
+    DWORD values[6] = {};
+    const HRESULT result = ReadMrwFileInfo(path, values);
+    if (FAILED(result))
+        return result;
+    info->format = kFormatMrw;
+    info->width = values[0];
+    info->height = values[1];
+    info->bitsPerPixel = static_cast<WORD>(values[2]);
+    info->xResolution = values[3];
+    info->yResolution = values[4];
+    info->grayscale = values[5] == 1 ? 1 : 0;
+    info->imageSize = OwnReaderImageSize(24, values[0], values[1], FALSE);
+    info->kitValue = 2;
+    info->pageCount = 1;
+    info->filled = 1;
+    return 1;
+}
+
+// Colour mode 0 (as shot) follows the file's black-and-white flag, 2 is black and white.
+HRESULT LoadMrwRow(LPCTSTR path, HGLOBAL* dib, CImageFileInfo* info, RawProgressFunc progress,
+    void* progressData, CBaseItem* item)
+{
+    const MrwSettings settings = MrwSettingsFor(item);
+    BOOL colour = TRUE;
+    if (settings.colorMode == 2)
+        colour = FALSE;
+    else if (settings.colorMode == 0 && info && info->grayscale == 1)
+        colour = FALSE;
+    return LoadMrwFile(path, dib, &settings, colour, progress, progressData);
+}
+
+HRESULT LoadMrwThumbnailRow(LPCTSTR path, HGLOBAL* dib, RawProgressFunc progress, void* data)
+{
+    return LoadMrwThumbnail(path, dib, progress, data);
+}
+
 // The WPG reader's refusals as the kit's own errors, so that a damaged drawing is reported
 // for what it is rather than as a file no reader knows.
 HRESULT WpgHandlerResult(int result)
@@ -181,7 +240,7 @@ int GetMovieMediaKind(LPCTSTR, HANDLE* icon)
 const ImageFormatHandler kHandlers[] = {
     // The Canon and Nikon libraries have no Linux form: their files take the raw decoder's path.
     { nullptr, LoadCrwFileWithDecoder, GetCrwFileInfoWithDecoder, IsCrwFile, nullptr, nullptr, LoadCrwThumbnailWithDecoder }, // Canon CRW
-    { nullptr, nullptr, nullptr, IsMrwFile, nullptr, nullptr, nullptr },            // Minolta MRW
+    { nullptr, LoadMrwRow, GetMrwFileInfo, IsMrwFile, nullptr, nullptr, LoadMrwThumbnailRow }, // Minolta MRW
     { nullptr, LoadNikonFileWithDecoder, GetNikonFileInfoWithDecoder, IsNefFile, nullptr, nullptr, LoadNikonThumbnailWithDecoder }, // Nikon NEF
     { nullptr, LoadMdcRow, ReadMdcInfo, IsMdcFile, nullptr, nullptr, nullptr },   // Minolta MDC
     { nullptr, LoadPnmRow, ReadPnmInfo, IsPnmFile, nullptr, nullptr, nullptr },   // PPM/PGM
