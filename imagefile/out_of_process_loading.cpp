@@ -5,10 +5,13 @@
 // into the caller's bitmap, and the list of files that may load in-process.
 #include "imagefile/out_of_process_loading.h"
 
+#include "core/compound_file.h"
 #include "imagefile/kit_guards.h"
 #include "imagefile/kit_page.h"
 #include "imagefile/loader_request.h"
 
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -92,7 +95,87 @@ bool RunLoader(LPCTSTR loader, DWORD id, DWORD timeout, int* exitCode)
     return ended;
 }
 
+// The hexadecimal digits that end just before the name's first '.' (or at its end).
+bool HexBeforeDot(const char* name, DWORD* value)
+{
+    const char* dot = std::strchr(name, '.');
+    const char* end = dot ? dot : name + std::strlen(name);
+    const char* start = end;
+    while (start > name && std::isxdigit(static_cast<unsigned char>(start[-1])))
+        --start;
+    if (start == end || end - start > 8)
+        return false;
+    *value = DWORD(std::strtoul(std::string(start, end).c_str(), nullptr, 16));
+    return true;
+}
+
+// Releases a storage object when it goes.
+struct Held {
+    IUnknown* object = nullptr;
+    ~Held() { ReleaseStorageObject(object); }
+};
+
 } // namespace
+
+int MapAwdDisplayPage(LPCTSTR path, int page)
+{
+    if (page == 0)
+        page = 1;
+    if (!path || !*path || page < 0)
+        return page;
+    Held root, persistent, global, order, documents;
+    IStorage* file = OpenStorageFileEx(path, STG_MODE_READONLY | STG_MODE_DENYWRITE);
+    root.object = file;
+    IStorage* info
+        = file ? OpenSubStorageEx(file, "Persistent Information", STG_MODE_READONLY) : nullptr;
+    persistent.object = info;
+    IStorage* globals
+        = info ? OpenSubStorageEx(info, "Global Information", STG_MODE_READONLY) : nullptr;
+    global.object = globals;
+    IStream* stream
+        = globals ? OpenStorageStreamEx(globals, "Display Order", STG_MODE_READONLY) : nullptr;
+    order.object = stream;
+    if (!stream)
+        return page;
+    const DWORD length = GetStreamLength(stream);
+    if (length == DWORD(-1) || length < 3 || length > (1u << 20))
+        return page;
+    std::string names(length, '\0');
+    if (ReadStorageStream(stream, names.data(), length) != length || names[length - 1] != 0
+        || names[length - 2] != 0)
+        return page;
+    // The zero-terminated name at the display position.
+    size_t at = 0;
+    for (int i = 1; i < page && at < length; ++i)
+        at += std::strlen(names.c_str() + at) + 1;
+    if (at >= length || names[at] == 0)
+        return page;
+    DWORD wanted = 0;
+    if (!HexBeforeDot(names.c_str() + at, &wanted))
+        return page;
+
+    IStorage* docs = OpenSubStorageEx(file, "Documents", STG_MODE_READONLY);
+    documents.object = docs;
+    ElementEnum e;
+    if (!docs || !BeginEnumElements(docs, &e))
+        return page;
+    int smaller = 0;
+    bool equal = false;
+    bool complete = true;
+    while (NextStorageElement(&e)) {
+        if (e.isStream)
+            continue;
+        DWORD number = 0;
+        if (!HexBeforeDot(e.name, &number)) {
+            complete = false;
+            break;
+        }
+        smaller += number < wanted;
+        equal = equal || number == wanted;
+    }
+    EndEnumElements(&e);
+    return complete && equal ? smaller + 1 : page;
+}
 
 BOOL InProcessLoadList::Contains(LPCTSTR path)
 {
@@ -129,7 +212,10 @@ int LoadThroughFileLoader(
         *loaderExit = kLoaderDone;
     if (!path || !*path || !bitmap || std::strlen(path) >= kLoaderPathSize)
         return KIT_ERROR_INV_PARAMETER;
-    const int page = GetKitPage() > 0 ? GetKitPage() : 1;
+    // The display page becomes the file's own page for the rest of the call.
+    const int shown = GetKitPage() > 0 ? GetKitPage() : 1;
+    const int page = MapAwdDisplayPage(path, shown);
+    KitPageScope pageScope(page);
     if (InProcessLoadList::Contains(path))
         return GuardedLoadFilePlain(path, bitmap, bitmap->BitsPerPixel, bitmap->Order);
 

@@ -24,6 +24,10 @@ int LoadAwdOutOfProcess(LPCTSTR path, KitBitmap* bitmap);
 int LoadThroughFileLoader(
     LPCTSTR loader, LPCTSTR path, KitBitmap* bitmap, DWORD timeout, int* loaderExit);
 
+// The page of an AWD file's display order (1-based; 0 counts as 1) as the number of its
+// document in the file's own order; the given page when anything is missing or damaged.
+int MapAwdDisplayPage(LPCTSTR path, int page);
+
 // Files that once loaded cleanly out of process, by path; an entry holds while the file's
 // last-write time and the low word of its size are unchanged.
 class InProcessLoadList {

@@ -3,6 +3,7 @@
 // loader that crashes, and a hung loader killed after the time-out.
 #include "imagefile/out_of_process_loading.h"
 
+#include "core/compound_file.h"
 #include "imagefile/kit_page.h"
 #include "imagefile/loader_request.h"
 #include "tests/support/temp_home.h"
@@ -134,6 +135,54 @@ TEST(OutOfProcessLoading, PageReachesTheLoader)
     int exit = 0;
     EXPECT_EQ(LoadThroughFileLoader(kLoader.c_str(), fax.c_str(), &target.bitmap, 20000, &exit), 0);
     EXPECT_NE(exit, kLoaderDone);
+}
+
+// An AWD-shaped compound file: the display order's names and the document storages.
+std::string WriteAwd(
+    const std::string& name, const std::string& order, const std::vector<std::string>& documents)
+{
+    const std::string path = HomePath(name);
+    IStorage* root = CreateStorageFile(path.c_str());
+    EXPECT_NE(root, nullptr);
+    IStorage* persistent = CreateSubStorage(root, "Persistent Information");
+    IStorage* global = CreateSubStorage(persistent, "Global Information");
+    IStream* stream = CreateStorageStream(global, "Display Order");
+    WriteStorageStream(stream, order.data(), DWORD(order.size()));
+    IStorage* docs = CreateSubStorage(root, "Documents");
+    for (const std::string& document : documents)
+        ReleaseStorageObject(CreateSubStorage(docs, document.c_str()));
+    for (IUnknown* object : std::initializer_list<IUnknown*> { stream, global, persistent, docs })
+        ReleaseStorageObject(object);
+    CommitStorage(root);
+    ReleaseStorageObject(root);
+    return path;
+}
+
+TEST(OutOfProcessLoading, DisplayPagesMapToTheFilesOrder)
+{
+    using namespace std::string_literals;
+    const std::string awd
+        = WriteAwd("fax.awd", "1F.doc\0"s + "0A.doc\0"s + "\0"s, { "0A", "10", "1F" });
+    EXPECT_EQ(MapAwdDisplayPage(awd.c_str(), 1), 3);
+    EXPECT_EQ(MapAwdDisplayPage(awd.c_str(), 0), 3);
+    EXPECT_EQ(MapAwdDisplayPage(awd.c_str(), 2), 1);
+    EXPECT_EQ(MapAwdDisplayPage(awd.c_str(), 5), 5); // no such name
+    struct Case {
+        const char* what;
+        std::string order;
+        std::vector<std::string> documents;
+    };
+    const Case kKept[] = {
+        { "no number in the name", "page.doc\0\0"s, { "0A" } },
+        { "no equal document", "1E.doc\0\0"s, { "0A", "1F" } },
+        { "a document without a number", "1F.doc\0\0"s, { "0A", "zz", "1F" } },
+        { "order not closed by two zeros", "1F.doc\0"s, { "1F" } },
+    };
+    for (const Case& c : kKept)
+        EXPECT_EQ(MapAwdDisplayPage(WriteAwd("kept.awd", c.order, c.documents).c_str(), 1), 1)
+            << c.what;
+    EXPECT_EQ(MapAwdDisplayPage(SaveFax("plain.bmp", RGB(0, 0, 0)).c_str(), 2), 2);
+    EXPECT_EQ(MapAwdDisplayPage(HomePath("missing.awd").c_str(), 4), 4);
 }
 
 } // namespace
