@@ -15,7 +15,7 @@ packages=(
     libgsf-bin libvips-tools imagemagick libimage-exiftool-perl libxml2-utils tidy
     libjpeg-turbo-progs
     libcups2-dev cups poppler-utils
-    libtiff-tools gifsicle
+    libtiff-tools gifsicle exiv2
 )
 
 missing=()
