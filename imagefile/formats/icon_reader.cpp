@@ -6,6 +6,8 @@
 // where it is set, and the colour bits are combined with it by exclusive or.
 #include "imagefile/formats/icon_reader.h"
 
+#include "imagefile/internal/tiff_byte_order.h"
+
 #include "core/color_functions.h"
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/kit_page.h"
@@ -18,14 +20,15 @@ namespace {
 
 constexpr HRESULT kBadFormat = HRESULT_FROM_WIN32(ERROR_BAD_FORMAT);
 
+// Little-endian numbers, as the TIFF readers read "II" files.
 WORD Word(const BYTE* p)
 {
-    return WORD(p[0] | p[1] << 8);
+    return imagefile::TiffWord(p, false);
 }
 
 DWORD Dword(const BYTE* p)
 {
-    return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
+    return imagefile::TiffDword(p, false);
 }
 
 HRESULT LastError()

@@ -7,6 +7,7 @@
 #include "imagefile/formats/mrw_reader.h"
 
 #include "imagefile/bitmap_helpers.h"
+#include "imagefile/internal/tiff_byte_order.h"
 #include "imagefile/metadata/exif_reader.h"
 
 #include <algorithm>
@@ -24,14 +25,15 @@ constexpr DWORD kTagTtw = 0x00545457;
 constexpr LONG kPelsPerMeter150 = 5906;
 constexpr int kMakerNoteColourMode = 300;
 
+// Big-endian numbers, as the TIFF readers read "MM" files.
 DWORD Be32(const BYTE* p)
 {
-    return DWORD(p[0]) << 24 | DWORD(p[1]) << 16 | DWORD(p[2]) << 8 | p[3];
+    return imagefile::TiffDword(p, true);
 }
 
 WORD Be16(const BYTE* p)
 {
-    return WORD(p[0] << 8 | p[1]);
+    return imagefile::TiffWord(p, true);
 }
 
 struct ModelRow {

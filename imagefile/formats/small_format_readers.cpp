@@ -5,6 +5,8 @@
 // allocated for it, so that a damaged header cannot ask for gigabytes.
 #include "imagefile/formats/small_format_readers.h"
 
+#include "imagefile/internal/tiff_byte_order.h"
+
 #include "core/color_functions.h"
 #include "core/file_functions.h"
 #include "imagefile/bitmap_helpers.h"
@@ -76,14 +78,15 @@ private:
     HANDLE m_handle;
 };
 
+// Little-endian numbers, as the TIFF readers read "II" files.
 WORD Word(const BYTE* p)
 {
-    return WORD(p[0] | p[1] << 8);
+    return imagefile::TiffWord(p, false);
 }
 
 DWORD Dword(const BYTE* p)
 {
-    return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
+    return imagefile::TiffDword(p, false);
 }
 
 // The size the own readers give a DIB: header, palette and padded rows; 0 when it passes
@@ -141,6 +144,14 @@ private:
     BITMAPINFOHEADER* m_header = nullptr;
     HGLOBAL m_handle;
 };
+
+// Clears the caller's DIB pointer; false for a missing path or pointer.
+bool StartDibLoad(LPCTSTR path, HGLOBAL* dib)
+{
+    if (dib)
+        *dib = nullptr;
+    return path && *path && dib;
+}
 
 bool GoOn(RawProgressFunc progress, void* data, int done, int total)
 {
@@ -288,9 +299,7 @@ HRESULT FindEccStream(InputFile& file, LPCTSTR path, EccStream* stream)
 
 HRESULT LoadClipboardFile(LPCTSTR path, HGLOBAL* dib)
 {
-    if (dib)
-        *dib = nullptr;
-    if (!path || !*path || !dib)
+    if (!StartDibLoad(path, dib))
         return E_INVALIDARG;
     InputFile file(path);
     if (!file.IsOpen())
@@ -340,9 +349,7 @@ HRESULT ReadClipboardInfo(LPCTSTR path, CImageFileInfo* info)
 
 HRESULT LoadMdcImage(LPCTSTR path, HGLOBAL* dib, RawProgressFunc progress, void* progressData)
 {
-    if (dib)
-        *dib = nullptr;
-    if (!path || !*path || !dib)
+    if (!StartDibLoad(path, dib))
         return E_INVALIDARG;
     InputFile file(path);
     if (!file.IsOpen())
@@ -394,9 +401,7 @@ HRESULT ReadMdcInfo(LPCTSTR path, CImageFileInfo* info)
 
 HRESULT LoadPnmImage(LPCTSTR path, HGLOBAL* dib, RawProgressFunc progress, void* progressData)
 {
-    if (dib)
-        *dib = nullptr;
-    if (!path || !*path || !dib)
+    if (!StartDibLoad(path, dib))
         return E_INVALIDARG;
     InputFile file(path);
     PnmHeader header {};

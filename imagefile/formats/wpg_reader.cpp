@@ -6,6 +6,8 @@
 // kit then takes.
 #include "imagefile/formats/wpg_reader.h"
 
+#include "imagefile/internal/tiff_byte_order.h"
+
 #include "platform/imaging/kit_effects.h"
 #include "platform/win32/gdi/gdi.h"
 
@@ -24,14 +26,15 @@ DWORD DefaultDpi(DWORD dpi)
     return dpi ? dpi : 96;
 }
 
+// Little-endian numbers, as the TIFF readers read "II" files.
 WORD Word(const BYTE* p)
 {
-    return WORD(p[0] | p[1] << 8);
+    return imagefile::TiffWord(p, false);
 }
 
 DWORD Dword(const BYTE* p)
 {
-    return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
+    return imagefile::TiffDword(p, false);
 }
 
 // Reads exactly n bytes; false at the end of the file or on a read failure.
@@ -490,11 +493,17 @@ int WpgFile::Render(KitBitmap* bitmap, DWORD dpi) const
 
 namespace {
 
-// Opens the path for reading; INVALID_HANDLE_VALUE when it cannot be.
-HANDLE OpenForReading(LPCTSTR path)
+// Reads the file's records (only the first with firstOnly) into wpg; the read's code, or -7
+// when the file cannot be opened.
+int ReadWpgPath(LPCTSTR path, BOOL firstOnly, WpgFile& wpg)
 {
-    return CreateFile(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    HANDLE file = CreateFile(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
         FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return kWpgCannotOpen;
+    const int read = wpg.Read(file, firstOnly);
+    CloseHandle(file);
+    return read;
 }
 
 } // namespace
@@ -506,12 +515,8 @@ int ReadWpgImageInfo(LPCTSTR path, WpgImageInfo* info, DWORD dpi)
     std::memset(info, 0, sizeof *info);
     if (!path || !*path)
         return kWpgMissingArgument;
-    HANDLE file = OpenForReading(path);
-    if (file == INVALID_HANDLE_VALUE)
-        return kWpgCannotOpen;
     WpgFile wpg;
-    const int read = wpg.Read(file, TRUE);
-    CloseHandle(file);
+    const int read = ReadWpgPath(path, TRUE, wpg);
     return read != 0 ? read : wpg.GetImageInfo(info, dpi);
 }
 
@@ -519,11 +524,7 @@ int RenderWpgFile(LPCTSTR path, KitBitmap* bitmap, DWORD dpi)
 {
     if (!path || !*path || !bitmap)
         return kWpgMissingArgument;
-    HANDLE file = OpenForReading(path);
-    if (file == INVALID_HANDLE_VALUE)
-        return kWpgCannotOpen;
     WpgFile wpg;
-    const int read = wpg.Read(file, FALSE);
-    CloseHandle(file);
+    const int read = ReadWpgPath(path, FALSE, wpg);
     return read != 0 ? read : wpg.Render(bitmap, dpi);
 }
