@@ -76,14 +76,9 @@ HRESULT GetIconFileInfo(LPCTSTR path, CImageFileInfo* info)
     const HRESULT result = ReadIconInfo(path, &icon, 0);
     if (FAILED(result))
         return result;
-    info->format = icon.isIcon ? kFormatIco : kFormatCur;
-    info->width = icon.width;
-    info->height = icon.height;
-    info->bitsPerPixel = static_cast<WORD>(icon.bitsPerPixel);
-    info->imageSize = icon.imageSize;
-    info->kitValue = 2;
+    FillOwnReaderInfo(info, icon.isIcon ? kFormatIco : kFormatCur, icon.width, icon.height,
+        icon.bitsPerPixel, 0, 0, icon.imageSize);
     info->pageCount = icon.imageCount;
-    info->filled = 1;
     return 1;
 }
 
@@ -144,17 +139,9 @@ HRESULT GetMrwFileInfo(LPCTSTR path, CImageFileInfo* info)
     const HRESULT result = ReadMrwFileInfo(path, values);
     if (FAILED(result))
         return result;
-    info->format = kFormatMrw;
-    info->width = values[0];
-    info->height = values[1];
-    info->bitsPerPixel = static_cast<WORD>(values[2]);
-    info->xResolution = values[3];
-    info->yResolution = values[4];
+    FillOwnReaderInfo(info, kFormatMrw, values[0], values[1], values[2], values[3], values[4],
+        OwnReaderImageSize(24, values[0], values[1], FALSE));
     info->grayscale = values[5] == 1 ? 1 : 0;
-    info->imageSize = OwnReaderImageSize(24, values[0], values[1], FALSE);
-    info->kitValue = 2;
-    info->pageCount = 1;
-    info->filled = 1;
     return 1;
 }
 
@@ -204,15 +191,9 @@ HRESULT GetWpgFileInfo(LPCTSTR path, CImageFileInfo* info)
     const int result = ReadWpgImageInfo(path, &wpg, GetWpgResolution());
     if (result < 0)
         return WpgHandlerResult(result);
-    info->format = wpg.version == 1 ? kFormatWpgVector : kFormatWpgVector2;
-    info->width = wpg.width;
-    info->height = wpg.height;
-    info->bitsPerPixel = static_cast<WORD>(wpg.bitsPerPixel);
-    info->xResolution = info->yResolution = wpg.resolution;
-    info->imageSize = OwnReaderImageSize(wpg.bitsPerPixel, wpg.width, wpg.height, FALSE);
-    info->kitValue = 2;
-    info->pageCount = 1;
-    info->filled = 1;
+    FillOwnReaderInfo(info, wpg.version == 1 ? kFormatWpgVector : kFormatWpgVector2, wpg.width,
+        wpg.height, wpg.bitsPerPixel, wpg.resolution, wpg.resolution,
+        OwnReaderImageSize(wpg.bitsPerPixel, wpg.width, wpg.height, FALSE));
     return WpgHandlerResult(result);
 }
 
@@ -321,6 +302,21 @@ DWORD OwnReaderImageSize(DWORD bits, DWORD width, DWORD height, BOOL withPalette
     if (withPalette && bits <= 8)
         size += 4ull << bits;
     return size > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(size);
+}
+
+void FillOwnReaderInfo(CImageFileInfo* info, DWORD format, DWORD width, DWORD height, DWORD bits,
+    DWORD xResolution, DWORD yResolution, DWORD imageSize)
+{
+    info->format = format;
+    info->width = width;
+    info->height = height;
+    info->bitsPerPixel = static_cast<WORD>(bits);
+    info->xResolution = xResolution;
+    info->yResolution = yResolution;
+    info->imageSize = imageSize;
+    info->kitValue = 2;
+    info->pageCount = 1;
+    info->filled = 1;
 }
 
 BOOL IsWpgFile(LPCTSTR path)

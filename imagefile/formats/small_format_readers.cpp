@@ -97,21 +97,6 @@ DWORD DibSize(ULONGLONG bits, ULONGLONG width, ULONGLONG height, ULONGLONG palet
     return size > 0xFFFFFFFFull ? 0 : DWORD(size);
 }
 
-void FillOwnInfo(CImageFileInfo* info, DWORD format, DWORD width, DWORD height, DWORD bits,
-    DWORD xResolution, DWORD yResolution, DWORD imageSize)
-{
-    info->format = format;
-    info->width = width;
-    info->height = height;
-    info->bitsPerPixel = bits;
-    info->xResolution = xResolution;
-    info->yResolution = yResolution;
-    info->imageSize = imageSize;
-    info->kitValue = 2;
-    info->pageCount = 1;
-    info->filled = 1;
-}
-
 // A DIB block locked while it is filled; freed unless handed out.
 class DibBlock {
 public:
@@ -341,7 +326,7 @@ HRESULT ReadClipboardInfo(LPCTSTR path, CImageFileInfo* info)
     const DWORD size = DibSize(header.biBitCount, width, height, WORD(GetDibColorCount(&header)));
     if (!size || width > 0xFFFFFFFFull || height > 0xFFFFFFFFull)
         return E_FAIL;
-    FillOwnInfo(info, kFormatClp, DWORD(width), DWORD(height), header.biBitCount,
+    FillOwnReaderInfo(info, kFormatClp, DWORD(width), DWORD(height), header.biBitCount,
         DWORD(MulDiv(header.biXPelsPerMeter, 254, 10000)),
         DWORD(MulDiv(header.biYPelsPerMeter, 254, 10000)), size);
     return S_OK;
@@ -394,7 +379,7 @@ HRESULT ReadMdcInfo(LPCTSTR path, CImageFileInfo* info)
     InputFile file(path);
     if (!file.IsOpen() || FAILED(CheckMdcHeader(file)))
         return E_FAIL;
-    FillOwnInfo(info, kFormatMdc, kMdcWidth, kMdcHeight, 24, 150, 150,
+    FillOwnReaderInfo(info, kFormatMdc, kMdcWidth, kMdcHeight, 24, 150, 150,
         DibSize(24, kMdcWidth, kMdcHeight, 0));
     return S_OK;
 }
@@ -454,7 +439,8 @@ HRESULT ReadPnmInfo(LPCTSTR path, CImageFileInfo* info)
     const DWORD size = DibSize(PnmBits(header), header.width, header.height, 0);
     if (!size)
         return E_FAIL;
-    FillOwnInfo(info, kFormatPnm, header.width, header.height, PnmBits(header), 150, 150, size);
+    FillOwnReaderInfo(
+        info, kFormatPnm, header.width, header.height, PnmBits(header), 150, 150, size);
     info->grayscale = header.colour ? 0 : 1;
     return S_OK;
 }
