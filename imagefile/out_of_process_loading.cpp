@@ -229,7 +229,8 @@ int LoadThroughFileLoader(
     const std::string name = LoaderMappingName(id);
     MappingHandle block(CreateFileMapping(INVALID_HANDLE_VALUE, nullptr,
         PAGE_READWRITE | SEC_COMMIT, 0, DWORD(blockSize), name.c_str()));
-    if (!block.Get())
+    // A block of that name left by someone else could be smaller than this request says.
+    if (!block.Get() || GetLastError() == ERROR_ALREADY_EXISTS)
         return -1;
     auto* request
         = static_cast<BYTE*>(MapViewOfFile(block.Get(), FILE_MAP_WRITE, 0, 0, kLoaderHeaderSize));
