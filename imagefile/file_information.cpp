@@ -298,10 +298,12 @@ int ReadImageFileInfo(LPCTSTR path, CImageFileInfo* info, DWORD flag)
         }
     }
     if (!done && (IsWpgFile(path) || IsTgaFile(path))) {
-        const int own = GetInfoWithFormatHandler(path, info) < 0 ? -1 : 1;
-        if (own == 1) {
+        const HRESULT own = GetInfoWithFormatHandler(path, info);
+        if (own >= 0) {
             result = 1;
             done = true;
+        } else if (KitCodeOfHandlerResult(own)) {
+            result = KitCodeOfHandlerResult(own); // a damaged drawing, told as such
         }
     }
     if (!done) {

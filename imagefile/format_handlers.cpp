@@ -1,21 +1,27 @@
 // imagefile/format_handlers.cpp
 //
 // The format handler table and its dispatchers. The camera raw rows read through LibRaw
-// (formats/camera_raw.h), movies through the media layer (formats/movie_file.h). The MRW,
-// WPG, clipboard, ECC and MDC readers join their rows as they are written; until then those
-// rows accept their files and answer nothing, so the caller falls back or reports the file as
-// unreadable. Icons, cursors and PNM files are read
-// through the kit, described with the program's own codes.
+// (formats/camera_raw.h), movies through the media layer (formats/movie_file.h); WPG
+// drawings, icons and cursors, and the clipboard, MDC, PNM and ECC files and Minolta MRW raw
+// files through the program's own readers in formats/.
 #include "imagefile/format_handlers.h"
 
+#include "album/item_records.h"
+#include "core/options.h"
 #include "imagefile/file_extension.h"
+#include "imagefile/file_information.h"
 #include "imagefile/format_tables.h"
 #include "imagefile/formats/camera_raw.h"
+#include "imagefile/formats/icon_reader.h"
 #include "imagefile/formats/movie_file.h"
+#include "imagefile/formats/mrw_reader.h"
+#include "imagefile/formats/small_format_readers.h"
+#include "imagefile/formats/wpg_reader.h"
 #include "imagefile/kit_guards.h"
 #include "imagefile/kit_page.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/shell/shell.h"
+#include "platform/win32/user/user.h"
 
 #include <cstring>
 
@@ -67,47 +73,139 @@ BOOL IsMovieFile(LPCTSTR path)
     return list.Find(";" + extension + ";") >= 0;
 }
 
-// Icons, cursors and PNM files through the kit, under the program's own format codes.
-HRESULT GetKitBackedInfo(LPCTSTR path, CImageFileInfo* info, DWORD format)
+HRESULT GetIconFileInfo(LPCTSTR path, CImageFileInfo* info)
 {
     info->Clear();
-    KitFileInfo kit = {};
-    const KitLoadOptions options = CurrentKitLoadOptions();
-    if (KitFileInformation(path, &kit, &options) != KIT_SUCCESS)
-        return kHandlerFail;
-    info->format = format;
-    info->width = static_cast<DWORD>(kit.Width);
-    info->height = static_cast<DWORD>(kit.Height);
-    info->bitsPerPixel = static_cast<WORD>(kit.BitsPerPixel);
-    info->SetCompression(kit.Compression);
-    info->xResolution = static_cast<DWORD>(kit.XResolution);
-    info->yResolution = static_cast<DWORD>(kit.YResolution);
-    info->imageSize = OwnReaderImageSize(
-        info->bitsPerPixel, info->width, info->height, info->bitsPerPixel <= 8);
-    info->kitValue = 2;
-    info->pageCount = kit.TotalPages > 0 ? static_cast<DWORD>(kit.TotalPages) : 1;
-    info->filled = 1;
-    info->orientation = static_cast<WORD>(kit.Orientation);
+    IconImageInfo icon {};
+    const HRESULT result = ReadIconInfo(path, &icon, 0);
+    if (FAILED(result))
+        return result;
+    FillOwnReaderInfo(info, icon.isIcon ? kFormatIco : kFormatCur, icon.width, icon.height,
+        icon.bitsPerPixel, 0, 0, icon.imageSize);
+    info->pageCount = icon.imageCount;
     return 1;
 }
 
-HRESULT GetIconFileInfo(LPCTSTR path, CImageFileInfo* info)
-{
-    return GetKitBackedInfo(path, info, HasExtension(path, ".cur") ? kFormatCur : kFormatIco);
-}
-
-HRESULT GetPnmFileInfo(LPCTSTR path, CImageFileInfo* info)
-{
-    return GetKitBackedInfo(path, info, kFormatPnm);
-}
-
-HRESULT LoadKitBacked(
+// The image over the dialog face colour, so that its transparent parts show in it.
+HRESULT LoadIconFile(
     LPCTSTR path, KitBitmap* bitmap, CImageFileInfo*, RawProgressFunc, void*, CBaseItem*)
 {
-    const KitLoadOptions options = { 1, 0, 0 }; // the first image of an icon file
-    const int result = GuardedLoadFile(path, bitmap, 0, KIT_ORDER_BGR,
-        KIT_LOAD_ALLOCATE | KIT_LOAD_STORE, nullptr, nullptr, &options);
-    return result == KIT_SUCCESS ? 1 : kHandlerFail;
+    const HRESULT result = LoadIconImage(path, bitmap, 0, GetSysColor(COLOR_3DFACE));
+    return FAILED(result) ? result : 1;
+}
+
+// The clipboard, MDC and PNM readers make DIBs; the ECC reader loads the bitmap itself.
+HRESULT LoadClpRow(LPCTSTR path, HGLOBAL* dib, CImageFileInfo*, RawProgressFunc, void*, CBaseItem*)
+{
+    return LoadClipboardFile(path, dib);
+}
+
+HRESULT LoadMdcRow(LPCTSTR path, HGLOBAL* dib, CImageFileInfo*, RawProgressFunc progress,
+    void* progressData, CBaseItem*)
+{
+    return LoadMdcImage(path, dib, progress, progressData);
+}
+
+HRESULT LoadPnmRow(LPCTSTR path, HGLOBAL* dib, CImageFileInfo*, RawProgressFunc progress,
+    void* progressData, CBaseItem*)
+{
+    return LoadPnmImage(path, dib, progress, progressData);
+}
+
+HRESULT LoadEccRow(
+    LPCTSTR path, KitBitmap* bitmap, CImageFileInfo*, RawProgressFunc, void*, CBaseItem*)
+{
+    return LoadEccImage(path, bitmap);
+}
+
+// The item's own development settings when it has them, else the program's.
+MrwSettings MrwSettingsFor(const CBaseItem* item)
+{
+    if (item && item->m_mrw.HasOwnSettings())
+        return item->m_mrw;
+    MrwSettings settings;
+    settings.interpolation = g_MrwInterpol;
+    settings.whiteBalanceMode = g_MrwWB;
+    settings.whiteBalance[0] = g_MrwWBRed;
+    settings.whiteBalance[1] = g_MrwWBGreenR;
+    settings.whiteBalance[2] = g_MrwWBGreenB;
+    settings.whiteBalance[3] = g_MrwWBBlue;
+    settings.colorMode = g_MrwColorMode;
+    settings.brightness = g_MrwBrightness;
+    settings.contrast = g_MrwContrast;
+    return settings;
+}
+
+HRESULT GetMrwFileInfo(LPCTSTR path, CImageFileInfo* info)
+{
+    info->Clear();
+    DWORD values[6] = {};
+    const HRESULT result = ReadMrwFileInfo(path, values);
+    if (FAILED(result))
+        return result;
+    FillOwnReaderInfo(info, kFormatMrw, values[0], values[1], values[2], values[3], values[4],
+        OwnReaderImageSize(24, values[0], values[1], FALSE));
+    info->grayscale = values[5] == 1 ? 1 : 0;
+    return 1;
+}
+
+// Colour mode 0 (as shot) follows the file's black-and-white flag, 2 is black and white.
+HRESULT LoadMrwRow(LPCTSTR path, HGLOBAL* dib, CImageFileInfo* info, RawProgressFunc progress,
+    void* progressData, CBaseItem* item)
+{
+    const MrwSettings settings = MrwSettingsFor(item);
+    BOOL colour = TRUE;
+    if (settings.colorMode == 2)
+        colour = FALSE;
+    else if (settings.colorMode == 0 && info && info->grayscale == 1)
+        colour = FALSE;
+    return LoadMrwFile(path, dib, &settings, colour, progress, progressData);
+}
+
+HRESULT LoadMrwThumbnailRow(LPCTSTR path, HGLOBAL* dib, RawProgressFunc progress, void* data)
+{
+    return LoadMrwThumbnail(path, dib, progress, data);
+}
+
+// The WPG reader's refusals as the kit's own errors, so that a damaged drawing is reported
+// for what it is rather than as a file no reader knows.
+HRESULT WpgHandlerResult(int result)
+{
+    if (result >= 0)
+        return result > 0 ? 1 : 0;
+    switch (result) {
+    case kWpgCannotOpen:
+        return KitErrorHandlerResult(KIT_ERROR_FILE_OPEN);
+    case kWpgReadFailed:
+        return KitErrorHandlerResult(KIT_ERROR_PREMATURE_EOF);
+    case kWpgUnsupported:
+        return KitErrorHandlerResult(KIT_ERROR_FEATURE_NOT_SUPPORTED);
+    case kWpgNotWpg:
+    case kWpgNoStartRecord:
+        return KitErrorHandlerResult(KIT_ERROR_FILE_FORMAT);
+    default:
+        return kHandlerFail;
+    }
+}
+
+HRESULT GetWpgFileInfo(LPCTSTR path, CImageFileInfo* info)
+{
+    info->Clear();
+    WpgImageInfo wpg {};
+    const int result = ReadWpgImageInfo(path, &wpg, GetWpgResolution());
+    if (result < 0)
+        return WpgHandlerResult(result);
+    FillOwnReaderInfo(info, wpg.version == 1 ? kFormatWpgVector : kFormatWpgVector2, wpg.width,
+        wpg.height, wpg.bitsPerPixel, wpg.resolution, wpg.resolution,
+        OwnReaderImageSize(wpg.bitsPerPixel, wpg.width, wpg.height, FALSE));
+    return WpgHandlerResult(result);
+}
+
+HRESULT LoadWpgFile(
+    LPCTSTR path, KitBitmap* bitmap, CImageFileInfo* info, RawProgressFunc, void*, CBaseItem*)
+{
+    const DWORD dpi = info && info->xResolution ? info->xResolution : GetWpgResolution();
+    return WpgHandlerResult(RenderWpgFile(path, bitmap, dpi));
 }
 
 int GetMovieMediaKind(LPCTSTR path, HANDLE* icon)
@@ -125,18 +223,18 @@ int GetMovieMediaKind(LPCTSTR path, HANDLE* icon)
 const ImageFormatHandler kHandlers[] = {
     // The Canon and Nikon libraries have no Linux form: their files take the raw decoder's path.
     { nullptr, LoadCrwFileWithDecoder, GetCrwFileInfoWithDecoder, IsCrwFile, nullptr, nullptr, LoadCrwThumbnailWithDecoder }, // Canon CRW
-    { nullptr, nullptr, nullptr, IsMrwFile, nullptr, nullptr, nullptr },            // Minolta MRW
+    { nullptr, LoadMrwRow, GetMrwFileInfo, IsMrwFile, nullptr, nullptr, LoadMrwThumbnailRow }, // Minolta MRW
     { nullptr, LoadNikonFileWithDecoder, GetNikonFileInfoWithDecoder, IsNefFile, nullptr, nullptr, LoadNikonThumbnailWithDecoder }, // Nikon NEF
-    { nullptr, nullptr, nullptr, IsMdcFile, nullptr, nullptr, nullptr },            // Minolta MDC
-    { LoadKitBacked, nullptr, GetPnmFileInfo, IsPnmFile, nullptr, nullptr, nullptr }, // PPM/PGM
+    { nullptr, LoadMdcRow, ReadMdcInfo, IsMdcFile, nullptr, nullptr, nullptr },   // Minolta MDC
+    { nullptr, LoadPnmRow, ReadPnmInfo, IsPnmFile, nullptr, nullptr, nullptr },   // PPM/PGM
     { nullptr, LoadSrfFile, GetSrfFileInfo, IsSrfFile, nullptr, nullptr, LoadSrfThumbnail }, // Sony SRF
     { nullptr, LoadCr2File, GetCr2FileInfo, IsCr2File, nullptr, nullptr, LoadCr2Thumbnail }, // Canon CR2
     { nullptr, LoadRafFile, GetRafFileInfo, IsRafFile, nullptr, LoadRafPreview, nullptr }, // Fuji RAF
-    { nullptr, nullptr, nullptr, IsWpgFile, nullptr, nullptr, nullptr },            // WPG
-    { LoadKitBacked, nullptr, GetIconFileInfo, IsIconFile, nullptr, nullptr, nullptr }, // ICO, CUR
+    { LoadWpgFile, nullptr, GetWpgFileInfo, IsWpgFile, nullptr, nullptr, nullptr }, // WPG
+    { LoadIconFile, nullptr, GetIconFileInfo, IsIconFile, nullptr, nullptr, nullptr }, // ICO, CUR
     { nullptr, nullptr, nullptr, IsTgaFile, nullptr, nullptr, nullptr },            // TGA
-    { nullptr, nullptr, nullptr, IsClpFile, nullptr, nullptr, nullptr },            // CLP
-    { nullptr, nullptr, nullptr, IsEccFile, nullptr, nullptr, nullptr },            // ECC
+    { nullptr, LoadClpRow, ReadClipboardInfo, IsClpFile, nullptr, nullptr, nullptr }, // CLP
+    { LoadEccRow, nullptr, ReadEccInfo, IsEccFile, nullptr, nullptr, nullptr },   // ECC
     { nullptr, nullptr, ReadMovieInfo, IsMovieFile, GetMovieMediaKind, nullptr, nullptr }, // Movie
 };
 // clang-format on
@@ -206,6 +304,21 @@ DWORD OwnReaderImageSize(DWORD bits, DWORD width, DWORD height, BOOL withPalette
     if (withPalette && bits <= 8)
         size += 4ull << bits;
     return size > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(size);
+}
+
+void FillOwnReaderInfo(CImageFileInfo* info, DWORD format, DWORD width, DWORD height, DWORD bits,
+    DWORD xResolution, DWORD yResolution, DWORD imageSize)
+{
+    info->format = format;
+    info->width = width;
+    info->height = height;
+    info->bitsPerPixel = static_cast<WORD>(bits);
+    info->xResolution = xResolution;
+    info->yResolution = yResolution;
+    info->imageSize = imageSize;
+    info->kitValue = 2;
+    info->pageCount = 1;
+    info->filled = 1;
 }
 
 BOOL IsWpgFile(LPCTSTR path)

@@ -73,3 +73,8 @@ BOOL IsMrwFile(LPCTSTR path);
 // The in-memory size of a decoded picture as the own readers describe it: the DIB's pixel
 // rows plus its 40-byte header, plus 4 * 2^bits palette bytes when asked.
 DWORD OwnReaderImageSize(DWORD bits, DWORD width, DWORD height, BOOL withPalette);
+
+// The fields every own reader describes; the record is marked filled, with kit value 2 and
+// one page.
+void FillOwnReaderInfo(CImageFileInfo* info, DWORD format, DWORD width, DWORD height, DWORD bits,
+    DWORD xResolution, DWORD yResolution, DWORD imageSize);

@@ -15,6 +15,7 @@
 #include "imagefile/kit_guards.h"
 #include "imagefile/kit_page.h"
 #include "imagefile/kit_results.h"
+#include "imagefile/out_of_process_loading.h"
 
 #include <cstring>
 #include <memory>
@@ -84,7 +85,12 @@ int LoadThroughKit(LPCTSTR path, CImageFileInfo& local, KitBitmap* bitmap, BOOL 
     }
     int result;
     if (format == 99) {
-        result = kResultNoReader; // fax documents load through the separate loader program
+        // Fax documents load through the separate loader program, sized by their record.
+        result = KitInitBitmap(bitmap, static_cast<LONG>(local.width),
+                     static_cast<LONG>(local.height), static_cast<int>(local.bitsPerPixel))
+                == KIT_SUCCESS
+            ? LoadAwdOutOfProcess(path, bitmap)
+            : kResultNoReader;
     } else {
         result = GuardedLoadFile(path, bitmap, bits, KIT_ORDER_BGR,
             KIT_LOAD_ALLOCATE | KIT_LOAD_STORE, callback, callbackData, &options);

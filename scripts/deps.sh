@@ -17,7 +17,7 @@ packages=(
     libcups2-dev cups poppler-utils
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base
     gstreamer1.0-plugins-good gstreamer1.0-tools
-    libtiff-tools gifsicle
+    libtiff-tools gifsicle exiv2
 )
 
 missing=()

@@ -418,15 +418,8 @@ HRESULT IdentifyRawFile(LPCTSTR path, CImageFileInfo* info, DWORD format, LPCSTR
     const DWORD height = raw->imgdata.sizes.iheight;
     if (!KitIsSizeAllowed(width, height, 24))
         return KitErrorHandlerResult(KIT_ERROR_INV_RANGE);
-    info->format = format;
-    info->width = width;
-    info->height = height;
-    info->bitsPerPixel = 24;
-    info->xResolution = info->yResolution = 72;
-    info->imageSize = OwnReaderImageSize(24, width, height, FALSE);
-    info->kitValue = 2;
-    info->pageCount = 1;
-    info->filled = 1;
+    FillOwnReaderInfo(
+        info, format, width, height, 24, 72, 72, OwnReaderImageSize(24, width, height, FALSE));
     return S_OK;
 }
 

@@ -9,6 +9,7 @@
 #include "imagefile/file_information.h"
 #include "imagefile/format_tables.h"
 #include "imagefile/formats/gif_reader.h"
+#include "imagefile/formats/mrw_reader.h"
 #include "imagefile/internal/maker_note_trial.h"
 #include "imagefile/metadata/exif_reader.h"
 #include "imagefile/metadata/maker_notes.h"
@@ -156,6 +157,8 @@ HRESULT ReadImageMetadataEx(
         return ReadGifComments(path, list);
     if (format == 17 || format == 86 || format == 94)
         return ReadLzwTiffTexts(path, list);
+    if (format == kFormatMrw)
+        return ReadMrwMetadata(path, &list);
     hr = ReadExifMetadata(path, list);
 
     DWORD base = 0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/win32/shell/change_notify.h"
+#include "platform/win32/shell/desktop_associations.h"
 #include "platform/win32/shell/desktop_wallpaper.h"
 #include "platform/win32/shell/drop_files.h"
 #include "platform/win32/shell/file_info.h"

@@ -1,0 +1,31 @@
+// fuzz/imagefile/wpg_seeds.cpp
+//
+// Seeds of the WPG fuzzer, made by the WPG reader tests' writer: a drawing with every record
+// the renderer knows, a version 2 file, and a record with a long variable-width length.
+#include "fuzz/imagefile/seed_writers.h"
+#include "tests/support/wpg_writer.h"
+
+using namespace glimmora::fuzz;
+using namespace glimmora::test;
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+        return 2;
+    const std::string folder = argv[1];
+    const std::string drawing = WpgHeader() + WpgStart(2400, 1200)
+        + WpgColourMap(240, std::string(48, '\x40')) + WpgLineStyle(1, 3, 24) + WpgFill(14, 1)
+        + WpgRectangle(0, 0, 600, 300) + WpgFill(23, 241) + WpgPolygon({ 0, 0, 600, 900, 1200, 0 })
+        + WpgLine(0, 0, 2400, 1200) + WpgEllipse(1800, 600, 300, 300, 0, 360)
+        + WpgTextStyle(240, 3568, 1, 1, 4) + WpgText(100, 600, "Seed", 4) + WpgEnd();
+    WriteAll(folder + "/drawing.wpg", drawing);
+
+    std::string start(23, '\0');
+    start.replace(5, 8, WpgWords({ 100, 200, 2500, 1400 }));
+    WriteAll(folder + "/version2.wpg", WpgHeader(2) + WpgRecord2(1, start) + WpgRecord2(2, ""));
+
+    WriteAll(folder + "/long.wpg",
+        WpgHeader() + WpgStart(600, 600) + WpgRecord1(8, WpgLe16(70000 / 4) + std::string(300, 'x'))
+            + WpgEnd());
+    return 0;
+}

@@ -1,0 +1,50 @@
+// platform/win32/shell/desktop_associations.h
+//
+// What a Linux desktop reads to open files with a program, standing in for the classes root's
+// associations: a desktop entry ("applications/<id>.desktop") listing the MIME types the
+// program opens, a MIME package ("mime/packages/<id>.xml") for types of the program's own
+// that the system does not know, and the default-application list
+// ("applications/mimeapps.list"), all below the user's XDG data folder. Installing again
+// replaces what an earlier install wrote; removing takes all of it away and leaves other
+// programs' entries in the default list as they were.
+#pragma once
+
+#include "platform/win32/kernel/kernel.h"
+
+#include <string>
+#include <vector>
+
+namespace glimmora::shell {
+
+struct DesktopMimeType {
+    std::string type; // "application/x-..."
+    std::string comment;
+    std::vector<std::string> globs; // "*.kda"
+};
+
+struct DesktopAssociations {
+    std::string id; // file names: <id>.desktop, <id>.xml
+    std::string name; // shown by the desktop
+    // The command's arguments; "%f" stands for the file, alone or inside an argument.
+    std::vector<std::string> command;
+    std::vector<DesktopMimeType> ownTypes; // the MIME package; none: no package
+    std::vector<std::string> types; // every type the program opens
+    // Types for which the program becomes the first choice; other programs named there
+    // before stay in the list behind it.
+    std::vector<std::string> defaults;
+};
+
+// TRUE when the entry (and the package and the default list, when there is something for
+// them) were written. The MIME database is refreshed when update-mime-database exists.
+BOOL InstallDesktopAssociations(const DesktopAssociations& associations);
+// Removes the entry and the package of id and takes id out of the default list. TRUE when
+// nothing of it is left.
+BOOL RemoveDesktopAssociations(const std::string& id);
+
+// The MIME type the system gives files of the extension (without its dot), or "" when it
+// knows none.
+std::string ContentTypeOfExtension(const std::string& extension);
+// The desktop ids the default list names for the type, first choice first.
+std::vector<std::string> DefaultApplicationsOf(const std::string& type);
+
+} // namespace glimmora::shell
