@@ -157,6 +157,8 @@ CImageFunction* CreateBuiltFunction(DWORD id)
         return f;
     if (CImageFunction* f = CreateFilterFunction(id))
         return f;
+    if (CImageFunction* f = CreateDrawingFunction(id))
+        return f;
     return CreateGeometryFunction(id);
 }
 

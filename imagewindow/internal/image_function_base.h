@@ -109,3 +109,4 @@ protected:
 CImageFunction* CreateColorFunction(DWORD id);
 CImageFunction* CreateGeometryFunction(DWORD id);
 CImageFunction* CreateFilterFunction(DWORD id);
+CImageFunction* CreateDrawingFunction(DWORD id);
