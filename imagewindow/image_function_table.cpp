@@ -159,6 +159,8 @@ CImageFunction* CreateBuiltFunction(DWORD id)
         return f;
     if (CImageFunction* f = CreateDrawingFunction(id))
         return f;
+    if (CImageFunction* f = CreateCombineFunction(id))
+        return f;
     return CreateGeometryFunction(id);
 }
 

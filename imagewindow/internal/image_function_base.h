@@ -110,3 +110,4 @@ CImageFunction* CreateColorFunction(DWORD id);
 CImageFunction* CreateGeometryFunction(DWORD id);
 CImageFunction* CreateFilterFunction(DWORD id);
 CImageFunction* CreateDrawingFunction(DWORD id);
+CImageFunction* CreateCombineFunction(DWORD id);

@@ -3,7 +3,8 @@
 // Geometry on the bitmap record: flip, mirror, right-angle rotation, fast (nearest) and
 // resampled resizing and trimming as operations of the table (kit_operations.cpp), each a
 // Prepare that settles the special cases and a row kernel per kind of pixel; combining two
-// bitmaps stays a plain function. Kernels on 1 and 4-bit pictures unpack a row to one byte
+// bitmaps (one table of the combine flags) and laying one under another stay plain
+// functions. Kernels on 1 and 4-bit pictures unpack a row to one byte
 // per pixel and pack the result again; the others move whole pixels of N bytes.
 // The resampler is separable: per output column and row a short list of source positions
 // with 16-bit fixed-point weights (area average when shrinking, linear when growing),
@@ -556,12 +557,79 @@ int KitTrimBitmap(KitBitmap* bitmap, LONG left, LONG top, LONG width, LONG heigh
     return ApplyOperation(op, bitmap, values);
 }
 
+namespace {
+
+// One treatment of a level by its two flag bits: keep, invert, 0 or 255.
+inline int Treat(int v, DWORD treatment)
+{
+    switch (treatment & 3) {
+    case 1:
+        return 255 - v;
+    case 2:
+        return 0;
+    case 3:
+        return 255;
+    default:
+        return v;
+    }
+}
+
+int Operate(int s, int d, DWORD operation)
+{
+    switch (operation) {
+    case KIT_CB_OP_AND:
+        return s & d;
+    case KIT_CB_OP_OR:
+        return s | d;
+    case KIT_CB_OP_XOR:
+        return s ^ d;
+    case KIT_CB_OP_ADD:
+        return std::min(s + d, 255);
+    case KIT_CB_OP_SUBSRC:
+        return std::max(d - s, 0);
+    case KIT_CB_OP_SUBDST:
+        return std::max(s - d, 0);
+    case KIT_CB_OP_MULTIPLY:
+        return s * d / 255;
+    case KIT_CB_OP_DIVSRC:
+        return s == 0 ? 255 : std::min(d * 255 / s, 255);
+    case KIT_CB_OP_DIVDST:
+        return d == 0 ? 255 : std::min(s * 255 / d, 255);
+    case KIT_CB_OP_AVERAGE:
+        return (s + d) / 2;
+    case KIT_CB_OP_MIN:
+        return std::min(s, d);
+    default:
+        return std::max(s, d);
+    }
+}
+
+// Every (source, destination) pair of levels through the flags, so the pixel loop is one
+// table look-up per channel whatever the flags are.
+struct CombineTable {
+    BYTE result[256][256]; // [source][destination]
+    explicit CombineTable(DWORD flags)
+    {
+        for (int s = 0; s < 256; ++s)
+            for (int d = 0; d < 256; ++d)
+                result[s][d] = BYTE(Treat(
+                    Operate(Treat(s, flags), Treat(d, flags >> 4), flags & 0x0F00), flags >> 12));
+    }
+};
+
+bool IsCopy(DWORD flags)
+{
+    return flags == KIT_CB_OP_COPY || flags == (KIT_CB_DST_0 | KIT_CB_OP_ADD);
+}
+
+} // namespace
+
 int KitCombineBitmap(KitBitmap* dst, LONG dstX, LONG dstY, LONG width, LONG height,
-    const KitBitmap* src, LONG srcX, LONG srcY, DWORD operation)
+    const KitBitmap* src, LONG srcX, LONG srcY, DWORD flags)
 {
     if (!IsValidBitmap(dst) || !IsValidBitmap(src))
         return KIT_ERROR_INV_BITMAP;
-    if (operation != KIT_CB_OP_COPY)
+    if ((flags & ~DWORD(0x3F33)) != 0 || (flags & 0x0F00) > KIT_CB_OP_MAX)
         return KIT_ERROR_FEATURE_NOT_SUPPORTED;
     // Clip the rectangle to both pictures.
     if (srcX < 0) {
@@ -588,9 +656,13 @@ int KitCombineBitmap(KitBitmap* dst, LONG dstX, LONG dstY, LONG width, LONG heig
     height = std::min({ height, src->Height - srcY, dst->Height - dstY });
     if (width <= 0 || height <= 0)
         return KIT_SUCCESS;
+    const bool copy = IsCopy(flags);
+    std::unique_ptr<CombineTable> table;
+    if (!copy)
+        table = std::make_unique<CombineTable>(flags);
     std::vector<BYTE> s(size_t(src->Width) * 4), d(size_t(dst->Width) * 4);
     PaletteMatcher matcher(dst->Palette, dst->Colors);
-    const bool same = src->BitsPerPixel == dst->BitsPerPixel && dst->BitsPerPixel >= 8
+    const bool same = copy && src->BitsPerPixel == dst->BitsPerPixel && dst->BitsPerPixel >= 8
         && (dst->BitsPerPixel == 16 || src->Order == dst->Order)
         && (dst->BitsPerPixel != 8
             || std::memcmp(src->Palette, dst->Palette, sizeof(dst->Palette)) == 0);
@@ -603,8 +675,50 @@ int KitCombineBitmap(KitBitmap* dst, LONG dstX, LONG dstY, LONG width, LONG heig
         }
         RowToBgra(src, RowPtr(src, srcY + y), s.data());
         RowToBgra(dst, RowPtr(dst, dstY + y), d.data());
-        std::memcpy(&d[size_t(dstX) * 4], &s[size_t(srcX) * 4], size_t(width) * 4);
+        BYTE* __restrict out = &d[size_t(dstX) * 4];
+        const BYTE* __restrict in = &s[size_t(srcX) * 4];
+        if (copy) {
+            std::memcpy(out, in, size_t(width) * 4);
+        } else {
+            for (size_t i = 0; i < size_t(width) * 4; i += 4)
+                for (size_t c = 0; c < 3; ++c)
+                    out[i + c] = table->result[in[i + c]][out[i + c]];
+        }
         BgraToRow(dst, d.data(), RowPtr(dst, dstY + y), &matcher);
     }
     return KIT_SUCCESS;
+}
+
+int KitUnderlayBitmap(KitBitmap* bitmap, const KitBitmap* underlay, DWORD flags)
+{
+    if (!IsValidBitmap(bitmap) || !IsValidBitmap(underlay))
+        return KIT_ERROR_INV_BITMAP;
+    if (flags != KIT_UNDERLAY_TILE && flags != KIT_UNDERLAY_STRETCH)
+        return KIT_ERROR_INV_PARAMETER;
+    // The texture as large as the bitmap, then one multiply over the whole picture.
+    KitBitmap texture {};
+    int rc = KitCreateBitmap(&texture, KIT_MEMORY_CONVENTIONAL, bitmap->Width, bitmap->Height, 24,
+        KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT);
+    if (rc != KIT_SUCCESS)
+        return rc;
+    if (flags == KIT_UNDERLAY_STRETCH) {
+        KitBitmap resized {};
+        rc = KitCopyBitmap(&resized, underlay);
+        if (rc == KIT_SUCCESS)
+            rc = KitSizeBitmap(&resized, bitmap->Width, bitmap->Height, KIT_SIZE_RESAMPLE);
+        if (rc == KIT_SUCCESS)
+            rc = KitCombineBitmap(
+                &texture, 0, 0, bitmap->Width, bitmap->Height, &resized, 0, 0, KIT_CB_OP_COPY);
+        KitFreeBitmap(&resized);
+    } else {
+        for (LONG y = 0; y < bitmap->Height && rc == KIT_SUCCESS; y += underlay->Height)
+            for (LONG x = 0; x < bitmap->Width && rc == KIT_SUCCESS; x += underlay->Width)
+                rc = KitCombineBitmap(&texture, x, y, underlay->Width, underlay->Height, underlay,
+                    0, 0, KIT_CB_OP_COPY);
+    }
+    if (rc == KIT_SUCCESS)
+        rc = KitCombineBitmap(
+            bitmap, 0, 0, bitmap->Width, bitmap->Height, &texture, 0, 0, KIT_CB_OP_MULTIPLY);
+    KitFreeBitmap(&texture);
+    return rc;
 }

@@ -5,6 +5,7 @@
 // stored form, and selections built from shapes.
 #pragma once
 
+#include "imagewindow/bitmap_region.h"
 #include "imagewindow/image_function.h"
 #include "imagewindow/selection_region.h"
 #include "property_set_util.h"
