@@ -161,6 +161,8 @@ CImageFunction* CreateBuiltFunction(DWORD id)
         return f;
     if (CImageFunction* f = CreateCombineFunction(id))
         return f;
+    if (CImageFunction* f = CreateStampFrameFunction(id))
+        return f;
     return CreateGeometryFunction(id);
 }
 

@@ -111,3 +111,4 @@ CImageFunction* CreateGeometryFunction(DWORD id);
 CImageFunction* CreateFilterFunction(DWORD id);
 CImageFunction* CreateDrawingFunction(DWORD id);
 CImageFunction* CreateCombineFunction(DWORD id);
+CImageFunction* CreateStampFrameFunction(DWORD id);
