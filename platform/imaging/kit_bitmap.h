@@ -146,9 +146,11 @@ int KitChangeViewPerspective(KitBitmap* bitmap, int viewPerspective);
 int KitFlipBitmap(KitBitmap* bitmap); // top to bottom
 int KitReverseBitmap(KitBitmap* bitmap); // mirror left to right
 constexpr DWORD KIT_ROTATE_RESIZE = 0x0001;
-// Clockwise by angle hundredths of a degree; multiples of 9000 only (others
-// KIT_ERROR_FEATURE_NOT_SUPPORTED). Without KIT_ROTATE_RESIZE a 90-degree turn keeps the
-// canvas and fills uncovered pixels with fill.
+// Clockwise by angle hundredths of a degree. Right angles move pixels exactly; other angles
+// interpolate between the four nearest source pixels, the edges blending into fill. With
+// KIT_ROTATE_RESIZE the canvas grows (or turns) to hold the whole turned picture; without it
+// the canvas keeps its size, the picture turned about its centre and uncovered pixels filled
+// with fill.
 int KitRotateBitmap(KitBitmap* bitmap, int angle, DWORD flags, COLORREF fill);
 constexpr DWORD KIT_SIZE_NORMAL = 0x0000; // nearest pixel
 constexpr DWORD KIT_SIZE_RESAMPLE = 0x0002; // area average when shrinking, bilinear growing

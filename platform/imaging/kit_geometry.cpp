@@ -1,11 +1,11 @@
 // platform/imaging/kit_geometry.cpp
 //
-// Geometry on the bitmap record: flip, mirror, right-angle rotation, fast (nearest) and
-// resampled resizing and trimming as operations of the table (kit_operations.cpp), each a
-// Prepare that settles the special cases and a row kernel per kind of pixel; combining two
-// bitmaps (one table of the combine flags) and laying one under another stay plain
-// functions. Kernels on 1 and 4-bit pictures unpack a row to one byte
-// per pixel and pack the result again; the others move whole pixels of N bytes.
+// Geometry on the bitmap record: flip, mirror, rotation (exact at right angles, interpolated
+// at others), fast (nearest) and resampled resizing and trimming as operations of the table
+// (kit_operations.cpp), each a Prepare that settles the special cases and a row kernel per
+// kind of pixel; combining two bitmaps (one table of the combine flags) and laying one under
+// another stay plain functions. Kernels on 1 and 4-bit pictures unpack a row to one byte per
+// pixel and pack the result again; the others move whole pixels of N bytes.
 // The resampler is separable: per output column and row a short list of source positions
 // with 16-bit fixed-point weights (area average when shrinking, linear when growing),
 // computed once; each output row then sums the horizontally resampled source rows it needs,
@@ -189,8 +189,110 @@ int TurnOnCanvas(KitBitmap* b, const long* v)
     return rc;
 }
 
+// --- Rotate by any angle ------------------------------------------------------------------------
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Output pixel centres are mapped back into the source by the inverse turn, stepping in 16.16
+// fixed point along each row; each sample blends the four nearest source pixels, a neighbour
+// outside the picture counting as the fill colour (so the edges are smooth). Kernels work on
+// N-byte pixels of 24 or 32-bit rows; other depths are turned through 32-bit working rows.
+template <int N> struct TurnAnyRow final : RowKernel {
+    std::vector<const BYTE*> rows;
+    double cosA, sinA;
+    BYTE fill[4];
+    std::vector<BYTE> working; // the source as 32-bit pixels, for depths below 24
+    std::vector<BYTE> line;
+    std::unique_ptr<PaletteMatcher> matcher;
+    KitBitmap* out = nullptr;
+    bool direct;
+
+    TurnAnyRow(const KitBitmap* src, long angle, COLORREF color)
+        : cosA(std::cos(double(angle) / 100.0 * kPi / 180.0))
+        , sinA(std::sin(double(angle) / 100.0 * kPi / 180.0))
+        , direct(src->BitsPerPixel == 24 || src->BitsPerPixel == 32)
+    {
+        const bool rgb = direct && src->Order == KIT_ORDER_RGB;
+        fill[0] = rgb ? GetRValue(color) : GetBValue(color);
+        fill[1] = GetGValue(color);
+        fill[2] = rgb ? GetBValue(color) : GetRValue(color);
+        fill[3] = 255;
+        if (direct) {
+            rows = PictureRows(src);
+            return;
+        }
+        const size_t w = size_t(src->Width) * 4;
+        working.resize(w * size_t(src->Height));
+        for (LONG y = 0; y < src->Height; ++y) {
+            RowToBgra(src, RowPtr(src, y), &working[size_t(y) * w]);
+            rows.push_back(&working[size_t(y) * w]);
+        }
+    }
+    void Begin(KitBitmap* o) override
+    {
+        out = o;
+        if (direct)
+            return;
+        line.resize(size_t(o->Width) * 4);
+        if (IsIndexedDepth(o->BitsPerPixel))
+            matcher = std::make_unique<PaletteMatcher>(o->Palette, o->Colors);
+    }
+    void Row(const KitBitmap& src, BYTE* d, LONG y) override
+    {
+        BYTE* __restrict dst = direct ? d : line.data();
+        const LONG sw = src.Width, sh = src.Height, width = out->Width;
+        const double dy = y + 0.5 - out->Height / 2.0, dx = 0.5 - width / 2.0;
+        constexpr double kOne = 65536.0;
+        int64_t u = std::llround((cosA * dx + sinA * dy + sw / 2.0 - 0.5) * kOne);
+        int64_t v = std::llround((-sinA * dx + cosA * dy + sh / 2.0 - 0.5) * kOne);
+        const int64_t du = std::llround(cosA * kOne), dv = std::llround(-sinA * kOne);
+        const BYTE* const* __restrict r = rows.data();
+        for (LONG x = 0; x < width; ++x, u += du, v += dv, dst += N) {
+            const int64_t x0 = u >> 16, y0 = v >> 16;
+            const int fx = int((u >> 8) & 0xFF), fy = int((v >> 8) & 0xFF);
+            if (x0 < -1 || y0 < -1 || x0 >= sw || y0 >= sh) {
+                std::memcpy(dst, fill, N);
+                continue;
+            }
+            const bool inside = x0 >= 0 && y0 >= 0 && x0 + 1 < sw && y0 + 1 < sh;
+            auto at = [&](int64_t px, int64_t py) -> const BYTE* {
+                if (!inside && (px < 0 || py < 0 || px >= sw || py >= sh))
+                    return fill;
+                return r[py] + px * N;
+            };
+            const BYTE *p00 = at(x0, y0), *p01 = at(x0 + 1, y0), *p10 = at(x0, y0 + 1),
+                       *p11 = at(x0 + 1, y0 + 1);
+            for (int c = 0; c < N; ++c) {
+                const int top = p00[c] * (256 - fx) + p01[c] * fx;
+                const int bottom = p10[c] * (256 - fx) + p11[c] * fx;
+                dst[c] = BYTE((top * (256 - fy) + bottom * fy + 32768) >> 16);
+            }
+        }
+        if (!direct)
+            BgraToRow(out, line.data(), d, matcher.get());
+    }
+};
+
+// The canvas that holds a w x h picture turned by the angle.
+SIZE TurnedSize(LONG w, LONG h, long angle)
+{
+    const double a = double(angle) / 100.0 * kPi / 180.0;
+    const double c = std::fabs(std::cos(a)), s = std::fabs(std::sin(a));
+    // A hair of slack so that an exact fit does not round up to one pixel more.
+    return SIZE { std::max<LONG>(1, LONG(std::ceil(w * c + h * s - 1e-6))),
+        std::max<LONG>(1, LONG(std::ceil(w * s + h * c - 1e-6))) };
+}
+
 int PrepareRotate(const KitBitmap* b, const long* v, OperationPlan* plan)
 {
+    if (v[0] % 9000 != 0) {
+        plan->kind = OperationPlan::kNewOutput;
+        if (b->BitsPerPixel == 24)
+            plan->kernel = std::make_unique<TurnAnyRow<3>>(b, v[0], COLORREF(v[2]));
+        else
+            plan->kernel = std::make_unique<TurnAnyRow<4>>(b, v[0], COLORREF(v[2]));
+        return KIT_SUCCESS;
+    }
     const int quarter = int((v[0] / 9000 % 4 + 4) % 4);
     if (quarter == 0)
         return KIT_SUCCESS; // kDone
@@ -507,6 +609,20 @@ int PrepareTrim(const KitBitmap*, const long* v, OperationPlan* plan)
 }
 
 } // namespace
+
+KitShape RotateShape(const KitBitmap* in, const long* v)
+{
+    const long angle = DropWholeTurns(v[0]);
+    if (!v[1])
+        return SameShape(in, v);
+    if (angle % 9000 != 0) {
+        const SIZE size = TurnedSize(in->Width, in->Height, angle);
+        return KitShape { size.cx, size.cy, in->BitsPerPixel };
+    }
+    if ((angle / 9000) % 2 != 0)
+        return KitShape { in->Height, in->Width, in->BitsPerPixel };
+    return SameShape(in, v);
+}
 
 const KitOperationModel kFlipModel = { nullptr, PrepareFlip };
 const KitOperationModel kMirrorModel = { nullptr, PrepareMirror };

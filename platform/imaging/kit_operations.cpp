@@ -22,14 +22,6 @@ namespace {
 
 // --- Outputs that differ from the input --------------------------------------------------------
 
-KitShape RotateOutput(const KitBitmap* in, const long* v)
-{
-    const bool quarter = (DropWholeTurns(v[0]) / 9000) % 2 != 0;
-    if (quarter && v[1])
-        return KitShape { in->Height, in->Width, in->BitsPerPixel };
-    return SameShape(in, v);
-}
-
 KitShape ResizeOutput(const KitBitmap* in, const long* v)
 {
     return KitShape { LONG(v[0]), LONG(v[1]), in->BitsPerPixel };
@@ -68,11 +60,11 @@ const KitOperation kOperations[] = {
     //   depths taken, output, model
     { "flip", "Turn upside down", 0, {}, KIT_DEPTH_ALL, SameShape, &kFlipModel },
     { "mirror", "Mirror left to right", 0, {}, KIT_DEPTH_ALL, SameShape, &kMirrorModel },
-    { "rotate", "Turn by a right angle (hundredths of a degree, clockwise)", 3,
-        { { "angle", KIT_PARAM_TURN, -36000, 36000, 9000, 9000, KIT_ERROR_FEATURE_NOT_SUPPORTED },
+    { "rotate", "Turn by an angle (hundredths of a degree, clockwise)", 3,
+        { { "angle", KIT_PARAM_TURN, -36000, 36000, 9000, 1, KIT_ERROR_FEATURE_NOT_SUPPORTED },
             { "resize", KIT_PARAM_BOOLEAN, 0, 1, 1, 1, kInv },
             { "fill", KIT_PARAM_COLOR, 0, 0xFFFFFF, 0, 1, kInv } },
-        KIT_DEPTH_ALL, RotateOutput, &kRotateModel },
+        KIT_DEPTH_ALL, RotateShape, &kRotateModel },
     { "resize", "Change the size", 3,
         { { "width", KIT_PARAM_INTEGER, 1, kSide, 100, 1, kRange },
             { "height", KIT_PARAM_INTEGER, 1, kSide, 100, 1, kRange },

@@ -115,6 +115,8 @@ extern const KitOperationModel kOilPaintModel;
 extern const KitOperationModel kSharpenModel;
 extern const KitOperationModel kEmbossModel;
 extern const KitOperationModel kNoiseModel;
+// The output of a rotation (kit_geometry.cpp).
+KitShape RotateShape(const KitBitmap* input, const long* values);
 // The outputs of the reshaping operations (kit_reshape.cpp).
 KitShape AutoTrimShape(const KitBitmap* input, const long* values);
 KitShape ShearShape(const KitBitmap* input, const long* values);
