@@ -137,6 +137,7 @@ template <int N> struct TurnRow final : RowKernel {
         for (size_t x = 0; x < w; ++x)
             std::memcpy(d + x * N, r[x] + column, N);
     }
+    std::unique_ptr<RowKernel> Fork() const override { return CopyOf(*this); }
 };
 
 struct TurnPackedRow final : RowKernel {
@@ -159,6 +160,7 @@ struct TurnPackedRow final : RowKernel {
             idx[x] = IndexAt(rows[x], column, bits);
         PackIndices(idx.data(), d, LONG(rows.size()), bits);
     }
+    std::unique_ptr<RowKernel> Fork() const override { return CopyOf(*this); }
 };
 
 // A half turn is a mirror and a flip.
@@ -201,7 +203,7 @@ template <int N> struct TurnAnyRow final : RowKernel {
     std::vector<const BYTE*> rows;
     double cosA, sinA;
     BYTE fill[4];
-    std::vector<BYTE> working; // the source as 32-bit pixels, for depths below 24
+    std::shared_ptr<std::vector<BYTE>> working; // the source as 32-bit pixels, below 24 bits
     std::vector<BYTE> line;
     std::unique_ptr<PaletteMatcher> matcher;
     KitBitmap* out = nullptr;
@@ -222,12 +224,25 @@ template <int N> struct TurnAnyRow final : RowKernel {
             return;
         }
         const size_t w = size_t(src->Width) * 4;
-        working.resize(w * size_t(src->Height));
+        working = std::make_shared<std::vector<BYTE>>(w * size_t(src->Height));
         for (LONG y = 0; y < src->Height; ++y) {
-            RowToBgra(src, RowPtr(src, y), &working[size_t(y) * w]);
-            rows.push_back(&working[size_t(y) * w]);
+            BYTE* row = working->data() + size_t(y) * w;
+            RowToBgra(src, RowPtr(src, y), row);
+            rows.push_back(row);
         }
     }
+    // A band's kernel: the same tables and source, scratch of its own (made by Begin).
+    TurnAnyRow(const TurnAnyRow& o)
+        : RowKernel()
+        , rows(o.rows)
+        , cosA(o.cosA)
+        , sinA(o.sinA)
+        , working(o.working)
+        , direct(o.direct)
+    {
+        std::memcpy(fill, o.fill, sizeof fill);
+    }
+    std::unique_ptr<RowKernel> Fork() const override { return CopyOf(*this); }
     void Begin(KitBitmap* o) override
     {
         out = o;
@@ -348,6 +363,7 @@ template <int N> struct NearestRowKernel final : RowKernel {
         for (size_t i = 0; i < w; ++i)
             std::memcpy(d + i * N, s + x[i], N);
     }
+    std::unique_ptr<RowKernel> Fork() const override { return CopyOf(*this); }
 };
 
 struct NearestPackedRow final : RowKernel {
@@ -513,6 +529,7 @@ template <int N> struct ResampleRow final : RowKernel {
             out[i] = BYTE(v > 255 ? 255 : v);
         }
     }
+    std::unique_ptr<RowKernel> Fork() const override { return CopyOf(*this); }
 };
 
 // 16-bit pictures resample through 24 bits and back.

@@ -9,7 +9,11 @@
 #include "platform/imaging/internal/kit_operation_model.h"
 #include "platform/win32/kernel/kernel.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace glimmora::kit {
 
@@ -196,6 +200,59 @@ int MakeOutput(
     return KitAllocateBitmap(out, KIT_MEMORY_CONVENTIONAL);
 }
 
+std::atomic<int> g_threads { 0 }; // KitSetProcessingThreads
+
+// Rows of a picture this large or more are worth spreading over the cores.
+constexpr size_t kBandPixels = size_t(1) << 18;
+constexpr LONG kMinBandRows = 16;
+
+// Rows [0, rows) of target through the kernel (Begin called already): in bands on forks of
+// the kernel when the picture is large and the kernel forks, else in order on this thread.
+void RunRows(RowKernel& kernel, const KitBitmap& src, KitBitmap* target, LONG rows)
+{
+    std::vector<std::unique_ptr<RowKernel>> forks;
+    const size_t pixels = size_t(rows) * size_t(target->Width);
+    const LONG bands
+        = std::min<LONG>(LONG(std::thread::hardware_concurrency()), rows / kMinBandRows);
+    if (pixels >= kBandPixels && bands > 1) {
+        for (LONG i = 1; i < bands; ++i) {
+            std::unique_ptr<RowKernel> fork = kernel.Fork();
+            if (!fork) {
+                forks.clear();
+                break;
+            }
+            fork->Begin(target);
+            forks.push_back(std::move(fork));
+        }
+    }
+    auto band = [&](RowKernel& k, LONG first, LONG last) {
+        for (LONG y = first; y < last; ++y)
+            k.Row(src, RowPtr(target, y), y);
+    };
+    if (forks.empty()) {
+        band(kernel, 0, rows);
+        return;
+    }
+    const LONG count = LONG(forks.size()) + 1;
+    std::vector<std::thread> workers;
+    std::vector<LONG> leftOver; // bands no thread could be started for
+    for (LONG i = 1; i < count; ++i) {
+        const LONG first = LONG(int64_t(rows) * i / count),
+                   last = LONG(int64_t(rows) * (i + 1) / count);
+        try {
+            workers.emplace_back(band, std::ref(*forks[size_t(i - 1)]), first, last);
+        } catch (...) {
+            leftOver.push_back(i);
+        }
+    }
+    band(kernel, 0, LONG(int64_t(rows) / count));
+    for (std::thread& w : workers)
+        w.join();
+    for (LONG i : leftOver)
+        band(*forks[size_t(i - 1)], LONG(int64_t(rows) * i / count),
+            LONG(int64_t(rows) * (i + 1) / count));
+}
+
 } // namespace
 
 int RunIntoNewOutput(
@@ -205,9 +262,7 @@ int RunIntoNewOutput(
     if (rc != KIT_SUCCESS)
         return rc;
     plan.kernel->Begin(out);
-    const LONG rows = plan.rows < 0 ? out->Height : plan.rows;
-    for (LONG y = 0; y < rows; ++y)
-        plan.kernel->Row(*src, RowPtr(out, y), y);
+    RunRows(*plan.kernel, *src, out, plan.rows < 0 ? out->Height : plan.rows);
     return KIT_SUCCESS;
 }
 
@@ -228,9 +283,7 @@ int ApplyOperation(const KitOperation& op, KitBitmap* bitmap, const long* values
         return plan.composite(bitmap, v);
     case OperationPlan::kInPlace: {
         plan.kernel->Begin(bitmap);
-        const LONG rows = plan.rows < 0 ? bitmap->Height : plan.rows;
-        for (LONG y = 0; y < rows; ++y)
-            plan.kernel->Row(*bitmap, RowPtr(bitmap, y), y);
+        RunRows(*plan.kernel, *bitmap, bitmap, plan.rows < 0 ? bitmap->Height : plan.rows);
         return KIT_SUCCESS;
     }
     case OperationPlan::kNewOutput: {
@@ -315,4 +368,9 @@ int KitRunOperation(const char* name, KitBitmap* bitmap, const long* values, int
             return KIT_ERROR_INV_PARAMETER;
     }
     return ApplyOperation(*op, bitmap, values);
+}
+
+int KitSetProcessingThreads(int count)
+{
+    return g_threads.exchange(std::max(count, 0));
 }
