@@ -16,7 +16,6 @@
 #include "imagefile/image_loading.h"
 #include "platform/afx/cstring.h"
 #include "platform/imaging/kit.h"
-#include "platform/ole/hglobal_stream.h"
 
 #include <algorithm>
 #include <memory>
@@ -184,20 +183,11 @@ protected:
             return hr;
         auto emboss = ComPtr<IImageFunction>::Adopt(raw);
         ComPtr<IPropertySet> set;
-        ComPtr<IStream> stream;
         hr = CreatePropertySet(set.GetAddressOf());
-        if (SUCCEEDED(hr)) {
-            IStream* s = nullptr;
-            hr = CreateStreamOnHGlobal(nullptr, TRUE, &s);
-            stream = ComPtr<IStream>::Adopt(s);
-        }
         if (SUCCEEDED(hr)) {
             SaveInt(set.Get(), PID_EMBOSS_DIRECTION, m_params.embossDirection);
             SaveInt(set.Get(), PID_EMBOSS_DEPTH, m_params.embossDepth);
-            set->Save(stream.Get());
-            LARGE_INTEGER zero {};
-            stream->Seek(zero, STREAM_SEEK_SET, nullptr);
-            hr = emboss->LoadFromStream(stream.Get());
+            hr = LoadParametersFromSet(emboss.Get(), set.Get());
         }
         if (FAILED(hr))
             return hr;
@@ -229,20 +219,15 @@ protected:
     }
 };
 
-template <class F> CImageFunction* Make()
-{
-    return CImageFunctionObject<F>::Create();
-}
-
 } // namespace
 
 CImageFunction* CreateCombineFunction(DWORD id)
 {
     switch (id) {
     case 1100:
-        return Make<CCombine>();
+        return MakeFunction<CCombine>();
     case 1110:
-        return Make<CUnderlay>();
+        return MakeFunction<CUnderlay>();
     default:
         return nullptr;
     }

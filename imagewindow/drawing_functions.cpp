@@ -70,13 +70,14 @@ protected:
     }
     void LoadParameters(IPropertySet* s) override
     {
-        LoadDword(s, PID_BORDER_STYLE, m_params.borderKind);
-        LoadDword(s, PID_BORDER_LIGHT, m_params.lightCorner);
-        LoadDword(s, PID_BORDER_WIDTH, m_params.borderSize);
-        LoadLong(s, PID_BORDER_LIT, m_params.litVertical);
-        LoadLong(s, PID_BORDER_HALF_LIT, m_params.litHorizontal);
-        LoadLong(s, PID_BORDER_SHADOW, m_params.shadowVertical);
-        LoadLong(s, PID_BORDER_HALF_SHADOW, m_params.shadowHorizontal);
+        // The record's DWORD fields load as colours do: a 32-bit value as it is.
+        LoadColor(s, PID_BORDER_STYLE, m_params.borderKind);
+        LoadColor(s, PID_BORDER_LIGHT, m_params.lightCorner);
+        LoadColor(s, PID_BORDER_WIDTH, m_params.borderSize);
+        LoadInt(s, PID_BORDER_LIT, m_params.litVertical);
+        LoadInt(s, PID_BORDER_HALF_LIT, m_params.litHorizontal);
+        LoadInt(s, PID_BORDER_SHADOW, m_params.shadowVertical);
+        LoadInt(s, PID_BORDER_HALF_SHADOW, m_params.shadowHorizontal);
         LoadColor(s, PID_BORDER_BACKGROUND, m_params.fillColor);
     }
     void SaveParameters(IPropertySet* s) const override
@@ -84,24 +85,11 @@ protected:
         s->SetUInt32ById(PID_BORDER_STYLE, m_params.borderKind);
         s->SetUInt32ById(PID_BORDER_LIGHT, m_params.lightCorner);
         s->SetUInt32ById(PID_BORDER_WIDTH, m_params.borderSize);
-        s->SetUInt32ById(PID_BORDER_LIT, DWORD(m_params.litVertical));
-        s->SetUInt32ById(PID_BORDER_HALF_LIT, DWORD(m_params.litHorizontal));
-        s->SetUInt32ById(PID_BORDER_SHADOW, DWORD(m_params.shadowVertical));
-        s->SetUInt32ById(PID_BORDER_HALF_SHADOW, DWORD(m_params.shadowHorizontal));
+        SaveInt(s, PID_BORDER_LIT, m_params.litVertical);
+        SaveInt(s, PID_BORDER_HALF_LIT, m_params.litHorizontal);
+        SaveInt(s, PID_BORDER_SHADOW, m_params.shadowVertical);
+        SaveInt(s, PID_BORDER_HALF_SHADOW, m_params.shadowHorizontal);
         s->SetUInt32ById(PID_BORDER_BACKGROUND, m_params.fillColor);
-    }
-
-    static void LoadDword(IPropertySet* s, WORD id, DWORD& value)
-    {
-        DWORD v = 0;
-        if (s->TryGetUInt32ById(id, &v))
-            value = v;
-    }
-    static void LoadLong(IPropertySet* s, WORD id, LONG& value)
-    {
-        DWORD v = 0;
-        if (s->TryGetUInt32ById(id, &v))
-            value = LONG(v);
     }
 };
 
@@ -322,22 +310,17 @@ protected:
     }
 };
 
-template <class F> CImageFunction* Make()
-{
-    return CImageFunctionObject<F>::Create();
-}
-
 } // namespace
 
 CImageFunction* CreateDrawingFunction(DWORD id)
 {
     switch (id) {
     case 1000:
-        return Make<C3DBorder>();
+        return MakeFunction<C3DBorder>();
     case 1010:
-        return Make<CRedEyeReduction>();
+        return MakeFunction<CRedEyeReduction>();
     case 1020:
-        return Make<CDrawText>();
+        return MakeFunction<CDrawText>();
     default:
         return nullptr;
     }

@@ -273,11 +273,6 @@ protected:
     }
 };
 
-template <class F> CImageFunction* Make()
-{
-    return CImageFunctionObject<F>::Create();
-}
-
 } // namespace
 
 void SetStampRunReader(StampRunReader reader)
@@ -289,9 +284,9 @@ CImageFunction* CreateStampFrameFunction(DWORD id)
 {
     switch (id) {
     case 1600:
-        return Make<CStamp>();
+        return MakeFunction<CStamp>();
     case 1610:
-        return Make<CFrame>();
+        return MakeFunction<CFrame>();
     default:
         return nullptr;
     }

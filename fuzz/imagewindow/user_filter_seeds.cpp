@@ -4,7 +4,6 @@
 // the default filter, a 3 x 3 and an 11 x 11 filter, and one with divisor and bias alone.
 #include "imagewindow/image_function.h"
 #include "imagewindow/user_filter_file.h"
-#include "platform/ole/hglobal_stream.h"
 
 #include <cstdio>
 #include <cstring>
@@ -29,13 +28,7 @@ bool WriteSeed(const std::string& path, int size, long divisor, long bias)
         for (size_t i = 0; i < matrix.size(); ++i)
             matrix[i] = int32_t(i % 7) - 3;
         set->SetBinaryById(26, matrix.data(), DWORD(matrix.size() * 4));
-        IStream* stream = nullptr;
-        CreateStreamOnHGlobal(nullptr, TRUE, &stream);
-        set->Save(stream);
-        LARGE_INTEGER zero {};
-        stream->Seek(zero, STREAM_SEEK_SET, nullptr);
-        f->LoadFromStream(stream);
-        stream->Release();
+        LoadParametersFromSet(f, set);
         set->Release();
     }
     std::vector<BYTE> bytes;

@@ -17,35 +17,7 @@ using namespace function_test;
 
 namespace {
 
-// A folder of picture files made by the kit for one test.
-class CombineFunctions : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char folder[] = "/tmp/combine_test_XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_folder = folder;
-    }
-    void TearDown() override
-    {
-        for (const std::string& f : m_files)
-            std::remove(f.c_str());
-        rmdir(m_folder.c_str());
-    }
-    // A PNG of the bitmap; its path.
-    std::string Write(const Bitmap& bm, const char* name)
-    {
-        const std::string path = m_folder + "/" + name;
-        EXPECT_EQ(KitSaveFile(
-                      path.c_str(), const_cast<KitBitmap*>(&bm.b), KIT_FMT_PNG, 24, 0, 0, nullptr),
-            KIT_SUCCESS);
-        m_files.push_back(path);
-        return path;
-    }
-
-    std::string m_folder;
-    std::vector<std::string> m_files;
-};
+using CombineFunctions = FilesTest;
 
 // 2 x 2 source levels and a 4 x 3 destination.
 Bitmap Source()

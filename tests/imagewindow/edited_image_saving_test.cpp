@@ -53,26 +53,13 @@ TEST(EditedImageSaving, WhichPicturesAFormatHoldsUnchanged)
     }
 }
 
-class SavedFiles : public ::testing::Test {
+class SavedFiles : public FilesTest {
 protected:
-    void SetUp() override
-    {
-        char folder[] = "/tmp/edited_saving_XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_folder = folder;
-    }
-    void TearDown() override
-    {
-        for (const std::string& f : { m_folder + "/picture.png", m_folder + "/pages.tif" })
-            std::remove(f.c_str());
-        rmdir(m_folder.c_str());
-    }
     std::string Bytes(const std::string& path)
     {
         std::ifstream in(path, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
-    std::string m_folder;
 };
 
 COLORREF Reloaded(const std::string& path, int page)
@@ -88,7 +75,7 @@ COLORREF Reloaded(const std::string& path, int page)
 
 TEST_F(SavedFiles, ASinglePictureIsReplacedWhole)
 {
-    const std::string path = m_folder + "/picture.png";
+    const std::string path = PathOf("picture.png");
     Bitmap before(6, 4, 24, RGB(0, 0, 200));
     ASSERT_EQ(KitSaveFile(path.c_str(), &before.b, KIT_FMT_PNG, 24, 0, 0, nullptr), KIT_SUCCESS);
     Bitmap edited(6, 4, 24, RGB(200, 10, 10));
@@ -105,7 +92,7 @@ TEST_F(SavedFiles, ASinglePictureIsReplacedWhole)
 
 TEST_F(SavedFiles, OnePageOfAMultiPageFileIsReplacedAndTheOthersStay)
 {
-    const std::string path = m_folder + "/pages.tif";
+    const std::string path = PathOf("pages.tif");
     const COLORREF colours[] = { RGB(10, 0, 0), RGB(0, 20, 0), RGB(0, 0, 30) };
     for (COLORREF c : colours) {
         Bitmap page(5, 5, 24, c);
@@ -121,7 +108,7 @@ TEST_F(SavedFiles, OnePageOfAMultiPageFileIsReplacedAndTheOthersStay)
 
 TEST_F(SavedFiles, AFailedSaveLeavesTheOldFile)
 {
-    const std::string path = m_folder + "/picture.png";
+    const std::string path = PathOf("picture.png");
     Bitmap before(6, 4, 24, RGB(0, 0, 200));
     ASSERT_EQ(KitSaveFile(path.c_str(), &before.b, KIT_FMT_PNG, 24, 0, 0, nullptr), KIT_SUCCESS);
     const std::string old = Bytes(path);

@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace function_test {
@@ -132,5 +134,41 @@ inline RECT ChangedBounds(const Bitmap& a, const Bitmap& b)
         return RECT {};
     return r;
 }
+
+// A fresh folder under /tmp for the files one test writes; the files named by Write are
+// removed with it.
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char folder[] = "/tmp/function_test_XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        m_folder = folder;
+    }
+    void TearDown() override
+    {
+        for (const std::string& f : m_files) {
+            std::remove(f.c_str());
+            std::remove((f + ".saving").c_str());
+        }
+        rmdir(m_folder.c_str());
+    }
+    // A path in the folder, removed afterwards.
+    std::string PathOf(const char* name)
+    {
+        m_files.push_back(m_folder + "/" + name);
+        return m_files.back();
+    }
+    // The bitmap as a PNG in the folder; its path.
+    std::string Write(const Bitmap& bm, const char* name)
+    {
+        const std::string path = PathOf(name);
+        EXPECT_EQ(KitSaveFile(path.c_str(), &bm.b, KIT_FMT_PNG, 24, 0, 0, nullptr), KIT_SUCCESS);
+        return path;
+    }
+
+    std::string m_folder;
+    std::vector<std::string> m_files;
+};
 
 } // namespace function_test

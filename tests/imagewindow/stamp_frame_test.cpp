@@ -21,32 +21,7 @@ namespace {
 constexpr COLORREF kGrey = RGB(128, 128, 128);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 
-// A folder of picture files for one test.
-class StampFrame : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char folder[] = "/tmp/stamp_frame_test_XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_folder = folder;
-    }
-    void TearDown() override
-    {
-        for (const std::string& f : m_files)
-            std::remove(f.c_str());
-        rmdir(m_folder.c_str());
-    }
-    std::string Write(const Bitmap& bm, const char* name)
-    {
-        const std::string path = m_folder + "/" + name;
-        EXPECT_EQ(KitSaveFile(path.c_str(), &bm.b, KIT_FMT_PNG, 24, 0, 0, nullptr), KIT_SUCCESS);
-        m_files.push_back(path);
-        return path;
-    }
-
-    std::string m_folder;
-    std::vector<std::string> m_files;
-};
+using StampFrame = FilesTest;
 
 std::vector<BYTE> PlacementBytes(const StampPlacement& p)
 {

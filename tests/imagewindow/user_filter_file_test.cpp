@@ -128,11 +128,11 @@ TEST(UserFilterFile, DamagedFilesAreRefusedWholeAndTheFilterKeepsItsParameters)
     EXPECT_EQ(Saved(f.Get()), Saved(want.Get()));
 }
 
-TEST(UserFilterFile, SavingReplacesTheFileWholeOrNotAtAll)
+using UserFilterFiles = FilesTest;
+
+TEST_F(UserFilterFiles, SavingReplacesTheFileWholeOrNotAtAll)
 {
-    char folder[] = "/tmp/user_filter_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string path = std::string(folder) + "/sharpen.kdf";
+    const std::string path = PathOf("sharpen.kdf");
     {
         std::ofstream old(path, std::ios::binary);
         old << "an older file";
@@ -151,7 +151,7 @@ TEST(UserFilterFile, SavingReplacesTheFileWholeOrNotAtAll)
     EXPECT_EQ(Saved(loaded.Get()), Saved(f.Get()));
 
     // A folder that does not exist: nothing written, a clear failure.
-    const std::string nowhere = std::string(folder) + "/missing/x.kdf";
+    const std::string nowhere = m_folder + "/missing/x.kdf";
     EXPECT_EQ(SaveUserFilterFile(nowhere.c_str(), f.Get()), E_FAIL);
     EXPECT_EQ(LoadUserFilterFile(nowhere.c_str(), loaded.Get()), E_FAIL);
     // Another function refused before the file is touched.
@@ -159,8 +159,6 @@ TEST(UserFilterFile, SavingReplacesTheFileWholeOrNotAtAll)
     std::ifstream again(path, std::ios::binary);
     EXPECT_EQ(
         Bytes((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), written);
-    std::remove(path.c_str());
-    rmdir(folder);
 }
 
 } // namespace
