@@ -47,6 +47,18 @@ Picture LoadPicture(const CString& path, bool progress)
     return Picture(loaded, [](const KitBitmap* b) { FreeBitmap(const_cast<KitBitmap*>(b)); });
 }
 
+// The picture of the path, read only when none is cached yet (its progress in 0..to); false
+// when it cannot be read.
+bool Cached(Picture& picture, const CString& path, bool progress, int to)
+{
+    if (picture)
+        return true;
+    if (progress)
+        SetImagingProgressRange(0, to);
+    picture = LoadPicture(path, progress);
+    return picture != nullptr;
+}
+
 // A path parameter whose picture is cached: a new path drops the picture of the old one.
 void LoadPath(IPropertySet* s, WORD id, CString& path, Picture& picture)
 {
@@ -84,15 +96,10 @@ protected:
     {
         Params& p = m_params;
         const bool load = !p.picture;
-        if (load) {
-            if (progress)
-                SetImagingProgressRange(0, 50);
-            p.picture = LoadPicture(p.path, progress);
-            if (!p.picture)
-                return E_FAIL;
-            if (progress)
-                SetImagingProgressRange(50, 100);
-        }
+        if (!Cached(p.picture, p.path, progress, 50))
+            return E_FAIL;
+        if (load && progress)
+            SetImagingProgressRange(50, 100);
         const KitBitmap& picture = *p.picture;
         const LONG width = std::min<LONG>(p.width ? p.width : b->Width, picture.Width);
         const LONG height = std::min<LONG>(p.height ? p.height : b->Height, picture.Height);
@@ -153,13 +160,8 @@ protected:
     {
         Params& p = m_params;
         const bool load = !p.picture;
-        if (load) {
-            if (progress)
-                SetImagingProgressRange(0, p.emboss ? 33 : 50);
-            p.picture = LoadPicture(p.path, progress);
-            if (!p.picture)
-                return E_FAIL;
-        }
+        if (!Cached(p.picture, p.path, progress, p.emboss ? 33 : 50))
+            return E_FAIL;
         KitBitmap embossed {};
         if (p.emboss) {
             if (progress)
