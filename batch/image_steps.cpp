@@ -9,6 +9,7 @@
 #include "batch/internal/batch_texts.h"
 #include "batch/param_bag.h"
 #include "batch/resize_params_form.h"
+#include "core/corva_doc.h"
 #include "core/file_functions.h"
 #include "core/path_functions.h"
 #include "core/string_resources.h"
@@ -17,6 +18,7 @@
 #include "imagefile/image_saving.h"
 #include "imagefile/kit_results.h"
 #include "imagewindow/image_function.h"
+#include "imagewindow/stamp_frame_functions.h"
 
 #include <new>
 
@@ -420,10 +422,32 @@ void CThumbnailFunction::CopySettingsTo(CScenarioFunctionBase* target)
 
 // --- Image function step -----------------------------------------------------------------------
 
+namespace {
+
+// What a stamp drawn by a run shows of it: the running number, the album the run works on
+// and the file the work item holds now.
+BOOL ReadStampRun(CParamBag* bag, CBatchItem* item, StampRunInfo* info)
+{
+    if (!bag || !info)
+        return FALSE;
+    info->increment = bag->GetDwordOr(kBagIncrement, 0);
+    auto* document = static_cast<CCorvaDoc*>(bag->GetPointer(kBagDocument));
+    if (document && document->IsAlbum()) {
+        info->albumDocument = TRUE;
+        info->albumName = document->GetTitle();
+    }
+    if (item)
+        info->currentFile = item->GetCurrentFile(0);
+    return TRUE;
+}
+
+} // namespace
+
 CImageFunctionStep::CImageFunctionStep(DWORD id)
     : CScenarioFunctionBase(id)
 {
     CreateImageFunction(&m_function, id);
+    SetStampRunReader(ReadStampRun);
 }
 
 CImageFunctionStep::~CImageFunctionStep()

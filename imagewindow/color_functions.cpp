@@ -335,11 +335,6 @@ protected:
     }
 };
 
-template <class F> CImageFunction* Make()
-{
-    return CImageFunctionObject<F>::Create();
-}
-
 } // namespace
 
 int NormalizeHue(int hue)
@@ -399,37 +394,37 @@ CImageFunction* CreateColorFunction(DWORD id)
 {
     switch (id) {
     case 400:
-        return Make<CBrightness>();
+        return MakeFunction<CBrightness>();
     case 410:
-        return Make<CGamma>();
+        return MakeFunction<CGamma>();
     case 420:
-        return Make<CContrast>();
+        return MakeFunction<CContrast>();
     case 430:
-        return Make<CPlainFunction<KitHistogramEqualizeBitmap>>();
+        return MakeFunction<CPlainFunction<KitHistogramEqualizeBitmap>>();
     case 440:
-        return Make<CPlainFunction<KitStretchBitmapIntensity>>();
+        return MakeFunction<CPlainFunction<KitStretchBitmapIntensity>>();
     case 450:
-        return Make<CIntensityDetect>();
+        return MakeFunction<CIntensityDetect>();
     case 460:
-        return Make<CPlainFunction<KitInvertBitmap>>();
+        return MakeFunction<CPlainFunction<KitInvertBitmap>>();
     case 470:
-        return Make<CSaturation>();
+        return MakeFunction<CSaturation>();
     case 480:
-        return Make<CHue>();
+        return MakeFunction<CHue>();
     case 490:
-        return Make<CRemapIntensity>();
+        return MakeFunction<CRemapIntensity>();
     case 600:
-        return Make<CFill>();
+        return MakeFunction<CFill>();
     case 610:
-        return Make<CPlainFunction<KitClearBitmap>>();
+        return MakeFunction<CPlainFunction<KitClearBitmap>>();
     case 700:
-        return Make<CPointBalance<700>>();
+        return MakeFunction<CPointBalance<700>>();
     case 701:
-        return Make<CPointBalance<701>>();
+        return MakeFunction<CPointBalance<701>>();
     case 702:
-        return Make<CPointBalance<702>>();
+        return MakeFunction<CPointBalance<702>>();
     case 800:
-        return Make<CPosterize>();
+        return MakeFunction<CPosterize>();
     default:
         return nullptr;
     }

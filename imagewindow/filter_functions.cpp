@@ -201,11 +201,6 @@ protected:
     }
 };
 
-template <class F> CImageFunction* Make()
-{
-    return CImageFunctionObject<F>::Create();
-}
-
 } // namespace
 
 std::vector<long> EffectiveFilterMatrix(const std::vector<long>& matrix, int size, int* applied)
@@ -229,25 +224,25 @@ CImageFunction* CreateFilterFunction(DWORD id)
 {
     switch (id) {
     case 810:
-        return Make<CMosaic>();
+        return MakeFunction<CMosaic>();
     case 820:
-        return Make<CAverage>();
+        return MakeFunction<CAverage>();
     case 830:
-        return Make<CMedian>();
+        return MakeFunction<CMedian>();
     case 840:
-        return Make<CSharpen>();
+        return MakeFunction<CSharpen>();
     case 850:
-        return Make<CAddNoise>();
+        return MakeFunction<CAddNoise>();
     case 860:
-        return Make<CEmboss>();
+        return MakeFunction<CEmboss>();
     case 870:
-        return Make<COilify>();
+        return MakeFunction<COilify>();
     case 880:
-        return Make<CSolarize>();
+        return MakeFunction<CSolarize>();
     case 890:
-        return Make<CPredefinedFilter>();
+        return MakeFunction<CPredefinedFilter>();
     case 900:
-        return Make<CCustomFilter>();
+        return MakeFunction<CCustomFilter>();
     default:
         return nullptr;
     }

@@ -684,11 +684,6 @@ protected:
     }
 };
 
-template <class F> CImageFunction* Make()
-{
-    return CImageFunctionObject<F>::Create();
-}
-
 } // namespace
 
 int NormalizeTurn(int hundredths)
@@ -716,39 +711,39 @@ CImageFunction* CreateGeometryFunction(DWORD id)
 {
     switch (id) {
     case 1200:
-        return Make<CHalftone>();
+        return MakeFunction<CHalftone>();
     case 1210:
-        return Make<CGrayScale>();
+        return MakeFunction<CGrayScale>();
     case 1220:
-        return Make<CColorResolution>();
+        return MakeFunction<CColorResolution>();
     case 1400:
-        return Make<CResize>();
+        return MakeFunction<CResize>();
     case 1410:
-        return Make<CCrop>();
+        return MakeFunction<CCrop>();
     case 1420:
-        return Make<CAutoTrim>();
+        return MakeFunction<CAutoTrim>();
     case 1430:
-        return Make<CFixedGeometry<KitFlipBitmap>>();
+        return MakeFunction<CFixedGeometry<KitFlipBitmap>>();
     case 1440:
-        return Make<CFixedGeometry<KitReverseBitmap>>();
+        return MakeFunction<CFixedGeometry<KitReverseBitmap>>();
     case 1450:
-        return Make<CRotate>();
+        return MakeFunction<CRotate>();
     case 1460:
-        return Make<CFixedGeometry<Rotate90>>();
+        return MakeFunction<CFixedGeometry<Rotate90>>();
     case 1470:
-        return Make<CFixedGeometry<Rotate180>>();
+        return MakeFunction<CFixedGeometry<Rotate180>>();
     case 1480:
-        return Make<CFixedGeometry<Rotate270>>();
+        return MakeFunction<CFixedGeometry<Rotate270>>();
     case 1490:
-        return Make<CSymmetry>();
+        return MakeFunction<CSymmetry>();
     case 1491:
-        return Make<CCropBySelection>();
+        return MakeFunction<CCropBySelection>();
     case 1500:
-        return Make<CSkew>();
+        return MakeFunction<CSkew>();
     case 1510:
-        return Make<CExpand>();
+        return MakeFunction<CExpand>();
     case 1511:
-        return Make<CExtract>();
+        return MakeFunction<CExtract>();
     default:
         return nullptr;
     }

@@ -9,6 +9,7 @@
 
 #include "core/imaging_progress.h"
 #include "platform/imaging/kit.h"
+#include "platform/ole/hglobal_stream.h"
 
 namespace {
 
@@ -204,4 +205,21 @@ STDMETHODIMP_(DWORD) CImageFunction::IsGeometric()
 STDMETHODIMP_(DWORD) CImageFunction::ChangesSize()
 {
     return Info() ? Info()->changesSize : 0;
+}
+
+HRESULT LoadParametersFromSet(IImageFunction* pFunction, IPropertySet* pSet)
+{
+    if (!pFunction || !pSet)
+        return E_INVALIDARG;
+    IStream* raw = nullptr;
+    HRESULT hr = CreateStreamOnHGlobal(nullptr, TRUE, &raw);
+    if (FAILED(hr))
+        return hr;
+    auto stream = ComPtr<IStream>::Adopt(raw);
+    hr = pSet->Save(stream.Get());
+    if (FAILED(hr))
+        return hr;
+    LARGE_INTEGER zero {};
+    stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+    return pFunction->LoadFromStream(stream.Get());
 }

@@ -97,6 +97,10 @@ protected:
 // *ppFunction is null whenever the result is a failure.
 HRESULT CreateImageFunction(IImageFunction** ppFunction, DWORD id);
 
+// Loads a function's parameters from a property set under their ids (through the stored
+// form, as LoadFromStream does): what a caller holding a set rather than a stream uses.
+HRESULT LoadParametersFromSet(IImageFunction* pFunction, IPropertySet* pSet);
+
 // Destroys a parameter dialog a caller took from CreateParameterDialog to show outside the
 // host dialog (the batch processor's pages): FALSE for a null handle, else DestroyWindow's
 // result.

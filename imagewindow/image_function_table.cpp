@@ -157,6 +157,12 @@ CImageFunction* CreateBuiltFunction(DWORD id)
         return f;
     if (CImageFunction* f = CreateFilterFunction(id))
         return f;
+    if (CImageFunction* f = CreateDrawingFunction(id))
+        return f;
+    if (CImageFunction* f = CreateCombineFunction(id))
+        return f;
+    if (CImageFunction* f = CreateStampFrameFunction(id))
+        return f;
     return CreateGeometryFunction(id);
 }
 

@@ -9,6 +9,7 @@
 #include "album/item_records.h"
 #include "core/clipboard_formats.h"
 #include "core/file_operations.h"
+#include "core/options.h"
 #include "core/path_functions.h"
 #include "core/picture_frame.h"
 #include "core/recent_lists.h"
@@ -20,6 +21,7 @@
 #include "imagefile/file_information.h"
 #include "imagefile/image_cache.h"
 #include "imagefile/image_loading.h"
+#include "imagewindow/edited_image_saving.h"
 #include "imagewindow/image_doc.h"
 #include "imagewindow/zoom_custom_dialog.h"
 #include "platform/afx/frame_wnd.h"
@@ -851,39 +853,38 @@ BOOL CImageView::SaveEdited(LPCTSTR path)
 {
     if (!m_history || !m_bitmap || !m_item || !path || !*path)
         return FALSE;
-    // The picture goes into a file beside the target, which replaces the target only once it
-    // is whole: a failed save leaves the original untouched.
-    const CString temp = CString(path) + ".saving";
-    DWORD format = m_item->m_fileInfo.format;
-    if (format == 0 || format >= 8192)
-        format = KIT_FMT_PNG;
-    const int bits = m_bitmap->BitsPerPixel;
-    // A page of a multi-page file replaces that page only: the other pages stay.
-    const BOOL onePage = m_item->m_fileInfo.pageCount > 1;
-    KitSaveOptions options {};
-    options.Flags = KIT_ESO_REPLACE_PAGE;
-    options.Page = m_page;
-    BOOL ok = !onePage || CopyFile(path, temp, FALSE);
-    if (ok) {
-        m_job.LockBitmap();
-        ok = KitSaveFile(
-                 temp, m_bitmap, static_cast<int>(format), bits, 0, 0, onePage ? &options : nullptr)
-            == KIT_SUCCESS;
-        m_job.UnlockBitmap();
-    }
-    if (ok) {
-        if (GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES)
-            ok = MoveFileEx(temp, path, MOVEFILE_REPLACE_EXISTING);
-        else
-            ok = SUCCEEDED(ReplaceFileKeepAttributes(path, temp, TRUE));
-    }
-    if (!ok) {
-        DeleteFile(temp);
+    // The picture goes back in its file's own format (a multi-page file keeps its other
+    // pages), written beside the target and renamed over it once whole: a failed save leaves
+    // the original untouched. A format that cannot hold the edited picture is refused.
+    const CImageFileInfo& info = m_item->m_fileInfo;
+    const FILETIME& fileTime = m_item->m_fileTime;
+    const bool keepDate
+        = g_KeepOrigDateWhileSaving && (fileTime.dwLowDateTime || fileTime.dwHighDateTime);
+    m_job.LockBitmap();
+    const int written = CanSaveInOwnFormat(m_bitmap, info)
+        ? SaveEditedImage(path, m_bitmap, info, m_page, keepDate ? &fileTime : nullptr)
+        : 0;
+    m_job.UnlockBitmap();
+    if (written != 1) {
         AppMessageBox(
             FrameWindow(), FormatResString(kStringCannotSave, path), MB_OK | MB_ICONERROR);
         return FALSE;
     }
+    // The window shows what the file now holds; the edited picture stays when it cannot be
+    // read back.
+    const int page = info.pageCount > 1 ? m_page : 1;
+    CImageFileInfo reloadedInfo;
+    KitBitmap* reloaded = ReloadSavedImage(path, page, &reloadedInfo);
+    if (!reloaded) {
+        AppMessageBox(FrameWindow(), "Cannot reload file after saving", MB_OK | MB_ICONHAND);
+        return FALSE;
+    }
     m_history->MarkSaved();
+    m_job.LockBitmap();
+    KitMoveBitmap(m_bitmap, reloaded);
+    m_job.UnlockBitmap();
+    FreeBitmap(reloaded); // the record alone: its picture now is the view's
+    m_item->m_fileInfo = reloadedInfo;
     RemoveFromImageCache(path);
     if (m_path != path) {
         m_path = path;

@@ -105,7 +105,16 @@ protected:
     }
 };
 
+// The object of function class F with its defaults and one reference, or null.
+template <class F> CImageFunction* MakeFunction()
+{
+    return CImageFunctionObject<F>::Create();
+}
+
 // The creators of the family files, by id; null for an id the family does not build.
 CImageFunction* CreateColorFunction(DWORD id);
 CImageFunction* CreateGeometryFunction(DWORD id);
 CImageFunction* CreateFilterFunction(DWORD id);
+CImageFunction* CreateDrawingFunction(DWORD id);
+CImageFunction* CreateCombineFunction(DWORD id);
+CImageFunction* CreateStampFrameFunction(DWORD id);

@@ -146,9 +146,11 @@ int KitChangeViewPerspective(KitBitmap* bitmap, int viewPerspective);
 int KitFlipBitmap(KitBitmap* bitmap); // top to bottom
 int KitReverseBitmap(KitBitmap* bitmap); // mirror left to right
 constexpr DWORD KIT_ROTATE_RESIZE = 0x0001;
-// Clockwise by angle hundredths of a degree; multiples of 9000 only (others
-// KIT_ERROR_FEATURE_NOT_SUPPORTED). Without KIT_ROTATE_RESIZE a 90-degree turn keeps the
-// canvas and fills uncovered pixels with fill.
+// Clockwise by angle hundredths of a degree. Right angles move pixels exactly; other angles
+// interpolate between the four nearest source pixels, the edges blending into fill. With
+// KIT_ROTATE_RESIZE the canvas grows (or turns) to hold the whole turned picture; without it
+// the canvas keeps its size, the picture turned about its centre and uncovered pixels filled
+// with fill.
 int KitRotateBitmap(KitBitmap* bitmap, int angle, DWORD flags, COLORREF fill);
 constexpr DWORD KIT_SIZE_NORMAL = 0x0000; // nearest pixel
 constexpr DWORD KIT_SIZE_RESAMPLE = 0x0002; // area average when shrinking, bilinear growing
@@ -166,12 +168,48 @@ int KitShearBitmap(KitBitmap* bitmap, int angle, BOOL horizontal, COLORREF backg
 // turned by angle hundredths of a degree (-36000..36000); type 1 is finer (for viewing),
 // 0 coarser (for printing).
 int KitHalftoneBitmap(KitBitmap* bitmap, int type, int angle);
-// Combine operations: the source replaces the destination (the only one used).
-constexpr DWORD KIT_CB_OP_COPY = 0x0120;
+// Combine flags: one of each group, or-ed. Every channel of the result is
+//   result-treatment(operation(source-treatment(s), destination-treatment(d)))
+// where a treatment keeps the level, inverts it (255 - v) or makes it 0 or 255.
+constexpr DWORD KIT_CB_SRC_NOP = 0x0000;
+constexpr DWORD KIT_CB_SRC_NOT = 0x0001;
+constexpr DWORD KIT_CB_SRC_0 = 0x0002;
+constexpr DWORD KIT_CB_SRC_1 = 0x0003;
+constexpr DWORD KIT_CB_DST_NOP = 0x0000;
+constexpr DWORD KIT_CB_DST_NOT = 0x0010;
+constexpr DWORD KIT_CB_DST_0 = 0x0020;
+constexpr DWORD KIT_CB_DST_1 = 0x0030;
+constexpr DWORD KIT_CB_OP_AND = 0x0000;
+constexpr DWORD KIT_CB_OP_OR = 0x0100;
+constexpr DWORD KIT_CB_OP_XOR = 0x0200;
+constexpr DWORD KIT_CB_OP_ADD = 0x0300; // clamped at 255
+constexpr DWORD KIT_CB_OP_SUBSRC = 0x0400; // destination - source, clamped at 0
+constexpr DWORD KIT_CB_OP_SUBDST = 0x0500; // source - destination, clamped at 0
+constexpr DWORD KIT_CB_OP_MULTIPLY = 0x0600; // s * d / 255
+constexpr DWORD KIT_CB_OP_DIVSRC = 0x0700; // d * 255 / s, clamped (255 for s = 0)
+constexpr DWORD KIT_CB_OP_DIVDST = 0x0800; // s * 255 / d, clamped (255 for d = 0)
+constexpr DWORD KIT_CB_OP_AVERAGE = 0x0900; // (s + d) / 2: a 50 percent blend
+constexpr DWORD KIT_CB_OP_MIN = 0x0A00;
+constexpr DWORD KIT_CB_OP_MAX = 0x0B00;
+constexpr DWORD KIT_CB_RES_NOP = 0x0000;
+constexpr DWORD KIT_CB_RES_NOT = 0x1000;
+constexpr DWORD KIT_CB_RES_0 = 0x2000;
+constexpr DWORD KIT_CB_RES_1 = 0x3000;
+// The source replaces the destination: 0 or-ed with the source (also 0x320, 0 plus it).
+constexpr DWORD KIT_CB_OP_COPY = KIT_CB_DST_0 | KIT_CB_OP_OR;
 // Puts the width x height rectangle of src at (srcX, srcY) onto dst at (dstX, dstY), clipped
-// to both; src is converted to dst's depth on the way when they differ.
+// to both, combining each channel by the flags; src is converted to dst's depth on the way
+// when they differ. KIT_ERROR_FEATURE_NOT_SUPPORTED, changing nothing, for flags outside the
+// groups.
 int KitCombineBitmap(KitBitmap* dst, LONG dstX, LONG dstY, LONG width, LONG height,
-    const KitBitmap* src, LONG srcX, LONG srcY, DWORD operation);
+    const KitBitmap* src, LONG srcX, LONG srcY, DWORD flags);
+
+// Lays underlay under the bitmap as a texture: each channel becomes v * u / 255 with u the
+// underlay's level there, the underlay repeated from the top left (KIT_UNDERLAY_TILE) or
+// resized to the bitmap (KIT_UNDERLAY_STRETCH).
+constexpr DWORD KIT_UNDERLAY_TILE = 0;
+constexpr DWORD KIT_UNDERLAY_STRETCH = 1;
+int KitUnderlayBitmap(KitBitmap* bitmap, const KitBitmap* underlay, DWORD flags);
 
 // --- Processing --------------------------------------------------------------------------------
 constexpr int KIT_CHANNEL_MASTER = 0; // luminance of each pixel

@@ -196,6 +196,7 @@ template <int N, bool Rgb> struct GreyRow final : RowKernel {
         for (LONG x = 0; x < w; ++x)
             out[x] = Luminance(s[N * x + r], s[N * x + 1], s[N * x + b]);
     }
+    std::unique_ptr<RowKernel> Fork() const override { return CopyOf(*this); }
 };
 
 struct Grey16Row final : RowKernel {
@@ -210,6 +211,7 @@ struct Grey16Row final : RowKernel {
             out[x] = Luminance(rd << 3 | rd >> 2, gr << 3 | gr >> 2, bl << 3 | bl >> 2);
         }
     }
+    std::unique_ptr<RowKernel> Fork() const override { return CopyOf(*this); }
 };
 
 // Indices to the grey level of their palette entry, looked up in a table made once.
@@ -229,6 +231,7 @@ struct GreyIndexedRow final : RowKernel {
         for (LONG x = 0; x < w; ++x)
             d[x] = level[d[x]];
     }
+    std::unique_ptr<RowKernel> Fork() const override { return CopyOf(*this); }
 };
 
 int PrepareGrey(const KitBitmap* b, const long*, OperationPlan* plan)

@@ -33,8 +33,11 @@ template <typename Step> struct AdjustRow final : RowKernel {
     Offsets offsets { 0, 1, 2 };
     std::vector<BYTE> bgra;
 
+    bool forks = false; // rows alone change: not a palette
+
     AdjustRow(const KitBitmap* b, Step s)
         : step(s)
+        , forks(!IsIndexedDepth(b->BitsPerPixel))
     {
         if (b->Order == KIT_ORDER_RGB && b->BitsPerPixel >= 24)
             offsets = Offsets { 2, 1, 0 };
@@ -57,6 +60,7 @@ template <typename Step> struct AdjustRow final : RowKernel {
         }
         step.Pixels(row, b.BitsPerPixel / 8, offsets, width);
     }
+    std::unique_ptr<RowKernel> Fork() const override { return forks ? CopyOf(*this) : nullptr; }
 };
 
 template <typename Step> void PlanAdjust(const KitBitmap* b, Step step, OperationPlan* plan)

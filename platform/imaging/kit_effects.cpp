@@ -3,6 +3,7 @@
 // Gradients, bevelled frames, effect text and device-bitmap read-back over the GDI layer.
 #include "platform/imaging/kit_effects.h"
 
+#include "platform/imaging/internal/kit_internal.h"
 #include "platform/imaging/kit_codes.h"
 #include "platform/imaging/kit_paint.h"
 #include "platform/win32/gdi/surface_dc.h"
@@ -392,4 +393,81 @@ int KitPaintEffect(HDC hdc, const KitBitmap* bitmap, const RECT* dest,
             Sleep(options->delay);
     }
     return KIT_SUCCESS;
+
+// --- Drawing onto a bitmap -------------------------------------------------------------------
+
+namespace {
+
+using glimmora::kit::BgraToRow;
+using glimmora::kit::PaletteMatcher;
+using glimmora::kit::RowPtr;
+using glimmora::kit::RowToBgra;
+
+// Surface pixels are 0x00RRGGBB words; the kit's working rows are B, G, R, A bytes.
+void BgraToSurface(const BYTE* bgra, std::uint32_t* out, LONG width)
+{
+    for (LONG x = 0; x < width; ++x, bgra += 4)
+        out[x]
+            = std::uint32_t(bgra[0]) | std::uint32_t(bgra[1]) << 8 | std::uint32_t(bgra[2]) << 16;
+}
+
+void SurfaceToBgra(const std::uint32_t* in, BYTE* bgra, LONG width)
+{
+    for (LONG x = 0; x < width; ++x, bgra += 4) {
+        bgra[0] = BYTE(in[x] & 0xFF);
+        bgra[1] = BYTE((in[x] >> 8) & 0xFF);
+        bgra[2] = BYTE((in[x] >> 16) & 0xFF);
+    }
+}
+
+} // namespace
+
+HDC KitGetBitmapDC(const KitBitmap* bitmap)
+{
+    if (!glimmora::kit::IsValidBitmap(bitmap))
+        return nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (!dc)
+        return nullptr;
+    HBITMAP ddb = CreateCompatibleBitmap(dc, bitmap->Width, bitmap->Height);
+    auto surface = ddb ? (SelectObject(dc, ddb), glimmora::gdi::DCSurface(dc)) : nullptr;
+    if (!surface || surface->Width() != bitmap->Width || surface->Height() != bitmap->Height) {
+        DeleteDC(dc);
+        if (ddb)
+            DeleteObject(ddb);
+        return nullptr;
+    }
+    std::vector<BYTE> bgra(size_t(bitmap->Width) * 4);
+    auto lock = surface->Lock();
+    for (LONG y = 0; y < bitmap->Height; ++y) {
+        RowToBgra(bitmap, RowPtr(bitmap, y), bgra.data());
+        BgraToSurface(bgra.data(), surface->Row(int(y)), bitmap->Width);
+    }
+    return dc;
+}
+
+int KitReleaseBitmapDC(KitBitmap* bitmap, HDC hdc)
+{
+    if (!hdc)
+        return KIT_ERROR_INV_PARAMETER;
+    HGDIOBJ ddb = GetCurrentObject(hdc, OBJ_BITMAP);
+    auto surface = glimmora::gdi::DCSurface(hdc);
+    int rc = KIT_ERROR_INV_BITMAP;
+    if (glimmora::kit::IsValidBitmap(bitmap) && surface && surface->Width() == bitmap->Width
+        && surface->Height() == bitmap->Height) {
+        std::vector<BYTE> bgra(size_t(bitmap->Width) * 4);
+        PaletteMatcher matcher(bitmap->Palette, bitmap->Colors);
+        auto lock = surface->Lock();
+        for (LONG y = 0; y < bitmap->Height; ++y) {
+            BYTE* row = RowPtr(bitmap, y);
+            RowToBgra(bitmap, row, bgra.data()); // keeps the fourth byte
+            SurfaceToBgra(surface->Row(int(y)), bgra.data(), bitmap->Width);
+            BgraToRow(bitmap, bgra.data(), row, &matcher);
+        }
+        rc = KIT_SUCCESS;
+    }
+    DeleteDC(hdc);
+    if (ddb)
+        DeleteObject(ddb);
+    return rc;
 }

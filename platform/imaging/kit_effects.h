@@ -40,6 +40,15 @@ int KitDrawEffectText(HDC hdc, LPCTSTR text, const RECT* rect, DWORD flags, int 
     int yOffset, COLORREF textColor, COLORREF shadowColor, COLORREF borderColor, HFONT font,
     HDC background);
 
+// A memory device context over a copy of the bitmap's picture, for drawing onto it through
+// the GDI layer; null for an invalid bitmap or a picture the GDI layer cannot hold.
+// KitReleaseBitmapDC takes what was drawn back into the bitmap at its own depth (indexed
+// pictures take the nearest entry of their palette; the fourth byte of 32-bit pixels is
+// kept) and deletes the context with its bitmap. Pixels nothing was drawn on come back as
+// they were for 24 and 32 bits.
+HDC KitGetBitmapDC(const KitBitmap* bitmap);
+int KitReleaseBitmapDC(KitBitmap* bitmap, HDC hdc);
+
 // Makes bitmap (a fresh record) a 24-bit copy of the device bitmap ddb; the palette is not
 // used (no palette devices here). KIT_ERROR_INV_PARAMETER when ddb has no pixels.
 int KitChangeFromDDB(HDC hdc, KitBitmap* bitmap, HBITMAP ddb, HPALETTE palette);

@@ -51,17 +51,32 @@ inline int Grey(const BYTE* p)
 }
 
 // Runs Filter::Pixel(source, x, y, out) for every pixel; out gets B, G, R (alpha is kept).
+// Rows run in bands on forks sharing the source, unless the filter keeps state from pixel to
+// pixel (kSequential).
 template <class Filter> struct FilterRows final : RowKernel {
     Filter filter;
-    std::unique_ptr<Pixels> source;
+    std::shared_ptr<const Pixels> source;
     std::vector<BYTE> line;
     std::unique_ptr<PaletteMatcher> matcher;
     KitBitmap* target = nullptr;
 
     FilterRows(const KitBitmap* b, Filter f)
         : filter(std::move(f))
-        , source(std::make_unique<Pixels>(b))
+        , source(std::make_shared<Pixels>(b))
     {
+    }
+    FilterRows(const FilterRows& o)
+        : RowKernel()
+        , filter(o.filter)
+        , source(o.source)
+    {
+    }
+    std::unique_ptr<RowKernel> Fork() const override
+    {
+        if constexpr (requires { Filter::kSequential; })
+            return nullptr;
+        else
+            return CopyOf(*this);
     }
     void Begin(KitBitmap* b) override
     {
@@ -226,6 +241,7 @@ struct EmbossFilter {
 struct NoiseFilter {
     long range;
     int channel;
+    static constexpr bool kSequential = true; // one generator runs through the pixels
     mutable uint32_t state = 0x9E3779B9u;
     void Pixel(const Pixels& s, LONG x, LONG y, BYTE* out) const
     {

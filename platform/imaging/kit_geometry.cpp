@@ -1,10 +1,11 @@
 // platform/imaging/kit_geometry.cpp
 //
-// Geometry on the bitmap record: flip, mirror, right-angle rotation, fast (nearest) and
-// resampled resizing and trimming as operations of the table (kit_operations.cpp), each a
-// Prepare that settles the special cases and a row kernel per kind of pixel; combining two
-// bitmaps stays a plain function. Kernels on 1 and 4-bit pictures unpack a row to one byte
-// per pixel and pack the result again; the others move whole pixels of N bytes.
+// Geometry on the bitmap record: flip, mirror, rotation (exact at right angles, interpolated
+// at others), fast (nearest) and resampled resizing and trimming as operations of the table
+// (kit_operations.cpp), each a Prepare that settles the special cases and a row kernel per
+// kind of pixel; combining two bitmaps (one table of the combine flags) and laying one under
+// another stay plain functions. Kernels on 1 and 4-bit pictures unpack a row to one byte per
+// pixel and pack the result again; the others move whole pixels of N bytes.
 // The resampler is separable: per output column and row a short list of source positions
 // with 16-bit fixed-point weights (area average when shrinking, linear when growing),
 // computed once; each output row then sums the horizontally resampled source rows it needs,
@@ -136,6 +137,7 @@ template <int N> struct TurnRow final : RowKernel {
         for (size_t x = 0; x < w; ++x)
             std::memcpy(d + x * N, r[x] + column, N);
     }
+    std::unique_ptr<RowKernel> Fork() const override { return CopyOf(*this); }
 };
 
 struct TurnPackedRow final : RowKernel {
@@ -158,6 +160,7 @@ struct TurnPackedRow final : RowKernel {
             idx[x] = IndexAt(rows[x], column, bits);
         PackIndices(idx.data(), d, LONG(rows.size()), bits);
     }
+    std::unique_ptr<RowKernel> Fork() const override { return CopyOf(*this); }
 };
 
 // A half turn is a mirror and a flip.
@@ -188,8 +191,123 @@ int TurnOnCanvas(KitBitmap* b, const long* v)
     return rc;
 }
 
+// --- Rotate by any angle ------------------------------------------------------------------------
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Output pixel centres are mapped back into the source by the inverse turn, stepping in 16.16
+// fixed point along each row; each sample blends the four nearest source pixels, a neighbour
+// outside the picture counting as the fill colour (so the edges are smooth). Kernels work on
+// N-byte pixels of 24 or 32-bit rows; other depths are turned through 32-bit working rows.
+template <int N> struct TurnAnyRow final : RowKernel {
+    std::vector<const BYTE*> rows;
+    double cosA, sinA;
+    BYTE fill[4];
+    std::shared_ptr<std::vector<BYTE>> working; // the source as 32-bit pixels, below 24 bits
+    std::vector<BYTE> line;
+    std::unique_ptr<PaletteMatcher> matcher;
+    KitBitmap* out = nullptr;
+    bool direct;
+
+    TurnAnyRow(const KitBitmap* src, long angle, COLORREF color)
+        : cosA(std::cos(double(angle) / 100.0 * kPi / 180.0))
+        , sinA(std::sin(double(angle) / 100.0 * kPi / 180.0))
+        , direct(src->BitsPerPixel == 24 || src->BitsPerPixel == 32)
+    {
+        const bool rgb = direct && src->Order == KIT_ORDER_RGB;
+        fill[0] = rgb ? GetRValue(color) : GetBValue(color);
+        fill[1] = GetGValue(color);
+        fill[2] = rgb ? GetBValue(color) : GetRValue(color);
+        fill[3] = 255;
+        if (direct) {
+            rows = PictureRows(src);
+            return;
+        }
+        const size_t w = size_t(src->Width) * 4;
+        working = std::make_shared<std::vector<BYTE>>(w * size_t(src->Height));
+        for (LONG y = 0; y < src->Height; ++y) {
+            BYTE* row = working->data() + size_t(y) * w;
+            RowToBgra(src, RowPtr(src, y), row);
+            rows.push_back(row);
+        }
+    }
+    // A band's kernel: the same tables and source, scratch of its own (made by Begin).
+    TurnAnyRow(const TurnAnyRow& o)
+        : RowKernel()
+        , rows(o.rows)
+        , cosA(o.cosA)
+        , sinA(o.sinA)
+        , working(o.working)
+        , direct(o.direct)
+    {
+        std::memcpy(fill, o.fill, sizeof fill);
+    }
+    std::unique_ptr<RowKernel> Fork() const override { return CopyOf(*this); }
+    void Begin(KitBitmap* o) override
+    {
+        out = o;
+        if (direct)
+            return;
+        line.resize(size_t(o->Width) * 4);
+        if (IsIndexedDepth(o->BitsPerPixel))
+            matcher = std::make_unique<PaletteMatcher>(o->Palette, o->Colors);
+    }
+    void Row(const KitBitmap& src, BYTE* d, LONG y) override
+    {
+        BYTE* __restrict dst = direct ? d : line.data();
+        const LONG sw = src.Width, sh = src.Height, width = out->Width;
+        const double dy = y + 0.5 - out->Height / 2.0, dx = 0.5 - width / 2.0;
+        constexpr double kOne = 65536.0;
+        int64_t u = std::llround((cosA * dx + sinA * dy + sw / 2.0 - 0.5) * kOne);
+        int64_t v = std::llround((-sinA * dx + cosA * dy + sh / 2.0 - 0.5) * kOne);
+        const int64_t du = std::llround(cosA * kOne), dv = std::llround(-sinA * kOne);
+        const BYTE* const* __restrict r = rows.data();
+        for (LONG x = 0; x < width; ++x, u += du, v += dv, dst += N) {
+            const int64_t x0 = u >> 16, y0 = v >> 16;
+            const int fx = int((u >> 8) & 0xFF), fy = int((v >> 8) & 0xFF);
+            if (x0 < -1 || y0 < -1 || x0 >= sw || y0 >= sh) {
+                std::memcpy(dst, fill, N);
+                continue;
+            }
+            const bool inside = x0 >= 0 && y0 >= 0 && x0 + 1 < sw && y0 + 1 < sh;
+            auto at = [&](int64_t px, int64_t py) -> const BYTE* {
+                if (!inside && (px < 0 || py < 0 || px >= sw || py >= sh))
+                    return fill;
+                return r[py] + px * N;
+            };
+            const BYTE *p00 = at(x0, y0), *p01 = at(x0 + 1, y0), *p10 = at(x0, y0 + 1),
+                       *p11 = at(x0 + 1, y0 + 1);
+            for (int c = 0; c < N; ++c) {
+                const int top = p00[c] * (256 - fx) + p01[c] * fx;
+                const int bottom = p10[c] * (256 - fx) + p11[c] * fx;
+                dst[c] = BYTE((top * (256 - fy) + bottom * fy + 32768) >> 16);
+            }
+        }
+        if (!direct)
+            BgraToRow(out, line.data(), d, matcher.get());
+    }
+};
+
+// The canvas that holds a w x h picture turned by the angle.
+SIZE TurnedSize(LONG w, LONG h, long angle)
+{
+    const double a = double(angle) / 100.0 * kPi / 180.0;
+    const double c = std::fabs(std::cos(a)), s = std::fabs(std::sin(a));
+    // A hair of slack so that an exact fit does not round up to one pixel more.
+    return SIZE { std::max<LONG>(1, LONG(std::ceil(w * c + h * s - 1e-6))),
+        std::max<LONG>(1, LONG(std::ceil(w * s + h * c - 1e-6))) };
+}
+
 int PrepareRotate(const KitBitmap* b, const long* v, OperationPlan* plan)
 {
+    if (v[0] % 9000 != 0) {
+        plan->kind = OperationPlan::kNewOutput;
+        if (b->BitsPerPixel == 24)
+            plan->kernel = std::make_unique<TurnAnyRow<3>>(b, v[0], COLORREF(v[2]));
+        else
+            plan->kernel = std::make_unique<TurnAnyRow<4>>(b, v[0], COLORREF(v[2]));
+        return KIT_SUCCESS;
+    }
     const int quarter = int((v[0] / 9000 % 4 + 4) % 4);
     if (quarter == 0)
         return KIT_SUCCESS; // kDone
@@ -245,6 +363,7 @@ template <int N> struct NearestRowKernel final : RowKernel {
         for (size_t i = 0; i < w; ++i)
             std::memcpy(d + i * N, s + x[i], N);
     }
+    std::unique_ptr<RowKernel> Fork() const override { return CopyOf(*this); }
 };
 
 struct NearestPackedRow final : RowKernel {
@@ -410,6 +529,7 @@ template <int N> struct ResampleRow final : RowKernel {
             out[i] = BYTE(v > 255 ? 255 : v);
         }
     }
+    std::unique_ptr<RowKernel> Fork() const override { return CopyOf(*this); }
 };
 
 // 16-bit pictures resample through 24 bits and back.
@@ -507,6 +627,20 @@ int PrepareTrim(const KitBitmap*, const long* v, OperationPlan* plan)
 
 } // namespace
 
+KitShape RotateShape(const KitBitmap* in, const long* v)
+{
+    const long angle = DropWholeTurns(v[0]);
+    if (!v[1])
+        return SameShape(in, v);
+    if (angle % 9000 != 0) {
+        const SIZE size = TurnedSize(in->Width, in->Height, angle);
+        return KitShape { size.cx, size.cy, in->BitsPerPixel };
+    }
+    if ((angle / 9000) % 2 != 0)
+        return KitShape { in->Height, in->Width, in->BitsPerPixel };
+    return SameShape(in, v);
+}
+
 const KitOperationModel kFlipModel = { nullptr, PrepareFlip };
 const KitOperationModel kMirrorModel = { nullptr, PrepareMirror };
 const KitOperationModel kRotateModel = { nullptr, PrepareRotate };
@@ -556,12 +690,79 @@ int KitTrimBitmap(KitBitmap* bitmap, LONG left, LONG top, LONG width, LONG heigh
     return ApplyOperation(op, bitmap, values);
 }
 
+namespace {
+
+// One treatment of a level by its two flag bits: keep, invert, 0 or 255.
+inline int Treat(int v, DWORD treatment)
+{
+    switch (treatment & 3) {
+    case 1:
+        return 255 - v;
+    case 2:
+        return 0;
+    case 3:
+        return 255;
+    default:
+        return v;
+    }
+}
+
+int Operate(int s, int d, DWORD operation)
+{
+    switch (operation) {
+    case KIT_CB_OP_AND:
+        return s & d;
+    case KIT_CB_OP_OR:
+        return s | d;
+    case KIT_CB_OP_XOR:
+        return s ^ d;
+    case KIT_CB_OP_ADD:
+        return std::min(s + d, 255);
+    case KIT_CB_OP_SUBSRC:
+        return std::max(d - s, 0);
+    case KIT_CB_OP_SUBDST:
+        return std::max(s - d, 0);
+    case KIT_CB_OP_MULTIPLY:
+        return s * d / 255;
+    case KIT_CB_OP_DIVSRC:
+        return s == 0 ? 255 : std::min(d * 255 / s, 255);
+    case KIT_CB_OP_DIVDST:
+        return d == 0 ? 255 : std::min(s * 255 / d, 255);
+    case KIT_CB_OP_AVERAGE:
+        return (s + d) / 2;
+    case KIT_CB_OP_MIN:
+        return std::min(s, d);
+    default:
+        return std::max(s, d);
+    }
+}
+
+// Every (source, destination) pair of levels through the flags, so the pixel loop is one
+// table look-up per channel whatever the flags are.
+struct CombineTable {
+    BYTE result[256][256]; // [source][destination]
+    explicit CombineTable(DWORD flags)
+    {
+        for (int s = 0; s < 256; ++s)
+            for (int d = 0; d < 256; ++d)
+                result[s][d] = BYTE(Treat(
+                    Operate(Treat(s, flags), Treat(d, flags >> 4), flags & 0x0F00), flags >> 12));
+    }
+};
+
+bool IsCopy(DWORD flags)
+{
+    return flags == KIT_CB_OP_COPY || flags == (KIT_CB_DST_0 | KIT_CB_OP_ADD);
+}
+
+} // namespace
+
 int KitCombineBitmap(KitBitmap* dst, LONG dstX, LONG dstY, LONG width, LONG height,
-    const KitBitmap* src, LONG srcX, LONG srcY, DWORD operation)
+    const KitBitmap* src, LONG srcX, LONG srcY, DWORD flags)
 {
     if (!IsValidBitmap(dst) || !IsValidBitmap(src))
         return KIT_ERROR_INV_BITMAP;
-    if (operation != KIT_CB_OP_COPY)
+    if ((flags & ~DWORD(0x3F33)) != 0 || (flags & 0x0F00) > KIT_CB_OP_MAX)
         return KIT_ERROR_FEATURE_NOT_SUPPORTED;
     // Clip the rectangle to both pictures.
     if (srcX < 0) {
@@ -588,9 +789,13 @@ int KitCombineBitmap(KitBitmap* dst, LONG dstX, LONG dstY, LONG width, LONG heig
     height = std::min({ height, src->Height - srcY, dst->Height - dstY });
     if (width <= 0 || height <= 0)
         return KIT_SUCCESS;
+    const bool copy = IsCopy(flags);
+    std::unique_ptr<CombineTable> table;
+    if (!copy)
+        table = std::make_unique<CombineTable>(flags);
     std::vector<BYTE> s(size_t(src->Width) * 4), d(size_t(dst->Width) * 4);
     PaletteMatcher matcher(dst->Palette, dst->Colors);
-    const bool same = src->BitsPerPixel == dst->BitsPerPixel && dst->BitsPerPixel >= 8
+    const bool same = copy && src->BitsPerPixel == dst->BitsPerPixel && dst->BitsPerPixel >= 8
         && (dst->BitsPerPixel == 16 || src->Order == dst->Order)
         && (dst->BitsPerPixel != 8
             || std::memcmp(src->Palette, dst->Palette, sizeof(dst->Palette)) == 0);
@@ -603,8 +808,50 @@ int KitCombineBitmap(KitBitmap* dst, LONG dstX, LONG dstY, LONG width, LONG heig
         }
         RowToBgra(src, RowPtr(src, srcY + y), s.data());
         RowToBgra(dst, RowPtr(dst, dstY + y), d.data());
-        std::memcpy(&d[size_t(dstX) * 4], &s[size_t(srcX) * 4], size_t(width) * 4);
+        BYTE* __restrict out = &d[size_t(dstX) * 4];
+        const BYTE* __restrict in = &s[size_t(srcX) * 4];
+        if (copy) {
+            std::memcpy(out, in, size_t(width) * 4);
+        } else {
+            for (size_t i = 0; i < size_t(width) * 4; i += 4)
+                for (size_t c = 0; c < 3; ++c)
+                    out[i + c] = table->result[in[i + c]][out[i + c]];
+        }
         BgraToRow(dst, d.data(), RowPtr(dst, dstY + y), &matcher);
     }
     return KIT_SUCCESS;
+}
+
+int KitUnderlayBitmap(KitBitmap* bitmap, const KitBitmap* underlay, DWORD flags)
+{
+    if (!IsValidBitmap(bitmap) || !IsValidBitmap(underlay))
+        return KIT_ERROR_INV_BITMAP;
+    if (flags != KIT_UNDERLAY_TILE && flags != KIT_UNDERLAY_STRETCH)
+        return KIT_ERROR_INV_PARAMETER;
+    // The texture as large as the bitmap, then one multiply over the whole picture.
+    KitBitmap texture {};
+    int rc = KitCreateBitmap(&texture, KIT_MEMORY_CONVENTIONAL, bitmap->Width, bitmap->Height, 24,
+        KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT);
+    if (rc != KIT_SUCCESS)
+        return rc;
+    if (flags == KIT_UNDERLAY_STRETCH) {
+        KitBitmap resized {};
+        rc = KitCopyBitmap(&resized, underlay);
+        if (rc == KIT_SUCCESS)
+            rc = KitSizeBitmap(&resized, bitmap->Width, bitmap->Height, KIT_SIZE_RESAMPLE);
+        if (rc == KIT_SUCCESS)
+            rc = KitCombineBitmap(
+                &texture, 0, 0, bitmap->Width, bitmap->Height, &resized, 0, 0, KIT_CB_OP_COPY);
+        KitFreeBitmap(&resized);
+    } else {
+        for (LONG y = 0; y < bitmap->Height && rc == KIT_SUCCESS; y += underlay->Height)
+            for (LONG x = 0; x < bitmap->Width && rc == KIT_SUCCESS; x += underlay->Width)
+                rc = KitCombineBitmap(&texture, x, y, underlay->Width, underlay->Height, underlay,
+                    0, 0, KIT_CB_OP_COPY);
+    }
+    if (rc == KIT_SUCCESS)
+        rc = KitCombineBitmap(
+            bitmap, 0, 0, bitmap->Width, bitmap->Height, &texture, 0, 0, KIT_CB_OP_MULTIPLY);
+    KitFreeBitmap(&texture);
+    return rc;
 }

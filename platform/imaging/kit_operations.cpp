@@ -9,7 +9,11 @@
 #include "platform/imaging/internal/kit_operation_model.h"
 #include "platform/win32/kernel/kernel.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace glimmora::kit {
 
@@ -21,14 +25,6 @@ KitShape SameShape(const KitBitmap* input, const long*)
 namespace {
 
 // --- Outputs that differ from the input --------------------------------------------------------
-
-KitShape RotateOutput(const KitBitmap* in, const long* v)
-{
-    const bool quarter = (DropWholeTurns(v[0]) / 9000) % 2 != 0;
-    if (quarter && v[1])
-        return KitShape { in->Height, in->Width, in->BitsPerPixel };
-    return SameShape(in, v);
-}
 
 KitShape ResizeOutput(const KitBitmap* in, const long* v)
 {
@@ -68,11 +64,11 @@ const KitOperation kOperations[] = {
     //   depths taken, output, model
     { "flip", "Turn upside down", 0, {}, KIT_DEPTH_ALL, SameShape, &kFlipModel },
     { "mirror", "Mirror left to right", 0, {}, KIT_DEPTH_ALL, SameShape, &kMirrorModel },
-    { "rotate", "Turn by a right angle (hundredths of a degree, clockwise)", 3,
-        { { "angle", KIT_PARAM_TURN, -36000, 36000, 9000, 9000, KIT_ERROR_FEATURE_NOT_SUPPORTED },
+    { "rotate", "Turn by an angle (hundredths of a degree, clockwise)", 3,
+        { { "angle", KIT_PARAM_TURN, -36000, 36000, 9000, 1, KIT_ERROR_FEATURE_NOT_SUPPORTED },
             { "resize", KIT_PARAM_BOOLEAN, 0, 1, 1, 1, kInv },
             { "fill", KIT_PARAM_COLOR, 0, 0xFFFFFF, 0, 1, kInv } },
-        KIT_DEPTH_ALL, RotateOutput, &kRotateModel },
+        KIT_DEPTH_ALL, RotateShape, &kRotateModel },
     { "resize", "Change the size", 3,
         { { "width", KIT_PARAM_INTEGER, 1, kSide, 100, 1, kRange },
             { "height", KIT_PARAM_INTEGER, 1, kSide, 100, 1, kRange },
@@ -204,6 +200,59 @@ int MakeOutput(
     return KitAllocateBitmap(out, KIT_MEMORY_CONVENTIONAL);
 }
 
+std::atomic<int> g_threads { 0 }; // KitSetProcessingThreads
+
+// Rows of a picture this large or more are worth spreading over the cores.
+constexpr size_t kBandPixels = size_t(1) << 18;
+constexpr LONG kMinBandRows = 16;
+
+// Rows [0, rows) of target through the kernel (Begin called already): in bands on forks of
+// the kernel when the picture is large and the kernel forks, else in order on this thread.
+void RunRows(RowKernel& kernel, const KitBitmap& src, KitBitmap* target, LONG rows)
+{
+    std::vector<std::unique_ptr<RowKernel>> forks;
+    const size_t pixels = size_t(rows) * size_t(target->Width);
+    const LONG bands
+        = std::min<LONG>(LONG(std::thread::hardware_concurrency()), rows / kMinBandRows);
+    if (pixels >= kBandPixels && bands > 1) {
+        for (LONG i = 1; i < bands; ++i) {
+            std::unique_ptr<RowKernel> fork = kernel.Fork();
+            if (!fork) {
+                forks.clear();
+                break;
+            }
+            fork->Begin(target);
+            forks.push_back(std::move(fork));
+        }
+    }
+    auto band = [&](RowKernel& k, LONG first, LONG last) {
+        for (LONG y = first; y < last; ++y)
+            k.Row(src, RowPtr(target, y), y);
+    };
+    if (forks.empty()) {
+        band(kernel, 0, rows);
+        return;
+    }
+    const LONG count = LONG(forks.size()) + 1;
+    std::vector<std::thread> workers;
+    std::vector<LONG> leftOver; // bands no thread could be started for
+    for (LONG i = 1; i < count; ++i) {
+        const LONG first = LONG(int64_t(rows) * i / count),
+                   last = LONG(int64_t(rows) * (i + 1) / count);
+        try {
+            workers.emplace_back(band, std::ref(*forks[size_t(i - 1)]), first, last);
+        } catch (...) {
+            leftOver.push_back(i);
+        }
+    }
+    band(kernel, 0, LONG(int64_t(rows) / count));
+    for (std::thread& w : workers)
+        w.join();
+    for (LONG i : leftOver)
+        band(*forks[size_t(i - 1)], LONG(int64_t(rows) * i / count),
+            LONG(int64_t(rows) * (i + 1) / count));
+}
+
 } // namespace
 
 int RunIntoNewOutput(
@@ -213,9 +262,7 @@ int RunIntoNewOutput(
     if (rc != KIT_SUCCESS)
         return rc;
     plan.kernel->Begin(out);
-    const LONG rows = plan.rows < 0 ? out->Height : plan.rows;
-    for (LONG y = 0; y < rows; ++y)
-        plan.kernel->Row(*src, RowPtr(out, y), y);
+    RunRows(*plan.kernel, *src, out, plan.rows < 0 ? out->Height : plan.rows);
     return KIT_SUCCESS;
 }
 
@@ -236,9 +283,7 @@ int ApplyOperation(const KitOperation& op, KitBitmap* bitmap, const long* values
         return plan.composite(bitmap, v);
     case OperationPlan::kInPlace: {
         plan.kernel->Begin(bitmap);
-        const LONG rows = plan.rows < 0 ? bitmap->Height : plan.rows;
-        for (LONG y = 0; y < rows; ++y)
-            plan.kernel->Row(*bitmap, RowPtr(bitmap, y), y);
+        RunRows(*plan.kernel, *bitmap, bitmap, plan.rows < 0 ? bitmap->Height : plan.rows);
         return KIT_SUCCESS;
     }
     case OperationPlan::kNewOutput: {
@@ -323,4 +368,9 @@ int KitRunOperation(const char* name, KitBitmap* bitmap, const long* values, int
             return KIT_ERROR_INV_PARAMETER;
     }
     return ApplyOperation(*op, bitmap, values);
+}
+
+int KitSetProcessingThreads(int count)
+{
+    return g_threads.exchange(std::max(count, 0));
 }

@@ -82,3 +82,8 @@ int KitApplyOperation(const KitOperation* operation, KitBitmap* bitmap, const lo
 // KIT_ERROR_INV_PARAMETER names no operation, a wrong count or a value outside its declared
 // range or step, whatever code the operation's own function gives for it.
 int KitRunOperation(const char* name, KitBitmap* bitmap, const long* values, int valueCount);
+
+// How many threads an operation on a large picture runs its rows on: 0 (the default) the
+// machine's cores, 1 the calling thread alone. Process-wide; the previous value is returned.
+// Results are the same whatever the count.
+int KitSetProcessingThreads(int count);

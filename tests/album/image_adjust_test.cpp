@@ -88,7 +88,7 @@ TEST(ImageAdjustApply, RotationsAsStored)
         DWORD rotation;
         int kitAngle; // hundredths of a degree, 0: no turn
     } cases[] = { { 180, 18000 }, { 270, 27000 }, { static_cast<DWORD>(-90), -9000 },
-        { 45, 0 } }; // the kit turns by quarter turns only: 45 leaves the picture
+        { 45, 4500 } }; // a stored angle off the quarter turns is turned by the kit all the same
     for (const auto& c : cases) {
         Owned applied, expected;
         MakePicture(&applied.b);

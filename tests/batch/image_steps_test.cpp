@@ -2,17 +2,23 @@
 //
 // Steps that write images: Save format under each existing-file rule, a destination that
 // cannot be written (a clear message, and an older file left whole), page names of a
-// multi-page source, the multi-page step's overwrite and add rules, and thumbnails.
+// multi-page source, the multi-page step's overwrite and add rules, thumbnails, and a stamp
+// that shows the run's running number.
 #include "batch/batch_item.h"
 #include "batch/builtin_functions.h"
 #include "batch/param_bag.h"
 #include "batch_test_util.h"
 #include "core/file_functions.h"
 #include "imagefile/image_saving.h"
+#include "imagewindow/property_set.h"
+#include "imagewindow/stamp_frame_functions.h"
+#include "imagewindow/stamp_renderer.h"
 #include "platform/imaging/kit.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using batch_test::BagHolder;
 using batch_test::StepHolder;
@@ -305,4 +311,44 @@ TEST(CreateThumbnail, FitsAndFillsTheWorkingBitmap)
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(bitmap->Width, 100);
     EXPECT_EQ(bitmap->Height, 100);
+}
+
+// A stamp step of a run shows the run's running number where its text asks for it.
+TEST(ImageFunctionStep, AStampShowsTheRunsNumber)
+{
+    const std::string src = HomePath("stamped.png");
+    ASSERT_TRUE(batch_test::WritePicture(src, 60, 40, 0xFFFFFF, KIT_FMT_PNG));
+    auto stamped = [&](const char* text, CParamBag* bag) {
+        StepHolder<CImageFunctionStep> f(1600);
+        IPropertySet* set = nullptr;
+        EXPECT_EQ(CreatePropertySet(&set), S_OK);
+        set->SetStringById(PID_STAMP_TEMPLATE, text, -1);
+        StampPlacement placement;
+        placement.alignment = STAMP_CENTER | DWORD(STAMP_CENTER) << 16;
+        set->SetBinaryById(PID_STAMP_PLACEMENT, &placement, sizeof placement);
+        auto stream = batch_test::NewMemoryStream();
+        set->Save(stream.Get());
+        set->Release();
+        LARGE_INTEGER zero {};
+        stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+        EXPECT_EQ(f->Load(stream.Get()), S_OK);
+        CBatchItem item(src.c_str());
+        ProgressContext context;
+        CString message;
+        int outcome = 0;
+        f->ProcessItem(&item, 0, bag, nullptr, &context, &message, &outcome);
+        std::vector<COLORREF> pixels;
+        if (const KitBitmap* b = item.GetBitmap(0))
+            for (LONG y = 0; y < b->Height; ++y)
+                for (LONG x = 0; x < b->Width; ++x)
+                    pixels.push_back(KitGetPixelColor(b, y, x));
+        item.FreeWorkData();
+        return pixels;
+    };
+    BagHolder holder;
+    holder.bag->PutDword(kBagIncrement, 7);
+    const std::vector<COLORREF> numbered = stamped("X<Image index>", holder.bag);
+    ASSERT_FALSE(numbered.empty());
+    EXPECT_EQ(numbered, stamped("X7", holder.bag));
+    EXPECT_NE(numbered, stamped("X0", holder.bag));
 }

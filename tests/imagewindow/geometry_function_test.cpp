@@ -117,6 +117,10 @@ TEST(GeometryFunctions, SizesOfTheResult)
         { "rotate 90 clockwise", 1460, {}, 30, 20, 20, 30 },
         { "rotate 180", 1470, {}, 30, 20, 30, 20 },
         { "rotate by angle 27000", 1450, { { PID_ROTATE_ANGLE, 27000 } }, 30, 20, 20, 30 },
+        // (30 + 20) / sqrt 2 = 35.4: the canvas holds the turned picture.
+        { "rotate by 45 degrees", 1450, { { PID_ROTATE_ANGLE, 4500 } }, 30, 20, 36, 36 },
+        { "rotate by 7 degrees on the same canvas", 1450,
+            { { PID_ROTATE_ANGLE, 700 }, { PID_ROTATE_RESIZE, 0, B } }, 30, 20, 30, 20 },
         { "symmetry quarter turn", 1490, { { PID_SYMMETRY_ROTATION, 3 } }, 30, 20, 20, 30 },
         { "grey scale", 1210, {}, 7, 5, 7, 5 },
         { "skew 45 degrees across", 1500, { { PID_SKEW_ANGLE, 4500 } }, 30, 20, 50, 20 },
@@ -192,7 +196,6 @@ TEST(GeometryFunctions, NoChangeAndRefusalsLeaveThePicture)
             { { PID_CROP_LEFT, 2000000000 }, { PID_CROP_RIGHT, 2000000000 } }, E_FAIL },
         { "expand by a negative margin", 1510, { { PID_EXPAND_LEFT, DWORD(-3) } }, E_INVALIDARG },
         { "expand beyond what the kit holds", 1510, { { PID_EXPAND_LEFT, 0x7FFFFFF0 } }, E_FAIL },
-        { "rotate by an angle the kit cannot turn", 1450, { { PID_ROTATE_ANGLE, 4500 } }, E_FAIL },
         { "colour resolution to the own depth", 1220, {}, S_OK },
         { "skew by 0", 1500, {}, S_OK },
     };

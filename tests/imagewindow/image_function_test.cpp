@@ -442,9 +442,13 @@ TEST(ImageFunctions, EveryBuiltFunctionRunsOnOnePixelAndEveryDepth)
             const HRESULT hr = f->Execute(&bm.b, nullptr, nullptr, nullptr, nullptr, nullptr);
             if (f->GetSelectionUse() == SELECTION_REQUIRED)
                 EXPECT_EQ(hr, E_INVALIDARG);
+            else // S_FALSE: nothing to draw (a stamp without text)
+                EXPECT_TRUE(hr == S_OK || hr == S_FALSE || hr == E_FAIL);
+            // Functions that make the picture larger (a frame) may; no other changes its size.
+            if (f->ChangesSize())
+                EXPECT_GE(bm.b.Width, 1);
             else
-                EXPECT_TRUE(hr == S_OK || hr == E_FAIL);
-            EXPECT_EQ(bm.b.Width, 1);
+                EXPECT_EQ(bm.b.Width, 1);
         }
 }
 

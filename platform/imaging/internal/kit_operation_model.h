@@ -10,7 +10,8 @@
 //      hands back a row kernel with its tables built; it touches no pixel;
 //   3. the runner sizes the output from KitOperation::Output (unless the kernel works in
 //      place), calls Begin once, then Row for every output row, and puts the output in the
-//      bitmap's place.
+//      bitmap's place. A large picture's rows run in bands on the machine's cores when the
+//      kernel can be forked (RowKernel::Fork), each band on a kernel of its own.
 //
 // A kernel's Row is a plain loop over the row's samples with its tables built beforehand;
 // the depth (and byte order) switch sits in Prepare and picks a template instantiation.
@@ -32,7 +33,18 @@ public:
     // In place: `row` is picture row y of src, changed where it lies. Otherwise `row` is
     // output row y, made from src's picture rows.
     virtual void Row(const KitBitmap& src, BYTE* row, LONG y) = 0;
+    // A kernel for another band of rows, run on another thread beside this one (its Begin is
+    // called before its rows). Kernels whose rows depend only on their tables and the source
+    // answer a copy that shares the read-only data; null (the default) keeps every row on this
+    // kernel, in order.
+    virtual std::unique_ptr<RowKernel> Fork() const { return nullptr; }
 };
+
+// Fork() of a kernel that is its own copy.
+template <class Kernel> std::unique_ptr<RowKernel> CopyOf(const Kernel& kernel)
+{
+    return std::make_unique<Kernel>(kernel);
+}
 
 struct OperationPlan {
     enum Kind {
@@ -115,6 +127,8 @@ extern const KitOperationModel kOilPaintModel;
 extern const KitOperationModel kSharpenModel;
 extern const KitOperationModel kEmbossModel;
 extern const KitOperationModel kNoiseModel;
+// The output of a rotation (kit_geometry.cpp).
+KitShape RotateShape(const KitBitmap* input, const long* values);
 // The outputs of the reshaping operations (kit_reshape.cpp).
 KitShape AutoTrimShape(const KitBitmap* input, const long* values);
 KitShape ShearShape(const KitBitmap* input, const long* values);

@@ -188,16 +188,73 @@ TEST(KitBitmap, GeometryMovesEveryPixelWhereItBelongs)
             }
 }
 
-TEST(KitBitmap, RotationRefusesOddAnglesAndKeepsTheCanvasWithoutResize)
+TEST(KitBitmap, RotationKeepsTheCanvasWithoutResize)
 {
     Bitmap b;
     MakePattern(b.get(), 6, 2, 24);
-    EXPECT_EQ(
-        KitRotateBitmap(b.get(), 4500, KIT_ROTATE_RESIZE, 0), KIT_ERROR_FEATURE_NOT_SUPPORTED);
     ASSERT_EQ(KitRotateBitmap(b.get(), 9000, 0, RGB(1, 2, 3)), KIT_SUCCESS);
     EXPECT_EQ(b->Width, 6);
     EXPECT_EQ(b->Height, 2);
     EXPECT_EQ(KitGetPixelColor(b.get(), 0, 0), RGB(1, 2, 3));
+}
+
+// Turns by angles that are not right angles: the canvas that holds the turned picture (or
+// the old one), the fill where no picture is, the inside of a plain picture unchanged, and
+// a turn there and back close to the original in the middle, at every depth.
+TEST(KitBitmap, RotationByAnyAngle)
+{
+    struct Case {
+        long angle;
+        DWORD flags;
+        LONG width, height;
+    };
+    const Case cases[] = {
+        { 4500, KIT_ROTATE_RESIZE, 6, 6 }, // (6 + 2) / sqrt 2 = 5.66
+        { -4500, KIT_ROTATE_RESIZE, 6, 6 },
+        { 3000, KIT_ROTATE_RESIZE, 7, 5 }, // 6 cos 30 + 2 sin 30 = 6.2; 6 sin 30 + 2 cos 30 = 4.7
+        { 3000 + 36000 * 3, KIT_ROTATE_RESIZE, 7, 5 },
+        { 13500, 0, 6, 2 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.angle);
+        Bitmap b;
+        MakePattern(b.get(), 6, 2, 24);
+        ASSERT_EQ(KitRotateBitmap(b.get(), int(c.angle), c.flags, RGB(1, 2, 3)), KIT_SUCCESS);
+        EXPECT_EQ(b->Width, c.width);
+        EXPECT_EQ(b->Height, c.height);
+        EXPECT_EQ(KitGetPixelColor(b.get(), 0, 0), RGB(1, 2, 3));
+    }
+    for (int bits : kDepths) {
+        SCOPED_TRACE(bits);
+        Bitmap plain;
+        ASSERT_EQ(KitCreateBitmap(plain.get(), KIT_MEMORY_CONVENTIONAL, 40, 30, bits, KIT_ORDER_RGB,
+                      nullptr, KIT_VIEW_BOTTOM_LEFT),
+            KIT_SUCCESS);
+        ASSERT_EQ(KitFillBitmap(plain.get(), RGB(255, 255, 255)), KIT_SUCCESS);
+        ASSERT_EQ(KitRotateBitmap(plain.get(), 1700, KIT_ROTATE_RESIZE, 0), KIT_SUCCESS);
+        EXPECT_EQ(plain->BitsPerPixel, bits);
+        EXPECT_EQ(
+            KitGetPixelColor(plain.get(), plain->Height / 2, plain->Width / 2), RGB(255, 255, 255));
+        EXPECT_EQ(KitGetPixelColor(plain.get(), 0, 0), RGB(0, 0, 0));
+    }
+    // There and back: the middle of a smooth picture comes back within a few levels.
+    Bitmap smooth, turned;
+    ASSERT_EQ(KitCreateBitmap(smooth.get(), KIT_MEMORY_CONVENTIONAL, 40, 30, 24, KIT_ORDER_BGR,
+                  nullptr, KIT_VIEW_TOP_LEFT),
+        KIT_SUCCESS);
+    for (LONG y = 0; y < 30; ++y)
+        for (LONG x = 0; x < 40; ++x)
+            KitPutPixelColor(smooth.get(), y, x, RGB(x * 6, y * 8, 100));
+    ASSERT_EQ(KitCopyBitmap(turned.get(), smooth.get()), KIT_SUCCESS);
+    ASSERT_EQ(KitRotateBitmap(turned.get(), 700, 0, 0), KIT_SUCCESS);
+    ASSERT_EQ(KitRotateBitmap(turned.get(), -700, 0, 0), KIT_SUCCESS);
+    for (LONG y = 10; y < 20; ++y)
+        for (LONG x = 12; x < 28; ++x) {
+            const COLORREF a = KitGetPixelColor(smooth.get(), y, x);
+            const COLORREF b = KitGetPixelColor(turned.get(), y, x);
+            EXPECT_NEAR(GetRValue(a), GetRValue(b), 3) << x << "," << y;
+            EXPECT_NEAR(GetGValue(a), GetGValue(b), 3) << x << "," << y;
+        }
 }
 
 TEST(KitBitmap, DepthChangesUpwardKeepEveryColour)

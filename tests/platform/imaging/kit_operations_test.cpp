@@ -245,3 +245,47 @@ TEST(KitOperationTable, PixelKernelsMatchAScalarReferenceAtEveryKindOfPixel)
 
 } // namespace
 } // namespace glimmora::test
+
+namespace glimmora::test {
+namespace {
+
+// A large picture runs its rows in bands on several threads: every operation of the table
+// gives the same bytes on one thread and on several.
+TEST(KitOperationTable, BandsOnSeveralThreadsGiveTheSameBytesAsOneThread)
+{
+    size_t count = 0;
+    const KitOperation* all = KitOperations(&count);
+    for (int bits : { 8, 24 }) {
+        Bitmap source; // just past the size that is spread over threads
+        ASSERT_EQ(KitCreateBitmap(source.get(), KIT_MEMORY_CONVENTIONAL, 600, 440, bits,
+                      KIT_ORDER_BGR, nullptr, KIT_VIEW_BOTTOM_LEFT),
+            KIT_SUCCESS);
+        for (size_t i = 0; i < source->Size; ++i)
+            source->Data[i] = BYTE((i * 7 + i / 601) & 0xFF);
+        for (size_t i = 0; i < count; ++i) {
+            const KitOperation& op = all[i];
+            SCOPED_TRACE(std::string(op.Name) + " at " + std::to_string(bits));
+            std::vector<long> values;
+            for (int p = 0; p < op.ParameterCount; ++p)
+                values.push_back(op.Parameters[p].Default);
+            if (std::string(op.Name) == "rotate")
+                values[0] = 700; // a turn that interpolates
+            Bitmap one, several;
+            ASSERT_EQ(KitCopyBitmap(one.get(), source.get()), KIT_SUCCESS);
+            ASSERT_EQ(KitCopyBitmap(several.get(), source.get()), KIT_SUCCESS);
+            const int before = KitSetProcessingThreads(1);
+            const int a = KitApplyOperation(&op, one.get(), values.data());
+            KitSetProcessingThreads(4);
+            const int b = KitApplyOperation(&op, several.get(), values.data());
+            KitSetProcessingThreads(before);
+            ASSERT_EQ(a, b);
+            if (a != KIT_SUCCESS)
+                continue;
+            ASSERT_EQ(one->Size, several->Size);
+            EXPECT_TRUE(std::equal(one->Data, one->Data + one->Size, several->Data));
+        }
+    }
+}
+
+} // namespace
+} // namespace glimmora::test

@@ -7,6 +7,7 @@
 #include "tests/support/temp_home.h"
 
 #include "platform/display/surface.h"
+#include "platform/imaging/kit_effects.h"
 #include "platform/imaging/kit_paint.h"
 #include "platform/win32/gdi/surface_dc.h"
 #include "platform/win32/user/automation.h"
@@ -246,6 +247,58 @@ TEST_F(KitPaintTest, SavedWindowShowsThePainting)
             EXPECT_EQ(saved->Pixel(x, y), ToSurfacePixel(PatternColor(24, x / 4, y / 4)));
     if (const char* keep = std::getenv("GLIMMORA_KEEP_PNG"))
         saved->SavePng(keep);
+}
+
+// Drawing onto a bitmap through a device context over it: what nothing is drawn on comes
+// back as it was, in either row order and byte order; what is drawn lands at its place at
+// the bitmap's own depth.
+TEST(KitBitmapDC, DrawnPixelsComeBackAtTheirPlaces)
+{
+    struct Case {
+        int bits, order, view;
+    };
+    for (const Case& c : { Case { 24, KIT_ORDER_BGR, KIT_VIEW_TOP_LEFT },
+             Case { 24, KIT_ORDER_RGB, KIT_VIEW_BOTTOM_LEFT },
+             Case { 32, KIT_ORDER_BGR, KIT_VIEW_TOP_LEFT },
+             Case { 8, KIT_ORDER_BGR, KIT_VIEW_TOP_LEFT } }) {
+        SCOPED_TRACE(c.bits);
+        Bitmap bm, before;
+        MakePattern(&bm.b, 12, 9, c.bits, c.order, c.view);
+        MakePattern(&before.b, 12, 9, c.bits, c.order, c.view);
+        HDC dc = KitGetBitmapDC(&bm.b);
+        ASSERT_NE(dc, nullptr);
+        const RECT square { 2, 3, 5, 6 };
+        HBRUSH brush = CreateSolidBrush(RGB(255, 255, 255));
+        FillRect(dc, &square, brush);
+        DeleteObject(brush);
+        ASSERT_EQ(KitReleaseBitmapDC(&bm.b, dc), KIT_SUCCESS);
+        EXPECT_EQ(bm->BitsPerPixel, c.bits);
+        // An indexed picture takes its palette's entry nearest white.
+        COLORREF white = RGB(255, 255, 255);
+        if (c.bits == 8) {
+            int best = 1 << 30;
+            for (int i = 0; i < bm->Colors; ++i) {
+                const RGBQUAD& q = bm->Palette[i];
+                const int d = (255 - q.rgbRed) * (255 - q.rgbRed)
+                    + (255 - q.rgbGreen) * (255 - q.rgbGreen)
+                    + (255 - q.rgbBlue) * (255 - q.rgbBlue);
+                if (d < best) {
+                    best = d;
+                    white = RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
+                }
+            }
+        }
+        for (LONG y = 0; y < 9; ++y)
+            for (LONG x = 0; x < 12; ++x) {
+                const POINT p { x, y };
+                const COLORREF want
+                    = PtInRect(&square, p) ? white : KitGetPixelColor(&before.b, y, x);
+                EXPECT_EQ(KitGetPixelColor(&bm.b, y, x), want) << x << "," << y;
+            }
+    }
+    Bitmap empty;
+    EXPECT_EQ(KitGetBitmapDC(&empty.b), nullptr);
+    EXPECT_EQ(KitReleaseBitmapDC(&empty.b, nullptr), KIT_ERROR_INV_PARAMETER);
 }
 
 } // namespace

@@ -1,0 +1,331 @@
+// bench/imagewindow/image_functions_bench.cpp
+//
+// The image functions on one 24-megapixel picture (6000 x 4000, made here), each applied the
+// way the editor and the batch processor apply it (CreateImageFunction, stored parameters,
+// Execute), on all cores and on one, side by side with libvips (the vips command) and
+// ImageMagick (convert) doing the same on the same picture:
+//
+//   resize to 1920 wide      Resize (resampled)       vips resize       convert -resize 1920x
+//   rotate 90                Rotate 90 clockwise      vips rot d90      convert -rotate 90
+//   rotate 7 degrees         Rotate (canvas grows)    vips rotate 7     convert -rotate 7
+//   blur                     Average filter 3 x 3     vips gaussblur 1  convert -gaussian-blur 0x1
+//   sharpen                  Sharpen 50 percent       vips sharpen      convert -sharpen 0x1
+//   brightness/contrast      Brightness + Contrast    vips linear       convert
+//   -brightness-contrast grey scale               GrayScale                vips colourspace convert
+//   -colorspace Gray
+//
+// The other tools run as programs that read and write a PPM file; their time for the
+// operation is their run less their run of a plain copy of the same file (the load and the
+// save; a smaller output can make that 0), and their whole runs are printed after. Ours is
+// timed in the process on a copy of the picture in memory. Ratios above 1 mean the other
+// tool took longer. The machine's load average is printed first: the thread columns mean
+// little on a machine whose cores are busy with other work. The blur rows are not the same
+// filter (the kit has a box average, the others a Gaussian); the sharpen rows differ in
+// kind too; they are there for their order of magnitude.
+//
+//   bash scripts/bench.sh bench_imagewindow_functions [--runs N] [--keep]
+#include "imagewindow/color_functions.h"
+#include "imagewindow/filter_functions.h"
+#include "imagewindow/geometry_functions.h"
+#include "imagewindow/image_function.h"
+#include "platform/imaging/kit.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr LONG kWidth = 6000;
+constexpr LONG kHeight = 4000;
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Colour fields with edges and grain, so that filters have something to do.
+void Paint(KitBitmap* bitmap)
+{
+    std::vector<BYTE> row(size_t(bitmap->Width) * 3);
+    unsigned grain = 2463534242u;
+    for (LONG y = 0; y < bitmap->Height; ++y) {
+        for (LONG x = 0; x < bitmap->Width; ++x) {
+            grain ^= grain << 13;
+            grain ^= grain >> 17;
+            grain ^= grain << 5;
+            const int g = int(grain & 15) - 8;
+            const bool tile = ((x / 250) + (y / 250)) % 2 != 0;
+            BYTE* p = &row[size_t(x) * 3];
+            p[0] = BYTE(std::clamp(int(100 + 80 * std::sin(y / 410.0)) + g, 0, 255));
+            p[1] = BYTE(std::clamp((tile ? 150 : 90) + g, 0, 255));
+            p[2] = BYTE(std::clamp(int(128 + 100 * std::cos(x / 530.0)) + g, 0, 255));
+        }
+        KitPutBitmapRow(bitmap, row.data(), y, row.size());
+    }
+}
+
+// A function by id with the given 32-bit parameters (booleans as 0 or 1 where the id is one).
+struct Step {
+    DWORD id;
+    std::vector<std::pair<WORD, DWORD>> values;
+    std::vector<WORD> booleans;
+};
+
+IImageFunction* MakeFunction(const Step& step)
+{
+    IImageFunction* f = nullptr;
+    if (FAILED(CreateImageFunction(&f, step.id)))
+        return nullptr;
+    IPropertySet* set = nullptr;
+    CreatePropertySet(&set);
+    for (const auto& [id, value] : step.values) {
+        if (std::find(step.booleans.begin(), step.booleans.end(), id) != step.booleans.end())
+            set->SetBoolById(id, value != 0);
+        else
+            set->SetUInt32ById(id, value);
+    }
+    LoadParametersFromSet(f, set);
+    set->Release();
+    return f;
+}
+
+struct Operation {
+    const char* name;
+    std::vector<Step> ours;
+    std::vector<std::string> vips; // after "vips": operation, then in, out, then these
+    std::vector<std::string> magick; // between in and out
+};
+
+// Our time for the operation on a copy of the picture, best of runs.
+double OurSeconds(const KitBitmap& picture, const Operation& op, int runs, bool* ok)
+{
+    double best = 1e30;
+    *ok = true;
+    for (int r = 0; r < runs; ++r) {
+        KitBitmap work {};
+        if (KitCopyBitmap(&work, &picture) != KIT_SUCCESS) {
+            *ok = false;
+            return 0;
+        }
+        std::vector<IImageFunction*> functions;
+        for (const Step& s : op.ours)
+            functions.push_back(MakeFunction(s));
+        const auto start = Clock::now();
+        for (IImageFunction* f : functions)
+            *ok = *ok && f
+                && SUCCEEDED(f->Execute(&work, nullptr, nullptr, nullptr, nullptr, nullptr));
+        best = std::min(best, Seconds(start));
+        for (IImageFunction* f : functions)
+            if (f)
+                f->Release();
+        KitFreeBitmap(&work);
+    }
+    return best;
+}
+
+// Runs argv (no shell), output thrown away; its wall time, or a negative value on failure.
+double RunSeconds(const std::vector<std::string>& args, const std::vector<std::string>& env)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> envStrings(env);
+    for (char** e = environ; *e; ++e)
+        envStrings.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : envStrings)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const auto start = Clock::now();
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return Seconds(start);
+}
+
+double BestRun(const std::vector<std::string>& args, const std::vector<std::string>& env, int runs)
+{
+    double best = 1e30;
+    for (int r = 0; r < runs; ++r) {
+        const double s = RunSeconds(args, env);
+        if (s < 0)
+            return -1;
+        best = std::min(best, s);
+    }
+    return best;
+}
+
+struct Tool {
+    const char* name;
+    std::vector<std::string> env;
+    bool vips;
+    bool oneThread;
+};
+
+std::vector<std::string> ToolArgs(
+    const Tool& t, const Operation* op, const std::string& in, const std::string& out)
+{
+    if (t.vips) {
+        if (!op)
+            return { "vips", "copy", in, out };
+        std::vector<std::string> args { "vips", op->vips[0], in, out };
+        args.insert(args.end(), op->vips.begin() + 1, op->vips.end());
+        return args;
+    }
+    std::vector<std::string> args { "convert" };
+    if (t.oneThread) {
+        args.push_back("-limit");
+        args.push_back("thread");
+        args.push_back("1");
+    }
+    args.push_back(in);
+    if (op)
+        args.insert(args.end(), op->magick.begin(), op->magick.end());
+    args.push_back(out);
+    return args;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int runs = 3;
+    bool keep = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--keep") == 0)
+            keep = true;
+    }
+    char pattern[] = "/tmp/glimmora-functions-XXXXXX";
+    if (!mkdtemp(pattern)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::filesystem::path folder = pattern;
+    const std::string in = (folder / "picture.ppm").string();
+    const std::string out = (folder / "out.ppm").string();
+
+    KitBitmap picture {};
+    if (KitCreateBitmap(&picture, KIT_MEMORY_CONVENTIONAL, kWidth, kHeight, 24, KIT_ORDER_BGR,
+            nullptr, KIT_VIEW_TOP_LEFT)
+        != KIT_SUCCESS) {
+        std::fprintf(stderr, "cannot make the picture\n");
+        return 1;
+    }
+    Paint(&picture);
+    if (KitSaveFile(in.c_str(), &picture, KIT_FMT_PNM, 24, 0, KIT_SAVE_OVERWRITE, nullptr)
+        != KIT_SUCCESS) {
+        std::fprintf(stderr, "cannot write %s\n", in.c_str());
+        return 1;
+    }
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    double load = 0;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1)
+            load = 0;
+        std::fclose(f);
+    }
+    std::printf("%ld x %ld picture (%.1f megapixels), %u cores (load average %.1f), best of %d "
+                "runs\n",
+        long(kWidth), long(kHeight), kWidth * double(kHeight) / 1e6, cores, load, runs);
+
+    const std::vector<Operation> operations = {
+        { "resize to 1920 wide",
+            { { 1400,
+                { { PID_RESIZE_WIDTH, 1920 }, { PID_RESIZE_HEIGHT, 1280 }, { PID_RESIZE_ASPECT, 1 },
+                    { PID_RESIZE_PERCENT, 0 }, { PID_RESIZE_RESAMPLE, 1 } },
+                { PID_RESIZE_PERCENT, PID_RESIZE_RESAMPLE } } },
+            { "resize", "0.32" }, { "-resize", "1920x" } },
+        { "rotate 90", { { 1460, {}, {} } }, { "rot", "d90" }, { "-rotate", "90" } },
+        { "rotate 7 degrees", { { 1450, { { PID_ROTATE_ANGLE, 700 } }, {} } }, { "rotate", "7" },
+            { "-rotate", "7" } },
+        { "blur", { { 820, { { PID_AVERAGE_SIZE, 3 } }, {} } }, { "gaussblur", "1" },
+            { "-gaussian-blur", "0x1" } },
+        { "sharpen", { { 840, { { PID_SHARPNESS, 500 } }, {} } }, { "sharpen" },
+            { "-sharpen", "0x1" } },
+        { "brightness/contrast",
+            { { 400, { { PID_BRIGHTNESS, 100 } }, {} }, { 420, { { PID_CONTRAST, 200 } }, {} } },
+            { "linear", "1.25", "--", "-20" }, { "-brightness-contrast", "10x20" } },
+        { "grey scale", { { 1210, {}, {} } }, { "colourspace", "b-w" }, { "-colorspace", "Gray" } },
+    };
+    const std::vector<Tool> tools = {
+        { "vips", {}, true, false },
+        { "vips 1 thread", { "VIPS_CONCURRENCY=1" }, true, true },
+        { "convert", {}, false, false },
+        { "convert 1 thread", {}, false, true },
+    };
+
+    std::vector<double> baseline;
+    for (const Tool& t : tools)
+        baseline.push_back(BestRun(ToolArgs(t, nullptr, in, out), t.env, runs));
+    std::printf("\nload and save of the PPM file alone (subtracted below):");
+    for (size_t i = 0; i < tools.size(); ++i)
+        std::printf("  %s %.2f s", tools[i].name, baseline[i]);
+    std::printf("\n\n%-22s %9s %9s %10s %10s %10s %10s   %s\n", "operation", "ours", "ours 1t",
+        "vips", "vips 1t", "convert", "conv. 1t", "ratios (other / ours, same threads)");
+    std::vector<std::vector<double>> totals;
+    for (const Operation& op : operations) {
+        bool ok = true;
+        KitSetProcessingThreads(0);
+        const double all = OurSeconds(picture, op, runs, &ok);
+        KitSetProcessingThreads(1);
+        const double one = OurSeconds(picture, op, runs, &ok);
+        KitSetProcessingThreads(0);
+        std::vector<double> theirs;
+        for (size_t i = 0; i < tools.size(); ++i) {
+            const double total = BestRun(ToolArgs(tools[i], &op, in, out), tools[i].env, runs);
+            theirs.push_back(total < 0 ? -1 : std::max(total - baseline[i], 0.0));
+        }
+        totals.emplace_back();
+        for (size_t i = 0; i < tools.size(); ++i)
+            totals.back().push_back(theirs[i] < 0 ? -1 : theirs[i] + baseline[i]);
+        std::printf("%-22s %8.3fs %8.3fs", op.name, all, one);
+        for (double s : theirs)
+            s < 0 ? std::printf(" %10s", "failed") : std::printf(" %9.3fs", s);
+        std::printf("   vips %.1f / %.1f, convert %.1f / %.1f%s\n", theirs[0] / all,
+            theirs[1] / one, theirs[2] / all, theirs[3] / one, ok ? "" : "  (ours failed)");
+    }
+    std::printf("\nwhole runs of the other tools, load and save included:\n%-22s", "operation");
+    for (const Tool& t : tools)
+        std::printf(" %17s", t.name);
+    std::printf("\n");
+    for (size_t o = 0; o < operations.size(); ++o) {
+        std::printf("%-22s", operations[o].name);
+        for (double s : totals[o])
+            s < 0 ? std::printf(" %17s", "failed") : std::printf(" %16.3fs", s);
+        std::printf("\n");
+    }
+    KitFreeBitmap(&picture);
+    if (!keep) {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    return 0;
+}
