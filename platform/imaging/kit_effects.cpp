@@ -393,6 +393,7 @@ int KitPaintEffect(HDC hdc, const KitBitmap* bitmap, const RECT* dest,
             Sleep(options->delay);
     }
     return KIT_SUCCESS;
+}
 
 // --- Drawing onto a bitmap -------------------------------------------------------------------
 
