@@ -29,6 +29,8 @@ CSearchItem* CopyAsResult(const CImageItem& item, LPCTSTR foundIn)
 
 void SearchShared::QueuePath(LPCTSTR path) const
 {
+    if (pathWanted && !pathWanted->exchange(false, std::memory_order_relaxed))
+        return;
     BOOL wasEmpty = FALSE;
     EnterCriticalSection(pathsLock);
     wasEmpty = queuedPaths->GetSize() == 0;
@@ -82,6 +84,20 @@ void PrepareCriteriaForDocument(CSearchParams& criteria, CMosaicDoc* doc)
     }
 }
 
+namespace {
+
+// TRUE when the name and folder tests of the criteria pass every path ("*.*" and no folder
+// patterns, or attributes off): the item's path need not be made for them.
+BOOL PathsAlwaysPass(const CSearchParams& c)
+{
+    if (!c.m_useAttributes)
+        return TRUE;
+    const CString& names = c.m_namePatterns;
+    return c.m_folderPatterns.IsEmpty() && (names.IsEmpty() || names == "*.*" || names == "*");
+}
+
+} // namespace
+
 DWORD SearchAlbumItems(CMosaicDoc* doc, const CPtrArray& items, CSearchParams& criteria,
     const SearchShared& shared, LPCTSTR albumPath)
 {
@@ -89,6 +105,7 @@ DWORD SearchAlbumItems(CMosaicDoc* doc, const CPtrArray& items, CSearchParams& c
     criteria.ReleasePrepared();
     criteria.PrepareText();
     const BOOL readMetadata = criteria.m_useText && criteria.m_exifFields;
+    const BOOL testPaths = !PathsAlwaysPass(criteria);
     DWORD status = 0;
     CString path;
     for (INT_PTR i = 0; i < items.GetSize(); ++i) {
@@ -99,23 +116,33 @@ DWORD SearchAlbumItems(CMosaicDoc* doc, const CPtrArray& items, CSearchParams& c
         auto* item = static_cast<CImageItem*>(items[i]);
         if (!item)
             continue;
-        if (doc)
-            doc->ResolveItemPath(path, item->m_path);
-        else
-            path = item->m_path;
-        shared.QueuePath(path);
-        if (!criteria.MatchPathNames(path)
-            || !criteria.MatchFileTimeAndSize(item->m_fileTime, item->m_fileSize))
+        // The resolved path is made only for what uses it.
+        BOOL resolved = FALSE;
+        auto resolvedPath = [&]() -> const CString& {
+            if (!resolved) {
+                if (doc)
+                    doc->ResolveItemPath(path, item->m_path);
+                else
+                    path = item->m_path;
+                resolved = TRUE;
+            }
+            return path;
+        };
+        if (shared.WantsPath())
+            shared.QueuePath(resolvedPath());
+        if (testPaths && !criteria.MatchPathNames(resolvedPath()))
+            continue;
+        if (!criteria.MatchFileTimeAndSize(item->m_fileTime, item->m_fileSize))
             continue;
         if (criteria.m_useText) {
             if (readMetadata && item->GetMetadataState() == 0)
-                item->ReadMetadata(path, doc);
+                item->ReadMetadata(resolvedPath(), doc);
             if (!criteria.MatchText(item, TRUE))
                 continue;
         }
         if (!criteria.MatchCategories(item))
             continue;
-        if (criteria.m_useLooksLike && !criteria.MatchSimilarImage(path, item))
+        if (criteria.m_useLooksLike && !criteria.MatchSimilarImage(resolvedPath(), item))
             continue;
         shared.HandOver(CopyAsResult(*item, albumPath), 5);
     }

@@ -19,10 +19,13 @@ class CMosaicDoc;
 inline constexpr DWORD kAlbumSearchCancelled = 0x80000000u;
 inline constexpr DWORD kAlbumSearchFailed = 0xC0000000u;
 
-// What the search shares with the window. The queued paths hold at most one path, the latest:
-// the window shows only the path it takes, and a window slower than the search must not make
-// the list grow with every item. Notices (codes 1 and 5) are sent only when a queue goes from
-// empty to filled, so the window is never flooded with notices it would answer with nothing.
+// What the search shares with the window. The queued paths hold at most one path: the window
+// shows only the path it takes, and a window slower than the search must not make the list
+// grow with every item. A path is queued only when the window has taken the last one
+// (pathWanted, set by the taker), so a search of 100,000 items in memory pays a lock for its
+// progress a few times per screen refresh, not once per item. Notices (codes 1 and 5) are sent
+// only when a queue goes from empty to filled, so the window is never flooded with notices it
+// would answer with nothing.
 struct SearchShared {
     HWND frame = nullptr; // receives WM_CORVA_SEARCH_ACTION; may be null
     std::atomic<DWORD>* cancel = nullptr;
@@ -30,8 +33,11 @@ struct SearchShared {
     CPtrArray* waitingResults = nullptr; // CSearchItem*, one reference each; resultsLock
     CRITICAL_SECTION* pathsLock = nullptr;
     CRITICAL_SECTION* resultsLock = nullptr;
+    std::atomic<bool>* pathWanted = nullptr; // null: every path is queued
 
     BOOL IsCancelled() const { return cancel && cancel->load(std::memory_order_relaxed) != 0; }
+    // TRUE when a path would be queued now (the window took the last one).
+    BOOL WantsPath() const { return !pathWanted || pathWanted->load(std::memory_order_relaxed); }
     // Queues the path for the progress display; code 1 when the queue was empty.
     void QueuePath(LPCTSTR path) const;
     // Takes one reference of item; code (2 or 5) when the waiting list was empty.

@@ -39,6 +39,27 @@ template <class F> void ForEachPiece(const CString& list, F f)
     }
 }
 
+// An album opened for one search only. Its item map is sized for the album's items before
+// they are loaded: a map left at its first size makes loading 100,000 items quadratic.
+class CSearchedAlbum : public CAlbumDoc {
+public:
+    BOOL Load(LPCTSTR path)
+    {
+        if (!OpenStorage(path, TRUE))
+            return FALSE;
+        LoadDocData();
+        CDWordArray ids;
+        if (!m_pStorage->LoadItemIds(ids))
+            m_pStorage->ListItemIds(ids);
+        if (m_items.GetCount() == 0)
+            m_items.InitHashTable(static_cast<UINT>(ids.GetSize() + ids.GetSize() / 4) | 1);
+        // The path first: the items follow the album's own root as they are loaded.
+        CDocument::SetPathName(path, FALSE);
+        Rescan(0, TRUE);
+        return TRUE;
+    }
+};
+
 } // namespace
 
 CSearchDoc::CSearchDoc()
@@ -75,6 +96,7 @@ void CSearchDoc::StartSearch(CSearchParams* criteria)
 {
     m_pCriteria = criteria;
     m_cancel = 0;
+    m_pathWanted = true;
     m_hFrame = NotifyTarget();
     if (m_hWorker)
         return;
@@ -175,7 +197,7 @@ void CSearchDoc::SearchFolderPattern(
     CSearchParams* criteria, const CString& folder, const CString& pattern)
 {
     SearchShared shared { m_hFrame, &m_cancel, &m_queuedPaths, &m_waitingResults, &m_pathsLock,
-        &m_resultsLock };
+        &m_resultsLock, &m_pathWanted };
     WIN32_FIND_DATA entry {};
     HANDLE find = FindFirstFile(CombinePath(folder, pattern), &entry);
     if (find == INVALID_HANDLE_VALUE)
@@ -218,20 +240,16 @@ BOOL CSearchDoc::SearchAlbum(LPCTSTR path)
 {
     if (!m_pCriteria || !path || !*path)
         return TRUE;
-    CAlbumDoc* album = NewAlbumDoc();
+    auto* album = new CSearchedAlbum;
     DWORD status = 0;
-    if (album->OpenStorage(path, TRUE)) {
-        album->LoadDocData();
-        album->LoadStoredItems();
-        album->CDocument::SetPathName(path, FALSE);
-        album->Rescan(0, TRUE);
+    if (album->Load(path)) {
         CPtrArray items;
         CArray<CImageItem*, CImageItem*> ordered;
         album->GetAllItems(ordered);
         for (INT_PTR i = 0; i < ordered.GetSize(); ++i)
             items.Add(ordered[i]);
         SearchShared shared { m_hFrame, &m_cancel, &m_queuedPaths, &m_waitingResults, &m_pathsLock,
-            &m_resultsLock };
+            &m_resultsLock, &m_pathWanted };
         status = SearchAlbumItems(album, items, *m_pCriteria, shared, path);
         ReleaseItems(items);
         album->ReleaseStorage();
@@ -286,10 +304,16 @@ void CSearchDoc::FlushResults()
             item->ReadFileInfo(item->m_path);
         AddResultItem(item.get());
     }
-    if (taken.GetSize() > 0 && m_batchOpen && !IsSearching()) {
-        m_batchOpen = FALSE;
-        EndUpdate();
-    }
+    if (taken.GetSize() > 0 && !IsSearching())
+        EndResultsBatch();
+}
+
+void CSearchDoc::EndResultsBatch()
+{
+    if (!m_batchOpen)
+        return;
+    m_batchOpen = FALSE;
+    EndUpdate();
 }
 
 CString CSearchDoc::TakeQueuedPath()
@@ -300,6 +324,7 @@ CString CSearchDoc::TakeQueuedPath()
         path = m_queuedPaths[0];
     m_queuedPaths.RemoveAll();
     LeaveCriticalSection(&m_pathsLock);
+    m_pathWanted = true;
     return path;
 }
 
@@ -460,7 +485,11 @@ void CSearchDoc::OpenItemSource(CBaseItem* item, BOOL inAlbum)
 
 BOOL CSearchDoc::OnNewDocument()
 {
-    return CAlbumDoc::OnNewDocument() ? TRUE : FALSE;
+    if (!CAlbumDoc::OnNewDocument())
+        return FALSE;
+    // The thumbnail size and colours the result mosaic shows come with the settings.
+    LoadSettings();
+    return TRUE;
 }
 
 void CSearchDoc::OnCloseDocument()

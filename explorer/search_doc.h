@@ -76,6 +76,8 @@ public:
     void ClearResults();
     // Takes the waiting results into the document.
     void FlushResults();
+    // Ends the batch of item changes that ClearResults or the first result began.
+    void EndResultsBatch();
     // The first queued path (empty when none); the queue is emptied.
     CString TakeQueuedPath();
     // A name is appended when no name of the list equals it, case ignored.
@@ -135,6 +137,7 @@ private:
     DWORD m_nextItemId = 1;
     CStringArray m_queuedPaths; // m_pathsLock
     CRITICAL_SECTION m_pathsLock;
+    std::atomic<bool> m_pathWanted { true }; // the window took the last queued path
     HWND m_hFrame = nullptr; // taken when a search starts
     HWND m_hNotifyWnd = nullptr;
     BOOL m_batchOpen = FALSE; // a batch of item changes begun by ClearResults or a result
