@@ -1,0 +1,241 @@
+// resources/corvan/search_dialog_table.cpp
+//
+// Dialog templates of the search windows as tables, in dialog units with the library's 8-point
+// sans font. The pages are child dialogs (the form and the Search dialog put them on tabs and
+// place them in the tab's display area); the form is a child too (a form view).
+#include "resources/corvan/search_dialog_table.h"
+
+#include "platform/win32/comctl/comctl.h"
+
+#include <iterator>
+
+namespace {
+
+constexpr DWORD kPage = WS_CHILD | DS_CONTROL | DS_SETFONT;
+constexpr DWORD kVisible = WS_VISIBLE;
+constexpr DWORD kTab = WS_VISIBLE | WS_TABSTOP;
+constexpr DWORD kPush = kTab | BS_PUSHBUTTON;
+constexpr DWORD kCheck = kTab | BS_AUTOCHECKBOX;
+constexpr DWORD kRadio = kTab | BS_AUTORADIOBUTTON;
+constexpr DWORD kGroup = kVisible | BS_GROUPBOX;
+constexpr DWORD kHistoryCombo = kTab | WS_VSCROLL | CBS_DROPDOWN | CBS_SORT | CBS_AUTOHSCROLL;
+constexpr DWORD kEdit = kTab | WS_BORDER | ES_AUTOHSCROLL;
+constexpr DWORD kCheckList = kTab | WS_BORDER | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SHOWSELALWAYS
+    | LVS_SINGLESEL | LVS_SORTASCENDING;
+constexpr WORD kStatic = 0xFFFF;
+
+template <size_t N> constexpr WORD Count(const DLGITEMTEMPLATE (&)[N])
+{
+    return static_cast<WORD>(N);
+}
+
+// ---- the search form ---------------------------------------------------------------------------
+
+const DLGITEMTEMPLATE kFormItems[] = {
+    { "SysTabControl32", "", IDC_SEARCH_TAB, kTab | TCS_FOCUSNEVER | WS_CLIPSIBLINGS, 0, 4, 4, 250,
+        190 },
+    { "Button", "Search profile", IDC_SEARCH_PROFILE_GROUP, kGroup, 0, 260, 2, 104, 50 },
+    { "ComboBox", "", IDC_SEARCH_PROFILE, kTab | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_SORT, 0, 266,
+        14, 92, 80 },
+    { "Button", "Save &As...", IDC_SEARCH_SAVE_AS, kPush, 0, 266, 32, 44, 14 },
+    { "Button", "&Delete", IDC_SEARCH_DELETE, kPush, 0, 314, 32, 44, 14 },
+    { "Button", "&Start", IDC_SEARCH_START, kPush | BS_DEFPUSHBUTTON, 0, 260, 60, 104, 16 },
+    { "Button", "S&top", IDC_SEARCH_STOP, kPush | WS_DISABLED, 0, 260, 80, 104, 16 },
+    { "Button", "&Clear the results window", IDC_SEARCH_CLEAR, kPush, 0, 260, 100, 104, 16 },
+    { "Button", "Add to the &results list", IDC_SEARCH_ADD_TO_RESULTS, kCheck, 0, 262, 120, 102,
+        10 },
+    { "Button", "Use", IDC_SEARCH_USE_GROUP, kGroup, 0, 260, 134, 104, 60 },
+    { "Button", "File attributes", IDC_USE_ATTRIBUTES, kCheck, 0, 266, 146, 94, 10 },
+    { "Button", "Text data", IDC_USE_TEXT, kCheck, 0, 266, 158, 94, 10 },
+    { "Button", "Looks like", IDC_USE_LOOKS_LIKE, kCheck, 0, 266, 170, 94, 10 },
+    { "Button", "&Categories", IDC_USE_CATEGORIES, kCheck, 0, 266, 182, 94, 10 },
+};
+const DLGTEMPLATE kForm = { WS_CHILD | DS_CONTROL | DS_SETFONT, 0, "", 8, "Sans", 0, 0, 370, 198,
+    kFormItems, Count(kFormItems) };
+
+// ---- the where page ----------------------------------------------------------------------------
+
+const DLGITEMTEMPLATE kWhereItems[] = {
+    { "Button", "&Folder", IDC_WHERE_FOLDER, kCheck, 0, 6, 6, 60, 10 },
+    { "Static", "Look in:", IDC_WHERE_FOLDERS_LABEL, kVisible, 0, 16, 20, 40, 8 },
+    { "ComboBox", "", IDC_WHERE_FOLDERS, kHistoryCombo, 0, 16, 30, 176, 80 },
+    { "Button", "...", IDC_BROWSE, kPush, 0, 196, 29, 18, 14 },
+    { "Button", "+", IDC_ADD_NEW, kPush, 0, 218, 29, 18, 14 },
+    { "Button", "&Include subfolders", IDC_WHERE_SUBFOLDERS, kCheck, 0, 16, 48, 120, 10 },
+    { "Button", "&Albums", IDC_WHERE_ALBUMS, kCheck, 0, 6, 66, 60, 10 },
+    { "SysListView32", "", IDC_WHERE_ALBUM_LIST, kCheckList, 0, 16, 80, 220, 90 },
+};
+const DLGTEMPLATE kWhere
+    = { kPage, 0, "", 8, "Sans", 0, 0, 242, 176, kWhereItems, Count(kWhereItems) };
+
+// ---- the attributes pages and the date range page they hold -------------------------------------
+
+const DLGITEMTEMPLATE kAttributesPathsItems[] = {
+    { "Static", "&Name:", IDC_ATTR_NAMES_LABEL, kVisible, 0, 6, 8, 34, 8 },
+    { "ComboBox", "", IDC_ATTR_NAMES, kHistoryCombo, 0, 42, 6, 194, 80 },
+    { "Static", "Path:", IDC_ATTR_PATHS_LABEL, kVisible, 0, 6, 26, 34, 8 },
+    { "ComboBox", "", IDC_ATTR_PATHS, kHistoryCombo, 0, 42, 24, 194, 80 },
+    { "Button", "Size", kStatic, kGroup, 0, 6, 42, 230, 46 },
+    { "Button", "&Less than", IDC_ATTR_LESS, kCheck, 0, 12, 54, 60, 10 },
+    { "Edit", "", IDC_ATTR_AT_MOST, kEdit | ES_NUMBER, 0, 76, 52, 50, 12 },
+    { "msctls_updown32", "", IDC_ATTR_AT_MOST_SPIN,
+        kVisible | UDS_SETBUDDYINT | UDS_AUTOBUDDY | UDS_ALIGNRIGHT, 0, 126, 52, 10, 12 },
+    { "Static", "KB", kStatic, kVisible, 0, 140, 54, 14, 8 },
+    { "Button", "&More than", IDC_ATTR_MORE, kCheck, 0, 12, 70, 60, 10 },
+    { "Edit", "", IDC_ATTR_AT_LEAST, kEdit | ES_NUMBER, 0, 76, 68, 50, 12 },
+    { "msctls_updown32", "", IDC_ATTR_AT_LEAST_SPIN,
+        kVisible | UDS_SETBUDDYINT | UDS_AUTOBUDDY | UDS_ALIGNRIGHT, 0, 126, 68, 10, 12 },
+    { "Static", "KB", kStatic, kVisible, 0, 140, 70, 14, 8 },
+    { "Button", "&Between", IDC_ATTR_BETWEEN, kCheck, 0, 164, 62, 66, 10 },
+    { "Static", "", IDC_ATTR_DATE_PLACE, 0, 0, 6, 92, 230, 78 },
+};
+const DLGTEMPLATE kAttributesPaths = { kPage, 0, "", 8, "Sans", 0, 0, 242, 176,
+    kAttributesPathsItems, Count(kAttributesPathsItems) };
+
+// The page without folder patterns: the same controls less the path row.
+const DLGITEMTEMPLATE kAttributesItems[] = {
+    { "Static", "&Name:", IDC_ATTR_NAMES_LABEL, kVisible, 0, 6, 8, 34, 8 },
+    { "ComboBox", "", IDC_ATTR_NAMES, kHistoryCombo, 0, 42, 6, 194, 80 },
+    { "Button", "Size", kStatic, kGroup, 0, 6, 24, 230, 46 },
+    { "Button", "&Less than", IDC_ATTR_LESS, kCheck, 0, 12, 36, 60, 10 },
+    { "Edit", "", IDC_ATTR_AT_MOST, kEdit | ES_NUMBER, 0, 76, 34, 50, 12 },
+    { "msctls_updown32", "", IDC_ATTR_AT_MOST_SPIN,
+        kVisible | UDS_SETBUDDYINT | UDS_AUTOBUDDY | UDS_ALIGNRIGHT, 0, 126, 34, 10, 12 },
+    { "Static", "KB", kStatic, kVisible, 0, 140, 36, 14, 8 },
+    { "Button", "&More than", IDC_ATTR_MORE, kCheck, 0, 12, 52, 60, 10 },
+    { "Edit", "", IDC_ATTR_AT_LEAST, kEdit | ES_NUMBER, 0, 76, 50, 50, 12 },
+    { "msctls_updown32", "", IDC_ATTR_AT_LEAST_SPIN,
+        kVisible | UDS_SETBUDDYINT | UDS_AUTOBUDDY | UDS_ALIGNRIGHT, 0, 126, 50, 10, 12 },
+    { "Static", "KB", kStatic, kVisible, 0, 140, 52, 14, 8 },
+    { "Button", "&Between", IDC_ATTR_BETWEEN, kCheck, 0, 164, 44, 66, 10 },
+    { "Static", "", IDC_ATTR_DATE_PLACE, 0, 0, 6, 74, 230, 78 },
+};
+const DLGTEMPLATE kAttributes
+    = { kPage, 0, "", 8, "Sans", 0, 0, 242, 158, kAttributesItems, Count(kAttributesItems) };
+
+const DLGITEMTEMPLATE kDateRangeItems[] = {
+    { "Button", "Date", kStatic, kGroup, 0, 0, 0, 230, 76 },
+    { "Button", "&Before:", IDC_DATE_BEFORE, kCheck, 0, 6, 14, 50, 10 },
+    { "SysDateTimePick32", "", IDC_DATE_BEFORE_DATE, kTab | DTS_SHORTDATEFORMAT, 0, 60, 12, 80,
+        13 },
+    { "SysDateTimePick32", "", IDC_DATE_BEFORE_TIME, kTab | DTS_TIMEFORMAT | DTS_SHOWNONE, 0, 144,
+        12, 80, 13 },
+    { "Button", "&After:", IDC_DATE_AFTER, kCheck, 0, 6, 32, 50, 10 },
+    { "SysDateTimePick32", "", IDC_DATE_AFTER_DATE, kTab | DTS_SHORTDATEFORMAT, 0, 60, 30, 80, 13 },
+    { "SysDateTimePick32", "", IDC_DATE_AFTER_TIME, kTab | DTS_TIMEFORMAT | DTS_SHOWNONE, 0, 144,
+        30, 80, 13 },
+    { "Button", "B&etween", IDC_DATE_BETWEEN, kCheck, 0, 6, 52, 60, 10 },
+    { "Button", "&Reset", IDC_DATE_RESET, kPush, 0, 174, 52, 50, 14 },
+};
+const DLGTEMPLATE kDateRange
+    = { kPage, 0, "", 8, "Sans", 0, 0, 230, 76, kDateRangeItems, Count(kDateRangeItems) };
+
+// ---- the text page of the search form ----------------------------------------------------------
+
+const DLGITEMTEMPLATE kTextFormItems[] = {
+    { "Static", "&Find what:", IDC_TEXT_FIND_LABEL, kVisible, 0, 6, 8, 40, 8 },
+    { "ComboBox", "", IDC_TEXT_FIND, kTab | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 0, 48, 6,
+        188, 80 },
+    { "Button", "Exac&t phrase", IDC_TEXT_EXACT_PHRASE, kRadio | WS_GROUP, 0, 6, 24, 62, 10 },
+    { "Button", "A&LL words", IDC_TEXT_ALL_WORDS, kRadio, 0, 6, 36, 62, 10 },
+    { "Button", "AN&Y word", IDC_TEXT_ANY_WORD, kRadio, 0, 6, 48, 62, 10 },
+    { "Button", "Exact wo&rds", IDC_TEXT_EXACT_WORDS, kCheck | WS_GROUP, 0, 74, 24, 70, 10 },
+    { "Button", "&Without", IDC_TEXT_WITHOUT, kCheck, 0, 74, 36, 70, 10 },
+    { "Button", "Case sens&itive", IDC_TEXT_CASE, kCheck, 0, 74, 48, 70, 10 },
+    { "Button", "Not em&pty (any content)", IDC_TEXT_NOT_EMPTY, kCheck, 0, 148, 24, 90, 10 },
+    { "Button", "Fields", kStatic, kGroup, 0, 6, 62, 230, 110 },
+    { "Button", "&Keywords", IDC_TEXT_KEYWORDS, kCheck, 0, 12, 74, 54, 10 },
+    { "Button", "&Comments", IDC_TEXT_COMMENTS, kCheck, 0, 12, 86, 54, 10 },
+    { "Button", "&URL", IDC_TEXT_URL, kCheck, 0, 12, 98, 54, 10 },
+    { "Button", "&Sound", IDC_TEXT_SOUND, kCheck, 0, 12, 110, 54, 10 },
+    { "Button", "La&bel", IDC_TEXT_LABEL, kCheck, 0, 70, 74, 58, 10 },
+    { "Button", "&Name", IDC_TEXT_NAME, kCheck, 0, 70, 86, 58, 10 },
+    { "Button", "&Volume label", IDC_TEXT_VOLUME_LABEL, kCheck, 0, 70, 98, 58, 10 },
+    { "Button", "V&olume ID", IDC_TEXT_VOLUME_ID, kCheck, 0, 70, 110, 58, 10 },
+    { "Button", "&Exif fields", IDC_TEXT_EXIF, kCheck, 0, 12, 126, 54, 10 },
+    { "Button", "All E&xif fields", IDC_TEXT_ALL_EXIF, kCheck, 0, 12, 138, 56, 10 },
+    { "SysListView32", "", IDC_TEXT_EXIF_LIST, kCheckList, 0, 70, 124, 58, 44 },
+    { "Button", "Custo&m fields", IDC_TEXT_CUSTOM, kCheck, 0, 134, 74, 96, 10 },
+    { "Button", "&All custom fields", IDC_TEXT_ALL_CUSTOM, kCheck, 0, 134, 86, 96, 10 },
+    { "SysListView32", "", IDC_TEXT_CUSTOM_LIST,
+        kTab | WS_BORDER | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SHOWSELALWAYS | LVS_SINGLESEL
+            | LVS_SORTASCENDING | LVS_EDITLABELS,
+        0, 134, 98, 96, 52 },
+    { "Button", "Add new", IDC_ADD_NEW, kPush, 0, 134, 154, 30, 14 },
+    { "Button", "Delete", IDC_LIST_DELETE, kPush, 0, 167, 154, 30, 14 },
+    { "Button", "From album", IDC_FROM_ALBUM, kPush | WS_DISABLED, 0, 200, 154, 30, 14 },
+};
+const DLGTEMPLATE kTextForm
+    = { kPage, 0, "", 8, "Sans", 0, 0, 242, 176, kTextFormItems, Count(kTextFormItems) };
+
+// ---- the looks-like page -----------------------------------------------------------------------
+
+const DLGITEMTEMPLATE kLooksLikeItems[] = {
+    { "Static", "Sample image:", kStatic, kVisible, 0, 6, 8, 60, 8 },
+    { "ComboBox", "", IDC_LOOKS_SAMPLE, kHistoryCombo, 0, 6, 18, 170, 80 },
+    { "Button", "...", IDC_BROWSE, kPush, 0, 180, 17, 18, 14 },
+    { "Button", "&Clear", IDC_LOOKS_CLEAR, kPush, 0, 202, 17, 34, 14 },
+    { "Button", "", IDC_LOOKS_PREVIEW, kTab | BS_OWNERDRAW, 0, 6, 36, 110, 92 },
+    { "Static", "Similarity", kStatic, kVisible, 0, 124, 38, 100, 8 },
+    { "msctls_trackbar32", "", IDC_LOOKS_SLIDER, kTab | TBS_AUTOTICKS, 0, 124, 50, 112, 18 },
+    { "Static", "Exact", kStatic, kVisible, 0, 124, 70, 30, 8 },
+    { "Static", "Much the same", kStatic, kVisible | SS_CENTER, 0, 150, 70, 50, 8 },
+    { "Static", "Looks like", kStatic, kVisible | SS_RIGHT, 0, 200, 70, 36, 8 },
+    { "Button", "&More careful (more slower)", IDC_LOOKS_CAREFUL, kCheck, 0, 124, 90, 112, 10 },
+    { "Button", "&Find horizontally flipped images", IDC_LOOKS_FLIPPED, kCheck, 0, 124, 104, 112,
+        18 },
+};
+const DLGTEMPLATE kLooksLike
+    = { kPage, 0, "", 8, "Sans", 0, 0, 242, 176, kLooksLikeItems, Count(kLooksLikeItems) };
+
+// ---- the categories page of the search form ----------------------------------------------------
+
+const DLGITEMTEMPLATE kCategoriesFormItems[] = {
+    { "ListBox", "", IDC_CATEGORY_LIST,
+        kTab | WS_BORDER | WS_VSCROLL | WS_HSCROLL | LBS_SORT | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
+        0, 6, 6, 140, 164 },
+    { "Button", "Add new", IDC_ADD_NEW, kPush, 0, 152, 6, 84, 14 },
+    { "Button", "Delete", IDC_LIST_DELETE, kPush | WS_DISABLED, 0, 152, 24, 84, 14 },
+    { "Button", "From album", IDC_FROM_ALBUM, kPush, 0, 152, 42, 84, 14 },
+    { "Button", "Image must have", IDC_CATEGORY_GROUP, kGroup, 0, 152, 64, 84, 44 },
+    { "Button", "&All categories found in album", IDC_CATEGORY_ALL,
+        kRadio | WS_GROUP | BS_MULTILINE, 0, 156, 74, 78, 16 },
+    { "Button", "A&t least one category", IDC_CATEGORY_ANY, kRadio, 0, 156, 92, 78, 10 },
+    { "Button", "Without specified categories", IDC_CATEGORY_WITHOUT,
+        kCheck | WS_GROUP | BS_MULTILINE, 0, 152, 114, 84, 18 },
+};
+const DLGTEMPLATE kCategoriesForm = { kPage, 0, "", 8, "Sans", 0, 0, 242, 176, kCategoriesFormItems,
+    Count(kCategoriesFormItems) };
+
+// ---- the name picker ---------------------------------------------------------------------------
+
+const DLGITEMTEMPLATE kNamePickerItems[] = {
+    { "SysListView32", "", IDC_PICKER_LIST,
+        kTab | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SORTASCENDING, 0, 7, 7, 226, 120 },
+    { "Button", "OK", IDOK, kPush | BS_DEFPUSHBUTTON, 0, 129, 134, 50, 14 },
+    { "Button", "Cancel", IDCANCEL, kPush, 0, 183, 134, 50, 14 },
+};
+const DLGTEMPLATE kNamePicker = { WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
+    0, "", 8, "Sans", 0, 0, 240, 155, kNamePickerItems, Count(kNamePickerItems) };
+
+const glimmora::user::DialogResource kDialogs[] = {
+    { IDD_SEARCH_FORM, &kForm },
+    { IDD_SEARCH_WHERE, &kWhere },
+    { IDD_SEARCH_ATTRIBUTES, &kAttributes },
+    { IDD_SEARCH_DATE_RANGE, &kDateRange },
+    { IDD_SEARCH_TEXT_FORM, &kTextForm },
+    { IDD_SEARCH_LOOKS_LIKE, &kLooksLike },
+    { IDD_SEARCH_ATTRIBUTES_PATHS, &kAttributesPaths },
+    { IDD_NAME_PICKER, &kNamePicker },
+    { IDD_SEARCH_CATEGORIES_FORM, &kCategoriesForm },
+};
+
+} // namespace
+
+const DLGTEMPLATE* FindSearchDialog(UINT id)
+{
+    for (const auto& row : kDialogs)
+        if (row.id == id)
+            return row.dialog;
+    return nullptr;
+}
