@@ -233,7 +233,9 @@ long SearchLoaded(const CPtrArray& items, CSearchParams& criteria)
     CRITICAL_SECTION pathsLock, resultsLock;
     InitializeCriticalSection(&pathsLock);
     InitializeCriticalSection(&resultsLock);
-    SearchShared shared { nullptr, &cancel, &paths, &results, &pathsLock, &resultsLock };
+    std::atomic<bool> pathWanted { true }; // as a window that shows one path and waits
+    SearchShared shared { nullptr, &cancel, &paths, &results, &pathsLock, &resultsLock,
+        &pathWanted };
     SearchAlbumItems(nullptr, items, criteria, shared, AlbumPath().c_str());
     const long found = static_cast<long>(results.GetSize());
     ReleaseItems(results);
