@@ -5,7 +5,9 @@
 // every change of one of its boxes and after every load.
 #include "explorer/search_pages.h"
 
+#include "album/album_storage_sharing.h"
 #include "album/field_mask_set.h"
+#include "album/saved_settings_files.h"
 #include "core/album_list.h"
 #include "core/archive_values.h"
 #include "core/open_request.h"
@@ -19,6 +21,7 @@
 #include "platform/imaging/kit.h"
 #include "platform/imaging/kit_paint.h"
 #include "platform/win32/comctl/comctl.h"
+#include "platform/win32/gdi/gdi.h"
 #include "platform/win32/shell/shell.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/search_dialog_table.h"
@@ -26,6 +29,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 namespace {
 
@@ -777,9 +781,12 @@ const int kTextModes[] = { IDC_TEXT_EXACT_PHRASE, IDC_TEXT_ALL_WORDS, IDC_TEXT_A
 
 } // namespace
 
-CTextCriteriaPage::CTextCriteriaPage()
-    : CSearchPageBase(IDD_SEARCH_TEXT_FORM, "&Data")
+CTextCriteriaPage::CTextCriteriaPage(UINT templateId, const CStringArray* documentNames)
+    : CSearchPageBase(templateId, "&Data")
+    , m_pDocumentNames(documentNames)
 {
+    // Outside the search form the page's album fields follow nothing: an album has them all.
+    m_albumsSearched = templateId != IDD_SEARCH_TEXT_FORM;
 }
 
 BOOL CTextCriteriaPage::OnInitDialog()
@@ -790,14 +797,23 @@ BOOL CTextCriteriaPage::OnInitDialog()
         if (!history[i].IsEmpty())
             AddComboString(Item(IDC_TEXT_FIND), history[i]);
     SetupCheckList(Item(IDC_TEXT_EXIF_LIST));
-    HWND custom = Item(IDC_TEXT_CUSTOM_LIST);
-    ::SendMessage(custom, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
-    LVCOLUMN column {};
-    column.mask = LVCF_WIDTH;
-    RECT r {};
-    ::GetClientRect(custom, &r);
-    column.cx = r.right - r.left - 4;
-    ::SendMessage(custom, LVM_INSERTCOLUMN, 0, reinterpret_cast<LPARAM>(&column));
+    if (HWND custom = Item(IDC_TEXT_CUSTOM_LIST)) {
+        if (HasFreeNames()) {
+            ::SendMessage(
+                custom, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+            LVCOLUMN column {};
+            column.mask = LVCF_WIDTH;
+            RECT r {};
+            ::GetClientRect(custom, &r);
+            column.cx = r.right - r.left - 4;
+            ::SendMessage(custom, LVM_INSERTCOLUMN, 0, reinterpret_cast<LPARAM>(&column));
+        } else {
+            SetupCheckList(custom);
+            if (m_pDocumentNames)
+                for (INT_PTR i = 0; i < m_pDocumentNames->GetSize(); ++i)
+                    InsertRow(custom, (*m_pDocumentNames)[i], static_cast<LPARAM>(i));
+        }
+    }
     CMetaTagList fields;
     ListExifFieldGroup(fields, 96);
     for (const MetaFieldRecord& record : fields) {
@@ -838,9 +854,19 @@ void CTextCriteriaPage::DoDataExchange(CDataExchange* pDX)
                 chosen = c.m_chosenExifFields[i] == id;
             CheckRow(exif, row, chosen);
         }
-        ::SendMessage(custom, LVM_DELETEALLITEMS, 0, 0);
-        for (INT_PTR i = 0; i < c.m_customFieldNames.GetSize(); ++i)
-            InsertRow(custom, c.m_customFieldNames[i], 0);
+        if (custom && HasFreeNames()) {
+            ::SendMessage(custom, LVM_DELETEALLITEMS, 0, 0);
+            for (INT_PTR i = 0; i < c.m_customFieldNames.GetSize(); ++i)
+                InsertRow(custom, c.m_customFieldNames[i], 0);
+        } else if (custom) {
+            for (int row = 0; row < ListCount(custom); ++row) {
+                const CString name = RowText(custom, row);
+                BOOL listed = FALSE;
+                for (INT_PTR i = 0; !listed && i < c.m_customFieldNames.GetSize(); ++i)
+                    listed = c.m_customFieldNames[i] == name;
+                CheckRow(custom, row, listed);
+            }
+        }
         ApplyEnabling();
         return;
     }
@@ -859,9 +885,19 @@ void CTextCriteriaPage::DoDataExchange(CDataExchange* pDX)
     c.m_allCustomFields = Checked(IDC_TEXT_ALL_CUSTOM);
     c.m_exifFields = Checked(IDC_TEXT_EXIF);
     c.m_allExifFields = Checked(IDC_TEXT_ALL_EXIF);
-    c.m_customFieldNames.RemoveAll();
-    for (int row = 0; row < ListCount(custom); ++row)
-        c.m_customFieldNames.Add(RowText(custom, row));
+    if (custom) {
+        c.m_customFieldNames.RemoveAll();
+        if (!HasFreeNames())
+            c.m_chosenCustomFields.RemoveAll();
+        for (int row = 0; row < ListCount(custom); ++row) {
+            if (HasFreeNames()) {
+                c.m_customFieldNames.Add(RowText(custom, row));
+            } else if (RowChecked(custom, row)) {
+                c.m_customFieldNames.Add(RowText(custom, row));
+                c.m_chosenCustomFields.Add(static_cast<DWORD>(RowData(custom, row)));
+            }
+        }
+    }
     c.m_customChoiceMade = 1;
     c.m_chosenExifFields.RemoveAll();
     for (int row = 0; row < ListCount(exif); ++row)
@@ -920,6 +956,14 @@ BOOL CTextCriteriaPage::OnCommand(WPARAM wParam, LPARAM lParam)
             SelectRow(custom, row);
             ::SetFocus(custom);
             ::SendMessage(custom, LVM_EDITLABEL, static_cast<WPARAM>(row), 0);
+            ApplyEnabling();
+            return TRUE;
+        }
+        case IDC_FROM_ALBUM: {
+            CNamePickerDlg picker("Fields in albums", "Fields", 27700, 0, this);
+            if (picker.DoModal() == IDOK)
+                for (INT_PTR i = 0; i < picker.m_names.GetSize(); ++i)
+                    InsertRow(custom, picker.m_names[i], 0);
             ApplyEnabling();
             return TRUE;
         }
@@ -1126,39 +1170,84 @@ BOOL CLooksLikeCriteriaPage::OnCommand(WPARAM wParam, LPARAM lParam)
 
 // ---- categories --------------------------------------------------------------------------------
 
-CCategoriesCriteriaPage::CCategoriesCriteriaPage()
-    : CSearchPageBase(IDD_SEARCH_CATEGORIES_FORM, "Categories")
+CCategoriesCriteriaPage::CCategoriesCriteriaPage(UINT templateId, const CStringArray* documentNames)
+    : CSearchPageBase(templateId, "Categories")
+    , m_pDocumentNames(documentNames)
 {
 }
 
 BOOL CCategoriesCriteriaPage::OnInitDialog()
 {
+    if (IsCheckList()) {
+        HWND list = Item(IDC_CATEGORY_LIST);
+        SetupCheckList(list);
+        if (m_pDocumentNames)
+            for (INT_PTR i = 0; i < m_pDocumentNames->GetSize(); ++i)
+                InsertRow(list, (*m_pDocumentNames)[i], 0);
+    }
     return CSearchPageBase::OnInitDialog();
+}
+
+void CCategoriesCriteriaPage::AddName(LPCTSTR name)
+{
+    ::SendMessage(Item(IDC_CATEGORY_LIST), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
 }
 
 void CCategoriesCriteriaPage::DoDataExchange(CDataExchange* pDX)
 {
     CSearchParams& c = Criteria();
     HWND list = Item(IDC_CATEGORY_LIST);
-    if (!pDX->m_bSaveAndValidate) {
-        ::SendMessage(list, LB_RESETCONTENT, 0, 0);
+    auto named = [&](const CString& name, BOOL exact) {
         for (INT_PTR i = 0; i < c.m_categoryNames.GetSize(); ++i)
-            ::SendMessage(list, LB_ADDSTRING, 0,
-                reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(c.m_categoryNames[i])));
+            if (exact ? c.m_categoryNames[i] == name
+                      : c.m_categoryNames[i].CompareNoCase(name) == 0)
+                return TRUE;
+        return FALSE;
+    };
+    if (!pDX->m_bSaveAndValidate) {
+        if (IsCheckList()) {
+            for (int row = 0; row < ListCount(list); ++row)
+                CheckRow(list, row, named(RowText(list, row), FALSE));
+        } else {
+            ::SendMessage(list, LB_RESETCONTENT, 0, 0);
+            for (INT_PTR i = 0; i < c.m_categoryNames.GetSize(); ++i)
+                AddName(c.m_categoryNames[i]);
+        }
         Check(IDC_CATEGORY_ALL, !c.m_anyCategory);
         Check(IDC_CATEGORY_ANY, c.m_anyCategory);
         Check(IDC_CATEGORY_WITHOUT, c.m_withoutCategories);
         ApplyEnabling();
         return;
     }
-    c.m_categoryNames.RemoveAll();
-    const int count = static_cast<int>(::SendMessage(list, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-        const LRESULT length = ::SendMessage(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
-        std::string text(static_cast<size_t>(std::max<LRESULT>(length, 0)) + 1, '\0');
-        ::SendMessage(
-            list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
-        c.m_categoryNames.Add(text.c_str());
+    if (IsCheckList()) {
+        // The former names (other albums' stay) plus the checked rows less the unchecked ones.
+        CStringArray names;
+        for (INT_PTR i = 0; i < c.m_categoryNames.GetSize(); ++i) {
+            BOOL unchecked = FALSE;
+            for (int row = 0; !unchecked && row < ListCount(list); ++row)
+                unchecked = !RowChecked(list, row) && RowText(list, row) == c.m_categoryNames[i];
+            if (!unchecked)
+                names.Add(c.m_categoryNames[i]);
+        }
+        for (int row = 0; row < ListCount(list); ++row) {
+            const CString name = RowText(list, row);
+            BOOL present = FALSE;
+            for (INT_PTR i = 0; !present && i < names.GetSize(); ++i)
+                present = names[i] == name;
+            if (RowChecked(list, row) && !present)
+                names.Add(name);
+        }
+        c.m_categoryNames.Copy(names);
+    } else {
+        c.m_categoryNames.RemoveAll();
+        const int count = static_cast<int>(::SendMessage(list, LB_GETCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+            const LRESULT length = ::SendMessage(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+            std::string text(static_cast<size_t>(std::max<LRESULT>(length, 0)) + 1, '\0');
+            ::SendMessage(
+                list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+            c.m_categoryNames.Add(text.c_str());
+        }
     }
     c.m_anyCategory = Checked(IDC_CATEGORY_ANY);
     c.m_withoutCategories = Checked(IDC_CATEGORY_WITHOUT);
@@ -1169,7 +1258,8 @@ void CCategoriesCriteriaPage::ApplyEnabling()
     const BOOL without = Checked(IDC_CATEGORY_WITHOUT);
     for (int id : { IDC_CATEGORY_ALL, IDC_CATEGORY_ANY, IDC_CATEGORY_GROUP })
         Enable(id, !without);
-    Enable(IDC_LIST_DELETE, ::SendMessage(Item(IDC_CATEGORY_LIST), LB_GETCURSEL, 0, 0) >= 0);
+    if (!IsCheckList())
+        Enable(IDC_LIST_DELETE, ::SendMessage(Item(IDC_CATEGORY_LIST), LB_GETCURSEL, 0, 0) >= 0);
 }
 
 BOOL CCategoriesCriteriaPage::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -1206,8 +1296,185 @@ BOOL CCategoriesCriteriaPage::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDC_CATEGORY_WITHOUT:
         ApplyEnabling();
         return TRUE;
+    case IDC_CATEGORY_CHECK_ALL:
+    case IDC_CATEGORY_CLEAR_ALL:
+        for (int row = 0; row < ListCount(list); ++row)
+            CheckRow(list, row, id == IDC_CATEGORY_CHECK_ALL);
+        return TRUE;
+    case IDC_FROM_ALBUM: {
+        CNamePickerDlg picker("Categories from album", "Categories", 27701, 1, this);
+        if (picker.DoModal() == IDOK)
+            for (INT_PTR i = 0; i < picker.m_names.GetSize(); ++i)
+                AddName(picker.m_names[i]);
+        ApplyEnabling();
+        return TRUE;
+    }
     default:
         break;
     }
     return CSearchPageBase::OnCommand(wParam, lParam);
+}
+
+// ---- the name picker ---------------------------------------------------------------------------
+
+CNamePickerDlg::CNamePickerDlg(
+    LPCTSTR title, LPCTSTR column, DWORD helpContext, int which, CWnd* parent)
+    : CDialog(IDD_NAME_PICKER, parent)
+    , m_title(title)
+    , m_column(column)
+    , m_helpContext(helpContext)
+    , m_which(which)
+{
+}
+
+INT_PTR CNamePickerDlg::DoModal()
+{
+    InitModalIndirect(FindSearchDialog(IDD_NAME_PICKER), m_pParentWnd);
+    return CDialog::DoModal();
+}
+
+BOOL CNamePickerDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    SetWindowText(m_title);
+    HWND list = ::GetDlgItem(m_hWnd, IDC_PICKER_LIST);
+    ::SendMessage(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT,
+        LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
+    RECT r {};
+    ::GetClientRect(list, &r);
+    const int width = r.right - r.left - 4;
+    LVCOLUMN column {};
+    column.mask = LVCF_WIDTH | LVCF_TEXT;
+    column.cx = width * 2 / 3;
+    column.pszText = const_cast<LPSTR>(static_cast<LPCTSTR>(m_column));
+    ::SendMessage(list, LVM_INSERTCOLUMN, 0, reinterpret_cast<LPARAM>(&column));
+    column.cx = width - width * 2 / 3;
+    column.pszText = const_cast<LPSTR>("From album");
+    ::SendMessage(list, LVM_INSERTCOLUMN, 1, reinterpret_cast<LPARAM>(&column));
+    // Each distinct name once, with the albums that have it in album list order.
+    CStringArray names;
+    std::vector<CString> albums;
+    CPtrArray entries;
+    LoadAlbumList(entries);
+    for (INT_PTR i = 0; i < entries.GetSize(); ++i) {
+        auto* entry = static_cast<CAlbumListEntry*>(entries[i]);
+        CString albumName;
+        CStringArray list2;
+        if (ReadAlbumNameList(entry->path, m_which, albumName, list2)) {
+            const CString shown = albumName.IsEmpty() ? entry->path : albumName;
+            for (INT_PTR n = 0; n < list2.GetSize(); ++n) {
+                INT_PTR at = -1;
+                for (INT_PTR k = 0; at < 0 && k < names.GetSize(); ++k)
+                    if (names[k] == list2[n])
+                        at = k;
+                if (at < 0) {
+                    names.Add(list2[n]);
+                    albums.push_back(shown);
+                } else {
+                    albums[static_cast<size_t>(at)] += ", " + shown;
+                }
+            }
+        }
+        delete entry;
+    }
+    for (INT_PTR k = 0; k < names.GetSize(); ++k) {
+        const int row = InsertRow(list, names[k], 0);
+        LVITEM item {};
+        item.iSubItem = 1;
+        item.pszText = const_cast<LPSTR>(static_cast<LPCTSTR>(albums[static_cast<size_t>(k)]));
+        ::SendMessage(
+            list, LVM_SETITEMTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    }
+    return TRUE;
+}
+
+void CNamePickerDlg::OnOK()
+{
+    HWND list = ::GetDlgItem(m_hWnd, IDC_PICKER_LIST);
+    for (int row = 0; row < ListCount(list); ++row)
+        if (RowChecked(list, row))
+            m_names.Add(RowText(list, row));
+    CDialog::OnOK();
+}
+
+// ---- profiles and tab images shared by the search form and the Search dialog -------------------
+
+// Two 10 x 10 tab images on magenta: a filled mark (the use box is set) and a hollow one.
+HIMAGELIST MakeSearchTabImages()
+{
+    HIMAGELIST list = ImageList_Create(10, 10, ILC_COLOR24 | ILC_MASK, 2, 0);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP strip = CreateCompatibleBitmap(screen, 20, 10);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, strip);
+    HBRUSH magenta = CreateSolidBrush(RGB(255, 0, 255));
+    const RECT all { 0, 0, 20, 10 };
+    FillRect(dc, &all, magenta);
+    DeleteObject(magenta);
+    HBRUSH green = CreateSolidBrush(RGB(0, 150, 60));
+    const RECT on { 1, 1, 9, 9 };
+    FillRect(dc, &on, green);
+    DeleteObject(green);
+    HBRUSH grey = CreateSolidBrush(RGB(128, 128, 128));
+    const RECT off { 11, 1, 19, 9 };
+    FrameRect(dc, &off, grey);
+    DeleteObject(grey);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    ImageList_AddMasked(list, strip, RGB(255, 0, 255));
+    DeleteObject(strip);
+    return list;
+}
+
+void FillProfileCombo(HWND combo)
+{
+    CStringArray names;
+    ListSavedSearches(names);
+    for (INT_PTR i = 0; i < names.GetSize(); ++i)
+        ::SendMessage(
+            combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(names[i])));
+    ::SendMessage(combo, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(kNewSearchProfile));
+    ::SendMessage(combo, CB_SETCURSEL, 0, 0);
+}
+
+CString GetProfileComboText(HWND combo)
+{
+    const int index = static_cast<int>(::SendMessage(combo, CB_GETCURSEL, 0, 0));
+    return index < 0 ? CString(kNewSearchProfile) : ComboItem(combo, index);
+}
+
+void SelectProfileInCombo(HWND combo, LPCTSTR name)
+{
+    LRESULT index = ::SendMessage(
+        combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name));
+    if (index < 0) {
+        // "New search" stays first; the names below it keep their order.
+        const int count = ComboCount(combo);
+        int at = 1;
+        while (at < count && ComboItem(combo, at).CompareNoCase(name) <= 0)
+            ++at;
+        index = ::SendMessage(
+            combo, CB_INSERTSTRING, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(name));
+    }
+    ::SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+BOOL AskAndSaveProfile(CWnd* owner, HWND combo, CSearchParams& criteria)
+{
+    const CString current = GetProfileComboText(combo);
+    CEnterNameDlg prompt(owner, "New profile name", nullptr, 2900, TRUE);
+    if (current != kNewSearchProfile)
+        prompt.m_name = current;
+    if (prompt.DoModal() != IDOK)
+        return FALSE;
+    if (prompt.m_name.IsEmpty() || prompt.m_name == kNewSearchProfile) {
+        AfxMessageBox("Please enter a new profile name!", MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    // A failed save changes nothing and says nothing.
+    if (!SaveSavedSearch(prompt.m_name, criteria))
+        return FALSE;
+    SelectProfileInCombo(combo, prompt.m_name);
+    return TRUE;
 }

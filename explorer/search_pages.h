@@ -101,11 +101,12 @@ protected:
     RECT m_namesLabelPlace {}, m_namesPlace {}, m_pathsLabelPlace {}, m_pathsPlace {};
 };
 
-// "&Data" (301): the text, its mode, the fields searched, free custom field names and the
-// EXIF fields.
+// "&Data": the text, its mode, the fields searched, the custom fields and the EXIF fields.
+// Template 301 (the search form) takes free custom field names, 291 (an album) checks the
+// album's own custom fields (documentNames), 441 (other documents) has no album fields.
 class CTextCriteriaPage : public CSearchPageBase {
 public:
-    CTextCriteriaPage();
+    explicit CTextCriteriaPage(UINT templateId = 301, const CStringArray* documentNames = nullptr);
     void SetAlbumsSearched(BOOL searched) override;
 
 protected:
@@ -115,7 +116,10 @@ protected:
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
     void ApplyEnabling();
 
+    BOOL HasFreeNames() const { return m_templateId == 301; }
+
     CDWordArray m_exifIds; // the EXIF list's field ids, by row
+    const CStringArray* m_pDocumentNames; // the album's custom field names (291); not owned
 };
 
 // "&Looks like" (302): the sample picture with its history and page, the similarity and the
@@ -140,17 +144,54 @@ protected:
     std::unique_ptr<Preview> m_preview;
 };
 
-// "Categories" (726): free category names and how they combine.
+// "Categories": which categories and how they combine. Template 726 (the search form) takes
+// free names, 217 (an album) checks the album's own categories (documentNames).
 class CCategoriesCriteriaPage : public CSearchPageBase {
 public:
-    CCategoriesCriteriaPage();
+    explicit CCategoriesCriteriaPage(
+        UINT templateId = 726, const CStringArray* documentNames = nullptr);
 
 protected:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void ApplyEnabling();
+    BOOL IsCheckList() const { return m_templateId == 217; }
+    void AddName(LPCTSTR name);
+
+    const CStringArray* m_pDocumentNames; // not owned
 };
+
+// The name picker (725): names of one kind (0 custom fields, 1 categories) gathered from every
+// album of the album list, one row per name with the albums that have it; OK appends the
+// checked names, in list order, to m_names.
+class CNamePickerDlg : public CDialog {
+public:
+    CNamePickerDlg(LPCTSTR title, LPCTSTR column, DWORD helpContext, int which, CWnd* parent);
+    INT_PTR DoModal() override;
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+
+    CStringArray m_names;
+
+private:
+    CString m_title;
+    CString m_column;
+    DWORD m_helpContext;
+    int m_which;
+};
+
+// The search profiles (the saved searches) in a combo box: "New search" first, the names below.
+inline constexpr const char* kNewSearchProfile = "New search";
+void FillProfileCombo(HWND combo);
+CString GetProfileComboText(HWND combo);
+// Selects the name, adding it below "New search" in its order when the list lacks it.
+void SelectProfileInCombo(HWND combo, LPCTSTR name);
+// "Save &As...": asks for a name (the combo's unless "New search"), refuses an empty one or
+// "New search" with a message, saves the criteria under it and selects it; TRUE when saved.
+BOOL AskAndSaveProfile(CWnd* owner, HWND combo, CSearchParams& criteria);
+// The tab images: 0 a kind of criteria in use, 1 not.
+HIMAGELIST MakeSearchTabImages();
 
 // Similarity of a slider position (0 exact, 1 much the same, 2 looks like) and back.
 DWORD SimilarityOfPosition(int position);

@@ -20,7 +20,7 @@ IMPLEMENT_DYNCREATE(CSearchView, CFormView)
 
 namespace {
 
-constexpr const char* kNewSearch = "New search";
+constexpr const char* kNewSearch = kNewSearchProfile;
 constexpr int kUseBoxes[kSearchUseCount]
     = { IDC_USE_ATTRIBUTES, IDC_USE_TEXT, IDC_USE_LOOKS_LIKE, IDC_USE_CATEGORIES };
 
@@ -35,34 +35,6 @@ DWORD* UseFlag(CSearchParams& c, int index)
     DWORD* flags[kSearchUseCount]
         = { &c.m_useAttributes, &c.m_useText, &c.m_useLooksLike, &c.m_useCategories };
     return flags[index];
-}
-
-// Two 10 x 10 tab images on magenta: a filled mark (the use box is set) and a hollow one.
-HIMAGELIST MakeTabImages()
-{
-    HIMAGELIST list = ImageList_Create(10, 10, ILC_COLOR24 | ILC_MASK, 2, 0);
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP strip = CreateCompatibleBitmap(screen, 20, 10);
-    ReleaseDC(nullptr, screen);
-    HGDIOBJ old = SelectObject(dc, strip);
-    HBRUSH magenta = CreateSolidBrush(RGB(255, 0, 255));
-    const RECT all { 0, 0, 20, 10 };
-    FillRect(dc, &all, magenta);
-    DeleteObject(magenta);
-    HBRUSH green = CreateSolidBrush(RGB(0, 150, 60));
-    const RECT on { 1, 1, 9, 9 };
-    FillRect(dc, &on, green);
-    DeleteObject(green);
-    HBRUSH grey = CreateSolidBrush(RGB(128, 128, 128));
-    const RECT off { 11, 1, 19, 9 };
-    FrameRect(dc, &off, grey);
-    DeleteObject(grey);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    ImageList_AddMasked(list, strip, RGB(255, 0, 255));
-    DeleteObject(strip);
-    return list;
 }
 
 RECT ChildRect(HWND parent, HWND child)
@@ -112,17 +84,10 @@ CSearchDoc* CSearchView::GetSearchDoc() const
 void CSearchView::OnInitialUpdate()
 {
     CFormView::OnInitialUpdate();
-    HWND combo = ::GetDlgItem(m_hWnd, IDC_SEARCH_PROFILE);
-    CStringArray names;
-    ListSavedSearches(names);
-    for (INT_PTR i = 0; i < names.GetSize(); ++i)
-        ::SendMessage(
-            combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(names[i])));
-    ::SendMessage(combo, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(kNewSearch));
-    ::SendMessage(combo, CB_SETCURSEL, 0, 0);
+    FillProfileCombo(::GetDlgItem(m_hWnd, IDC_SEARCH_PROFILE));
 
     HWND tab = ::GetDlgItem(m_hWnd, IDC_SEARCH_TAB);
-    m_tabImages = MakeTabImages();
+    m_tabImages = MakeSearchTabImages();
     ::SendMessage(tab, TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(m_tabImages));
     CSearchPageBase* tabbed[] = { &m_wherePage, &m_attributesPage, &m_textPage, &m_looksLikePage };
     for (CSearchPageBase* page : tabbed) {
@@ -333,35 +298,12 @@ void CSearchView::RefillAll()
 
 CString CSearchView::ProfileText() const
 {
-    HWND combo = ::GetDlgItem(m_hWnd, IDC_SEARCH_PROFILE);
-    const int index = static_cast<int>(::SendMessage(combo, CB_GETCURSEL, 0, 0));
-    if (index < 0)
-        return CString(kNewSearch);
-    char text[256] = {};
-    ::SendMessage(combo, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text));
-    return CString(text);
+    return GetProfileComboText(::GetDlgItem(m_hWnd, IDC_SEARCH_PROFILE));
 }
 
 void CSearchView::SelectProfile(LPCTSTR name)
 {
-    HWND combo = ::GetDlgItem(m_hWnd, IDC_SEARCH_PROFILE);
-    LRESULT index = ::SendMessage(
-        combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name));
-    if (index < 0) {
-        // "New search" stays first; the names below it keep their order.
-        const int count = static_cast<int>(::SendMessage(combo, CB_GETCOUNT, 0, 0));
-        int at = 1;
-        char text[256] = {};
-        for (; at < count; ++at) {
-            ::SendMessage(
-                combo, CB_GETLBTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(text));
-            if (CString(text).CompareNoCase(name) > 0)
-                break;
-        }
-        index = ::SendMessage(
-            combo, CB_INSERTSTRING, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(name));
-    }
-    ::SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    SelectProfileInCombo(::GetDlgItem(m_hWnd, IDC_SEARCH_PROFILE), name);
 }
 
 void CSearchView::OnProfileChosen()
@@ -396,20 +338,8 @@ void CSearchView::OnDeleteProfile()
 void CSearchView::OnSaveAs()
 {
     StoreAll();
-    const CString current = ProfileText();
-    CEnterNameDlg prompt(this, "New profile name", nullptr, 2900, TRUE);
-    if (current != kNewSearch)
-        prompt.m_name = current;
-    if (prompt.DoModal() != IDOK)
-        return;
-    if (prompt.m_name.IsEmpty() || prompt.m_name == kNewSearch) {
-        AfxMessageBox("Please enter a new profile name!", MB_OK | MB_ICONEXCLAMATION);
-        return;
-    }
-    if (SaveSavedSearch(prompt.m_name, m_criteria)) {
-        SelectProfile(prompt.m_name);
+    if (AskAndSaveProfile(this, ::GetDlgItem(m_hWnd, IDC_SEARCH_PROFILE), m_criteria))
         ::EnableWindow(::GetDlgItem(m_hWnd, IDC_SEARCH_DELETE), !m_searching);
-    }
 }
 
 // ---- the search --------------------------------------------------------------------------------

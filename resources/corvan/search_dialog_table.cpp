@@ -168,6 +168,61 @@ const DLGITEMTEMPLATE kTextFormItems[] = {
 const DLGTEMPLATE kTextForm
     = { kPage, 0, "", 8, "Sans", 0, 0, 242, 176, kTextFormItems, Count(kTextFormItems) };
 
+// ---- the text pages of an album and of other documents --------------------------------------
+
+// The album's: its custom fields as a check list and the keyword list button.
+const DLGITEMTEMPLATE kTextAlbumItems[] = {
+    { "Static", "&Find what:", IDC_TEXT_FIND_LABEL, kVisible, 0, 6, 8, 40, 8 },
+    { "ComboBox", "", IDC_TEXT_FIND, kHistoryCombo, 0, 48, 6, 150, 80 },
+    { "Button", "Keywords", IDC_TEXT_KEYWORD_LIST, kPush, 0, 202, 5, 34, 14 },
+    { "Button", "Exac&t phrase", IDC_TEXT_EXACT_PHRASE, kRadio | WS_GROUP, 0, 6, 24, 62, 10 },
+    { "Button", "A&LL words", IDC_TEXT_ALL_WORDS, kRadio, 0, 6, 36, 62, 10 },
+    { "Button", "AN&Y word", IDC_TEXT_ANY_WORD, kRadio, 0, 6, 48, 62, 10 },
+    { "Button", "Exact wo&rds", IDC_TEXT_EXACT_WORDS, kCheck | WS_GROUP, 0, 74, 24, 70, 10 },
+    { "Button", "&Without", IDC_TEXT_WITHOUT, kCheck, 0, 74, 36, 70, 10 },
+    { "Button", "Case sens&itive", IDC_TEXT_CASE, kCheck, 0, 74, 48, 70, 10 },
+    { "Button", "Not em&pty (any content)", IDC_TEXT_NOT_EMPTY, kCheck, 0, 148, 24, 90, 10 },
+    { "Button", "Fields", kStatic, kGroup, 0, 6, 62, 230, 110 },
+    { "Button", "&Keywords", IDC_TEXT_KEYWORDS, kCheck, 0, 12, 74, 54, 10 },
+    { "Button", "&Comments", IDC_TEXT_COMMENTS, kCheck, 0, 12, 86, 54, 10 },
+    { "Button", "&URL", IDC_TEXT_URL, kCheck, 0, 12, 98, 54, 10 },
+    { "Button", "&Sound", IDC_TEXT_SOUND, kCheck, 0, 12, 110, 54, 10 },
+    { "Button", "La&bel", IDC_TEXT_LABEL, kCheck, 0, 70, 74, 58, 10 },
+    { "Button", "&Name", IDC_TEXT_NAME, kCheck, 0, 70, 86, 58, 10 },
+    { "Button", "&Volume label", IDC_TEXT_VOLUME_LABEL, kCheck, 0, 70, 98, 58, 10 },
+    { "Button", "V&olume ID", IDC_TEXT_VOLUME_ID, kCheck, 0, 70, 110, 58, 10 },
+    { "Button", "&Exif fields", IDC_TEXT_EXIF, kCheck, 0, 12, 126, 54, 10 },
+    { "Button", "All E&xif fields", IDC_TEXT_ALL_EXIF, kCheck, 0, 12, 138, 56, 10 },
+    { "SysListView32", "", IDC_TEXT_EXIF_LIST, kCheckList, 0, 70, 124, 58, 44 },
+    { "Button", "Custo&m fields", IDC_TEXT_CUSTOM, kCheck, 0, 134, 74, 96, 10 },
+    { "Button", "&All custom fields", IDC_TEXT_ALL_CUSTOM, kCheck, 0, 134, 86, 96, 10 },
+    { "SysListView32", "", IDC_TEXT_CUSTOM_LIST, kCheckList, 0, 134, 98, 96, 70 },
+};
+const DLGTEMPLATE kTextAlbum
+    = { kPage, 0, "", 8, "Sans", 0, 0, 242, 176, kTextAlbumItems, Count(kTextAlbumItems) };
+
+// Other documents': the file's own fields only.
+const DLGITEMTEMPLATE kTextOtherItems[] = {
+    { "Static", "&Find what:", IDC_TEXT_FIND_LABEL, kVisible, 0, 6, 8, 40, 8 },
+    { "ComboBox", "", IDC_TEXT_FIND, kHistoryCombo, 0, 48, 6, 188, 80 },
+    { "Button", "Exac&t phrase", IDC_TEXT_EXACT_PHRASE, kRadio | WS_GROUP, 0, 6, 24, 62, 10 },
+    { "Button", "A&LL words", IDC_TEXT_ALL_WORDS, kRadio, 0, 6, 36, 62, 10 },
+    { "Button", "AN&Y word", IDC_TEXT_ANY_WORD, kRadio, 0, 6, 48, 62, 10 },
+    { "Button", "Exact wo&rds", IDC_TEXT_EXACT_WORDS, kCheck | WS_GROUP, 0, 74, 24, 70, 10 },
+    { "Button", "&Without", IDC_TEXT_WITHOUT, kCheck, 0, 74, 36, 70, 10 },
+    { "Button", "Case sens&itive", IDC_TEXT_CASE, kCheck, 0, 74, 48, 70, 10 },
+    { "Button", "&Not empty (any content)", IDC_TEXT_NOT_EMPTY, kCheck, 0, 148, 24, 90, 10 },
+    { "Button", "Fields", kStatic, kGroup, 0, 6, 62, 230, 110 },
+    { "Button", "&Comments", IDC_TEXT_COMMENTS, kCheck, 0, 12, 74, 54, 10 },
+    { "Button", "&URL", IDC_TEXT_URL, kCheck, 0, 12, 86, 54, 10 },
+    { "Button", "&Sound", IDC_TEXT_SOUND, kCheck, 0, 12, 98, 54, 10 },
+    { "Button", "&Exif fields", IDC_TEXT_EXIF, kCheck, 0, 12, 118, 54, 10 },
+    { "Button", "All E&xif fields", IDC_TEXT_ALL_EXIF, kCheck, 0, 12, 130, 56, 10 },
+    { "SysListView32", "", IDC_TEXT_EXIF_LIST, kCheckList, 0, 70, 74, 160, 94 },
+};
+const DLGTEMPLATE kTextOther
+    = { kPage, 0, "", 8, "Sans", 0, 0, 242, 176, kTextOtherItems, Count(kTextOtherItems) };
+
 // ---- the looks-like page -----------------------------------------------------------------------
 
 const DLGITEMTEMPLATE kLooksLikeItems[] = {
@@ -207,6 +262,48 @@ const DLGITEMTEMPLATE kCategoriesFormItems[] = {
 const DLGTEMPLATE kCategoriesForm = { kPage, 0, "", 8, "Sans", 0, 0, 242, 176, kCategoriesFormItems,
     Count(kCategoriesFormItems) };
 
+// ---- the categories page of an album ------------------------------------------------------
+
+const DLGITEMTEMPLATE kCategoriesAlbumItems[] = {
+    { "SysListView32", "", IDC_CATEGORY_LIST,
+        kTab | WS_BORDER | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SHOWSELALWAYS | LVS_SINGLESEL, 0,
+        6, 6, 140, 164 },
+    { "Button", "Check all", IDC_CATEGORY_CHECK_ALL, kPush, 0, 152, 6, 84, 14 },
+    { "Button", "Clear all checkmarks", IDC_CATEGORY_CLEAR_ALL, kPush, 0, 152, 24, 84, 14 },
+    { "Button", "Image must have", IDC_CATEGORY_GROUP, kGroup, 0, 152, 46, 84, 44 },
+    { "Button", "A&ll checked categories", IDC_CATEGORY_ALL, kRadio | WS_GROUP | BS_MULTILINE, 0,
+        156, 56, 78, 16 },
+    { "Button", "A&t least one of checked", IDC_CATEGORY_ANY, kRadio | BS_MULTILINE, 0, 156, 72, 78,
+        16 },
+    { "Button", "Without checked categories", IDC_CATEGORY_WITHOUT,
+        kCheck | WS_GROUP | BS_MULTILINE, 0, 152, 96, 84, 18 },
+};
+const DLGTEMPLATE kCategoriesAlbum = { kPage, 0, "", 8, "Sans", 0, 0, 242, 176,
+    kCategoriesAlbumItems, Count(kCategoriesAlbumItems) };
+
+// ---- the Search dialog -------------------------------------------------------------------------
+
+const DLGITEMTEMPLATE kSearchDialogItems[] = {
+    { "SysTabControl32", "", IDC_SEARCH_TAB, kTab | TCS_FOCUSNEVER | WS_CLIPSIBLINGS, 0, 7, 7, 250,
+        190 },
+    { "Button", "Search profile", IDC_SEARCH_PROFILE_GROUP, kGroup, 0, 263, 5, 104, 50 },
+    { "ComboBox", "", IDC_SEARCH_PROFILE, kTab | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_SORT, 0, 269,
+        17, 92, 80 },
+    { "Button", "Save &As...", IDC_SEARCH_SAVE_AS, kPush, 0, 269, 35, 44, 14 },
+    { "Button", "&Delete", IDC_SEARCH_DELETE, kPush, 0, 317, 35, 44, 14 },
+    { "Button", "Use", IDC_SEARCH_USE_GROUP, kGroup, 0, 263, 60, 104, 62 },
+    { "Button", "&File attributes", IDC_USE_ATTRIBUTES, kCheck, 0, 269, 72, 94, 10 },
+    { "Button", "&Text data", IDC_USE_TEXT, kCheck, 0, 269, 84, 94, 10 },
+    { "Button", "&Looks like", IDC_USE_LOOKS_LIKE, kCheck, 0, 269, 96, 94, 10 },
+    { "Button", "&Categories", IDC_USE_CATEGORIES, kCheck, 0, 269, 108, 94, 10 },
+    { "Button", "To Fo&und", IDC_SEARCH_TO_FOUND, kCheck, 0, 265, 128, 100, 10 },
+    { "Button", "Save", IDOK, kPush | BS_DEFPUSHBUTTON, 0, 263, 145, 104, 14 },
+    { "Button", "OK", IDC_SEARCH_OK, kPush, 0, 263, 163, 104, 14 },
+    { "Button", "Cancel", IDCANCEL, kPush, 0, 263, 181, 104, 14 },
+};
+const DLGTEMPLATE kSearchDialog = { WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
+    0, "Search", 8, "Sans", 0, 0, 374, 204, kSearchDialogItems, Count(kSearchDialogItems) };
+
 // ---- the name picker ---------------------------------------------------------------------------
 
 const DLGITEMTEMPLATE kNamePickerItems[] = {
@@ -227,6 +324,10 @@ const glimmora::user::DialogResource kDialogs[] = {
     { IDD_SEARCH_LOOKS_LIKE, &kLooksLike },
     { IDD_SEARCH_ATTRIBUTES_PATHS, &kAttributesPaths },
     { IDD_NAME_PICKER, &kNamePicker },
+    { IDD_SEARCH_CATEGORIES_ALBUM, &kCategoriesAlbum },
+    { IDD_SEARCH_TEXT_ALBUM, &kTextAlbum },
+    { IDD_SEARCH_TEXT_OTHER, &kTextOther },
+    { IDD_SEARCH_DIALOG, &kSearchDialog },
     { IDD_SEARCH_CATEGORIES_FORM, &kCategoriesForm },
 };
 
