@@ -315,6 +315,41 @@ const DLGITEMTEMPLATE kNamePickerItems[] = {
 const DLGTEMPLATE kNamePicker = { WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
     0, "", 8, "Sans", 0, 0, 240, 155, kNamePickerItems, Count(kNamePickerItems) };
 
+// ---- file attributes ------------------------------------------------------------------------
+
+constexpr DWORD kThreeState = kTab | BS_AUTO3STATE;
+const DLGITEMTEMPLATE kFileAttributesItems[] = {
+    { "Button", "Attributes", kStatic, kGroup, 0, 7, 7, 236, 60 },
+    { "Button", "&Read only", IDC_ATTRIB_READ_ONLY, kThreeState, 0, 14, 20, 70, 10 },
+    { "Button", "&Hidden", IDC_ATTRIB_HIDDEN, kThreeState, 0, 14, 34, 70, 10 },
+    { "Button", "&Archive", IDC_ATTRIB_ARCHIVE, kThreeState, 0, 90, 20, 70, 10 },
+    { "Button", "Sys&tem", IDC_ATTRIB_SYSTEM, kThreeState, 0, 90, 34, 70, 10 },
+    { "Button", "C&ompressed", IDC_ATTRIB_COMPRESSED, kCheck, 0, 14, 48, 70, 10 },
+    { "Button", "Apply", IDC_ATTRIB_APPLY, kPush, 0, 186, 46, 50, 14 },
+    { "Button", "Date/time", kStatic, kGroup, 0, 7, 72, 236, 92 },
+    { "Button", "&Modified", IDC_ATTRIB_MODIFIED, kCheck, 0, 14, 87, 52, 10 },
+    { "SysDateTimePick32", "", IDC_ATTRIB_MODIFIED_DATE, kTab | DTS_LONGDATEFORMAT, 0, 68, 85, 110,
+        13 },
+    { "SysDateTimePick32", "", IDC_ATTRIB_MODIFIED_TIME, kTab | DTS_TIMEFORMAT, 0, 182, 85, 54,
+        13 },
+    { "Button", "&Created", IDC_ATTRIB_CREATED, kCheck, 0, 14, 105, 52, 10 },
+    { "SysDateTimePick32", "", IDC_ATTRIB_CREATED_DATE, kTab | DTS_LONGDATEFORMAT, 0, 68, 103, 110,
+        13 },
+    { "SysDateTimePick32", "", IDC_ATTRIB_CREATED_TIME, kTab | DTS_TIMEFORMAT, 0, 182, 103, 54,
+        13 },
+    { "Button", "Accesse&d", IDC_ATTRIB_ACCESSED, kCheck, 0, 14, 123, 52, 10 },
+    { "SysDateTimePick32", "", IDC_ATTRIB_ACCESSED_DATE, kTab | DTS_LONGDATEFORMAT, 0, 68, 121, 110,
+        13 },
+    { "SysDateTimePick32", "", IDC_ATTRIB_ACCESSED_TIME, kTab | DTS_TIMEFORMAT, 0, 182, 121, 54,
+        13 },
+    { "Button", "C&urrent", IDC_ATTRIB_CURRENT, kPush, 0, 130, 143, 50, 14 },
+    { "Button", "Apply", IDC_ATTRIB_APPLY_TIMES, kPush, 0, 186, 143, 50, 14 },
+    { "Button", "Close", IDCANCEL, kPush | BS_DEFPUSHBUTTON, 0, 193, 170, 50, 14 },
+};
+const DLGTEMPLATE kFileAttributes
+    = { WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 0, "File Attributes For",
+          8, "Sans", 0, 0, 250, 191, kFileAttributesItems, Count(kFileAttributesItems) };
+
 const glimmora::user::DialogResource kDialogs[] = {
     { IDD_SEARCH_FORM, &kForm },
     { IDD_SEARCH_WHERE, &kWhere },
@@ -328,6 +363,7 @@ const glimmora::user::DialogResource kDialogs[] = {
     { IDD_SEARCH_TEXT_ALBUM, &kTextAlbum },
     { IDD_SEARCH_TEXT_OTHER, &kTextOther },
     { IDD_SEARCH_DIALOG, &kSearchDialog },
+    { IDD_FILE_ATTRIBUTES, &kFileAttributes },
     { IDD_SEARCH_CATEGORIES_FORM, &kCategoriesForm },
 };
 

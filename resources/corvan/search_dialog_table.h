@@ -1,8 +1,9 @@
 // resources/corvan/search_dialog_table.h
 //
-// The dialog templates of the search windows: the search form, the criteria pages shown on
-// its tabs and on the Search dialog's, the Search dialog and the name picker. Kept apart from
-// the library's small shared dialogs because they come and go together.
+// The dialog templates of the search and explorer windows: the search form, the criteria pages
+// shown on its tabs and on the Search dialog's, the Search dialog, the name picker and the
+// file attributes dialog. Kept apart from the library's small shared dialogs because they come
+// and go together.
 #pragma once
 
 #include "platform/win32/user/user.h"
@@ -17,6 +18,7 @@ enum : UINT {
     IDD_SEARCH_TEXT_FORM = 301,
     IDD_SEARCH_LOOKS_LIKE = 302,
     IDD_SEARCH_TEXT_OTHER = 441,
+    IDD_FILE_ATTRIBUTES = 695,
     IDD_SEARCH_DIALOG = 696,
     IDD_SEARCH_ATTRIBUTES_PATHS = 724,
     IDD_NAME_PICKER = 725,
@@ -114,6 +116,24 @@ enum : WORD {
     IDC_CATEGORY_GROUP = 2633,
     IDC_CATEGORY_CHECK_ALL = 1839,
     IDC_CATEGORY_CLEAR_ALL = 1407,
+    // The file attributes dialog.
+    IDC_ATTRIB_ARCHIVE = 2563,
+    IDC_ATTRIB_COMPRESSED = 2564,
+    IDC_ATTRIB_HIDDEN = 2566,
+    IDC_ATTRIB_READ_ONLY = 2567,
+    IDC_ATTRIB_SYSTEM = 2568,
+    IDC_ATTRIB_MODIFIED_DATE = 2572,
+    IDC_ATTRIB_MODIFIED_TIME = 2573,
+    IDC_ATTRIB_CREATED_DATE = 2574,
+    IDC_ATTRIB_CREATED_TIME = 2575,
+    IDC_ATTRIB_ACCESSED_DATE = 2576,
+    IDC_ATTRIB_ACCESSED_TIME = 2577,
+    IDC_ATTRIB_CURRENT = 2579,
+    IDC_ATTRIB_MODIFIED = 2581,
+    IDC_ATTRIB_CREATED = 2582,
+    IDC_ATTRIB_ACCESSED = 2583,
+    IDC_ATTRIB_APPLY = 2584,
+    IDC_ATTRIB_APPLY_TIMES = 2585,
     // The name picker.
     IDC_PICKER_LIST = 2701,
 };
