@@ -15,11 +15,7 @@
 #include "core/registered_messages.h"
 #include "core/settings.h"
 #include "explorer/internal/hidden_data_file.h"
-#include "imagefile/bitmap_helpers.h"
-#include "imagefile/image_loading.h"
 #include "imagefile/metadata/exif_fields.h"
-#include "platform/imaging/kit.h"
-#include "platform/imaging/kit_paint.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/shell/shell.h"
@@ -1004,18 +1000,9 @@ BOOL CTextCriteriaPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 
 // ---- looks like --------------------------------------------------------------------------------
 
-struct CLooksLikeCriteriaPage::Preview {
-    KitBitmap* bitmap = nullptr; // fitted into the preview; owned
-    ~Preview()
-    {
-        if (bitmap)
-            FreeBitmap(bitmap);
-    }
-};
-
 CLooksLikeCriteriaPage::CLooksLikeCriteriaPage()
     : CSearchPageBase(IDD_SEARCH_LOOKS_LIKE, "&Looks like")
-    , m_preview(std::make_unique<Preview>())
+    , m_preview(std::make_unique<CPicturePreview>())
 {
 }
 
@@ -1087,48 +1074,19 @@ void CLooksLikeCriteriaPage::DoDataExchange(CDataExchange* pDX)
 
 void CLooksLikeCriteriaPage::LoadPreview()
 {
-    m_preview = std::make_unique<Preview>();
     HWND box = Item(IDC_LOOKS_PREVIEW);
-    if (!m_sample.IsEmpty() && box) {
-        KitBitmap* picture = LoadImageFilePage(m_sample, static_cast<int>(m_page), nullptr);
-        if (picture) {
-            RECT area {};
-            ::GetClientRect(box, &area);
-            const LONG aw = area.right - 4, ah = area.bottom - 4;
-            const LONG pw = picture->Width, ph = picture->Height;
-            if (aw > 0 && ah > 0 && pw > 0 && ph > 0) {
-                LONG w = aw, h = ph * aw / pw;
-                if (h > ah) {
-                    h = ah;
-                    w = pw * ah / ph;
-                }
-                if (KitSizeBitmap(
-                        picture, std::max<LONG>(1, w), std::max<LONG>(1, h), KIT_SIZE_RESAMPLE)
-                    == KIT_SUCCESS) {
-                    m_preview->bitmap = picture;
-                    picture = nullptr;
-                }
-            }
-            if (picture)
-                FreeBitmap(picture);
-        }
-    }
-    if (box)
-        ::InvalidateRect(box, nullptr, TRUE);
+    if (!box)
+        return;
+    RECT area {};
+    ::GetClientRect(box, &area);
+    if (!m_preview->Load(m_sample, static_cast<int>(m_page), area.right - 4, area.bottom - 4, TRUE))
+        m_preview->Clear();
+    ::InvalidateRect(box, nullptr, TRUE);
 }
 
 void CLooksLikeCriteriaPage::DrawPreview(const DRAWITEMSTRUCT& draw)
 {
-    ::FillRect(draw.hDC, &draw.rcItem, GetSysColorBrush(COLOR_BTNFACE));
-    ::FrameRect(draw.hDC, &draw.rcItem, GetSysColorBrush(COLOR_BTNSHADOW));
-    const KitBitmap* bitmap = m_preview ? m_preview->bitmap : nullptr;
-    if (!bitmap)
-        return;
-    const LONG w = bitmap->Width, h = bitmap->Height;
-    const LONG x = draw.rcItem.left + (draw.rcItem.right - draw.rcItem.left - w) / 2;
-    const LONG y = draw.rcItem.top + (draw.rcItem.bottom - draw.rcItem.top - h) / 2;
-    const RECT dst { x, y, x + w, y + h };
-    KitPaintDC(draw.hDC, bitmap, nullptr, nullptr, &dst, nullptr, SRCCOPY);
+    m_preview->Draw(draw.hDC, draw.rcItem);
 }
 
 LRESULT CLooksLikeCriteriaPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

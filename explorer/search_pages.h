@@ -9,6 +9,7 @@
 #pragma once
 
 #include "core/small_dialogs.h"
+#include "explorer/picture_preview.h"
 #include "explorer/search_params.h"
 
 #include <memory>
@@ -140,8 +141,7 @@ protected:
 
     CString m_sample;
     DWORD m_page = 1;
-    struct Preview;
-    std::unique_ptr<Preview> m_preview;
+    std::unique_ptr<CPicturePreview> m_preview;
 };
 
 // "Categories": which categories and how they combine. Template 726 (the search form) takes
