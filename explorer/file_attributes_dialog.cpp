@@ -12,6 +12,7 @@
 #include "platform/win32/user/user.h"
 #include "resources/corvan/search_dialog_table.h"
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -203,13 +204,11 @@ BOOL CFileAttributesDlg::ReportFailure(const CString& path, DWORD error, BOOL la
     return AppMessageBox(m_hWnd, text, MB_YESNO | MB_ICONHAND) == IDYES;
 }
 
-BOOL CFileAttributesDlg::ApplyAttributes()
+BOOL CFileAttributesDlg::ForEachFile(
+    const std::function<DWORD(const CString& path, DWORD attributes)>& change, LPCTSTR success)
 {
     CWaitCursor wait;
     BOOL allDone = TRUE;
-    BOOL allClear = TRUE;
-    for (const AttributeBox& box : kAttributes)
-        allClear = allClear && ::IsDlgButtonChecked(m_hWnd, box.id) == BST_UNCHECKED;
     const INT_PTR count = m_pItems->GetSize();
     for (INT_PTR i = 0; i < count; ++i) {
         auto* item = static_cast<CBaseItem*>(m_pItems->GetAt(i));
@@ -220,7 +219,26 @@ BOOL CFileAttributesDlg::ApplyAttributes()
             error = ERROR_FILE_NOT_FOUND;
         else if ((attributes = GetFileAttributes(path)) == INVALID_FILE_ATTRIBUTES)
             error = GetLastError();
-        if (!error) {
+        if (!error)
+            error = change(path, attributes);
+        if (error) {
+            allDone = FALSE;
+            if (!ReportFailure(path, error, i == count - 1))
+                return FALSE;
+        }
+    }
+    if (allDone)
+        AppMessageBox(m_hWnd, success, MB_OK | MB_ICONINFORMATION);
+    return allDone;
+}
+
+BOOL CFileAttributesDlg::ApplyAttributes()
+{
+    BOOL allClear = TRUE;
+    for (const AttributeBox& box : kAttributes)
+        allClear = allClear && ::IsDlgButtonChecked(m_hWnd, box.id) == BST_UNCHECKED;
+    return ForEachFile(
+        [&](const CString& path, DWORD attributes) -> DWORD {
             for (const AttributeBox& box : kAttributes) {
                 const UINT state = ::IsDlgButtonChecked(m_hWnd, box.id);
                 if (state == BST_CHECKED)
@@ -230,19 +248,9 @@ BOOL CFileAttributesDlg::ApplyAttributes()
             }
             if (allClear)
                 attributes = FILE_ATTRIBUTE_NORMAL;
-            if (!SetFileAttributes(path, attributes))
-                error = GetLastError();
-        }
-        if (error) {
-            allDone = FALSE;
-            if (!ReportFailure(path, error, i == count - 1))
-                return FALSE;
-        }
-    }
-    if (allDone)
-        AppMessageBox(
-            m_hWnd, "File attributes were changed successfully.", MB_OK | MB_ICONINFORMATION);
-    return allDone;
+            return SetFileAttributes(path, attributes) ? 0 : GetLastError();
+        },
+        "File attributes were changed successfully.");
 }
 
 BOOL CFileAttributesDlg::ApplyTimes()
@@ -269,23 +277,13 @@ BOOL CFileAttributesDlg::ApplyTimes()
     }
     if (!any)
         return FALSE;
-    CWaitCursor wait;
-    BOOL allDone = TRUE;
-    const INT_PTR count = m_pItems->GetSize();
-    for (INT_PTR i = 0; i < count; ++i) {
-        auto* item = static_cast<CBaseItem*>(m_pItems->GetAt(i));
-        const CString path = GetItemFullPath(item);
-        DWORD error = 0;
-        DWORD attributes = INVALID_FILE_ATTRIBUTES;
-        if (EnsureItemAvailable(item) != 0)
-            error = ERROR_FILE_NOT_FOUND;
-        else if ((attributes = GetFileAttributes(path)) == INVALID_FILE_ATTRIBUTES)
-            error = GetLastError();
-        // A read-only file is writable for the change and read-only again afterwards.
-        const BOOL readOnly = !error && (attributes & FILE_ATTRIBUTE_READONLY);
-        if (readOnly && !SetFileAttributes(path, attributes & ~FILE_ATTRIBUTE_READONLY))
-            error = GetLastError();
-        if (!error) {
+    return ForEachFile(
+        [&](const CString& path, DWORD attributes) -> DWORD {
+            DWORD error = 0;
+            // A read-only file is writable for the change and read-only again afterwards.
+            const BOOL readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+            if (readOnly && !SetFileAttributes(path, attributes & ~FILE_ATTRIBUTE_READONLY))
+                return GetLastError();
             HANDLE file = CreateFile(
                 path, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
             if (file == INVALID_HANDLE_VALUE) {
@@ -296,19 +294,11 @@ BOOL CFileAttributesDlg::ApplyTimes()
                     error = GetLastError();
                 CloseHandle(file);
             }
-        }
-        if (readOnly && !SetFileAttributes(path, attributes) && !error)
-            error = GetLastError();
-        if (error) {
-            allDone = FALSE;
-            if (!ReportFailure(path, error, i == count - 1))
-                return FALSE;
-        }
-    }
-    if (allDone)
-        AppMessageBox(
-            m_hWnd, "File date/time were changed successfully.", MB_OK | MB_ICONINFORMATION);
-    return allDone;
+            if (readOnly && !SetFileAttributes(path, attributes) && !error)
+                error = GetLastError();
+            return error;
+        },
+        "File date/time were changed successfully.");
 }
 
 BOOL CFileAttributesDlg::OnCommand(WPARAM wParam, LPARAM lParam)

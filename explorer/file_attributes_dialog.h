@@ -11,6 +11,8 @@
 #include "platform/afx/dialog.h"
 #include "platform/win32/kernel/kernel.h"
 
+#include <functional>
+
 class CBaseItem;
 class CMosaicDoc;
 
@@ -35,6 +37,11 @@ protected:
     // Reports a failed file; FALSE when the user stops the command (or it was the last file).
     BOOL ReportFailure(const CString& path, DWORD error, BOOL last);
     BOOL ReadOneFile();
+    // Runs change on each item's file (its path and attributes) in array order; a failure
+    // (change's error code, or a file out of reach) is reported and the user decides whether
+    // to go on; success is announced when every file took the change.
+    BOOL ForEachFile(
+        const std::function<DWORD(const CString& path, DWORD attributes)>& change, LPCTSTR success);
 
     CPtrArray* m_pItems;
     CMosaicDoc* m_pDocument;

@@ -205,6 +205,13 @@ time_t LocalMidnight(const SYSTEMTIME* st)
     return mktime(&local);
 }
 
+// The before/after and less/more rows with their "between" box.
+const CSearchPageBase::RangeBoxes kDateRangeBoxes { IDC_DATE_BETWEEN, IDC_DATE_BEFORE,
+    IDC_DATE_AFTER, { IDC_DATE_BEFORE_DATE, IDC_DATE_BEFORE_TIME },
+    { IDC_DATE_AFTER_DATE, IDC_DATE_AFTER_TIME } };
+const CSearchPageBase::RangeBoxes kSizeRangeBoxes { IDC_ATTR_BETWEEN, IDC_ATTR_LESS, IDC_ATTR_MORE,
+    { IDC_ATTR_AT_MOST, IDC_ATTR_AT_MOST_SPIN }, { IDC_ATTR_AT_LEAST, IDC_ATTR_AT_LEAST_SPIN } };
+
 } // namespace
 
 // ---- histories ---------------------------------------------------------------------------------
@@ -315,6 +322,32 @@ LRESULT CSearchPageBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 1;
     }
     return CSearchCriteriaPage::WindowProc(message, wParam, lParam);
+}
+
+void CSearchPageBase::ApplyRangeEnabling(const RangeBoxes& boxes) const
+{
+    const BOOL between = Checked(boxes.between);
+    if (between) {
+        Check(boxes.first, FALSE);
+        Check(boxes.second, FALSE);
+    }
+    Enable(boxes.first, !between);
+    Enable(boxes.second, !between);
+    const BOOL first = between || Checked(boxes.first);
+    const BOOL second = between || Checked(boxes.second);
+    for (int id : boxes.firstFields)
+        Enable(id, first);
+    for (int id : boxes.secondFields)
+        Enable(id, second);
+}
+
+BOOL CSearchPageBase::OnRangeClick(const RangeBoxes& boxes, int id) const
+{
+    if (id == boxes.first || id == boxes.second) {
+        Check(boxes.between, FALSE);
+        return TRUE;
+    }
+    return id == boxes.between;
 }
 
 CString CSearchPageBase::Text(int id) const
@@ -571,40 +604,21 @@ void CDateRangePage::DoDataExchange(CDataExchange* pDX)
 
 void CDateRangePage::ApplyEnabling()
 {
-    const BOOL between = Checked(IDC_DATE_BETWEEN);
-    if (between) {
-        Check(IDC_DATE_BEFORE, FALSE);
-        Check(IDC_DATE_AFTER, FALSE);
-    }
-    Enable(IDC_DATE_BEFORE, !between);
-    Enable(IDC_DATE_AFTER, !between);
-    const BOOL before = between || Checked(IDC_DATE_BEFORE);
-    const BOOL after = between || Checked(IDC_DATE_AFTER);
-    Enable(IDC_DATE_BEFORE_DATE, before);
-    Enable(IDC_DATE_BEFORE_TIME, before);
-    Enable(IDC_DATE_AFTER_DATE, after);
-    Enable(IDC_DATE_AFTER_TIME, after);
+    ApplyRangeEnabling(kDateRangeBoxes);
 }
 
 BOOL CDateRangePage::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     if (HIWORD(wParam) == BN_CLICKED) {
-        switch (LOWORD(wParam)) {
-        case IDC_DATE_BEFORE:
-        case IDC_DATE_AFTER:
-            Check(IDC_DATE_BETWEEN, FALSE);
+        if (OnRangeClick(kDateRangeBoxes, LOWORD(wParam))) {
             ApplyEnabling();
             return TRUE;
-        case IDC_DATE_BETWEEN:
-            ApplyEnabling();
-            return TRUE;
-        case IDC_DATE_RESET:
+        }
+        if (LOWORD(wParam) == IDC_DATE_RESET) {
             for (int id : { IDC_DATE_BEFORE, IDC_DATE_AFTER, IDC_DATE_BETWEEN })
                 Check(id, FALSE);
             ApplyEnabling();
             return TRUE;
-        default:
-            break;
         }
     }
     return CSearchPageBase::OnCommand(wParam, lParam);
@@ -688,36 +702,14 @@ void CAttributesCriteriaPage::DoDataExchange(CDataExchange* pDX)
 
 void CAttributesCriteriaPage::ApplyEnabling()
 {
-    const BOOL between = Checked(IDC_ATTR_BETWEEN);
-    if (between) {
-        Check(IDC_ATTR_LESS, FALSE);
-        Check(IDC_ATTR_MORE, FALSE);
-    }
-    Enable(IDC_ATTR_LESS, !between);
-    Enable(IDC_ATTR_MORE, !between);
-    const BOOL atMost = between || Checked(IDC_ATTR_LESS);
-    const BOOL atLeast = between || Checked(IDC_ATTR_MORE);
-    Enable(IDC_ATTR_AT_MOST, atMost);
-    Enable(IDC_ATTR_AT_MOST_SPIN, atMost);
-    Enable(IDC_ATTR_AT_LEAST, atLeast);
-    Enable(IDC_ATTR_AT_LEAST_SPIN, atLeast);
+    ApplyRangeEnabling(kSizeRangeBoxes);
 }
 
 BOOL CAttributesCriteriaPage::OnCommand(WPARAM wParam, LPARAM lParam)
 {
-    if (HIWORD(wParam) == BN_CLICKED) {
-        switch (LOWORD(wParam)) {
-        case IDC_ATTR_LESS:
-        case IDC_ATTR_MORE:
-            Check(IDC_ATTR_BETWEEN, FALSE);
-            ApplyEnabling();
-            return TRUE;
-        case IDC_ATTR_BETWEEN:
-            ApplyEnabling();
-            return TRUE;
-        default:
-            break;
-        }
+    if (HIWORD(wParam) == BN_CLICKED && OnRangeClick(kSizeRangeBoxes, LOWORD(wParam))) {
+        ApplyEnabling();
+        return TRUE;
     }
     return CSearchPageBase::OnCommand(wParam, lParam);
 }
@@ -1280,9 +1272,9 @@ CNamePickerDlg::CNamePickerDlg(
     : CDialog(IDD_NAME_PICKER, parent)
     , m_title(title)
     , m_column(column)
-    , m_helpContext(helpContext)
     , m_which(which)
 {
+    (void)helpContext;
 }
 
 INT_PTR CNamePickerDlg::DoModal()

@@ -45,6 +45,20 @@ protected:
     HWND Item(int id) const { return ::GetDlgItem(m_hWnd, id); }
     CString Text(int id) const;
 
+public:
+    // Two boxes with their fields and a "between" box that takes both: between clears and
+    // disables the two boxes and enables every field; otherwise a box enables its own fields.
+    struct RangeBoxes {
+        int between, first, second;
+        int firstFields[2];
+        int secondFields[2];
+    };
+
+protected:
+    void ApplyRangeEnabling(const RangeBoxes& boxes) const;
+    // A click on one of the three: the two boxes clear "between"; TRUE when it was one of them.
+    BOOL OnRangeClick(const RangeBoxes& boxes, int id) const;
+
     UINT m_templateId;
     BOOL m_albumsSearched = FALSE;
 };
@@ -164,7 +178,8 @@ protected:
 
 // The name picker (725): names of one kind (0 custom fields, 1 categories) gathered from every
 // album of the album list, one row per name with the albums that have it; OK appends the
-// checked names, in list order, to m_names.
+// checked names, in list order, to m_names. The help context is the caller's (the program has
+// no help file here).
 class CNamePickerDlg : public CDialog {
 public:
     CNamePickerDlg(LPCTSTR title, LPCTSTR column, DWORD helpContext, int which, CWnd* parent);
@@ -177,7 +192,6 @@ public:
 private:
     CString m_title;
     CString m_column;
-    DWORD m_helpContext;
     int m_which;
 };
 

@@ -350,6 +350,61 @@ const DLGTEMPLATE kFileAttributes
     = { WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 0, "File Attributes For",
           8, "Sans", 0, 0, 250, 191, kFileAttributesItems, Count(kFileAttributesItems) };
 
+// ---- file conflicts ---------------------------------------------------------------------------
+
+const DLGITEMTEMPLATE kFileConflictItems[] = {
+    { "Static", "", IDC_CONFLICT_NAME, kVisible | SS_LEFTNOWORDWRAP, 0, 7, 7, 316, 8 },
+    { "Static", "From:", kStatic, kVisible, 0, 7, 20, 22, 8 },
+    { "Static", "", IDC_CONFLICT_FROM, kVisible | SS_LEFTNOWORDWRAP, 0, 30, 20, 122, 8 },
+    { "Static", "To:", kStatic, kVisible, 0, 178, 20, 16, 8 },
+    { "Static", "", IDC_CONFLICT_TO, kVisible | SS_LEFTNOWORDWRAP, 0, 196, 20, 127, 8 },
+    { "Static", "", IDC_CONFLICT_SOURCE_PREVIEW, kVisible | SS_OWNERDRAW, 0, 7, 32, 145, 90 },
+    { "Button", "", IDC_CONFLICT_ARROW, kVisible | BS_OWNERDRAW, 0, 155, 67, 20, 20 },
+    { "Static", "", IDC_CONFLICT_TARGET_PREVIEW, kVisible | SS_OWNERDRAW, 0, 178, 32, 145, 90 },
+    { "Static", "", IDC_CONFLICT_SOURCE_SIZE, kVisible | SS_LEFTNOWORDWRAP, 0, 7, 126, 145, 8 },
+    { "Static", "", IDC_CONFLICT_TARGET_SIZE, kVisible | SS_LEFTNOWORDWRAP, 0, 178, 126, 145, 8 },
+    { "Static", "", IDC_CONFLICT_SOURCE_PROPERTIES, kVisible | SS_LEFTNOWORDWRAP, 0, 7, 136, 145,
+        8 },
+    { "Static", "", IDC_CONFLICT_TARGET_PROPERTIES, kVisible | SS_LEFTNOWORDWRAP, 0, 178, 136, 145,
+        8 },
+    { "Static", "Read only", IDC_CONFLICT_SOURCE_READ_ONLY, kVisible, 0, 7, 149, 60, 8 },
+    { "Static", "Newer", IDC_CONFLICT_SOURCE_NEWER, kVisible, 0, 68, 149, 40, 8 },
+    { "Button", "Delete", IDC_CONFLICT_SOURCE_DELETE, kPush, 0, 112, 146, 40, 14 },
+    { "Static", "Read only", IDC_CONFLICT_TARGET_READ_ONLY, kVisible, 0, 178, 149, 60, 8 },
+    { "Static", "Newer", IDC_CONFLICT_TARGET_NEWER, kVisible, 0, 239, 149, 40, 8 },
+    { "Button", "Delete", IDC_CONFLICT_TARGET_DELETE, kPush, 0, 283, 146, 40, 14 },
+    { "Button", "&Rename", IDC_CONFLICT_RENAME, kPush, 0, 7, 168, 50, 14 },
+    { "Static", "to:", IDC_CONFLICT_RENAME_TO, kVisible, 0, 61, 171, 12, 8 },
+    { "Edit", "", IDC_CONFLICT_RENAME_EDIT, kEdit, 0, 75, 168, 130, 12 },
+    { "Button", "&Fit in box", IDC_CONFLICT_FIT, kCheck, 0, 214, 166, 60, 10 },
+    { "Button", "S&ync views", IDC_CONFLICT_SYNC, kCheck, 0, 214, 178, 60, 10 },
+    { "Button", "R&ename All", IDC_CONFLICT_RENAME_ALL, kPush, 0, 7, 186, 50, 14 },
+    { "Static", "by template:", kStatic, kVisible, 0, 61, 189, 44, 8 },
+    { "Edit", "", IDC_CONFLICT_TEMPLATE, kEdit | ES_READONLY, 0, 105, 186, 100, 12 },
+    { "Button", "&Change...", IDC_CONFLICT_CHANGE, kPush | WS_DISABLED, 0, 214, 186, 50, 14 },
+    { "Button", "&Overwrite", IDC_CONFLICT_OVERWRITE, kPush, 0, 7, 208, 58, 14 },
+    { "Button", "Overwrite &All", IDC_CONFLICT_OVERWRITE_ALL, kPush, 0, 69, 208, 58, 14 },
+    { "Button", "&Skip", IDC_CONFLICT_SKIP, kPush | BS_DEFPUSHBUTTON, 0, 131, 208, 58, 14 },
+    { "Button", "Skip A&ll", IDC_CONFLICT_SKIP_ALL, kPush, 0, 193, 208, 58, 14 },
+    { "Button", "Cancel", IDCANCEL, kPush, 0, 265, 208, 58, 14 },
+};
+const DLGTEMPLATE kFileConflict
+    = { WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 0, "File already exists",
+          8, "Sans", 0, 0, 330, 229, kFileConflictItems, Count(kFileConflictItems) };
+
+const DLGITEMTEMPLATE kReadOnlyConfirmItems[] = {
+    { "Static", "", IDC_CONFLICT_SOURCE_PREVIEW, kVisible | SS_OWNERDRAW, 0, 7, 7, 80, 64 },
+    { "Static", "", IDC_CONFIRM_TEXT, kVisible, 0, 94, 7, 160, 40 },
+    { "Button", "&Overwrite", IDOK, kPush | BS_DEFPUSHBUTTON, 0, 7, 78, 46, 14 },
+    { "Button", "&All", IDC_CONFIRM_ALL, kPush, 0, 57, 78, 46, 14 },
+    { "Button", "&Skip", IDC_CONFLICT_SKIP, kPush, 0, 107, 78, 46, 14 },
+    { "Button", "Skip A&ll", IDC_CONFLICT_SKIP_ALL, kPush, 0, 157, 78, 46, 14 },
+    { "Button", "Cancel", IDCANCEL, kPush, 0, 207, 78, 46, 14 },
+};
+const DLGTEMPLATE kReadOnlyConfirm
+    = { WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 0, "Confirm", 8, "Sans", 0,
+          0, 260, 99, kReadOnlyConfirmItems, Count(kReadOnlyConfirmItems) };
+
 const glimmora::user::DialogResource kDialogs[] = {
     { IDD_SEARCH_FORM, &kForm },
     { IDD_SEARCH_WHERE, &kWhere },
@@ -364,6 +419,8 @@ const glimmora::user::DialogResource kDialogs[] = {
     { IDD_SEARCH_TEXT_OTHER, &kTextOther },
     { IDD_SEARCH_DIALOG, &kSearchDialog },
     { IDD_FILE_ATTRIBUTES, &kFileAttributes },
+    { IDD_FILE_CONFLICT, &kFileConflict },
+    { IDD_READ_ONLY_CONFIRM, &kReadOnlyConfirm },
     { IDD_SEARCH_CATEGORIES_FORM, &kCategoriesForm },
 };
 

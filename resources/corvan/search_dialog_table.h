@@ -1,9 +1,9 @@
 // resources/corvan/search_dialog_table.h
 //
 // The dialog templates of the search and explorer windows: the search form, the criteria pages
-// shown on its tabs and on the Search dialog's, the Search dialog, the name picker and the
-// file attributes dialog. Kept apart from the library's small shared dialogs because they come
-// and go together.
+// shown on its tabs and on the Search dialog's, the Search dialog, the name picker, the
+// file attributes dialog and the file conflict dialogs. Kept apart from the library's small shared
+// dialogs because they come and go together.
 #pragma once
 
 #include "platform/win32/user/user.h"
@@ -22,6 +22,8 @@ enum : UINT {
     IDD_SEARCH_DIALOG = 696,
     IDD_SEARCH_ATTRIBUTES_PATHS = 724,
     IDD_NAME_PICKER = 725,
+    IDD_FILE_CONFLICT = 749,
+    IDD_READ_ONLY_CONFIRM = 755,
     IDD_SEARCH_CATEGORIES_FORM = 726,
 };
 
@@ -134,6 +136,37 @@ enum : WORD {
     IDC_ATTRIB_ACCESSED = 2583,
     IDC_ATTRIB_APPLY = 2584,
     IDC_ATTRIB_APPLY_TIMES = 2585,
+    // The file conflict dialogs.
+    IDC_CONFLICT_TARGET_PREVIEW = 243,
+    IDC_CONFLICT_NAME = 2702,
+    IDC_CONFLICT_RENAME = 2717,
+    IDC_CONFLICT_TEMPLATE = 2755,
+    IDC_CONFLICT_RENAME_TO = 2766,
+    IDC_CONFLICT_CHANGE = 2767,
+    IDC_CONFLICT_FROM = 2775,
+    IDC_CONFLICT_TO = 2776,
+    IDC_CONFLICT_SOURCE_PREVIEW = 2777,
+    IDC_CONFLICT_FIT = 2779,
+    IDC_CONFLICT_OVERWRITE = 2780,
+    IDC_CONFLICT_OVERWRITE_ALL = 2781,
+    IDC_CONFLICT_SKIP = 2782,
+    IDC_CONFLICT_SKIP_ALL = 2783,
+    IDC_CONFLICT_RENAME_EDIT = 2785,
+    IDC_CONFLICT_RENAME_ALL = 2786,
+    IDC_CONFLICT_SOURCE_SIZE = 2788,
+    IDC_CONFLICT_SOURCE_PROPERTIES = 2789,
+    IDC_CONFLICT_TARGET_SIZE = 2790,
+    IDC_CONFLICT_TARGET_PROPERTIES = 2791,
+    IDC_CONFLICT_SOURCE_DELETE = 2793,
+    IDC_CONFLICT_TARGET_DELETE = 2794,
+    IDC_CONFLICT_ARROW = 2795,
+    IDC_CONFLICT_SYNC = 2796,
+    IDC_CONFLICT_SOURCE_READ_ONLY = 2797,
+    IDC_CONFLICT_SOURCE_NEWER = 2798,
+    IDC_CONFLICT_TARGET_READ_ONLY = 2799,
+    IDC_CONFLICT_TARGET_NEWER = 2800,
+    IDC_CONFIRM_ALL = 2826,
+    IDC_CONFIRM_TEXT = 2829,
     // The name picker.
     IDC_PICKER_LIST = 2701,
 };

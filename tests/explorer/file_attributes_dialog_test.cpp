@@ -9,12 +9,11 @@
 
 #include "album/item_records.h"
 #include "core/start_entry.h"
-#include "platform/display/surface.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/search_dialog_table.h"
-#include "tests/support/picture_compare.h"
+#include "tests/explorer/window_picture.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +25,6 @@
 #include <vector>
 
 namespace automation = glimmora::automation;
-using glimmora::test::DifferentShare;
 using glimmora::test::HomePath;
 using glimmora::test::WriteFileBytes;
 
@@ -208,14 +206,6 @@ TEST_F(FileAttributesTest, DialogLooksAsKept)
         saved = automation::SaveWindowPng(hwnd, shot);
     });
     ASSERT_TRUE(saved);
-    auto picture = glimmora::display::LoadPng(shot);
-    ASSERT_NE(picture, nullptr);
-    if (const char* keep = std::getenv("GLIMMORA_KEEP_ATTRIBUTES_PNG"))
-        picture->SavePng(keep); // how the expectation in tests/data is made again
-    auto expected
-        = glimmora::display::LoadPng(std::string(GLIMMORA_TEST_DATA) + "/file_attributes.png");
-    ASSERT_NE(expected, nullptr) << "tests/data/file_attributes.png is missing";
-    ASSERT_EQ(picture->Width(), expected->Width());
-    ASSERT_EQ(picture->Height(), expected->Height());
-    EXPECT_LT(DifferentShare(*picture, *expected), 0.01);
+    explorer_test::ExpectPictureAsKept(
+        shot, "file_attributes.png", "GLIMMORA_KEEP_ATTRIBUTES_PNG", 0.01);
 }

@@ -7,12 +7,11 @@
 
 #include "core/start_entry.h"
 #include "imagefile/format_tables.h"
-#include "platform/display/surface.h"
 #include "platform/imaging/kit.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/search_dialog_table.h"
-#include "tests/support/picture_compare.h"
+#include "tests/explorer/window_picture.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +24,6 @@
 #include <utime.h>
 
 namespace automation = glimmora::automation;
-using glimmora::test::DifferentShare;
 using glimmora::test::HomePath;
 using glimmora::test::WriteFileBytes;
 
@@ -197,14 +195,6 @@ TEST_F(FileConflictTest, DialogLooksAsKept)
     EXPECT_EQ(sourceNewer, "Newer"); // the source was written later
     EXPECT_EQ(targetNewer, "");
     ASSERT_TRUE(saved);
-    auto picture = glimmora::display::LoadPng(shot);
-    ASSERT_NE(picture, nullptr);
-    if (const char* keep = std::getenv("GLIMMORA_KEEP_CONFLICT_PNG"))
-        picture->SavePng(keep); // how the expectation in tests/data is made again
-    auto expected
-        = glimmora::display::LoadPng(std::string(GLIMMORA_TEST_DATA) + "/file_conflict.png");
-    ASSERT_NE(expected, nullptr) << "tests/data/file_conflict.png is missing";
-    ASSERT_EQ(picture->Width(), expected->Width());
-    ASSERT_EQ(picture->Height(), expected->Height());
-    EXPECT_LT(DifferentShare(*picture, *expected), 0.01);
+    explorer_test::ExpectPictureAsKept(
+        shot, "file_conflict.png", "GLIMMORA_KEEP_CONFLICT_PNG", 0.01);
 }

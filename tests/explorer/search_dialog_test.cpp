@@ -12,11 +12,10 @@
 #include "core/master_frame.h"
 #include "core/settings.h"
 #include "core/start_entry.h"
-#include "platform/display/surface.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/search_dialog_table.h"
-#include "tests/support/picture_compare.h"
+#include "tests/explorer/window_picture.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +25,6 @@
 #include <vector>
 
 namespace automation = glimmora::automation;
-using glimmora::test::DifferentShare;
 using glimmora::test::HomePath;
 
 namespace {
@@ -243,14 +241,6 @@ TEST_F(SearchDialogTest, AlbumDialogLooksAsKept)
     });
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     ASSERT_TRUE(saved);
-    auto picture = glimmora::display::LoadPng(shot);
-    ASSERT_NE(picture, nullptr);
-    if (const char* keep = std::getenv("GLIMMORA_KEEP_SEARCH_DIALOG_PNG"))
-        picture->SavePng(keep); // how the expectation in tests/data is made again
-    auto expected
-        = glimmora::display::LoadPng(std::string(GLIMMORA_TEST_DATA) + "/search_dialog.png");
-    ASSERT_NE(expected, nullptr) << "tests/data/search_dialog.png is missing";
-    ASSERT_EQ(picture->Width(), expected->Width());
-    ASSERT_EQ(picture->Height(), expected->Height());
-    EXPECT_LT(DifferentShare(*picture, *expected), 0.01);
+    explorer_test::ExpectPictureAsKept(
+        shot, "search_dialog.png", "GLIMMORA_KEEP_SEARCH_DIALOG_PNG", 0.01);
 }

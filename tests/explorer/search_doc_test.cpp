@@ -132,6 +132,30 @@ private:
     CMasterFrame* m_master = nullptr;
 };
 
+// The queues an album search shares with its window, made and let go by the test.
+struct Queues {
+    std::atomic<DWORD> cancel { 0 };
+    CStringArray paths;
+    CPtrArray results;
+    CRITICAL_SECTION pathsLock;
+    CRITICAL_SECTION resultsLock;
+    Queues()
+    {
+        InitializeCriticalSection(&pathsLock);
+        InitializeCriticalSection(&resultsLock);
+    }
+    ~Queues()
+    {
+        ReleaseItems(results);
+        DeleteCriticalSection(&pathsLock);
+        DeleteCriticalSection(&resultsLock);
+    }
+    SearchShared Shared(HWND frame)
+    {
+        return SearchShared { frame, &cancel, &paths, &results, &pathsLock, &resultsLock };
+    }
+};
+
 std::set<std::string> ResultPaths(CSearchDoc* doc)
 {
     CPtrArray items;
@@ -368,33 +392,18 @@ TEST_F(SearchDocTest, SearchOfAHundredThousandItemsShowsProgressAndStopsAtOnce)
 
     // The whole run: every item looked at, one match in a thousand.
     {
-        std::atomic<DWORD> cancel { 0 };
-        CStringArray paths;
-        CPtrArray results;
-        CRITICAL_SECTION pathsLock, resultsLock;
-        InitializeCriticalSection(&pathsLock);
-        InitializeCriticalSection(&resultsLock);
-        SearchShared shared { nullptr, &cancel, &paths, &results, &pathsLock, &resultsLock };
-        EXPECT_EQ(SearchAlbumItems(nullptr, items, criteria, shared, "/a.kda"), 0u);
-        EXPECT_EQ(results.GetSize(), kItems / 1000);
-        EXPECT_LE(paths.GetSize(), 1); // the progress queue never grows
-        ReleaseItems(results);
-        DeleteCriticalSection(&pathsLock);
-        DeleteCriticalSection(&resultsLock);
+        Queues queues;
+        EXPECT_EQ(SearchAlbumItems(nullptr, items, criteria, queues.Shared(nullptr), "/a.kda"), 0u);
+        EXPECT_EQ(queues.results.GetSize(), kItems / 1000);
+        EXPECT_LE(queues.paths.GetSize(), 1); // the progress queue never grows
     }
 
     // On a worker, stopped as soon as the first progress notice arrives.
     const HWND recorder = MakeRecorder();
-    std::atomic<DWORD> cancel { 0 };
-    CStringArray paths;
-    CPtrArray results;
-    CRITICAL_SECTION pathsLock, resultsLock;
-    InitializeCriticalSection(&pathsLock);
-    InitializeCriticalSection(&resultsLock);
-    SearchShared shared { recorder, &cancel, &paths, &results, &pathsLock, &resultsLock };
+    Queues queues;
+    const SearchShared shared = queues.Shared(recorder);
     std::atomic<DWORD> status { 0 };
     std::atomic<bool> done { false };
-    std::atomic<int> lookedAt { 0 };
     std::thread worker([&] {
         status = SearchAlbumItems(nullptr, items, criteria, shared, "/a.kda");
         done = true;
@@ -406,21 +415,17 @@ TEST_F(SearchDocTest, SearchOfAHundredThousandItemsShowsProgressAndStopsAtOnce)
         for (const Notice& n : Notices())
             progress = progress || n.code == kSearchActionPath;
     }
-    EnterCriticalSection(&pathsLock);
-    const bool shownPath = paths.GetSize() == 1 && paths[0].Find("/photos/") == 0;
-    LeaveCriticalSection(&pathsLock);
-    cancel = 1;
+    EnterCriticalSection(&queues.pathsLock);
+    const bool shownPath = queues.paths.GetSize() == 1 && queues.paths[0].Find("/photos/") == 0;
+    LeaveCriticalSection(&queues.pathsLock);
+    queues.cancel = 1;
     worker.join();
-    (void)lookedAt;
     EXPECT_TRUE(progress);
     EXPECT_TRUE(shownPath);
     EXPECT_EQ(status.load(), kAlbumSearchCancelled);
     // Stopped long before the end: far fewer matches than a whole run gives.
-    EXPECT_LT(results.GetSize(), kItems / 1000);
-    ReleaseItems(results);
+    EXPECT_LT(queues.results.GetSize(), kItems / 1000);
     ReleaseItems(items);
-    DeleteCriticalSection(&pathsLock);
-    DeleteCriticalSection(&resultsLock);
     DestroyWindow(recorder);
 }
 

@@ -15,12 +15,11 @@
 #include "imagefile/format_tables.h"
 #include "imagefile/image_file_services.h"
 #include "platform/afx/doc_template.h"
-#include "platform/display/surface.h"
 #include "platform/imaging/kit.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/search_dialog_table.h"
-#include "tests/support/picture_compare.h"
+#include "tests/explorer/window_picture.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +31,6 @@
 #include <string>
 
 namespace automation = glimmora::automation;
-using glimmora::test::DifferentShare;
 using glimmora::test::HomePath;
 
 namespace {
@@ -220,16 +218,7 @@ TEST_F(SearchWindowTest, FolderSearchFromTheFormFillsTheMosaicAndTheWindowLooksA
     ::UpdateWindow(m_frame->m_hWnd);
     const std::string shot = HomePath("search_window.png");
     ASSERT_TRUE(automation::SaveWindowPng(m_frame->m_hWnd, shot));
-    auto picture = glimmora::display::LoadPng(shot);
-    ASSERT_NE(picture, nullptr);
-    if (const char* keep = std::getenv("GLIMMORA_KEEP_SEARCH_PNG"))
-        picture->SavePng(keep); // how the expectation in tests/data is made again
-    auto expected
-        = glimmora::display::LoadPng(std::string(GLIMMORA_TEST_DATA) + "/search_window.png");
-    ASSERT_NE(expected, nullptr) << "tests/data/search_window.png is missing";
-    ASSERT_EQ(picture->Width(), expected->Width());
-    ASSERT_EQ(picture->Height(), expected->Height());
-    EXPECT_LT(DifferentShare(*picture, *expected), 0.02);
+    explorer_test::ExpectPictureAsKept(shot, "search_window.png", "GLIMMORA_KEEP_SEARCH_PNG", 0.02);
 
     // Closing with unsaved results asks once; No lets them go.
     automation::ClearShownMessageBoxes();
