@@ -405,6 +405,21 @@ const DLGTEMPLATE kReadOnlyConfirm
     = { WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 0, "Confirm", 8, "Sans", 0,
           0, 260, 99, kReadOnlyConfirmItems, Count(kReadOnlyConfirmItems) };
 
+// ---- file operation progress ------------------------------------------------------------------
+
+const DLGITEMTEMPLATE kFileProgressItems[] = {
+    { "Static", "", IDC_PROGRESS_FILES, kVisible | SS_LEFTNOWORDWRAP, 0, 7, 7, 246, 8 },
+    { "msctls_progress32", "", IDC_PROGRESS_FILE_BAR, kVisible | WS_BORDER, 0, 7, 18, 246, 9 },
+    { "Static", "", IDC_PROGRESS_SOURCE, kVisible | SS_LEFTNOWORDWRAP, 0, 7, 33, 246, 8 },
+    { "Static", "To:", kStatic, kVisible, 0, 7, 44, 14, 8 },
+    { "Static", "", IDC_PROGRESS_TARGET, kVisible | SS_LEFTNOWORDWRAP, 0, 23, 44, 230, 8 },
+    { "msctls_progress32", "", IDC_PROGRESS_BYTE_BAR, kVisible | WS_BORDER, 0, 7, 56, 246, 9 },
+    { "Static", "", IDC_PROGRESS_BYTES, kVisible | SS_LEFTNOWORDWRAP, 0, 7, 70, 180, 8 },
+    { "Button", "Cancel", IDCANCEL, kPush | BS_DEFPUSHBUTTON, 0, 203, 80, 50, 14 },
+};
+const DLGTEMPLATE kFileProgress = { WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT | DS_CENTER,
+    0, "", 8, "Sans", 0, 0, 260, 101, kFileProgressItems, Count(kFileProgressItems) };
+
 const glimmora::user::DialogResource kDialogs[] = {
     { IDD_SEARCH_FORM, &kForm },
     { IDD_SEARCH_WHERE, &kWhere },
@@ -420,6 +435,7 @@ const glimmora::user::DialogResource kDialogs[] = {
     { IDD_SEARCH_DIALOG, &kSearchDialog },
     { IDD_FILE_ATTRIBUTES, &kFileAttributes },
     { IDD_FILE_CONFLICT, &kFileConflict },
+    { IDD_FILE_PROGRESS, &kFileProgress },
     { IDD_READ_ONLY_CONFIRM, &kReadOnlyConfirm },
     { IDD_SEARCH_CATEGORIES_FORM, &kCategoriesForm },
 };

@@ -2,8 +2,8 @@
 //
 // The dialog templates of the search and explorer windows: the search form, the criteria pages
 // shown on its tabs and on the Search dialog's, the Search dialog, the name picker, the
-// file attributes dialog and the file conflict dialogs. Kept apart from the library's small shared
-// dialogs because they come and go together.
+// file attributes dialog and the file operation's progress and conflict dialogs. Kept apart from
+// the library's small shared dialogs because they come and go together.
 #pragma once
 
 #include "platform/win32/user/user.h"
@@ -22,6 +22,7 @@ enum : UINT {
     IDD_SEARCH_DIALOG = 696,
     IDD_SEARCH_ATTRIBUTES_PATHS = 724,
     IDD_NAME_PICKER = 725,
+    IDD_FILE_PROGRESS = 747,
     IDD_FILE_CONFLICT = 749,
     IDD_READ_ONLY_CONFIRM = 755,
     IDD_SEARCH_CATEGORIES_FORM = 726,
@@ -167,6 +168,13 @@ enum : WORD {
     IDC_CONFLICT_TARGET_NEWER = 2800,
     IDC_CONFIRM_ALL = 2826,
     IDC_CONFIRM_TEXT = 2829,
+    // The file operation's progress.
+    IDC_PROGRESS_FILE_BAR = 1384,
+    IDC_PROGRESS_BYTE_BAR = 1385,
+    IDC_PROGRESS_FILES = 2702,
+    IDC_PROGRESS_BYTES = 2763,
+    IDC_PROGRESS_SOURCE = 2764,
+    IDC_PROGRESS_TARGET = 2766,
     // The name picker.
     IDC_PICKER_LIST = 2701,
 };
