@@ -47,6 +47,35 @@ template <class Test> BOOL AnyPiece(const CString& list, Test test)
     }
 }
 
+char AsciiUpperOf(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// The first place of word in text (-1 when none); with fold, text's ASCII letters compare as
+// upper case (word is upper case already). An empty word is found at 0, as CString::Find
+// finds it.
+int FindWord(const CString& text, const CString& word, BOOL fold)
+{
+    const int n = text.GetLength();
+    const int m = word.GetLength();
+    if (m == 0)
+        return 0;
+    const char* t = text.GetString();
+    const char* w = word.GetString();
+    const char first = w[0];
+    for (int i = 0; i + m <= n; ++i) {
+        if ((fold ? AsciiUpperOf(t[i]) : t[i]) != first)
+            continue;
+        int k = 1;
+        while (k < m && (fold ? AsciiUpperOf(t[i + k]) : t[i + k]) == w[k])
+            ++k;
+        if (k == m)
+            return i;
+    }
+    return -1;
+}
+
 BOOL MatchWildcardAt(const char* name, const char* pattern)
 {
     for (;;) {
@@ -193,16 +222,17 @@ void CSearchParams::ReleasePrepared()
     m_preparedWords.RemoveAll();
 }
 
-BOOL CSearchParams::MatchWords(CString text) const
+BOOL CSearchParams::MatchWords(const CString& text) const
 {
     if (m_notEmpty)
         return !text.IsEmpty();
-    if (!m_caseSensitive)
-        UpperCase(text);
+    // The words were upper-cased as they were prepared; the text is compared as upper case
+    // byte by byte where it stands, never copied: a search tests every field of every item.
+    const BOOL fold = !m_caseSensitive;
     BOOL result = m_textMode == kTextAllWords;
     for (INT_PTR i = 0; i < m_preparedWords.GetSize(); ++i) {
         const CString& word = m_preparedWords[i];
-        const int at = text.Find(word);
+        const int at = FindWord(text, word, fold);
         switch (m_textMode) {
         case kTextExactPhrase:
             return at >= 0;
@@ -242,13 +272,16 @@ BOOL CSearchParams::MatchText(const CBaseItem* item, BOOL albumFields) const
         tryField(kTextLabel, fields.thumbLabel);
     }
     tryField(kTextSound, fields.sound);
-    if (albumFields) {
+    // The name and the volume texts are made only when their field is searched.
+    if (albumFields && (m_textFields & kTextName))
         tryField(kTextName, GetFileName(item->m_path));
+    if (albumFields && (m_textFields & kTextVolumeLabel)) {
         CString label;
         item->GetVolumeLabel(label);
         tryField(kTextVolumeLabel, label);
-        tryField(kTextVolumeId, FormatVolumeSerial(item->GetVolumeSerial()));
     }
+    if (albumFields && (m_textFields & kTextVolumeId))
+        tryField(kTextVolumeId, FormatVolumeSerial(item->GetVolumeSerial()));
     tryField(kTextComments, fields.comments);
     tryField(kTextUrl, fields.url);
     if (!found && (m_textFields & kTextCustom)) {

@@ -4,6 +4,8 @@
 // shared criteria file "srcparam.sav".
 #include "explorer/search_params.h"
 
+#include "explorer/internal/hidden_data_file.h"
+
 #include "core/archive_values.h"
 #include "core/data_folders.h"
 #include "core/path_functions.h"
@@ -279,64 +281,43 @@ void CSearchParams::SerializeOlderForm(CArchive& ar, DWORD /*version*/)
 
 // --- "srcparam.sav" -----------------------------------------------------------------------------
 
-namespace {
-
-CString GlobalSearchFile()
+BOOL ReadHiddenDataFile(LPCTSTR name, const std::function<void(CArchive&)>& read)
 {
-    return CombinePath(GetDataFolder(), "srcparam.sav");
-}
-
-void HideFile(LPCTSTR path)
-{
-    SetFileAttributes(path, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-}
-
-} // namespace
-
-void LoadGlobalSearchParams(CSearchParams* params)
-{
-    if (!params)
-        return;
-    const CString path = GlobalSearchFile();
+    const CString path = CombinePath(GetDataFolder(), name);
     SetFileAttributes(path, FILE_ATTRIBUTE_NORMAL);
     CFile file;
-    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite)) {
-        HideFile(path);
-        return;
+    BOOL whole = FALSE;
+    if (file.Open(path, CFile::modeRead | CFile::shareDenyWrite)) {
+        try {
+            CArchive ar(&file, CArchive::load, 4096);
+            read(ar);
+            whole = TRUE;
+        } catch (CException* e) {
+            // What was read before the damage stays; the user is not told.
+            e->Delete();
+        }
+        file.Close();
     }
-    try {
-        CArchive ar(&file, CArchive::load, 4096);
-        ReadDword(ar); // the file's own version word, not checked
-        params->Serialize(ar);
-    } catch (CException* e) {
-        // What was read before the damage stays; the user is not told.
-        e->Delete();
-    }
-    file.Close();
-    HideFile(path);
+    SetFileAttributes(path, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    return whole;
 }
 
-void SaveGlobalSearchParams(const CSearchParams* params)
+BOOL WriteHiddenDataFile(LPCTSTR name, const std::function<void(CArchive&)>& write)
 {
-    if (!params)
-        return;
-    // The record is written whole beside the file and then put in its place, so that a
-    // failed write leaves the former criteria and no tail of a longer former content stays.
     CMemFile memory;
     try {
         CArchive ar(&memory, CArchive::store, 4096);
-        ar << kSearchRecordVersion;
-        const_cast<CSearchParams*>(params)->Serialize(ar);
+        write(ar);
         ar.Close();
     } catch (CException* e) {
         e->Delete();
-        return;
+        return FALSE;
     }
     std::vector<BYTE> bytes(static_cast<size_t>(memory.GetLength()));
     memory.SeekToBegin();
     memory.Read(bytes.data(), static_cast<UINT>(bytes.size()));
 
-    const CString path = GlobalSearchFile();
+    const CString path = CombinePath(GetDataFolder(), name);
     const CString temp = path + ".new";
     BOOL written = FALSE;
     CFile file;
@@ -351,7 +332,31 @@ void SaveGlobalSearchParams(const CSearchParams* params)
         file.Close();
     }
     SetFileAttributes(path, FILE_ATTRIBUTE_NORMAL);
-    if (!written || !MoveFileEx(temp, path, MOVEFILE_REPLACE_EXISTING))
+    const BOOL replaced = written && MoveFileEx(temp, path, MOVEFILE_REPLACE_EXISTING);
+    if (!replaced)
         DeleteFile(temp);
-    HideFile(path);
+    SetFileAttributes(path, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    return replaced;
+}
+
+void LoadGlobalSearchParams(CSearchParams* params)
+{
+    if (!params)
+        return;
+    ReadHiddenDataFile("srcparam.sav", [&](CArchive& ar) {
+        ReadDword(ar); // the file's own version word, not checked
+        params->Serialize(ar);
+    });
+}
+
+void SaveGlobalSearchParams(const CSearchParams* params)
+{
+    if (!params)
+        return;
+    // The record is written whole beside the file and then put in its place, so that a
+    // failed write leaves the former criteria and no tail of a longer former content stays.
+    WriteHiddenDataFile("srcparam.sav", [&](CArchive& ar) {
+        ar << kSearchRecordVersion;
+        const_cast<CSearchParams*>(params)->Serialize(ar);
+    });
 }

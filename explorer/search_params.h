@@ -107,7 +107,7 @@ public:
     void ReleaseSimilarImage();
     // albumFields: the item comes from an album or mosaic whose own fields are kept.
     BOOL MatchText(const CBaseItem* item, BOOL albumFields) const;
-    BOOL MatchWords(CString text) const;
+    BOOL MatchWords(const CString& text) const;
     BOOL MatchCategories(const CBaseItem* item) const;
     BOOL MatchFileName(LPCTSTR fileName) const;
     BOOL MatchPathNames(LPCTSTR fullPath) const;

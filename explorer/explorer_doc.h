@@ -1,0 +1,55 @@
+// explorer/explorer_doc.h
+//
+// CExplorerDoc: the document of the explorer window, a folder mosaic whose items are those of
+// the folder chosen in the window's folder tree. What the explorer adds to the folder mosaic:
+// its settings section "Explorer" with the rule that one visible pane is always the folder
+// tree, navigation by path through the views (query 49, which the tree answers), the last
+// visited folder, and an empty folder's mosaic file let go when the document saves.
+#pragma once
+
+#include "album/mosaic_document.h"
+
+// The view style of the folder tree, and the query the views answer about navigation.
+inline constexpr DWORD kViewStyleFolderTree = 6;
+inline constexpr DWORD kQueryNavigate = 49; // param: LPCTSTR folder; the tree answers 1
+inline constexpr DWORD kQueryRootSelected = 12; // the tree answers 1 when its root is chosen
+inline constexpr UINT kCommandMosaicOfFolder = 32772;
+
+class CExplorerDoc : public CMosaicDoc {
+    DECLARE_DYNCREATE(CExplorerDoc)
+public:
+    CExplorerDoc();
+
+    BOOL OnNewDocument() override;
+    // Writes "LVDir" (empty while the tree's root is chosen), then closes.
+    void OnCloseDocument() override;
+    void GetSourcePath(CString& out) override { out.Empty(); }
+    // Kind 2 (an explorer for a folder) navigates this window; any other kind opens a window.
+    void OpenWindowForKind(int kind, LPCTSTR path) override;
+    void LoadSettings() override;
+    void SaveSettings() override;
+    // The settings; then an empty folder's mosaic file is marked to go with its last user, a
+    // folder with items keeps its order.
+    void SaveContents() override;
+
+    // Hands the folder (empty when the option RestoreDir is off) to the views until one takes
+    // it (the folder tree).
+    void NavigateToFolder(LPCTSTR path);
+    // "&Mosaic": a mosaic window for the document's folder.
+    void OnMosaicOfFolder();
+    void OnUpdateMosaicOfFolder(CCmdUI* pCmdUI);
+
+protected:
+    const KindSettings& GetKindSettings() const override;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+// The layout and view styles with the folder tree in a visible pane: a layout code and the
+// four panes' view styles, changed in place.
+void ApplyFolderTreeRule(DWORD& layoutCode, DWORD viewStyles[4]);
+// "LVDir" of section "Explorer" when that folder exists, else empty.
+CString GetLastExplorerFolder();
+// The explorer frame's placement when none is stored: three quarters of the work area of
+// width x height, centred (SW_SHOWNA). TRUE, also for a null record (left untouched).
+BOOL GetExplorerDefaultPlacement(WINDOWPLACEMENT* out, LONG workWidth, LONG workHeight);

@@ -1,0 +1,548 @@
+// explorer/search_doc.cpp
+//
+// The search document: its worker (folders, then albums), the hand-over of results to the
+// window's thread, the replaced album operations, and saving the results as a new album.
+#include "explorer/search_doc.h"
+
+#include "album/album_storage.h"
+#include "album/document_helpers.h"
+#include "album/path_repair.h"
+#include "core/album_list.h"
+#include "core/data_folders.h"
+#include "core/file_functions.h"
+#include "core/open_request.h"
+#include "core/path_functions.h"
+#include "core/registered_messages.h"
+#include "core/settings.h"
+#include "core/string_resources.h"
+#include "imagefile/bitmap_helpers.h"
+#include "platform/afx/common_dialogs.h"
+#include "platform/win32/user/user.h"
+
+#include <ctime>
+
+IMPLEMENT_DYNCREATE(CSearchDoc, CAlbumDoc)
+
+namespace {
+
+// Calls f on each ';'-separated piece that is not empty.
+template <class F> void ForEachPiece(const CString& list, F f)
+{
+    int start = 0;
+    while (start <= list.GetLength()) {
+        int end = list.Find(';', start);
+        if (end < 0)
+            end = list.GetLength();
+        if (end > start)
+            f(list.Mid(start, end - start));
+        start = end + 1;
+    }
+}
+
+// An album opened for one search only. Its item map is sized for the album's items before
+// they are loaded: a map left at its first size makes loading 100,000 items quadratic.
+class CSearchedAlbum : public CAlbumDoc {
+public:
+    BOOL Load(LPCTSTR path)
+    {
+        if (!OpenStorage(path, TRUE))
+            return FALSE;
+        LoadDocData();
+        CDWordArray ids;
+        if (!m_pStorage->LoadItemIds(ids))
+            m_pStorage->ListItemIds(ids);
+        if (m_items.GetCount() == 0)
+            m_items.InitHashTable(static_cast<UINT>(ids.GetSize() + ids.GetSize() / 4) | 1);
+        // The path first: the items follow the album's own root as they are loaded.
+        CDocument::SetPathName(path, FALSE);
+        Rescan(0, TRUE);
+        return TRUE;
+    }
+};
+
+} // namespace
+
+CSearchDoc::CSearchDoc()
+{
+    InitializeCriticalSection(&m_resultsLock);
+    InitializeCriticalSection(&m_pathsLock);
+}
+
+CSearchDoc::~CSearchDoc()
+{
+    StopSearch();
+    for (INT_PTR i = 0; i < m_waitingResults.GetSize(); ++i)
+        static_cast<CBaseItem*>(m_waitingResults[i])->Release();
+    m_waitingResults.RemoveAll();
+    DeleteCriticalSection(&m_resultsLock);
+    DeleteCriticalSection(&m_pathsLock);
+}
+
+// ---- the search ------------------------------------------------------------------------------
+
+HWND CSearchDoc::NotifyTarget()
+{
+    HWND frame = GetFrameWindow();
+    return frame ? frame : m_hNotifyWnd;
+}
+
+void CSearchDoc::Send(WPARAM code, LPARAM value)
+{
+    if (m_hFrame)
+        SendNotifyMessage(m_hFrame, WM_CORVA_SEARCH_ACTION, code, value);
+}
+
+void CSearchDoc::StartSearch(CSearchParams* criteria)
+{
+    m_pCriteria = criteria;
+    m_cancel = 0;
+    m_pathWanted = true;
+    m_hFrame = NotifyTarget();
+    if (m_hWorker)
+        return;
+    DWORD threadId = 0;
+    HANDLE thread
+        = CreateThread(nullptr, 0, &CSearchDoc::WorkerMain, this, CREATE_SUSPENDED, &threadId);
+    if (!thread)
+        return;
+    HANDLE duplicate = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), thread, GetCurrentProcess(), &duplicate, 0, FALSE,
+            DUPLICATE_SAME_ACCESS)) {
+        duplicate = thread;
+        thread = nullptr;
+    }
+    m_hWorker = duplicate;
+    ResumeThread(m_hWorker);
+    if (thread)
+        CloseHandle(thread);
+}
+
+void CSearchDoc::StopSearch()
+{
+    m_cancel = 1;
+    if (m_hWorker) {
+        WaitForSingleObject(m_hWorker, INFINITE);
+        CloseHandle(m_hWorker);
+        m_hWorker = nullptr;
+    }
+    Send(kSearchActionState, 1);
+}
+
+BOOL CSearchDoc::WaitForSearch(DWORD timeoutMs)
+{
+    return !m_hWorker || WaitForSingleObject(m_hWorker, timeoutMs) == WAIT_OBJECT_0;
+}
+
+DWORD WINAPI CSearchDoc::WorkerMain(LPVOID param)
+{
+    static_cast<CSearchDoc*>(param)->RunSearch();
+    return 0;
+}
+
+void CSearchDoc::RunSearch()
+{
+    CSearchParams* criteria = m_pCriteria;
+    if (!criteria) {
+        Send(kSearchActionFinished, 1);
+        return;
+    }
+    Send(kSearchActionState, 0);
+    if (m_cancel)
+        return;
+    if (criteria->m_useLooksLike)
+        criteria->PrepareSimilarImage();
+    criteria->PrepareText();
+    if (criteria->m_searchFolders)
+        ForEachPiece(criteria->m_folders, [&](const CString& folder) {
+            if (!m_cancel)
+                SearchFolder(criteria, folder);
+        });
+    if (!m_cancel && criteria->m_searchAlbums) {
+        CStringArray albums;
+        albums.Copy(criteria->m_albumPaths);
+        for (INT_PTR i = 0; i < albums.GetSize() && !m_cancel; ++i)
+            if (!SearchAlbum(albums[i]))
+                break;
+    }
+    if (criteria->m_useLooksLike)
+        criteria->ReleaseSimilarImage();
+    criteria->ReleasePrepared();
+    Send(kSearchActionPath, 0);
+    if (!m_cancel) {
+        Send(kSearchActionState, 1);
+        Send(kSearchActionFinished, 1);
+    }
+}
+
+void CSearchDoc::SearchFolder(CSearchParams* criteria, LPCTSTR folder)
+{
+    if (!criteria || !folder || !*folder)
+        return;
+    if (criteria->m_namePatterns.IsEmpty() || !criteria->m_useAttributes)
+        criteria->m_namePatterns = "*.*";
+    const CString patterns = criteria->m_namePatterns;
+    ForEachPiece(patterns, [&](const CString& pattern) {
+        if (!m_cancel)
+            SearchFolderPattern(criteria, folder, pattern);
+    });
+    if (!criteria->m_includeSubfolders || m_cancel)
+        return;
+    CStringArray subfolders;
+    GetSubfolders(folder, subfolders);
+    for (INT_PTR i = 0; i < subfolders.GetSize() && !m_cancel; ++i)
+        SearchFolder(criteria, subfolders[i]);
+}
+
+void CSearchDoc::SearchFolderPattern(
+    CSearchParams* criteria, const CString& folder, const CString& pattern)
+{
+    SearchShared shared { m_hFrame, &m_cancel, &m_queuedPaths, &m_waitingResults, &m_pathsLock,
+        &m_resultsLock, &m_pathWanted };
+    WIN32_FIND_DATA entry {};
+    HANDLE find = FindFirstFile(CombinePath(folder, pattern), &entry);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (m_cancel)
+            break;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            continue;
+        if (entry.cAlternateFileName[0] && !criteria->MatchFileName(entry.cFileName))
+            continue;
+        const CString path = CombinePath(folder, entry.cFileName);
+        if (GetFileTypeName(path, nullptr) == -1)
+            continue;
+        shared.QueuePath(path);
+        if (m_cancel)
+            break;
+        if (!criteria->MatchFindData(entry))
+            continue;
+        if (m_cancel || !criteria->MatchSimilarImage(path, nullptr))
+            continue;
+        ItemRef<CImageItem> item(::GetItemForFile(path, nullptr, nullptr));
+        if (!item)
+            continue;
+        if (criteria->m_useText) {
+            if (criteria->m_exifFields && item->GetMetadataState() == 0)
+                item->ReadMetadata(path, this);
+            if (!criteria->MatchText(item.get(), FALSE))
+                continue;
+        }
+        auto* result = new CSearchItem;
+        result->CopyFrom(*item);
+        result->m_path = path;
+        shared.HandOver(result, kSearchActionFolderResults);
+    } while (FindNextFile(find, &entry));
+    FindClose(find);
+}
+
+BOOL CSearchDoc::SearchAlbum(LPCTSTR path)
+{
+    if (!m_pCriteria || !path || !*path)
+        return TRUE;
+    auto* album = new CSearchedAlbum;
+    DWORD status = 0;
+    if (album->Load(path)) {
+        CPtrArray items;
+        CArray<CImageItem*, CImageItem*> ordered;
+        album->GetAllItems(ordered);
+        for (INT_PTR i = 0; i < ordered.GetSize(); ++i)
+            items.Add(ordered[i]);
+        SearchShared shared { m_hFrame, &m_cancel, &m_queuedPaths, &m_waitingResults, &m_pathsLock,
+            &m_resultsLock, &m_pathWanted };
+        status = SearchAlbumItems(album, items, *m_pCriteria, shared, path);
+        ReleaseItems(items);
+        album->ReleaseStorage();
+    }
+    album->Release();
+    return (status & kAlbumSearchFailed) == 0;
+}
+
+// ---- results ---------------------------------------------------------------------------------
+
+void CSearchDoc::AddResultItem(CImageItem* item)
+{
+    if (!m_batchOpen) {
+        BeginUpdate();
+        m_batchOpen = TRUE;
+    }
+    StoreItem(item);
+    MapItem(item);
+    m_resultsUnsaved = 1;
+    Notify(nullptr, kHintItemAdded, reinterpret_cast<DWORD_PTR>(item));
+}
+
+void CSearchDoc::ClearResults()
+{
+    if (!m_batchOpen) {
+        BeginUpdate();
+        m_batchOpen = TRUE;
+    }
+    ReleaseAllItems();
+    m_settings.customFieldNames.RemoveAll();
+    Notify(nullptr, kHintResultsCleared, 0);
+}
+
+void CSearchDoc::FlushResults()
+{
+    CPtrArray taken;
+    EnterCriticalSection(&m_resultsLock);
+    taken.Copy(m_waitingResults);
+    m_waitingResults.RemoveAll();
+    LeaveCriticalSection(&m_resultsLock);
+    for (INT_PTR i = 0; i < taken.GetSize(); ++i) {
+        ItemRef<CSearchItem> waiting(static_cast<CSearchItem*>(taken[i]));
+        ItemRef<CSearchItem> item(new CSearchItem);
+        item->CopyFrom(*waiting);
+        item->m_foundIn = waiting->m_foundIn;
+        if (waiting->GetThumbnailBitmap())
+            item->SetThumbnailBitmap(CopyBitmap(waiting->GetThumbnailBitmap()));
+        else
+            item->m_encodedThumb = waiting->m_encodedThumb;
+        MergeFieldNames(waiting->m_fields.carriedCustomFieldNames);
+        if (item->m_fileInfo.filled == 0)
+            item->ReadFileInfo(item->m_path);
+        AddResultItem(item.get());
+    }
+    if (taken.GetSize() > 0 && !IsSearching())
+        EndResultsBatch();
+}
+
+void CSearchDoc::EndResultsBatch()
+{
+    if (!m_batchOpen)
+        return;
+    m_batchOpen = FALSE;
+    EndUpdate();
+}
+
+CString CSearchDoc::TakeQueuedPath()
+{
+    CString path;
+    EnterCriticalSection(&m_pathsLock);
+    if (m_queuedPaths.GetSize() > 0)
+        path = m_queuedPaths[0];
+    m_queuedPaths.RemoveAll();
+    LeaveCriticalSection(&m_pathsLock);
+    m_pathWanted = true;
+    return path;
+}
+
+void CSearchDoc::MergeFieldNames(const CStringArray& names)
+{
+    CStringArray& own = m_settings.customFieldNames;
+    for (INT_PTR i = 0; i < names.GetSize(); ++i) {
+        BOOL known = FALSE;
+        for (INT_PTR j = 0; !known && j < own.GetSize(); ++j)
+            known = own[j].CompareNoCase(names[i]) == 0;
+        if (!known)
+            own.Add(names[i]);
+    }
+}
+
+void CSearchDoc::QuerySaveResults()
+{
+    if (GetItemCount() == 0 || !m_resultsUnsaved)
+        return;
+    if (AppMessageBox(GetFrameWindow(),
+            "Would you like to save search results as a new permanent album?",
+            MB_YESNO | MB_ICONQUESTION)
+        == IDYES)
+        OnSaveResults();
+}
+
+CString CSearchDoc::MakeResultsAlbumName()
+{
+    const time_t now = time(nullptr);
+    tm local {};
+    localtime_r(&now, &local);
+    char stamp[64];
+    strftime(stamp, sizeof stamp, "%m_%d_%Y_%H_%M", &local);
+    return CString("Search_results_ ") + stamp;
+}
+
+void CSearchDoc::OnSaveResults()
+{
+    const CString offered = CombinePath(GetAlbumsFolder(), MakeResultsAlbumName() + ".kda");
+    CFileDialog chooser(FALSE, "kda", offered, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+        "Albums (*.kda)|*.kda||", CWnd::FromHandle(GetFrameWindow()));
+    if (chooser.DoModal() != IDOK)
+        return;
+    SaveResultsAsAlbum(chooser.GetPathName());
+}
+
+BOOL CSearchDoc::SaveResultsAsAlbum(LPCTSTR albumPath)
+{
+    if (!albumPath || !*albumPath)
+        return FALSE;
+    BeginUpdate();
+    SaveSettings();
+    CArray<CImageItem*, CImageItem*> items;
+    GetAllItems(items);
+    // Carried category names become this album's ids, new names one above the largest id.
+    for (INT_PTR i = 0; i < items.GetSize(); ++i) {
+        CImageItem* item = items[i];
+        const CStringArray& carried = item->m_fields.carriedCategoryNames;
+        for (INT_PTR c = 0; c < carried.GetSize(); ++c) {
+            void* id = nullptr;
+            if (!m_categoryMap.Lookup(carried[c], id)) {
+                const DWORD next = GetMaxCategoryId() + 1;
+                m_categoryMap.SetAt(
+                    carried[c], reinterpret_cast<void*>(static_cast<DWORD_PTR>(next)));
+                m_categoryNames.Add(carried[c]);
+            }
+        }
+        item->ResolveCategoryNames(m_categoryMap);
+        item->m_fields.carriedCategoryNames.RemoveAll();
+        item->m_fields.carriedCustomFieldNames.RemoveAll();
+    }
+    if (m_settings.customFieldNames.GetSize() == 0)
+        ForEachPiece(LoadResString(59415),
+            [&](const CString& name) { m_settings.customFieldNames.Add(name); });
+    m_resultsUnsaved = 0;
+    BOOL saved = FALSE;
+    if (CreateAlbumFile(GetFrameWindow(), albumPath) && OpenStorage(albumPath, FALSE)) {
+        SaveDocData();
+        CDWordArray order;
+        m_pStorage->LoadItemIds(order);
+        DWORD position = static_cast<DWORD>(order.GetSize());
+        saved = TRUE;
+        for (INT_PTR i = 0; i < items.GetSize(); ++i) {
+            CImageItem* item = items[i];
+            // The in-memory ids of the results mean nothing to the new album: it gives its own.
+            item->m_id = 0;
+            item->m_orderPosition = position++;
+            item->m_dirty = 1;
+            if (!m_pStorage->StoreItem(item)) {
+                saved = FALSE;
+                continue;
+            }
+            if (item->HasThumbnail())
+                m_pStorage->SaveThumbnail(item, TRUE);
+            order.Add(item->m_id);
+        }
+        m_pStorage->SaveItemIds(order);
+        m_pStorage->SaveCategories(m_categoryMap, m_categoryNames);
+        CMosaicDoc::ReleaseStorage();
+        if (ConnectAlbum(GetFrameWindow(), albumPath))
+            RequestOpenWindow(kOpenAlbum, albumPath, nullptr, 0);
+    }
+    for (INT_PTR i = 0; i < items.GetSize(); ++i)
+        items[i]->Release();
+    LoadSettings();
+    EndUpdate();
+    return saved;
+}
+
+void CSearchDoc::StartSimilarSearch(LPCTSTR location, LPCTSTR sample, DWORD page)
+{
+    auto* pair = new CStringArray;
+    pair->Add(location ? location : "");
+    CString withPage;
+    withPage.Format("%s|%u", sample ? sample : "", page);
+    pair->Add(withPage);
+    Notify(nullptr, kHintSimilarSearch, reinterpret_cast<DWORD_PTR>(pair));
+    delete pair;
+}
+
+// ---- item sources ----------------------------------------------------------------------------
+
+BOOL CSearchDoc::GetItemStoragePath(CBaseItem* item, CString& out)
+{
+    out.Empty();
+    if (!item)
+        return FALSE;
+    auto* found = dynamic_cast<CSearchItem*>(item);
+    if (found && !found->m_foundIn.IsEmpty())
+        out = found->m_foundIn;
+    else
+        out = GetFileFolder(item->m_path);
+    return !out.IsEmpty();
+}
+
+BOOL CSearchDoc::HasSource(CBaseItem* item, BOOL inAlbum)
+{
+    if (!item)
+        return FALSE;
+    auto* found = dynamic_cast<CSearchItem*>(item);
+    return !inAlbum || (found && !found->m_foundIn.IsEmpty());
+}
+
+void CSearchDoc::OpenItemSource(CBaseItem* item, BOOL inAlbum)
+{
+    auto* found = dynamic_cast<CSearchItem*>(item);
+    if (!found)
+        return;
+    if (inAlbum) {
+        if (!found->m_foundIn.IsEmpty())
+            RequestOpenWindow(kOpenAlbum, found->m_foundIn, found->m_path, 0);
+        return;
+    }
+    ::ShowItemInFolder(found, GetFrameWindow());
+}
+
+// ---- replaced operations ---------------------------------------------------------------------
+
+BOOL CSearchDoc::OnNewDocument()
+{
+    if (!CAlbumDoc::OnNewDocument())
+        return FALSE;
+    // The thumbnail size and colours the result mosaic shows come with the settings.
+    LoadSettings();
+    return TRUE;
+}
+
+void CSearchDoc::OnCloseDocument()
+{
+    StopSearch();
+    SaveSettings();
+    CAlbumDoc::OnCloseDocument();
+}
+
+void CSearchDoc::SetPathName(LPCTSTR lpszPathName, BOOL /*bAddToMRU*/)
+{
+    m_strPathName = lpszPathName ? lpszPathName : "";
+    if (GetFrame())
+        UpdateTitle(nullptr);
+}
+
+void CSearchDoc::UpdateTitle(LPCTSTR /*name*/)
+{
+    SetTitle("Global Search");
+}
+
+BOOL CSearchDoc::StoreItem(CImageItem* item)
+{
+    if (!item)
+        return FALSE;
+    item->m_id = m_nextItemId++;
+    return TRUE;
+}
+
+void CSearchDoc::CloseContents()
+{
+    StopSearch();
+    ReleaseAllItems();
+}
+
+const CMosaicDoc::KindSettings& CSearchDoc::GetKindSettings() const
+{
+    static const KindSettings kSearch { "GlobalSearch", 0x20001, { 8, 1, 1, 1 } };
+    return kSearch;
+}
+
+void CSearchDoc::LoadSettings()
+{
+    CMosaicDoc::LoadSettings();
+}
+
+void CSearchDoc::SaveSettings()
+{
+    const KindSettings& kind = GetKindSettings();
+    SaveWindowLayout(kind.section);
+    SaveThumbnailSettings();
+    static const LPCTSTR kColorNames[5]
+        = { "ColorBk", "ColorText", "ColorSelText", "ColorNumber", "ColorGrid" };
+    for (int i = 0; i < 5; ++i)
+        WriteSettingDword(kind.section, kColorNames[i], GetColor(i));
+}

@@ -1,0 +1,515 @@
+// tests/explorer/search_doc_test.cpp
+//
+// The search document and its worker: folders by name pattern and subfolder, albums by text,
+// date and category, the notices the frame receives in their order, a stop that ends the
+// worker at once in a search over 100,000 items, taking results in, and saving them as an
+// album.
+#include "explorer/search_doc.h"
+
+#include "album/album_storage.h"
+#include "album/document_helpers.h"
+#include "core/master_frame.h"
+#include "core/path_functions.h"
+#include "core/registered_messages.h"
+#include "core/start_entry.h"
+#include "platform/win32/user/user.h"
+#include "tests/support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+using glimmora::test::HomePath;
+using glimmora::test::WriteFileBytes;
+
+namespace {
+
+BOOL KnownImageTypes(LPCTSTR extension, CString& name)
+{
+    const CString ext = extension;
+    if (ext.CompareNoCase("jpg") != 0 && ext.CompareNoCase("png") != 0)
+        return FALSE;
+    name = ext;
+    return TRUE;
+}
+
+// A window that records the search notices it receives.
+struct Notice {
+    WPARAM code;
+    LPARAM value;
+};
+std::mutex g_noticesLock;
+std::vector<Notice> g_notices;
+
+LRESULT CALLBACK RecorderProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_CORVA_SEARCH_ACTION) {
+        std::lock_guard<std::mutex> lock(g_noticesLock);
+        g_notices.push_back({ wParam, lParam });
+        return 0;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+HWND MakeRecorder()
+{
+    WNDCLASS wc {};
+    wc.lpfnWndProc = RecorderProc;
+    wc.lpszClassName = "SearchNoticeRecorder";
+    RegisterClass(&wc);
+    std::lock_guard<std::mutex> lock(g_noticesLock);
+    g_notices.clear();
+    return CreateWindowEx(0, "SearchNoticeRecorder", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+        nullptr, nullptr, nullptr);
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    WriteFileBytes(path, bytes);
+}
+
+void Pump()
+{
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&m);
+}
+
+std::vector<Notice> Notices()
+{
+    Pump();
+    std::lock_guard<std::mutex> lock(g_noticesLock);
+    return g_notices;
+}
+
+FILETIME FileTimeOf(time_t t)
+{
+    const ULONGLONG ticks = static_cast<ULONGLONG>(t) * 10000000ULL + 116444736000000000ULL;
+    return FILETIME { static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32) };
+}
+
+// The master window on the test's thread: album storages are borrowed from it, so a worker
+// that opens one is answered while the test pumps.
+class MasterHere {
+public:
+    MasterHere()
+    {
+        GetMainApp().AfxWinInit("corva");
+        m_master = CreateMasterFrame();
+    }
+    ~MasterHere()
+    {
+        if (m_master && GetMasterFrame() == m_master) {
+            ::SendMessage(m_master->m_hWnd, WM_CLOSE, 0, 0);
+            ::Pump();
+        }
+        UnregisterMasterClass();
+    }
+    bool Pump(const std::function<bool()>& done)
+    {
+        const DWORD start = GetTickCount();
+        while (!done()) {
+            if (GetTickCount() - start > 30000)
+                return false;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+            ::Pump();
+        }
+        return true;
+    }
+
+private:
+    CMasterFrame* m_master = nullptr;
+};
+
+// The queues an album search shares with its window, made and let go by the test.
+struct Queues {
+    std::atomic<DWORD> cancel { 0 };
+    CStringArray paths;
+    CPtrArray results;
+    CRITICAL_SECTION pathsLock;
+    CRITICAL_SECTION resultsLock;
+    Queues()
+    {
+        InitializeCriticalSection(&pathsLock);
+        InitializeCriticalSection(&resultsLock);
+    }
+    ~Queues()
+    {
+        ReleaseItems(results);
+        DeleteCriticalSection(&pathsLock);
+        DeleteCriticalSection(&resultsLock);
+    }
+    SearchShared Shared(HWND frame)
+    {
+        return SearchShared { frame, &cancel, &paths, &results, &pathsLock, &resultsLock };
+    }
+};
+
+std::set<std::string> ResultPaths(CSearchDoc* doc)
+{
+    CPtrArray items;
+    doc->GetAllItems(items);
+    std::set<std::string> out;
+    for (INT_PTR i = 0; i < items.GetSize(); ++i)
+        out.insert(static_cast<CImageItem*>(items[i])->m_path.GetString());
+    ReleaseItems(items);
+    return out;
+}
+
+class SearchDocTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetImageTypeNameResolver(&KnownImageTypes); }
+    void WithMaster() { here = std::make_unique<MasterHere>(); }
+    void TearDown() override
+    {
+        if (doc)
+            doc->Release();
+        SetImageTypeNameResolver(nullptr);
+    }
+    // Waits for the worker to end by itself, answering the master window meanwhile (the
+    // worker borrows album storages from it).
+    bool WaitForWorker()
+    {
+        return here->Pump([&] { return doc->WaitForSearch(0) != FALSE; });
+    }
+    CSearchDoc* NewDoc()
+    {
+        doc = new CSearchDoc;
+        doc->m_bAutoDelete = FALSE;
+        return doc;
+    }
+    // An album at path holding one item per record {path, keywords, time, category}.
+    struct Record {
+        std::string path;
+        std::string keywords;
+        time_t time;
+        DWORD category;
+    };
+    void MakeAlbum(const std::string& path, const std::vector<Record>& records)
+    {
+        if (!here)
+            WithMaster();
+        ASSERT_TRUE(CreateAlbumFile(nullptr, path.c_str()));
+        CAlbumDoc* album = NewAlbumDoc();
+        ASSERT_TRUE(album->OpenStorage(path.c_str(), FALSE));
+        CStringArray names;
+        CDWordArray ids;
+        names.Add("Beach");
+        ids.Add(1);
+        names.Add("Family");
+        ids.Add(2);
+        album->SetCategories(names, ids);
+        CDWordArray order;
+        DWORD position = 0;
+        for (const Record& r : records) {
+            ItemRef<CImageItem> item(album->CreateItem());
+            item->m_path = r.path.c_str();
+            item->m_fields.keywords = r.keywords.c_str();
+            item->m_fileTime = FileTimeOf(r.time);
+            item->m_fileSize = 1000;
+            item->m_orderPosition = position++;
+            if (r.category)
+                item->m_fields.categoryIds.Add(r.category);
+            ASSERT_TRUE(album->GetStorage()->StoreItem(item.get()));
+            order.Add(item->m_id);
+        }
+        album->GetStorage()->SaveItemIds(order);
+        album->ReleaseStorage();
+        album->Release();
+    }
+
+    // Album searches borrow storages from the master window; folder searches run without one,
+    // so that a stop, which waits for the worker on this thread, never waits for this thread.
+    std::unique_ptr<MasterHere> here;
+    CSearchDoc* doc = nullptr;
+};
+
+} // namespace
+
+TEST_F(SearchDocTest, FolderSearchListsEachPatternAndSubfoldersWithoutFoundInAlbum)
+{
+    const std::string root = HomePath("photos");
+    for (const char* name : { "a.jpg", "b.PNG", "c.txt", "d.gif", "sub/e.jpg", "sub/deep/f.png" })
+        WriteFile(root + "/" + name, "x");
+    CSearchParams criteria;
+    criteria.m_searchFolders = 1;
+    criteria.m_folders = root.c_str();
+    criteria.m_namePatterns = "*.jpg;*.png";
+    NewDoc();
+    const HWND recorder = MakeRecorder();
+    doc->SetNotifyWindow(recorder);
+    doc->StartSearch(&criteria);
+    ASSERT_TRUE(doc->IsSearching());
+    const auto start = std::chrono::steady_clock::now();
+    bool finished = false;
+    while (!finished && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+        for (const Notice& n : Notices())
+            finished = finished || n.code == kSearchActionFinished;
+        Sleep(5);
+    }
+    ASSERT_TRUE(finished);
+    doc->StopSearch();
+    doc->FlushResults();
+    const std::set<std::string> expected
+        = { root + "/a.jpg", root + "/b.PNG", root + "/sub/e.jpg", root + "/sub/deep/f.png" };
+    EXPECT_EQ(ResultPaths(doc), expected);
+
+    CPtrArray items;
+    doc->GetAllItems(items);
+    for (INT_PTR i = 0; i < items.GetSize(); ++i) {
+        auto* item = static_cast<CSearchItem*>(items[i]);
+        EXPECT_TRUE(item->m_foundIn.IsEmpty());
+        CString storage;
+        EXPECT_TRUE(doc->GetItemStoragePath(item, storage));
+        EXPECT_EQ(storage, GetFileFolder(item->m_path));
+        EXPECT_TRUE(doc->HasSource(item, FALSE));
+        EXPECT_FALSE(doc->HasSource(item, TRUE));
+        EXPECT_NE(item->m_id, 0u);
+    }
+    ReleaseItems(items);
+    EXPECT_TRUE(doc->HasUnsavedResults());
+
+    // Started (3, 0) first; finished after state (3, 1); the stop says (3, 1) again.
+    const std::vector<Notice> seen = Notices();
+    ASSERT_GE(seen.size(), 4u);
+    EXPECT_EQ(seen.front().code, kSearchActionState);
+    EXPECT_EQ(seen.front().value, 0);
+    EXPECT_EQ(seen.back().code, kSearchActionState);
+    EXPECT_EQ(seen.back().value, 1);
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(),
+        [](const Notice& n) { return n.code == kSearchActionFolderResults; }));
+    DestroyWindow(recorder);
+}
+
+TEST_F(SearchDocTest, AlbumSearchMatchesTextDatesAndCategoriesAndNamesTheAlbum)
+{
+    const time_t day = 86400;
+    const time_t base = 1262304000; // 2010-01-01
+    const std::string albumPath = HomePath("trip.kda");
+    MakeAlbum(albumPath,
+        { { "/p/1.jpg", "beach sunset", base, 1 }, { "/p/2.jpg", "mountain", base + 10 * day, 2 },
+            { "/p/3.jpg", "beach party", base + 20 * day, 2 },
+            { "/p/4.jpg", "city", base + 30 * day, 0 } });
+    struct Case {
+        const char* what;
+        const char* text; // null: no text criterion
+        time_t from, to; // 0: no date criterion
+        const char* category; // null: no categories
+        std::set<std::string> expected;
+    };
+    const Case cases[] = {
+        { "keyword", "beach", 0, 0, nullptr, { "/p/1.jpg", "/p/3.jpg" } },
+        { "date range", nullptr, base + 5 * day, base + 25 * day, nullptr,
+            { "/p/2.jpg", "/p/3.jpg" } },
+        { "text and date", "beach", base + 5 * day, base + 25 * day, nullptr, { "/p/3.jpg" } },
+        { "category by name", nullptr, 0, 0, "family", { "/p/2.jpg", "/p/3.jpg" } },
+        { "nothing", "volcano", 0, 0, nullptr, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSearchParams criteria;
+        criteria.m_searchAlbums = 1;
+        criteria.m_albumPaths.Add(albumPath.c_str());
+        if (c.text) {
+            criteria.m_useText = 1;
+            criteria.m_textFields = kTextKeywords;
+            criteria.m_searchText = c.text;
+        }
+        if (c.from) {
+            criteria.m_dateRange.m_mode = kDateBetween;
+            criteria.m_dateRange.m_before = c.from;
+            criteria.m_dateRange.m_after = c.to;
+        }
+        if (c.category) {
+            criteria.m_useCategories = 1;
+            criteria.m_categoryNames.Add(c.category);
+        }
+        NewDoc();
+        doc->StartSearch(&criteria);
+        ASSERT_TRUE(WaitForWorker());
+        doc->StopSearch(); // a stop after the end changes nothing
+        doc->FlushResults();
+        EXPECT_EQ(ResultPaths(doc), c.expected);
+        CPtrArray items;
+        doc->GetAllItems(items);
+        for (INT_PTR i = 0; i < items.GetSize(); ++i) {
+            auto* item = static_cast<CSearchItem*>(items[i]);
+            EXPECT_EQ(std::string(item->m_foundIn), albumPath);
+            CString storage;
+            doc->GetItemStoragePath(item, storage);
+            EXPECT_EQ(std::string(storage), albumPath);
+        }
+        ReleaseItems(items);
+        doc->Release();
+        doc = nullptr;
+    }
+}
+
+TEST_F(SearchDocTest, AlbumThatCannotBeOpenedCountsAsSearched)
+{
+    const std::string good = HomePath("good.kda");
+    MakeAlbum(good, { { "/p/x.jpg", "beach", 1262304000, 0 } });
+    const std::string damaged = HomePath("damaged.kda");
+    WriteFileBytes(damaged, "not an album at all");
+    CSearchParams criteria;
+    criteria.m_searchAlbums = 1;
+    criteria.m_albumPaths.Add(HomePath("missing.kda").c_str());
+    criteria.m_albumPaths.Add(damaged.c_str());
+    criteria.m_albumPaths.Add(good.c_str());
+    NewDoc();
+    doc->StartSearch(&criteria);
+    ASSERT_TRUE(WaitForWorker());
+    doc->StopSearch();
+    doc->FlushResults();
+    EXPECT_EQ(ResultPaths(doc), std::set<std::string>({ "/p/x.jpg" }));
+}
+
+TEST_F(SearchDocTest, SearchOfAHundredThousandItemsShowsProgressAndStopsAtOnce)
+{
+    constexpr int kItems = 100000;
+    CPtrArray items;
+    for (int i = 0; i < kItems; ++i) {
+        auto* item = new CAlbumItem;
+        item->m_path.Format("/photos/%06d.jpg", i);
+        item->m_fields.keywords = (i % 1000 == 0) ? "needle" : "hay";
+        items.Add(item);
+    }
+    CSearchParams criteria;
+    criteria.m_useText = 1;
+    criteria.m_textFields = kTextKeywords;
+    criteria.m_searchText = "needle";
+
+    // The whole run: every item looked at, one match in a thousand.
+    {
+        Queues queues;
+        EXPECT_EQ(SearchAlbumItems(nullptr, items, criteria, queues.Shared(nullptr), "/a.kda"), 0u);
+        EXPECT_EQ(queues.results.GetSize(), kItems / 1000);
+        EXPECT_LE(queues.paths.GetSize(), 1); // the progress queue never grows
+    }
+
+    // On a worker, stopped as soon as the first progress notice arrives.
+    const HWND recorder = MakeRecorder();
+    Queues queues;
+    const SearchShared shared = queues.Shared(recorder);
+    std::atomic<DWORD> status { 0 };
+    std::atomic<bool> done { false };
+    std::thread worker([&] {
+        status = SearchAlbumItems(nullptr, items, criteria, shared, "/a.kda");
+        done = true;
+    });
+    bool progress = false;
+    const auto start = std::chrono::steady_clock::now();
+    while (
+        !progress && !done && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+        for (const Notice& n : Notices())
+            progress = progress || n.code == kSearchActionPath;
+    }
+    EnterCriticalSection(&queues.pathsLock);
+    const bool shownPath = queues.paths.GetSize() == 1 && queues.paths[0].Find("/photos/") == 0;
+    LeaveCriticalSection(&queues.pathsLock);
+    queues.cancel = 1;
+    worker.join();
+    EXPECT_TRUE(progress);
+    EXPECT_TRUE(shownPath);
+    EXPECT_EQ(status.load(), kAlbumSearchCancelled);
+    // Stopped long before the end: far fewer matches than a whole run gives.
+    EXPECT_LT(queues.results.GetSize(), kItems / 1000);
+    ReleaseItems(items);
+    DestroyWindow(recorder);
+}
+
+TEST_F(SearchDocTest, StopDuringAFolderSearchEndsTheWorkerAndSendsNoFinish)
+{
+    const std::string root = HomePath("many");
+    for (int i = 0; i < 400; ++i)
+        WriteFile(root + "/f" + std::to_string(i) + ".jpg", "x");
+    CSearchParams criteria;
+    criteria.m_searchFolders = 1;
+    criteria.m_folders = root.c_str();
+    NewDoc();
+    const HWND recorder = MakeRecorder();
+    doc->SetNotifyWindow(recorder);
+    doc->StartSearch(&criteria);
+    bool progress = false;
+    const auto start = std::chrono::steady_clock::now();
+    while (!progress && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+        for (const Notice& n : Notices())
+            progress = progress || n.code == kSearchActionPath;
+    doc->StopSearch();
+    EXPECT_FALSE(doc->IsSearching());
+    // The stop's own notice reaches the window at once, the worker's posted ones after it:
+    // the last state notice says the search is over.
+    std::vector<Notice> seen = Notices();
+    seen.erase(std::remove_if(seen.begin(), seen.end(),
+                   [](const Notice& n) { return n.code != kSearchActionState; }),
+        seen.end());
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().value, 1);
+    seen = Notices();
+    // Either the stop came first, or the search had already finished all 400 files.
+    const bool finished = std::any_of(
+        seen.begin(), seen.end(), [](const Notice& n) { return n.code == kSearchActionFinished; });
+    doc->FlushResults();
+    if (!finished)
+        EXPECT_LT(doc->GetItemCount(), 400);
+    DestroyWindow(recorder);
+}
+
+TEST_F(SearchDocTest, ClearedResultsAndMergedFieldNames)
+{
+    NewDoc();
+    CStringArray names;
+    names.Add("Place");
+    names.Add("place");
+    names.Add("Person");
+    doc->MergeFieldNames(names);
+    doc->MergeFieldNames(names);
+    ASSERT_EQ(doc->GetCustomFieldNames().GetSize(), 2);
+    EXPECT_EQ(doc->GetCustomFieldNames()[0], "Place");
+    EXPECT_EQ(doc->GetCustomFieldNames()[1], "Person");
+    EXPECT_EQ(doc->GetTitleName(), "Global Search");
+    doc->ClearResults();
+    EXPECT_EQ(doc->GetItemCount(), 0);
+    EXPECT_EQ(doc->GetCustomFieldNames().GetSize(), 0);
+    const CString name = CSearchDoc::MakeResultsAlbumName();
+    EXPECT_EQ(name.Find("Search_results_ "), 0);
+    EXPECT_EQ(name.GetLength(), 16 + 16); // "MM_DD_YYYY_HH_MM"
+}
+
+TEST_F(SearchDocTest, SavedResultsBecomeAnAlbumWithFreshIds)
+{
+    const std::string source = HomePath("source.kda");
+    MakeAlbum(
+        source, { { "/p/1.jpg", "beach", 1262304000, 1 }, { "/p/2.jpg", "beach", 1262304000, 0 } });
+    CSearchParams criteria;
+    criteria.m_searchAlbums = 1;
+    criteria.m_albumPaths.Add(source.c_str());
+    NewDoc();
+    doc->StartSearch(&criteria);
+    ASSERT_TRUE(WaitForWorker());
+    doc->StopSearch();
+    doc->FlushResults();
+    ASSERT_EQ(doc->GetItemCount(), 2);
+    const std::string target = HomePath("results.kda");
+    EXPECT_TRUE(doc->SaveResultsAsAlbum(target.c_str()));
+    EXPECT_FALSE(doc->HasUnsavedResults());
+
+    CStringArray listed;
+    ListDocumentFiles(TRUE, target.c_str(), listed);
+    std::set<std::string> paths;
+    for (INT_PTR i = 0; i < listed.GetSize(); ++i)
+        paths.insert(listed[i].GetString());
+    EXPECT_EQ(paths, std::set<std::string>({ "/p/1.jpg", "/p/2.jpg" }));
+    EXPECT_FALSE(doc->SaveResultsAsAlbum(HomePath("no/such/folder/x.kda").c_str()));
+}

@@ -1,0 +1,338 @@
+// tests/explorer/search_window_test.cpp
+//
+// The search window on the headless display: the form beside the result mosaic, a folder
+// search started from the form and its results in the mosaic, the use boxes following the tab
+// shown unless set by hand, the categories tab that comes and goes with albums, profiles,
+// the looks-like request, and the window as the display draws it.
+#include "explorer/search_doc.h"
+#include "explorer/search_frame.h"
+#include "explorer/search_view.h"
+
+#include "album/item_records.h"
+#include "album/saved_settings_files.h"
+#include "core/master_frame.h"
+#include "core/start_entry.h"
+#include "imagefile/format_tables.h"
+#include "imagefile/image_file_services.h"
+#include "platform/afx/doc_template.h"
+#include "platform/imaging/kit.h"
+#include "platform/win32/user/automation.h"
+#include "platform/win32/user/user.h"
+#include "resources/corvan/search_dialog_table.h"
+#include "tests/explorer/window_picture.h"
+#include "tests/support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+
+namespace automation = glimmora::automation;
+using glimmora::test::HomePath;
+
+namespace {
+
+constexpr DWORD kGuardMs = 30000; // only against a hang
+
+void WritePicture(const std::string& path, LONG width, LONG height, COLORREF color)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    KitBitmap bitmap {};
+    ASSERT_EQ(KitCreateBitmap(&bitmap, KIT_MEMORY_CONVENTIONAL, width, height, 24, KIT_ORDER_BGR,
+                  nullptr, KIT_VIEW_TOP_LEFT),
+        KIT_SUCCESS);
+    KitFillBitmap(&bitmap, color);
+    ASSERT_EQ(KitSaveFile(path.c_str(), &bitmap, KIT_FMT_PNG, 24, 0, 0, nullptr), KIT_SUCCESS);
+    KitFreeBitmap(&bitmap);
+}
+
+class SearchWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GetMainApp().AfxWinInit("corva");
+        RebuildFileTypeTable();
+        LoadImageFileSettings(); // the file types, the metadata reader, the thumbnail source
+        m_master = CreateMasterFrame();
+        m_template = new CSingleDocTemplate(
+            4, RUNTIME_CLASS(CSearchDoc), RUNTIME_CLASS(CSearchFrame), RUNTIME_CLASS(CSearchView));
+        automation::ClearShownMessageBoxes();
+        automation::ClearMessageBoxResponders();
+        automation::ClearDialogResponders();
+    }
+    void TearDown() override
+    {
+        if (m_frame && IsWindow(m_frame->m_hWnd))
+            Close();
+        Pump([] { return false; }, 50);
+        delete m_template;
+        if (m_master && GetMasterFrame() == m_master) {
+            ::SendMessage(m_master->m_hWnd, WM_CLOSE, 0, 0);
+            Pump([] { return false; }, 100);
+        }
+        UnregisterMasterClass();
+        UnloadImageFileSettings();
+    }
+    bool Pump(const std::function<bool()>& done, DWORD guardMs = kGuardMs)
+    {
+        const DWORD start = GetTickCount();
+        while (!done()) {
+            if (GetTickCount() - start >= guardMs)
+                return false;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+            MSG m;
+            while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessage(&m);
+        }
+        return true;
+    }
+    void Open(int width = 980, int height = 430)
+    {
+        m_doc = static_cast<CSearchDoc*>(m_template->OpenDocumentFile(nullptr));
+        ASSERT_NE(m_doc, nullptr);
+        m_doc->m_bAutoDelete = TRUE; // as the window's thread makes it: it goes with its frame
+        for (POSITION pos = m_doc->GetFirstViewPosition(); pos;)
+            if (auto* view = dynamic_cast<CSearchView*>(m_doc->GetNextView(pos)))
+                m_view = view;
+        ASSERT_NE(m_view, nullptr);
+        m_frame = static_cast<CSearchFrame*>(m_view->GetParentFrame());
+        ::MoveWindow(m_frame->m_hWnd, 0, 0, width, height, TRUE);
+        m_frame->RecalcLayout();
+        m_doc->Notify(nullptr, kHintOpened, 0); // as the window's thread does once it is up
+        m_frame->ShowWindow(SW_SHOW);
+        Pump([] { return false; }, 50);
+    }
+    // Closes the window as the user does; unsaved results are not kept. The document goes
+    // with its frame.
+    void Close()
+    {
+        if (m_doc->GetItemCount() > 0)
+            automation::PushMessageBoxAnswer(IDNO);
+        ::SendMessage(m_frame->m_hWnd, WM_CLOSE, 0, 0);
+        m_frame = nullptr;
+        m_doc = nullptr;
+    }
+    // Automation posts its input: each action is followed by the queue's messages.
+    static void Drain()
+    {
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&m);
+    }
+    static void Click(HWND hwnd)
+    {
+        EXPECT_TRUE(automation::Click(hwnd));
+        Drain();
+    }
+    static void Select(HWND combo, int index)
+    {
+        EXPECT_TRUE(automation::Select(combo, index));
+        Drain();
+    }
+    // The form's own control (the pages below it reuse some of its ids).
+    HWND Control(int id) const { return ::GetDlgItem(m_view->m_hWnd, id); }
+    bool UseChecked(int id) const { return automation::CheckState(Control(id)) == BST_CHECKED; }
+
+    CMasterFrame* m_master = nullptr;
+    CSingleDocTemplate* m_template = nullptr;
+    CSearchDoc* m_doc = nullptr;
+    CSearchView* m_view = nullptr;
+    CSearchFrame* m_frame = nullptr;
+};
+
+} // namespace
+
+TEST(SearchLayout, IndexRangeOfPaneCounts)
+{
+    struct Case {
+        DWORD panes, last;
+    };
+    for (const Case& c : { Case { 1, 0 }, Case { 2, 1 }, Case { 3, 5 }, Case { 4, 13 } }) {
+        DWORD first = 77, last = 77;
+        GetLayoutIndexRange(c.panes, &first, &last);
+        EXPECT_EQ(first, 0u);
+        EXPECT_EQ(last, c.last) << c.panes << " panes";
+    }
+    DWORD first = 0x12340005, last = 0xABCD0009;
+    GetLayoutIndexRange(7, &first, &last);
+    EXPECT_EQ(first, 5u);
+    EXPECT_EQ(last, 9u);
+}
+
+TEST_F(SearchWindowTest, FolderSearchFromTheFormFillsTheMosaicAndTheWindowLooksAsKept)
+{
+    const std::string folder = HomePath("pictures");
+    const COLORREF colors[] = { RGB(200, 40, 40), RGB(40, 160, 60), RGB(40, 60, 200) };
+    for (int i = 0; i < 3; ++i)
+        WritePicture(folder + "/p" + std::to_string(i) + ".png", 64, 48, colors[i]);
+    WritePicture(folder + "/other/skip.png", 64, 48, RGB(0, 0, 0));
+    Open();
+    EXPECT_EQ(automation::WindowText(m_frame->m_hWnd), "Search");
+    EXPECT_EQ(m_view->GetTabCount(), 4); // no album searched: no categories tab
+
+    // Where: this folder, without subfolders.
+    CSearchPageBase* where = m_view->GetPageOfTab(0);
+    HWND folderBox = automation::FindWindowByControlId(where->m_hWnd, IDC_WHERE_FOLDER);
+    HWND subfolders = automation::FindWindowByControlId(where->m_hWnd, IDC_WHERE_SUBFOLDERS);
+    if (automation::CheckState(folderBox) != BST_CHECKED)
+        Click(folderBox);
+    if (automation::CheckState(subfolders) == BST_CHECKED)
+        Click(subfolders);
+    automation::SetText(
+        automation::FindWindowByControlId(where->m_hWnd, IDC_WHERE_FOLDERS), folder);
+    EXPECT_TRUE(automation::IsEnabled(Control(IDC_SEARCH_START)));
+    EXPECT_FALSE(automation::IsEnabled(Control(IDC_SEARCH_STOP)));
+
+    Click(Control(IDC_SEARCH_START));
+    ASSERT_TRUE(Pump([&] { return m_doc->GetItemCount() == 3 && !m_doc->IsSearching(); }))
+        << m_doc->GetItemCount() << " results, searching " << m_doc->IsSearching() << ", folders "
+        << m_view->GetCriteria().m_folders.GetString() << ", in folders "
+        << m_view->GetCriteria().m_searchFolders;
+    Pump([] { return false; }, 100);
+    EXPECT_TRUE(automation::IsEnabled(Control(IDC_SEARCH_START)));
+    EXPECT_FALSE(automation::IsEnabled(Control(IDC_SEARCH_STOP)));
+    // The folder typed was stored as typed: the file system tells names apart by case.
+    EXPECT_EQ(std::string(m_view->GetCriteria().m_folders), folder);
+
+    // The results in the mosaic beside the form, as the display draws the whole window.
+    ::UpdateWindow(m_frame->m_hWnd);
+    Pump([] { return false; }, 300);
+    // The mosaic's worker gives the results their thumbnails.
+    auto allHavePictures = [&] {
+        CPtrArray items;
+        m_doc->GetAllItems(items);
+        bool all = items.GetSize() == 3;
+        for (INT_PTR i = 0; i < items.GetSize(); ++i) {
+            auto* item = static_cast<CImageItem*>(items[i]);
+            std::lock_guard<std::recursive_mutex> guard(item->m_lock);
+            all = all && item->GetThumbnailBitmap() != nullptr;
+            item->Release();
+        }
+        return all;
+    };
+    ASSERT_TRUE(Pump(allHavePictures));
+    Pump([] { return false; }, 200);
+    ::UpdateWindow(m_frame->m_hWnd);
+    const std::string shot = HomePath("search_window.png");
+    ASSERT_TRUE(automation::SaveWindowPng(m_frame->m_hWnd, shot));
+    explorer_test::ExpectPictureAsKept(shot, "search_window.png", "GLIMMORA_KEEP_SEARCH_PNG", 0.02);
+
+    // Closing with unsaved results asks once; No lets them go.
+    automation::ClearShownMessageBoxes();
+    Close();
+    ASSERT_EQ(automation::ShownMessageBoxes().size(), 1u);
+    EXPECT_EQ(automation::ShownMessageBoxes()[0].text,
+        "Would you like to save search results as a new permanent album?");
+}
+
+TEST_F(SearchWindowTest, UseBoxesFollowTheTabUnlessSetByHand)
+{
+    Open();
+    // A fresh record uses the attributes: that box counts as set by hand until cleared.
+    ASSERT_TRUE(UseChecked(IDC_USE_ATTRIBUTES));
+    Click(Control(IDC_USE_ATTRIBUTES));
+    EXPECT_EQ(m_view->GetExplicitUse(0), 0u);
+    struct Step {
+        int tab;
+        bool attributes, text, looks;
+    };
+    // No box set by hand: only the shown tab's box is checked.
+    for (const Step& s : { Step { 2, false, true, false }, Step { 1, true, false, false },
+             Step { 3, false, false, true }, Step { 0, false, false, false } }) {
+        m_view->SelectTab(s.tab);
+        EXPECT_EQ(m_view->GetCurrentTab(), s.tab);
+        EXPECT_EQ(UseChecked(IDC_USE_ATTRIBUTES), s.attributes) << "tab " << s.tab;
+        EXPECT_EQ(UseChecked(IDC_USE_TEXT), s.text) << "tab " << s.tab;
+        EXPECT_EQ(UseChecked(IDC_USE_LOOKS_LIKE), s.looks) << "tab " << s.tab;
+    }
+    // "Looks like" checked by hand stays checked whichever tab is shown.
+    Click(Control(IDC_USE_LOOKS_LIKE));
+    EXPECT_EQ(m_view->GetExplicitUse(2), 1u);
+    for (int tab : { 1, 2, 0 }) {
+        m_view->SelectTab(tab);
+        EXPECT_TRUE(UseChecked(IDC_USE_LOOKS_LIKE)) << "tab " << tab;
+    }
+    m_view->StoreAll();
+    EXPECT_EQ(m_view->GetCriteria().m_useLooksLike, 1u);
+}
+
+TEST_F(SearchWindowTest, CategoriesTabComesAndGoesWithTheAlbumsBox)
+{
+    Open();
+    CSearchPageBase* where = m_view->GetPageOfTab(0);
+    HWND albums = automation::FindWindowByControlId(where->m_hWnd, IDC_WHERE_ALBUMS);
+    ASSERT_NE(albums, nullptr);
+    EXPECT_FALSE(automation::IsVisible(Control(IDC_USE_CATEGORIES)));
+    Click(albums); // albums searched
+    ASSERT_EQ(m_view->GetTabCount(), 5);
+    EXPECT_TRUE(automation::IsVisible(Control(IDC_USE_CATEGORIES)));
+    m_view->SelectTab(4);
+    EXPECT_TRUE(UseChecked(IDC_USE_CATEGORIES));
+    // Back on the where tab, the box is cleared: the categories tab goes, the first tab shows.
+    m_view->SelectTab(0);
+    Click(albums);
+    EXPECT_EQ(m_view->GetTabCount(), 4);
+    EXPECT_EQ(m_view->GetCurrentTab(), 0);
+    EXPECT_FALSE(automation::IsVisible(Control(IDC_USE_CATEGORIES)));
+}
+
+TEST_F(SearchWindowTest, ProfilesAreSavedLoadedAndDeleted)
+{
+    Open();
+    m_view->SelectTab(2);
+    CSearchPageBase* text = m_view->GetPageOfTab(2);
+    automation::SetText(automation::FindWindowByControlId(text->m_hWnd, IDC_TEXT_FIND), "harbour");
+    // Save As: an empty name is refused with a message, a good one saved and selected.
+    automation::PushDialogResponder([](HWND dialog) {
+        automation::SetText(automation::FindWindowByControlId(dialog, 1010), "");
+        automation::Click(automation::FindWindowByControlId(dialog, IDOK));
+    });
+    automation::PushMessageBoxAnswer(IDOK);
+    Click(Control(IDC_SEARCH_SAVE_AS));
+    ASSERT_EQ(automation::ShownMessageBoxes().size(), 1u);
+    EXPECT_EQ(automation::ShownMessageBoxes()[0].text, "Please enter a new profile name!");
+    automation::PushDialogResponder([](HWND dialog) {
+        automation::SetText(automation::FindWindowByControlId(dialog, 1010), "Harbour");
+        automation::Click(automation::FindWindowByControlId(dialog, IDOK));
+    });
+    Click(Control(IDC_SEARCH_SAVE_AS));
+    CStringArray saved;
+    ListSavedSearches(saved);
+    ASSERT_EQ(saved.GetSize(), 1);
+    EXPECT_EQ(saved[0], "Harbour");
+    EXPECT_EQ(automation::WindowText(Control(IDC_SEARCH_PROFILE)), "Harbour");
+    EXPECT_TRUE(automation::IsEnabled(Control(IDC_SEARCH_DELETE)));
+
+    // "New search" resets; choosing the profile again loads it.
+    HWND combo = Control(IDC_SEARCH_PROFILE);
+    Select(combo, 0);
+    EXPECT_TRUE(m_view->GetCriteria().m_searchText.IsEmpty());
+    EXPECT_FALSE(automation::IsEnabled(Control(IDC_SEARCH_DELETE)));
+    Select(combo, 1);
+    EXPECT_EQ(m_view->GetCriteria().m_searchText, "harbour");
+    ASSERT_EQ(automation::WindowText(combo), "Harbour");
+    Click(Control(IDC_SEARCH_DELETE));
+    saved.RemoveAll();
+    ListSavedSearches(saved);
+    EXPECT_EQ(saved.GetSize(), 0);
+    EXPECT_EQ(automation::WindowText(combo), "New search");
+}
+
+TEST_F(SearchWindowTest, LooksLikeRequestFillsTheCriteriaAndShowsItsPageWithoutSearching)
+{
+    Open();
+    const std::string sample = HomePath("pictures/sample.png");
+    WritePicture(sample, 40, 30, RGB(250, 200, 0));
+    m_doc->StartSimilarSearch(HomePath("pictures").c_str(), sample.c_str(), 3);
+    const CSearchParams& c = m_view->GetCriteria();
+    EXPECT_EQ(std::string(c.m_folders), HomePath("pictures"));
+    EXPECT_EQ(c.m_searchFolders, 1u);
+    EXPECT_EQ(c.m_useLooksLike, 1u);
+    EXPECT_EQ(std::string(c.m_sampleImage), sample);
+    EXPECT_EQ(c.m_samplePage, 3u);
+    EXPECT_EQ(m_view->GetCurrentTab(), 3);
+    EXPECT_FALSE(m_doc->IsSearching());
+}

@@ -1,0 +1,33 @@
+// tests/explorer/window_picture.h
+//
+// The look tests of the explorer's windows and dialogs: a window's picture as the headless
+// display drew it, compared with the one kept in tests/data within a share of differing
+// pixels. An environment variable names where to keep the new picture (how the kept ones are
+// made again, after looking at them).
+#pragma once
+
+#include "platform/display/surface.h"
+#include "tests/support/picture_compare.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace explorer_test {
+
+inline void ExpectPictureAsKept(
+    const std::string& shot, const char* name, const char* keepVariable, double tolerance)
+{
+    auto picture = glimmora::display::LoadPng(shot);
+    ASSERT_NE(picture, nullptr);
+    if (const char* keep = std::getenv(keepVariable))
+        picture->SavePng(keep);
+    auto expected = glimmora::display::LoadPng(std::string(GLIMMORA_TEST_DATA) + "/" + name);
+    ASSERT_NE(expected, nullptr) << "tests/data/" << name << " is missing";
+    ASSERT_EQ(picture->Width(), expected->Width());
+    ASSERT_EQ(picture->Height(), expected->Height());
+    EXPECT_LT(glimmora::test::DifferentShare(*picture, *expected), tolerance);
+}
+
+} // namespace explorer_test
