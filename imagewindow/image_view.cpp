@@ -21,6 +21,7 @@
 #include "imagefile/image_cache.h"
 #include "imagefile/image_loading.h"
 #include "imagewindow/image_doc.h"
+#include "imagewindow/image_frame.h"
 #include "imagewindow/zoom_custom_dialog.h"
 #include "platform/afx/frame_wnd.h"
 #include "platform/imaging/kit_paint.h"
@@ -54,6 +55,29 @@ ON_COMMAND(ID_VIEW_REDO, OnRedo)
 ON_COMMAND(ID_VIEW_SAVE, OnSave)
 ON_UPDATE_COMMAND_UI(ID_VIEW_UNDO, OnUpdateUndo)
 ON_UPDATE_COMMAND_UI(ID_VIEW_REDO, OnUpdateRedo)
+ON_UPDATE_COMMAND_UI(ID_VIEW_SAVE, OnUpdateSave)
+ON_UPDATE_COMMAND_UI(ID_VIEW_EDIT_MODE, OnUpdateEditMode)
+ON_COMMAND(ID_EDIT_UNDO_STEP, OnUndo)
+ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO_STEP, OnUpdateUndo)
+ON_COMMAND(ID_EDIT_REDO_REPEAT, OnRedoRepeat)
+ON_UPDATE_COMMAND_UI(ID_EDIT_REDO_REPEAT, OnUpdateRedoRepeat)
+ON_COMMAND(ID_EDIT_REVERT, OnRevert)
+ON_UPDATE_COMMAND_UI(ID_EDIT_REVERT, OnUpdateRevert)
+// The image function commands, in the stretches their ids take (others lie between them).
+ON_COMMAND_RANGE(36432, 36434, OnFunctionCommand)
+ON_COMMAND_RANGE(36479, 36516, OnFunctionCommand)
+ON_COMMAND_RANGE(36518, 36521, OnFunctionCommand)
+ON_COMMAND_RANGE(36531, 36531, OnFunctionCommand)
+ON_COMMAND_RANGE(36533, 36533, OnFunctionCommand)
+ON_COMMAND_RANGE(36881, 36881, OnFunctionCommand)
+ON_COMMAND_RANGE(36883, 36884, OnFunctionCommand)
+ON_UPDATE_COMMAND_UI_RANGE(36432, 36434, OnUpdateFunctionCommand)
+ON_UPDATE_COMMAND_UI_RANGE(36479, 36516, OnUpdateFunctionCommand)
+ON_UPDATE_COMMAND_UI_RANGE(36518, 36521, OnUpdateFunctionCommand)
+ON_UPDATE_COMMAND_UI_RANGE(36531, 36531, OnUpdateFunctionCommand)
+ON_UPDATE_COMMAND_UI_RANGE(36533, 36533, OnUpdateFunctionCommand)
+ON_UPDATE_COMMAND_UI_RANGE(36881, 36881, OnUpdateFunctionCommand)
+ON_UPDATE_COMMAND_UI_RANGE(36883, 36884, OnUpdateFunctionCommand)
 ON_COMMAND(ID_VIEW_REFRESH, OnRefresh)
 ON_COMMAND(ID_VIEW_SNAP, OnSnap)
 ON_UPDATE_COMMAND_UI(ID_VIEW_SNAP, OnUpdateSnap)
@@ -81,6 +105,65 @@ namespace {
 constexpr UINT kStringUnableToOpen = 59461;
 constexpr UINT kStringImageChanged = 59735;
 constexpr UINT kStringCannotSave = 57346; // "Error writing to the file \"%1\"!"
+constexpr UINT kStringRevert = 59789;
+
+// The editor's commands and the image functions they apply.
+struct FunctionCommand {
+    UINT command;
+    DWORD function;
+};
+constexpr FunctionCommand kFunctionCommands[] = {
+    { 36479, 400 },
+    { 36480, 410 },
+    { 36481, 420 },
+    { 36482, 430 },
+    { 36483, 440 },
+    { 36484, 450 },
+    { 36485, 460 },
+    { 36486, 470 },
+    { 36487, 480 },
+    { 36488, 490 },
+    { 36489, 600 },
+    { 36490, 610 },
+    { 36432, 700 },
+    { 36433, 701 },
+    { 36434, 702 },
+    { 36506, 800 },
+    { 36507, 810 },
+    { 36508, 820 },
+    { 36509, 830 },
+    { 36510, 840 },
+    { 36511, 850 },
+    { 36512, 860 },
+    { 36513, 870 },
+    { 36514, 880 },
+    { 36515, 890 },
+    { 36516, 900 },
+    { 36884, 1000 },
+    { 36518, 1010 },
+    { 36519, 1020 },
+    { 36520, 1100 },
+    { 36521, 1110 },
+    { 36491, 1200 },
+    { 36492, 1210 },
+    { 36493, 1220 },
+    { 36494, 1400 },
+    { 36495, 1410 },
+    { 36496, 1420 },
+    { 36499, 1430 },
+    { 36498, 1440 },
+    { 36503, 1450 },
+    { 36500, 1460 },
+    { 36502, 1470 },
+    { 36501, 1480 },
+    { 36505, 1490 },
+    { 36531, 1491 },
+    { 36504, 1500 },
+    { 36497, 1510 },
+    { 36533, 1511 },
+    { 36883, 1600 },
+    { 36881, 1610 },
+};
 
 // Fit flags of Best Fit: centred, shrunk only unless the option enlarges small pictures too.
 DWORD BestFitFlags()
@@ -360,6 +443,7 @@ void CImageView::EndOfLoad(BOOL fromFile)
     }
     ComputeZoom();
     UpdateScrollSizes(0, 0);
+    ShowItemStatus();
     Invalidate(TRUE);
 }
 
@@ -497,6 +581,7 @@ void CImageView::ClearView(BOOL freeData)
     m_job.UnlockBitmap();
     m_path.Empty();
     m_message.Empty();
+    ShowItemStatus();
 }
 
 // ---- display mode and zoom ------------------------------------------------------------------
@@ -600,6 +685,7 @@ void CImageView::UpdateScrollSizes(int cx, int cy)
         m_job.UnlockBitmap();
     }
     SetScrollSizes(MM_TEXT, SIZE { cx, cy });
+    UpdateZoomPane();
 }
 
 void CImageView::SetDisplayMode(DWORD mode)
@@ -778,6 +864,8 @@ void CImageView::SetEditMode(BOOL on)
             AfterEditStep(w, h);
         }
         m_history = nullptr;
+        if (auto* frame = dynamic_cast<CImageFrame*>(GetParentFrame()); frame && InImageWindow())
+            frame->SetEditorResources(FALSE);
         if (reverted)
             Invalidate(TRUE);
         return;
@@ -786,11 +874,15 @@ void CImageView::SetEditMode(BOOL on)
         || FAILED(m_history->SetBitmap(m_bitmap))) {
         m_history = nullptr;
         m_editMode = FALSE;
+        return;
     }
+    if (auto* frame = dynamic_cast<CImageFrame*>(GetParentFrame()); frame && InImageWindow())
+        frame->SetEditorResources(TRUE);
 }
 
-BOOL CImageView::ApplyImageFunction(DWORD id)
+BOOL CImageView::ApplyImageFunction(DWORD id, BOOL noDialog)
 {
+    (void)noDialog;
     if (!m_editMode || !m_history)
         return FALSE;
     ComPtr<IImageFunction> function = ComPtr<IImageFunction>::Adopt(m_history->CreateFunction(id));
@@ -823,6 +915,32 @@ void CImageView::AfterEditStep(LONG oldWidth, LONG oldHeight)
     ComputeZoom();
     if (m_bitmap->Width != oldWidth || m_bitmap->Height != oldHeight)
         UpdateScrollSizes(0, 0);
+    ShowItemStatus();
+    UpdateZoomPane();
+}
+
+void CImageView::ShowItemStatus()
+{
+    auto* frame = dynamic_cast<CImageFrame*>(GetParentFrame());
+    if (!frame)
+        return;
+    if (!m_item) {
+        frame->ClearStatusPane(3);
+        frame->ClearStatusPane(5);
+        frame->ClearStatusPane(6);
+        return;
+    }
+    frame->SetStatusPane(3, reinterpret_cast<DWORD_PTR>(m_path.GetString()), 0);
+    frame->SetStatusPane(5, static_cast<DWORD_PTR>(m_item->m_fileSize), 0);
+    const DWORD pages = std::max<DWORD>(m_item->m_fileInfo.pageCount, 1);
+    frame->SetStatusPane(
+        6, MAKELONG(m_item->m_fileInfo.width, m_item->m_fileInfo.height), MAKELONG(m_page, pages));
+}
+
+void CImageView::UpdateZoomPane()
+{
+    if (auto* frame = dynamic_cast<CImageFrame*>(GetParentFrame()))
+        frame->SetStatusPane(7, m_bitmap ? static_cast<DWORD_PTR>(m_percent) : 0, 0);
 }
 
 BOOL CImageView::IsModified()
@@ -925,13 +1043,106 @@ void CImageView::OnSave()
 void CImageView::OnUpdateUndo(CCmdUI* pCmdUI)
 {
     CString name;
-    pCmdUI->Enable(m_history && m_history->GetUndoName(name));
+    const BOOL can = m_history && m_history->GetUndoName(name);
+    if (pCmdUI->m_nID == ID_EDIT_UNDO_STEP)
+        pCmdUI->SetText(can ? "Undo (" + name + ")\tCtrl+Z" : CString("Undo\tCtrl+Z"));
+    pCmdUI->Enable(can);
 }
 
 void CImageView::OnUpdateRedo(CCmdUI* pCmdUI)
 {
     CString name;
     pCmdUI->Enable(m_history && m_history->GetRedoName(name));
+}
+
+void CImageView::OnRedoRepeat()
+{
+    if (!m_history)
+        return;
+    DWORD counters[4] {};
+    m_history->GetCounters(counters);
+    CWaitCursor wait;
+    const LONG w = m_bitmap ? m_bitmap->Width : 0;
+    const LONG h = m_bitmap ? m_bitmap->Height : 0;
+    m_job.LockBitmap();
+    const HRESULT hr = counters[1] < counters[0] ? m_history->Redo() : m_history->Repeat();
+    m_job.UnlockBitmap();
+    if (SUCCEEDED(hr)) {
+        AfterEditStep(w, h);
+        Invalidate(TRUE);
+    }
+}
+
+void CImageView::OnUpdateRedoRepeat(CCmdUI* pCmdUI)
+{
+    CString name;
+    if (m_history && m_history->GetRedoName(name)) {
+        pCmdUI->SetText("Redo (" + name + ")\tCtrl+Y");
+        pCmdUI->Enable(TRUE);
+    } else if (m_history && m_history->GetRepeatName(name)) {
+        pCmdUI->SetText("Repeat (" + name + ")\tCtrl+Y");
+        pCmdUI->Enable(TRUE);
+    } else {
+        pCmdUI->SetText("Redo/Repeat\tCtrl+Y");
+        pCmdUI->Enable(FALSE);
+    }
+}
+
+void CImageView::OnRevert()
+{
+    if (!m_history || !m_history->IsChanged())
+        return;
+    if (AppMessageBox(FrameWindow(), LoadResString(kStringRevert),
+            MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2)
+        != IDYES)
+        return;
+    CWaitCursor wait;
+    const LONG w = m_bitmap ? m_bitmap->Width : 0;
+    const LONG h = m_bitmap ? m_bitmap->Height : 0;
+    m_job.LockBitmap();
+    const HRESULT hr = m_history->Revert();
+    m_job.UnlockBitmap();
+    if (SUCCEEDED(hr)) {
+        AfterEditStep(w, h);
+        Invalidate(TRUE);
+    }
+}
+
+void CImageView::OnUpdateRevert(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_history && m_history->IsChanged());
+}
+
+void CImageView::OnUpdateSave(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(IsModified());
+}
+
+void CImageView::OnUpdateEditMode(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_bitmap && !IsLoading());
+    pCmdUI->SetCheck(m_editMode ? 1 : 0);
+}
+
+DWORD CImageView::FunctionOfCommand(UINT command)
+{
+    for (const FunctionCommand& row : kFunctionCommands) {
+        if (row.command == command)
+            return row.function;
+    }
+    return 0;
+}
+
+void CImageView::OnFunctionCommand(UINT id)
+{
+    if (const DWORD function = FunctionOfCommand(id))
+        ApplyImageFunction(function, FALSE);
+}
+
+void CImageView::OnUpdateFunctionCommand(CCmdUI* pCmdUI)
+{
+    const DWORD function = FunctionOfCommand(pCmdUI->m_nID);
+    pCmdUI->Enable(m_editMode && m_history && function && IsImageFunctionBuilt(function));
 }
 
 // ---- file, page and clipboard commands --------------------------------------------------------

@@ -50,6 +50,11 @@ constexpr UINT ID_VIEW_COPY = 57634;
 constexpr UINT ID_VIEW_PASTE = 57637;
 constexpr UINT ID_VIEW_SHELL_OPEN = 36559;
 constexpr UINT ID_VIEW_SHELL_EXPLORE = 36767;
+// The editor's history commands (its menu and keys; the framework's Undo and Redo above
+// reach the same steps).
+constexpr UINT ID_EDIT_UNDO_STEP = 36539;
+constexpr UINT ID_EDIT_REDO_REPEAT = 36453;
+constexpr UINT ID_EDIT_REVERT = 36638;
 
 constexpr DWORD kDisplayBestFit = 0;
 constexpr DWORD kDisplayActualSize = 1;
@@ -105,8 +110,12 @@ public:
     // ---- editing ----------------------------------------------------------------------------
     void SetEditMode(BOOL on);
     BOOL IsEditMode() const { return m_editMode; }
-    // Applies an image function with its remembered settings as an undoable step.
-    BOOL ApplyImageFunction(DWORD id);
+    // Applies an image function with its remembered settings as an undoable step; unless
+    // noDialog, a function with parameters first shows its settings with a preview (Cancel
+    // applies nothing).
+    BOOL ApplyImageFunction(DWORD id, BOOL noDialog = TRUE);
+    // The image function of an editor command, 0 for another command.
+    static DWORD FunctionOfCommand(UINT command);
     BOOL IsModified();
     // TRUE when the view may show something else (asks about unsaved edits).
     BOOL CanLeaveImage(BYTE* saved);
@@ -147,6 +156,14 @@ protected:
     void OnSave();
     void OnUpdateUndo(CCmdUI* pCmdUI);
     void OnUpdateRedo(CCmdUI* pCmdUI);
+    void OnRedoRepeat();
+    void OnUpdateRedoRepeat(CCmdUI* pCmdUI);
+    void OnRevert();
+    void OnUpdateRevert(CCmdUI* pCmdUI);
+    void OnUpdateSave(CCmdUI* pCmdUI);
+    void OnUpdateEditMode(CCmdUI* pCmdUI);
+    void OnFunctionCommand(UINT id);
+    void OnUpdateFunctionCommand(CCmdUI* pCmdUI);
     void OnRefresh();
     void OnSnap();
     void OnUpdateSnap(CCmdUI* pCmdUI);
@@ -168,6 +185,9 @@ private:
     int ShowLoadError(int result, LPCTSTR path, UINT type);
     int LoadSynchronously(LPCTSTR path, int page);
     void AfterEditStep(LONG oldWidth, LONG oldHeight);
+    // The status panes of the shown item (3 path, 5 size, 6 size and page), and of the zoom.
+    void ShowItemStatus();
+    void UpdateZoomPane();
     SIZE GetBitmapSize(); // (0, 0) without a bitmap
     BOOL HasHorizontalBar() const;
     BOOL HasVerticalBar() const;

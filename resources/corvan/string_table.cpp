@@ -189,6 +189,9 @@ const StringEntry kStrings[] = {
     { 59777, "Select import filter" },
     { 59780, "Prepare CD" },
     { 59781, "Import data" },
+    { 59789,
+        "Do you really want to revert to the original image and loose all changes made in the "
+        "editor?" },
     { 59790,
         "To open selected image insert disk into the drive %1\n\nSerial Number: %2\nVolume Label: "
         "%3" },

@@ -9,6 +9,7 @@
 #include "core/recent_lists.h"
 #include "core/settings.h"
 #include "core/start_entry.h"
+#include "core/ui_threads.h"
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/format_tables.h"
 #include "imagefile/image_cache.h"
@@ -105,8 +106,13 @@ protected:
                 return false;
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
             MSG m;
-            while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+            while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+                // As the thread's loop does: the frame's keys first.
+                if (GetMainApp().PreTranslateMessage(&m))
+                    continue;
+                TranslateMessage(&m);
                 DispatchMessage(&m);
+            }
         }
         return true;
     }
@@ -153,6 +159,39 @@ protected:
     COLORREF ShownPixel(LONG x, LONG y) const
     {
         return KitGetPixelColor(m_view->GetDisplayBitmap(), y, x);
+    }
+
+    // A key as the keyboard gives it to the view, carried out by the loop.
+    void Press(UINT modifiers, UINT key)
+    {
+        ::SetFocus(m_view->m_hWnd);
+        ASSERT_TRUE(glimmora::automation::PressKeys(m_view->m_hWnd, modifiers, key));
+        Pump([] { return false; }, 30);
+        ASSERT_TRUE(Pump([&] { return !m_view->IsLoading(); }));
+    }
+    CImageFrame* Frame() const { return static_cast<CImageFrame*>(m_view->GetParentFrame()); }
+    // The text of a command's item in the frame's menu bar after the menu was opened on it.
+    std::string MenuText(UINT command)
+    {
+        UpdateMenus(GetMenu(m_frame));
+        char text[128] = "";
+        GetMenuString(GetMenu(m_frame), command, text, sizeof text, MF_BYCOMMAND);
+        return text;
+    }
+    // As opening each pop-up would: the frame updates its items.
+    void UpdateMenus(HMENU menu)
+    {
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+            if (HMENU popup = GetSubMenu(menu, i)) {
+                ::SendMessage(m_frame, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), i);
+                UpdateMenus(popup);
+            }
+        }
+    }
+    BOOL MenuItemEnabled(UINT command)
+    {
+        MenuText(command); // updates the pop-up that holds it
+        return !(GetMenuState(GetMenu(m_frame), command, MF_BYCOMMAND) & MF_GRAYED);
     }
 
     CMasterFrame* m_master = nullptr;
@@ -528,27 +567,30 @@ TEST_F(ImageWindowTest, PaintsRowsWhileTheyAreDecoded)
     EXPECT_EQ(ShownPixel(1190, 10), RGB(40, 40, 200));
 }
 
-TEST_F(ImageWindowTest, LooksRightAtFitAndAtTwiceTheSize)
+TEST_F(ImageWindowTest, LooksRightAtFitAndWhenZoomedIn)
 {
     const std::string path = HomePath("look.png");
     WritePicture(path, 480, 320);
     OpenWindow();
     Show(path);
-    Resize(320, 240);
+    // Room for the menu, the Image bar and the status bar around a 320 x 240 view or so.
+    Resize(320, 310);
     struct Shot {
-        DWORD mode;
-        int percent;
+        int percent; // 0: Best Fit
         const char* name;
+        bool committed; // compared with the picture in tests/data
     };
     const Shot shots[] = {
-        { kDisplayBestFit, 0, "image_window_fit.png" },
-        { kDisplayPercent, 200, "image_window_200.png" },
+        { 0, "image_window_fit.png", true },
+        { 200, "image_window_200.png", false },
+        { 400, "image_window_400.png", true },
     };
     for (const Shot& s : shots) {
         if (s.percent)
             m_view->SetZoomPercent(s.percent, FALSE);
         else
-            m_view->SetDisplayMode(s.mode);
+            m_view->SetDisplayMode(kDisplayBestFit);
+        m_view->ScrollToPosition(POINT { 0, 0 });
         ::UpdateWindow(m_frame);
         Pump([] { return false; }, 50);
         const std::string shot = HomePath(s.name);
@@ -558,12 +600,12 @@ TEST_F(ImageWindowTest, LooksRightAtFitAndAtTwiceTheSize)
         ASSERT_NE(picture, nullptr);
         if (const char* keep = std::getenv("GLIMMORA_KEEP_IMAGE_WINDOW_PNG"))
             picture->SavePng(std::string(keep) + "/" + s.name); // how tests/data's are made
-        if (s.percent) {
-            // Twice the size from the top left: the red quarter fills the view but for the
-            // white band, now twice as thick.
+        // Zoomed in from the top left: the red quarter fills the view's bottom left, the
+        // white band grows with the zoom.
+        if (s.percent)
             EXPECT_EQ(picture->Pixel(4, picture->Height() - 4) & 0xFFFFFF, 0xC82828u);
+        if (!s.committed)
             continue;
-        }
         auto expected = glimmora::display::LoadPng(std::string(GLIMMORA_TEST_DATA) + "/" + s.name);
         ASSERT_NE(expected, nullptr) << "tests/data/" << s.name << " is missing";
         ASSERT_EQ(picture->Width(), expected->Width());
@@ -658,6 +700,105 @@ TEST_F(ImageWindowTest, PagesWheelAndClipboard)
     EXPECT_EQ(m_view->GetZoomPercent(), 101);
     ::SendMessage(m_view->m_hWnd, WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), 0);
     ASSERT_TRUE(Pump([&] { return m_view->GetShownPath() == HomePath("scans/zz.png").c_str(); }));
+}
+
+TEST_F(ImageWindowTest, KeysMenusAndStatusPanesOfTheWindow)
+{
+    mkdir(HomePath("keys").c_str(), 0755);
+    for (const char* name : { "a.png", "b.png", "c.png" })
+        WritePicture(HomePath(std::string("keys/") + name), 600, 400);
+    OpenWindow();
+    Show(HomePath("keys/a.png"));
+    Resize(420, 360);
+    ASSERT_NE(GetMenu(m_frame), nullptr);
+    m_view->SetDisplayMode(kDisplayActualSize);
+
+    // The zoom keys, and the keys that step through the folder.
+    struct KeyStep {
+        UINT modifiers;
+        UINT key;
+        DWORD mode;
+        int percent; // 0: Best Fit's
+        const char* shown;
+    };
+    const KeyStep steps[] = {
+        { 0, VK_ADD, kDisplayPercent, 200, "keys/a.png" },
+        { 0, VK_ADD, kDisplayPercent, 400, "keys/a.png" },
+        { 0, VK_SUBTRACT, kDisplayPercent, 200, "keys/a.png" },
+        { 0, VK_DIVIDE, kDisplayActualSize, 100, "keys/a.png" },
+        { 0, VK_MULTIPLY, kDisplayBestFit, 0, "keys/a.png" },
+        { 0, VK_MULTIPLY, kDisplayActualSize, 100, "keys/a.png" },
+        { 0, VK_SPACE, kDisplayActualSize, 100, "keys/b.png" },
+        { 0, VK_END, kDisplayActualSize, 100, "keys/c.png" },
+        { 0, VK_BACK, kDisplayActualSize, 100, "keys/b.png" },
+        { 0, VK_HOME, kDisplayActualSize, 100, "keys/a.png" },
+    };
+    for (const KeyStep& k : steps) {
+        Press(k.modifiers, k.key);
+        EXPECT_EQ(m_view->GetDisplayMode(), k.mode) << k.key;
+        if (k.percent)
+            EXPECT_EQ(m_view->GetZoomPercent(), k.percent) << k.key;
+        EXPECT_EQ(std::string(m_view->GetShownPath()), HomePath(k.shown)) << k.key;
+        // The zoom pane follows the view.
+        EXPECT_EQ(std::string(Frame()->GetStatusPaneText(7)),
+            std::to_string(m_view->GetZoomPercent()) + "%")
+            << k.key;
+    }
+    EXPECT_EQ(std::string(Frame()->GetStatusPaneText(4)), "1/3");
+    EXPECT_EQ(std::string(Frame()->GetStatusPaneText(6)), "600x400");
+    EXPECT_FALSE(std::string(Frame()->GetStatusPaneText(5)).empty());
+
+    // A zoom from the menu bar, and the checks the menu shows.
+    ASSERT_TRUE(glimmora::automation::ChooseMenuCommand(m_frame, ID_VIEW_ZOOM_400));
+    Pump([] { return false; }, 30);
+    EXPECT_EQ(m_view->GetZoomPercent(), 400);
+    MenuText(ID_VIEW_ZOOM_400);
+    EXPECT_TRUE(GetMenuState(GetMenu(m_frame), ID_VIEW_ZOOM_400, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_FALSE(MenuItemEnabled(ID_EDIT_UNDO_STEP)) << "the viewer's menu has no Undo";
+
+    // Edit mode brings the editor's menu, keys and bar; leaving it brings the viewer's back.
+    m_doc->RequestEdit(TRUE);
+    ASSERT_TRUE(Frame()->HasEditorResources());
+    EXPECT_EQ(MenuText(ID_EDIT_UNDO_STEP), "Undo\tCtrl+Z");
+    EXPECT_FALSE(MenuItemEnabled(ID_EDIT_UNDO_STEP));
+    ASSERT_TRUE(glimmora::automation::ChooseMenuCommand(m_frame, 36485)); // Invert
+    Pump([] { return false; }, 30);
+    EXPECT_EQ(MenuText(ID_EDIT_UNDO_STEP), "Undo (Invert)\tCtrl+Z");
+    const COLORREF inverted = ShownPixel(2, 2);
+    Press(MOD_CONTROL, 'Z');
+    EXPECT_NE(ShownPixel(2, 2), inverted);
+    EXPECT_EQ(MenuText(ID_EDIT_REDO_REPEAT), "Redo (Invert)\tCtrl+Y");
+    Press(MOD_CONTROL, 'Y');
+    EXPECT_EQ(ShownPixel(2, 2), inverted);
+    EXPECT_EQ(MenuText(ID_EDIT_REDO_REPEAT), "Repeat (Invert)\tCtrl+Y");
+    EXPECT_GE(Frame()->GetImageBar().CommandToIndex(ID_EDIT_UNDO_STEP), 0);
+    // Space does not step to another image in the editor.
+    Press(0, VK_SPACE);
+    EXPECT_EQ(std::string(m_view->GetShownPath()), HomePath("keys/a.png"));
+    glimmora::automation::PushMessageBoxAnswer(IDNO); // leave without saving
+    m_doc->RequestEdit(FALSE);
+    EXPECT_FALSE(Frame()->HasEditorResources());
+    EXPECT_LT(Frame()->GetImageBar().CommandToIndex(ID_EDIT_UNDO_STEP), 0);
+    EXPECT_EQ(MenuText(ID_EDIT_UNDO_STEP), "");
+}
+
+TEST_F(ImageWindowTest, TheImageThreadOpensTheRealImageWindow)
+{
+    const std::string path = HomePath("threaded.png");
+    WritePicture(path, 120, 90);
+    ASSERT_TRUE(m_master && m_master->IsRunning());
+    CImageThread::Start(path.c_str(), nullptr, 0, FALSE);
+    ASSERT_TRUE(Pump([&] { return IsDocumentOpen(kOpenKindImage, path.c_str()) != FALSE; }));
+    HWND frame = ActivateOpenDocument(kOpenKindImage, path.c_str());
+    UnlockOpenDocuments();
+    ASSERT_NE(frame, nullptr);
+    // The image window's own frame: its menu bar, Image bar and status bar.
+    EXPECT_NE(GetMenu(frame), nullptr);
+    EXPECT_NE(glimmora::automation::FindWindowByControlId(frame, 59393), nullptr);
+    EXPECT_NE(glimmora::automation::FindWindowByControlId(frame, 59396), nullptr);
+    ::PostMessage(frame, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(Pump([&] { return !IsWindow(frame); }));
+    EXPECT_TRUE(Pump([&] { return !IsDocumentOpen(kOpenKindImage, path.c_str()); }));
 }
 
 } // namespace
