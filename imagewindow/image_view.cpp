@@ -18,6 +18,7 @@
 #include "core/string_resources.h"
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/file_information.h"
+#include "imagefile/formats/gif_reader.h"
 #include "imagefile/image_cache.h"
 #include "imagefile/image_loading.h"
 #include "imagewindow/image_doc.h"
@@ -34,6 +35,9 @@ IMPLEMENT_DYNCREATE(CImageView, CScrollView)
 
 BEGIN_MESSAGE_MAP(CImageView, CScrollView)
 ON_WM_SIZE()
+ON_WM_TIMER()
+ON_COMMAND(ID_VIEW_PLAY, OnPlay)
+ON_UPDATE_COMMAND_UI(ID_VIEW_PLAY, OnUpdatePlay)
 ON_REGISTERED_MESSAGE(WM_CORVA_END_OF_LOADING_IMAGE, OnEndOfLoadingImage)
 ON_REGISTERED_MESSAGE(WM_CORVA_UPDATE_IMAGE, OnUpdateImage)
 ON_REGISTERED_MESSAGE(WM_CORVA_IMAGE_WHEEL, OnImageWheel)
@@ -106,6 +110,7 @@ constexpr UINT kStringUnableToOpen = 59461;
 constexpr UINT kStringImageChanged = 59735;
 constexpr UINT kStringCannotSave = 57346; // "Error writing to the file \"%1\"!"
 constexpr UINT kStringRevert = 59789;
+constexpr UINT_PTR kAnimationTimer = 0x414E;
 
 // The editor's commands and the image functions they apply.
 struct FunctionCommand {
@@ -374,6 +379,8 @@ int CImageView::StartLoadingItem(CImageItem* item, DWORD flags, int page)
             }
         }
     }
+    if (result >= 1 && page <= 1 && (fromCache ? IsGifFile(path) : info.format == KIT_FMT_GIF))
+        LoadAnimation(path, flags);
     if (result >= 1) {
         ComputeZoom();
         UpdateScrollSizes(0, 0);
@@ -553,6 +560,98 @@ void CImageView::Refresh()
         item->Release();
 }
 
+void CImageView::LoadAnimation(LPCTSTR path, DWORD flags)
+{
+    GifAnimationInfo gif;
+    if (LoadGifAnimation(path, &gif, GetSysColor(COLOR_BTNFACE)) < 1) {
+        FreeBitmap(gif.bitmap);
+        return;
+    }
+    FreeBitmap(gif.bitmap); // a single frame: the picture loaded already is all there is
+    if (!m_animation.SetFrames(gif.animation, GetSysColor(COLOR_BTNFACE), gif.loopCount))
+        return;
+    ShowAnimationFrame();
+    if ((flags & kShowOpening) && ReadSettingDword("Image", "AutoStartAni", 1))
+        StartAnimation();
+}
+
+void CImageView::ShowAnimationFrame()
+{
+    if (m_animation.GetFrameCount() < 2)
+        return;
+    m_job.LockBitmap();
+    if (!m_animation.RenderInto(m_bitmap)) {
+        // The first frame was loaded in the file's own depth: the frames take a screen of
+        // their own.
+        if (KitBitmap* frame = m_animation.CopyShownFrame()) {
+            FreeBitmap(m_bitmap);
+            m_bitmap = frame;
+        }
+    }
+    m_job.UnlockBitmap();
+    Invalidate(FALSE);
+    ShowFrameStatus();
+}
+
+void CImageView::ShowFrameStatus()
+{
+    const int shown
+        = m_animation.IsRunning() ? m_animation.GetPlaybackIndex() : m_animation.GetCurrentIndex();
+    if (auto* frame = dynamic_cast<CImageFrame*>(GetParentFrame()))
+        frame->SetStatusPane(6, MAKELONG(m_animation.GetWidth(), m_animation.GetHeight()),
+            MAKELONG(shown + 1, m_animation.GetFrameCount()));
+}
+
+void CImageView::StartAnimation()
+{
+    if (m_editMode || m_animation.IsRunning())
+        return;
+    if (const DWORD delay = m_animation.Start()) {
+        ShowAnimationFrame();
+        SetTimer(kAnimationTimer, delay, nullptr);
+    }
+}
+
+void CImageView::StopAnimation()
+{
+    if (m_hWnd)
+        KillTimer(kAnimationTimer);
+    m_animation.Stop();
+}
+
+void CImageView::OnTimer(UINT_PTR nIDEvent)
+{
+    if (nIDEvent != kAnimationTimer) {
+        CScrollView::OnTimer(nIDEvent);
+        return;
+    }
+    KillTimer(kAnimationTimer);
+    if (!m_animation.IsRunning())
+        return;
+    const DWORD delay = m_animation.Advance();
+    ShowAnimationFrame();
+    UpdateWindow();
+    if (delay)
+        SetTimer(kAnimationTimer, delay, nullptr);
+}
+
+void CImageView::OnPlay()
+{
+    if (m_animation.IsRunning()) {
+        // Back to the first frame, where playing started.
+        StopAnimation();
+        ShowAnimationFrame();
+    } else if (m_animation.GetFrameCount() > 1) {
+        StartAnimation();
+    }
+}
+
+void CImageView::OnUpdatePlay(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_animation.GetFrameCount() > 1 && !m_editMode);
+    pCmdUI->SetCheck(m_animation.IsRunning() ? 1 : 0);
+}
+
 void CImageView::StopLoading()
 {
     m_job.Stop();
@@ -562,6 +661,8 @@ void CImageView::ClearView(BOOL freeData)
 {
     // The job goes first: it must not be waited for while the bitmap lock is held.
     StopLoading();
+    StopAnimation();
+    m_animation.DestroyFrames();
     m_pendingEdit = FALSE;
     m_lastPaintedRow = 0;
     // The history edits the bitmap that is about to go: it goes first (the caller has asked
@@ -843,6 +944,10 @@ void CImageView::SetEditMode(BOOL on)
     if (!!m_editMode == !!on)
         return;
     if (on) {
+        if (m_animation.IsRunning()) {
+            MessageBeep(MB_ICONEXCLAMATION);
+            return;
+        }
         if (!m_bitmap || IsLoading()) {
             if (IsLoading())
                 m_pendingEdit = TRUE;
@@ -932,6 +1037,10 @@ void CImageView::ShowItemStatus()
     }
     frame->SetStatusPane(3, reinterpret_cast<DWORD_PTR>(m_path.GetString()), 0);
     frame->SetStatusPane(5, static_cast<DWORD_PTR>(m_item->m_fileSize), 0);
+    if (m_animation.GetFrameCount() > 1) {
+        ShowFrameStatus();
+        return;
+    }
     const DWORD pages = std::max<DWORD>(m_item->m_fileInfo.pageCount, 1);
     frame->SetStatusPane(
         6, MAKELONG(m_item->m_fileInfo.width, m_item->m_fileInfo.height), MAKELONG(m_page, pages));
@@ -1169,6 +1278,13 @@ void CImageView::OnRefresh()
 
 void CImageView::OnPage(UINT id)
 {
+    if (m_animation.GetFrameCount() > 1) {
+        // A stopped animation steps through its frames.
+        if (!m_editMode
+            && (id == ID_VIEW_NEXT_PAGE ? m_animation.NextFrame() : m_animation.PrevFrame()))
+            ShowAnimationFrame();
+        return;
+    }
     ShowPage(id == ID_VIEW_NEXT_PAGE ? m_page + 1 : m_page - 1);
 }
 
@@ -1232,8 +1348,14 @@ void CImageView::OnUpdateNeedsPath(CCmdUI* pCmdUI)
 
 void CImageView::OnUpdatePage(CCmdUI* pCmdUI)
 {
-    const int pages = m_item ? static_cast<int>(m_item->m_fileInfo.pageCount) : 0;
     const BOOL next = pCmdUI->m_nID == ID_VIEW_NEXT_PAGE;
+    if (const int frames = m_animation.GetFrameCount(); frames > 1) {
+        const int index = m_animation.GetCurrentIndex();
+        pCmdUI->Enable(
+            !m_animation.IsRunning() && !m_editMode && (next ? index < frames - 1 : index > 0));
+        return;
+    }
+    const int pages = m_item ? static_cast<int>(m_item->m_fileInfo.pageCount) : 0;
     pCmdUI->Enable(m_bitmap && !IsLoading() && (next ? m_page < pages : m_page > 1));
 }
 

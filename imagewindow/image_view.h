@@ -13,6 +13,7 @@
 #pragma once
 
 #include "imagewindow/edit_history.h"
+#include "imagewindow/frame_animation.h"
 #include "imagewindow/image_load_job.h"
 #include "platform/afx/views.h"
 #include "platform/ole/com_ptr.h"
@@ -50,6 +51,7 @@ constexpr UINT ID_VIEW_COPY = 57634;
 constexpr UINT ID_VIEW_PASTE = 57637;
 constexpr UINT ID_VIEW_SHELL_OPEN = 36559;
 constexpr UINT ID_VIEW_SHELL_EXPLORE = 36767;
+constexpr UINT ID_VIEW_PLAY = 32965;
 // The editor's history commands (its menu and keys; the framework's Undo and Redo above
 // reach the same steps).
 constexpr UINT ID_EDIT_UNDO_STEP = 36539;
@@ -107,6 +109,13 @@ public:
     // Doubles or halves the percent; at a limit it stops there with a warning beep.
     void ZoomBy(BOOL in, BOOL fine);
 
+    // ---- animation ----------------------------------------------------------------------------
+    // Frames of an animated picture: played on a timer per frame; while stopped, Next and
+    // Previous Page step through them.
+    const CFrameAnimation& GetAnimation() const { return m_animation; }
+    void StartAnimation();
+    void StopAnimation();
+
     // ---- editing ----------------------------------------------------------------------------
     void SetEditMode(BOOL on);
     BOOL IsEditMode() const { return m_editMode; }
@@ -134,6 +143,7 @@ public:
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
     void OnDraw(HDC hDC) override;
     void OnSize(UINT nType, int cx, int cy);
+    void OnTimer(UINT_PTR nIDEvent);
     LRESULT OnEndOfLoadingImage(WPARAM wParam, LPARAM lParam);
     LRESULT OnUpdateImage(WPARAM wParam, LPARAM lParam);
     LRESULT OnImageWheel(WPARAM wParam, LPARAM lParam);
@@ -175,6 +185,8 @@ protected:
     void OnUpdatePage(CCmdUI* pCmdUI);
     void OnUpdateCopy(CCmdUI* pCmdUI);
     void OnUpdatePaste(CCmdUI* pCmdUI);
+    void OnPlay();
+    void OnUpdatePlay(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -188,6 +200,12 @@ private:
     // The status panes of the shown item (3 path, 5 size, 6 size and page), and of the zoom.
     void ShowItemStatus();
     void UpdateZoomPane();
+    // The frames of an animated GIF, after its first frame was loaded as the picture.
+    void LoadAnimation(LPCTSTR path, DWORD flags);
+    // The animation's frame on show becomes the display bitmap.
+    void ShowAnimationFrame();
+    // Pane 6 with the frame on show and the frame count.
+    void ShowFrameStatus();
     SIZE GetBitmapSize(); // (0, 0) without a bitmap
     BOOL HasHorizontalBar() const;
     BOOL HasVerticalBar() const;
@@ -208,4 +226,5 @@ private:
     LONG m_lastPaintedRow = 0; // bottom of the last strip repainted during a load
     BYTE m_panning = FALSE;
     POINT m_panPoint {}; // the pointer when the pan last moved
+    CFrameAnimation m_animation;
 };

@@ -24,6 +24,7 @@
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
+#include "tests/support/gif_writer.h"
 #include "tests/support/picture_compare.h"
 #include "tests/support/temp_home.h"
 
@@ -780,6 +781,112 @@ TEST_F(ImageWindowTest, KeysMenusAndStatusPanesOfTheWindow)
     EXPECT_FALSE(Frame()->HasEditorResources());
     EXPECT_LT(Frame()->GetImageBar().CommandToIndex(ID_EDIT_UNDO_STEP), 0);
     EXPECT_EQ(MenuText(ID_EDIT_UNDO_STEP), "");
+}
+
+// A 40 x 30 animation of three frames: all red; a green square at (10, 10) whose top-left
+// quarter is transparent and which is cleared to the background afterwards; a blue corner.
+std::string ThreeFrameGif()
+{
+    glimmora::test::GifSpec gif;
+    gif.width = 40;
+    gif.height = 30;
+    gif.globalTable = { 200, 40, 40, 40, 160, 40, 40, 40, 200, 255, 255, 255 };
+    gif.loop = 0;
+    glimmora::test::GifFrameSpec red;
+    red.width = 40;
+    red.height = 30;
+    red.indices.assign(40 * 30, 0);
+    red.control = true;
+    red.delay = 3;
+    red.disposal = 1;
+    glimmora::test::GifFrameSpec square;
+    square.left = square.top = 10;
+    square.width = square.height = 10;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            square.indices.push_back(x < 5 && y < 5 ? 3 : 1);
+    square.control = true;
+    square.delay = 3;
+    square.transparent = 3;
+    square.disposal = 2;
+    glimmora::test::GifFrameSpec corner;
+    corner.width = corner.height = 5;
+    corner.indices.assign(25, 2);
+    corner.control = true;
+    corner.delay = 3;
+    gif.frames = { red, square, corner };
+    return glimmora::test::WriteGif(gif);
+}
+
+TEST_F(ImageWindowTest, PlaysAnimatedPicturesAndStepsThroughStoppedFrames)
+{
+    const std::string path = HomePath("moving.gif");
+    WriteFileBytes(path, ThreeFrameGif());
+    OpenWindow();
+    Show(path);
+    const CFrameAnimation& animation = m_view->GetAnimation();
+    ASSERT_EQ(animation.GetFrameCount(), 3);
+    // Opening the window starts it; the timers bring every frame round.
+    EXPECT_TRUE(animation.IsRunning());
+    ASSERT_TRUE(Pump([&] { return ShownPixel(2, 2) == RGB(40, 40, 200); }));
+    EXPECT_EQ(ShownPixel(17, 17), GetSysColor(COLOR_BTNFACE)) << "the square was cleared";
+    EXPECT_EQ(ShownPixel(30, 5), RGB(200, 40, 40));
+    ASSERT_TRUE(Pump([&] { return ShownPixel(17, 17) == RGB(40, 160, 40); })) << "it loops";
+    // Editing waits until it stops.
+    glimmora::automation::ClearPlayedBeeps();
+    m_doc->RequestEdit(TRUE);
+    EXPECT_FALSE(m_view->IsEditMode());
+    EXPECT_EQ(glimmora::automation::PlayedBeeps().size(), 1u);
+
+    // Play stops it on the first frame; the page commands then step through the frames, each
+    // composed over the ones before it.
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_PLAY, 0);
+    EXPECT_FALSE(animation.IsRunning());
+    struct Shown {
+        UINT command;
+        int index;
+        COLORREF at12, at17, at2;
+        const char* pane;
+    };
+    const COLORREF red = RGB(200, 40, 40), green = RGB(40, 160, 40), blue = RGB(40, 40, 200);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const Shown frames[] = {
+        { 0, 0, red, red, red, "40x30\t\t[1/3]" },
+        { ID_VIEW_NEXT_PAGE, 1, red, green, red, "40x30\t\t[2/3]" },
+        // The square's whole rectangle is cleared, its transparent part too.
+        { ID_VIEW_NEXT_PAGE, 2, face, face, blue, "40x30\t\t[3/3]" },
+        { ID_VIEW_NEXT_PAGE, 2, face, face, blue, "40x30\t\t[3/3]" }, // the last: disabled
+        { ID_VIEW_PREVIOUS_PAGE, 1, red, green, red, "40x30\t\t[2/3]" },
+    };
+    for (const Shown& f : frames) {
+        if (f.command) {
+            if (MenuItemEnabled(f.command))
+                ::SendMessage(m_view->m_hWnd, WM_COMMAND, f.command, 0);
+        }
+        EXPECT_EQ(animation.GetCurrentIndex(), f.index);
+        EXPECT_EQ(ShownPixel(12, 12), f.at12) << f.index;
+        EXPECT_EQ(ShownPixel(17, 17), f.at17) << f.index;
+        EXPECT_EQ(ShownPixel(2, 2), f.at2) << f.index;
+        EXPECT_EQ(std::string(Frame()->GetStatusPaneText(6)), f.pane);
+    }
+    // Stopped, it can be edited; Play is then off.
+    m_doc->RequestEdit(TRUE);
+    EXPECT_TRUE(m_view->IsEditMode());
+    EXPECT_FALSE(MenuItemEnabled(ID_VIEW_PLAY) && m_view->IsEditMode());
+    glimmora::automation::PushMessageBoxAnswer(IDNO);
+    m_doc->RequestEdit(FALSE);
+
+    // A picture of one frame is still: no frames, nothing to play.
+    glimmora::test::GifSpec still;
+    still.width = still.height = 8;
+    still.globalTable = { 10, 20, 30, 250, 250, 250 };
+    still.frames = { glimmora::test::MakeGifFrame(0, 0, 8, 8, 2) };
+    const std::string stillPath = HomePath("still.gif");
+    WriteFileBytes(stillPath, glimmora::test::WriteGif(still));
+    Show(stillPath);
+    EXPECT_EQ(animation.GetFrameCount(), 0);
+    EXPECT_FALSE(MenuItemEnabled(ID_VIEW_PLAY));
+    EXPECT_NE(m_view->GetDisplayBitmap(), nullptr);
 }
 
 TEST_F(ImageWindowTest, TheImageThreadOpensTheRealImageWindow)
