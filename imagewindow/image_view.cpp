@@ -21,14 +21,18 @@
 #include "imagefile/formats/gif_reader.h"
 #include "imagefile/image_cache.h"
 #include "imagefile/image_loading.h"
+#include "imagefile/kit_results.h"
 #include "imagewindow/image_doc.h"
 #include "imagewindow/image_frame.h"
+#include "imagewindow/image_function_dialog.h"
+#include "imagewindow/parameter_dialog.h"
 #include "imagewindow/zoom_custom_dialog.h"
 #include "platform/afx/frame_wnd.h"
 #include "platform/imaging/kit_paint.h"
 #include "platform/win32/user/user.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 IMPLEMENT_DYNCREATE(CImageView, CScrollView)
@@ -41,6 +45,7 @@ ON_UPDATE_COMMAND_UI(ID_VIEW_PLAY, OnUpdatePlay)
 ON_REGISTERED_MESSAGE(WM_CORVA_END_OF_LOADING_IMAGE, OnEndOfLoadingImage)
 ON_REGISTERED_MESSAGE(WM_CORVA_UPDATE_IMAGE, OnUpdateImage)
 ON_REGISTERED_MESSAGE(WM_CORVA_IMAGE_WHEEL, OnImageWheel)
+ON_REGISTERED_MESSAGE(WM_CORVA_IMGFUNCDLG, OnImageFunctionDialog)
 ON_COMMAND_RANGE(ID_VIEW_BEST_FIT, ID_VIEW_FIT_HEIGHT, OnDisplayMode)
 ON_COMMAND_RANGE(ID_VIEW_ONLY_BEST_FIT, ID_VIEW_ONLY_BEST_FIT, OnDisplayMode)
 // Custom lies inside the range of the percent entries: its own entries come first.
@@ -111,6 +116,7 @@ constexpr UINT kStringImageChanged = 59735;
 constexpr UINT kStringCannotSave = 57346; // "Error writing to the file \"%1\"!"
 constexpr UINT kStringRevert = 59789;
 constexpr UINT_PTR kAnimationTimer = 0x414E;
+constexpr DWORD kFunctionResize = 1400; // its dialog shows no preview
 
 // The editor's commands and the image functions they apply.
 struct FunctionCommand {
@@ -987,27 +993,70 @@ void CImageView::SetEditMode(BOOL on)
 
 BOOL CImageView::ApplyImageFunction(DWORD id, BOOL noDialog)
 {
-    (void)noDialog;
     if (!m_editMode || !m_history)
         return FALSE;
     ComPtr<IImageFunction> function = ComPtr<IImageFunction>::Adopt(m_history->CreateFunction(id));
     if (!function)
         return FALSE;
-    m_history->RememberSettings(function.Get());
     const LONG w = m_bitmap->Width;
     const LONG h = m_bitmap->Height;
+    // A dialog that computed the result already hands back the picture as it was.
+    KitBitmap* before = nullptr;
+    if (!noDialog && function->HasParameters() && FindParamLayout(id)) {
+        const INT_PTR answer = function->ShowSettingsDialog(
+            m_hWnd, nullptr, id != kFunctionResize, m_bitmap, &before, nullptr, nullptr);
+        if (answer != IDOK) {
+            FreeBitmap(before);
+            return FALSE;
+        }
+    }
+    m_history->RememberSettings(function.Get());
     HRESULT hr = S_OK;
     {
         CWaitCursor wait;
         m_job.LockBitmap();
-        hr = m_history->AddAndApply(function.Get(), nullptr, function->GetName(), nullptr);
+        hr = m_history->AddAndApply(
+            function.Get(), nullptr, function->GetName(), before ? &before : nullptr);
         m_job.UnlockBitmap();
     }
-    if (FAILED(hr))
+    if (before) {
+        // Not taken by the history: the picture goes back as it was.
+        if (FAILED(hr)) {
+            m_job.LockBitmap();
+            KitFreeBitmap(m_bitmap);
+            *m_bitmap = *before;
+            m_job.UnlockBitmap();
+            delete before;
+        } else {
+            FreeBitmap(before);
+        }
+    }
+    if (FAILED(hr)) {
+        const int kit = m_history->GetLastKitResult() != KIT_SUCCESS ? m_history->GetLastKitResult()
+                                                                     : function->GetLastKitResult();
+        if (kit != KIT_SUCCESS) {
+            CString error;
+            GetKitErrorText(kit, error);
+            char text[256];
+            snprintf(text, sizeof text, "Operation failed with engine error code %ld (%s)",
+                static_cast<long>(kit), error.GetString());
+            AppMessageBox(FrameWindow(), text, MB_OK | MB_ICONERROR);
+        }
+        Invalidate(TRUE);
         return FALSE;
+    }
     AfterEditStep(w, h);
     Invalidate(TRUE);
     return TRUE;
+}
+
+LRESULT CImageView::OnImageFunctionDialog(WPARAM wParam, LPARAM)
+{
+    if (wParam != kFunctionDialogSourceReplaced)
+        return 0;
+    AfterEditStep(0, 0);
+    Invalidate(TRUE);
+    return 1;
 }
 
 void CImageView::AfterEditStep(LONG oldWidth, LONG oldHeight)

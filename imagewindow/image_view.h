@@ -147,6 +147,7 @@ public:
     LRESULT OnEndOfLoadingImage(WPARAM wParam, LPARAM lParam);
     LRESULT OnUpdateImage(WPARAM wParam, LPARAM lParam);
     LRESULT OnImageWheel(WPARAM wParam, LPARAM lParam);
+    LRESULT OnImageFunctionDialog(WPARAM wParam, LPARAM lParam);
     LRESULT OnMouseWheel(WPARAM wParam, LPARAM lParam);
     LRESULT OnLButtonDown(WPARAM wParam, LPARAM lParam);
     LRESULT OnMouseMove(WPARAM wParam, LPARAM lParam);

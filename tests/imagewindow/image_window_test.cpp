@@ -16,7 +16,9 @@
 #include "imagefile/metadata/metadata_reading.h"
 #include "imagewindow/image_doc.h"
 #include "imagewindow/image_frame.h"
+#include "imagewindow/image_function_dialog.h"
 #include "imagewindow/image_view.h"
+#include "imagewindow/parameter_dialog.h"
 #include "imagewindow/zoom_custom_dialog.h"
 #include "platform/afx/doc_template.h"
 #include "platform/display/surface.h"
@@ -24,6 +26,7 @@
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
+#include "resources/corvan/image_function_dialogs.h"
 #include "tests/support/gif_writer.h"
 #include "tests/support/picture_compare.h"
 #include "tests/support/temp_home.h"
@@ -887,6 +890,138 @@ TEST_F(ImageWindowTest, PlaysAnimatedPicturesAndStepsThroughStoppedFrames)
     EXPECT_EQ(animation.GetFrameCount(), 0);
     EXPECT_FALSE(MenuItemEnabled(ID_VIEW_PLAY));
     EXPECT_NE(m_view->GetDisplayBitmap(), nullptr);
+}
+
+// Pixels of two pictures of the same size, all of them.
+bool SamePixels(const KitBitmap* a, const KitBitmap* b)
+{
+    if (!a || !b || a->Width != b->Width || a->Height != b->Height)
+        return false;
+    for (LONG y = 0; y < a->Height; ++y)
+        for (LONG x = 0; x < a->Width; ++x)
+            if (KitGetPixelColor(a, y, x) != KitGetPixelColor(b, y, x))
+                return false;
+    return true;
+}
+
+TEST_F(ImageWindowTest, AppliesFunctionsThroughTheirDialogsWithPreviewUndoesAndSaves)
+{
+    mkdir(HomePath("album").c_str(), 0755);
+    const std::string path = HomePath("album/photo.png");
+    WritePicture(path, 160, 120);
+    WritePicture(HomePath("album/second.png"), 160, 120, KIT_FMT_PNG, 0, RGB(10, 90, 10));
+    OpenWindow();
+    Show(path);
+    Resize(420, 360);
+    // Zoom with the keys, Ctrl and the wheel, fit and 1:1; to the next file and back.
+    Press(0, VK_DIVIDE);
+    EXPECT_EQ(m_view->GetZoomPercent(), 100);
+    Press(0, VK_ADD);
+    EXPECT_EQ(m_view->GetZoomPercent(), 200);
+    ::SendMessage(m_view->m_hWnd, WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, WHEEL_DELTA), 0);
+    EXPECT_EQ(m_view->GetZoomPercent(), 198);
+    Press(0, VK_MULTIPLY);
+    EXPECT_EQ(m_view->GetDisplayMode(), kDisplayBestFit);
+    Press(0, VK_SPACE);
+    EXPECT_EQ(std::string(m_view->GetShownPath()), HomePath("album/second.png"));
+    Press(0, VK_BACK);
+    ASSERT_EQ(std::string(m_view->GetShownPath()), path);
+
+    ASSERT_TRUE(glimmora::automation::ChooseMenuCommand(m_frame, ID_VIEW_EDIT_MODE));
+    Pump([] { return false; }, 30);
+    ASSERT_TRUE(m_view->IsEditMode());
+    KitBitmap* original = CopyBitmap(m_view->GetDisplayBitmap());
+    ASSERT_NE(original, nullptr);
+
+    // Each function through its dialog: a value typed into its parameter dialog, the preview
+    // computed again for it and shown beside the source, then OK.
+    struct Step {
+        UINT command;
+        DWORD function;
+        WORD edit;
+        const char* text;
+    };
+    const Step steps[] = {
+        { 36479, 400, 1625, "40" }, // Brightness, 40 %
+        { 36487, 480, 1888, "90" }, // Hue, 90 degrees
+        { 36507, 810, 1864, "8" }, // Mosaic, tiles of 8
+    };
+    for (const Step& step : steps) {
+        bool previewed = false;
+        std::string title;
+        glimmora::automation::PushDialogResponder([&](HWND dialog) {
+            title = glimmora::automation::WindowText(dialog);
+            const LONG runs = CImageFunctionDlg::GetStartedRunsForTesting();
+            HWND edit = glimmora::automation::FindWindowByControlId(dialog, step.edit);
+            ASSERT_NE(edit, nullptr);
+            glimmora::automation::SetText(edit, step.text);
+            HWND result = glimmora::automation::FindWindowByControlId(dialog, IDC_PREVIEW_RESULT);
+            KitBitmap* shown = nullptr;
+            previewed = Pump([&] {
+                if (CImageFunctionDlg::GetStartedRunsForTesting() < runs + 1)
+                    return false;
+                FreeBitmap(shown);
+                shown = CopyPreviewBoxImage(result);
+                return shown != nullptr;
+            });
+            // The source box shows the picture; the result box shows it changed.
+            KitBitmap* source = CopyPreviewBoxImage(
+                glimmora::automation::FindWindowByControlId(dialog, IDC_PREVIEW_SOURCE));
+            EXPECT_TRUE(SamePixels(source, m_view->GetDisplayBitmap()));
+            EXPECT_FALSE(SamePixels(shown, source)) << "the preview shows the change";
+            FreeBitmap(source);
+            FreeBitmap(shown);
+            glimmora::automation::Click(glimmora::automation::FindWindowByControlId(dialog, IDOK));
+        });
+        ASSERT_TRUE(glimmora::automation::ChooseMenuCommand(m_frame, step.command));
+        Pump([&] { return glimmora::automation::PendingDialogResponders() == 0; });
+        Pump([] { return false; }, 30);
+        EXPECT_TRUE(previewed) << step.function;
+        EXPECT_EQ(title, FindImageFunctionInfo(step.function)->name);
+    }
+    EXPECT_EQ(MenuText(ID_EDIT_UNDO_STEP), "Undo (Mosaic)\tCtrl+Z");
+
+    // Cancel changes nothing.
+    const KitBitmap* shownBitmap = m_view->GetDisplayBitmap();
+    KitBitmap* beforeCancel = CopyBitmap(shownBitmap);
+    glimmora::automation::PushDialogResponder([&](HWND dialog) {
+        glimmora::automation::SetText(
+            glimmora::automation::FindWindowByControlId(dialog, 1738), "80");
+        Pump([] { return false; }, 50);
+        glimmora::automation::Click(glimmora::automation::FindWindowByControlId(dialog, IDCANCEL));
+    });
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, 36481, 0); // Contrast
+    EXPECT_TRUE(SamePixels(m_view->GetDisplayBitmap(), beforeCancel));
+    EXPECT_EQ(MenuText(ID_EDIT_UNDO_STEP), "Undo (Mosaic)\tCtrl+Z");
+    FreeBitmap(beforeCancel);
+
+    // Undo two, redo one: brightness and hue remain.
+    Press(MOD_CONTROL, 'Z');
+    Press(MOD_CONTROL, 'Z');
+    Press(MOD_CONTROL, 'Y');
+    EXPECT_EQ(MenuText(ID_EDIT_UNDO_STEP), "Undo (Hue)\tCtrl+Z");
+    KitBitmap* expected = CopyBitmap(original);
+    for (DWORD id : { 400u, 480u }) {
+        // The settings the dialogs left are the remembered ones.
+        ComPtr<IImageFunction> f
+            = ComPtr<IImageFunction>::Adopt(m_view->GetEditHistory()->CreateFunction(id));
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(f->Execute(expected, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
+    }
+    EXPECT_TRUE(SamePixels(m_view->GetDisplayBitmap(), expected));
+
+    // Saved under a new name: the file holds exactly those pixels; the original is as it was.
+    const std::string originalBytes = ReadFileBytes(path);
+    const std::string saved = HomePath("album/photo-edited.png");
+    ASSERT_TRUE(m_view->SaveEdited(saved.c_str()));
+    KitBitmap reread {};
+    ASSERT_EQ(KitLoadBitmap(saved.c_str(), &reread, 24, KIT_ORDER_BGR), KIT_SUCCESS);
+    EXPECT_TRUE(SamePixels(&reread, expected));
+    KitFreeBitmap(&reread);
+    EXPECT_EQ(ReadFileBytes(path), originalBytes);
+    EXPECT_EQ(std::string(m_view->GetShownPath()), saved);
+    FreeBitmap(expected);
+    FreeBitmap(original);
 }
 
 TEST_F(ImageWindowTest, TheImageThreadOpensTheRealImageWindow)

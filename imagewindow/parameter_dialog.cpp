@@ -1,0 +1,561 @@
+// imagewindow/parameter_dialog.cpp
+//
+// The parameter dialogs: the layouts of the functions that have one, the template laid out
+// from a layout's rows, the values moved between controls and property sets, and the
+// handlers of the shared control patterns.
+#include "imagewindow/parameter_dialog.h"
+
+#include "core/color_functions.h"
+#include "core/registered_messages.h"
+#include "core/spin_control.h"
+#include "imagewindow/color_functions.h"
+#include "imagewindow/filter_functions.h"
+#include "imagewindow/geometry_functions.h"
+#include "platform/win32/comctl/comctl.h"
+#include "platform/win32/gdi/gdi.h"
+#include "platform/win32/user/user.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+
+namespace {
+
+// ---- the layouts --------------------------------------------------------------------------------
+
+constexpr ParamChoice kChannels[]
+    = { { 0, "All channels" }, { 1, "Red" }, { 2, "Green" }, { 3, "Blue" } };
+constexpr ParamChoice kRemapOperations[] = { { 1, "<Brightness of color channel>" },
+    { 2, "<Contrast of color channel>" }, { 3, "<Invert color channel>" } };
+constexpr ParamChoice kGrayLevels[] = { { 128, "RGB(128, 128, 128)" },
+    { 144, "RGB(144, 144, 144)" }, { 160, "RGB(160, 160, 160)" }, { 176, "RGB(176, 176, 176)" },
+    { 192, "RGB(192, 192, 192)" }, { 204, "RGB(204, 204, 204)" }, { 216, "RGB(216, 216, 216)" },
+    { 228, "RGB(228, 228, 228)" } };
+constexpr ParamChoice kEmbossDirections[] = { { 0, "North" }, { 1, "North-East" }, { 2, "East" },
+    { 3, "South-East" }, { 4, "South" }, { 5, "South-West" }, { 6, "West" }, { 7, "North-West" } };
+constexpr ParamChoice kHalftoneTypes[] = { { 1, "View" }, { 0, "Print" } };
+
+#define PERCENT_ROW(pid, label, track, edit)                                                       \
+    ParamRow                                                                                       \
+    {                                                                                              \
+        kParamReal, pid, label, "(from -100% to 100%)", -1000, 1000, 10, 1, "%", track, edit, 0,   \
+            nullptr, 0, false                                                                      \
+    }
+#define INT_ROW(pid, label, note, lo, hi, track, edit, spin)                                       \
+    ParamRow                                                                                       \
+    {                                                                                              \
+        kParamInteger, pid, label, note, lo, hi, 1, 0, "", track, edit, spin, nullptr, 0, false    \
+    }
+#define CHECK_ROW(pid, label, id)                                                                  \
+    ParamRow                                                                                       \
+    {                                                                                              \
+        kParamCheck, pid, label, nullptr, 0, 1, 1, 0, "", id, 0, 0, nullptr, 0, false              \
+    }
+#define COLOR_ROW(pid, label, id)                                                                  \
+    ParamRow                                                                                       \
+    {                                                                                              \
+        kParamColor, pid, label, nullptr, 0, 0, 1, 0, "", id, 0, 0, nullptr, 0, false              \
+    }
+#define CHOICE_ROW(pid, label, id, table)                                                          \
+    ParamRow                                                                                       \
+    {                                                                                              \
+        kParamChoice, pid, label, nullptr, 0, 0, 1, 0, "", id, 0, 0, table,                        \
+            static_cast<int>(std::size(table)), false                                              \
+    }
+
+const ParamRow kBrightness[] = { PERCENT_ROW(PID_BRIGHTNESS, "Brightness:", 1114, 1625) };
+const ParamRow kGamma[] = { { kParamReal, PID_GAMMA, "Gamma:", "(from 0.10 to 10.00)", 10, 1000,
+    100, 2, "", 1460, 1823, 0, nullptr, 0, false } };
+const ParamRow kContrast[] = { PERCENT_ROW(PID_CONTRAST, "Contrast:", 1115, 1738),
+    CHECK_ROW(PID_CONTRAST_USE_HISTOGRAM, "Use histogram", 1824) };
+const ParamRow kIntensityDetect[] = {
+    INT_ROW(PID_INTENSITY_LOWEST, "Lowest intensity:", "(from 0 to 255)", 0, 255, 1857, 1858, 1870),
+    INT_ROW(
+        PID_INTENSITY_HIGHEST, "Highest intensity:", "(from 0 to 255)", 0, 255, 1855, 1856, 1871),
+};
+const ParamRow kSaturation[] = { PERCENT_ROW(PID_SATURATION, "Saturation:", 1118, 1739) };
+const ParamRow kHue[] = { INT_ROW(
+    PID_HUE, "Hue:", "(from -180\xC2\xB0 to 180\xC2\xB0)", -180, 180, 1120, 1888, 1121) };
+const ParamRow kRemap[] = {
+    CHOICE_ROW(PID_REMAP_OPERATION, "Remap operation:", 2010, kRemapOperations),
+    PERCENT_ROW(PID_REMAP_VALUE, "Value:", 2014, 2011),
+    CHOICE_ROW(PID_REMAP_CHANNEL, "Color channel:", 1748, kChannels),
+};
+const ParamRow kFill[] = { COLOR_ROW(PID_FILL_COLOR, "Color:", 1926) };
+const ParamRow kWhitePoint[] = { COLOR_ROW(PID_WHITE_POINT_COLOR, "Color:", 1926),
+    CHECK_ROW(PID_POINT_BALANCE_RGB, "Balance RGB", 1861) };
+const ParamRow kBlackPoint[] = { COLOR_ROW(PID_BLACK_POINT_COLOR, "Color:", 1926),
+    CHECK_ROW(PID_POINT_BALANCE_RGB, "Balance RGB", 1861) };
+const ParamRow kGrayPoint[] = { COLOR_ROW(PID_GRAY_POINT_COLOR, "Color:", 1926),
+    CHOICE_ROW(PID_GRAY_LEVEL, "map to gray:", 1297, kGrayLevels),
+    CHECK_ROW(PID_GRAY_BALANCE_INTENSITY, "Balance Intensity", 1862) };
+const ParamRow kPosterize[]
+    = { INT_ROW(PID_POSTERIZE_LEVELS, "Color levels:", "(from 2 to 64)", 2, 64, 1872, 1873, 1874) };
+const ParamRow kMosaic[]
+    = { INT_ROW(PID_MOSAIC_TILE, "Tile size:", "(from 2 to 64 pixels)", 2, 64, 1863, 1864, 1865) };
+const ParamRow kAverage[] = { INT_ROW(
+    PID_AVERAGE_SIZE, "Sample size:", "(from 3 to 11 pixels)", 3, 11, 2052, 2053, 2054) };
+const ParamRow kMedian[] = { INT_ROW(
+    PID_MEDIAN_SIZE, "Sample size:", "(from 3 to 11 pixels)", 3, 11, 1860, 1859, 1869) };
+const ParamRow kSharpen[] = { PERCENT_ROW(PID_SHARPNESS, "Sharpness:", 1877, 1878) };
+const ParamRow kNoise[] = { { kParamReal, PID_NOISE_RANGE, "Range:", "(from 0% to 100%)", 0, 1000,
+                                10, 1, "%", 1875, 1743, 0, nullptr, 0, false },
+    CHOICE_ROW(PID_NOISE_CHANNEL, "Color channel:", 1748, kChannels) };
+const ParamRow kEmboss[] = { { kParamReal, PID_EMBOSS_DEPTH, "Depth:", "(from 0.0 to 100.0)", 0,
+                                 1000, 10, 1, "", 1849, 1850, 0, nullptr, 0, false },
+    CHOICE_ROW(PID_EMBOSS_DIRECTION, "Direction:", 1848, kEmbossDirections) };
+const ParamRow kOilify[] = { INT_ROW(
+    PID_OILIFY_SIZE, "Sample size:", "(from 3 to 11 pixels)", 3, 11, 1867, 1866, 1868) };
+const ParamRow kSolarize[] = { INT_ROW(
+    PID_SOLARIZE_THRESHOLD, "Threshold:", "(from 0 to 255)", 0, 255, 1879, 1880, 1881) };
+const ParamRow kHalftone[] = {
+    { kParamReal, PID_HALFTONE_ANGLE, "Angle of pattern:", "(from -360\xC2\xB0 to 360\xC2\xB0)",
+        -36000, 36000, 100, 2, "\xC2\xB0", 1853, 1854, 0, nullptr, 0, false },
+    CHOICE_ROW(PID_HALFTONE_TYPE, "Type:", 1851, kHalftoneTypes),
+};
+#undef PERCENT_ROW
+#undef INT_ROW
+#undef CHECK_ROW
+#undef COLOR_ROW
+#undef CHOICE_ROW
+
+#define LAYOUT(function, templateId, topic, rows)                                                  \
+    ParamLayout                                                                                    \
+    {                                                                                              \
+        function, templateId, topic, rows, std::size(rows)                                         \
+    }
+const ParamLayout kLayouts[] = {
+    LAYOUT(400, 475, 20700, kBrightness),
+    LAYOUT(410, 476, 21500, kGamma),
+    LAYOUT(420, 477, 20500, kContrast),
+    { 430, 478, 0, nullptr, 0 },
+    { 440, 479, 0, nullptr, 0 },
+    LAYOUT(450, 480, 21700, kIntensityDetect),
+    { 460, 481, 0, nullptr, 0 },
+    LAYOUT(470, 482, 20800, kSaturation),
+    LAYOUT(480, 483, 20600, kHue),
+    LAYOUT(490, 484, 22300, kRemap),
+    LAYOUT(600, 485, 21400, kFill),
+    { 610, 486, 0, nullptr, 0 },
+    LAYOUT(700, 559, 21410, kWhitePoint),
+    LAYOUT(701, 560, 21420, kBlackPoint),
+    LAYOUT(702, 561, 21430, kGrayPoint),
+    LAYOUT(800, 487, 22100, kPosterize),
+    LAYOUT(810, 488, 21900, kMosaic),
+    LAYOUT(820, 489, 20400, kAverage),
+    LAYOUT(830, 490, 21800, kMedian),
+    LAYOUT(840, 491, 22500, kSharpen),
+    LAYOUT(850, 492, 20200, kNoise),
+    LAYOUT(860, 493, 21200, kEmboss),
+    LAYOUT(870, 494, 22000, kOilify),
+    LAYOUT(880, 495, 22800, kSolarize),
+    LAYOUT(1200, 502, 21600, kHalftone),
+    { 1210, 503, 0, nullptr, 0 },
+};
+#undef LAYOUT
+
+// The layout of a function without one of its own: the "no settings" text only.
+constexpr ParamLayout kNoSettings = { 0, 0, 0, nullptr, 0 };
+
+constexpr WORD kNoSettingsText = 2108;
+constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+
+// A value in stored units as the real edit box shows it.
+CString FormatReal(const ParamRow& row, int value)
+{
+    char text[64];
+    snprintf(text, sizeof text, "%.*f%s", row.decimals, static_cast<double>(value) / row.scale,
+        row.suffix);
+    return text;
+}
+
+// Text of a real edit box in stored units: rounded half away from zero; not a number reads 0.
+int ParseReal(const ParamRow& row, const char* text)
+{
+    const double shown = std::atof(text);
+    return static_cast<int>(std::lround(shown * row.scale));
+}
+
+int ReadValue(IPropertySet* set, const ParamRow& row)
+{
+    if (row.kind == kParamCheck) {
+        BOOL b = FALSE;
+        return set->TryGetBoolById(row.property, &b) && b ? 1 : 0;
+    }
+    DWORD v = 0;
+    if (set->TryGetUInt32ById(row.property, &v))
+        return static_cast<int>(v);
+    WORD w = 0;
+    if (set->TryGetUInt16ById(row.property, &w))
+        return static_cast<short>(w);
+    return 0;
+}
+
+void WriteValue(IPropertySet* set, const ParamRow& row, int value)
+{
+    if (row.kind == kParamCheck)
+        set->SetBoolById(row.property, value ? TRUE : FALSE);
+    else if (row.word)
+        set->SetUInt16ById(row.property, static_cast<WORD>(value));
+    else
+        set->SetUInt32ById(row.property, static_cast<DWORD>(value));
+}
+
+} // namespace
+
+const ParamLayout* FindParamLayout(DWORD function)
+{
+    for (const ParamLayout& layout : kLayouts) {
+        if (layout.function == function)
+            return &layout;
+    }
+    return nullptr;
+}
+
+HWND CreateImageFunctionParamDialog(
+    IImageFunction* function, HWND parent, const POINT* pos, const KitBitmap* source)
+{
+    if (!parent || !function)
+        return nullptr;
+    auto* dialog = new CImageFunctionParamDlg(function, source);
+    if (!dialog->CreateIn(parent)) {
+        delete dialog;
+        return nullptr;
+    }
+    if (pos)
+        ::SetWindowPos(dialog->m_hWnd, nullptr, pos->x, pos->y, 0, 0,
+            SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW);
+    return dialog->m_hWnd;
+}
+
+CImageFunctionParamDlg::CImageFunctionParamDlg(IImageFunction* function, const KitBitmap* source)
+    : m_function(function)
+    , m_source(source)
+{
+    const ParamLayout* layout = FindParamLayout(function->GetId());
+    m_layout = layout ? layout : &kNoSettings;
+    BuildTemplate();
+}
+
+CImageFunctionParamDlg* CImageFunctionParamDlg::FromWindow(HWND hWnd)
+{
+    return dynamic_cast<CImageFunctionParamDlg*>(CWnd::FromHandlePermanent(hWnd));
+}
+
+void CImageFunctionParamDlg::BuildTemplate()
+{
+    // Rows from the top, in dialog units of a dialog 300 wide.
+    short y = 4;
+    for (size_t i = 0; i < m_layout->count; ++i) {
+        const ParamRow& row = m_layout->rows[i];
+        switch (row.kind) {
+        case kParamReal:
+        case kParamInteger:
+            m_items.push_back({ "Static", row.label, 0xFFFF, kChild, 0, 4, y, 110, 8 });
+            if (row.note)
+                m_items.push_back({ "Static", row.note, 0xFFFF, kChild, 0, 120, y, 176, 8 });
+            y += 10;
+            m_items.push_back({ TRACKBAR_CLASS, "", row.controlId,
+                kChild | WS_TABSTOP | TBS_AUTOTICKS, 0, 4, y, 220, 15 });
+            m_items.push_back({ "Edit", "", row.editId,
+                kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 230, static_cast<short>(y + 1),
+                row.kind == kParamReal ? short(60) : short(46), 12 });
+            if (row.kind == kParamInteger)
+                m_items.push_back({ UPDOWN_CLASS, "", row.spinId,
+                    kChild | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS
+                        | UDS_NOTHOUSANDS,
+                    0, 276, static_cast<short>(y + 1), 10, 12 });
+            y += 20;
+            break;
+        case kParamCheck:
+            m_items.push_back({ "Button", row.label, row.controlId,
+                kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 4, y, 200, 10 });
+            y += 14;
+            break;
+        case kParamColor:
+            m_items.push_back(
+                { "Static", row.label, 0xFFFF, kChild, 0, 4, static_cast<short>(y + 3), 60, 8 });
+            m_items.push_back({ "Button", "Color...", row.controlId,
+                kChild | WS_TABSTOP | BS_OWNERDRAW, 0, 70, y, 60, 14 });
+            y += 18;
+            break;
+        case kParamChoice:
+            m_items.push_back(
+                { "Static", row.label, 0xFFFF, kChild, 0, 4, static_cast<short>(y + 2), 100, 8 });
+            m_items.push_back({ "ComboBox", "", row.controlId,
+                kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 110, y, 150, 100 });
+            y += 18;
+            break;
+        }
+    }
+    if (m_items.empty()) {
+        m_items.push_back({ "Static", "This function does not require settings", kNoSettingsText,
+            kChild, 0, 4, 6, 292, 8 });
+        y = 20;
+    }
+    m_template = DLGTEMPLATE { WS_CHILD | WS_VISIBLE | DS_CONTROL | DS_SETFONT, 0, "", 8,
+        "MS Sans Serif", 0, 0, 300, y, m_items.data(), static_cast<WORD>(m_items.size()) };
+}
+
+BOOL CImageFunctionParamDlg::CreateIn(HWND parent)
+{
+    return CreateIndirect(&m_template, CWnd::FromHandle(parent));
+}
+
+BOOL CImageFunctionParamDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    m_values.assign(m_layout->count, 0);
+    for (size_t i = 0; i < m_layout->count; ++i) {
+        const ParamRow& row = m_layout->rows[i];
+        HWND control = ::GetDlgItem(m_hWnd, row.controlId);
+        switch (row.kind) {
+        case kParamReal: {
+            ::SendMessage(control, TBM_SETRANGEMIN, FALSE, row.min);
+            ::SendMessage(control, TBM_SETRANGEMAX, FALSE, row.max);
+            const int page = (row.max - row.min) / 20;
+            ::SendMessage(control, TBM_SETPAGESIZE, 0, page);
+            ::SendMessage(control, TBM_SETTICFREQ, page, 0);
+            CreateRealSpin(::GetDlgItem(m_hWnd, row.editId),
+                static_cast<double>(row.min) / row.scale, static_cast<double>(row.max) / row.scale,
+                1.0, row.decimals, row.suffix, nullptr);
+            break;
+        }
+        case kParamInteger:
+            ::SendMessage(control, TBM_SETRANGEMIN, FALSE, row.min);
+            ::SendMessage(control, TBM_SETRANGEMAX, FALSE, row.max);
+            ::SendMessage(::GetDlgItem(m_hWnd, row.spinId), UDM_SETRANGE32, row.min, row.max);
+            break;
+        case kParamChoice:
+            for (int c = 0; c < row.choiceCount; ++c) {
+                const LRESULT index = ::SendMessage(
+                    control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.choices[c].text));
+                if (index < 0)
+                    break;
+                ::SendMessage(control, CB_SETITEMDATA, index, row.choices[c].value);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    if (m_function)
+        m_function->ParametersToDialog(m_hWnd, m_source);
+    m_initialized = TRUE;
+    return TRUE;
+}
+
+void CImageFunctionParamDlg::PostNcDestroy()
+{
+    CDialog::PostNcDestroy();
+    delete this;
+}
+
+void CImageFunctionParamDlg::ShowRow(size_t index, int value)
+{
+    const ParamRow& row = m_layout->rows[index];
+    m_values[index] = value;
+    HWND control = ::GetDlgItem(m_hWnd, row.controlId);
+    switch (row.kind) {
+    case kParamReal: {
+        ::SendMessage(control, TBM_SETPOS, TRUE, value);
+        HWND edit = ::GetDlgItem(m_hWnd, row.editId);
+        ::SetWindowText(edit, FormatReal(row, value));
+        ValidateSpinEdit(edit);
+        break;
+    }
+    case kParamInteger:
+        ::SendMessage(control, TBM_SETPOS, TRUE, value);
+        ::SendMessage(::GetDlgItem(m_hWnd, row.spinId), UDM_SETPOS32, 0, value);
+        break;
+    case kParamCheck:
+        ::CheckDlgButton(m_hWnd, row.controlId, value ? BST_CHECKED : BST_UNCHECKED);
+        break;
+    case kParamColor:
+        ::InvalidateRect(control, nullptr, TRUE);
+        break;
+    case kParamChoice: {
+        const int count = static_cast<int>(::SendMessage(control, CB_GETCOUNT, 0, 0));
+        for (int c = 0; c < count; ++c) {
+            if (static_cast<int>(::SendMessage(control, CB_GETITEMDATA, c, 0)) == value) {
+                ::SendMessage(control, CB_SETCURSEL, c, 0);
+                break;
+            }
+        }
+        break;
+    }
+    }
+}
+
+int CImageFunctionParamDlg::ReadRow(size_t index) const
+{
+    const ParamRow& row = m_layout->rows[index];
+    HWND control = ::GetDlgItem(m_hWnd, row.controlId);
+    switch (row.kind) {
+    case kParamReal: {
+        char text[32] = "";
+        ::GetWindowText(::GetDlgItem(m_hWnd, row.editId), text, sizeof text);
+        // The box keeps to the trackbar's range, as its spin does.
+        return std::clamp(ParseReal(row, text), row.min, row.max);
+    }
+    case kParamInteger: {
+        BOOL ok = FALSE;
+        const int v = static_cast<int>(::GetDlgItemInt(m_hWnd, row.editId, &ok, TRUE));
+        return ok ? v : m_values[index];
+    }
+    case kParamCheck:
+        return ::IsDlgButtonChecked(m_hWnd, row.controlId) == BST_CHECKED ? 1 : 0;
+    case kParamColor:
+        return m_values[index];
+    case kParamChoice: {
+        const LRESULT selection = ::SendMessage(control, CB_GETCURSEL, 0, 0);
+        return selection < 0
+            ? m_values[index]
+            : static_cast<int>(::SendMessage(control, CB_GETITEMDATA, selection, 0));
+    }
+    }
+    return 0;
+}
+
+std::vector<int> CImageFunctionParamDlg::ReadControls() const
+{
+    std::vector<int> values(m_layout->count);
+    for (size_t i = 0; i < m_layout->count; ++i)
+        values[i] = ReadRow(i);
+    return values;
+}
+
+void CImageFunctionParamDlg::ValuesToControls(IPropertySet* set)
+{
+    if (m_values.size() != m_layout->count)
+        m_values.assign(m_layout->count, 0);
+    const BOOL initialized = m_initialized;
+    m_initialized = FALSE; // the controls' echoes are not the user's
+    for (size_t i = 0; i < m_layout->count; ++i)
+        ShowRow(i, ReadValue(set, m_layout->rows[i]));
+    m_initialized = initialized;
+}
+
+void CImageFunctionParamDlg::ControlsToValues(IPropertySet* set)
+{
+    for (size_t i = 0; i < m_layout->count; ++i)
+        WriteValue(set, m_layout->rows[i], ReadRow(i));
+}
+
+int CImageFunctionParamDlg::RowOf(WORD controlId) const
+{
+    for (size_t i = 0; i < m_layout->count; ++i) {
+        const ParamRow& row = m_layout->rows[i];
+        if (row.controlId == controlId || (row.editId && row.editId == controlId)
+            || (row.spinId && row.spinId == controlId))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void CImageFunctionParamDlg::Commit()
+{
+    if (!m_initialized || !m_function)
+        return;
+    std::vector<int> now = ReadControls();
+    if (now == m_values)
+        return;
+    m_values = std::move(now);
+    m_function->ParametersFromDialog(m_hWnd);
+    ::PostMessage(::GetParent(m_hWnd), WM_CORVA_IMGFUNCDLG, 72, 0);
+}
+
+LRESULT CImageFunctionParamDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_HSCROLL: {
+        // A trackbar moved: its box follows, the parameter with it.
+        const int index = RowOf(static_cast<WORD>(::GetDlgCtrlID(reinterpret_cast<HWND>(lParam))));
+        if (index < 0 || LOWORD(wParam) == TB_ENDTRACK)
+            break;
+        const ParamRow& row = m_layout->rows[static_cast<size_t>(index)];
+        const int pos
+            = static_cast<int>(::SendMessage(reinterpret_cast<HWND>(lParam), TBM_GETPOS, 0, 0));
+        if (row.kind == kParamReal) {
+            HWND edit = ::GetDlgItem(m_hWnd, row.editId);
+            const BOOL initialized = m_initialized;
+            m_initialized = FALSE;
+            ::SetWindowText(edit, FormatReal(row, pos));
+            ValidateSpinEdit(edit);
+            m_initialized = initialized;
+        } else if (row.kind == kParamInteger) {
+            ::SendMessage(::GetDlgItem(m_hWnd, row.spinId), UDM_SETPOS32, 0, pos);
+        }
+        Commit();
+        return 0;
+    }
+    case WM_VSCROLL: {
+        // An up-down stepped: the trackbar follows.
+        const int index = RowOf(static_cast<WORD>(::GetDlgCtrlID(reinterpret_cast<HWND>(lParam))));
+        if (index < 0 || LOWORD(wParam) == SB_ENDSCROLL)
+            break;
+        const ParamRow& row = m_layout->rows[static_cast<size_t>(index)];
+        const int pos
+            = static_cast<int>(::SendMessage(reinterpret_cast<HWND>(lParam), UDM_GETPOS32, 0, 0));
+        ::SendMessage(::GetDlgItem(m_hWnd, row.controlId), TBM_SETPOS, TRUE, pos);
+        Commit();
+        return 0;
+    }
+    case WM_COMMAND: {
+        const WORD id = LOWORD(wParam);
+        const WORD code = HIWORD(wParam);
+        const int index = RowOf(id);
+        if (index < 0)
+            break;
+        const ParamRow& row = m_layout->rows[static_cast<size_t>(index)];
+        if (id == row.editId && (code == EN_KILLFOCUS || (code == EN_CHANGE && m_initialized))) {
+            // Typed: the trackbar follows, within its range.
+            const int value = ReadRow(static_cast<size_t>(index));
+            ::SendMessage(::GetDlgItem(m_hWnd, row.controlId), TBM_SETPOS, TRUE,
+                std::clamp(value, row.min, row.max));
+            Commit();
+            return 0;
+        }
+        if (row.kind == kParamColor && code == BN_CLICKED) {
+            COLORREF color = static_cast<COLORREF>(m_values[static_cast<size_t>(index)]);
+            if (PickColor(m_hWnd, &color)
+                && color != static_cast<COLORREF>(m_values[static_cast<size_t>(index)])) {
+                m_values[static_cast<size_t>(index)] = static_cast<int>(color);
+                ::InvalidateRect(::GetDlgItem(m_hWnd, id), nullptr, TRUE);
+                if (m_initialized && m_function) {
+                    m_function->ParametersFromDialog(m_hWnd);
+                    ::PostMessage(::GetParent(m_hWnd), WM_CORVA_IMGFUNCDLG, 72, 0);
+                }
+            }
+            return 0;
+        }
+        if ((row.kind == kParamCheck && code == BN_CLICKED)
+            || (row.kind == kParamChoice && code == CBN_SELCHANGE)) {
+            Commit();
+            return 0;
+        }
+        break;
+    }
+    case WM_DRAWITEM: {
+        auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+        const int index = item ? RowOf(static_cast<WORD>(item->CtlID)) : -1;
+        if (index < 0 || m_layout->rows[static_cast<size_t>(index)].kind != kParamColor)
+            break;
+        // The colour itself, framed, on the button.
+        HBRUSH frame = GetSysColorBrush(COLOR_BTNTEXT);
+        ::FillRect(item->hDC, &item->rcItem, frame);
+        RECT inner = item->rcItem;
+        InflateRect(&inner, -2, -2);
+        HBRUSH brush
+            = CreateSolidBrush(static_cast<COLORREF>(m_values[static_cast<size_t>(index)]));
+        ::FillRect(item->hDC, &inner, brush);
+        DeleteObject(brush);
+        return TRUE;
+    }
+    default:
+        break;
+    }
+    return CDialog::WindowProc(message, wParam, lParam);
+}

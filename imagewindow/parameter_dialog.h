@@ -1,0 +1,108 @@
+// imagewindow/parameter_dialog.h
+//
+// The parameter dialogs of the image functions: small captionless child dialogs, one per
+// function, that the host dialog embeds (and the batch processor's pages show). Each edits
+// its function object in place and posts the host a notice (WM_CORVA_IMGFUNCDLG, 72) when a
+// parameter changed; it never runs the function.
+//
+// A dialog is laid out from its function's table of rows, each row one parameter under its
+// property id in one of the shared control patterns:
+//   real    trackbar in units of a fraction (tenths, hundredths) and an edit box with a real
+//           spin: "%.1f%%" and the like
+//   integer trackbar, edit box and up-down
+//   check   a check box for a boolean
+//   colour  an owner-drawn button showing the colour; a click picks another
+//   choice  a drop-down list of (value, text)
+// A function without rows shows "This function does not require settings". Values travel
+// between the function and the controls as a property set (the function's stored form), so
+// the dialog needs nothing of the function but its property ids.
+#pragma once
+
+#include "imagewindow/image_function.h"
+#include "platform/afx/dialog.h"
+
+#include <vector>
+
+enum ParamKind : BYTE {
+    kParamReal,
+    kParamInteger,
+    kParamCheck,
+    kParamColor,
+    kParamChoice,
+};
+
+struct ParamChoice {
+    int value;
+    const char* text;
+};
+
+struct ParamRow {
+    ParamKind kind;
+    WORD property;
+    const char* label;
+    const char* note; // the range beside the label, or null
+    int min; // trackbar range, in stored units
+    int max;
+    int scale; // real: stored units per shown unit (10, 100)
+    int decimals; // real: shown decimals
+    const char* suffix; // real: unit after the number ("%", "")
+    WORD controlId; // trackbar, check box, colour button or list
+    WORD editId; // real and integer
+    WORD spinId; // integer
+    const ParamChoice* choices;
+    int choiceCount;
+    bool word; // stored as a 16-bit value
+};
+
+struct ParamLayout {
+    DWORD function;
+    UINT templateId;
+    UINT helpTopic;
+    const ParamRow* rows;
+    size_t count;
+};
+
+// The layout of a function's dialog, or null for a function without one.
+const ParamLayout* FindParamLayout(DWORD function);
+
+// Makes the parameter dialog of function as a child of parent (at pos in parent's client
+// coordinates when given), filled from the function; source (may be null) gives a palette
+// picture's nearest colours and size-dependent ranges. Null for a null parent or function.
+HWND CreateImageFunctionParamDialog(
+    IImageFunction* function, HWND parent, const POINT* pos, const KitBitmap* source);
+
+class CImageFunctionParamDlg : public CDialog {
+public:
+    CImageFunctionParamDlg(IImageFunction* function, const KitBitmap* source);
+    // The dialog object of a parameter dialog window, or null.
+    static CImageFunctionParamDlg* FromWindow(HWND hWnd);
+
+    BOOL CreateIn(HWND parent);
+    // Controls from the values in set / the controls' values into set.
+    void ValuesToControls(IPropertySet* set);
+    void ControlsToValues(IPropertySet* set);
+
+    BOOL OnInitDialog() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void PostNcDestroy() override;
+    void OnOK() override { }
+    void OnCancel() override { }
+
+private:
+    void BuildTemplate();
+    // Reads every control into a value per row.
+    std::vector<int> ReadControls() const;
+    int ReadRow(size_t row) const;
+    void ShowRow(size_t row, int value);
+    // The user changed a control: the function takes the values, the host hears of it.
+    void Commit();
+    int RowOf(WORD controlId) const;
+
+    IImageFunction* m_function; // not AddRef'd: the host outlives its child
+    const KitBitmap* m_source;
+    const ParamLayout* m_layout;
+    BOOL m_initialized = FALSE;
+    std::vector<int> m_values; // one per row, in stored units
+    std::vector<DLGITEMTEMPLATE> m_items;
+    DLGTEMPLATE m_template {};
+};

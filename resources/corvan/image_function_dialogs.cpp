@@ -1,0 +1,72 @@
+// resources/corvan/image_function_dialogs.cpp
+//
+// Templates of the image function host, its preview panel and its progress dialog. The host's
+// Auto apply, Apply and Reset stay hidden and disabled: the host never offers them.
+#include "resources/corvan/image_function_dialogs.h"
+
+#include <iterator>
+
+namespace {
+
+constexpr DWORD kPushButton = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+constexpr const char* kFont = "MS Sans Serif";
+
+const DLGITEMTEMPLATE kHostItems[] = {
+    { "Button", "Parameters", IDC_FUNCTION_PARAMETERS, WS_VISIBLE | BS_GROUPBOX, 0, 7, 4, 314, 40 },
+    { "Button", "Auto apply", IDC_FUNCTION_AUTO_APPLY, WS_DISABLED | BS_AUTOCHECKBOX, 0, 7, 50, 60,
+        10 },
+    { "Button", "Apply", IDC_FUNCTION_APPLY, WS_DISABLED | BS_PUSHBUTTON, 0, 70, 48, 50, 14 },
+    { "Button", "Reset", IDC_FUNCTION_RESET, WS_DISABLED | BS_PUSHBUTTON, 0, 124, 48, 50, 14 },
+    { "Button", "OK", IDOK, kPushButton | BS_DEFPUSHBUTTON, 0, 163, 48, 50, 14 },
+    { "Button", "Default", IDC_FUNCTION_DEFAULT, kPushButton, 0, 217, 48, 50, 14 },
+    { "Button", "Cancel", IDCANCEL, kPushButton, 0, 271, 48, 50, 14 },
+};
+const DLGTEMPLATE kHost
+    = { WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER, 0,
+          "Image function", 8, kFont, 0, 0, 328, 68, kHostItems,
+          static_cast<WORD>(std::size(kHostItems)) };
+
+const DLGITEMTEMPLATE kPanelItems[] = {
+    { "Static", "", IDC_PREVIEW_SOURCE, WS_VISIBLE | SS_BLACKFRAME, 0, 0, 0, 120, 100 },
+    { "Static", "", IDC_PREVIEW_RESULT, WS_VISIBLE | SS_BLACKFRAME, 0, 180, 0, 120, 100 },
+    { "Button", "Preview ->", IDC_PREVIEW_BUTTON, kPushButton, 0, 124, 4, 52, 14 },
+    { "Button", "Auto preview", IDC_PREVIEW_AUTO, kPushButton | BS_AUTOCHECKBOX | BS_PUSHLIKE, 0,
+        124, 22, 52, 14 },
+    { "Button", "Fit preview in box", IDC_PREVIEW_FIT,
+        kPushButton | BS_AUTOCHECKBOX | BS_PUSHLIKE | BS_MULTILINE, 0, 124, 40, 52, 20 },
+    { "Static", "Preparing...", IDC_PREVIEW_PREPARING, SS_CENTER, 0, 124, 70, 52, 8 },
+    { "Static", "", IDC_PREVIEW_PERCENT, WS_VISIBLE | SS_CENTER, 0, 124, 82, 52, 8 },
+};
+const DLGTEMPLATE kPanel = { WS_CHILD | WS_VISIBLE | DS_CONTROL | DS_SETFONT, 0, "", 8, kFont, 0, 0,
+    300, 100, kPanelItems, static_cast<WORD>(std::size(kPanelItems)) };
+
+const DLGITEMTEMPLATE kProgressItems[] = {
+    { "Static", "Operation is in progress...", 0xFFFF, WS_VISIBLE, 0, 7, 7, 180, 8 },
+    { "msctls_progress32", "", IDC_FUNCTION_PROGRESS_BAR, WS_VISIBLE | WS_BORDER, 0, 7, 19, 180,
+        10 },
+    { "Button", "Cancel", IDCANCEL, kPushButton | BS_DEFPUSHBUTTON, 0, 137, 35, 50, 14 },
+};
+const DLGTEMPLATE kProgress = { WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT | DS_CENTER, 0,
+    "Operation is in progress", 8, kFont, 0, 0, 194, 56, kProgressItems,
+    static_cast<WORD>(std::size(kProgressItems)) };
+
+struct Row {
+    UINT id;
+    const DLGTEMPLATE* dialog;
+};
+const Row kDialogs[] = {
+    { IDD_IMAGE_FUNCTION, &kHost },
+    { IDD_PREVIEW_PANEL, &kPanel },
+    { IDD_FUNCTION_PROGRESS, &kProgress },
+};
+
+} // namespace
+
+const DLGTEMPLATE* FindImageFunctionDialog(UINT id)
+{
+    for (const Row& row : kDialogs) {
+        if (row.id == id)
+            return row.dialog;
+    }
+    return nullptr;
+}

@@ -1,0 +1,37 @@
+// resources/corvan/image_function_dialogs.h
+//
+// The fixed dialog templates of the image functions: the host dialog "Image function" that
+// embeds a function's parameter dialog, its preview panel, and the progress dialog shown when
+// OK has to wait for a long computation. The parameter dialogs' own layouts live with the
+// functions whose parameters they edit.
+#pragma once
+
+#include "platform/win32/user/user.h"
+
+enum : UINT {
+    IDD_IMAGE_FUNCTION = 472,
+    IDD_PREVIEW_PANEL = 473,
+    IDD_FUNCTION_PROGRESS = 590,
+};
+
+enum : WORD {
+    // host
+    IDC_FUNCTION_RESET = 99,
+    IDC_FUNCTION_DEFAULT = 151,
+    IDC_FUNCTION_APPLY = 1616,
+    IDC_FUNCTION_AUTO_APPLY = 1617,
+    IDC_FUNCTION_PARAMETERS = 1623,
+    // preview panel
+    IDC_PREVIEW_BUTTON = 148,
+    IDC_PREVIEW_SOURCE = 1618,
+    IDC_PREVIEW_RESULT = 1619,
+    IDC_PREVIEW_AUTO = 1621,
+    IDC_PREVIEW_FIT = 2107,
+    IDC_PREVIEW_PREPARING = 2172,
+    IDC_PREVIEW_PERCENT = 2173,
+    // progress
+    IDC_FUNCTION_PROGRESS_BAR = 1384,
+};
+
+// The template of id, or null.
+const DLGTEMPLATE* FindImageFunctionDialog(UINT id);

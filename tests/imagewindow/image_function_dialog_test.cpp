@@ -1,0 +1,239 @@
+// tests/imagewindow/image_function_dialog_test.cpp
+//
+// The image function host and the parameter dialogs driven as a user drives them, headless:
+// the result hand-over contract of OK and Cancel with and without a preview, Default, and the
+// parameter dialogs' value rules (ranges, text that is no number, the echo of filling them).
+#include "core/registered_messages.h"
+#include "core/start_entry.h"
+#include "imagefile/bitmap_helpers.h"
+#include "imagewindow/color_functions.h"
+#include "imagewindow/filter_functions.h"
+#include "imagewindow/image_function_dialog.h"
+#include "imagewindow/parameter_dialog.h"
+#include "imagewindow/property_set.h"
+#include "platform/imaging/kit.h"
+#include "platform/ole/hglobal_stream.h"
+#include "platform/win32/kernel/kernel.h"
+#include "platform/win32/user/automation.h"
+#include "platform/win32/user/user.h"
+#include "resources/corvan/image_function_dialogs.h"
+#include "tests/support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+namespace automation = glimmora::automation;
+
+constexpr DWORD kGuardMs = 20000;
+
+bool Pump(const std::function<bool()>& done, DWORD guardMs = kGuardMs)
+{
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start >= guardMs)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessage(&m);
+        }
+    }
+    return true;
+}
+
+ComPtr<IImageFunction> MakeFunction(DWORD id)
+{
+    ComPtr<IImageFunction> f;
+    EXPECT_EQ(CreateImageFunction(f.ReleaseAndGetAddressOf(), id), S_OK);
+    return f;
+}
+
+// A parameter of the function as its stored form holds it.
+DWORD Parameter(IImageFunction* f, WORD id)
+{
+    ComPtr<IStream> stream;
+    CreateStreamOnHGlobal(nullptr, TRUE, stream.ReleaseAndGetAddressOf());
+    f->SaveToStream(stream.Get());
+    LARGE_INTEGER zero {};
+    stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+    ComPtr<IPropertySet> set;
+    CreatePropertySet(set.ReleaseAndGetAddressOf());
+    set->Load(stream.Get());
+    return set->GetUInt32ById(id);
+}
+
+bool SamePixels(const KitBitmap* a, const KitBitmap* b)
+{
+    if (!a || !b || a->Width != b->Width || a->Height != b->Height)
+        return false;
+    for (LONG y = 0; y < a->Height; ++y)
+        for (LONG x = 0; x < a->Width; ++x)
+            if (KitGetPixelColor(a, y, x) != KitGetPixelColor(b, y, x))
+                return false;
+    return true;
+}
+
+class ImageFunctionDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GetMainApp().AfxWinInit("corva");
+        automation::ClearDialogResponders();
+        automation::ClearMessageBoxResponders();
+        m_source = NewBitmap(64, 48, 24, RGB(100, 120, 140), nullptr);
+        ASSERT_NE(m_source, nullptr);
+    }
+    void TearDown() override
+    {
+        FreeBitmap(m_source);
+        FreeBitmap(m_result);
+        CWnd::DeleteTempMap(); // what the thread's idle time does
+    }
+    INT_PTR Run(IImageFunction* f, BOOL preview, std::function<void(HWND)> responder)
+    {
+        automation::PushDialogResponder(std::move(responder));
+        return f->ShowSettingsDialog(
+            nullptr, nullptr, preview, m_source, &m_result, nullptr, nullptr);
+    }
+    // Waits inside the dialog until the current computation has ended.
+    static void WaitForPreview(HWND dialog, LONG runsBefore)
+    {
+        HWND box = automation::FindWindowByControlId(dialog, IDC_PREVIEW_RESULT);
+        ASSERT_TRUE(Pump([&] {
+            if (CImageFunctionDlg::GetStartedRunsForTesting() <= runsBefore)
+                return false;
+            KitBitmap* shown = CopyPreviewBoxImage(box);
+            const bool ready = shown != nullptr;
+            FreeBitmap(shown);
+            return ready;
+        }));
+    }
+
+    KitBitmap* m_source = nullptr;
+    KitBitmap* m_result = nullptr;
+};
+
+TEST_F(ImageFunctionDialogTest, OkHandsOverTheComputedResultAndTheEarlierPicture)
+{
+    KitBitmap* original = CopyBitmap(m_source);
+    auto f = MakeFunction(400);
+    const LONG runs = CImageFunctionDlg::GetStartedRunsForTesting();
+    EXPECT_EQ(Run(f.Get(), TRUE,
+                  [&](HWND dialog) {
+                      EXPECT_EQ(automation::WindowText(dialog), "Brightness");
+                      automation::SetText(automation::FindWindowByControlId(dialog, 1625), "50");
+                      WaitForPreview(dialog, runs + 1);
+                      automation::Click(automation::FindWindowByControlId(dialog, IDOK));
+                  }),
+        IDOK);
+    EXPECT_EQ(Parameter(f.Get(), PID_BRIGHTNESS), 500u);
+    // The source shows the result, the holder the picture as it was.
+    ASSERT_NE(m_result, nullptr);
+    EXPECT_TRUE(SamePixels(m_result, original));
+    KitBitmap* expected = CopyBitmap(original);
+    ASSERT_EQ(f->Execute(expected, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_TRUE(SamePixels(m_source, expected));
+    EXPECT_FALSE(SamePixels(m_source, original));
+    FreeBitmap(expected);
+    FreeBitmap(original);
+}
+
+TEST_F(ImageFunctionDialogTest, WithoutAPreviewNothingIsComputedBeforeOk)
+{
+    KitBitmap* original = CopyBitmap(m_source);
+    auto f = MakeFunction(840);
+    const LONG runs = CImageFunctionDlg::GetStartedRunsForTesting();
+    EXPECT_EQ(Run(f.Get(), FALSE,
+                  [&](HWND dialog) {
+                      EXPECT_EQ(
+                          automation::FindWindowByControlId(dialog, IDC_PREVIEW_RESULT), nullptr);
+                      automation::SetText(automation::FindWindowByControlId(dialog, 1878), "30");
+                      Pump([] { return false; }, 50);
+                      automation::Click(automation::FindWindowByControlId(dialog, IDOK));
+                  }),
+        IDOK);
+    EXPECT_EQ(CImageFunctionDlg::GetStartedRunsForTesting(), runs);
+    EXPECT_EQ(m_result, nullptr) << "the caller applies the function itself";
+    EXPECT_TRUE(SamePixels(m_source, original));
+    EXPECT_EQ(Parameter(f.Get(), PID_SHARPNESS), 300u);
+    FreeBitmap(original);
+}
+
+TEST_F(ImageFunctionDialogTest, CancelLeavesThePictureAndDefaultResetsTheParameters)
+{
+    KitBitmap* original = CopyBitmap(m_source);
+    auto f = MakeFunction(400);
+    const LONG runs = CImageFunctionDlg::GetStartedRunsForTesting();
+    std::string afterDefault;
+    EXPECT_EQ(Run(f.Get(), TRUE,
+                  [&](HWND dialog) {
+                      HWND edit = automation::FindWindowByControlId(dialog, 1625);
+                      automation::SetText(edit, "-20");
+                      WaitForPreview(dialog, runs + 1);
+                      automation::Click(
+                          automation::FindWindowByControlId(dialog, IDC_FUNCTION_DEFAULT));
+                      Pump([] { return false; }, 30);
+                      afterDefault = automation::WindowText(edit);
+                      automation::Click(automation::FindWindowByControlId(dialog, IDCANCEL));
+                  }),
+        IDCANCEL);
+    EXPECT_EQ(afterDefault, "0.0%");
+    EXPECT_EQ(m_result, nullptr);
+    EXPECT_TRUE(SamePixels(m_source, original));
+    FreeBitmap(original);
+}
+
+TEST_F(ImageFunctionDialogTest, ParameterBoxesKeepToTheirRanges)
+{
+    // (function, edit box, typed, property, stored value, text shown after leaving the box)
+    struct Case {
+        DWORD function;
+        WORD edit;
+        const char* typed;
+        WORD property;
+        DWORD stored;
+    };
+    const Case cases[] = {
+        { 400, 1625, "150", PID_BRIGHTNESS, 1000 }, // above the range: 100.0 %
+        { 410, 1823, "abc", PID_GAMMA, 10 }, // no number: 0, the minimum 0.10
+        { 410, 1823, "12", PID_GAMMA, 1000 },
+        { 480, 1888, "-45", PID_HUE, static_cast<DWORD>(-45) },
+        { 450, 1858, "200", PID_INTENSITY_LOWEST, 200 }, // above the highest: as typed
+    };
+    for (const Case& c : cases) {
+        auto f = MakeFunction(c.function);
+        // A parameter dialog on its own, as the batch pages show it.
+        HWND page = CreateWindowEx(
+            0, "Static", "", WS_POPUP, 0, 0, 400, 200, nullptr, nullptr, nullptr, nullptr);
+        HWND dialog = f->CreateParameterDialog(page);
+        ASSERT_NE(dialog, nullptr) << c.function;
+        Pump([] { return false; }, 20);
+        automation::SetText(automation::FindWindowByControlId(dialog, c.edit), c.typed);
+        Pump([] { return false; }, 20);
+        f->ParametersFromDialog(dialog);
+        EXPECT_EQ(Parameter(f.Get(), c.property), c.stored) << c.function << " " << c.typed;
+        DestroyWindow(page);
+    }
+    // Filling a dialog does not echo into the function: nothing is posted to the host.
+    auto f = MakeFunction(400);
+    HWND page = CreateWindowEx(
+        0, "Static", "", WS_POPUP, 0, 0, 400, 200, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(f->CreateParameterDialog(nullptr), nullptr);
+    HWND dialog = f->CreateParameterDialog(page);
+    ASSERT_NE(dialog, nullptr);
+    MSG m;
+    EXPECT_FALSE(PeekMessage(&m, page, WM_CORVA_IMGFUNCDLG, WM_CORVA_IMGFUNCDLG, PM_REMOVE));
+    // A function without settings says so.
+    auto invert = MakeFunction(460);
+    HWND none = invert->CreateParameterDialog(page);
+    EXPECT_NE(
+        automation::FindWindowByText(none, "This function does not require settings"), nullptr);
+    DestroyWindow(page);
+}
+
+} // namespace
