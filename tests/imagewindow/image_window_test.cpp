@@ -34,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <functional>
@@ -1022,6 +1023,70 @@ TEST_F(ImageWindowTest, AppliesFunctionsThroughTheirDialogsWithPreviewUndoesAndS
     EXPECT_EQ(std::string(m_view->GetShownPath()), saved);
     FreeBitmap(expected);
     FreeBitmap(original);
+}
+
+TEST_F(ImageWindowTest, AReadOnlyFolderOrAVanishedFileKeepsTheEditsAndSaysSo)
+{
+    const std::string path = HomePath("kept.png");
+    WritePicture(path, 48, 36);
+    const std::string originalBytes = ReadFileBytes(path);
+    OpenWindow();
+    Show(path);
+    m_doc->RequestEdit(TRUE);
+    ASSERT_TRUE(m_view->ApplyImageFunction(kInvert));
+    const COLORREF edited = ShownPixel(3, 3);
+
+    // A folder nobody may write to (root writes anywhere but into /proc).
+    std::string folder = HomePath("locked");
+    mkdir(folder.c_str(), 0755);
+    chmod(folder.c_str(), 0555);
+    if (geteuid() == 0)
+        folder = "/proc";
+    const std::string target = folder + "/copy.png";
+    glimmora::automation::ClearShownMessageBoxes();
+    glimmora::automation::PushMessageBoxAnswer(IDOK);
+    EXPECT_FALSE(m_view->SaveEdited(target.c_str()));
+    const auto boxes = glimmora::automation::ShownMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(target), std::string::npos);
+    EXPECT_TRUE(boxes[0].type & MB_ICONERROR);
+    struct stat st { };
+    EXPECT_NE(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(ReadFileBytes(path), originalBytes);
+    // The history is as it was: still modified, the step still to undo, the picture edited.
+    EXPECT_TRUE(m_view->IsModified());
+    EXPECT_EQ(MenuText(ID_EDIT_UNDO_STEP), "Undo (Invert)\tCtrl+Z");
+    EXPECT_EQ(ShownPixel(3, 3), edited);
+    EXPECT_EQ(std::string(m_view->GetShownPath()), path);
+    chmod(HomePath("locked").c_str(), 0755);
+
+    // The file vanishes while it is edited: saving writes the edited picture back.
+    unlink(path.c_str());
+    ASSERT_TRUE(m_view->SaveEdited(path.c_str()));
+    KitBitmap reread {};
+    ASSERT_EQ(KitLoadBitmap(path.c_str(), &reread, 24, KIT_ORDER_BGR), KIT_SUCCESS);
+    EXPECT_EQ(KitGetPixelColor(&reread, 3, 3), edited);
+    KitFreeBitmap(&reread);
+
+    // A file that vanished while it was only shown: refreshing says it cannot be opened.
+    m_doc->RequestEdit(FALSE); // saved: nothing to ask
+    EXPECT_EQ(glimmora::automation::PendingMessageBoxResponders(), 0u);
+    unlink(path.c_str());
+    glimmora::automation::ClearShownMessageBoxes();
+    bool emptyAtMessage = false;
+    glimmora::automation::PushMessageBoxResponder(
+        [&](const glimmora::automation::MessageBoxRecord&) {
+            emptyAtMessage = m_view->GetDisplayBitmap() == nullptr;
+            return IDCANCEL;
+        });
+    ::SetFocus(m_view->m_hWnd);
+    ASSERT_TRUE(glimmora::automation::PressKeys(m_view->m_hWnd, 0, VK_F5));
+    ASSERT_TRUE(Pump([] { return !glimmora::automation::ShownMessageBoxes().empty(); }));
+    const auto refreshed = glimmora::automation::ShownMessageBoxes();
+    EXPECT_EQ(refreshed[0].text, "Unable to open " + path + "!");
+    EXPECT_TRUE(emptyAtMessage);
+    // Cancel closes the window.
+    EXPECT_TRUE(Pump([&] { return !IsWindow(m_frame); }));
 }
 
 TEST_F(ImageWindowTest, TheImageThreadOpensTheRealImageWindow)
