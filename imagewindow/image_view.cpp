@@ -22,6 +22,7 @@
 #include "imagefile/image_cache.h"
 #include "imagefile/image_loading.h"
 #include "imagefile/kit_results.h"
+#include "imagewindow/histogram_dialog.h"
 #include "imagewindow/image_doc.h"
 #include "imagewindow/image_frame.h"
 #include "imagewindow/image_function_dialog.h"
@@ -42,6 +43,8 @@ ON_WM_SIZE()
 ON_WM_TIMER()
 ON_COMMAND(ID_VIEW_PLAY, OnPlay)
 ON_UPDATE_COMMAND_UI(ID_VIEW_PLAY, OnUpdatePlay)
+ON_COMMAND(ID_VIEW_HISTOGRAM, OnHistogram)
+ON_UPDATE_COMMAND_UI(ID_VIEW_HISTOGRAM, OnUpdateNeedsStillPicture)
 ON_REGISTERED_MESSAGE(WM_CORVA_END_OF_LOADING_IMAGE, OnEndOfLoadingImage)
 ON_REGISTERED_MESSAGE(WM_CORVA_UPDATE_IMAGE, OnUpdateImage)
 ON_REGISTERED_MESSAGE(WM_CORVA_IMAGE_WHEEL, OnImageWheel)
@@ -656,6 +659,17 @@ void CImageView::OnUpdatePlay(CCmdUI* pCmdUI)
 {
     pCmdUI->Enable(m_animation.GetFrameCount() > 1 && !m_editMode);
     pCmdUI->SetCheck(m_animation.IsRunning() ? 1 : 0);
+}
+
+void CImageView::OnHistogram()
+{
+    if (m_bitmap && !IsLoading() && !m_animation.IsRunning())
+        ShowHistogramDialog(m_hWnd, m_bitmap);
+}
+
+void CImageView::OnUpdateNeedsStillPicture(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_bitmap && !IsLoading() && !m_animation.IsRunning());
 }
 
 void CImageView::StopLoading()

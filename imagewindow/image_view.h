@@ -52,6 +52,7 @@ constexpr UINT ID_VIEW_PASTE = 57637;
 constexpr UINT ID_VIEW_SHELL_OPEN = 36559;
 constexpr UINT ID_VIEW_SHELL_EXPLORE = 36767;
 constexpr UINT ID_VIEW_PLAY = 32965;
+constexpr UINT ID_VIEW_HISTOGRAM = 32912;
 // The editor's history commands (its menu and keys; the framework's Undo and Redo above
 // reach the same steps).
 constexpr UINT ID_EDIT_UNDO_STEP = 36539;
@@ -188,6 +189,9 @@ protected:
     void OnUpdatePaste(CCmdUI* pCmdUI);
     void OnPlay();
     void OnUpdatePlay(CCmdUI* pCmdUI);
+    void OnHistogram();
+    // Enabled with a picture, no load and no running animation.
+    void OnUpdateNeedsStillPicture(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
 
 private:

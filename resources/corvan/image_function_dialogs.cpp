@@ -50,6 +50,41 @@ const DLGTEMPLATE kProgress = { WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFO
     "Operation is in progress", 8, kFont, 0, 0, 194, 56, kProgressItems,
     static_cast<WORD>(std::size(kProgressItems)) };
 
+// The chart placeholder is laid out 512 pixels wide by the dialog, which grows with it.
+const DLGITEMTEMPLATE kHistogramItems[] = {
+    { "Static", "Channel:", 0xFFFF, WS_VISIBLE, 0, 7, 9, 34, 8 },
+    { "ComboBox", "", IDC_HISTOGRAM_CHANNEL,
+        WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 44, 7, 80, 60 },
+    { "Button", "&Normalize peaks", IDC_HISTOGRAM_NORMALIZE,
+        WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 132, 8, 80, 10 },
+    { "Static", "", IDC_HISTOGRAM_CHART, SS_BLACKFRAME, 0, 7, 24, 200, 100 },
+    { "Button", "gradient", IDC_HISTOGRAM_RAMP, WS_VISIBLE | BS_OWNERDRAW | WS_DISABLED, 0, 7, 126,
+        200, 8 },
+    { "Static", "Mean:", 0xFFFF, WS_VISIBLE, 0, 7, 140, 50, 8 },
+    { "Static", "", IDC_HISTOGRAM_MEAN, WS_VISIBLE, 0, 60, 140, 50, 8 },
+    { "Static", "Deviation:", 0xFFFF, WS_VISIBLE, 0, 7, 150, 50, 8 },
+    { "Static", "", IDC_HISTOGRAM_DEVIATION, WS_VISIBLE, 0, 60, 150, 50, 8 },
+    { "Static", "Median:", 0xFFFF, WS_VISIBLE, 0, 7, 160, 50, 8 },
+    { "Static", "", IDC_HISTOGRAM_MEDIAN, WS_VISIBLE, 0, 60, 160, 50, 8 },
+    { "Static", "Total pixels:", 0xFFFF, WS_VISIBLE, 0, 7, 170, 50, 8 },
+    { "Static", "", IDC_HISTOGRAM_TOTAL, WS_VISIBLE, 0, 60, 170, 50, 8 },
+    { "Button", "Value", IDC_HISTOGRAM_VALUE_GROUP, WS_VISIBLE | BS_GROUPBOX, 0, 116, 134, 91, 50 },
+    { "Static", "Intensity:", 0xFFFF, WS_VISIBLE, 0, 120, 144, 44, 8 },
+    { "Static", "", IDC_HISTOGRAM_LEVEL, WS_VISIBLE, 0, 166, 144, 38, 8 },
+    { "Static", "Pixels:", 0xFFFF, WS_VISIBLE, 0, 120, 153, 44, 8 },
+    { "Static", "", IDC_HISTOGRAM_PIXELS, WS_VISIBLE, 0, 166, 153, 38, 8 },
+    { "Static", "Height level:", 0xFFFF, WS_VISIBLE, 0, 120, 162, 44, 8 },
+    { "Static", "", IDC_HISTOGRAM_HEIGHT, WS_VISIBLE, 0, 166, 162, 38, 8 },
+    { "Static", "Percentile:", 0xFFFF, WS_VISIBLE, 0, 120, 171, 44, 8 },
+    { "Static", "", IDC_HISTOGRAM_PERCENTILE, WS_VISIBLE, 0, 166, 171, 38, 8 },
+    { "Button", "OK", IDOK, kPushButton | BS_DEFPUSHBUTTON, 0, 157, 190, 50, 14 },
+    { "Button", "Copy &values", IDC_HISTOGRAM_COPY, kPushButton, 0, 103, 190, 50, 14 },
+};
+const DLGTEMPLATE kHistogram
+    = { WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER, 0,
+          "Histogram of intensity values", 8, kFont, 0, 0, 214, 210, kHistogramItems,
+          static_cast<WORD>(std::size(kHistogramItems)) };
+
 struct Row {
     UINT id;
     const DLGTEMPLATE* dialog;
@@ -58,6 +93,7 @@ const Row kDialogs[] = {
     { IDD_IMAGE_FUNCTION, &kHost },
     { IDD_PREVIEW_PANEL, &kPanel },
     { IDD_FUNCTION_PROGRESS, &kProgress },
+    { IDD_HISTOGRAM, &kHistogram },
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "imagefile/bitmap_helpers.h"
 #include "imagewindow/color_functions.h"
 #include "imagewindow/filter_functions.h"
+#include "imagewindow/histogram_dialog.h"
 #include "imagewindow/image_function_dialog.h"
 #include "imagewindow/parameter_dialog.h"
 #include "imagewindow/property_set.h"
@@ -21,8 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -234,6 +237,101 @@ TEST_F(ImageFunctionDialogTest, ParameterBoxesKeepToTheirRanges)
     EXPECT_NE(
         automation::FindWindowByText(none, "This function does not require settings"), nullptr);
     DestroyWindow(page);
+}
+
+TEST_F(ImageFunctionDialogTest, HistogramShowsTheLevelUnderTheMouseAndCopiesTheCounts)
+{
+    // m_source is one colour: RGB(100, 120, 140).
+    std::string median, red, level, afterLeave, clip;
+    automation::PushDialogResponder([&](HWND dialog) {
+        median = automation::WindowText(automation::FindWindowByControlId(dialog, 2838));
+        HWND chart = automation::FindWindowByControlId(dialog, IDC_HISTOGRAM_CHART);
+        RECT r {};
+        ::GetClientRect(chart, &r);
+        EXPECT_EQ(r.right - r.left, 512);
+        ::SendMessage(chart, WM_MOUSEMOVE, 0, MAKELPARAM(511, 5));
+        level = automation::WindowText(automation::FindWindowByControlId(dialog, 2843));
+        ::SendMessage(chart, WM_MOUSELEAVE, 0, 0);
+        afterLeave = automation::WindowText(automation::FindWindowByControlId(dialog, 2843));
+        automation::Select(automation::FindWindowByControlId(dialog, IDC_HISTOGRAM_CHANNEL), 1);
+        red = automation::WindowText(automation::FindWindowByControlId(dialog, 2836));
+        automation::Click(automation::FindWindowByControlId(dialog, IDC_HISTOGRAM_COPY));
+        Pump([] { return false; }, 30);
+        if (::OpenClipboard(dialog)) {
+            if (HANDLE text = ::GetClipboardData(CF_TEXT)) {
+                clip = static_cast<const char*>(GlobalLock(text));
+                GlobalUnlock(text);
+            }
+            ::CloseClipboard();
+        }
+        automation::Click(automation::FindWindowByControlId(dialog, IDOK));
+    });
+    EXPECT_EQ(ShowHistogramDialog(nullptr, m_source), 1);
+    EXPECT_EQ(ShowHistogramDialog(nullptr, nullptr), 0);
+    DWORD counts[256] {};
+    KitGetBitmapHistogram(m_source, counts, KIT_CHANNEL_MASTER);
+    const DWORD grey = static_cast<DWORD>(std::max_element(counts, counts + 256) - counts);
+    EXPECT_EQ(median, std::to_string(grey));
+    EXPECT_EQ(level, "255");
+    EXPECT_EQ(afterLeave, "");
+    EXPECT_EQ(red, "100.00");
+    EXPECT_EQ(std::count(clip.begin(), clip.end(), '\n'), 256);
+    EXPECT_NE(clip.find("\n100\t3072\r\n"), std::string::npos) << "64 x 48 pixels at red 100";
+}
+
+} // namespace
+
+namespace {
+
+TEST(HistogramStatistics, MeanDeviationMedianAndBars)
+{
+    struct Case {
+        std::vector<std::pair<int, DWORD>> levels; // (level, count)
+        double mean;
+        double deviation;
+        DWORD median;
+    };
+    const Case cases[] = {
+        { { { 77, 1000 } }, 77.0, 0.0, 77 }, // one colour
+        { { { 0, 1 }, { 255, 1 } }, 127.5, 180.312, 0 }, // (2 + 1) / 2 = 1 is reached at 0
+        { { { 10, 1 }, { 20, 2 }, { 30, 1 } }, 20.0, 8.165, 20 },
+        { { { 5, 1 } }, 5.0, 0.0, 5 }, // a single pixel: no spread
+    };
+    for (const Case& c : cases) {
+        DWORD counts[256] {};
+        DWORD total = 0;
+        for (const auto& [level, count] : c.levels) {
+            counts[level] = count;
+            total += count;
+        }
+        const HistogramChannel h = ComputeHistogramChannel(counts, total);
+        EXPECT_NEAR(h.mean, c.mean, 0.001);
+        EXPECT_NEAR(h.deviation, c.deviation, 0.001);
+        EXPECT_EQ(h.median, c.median);
+        EXPECT_EQ(h.cumulative[255], total);
+        int bars[256];
+        ComputeHistogramBars(h, 100, FALSE, bars);
+        for (int i = 0; i < 256; ++i)
+            EXPECT_EQ(
+                bars[i], MulDiv(static_cast<int>(counts[i]), 100, static_cast<int>(h.maximum)));
+    }
+    // One tall peak among even counts: normalised, the peak is cut and the rest grow.
+    DWORD counts[256];
+    for (DWORD& c : counts)
+        c = 100;
+    counts[128] = 100000;
+    const HistogramChannel h = ComputeHistogramChannel(counts, 255 * 100 + 100000);
+    int plain[256];
+    int normalised[256];
+    ComputeHistogramBars(h, 200, FALSE, plain);
+    ComputeHistogramBars(h, 200, TRUE, normalised);
+    EXPECT_EQ(normalised[128], 200);
+    EXPECT_GT(normalised[0], plain[0]);
+    // The counts as text: 256 lines, each ending in CR LF.
+    const std::string text = FormatHistogramCounts(h).GetString();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 256);
+    EXPECT_EQ(text.rfind("0\t100\r\n", 0), 0u);
+    EXPECT_NE(text.find("\n128\t100000\r\n"), std::string::npos);
 }
 
 } // namespace
