@@ -22,6 +22,7 @@
 #include "imagefile/image_cache.h"
 #include "imagefile/image_loading.h"
 #include "imagefile/kit_results.h"
+#include "imagewindow/effects_sheet.h"
 #include "imagewindow/histogram_dialog.h"
 #include "imagewindow/image_doc.h"
 #include "imagewindow/image_frame.h"
@@ -45,6 +46,8 @@ ON_COMMAND(ID_VIEW_PLAY, OnPlay)
 ON_UPDATE_COMMAND_UI(ID_VIEW_PLAY, OnUpdatePlay)
 ON_COMMAND(ID_VIEW_HISTOGRAM, OnHistogram)
 ON_UPDATE_COMMAND_UI(ID_VIEW_HISTOGRAM, OnUpdateNeedsStillPicture)
+ON_COMMAND(ID_VIEW_EFFECTS, OnEffects)
+ON_UPDATE_COMMAND_UI(ID_VIEW_EFFECTS, OnUpdateEffects)
 ON_REGISTERED_MESSAGE(WM_CORVA_END_OF_LOADING_IMAGE, OnEndOfLoadingImage)
 ON_REGISTERED_MESSAGE(WM_CORVA_UPDATE_IMAGE, OnUpdateImage)
 ON_REGISTERED_MESSAGE(WM_CORVA_IMAGE_WHEEL, OnImageWheel)
@@ -219,6 +222,7 @@ CImageView::~CImageView()
     m_job.Stop();
     m_history = nullptr;
     FreeBitmap(m_bitmap);
+    FreeBitmap(m_unadjusted);
     if (m_item)
         m_item->Release();
 }
@@ -667,6 +671,58 @@ void CImageView::OnHistogram()
         ShowHistogramDialog(m_hWnd, m_bitmap);
 }
 
+void CImageView::ApplyAdjustments(const CImageAdjust& adjustments)
+{
+    if (!m_bitmap || !m_item)
+        return;
+    if (!m_unadjusted)
+        m_unadjusted = CopyBitmap(m_bitmap);
+    KitBitmap* shown = m_unadjusted ? CopyBitmap(m_unadjusted) : nullptr;
+    if (!shown)
+        return;
+    adjustments.Apply(shown);
+    m_job.LockBitmap();
+    FreeBitmap(m_bitmap);
+    m_bitmap = shown;
+    m_job.UnlockBitmap();
+    const DWORD flags = m_item->m_adjust.m_dwFlags;
+    m_item->m_adjust = adjustments;
+    m_item->m_adjust.m_dwFlags = flags;
+    ComputeZoom();
+    UpdateScrollSizes(0, 0);
+    Invalidate(TRUE);
+}
+
+void CImageView::OnEffects()
+{
+    if (!m_bitmap || !m_item || IsLoading() || m_animation.IsRunning() || m_editMode)
+        return;
+    struct Caller {
+        static void Apply(CImageAdjust* adjustments, void* data)
+        {
+            static_cast<CImageView*>(data)->ApplyAdjustments(*adjustments);
+        }
+    };
+    HWND frame = FrameWindow();
+    const CImageAdjust before = m_item->m_adjust;
+    KitBitmap* source = CopyBitmap(m_unadjusted ? m_unadjusted : m_bitmap);
+    const INT_PTR answer = ShowEffectsSheet(frame, frame, &before, source, Caller::Apply, this);
+    FreeBitmap(source);
+    if (answer != IDOK || !m_item || m_item->m_adjust.Equals(before))
+        return;
+    if (CCorvaDoc* doc = dynamic_cast<CCorvaDoc*>(m_pDocument)) {
+        CString sourcePath;
+        doc->GetSourcePath(sourcePath);
+        doc->UpdateItem(m_item, sourcePath, TRUE);
+    }
+    m_item->m_adjust.Broadcast(m_hWnd, m_path);
+}
+
+void CImageView::OnUpdateEffects(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_bitmap && m_item && !IsLoading() && !m_animation.IsRunning() && !m_editMode);
+}
+
 void CImageView::OnUpdateNeedsStillPicture(CCmdUI* pCmdUI)
 {
     pCmdUI->Enable(m_bitmap && !IsLoading() && !m_animation.IsRunning());
@@ -683,6 +739,8 @@ void CImageView::ClearView(BOOL freeData)
     StopLoading();
     StopAnimation();
     m_animation.DestroyFrames();
+    FreeBitmap(m_unadjusted);
+    m_unadjusted = nullptr;
     m_pendingEdit = FALSE;
     m_lastPaintedRow = 0;
     // The history edits the bitmap that is about to go: it goes first (the caller has asked
@@ -995,6 +1053,9 @@ void CImageView::SetEditMode(BOOL on)
             Invalidate(TRUE);
         return;
     }
+    // The picture as shown, adjusted or not, is what the editor changes.
+    FreeBitmap(m_unadjusted);
+    m_unadjusted = nullptr;
     if (FAILED(CreateEditHistory(m_history.ReleaseAndGetAddressOf())) || !m_history
         || FAILED(m_history->SetBitmap(m_bitmap))) {
         m_history = nullptr;

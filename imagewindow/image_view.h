@@ -12,6 +12,7 @@
 //   4 percent       1..6000 %
 #pragma once
 
+#include "album/item_records.h"
 #include "imagewindow/edit_history.h"
 #include "imagewindow/frame_animation.h"
 #include "imagewindow/image_load_job.h"
@@ -53,6 +54,7 @@ constexpr UINT ID_VIEW_SHELL_OPEN = 36559;
 constexpr UINT ID_VIEW_SHELL_EXPLORE = 36767;
 constexpr UINT ID_VIEW_PLAY = 32965;
 constexpr UINT ID_VIEW_HISTOGRAM = 32912;
+constexpr UINT ID_VIEW_EFFECTS = 32910;
 // The editor's history commands (its menu and keys; the framework's Undo and Redo above
 // reach the same steps).
 constexpr UINT ID_EDIT_UNDO_STEP = 36539;
@@ -116,6 +118,10 @@ public:
     const CFrameAnimation& GetAnimation() const { return m_animation; }
     void StartAnimation();
     void StopAnimation();
+
+    // ---- display adjustments ----------------------------------------------------------------
+    // Shows the picture as loaded with the adjustments (kept as the item's) applied.
+    void ApplyAdjustments(const CImageAdjust& adjustments);
 
     // ---- editing ----------------------------------------------------------------------------
     void SetEditMode(BOOL on);
@@ -190,6 +196,8 @@ protected:
     void OnPlay();
     void OnUpdatePlay(CCmdUI* pCmdUI);
     void OnHistogram();
+    void OnEffects();
+    void OnUpdateEffects(CCmdUI* pCmdUI);
     // Enabled with a picture, no load and no running animation.
     void OnUpdateNeedsStillPicture(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
@@ -232,4 +240,5 @@ private:
     BYTE m_panning = FALSE;
     POINT m_panPoint {}; // the pointer when the pan last moved
     CFrameAnimation m_animation;
+    KitBitmap* m_unadjusted = nullptr; // the picture as loaded, once adjustments were applied
 };

@@ -85,6 +85,49 @@ const DLGTEMPLATE kHistogram
           "Histogram of intensity values", 8, kFont, 0, 0, 214, 210, kHistogramItems,
           static_cast<WORD>(std::size(kHistogramItems)) };
 
+#define EFFECTS_SLIDER(y, text, track, spin, label)                                                \
+    { "Static", text, 0xFFFF, WS_VISIBLE, 0, 116, y + 3, 44, 8 },                                  \
+        { "msctls_trackbar32", "", track, WS_VISIBLE | WS_TABSTOP | 0x0001, 0, 160, y, 92, 14 },   \
+        { "msctls_updown32", "", spin, WS_VISIBLE | 0x0020, 0, 252, y, 10, 14 },                   \
+    {                                                                                              \
+        "Static", "", label, WS_VISIBLE, 0, 266, y + 3, 40, 8                                      \
+    }
+const DLGITEMTEMPLATE kEffectsItems[] = {
+    { "Button", "", IDC_EFFECTS_PREVIEW, WS_VISIBLE | BS_OWNERDRAW, 0, 7, 7, 100, 80 },
+    EFFECTS_SLIDER(7, "Brightness:", IDC_EFFECTS_BRIGHTNESS, IDC_EFFECTS_BRIGHTNESS_SPIN,
+        IDC_EFFECTS_BRIGHTNESS_LABEL),
+    EFFECTS_SLIDER(27, "Contrast:", IDC_EFFECTS_CONTRAST, IDC_EFFECTS_CONTRAST_SPIN,
+        IDC_EFFECTS_CONTRAST_LABEL),
+    EFFECTS_SLIDER(47, "Saturation:", IDC_EFFECTS_SATURATION, IDC_EFFECTS_SATURATION_SPIN,
+        IDC_EFFECTS_SATURATION_LABEL),
+    EFFECTS_SLIDER(67, "Hue:", IDC_EFFECTS_HUE, IDC_EFFECTS_HUE_SPIN, IDC_EFFECTS_HUE_LABEL),
+    { "Button", "Flip", 0xFFFF, WS_VISIBLE | BS_GROUPBOX, 0, 7, 92, 100, 38 },
+    { "Button", "&Vertically", IDC_EFFECTS_VERTICALLY, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0,
+        13, 103, 88, 10 },
+    { "Button", "H&orizontally", IDC_EFFECTS_HORIZONTALLY,
+        WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 13, 115, 88, 10 },
+    { "Button", "Rotation", 0xFFFF, WS_VISIBLE | BS_GROUPBOX, 0, 116, 92, 190, 38 },
+    { "Button", "None", IDC_EFFECTS_ROTATE_NONE,
+        WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON, 0, 122, 103, 80, 10 },
+    { "Button", "-90\xC2\xB0 Ctrl+I", IDC_EFFECTS_ROTATE_LEFT, WS_VISIBLE | BS_AUTORADIOBUTTON, 0,
+        210, 103, 90, 10 },
+    { "Button", "+90\xC2\xB0 Ctrl+O", IDC_EFFECTS_ROTATE_RIGHT, WS_VISIBLE | BS_AUTORADIOBUTTON, 0,
+        122, 115, 80, 10 },
+    { "Button", "+180\xC2\xB0", IDC_EFFECTS_ROTATE_HALF, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 210,
+        115, 90, 10 },
+    { "Button", "A&uto apply", IDC_EFFECTS_AUTO_APPLY, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0,
+        7, 136, 60, 10 },
+    { "Button", "&Reset", IDC_EFFECTS_RESET, kPushButton, 0, 256, 134, 50, 14 },
+    { "Static",
+        "These changes don't affect the original image file. They will be saved into the album "
+        "file or temporary file for the folder. To save settings permanently use 'Save as' menu "
+        "command in the image frame or switch to Edit mode.",
+        0xFFFF, WS_VISIBLE, 0, 7, 152, 299, 26 },
+};
+#undef EFFECTS_SLIDER
+const DLGTEMPLATE kEffects = { WS_CHILD | WS_CAPTION | DS_SETFONT, 0, "Effects", 8, kFont, 0, 0,
+    313, 182, kEffectsItems, static_cast<WORD>(std::size(kEffectsItems)) };
+
 struct Row {
     UINT id;
     const DLGTEMPLATE* dialog;
@@ -94,6 +137,7 @@ const Row kDialogs[] = {
     { IDD_PREVIEW_PANEL, &kPanel },
     { IDD_FUNCTION_PROGRESS, &kProgress },
     { IDD_HISTOGRAM, &kHistogram },
+    { IDD_EFFECTS_PAGE, &kEffects },
 };
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "imagefile/format_tables.h"
 #include "imagefile/image_cache.h"
 #include "imagefile/metadata/metadata_reading.h"
+#include "imagewindow/effects_sheet.h"
 #include "imagewindow/image_doc.h"
 #include "imagewindow/image_frame.h"
 #include "imagewindow/image_function_dialog.h"
@@ -1087,6 +1088,84 @@ TEST_F(ImageWindowTest, AReadOnlyFolderOrAVanishedFileKeepsTheEditsAndSaysSo)
     EXPECT_TRUE(emptyAtMessage);
     // Cancel closes the window.
     EXPECT_TRUE(Pump([&] { return !IsWindow(m_frame); }));
+}
+
+TEST_F(ImageWindowTest, EffectsAdjustTheShownPictureUntilCancelled)
+{
+    const std::string path = HomePath("effects.png");
+    WritePicture(path, 80, 60);
+    OpenWindow();
+    Show(path);
+    const COLORREF plain = ShownPixel(30, 5);
+    auto moveSlider = [](HWND dialog, WORD id, int position) {
+        HWND track = glimmora::automation::FindWindowByControlId(dialog, id);
+        ::SendMessage(track, TBM_SETPOS, TRUE, position);
+        ::SendMessage(::GetParent(track), WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, position),
+            reinterpret_cast<LPARAM>(track));
+    };
+    auto text = [](HWND dialog, WORD id) {
+        return glimmora::automation::WindowText(
+            glimmora::automation::FindWindowByControlId(dialog, id));
+    };
+    // Without Auto apply the picture changes on Apply; Cancel brings it back.
+    COLORREF applied = 0;
+    COLORREF beforeApply = 0;
+    std::string brightness, hue;
+    glimmora::automation::PushDialogResponder([&](HWND dialog) {
+        EXPECT_EQ(glimmora::automation::WindowText(dialog), "Image effects");
+        moveSlider(dialog, IDC_EFFECTS_BRIGHTNESS, 1500);
+        brightness = text(dialog, IDC_EFFECTS_BRIGHTNESS_LABEL);
+        moveSlider(dialog, IDC_EFFECTS_HUE, 90);
+        hue = text(dialog, IDC_EFFECTS_HUE_LABEL);
+        beforeApply = ShownPixel(30, 5);
+        glimmora::automation::Click(glimmora::automation::FindWindowByControlId(dialog, 0x3021));
+        Pump([] { return false; }, 30);
+        applied = ShownPixel(30, 5);
+        glimmora::automation::Click(glimmora::automation::FindWindowByControlId(dialog, IDCANCEL));
+    });
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_EFFECTS, 0);
+    EXPECT_EQ(brightness, "50.0%");
+    EXPECT_EQ(hue, "-90\xC2\xB0");
+    EXPECT_EQ(beforeApply, plain);
+    EXPECT_NE(applied, plain);
+    EXPECT_EQ(ShownPixel(30, 5), plain);
+
+    // With Auto apply every move shows at once; OK keeps the adjustments as the item's.
+    glimmora::automation::PushDialogResponder([&](HWND dialog) {
+        glimmora::automation::Click(
+            glimmora::automation::FindWindowByControlId(dialog, IDC_EFFECTS_AUTO_APPLY));
+        Pump([] { return false; }, 20);
+        moveSlider(dialog, IDC_EFFECTS_BRIGHTNESS, 500);
+        applied = ShownPixel(30, 5);
+        glimmora::automation::Click(glimmora::automation::FindWindowByControlId(dialog, IDOK));
+    });
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_EFFECTS, 0);
+    EXPECT_NE(applied, plain);
+    EXPECT_EQ(ShownPixel(30, 5), applied);
+    EXPECT_EQ(ReadSettingDword("EffectsPage", "AutoApply", 0), 1u);
+}
+
+TEST(EffectsSheet, LabelsAndPlacement)
+{
+    EXPECT_EQ(std::string(FormatEffectsLabel(0, 1500)), "50.0%");
+    EXPECT_EQ(std::string(FormatEffectsLabel(2, 0)), "-100.0%");
+    EXPECT_EQ(std::string(FormatEffectsLabel(3, 90)), "-90\xC2\xB0");
+    const RECT work { 0, 0, 1000, 800 };
+    struct Case {
+        RECT anchor;
+        LONG x;
+    };
+    const Case cases[] = {
+        { { 100, 50, 400, 300 }, 402 }, // room on the right
+        { { 500, 50, 900, 300 }, 198 }, // room on the left
+        { { 100, 50, 850, 300 }, 700 }, // neither: the side with more room, right
+        { { 250, 50, 990, 300 }, 0 }, // neither: more room left
+    };
+    for (const Case& c : cases) {
+        const POINT at = PlaceEffectsSheet(c.anchor, work, 300);
+        EXPECT_EQ(at.x, c.x);
+        EXPECT_EQ(at.y, c.anchor.top + 2);
+    }
 }
 
 TEST_F(ImageWindowTest, TheImageThreadOpensTheRealImageWindow)
