@@ -28,6 +28,7 @@
 #include "imagewindow/image_frame.h"
 #include "imagewindow/image_function_dialog.h"
 #include "imagewindow/parameter_dialog.h"
+#include "imagewindow/target_pad.h"
 #include "imagewindow/zoom_custom_dialog.h"
 #include "platform/afx/frame_wnd.h"
 #include "platform/imaging/kit_paint.h"
@@ -47,6 +48,8 @@ ON_UPDATE_COMMAND_UI(ID_VIEW_PLAY, OnUpdatePlay)
 ON_COMMAND(ID_VIEW_HISTOGRAM, OnHistogram)
 ON_UPDATE_COMMAND_UI(ID_VIEW_HISTOGRAM, OnUpdateNeedsStillPicture)
 ON_COMMAND(ID_VIEW_EFFECTS, OnEffects)
+ON_COMMAND(ID_VIEW_TARGET_PAD, OnTargetPad)
+ON_UPDATE_COMMAND_UI(ID_VIEW_TARGET_PAD, OnUpdateTargetPad)
 ON_UPDATE_COMMAND_UI(ID_VIEW_EFFECTS, OnUpdateEffects)
 ON_REGISTERED_MESSAGE(WM_CORVA_END_OF_LOADING_IMAGE, OnEndOfLoadingImage)
 ON_REGISTERED_MESSAGE(WM_CORVA_UPDATE_IMAGE, OnUpdateImage)
@@ -219,6 +222,8 @@ CImageView::CImageView() = default;
 
 CImageView::~CImageView()
 {
+    if (m_targetPad)
+        m_targetPad->ForgetView();
     m_job.Stop();
     m_history = nullptr;
     FreeBitmap(m_bitmap);
@@ -718,6 +723,80 @@ void CImageView::OnEffects()
     m_item->m_adjust.Broadcast(m_hWnd, m_path);
 }
 
+SIZE CImageView::GetZoomedSize()
+{
+    const SIZE size = GetBitmapSize();
+    return SIZE { static_cast<LONG>(static_cast<long long>(size.cx) * m_percent / 100),
+        static_cast<LONG>(static_cast<long long>(size.cy) * m_percent / 100) };
+}
+
+KitBitmap* CImageView::CopyDisplayBitmap()
+{
+    if (m_animation.IsRunning())
+        return m_animation.CopyShownFrame();
+    m_job.LockBitmap();
+    KitBitmap* copy = m_bitmap ? CopyBitmap(m_bitmap) : nullptr;
+    m_job.UnlockBitmap();
+    return copy;
+}
+
+void CImageView::ScrollViewTo(POINT pt)
+{
+    ScrollToPosition(pt);
+    UpdateWindow();
+}
+
+BOOL CImageView::OnScrollBy(SIZE sizeScroll, BOOL bDoScroll)
+{
+    const BOOL scrolled = CScrollView::OnScrollBy(sizeScroll, bDoScroll);
+    if (m_targetPad)
+        m_targetPad->Refresh();
+    return scrolled;
+}
+
+void CImageView::ForgetTargetPad(CTargetWnd* pad)
+{
+    if (m_targetPad == pad)
+        m_targetPad = nullptr;
+}
+
+void CImageView::CloseTargetPad()
+{
+    if (m_targetPad && m_targetPad->m_hWnd)
+        m_targetPad->DestroyWindow(); // the object goes with its window
+    m_targetPad = nullptr;
+}
+
+void CImageView::PopUpTargetPad()
+{
+    if (!m_bitmap || IsLoading() || !(HasHorizontalBar() || HasVerticalBar()))
+        return;
+    if (!m_targetPad)
+        m_targetPad = new CTargetWnd(this);
+    if (!m_targetPad->Show(TRUE))
+        m_targetPad = nullptr;
+}
+
+void CImageView::OnTargetPad()
+{
+    if (m_editMode)
+        return;
+    if (m_targetPad) {
+        CloseTargetPad();
+        return;
+    }
+    m_targetPad = new CTargetWnd(this);
+    if (!m_targetPad->Show(FALSE))
+        m_targetPad = nullptr; // a failed Create deleted the object
+}
+
+void CImageView::OnUpdateTargetPad(CCmdUI* pCmdUI)
+{
+    const BOOL scrolls = (m_mode != kDisplayBestFit && HasVerticalBar()) || HasHorizontalBar();
+    pCmdUI->Enable(m_targetPad || (m_bitmap && scrolls && !IsLoading()));
+    pCmdUI->SetCheck(m_targetPad ? 1 : 0);
+}
+
 void CImageView::OnUpdateEffects(CCmdUI* pCmdUI)
 {
     pCmdUI->Enable(m_bitmap && m_item && !IsLoading() && !m_animation.IsRunning() && !m_editMode);
@@ -865,6 +944,8 @@ void CImageView::UpdateScrollSizes(int cx, int cy)
     }
     SetScrollSizes(MM_TEXT, SIZE { cx, cy });
     UpdateZoomPane();
+    if (m_targetPad)
+        m_targetPad->Refresh();
 }
 
 void CImageView::SetDisplayMode(DWORD mode)
@@ -930,6 +1011,7 @@ void CImageView::OnSize(UINT nType, int cx, int cy)
 
 void CImageView::OnDisplayMode(UINT id)
 {
+    CloseTargetPad();
     switch (id) {
     case ID_VIEW_BEST_FIT:
         SetDisplayMode(m_mode == kDisplayBestFit ? kDisplayActualSize : kDisplayBestFit);
@@ -1053,6 +1135,7 @@ void CImageView::SetEditMode(BOOL on)
             Invalidate(TRUE);
         return;
     }
+    CloseTargetPad();
     // The picture as shown, adjusted or not, is what the editor changes.
     FreeBitmap(m_unadjusted);
     m_unadjusted = nullptr;

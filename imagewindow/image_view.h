@@ -21,6 +21,7 @@
 
 class CImageItem;
 class CImageDoc;
+class CTargetWnd;
 
 // View commands.
 constexpr UINT ID_VIEW_BEST_FIT = 36546;
@@ -55,6 +56,7 @@ constexpr UINT ID_VIEW_SHELL_EXPLORE = 36767;
 constexpr UINT ID_VIEW_PLAY = 32965;
 constexpr UINT ID_VIEW_HISTOGRAM = 32912;
 constexpr UINT ID_VIEW_EFFECTS = 32910;
+constexpr UINT ID_VIEW_TARGET_PAD = 32827;
 // The editor's history commands (its menu and keys; the framework's Undo and Redo above
 // reach the same steps).
 constexpr UINT ID_EDIT_UNDO_STEP = 36539;
@@ -118,6 +120,20 @@ public:
     const CFrameAnimation& GetAnimation() const { return m_animation; }
     void StartAnimation();
     void StopAnimation();
+
+    // ---- the targeting pad ----------------------------------------------------------------
+    // The displayed picture's size at the zoom; (0, 0) without a picture.
+    SIZE GetZoomedSize();
+    // A copy of the picture on show (FreeBitmap), or null.
+    KitBitmap* CopyDisplayBitmap();
+    // Scrolls to pt and paints at once.
+    void ScrollViewTo(POINT pt);
+    CTargetWnd* GetTargetPad() const { return m_targetPad; }
+    // Opens it under the mouse for one drag.
+    void PopUpTargetPad();
+    void ForgetTargetPad(CTargetWnd* pad);
+    void CloseTargetPad();
+    BOOL OnScrollBy(SIZE sizeScroll, BOOL bDoScroll = TRUE) override;
 
     // ---- display adjustments ----------------------------------------------------------------
     // Shows the picture as loaded with the adjustments (kept as the item's) applied.
@@ -197,6 +213,8 @@ protected:
     void OnUpdatePlay(CCmdUI* pCmdUI);
     void OnHistogram();
     void OnEffects();
+    void OnTargetPad();
+    void OnUpdateTargetPad(CCmdUI* pCmdUI);
     void OnUpdateEffects(CCmdUI* pCmdUI);
     // Enabled with a picture, no load and no running animation.
     void OnUpdateNeedsStillPicture(CCmdUI* pCmdUI);
@@ -241,4 +259,5 @@ private:
     POINT m_panPoint {}; // the pointer when the pan last moved
     CFrameAnimation m_animation;
     KitBitmap* m_unadjusted = nullptr; // the picture as loaded, once adjustments were applied
+    CTargetWnd* m_targetPad = nullptr; // the pad's window object deletes itself
 };

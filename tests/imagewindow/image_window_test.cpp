@@ -20,6 +20,7 @@
 #include "imagewindow/image_function_dialog.h"
 #include "imagewindow/image_view.h"
 #include "imagewindow/parameter_dialog.h"
+#include "imagewindow/target_pad.h"
 #include "imagewindow/zoom_custom_dialog.h"
 #include "platform/afx/doc_template.h"
 #include "platform/display/surface.h"
@@ -1165,6 +1166,91 @@ TEST(EffectsSheet, LabelsAndPlacement)
         const POINT at = PlaceEffectsSheet(c.anchor, work, 300);
         EXPECT_EQ(at.x, c.x);
         EXPECT_EQ(at.y, c.anchor.top + 2);
+    }
+}
+
+TEST_F(ImageWindowTest, TheTargetingPadShowsAndScrollsTheVisiblePart)
+{
+    const std::string path = HomePath("wide-pad.png");
+    WritePicture(path, 800, 400);
+    OpenWindow();
+    Show(path);
+    Resize(360, 280);
+    m_view->SetDisplayMode(kDisplayActualSize);
+    m_view->ScrollToPosition(POINT { 0, 0 });
+    ASSERT_TRUE(MenuItemEnabled(ID_VIEW_TARGET_PAD));
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_TARGET_PAD, 0);
+    CTargetWnd* pad = m_view->GetTargetPad();
+    ASSERT_NE(pad, nullptr);
+    HWND padWindow = pad->m_hWnd;
+    RECT client {};
+    ::GetClientRect(padWindow, &client);
+    EXPECT_EQ(client.right, 100); // twice as wide as high
+    EXPECT_EQ(client.bottom, 50);
+    EXPECT_EQ(glimmora::automation::WindowText(padWindow), "Targeting pad");
+    const SIZE view = Client();
+    const RECT r = pad->GetViewRect();
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.right, MulDiv(view.cx, 100, 800));
+    EXPECT_EQ(r.bottom, MulDiv(view.cy, 50, 400));
+
+    // Dragging the rectangle scrolls the view with it; it cannot leave the pad.
+    ::SendMessage(padWindow, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    ASSERT_TRUE(pad->IsTracking());
+    ::SendMessage(padWindow, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(22, 7));
+    EXPECT_EQ(m_view->GetScrollPosition().x, MulDiv(20, 800, 100));
+    EXPECT_EQ(m_view->GetScrollPosition().y, MulDiv(5, 400, 50));
+    ::SendMessage(padWindow, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(400, 300));
+    EXPECT_EQ(pad->GetViewRect().right, 100);
+    EXPECT_LE(pad->GetViewRect().bottom, 50);
+    ::SendMessage(padWindow, WM_LBUTTONUP, 0, MAKELPARAM(400, 300));
+    EXPECT_FALSE(pad->IsTracking());
+    EXPECT_TRUE(IsWindow(padWindow)) << "the lasting pad stays";
+
+    // An open pad popped up for one drag returns to its place afterwards.
+    RECT place {};
+    ::GetWindowRect(padWindow, &place);
+    m_view->PopUpTargetPad();
+    ::SendMessage(padWindow, WM_LBUTTONUP, 0, 0);
+    RECT after {};
+    ::GetWindowRect(padWindow, &after);
+    EXPECT_TRUE(EqualRect(&place, &after));
+
+    // The command closes it again; a pad made for one drag closes after it.
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_TARGET_PAD, 0);
+    EXPECT_EQ(m_view->GetTargetPad(), nullptr);
+    EXPECT_FALSE(IsWindow(padWindow));
+    m_view->PopUpTargetPad();
+    ASSERT_NE(m_view->GetTargetPad(), nullptr);
+    ::SendMessage(m_view->GetTargetPad()->m_hWnd, WM_LBUTTONUP, 0, 0);
+    EXPECT_TRUE(Pump([&] { return m_view->GetTargetPad() == nullptr; }));
+    // A display mode closes it.
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_TARGET_PAD, 0);
+    ASSERT_NE(m_view->GetTargetPad(), nullptr);
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_BEST_FIT, 0);
+    EXPECT_EQ(m_view->GetTargetPad(), nullptr);
+}
+
+TEST(TargetingPad, MapsTheViewOntoThePad)
+{
+    struct Case {
+        SIZE zoomed, pad;
+        POINT scroll;
+        SIZE client;
+        RECT expected;
+    };
+    const Case cases[] = {
+        // MulDiv rounds to the nearest pixel.
+        { { 800, 400 }, { 100, 50 }, { 0, 0 }, { 200, 100 }, { 0, 0, 25, 13 } },
+        { { 800, 400 }, { 100, 50 }, { 400, 200 }, { 200, 100 }, { 50, 25, 75, 38 } },
+        // The whole picture on show: the rectangle covers the pad or more.
+        { { 300, 200 }, { 100, 66 }, { 0, 0 }, { 360, 250 }, { 0, 0, 120, 83 } },
+        { { 0, 0 }, { 100, 100 }, { 0, 0 }, { 200, 100 }, { 0, 0, 0, 0 } },
+    };
+    for (const Case& c : cases) {
+        const RECT r = CTargetWnd::MapViewRect(c.zoomed, c.pad, c.scroll, c.client);
+        EXPECT_TRUE(EqualRect(&r, &c.expected))
+            << r.left << "," << r.top << "," << r.right << "," << r.bottom;
     }
 }
 
