@@ -1,6 +1,7 @@
 // resources/corvan/image_window_resources.cpp
 //
-// Menus, accelerators and Image bar buttons of the image window as tables. The viewing and
+// Menus, accelerators and Image bar buttons of the image window, and the magnifier's menu and
+// keys, as tables. The viewing and
 // the editing resources share their View menu and zoom keys; the editor adds its history,
 // selection and image function commands.
 #include "resources/corvan/image_window_resources.h"
@@ -137,9 +138,18 @@ constexpr MenuTemplateItem kEditorOwn[] = {
 constexpr auto kImageWindowMenu = WithViewMenu(kImageWindowOwn);
 constexpr auto kEditorMenu = WithViewMenu(kEditorOwn);
 
+constexpr MenuTemplateItem kZoomMenu[] = {
+    { MF_POPUP | MF_END, 0, "&Zoom" },
+    { MF_STRING, 57634, "&Copy\tCtrl+C" },
+    { MF_STRING, 32833, "&Refresh\tF5" },
+    { MF_SEPARATOR, 0, nullptr },
+    { MF_END, 32828, "Al&ways on Top" },
+};
+
 const glimmora::user::MenuResource kMenus[] = {
     { IDR_IMAGE_WINDOW, kImageWindowMenu.data(), kImageWindowMenu.size() },
     { IDR_IMAGE_EDITOR, kEditorMenu.data(), kEditorMenu.size() },
+    { IDR_ZOOM, kZoomMenu, std::size(kZoomMenu) },
 };
 
 constexpr BYTE kKey = FVIRTKEY;
@@ -176,9 +186,16 @@ const ACCEL kEditorKeys[] = {
     { kCtrl, 'H', 32912 },
 };
 
+const ACCEL kZoomKeys[] = {
+    { kCtrl, 'C', 57634 },
+    { kCtrl, VK_INSERT, 57634 },
+    { kKey, VK_F5, 32833 },
+};
+
 const glimmora::user::AcceleratorResource kAccelerators[] = {
     { IDR_IMAGE_WINDOW, kImageWindowKeys, static_cast<int>(std::size(kImageWindowKeys)) },
     { IDR_IMAGE_EDITOR, kEditorKeys, static_cast<int>(std::size(kEditorKeys)) },
+    { IDR_ZOOM, kZoomKeys, static_cast<int>(std::size(kZoomKeys)) },
 };
 
 const UINT kImageBar[] = { 32982, 32981, 0, 33418, 33419, 36546, 36547, 0, 36450 };

@@ -33,6 +33,7 @@ const StringEntry kStrings[] = {
     { 59417, "MIDI" },
     { 59420, "SEARCH" },
     { 59431, "Unable to create album!" },
+    { 59433, "Glimmora Zoom " },
     { 59435, "albums.sav" },
     { 59436, "Select the album default folder" },
     { 59439, "Scanning..." },

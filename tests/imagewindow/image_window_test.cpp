@@ -22,6 +22,7 @@
 #include "imagewindow/parameter_dialog.h"
 #include "imagewindow/target_pad.h"
 #include "imagewindow/zoom_custom_dialog.h"
+#include "imagewindow/zoom_frame.h"
 #include "platform/afx/doc_template.h"
 #include "platform/display/surface.h"
 #include "platform/imaging/kit.h"
@@ -1252,6 +1253,75 @@ TEST(TargetingPad, MapsTheViewOntoThePad)
         EXPECT_TRUE(EqualRect(&r, &c.expected))
             << r.left << "," << r.top << "," << r.right << "," << r.bottom;
     }
+}
+
+TEST_F(ImageWindowTest, TheMagnifierFollowsTheFrameCursorAtItsZoom)
+{
+    CZoomFrame* zoom = ShowZoomFrame(FALSE);
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_EQ(ShowZoomFrame(FALSE), zoom) << "one magnifier per process";
+    HWND window = zoom->m_hWnd;
+    EXPECT_EQ(glimmora::automation::WindowText(window), "Glimmora Zoom ");
+    // First start: a square of a sixth of the screen's width in the bottom-right corner.
+    RECT placed {};
+    ::GetWindowRect(window, &placed);
+    RECT work {};
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_EQ(placed.right - placed.left, GetSystemMetrics(SM_CXSCREEN) / 6);
+    EXPECT_LE(placed.right, work.right);
+    EXPECT_LE(placed.bottom, work.bottom);
+    EXPECT_TRUE(zoom->IsOnTop());
+
+    // A picture area of 200 x 160 at zoom 4 shows 50 x 40 pixels of the screen.
+    const RECT area = zoom->PictureArea();
+    ::MoveWindow(window, placed.left, placed.top,
+        placed.right - placed.left + 200 - (area.right - area.left),
+        placed.bottom - placed.top + 160 - (area.bottom - area.top), TRUE);
+    ASSERT_EQ(zoom->GetZoom(), 4);
+    RECT capture = zoom->CaptureRect();
+    EXPECT_EQ(capture.right - capture.left, 50);
+    EXPECT_EQ(capture.bottom - capture.top, 40);
+    // The slider sets the zoom.
+    HWND slider = glimmora::automation::FindWindowByControlId(window, 1338);
+    ASSERT_NE(slider, nullptr);
+    ::SendMessage(slider, TBM_SETPOS, TRUE, 8);
+    ::SendMessage(
+        window, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 8), reinterpret_cast<LPARAM>(slider));
+    EXPECT_EQ(zoom->GetZoom(), 8);
+    capture = zoom->CaptureRect();
+    EXPECT_EQ(capture.right - capture.left, 25);
+
+    // Dragging moves the captured part with the pointer; Escape ends the drag there.
+    ::SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    ASSERT_TRUE(zoom->IsTracking());
+    POINT at { 100, 100 };
+    ::ScreenToClient(window, &at);
+    ::SendMessage(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    EXPECT_EQ(zoom->GetOrigin().x, 100 - 25 / 2);
+    EXPECT_EQ(zoom->GetOrigin().y, 100 - 20 / 2);
+    ::SendMessage(window, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_FALSE(zoom->IsTracking());
+    EXPECT_EQ(zoom->GetOrigin().x, 100 - 25 / 2);
+
+    // Copy puts the enlarged picture on the clipboard; Always on Top switches.
+    ::SendMessage(window, WM_COMMAND, ID_VIEW_COPY, 0);
+    ASSERT_TRUE(OpenClipboard(window));
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
+    CloseClipboard();
+    ::SendMessage(window, WM_COMMAND, 32828, 0);
+    EXPECT_FALSE(zoom->IsOnTop());
+
+    // Closed, it keeps its zoom, place and on-top state for the next time.
+    CloseZoomFrame();
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(GetZoomFrame(), nullptr);
+    EXPECT_EQ(ReadSettingDword("Zoom", "Zoom", 0), 8u);
+    EXPECT_EQ(ReadSettingDword("Zoom", "OnTop", 1), 0u);
+    EXPECT_EQ(static_cast<LONG>(ReadSettingDword("Zoom", "PosX", 0)), 100 - 25 / 2);
+    zoom = ShowZoomFrame(TRUE);
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_EQ(zoom->GetZoom(), 8);
+    CloseZoomFrame();
 }
 
 TEST_F(ImageWindowTest, TheImageThreadOpensTheRealImageWindow)
