@@ -41,33 +41,44 @@ constexpr ParamChoice kHalftoneTypes[] = { { 1, "View" }, { 0, "Print" } };
     ParamRow                                                                                       \
     {                                                                                              \
         kParamReal, pid, label, "(from -100% to 100%)", -1000, 1000, 10, 1, "%", track, edit, 0,   \
-            nullptr, 0, false                                                                      \
+            nullptr, 0                                                                             \
     }
 #define INT_ROW(pid, label, note, lo, hi, track, edit, spin)                                       \
     ParamRow                                                                                       \
     {                                                                                              \
-        kParamInteger, pid, label, note, lo, hi, 1, 0, "", track, edit, spin, nullptr, 0, false    \
+        kParamInteger, pid, label, note, lo, hi, 1, 0, "", track, edit, spin, nullptr, 0           \
     }
 #define CHECK_ROW(pid, label, id)                                                                  \
     ParamRow                                                                                       \
     {                                                                                              \
-        kParamCheck, pid, label, nullptr, 0, 1, 1, 0, "", id, 0, 0, nullptr, 0, false              \
+        kParamCheck, pid, label, nullptr, 0, 1, 1, 0, "", id, 0, 0, nullptr, 0                     \
     }
 #define COLOR_ROW(pid, label, id)                                                                  \
     ParamRow                                                                                       \
     {                                                                                              \
-        kParamColor, pid, label, nullptr, 0, 0, 1, 0, "", id, 0, 0, nullptr, 0, false              \
+        kParamColor, pid, label, nullptr, 0, 0, 1, 0, "", id, 0, 0, nullptr, 0                     \
+    }
+#define NUMBER_ROW(pid, label, lo, hi, edit, spin)                                                 \
+    ParamRow                                                                                       \
+    {                                                                                              \
+        kParamNumber, pid, label, nullptr, lo, hi, 1, 0, "", 0, edit, spin, nullptr, 0             \
+    }
+#define RADIO_ROW(pid, label, table)                                                               \
+    ParamRow                                                                                       \
+    {                                                                                              \
+        kParamRadio, pid, label, nullptr, 0, 0, 1, 0, "", 0, 0, 0, table,                          \
+            static_cast<int>(std::size(table))                                                     \
     }
 #define CHOICE_ROW(pid, label, id, table)                                                          \
     ParamRow                                                                                       \
     {                                                                                              \
         kParamChoice, pid, label, nullptr, 0, 0, 1, 0, "", id, 0, 0, table,                        \
-            static_cast<int>(std::size(table)), false                                              \
+            static_cast<int>(std::size(table))                                                     \
     }
 
 const ParamRow kBrightness[] = { PERCENT_ROW(PID_BRIGHTNESS, "Brightness:", 1114, 1625) };
 const ParamRow kGamma[] = { { kParamReal, PID_GAMMA, "Gamma:", "(from 0.10 to 10.00)", 10, 1000,
-    100, 2, "", 1460, 1823, 0, nullptr, 0, false } };
+    100, 2, "", 1460, 1823, 0, nullptr, 0 } };
 const ParamRow kContrast[] = { PERCENT_ROW(PID_CONTRAST, "Contrast:", 1115, 1738),
     CHECK_ROW(PID_CONTRAST_USE_HISTOGRAM, "Use histogram", 1824) };
 const ParamRow kIntensityDetect[] = {
@@ -101,10 +112,10 @@ const ParamRow kMedian[] = { INT_ROW(
     PID_MEDIAN_SIZE, "Sample size:", "(from 3 to 11 pixels)", 3, 11, 1860, 1859, 1869) };
 const ParamRow kSharpen[] = { PERCENT_ROW(PID_SHARPNESS, "Sharpness:", 1877, 1878) };
 const ParamRow kNoise[] = { { kParamReal, PID_NOISE_RANGE, "Range:", "(from 0% to 100%)", 0, 1000,
-                                10, 1, "%", 1875, 1743, 0, nullptr, 0, false },
+                                10, 1, "%", 1875, 1743, 0, nullptr, 0 },
     CHOICE_ROW(PID_NOISE_CHANNEL, "Color channel:", 1748, kChannels) };
 const ParamRow kEmboss[] = { { kParamReal, PID_EMBOSS_DEPTH, "Depth:", "(from 0.0 to 100.0)", 0,
-                                 1000, 10, 1, "", 1849, 1850, 0, nullptr, 0, false },
+                                 1000, 10, 1, "", 1849, 1850, 0, nullptr, 0 },
     CHOICE_ROW(PID_EMBOSS_DIRECTION, "Direction:", 1848, kEmbossDirections) };
 const ParamRow kOilify[] = { INT_ROW(
     PID_OILIFY_SIZE, "Sample size:", "(from 3 to 11 pixels)", 3, 11, 1867, 1866, 1868) };
@@ -112,14 +123,47 @@ const ParamRow kSolarize[] = { INT_ROW(
     PID_SOLARIZE_THRESHOLD, "Threshold:", "(from 0 to 255)", 0, 255, 1879, 1880, 1881) };
 const ParamRow kHalftone[] = {
     { kParamReal, PID_HALFTONE_ANGLE, "Angle of pattern:", "(from -360\xC2\xB0 to 360\xC2\xB0)",
-        -36000, 36000, 100, 2, "\xC2\xB0", 1853, 1854, 0, nullptr, 0, false },
+        -36000, 36000, 100, 2, "\xC2\xB0", 1853, 1854, 0, nullptr, 0 },
     CHOICE_ROW(PID_HALFTONE_TYPE, "Type:", 1851, kHalftoneTypes),
 };
+const ParamRow kAutoTrim[] = { INT_ROW(
+    PID_AUTOTRIM_THRESHOLD, "Threshold:", "(from 0 to 244)", 0, 244, 1876, 1744, 1745) };
+const ParamRow kRotate[] = {
+    { kParamReal, PID_ROTATE_ANGLE, "Angle:", "(from -360\xC2\xB0 to 360\xC2\xB0)", -36000, 36000,
+        100, 2, "\xC2\xB0", 2056, 1931, 0, nullptr, 0 },
+    COLOR_ROW(PID_ROTATE_BACKGROUND, "Background:", 1926),
+    CHECK_ROW(PID_ROTATE_RESIZE, "Resize", 1932),
+};
+constexpr ParamChoice kSymmetryRotations[]
+    = { { 0, "Don't rotate", 1552 }, { 1, "Rotate clockwise 90 degrees", 1553 },
+          { 3, "Rotate counter-clockwise 90 degrees", 1554 }, { 2, "Rotate 180 degrees", 1555 } };
+const ParamRow kSymmetry[] = {
+    RADIO_ROW(PID_SYMMETRY_ROTATION, "Rotate", kSymmetryRotations),
+    CHECK_ROW(PID_SYMMETRY_FLIP_VERTICALLY, "Flip vertically", 1556),
+    CHECK_ROW(PID_SYMMETRY_FLIP_HORIZONTALLY, "Flip horizontally", 1557),
+};
+constexpr ParamChoice kSkewDirections[] = { { 1, "Horizontal", 1955 }, { 0, "Vertical", 1956 } };
+const ParamRow kSkew[] = {
+    { kParamReal, PID_SKEW_ANGLE, "Angle:", "(from -45\xC2\xB0 to 45\xC2\xB0)", -4500, 4500, 100, 2,
+        "\xC2\xB0", 2056, 1931, 0, nullptr, 0 },
+    COLOR_ROW(PID_SKEW_BACKGROUND, "Background:", 1926),
+    RADIO_ROW(PID_SKEW_HORIZONTAL, "Direction", kSkewDirections),
+};
+const ParamRow kExpand[] = {
+    NUMBER_ROW(PID_EXPAND_LEFT, "Left:", 0, 32768, 1918, 1919),
+    NUMBER_ROW(PID_EXPAND_RIGHT, "Right:", 0, 32768, 1920, 1921),
+    NUMBER_ROW(PID_EXPAND_TOP, "Top:", 0, 32768, 1922, 1923),
+    NUMBER_ROW(PID_EXPAND_BOTTOM, "Bottom:", 0, 32768, 1924, 1925),
+    COLOR_ROW(PID_EXPAND_COLOR, "Color:", 1926),
+};
+
 #undef PERCENT_ROW
 #undef INT_ROW
 #undef CHECK_ROW
 #undef COLOR_ROW
 #undef CHOICE_ROW
+#undef NUMBER_ROW
+#undef RADIO_ROW
 
 #define LAYOUT(function, templateId, topic, rows)                                                  \
     ParamLayout                                                                                    \
@@ -153,6 +197,17 @@ const ParamLayout kLayouts[] = {
     LAYOUT(880, 495, 22800, kSolarize),
     LAYOUT(1200, 502, 21600, kHalftone),
     { 1210, 503, 0, nullptr, 0 },
+    LAYOUT(1420, 507, 20300, kAutoTrim),
+    { 1430, 508, 0, nullptr, 0 },
+    { 1440, 509, 0, nullptr, 0 },
+    LAYOUT(1450, 510, 22400, kRotate),
+    { 1460, 511, 0, nullptr, 0 },
+    { 1470, 512, 0, nullptr, 0 },
+    { 1480, 513, 0, nullptr, 0 },
+    LAYOUT(1490, 514, 23100, kSymmetry),
+    { 1491, 589, 0, nullptr, 0 },
+    LAYOUT(1500, 515, 22600, kSkew),
+    LAYOUT(1510, 516, 21300, kExpand),
 };
 #undef LAYOUT
 
@@ -180,27 +235,42 @@ int ParseReal(const ParamRow& row, const char* text)
 
 int ReadValue(IPropertySet* set, const ParamRow& row)
 {
-    if (row.kind == kParamCheck) {
-        BOOL b = FALSE;
-        return set->TryGetBoolById(row.property, &b) && b ? 1 : 0;
-    }
+    BOOL b = FALSE;
+    if (set->TryGetBoolById(row.property, &b))
+        return b ? 1 : 0;
     DWORD v = 0;
     if (set->TryGetUInt32ById(row.property, &v))
         return static_cast<int>(v);
     WORD w = 0;
     if (set->TryGetUInt16ById(row.property, &w))
         return static_cast<short>(w);
+    BYTE c = 0;
+    if (set->TryGetUInt8ById(row.property, &c))
+        return c;
     return 0;
 }
 
+// A value goes back in the kind the function stored it in (a boolean, a 16-bit value...).
 void WriteValue(IPropertySet* set, const ParamRow& row, int value)
 {
-    if (row.kind == kParamCheck)
+    PropertyValue* stored = nullptr;
+    const WORD kind = set->GetValueById(row.property, &stored) && stored
+        ? stored->kind
+        : static_cast<WORD>(row.kind == kParamCheck ? PVK_BOOL : PVK_UINT32);
+    switch (kind) {
+    case PVK_BOOL:
         set->SetBoolById(row.property, value ? TRUE : FALSE);
-    else if (row.word)
+        break;
+    case PVK_UINT16:
         set->SetUInt16ById(row.property, static_cast<WORD>(value));
-    else
+        break;
+    case PVK_UINT8:
+        set->SetUInt8ById(row.property, static_cast<BYTE>(value));
+        break;
+    default:
         set->SetUInt32ById(row.property, static_cast<DWORD>(value));
+        break;
+    }
 }
 
 } // namespace
@@ -281,6 +351,28 @@ void CImageFunctionParamDlg::BuildTemplate()
                 kChild | WS_TABSTOP | BS_OWNERDRAW, 0, 70, y, 60, 14 });
             y += 18;
             break;
+        case kParamNumber:
+            m_items.push_back(
+                { "Static", row.label, 0xFFFF, kChild, 0, 4, static_cast<short>(y + 2), 60, 8 });
+            m_items.push_back({ "Edit", "", row.editId,
+                kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | ES_NUMBER, 0, 70, y, 50, 12 });
+            m_items.push_back({ UPDOWN_CLASS, "", row.spinId,
+                kChild | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS
+                    | UDS_NOTHOUSANDS,
+                0, 120, y, 10, 12 });
+            y += 16;
+            break;
+        case kParamRadio: {
+            const short height = static_cast<short>(12 * row.choiceCount + 12);
+            m_items.push_back(
+                { "Button", row.label, 0xFFFF, kChild | BS_GROUPBOX, 0, 4, y, 292, height });
+            for (int c = 0; c < row.choiceCount; ++c)
+                m_items.push_back({ "Button", row.choices[c].text, row.choices[c].id,
+                    kChild | BS_AUTORADIOBUTTON | (c == 0 ? WS_GROUP | WS_TABSTOP : 0u), 0, 10,
+                    static_cast<short>(y + 11 + 12 * c), 280, 10 });
+            y = static_cast<short>(y + height + 4);
+            break;
+        }
         case kParamChoice:
             m_items.push_back(
                 { "Static", row.label, 0xFFFF, kChild, 0, 4, static_cast<short>(y + 2), 100, 8 });
@@ -328,6 +420,9 @@ BOOL CImageFunctionParamDlg::OnInitDialog()
             ::SendMessage(control, TBM_SETRANGEMAX, FALSE, row.max);
             ::SendMessage(::GetDlgItem(m_hWnd, row.spinId), UDM_SETRANGE32, row.min, row.max);
             break;
+        case kParamNumber:
+            ::SendMessage(::GetDlgItem(m_hWnd, row.spinId), UDM_SETRANGE32, row.min, row.max);
+            break;
         case kParamChoice:
             for (int c = 0; c < row.choiceCount; ++c) {
                 const LRESULT index = ::SendMessage(
@@ -370,6 +465,14 @@ void CImageFunctionParamDlg::ShowRow(size_t index, int value)
         ::SendMessage(control, TBM_SETPOS, TRUE, value);
         ::SendMessage(::GetDlgItem(m_hWnd, row.spinId), UDM_SETPOS32, 0, value);
         break;
+    case kParamNumber:
+        ::SendMessage(::GetDlgItem(m_hWnd, row.spinId), UDM_SETPOS32, 0, value);
+        break;
+    case kParamRadio:
+        for (int c = 0; c < row.choiceCount; ++c)
+            ::CheckDlgButton(m_hWnd, row.choices[c].id,
+                row.choices[c].value == value ? BST_CHECKED : BST_UNCHECKED);
+        break;
     case kParamCheck:
         ::CheckDlgButton(m_hWnd, row.controlId, value ? BST_CHECKED : BST_UNCHECKED);
         break;
@@ -405,6 +508,16 @@ int CImageFunctionParamDlg::ReadRow(size_t index) const
         const int v = static_cast<int>(::GetDlgItemInt(m_hWnd, row.editId, &ok, TRUE));
         return ok ? v : m_values[index];
     }
+    case kParamNumber: {
+        BOOL ok = FALSE;
+        const UINT v = ::GetDlgItemInt(m_hWnd, row.editId, &ok, FALSE);
+        return ok ? static_cast<int>(v) : m_values[index];
+    }
+    case kParamRadio:
+        for (int c = 0; c < row.choiceCount; ++c)
+            if (::IsDlgButtonChecked(m_hWnd, row.choices[c].id) == BST_CHECKED)
+                return row.choices[c].value;
+        return m_values[index];
     case kParamCheck:
         return ::IsDlgButtonChecked(m_hWnd, row.controlId) == BST_CHECKED ? 1 : 0;
     case kParamColor:
@@ -448,9 +561,12 @@ int CImageFunctionParamDlg::RowOf(WORD controlId) const
 {
     for (size_t i = 0; i < m_layout->count; ++i) {
         const ParamRow& row = m_layout->rows[i];
-        if (row.controlId == controlId || (row.editId && row.editId == controlId)
+        if ((row.controlId && row.controlId == controlId) || (row.editId && row.editId == controlId)
             || (row.spinId && row.spinId == controlId))
             return static_cast<int>(i);
+        for (int c = 0; c < row.choiceCount; ++c)
+            if (row.kind == kParamRadio && row.choices[c].id == controlId)
+                return static_cast<int>(i);
     }
     return -1;
 }
@@ -499,7 +615,8 @@ LRESULT CImageFunctionParamDlg::WindowProc(UINT message, WPARAM wParam, LPARAM l
         const ParamRow& row = m_layout->rows[static_cast<size_t>(index)];
         const int pos
             = static_cast<int>(::SendMessage(reinterpret_cast<HWND>(lParam), UDM_GETPOS32, 0, 0));
-        ::SendMessage(::GetDlgItem(m_hWnd, row.controlId), TBM_SETPOS, TRUE, pos);
+        if (row.controlId)
+            ::SendMessage(::GetDlgItem(m_hWnd, row.controlId), TBM_SETPOS, TRUE, pos);
         Commit();
         return 0;
     }
@@ -513,8 +630,13 @@ LRESULT CImageFunctionParamDlg::WindowProc(UINT message, WPARAM wParam, LPARAM l
         if (id == row.editId && (code == EN_KILLFOCUS || (code == EN_CHANGE && m_initialized))) {
             // Typed: the trackbar follows, within its range.
             const int value = ReadRow(static_cast<size_t>(index));
-            ::SendMessage(::GetDlgItem(m_hWnd, row.controlId), TBM_SETPOS, TRUE,
-                std::clamp(value, row.min, row.max));
+            if (row.controlId)
+                ::SendMessage(::GetDlgItem(m_hWnd, row.controlId), TBM_SETPOS, TRUE,
+                    std::clamp(value, row.min, row.max));
+            Commit();
+            return 0;
+        }
+        if (row.kind == kParamRadio && code == BN_CLICKED) {
             Commit();
             return 0;
         }

@@ -10,9 +10,11 @@
 //   real    trackbar in units of a fraction (tenths, hundredths) and an edit box with a real
 //           spin: "%.1f%%" and the like
 //   integer trackbar, edit box and up-down
+//   number  an edit box with an up-down, no trackbar
 //   check   a check box for a boolean
 //   colour  an owner-drawn button showing the colour; a click picks another
 //   choice  a drop-down list of (value, text)
+//   radio   a group of radio buttons, one per (value, text, id)
 // A function without rows shows "This function does not require settings". Values travel
 // between the function and the controls as a property set (the function's stored form), so
 // the dialog needs nothing of the function but its property ids.
@@ -29,11 +31,14 @@ enum ParamKind : BYTE {
     kParamCheck,
     kParamColor,
     kParamChoice,
+    kParamNumber,
+    kParamRadio,
 };
 
 struct ParamChoice {
     int value;
     const char* text;
+    WORD id; // radio: the button's id
 };
 
 struct ParamRow {
@@ -46,12 +51,11 @@ struct ParamRow {
     int scale; // real: stored units per shown unit (10, 100)
     int decimals; // real: shown decimals
     const char* suffix; // real: unit after the number ("%", "")
-    WORD controlId; // trackbar, check box, colour button or list
-    WORD editId; // real and integer
-    WORD spinId; // integer
+    WORD controlId; // trackbar, check box, colour button or list (radio: none)
+    WORD editId; // real, integer and number
+    WORD spinId; // integer and number
     const ParamChoice* choices;
     int choiceCount;
-    bool word; // stored as a 16-bit value
 };
 
 struct ParamLayout {

@@ -8,6 +8,7 @@
 #include "imagefile/bitmap_helpers.h"
 #include "imagewindow/color_functions.h"
 #include "imagewindow/filter_functions.h"
+#include "imagewindow/geometry_functions.h"
 #include "imagewindow/histogram_dialog.h"
 #include "imagewindow/image_function_dialog.h"
 #include "imagewindow/parameter_dialog.h"
@@ -68,6 +69,21 @@ DWORD Parameter(IImageFunction* f, WORD id)
     CreatePropertySet(set.ReleaseAndGetAddressOf());
     set->Load(stream.Get());
     return set->GetUInt32ById(id);
+}
+
+BOOL ParameterFlag(IImageFunction* f, WORD id)
+{
+    ComPtr<IStream> stream;
+    CreateStreamOnHGlobal(nullptr, TRUE, stream.ReleaseAndGetAddressOf());
+    f->SaveToStream(stream.Get());
+    LARGE_INTEGER zero {};
+    stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+    ComPtr<IPropertySet> set;
+    CreatePropertySet(set.ReleaseAndGetAddressOf());
+    set->Load(stream.Get());
+    BOOL value = FALSE;
+    EXPECT_TRUE(set->TryGetBoolById(id, &value)) << id;
+    return value;
 }
 
 bool SamePixels(const KitBitmap* a, const KitBitmap* b)
@@ -236,6 +252,42 @@ TEST_F(ImageFunctionDialogTest, ParameterBoxesKeepToTheirRanges)
     HWND none = invert->CreateParameterDialog(page);
     EXPECT_NE(
         automation::FindWindowByText(none, "This function does not require settings"), nullptr);
+    DestroyWindow(page);
+}
+
+TEST_F(ImageFunctionDialogTest, GeometryDialogsTakeRadioButtonsChecksAndNumbers)
+{
+    HWND page = CreateWindowEx(
+        0, "Static", "", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    auto symmetry = MakeFunction(1490);
+    HWND dialog = symmetry->CreateParameterDialog(page);
+    ASSERT_NE(dialog, nullptr);
+    automation::Click(automation::FindWindowByControlId(dialog, 1555)); // "Rotate 180 degrees"
+    automation::Click(automation::FindWindowByControlId(dialog, 1557)); // flip horizontally
+    Pump([] { return false; }, 30);
+    EXPECT_EQ(Parameter(symmetry.Get(), PID_SYMMETRY_ROTATION), 2u) << "180 degrees is 2, not 3";
+    EXPECT_TRUE(ParameterFlag(symmetry.Get(), PID_SYMMETRY_FLIP_HORIZONTALLY));
+    EXPECT_FALSE(ParameterFlag(symmetry.Get(), PID_SYMMETRY_FLIP_VERTICALLY));
+
+    auto skew = MakeFunction(1500);
+    dialog = skew->CreateParameterDialog(page);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(automation::CheckState(automation::FindWindowByControlId(dialog, 1955)),
+        BST_CHECKED); // horizontal by default
+    automation::Click(automation::FindWindowByControlId(dialog, 1956));
+    automation::SetText(automation::FindWindowByControlId(dialog, 1931), "-12.5");
+    Pump([] { return false; }, 30);
+    skew->ParametersFromDialog(dialog);
+    EXPECT_FALSE(ParameterFlag(skew.Get(), PID_SKEW_HORIZONTAL));
+    EXPECT_EQ(static_cast<int>(Parameter(skew.Get(), PID_SKEW_ANGLE)), -1250);
+
+    auto expand = MakeFunction(1510);
+    dialog = expand->CreateParameterDialog(page);
+    ASSERT_NE(dialog, nullptr);
+    automation::SetText(automation::FindWindowByControlId(dialog, 1922), "12");
+    Pump([] { return false; }, 30);
+    EXPECT_EQ(Parameter(expand.Get(), PID_EXPAND_TOP), 12u);
+    EXPECT_EQ(Parameter(expand.Get(), PID_EXPAND_LEFT), 0u);
     DestroyWindow(page);
 }
 
