@@ -19,6 +19,7 @@
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/image_function_dialogs.h"
+#include "tests/imagewindow/kit_pixels.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -57,8 +58,8 @@ ComPtr<IImageFunction> MakeFunction(DWORD id)
     return f;
 }
 
-// A parameter of the function as its stored form holds it.
-DWORD Parameter(IImageFunction* f, WORD id)
+// The function's parameters in their stored form.
+ComPtr<IPropertySet> StoredParameters(IImageFunction* f)
 {
     ComPtr<IStream> stream;
     CreateStreamOnHGlobal(nullptr, TRUE, stream.ReleaseAndGetAddressOf());
@@ -68,33 +69,19 @@ DWORD Parameter(IImageFunction* f, WORD id)
     ComPtr<IPropertySet> set;
     CreatePropertySet(set.ReleaseAndGetAddressOf());
     set->Load(stream.Get());
-    return set->GetUInt32ById(id);
+    return set;
+}
+
+DWORD Parameter(IImageFunction* f, WORD id)
+{
+    return StoredParameters(f)->GetUInt32ById(id);
 }
 
 BOOL ParameterFlag(IImageFunction* f, WORD id)
 {
-    ComPtr<IStream> stream;
-    CreateStreamOnHGlobal(nullptr, TRUE, stream.ReleaseAndGetAddressOf());
-    f->SaveToStream(stream.Get());
-    LARGE_INTEGER zero {};
-    stream->Seek(zero, STREAM_SEEK_SET, nullptr);
-    ComPtr<IPropertySet> set;
-    CreatePropertySet(set.ReleaseAndGetAddressOf());
-    set->Load(stream.Get());
     BOOL value = FALSE;
-    EXPECT_TRUE(set->TryGetBoolById(id, &value)) << id;
+    EXPECT_TRUE(StoredParameters(f)->TryGetBoolById(id, &value)) << id;
     return value;
-}
-
-bool SamePixels(const KitBitmap* a, const KitBitmap* b)
-{
-    if (!a || !b || a->Width != b->Width || a->Height != b->Height)
-        return false;
-    for (LONG y = 0; y < a->Height; ++y)
-        for (LONG x = 0; x < a->Width; ++x)
-            if (KitGetPixelColor(a, y, x) != KitGetPixelColor(b, y, x))
-                return false;
-    return true;
 }
 
 class ImageFunctionDialogTest : public ::testing::Test {

@@ -30,6 +30,7 @@
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/image_function_dialogs.h"
+#include "tests/imagewindow/kit_pixels.h"
 #include "tests/support/gif_writer.h"
 #include "tests/support/picture_compare.h"
 #include "tests/support/temp_home.h"
@@ -894,18 +895,6 @@ TEST_F(ImageWindowTest, PlaysAnimatedPicturesAndStepsThroughStoppedFrames)
     EXPECT_EQ(animation.GetFrameCount(), 0);
     EXPECT_FALSE(MenuItemEnabled(ID_VIEW_PLAY));
     EXPECT_NE(m_view->GetDisplayBitmap(), nullptr);
-}
-
-// Pixels of two pictures of the same size, all of them.
-bool SamePixels(const KitBitmap* a, const KitBitmap* b)
-{
-    if (!a || !b || a->Width != b->Width || a->Height != b->Height)
-        return false;
-    for (LONG y = 0; y < a->Height; ++y)
-        for (LONG x = 0; x < a->Width; ++x)
-            if (KitGetPixelColor(a, y, x) != KitGetPixelColor(b, y, x))
-                return false;
-    return true;
 }
 
 TEST_F(ImageWindowTest, AppliesFunctionsThroughTheirDialogsWithPreviewUndoesAndSaves)
