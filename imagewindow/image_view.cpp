@@ -20,7 +20,9 @@
 #include "imagefile/file_information.h"
 #include "imagefile/formats/gif_reader.h"
 #include "imagefile/image_cache.h"
+#include "imagefile/image_file_dialogs.h"
 #include "imagefile/image_loading.h"
+#include "imagefile/image_saving.h"
 #include "imagefile/kit_results.h"
 #include "imagewindow/effects_sheet.h"
 #include "imagewindow/histogram_dialog.h"
@@ -49,6 +51,8 @@ ON_COMMAND(ID_VIEW_HISTOGRAM, OnHistogram)
 ON_UPDATE_COMMAND_UI(ID_VIEW_HISTOGRAM, OnUpdateNeedsStillPicture)
 ON_COMMAND(ID_VIEW_EFFECTS, OnEffects)
 ON_COMMAND(ID_VIEW_TARGET_PAD, OnTargetPad)
+ON_COMMAND_RANGE(ID_PAGE_DELETE, ID_PAGE_BACKWARD, OnPageEdit)
+ON_UPDATE_COMMAND_UI_RANGE(ID_PAGE_DELETE, ID_PAGE_BACKWARD, OnUpdatePageEdit)
 ON_UPDATE_COMMAND_UI(ID_VIEW_TARGET_PAD, OnUpdateTargetPad)
 ON_UPDATE_COMMAND_UI(ID_VIEW_EFFECTS, OnUpdateEffects)
 ON_REGISTERED_MESSAGE(WM_CORVA_END_OF_LOADING_IMAGE, OnEndOfLoadingImage)
@@ -124,6 +128,11 @@ constexpr UINT kStringUnableToOpen = 59461;
 constexpr UINT kStringImageChanged = 59735;
 constexpr UINT kStringCannotSave = 57346; // "Error writing to the file \"%1\"!"
 constexpr UINT kStringRevert = 59789;
+constexpr UINT kStringAskDeletePage = 59879;
+constexpr UINT kStringCannotDeletePage = 59880;
+constexpr UINT kStringCannotInsertPage = 59881;
+constexpr UINT kStringCannotReplacePage = 59882;
+constexpr UINT kStringCannotMovePage = 59883;
 constexpr UINT_PTR kAnimationTimer = 0x414E;
 constexpr DWORD kFunctionResize = 1400; // its dialog shows no preview
 
@@ -1476,6 +1485,103 @@ void CImageView::ShowPage(int page)
         return;
     ShowItem(item, kShowSnap | kShowOpening, page);
     item->Release();
+}
+
+void CImageView::ReloadPage(int page)
+{
+    CString source;
+    if (CCorvaDoc* doc = dynamic_cast<CCorvaDoc*>(m_pDocument))
+        doc->GetSourcePath(source);
+    const CString path = m_path;
+    RemoveFromImageCache(path);
+    CImageItem* item = GetItemForFile(path, source, nullptr);
+    if (!item)
+        return;
+    ShowItem(item, 0, std::max(page, 1));
+    item->Release();
+}
+
+void CImageView::OnPageEdit(UINT id)
+{
+    if (!m_bitmap || !m_item || IsLoading() || m_editMode || m_path.IsEmpty())
+        return;
+    const CString path = m_path;
+    const int page = m_page;
+    const int pages = static_cast<int>(std::max<DWORD>(m_item->m_fileInfo.pageCount, 1));
+    // A picture file to add, chosen in the open dialog from the shown file's folder.
+    auto choose = [&](CString& chosen) {
+        char buffer[MAX_PATH] = {};
+        strncpy(buffer, path, sizeof buffer - 1);
+        if (ShowOpenImageDialog(m_hWnd, buffer) != 1)
+            return false;
+        chosen = buffer;
+        return true;
+    };
+    auto fail = [&](UINT text, int result) {
+        if (result >= 1)
+            return false;
+        AppMessageBox(FrameWindow(), LoadResString(text), MB_OK | MB_ICONERROR);
+        return true;
+    };
+    CString chosen;
+    switch (id) {
+    case ID_PAGE_INSERT:
+        if (choose(chosen)
+            && !fail(kStringCannotInsertPage, InsertImagePages(path, page, chosen, -1, nullptr)))
+            ReloadPage(page);
+        break;
+    case ID_PAGE_APPEND:
+        if (choose(chosen)
+            && !fail(kStringCannotInsertPage, AppendImagePages(path, chosen, -1, nullptr)))
+            ReloadPage(pages + 1);
+        break;
+    case ID_PAGE_REPLACE:
+        if (choose(chosen)
+            && !fail(kStringCannotReplacePage, ReplaceImagePages(path, page, chosen, -1, nullptr)))
+            ReloadPage(page);
+        break;
+    case ID_PAGE_DELETE:
+        if (AppMessageBox(
+                FrameWindow(), LoadResString(kStringAskDeletePage), MB_YESNO | MB_ICONEXCLAMATION)
+                == IDYES
+            && !fail(kStringCannotDeletePage, DeleteImagePage(path, page)))
+            ReloadPage(std::min(page, pages - 1));
+        break;
+    case ID_PAGE_FORWARD:
+    case ID_PAGE_BACKWARD: {
+        const BOOL forward = id == ID_PAGE_FORWARD;
+        if (!fail(kStringCannotMovePage, MoveImagePage(path, page, forward)))
+            ReloadPage(forward ? page + 1 : page - 1);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CImageView::OnUpdatePageEdit(CCmdUI* pCmdUI)
+{
+    BOOL can = m_bitmap && m_item && !IsLoading() && !m_editMode && !m_path.IsEmpty();
+    if (can) {
+        switch (pCmdUI->m_nID) {
+        case ID_PAGE_INSERT:
+            can = CanInsertImagePages(m_path, m_page);
+            break;
+        case ID_PAGE_APPEND:
+            can = CanAppendImagePages(m_path);
+            break;
+        case ID_PAGE_REPLACE:
+            can = CanReplaceImagePages(m_path, m_page);
+            break;
+        case ID_PAGE_DELETE:
+            can = CanDeleteImagePage(m_path, m_page);
+            break;
+        default:
+            can = CanMoveImagePage(m_path, m_page, pCmdUI->m_nID == ID_PAGE_FORWARD);
+            break;
+        }
+    }
+    pCmdUI->Enable(can);
 }
 
 void CImageView::OnRefresh()

@@ -57,6 +57,13 @@ constexpr UINT ID_VIEW_PLAY = 32965;
 constexpr UINT ID_VIEW_HISTOGRAM = 32912;
 constexpr UINT ID_VIEW_EFFECTS = 32910;
 constexpr UINT ID_VIEW_TARGET_PAD = 32827;
+// Pages of multi-page files.
+constexpr UINT ID_PAGE_DELETE = 36886;
+constexpr UINT ID_PAGE_INSERT = 36887;
+constexpr UINT ID_PAGE_APPEND = 36888;
+constexpr UINT ID_PAGE_REPLACE = 36889;
+constexpr UINT ID_PAGE_FORWARD = 36890;
+constexpr UINT ID_PAGE_BACKWARD = 36891;
 // The editor's history commands (its menu and keys; the framework's Undo and Redo above
 // reach the same steps).
 constexpr UINT ID_EDIT_UNDO_STEP = 36539;
@@ -213,6 +220,8 @@ protected:
     void OnUpdatePlay(CCmdUI* pCmdUI);
     void OnHistogram();
     void OnEffects();
+    void OnPageEdit(UINT id);
+    void OnUpdatePageEdit(CCmdUI* pCmdUI);
     void OnTargetPad();
     void OnUpdateTargetPad(CCmdUI* pCmdUI);
     void OnUpdateEffects(CCmdUI* pCmdUI);
@@ -231,6 +240,8 @@ private:
     // The status panes of the shown item (3 path, 5 size, 6 size and page), and of the zoom.
     void ShowItemStatus();
     void UpdateZoomPane();
+    // Shows page of the shown file again, read anew (its pages changed).
+    void ReloadPage(int page);
     // The frames of an animated GIF, after its first frame was loaded as the picture.
     void LoadAnimation(LPCTSTR path, DWORD flags);
     // The animation's frame on show becomes the display bitmap.

@@ -74,6 +74,13 @@ constexpr MenuTemplateItem kImageWindowOwn[] = {
     { MF_SEPARATOR, 0, nullptr },
     { MF_STRING, 32968, "Next Pa&ge\tCtrl+Right" },
     { MF_STRING, 32967, "Pre&vious Page\tCtrl+Left" },
+    { MF_POPUP, 0, "Pa&ges" },
+    { MF_STRING, 36887, "&Insert..." },
+    { MF_STRING, 36888, "&Append..." },
+    { MF_STRING, 36886, "&Delete" },
+    { MF_STRING, 36889, "&Replace..." },
+    { MF_STRING, 36890, "&Move Forward" },
+    { MF_END, 36891, "Move &Backward" },
     { MF_END, 32965, "Pla&y\tCtrl+M" },
 };
 

@@ -217,6 +217,11 @@ const StringEntry kStrings[] = {
         "To print current image insert disk into the drive %1\n\nSerial Number: %2\nVolume Label: "
         "%3" },
     { 59875, "Please, specify output file name!" },
+    { 59879, "Are you sure you want to delete the current page?" },
+    { 59880, "Failed to delete the current page!" },
+    { 59881, "Failed to insert the page!" },
+    { 59882, "Failed to replace the page!" },
+    { 59883, "Failed to move the current page!" },
     { 59888, "Name must not exceed 31 characters!" },
     { 59889,
         "The name may contain only:\nletters A to Z and a to z\ndigits 0 to 9\nblanks and "

@@ -26,6 +26,7 @@
 #include "platform/afx/doc_template.h"
 #include "platform/display/surface.h"
 #include "platform/imaging/kit.h"
+#include "platform/win32/comctl/comctl.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
@@ -1311,6 +1312,59 @@ TEST_F(ImageWindowTest, TheMagnifierFollowsTheFrameCursorAtItsZoom)
     ASSERT_NE(zoom, nullptr);
     EXPECT_EQ(zoom->GetZoom(), 8);
     CloseZoomFrame();
+}
+
+TEST_F(ImageWindowTest, PagesAreAddedDeletedMovedAndReplaced)
+{
+    mkdir(HomePath("book").c_str(), 0755);
+    const std::string tiff = HomePath("book/pages.tif");
+    WritePicture(tiff, 40, 30, KIT_FMT_TIF, 0, RGB(200, 40, 40));
+    WritePicture(tiff, 40, 30, KIT_FMT_TIF, KIT_SAVE_APPEND, RGB(10, 20, 30));
+    const std::string extra = HomePath("book/extra.png");
+    WritePicture(extra, 40, 30, KIT_FMT_PNG, 0, RGB(90, 90, 250));
+    OpenWindow();
+    Show(tiff);
+    auto pageCount = [&] {
+        KitFileInfo info {};
+        KitFileInformation(tiff.c_str(), &info, nullptr);
+        return info.TotalPages;
+    };
+    auto chooseExtra = [&] {
+        glimmora::automation::PushDialogResponder([&](HWND chooser) {
+            glimmora::automation::SetText(GetDlgItem(chooser, edt1), "extra.png");
+            glimmora::automation::Click(GetDlgItem(chooser, IDOK));
+            Pump([] { return false; }, 30);
+        });
+    };
+    auto run = [&](UINT command) {
+        ASSERT_TRUE(MenuItemEnabled(command)) << command;
+        ::SendMessage(m_view->m_hWnd, WM_COMMAND, command, 0);
+        ASSERT_TRUE(Pump([&] { return !m_view->IsLoading(); }));
+    };
+    // Append: the new last page is shown.
+    chooseExtra();
+    run(ID_PAGE_APPEND);
+    EXPECT_EQ(pageCount(), 3);
+    EXPECT_EQ(m_view->GetCurrentPage(), 3);
+    EXPECT_EQ(ShownPixel(1, 1), RGB(90, 90, 250));
+    // Delete, confirmed: the page before it is shown.
+    glimmora::automation::PushMessageBoxAnswer(IDYES);
+    run(ID_PAGE_DELETE);
+    EXPECT_EQ(pageCount(), 2);
+    EXPECT_EQ(m_view->GetCurrentPage(), 2);
+    // Move page 2 backward: it becomes page 1 and stays shown.
+    run(ID_PAGE_BACKWARD);
+    EXPECT_EQ(m_view->GetCurrentPage(), 1);
+    EXPECT_EQ(ShownPixel(1, 1), RGB(10, 20, 30));
+    // Replace page 1.
+    chooseExtra();
+    run(ID_PAGE_REPLACE);
+    EXPECT_EQ(pageCount(), 2);
+    EXPECT_EQ(ShownPixel(1, 1), RGB(90, 90, 250));
+    // A single-page file has no pages to edit.
+    Show(extra);
+    EXPECT_FALSE(MenuItemEnabled(ID_PAGE_DELETE));
+    EXPECT_FALSE(MenuItemEnabled(ID_PAGE_INSERT));
 }
 
 TEST_F(ImageWindowTest, TheImageThreadOpensTheRealImageWindow)
