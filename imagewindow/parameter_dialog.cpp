@@ -165,6 +165,192 @@ const ParamRow kExpand[] = {
 #undef NUMBER_ROW
 #undef RADIO_ROW
 
+// ---- resize and crop: boxes in pixels or percent of the source --------------------------------
+
+constexpr WORD kResizeWidth = 1948, kResizeHeight = 1949, kResizeWidthSpin = 1960,
+               kResizeHeightSpin = 1961, kResizeNone = 2115, kResizeByWidth = 2116,
+               kResizeByHeight = 2117, kMeasurePixels = 1950, kMeasurePercent = 1951;
+
+int AtLeastOne(int v)
+{
+    return v < 1 ? 1 : v;
+}
+
+// The source's width and height, 0 without a source.
+SIZE SourceSize(const CImageFunctionParamDlg& d)
+{
+    const KitBitmap* b = d.GetSource();
+    return b && b->Width > 0 && b->Height > 0 ? SIZE { b->Width, b->Height } : SIZE {};
+}
+
+int ResizeMode(const CImageFunctionParamDlg& d)
+{
+    return d.IsChecked(kResizeByWidth) ? 1 : d.IsChecked(kResizeByHeight) ? 2 : 0;
+}
+
+// The box that follows the other one under the kept aspect.
+void ResizeDependent(CImageFunctionParamDlg& d, BOOL fromWidth)
+{
+    const SIZE src = SourceSize(d);
+    const BOOL percent = d.IsChecked(kMeasurePercent);
+    const WORD master = fromWidth ? kResizeWidth : kResizeHeight;
+    const WORD dependent = fromWidth ? kResizeHeight : kResizeWidth;
+    const int value = d.GetNumber(master);
+    if (percent)
+        d.SetNumber(dependent, value);
+    else if (src.cx)
+        d.SetNumber(dependent,
+            AtLeastOne(fromWidth ? MulDiv(src.cy, value, src.cx) : MulDiv(src.cx, value, src.cy)));
+    else
+        d.ClearNumber(dependent);
+}
+
+void ResizeRule(CImageFunctionParamDlg& d, WORD id)
+{
+    const SIZE src = SourceSize(d);
+    const int mode = ResizeMode(d);
+    const BOOL percent = d.IsChecked(kMeasurePercent);
+    int& wasPercent = d.RuleState(0);
+    int& oldMode = d.RuleState(1);
+    auto ranges = [&] {
+        d.SetNumberRange(kResizeWidthSpin, 1, percent ? 6400 : 32768);
+        d.SetNumberRange(kResizeHeightSpin, 1, percent ? 6400 : 32768);
+        d.EnableControl(kResizeWidth, mode != 2);
+        d.EnableControl(kResizeHeight, mode != 1);
+    };
+    switch (id) {
+    case 0:
+        ranges();
+        if (mode)
+            ResizeDependent(d, mode == 1);
+        break;
+    case kResizeWidth:
+    case kResizeHeight:
+        if (mode == (id == kResizeWidth ? 1 : 2))
+            ResizeDependent(d, id == kResizeWidth);
+        break;
+    case kMeasurePercent:
+        if (!wasPercent) {
+            const int w = d.GetNumber(kResizeWidth);
+            const int h = d.GetNumber(kResizeHeight);
+            int wp = 100, hp = 100;
+            if (src.cx) {
+                wp = AtLeastOne(MulDiv(100, w, src.cx));
+                hp = AtLeastOne(MulDiv(100, h, src.cy));
+                if (mode == 1)
+                    hp = wp;
+                else if (mode == 2)
+                    wp = hp;
+            }
+            ranges();
+            d.SetNumber(kResizeWidth, wp);
+            d.SetNumber(kResizeHeight, hp);
+        }
+        break;
+    case kMeasurePixels:
+        if (wasPercent) {
+            ranges();
+            if (src.cx) {
+                int w = AtLeastOne(MulDiv(src.cx, d.GetNumber(kResizeWidth), 100));
+                int h = AtLeastOne(MulDiv(src.cy, d.GetNumber(kResizeHeight), 100));
+                if (mode == 1)
+                    h = AtLeastOne(MulDiv(src.cy, w, src.cx));
+                else if (mode == 2)
+                    w = AtLeastOne(MulDiv(src.cx, h, src.cy));
+                d.SetNumber(kResizeWidth, w);
+                d.SetNumber(kResizeHeight, h);
+            } else {
+                d.SetNumber(kResizeWidth, 256);
+                d.SetNumber(kResizeHeight, 256);
+                if (mode == 1)
+                    d.ClearNumber(kResizeHeight);
+                else if (mode == 2)
+                    d.ClearNumber(kResizeWidth);
+            }
+        }
+        break;
+    case kResizeNone:
+        ranges();
+        if (!percent && !src.cx) {
+            if (oldMode == 1)
+                d.SetNumber(kResizeHeight, d.GetNumber(kResizeWidth));
+            else if (oldMode == 2)
+                d.SetNumber(kResizeWidth, d.GetNumber(kResizeHeight));
+        }
+        break;
+    case kResizeByWidth:
+    case kResizeByHeight:
+        if (mode != oldMode) {
+            ranges();
+            ResizeDependent(d, mode == 1);
+        }
+        break;
+    default:
+        break;
+    }
+    wasPercent = percent;
+    oldMode = mode;
+}
+
+constexpr WORD kCropBoxes[] = { 1946, 1947, 2114, 2113 }; // left, right, top, bottom
+constexpr WORD kCropSpins[] = { 1962, 1963, 1964, 1965 };
+
+void CropRule(CImageFunctionParamDlg& d, WORD id)
+{
+    const SIZE src = SourceSize(d);
+    const BOOL percent = d.IsChecked(kMeasurePercent);
+    int& wasPercent = d.RuleState(0);
+    auto ranges = [&] {
+        for (int i = 0; i < 4; ++i) {
+            const LONG side = i < 2 ? src.cx : src.cy;
+            d.SetNumberRange(kCropSpins[i], 0, percent ? 99 : side ? side - 1 : 32767);
+        }
+    };
+    if (id == 0) {
+        ranges();
+    } else if ((id == kMeasurePercent && !wasPercent) || (id == kMeasurePixels && wasPercent)) {
+        int values[4];
+        for (int i = 0; i < 4; ++i) {
+            const LONG side = i < 2 ? src.cx : src.cy;
+            const int v = d.GetNumber(kCropBoxes[i]);
+            values[i] = !side ? 0 : percent ? MulDiv(100, v, side) : MulDiv(v, side, 100);
+        }
+        ranges();
+        for (int i = 0; i < 4; ++i)
+            d.SetNumber(kCropBoxes[i], values[i]);
+    }
+    wasPercent = percent;
+}
+
+constexpr ParamChoice kAspectModes[] = { { 0, "None", kResizeNone },
+    { 1, "By Width", kResizeByWidth }, { 2, "By Height", kResizeByHeight } };
+constexpr ParamChoice kMeasures[]
+    = { { 0, "Pixels", kMeasurePixels }, { 1, "Percent", kMeasurePercent } };
+const ParamRow kResize[] = {
+    { kParamNumber, PID_RESIZE_WIDTH, "Width:", nullptr, 1, 32768, 1, 0, "", 0, kResizeWidth,
+        kResizeWidthSpin, nullptr, 0 },
+    { kParamNumber, PID_RESIZE_HEIGHT, "Height:", nullptr, 1, 32768, 1, 0, "", 0, kResizeHeight,
+        kResizeHeightSpin, nullptr, 0 },
+    { kParamCheck, PID_RESIZE_RESAMPLE, "Resample", nullptr, 0, 1, 1, 0, "", 1953, 0, 0, nullptr,
+        0 },
+    { kParamRadio, PID_RESIZE_ASPECT, "Keep aspect ratio", nullptr, 0, 0, 1, 0, "", 0, 0, 0,
+        kAspectModes, static_cast<int>(std::size(kAspectModes)) },
+    { kParamRadio, PID_RESIZE_PERCENT, "Measure", nullptr, 0, 0, 1, 0, "", 0, 0, 0, kMeasures,
+        static_cast<int>(std::size(kMeasures)) },
+};
+const ParamRow kCrop[] = {
+    { kParamNumber, PID_CROP_LEFT, "Left:", nullptr, 0, 32767, 1, 0, "", 0, kCropBoxes[0],
+        kCropSpins[0], nullptr, 0 },
+    { kParamNumber, PID_CROP_RIGHT, "Right:", nullptr, 0, 32767, 1, 0, "", 0, kCropBoxes[1],
+        kCropSpins[1], nullptr, 0 },
+    { kParamNumber, PID_CROP_TOP, "Top:", nullptr, 0, 32767, 1, 0, "", 0, kCropBoxes[2],
+        kCropSpins[2], nullptr, 0 },
+    { kParamNumber, PID_CROP_BOTTOM, "Bottom:", nullptr, 0, 32767, 1, 0, "", 0, kCropBoxes[3],
+        kCropSpins[3], nullptr, 0 },
+    { kParamRadio, PID_CROP_PERCENT, "Measure", nullptr, 0, 0, 1, 0, "", 0, 0, 0, kMeasures,
+        static_cast<int>(std::size(kMeasures)) },
+};
+
 #define LAYOUT(function, templateId, topic, rows)                                                  \
     ParamLayout                                                                                    \
     {                                                                                              \
@@ -197,6 +383,8 @@ const ParamLayout kLayouts[] = {
     LAYOUT(880, 495, 22800, kSolarize),
     LAYOUT(1200, 502, 21600, kHalftone),
     { 1210, 503, 0, nullptr, 0 },
+    { 1400, 505, 22700, kResize, std::size(kResize), ResizeRule, TRUE },
+    { 1410, 506, 23200, kCrop, std::size(kCrop), CropRule, FALSE },
     LAYOUT(1420, 507, 20300, kAutoTrim),
     { 1430, 508, 0, nullptr, 0 },
     { 1440, 509, 0, nullptr, 0 },
@@ -549,12 +737,60 @@ void CImageFunctionParamDlg::ValuesToControls(IPropertySet* set)
     for (size_t i = 0; i < m_layout->count; ++i)
         ShowRow(i, ReadValue(set, m_layout->rows[i]));
     m_initialized = initialized;
+    RunRule(0);
+    for (size_t i = 0; i < m_layout->count; ++i)
+        m_values[i] = ReadRow(i);
 }
 
 void CImageFunctionParamDlg::ControlsToValues(IPropertySet* set)
 {
     for (size_t i = 0; i < m_layout->count; ++i)
         WriteValue(set, m_layout->rows[i], ReadRow(i));
+}
+
+int CImageFunctionParamDlg::GetNumber(WORD edit) const
+{
+    BOOL ok = FALSE;
+    const UINT v = ::GetDlgItemInt(m_hWnd, edit, &ok, FALSE);
+    return ok ? static_cast<int>(v) : 0;
+}
+
+void CImageFunctionParamDlg::SetNumber(WORD edit, int value)
+{
+    ::SetDlgItemInt(m_hWnd, edit, static_cast<UINT>(value), FALSE);
+}
+
+void CImageFunctionParamDlg::ClearNumber(WORD edit)
+{
+    ::SetDlgItemText(m_hWnd, edit, "");
+}
+
+void CImageFunctionParamDlg::SetNumberRange(WORD spin, int lo, int hi)
+{
+    ::SendDlgItemMessage(m_hWnd, spin, UDM_SETRANGE32, lo, hi);
+}
+
+BOOL CImageFunctionParamDlg::IsChecked(WORD button) const
+{
+    return ::IsDlgButtonChecked(m_hWnd, button) == BST_CHECKED;
+}
+
+void CImageFunctionParamDlg::EnableControl(WORD id, BOOL enable)
+{
+    ::EnableWindow(::GetDlgItem(m_hWnd, id), enable);
+}
+
+void CImageFunctionParamDlg::RunRule(WORD id)
+{
+    if (!m_layout->rule || m_inRule)
+        return;
+    // The rule's own changes to the boxes are not the user's.
+    const BOOL initialized = m_initialized;
+    m_inRule = TRUE;
+    m_initialized = FALSE;
+    m_layout->rule(*this, id);
+    m_initialized = initialized;
+    m_inRule = FALSE;
 }
 
 int CImageFunctionParamDlg::RowOf(WORD controlId) const
@@ -579,6 +815,8 @@ void CImageFunctionParamDlg::Commit()
     if (now == m_values)
         return;
     m_values = std::move(now);
+    if (m_layout->quiet)
+        return; // read on OK
     m_function->ParametersFromDialog(m_hWnd);
     ::PostMessage(::GetParent(m_hWnd), WM_CORVA_IMGFUNCDLG, 72, 0);
 }
@@ -629,6 +867,9 @@ LRESULT CImageFunctionParamDlg::WindowProc(UINT message, WPARAM wParam, LPARAM l
         const ParamRow& row = m_layout->rows[static_cast<size_t>(index)];
         if (id == row.editId && (code == EN_KILLFOCUS || (code == EN_CHANGE && m_initialized))) {
             // Typed: the trackbar follows, within its range.
+            if (!m_initialized && code == EN_CHANGE)
+                break;
+            RunRule(id);
             const int value = ReadRow(static_cast<size_t>(index));
             if (row.controlId)
                 ::SendMessage(::GetDlgItem(m_hWnd, row.controlId), TBM_SETPOS, TRUE,
@@ -637,6 +878,7 @@ LRESULT CImageFunctionParamDlg::WindowProc(UINT message, WPARAM wParam, LPARAM l
             return 0;
         }
         if (row.kind == kParamRadio && code == BN_CLICKED) {
+            RunRule(id);
             Commit();
             return 0;
         }

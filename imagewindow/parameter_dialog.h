@@ -58,12 +58,19 @@ struct ParamRow {
     int choiceCount;
 };
 
+class CImageFunctionParamDlg;
+// A layout's own rules after the shared ones: called once the controls show the function's
+// values (id 0) and whenever the user changed control id, before the change is taken.
+using ParamLayoutRule = void (*)(CImageFunctionParamDlg& dialog, WORD id);
+
 struct ParamLayout {
     DWORD function;
     UINT templateId;
     UINT helpTopic;
     const ParamRow* rows;
     size_t count;
+    ParamLayoutRule rule = nullptr;
+    BOOL quiet = FALSE; // the host is never told: it reads the dialog on OK
 };
 
 // The layout of a function's dialog, or null for a function without one.
@@ -86,6 +93,17 @@ public:
     void ValuesToControls(IPropertySet* set);
     void ControlsToValues(IPropertySet* set);
 
+    // What a layout's rule works with.
+    const KitBitmap* GetSource() const { return m_source; }
+    int GetNumber(WORD edit) const; // 0 for a box without a number
+    void SetNumber(WORD edit, int value);
+    void ClearNumber(WORD edit);
+    void SetNumberRange(WORD spin, int lo, int hi);
+    BOOL IsChecked(WORD button) const;
+    void EnableControl(WORD id, BOOL enable);
+    // A value the rule keeps between calls (index 0..3).
+    int& RuleState(int index) { return m_ruleState[index & 3]; }
+
     BOOL OnInitDialog() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void PostNcDestroy() override;
@@ -101,12 +119,15 @@ private:
     // The user changed a control: the function takes the values, the host hears of it.
     void Commit();
     int RowOf(WORD controlId) const;
+    void RunRule(WORD id);
 
     IImageFunction* m_function; // not AddRef'd: the host outlives its child
     const KitBitmap* m_source;
     const ParamLayout* m_layout;
     BOOL m_initialized = FALSE;
     std::vector<int> m_values; // one per row, in stored units
+    int m_ruleState[4] {};
+    BOOL m_inRule = FALSE;
     std::vector<DLGITEMTEMPLATE> m_items;
     DLGTEMPLATE m_template {};
 };

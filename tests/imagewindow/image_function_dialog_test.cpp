@@ -278,6 +278,65 @@ TEST_F(ImageFunctionDialogTest, GeometryDialogsTakeRadioButtonsChecksAndNumbers)
     DestroyWindow(page);
 }
 
+TEST_F(ImageFunctionDialogTest, ResizeAndCropConvertBetweenPixelsAndPercent)
+{
+    HWND page = CreateWindowEx(
+        0, "Static", "", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    KitBitmap* photo = NewBitmap(640, 480, 24, RGB(1, 2, 3), nullptr);
+    auto text = [](HWND dialog, WORD id) {
+        return automation::WindowText(automation::FindWindowByControlId(dialog, id));
+    };
+    auto click = [](HWND dialog, WORD id) {
+        automation::Click(automation::FindWindowByControlId(dialog, id));
+        Pump([] { return false; }, 20);
+    };
+
+    // Resize of 640 x 480 by width: 320 pixels wide is 240 high, and 50 % both ways.
+    auto resize = MakeFunction(1400);
+    HWND dialog = CreateImageFunctionParamDialog(resize.Get(), page, nullptr, photo);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(text(dialog, 1948), "100");
+    click(dialog, 1950); // Pixels
+    EXPECT_EQ(text(dialog, 1948), "640");
+    EXPECT_EQ(text(dialog, 1949), "480");
+    EXPECT_FALSE(automation::IsEnabled(automation::FindWindowByControlId(dialog, 1949)));
+    automation::SetText(automation::FindWindowByControlId(dialog, 1948), "320");
+    Pump([] { return false; }, 20);
+    EXPECT_EQ(text(dialog, 1949), "240");
+    click(dialog, 1951); // Percent
+    EXPECT_EQ(text(dialog, 1948), "50");
+    EXPECT_EQ(text(dialog, 1949), "50");
+    // Nothing reaches the function before it is read.
+    EXPECT_EQ(Parameter(resize.Get(), PID_RESIZE_WIDTH), 100u);
+    resize->ParametersFromDialog(dialog);
+    EXPECT_EQ(Parameter(resize.Get(), PID_RESIZE_WIDTH), 50u);
+    EXPECT_TRUE(ParameterFlag(resize.Get(), PID_RESIZE_PERCENT));
+
+    // Without a source picture, percent to pixels by width: 256 wide, the height left empty.
+    auto blind = MakeFunction(1400);
+    dialog = blind->CreateParameterDialog(page);
+    ASSERT_NE(dialog, nullptr);
+    click(dialog, 1950);
+    EXPECT_EQ(text(dialog, 1948), "256");
+    EXPECT_EQ(text(dialog, 1949), "");
+
+    // Crop of a 640 wide picture: a left margin of 320 pixels is 50 %, and back.
+    auto crop = MakeFunction(1410);
+    dialog = CreateImageFunctionParamDialog(crop.Get(), page, nullptr, photo);
+    ASSERT_NE(dialog, nullptr);
+    automation::SetText(automation::FindWindowByControlId(dialog, 1946), "320");
+    Pump([] { return false; }, 20);
+    EXPECT_EQ(Parameter(crop.Get(), PID_CROP_LEFT), 320u);
+    click(dialog, 1951);
+    EXPECT_EQ(text(dialog, 1946), "50");
+    EXPECT_EQ(Parameter(crop.Get(), PID_CROP_LEFT), 50u);
+    EXPECT_TRUE(ParameterFlag(crop.Get(), PID_CROP_PERCENT));
+    click(dialog, 1950);
+    EXPECT_EQ(text(dialog, 1946), "320");
+    DestroyWindow(page);
+    FreeBitmap(photo);
+}
+
 TEST_F(ImageFunctionDialogTest, HistogramShowsTheLevelUnderTheMouseAndCopiesTheCounts)
 {
     // m_source is one colour: RGB(100, 120, 140).
