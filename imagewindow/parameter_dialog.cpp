@@ -8,6 +8,7 @@
 #include "core/color_functions.h"
 #include "core/registered_messages.h"
 #include "core/spin_control.h"
+#include "imagefile/image_saving.h"
 #include "imagewindow/color_functions.h"
 #include "imagewindow/filter_functions.h"
 #include "imagewindow/geometry_functions.h"
@@ -25,8 +26,6 @@ namespace {
 
 // ---- the layouts --------------------------------------------------------------------------------
 
-constexpr ParamChoice kChannels[]
-    = { { 0, "All channels" }, { 1, "Red" }, { 2, "Green" }, { 3, "Blue" } };
 constexpr ParamChoice kRemapOperations[] = { { 1, "<Brightness of color channel>" },
     { 2, "<Contrast of color channel>" }, { 3, "<Invert color channel>" } };
 constexpr ParamChoice kGrayLevels[] = { { 128, "RGB(128, 128, 128)" },
@@ -35,7 +34,9 @@ constexpr ParamChoice kGrayLevels[] = { { 128, "RGB(128, 128, 128)" },
     { 228, "RGB(228, 228, 228)" } };
 constexpr ParamChoice kEmbossDirections[] = { { 0, "North" }, { 1, "North-East" }, { 2, "East" },
     { 3, "South-East" }, { 4, "South" }, { 5, "South-West" }, { 6, "West" }, { 7, "North-West" } };
-constexpr ParamChoice kHalftoneTypes[] = { { 1, "View" }, { 0, "Print" } };
+constexpr ParamChoice kHalftoneTypes[] = { { 1, "View", 1851 }, { 0, "Print", 1852 } };
+constexpr ParamChoice kChannelRadios[] = { { 0, "All channels", 1748 }, { 1, "Red", 1749 },
+    { 2, "Green", 1750 }, { 3, "Blue", 1751 } };
 
 #define PERCENT_ROW(pid, label, track, edit)                                                       \
     ParamRow                                                                                       \
@@ -92,7 +93,7 @@ const ParamRow kHue[] = { INT_ROW(
 const ParamRow kRemap[] = {
     CHOICE_ROW(PID_REMAP_OPERATION, "Remap operation:", 2010, kRemapOperations),
     PERCENT_ROW(PID_REMAP_VALUE, "Value:", 2014, 2011),
-    CHOICE_ROW(PID_REMAP_CHANNEL, "Color channel:", 1748, kChannels),
+    RADIO_ROW(PID_REMAP_CHANNEL, "Color channel", kChannelRadios),
 };
 const ParamRow kFill[] = { COLOR_ROW(PID_FILL_COLOR, "Color:", 1926) };
 const ParamRow kWhitePoint[] = { COLOR_ROW(PID_WHITE_POINT_COLOR, "Color:", 1926),
@@ -113,7 +114,7 @@ const ParamRow kMedian[] = { INT_ROW(
 const ParamRow kSharpen[] = { PERCENT_ROW(PID_SHARPNESS, "Sharpness:", 1877, 1878) };
 const ParamRow kNoise[] = { { kParamReal, PID_NOISE_RANGE, "Range:", "(from 0% to 100%)", 0, 1000,
                                 10, 1, "%", 1875, 1743, 0, nullptr, 0 },
-    CHOICE_ROW(PID_NOISE_CHANNEL, "Color channel:", 1748, kChannels) };
+    RADIO_ROW(PID_NOISE_CHANNEL, "Color channel", kChannelRadios) };
 const ParamRow kEmboss[] = { { kParamReal, PID_EMBOSS_DEPTH, "Depth:", "(from 0.0 to 100.0)", 0,
                                  1000, 10, 1, "", 1849, 1850, 0, nullptr, 0 },
     CHOICE_ROW(PID_EMBOSS_DIRECTION, "Direction:", 1848, kEmbossDirections) };
@@ -124,7 +125,7 @@ const ParamRow kSolarize[] = { INT_ROW(
 const ParamRow kHalftone[] = {
     { kParamReal, PID_HALFTONE_ANGLE, "Angle of pattern:", "(from -360\xC2\xB0 to 360\xC2\xB0)",
         -36000, 36000, 100, 2, "\xC2\xB0", 1853, 1854, 0, nullptr, 0 },
-    CHOICE_ROW(PID_HALFTONE_TYPE, "Type:", 1851, kHalftoneTypes),
+    RADIO_ROW(PID_HALFTONE_TYPE, "Type", kHalftoneTypes),
 };
 const ParamRow kAutoTrim[] = { INT_ROW(
     PID_AUTOTRIM_THRESHOLD, "Threshold:", "(from 0 to 244)", 0, 244, 1876, 1744, 1745) };
@@ -351,6 +352,63 @@ const ParamRow kCrop[] = {
         static_cast<int>(std::size(kMeasures)) },
 };
 
+// ---- colour resolution: the palette and dithering lists follow the depth ------------------------
+
+constexpr WORD kColorDepthList = 1286, kPaletteList = 1292, kDitheringList = 1294;
+
+void ColorResolutionRule(CImageFunctionParamDlg& d, WORD id)
+{
+    if (id != 0 && id != kColorDepthList && id != kPaletteList)
+        return;
+    const DWORD depth = static_cast<DWORD>(d.GetChoice(kColorDepthList));
+    WORD palette
+        = static_cast<WORD>(id == 0 ? d.GetRowValue(kPaletteList) : d.GetChoice(kPaletteList));
+    if (id != kPaletteList)
+        FillPaletteCombo(d.GetControl(kPaletteList), depth, &palette);
+    WORD dithering
+        = static_cast<WORD>(id == 0 ? d.GetRowValue(kDitheringList) : d.GetChoice(kDitheringList));
+    FillDitheringCombo(d.GetControl(kDitheringList), depth, palette, &dithering);
+}
+
+constexpr ParamChoice kColorDepths[] = {
+    { 1, "1 bit per pixel (2-colors image, bitonal)" },
+    { 2, "2 bits per pixel (4 colors)" },
+    { 3, "3 bits per pixel (8 colors)" },
+    { 4, "4 bits per pixel (16 colors)" },
+    { 5, "5 bits per pixel (32 colors)" },
+    { 6, "6 bits per pixel (64 colors)" },
+    { 7, "7 bits per pixel (128 colors)" },
+    { 8, "8 bits per pixel (256 colors, indexed palette)" },
+    { 16, "16 bits per pixel (High color, 32K/64K colors)" },
+    { 24, "24 bits per pixel (True color, 16.7M colors)" },
+    { 32, "32 bits per pixel (True color, extended)" },
+};
+const ParamRow kColorResolution[] = {
+    { kParamChoice, PID_COLORRES_BITS, "Color depth:", nullptr, 0, 0, 1, 0, "", kColorDepthList, 0,
+        0, kColorDepths, static_cast<int>(std::size(kColorDepths)) },
+    { kParamChoice, PID_COLORRES_PALETTE, "Palette type:", nullptr, 0, 0, 1, 0, "", kPaletteList, 0,
+        0, nullptr, 0 },
+    { kParamChoice, PID_COLORRES_DITHER, "Dithering method:", nullptr, 0, 0, 1, 0, "",
+        kDitheringList, 0, 0, nullptr, 0 },
+};
+
+constexpr ParamChoice kPredefinedFilters[] = { { 0, "Emboss: North" }, { 1, "Emboss: North-East" },
+    { 2, "Emboss: East" }, { 3, "Emboss: South-East" }, { 4, "Emboss: South" },
+    { 5, "Emboss: South-West" }, { 6, "Emboss: West" }, { 7, "Emboss: North-West" },
+    { 8, "Gradient: North" }, { 9, "Gradient: North-East" }, { 10, "Gradient: East" },
+    { 11, "Gradient: South-East" }, { 12, "Gradient: South" }, { 13, "Gradient: South-West" },
+    { 14, "Gradient: West" }, { 15, "Gradient: North-West" }, { 16, "Laplacian: Filter 1" },
+    { 17, "Laplacian: Filter 2" }, { 18, "Laplacian: Filter 3" }, { 19, "Laplacian: Diagonal" },
+    { 20, "Laplacian: Horizontal" }, { 21, "Laplacian: Vertical" }, { 22, "Sobel: Horizontal" },
+    { 23, "Sobel: Vertical" }, { 24, "Prewitt: Horizontal" }, { 25, "Prewitt: Vertical" },
+    { 26, "Shift and Difference: Diagonal" }, { 27, "Shift and Difference: Horizontal" },
+    { 28, "Shift and Difference: Vertical" }, { 29, "Line Segment: Horizontal" },
+    { 30, "Line Segment: Vertical" }, { 31, "Line Segment: Left to Right" },
+    { 32, "Line Segment: Right to Left" } };
+const ParamRow kPredefined[]
+    = { { kParamChoice, PID_PREDEFINED_FILTER, "Predefined spatial filter:", nullptr, 0, 0, 1, 0,
+        "", 1934, 0, 0, kPredefinedFilters, static_cast<int>(std::size(kPredefinedFilters)) } };
+
 #define LAYOUT(function, templateId, topic, rows)                                                  \
     ParamLayout                                                                                    \
     {                                                                                              \
@@ -383,6 +441,8 @@ const ParamLayout kLayouts[] = {
     LAYOUT(880, 495, 22800, kSolarize),
     LAYOUT(1200, 502, 21600, kHalftone),
     { 1210, 503, 0, nullptr, 0 },
+    { 1220, 504, 20900, kColorResolution, std::size(kColorResolution), ColorResolutionRule },
+    LAYOUT(890, 496, 23000, kPredefined),
     { 1400, 505, 22700, kResize, std::size(kResize), ResizeRule, TRUE },
     { 1410, 506, 23200, kCrop, std::size(kCrop), CropRule, FALSE },
     LAYOUT(1420, 507, 20300, kAutoTrim),
@@ -760,6 +820,27 @@ void CImageFunctionParamDlg::SetNumber(WORD edit, int value)
     ::SetDlgItemInt(m_hWnd, edit, static_cast<UINT>(value), FALSE);
 }
 
+int CImageFunctionParamDlg::GetChoice(WORD list) const
+{
+    HWND combo = ::GetDlgItem(m_hWnd, list);
+    const LRESULT selection = ::SendMessage(combo, CB_GETCURSEL, 0, 0);
+    return selection < 0 ? -1
+                         : static_cast<int>(::SendMessage(combo, CB_GETITEMDATA, selection, 0));
+}
+
+int CImageFunctionParamDlg::GetRowValue(WORD controlId) const
+{
+    const int index = RowOf(controlId);
+    return index < 0 || static_cast<size_t>(index) >= m_values.size()
+        ? 0
+        : m_values[static_cast<size_t>(index)];
+}
+
+HWND CImageFunctionParamDlg::GetControl(WORD id) const
+{
+    return ::GetDlgItem(m_hWnd, id);
+}
+
 void CImageFunctionParamDlg::ClearNumber(WORD edit)
 {
     ::SetDlgItemText(m_hWnd, edit, "");
@@ -897,6 +978,7 @@ LRESULT CImageFunctionParamDlg::WindowProc(UINT message, WPARAM wParam, LPARAM l
         }
         if ((row.kind == kParamCheck && code == BN_CLICKED)
             || (row.kind == kParamChoice && code == CBN_SELCHANGE)) {
+            RunRule(id);
             Commit();
             return 0;
         }

@@ -38,7 +38,7 @@ enum ParamKind : BYTE {
 struct ParamChoice {
     int value;
     const char* text;
-    WORD id; // radio: the button's id
+    WORD id = 0; // radio: the button's id
 };
 
 struct ParamRow {
@@ -98,6 +98,9 @@ public:
     int GetNumber(WORD edit) const; // 0 for a box without a number
     void SetNumber(WORD edit, int value);
     void ClearNumber(WORD edit);
+    int GetChoice(WORD list) const; // the selection's value, -1 without one
+    int GetRowValue(WORD controlId) const; // the value the dialog holds for that control's row
+    HWND GetControl(WORD id) const;
     void SetNumberRange(WORD spin, int lo, int hi);
     BOOL IsChecked(WORD button) const;
     void EnableControl(WORD id, BOOL enable);

@@ -337,6 +337,47 @@ TEST_F(ImageFunctionDialogTest, ResizeAndCropConvertBetweenPixelsAndPercent)
     FreeBitmap(photo);
 }
 
+TEST_F(ImageFunctionDialogTest, ListsAndChannelButtonsOfTheFilterAndDepthDialogs)
+{
+    HWND page = CreateWindowEx(
+        0, "Static", "", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    auto select = [](HWND dialog, WORD id, int index) {
+        automation::Select(automation::FindWindowByControlId(dialog, id), index);
+        Pump([] { return false; }, 20);
+    };
+    auto enabled = [](HWND dialog, WORD id) {
+        return automation::IsEnabled(automation::FindWindowByControlId(dialog, id));
+    };
+    // Colour resolution: at 24 bits there is no palette to choose; at 8 bits there is.
+    auto depth = MakeFunction(1220);
+    HWND dialog = depth->CreateParameterDialog(page);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(enabled(dialog, 1292));
+    EXPECT_FALSE(enabled(dialog, 1294));
+    select(dialog, 1286, 7); // 8 bits per pixel
+    EXPECT_TRUE(enabled(dialog, 1292));
+    EXPECT_FALSE(automation::ListItems(automation::FindWindowByControlId(dialog, 1292)).empty());
+    ComPtr<IPropertySet> stored = StoredParameters(depth.Get());
+    WORD bits = 0;
+    ASSERT_TRUE(stored->TryGetUInt16ById(PID_COLORRES_BITS, &bits));
+    EXPECT_EQ(bits, 8);
+
+    auto predefined = MakeFunction(890);
+    dialog = predefined->CreateParameterDialog(page);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(automation::ListItems(automation::FindWindowByControlId(dialog, 1934)).size(), 33u);
+    select(dialog, 1934, 22); // "Sobel: Horizontal"
+    EXPECT_EQ(Parameter(predefined.Get(), PID_PREDEFINED_FILTER), 22u);
+
+    auto noise = MakeFunction(850);
+    dialog = noise->CreateParameterDialog(page);
+    ASSERT_NE(dialog, nullptr);
+    automation::Click(automation::FindWindowByControlId(dialog, 1750)); // green
+    Pump([] { return false; }, 20);
+    EXPECT_EQ(Parameter(noise.Get(), PID_NOISE_CHANNEL), 2u);
+    DestroyWindow(page);
+}
+
 TEST_F(ImageFunctionDialogTest, HistogramShowsTheLevelUnderTheMouseAndCopiesTheCounts)
 {
     // m_source is one colour: RGB(100, 120, 140).
