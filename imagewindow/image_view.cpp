@@ -16,6 +16,7 @@
 #include "core/settings.h"
 #include "core/shell_commands.h"
 #include "core/string_resources.h"
+#include "core/ui_threads.h"
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/file_information.h"
 #include "imagefile/formats/gif_reader.h"
@@ -51,6 +52,8 @@ ON_COMMAND(ID_VIEW_HISTOGRAM, OnHistogram)
 ON_UPDATE_COMMAND_UI(ID_VIEW_HISTOGRAM, OnUpdateNeedsStillPicture)
 ON_COMMAND(ID_VIEW_EFFECTS, OnEffects)
 ON_COMMAND(ID_VIEW_TARGET_PAD, OnTargetPad)
+ON_COMMAND(ID_VIEW_SAVE_AS, OnSaveAs)
+ON_UPDATE_COMMAND_UI(ID_VIEW_SAVE_AS, OnUpdateSaveAs)
 ON_COMMAND_RANGE(ID_PAGE_DELETE, ID_PAGE_BACKWARD, OnPageEdit)
 ON_UPDATE_COMMAND_UI_RANGE(ID_PAGE_DELETE, ID_PAGE_BACKWARD, OnUpdatePageEdit)
 ON_UPDATE_COMMAND_UI(ID_VIEW_TARGET_PAD, OnUpdateTargetPad)
@@ -1326,6 +1329,12 @@ BOOL CImageView::SaveEdited(LPCTSTR path)
             FrameWindow(), FormatResString(kStringCannotSave, path), MB_OK | MB_ICONERROR);
         return FALSE;
     }
+    AfterSave(path);
+    return TRUE;
+}
+
+void CImageView::AfterSave(LPCTSTR path)
+{
     m_history->MarkSaved();
     RemoveFromImageCache(path);
     if (m_path != path) {
@@ -1335,7 +1344,31 @@ BOOL CImageView::SaveEdited(LPCTSTR path)
             doc->SetPathNameOnly(path);
     }
     Invalidate(TRUE);
-    return TRUE;
+}
+
+void CImageView::OnSaveAs()
+{
+    if (!m_bitmap || !m_item || IsLoading())
+        return;
+    char path[MAX_PATH] = {};
+    strncpy(path, m_path, sizeof path - 1);
+    const DWORD format = m_item->m_fileInfo.format < 8192 ? m_item->m_fileInfo.format : 0;
+    if (m_editMode && m_history) {
+        // The edited picture under a new name: the history is saved there.
+        if (ShowSaveImageDialog(FrameWindow(), path, m_bitmap, format, FALSE) == 1)
+            AfterSave(path);
+        return;
+    }
+    KitBitmap* copy = CopyDisplayBitmap();
+    const int saved = ShowSaveImageDialog(FrameWindow(), path, copy, format, TRUE);
+    FreeBitmap(copy);
+    if (saved == 1)
+        CImageThread::Start(path, nullptr, 0, TRUE);
+}
+
+void CImageView::OnUpdateSaveAs(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_bitmap && m_item && !IsLoading());
 }
 
 void CImageView::OnEditModeCommand()

@@ -57,6 +57,7 @@ constexpr UINT ID_VIEW_PLAY = 32965;
 constexpr UINT ID_VIEW_HISTOGRAM = 32912;
 constexpr UINT ID_VIEW_EFFECTS = 32910;
 constexpr UINT ID_VIEW_TARGET_PAD = 32827;
+constexpr UINT ID_VIEW_SAVE_AS = 33415;
 // Pages of multi-page files.
 constexpr UINT ID_PAGE_DELETE = 36886;
 constexpr UINT ID_PAGE_INSERT = 36887;
@@ -223,6 +224,8 @@ protected:
     void OnPageEdit(UINT id);
     void OnUpdatePageEdit(CCmdUI* pCmdUI);
     void OnTargetPad();
+    void OnSaveAs();
+    void OnUpdateSaveAs(CCmdUI* pCmdUI);
     void OnUpdateTargetPad(CCmdUI* pCmdUI);
     void OnUpdateEffects(CCmdUI* pCmdUI);
     // Enabled with a picture, no load and no running animation.
@@ -237,6 +240,8 @@ private:
     int ShowLoadError(int result, LPCTSTR path, UINT type);
     int LoadSynchronously(LPCTSTR path, int page);
     void AfterEditStep(LONG oldWidth, LONG oldHeight);
+    // The history's picture is the file at path now.
+    void AfterSave(LPCTSTR path);
     // The status panes of the shown item (3 path, 5 size, 6 size and page), and of the zoom.
     void ShowItemStatus();
     void UpdateZoomPane();

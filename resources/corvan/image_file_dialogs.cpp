@@ -35,9 +35,44 @@ const DLGTEMPLATE kOpenPanel
     = { WS_CHILD | WS_VISIBLE | DS_CONTROL | DS_SETFONT, 0, "", 8, "MS Sans Serif", 0, 0, 290, 102,
           kOpenPanelItems, static_cast<WORD>(std::size(kOpenPanelItems)) };
 
+constexpr DWORD kList = WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
+
+const DLGITEMTEMPLATE kSavePanelItems[] = {
+    { "Static", "Sub-format:", 0xFFFF, kLabel, 0, 7, 6, 60, 8 },
+    { "ComboBox", "", IDC_SAVE_SUBFORMAT, kList, 0, 70, 4, 210, 100 },
+    { "Static", "Color depth:", 0xFFFF, kLabel, 0, 7, 22, 60, 8 },
+    { "ComboBox", "", IDC_SAVE_DEPTH, kList, 0, 70, 20, 210, 100 },
+    { "Static", "Palette:", 0xFFFF, kLabel, 0, 7, 38, 60, 8 },
+    { "ComboBox", "", IDC_SAVE_PALETTE, kList, 0, 70, 36, 210, 100 },
+    { "Static", "Dithering:", 0xFFFF, kLabel, 0, 7, 54, 60, 8 },
+    { "ComboBox", "", IDC_SAVE_DITHERING, kList, 0, 70, 52, 210, 100 },
+    { "Static", "Quality:", 0xFFFF, kLabel, 0, 7, 71, 60, 8 },
+    { "msctls_trackbar32", "", IDC_SAVE_QUALITY, WS_VISIBLE | WS_TABSTOP, 0, 70, 68, 150, 14 },
+    { "Edit", "", IDC_SAVE_QUALITY_EDIT, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_NUMBER, 0, 224,
+        69, 40, 12 },
+    { "msctls_updown32", "", IDC_SAVE_QUALITY_SPIN,
+        WS_VISIBLE | 0x0002 /* buddy int */ | 0x0004 /* right */ | 0x0010 /* auto buddy */
+            | 0x0020 /* arrow keys */,
+        0, 264, 69, 10, 12 },
+    { "Button", "Keep original modif. date", IDC_SAVE_KEEP_DATE,
+        WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 88, 150, 10 },
+    { "Button", "&Reset all options", IDC_SAVE_RESET, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0,
+        200, 86, 80, 14 },
+};
+const DLGTEMPLATE kSavePanel
+    = { WS_CHILD | WS_VISIBLE | DS_CONTROL | DS_SETFONT, 0, "", 8, "MS Sans Serif", 0, 0, 290, 104,
+          kSavePanelItems, static_cast<WORD>(std::size(kSavePanelItems)) };
+
 } // namespace
 
 const DLGTEMPLATE* FindImageFileDialog(UINT id)
 {
-    return id == IDD_OPEN_IMAGE_PANEL ? &kOpenPanel : nullptr;
+    switch (id) {
+    case IDD_OPEN_IMAGE_PANEL:
+        return &kOpenPanel;
+    case IDD_SAVE_IMAGE_PANEL:
+        return &kSavePanel;
+    default:
+        return nullptr;
+    }
 }

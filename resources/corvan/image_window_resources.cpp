@@ -56,6 +56,7 @@ constexpr std::array<MenuTemplateItem, N + std::size(kViewMenu)> WithViewMenu(
 
 constexpr MenuTemplateItem kImageWindowOwn[] = {
     { MF_POPUP, 0, "&File" },
+    { MF_STRING, 33415, "Sa&ve As..." },
     { MF_STRING, 32833, "&Refresh\tF5" },
     { MF_STRING, 32917, "&Explorer" },
     { MF_SEPARATOR, 0, nullptr },
@@ -87,6 +88,7 @@ constexpr MenuTemplateItem kImageWindowOwn[] = {
 constexpr MenuTemplateItem kEditorOwn[] = {
     { MF_POPUP, 0, "&File" },
     { MF_STRING, 57603, "&Save\tCtrl+S" },
+    { MF_STRING, 33415, "Sa&ve As..." },
     { MF_STRING, 36638, "&Revert" },
     { MF_SEPARATOR, 0, nullptr },
     { MF_END, 33446, "&Close" },

@@ -89,6 +89,7 @@ const StringEntry kStrings[] = {
     { 59527, "*.kdm" },
     { 59529, "(no name)" },
     { 59530, "Album \"%1\" already exists.\nWould you like to overwrite the existing file?" },
+    { 59532, "Cannot save the image file \"%1\"." },
     { 59533, "Cannot create the album on CD or Network drive." },
     { 59534, "Album \"%1\" already exists.\nWould you like to continue?" },
     { 59535, "[No registered  editable albums]" },

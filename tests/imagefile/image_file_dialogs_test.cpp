@@ -117,4 +117,43 @@ TEST(OpenImageDialog, ShowsTheSelectedFilesInformationAndRemembersTheFolder)
     EXPECT_EQ(ShowOpenImageDialog(nullptr, nullptr), -1);
 }
 
+TEST(SaveImageDialog, TheFileTypeNamesTheFileAndTheQualityKeepsToItsRange)
+{
+    automation::ClearDialogResponders();
+    RebuildFileTypeTable();
+    InstallImageFileServices();
+    mkdir(HomePath("out").c_str(), 0755);
+    auto picture = glimmora::test::MakeBitmap(64, 48, RGB(200, 100, 50));
+    std::string renamed, quality;
+    automation::PushDialogResponder([&](HWND chooser) {
+        // To JPEG: the typed name follows the type.
+        HWND types = GetDlgItem(chooser, cmb1);
+        const auto rows = automation::ListItems(types);
+        const auto jpeg = std::find_if(rows.begin(), rows.end(),
+            [](const std::string& r) { return r.find("JPEG") != std::string::npos; });
+        ASSERT_NE(jpeg, rows.end());
+        automation::Select(types, static_cast<int>(jpeg - rows.begin()));
+        Drain();
+        renamed = automation::WindowText(GetDlgItem(chooser, edt1));
+        HWND box = automation::FindWindowByControlId(chooser, IDC_SAVE_QUALITY_EDIT);
+        automation::SetText(box, "300");
+        SendMessage(GetParent(box), WM_COMMAND, MAKEWPARAM(IDC_SAVE_QUALITY_EDIT, EN_KILLFOCUS),
+            reinterpret_cast<LPARAM>(box));
+        quality = automation::WindowText(box);
+        automation::Click(GetDlgItem(chooser, IDOK));
+        Drain();
+    });
+    char path[MAX_PATH] = {};
+    std::strncpy(path, HomePath("out/picture.png").c_str(), sizeof path - 1);
+    ASSERT_EQ(ShowSaveImageDialog(nullptr, path, picture.get(), KIT_FMT_PNG, FALSE), 1);
+    EXPECT_EQ(renamed, "picture.jpg");
+    EXPECT_EQ(quality, "255");
+    EXPECT_EQ(std::string(path), HomePath("out/picture.jpg"));
+    KitFileInfo info {};
+    ASSERT_EQ(KitFileInformation(path, &info, nullptr), KIT_SUCCESS);
+    EXPECT_EQ(info.Width, 64);
+    EXPECT_EQ(std::string(ReadSettingString("FileDialog", "SavePath", "")), HomePath("out"));
+    EXPECT_EQ(ShowSaveImageDialog(nullptr, path, nullptr, 0, FALSE), -2);
+}
+
 } // namespace

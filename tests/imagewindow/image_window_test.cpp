@@ -1367,6 +1367,37 @@ TEST_F(ImageWindowTest, PagesAreAddedDeletedMovedAndReplaced)
     EXPECT_FALSE(MenuItemEnabled(ID_PAGE_INSERT));
 }
 
+TEST_F(ImageWindowTest, SaveAsInTheEditorWritesTheEditedPictureUnderTheChosenName)
+{
+    const std::string path = HomePath("saveas.png");
+    WritePicture(path, 48, 36);
+    const std::string original = ReadFileBytes(path);
+    OpenWindow();
+    Show(path);
+    m_doc->RequestEdit(TRUE);
+    ASSERT_TRUE(m_view->ApplyImageFunction(kInvert));
+    const COLORREF edited = ShownPixel(30, 3);
+    std::string title;
+    glimmora::automation::PushDialogResponder([&](HWND chooser) {
+        title = glimmora::automation::WindowText(chooser);
+        glimmora::automation::SetText(GetDlgItem(chooser, edt1), "saveas-copy.png");
+        glimmora::automation::Click(GetDlgItem(chooser, IDOK));
+        Pump([] { return false; }, 30);
+    });
+    ASSERT_TRUE(MenuItemEnabled(ID_VIEW_SAVE_AS));
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_SAVE_AS, 0);
+    EXPECT_EQ(title, "Save image file");
+    const std::string copy = HomePath("saveas-copy.png");
+    KitBitmap reread {};
+    ASSERT_EQ(KitLoadBitmap(copy.c_str(), &reread, 24, KIT_ORDER_BGR), KIT_SUCCESS);
+    EXPECT_EQ(KitGetPixelColor(&reread, 3, 30), edited);
+    KitFreeBitmap(&reread);
+    EXPECT_EQ(ReadFileBytes(path), original);
+    EXPECT_EQ(std::string(m_view->GetShownPath()), copy);
+    EXPECT_FALSE(m_view->IsModified());
+    EXPECT_TRUE(m_view->IsEditMode());
+}
+
 TEST_F(ImageWindowTest, TheImageThreadOpensTheRealImageWindow)
 {
     const std::string path = HomePath("threaded.png");
