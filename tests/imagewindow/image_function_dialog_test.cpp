@@ -20,6 +20,7 @@
 #include "platform/win32/user/user.h"
 #include "resources/corvan/image_function_dialogs.h"
 #include "tests/imagewindow/kit_pixels.h"
+#include "tests/imagewindow/message_pump.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -33,22 +34,9 @@ namespace {
 
 namespace automation = glimmora::automation;
 
-constexpr DWORD kGuardMs = 20000;
-
-bool Pump(const std::function<bool()>& done, DWORD guardMs = kGuardMs)
+bool Pump(const std::function<bool()>& done, DWORD guardMs = kPumpGuardMs)
 {
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start >= guardMs)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        MSG m;
-        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessage(&m);
-        }
-    }
-    return true;
+    return PumpUntil(done, guardMs);
 }
 
 ComPtr<IImageFunction> MakeFunction(DWORD id)

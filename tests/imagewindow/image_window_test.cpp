@@ -32,6 +32,7 @@
 #include "platform/win32/user/user.h"
 #include "resources/corvan/image_function_dialogs.h"
 #include "tests/imagewindow/kit_pixels.h"
+#include "tests/imagewindow/message_pump.h"
 #include "tests/support/gif_writer.h"
 #include "tests/support/picture_compare.h"
 #include "tests/support/temp_home.h"
@@ -52,7 +53,6 @@ using glimmora::test::HomePath;
 using glimmora::test::ReadFileBytes;
 using glimmora::test::WriteFileBytes;
 
-constexpr DWORD kGuardMs = 20000; // only against a hang
 constexpr UINT kInvert = 460; // the Invert image function
 
 // A picture that shows its orientation: four coloured quarters and a diagonal band.
@@ -108,23 +108,9 @@ protected:
         UnregisterMasterClass();
     }
 
-    bool Pump(const std::function<bool()>& done, DWORD guardMs = kGuardMs)
+    bool Pump(const std::function<bool()>& done, DWORD guardMs = kPumpGuardMs)
     {
-        const DWORD start = GetTickCount();
-        while (!done()) {
-            if (GetTickCount() - start >= guardMs)
-                return false;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-            MSG m;
-            while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-                // As the thread's loop does: the frame's keys first.
-                if (GetMainApp().PreTranslateMessage(&m))
-                    continue;
-                TranslateMessage(&m);
-                DispatchMessage(&m);
-            }
-        }
-        return true;
+        return PumpUntil(done, guardMs);
     }
 
     // An image window of the given outer size, showing nothing yet.
