@@ -1172,7 +1172,7 @@ BOOL CImageView::ApplyImageFunction(DWORD id, BOOL noDialog)
     const LONG h = m_bitmap->Height;
     // A dialog that computed the result already hands back the picture as it was.
     KitBitmap* before = nullptr;
-    if (!noDialog && function->HasParameters() && FindParamLayout(id)) {
+    if (!noDialog && function->HasParameters() && HasParameterDialog(id)) {
         const INT_PTR answer = function->ShowSettingsDialog(
             m_hWnd, nullptr, id != kFunctionResize, m_bitmap, &before, nullptr, nullptr);
         if (answer != IDOK) {

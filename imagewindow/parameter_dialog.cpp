@@ -12,6 +12,7 @@
 #include "imagewindow/color_functions.h"
 #include "imagewindow/filter_functions.h"
 #include "imagewindow/geometry_functions.h"
+#include "imagewindow/user_filter_dialog.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/user.h"
@@ -532,12 +533,20 @@ const ParamLayout* FindParamLayout(DWORD function)
     return nullptr;
 }
 
+BOOL HasParameterDialog(DWORD function)
+{
+    return function == kUserFilterFunction || FindParamLayout(function) != nullptr;
+}
+
 HWND CreateImageFunctionParamDialog(
     IImageFunction* function, HWND parent, const POINT* pos, const KitBitmap* source)
 {
     if (!parent || !function)
         return nullptr;
-    auto* dialog = new CImageFunctionParamDlg(function, source);
+    // The user filter has a dialog of its own; every other function is laid out from its rows.
+    CImageFunctionParamDlg* dialog = function->GetId() == kUserFilterFunction
+        ? CreateUserFilterDialog(function, source)
+        : new CImageFunctionParamDlg(function, source);
     if (!dialog->CreateIn(parent)) {
         delete dialog;
         return nullptr;
@@ -548,13 +557,16 @@ HWND CreateImageFunctionParamDialog(
     return dialog->m_hWnd;
 }
 
-CImageFunctionParamDlg::CImageFunctionParamDlg(IImageFunction* function, const KitBitmap* source)
+CImageFunctionParamDlg::CImageFunctionParamDlg(
+    IImageFunction* function, const KitBitmap* source, const DLGTEMPLATE* fixedTemplate)
     : m_function(function)
     , m_source(source)
+    , m_fixedTemplate(fixedTemplate)
 {
-    const ParamLayout* layout = FindParamLayout(function->GetId());
+    const ParamLayout* layout = fixedTemplate ? nullptr : FindParamLayout(function->GetId());
     m_layout = layout ? layout : &kNoSettings;
-    BuildTemplate();
+    if (!fixedTemplate)
+        BuildTemplate();
 }
 
 CImageFunctionParamDlg* CImageFunctionParamDlg::FromWindow(HWND hWnd)
@@ -641,7 +653,8 @@ void CImageFunctionParamDlg::BuildTemplate()
 
 BOOL CImageFunctionParamDlg::CreateIn(HWND parent)
 {
-    return CreateIndirect(&m_template, CWnd::FromHandle(parent));
+    return CreateIndirect(
+        m_fixedTemplate ? m_fixedTemplate : &m_template, CWnd::FromHandle(parent));
 }
 
 BOOL CImageFunctionParamDlg::OnInitDialog()

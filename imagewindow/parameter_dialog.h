@@ -75,6 +75,8 @@ struct ParamLayout {
 
 // The layout of a function's dialog, or null for a function without one.
 const ParamLayout* FindParamLayout(DWORD function);
+// Whether the function has a parameter dialog (a layout, or one of its own).
+BOOL HasParameterDialog(DWORD function);
 
 // Makes the parameter dialog of function as a child of parent (at pos in parent's client
 // coordinates when given), filled from the function; source (may be null) gives a palette
@@ -84,14 +86,18 @@ HWND CreateImageFunctionParamDialog(
 
 class CImageFunctionParamDlg : public CDialog {
 public:
-    CImageFunctionParamDlg(IImageFunction* function, const KitBitmap* source);
+    // fixedTemplate: a dialog of its own instead of the function's rows.
+    CImageFunctionParamDlg(IImageFunction* function, const KitBitmap* source,
+        const DLGTEMPLATE* fixedTemplate = nullptr);
     // The dialog object of a parameter dialog window, or null.
     static CImageFunctionParamDlg* FromWindow(HWND hWnd);
 
     BOOL CreateIn(HWND parent);
+    IImageFunction* GetFunction() const { return m_function; }
+    BOOL IsInitialized() const { return m_initialized; }
     // Controls from the values in set / the controls' values into set.
-    void ValuesToControls(IPropertySet* set);
-    void ControlsToValues(IPropertySet* set);
+    virtual void ValuesToControls(IPropertySet* set);
+    virtual void ControlsToValues(IPropertySet* set);
 
     // What a layout's rule works with.
     const KitBitmap* GetSource() const { return m_source; }
@@ -133,4 +139,5 @@ private:
     BOOL m_inRule = FALSE;
     std::vector<DLGITEMTEMPLATE> m_items;
     DLGTEMPLATE m_template {};
+    const DLGTEMPLATE* m_fixedTemplate = nullptr;
 };

@@ -128,6 +128,56 @@ const DLGITEMTEMPLATE kEffectsItems[] = {
 const DLGTEMPLATE kEffects = { WS_CHILD | WS_CAPTION | DS_SETFONT, 0, "Effects", 8, kFont, 0, 0,
     313, 182, kEffectsItems, static_cast<WORD>(std::size(kEffectsItems)) };
 
+#define FILTER_CELL(k)                                                                             \
+    {                                                                                              \
+        "Edit", "", kFilterCoefficientIds[k],                                                      \
+            WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0,                               \
+            static_cast<short>(7 + (k) % 5 * 32), static_cast<short>(16 + (k) / 5 * 16), 28, 12    \
+    }
+const DLGITEMTEMPLATE kUserFilterItems[] = {
+    { "Static", "Matrix of coefficients:", 0xFFFF, WS_VISIBLE, 0, 7, 4, 160, 8 },
+    FILTER_CELL(0),
+    FILTER_CELL(1),
+    FILTER_CELL(2),
+    FILTER_CELL(3),
+    FILTER_CELL(4),
+    FILTER_CELL(5),
+    FILTER_CELL(6),
+    FILTER_CELL(7),
+    FILTER_CELL(8),
+    FILTER_CELL(9),
+    FILTER_CELL(10),
+    FILTER_CELL(11),
+    FILTER_CELL(12),
+    FILTER_CELL(13),
+    FILTER_CELL(14),
+    FILTER_CELL(15),
+    FILTER_CELL(16),
+    FILTER_CELL(17),
+    FILTER_CELL(18),
+    FILTER_CELL(19),
+    FILTER_CELL(20),
+    FILTER_CELL(21),
+    FILTER_CELL(22),
+    FILTER_CELL(23),
+    FILTER_CELL(24),
+    { "Static", "Divisor factor:", 0xFFFF, WS_VISIBLE, 0, 176, 18, 60, 8 },
+    { "Edit", "", IDC_FILTER_DIVISOR, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 240,
+        16, 50, 12 },
+    { "Button", "Divisor is sum of coefficients", IDC_FILTER_DIVISOR_IS_SUM,
+        WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 176, 33, 120, 10 },
+    { "Static", "Bias offset:", 0xFFFF, WS_VISIBLE, 0, 176, 50, 60, 8 },
+    { "Edit", "", IDC_FILTER_BIAS, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 240, 48,
+        50, 12 },
+    { "Button", "Load...", IDC_FILTER_LOAD, kPushButton, 0, 176, 68, 54, 14 },
+    { "Button", "Save...", IDC_FILTER_SAVE, kPushButton, 0, 236, 68, 54, 14 },
+    { "Static", "Filters list:", 0xFFFF, 0, 0, 7, 100, 60, 8 },
+    { "ComboBox", "", IDC_FILTER_LIST, WS_VSCROLL | CBS_DROPDOWNLIST, 0, 70, 98, 150, 60 },
+};
+#undef FILTER_CELL
+const DLGTEMPLATE kUserFilter = { WS_CHILD | WS_VISIBLE | DS_CONTROL | DS_SETFONT, 0, "", 8, kFont,
+    0, 0, 300, 124, kUserFilterItems, static_cast<WORD>(std::size(kUserFilterItems)) };
+
 struct Row {
     UINT id;
     const DLGTEMPLATE* dialog;
@@ -138,6 +188,7 @@ const Row kDialogs[] = {
     { IDD_FUNCTION_PROGRESS, &kProgress },
     { IDD_HISTOGRAM, &kHistogram },
     { IDD_EFFECTS_PAGE, &kEffects },
+    { IDD_USER_FILTER, &kUserFilter },
 };
 
 } // namespace

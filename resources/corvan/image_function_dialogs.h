@@ -14,6 +14,7 @@ enum : UINT {
     IDD_FUNCTION_PROGRESS = 590,
     IDD_HISTOGRAM = 756,
     IDD_EFFECTS_PAGE = 229,
+    IDD_USER_FILTER = 497,
 };
 
 enum : WORD {
@@ -70,7 +71,19 @@ enum : WORD {
     IDC_EFFECTS_ROTATE_LEFT = 2312,
     IDC_EFFECTS_ROTATE_RIGHT = 2314,
     IDC_EFFECTS_ROTATE_HALF = 2316,
+    // user filter
+    IDC_FILTER_DIVISOR = 1935,
+    IDC_FILTER_BIAS = 1937,
+    IDC_FILTER_DIVISOR_IS_SUM = 1938,
+    IDC_FILTER_LIST = 1943,
+    IDC_FILTER_LOAD = 1945,
+    IDC_FILTER_SAVE = 1253,
 };
+
+// The user filter dialog's 25 coefficient boxes, row by row from the top left.
+inline constexpr WORD kFilterCoefficientIds[25]
+    = { 1940, 1942, 1944, 1946, 1948, 1950, 1951, 1952, 1953, 1954, 1955, 1956, 1957, 1958, 1959,
+          1960, 1961, 1962, 1963, 1964, 1965, 1966, 1967, 1968, 1969 };
 
 // The template of id, or null.
 const DLGTEMPLATE* FindImageFunctionDialog(UINT id);

@@ -13,6 +13,7 @@
 #include "imagewindow/image_function_dialog.h"
 #include "imagewindow/parameter_dialog.h"
 #include "imagewindow/property_set.h"
+#include "imagewindow/user_filter_dialog.h"
 #include "platform/imaging/kit.h"
 #include "platform/ole/hglobal_stream.h"
 #include "platform/win32/kernel/kernel.h"
@@ -364,6 +365,63 @@ TEST_F(ImageFunctionDialogTest, ListsAndChannelButtonsOfTheFilterAndDepthDialogs
     Pump([] { return false; }, 20);
     EXPECT_EQ(Parameter(noise.Get(), PID_NOISE_CHANNEL), 2u);
     DestroyWindow(page);
+}
+
+TEST_F(ImageFunctionDialogTest, UserFilterMatrixKeepsTheDivisorToTheSumOnRequest)
+{
+    HWND page = CreateWindowEx(
+        0, "Static", "", WS_POPUP, 0, 0, 500, 300, nullptr, nullptr, nullptr, nullptr);
+    auto filter = MakeFunction(kUserFilterFunction);
+    HWND dialog = filter->CreateParameterDialog(page);
+    ASSERT_NE(dialog, nullptr);
+    auto box = [&](WORD id) { return automation::FindWindowByControlId(dialog, id); };
+    // The default: the middle 3 x 3 filled, the rest empty, the divisor its sum and fixed.
+    std::vector<std::string> shown;
+    for (WORD id : kFilterCoefficientIds)
+        shown.push_back(automation::WindowText(box(id)));
+    EXPECT_EQ(shown,
+        (std::vector<std::string> { "", "", "", "", "", "", "1", "-2", "1", "", "", "-2", "8", "-2",
+            "", "", "1", "-2", "1", "", "", "", "", "", "" }));
+    EXPECT_EQ(automation::CheckState(box(IDC_FILTER_DIVISOR_IS_SUM)), BST_CHECKED);
+    EXPECT_EQ(automation::WindowText(box(IDC_FILTER_DIVISOR)), "4");
+    EXPECT_FALSE(automation::IsEnabled(box(IDC_FILTER_DIVISOR)));
+    // The centre 8 becomes 2: the divisor follows to -2.
+    automation::SetText(box(kFilterCoefficientIds[12]), "2");
+    Pump([] { return false; }, 20);
+    EXPECT_EQ(automation::WindowText(box(IDC_FILTER_DIVISOR)), "-2");
+    EXPECT_EQ(static_cast<int>(Parameter(filter.Get(), PID_CUSTOM_DIVISOR)), -2);
+    // Unchecked: the divisor is free and keeps its value.
+    automation::Click(box(IDC_FILTER_DIVISOR_IS_SUM));
+    Pump([] { return false; }, 20);
+    EXPECT_TRUE(automation::IsEnabled(box(IDC_FILTER_DIVISOR)));
+    EXPECT_EQ(automation::WindowText(box(IDC_FILTER_DIVISOR)), "-2");
+    automation::SetText(box(IDC_FILTER_BIAS), "12");
+    Pump([] { return false; }, 20);
+    EXPECT_EQ(Parameter(filter.Get(), PID_CUSTOM_BIAS), 12u);
+    DestroyWindow(page);
+
+    // The file: the header, then the stored parameters; read back they are the same.
+    const std::string path = glimmora::test::HomePath("mine.kdf");
+    ASSERT_EQ(SaveUserFilterFile(path.c_str(), filter.Get()), S_OK);
+    std::string bytes = glimmora::test::ReadFileBytes(path);
+    ASSERT_GT(bytes.size(), 20u);
+    EXPECT_EQ(bytes.substr(0, 16), std::string("KDFILTER\x09\x00\x01\x00\x00\x00\x00\x00", 16));
+    EXPECT_EQ(static_cast<size_t>(static_cast<unsigned char>(bytes[16])
+                  | static_cast<unsigned char>(bytes[17]) << 8),
+        bytes.size() - 20);
+    auto fresh = MakeFunction(kUserFilterFunction);
+    ASSERT_EQ(LoadUserFilterFile(path.c_str(), fresh.Get()), S_OK);
+    EXPECT_TRUE(
+        SamePropertySet(StoredParameters(fresh.Get()).Get(), StoredParameters(filter.Get()).Get()));
+    // A later version or a reserved word set is refused and changes nothing.
+    for (size_t at : { size_t(8), size_t(12) }) {
+        std::string bad = bytes;
+        bad[at] = at == 8 ? '\x0A' : '\x01';
+        glimmora::test::WriteFileBytes(path, bad);
+        auto untouched = MakeFunction(kUserFilterFunction);
+        EXPECT_EQ(LoadUserFilterFile(path.c_str(), untouched.Get()), S_FALSE) << at;
+        EXPECT_EQ(Parameter(untouched.Get(), PID_CUSTOM_DIVISOR), 4u);
+    }
 }
 
 TEST_F(ImageFunctionDialogTest, HistogramShowsTheLevelUnderTheMouseAndCopiesTheCounts)
