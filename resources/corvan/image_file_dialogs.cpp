@@ -63,6 +63,69 @@ const DLGTEMPLATE kSavePanel
     = { WS_CHILD | WS_VISIBLE | DS_CONTROL | DS_SETFONT, 0, "", 8, "MS Sans Serif", 0, 0, 290, 104,
           kSavePanelItems, static_cast<WORD>(std::size(kSavePanelItems)) };
 
+constexpr DWORD kPage = WS_CHILD | WS_CAPTION | DS_SETFONT;
+constexpr DWORD kRadio = WS_VISIBLE | BS_AUTORADIOBUTTON;
+
+#define ORIENTATION_RADIO(i, text)                                                                 \
+    {                                                                                              \
+        "Button", text, kExifOrientationIds[i], kRadio | ((i) == 0 ? WS_GROUP | WS_TABSTOP : 0u),  \
+            0, 140, static_cast<short>(20 + 12 * (i)), 150, 10                                     \
+    }
+const DLGITEMTEMPLATE kOrientationItems[] = {
+    { "Button", "Apply", IDC_EXIF_ORIENTATION_APPLY, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0,
+        140, 6, 60, 10 },
+    ORIENTATION_RADIO(0, "Undefined"),
+    ORIENTATION_RADIO(1, "Normal"),
+    ORIENTATION_RADIO(2, "Rotated 180"),
+    ORIENTATION_RADIO(3, "Rotated +90"),
+    ORIENTATION_RADIO(4, "Rotated -90"),
+    ORIENTATION_RADIO(5, "Flipped horizontally"),
+    ORIENTATION_RADIO(6, "Flipped vertically"),
+    ORIENTATION_RADIO(7, "Rotated +90, flipped vertically"),
+    ORIENTATION_RADIO(8, "Rotated -90, flipped vertically"),
+    { "Button", "", IDC_EXIF_PREVIEW, WS_VISIBLE | BS_OWNERDRAW | WS_DISABLED, 0, 7, 7, 124, 124 },
+};
+#undef ORIENTATION_RADIO
+const DLGTEMPLATE kOrientationPage = { kPage, 0, "Orientation", 8, "MS Sans Serif", 0, 0, 300, 140,
+    kOrientationItems, static_cast<WORD>(std::size(kOrientationItems)) };
+
+constexpr DWORD kCheck = WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
+constexpr DWORD kEdit = WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
+const DLGITEMTEMPLATE kMiscItems[] = {
+    { "Button", "Artist", IDC_EXIF_ARTIST_APPLY, kCheck, 0, 7, 8, 70, 10 },
+    { "Edit", "", IDC_EXIF_ARTIST, kEdit, 0, 80, 6, 210, 12 },
+    { "Button", "Copyright", IDC_EXIF_COPYRIGHT_APPLY, kCheck, 0, 7, 26, 70, 10 },
+    { "Edit", "", IDC_EXIF_COPYRIGHT, kEdit, 0, 80, 24, 210, 12 },
+    { "Button", "User comments", IDC_EXIF_COMMENTS_APPLY, kCheck, 0, 7, 44, 70, 10 },
+    { "Edit", "", IDC_EXIF_COMMENTS, kEdit | ES_MULTILINE | ES_AUTOVSCROLL, 0, 80, 42, 210, 60 },
+};
+const DLGTEMPLATE kMiscPage = { kPage, 0, "Miscellaneous", 8, "MS Sans Serif", 0, 0, 300, 140,
+    kMiscItems, static_cast<WORD>(std::size(kMiscItems)) };
+
+#define DATE_ROW(y, group, groupText, leave, date, time)                                           \
+    { "Button", groupText, group, WS_VISIBLE | BS_GROUPBOX, 0, 4, y, 292, 40 },                    \
+        { "Button", "Leave", leave, kRadio | WS_GROUP | WS_TABSTOP, 0, 10, y + 12, 50, 10 },       \
+        { "Button", "Apply", static_cast<WORD>((leave) + 1), kRadio, 0, 10, y + 24, 50, 10 },      \
+        { "Button", "Delete", static_cast<WORD>((leave) + 2), kRadio, 0, 64, y + 12, 50, 10 },     \
+        { "SysDateTimePick32", "", date, WS_VISIBLE | WS_TABSTOP, 0, 120, y + 11, 80, 13 },        \
+    {                                                                                              \
+        "SysDateTimePick32", "", time, WS_VISIBLE | WS_TABSTOP | 0x0009 /* time format */, 0, 206, \
+            y + 11, 80, 13                                                                         \
+    }
+const DLGITEMTEMPLATE kDatesItems[] = {
+    DATE_ROW(
+        4, 0xFFFF, "Date taken", IDC_EXIF_TAKEN_LEAVE, IDC_EXIF_TAKEN_DATE, IDC_EXIF_TAKEN_TIME),
+    { "Button", "Apply to Modified and Digitized", IDC_EXIF_APPLY_TO_ALL, kCheck, 0, 120, 29, 170,
+        10 },
+    DATE_ROW(48, IDC_EXIF_MODIFIED_GROUP, "Date modified", IDC_EXIF_MODIFIED_LEAVE,
+        IDC_EXIF_MODIFIED_DATE, IDC_EXIF_MODIFIED_TIME),
+    DATE_ROW(92, IDC_EXIF_DIGITIZED_GROUP, "Date digitized", IDC_EXIF_DIGITIZED_LEAVE,
+        IDC_EXIF_DIGITIZED_DATE, IDC_EXIF_DIGITIZED_TIME),
+};
+#undef DATE_ROW
+const DLGTEMPLATE kDatesPage = { kPage, 0, "Dates", 8, "MS Sans Serif", 0, 0, 300, 140, kDatesItems,
+    static_cast<WORD>(std::size(kDatesItems)) };
+
 } // namespace
 
 const DLGTEMPLATE* FindImageFileDialog(UINT id)
@@ -72,6 +135,12 @@ const DLGTEMPLATE* FindImageFileDialog(UINT id)
         return &kOpenPanel;
     case IDD_SAVE_IMAGE_PANEL:
         return &kSavePanel;
+    case IDD_EXIF_ORIENTATION:
+        return &kOrientationPage;
+    case IDD_EXIF_MISC:
+        return &kMiscPage;
+    case IDD_EXIF_DATES:
+        return &kDatesPage;
     default:
         return nullptr;
     }

@@ -4,6 +4,7 @@
 // the selected file, a file that is no picture, the Preview switch remembered, and the folder
 // of the choice remembered for the next time.
 #include "core/settings.h"
+#include "imagefile/exif_editor.h"
 #include "imagefile/format_tables.h"
 #include "imagefile/image_file_dialogs.h"
 #include "imagefile/metadata/metadata_reading.h"
@@ -115,6 +116,67 @@ TEST(OpenImageDialog, ShowsTheSelectedFilesInformationAndRemembersTheFolder)
     EXPECT_EQ(std::string(empty), "");
     EXPECT_EQ(startFolderRows, "photo.png");
     EXPECT_EQ(ShowOpenImageDialog(nullptr, nullptr), -1);
+}
+
+TEST(ExifEditor, OrientationPreviewTextsAndDates)
+{
+    automation::ClearDialogResponders();
+    auto picture = glimmora::test::MakePicture(
+        6, 4, [](LONG x, LONG y) { return x == 0 && y == 0 ? RGB(255, 0, 0) : RGB(0, 0, 0); });
+    // Where the top-left pixel of a 6 x 4 picture ends up for each orientation.
+    struct Case {
+        int orientation;
+        LONG width, x, y;
+    };
+    const Case cases[] = { { 1, 6, 0, 0 }, { 2, 6, 5, 0 }, { 3, 6, 5, 3 }, { 4, 6, 0, 3 },
+        { 5, 4, 0, 0 }, { 6, 4, 3, 0 }, { 7, 4, 3, 5 }, { 8, 4, 0, 5 } };
+    for (const Case& c : cases) {
+        KitBitmap* turned = OrientedCopy(picture.get(), c.orientation);
+        ASSERT_NE(turned, nullptr);
+        EXPECT_EQ(turned->Width, c.width) << c.orientation;
+        EXPECT_EQ(KitGetPixelColor(turned, c.y, c.x), RGB(255, 0, 0)) << c.orientation;
+        FreeBitmap(turned);
+    }
+    SYSTEMTIME parsed {};
+    EXPECT_FALSE(ParseExifDate("2024:05:06 07:08", &parsed)) << "no seconds";
+
+    ExifEditorValues values;
+    values.orientation = 6;
+    values.applyOrientation = TRUE;
+    values.dates[0] = "2024:05:06 07:08:09";
+    values.dateChoices[0] = 1;
+    values.dates[1] = "2024:05:06 07:08:0"; // 18 characters: the pickers keep their start
+    int startChecked = -1;
+    bool modifiedHidden = false;
+    automation::PushDialogResponder([&](HWND sheet) {
+        startChecked = automation::CheckState(automation::FindWindowByControlId(sheet, 2908));
+        automation::Click(automation::FindWindowByControlId(sheet, 2913));
+        Drain();
+        automation::Click(automation::FindWindowByControlId(sheet, IDC_EXIF_ARTIST_APPLY));
+        automation::SetText(automation::FindWindowByControlId(sheet, IDC_EXIF_ARTIST), "Ann");
+        automation::Click(automation::FindWindowByControlId(sheet, IDC_EXIF_APPLY_TO_ALL));
+        Drain();
+        modifiedHidden
+            = !IsWindowVisible(automation::FindWindowByControlId(sheet, IDC_EXIF_MODIFIED_GROUP));
+        automation::Click(automation::FindWindowByControlId(sheet, IDOK));
+        Drain();
+    });
+    ASSERT_EQ(ShowExifEditorSheet(nullptr, &values, picture.get()), IDOK);
+    EXPECT_EQ(startChecked, BST_CHECKED) << "orientation 6 is Rotated +90";
+    EXPECT_EQ(values.orientation, 5);
+    EXPECT_TRUE(values.applyArtist);
+    EXPECT_EQ(std::string(values.artist), "Ann");
+    EXPECT_FALSE(values.applyCopyright);
+    EXPECT_TRUE(modifiedHidden);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(std::string(values.dates[i]), "2024:05:06 07:08:09") << i;
+        EXPECT_EQ(values.dateChoices[i], 1) << i;
+    }
+    // Cancel gives nothing back.
+    ExifEditorValues untouched = values;
+    untouched.orientation = 3;
+    EXPECT_EQ(ShowExifEditorSheet(nullptr, &untouched, nullptr), IDCANCEL); // nobody answers
+    EXPECT_EQ(untouched.orientation, 3);
 }
 
 TEST(SaveImageDialog, TheFileTypeNamesTheFileAndTheQualityKeepsToItsRange)
