@@ -4,6 +4,7 @@
 // their preview, the texts with their Apply boxes, and the dates with their pickers.
 #include "imagefile/exif_editor.h"
 
+#include "core/data_folders.h"
 #include "core/picture_frame.h"
 #include "imagefile/bitmap_drawing.h"
 #include "imagefile/bitmap_helpers.h"
@@ -373,5 +374,53 @@ INT_PTR ShowExifEditorSheet(HWND parent, ExifEditorValues* values, const KitBitm
     if (result <= 0)
         return IDCANCEL;
     *values = state.values;
+    return IDOK;
+}
+
+namespace {
+
+struct WarningState {
+    BOOL backup;
+    BOOL hide;
+};
+
+INT_PTR CALLBACK WarningProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* state = reinterpret_cast<WarningState*>(::GetWindowLongPtr(dialog, GWLP_USERDATA));
+    switch (message) {
+    case WM_INITDIALOG:
+        ::SetWindowLongPtr(dialog, GWLP_USERDATA, lParam);
+        state = reinterpret_cast<WarningState*>(lParam);
+        ::SetDlgItemText(dialog, IDC_EXIF_BACKUP_FOLDER, GetBackupFolder());
+        ::CheckDlgButton(dialog, IDC_EXIF_BACKUP, state->backup ? BST_CHECKED : BST_UNCHECKED);
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+            if (LOWORD(wParam) == IDOK && state) {
+                state->backup = Checked(dialog, IDC_EXIF_BACKUP);
+                state->hide = Checked(dialog, IDC_EXIF_HIDE_WARNING);
+            }
+            ::EndDialog(dialog, LOWORD(wParam));
+            return TRUE;
+        }
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+} // namespace
+
+INT_PTR ShowExifWarningDialog(HWND parent, BOOL* backup, BOOL* hide)
+{
+    WarningState state { backup ? *backup : TRUE, FALSE };
+    const INT_PTR answer = DialogBoxIndirectParam(nullptr, FindImageFileDialog(IDD_EXIF_WARNING),
+        parent, WarningProc, reinterpret_cast<LPARAM>(&state));
+    if (answer != IDOK)
+        return IDCANCEL;
+    if (backup)
+        *backup = state.backup;
+    if (hide)
+        *hide = state.hide;
     return IDOK;
 }

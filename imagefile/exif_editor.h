@@ -29,3 +29,8 @@ KitBitmap* OrientedCopy(const KitBitmap* bitmap, int orientation);
 // An EXIF date text of exactly 19 characters into a time; FALSE for any other text.
 BOOL ParseExifDate(const CString& text, SYSTEMTIME* time);
 CString FormatExifDate(const SYSTEMTIME& date, const SYSTEMTIME& time);
+
+// The warning before the EXIF editor: backup (in/out) offers a copy of the files into the
+// backup folder, hide (out) keeps the warning away for the rest of the session. IDOK or
+// IDCANCEL (nothing changed).
+INT_PTR ShowExifWarningDialog(HWND parent, BOOL* backup, BOOL* hide);

@@ -126,6 +126,23 @@ const DLGITEMTEMPLATE kDatesItems[] = {
 const DLGTEMPLATE kDatesPage = { kPage, 0, "Dates", 8, "MS Sans Serif", 0, 0, 300, 140, kDatesItems,
     static_cast<WORD>(std::size(kDatesItems)) };
 
+const DLGITEMTEMPLATE kWarningItems[] = {
+    { "Static",
+        "This program feature does not garantee correct results in all cases.\nWe recommend you "
+        "to make a backup copy of image files.",
+        0xFFFF, WS_VISIBLE, 0, 7, 7, 246, 20 },
+    { "Button", "Make backup copy to:", IDC_EXIF_BACKUP, kCheck, 0, 7, 32, 246, 10 },
+    { "Static", "", IDC_EXIF_BACKUP_FOLDER, WS_VISIBLE | SS_PATHELLIPSIS, 0, 19, 44, 234, 8 },
+    { "Button", "Don't show this warning again in this session", IDC_EXIF_HIDE_WARNING, kCheck, 0,
+        7, 58, 246, 10 },
+    { "Button", "OK", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 149, 76, 50, 14 },
+    { "Button", "Cancel", IDCANCEL, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 203, 76, 50, 14 },
+};
+const DLGTEMPLATE kWarning
+    = { WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER, 0, "Warning",
+          8, "MS Sans Serif", 0, 0, 260, 96, kWarningItems,
+          static_cast<WORD>(std::size(kWarningItems)) };
+
 } // namespace
 
 const DLGTEMPLATE* FindImageFileDialog(UINT id)
@@ -141,6 +158,8 @@ const DLGTEMPLATE* FindImageFileDialog(UINT id)
         return &kMiscPage;
     case IDD_EXIF_DATES:
         return &kDatesPage;
+    case IDD_EXIF_WARNING:
+        return &kWarning;
     default:
         return nullptr;
     }

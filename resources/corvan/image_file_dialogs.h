@@ -13,6 +13,7 @@ enum : UINT {
     IDD_EXIF_ORIENTATION = 768,
     IDD_EXIF_MISC = 770,
     IDD_EXIF_DATES = 771,
+    IDD_EXIF_WARNING = 772,
 };
 
 enum : WORD {
@@ -56,6 +57,9 @@ enum : WORD {
     IDC_EXIF_DIGITIZED_LEAVE = 2942,
     IDC_EXIF_MODIFIED_GROUP = 2945,
     IDC_EXIF_DIGITIZED_GROUP = 2946,
+    IDC_EXIF_BACKUP = 2947,
+    IDC_EXIF_HIDE_WARNING = 2948,
+    IDC_EXIF_BACKUP_FOLDER = 2703,
 };
 
 // The orientation page's radio buttons in order, and the orientation each stands for.

@@ -179,6 +179,33 @@ TEST(ExifEditor, OrientationPreviewTextsAndDates)
     EXPECT_EQ(untouched.orientation, 3);
 }
 
+TEST(ExifEditor, TheWarningOffersABackupAndCanStayAway)
+{
+    automation::ClearDialogResponders();
+    std::string folder;
+    automation::PushDialogResponder([&](HWND dialog) {
+        folder = automation::WindowText(automation::FindWindowByControlId(dialog, 2703));
+        EXPECT_EQ(
+            automation::CheckState(automation::FindWindowByControlId(dialog, 2947)), BST_CHECKED);
+        automation::Click(automation::FindWindowByControlId(dialog, 2947));
+        automation::Click(automation::FindWindowByControlId(dialog, 2948));
+        automation::Click(automation::FindWindowByControlId(dialog, IDOK));
+        Drain();
+    });
+    BOOL backup = TRUE;
+    BOOL hide = FALSE;
+    ASSERT_EQ(ShowExifWarningDialog(nullptr, &backup, &hide), IDOK);
+    EXPECT_FALSE(backup);
+    EXPECT_TRUE(hide);
+    EXPECT_FALSE(folder.empty());
+    // Nobody answers: cancelled, nothing changed.
+    backup = TRUE;
+    hide = FALSE;
+    EXPECT_EQ(ShowExifWarningDialog(nullptr, &backup, &hide), IDCANCEL);
+    EXPECT_TRUE(backup);
+    EXPECT_FALSE(hide);
+}
+
 TEST(SaveImageDialog, TheFileTypeNamesTheFileAndTheQualityKeepsToItsRange)
 {
     automation::ClearDialogResponders();
