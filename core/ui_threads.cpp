@@ -4,10 +4,10 @@
 // class per window kind. The lists, the starters and tiling have files of their own.
 //
 // The documents, frames and views of the window kinds (album, mosaic, image, explorer, search,
-// data, changer, album manager, parking) come with their own subsystems; until then each kind
-// opens a CKindFrame with an empty view over a CKindDoc, which takes the part of the kind's
-// document in the open-window list, so the request, reuse and thread-count protocols are
-// whole.
+// data, changer, album manager, parking) come with their own subsystems; a kind whose classes
+// are not there opens a CKindFrame with an empty view over a CKindDoc, which takes the part of
+// the kind's document in the open-window list, so the request, reuse and thread-count
+// protocols are whole. The image window's classes are looked up by name.
 #include "core/ui_threads.h"
 
 #include "core/base_frame.h"
@@ -238,9 +238,10 @@ BOOL CBaseThread::OpenWindow(int kindIndex)
     if (!m_pTemplate)
         m_pTemplate = new CSingleDocTemplate(kind.resourceId, RUNTIME_CLASS(CKindDoc),
             RUNTIME_CLASS(CKindFrame), RUNTIME_CLASS(CView));
-    auto* doc = static_cast<CKindDoc*>(m_pTemplate->CreateNewDocument());
+    auto* doc = dynamic_cast<CCorvaDoc*>(m_pTemplate->CreateNewDocument());
     if (doc) {
-        doc->m_openKind = kind.openKind;
+        if (auto* standIn = dynamic_cast<CKindDoc*>(doc))
+            standIn->m_openKind = kind.openKind;
         doc->m_bAutoDelete = TRUE;
         PrepareDocument(doc);
         CFrameWnd* frame = m_pTemplate->CreateNewFrame(doc, nullptr);
@@ -322,18 +323,33 @@ void CWPCThread::FinishWindow(CCorvaDoc* doc, CFrameWnd* frame)
 
 BOOL CImageThread::InitInstance()
 {
+    // The image window's classes belong to a library above this one: they are found by name
+    // when the main library holds them, else the stand-ins open.
+    CRuntimeClass* docClass = CRuntimeClass::FromName("CImageDoc");
+    CRuntimeClass* frameClass = CRuntimeClass::FromName("CImageFrame");
+    CRuntimeClass* viewClass = CRuntimeClass::FromName("CImageView");
+    if (!m_pTemplate && docClass && frameClass && viewClass)
+        m_pTemplate = new CSingleDocTemplate(
+            kKinds[kKindImage].resourceId, docClass, frameClass, viewClass);
     return CBaseThread::InitInstance() && OpenWindow(kKindImage);
 }
 void CImageThread::PrepareDocument(CCorvaDoc* doc)
 {
-    auto* kind = static_cast<CKindDoc*>(doc);
-    kind->m_openFlags = m_imageFlags;
-    kind->m_argument = m_argument;
+    if (auto* kind = dynamic_cast<CKindDoc*>(doc)) {
+        kind->m_openFlags = m_imageFlags;
+        kind->m_argument = m_argument;
+    }
 }
 void CImageThread::FinishWindow(CCorvaDoc* doc, CFrameWnd* frame)
 {
     frame->SendMessageToDescendants(WM_INITIALUPDATE, 0, 0, TRUE, TRUE);
-    doc->SetPathName(m_path, FALSE);
+    if (dynamic_cast<CKindDoc*>(doc)) {
+        doc->SetPathName(m_path, FALSE);
+    } else {
+        // The image frame opens {path, argument} in its document and frees the pair.
+        frame->SendMessage(
+            WM_CORVA_OPENIMAGE, 0, reinterpret_cast<LPARAM>(new CString[2] { m_path, m_argument }));
+    }
     ActivateFrame(frame);
     if (m_imageFlags & kImageFlagEdit)
         SendNotifyMessage(frame->m_hWnd, WM_CORVA_EDITIMAGE, 0, 0);

@@ -12,6 +12,7 @@
 #include "core/string_resources.h"
 #include "core/ui_threads.h"
 #include "imagefile/image_cache.h"
+#include "imagewindow/image_frame.h"
 #include "platform/win32/user/user.h"
 
 #include <algorithm>
@@ -34,7 +35,6 @@ END_MESSAGE_MAP()
 namespace {
 
 constexpr UINT kStringImageTitle = 59711;
-constexpr UINT ID_FRAME_EXPLORER = 32917;
 
 // Clears a flag on every way out of a scope.
 class FlagScope {
@@ -203,6 +203,7 @@ void CImageDoc::SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU)
     m_openFlags = 0;
     if (item)
         item->Release();
+    ShowListPosition();
 }
 
 void CImageDoc::OnCloseDocument()
@@ -375,8 +376,14 @@ void CImageDoc::Prefetch()
 
 void CImageDoc::ShowListPosition()
 {
-    // The frame's position pane joins when the frames get their status panes; the title
-    // carries the image's name meanwhile.
+    auto* frame = dynamic_cast<CImageFrame*>(GetFrame());
+    if (!frame)
+        return;
+    if (m_imageList && m_current >= 0)
+        frame->SetStatusPane(4, static_cast<DWORD_PTR>(m_current + 1),
+            static_cast<DWORD_PTR>(m_imageList->GetSize()));
+    else
+        frame->ClearStatusPane(4);
 }
 
 void CImageDoc::OnCloseAll()

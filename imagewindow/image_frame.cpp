@@ -1,30 +1,250 @@
 // imagewindow/image_frame.cpp
 //
-// The image window's frame: reuse by other windows through its registered messages, and the
-// close guard while one of its dialogs is open.
+// The image window's frame: reuse by other windows through its registered messages, the
+// close guard while one of its dialogs is open, its menus, keys and bars.
 #include "imagewindow/image_frame.h"
 
+#include "core/display_texts.h"
+#include "core/open_request.h"
+#include "core/path_functions.h"
 #include "core/registered_messages.h"
+#include "core/string_resources.h"
 #include "imagewindow/image_doc.h"
 #include "platform/afx/view.h"
+#include "platform/afx/win_thread.h"
 #include "platform/win32/user/user.h"
+#include "resources/corvan/image_window_resources.h"
 
+#include <cstdio>
+#include <iterator>
 #include <memory>
 
 IMPLEMENT_DYNCREATE(CImageFrame, CBaseFrame)
 
 BEGIN_MESSAGE_MAP(CImageFrame, CBaseFrame)
+ON_WM_CREATE()
+ON_WM_DESTROY()
 ON_WM_CLOSE()
 ON_WM_QUERYENDSESSION()
 ON_WM_SETFOCUS()
 ON_REGISTERED_MESSAGE(WM_CORVA_OPENIMAGE, OnOpenImage)
 ON_REGISTERED_MESSAGE(WM_CORVA_EDITIMAGE, OnEditImage)
 ON_REGISTERED_MESSAGE(WM_CORVA_IMAGE_CONTINUE, OnImageContinue)
+ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopup)
+ON_COMMAND(ID_FRAME_EXPLORER, OnExplorer)
+ON_COMMAND(ID_FRAME_CLOSE, OnCloseCommand)
 END_MESSAGE_MAP()
+
+namespace {
+
+constexpr UINT kStatusBarId = 59393;
+constexpr UINT kImageBarId = 59396;
+constexpr UINT kPaneIdBase = 0xE720; // pane n has the id base + n
+
+// The panes of the image window, in bar order behind the message pane, with their widths.
+struct PaneRow {
+    UINT pane;
+    int width;
+};
+constexpr PaneRow kPanes[] = { { 4, 60 }, { 5, 100 }, { 6, 70 }, { 7, 40 }, { 8, 16 } };
+
+// Applies a command update to an item of a pop-up menu.
+class CMenuCmdUI : public CCmdUI {
+public:
+    explicit CMenuCmdUI(HMENU menu)
+        : m_menu(menu)
+    {
+    }
+    void Enable(BOOL bOn) override
+    {
+        CCmdUI::Enable(bOn);
+        ::EnableMenuItem(m_menu, m_nIndex, MF_BYPOSITION | (bOn ? MF_ENABLED : MF_GRAYED));
+    }
+    void SetCheck(int nCheck) override
+    {
+        CCmdUI::SetCheck(nCheck);
+        ::CheckMenuItem(m_menu, m_nIndex, MF_BYPOSITION | (nCheck ? MF_CHECKED : MF_UNCHECKED));
+    }
+    void SetRadio(BOOL bOn) override { SetCheck(bOn ? 1 : 0); }
+    void SetText(LPCTSTR lpszText) override
+    {
+        CCmdUI::SetText(lpszText);
+        const UINT state = ::GetMenuState(m_menu, m_nIndex, MF_BYPOSITION);
+        ::ModifyMenu(m_menu, m_nIndex,
+            MF_BYPOSITION | MF_STRING | (state & (MF_GRAYED | MF_CHECKED)), m_nID, lpszText);
+    }
+
+private:
+    HMENU m_menu;
+};
+
+} // namespace
 
 CImageDoc* CImageFrame::GetImageDoc()
 {
     return dynamic_cast<CImageDoc*>(GetActiveDocument());
+}
+
+int CImageFrame::OnCreate(LPCREATESTRUCT lpcs)
+{
+    RegisterImageWindowResources(AfxGetApp() ? AfxGetApp()->m_hInstance : nullptr);
+    if (!CreateBars())
+        return -1;
+    if (CBaseFrame::OnCreate(lpcs) == -1)
+        return -1;
+    SetEditorResources(FALSE);
+    return 0;
+}
+
+void CImageFrame::OnDestroy()
+{
+    CBaseFrame::OnDestroy();
+}
+
+BOOL CImageFrame::CreateBars()
+{
+    if (!m_statusBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, kStatusBarId))
+        return FALSE;
+    UINT ids[std::size(kPanes) + 1] = { ID_SEPARATOR };
+    for (size_t i = 0; i < std::size(kPanes); ++i)
+        ids[i + 1] = kPaneIdBase + kPanes[i].pane;
+    if (!m_statusBar.SetIndicators(ids, static_cast<int>(std::size(ids))))
+        return FALSE;
+    for (size_t i = 0; i < std::size(kPanes); ++i)
+        m_statusBar.SetPaneInfo(static_cast<int>(i + 1), ids[i + 1], SBPS_NORMAL, kPanes[i].width);
+    if (!m_imageBar.CreateEx(this, TBSTYLE_FLAT,
+            WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP | CBRS_TOOLTIPS | CBRS_FLYBY,
+            RECT { 2, 2, 2, 2 }, kImageBarId))
+        return FALSE;
+    m_imageBar.SetWindowText(LoadResString(GetTitleStringId()));
+    return LoadImageBar(IDR_IMAGE_BAR);
+}
+
+BOOL CImageFrame::LoadImageBar(UINT id)
+{
+    size_t count = 0;
+    const UINT* buttons = FindImageBarButtons(id, &count);
+    if (!buttons || !m_imageBar.SetButtons(buttons, static_cast<int>(count)))
+        return FALSE;
+    // Zoom Out carries the zoom steps under its arrow.
+    const int zoomOut = m_imageBar.CommandToIndex(33419);
+    if (zoomOut >= 0)
+        m_imageBar.SetButtonStyle(zoomOut, m_imageBar.GetButtonStyle(zoomOut) | TBBS_DROPDOWN);
+    if (m_hWnd)
+        RecalcLayout();
+    return TRUE;
+}
+
+void CImageFrame::SetEditorResources(BOOL editing)
+{
+    const UINT id = editing ? IDR_IMAGE_EDITOR : IDR_IMAGE_WINDOW;
+    HINSTANCE module = AfxGetApp() ? AfxGetApp()->m_hInstance : nullptr;
+    m_editing = editing ? TRUE : FALSE;
+    HMENU old = ::GetMenu(m_hWnd);
+    HMENU menu = ::LoadMenu(module, MAKEINTRESOURCE(id));
+    if (menu && ::SetMenu(m_hWnd, menu)) {
+        if (old)
+            ::DestroyMenu(old);
+        ::DrawMenuBar(m_hWnd);
+    } else if (menu) {
+        ::DestroyMenu(menu);
+    }
+    m_accel = ::LoadAccelerators(module, MAKEINTRESOURCE(id));
+    LoadImageBar(editing ? IDR_IMAGE_EDITOR : IDR_IMAGE_BAR);
+}
+
+BOOL CImageFrame::PreTranslateMessage(MSG* pMsg)
+{
+    if (m_accel && pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST
+        && ::IsWindowEnabled(m_hWnd) && ::TranslateAccelerator(m_hWnd, m_accel, pMsg))
+        return TRUE;
+    return CBaseFrame::PreTranslateMessage(pMsg);
+}
+
+LRESULT CImageFrame::OnInitMenuPopup(WPARAM wParam, LPARAM lParam)
+{
+    (void)lParam;
+    HMENU popup = reinterpret_cast<HMENU>(wParam);
+    CMenuCmdUI state(popup);
+    const int count = ::GetMenuItemCount(popup);
+    for (int i = 0; i < count; ++i) {
+        const UINT id = ::GetMenuItemID(popup, i);
+        if (id == 0 || id == static_cast<UINT>(-1))
+            continue; // a separator or a pop-up
+        state.m_nID = id;
+        state.m_nIndex = static_cast<UINT>(i);
+        state.DoUpdate(this, TRUE);
+    }
+    return 0;
+}
+
+int CImageFrame::PaneIndex(UINT pane) const
+{
+    return m_statusBar.m_hWnd ? m_statusBar.CommandToIndex(kPaneIdBase + pane) : -1;
+}
+
+void CImageFrame::SetStatusPane(UINT pane, DWORD_PTR a, DWORD_PTR b)
+{
+    const int index = PaneIndex(pane);
+    if (index < 0)
+        return;
+    char text[64] = "";
+    const auto ua = static_cast<unsigned long>(a);
+    const auto ub = static_cast<unsigned long>(b);
+    switch (pane) {
+    case 4:
+        if (b)
+            snprintf(text, sizeof text, "%lu/%lu", ua, ub);
+        break;
+    case 5:
+        snprintf(text, sizeof text, "%s", FormatSizeText(a, TRUE).GetString());
+        break;
+    case 6:
+        if (HIWORD(b) > 1)
+            snprintf(text, sizeof text, "%lux%lu\t\t[%lu/%lu]",
+                static_cast<unsigned long>(LOWORD(a)), static_cast<unsigned long>(HIWORD(a)),
+                static_cast<unsigned long>(LOWORD(b)), static_cast<unsigned long>(HIWORD(b)));
+        else
+            snprintf(text, sizeof text, "%lux%lu", static_cast<unsigned long>(LOWORD(a)),
+                static_cast<unsigned long>(HIWORD(a)));
+        break;
+    case 7:
+        if (a)
+            snprintf(text, sizeof text, "%lu%%", ua);
+        break;
+    default:
+        break;
+    }
+    m_statusBar.SetPaneText(index, text);
+}
+
+void CImageFrame::ClearStatusPane(UINT pane)
+{
+    const int index = PaneIndex(pane);
+    if (index >= 0)
+        m_statusBar.SetPaneText(index, "");
+}
+
+CString CImageFrame::GetStatusPaneText(UINT pane) const
+{
+    const int index = PaneIndex(pane);
+    return index >= 0 ? m_statusBar.GetPaneText(index) : CString();
+}
+
+void CImageFrame::OnExplorer()
+{
+    CDocument* doc = GetActiveDocument();
+    const CString path = doc ? doc->GetPathName() : CString();
+    if (path.IsEmpty()) {
+        RequestOpenWindow(1, nullptr, nullptr, 0);
+        return;
+    }
+    RequestOpenWindow(1, GetFileFolder(path), GetFileName(path), 0);
+}
+
+void CImageFrame::OnCloseCommand()
+{
+    PostMessage(WM_CLOSE);
 }
 
 BOOL CImageFrame::IsOwnLastPopup()

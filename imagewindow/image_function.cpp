@@ -4,7 +4,9 @@
 // selection as the bitmap's region, the caller's progress callback routed through the
 // calling thread's imaging progress registration, the last results), cloning and copying,
 // the parameters as a property set in a stream, and the answers of the function's table row.
+#include "imagewindow/image_function_dialog.h"
 #include "imagewindow/internal/image_function_base.h"
+#include "imagewindow/parameter_dialog.h"
 #include "imagewindow/selection_region.h"
 
 #include "core/imaging_progress.h"
@@ -222,4 +224,53 @@ HRESULT LoadParametersFromSet(IImageFunction* pFunction, IPropertySet* pSet)
     LARGE_INTEGER zero {};
     stream->Seek(zero, STREAM_SEEK_SET, nullptr);
     return pFunction->LoadFromStream(stream.Get());
+}
+
+// ---- dialogs ----------------------------------------------------------------------------------
+// The parameters travel to and from a parameter dialog as a property set in their stored form,
+// so every function's dialog works from its property ids alone.
+
+STDMETHODIMP_(HWND) CImageFunction::CreateParameterDialog(HWND hParent)
+{
+    return CreateImageFunctionParamDialog(this, hParent, nullptr, nullptr);
+}
+
+STDMETHODIMP_(INT_PTR)
+CImageFunction::ShowSettingsDialog(HWND hOwner, ISelectionRegion* pRegion, BOOL bShowPreview,
+    KitBitmap* pSource, KitBitmap** ppResult, CBatchItem* pItem, CParamBag* pBag)
+{
+    if (!pSource || !ppResult)
+        return IDCANCEL;
+    INT_PTR answer = IDCANCEL;
+    {
+        CImageFunctionDlg host(hOwner, this, pRegion, bShowPreview, pSource, ppResult, pItem, pBag);
+        answer = host.DoModal();
+        m_lastKitResult = host.GetLastKitResult();
+        m_lastResult = host.GetLastResult();
+    }
+    return answer;
+}
+
+STDMETHODIMP_(int) CImageFunction::ParametersToDialog(HWND hDialog, const KitBitmap* pBitmap)
+{
+    (void)pBitmap;
+    CImageFunctionParamDlg* dialog = CImageFunctionParamDlg::FromWindow(hDialog);
+    ComPtr<IPropertySet> set;
+    if (!dialog || FAILED(CreatePropertySet(set.ReleaseAndGetAddressOf())) || !set)
+        return 0;
+    SaveParameters(set.Get());
+    dialog->ValuesToControls(set.Get());
+    return 1;
+}
+
+STDMETHODIMP_(int) CImageFunction::ParametersFromDialog(HWND hDialog)
+{
+    CImageFunctionParamDlg* dialog = CImageFunctionParamDlg::FromWindow(hDialog);
+    ComPtr<IPropertySet> set;
+    if (!dialog || FAILED(CreatePropertySet(set.ReleaseAndGetAddressOf())) || !set)
+        return 0;
+    SaveParameters(set.Get());
+    dialog->ControlsToValues(set.Get());
+    LoadParameters(set.Get());
+    return 1;
 }

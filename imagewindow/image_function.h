@@ -70,9 +70,16 @@ struct IImageFunction : public IUnknown {
     // One parameter from a tagged value; only a few functions accept ids.
     STDMETHOD_(bool, SetParameter)(WORD id, const PropertyValue& value) PURE;
     STDMETHOD_(bool, GetParameter)(WORD id, PropertyValue& value) PURE; // always false
-    // The parameter dialogs live with the host dialog; until then none is made.
+    // The function's parameter dialog as a child of hParent (no source picture), filled
+    // from the parameters; null for a null parent.
     STDMETHOD_(HWND, CreateParameterDialog)(HWND hParent) PURE;
-    STDMETHOD(ShowSettingsDialog)(HWND hParent, const KitBitmap* pBitmap) PURE;
+    // The modal host dialog over the function's parameter dialog with an optional preview
+    // (image_function_dialog.h): IDOK or IDCANCEL, with the host's contract for *ppResult.
+    // The last kit result and result code of its computation become the function's.
+    STDMETHOD_(INT_PTR, ShowSettingsDialog)
+    (HWND hOwner, ISelectionRegion* pRegion, BOOL bShowPreview, KitBitmap* pSource,
+        KitBitmap** ppResult, CBatchItem* pItem, CParamBag* pBag) PURE;
+    // The parameters into the dialog's controls, and back (1 done, 0 not a parameter dialog).
     STDMETHOD_(int, ParametersToDialog)(HWND hDialog, const KitBitmap* pBitmap) PURE;
     STDMETHOD_(int, ParametersFromDialog)(HWND hDialog) PURE;
     STDMETHOD_(DWORD, GetId)() PURE;

@@ -17,27 +17,53 @@
 #include "core/settings.h"
 #include "core/shell_commands.h"
 #include "core/string_resources.h"
+#include "core/ui_threads.h"
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/file_information.h"
+#include "imagefile/formats/gif_reader.h"
 #include "imagefile/image_cache.h"
+#include "imagefile/image_file_dialogs.h"
 #include "imagefile/image_loading.h"
 #include "imagewindow/edited_image_saving.h"
+#include "imagefile/image_saving.h"
+#include "imagefile/kit_results.h"
+#include "imagewindow/effects_sheet.h"
+#include "imagewindow/histogram_dialog.h"
 #include "imagewindow/image_doc.h"
+#include "imagewindow/image_frame.h"
+#include "imagewindow/image_function_dialog.h"
+#include "imagewindow/parameter_dialog.h"
+#include "imagewindow/target_pad.h"
 #include "imagewindow/zoom_custom_dialog.h"
 #include "platform/afx/frame_wnd.h"
 #include "platform/imaging/kit_paint.h"
 #include "platform/win32/user/user.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 IMPLEMENT_DYNCREATE(CImageView, CScrollView)
 
 BEGIN_MESSAGE_MAP(CImageView, CScrollView)
 ON_WM_SIZE()
+ON_WM_TIMER()
+ON_COMMAND(ID_VIEW_PLAY, OnPlay)
+ON_UPDATE_COMMAND_UI(ID_VIEW_PLAY, OnUpdatePlay)
+ON_COMMAND(ID_VIEW_HISTOGRAM, OnHistogram)
+ON_UPDATE_COMMAND_UI(ID_VIEW_HISTOGRAM, OnUpdateNeedsStillPicture)
+ON_COMMAND(ID_VIEW_EFFECTS, OnEffects)
+ON_COMMAND(ID_VIEW_TARGET_PAD, OnTargetPad)
+ON_COMMAND(ID_VIEW_SAVE_AS, OnSaveAs)
+ON_UPDATE_COMMAND_UI(ID_VIEW_SAVE_AS, OnUpdateSaveAs)
+ON_COMMAND_RANGE(ID_PAGE_DELETE, ID_PAGE_BACKWARD, OnPageEdit)
+ON_UPDATE_COMMAND_UI_RANGE(ID_PAGE_DELETE, ID_PAGE_BACKWARD, OnUpdatePageEdit)
+ON_UPDATE_COMMAND_UI(ID_VIEW_TARGET_PAD, OnUpdateTargetPad)
+ON_UPDATE_COMMAND_UI(ID_VIEW_EFFECTS, OnUpdateEffects)
 ON_REGISTERED_MESSAGE(WM_CORVA_END_OF_LOADING_IMAGE, OnEndOfLoadingImage)
 ON_REGISTERED_MESSAGE(WM_CORVA_UPDATE_IMAGE, OnUpdateImage)
 ON_REGISTERED_MESSAGE(WM_CORVA_IMAGE_WHEEL, OnImageWheel)
+ON_REGISTERED_MESSAGE(WM_CORVA_IMGFUNCDLG, OnImageFunctionDialog)
 ON_COMMAND_RANGE(ID_VIEW_BEST_FIT, ID_VIEW_FIT_HEIGHT, OnDisplayMode)
 ON_COMMAND_RANGE(ID_VIEW_ONLY_BEST_FIT, ID_VIEW_ONLY_BEST_FIT, OnDisplayMode)
 // Custom lies inside the range of the percent entries: its own entries come first.
@@ -56,6 +82,29 @@ ON_COMMAND(ID_VIEW_REDO, OnRedo)
 ON_COMMAND(ID_VIEW_SAVE, OnSave)
 ON_UPDATE_COMMAND_UI(ID_VIEW_UNDO, OnUpdateUndo)
 ON_UPDATE_COMMAND_UI(ID_VIEW_REDO, OnUpdateRedo)
+ON_UPDATE_COMMAND_UI(ID_VIEW_SAVE, OnUpdateSave)
+ON_UPDATE_COMMAND_UI(ID_VIEW_EDIT_MODE, OnUpdateEditMode)
+ON_COMMAND(ID_EDIT_UNDO_STEP, OnUndo)
+ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO_STEP, OnUpdateUndo)
+ON_COMMAND(ID_EDIT_REDO_REPEAT, OnRedoRepeat)
+ON_UPDATE_COMMAND_UI(ID_EDIT_REDO_REPEAT, OnUpdateRedoRepeat)
+ON_COMMAND(ID_EDIT_REVERT, OnRevert)
+ON_UPDATE_COMMAND_UI(ID_EDIT_REVERT, OnUpdateRevert)
+// The image function commands, in the stretches their ids take (others lie between them).
+ON_COMMAND_RANGE(36432, 36434, OnFunctionCommand)
+ON_COMMAND_RANGE(36479, 36516, OnFunctionCommand)
+ON_COMMAND_RANGE(36518, 36521, OnFunctionCommand)
+ON_COMMAND_RANGE(36531, 36531, OnFunctionCommand)
+ON_COMMAND_RANGE(36533, 36533, OnFunctionCommand)
+ON_COMMAND_RANGE(36881, 36881, OnFunctionCommand)
+ON_COMMAND_RANGE(36883, 36884, OnFunctionCommand)
+ON_UPDATE_COMMAND_UI_RANGE(36432, 36434, OnUpdateFunctionCommand)
+ON_UPDATE_COMMAND_UI_RANGE(36479, 36516, OnUpdateFunctionCommand)
+ON_UPDATE_COMMAND_UI_RANGE(36518, 36521, OnUpdateFunctionCommand)
+ON_UPDATE_COMMAND_UI_RANGE(36531, 36531, OnUpdateFunctionCommand)
+ON_UPDATE_COMMAND_UI_RANGE(36533, 36533, OnUpdateFunctionCommand)
+ON_UPDATE_COMMAND_UI_RANGE(36881, 36881, OnUpdateFunctionCommand)
+ON_UPDATE_COMMAND_UI_RANGE(36883, 36884, OnUpdateFunctionCommand)
 ON_COMMAND(ID_VIEW_REFRESH, OnRefresh)
 ON_COMMAND(ID_VIEW_SNAP, OnSnap)
 ON_UPDATE_COMMAND_UI(ID_VIEW_SNAP, OnUpdateSnap)
@@ -83,6 +132,72 @@ namespace {
 constexpr UINT kStringUnableToOpen = 59461;
 constexpr UINT kStringImageChanged = 59735;
 constexpr UINT kStringCannotSave = 57346; // "Error writing to the file \"%1\"!"
+constexpr UINT kStringRevert = 59789;
+constexpr UINT kStringAskDeletePage = 59879;
+constexpr UINT kStringCannotDeletePage = 59880;
+constexpr UINT kStringCannotInsertPage = 59881;
+constexpr UINT kStringCannotReplacePage = 59882;
+constexpr UINT kStringCannotMovePage = 59883;
+constexpr UINT_PTR kAnimationTimer = 0x414E;
+constexpr DWORD kFunctionResize = 1400; // its dialog shows no preview
+
+// The editor's commands and the image functions they apply.
+struct FunctionCommand {
+    UINT command;
+    DWORD function;
+};
+constexpr FunctionCommand kFunctionCommands[] = {
+    { 36479, 400 },
+    { 36480, 410 },
+    { 36481, 420 },
+    { 36482, 430 },
+    { 36483, 440 },
+    { 36484, 450 },
+    { 36485, 460 },
+    { 36486, 470 },
+    { 36487, 480 },
+    { 36488, 490 },
+    { 36489, 600 },
+    { 36490, 610 },
+    { 36432, 700 },
+    { 36433, 701 },
+    { 36434, 702 },
+    { 36506, 800 },
+    { 36507, 810 },
+    { 36508, 820 },
+    { 36509, 830 },
+    { 36510, 840 },
+    { 36511, 850 },
+    { 36512, 860 },
+    { 36513, 870 },
+    { 36514, 880 },
+    { 36515, 890 },
+    { 36516, 900 },
+    { 36884, 1000 },
+    { 36518, 1010 },
+    { 36519, 1020 },
+    { 36520, 1100 },
+    { 36521, 1110 },
+    { 36491, 1200 },
+    { 36492, 1210 },
+    { 36493, 1220 },
+    { 36494, 1400 },
+    { 36495, 1410 },
+    { 36496, 1420 },
+    { 36499, 1430 },
+    { 36498, 1440 },
+    { 36503, 1450 },
+    { 36500, 1460 },
+    { 36502, 1470 },
+    { 36501, 1480 },
+    { 36505, 1490 },
+    { 36531, 1491 },
+    { 36504, 1500 },
+    { 36497, 1510 },
+    { 36533, 1511 },
+    { 36883, 1600 },
+    { 36881, 1610 },
+};
 
 // Fit flags of Best Fit: centred, shrunk only unless the option enlarges small pictures too.
 DWORD BestFitFlags()
@@ -121,9 +236,12 @@ CImageView::CImageView() = default;
 
 CImageView::~CImageView()
 {
+    if (m_targetPad)
+        m_targetPad->ForgetView();
     m_job.Stop();
     m_history = nullptr;
     FreeBitmap(m_bitmap);
+    FreeBitmap(m_unadjusted);
     if (m_item)
         m_item->Release();
 }
@@ -293,6 +411,8 @@ int CImageView::StartLoadingItem(CImageItem* item, DWORD flags, int page)
             }
         }
     }
+    if (result >= 1 && page <= 1 && (fromCache ? IsGifFile(path) : info.format == KIT_FMT_GIF))
+        LoadAnimation(path, flags);
     if (result >= 1) {
         ComputeZoom();
         UpdateScrollSizes(0, 0);
@@ -362,6 +482,7 @@ void CImageView::EndOfLoad(BOOL fromFile)
     }
     ComputeZoom();
     UpdateScrollSizes(0, 0);
+    ShowItemStatus();
     Invalidate(TRUE);
 }
 
@@ -471,6 +592,235 @@ void CImageView::Refresh()
         item->Release();
 }
 
+void CImageView::LoadAnimation(LPCTSTR path, DWORD flags)
+{
+    GifAnimationInfo gif;
+    if (LoadGifAnimation(path, &gif, GetSysColor(COLOR_BTNFACE)) < 1) {
+        FreeBitmap(gif.bitmap);
+        return;
+    }
+    FreeBitmap(gif.bitmap); // a single frame: the picture loaded already is all there is
+    if (!m_animation.SetFrames(gif.animation, GetSysColor(COLOR_BTNFACE), gif.loopCount))
+        return;
+    ShowAnimationFrame();
+    if ((flags & kShowOpening) && ReadSettingDword("Image", "AutoStartAni", 1))
+        StartAnimation();
+}
+
+void CImageView::ShowAnimationFrame()
+{
+    if (m_animation.GetFrameCount() < 2)
+        return;
+    m_job.LockBitmap();
+    if (!m_animation.RenderInto(m_bitmap)) {
+        // The first frame was loaded in the file's own depth: the frames take a screen of
+        // their own.
+        if (KitBitmap* frame = m_animation.CopyShownFrame()) {
+            FreeBitmap(m_bitmap);
+            m_bitmap = frame;
+        }
+    }
+    m_job.UnlockBitmap();
+    Invalidate(FALSE);
+    ShowFrameStatus();
+}
+
+void CImageView::ShowFrameStatus()
+{
+    const int shown
+        = m_animation.IsRunning() ? m_animation.GetPlaybackIndex() : m_animation.GetCurrentIndex();
+    if (auto* frame = dynamic_cast<CImageFrame*>(GetParentFrame()))
+        frame->SetStatusPane(6, MAKELONG(m_animation.GetWidth(), m_animation.GetHeight()),
+            MAKELONG(shown + 1, m_animation.GetFrameCount()));
+}
+
+void CImageView::StartAnimation()
+{
+    if (m_editMode || m_animation.IsRunning())
+        return;
+    if (const DWORD delay = m_animation.Start()) {
+        ShowAnimationFrame();
+        SetTimer(kAnimationTimer, delay, nullptr);
+    }
+}
+
+void CImageView::StopAnimation()
+{
+    if (m_hWnd)
+        KillTimer(kAnimationTimer);
+    m_animation.Stop();
+}
+
+void CImageView::OnTimer(UINT_PTR nIDEvent)
+{
+    if (nIDEvent != kAnimationTimer) {
+        CScrollView::OnTimer(nIDEvent);
+        return;
+    }
+    KillTimer(kAnimationTimer);
+    if (!m_animation.IsRunning())
+        return;
+    const DWORD delay = m_animation.Advance();
+    ShowAnimationFrame();
+    UpdateWindow();
+    if (delay)
+        SetTimer(kAnimationTimer, delay, nullptr);
+}
+
+void CImageView::OnPlay()
+{
+    if (m_animation.IsRunning()) {
+        // Back to the first frame, where playing started.
+        StopAnimation();
+        ShowAnimationFrame();
+    } else if (m_animation.GetFrameCount() > 1) {
+        StartAnimation();
+    }
+}
+
+void CImageView::OnUpdatePlay(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_animation.GetFrameCount() > 1 && !m_editMode);
+    pCmdUI->SetCheck(m_animation.IsRunning() ? 1 : 0);
+}
+
+void CImageView::OnHistogram()
+{
+    if (m_bitmap && !IsLoading() && !m_animation.IsRunning())
+        ShowHistogramDialog(m_hWnd, m_bitmap);
+}
+
+void CImageView::ApplyAdjustments(const CImageAdjust& adjustments)
+{
+    if (!m_bitmap || !m_item)
+        return;
+    if (!m_unadjusted)
+        m_unadjusted = CopyBitmap(m_bitmap);
+    KitBitmap* shown = m_unadjusted ? CopyBitmap(m_unadjusted) : nullptr;
+    if (!shown)
+        return;
+    adjustments.Apply(shown);
+    m_job.LockBitmap();
+    FreeBitmap(m_bitmap);
+    m_bitmap = shown;
+    m_job.UnlockBitmap();
+    const DWORD flags = m_item->m_adjust.m_dwFlags;
+    m_item->m_adjust = adjustments;
+    m_item->m_adjust.m_dwFlags = flags;
+    ComputeZoom();
+    UpdateScrollSizes(0, 0);
+    Invalidate(TRUE);
+}
+
+void CImageView::OnEffects()
+{
+    if (!m_bitmap || !m_item || IsLoading() || m_animation.IsRunning() || m_editMode)
+        return;
+    struct Caller {
+        static void Apply(CImageAdjust* adjustments, void* data)
+        {
+            static_cast<CImageView*>(data)->ApplyAdjustments(*adjustments);
+        }
+    };
+    HWND frame = FrameWindow();
+    const CImageAdjust before = m_item->m_adjust;
+    KitBitmap* source = CopyBitmap(m_unadjusted ? m_unadjusted : m_bitmap);
+    const INT_PTR answer = ShowEffectsSheet(frame, frame, &before, source, Caller::Apply, this);
+    FreeBitmap(source);
+    if (answer != IDOK || !m_item || m_item->m_adjust.Equals(before))
+        return;
+    if (CCorvaDoc* doc = dynamic_cast<CCorvaDoc*>(m_pDocument)) {
+        CString sourcePath;
+        doc->GetSourcePath(sourcePath);
+        doc->UpdateItem(m_item, sourcePath, TRUE);
+    }
+    m_item->m_adjust.Broadcast(m_hWnd, m_path);
+}
+
+SIZE CImageView::GetZoomedSize()
+{
+    const SIZE size = GetBitmapSize();
+    return SIZE { static_cast<LONG>(static_cast<long long>(size.cx) * m_percent / 100),
+        static_cast<LONG>(static_cast<long long>(size.cy) * m_percent / 100) };
+}
+
+KitBitmap* CImageView::CopyDisplayBitmap()
+{
+    if (m_animation.IsRunning())
+        return m_animation.CopyShownFrame();
+    m_job.LockBitmap();
+    KitBitmap* copy = m_bitmap ? CopyBitmap(m_bitmap) : nullptr;
+    m_job.UnlockBitmap();
+    return copy;
+}
+
+void CImageView::ScrollViewTo(POINT pt)
+{
+    ScrollToPosition(pt);
+    UpdateWindow();
+}
+
+BOOL CImageView::OnScrollBy(SIZE sizeScroll, BOOL bDoScroll)
+{
+    const BOOL scrolled = CScrollView::OnScrollBy(sizeScroll, bDoScroll);
+    if (m_targetPad)
+        m_targetPad->Refresh();
+    return scrolled;
+}
+
+void CImageView::ForgetTargetPad(CTargetWnd* pad)
+{
+    if (m_targetPad == pad)
+        m_targetPad = nullptr;
+}
+
+void CImageView::CloseTargetPad()
+{
+    if (m_targetPad && m_targetPad->m_hWnd)
+        m_targetPad->DestroyWindow(); // the object goes with its window
+    m_targetPad = nullptr;
+}
+
+void CImageView::PopUpTargetPad()
+{
+    if (!m_bitmap || IsLoading() || !(HasHorizontalBar() || HasVerticalBar()))
+        return;
+    if (!m_targetPad)
+        m_targetPad = new CTargetWnd(this);
+    if (!m_targetPad->Show(TRUE))
+        m_targetPad = nullptr;
+}
+
+void CImageView::OnTargetPad()
+{
+    if (m_editMode)
+        return;
+    if (m_targetPad) {
+        CloseTargetPad();
+        return;
+    }
+    m_targetPad = new CTargetWnd(this);
+    if (!m_targetPad->Show(FALSE))
+        m_targetPad = nullptr; // a failed Create deleted the object
+}
+
+void CImageView::OnUpdateTargetPad(CCmdUI* pCmdUI)
+{
+    const BOOL scrolls = (m_mode != kDisplayBestFit && HasVerticalBar()) || HasHorizontalBar();
+    pCmdUI->Enable(m_targetPad || (m_bitmap && scrolls && !IsLoading()));
+    pCmdUI->SetCheck(m_targetPad ? 1 : 0);
+}
+
+void CImageView::OnUpdateEffects(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_bitmap && m_item && !IsLoading() && !m_animation.IsRunning() && !m_editMode);
+}
+
+void CImageView::OnUpdateNeedsStillPicture(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_bitmap && !IsLoading() && !m_animation.IsRunning());
+}
+
 void CImageView::StopLoading()
 {
     m_job.Stop();
@@ -480,6 +830,10 @@ void CImageView::ClearView(BOOL freeData)
 {
     // The job goes first: it must not be waited for while the bitmap lock is held.
     StopLoading();
+    StopAnimation();
+    m_animation.DestroyFrames();
+    FreeBitmap(m_unadjusted);
+    m_unadjusted = nullptr;
     m_pendingEdit = FALSE;
     m_lastPaintedRow = 0;
     // The history edits the bitmap that is about to go: it goes first (the caller has asked
@@ -499,6 +853,7 @@ void CImageView::ClearView(BOOL freeData)
     m_job.UnlockBitmap();
     m_path.Empty();
     m_message.Empty();
+    ShowItemStatus();
 }
 
 // ---- display mode and zoom ------------------------------------------------------------------
@@ -602,6 +957,9 @@ void CImageView::UpdateScrollSizes(int cx, int cy)
         m_job.UnlockBitmap();
     }
     SetScrollSizes(MM_TEXT, SIZE { cx, cy });
+    UpdateZoomPane();
+    if (m_targetPad)
+        m_targetPad->Refresh();
 }
 
 void CImageView::SetDisplayMode(DWORD mode)
@@ -667,6 +1025,7 @@ void CImageView::OnSize(UINT nType, int cx, int cy)
 
 void CImageView::OnDisplayMode(UINT id)
 {
+    CloseTargetPad();
     switch (id) {
     case ID_VIEW_BEST_FIT:
         SetDisplayMode(m_mode == kDisplayBestFit ? kDisplayActualSize : kDisplayBestFit);
@@ -759,6 +1118,10 @@ void CImageView::SetEditMode(BOOL on)
     if (!!m_editMode == !!on)
         return;
     if (on) {
+        if (m_animation.IsRunning()) {
+            MessageBeep(MB_ICONEXCLAMATION);
+            return;
+        }
         if (!m_bitmap || IsLoading()) {
             if (IsLoading())
                 m_pendingEdit = TRUE;
@@ -780,39 +1143,92 @@ void CImageView::SetEditMode(BOOL on)
             AfterEditStep(w, h);
         }
         m_history = nullptr;
+        if (auto* frame = dynamic_cast<CImageFrame*>(GetParentFrame()); frame && InImageWindow())
+            frame->SetEditorResources(FALSE);
         if (reverted)
             Invalidate(TRUE);
         return;
     }
+    CloseTargetPad();
+    // The picture as shown, adjusted or not, is what the editor changes.
+    FreeBitmap(m_unadjusted);
+    m_unadjusted = nullptr;
     if (FAILED(CreateEditHistory(m_history.ReleaseAndGetAddressOf())) || !m_history
         || FAILED(m_history->SetBitmap(m_bitmap))) {
         m_history = nullptr;
         m_editMode = FALSE;
+        return;
     }
+    if (auto* frame = dynamic_cast<CImageFrame*>(GetParentFrame()); frame && InImageWindow())
+        frame->SetEditorResources(TRUE);
 }
 
-BOOL CImageView::ApplyImageFunction(DWORD id)
+BOOL CImageView::ApplyImageFunction(DWORD id, BOOL noDialog)
 {
     if (!m_editMode || !m_history)
         return FALSE;
     ComPtr<IImageFunction> function = ComPtr<IImageFunction>::Adopt(m_history->CreateFunction(id));
     if (!function)
         return FALSE;
-    m_history->RememberSettings(function.Get());
     const LONG w = m_bitmap->Width;
     const LONG h = m_bitmap->Height;
+    // A dialog that computed the result already hands back the picture as it was.
+    KitBitmap* before = nullptr;
+    if (!noDialog && function->HasParameters() && HasParameterDialog(id)) {
+        const INT_PTR answer = function->ShowSettingsDialog(
+            m_hWnd, nullptr, id != kFunctionResize, m_bitmap, &before, nullptr, nullptr);
+        if (answer != IDOK) {
+            FreeBitmap(before);
+            return FALSE;
+        }
+    }
+    m_history->RememberSettings(function.Get());
     HRESULT hr = S_OK;
     {
         CWaitCursor wait;
         m_job.LockBitmap();
-        hr = m_history->AddAndApply(function.Get(), nullptr, function->GetName(), nullptr);
+        hr = m_history->AddAndApply(
+            function.Get(), nullptr, function->GetName(), before ? &before : nullptr);
         m_job.UnlockBitmap();
     }
-    if (FAILED(hr))
+    if (before) {
+        // Not taken by the history: the picture goes back as it was.
+        if (FAILED(hr)) {
+            m_job.LockBitmap();
+            KitFreeBitmap(m_bitmap);
+            *m_bitmap = *before;
+            m_job.UnlockBitmap();
+            delete before;
+        } else {
+            FreeBitmap(before);
+        }
+    }
+    if (FAILED(hr)) {
+        const int kit = m_history->GetLastKitResult() != KIT_SUCCESS ? m_history->GetLastKitResult()
+                                                                     : function->GetLastKitResult();
+        if (kit != KIT_SUCCESS) {
+            CString error;
+            GetKitErrorText(kit, error);
+            char text[256];
+            snprintf(text, sizeof text, "Operation failed with engine error code %ld (%s)",
+                static_cast<long>(kit), error.GetString());
+            AppMessageBox(FrameWindow(), text, MB_OK | MB_ICONERROR);
+        }
+        Invalidate(TRUE);
         return FALSE;
+    }
     AfterEditStep(w, h);
     Invalidate(TRUE);
     return TRUE;
+}
+
+LRESULT CImageView::OnImageFunctionDialog(WPARAM wParam, LPARAM)
+{
+    if (wParam != kFunctionDialogSourceReplaced)
+        return 0;
+    AfterEditStep(0, 0);
+    Invalidate(TRUE);
+    return 1;
 }
 
 void CImageView::AfterEditStep(LONG oldWidth, LONG oldHeight)
@@ -825,6 +1241,36 @@ void CImageView::AfterEditStep(LONG oldWidth, LONG oldHeight)
     ComputeZoom();
     if (m_bitmap->Width != oldWidth || m_bitmap->Height != oldHeight)
         UpdateScrollSizes(0, 0);
+    ShowItemStatus();
+    UpdateZoomPane();
+}
+
+void CImageView::ShowItemStatus()
+{
+    auto* frame = dynamic_cast<CImageFrame*>(GetParentFrame());
+    if (!frame)
+        return;
+    if (!m_item) {
+        frame->ClearStatusPane(3);
+        frame->ClearStatusPane(5);
+        frame->ClearStatusPane(6);
+        return;
+    }
+    frame->SetStatusPane(3, reinterpret_cast<DWORD_PTR>(m_path.GetString()), 0);
+    frame->SetStatusPane(5, static_cast<DWORD_PTR>(m_item->m_fileSize), 0);
+    if (m_animation.GetFrameCount() > 1) {
+        ShowFrameStatus();
+        return;
+    }
+    const DWORD pages = std::max<DWORD>(m_item->m_fileInfo.pageCount, 1);
+    frame->SetStatusPane(
+        6, MAKELONG(m_item->m_fileInfo.width, m_item->m_fileInfo.height), MAKELONG(m_page, pages));
+}
+
+void CImageView::UpdateZoomPane()
+{
+    if (auto* frame = dynamic_cast<CImageFrame*>(GetParentFrame()))
+        frame->SetStatusPane(7, m_bitmap ? static_cast<DWORD_PTR>(m_percent) : 0, 0);
 }
 
 BOOL CImageView::IsModified()
@@ -879,12 +1325,18 @@ BOOL CImageView::SaveEdited(LPCTSTR path)
         AppMessageBox(FrameWindow(), "Cannot reload file after saving", MB_OK | MB_ICONHAND);
         return FALSE;
     }
-    m_history->MarkSaved();
     m_job.LockBitmap();
     KitMoveBitmap(m_bitmap, reloaded);
     m_job.UnlockBitmap();
     FreeBitmap(reloaded); // the record alone: its picture now is the view's
     m_item->m_fileInfo = reloadedInfo;
+    AfterSave(path);
+    return TRUE;
+}
+
+void CImageView::AfterSave(LPCTSTR path)
+{
+    m_history->MarkSaved();
     RemoveFromImageCache(path);
     if (m_path != path) {
         m_path = path;
@@ -893,7 +1345,31 @@ BOOL CImageView::SaveEdited(LPCTSTR path)
             doc->SetPathNameOnly(path);
     }
     Invalidate(TRUE);
-    return TRUE;
+}
+
+void CImageView::OnSaveAs()
+{
+    if (!m_bitmap || !m_item || IsLoading())
+        return;
+    char path[MAX_PATH] = {};
+    strncpy(path, m_path, sizeof path - 1);
+    const DWORD format = m_item->m_fileInfo.format < 8192 ? m_item->m_fileInfo.format : 0;
+    if (m_editMode && m_history) {
+        // The edited picture under a new name: the history is saved there.
+        if (ShowSaveImageDialog(FrameWindow(), path, m_bitmap, format, FALSE) == 1)
+            AfterSave(path);
+        return;
+    }
+    KitBitmap* copy = CopyDisplayBitmap();
+    const int saved = ShowSaveImageDialog(FrameWindow(), path, copy, format, TRUE);
+    FreeBitmap(copy);
+    if (saved == 1)
+        CImageThread::Start(path, nullptr, 0, TRUE);
+}
+
+void CImageView::OnUpdateSaveAs(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_bitmap && m_item && !IsLoading());
 }
 
 void CImageView::OnEditModeCommand()
@@ -926,13 +1402,106 @@ void CImageView::OnSave()
 void CImageView::OnUpdateUndo(CCmdUI* pCmdUI)
 {
     CString name;
-    pCmdUI->Enable(m_history && m_history->GetUndoName(name));
+    const BOOL can = m_history && m_history->GetUndoName(name);
+    if (pCmdUI->m_nID == ID_EDIT_UNDO_STEP)
+        pCmdUI->SetText(can ? "Undo (" + name + ")\tCtrl+Z" : CString("Undo\tCtrl+Z"));
+    pCmdUI->Enable(can);
 }
 
 void CImageView::OnUpdateRedo(CCmdUI* pCmdUI)
 {
     CString name;
     pCmdUI->Enable(m_history && m_history->GetRedoName(name));
+}
+
+void CImageView::OnRedoRepeat()
+{
+    if (!m_history)
+        return;
+    DWORD counters[4] {};
+    m_history->GetCounters(counters);
+    CWaitCursor wait;
+    const LONG w = m_bitmap ? m_bitmap->Width : 0;
+    const LONG h = m_bitmap ? m_bitmap->Height : 0;
+    m_job.LockBitmap();
+    const HRESULT hr = counters[1] < counters[0] ? m_history->Redo() : m_history->Repeat();
+    m_job.UnlockBitmap();
+    if (SUCCEEDED(hr)) {
+        AfterEditStep(w, h);
+        Invalidate(TRUE);
+    }
+}
+
+void CImageView::OnUpdateRedoRepeat(CCmdUI* pCmdUI)
+{
+    CString name;
+    if (m_history && m_history->GetRedoName(name)) {
+        pCmdUI->SetText("Redo (" + name + ")\tCtrl+Y");
+        pCmdUI->Enable(TRUE);
+    } else if (m_history && m_history->GetRepeatName(name)) {
+        pCmdUI->SetText("Repeat (" + name + ")\tCtrl+Y");
+        pCmdUI->Enable(TRUE);
+    } else {
+        pCmdUI->SetText("Redo/Repeat\tCtrl+Y");
+        pCmdUI->Enable(FALSE);
+    }
+}
+
+void CImageView::OnRevert()
+{
+    if (!m_history || !m_history->IsChanged())
+        return;
+    if (AppMessageBox(FrameWindow(), LoadResString(kStringRevert),
+            MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2)
+        != IDYES)
+        return;
+    CWaitCursor wait;
+    const LONG w = m_bitmap ? m_bitmap->Width : 0;
+    const LONG h = m_bitmap ? m_bitmap->Height : 0;
+    m_job.LockBitmap();
+    const HRESULT hr = m_history->Revert();
+    m_job.UnlockBitmap();
+    if (SUCCEEDED(hr)) {
+        AfterEditStep(w, h);
+        Invalidate(TRUE);
+    }
+}
+
+void CImageView::OnUpdateRevert(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_history && m_history->IsChanged());
+}
+
+void CImageView::OnUpdateSave(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(IsModified());
+}
+
+void CImageView::OnUpdateEditMode(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_bitmap && !IsLoading());
+    pCmdUI->SetCheck(m_editMode ? 1 : 0);
+}
+
+DWORD CImageView::FunctionOfCommand(UINT command)
+{
+    for (const FunctionCommand& row : kFunctionCommands) {
+        if (row.command == command)
+            return row.function;
+    }
+    return 0;
+}
+
+void CImageView::OnFunctionCommand(UINT id)
+{
+    if (const DWORD function = FunctionOfCommand(id))
+        ApplyImageFunction(function, FALSE);
+}
+
+void CImageView::OnUpdateFunctionCommand(CCmdUI* pCmdUI)
+{
+    const DWORD function = FunctionOfCommand(pCmdUI->m_nID);
+    pCmdUI->Enable(m_editMode && m_history && function && IsImageFunctionBuilt(function));
 }
 
 // ---- file, page and clipboard commands --------------------------------------------------------
@@ -952,6 +1521,103 @@ void CImageView::ShowPage(int page)
     item->Release();
 }
 
+void CImageView::ReloadPage(int page)
+{
+    CString source;
+    if (CCorvaDoc* doc = dynamic_cast<CCorvaDoc*>(m_pDocument))
+        doc->GetSourcePath(source);
+    const CString path = m_path;
+    RemoveFromImageCache(path);
+    CImageItem* item = GetItemForFile(path, source, nullptr);
+    if (!item)
+        return;
+    ShowItem(item, 0, std::max(page, 1));
+    item->Release();
+}
+
+void CImageView::OnPageEdit(UINT id)
+{
+    if (!m_bitmap || !m_item || IsLoading() || m_editMode || m_path.IsEmpty())
+        return;
+    const CString path = m_path;
+    const int page = m_page;
+    const int pages = static_cast<int>(std::max<DWORD>(m_item->m_fileInfo.pageCount, 1));
+    // A picture file to add, chosen in the open dialog from the shown file's folder.
+    auto choose = [&](CString& chosen) {
+        char buffer[MAX_PATH] = {};
+        strncpy(buffer, path, sizeof buffer - 1);
+        if (ShowOpenImageDialog(m_hWnd, buffer) != 1)
+            return false;
+        chosen = buffer;
+        return true;
+    };
+    auto fail = [&](UINT text, int result) {
+        if (result >= 1)
+            return false;
+        AppMessageBox(FrameWindow(), LoadResString(text), MB_OK | MB_ICONERROR);
+        return true;
+    };
+    CString chosen;
+    switch (id) {
+    case ID_PAGE_INSERT:
+        if (choose(chosen)
+            && !fail(kStringCannotInsertPage, InsertImagePages(path, page, chosen, -1, nullptr)))
+            ReloadPage(page);
+        break;
+    case ID_PAGE_APPEND:
+        if (choose(chosen)
+            && !fail(kStringCannotInsertPage, AppendImagePages(path, chosen, -1, nullptr)))
+            ReloadPage(pages + 1);
+        break;
+    case ID_PAGE_REPLACE:
+        if (choose(chosen)
+            && !fail(kStringCannotReplacePage, ReplaceImagePages(path, page, chosen, -1, nullptr)))
+            ReloadPage(page);
+        break;
+    case ID_PAGE_DELETE:
+        if (AppMessageBox(
+                FrameWindow(), LoadResString(kStringAskDeletePage), MB_YESNO | MB_ICONEXCLAMATION)
+                == IDYES
+            && !fail(kStringCannotDeletePage, DeleteImagePage(path, page)))
+            ReloadPage(std::min(page, pages - 1));
+        break;
+    case ID_PAGE_FORWARD:
+    case ID_PAGE_BACKWARD: {
+        const BOOL forward = id == ID_PAGE_FORWARD;
+        if (!fail(kStringCannotMovePage, MoveImagePage(path, page, forward)))
+            ReloadPage(forward ? page + 1 : page - 1);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CImageView::OnUpdatePageEdit(CCmdUI* pCmdUI)
+{
+    BOOL can = m_bitmap && m_item && !IsLoading() && !m_editMode && !m_path.IsEmpty();
+    if (can) {
+        switch (pCmdUI->m_nID) {
+        case ID_PAGE_INSERT:
+            can = CanInsertImagePages(m_path, m_page);
+            break;
+        case ID_PAGE_APPEND:
+            can = CanAppendImagePages(m_path);
+            break;
+        case ID_PAGE_REPLACE:
+            can = CanReplaceImagePages(m_path, m_page);
+            break;
+        case ID_PAGE_DELETE:
+            can = CanDeleteImagePage(m_path, m_page);
+            break;
+        default:
+            can = CanMoveImagePage(m_path, m_page, pCmdUI->m_nID == ID_PAGE_FORWARD);
+            break;
+        }
+    }
+    pCmdUI->Enable(can);
+}
+
 void CImageView::OnRefresh()
 {
     Refresh();
@@ -959,6 +1625,13 @@ void CImageView::OnRefresh()
 
 void CImageView::OnPage(UINT id)
 {
+    if (m_animation.GetFrameCount() > 1) {
+        // A stopped animation steps through its frames.
+        if (!m_editMode
+            && (id == ID_VIEW_NEXT_PAGE ? m_animation.NextFrame() : m_animation.PrevFrame()))
+            ShowAnimationFrame();
+        return;
+    }
     ShowPage(id == ID_VIEW_NEXT_PAGE ? m_page + 1 : m_page - 1);
 }
 
@@ -1022,8 +1695,14 @@ void CImageView::OnUpdateNeedsPath(CCmdUI* pCmdUI)
 
 void CImageView::OnUpdatePage(CCmdUI* pCmdUI)
 {
-    const int pages = m_item ? static_cast<int>(m_item->m_fileInfo.pageCount) : 0;
     const BOOL next = pCmdUI->m_nID == ID_VIEW_NEXT_PAGE;
+    if (const int frames = m_animation.GetFrameCount(); frames > 1) {
+        const int index = m_animation.GetCurrentIndex();
+        pCmdUI->Enable(
+            !m_animation.IsRunning() && !m_editMode && (next ? index < frames - 1 : index > 0));
+        return;
+    }
+    const int pages = m_item ? static_cast<int>(m_item->m_fileInfo.pageCount) : 0;
     pCmdUI->Enable(m_bitmap && !IsLoading() && (next ? m_page < pages : m_page > 1));
 }
 

@@ -12,13 +12,16 @@
 //   4 percent       1..6000 %
 #pragma once
 
+#include "album/item_records.h"
 #include "imagewindow/edit_history.h"
+#include "imagewindow/frame_animation.h"
 #include "imagewindow/image_load_job.h"
 #include "platform/afx/views.h"
 #include "platform/ole/com_ptr.h"
 
 class CImageItem;
 class CImageDoc;
+class CTargetWnd;
 
 // View commands.
 constexpr UINT ID_VIEW_BEST_FIT = 36546;
@@ -50,6 +53,23 @@ constexpr UINT ID_VIEW_COPY = 57634;
 constexpr UINT ID_VIEW_PASTE = 57637;
 constexpr UINT ID_VIEW_SHELL_OPEN = 36559;
 constexpr UINT ID_VIEW_SHELL_EXPLORE = 36767;
+constexpr UINT ID_VIEW_PLAY = 32965;
+constexpr UINT ID_VIEW_HISTOGRAM = 32912;
+constexpr UINT ID_VIEW_EFFECTS = 32910;
+constexpr UINT ID_VIEW_TARGET_PAD = 32827;
+constexpr UINT ID_VIEW_SAVE_AS = 33415;
+// Pages of multi-page files.
+constexpr UINT ID_PAGE_DELETE = 36886;
+constexpr UINT ID_PAGE_INSERT = 36887;
+constexpr UINT ID_PAGE_APPEND = 36888;
+constexpr UINT ID_PAGE_REPLACE = 36889;
+constexpr UINT ID_PAGE_FORWARD = 36890;
+constexpr UINT ID_PAGE_BACKWARD = 36891;
+// The editor's history commands (its menu and keys; the framework's Undo and Redo above
+// reach the same steps).
+constexpr UINT ID_EDIT_UNDO_STEP = 36539;
+constexpr UINT ID_EDIT_REDO_REPEAT = 36453;
+constexpr UINT ID_EDIT_REVERT = 36638;
 
 constexpr DWORD kDisplayBestFit = 0;
 constexpr DWORD kDisplayActualSize = 1;
@@ -102,11 +122,40 @@ public:
     // Doubles or halves the percent; at a limit it stops there with a warning beep.
     void ZoomBy(BOOL in, BOOL fine);
 
+    // ---- animation ----------------------------------------------------------------------------
+    // Frames of an animated picture: played on a timer per frame; while stopped, Next and
+    // Previous Page step through them.
+    const CFrameAnimation& GetAnimation() const { return m_animation; }
+    void StartAnimation();
+    void StopAnimation();
+
+    // ---- the targeting pad ----------------------------------------------------------------
+    // The displayed picture's size at the zoom; (0, 0) without a picture.
+    SIZE GetZoomedSize();
+    // A copy of the picture on show (FreeBitmap), or null.
+    KitBitmap* CopyDisplayBitmap();
+    // Scrolls to pt and paints at once.
+    void ScrollViewTo(POINT pt);
+    CTargetWnd* GetTargetPad() const { return m_targetPad; }
+    // Opens it under the mouse for one drag.
+    void PopUpTargetPad();
+    void ForgetTargetPad(CTargetWnd* pad);
+    void CloseTargetPad();
+    BOOL OnScrollBy(SIZE sizeScroll, BOOL bDoScroll = TRUE) override;
+
+    // ---- display adjustments ----------------------------------------------------------------
+    // Shows the picture as loaded with the adjustments (kept as the item's) applied.
+    void ApplyAdjustments(const CImageAdjust& adjustments);
+
     // ---- editing ----------------------------------------------------------------------------
     void SetEditMode(BOOL on);
     BOOL IsEditMode() const { return m_editMode; }
-    // Applies an image function with its remembered settings as an undoable step.
-    BOOL ApplyImageFunction(DWORD id);
+    // Applies an image function with its remembered settings as an undoable step; unless
+    // noDialog, a function with parameters first shows its settings with a preview (Cancel
+    // applies nothing).
+    BOOL ApplyImageFunction(DWORD id, BOOL noDialog = TRUE);
+    // The image function of an editor command, 0 for another command.
+    static DWORD FunctionOfCommand(UINT command);
     BOOL IsModified();
     // TRUE when the view may show something else (asks about unsaved edits).
     BOOL CanLeaveImage(BYTE* saved);
@@ -125,9 +174,11 @@ public:
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
     void OnDraw(HDC hDC) override;
     void OnSize(UINT nType, int cx, int cy);
+    void OnTimer(UINT_PTR nIDEvent);
     LRESULT OnEndOfLoadingImage(WPARAM wParam, LPARAM lParam);
     LRESULT OnUpdateImage(WPARAM wParam, LPARAM lParam);
     LRESULT OnImageWheel(WPARAM wParam, LPARAM lParam);
+    LRESULT OnImageFunctionDialog(WPARAM wParam, LPARAM lParam);
     LRESULT OnMouseWheel(WPARAM wParam, LPARAM lParam);
     LRESULT OnLButtonDown(WPARAM wParam, LPARAM lParam);
     LRESULT OnMouseMove(WPARAM wParam, LPARAM lParam);
@@ -147,6 +198,14 @@ protected:
     void OnSave();
     void OnUpdateUndo(CCmdUI* pCmdUI);
     void OnUpdateRedo(CCmdUI* pCmdUI);
+    void OnRedoRepeat();
+    void OnUpdateRedoRepeat(CCmdUI* pCmdUI);
+    void OnRevert();
+    void OnUpdateRevert(CCmdUI* pCmdUI);
+    void OnUpdateSave(CCmdUI* pCmdUI);
+    void OnUpdateEditMode(CCmdUI* pCmdUI);
+    void OnFunctionCommand(UINT id);
+    void OnUpdateFunctionCommand(CCmdUI* pCmdUI);
     void OnRefresh();
     void OnSnap();
     void OnUpdateSnap(CCmdUI* pCmdUI);
@@ -158,6 +217,19 @@ protected:
     void OnUpdatePage(CCmdUI* pCmdUI);
     void OnUpdateCopy(CCmdUI* pCmdUI);
     void OnUpdatePaste(CCmdUI* pCmdUI);
+    void OnPlay();
+    void OnUpdatePlay(CCmdUI* pCmdUI);
+    void OnHistogram();
+    void OnEffects();
+    void OnPageEdit(UINT id);
+    void OnUpdatePageEdit(CCmdUI* pCmdUI);
+    void OnTargetPad();
+    void OnSaveAs();
+    void OnUpdateSaveAs(CCmdUI* pCmdUI);
+    void OnUpdateTargetPad(CCmdUI* pCmdUI);
+    void OnUpdateEffects(CCmdUI* pCmdUI);
+    // Enabled with a picture, no load and no running animation.
+    void OnUpdateNeedsStillPicture(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -168,6 +240,19 @@ private:
     int ShowLoadError(int result, LPCTSTR path, UINT type);
     int LoadSynchronously(LPCTSTR path, int page);
     void AfterEditStep(LONG oldWidth, LONG oldHeight);
+    // The history's picture is the file at path now.
+    void AfterSave(LPCTSTR path);
+    // The status panes of the shown item (3 path, 5 size, 6 size and page), and of the zoom.
+    void ShowItemStatus();
+    void UpdateZoomPane();
+    // Shows page of the shown file again, read anew (its pages changed).
+    void ReloadPage(int page);
+    // The frames of an animated GIF, after its first frame was loaded as the picture.
+    void LoadAnimation(LPCTSTR path, DWORD flags);
+    // The animation's frame on show becomes the display bitmap.
+    void ShowAnimationFrame();
+    // Pane 6 with the frame on show and the frame count.
+    void ShowFrameStatus();
     SIZE GetBitmapSize(); // (0, 0) without a bitmap
     BOOL HasHorizontalBar() const;
     BOOL HasVerticalBar() const;
@@ -188,4 +273,7 @@ private:
     LONG m_lastPaintedRow = 0; // bottom of the last strip repainted during a load
     BYTE m_panning = FALSE;
     POINT m_panPoint {}; // the pointer when the pan last moved
+    CFrameAnimation m_animation;
+    KitBitmap* m_unadjusted = nullptr; // the picture as loaded, once adjustments were applied
+    CTargetWnd* m_targetPad = nullptr; // the pad's window object deletes itself
 };

@@ -28,10 +28,12 @@ public:
     STDMETHODIMP SaveToStream(IStream* pStream) override;
     STDMETHODIMP_(bool) SetParameter(WORD, const PropertyValue&) override { return false; }
     STDMETHODIMP_(bool) GetParameter(WORD, PropertyValue&) override { return false; }
-    STDMETHODIMP_(HWND) CreateParameterDialog(HWND) override { return nullptr; }
-    STDMETHODIMP ShowSettingsDialog(HWND, const KitBitmap*) override { return E_NOTIMPL; }
-    STDMETHODIMP_(int) ParametersToDialog(HWND, const KitBitmap*) override { return 0; }
-    STDMETHODIMP_(int) ParametersFromDialog(HWND) override { return 0; }
+    STDMETHODIMP_(HWND) CreateParameterDialog(HWND hParent) override;
+    STDMETHODIMP_(INT_PTR)
+    ShowSettingsDialog(HWND hOwner, ISelectionRegion* pRegion, BOOL bShowPreview,
+        KitBitmap* pSource, KitBitmap** ppResult, CBatchItem* pItem, CParamBag* pBag) override;
+    STDMETHODIMP_(int) ParametersToDialog(HWND hDialog, const KitBitmap* pBitmap) override;
+    STDMETHODIMP_(int) ParametersFromDialog(HWND hDialog) override;
     STDMETHODIMP_(DWORD) GetId() override { return m_id; }
     STDMETHODIMP_(LPCSTR) GetName() override;
     STDMETHODIMP_(LPCSTR) GetDescription() override;

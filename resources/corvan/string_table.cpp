@@ -33,6 +33,7 @@ const StringEntry kStrings[] = {
     { 59417, "MIDI" },
     { 59420, "SEARCH" },
     { 59431, "Unable to create album!" },
+    { 59433, "Glimmora Zoom " },
     { 59435, "albums.sav" },
     { 59436, "Select the album default folder" },
     { 59439, "Scanning..." },
@@ -88,6 +89,7 @@ const StringEntry kStrings[] = {
     { 59527, "*.kdm" },
     { 59529, "(no name)" },
     { 59530, "Album \"%1\" already exists.\nWould you like to overwrite the existing file?" },
+    { 59532, "Cannot save the image file \"%1\"." },
     { 59533, "Cannot create the album on CD or Network drive." },
     { 59534, "Album \"%1\" already exists.\nWould you like to continue?" },
     { 59535, "[No registered  editable albums]" },
@@ -189,6 +191,9 @@ const StringEntry kStrings[] = {
     { 59777, "Select import filter" },
     { 59780, "Prepare CD" },
     { 59781, "Import data" },
+    { 59789,
+        "Do you really want to revert to the original image and loose all changes made in the "
+        "editor?" },
     { 59790,
         "To open selected image insert disk into the drive %1\n\nSerial Number: %2\nVolume Label: "
         "%3" },
@@ -213,6 +218,11 @@ const StringEntry kStrings[] = {
         "To print current image insert disk into the drive %1\n\nSerial Number: %2\nVolume Label: "
         "%3" },
     { 59875, "Please, specify output file name!" },
+    { 59879, "Are you sure you want to delete the current page?" },
+    { 59880, "Failed to delete the current page!" },
+    { 59881, "Failed to insert the page!" },
+    { 59882, "Failed to replace the page!" },
+    { 59883, "Failed to move the current page!" },
     { 59888, "Name must not exceed 31 characters!" },
     { 59889,
         "The name may contain only:\nletters A to Z and a to z\ndigits 0 to 9\nblanks and "

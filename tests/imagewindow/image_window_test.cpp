@@ -9,26 +9,38 @@
 #include "core/recent_lists.h"
 #include "core/settings.h"
 #include "core/start_entry.h"
+#include "core/ui_threads.h"
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/format_tables.h"
 #include "imagefile/image_cache.h"
 #include "imagefile/metadata/metadata_reading.h"
+#include "imagewindow/effects_sheet.h"
 #include "imagewindow/image_doc.h"
 #include "imagewindow/image_frame.h"
+#include "imagewindow/image_function_dialog.h"
 #include "imagewindow/image_view.h"
+#include "imagewindow/parameter_dialog.h"
+#include "imagewindow/target_pad.h"
 #include "imagewindow/zoom_custom_dialog.h"
+#include "imagewindow/zoom_frame.h"
 #include "platform/afx/doc_template.h"
 #include "platform/display/surface.h"
 #include "platform/imaging/kit.h"
+#include "platform/win32/comctl/comctl.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
+#include "resources/corvan/image_function_dialogs.h"
+#include "tests/imagewindow/kit_pixels.h"
+#include "tests/imagewindow/message_pump.h"
+#include "tests/support/gif_writer.h"
 #include "tests/support/picture_compare.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <functional>
@@ -41,7 +53,6 @@ using glimmora::test::HomePath;
 using glimmora::test::ReadFileBytes;
 using glimmora::test::WriteFileBytes;
 
-constexpr DWORD kGuardMs = 20000; // only against a hang
 constexpr UINT kInvert = 460; // the Invert image function
 
 // A picture that shows its orientation: four coloured quarters and a diagonal band.
@@ -97,18 +108,9 @@ protected:
         UnregisterMasterClass();
     }
 
-    bool Pump(const std::function<bool()>& done, DWORD guardMs = kGuardMs)
+    bool Pump(const std::function<bool()>& done, DWORD guardMs = kPumpGuardMs)
     {
-        const DWORD start = GetTickCount();
-        while (!done()) {
-            if (GetTickCount() - start >= guardMs)
-                return false;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-            MSG m;
-            while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessage(&m);
-        }
-        return true;
+        return PumpUntil(done, guardMs);
     }
 
     // An image window of the given outer size, showing nothing yet.
@@ -153,6 +155,39 @@ protected:
     COLORREF ShownPixel(LONG x, LONG y) const
     {
         return KitGetPixelColor(m_view->GetDisplayBitmap(), y, x);
+    }
+
+    // A key as the keyboard gives it to the view, carried out by the loop.
+    void Press(UINT modifiers, UINT key)
+    {
+        ::SetFocus(m_view->m_hWnd);
+        ASSERT_TRUE(glimmora::automation::PressKeys(m_view->m_hWnd, modifiers, key));
+        Pump([] { return false; }, 30);
+        ASSERT_TRUE(Pump([&] { return !m_view->IsLoading(); }));
+    }
+    CImageFrame* Frame() const { return static_cast<CImageFrame*>(m_view->GetParentFrame()); }
+    // The text of a command's item in the frame's menu bar after the menu was opened on it.
+    std::string MenuText(UINT command)
+    {
+        UpdateMenus(GetMenu(m_frame));
+        char text[128] = "";
+        GetMenuString(GetMenu(m_frame), command, text, sizeof text, MF_BYCOMMAND);
+        return text;
+    }
+    // As opening each pop-up would: the frame updates its items.
+    void UpdateMenus(HMENU menu)
+    {
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+            if (HMENU popup = GetSubMenu(menu, i)) {
+                ::SendMessage(m_frame, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), i);
+                UpdateMenus(popup);
+            }
+        }
+    }
+    BOOL MenuItemEnabled(UINT command)
+    {
+        MenuText(command); // updates the pop-up that holds it
+        return !(GetMenuState(GetMenu(m_frame), command, MF_BYCOMMAND) & MF_GRAYED);
     }
 
     CMasterFrame* m_master = nullptr;
@@ -528,27 +563,30 @@ TEST_F(ImageWindowTest, PaintsRowsWhileTheyAreDecoded)
     EXPECT_EQ(ShownPixel(1190, 10), RGB(40, 40, 200));
 }
 
-TEST_F(ImageWindowTest, LooksRightAtFitAndAtTwiceTheSize)
+TEST_F(ImageWindowTest, LooksRightAtFitAndWhenZoomedIn)
 {
     const std::string path = HomePath("look.png");
     WritePicture(path, 480, 320);
     OpenWindow();
     Show(path);
-    Resize(320, 240);
+    // Room for the menu, the Image bar and the status bar around a 320 x 240 view or so.
+    Resize(320, 310);
     struct Shot {
-        DWORD mode;
-        int percent;
+        int percent; // 0: Best Fit
         const char* name;
+        bool committed; // compared with the picture in tests/data
     };
     const Shot shots[] = {
-        { kDisplayBestFit, 0, "image_window_fit.png" },
-        { kDisplayPercent, 200, "image_window_200.png" },
+        { 0, "image_window_fit.png", true },
+        { 200, "image_window_200.png", false },
+        { 400, "image_window_400.png", true },
     };
     for (const Shot& s : shots) {
         if (s.percent)
             m_view->SetZoomPercent(s.percent, FALSE);
         else
-            m_view->SetDisplayMode(s.mode);
+            m_view->SetDisplayMode(kDisplayBestFit);
+        m_view->ScrollToPosition(POINT { 0, 0 });
         ::UpdateWindow(m_frame);
         Pump([] { return false; }, 50);
         const std::string shot = HomePath(s.name);
@@ -558,12 +596,12 @@ TEST_F(ImageWindowTest, LooksRightAtFitAndAtTwiceTheSize)
         ASSERT_NE(picture, nullptr);
         if (const char* keep = std::getenv("GLIMMORA_KEEP_IMAGE_WINDOW_PNG"))
             picture->SavePng(std::string(keep) + "/" + s.name); // how tests/data's are made
-        if (s.percent) {
-            // Twice the size from the top left: the red quarter fills the view but for the
-            // white band, now twice as thick.
+        // Zoomed in from the top left: the red quarter fills the view's bottom left, the
+        // white band grows with the zoom.
+        if (s.percent)
             EXPECT_EQ(picture->Pixel(4, picture->Height() - 4) & 0xFFFFFF, 0xC82828u);
+        if (!s.committed)
             continue;
-        }
         auto expected = glimmora::display::LoadPng(std::string(GLIMMORA_TEST_DATA) + "/" + s.name);
         ASSERT_NE(expected, nullptr) << "tests/data/" << s.name << " is missing";
         ASSERT_EQ(picture->Width(), expected->Width());
@@ -658,6 +696,711 @@ TEST_F(ImageWindowTest, PagesWheelAndClipboard)
     EXPECT_EQ(m_view->GetZoomPercent(), 101);
     ::SendMessage(m_view->m_hWnd, WM_MOUSEWHEEL, MAKEWPARAM(0, -WHEEL_DELTA), 0);
     ASSERT_TRUE(Pump([&] { return m_view->GetShownPath() == HomePath("scans/zz.png").c_str(); }));
+}
+
+TEST_F(ImageWindowTest, KeysMenusAndStatusPanesOfTheWindow)
+{
+    mkdir(HomePath("keys").c_str(), 0755);
+    for (const char* name : { "a.png", "b.png", "c.png" })
+        WritePicture(HomePath(std::string("keys/") + name), 600, 400);
+    OpenWindow();
+    Show(HomePath("keys/a.png"));
+    Resize(420, 360);
+    ASSERT_NE(GetMenu(m_frame), nullptr);
+    m_view->SetDisplayMode(kDisplayActualSize);
+
+    // The zoom keys, and the keys that step through the folder.
+    struct KeyStep {
+        UINT modifiers;
+        UINT key;
+        DWORD mode;
+        int percent; // 0: Best Fit's
+        const char* shown;
+    };
+    const KeyStep steps[] = {
+        { 0, VK_ADD, kDisplayPercent, 200, "keys/a.png" },
+        { 0, VK_ADD, kDisplayPercent, 400, "keys/a.png" },
+        { 0, VK_SUBTRACT, kDisplayPercent, 200, "keys/a.png" },
+        { 0, VK_DIVIDE, kDisplayActualSize, 100, "keys/a.png" },
+        { 0, VK_MULTIPLY, kDisplayBestFit, 0, "keys/a.png" },
+        { 0, VK_MULTIPLY, kDisplayActualSize, 100, "keys/a.png" },
+        { 0, VK_SPACE, kDisplayActualSize, 100, "keys/b.png" },
+        { 0, VK_END, kDisplayActualSize, 100, "keys/c.png" },
+        { 0, VK_BACK, kDisplayActualSize, 100, "keys/b.png" },
+        { 0, VK_HOME, kDisplayActualSize, 100, "keys/a.png" },
+    };
+    for (const KeyStep& k : steps) {
+        Press(k.modifiers, k.key);
+        EXPECT_EQ(m_view->GetDisplayMode(), k.mode) << k.key;
+        if (k.percent)
+            EXPECT_EQ(m_view->GetZoomPercent(), k.percent) << k.key;
+        EXPECT_EQ(std::string(m_view->GetShownPath()), HomePath(k.shown)) << k.key;
+        // The zoom pane follows the view.
+        EXPECT_EQ(std::string(Frame()->GetStatusPaneText(7)),
+            std::to_string(m_view->GetZoomPercent()) + "%")
+            << k.key;
+    }
+    EXPECT_EQ(std::string(Frame()->GetStatusPaneText(4)), "1/3");
+    EXPECT_EQ(std::string(Frame()->GetStatusPaneText(6)), "600x400");
+    EXPECT_FALSE(std::string(Frame()->GetStatusPaneText(5)).empty());
+
+    // A zoom from the menu bar, and the checks the menu shows.
+    ASSERT_TRUE(glimmora::automation::ChooseMenuCommand(m_frame, ID_VIEW_ZOOM_400));
+    Pump([] { return false; }, 30);
+    EXPECT_EQ(m_view->GetZoomPercent(), 400);
+    MenuText(ID_VIEW_ZOOM_400);
+    EXPECT_TRUE(GetMenuState(GetMenu(m_frame), ID_VIEW_ZOOM_400, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_FALSE(MenuItemEnabled(ID_EDIT_UNDO_STEP)) << "the viewer's menu has no Undo";
+
+    // Edit mode brings the editor's menu, keys and bar; leaving it brings the viewer's back.
+    m_doc->RequestEdit(TRUE);
+    ASSERT_TRUE(Frame()->HasEditorResources());
+    EXPECT_EQ(MenuText(ID_EDIT_UNDO_STEP), "Undo\tCtrl+Z");
+    EXPECT_FALSE(MenuItemEnabled(ID_EDIT_UNDO_STEP));
+    ASSERT_TRUE(glimmora::automation::ChooseMenuCommand(m_frame, 36485)); // Invert
+    Pump([] { return false; }, 30);
+    EXPECT_EQ(MenuText(ID_EDIT_UNDO_STEP), "Undo (Invert)\tCtrl+Z");
+    const COLORREF inverted = ShownPixel(2, 2);
+    Press(MOD_CONTROL, 'Z');
+    EXPECT_NE(ShownPixel(2, 2), inverted);
+    EXPECT_EQ(MenuText(ID_EDIT_REDO_REPEAT), "Redo (Invert)\tCtrl+Y");
+    Press(MOD_CONTROL, 'Y');
+    EXPECT_EQ(ShownPixel(2, 2), inverted);
+    EXPECT_EQ(MenuText(ID_EDIT_REDO_REPEAT), "Repeat (Invert)\tCtrl+Y");
+    EXPECT_GE(Frame()->GetImageBar().CommandToIndex(ID_EDIT_UNDO_STEP), 0);
+    // Space does not step to another image in the editor.
+    Press(0, VK_SPACE);
+    EXPECT_EQ(std::string(m_view->GetShownPath()), HomePath("keys/a.png"));
+    glimmora::automation::PushMessageBoxAnswer(IDNO); // leave without saving
+    m_doc->RequestEdit(FALSE);
+    EXPECT_FALSE(Frame()->HasEditorResources());
+    EXPECT_LT(Frame()->GetImageBar().CommandToIndex(ID_EDIT_UNDO_STEP), 0);
+    EXPECT_EQ(MenuText(ID_EDIT_UNDO_STEP), "");
+}
+
+// A 40 x 30 animation of three frames: all red; a green square at (10, 10) whose top-left
+// quarter is transparent and which is cleared to the background afterwards; a blue corner.
+std::string ThreeFrameGif()
+{
+    glimmora::test::GifSpec gif;
+    gif.width = 40;
+    gif.height = 30;
+    gif.globalTable = { 200, 40, 40, 40, 160, 40, 40, 40, 200, 255, 255, 255 };
+    gif.loop = 0;
+    glimmora::test::GifFrameSpec red;
+    red.width = 40;
+    red.height = 30;
+    red.indices.assign(40 * 30, 0);
+    red.control = true;
+    red.delay = 3;
+    red.disposal = 1;
+    glimmora::test::GifFrameSpec square;
+    square.left = square.top = 10;
+    square.width = square.height = 10;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            square.indices.push_back(x < 5 && y < 5 ? 3 : 1);
+    square.control = true;
+    square.delay = 3;
+    square.transparent = 3;
+    square.disposal = 2;
+    glimmora::test::GifFrameSpec corner;
+    corner.width = corner.height = 5;
+    corner.indices.assign(25, 2);
+    corner.control = true;
+    corner.delay = 3;
+    gif.frames = { red, square, corner };
+    return glimmora::test::WriteGif(gif);
+}
+
+TEST_F(ImageWindowTest, PlaysAnimatedPicturesAndStepsThroughStoppedFrames)
+{
+    const std::string path = HomePath("moving.gif");
+    WriteFileBytes(path, ThreeFrameGif());
+    OpenWindow();
+    Show(path);
+    const CFrameAnimation& animation = m_view->GetAnimation();
+    ASSERT_EQ(animation.GetFrameCount(), 3);
+    // Opening the window starts it; the timers bring every frame round.
+    EXPECT_TRUE(animation.IsRunning());
+    ASSERT_TRUE(Pump([&] { return ShownPixel(2, 2) == RGB(40, 40, 200); }));
+    EXPECT_EQ(ShownPixel(17, 17), GetSysColor(COLOR_BTNFACE)) << "the square was cleared";
+    EXPECT_EQ(ShownPixel(30, 5), RGB(200, 40, 40));
+    ASSERT_TRUE(Pump([&] { return ShownPixel(17, 17) == RGB(40, 160, 40); })) << "it loops";
+    // Editing waits until it stops.
+    glimmora::automation::ClearPlayedBeeps();
+    m_doc->RequestEdit(TRUE);
+    EXPECT_FALSE(m_view->IsEditMode());
+    EXPECT_EQ(glimmora::automation::PlayedBeeps().size(), 1u);
+
+    // Play stops it on the first frame; the page commands then step through the frames, each
+    // composed over the ones before it.
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_PLAY, 0);
+    EXPECT_FALSE(animation.IsRunning());
+    struct Shown {
+        UINT command;
+        int index;
+        COLORREF at12, at17, at2;
+        const char* pane;
+    };
+    const COLORREF red = RGB(200, 40, 40), green = RGB(40, 160, 40), blue = RGB(40, 40, 200);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const Shown frames[] = {
+        { 0, 0, red, red, red, "40x30\t\t[1/3]" },
+        { ID_VIEW_NEXT_PAGE, 1, red, green, red, "40x30\t\t[2/3]" },
+        // The square's whole rectangle is cleared, its transparent part too.
+        { ID_VIEW_NEXT_PAGE, 2, face, face, blue, "40x30\t\t[3/3]" },
+        { ID_VIEW_NEXT_PAGE, 2, face, face, blue, "40x30\t\t[3/3]" }, // the last: disabled
+        { ID_VIEW_PREVIOUS_PAGE, 1, red, green, red, "40x30\t\t[2/3]" },
+    };
+    for (const Shown& f : frames) {
+        if (f.command) {
+            if (MenuItemEnabled(f.command))
+                ::SendMessage(m_view->m_hWnd, WM_COMMAND, f.command, 0);
+        }
+        EXPECT_EQ(animation.GetCurrentIndex(), f.index);
+        EXPECT_EQ(ShownPixel(12, 12), f.at12) << f.index;
+        EXPECT_EQ(ShownPixel(17, 17), f.at17) << f.index;
+        EXPECT_EQ(ShownPixel(2, 2), f.at2) << f.index;
+        EXPECT_EQ(std::string(Frame()->GetStatusPaneText(6)), f.pane);
+    }
+    // Stopped, it can be edited; Play is then off.
+    m_doc->RequestEdit(TRUE);
+    EXPECT_TRUE(m_view->IsEditMode());
+    EXPECT_FALSE(MenuItemEnabled(ID_VIEW_PLAY) && m_view->IsEditMode());
+    glimmora::automation::PushMessageBoxAnswer(IDNO);
+    m_doc->RequestEdit(FALSE);
+
+    // A picture of one frame is still: no frames, nothing to play.
+    glimmora::test::GifSpec still;
+    still.width = still.height = 8;
+    still.globalTable = { 10, 20, 30, 250, 250, 250 };
+    still.frames = { glimmora::test::MakeGifFrame(0, 0, 8, 8, 2) };
+    const std::string stillPath = HomePath("still.gif");
+    WriteFileBytes(stillPath, glimmora::test::WriteGif(still));
+    Show(stillPath);
+    EXPECT_EQ(animation.GetFrameCount(), 0);
+    EXPECT_FALSE(MenuItemEnabled(ID_VIEW_PLAY));
+    EXPECT_NE(m_view->GetDisplayBitmap(), nullptr);
+}
+
+TEST_F(ImageWindowTest, AppliesFunctionsThroughTheirDialogsWithPreviewUndoesAndSaves)
+{
+    mkdir(HomePath("album").c_str(), 0755);
+    const std::string path = HomePath("album/photo.png");
+    WritePicture(path, 160, 120);
+    WritePicture(HomePath("album/second.png"), 160, 120, KIT_FMT_PNG, 0, RGB(10, 90, 10));
+    OpenWindow();
+    Show(path);
+    Resize(420, 360);
+    // Zoom with the keys, Ctrl and the wheel, fit and 1:1; to the next file and back.
+    Press(0, VK_DIVIDE);
+    EXPECT_EQ(m_view->GetZoomPercent(), 100);
+    Press(0, VK_ADD);
+    EXPECT_EQ(m_view->GetZoomPercent(), 200);
+    ::SendMessage(m_view->m_hWnd, WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, WHEEL_DELTA), 0);
+    EXPECT_EQ(m_view->GetZoomPercent(), 198);
+    Press(0, VK_MULTIPLY);
+    EXPECT_EQ(m_view->GetDisplayMode(), kDisplayBestFit);
+    Press(0, VK_SPACE);
+    EXPECT_EQ(std::string(m_view->GetShownPath()), HomePath("album/second.png"));
+    Press(0, VK_BACK);
+    ASSERT_EQ(std::string(m_view->GetShownPath()), path);
+
+    ASSERT_TRUE(glimmora::automation::ChooseMenuCommand(m_frame, ID_VIEW_EDIT_MODE));
+    Pump([] { return false; }, 30);
+    ASSERT_TRUE(m_view->IsEditMode());
+    KitBitmap* original = CopyBitmap(m_view->GetDisplayBitmap());
+    ASSERT_NE(original, nullptr);
+
+    // Each function through its dialog: a value typed into its parameter dialog, the preview
+    // computed again for it and shown beside the source, then OK.
+    struct Step {
+        UINT command;
+        DWORD function;
+        WORD edit;
+        const char* text;
+    };
+    const Step steps[] = {
+        { 36479, 400, 1625, "40" }, // Brightness, 40 %
+        { 36487, 480, 1888, "90" }, // Hue, 90 degrees
+        { 36507, 810, 1864, "8" }, // Mosaic, tiles of 8
+    };
+    for (const Step& step : steps) {
+        bool previewed = false;
+        std::string title;
+        glimmora::automation::PushDialogResponder([&](HWND dialog) {
+            title = glimmora::automation::WindowText(dialog);
+            const LONG runs = CImageFunctionDlg::GetStartedRunsForTesting();
+            HWND edit = glimmora::automation::FindWindowByControlId(dialog, step.edit);
+            ASSERT_NE(edit, nullptr);
+            glimmora::automation::SetText(edit, step.text);
+            HWND result = glimmora::automation::FindWindowByControlId(dialog, IDC_PREVIEW_RESULT);
+            KitBitmap* shown = nullptr;
+            previewed = Pump([&] {
+                if (CImageFunctionDlg::GetStartedRunsForTesting() < runs + 1)
+                    return false;
+                FreeBitmap(shown);
+                shown = CopyPreviewBoxImage(result);
+                return shown != nullptr;
+            });
+            // The source box shows the picture; the result box shows it changed.
+            KitBitmap* source = CopyPreviewBoxImage(
+                glimmora::automation::FindWindowByControlId(dialog, IDC_PREVIEW_SOURCE));
+            EXPECT_TRUE(SamePixels(source, m_view->GetDisplayBitmap()));
+            EXPECT_FALSE(SamePixels(shown, source)) << "the preview shows the change";
+            FreeBitmap(source);
+            FreeBitmap(shown);
+            glimmora::automation::Click(glimmora::automation::FindWindowByControlId(dialog, IDOK));
+        });
+        ASSERT_TRUE(glimmora::automation::ChooseMenuCommand(m_frame, step.command));
+        Pump([&] { return glimmora::automation::PendingDialogResponders() == 0; });
+        Pump([] { return false; }, 30);
+        EXPECT_TRUE(previewed) << step.function;
+        EXPECT_EQ(title, FindImageFunctionInfo(step.function)->name);
+    }
+    EXPECT_EQ(MenuText(ID_EDIT_UNDO_STEP), "Undo (Mosaic)\tCtrl+Z");
+
+    // Cancel changes nothing.
+    const KitBitmap* shownBitmap = m_view->GetDisplayBitmap();
+    KitBitmap* beforeCancel = CopyBitmap(shownBitmap);
+    glimmora::automation::PushDialogResponder([&](HWND dialog) {
+        glimmora::automation::SetText(
+            glimmora::automation::FindWindowByControlId(dialog, 1738), "80");
+        Pump([] { return false; }, 50);
+        glimmora::automation::Click(glimmora::automation::FindWindowByControlId(dialog, IDCANCEL));
+    });
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, 36481, 0); // Contrast
+    EXPECT_TRUE(SamePixels(m_view->GetDisplayBitmap(), beforeCancel));
+    EXPECT_EQ(MenuText(ID_EDIT_UNDO_STEP), "Undo (Mosaic)\tCtrl+Z");
+    FreeBitmap(beforeCancel);
+
+    // Undo two, redo one: brightness and hue remain.
+    Press(MOD_CONTROL, 'Z');
+    Press(MOD_CONTROL, 'Z');
+    Press(MOD_CONTROL, 'Y');
+    EXPECT_EQ(MenuText(ID_EDIT_UNDO_STEP), "Undo (Hue)\tCtrl+Z");
+    KitBitmap* expected = CopyBitmap(original);
+    for (DWORD id : { 400u, 480u }) {
+        // The settings the dialogs left are the remembered ones.
+        ComPtr<IImageFunction> f
+            = ComPtr<IImageFunction>::Adopt(m_view->GetEditHistory()->CreateFunction(id));
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(f->Execute(expected, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
+    }
+    EXPECT_TRUE(SamePixels(m_view->GetDisplayBitmap(), expected));
+
+    // Saved under a new name: the file holds exactly those pixels; the original is as it was.
+    const std::string originalBytes = ReadFileBytes(path);
+    const std::string saved = HomePath("album/photo-edited.png");
+    ASSERT_TRUE(m_view->SaveEdited(saved.c_str()));
+    KitBitmap reread {};
+    ASSERT_EQ(KitLoadBitmap(saved.c_str(), &reread, 24, KIT_ORDER_BGR), KIT_SUCCESS);
+    EXPECT_TRUE(SamePixels(&reread, expected));
+    KitFreeBitmap(&reread);
+    EXPECT_EQ(ReadFileBytes(path), originalBytes);
+    EXPECT_EQ(std::string(m_view->GetShownPath()), saved);
+    FreeBitmap(expected);
+    FreeBitmap(original);
+}
+
+TEST_F(ImageWindowTest, AReadOnlyFolderOrAVanishedFileKeepsTheEditsAndSaysSo)
+{
+    const std::string path = HomePath("kept.png");
+    WritePicture(path, 48, 36);
+    const std::string originalBytes = ReadFileBytes(path);
+    OpenWindow();
+    Show(path);
+    m_doc->RequestEdit(TRUE);
+    ASSERT_TRUE(m_view->ApplyImageFunction(kInvert));
+    const COLORREF edited = ShownPixel(3, 3);
+
+    // A folder nobody may write to (root writes anywhere but into /proc).
+    std::string folder = HomePath("locked");
+    mkdir(folder.c_str(), 0755);
+    chmod(folder.c_str(), 0555);
+    if (geteuid() == 0)
+        folder = "/proc";
+    const std::string target = folder + "/copy.png";
+    glimmora::automation::ClearShownMessageBoxes();
+    glimmora::automation::PushMessageBoxAnswer(IDOK);
+    EXPECT_FALSE(m_view->SaveEdited(target.c_str()));
+    const auto boxes = glimmora::automation::ShownMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(target), std::string::npos);
+    EXPECT_TRUE(boxes[0].type & MB_ICONERROR);
+    struct stat st { };
+    EXPECT_NE(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(ReadFileBytes(path), originalBytes);
+    // The history is as it was: still modified, the step still to undo, the picture edited.
+    EXPECT_TRUE(m_view->IsModified());
+    EXPECT_EQ(MenuText(ID_EDIT_UNDO_STEP), "Undo (Invert)\tCtrl+Z");
+    EXPECT_EQ(ShownPixel(3, 3), edited);
+    EXPECT_EQ(std::string(m_view->GetShownPath()), path);
+    chmod(HomePath("locked").c_str(), 0755);
+
+    // The file vanishes while it is edited: saving writes the edited picture back.
+    unlink(path.c_str());
+    ASSERT_TRUE(m_view->SaveEdited(path.c_str()));
+    KitBitmap reread {};
+    ASSERT_EQ(KitLoadBitmap(path.c_str(), &reread, 24, KIT_ORDER_BGR), KIT_SUCCESS);
+    EXPECT_EQ(KitGetPixelColor(&reread, 3, 3), edited);
+    KitFreeBitmap(&reread);
+
+    // A file that vanished while it was only shown: refreshing says it cannot be opened.
+    m_doc->RequestEdit(FALSE); // saved: nothing to ask
+    EXPECT_EQ(glimmora::automation::PendingMessageBoxResponders(), 0u);
+    unlink(path.c_str());
+    glimmora::automation::ClearShownMessageBoxes();
+    bool emptyAtMessage = false;
+    glimmora::automation::PushMessageBoxResponder(
+        [&](const glimmora::automation::MessageBoxRecord&) {
+            emptyAtMessage = m_view->GetDisplayBitmap() == nullptr;
+            return IDCANCEL;
+        });
+    ::SetFocus(m_view->m_hWnd);
+    ASSERT_TRUE(glimmora::automation::PressKeys(m_view->m_hWnd, 0, VK_F5));
+    ASSERT_TRUE(Pump([] { return !glimmora::automation::ShownMessageBoxes().empty(); }));
+    const auto refreshed = glimmora::automation::ShownMessageBoxes();
+    EXPECT_EQ(refreshed[0].text, "Unable to open " + path + "!");
+    EXPECT_TRUE(emptyAtMessage);
+    // Cancel closes the window.
+    EXPECT_TRUE(Pump([&] { return !IsWindow(m_frame); }));
+}
+
+TEST_F(ImageWindowTest, EffectsAdjustTheShownPictureUntilCancelled)
+{
+    const std::string path = HomePath("effects.png");
+    WritePicture(path, 80, 60);
+    OpenWindow();
+    Show(path);
+    const COLORREF plain = ShownPixel(30, 5);
+    auto moveSlider = [](HWND dialog, WORD id, int position) {
+        HWND track = glimmora::automation::FindWindowByControlId(dialog, id);
+        ::SendMessage(track, TBM_SETPOS, TRUE, position);
+        ::SendMessage(::GetParent(track), WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, position),
+            reinterpret_cast<LPARAM>(track));
+    };
+    auto text = [](HWND dialog, WORD id) {
+        return glimmora::automation::WindowText(
+            glimmora::automation::FindWindowByControlId(dialog, id));
+    };
+    // Without Auto apply the picture changes on Apply; Cancel brings it back.
+    COLORREF applied = 0;
+    COLORREF beforeApply = 0;
+    std::string brightness, hue;
+    glimmora::automation::PushDialogResponder([&](HWND dialog) {
+        EXPECT_EQ(glimmora::automation::WindowText(dialog), "Image effects");
+        moveSlider(dialog, IDC_EFFECTS_BRIGHTNESS, 1500);
+        brightness = text(dialog, IDC_EFFECTS_BRIGHTNESS_LABEL);
+        moveSlider(dialog, IDC_EFFECTS_HUE, 90);
+        hue = text(dialog, IDC_EFFECTS_HUE_LABEL);
+        beforeApply = ShownPixel(30, 5);
+        glimmora::automation::Click(glimmora::automation::FindWindowByControlId(dialog, 0x3021));
+        Pump([] { return false; }, 30);
+        applied = ShownPixel(30, 5);
+        glimmora::automation::Click(glimmora::automation::FindWindowByControlId(dialog, IDCANCEL));
+    });
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_EFFECTS, 0);
+    EXPECT_EQ(brightness, "50.0%");
+    EXPECT_EQ(hue, "-90\xC2\xB0");
+    EXPECT_EQ(beforeApply, plain);
+    EXPECT_NE(applied, plain);
+    EXPECT_EQ(ShownPixel(30, 5), plain);
+
+    // With Auto apply every move shows at once; OK keeps the adjustments as the item's.
+    glimmora::automation::PushDialogResponder([&](HWND dialog) {
+        glimmora::automation::Click(
+            glimmora::automation::FindWindowByControlId(dialog, IDC_EFFECTS_AUTO_APPLY));
+        Pump([] { return false; }, 20);
+        moveSlider(dialog, IDC_EFFECTS_BRIGHTNESS, 500);
+        applied = ShownPixel(30, 5);
+        glimmora::automation::Click(glimmora::automation::FindWindowByControlId(dialog, IDOK));
+    });
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_EFFECTS, 0);
+    EXPECT_NE(applied, plain);
+    EXPECT_EQ(ShownPixel(30, 5), applied);
+    EXPECT_EQ(ReadSettingDword("EffectsPage", "AutoApply", 0), 1u);
+}
+
+TEST(EffectsSheet, LabelsAndPlacement)
+{
+    EXPECT_EQ(std::string(FormatEffectsLabel(0, 1500)), "50.0%");
+    EXPECT_EQ(std::string(FormatEffectsLabel(2, 0)), "-100.0%");
+    EXPECT_EQ(std::string(FormatEffectsLabel(3, 90)), "-90\xC2\xB0");
+    const RECT work { 0, 0, 1000, 800 };
+    struct Case {
+        RECT anchor;
+        LONG x;
+    };
+    const Case cases[] = {
+        { { 100, 50, 400, 300 }, 402 }, // room on the right
+        { { 500, 50, 900, 300 }, 198 }, // room on the left
+        { { 100, 50, 850, 300 }, 700 }, // neither: the side with more room, right
+        { { 250, 50, 990, 300 }, 0 }, // neither: more room left
+    };
+    for (const Case& c : cases) {
+        const POINT at = PlaceEffectsSheet(c.anchor, work, 300);
+        EXPECT_EQ(at.x, c.x);
+        EXPECT_EQ(at.y, c.anchor.top + 2);
+    }
+}
+
+TEST_F(ImageWindowTest, TheTargetingPadShowsAndScrollsTheVisiblePart)
+{
+    const std::string path = HomePath("wide-pad.png");
+    WritePicture(path, 800, 400);
+    OpenWindow();
+    Show(path);
+    Resize(360, 280);
+    m_view->SetDisplayMode(kDisplayActualSize);
+    m_view->ScrollToPosition(POINT { 0, 0 });
+    ASSERT_TRUE(MenuItemEnabled(ID_VIEW_TARGET_PAD));
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_TARGET_PAD, 0);
+    CTargetWnd* pad = m_view->GetTargetPad();
+    ASSERT_NE(pad, nullptr);
+    HWND padWindow = pad->m_hWnd;
+    RECT client {};
+    ::GetClientRect(padWindow, &client);
+    EXPECT_EQ(client.right, 100); // twice as wide as high
+    EXPECT_EQ(client.bottom, 50);
+    EXPECT_EQ(glimmora::automation::WindowText(padWindow), "Targeting pad");
+    const SIZE view = Client();
+    const RECT r = pad->GetViewRect();
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.right, MulDiv(view.cx, 100, 800));
+    EXPECT_EQ(r.bottom, MulDiv(view.cy, 50, 400));
+
+    // Dragging the rectangle scrolls the view with it; it cannot leave the pad.
+    ::SendMessage(padWindow, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    ASSERT_TRUE(pad->IsTracking());
+    ::SendMessage(padWindow, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(22, 7));
+    EXPECT_EQ(m_view->GetScrollPosition().x, MulDiv(20, 800, 100));
+    EXPECT_EQ(m_view->GetScrollPosition().y, MulDiv(5, 400, 50));
+    ::SendMessage(padWindow, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(400, 300));
+    EXPECT_EQ(pad->GetViewRect().right, 100);
+    EXPECT_LE(pad->GetViewRect().bottom, 50);
+    ::SendMessage(padWindow, WM_LBUTTONUP, 0, MAKELPARAM(400, 300));
+    EXPECT_FALSE(pad->IsTracking());
+    EXPECT_TRUE(IsWindow(padWindow)) << "the lasting pad stays";
+
+    // An open pad popped up for one drag returns to its place afterwards.
+    RECT place {};
+    ::GetWindowRect(padWindow, &place);
+    m_view->PopUpTargetPad();
+    ::SendMessage(padWindow, WM_LBUTTONUP, 0, 0);
+    RECT after {};
+    ::GetWindowRect(padWindow, &after);
+    EXPECT_TRUE(EqualRect(&place, &after));
+
+    // The command closes it again; a pad made for one drag closes after it.
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_TARGET_PAD, 0);
+    EXPECT_EQ(m_view->GetTargetPad(), nullptr);
+    EXPECT_FALSE(IsWindow(padWindow));
+    m_view->PopUpTargetPad();
+    ASSERT_NE(m_view->GetTargetPad(), nullptr);
+    ::SendMessage(m_view->GetTargetPad()->m_hWnd, WM_LBUTTONUP, 0, 0);
+    EXPECT_TRUE(Pump([&] { return m_view->GetTargetPad() == nullptr; }));
+    // A display mode closes it.
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_TARGET_PAD, 0);
+    ASSERT_NE(m_view->GetTargetPad(), nullptr);
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_BEST_FIT, 0);
+    EXPECT_EQ(m_view->GetTargetPad(), nullptr);
+}
+
+TEST(TargetingPad, MapsTheViewOntoThePad)
+{
+    struct Case {
+        SIZE zoomed, pad;
+        POINT scroll;
+        SIZE client;
+        RECT expected;
+    };
+    const Case cases[] = {
+        // MulDiv rounds to the nearest pixel.
+        { { 800, 400 }, { 100, 50 }, { 0, 0 }, { 200, 100 }, { 0, 0, 25, 13 } },
+        { { 800, 400 }, { 100, 50 }, { 400, 200 }, { 200, 100 }, { 50, 25, 75, 38 } },
+        // The whole picture on show: the rectangle covers the pad or more.
+        { { 300, 200 }, { 100, 66 }, { 0, 0 }, { 360, 250 }, { 0, 0, 120, 83 } },
+        { { 0, 0 }, { 100, 100 }, { 0, 0 }, { 200, 100 }, { 0, 0, 0, 0 } },
+    };
+    for (const Case& c : cases) {
+        const RECT r = CTargetWnd::MapViewRect(c.zoomed, c.pad, c.scroll, c.client);
+        EXPECT_TRUE(EqualRect(&r, &c.expected))
+            << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+    }
+}
+
+TEST_F(ImageWindowTest, TheMagnifierFollowsTheFrameCursorAtItsZoom)
+{
+    CZoomFrame* zoom = ShowZoomFrame(FALSE);
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_EQ(ShowZoomFrame(FALSE), zoom) << "one magnifier per process";
+    HWND window = zoom->m_hWnd;
+    EXPECT_EQ(glimmora::automation::WindowText(window), "Glimmora Zoom ");
+    // First start: a square of a sixth of the screen's width in the bottom-right corner.
+    RECT placed {};
+    ::GetWindowRect(window, &placed);
+    RECT work {};
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_EQ(placed.right - placed.left, GetSystemMetrics(SM_CXSCREEN) / 6);
+    EXPECT_LE(placed.right, work.right);
+    EXPECT_LE(placed.bottom, work.bottom);
+    EXPECT_TRUE(zoom->IsOnTop());
+
+    // A picture area of 200 x 160 at zoom 4 shows 50 x 40 pixels of the screen.
+    const RECT area = zoom->PictureArea();
+    ::MoveWindow(window, placed.left, placed.top,
+        placed.right - placed.left + 200 - (area.right - area.left),
+        placed.bottom - placed.top + 160 - (area.bottom - area.top), TRUE);
+    ASSERT_EQ(zoom->GetZoom(), 4);
+    RECT capture = zoom->CaptureRect();
+    EXPECT_EQ(capture.right - capture.left, 50);
+    EXPECT_EQ(capture.bottom - capture.top, 40);
+    // The slider sets the zoom.
+    HWND slider = glimmora::automation::FindWindowByControlId(window, 1338);
+    ASSERT_NE(slider, nullptr);
+    ::SendMessage(slider, TBM_SETPOS, TRUE, 8);
+    ::SendMessage(
+        window, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 8), reinterpret_cast<LPARAM>(slider));
+    EXPECT_EQ(zoom->GetZoom(), 8);
+    capture = zoom->CaptureRect();
+    EXPECT_EQ(capture.right - capture.left, 25);
+
+    // Dragging moves the captured part with the pointer; Escape ends the drag there.
+    ::SendMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    ASSERT_TRUE(zoom->IsTracking());
+    POINT at { 100, 100 };
+    ::ScreenToClient(window, &at);
+    ::SendMessage(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    EXPECT_EQ(zoom->GetOrigin().x, 100 - 25 / 2);
+    EXPECT_EQ(zoom->GetOrigin().y, 100 - 20 / 2);
+    ::SendMessage(window, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_FALSE(zoom->IsTracking());
+    EXPECT_EQ(zoom->GetOrigin().x, 100 - 25 / 2);
+
+    // Copy puts the enlarged picture on the clipboard; Always on Top switches.
+    ::SendMessage(window, WM_COMMAND, ID_VIEW_COPY, 0);
+    ASSERT_TRUE(OpenClipboard(window));
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_DIB));
+    CloseClipboard();
+    ::SendMessage(window, WM_COMMAND, 32828, 0);
+    EXPECT_FALSE(zoom->IsOnTop());
+
+    // Closed, it keeps its zoom, place and on-top state for the next time.
+    CloseZoomFrame();
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(GetZoomFrame(), nullptr);
+    EXPECT_EQ(ReadSettingDword("Zoom", "Zoom", 0), 8u);
+    EXPECT_EQ(ReadSettingDword("Zoom", "OnTop", 1), 0u);
+    EXPECT_EQ(static_cast<LONG>(ReadSettingDword("Zoom", "PosX", 0)), 100 - 25 / 2);
+    zoom = ShowZoomFrame(TRUE);
+    ASSERT_NE(zoom, nullptr);
+    EXPECT_EQ(zoom->GetZoom(), 8);
+    CloseZoomFrame();
+}
+
+TEST_F(ImageWindowTest, PagesAreAddedDeletedMovedAndReplaced)
+{
+    mkdir(HomePath("book").c_str(), 0755);
+    const std::string tiff = HomePath("book/pages.tif");
+    WritePicture(tiff, 40, 30, KIT_FMT_TIF, 0, RGB(200, 40, 40));
+    WritePicture(tiff, 40, 30, KIT_FMT_TIF, KIT_SAVE_APPEND, RGB(10, 20, 30));
+    const std::string extra = HomePath("book/extra.png");
+    WritePicture(extra, 40, 30, KIT_FMT_PNG, 0, RGB(90, 90, 250));
+    OpenWindow();
+    Show(tiff);
+    auto pageCount = [&] {
+        KitFileInfo info {};
+        KitFileInformation(tiff.c_str(), &info, nullptr);
+        return info.TotalPages;
+    };
+    auto chooseExtra = [&] {
+        glimmora::automation::PushDialogResponder([&](HWND chooser) {
+            glimmora::automation::SetText(GetDlgItem(chooser, edt1), "extra.png");
+            glimmora::automation::Click(GetDlgItem(chooser, IDOK));
+            Pump([] { return false; }, 30);
+        });
+    };
+    auto run = [&](UINT command) {
+        ASSERT_TRUE(MenuItemEnabled(command)) << command;
+        ::SendMessage(m_view->m_hWnd, WM_COMMAND, command, 0);
+        ASSERT_TRUE(Pump([&] { return !m_view->IsLoading(); }));
+    };
+    // Append: the new last page is shown.
+    chooseExtra();
+    run(ID_PAGE_APPEND);
+    EXPECT_EQ(pageCount(), 3);
+    EXPECT_EQ(m_view->GetCurrentPage(), 3);
+    EXPECT_EQ(ShownPixel(1, 1), RGB(90, 90, 250));
+    // Delete, confirmed: the page before it is shown.
+    glimmora::automation::PushMessageBoxAnswer(IDYES);
+    run(ID_PAGE_DELETE);
+    EXPECT_EQ(pageCount(), 2);
+    EXPECT_EQ(m_view->GetCurrentPage(), 2);
+    // Move page 2 backward: it becomes page 1 and stays shown.
+    run(ID_PAGE_BACKWARD);
+    EXPECT_EQ(m_view->GetCurrentPage(), 1);
+    EXPECT_EQ(ShownPixel(1, 1), RGB(10, 20, 30));
+    // Replace page 1.
+    chooseExtra();
+    run(ID_PAGE_REPLACE);
+    EXPECT_EQ(pageCount(), 2);
+    EXPECT_EQ(ShownPixel(1, 1), RGB(90, 90, 250));
+    // A single-page file has no pages to edit.
+    Show(extra);
+    EXPECT_FALSE(MenuItemEnabled(ID_PAGE_DELETE));
+    EXPECT_FALSE(MenuItemEnabled(ID_PAGE_INSERT));
+}
+
+TEST_F(ImageWindowTest, SaveAsInTheEditorWritesTheEditedPictureUnderTheChosenName)
+{
+    const std::string path = HomePath("saveas.png");
+    WritePicture(path, 48, 36);
+    const std::string original = ReadFileBytes(path);
+    OpenWindow();
+    Show(path);
+    m_doc->RequestEdit(TRUE);
+    ASSERT_TRUE(m_view->ApplyImageFunction(kInvert));
+    const COLORREF edited = ShownPixel(30, 3);
+    std::string title;
+    glimmora::automation::PushDialogResponder([&](HWND chooser) {
+        title = glimmora::automation::WindowText(chooser);
+        glimmora::automation::SetText(GetDlgItem(chooser, edt1), "saveas-copy.png");
+        glimmora::automation::Click(GetDlgItem(chooser, IDOK));
+        Pump([] { return false; }, 30);
+    });
+    ASSERT_TRUE(MenuItemEnabled(ID_VIEW_SAVE_AS));
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_SAVE_AS, 0);
+    EXPECT_EQ(title, "Save image file");
+    const std::string copy = HomePath("saveas-copy.png");
+    KitBitmap reread {};
+    ASSERT_EQ(KitLoadBitmap(copy.c_str(), &reread, 24, KIT_ORDER_BGR), KIT_SUCCESS);
+    EXPECT_EQ(KitGetPixelColor(&reread, 3, 30), edited);
+    KitFreeBitmap(&reread);
+    EXPECT_EQ(ReadFileBytes(path), original);
+    EXPECT_EQ(std::string(m_view->GetShownPath()), copy);
+    EXPECT_FALSE(m_view->IsModified());
+    EXPECT_TRUE(m_view->IsEditMode());
+}
+
+TEST_F(ImageWindowTest, TheImageThreadOpensTheRealImageWindow)
+{
+    const std::string path = HomePath("threaded.png");
+    WritePicture(path, 120, 90);
+    ASSERT_TRUE(m_master && m_master->IsRunning());
+    CImageThread::Start(path.c_str(), nullptr, 0, FALSE);
+    ASSERT_TRUE(Pump([&] { return IsDocumentOpen(kOpenKindImage, path.c_str()) != FALSE; }));
+    HWND frame = ActivateOpenDocument(kOpenKindImage, path.c_str());
+    UnlockOpenDocuments();
+    ASSERT_NE(frame, nullptr);
+    // The image window's own frame: its menu bar, Image bar and status bar.
+    EXPECT_NE(GetMenu(frame), nullptr);
+    EXPECT_NE(glimmora::automation::FindWindowByControlId(frame, 59393), nullptr);
+    EXPECT_NE(glimmora::automation::FindWindowByControlId(frame, 59396), nullptr);
+    ::PostMessage(frame, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(Pump([&] { return !IsWindow(frame); }));
+    EXPECT_TRUE(Pump([&] { return !IsDocumentOpen(kOpenKindImage, path.c_str()); }));
 }
 
 } // namespace

@@ -16,3 +16,9 @@ inline bool SamePixels(const KitBitmap& a, const KitBitmap& b)
                 return false;
     return true;
 }
+
+// The same for pointers: a missing picture is never the same as another.
+inline bool SamePixels(const KitBitmap* a, const KitBitmap* b)
+{
+    return a && b && SamePixels(*a, *b);
+}

@@ -1,0 +1,428 @@
+// imagefile/image_file_dialogs.cpp
+//
+// The open image dialog: the panel below the chooser, the preview and information of the
+// selected file, and the runner that remembers the folder of the last choice.
+#include "imagefile/image_file_dialogs.h"
+
+#include "core/display_texts.h"
+#include "core/path_functions.h"
+#include "core/picture_frame.h"
+#include "core/settings.h"
+#include "core/string_resources.h"
+#include "core/ui_threads.h"
+#include "imagefile/bitmap_drawing.h"
+#include "imagefile/bitmap_helpers.h"
+#include "imagefile/file_information.h"
+#include "imagefile/format_tables.h"
+#include "imagefile/image_loading.h"
+#include "platform/win32/comctl/comctl.h"
+#include "platform/win32/gdi/gdi.h"
+#include "platform/win32/kernel/kernel.h"
+#include "platform/win32/user/user.h"
+#include "resources/corvan/image_file_dialogs.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr char kSection[] = "FileDialog";
+
+// The information fields and the index of their text in FormatImageInfoTexts's list.
+struct InfoField {
+    WORD id;
+    int text;
+};
+constexpr InfoField kInfoFields[] = {
+    { IDC_OPEN_IMAGE_SIZE, 2 },
+    { IDC_OPEN_COLORS, 5 },
+    { IDC_OPEN_FORMAT, 0 },
+    { IDC_OPEN_SUBFORMAT, 1 },
+    { IDC_OPEN_MEMORY, 7 },
+    { IDC_OPEN_PAGES, 8 },
+};
+
+} // namespace
+
+COpenImageDlg::COpenImageDlg(CWnd* parent, LPCTSTR name, LPCTSTR folder, LPCTSTR filter)
+    : CFileDialog(TRUE, nullptr, name,
+        OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_ENABLETEMPLATEHANDLE, filter,
+        parent)
+    , m_folder(folder ? folder : "")
+{
+    m_ofn.hInstance = reinterpret_cast<HINSTANCE>(
+        const_cast<DLGTEMPLATE*>(FindImageFileDialog(IDD_OPEN_IMAGE_PANEL)));
+    if (!m_folder.IsEmpty())
+        m_ofn.lpstrInitialDir = m_folder;
+    m_ofn.lpstrTitle = "Open image file";
+}
+
+COpenImageDlg::~COpenImageDlg()
+{
+    FreeBitmap(m_preview);
+}
+
+BOOL COpenImageDlg::OnInitDialog()
+{
+    CFileDialog::OnInitDialog();
+    // The preview box is square.
+    HWND box = ::GetDlgItem(m_hWnd, IDC_OPEN_PREVIEW_BOX);
+    RECT r {};
+    ::GetWindowRect(box, &r);
+    ::SetWindowPos(box, nullptr, 0, 0, r.right - r.left, r.right - r.left,
+        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::CheckDlgButton(m_hWnd, IDC_OPEN_PREVIEW,
+        ReadSettingDword(kSection, "EnablePreview", 1) ? BST_CHECKED : BST_UNCHECKED);
+    return TRUE;
+}
+
+void COpenImageDlg::OnFileNameChange()
+{
+    ShowSelection(FALSE);
+}
+
+void COpenImageDlg::ShowSelection(BOOL force)
+{
+    char path[MAX_PATH] = "";
+    HWND chooser = ::GetParent(m_hWnd);
+    if (::SendMessage(chooser, CDM_GETFILEPATH, sizeof path, reinterpret_cast<LPARAM>(path)) < 0)
+        path[0] = '\0';
+    if (!force && m_previewed == path)
+        return;
+    m_previewed = path;
+    FreeBitmap(m_preview);
+    m_preview = nullptr;
+    const BOOL preview = ::IsDlgButtonChecked(m_hWnd, IDC_OPEN_PREVIEW) == BST_CHECKED;
+    CImageFileInfo info;
+    BOOL haveInfo = FALSE;
+    WIN32_FILE_ATTRIBUTE_DATA attributes {};
+    const BOOL isFile = path[0] && GetFileAttributesEx(path, GetFileExInfoStandard, &attributes)
+        && !(attributes.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (isFile) {
+        CWaitCursor wait;
+        if (preview) {
+            m_preview = LoadImageFileEx(path, &info, TRUE, FALSE, nullptr, nullptr, nullptr, FALSE);
+            haveInfo = m_preview && m_preview->Width > 0;
+            if (!haveInfo) {
+                FreeBitmap(m_preview);
+                m_preview = nullptr;
+                haveInfo = GetImageFileInfo(path, &info) >= 1;
+            }
+        } else {
+            haveInfo = GetImageFileInfo(path, &info) >= 1;
+        }
+    }
+    CString texts[kImageInfoTextCount];
+    if (haveInfo)
+        FormatImageInfoTexts(&info, texts);
+    for (const InfoField& field : kInfoFields)
+        ::SetDlgItemText(m_hWnd, field.id, haveInfo ? texts[field.text].GetString() : "");
+    const ULONGLONG size = isFile
+        ? (static_cast<ULONGLONG>(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow
+        : 0;
+    ::SetDlgItemText(
+        m_hWnd, IDC_OPEN_FILE_SIZE, size ? FormatSizeText(size, TRUE).GetString() : "");
+    ::InvalidateRect(::GetDlgItem(m_hWnd, IDC_OPEN_PREVIEW_BOX), nullptr, FALSE);
+}
+
+void COpenImageDlg::PaintPreview(const DRAWITEMSTRUCT& item)
+{
+    ::FillRect(item.hDC, &item.rcItem, GetSysColorBrush(COLOR_BTNFACE));
+    if (m_preview && ::IsDlgButtonChecked(m_hWnd, IDC_OPEN_PREVIEW) == BST_CHECKED) {
+        DrawBitmapInRect(m_preview, item.hDC, &item.rcItem, nullptr, FIT_HCENTER | FIT_VCENTER);
+        return;
+    }
+    // Nothing to show: a cross over the box.
+    HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+    HGDIOBJ old = SelectObject(item.hDC, pen);
+    MoveToEx(item.hDC, item.rcItem.left, item.rcItem.top, nullptr);
+    LineTo(item.hDC, item.rcItem.right, item.rcItem.bottom);
+    MoveToEx(item.hDC, item.rcItem.right - 1, item.rcItem.top, nullptr);
+    LineTo(item.hDC, item.rcItem.left - 1, item.rcItem.bottom);
+    SelectObject(item.hDC, old);
+    DeleteObject(pen);
+}
+
+LRESULT COpenImageDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_DRAWITEM: {
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (item && item->CtlID == IDC_OPEN_PREVIEW_BOX) {
+            PaintPreview(*item);
+            return TRUE;
+        }
+        break;
+    }
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDC_OPEN_PREVIEW && HIWORD(wParam) == BN_CLICKED) {
+            // On: read the file again with its picture; off: the information stays.
+            if (::IsDlgButtonChecked(m_hWnd, IDC_OPEN_PREVIEW) == BST_CHECKED)
+                ShowSelection(TRUE);
+            else
+                ::InvalidateRect(::GetDlgItem(m_hWnd, IDC_OPEN_PREVIEW_BOX), nullptr, FALSE);
+            return 0;
+        }
+        break;
+    case WM_DESTROY:
+        WriteSettingDword(kSection, "EnablePreview",
+            ::IsDlgButtonChecked(m_hWnd, IDC_OPEN_PREVIEW) == BST_CHECKED ? 1 : 0);
+        break;
+    default:
+        break;
+    }
+    return CFileDialog::WindowProc(message, wParam, lParam);
+}
+
+int ShowOpenImageDialog(HWND owner, LPTSTR path)
+{
+    if (!path)
+        return -1;
+    CString filter;
+    BuildOpenFilter(filter);
+    CString folder;
+    CString name;
+    SplitFolderAndFileName(path, folder, name);
+    if (folder.IsEmpty())
+        folder = ReadSettingString(kSection, "OpenPath", "");
+    COpenImageDlg dialog(owner ? CWnd::FromHandle(owner) : nullptr, name, folder, filter);
+    const INT_PTR answer = dialog.DoModal();
+    if (answer == IDCANCEL)
+        return 0;
+    if (answer != IDOK)
+        return -1;
+    const CString chosen = dialog.GetPathName();
+    std::strncpy(path, chosen, MAX_PATH - 1);
+    path[MAX_PATH - 1] = '\0';
+    WriteSettingString(kSection, "OpenPath", GetFileFolder(chosen));
+    return 1;
+}
+
+// ---- the save dialog --------------------------------------------------------------------------
+
+namespace {
+
+constexpr UINT kStringCannotSave = 59532;
+
+// Kept for the next save dialog of the process.
+BOOL g_keepDate = FALSE;
+
+DWORD BitsOf(const KitBitmap* bitmap)
+{
+    return bitmap ? static_cast<DWORD>(bitmap->BitsPerPixel) : 24;
+}
+
+} // namespace
+
+CSaveImageDlg::CSaveImageDlg(CWnd* parent, LPCTSTR name, LPCTSTR folder, const CString& filter,
+    CSaveFormatList* list, KitBitmap* bitmap, DWORD format, LPCTSTR document,
+    const FILETIME* fileTime)
+    : CFileDialog(FALSE, nullptr, name,
+        OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_ENABLETEMPLATEHANDLE,
+        filter, parent)
+    , m_options(filter, list)
+    , m_bitmap(bitmap)
+    , m_initialFormat(format)
+    , m_folder(folder ? folder : "")
+    , m_document(document ? document : "")
+{
+    // The panel's trackbar and up-down.
+    const INITCOMMONCONTROLSEX classes { sizeof(INITCOMMONCONTROLSEX),
+        ICC_BAR_CLASSES | ICC_UPDOWN_CLASS };
+    InitCommonControlsEx(&classes);
+    m_options.SelectFormat(format, BitsOf(bitmap), nullptr);
+    m_options.LoadDefaults();
+    m_ofn.hInstance = reinterpret_cast<HINSTANCE>(
+        const_cast<DLGTEMPLATE*>(FindImageFileDialog(IDD_SAVE_IMAGE_PANEL)));
+    if (!m_folder.IsEmpty())
+        m_ofn.lpstrInitialDir = m_folder;
+    m_ofn.lpstrTitle = "Save image file";
+    m_ofn.nFilterIndex = static_cast<DWORD>(m_options.GetGroupIndex() + 1);
+    if (fileTime)
+        m_fileTime = *fileTime;
+}
+
+BOOL CSaveImageDlg::OnInitDialog()
+{
+    CFileDialog::OnInitDialog();
+    ::SendDlgItemMessage(m_hWnd, IDC_SAVE_QUALITY, TBM_SETRANGEMIN, FALSE, 2);
+    ::SendDlgItemMessage(m_hWnd, IDC_SAVE_QUALITY, TBM_SETRANGEMAX, FALSE, 255);
+    ::SendDlgItemMessage(m_hWnd, IDC_SAVE_QUALITY, TBM_SETPAGESIZE, 0, 11);
+    ::SendDlgItemMessage(m_hWnd, IDC_SAVE_QUALITY_SPIN, UDM_SETRANGE32, 2, 255);
+    const BOOL dated = m_fileTime.dwLowDateTime || m_fileTime.dwHighDateTime;
+    ::CheckDlgButton(m_hWnd, IDC_SAVE_KEEP_DATE, g_keepDate && dated ? BST_CHECKED : BST_UNCHECKED);
+    ::EnableWindow(::GetDlgItem(m_hWnd, IDC_SAVE_KEEP_DATE), dated);
+    Refill();
+    return TRUE;
+}
+
+void CSaveImageDlg::Refill()
+{
+    const DWORD bits = BitsOf(m_bitmap);
+    m_options.FillSubformatCombo(::GetDlgItem(m_hWnd, IDC_SAVE_SUBFORMAT));
+    m_options.FillColorDepthCombo(::GetDlgItem(m_hWnd, IDC_SAVE_DEPTH), bits, TRUE);
+    m_options.FillPaletteCombo(::GetDlgItem(m_hWnd, IDC_SAVE_PALETTE), bits);
+    m_options.FillDitheringCombo(::GetDlgItem(m_hWnd, IDC_SAVE_DITHERING), bits);
+    ShowQuality();
+}
+
+void CSaveImageDlg::ShowQuality()
+{
+    const BOOL quality = m_options.m_codeRow && (m_options.m_codeRow->flags & kFormatHasQuality);
+    for (WORD id : { IDC_SAVE_QUALITY, IDC_SAVE_QUALITY_EDIT, IDC_SAVE_QUALITY_SPIN })
+        ::EnableWindow(::GetDlgItem(m_hWnd, id), quality);
+    const int q = std::clamp<int>(m_options.m_qFactor, 2, 255);
+    ::SendDlgItemMessage(m_hWnd, IDC_SAVE_QUALITY, TBM_SETPOS, TRUE, q);
+    ::SendDlgItemMessage(m_hWnd, IDC_SAVE_QUALITY_SPIN, UDM_SETPOS32, 0, q);
+    ::SetDlgItemInt(m_hWnd, IDC_SAVE_QUALITY_EDIT, static_cast<UINT>(q), FALSE);
+}
+
+void CSaveImageDlg::OnTypeChange()
+{
+    m_options.SelectGroupIndex(static_cast<int>(m_ofn.nFilterIndex) - 1, TRUE);
+    Refill();
+    // The typed name takes the new type's extension (a pattern stays as it is).
+    char spec[MAX_PATH] = "";
+    HWND chooser = ::GetParent(m_hWnd);
+    ::SendMessage(chooser, CDM_GETSPEC, sizeof spec, reinterpret_cast<LPARAM>(spec));
+    CString extension;
+    m_options.GetDefaultExtension(extension);
+    if (spec[0] && spec[0] != '*' && !extension.IsEmpty()) {
+        CString name = spec;
+        SetFileExtension(name, extension);
+        ::SendMessage(
+            chooser, CDM_SETCONTROLTEXT, edt1, reinterpret_cast<LPARAM>(name.GetString()));
+    }
+}
+
+BOOL CSaveImageDlg::OnFileNameOK()
+{
+    // Another window showing the target would show a file that changed under it.
+    char path[MAX_PATH] = "";
+    ::SendMessage(
+        ::GetParent(m_hWnd), CDM_GETFILEPATH, sizeof path, reinterpret_cast<LPARAM>(path));
+    if (m_document != path && IsDocumentOpen(kOpenKindImage, path)) {
+        AppMessageBox(m_hWnd,
+            "Cannot save because the file with the specified name is already opened in "
+            "another window.\r\nPlease specify different file name or close the file before "
+            "saving.",
+            MB_OK | MB_ICONEXCLAMATION);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+LRESULT CSaveImageDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COMMAND && HIWORD(wParam) == CBN_SELCHANGE) {
+        HWND combo = reinterpret_cast<HWND>(lParam);
+        const LRESULT selection = ::SendMessage(combo, CB_GETCURSEL, 0, 0);
+        const LRESULT data = selection < 0 ? 0 : ::SendMessage(combo, CB_GETITEMDATA, selection, 0);
+        const DWORD bits = BitsOf(m_bitmap);
+        switch (LOWORD(wParam)) {
+        case IDC_SAVE_SUBFORMAT:
+            m_options.SelectFormatCode(static_cast<DWORD>(data));
+            Refill();
+            return 0;
+        case IDC_SAVE_DEPTH:
+            m_options.m_bitsPerPixel = static_cast<WORD>(data);
+            m_options.FillPaletteCombo(::GetDlgItem(m_hWnd, IDC_SAVE_PALETTE), bits);
+            m_options.FillDitheringCombo(::GetDlgItem(m_hWnd, IDC_SAVE_DITHERING), bits);
+            return 0;
+        case IDC_SAVE_PALETTE:
+            m_options.m_paletteType = static_cast<WORD>(data);
+            m_options.FillDitheringCombo(::GetDlgItem(m_hWnd, IDC_SAVE_DITHERING), bits);
+            return 0;
+        case IDC_SAVE_DITHERING:
+            m_options.m_dithering = static_cast<WORD>(data);
+            return 0;
+        default:
+            break;
+        }
+    }
+    if (message == WM_HSCROLL
+        && reinterpret_cast<HWND>(lParam) == ::GetDlgItem(m_hWnd, IDC_SAVE_QUALITY)) {
+        m_options.m_qFactor
+            = static_cast<WORD>(::SendDlgItemMessage(m_hWnd, IDC_SAVE_QUALITY, TBM_GETPOS, 0, 0));
+        ::SendDlgItemMessage(m_hWnd, IDC_SAVE_QUALITY_SPIN, UDM_SETPOS32, 0, m_options.m_qFactor);
+        return 0;
+    }
+    if (message == WM_COMMAND && LOWORD(wParam) == IDC_SAVE_QUALITY_EDIT
+        && HIWORD(wParam) == EN_KILLFOCUS) {
+        BOOL ok = FALSE;
+        const UINT typed = ::GetDlgItemInt(m_hWnd, IDC_SAVE_QUALITY_EDIT, &ok, FALSE);
+        m_options.m_qFactor = static_cast<WORD>(std::clamp<UINT>(ok ? typed : 2, 2, 255));
+        ShowQuality();
+        return 0;
+    }
+    if (message == WM_COMMAND && LOWORD(wParam) == IDC_SAVE_RESET && HIWORD(wParam) == BN_CLICKED) {
+        m_options.Reset();
+        m_options.SelectFormat(m_initialFormat, BitsOf(m_bitmap), nullptr);
+        Refill();
+        return 0;
+    }
+    if (message == WM_COMMAND && LOWORD(wParam) == IDC_SAVE_KEEP_DATE
+        && HIWORD(wParam) == BN_CLICKED) {
+        g_keepDate = ::IsDlgButtonChecked(m_hWnd, IDC_SAVE_KEEP_DATE) == BST_CHECKED;
+        return 0;
+    }
+    return CFileDialog::WindowProc(message, wParam, lParam);
+}
+
+INT_PTR CSaveImageDlg::DoModal()
+{
+    const INT_PTR answer = CFileDialog::DoModal();
+    if (answer != IDOK)
+        return answer;
+    m_options.StoreDefaults();
+    CWaitCursor wait;
+    const CString path = GetPathName();
+    const PagePlacement placement { kPlaceNewFile, 1 };
+    const BOOL dated = m_fileTime.dwLowDateTime || m_fileTime.dwHighDateTime;
+    const int result = SaveImageFile(path, m_bitmap, &m_options, nullptr, nullptr, &placement,
+        nullptr, g_keepDate && dated ? &m_fileTime : nullptr);
+    if (result < 1) {
+        HWND owner = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
+        AppMessageBox(owner, FormatResString(kStringCannotSave, path), MB_OK | MB_ICONEXCLAMATION);
+        return IDCANCEL;
+    }
+    return IDOK;
+}
+
+int ShowSaveImageDialog(HWND owner, LPTSTR path, KitBitmap* bitmap, DWORD format,
+    BOOL useSavedFolder, const FILETIME* fileTime)
+{
+    if (!bitmap)
+        return -2;
+    if (!path)
+        return -1;
+    CString filter;
+    CSaveFormatList list;
+    BuildSaveFormatList(filter, list, FALSE, nullptr);
+    if (list.GetCount() == 0) {
+        AppMessageBox(owner, "Cannot save the image file.\nNo filter modules found.",
+            MB_OK | MB_ICONEXCLAMATION);
+        return -1;
+    }
+    CString folder;
+    CString name;
+    SplitFolderAndFileName(path, folder, name);
+    const CString document = path;
+    if (folder.IsEmpty() || useSavedFolder) {
+        const CString saved = ReadSettingString(kSection, "SavePath", "");
+        if (!saved.IsEmpty())
+            folder = saved;
+    }
+    CSaveImageDlg dialog(owner ? CWnd::FromHandle(owner) : nullptr, name, folder, filter, &list,
+        bitmap, format, document, fileTime);
+    const INT_PTR answer = dialog.DoModal();
+    if (answer == IDCANCEL)
+        return 0;
+    if (answer != IDOK)
+        return -1;
+    const CString saved = dialog.GetPathName();
+    std::strncpy(path, saved, MAX_PATH - 1);
+    path[MAX_PATH - 1] = '\0';
+    WriteSettingString(kSection, "SavePath", GetFileFolder(saved));
+    return 1;
+}

@@ -1,0 +1,81 @@
+// imagefile/image_file_dialogs.h
+//
+// The image file choosers. The open dialog: the system's file chooser with a panel below it
+// that previews the selected picture and lists its information (size, colours, format,
+// sub-format, size in memory, pages, file size); the preview can be switched off (setting
+// FileDialog\EnablePreview), then only the information is read. The save dialog: the chooser
+// with the options of the chosen file type below it (sub-format, colour depth, palette,
+// dithering, quality), remembered in section FileDialog, and the save itself. The runners
+// start in the folder of the last choice (FileDialog\OpenPath, SavePath).
+#pragma once
+
+#include "imagefile/image_saving.h"
+#include "platform/afx/common_dialogs.h"
+#include "platform/imaging/kit_bitmap.h"
+
+class COpenImageDlg : public CFileDialog {
+public:
+    // folder: where to start (empty: the chooser's own choice); filter as CFileDialog's.
+    COpenImageDlg(CWnd* parent, LPCTSTR name, LPCTSTR folder, LPCTSTR filter);
+    ~COpenImageDlg() override;
+
+    // The picture previewed now (null without one), for tests.
+    const KitBitmap* GetPreview() const { return m_preview; }
+
+    BOOL OnInitDialog() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    void OnFileNameChange() override;
+
+private:
+    // Shows the selected file: its preview (when on) and its information.
+    void ShowSelection(BOOL force);
+    void PaintPreview(const DRAWITEMSTRUCT& item);
+
+    CString m_folder;
+    CString m_previewed; // the path shown last
+    KitBitmap* m_preview = nullptr;
+};
+
+class CSaveImageDlg : public CFileDialog {
+public:
+    // list: the savable formats (with filter, their dialog filter); bitmap: what is saved;
+    // format: the code to start with; document: the path of the picture being saved (saving
+    // over it is allowed even while a window shows it); fileTime: its date, or null.
+    CSaveImageDlg(CWnd* parent, LPCTSTR name, LPCTSTR folder, const CString& filter,
+        CSaveFormatList* list, KitBitmap* bitmap, DWORD format, LPCTSTR document,
+        const FILETIME* fileTime);
+
+    // IDOK when the file was saved; IDCANCEL when cancelled or the save failed (told).
+    INT_PTR DoModal() override;
+    BOOL OnInitDialog() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    const CImageSaveOptions& GetOptions() const { return m_options; }
+
+protected:
+    BOOL OnFileNameOK() override;
+    void OnTypeChange() override;
+
+private:
+    void Refill();
+    void ShowQuality();
+
+    CImageSaveOptions m_options;
+    KitBitmap* m_bitmap;
+    DWORD m_initialFormat;
+    CString m_folder;
+    CString m_document;
+    FILETIME m_fileTime {};
+    BOOL m_keepDate = FALSE;
+};
+
+// Runs the save dialog for bitmap over owner, path (a buffer of MAX_PATH characters) naming
+// the picture; format: its format code (0: the first savable). 1 saved (path holds where),
+// 0 cancelled, -1 failed, -2 without a bitmap.
+int ShowSaveImageDialog(HWND owner, LPTSTR path, KitBitmap* bitmap, DWORD format,
+    BOOL useSavedFolder, const FILETIME* fileTime = nullptr);
+
+// Runs the open dialog over owner with path (a buffer of MAX_PATH characters) as the start:
+// 1 chosen (path holds the choice), 0 cancelled, -1 failed.
+int ShowOpenImageDialog(HWND owner, LPTSTR path);

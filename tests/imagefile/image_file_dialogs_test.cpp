@@ -1,0 +1,248 @@
+// tests/imagefile/image_file_dialogs_test.cpp
+//
+// The open image dialog driven as a user drives it, headless: the information and preview of
+// the selected file, a file that is no picture, the Preview switch remembered, and the folder
+// of the choice remembered for the next time.
+#include "core/settings.h"
+#include "imagefile/exif_editor.h"
+#include "imagefile/format_tables.h"
+#include "imagefile/image_file_dialogs.h"
+#include "imagefile/metadata/metadata_reading.h"
+#include "platform/imaging/kit.h"
+#include "platform/win32/comctl/comctl.h"
+#include "platform/win32/kernel/kernel.h"
+#include "platform/win32/user/automation.h"
+#include "platform/win32/user/user.h"
+#include "resources/corvan/image_file_dialogs.h"
+#include "tests/imagefile/image_fixtures.h"
+#include "tests/support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace automation = glimmora::automation;
+using glimmora::test::HomePath;
+
+void Drain()
+{
+    MSG m;
+    for (int round = 0; round < 5; ++round)
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessage(&m);
+        }
+}
+
+// Selects the row of name in the chooser's file list.
+void SelectFile(HWND chooser, const std::string& name)
+{
+    HWND list = GetDlgItem(chooser, lst1);
+    const std::vector<std::string> rows = automation::ListItems(list);
+    const auto at = std::find(rows.begin(), rows.end(), name);
+    ASSERT_NE(at, rows.end()) << name;
+    automation::Select(list, static_cast<int>(at - rows.begin()));
+    Drain();
+}
+
+std::string Field(HWND chooser, WORD id)
+{
+    return automation::WindowText(automation::FindWindowByControlId(chooser, id));
+}
+
+TEST(OpenImageDialog, ShowsTheSelectedFilesInformationAndRemembersTheFolder)
+{
+    automation::ClearDialogResponders();
+    RebuildFileTypeTable();
+    InstallImageFileServices();
+    mkdir(HomePath("shots").c_str(), 0755);
+    const std::string photo = HomePath("shots/photo.png");
+    glimmora::test::SaveBitmap(
+        photo, glimmora::test::MakeBitmap(120, 80, RGB(10, 200, 30)).get(), KIT_FMT_PNG);
+    {
+        FILE* f = fopen(HomePath("shots/broken.png").c_str(), "wb");
+        fputs("no picture", f);
+        fclose(f);
+    }
+    std::string size, format, fileSize, brokenSize, title;
+    int previewAfterOff = -1;
+    automation::PushDialogResponder([&](HWND chooser) {
+        title = automation::WindowText(chooser);
+        SelectFile(chooser, "photo.png");
+        size = Field(chooser, IDC_OPEN_IMAGE_SIZE);
+        format = Field(chooser, IDC_OPEN_FORMAT);
+        fileSize = Field(chooser, IDC_OPEN_FILE_SIZE);
+        SelectFile(chooser, "broken.png");
+        brokenSize = Field(chooser, IDC_OPEN_IMAGE_SIZE);
+        HWND preview = automation::FindWindowByControlId(chooser, IDC_OPEN_PREVIEW);
+        automation::Click(preview);
+        Drain();
+        previewAfterOff = automation::CheckState(preview);
+        automation::SetText(GetDlgItem(chooser, edt1), "photo.png");
+        automation::Click(GetDlgItem(chooser, IDOK));
+        Drain();
+    });
+    char path[MAX_PATH] = {};
+    std::strncpy(path, (HomePath("shots") + "/").c_str(), sizeof path - 1);
+    ASSERT_EQ(ShowOpenImageDialog(nullptr, path), 1);
+    EXPECT_EQ(title, "Open image file");
+    EXPECT_EQ(std::string(path), photo);
+    EXPECT_NE(size.find("120"), std::string::npos) << size;
+    EXPECT_NE(size.find("80"), std::string::npos) << size;
+    EXPECT_FALSE(format.empty());
+    EXPECT_NE(fileSize.find(" bytes"), std::string::npos) << fileSize;
+    EXPECT_EQ(brokenSize, "") << "a file that is no picture shows no information";
+    EXPECT_EQ(previewAfterOff, BST_UNCHECKED);
+    EXPECT_EQ(ReadSettingDword("FileDialog", "EnablePreview", 1), 0u);
+    EXPECT_EQ(std::string(ReadSettingString("FileDialog", "OpenPath", "")), HomePath("shots"));
+
+    // Cancelled: 0, the buffer as it was; the next start is the remembered folder.
+    std::string startFolderRows;
+    automation::PushDialogResponder([&](HWND chooser) {
+        const auto rows = automation::ListItems(GetDlgItem(chooser, lst1));
+        startFolderRows = rows.empty() ? "" : rows.back();
+        automation::Click(GetDlgItem(chooser, IDCANCEL));
+        Drain();
+    });
+    char empty[MAX_PATH] = {};
+    EXPECT_EQ(ShowOpenImageDialog(nullptr, empty), 0);
+    EXPECT_EQ(std::string(empty), "");
+    EXPECT_EQ(startFolderRows, "photo.png");
+    EXPECT_EQ(ShowOpenImageDialog(nullptr, nullptr), -1);
+}
+
+TEST(ExifEditor, OrientationPreviewTextsAndDates)
+{
+    automation::ClearDialogResponders();
+    auto picture = glimmora::test::MakePicture(
+        6, 4, [](LONG x, LONG y) { return x == 0 && y == 0 ? RGB(255, 0, 0) : RGB(0, 0, 0); });
+    // Where the top-left pixel of a 6 x 4 picture ends up for each orientation.
+    struct Case {
+        int orientation;
+        LONG width, x, y;
+    };
+    const Case cases[] = { { 1, 6, 0, 0 }, { 2, 6, 5, 0 }, { 3, 6, 5, 3 }, { 4, 6, 0, 3 },
+        { 5, 4, 0, 0 }, { 6, 4, 3, 0 }, { 7, 4, 3, 5 }, { 8, 4, 0, 5 } };
+    for (const Case& c : cases) {
+        KitBitmap* turned = OrientedCopy(picture.get(), c.orientation);
+        ASSERT_NE(turned, nullptr);
+        EXPECT_EQ(turned->Width, c.width) << c.orientation;
+        EXPECT_EQ(KitGetPixelColor(turned, c.y, c.x), RGB(255, 0, 0)) << c.orientation;
+        FreeBitmap(turned);
+    }
+    SYSTEMTIME parsed {};
+    EXPECT_FALSE(ParseExifDate("2024:05:06 07:08", &parsed)) << "no seconds";
+
+    ExifEditorValues values;
+    values.orientation = 6;
+    values.applyOrientation = TRUE;
+    values.dates[0] = "2024:05:06 07:08:09";
+    values.dateChoices[0] = 1;
+    values.dates[1] = "2024:05:06 07:08:0"; // 18 characters: the pickers keep their start
+    int startChecked = -1;
+    bool modifiedHidden = false;
+    automation::PushDialogResponder([&](HWND sheet) {
+        startChecked = automation::CheckState(automation::FindWindowByControlId(sheet, 2908));
+        automation::Click(automation::FindWindowByControlId(sheet, 2913));
+        Drain();
+        automation::Click(automation::FindWindowByControlId(sheet, IDC_EXIF_ARTIST_APPLY));
+        automation::SetText(automation::FindWindowByControlId(sheet, IDC_EXIF_ARTIST), "Ann");
+        automation::Click(automation::FindWindowByControlId(sheet, IDC_EXIF_APPLY_TO_ALL));
+        Drain();
+        modifiedHidden
+            = !IsWindowVisible(automation::FindWindowByControlId(sheet, IDC_EXIF_MODIFIED_GROUP));
+        automation::Click(automation::FindWindowByControlId(sheet, IDOK));
+        Drain();
+    });
+    ASSERT_EQ(ShowExifEditorSheet(nullptr, &values, picture.get()), IDOK);
+    EXPECT_EQ(startChecked, BST_CHECKED) << "orientation 6 is Rotated +90";
+    EXPECT_EQ(values.orientation, 5);
+    EXPECT_TRUE(values.applyArtist);
+    EXPECT_EQ(std::string(values.artist), "Ann");
+    EXPECT_FALSE(values.applyCopyright);
+    EXPECT_TRUE(modifiedHidden);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(std::string(values.dates[i]), "2024:05:06 07:08:09") << i;
+        EXPECT_EQ(values.dateChoices[i], 1) << i;
+    }
+    // Cancel gives nothing back.
+    ExifEditorValues untouched = values;
+    untouched.orientation = 3;
+    EXPECT_EQ(ShowExifEditorSheet(nullptr, &untouched, nullptr), IDCANCEL); // nobody answers
+    EXPECT_EQ(untouched.orientation, 3);
+}
+
+TEST(ExifEditor, TheWarningOffersABackupAndCanStayAway)
+{
+    automation::ClearDialogResponders();
+    std::string folder;
+    automation::PushDialogResponder([&](HWND dialog) {
+        folder = automation::WindowText(automation::FindWindowByControlId(dialog, 2703));
+        EXPECT_EQ(
+            automation::CheckState(automation::FindWindowByControlId(dialog, 2947)), BST_CHECKED);
+        automation::Click(automation::FindWindowByControlId(dialog, 2947));
+        automation::Click(automation::FindWindowByControlId(dialog, 2948));
+        automation::Click(automation::FindWindowByControlId(dialog, IDOK));
+        Drain();
+    });
+    BOOL backup = TRUE;
+    BOOL hide = FALSE;
+    ASSERT_EQ(ShowExifWarningDialog(nullptr, &backup, &hide), IDOK);
+    EXPECT_FALSE(backup);
+    EXPECT_TRUE(hide);
+    EXPECT_FALSE(folder.empty());
+    // Nobody answers: cancelled, nothing changed.
+    backup = TRUE;
+    hide = FALSE;
+    EXPECT_EQ(ShowExifWarningDialog(nullptr, &backup, &hide), IDCANCEL);
+    EXPECT_TRUE(backup);
+    EXPECT_FALSE(hide);
+}
+
+TEST(SaveImageDialog, TheFileTypeNamesTheFileAndTheQualityKeepsToItsRange)
+{
+    automation::ClearDialogResponders();
+    RebuildFileTypeTable();
+    InstallImageFileServices();
+    mkdir(HomePath("out").c_str(), 0755);
+    auto picture = glimmora::test::MakeBitmap(64, 48, RGB(200, 100, 50));
+    std::string renamed, quality;
+    automation::PushDialogResponder([&](HWND chooser) {
+        // To JPEG: the typed name follows the type.
+        HWND types = GetDlgItem(chooser, cmb1);
+        const auto rows = automation::ListItems(types);
+        const auto jpeg = std::find_if(rows.begin(), rows.end(),
+            [](const std::string& r) { return r.find("JPEG") != std::string::npos; });
+        ASSERT_NE(jpeg, rows.end());
+        automation::Select(types, static_cast<int>(jpeg - rows.begin()));
+        Drain();
+        renamed = automation::WindowText(GetDlgItem(chooser, edt1));
+        HWND box = automation::FindWindowByControlId(chooser, IDC_SAVE_QUALITY_EDIT);
+        automation::SetText(box, "300");
+        SendMessage(GetParent(box), WM_COMMAND, MAKEWPARAM(IDC_SAVE_QUALITY_EDIT, EN_KILLFOCUS),
+            reinterpret_cast<LPARAM>(box));
+        quality = automation::WindowText(box);
+        automation::Click(GetDlgItem(chooser, IDOK));
+        Drain();
+    });
+    char path[MAX_PATH] = {};
+    std::strncpy(path, HomePath("out/picture.png").c_str(), sizeof path - 1);
+    ASSERT_EQ(ShowSaveImageDialog(nullptr, path, picture.get(), KIT_FMT_PNG, FALSE), 1);
+    EXPECT_EQ(renamed, "picture.jpg");
+    EXPECT_EQ(quality, "255");
+    EXPECT_EQ(std::string(path), HomePath("out/picture.jpg"));
+    KitFileInfo info {};
+    ASSERT_EQ(KitFileInformation(path, &info, nullptr), KIT_SUCCESS);
+    EXPECT_EQ(info.Width, 64);
+    EXPECT_EQ(std::string(ReadSettingString("FileDialog", "SavePath", "")), HomePath("out"));
+    EXPECT_EQ(ShowSaveImageDialog(nullptr, path, nullptr, 0, FALSE), -2);
+}
+
+} // namespace

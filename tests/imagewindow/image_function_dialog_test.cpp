@@ -1,0 +1,522 @@
+// tests/imagewindow/image_function_dialog_test.cpp
+//
+// The image function host and the parameter dialogs driven as a user drives them, headless:
+// the result hand-over contract of OK and Cancel with and without a preview, Default, and the
+// parameter dialogs' value rules (ranges, text that is no number, the echo of filling them).
+#include "core/registered_messages.h"
+#include "core/start_entry.h"
+#include "imagefile/bitmap_helpers.h"
+#include "imagewindow/color_functions.h"
+#include "imagewindow/filter_functions.h"
+#include "imagewindow/geometry_functions.h"
+#include "imagewindow/histogram_dialog.h"
+#include "imagewindow/image_function_dialog.h"
+#include "imagewindow/parameter_dialog.h"
+#include "imagewindow/property_set.h"
+#include "imagewindow/user_filter_dialog.h"
+#include "platform/imaging/kit.h"
+#include "platform/ole/hglobal_stream.h"
+#include "platform/win32/kernel/kernel.h"
+#include "platform/win32/user/automation.h"
+#include "platform/win32/user/user.h"
+#include "resources/corvan/image_function_dialogs.h"
+#include "tests/imagewindow/kit_pixels.h"
+#include "tests/imagewindow/message_pump.h"
+#include "tests/support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace automation = glimmora::automation;
+
+bool Pump(const std::function<bool()>& done, DWORD guardMs = kPumpGuardMs)
+{
+    return PumpUntil(done, guardMs);
+}
+
+ComPtr<IImageFunction> MakeFunction(DWORD id)
+{
+    ComPtr<IImageFunction> f;
+    EXPECT_EQ(CreateImageFunction(f.ReleaseAndGetAddressOf(), id), S_OK);
+    return f;
+}
+
+// The function's parameters in their stored form.
+ComPtr<IPropertySet> StoredParameters(IImageFunction* f)
+{
+    ComPtr<IStream> stream;
+    CreateStreamOnHGlobal(nullptr, TRUE, stream.ReleaseAndGetAddressOf());
+    f->SaveToStream(stream.Get());
+    LARGE_INTEGER zero {};
+    stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+    ComPtr<IPropertySet> set;
+    CreatePropertySet(set.ReleaseAndGetAddressOf());
+    set->Load(stream.Get());
+    return set;
+}
+
+DWORD Parameter(IImageFunction* f, WORD id)
+{
+    return StoredParameters(f)->GetUInt32ById(id);
+}
+
+BOOL ParameterFlag(IImageFunction* f, WORD id)
+{
+    BOOL value = FALSE;
+    EXPECT_TRUE(StoredParameters(f)->TryGetBoolById(id, &value)) << id;
+    return value;
+}
+
+class ImageFunctionDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GetMainApp().AfxWinInit("corva");
+        automation::ClearDialogResponders();
+        automation::ClearMessageBoxResponders();
+        m_source = NewBitmap(64, 48, 24, RGB(100, 120, 140), nullptr);
+        ASSERT_NE(m_source, nullptr);
+    }
+    void TearDown() override
+    {
+        FreeBitmap(m_source);
+        FreeBitmap(m_result);
+        CWnd::DeleteTempMap(); // what the thread's idle time does
+    }
+    INT_PTR Run(IImageFunction* f, BOOL preview, std::function<void(HWND)> responder)
+    {
+        automation::PushDialogResponder(std::move(responder));
+        return f->ShowSettingsDialog(
+            nullptr, nullptr, preview, m_source, &m_result, nullptr, nullptr);
+    }
+    // Waits inside the dialog until the current computation has ended.
+    static void WaitForPreview(HWND dialog, LONG runsBefore)
+    {
+        HWND box = automation::FindWindowByControlId(dialog, IDC_PREVIEW_RESULT);
+        ASSERT_TRUE(Pump([&] {
+            if (CImageFunctionDlg::GetStartedRunsForTesting() <= runsBefore)
+                return false;
+            KitBitmap* shown = CopyPreviewBoxImage(box);
+            const bool ready = shown != nullptr;
+            FreeBitmap(shown);
+            return ready;
+        }));
+    }
+
+    KitBitmap* m_source = nullptr;
+    KitBitmap* m_result = nullptr;
+};
+
+TEST_F(ImageFunctionDialogTest, OkHandsOverTheComputedResultAndTheEarlierPicture)
+{
+    KitBitmap* original = CopyBitmap(m_source);
+    auto f = MakeFunction(400);
+    const LONG runs = CImageFunctionDlg::GetStartedRunsForTesting();
+    EXPECT_EQ(Run(f.Get(), TRUE,
+                  [&](HWND dialog) {
+                      EXPECT_EQ(automation::WindowText(dialog), "Brightness");
+                      automation::SetText(automation::FindWindowByControlId(dialog, 1625), "50");
+                      WaitForPreview(dialog, runs + 1);
+                      automation::Click(automation::FindWindowByControlId(dialog, IDOK));
+                  }),
+        IDOK);
+    EXPECT_EQ(Parameter(f.Get(), PID_BRIGHTNESS), 500u);
+    // The source shows the result, the holder the picture as it was.
+    ASSERT_NE(m_result, nullptr);
+    EXPECT_TRUE(SamePixels(m_result, original));
+    KitBitmap* expected = CopyBitmap(original);
+    ASSERT_EQ(f->Execute(expected, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_TRUE(SamePixels(m_source, expected));
+    EXPECT_FALSE(SamePixels(m_source, original));
+    FreeBitmap(expected);
+    FreeBitmap(original);
+}
+
+TEST_F(ImageFunctionDialogTest, WithoutAPreviewNothingIsComputedBeforeOk)
+{
+    KitBitmap* original = CopyBitmap(m_source);
+    auto f = MakeFunction(840);
+    const LONG runs = CImageFunctionDlg::GetStartedRunsForTesting();
+    EXPECT_EQ(Run(f.Get(), FALSE,
+                  [&](HWND dialog) {
+                      EXPECT_EQ(
+                          automation::FindWindowByControlId(dialog, IDC_PREVIEW_RESULT), nullptr);
+                      automation::SetText(automation::FindWindowByControlId(dialog, 1878), "30");
+                      Pump([] { return false; }, 50);
+                      automation::Click(automation::FindWindowByControlId(dialog, IDOK));
+                  }),
+        IDOK);
+    EXPECT_EQ(CImageFunctionDlg::GetStartedRunsForTesting(), runs);
+    EXPECT_EQ(m_result, nullptr) << "the caller applies the function itself";
+    EXPECT_TRUE(SamePixels(m_source, original));
+    EXPECT_EQ(Parameter(f.Get(), PID_SHARPNESS), 300u);
+    FreeBitmap(original);
+}
+
+TEST_F(ImageFunctionDialogTest, CancelLeavesThePictureAndDefaultResetsTheParameters)
+{
+    KitBitmap* original = CopyBitmap(m_source);
+    auto f = MakeFunction(400);
+    const LONG runs = CImageFunctionDlg::GetStartedRunsForTesting();
+    std::string afterDefault;
+    EXPECT_EQ(Run(f.Get(), TRUE,
+                  [&](HWND dialog) {
+                      HWND edit = automation::FindWindowByControlId(dialog, 1625);
+                      automation::SetText(edit, "-20");
+                      WaitForPreview(dialog, runs + 1);
+                      automation::Click(
+                          automation::FindWindowByControlId(dialog, IDC_FUNCTION_DEFAULT));
+                      Pump([] { return false; }, 30);
+                      afterDefault = automation::WindowText(edit);
+                      automation::Click(automation::FindWindowByControlId(dialog, IDCANCEL));
+                  }),
+        IDCANCEL);
+    EXPECT_EQ(afterDefault, "0.0%");
+    EXPECT_EQ(m_result, nullptr);
+    EXPECT_TRUE(SamePixels(m_source, original));
+    FreeBitmap(original);
+}
+
+TEST_F(ImageFunctionDialogTest, ParameterBoxesKeepToTheirRanges)
+{
+    // (function, edit box, typed, property, stored value, text shown after leaving the box)
+    struct Case {
+        DWORD function;
+        WORD edit;
+        const char* typed;
+        WORD property;
+        DWORD stored;
+    };
+    const Case cases[] = {
+        { 400, 1625, "150", PID_BRIGHTNESS, 1000 }, // above the range: 100.0 %
+        { 410, 1823, "abc", PID_GAMMA, 10 }, // no number: 0, the minimum 0.10
+        { 410, 1823, "12", PID_GAMMA, 1000 },
+        { 480, 1888, "-45", PID_HUE, static_cast<DWORD>(-45) },
+        { 450, 1858, "200", PID_INTENSITY_LOWEST, 200 }, // above the highest: as typed
+    };
+    for (const Case& c : cases) {
+        auto f = MakeFunction(c.function);
+        // A parameter dialog on its own, as the batch pages show it.
+        HWND page = CreateWindowEx(
+            0, "Static", "", WS_POPUP, 0, 0, 400, 200, nullptr, nullptr, nullptr, nullptr);
+        HWND dialog = f->CreateParameterDialog(page);
+        ASSERT_NE(dialog, nullptr) << c.function;
+        Pump([] { return false; }, 20);
+        automation::SetText(automation::FindWindowByControlId(dialog, c.edit), c.typed);
+        Pump([] { return false; }, 20);
+        f->ParametersFromDialog(dialog);
+        EXPECT_EQ(Parameter(f.Get(), c.property), c.stored) << c.function << " " << c.typed;
+        DestroyWindow(page);
+    }
+    // Filling a dialog does not echo into the function: nothing is posted to the host.
+    auto f = MakeFunction(400);
+    HWND page = CreateWindowEx(
+        0, "Static", "", WS_POPUP, 0, 0, 400, 200, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(f->CreateParameterDialog(nullptr), nullptr);
+    HWND dialog = f->CreateParameterDialog(page);
+    ASSERT_NE(dialog, nullptr);
+    MSG m;
+    EXPECT_FALSE(PeekMessage(&m, page, WM_CORVA_IMGFUNCDLG, WM_CORVA_IMGFUNCDLG, PM_REMOVE));
+    // A function without settings says so.
+    auto invert = MakeFunction(460);
+    HWND none = invert->CreateParameterDialog(page);
+    EXPECT_NE(
+        automation::FindWindowByText(none, "This function does not require settings"), nullptr);
+    DestroyWindow(page);
+}
+
+TEST_F(ImageFunctionDialogTest, GeometryDialogsTakeRadioButtonsChecksAndNumbers)
+{
+    HWND page = CreateWindowEx(
+        0, "Static", "", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    auto symmetry = MakeFunction(1490);
+    HWND dialog = symmetry->CreateParameterDialog(page);
+    ASSERT_NE(dialog, nullptr);
+    automation::Click(automation::FindWindowByControlId(dialog, 1555)); // "Rotate 180 degrees"
+    automation::Click(automation::FindWindowByControlId(dialog, 1557)); // flip horizontally
+    Pump([] { return false; }, 30);
+    EXPECT_EQ(Parameter(symmetry.Get(), PID_SYMMETRY_ROTATION), 2u) << "180 degrees is 2, not 3";
+    EXPECT_TRUE(ParameterFlag(symmetry.Get(), PID_SYMMETRY_FLIP_HORIZONTALLY));
+    EXPECT_FALSE(ParameterFlag(symmetry.Get(), PID_SYMMETRY_FLIP_VERTICALLY));
+
+    auto skew = MakeFunction(1500);
+    dialog = skew->CreateParameterDialog(page);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(automation::CheckState(automation::FindWindowByControlId(dialog, 1955)),
+        BST_CHECKED); // horizontal by default
+    automation::Click(automation::FindWindowByControlId(dialog, 1956));
+    automation::SetText(automation::FindWindowByControlId(dialog, 1931), "-12.5");
+    Pump([] { return false; }, 30);
+    skew->ParametersFromDialog(dialog);
+    EXPECT_FALSE(ParameterFlag(skew.Get(), PID_SKEW_HORIZONTAL));
+    EXPECT_EQ(static_cast<int>(Parameter(skew.Get(), PID_SKEW_ANGLE)), -1250);
+
+    auto expand = MakeFunction(1510);
+    dialog = expand->CreateParameterDialog(page);
+    ASSERT_NE(dialog, nullptr);
+    automation::SetText(automation::FindWindowByControlId(dialog, 1922), "12");
+    Pump([] { return false; }, 30);
+    EXPECT_EQ(Parameter(expand.Get(), PID_EXPAND_TOP), 12u);
+    EXPECT_EQ(Parameter(expand.Get(), PID_EXPAND_LEFT), 0u);
+    DestroyWindow(page);
+}
+
+TEST_F(ImageFunctionDialogTest, ResizeAndCropConvertBetweenPixelsAndPercent)
+{
+    HWND page = CreateWindowEx(
+        0, "Static", "", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    KitBitmap* photo = NewBitmap(640, 480, 24, RGB(1, 2, 3), nullptr);
+    auto text = [](HWND dialog, WORD id) {
+        return automation::WindowText(automation::FindWindowByControlId(dialog, id));
+    };
+    auto click = [](HWND dialog, WORD id) {
+        automation::Click(automation::FindWindowByControlId(dialog, id));
+        Pump([] { return false; }, 20);
+    };
+
+    // Resize of 640 x 480 by width: 320 pixels wide is 240 high, and 50 % both ways.
+    auto resize = MakeFunction(1400);
+    HWND dialog = CreateImageFunctionParamDialog(resize.Get(), page, nullptr, photo);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(text(dialog, 1948), "100");
+    click(dialog, 1950); // Pixels
+    EXPECT_EQ(text(dialog, 1948), "640");
+    EXPECT_EQ(text(dialog, 1949), "480");
+    EXPECT_FALSE(automation::IsEnabled(automation::FindWindowByControlId(dialog, 1949)));
+    automation::SetText(automation::FindWindowByControlId(dialog, 1948), "320");
+    Pump([] { return false; }, 20);
+    EXPECT_EQ(text(dialog, 1949), "240");
+    click(dialog, 1951); // Percent
+    EXPECT_EQ(text(dialog, 1948), "50");
+    EXPECT_EQ(text(dialog, 1949), "50");
+    // Nothing reaches the function before it is read.
+    EXPECT_EQ(Parameter(resize.Get(), PID_RESIZE_WIDTH), 100u);
+    resize->ParametersFromDialog(dialog);
+    EXPECT_EQ(Parameter(resize.Get(), PID_RESIZE_WIDTH), 50u);
+    EXPECT_TRUE(ParameterFlag(resize.Get(), PID_RESIZE_PERCENT));
+
+    // Without a source picture, percent to pixels by width: 256 wide, the height left empty.
+    auto blind = MakeFunction(1400);
+    dialog = blind->CreateParameterDialog(page);
+    ASSERT_NE(dialog, nullptr);
+    click(dialog, 1950);
+    EXPECT_EQ(text(dialog, 1948), "256");
+    EXPECT_EQ(text(dialog, 1949), "");
+
+    // Crop of a 640 wide picture: a left margin of 320 pixels is 50 %, and back.
+    auto crop = MakeFunction(1410);
+    dialog = CreateImageFunctionParamDialog(crop.Get(), page, nullptr, photo);
+    ASSERT_NE(dialog, nullptr);
+    automation::SetText(automation::FindWindowByControlId(dialog, 1946), "320");
+    Pump([] { return false; }, 20);
+    EXPECT_EQ(Parameter(crop.Get(), PID_CROP_LEFT), 320u);
+    click(dialog, 1951);
+    EXPECT_EQ(text(dialog, 1946), "50");
+    EXPECT_EQ(Parameter(crop.Get(), PID_CROP_LEFT), 50u);
+    EXPECT_TRUE(ParameterFlag(crop.Get(), PID_CROP_PERCENT));
+    click(dialog, 1950);
+    EXPECT_EQ(text(dialog, 1946), "320");
+    DestroyWindow(page);
+    FreeBitmap(photo);
+}
+
+TEST_F(ImageFunctionDialogTest, ListsAndChannelButtonsOfTheFilterAndDepthDialogs)
+{
+    HWND page = CreateWindowEx(
+        0, "Static", "", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    auto select = [](HWND dialog, WORD id, int index) {
+        automation::Select(automation::FindWindowByControlId(dialog, id), index);
+        Pump([] { return false; }, 20);
+    };
+    auto enabled = [](HWND dialog, WORD id) {
+        return automation::IsEnabled(automation::FindWindowByControlId(dialog, id));
+    };
+    // Colour resolution: at 24 bits there is no palette to choose; at 8 bits there is.
+    auto depth = MakeFunction(1220);
+    HWND dialog = depth->CreateParameterDialog(page);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(enabled(dialog, 1292));
+    EXPECT_FALSE(enabled(dialog, 1294));
+    select(dialog, 1286, 7); // 8 bits per pixel
+    EXPECT_TRUE(enabled(dialog, 1292));
+    EXPECT_FALSE(automation::ListItems(automation::FindWindowByControlId(dialog, 1292)).empty());
+    ComPtr<IPropertySet> stored = StoredParameters(depth.Get());
+    WORD bits = 0;
+    ASSERT_TRUE(stored->TryGetUInt16ById(PID_COLORRES_BITS, &bits));
+    EXPECT_EQ(bits, 8);
+
+    auto predefined = MakeFunction(890);
+    dialog = predefined->CreateParameterDialog(page);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(automation::ListItems(automation::FindWindowByControlId(dialog, 1934)).size(), 33u);
+    select(dialog, 1934, 22); // "Sobel: Horizontal"
+    EXPECT_EQ(Parameter(predefined.Get(), PID_PREDEFINED_FILTER), 22u);
+
+    auto noise = MakeFunction(850);
+    dialog = noise->CreateParameterDialog(page);
+    ASSERT_NE(dialog, nullptr);
+    automation::Click(automation::FindWindowByControlId(dialog, 1750)); // green
+    Pump([] { return false; }, 20);
+    EXPECT_EQ(Parameter(noise.Get(), PID_NOISE_CHANNEL), 2u);
+    DestroyWindow(page);
+}
+
+TEST_F(ImageFunctionDialogTest, UserFilterMatrixKeepsTheDivisorToTheSumOnRequest)
+{
+    HWND page = CreateWindowEx(
+        0, "Static", "", WS_POPUP, 0, 0, 500, 300, nullptr, nullptr, nullptr, nullptr);
+    auto filter = MakeFunction(kUserFilterFunction);
+    HWND dialog = filter->CreateParameterDialog(page);
+    ASSERT_NE(dialog, nullptr);
+    auto box = [&](WORD id) { return automation::FindWindowByControlId(dialog, id); };
+    // The default: the middle 3 x 3 filled, the rest empty, the divisor its sum and fixed.
+    std::vector<std::string> shown;
+    for (WORD id : kFilterCoefficientIds)
+        shown.push_back(automation::WindowText(box(id)));
+    EXPECT_EQ(shown,
+        (std::vector<std::string> { "", "", "", "", "", "", "1", "-2", "1", "", "", "-2", "8", "-2",
+            "", "", "1", "-2", "1", "", "", "", "", "", "" }));
+    EXPECT_EQ(automation::CheckState(box(IDC_FILTER_DIVISOR_IS_SUM)), BST_CHECKED);
+    EXPECT_EQ(automation::WindowText(box(IDC_FILTER_DIVISOR)), "4");
+    EXPECT_FALSE(automation::IsEnabled(box(IDC_FILTER_DIVISOR)));
+    // The centre 8 becomes 2: the divisor follows to -2.
+    automation::SetText(box(kFilterCoefficientIds[12]), "2");
+    Pump([] { return false; }, 20);
+    EXPECT_EQ(automation::WindowText(box(IDC_FILTER_DIVISOR)), "-2");
+    EXPECT_EQ(static_cast<int>(Parameter(filter.Get(), PID_CUSTOM_DIVISOR)), -2);
+    // Unchecked: the divisor is free and keeps its value.
+    automation::Click(box(IDC_FILTER_DIVISOR_IS_SUM));
+    Pump([] { return false; }, 20);
+    EXPECT_TRUE(automation::IsEnabled(box(IDC_FILTER_DIVISOR)));
+    EXPECT_EQ(automation::WindowText(box(IDC_FILTER_DIVISOR)), "-2");
+    automation::SetText(box(IDC_FILTER_BIAS), "12");
+    Pump([] { return false; }, 20);
+    EXPECT_EQ(Parameter(filter.Get(), PID_CUSTOM_BIAS), 12u);
+    DestroyWindow(page);
+
+    // The file: the header, then the stored parameters; read back they are the same.
+    const std::string path = glimmora::test::HomePath("mine.kdf");
+    ASSERT_EQ(SaveUserFilterFile(path.c_str(), filter.Get()), S_OK);
+    std::string bytes = glimmora::test::ReadFileBytes(path);
+    ASSERT_GT(bytes.size(), 20u);
+    EXPECT_EQ(bytes.substr(0, 16), std::string("KDFILTER\x09\x00\x01\x00\x00\x00\x00\x00", 16));
+    EXPECT_EQ(static_cast<size_t>(static_cast<unsigned char>(bytes[16])
+                  | static_cast<unsigned char>(bytes[17]) << 8),
+        bytes.size() - 20);
+    auto fresh = MakeFunction(kUserFilterFunction);
+    ASSERT_EQ(LoadUserFilterFile(path.c_str(), fresh.Get()), S_OK);
+    EXPECT_TRUE(
+        SamePropertySet(StoredParameters(fresh.Get()).Get(), StoredParameters(filter.Get()).Get()));
+    // A later version or a reserved word set is refused and changes nothing.
+    for (size_t at : { size_t(8), size_t(12) }) {
+        std::string bad = bytes;
+        bad[at] = at == 8 ? '\x0A' : '\x01';
+        glimmora::test::WriteFileBytes(path, bad);
+        auto untouched = MakeFunction(kUserFilterFunction);
+        EXPECT_EQ(LoadUserFilterFile(path.c_str(), untouched.Get()), S_FALSE) << at;
+        EXPECT_EQ(Parameter(untouched.Get(), PID_CUSTOM_DIVISOR), 4u);
+    }
+}
+
+TEST_F(ImageFunctionDialogTest, HistogramShowsTheLevelUnderTheMouseAndCopiesTheCounts)
+{
+    // m_source is one colour: RGB(100, 120, 140).
+    std::string median, red, level, afterLeave, clip;
+    automation::PushDialogResponder([&](HWND dialog) {
+        median = automation::WindowText(automation::FindWindowByControlId(dialog, 2838));
+        HWND chart = automation::FindWindowByControlId(dialog, IDC_HISTOGRAM_CHART);
+        RECT r {};
+        ::GetClientRect(chart, &r);
+        EXPECT_EQ(r.right - r.left, 512);
+        ::SendMessage(chart, WM_MOUSEMOVE, 0, MAKELPARAM(511, 5));
+        level = automation::WindowText(automation::FindWindowByControlId(dialog, 2843));
+        ::SendMessage(chart, WM_MOUSELEAVE, 0, 0);
+        afterLeave = automation::WindowText(automation::FindWindowByControlId(dialog, 2843));
+        automation::Select(automation::FindWindowByControlId(dialog, IDC_HISTOGRAM_CHANNEL), 1);
+        red = automation::WindowText(automation::FindWindowByControlId(dialog, 2836));
+        automation::Click(automation::FindWindowByControlId(dialog, IDC_HISTOGRAM_COPY));
+        Pump([] { return false; }, 30);
+        if (::OpenClipboard(dialog)) {
+            if (HANDLE text = ::GetClipboardData(CF_TEXT)) {
+                clip = static_cast<const char*>(GlobalLock(text));
+                GlobalUnlock(text);
+            }
+            ::CloseClipboard();
+        }
+        automation::Click(automation::FindWindowByControlId(dialog, IDOK));
+    });
+    EXPECT_EQ(ShowHistogramDialog(nullptr, m_source), 1);
+    EXPECT_EQ(ShowHistogramDialog(nullptr, nullptr), 0);
+    DWORD counts[256] {};
+    KitGetBitmapHistogram(m_source, counts, KIT_CHANNEL_MASTER);
+    const DWORD grey = static_cast<DWORD>(std::max_element(counts, counts + 256) - counts);
+    EXPECT_EQ(median, std::to_string(grey));
+    EXPECT_EQ(level, "255");
+    EXPECT_EQ(afterLeave, "");
+    EXPECT_EQ(red, "100.00");
+    EXPECT_EQ(std::count(clip.begin(), clip.end(), '\n'), 256);
+    EXPECT_NE(clip.find("\n100\t3072\r\n"), std::string::npos) << "64 x 48 pixels at red 100";
+}
+
+} // namespace
+
+namespace {
+
+TEST(HistogramStatistics, MeanDeviationMedianAndBars)
+{
+    struct Case {
+        std::vector<std::pair<int, DWORD>> levels; // (level, count)
+        double mean;
+        double deviation;
+        DWORD median;
+    };
+    const Case cases[] = {
+        { { { 77, 1000 } }, 77.0, 0.0, 77 }, // one colour
+        { { { 0, 1 }, { 255, 1 } }, 127.5, 180.312, 0 }, // (2 + 1) / 2 = 1 is reached at 0
+        { { { 10, 1 }, { 20, 2 }, { 30, 1 } }, 20.0, 8.165, 20 },
+        { { { 5, 1 } }, 5.0, 0.0, 5 }, // a single pixel: no spread
+    };
+    for (const Case& c : cases) {
+        DWORD counts[256] {};
+        DWORD total = 0;
+        for (const auto& [level, count] : c.levels) {
+            counts[level] = count;
+            total += count;
+        }
+        const HistogramChannel h = ComputeHistogramChannel(counts, total);
+        EXPECT_NEAR(h.mean, c.mean, 0.001);
+        EXPECT_NEAR(h.deviation, c.deviation, 0.001);
+        EXPECT_EQ(h.median, c.median);
+        EXPECT_EQ(h.cumulative[255], total);
+        int bars[256];
+        ComputeHistogramBars(h, 100, FALSE, bars);
+        for (int i = 0; i < 256; ++i)
+            EXPECT_EQ(
+                bars[i], MulDiv(static_cast<int>(counts[i]), 100, static_cast<int>(h.maximum)));
+    }
+    // One tall peak among even counts: normalised, the peak is cut and the rest grow.
+    DWORD counts[256];
+    for (DWORD& c : counts)
+        c = 100;
+    counts[128] = 100000;
+    const HistogramChannel h = ComputeHistogramChannel(counts, 255 * 100 + 100000);
+    int plain[256];
+    int normalised[256];
+    ComputeHistogramBars(h, 200, FALSE, plain);
+    ComputeHistogramBars(h, 200, TRUE, normalised);
+    EXPECT_EQ(normalised[128], 200);
+    EXPECT_GT(normalised[0], plain[0]);
+    // The counts as text: 256 lines, each ending in CR LF.
+    const std::string text = FormatHistogramCounts(h).GetString();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 256);
+    EXPECT_EQ(text.rfind("0\t100\r\n", 0), 0u);
+    EXPECT_NE(text.find("\n128\t100000\r\n"), std::string::npos);
+}
+
+} // namespace

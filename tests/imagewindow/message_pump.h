@@ -1,0 +1,33 @@
+// tests/imagewindow/message_pump.h
+//
+// The test thread's message loop for the image window tests: messages run as the window
+// thread's loop runs them (the frame's keys first) until a condition holds or a guard time
+// has passed, only against a hang.
+#pragma once
+
+#include "core/start_entry.h"
+#include "platform/win32/kernel/kernel.h"
+#include "platform/win32/user/user.h"
+
+#include <functional>
+
+inline constexpr DWORD kPumpGuardMs = 20000;
+
+// FALSE when the guard time passed first.
+inline bool PumpUntil(const std::function<bool()>& done, DWORD guardMs = kPumpGuardMs)
+{
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start >= guardMs)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+            if (GetMainApp().PreTranslateMessage(&m))
+                continue;
+            TranslateMessage(&m);
+            DispatchMessage(&m);
+        }
+    }
+    return true;
+}
