@@ -1,12 +1,13 @@
 // imagewindow/user_filter_dialog.cpp
 //
 // The user filter dialog: the matrix boxes and the divisor rule, and the .kdf files it loads
-// and saves.
+// and saves (through user_filter_file.h).
 #include "imagewindow/user_filter_dialog.h"
 
 #include "core/data_folders.h"
 #include "core/registered_messages.h"
 #include "imagewindow/filter_functions.h"
+#include "imagewindow/user_filter_file.h"
 #include "platform/afx/common_dialogs.h"
 #include "platform/ole/hglobal_stream.h"
 #include "platform/win32/kernel/kernel.h"
@@ -18,21 +19,8 @@
 
 namespace {
 
-constexpr char kSignature[8] = { 'K', 'D', 'F', 'I', 'L', 'T', 'E', 'R' };
-constexpr DWORD kHeaderSize = 20;
 constexpr int kSide = 5;
 constexpr char kFilter[] = "Glimmora filters (*.kdf)|*.kdf||";
-
-void PutDword(BYTE* at, DWORD v)
-{
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<BYTE>(v >> (8 * i));
-}
-
-DWORD GetDword(const BYTE* at)
-{
-    return DWORD(at[0]) | DWORD(at[1]) << 8 | DWORD(at[2]) << 16 | DWORD(at[3]) << 24;
-}
 
 // Shows a value in a box: 0 as an empty box.
 void ShowValue(HWND dialog, WORD id, int value)
@@ -223,83 +211,4 @@ private:
 CImageFunctionParamDlg* CreateUserFilterDialog(IImageFunction* function, const KitBitmap* source)
 {
     return new CUserFilterDlg(function, source);
-}
-
-HRESULT SaveUserFilterFile(LPCTSTR path, IImageFunction* function)
-{
-    if (!path || !*path || !function)
-        return E_INVALIDARG;
-    ComPtr<IStream> stream;
-    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, stream.ReleaseAndGetAddressOf())) || !stream
-        || FAILED(function->SaveToStream(stream.Get())))
-        return E_FAIL;
-    HGLOBAL memory = nullptr;
-    GetHGlobalFromStream(stream.Get(), &memory);
-    ULARGE_INTEGER end {};
-    LARGE_INTEGER zero {};
-    const DWORD length = SUCCEEDED(stream->Seek(zero, STREAM_SEEK_END, &end))
-        ? static_cast<DWORD>(end.QuadPart)
-        : 0;
-    BYTE header[kHeaderSize] {};
-    std::memcpy(header, kSignature, sizeof kSignature);
-    PutDword(header + 8, kUserFilterFileVersion);
-    PutDword(header + 12, 0);
-    PutDword(header + 16, length);
-    HANDLE file = CreateFile(
-        path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return E_FAIL;
-    DWORD written = 0;
-    BOOL ok = WriteFile(file, header, kHeaderSize, &written, nullptr) && written == kHeaderSize;
-    if (ok && length) {
-        const void* payload = memory ? GlobalLock(memory) : nullptr;
-        ok = payload && WriteFile(file, payload, length, &written, nullptr) && written == length;
-        if (memory)
-            GlobalUnlock(memory);
-    }
-    ok = ok && FlushFileBuffers(file);
-    CloseHandle(file);
-    if (!ok) {
-        DeleteFile(path); // never a half-written filter
-        return E_FAIL;
-    }
-    return S_OK;
-}
-
-HRESULT LoadUserFilterFile(LPCTSTR path, IImageFunction* function)
-{
-    if (!path || !*path || !function)
-        return E_INVALIDARG;
-    HANDLE file = CreateFile(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-        FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return S_FALSE;
-    BYTE header[kHeaderSize] {};
-    DWORD read = 0;
-    const BOOL whole = ReadFile(file, header, kHeaderSize, &read, nullptr) && read == kHeaderSize;
-    const DWORD length = GetDword(header + 16);
-    if (!whole || std::memcmp(header, kSignature, sizeof kSignature) != 0
-        || GetDword(header + 8) > kUserFilterFileVersion || GetDword(header + 12) != 0
-        || length == 0) {
-        CloseHandle(file);
-        return S_FALSE;
-    }
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, length);
-    void* bytes = memory ? GlobalLock(memory) : nullptr;
-    const BOOL got = bytes && ReadFile(file, bytes, length, &read, nullptr) && read == length;
-    if (bytes)
-        GlobalUnlock(memory);
-    CloseHandle(file);
-    if (!got) {
-        if (memory)
-            GlobalFree(memory);
-        return S_OK; // the parameters stay as they were
-    }
-    ComPtr<IStream> stream;
-    if (FAILED(CreateStreamOnHGlobal(memory, TRUE, stream.ReleaseAndGetAddressOf())) || !stream) {
-        GlobalFree(memory);
-        return S_OK;
-    }
-    function->LoadFromStream(stream.Get());
-    return S_OK;
 }

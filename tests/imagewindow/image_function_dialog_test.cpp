@@ -419,7 +419,7 @@ TEST_F(ImageFunctionDialogTest, UserFilterMatrixKeepsTheDivisorToTheSumOnRequest
         bad[at] = at == 8 ? '\x0A' : '\x01';
         glimmora::test::WriteFileBytes(path, bad);
         auto untouched = MakeFunction(kUserFilterFunction);
-        EXPECT_EQ(LoadUserFilterFile(path.c_str(), untouched.Get()), S_FALSE) << at;
+        EXPECT_EQ(LoadUserFilterFile(path.c_str(), untouched.Get()), E_INVALIDARG) << at;
         EXPECT_EQ(Parameter(untouched.Get(), PID_CUSTOM_DIVISOR), 4u);
     }
 }
