@@ -1,0 +1,210 @@
+// tests/mosaic/mosaic_windows_test.cpp
+//
+// The folder, album and parking windows as the product opens them: the core's window thread
+// makes the real document, frame and grid; the grid fills with the folder's photos (a file
+// that fails to decode keeps the placeholder); the parking window exists once; the frames'
+// dock rectangles and Layout cycle; a docked window stores its undocked layout on close.
+#include "album/album_frame.h"
+#include "album/mosaic_document.h"
+#include "core/ui_threads.h"
+#include "mosaic/mosaic_windows.h"
+#include "platform/display/surface.h"
+#include "platform/imaging/kit.h"
+#include "platform/win32/comctl/comctl.h"
+#include "platform/win32/user/automation.h"
+#include "platform/win32/user/user.h"
+#include "tests/core/master_test_support.h"
+#include "tests/mosaic/mosaic_window_support.h"
+#include "tests/support/temp_home.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using namespace glimmora::test;
+namespace automation = glimmora::automation;
+
+namespace {
+
+TEST(MosaicWindow, AFolderOpensItsGridAndTheThumbnailsFillIn)
+{
+    RegisterMosaicWindowKinds();
+    ImageFiles imageFiles;
+    const std::string folder = HomePath("Photos");
+    const std::vector<COLORREF> colours = MakePhotoFolder(folder, 14);
+    // A picture whose bytes are no JPEG, and one the reader may not open.
+    WriteFileBytes(folder + "/photo 90 broken.jpg", std::string(600, '\x5A'));
+    WriteFileBytes(folder + "/photo 91 locked.jpg", std::string(600, '\x11'));
+    std::filesystem::permissions(folder + "/photo 91 locked.jpg", std::filesystem::perms::none);
+
+    MasterOnTestThread app;
+    StartMosaicWindow(folder.c_str(), nullptr);
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 1; }));
+    app.Barrier();
+    const HWND frame = app.Registered()[0];
+    EXPECT_TRUE(automation::IsVisible(frame));
+    EXPECT_NE(automation::WindowText(frame).find("Photos"), std::string::npos)
+        << automation::WindowText(frame);
+    EXPECT_TRUE(IsDocumentOpen(kOpenKindMosaic, folder.c_str()));
+
+    const HWND grid = automation::FindWindowByControlId(frame, AFX_IDW_PANE_FIRST);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(SendMessage(grid, LVM_GETITEMCOUNT, 0, 0), 16);
+
+    // The cells in sight show their photos once the worker has made them.
+    const std::string shot = HomePath("grid.png");
+    auto filled = [&] {
+        UpdateWindow(grid);
+        if (!automation::SaveWindowPng(grid, shot))
+            return false;
+        auto picture = glimmora::display::LoadPng(shot);
+        if (!picture)
+            return false;
+        for (int i = 0; i < 4; ++i)
+            if (!CellShows(grid, *picture, i, colours[i]))
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(app.PumpUntil(filled)) << "the first row never showed its photos";
+    // The two files that give no picture keep the placeholder's empty box.
+    auto picture = glimmora::display::LoadPng(shot);
+    ASSERT_NE(picture, nullptr);
+    for (int i = 14; i < 16; ++i)
+        for (int k = 0; k < 8; ++k)
+            EXPECT_FALSE(CellShows(grid, *picture, i, PhotoColour(k))) << i;
+
+    // Opening the same folder again brings the window to the front: no second window.
+    StartMosaicWindow(folder.c_str(), nullptr);
+    app.Barrier();
+    EXPECT_EQ(app.Registered().size(), 1u);
+
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    EXPECT_FALSE(IsDocumentOpen(kOpenKindMosaic, folder.c_str()));
+    std::filesystem::permissions(
+        folder + "/photo 91 locked.jpg", std::filesystem::perms::owner_all);
+}
+
+TEST(MosaicWindow, TheParkingWindowExistsOnceAndMakesItsAlbum)
+{
+    RegisterMosaicWindowKinds();
+    std::filesystem::create_directories(glimmora::DataHome() + "/Config");
+    MasterOnTestThread app;
+    StartParkingWindow();
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 1; }));
+    app.Barrier();
+    const HWND frame = app.Registered()[0];
+    EXPECT_NE(automation::WindowText(frame).find("Parking"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(glimmora::DataHome() + "/Config/parking.kdr"));
+    EXPECT_NE(GetParkingFrame(), nullptr);
+
+    // Asked for again: the same window, flashing for a moment.
+    StartParkingWindow();
+    app.Barrier();
+    EXPECT_EQ(app.Registered().size(), 1u);
+
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    EXPECT_EQ(GetParkingFrame(), nullptr);
+}
+
+TEST(MosaicWindow, AnAlbumOpensInAnAlbumFrame)
+{
+    RegisterMosaicWindowKinds();
+    const std::string album = HomePath("Trip.kda");
+    ASSERT_TRUE(MakeEmptyAlbum(album));
+    MasterOnTestThread app;
+    StartAlbumWindow(album.c_str(), nullptr);
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 1; }));
+    app.Barrier();
+    const HWND frame = app.Registered()[0];
+    EXPECT_NE(automation::WindowText(frame).find("Album"), std::string::npos)
+        << automation::WindowText(frame);
+    EXPECT_TRUE(IsDocumentOpen(kOpenKindMosaic, album.c_str()));
+    EXPECT_NE(automation::FindWindowByControlId(frame, AFX_IDW_PANE_FIRST), nullptr);
+
+    // The album file deleted elsewhere: the broadcast closes the window.
+    std::filesystem::remove(album);
+    BroadcastRecord record;
+    record.strings.Add(album.c_str());
+    SendMessage(frame, WM_CORVA_BROADCAST_NOTIFICATION, 16, reinterpret_cast<LPARAM>(&record));
+    EXPECT_TRUE(app.PumpUntil([&] { return app.quit; }));
+}
+
+TEST(MosaicFrameDocking, DockRectanglesHugTheirEdge)
+{
+    const RECT work { 0, 0, 1600, 1000 };
+    struct Case {
+        DWORD position;
+        bool left, top, right, bottom; // the edge of the work area the rectangle keeps
+    };
+    const Case cases[] = {
+        { 1, true, true, true, false },
+        { 2, false, true, true, true },
+        { 3, true, false, true, true },
+        { 4, true, true, false, true },
+    };
+    for (const Case& c : cases) {
+        RECT r {};
+        ASSERT_TRUE(ComputeDockRect(c.position, work, 120, 100, 0, &r)) << c.position;
+        EXPECT_EQ(r.left == work.left, c.left) << c.position;
+        EXPECT_EQ(r.top == work.top, c.top) << c.position;
+        EXPECT_EQ(r.right == work.right, c.right) << c.position;
+        EXPECT_EQ(r.bottom == work.bottom, c.bottom) << c.position;
+        // The strip holds a cell and no more than a window's frame around it.
+        const LONG across = (c.position % 2) ? r.bottom - r.top : r.right - r.left;
+        EXPECT_GT(across, c.position % 2 ? 100 : 120) << c.position;
+        EXPECT_LT(across, 400) << c.position;
+    }
+    RECT r {};
+    EXPECT_FALSE(ComputeDockRect(0, work, 120, 100, 0, &r));
+    EXPECT_FALSE(ComputeDockRect(5, work, 120, 100, 0, &r));
+    // The right strip is never narrower than the smallest window.
+    ASSERT_TRUE(ComputeDockRect(2, work, 1, 100, 0, &r));
+    EXPECT_GE(r.right - r.left, GetSystemMetrics(SM_CXMIN));
+}
+
+TEST(MosaicFrameDocking, TheLayoutButtonCyclesCustomLeftTopRightBottom)
+{
+    DWORD position = 0;
+    std::vector<DWORD> seen;
+    for (int i = 0; i < 5; ++i) {
+        position = NextDockPosition(position);
+        seen.push_back(position);
+    }
+    EXPECT_EQ(seen, (std::vector<DWORD> { 4, 1, 2, 3, 0 }));
+}
+
+TEST(MosaicWindow, ADockedWindowStoresItsUndockedLayoutAndDocksAgain)
+{
+    RegisterMosaicWindowKinds();
+    ImageFiles imageFiles;
+    const std::string folder = HomePath("Docked");
+    MakePhotoFolder(folder, 3);
+    RECT work {};
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    RECT docked {};
+    {
+        MasterOnTestThread app;
+        StartMosaicWindow(folder.c_str(), nullptr);
+        ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 1; }));
+        app.Barrier();
+        const HWND frame = app.Registered()[0];
+        SendMessage(frame, WM_COMMAND, ID_DOCK_LEFT, 0);
+        GetWindowRect(frame, &docked);
+        EXPECT_EQ(docked.left, work.left);
+        EXPECT_EQ(docked.top, work.top);
+        EXPECT_EQ(docked.bottom, work.bottom);
+        EXPECT_LT(docked.right - docked.left, (work.right - work.left) / 2);
+        EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    }
+    // Opened again, the window comes up docked at the left.
+    MasterOnTestThread again;
+    StartMosaicWindow(folder.c_str(), nullptr);
+    ASSERT_TRUE(again.PumpUntil([&] { return again.Registered().size() == 1; }));
+    again.Barrier();
+    RECT reopened {};
+    GetWindowRect(again.Registered()[0], &reopened);
+    EXPECT_EQ(reopened.left, work.left);
+    EXPECT_EQ(reopened.right, docked.right);
+    EXPECT_TRUE(again.CloseAllAndWaitForEnd());
+}
+
+} // namespace
