@@ -205,6 +205,8 @@ void CMosaicDoc::ReleaseStorage()
     if (!m_pStorage)
         return;
     StopThumbnailSaver();
+    // The saver writes to this storage only: the next storage gets a saver of its own.
+    m_thumbnailSaver.reset();
     CAlbumStorage* storage = m_pStorage;
     m_pStorage = nullptr;
     ReleaseSharedStorage(storage, this);

@@ -150,6 +150,21 @@ public:
     // The document reloads or this view refills: selection reports wait.
     BOOL IsReloading() const;
 
+    // ---- commands on items ----------------------------------------------------------------------
+    // Appends the items of the selected rows (ascending) or of all rows (view order), each
+    // with a reference the caller releases; the skips leave out album files and movies.
+    void CollectItems(CPtrArray* out, BOOL selectedOnly, BOOL skipAlbumFiles, BOOL skipMovies);
+    // Opens each selected row's item as the default action for items in a list says.
+    void OpenSelectedItems();
+    // Renames the caret row's file (exactly one row selected) to name, keeping its extension
+    // when name has none; a name ending in "." leaves the file without one. TRUE when done.
+    BOOL RenameSelectedItem(LPCTSTR name);
+    // Deletes the selected rows' files (to the trash as the options say); an album asks
+    // first and drops the records, a parking album drops only the records.
+    void DeleteSelectedItems();
+    // Commands of the menus that have no handler yet are disabled here, not left to chance.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;
+
     // ---- framework -------------------------------------------------------------------------
     void OnInitialUpdate() override;
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
@@ -195,6 +210,32 @@ protected:
     // the export list; enabled while the view shows items.
     void OnExport();
     void OnUpdateExport(CCmdUI* pCmdUI);
+    void OnSelectAll();
+    void OnInvertSelection();
+    void OnNextImage();
+    void OnPreviousImage();
+    void OnUpdateNextImage(CCmdUI* pCmdUI);
+    void OnUpdatePreviousImage(CCmdUI* pCmdUI);
+    void OnCurrentItem();
+    void OnUpdateHasCaret(CCmdUI* pCmdUI);
+    void OnUpdateHasSelection(CCmdUI* pCmdUI);
+    void OnUpdateOneSelected(CCmdUI* pCmdUI);
+    void OnSelectFlagged(UINT nID);
+    void OnRefreshThumbnail();
+    void OnFileOpen();
+    void OnEditImage();
+    void OnUpdateEditImage(CCmdUI* pCmdUI);
+    void OnForm();
+    void OnShellCommand(UINT nID);
+    void OnEditDelete();
+    void OnUpdateEditDelete(CCmdUI* pCmdUI);
+    void OnRename();
+    void OnUpdateRename(CCmdUI* pCmdUI);
+    void OnDoubleClick(NMHDR* pNotify, LRESULT* pResult);
+    void OnBeginLabelEdit(NMHDR* pNotify, LRESULT* pResult);
+    void OnEndLabelEdit(NMHDR* pNotify, LRESULT* pResult);
+    // The storage takes changes: it can be written and an album is not read-only.
+    BOOL CanChangeItems();
     // Jumps to the next (forward) or previous bookmarked row and starts its blink.
     void FindBookmark(BOOL forward);
     // Sets or clears one row's bookmark and tells the other views.

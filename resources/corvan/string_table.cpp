@@ -17,6 +17,7 @@ const StringEntry kStrings[] = {
     { 57346, "Error writing to the file \"%1\"!" },
     { 57347, "Cannot create the file \"%1\"!" },
     { 57350, "Settings" },
+    { 57360, "Would you like to delete linked files too?" },
     { 57351, "Mosaic.kdm" },
     { 57352, "$MOSAICS.MAP" },
     { 57354, ".kdm" },

@@ -6,7 +6,9 @@
 // dock rectangles and Layout cycle; a docked window stores its undocked layout on close.
 #include "album/album_frame.h"
 #include "album/mosaic_document.h"
+#include "core/options.h"
 #include "core/ui_threads.h"
+#include "mosaic/mosaic_commands.h"
 #include "mosaic/mosaic_windows.h"
 #include "platform/display/surface.h"
 #include "platform/imaging/kit.h"
@@ -17,13 +19,28 @@
 #include "tests/mosaic/mosaic_window_support.h"
 #include "tests/support/temp_home.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace glimmora::test;
 namespace automation = glimmora::automation;
 
 namespace {
+
+// Waits for what another thread does: the test thread's queue may stay quiet meanwhile, so
+// the wait looks again every few milliseconds.
+bool Await(MasterOnTestThread& app, const std::function<bool()>& done)
+{
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (app.quit || GetTickCount() - start > kGuardMs)
+            return false;
+        app.PumpUntil(done, 10);
+    }
+    return true;
+}
 
 TEST(MosaicWindow, AFolderOpensItsGridAndTheThumbnailsFillIn)
 {
@@ -64,7 +81,7 @@ TEST(MosaicWindow, AFolderOpensItsGridAndTheThumbnailsFillIn)
                 return false;
         return true;
     };
-    EXPECT_TRUE(app.PumpUntil(filled)) << "the first row never showed its photos";
+    EXPECT_TRUE(Await(app, filled)) << "the first row never showed its photos";
     // The two files that give no picture keep the placeholder's empty box.
     auto picture = glimmora::display::LoadPng(shot);
     ASSERT_NE(picture, nullptr);
@@ -81,6 +98,101 @@ TEST(MosaicWindow, AFolderOpensItsGridAndTheThumbnailsFillIn)
     EXPECT_FALSE(IsDocumentOpen(kOpenKindMosaic, folder.c_str()));
     std::filesystem::permissions(
         folder + "/photo 91 locked.jpg", std::filesystem::perms::owner_all);
+}
+
+// Clicks a cell of a grid on another thread (with the keys, MK_*), as the mouse does.
+void ClickCell(HWND grid, int index, WPARAM keys, bool twice = false)
+{
+    RECT r {};
+    r.left = LVIR_BOUNDS;
+    SendMessage(grid, LVM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    PostMessage(grid, WM_LBUTTONDOWN, MK_LBUTTON | keys, at);
+    PostMessage(grid, WM_LBUTTONUP, keys, at);
+    if (twice) {
+        PostMessage(grid, WM_LBUTTONDBLCLK, MK_LBUTTON | keys, at);
+        PostMessage(grid, WM_LBUTTONUP, keys, at);
+    }
+    SendMessage(grid, WM_NULL, 0, 0); // the clicks are handled once this returns
+}
+
+int FocusedRow(HWND grid)
+{
+    return static_cast<int>(
+        SendMessage(grid, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+}
+
+int SelectedCount(HWND grid)
+{
+    return static_cast<int>(SendMessage(grid, LVM_GETSELECTEDCOUNT, 0, 0));
+}
+
+TEST(MosaicWindow, OpeningRenamingAndDeletingFromTheGrid)
+{
+    RegisterMosaicWindowKinds();
+    ImageFiles imageFiles;
+    const std::string folder = HomePath("Work");
+    MakePhotoFolder(folder, 4);
+    // The trash of this test's home, not the user's.
+    const char* oldData = std::getenv("XDG_DATA_HOME");
+    const std::string savedData = oldData ? oldData : "";
+    setenv("XDG_DATA_HOME", HomePath("xdg").c_str(), 1);
+    const BOOL savedUseRB = g_UseRB, savedNoConfirm = g_NoConfirm;
+    g_UseRB = TRUE;
+    g_NoConfirm = TRUE;
+
+    MasterOnTestThread app;
+    StartMosaicWindow(folder.c_str(), nullptr);
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 1; }));
+    app.Barrier();
+    const HWND frame = app.Registered()[0];
+    const HWND grid = automation::FindWindowByControlId(frame, AFX_IDW_PANE_FIRST);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(SendMessage(grid, LVM_GETITEMCOUNT, 0, 0), 4);
+
+    // A double click opens the item's window through the core.
+    ClickCell(grid, 2, 0, true);
+    EXPECT_TRUE(Await(
+        app, [&] { return IsDocumentOpen(kOpenKindImage, (folder + "/photo 02.jpg").c_str()); }));
+    EXPECT_EQ(app.Registered().size(), 2u);
+
+    // F2's command edits the name in place; Enter renames the file, keeping its extension.
+    SetForegroundWindow(frame);
+    automation::PressKey(grid, VK_HOME);
+    ASSERT_TRUE(Await(app, [&] { return FocusedRow(grid) == 0; }));
+    ASSERT_EQ(SelectedCount(grid), 1);
+    SendMessage(frame, WM_COMMAND, ID_RENAME, 0);
+    const HWND edit = automation::FindWindowByClass("Edit", grid);
+    ASSERT_NE(edit, nullptr) << "no label editor over the cell";
+    EXPECT_EQ(automation::WindowText(edit), "photo 00.jpg");
+    automation::SetText(edit, "beach");
+    automation::PressKey(edit, VK_RETURN);
+    EXPECT_TRUE(Await(app, [&] { return std::filesystem::exists(folder + "/beach.jpg"); }));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/photo 00.jpg"));
+
+    // Delete sends the selected file to the trash; the folder's watch takes its row away.
+    automation::PressKey(grid, VK_END);
+    ASSERT_TRUE(Await(app, [&] { return FocusedRow(grid) == 3; }));
+    ASSERT_EQ(SelectedCount(grid), 1);
+    SendMessage(frame, WM_COMMAND, ID_EDIT_DELETE, 0);
+    auto count = [](const std::string& dir) {
+        int n = 0;
+        if (std::filesystem::exists(dir))
+            for (auto& entry : std::filesystem::directory_iterator(dir))
+                n += entry.is_regular_file();
+        return n;
+    };
+    EXPECT_EQ(count(folder), 3);
+    EXPECT_EQ(count(HomePath("xdg/Trash/files")), 1);
+    EXPECT_TRUE(Await(app, [&] { return SendMessage(grid, LVM_GETITEMCOUNT, 0, 0) == 3; }));
+
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    g_UseRB = savedUseRB;
+    g_NoConfirm = savedNoConfirm;
+    if (oldData)
+        setenv("XDG_DATA_HOME", savedData.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
 }
 
 TEST(MosaicWindow, TheParkingWindowExistsOnceAndMakesItsAlbum)
