@@ -30,9 +30,7 @@ constexpr DWORD kHintFilesBusy = 75;
 constexpr DWORD kHintFilesFree = 76;
 
 const PendingCommand kPendingCommands[] = {
-    { ID_EDIT_CUT, ID_EDIT_CUT }, // the thumbnail clipboard
-    { ID_EDIT_COPY, ID_EDIT_COPY },
-    { ID_EDIT_PASTE, ID_EDIT_PASTE },
+    { ID_EDIT_CUT, ID_EDIT_CUT }, // Cut: the item records' payload and the cut marks
     { 33416, 33416 }, // Properties: the item property pages
     { 32810, 32810 }, // Slideshow: the presentation frame
     { 36562, 36562 }, // Shell > Customize: the shell-commands dialog
@@ -104,6 +102,12 @@ BOOL CMosaicBaseView::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandler
         return TRUE; // a command that gets here anyway does nothing
     }
     return CCtrlView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+HWND CMosaicBaseView::GetOwnerWindow()
+{
+    CFrameWnd* frame = GetParentFrame();
+    return frame ? frame->m_hWnd : m_hWnd;
 }
 
 // ---- enable rules
@@ -280,7 +284,7 @@ void CMosaicBaseView::OpenSelectedItems()
             if (IsExistingFile(path))
                 RequestOpenWindow(kOpenAlbum, path, nullptr, 0);
             else
-                AppMessageBox(GetParentFrame()->m_hWnd, FormatResString(59539, path), MB_ICONSTOP);
+                AppMessageBox(GetOwnerWindow(), FormatResString(59539, path), MB_ICONSTOP);
             continue;
         }
         const DWORD several = rows.size() > 1 ? kImageFlagSeveral : 0;
@@ -296,11 +300,11 @@ void CMosaicBaseView::OpenSelectedItems()
             break;
         case kActionShellOpen:
         case kActionShellExplore:
-            RunShellCommand(GetParentFrame()->m_hWnd, static_cast<int>(action), path, nullptr);
+            RunShellCommand(GetOwnerWindow(), static_cast<int>(action), path, nullptr);
             break;
         default:
             if (action >= kActionUserCommand)
-                RunShellCommand(GetParentFrame()->m_hWnd, static_cast<int>(action), path, nullptr);
+                RunShellCommand(GetOwnerWindow(), static_cast<int>(action), path, nullptr);
             // Full screen and the properties sheet come with their own windows; 4 and 6 do
             // nothing here.
             break;
@@ -378,7 +382,7 @@ void CMosaicBaseView::OnShellCommand(UINT nID)
         action = static_cast<int>(nID) - 36463;
     CString path;
     doc->ResolveItemPath(path, item->m_path);
-    RunShellCommand(GetParentFrame()->m_hWnd, action, path, nullptr);
+    RunShellCommand(GetOwnerWindow(), action, path, nullptr);
 }
 
 // ---- deleting
@@ -400,7 +404,7 @@ void CMosaicBaseView::DeleteSelectedItems()
     const int n = GetSelectedCount();
     if (!doc || n == 0)
         return;
-    const HWND owner = GetParentFrame() ? GetParentFrame()->m_hWnd : m_hWnd;
+    const HWND owner = GetOwnerWindow();
     BOOL deleteFiles = TRUE;
     if (doc->IsParkingDocument()) {
         deleteFiles = FALSE;
@@ -520,7 +524,7 @@ BOOL CMosaicBaseView::RenameSelectedItem(LPCTSTR name)
     doc->BeginUpdate();
     doc->StopMonitoring();
     doc->Notify(nullptr, kHintFilesBusy, 0);
-    const HWND owner = GetParentFrame() ? GetParentFrame()->m_hWnd : m_hWnd;
+    const HWND owner = GetOwnerWindow();
     const BOOL done
         = PerformFileOperationOne(owner, kFileOpRename, oldPath, newPath, nullptr, 0) == 1;
     if (!done) {

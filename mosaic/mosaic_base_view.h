@@ -162,6 +162,22 @@ public:
     // Deletes the selected rows' files (to the trash as the options say); an album asks
     // first and drops the records, a parking album drops only the records.
     void DeleteSelectedItems();
+    // ---- clipboard ----------------------------------------------------------------------------
+    // The window that owns what the commands show: the frame, or the view without one.
+    HWND GetOwnerWindow();
+    // The kind of window this view's items come from, as the clipboard carries it.
+    DWORD GetSourceKind();
+    // Puts the selected items' files on the clipboard (drop files, text, source kind).
+    BOOL CopySelectionToClipboard();
+    // Takes the clipboard's files into the document (see InsertDroppedFiles).
+    BOOL PasteFromClipboard();
+    // Brings files into the document by the drop effect: copy (1) or move (2) into its
+    // default folder, link (4) where they are; an album records them. FALSE when the file
+    // operation failed or was cancelled.
+    BOOL InsertDroppedFiles(const CStringArray& paths, DWORD effect);
+    // The kind of window the data last pasted or dropped here came from.
+    DWORD m_nSourceKind = 0;
+
     // Commands of the menus that have no handler yet are disabled here, not left to chance.
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;
 
@@ -210,6 +226,9 @@ protected:
     // the export list; enabled while the view shows items.
     void OnExport();
     void OnUpdateExport(CCmdUI* pCmdUI);
+    void OnEditCopy();
+    void OnEditPaste();
+    void OnUpdateEditPaste(CCmdUI* pCmdUI);
     void OnSelectAll();
     void OnInvertSelection();
     void OnNextImage();

@@ -6,6 +6,7 @@
 // dock rectangles and Layout cycle; a docked window stores its undocked layout on close.
 #include "album/album_frame.h"
 #include "album/mosaic_document.h"
+#include "core/clipboard_formats.h"
 #include "core/options.h"
 #include "core/ui_threads.h"
 #include "mosaic/mosaic_commands.h"
@@ -193,6 +194,78 @@ TEST(MosaicWindow, OpeningRenamingAndDeletingFromTheGrid)
         setenv("XDG_DATA_HOME", savedData.c_str(), 1);
     else
         unsetenv("XDG_DATA_HOME");
+}
+
+HWND GridOf(HWND frame)
+{
+    return automation::FindWindowByControlId(frame, AFX_IDW_PANE_FIRST);
+}
+
+int RowCount(HWND grid)
+{
+    return static_cast<int>(SendMessage(grid, LVM_GETITEMCOUNT, 0, 0));
+}
+
+TEST(MosaicWindow, ThumbnailsCopiedInOneWindowPasteIntoAnAlbumInAnother)
+{
+    RegisterMosaicWindowKinds();
+    ImageFiles imageFiles;
+    const std::string folder = HomePath("Source");
+    MakePhotoFolder(folder, 3);
+    const std::string album = HomePath("Albums/Trip.kda");
+    std::filesystem::create_directories(HomePath("Albums"));
+    ASSERT_TRUE(MakeEmptyAlbum(album));
+
+    MasterOnTestThread app;
+    StartMosaicWindow(folder.c_str(), nullptr);
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 1; }));
+    StartAlbumWindow(album.c_str(), nullptr);
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 2; }));
+    app.Barrier();
+    HWND folderFrame = app.Registered()[0], albumFrame = app.Registered()[1];
+    if (automation::WindowText(folderFrame).find("Album") != std::string::npos)
+        std::swap(folderFrame, albumFrame);
+    const HWND source = GridOf(folderFrame), target = GridOf(albumFrame);
+    ASSERT_EQ(RowCount(source), 3);
+    ASSERT_EQ(RowCount(target), 0);
+
+    // Copy: the files, their paths as text and the kind of window they come from.
+    SendMessage(folderFrame, WM_COMMAND, ID_EDIT_SELECT_ALL, 0);
+    SendMessage(folderFrame, WM_COMMAND, ID_EDIT_COPY, 0);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    CStringArray copied;
+    CollectFilesFromHDrop(static_cast<HGLOBAL>(GetClipboardData(CF_HDROP)), copied);
+    EXPECT_EQ(ReadDataSourceTypeData(static_cast<HGLOBAL>(GetClipboardData(g_cfDataSourceType))),
+        kSourceFolderMosaic);
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+    CloseClipboard();
+    ASSERT_EQ(copied.GetSize(), 3);
+    EXPECT_EQ(std::string(copied[0]), folder + "/photo 00.jpg");
+
+    // Paste into the album: copied into its folder, recorded as its items.
+    SendMessage(albumFrame, WM_COMMAND, ID_EDIT_PASTE, 0);
+    EXPECT_TRUE(Await(app, [&] { return RowCount(target) == 3; }));
+    EXPECT_TRUE(std::filesystem::exists(HomePath("Albums/photo 01.jpg")));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/photo 01.jpg")) << "a copy leaves the source";
+
+    // Files from outside the program, offered for linking: recorded where they are.
+    const std::string outside = HomePath("Elsewhere");
+    MakePhotoFolder(outside, 1);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    SetClipboardDropEffect(4);
+    CStringArray paths;
+    paths.Add((outside + "/photo 00.jpg").c_str());
+    SetClipboardData(CF_HDROP, MakeDropFilesHandle(paths));
+    CloseClipboard();
+    SendMessage(albumFrame, WM_COMMAND, ID_EDIT_PASTE, 0);
+    EXPECT_TRUE(Await(app, [&] { return RowCount(target) == 4; }));
+    // Linked, not copied: the album's folder holds the album and the three copies only.
+    int files = 0;
+    for (auto& entry : std::filesystem::directory_iterator(HomePath("Albums")))
+        files += entry.is_regular_file() && entry.path().extension() != ".kdr";
+    EXPECT_EQ(files, 4);
+
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
 
 TEST(MosaicWindow, TheParkingWindowExistsOnceAndMakesItsAlbum)
