@@ -324,6 +324,20 @@ void CMosaicBaseView::OnDoubleClick(NMHDR*, LRESULT* pResult)
         OpenSelectedItems();
 }
 
+void CMosaicBaseView::OnGetItemName(NMHDR* pNotify, LRESULT* pResult)
+{
+    *pResult = 0;
+    auto* info = reinterpret_cast<NMLVDISPINFO*>(pNotify);
+    if (!(info->item.mask & LVIF_TEXT) || !info->item.pszText || info->item.cchTextMax <= 0)
+        return;
+    auto* item = reinterpret_cast<CImageItem*>(info->item.lParam);
+    const CString name = item ? GetFileName(item->m_path) : CString();
+    const int room = info->item.cchTextMax - 1;
+    const int n = name.GetLength() < room ? name.GetLength() : room;
+    memcpy(info->item.pszText, name.GetString(), static_cast<size_t>(n));
+    info->item.pszText[n] = '\0';
+}
+
 void CMosaicBaseView::OnEditImage()
 {
     CMosaicDoc* doc = GetMosaicDoc();

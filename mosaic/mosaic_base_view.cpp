@@ -79,6 +79,7 @@ ON_COMMAND(ID_RENAME_BUTTON, OnRename)
 ON_UPDATE_COMMAND_UI(ID_RENAME, OnUpdateRename)
 ON_UPDATE_COMMAND_UI(ID_RENAME_BUTTON, OnUpdateRename)
 ON_NOTIFY_REFLECT(NM_DBLCLK, OnDoubleClick)
+ON_NOTIFY_REFLECT(LVN_GETDISPINFO, OnGetItemName)
 ON_NOTIFY_REFLECT(LVN_BEGINLABELEDIT, OnBeginLabelEdit)
 ON_NOTIFY_REFLECT(LVN_ENDLABELEDIT, OnEndLabelEdit)
 END_MESSAGE_MAP()
@@ -211,7 +212,9 @@ int CMosaicBaseView::InsertItemAt(int index, CImageItem* item)
     if (!item)
         return -1;
     LVITEM lvi {};
-    lvi.mask = LVIF_PARAM;
+    // The row's text is the item's name, asked for when needed (type-ahead, the label editor).
+    lvi.mask = LVIF_PARAM | LVIF_TEXT;
+    lvi.pszText = LPSTR_TEXTCALLBACK;
     lvi.iItem = index;
     lvi.lParam = reinterpret_cast<LPARAM>(item);
     item->AddRef();
@@ -235,7 +238,9 @@ CImageItem* CMosaicBaseView::GetItemData(int index)
 int CMosaicBaseView::SetItemData(int index, CImageItem* item)
 {
     LVITEM lvi {};
-    lvi.mask = LVIF_PARAM;
+    // The row's text is the item's name, asked for when needed (type-ahead, the label editor).
+    lvi.mask = LVIF_PARAM | LVIF_TEXT;
+    lvi.pszText = LPSTR_TEXTCALLBACK;
     lvi.iItem = index;
     lvi.lParam = reinterpret_cast<LPARAM>(item);
     ++m_nRowsChanged;

@@ -251,6 +251,8 @@ protected:
     void OnRename();
     void OnUpdateRename(CCmdUI* pCmdUI);
     void OnDoubleClick(NMHDR* pNotify, LRESULT* pResult);
+    // A row's text: its item's file name.
+    void OnGetItemName(NMHDR* pNotify, LRESULT* pResult);
     void OnBeginLabelEdit(NMHDR* pNotify, LRESULT* pResult);
     void OnEndLabelEdit(NMHDR* pNotify, LRESULT* pResult);
     // The storage takes changes: it can be written and an album is not read-only.

@@ -151,6 +151,11 @@ TEST(MosaicWindow, OpeningRenamingAndDeletingFromTheGrid)
     ASSERT_NE(grid, nullptr);
     ASSERT_EQ(SendMessage(grid, LVM_GETITEMCOUNT, 0, 0), 4);
 
+    // Typing a name's beginning moves to the row of that name.
+    for (char ch : std::string("photo 03"))
+        PostMessage(grid, WM_CHAR, static_cast<WPARAM>(ch), 0);
+    EXPECT_TRUE(Await(app, [&] { return FocusedRow(grid) == 3; }));
+
     // A double click opens the item's window through the core.
     ClickCell(grid, 2, 0, true);
     EXPECT_TRUE(Await(
