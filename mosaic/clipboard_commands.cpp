@@ -68,14 +68,7 @@ BOOL CMosaicBaseView::CopySelectionToClipboard()
     if (!doc || GetSelectedCount() == 0)
         return FALSE;
     CStringArray paths;
-    std::vector<int> rows(static_cast<size_t>(GetSelectedCount()));
-    rows.resize(static_cast<size_t>(GetSelectedItems(static_cast<int>(rows.size()), rows.data())));
-    for (int row : rows)
-        if (CImageItem* item = GetItemData(row)) {
-            CString path;
-            doc->ResolveItemPath(path, item->m_path);
-            paths.Add(path);
-        }
+    GetSelectedPaths(paths);
     if (paths.GetSize() == 0 || !OpenClipboard(m_hWnd))
         return FALSE;
     SetClipboardDropEffect(1); // empties the clipboard first

@@ -104,6 +104,26 @@ BOOL CMosaicBaseView::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandler
     return CCtrlView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
+std::vector<int> CMosaicBaseView::GetSelectedRows()
+{
+    std::vector<int> rows(static_cast<size_t>(GetSelectedCount()));
+    rows.resize(static_cast<size_t>(GetSelectedItems(static_cast<int>(rows.size()), rows.data())));
+    return rows;
+}
+
+void CMosaicBaseView::GetSelectedPaths(CStringArray& out)
+{
+    CMosaicDoc* doc = GetMosaicDoc();
+    if (!doc)
+        return;
+    for (int row : GetSelectedRows())
+        if (CImageItem* item = GetItemData(row)) {
+            CString path;
+            doc->ResolveItemPath(path, item->m_path);
+            out.Add(path);
+        }
+}
+
 HWND CMosaicBaseView::GetOwnerWindow()
 {
     CFrameWnd* frame = GetParentFrame();
@@ -241,8 +261,7 @@ void CMosaicBaseView::CollectItems(
 void CMosaicBaseView::OnRefreshThumbnail()
 {
     StopThumbnailWorker();
-    std::vector<int> rows(static_cast<size_t>(GetSelectedCount()));
-    rows.resize(static_cast<size_t>(GetSelectedItems(static_cast<int>(rows.size()), rows.data())));
+    const std::vector<int> rows = GetSelectedRows();
     for (int row : rows) {
         CImageItem* item = GetItemData(row);
         if (!item)
@@ -268,8 +287,7 @@ void CMosaicBaseView::OpenSelectedItems()
     CMosaicDoc* doc = GetMosaicDoc();
     if (!doc)
         return;
-    std::vector<int> rows(static_cast<size_t>(GetSelectedCount()));
-    rows.resize(static_cast<size_t>(GetSelectedItems(static_cast<int>(rows.size()), rows.data())));
+    const std::vector<int> rows = GetSelectedRows();
     const DWORD action = GetDefaultAction(1);
     CString storage;
     if (doc->GetStoragePath(storage) && !IsAlbumFile(storage))
@@ -371,14 +389,10 @@ void CMosaicBaseView::OnForm()
     CString storage;
     if (!doc->GetStoragePath(storage))
         storage.Empty();
-    std::vector<int> rows(static_cast<size_t>(GetSelectedCount()));
-    rows.resize(static_cast<size_t>(GetSelectedItems(static_cast<int>(rows.size()), rows.data())));
-    for (int row : rows)
-        if (CImageItem* item = GetItemData(row)) {
-            CString path;
-            doc->ResolveItemPath(path, item->m_path);
-            RequestOpenWindow(kOpenData, path, storage, 0);
-        }
+    CStringArray paths;
+    GetSelectedPaths(paths);
+    for (INT_PTR i = 0; i < paths.GetSize(); ++i)
+        RequestOpenWindow(kOpenData, paths[i], storage, 0);
 }
 
 void CMosaicBaseView::OnShellCommand(UINT nID)
@@ -429,16 +443,10 @@ void CMosaicBaseView::DeleteSelectedItems()
             return;
         deleteFiles = answer == IDYES;
     }
-    std::vector<int> rows(static_cast<size_t>(n));
-    rows.resize(static_cast<size_t>(GetSelectedItems(n, rows.data())));
+    const std::vector<int> rows = GetSelectedRows();
     doc->BeginUpdate();
     CStringArray paths;
-    for (int row : rows)
-        if (CImageItem* item = GetItemData(row)) {
-            CString path;
-            doc->ResolveItemPath(path, item->m_path);
-            paths.Add(path);
-        }
+    GetSelectedPaths(paths);
     if (deleteFiles) {
         doc->Notify(nullptr, kHintFilesBusy, 0);
         if (PerformFileOperation(owner, kFileOpDelete, paths, nullptr, nullptr, 0) != 1)

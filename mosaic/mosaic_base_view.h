@@ -17,6 +17,7 @@
 #include "platform/win32/kernel/kernel.h"
 
 #include <atomic>
+#include <vector>
 
 // View hints the mosaic views answer or send (ViewHint codes), beyond those the documents
 // already name.
@@ -163,6 +164,9 @@ public:
     // first and drops the records, a parking album drops only the records.
     void DeleteSelectedItems();
     // ---- clipboard ----------------------------------------------------------------------------
+    // The selected rows, ascending; the full paths of their items' files.
+    std::vector<int> GetSelectedRows();
+    void GetSelectedPaths(CStringArray& out);
     // The window that owns what the commands show: the frame, or the view without one.
     HWND GetOwnerWindow();
     // The kind of window this view's items come from, as the clipboard carries it.
