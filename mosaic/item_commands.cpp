@@ -47,9 +47,7 @@ const PendingCommand kPendingCommands[] = {
     { 33300, 33401 }, // Move To
     { 33436, 33437 }, // printing an image, thumbnails
     { 37112, 37112 }, // printing photos
-    { 36769, 36770 }, // rotate right, JPEG transformations
-    { 36772, 36772 }, // rotate left
-    { 36775, 36775 }, // rotate 180
+    { 36770, 36770 }, // JPEG Transformations: the transformation dialogs
     { 37162, 37162 }, // Set Frame as Thumbnail
     { 33415, 33415 }, // Save As
     { 37160, 37160 }, // Edit Exif Fields

@@ -245,6 +245,9 @@ protected:
     void OnUpdateOneSelected(CCmdUI* pCmdUI);
     void OnSelectFlagged(UINT nID);
     void OnRefreshThumbnail();
+    // Turns the selected JPEG files by the command's angle, without loss.
+    void OnRotate(UINT nID);
+    void OnUpdateRotate(CCmdUI* pCmdUI);
     void OnFileOpen();
     void OnEditImage();
     void OnUpdateEditImage(CCmdUI* pCmdUI);

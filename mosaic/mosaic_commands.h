@@ -47,6 +47,9 @@ constexpr UINT ID_CURRENT_ITEM = 36222;
 constexpr UINT ID_REFRESH_THUMBNAIL = 36221;
 constexpr UINT ID_SELECT_BOOKMARKED = 36529;
 constexpr UINT ID_SELECT_BROKEN_LINKS = 36760;
+constexpr UINT ID_ROTATE_RIGHT = 36769;
+constexpr UINT ID_ROTATE_LEFT = 36772;
+constexpr UINT ID_ROTATE_180 = 36775;
 
 // A command of the menus whose work is done by a part of the program that is not there yet:
 // present, and disabled by its update handler. first..last is an id range.

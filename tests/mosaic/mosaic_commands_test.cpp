@@ -286,4 +286,19 @@ TEST_F(MosaicCommandsTest, ChangingCommandsNeedAStorageThatTakesChanges)
     EXPECT_FALSE(view->RenameSelectedItem("other.jpg"));
 }
 
+TEST_F(MosaicCommandsTest, RotationsNeedASelectionAndOneJpegWhenAlone)
+{
+    MakeDocument(3);
+    OpenView(500, 300);
+    view->SetItemSelected(-1, FALSE);
+    EXPECT_FALSE(Update(ID_ROTATE_RIGHT).m_bEnabled);
+    view->SelectOnly(1);
+    for (UINT id : { ID_ROTATE_RIGHT, ID_ROTATE_LEFT, ID_ROTATE_180 })
+        EXPECT_TRUE(Update(id).m_bEnabled) << id;
+    view->GetItemData(1)->m_path = "drawing.png";
+    EXPECT_FALSE(Update(ID_ROTATE_RIGHT).m_bEnabled) << "only JPEG files turn without loss";
+    view->SetItemSelected(2, TRUE);
+    EXPECT_TRUE(Update(ID_ROTATE_RIGHT).m_bEnabled) << "several: each file that can turns";
+}
+
 } // namespace

@@ -156,6 +156,14 @@ TEST(MosaicWindow, OpeningRenamingAndDeletingFromTheGrid)
         PostMessage(grid, WM_CHAR, static_cast<WPARAM>(ch), 0);
     EXPECT_TRUE(Await(app, [&] { return FocusedRow(grid) == 3; }));
 
+    // Rotating turns the file itself, without loss: 320 x 240 becomes 240 x 320.
+    ASSERT_EQ(SelectedCount(grid), 1);
+    SendMessage(frame, WM_COMMAND, ID_ROTATE_RIGHT, 0);
+    KitFileInfo info {};
+    ASSERT_EQ(KitFileInformation((folder + "/photo 03.jpg").c_str(), &info, nullptr), KIT_SUCCESS);
+    EXPECT_EQ(info.Width, 240);
+    EXPECT_EQ(info.Height, 320);
+
     // A double click opens the item's window through the core.
     ClickCell(grid, 2, 0, true);
     EXPECT_TRUE(Await(
