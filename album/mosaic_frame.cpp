@@ -55,6 +55,41 @@ BOOL AllValuesGiven(const LONG normal[4])
 
 } // namespace
 
+namespace {
+
+struct ViewClassTable {
+    ViewClassTable() { InitializeCriticalSection(&lock); }
+    CRITICAL_SECTION lock; // classes
+    CRuntimeClass* classes[4] = {};
+};
+
+ViewClassTable& ViewClasses()
+{
+    static auto* table = new ViewClassTable; // never freed: window threads read it to the end
+    return *table;
+}
+
+} // namespace
+
+void SetMosaicViewClass(DWORD style, CRuntimeClass* viewClass)
+{
+    if (style >= 4)
+        return;
+    EnterCriticalSection(&ViewClasses().lock);
+    ViewClasses().classes[style] = viewClass;
+    LeaveCriticalSection(&ViewClasses().lock);
+}
+
+CRuntimeClass* GetMosaicViewClass(DWORD style)
+{
+    if (style >= 4)
+        return nullptr;
+    EnterCriticalSection(&ViewClasses().lock);
+    CRuntimeClass* found = ViewClasses().classes[style];
+    LeaveCriticalSection(&ViewClasses().lock);
+    return found;
+}
+
 BOOL ComputeDockRect(DWORD position, const RECT& work, LONG cx, LONG cy, LONG bars, RECT* out)
 {
     if (!out || position < 1 || position > 4)
@@ -108,12 +143,51 @@ CMosaicDoc* CMosaicFrame::GetMosaicDoc()
 
 BOOL CMosaicFrame::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext)
 {
+    // The pane shows the view of its stored style when that style has one.
+    CCreateContext context;
+    if (pContext) {
+        context = *pContext;
+        if (auto* doc = dynamic_cast<CMosaicDoc*>(pContext->m_pCurrentDoc))
+            if (CRuntimeClass* own = GetMosaicViewClass(doc->GetWindowLayout().panes[0].viewStyle))
+                context.m_pNewViewClass = own;
+        pContext = &context;
+    }
     if (!CBaseFrame::OnCreateClient(lpcs, pContext))
         return FALSE;
     // The window shows one pane: the view learns it is pane 1 before its first update.
     if (pContext && pContext->m_pCurrentDoc)
         if (auto* doc = dynamic_cast<CMosaicDoc*>(pContext->m_pCurrentDoc))
             doc->Notify(nullptr, 15, 1);
+    return TRUE;
+}
+
+BOOL CMosaicFrame::ReplacePaneView(DWORD style)
+{
+    CMosaicDoc* doc = GetMosaicDoc();
+    CRuntimeClass* viewClass = GetMosaicViewClass(style);
+    CWnd* old = GetDlgItem(AFX_IDW_PANE_FIRST);
+    if (!doc || !viewClass || !old)
+        return FALSE;
+    // The old view keeps its place until the new one stands.
+    doc->AddRef();
+    ::SetWindowLongPtr(old->m_hWnd, GWLP_ID, AFX_IDW_PANE_FIRST + 1);
+    CCreateContext context;
+    context.m_pNewViewClass = viewClass;
+    context.m_pCurrentDoc = doc;
+    auto* view = dynamic_cast<CView*>(CreateView(&context, AFX_IDW_PANE_FIRST));
+    if (!view) {
+        ::SetWindowLongPtr(old->m_hWnd, GWLP_ID, AFX_IDW_PANE_FIRST);
+        doc->Release();
+        return FALSE;
+    }
+    SetActiveView(view, FALSE);
+    old->DestroyWindow();
+    RecalcLayout();
+    doc->Notify(nullptr, 15, 1);
+    view->OnInitialUpdate();
+    doc->Notify(nullptr, kHintReloadFinished, 0);
+    view->ShowWindow(SW_SHOW);
+    doc->Release();
     return TRUE;
 }
 

@@ -28,6 +28,12 @@ constexpr UINT ID_DOCK_BOTTOM = 32818;
 constexpr UINT ID_DOCK_CYCLE = 33435;
 constexpr UINT ID_TILE_WITH = 36401;
 
+// The view class that shows a pane in a view style (0 thumbnails vertical, 1 thumbnails
+// horizontal, 2 data list, 3 file list), given by the layer of the views; null for a style
+// nobody gave.
+void SetMosaicViewClass(DWORD style, CRuntimeClass* viewClass);
+CRuntimeClass* GetMosaicViewClass(DWORD style);
+
 // The dock rectangle of a position (1-4) in the work area for cells of cx by cy and bars
 // pixels of visible tool and status bars; FALSE for position 0 or an unknown one.
 BOOL ComputeDockRect(DWORD position, const RECT& work, LONG cx, LONG cy, LONG bars, RECT* out);
@@ -53,6 +59,9 @@ public:
     void TileWith(HWND other, DWORD side);
 
     void OnBroadcast(DWORD code, const BroadcastRecord& record) override;
+    // Shows the pane in a view of the style's class instead of the one it has; FALSE when the
+    // style has no class or the new view cannot be made (the old one then stays).
+    BOOL ReplacePaneView(DWORD style);
 
     // The pane record the frame keeps while docked (the undocked pane 1).
     PaneRecord m_savedPane;

@@ -7,6 +7,7 @@
 // in the menus and disabled by the views' update routing.
 #include "album/album_document.h"
 #include "album/mosaic_document.h"
+#include "album/mosaic_frame.h"
 #include "core/default_actions.h"
 #include "core/file_functions.h"
 #include "core/file_operations.h"
@@ -14,6 +15,7 @@
 #include "core/path_functions.h"
 #include "core/shell_commands.h"
 #include "core/string_resources.h"
+#include "mosaic/drop_target.h"
 #include "mosaic/mosaic_base_view.h"
 #include "mosaic/mosaic_commands.h"
 #include "platform/afx/frame_wnd.h"
@@ -36,7 +38,7 @@ const PendingCommand kPendingCommands[] = {
     { 36562, 36562 }, // Shell > Customize: the shell-commands dialog
     { 32826, 32826 }, // Customize pane
     { 32969, 32969 }, // Fields
-    { 33447, 33451 }, // view styles: the columnar and list views by style
+    { 33447, 33447 }, // the view-style cycle of the tool bar
     { 33434, 33434 }, // Main Item
     { 36414, 36415 }, // Open Source Folder, Album
     { 36420, 36421 }, // Play Sound, Send
@@ -567,4 +569,42 @@ BOOL CMosaicBaseView::RenameSelectedItem(LPCTSTR name)
     doc->EndUpdate();
     OnSelectionChanged(TRUE);
     return done;
+}
+
+// ---- view styles
+// -----------------------------------------------------------------------------------
+
+void CMosaicBaseView::OnUpdateViewStyle(CCmdUI* pCmdUI)
+{
+    const DWORD style = pCmdUI->m_nID - ID_STYLE_FIRST;
+    pCmdUI->Enable(GetMosaicViewClass(style) != nullptr
+        && dynamic_cast<CMosaicFrame*>(GetParentFrame()) != nullptr);
+    pCmdUI->SetRadio(GetViewStyle() == style);
+}
+
+void CMosaicBaseView::OnViewStyle(UINT nID)
+{
+    const DWORD style = nID - ID_STYLE_FIRST;
+    auto* frame = dynamic_cast<CMosaicFrame*>(GetParentFrame());
+    CMosaicDoc* doc = GetMosaicDoc();
+    PaneRecord* pane = GetPaneRecord();
+    if (!frame || !doc || style == GetViewStyle() || !GetMosaicViewClass(style))
+        return;
+    StopThumbnailWorker();
+    SelectionSnapshot snapshot;
+    snapshot.Save(this);
+    doc->SetCurrentItem(nullptr);
+    const DWORD previous = pane ? pane->viewStyle : 0;
+    if (pane)
+        pane->viewStyle = style;
+    doc->SetLayoutModified();
+    // This view goes with the old pane: nothing of it may be touched after the swap.
+    if (!frame->ReplacePaneView(style)) {
+        if (pane)
+            pane->viewStyle = previous;
+        StartThumbnailWorker();
+        return;
+    }
+    if (auto* view = dynamic_cast<CMosaicBaseView*>(frame->GetActiveView()))
+        snapshot.Restore(view);
 }

@@ -247,6 +247,9 @@ protected:
     void OnRefreshThumbnail();
     // Turns the selected JPEG files by the command's angle, without loss.
     void OnRotate(UINT nID);
+    // Shows the pane in the view of another style, keeping the selection.
+    void OnViewStyle(UINT nID);
+    void OnUpdateViewStyle(CCmdUI* pCmdUI);
     void OnUpdateRotate(CCmdUI* pCmdUI);
     void OnFileOpen();
     void OnEditImage();

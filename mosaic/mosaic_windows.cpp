@@ -10,6 +10,7 @@
 #include "core/start_entry.h"
 #include "core/ui_threads.h"
 #include "mosaic/mosaic_view.h"
+#include "mosaic/report_list.h"
 #include "platform/win32/kernel/kernel.h"
 
 namespace {
@@ -81,6 +82,9 @@ const bool registered = (AddSettingsLoader(&LoadMosaicWindows), true);
 void RegisterMosaicWindowKinds()
 {
     (void)registered;
+    // The styles whose views exist: the thumbnail grid and the file list.
+    SetMosaicViewClass(0, RUNTIME_CLASS(CMosaic));
+    SetMosaicViewClass(3, RUNTIME_CLASS(CMosaicList));
     WindowKindClasses mosaic;
     mosaic.document = RUNTIME_CLASS(CMosaicDoc);
     mosaic.frame = RUNTIME_CLASS(CMosaicFrame);

@@ -281,6 +281,41 @@ TEST(MosaicWindow, ThumbnailsCopiedInOneWindowPasteIntoAnAlbumInAnother)
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
 
+TEST(MosaicWindow, TheStyleCommandsSwapTheGridAndTheReportKeepingTheSelection)
+{
+    RegisterMosaicWindowKinds();
+    ImageFiles imageFiles;
+    const std::string folder = HomePath("Styles");
+    MakePhotoFolder(folder, 5);
+    MasterOnTestThread app;
+    StartMosaicWindow(folder.c_str(), nullptr);
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 1; }));
+    app.Barrier();
+    const HWND frame = app.Registered()[0];
+    const HWND grid = GridOf(frame);
+    for (char ch : std::string("photo 02"))
+        PostMessage(grid, WM_CHAR, static_cast<WPARAM>(ch), 0);
+    ASSERT_TRUE(Await(app, [&] { return FocusedRow(grid) == 2; }));
+
+    SendMessage(frame, WM_COMMAND, ID_STYLE_LAST, 0); // the file list
+    const HWND report = GridOf(frame);
+    ASSERT_NE(report, nullptr);
+    EXPECT_FALSE(IsWindow(grid)) << "the grid gave its place to the report";
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLong(report, GWL_STYLE)) & LVS_TYPEMASK, LVS_REPORT);
+    EXPECT_EQ(RowCount(report), 5);
+    EXPECT_EQ(SelectedCount(report), 1);
+    EXPECT_EQ(FocusedRow(report), 2);
+
+    SendMessage(frame, WM_COMMAND, ID_STYLE_FIRST, 0); // back to the thumbnails
+    const HWND again = GridOf(frame);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLong(again, GWL_STYLE)) & LVS_TYPEMASK, LVS_ICON);
+    EXPECT_EQ(FocusedRow(again), 2);
+    // A style without its view here changes nothing.
+    SendMessage(frame, WM_COMMAND, ID_STYLE_FIRST + 1, 0);
+    EXPECT_EQ(GridOf(frame), again);
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
 TEST(MosaicWindow, TheParkingWindowExistsOnceAndMakesItsAlbum)
 {
     RegisterMosaicWindowKinds();
