@@ -316,6 +316,37 @@ TEST(MosaicWindow, TheStyleCommandsSwapTheGridAndTheReportKeepingTheSelection)
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
 
+TEST(MosaicWindow, FilesThatVanishWhileTheWorkerReadsThemLeaveTheirRows)
+{
+    RegisterMosaicWindowKinds();
+    ImageFiles imageFiles;
+    const std::string folder = HomePath("Vanishing");
+    MakePhotoFolder(folder, 24);
+    MasterOnTestThread app;
+    StartMosaicWindow(folder.c_str(), nullptr);
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 1; }));
+    // While the worker makes the thumbnails, half the files go.
+    for (int i = 0; i < 24; i += 2) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/photo %02d.jpg", i);
+        std::filesystem::remove(folder + name);
+    }
+    app.Barrier();
+    const HWND grid = GridOf(app.Registered()[0]);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(Await(app, [&] { return RowCount(grid) == 12; }))
+        << "the folder's watch takes the rows of the files that went";
+    // The rows left show their photos: the worker went on past the files it lost.
+    const std::string shot = HomePath("vanishing.png");
+    EXPECT_TRUE(Await(app, [&] {
+        UpdateWindow(grid);
+        auto picture
+            = automation::SaveWindowPng(grid, shot) ? glimmora::display::LoadPng(shot) : nullptr;
+        return picture && CellShows(grid, *picture, 0, PhotoColour(1));
+    }));
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
 TEST(MosaicWindow, TheParkingWindowExistsOnceAndMakesItsAlbum)
 {
     RegisterMosaicWindowKinds();
