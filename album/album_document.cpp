@@ -127,7 +127,10 @@ CAlbumDoc* NewAlbumDoc()
 
 CString CAlbumDoc::GetTitleName()
 {
-    CString name = m_settings.albumName;
+    // An album whose settings could not be read is named by its file.
+    CString name = m_settings.albumName.IsEmpty() && !m_strPathName.IsEmpty()
+        ? GetFileName(m_strPathName)
+        : m_settings.albumName;
     if (IsStorageReadOnly())
         name += " (Read only)";
     return name;

@@ -205,6 +205,8 @@ void CMosaicDoc::ReleaseStorage()
     if (!m_pStorage)
         return;
     StopThumbnailSaver();
+    // The saver writes to this storage only: the next storage gets a saver of its own.
+    m_thumbnailSaver.reset();
     CAlbumStorage* storage = m_pStorage;
     m_pStorage = nullptr;
     ReleaseSharedStorage(storage, this);
@@ -608,9 +610,11 @@ void CMosaicDoc::CloseContents()
 void CMosaicDoc::Rescan(DWORD flags, BOOL keepStopped)
 {
     LoadStoredItems();
-    RefillFromFolder(flags, keepStopped);
+    // The watch starts before the folder is read: a file that goes or comes while it is read
+    // still brings a notice, where a watch started afterwards would never learn of it.
     if (!keepStopped)
         StartMonitoring();
+    RefillFromFolder(flags, keepStopped);
 }
 
 void CMosaicDoc::BeginUpdate()

@@ -57,6 +57,16 @@ constexpr DWORD kQueryAny = 45;
 constexpr DWORD kQueryFocusedItem = 87; // the item, AddRef'ed, or 0
 constexpr DWORD kBroadcastFolderReload = 28;
 
+// What the hints about one path carry (30: a new title; 78 and 66: a value).
+struct PathText {
+    LPCTSTR path;
+    LPCTSTR text;
+};
+struct PathValue {
+    LPCTSTR path;
+    DWORD value;
+};
+
 // What hint 7 carries: an item's new bookmark value.
 struct ItemMark {
     DWORD value;

@@ -4,10 +4,11 @@
 // class per window kind. The lists, the starters and tiling have files of their own.
 //
 // The documents, frames and views of the window kinds (album, mosaic, image, explorer, search,
-// data, changer, album manager, parking) come with their own subsystems; a kind whose classes
-// are not there opens a CKindFrame with an empty view over a CKindDoc, which takes the part of
-// the kind's document in the open-window list, so the request, reuse and thread-count
-// protocols are whole. The image window's classes are looked up by name.
+// data, changer, album manager, parking) come with their own subsystems, which give them to
+// SetWindowKindClasses; a kind nobody gave opens a CKindFrame with an empty view over a
+// CKindDoc, which takes the part of the kind's document in the open-window list, so the
+// request, reuse and thread-count protocols are whole. The image window's classes are looked
+// up by name.
 #include "core/ui_threads.h"
 
 #include "core/base_frame.h"
@@ -22,6 +23,7 @@
 #include "platform/win32/user/user.h"
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -65,6 +67,21 @@ const KindTraits kKinds[] = {
     /* parking */ { 729, 0, FALSE, FALSE, TRUE },
     /* magnifier */ { 0, 0, FALSE, FALSE, TRUE },
 };
+
+// ---- the classes the kinds' own layers give -----------------------------------------------------
+
+struct KindClassTable {
+    KindClassTable() { InitializeCriticalSection(&lock); }
+    CRITICAL_SECTION lock; // the map
+    std::map<UINT, WindowKindClasses> map;
+};
+
+// Made on first use and never freed, like the other process-wide lists.
+KindClassTable& KindClasses()
+{
+    static auto* table = new KindClassTable;
+    return *table;
+}
 
 // ---- stand-ins for the kinds' documents and frames -------------------------------------------
 
@@ -155,6 +172,25 @@ void NotifyFocusItem(CCorvaDoc* doc, const CString& name)
     doc->Notify(nullptr, kHintFocusItem, reinterpret_cast<DWORD_PTR>(name.GetString()));
 }
 
+// The start steps a kind's own layer gave; FALSE when it gave none.
+BOOL PrepareOwnKind(int kindIndex, CCorvaDoc* doc, CString& path)
+{
+    WindowKindClasses own;
+    if (!GetWindowKindClasses(kKinds[kindIndex].resourceId, own) || !own.prepare)
+        return FALSE;
+    own.prepare(doc, path);
+    return TRUE;
+}
+
+BOOL FinishOwnKind(int kindIndex, CCorvaDoc* doc, CFrameWnd* frame, const CString& path)
+{
+    WindowKindClasses own;
+    if (!GetWindowKindClasses(kKinds[kindIndex].resourceId, own) || !own.finish)
+        return FALSE;
+    own.finish(doc, frame, path);
+    return TRUE;
+}
+
 CString DefaultExplorerFolder()
 {
     const DWORD needed = GetEnvironmentVariable("HOME", nullptr, 0);
@@ -165,6 +201,26 @@ CString DefaultExplorerFolder()
 }
 
 } // namespace
+
+void SetWindowKindClasses(UINT resourceId, const WindowKindClasses& classes)
+{
+    KindClassTable& table = KindClasses();
+    EnterCriticalSection(&table.lock);
+    table.map[resourceId] = classes;
+    LeaveCriticalSection(&table.lock);
+}
+
+BOOL GetWindowKindClasses(UINT resourceId, WindowKindClasses& classes)
+{
+    KindClassTable& table = KindClasses();
+    EnterCriticalSection(&table.lock);
+    const auto found = table.map.find(resourceId);
+    const BOOL known = found != table.map.end() && found->second.document && found->second.frame;
+    if (known)
+        classes = found->second;
+    LeaveCriticalSection(&table.lock);
+    return known;
+}
 
 // ---- CBaseThread --------------------------------------------------------------------------------
 
@@ -235,14 +291,25 @@ BOOL CBaseThread::OpenWindow(int kindIndex)
         }
     }
     BOOL ok = FALSE;
-    if (!m_pTemplate)
-        m_pTemplate = new CSingleDocTemplate(kind.resourceId, RUNTIME_CLASS(CKindDoc),
-            RUNTIME_CLASS(CKindFrame), RUNTIME_CLASS(CView));
-    auto* doc = dynamic_cast<CCorvaDoc*>(m_pTemplate->CreateNewDocument());
+    if (!m_pTemplate) {
+        WindowKindClasses own;
+        if (GetWindowKindClasses(kind.resourceId, own))
+            m_pTemplate = new CSingleDocTemplate(kind.resourceId, own.document, own.frame,
+                own.view ? own.view : RUNTIME_CLASS(CView));
+        else
+            m_pTemplate = new CSingleDocTemplate(kind.resourceId, RUNTIME_CLASS(CKindDoc),
+                RUNTIME_CLASS(CKindFrame), RUNTIME_CLASS(CView));
+    }
+    CDocument* created = m_pTemplate->CreateNewDocument();
+    auto* doc = dynamic_cast<CCorvaDoc*>(created);
+    if (created && !doc)
+        delete created; // a kind's class that is no document of ours opens nothing
     if (doc) {
-        if (auto* standIn = dynamic_cast<CKindDoc*>(doc))
-            standIn->m_openKind = kind.openKind;
-        doc->m_bAutoDelete = TRUE;
+        auto* placeholder = dynamic_cast<CKindDoc*>(doc);
+        if (placeholder) {
+            placeholder->m_openKind = kind.openKind;
+            placeholder->m_bAutoDelete = TRUE;
+        }
         PrepareDocument(doc);
         CFrameWnd* frame = m_pTemplate->CreateNewFrame(doc, nullptr);
         if (frame) {
@@ -250,8 +317,10 @@ BOOL CBaseThread::OpenWindow(int kindIndex)
             m_pTemplate->InitialUpdateFrame(frame, doc, kind.visibleAtInitialUpdate);
             FinishWindow(doc, frame);
             ok = TRUE;
-        } else {
+        } else if (placeholder) {
             delete doc;
+        } else {
+            doc->OnCloseDocument(); // a shared document lets its reference go
         }
     }
     if (kind.usesOpening)
@@ -277,12 +346,15 @@ BOOL CMosaicThread::InitInstance()
 }
 void CMosaicThread::PrepareDocument(CCorvaDoc* doc)
 {
-    doc->LoadSettings();
+    if (!PrepareOwnKind(kKindMosaic, doc, m_path))
+        doc->LoadSettings();
 }
 void CMosaicThread::FinishWindow(CCorvaDoc* doc, CFrameWnd* frame)
 {
-    doc->SetPathName(m_path, FALSE);
-    doc->Notify(nullptr, kHintOpened, 0);
+    if (!FinishOwnKind(kKindMosaic, doc, frame, m_path)) {
+        doc->SetPathName(m_path, FALSE);
+        doc->Notify(nullptr, kHintOpened, 0);
+    }
     ActivateFrame(frame);
     if (!m_argument.IsEmpty())
         NotifyFocusItem(doc, GetFileName(m_argument));
@@ -294,13 +366,16 @@ BOOL CAlbumThread::InitInstance()
 }
 void CAlbumThread::PrepareDocument(CCorvaDoc* doc)
 {
-    doc->LoadSettings();
+    if (!PrepareOwnKind(kKindAlbum, doc, m_path))
+        doc->LoadSettings();
 }
 void CAlbumThread::FinishWindow(CCorvaDoc* doc, CFrameWnd* frame)
 {
     UpdateRecentList(kRecentAlbums, m_path, FALSE);
-    doc->SetPathName(m_path, FALSE);
-    doc->Notify(nullptr, kHintOpened, 0);
+    if (!FinishOwnKind(kKindAlbum, doc, frame, m_path)) {
+        doc->SetPathName(m_path, FALSE);
+        doc->Notify(nullptr, kHintOpened, 0);
+    }
     ActivateFrame(frame);
     if (!m_argument.IsEmpty())
         NotifyFocusItem(doc, m_argument);
@@ -427,16 +502,19 @@ BOOL CParkThread::InitInstance()
 }
 void CParkThread::PrepareDocument(CCorvaDoc* doc)
 {
-    doc->LoadSettings();
     m_path = CombinePath((glimmora::DataHome() + "/Config").c_str(), "parking.kdr");
+    if (!PrepareOwnKind(kKindPark, doc, m_path))
+        doc->LoadSettings();
 }
 void CParkThread::FinishWindow(CCorvaDoc* doc, CFrameWnd* frame)
 {
     EnterCriticalSection(&SharedLists().parkLock);
     SharedLists().parkFrame = frame;
     LeaveCriticalSection(&SharedLists().parkLock);
-    doc->SetPathName(m_path, FALSE);
-    doc->Notify(nullptr, kHintOpened, 0);
+    if (!FinishOwnKind(kKindPark, doc, frame, m_path)) {
+        doc->SetPathName(m_path, FALSE);
+        doc->Notify(nullptr, kHintOpened, 0);
+    }
     ActivateFrame(frame);
 }
 

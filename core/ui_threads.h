@@ -59,8 +59,27 @@ CFrameWnd* GetParkingFrame();
 // A frame that goes clears the pointer that names it.
 void ForgetSingleFrame(CFrameWnd* frame);
 
-// ---- threads --------------------------------------------------------------------------------
+// ---- the kinds' own classes -------------------------------------------------------------------
 class CCorvaDoc;
+
+// The document, frame and view classes of a window kind and the steps of its start that need
+// them, given by the layer that builds the kind (the core cannot name it). A kind nobody gave
+// opens a plain frame over a document that only takes its place in the open-window list.
+struct WindowKindClasses {
+    CRuntimeClass* document = nullptr;
+    CRuntimeClass* frame = nullptr;
+    CRuntimeClass* view = nullptr;
+    // Before the frame: the document reads its settings and contents; path may change.
+    void (*prepare)(CCorvaDoc* doc, CString& path) = nullptr;
+    // After the initial update, before the frame is shown and activated.
+    void (*finish)(CCorvaDoc* doc, CFrameWnd* frame, const CString& path) = nullptr;
+};
+// Keyed by the kind's template resource id (210 mosaic, 222 album, 729 parking, 6 image...).
+void SetWindowKindClasses(UINT resourceId, const WindowKindClasses& classes);
+// FALSE when the kind has none; classes is then unchanged.
+BOOL GetWindowKindClasses(UINT resourceId, WindowKindClasses& classes);
+
+// ---- threads --------------------------------------------------------------------------------
 
 class CBaseThread : public CWinThread {
     DECLARE_DYNAMIC(CBaseThread)

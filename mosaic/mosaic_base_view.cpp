@@ -42,6 +42,54 @@ ON_COMMAND(ID_RESCAN, OnRescan)
 ON_UPDATE_COMMAND_UI(ID_RESCAN, OnUpdateRescan)
 ON_COMMAND(ID_EXPORT, OnExport)
 ON_UPDATE_COMMAND_UI(ID_EXPORT, OnUpdateExport)
+ON_COMMAND(ID_EDIT_COPY, OnEditCopy)
+ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateHasSelection)
+ON_COMMAND(ID_EDIT_PASTE, OnEditPaste)
+ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, OnUpdateEditPaste)
+ON_COMMAND(ID_EDIT_SELECT_ALL, OnSelectAll)
+ON_UPDATE_COMMAND_UI(ID_EDIT_SELECT_ALL, OnUpdateNeedsRows)
+ON_COMMAND(ID_INVERT_SELECTION, OnInvertSelection)
+ON_UPDATE_COMMAND_UI(ID_INVERT_SELECTION, OnUpdateNeedsRows)
+ON_COMMAND(ID_NEXT_IMAGE, OnNextImage)
+ON_UPDATE_COMMAND_UI(ID_NEXT_IMAGE, OnUpdateNextImage)
+ON_COMMAND(ID_PREVIOUS_IMAGE, OnPreviousImage)
+ON_UPDATE_COMMAND_UI(ID_PREVIOUS_IMAGE, OnUpdatePreviousImage)
+ON_COMMAND(ID_CURRENT_ITEM, OnCurrentItem)
+ON_UPDATE_COMMAND_UI(ID_CURRENT_ITEM, OnUpdateHasCaret)
+ON_COMMAND_RANGE(ID_SELECT_BOOKMARKED, ID_SELECT_BOOKMARKED, OnSelectFlagged)
+ON_COMMAND_RANGE(ID_SELECT_BROKEN_LINKS, ID_SELECT_BROKEN_LINKS, OnSelectFlagged)
+ON_COMMAND_RANGE(ID_ROTATE_RIGHT, ID_ROTATE_RIGHT, OnRotate)
+ON_COMMAND_RANGE(ID_ROTATE_LEFT, ID_ROTATE_LEFT, OnRotate)
+ON_COMMAND_RANGE(ID_ROTATE_180, ID_ROTATE_180, OnRotate)
+ON_UPDATE_COMMAND_UI(ID_ROTATE_RIGHT, OnUpdateRotate)
+ON_UPDATE_COMMAND_UI(ID_ROTATE_LEFT, OnUpdateRotate)
+ON_UPDATE_COMMAND_UI(ID_ROTATE_180, OnUpdateRotate)
+ON_COMMAND_RANGE(ID_STYLE_FIRST, ID_STYLE_LAST, OnViewStyle)
+ON_UPDATE_COMMAND_UI_RANGE(ID_STYLE_FIRST, ID_STYLE_LAST, OnUpdateViewStyle)
+ON_COMMAND(ID_REFRESH_THUMBNAIL, OnRefreshThumbnail)
+ON_UPDATE_COMMAND_UI(ID_REFRESH_THUMBNAIL, OnUpdateHasSelection)
+ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
+ON_UPDATE_COMMAND_UI(ID_FILE_OPEN, OnUpdateHasSelection)
+ON_COMMAND(ID_EDIT_IMAGE, OnEditImage)
+ON_UPDATE_COMMAND_UI(ID_EDIT_IMAGE, OnUpdateEditImage)
+ON_COMMAND(ID_FORM, OnForm)
+ON_UPDATE_COMMAND_UI(ID_FORM, OnUpdateHasSelection)
+ON_COMMAND_RANGE(ID_SHELL_OPEN, ID_SHELL_OPEN, OnShellCommand)
+ON_COMMAND_RANGE(ID_SHELL_EXPLORE, ID_SHELL_EXPLORE, OnShellCommand)
+ON_COMMAND_RANGE(ID_SHELL_COMMAND_FIRST, ID_SHELL_COMMAND_LAST, OnShellCommand)
+ON_UPDATE_COMMAND_UI(ID_SHELL_OPEN, OnUpdateOneSelected)
+ON_UPDATE_COMMAND_UI(ID_SHELL_EXPLORE, OnUpdateOneSelected)
+ON_UPDATE_COMMAND_UI_RANGE(ID_SHELL_COMMAND_FIRST, ID_SHELL_COMMAND_LAST, OnUpdateOneSelected)
+ON_COMMAND(ID_EDIT_DELETE, OnEditDelete)
+ON_UPDATE_COMMAND_UI(ID_EDIT_DELETE, OnUpdateEditDelete)
+ON_COMMAND(ID_RENAME, OnRename)
+ON_COMMAND(ID_RENAME_BUTTON, OnRename)
+ON_UPDATE_COMMAND_UI(ID_RENAME, OnUpdateRename)
+ON_UPDATE_COMMAND_UI(ID_RENAME_BUTTON, OnUpdateRename)
+ON_NOTIFY_REFLECT(NM_DBLCLK, OnDoubleClick)
+ON_NOTIFY_REFLECT(LVN_GETDISPINFO, OnGetItemName)
+ON_NOTIFY_REFLECT(LVN_BEGINLABELEDIT, OnBeginLabelEdit)
+ON_NOTIFY_REFLECT(LVN_ENDLABELEDIT, OnEndLabelEdit)
 END_MESSAGE_MAP()
 
 CMosaicBaseView::CMosaicBaseView(LPCTSTR lpszClass, DWORD dwStyle)
@@ -172,7 +220,9 @@ int CMosaicBaseView::InsertItemAt(int index, CImageItem* item)
     if (!item)
         return -1;
     LVITEM lvi {};
-    lvi.mask = LVIF_PARAM;
+    // The row's text is the item's name, asked for when needed (type-ahead, the label editor).
+    lvi.mask = LVIF_PARAM | LVIF_TEXT;
+    lvi.pszText = LPSTR_TEXTCALLBACK;
     lvi.iItem = index;
     lvi.lParam = reinterpret_cast<LPARAM>(item);
     item->AddRef();
@@ -196,7 +246,9 @@ CImageItem* CMosaicBaseView::GetItemData(int index)
 int CMosaicBaseView::SetItemData(int index, CImageItem* item)
 {
     LVITEM lvi {};
-    lvi.mask = LVIF_PARAM;
+    // The row's text is the item's name, asked for when needed (type-ahead, the label editor).
+    lvi.mask = LVIF_PARAM | LVIF_TEXT;
+    lvi.pszText = LPSTR_TEXTCALLBACK;
     lvi.iItem = index;
     lvi.lParam = reinterpret_cast<LPARAM>(item);
     ++m_nRowsChanged;

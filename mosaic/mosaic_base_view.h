@@ -17,6 +17,7 @@
 #include "platform/win32/kernel/kernel.h"
 
 #include <atomic>
+#include <vector>
 
 // View hints the mosaic views answer or send (ViewHint codes), beyond those the documents
 // already name.
@@ -150,6 +151,40 @@ public:
     // The document reloads or this view refills: selection reports wait.
     BOOL IsReloading() const;
 
+    // ---- commands on items ----------------------------------------------------------------------
+    // Appends the items of the selected rows (ascending) or of all rows (view order), each
+    // with a reference the caller releases; the skips leave out album files and movies.
+    void CollectItems(CPtrArray* out, BOOL selectedOnly, BOOL skipAlbumFiles, BOOL skipMovies);
+    // Opens each selected row's item as the default action for items in a list says.
+    void OpenSelectedItems();
+    // Renames the caret row's file (exactly one row selected) to name, keeping its extension
+    // when name has none; a name ending in "." leaves the file without one. TRUE when done.
+    BOOL RenameSelectedItem(LPCTSTR name);
+    // Deletes the selected rows' files (to the trash as the options say); an album asks
+    // first and drops the records, a parking album drops only the records.
+    void DeleteSelectedItems();
+    // ---- clipboard ----------------------------------------------------------------------------
+    // The selected rows, ascending; the full paths of their items' files.
+    std::vector<int> GetSelectedRows();
+    void GetSelectedPaths(CStringArray& out);
+    // The window that owns what the commands show: the frame, or the view without one.
+    HWND GetOwnerWindow();
+    // The kind of window this view's items come from, as the clipboard carries it.
+    DWORD GetSourceKind();
+    // Puts the selected items' files on the clipboard (drop files, text, source kind).
+    BOOL CopySelectionToClipboard();
+    // Takes the clipboard's files into the document (see InsertDroppedFiles).
+    BOOL PasteFromClipboard();
+    // Brings files into the document by the drop effect: copy (1) or move (2) into its
+    // default folder, link (4) where they are; an album records them. FALSE when the file
+    // operation failed or was cancelled.
+    BOOL InsertDroppedFiles(const CStringArray& paths, DWORD effect);
+    // The kind of window the data last pasted or dropped here came from.
+    DWORD m_nSourceKind = 0;
+
+    // Commands of the menus that have no handler yet are disabled here, not left to chance.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;
+
     // ---- framework -------------------------------------------------------------------------
     void OnInitialUpdate() override;
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
@@ -195,6 +230,43 @@ protected:
     // the export list; enabled while the view shows items.
     void OnExport();
     void OnUpdateExport(CCmdUI* pCmdUI);
+    void OnEditCopy();
+    void OnEditPaste();
+    void OnUpdateEditPaste(CCmdUI* pCmdUI);
+    void OnSelectAll();
+    void OnInvertSelection();
+    void OnNextImage();
+    void OnPreviousImage();
+    void OnUpdateNextImage(CCmdUI* pCmdUI);
+    void OnUpdatePreviousImage(CCmdUI* pCmdUI);
+    void OnCurrentItem();
+    void OnUpdateHasCaret(CCmdUI* pCmdUI);
+    void OnUpdateHasSelection(CCmdUI* pCmdUI);
+    void OnUpdateOneSelected(CCmdUI* pCmdUI);
+    void OnSelectFlagged(UINT nID);
+    void OnRefreshThumbnail();
+    // Turns the selected JPEG files by the command's angle, without loss.
+    void OnRotate(UINT nID);
+    // Shows the pane in the view of another style, keeping the selection.
+    void OnViewStyle(UINT nID);
+    void OnUpdateViewStyle(CCmdUI* pCmdUI);
+    void OnUpdateRotate(CCmdUI* pCmdUI);
+    void OnFileOpen();
+    void OnEditImage();
+    void OnUpdateEditImage(CCmdUI* pCmdUI);
+    void OnForm();
+    void OnShellCommand(UINT nID);
+    void OnEditDelete();
+    void OnUpdateEditDelete(CCmdUI* pCmdUI);
+    void OnRename();
+    void OnUpdateRename(CCmdUI* pCmdUI);
+    void OnDoubleClick(NMHDR* pNotify, LRESULT* pResult);
+    // A row's text: its item's file name.
+    void OnGetItemName(NMHDR* pNotify, LRESULT* pResult);
+    void OnBeginLabelEdit(NMHDR* pNotify, LRESULT* pResult);
+    void OnEndLabelEdit(NMHDR* pNotify, LRESULT* pResult);
+    // The storage takes changes: it can be written and an album is not read-only.
+    BOOL CanChangeItems();
     // Jumps to the next (forward) or previous bookmarked row and starts its blink.
     void FindBookmark(BOOL forward);
     // Sets or clears one row's bookmark and tells the other views.

@@ -25,3 +25,40 @@ constexpr UINT ID_RESCAN = 36217;
 constexpr UINT ID_EXPORT = 36646;
 constexpr UINT ID_NEXT_IMAGE = 32981;
 constexpr UINT ID_PREVIOUS_IMAGE = 32982;
+
+// The rest of the views' command map (edit, open, shell, selection and tool commands).
+constexpr UINT ID_EDIT_CUT = 57635;
+constexpr UINT ID_EDIT_COPY = 57634;
+constexpr UINT ID_EDIT_PASTE = 57637;
+constexpr UINT ID_EDIT_SELECT_ALL = 57642;
+constexpr UINT ID_INVERT_SELECTION = 32782;
+constexpr UINT ID_EDIT_DELETE = 32783;
+constexpr UINT ID_RENAME = 32784;
+constexpr UINT ID_RENAME_BUTTON = 32832;
+constexpr UINT ID_FILE_OPEN = 57601;
+constexpr UINT ID_EDIT_IMAGE = 36637;
+constexpr UINT ID_FORM = 36208;
+constexpr UINT ID_SHELL_OPEN = 36559;
+constexpr UINT ID_SHELL_EXPLORE = 36767;
+constexpr UINT ID_SHELL_CUSTOMIZE = 36562;
+constexpr UINT ID_SHELL_COMMAND_FIRST = 36563;
+constexpr UINT ID_SHELL_COMMAND_LAST = 36572;
+constexpr UINT ID_CURRENT_ITEM = 36222;
+constexpr UINT ID_REFRESH_THUMBNAIL = 36221;
+constexpr UINT ID_SELECT_BOOKMARKED = 36529;
+constexpr UINT ID_SELECT_BROKEN_LINKS = 36760;
+constexpr UINT ID_STYLE_FIRST = 33448; // thumbnails vertical, horizontal, data list, file list
+constexpr UINT ID_STYLE_LAST = 33451;
+constexpr UINT ID_ROTATE_RIGHT = 36769;
+constexpr UINT ID_ROTATE_LEFT = 36772;
+constexpr UINT ID_ROTATE_180 = 36775;
+
+// A command of the menus whose work is done by a part of the program that is not there yet:
+// present, and disabled by its update handler. first..last is an id range.
+struct PendingCommand {
+    UINT first;
+    UINT last;
+};
+// The table, ending with {0, 0}.
+const PendingCommand* GetPendingCommands();
+BOOL IsPendingCommand(UINT id);

@@ -24,16 +24,6 @@ struct WordItem {
     CImageItem* item;
 };
 
-struct PathValue {
-    LPCTSTR path;
-    DWORD value;
-};
-
-struct PathText {
-    LPCTSTR path;
-    LPCTSTR text;
-};
-
 LPCTSTR NameOf(LPCTSTR path)
 {
     const char* slash = strrchr(path, '/');

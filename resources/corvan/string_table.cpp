@@ -21,6 +21,7 @@ const StringEntry kStrings[] = {
     { 57352, "$MOSAICS.MAP" },
     { 57354, ".kdm" },
     { 57358, "Album files (*.kda)|*.kda|All files (*.*)|*.*||" },
+    { 57360, "Would you like to delete linked files too?" },
     { 57362, "Cats" },
     { 57365, "THUMBS" },
     { 59395, ".kda" },

@@ -100,7 +100,8 @@ TEST(Instances, SecondStartHandsItsRequestToTheFirst)
 
     PROCESS_INFORMATION second = StartCorva({ "-album:" + album });
     EXPECT_EQ(WaitForExit(second), 0u);
-    HWND albumWindow = AwaitWindow(first, "Glimmora Trip.kda");
+    // The album window opens; its file holds no album, so it shows none, read-only.
+    HWND albumWindow = AwaitWindow(first, "Glimmora Album - Trip.kda (Read only)");
     ASSERT_NE(albumWindow, nullptr);
 
     // The first instance ends when its last window has gone.

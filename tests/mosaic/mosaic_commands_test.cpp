@@ -202,3 +202,103 @@ TEST_F(MosaicCommandsTest, ShowSelectedOnlyAndBackToEveryItem)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MosaicCommandsTest, CommandsWhoseWorkIsNotHereAreDisabledAndDoNothing)
+{
+    MakeDocument(6);
+    OpenView(500, 300);
+    ClickWith(1, 0);
+    int ranges = 0;
+    for (const PendingCommand* c = GetPendingCommands(); c->first; ++c, ++ranges) {
+        ASSERT_LE(c->first, c->last);
+        for (UINT id : { c->first, (c->first + c->last) / 2, c->last }) {
+            EXPECT_FALSE(Update(id).m_bEnabled) << id;
+            EXPECT_TRUE(IsPendingCommand(id)) << id;
+        }
+    }
+    EXPECT_GT(ranges, 0);
+    // Sent anyway, such a command changes nothing.
+    Command(GetPendingCommands()[0].first);
+    EXPECT_EQ(Selected(), (std::vector<int> { 1 }));
+    // The commands that work here are not in the table.
+    for (UINT id : { ID_EDIT_SELECT_ALL, ID_INVERT_SELECTION, ID_EDIT_DELETE, ID_RENAME,
+             ID_FILE_OPEN, ID_NEXT_IMAGE, ID_SORT_NAME, ID_EXPORT })
+        EXPECT_FALSE(IsPendingCommand(id)) << id;
+}
+
+TEST_F(MosaicCommandsTest, SelectAllInvertAndFlaggedRows)
+{
+    MakeDocument(8);
+    OpenView(500, 300);
+    EXPECT_TRUE(Update(ID_EDIT_SELECT_ALL).m_bEnabled);
+    Command(ID_EDIT_SELECT_ALL);
+    EXPECT_EQ(Selected().size(), 8u);
+    Command(ID_INVERT_SELECTION);
+    EXPECT_TRUE(Selected().empty());
+    view->SetItemSelected(2, TRUE);
+    view->SetItemSelected(5, TRUE);
+    Command(ID_INVERT_SELECTION);
+    EXPECT_EQ(Selected(), (std::vector<int> { 0, 1, 3, 4, 6, 7 }));
+
+    view->GetItemData(3)->m_bookmark = 1;
+    view->GetItemData(6)->m_bookmark = 1;
+    view->GetItemData(4)->m_brokenLink = 1;
+    Command(ID_SELECT_BOOKMARKED);
+    EXPECT_EQ(Selected(), (std::vector<int> { 3, 6 }));
+    Command(ID_SELECT_BROKEN_LINKS);
+    EXPECT_EQ(Selected(), (std::vector<int> { 4 }));
+    view->GetItemData(4)->m_brokenLink = 0;
+    Command(ID_SELECT_BROKEN_LINKS);
+    EXPECT_TRUE(Selected().empty()) << "no flagged row leaves nothing selected";
+}
+
+TEST_F(MosaicCommandsTest, NextAndPreviousImageStopAtTheEnds)
+{
+    MakeDocument(3);
+    OpenView(500, 300);
+    ClickWith(0, 0);
+    EXPECT_FALSE(Update(ID_PREVIOUS_IMAGE).m_bEnabled);
+    EXPECT_TRUE(Update(ID_NEXT_IMAGE).m_bEnabled);
+    Command(ID_NEXT_IMAGE);
+    Command(ID_NEXT_IMAGE);
+    EXPECT_EQ(Selected(), (std::vector<int> { 2 }));
+    EXPECT_FALSE(Update(ID_NEXT_IMAGE).m_bEnabled) << "the last row";
+    Command(ID_NEXT_IMAGE);
+    EXPECT_EQ(Selected(), (std::vector<int> { 2 }));
+    Command(ID_PREVIOUS_IMAGE);
+    EXPECT_EQ(Selected(), (std::vector<int> { 1 }));
+    EXPECT_EQ(view->GetFocusedItem(), 1);
+}
+
+TEST_F(MosaicCommandsTest, ChangingCommandsNeedAStorageThatTakesChanges)
+{
+    MakeDocument(3); // no storage behind it
+    OpenView(500, 300);
+    ClickWith(1, 0);
+    EXPECT_FALSE(Update(ID_EDIT_DELETE).m_bEnabled);
+    EXPECT_FALSE(Update(ID_RENAME).m_bEnabled);
+    EXPECT_TRUE(Update(ID_FILE_OPEN).m_bEnabled);
+    EXPECT_TRUE(Update(ID_SHELL_OPEN).m_bEnabled);
+    ClickWith(2, MK_CONTROL);
+    EXPECT_FALSE(Update(ID_SHELL_OPEN).m_bEnabled) << "one row only";
+    EXPECT_FALSE(view->RenameSelectedItem("other.jpg"));
+}
+
+TEST_F(MosaicCommandsTest, RotationsNeedASelectionAndOneJpegWhenAlone)
+{
+    MakeDocument(3);
+    OpenView(500, 300);
+    view->SetItemSelected(-1, FALSE);
+    EXPECT_FALSE(Update(ID_ROTATE_RIGHT).m_bEnabled);
+    view->SelectOnly(1);
+    for (UINT id : { ID_ROTATE_RIGHT, ID_ROTATE_LEFT, ID_ROTATE_180 })
+        EXPECT_TRUE(Update(id).m_bEnabled) << id;
+    view->GetItemData(1)->m_path = "drawing.png";
+    EXPECT_FALSE(Update(ID_ROTATE_RIGHT).m_bEnabled) << "only JPEG files turn without loss";
+    view->SetItemSelected(2, TRUE);
+    EXPECT_TRUE(Update(ID_ROTATE_RIGHT).m_bEnabled) << "several: each file that can turns";
+}
+
+} // namespace

@@ -7,6 +7,12 @@
 
 #include "core/settings.h"
 #include "mosaic/report_list.h"
+#include "platform/display/surface.h"
+#include "tests/support/picture_compare.h"
+#include "tests/support/temp_home.h"
+
+#include <cstdlib>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +123,45 @@ TEST_F(ReportListTest, ASortKeepsTheSidewaysScrollWhereItWas)
     POINT after {};
     list->SendMessage(LVM_GETORIGIN, 0, reinterpret_cast<LPARAM>(&after));
     EXPECT_EQ(after.x, before.x);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ReportListTest, TheReportLooksLikeACleanReport)
+{
+    MakeDocument(8);
+    CPtrArray items;
+    doc->GetAllItems(items);
+    for (INT_PTR i = 0; i < items.GetSize(); ++i) {
+        auto* item = static_cast<CImageItem*>(items[i]);
+        const int n = atoi(item->m_path.GetString() + 8);
+        item->m_fileSize = static_cast<DWORD>((n + 1) * 3072);
+        item->Release();
+    }
+    OpenView(520, 260, RUNTIME_CLASS(CMosaicList));
+    doc->Notify(nullptr, kHintStopViewWork, 0);
+    ::SetFocus(list->m_hWnd);
+    list->SelectOnly(2);
+    list->SetItemSelected(4, TRUE);
+    Pump(150);
+    EXPECT_EQ(Selected(), (std::vector<int> { 2, 4 }));
+    UpdateWindow(frame->m_hWnd);
+    Pump(20);
+
+    const std::string shot = glimmora::test::HomePath("report.png");
+    ASSERT_TRUE(automation::SaveWindowPng(list->m_hWnd, shot));
+    auto picture = glimmora::display::LoadPng(shot);
+    ASSERT_NE(picture, nullptr);
+    if (const char* keep = std::getenv("GLIMMORA_KEEP_REPORT_PNG"))
+        picture->SavePng(keep); // how the expectation in tests/data is made again
+    auto expected
+        = glimmora::display::LoadPng(std::string(GLIMMORA_TEST_DATA) + "/mosaic_report.png");
+    ASSERT_NE(expected, nullptr) << "tests/data/mosaic_report.png is missing";
+    ASSERT_EQ(picture->Width(), expected->Width());
+    ASSERT_EQ(picture->Height(), expected->Height());
+    EXPECT_LT(glimmora::test::DifferentShare(*picture, *expected), 0.01);
 }
 
 } // namespace

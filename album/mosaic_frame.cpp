@@ -1,0 +1,509 @@
+// album/mosaic_frame.cpp
+//
+// CMosaicFrame: docking, tiling, the folder notices, the broadcasts and the close sequence of
+// a mosaic window. See mosaic_frame.h.
+#include "album/mosaic_frame.h"
+
+#include "album/mosaic_document.h"
+#include "album/thumbnail_saver.h"
+#include "core/dialog_functions.h"
+#include "core/master_frame.h"
+#include "core/registered_messages.h"
+#include "platform/win32/user/user.h"
+
+#include <cstring>
+#include <strings.h>
+
+IMPLEMENT_DYNCREATE(CMosaicFrame, CBaseFrame)
+
+BEGIN_MESSAGE_MAP(CMosaicFrame, CBaseFrame)
+ON_WM_CLOSE()
+ON_REGISTERED_MESSAGE(WM_CORVA_MONITORING_NOTIFY, OnMonitoringNotify)
+ON_MESSAGE(WM_CTLCOLOR, OnCtlColor)
+ON_COMMAND_RANGE(ID_DOCK_CUSTOM, ID_DOCK_BOTTOM, OnDockCommand)
+ON_UPDATE_COMMAND_UI_RANGE(ID_DOCK_CUSTOM, ID_DOCK_BOTTOM, OnUpdateDockCommand)
+ON_COMMAND(ID_DOCK_CYCLE, OnDockCycle)
+ON_COMMAND(ID_TILE_WITH, OnTileWith)
+END_MESSAGE_MAP()
+
+namespace {
+
+// The position each dock command stands for.
+DWORD PositionOfCommand(UINT id)
+{
+    switch (id) {
+    case ID_DOCK_TOP:
+        return 1;
+    case ID_DOCK_RIGHT:
+        return 2;
+    case ID_DOCK_BOTTOM:
+        return 3;
+    case ID_DOCK_LEFT:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+BOOL AllValuesGiven(const LONG normal[4])
+{
+    for (int i = 0; i < 4; ++i)
+        if (normal[i] == LONG(0x80000000))
+            return FALSE;
+    return TRUE;
+}
+
+} // namespace
+
+namespace {
+
+struct ViewClassTable {
+    ViewClassTable() { InitializeCriticalSection(&lock); }
+    CRITICAL_SECTION lock; // classes
+    CRuntimeClass* classes[4] = {};
+};
+
+ViewClassTable& ViewClasses()
+{
+    static auto* table = new ViewClassTable; // never freed: window threads read it to the end
+    return *table;
+}
+
+} // namespace
+
+void SetMosaicViewClass(DWORD style, CRuntimeClass* viewClass)
+{
+    if (style >= 4)
+        return;
+    EnterCriticalSection(&ViewClasses().lock);
+    ViewClasses().classes[style] = viewClass;
+    LeaveCriticalSection(&ViewClasses().lock);
+}
+
+CRuntimeClass* GetMosaicViewClass(DWORD style)
+{
+    if (style >= 4)
+        return nullptr;
+    EnterCriticalSection(&ViewClasses().lock);
+    CRuntimeClass* found = ViewClasses().classes[style];
+    LeaveCriticalSection(&ViewClasses().lock);
+    return found;
+}
+
+BOOL ComputeDockRect(DWORD position, const RECT& work, LONG cx, LONG cy, LONG bars, RECT* out)
+{
+    if (!out || position < 1 || position > 4)
+        return FALSE;
+    const LONG frameX = GetSystemMetrics(SM_CXFRAME);
+    const LONG frameY = GetSystemMetrics(SM_CYFRAME);
+    const LONG caption = GetSystemMetrics(SM_CYCAPTION);
+    const LONG menu = GetSystemMetrics(SM_CYMENU);
+    const LONG hscroll = GetSystemMetrics(SM_CYHSCROLL);
+    RECT r = work;
+    switch (position) {
+    case 1:
+        r.bottom = work.top + cy + bars + 2 * frameY + 4 + menu + caption + hscroll;
+        break;
+    case 2: {
+        const LONG minimum = GetSystemMetrics(SM_CXMIN);
+        r.left = work.right - 2 * frameX - (cx > minimum ? cx : minimum);
+        break;
+    }
+    case 3:
+        r.top = work.bottom - (2 * frameY + 4) - cy - caption - bars - menu - hscroll;
+        break;
+    case 4:
+        r.right = work.left + 2 * frameX + cx;
+        break;
+    }
+    *out = r;
+    return TRUE;
+}
+
+DWORD NextDockPosition(DWORD position)
+{
+    switch (position) {
+    case 0:
+        return 4;
+    case 4:
+        return 1;
+    case 1:
+        return 2;
+    case 2:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+CMosaicDoc* CMosaicFrame::GetMosaicDoc()
+{
+    return dynamic_cast<CMosaicDoc*>(GetActiveDocument());
+}
+
+BOOL CMosaicFrame::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext)
+{
+    // The pane shows the view of its stored style when that style has one.
+    CCreateContext context;
+    if (pContext) {
+        context = *pContext;
+        if (auto* doc = dynamic_cast<CMosaicDoc*>(pContext->m_pCurrentDoc))
+            if (CRuntimeClass* own = GetMosaicViewClass(doc->GetWindowLayout().panes[0].viewStyle))
+                context.m_pNewViewClass = own;
+        pContext = &context;
+    }
+    if (!CBaseFrame::OnCreateClient(lpcs, pContext))
+        return FALSE;
+    // The window shows one pane: the view learns it is pane 1 before its first update.
+    if (pContext && pContext->m_pCurrentDoc)
+        if (auto* doc = dynamic_cast<CMosaicDoc*>(pContext->m_pCurrentDoc))
+            doc->Notify(nullptr, 15, 1);
+    return TRUE;
+}
+
+BOOL CMosaicFrame::ReplacePaneView(DWORD style)
+{
+    CMosaicDoc* doc = GetMosaicDoc();
+    CRuntimeClass* viewClass = GetMosaicViewClass(style);
+    CWnd* old = GetDlgItem(AFX_IDW_PANE_FIRST);
+    if (!doc || !viewClass || !old)
+        return FALSE;
+    // The old view keeps its place until the new one stands.
+    doc->AddRef();
+    ::SetWindowLongPtr(old->m_hWnd, GWLP_ID, AFX_IDW_PANE_FIRST + 1);
+    CCreateContext context;
+    context.m_pNewViewClass = viewClass;
+    context.m_pCurrentDoc = doc;
+    auto* view = dynamic_cast<CView*>(CreateView(&context, AFX_IDW_PANE_FIRST));
+    if (!view) {
+        ::SetWindowLongPtr(old->m_hWnd, GWLP_ID, AFX_IDW_PANE_FIRST);
+        doc->Release();
+        return FALSE;
+    }
+    SetActiveView(view, FALSE);
+    old->DestroyWindow();
+    RecalcLayout();
+    doc->Notify(nullptr, 15, 1);
+    view->OnInitialUpdate();
+    doc->Notify(nullptr, kHintReloadFinished, 0);
+    view->ShowWindow(SW_SHOW);
+    doc->Release();
+    return TRUE;
+}
+
+// ---- docking ------------------------------------------------------------------------------------
+
+void CMosaicFrame::RebuildPanes()
+{
+    if (CMosaicDoc* doc = GetMosaicDoc()) {
+        doc->Notify(nullptr, 15, 1);
+        doc->Notify(nullptr, kHintDisplayChanged, 0);
+    }
+}
+
+void CMosaicFrame::EnterDocked(BOOL keepLayout, DWORD position)
+{
+    CMosaicDoc* doc = GetMosaicDoc();
+    if (!doc)
+        return;
+    CWindowLayout& layout = doc->GetWindowLayout();
+    const DWORD style = (position == 2 || position == 4) ? 0 : 1;
+    const BOOL entering
+        = (layout.layoutWin == 0 || keepLayout) && layout.layoutMosaic != kLayoutOnePane;
+    doc->Notify(nullptr, kHintStopViewWork, 0);
+    if (entering) {
+        if (!keepLayout)
+            layout.savedLayoutCode = layout.layoutMosaic;
+        m_savedPane.Copy(layout.panes[0]);
+        layout.layoutMosaic = kLayoutOnePane;
+    }
+    layout.panes[0].Copy(layout.dockedPane);
+    layout.panes[0].viewStyle = style;
+    RebuildPanes();
+    doc->EndUpdate();
+}
+
+void CMosaicFrame::LeaveDocked()
+{
+    CMosaicDoc* doc = GetMosaicDoc();
+    if (!doc)
+        return;
+    CWindowLayout& layout = doc->GetWindowLayout();
+    if (layout.layoutMosaic == layout.savedLayoutCode)
+        return;
+    doc->Notify(nullptr, kHintStopViewWork, 0);
+    layout.layoutMosaic = layout.savedLayoutCode;
+    layout.dockedPane.Copy(layout.panes[0]);
+    layout.panes[0].Copy(m_savedPane);
+    RebuildPanes();
+    doc->EndUpdate();
+}
+
+void CMosaicFrame::SetDockPosition(DWORD position, BOOL repaint, BOOL keepLayout)
+{
+    CMosaicDoc* doc = GetMosaicDoc();
+    if (!doc || position > 4)
+        return;
+    CWindowLayout& layout = doc->GetWindowLayout();
+    RECT target {};
+    BOOL haveRect = FALSE;
+    if (position != 0) {
+        EnterDocked(keepLayout, position);
+        RECT work {};
+        GetWorkArea(&work);
+        const SIZE cell = doc->GetCellSize();
+        haveRect = ComputeDockRect(position, work, cell.cx, cell.cy, 0, &target);
+    } else {
+        if (!keepLayout)
+            LeaveDocked();
+        if (AllValuesGiven(layout.placement.normal)) {
+            target = RECT { layout.placement.normal[0], layout.placement.normal[1],
+                layout.placement.normal[2], layout.placement.normal[3] };
+            haveRect = TRUE;
+        } else {
+            WINDOWPLACEMENT wp {};
+            wp.length = sizeof wp;
+            if (::GetWindowPlacement(m_hWnd, &wp)) {
+                layout.placement.flags = wp.flags;
+                layout.placement.showCmd = wp.showCmd;
+                layout.placement.normal[0] = wp.rcNormalPosition.left;
+                layout.placement.normal[1] = wp.rcNormalPosition.top;
+                layout.placement.normal[2] = wp.rcNormalPosition.right;
+                layout.placement.normal[3] = wp.rcNormalPosition.bottom;
+            }
+        }
+    }
+    // A maximised window (or one with nowhere to go) only records where it belongs.
+    if ((layout.placement.flags & WPF_RESTORETOMAXIMIZED) || !haveRect) {
+        layout.layoutWin = position;
+        return;
+    }
+    const DWORD previous = m_positioning;
+    m_positioning = 1;
+    MoveWindow(target, repaint);
+    m_positioning = previous;
+    layout.layoutWin = position;
+    layout.layoutChanged = 1;
+}
+
+void CMosaicFrame::OnDockCommand(UINT nID)
+{
+    SetDockPosition(PositionOfCommand(nID), TRUE, FALSE);
+}
+
+void CMosaicFrame::OnUpdateDockCommand(CCmdUI* pCmdUI)
+{
+    CMosaicDoc* doc = GetMosaicDoc();
+    const DWORD position = PositionOfCommand(pCmdUI->m_nID);
+    if (!doc) {
+        pCmdUI->SetRadio(position == 0);
+        return;
+    }
+    pCmdUI->SetRadio(doc->GetWindowLayout().layoutWin == position);
+}
+
+void CMosaicFrame::OnDockCycle()
+{
+    CMosaicDoc* doc = GetMosaicDoc();
+    if (doc)
+        SetDockPosition(NextDockPosition(doc->GetWindowLayout().layoutWin), TRUE, FALSE);
+}
+
+void CMosaicFrame::TileWith(HWND other, DWORD side)
+{
+    static const DWORD kPositionOfSide[4] = { 4, 1, 2, 3 };
+    if (side > 3 || !IsWindow(other) || other == m_hWnd)
+        return;
+    SetDockPosition(kPositionOfSide[side], TRUE, FALSE);
+    RECT work {}, mine {};
+    GetWorkArea(&work);
+    GetWindowRect(&mine);
+    const LONG width = mine.right - mine.left, height = mine.bottom - mine.top;
+    switch (side) {
+    case 0:
+        work.left += width;
+        break;
+    case 1:
+        work.top += height;
+        break;
+    case 2:
+        work.right -= width;
+        break;
+    default:
+        work.bottom -= height;
+        break;
+    }
+    ::MoveWindow(other, work.left, work.top, work.right - work.left, work.bottom - work.top, TRUE);
+    ::SetForegroundWindow(other);
+}
+
+void CMosaicFrame::OnTileWith()
+{
+    // The window chooser sits with the shared dialogs; without it, the window beside this one
+    // in the z order is the natural partner.
+    HWND other = ::GetWindow(m_hWnd, GW_HWNDNEXT);
+    while (other && (!::IsWindowVisible(other) || ::GetParent(other)))
+        other = ::GetWindow(other, GW_HWNDNEXT);
+    if (other)
+        TileWith(other, 2);
+}
+
+// ---- notices --------------------------------------------------------------------------------
+
+LRESULT CMosaicFrame::OnCtlColor(WPARAM, LPARAM lParam)
+{
+    const HWND child = reinterpret_cast<HWND>(lParam);
+    LRESULT brush = child ? ::SendMessage(child, WM_CORVA_GET_CTLCOLOR, 0, 0) : 0;
+    if (!brush)
+        brush = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    return brush;
+}
+
+LRESULT CMosaicFrame::OnMonitoringNotify(WPARAM, LPARAM)
+{
+    OnFolderNotice(FALSE);
+    return 0;
+}
+
+void CMosaicFrame::OnFolderNotice(BOOL fromTimer)
+{
+    (void)fromTimer;
+    // A notice that comes while one is handled (a nested message loop) is dropped: the
+    // refresh under way reads the folder as it is now.
+    if (m_noticeBusy)
+        return;
+    m_noticeBusy = 1;
+    if (CMosaicDoc* doc = GetMosaicDoc())
+        doc->OnFolderChangeNotice();
+    m_noticeBusy = 0;
+}
+
+void CMosaicFrame::RefreshItem(LPCTSTR path, BOOL reloadFromStorage)
+{
+    CMosaicDoc* doc = GetMosaicDoc();
+    if (!doc || !path)
+        return;
+    doc->BeginUpdate();
+    if (CImageItem* item = doc->FindItem(path)) {
+        {
+            std::lock_guard<std::recursive_mutex> guard(item->m_lock);
+            item->SetThumbnailBitmap(nullptr);
+            item->m_madeThumbnail = 0;
+            item->m_thumbFailed = 0;
+        }
+        if (reloadFromStorage)
+            doc->ReloadItem(item);
+        doc->Notify(
+            nullptr, 52 /* the item's cell is drawn again */, reinterpret_cast<DWORD_PTR>(item));
+        item->Release();
+    }
+    doc->EndUpdate();
+}
+
+void CMosaicFrame::OnBroadcast(DWORD code, const BroadcastRecord& record)
+{
+    CBaseFrame::OnBroadcast(code, record);
+    CMosaicDoc* doc = GetMosaicDoc();
+    if (!doc)
+        return;
+    const INT_PTR strings = record.strings.GetSize();
+    const INT_PTR values = record.values.GetSize();
+    const CString& path = doc->GetPathName();
+    auto samePath = [&](INT_PTR i) { return strcasecmp(record.strings[i], path) == 0; };
+    switch (code) {
+    case 10:
+        if (strings >= 2) {
+            PathText pt { record.strings[0], record.strings[1] };
+            doc->Notify(nullptr, kHintAlbumRenamed, reinterpret_cast<DWORD_PTR>(&pt));
+        }
+        break;
+    case 11:
+        if (strings >= 1 && values >= 7 && record.values[6] == static_cast<DWORD>(doc->IsAlbum()))
+            RefreshItem(record.strings[0], TRUE);
+        break;
+    case 20:
+        if (strings >= 1) {
+            doc->BeginUpdate();
+            if (CImageItem* item = doc->FindItem(record.strings[0])) {
+                doc->ReloadItem(item);
+                CPtrArray changed;
+                changed.Add(item);
+                doc->Notify(nullptr, 9, reinterpret_cast<DWORD_PTR>(&changed));
+                item->Release();
+            }
+            doc->EndUpdate();
+        }
+        break;
+    case 23:
+        if (strings >= 1 && strcmp(record.strings[0], path) == 0)
+            doc->ReloadCategories();
+        break;
+    case 27:
+        if (strings >= 1 && !doc->IsAlbum() && samePath(0)) {
+            doc->MarkThumbnailsForRemaking();
+            doc->Notify(nullptr, 70, 0);
+        }
+        break;
+    case 28:
+        if (strings >= 1 && samePath(0))
+            doc->Reload(FALSE, 0, FALSE);
+        break;
+    case 31:
+        if (strings >= 1 && values >= 1) {
+            PathValue pv { record.strings[0], record.values[0] };
+            doc->Notify(nullptr, 78, reinterpret_cast<DWORD_PTR>(&pv));
+        }
+        break;
+    case 33:
+        if (strings >= 2 && values >= 1 && samePath(0))
+            doc->SetItemMark(record.strings[1], record.values[0]);
+        break;
+    case 34:
+        doc->RequestRescan();
+        break;
+    case 35:
+        if (strings >= 1)
+            RefreshItem(record.strings[0], TRUE);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- closing ------------------------------------------------------------------------------------
+
+void CMosaicFrame::OnClose()
+{
+    CMosaicDoc* doc = GetMosaicDoc();
+    if (doc) {
+        CWindowLayout& layout = doc->GetWindowLayout();
+        if (layout.layoutWin != 0) {
+            // The stored layout is the undocked one; the position stays in layoutWin.
+            layout.layoutMosaic = layout.savedLayoutCode;
+            layout.dockedPane.Copy(layout.panes[0]);
+            layout.panes[0].Copy(m_savedPane);
+        } else if (!IsIconic(m_hWnd)) {
+            WINDOWPLACEMENT wp {};
+            wp.length = sizeof wp;
+            if (::GetWindowPlacement(m_hWnd, &wp)) {
+                layout.placement.flags = IsZoomed(m_hWnd) ? WPF_RESTORETOMAXIMIZED : 0;
+                layout.placement.showCmd = wp.showCmd;
+                layout.placement.normal[0] = wp.rcNormalPosition.left;
+                layout.placement.normal[1] = wp.rcNormalPosition.top;
+                layout.placement.normal[2] = wp.rcNormalPosition.right;
+                layout.placement.normal[3] = wp.rcNormalPosition.bottom;
+            }
+        }
+        layout.layoutChanged = 1;
+        // Keeps the document alive past the frame, whose views hold no reference.
+        doc->AddRef();
+        doc->CloseContents();
+    }
+    const BOOL shared = doc && !doc->m_bAutoDelete;
+    CFrameWnd::OnClose(); // the frame is gone after this (it unregisters itself)
+    if (doc) {
+        if (shared)
+            doc->OnCloseDocument();
+        doc->Release();
+    }
+}

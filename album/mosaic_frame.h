@@ -1,0 +1,91 @@
+// album/mosaic_frame.h
+//
+// CMosaicFrame: the frame of every thumbnail collection (folder mosaic, album, parking). Over
+// the frame base it docks the window to an edge of the work area (the "Layout" positions),
+// tiles it beside another window, hands the folder watch's notices to the document, reacts to
+// the master window's broadcasts about items and folders, and closes a mosaic document in
+// order: the layout stored, the contents closed, the frame gone, then the document.
+//
+// Dock positions: 0 free, 1 top, 2 right, 3 bottom, 4 left (the layout's layoutWin). While
+// docked the document shows one pane (layout code 0x10000) built from the docked pane record;
+// the undocked pane record waits in the frame and is what the layout stores on close.
+#pragma once
+
+#include "core/base_frame.h"
+#include "core/window_layout.h"
+
+class CMosaicDoc;
+
+// The layout code of one pane.
+constexpr DWORD kLayoutOnePane = 0x10000;
+
+// Commands of the mosaic frames.
+constexpr UINT ID_DOCK_CUSTOM = 32814;
+constexpr UINT ID_DOCK_TOP = 32815;
+constexpr UINT ID_DOCK_RIGHT = 32816;
+constexpr UINT ID_DOCK_LEFT = 32817;
+constexpr UINT ID_DOCK_BOTTOM = 32818;
+constexpr UINT ID_DOCK_CYCLE = 33435;
+constexpr UINT ID_TILE_WITH = 36401;
+
+// The view class that shows a pane in a view style (0 thumbnails vertical, 1 thumbnails
+// horizontal, 2 data list, 3 file list), given by the layer of the views; null for a style
+// nobody gave.
+void SetMosaicViewClass(DWORD style, CRuntimeClass* viewClass);
+CRuntimeClass* GetMosaicViewClass(DWORD style);
+
+// The dock rectangle of a position (1-4) in the work area for cells of cx by cy and bars
+// pixels of visible tool and status bars; FALSE for position 0 or an unknown one.
+BOOL ComputeDockRect(DWORD position, const RECT& work, LONG cx, LONG cy, LONG bars, RECT* out);
+// The position after one press of the Layout button: 0, 4, 1, 2, 3, 0...
+DWORD NextDockPosition(DWORD position);
+
+class CMosaicFrame : public CBaseFrame {
+    DECLARE_DYNCREATE(CMosaicFrame)
+public:
+    CMosaicFrame() = default;
+    ~CMosaicFrame() override = default;
+
+    virtual DWORD GetWindowKind() const { return 2; }
+    virtual UINT GetResourceId() const { return 210; }
+    virtual UINT GetTitleStringId() const { return 59558; }
+
+    CMosaicDoc* GetMosaicDoc();
+    // Docks to a position (0 free). Also called by the window threads with the stored
+    // position, no repaint and keepLayout TRUE, while the window comes up.
+    void SetDockPosition(DWORD position, BOOL repaint, BOOL keepLayout);
+    // Gives the rest of the work area beside this frame (side 0 left, 1 top, 2 right,
+    // 3 bottom) to another window after docking this one on that side.
+    void TileWith(HWND other, DWORD side);
+
+    void OnBroadcast(DWORD code, const BroadcastRecord& record) override;
+    // Shows the pane in a view of the style's class instead of the one it has; FALSE when the
+    // style has no class or the new view cannot be made (the old one then stays).
+    BOOL ReplacePaneView(DWORD style);
+
+    // The pane record the frame keeps while docked (the undocked pane 1).
+    PaneRecord m_savedPane;
+    DWORD m_positioning = 0; // 1 while the frame moves itself
+    DWORD m_noticeBusy = 0; // 1 while a folder notice is handled
+
+protected:
+    BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
+    void OnClose();
+    LRESULT OnMonitoringNotify(WPARAM wParam, LPARAM lParam);
+    LRESULT OnCtlColor(WPARAM wParam, LPARAM lParam);
+    void OnDockCommand(UINT nID);
+    void OnUpdateDockCommand(CCmdUI* pCmdUI);
+    void OnDockCycle();
+    void OnTileWith();
+    // A folder notice or its timer: the document refreshes (the album synchronises).
+    virtual void OnFolderNotice(BOOL fromTimer);
+    // The same item, in every view, shows what its file holds now; remakes its thumbnail.
+    void RefreshItem(LPCTSTR path, BOOL reloadFromStorage);
+
+    void EnterDocked(BOOL keepLayout, DWORD position);
+    void LeaveDocked();
+    // Re-shows the document's panes after the layout changed.
+    void RebuildPanes();
+
+    DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,207 @@
+// mosaic/clipboard_commands.cpp
+//
+// Copy and Paste of the mosaic views. Copy hands the selected items' files to other windows,
+// other instances and the shell (the shell's drop-files list, their paths as text, the kind of
+// window they come from); Paste takes files from the clipboard into the view's document: a
+// copy or move brings the files into the document's folder (an album's default folder), a
+// link leaves them where they are, and an album records them as items.
+#include "album/album_document.h"
+#include "album/album_maintenance_doc.h"
+#include "core/clipboard_formats.h"
+#include "core/file_operations.h"
+#include "core/path_functions.h"
+#include "mosaic/mosaic_base_view.h"
+#include "mosaic/mosaic_commands.h"
+#include "platform/win32/user/user.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Serialises every insertion of pasted or dropped data in the process.
+CRITICAL_SECTION& DropLock()
+{
+    static CRITICAL_SECTION* lock = [] {
+        auto* made = new CRITICAL_SECTION;
+        InitializeCriticalSection(made);
+        return made;
+    }();
+    return *lock;
+}
+
+HGLOBAL TextBlock(const CString& text)
+{
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(text.GetLength()) + 1);
+    if (!block)
+        return nullptr;
+    if (void* bytes = GlobalLock(block)) {
+        std::memcpy(bytes, text.GetString(), static_cast<size_t>(text.GetLength()) + 1);
+        GlobalUnlock(block);
+        return block;
+    }
+    GlobalFree(block);
+    return nullptr;
+}
+
+void PutOrFree(UINT format, HGLOBAL block)
+{
+    if (block && !SetClipboardData(format, block))
+        GlobalFree(block);
+}
+
+} // namespace
+
+DWORD CMosaicBaseView::GetSourceKind()
+{
+    CMosaicDoc* doc = GetMosaicDoc();
+    if (!doc)
+        return kSourceBaseDocument;
+    if (doc->IsParkingDocument())
+        return kSourceParkingAlbum;
+    return doc->IsAlbum() ? kSourceAlbum : kSourceFolderMosaic;
+}
+
+BOOL CMosaicBaseView::CopySelectionToClipboard()
+{
+    CMosaicDoc* doc = GetMosaicDoc();
+    if (!doc || GetSelectedCount() == 0)
+        return FALSE;
+    CStringArray paths;
+    GetSelectedPaths(paths);
+    if (paths.GetSize() == 0 || !OpenClipboard(m_hWnd))
+        return FALSE;
+    SetClipboardDropEffect(1); // empties the clipboard first
+    PutOrFree(CF_HDROP, MakeDropFilesHandle(paths));
+    CString text;
+    for (INT_PTR i = 0; i < paths.GetSize(); ++i) {
+        if (i)
+            text += "\r\n";
+        text += paths[i];
+    }
+    PutOrFree(CF_TEXT, TextBlock(text));
+    PutOrFree(g_cfDataSourceType, MakeDataSourceTypeData(GetSourceKind()));
+    CloseClipboard();
+    return TRUE;
+}
+
+void CMosaicBaseView::OnEditCopy()
+{
+    CopySelectionToClipboard();
+}
+
+void CMosaicBaseView::OnUpdateEditPaste(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(CanChangeItems()
+        && (IsClipboardFormatAvailable(CF_HDROP) || IsClipboardFormatAvailable(g_cfFileName)));
+}
+
+void CMosaicBaseView::OnEditPaste()
+{
+    PasteFromClipboard();
+}
+
+BOOL CMosaicBaseView::PasteFromClipboard()
+{
+    const DWORD effect = GetClipboardDropEffect();
+    if (!OpenClipboard(m_hWnd))
+        return FALSE;
+    CStringArray paths;
+    if (IsClipboardFormatAvailable(g_cfDataSourceType))
+        m_nSourceKind
+            = ReadDataSourceTypeData(static_cast<HGLOBAL>(GetClipboardData(g_cfDataSourceType)));
+    else
+        m_nSourceKind = kSourceBaseDocument;
+    if (IsClipboardFormatAvailable(CF_HDROP))
+        CollectFilesFromHDrop(static_cast<HGLOBAL>(GetClipboardData(CF_HDROP)), paths);
+    else if (IsClipboardFormatAvailable(g_cfFileName))
+        CollectFilesFromFileName(static_cast<HGLOBAL>(GetClipboardData(g_cfFileName)), paths);
+    CloseClipboard();
+    const BOOL result = paths.GetSize() > 0 && InsertDroppedFiles(paths, effect);
+    OnSelectionChanged(TRUE);
+    return result;
+}
+
+BOOL CMosaicBaseView::InsertDroppedFiles(const CStringArray& given, DWORD effect)
+{
+    CMosaicDoc* doc = GetMosaicDoc();
+    if (!doc || given.GetSize() == 0)
+        return FALSE;
+    EnterCriticalSection(&DropLock());
+    SetItemSelected(-1, FALSE);
+    CString folder;
+    doc->GetDefaultFolder(folder);
+    CStringArray paths;
+    paths.Copy(given);
+    BOOL result = TRUE;
+    const UINT operation = (effect & 1) ? kFileOpCopy : (effect & 2) ? kFileOpMove : 0;
+    doc->BeginUpdate();
+    const HWND owner = GetOwnerWindow();
+    if (operation) {
+        // Files already in the folder stay as they are; the others come into it.
+        CStringArray outside;
+        for (INT_PTR i = 0; i < paths.GetSize(); ++i)
+            if (GetFileFolder(paths[i]) != folder)
+                outside.Add(paths[i]);
+        CMapStringToString renames;
+        if (outside.GetSize() > 0
+            && PerformFileOperation(owner, operation, outside, folder, &renames, 1) != 1)
+            result = FALSE;
+        for (INT_PTR i = 0; i < paths.GetSize(); ++i) {
+            CString name = GetFileName(paths[i]);
+            CString renamed;
+            if (renames.Lookup(paths[i], renamed))
+                name = GetFileName(renamed);
+            paths[i] = CombinePath(folder, name);
+        }
+    }
+    // What is there now becomes the document's: an album records the files; a folder shows
+    // what its watch finds in it.
+    CStringArray existing;
+    for (INT_PTR i = 0; i < paths.GetSize(); ++i)
+        if (GetFileAttributes(paths[i]) != INVALID_FILE_ATTRIBUTES)
+            existing.Add(paths[i]);
+    if (auto* album = dynamic_cast<CAlbumDoc*>(doc)) {
+        if (existing.GetSize() > 0 && album->AddFiles(existing, nullptr)) {
+            // The new records get their rows here and in the document's other views.
+            for (INT_PTR i = 0; i < existing.GetSize(); ++i) {
+                CBaseItem* found = album->FindItem(existing[i]);
+                auto* item = dynamic_cast<CImageItem*>(found);
+                if (item && FindItemIndex(item) < 0) {
+                    InsertItem(item);
+                    doc->Notify(this, kHintItemAdded, reinterpret_cast<DWORD_PTR>(item));
+                }
+                if (found)
+                    found->Release();
+            }
+            StartThumbnailWorker();
+            album->SaveItemOrder();
+            if (!doc->IsParkingDocument())
+                album->PostBroadcast(19, doc->GetPathName());
+        }
+    } else if (operation && existing.GetSize() > 0) {
+        doc->OnFolderChangeNotice();
+    }
+    // The pasted rows are the selection, the last one the caret.
+    int last = -1;
+    const int n = GetItemCount();
+    for (int i = 0; i < n; ++i) {
+        CImageItem* item = GetItemData(i);
+        if (!item)
+            continue;
+        CString full;
+        doc->ResolveItemPath(full, item->m_path);
+        for (INT_PTR k = 0; k < existing.GetSize(); ++k)
+            if (full == existing[k]) {
+                SetItemSelected(i, TRUE);
+                last = i;
+                break;
+            }
+    }
+    if (last >= 0)
+        SetFocusedItem(last, FALSE);
+    doc->EndUpdate();
+    doc->SetLayoutModified();
+    LeaveCriticalSection(&DropLock());
+    return result;
+}

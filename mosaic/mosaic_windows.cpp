@@ -1,0 +1,107 @@
+// mosaic/mosaic_windows.cpp
+//
+// The start of the folder, album and parking windows: the kinds' classes and open steps given
+// to the core's window threads. See mosaic_windows.h.
+#include "mosaic/mosaic_windows.h"
+
+#include "album/album_frame.h"
+#include "album/album_storage.h"
+#include "album/park_document.h"
+#include "core/start_entry.h"
+#include "core/ui_threads.h"
+#include "mosaic/mosaic_view.h"
+#include "mosaic/report_list.h"
+#include "platform/win32/kernel/kernel.h"
+
+namespace {
+
+// Before the frame: a folder is read with its path; without one only the settings.
+void PrepareMosaic(CCorvaDoc* doc, CString& path)
+{
+    auto* mosaic = static_cast<CMosaicDoc*>(doc);
+    if (path.IsEmpty()) {
+        mosaic->LoadSettings();
+        return;
+    }
+    mosaic->SetPathName(path, FALSE);
+    mosaic->LoadContents();
+}
+
+void PrepareAlbum(CCorvaDoc* doc, CString& path)
+{
+    auto* album = static_cast<CMosaicDoc*>(doc);
+    album->LoadSettings();
+    if (path.IsEmpty())
+        return;
+    album->SetPathName(path, FALSE);
+    album->LoadContents();
+}
+
+// The parking album is made empty the first time it is asked for.
+void PrepareParking(CCorvaDoc* doc, CString& path)
+{
+    auto* park = static_cast<CMosaicDoc*>(doc);
+    park->LoadSettings();
+    if (GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES)
+        CreateAlbumFile(nullptr, path);
+    park->SetPathName(path, FALSE);
+    park->LoadContents();
+}
+
+// After the initial update: the path again (now the frame is there to be listed), the items
+// read, the views' first fill, and the window docked where it was left.
+void FinishMosaic(CCorvaDoc* doc, CFrameWnd* frame, const CString& path)
+{
+    auto* mosaic = static_cast<CMosaicDoc*>(doc);
+    mosaic->SetPathName(path, TRUE);
+    if (!path.IsEmpty())
+        mosaic->Rescan(0, FALSE);
+    if (auto* album = dynamic_cast<CAlbumDoc*>(doc); album && !doc->IsParkingDocument())
+        album->SynchronizeOnStart();
+    mosaic->Notify(nullptr, kHintOpened, 0);
+    if (auto* mosaicFrame = dynamic_cast<CMosaicFrame*>(frame)) {
+        const DWORD position = mosaic->GetWindowLayout().layoutWin;
+        if (position != 0) {
+            mosaicFrame->m_positioning = 1;
+            mosaicFrame->SetDockPosition(position, FALSE, TRUE);
+            mosaicFrame->m_positioning = 0;
+        }
+    }
+}
+
+void LoadMosaicWindows()
+{
+    RegisterMosaicWindowKinds();
+}
+
+// Runs when the main library is loaded (it links this layer whole).
+const bool registered = (AddSettingsLoader(&LoadMosaicWindows), true);
+
+} // namespace
+
+void RegisterMosaicWindowKinds()
+{
+    (void)registered;
+    // The styles whose views exist: the thumbnail grid and the file list.
+    SetMosaicViewClass(0, RUNTIME_CLASS(CMosaic));
+    SetMosaicViewClass(3, RUNTIME_CLASS(CMosaicList));
+    WindowKindClasses mosaic;
+    mosaic.document = RUNTIME_CLASS(CMosaicDoc);
+    mosaic.frame = RUNTIME_CLASS(CMosaicFrame);
+    mosaic.view = RUNTIME_CLASS(CMosaic);
+    mosaic.prepare = &PrepareMosaic;
+    mosaic.finish = &FinishMosaic;
+    SetWindowKindClasses(210, mosaic);
+
+    WindowKindClasses album = mosaic;
+    album.document = RUNTIME_CLASS(CAlbumDoc);
+    album.frame = RUNTIME_CLASS(CAlbumFrame);
+    album.prepare = &PrepareAlbum;
+    SetWindowKindClasses(222, album);
+
+    WindowKindClasses park = album;
+    park.document = RUNTIME_CLASS(CParkDoc);
+    park.frame = RUNTIME_CLASS(CParkFrame);
+    park.prepare = &PrepareParking;
+    SetWindowKindClasses(729, park);
+}

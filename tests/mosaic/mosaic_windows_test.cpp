@@ -1,0 +1,474 @@
+// tests/mosaic/mosaic_windows_test.cpp
+//
+// The folder, album and parking windows as the product opens them: the core's window thread
+// makes the real document, frame and grid; the grid fills with the folder's photos (a file
+// that fails to decode keeps the placeholder); the parking window exists once; the frames'
+// dock rectangles and Layout cycle; a docked window stores its undocked layout on close.
+#include "album/album_frame.h"
+#include "album/mosaic_document.h"
+#include "core/clipboard_formats.h"
+#include "core/options.h"
+#include "core/ui_threads.h"
+#include "mosaic/mosaic_commands.h"
+#include "mosaic/mosaic_windows.h"
+#include "platform/display/surface.h"
+#include "platform/imaging/kit.h"
+#include "platform/win32/comctl/comctl.h"
+#include "platform/win32/user/automation.h"
+#include "platform/win32/user/user.h"
+#include "tests/core/master_test_support.h"
+#include "tests/mosaic/mosaic_window_support.h"
+#include "tests/support/temp_home.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace glimmora::test;
+namespace automation = glimmora::automation;
+
+namespace {
+
+// Waits for what another thread does: the test thread's queue may stay quiet meanwhile, so
+// the wait looks again every few milliseconds.
+bool Await(MasterOnTestThread& app, const std::function<bool()>& done)
+{
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (app.quit || GetTickCount() - start > kGuardMs)
+            return false;
+        app.PumpUntil(done, 10);
+    }
+    return true;
+}
+
+TEST(MosaicWindow, AFolderOpensItsGridAndTheThumbnailsFillIn)
+{
+    RegisterMosaicWindowKinds();
+    ImageFiles imageFiles;
+    const std::string folder = HomePath("Photos");
+    const std::vector<COLORREF> colours = MakePhotoFolder(folder, 14);
+    // A picture whose bytes are no JPEG, and one the reader may not open.
+    WriteFileBytes(folder + "/photo 90 broken.jpg", std::string(600, '\x5A'));
+    WriteFileBytes(folder + "/photo 91 locked.jpg", std::string(600, '\x11'));
+    std::filesystem::permissions(folder + "/photo 91 locked.jpg", std::filesystem::perms::none);
+
+    MasterOnTestThread app;
+    StartMosaicWindow(folder.c_str(), nullptr);
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 1; }));
+    app.Barrier();
+    const HWND frame = app.Registered()[0];
+    EXPECT_TRUE(automation::IsVisible(frame));
+    EXPECT_NE(automation::WindowText(frame).find("Photos"), std::string::npos)
+        << automation::WindowText(frame);
+    EXPECT_TRUE(IsDocumentOpen(kOpenKindMosaic, folder.c_str()));
+
+    const HWND grid = automation::FindWindowByControlId(frame, AFX_IDW_PANE_FIRST);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(SendMessage(grid, LVM_GETITEMCOUNT, 0, 0), 16);
+
+    // The cells in sight show their photos once the worker has made them.
+    const std::string shot = HomePath("grid.png");
+    auto filled = [&] {
+        UpdateWindow(grid);
+        if (!automation::SaveWindowPng(grid, shot))
+            return false;
+        auto picture = glimmora::display::LoadPng(shot);
+        if (!picture)
+            return false;
+        for (int i = 0; i < 4; ++i)
+            if (!CellShows(grid, *picture, i, colours[i]))
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(Await(app, filled)) << "the first row never showed its photos";
+    // The two files that give no picture keep the placeholder's empty box.
+    auto picture = glimmora::display::LoadPng(shot);
+    ASSERT_NE(picture, nullptr);
+    for (int i = 14; i < 16; ++i)
+        for (int k = 0; k < 8; ++k)
+            EXPECT_FALSE(CellShows(grid, *picture, i, PhotoColour(k))) << i;
+
+    // Opening the same folder again brings the window to the front: no second window.
+    StartMosaicWindow(folder.c_str(), nullptr);
+    app.Barrier();
+    EXPECT_EQ(app.Registered().size(), 1u);
+
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    EXPECT_FALSE(IsDocumentOpen(kOpenKindMosaic, folder.c_str()));
+    std::filesystem::permissions(
+        folder + "/photo 91 locked.jpg", std::filesystem::perms::owner_all);
+}
+
+// Clicks a cell of a grid on another thread (with the keys, MK_*), as the mouse does.
+void ClickCell(HWND grid, int index, WPARAM keys, bool twice = false)
+{
+    RECT r {};
+    r.left = LVIR_BOUNDS;
+    SendMessage(grid, LVM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    PostMessage(grid, WM_LBUTTONDOWN, MK_LBUTTON | keys, at);
+    PostMessage(grid, WM_LBUTTONUP, keys, at);
+    if (twice) {
+        PostMessage(grid, WM_LBUTTONDBLCLK, MK_LBUTTON | keys, at);
+        PostMessage(grid, WM_LBUTTONUP, keys, at);
+    }
+    SendMessage(grid, WM_NULL, 0, 0); // the clicks are handled once this returns
+}
+
+int FocusedRow(HWND grid)
+{
+    return static_cast<int>(
+        SendMessage(grid, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+}
+
+int SelectedCount(HWND grid)
+{
+    return static_cast<int>(SendMessage(grid, LVM_GETSELECTEDCOUNT, 0, 0));
+}
+
+TEST(MosaicWindow, OpeningRenamingAndDeletingFromTheGrid)
+{
+    RegisterMosaicWindowKinds();
+    ImageFiles imageFiles;
+    const std::string folder = HomePath("Work");
+    MakePhotoFolder(folder, 4);
+    // The trash of this test's home, not the user's.
+    const char* oldData = std::getenv("XDG_DATA_HOME");
+    const std::string savedData = oldData ? oldData : "";
+    setenv("XDG_DATA_HOME", HomePath("xdg").c_str(), 1);
+    const BOOL savedUseRB = g_UseRB, savedNoConfirm = g_NoConfirm;
+    g_UseRB = TRUE;
+    g_NoConfirm = TRUE;
+
+    MasterOnTestThread app;
+    StartMosaicWindow(folder.c_str(), nullptr);
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 1; }));
+    app.Barrier();
+    const HWND frame = app.Registered()[0];
+    const HWND grid = automation::FindWindowByControlId(frame, AFX_IDW_PANE_FIRST);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(SendMessage(grid, LVM_GETITEMCOUNT, 0, 0), 4);
+
+    // Typing a name's beginning moves to the row of that name.
+    for (char ch : std::string("photo 03"))
+        PostMessage(grid, WM_CHAR, static_cast<WPARAM>(ch), 0);
+    EXPECT_TRUE(Await(app, [&] { return FocusedRow(grid) == 3; }));
+
+    // Rotating turns the file itself, without loss: 320 x 240 becomes 240 x 320.
+    ASSERT_EQ(SelectedCount(grid), 1);
+    SendMessage(frame, WM_COMMAND, ID_ROTATE_RIGHT, 0);
+    KitFileInfo info {};
+    ASSERT_EQ(KitFileInformation((folder + "/photo 03.jpg").c_str(), &info, nullptr), KIT_SUCCESS);
+    EXPECT_EQ(info.Width, 240);
+    EXPECT_EQ(info.Height, 320);
+
+    // A double click opens the item's window through the core.
+    ClickCell(grid, 2, 0, true);
+    EXPECT_TRUE(Await(
+        app, [&] { return IsDocumentOpen(kOpenKindImage, (folder + "/photo 02.jpg").c_str()); }));
+    EXPECT_EQ(app.Registered().size(), 2u);
+
+    // F2's command edits the name in place; Enter renames the file, keeping its extension.
+    SetForegroundWindow(frame);
+    automation::PressKey(grid, VK_HOME);
+    ASSERT_TRUE(Await(app, [&] { return FocusedRow(grid) == 0; }));
+    ASSERT_EQ(SelectedCount(grid), 1);
+    SendMessage(frame, WM_COMMAND, ID_RENAME, 0);
+    const HWND edit = automation::FindWindowByClass("Edit", grid);
+    ASSERT_NE(edit, nullptr) << "no label editor over the cell";
+    EXPECT_EQ(automation::WindowText(edit), "photo 00.jpg");
+    automation::SetText(edit, "beach");
+    automation::PressKey(edit, VK_RETURN);
+    EXPECT_TRUE(Await(app, [&] { return std::filesystem::exists(folder + "/beach.jpg"); }));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/photo 00.jpg"));
+
+    // Delete sends the selected file to the trash; the folder's watch takes its row away.
+    automation::PressKey(grid, VK_END);
+    ASSERT_TRUE(Await(app, [&] { return FocusedRow(grid) == 3; }));
+    ASSERT_EQ(SelectedCount(grid), 1);
+    SendMessage(frame, WM_COMMAND, ID_EDIT_DELETE, 0);
+    auto count = [](const std::string& dir) {
+        int n = 0;
+        if (std::filesystem::exists(dir))
+            for (auto& entry : std::filesystem::directory_iterator(dir))
+                n += entry.is_regular_file();
+        return n;
+    };
+    EXPECT_EQ(count(folder), 3);
+    EXPECT_EQ(count(HomePath("xdg/Trash/files")), 1);
+    EXPECT_TRUE(Await(app, [&] { return SendMessage(grid, LVM_GETITEMCOUNT, 0, 0) == 3; }));
+
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    g_UseRB = savedUseRB;
+    g_NoConfirm = savedNoConfirm;
+    if (oldData)
+        setenv("XDG_DATA_HOME", savedData.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+}
+
+HWND GridOf(HWND frame)
+{
+    return automation::FindWindowByControlId(frame, AFX_IDW_PANE_FIRST);
+}
+
+int RowCount(HWND grid)
+{
+    return static_cast<int>(SendMessage(grid, LVM_GETITEMCOUNT, 0, 0));
+}
+
+TEST(MosaicWindow, ThumbnailsCopiedInOneWindowPasteIntoAnAlbumInAnother)
+{
+    RegisterMosaicWindowKinds();
+    ImageFiles imageFiles;
+    const std::string folder = HomePath("Source");
+    MakePhotoFolder(folder, 3);
+    const std::string album = HomePath("Albums/Trip.kda");
+    std::filesystem::create_directories(HomePath("Albums"));
+    ASSERT_TRUE(MakeEmptyAlbum(album));
+
+    MasterOnTestThread app;
+    StartMosaicWindow(folder.c_str(), nullptr);
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 1; }));
+    StartAlbumWindow(album.c_str(), nullptr);
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 2; }));
+    app.Barrier();
+    HWND folderFrame = app.Registered()[0], albumFrame = app.Registered()[1];
+    if (automation::WindowText(folderFrame).find("Album") != std::string::npos)
+        std::swap(folderFrame, albumFrame);
+    const HWND source = GridOf(folderFrame), target = GridOf(albumFrame);
+    ASSERT_EQ(RowCount(source), 3);
+    ASSERT_EQ(RowCount(target), 0);
+
+    // Copy: the files, their paths as text and the kind of window they come from.
+    SendMessage(folderFrame, WM_COMMAND, ID_EDIT_SELECT_ALL, 0);
+    SendMessage(folderFrame, WM_COMMAND, ID_EDIT_COPY, 0);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    CStringArray copied;
+    CollectFilesFromHDrop(static_cast<HGLOBAL>(GetClipboardData(CF_HDROP)), copied);
+    EXPECT_EQ(ReadDataSourceTypeData(static_cast<HGLOBAL>(GetClipboardData(g_cfDataSourceType))),
+        kSourceFolderMosaic);
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+    CloseClipboard();
+    ASSERT_EQ(copied.GetSize(), 3);
+    EXPECT_EQ(std::string(copied[0]), folder + "/photo 00.jpg");
+
+    // Paste into the album: copied into its folder, recorded as its items.
+    SendMessage(albumFrame, WM_COMMAND, ID_EDIT_PASTE, 0);
+    EXPECT_TRUE(Await(app, [&] { return RowCount(target) == 3; }));
+    EXPECT_TRUE(std::filesystem::exists(HomePath("Albums/photo 01.jpg")));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/photo 01.jpg")) << "a copy leaves the source";
+
+    // Files from outside the program, offered for linking: recorded where they are.
+    const std::string outside = HomePath("Elsewhere");
+    MakePhotoFolder(outside, 1);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    SetClipboardDropEffect(4);
+    CStringArray paths;
+    paths.Add((outside + "/photo 00.jpg").c_str());
+    SetClipboardData(CF_HDROP, MakeDropFilesHandle(paths));
+    CloseClipboard();
+    SendMessage(albumFrame, WM_COMMAND, ID_EDIT_PASTE, 0);
+    EXPECT_TRUE(Await(app, [&] { return RowCount(target) == 4; }));
+    // Linked, not copied: the album's folder holds the album and the three copies only.
+    int files = 0;
+    for (auto& entry : std::filesystem::directory_iterator(HomePath("Albums")))
+        files += entry.is_regular_file() && entry.path().extension() != ".kdr";
+    EXPECT_EQ(files, 4);
+
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+TEST(MosaicWindow, TheStyleCommandsSwapTheGridAndTheReportKeepingTheSelection)
+{
+    RegisterMosaicWindowKinds();
+    ImageFiles imageFiles;
+    const std::string folder = HomePath("Styles");
+    MakePhotoFolder(folder, 5);
+    MasterOnTestThread app;
+    StartMosaicWindow(folder.c_str(), nullptr);
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 1; }));
+    app.Barrier();
+    const HWND frame = app.Registered()[0];
+    const HWND grid = GridOf(frame);
+    for (char ch : std::string("photo 02"))
+        PostMessage(grid, WM_CHAR, static_cast<WPARAM>(ch), 0);
+    ASSERT_TRUE(Await(app, [&] { return FocusedRow(grid) == 2; }));
+
+    SendMessage(frame, WM_COMMAND, ID_STYLE_LAST, 0); // the file list
+    const HWND report = GridOf(frame);
+    ASSERT_NE(report, nullptr);
+    EXPECT_FALSE(IsWindow(grid)) << "the grid gave its place to the report";
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLong(report, GWL_STYLE)) & LVS_TYPEMASK, LVS_REPORT);
+    EXPECT_EQ(RowCount(report), 5);
+    EXPECT_EQ(SelectedCount(report), 1);
+    EXPECT_EQ(FocusedRow(report), 2);
+
+    SendMessage(frame, WM_COMMAND, ID_STYLE_FIRST, 0); // back to the thumbnails
+    const HWND again = GridOf(frame);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLong(again, GWL_STYLE)) & LVS_TYPEMASK, LVS_ICON);
+    EXPECT_EQ(FocusedRow(again), 2);
+    // A style without its view here changes nothing.
+    SendMessage(frame, WM_COMMAND, ID_STYLE_FIRST + 1, 0);
+    EXPECT_EQ(GridOf(frame), again);
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+TEST(MosaicWindow, FilesThatVanishWhileTheWorkerReadsThemLeaveTheirRows)
+{
+    RegisterMosaicWindowKinds();
+    ImageFiles imageFiles;
+    const std::string folder = HomePath("Vanishing");
+    MakePhotoFolder(folder, 24);
+    MasterOnTestThread app;
+    StartMosaicWindow(folder.c_str(), nullptr);
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 1; }));
+    // While the worker makes the thumbnails, half the files go.
+    for (int i = 0; i < 24; i += 2) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/photo %02d.jpg", i);
+        std::filesystem::remove(folder + name);
+    }
+    app.Barrier();
+    const HWND grid = GridOf(app.Registered()[0]);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(Await(app, [&] { return RowCount(grid) == 12; }))
+        << "the folder's watch takes the rows of the files that went";
+    // The rows left show their photos: the worker went on past the files it lost.
+    const std::string shot = HomePath("vanishing.png");
+    EXPECT_TRUE(Await(app, [&] {
+        UpdateWindow(grid);
+        auto picture
+            = automation::SaveWindowPng(grid, shot) ? glimmora::display::LoadPng(shot) : nullptr;
+        return picture && CellShows(grid, *picture, 0, PhotoColour(1));
+    }));
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+TEST(MosaicWindow, TheParkingWindowExistsOnceAndMakesItsAlbum)
+{
+    RegisterMosaicWindowKinds();
+    std::filesystem::create_directories(glimmora::DataHome() + "/Config");
+    MasterOnTestThread app;
+    StartParkingWindow();
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 1; }));
+    app.Barrier();
+    const HWND frame = app.Registered()[0];
+    EXPECT_NE(automation::WindowText(frame).find("Parking"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(glimmora::DataHome() + "/Config/parking.kdr"));
+    EXPECT_NE(GetParkingFrame(), nullptr);
+
+    // Asked for again: the same window, flashing for a moment.
+    StartParkingWindow();
+    app.Barrier();
+    EXPECT_EQ(app.Registered().size(), 1u);
+
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    EXPECT_EQ(GetParkingFrame(), nullptr);
+}
+
+TEST(MosaicWindow, AnAlbumOpensInAnAlbumFrame)
+{
+    RegisterMosaicWindowKinds();
+    const std::string album = HomePath("Trip.kda");
+    ASSERT_TRUE(MakeEmptyAlbum(album));
+    MasterOnTestThread app;
+    StartAlbumWindow(album.c_str(), nullptr);
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 1; }));
+    app.Barrier();
+    const HWND frame = app.Registered()[0];
+    EXPECT_NE(automation::WindowText(frame).find("Album"), std::string::npos)
+        << automation::WindowText(frame);
+    EXPECT_TRUE(IsDocumentOpen(kOpenKindMosaic, album.c_str()));
+    EXPECT_NE(automation::FindWindowByControlId(frame, AFX_IDW_PANE_FIRST), nullptr);
+
+    // The album file deleted elsewhere: the broadcast closes the window.
+    std::filesystem::remove(album);
+    BroadcastRecord record;
+    record.strings.Add(album.c_str());
+    SendMessage(frame, WM_CORVA_BROADCAST_NOTIFICATION, 16, reinterpret_cast<LPARAM>(&record));
+    EXPECT_TRUE(app.PumpUntil([&] { return app.quit; }));
+}
+
+TEST(MosaicFrameDocking, DockRectanglesHugTheirEdge)
+{
+    const RECT work { 0, 0, 1600, 1000 };
+    struct Case {
+        DWORD position;
+        bool left, top, right, bottom; // the edge of the work area the rectangle keeps
+    };
+    const Case cases[] = {
+        { 1, true, true, true, false },
+        { 2, false, true, true, true },
+        { 3, true, false, true, true },
+        { 4, true, true, false, true },
+    };
+    for (const Case& c : cases) {
+        RECT r {};
+        ASSERT_TRUE(ComputeDockRect(c.position, work, 120, 100, 0, &r)) << c.position;
+        EXPECT_EQ(r.left == work.left, c.left) << c.position;
+        EXPECT_EQ(r.top == work.top, c.top) << c.position;
+        EXPECT_EQ(r.right == work.right, c.right) << c.position;
+        EXPECT_EQ(r.bottom == work.bottom, c.bottom) << c.position;
+        // The strip holds a cell and no more than a window's frame around it.
+        const LONG across = (c.position % 2) ? r.bottom - r.top : r.right - r.left;
+        EXPECT_GT(across, c.position % 2 ? 100 : 120) << c.position;
+        EXPECT_LT(across, 400) << c.position;
+    }
+    RECT r {};
+    EXPECT_FALSE(ComputeDockRect(0, work, 120, 100, 0, &r));
+    EXPECT_FALSE(ComputeDockRect(5, work, 120, 100, 0, &r));
+    // The right strip is never narrower than the smallest window.
+    ASSERT_TRUE(ComputeDockRect(2, work, 1, 100, 0, &r));
+    EXPECT_GE(r.right - r.left, GetSystemMetrics(SM_CXMIN));
+}
+
+TEST(MosaicFrameDocking, TheLayoutButtonCyclesCustomLeftTopRightBottom)
+{
+    DWORD position = 0;
+    std::vector<DWORD> seen;
+    for (int i = 0; i < 5; ++i) {
+        position = NextDockPosition(position);
+        seen.push_back(position);
+    }
+    EXPECT_EQ(seen, (std::vector<DWORD> { 4, 1, 2, 3, 0 }));
+}
+
+TEST(MosaicWindow, ADockedWindowStoresItsUndockedLayoutAndDocksAgain)
+{
+    RegisterMosaicWindowKinds();
+    ImageFiles imageFiles;
+    const std::string folder = HomePath("Docked");
+    MakePhotoFolder(folder, 3);
+    RECT work {};
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    RECT docked {};
+    {
+        MasterOnTestThread app;
+        StartMosaicWindow(folder.c_str(), nullptr);
+        ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 1; }));
+        app.Barrier();
+        const HWND frame = app.Registered()[0];
+        SendMessage(frame, WM_COMMAND, ID_DOCK_LEFT, 0);
+        GetWindowRect(frame, &docked);
+        EXPECT_EQ(docked.left, work.left);
+        EXPECT_EQ(docked.top, work.top);
+        EXPECT_EQ(docked.bottom, work.bottom);
+        EXPECT_LT(docked.right - docked.left, (work.right - work.left) / 2);
+        EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    }
+    // Opened again, the window comes up docked at the left.
+    MasterOnTestThread again;
+    StartMosaicWindow(folder.c_str(), nullptr);
+    ASSERT_TRUE(again.PumpUntil([&] { return again.Registered().size() == 1; }));
+    again.Barrier();
+    RECT reopened {};
+    GetWindowRect(again.Registered()[0], &reopened);
+    EXPECT_EQ(reopened.left, work.left);
+    EXPECT_EQ(reopened.right, docked.right);
+    EXPECT_TRUE(again.CloseAllAndWaitForEnd());
+}
+
+} // namespace
