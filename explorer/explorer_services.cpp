@@ -1,13 +1,17 @@
 // explorer/explorer_services.cpp
 //
-// Installs the explorer's file operation into the core when libCorvan.so starts: the core
-// cannot name this layer, so the loader is added to the core's settings loaders when the
-// library is loaded.
+// Installs the explorer's file operation and the search window's classes into the core when
+// libCorvan.so starts: the core cannot name this layer, so the loader is added to the core's
+// settings loaders when the library is loaded.
 #include "explorer/explorer_services.h"
 
 #include "core/file_operations.h"
 #include "core/start_entry.h"
+#include "core/ui_threads.h"
 #include "explorer/file_operation.h"
+#include "explorer/search_doc.h"
+#include "explorer/search_frame.h"
+#include "explorer/search_view.h"
 
 int RunExplorerFileOperation(HWND owner, UINT operation, const CStringArray& sources,
     LPCTSTR destination, CMapStringToString* renames, DWORD flags)
@@ -16,9 +20,17 @@ int RunExplorerFileOperation(HWND owner, UINT operation, const CStringArray& sou
     return run.Run();
 }
 
+// The template id of the search window in the core's window kinds.
+constexpr UINT kSearchWindowTemplate = 4;
+
 void LoadExplorerSettings()
 {
     SetFileOperationEngine(&RunExplorerFileOperation);
+    WindowKindClasses search;
+    search.document = RUNTIME_CLASS(CSearchDoc);
+    search.frame = RUNTIME_CLASS(CSearchFrame);
+    search.view = RUNTIME_CLASS(CSearchView);
+    SetWindowKindClasses(kSearchWindowTemplate, search);
 }
 
 namespace {

@@ -2,11 +2,14 @@
 //
 // The start of the main library installs the explorer's file operation into the core: a copy
 // the core's file functions run then renames a taken target the explorer's way and tells the
-// caller the new name.
+// caller the new name. It also gives the core's search window kind its real classes.
 #include "explorer/explorer_services.h"
 
 #include "core/file_operations.h"
 #include "core/start_entry.h"
+#include "core/ui_threads.h"
+#include "explorer/search_doc.h"
+#include "explorer/search_frame.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -51,4 +54,14 @@ TEST(ExplorerServices, TheStartInstallsTheExplorersCopiesIntoTheCore)
     EXPECT_EQ(RunExplorerFileOperation(nullptr, kFileOpCopy, one, fresh.c_str(), nullptr, 0), 1);
     EXPECT_EQ(ReadFileBytes(fresh + "/a.jpg"), "newer");
     SetFileOperationEngine(nullptr);
+}
+
+TEST(ExplorerServices, TheStartGivesTheSearchWindowItsClasses)
+{
+    ASSERT_TRUE(LoadAllSettings());
+    WindowKindClasses search;
+    ASSERT_TRUE(GetWindowKindClasses(4, search));
+    EXPECT_EQ(search.document, RUNTIME_CLASS(CSearchDoc));
+    EXPECT_EQ(search.frame, RUNTIME_CLASS(CSearchFrame));
+    ASSERT_NE(search.view, nullptr);
 }
