@@ -132,6 +132,8 @@ public:
 
     // IItemStreamSource: a slide's picture, from the package or from disk.
     HRESULT OpenItemStream(LPCSTR itemPath, IPageStream** stream) override;
+    // A slide's spoken sound or (music) a music track, from the package or from disk.
+    HRESULT OpenSoundStream(LPCSTR itemPath, BOOL music, IPageStream** stream);
     // ITokenProvider: "List.Current", "List.Count" and the "Entity" tokens.
     STDMETHODIMP_(BOOL) ResolveToken(const TokenParts& parts, CString& value) override;
 
@@ -140,6 +142,9 @@ private:
     ~CShowPlayer() override;
 
     BOOL Fail(LPCSTR path, const std::string& reason);
+    // The stream of field in the record of table (null: the slides) an item path names.
+    HRESULT OpenStoredStream(
+        LPCSTR itemPath, IShowTable* table, LPCSTR field, IPageStream** stream);
     void StartShow();
     void ShowCurrent();
     void ShowSlide(LONG item);

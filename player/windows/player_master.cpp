@@ -4,6 +4,7 @@
 #include "player/windows/player_master.h"
 
 #include "player/windows/headless_play.h"
+#include "player/windows/player_frame.h"
 
 #include "player/engine/image_decoders.h"
 #include "player/engine/image_loader.h"
@@ -11,6 +12,8 @@
 #include "player/engine/packaged_show.h"
 #include "player/engine/show_listing.h"
 #include "player/engine/show_source.h"
+
+#include "platform/ole/com_runtime.h"
 
 #include <exception>
 
@@ -160,15 +163,11 @@ HRESULT CPlayerMaster::Start()
         std::fprintf(m_err, "kdplayer: no show named\n%s", kUsage);
         return 1;
     }
-    char display[256] = {};
-    char forced[64] = {};
-    const bool hasDisplay = GetEnvironmentVariable("DISPLAY", display, sizeof display) > 0;
-    const bool headless = GetEnvironmentVariable("GLIMMORA_DISPLAY", forced, sizeof forced) > 0
-        && CString(forced) == "headless";
-    if (hasDisplay && !headless)
-        std::fputs(
-            "kdplayer: the player's windows are not built yet; the show is listed here\n", m_err);
     RegisterImageDecoders();
+    // On a display the show plays in the player's window; without one it is listed and
+    // played headless.
+    if (CString(glimmora::user::DisplayName()) != "headless")
+        return PlayInFrame(path);
     WalkShow(path);
     return S_OK;
 }
@@ -250,6 +249,33 @@ BOOL CPlayerMaster::WalkShow(const CString& givenPath)
     player->SetPath(givenPath);
     CHeadlessPlay play(m_out, m_err);
     return play.Play(player.Get(), path);
+}
+
+HRESULT CPlayerMaster::PlayInFrame(const CString& givenPath)
+{
+    ComPtr<IShowSource> source;
+    if (FAILED(CreateShowSource(source.GetAddressOf()))) {
+        std::fputs("kdplayer: out of memory\n", m_err);
+        return S_OK;
+    }
+    source->SetPath(givenPath);
+    CString path;
+    source->GetPath(path);
+    // The frame's sound players are made through COM (a filter graph, else MCI).
+    const HRESULT com = CoInitialize(nullptr);
+    HRESULT result = S_OK;
+    {
+        CPlayerFrame frame;
+        if (frame.Open(source.Get(), path, TRUE)) {
+            frame.Run();
+        } else {
+            std::fputs("kdplayer: the player's window cannot be made\n", m_err);
+            result = kExitUnexpected;
+        }
+    }
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    return result;
 }
 
 void CPlayerMaster::Shutdown(BOOL)

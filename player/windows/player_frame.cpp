@@ -1,0 +1,416 @@
+// player/windows/player_frame.cpp
+//
+// The player's frame window (see player_frame.h).
+#include "player/windows/player_frame.h"
+
+#include "platform/win32/comctl/comctl.h"
+
+namespace {
+
+// The status text of a slide: its place in the show, its file and its picture.
+const char kStatusTemplate[]
+    = "[<List.Current> of <List.Count>]  File: <Entity.File.Name> <Entity.File.SizeFmt> "
+      "<Entity.File.ModifiedDate>  Image: <Entity.Image.FormatShort>, "
+      "<Entity.Image.Width>x<Entity.Image.Height>, <Entity.Image.Bpp> bpp";
+
+const UINT kStatusBarId = 0xE801;
+const DWORD kWindowedStyle
+    = WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+
+} // namespace
+
+CPlayerFrame::CPlayerFrame()
+{
+    m_placement.length = sizeof m_placement;
+    CShowPlayer::Create(m_player.GetAddressOf());
+    m_sound = CPlayerSoundSide::Create();
+    CreateTokenRegistry(m_tokens.GetAddressOf());
+    if (m_tokens && m_player)
+        m_tokens->AddProvider(m_player.Get());
+    for (size_t i = 0; i < kPlayerMenuCount; ++i)
+        if (kPlayerMenu[i].id)
+            UIAddCommand(kPlayerMenu[i].id, UPDUI_MENUPOPUP);
+}
+
+CPlayerFrame::~CPlayerFrame()
+{
+    if (IsWindow())
+        DestroyWindow();
+    if (m_tokens)
+        m_tokens->Clear();
+    if (m_accelerators)
+        DestroyAcceleratorTable(m_accelerators);
+}
+
+BOOL CPlayerFrame::Open(IShowSource* source, LPCSTR path, BOOL fullScreen, const RECT* rect)
+{
+    if (!m_player || !m_sound || m_hWnd)
+        return FALSE;
+    m_source = ComPtr<IShowSource>(source);
+    m_menu = CreatePlayerMenu();
+    m_accelerators = CreatePlayerAccelerators();
+    if (!Create(nullptr, rect, "", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
+            WS_EX_APPWINDOW | WS_EX_WINDOWEDGE, reinterpret_cast<UINT_PTR>(m_menu))) {
+        if (m_menu)
+            DestroyMenu(m_menu);
+        m_menu = nullptr;
+        return FALSE;
+    }
+    m_loop.AddMessageFilter(this);
+    m_loop.AddIdleHandler(this);
+    if (fullScreen)
+        SetFullScreen(TRUE);
+    ShowWindow(SW_SHOWNORMAL);
+    SetForegroundWindow(m_hWnd);
+    m_view.SetFocus();
+    m_player->SetSides(&m_view, this, m_sound.Get());
+    m_player->SetSource(source);
+    m_sound->Attach(m_player.Get(), m_hWnd);
+    if (m_player->OpenShow(path))
+        m_sound->StartMusic();
+    UpdateCommandStates();
+    return TRUE;
+}
+
+int CPlayerFrame::Run()
+{
+    if (!m_hWnd)
+        return 0;
+    return m_loop.Run();
+}
+
+LRESULT CPlayerFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
+{
+    const RECT tiny { 0, 0, 1, 1 };
+    InitCommonControls();
+    m_status = CreateWindowEx(0, STATUSCLASSNAME, "",
+        WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | SBARS_SIZEGRIP | CCS_BOTTOM, 0,
+        0, 0, 0, m_hWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kStatusBarId)), nullptr,
+        nullptr);
+    m_view.Attach(m_player.Get(), this);
+    if (!m_view.Create(
+            m_hWnd, &tiny, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS))
+        return -1;
+    Layout();
+    SetTitle(nullptr);
+    return 0;
+}
+
+void CPlayerFrame::Layout()
+{
+    if (!m_hWnd)
+        return;
+    RECT client {};
+    GetClientRect(&client);
+    // The bar's own style: the frame itself may not be shown yet.
+    if (m_status && (::GetWindowLong(m_status, GWL_STYLE) & WS_VISIBLE)) {
+        ::SendMessage(m_status, WM_SIZE, 0, 0);
+        RECT bar {};
+        ::GetWindowRect(m_status, &bar);
+        client.bottom -= bar.bottom - bar.top;
+    }
+    if (m_view.m_hWnd)
+        m_view.SetWindowPos(nullptr, client.left, client.top, client.right - client.left,
+            client.bottom > client.top ? client.bottom - client.top : 0,
+            SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+LRESULT CPlayerFrame::OnSize(UINT, WPARAM wParam, LPARAM, BOOL& handled)
+{
+    if (wParam != SIZE_MINIMIZED)
+        Layout();
+    handled = FALSE;
+    return 1;
+}
+
+void CPlayerFrame::SetTitle(LPCSTR title)
+{
+    if (m_hWnd)
+        SetWindowText(title ? title : kPlayerTitle);
+}
+
+void CPlayerFrame::CloseFrame()
+{
+    if (m_hWnd)
+        PostMessage(WM_CLOSE);
+}
+
+void CPlayerFrame::Beep()
+{
+    MessageBeep(MB_OK);
+}
+
+void CPlayerFrame::ShowError(LPCSTR text)
+{
+    MessageBox(m_hWnd, text ? text : "", kPlayerTitle, MB_OK | MB_ICONERROR);
+}
+
+BOOL CPlayerFrame::AskYesNo(LPCSTR text)
+{
+    return MessageBox(m_hWnd, text ? text : "", kPlayerTitle, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+void CPlayerFrame::SetSlideTimer(DWORD milliseconds)
+{
+    if (m_hWnd)
+        ::SetTimer(m_hWnd, kSlideTimer, milliseconds, nullptr);
+}
+
+void CPlayerFrame::KillSlideTimer()
+{
+    if (m_hWnd)
+        ::KillTimer(m_hWnd, kSlideTimer);
+}
+
+void CPlayerFrame::OnSlideShown(LONG) { }
+
+BOOL CPlayerFrame::IsShiftDown()
+{
+    return GetKeyState(VK_SHIFT) < 0;
+}
+
+void CPlayerFrame::OnPictureChanged(BOOL hasPicture)
+{
+    if (hasPicture)
+        UpdateStatusText();
+    else
+        SetStatusText("");
+}
+
+void CPlayerFrame::UpdateStatusText()
+{
+    CString text;
+    ExpandTemplate(m_tokens.Get(), kStatusTemplate, text);
+    SetStatusText(text);
+}
+
+void CPlayerFrame::SetStatusText(LPCSTR text)
+{
+    if (m_status)
+        ::SendMessage(m_status, SB_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : ""));
+}
+
+LRESULT CPlayerFrame::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& handled)
+{
+    if (wParam != kSlideTimer) {
+        handled = FALSE;
+        return 0;
+    }
+    ::KillTimer(m_hWnd, kSlideTimer); // one shot
+    if (m_player)
+        m_player->OnTimer();
+    return 0;
+}
+
+BOOL CPlayerFrame::PreTranslateMessage(MSG* msg)
+{
+    if (!m_hWnd || !m_accelerators || msg->message < WM_KEYFIRST || msg->message > WM_KEYLAST)
+        return FALSE;
+    // The keys are the frame's wherever the focus is in it.
+    if (msg->hwnd != m_hWnd && !::IsChild(m_hWnd, msg->hwnd))
+        return FALSE;
+    return TranslateAccelerator(m_hWnd, m_accelerators, msg) != 0;
+}
+
+LRESULT CPlayerFrame::OnAcceleratorCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled)
+{
+    // A key of a command that is off does nothing, as its greyed menu item would.
+    handled = FALSE;
+    if (HIWORD(wParam) == 1) {
+        UpdateCommandStates();
+        if (!UIIsEnabled(LOWORD(wParam)))
+            handled = TRUE;
+    }
+    return 0;
+}
+
+LRESULT CPlayerFrame::OnExit(WORD, WORD, HWND, BOOL&)
+{
+    PostMessage(WM_CLOSE);
+    return 0;
+}
+
+LRESULT CPlayerFrame::OnFullScreen(WORD, WORD, HWND, BOOL&)
+{
+    SetFullScreen(!m_fullScreen);
+    return 0;
+}
+
+BOOL CPlayerFrame::ShowOpen() const
+{
+    return m_player && m_player->IsRunning();
+}
+
+LRESULT CPlayerFrame::OnPlayerCommand(WORD, WORD id, HWND, BOOL& handled)
+{
+    CShowPlayer* player = m_player.Get();
+    if (!player || !ShowOpen()) {
+        return 0; // a command without a show does nothing
+    }
+    ShowSettings& settings = player->GetSettings();
+    switch (id) {
+    case ID_PLAYER_NEXT:
+        player->GoNext(FALSE);
+        break;
+    case ID_PLAYER_PREVIOUS:
+        player->GoPrevious();
+        break;
+    case ID_PLAYER_PAUSE:
+        player->TogglePause();
+        break;
+    case ID_PLAYER_RESTART:
+        player->Restart();
+        break;
+    case ID_PLAYER_CAPTIONS:
+        settings.options.show ^= kShowCaptions;
+        m_view.ApplyDisplay(settings);
+        break;
+    case ID_PLAYER_NEXTTRACK:
+        if (m_sound)
+            m_sound->NextTrack();
+        break;
+    default:
+        handled = FALSE; // commands this frame does not carry
+        return 0;
+    }
+    UpdateCommandStates();
+    return 0;
+}
+
+void CPlayerFrame::UpdateCommandStates()
+{
+    CShowPlayer* player = m_player.Get();
+    const BOOL running = player && player->IsRunning();
+    const DWORD show = player ? player->GetSettings().options.show : 0;
+    const BOOL manual = (show & kShowManual) != 0;
+    const BOOL random = (show & kShowRandom) != 0;
+    UIEnable(ID_PLAYER_NEXT, running && player->GetCurrentIndex() + 1 < player->GetCount());
+    UIEnable(ID_PLAYER_PAUSE, running && !manual);
+    UISetCheck(ID_PLAYER_PAUSE, running && player->IsPaused() ? 1 : 0);
+    UIEnable(ID_PLAYER_PREVIOUS, running && player->GetCurrentIndex() != 0 && !random);
+    UIEnable(ID_PLAYER_RESTART, running);
+    UIEnable(ID_PLAYER_CAPTIONS, running);
+    UISetCheck(ID_PLAYER_CAPTIONS, (show & kShowCaptions) ? 1 : 0);
+    UIEnable(ID_PLAYER_NEXTTRACK, running && m_sound && m_sound->IsMusicOn());
+    UISetCheck(ID_PLAYER_FULLSCREEN, m_fullScreen ? 1 : 0);
+    // Not carried by this frame yet: kept off rather than doing nothing when chosen.
+    for (UINT id :
+        { ID_PLAYER_OPEN, ID_PLAYER_THUMBNAILS, ID_PLAYER_MUTE, ID_PLAYER_SETUP, ID_PLAYER_ABOUT })
+        UIEnable(id, FALSE);
+}
+
+BOOL CPlayerFrame::OnIdle()
+{
+    UpdateCommandStates();
+    return FALSE;
+}
+
+LRESULT CPlayerFrame::OnInitMenuPopup(UINT, WPARAM wParam, LPARAM, BOOL& handled)
+{
+    UpdateCommandStates();
+    UIUpdateMenu(reinterpret_cast<HMENU>(wParam));
+    handled = FALSE;
+    return 0;
+}
+
+LRESULT CPlayerFrame::OnMouseWheel(UINT, WPARAM wParam, LPARAM, BOOL&)
+{
+    if (!ShowOpen())
+        return 0;
+    // Towards the user goes on, away goes back.
+    const short delta = static_cast<short>(HIWORD(wParam));
+    if (delta >= 0)
+        m_player->GoPrevious();
+    else
+        m_player->GoNext(FALSE);
+    return 1;
+}
+
+LRESULT CPlayerFrame::OnContextMenu(UINT, WPARAM, LPARAM lParam, BOOL&)
+{
+    HMENU bar = CreatePlayerMenu();
+    if (!bar)
+        return 0;
+    HMENU popup = GetSubMenu(bar, 0);
+    UpdateCommandStates();
+    UIUpdateMenu(popup);
+    const int x = static_cast<short>(LOWORD(lParam));
+    const int y = static_cast<short>(HIWORD(lParam));
+    TrackPopupMenu(popup, 0, x, y, 0, m_hWnd, nullptr);
+    DestroyMenu(bar);
+    return 0;
+}
+
+LRESULT CPlayerFrame::OnSysCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled)
+{
+    // No screen saver starts over a show that plays.
+    handled = (wParam & 0xFFF0u) == SC_SCREENSAVE && ShowOpen();
+    return 0;
+}
+
+LRESULT CPlayerFrame::OnQueryEndSession(UINT, WPARAM, LPARAM lParam, BOOL&)
+{
+    return (static_cast<DWORD>(lParam) & ENDSESSION_LOGOFF) && ShowOpen() ? FALSE : TRUE;
+}
+
+LRESULT CPlayerFrame::OnClose(UINT, WPARAM, LPARAM, BOOL&)
+{
+    DestroyWindow();
+    return 0;
+}
+
+LRESULT CPlayerFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
+{
+    ::KillTimer(m_hWnd, kSlideTimer);
+    if (m_player) {
+        m_player->StopShow();
+        m_player->CloseShow();
+        m_player->SetSides(nullptr, nullptr, nullptr);
+        m_player->SetSource(nullptr);
+    }
+    if (m_sound)
+        m_sound->Detach();
+    m_view.Attach(nullptr, nullptr);
+    m_loop.RemoveMessageFilter(this);
+    m_loop.RemoveIdleHandler(this);
+    if (m_source)
+        m_source->Stop();
+    m_source.Reset();
+    // The window destroys the menu bar it carries; full screen had taken it off.
+    if (m_fullScreen && m_menu)
+        DestroyMenu(m_menu);
+    m_menu = nullptr;
+    PostQuitMessage(0);
+    handled = FALSE;
+    return 0;
+}
+
+void CPlayerFrame::SetFullScreen(BOOL fullScreen)
+{
+    fullScreen = fullScreen ? TRUE : FALSE;
+    if (!m_hWnd || fullScreen == m_fullScreen)
+        return;
+    if (fullScreen) {
+        GetWindowPlacement(m_hWnd, &m_placement);
+        m_windowStyle = GetStyle();
+        m_fullScreen = TRUE;
+        ::SetMenu(m_hWnd, nullptr);
+        if (m_status)
+            ::ShowWindow(m_status, SW_HIDE);
+        ModifyStyle(kWindowedStyle, WS_POPUP);
+        const int cx = GetSystemMetrics(SM_CXSCREEN);
+        const int cy = GetSystemMetrics(SM_CYSCREEN);
+        SetWindowPos(HWND_TOPMOST, 0, 0, cx, cy, SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+    } else {
+        m_fullScreen = FALSE;
+        ModifyStyle(WS_POPUP, m_windowStyle & kWindowedStyle);
+        ::SetMenu(m_hWnd, m_menu);
+        if (m_status)
+            ::ShowWindow(m_status, SW_SHOW);
+        SetWindowPos(HWND_NOTOPMOST, 0, 0, 0, 0,
+            SWP_NOMOVE | SWP_NOSIZE | SWP_FRAMECHANGED | SWP_NOACTIVATE);
+        SetWindowPlacement(m_hWnd, &m_placement);
+    }
+    Layout();
+    UpdateCommandStates();
+}

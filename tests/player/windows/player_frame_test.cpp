@@ -1,0 +1,411 @@
+// tests/player/windows/player_frame_test.cpp
+//
+// The player's window on the headless display, over shows written by the slideshow export's
+// writer: the frame plays a show from its first slide, the keys of the keyboard table and
+// the mouse wheel move through it, pause it and close the window; the status bar names the
+// slide; a transition is drawn into the view step by step; full screen comes and goes with
+// the window's placement; a slide's spoken annotation holds the slide until the media
+// layer's end notice reaches the frame's window; and the window as a person sees it is
+// compared with a picture kept in tests/data.
+#include "player/windows/player_frame.h"
+
+#include "player/engine/image_decoders.h"
+#include "player/engine/player_settings.h"
+#include "player/engine/transitions.h"
+
+#include "slideshow/export/show_export_options.h"
+#include "slideshow/export/show_package.h"
+
+#include "tests/support/picture_compare.h"
+#include "tests/support/sound_files.h"
+#include "tests/support/temp_home.h"
+
+#include "platform/display/surface.h"
+#include "platform/imaging/kit.h"
+#include "platform/media/media.h"
+#include "platform/ole/com_runtime.h"
+#include "platform/win32/comctl/comctl.h"
+#include "platform/win32/user/automation.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using glimmora::test::HomePath;
+namespace automation = glimmora::automation;
+
+namespace {
+
+constexpr ULONGLONG kCreated = 0x01C7648B00000000ull;
+
+// A JPEG of one colour (0xRRGGBB) with a darker band across its middle, so a picture
+// stretched out of shape or placed off centre shows in a screenshot.
+std::vector<BYTE> SolidJpeg(LONG width, LONG height, DWORD rgb)
+{
+    KitBitmap b {};
+    KitCreateBitmap(
+        &b, KIT_MEMORY_CONVENTIONAL, width, height, 24, KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT);
+    for (LONG y = 0; y < height; ++y) {
+        BYTE* row = b.Data + y * b.BytesPerLine;
+        const bool band = y >= height / 3 && y < 2 * height / 3;
+        for (LONG x = 0; x < width; ++x) {
+            row[x * 3 + 0] = static_cast<BYTE>((rgb & 0xFF) >> (band ? 1 : 0));
+            row[x * 3 + 1] = static_cast<BYTE>(((rgb >> 8) & 0xFF) >> (band ? 1 : 0));
+            row[x * 3 + 2] = static_cast<BYTE>(((rgb >> 16) & 0xFF) >> (band ? 1 : 0));
+        }
+    }
+    BYTE* data = nullptr;
+    size_t size = 0;
+    EXPECT_EQ(KitSaveMemory(&data, &size, &b, KIT_FMT_JFIF, 24, 0, nullptr), KIT_SUCCESS);
+    std::vector<BYTE> bytes(data, data + size);
+    KitFreeMemory(data);
+    KitFreeBitmap(&b);
+    return bytes;
+}
+
+const DWORD kColours[] = { 0xE04020, 0x20A040, 0x3060E0, 0xE0C020 };
+
+// A show of slides of the colours above (160 x 120); slide 1 may carry a spoken sound.
+std::string WriteShow(int slides, const std::vector<BYTE>& sound = {})
+{
+    const std::string path = HomePath("harbour.kds");
+    ShowPackageSettings settings;
+    settings.storageMode = kStoreInPackage;
+    settings.titleText = "Harbour";
+    settings.createdTime = kCreated;
+    CSlideShowProfile profile(FALSE);
+    CShowPackageWriter writer;
+    EXPECT_EQ(writer.Create(path.c_str()), 0u);
+    EXPECT_EQ(writer.WriteStreams(BuildShowGeneral(profile, settings, nullptr), nullptr,
+                  BuildShowTransitions(profile)),
+        S_OK);
+    EXPECT_EQ(writer.BeginSlides(settings), S_OK);
+    for (int n = 0; n < slides; ++n) {
+        ShowPackageSlide s;
+        s.path.Format("boat%d.jpg", n);
+        s.hasCaption = TRUE;
+        s.caption.Format("Boat %d", n);
+        s.format = 10;
+        s.width = 160;
+        s.height = 120;
+        s.bitsPerPixel = 24;
+        s.image = SolidJpeg(160, 120, kColours[n % 4]);
+        s.size = static_cast<DWORD>(s.image.size());
+        s.modified = 0x01C7649DF5CF6000ull; // noon (UTC) of 12 March 2007: the same day everywhere
+        if (n == 1 && !sound.empty()) {
+            s.soundPath = "voice.wav";
+            s.sound = sound;
+        }
+        EXPECT_EQ(writer.AddSlide(s), S_OK);
+    }
+    writer.Close();
+    return path;
+}
+
+// The show's options as the player finds them remembered: captions and transitions as
+// asked, the slide time long enough that no timer fires unless a test waits for it.
+void Remember(bool transitions, DWORD delay = 60, DWORD audio = 0)
+{
+    ShowSettings s;
+    s.Reset();
+    s.created = kCreated;
+    s.options.onend = 1;
+    s.options.delay = delay;
+    s.options.show
+        &= ~(kShowManual | kShowRandom | kShowTransitions | kShowCaptions | kShowTexture);
+    if (transitions) {
+        // Every change the catalogue's first transition, in eight steps.
+        std::vector<TransitionInfo> list;
+        CTransitionCatalog::Enumerate(list);
+        EXPECT_FALSE(list.empty());
+        s.options.show |= kShowTransitions;
+        s.options.transforms.words[1] = kOrderChosen;
+        if (!list.empty())
+            SetChosenTransition(s.options.transforms, TransitionEntry { 0, list[0].clsid, 0, 8 });
+    }
+    s.options.bkcolor = 0x202020;
+    s.options.audio = audio;
+    SavePlayerSettings(s, FALSE);
+}
+
+// Sound goes to a fake sink at the clock's pace, decided (and COM started, for the filter
+// graphs) before the frame makes its sound players; the decoders are the program's.
+struct PlayerRuntime {
+    PlayerRuntime()
+    {
+        glimmora::SetMediaAudioOutput("fakesink sync=true");
+        RegisterImageDecoders();
+        com = CoInitialize(nullptr);
+    }
+    ~PlayerRuntime()
+    {
+        GetDecoderList().Clear();
+        if (SUCCEEDED(com))
+            CoUninitialize();
+    }
+    HRESULT com = E_FAIL;
+};
+
+class PlayerFrameTest : public ::testing::Test {
+protected:
+    // Opens the show in a frame of 480 x 360 and lets the first slide arrive.
+    void Open(const std::string& path, BOOL fullScreen = FALSE)
+    {
+        ASSERT_EQ(CreateShowSource(m_source.GetAddressOf()), S_OK);
+        m_source->SetPath(path.c_str());
+        const RECT rect { 40, 30, 520, 390 };
+        ASSERT_TRUE(m_frame.Open(m_source.Get(), path.c_str(), fullScreen, &rect));
+        Pump();
+    }
+
+    // Every message waiting, through the frame's loop (its keyboard table included).
+    void Pump()
+    {
+        MSG msg {};
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                m_quit = true;
+                break;
+            }
+            m_frame.Loop().Dispatch(msg);
+        }
+        m_frame.Loop().OnIdle();
+    }
+
+    // Pumps until done() or the time is up; false on time-out.
+    bool PumpUntil(const std::function<bool()>& done, int ms = 10000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+    void Key(UINT key, UINT modifiers = 0)
+    {
+        automation::PressKeys(m_frame.View().m_hWnd, modifiers, key);
+        Pump();
+    }
+
+    LONG Shown() const { return m_frame.Player()->GetShownItem(); }
+    std::string Status() const
+    {
+        char text[512] = {};
+        SendMessage(m_frame.StatusBar(), SB_GETTEXT, 0, reinterpret_cast<LPARAM>(text));
+        return text;
+    }
+
+    PlayerRuntime m_runtime;
+    ComPtr<IShowSource> m_source;
+    CPlayerFrame m_frame;
+    bool m_quit = false;
+};
+
+TEST_F(PlayerFrameTest, KeysMoveThroughTheShowAndEscapeCloses)
+{
+    Remember(false);
+    Open(WriteShow(3));
+    ASSERT_TRUE(m_frame.IsWindow());
+    EXPECT_EQ(automation::WindowClassName(m_frame.m_hWnd), "KdxPlayerBrowser");
+    EXPECT_EQ(automation::WindowClassName(m_frame.View().m_hWnd), "KdxPlayerImageView");
+    EXPECT_EQ(automation::WindowText(m_frame.m_hWnd).rfind("Harbour", 0), 0u);
+    ASSERT_EQ(Shown(), 0);
+    EXPECT_NE(m_frame.View().GetPicture(), nullptr);
+    EXPECT_NE(Status().find("[1 of 3]"), std::string::npos) << Status();
+    EXPECT_NE(Status().find("160x120"), std::string::npos) << Status();
+
+    // Each row: a key (with modifiers), then the slide on screen and whether it is paused.
+    struct Step {
+        UINT key;
+        UINT modifiers;
+        LONG shown;
+        bool paused;
+    };
+    const Step steps[] = {
+        { VK_RIGHT, 0, 1, false }, { VK_LEFT, 0, 0, false }, { VK_SPACE, 0, 1, false },
+        { VK_RETURN, 0, 2, false }, { VK_DOWN, 0, 1, false }, { VK_UP, 0, 2, false },
+        { VK_HOME, 0, 0, false }, { VK_PAUSE, 0, 0, true },
+        { VK_RIGHT, 0, 1, true }, // going on by hand keeps the pause
+        { VK_PAUSE, 0, 2, false }, // going on again goes on at once
+        { 'S', MOD_CONTROL, 0, false }, // restart
+    };
+    for (const Step& step : steps) {
+        Key(step.key, step.modifiers);
+        EXPECT_EQ(Shown(), step.shown) << "key " << step.key;
+        EXPECT_EQ(m_frame.Player()->IsPaused() != FALSE, step.paused) << "key " << step.key;
+    }
+    EXPECT_NE(Status().find("[1 of 3]"), std::string::npos) << Status();
+    // Previous on the first slide is off: its key changes nothing.
+    Key(VK_LEFT);
+    EXPECT_EQ(Shown(), 0);
+
+    // The mouse wheel: away from the user goes on, towards goes back.
+    SendMessage(m_frame.View().m_hWnd, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0);
+    Pump();
+    EXPECT_EQ(Shown(), 1);
+    SendMessage(m_frame.View().m_hWnd, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
+    Pump();
+    EXPECT_EQ(Shown(), 0);
+
+    Key(VK_ESCAPE);
+    EXPECT_FALSE(m_frame.IsWindow());
+    EXPECT_TRUE(m_quit);
+    EXPECT_FALSE(m_frame.Player()->IsRunning());
+}
+
+TEST_F(PlayerFrameTest, MenuStatesFollowTheShow)
+{
+    Remember(false);
+    Open(WriteShow(2));
+    m_frame.UpdateCommandStates();
+    EXPECT_FALSE(m_frame.UIIsEnabled(ID_PLAYER_PREVIOUS)); // on the first slide
+    EXPECT_TRUE(m_frame.UIIsEnabled(ID_PLAYER_NEXT));
+    EXPECT_EQ(m_frame.UIGetCheck(ID_PLAYER_PAUSE), 0);
+    EXPECT_TRUE(automation::ChooseMenuCommand(m_frame.m_hWnd, ID_PLAYER_NEXT));
+    Pump();
+    EXPECT_EQ(Shown(), 1);
+    EXPECT_TRUE(m_frame.UIIsEnabled(ID_PLAYER_PREVIOUS));
+    EXPECT_FALSE(m_frame.UIIsEnabled(ID_PLAYER_NEXT)); // the last slide
+    EXPECT_TRUE(automation::ChooseMenuCommand(m_frame.m_hWnd, ID_PLAYER_PAUSE));
+    Pump();
+    EXPECT_EQ(m_frame.UIGetCheck(ID_PLAYER_PAUSE), 1);
+    // A greyed item cannot be chosen.
+    EXPECT_FALSE(automation::ChooseMenuCommand(m_frame.m_hWnd, ID_PLAYER_NEXT));
+    // Captions go on and off; the view expands the slide's caption.
+    EXPECT_TRUE(m_frame.View().GetCaptionText().IsEmpty());
+    Key('C', MOD_CONTROL);
+    EXPECT_EQ(m_frame.UIGetCheck(ID_PLAYER_CAPTIONS), 1);
+    EXPECT_EQ(std::string(m_frame.View().GetCaptionText()), "Boat 1");
+    Key('C', MOD_CONTROL);
+    EXPECT_TRUE(m_frame.View().GetCaptionText().IsEmpty());
+    // The screen saver does not start over a playing show; a log-off is refused, a shut
+    // down is not.
+    EXPECT_EQ(SendMessage(m_frame.m_hWnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), FALSE);
+    EXPECT_EQ(SendMessage(m_frame.m_hWnd, WM_QUERYENDSESSION, 0, 0), TRUE);
+    m_frame.DestroyWindow();
+}
+
+TEST_F(PlayerFrameTest, TransitionsAreDrawnStepByStep)
+{
+    Remember(true);
+    Open(WriteShow(3));
+    ASSERT_EQ(Shown(), 0);
+    Key(VK_RIGHT);
+    ASSERT_EQ(Shown(), 1);
+    EXPECT_GT(m_frame.View().TransitionStepsDrawn(), 1);
+    // Once it has run, the view shows the new picture alone: its centre is slide 1's colour
+    // (the band), not a mix with slide 0's.
+    const std::string shot = HomePath("after.png");
+    ASSERT_TRUE(automation::SaveWindowPng(m_frame.View().m_hWnd, shot));
+    auto picture = glimmora::display::LoadPng(shot);
+    ASSERT_NE(picture, nullptr);
+    const uint32_t centre = picture->Pixel(picture->Width() / 2, picture->Height() / 2);
+    const int green = static_cast<int>((centre >> 8) & 0xFF);
+    const int red = static_cast<int>((centre >> 16) & 0xFF);
+    EXPECT_GT(green, red) << std::hex << centre;
+    m_frame.DestroyWindow();
+}
+
+TEST_F(PlayerFrameTest, FullScreenComesAndGoesWithThePlacement)
+{
+    Remember(false);
+    Open(WriteShow(2));
+    RECT before {};
+    m_frame.GetWindowRect(&before);
+    ASSERT_NE(GetMenu(m_frame.m_hWnd), nullptr);
+    Key(VK_RETURN, MOD_ALT);
+    EXPECT_TRUE(m_frame.IsFullScreen());
+    RECT full {};
+    m_frame.GetWindowRect(&full);
+    EXPECT_EQ(full.right - full.left, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(full.bottom - full.top, GetSystemMetrics(SM_CYSCREEN));
+    EXPECT_EQ(m_frame.GetStyle() & WS_CAPTION, 0u);
+    EXPECT_NE(m_frame.GetExStyle() & WS_EX_TOPMOST, 0u);
+    EXPECT_EQ(GetMenu(m_frame.m_hWnd), nullptr);
+    // The view fills the screen: no status bar, no menu.
+    RECT view {};
+    m_frame.View().GetClientRect(&view);
+    EXPECT_EQ(view.right, full.right - full.left);
+    EXPECT_EQ(view.bottom, full.bottom - full.top);
+    EXPECT_EQ(m_frame.UIGetCheck(ID_PLAYER_FULLSCREEN), 1);
+
+    Key(VK_RETURN, MOD_ALT);
+    EXPECT_FALSE(m_frame.IsFullScreen());
+    RECT after {};
+    m_frame.GetWindowRect(&after);
+    EXPECT_TRUE(EqualRect(&before, &after));
+    EXPECT_NE(m_frame.GetStyle() & WS_CAPTION, 0u);
+    EXPECT_EQ(m_frame.GetExStyle() & WS_EX_TOPMOST, 0u);
+    EXPECT_NE(GetMenu(m_frame.m_hWnd), nullptr);
+    // Closing from full screen leaves nothing behind (the menu taken off goes too).
+    Key(VK_RETURN, MOD_ALT);
+    Key(VK_F4, MOD_ALT);
+    EXPECT_FALSE(m_frame.IsWindow());
+}
+
+TEST_F(PlayerFrameTest, StartsInFullScreenWhenAsked)
+{
+    Remember(false);
+    Open(WriteShow(1), TRUE);
+    EXPECT_TRUE(m_frame.IsFullScreen());
+    EXPECT_TRUE(automation::IsVisible(m_frame.m_hWnd));
+    EXPECT_EQ(Shown(), 0);
+    m_frame.DestroyWindow();
+}
+
+TEST_F(PlayerFrameTest, AnnotationHoldsTheSlideUntilItsEndReachesTheWindow)
+{
+    const std::string wav = HomePath("voice.wav");
+    glimmora::test::WriteWavFile(wav, 1600);
+    const std::string bytes = glimmora::test::ReadFileBytes(wav);
+    Remember(false, 1, kAudioAnnotations);
+    Open(WriteShow(3, std::vector<BYTE>(bytes.begin(), bytes.end())));
+    ASSERT_EQ(Shown(), 0);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(PumpUntil([&] { return Shown() == 1; }));
+    const auto spoken = std::chrono::steady_clock::now();
+    EXPECT_FALSE(m_frame.Sound()->IsFinished());
+    // The slide timer (1 s) fires while the sound (1.6 s) still plays: the slide waits.
+    ASSERT_TRUE(PumpUntil([&] { return Shown() == 2; }));
+    const auto left = std::chrono::steady_clock::now();
+    EXPECT_TRUE(m_frame.Sound()->IsFinished());
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(left - spoken).count(), 1500);
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(spoken - start).count(), 900);
+    m_frame.DestroyWindow();
+}
+
+// The window as a person sees it: caption, menu bar, the slide fitted into the view on the
+// show's background with its caption, the status bar naming the slide.
+TEST_F(PlayerFrameTest, FrameWithASlideLooksAsKept)
+{
+    Remember(false);
+    Open(WriteShow(2));
+    Key('C', MOD_CONTROL);
+    Pump();
+    UpdateWindow(m_frame.m_hWnd);
+    Pump();
+    const std::string shot = HomePath("player_frame.png");
+    ASSERT_TRUE(automation::SaveWindowPng(m_frame.m_hWnd, shot));
+    auto picture = glimmora::display::LoadPng(shot);
+    ASSERT_NE(picture, nullptr);
+    if (const char* keep = std::getenv("GLIMMORA_KEEP_PLAYER_PNG"))
+        picture->SavePng(keep); // how the expectation in tests/data is made again
+    auto expected
+        = glimmora::display::LoadPng(std::string(GLIMMORA_TEST_DATA) + "/player_frame.png");
+    ASSERT_NE(expected, nullptr) << "tests/data/player_frame.png is missing";
+    ASSERT_EQ(picture->Width(), expected->Width());
+    ASSERT_EQ(picture->Height(), expected->Height());
+    EXPECT_LT(glimmora::test::DifferentShare(*picture, *expected), 0.01);
+    m_frame.DestroyWindow();
+}
+
+} // namespace
