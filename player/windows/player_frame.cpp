@@ -5,6 +5,8 @@
 
 #include "platform/win32/comctl/comctl.h"
 
+#include <algorithm>
+
 namespace {
 
 // The status text of a slide: its place in the show, its file and its picture.
@@ -66,8 +68,14 @@ BOOL CPlayerFrame::Open(IShowSource* source, LPCSTR path, BOOL fullScreen, const
     m_player->SetSides(&m_view, this, m_sound.Get());
     m_player->SetSource(source);
     m_sound->Attach(m_player.Get(), m_hWnd);
-    if (m_player->OpenShow(path))
+    if (m_player->OpenShow(path)) {
+        const ShowSettings& settings = m_player->GetSettings();
+        m_list.SetThumbnailSize(
+            SIZE { static_cast<LONG>(settings.thumbcx), static_cast<LONG>(settings.thumbcy) });
+        ShowThumbnails((settings.options.show & kShowThumbnails) != 0);
+        m_list.SetCurrent(m_player->GetShownItem());
         m_sound->StartMusic();
+    }
     UpdateCommandStates();
     return TRUE;
 }
@@ -91,6 +99,9 @@ LRESULT CPlayerFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
     if (!m_view.Create(
             m_hWnd, &tiny, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS))
         return -1;
+    m_list.Attach(m_player.Get());
+    if (!m_list.Create(m_hWnd, &tiny, nullptr, WS_CHILD | WS_CLIPSIBLINGS))
+        return -1;
     Layout();
     SetTitle(nullptr);
     return 0;
@@ -109,10 +120,26 @@ void CPlayerFrame::Layout()
         ::GetWindowRect(m_status, &bar);
         client.bottom -= bar.bottom - bar.top;
     }
+    if (m_list.m_hWnd && (m_list.GetStyle() & WS_VISIBLE)) {
+        const int height
+            = std::min(m_list.GetPreferredHeight(), static_cast<int>(client.bottom - client.top));
+        client.bottom -= height;
+        m_list.SetWindowPos(nullptr, client.left, client.bottom, client.right - client.left, height,
+            SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     if (m_view.m_hWnd)
         m_view.SetWindowPos(nullptr, client.left, client.top, client.right - client.left,
             client.bottom > client.top ? client.bottom - client.top : 0,
             SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CPlayerFrame::ShowThumbnails(BOOL show)
+{
+    if (!m_list.m_hWnd)
+        return;
+    show = show && m_list.GetPreferredHeight() > 0;
+    m_list.ShowWindow(show ? SW_SHOWNA : SW_HIDE);
+    Layout();
 }
 
 LRESULT CPlayerFrame::OnSize(UINT, WPARAM wParam, LPARAM, BOOL& handled)
@@ -162,7 +189,10 @@ void CPlayerFrame::KillSlideTimer()
         ::KillTimer(m_hWnd, kSlideTimer);
 }
 
-void CPlayerFrame::OnSlideShown(LONG) { }
+void CPlayerFrame::OnSlideShown(LONG index)
+{
+    m_list.SetCurrent(index);
+}
 
 BOOL CPlayerFrame::IsShiftDown()
 {
@@ -265,6 +295,12 @@ LRESULT CPlayerFrame::OnPlayerCommand(WORD, WORD id, HWND, BOOL& handled)
         settings.options.show ^= kShowCaptions;
         m_view.ApplyDisplay(settings);
         break;
+    case ID_PLAYER_THUMBNAILS:
+        if (settings.thumbcx == 0)
+            break;
+        settings.options.show ^= kShowThumbnails;
+        ShowThumbnails((settings.options.show & kShowThumbnails) != 0);
+        break;
     case ID_PLAYER_NEXTTRACK:
         if (m_sound)
             m_sound->NextTrack();
@@ -292,10 +328,11 @@ void CPlayerFrame::UpdateCommandStates()
     UIEnable(ID_PLAYER_CAPTIONS, running);
     UISetCheck(ID_PLAYER_CAPTIONS, (show & kShowCaptions) ? 1 : 0);
     UIEnable(ID_PLAYER_NEXTTRACK, running && m_sound && m_sound->IsMusicOn());
+    UIEnable(ID_PLAYER_THUMBNAILS, running && player->GetSettings().thumbcx != 0);
+    UISetCheck(ID_PLAYER_THUMBNAILS, (show & kShowThumbnails) ? 1 : 0);
     UISetCheck(ID_PLAYER_FULLSCREEN, m_fullScreen ? 1 : 0);
     // Not carried by this frame yet: kept off rather than doing nothing when chosen.
-    for (UINT id :
-        { ID_PLAYER_OPEN, ID_PLAYER_THUMBNAILS, ID_PLAYER_MUTE, ID_PLAYER_SETUP, ID_PLAYER_ABOUT })
+    for (UINT id : { ID_PLAYER_OPEN, ID_PLAYER_MUTE, ID_PLAYER_SETUP, ID_PLAYER_ABOUT })
         UIEnable(id, FALSE);
 }
 
@@ -371,6 +408,7 @@ LRESULT CPlayerFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
     if (m_sound)
         m_sound->Detach();
     m_view.Attach(nullptr, nullptr);
+    m_list.Attach(nullptr);
     m_loop.RemoveMessageFilter(this);
     m_loop.RemoveIdleHandler(this);
     if (m_source)

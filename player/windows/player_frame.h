@@ -1,8 +1,9 @@
 // player/windows/player_frame.h
 //
 // CPlayerFrame: the player's main window ("KdxPlayerBrowser") around one show: the menu bar
-// with the player's one pop-up, the keyboard table, the image view above the status bar
-// (which shows the current slide's file and picture), full-screen mode, and the show player
+// with the player's one pop-up, the keyboard table, the image view above the film strip of
+// thumbnails (shown on request) and the status bar (which shows the current slide's file
+// and picture), full-screen mode, and the show player
 // with the frame as its site and a sound side over the show's sound players. It routes
 // the commands (keys, menu, context menu, mouse wheel) to the show player, keeps their
 // enabled and checked states on idle, and hands the media layer's notices that reach its
@@ -19,6 +20,7 @@
 
 #include "player/windows/player_commands.h"
 #include "player/windows/player_image_view.h"
+#include "player/windows/player_list_view.h"
 #include "player/windows/player_sound_side.h"
 
 #include "player/engine/show_source.h"
@@ -46,6 +48,7 @@ public:
 
     CShowPlayer* Player() const { return m_player.Get(); }
     CPlayerImageView& View() { return m_view; }
+    CPlayerListView& List() { return m_list; }
     CPlayerSoundSide* Sound() const { return m_sound.Get(); }
     HWND StatusBar() const { return m_status; }
 
@@ -119,6 +122,8 @@ private:
 
     void Layout();
     BOOL ShowOpen() const;
+    // The film strip below the view, when the show has thumbnails and asks for them.
+    void ShowThumbnails(BOOL show);
 
     CMessageLoop m_loop;
     ComPtr<CShowPlayer> m_player;
@@ -126,6 +131,7 @@ private:
     ComPtr<CPlayerSoundSide> m_sound;
     ComPtr<ITokenRegistry> m_tokens;
     CPlayerImageView m_view;
+    CPlayerListView m_list;
     HWND m_status = nullptr;
     HMENU m_menu = nullptr; // the menu bar; kept while full screen takes it off the window
     HACCEL m_accelerators = nullptr;

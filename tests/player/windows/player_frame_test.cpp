@@ -70,14 +70,18 @@ std::vector<BYTE> SolidJpeg(LONG width, LONG height, DWORD rgb)
 
 const DWORD kColours[] = { 0xE04020, 0x20A040, 0x3060E0, 0xE0C020 };
 
-// A show of slides of the colours above (160 x 120); slide 1 may carry a spoken sound.
-std::string WriteShow(int slides, const std::vector<BYTE>& sound = {})
+// A show of slides of the colours above (160 x 120); slide 1 may carry a spoken sound; with
+// thumbnails, each slide has one of 40 x 30 in its colour.
+std::string WriteShow(int slides, const std::vector<BYTE>& sound = {}, bool thumbnails = false)
 {
     const std::string path = HomePath("harbour.kds");
     ShowPackageSettings settings;
     settings.storageMode = kStoreInPackage;
     settings.titleText = "Harbour";
     settings.createdTime = kCreated;
+    settings.includeThumbnails = thumbnails ? TRUE : FALSE;
+    settings.thumbWidth = 40;
+    settings.thumbHeight = 30;
     CSlideShowProfile profile(FALSE);
     CShowPackageWriter writer;
     EXPECT_EQ(writer.Create(path.c_str()), 0u);
@@ -97,6 +101,10 @@ std::string WriteShow(int slides, const std::vector<BYTE>& sound = {})
         s.image = SolidJpeg(160, 120, kColours[n % 4]);
         s.size = static_cast<DWORD>(s.image.size());
         s.modified = 0x01C7649DF5CF6000ull; // noon (UTC) of 12 March 2007: the same day everywhere
+        if (thumbnails) {
+            s.hasThumbnail = TRUE;
+            s.thumbnail = SolidJpeg(40, 30, kColours[n % 4]);
+        }
         if (n == 1 && !sound.empty()) {
             s.soundPath = "voice.wav";
             s.sound = sound;
@@ -380,6 +388,62 @@ TEST_F(PlayerFrameTest, AnnotationHoldsTheSlideUntilItsEndReachesTheWindow)
     EXPECT_TRUE(m_frame.Sound()->IsFinished());
     EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(left - spoken).count(), 1500);
     EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(spoken - start).count(), 900);
+    m_frame.DestroyWindow();
+}
+
+TEST_F(PlayerFrameTest, FilmStripFollowsTheShowAndMovesIt)
+{
+    Remember(false);
+    Open(WriteShow(3, {}, true));
+    CPlayerListView& list = m_frame.List();
+    EXPECT_EQ(automation::WindowClassName(list.m_hWnd), "KdxPlayerListView");
+    EXPECT_FALSE(automation::IsVisible(list.m_hWnd)); // not asked for
+    RECT full {};
+    m_frame.View().GetClientRect(&full);
+    Key('T', MOD_CONTROL);
+    ASSERT_TRUE(automation::IsVisible(list.m_hWnd));
+    EXPECT_EQ(m_frame.UIGetCheck(ID_PLAYER_THUMBNAILS), 1);
+    RECT strip {}, view {};
+    list.GetClientRect(&strip);
+    m_frame.View().GetClientRect(&view);
+    EXPECT_EQ(strip.bottom, list.GetPreferredHeight());
+    EXPECT_GE(strip.bottom, 30);
+    EXPECT_EQ(view.bottom, full.bottom - strip.bottom); // the view gave the strip its room
+    EXPECT_EQ(list.GetCurrent(), 0);
+
+    // A click on the third thumbnail shows the third slide; the strip frames it.
+    const RECT third = list.GetItemRect(2);
+    ASSERT_TRUE(automation::ClickAt(list.m_hWnd, (third.left + third.right) / 2, strip.bottom / 2));
+    Pump();
+    EXPECT_EQ(Shown(), 2);
+    EXPECT_EQ(list.GetCurrent(), 2);
+    // The strip shows each slide's own thumbnail: the third cell's middle is its colour.
+    UpdateWindow(m_frame.m_hWnd);
+    const std::string shot = HomePath("strip.png");
+    ASSERT_TRUE(automation::SaveWindowPng(list.m_hWnd, shot));
+    auto picture = glimmora::display::LoadPng(shot);
+    ASSERT_NE(picture, nullptr);
+    const uint32_t middle = picture->Pixel((third.left + third.right) / 2, strip.bottom / 2 - 8);
+    EXPECT_GT(static_cast<int>(middle & 0xFF), static_cast<int>((middle >> 16) & 0xFF))
+        << std::hex << middle; // blue over red
+    // The show moving on by itself (here by key) moves the frame.
+    Key(VK_LEFT);
+    EXPECT_EQ(list.GetCurrent(), 1);
+    Key('T', MOD_CONTROL);
+    EXPECT_FALSE(automation::IsVisible(list.m_hWnd));
+    m_frame.View().GetClientRect(&view);
+    EXPECT_EQ(view.bottom, full.bottom);
+    m_frame.DestroyWindow();
+}
+
+TEST_F(PlayerFrameTest, NoFilmStripForAShowWithoutThumbnails)
+{
+    Remember(false);
+    Open(WriteShow(2));
+    m_frame.UpdateCommandStates();
+    EXPECT_FALSE(m_frame.UIIsEnabled(ID_PLAYER_THUMBNAILS));
+    Key('T', MOD_CONTROL);
+    EXPECT_FALSE(automation::IsVisible(m_frame.List().m_hWnd));
     m_frame.DestroyWindow();
 }
 
