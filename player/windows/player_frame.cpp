@@ -68,6 +68,7 @@ BOOL CPlayerFrame::Open(IShowSource* source, LPCSTR path, BOOL fullScreen, const
     m_player->SetSides(&m_view, this, m_sound.Get());
     m_player->SetSource(source);
     m_sound->Attach(m_player.Get(), m_hWnd);
+    m_password.SetOwner(m_view.m_hWnd);
     if (m_player->OpenShow(path)) {
         const ShowSettings& settings = m_player->GetSettings();
         m_list.SetThumbnailSize(

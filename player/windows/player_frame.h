@@ -18,6 +18,7 @@
 // back the style, menu and placement it had.
 #pragma once
 
+#include "player/windows/password_dialog.h"
 #include "player/windows/player_commands.h"
 #include "player/windows/player_image_view.h"
 #include "player/windows/player_list_view.h"
@@ -69,8 +70,7 @@ public:
     void KillSlideTimer() override;
     void OnSlideShown(LONG index) override;
     BOOL IsShiftDown() override;
-    IPasswordPrompt* GetPasswordPrompt() override { return m_passwordPrompt; }
-    void SetPasswordPrompt(IPasswordPrompt* prompt) { m_passwordPrompt = prompt; }
+    IPasswordPrompt* GetPasswordPrompt() override { return &m_password; }
 
     // IPlayerImageViewSite
     void OnPictureChanged(BOOL hasPicture) override;
@@ -135,7 +135,7 @@ private:
     HWND m_status = nullptr;
     HMENU m_menu = nullptr; // the menu bar; kept while full screen takes it off the window
     HACCEL m_accelerators = nullptr;
-    IPasswordPrompt* m_passwordPrompt = nullptr;
+    CPasswordDialog m_password;
     BOOL m_fullScreen = FALSE;
     WINDOWPLACEMENT m_placement {};
     DWORD m_windowStyle = 0; // the style before full screen

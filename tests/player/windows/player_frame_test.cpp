@@ -15,6 +15,7 @@
 
 #include "slideshow/export/show_export_options.h"
 #include "slideshow/export/show_package.h"
+#include "slideshow/export/show_password.h"
 
 #include "tests/support/picture_compare.h"
 #include "tests/support/sound_files.h"
@@ -72,7 +73,8 @@ const DWORD kColours[] = { 0xE04020, 0x20A040, 0x3060E0, 0xE0C020 };
 
 // A show of slides of the colours above (160 x 120); slide 1 may carry a spoken sound; with
 // thumbnails, each slide has one of 40 x 30 in its colour.
-std::string WriteShow(int slides, const std::vector<BYTE>& sound = {}, bool thumbnails = false)
+std::string WriteShow(int slides, const std::vector<BYTE>& sound = {}, bool thumbnails = false,
+    const BYTE* password = nullptr)
 {
     const std::string path = HomePath("harbour.kds");
     ShowPackageSettings settings;
@@ -85,7 +87,7 @@ std::string WriteShow(int slides, const std::vector<BYTE>& sound = {}, bool thum
     CSlideShowProfile profile(FALSE);
     CShowPackageWriter writer;
     EXPECT_EQ(writer.Create(path.c_str()), 0u);
-    EXPECT_EQ(writer.WriteStreams(BuildShowGeneral(profile, settings, nullptr), nullptr,
+    EXPECT_EQ(writer.WriteStreams(BuildShowGeneral(profile, settings, password), nullptr,
                   BuildShowTransitions(profile)),
         S_OK);
     EXPECT_EQ(writer.BeginSlides(settings), S_OK);
@@ -445,6 +447,56 @@ TEST_F(PlayerFrameTest, NoFilmStripForAShowWithoutThumbnails)
     Key('T', MOD_CONTROL);
     EXPECT_FALSE(automation::IsVisible(m_frame.List().m_hWnd));
     m_frame.DestroyWindow();
+}
+
+// A locked show asks for its password once per opening: the right one plays it; a wrong one
+// or Cancel leaves the window without a show and says why.
+TEST_F(PlayerFrameTest, LockedShowAsksForItsPassword)
+{
+    BYTE psw[128];
+    ASSERT_TRUE(BuildShowPasswordBlock("secret", DefaultShowPasswordParameters(), psw));
+    Remember(false);
+    const std::string path = WriteShow(2, {}, false, psw);
+    struct Case {
+        const char* typed; // null: Cancel
+        bool opens;
+    };
+    const Case cases[] = { { "secret", true }, { "Secret", false }, { nullptr, false } };
+    for (const Case& c : cases) {
+        automation::ClearShownDialogs();
+        automation::ClearShownMessageBoxes();
+        std::string title;
+        automation::PushDialogResponder([&](HWND dialog) {
+            title = automation::WindowText(dialog);
+            HWND edit = automation::FindWindowByControlId(dialog, kPasswordEditId);
+            // The edit takes no more than a password can hold.
+            EXPECT_EQ(SendMessage(edit, EM_GETLIMITTEXT, 0, 0), kPasswordMaxLength);
+            if (c.typed) {
+                automation::SetText(edit, c.typed);
+                SendMessage(dialog, WM_COMMAND, IDOK, 0);
+            } else {
+                SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+            }
+        });
+        CPlayerFrame frame;
+        ComPtr<IShowSource> source;
+        ASSERT_EQ(CreateShowSource(source.GetAddressOf()), S_OK);
+        source->SetPath(path.c_str());
+        const RECT rect { 0, 0, 320, 240 };
+        ASSERT_TRUE(frame.Open(source.Get(), path.c_str(), FALSE, &rect));
+        EXPECT_EQ(title, "Please enter password");
+        ASSERT_EQ(automation::ShownDialogs().size(), 1u);
+        EXPECT_EQ(frame.Player()->IsRunning() != FALSE, c.opens) << (c.typed ? c.typed : "cancel");
+        const auto boxes = automation::ShownMessageBoxes();
+        if (c.opens) {
+            EXPECT_TRUE(boxes.empty());
+        } else {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text.rfind("Unable to start the slideshow!", 0), 0u)
+                << boxes[0].text;
+        }
+        frame.DestroyWindow();
+    }
 }
 
 // The window as a person sees it: caption, menu bar, the slide fitted into the view on the
