@@ -5,6 +5,7 @@
 
 #include "player/windows/headless_play.h"
 #include "player/windows/player_frame.h"
+#include "player/windows/player_install.h"
 
 #include "player/engine/image_decoders.h"
 #include "player/engine/image_loader.h"
@@ -134,9 +135,29 @@ int CPlayerMaster::ProcessCommandLine(const std::vector<std::string>& words)
     }
     if (line.screensaver)
         return 0;
-    if (line.uninstall || line.install) {
-        std::fprintf(m_err, "kdplayer: %s the player is not available in this build\n",
-            line.uninstall ? "removing" : "installing");
+    if (line.uninstall) {
+        const HRESULT hr = UninstallPlayer();
+        if (!line.silent) {
+            if (SUCCEEDED(hr))
+                std::fputs("kdplayer: the player was removed from the desktop\n", m_out);
+            else
+                std::fprintf(m_err, "kdplayer: the player could not be removed (0x%08X)\n",
+                    static_cast<unsigned>(hr));
+        }
+        return 1;
+    }
+    if (line.install) {
+        char program[4096] = {};
+        const DWORD n = GetModuleFileName(nullptr, program, sizeof program);
+        const HRESULT hr = n > 0 && n < sizeof program ? InstallPlayer(program) : E_FAIL;
+        if (!line.silent) {
+            if (SUCCEEDED(hr))
+                std::fputs(
+                    "kdplayer: the player opens show packages (*.kds) from the desktop\n", m_out);
+            else
+                std::fprintf(m_err, "kdplayer: the player could not be installed (0x%08X)\n",
+                    static_cast<unsigned>(hr));
+        }
         return 1;
     }
     return 0;

@@ -53,6 +53,8 @@ ChildRun RunProgram(const std::string& program, const std::vector<std::string>& 
         dup2(out, 1);
         dup2(err, 2);
         setenv("GLIMMORA_DISPLAY", "headless", 1);
+        // An installation goes into the test's home, never the user's desktop.
+        setenv("XDG_DATA_HOME", HomePath("xdg").c_str(), 1);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const std::string& a : args)
@@ -386,8 +388,18 @@ TEST(PlayerProgram, HostileShowsAreRefusedWithTheirReason)
 TEST(PlayerProgram, ExitCodesOfTheCommandLine)
 {
     EXPECT_EQ(Player({}).code, 1) << "no show, and no chooser to ask";
-    EXPECT_EQ(Player({ "/install" }).code, 1);
-    EXPECT_EQ(Player({ "/uninstall", "/silent" }).code, 1);
+    const ChildRun install = Player({ "/install" });
+    EXPECT_EQ(install.code, 1) << install.err;
+    // The desktop entry runs this very program on a show.
+    const std::string entry = ReadFileBytes(HomePath("xdg/applications/glimmora-player.desktop"));
+    EXPECT_NE(entry.find(std::string("Exec=\"") + KDPLAYER_PATH + "\" %f\n"), std::string::npos)
+        << entry;
+    EXPECT_NE(ReadFileBytes(HomePath("xdg/mime/packages/glimmora-slideshow.xml")).find("*.kds"),
+        std::string::npos);
+    const ChildRun uninstall = Player({ "/uninstall", "/silent" });
+    EXPECT_EQ(uninstall.code, 1);
+    EXPECT_TRUE(uninstall.out.empty()) << uninstall.out; // silent
+    EXPECT_NE(access(HomePath("xdg/applications/glimmora-player.desktop").c_str(), F_OK), 0);
     EXPECT_EQ(Player({ "a.kds", "b.kds" }).code, 1);
     const ChildRun help = Player({ "--help" });
     EXPECT_EQ(help.code, 1);
