@@ -5,6 +5,17 @@
 
 #include "player/engine/image_decoders.h"
 
+HRESULT LoadSlidePicture(
+    IItemStreamSource* source, const EntityInfo& slide, EntityImageInfo* info, IPlayerImage** image)
+{
+    ComPtr<IPageStream> stream;
+    const HRESULT hr
+        = source ? source->OpenItemStream(slide.file.path, stream.GetAddressOf()) : E_FAIL;
+    if (FAILED(hr))
+        return hr;
+    return DecodeImage(stream.Get(), FALSE, info, nullptr, nullptr, image);
+}
+
 CPlayerImageView::CPlayerImageView()
 {
     CPlayerZoom::CreateInstance(m_zoom.GetAddressOf());
@@ -100,13 +111,9 @@ LRESULT CPlayerImageView::OnLoad(UINT, WPARAM, LPARAM, BOOL&)
     const EntityInfo slide = m_pending;
     const DWORD request = m_request;
     m_pending.Clear();
-    ComPtr<IPageStream> stream;
-    HRESULT hr
-        = m_source ? m_source->OpenItemStream(slide.file.path, stream.GetAddressOf()) : E_FAIL;
     ComPtr<IPlayerImage> image;
     EntityImageInfo info;
-    if (SUCCEEDED(hr))
-        hr = DecodeImage(stream.Get(), FALSE, &info, nullptr, nullptr, image.GetAddressOf());
+    HRESULT hr = LoadSlidePicture(m_source, slide, &info, image.GetAddressOf());
     if (request != m_request)
         return 0; // another slide was asked for meanwhile: its own load follows
     m_slide = slide;

@@ -18,6 +18,11 @@
 
 #include "platform/atl/atl_window.h"
 
+// A slide's picture read through the show's streams and decoded: the one way the player's
+// views (windowed and headless) load a slide.
+HRESULT LoadSlidePicture(IItemStreamSource* source, const EntityInfo& slide, EntityImageInfo* info,
+    IPlayerImage** image);
+
 // What the view tells its frame: a new picture is on screen (or none is).
 struct IPlayerImageViewSite {
     virtual void OnPictureChanged(BOOL hasPicture) = 0;
