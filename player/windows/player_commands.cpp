@@ -25,6 +25,21 @@ const PlayerCommand kPlayerMenu[] = {
 };
 const size_t kPlayerMenuCount = sizeof kPlayerMenu / sizeof kPlayerMenu[0];
 
+const PlayerCommand kPlayerToolBar[] = {
+    { ID_PLAYER_PREVIOUS, "Previous" },
+    { ID_PLAYER_PAUSE, "Pause" },
+    { ID_PLAYER_NEXT, "Next" },
+    { ID_PLAYER_RESTART, "Restart" },
+    { 0, nullptr },
+    { ID_PLAYER_CAPTIONS, "Captions" },
+    { ID_PLAYER_THUMBNAILS, "Thumbnails" },
+    { ID_PLAYER_MUTE, "Mute" },
+    { ID_PLAYER_SETUP, "Setup" },
+    { 0, nullptr },
+    { ID_APP_EXIT, "Exit" },
+};
+const size_t kPlayerToolBarCount = sizeof kPlayerToolBar / sizeof kPlayerToolBar[0];
+
 HMENU CreatePlayerMenu()
 {
     HMENU bar = CreateMenu();

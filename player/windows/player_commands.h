@@ -31,6 +31,10 @@ struct PlayerCommand {
 extern const PlayerCommand kPlayerMenu[];
 extern const size_t kPlayerMenuCount;
 
+// The tool bar's buttons in order (a separator as 0), each named by its tool tip's text.
+extern const PlayerCommand kPlayerToolBar[];
+extern const size_t kPlayerToolBarCount;
+
 // The menu bar with its one pop-up (the caller destroys it, or the window it is given to).
 HMENU CreatePlayerMenu();
 // The keyboard table (the caller destroys it).

@@ -16,6 +16,7 @@ const char kStatusTemplate[]
       "<Entity.Image.Width>x<Entity.Image.Height>, <Entity.Image.Bpp> bpp";
 
 const UINT kStatusBarId = 0xE801;
+const UINT kToolBarId = 0xE800;
 const DWORD kWindowedStyle
     = WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 
@@ -71,6 +72,7 @@ BOOL CPlayerFrame::Open(IShowSource* source, LPCSTR path, BOOL fullScreen, const
     m_password.SetOwner(m_view.m_hWnd);
     if (m_player->OpenShow(path)) {
         const ShowSettings& settings = m_player->GetSettings();
+        SetToolbarMode(settings.ToolbarFS, settings.ToolbarFSTrans, TRUE);
         m_list.SetThumbnailSize(
             SIZE { static_cast<LONG>(settings.thumbcx), static_cast<LONG>(settings.thumbcy) });
         ShowThumbnails((settings.options.show & kShowThumbnails) != 0);
@@ -96,6 +98,7 @@ LRESULT CPlayerFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
         WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | SBARS_SIZEGRIP | CCS_BOTTOM, 0,
         0, 0, 0, m_hWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kStatusBarId)), nullptr,
         nullptr);
+    CreateToolBar();
     m_view.Attach(m_player.Get(), this);
     if (!m_view.Create(
             m_hWnd, &tiny, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS))
@@ -108,12 +111,93 @@ LRESULT CPlayerFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
     return 0;
 }
 
+void CPlayerFrame::CreateToolBar()
+{
+    m_toolBar = CreateWindowEx(0, TOOLBARCLASSNAME, "",
+        WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | CCS_NODIVIDER | CCS_NORESIZE
+            | CCS_NOPARENTALIGN | TBSTYLE_TOOLTIPS | TBSTYLE_FLAT | TBSTYLE_LIST,
+        0, 0, 0, 0, m_hWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kToolBarId)), nullptr,
+        nullptr);
+    if (!m_toolBar)
+        return;
+    ::SendMessage(m_toolBar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    // The buttons carry their names: the player has no button pictures.
+    for (size_t i = 0; i < kPlayerToolBarCount; ++i) {
+        const PlayerCommand& command = kPlayerToolBar[i];
+        TBBUTTON button {};
+        button.iBitmap = command.id ? I_IMAGENONE : 0;
+        button.idCommand = static_cast<int>(command.id);
+        button.fsState = TBSTATE_ENABLED;
+        button.fsStyle = static_cast<BYTE>(command.id ? BTNS_BUTTON | BTNS_AUTOSIZE : BTNS_SEP);
+        button.iString = reinterpret_cast<INT_PTR>(command.text);
+        ::SendMessage(m_toolBar, TB_ADDBUTTONS, 1, reinterpret_cast<LPARAM>(&button));
+        if (command.id)
+            UIAddCommand(command.id, UPDUI_TOOLBAR);
+    }
+    UIAddToolBar(m_toolBar);
+}
+
+int CPlayerFrame::ToolBarHeight() const
+{
+    if (!m_toolBar)
+        return 0;
+    const DWORD size = static_cast<DWORD>(::SendMessage(m_toolBar, TB_GETBUTTONSIZE, 0, 0));
+    return static_cast<int>(HIWORD(size)) + 4;
+}
+
+void CPlayerFrame::SetToolbarMode(DWORD mode, BYTE alpha, BOOL apply)
+{
+    m_toolbarMode = mode;
+    m_toolbarAlpha = alpha;
+    m_toolbarOnDemandShown = FALSE;
+    if (apply && m_fullScreen)
+        Layout();
+}
+
+void CPlayerFrame::UpdateFullScreenToolbar()
+{
+    if (!m_fullScreen || m_toolbarMode != 3 || !m_toolBar)
+        return;
+    POINT cursor {};
+    if (!GetCursorPos(&cursor))
+        return;
+    RECT window {};
+    GetWindowRect(&window);
+    const BOOL near = cursor.y >= window.top && cursor.y < window.top + ToolBarHeight();
+    if (near == m_toolbarOnDemandShown)
+        return;
+    m_toolbarOnDemandShown = near;
+    Layout();
+}
+
 void CPlayerFrame::Layout()
 {
     if (!m_hWnd)
         return;
     RECT client {};
     GetClientRect(&client);
+    if (m_toolBar) {
+        // Windowed, the bar sits under the menu; in full screen where its mode puts it, and
+        // in mode 3 over the picture only while the mouse asks for it.
+        const int height = ToolBarHeight();
+        const BOOL onDemand = m_fullScreen && m_toolbarMode == 3;
+        const BOOL shown = !onDemand || m_toolbarOnDemandShown;
+        const BOOL bottom = m_fullScreen && m_toolbarMode == 2;
+        if (shown) {
+            const int top
+                = bottom ? static_cast<int>(client.bottom) - height : static_cast<int>(client.top);
+            ::SetWindowPos(m_toolBar, HWND_TOP, client.left, top, client.right - client.left,
+                height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+            if (!onDemand) {
+                if (bottom)
+                    client.bottom -= height;
+                else
+                    client.top += height;
+            }
+        } else {
+            ::ShowWindow(m_toolBar, SW_HIDE);
+        }
+    }
     // The bar's own style: the frame itself may not be shown yet.
     if (m_status && (::GetWindowLong(m_status, GWL_STYLE) & WS_VISIBLE)) {
         ::SendMessage(m_status, WM_SIZE, 0, 0);
@@ -340,6 +424,7 @@ void CPlayerFrame::UpdateCommandStates()
 BOOL CPlayerFrame::OnIdle()
 {
     UpdateCommandStates();
+    UIUpdateToolBar();
     return FALSE;
 }
 
@@ -431,7 +516,9 @@ void CPlayerFrame::SetFullScreen(BOOL fullScreen)
         return;
     if (fullScreen) {
         GetWindowPlacement(m_hWnd, &m_placement);
-        m_windowStyle = GetStyle();
+        // A window that was never shown has no place of its own to go back to.
+        if (!IsWindowVisible())
+            m_placement.rcNormalPosition = RECT {};
         m_fullScreen = TRUE;
         ::SetMenu(m_hWnd, nullptr);
         if (m_status)
@@ -442,7 +529,20 @@ void CPlayerFrame::SetFullScreen(BOOL fullScreen)
         SetWindowPos(HWND_TOPMOST, 0, 0, cx, cy, SWP_FRAMECHANGED | SWP_SHOWWINDOW);
     } else {
         m_fullScreen = FALSE;
-        ModifyStyle(WS_POPUP, m_windowStyle & kWindowedStyle);
+        m_toolbarOnDemandShown = FALSE;
+        ModifyStyle(WS_POPUP, kWindowedStyle);
+        RECT& normal = m_placement.rcNormalPosition;
+        if (normal.right <= normal.left || normal.bottom <= normal.top) {
+            // Three quarters of the screen, in its middle.
+            RECT screen {};
+            SystemParametersInfo(SPI_GETWORKAREA, 0, &screen, 0);
+            const LONG w = screen.right - screen.left, h = screen.bottom - screen.top;
+            normal.left = screen.left + w / 8;
+            normal.right = normal.left + 6 * w / 8;
+            normal.top = screen.top + h / 8;
+            normal.bottom = normal.top + 6 * h / 8;
+            m_placement.showCmd = SW_SHOWNORMAL;
+        }
         ::SetMenu(m_hWnd, m_menu);
         if (m_status)
             ::ShowWindow(m_status, SW_SHOW);

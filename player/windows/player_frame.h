@@ -52,9 +52,17 @@ public:
     CPlayerListView& List() { return m_list; }
     CPlayerSoundSide* Sound() const { return m_sound.Get(); }
     HWND StatusBar() const { return m_status; }
+    HWND ToolBar() const { return m_toolBar; }
 
     BOOL IsFullScreen() const { return m_fullScreen; }
     void SetFullScreen(BOOL fullScreen);
+    // Where the tool bar goes in full screen: 1 top, 2 bottom, 3 at the top only while the
+    // mouse is near the top edge; alpha is kept for a display that can blend windows. With
+    // apply, a frame in full screen lays itself out again at once.
+    void SetToolbarMode(DWORD mode, BYTE alpha, BOOL apply);
+    DWORD GetToolbarMode() const { return m_toolbarMode; }
+    // In mode 3: shows the tool bar while the cursor is near the top edge, hides it otherwise.
+    void UpdateFullScreenToolbar();
     void UpdateStatusText();
     void SetStatusText(LPCSTR text);
     // Runs the idle update now (tests and menus want fresh states).
@@ -74,6 +82,7 @@ public:
 
     // IPlayerImageViewSite
     void OnPictureChanged(BOOL hasPicture) override;
+    void OnViewMouseMove() override { UpdateFullScreenToolbar(); }
 
     // CMessageFilter: the keyboard table, for the whole thread.
     BOOL PreTranslateMessage(MSG* msg) override;
@@ -121,6 +130,8 @@ private:
     LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL&);
 
     void Layout();
+    void CreateToolBar();
+    int ToolBarHeight() const;
     BOOL ShowOpen() const;
     // The film strip below the view, when the show has thumbnails and asks for them.
     void ShowThumbnails(BOOL show);
@@ -133,10 +144,13 @@ private:
     CPlayerImageView m_view;
     CPlayerListView m_list;
     HWND m_status = nullptr;
+    HWND m_toolBar = nullptr;
+    DWORD m_toolbarMode = 2;
+    BYTE m_toolbarAlpha = 255;
+    BOOL m_toolbarOnDemandShown = FALSE; // mode 3: the cursor is near the top edge
     HMENU m_menu = nullptr; // the menu bar; kept while full screen takes it off the window
     HACCEL m_accelerators = nullptr;
     CPasswordDialog m_password;
     BOOL m_fullScreen = FALSE;
     WINDOWPLACEMENT m_placement {};
-    DWORD m_windowStyle = 0; // the style before full screen
 };

@@ -26,6 +26,8 @@ HRESULT LoadSlidePicture(IItemStreamSource* source, const EntityInfo& slide, Ent
 // What the view tells its frame: a new picture is on screen (or none is).
 struct IPlayerImageViewSite {
     virtual void OnPictureChanged(BOOL hasPicture) = 0;
+    // The mouse moved over the view (a tool bar shown on demand follows it).
+    virtual void OnViewMouseMove() = 0;
 
 protected:
     ~IPlayerImageViewSite() = default;
@@ -65,10 +67,18 @@ public:
     MESSAGE_HANDLER(WM_MOUSEWHEEL, OnForwardInput)
     MESSAGE_HANDLER(WM_CONTEXTMENU, OnForwardInput)
     MESSAGE_HANDLER(WM_SIZE, OnSize)
+    MESSAGE_HANDLER(WM_MOUSEMOVE, OnMouseMove)
     END_MSG_MAP()
 
 private:
     static constexpr UINT kLoadMessage = WM_APP + 0x21;
+
+    LRESULT OnMouseMove(UINT, WPARAM, LPARAM, BOOL&)
+    {
+        if (m_site)
+            m_site->OnViewMouseMove();
+        return 0;
+    }
 
     LRESULT OnPaint(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnEraseBackground(UINT, WPARAM, LPARAM, BOOL&) { return 1; }

@@ -341,11 +341,15 @@ TEST_F(PlayerFrameTest, FullScreenComesAndGoesWithThePlacement)
     EXPECT_EQ(m_frame.GetStyle() & WS_CAPTION, 0u);
     EXPECT_NE(m_frame.GetExStyle() & WS_EX_TOPMOST, 0u);
     EXPECT_EQ(GetMenu(m_frame.m_hWnd), nullptr);
-    // The view fills the screen: no status bar, no menu.
-    RECT view {};
+    // No status bar, no menu: the view fills the screen but for the tool bar, which sits at
+    // the bottom by default.
+    RECT view {}, bar {};
     m_frame.View().GetClientRect(&view);
+    GetWindowRect(m_frame.ToolBar(), &bar);
+    EXPECT_FALSE(automation::IsVisible(m_frame.StatusBar()));
     EXPECT_EQ(view.right, full.right - full.left);
-    EXPECT_EQ(view.bottom, full.bottom - full.top);
+    EXPECT_EQ(view.bottom + (bar.bottom - bar.top), full.bottom - full.top);
+    EXPECT_EQ(bar.bottom, full.bottom);
     EXPECT_EQ(m_frame.UIGetCheck(ID_PLAYER_FULLSCREEN), 1);
 
     Key(VK_RETURN, MOD_ALT);
@@ -369,6 +373,74 @@ TEST_F(PlayerFrameTest, StartsInFullScreenWhenAsked)
     EXPECT_TRUE(m_frame.IsFullScreen());
     EXPECT_TRUE(automation::IsVisible(m_frame.m_hWnd));
     EXPECT_EQ(Shown(), 0);
+    // Never shown as a window, it leaves full screen for three quarters of the screen, in
+    // the middle.
+    Key(VK_RETURN, MOD_ALT);
+    RECT window {}, screen {};
+    m_frame.GetWindowRect(&window);
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &screen, 0);
+    const LONG w = screen.right - screen.left, h = screen.bottom - screen.top;
+    EXPECT_EQ(window.left, screen.left + w / 8);
+    EXPECT_EQ(window.right - window.left, 6 * w / 8);
+    EXPECT_EQ(window.top, screen.top + h / 8);
+    EXPECT_EQ(window.bottom - window.top, 6 * h / 8);
+    m_frame.DestroyWindow();
+}
+
+// The tool bar follows the commands' states, and in full screen sits where its mode says:
+// the top, the bottom, or the top only while the mouse is near it.
+TEST_F(PlayerFrameTest, ToolBarFollowsStatesAndItsFullScreenMode)
+{
+    Remember(false);
+    Open(WriteShow(2));
+    HWND bar = m_frame.ToolBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(SendMessage(bar, TB_ISBUTTONENABLED, ID_PLAYER_PREVIOUS, 0), FALSE);
+    EXPECT_NE(SendMessage(bar, TB_ISBUTTONENABLED, ID_PLAYER_NEXT, 0), FALSE);
+    // Its Next button moves the show, as the key does.
+    const LRESULT index = SendMessage(bar, TB_COMMANDTOINDEX, ID_PLAYER_NEXT, 0);
+    RECT button {};
+    SendMessage(bar, TB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&button));
+    ASSERT_TRUE(automation::ClickAt(
+        bar, (button.left + button.right) / 2, (button.top + button.bottom) / 2));
+    Pump();
+    EXPECT_EQ(Shown(), 1);
+    EXPECT_NE(SendMessage(bar, TB_ISBUTTONENABLED, ID_PLAYER_PREVIOUS, 0), FALSE);
+    EXPECT_EQ(SendMessage(bar, TB_ISBUTTONENABLED, ID_PLAYER_NEXT, 0), FALSE);
+
+    Key(VK_RETURN, MOD_ALT);
+    RECT full {};
+    m_frame.GetWindowRect(&full);
+    const auto barRect = [&] {
+        RECT r {};
+        GetWindowRect(bar, &r);
+        return r;
+    };
+    m_frame.SetToolbarMode(1, 255, TRUE);
+    EXPECT_EQ(barRect().top, full.top);
+    RECT view {};
+    m_frame.View().GetWindowRect(&view);
+    EXPECT_EQ(view.top, barRect().bottom);
+    m_frame.SetToolbarMode(2, 255, TRUE);
+    EXPECT_EQ(barRect().bottom, full.bottom);
+    // On demand: hidden, the picture has the whole screen; the mouse at the top edge brings
+    // the bar over it, and away from it the bar goes.
+    m_frame.SetToolbarMode(3, 200, TRUE);
+    EXPECT_FALSE(automation::IsVisible(bar));
+    m_frame.View().GetWindowRect(&view);
+    EXPECT_TRUE(EqualRect(&view, &full));
+    SetCursorPos(full.left + 50, full.top + 2);
+    SendMessage(m_frame.View().m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(50, 2));
+    EXPECT_TRUE(automation::IsVisible(bar));
+    EXPECT_EQ(barRect().top, full.top);
+    m_frame.View().GetWindowRect(&view);
+    EXPECT_TRUE(EqualRect(&view, &full)); // over the picture, not beside it
+    SetCursorPos(full.left + 50, full.top + 300);
+    SendMessage(m_frame.View().m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(50, 300));
+    EXPECT_FALSE(automation::IsVisible(bar));
+    // Back in a window the bar is under the menu again.
+    Key(VK_RETURN, MOD_ALT);
+    EXPECT_TRUE(automation::IsVisible(bar));
     m_frame.DestroyWindow();
 }
 
