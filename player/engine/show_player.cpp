@@ -57,7 +57,18 @@ private:
 
 CString FrameTitle(const ShowSettings& s)
 {
-    CString title = s.title.IsEmpty() ? CString(kTextUnknownTitle) : s.title;
+    return ShowTitleText(s) + " [" + ShowCreationText(s) + "]";
+}
+
+} // namespace
+
+CString ShowTitleText(const ShowSettings& s)
+{
+    return s.title.IsEmpty() ? CString(kTextUnknownTitle) : s.title;
+}
+
+CString ShowCreationText(const ShowSettings& s)
+{
     CString date;
     const FILETIME created { static_cast<DWORD>(s.created), static_cast<DWORD>(s.created >> 32) };
     FormatFileTime(&created, PFT_LONGDATE | PFT_LOCAL, date);
@@ -66,10 +77,8 @@ CString FrameTitle(const ShowSettings& s)
         by.Format(kTextCreatedAt, LPCSTR(date));
     else
         by.Format(kTextCreatedBy, LPCSTR(s.author), LPCSTR(date));
-    return title + " [" + by + "]";
+    return by;
 }
-
-} // namespace
 
 HRESULT CShowPlayer::Create(CShowPlayer** player)
 {

@@ -81,6 +81,11 @@ protected:
     ~IPlayerSoundSide() = default;
 };
 
+// A show's title ("<Unknown>" for none), and its creation line: "Created by <author> at
+// <date>" or "Created at <date>", the date long and local.
+CString ShowTitleText(const ShowSettings& settings);
+CString ShowCreationText(const ShowSettings& settings);
+
 inline constexpr char kTextUnableToStart[] = "Unable to start the slideshow!\nFile: ";
 inline constexpr char kTextContinue[] = "Continue the slideshow?";
 

@@ -3,6 +3,8 @@
 // The player's frame window (see player_frame.h).
 #include "player/windows/player_frame.h"
 
+#include "player/windows/about_dialog.h"
+
 #include "platform/win32/comctl/comctl.h"
 
 #include <algorithm>
@@ -351,6 +353,13 @@ LRESULT CPlayerFrame::OnFullScreen(WORD, WORD, HWND, BOOL&)
     return 0;
 }
 
+LRESULT CPlayerFrame::OnAbout(WORD, WORD, HWND, BOOL&)
+{
+    CAboutDlg about(ShowOpen() ? &m_player->GetSettings() : nullptr);
+    about.DoModal(m_view.m_hWnd ? m_view.m_hWnd : m_hWnd);
+    return 0;
+}
+
 BOOL CPlayerFrame::ShowOpen() const
 {
     return m_player && m_player->IsRunning();
@@ -417,7 +426,7 @@ void CPlayerFrame::UpdateCommandStates()
     UISetCheck(ID_PLAYER_THUMBNAILS, (show & kShowThumbnails) ? 1 : 0);
     UISetCheck(ID_PLAYER_FULLSCREEN, m_fullScreen ? 1 : 0);
     // Not carried by this frame yet: kept off rather than doing nothing when chosen.
-    for (UINT id : { ID_PLAYER_OPEN, ID_PLAYER_MUTE, ID_PLAYER_SETUP, ID_PLAYER_ABOUT })
+    for (UINT id : { ID_PLAYER_OPEN, ID_PLAYER_MUTE, ID_PLAYER_SETUP })
         UIEnable(id, FALSE);
 }
 

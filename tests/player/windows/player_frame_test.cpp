@@ -9,6 +9,8 @@
 // compared with a picture kept in tests/data.
 #include "player/windows/player_frame.h"
 
+#include "player/windows/about_dialog.h"
+
 #include "player/engine/image_decoders.h"
 #include "player/engine/player_settings.h"
 #include "player/engine/transitions.h"
@@ -569,6 +571,43 @@ TEST_F(PlayerFrameTest, LockedShowAsksForItsPassword)
         }
         frame.DestroyWindow();
     }
+}
+
+// The About box tells of the playing show, or with none of what the player is for.
+TEST_F(PlayerFrameTest, AboutTellsOfTheShow)
+{
+    Remember(false);
+    Open(WriteShow(1));
+    std::string text, build;
+    const auto read = [&](HWND dialog) {
+        text = automation::WindowText(automation::FindWindowByControlId(dialog, kAboutShowTextId));
+        build
+            = automation::WindowText(automation::FindWindowByControlId(dialog, kAboutBuildLineId));
+        SendMessage(dialog, WM_COMMAND, IDOK, 0);
+    };
+    automation::PushDialogResponder(read);
+    ASSERT_TRUE(automation::ChooseMenuCommand(m_frame.m_hWnd, ID_PLAYER_ABOUT));
+    Pump();
+    const ShowSettings& s = m_frame.Player()->GetSettings();
+    CString version;
+    version.Format("%u.%u", s.ver >> 16, s.ver & 0xFFFFu);
+    EXPECT_EQ(text,
+        "\r\nHarbour\r\n" + std::string(ShowCreationText(s)) + "\r\nProduced by Glimmora "
+            + std::string(version));
+    EXPECT_EQ(build.rfind("Build date: ", 0), 0u);
+    EXPECT_EQ(build.size(), std::string("Build date: Mar 12 2007").size());
+    m_frame.DestroyWindow();
+
+    // No title, no show.
+    ShowSettings untitled;
+    untitled.Reset();
+    untitled.ver = 0x00010009;
+    EXPECT_EQ(std::string(AboutShowText(&untitled)).rfind("\r\n<Unknown>\r\nCreated at ", 0), 0u);
+    const std::string withVersion = std::string(AboutShowText(&untitled));
+    EXPECT_EQ(withVersion.substr(withVersion.size() - 26), "\r\nProduced by Glimmora 1.9");
+    EXPECT_EQ(std::string(AboutShowText(nullptr))
+                  .rfind("\r\nThis application plays slideshows created by Glimmora\r\n", 0),
+        0u);
 }
 
 // The window as a person sees it: caption, menu bar, the slide fitted into the view on the
