@@ -19,6 +19,8 @@ const char kStatusTemplate[]
 
 const UINT kStatusBarId = 0xE801;
 const UINT kToolBarId = 0xE800;
+// How long the cursor rests over a full-screen show before it hides.
+const DWORD kCursorRestMs = 4000;
 const DWORD kWindowedStyle
     = WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 
@@ -80,6 +82,7 @@ BOOL CPlayerFrame::Open(IShowSource* source, LPCSTR path, BOOL fullScreen, const
         ShowThumbnails((settings.options.show & kShowThumbnails) != 0);
         m_list.SetCurrent(m_player->GetShownItem());
         m_sound->StartMusic();
+        TrackHover();
     }
     UpdateCommandStates();
     return TRUE;
@@ -170,6 +173,64 @@ void CPlayerFrame::UpdateFullScreenToolbar()
         return;
     m_toolbarOnDemandShown = near;
     Layout();
+}
+
+BOOL CPlayerFrame::CursorHides() const
+{
+    return m_fullScreen && ShowOpen() && (m_player->GetSettings().options.show & kShowHideCursor);
+}
+
+void CPlayerFrame::TrackHover()
+{
+    if (!CursorHides() || !m_view.m_hWnd)
+        return;
+    TRACKMOUSEEVENT track {};
+    track.cbSize = sizeof track;
+    track.dwFlags = TME_HOVER | TME_LEAVE;
+    track.hwndTrack = m_view.m_hWnd;
+    track.dwHoverTime = kCursorRestMs;
+    TrackMouseEvent(&track);
+}
+
+void CPlayerFrame::ShowPointer()
+{
+    if (m_cursorShown)
+        return;
+    m_cursorShown = TRUE;
+    ShowCursor(TRUE);
+}
+
+void CPlayerFrame::OnViewMouse(UINT message)
+{
+    if (message == WM_MOUSEMOVE)
+        UpdateFullScreenToolbar();
+    if (!CursorHides()) {
+        ShowPointer();
+        return;
+    }
+    if (message == WM_MOUSEHOVER) {
+        if (m_cursorShown) {
+            GetCursorPos(&m_hiddenAt);
+            m_cursorShown = FALSE;
+            ShowCursor(FALSE);
+        }
+        return;
+    }
+    if (message == WM_MOUSELEAVE) {
+        ShowPointer();
+        return;
+    }
+    if (message == WM_MOUSEMOVE && !m_cursorShown) {
+        // Hiding the cursor can make the display report a move where it rests.
+        POINT at {};
+        GetCursorPos(&at);
+        if (at.x == m_hiddenAt.x && at.y == m_hiddenAt.y)
+            return;
+    }
+    if (!m_cursorShown || message != WM_MOUSEMOVE) {
+        ShowPointer();
+        TrackHover();
+    }
 }
 
 void CPlayerFrame::Layout()
@@ -494,6 +555,7 @@ LRESULT CPlayerFrame::OnClose(UINT, WPARAM, LPARAM, BOOL&)
 LRESULT CPlayerFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
 {
     ::KillTimer(m_hWnd, kSlideTimer);
+    ShowPointer();
     if (m_player) {
         m_player->StopShow();
         m_player->CloseShow();
@@ -561,4 +623,8 @@ void CPlayerFrame::SetFullScreen(BOOL fullScreen)
     }
     Layout();
     UpdateCommandStates();
+    if (m_fullScreen)
+        TrackHover();
+    else
+        ShowPointer();
 }

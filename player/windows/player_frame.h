@@ -82,7 +82,10 @@ public:
 
     // IPlayerImageViewSite
     void OnPictureChanged(BOOL hasPicture) override;
-    void OnViewMouseMove() override { UpdateFullScreenToolbar(); }
+    void OnViewMouse(UINT message) override;
+
+    // FALSE while the cursor is hidden over a full-screen show.
+    BOOL IsCursorShown() const { return m_cursorShown; }
 
     // CMessageFilter: the keyboard table, for the whole thread.
     BOOL PreTranslateMessage(MSG* msg) override;
@@ -133,6 +136,10 @@ private:
 
     void Layout();
     void CreateToolBar();
+    // The cursor hides over a full-screen show that asks for it after resting a while.
+    BOOL CursorHides() const;
+    void TrackHover();
+    void ShowPointer();
     int ToolBarHeight() const;
     BOOL ShowOpen() const;
     // The film strip below the view, when the show has thumbnails and asks for them.
@@ -150,6 +157,8 @@ private:
     DWORD m_toolbarMode = 2;
     BYTE m_toolbarAlpha = 255;
     BOOL m_toolbarOnDemandShown = FALSE; // mode 3: the cursor is near the top edge
+    BOOL m_cursorShown = TRUE; // our own count: the display's changes by one at most
+    POINT m_hiddenAt {}; // where the cursor rested when it was hidden
     HMENU m_menu = nullptr; // the menu bar; kept while full screen takes it off the window
     HACCEL m_accelerators = nullptr;
     CPasswordDialog m_password;

@@ -26,8 +26,9 @@ HRESULT LoadSlidePicture(IItemStreamSource* source, const EntityInfo& slide, Ent
 // What the view tells its frame: a new picture is on screen (or none is).
 struct IPlayerImageViewSite {
     virtual void OnPictureChanged(BOOL hasPicture) = 0;
-    // The mouse moved over the view (a tool bar shown on demand follows it).
-    virtual void OnViewMouseMove() = 0;
+    // A mouse message of the view (WM_MOUSEMOVE to WM_MOUSEWHEEL, WM_MOUSEHOVER and
+    // WM_MOUSELEAVE): a tool bar shown on demand and the hidden cursor follow them.
+    virtual void OnViewMouse(UINT message) = 0;
 
 protected:
     ~IPlayerImageViewSite() = default;
@@ -61,24 +62,21 @@ public:
     SIZE GetViewSize() override;
 
     BEGIN_MSG_MAP(CPlayerImageView)
+    // The site hears of every mouse message; the message then goes on.
+    if (m_site
+        && ((uMsg >= WM_MOUSEMOVE && uMsg <= WM_MOUSEWHEEL) || uMsg == WM_MOUSEHOVER
+            || uMsg == WM_MOUSELEAVE))
+        m_site->OnViewMouse(uMsg);
     MESSAGE_HANDLER(WM_PAINT, OnPaint)
     MESSAGE_HANDLER(WM_ERASEBKGND, OnEraseBackground)
     MESSAGE_HANDLER(kLoadMessage, OnLoad)
     MESSAGE_HANDLER(WM_MOUSEWHEEL, OnForwardInput)
     MESSAGE_HANDLER(WM_CONTEXTMENU, OnForwardInput)
     MESSAGE_HANDLER(WM_SIZE, OnSize)
-    MESSAGE_HANDLER(WM_MOUSEMOVE, OnMouseMove)
     END_MSG_MAP()
 
 private:
     static constexpr UINT kLoadMessage = WM_APP + 0x21;
-
-    LRESULT OnMouseMove(UINT, WPARAM, LPARAM, BOOL&)
-    {
-        if (m_site)
-            m_site->OnViewMouseMove();
-        return 0;
-    }
 
     LRESULT OnPaint(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnEraseBackground(UINT, WPARAM, LPARAM, BOOL&) { return 1; }

@@ -121,15 +121,16 @@ std::string WriteShow(int slides, const std::vector<BYTE>& sound = {}, bool thum
 
 // The show's options as the player finds them remembered: captions and transitions as
 // asked, the slide time long enough that no timer fires unless a test waits for it.
-void Remember(bool transitions, DWORD delay = 60, DWORD audio = 0)
+void Remember(bool transitions, DWORD delay = 60, DWORD audio = 0, DWORD show = 0)
 {
     ShowSettings s;
     s.Reset();
     s.created = kCreated;
     s.options.onend = 1;
     s.options.delay = delay;
-    s.options.show
-        &= ~(kShowManual | kShowRandom | kShowTransitions | kShowCaptions | kShowTexture);
+    s.options.show &= ~(kShowManual | kShowRandom | kShowTransitions | kShowCaptions | kShowTexture
+        | kShowThumbnails | kShowHideCursor);
+    s.options.show |= show;
     if (transitions) {
         // Every change the catalogue's first transition, in eight steps.
         std::vector<TransitionInfo> list;
@@ -571,6 +572,47 @@ TEST_F(PlayerFrameTest, LockedShowAsksForItsPassword)
         }
         frame.DestroyWindow();
     }
+}
+
+// Over a full-screen show that asks for it, the cursor hides when it rests and comes back
+// when the mouse moves; in a window it stays.
+TEST_F(PlayerFrameTest, CursorHidesWhenItRestsOverAFullScreenShow)
+{
+    Remember(false, 60, 0, kShowHideCursor);
+    Open(WriteShow(2), TRUE);
+    HWND view = m_frame.View().m_hWnd;
+    SetCursorPos(200, 200);
+    const auto mouse = [&](UINT message) {
+        SendMessage(view, message, 0, MAKELPARAM(200, 200));
+        Pump();
+    };
+    EXPECT_TRUE(m_frame.IsCursorShown());
+    mouse(WM_MOUSEHOVER); // rested
+    EXPECT_FALSE(m_frame.IsCursorShown());
+    mouse(WM_MOUSEMOVE); // reported where it rests: still hidden
+    EXPECT_FALSE(m_frame.IsCursorShown());
+    SetCursorPos(220, 210);
+    mouse(WM_MOUSEMOVE);
+    EXPECT_TRUE(m_frame.IsCursorShown());
+    mouse(WM_MOUSEHOVER);
+    EXPECT_FALSE(m_frame.IsCursorShown());
+    mouse(WM_LBUTTONDOWN); // any button brings it back
+    EXPECT_TRUE(m_frame.IsCursorShown());
+    mouse(WM_MOUSEHOVER);
+    Key(VK_RETURN, MOD_ALT); // out of full screen: back
+    EXPECT_TRUE(m_frame.IsCursorShown());
+    mouse(WM_MOUSEHOVER);
+    EXPECT_TRUE(m_frame.IsCursorShown());
+    m_frame.DestroyWindow();
+}
+
+TEST_F(PlayerFrameTest, CursorStaysWhenTheShowDoesNotAskToHideIt)
+{
+    Remember(false);
+    Open(WriteShow(2), TRUE);
+    SendMessage(m_frame.View().m_hWnd, WM_MOUSEHOVER, 0, 0);
+    EXPECT_TRUE(m_frame.IsCursorShown());
+    m_frame.DestroyWindow();
 }
 
 // The About box tells of the playing show, or with none of what the player is for.
