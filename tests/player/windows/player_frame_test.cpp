@@ -76,7 +76,7 @@ const DWORD kColours[] = { 0xE04020, 0x20A040, 0x3060E0, 0xE0C020 };
 // A show of slides of the colours above (160 x 120); slide 1 may carry a spoken sound; with
 // thumbnails, each slide has one of 40 x 30 in its colour.
 std::string WriteShow(int slides, const std::vector<BYTE>& sound = {}, bool thumbnails = false,
-    const BYTE* password = nullptr)
+    const BYTE* password = nullptr, const std::vector<std::vector<BYTE>>& music = {})
 {
     const std::string path = HomePath("harbour.kds");
     ShowPackageSettings settings;
@@ -115,6 +115,15 @@ std::string WriteShow(int slides, const std::vector<BYTE>& sound = {}, bool thum
         }
         EXPECT_EQ(writer.AddSlide(s), S_OK);
     }
+    std::vector<ShowPackageMusic> tracks;
+    for (size_t n = 0; n < music.size(); ++n) {
+        ShowPackageMusic m;
+        m.path.Format("track%zu.wav", n);
+        m.sound = music[n];
+        tracks.push_back(m);
+    }
+    if (!tracks.empty())
+        EXPECT_EQ(writer.WriteMusic(tracks), S_OK);
     writer.Close();
     return path;
 }
@@ -612,6 +621,41 @@ TEST_F(PlayerFrameTest, CursorStaysWhenTheShowDoesNotAskToHideIt)
     Open(WriteShow(2), TRUE);
     SendMessage(m_frame.View().m_hWnd, WM_MOUSEHOVER, 0, 0);
     EXPECT_TRUE(m_frame.IsCursorShown());
+    m_frame.DestroyWindow();
+}
+
+// The show's music is read from the package and played track after track as each one's end
+// reaches the frame's window; after the last the music is over.
+TEST_F(PlayerFrameTest, MusicPlaysTheShowsTracksInTurn)
+{
+    std::vector<std::vector<BYTE>> music;
+    for (int n = 0; n < 2; ++n) {
+        const std::string wav = HomePath("t" + std::to_string(n) + ".wav");
+        glimmora::test::WriteWavFile(wav, 400 + 100 * n);
+        const std::string bytes = glimmora::test::ReadFileBytes(wav);
+        music.emplace_back(bytes.begin(), bytes.end());
+    }
+    Remember(false, 60, kAudioMusic);
+    Open(WriteShow(1, {}, false, nullptr, music));
+    CPlayerSoundSide* sound = m_frame.Sound();
+    ASSERT_TRUE(sound->IsMusicOn());
+    CSoundPlaylist& playlist = sound->Players().Playlist();
+    ASSERT_EQ(playlist.GetCount(), 2);
+    CString first, second, file;
+    ASSERT_TRUE(playlist.GetItem(0, first));
+    ASSERT_TRUE(playlist.GetItem(1, second));
+    ASSERT_TRUE(playlist.FindExtractedFile(first, file));
+    // The extracted track is the stored one, byte for byte.
+    EXPECT_EQ(glimmora::test::ReadFileBytes(std::string(file)),
+        std::string(music[0].begin(), music[0].end()));
+    EXPECT_FALSE(playlist.FindExtractedFile(second, file)); // not yet played
+    m_frame.UpdateCommandStates();
+    EXPECT_TRUE(m_frame.UIIsEnabled(ID_PLAYER_NEXTTRACK));
+    ASSERT_TRUE(PumpUntil([&] { return playlist.FindExtractedFile(second, file) != FALSE; }));
+    EXPECT_TRUE(sound->IsMusicOn());
+    ASSERT_TRUE(PumpUntil([&] { return !sound->IsMusicOn(); }));
+    m_frame.UpdateCommandStates();
+    EXPECT_FALSE(m_frame.UIIsEnabled(ID_PLAYER_NEXTTRACK));
     m_frame.DestroyWindow();
 }
 
