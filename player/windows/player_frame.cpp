@@ -5,6 +5,8 @@
 
 #include "player/windows/about_dialog.h"
 
+#include "player/engine/packaged_show.h"
+
 #include "platform/win32/comctl/comctl.h"
 
 #include <algorithm>
@@ -74,7 +76,14 @@ BOOL CPlayerFrame::Open(IShowSource* source, LPCSTR path, BOOL fullScreen, const
     m_player->SetSource(source);
     m_sound->Attach(m_player.Get(), m_hWnd);
     m_password.SetOwner(m_view.m_hWnd);
-    if (m_player->OpenShow(path)) {
+    OpenShowAt(path);
+    return TRUE;
+}
+
+BOOL CPlayerFrame::OpenShowAt(LPCSTR path)
+{
+    const BOOL opened = m_player->OpenShow(path);
+    if (opened) {
         const ShowSettings& settings = m_player->GetSettings();
         SetToolbarMode(settings.ToolbarFS, settings.ToolbarFSTrans, TRUE);
         m_list.SetThumbnailSize(
@@ -85,7 +94,37 @@ BOOL CPlayerFrame::Open(IShowSource* source, LPCSTR path, BOOL fullScreen, const
         TrackHover();
     }
     UpdateCommandStates();
-    return TRUE;
+    return opened;
+}
+
+LRESULT CPlayerFrame::OnOpen(WORD, WORD, HWND, BOOL&)
+{
+    // A player copy plays the show it carries and nothing else.
+    if (GetPackagedShowInfo(nullptr) || !m_source)
+        return 0;
+    m_sound->StopMusic();
+    m_player->StopShow();
+    m_player->CloseShow();
+    m_view.Clear();
+    ShowThumbnails(FALSE);
+    SetTitle(nullptr);
+    char file[MAX_PATH] = {};
+    OPENFILENAME ofn {};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = m_view.m_hWnd;
+    ofn.lpstrFilter = "Glimmora Slideshow Files (*.kds)\0*.kds\0\0";
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_EXPLORER;
+    if (!GetOpenFileName(&ofn)) {
+        UpdateCommandStates();
+        return 0; // the player stays without a show
+    }
+    m_source->SetPath(file);
+    CString path;
+    m_source->GetPath(path);
+    OpenShowAt(path);
+    return 0;
 }
 
 int CPlayerFrame::Run()
@@ -487,7 +526,8 @@ void CPlayerFrame::UpdateCommandStates()
     UISetCheck(ID_PLAYER_THUMBNAILS, (show & kShowThumbnails) ? 1 : 0);
     UISetCheck(ID_PLAYER_FULLSCREEN, m_fullScreen ? 1 : 0);
     // Not carried by this frame yet: kept off rather than doing nothing when chosen.
-    for (UINT id : { ID_PLAYER_OPEN, ID_PLAYER_MUTE, ID_PLAYER_SETUP })
+    UIEnable(ID_PLAYER_OPEN, !GetPackagedShowInfo(nullptr));
+    for (UINT id : { ID_PLAYER_MUTE, ID_PLAYER_SETUP })
         UIEnable(id, FALSE);
 }
 

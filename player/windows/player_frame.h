@@ -105,6 +105,7 @@ public:
     COMMAND_ID_HANDLER(ID_APP_EXIT, OnExit)
     COMMAND_ID_HANDLER(ID_PLAYER_FULLSCREEN, OnFullScreen)
     COMMAND_ID_HANDLER(ID_PLAYER_ABOUT, OnAbout)
+    COMMAND_ID_HANDLER(ID_PLAYER_OPEN, OnOpen)
     COMMAND_RANGE_HANDLER(ID_PLAYER_NEXT, ID_PLAYER_CAPTIONS, OnPlayerCommand)
     MESSAGE_HANDLER(WM_INITMENUPOPUP, OnInitMenuPopup)
     MESSAGE_HANDLER(WM_MOUSEWHEEL, OnMouseWheel)
@@ -125,6 +126,9 @@ private:
     LRESULT OnExit(WORD, WORD, HWND, BOOL&);
     LRESULT OnFullScreen(WORD, WORD, HWND, BOOL&);
     LRESULT OnAbout(WORD, WORD, HWND, BOOL&);
+    LRESULT OnOpen(WORD, WORD, HWND, BOOL&);
+    // Opens the show at path in the frame's player and sets the frame up for it.
+    BOOL OpenShowAt(LPCSTR path);
     LRESULT OnPlayerCommand(WORD, WORD, HWND, BOOL&);
     LRESULT OnInitMenuPopup(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnMouseWheel(UINT, WPARAM, LPARAM, BOOL&);

@@ -659,6 +659,44 @@ TEST_F(PlayerFrameTest, MusicPlaysTheShowsTracksInTurn)
     m_frame.DestroyWindow();
 }
 
+// Ctrl+O stops the show and plays the one chosen in the file chooser; Cancel leaves the
+// window without a show.
+TEST_F(PlayerFrameTest, OpenPlaysAnotherShowOrNone)
+{
+    Remember(false);
+    const std::string first = WriteShow(2);
+    const std::string second = HomePath("second.kds");
+    ASSERT_EQ(rename(first.c_str(), second.c_str()), 0);
+    Open(WriteShow(3));
+    ASSERT_EQ(m_frame.Player()->GetCount(), 3);
+    m_frame.UpdateCommandStates();
+    EXPECT_TRUE(m_frame.UIIsEnabled(ID_PLAYER_OPEN)); // this program carries no show
+
+    automation::PushDialogResponder([&](HWND dialog) {
+        automation::SetText(GetDlgItem(dialog, edt1), second);
+        SendMessage(dialog, WM_COMMAND, IDOK, 0);
+    });
+    Key('O', MOD_CONTROL);
+    Pump();
+    EXPECT_TRUE(m_frame.Player()->IsRunning());
+    EXPECT_EQ(m_frame.Player()->GetCount(), 2);
+    EXPECT_EQ(Shown(), 0);
+
+    automation::PushDialogResponder(
+        [](HWND dialog) { SendMessage(dialog, WM_COMMAND, IDCANCEL, 0); });
+    Key('O', MOD_CONTROL);
+    Pump();
+    EXPECT_FALSE(m_frame.Player()->IsRunning());
+    EXPECT_EQ(m_frame.View().GetPicture(), nullptr);
+    EXPECT_EQ(automation::WindowText(m_frame.m_hWnd), kPlayerTitle);
+    // Without a show, its commands are off.
+    m_frame.UpdateCommandStates();
+    EXPECT_FALSE(m_frame.UIIsEnabled(ID_PLAYER_NEXT));
+    Key(VK_RIGHT);
+    EXPECT_EQ(m_frame.View().GetPicture(), nullptr);
+    m_frame.DestroyWindow();
+}
+
 // The About box tells of the playing show, or with none of what the player is for.
 TEST_F(PlayerFrameTest, AboutTellsOfTheShow)
 {
