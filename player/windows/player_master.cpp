@@ -4,6 +4,7 @@
 #include "player/windows/player_master.h"
 
 #include "player/windows/headless_play.h"
+#include "player/windows/open_show_dialog.h"
 #include "player/windows/player_frame.h"
 #include "player/windows/player_install.h"
 
@@ -179,15 +180,22 @@ HRESULT CPlayerMaster::Start()
         return S_OK;
     }
     CString path = packaged ? CString() : m_commandLine.showPath;
+    const bool display = CString(glimmora::user::DisplayName()) != "headless";
     if (!packaged && path.IsEmpty()) {
-        // Without windows there is no show chooser to ask.
-        std::fprintf(m_err, "kdplayer: no show named\n%s", kUsage);
-        return 1;
+        // On a display the shows beside the program are offered; without windows there is
+        // no chooser to ask.
+        int count = 0;
+        if (display && !OpenShowDialog(nullptr, nullptr, path, count))
+            return 1; // the user cancelled
+        if (path.IsEmpty()) {
+            std::fprintf(m_err, "kdplayer: no show named\n%s", kUsage);
+            return 1;
+        }
     }
     RegisterImageDecoders();
     // On a display the show plays in the player's window; without one it is listed and
     // played headless.
-    if (CString(glimmora::user::DisplayName()) != "headless")
+    if (display)
         return PlayInFrame(path);
     WalkShow(path);
     return S_OK;
