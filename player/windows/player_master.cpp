@@ -201,16 +201,25 @@ HRESULT CPlayerMaster::Start()
     return S_OK;
 }
 
-BOOL CPlayerMaster::WalkShow(const CString& givenPath)
+ComPtr<IShowSource> CPlayerMaster::MakeSource(const CString& givenPath, CString& path)
 {
     ComPtr<IShowSource> source;
     if (FAILED(CreateShowSource(source.GetAddressOf()))) {
         std::fputs("kdplayer: out of memory\n", m_err);
-        return FALSE;
+        return source;
     }
+    // A player copy's source answers with its own show whatever it is given.
     source->SetPath(givenPath);
-    CString path;
     source->GetPath(path);
+    return source;
+}
+
+BOOL CPlayerMaster::WalkShow(const CString& givenPath)
+{
+    CString path;
+    ComPtr<IShowSource> source = MakeSource(givenPath, path);
+    if (!source)
+        return FALSE;
     if (FAILED(source->Open(path))) {
         std::fprintf(m_err, "kdplayer: cannot play \"%s\": it is missing or no show package\n",
             LPCSTR(path));
@@ -272,24 +281,20 @@ BOOL CPlayerMaster::WalkShow(const CString& givenPath)
         std::fprintf(m_out, "  music  %s\n", Printable(name).c_str());
     }
     // Then the show is played as a frame would play it, without the screen.
-    ComPtr<IShowSource> player;
-    if (FAILED(CreateShowSource(player.GetAddressOf())))
+    CString played;
+    ComPtr<IShowSource> player = MakeSource(givenPath, played);
+    if (!player)
         return FALSE;
-    player->SetPath(givenPath);
     CHeadlessPlay play(m_out, m_err);
     return play.Play(player.Get(), path);
 }
 
 HRESULT CPlayerMaster::PlayInFrame(const CString& givenPath)
 {
-    ComPtr<IShowSource> source;
-    if (FAILED(CreateShowSource(source.GetAddressOf()))) {
-        std::fputs("kdplayer: out of memory\n", m_err);
-        return S_OK;
-    }
-    source->SetPath(givenPath);
     CString path;
-    source->GetPath(path);
+    ComPtr<IShowSource> source = MakeSource(givenPath, path);
+    if (!source)
+        return S_OK;
     // The frame's sound players are made through COM (a filter graph, else MCI).
     const HRESULT com = CoInitialize(nullptr);
     HRESULT result = S_OK;

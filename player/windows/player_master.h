@@ -19,6 +19,8 @@
 //   0x8000FFFF  an unexpected failure
 #pragma once
 
+#include "player/engine/show_source.h"
+
 #include "platform/afx/cstring.h"
 #include "platform/win32/kernel/kernel.h"
 
@@ -60,6 +62,9 @@ public:
 private:
     // Opens the show and writes its items; FALSE with the reason on the error stream.
     BOOL WalkShow(const CString& path);
+    // A show source for the path given (a player copy's own show whatever it is), and the
+    // path it plays; null (said on the error stream) when none can be made.
+    ComPtr<IShowSource> MakeSource(const CString& givenPath, CString& path);
     // Plays the show in the player's window until it is closed.
     HRESULT PlayInFrame(const CString& path);
 

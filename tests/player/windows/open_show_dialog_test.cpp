@@ -5,9 +5,7 @@
 // summaries (files that are no show left out), and the dialog's choice or Cancel decides.
 #include "player/windows/open_show_dialog.h"
 
-#include "slideshow/export/show_export_options.h"
-#include "slideshow/export/show_package.h"
-
+#include "tests/player/windows/test_shows.h"
 #include "tests/support/temp_home.h"
 
 #include "platform/win32/user/automation.h"
@@ -26,22 +24,9 @@ namespace {
 
 void WriteShow(const std::string& path, const char* title)
 {
-    ShowPackageSettings settings;
-    settings.storageMode = kStoreInPackage;
-    settings.titleText = title;
-    settings.createdTime = 0x01C7649DF5CF6000ull;
-    CSlideShowProfile profile(FALSE);
-    CShowPackageWriter writer;
-    ASSERT_EQ(writer.Create(path.c_str()), 0u);
-    ASSERT_EQ(writer.WriteStreams(BuildShowGeneral(profile, settings, nullptr), nullptr,
-                  BuildShowTransitions(profile)),
-        S_OK);
-    ASSERT_EQ(writer.BeginSlides(settings), S_OK);
-    ShowPackageSlide s;
-    s.path = "a.jpg";
-    s.image = std::vector<BYTE>(16, 1);
-    ASSERT_EQ(writer.AddSlide(s), S_OK);
-    writer.Close();
+    TestShow show;
+    show.title = title;
+    WriteTestShow(path, show);
 }
 
 TEST(OpenShowDialog, NoneOneOrSeveralShows)

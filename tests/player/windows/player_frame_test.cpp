@@ -10,13 +10,12 @@
 #include "player/windows/player_frame.h"
 
 #include "player/windows/about_dialog.h"
+#include "tests/player/windows/test_shows.h"
 
 #include "player/engine/image_decoders.h"
 #include "player/engine/player_settings.h"
 #include "player/engine/transitions.h"
 
-#include "slideshow/export/show_export_options.h"
-#include "slideshow/export/show_package.h"
 #include "slideshow/export/show_password.h"
 
 #include "tests/support/picture_compare.h"
@@ -24,7 +23,6 @@
 #include "tests/support/temp_home.h"
 
 #include "platform/display/surface.h"
-#include "platform/imaging/kit.h"
 #include "platform/media/media.h"
 #include "platform/ole/com_runtime.h"
 #include "platform/win32/comctl/comctl.h"
@@ -44,88 +42,19 @@ namespace automation = glimmora::automation;
 
 namespace {
 
-constexpr ULONGLONG kCreated = 0x01C7648B00000000ull;
+constexpr ULONGLONG kCreated = kTestShowCreated;
 
-// A JPEG of one colour (0xRRGGBB) with a darker band across its middle, so a picture
-// stretched out of shape or placed off centre shows in a screenshot.
-std::vector<BYTE> SolidJpeg(LONG width, LONG height, DWORD rgb)
-{
-    KitBitmap b {};
-    KitCreateBitmap(
-        &b, KIT_MEMORY_CONVENTIONAL, width, height, 24, KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT);
-    for (LONG y = 0; y < height; ++y) {
-        BYTE* row = b.Data + y * b.BytesPerLine;
-        const bool band = y >= height / 3 && y < 2 * height / 3;
-        for (LONG x = 0; x < width; ++x) {
-            row[x * 3 + 0] = static_cast<BYTE>((rgb & 0xFF) >> (band ? 1 : 0));
-            row[x * 3 + 1] = static_cast<BYTE>(((rgb >> 8) & 0xFF) >> (band ? 1 : 0));
-            row[x * 3 + 2] = static_cast<BYTE>(((rgb >> 16) & 0xFF) >> (band ? 1 : 0));
-        }
-    }
-    BYTE* data = nullptr;
-    size_t size = 0;
-    EXPECT_EQ(KitSaveMemory(&data, &size, &b, KIT_FMT_JFIF, 24, 0, nullptr), KIT_SUCCESS);
-    std::vector<BYTE> bytes(data, data + size);
-    KitFreeMemory(data);
-    KitFreeBitmap(&b);
-    return bytes;
-}
-
-const DWORD kColours[] = { 0xE04020, 0x20A040, 0x3060E0, 0xE0C020 };
-
-// A show of slides of the colours above (160 x 120); slide 1 may carry a spoken sound; with
-// thumbnails, each slide has one of 40 x 30 in its colour.
+// The frame tests' show, "harbour.kds" in the test's home.
 std::string WriteShow(int slides, const std::vector<BYTE>& sound = {}, bool thumbnails = false,
     const BYTE* password = nullptr, const std::vector<std::vector<BYTE>>& music = {})
 {
-    const std::string path = HomePath("harbour.kds");
-    ShowPackageSettings settings;
-    settings.storageMode = kStoreInPackage;
-    settings.titleText = "Harbour";
-    settings.createdTime = kCreated;
-    settings.includeThumbnails = thumbnails ? TRUE : FALSE;
-    settings.thumbWidth = 40;
-    settings.thumbHeight = 30;
-    CSlideShowProfile profile(FALSE);
-    CShowPackageWriter writer;
-    EXPECT_EQ(writer.Create(path.c_str()), 0u);
-    EXPECT_EQ(writer.WriteStreams(BuildShowGeneral(profile, settings, password), nullptr,
-                  BuildShowTransitions(profile)),
-        S_OK);
-    EXPECT_EQ(writer.BeginSlides(settings), S_OK);
-    for (int n = 0; n < slides; ++n) {
-        ShowPackageSlide s;
-        s.path.Format("boat%d.jpg", n);
-        s.hasCaption = TRUE;
-        s.caption.Format("Boat %d", n);
-        s.format = 10;
-        s.width = 160;
-        s.height = 120;
-        s.bitsPerPixel = 24;
-        s.image = SolidJpeg(160, 120, kColours[n % 4]);
-        s.size = static_cast<DWORD>(s.image.size());
-        s.modified = 0x01C7649DF5CF6000ull; // noon (UTC) of 12 March 2007: the same day everywhere
-        if (thumbnails) {
-            s.hasThumbnail = TRUE;
-            s.thumbnail = SolidJpeg(40, 30, kColours[n % 4]);
-        }
-        if (n == 1 && !sound.empty()) {
-            s.soundPath = "voice.wav";
-            s.sound = sound;
-        }
-        EXPECT_EQ(writer.AddSlide(s), S_OK);
-    }
-    std::vector<ShowPackageMusic> tracks;
-    for (size_t n = 0; n < music.size(); ++n) {
-        ShowPackageMusic m;
-        m.path.Format("track%zu.wav", n);
-        m.sound = music[n];
-        tracks.push_back(m);
-    }
-    if (!tracks.empty())
-        EXPECT_EQ(writer.WriteMusic(tracks), S_OK);
-    writer.Close();
-    return path;
+    TestShow show;
+    show.slides = slides;
+    show.sound = sound;
+    show.thumbnails = thumbnails;
+    show.password = password;
+    show.music = music;
+    return WriteTestShow(HomePath("harbour.kds"), show);
 }
 
 // The show's options as the player finds them remembered: captions and transitions as
