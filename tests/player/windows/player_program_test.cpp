@@ -13,9 +13,8 @@
 #include "slideshow/export/show_package.h"
 #include "slideshow/export/show_password.h"
 
+#include "tests/player/windows/test_shows.h"
 #include "tests/support/temp_home.h"
-
-#include "platform/imaging/kit.h"
 
 #include <gtest/gtest.h>
 
@@ -211,23 +210,6 @@ TEST(PlayerProgram, ListsEveryItemOfAShow)
     EXPECT_NE(beside.out.find("(missing: "), std::string::npos) << beside.out;
 }
 
-// A small JPEG the imaging kit writes: a picture of one colour.
-std::vector<BYTE> Jpeg(LONG width, LONG height, BYTE shade)
-{
-    KitBitmap b {};
-    EXPECT_EQ(KitCreateBitmap(&b, KIT_MEMORY_CONVENTIONAL, width, height, 24, KIT_ORDER_BGR,
-                  nullptr, KIT_VIEW_TOP_LEFT),
-        KIT_SUCCESS);
-    std::fill(b.Data, b.Data + b.Size, shade);
-    BYTE* data = nullptr;
-    size_t size = 0;
-    EXPECT_EQ(KitSaveMemory(&data, &size, &b, KIT_FMT_JFIF, 24, 0, nullptr), KIT_SUCCESS);
-    std::vector<BYTE> bytes(data, data + size);
-    KitFreeMemory(data);
-    KitFreeBitmap(&b);
-    return bytes;
-}
-
 bool IsShownLine(const std::string& line)
 {
     return line.rfind("shown ", 0) == 0;
@@ -243,7 +225,7 @@ TEST(PlayerProgram, PlaysAShowFromItsFirstSlideToItsLast)
     PackageRecipe recipe;
     recipe.slides = 3;
     recipe.slide = [](int n, ShowPackageSlide& s) {
-        s.image = Jpeg(32 + 8 * n, 24, static_cast<BYTE>(60 * n));
+        s.image = SolidJpeg(32 + 8 * n, 24, 0x010101u * static_cast<DWORD>(60 * n));
         s.width = static_cast<DWORD>(32 + 8 * n);
         s.height = 24;
     };
