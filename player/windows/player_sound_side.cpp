@@ -42,6 +42,11 @@ HRESULT CPlayerSoundSide::Resolve(LPCSTR itemPath, BOOL single, CString& file)
 {
     if (!m_player || !itemPath || !*itemPath)
         return E_INVALIDARG;
+    // A sound on disk is opened where it is; only one stored in the package is written out.
+    if (m_player->GetSettings().inside != kInsidePackage) {
+        file = itemPath;
+        return S_OK;
+    }
     CSoundPlaylist& playlist = m_sounds.Playlist();
     if (!single && playlist.FindExtractedFile(itemPath, file))
         return S_OK;

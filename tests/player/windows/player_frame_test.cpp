@@ -35,6 +35,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using glimmora::test::HomePath;
@@ -550,6 +551,28 @@ TEST_F(PlayerFrameTest, CursorStaysWhenTheShowDoesNotAskToHideIt)
     Open(WriteShow(2), TRUE);
     SendMessage(m_frame.View().m_hWnd, WM_MOUSEHOVER, 0, 0);
     EXPECT_TRUE(m_frame.IsCursorShown());
+    m_frame.DestroyWindow();
+}
+
+// A show whose files lie beside it plays its slide's sound from where it is: nothing is
+// written out for it.
+TEST_F(PlayerFrameTest, SoundsOnDiskPlayWhereTheyAre)
+{
+    const std::string wav = HomePath("voice.wav");
+    glimmora::test::WriteWavFile(wav, 1200);
+    const std::string bytes = glimmora::test::ReadFileBytes(wav);
+    Remember(false, 60, kAudioAnnotations);
+    TestShow show;
+    show.slides = 2;
+    show.sound.assign(bytes.begin(), bytes.end());
+    show.onDisk = true;
+    Open(WriteTestShow(HomePath("harbour.kds"), show));
+    ASSERT_EQ(Shown(), 0);
+    ASSERT_NE(m_frame.View().GetPicture(), nullptr); // read from images/
+    Key(VK_RIGHT);
+    ASSERT_EQ(Shown(), 1);
+    EXPECT_FALSE(m_frame.Sound()->IsFinished()); // playing sounds/voice.wav
+    EXPECT_NE(access(HomePath("run/KdxShowSounds/KdxSingle.wav").c_str(), F_OK), 0);
     m_frame.DestroyWindow();
 }
 

@@ -8,9 +8,13 @@
 #include "slideshow/export/show_export_options.h"
 #include "slideshow/export/show_package.h"
 
+#include "tests/support/temp_home.h"
+
 #include "platform/imaging/kit.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -55,6 +59,9 @@ struct TestShow {
     bool thumbnails = false;
     const BYTE* password = nullptr;
     std::vector<std::vector<BYTE>> music;
+    // The pictures and the sound as files in "images" and "sounds" beside the package
+    // instead of inside it.
+    bool onDisk = false;
 };
 
 // Writes the show to path (which must not exist) with the slideshow export's writer.
@@ -68,6 +75,14 @@ inline std::string WriteTestShow(const std::string& path, const TestShow& show)
     ShowPackageSettings settings;
     settings.storageMode = kStoreInPackage;
     settings.titleText = show.title;
+    const std::string folder = path.substr(0, path.rfind('/'));
+    if (show.onDisk) {
+        settings.storageMode = kStoreInSubfolders;
+        settings.imagesFolder = "images";
+        settings.soundsFolder = "sounds";
+        mkdir((folder + "/images").c_str(), 0700);
+        mkdir((folder + "/sounds").c_str(), 0700);
+    }
     settings.createdTime = kTestShowCreated;
     settings.includeThumbnails = thumbnails ? TRUE : FALSE;
     settings.thumbWidth = 40;
@@ -98,6 +113,15 @@ inline std::string WriteTestShow(const std::string& path, const TestShow& show)
         if (n == 1 && !sound.empty()) {
             s.soundPath = "voice.wav";
             s.sound = sound;
+        }
+        if (show.onDisk) {
+            glimmora::test::WriteFileBytes(folder + "/images/" + std::string(LPCSTR(s.path)),
+                std::string(s.image.begin(), s.image.end()));
+            if (!s.sound.empty())
+                glimmora::test::WriteFileBytes(
+                    folder + "/sounds/voice.wav", std::string(s.sound.begin(), s.sound.end()));
+            s.image.clear();
+            s.sound.clear();
         }
         EXPECT_EQ(writer.AddSlide(s), S_OK);
     }
