@@ -57,7 +57,18 @@ private:
 
 CString FrameTitle(const ShowSettings& s)
 {
-    CString title = s.title.IsEmpty() ? CString(kTextUnknownTitle) : s.title;
+    return ShowTitleText(s) + " [" + ShowCreationText(s) + "]";
+}
+
+} // namespace
+
+CString ShowTitleText(const ShowSettings& s)
+{
+    return s.title.IsEmpty() ? CString(kTextUnknownTitle) : s.title;
+}
+
+CString ShowCreationText(const ShowSettings& s)
+{
     CString date;
     const FILETIME created { static_cast<DWORD>(s.created), static_cast<DWORD>(s.created >> 32) };
     FormatFileTime(&created, PFT_LONGDATE | PFT_LOCAL, date);
@@ -66,10 +77,8 @@ CString FrameTitle(const ShowSettings& s)
         by.Format(kTextCreatedAt, LPCSTR(date));
     else
         by.Format(kTextCreatedBy, LPCSTR(s.author), LPCSTR(date));
-    return title + " [" + by + "]";
+    return by;
 }
-
-} // namespace
 
 HRESULT CShowPlayer::Create(CShowPlayer** player)
 {
@@ -589,19 +598,37 @@ void CShowPlayer::GetThumbnail(LONG index, IPlayerImage** image)
 
 HRESULT CShowPlayer::OpenItemStream(LPCSTR itemPath, IPageStream** stream)
 {
+    return OpenStoredStream(itemPath, nullptr, "F_IMAGE", stream);
+}
+
+HRESULT CShowPlayer::OpenSoundStream(LPCSTR itemPath, BOOL music, IPageStream** stream)
+{
+    // A slide's sound is stored in its own record, a music track in the playlist's.
+    ComPtr<IShowTable> playlist;
+    if (music && m_database && m_content.settings.inside == kInsidePackage
+        && (FAILED(m_database->OpenTable("T_PLAYLIST", playlist.GetAddressOf())) || !playlist))
+        return E_FAIL;
+    return OpenStoredStream(itemPath, playlist.Get(), "F_SOUND", stream);
+}
+
+HRESULT CShowPlayer::OpenStoredStream(
+    LPCSTR itemPath, IShowTable* table, LPCSTR field, IPageStream** stream)
+{
     if (!itemPath || !stream)
         return E_INVALIDARG;
     if (!m_source || !m_entities)
         return E_FAIL;
     if (m_content.settings.inside != kInsidePackage)
         return OpenFileStream(itemPath, stream);
+    if (!table)
+        table = m_entities.Get();
     ULONGLONG id = 0;
     if (!ParseRecordQuery(itemPath, nullptr, &id))
         return E_FAIL;
-    if (m_entities->Seek(id) != TRUE)
+    if (table->Seek(id) != TRUE)
         return E_FAIL;
     PropertyValue value;
-    HRESULT hr = m_entities->GetValue("F_IMAGE", &value);
+    HRESULT hr = table->GetValue(field, &value);
     if (FAILED(hr))
         return hr;
     if (value.kind != PVK_UNKNOWN || !value.unknown)

@@ -81,6 +81,11 @@ protected:
     ~IPlayerSoundSide() = default;
 };
 
+// A show's title ("<Unknown>" for none), and its creation line: "Created by <author> at
+// <date>" or "Created at <date>", the date long and local.
+CString ShowTitleText(const ShowSettings& settings);
+CString ShowCreationText(const ShowSettings& settings);
+
 inline constexpr char kTextUnableToStart[] = "Unable to start the slideshow!\nFile: ";
 inline constexpr char kTextContinue[] = "Continue the slideshow?";
 
@@ -132,6 +137,8 @@ public:
 
     // IItemStreamSource: a slide's picture, from the package or from disk.
     HRESULT OpenItemStream(LPCSTR itemPath, IPageStream** stream) override;
+    // A slide's spoken sound or (music) a music track, from the package or from disk.
+    HRESULT OpenSoundStream(LPCSTR itemPath, BOOL music, IPageStream** stream);
     // ITokenProvider: "List.Current", "List.Count" and the "Entity" tokens.
     STDMETHODIMP_(BOOL) ResolveToken(const TokenParts& parts, CString& value) override;
 
@@ -140,6 +147,9 @@ private:
     ~CShowPlayer() override;
 
     BOOL Fail(LPCSTR path, const std::string& reason);
+    // The stream of field in the record of table (null: the slides) an item path names.
+    HRESULT OpenStoredStream(
+        LPCSTR itemPath, IShowTable* table, LPCSTR field, IPageStream** stream);
     void StartShow();
     void ShowCurrent();
     void ShowSlide(LONG item);

@@ -3,7 +3,8 @@
 // The headless run of a show (see headless_play.h).
 #include "player/windows/headless_play.h"
 
-#include "player/engine/image_decoders.h"
+#include "player/windows/player_image_view.h"
+
 #include "player/engine/item_path.h"
 
 #include <algorithm>
@@ -112,13 +113,9 @@ void CHeadlessPlay::Load()
     m_pending = false;
     const EntityInfo slide = m_slide;
     const Clock::time_point asked = Clock::now();
-    ComPtr<IPageStream> stream;
-    HRESULT hr
-        = m_source ? m_source->OpenItemStream(slide.file.path, stream.GetAddressOf()) : E_FAIL;
     ComPtr<IPlayerImage> image;
     EntityImageInfo info;
-    if (SUCCEEDED(hr))
-        hr = DecodeImage(stream.Get(), FALSE, &info, nullptr, nullptr, image.GetAddressOf());
+    HRESULT hr = LoadSlidePicture(m_source, slide, &info, image.GetAddressOf());
     m_times.worstDecodeMs = std::max(m_times.worstDecodeMs, Since(asked));
 
     m_transition.Reset();

@@ -4,6 +4,9 @@
 #include "player/windows/player_master.h"
 
 #include "player/windows/headless_play.h"
+#include "player/windows/open_show_dialog.h"
+#include "player/windows/player_frame.h"
+#include "player/windows/player_install.h"
 
 #include "player/engine/image_decoders.h"
 #include "player/engine/image_loader.h"
@@ -11,6 +14,8 @@
 #include "player/engine/packaged_show.h"
 #include "player/engine/show_listing.h"
 #include "player/engine/show_source.h"
+
+#include "platform/ole/com_runtime.h"
 
 #include <exception>
 
@@ -131,9 +136,29 @@ int CPlayerMaster::ProcessCommandLine(const std::vector<std::string>& words)
     }
     if (line.screensaver)
         return 0;
-    if (line.uninstall || line.install) {
-        std::fprintf(m_err, "kdplayer: %s the player is not available in this build\n",
-            line.uninstall ? "removing" : "installing");
+    if (line.uninstall) {
+        const HRESULT hr = UninstallPlayer();
+        if (!line.silent) {
+            if (SUCCEEDED(hr))
+                std::fputs("kdplayer: the player was removed from the desktop\n", m_out);
+            else
+                std::fprintf(m_err, "kdplayer: the player could not be removed (0x%08X)\n",
+                    static_cast<unsigned>(hr));
+        }
+        return 1;
+    }
+    if (line.install) {
+        char program[4096] = {};
+        const DWORD n = GetModuleFileName(nullptr, program, sizeof program);
+        const HRESULT hr = n > 0 && n < sizeof program ? InstallPlayer(program) : E_FAIL;
+        if (!line.silent) {
+            if (SUCCEEDED(hr))
+                std::fputs(
+                    "kdplayer: the player opens show packages (*.kds) from the desktop\n", m_out);
+            else
+                std::fprintf(m_err, "kdplayer: the player could not be installed (0x%08X)\n",
+                    static_cast<unsigned>(hr));
+        }
         return 1;
     }
     return 0;
@@ -155,34 +180,46 @@ HRESULT CPlayerMaster::Start()
         return S_OK;
     }
     CString path = packaged ? CString() : m_commandLine.showPath;
+    const bool display = CString(glimmora::user::DisplayName()) != "headless";
     if (!packaged && path.IsEmpty()) {
-        // Without windows there is no show chooser to ask.
-        std::fprintf(m_err, "kdplayer: no show named\n%s", kUsage);
-        return 1;
+        // On a display the shows beside the program are offered; without windows there is
+        // no chooser to ask.
+        int count = 0;
+        if (display && !OpenShowDialog(nullptr, nullptr, path, count))
+            return 1; // the user cancelled
+        if (path.IsEmpty()) {
+            std::fprintf(m_err, "kdplayer: no show named\n%s", kUsage);
+            return 1;
+        }
     }
-    char display[256] = {};
-    char forced[64] = {};
-    const bool hasDisplay = GetEnvironmentVariable("DISPLAY", display, sizeof display) > 0;
-    const bool headless = GetEnvironmentVariable("GLIMMORA_DISPLAY", forced, sizeof forced) > 0
-        && CString(forced) == "headless";
-    if (hasDisplay && !headless)
-        std::fputs(
-            "kdplayer: the player's windows are not built yet; the show is listed here\n", m_err);
     RegisterImageDecoders();
+    // On a display the show plays in the player's window; without one it is listed and
+    // played headless.
+    if (display)
+        return PlayInFrame(path);
     WalkShow(path);
     return S_OK;
 }
 
-BOOL CPlayerMaster::WalkShow(const CString& givenPath)
+ComPtr<IShowSource> CPlayerMaster::MakeSource(const CString& givenPath, CString& path)
 {
     ComPtr<IShowSource> source;
     if (FAILED(CreateShowSource(source.GetAddressOf()))) {
         std::fputs("kdplayer: out of memory\n", m_err);
-        return FALSE;
+        return source;
     }
+    // A player copy's source answers with its own show whatever it is given.
     source->SetPath(givenPath);
-    CString path;
     source->GetPath(path);
+    return source;
+}
+
+BOOL CPlayerMaster::WalkShow(const CString& givenPath)
+{
+    CString path;
+    ComPtr<IShowSource> source = MakeSource(givenPath, path);
+    if (!source)
+        return FALSE;
     if (FAILED(source->Open(path))) {
         std::fprintf(m_err, "kdplayer: cannot play \"%s\": it is missing or no show package\n",
             LPCSTR(path));
@@ -244,12 +281,35 @@ BOOL CPlayerMaster::WalkShow(const CString& givenPath)
         std::fprintf(m_out, "  music  %s\n", Printable(name).c_str());
     }
     // Then the show is played as a frame would play it, without the screen.
-    ComPtr<IShowSource> player;
-    if (FAILED(CreateShowSource(player.GetAddressOf())))
+    CString played;
+    ComPtr<IShowSource> player = MakeSource(givenPath, played);
+    if (!player)
         return FALSE;
-    player->SetPath(givenPath);
     CHeadlessPlay play(m_out, m_err);
     return play.Play(player.Get(), path);
+}
+
+HRESULT CPlayerMaster::PlayInFrame(const CString& givenPath)
+{
+    CString path;
+    ComPtr<IShowSource> source = MakeSource(givenPath, path);
+    if (!source)
+        return S_OK;
+    // The frame's sound players are made through COM (a filter graph, else MCI).
+    const HRESULT com = CoInitialize(nullptr);
+    HRESULT result = S_OK;
+    {
+        CPlayerFrame frame;
+        if (frame.Open(source.Get(), path, TRUE)) {
+            frame.Run();
+        } else {
+            std::fputs("kdplayer: the player's window cannot be made\n", m_err);
+            result = kExitUnexpected;
+        }
+    }
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    return result;
 }
 
 void CPlayerMaster::Shutdown(BOOL)

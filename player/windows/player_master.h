@@ -2,9 +2,10 @@
 //
 // The player program's application object and entry: one player at a time (the named mutex
 // "GlimmoraPlayer"), the command line, the choice of show (the one attached to the program
-// itself, else the one named on the command line), and the run. Until the player's windows
-// exist the run is headless: the show's items are listed, one line each, and then the show
-// is played as a frame would play it (headless_play.h), one line per slide shown.
+// itself, else the one named on the command line), and the run. On a display the show plays
+// full screen in the player's window (player_frame.h); without one the run is headless: the
+// show's items are listed, one line each, and then the show is played as a frame would play
+// it (headless_play.h), one line per slide shown.
 //
 // The command line is a list of words (argv), and a switch is a whole word: a show whose
 // path merely contains "/install" or "/silent" is played, never taken for a request to
@@ -17,6 +18,8 @@
 //   0x800700B7  another player runs
 //   0x8000FFFF  an unexpected failure
 #pragma once
+
+#include "player/engine/show_source.h"
 
 #include "platform/afx/cstring.h"
 #include "platform/win32/kernel/kernel.h"
@@ -59,6 +62,11 @@ public:
 private:
     // Opens the show and writes its items; FALSE with the reason on the error stream.
     BOOL WalkShow(const CString& path);
+    // A show source for the path given (a player copy's own show whatever it is), and the
+    // path it plays; null (said on the error stream) when none can be made.
+    ComPtr<IShowSource> MakeSource(const CString& givenPath, CString& path);
+    // Plays the show in the player's window until it is closed.
+    HRESULT PlayInFrame(const CString& path);
 
     FILE* m_out;
     FILE* m_err;

@@ -183,6 +183,7 @@
 #define SC_MAXIMIZE 0xF030u
 #define SC_CLOSE 0xF060u
 #define SC_RESTORE 0xF120u
+#define SC_SCREENSAVE 0xF140u
 #define SC_MOUSEMENU 0xF090u
 #define SC_KEYMENU 0xF100u
 

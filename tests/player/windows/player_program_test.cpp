@@ -13,9 +13,8 @@
 #include "slideshow/export/show_package.h"
 #include "slideshow/export/show_password.h"
 
+#include "tests/player/windows/test_shows.h"
 #include "tests/support/temp_home.h"
-
-#include "platform/imaging/kit.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +52,8 @@ ChildRun RunProgram(const std::string& program, const std::vector<std::string>& 
         dup2(out, 1);
         dup2(err, 2);
         setenv("GLIMMORA_DISPLAY", "headless", 1);
+        // An installation goes into the test's home, never the user's desktop.
+        setenv("XDG_DATA_HOME", HomePath("xdg").c_str(), 1);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const std::string& a : args)
@@ -209,23 +210,6 @@ TEST(PlayerProgram, ListsEveryItemOfAShow)
     EXPECT_NE(beside.out.find("(missing: "), std::string::npos) << beside.out;
 }
 
-// A small JPEG the imaging kit writes: a picture of one colour.
-std::vector<BYTE> Jpeg(LONG width, LONG height, BYTE shade)
-{
-    KitBitmap b {};
-    EXPECT_EQ(KitCreateBitmap(&b, KIT_MEMORY_CONVENTIONAL, width, height, 24, KIT_ORDER_BGR,
-                  nullptr, KIT_VIEW_TOP_LEFT),
-        KIT_SUCCESS);
-    std::fill(b.Data, b.Data + b.Size, shade);
-    BYTE* data = nullptr;
-    size_t size = 0;
-    EXPECT_EQ(KitSaveMemory(&data, &size, &b, KIT_FMT_JFIF, 24, 0, nullptr), KIT_SUCCESS);
-    std::vector<BYTE> bytes(data, data + size);
-    KitFreeMemory(data);
-    KitFreeBitmap(&b);
-    return bytes;
-}
-
 bool IsShownLine(const std::string& line)
 {
     return line.rfind("shown ", 0) == 0;
@@ -241,7 +225,7 @@ TEST(PlayerProgram, PlaysAShowFromItsFirstSlideToItsLast)
     PackageRecipe recipe;
     recipe.slides = 3;
     recipe.slide = [](int n, ShowPackageSlide& s) {
-        s.image = Jpeg(32 + 8 * n, 24, static_cast<BYTE>(60 * n));
+        s.image = SolidJpeg(32 + 8 * n, 24, 0x010101u * static_cast<DWORD>(60 * n));
         s.width = static_cast<DWORD>(32 + 8 * n);
         s.height = 24;
     };
@@ -386,8 +370,18 @@ TEST(PlayerProgram, HostileShowsAreRefusedWithTheirReason)
 TEST(PlayerProgram, ExitCodesOfTheCommandLine)
 {
     EXPECT_EQ(Player({}).code, 1) << "no show, and no chooser to ask";
-    EXPECT_EQ(Player({ "/install" }).code, 1);
-    EXPECT_EQ(Player({ "/uninstall", "/silent" }).code, 1);
+    const ChildRun install = Player({ "/install" });
+    EXPECT_EQ(install.code, 1) << install.err;
+    // The desktop entry runs this very program on a show.
+    const std::string entry = ReadFileBytes(HomePath("xdg/applications/glimmora-player.desktop"));
+    EXPECT_NE(entry.find(std::string("Exec=\"") + KDPLAYER_PATH + "\" %f\n"), std::string::npos)
+        << entry;
+    EXPECT_NE(ReadFileBytes(HomePath("xdg/mime/packages/glimmora-slideshow.xml")).find("*.kds"),
+        std::string::npos);
+    const ChildRun uninstall = Player({ "/uninstall", "/silent" });
+    EXPECT_EQ(uninstall.code, 1);
+    EXPECT_TRUE(uninstall.out.empty()) << uninstall.out; // silent
+    EXPECT_NE(access(HomePath("xdg/applications/glimmora-player.desktop").c_str(), F_OK), 0);
     EXPECT_EQ(Player({ "a.kds", "b.kds" }).code, 1);
     const ChildRun help = Player({ "--help" });
     EXPECT_EQ(help.code, 1);

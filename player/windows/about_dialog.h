@@ -1,0 +1,34 @@
+// player/windows/about_dialog.h
+//
+// CAboutDlg: the player's About box: the playing show (its title, who made it and when, and
+// the version of the album program that wrote it) or, with no show, what the player is for;
+// the program's name and version, the date it was built, and where its makers are found.
+#pragma once
+
+#include "player/engine/show_settings.h"
+
+#include "platform/win32/user/user.h"
+
+inline constexpr int kAboutDialogId = 219;
+inline constexpr int kAboutShowTextId = 1034;
+inline constexpr int kAboutBuildLineId = 1045;
+
+// The two lines that describe a show: its title, CR LF, its creation line.
+CString FormatShowInfo(const ShowSettings& settings);
+// The text of the show box for the open show (null: none).
+CString AboutShowText(const ShowSettings* settings);
+
+class CAboutDlg {
+public:
+    explicit CAboutDlg(const ShowSettings* settings)
+        : m_settings(settings)
+    {
+    }
+    // Runs the box modally over owner; IDOK or IDCANCEL.
+    INT_PTR DoModal(HWND owner);
+
+private:
+    static INT_PTR DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+    const ShowSettings* m_settings; // not owned; may be null
+};

@@ -1,0 +1,171 @@
+// player/windows/player_frame.h
+//
+// CPlayerFrame: the player's main window ("KdxPlayerBrowser") around one show: the menu bar
+// with the player's one pop-up, the keyboard table, the image view above the film strip of
+// thumbnails (shown on request) and the status bar (which shows the current slide's file
+// and picture), full-screen mode, and the show player
+// with the frame as its site and a sound side over the show's sound players. It routes
+// the commands (keys, menu, context menu, mouse wheel) to the show player, keeps their
+// enabled and checked states on idle, and hands the media layer's notices that reach its
+// window to the sound side.
+//
+// Life: Open (window, views, show) -> Run (the thread's loop until the window is closed:
+// Escape, Exit, Alt+F4, the show's end rule) -> the window's end stops and closes the show.
+// Everything runs on the thread that calls Open.
+//
+// Full screen: the caption, borders and menu bar go, the window becomes a top-most pop-up
+// over the whole screen (the display's full-screen state where it has one); leaving it gives
+// back the style, menu and placement it had.
+#pragma once
+
+#include "player/windows/password_dialog.h"
+#include "player/windows/player_commands.h"
+#include "player/windows/player_image_view.h"
+#include "player/windows/player_list_view.h"
+#include "player/windows/player_sound_side.h"
+
+#include "player/engine/show_source.h"
+
+class CPlayerFrame final : public CWindowImpl<CPlayerFrame>,
+                           public IPlayerSite,
+                           public IPlayerImageViewSite,
+                           public CMessageFilter,
+                           public CIdleHandler,
+                           public CUpdateUIBase {
+public:
+    DECLARE_WND_CLASS_EX("KdxPlayerBrowser", 0, COLOR_WINDOW + 1)
+
+    CPlayerFrame();
+    ~CPlayerFrame() override;
+
+    // Creates the window (at rect, or the display's default place) and plays the show at
+    // path from source (a packaged show plays whatever the path). FALSE when the window could
+    // not be made; a show that cannot be opened leaves the window without a show, its reason
+    // told in a message box.
+    BOOL Open(IShowSource* source, LPCSTR path, BOOL fullScreen, const RECT* rect = nullptr);
+    // The thread's loop until the window has closed; its exit code.
+    int Run();
+    CMessageLoop& Loop() { return m_loop; }
+
+    CShowPlayer* Player() const { return m_player.Get(); }
+    CPlayerImageView& View() { return m_view; }
+    CPlayerListView& List() { return m_list; }
+    CPlayerSoundSide* Sound() const { return m_sound.Get(); }
+    HWND StatusBar() const { return m_status; }
+    HWND ToolBar() const { return m_toolBar; }
+
+    BOOL IsFullScreen() const { return m_fullScreen; }
+    void SetFullScreen(BOOL fullScreen);
+    // Where the tool bar goes in full screen: 1 top, 2 bottom, 3 at the top only while the
+    // mouse is near the top edge; alpha is kept for a display that can blend windows. With
+    // apply, a frame in full screen lays itself out again at once.
+    void SetToolbarMode(DWORD mode, BYTE alpha, BOOL apply);
+    DWORD GetToolbarMode() const { return m_toolbarMode; }
+    // In mode 3: shows the tool bar while the cursor is near the top edge, hides it otherwise.
+    void UpdateFullScreenToolbar();
+    void UpdateStatusText();
+    void SetStatusText(LPCSTR text);
+    // Runs the idle update now (tests and menus want fresh states).
+    void UpdateCommandStates();
+
+    // IPlayerSite
+    void SetTitle(LPCSTR title) override;
+    void CloseFrame() override;
+    void Beep() override;
+    void ShowError(LPCSTR text) override;
+    BOOL AskYesNo(LPCSTR text) override;
+    void SetSlideTimer(DWORD milliseconds) override;
+    void KillSlideTimer() override;
+    void OnSlideShown(LONG index) override;
+    BOOL IsShiftDown() override;
+    IPasswordPrompt* GetPasswordPrompt() override { return &m_password; }
+
+    // IPlayerImageViewSite
+    void OnPictureChanged(BOOL hasPicture) override;
+    void OnViewMouse(UINT message) override;
+
+    // FALSE while the cursor is hidden over a full-screen show.
+    BOOL IsCursorShown() const { return m_cursorShown; }
+
+    // CMessageFilter: the keyboard table, for the whole thread.
+    BOOL PreTranslateMessage(MSG* msg) override;
+    // CIdleHandler
+    BOOL OnIdle() override;
+
+    BEGIN_MSG_MAP(CPlayerFrame)
+    // The media layer's notices come first: they are the sound players', whatever they are.
+    if (m_sound && uMsg >= WM_USER && m_sound->OnMessage(uMsg, wParam, lParam)) {
+        lResult = 0;
+        return TRUE;
+    }
+    MESSAGE_HANDLER(WM_CREATE, OnCreate)
+    MESSAGE_HANDLER(WM_SIZE, OnSize)
+    MESSAGE_HANDLER(WM_TIMER, OnTimer)
+    MESSAGE_HANDLER(WM_COMMAND, OnAcceleratorCommand)
+    COMMAND_ID_HANDLER(ID_APP_EXIT, OnExit)
+    COMMAND_ID_HANDLER(ID_PLAYER_FULLSCREEN, OnFullScreen)
+    COMMAND_ID_HANDLER(ID_PLAYER_ABOUT, OnAbout)
+    COMMAND_ID_HANDLER(ID_PLAYER_OPEN, OnOpen)
+    COMMAND_RANGE_HANDLER(ID_PLAYER_NEXT, ID_PLAYER_CAPTIONS, OnPlayerCommand)
+    MESSAGE_HANDLER(WM_INITMENUPOPUP, OnInitMenuPopup)
+    MESSAGE_HANDLER(WM_MOUSEWHEEL, OnMouseWheel)
+    MESSAGE_HANDLER(WM_CONTEXTMENU, OnContextMenu)
+    MESSAGE_HANDLER(WM_SYSCOMMAND, OnSysCommand)
+    MESSAGE_HANDLER(WM_QUERYENDSESSION, OnQueryEndSession)
+    MESSAGE_HANDLER(WM_CLOSE, OnClose)
+    MESSAGE_HANDLER(WM_DESTROY, OnDestroy)
+    END_MSG_MAP()
+
+private:
+    static constexpr UINT_PTR kSlideTimer = 1;
+
+    LRESULT OnCreate(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnSize(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnTimer(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnAcceleratorCommand(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnExit(WORD, WORD, HWND, BOOL&);
+    LRESULT OnFullScreen(WORD, WORD, HWND, BOOL&);
+    LRESULT OnAbout(WORD, WORD, HWND, BOOL&);
+    LRESULT OnOpen(WORD, WORD, HWND, BOOL&);
+    // Opens the show at path in the frame's player and sets the frame up for it.
+    BOOL OpenShowAt(LPCSTR path);
+    LRESULT OnPlayerCommand(WORD, WORD, HWND, BOOL&);
+    LRESULT OnInitMenuPopup(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnMouseWheel(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnContextMenu(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnSysCommand(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnQueryEndSession(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnClose(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL&);
+
+    void Layout();
+    void CreateToolBar();
+    // The cursor hides over a full-screen show that asks for it after resting a while.
+    BOOL CursorHides() const;
+    void TrackHover();
+    void ShowPointer();
+    int ToolBarHeight() const;
+    BOOL ShowOpen() const;
+    // The film strip below the view, when the show has thumbnails and asks for them.
+    void ShowThumbnails(BOOL show);
+
+    CMessageLoop m_loop;
+    ComPtr<CShowPlayer> m_player;
+    ComPtr<IShowSource> m_source;
+    ComPtr<CPlayerSoundSide> m_sound;
+    ComPtr<ITokenRegistry> m_tokens;
+    CPlayerImageView m_view;
+    CPlayerListView m_list;
+    HWND m_status = nullptr;
+    HWND m_toolBar = nullptr;
+    DWORD m_toolbarMode = 2;
+    BYTE m_toolbarAlpha = 255;
+    BOOL m_toolbarOnDemandShown = FALSE; // mode 3: the cursor is near the top edge
+    BOOL m_cursorShown = TRUE; // our own count: the display's changes by one at most
+    POINT m_hiddenAt {}; // where the cursor rested when it was hidden
+    HMENU m_menu = nullptr; // the menu bar; kept while full screen takes it off the window
+    HACCEL m_accelerators = nullptr;
+    CPasswordDialog m_password;
+    BOOL m_fullScreen = FALSE;
+    WINDOWPLACEMENT m_placement {};
+};

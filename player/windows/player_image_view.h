@@ -1,0 +1,109 @@
+// player/windows/player_image_view.h
+//
+// CPlayerImageView: the window ("KdxPlayerImageView") that shows a show's slides. The show
+// player asks it for a slide (Show); it loads the picture from the show's streams after the
+// call has returned (a message to itself), tells the player the picture is ready (during
+// which the player may start a transition, which the view plays into its window at once, step
+// by step, from the old picture to the new), and then that it is shown. It paints the
+// current picture fitted into its window on the show's background colour or texture, with
+// the slide's caption when captions are on.
+//
+// A key press or a click during a transition ends it: the new picture is shown at once.
+// Used on the frame's thread only.
+#pragma once
+
+#include "player/engine/caption_renderer.h"
+#include "player/engine/player_zoom.h"
+#include "player/engine/show_player.h"
+
+#include "platform/atl/atl_window.h"
+
+// A slide's picture read through the show's streams and decoded: the one way the player's
+// views (windowed and headless) load a slide.
+HRESULT LoadSlidePicture(IItemStreamSource* source, const EntityInfo& slide, EntityImageInfo* info,
+    IPlayerImage** image);
+
+// What the view tells its frame: a new picture is on screen (or none is).
+struct IPlayerImageViewSite {
+    virtual void OnPictureChanged(BOOL hasPicture) = 0;
+    // A mouse message of the view (WM_MOUSEMOVE to WM_MOUSEWHEEL, WM_MOUSEHOVER and
+    // WM_MOUSELEAVE): a tool bar shown on demand and the hidden cursor follow them.
+    virtual void OnViewMouse(UINT message) = 0;
+
+protected:
+    ~IPlayerImageViewSite() = default;
+};
+
+class CPlayerImageView final : public CWindowImpl<CPlayerImageView>, public IPlayerImageView {
+public:
+    DECLARE_WND_CLASS_EX("KdxPlayerImageView", CS_DBLCLKS, 0)
+
+    CPlayerImageView();
+    ~CPlayerImageView() override;
+
+    // The player whose slides are shown and whose tokens fill the captions; the site told of
+    // new pictures (may be null).
+    void Attach(CShowPlayer* player, IPlayerImageViewSite* site);
+
+    // The picture shown (null: none) and the transition steps drawn so far (for tests).
+    IPlayerImage* GetPicture() const { return m_picture.Get(); }
+    int TransitionStepsDrawn() const { return m_stepsDrawn; }
+    // The caption text of the slide shown ("" when captions are off or there is none).
+    const CString& GetCaptionText() const { return m_caption; }
+    // Draws the view as it looks for picture into dc over rect (the transitions' inputs use it).
+    void DrawView(HDC dc, const RECT& rect, IPlayerImage* picture, LPCSTR caption);
+
+    // IPlayerImageView
+    void Show(IItemStreamSource* source, const EntityInfo& slide) override;
+    void Clear() override;
+    void ApplyDisplay(const ShowSettings& settings) override;
+    void SetBackgroundImage(IPlayerImage* image) override;
+    void StartTransition(const TransitionEntry& entry, ITransition* transition) override;
+    SIZE GetViewSize() override;
+
+    BEGIN_MSG_MAP(CPlayerImageView)
+    // The site hears of every mouse message; the message then goes on.
+    if (m_site
+        && ((uMsg >= WM_MOUSEMOVE && uMsg <= WM_MOUSEWHEEL) || uMsg == WM_MOUSEHOVER
+            || uMsg == WM_MOUSELEAVE))
+        m_site->OnViewMouse(uMsg);
+    MESSAGE_HANDLER(WM_PAINT, OnPaint)
+    MESSAGE_HANDLER(WM_ERASEBKGND, OnEraseBackground)
+    MESSAGE_HANDLER(kLoadMessage, OnLoad)
+    MESSAGE_HANDLER(WM_MOUSEWHEEL, OnForwardInput)
+    MESSAGE_HANDLER(WM_CONTEXTMENU, OnForwardInput)
+    MESSAGE_HANDLER(WM_SIZE, OnSize)
+    END_MSG_MAP()
+
+private:
+    static constexpr UINT kLoadMessage = WM_APP + 0x21;
+
+    LRESULT OnPaint(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnEraseBackground(UINT, WPARAM, LPARAM, BOOL&) { return 1; }
+    LRESULT OnLoad(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnForwardInput(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnSize(UINT, WPARAM, LPARAM, BOOL&);
+
+    CString ExpandCaption() const;
+    // TRUE when a key press or a click waits: a running transition gives way to it.
+    static BOOL InputWaiting();
+
+    CShowPlayer* m_player = nullptr;
+    IPlayerImageViewSite* m_site = nullptr;
+    IItemStreamSource* m_source = nullptr;
+    EntityInfo m_pending; // the slide asked for, while its load message is on its way
+    bool m_loadPosted = false;
+    DWORD m_request = 0; // numbers the Show calls: a load that was overtaken is dropped
+    EntityInfo m_slide; // the slide shown
+    ComPtr<IPlayerImage> m_picture;
+    ComPtr<IPlayerImage> m_previous; // the old side of a transition
+    ComPtr<IPlayerImage> m_texture;
+    ComPtr<CPlayerZoom> m_zoom;
+    ComPtr<ICaptionRenderer> m_captions;
+    ComPtr<ITokenRegistry> m_tokens;
+    CString m_caption;
+    COLORREF m_background = RGB(0, 0, 0);
+    BOOL m_showCaptions = FALSE;
+    BOOL m_showTexture = FALSE;
+    int m_stepsDrawn = 0;
+};
