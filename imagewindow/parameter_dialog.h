@@ -94,6 +94,8 @@ public:
 
     BOOL CreateIn(HWND parent);
     IImageFunction* GetFunction() const { return m_function; }
+    // Tells the host (the parent) that the preview is out of date; posted, never sent.
+    void NotifyParametersChanged();
     BOOL IsInitialized() const { return m_initialized; }
     // Controls from the values in set / the controls' values into set.
     virtual void ValuesToControls(IPropertySet* set);
