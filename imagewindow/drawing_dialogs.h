@@ -6,5 +6,5 @@
 
 #include "imagewindow/parameter_dialog.h"
 
-// The dialog object of function's dialog when it is one of these, else null.
+// The dialog object of function's dialog when it is one of these or the stamp, else null.
 CImageFunctionParamDlg* CreateDrawingParamDialog(IImageFunction* function, const KitBitmap* source);

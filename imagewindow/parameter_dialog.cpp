@@ -416,7 +416,7 @@ const ParamRow kPredefined[]
 
 // ---- the functions that draw onto the picture or bring in a second one -------------------------
 // Their controls stand in fixed templates (resources/corvan); draw text, combine and underlay
-// add their text boxes in drawing_dialogs.cpp.
+// add their text boxes in drawing_dialogs.cpp, and the stamp has a dialog of its own.
 
 constexpr ParamRow NumberRow(WORD property, int lo, int hi, WORD edit, WORD spin)
 {
@@ -542,52 +542,31 @@ void UnderlayRule(CImageFunctionParamDlg& d, WORD)
         function, templateId, topic, rows, std::size(rows)                                         \
     }
 const ParamLayout kLayouts[] = {
-    LAYOUT(400, 475, 20700, kBrightness),
-    LAYOUT(410, 476, 21500, kGamma),
-    LAYOUT(420, 477, 20500, kContrast),
-    { 430, 478, 0, nullptr, 0 },
-    { 440, 479, 0, nullptr, 0 },
-    LAYOUT(450, 480, 21700, kIntensityDetect),
-    { 460, 481, 0, nullptr, 0 },
-    LAYOUT(470, 482, 20800, kSaturation),
-    LAYOUT(480, 483, 20600, kHue),
-    LAYOUT(490, 484, 22300, kRemap),
-    LAYOUT(600, 485, 21400, kFill),
-    { 610, 486, 0, nullptr, 0 },
-    LAYOUT(700, 559, 21410, kWhitePoint),
-    LAYOUT(701, 560, 21420, kBlackPoint),
-    LAYOUT(702, 561, 21430, kGrayPoint),
-    LAYOUT(800, 487, 22100, kPosterize),
-    LAYOUT(810, 488, 21900, kMosaic),
-    LAYOUT(820, 489, 20400, kAverage),
-    LAYOUT(830, 490, 21800, kMedian),
-    LAYOUT(840, 491, 22500, kSharpen),
-    LAYOUT(850, 492, 20200, kNoise),
-    LAYOUT(860, 493, 21200, kEmboss),
-    LAYOUT(870, 494, 22000, kOilify),
-    LAYOUT(880, 495, 22800, kSolarize),
-    LAYOUT(1200, 502, 21600, kHalftone),
-    { 1210, 503, 0, nullptr, 0 },
+    LAYOUT(400, 475, 20700, kBrightness), LAYOUT(410, 476, 21500, kGamma),
+    LAYOUT(420, 477, 20500, kContrast), { 430, 478, 0, nullptr, 0 }, { 440, 479, 0, nullptr, 0 },
+    LAYOUT(450, 480, 21700, kIntensityDetect), { 460, 481, 0, nullptr, 0 },
+    LAYOUT(470, 482, 20800, kSaturation), LAYOUT(480, 483, 20600, kHue),
+    LAYOUT(490, 484, 22300, kRemap), LAYOUT(600, 485, 21400, kFill), { 610, 486, 0, nullptr, 0 },
+    LAYOUT(700, 559, 21410, kWhitePoint), LAYOUT(701, 560, 21420, kBlackPoint),
+    LAYOUT(702, 561, 21430, kGrayPoint), LAYOUT(800, 487, 22100, kPosterize),
+    LAYOUT(810, 488, 21900, kMosaic), LAYOUT(820, 489, 20400, kAverage),
+    LAYOUT(830, 490, 21800, kMedian), LAYOUT(840, 491, 22500, kSharpen),
+    LAYOUT(850, 492, 20200, kNoise), LAYOUT(860, 493, 21200, kEmboss),
+    LAYOUT(870, 494, 22000, kOilify), LAYOUT(880, 495, 22800, kSolarize),
+    LAYOUT(1200, 502, 21600, kHalftone), { 1210, 503, 0, nullptr, 0 },
     { 1220, 504, 20900, kColorResolution, std::size(kColorResolution), ColorResolutionRule },
     LAYOUT(890, 496, 23000, kPredefined),
     { 1400, 505, 22700, kResize, std::size(kResize), ResizeRule, TRUE },
     { 1410, 506, 23200, kCrop, std::size(kCrop), CropRule, FALSE },
-    LAYOUT(1420, 507, 20300, kAutoTrim),
-    { 1430, 508, 0, nullptr, 0 },
-    { 1440, 509, 0, nullptr, 0 },
-    LAYOUT(1450, 510, 22400, kRotate),
-    { 1460, 511, 0, nullptr, 0 },
-    { 1470, 512, 0, nullptr, 0 },
-    { 1480, 513, 0, nullptr, 0 },
-    LAYOUT(1490, 514, 23100, kSymmetry),
-    { 1491, 589, 0, nullptr, 0 },
-    LAYOUT(1500, 515, 22600, kSkew),
-    LAYOUT(1510, 516, 21300, kExpand),
-    LAYOUT(1000, IDD_3D_BORDER, 20100, k3DBorder),
-    LAYOUT(1010, IDD_RED_EYE, 22200, kRedEye),
+    LAYOUT(1420, 507, 20300, kAutoTrim), { 1430, 508, 0, nullptr, 0 }, { 1440, 509, 0, nullptr, 0 },
+    LAYOUT(1450, 510, 22400, kRotate), { 1460, 511, 0, nullptr, 0 }, { 1470, 512, 0, nullptr, 0 },
+    { 1480, 513, 0, nullptr, 0 }, LAYOUT(1490, 514, 23100, kSymmetry), { 1491, 589, 0, nullptr, 0 },
+    LAYOUT(1500, 515, 22600, kSkew), LAYOUT(1510, 516, 21300, kExpand),
+    LAYOUT(1000, IDD_3D_BORDER, 20100, k3DBorder), LAYOUT(1010, IDD_RED_EYE, 22200, kRedEye),
     { 1020, IDD_DRAW_TEXT, 21100, kDrawText, std::size(kDrawText), DrawTextRule },
     LAYOUT(1100, IDD_COMBINE, 21000, kCombine),
     { 1110, IDD_UNDERLAY, 23300, kUnderlay, std::size(kUnderlay), UnderlayRule },
+    { 1600, IDD_STAMP, 26600, nullptr, 0 }, // stamp_dialog.cpp
 };
 #undef LAYOUT
 

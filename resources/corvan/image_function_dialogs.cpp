@@ -312,6 +312,56 @@ const DLGITEMTEMPLATE kUnderlayItems[] = {
 };
 const DLGTEMPLATE kUnderlay = { kParamDialog, 0, "", 8, kFont, 0, 0, 300, 126, kUnderlayItems,
     static_cast<WORD>(std::size(kUnderlayItems)) };
+
+#define MARGIN_BOX(label, x, edit, spin)                                                           \
+    { "Static", label, 0xFFFF, WS_VISIBLE, 0, x, 122, 28, 8 },                                     \
+        { "Edit", "", edit, kBox | ES_NUMBER, 0, static_cast<short>((x) + 28), 120, 30, 12 },      \
+    {                                                                                              \
+        UPDOWN_CLASS, "", spin, kUpDown, 0, static_cast<short>((x) + 58), 120, 10, 12              \
+    }
+const DLGITEMTEMPLATE kStampItems[] = {
+    { "Button", "Text stamp", IDC_STAMP_IS_TEXT, kChild | WS_GROUP | BS_AUTORADIOBUTTON, 0, 4, 4,
+        100, 10 },
+    { "Button", "Image stamp", IDC_STAMP_IMAGE, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 150, 4, 100,
+        10 },
+    { "Static", "Text:", IDC_STAMP_TEXT_LABEL, WS_VISIBLE, 0, 4, 20, 34, 8 },
+    { "Edit", "", IDC_STAMP_TEXT, kBox | WS_GROUP, 0, 40, 18, 226, 12 },
+    { "Button", ">>", IDC_STAMP_FIELDS, kChild | BS_PUSHBUTTON, 0, 270, 17, 22, 14 },
+    { "Static", "Color:", 0xFFFF, WS_VISIBLE, 0, 4, 37, 34, 8 },
+    { "Button", "Color...", IDC_STAMP_TEXT_COLOR, kChild | BS_OWNERDRAW, 0, 40, 34, 40, 14 },
+    { "Button", "Background:", IDC_STAMP_BACKGROUND, kChild | BS_AUTOCHECKBOX, 0, 88, 36, 56, 10 },
+    { "Button", "Color...", IDC_STAMP_BACKGROUND_COLOR, kChild | BS_OWNERDRAW, 0, 146, 34, 40, 14 },
+    { "Button", "Font...", IDC_STAMP_FONT, kChild | BS_PUSHBUTTON, 0, 194, 34, 40, 14 },
+    { "Static", "", IDC_STAMP_FONT_LABEL, WS_VISIBLE, 0, 238, 37, 58, 8 },
+    { "Static", "Picture:", 0xFFFF, WS_VISIBLE, 0, 4, 56, 34, 8 },
+    { "ComboBox", "", IDC_STAMP_PATH, kChild | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 0, 40,
+        54, 226, 80 },
+    { "Button", "...", IDC_STAMP_BROWSE, kChild | BS_PUSHBUTTON, 0, 270, 53, 22, 14 },
+    { "Button", "Transparent:", IDC_STAMP_TRANSPARENT, kChild | BS_AUTOCHECKBOX, 0, 40, 73, 56,
+        10 },
+    { "Button", "Color...", IDC_STAMP_TRANSPARENT_COLOR, kChild | BS_OWNERDRAW, 0, 98, 71, 40, 14 },
+    { "Button", "Pick...", IDC_STAMP_PICK, kChild | BS_PUSHBUTTON, 0, 142, 71, 30, 14 },
+    { "Button", "", IDC_STAMP_PREVIEW, WS_VISIBLE | BS_OWNERDRAW, 0, 230, 70, 62, 44 },
+    { "Button", "Blend 50%", IDC_STAMP_BLEND, kChild | BS_AUTOCHECKBOX, 0, 4, 90, 80, 10 },
+    { "Static", "Horizontal:", 0xFFFF, WS_VISIBLE, 0, 4, 106, 44, 8 },
+    { "ComboBox", "", IDC_STAMP_HALIGN, kList, 0, 50, 104, 60, 60 },
+    { "Static", "Vertical:", 0xFFFF, WS_VISIBLE, 0, 120, 106, 34, 8 },
+    { "ComboBox", "", IDC_STAMP_VALIGN, kList, 0, 156, 104, 60, 60 },
+    MARGIN_BOX("Left:", 4, IDC_STAMP_LEFT_MARGIN, IDC_STAMP_LEFT_SPIN),
+    MARGIN_BOX("Top:", 76, IDC_STAMP_TOP_MARGIN, IDC_STAMP_TOP_SPIN),
+    MARGIN_BOX("Right:", 148, IDC_STAMP_RIGHT_MARGIN, IDC_STAMP_RIGHT_SPIN),
+    MARGIN_BOX("Bottom:", 220, IDC_STAMP_BOTTOM_MARGIN, IDC_STAMP_BOTTOM_SPIN),
+    { "Button", "Rotation", 0xFFFF, WS_VISIBLE | BS_GROUPBOX, 0, 4, 136, 292, 24 },
+    { "Button", "None", IDC_STAMP_ROTATE_NONE, kChild | WS_GROUP | BS_AUTORADIOBUTTON, 0, 10, 146,
+        70, 10 },
+    { "Button", "-90 degrees", IDC_STAMP_ROTATE_LEFT, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 90, 146,
+        70, 10 },
+    { "Button", "+90 degrees", IDC_STAMP_ROTATE_RIGHT, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 170, 146,
+        70, 10 },
+};
+const DLGTEMPLATE kStamp = { kParamDialog, 0, "", 8, kFont, 0, 0, 300, 164, kStampItems,
+    static_cast<WORD>(std::size(kStampItems)) };
+#undef MARGIN_BOX
 #undef NUMBER_BOX
 #undef PICTURE_FILE
 #undef COMBINE_LIST
@@ -333,6 +383,7 @@ const Row kDialogs[] = {
     { IDD_DRAW_TEXT, &kDrawText },
     { IDD_COMBINE, &kCombine },
     { IDD_UNDERLAY, &kUnderlay },
+    { IDD_STAMP, &kStamp },
 };
 
 } // namespace

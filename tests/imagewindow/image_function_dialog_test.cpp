@@ -15,6 +15,8 @@
 #include "imagewindow/image_function_dialog.h"
 #include "imagewindow/parameter_dialog.h"
 #include "imagewindow/property_set.h"
+#include "imagewindow/stamp_frame_functions.h"
+#include "imagewindow/stamp_renderer.h"
 #include "imagewindow/user_filter_dialog.h"
 #include "platform/display/surface.h"
 #include "platform/imaging/kit.h"
@@ -33,6 +35,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -615,6 +618,80 @@ TEST_F(ImageFunctionDialogTest, RedEyeAndBorderDialogsEditTheirRows)
     EXPECT_EQ(Parameter(border.Get(), PID_BORDER_LIGHT), 2u);
     EXPECT_EQ(static_cast<int>(Parameter(border.Get(), PID_BORDER_SHADOW)), -300);
     EXPECT_EQ(Parameter(border.Get(), PID_BORDER_WIDTH), 20u);
+    DestroyWindow(page);
+}
+
+StampPlacement StoredPlacement(IImageFunction* f)
+{
+    StampPlacement placement {};
+    EXPECT_TRUE(
+        StoredParameters(f)->GetBinaryById(PID_STAMP_PLACEMENT, &placement, sizeof placement));
+    return placement;
+}
+
+TEST_F(ImageFunctionDialogTest, StampDialogEditsTextPlacementAndKind)
+{
+    HWND page = NewPage();
+    auto f = MakeFunction(1600);
+    // A placement at an absolute position: the dialog has no boxes for it and keeps it.
+    {
+        ComPtr<IPropertySet> set = StoredParameters(f.Get());
+        StampPlacement placement {};
+        placement.x = 7;
+        placement.width = 33;
+        set->SetBinaryById(PID_STAMP_PLACEMENT, &placement, sizeof placement);
+        ASSERT_EQ(LoadParametersFromSet(f.Get(), set.Get()), S_OK);
+    }
+    HWND dialog = f->CreateParameterDialog(page);
+    ASSERT_NE(dialog, nullptr);
+    auto control = [&](WORD id) { return automation::FindWindowByControlId(dialog, id); };
+    EXPECT_EQ(automation::CheckState(control(IDC_STAMP_IS_TEXT)), BST_CHECKED);
+    EXPECT_TRUE(automation::IsEnabled(control(IDC_STAMP_TEXT)));
+    EXPECT_FALSE(automation::IsEnabled(control(IDC_STAMP_PATH)));
+    EXPECT_FALSE(automation::IsEnabled(control(IDC_STAMP_BACKGROUND_COLOR)));
+    EXPECT_EQ(TakeNotices(page), 0);
+
+    automation::SetText(control(IDC_STAMP_TEXT), "Holiday");
+    automation::Select(control(IDC_STAMP_HALIGN), 2);
+    automation::Select(control(IDC_STAMP_VALIGN), 1);
+    automation::SetText(control(IDC_STAMP_LEFT_MARGIN), "20");
+    ClickNow(control(IDC_STAMP_ROTATE_LEFT));
+    ClickNow(control(IDC_STAMP_BLEND));
+    ClickNow(control(IDC_STAMP_BACKGROUND));
+    EXPECT_TRUE(automation::IsEnabled(control(IDC_STAMP_BACKGROUND_COLOR)));
+    EXPECT_EQ(TakeNotices(page), 7);
+    EXPECT_EQ(ParameterText(f.Get(), PID_STAMP_TEMPLATE), "Holiday");
+    StampPlacement placement = StoredPlacement(f.Get());
+    EXPECT_EQ(placement.alignment, static_cast<DWORD>(MAKELONG(2, 1)));
+    EXPECT_EQ(placement.left, 20);
+    EXPECT_EQ(placement.rotation, -90);
+    EXPECT_EQ(placement.blend, STAMP_BLEND_HALF);
+    EXPECT_EQ(placement.x, 7);
+    EXPECT_EQ(placement.width, 33);
+    BYTE text[kStampTextBlockSize] {};
+    ASSERT_TRUE(StoredParameters(f.Get())->GetBinaryById(PID_STAMP_TEXT, text, sizeof text));
+    COLORREF background = 0;
+    std::memcpy(&background, text + 16, 4);
+    EXPECT_NE(background, STAMP_NO_COLOR);
+
+    // A margin beyond 999 is refused aloud when its box is left, and the old one kept.
+    automation::ClearShownMessageBoxes();
+    automation::SetText(control(IDC_STAMP_TOP_MARGIN), "1000");
+    EXPECT_TRUE(automation::ShownMessageBoxes().empty()) << "typing is not leaving";
+    ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDC_STAMP_TOP_MARGIN, EN_KILLFOCUS),
+        reinterpret_cast<LPARAM>(control(IDC_STAMP_TOP_MARGIN)));
+    const auto shown = automation::ShownMessageBoxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Please enter an integer between 0 and 999.");
+    EXPECT_EQ(StoredPlacement(f.Get()).top, 0);
+
+    // A picture stamp: the picture's controls instead of the text's.
+    ClickNow(control(IDC_STAMP_IMAGE));
+    EXPECT_FALSE(ParameterFlag(f.Get(), PID_STAMP_IS_TEXT));
+    EXPECT_TRUE(automation::IsEnabled(control(IDC_STAMP_PATH)));
+    EXPECT_TRUE(automation::IsEnabled(control(IDC_STAMP_TRANSPARENT)));
+    EXPECT_FALSE(automation::IsEnabled(control(IDC_STAMP_TEXT)));
+    EXPECT_FALSE(automation::IsEnabled(control(IDC_STAMP_BACKGROUND_COLOR)));
     DestroyWindow(page);
 }
 
