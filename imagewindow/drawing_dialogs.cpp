@@ -8,6 +8,7 @@
 #include "imagefile/image_file_dialogs.h"
 #include "imagewindow/combine_functions.h"
 #include "imagewindow/drawing_functions.h"
+#include "imagewindow/frame_dialog.h"
 #include "imagewindow/stamp_dialog.h"
 #include "platform/afx/common_dialogs.h"
 #include "platform/win32/user/user.h"
@@ -138,6 +139,8 @@ CImageFunctionParamDlg* CreateDrawingParamDialog(IImageFunction* function, const
         return new CTextParamDlg(function, source, PID_UNDERLAY_FILE, MAX_PATH - 1);
     case 1600:
         return CreateStampDialog(function, source);
+    case 1610:
+        return CreateFrameDialog(function, source);
     default:
         return nullptr;
     }

@@ -14,7 +14,9 @@
 #include "imagewindow/drawing_dialogs.h"
 #include "imagewindow/drawing_functions.h"
 #include "imagewindow/filter_functions.h"
+#include "imagewindow/frame_dialog.h"
 #include "imagewindow/geometry_functions.h"
+#include "imagewindow/stamp_frame_functions.h"
 #include "imagewindow/user_filter_dialog.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/gdi/gdi.h"
@@ -536,6 +538,32 @@ void UnderlayRule(CImageFunctionParamDlg& d, WORD)
         d.EnableControl(id, emboss);
 }
 
+constexpr ParamChoice kFrameKinds[]
+    = { { 0, "Generated", IDC_FRAME_GENERATED }, { 1, "Image", IDC_FRAME_IMAGE } };
+constexpr ParamChoice kFrameFills[]
+    = { { 0, "Color", IDC_FRAME_FILL_COLOR }, { 1, "Gradient fill", IDC_FRAME_FILL_GRADIENT } };
+const ParamRow kFrame[] = {
+    RadioRow(PID_FRAME_KIND, kFrameKinds),
+    RadioRow(PID_FRAME_FILL, kFrameFills),
+    NumberRow(PID_FRAME_BAND_WIDTH, 0, kFrameMaxBandWidth, IDC_FRAME_BAND_WIDTH,
+        IDC_FRAME_BAND_WIDTH_SPIN),
+    ColorRow(PID_FRAME_COLOR, IDC_FRAME_COLOR),
+    { kParamCheck, PID_FRAME_STRETCH, "", nullptr, 0, 1, 1, 0, "", IDC_FRAME_STRETCH, 0, 0, nullptr,
+        0 },
+};
+
+// A generated frame's controls or a frame picture's; the fill's colour only for a colour fill.
+void FrameRule(CImageFunctionParamDlg& d, WORD)
+{
+    const BOOL generated = d.IsChecked(IDC_FRAME_GENERATED);
+    for (WORD id : { IDC_FRAME_PATH, IDC_FRAME_BROWSE, IDC_FRAME_STRETCH })
+        d.EnableControl(id, !generated);
+    for (WORD id : { IDC_FRAME_BAND_LABEL, IDC_FRAME_BAND_WIDTH, IDC_FRAME_BAND_WIDTH_SPIN,
+             IDC_FRAME_FILL_COLOR, IDC_FRAME_FILL_GRADIENT })
+        d.EnableControl(id, generated);
+    d.EnableControl(IDC_FRAME_COLOR, generated && d.IsChecked(IDC_FRAME_FILL_COLOR));
+}
+
 #define LAYOUT(function, templateId, topic, rows)                                                  \
     ParamLayout                                                                                    \
     {                                                                                              \
@@ -567,6 +595,7 @@ const ParamLayout kLayouts[] = {
     LAYOUT(1100, IDD_COMBINE, 21000, kCombine),
     { 1110, IDD_UNDERLAY, 23300, kUnderlay, std::size(kUnderlay), UnderlayRule },
     { 1600, IDD_STAMP, 26600, nullptr, 0 }, // stamp_dialog.cpp
+    { 1610, IDD_FRAME_SETTINGS, 26900, kFrame, std::size(kFrame), FrameRule }, // frame_dialog.cpp
 };
 #undef LAYOUT
 
@@ -1033,6 +1062,19 @@ void CImageFunctionParamDlg::Commit()
 void CImageFunctionParamDlg::NotifyParametersChanged()
 {
     ::PostMessage(::GetParent(m_hWnd), WM_CORVA_IMGFUNCDLG, 72, 0);
+}
+
+void CImageFunctionParamDlg::ComplainOutOfRange(WORD box, int lo, int hi)
+{
+    if (m_complaining)
+        return; // the message box itself took the focus from the box
+    m_complaining = TRUE;
+    CString prompt;
+    prompt.Format("Please enter an integer between %d and %d.", lo, hi);
+    AfxMessageBox(prompt, MB_ICONEXCLAMATION);
+    ::SetFocus(::GetDlgItem(m_hWnd, box));
+    ::SendDlgItemMessage(m_hWnd, box, EM_SETSEL, 0, -1);
+    m_complaining = FALSE;
 }
 
 LRESULT CImageFunctionParamDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -96,6 +96,8 @@ public:
     IImageFunction* GetFunction() const { return m_function; }
     // Tells the host (the parent) that the preview is out of date; posted, never sent.
     void NotifyParametersChanged();
+    // The platform's range message for the number box box, which keeps the focus to be put right.
+    void ComplainOutOfRange(WORD box, int lo, int hi);
     BOOL IsInitialized() const { return m_initialized; }
     // Controls from the values in set / the controls' values into set.
     virtual void ValuesToControls(IPropertySet* set);
@@ -139,6 +141,7 @@ private:
     std::vector<int> m_values; // one per row, in stored units
     int m_ruleState[4] {};
     BOOL m_inRule = FALSE;
+    BOOL m_complaining = FALSE;
     std::vector<DLGITEMTEMPLATE> m_items;
     DLGTEMPLATE m_template {};
     const DLGTEMPLATE* m_fixedTemplate = nullptr;

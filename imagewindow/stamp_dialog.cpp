@@ -188,14 +188,8 @@ private:
             const UINT value = ::GetDlgItemInt(m_hWnd, m.edit, &ok, FALSE);
             if (ok && value <= kMaxMargin) {
                 m_placement.*m.field = static_cast<LONG>(value);
-            } else if (m_check == m.edit && !m_complaining) {
-                m_complaining = true;
-                CString prompt;
-                prompt.Format("Please enter an integer between %d and %d.", 0, kMaxMargin);
-                AfxMessageBox(prompt, MB_ICONEXCLAMATION);
-                ::SetFocus(::GetDlgItem(m_hWnd, m.edit));
-                ::SendDlgItemMessage(m_hWnd, m.edit, EM_SETSEL, 0, -1);
-                m_complaining = false;
+            } else if (m_check == m.edit) {
+                ComplainOutOfRange(m.edit, 0, kMaxMargin);
             }
         }
     }
@@ -422,7 +416,6 @@ private:
     KitBitmap* m_picture = nullptr; // the stamp picture shown in the preview box
     bool m_filling = false; // the controls are being written, not changed by the user
     WORD m_check = 0; // the margin box being left, whose range is checked aloud
-    bool m_complaining = false;
 };
 
 } // namespace

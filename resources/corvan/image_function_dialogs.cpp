@@ -264,12 +264,12 @@ const DLGTEMPLATE kDrawText = { kParamDialog, 0, "", 8, kFont, 0, 0, 300, 84, kD
         "ComboBox", "", id, kList, 0, 116, y, 178, 80                                              \
     }
 #define COMBINE_PAIR(label, y, left, leftSpin, right, rightSpin, style)                            \
-    { "Static", label, 0xFFFF, WS_VISIBLE, 0, 4, static_cast<short>((y) + 2), 200, 8 },            \
-        { "Edit", "", left, kBox | (style), 0, 206, y, 36, 12 },                                   \
-        { UPDOWN_CLASS, "", leftSpin, kUpDown, 0, 242, y, 10, 12 },                                \
-        { "Edit", "", right, kBox | (style), 0, 248, y, 36, 12 },                                  \
+    { "Static", label, 0xFFFF, WS_VISIBLE, 0, 4, static_cast<short>((y) + 2), 226, 8 },            \
+        { "Edit", "", left, kBox | (style), 0, 232, y, 26, 12 },                                   \
+        { UPDOWN_CLASS, "", leftSpin, kUpDown, 0, 258, y, 10, 12 },                                \
+        { "Edit", "", right, kBox | (style), 0, 270, y, 20, 12 },                                  \
     {                                                                                              \
-        UPDOWN_CLASS, "", rightSpin, kUpDown, 0, 284, y, 10, 12                                    \
+        UPDOWN_CLASS, "", rightSpin, kUpDown, 0, 290, y, 10, 12                                    \
     }
 const DLGITEMTEMPLATE kCombineItems[] = {
     PICTURE_FILE("Source file name:"),
@@ -362,6 +362,36 @@ const DLGITEMTEMPLATE kStampItems[] = {
 const DLGTEMPLATE kStamp = { kParamDialog, 0, "", 8, kFont, 0, 0, 300, 164, kStampItems,
     static_cast<WORD>(std::size(kStampItems)) };
 #undef MARGIN_BOX
+
+// The frame dialog as the editor shows it. The inner and outer border, gradient and positions
+// buttons stay disabled: their dialogs are not part of this window yet.
+const DLGITEMTEMPLATE kFrameItems[] = {
+    // Each radio pair in a group of its own, in tab order.
+    { "Button", "Generated", IDC_FRAME_GENERATED, kChild | WS_GROUP | BS_AUTORADIOBUTTON, 0, 4, 4,
+        80, 10 },
+    { "Button", "Image", IDC_FRAME_IMAGE, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 4, 54, 80, 10 },
+    { "Static", "Band width:", IDC_FRAME_BAND_LABEL, WS_VISIBLE | WS_GROUP, 0, 16, 20, 50, 8 },
+    { "Edit", "", IDC_FRAME_BAND_WIDTH, kBox | ES_NUMBER | WS_GROUP, 0, 68, 18, 40, 12 },
+    { UPDOWN_CLASS, "", IDC_FRAME_BAND_WIDTH_SPIN, kUpDown, 0, 108, 18, 10, 12 },
+    { "Button", "Inner/Outer...", IDC_FRAME_BORDERS, WS_VISIBLE | WS_DISABLED | BS_PUSHBUTTON, 0,
+        130, 17, 60, 14 },
+    { "Button", "Color", IDC_FRAME_FILL_COLOR, kChild | WS_GROUP | BS_AUTORADIOBUTTON, 0, 16, 36,
+        50, 10 },
+    { "Button", "Gradient fill", IDC_FRAME_FILL_GRADIENT, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 130,
+        36, 60, 10 },
+    { "Button", "Color...", IDC_FRAME_COLOR, kChild | WS_GROUP | BS_OWNERDRAW, 0, 68, 34, 40, 14 },
+    { "Button", "...", IDC_FRAME_GRADIENT, WS_VISIBLE | WS_DISABLED | BS_PUSHBUTTON, 0, 192, 34, 18,
+        14 },
+    { "ComboBox", "", IDC_FRAME_PATH,
+        kChild | WS_GROUP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 0, 16, 68, 250, 80 },
+    { "Button", "...", IDC_FRAME_BROWSE, kChild | BS_PUSHBUTTON, 0, 270, 67, 22, 14 },
+    { "Button", "Stretch soruce image", IDC_FRAME_STRETCH, kChild | BS_AUTOCHECKBOX, 0, 16, 86, 100,
+        10 },
+    { "Button", "Positions...", IDC_FRAME_POSITIONS, WS_VISIBLE | WS_DISABLED | BS_PUSHBUTTON, 0,
+        130, 84, 60, 14 },
+};
+const DLGTEMPLATE kFrameSettings = { kParamDialog, 0, "", 8, kFont, 0, 0, 300, 102, kFrameItems,
+    static_cast<WORD>(std::size(kFrameItems)) };
 #undef NUMBER_BOX
 #undef PICTURE_FILE
 #undef COMBINE_LIST
@@ -384,6 +414,7 @@ const Row kDialogs[] = {
     { IDD_COMBINE, &kCombine },
     { IDD_UNDERLAY, &kUnderlay },
     { IDD_STAMP, &kStamp },
+    { IDD_FRAME_SETTINGS, &kFrameSettings },
 };
 
 } // namespace

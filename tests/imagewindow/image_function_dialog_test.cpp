@@ -10,6 +10,7 @@
 #include "imagewindow/combine_functions.h"
 #include "imagewindow/drawing_functions.h"
 #include "imagewindow/filter_functions.h"
+#include "imagewindow/frame_dialog.h"
 #include "imagewindow/geometry_functions.h"
 #include "imagewindow/histogram_dialog.h"
 #include "imagewindow/image_function_dialog.h"
@@ -34,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -692,6 +694,83 @@ TEST_F(ImageFunctionDialogTest, StampDialogEditsTextPlacementAndKind)
     EXPECT_TRUE(automation::IsEnabled(control(IDC_STAMP_TRANSPARENT)));
     EXPECT_FALSE(automation::IsEnabled(control(IDC_STAMP_TEXT)));
     EXPECT_FALSE(automation::IsEnabled(control(IDC_STAMP_BACKGROUND_COLOR)));
+    DestroyWindow(page);
+}
+
+std::vector<DWORD> StoredMarkers(IImageFunction* f, WORD edge) // 0 left .. 3 bottom
+{
+    ComPtr<IPropertySet> set = StoredParameters(f);
+    const DWORD count = set->GetUInt32ById(WORD(PID_FRAME_LEFT_COUNT + edge));
+    std::vector<DWORD> markers(count);
+    if (count)
+        EXPECT_TRUE(
+            set->GetBinaryById(WORD(PID_FRAME_LEFT_MARKERS + edge), markers.data(), count * 4));
+    return markers;
+}
+
+TEST_F(ImageFunctionDialogTest, FrameDialogResetsPositionsOnlyForANewPicture)
+{
+    const std::string path = glimmora::test::HomePath("frame.png");
+    KitBitmap* picture = NewBitmap(100, 80, 24, RGB(10, 200, 10), nullptr);
+    ASSERT_EQ(KitSaveFile(path.c_str(), picture, KIT_FMT_PNG, 24, 0, 0, nullptr), KIT_SUCCESS);
+    FreeBitmap(picture);
+    HWND page = NewPage();
+    auto f = MakeFunction(1610);
+    HWND dialog = f->CreateParameterDialog(page);
+    ASSERT_NE(dialog, nullptr);
+    auto control = [&](WORD id) { return automation::FindWindowByControlId(dialog, id); };
+    HWND combo = control(IDC_FRAME_PATH);
+    auto typePath = [&](const std::string& text) { automation::SetText(combo, text); };
+    // A generated frame: its band and fill, no picture.
+    EXPECT_FALSE(automation::IsEnabled(combo));
+    EXPECT_TRUE(automation::IsEnabled(control(IDC_FRAME_BAND_WIDTH)));
+    EXPECT_TRUE(automation::IsEnabled(control(IDC_FRAME_COLOR)));
+    ClickNow(control(IDC_FRAME_FILL_GRADIENT));
+    EXPECT_FALSE(automation::IsEnabled(control(IDC_FRAME_COLOR)));
+    ClickNow(control(IDC_FRAME_IMAGE));
+    EXPECT_EQ(Parameter(f.Get(), PID_FRAME_KIND), 1u);
+    EXPECT_TRUE(automation::IsEnabled(combo));
+    EXPECT_FALSE(automation::IsEnabled(control(IDC_FRAME_BAND_WIDTH)));
+    EXPECT_EQ(TakeNotices(page), 2) << "one notice per change";
+
+    // A new picture: one marker at the middle of each edge, the inner rectangle 20 inside.
+    typePath(path);
+    EXPECT_EQ(TakeNotices(page), 1);
+    EXPECT_EQ(ParameterText(f.Get(), PID_FRAME_IMAGE).c_str(), path);
+    EXPECT_EQ(StoredMarkers(f.Get(), 1), std::vector<DWORD> { 50 });
+    EXPECT_EQ(StoredMarkers(f.Get(), 0), std::vector<DWORD> { 40 });
+    EXPECT_EQ(Parameter(f.Get(), PID_FRAME_INNER_LEFT + 2), 80u);
+    EXPECT_EQ(Parameter(f.Get(), PID_FRAME_INNER_LEFT + 3), 60u);
+    // Moved markers stay through Stretch and through the same path in other letters.
+    {
+        ComPtr<IPropertySet> set = StoredParameters(f.Get());
+        const DWORD moved[2] = { 10, 70 };
+        set->SetUInt32ById(PID_FRAME_LEFT_COUNT + 1, 2);
+        set->SetBinaryById(PID_FRAME_LEFT_MARKERS + 1, moved, sizeof moved);
+        ASSERT_EQ(LoadParametersFromSet(f.Get(), set.Get()), S_OK);
+        f->ParametersToDialog(dialog, nullptr);
+    }
+    ClickNow(control(IDC_FRAME_STRETCH));
+    EXPECT_EQ(Parameter(f.Get(), PID_FRAME_STRETCH), 1u);
+    std::string other = path;
+    for (char& c : other)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    typePath(other);
+    EXPECT_EQ(StoredMarkers(f.Get(), 1), (std::vector<DWORD> { 10, 70 }));
+    EXPECT_EQ(TakeNotices(page), 2);
+
+    // A band beyond 1000 is refused aloud when the box is left.
+    ClickNow(control(IDC_FRAME_GENERATED));
+    automation::ClearShownMessageBoxes();
+    automation::SetText(control(IDC_FRAME_BAND_WIDTH), "2000");
+    ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDC_FRAME_BAND_WIDTH, EN_KILLFOCUS),
+        reinterpret_cast<LPARAM>(control(IDC_FRAME_BAND_WIDTH)));
+    ASSERT_EQ(automation::ShownMessageBoxes().size(), 1u);
+    EXPECT_EQ(
+        automation::ShownMessageBoxes()[0].text, "Please enter an integer between 0 and 1000.");
+    EXPECT_EQ(Parameter(f.Get(), PID_FRAME_BAND_WIDTH), 10u);
+    automation::SetText(control(IDC_FRAME_BAND_WIDTH), "25");
+    EXPECT_EQ(Parameter(f.Get(), PID_FRAME_BAND_WIDTH), 25u);
     DestroyWindow(page);
 }
 
