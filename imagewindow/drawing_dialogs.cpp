@@ -5,7 +5,6 @@
 // with the font dialog, and the picture of combine and underlay can be browsed for.
 #include "imagewindow/drawing_dialogs.h"
 
-#include "imagefile/image_file_dialogs.h"
 #include "imagewindow/combine_functions.h"
 #include "imagewindow/drawing_functions.h"
 #include "imagewindow/frame_dialog.h"
@@ -57,7 +56,8 @@ public:
                 return 0;
             }
             if (code == BN_CLICKED && id == IDC_PICTURE_BROWSE && m_property != PID_TEXT_TEXT) {
-                Browse();
+                if (BrowseForPicture(m_box, m_text))
+                    Take();
                 return 0;
             }
             if (code == BN_CLICKED && id == IDC_TEXT_FONT && m_property == PID_TEXT_TEXT) {
@@ -88,16 +88,6 @@ private:
         m_text = text;
         GetFunction()->ParametersFromDialog(m_hWnd);
         NotifyParametersChanged();
-    }
-
-    void Browse()
-    {
-        char path[MAX_PATH] = "";
-        strncpy(path, m_text, sizeof path - 1);
-        if (ShowOpenImageDialog(m_hWnd, path) <= 0 || m_text == path)
-            return;
-        ::SetDlgItemText(m_hWnd, m_box, path);
-        Take();
     }
 
     // The font and its colour; a confirmed choice always makes a new preview.

@@ -7,14 +7,10 @@
 
 #include "core/default_actions.h"
 #include "imagefile/bitmap_helpers.h"
-#include "imagefile/image_file_dialogs.h"
 #include "imagefile/image_loading.h"
 #include "imagewindow/stamp_frame_functions.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/image_function_dialogs.h"
-
-#include <cstring>
-#include <vector>
 
 namespace {
 
@@ -84,7 +80,8 @@ public:
             return 0;
         }
         if (id == IDC_FRAME_BROWSE && code == BN_CLICKED) {
-            Browse();
+            if (BrowseForPicture(IDC_FRAME_PATH, m_path))
+                TakePath(false);
             return 0;
         }
         if (id == IDC_FRAME_BAND_WIDTH && (code == EN_CHANGE || code == EN_KILLFOCUS)) {
@@ -100,30 +97,13 @@ public:
     }
 
 private:
-    CString ComboText(bool selected) const
-    {
-        HWND combo = ::GetDlgItem(m_hWnd, IDC_FRAME_PATH);
-        const LRESULT index = ::SendMessage(combo, CB_GETCURSEL, 0, 0);
-        CString text;
-        if (selected && index >= 0) {
-            const LRESULT length = ::SendMessage(combo, CB_GETLBTEXTLEN, index, 0);
-            ::SendMessage(combo, CB_GETLBTEXT, index,
-                reinterpret_cast<LPARAM>(text.GetBuffer(static_cast<int>(length) + 1)));
-        } else {
-            const int length = ::GetWindowTextLength(combo);
-            ::GetWindowText(combo, text.GetBuffer(length + 1), length + 1);
-        }
-        text.ReleaseBuffer();
-        return text;
-    }
-
     // A path that differs (case aside) becomes the frame picture with fresh positions; the
     // host hears of every change.
     void TakePath(bool selected)
     {
         if (m_filling || !IsInitialized() || !GetFunction())
             return;
-        const CString path = ComboText(selected);
+        const CString path = GetComboText(IDC_FRAME_PATH, selected);
         if (path.CompareNoCase(m_path) != 0) {
             m_path = path;
             ResetPositions();
@@ -145,16 +125,6 @@ private:
         m_markers[0] = m_markers[2] = DWORD(h / 2); // left and right
         m_markers[1] = m_markers[3] = DWORD(w / 2); // top and bottom
         m_reset = true;
-    }
-
-    void Browse()
-    {
-        char path[MAX_PATH] = "";
-        strncpy(path, m_path, sizeof path - 1);
-        if (ShowOpenImageDialog(m_hWnd, path) <= 0)
-            return;
-        ::SetDlgItemText(m_hWnd, IDC_FRAME_PATH, path);
-        TakePath(false);
     }
 
     CString m_path; // what the function has

@@ -8,6 +8,7 @@
 #include "core/color_functions.h"
 #include "core/registered_messages.h"
 #include "core/spin_control.h"
+#include "imagefile/image_file_dialogs.h"
 #include "imagefile/image_saving.h"
 #include "imagewindow/color_functions.h"
 #include "imagewindow/combine_functions.h"
@@ -27,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -1062,6 +1064,33 @@ void CImageFunctionParamDlg::Commit()
 void CImageFunctionParamDlg::NotifyParametersChanged()
 {
     ::PostMessage(::GetParent(m_hWnd), WM_CORVA_IMGFUNCDLG, 72, 0);
+}
+
+BOOL CImageFunctionParamDlg::BrowseForPicture(WORD box, const CString& current)
+{
+    char path[MAX_PATH] = "";
+    strncpy(path, current, sizeof path - 1);
+    if (ShowOpenImageDialog(m_hWnd, path) <= 0 || current == path)
+        return FALSE;
+    ::SetDlgItemText(m_hWnd, box, path);
+    return TRUE;
+}
+
+CString CImageFunctionParamDlg::GetComboText(WORD id, BOOL selected) const
+{
+    HWND combo = ::GetDlgItem(m_hWnd, id);
+    const LRESULT index = ::SendMessage(combo, CB_GETCURSEL, 0, 0);
+    CString text;
+    if (selected && index >= 0) {
+        const LRESULT length = ::SendMessage(combo, CB_GETLBTEXTLEN, index, 0);
+        ::SendMessage(combo, CB_GETLBTEXT, index,
+            reinterpret_cast<LPARAM>(text.GetBuffer(static_cast<int>(length) + 1)));
+    } else {
+        const int length = ::GetWindowTextLength(combo);
+        ::GetWindowText(combo, text.GetBuffer(length + 1), length + 1);
+    }
+    text.ReleaseBuffer();
+    return text;
 }
 
 void CImageFunctionParamDlg::ComplainOutOfRange(WORD box, int lo, int hi)

@@ -96,6 +96,11 @@ public:
     IImageFunction* GetFunction() const { return m_function; }
     // Tells the host (the parent) that the preview is out of date; posted, never sent.
     void NotifyParametersChanged();
+    // Runs the open image dialog from the picture path current; a new choice goes into the
+    // box (an edit or combo box) and TRUE is returned.
+    BOOL BrowseForPicture(WORD box, const CString& current);
+    // A combo box's edit text, or with selected the text of its selected entry (when it has one).
+    CString GetComboText(WORD combo, BOOL selected) const;
     // The platform's range message for the number box box, which keeps the focus to be put right.
     void ComplainOutOfRange(WORD box, int lo, int hi);
     BOOL IsInitialized() const { return m_initialized; }

@@ -11,7 +11,6 @@
 #include "core/text_template.h"
 #include "imagefile/bitmap_drawing.h"
 #include "imagefile/bitmap_helpers.h"
-#include "imagefile/image_file_dialogs.h"
 #include "imagefile/image_loading.h"
 #include "imagewindow/stamp_frame_functions.h"
 #include "imagewindow/stamp_renderer.h"
@@ -259,7 +258,8 @@ private:
             ChooseFont();
             return true;
         case IDC_STAMP_BROWSE:
-            Browse();
+            if (BrowseForPicture(IDC_STAMP_PATH, m_path))
+                TakePath(false);
             return true;
         case IDC_STAMP_FIELDS:
             InsertField();
@@ -297,32 +297,12 @@ private:
         ::SetDlgItemText(m_hWnd, IDC_STAMP_FONT_LABEL, label);
     }
 
-    void Browse()
-    {
-        char path[MAX_PATH] = "";
-        strncpy(path, m_path, sizeof path - 1);
-        if (ShowOpenImageDialog(m_hWnd, path) <= 0)
-            return;
-        ::SetDlgItemText(m_hWnd, IDC_STAMP_PATH, path);
-        TakePath(false);
-    }
-
     // The path chosen in the list, or typed (a different name, case aside), with its picture.
     void TakePath(bool selected)
     {
-        CString path = Text(IDC_STAMP_PATH);
-        if (selected) {
-            HWND combo = ::GetDlgItem(m_hWnd, IDC_STAMP_PATH);
-            const LRESULT index = ::SendMessage(combo, CB_GETCURSEL, 0, 0);
-            if (index >= 0) {
-                const LRESULT length = ::SendMessage(combo, CB_GETLBTEXTLEN, index, 0);
-                ::SendMessage(combo, CB_GETLBTEXT, index,
-                    reinterpret_cast<LPARAM>(path.GetBuffer(static_cast<int>(length) + 1)));
-                path.ReleaseBuffer();
-            }
-        } else if (path.CompareNoCase(m_path) == 0) {
+        const CString path = GetComboText(IDC_STAMP_PATH, selected);
+        if (!selected && path.CompareNoCase(m_path) == 0)
             return;
-        }
         m_path = path;
         {
             CWaitCursor wait;
