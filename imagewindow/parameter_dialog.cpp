@@ -459,9 +459,16 @@ const ParamRow k3DBorder[] = {
     ColorRow(PID_BORDER_BACKGROUND, IDC_BORDER_BACKGROUND),
 };
 
+// The reduction reads only the threshold: its colours change no preview.
+constexpr ParamRow UnseenColorRow(WORD property, WORD button)
+{
+    ParamRow row = ColorRow(property, button);
+    row.unseen = TRUE;
+    return row;
+}
 const ParamRow kRedEye[] = {
-    ColorRow(PID_REDEYE_COLOR_FROM, IDC_REDEYE_FROM),
-    ColorRow(PID_REDEYE_COLOR_TO, IDC_REDEYE_TO),
+    UnseenColorRow(PID_REDEYE_COLOR_FROM, IDC_REDEYE_FROM),
+    UnseenColorRow(PID_REDEYE_COLOR_TO, IDC_REDEYE_TO),
     { kParamInteger, PID_REDEYE_THRESHOLD, "", nullptr, 0, 255, 1, 0, "",
         IDC_REDEYE_THRESHOLD_TRACK, IDC_REDEYE_THRESHOLD, IDC_REDEYE_THRESHOLD_SPIN, nullptr, 0 },
 };
@@ -1175,7 +1182,8 @@ LRESULT CImageFunctionParamDlg::WindowProc(UINT message, WPARAM wParam, LPARAM l
                 ::InvalidateRect(::GetDlgItem(m_hWnd, id), nullptr, TRUE);
                 if (m_initialized && m_function) {
                     m_function->ParametersFromDialog(m_hWnd);
-                    NotifyParametersChanged();
+                    if (!row.unseen)
+                        NotifyParametersChanged(); // a new preview
                 }
             }
             return 0;

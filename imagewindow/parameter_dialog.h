@@ -56,6 +56,7 @@ struct ParamRow {
     WORD spinId; // integer and number
     const ParamChoice* choices;
     int choiceCount;
+    BOOL unseen = FALSE; // colour: kept with the parameters but no part of the picture
 };
 
 class CImageFunctionParamDlg;

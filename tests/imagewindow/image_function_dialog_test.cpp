@@ -3,6 +3,7 @@
 // The image function host and the parameter dialogs driven as a user drives them, headless:
 // the result hand-over contract of OK and Cancel with and without a preview, Default, and the
 // parameter dialogs' value rules (ranges, text that is no number, the echo of filling them).
+#include "core/color_functions.h"
 #include "core/registered_messages.h"
 #include "core/start_entry.h"
 #include "imagefile/bitmap_helpers.h"
@@ -601,6 +602,21 @@ TEST_F(ImageFunctionDialogTest, RedEyeAndBorderDialogsEditTheirRows)
     EXPECT_EQ(::SendMessage(automation::FindWindowByControlId(dialog, IDC_REDEYE_THRESHOLD_TRACK),
                   TBM_GETPOS, 0, 0),
         100);
+    // A new "Color to" is kept but makes no new preview; a fill colour does.
+    const ColorChooserProc before = SetColorChooser([](HWND, COLORREF* color, COLORREF*) {
+        *color = RGB(0, 0, 200);
+        return TRUE;
+    });
+    TakeNotices(page);
+    ClickNow(automation::FindWindowByControlId(dialog, IDC_REDEYE_TO));
+    EXPECT_EQ(Parameter(redEye.Get(), PID_REDEYE_COLOR_TO), RGB(0, 0, 200));
+    EXPECT_EQ(TakeNotices(page), 0);
+    auto fill = MakeFunction(600);
+    HWND fillDialog = fill->CreateParameterDialog(page);
+    ASSERT_NE(fillDialog, nullptr);
+    ClickNow(automation::FindWindowByControlId(fillDialog, 1926));
+    EXPECT_EQ(TakeNotices(page), 1);
+    SetColorChooser(before);
 
     auto border = MakeFunction(1000);
     dialog = border->CreateParameterDialog(page);
