@@ -8,19 +8,27 @@
 #include "core/color_functions.h"
 #include "core/registered_messages.h"
 #include "core/spin_control.h"
+#include "imagefile/image_file_dialogs.h"
 #include "imagefile/image_saving.h"
 #include "imagewindow/color_functions.h"
+#include "imagewindow/combine_functions.h"
+#include "imagewindow/drawing_dialogs.h"
+#include "imagewindow/drawing_functions.h"
 #include "imagewindow/filter_functions.h"
+#include "imagewindow/frame_dialog.h"
 #include "imagewindow/geometry_functions.h"
+#include "imagewindow/stamp_frame_functions.h"
 #include "imagewindow/user_filter_dialog.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/user.h"
+#include "resources/corvan/image_function_dialogs.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -410,53 +418,193 @@ const ParamRow kPredefined[]
     = { { kParamChoice, PID_PREDEFINED_FILTER, "Predefined spatial filter:", nullptr, 0, 0, 1, 0,
         "", 1934, 0, 0, kPredefinedFilters, static_cast<int>(std::size(kPredefinedFilters)) } };
 
+// ---- the functions that draw onto the picture or bring in a second one -------------------------
+// Their controls stand in fixed templates (resources/corvan); draw text, combine and underlay
+// add their text boxes in drawing_dialogs.cpp, and the stamp has a dialog of its own.
+
+constexpr ParamRow NumberRow(WORD property, int lo, int hi, WORD edit, WORD spin)
+{
+    return { kParamNumber, property, "", nullptr, lo, hi, 1, 0, "", 0, edit, spin, nullptr, 0 };
+}
+constexpr ParamRow ColorRow(WORD property, WORD button)
+{
+    return { kParamColor, property, "", nullptr, 0, 0, 1, 0, "", button, 0, 0, nullptr, 0 };
+}
+template <size_t N>
+constexpr ParamRow ChoiceRow(WORD property, WORD list, const ParamChoice (&t)[N])
+{
+    return { kParamChoice, property, "", nullptr, 0, 0, 1, 0, "", list, 0, 0, t, int(N) };
+}
+template <size_t N> constexpr ParamRow RadioRow(WORD property, const ParamChoice (&t)[N])
+{
+    return { kParamRadio, property, "", nullptr, 0, 0, 1, 0, "", 0, 0, 0, t, int(N) };
+}
+
+// Border styles as the border drawing knows them: 4 flat, 5 faded, 6 a frame with a soft
+// shadow, 7 faded softly; any other value draws none.
+constexpr ParamChoice kBorderStyles[] = { { 0, "None" }, { 4, "Flat" }, { 5, "Faded" },
+    { 6, "Frame with a soft shadow" }, { 7, "Soft fade" } };
+constexpr ParamChoice kBorderLights[] = { { 0, "Top left", IDC_BORDER_TOP_LEFT },
+    { 1, "Top right", IDC_BORDER_TOP_RIGHT }, { 2, "Bottom right", IDC_BORDER_BOTTOM_RIGHT },
+    { 3, "Bottom left", IDC_BORDER_BOTTOM_LEFT } };
+const ParamRow k3DBorder[] = {
+    ChoiceRow(PID_BORDER_STYLE, IDC_BORDER_STYLE, kBorderStyles),
+    RadioRow(PID_BORDER_LIGHT, kBorderLights),
+    NumberRow(PID_BORDER_WIDTH, 0, 100, IDC_BORDER_WIDTH, IDC_BORDER_WIDTH_SPIN),
+    NumberRow(PID_BORDER_LIT, -1000, 1000, IDC_BORDER_LIT, IDC_BORDER_LIT_SPIN),
+    NumberRow(PID_BORDER_HALF_LIT, -1000, 1000, IDC_BORDER_HALF_LIT, IDC_BORDER_HALF_LIT_SPIN),
+    NumberRow(PID_BORDER_SHADOW, -1000, 1000, IDC_BORDER_SHADOW, IDC_BORDER_SHADOW_SPIN),
+    NumberRow(
+        PID_BORDER_HALF_SHADOW, -1000, 1000, IDC_BORDER_HALF_SHADOW, IDC_BORDER_HALF_SHADOW_SPIN),
+    ColorRow(PID_BORDER_BACKGROUND, IDC_BORDER_BACKGROUND),
+};
+
+// The reduction reads only the threshold: its colours change no preview.
+constexpr ParamRow UnseenColorRow(WORD property, WORD button)
+{
+    ParamRow row = ColorRow(property, button);
+    row.unseen = TRUE;
+    return row;
+}
+const ParamRow kRedEye[] = {
+    UnseenColorRow(PID_REDEYE_COLOR_FROM, IDC_REDEYE_FROM),
+    UnseenColorRow(PID_REDEYE_COLOR_TO, IDC_REDEYE_TO),
+    { kParamInteger, PID_REDEYE_THRESHOLD, "", nullptr, 0, 255, 1, 0, "",
+        IDC_REDEYE_THRESHOLD_TRACK, IDC_REDEYE_THRESHOLD, IDC_REDEYE_THRESHOLD_SPIN, nullptr, 0 },
+};
+
+constexpr ParamChoice kTextHorizontal[] = { { 0, "Left" }, { 1, "Center" }, { 2, "Right" } };
+constexpr ParamChoice kTextVertical[] = { { 0, "Top" }, { 1, "Center" }, { 2, "Bottom" } };
+const ParamRow kDrawText[] = {
+    { kParamCheck, PID_TEXT_AUTOFIT, "", nullptr, 0, 1, 1, 0, "", IDC_TEXT_AUTOFIT, 0, 0, nullptr,
+        0 },
+    NumberRow(PID_TEXT_X, 0, 32768, IDC_TEXT_X, IDC_TEXT_X_SPIN),
+    NumberRow(PID_TEXT_Y, 0, 32768, IDC_TEXT_Y, IDC_TEXT_Y_SPIN),
+    ChoiceRow(PID_TEXT_HALIGN, IDC_TEXT_HALIGN, kTextHorizontal),
+    ChoiceRow(PID_TEXT_VALIGN, IDC_TEXT_VALIGN, kTextVertical),
+};
+
+// The position boxes reach as far as the picture; a centred text has no position on that axis.
+void DrawTextRule(CImageFunctionParamDlg& d, WORD id)
+{
+    if (id == 0) {
+        const SIZE src = SourceSize(d);
+        d.SetNumberRange(IDC_TEXT_X_SPIN, 0, src.cx ? src.cx : 32768);
+        d.SetNumberRange(IDC_TEXT_Y_SPIN, 0, src.cy ? src.cy : 32768);
+    }
+    d.EnableControl(IDC_TEXT_X, d.GetChoice(IDC_TEXT_HALIGN) != 1);
+    d.EnableControl(IDC_TEXT_Y, d.GetChoice(IDC_TEXT_VALIGN) != 1);
+}
+
+constexpr ParamChoice kCombineSources[]
+    = { { 0x0, "No change" }, { 0x1, "Invert the color, resulting in its complement" },
+          { 0x2, "Change all bits to 0" }, { 0x3, "Change all bits to 1" } };
+constexpr ParamChoice kCombineDestinations[]
+    = { { 0x00, "No change" }, { 0x10, "Invert the color, resulting in its complement" },
+          { 0x20, "Change all bits to 0" }, { 0x30, "Change all bits to 1" } };
+constexpr ParamChoice kCombineOperations[]
+    = { { 0x000, "Combine each set of bytes using a bitwise AND" },
+          { 0x100, "Combine each set of bytes using a bitwise OR" },
+          { 0x200, "Combine each set of bytes using a bitwise exclusive OR" },
+          { 0x300, "Add the byte values" }, { 0x400, "Subtract the source from the destination" },
+          { 0x500, "Subtract the destination from the source" },
+          { 0x600, "Multiply the byte values" }, { 0x700, "Divide the destination by the source" },
+          { 0x800, "Divide the source by the destination" },
+          { 0x900, "Use the average of the two values" },
+          { 0xA00, "Use the lesser of the two values" },
+          { 0xB00, "Use the greater of the two values" } };
+constexpr ParamChoice kCombineResults[]
+    = { { 0x0000, "No change" }, { 0x1000, "Invert the color, resulting in its complement" },
+          { 0x2000, "Change all bits to 0" }, { 0x3000, "Change all bits to 1" } };
+const ParamRow kCombine[] = {
+    ChoiceRow(PID_COMBINE_SOURCE, IDC_COMBINE_SOURCE, kCombineSources),
+    ChoiceRow(PID_COMBINE_DESTINATION, IDC_COMBINE_DESTINATION, kCombineDestinations),
+    ChoiceRow(PID_COMBINE_OPERATION, IDC_COMBINE_OPERATION, kCombineOperations),
+    ChoiceRow(PID_COMBINE_RESULT, IDC_COMBINE_RESULT, kCombineResults),
+    NumberRow(PID_COMBINE_X, -32768, 32768, IDC_COMBINE_X, IDC_COMBINE_X_SPIN),
+    NumberRow(PID_COMBINE_Y, -32768, 32768, IDC_COMBINE_Y, IDC_COMBINE_Y_SPIN),
+    NumberRow(PID_COMBINE_WIDTH, 0, 32768, IDC_COMBINE_WIDTH, IDC_COMBINE_WIDTH_SPIN),
+    NumberRow(PID_COMBINE_HEIGHT, 0, 32768, IDC_COMBINE_HEIGHT, IDC_COMBINE_HEIGHT_SPIN),
+    NumberRow(PID_COMBINE_SOURCE_X, -32768, 32768, IDC_COMBINE_SOURCE_X, IDC_COMBINE_SOURCE_X_SPIN),
+    NumberRow(PID_COMBINE_SOURCE_Y, -32768, 32768, IDC_COMBINE_SOURCE_Y, IDC_COMBINE_SOURCE_Y_SPIN),
+};
+
+constexpr ParamChoice kUnderlayTypes[]
+    = { { 0, "Tile", IDC_UNDERLAY_TILE }, { 1, "Stretch", IDC_UNDERLAY_STRETCH } };
+const ParamRow kUnderlay[] = {
+    RadioRow(PID_UNDERLAY_TYPE, kUnderlayTypes),
+    { kParamCheck, PID_UNDERLAY_EMBOSS, "", nullptr, 0, 1, 1, 0, "", IDC_UNDERLAY_EMBOSS, 0, 0,
+        nullptr, 0 },
+    kEmboss[0], // the emboss's own depth and direction, under its ids
+    kEmboss[1],
+};
+
+// Depth and direction count only while the underlay is embossed; switching it off keeps them.
+void UnderlayRule(CImageFunctionParamDlg& d, WORD)
+{
+    const BOOL emboss = d.IsChecked(IDC_UNDERLAY_EMBOSS);
+    for (WORD id : { IDC_EMBOSS_DEPTH_TRACK, IDC_EMBOSS_DEPTH, IDC_EMBOSS_DIRECTION })
+        d.EnableControl(id, emboss);
+}
+
+constexpr ParamChoice kFrameKinds[]
+    = { { 0, "Generated", IDC_FRAME_GENERATED }, { 1, "Image", IDC_FRAME_IMAGE } };
+constexpr ParamChoice kFrameFills[]
+    = { { 0, "Color", IDC_FRAME_FILL_COLOR }, { 1, "Gradient fill", IDC_FRAME_FILL_GRADIENT } };
+const ParamRow kFrame[] = {
+    RadioRow(PID_FRAME_KIND, kFrameKinds),
+    RadioRow(PID_FRAME_FILL, kFrameFills),
+    NumberRow(PID_FRAME_BAND_WIDTH, 0, kFrameMaxBandWidth, IDC_FRAME_BAND_WIDTH,
+        IDC_FRAME_BAND_WIDTH_SPIN),
+    ColorRow(PID_FRAME_COLOR, IDC_FRAME_COLOR),
+    { kParamCheck, PID_FRAME_STRETCH, "", nullptr, 0, 1, 1, 0, "", IDC_FRAME_STRETCH, 0, 0, nullptr,
+        0 },
+};
+
+// A generated frame's controls or a frame picture's; the fill's colour only for a colour fill.
+void FrameRule(CImageFunctionParamDlg& d, WORD)
+{
+    const BOOL generated = d.IsChecked(IDC_FRAME_GENERATED);
+    for (WORD id : { IDC_FRAME_PATH, IDC_FRAME_BROWSE, IDC_FRAME_STRETCH })
+        d.EnableControl(id, !generated);
+    for (WORD id : { IDC_FRAME_BAND_LABEL, IDC_FRAME_BAND_WIDTH, IDC_FRAME_BAND_WIDTH_SPIN,
+             IDC_FRAME_FILL_COLOR, IDC_FRAME_FILL_GRADIENT })
+        d.EnableControl(id, generated);
+    d.EnableControl(IDC_FRAME_COLOR, generated && d.IsChecked(IDC_FRAME_FILL_COLOR));
+}
+
 #define LAYOUT(function, templateId, topic, rows)                                                  \
     ParamLayout                                                                                    \
     {                                                                                              \
         function, templateId, topic, rows, std::size(rows)                                         \
     }
 const ParamLayout kLayouts[] = {
-    LAYOUT(400, 475, 20700, kBrightness),
-    LAYOUT(410, 476, 21500, kGamma),
-    LAYOUT(420, 477, 20500, kContrast),
-    { 430, 478, 0, nullptr, 0 },
-    { 440, 479, 0, nullptr, 0 },
-    LAYOUT(450, 480, 21700, kIntensityDetect),
-    { 460, 481, 0, nullptr, 0 },
-    LAYOUT(470, 482, 20800, kSaturation),
-    LAYOUT(480, 483, 20600, kHue),
-    LAYOUT(490, 484, 22300, kRemap),
-    LAYOUT(600, 485, 21400, kFill),
-    { 610, 486, 0, nullptr, 0 },
-    LAYOUT(700, 559, 21410, kWhitePoint),
-    LAYOUT(701, 560, 21420, kBlackPoint),
-    LAYOUT(702, 561, 21430, kGrayPoint),
-    LAYOUT(800, 487, 22100, kPosterize),
-    LAYOUT(810, 488, 21900, kMosaic),
-    LAYOUT(820, 489, 20400, kAverage),
-    LAYOUT(830, 490, 21800, kMedian),
-    LAYOUT(840, 491, 22500, kSharpen),
-    LAYOUT(850, 492, 20200, kNoise),
-    LAYOUT(860, 493, 21200, kEmboss),
-    LAYOUT(870, 494, 22000, kOilify),
-    LAYOUT(880, 495, 22800, kSolarize),
-    LAYOUT(1200, 502, 21600, kHalftone),
-    { 1210, 503, 0, nullptr, 0 },
+    LAYOUT(400, 475, 20700, kBrightness), LAYOUT(410, 476, 21500, kGamma),
+    LAYOUT(420, 477, 20500, kContrast), { 430, 478, 0, nullptr, 0 }, { 440, 479, 0, nullptr, 0 },
+    LAYOUT(450, 480, 21700, kIntensityDetect), { 460, 481, 0, nullptr, 0 },
+    LAYOUT(470, 482, 20800, kSaturation), LAYOUT(480, 483, 20600, kHue),
+    LAYOUT(490, 484, 22300, kRemap), LAYOUT(600, 485, 21400, kFill), { 610, 486, 0, nullptr, 0 },
+    LAYOUT(700, 559, 21410, kWhitePoint), LAYOUT(701, 560, 21420, kBlackPoint),
+    LAYOUT(702, 561, 21430, kGrayPoint), LAYOUT(800, 487, 22100, kPosterize),
+    LAYOUT(810, 488, 21900, kMosaic), LAYOUT(820, 489, 20400, kAverage),
+    LAYOUT(830, 490, 21800, kMedian), LAYOUT(840, 491, 22500, kSharpen),
+    LAYOUT(850, 492, 20200, kNoise), LAYOUT(860, 493, 21200, kEmboss),
+    LAYOUT(870, 494, 22000, kOilify), LAYOUT(880, 495, 22800, kSolarize),
+    LAYOUT(1200, 502, 21600, kHalftone), { 1210, 503, 0, nullptr, 0 },
     { 1220, 504, 20900, kColorResolution, std::size(kColorResolution), ColorResolutionRule },
     LAYOUT(890, 496, 23000, kPredefined),
     { 1400, 505, 22700, kResize, std::size(kResize), ResizeRule, TRUE },
     { 1410, 506, 23200, kCrop, std::size(kCrop), CropRule, FALSE },
-    LAYOUT(1420, 507, 20300, kAutoTrim),
-    { 1430, 508, 0, nullptr, 0 },
-    { 1440, 509, 0, nullptr, 0 },
-    LAYOUT(1450, 510, 22400, kRotate),
-    { 1460, 511, 0, nullptr, 0 },
-    { 1470, 512, 0, nullptr, 0 },
-    { 1480, 513, 0, nullptr, 0 },
-    LAYOUT(1490, 514, 23100, kSymmetry),
-    { 1491, 589, 0, nullptr, 0 },
-    LAYOUT(1500, 515, 22600, kSkew),
-    LAYOUT(1510, 516, 21300, kExpand),
+    LAYOUT(1420, 507, 20300, kAutoTrim), { 1430, 508, 0, nullptr, 0 }, { 1440, 509, 0, nullptr, 0 },
+    LAYOUT(1450, 510, 22400, kRotate), { 1460, 511, 0, nullptr, 0 }, { 1470, 512, 0, nullptr, 0 },
+    { 1480, 513, 0, nullptr, 0 }, LAYOUT(1490, 514, 23100, kSymmetry), { 1491, 589, 0, nullptr, 0 },
+    LAYOUT(1500, 515, 22600, kSkew), LAYOUT(1510, 516, 21300, kExpand),
+    LAYOUT(1000, IDD_3D_BORDER, 20100, k3DBorder), LAYOUT(1010, IDD_RED_EYE, 22200, kRedEye),
+    { 1020, IDD_DRAW_TEXT, 21100, kDrawText, std::size(kDrawText), DrawTextRule },
+    LAYOUT(1100, IDD_COMBINE, 21000, kCombine),
+    { 1110, IDD_UNDERLAY, 23300, kUnderlay, std::size(kUnderlay), UnderlayRule },
+    { 1600, IDD_STAMP, 26600, nullptr, 0 }, // stamp_dialog.cpp
+    { 1610, IDD_FRAME_SETTINGS, 26900, kFrame, std::size(kFrame), FrameRule }, // frame_dialog.cpp
 };
 #undef LAYOUT
 
@@ -546,7 +694,9 @@ HWND CreateImageFunctionParamDialog(
     // The user filter has a dialog of its own; every other function is laid out from its rows.
     CImageFunctionParamDlg* dialog = function->GetId() == kUserFilterFunction
         ? CreateUserFilterDialog(function, source)
-        : new CImageFunctionParamDlg(function, source);
+        : CreateDrawingParamDialog(function, source);
+    if (!dialog)
+        dialog = new CImageFunctionParamDlg(function, source);
     if (!dialog->CreateIn(parent)) {
         delete dialog;
         return nullptr;
@@ -563,9 +713,12 @@ CImageFunctionParamDlg::CImageFunctionParamDlg(
     , m_source(source)
     , m_fixedTemplate(fixedTemplate)
 {
-    const ParamLayout* layout = fixedTemplate ? nullptr : FindParamLayout(function->GetId());
+    const ParamLayout* layout = FindParamLayout(function->GetId());
     m_layout = layout ? layout : &kNoSettings;
-    if (!fixedTemplate)
+    // A dialog whose controls stand in a template of their own is not laid out from its rows.
+    if (!m_fixedTemplate && layout)
+        m_fixedTemplate = FindImageFunctionDialog(layout->templateId);
+    if (!m_fixedTemplate)
         BuildTemplate();
 }
 
@@ -771,7 +924,7 @@ int CImageFunctionParamDlg::ReadRow(size_t index) const
     }
     case kParamNumber: {
         BOOL ok = FALSE;
-        const UINT v = ::GetDlgItemInt(m_hWnd, row.editId, &ok, FALSE);
+        const UINT v = ::GetDlgItemInt(m_hWnd, row.editId, &ok, row.min < 0);
         return ok ? static_cast<int>(v) : m_values[index];
     }
     case kParamRadio:
@@ -912,7 +1065,52 @@ void CImageFunctionParamDlg::Commit()
     if (m_layout->quiet)
         return; // read on OK
     m_function->ParametersFromDialog(m_hWnd);
+    NotifyParametersChanged();
+}
+
+void CImageFunctionParamDlg::NotifyParametersChanged()
+{
     ::PostMessage(::GetParent(m_hWnd), WM_CORVA_IMGFUNCDLG, 72, 0);
+}
+
+BOOL CImageFunctionParamDlg::BrowseForPicture(WORD box, const CString& current)
+{
+    char path[MAX_PATH] = "";
+    strncpy(path, current, sizeof path - 1);
+    if (ShowOpenImageDialog(m_hWnd, path) <= 0 || current == path)
+        return FALSE;
+    ::SetDlgItemText(m_hWnd, box, path);
+    return TRUE;
+}
+
+CString CImageFunctionParamDlg::GetComboText(WORD id, BOOL selected) const
+{
+    HWND combo = ::GetDlgItem(m_hWnd, id);
+    const LRESULT index = ::SendMessage(combo, CB_GETCURSEL, 0, 0);
+    CString text;
+    if (selected && index >= 0) {
+        const LRESULT length = ::SendMessage(combo, CB_GETLBTEXTLEN, index, 0);
+        ::SendMessage(combo, CB_GETLBTEXT, index,
+            reinterpret_cast<LPARAM>(text.GetBuffer(static_cast<int>(length) + 1)));
+    } else {
+        const int length = ::GetWindowTextLength(combo);
+        ::GetWindowText(combo, text.GetBuffer(length + 1), length + 1);
+    }
+    text.ReleaseBuffer();
+    return text;
+}
+
+void CImageFunctionParamDlg::ComplainOutOfRange(WORD box, int lo, int hi)
+{
+    if (m_complaining)
+        return; // the message box itself took the focus from the box
+    m_complaining = TRUE;
+    CString prompt;
+    prompt.Format("Please enter an integer between %d and %d.", lo, hi);
+    AfxMessageBox(prompt, MB_ICONEXCLAMATION);
+    ::SetFocus(::GetDlgItem(m_hWnd, box));
+    ::SendDlgItemMessage(m_hWnd, box, EM_SETSEL, 0, -1);
+    m_complaining = FALSE;
 }
 
 LRESULT CImageFunctionParamDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -984,7 +1182,8 @@ LRESULT CImageFunctionParamDlg::WindowProc(UINT message, WPARAM wParam, LPARAM l
                 ::InvalidateRect(::GetDlgItem(m_hWnd, id), nullptr, TRUE);
                 if (m_initialized && m_function) {
                     m_function->ParametersFromDialog(m_hWnd);
-                    ::PostMessage(::GetParent(m_hWnd), WM_CORVA_IMGFUNCDLG, 72, 0);
+                    if (!row.unseen)
+                        NotifyParametersChanged(); // a new preview
                 }
             }
             return 0;

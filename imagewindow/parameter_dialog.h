@@ -56,6 +56,7 @@ struct ParamRow {
     WORD spinId; // integer and number
     const ParamChoice* choices;
     int choiceCount;
+    BOOL unseen = FALSE; // colour: kept with the parameters but no part of the picture
 };
 
 class CImageFunctionParamDlg;
@@ -94,6 +95,15 @@ public:
 
     BOOL CreateIn(HWND parent);
     IImageFunction* GetFunction() const { return m_function; }
+    // Tells the host (the parent) that the preview is out of date; posted, never sent.
+    void NotifyParametersChanged();
+    // Runs the open image dialog from the picture path current; a new choice goes into the
+    // box (an edit or combo box) and TRUE is returned.
+    BOOL BrowseForPicture(WORD box, const CString& current);
+    // A combo box's edit text, or with selected the text of its selected entry (when it has one).
+    CString GetComboText(WORD combo, BOOL selected) const;
+    // The platform's range message for the number box box, which keeps the focus to be put right.
+    void ComplainOutOfRange(WORD box, int lo, int hi);
     BOOL IsInitialized() const { return m_initialized; }
     // Controls from the values in set / the controls' values into set.
     virtual void ValuesToControls(IPropertySet* set);
@@ -137,6 +147,7 @@ private:
     std::vector<int> m_values; // one per row, in stored units
     int m_ruleState[4] {};
     BOOL m_inRule = FALSE;
+    BOOL m_complaining = FALSE;
     std::vector<DLGITEMTEMPLATE> m_items;
     DLGTEMPLATE m_template {};
     const DLGTEMPLATE* m_fixedTemplate = nullptr;

@@ -4,6 +4,8 @@
 // Auto apply, Apply and Reset stay hidden and disabled: the host never offers them.
 #include "resources/corvan/image_function_dialogs.h"
 
+#include "platform/win32/comctl/comctl.h"
+
 #include <iterator>
 
 namespace {
@@ -178,6 +180,223 @@ const DLGITEMTEMPLATE kUserFilterItems[] = {
 const DLGTEMPLATE kUserFilter = { WS_CHILD | WS_VISIBLE | DS_CONTROL | DS_SETFONT, 0, "", 8, kFont,
     0, 0, 300, 124, kUserFilterItems, static_cast<WORD>(std::size(kUserFilterItems)) };
 
+// The parameter dialogs of the functions that draw onto the picture or bring in a second one.
+constexpr DWORD kChild = WS_VISIBLE | WS_TABSTOP;
+constexpr DWORD kList = kChild | WS_VSCROLL | CBS_DROPDOWNLIST;
+constexpr DWORD kBox = kChild | WS_BORDER | ES_AUTOHSCROLL;
+constexpr DWORD kUpDown = WS_VISIBLE | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY
+    | UDS_ARROWKEYS | UDS_NOTHOUSANDS;
+constexpr DWORD kParamDialog = WS_CHILD | WS_VISIBLE | DS_CONTROL | DS_SETFONT;
+
+#define NUMBER_BOX(label, y, edit, spin, style)                                                    \
+    { "Static", label, 0xFFFF, WS_VISIBLE, 0, 4, static_cast<short>((y) + 2), 90, 8 },             \
+        { "Edit", "", edit, kBox | (style), 0, 96, y, 50, 12 },                                    \
+    {                                                                                              \
+        UPDOWN_CLASS, "", spin, kUpDown, 0, 146, y, 10, 12                                         \
+    }
+
+const DLGITEMTEMPLATE k3DBorderItems[] = {
+    { "Static", "Border style:", 0xFFFF, WS_VISIBLE, 0, 4, 6, 90, 8 },
+    { "ComboBox", "", IDC_BORDER_STYLE, kList, 0, 96, 4, 120, 80 },
+    { "Button", "Light source", 0xFFFF, WS_VISIBLE | BS_GROUPBOX, 0, 4, 20, 292, 34 },
+    { "Button", "Top left", IDC_BORDER_TOP_LEFT, kChild | WS_GROUP | BS_AUTORADIOBUTTON, 0, 10, 30,
+        80, 10 },
+    { "Button", "Top right", IDC_BORDER_TOP_RIGHT, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 150, 30, 80,
+        10 },
+    { "Button", "Bottom right", IDC_BORDER_BOTTOM_RIGHT, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 150,
+        42, 80, 10 },
+    { "Button", "Bottom left", IDC_BORDER_BOTTOM_LEFT, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 10, 42,
+        80, 10 },
+    NUMBER_BOX("Border width (%):", 58, IDC_BORDER_WIDTH, IDC_BORDER_WIDTH_SPIN, ES_NUMBER),
+    NUMBER_BOX("Light:", 74, IDC_BORDER_LIT, IDC_BORDER_LIT_SPIN, 0),
+    NUMBER_BOX("Half light:", 90, IDC_BORDER_HALF_LIT, IDC_BORDER_HALF_LIT_SPIN, 0),
+    NUMBER_BOX("Shadow:", 106, IDC_BORDER_SHADOW, IDC_BORDER_SHADOW_SPIN, 0),
+    NUMBER_BOX("Half shadow:", 122, IDC_BORDER_HALF_SHADOW, IDC_BORDER_HALF_SHADOW_SPIN, 0),
+    { "Static", "(per mille, from -1000 to 1000)", 0xFFFF, WS_VISIBLE, 0, 162, 76, 134, 8 },
+    { "Static", "Background:", 0xFFFF, WS_VISIBLE, 0, 4, 141, 90, 8 },
+    { "Button", "Color...", IDC_BORDER_BACKGROUND, kChild | BS_OWNERDRAW, 0, 96, 138, 60, 14 },
+};
+const DLGTEMPLATE k3DBorder = { kParamDialog, 0, "", 8, kFont, 0, 0, 300, 156, k3DBorderItems,
+    static_cast<WORD>(std::size(k3DBorderItems)) };
+
+const DLGITEMTEMPLATE kRedEyeItems[] = {
+    { "Static", "Color from:", 0xFFFF, 0, 0, 4, 7, 50, 8 },
+    { "Button", "Color from...", IDC_REDEYE_FROM, WS_DISABLED | BS_OWNERDRAW, 0, 56, 4, 60, 14 },
+    { "Static", "Color to:", 0xFFFF, WS_VISIBLE, 0, 4, 7, 50, 8 },
+    { "Button", "Color to...", IDC_REDEYE_TO, kChild | BS_OWNERDRAW, 0, 56, 4, 60, 14 },
+    { "Static", "Threshold:", 0xFFFF, WS_VISIBLE, 0, 4, 24, 50, 8 },
+    { "Static", "(from 0 to 255)", 0xFFFF, WS_VISIBLE, 0, 120, 24, 100, 8 },
+    { TRACKBAR_CLASS, "", IDC_REDEYE_THRESHOLD_TRACK, kChild | TBS_AUTOTICKS, 0, 4, 34, 220, 15 },
+    { "Edit", "", IDC_REDEYE_THRESHOLD, kBox | ES_NUMBER, 0, 230, 35, 46, 12 },
+    { UPDOWN_CLASS, "", IDC_REDEYE_THRESHOLD_SPIN, kUpDown, 0, 276, 35, 10, 12 },
+};
+const DLGTEMPLATE kRedEye = { kParamDialog, 0, "", 8, kFont, 0, 0, 300, 53, kRedEyeItems,
+    static_cast<WORD>(std::size(kRedEyeItems)) };
+
+const DLGITEMTEMPLATE kDrawTextItems[] = {
+    { "Edit", "", IDC_TEXT_TEXT,
+        kChild | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, 0, 4, 4,
+        220, 40 },
+    { "Button", "Font...", IDC_TEXT_FONT, kChild | BS_PUSHBUTTON, 0, 232, 4, 60, 14 },
+    { "Button", "Auto fit", IDC_TEXT_AUTOFIT, WS_DISABLED | BS_AUTOCHECKBOX, 0, 232, 22, 60, 10 },
+    { "Static", "Horizontal position:", 0xFFFF, WS_VISIBLE, 0, 4, 52, 80, 8 },
+    { "ComboBox", "", IDC_TEXT_HALIGN, kList, 0, 86, 50, 60, 60 },
+    { "Edit", "", IDC_TEXT_X, kBox | ES_NUMBER, 0, 152, 50, 50, 12 },
+    { UPDOWN_CLASS, "", IDC_TEXT_X_SPIN, kUpDown, 0, 202, 50, 10, 12 },
+    { "Static", "Vertical position:", 0xFFFF, WS_VISIBLE, 0, 4, 68, 80, 8 },
+    { "ComboBox", "", IDC_TEXT_VALIGN, kList, 0, 86, 66, 60, 60 },
+    { "Edit", "", IDC_TEXT_Y, kBox | ES_NUMBER, 0, 152, 66, 50, 12 },
+    { UPDOWN_CLASS, "", IDC_TEXT_Y_SPIN, kUpDown, 0, 202, 66, 10, 12 },
+    { "Button", "...", IDC_TEXT_MORE, WS_DISABLED | BS_PUSHBUTTON, 0, 232, 66, 20, 14 },
+};
+const DLGTEMPLATE kDrawText = { kParamDialog, 0, "", 8, kFont, 0, 0, 300, 84, kDrawTextItems,
+    static_cast<WORD>(std::size(kDrawTextItems)) };
+
+#define PICTURE_FILE(label)                                                                        \
+    { "Static", label, 0xFFFF, WS_VISIBLE, 0, 4, 6, 80, 8 },                                       \
+        { "Edit", "", IDC_PICTURE_FILE, kBox, 0, 86, 4, 186, 12 },                                 \
+    {                                                                                              \
+        "Button", "...", IDC_PICTURE_BROWSE, kChild | BS_PUSHBUTTON, 0, 276, 3, 18, 14             \
+    }
+#define COMBINE_LIST(label, y, id)                                                                 \
+    { "Static", label, 0xFFFF, WS_VISIBLE, 0, 4, static_cast<short>((y) + 2), 110, 8 },            \
+    {                                                                                              \
+        "ComboBox", "", id, kList, 0, 116, y, 178, 80                                              \
+    }
+#define COMBINE_PAIR(label, y, left, leftSpin, right, rightSpin, style)                            \
+    { "Static", label, 0xFFFF, WS_VISIBLE, 0, 4, static_cast<short>((y) + 2), 226, 8 },            \
+        { "Edit", "", left, kBox | (style), 0, 232, y, 26, 12 },                                   \
+        { UPDOWN_CLASS, "", leftSpin, kUpDown, 0, 258, y, 10, 12 },                                \
+        { "Edit", "", right, kBox | (style), 0, 270, y, 20, 12 },                                  \
+    {                                                                                              \
+        UPDOWN_CLASS, "", rightSpin, kUpDown, 0, 290, y, 10, 12                                    \
+    }
+const DLGITEMTEMPLATE kCombineItems[] = {
+    PICTURE_FILE("Source file name:"),
+    { "Button", "Define source region...", IDC_COMBINE_REGION, BS_PUSHBUTTON, 0, 4, 20, 90, 14 },
+    { "Static", "(Source region is not defined.)", 0xFFFF, 0, 0, 100, 23, 150, 8 },
+    COMBINE_LIST("Treatment of the source:", 22, IDC_COMBINE_SOURCE),
+    COMBINE_LIST("Treatment of the destination:", 38, IDC_COMBINE_DESTINATION),
+    COMBINE_LIST("Binary operation:", 54, IDC_COMBINE_OPERATION),
+    COMBINE_LIST("Treatment of the result:", 70, IDC_COMBINE_RESULT),
+    COMBINE_PAIR("Origin of the destination rectangle (left, top):", 88, IDC_COMBINE_X,
+        IDC_COMBINE_X_SPIN, IDC_COMBINE_Y, IDC_COMBINE_Y_SPIN, 0),
+    COMBINE_PAIR("Size of the rectangle (both source and destination rectangles):", 102,
+        IDC_COMBINE_WIDTH, IDC_COMBINE_WIDTH_SPIN, IDC_COMBINE_HEIGHT, IDC_COMBINE_HEIGHT_SPIN,
+        ES_NUMBER),
+    COMBINE_PAIR("Origin of the source rectangle (left, top):", 116, IDC_COMBINE_SOURCE_X,
+        IDC_COMBINE_SOURCE_X_SPIN, IDC_COMBINE_SOURCE_Y, IDC_COMBINE_SOURCE_Y_SPIN, 0),
+    { "Button", "...", IDC_COMBINE_MORE_SOURCE, WS_DISABLED | BS_PUSHBUTTON, 0, 276, 22, 18, 12 },
+    { "Button", "...", IDC_COMBINE_MORE_DESTINATION, WS_DISABLED | BS_PUSHBUTTON, 0, 276, 38, 18,
+        12 },
+    { "Button", "...", IDC_COMBINE_MORE_RESULT, WS_DISABLED | BS_PUSHBUTTON, 0, 276, 70, 18, 12 },
+};
+const DLGTEMPLATE kCombine = { kParamDialog, 0, "", 8, kFont, 0, 0, 300, 132, kCombineItems,
+    static_cast<WORD>(std::size(kCombineItems)) };
+
+const DLGITEMTEMPLATE kUnderlayItems[] = {
+    PICTURE_FILE("Underlay file name:"),
+    { "Button", "Type", 0xFFFF, WS_VISIBLE | BS_GROUPBOX, 0, 4, 22, 292, 36 },
+    { "Button", "Tile", IDC_UNDERLAY_TILE, kChild | WS_GROUP | BS_AUTORADIOBUTTON, 0, 10, 32, 100,
+        10 },
+    { "Button", "Stretch", IDC_UNDERLAY_STRETCH, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 10, 44, 100,
+        10 },
+    { "Button", "Emboss underlying image:", IDC_UNDERLAY_EMBOSS, kChild | BS_AUTOCHECKBOX, 0, 4, 64,
+        150, 10 },
+    { "Static", "Depth:", 0xFFFF, WS_VISIBLE, 0, 14, 80, 50, 8 },
+    { "Static", "(from 0.0 to 100.0)", 0xFFFF, WS_VISIBLE, 0, 120, 80, 100, 8 },
+    { TRACKBAR_CLASS, "", IDC_EMBOSS_DEPTH_TRACK, kChild | TBS_AUTOTICKS, 0, 14, 90, 210, 15 },
+    { "Edit", "", IDC_EMBOSS_DEPTH, kBox, 0, 230, 91, 60, 12 },
+    { "Static", "Direction:", 0xFFFF, WS_VISIBLE, 0, 14, 112, 50, 8 },
+    { "ComboBox", "", IDC_EMBOSS_DIRECTION, kList, 0, 66, 110, 100, 80 },
+};
+const DLGTEMPLATE kUnderlay = { kParamDialog, 0, "", 8, kFont, 0, 0, 300, 126, kUnderlayItems,
+    static_cast<WORD>(std::size(kUnderlayItems)) };
+
+#define MARGIN_BOX(label, x, edit, spin)                                                           \
+    { "Static", label, 0xFFFF, WS_VISIBLE, 0, x, 122, 28, 8 },                                     \
+        { "Edit", "", edit, kBox | ES_NUMBER, 0, static_cast<short>((x) + 28), 120, 30, 12 },      \
+    {                                                                                              \
+        UPDOWN_CLASS, "", spin, kUpDown, 0, static_cast<short>((x) + 58), 120, 10, 12              \
+    }
+const DLGITEMTEMPLATE kStampItems[] = {
+    { "Button", "Text stamp", IDC_STAMP_IS_TEXT, kChild | WS_GROUP | BS_AUTORADIOBUTTON, 0, 4, 4,
+        100, 10 },
+    { "Button", "Image stamp", IDC_STAMP_IMAGE, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 150, 4, 100,
+        10 },
+    { "Static", "Text:", IDC_STAMP_TEXT_LABEL, WS_VISIBLE, 0, 4, 20, 34, 8 },
+    { "Edit", "", IDC_STAMP_TEXT, kBox | WS_GROUP, 0, 40, 18, 226, 12 },
+    { "Button", ">>", IDC_STAMP_FIELDS, kChild | BS_PUSHBUTTON, 0, 270, 17, 22, 14 },
+    { "Static", "Color:", 0xFFFF, WS_VISIBLE, 0, 4, 37, 34, 8 },
+    { "Button", "Color...", IDC_STAMP_TEXT_COLOR, kChild | BS_OWNERDRAW, 0, 40, 34, 40, 14 },
+    { "Button", "Background:", IDC_STAMP_BACKGROUND, kChild | BS_AUTOCHECKBOX, 0, 88, 36, 56, 10 },
+    { "Button", "Color...", IDC_STAMP_BACKGROUND_COLOR, kChild | BS_OWNERDRAW, 0, 146, 34, 40, 14 },
+    { "Button", "Font...", IDC_STAMP_FONT, kChild | BS_PUSHBUTTON, 0, 194, 34, 40, 14 },
+    { "Static", "", IDC_STAMP_FONT_LABEL, WS_VISIBLE, 0, 238, 37, 58, 8 },
+    { "Static", "Picture:", 0xFFFF, WS_VISIBLE, 0, 4, 56, 34, 8 },
+    { "ComboBox", "", IDC_STAMP_PATH, kChild | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 0, 40,
+        54, 226, 80 },
+    { "Button", "...", IDC_STAMP_BROWSE, kChild | BS_PUSHBUTTON, 0, 270, 53, 22, 14 },
+    { "Button", "Transparent:", IDC_STAMP_TRANSPARENT, kChild | BS_AUTOCHECKBOX, 0, 40, 73, 56,
+        10 },
+    { "Button", "Color...", IDC_STAMP_TRANSPARENT_COLOR, kChild | BS_OWNERDRAW, 0, 98, 71, 40, 14 },
+    { "Button", "Pick...", IDC_STAMP_PICK, kChild | BS_PUSHBUTTON, 0, 142, 71, 30, 14 },
+    { "Button", "", IDC_STAMP_PREVIEW, WS_VISIBLE | BS_OWNERDRAW, 0, 230, 70, 62, 44 },
+    { "Button", "Blend 50%", IDC_STAMP_BLEND, kChild | BS_AUTOCHECKBOX, 0, 4, 90, 80, 10 },
+    { "Static", "Horizontal:", 0xFFFF, WS_VISIBLE, 0, 4, 106, 44, 8 },
+    { "ComboBox", "", IDC_STAMP_HALIGN, kList, 0, 50, 104, 60, 60 },
+    { "Static", "Vertical:", 0xFFFF, WS_VISIBLE, 0, 120, 106, 34, 8 },
+    { "ComboBox", "", IDC_STAMP_VALIGN, kList, 0, 156, 104, 60, 60 },
+    MARGIN_BOX("Left:", 4, IDC_STAMP_LEFT_MARGIN, IDC_STAMP_LEFT_SPIN),
+    MARGIN_BOX("Top:", 76, IDC_STAMP_TOP_MARGIN, IDC_STAMP_TOP_SPIN),
+    MARGIN_BOX("Right:", 148, IDC_STAMP_RIGHT_MARGIN, IDC_STAMP_RIGHT_SPIN),
+    MARGIN_BOX("Bottom:", 220, IDC_STAMP_BOTTOM_MARGIN, IDC_STAMP_BOTTOM_SPIN),
+    { "Button", "Rotation", 0xFFFF, WS_VISIBLE | BS_GROUPBOX, 0, 4, 136, 292, 24 },
+    { "Button", "None", IDC_STAMP_ROTATE_NONE, kChild | WS_GROUP | BS_AUTORADIOBUTTON, 0, 10, 146,
+        70, 10 },
+    { "Button", "-90 degrees", IDC_STAMP_ROTATE_LEFT, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 90, 146,
+        70, 10 },
+    { "Button", "+90 degrees", IDC_STAMP_ROTATE_RIGHT, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 170, 146,
+        70, 10 },
+};
+const DLGTEMPLATE kStamp = { kParamDialog, 0, "", 8, kFont, 0, 0, 300, 164, kStampItems,
+    static_cast<WORD>(std::size(kStampItems)) };
+#undef MARGIN_BOX
+
+// The frame dialog as the editor shows it. The inner and outer border, gradient and positions
+// buttons stay disabled: their dialogs are not part of this window yet.
+const DLGITEMTEMPLATE kFrameItems[] = {
+    // Each radio pair in a group of its own, in tab order.
+    { "Button", "Generated", IDC_FRAME_GENERATED, kChild | WS_GROUP | BS_AUTORADIOBUTTON, 0, 4, 4,
+        80, 10 },
+    { "Button", "Image", IDC_FRAME_IMAGE, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 4, 54, 80, 10 },
+    { "Static", "Band width:", IDC_FRAME_BAND_LABEL, WS_VISIBLE | WS_GROUP, 0, 16, 20, 50, 8 },
+    { "Edit", "", IDC_FRAME_BAND_WIDTH, kBox | ES_NUMBER | WS_GROUP, 0, 68, 18, 40, 12 },
+    { UPDOWN_CLASS, "", IDC_FRAME_BAND_WIDTH_SPIN, kUpDown, 0, 108, 18, 10, 12 },
+    { "Button", "Inner/Outer...", IDC_FRAME_BORDERS, WS_VISIBLE | WS_DISABLED | BS_PUSHBUTTON, 0,
+        130, 17, 60, 14 },
+    { "Button", "Color", IDC_FRAME_FILL_COLOR, kChild | WS_GROUP | BS_AUTORADIOBUTTON, 0, 16, 36,
+        50, 10 },
+    { "Button", "Gradient fill", IDC_FRAME_FILL_GRADIENT, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 130,
+        36, 60, 10 },
+    { "Button", "Color...", IDC_FRAME_COLOR, kChild | WS_GROUP | BS_OWNERDRAW, 0, 68, 34, 40, 14 },
+    { "Button", "...", IDC_FRAME_GRADIENT, WS_VISIBLE | WS_DISABLED | BS_PUSHBUTTON, 0, 192, 34, 18,
+        14 },
+    { "ComboBox", "", IDC_FRAME_PATH,
+        kChild | WS_GROUP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 0, 16, 68, 250, 80 },
+    { "Button", "...", IDC_FRAME_BROWSE, kChild | BS_PUSHBUTTON, 0, 270, 67, 22, 14 },
+    { "Button", "Stretch soruce image", IDC_FRAME_STRETCH, kChild | BS_AUTOCHECKBOX, 0, 16, 86, 100,
+        10 },
+    { "Button", "Positions...", IDC_FRAME_POSITIONS, WS_VISIBLE | WS_DISABLED | BS_PUSHBUTTON, 0,
+        130, 84, 60, 14 },
+};
+const DLGTEMPLATE kFrameSettings = { kParamDialog, 0, "", 8, kFont, 0, 0, 300, 102, kFrameItems,
+    static_cast<WORD>(std::size(kFrameItems)) };
+#undef NUMBER_BOX
+#undef PICTURE_FILE
+#undef COMBINE_LIST
+#undef COMBINE_PAIR
+
 struct Row {
     UINT id;
     const DLGTEMPLATE* dialog;
@@ -189,6 +408,13 @@ const Row kDialogs[] = {
     { IDD_HISTOGRAM, &kHistogram },
     { IDD_EFFECTS_PAGE, &kEffects },
     { IDD_USER_FILTER, &kUserFilter },
+    { IDD_3D_BORDER, &k3DBorder },
+    { IDD_RED_EYE, &kRedEye },
+    { IDD_DRAW_TEXT, &kDrawText },
+    { IDD_COMBINE, &kCombine },
+    { IDD_UNDERLAY, &kUnderlay },
+    { IDD_STAMP, &kStamp },
+    { IDD_FRAME_SETTINGS, &kFrameSettings },
 };
 
 } // namespace

@@ -3,30 +3,42 @@
 // The image function host and the parameter dialogs driven as a user drives them, headless:
 // the result hand-over contract of OK and Cancel with and without a preview, Default, and the
 // parameter dialogs' value rules (ranges, text that is no number, the echo of filling them).
+#include "core/color_functions.h"
 #include "core/registered_messages.h"
 #include "core/start_entry.h"
 #include "imagefile/bitmap_helpers.h"
 #include "imagewindow/color_functions.h"
+#include "imagewindow/combine_functions.h"
+#include "imagewindow/drawing_functions.h"
 #include "imagewindow/filter_functions.h"
+#include "imagewindow/frame_dialog.h"
 #include "imagewindow/geometry_functions.h"
 #include "imagewindow/histogram_dialog.h"
 #include "imagewindow/image_function_dialog.h"
 #include "imagewindow/parameter_dialog.h"
 #include "imagewindow/property_set.h"
+#include "imagewindow/stamp_frame_functions.h"
+#include "imagewindow/stamp_renderer.h"
 #include "imagewindow/user_filter_dialog.h"
+#include "platform/display/surface.h"
 #include "platform/imaging/kit.h"
 #include "platform/ole/hglobal_stream.h"
+#include "platform/win32/comctl/comctl.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/image_function_dialogs.h"
 #include "tests/imagewindow/kit_pixels.h"
 #include "tests/imagewindow/message_pump.h"
+#include "tests/support/picture_compare.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -71,6 +83,45 @@ BOOL ParameterFlag(IImageFunction* f, WORD id)
     BOOL value = FALSE;
     EXPECT_TRUE(StoredParameters(f)->TryGetBoolById(id, &value)) << id;
     return value;
+}
+
+std::string ParameterText(IImageFunction* f, WORD id)
+{
+    CString text;
+    EXPECT_TRUE(StoredParameters(f)->TryGetStringById(id, text)) << id;
+    return text.GetString();
+}
+
+// The notices the parameter dialogs posted to page since the last call.
+int TakeNotices(HWND page)
+{
+    int count = 0;
+    MSG m;
+    while (PeekMessage(&m, page, WM_CORVA_IMGFUNCDLG, WM_CORVA_IMGFUNCDLG, PM_REMOVE))
+        count += m.wParam == 72 ? 1 : 0;
+    return count;
+}
+
+// Clicks button and lets it act at once, leaving the other windows' messages queued.
+void ClickNow(HWND button)
+{
+    ASSERT_TRUE(automation::Click(button));
+    MSG m;
+    while (PeekMessage(&m, button, 0, 0, PM_REMOVE))
+        DispatchMessage(&m);
+}
+
+// Whether the template shows the control (its page may be hidden).
+bool Shown(HWND control)
+{
+    return (::GetWindowLong(control, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+// A window to hold parameter dialogs on their own, as the batch pages show them.
+HWND NewPage()
+{
+    return CreateWindowEx(
+        0, "Static", "", WS_POPUP, 0, 0, 600, 400, nullptr, nullptr, nullptr, nullptr);
 }
 
 class ImageFunctionDialogTest : public ::testing::Test {
@@ -422,6 +473,358 @@ TEST_F(ImageFunctionDialogTest, UserFilterMatrixKeepsTheDivisorToTheSumOnRequest
         EXPECT_EQ(LoadUserFilterFile(path.c_str(), untouched.Get()), E_INVALIDARG) << at;
         EXPECT_EQ(Parameter(untouched.Get(), PID_CUSTOM_DIVISOR), 4u);
     }
+}
+
+TEST_F(ImageFunctionDialogTest, DrawTextPositionsFollowThePictureAndTheAlignment)
+{
+    HWND page = NewPage();
+    auto f = MakeFunction(1020);
+    auto range = [](HWND dialog, WORD spin) {
+        int lo = -1, hi = -1;
+        ::SendMessage(automation::FindWindowByControlId(dialog, spin), UDM_GETRANGE32,
+            reinterpret_cast<WPARAM>(&lo), reinterpret_cast<LPARAM>(&hi));
+        return std::make_pair(lo, hi);
+    };
+    // Without a picture the positions reach 32768; with one, its width and height.
+    HWND dialog = f->CreateParameterDialog(page);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(range(dialog, IDC_TEXT_X_SPIN), std::make_pair(0, 32768));
+    EXPECT_EQ(range(dialog, IDC_TEXT_Y_SPIN), std::make_pair(0, 32768));
+    dialog = CreateImageFunctionParamDialog(f.Get(), page, nullptr, m_source);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(range(dialog, IDC_TEXT_X_SPIN), std::make_pair(0, 64));
+    EXPECT_EQ(range(dialog, IDC_TEXT_Y_SPIN), std::make_pair(0, 48));
+    EXPECT_EQ(TakeNotices(page), 0) << "filling the dialogs is not the user's change";
+    HWND x = automation::FindWindowByControlId(dialog, IDC_TEXT_X);
+    // A centred text has no horizontal position; "Right" gives it back.
+    automation::Select(automation::FindWindowByControlId(dialog, IDC_TEXT_HALIGN), 1);
+    EXPECT_FALSE(automation::IsEnabled(x));
+    EXPECT_EQ(Parameter(f.Get(), PID_TEXT_HALIGN), 1u);
+    automation::Select(automation::FindWindowByControlId(dialog, IDC_TEXT_HALIGN), 2);
+    EXPECT_TRUE(automation::IsEnabled(x));
+    EXPECT_EQ(Parameter(f.Get(), PID_TEXT_HALIGN), 2u);
+    EXPECT_EQ(TakeNotices(page), 2);
+    automation::SetText(x, "12");
+    EXPECT_EQ(Parameter(f.Get(), PID_TEXT_X), 12u);
+    // Each change of the text reaches the function; the same text again does not.
+    HWND text = automation::FindWindowByControlId(dialog, IDC_TEXT_TEXT);
+    TakeNotices(page);
+    automation::SetText(text, "Hello");
+    automation::SetText(text, "Hello");
+    EXPECT_EQ(TakeNotices(page), 1);
+    EXPECT_EQ(ParameterText(f.Get(), PID_TEXT_TEXT), "Hello");
+    // The hidden auto-fit box is still the function's.
+    EXPECT_FALSE(Shown(automation::FindWindowByControlId(dialog, IDC_TEXT_AUTOFIT)));
+    DestroyWindow(page);
+}
+
+TEST_F(ImageFunctionDialogTest, CombineTakesItsFileAtEachKeystrokeAndSignedOrigins)
+{
+    HWND page = NewPage();
+    auto f = MakeFunction(1100);
+    HWND dialog = f->CreateParameterDialog(page);
+    ASSERT_NE(dialog, nullptr);
+    HWND operation = automation::FindWindowByControlId(dialog, IDC_COMBINE_OPERATION);
+    const std::vector<int> chosen = automation::SelectedItems(operation);
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(automation::ListItems(operation)[static_cast<size_t>(chosen[0])],
+        "Use the average of the two values");
+    HWND file = automation::FindWindowByControlId(dialog, IDC_PICTURE_FILE);
+    for (const char* typed : { "a", "ab", "ab.png" })
+        automation::SetText(file, typed);
+    EXPECT_EQ(TakeNotices(page), 3);
+    EXPECT_EQ(ParameterText(f.Get(), PID_COMBINE_FILE), "ab.png");
+    automation::SetText(automation::FindWindowByControlId(dialog, IDC_COMBINE_X), "-5");
+    automation::SetText(automation::FindWindowByControlId(dialog, IDC_COMBINE_HEIGHT), "30");
+    automation::Select(operation, 3);
+    EXPECT_EQ(static_cast<int>(Parameter(f.Get(), PID_COMBINE_X)), -5);
+    EXPECT_EQ(Parameter(f.Get(), PID_COMBINE_HEIGHT), 30u);
+    EXPECT_EQ(Parameter(f.Get(), PID_COMBINE_OPERATION), 0x300u);
+    EXPECT_EQ(TakeNotices(page), 3);
+    // Default shows the defaults again without a notice.
+    f->ResetParameters();
+    f->ParametersToDialog(dialog, nullptr);
+    EXPECT_EQ(automation::WindowText(file), "");
+    EXPECT_EQ(
+        automation::WindowText(automation::FindWindowByControlId(dialog, IDC_COMBINE_X)), "0");
+    EXPECT_EQ(TakeNotices(page), 0);
+    DestroyWindow(page);
+}
+
+TEST_F(ImageFunctionDialogTest, UnderlayEmbossSwitchKeepsDepthAndDirection)
+{
+    HWND page = NewPage();
+    auto f = MakeFunction(1110);
+    HWND dialog = f->CreateParameterDialog(page);
+    ASSERT_NE(dialog, nullptr);
+    auto enabled = [&](WORD id) {
+        return automation::IsEnabled(automation::FindWindowByControlId(dialog, id));
+    };
+    HWND emboss = automation::FindWindowByControlId(dialog, IDC_UNDERLAY_EMBOSS);
+    EXPECT_EQ(automation::CheckState(emboss), BST_CHECKED);
+    automation::SetText(automation::FindWindowByControlId(dialog, IDC_EMBOSS_DEPTH), "25");
+    automation::Select(automation::FindWindowByControlId(dialog, IDC_EMBOSS_DIRECTION), 6);
+    EXPECT_EQ(Parameter(f.Get(), PID_EMBOSS_DEPTH), 250u);
+    EXPECT_EQ(Parameter(f.Get(), PID_EMBOSS_DIRECTION), 6u);
+    TakeNotices(page);
+    ClickNow(emboss);
+    for (WORD id : { IDC_EMBOSS_DEPTH_TRACK, IDC_EMBOSS_DEPTH, IDC_EMBOSS_DIRECTION })
+        EXPECT_FALSE(enabled(id)) << id;
+    EXPECT_FALSE(ParameterFlag(f.Get(), PID_UNDERLAY_EMBOSS));
+    EXPECT_EQ(TakeNotices(page), 1);
+    ClickNow(emboss);
+    for (WORD id : { IDC_EMBOSS_DEPTH_TRACK, IDC_EMBOSS_DEPTH, IDC_EMBOSS_DIRECTION })
+        EXPECT_TRUE(enabled(id)) << id;
+    EXPECT_TRUE(ParameterFlag(f.Get(), PID_UNDERLAY_EMBOSS));
+    EXPECT_EQ(Parameter(f.Get(), PID_EMBOSS_DEPTH), 250u);
+    EXPECT_EQ(Parameter(f.Get(), PID_EMBOSS_DIRECTION), 6u);
+    ClickNow(automation::FindWindowByControlId(dialog, IDC_UNDERLAY_STRETCH));
+    EXPECT_EQ(Parameter(f.Get(), PID_UNDERLAY_TYPE), 1u);
+    // A depth above the range ends at 100.0.
+    automation::SetText(automation::FindWindowByControlId(dialog, IDC_EMBOSS_DEPTH), "150");
+    EXPECT_EQ(Parameter(f.Get(), PID_EMBOSS_DEPTH), 1000u);
+    DestroyWindow(page);
+}
+
+TEST_F(ImageFunctionDialogTest, RedEyeAndBorderDialogsEditTheirRows)
+{
+    HWND page = NewPage();
+    auto redEye = MakeFunction(1010);
+    HWND dialog = redEye->CreateParameterDialog(page);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(Shown(automation::FindWindowByControlId(dialog, IDC_REDEYE_FROM)));
+    EXPECT_TRUE(Shown(automation::FindWindowByControlId(dialog, IDC_REDEYE_TO)));
+    EXPECT_EQ(
+        automation::WindowText(automation::FindWindowByControlId(dialog, IDC_REDEYE_THRESHOLD)),
+        "48");
+    automation::SetText(automation::FindWindowByControlId(dialog, IDC_REDEYE_THRESHOLD), "100");
+    EXPECT_EQ(Parameter(redEye.Get(), PID_REDEYE_THRESHOLD), 100u);
+    EXPECT_EQ(::SendMessage(automation::FindWindowByControlId(dialog, IDC_REDEYE_THRESHOLD_TRACK),
+                  TBM_GETPOS, 0, 0),
+        100);
+    // A new "Color to" is kept but makes no new preview; a fill colour does.
+    const ColorChooserProc before = SetColorChooser([](HWND, COLORREF* color, COLORREF*) {
+        *color = RGB(0, 0, 200);
+        return TRUE;
+    });
+    TakeNotices(page);
+    ClickNow(automation::FindWindowByControlId(dialog, IDC_REDEYE_TO));
+    EXPECT_EQ(Parameter(redEye.Get(), PID_REDEYE_COLOR_TO), RGB(0, 0, 200));
+    EXPECT_EQ(TakeNotices(page), 0);
+    auto fill = MakeFunction(600);
+    HWND fillDialog = fill->CreateParameterDialog(page);
+    ASSERT_NE(fillDialog, nullptr);
+    ClickNow(automation::FindWindowByControlId(fillDialog, 1926));
+    EXPECT_EQ(TakeNotices(page), 1);
+    SetColorChooser(before);
+
+    auto border = MakeFunction(1000);
+    dialog = border->CreateParameterDialog(page);
+    ASSERT_NE(dialog, nullptr);
+    HWND style = automation::FindWindowByControlId(dialog, IDC_BORDER_STYLE);
+    const std::vector<int> chosen = automation::SelectedItems(style);
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(automation::ListItems(style)[static_cast<size_t>(chosen[0])], "Faded");
+    EXPECT_EQ(
+        automation::CheckState(automation::FindWindowByControlId(dialog, IDC_BORDER_TOP_LEFT)),
+        BST_CHECKED);
+    automation::Select(style, 1); // "Flat"
+    ClickNow(automation::FindWindowByControlId(dialog, IDC_BORDER_BOTTOM_RIGHT));
+    automation::SetText(automation::FindWindowByControlId(dialog, IDC_BORDER_SHADOW), "-300");
+    automation::SetText(automation::FindWindowByControlId(dialog, IDC_BORDER_WIDTH), "20");
+    EXPECT_EQ(Parameter(border.Get(), PID_BORDER_STYLE), 4u);
+    EXPECT_EQ(Parameter(border.Get(), PID_BORDER_LIGHT), 2u);
+    EXPECT_EQ(static_cast<int>(Parameter(border.Get(), PID_BORDER_SHADOW)), -300);
+    EXPECT_EQ(Parameter(border.Get(), PID_BORDER_WIDTH), 20u);
+    DestroyWindow(page);
+}
+
+StampPlacement StoredPlacement(IImageFunction* f)
+{
+    StampPlacement placement {};
+    EXPECT_TRUE(
+        StoredParameters(f)->GetBinaryById(PID_STAMP_PLACEMENT, &placement, sizeof placement));
+    return placement;
+}
+
+TEST_F(ImageFunctionDialogTest, StampDialogEditsTextPlacementAndKind)
+{
+    HWND page = NewPage();
+    auto f = MakeFunction(1600);
+    // A placement at an absolute position: the dialog has no boxes for it and keeps it.
+    {
+        ComPtr<IPropertySet> set = StoredParameters(f.Get());
+        StampPlacement placement {};
+        placement.x = 7;
+        placement.width = 33;
+        set->SetBinaryById(PID_STAMP_PLACEMENT, &placement, sizeof placement);
+        ASSERT_EQ(LoadParametersFromSet(f.Get(), set.Get()), S_OK);
+    }
+    HWND dialog = f->CreateParameterDialog(page);
+    ASSERT_NE(dialog, nullptr);
+    auto control = [&](WORD id) { return automation::FindWindowByControlId(dialog, id); };
+    EXPECT_EQ(automation::CheckState(control(IDC_STAMP_IS_TEXT)), BST_CHECKED);
+    EXPECT_TRUE(automation::IsEnabled(control(IDC_STAMP_TEXT)));
+    EXPECT_FALSE(automation::IsEnabled(control(IDC_STAMP_PATH)));
+    EXPECT_FALSE(automation::IsEnabled(control(IDC_STAMP_BACKGROUND_COLOR)));
+    EXPECT_EQ(TakeNotices(page), 0);
+
+    automation::SetText(control(IDC_STAMP_TEXT), "Holiday");
+    automation::Select(control(IDC_STAMP_HALIGN), 2);
+    automation::Select(control(IDC_STAMP_VALIGN), 1);
+    automation::SetText(control(IDC_STAMP_LEFT_MARGIN), "20");
+    ClickNow(control(IDC_STAMP_ROTATE_LEFT));
+    ClickNow(control(IDC_STAMP_BLEND));
+    ClickNow(control(IDC_STAMP_BACKGROUND));
+    EXPECT_TRUE(automation::IsEnabled(control(IDC_STAMP_BACKGROUND_COLOR)));
+    EXPECT_EQ(TakeNotices(page), 7);
+    EXPECT_EQ(ParameterText(f.Get(), PID_STAMP_TEMPLATE), "Holiday");
+    StampPlacement placement = StoredPlacement(f.Get());
+    EXPECT_EQ(placement.alignment, static_cast<DWORD>(MAKELONG(2, 1)));
+    EXPECT_EQ(placement.left, 20);
+    EXPECT_EQ(placement.rotation, -90);
+    EXPECT_EQ(placement.blend, STAMP_BLEND_HALF);
+    EXPECT_EQ(placement.x, 7);
+    EXPECT_EQ(placement.width, 33);
+    BYTE text[kStampTextBlockSize] {};
+    ASSERT_TRUE(StoredParameters(f.Get())->GetBinaryById(PID_STAMP_TEXT, text, sizeof text));
+    COLORREF background = 0;
+    std::memcpy(&background, text + 16, 4);
+    EXPECT_NE(background, STAMP_NO_COLOR);
+
+    // A margin beyond 999 is refused aloud when its box is left, and the old one kept.
+    automation::ClearShownMessageBoxes();
+    automation::SetText(control(IDC_STAMP_TOP_MARGIN), "1000");
+    EXPECT_TRUE(automation::ShownMessageBoxes().empty()) << "typing is not leaving";
+    ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDC_STAMP_TOP_MARGIN, EN_KILLFOCUS),
+        reinterpret_cast<LPARAM>(control(IDC_STAMP_TOP_MARGIN)));
+    const auto shown = automation::ShownMessageBoxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Please enter an integer between 0 and 999.");
+    EXPECT_EQ(StoredPlacement(f.Get()).top, 0);
+
+    // A picture stamp: the picture's controls instead of the text's.
+    ClickNow(control(IDC_STAMP_IMAGE));
+    EXPECT_FALSE(ParameterFlag(f.Get(), PID_STAMP_IS_TEXT));
+    EXPECT_TRUE(automation::IsEnabled(control(IDC_STAMP_PATH)));
+    EXPECT_TRUE(automation::IsEnabled(control(IDC_STAMP_TRANSPARENT)));
+    EXPECT_FALSE(automation::IsEnabled(control(IDC_STAMP_TEXT)));
+    EXPECT_FALSE(automation::IsEnabled(control(IDC_STAMP_BACKGROUND_COLOR)));
+    DestroyWindow(page);
+}
+
+std::vector<DWORD> StoredMarkers(IImageFunction* f, WORD edge) // 0 left .. 3 bottom
+{
+    ComPtr<IPropertySet> set = StoredParameters(f);
+    const DWORD count = set->GetUInt32ById(WORD(PID_FRAME_LEFT_COUNT + edge));
+    std::vector<DWORD> markers(count);
+    if (count)
+        EXPECT_TRUE(
+            set->GetBinaryById(WORD(PID_FRAME_LEFT_MARKERS + edge), markers.data(), count * 4));
+    return markers;
+}
+
+TEST_F(ImageFunctionDialogTest, FrameDialogResetsPositionsOnlyForANewPicture)
+{
+    const std::string path = glimmora::test::HomePath("frame.png");
+    KitBitmap* picture = NewBitmap(100, 80, 24, RGB(10, 200, 10), nullptr);
+    ASSERT_EQ(KitSaveFile(path.c_str(), picture, KIT_FMT_PNG, 24, 0, 0, nullptr), KIT_SUCCESS);
+    FreeBitmap(picture);
+    HWND page = NewPage();
+    auto f = MakeFunction(1610);
+    HWND dialog = f->CreateParameterDialog(page);
+    ASSERT_NE(dialog, nullptr);
+    auto control = [&](WORD id) { return automation::FindWindowByControlId(dialog, id); };
+    HWND combo = control(IDC_FRAME_PATH);
+    auto typePath = [&](const std::string& text) { automation::SetText(combo, text); };
+    // A generated frame: its band and fill, no picture.
+    EXPECT_FALSE(automation::IsEnabled(combo));
+    EXPECT_TRUE(automation::IsEnabled(control(IDC_FRAME_BAND_WIDTH)));
+    EXPECT_TRUE(automation::IsEnabled(control(IDC_FRAME_COLOR)));
+    ClickNow(control(IDC_FRAME_FILL_GRADIENT));
+    EXPECT_FALSE(automation::IsEnabled(control(IDC_FRAME_COLOR)));
+    ClickNow(control(IDC_FRAME_IMAGE));
+    EXPECT_EQ(Parameter(f.Get(), PID_FRAME_KIND), 1u);
+    EXPECT_TRUE(automation::IsEnabled(combo));
+    EXPECT_FALSE(automation::IsEnabled(control(IDC_FRAME_BAND_WIDTH)));
+    EXPECT_EQ(TakeNotices(page), 2) << "one notice per change";
+
+    // A new picture: one marker at the middle of each edge, the inner rectangle 20 inside.
+    typePath(path);
+    EXPECT_EQ(TakeNotices(page), 1);
+    EXPECT_EQ(ParameterText(f.Get(), PID_FRAME_IMAGE).c_str(), path);
+    EXPECT_EQ(StoredMarkers(f.Get(), 1), std::vector<DWORD> { 50 });
+    EXPECT_EQ(StoredMarkers(f.Get(), 0), std::vector<DWORD> { 40 });
+    EXPECT_EQ(Parameter(f.Get(), PID_FRAME_INNER_LEFT + 2), 80u);
+    EXPECT_EQ(Parameter(f.Get(), PID_FRAME_INNER_LEFT + 3), 60u);
+    // Moved markers stay through Stretch and through the same path in other letters.
+    {
+        ComPtr<IPropertySet> set = StoredParameters(f.Get());
+        const DWORD moved[2] = { 10, 70 };
+        set->SetUInt32ById(PID_FRAME_LEFT_COUNT + 1, 2);
+        set->SetBinaryById(PID_FRAME_LEFT_MARKERS + 1, moved, sizeof moved);
+        ASSERT_EQ(LoadParametersFromSet(f.Get(), set.Get()), S_OK);
+        f->ParametersToDialog(dialog, nullptr);
+    }
+    ClickNow(control(IDC_FRAME_STRETCH));
+    EXPECT_EQ(Parameter(f.Get(), PID_FRAME_STRETCH), 1u);
+    std::string other = path;
+    for (char& c : other)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    typePath(other);
+    EXPECT_EQ(StoredMarkers(f.Get(), 1), (std::vector<DWORD> { 10, 70 }));
+    EXPECT_EQ(TakeNotices(page), 2);
+
+    // A band beyond 1000 is refused aloud when the box is left.
+    ClickNow(control(IDC_FRAME_GENERATED));
+    automation::ClearShownMessageBoxes();
+    automation::SetText(control(IDC_FRAME_BAND_WIDTH), "2000");
+    ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDC_FRAME_BAND_WIDTH, EN_KILLFOCUS),
+        reinterpret_cast<LPARAM>(control(IDC_FRAME_BAND_WIDTH)));
+    ASSERT_EQ(automation::ShownMessageBoxes().size(), 1u);
+    EXPECT_EQ(
+        automation::ShownMessageBoxes()[0].text, "Please enter an integer between 0 and 1000.");
+    EXPECT_EQ(Parameter(f.Get(), PID_FRAME_BAND_WIDTH), 10u);
+    automation::SetText(control(IDC_FRAME_BAND_WIDTH), "25");
+    EXPECT_EQ(Parameter(f.Get(), PID_FRAME_BAND_WIDTH), 25u);
+    DestroyWindow(page);
+}
+
+TEST_F(ImageFunctionDialogTest, DrawTextPreviewsInTheHostAndLooksAsKept)
+{
+    KitBitmap* original = CopyBitmap(m_source);
+    auto f = MakeFunction(1020);
+    const LONG runs = CImageFunctionDlg::GetStartedRunsForTesting();
+    const std::string shot = glimmora::test::HomePath("draw_text_dialog.png");
+    bool saved = false;
+    EXPECT_EQ(Run(f.Get(), TRUE,
+                  [&](HWND dialog) {
+                      automation::SetText(
+                          automation::FindWindowByControlId(dialog, IDC_TEXT_TEXT), "Glimmora");
+                      automation::SetText(
+                          automation::FindWindowByControlId(dialog, IDC_TEXT_Y), "10");
+                      WaitForPreview(dialog, runs + 1);
+                      ::RedrawWindow(
+                          dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+                      ::UpdateWindow(dialog);
+                      saved = automation::SaveWindowPng(dialog, shot);
+                      automation::Click(automation::FindWindowByControlId(dialog, IDOK));
+                  }),
+        IDOK);
+    EXPECT_EQ(ParameterText(f.Get(), PID_TEXT_TEXT), "Glimmora");
+    EXPECT_FALSE(SamePixels(m_source, original)) << "the text is drawn";
+    FreeBitmap(original);
+    ASSERT_TRUE(saved);
+    auto picture = glimmora::display::LoadPng(shot);
+    ASSERT_NE(picture, nullptr);
+    if (const char* keep = std::getenv("GLIMMORA_KEEP_DRAW_TEXT_PNG"))
+        picture->SavePng(keep); // how tests/data's is made
+    auto expected
+        = glimmora::display::LoadPng(std::string(GLIMMORA_TEST_DATA) + "/draw_text_dialog.png");
+    ASSERT_NE(expected, nullptr) << "tests/data/draw_text_dialog.png is missing";
+    ASSERT_EQ(picture->Width(), expected->Width());
+    ASSERT_EQ(picture->Height(), expected->Height());
+    EXPECT_LT(glimmora::test::DifferentShare(*picture, *expected), 0.01);
 }
 
 TEST_F(ImageFunctionDialogTest, HistogramShowsTheLevelUnderTheMouseAndCopiesTheCounts)

@@ -1,0 +1,142 @@
+// imagewindow/frame_dialog.cpp
+//
+// The frame dialog's picture file and band width; the rows and the enabling rule are in
+// parameter_dialog.cpp. The inner rectangle and the marker lists pass through the dialog
+// untouched unless a new picture resets them.
+#include "imagewindow/frame_dialog.h"
+
+#include "core/default_actions.h"
+#include "imagefile/bitmap_helpers.h"
+#include "imagefile/image_loading.h"
+#include "imagewindow/stamp_frame_functions.h"
+#include "platform/win32/user/user.h"
+#include "resources/corvan/image_function_dialogs.h"
+
+namespace {
+
+constexpr const char* kSection = "FrameFunc";
+constexpr const char* kHistory = "ImageFile";
+
+class CFrameDlg : public CImageFunctionParamDlg {
+public:
+    using CImageFunctionParamDlg::CImageFunctionParamDlg;
+
+    BOOL OnInitDialog() override
+    {
+        LoadComboHistory(::GetDlgItem(m_hWnd, IDC_FRAME_PATH), kSection, kHistory, FALSE);
+        return CImageFunctionParamDlg::OnInitDialog();
+    }
+
+    void ValuesToControls(IPropertySet* set) override
+    {
+        CImageFunctionParamDlg::ValuesToControls(set);
+        CString path;
+        set->TryGetStringById(PID_FRAME_IMAGE, path);
+        m_path = path.GetString(); // without the stored terminating zero
+        m_reset = false;
+        HWND combo = ::GetDlgItem(m_hWnd, IDC_FRAME_PATH);
+        LRESULT index = m_path.IsEmpty() ? CB_ERR
+                                         : ::SendMessage(combo, CB_FINDSTRINGEXACT, WPARAM(-1),
+                                             reinterpret_cast<LPARAM>(m_path.GetString()));
+        if (index == CB_ERR && !m_path.IsEmpty())
+            index = ::SendMessage(
+                combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(m_path.GetString()));
+        m_filling = true; // the combo box's echoes are not the user's
+        ::SendMessage(combo, CB_SETCURSEL, index, 0);
+        ::SetWindowText(combo, m_path);
+        m_filling = false;
+    }
+
+    void ControlsToValues(IPropertySet* set) override
+    {
+        DWORD before = 0;
+        set->TryGetUInt32ById(PID_FRAME_BAND_WIDTH, &before);
+        CImageFunctionParamDlg::ControlsToValues(set);
+        DWORD band = 0;
+        if (set->TryGetUInt32ById(PID_FRAME_BAND_WIDTH, &band) && band > kFrameMaxBandWidth)
+            set->SetUInt32ById(PID_FRAME_BAND_WIDTH, before); // refused: the range message says so
+        set->SetStringById(PID_FRAME_IMAGE, m_path, m_path.GetLength() + 1);
+        if (!m_reset)
+            return;
+        const LONG edge[4] = { m_inner.left, m_inner.top, m_inner.right, m_inner.bottom };
+        for (WORD i = 0; i < 4; ++i)
+            set->SetUInt32ById(WORD(PID_FRAME_INNER_LEFT + i), DWORD(edge[i]));
+        for (WORD i = 0; i < 4; ++i) { // left, top, right, bottom
+            set->SetUInt32ById(WORD(PID_FRAME_LEFT_COUNT + i), 1);
+            set->SetBinaryById(WORD(PID_FRAME_LEFT_MARKERS + i), &m_markers[i], 4);
+        }
+    }
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_DESTROY)
+            SaveComboHistory(::GetDlgItem(m_hWnd, IDC_FRAME_PATH), kSection, kHistory);
+        if (message != WM_COMMAND)
+            return CImageFunctionParamDlg::WindowProc(message, wParam, lParam);
+        const WORD id = LOWORD(wParam);
+        const WORD code = HIWORD(wParam);
+        if (id == IDC_FRAME_PATH && (code == CBN_SELENDOK || code == CBN_EDITUPDATE)) {
+            TakePath(code == CBN_SELENDOK);
+            return 0;
+        }
+        if (id == IDC_FRAME_BROWSE && code == BN_CLICKED) {
+            if (BrowseForPicture(IDC_FRAME_PATH, m_path))
+                TakePath(false);
+            return 0;
+        }
+        if (id == IDC_FRAME_BAND_WIDTH && (code == EN_CHANGE || code == EN_KILLFOCUS)) {
+            BOOL ok = FALSE;
+            const UINT band = ::GetDlgItemInt(m_hWnd, id, &ok, FALSE);
+            if (ok && band > UINT(kFrameMaxBandWidth)) {
+                if (code == EN_KILLFOCUS)
+                    ComplainOutOfRange(id, 0, kFrameMaxBandWidth);
+                return 0; // not taken
+            }
+        }
+        return CImageFunctionParamDlg::WindowProc(message, wParam, lParam);
+    }
+
+private:
+    // A path that differs (case aside) becomes the frame picture with fresh positions; the
+    // host hears of every change.
+    void TakePath(bool selected)
+    {
+        if (m_filling || !IsInitialized() || !GetFunction())
+            return;
+        const CString path = GetComboText(IDC_FRAME_PATH, selected);
+        if (path.CompareNoCase(m_path) != 0) {
+            m_path = path;
+            ResetPositions();
+        }
+        GetFunction()->ParametersFromDialog(m_hWnd);
+        NotifyParametersChanged();
+    }
+
+    void ResetPositions()
+    {
+        CWaitCursor wait;
+        KitBitmap* picture = m_path.IsEmpty() ? nullptr : LoadImageFile(m_path, nullptr);
+        if (!picture)
+            return;
+        const LONG w = picture->Width;
+        const LONG h = picture->Height;
+        FreeBitmap(picture);
+        m_inner = RECT { 20, 20, w - 20, h - 20 };
+        m_markers[0] = m_markers[2] = DWORD(h / 2); // left and right
+        m_markers[1] = m_markers[3] = DWORD(w / 2); // top and bottom
+        m_reset = true;
+    }
+
+    CString m_path; // what the function has
+    bool m_reset = false; // a new picture set the positions below
+    bool m_filling = false;
+    RECT m_inner {};
+    DWORD m_markers[4] {}; // left, top, right, bottom
+};
+
+} // namespace
+
+CImageFunctionParamDlg* CreateFrameDialog(IImageFunction* function, const KitBitmap* source)
+{
+    return new CFrameDlg(function, source);
+}
