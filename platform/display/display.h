@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace glimmora::display {
 
@@ -32,6 +33,26 @@ constexpr unsigned kMouseControl = 0x0008;
 constexpr unsigned kMouseMiddle = 0x0010;
 
 enum class MouseButton { Left, Right, Middle };
+
+// Show-state bits of a top-level window, both ways between the user layer and the display.
+constexpr unsigned kStateMinimized = 0x1;
+constexpr unsigned kStateMaximized = 0x2;
+constexpr unsigned kStateFullScreen = 0x4; // covers its monitor, nothing of the desktop around it
+constexpr unsigned kStateTopMost = 0x8; // kept above the windows that are not
+
+// A monitor in screen coordinates ([left, right) x [top, bottom)), and its work area: the part
+// the desktop's panels leave to windows.
+struct Monitor {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    int workLeft = 0;
+    int workTop = 0;
+    int workRight = 0;
+    int workBottom = 0;
+    bool primary = false;
+};
 
 // What the display reports. Called on the display's own thread (or the injecting thread);
 // the user layer turns each report into messages posted to the owning threads, and must not
@@ -62,6 +83,9 @@ struct InputSink {
     std::function<void(std::uint32_t windowId, int x, int y, int width, int height)> configured;
     // The window got or lost the keyboard focus of the screen.
     std::function<void(std::uint32_t windowId, bool gained)> focus;
+    // The window manager changed the window's show state (kStateMinimized and
+    // kStateMaximized bits; the others stay the program's).
+    std::function<void(std::uint32_t windowId, unsigned state)> stateChanged;
     // The connection to the screen is gone: nothing more will show or report.
     std::function<void()> displayLost;
 };
@@ -74,6 +98,8 @@ public:
     virtual int ScreenWidth() const = 0;
     virtual int ScreenHeight() const = 0;
     virtual int DotsPerInch() const { return 96; }
+    // The monitors, the primary first; never empty. By default one monitor, the whole screen.
+    virtual std::vector<Monitor> Monitors() const;
     // Whether the display puts frames (caption, borders) around windows of the framed kind
     // (see WindowKind); where it does not, the user layer draws its own.
     virtual bool FramesWindows() const { return false; }
@@ -99,6 +125,8 @@ public:
     }
     // The program brought the window to the front: it should get the screen's focus.
     virtual void WindowActivated(std::uint32_t /*windowId*/) { }
+    // The window's show state (kState* bits) as the program set it. Told before WindowShown.
+    virtual void WindowState(std::uint32_t /*windowId*/, unsigned /*state*/) { }
     // The window's title (UTF-8) was set.
     virtual void WindowTitle(std::uint32_t /*windowId*/, const std::string& /*utf8*/) { }
 

@@ -24,6 +24,7 @@
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
 #include <atomic>
@@ -66,7 +67,7 @@ struct Geometry {
 };
 
 struct Command {
-    enum class Kind { Show, Gone, Changed, Title, Role, HotKey, Activate } kind = Kind::Show;
+    enum class Kind { Show, Gone, Changed, Title, Role, HotKey, Activate, State } kind = Kind::Show;
     std::uint32_t windowId = 0;
     std::shared_ptr<Surface> surface;
     int x = 0;
@@ -110,7 +111,10 @@ struct XWin {
     std::shared_ptr<Surface> surface;
     Geometry geometry; // what the X window has (as last asked or reported)
     std::deque<Geometry> reported;
-    bool mapped = false;
+    bool mapped = false; // asked to be on the screen (an iconified window under a manager too)
+    unsigned state = 0; // kState* bits as last asked or reported
+    bool reparented = false; // in a window manager's frame
+    std::deque<unsigned> askedStates; // minimised/maximised bits asked and not yet seen
     std::string title;
     bool titleKnown = false;
     bool framed = true;
@@ -141,6 +145,17 @@ struct XWin {
         dirtyTop = std::min(dirtyTop, t);
         dirtyRight = std::max(dirtyRight, r);
         dirtyBottom = std::max(dirtyBottom, b);
+    }
+
+    // True when the window manager's state is one we asked for: it answers that request and
+    // those before it.
+    bool AnswersRequest(unsigned s)
+    {
+        auto it = std::find(askedStates.begin(), askedStates.end(), s);
+        if (it == askedStates.end())
+            return false;
+        askedStates.erase(askedStates.begin(), it + 1);
+        return true;
     }
 
     // True when g is the user layer answering one of the reports: that report and the ones
@@ -245,6 +260,27 @@ public:
         m_motifHints = XInternAtom(dpy, "_MOTIF_WM_HINTS", False);
         m_netActiveWindow = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
         m_netSupportingWmCheck = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+        m_netWmState = XInternAtom(dpy, "_NET_WM_STATE", False);
+        m_netStateMaxVert = XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+        m_netStateMaxHorz = XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+        m_netStateFullScreen = XInternAtom(dpy, "_NET_WM_STATE_FULLSCREEN", False);
+        m_netStateAbove = XInternAtom(dpy, "_NET_WM_STATE_ABOVE", False);
+        m_netStateHidden = XInternAtom(dpy, "_NET_WM_STATE_HIDDEN", False);
+        m_wmState = XInternAtom(dpy, "WM_STATE", False);
+        m_netWorkArea = XInternAtom(dpy, "_NET_WORKAREA", False);
+        m_netCurrentDesktop = XInternAtom(dpy, "_NET_CURRENT_DESKTOP", False);
+        // The work area and the monitors are read again when the desktop changes them.
+        XSelectInput(dpy, m_root, PropertyChangeMask);
+        int eventBase = 0;
+        int errorBase = 0;
+        int major = 0;
+        int minor = 0;
+        if (XRRQueryExtension(dpy, &eventBase, &errorBase) && XRRQueryVersion(dpy, &major, &minor)
+            && (major > 1 || (major == 1 && minor >= 5))) {
+            m_randrEvent = eventBase;
+            XRRSelectInput(dpy, m_root, RRScreenChangeNotifyMask);
+        }
+        ReadMonitors();
         // Held keys repeat as presses alone, so a repeat is told from a new press.
         Bool supported = False;
         XkbSetDetectableAutoRepeat(dpy, True, &supported);
@@ -262,6 +298,21 @@ public:
     int ScreenWidth() const override { return m_width; }
     int ScreenHeight() const override { return m_height; }
     int DotsPerInch() const override { return m_dpi; }
+
+    std::vector<Monitor> Monitors() const override
+    {
+        std::lock_guard<std::mutex> lock(m_monitorMutex);
+        return m_monitors;
+    }
+
+    void WindowState(std::uint32_t windowId, unsigned state) override
+    {
+        Command c;
+        c.kind = Command::Kind::State;
+        c.windowId = windowId;
+        c.x = static_cast<int>(state);
+        Post(std::move(c));
+    }
 
     void WindowShown(std::uint32_t windowId, const std::shared_ptr<Surface>& surface, int x, int y,
         bool visible) override
@@ -454,6 +505,9 @@ private:
         case Command::Kind::Activate:
             Activate(c.windowId);
             break;
+        case Command::Kind::State:
+            SetState(m_windows[c.windowId], static_cast<unsigned>(c.x));
+            break;
         case Command::Kind::HotKey:
             GrabHotKey(static_cast<unsigned>(c.x), static_cast<unsigned>(c.y), c.visible);
             break;
@@ -498,7 +552,9 @@ private:
                 XResizeWindow(m_dpy, w.xid, g.width, g.height);
             w.geometry = g;
         }
-        if (!w.mapped) {
+        // A minimised window stays off the screen where no window manager keeps its icon.
+        if (!w.mapped && !(w.state & kStateMinimized && !HasWindowManager())) {
+            WriteNetState(w);
             XMapWindow(m_dpy, w.xid);
             w.mapped = true;
         }
@@ -511,7 +567,8 @@ private:
         a.background_pixmap = None; // the surface paints every pixel; no flash of background
         a.bit_gravity = NorthWestGravity;
         a.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask
-            | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | FocusChangeMask;
+            | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | FocusChangeMask
+            | PropertyChangeMask;
         w.xid = XCreateWindow(m_dpy, m_root, g.x, g.y, static_cast<unsigned>(g.width),
             static_cast<unsigned>(g.height), 0, CopyFromParent, InputOutput, CopyFromParent,
             CWBackPixmap | CWBitGravity | CWEventMask, &a);
@@ -530,7 +587,7 @@ private:
         XWMHints* hints = XAllocWMHints();
         hints->flags = InputHint | StateHint;
         hints->input = True;
-        hints->initial_state = NormalState;
+        hints->initial_state = (w.state & kStateMinimized) ? IconicState : NormalState;
         XClassHint* cls = XAllocClassHint();
         char resName[] = "glimmora";
         char resClass[] = "Glimmora";
@@ -546,6 +603,7 @@ private:
         if (w.titleKnown)
             SetTitle(w);
         SetKind(w);
+        WriteNetState(w);
         if (m_im) {
             w.xic = XCreateIC(m_im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
                 XNClientWindow, w.xid, XNFocusWindow, w.xid, nullptr);
@@ -592,6 +650,214 @@ private:
         if (data)
             XFree(data);
         return found;
+    }
+
+    // --- Show states and monitors ---------------------------------------------------------
+
+    // The EWMH state atoms of kState* bits.
+    std::vector<Atom> NetStateAtoms(unsigned state) const
+    {
+        std::vector<Atom> atoms;
+        if (state & kStateMaximized) {
+            atoms.push_back(m_netStateMaxVert);
+            atoms.push_back(m_netStateMaxHorz);
+        }
+        if (state & kStateFullScreen)
+            atoms.push_back(m_netStateFullScreen);
+        if (state & kStateTopMost)
+            atoms.push_back(m_netStateAbove);
+        if (state & kStateMinimized)
+            atoms.push_back(m_netStateHidden);
+        return atoms;
+    }
+
+    // Before a window is mapped, and where no window manager keeps it, the client writes its
+    // states itself.
+    void WriteNetState(const XWin& w)
+    {
+        auto atoms = NetStateAtoms(w.state);
+        XChangeProperty(m_dpy, w.xid, m_netWmState, XA_ATOM, 32, PropModeReplace,
+            reinterpret_cast<unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
+    }
+
+    // Asks the window manager to add (or remove) one or two states of a mapped window.
+    void SendNetState(const XWin& w, bool add, Atom first, Atom second)
+    {
+        XEvent e {};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w.xid;
+        e.xclient.message_type = m_netWmState;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = add ? 1 : 0; // _NET_WM_STATE_ADD or _REMOVE
+        e.xclient.data.l[1] = static_cast<long>(first);
+        e.xclient.data.l[2] = static_cast<long>(second);
+        e.xclient.data.l[3] = 1; // asked by an application
+        XSendEvent(m_dpy, m_root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    }
+
+    void SetState(XWin& w, unsigned next)
+    {
+        const unsigned old = w.state;
+        if (old == next)
+            return;
+        w.state = next;
+        if (!w.xid)
+            return; // written when the window is made
+        const unsigned changed = old ^ next;
+        const bool managed = HasWindowManager();
+        if ((changed & (kStateMinimized | kStateMaximized)) && managed && w.mapped) {
+            w.askedStates.push_back(next & (kStateMinimized | kStateMaximized));
+            if (w.askedStates.size() > kReportedHistory)
+                w.askedStates.pop_front();
+        }
+        if (!managed || !w.mapped) {
+            WriteNetState(w);
+        } else {
+            if (changed & kStateMaximized)
+                SendNetState(w, next & kStateMaximized, m_netStateMaxVert, m_netStateMaxHorz);
+            if (changed & kStateFullScreen)
+                SendNetState(w, next & kStateFullScreen, m_netStateFullScreen, 0);
+            if (changed & kStateTopMost)
+                SendNetState(w, next & kStateTopMost, m_netStateAbove, 0);
+        }
+        if ((changed & kStateTopMost) && (next & kStateTopMost) && !managed && w.mapped)
+            XRaiseWindow(m_dpy, w.xid);
+        if (!(changed & kStateMinimized))
+            return;
+        if (next & kStateMinimized) {
+            if (managed && w.mapped) {
+                XIconifyWindow(m_dpy, w.xid, m_screen);
+            } else if (w.mapped) {
+                XUnmapWindow(m_dpy, w.xid);
+                w.mapped = false;
+            }
+        } else if (managed && w.mapped) {
+            XMapWindow(m_dpy, w.xid); // back from its icon
+        }
+        // Without a manager, the window layer's show that follows maps it again.
+    }
+
+    // The window manager's idea of a window's minimised and maximised states.
+    unsigned ReadState(const XWin& w)
+    {
+        unsigned state = 0;
+        bool vert = false;
+        bool horz = false;
+        for (long a : ReadLongs(w.xid, m_netWmState, XA_ATOM)) {
+            Atom atom = static_cast<Atom>(a);
+            if (atom == m_netStateHidden)
+                state |= kStateMinimized;
+            vert |= atom == m_netStateMaxVert;
+            horz |= atom == m_netStateMaxHorz;
+        }
+        if (vert && horz)
+            state |= kStateMaximized;
+        auto wmState = ReadLongs(w.xid, m_wmState, m_wmState);
+        if (!wmState.empty() && wmState[0] == IconicState)
+            state |= kStateMinimized;
+        return state;
+    }
+
+    // A state property of the window changed: what the window manager did that nobody here
+    // asked for goes to the window layer.
+    void StateChanged(XWin& w, std::uint32_t id)
+    {
+        if (!w.mapped)
+            return; // withdrawn: the manager clears its states, which says nothing
+        unsigned seen = ReadState(w);
+        unsigned mine = w.state & (kStateMinimized | kStateMaximized);
+        // An answer clears the requests up to it, also when the state is already ours.
+        bool answered = w.AnswersRequest(seen);
+        if (answered || seen == mine)
+            return;
+        w.state = (w.state & ~(kStateMinimized | kStateMaximized)) | seen;
+        auto sink = InstalledInputSink();
+        if (sink->stateChanged)
+            sink->stateChanged(id, seen);
+    }
+
+    // A property of 32-bit items (longs, as Xlib gives them); empty when absent.
+    std::vector<long> ReadLongs(::Window xid, Atom property, Atom type)
+    {
+        Atom actual = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        std::vector<long> out;
+        if (XGetWindowProperty(
+                m_dpy, xid, property, 0, 4096, False, type, &actual, &format, &count, &after, &data)
+                == Success
+            && data && format == 32) {
+            const long* items = reinterpret_cast<const long*>(data);
+            out.assign(items, items + count);
+        }
+        if (data)
+            XFree(data);
+        return out;
+    }
+
+    // The monitors through RandR and their work areas from the desktop's _NET_WORKAREA (one
+    // rectangle for the whole screen, so each monitor gets its part of it).
+    void ReadMonitors()
+    {
+        std::vector<Monitor> list;
+        int width = DisplayWidth(m_dpy, m_screen);
+        int height = DisplayHeight(m_dpy, m_screen);
+        if (m_randrEvent >= 0) {
+            int n = 0;
+            if (XRRMonitorInfo* info = XRRGetMonitors(m_dpy, m_root, True, &n)) {
+                for (int i = 0; i < n; ++i) {
+                    if (info[i].width <= 0 || info[i].height <= 0)
+                        continue;
+                    Monitor m;
+                    m.left = info[i].x;
+                    m.top = info[i].y;
+                    m.right = info[i].x + info[i].width;
+                    m.bottom = info[i].y + info[i].height;
+                    m.primary = info[i].primary != 0;
+                    list.push_back(m);
+                }
+                XRRFreeMonitors(info);
+            }
+        }
+        if (list.empty()) {
+            Monitor m;
+            m.right = width;
+            m.bottom = height;
+            list.push_back(m);
+        }
+        std::stable_partition(list.begin(), list.end(), [](const Monitor& m) { return m.primary; });
+        list.front().primary = true;
+        for (size_t i = 1; i < list.size(); ++i)
+            list[i].primary = false;
+        auto area = ReadLongs(m_root, m_netWorkArea, XA_CARDINAL);
+        auto desktop = ReadLongs(m_root, m_netCurrentDesktop, XA_CARDINAL);
+        size_t at = desktop.empty() ? 0 : static_cast<size_t>(desktop[0]) * 4;
+        if (at + 4 > area.size())
+            at = 0;
+        for (Monitor& m : list) {
+            m.workLeft = m.left;
+            m.workTop = m.top;
+            m.workRight = m.right;
+            m.workBottom = m.bottom;
+            if (area.size() < at + 4)
+                continue;
+            long l = std::max<long>(m.left, area[at]);
+            long t = std::max<long>(m.top, area[at + 1]);
+            long r = std::min<long>(m.right, area[at] + area[at + 2]);
+            long b = std::min<long>(m.bottom, area[at + 1] + area[at + 3]);
+            if (r > l && b > t) {
+                m.workLeft = static_cast<int>(l);
+                m.workTop = static_cast<int>(t);
+                m.workRight = static_cast<int>(r);
+                m.workBottom = static_cast<int>(b);
+            }
+        }
+        std::lock_guard<std::mutex> lock(m_monitorMutex);
+        m_monitors = std::move(list);
+        m_width = width;
+        m_height = height;
     }
 
     // --- Hot keys ----------------------------------------------------------------------------
@@ -896,6 +1162,16 @@ private:
             HotKeyPressed(ev.xkey);
             return;
         }
+        if (m_randrEvent >= 0 && ev.type == m_randrEvent + RRScreenChangeNotify) {
+            XRRUpdateConfiguration(&ev);
+            ReadMonitors();
+            return;
+        }
+        if (ev.type == PropertyNotify && ev.xproperty.window == m_root) {
+            if (ev.xproperty.atom == m_netWorkArea || ev.xproperty.atom == m_netCurrentDesktop)
+                ReadMonitors();
+            return;
+        }
         std::uint32_t id = 0;
         XWin* w = Find(ev.xany.window, &id);
         if (!w)
@@ -909,8 +1185,10 @@ private:
         case ConfigureNotify: {
             Geometry g { ev.xconfigure.x, ev.xconfigure.y, ev.xconfigure.width,
                 ev.xconfigure.height };
-            if (!ev.xconfigure.send_event) {
-                // Real events of a reparented window are relative to the frame.
+            if (!ev.xconfigure.send_event && w->reparented) {
+                // Real events of a reparented window are relative to the frame. (Those of a
+                // window on the root are right as they are; asking the server would give
+                // where a later request has put it already.)
                 ::Window child = 0;
                 XTranslateCoordinates(m_dpy, w->xid, m_root, 0, 0, &g.x, &g.y, &child);
             }
@@ -957,6 +1235,13 @@ private:
                 sink->mouseMove(id, ev.xmotion.x, ev.xmotion.y, KeyStateOf(ev.xmotion.state));
             break;
         }
+        case ReparentNotify:
+            w->reparented = ev.xreparent.parent != m_root;
+            break;
+        case PropertyNotify:
+            if (ev.xproperty.atom == m_netWmState || ev.xproperty.atom == m_wmState)
+                StateChanged(*w, id);
+            break;
         case FocusIn:
         case FocusOut:
             if (ev.xfocus.mode == NotifyGrab || ev.xfocus.mode == NotifyUngrab
@@ -1076,8 +1361,8 @@ private:
     int m_wakeWrite;
     int m_screen = 0;
     ::Window m_root = 0;
-    int m_width = 0;
-    int m_height = 0;
+    std::atomic<int> m_width { 0 };
+    std::atomic<int> m_height { 0 };
     int m_dpi = 96;
     Visual* m_visual = nullptr;
     int m_depth = 24;
@@ -1097,7 +1382,20 @@ private:
     Atom m_motifHints = 0;
     Atom m_netActiveWindow = 0;
     Atom m_netSupportingWmCheck = 0;
+    Atom m_netWmState = 0;
+    Atom m_netStateMaxVert = 0;
+    Atom m_netStateMaxHorz = 0;
+    Atom m_netStateFullScreen = 0;
+    Atom m_netStateAbove = 0;
+    Atom m_netStateHidden = 0;
+    Atom m_wmState = 0;
+    Atom m_netWorkArea = 0;
+    Atom m_netCurrentDesktop = 0;
+    int m_randrEvent = -1; // RandR's first event; -1 without RandR 1.5 (one monitor)
     ::Window m_focused = 0; // the window of ours with the screen's focus, as last told
+
+    mutable std::mutex m_monitorMutex; // guards m_monitors
+    std::vector<Monitor> m_monitors;
 
     std::mutex m_mutex; // guards m_commands, m_wakePending, m_stopped
     std::deque<Command> m_commands;

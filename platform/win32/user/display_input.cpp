@@ -32,6 +32,7 @@ enum ReportKind : unsigned {
     kReportWheel,
     kReportConfigure,
     kReportFocus,
+    kReportState,
 };
 
 // How long windows get to close after the screen went away before the process ends anyway.
@@ -242,6 +243,9 @@ void InstallDisplayInput(display::InputSink& sink)
     sink.focus = [](std::uint32_t id, bool gained) {
         Report(id, kReportFocus | (static_cast<unsigned>(gained) << 8), 0);
     };
+    sink.stateChanged = [](std::uint32_t id, unsigned state) {
+        Report(id, kReportState | (static_cast<std::uint64_t>(state & 0xFF) << 8), 0);
+    };
     sink.displayLost = [] { CloseEverything(); };
 }
 
@@ -315,6 +319,9 @@ LRESULT DispatchDisplayReport(const MSG& msg)
     }
     case kReportFocus:
         DeliverFocus(root, (w >> 8) & 1);
+        break;
+    case kReportState:
+        ShowStateFromDisplay(root, static_cast<unsigned>((w >> 8) & 0xFF));
         break;
     default:
         break;

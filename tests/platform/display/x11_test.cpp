@@ -16,6 +16,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 
 #include <chrono>
@@ -400,6 +401,34 @@ public:
         return found;
     }
 
+    // Whether the window's _NET_WM_STATE holds the state named.
+    bool HasNetState(::Window w, const char* name)
+    {
+        Atom state = XInternAtom(m_dpy, "_NET_WM_STATE", False);
+        Atom wanted = XInternAtom(m_dpy, name, False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        bool found = false;
+        if (XGetWindowProperty(
+                m_dpy, w, state, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data)
+                == Success
+            && data) {
+            for (unsigned long i = 0; i < count; ++i)
+                found |= static_cast<Atom>(reinterpret_cast<long*>(data)[i]) == wanted;
+            XFree(data);
+        }
+        return found;
+    }
+
+    bool Viewable(::Window w)
+    {
+        XWindowAttributes a;
+        return XGetWindowAttributes(m_dpy, w, &a) && a.map_state == IsViewable;
+    }
+
     bool Geometry(::Window w, int* x, int* y, int* width, int* height)
     {
         XWindowAttributes a;
@@ -677,6 +706,319 @@ TEST_F(X11DisplayTest, AWindowShowsReceivesInputAndClosesFromTheWindowManagerSid
     EXPECT_EQ(SeenOf(WM_DESTROY, hwnd).size(), 1u);
     EXPECT_TRUE(PumpUntil([&] { return x.FindByTitle(retitled) == 0; }))
         << "the X window outlived its window";
+}
+
+// Whether a WM_SIZE of the kind, with the size (when given), was seen for the window.
+bool SawSize(HWND hwnd, WPARAM kind, int width = -1, int height = -1)
+{
+    for (const Seen& s : SeenOf(WM_SIZE, hwnd)) {
+        if (s.wParam == kind && (width < 0 || s.lParam == MAKELPARAM(width, height)))
+            return true;
+    }
+    return false;
+}
+
+TEST_F(X11DisplayTest, ShowStatesReachTheXWindowWithoutAWindowManager)
+{
+    WNDCLASSEX wc {};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = TestProc;
+    wc.lpszClassName = "GlimmoraX11States";
+    ASSERT_NE(RegisterClassEx(&wc), 0);
+    const char* title = "Glimmora X11 states";
+    HWND hwnd = CreateWindowEx(0, "GlimmoraX11States", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+        kLeft, kTop, kWidth, kHeight, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    Observer x(Xvfb::Get().Name());
+    ASSERT_NE(x.Dpy(), nullptr);
+    ::Window xid = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (xid = x.FindByTitle(title)) != 0; }));
+    int gx = 0, gy = 0, gw = 0, gh = 0;
+
+    // Maximised over the work area (the whole screen where the desktop names none).
+    ForgetSeen();
+    ShowWindow(hwnd, SW_MAXIMIZE);
+    EXPECT_TRUE(SawSize(hwnd, SIZE_MAXIMIZED, 1024, 768));
+    EXPECT_TRUE(PumpUntil([&] {
+        return x.Geometry(xid, &gx, &gy, &gw, &gh) && gx == 0 && gy == 0 && gw == 1024 && gh == 768
+            && x.HasNetState(xid, "_NET_WM_STATE_MAXIMIZED_VERT")
+            && x.HasNetState(xid, "_NET_WM_STATE_MAXIMIZED_HORZ");
+    })) << gx
+        << "," << gy << " " << gw << "x" << gh;
+
+    // Minimised: off the screen, since no window manager keeps an icon for it.
+    ForgetSeen();
+    ShowWindow(hwnd, SW_MINIMIZE);
+    EXPECT_TRUE(SawSize(hwnd, SIZE_MINIMIZED));
+    EXPECT_TRUE(IsIconic(hwnd));
+    EXPECT_TRUE(PumpUntil([&] { return !x.Viewable(xid); }));
+
+    // Restored: maximised again, as it was before, then to its own place.
+    ForgetSeen();
+    ShowWindow(hwnd, SW_RESTORE);
+    EXPECT_TRUE(IsZoomed(hwnd));
+    EXPECT_TRUE(SawSize(hwnd, SIZE_MAXIMIZED));
+    EXPECT_TRUE(PumpUntil([&] { return x.Viewable(xid); }));
+    ForgetSeen();
+    ShowWindow(hwnd, SW_RESTORE);
+    EXPECT_TRUE(SawSize(hwnd, SIZE_RESTORED, kWidth, kHeight));
+    EXPECT_TRUE(PumpUntil([&] {
+        return x.Geometry(xid, &gx, &gy, &gw, &gh) && gx == kLeft && gy == kTop && gw == kWidth
+            && gh == kHeight && !x.HasNetState(xid, "_NET_WM_STATE_MAXIMIZED_VERT");
+    })) << gx
+        << "," << gy << " " << gw << "x" << gh;
+
+    // Full screen as slideshows make it: no caption, over the whole monitor, top-most.
+    WINDOWPLACEMENT placement {};
+    placement.length = sizeof placement;
+    GetWindowPlacement(hwnd, &placement);
+    LONG style = GetWindowLong(hwnd, GWL_STYLE);
+    SetWindowLong(hwnd, GWL_STYLE, (style & ~WS_OVERLAPPEDWINDOW) | WS_POPUP);
+    SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 1024, 768, SWP_FRAMECHANGED);
+    EXPECT_TRUE(PumpUntil([&] {
+        return x.HasNetState(xid, "_NET_WM_STATE_FULLSCREEN")
+            && x.HasNetState(xid, "_NET_WM_STATE_ABOVE");
+    }));
+    SetWindowLong(hwnd, GWL_STYLE, style);
+    SetWindowPos(hwnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_FRAMECHANGED);
+    SetWindowPlacement(hwnd, &placement);
+    EXPECT_TRUE(PumpUntil([&] {
+        return !x.HasNetState(xid, "_NET_WM_STATE_FULLSCREEN")
+            && !x.HasNetState(xid, "_NET_WM_STATE_ABOVE") && x.Geometry(xid, &gx, &gy, &gw, &gh)
+            && gx == kLeft && gw == kWidth;
+    }));
+    // A top-most popup smaller than the monitor is not a full-screen one.
+    SetWindowLong(hwnd, GWL_STYLE, (style & ~WS_OVERLAPPEDWINDOW) | WS_POPUP);
+    SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 1024, 700, SWP_FRAMECHANGED);
+    EXPECT_TRUE(PumpUntil([&] { return x.HasNetState(xid, "_NET_WM_STATE_ABOVE"); }));
+    EXPECT_FALSE(x.HasNetState(xid, "_NET_WM_STATE_FULLSCREEN"));
+    DestroyWindow(hwnd);
+    PumpUntil([&] { return x.FindByTitle(title) == 0; });
+}
+
+// A stand-in for a window manager that follows the desktop conventions: it maps and places
+// windows as asked, keeps the states asked through _NET_WM_STATE messages, and changes them
+// itself when the test says so.
+class FakeWindowManager {
+public:
+    explicit FakeWindowManager(::Display* dpy)
+        : m_dpy(dpy)
+    {
+        ::Window root = DefaultRootWindow(dpy);
+        XSelectInput(dpy, root, SubstructureRedirectMask | SubstructureNotifyMask);
+        ::Window check = XCreateSimpleWindow(dpy, root, 0, 0, 1, 1, 0, 0, 0);
+        Atom supporting = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+        XChangeProperty(dpy, root, supporting, XA_WINDOW, 32, PropModeReplace,
+            reinterpret_cast<unsigned char*>(&check), 1);
+        XChangeProperty(dpy, check, supporting, XA_WINDOW, 32, PropModeReplace,
+            reinterpret_cast<unsigned char*>(&check), 1);
+        XSync(dpy, False);
+    }
+
+    // Handles what has come; call while waiting.
+    void Serve()
+    {
+        Atom state = XInternAtom(m_dpy, "_NET_WM_STATE", False);
+        while (XPending(m_dpy) > 0) {
+            XEvent e;
+            XNextEvent(m_dpy, &e);
+            if (e.type == MapRequest) {
+                XMapWindow(m_dpy, e.xmaprequest.window);
+            } else if (e.type == ConfigureRequest) {
+                XWindowChanges c {};
+                c.x = e.xconfigurerequest.x;
+                c.y = e.xconfigurerequest.y;
+                c.width = e.xconfigurerequest.width;
+                c.height = e.xconfigurerequest.height;
+                XConfigureWindow(m_dpy, e.xconfigurerequest.window,
+                    static_cast<unsigned>(e.xconfigurerequest.value_mask)
+                        & (CWX | CWY | CWWidth | CWHeight),
+                    &c);
+            } else if (e.type == ClientMessage && e.xclient.message_type == state) {
+                std::vector<Atom> atoms = States(e.xclient.window);
+                for (int i = 1; i <= 2; ++i) {
+                    auto a = static_cast<Atom>(e.xclient.data.l[i]);
+                    if (!a)
+                        continue;
+                    asked.push_back(a);
+                    std::erase(atoms, a);
+                    if (e.xclient.data.l[0] == 1)
+                        atoms.push_back(a);
+                }
+                SetStates(e.xclient.window, atoms);
+            }
+        }
+        XFlush(m_dpy);
+    }
+
+    std::vector<Atom> States(::Window w)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        std::vector<Atom> out;
+        if (XGetWindowProperty(m_dpy, w, XInternAtom(m_dpy, "_NET_WM_STATE", False), 0, 64, False,
+                XA_ATOM, &type, &format, &count, &after, &data)
+                == Success
+            && data) {
+            for (unsigned long i = 0; i < count; ++i)
+                out.push_back(static_cast<Atom>(reinterpret_cast<long*>(data)[i]));
+            XFree(data);
+        }
+        return out;
+    }
+
+    // Sets the window's states as the manager does when the user asks it.
+    void SetStates(::Window w, const std::vector<Atom>& atoms)
+    {
+        std::vector<long> items(atoms.begin(), atoms.end());
+        XChangeProperty(m_dpy, w, XInternAtom(m_dpy, "_NET_WM_STATE", False), XA_ATOM, 32,
+            PropModeReplace, reinterpret_cast<unsigned char*>(items.data()),
+            static_cast<int>(items.size()));
+        XFlush(m_dpy);
+    }
+
+    std::vector<Atom> asked; // the states windows asked to add or remove
+
+private:
+    ::Display* m_dpy;
+};
+
+// Two monitors side by side (the left primary) with a desktop that keeps 30 pixels at the top
+// and at the bottom, a window manager, and a window that it minimises, restores and
+// maximises. Exit codes tell which step failed.
+int MonitorsAndManager()
+{
+    Xvfb server;
+    if (!server.Running())
+        return 2;
+    Observer x(server.Name());
+    if (!x.Dpy())
+        return 3;
+    ::Display* dpy = x.Dpy();
+    ::Window root = DefaultRootWindow(dpy);
+    XRRScreenResources* resources = XRRGetScreenResources(dpy, root);
+    if (!resources || resources->noutput < 1)
+        return 4;
+    XRRMonitorInfo* left = XRRAllocateMonitor(dpy, 1);
+    left->name = XInternAtom(dpy, "LEFT", False);
+    left->primary = True;
+    left->width = 512;
+    left->height = 768;
+    left->outputs[0] = resources->outputs[0];
+    XRRSetMonitor(dpy, root, left);
+    XRRMonitorInfo* right = XRRAllocateMonitor(dpy, 0);
+    right->name = XInternAtom(dpy, "RIGHT", False);
+    right->x = 512;
+    right->width = 512;
+    right->height = 768;
+    XRRSetMonitor(dpy, root, right);
+    XFree(left);
+    XFree(right);
+    XRRFreeScreenResources(resources);
+    Atom workArea = XInternAtom(dpy, "_NET_WORKAREA", False);
+    long area[4] = { 0, 30, 1024, 708 };
+    XChangeProperty(dpy, root, workArea, XA_CARDINAL, 32, PropModeReplace,
+        reinterpret_cast<unsigned char*>(area), 4);
+    FakeWindowManager manager(dpy);
+
+    setenv("DISPLAY", server.Name().c_str(), 1);
+    setenv("GLIMMORA_DISPLAY", "x11", 1);
+    if (std::strcmp(glimmora::display::CurrentDisplay().Name(), "x11") != 0)
+        return 5;
+    RECT work {};
+    if (GetSystemMetrics(SM_CMONITORS) != 2 || GetSystemMetrics(SM_CXVIRTUALSCREEN) != 1024
+        || GetSystemMetrics(SM_CXSCREEN) != 512)
+        return 6;
+    if (!SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0) || work.left != 0 || work.top != 30
+        || work.right != 512 || work.bottom != 738)
+        return 7;
+
+    WNDCLASSEX wc {};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = TestProc;
+    wc.lpszClassName = "GlimmoraX11Managed";
+    RegisterClassEx(&wc);
+    const char* title = "Glimmora X11 managed";
+    HWND hwnd = CreateWindowEx(0, "GlimmoraX11Managed", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+        600, 100, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    if (!hwnd)
+        return 8;
+    ::Window xid = 0;
+    auto until = [&](const std::function<bool()>& done, std::chrono::milliseconds limit = kWait) {
+        return PumpUntil(
+            [&] {
+                manager.Serve();
+                return done();
+            },
+            limit);
+    };
+    if (!until([&] { return (xid = x.FindByTitle(title)) != 0; }))
+        return 9;
+
+    // Maximised on the monitor it is on, within that monitor's part of the work area; the
+    // manager is asked for the state.
+    ShowWindow(hwnd, SW_MAXIMIZE);
+    RECT r {};
+    GetWindowRect(hwnd, &r);
+    if (r.left != 512 || r.top != 30 || r.right != 1024 || r.bottom != 738)
+        return 10;
+    Atom maxVert = XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+    Atom maxHorz = XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+    Atom hidden = XInternAtom(dpy, "_NET_WM_STATE_HIDDEN", False);
+    if (!until([&] {
+            return std::find(manager.asked.begin(), manager.asked.end(), maxVert)
+                != manager.asked.end()
+                && x.HasNetState(xid, "_NET_WM_STATE_MAXIMIZED_HORZ");
+        }))
+        return 11;
+
+    // The manager minimises it, brings it back, and restores it.
+    ForgetSeen();
+    manager.SetStates(xid, { maxVert, maxHorz, hidden });
+    if (!until([&] { return IsIconic(hwnd) && SawSize(hwnd, SIZE_MINIMIZED); }))
+        return 12;
+    ForgetSeen();
+    manager.SetStates(xid, { maxVert, maxHorz });
+    if (!until([&] { return !IsIconic(hwnd) && IsZoomed(hwnd) && SawSize(hwnd, SIZE_MAXIMIZED); }))
+        return 13;
+    ForgetSeen();
+    manager.SetStates(xid, {});
+    if (!until([&] { return !IsZoomed(hwnd) && SawSize(hwnd, SIZE_RESTORED); }))
+        return 14;
+    // What the program asked for itself is not taken for the manager's doing.
+    ForgetSeen();
+    ShowWindow(hwnd, SW_MAXIMIZE);
+    ShowWindow(hwnd, SW_RESTORE);
+    until([] { return false; }, 500ms);
+    if (IsZoomed(hwnd) || IsIconic(hwnd) || x.HasNetState(xid, "_NET_WM_STATE_MAXIMIZED_VERT"))
+        return 15;
+
+    // The desktop changes its work area.
+    area[1] = 50;
+    area[3] = 668;
+    XChangeProperty(dpy, root, workArea, XA_CARDINAL, 32, PropModeReplace,
+        reinterpret_cast<unsigned char*>(area), 4);
+    XFlush(dpy);
+    if (!until([&] {
+            return SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0) && work.top == 50
+                && work.bottom == 718;
+        }))
+        return 16;
+    DestroyWindow(hwnd);
+    return 0;
+}
+
+GLIMMORA_CHILD_ROLE(
+    x11_monitors_and_manager, [](const std::string&) { return MonitorsAndManager(); });
+
+TEST_F(X11DisplayTest, MonitorsWorkAreasAndTheWindowManagersStates)
+{
+    int pid = glimmora::test::StartChildRole("x11_monitors_and_manager", "");
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(glimmora::test::WaitForChild(pid), 0);
 }
 
 // Whether a WM_HOTKEY for the calling thread arrives within the time (other messages are
