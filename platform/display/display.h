@@ -90,6 +90,15 @@ struct InputSink {
     std::function<void()> displayLost;
 };
 
+// What the clipboard holds in the forms programs exchange: text, a picture, a file list.
+struct ClipboardContent {
+    bool hasText = false;
+    std::string text; // UTF-8
+    // A packed device-independent bitmap (header, colours, pixels); empty: no picture.
+    std::vector<std::uint8_t> dib;
+    std::vector<std::string> files; // absolute paths
+};
+
 class Display {
 public:
     virtual ~Display() = default;
@@ -129,6 +138,19 @@ public:
     virtual void WindowState(std::uint32_t /*windowId*/, unsigned /*state*/) { }
     // The window's title (UTF-8) was set.
     virtual void WindowTitle(std::uint32_t /*windowId*/, const std::string& /*utf8*/) { }
+
+    // Whether other programs share the clipboard through this display (the calls below do
+    // something).
+    virtual bool SharesClipboard() const { return false; }
+    // The program's clipboard changed: other programs get this from now on. Null: it holds
+    // nothing they can use.
+    virtual void ClipboardOffered(std::shared_ptr<const ClipboardContent> /*content*/) { }
+    // Another program's clipboard: a number that changes whenever another program takes the
+    // clipboard, 0 while the program's own is the one (or there is no other).
+    virtual std::uint64_t ForeignClipboard() const { return 0; }
+    // Reads another program's clipboard (waits a bounded time); false when there is none or
+    // it does not answer.
+    virtual bool ReadForeignClipboard(ClipboardContent* /*out*/) { return false; }
 
     // Installs the receiver of input reports (one per process; the user layer's).
     virtual void SetInputSink(InputSink sink) = 0;

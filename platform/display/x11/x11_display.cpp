@@ -16,6 +16,7 @@
 #include "platform/display/x11/x11_display.h"
 
 #include "platform/display/input_sink_store.h"
+#include "platform/display/x11/x11_clipboard.h"
 #include "platform/display/x11/x11_keys.h"
 
 #include <X11/XKBlib.h>
@@ -24,6 +25,7 @@
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
@@ -67,7 +69,18 @@ struct Geometry {
 };
 
 struct Command {
-    enum class Kind { Show, Gone, Changed, Title, Role, HotKey, Activate, State } kind = Kind::Show;
+    enum class Kind {
+        Show,
+        Gone,
+        Changed,
+        Title,
+        Role,
+        HotKey,
+        Activate,
+        State,
+        Clipboard
+    } kind
+        = Kind::Show;
     std::uint32_t windowId = 0;
     std::shared_ptr<Surface> surface;
     int x = 0;
@@ -78,6 +91,7 @@ struct Command {
     bool framed = true;
     std::uint32_t owner = 0;
     std::string text;
+    std::shared_ptr<const ClipboardContent> clip;
 };
 
 // A window's image in memory shared with the server (MIT-SHM): puts send no pixels through
@@ -281,6 +295,25 @@ public:
             XRRSelectInput(dpy, m_root, RRScreenChangeNotifyMask);
         }
         ReadMonitors();
+        m_displayName = DisplayString(dpy);
+        // Our side of the clipboard: a window that is never shown owns the selection.
+        m_clipWindow = XCreateSimpleWindow(dpy, m_root, -10, -10, 1, 1, 0, 0, 0);
+        m_clipboard = XInternAtom(dpy, "CLIPBOARD", False);
+        m_targets = XInternAtom(dpy, "TARGETS", False);
+        m_text = XInternAtom(dpy, "TEXT", False);
+        m_textPlainUtf8 = XInternAtom(dpy, "text/plain;charset=utf-8", False);
+        m_png = XInternAtom(dpy, "image/png", False);
+        m_uriList = XInternAtom(dpy, "text/uri-list", False);
+        int fixesError = 0;
+        if (XFixesQueryExtension(dpy, &m_fixesEvent, &fixesError)) {
+            XFixesSelectSelectionInput(dpy, m_clipWindow, m_clipboard,
+                XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask
+                    | XFixesSelectionClientCloseNotifyMask);
+        } else {
+            m_fixesEvent = -1;
+        }
+        if (XGetSelectionOwner(dpy, m_clipboard) != 0)
+            m_foreignClipboard = ++m_foreignCount;
         // Held keys repeat as presses alone, so a repeat is told from a new press.
         Bool supported = False;
         XkbSetDetectableAutoRepeat(dpy, True, &supported);
@@ -303,6 +336,32 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_monitorMutex);
         return m_monitors;
+    }
+
+    bool SharesClipboard() const override { return true; }
+
+    void ClipboardOffered(std::shared_ptr<const ClipboardContent> content) override
+    {
+        // Ours from now on, even before the display thread takes the selection.
+        m_foreignClipboard = 0;
+        Command c;
+        c.kind = Command::Kind::Clipboard;
+        c.clip = std::move(content);
+        Post(std::move(c));
+    }
+
+    std::uint64_t ForeignClipboard() const override
+    {
+        if (m_fixesEvent < 0) {
+            // Without word of owner changes, every look may find another program's.
+            return m_foreignClipboard ? ++m_foreignCount : 0;
+        }
+        return m_foreignClipboard;
+    }
+
+    bool ReadForeignClipboard(ClipboardContent* out) override
+    {
+        return ReadClipboardSelection(m_displayName, out);
     }
 
     void WindowState(std::uint32_t windowId, unsigned state) override
@@ -507,6 +566,12 @@ private:
             break;
         case Command::Kind::State:
             SetState(m_windows[c.windowId], static_cast<unsigned>(c.x));
+            break;
+        case Command::Kind::Clipboard:
+            m_clip = c.clip;
+            m_clipPng.clear();
+            m_clipPngMade = false;
+            XSetSelectionOwner(m_dpy, m_clipboard, m_clipWindow, CurrentTime);
             break;
         case Command::Kind::HotKey:
             GrabHotKey(static_cast<unsigned>(c.x), static_cast<unsigned>(c.y), c.visible);
@@ -860,6 +925,77 @@ private:
         m_height = height;
     }
 
+    // --- Clipboard ---------------------------------------------------------------------------
+
+    // Another program asks for our clipboard in some form; answered at once from what the
+    // program offered (a form it lacks, or too large for one request, is refused).
+    void AnswerSelection(const XSelectionRequestEvent& r)
+    {
+        XEvent reply {};
+        reply.xselection.type = SelectionNotify;
+        reply.xselection.requestor = r.requestor;
+        reply.xselection.selection = r.selection;
+        reply.xselection.target = r.target;
+        reply.xselection.time = r.time;
+        reply.xselection.property = 0;
+        const Atom property = r.property ? r.property : r.target; // obsolete clients give none
+        const ClipboardContent* clip = m_clip.get();
+        const long maxRequest = XExtendedMaxRequestSize(m_dpy) ? XExtendedMaxRequestSize(m_dpy)
+                                                               : XMaxRequestSize(m_dpy);
+        const size_t limit = static_cast<size_t>(maxRequest) * 4 - 1024;
+        auto put = [&](Atom type, int format, const void* data, size_t count) {
+            if (count * (format / 8) > limit)
+                return;
+            XChangeProperty(m_dpy, r.requestor, property, type, format, PropModeReplace,
+                static_cast<const unsigned char*>(data), static_cast<int>(count));
+            reply.xselection.property = property;
+        };
+        if (r.selection == m_clipboard && r.owner == m_clipWindow && clip) {
+            if (r.target == m_targets) {
+                std::vector<Atom> targets { m_targets };
+                if (clip->hasText)
+                    targets.insert(targets.end(), { m_utf8, m_textPlainUtf8, XA_STRING, m_text });
+                if (!clip->dib.empty())
+                    targets.push_back(m_png);
+                if (!clip->files.empty())
+                    targets.push_back(m_uriList);
+                put(XA_ATOM, 32, targets.data(), targets.size());
+            } else if (clip->hasText
+                && (r.target == m_utf8 || r.target == m_textPlainUtf8 || r.target == m_text)) {
+                put(r.target == m_textPlainUtf8 ? m_textPlainUtf8 : m_utf8, 8, clip->text.data(),
+                    clip->text.size());
+            } else if (clip->hasText && r.target == XA_STRING) {
+                std::string latin1;
+                ForEachCodePoint(clip->text.data(), static_cast<int>(clip->text.size()),
+                    [&](std::uint32_t cp) { latin1 += cp < 0x100 ? static_cast<char>(cp) : '?'; });
+                put(XA_STRING, 8, latin1.data(), latin1.size());
+            } else if (!clip->dib.empty() && r.target == m_png) {
+                if (!m_clipPngMade) {
+                    m_clipPng = PngFromDib(clip->dib);
+                    m_clipPngMade = true;
+                }
+                if (!m_clipPng.empty())
+                    put(m_png, 8, m_clipPng.data(), m_clipPng.size());
+            } else if (!clip->files.empty() && r.target == m_uriList) {
+                std::string list = UriListFromPaths(clip->files);
+                put(m_uriList, 8, list.data(), list.size());
+            }
+        }
+        XSendEvent(m_dpy, r.requestor, False, NoEventMask, &reply);
+    }
+
+    // Who owns the clipboard now: another program's is told by a new number.
+    void ClipboardOwnerChanged(::Window owner)
+    {
+        if (owner == m_clipWindow || owner == 0) {
+            m_foreignClipboard = 0;
+        } else {
+            m_foreignClipboard = ++m_foreignCount;
+            m_clip.reset(); // the selection was taken from us
+            m_clipPng.clear();
+        }
+    }
+
     // --- Hot keys ----------------------------------------------------------------------------
 
     // Hot keys are grabbed on the root window, so their presses come to us whichever window
@@ -1167,6 +1303,16 @@ private:
             ReadMonitors();
             return;
         }
+        if (ev.type == SelectionRequest && ev.xselectionrequest.owner == m_clipWindow) {
+            AnswerSelection(ev.xselectionrequest);
+            return;
+        }
+        if (m_fixesEvent >= 0 && ev.type == m_fixesEvent + XFixesSelectionNotify) {
+            const auto& n = reinterpret_cast<const XFixesSelectionNotifyEvent&>(ev);
+            if (n.selection == m_clipboard)
+                ClipboardOwnerChanged(n.owner);
+            return;
+        }
         if (ev.type == PropertyNotify && ev.xproperty.window == m_root) {
             if (ev.xproperty.atom == m_netWorkArea || ev.xproperty.atom == m_netCurrentDesktop)
                 ReadMonitors();
@@ -1392,6 +1538,22 @@ private:
     Atom m_netWorkArea = 0;
     Atom m_netCurrentDesktop = 0;
     int m_randrEvent = -1; // RandR's first event; -1 without RandR 1.5 (one monitor)
+    std::string m_displayName;
+    ::Window m_clipWindow = 0;
+    Atom m_clipboard = 0;
+    Atom m_targets = 0;
+    Atom m_text = 0;
+    Atom m_textPlainUtf8 = 0;
+    Atom m_png = 0;
+    Atom m_uriList = 0;
+    int m_fixesEvent = -1; // XFixes' first event; -1 without XFixes
+    // Another program's clipboard (0: ours or none); counts up per owner change.
+    mutable std::atomic<std::uint64_t> m_foreignClipboard { 0 };
+    mutable std::atomic<std::uint64_t> m_foreignCount { 0 };
+    // The display thread's: what the program offers, and its PNG once made.
+    std::shared_ptr<const ClipboardContent> m_clip;
+    std::vector<std::uint8_t> m_clipPng;
+    bool m_clipPngMade = false;
     ::Window m_focused = 0; // the window of ours with the screen's focus, as last told
 
     mutable std::mutex m_monitorMutex; // guards m_monitors

@@ -4,9 +4,11 @@
 // X screen with its painted pixels and title, and what xdotool (or a plain X client) does to
 // it arrives as the window layer's messages. Every wait is bounded.
 #include "platform/display/display.h"
+#include "platform/display/x11/x11_clipboard.h"
 #include "platform/display/x11/x11_keys.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/kernel/kernel.h"
+#include "platform/win32/shell/drop_files.h"
 #include "platform/win32/user/user.h"
 #include "tests/support/child_process.h"
 
@@ -88,17 +90,49 @@ int WaitBounded(pid_t pid, std::chrono::milliseconds limit)
     }
 }
 
-// Runs a program to its end (bounded); its exit code, or -1.
-int RunProgram(const std::vector<std::string>& argv)
+// Runs a program to its end (bounded); its exit code, or -1. stdinPath / stdoutPath: files
+// for its standard input and output (empty: the test's own).
+int RunProgram(const std::vector<std::string>& argv, const std::string& stdinPath = {},
+    const std::string& stdoutPath = {})
 {
     std::vector<char*> args;
     for (const auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!stdinPath.empty())
+        posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDONLY, 0);
+    if (!stdoutPath.empty())
+        posix_spawn_file_actions_addopen(
+            &actions, 1, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
-    if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+    int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
         return -1;
     return WaitBounded(pid, kWait);
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::string out;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        size_t n = 0;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            out.append(buf, n);
+        std::fclose(f);
+    }
+    return out;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
 }
 
 // A private X server. The program's own (Get) serves its tests: the display is chosen once
@@ -1019,6 +1053,230 @@ TEST_F(X11DisplayTest, MonitorsWorkAreasAndTheWindowManagersStates)
     int pid = glimmora::test::StartChildRole("x11_monitors_and_manager", "");
     ASSERT_GT(pid, 0);
     EXPECT_EQ(glimmora::test::WaitForChild(pid), 0);
+}
+
+// A packed 24-bit bottom-up DIB of width x height whose pixel (x, y) is colour(x, y).
+std::vector<std::uint8_t> MakeDib(
+    int width, int height, const std::function<std::uint32_t(int, int)>& colour)
+{
+    size_t stride = ((static_cast<size_t>(width) * 24 + 31) / 32) * 4;
+    std::vector<std::uint8_t> dib(40 + stride * height, 0);
+    auto put32 = [&](size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            dib[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    put32(0, 40);
+    put32(4, static_cast<std::uint32_t>(width));
+    put32(8, static_cast<std::uint32_t>(height));
+    dib[12] = 1;
+    dib[14] = 24;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t c = colour(x, y);
+            size_t at = 40 + stride * (height - 1 - y) + x * 3;
+            dib[at] = c & 0xFF;
+            dib[at + 1] = (c >> 8) & 0xFF;
+            dib[at + 2] = (c >> 16) & 0xFF;
+        }
+    }
+    return dib;
+}
+
+HGLOBAL GlobalOf(const void* data, size_t size)
+{
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+    std::memcpy(GlobalLock(block), data, size);
+    GlobalUnlock(block);
+    return block;
+}
+
+// The clipboard's block of the format as bytes; empty when absent.
+std::string ClipboardBytes(UINT format)
+{
+    std::string out;
+    if (!OpenClipboard(nullptr))
+        return out;
+    if (HANDLE block = GetClipboardData(format)) {
+        out.assign(static_cast<const char*>(GlobalLock(block)), GlobalSize(block));
+        GlobalUnlock(block);
+    }
+    CloseClipboard();
+    return out;
+}
+
+TEST_F(X11DisplayTest, TheClipboardIsSharedWithOtherPrograms)
+{
+    std::string xclip = FindProgram("xclip");
+    if (xclip.empty())
+        GTEST_SKIP() << "xclip is not installed (scripts/deps.sh installs it)";
+    char folder[] = "/tmp/glimmora-clipboard-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string dir = folder;
+    const std::string out = dir + "/out";
+    auto pasted = [&](const char* target) {
+        return RunProgram({ xclip, "-selection", "clipboard", "-o", "-t", target }, {}, out) == 0
+            ? ReadFile(out)
+            : std::string("(xclip failed)");
+    };
+
+    // Text copied out, with the platform's line ends made X's.
+    const std::u16string copied = u"Glimmora \u00E9t\u00E9\r\nsecond line";
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    SetClipboardData(CF_UNICODETEXT, GlobalOf(copied.c_str(), (copied.size() + 1) * 2));
+    CloseClipboard();
+    EXPECT_EQ(pasted("UTF8_STRING"), "Glimmora \xC3\xA9t\xC3\xA9\nsecond line");
+    EXPECT_EQ(pasted("STRING"), "Glimmora \xE9t\xE9\nsecond line") << "Latin-1 for old clients";
+
+    // A picture copied out arrives as a PNG file with its pixels.
+    auto colour = [](int x, int y) -> std::uint32_t {
+        return x == 0 ? 0xFF0000u : y == 0 ? 0x00FF00u : 0x0000FFu;
+    };
+    auto dib = MakeDib(3, 2, colour);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    SetClipboardData(CF_DIB, GlobalOf(dib.data(), dib.size()));
+    CloseClipboard();
+    std::string targets = pasted("TARGETS");
+    EXPECT_NE(targets.find("image/png"), std::string::npos) << targets;
+    EXPECT_EQ(targets.find("UTF8_STRING"), std::string::npos) << "no text was put there";
+    ASSERT_EQ(RunProgram({ xclip, "-selection", "clipboard", "-o", "-t", "image/png" }, {},
+                  dir + "/picture.png"),
+        0);
+    auto picture = glimmora::display::LoadPng(dir + "/picture.png");
+    ASSERT_NE(picture, nullptr);
+    ASSERT_EQ(picture->Width(), 3);
+    ASSERT_EQ(picture->Height(), 2);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(picture->Pixel(x, y), colour(x, y)) << x << "," << y;
+    }
+
+    // Text set by xclip arrives as both text formats, with the platform's line ends.
+    WriteFile(dir + "/text", "from xclip \xC3\xA9\nnext");
+    ASSERT_EQ(RunProgram({ xclip, "-selection", "clipboard", "-i" }, dir + "/text"), 0);
+    EXPECT_TRUE(PumpUntil([] { return IsClipboardFormatAvailable(CF_UNICODETEXT) != FALSE; }));
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB)) << "our picture went with the clipboard";
+    std::string unicode = ClipboardBytes(CF_UNICODETEXT);
+    std::u16string wide(reinterpret_cast<const char16_t*>(unicode.data()), unicode.size() / 2);
+    EXPECT_EQ(wide, std::u16string(u"from xclip \u00E9\r\nnext") + u'\0');
+    EXPECT_EQ(ClipboardBytes(CF_TEXT), std::string("from xclip \xC3\xA9\r\nnext") + '\0');
+
+    // A file list set by xclip arrives as a dropped-file list.
+    WriteFile(dir + "/list",
+        "# copied\r\nfile:///tmp/holiday%20photos/beach.jpg\r\nfile://localhost/tmp/"
+        "\xC3\xA9t\xC3\xA9.png\r\nhttp://example.invalid/x.jpg\r\n");
+    ASSERT_EQ(RunProgram(
+                  { xclip, "-selection", "clipboard", "-i", "-t", "text/uri-list" }, dir + "/list"),
+        0);
+    EXPECT_TRUE(PumpUntil([] { return IsClipboardFormatAvailable(CF_HDROP) != FALSE; }));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    auto drop = static_cast<HDROP>(GetClipboardData(CF_HDROP));
+    ASSERT_NE(drop, nullptr);
+    std::vector<std::string> names;
+    for (UINT i = 0; i < DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0); ++i) {
+        char name[512] = {};
+        DragQueryFile(drop, i, name, sizeof name);
+        names.push_back(name);
+    }
+    CloseClipboard();
+    EXPECT_EQ(names,
+        (std::vector<std::string> {
+            "/tmp/holiday photos/beach.jpg", "/tmp/\xC3\xA9t\xC3\xA9.png" }));
+
+    // And a PNG set by xclip arrives as a CF_DIB.
+    ASSERT_EQ(RunProgram({ xclip, "-selection", "clipboard", "-i", "-t", "image/png" },
+                  dir + "/picture.png"),
+        0);
+    EXPECT_TRUE(PumpUntil([] { return IsClipboardFormatAvailable(CF_DIB) != FALSE; }));
+    std::string back = ClipboardBytes(CF_DIB);
+    EXPECT_EQ(back.size(), dib.size());
+    EXPECT_TRUE(back.size() == dib.size()
+        && std::memcmp(back.data() + 40, dib.data() + 40, dib.size() - 40) == 0);
+
+    // Our own again: copying takes the clipboard back from xclip.
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    SetClipboardData(CF_TEXT, GlobalOf("mine", 5));
+    CloseClipboard();
+    EXPECT_EQ(pasted("UTF8_STRING"), "mine");
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+TEST(X11ClipboardFormsTest, PicturesTravelAsPngAndBack)
+{
+    using glimmora::display::DibFromPng;
+    using glimmora::display::PngFromDib;
+    auto colour = [](int x, int y) -> std::uint32_t {
+        return static_cast<std::uint32_t>(x * 40) << 16 | static_cast<std::uint32_t>(y * 50) << 8
+            | 0x7F;
+    };
+    // Widths whose rows need padding and not.
+    for (int width : { 1, 3, 4, 5 }) {
+        auto dib = MakeDib(width, 3, colour);
+        auto png = PngFromDib(dib);
+        ASSERT_FALSE(png.empty()) << width;
+        auto back = DibFromPng(png.data(), png.size());
+        ASSERT_EQ(back.size(), dib.size()) << width;
+        // The same header up to the compression, and the same rows.
+        EXPECT_TRUE(std::equal(dib.begin(), dib.begin() + 20, back.begin())) << width;
+        EXPECT_TRUE(std::equal(dib.begin() + 40, dib.end(), back.begin() + 40)) << width;
+    }
+
+    // A top-down 8-bit DIB with a palette reads as its colours.
+    std::vector<std::uint8_t> indexed(40 + 256 * 4 + 4, 0);
+    indexed[0] = 40;
+    indexed[4] = 2;
+    std::int32_t topDown = -1;
+    std::memcpy(&indexed[8], &topDown, 4);
+    indexed[12] = 1;
+    indexed[14] = 8;
+    indexed[40 + 7 * 4 + 2] = 0xAB; // colour 7: red AB
+    indexed[40 + 256 * 4] = 7;
+    indexed[40 + 256 * 4 + 1] = 0;
+    auto back = DibFromPng(PngFromDib(indexed).data(), PngFromDib(indexed).size());
+    ASSERT_EQ(back.size(), 40u + 8);
+    EXPECT_EQ(back[40 + 2], 0xAB);
+    EXPECT_EQ(back[40 + 3 + 2], 0x00);
+
+    // Damaged or unknown ones give nothing.
+    auto good = MakeDib(4, 4, colour);
+    auto cut = good;
+    cut.resize(cut.size() - 1);
+    auto huge = good;
+    huge[7] = 0x7F; // width far beyond any screen
+    auto compressed = good;
+    compressed[16] = 1; // run-length coded
+    for (const auto& bad : { cut, huge, compressed, std::vector<std::uint8_t>(12, 0) })
+        EXPECT_TRUE(PngFromDib(bad).empty());
+    const std::uint8_t junk[] = "\x89PNG\r\n\x1a\n not really";
+    EXPECT_TRUE(DibFromPng(junk, sizeof junk).empty());
+    EXPECT_TRUE(DibFromPng(nullptr, 0).empty());
+}
+
+TEST(X11ClipboardFormsTest, FileListsTravelAsFileUris)
+{
+    using glimmora::display::PathsFromUriList;
+    using glimmora::display::UriListFromPaths;
+    std::vector<std::string> paths { "/tmp/a b/c#d%e.jpg", "/home/\xC3\xA9t\xC3\xA9/x.png" };
+    EXPECT_EQ(PathsFromUriList(UriListFromPaths(paths)), paths);
+    EXPECT_EQ(UriListFromPaths({ "relative/path" }), "") << "only absolute paths are files";
+    struct Case {
+        const char* list;
+        std::vector<std::string> paths;
+    };
+    for (const Case& c : {
+             Case { "file:///a/b\n", { "/a/b" } },
+             Case { "file://localhost/a%2Fb", { "/a/b" } },
+             Case { "file:/a", { "/a" } },
+             Case { "# comment\r\nfile:///x\r\n", { "/x" } },
+             Case { "file://elsewhere/x\nhttp://h/y\nfile:///z", { "/z" } },
+             Case { "file:///cut%2", {} },
+             Case { "file:///nul%00x", {} },
+             Case { "file://", {} },
+         })
+        EXPECT_EQ(PathsFromUriList(c.list), c.paths) << c.list;
 }
 
 // Whether a WM_HOTKEY for the calling thread arrives within the time (other messages are
