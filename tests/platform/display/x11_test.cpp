@@ -8,7 +8,7 @@
 #include "platform/display/x11/x11_keys.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/kernel/kernel.h"
-#include "platform/win32/shell/drop_files.h"
+#include "platform/win32/shell/shell.h"
 #include "platform/win32/user/user.h"
 #include "tests/support/child_process.h"
 
