@@ -136,6 +136,9 @@ public:
     virtual void WindowActivated(std::uint32_t /*windowId*/) { }
     // The window's show state (kState* bits) as the program set it. Told before WindowShown.
     virtual void WindowState(std::uint32_t /*windowId*/, unsigned /*state*/) { }
+    // The cursor shown over the program's windows changed: a system cursor's number (the
+    // IDC_* values), or 0 for none (hidden).
+    virtual void CursorChanged(unsigned /*cursorId*/) { }
     // The window's title (UTF-8) was set.
     virtual void WindowTitle(std::uint32_t /*windowId*/, const std::string& /*utf8*/) { }
 

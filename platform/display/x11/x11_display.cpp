@@ -21,9 +21,11 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xcursor/Xcursor.h>
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
@@ -78,7 +80,8 @@ struct Command {
         HotKey,
         Activate,
         State,
-        Clipboard
+        Clipboard,
+        Cursor
     } kind
         = Kind::Show;
     std::uint32_t windowId = 0;
@@ -364,6 +367,14 @@ public:
         return ReadClipboardSelection(m_displayName, out);
     }
 
+    void CursorChanged(unsigned cursorId) override
+    {
+        Command c;
+        c.kind = Command::Kind::Cursor;
+        c.x = static_cast<int>(cursorId);
+        Post(std::move(c));
+    }
+
     void WindowState(std::uint32_t windowId, unsigned state) override
     {
         Command c;
@@ -539,6 +550,8 @@ private:
             if (it->second.xid) {
                 if (m_focused == it->second.xid)
                     m_focused = 0;
+                if (m_pointerWindow == it->second.xid)
+                    m_pointerWindow = 0;
                 m_byXid.erase(it->second.xid);
                 XDestroyWindow(m_dpy, it->second.xid);
             }
@@ -566,6 +579,11 @@ private:
             break;
         case Command::Kind::State:
             SetState(m_windows[c.windowId], static_cast<unsigned>(c.x));
+            break;
+        case Command::Kind::Cursor:
+            m_cursorId = static_cast<unsigned>(c.x);
+            if (m_pointerWindow)
+                XDefineCursor(m_dpy, m_pointerWindow, CursorOf(m_cursorId));
             break;
         case Command::Kind::Clipboard:
             m_clip = c.clip;
@@ -633,7 +651,7 @@ private:
         a.bit_gravity = NorthWestGravity;
         a.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask
             | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | FocusChangeMask
-            | PropertyChangeMask;
+            | PropertyChangeMask | EnterWindowMask;
         w.xid = XCreateWindow(m_dpy, m_root, g.x, g.y, static_cast<unsigned>(g.width),
             static_cast<unsigned>(g.height), 0, CopyFromParent, InputOutput, CopyFromParent,
             CWBackPixmap | CWBitGravity | CWEventMask, &a);
@@ -923,6 +941,69 @@ private:
         m_monitors = std::move(list);
         m_width = width;
         m_height = height;
+    }
+
+    // --- Cursors -----------------------------------------------------------------------------
+
+    // The X cursor of a system cursor number: from the desktop's cursor theme by the names
+    // themes use, else from the core cursor font; 0 (none) is an empty cursor. Kept once made.
+    ::Cursor CursorOf(unsigned id)
+    {
+        if (auto it = m_cursors.find(id); it != m_cursors.end())
+            return it->second;
+        struct Shape {
+            unsigned id;
+            const char* names[3];
+            unsigned font;
+        };
+        static const Shape kShapes[] = {
+            { 32512, { "left_ptr", "default", nullptr }, XC_left_ptr },
+            { 32513, { "xterm", "text", nullptr }, XC_xterm },
+            { 32514, { "watch", "wait", nullptr }, XC_watch },
+            { 32515, { "crosshair", "cross", nullptr }, XC_crosshair },
+            { 32516, { "sb_up_arrow", "up-arrow", nullptr }, XC_sb_up_arrow },
+            { 32642, { "bottom_right_corner", "nwse-resize", "size_fdiag" },
+                XC_bottom_right_corner },
+            { 32643, { "bottom_left_corner", "nesw-resize", "size_bdiag" }, XC_bottom_left_corner },
+            { 32644, { "sb_h_double_arrow", "ew-resize", "size_hor" }, XC_sb_h_double_arrow },
+            { 32645, { "sb_v_double_arrow", "ns-resize", "size_ver" }, XC_sb_v_double_arrow },
+            { 32646, { "fleur", "move", "size_all" }, XC_fleur },
+            { 32648, { "crossed_circle", "not-allowed", "forbidden" }, XC_X_cursor },
+            { 32649, { "hand2", "pointer", "hand1" }, XC_hand2 },
+            { 32650, { "left_ptr_watch", "progress", nullptr }, XC_watch },
+            { 32651, { "question_arrow", "help", nullptr }, XC_question_arrow },
+        };
+        ::Cursor cursor = 0;
+        const char* named = "none";
+        if (id == 0) {
+            // An empty cursor: a 1x1 bitmap whose mask shows nothing.
+            char bit = 0;
+            Pixmap empty = XCreateBitmapFromData(m_dpy, m_root, &bit, 1, 1);
+            XColor black {};
+            cursor = XCreatePixmapCursor(m_dpy, empty, empty, &black, &black, 0, 0);
+            XFreePixmap(m_dpy, empty);
+        } else {
+            const Shape* shape = &kShapes[0];
+            for (const Shape& s : kShapes) {
+                if (s.id == id)
+                    shape = &s;
+            }
+            for (const char* name : shape->names) {
+                if (name && (cursor = XcursorLibraryLoadCursor(m_dpy, name)) != 0) {
+                    named = name;
+                    break;
+                }
+            }
+            if (!cursor) {
+                cursor = XCreateFontCursor(m_dpy, shape->font);
+                named = shape->names[0];
+            }
+        }
+        // Named as the theme names it, so that others (and tests) can tell which it is.
+        if (cursor && m_fixesEvent >= 0)
+            XFixesSetCursorName(m_dpy, cursor, named);
+        m_cursors[id] = cursor;
+        return cursor;
     }
 
     // --- Clipboard ---------------------------------------------------------------------------
@@ -1381,6 +1462,12 @@ private:
                 sink->mouseMove(id, ev.xmotion.x, ev.xmotion.y, KeyStateOf(ev.xmotion.state));
             break;
         }
+        case EnterNotify:
+            // The cursor the program shows goes where the mouse is.
+            m_pointerWindow = w->xid;
+            if (m_cursorId != kNoCursorYet)
+                XDefineCursor(m_dpy, w->xid, CursorOf(m_cursorId));
+            break;
         case ReparentNotify:
             w->reparented = ev.xreparent.parent != m_root;
             break;
@@ -1547,6 +1634,10 @@ private:
     Atom m_png = 0;
     Atom m_uriList = 0;
     int m_fixesEvent = -1; // XFixes' first event; -1 without XFixes
+    static constexpr unsigned kNoCursorYet = ~0u;
+    unsigned m_cursorId = kNoCursorYet; // the system cursor the program shows (0: hidden)
+    ::Window m_pointerWindow = 0; // the window of ours the mouse last entered
+    std::map<unsigned, ::Cursor> m_cursors;
     // Another program's clipboard (0: ours or none); counts up per owner change.
     mutable std::atomic<std::uint64_t> m_foreignClipboard { 0 };
     mutable std::atomic<std::uint64_t> m_foreignCount { 0 };

@@ -288,12 +288,19 @@ LRESULT DispatchDisplayReport(const MSG& msg)
         POINT screen {};
         LRESULT hit = HTNOWHERE;
         if (!SurfaceToClient(root, &p, &hit, &screen) && !GetCapture()) {
+            SendMessage(root, WM_SETCURSOR, reinterpret_cast<WPARAM>(root),
+                MAKELPARAM(static_cast<WORD>(hit), WM_MOUSEMOVE));
             PostMessage(
                 root, WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), MAKELPARAM(screen.x, screen.y));
             break;
         }
-        if (HWND target = MouseTarget(root, &p))
+        if (HWND target = MouseTarget(root, &p)) {
+            // The window under the mouse chooses the cursor, unless one has the capture.
+            if (!GetCapture())
+                SendMessage(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target),
+                    MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
             PostMessage(target, WM_MOUSEMOVE, (w >> 8) & 0xFF, MAKELPARAM(p.x, p.y));
+        }
         break;
     }
     case kReportWheel: {

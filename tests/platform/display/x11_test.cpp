@@ -18,9 +18,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -500,6 +502,8 @@ protected:
         ASSERT_TRUE(server.Running()) << server.Why();
         setenv("DISPLAY", server.Name().c_str(), 1);
         setenv("GLIMMORA_DISPLAY", "x11", 1);
+        // Animated theme cursors show frames that carry no name; still ones are told by it.
+        setenv("XCURSOR_ANIM", "0", 1);
         ASSERT_STREQ(glimmora::display::CurrentDisplay().Name(), "x11");
         m_xdotool = FindProgram("xdotool");
     }
@@ -1277,6 +1281,85 @@ TEST(X11ClipboardFormsTest, FileListsTravelAsFileUris)
              Case { "file://", {} },
          })
         EXPECT_EQ(PathsFromUriList(c.list), c.paths) << c.list;
+}
+
+// The name of the cursor the X server shows now ("" when it has none).
+std::string CursorName(::Display* dpy)
+{
+    std::string name;
+    if (XFixesCursorImage* image = XFixesGetCursorImage(dpy)) {
+        name = image->name ? image->name : "";
+        XFree(image);
+    }
+    return name;
+}
+
+std::atomic<bool> g_busy { false }; // the cursor test's window shows the busy cursor
+
+LRESULT CALLBACK CursorProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_SETCURSOR && g_busy && LOWORD(lParam) == HTCLIENT) {
+        SetCursor(LoadCursor(nullptr, IDC_WAIT));
+        return TRUE;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(X11DisplayTest, TheCursorIsTheOneOfTheWindowUnderTheMouse)
+{
+    WNDCLASSEX wc {};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = CursorProc;
+    wc.hCursor = LoadCursor(nullptr, IDC_IBEAM);
+    wc.lpszClassName = "GlimmoraX11Cursor";
+    ASSERT_NE(RegisterClassEx(&wc), 0);
+    wc.hCursor = LoadCursor(nullptr, IDC_HAND);
+    wc.lpszClassName = "GlimmoraX11CursorChild";
+    ASSERT_NE(RegisterClassEx(&wc), 0);
+    const char* title = "Glimmora X11 cursor";
+    HWND hwnd = CreateWindowEx(0, "GlimmoraX11Cursor", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+        kLeft, kTop, kWidth, kHeight, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    HWND child = CreateWindowEx(0, "GlimmoraX11CursorChild", "", WS_CHILD | WS_VISIBLE, 200, 150,
+        60, 40, hwnd, nullptr, nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    Observer x(Xvfb::Get().Name());
+    ASSERT_NE(x.Dpy(), nullptr);
+    ::Window xid = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (xid = x.FindByTitle(title)) != 0; }));
+    auto moveTo = [&](int cx, int cy) {
+        return Xdotool(
+            { "mousemove", "--sync", std::to_string(kLeft + cx), std::to_string(kTop + cy) });
+    };
+    auto shows = [&](std::initializer_list<const char*> names) {
+        return PumpUntil([&] {
+            std::string now = CursorName(x.Dpy());
+            for (const char* n : names) {
+                if (now == n)
+                    return true;
+            }
+            return false;
+        });
+    };
+
+    // The class cursor of the window, then of the child under the mouse.
+    ASSERT_EQ(moveTo(20, 20), 0);
+    ASSERT_EQ(moveTo(30, 25), 0);
+    EXPECT_TRUE(shows({ "xterm", "text" })) << CursorName(x.Dpy());
+    ASSERT_EQ(moveTo(210, 160), 0);
+    EXPECT_TRUE(shows({ "hand2", "pointer", "hand1" })) << CursorName(x.Dpy());
+    // The parent choosing for its children (a view that is busy).
+    g_busy = true;
+    ASSERT_EQ(moveTo(215, 165), 0);
+    EXPECT_TRUE(shows({ "watch", "wait" })) << CursorName(x.Dpy());
+    // Hidden and shown again.
+    EXPECT_EQ(ShowCursor(FALSE), -1);
+    EXPECT_TRUE(shows({ "none" })) << CursorName(x.Dpy());
+    EXPECT_EQ(ShowCursor(TRUE), 0);
+    EXPECT_TRUE(shows({ "watch", "wait" })) << CursorName(x.Dpy());
+    g_busy = false;
+    DestroyWindow(hwnd);
+    PumpUntil([&] { return x.FindByTitle(title) == 0; });
 }
 
 // Whether a WM_HOTKEY for the calling thread arrives within the time (other messages are
