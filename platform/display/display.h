@@ -86,6 +86,9 @@ struct InputSink {
     // The window manager changed the window's show state (kStateMinimized and
     // kStateMaximized bits; the others stay the program's).
     std::function<void(std::uint32_t windowId, unsigned state)> stateChanged;
+    // Another program dropped files on the window at a point (absolute paths, at least one).
+    std::function<void(std::uint32_t windowId, int x, int y, const std::vector<std::string>& paths)>
+        filesDropped;
     // The connection to the screen is gone: nothing more will show or report.
     std::function<void()> displayLost;
 };

@@ -307,6 +307,17 @@ public:
         m_textPlainUtf8 = XInternAtom(dpy, "text/plain;charset=utf-8", False);
         m_png = XInternAtom(dpy, "image/png", False);
         m_uriList = XInternAtom(dpy, "text/uri-list", False);
+        m_xdndAware = XInternAtom(dpy, "XdndAware", False);
+        m_xdndEnter = XInternAtom(dpy, "XdndEnter", False);
+        m_xdndPosition = XInternAtom(dpy, "XdndPosition", False);
+        m_xdndStatus = XInternAtom(dpy, "XdndStatus", False);
+        m_xdndLeave = XInternAtom(dpy, "XdndLeave", False);
+        m_xdndDrop = XInternAtom(dpy, "XdndDrop", False);
+        m_xdndFinished = XInternAtom(dpy, "XdndFinished", False);
+        m_xdndSelection = XInternAtom(dpy, "XdndSelection", False);
+        m_xdndTypeList = XInternAtom(dpy, "XdndTypeList", False);
+        m_xdndActionCopy = XInternAtom(dpy, "XdndActionCopy", False);
+        m_xdndData = XInternAtom(dpy, "GLIMMORA_XDND", False);
         int fixesError = 0;
         if (XFixesQueryExtension(dpy, &m_fixesEvent, &fixesError)) {
             XFixesSelectSelectionInput(dpy, m_clipWindow, m_clipboard,
@@ -687,6 +698,10 @@ private:
             SetTitle(w);
         SetKind(w);
         WriteNetState(w);
+        // Other programs may drop files here (the window layer finds who takes them).
+        long version = kXdndVersion;
+        XChangeProperty(m_dpy, w.xid, m_xdndAware, XA_ATOM, 32, PropModeReplace,
+            reinterpret_cast<unsigned char*>(&version), 1);
         if (m_im) {
             w.xic = XCreateIC(m_im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
                 XNClientWindow, w.xid, XNFocusWindow, w.xid, nullptr);
@@ -941,6 +956,103 @@ private:
         m_monitors = std::move(list);
         m_width = width;
         m_height = height;
+    }
+
+    // --- Drops from other programs (XDND) ---------------------------------------------------
+
+    void SendDnd(::Window to, Atom type, long l1, long l2, long l3, long l4, ::Window from)
+    {
+        XEvent e {};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = to;
+        e.xclient.message_type = type;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(from);
+        e.xclient.data.l[1] = l1;
+        e.xclient.data.l[2] = l2;
+        e.xclient.data.l[3] = l3;
+        e.xclient.data.l[4] = l4;
+        XSendEvent(m_dpy, to, False, NoEventMask, &e);
+    }
+
+    // An XDND message to one of our windows; false when it is none. A drag is taken when it
+    // offers a file list; the list is asked for at the drop and reported when it comes.
+    bool Dnd(XWin& w, const XClientMessageEvent& m)
+    {
+        if (m.format != 32)
+            return false;
+        const auto source = static_cast<::Window>(m.data.l[0]);
+        if (m.message_type == m_xdndEnter) {
+            m_drag = Drag {};
+            m_drag.source = source;
+            m_drag.target = w.xid;
+            std::vector<Atom> types;
+            if (m.data.l[1] & 1) {
+                for (long a : ReadLongs(source, m_xdndTypeList, XA_ATOM))
+                    types.push_back(static_cast<Atom>(a));
+            } else {
+                for (int i = 2; i <= 4; ++i)
+                    types.push_back(static_cast<Atom>(m.data.l[i]));
+            }
+            m_drag.files = std::find(types.begin(), types.end(), m_uriList) != types.end();
+            return true;
+        }
+        if (m.message_type == m_xdndPosition) {
+            if (source != m_drag.source || w.xid != m_drag.target)
+                return true;
+            m_drag.x = static_cast<int>((m.data.l[2] >> 16) & 0xFFFF) - w.geometry.x;
+            m_drag.y = static_cast<int>(m.data.l[2] & 0xFFFF) - w.geometry.y;
+            m_drag.time = static_cast<Time>(m.data.l[3]);
+            // Bit 1: send positions everywhere (the empty rectangle); only copies are taken.
+            SendDnd(source, m_xdndStatus, m_drag.files ? 3 : 2, 0, 0,
+                m_drag.files ? static_cast<long>(m_xdndActionCopy) : 0, w.xid);
+            return true;
+        }
+        if (m.message_type == m_xdndLeave) {
+            if (source == m_drag.source)
+                m_drag = Drag {};
+            return true;
+        }
+        if (m.message_type == m_xdndDrop) {
+            if (source != m_drag.source || w.xid != m_drag.target || !m_drag.files) {
+                SendDnd(source, m_xdndFinished, 0, 0, 0, 0, w.xid);
+                m_drag = Drag {};
+                return true;
+            }
+            m_drag.dropped = true;
+            Time time = m.data.l[2] ? static_cast<Time>(m.data.l[2]) : m_drag.time;
+            XConvertSelection(m_dpy, m_xdndSelection, m_uriList, m_xdndData, w.xid, time);
+            return true;
+        }
+        return false;
+    }
+
+    // The dropped file list came (or was refused): reported, and the source told.
+    void DropDataArrived(XWin& w, std::uint32_t id, const XSelectionEvent& e)
+    {
+        if (!m_drag.dropped || w.xid != m_drag.target)
+            return;
+        std::vector<std::string> paths;
+        if (e.property) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0;
+            unsigned long after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(m_dpy, w.xid, m_xdndData, 0, 1 << 20, True, AnyPropertyType,
+                    &type, &format, &count, &after, &data)
+                    == Success
+                && data && format == 8)
+                paths = PathsFromUriList(std::string(reinterpret_cast<char*>(data), count));
+            if (data)
+                XFree(data);
+        }
+        SendDnd(m_drag.source, m_xdndFinished, paths.empty() ? 0 : 1,
+            paths.empty() ? 0 : static_cast<long>(m_xdndActionCopy), 0, 0, w.xid);
+        auto sink = InstalledInputSink();
+        if (!paths.empty() && sink->filesDropped)
+            sink->filesDropped(id, m_drag.x, m_drag.y, paths);
+        m_drag = Drag {};
     }
 
     // --- Cursors -----------------------------------------------------------------------------
@@ -1431,7 +1543,13 @@ private:
                 sink->configured(id, g.x, g.y, g.width, g.height);
             break;
         }
+        case SelectionNotify:
+            if (ev.xselection.selection == m_xdndSelection)
+                DropDataArrived(*w, id, ev.xselection);
+            break;
         case ClientMessage:
+            if (Dnd(*w, ev.xclient))
+                break;
             if (ev.xclient.message_type == m_wmProtocols && ev.xclient.format == 32) {
                 Atom what = static_cast<Atom>(ev.xclient.data.l[0]);
                 if (what == m_wmDelete) {
@@ -1634,6 +1752,28 @@ private:
     Atom m_png = 0;
     Atom m_uriList = 0;
     int m_fixesEvent = -1; // XFixes' first event; -1 without XFixes
+    static constexpr long kXdndVersion = 5;
+    Atom m_xdndAware = 0;
+    Atom m_xdndEnter = 0;
+    Atom m_xdndPosition = 0;
+    Atom m_xdndStatus = 0;
+    Atom m_xdndLeave = 0;
+    Atom m_xdndDrop = 0;
+    Atom m_xdndFinished = 0;
+    Atom m_xdndSelection = 0;
+    Atom m_xdndTypeList = 0;
+    Atom m_xdndActionCopy = 0;
+    Atom m_xdndData = 0;
+    // The drag over one of our windows, if any (the display thread's).
+    struct Drag {
+        ::Window source = 0;
+        ::Window target = 0;
+        bool files = false; // it offers a file list
+        bool dropped = false; // the list is asked for
+        int x = 0; // last position on the target's surface
+        int y = 0;
+        Time time = CurrentTime;
+    } m_drag;
     static constexpr unsigned kNoCursorYet = ~0u;
     unsigned m_cursorId = kNoCursorYet; // the system cursor the program shows (0: hidden)
     ::Window m_pointerWindow = 0; // the window of ours the mouse last entered

@@ -13,6 +13,8 @@
 // table lock, below everything of this layer).
 #include "platform/win32/user/clipboard.h"
 
+#include "platform/win32/user/internal/user_internal.h"
+
 #include "platform/display/display.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
@@ -151,11 +153,21 @@ std::vector<std::string> DropPaths(const std::vector<std::uint8_t>& b)
     return out;
 }
 
-// A DROPFILES block of UTF-8 names, as the shell layer makes them.
-HANDLE DropBlock(const std::vector<std::string>& paths)
+} // namespace
+
+HANDLE glimmora::user::MakeDropBlock(
+    const std::vector<std::string>& paths, POINT pt, BOOL nonClient)
 {
     std::vector<std::uint8_t> b(20, 0);
-    b[0] = 20; // pFiles
+    // The header: pFiles, pt, fNC, fWide (narrow names), 32 bits each, little-endian.
+    auto put = [&](size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    put(0, 20);
+    put(4, static_cast<std::uint32_t>(pt.x));
+    put(8, static_cast<std::uint32_t>(pt.y));
+    put(12, nonClient ? 1 : 0);
     for (const std::string& p : paths) {
         if (p.empty())
             continue;
@@ -165,6 +177,8 @@ HANDLE DropBlock(const std::vector<std::string>& paths)
     b.push_back(0);
     return BlockOf(b.data(), b.size());
 }
+
+namespace {
 
 // What the blocks hold, in the forms other programs take (lock held).
 std::shared_ptr<glimmora::display::ClipboardContent> ContentLocked(const ClipboardState& c)
@@ -234,7 +248,7 @@ void ImportForeignClipboard()
                 blocks.emplace_back(CF_DIB, b);
         }
         if (!content.files.empty()) {
-            if (HANDLE b = DropBlock(content.files))
+            if (HANDLE b = glimmora::user::MakeDropBlock(content.files, POINT {}, FALSE))
                 blocks.emplace_back(CF_HDROP, b);
         }
     }

@@ -33,6 +33,7 @@ enum ReportKind : unsigned {
     kReportConfigure,
     kReportFocus,
     kReportState,
+    kReportDrop,
 };
 
 // How long windows get to close after the screen went away before the process ends anyway.
@@ -163,6 +164,50 @@ void DeliverFocus(HWND root, bool gained)
     }
 }
 
+// Files dropped by another program go to the window under the point that accepts files
+// (WS_EX_ACCEPTFILES), or the nearest of its parents that does, as WM_DROPFILES with the point
+// in its client coordinates; the window frees the block (DragFinish). Nobody accepting them:
+// the drop is dropped.
+void DeliverDrop(HWND root, HANDLE block)
+{
+    POINT p {};
+    if (auto* header = static_cast<LONG*>(GlobalLock(block))) {
+        p = POINT { header[1], header[2] };
+        GlobalUnlock(block);
+    }
+    POINT screen = p;
+    LRESULT hit = HTNOWHERE;
+    bool client = SurfaceToClient(root, &p, &hit, &screen);
+    HWND target = root;
+    if (client) {
+        for (;;) {
+            HWND child = ChildWindowFromPoint(target, p);
+            if (!child || child == target || !IsWindowVisible(child))
+                break;
+            MapWindowPoints(target, child, &p, 1);
+            target = child;
+        }
+    }
+    while (target && !(GetWindowLong(target, GWL_EXSTYLE) & WS_EX_ACCEPTFILES)) {
+        HWND parent = (GetWindowLong(target, GWL_STYLE) & WS_CHILD) ? GetParent(target) : nullptr;
+        if (parent)
+            MapWindowPoints(target, parent, &p, 1);
+        target = parent;
+    }
+    if (!target || !IsWindowEnabled(target)) {
+        GlobalFree(block);
+        return;
+    }
+    if (auto* header = static_cast<LONG*>(GlobalLock(block))) {
+        header[1] = p.x;
+        header[2] = p.y;
+        header[3] = client ? FALSE : TRUE;
+        GlobalUnlock(block);
+    }
+    if (!PostMessage(target, WM_DROPFILES, reinterpret_cast<WPARAM>(block), 0))
+        GlobalFree(block);
+}
+
 BOOL CALLBACK CollectTopLevel(HWND hwnd, LPARAM lParam)
 {
     reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(hwnd);
@@ -246,6 +291,14 @@ void InstallDisplayInput(display::InputSink& sink)
     sink.stateChanged = [](std::uint32_t id, unsigned state) {
         Report(id, kReportState | (static_cast<std::uint64_t>(state & 0xFF) << 8), 0);
     };
+    sink.filesDropped = [](std::uint32_t id, int x, int y, const std::vector<std::string>& paths) {
+        // The list travels as the block the window will get, its point the surface point.
+        HANDLE block = MakeDropBlock(paths, POINT { x, y }, FALSE);
+        if (block
+            && !PostMessage(DwordToHandle<HWND>(id), kDisplayReportMessage, kReportDrop,
+                reinterpret_cast<LPARAM>(block)))
+            GlobalFree(block);
+    };
     sink.displayLost = [] { CloseEverything(); };
 }
 
@@ -326,6 +379,9 @@ LRESULT DispatchDisplayReport(const MSG& msg)
     }
     case kReportFocus:
         DeliverFocus(root, (w >> 8) & 1);
+        break;
+    case kReportDrop:
+        DeliverDrop(root, reinterpret_cast<HANDLE>(msg.lParam));
         break;
     case kReportState:
         ShowStateFromDisplay(root, static_cast<unsigned>((w >> 8) & 0xFF));

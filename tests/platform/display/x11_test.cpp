@@ -1362,6 +1362,230 @@ TEST_F(X11DisplayTest, TheCursorIsTheOneOfTheWindowUnderTheMouse)
     PumpUntil([&] { return x.FindByTitle(title) == 0; });
 }
 
+// A drag source written with plain Xlib, as a file manager would be one: it offers a list of
+// files (or other types) through XDND version 5 and serves the list at the drop.
+class XdndSender {
+public:
+    XdndSender(::Display* dpy, std::vector<std::string> types, std::string list)
+        : m_dpy(dpy)
+        , m_types(std::move(types))
+        , m_list(std::move(list))
+    {
+        m_source = XCreateWindow(dpy, DefaultRootWindow(dpy), -10, -10, 1, 1, 0, 0, InputOnly,
+            CopyFromParent, 0, nullptr);
+        XSetSelectionOwner(dpy, Intern("XdndSelection"), m_source, CurrentTime);
+        XFlush(dpy);
+    }
+
+    ::Atom Intern(const char* name) { return XInternAtom(m_dpy, name, False); }
+
+    long AwareVersion(::Window target)
+    {
+        ::Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        long version = -1;
+        if (XGetWindowProperty(m_dpy, target, Intern("XdndAware"), 0, 1, False, XA_ATOM, &type,
+                &format, &count, &after, &data)
+                == Success
+            && data) {
+            if (count == 1)
+                version = reinterpret_cast<long*>(data)[0];
+            XFree(data);
+        }
+        return version;
+    }
+
+    void Send(::Window target, const char* message, long l1, long l2, long l3, long l4)
+    {
+        XEvent e {};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = target;
+        e.xclient.message_type = Intern(message);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(m_source);
+        e.xclient.data.l[1] = l1;
+        e.xclient.data.l[2] = l2;
+        e.xclient.data.l[3] = l3;
+        e.xclient.data.l[4] = l4;
+        XSendEvent(m_dpy, target, False, NoEventMask, &e);
+        XFlush(m_dpy);
+    }
+
+    void Enter(::Window target)
+    {
+        long t[3] = {};
+        for (size_t i = 0; i < m_types.size() && i < 3; ++i)
+            t[i] = static_cast<long>(Intern(m_types[i].c_str()));
+        Send(target, "XdndEnter", 5L << 24, t[0], t[1], t[2]);
+    }
+    void Position(::Window target, int x, int y)
+    {
+        Send(target, "XdndPosition", 0, (static_cast<long>(x) << 16) | y, CurrentTime,
+            static_cast<long>(Intern("XdndActionCopy")));
+    }
+    void Drop(::Window target) { Send(target, "XdndDrop", 0, CurrentTime, 0, 0); }
+
+    // Handles what came to the source: the target's answers and its request for the list.
+    void Serve()
+    {
+        while (XPending(m_dpy) > 0) {
+            XEvent e;
+            XNextEvent(m_dpy, &e);
+            if (e.type == ClientMessage && e.xclient.message_type == Intern("XdndStatus")) {
+                statuses++;
+                accepted = (e.xclient.data.l[1] & 1) != 0;
+            } else if (e.type == ClientMessage && e.xclient.message_type == Intern("XdndFinished")) {
+                finished = true;
+                finishedAccepted = (e.xclient.data.l[1] & 1) != 0;
+            } else if (e.type == SelectionRequest) {
+                XEvent reply {};
+                reply.xselection.type = SelectionNotify;
+                reply.xselection.requestor = e.xselectionrequest.requestor;
+                reply.xselection.selection = e.xselectionrequest.selection;
+                reply.xselection.target = e.xselectionrequest.target;
+                reply.xselection.time = e.xselectionrequest.time;
+                if (e.xselectionrequest.target == Intern("text/uri-list")) {
+                    XChangeProperty(m_dpy, e.xselectionrequest.requestor,
+                        e.xselectionrequest.property, e.xselectionrequest.target, 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(m_list.data()),
+                        static_cast<int>(m_list.size()));
+                    reply.xselection.property = e.xselectionrequest.property;
+                }
+                XSendEvent(m_dpy, e.xselectionrequest.requestor, False, NoEventMask, &reply);
+            }
+        }
+        XFlush(m_dpy);
+    }
+
+    int statuses = 0;
+    bool accepted = false;
+    bool finished = false;
+    bool finishedAccepted = false;
+
+private:
+    ::Display* m_dpy;
+    std::vector<std::string> m_types;
+    std::string m_list;
+    ::Window m_source = 0;
+};
+
+// What the drop test's window got.
+struct Dropped {
+    HWND hwnd = nullptr;
+    std::vector<std::string> names;
+    POINT point {};
+    BOOL inClient = FALSE;
+};
+std::vector<Dropped> g_dropped;
+
+LRESULT CALLBACK DropProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_DROPFILES) {
+        auto drop = reinterpret_cast<HDROP>(wParam);
+        Dropped d;
+        d.hwnd = hwnd;
+        for (UINT i = 0; i < DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0); ++i) {
+            char name[512] = {};
+            DragQueryFile(drop, i, name, sizeof name);
+            d.names.push_back(name);
+        }
+        d.inClient = DragQueryPoint(drop, &d.point);
+        DragFinish(drop);
+        g_dropped.push_back(d);
+        return 0;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(X11DisplayTest, FilesDroppedByAnotherProgramArriveAsWmDropFiles)
+{
+    WNDCLASSEX wc {};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DropProc;
+    wc.lpszClassName = "GlimmoraX11Drop";
+    ASSERT_NE(RegisterClassEx(&wc), 0);
+    const char* title = "Glimmora X11 drop";
+    const char* other = "Glimmora X11 no drop";
+    HWND hwnd = CreateWindowEx(WS_EX_ACCEPTFILES, "GlimmoraX11Drop", title,
+        WS_OVERLAPPEDWINDOW | WS_VISIBLE, kLeft, kTop, kWidth, kHeight, nullptr, nullptr, nullptr,
+        nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    HWND child = CreateWindowEx(0, "GlimmoraX11Drop", "", WS_CHILD | WS_VISIBLE, 200, 150, 60, 40,
+        hwnd, nullptr, nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    HWND refusing = CreateWindowEx(0, "GlimmoraX11Drop", other, WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+        600, 400, 200, 150, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(refusing, nullptr);
+    Observer x(Xvfb::Get().Name());
+    ASSERT_NE(x.Dpy(), nullptr);
+    ::Window xid = 0;
+    ::Window otherXid = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        return (xid = x.FindByTitle(title)) != 0 && (otherXid = x.FindByTitle(other)) != 0;
+    }));
+    g_dropped.clear();
+
+    // Dropped over the child, which takes no files: its parent gets them, at its own point.
+    const std::string list = "file:///tmp/holiday%20photos/beach.jpg\r\nfile:///tmp/b.png\r\n";
+    {
+        XdndSender sender(x.Dpy(), { "text/uri-list", "text/plain" }, list);
+        EXPECT_EQ(sender.AwareVersion(xid), 5);
+        sender.Enter(xid);
+        sender.Position(xid, kLeft + 210, kTop + 160);
+        ASSERT_TRUE(PumpUntil([&] {
+            sender.Serve();
+            return sender.statuses > 0;
+        }));
+        EXPECT_TRUE(sender.accepted);
+        sender.Drop(xid);
+        ASSERT_TRUE(PumpUntil([&] {
+            sender.Serve();
+            return sender.finished && !g_dropped.empty();
+        }));
+        EXPECT_TRUE(sender.finishedAccepted);
+        ASSERT_EQ(g_dropped.size(), 1u);
+        EXPECT_EQ(g_dropped[0].hwnd, hwnd);
+        EXPECT_EQ(g_dropped[0].names,
+            (std::vector<std::string> { "/tmp/holiday photos/beach.jpg", "/tmp/b.png" }));
+        EXPECT_EQ(g_dropped[0].point.x, 210);
+        EXPECT_EQ(g_dropped[0].point.y, 160);
+        EXPECT_TRUE(g_dropped[0].inClient);
+    }
+
+    // A drag of text alone is refused.
+    {
+        XdndSender sender(x.Dpy(), { "text/plain" }, "");
+        sender.Enter(xid);
+        sender.Position(xid, kLeft + 20, kTop + 20);
+        ASSERT_TRUE(PumpUntil([&] {
+            sender.Serve();
+            return sender.statuses > 0;
+        }));
+        EXPECT_FALSE(sender.accepted);
+        sender.Send(xid, "XdndLeave", 0, 0, 0, 0);
+    }
+
+    // Files dropped on a window that takes none go nowhere.
+    {
+        XdndSender sender(x.Dpy(), { "text/uri-list" }, list);
+        sender.Enter(otherXid);
+        sender.Position(otherXid, 650, 450);
+        sender.Drop(otherXid);
+        EXPECT_TRUE(PumpUntil([&] {
+            sender.Serve();
+            return sender.finished;
+        }));
+        PumpUntil([] { return false; }, 300ms);
+        EXPECT_EQ(g_dropped.size(), 1u);
+    }
+    DestroyWindow(refusing);
+    DestroyWindow(hwnd);
+    PumpUntil([&] { return x.FindByTitle(title) == 0; });
+}
+
 // Whether a WM_HOTKEY for the calling thread arrives within the time (other messages are
 // served meanwhile).
 bool HotKeyArrives(int id, std::chrono::milliseconds limit)

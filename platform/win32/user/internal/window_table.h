@@ -192,6 +192,10 @@ void ShowStateFromDisplay(HWND root, unsigned state);
 
 // --- Monitors (system_metrics.cpp) ----------------------------------------------------------
 
+// A dropped-file list (CF_HDROP) of UTF-8 names with the drop point, as the shell layer
+// makes them; null when out of memory (clipboard.cpp).
+HANDLE MakeDropBlock(const std::vector<std::string>& paths, POINT pt, BOOL nonClient);
+
 // The monitor that holds most of the rectangle (screen coordinates), or the nearest one.
 display::Monitor MonitorOfRect(const RECT& r);
 
