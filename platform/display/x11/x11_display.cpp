@@ -12,7 +12,8 @@
 // Places and sizes travel both ways, so each window keeps the geometries it reported to the
 // user layer and has not seen answered: an announcement that repeats one of them is the user
 // layer catching up, not a request to move the X window back (which would fight a user
-// dragging or sizing it).
+// dragging or sizing it). Likewise it keeps the geometries it asked the server for: their
+// configure events, which may come after a later request, are echoes, not the user's doing.
 #include "platform/display/x11/x11_display.h"
 
 #include "platform/display/input_sink_store.h"
@@ -128,6 +129,7 @@ struct XWin {
     std::shared_ptr<Surface> surface;
     Geometry geometry; // what the X window has (as last asked or reported)
     std::deque<Geometry> reported;
+    std::deque<Geometry> asked; // geometries asked of the server whose events have not come
     bool mapped = false; // asked to be on the screen (an iconified window under a manager too)
     unsigned state = 0; // kState* bits as last asked or reported
     bool reparented = false; // in a window manager's frame
@@ -645,6 +647,9 @@ private:
             else if (sized)
                 XResizeWindow(m_dpy, w.xid, g.width, g.height);
             w.geometry = g;
+            w.asked.push_back(g);
+            if (w.asked.size() > kReportedHistory)
+                w.asked.pop_front();
         }
         // A minimised window stays off the screen where no window manager keeps its icon.
         if (!w.mapped && !(w.state & kStateMinimized && !HasWindowManager())) {
@@ -1530,6 +1535,10 @@ private:
                 // where a later request has put it already.)
                 ::Window child = 0;
                 XTranslateCoordinates(m_dpy, w->xid, m_root, 0, 0, &g.x, &g.y, &child);
+            }
+            if (auto it = std::find(w->asked.begin(), w->asked.end(), g); it != w->asked.end()) {
+                w->asked.erase(w->asked.begin(), it + 1);
+                break; // our own request's event; the window has (or will have) the latest
             }
             if (g == w->geometry)
                 break;

@@ -1437,7 +1437,8 @@ public:
             if (e.type == ClientMessage && e.xclient.message_type == Intern("XdndStatus")) {
                 statuses++;
                 accepted = (e.xclient.data.l[1] & 1) != 0;
-            } else if (e.type == ClientMessage && e.xclient.message_type == Intern("XdndFinished")) {
+            } else if (e.type == ClientMessage
+                && e.xclient.message_type == Intern("XdndFinished")) {
                 finished = true;
                 finishedAccepted = (e.xclient.data.l[1] & 1) != 0;
             } else if (e.type == SelectionRequest) {
