@@ -873,6 +873,9 @@ private:
         bool answered = w.AnswersRequest(seen);
         if (answered || seen == mine)
             return;
+        // The manager's own doing: what was asked before it is over (it may have been read
+        // already as part of this state, whose events are still on the way).
+        w.askedStates.clear();
         w.state = (w.state & ~(kStateMinimized | kStateMaximized)) | seen;
         auto sink = InstalledInputSink();
         if (sink->stateChanged)
