@@ -172,6 +172,19 @@ public:
         m_pid = -1;
     }
 
+    // Ends the server at once, as a crash would; what it cannot clean up is removed after it.
+    void Kill()
+    {
+        if (m_pid <= 0)
+            return;
+        kill(m_pid, SIGKILL);
+        WaitBounded(m_pid, 5s);
+        m_pid = -1;
+        std::string n = m_name.substr(1);
+        unlink(("/tmp/.X" + n + "-lock").c_str());
+        unlink(("/tmp/.X11-unix/X" + n).c_str());
+    }
+
 private:
     void Start()
     {
@@ -1630,9 +1643,18 @@ TEST_F(X11DisplayTest, AHotKeyArrivesWhereverTheFocusIs)
     EXPECT_FALSE(HotKeyArrives(7, 300ms)) << "a hot key given up";
 }
 
-// A program whose X server goes away: its windows are asked to close and it ends by its own
-// path. Exit codes tell which step failed.
-GLIMMORA_CHILD_ROLE(x11_lose_server, [](const std::string&) {
+// A program whose X server goes away (ended, or killed at once while the program paints):
+// its windows are asked to close, it says why on stderr and it ends by its own path. Exit
+// codes tell which step failed.
+int LoseServer(const std::string& how)
+{
+    char log[] = "/tmp/glimmora-x11-lost-XXXXXX";
+    int logFd = mkstemp(log);
+    if (logFd < 0)
+        return 9;
+    std::fflush(stderr);
+    int savedErr = dup(2);
+    dup2(logFd, 2);
     Xvfb server;
     if (!server.Running())
         return 2;
@@ -1655,17 +1677,42 @@ GLIMMORA_CHILD_ROLE(x11_lose_server, [](const std::string&) {
         if (!x.Dpy() || !PumpUntil([&] { return x.FindByTitle(kTitle) != 0; }))
             return 5;
     }
-    server.Stop();
+    // Something of ours on the clipboard, and paints on their way.
+    if (OpenClipboard(nullptr)) {
+        EmptyClipboard();
+        SetClipboardData(CF_TEXT, GlobalOf("kept", 5));
+        CloseClipboard();
+    }
+    SetTimer(hwnd, 1, 5, [](HWND h, UINT, UINT_PTR, DWORD) { InvalidateRect(h, nullptr, FALSE); });
+    PumpUntil([] { return false; }, 100ms);
+    if (how == "kill")
+        server.Kill();
+    else
+        server.Stop();
+    auto lost = Clock::now();
     if (!PumpUntil([&] { return !IsWindow(hwnd); }))
         return 6;
-    return SeenOf(WM_CLOSE, hwnd).size() == 1 ? 0 : 7;
-});
+    if (SeenOf(WM_CLOSE, hwnd).size() != 1)
+        return 7;
+    // The clipboard still answers (from the program's own) and nothing waits for the server.
+    if (!IsClipboardFormatAvailable(CF_TEXT) || Clock::now() - lost > kWait)
+        return 8;
+    std::fflush(stderr);
+    dup2(savedErr, 2);
+    std::string said = ReadFile(log);
+    unlink(log);
+    return said.find("lost the connection to the X display") != std::string::npos ? 0 : 10;
+}
+
+GLIMMORA_CHILD_ROLE(x11_lose_server, [](const std::string& how) { return LoseServer(how); });
 
 TEST_F(X11DisplayTest, LosingTheXServerClosesTheWindows)
 {
-    int pid = glimmora::test::StartChildRole("x11_lose_server", "");
-    ASSERT_GT(pid, 0);
-    EXPECT_EQ(glimmora::test::WaitForChild(pid), 0);
+    for (const char* how : { "stop", "kill" }) {
+        int pid = glimmora::test::StartChildRole("x11_lose_server", how);
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(glimmora::test::WaitForChild(pid), 0) << how;
+    }
 }
 
 // A server without shared memory gets the pixels through the connection.
