@@ -23,7 +23,9 @@ namespace {
 // Pictures and lists larger than this are not taken from another program.
 constexpr size_t kMaxTransfer = 256u << 20;
 constexpr int kMaxSide = 32768;
-constexpr auto kAnswerWait = std::chrono::seconds(2);
+// How long one reading of another program's clipboard may take in all: a window thread waits
+// for it, and an owner that does not answer must not freeze it for long.
+constexpr auto kReadingTime = std::chrono::seconds(3);
 
 std::uint32_t U32(const std::uint8_t* p)
 {
@@ -267,6 +269,7 @@ void KeepRunning(::Display*, void*)
 class SelectionReader {
 public:
     explicit SelectionReader(const std::string& name)
+        : m_deadline(std::chrono::steady_clock::now() + kReadingTime)
     {
         m_dpy = XOpenDisplay(name.c_str());
         if (!m_dpy)
@@ -334,7 +337,6 @@ private:
     // Waits for an event of the type on our window (a property event in the given state).
     bool WaitFor(int type, XEvent* e, int propertyState = -1)
     {
-        auto deadline = std::chrono::steady_clock::now() + kAnswerWait;
         for (;;) {
             while (XPending(m_dpy) > 0) {
                 XNextEvent(m_dpy, e);
@@ -346,7 +348,7 @@ private:
                 return true;
             }
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now())
+                m_deadline - std::chrono::steady_clock::now())
                             .count();
             if (left <= 0)
                 return false;
@@ -377,6 +379,7 @@ private:
         return after == 0;
     }
 
+    const std::chrono::steady_clock::time_point m_deadline;
     ::Display* m_dpy = nullptr;
     ::Window m_window = 0;
     Atom m_clipboard = 0;

@@ -28,7 +28,7 @@ std::string UriListFromPaths(const std::vector<std::string>& paths);
 std::vector<std::string> PathsFromUriList(const std::string& list);
 
 // Reads the CLIPBOARD selection of the X display named, through a connection of the caller's
-// own; each answer is waited for up to a bound. False when nobody owns it or it gives nothing
+// own; the whole reading is bounded in time. False when nobody owns it or it gives nothing
 // we read.
 bool ReadClipboardSelection(const std::string& displayName, ClipboardContent* out);
 

@@ -377,6 +377,18 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
     }
 }
 
+// Registers a window class of the tests (a class cursor optional); its atom.
+ATOM RegisterTestClass(const char* name, WNDPROC proc, HCURSOR cursor = nullptr, UINT style = 0)
+{
+    WNDCLASSEX wc {};
+    wc.cbSize = sizeof wc;
+    wc.style = style;
+    wc.lpfnWndProc = proc;
+    wc.hCursor = cursor;
+    wc.lpszClassName = name;
+    return RegisterClassEx(&wc);
+}
+
 // The test's own X client: finds the window the display made and looks at the screen.
 class Observer {
 public:
@@ -771,11 +783,7 @@ bool SawSize(HWND hwnd, WPARAM kind, int width = -1, int height = -1)
 
 TEST_F(X11DisplayTest, ShowStatesReachTheXWindowWithoutAWindowManager)
 {
-    WNDCLASSEX wc {};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = TestProc;
-    wc.lpszClassName = "GlimmoraX11States";
-    ASSERT_NE(RegisterClassEx(&wc), 0);
+    ASSERT_NE(RegisterTestClass("GlimmoraX11States", TestProc), 0);
     const char* title = "Glimmora X11 states";
     HWND hwnd = CreateWindowEx(0, "GlimmoraX11States", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE,
         kLeft, kTop, kWidth, kHeight, nullptr, nullptr, nullptr, nullptr);
@@ -987,11 +995,7 @@ int MonitorsAndManager()
         || work.right != 512 || work.bottom != 738)
         return 7;
 
-    WNDCLASSEX wc {};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = TestProc;
-    wc.lpszClassName = "GlimmoraX11Managed";
-    RegisterClassEx(&wc);
+    RegisterTestClass("GlimmoraX11Managed", TestProc);
     const char* title = "Glimmora X11 managed";
     HWND hwnd = CreateWindowEx(0, "GlimmoraX11Managed", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE,
         600, 100, 300, 200, nullptr, nullptr, nullptr, nullptr);
@@ -1211,7 +1215,22 @@ TEST_F(X11DisplayTest, TheClipboardIsSharedWithOtherPrograms)
     EXPECT_TRUE(back.size() == dib.size()
         && std::memcmp(back.data() + 40, dib.data() + 40, dib.size() - 40) == 0);
 
-    // Our own again: copying takes the clipboard back from xclip.
+    // An owner that never answers costs a bounded wait and leaves the clipboard empty.
+    {
+        Observer silent(Xvfb::Get().Name());
+        ASSERT_NE(silent.Dpy(), nullptr);
+        ::Window owner = XCreateSimpleWindow(
+            silent.Dpy(), DefaultRootWindow(silent.Dpy()), 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(
+            silent.Dpy(), XInternAtom(silent.Dpy(), "CLIPBOARD", False), owner, CurrentTime);
+        XSync(silent.Dpy(), False);
+        auto asked = Clock::now();
+        EXPECT_TRUE(PumpUntil([] { return CountClipboardFormats() == 0; }));
+        EXPECT_LT(Clock::now() - asked, kWait);
+        EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));
+    }
+
+    // Our own again: copying takes the clipboard back.
     ASSERT_TRUE(OpenClipboard(nullptr));
     EmptyClipboard();
     SetClipboardData(CF_TEXT, GlobalOf("mine", 5));
@@ -1320,15 +1339,10 @@ LRESULT CALLBACK CursorProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 TEST_F(X11DisplayTest, TheCursorIsTheOneOfTheWindowUnderTheMouse)
 {
-    WNDCLASSEX wc {};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = CursorProc;
-    wc.hCursor = LoadCursor(nullptr, IDC_IBEAM);
-    wc.lpszClassName = "GlimmoraX11Cursor";
-    ASSERT_NE(RegisterClassEx(&wc), 0);
-    wc.hCursor = LoadCursor(nullptr, IDC_HAND);
-    wc.lpszClassName = "GlimmoraX11CursorChild";
-    ASSERT_NE(RegisterClassEx(&wc), 0);
+    ASSERT_NE(
+        RegisterTestClass("GlimmoraX11Cursor", CursorProc, LoadCursor(nullptr, IDC_IBEAM)), 0);
+    ASSERT_NE(
+        RegisterTestClass("GlimmoraX11CursorChild", CursorProc, LoadCursor(nullptr, IDC_HAND)), 0);
     const char* title = "Glimmora X11 cursor";
     HWND hwnd = CreateWindowEx(0, "GlimmoraX11Cursor", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE,
         kLeft, kTop, kWidth, kHeight, nullptr, nullptr, nullptr, nullptr);
@@ -1516,11 +1530,7 @@ LRESULT CALLBACK DropProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 TEST_F(X11DisplayTest, FilesDroppedByAnotherProgramArriveAsWmDropFiles)
 {
-    WNDCLASSEX wc {};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = DropProc;
-    wc.lpszClassName = "GlimmoraX11Drop";
-    ASSERT_NE(RegisterClassEx(&wc), 0);
+    ASSERT_NE(RegisterTestClass("GlimmoraX11Drop", DropProc), 0);
     const char* title = "Glimmora X11 drop";
     const char* other = "Glimmora X11 no drop";
     HWND hwnd = CreateWindowEx(WS_EX_ACCEPTFILES, "GlimmoraX11Drop", title,
@@ -1662,11 +1672,7 @@ int LoseServer(const std::string& how)
     setenv("GLIMMORA_DISPLAY", "x11", 1);
     if (std::strcmp(glimmora::display::CurrentDisplay().Name(), "x11") != 0)
         return 3;
-    WNDCLASSEX wc {};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = TestProc;
-    wc.lpszClassName = "GlimmoraX11Lost";
-    RegisterClassEx(&wc);
+    RegisterTestClass("GlimmoraX11Lost", TestProc);
     HWND hwnd = CreateWindowEx(0, "GlimmoraX11Lost", kTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10,
         10, 200, 100, nullptr, nullptr, nullptr, nullptr);
     if (!hwnd)
@@ -1724,11 +1730,7 @@ GLIMMORA_CHILD_ROLE(x11_plain_puts, [](const std::string&) {
     setenv("GLIMMORA_DISPLAY", "x11", 1);
     if (std::strcmp(glimmora::display::CurrentDisplay().Name(), "x11") != 0)
         return 3;
-    WNDCLASSEX wc {};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = TestProc;
-    wc.lpszClassName = "GlimmoraX11Plain";
-    RegisterClassEx(&wc);
+    RegisterTestClass("GlimmoraX11Plain", TestProc);
     HWND hwnd = CreateWindowEx(0, "GlimmoraX11Plain", kTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE,
         kLeft, kTop, 120, 90, nullptr, nullptr, nullptr, nullptr);
     if (!hwnd)
