@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +63,8 @@ constexpr unsigned kModWin = 0x0008;
 // Recent geometries reported to the user layer, per window; a few are enough since the user
 // layer answers each report promptly.
 constexpr size_t kReportedHistory = 8;
+// How long a show state asked of the window manager waits for its answer.
+constexpr auto kAnswerTime = std::chrono::seconds(2);
 
 struct Geometry {
     int x = 0;
@@ -133,7 +136,11 @@ struct XWin {
     bool mapped = false; // asked to be on the screen (an iconified window under a manager too)
     unsigned state = 0; // kState* bits as last asked or reported
     bool reparented = false; // in a window manager's frame
-    std::deque<unsigned> askedStates; // minimised/maximised bits asked and not yet seen
+    struct AskedState {
+        unsigned state; // minimised/maximised bits
+        std::chrono::steady_clock::time_point when;
+    };
+    std::deque<AskedState> askedStates; // asked of the window manager and not yet seen
     std::string title;
     bool titleKnown = false;
     bool framed = true;
@@ -170,7 +177,12 @@ struct XWin {
     // those before it.
     bool AnswersRequest(unsigned s)
     {
-        auto it = std::find(askedStates.begin(), askedStates.end(), s);
+        // A manager answers at once; one that let a request pass will not answer it later.
+        auto now = std::chrono::steady_clock::now();
+        while (!askedStates.empty() && now - askedStates.front().when > kAnswerTime)
+            askedStates.pop_front();
+        auto it = std::find_if(askedStates.begin(), askedStates.end(),
+            [s](const AskedState& a) { return a.state == s; });
         if (it == askedStates.end())
             return false;
         askedStates.erase(askedStates.begin(), it + 1);
@@ -809,7 +821,8 @@ private:
         const unsigned changed = old ^ next;
         const bool managed = HasWindowManager();
         if ((changed & (kStateMinimized | kStateMaximized)) && managed && w.mapped) {
-            w.askedStates.push_back(next & (kStateMinimized | kStateMaximized));
+            w.askedStates.push_back(XWin::AskedState {
+                next & (kStateMinimized | kStateMaximized), std::chrono::steady_clock::now() });
             if (w.askedStates.size() > kReportedHistory)
                 w.askedStates.pop_front();
         }

@@ -242,12 +242,13 @@ BOOL ApplyShow(HWND hWnd, int nCmdShow)
     case SW_SHOWMINNOACTIVE:
     case SW_FORCEMINIMIZE: {
         bool wasMinimized = (style & WS_MINIMIZE) != 0;
-        setStyle(WS_MINIMIZE, WS_MAXIMIZE);
+        // Before the style, which the display is told with it.
         if (!wasMinimized) {
             auto lock = Lock();
             if (auto w = FindLocked(hWnd))
                 w->placementFlags = (style & WS_MAXIMIZE) ? WPF_RESTORETOMAXIMIZED : 0;
         }
+        setStyle(WS_MINIMIZE, WS_MAXIMIZE);
         if (nCmdShow != SW_MINIMIZE && nCmdShow != SW_FORCEMINIMIZE)
             SetWindowPosImpl(
                 hWnd, nullptr, 0, 0, 0, 0, keep | SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);

@@ -856,8 +856,8 @@ TEST_F(X11DisplayTest, ShowStatesReachTheXWindowWithoutAWindowManager)
 }
 
 // A stand-in for a window manager that follows the desktop conventions: it maps and places
-// windows as asked, keeps the states asked through _NET_WM_STATE messages, and changes them
-// itself when the test says so.
+// windows as asked, keeps the states asked through _NET_WM_STATE messages, iconifies as asked
+// (hidden and unmapped until mapped again), and changes states itself when the test says so.
 class FakeWindowManager {
 public:
     explicit FakeWindowManager(::Display* dpy)
@@ -878,11 +878,23 @@ public:
     void Serve()
     {
         Atom state = XInternAtom(m_dpy, "_NET_WM_STATE", False);
+        Atom hidden = XInternAtom(m_dpy, "_NET_WM_STATE_HIDDEN", False);
+        Atom changeState = XInternAtom(m_dpy, "WM_CHANGE_STATE", False);
         while (XPending(m_dpy) > 0) {
             XEvent e;
             XNextEvent(m_dpy, &e);
             if (e.type == MapRequest) {
+                // Mapped again: back from its icon.
+                std::vector<Atom> atoms = States(e.xmaprequest.window);
+                if (std::erase(atoms, hidden))
+                    SetStates(e.xmaprequest.window, atoms);
                 XMapWindow(m_dpy, e.xmaprequest.window);
+            } else if (e.type == ClientMessage && e.xclient.message_type == changeState
+                && e.xclient.data.l[0] == IconicState) {
+                std::vector<Atom> atoms = States(e.xclient.window);
+                atoms.push_back(hidden);
+                SetStates(e.xclient.window, atoms);
+                XUnmapWindow(m_dpy, e.xclient.window);
             } else if (e.type == ConfigureRequest) {
                 XWindowChanges c {};
                 c.x = e.xconfigurerequest.x;
@@ -900,6 +912,8 @@ public:
                     if (!a)
                         continue;
                     asked.push_back(a);
+                    if (e.xclient.data.l[0] == 0)
+                        removed.push_back(a);
                     std::erase(atoms, a);
                     if (e.xclient.data.l[0] == 1)
                         atoms.push_back(a);
@@ -940,6 +954,7 @@ public:
     }
 
     std::vector<Atom> asked; // the states windows asked to add or remove
+    std::vector<Atom> removed; // those asked to be removed
 
 private:
     ::Display* m_dpy;
@@ -1029,6 +1044,15 @@ int MonitorsAndManager()
                 && x.HasNetState(xid, "_NET_WM_STATE_MAXIMIZED_HORZ");
         }))
         return 11;
+
+    // Minimised by the program and back: it stays maximised all along.
+    ShowWindow(hwnd, SW_MINIMIZE);
+    ShowWindow(hwnd, SW_RESTORE);
+    until([] { return false; }, 300ms);
+    if (!IsZoomed(hwnd)
+        || std::find(manager.removed.begin(), manager.removed.end(), maxVert)
+            != manager.removed.end())
+        return 17;
 
     // The manager minimises it, brings it back, and restores it.
     ForgetSeen();
