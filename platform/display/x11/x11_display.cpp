@@ -641,7 +641,8 @@ private:
             w.mapped = false;
             return;
         }
-        Geometry g { c.x, c.y, 1, 1 };
+        // Places beyond the 16 bits the protocol carries would wrap around: clipped.
+        Geometry g { std::clamp(c.x, -32768, 32767), std::clamp(c.y, -32768, 32767), 1, 1 };
         if (w.surface) {
             auto lock = w.surface->Lock();
             g.width = std::max(w.surface->Width(), 1);

@@ -725,6 +725,16 @@ TEST_F(X11DisplayTest, AWindowShowsReceivesInputAndClosesFromTheWindowManagerSid
     EXPECT_TRUE(
         PumpUntil([&] { return x.Geometry(xid, &gx, &gy, &gw, &gh) && gx == 200 && gy == 100; }));
 
+    // Absurd places are clipped to what the X protocol carries instead of wrapping around.
+    SetWindowPos(hwnd, nullptr, 100000, -70000, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    EXPECT_TRUE(PumpUntil([&] {
+        return x.Geometry(xid, &gx, &gy, &gw, &gh) && gx == 32767 && gy == -32768;
+    })) << gx
+        << "," << gy;
+    SetWindowPos(hwnd, nullptr, 200, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    EXPECT_TRUE(
+        PumpUntil([&] { return x.Geometry(xid, &gx, &gy, &gw, &gh) && gx == 200 && gy == 100; }));
+
     // A popup without a caption is left unframed and kept with the window it belongs to. It
     // paints nothing, so it shows its surface's white over the window.
     WNDCLASSEX plain {};
