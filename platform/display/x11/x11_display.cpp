@@ -321,6 +321,7 @@ public:
         m_textPlainUtf8 = XInternAtom(dpy, "text/plain;charset=utf-8", False);
         m_png = XInternAtom(dpy, "image/png", False);
         m_uriList = XInternAtom(dpy, "text/uri-list", False);
+        m_incr = XInternAtom(dpy, "INCR", False);
         m_xdndAware = XInternAtom(dpy, "XdndAware", False);
         m_xdndEnter = XInternAtom(dpy, "XdndEnter", False);
         m_xdndPosition = XInternAtom(dpy, "XdndPosition", False);
@@ -1142,8 +1143,9 @@ private:
 
     // --- Clipboard ---------------------------------------------------------------------------
 
-    // Another program asks for our clipboard in some form; answered at once from what the
-    // program offered (a form it lacks, or too large for one request, is refused).
+    // Another program asks for our clipboard in some form; answered from what the program
+    // offered (a form it lacks is refused). Large answers go in parts (the INCR protocol):
+    // the requestor deletes each part to ask for the next.
     void AnswerSelection(const XSelectionRequestEvent& r)
     {
         XEvent reply {};
@@ -1155,14 +1157,13 @@ private:
         reply.xselection.property = 0;
         const Atom property = r.property ? r.property : r.target; // obsolete clients give none
         const ClipboardContent* clip = m_clip.get();
-        const long maxRequest = XExtendedMaxRequestSize(m_dpy) ? XExtendedMaxRequestSize(m_dpy)
-                                                               : XMaxRequestSize(m_dpy);
-        const size_t limit = static_cast<size_t>(maxRequest) * 4 - 1024;
         auto put = [&](Atom type, int format, const void* data, size_t count) {
-            if (count * (format / 8) > limit)
-                return;
-            XChangeProperty(m_dpy, r.requestor, property, type, format, PropModeReplace,
-                static_cast<const unsigned char*>(data), static_cast<int>(count));
+            if (format == 8 && count > kTransferPart) {
+                StartTransfer(r.requestor, property, type, data, count);
+            } else {
+                XChangeProperty(m_dpy, r.requestor, property, type, format, PropModeReplace,
+                    static_cast<const unsigned char*>(data), static_cast<int>(count));
+            }
             reply.xselection.property = property;
         };
         if (r.selection == m_clipboard && r.owner == m_clipWindow && clip) {
@@ -1197,6 +1198,47 @@ private:
             }
         }
         XSendEvent(m_dpy, r.requestor, False, NoEventMask, &reply);
+    }
+
+    // A transfer in parts: its size first, as the protocol has it.
+    void StartTransfer(::Window requestor, Atom property, Atom type, const void* data, size_t size)
+    {
+        auto now = std::chrono::steady_clock::now();
+        // Requestors that went away without asking for the rest are forgotten after a while.
+        std::erase_if(
+            m_transfers, [&](const Transfer& t) { return now - t.started > kTransferTime; });
+        Transfer t;
+        t.requestor = requestor;
+        t.property = property;
+        t.type = type;
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        t.data.assign(bytes, bytes + size);
+        t.started = now;
+        XSelectInput(m_dpy, requestor, PropertyChangeMask);
+        long total = static_cast<long>(size);
+        XChangeProperty(m_dpy, requestor, property, m_incr, 32, PropModeReplace,
+            reinterpret_cast<unsigned char*>(&total), 1);
+        m_transfers.push_back(std::move(t));
+    }
+
+    // A property of a requestor was deleted: the next part (the empty one ends it).
+    bool ContinueTransfer(const XPropertyEvent& e)
+    {
+        if (e.state != PropertyDelete)
+            return false;
+        auto it = std::find_if(m_transfers.begin(), m_transfers.end(),
+            [&](const Transfer& t) { return t.requestor == e.window && t.property == e.atom; });
+        if (it == m_transfers.end())
+            return false;
+        size_t part = std::min(kTransferPart, it->data.size() - it->sent);
+        XChangeProperty(m_dpy, it->requestor, it->property, it->type, 8, PropModeReplace,
+            it->data.data() + it->sent, static_cast<int>(part));
+        it->sent += part;
+        if (part == 0) {
+            XSelectInput(m_dpy, it->requestor, NoEventMask);
+            m_transfers.erase(it);
+        }
+        return true;
     }
 
     // Who owns the clipboard now: another program's is told by a new number.
@@ -1533,6 +1575,8 @@ private:
                 ReadMonitors();
             return;
         }
+        if (ev.type == PropertyNotify && !m_transfers.empty() && ContinueTransfer(ev.xproperty))
+            return;
         std::uint32_t id = 0;
         XWin* w = Find(ev.xany.window, &id);
         if (!w)
@@ -1811,6 +1855,20 @@ private:
     std::shared_ptr<const ClipboardContent> m_clip;
     std::vector<std::uint8_t> m_clipPng;
     bool m_clipPngMade = false;
+    Atom m_incr = 0;
+    // Answers larger than one part go in parts of this size, and a transfer that waits this
+    // long for its requestor is given up.
+    static constexpr size_t kTransferPart = 256 * 1024;
+    static constexpr auto kTransferTime = std::chrono::seconds(60);
+    struct Transfer {
+        ::Window requestor = 0;
+        Atom property = 0;
+        Atom type = 0;
+        std::vector<std::uint8_t> data;
+        size_t sent = 0;
+        std::chrono::steady_clock::time_point started;
+    };
+    std::vector<Transfer> m_transfers;
     ::Window m_focused = 0; // the window of ours with the screen's focus, as last told
 
     mutable std::mutex m_monitorMutex; // guards m_monitors

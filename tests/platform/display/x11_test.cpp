@@ -1207,6 +1207,35 @@ TEST_F(X11DisplayTest, TheClipboardIsSharedWithOtherPrograms)
             EXPECT_EQ(picture->Pixel(x, y), colour(x, y)) << x << "," << y;
     }
 
+    // A photograph-sized picture goes in parts; every pixel arrives.
+    auto noise = [](int x, int y) -> std::uint32_t {
+        auto h
+            = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u;
+        h ^= h >> 13;
+        h *= 0x5BD1E995u;
+        h ^= h >> 15;
+        return h & 0xFFFFFFu;
+    };
+    auto large = MakeDib(500, 400, noise);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    SetClipboardData(CF_DIB, GlobalOf(large.data(), large.size()));
+    CloseClipboard();
+    ASSERT_EQ(RunProgram({ xclip, "-selection", "clipboard", "-o", "-t", "image/png" }, {},
+                  dir + "/large.png"),
+        0);
+    auto big = glimmora::display::LoadPng(dir + "/large.png");
+    ASSERT_NE(big, nullptr);
+    EXPECT_GT(ReadFile(dir + "/large.png").size(), 256u * 1024) << "not large enough for parts";
+    ASSERT_EQ(big->Width(), 500);
+    ASSERT_EQ(big->Height(), 400);
+    int wrong = 0;
+    for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 500; ++x)
+            wrong += big->Pixel(x, y) != (noise(x, y) & 0xFFFFFFu);
+    }
+    EXPECT_EQ(wrong, 0);
+
     // Text set by xclip arrives as both text formats, with the platform's line ends.
     WriteFile(dir + "/text", "from xclip \xC3\xA9\nnext");
     ASSERT_EQ(RunProgram({ xclip, "-selection", "clipboard", "-i" }, dir + "/text"), 0);
