@@ -13,8 +13,11 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
+#include <ctime>
 #include <poll.h>
+#include <pthread.h>
 
 namespace glimmora::display {
 
@@ -265,6 +268,39 @@ void KeepRunning(::Display*, void*)
     // A connection lost while reading ends only the reading (Xlib's default would exit).
 }
 
+sigset_t PipeSignal()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    return set;
+}
+
+// While it lives, a write to a server that went away fails instead of ending the program;
+// the signal such a write raised in this thread is taken away before the old mask returns.
+class PipeSignalsHeld {
+public:
+    PipeSignalsHeld()
+    {
+        sigset_t set = PipeSignal();
+        pthread_sigmask(SIG_BLOCK, &set, &m_old);
+    }
+    ~PipeSignalsHeld()
+    {
+        sigset_t set = PipeSignal();
+        if (!sigismember(&m_old, SIGPIPE)) {
+            timespec now {};
+            while (sigtimedwait(&set, nullptr, &now) > 0) { }
+        }
+        pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
+    }
+    PipeSignalsHeld(const PipeSignalsHeld&) = delete;
+    PipeSignalsHeld& operator=(const PipeSignalsHeld&) = delete;
+
+private:
+    sigset_t m_old;
+};
+
 // One conversion of the CLIPBOARD selection on a private connection.
 class SelectionReader {
 public:
@@ -389,8 +425,15 @@ private:
 
 } // namespace
 
+void BlockPipeSignals()
+{
+    sigset_t set = PipeSignal();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
 bool ReadClipboardSelection(const std::string& displayName, ClipboardContent* out)
 {
+    PipeSignalsHeld held;
     SelectionReader reader(displayName);
     if (!out || !reader.Usable())
         return false;

@@ -27,6 +27,9 @@ std::string UriListFromPaths(const std::vector<std::string>& paths);
 // The local paths of a URI list's file: URIs (comments and other schemes left out).
 std::vector<std::string> PathsFromUriList(const std::string& list);
 
+// Blocks SIGPIPE in the calling thread for good (a thread that writes only to X servers).
+void BlockPipeSignals();
+
 // Reads the CLIPBOARD selection of the X display named, through a connection of the caller's
 // own; the whole reading is bounded in time. False when nobody owns it or it gives nothing
 // we read.

@@ -35,6 +35,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -352,7 +353,13 @@ public:
             && m_visual->green_mask == 0x00FF00 && m_visual->blue_mask == 0x0000FF
             && (m_depth == 24 || m_depth == 32);
         m_shm = m_fastPixels && ProbeSharedMemory();
-        std::thread([this] { Run(); }).detach();
+        std::thread([this] {
+            // A write to a server that has just gone raises SIGPIPE in the writing thread,
+            // which would end the program before it could close its windows: blocked here, the
+            // write fails and Xlib reports the loss.
+            BlockPipeSignals();
+            Run();
+        }).detach();
     }
 
     const char* Name() const override { return "x11"; }

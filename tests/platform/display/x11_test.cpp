@@ -1081,9 +1081,12 @@ int MonitorsAndManager()
     ForgetSeen();
     ShowWindow(hwnd, SW_MAXIMIZE);
     ShowWindow(hwnd, SW_RESTORE);
-    until([] { return false; }, 500ms);
-    if (IsZoomed(hwnd) || IsIconic(hwnd) || x.HasNetState(xid, "_NET_WM_STATE_MAXIMIZED_VERT"))
+    // Once the manager has carried out both, the window is restored on both sides.
+    if (!until([&] { return !x.HasNetState(xid, "_NET_WM_STATE_MAXIMIZED_VERT"); }))
         return 15;
+    until([] { return false; }, 300ms);
+    if (IsZoomed(hwnd) || IsIconic(hwnd) || x.HasNetState(xid, "_NET_WM_STATE_MAXIMIZED_VERT"))
+        return 18;
 
     // The desktop changes its work area.
     area[1] = 50;
