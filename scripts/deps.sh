@@ -8,8 +8,9 @@ packages=(
     libjpeg62-turbo-dev libturbojpeg0-dev libraw-dev libpng-dev libtiff-dev zlib1g-dev
     libexpat1-dev libsqlite3-dev libfreetype-dev libfontconfig-dev libcairo2-dev
     fonts-dejavu-core
-    libcurl4-openssl-dev libx11-dev libxext-dev libglib2.0-dev gsettings-desktop-schemas
-    xvfb xdotool
+    libcurl4-openssl-dev libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxfixes-dev
+    libglib2.0-dev gsettings-desktop-schemas dmz-cursor-theme
+    xvfb xdotool xclip
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     libgsf-bin libvips-tools imagemagick libimage-exiftool-perl libxml2-utils tidy

@@ -79,6 +79,15 @@ std::shared_ptr<const InputSink> InstalledInputSink()
     return empty;
 }
 
+std::vector<Monitor> Display::Monitors() const
+{
+    Monitor m;
+    m.right = m.workRight = ScreenWidth();
+    m.bottom = m.workBottom = ScreenHeight();
+    m.primary = true;
+    return { m };
+}
+
 Display& CurrentDisplay()
 {
     // Never destroyed: windows of detached threads may still report while the process exits.

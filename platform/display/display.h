@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace glimmora::display {
 
@@ -32,6 +33,26 @@ constexpr unsigned kMouseControl = 0x0008;
 constexpr unsigned kMouseMiddle = 0x0010;
 
 enum class MouseButton { Left, Right, Middle };
+
+// Show-state bits of a top-level window, both ways between the user layer and the display.
+constexpr unsigned kStateMinimized = 0x1;
+constexpr unsigned kStateMaximized = 0x2;
+constexpr unsigned kStateFullScreen = 0x4; // covers its monitor, nothing of the desktop around it
+constexpr unsigned kStateTopMost = 0x8; // kept above the windows that are not
+
+// A monitor in screen coordinates ([left, right) x [top, bottom)), and its work area: the part
+// the desktop's panels leave to windows.
+struct Monitor {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    int workLeft = 0;
+    int workTop = 0;
+    int workRight = 0;
+    int workBottom = 0;
+    bool primary = false;
+};
 
 // What the display reports. Called on the display's own thread (or the injecting thread);
 // the user layer turns each report into messages posted to the owning threads, and must not
@@ -62,8 +83,23 @@ struct InputSink {
     std::function<void(std::uint32_t windowId, int x, int y, int width, int height)> configured;
     // The window got or lost the keyboard focus of the screen.
     std::function<void(std::uint32_t windowId, bool gained)> focus;
+    // The window manager changed the window's show state (kStateMinimized and
+    // kStateMaximized bits; the others stay the program's).
+    std::function<void(std::uint32_t windowId, unsigned state)> stateChanged;
+    // Another program dropped files on the window at a point (absolute paths, at least one).
+    std::function<void(std::uint32_t windowId, int x, int y, const std::vector<std::string>& paths)>
+        filesDropped;
     // The connection to the screen is gone: nothing more will show or report.
     std::function<void()> displayLost;
+};
+
+// What the clipboard holds in the forms programs exchange: text, a picture, a file list.
+struct ClipboardContent {
+    bool hasText = false;
+    std::string text; // UTF-8
+    // A packed device-independent bitmap (header, colours, pixels); empty: no picture.
+    std::vector<std::uint8_t> dib;
+    std::vector<std::string> files; // absolute paths
 };
 
 class Display {
@@ -74,6 +110,8 @@ public:
     virtual int ScreenWidth() const = 0;
     virtual int ScreenHeight() const = 0;
     virtual int DotsPerInch() const { return 96; }
+    // The monitors, the primary first; never empty. By default one monitor, the whole screen.
+    virtual std::vector<Monitor> Monitors() const;
     // Whether the display puts frames (caption, borders) around windows of the framed kind
     // (see WindowKind); where it does not, the user layer draws its own.
     virtual bool FramesWindows() const { return false; }
@@ -99,8 +137,26 @@ public:
     }
     // The program brought the window to the front: it should get the screen's focus.
     virtual void WindowActivated(std::uint32_t /*windowId*/) { }
+    // The window's show state (kState* bits) as the program set it. Told before WindowShown.
+    virtual void WindowState(std::uint32_t /*windowId*/, unsigned /*state*/) { }
+    // The cursor shown over the program's windows changed: a system cursor's number (the
+    // IDC_* values), or 0 for none (hidden).
+    virtual void CursorChanged(unsigned /*cursorId*/) { }
     // The window's title (UTF-8) was set.
     virtual void WindowTitle(std::uint32_t /*windowId*/, const std::string& /*utf8*/) { }
+
+    // Whether other programs share the clipboard through this display (the calls below do
+    // something).
+    virtual bool SharesClipboard() const { return false; }
+    // The program's clipboard changed: other programs get this from now on. Null: it holds
+    // nothing they can use.
+    virtual void ClipboardOffered(std::shared_ptr<const ClipboardContent> /*content*/) { }
+    // Another program's clipboard: a number that changes whenever another program takes the
+    // clipboard, 0 while the program's own is the one (or there is no other).
+    virtual std::uint64_t ForeignClipboard() const { return 0; }
+    // Reads another program's clipboard (waits a bounded time); false when there is none or
+    // it does not answer.
+    virtual bool ReadForeignClipboard(ClipboardContent* /*out*/) { return false; }
 
     // Installs the receiver of input reports (one per process; the user layer's).
     virtual void SetInputSink(InputSink sink) = 0;

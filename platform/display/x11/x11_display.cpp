@@ -12,22 +12,30 @@
 // Places and sizes travel both ways, so each window keeps the geometries it reported to the
 // user layer and has not seen answered: an announcement that repeats one of them is the user
 // layer catching up, not a request to move the X window back (which would fight a user
-// dragging or sizing it).
+// dragging or sizing it). Likewise it keeps the geometries it asked the server for: their
+// configure events, which may come after a later request, are echoes, not the user's doing.
 #include "platform/display/x11/x11_display.h"
 
 #include "platform/display/input_sink_store.h"
+#include "platform/display/x11/x11_clipboard.h"
 #include "platform/display/x11/x11_keys.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xcursor/Xcursor.h>
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +64,8 @@ constexpr unsigned kModWin = 0x0008;
 // Recent geometries reported to the user layer, per window; a few are enough since the user
 // layer answers each report promptly.
 constexpr size_t kReportedHistory = 8;
+// How long a show state asked of the window manager waits for its answer.
+constexpr auto kAnswerTime = std::chrono::seconds(2);
 
 struct Geometry {
     int x = 0;
@@ -66,7 +76,19 @@ struct Geometry {
 };
 
 struct Command {
-    enum class Kind { Show, Gone, Changed, Title, Role, HotKey, Activate } kind = Kind::Show;
+    enum class Kind {
+        Show,
+        Gone,
+        Changed,
+        Title,
+        Role,
+        HotKey,
+        Activate,
+        State,
+        Clipboard,
+        Cursor
+    } kind
+        = Kind::Show;
     std::uint32_t windowId = 0;
     std::shared_ptr<Surface> surface;
     int x = 0;
@@ -77,6 +99,7 @@ struct Command {
     bool framed = true;
     std::uint32_t owner = 0;
     std::string text;
+    std::shared_ptr<const ClipboardContent> clip;
 };
 
 // A window's image in memory shared with the server (MIT-SHM): puts send no pixels through
@@ -110,7 +133,15 @@ struct XWin {
     std::shared_ptr<Surface> surface;
     Geometry geometry; // what the X window has (as last asked or reported)
     std::deque<Geometry> reported;
-    bool mapped = false;
+    std::deque<Geometry> asked; // geometries asked of the server whose events have not come
+    bool mapped = false; // asked to be on the screen (an iconified window under a manager too)
+    unsigned state = 0; // kState* bits as last asked or reported
+    bool reparented = false; // in a window manager's frame
+    struct AskedState {
+        unsigned state; // minimised/maximised bits
+        std::chrono::steady_clock::time_point when;
+    };
+    std::deque<AskedState> askedStates; // asked of the window manager and not yet seen
     std::string title;
     bool titleKnown = false;
     bool framed = true;
@@ -141,6 +172,22 @@ struct XWin {
         dirtyTop = std::min(dirtyTop, t);
         dirtyRight = std::max(dirtyRight, r);
         dirtyBottom = std::max(dirtyBottom, b);
+    }
+
+    // True when the window manager's state is one we asked for: it answers that request and
+    // those before it.
+    bool AnswersRequest(unsigned s)
+    {
+        // A manager answers at once; one that let a request pass will not answer it later.
+        auto now = std::chrono::steady_clock::now();
+        while (!askedStates.empty() && now - askedStates.front().when > kAnswerTime)
+            askedStates.pop_front();
+        auto it = std::find_if(askedStates.begin(), askedStates.end(),
+            [s](const AskedState& a) { return a.state == s; });
+        if (it == askedStates.end())
+            return false;
+        askedStates.erase(askedStates.begin(), it + 1);
+        return true;
     }
 
     // True when g is the user layer answering one of the reports: that report and the ones
@@ -245,6 +292,58 @@ public:
         m_motifHints = XInternAtom(dpy, "_MOTIF_WM_HINTS", False);
         m_netActiveWindow = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
         m_netSupportingWmCheck = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+        m_netWmState = XInternAtom(dpy, "_NET_WM_STATE", False);
+        m_netStateMaxVert = XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+        m_netStateMaxHorz = XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+        m_netStateFullScreen = XInternAtom(dpy, "_NET_WM_STATE_FULLSCREEN", False);
+        m_netStateAbove = XInternAtom(dpy, "_NET_WM_STATE_ABOVE", False);
+        m_netStateHidden = XInternAtom(dpy, "_NET_WM_STATE_HIDDEN", False);
+        m_wmState = XInternAtom(dpy, "WM_STATE", False);
+        m_netWorkArea = XInternAtom(dpy, "_NET_WORKAREA", False);
+        m_netCurrentDesktop = XInternAtom(dpy, "_NET_CURRENT_DESKTOP", False);
+        // The work area and the monitors are read again when the desktop changes them.
+        XSelectInput(dpy, m_root, PropertyChangeMask);
+        int eventBase = 0;
+        int errorBase = 0;
+        int major = 0;
+        int minor = 0;
+        if (XRRQueryExtension(dpy, &eventBase, &errorBase) && XRRQueryVersion(dpy, &major, &minor)
+            && (major > 1 || (major == 1 && minor >= 5))) {
+            m_randrEvent = eventBase;
+            XRRSelectInput(dpy, m_root, RRScreenChangeNotifyMask);
+        }
+        ReadMonitors();
+        m_displayName = DisplayString(dpy);
+        // Our side of the clipboard: a window that is never shown owns the selection.
+        m_clipWindow = XCreateSimpleWindow(dpy, m_root, -10, -10, 1, 1, 0, 0, 0);
+        m_clipboard = XInternAtom(dpy, "CLIPBOARD", False);
+        m_targets = XInternAtom(dpy, "TARGETS", False);
+        m_text = XInternAtom(dpy, "TEXT", False);
+        m_textPlainUtf8 = XInternAtom(dpy, "text/plain;charset=utf-8", False);
+        m_png = XInternAtom(dpy, "image/png", False);
+        m_uriList = XInternAtom(dpy, "text/uri-list", False);
+        m_incr = XInternAtom(dpy, "INCR", False);
+        m_xdndAware = XInternAtom(dpy, "XdndAware", False);
+        m_xdndEnter = XInternAtom(dpy, "XdndEnter", False);
+        m_xdndPosition = XInternAtom(dpy, "XdndPosition", False);
+        m_xdndStatus = XInternAtom(dpy, "XdndStatus", False);
+        m_xdndLeave = XInternAtom(dpy, "XdndLeave", False);
+        m_xdndDrop = XInternAtom(dpy, "XdndDrop", False);
+        m_xdndFinished = XInternAtom(dpy, "XdndFinished", False);
+        m_xdndSelection = XInternAtom(dpy, "XdndSelection", False);
+        m_xdndTypeList = XInternAtom(dpy, "XdndTypeList", False);
+        m_xdndActionCopy = XInternAtom(dpy, "XdndActionCopy", False);
+        m_xdndData = XInternAtom(dpy, "GLIMMORA_XDND", False);
+        int fixesError = 0;
+        if (XFixesQueryExtension(dpy, &m_fixesEvent, &fixesError)) {
+            XFixesSelectSelectionInput(dpy, m_clipWindow, m_clipboard,
+                XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask
+                    | XFixesSelectionClientCloseNotifyMask);
+        } else {
+            m_fixesEvent = -1;
+        }
+        if (XGetSelectionOwner(dpy, m_clipboard) != 0)
+            m_foreignClipboard = ++m_foreignCount;
         // Held keys repeat as presses alone, so a repeat is told from a new press.
         Bool supported = False;
         XkbSetDetectableAutoRepeat(dpy, True, &supported);
@@ -254,7 +353,13 @@ public:
             && m_visual->green_mask == 0x00FF00 && m_visual->blue_mask == 0x0000FF
             && (m_depth == 24 || m_depth == 32);
         m_shm = m_fastPixels && ProbeSharedMemory();
-        std::thread([this] { Run(); }).detach();
+        std::thread([this] {
+            // A write to a server that has just gone raises SIGPIPE in the writing thread,
+            // which would end the program before it could close its windows: blocked here, the
+            // write fails and Xlib reports the loss.
+            BlockPipeSignals();
+            Run();
+        }).detach();
     }
 
     const char* Name() const override { return "x11"; }
@@ -262,6 +367,55 @@ public:
     int ScreenWidth() const override { return m_width; }
     int ScreenHeight() const override { return m_height; }
     int DotsPerInch() const override { return m_dpi; }
+
+    std::vector<Monitor> Monitors() const override
+    {
+        std::lock_guard<std::mutex> lock(m_monitorMutex);
+        return m_monitors;
+    }
+
+    bool SharesClipboard() const override { return true; }
+
+    void ClipboardOffered(std::shared_ptr<const ClipboardContent> content) override
+    {
+        // Ours from now on, even before the display thread takes the selection.
+        m_foreignClipboard = 0;
+        Command c;
+        c.kind = Command::Kind::Clipboard;
+        c.clip = std::move(content);
+        Post(std::move(c));
+    }
+
+    std::uint64_t ForeignClipboard() const override
+    {
+        if (m_fixesEvent < 0) {
+            // Without word of owner changes, every look may find another program's.
+            return m_foreignClipboard ? ++m_foreignCount : 0;
+        }
+        return m_foreignClipboard;
+    }
+
+    bool ReadForeignClipboard(ClipboardContent* out) override
+    {
+        return ReadClipboardSelection(m_displayName, out);
+    }
+
+    void CursorChanged(unsigned cursorId) override
+    {
+        Command c;
+        c.kind = Command::Kind::Cursor;
+        c.x = static_cast<int>(cursorId);
+        Post(std::move(c));
+    }
+
+    void WindowState(std::uint32_t windowId, unsigned state) override
+    {
+        Command c;
+        c.kind = Command::Kind::State;
+        c.windowId = windowId;
+        c.x = static_cast<int>(state);
+        Post(std::move(c));
+    }
 
     void WindowShown(std::uint32_t windowId, const std::shared_ptr<Surface>& surface, int x, int y,
         bool visible) override
@@ -429,6 +583,8 @@ private:
             if (it->second.xid) {
                 if (m_focused == it->second.xid)
                     m_focused = 0;
+                if (m_pointerWindow == it->second.xid)
+                    m_pointerWindow = 0;
                 m_byXid.erase(it->second.xid);
                 XDestroyWindow(m_dpy, it->second.xid);
             }
@@ -453,6 +609,20 @@ private:
         }
         case Command::Kind::Activate:
             Activate(c.windowId);
+            break;
+        case Command::Kind::State:
+            SetState(m_windows[c.windowId], static_cast<unsigned>(c.x));
+            break;
+        case Command::Kind::Cursor:
+            m_cursorId = static_cast<unsigned>(c.x);
+            if (m_pointerWindow)
+                XDefineCursor(m_dpy, m_pointerWindow, CursorOf(m_cursorId));
+            break;
+        case Command::Kind::Clipboard:
+            m_clip = c.clip;
+            m_clipPng.clear();
+            m_clipPngMade = false;
+            XSetSelectionOwner(m_dpy, m_clipboard, m_clipWindow, CurrentTime);
             break;
         case Command::Kind::HotKey:
             GrabHotKey(static_cast<unsigned>(c.x), static_cast<unsigned>(c.y), c.visible);
@@ -479,7 +649,8 @@ private:
             w.mapped = false;
             return;
         }
-        Geometry g { c.x, c.y, 1, 1 };
+        // Places beyond the 16 bits the protocol carries would wrap around: clipped.
+        Geometry g { std::clamp(c.x, -32768, 32767), std::clamp(c.y, -32768, 32767), 1, 1 };
         if (w.surface) {
             auto lock = w.surface->Lock();
             g.width = std::max(w.surface->Width(), 1);
@@ -497,8 +668,13 @@ private:
             else if (sized)
                 XResizeWindow(m_dpy, w.xid, g.width, g.height);
             w.geometry = g;
+            w.asked.push_back(g);
+            if (w.asked.size() > kReportedHistory)
+                w.asked.pop_front();
         }
-        if (!w.mapped) {
+        // A minimised window stays off the screen where no window manager keeps its icon.
+        if (!w.mapped && !(w.state & kStateMinimized && !HasWindowManager())) {
+            WriteNetState(w);
             XMapWindow(m_dpy, w.xid);
             w.mapped = true;
         }
@@ -511,7 +687,8 @@ private:
         a.background_pixmap = None; // the surface paints every pixel; no flash of background
         a.bit_gravity = NorthWestGravity;
         a.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask
-            | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | FocusChangeMask;
+            | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | FocusChangeMask
+            | PropertyChangeMask | EnterWindowMask;
         w.xid = XCreateWindow(m_dpy, m_root, g.x, g.y, static_cast<unsigned>(g.width),
             static_cast<unsigned>(g.height), 0, CopyFromParent, InputOutput, CopyFromParent,
             CWBackPixmap | CWBitGravity | CWEventMask, &a);
@@ -530,7 +707,7 @@ private:
         XWMHints* hints = XAllocWMHints();
         hints->flags = InputHint | StateHint;
         hints->input = True;
-        hints->initial_state = NormalState;
+        hints->initial_state = (w.state & kStateMinimized) ? IconicState : NormalState;
         XClassHint* cls = XAllocClassHint();
         char resName[] = "glimmora";
         char resClass[] = "Glimmora";
@@ -546,6 +723,11 @@ private:
         if (w.titleKnown)
             SetTitle(w);
         SetKind(w);
+        WriteNetState(w);
+        // Other programs may drop files here (the window layer finds who takes them).
+        long version = kXdndVersion;
+        XChangeProperty(m_dpy, w.xid, m_xdndAware, XA_ATOM, 32, PropModeReplace,
+            reinterpret_cast<unsigned char*>(&version), 1);
         if (m_im) {
             w.xic = XCreateIC(m_im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
                 XNClientWindow, w.xid, XNFocusWindow, w.xid, nullptr);
@@ -592,6 +774,490 @@ private:
         if (data)
             XFree(data);
         return found;
+    }
+
+    // --- Show states and monitors ---------------------------------------------------------
+
+    // The EWMH state atoms of kState* bits.
+    std::vector<Atom> NetStateAtoms(unsigned state) const
+    {
+        std::vector<Atom> atoms;
+        if (state & kStateMaximized) {
+            atoms.push_back(m_netStateMaxVert);
+            atoms.push_back(m_netStateMaxHorz);
+        }
+        if (state & kStateFullScreen)
+            atoms.push_back(m_netStateFullScreen);
+        if (state & kStateTopMost)
+            atoms.push_back(m_netStateAbove);
+        if (state & kStateMinimized)
+            atoms.push_back(m_netStateHidden);
+        return atoms;
+    }
+
+    // Before a window is mapped, and where no window manager keeps it, the client writes its
+    // states itself.
+    void WriteNetState(const XWin& w)
+    {
+        auto atoms = NetStateAtoms(w.state);
+        XChangeProperty(m_dpy, w.xid, m_netWmState, XA_ATOM, 32, PropModeReplace,
+            reinterpret_cast<unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
+    }
+
+    // Asks the window manager to add (or remove) one or two states of a mapped window.
+    void SendNetState(const XWin& w, bool add, Atom first, Atom second)
+    {
+        XEvent e {};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w.xid;
+        e.xclient.message_type = m_netWmState;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = add ? 1 : 0; // _NET_WM_STATE_ADD or _REMOVE
+        e.xclient.data.l[1] = static_cast<long>(first);
+        e.xclient.data.l[2] = static_cast<long>(second);
+        e.xclient.data.l[3] = 1; // asked by an application
+        XSendEvent(m_dpy, m_root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    }
+
+    void SetState(XWin& w, unsigned next)
+    {
+        const unsigned old = w.state;
+        if (old == next)
+            return;
+        w.state = next;
+        if (!w.xid)
+            return; // written when the window is made
+        const unsigned changed = old ^ next;
+        const bool managed = HasWindowManager();
+        if ((changed & (kStateMinimized | kStateMaximized)) && managed && w.mapped) {
+            w.askedStates.push_back(XWin::AskedState {
+                next & (kStateMinimized | kStateMaximized), std::chrono::steady_clock::now() });
+            if (w.askedStates.size() > kReportedHistory)
+                w.askedStates.pop_front();
+        }
+        if (!managed || !w.mapped) {
+            WriteNetState(w);
+        } else {
+            if (changed & kStateMaximized)
+                SendNetState(w, next & kStateMaximized, m_netStateMaxVert, m_netStateMaxHorz);
+            if (changed & kStateFullScreen)
+                SendNetState(w, next & kStateFullScreen, m_netStateFullScreen, 0);
+            if (changed & kStateTopMost)
+                SendNetState(w, next & kStateTopMost, m_netStateAbove, 0);
+        }
+        if ((changed & kStateTopMost) && (next & kStateTopMost) && !managed && w.mapped)
+            XRaiseWindow(m_dpy, w.xid);
+        if (!(changed & kStateMinimized))
+            return;
+        if (next & kStateMinimized) {
+            if (managed && w.mapped) {
+                XIconifyWindow(m_dpy, w.xid, m_screen);
+            } else if (w.mapped) {
+                XUnmapWindow(m_dpy, w.xid);
+                w.mapped = false;
+            }
+        } else if (managed && w.mapped) {
+            XMapWindow(m_dpy, w.xid); // back from its icon
+        }
+        // Without a manager, the window layer's show that follows maps it again.
+    }
+
+    // The window manager's idea of a window's minimised and maximised states.
+    unsigned ReadState(const XWin& w)
+    {
+        unsigned state = 0;
+        bool vert = false;
+        bool horz = false;
+        for (long a : ReadLongs(w.xid, m_netWmState, XA_ATOM)) {
+            Atom atom = static_cast<Atom>(a);
+            if (atom == m_netStateHidden)
+                state |= kStateMinimized;
+            vert |= atom == m_netStateMaxVert;
+            horz |= atom == m_netStateMaxHorz;
+        }
+        if (vert && horz)
+            state |= kStateMaximized;
+        auto wmState = ReadLongs(w.xid, m_wmState, m_wmState);
+        if (!wmState.empty() && wmState[0] == IconicState)
+            state |= kStateMinimized;
+        return state;
+    }
+
+    // A state property of the window changed: what the window manager did that nobody here
+    // asked for goes to the window layer.
+    void StateChanged(XWin& w, std::uint32_t id)
+    {
+        if (!w.mapped)
+            return; // withdrawn: the manager clears its states, which says nothing
+        unsigned seen = ReadState(w);
+        unsigned mine = w.state & (kStateMinimized | kStateMaximized);
+        // An answer clears the requests up to it, also when the state is already ours.
+        bool answered = w.AnswersRequest(seen);
+        if (answered || seen == mine)
+            return;
+        // The manager's own doing: what was asked before it is over (it may have been read
+        // already as part of this state, whose events are still on the way).
+        w.askedStates.clear();
+        w.state = (w.state & ~(kStateMinimized | kStateMaximized)) | seen;
+        auto sink = InstalledInputSink();
+        if (sink->stateChanged)
+            sink->stateChanged(id, seen);
+    }
+
+    // A property of 32-bit items (longs, as Xlib gives them); empty when absent.
+    std::vector<long> ReadLongs(::Window xid, Atom property, Atom type)
+    {
+        Atom actual = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        std::vector<long> out;
+        if (XGetWindowProperty(
+                m_dpy, xid, property, 0, 4096, False, type, &actual, &format, &count, &after, &data)
+                == Success
+            && data && format == 32) {
+            const long* items = reinterpret_cast<const long*>(data);
+            out.assign(items, items + count);
+        }
+        if (data)
+            XFree(data);
+        return out;
+    }
+
+    // The monitors through RandR and their work areas from the desktop's _NET_WORKAREA (one
+    // rectangle for the whole screen, so each monitor gets its part of it).
+    void ReadMonitors()
+    {
+        std::vector<Monitor> list;
+        int width = DisplayWidth(m_dpy, m_screen);
+        int height = DisplayHeight(m_dpy, m_screen);
+        if (m_randrEvent >= 0) {
+            int n = 0;
+            if (XRRMonitorInfo* info = XRRGetMonitors(m_dpy, m_root, True, &n)) {
+                for (int i = 0; i < n; ++i) {
+                    if (info[i].width <= 0 || info[i].height <= 0)
+                        continue;
+                    Monitor m;
+                    m.left = info[i].x;
+                    m.top = info[i].y;
+                    m.right = info[i].x + info[i].width;
+                    m.bottom = info[i].y + info[i].height;
+                    m.primary = info[i].primary != 0;
+                    list.push_back(m);
+                }
+                XRRFreeMonitors(info);
+            }
+        }
+        if (list.empty()) {
+            Monitor m;
+            m.right = width;
+            m.bottom = height;
+            list.push_back(m);
+        }
+        std::stable_partition(list.begin(), list.end(), [](const Monitor& m) { return m.primary; });
+        list.front().primary = true;
+        for (size_t i = 1; i < list.size(); ++i)
+            list[i].primary = false;
+        auto area = ReadLongs(m_root, m_netWorkArea, XA_CARDINAL);
+        auto desktop = ReadLongs(m_root, m_netCurrentDesktop, XA_CARDINAL);
+        size_t at = desktop.empty() ? 0 : static_cast<size_t>(desktop[0]) * 4;
+        if (at + 4 > area.size())
+            at = 0;
+        for (Monitor& m : list) {
+            m.workLeft = m.left;
+            m.workTop = m.top;
+            m.workRight = m.right;
+            m.workBottom = m.bottom;
+            if (area.size() < at + 4)
+                continue;
+            long l = std::max<long>(m.left, area[at]);
+            long t = std::max<long>(m.top, area[at + 1]);
+            long r = std::min<long>(m.right, area[at] + area[at + 2]);
+            long b = std::min<long>(m.bottom, area[at + 1] + area[at + 3]);
+            if (r > l && b > t) {
+                m.workLeft = static_cast<int>(l);
+                m.workTop = static_cast<int>(t);
+                m.workRight = static_cast<int>(r);
+                m.workBottom = static_cast<int>(b);
+            }
+        }
+        std::lock_guard<std::mutex> lock(m_monitorMutex);
+        m_monitors = std::move(list);
+        m_width = width;
+        m_height = height;
+    }
+
+    // --- Drops from other programs (XDND) ---------------------------------------------------
+
+    void SendDnd(::Window to, Atom type, long l1, long l2, long l3, long l4, ::Window from)
+    {
+        XEvent e {};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = to;
+        e.xclient.message_type = type;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(from);
+        e.xclient.data.l[1] = l1;
+        e.xclient.data.l[2] = l2;
+        e.xclient.data.l[3] = l3;
+        e.xclient.data.l[4] = l4;
+        XSendEvent(m_dpy, to, False, NoEventMask, &e);
+    }
+
+    // An XDND message to one of our windows; false when it is none. A drag is taken when it
+    // offers a file list; the list is asked for at the drop and reported when it comes.
+    bool Dnd(XWin& w, const XClientMessageEvent& m)
+    {
+        if (m.format != 32)
+            return false;
+        const auto source = static_cast<::Window>(m.data.l[0]);
+        if (m.message_type == m_xdndEnter) {
+            m_drag = Drag {};
+            m_drag.source = source;
+            m_drag.target = w.xid;
+            std::vector<Atom> types;
+            if (m.data.l[1] & 1) {
+                for (long a : ReadLongs(source, m_xdndTypeList, XA_ATOM))
+                    types.push_back(static_cast<Atom>(a));
+            } else {
+                for (int i = 2; i <= 4; ++i)
+                    types.push_back(static_cast<Atom>(m.data.l[i]));
+            }
+            m_drag.files = std::find(types.begin(), types.end(), m_uriList) != types.end();
+            return true;
+        }
+        if (m.message_type == m_xdndPosition) {
+            if (source != m_drag.source || w.xid != m_drag.target)
+                return true;
+            m_drag.x = static_cast<int>((m.data.l[2] >> 16) & 0xFFFF) - w.geometry.x;
+            m_drag.y = static_cast<int>(m.data.l[2] & 0xFFFF) - w.geometry.y;
+            m_drag.time = static_cast<Time>(m.data.l[3]);
+            // Bit 1: send positions everywhere (the empty rectangle); only copies are taken.
+            SendDnd(source, m_xdndStatus, m_drag.files ? 3 : 2, 0, 0,
+                m_drag.files ? static_cast<long>(m_xdndActionCopy) : 0, w.xid);
+            return true;
+        }
+        if (m.message_type == m_xdndLeave) {
+            if (source == m_drag.source)
+                m_drag = Drag {};
+            return true;
+        }
+        if (m.message_type == m_xdndDrop) {
+            if (source != m_drag.source || w.xid != m_drag.target || !m_drag.files) {
+                SendDnd(source, m_xdndFinished, 0, 0, 0, 0, w.xid);
+                m_drag = Drag {};
+                return true;
+            }
+            m_drag.dropped = true;
+            Time time = m.data.l[2] ? static_cast<Time>(m.data.l[2]) : m_drag.time;
+            XConvertSelection(m_dpy, m_xdndSelection, m_uriList, m_xdndData, w.xid, time);
+            return true;
+        }
+        return false;
+    }
+
+    // The dropped file list came (or was refused): reported, and the source told.
+    void DropDataArrived(XWin& w, std::uint32_t id, const XSelectionEvent& e)
+    {
+        if (!m_drag.dropped || w.xid != m_drag.target)
+            return;
+        std::vector<std::string> paths;
+        if (e.property) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0;
+            unsigned long after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(m_dpy, w.xid, m_xdndData, 0, 1 << 20, True, AnyPropertyType,
+                    &type, &format, &count, &after, &data)
+                    == Success
+                && data && format == 8)
+                paths = PathsFromUriList(std::string(reinterpret_cast<char*>(data), count));
+            if (data)
+                XFree(data);
+        }
+        SendDnd(m_drag.source, m_xdndFinished, paths.empty() ? 0 : 1,
+            paths.empty() ? 0 : static_cast<long>(m_xdndActionCopy), 0, 0, w.xid);
+        auto sink = InstalledInputSink();
+        if (!paths.empty() && sink->filesDropped)
+            sink->filesDropped(id, m_drag.x, m_drag.y, paths);
+        m_drag = Drag {};
+    }
+
+    // --- Cursors -----------------------------------------------------------------------------
+
+    // The X cursor of a system cursor number: from the desktop's cursor theme by the names
+    // themes use, else from the core cursor font; 0 (none) is an empty cursor. Kept once made.
+    ::Cursor CursorOf(unsigned id)
+    {
+        if (auto it = m_cursors.find(id); it != m_cursors.end())
+            return it->second;
+        struct Shape {
+            unsigned id;
+            const char* names[3];
+            unsigned font;
+        };
+        static const Shape kShapes[] = {
+            { 32512, { "left_ptr", "default", nullptr }, XC_left_ptr },
+            { 32513, { "xterm", "text", nullptr }, XC_xterm },
+            { 32514, { "watch", "wait", nullptr }, XC_watch },
+            { 32515, { "crosshair", "cross", nullptr }, XC_crosshair },
+            { 32516, { "sb_up_arrow", "up-arrow", nullptr }, XC_sb_up_arrow },
+            { 32642, { "bottom_right_corner", "nwse-resize", "size_fdiag" },
+                XC_bottom_right_corner },
+            { 32643, { "bottom_left_corner", "nesw-resize", "size_bdiag" }, XC_bottom_left_corner },
+            { 32644, { "sb_h_double_arrow", "ew-resize", "size_hor" }, XC_sb_h_double_arrow },
+            { 32645, { "sb_v_double_arrow", "ns-resize", "size_ver" }, XC_sb_v_double_arrow },
+            { 32646, { "fleur", "move", "size_all" }, XC_fleur },
+            { 32648, { "crossed_circle", "not-allowed", "forbidden" }, XC_X_cursor },
+            { 32649, { "hand2", "pointer", "hand1" }, XC_hand2 },
+            { 32650, { "left_ptr_watch", "progress", nullptr }, XC_watch },
+            { 32651, { "question_arrow", "help", nullptr }, XC_question_arrow },
+        };
+        ::Cursor cursor = 0;
+        const char* named = "none";
+        if (id == 0) {
+            // An empty cursor: a 1x1 bitmap whose mask shows nothing.
+            char bit = 0;
+            Pixmap empty = XCreateBitmapFromData(m_dpy, m_root, &bit, 1, 1);
+            XColor black {};
+            cursor = XCreatePixmapCursor(m_dpy, empty, empty, &black, &black, 0, 0);
+            XFreePixmap(m_dpy, empty);
+        } else {
+            const Shape* shape = &kShapes[0];
+            for (const Shape& s : kShapes) {
+                if (s.id == id)
+                    shape = &s;
+            }
+            for (const char* name : shape->names) {
+                if (name && (cursor = XcursorLibraryLoadCursor(m_dpy, name)) != 0) {
+                    named = name;
+                    break;
+                }
+            }
+            if (!cursor) {
+                cursor = XCreateFontCursor(m_dpy, shape->font);
+                named = shape->names[0];
+            }
+        }
+        // Named as the theme names it, so that others (and tests) can tell which it is.
+        if (cursor && m_fixesEvent >= 0)
+            XFixesSetCursorName(m_dpy, cursor, named);
+        m_cursors[id] = cursor;
+        return cursor;
+    }
+
+    // --- Clipboard ---------------------------------------------------------------------------
+
+    // Another program asks for our clipboard in some form; answered from what the program
+    // offered (a form it lacks is refused). Large answers go in parts (the INCR protocol):
+    // the requestor deletes each part to ask for the next.
+    void AnswerSelection(const XSelectionRequestEvent& r)
+    {
+        XEvent reply {};
+        reply.xselection.type = SelectionNotify;
+        reply.xselection.requestor = r.requestor;
+        reply.xselection.selection = r.selection;
+        reply.xselection.target = r.target;
+        reply.xselection.time = r.time;
+        reply.xselection.property = 0;
+        const Atom property = r.property ? r.property : r.target; // obsolete clients give none
+        const ClipboardContent* clip = m_clip.get();
+        auto put = [&](Atom type, int format, const void* data, size_t count) {
+            if (format == 8 && count > kTransferPart) {
+                StartTransfer(r.requestor, property, type, data, count);
+            } else {
+                XChangeProperty(m_dpy, r.requestor, property, type, format, PropModeReplace,
+                    static_cast<const unsigned char*>(data), static_cast<int>(count));
+            }
+            reply.xselection.property = property;
+        };
+        if (r.selection == m_clipboard && r.owner == m_clipWindow && clip) {
+            if (r.target == m_targets) {
+                std::vector<Atom> targets { m_targets };
+                if (clip->hasText)
+                    targets.insert(targets.end(), { m_utf8, m_textPlainUtf8, XA_STRING, m_text });
+                if (!clip->dib.empty())
+                    targets.push_back(m_png);
+                if (!clip->files.empty())
+                    targets.push_back(m_uriList);
+                put(XA_ATOM, 32, targets.data(), targets.size());
+            } else if (clip->hasText
+                && (r.target == m_utf8 || r.target == m_textPlainUtf8 || r.target == m_text)) {
+                put(r.target == m_textPlainUtf8 ? m_textPlainUtf8 : m_utf8, 8, clip->text.data(),
+                    clip->text.size());
+            } else if (clip->hasText && r.target == XA_STRING) {
+                std::string latin1;
+                ForEachCodePoint(clip->text.data(), static_cast<int>(clip->text.size()),
+                    [&](std::uint32_t cp) { latin1 += cp < 0x100 ? static_cast<char>(cp) : '?'; });
+                put(XA_STRING, 8, latin1.data(), latin1.size());
+            } else if (!clip->dib.empty() && r.target == m_png) {
+                if (!m_clipPngMade) {
+                    m_clipPng = PngFromDib(clip->dib);
+                    m_clipPngMade = true;
+                }
+                if (!m_clipPng.empty())
+                    put(m_png, 8, m_clipPng.data(), m_clipPng.size());
+            } else if (!clip->files.empty() && r.target == m_uriList) {
+                std::string list = UriListFromPaths(clip->files);
+                put(m_uriList, 8, list.data(), list.size());
+            }
+        }
+        XSendEvent(m_dpy, r.requestor, False, NoEventMask, &reply);
+    }
+
+    // A transfer in parts: its size first, as the protocol has it.
+    void StartTransfer(::Window requestor, Atom property, Atom type, const void* data, size_t size)
+    {
+        auto now = std::chrono::steady_clock::now();
+        // Requestors that went away without asking for the rest are forgotten after a while.
+        std::erase_if(
+            m_transfers, [&](const Transfer& t) { return now - t.started > kTransferTime; });
+        Transfer t;
+        t.requestor = requestor;
+        t.property = property;
+        t.type = type;
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        t.data.assign(bytes, bytes + size);
+        t.started = now;
+        XSelectInput(m_dpy, requestor, PropertyChangeMask);
+        long total = static_cast<long>(size);
+        XChangeProperty(m_dpy, requestor, property, m_incr, 32, PropModeReplace,
+            reinterpret_cast<unsigned char*>(&total), 1);
+        m_transfers.push_back(std::move(t));
+    }
+
+    // A property of a requestor was deleted: the next part (the empty one ends it).
+    bool ContinueTransfer(const XPropertyEvent& e)
+    {
+        if (e.state != PropertyDelete)
+            return false;
+        auto it = std::find_if(m_transfers.begin(), m_transfers.end(),
+            [&](const Transfer& t) { return t.requestor == e.window && t.property == e.atom; });
+        if (it == m_transfers.end())
+            return false;
+        size_t part = std::min(kTransferPart, it->data.size() - it->sent);
+        XChangeProperty(m_dpy, it->requestor, it->property, it->type, 8, PropModeReplace,
+            it->data.data() + it->sent, static_cast<int>(part));
+        it->sent += part;
+        if (part == 0) {
+            XSelectInput(m_dpy, it->requestor, NoEventMask);
+            m_transfers.erase(it);
+        }
+        return true;
+    }
+
+    // Who owns the clipboard now: another program's is told by a new number.
+    void ClipboardOwnerChanged(::Window owner)
+    {
+        if (owner == m_clipWindow || owner == 0) {
+            m_foreignClipboard = 0;
+        } else {
+            m_foreignClipboard = ++m_foreignCount;
+            m_clip.reset(); // the selection was taken from us
+            m_clipPng.clear();
+        }
     }
 
     // --- Hot keys ----------------------------------------------------------------------------
@@ -896,6 +1562,28 @@ private:
             HotKeyPressed(ev.xkey);
             return;
         }
+        if (m_randrEvent >= 0 && ev.type == m_randrEvent + RRScreenChangeNotify) {
+            XRRUpdateConfiguration(&ev);
+            ReadMonitors();
+            return;
+        }
+        if (ev.type == SelectionRequest && ev.xselectionrequest.owner == m_clipWindow) {
+            AnswerSelection(ev.xselectionrequest);
+            return;
+        }
+        if (m_fixesEvent >= 0 && ev.type == m_fixesEvent + XFixesSelectionNotify) {
+            const auto& n = reinterpret_cast<const XFixesSelectionNotifyEvent&>(ev);
+            if (n.selection == m_clipboard)
+                ClipboardOwnerChanged(n.owner);
+            return;
+        }
+        if (ev.type == PropertyNotify && ev.xproperty.window == m_root) {
+            if (ev.xproperty.atom == m_netWorkArea || ev.xproperty.atom == m_netCurrentDesktop)
+                ReadMonitors();
+            return;
+        }
+        if (ev.type == PropertyNotify && !m_transfers.empty() && ContinueTransfer(ev.xproperty))
+            return;
         std::uint32_t id = 0;
         XWin* w = Find(ev.xany.window, &id);
         if (!w)
@@ -909,10 +1597,16 @@ private:
         case ConfigureNotify: {
             Geometry g { ev.xconfigure.x, ev.xconfigure.y, ev.xconfigure.width,
                 ev.xconfigure.height };
-            if (!ev.xconfigure.send_event) {
-                // Real events of a reparented window are relative to the frame.
+            if (!ev.xconfigure.send_event && w->reparented) {
+                // Real events of a reparented window are relative to the frame. (Those of a
+                // window on the root are right as they are; asking the server would give
+                // where a later request has put it already.)
                 ::Window child = 0;
                 XTranslateCoordinates(m_dpy, w->xid, m_root, 0, 0, &g.x, &g.y, &child);
+            }
+            if (auto it = std::find(w->asked.begin(), w->asked.end(), g); it != w->asked.end()) {
+                w->asked.erase(w->asked.begin(), it + 1);
+                break; // our own request's event; the window has (or will have) the latest
             }
             if (g == w->geometry)
                 break;
@@ -926,7 +1620,13 @@ private:
                 sink->configured(id, g.x, g.y, g.width, g.height);
             break;
         }
+        case SelectionNotify:
+            if (ev.xselection.selection == m_xdndSelection)
+                DropDataArrived(*w, id, ev.xselection);
+            break;
         case ClientMessage:
+            if (Dnd(*w, ev.xclient))
+                break;
             if (ev.xclient.message_type == m_wmProtocols && ev.xclient.format == 32) {
                 Atom what = static_cast<Atom>(ev.xclient.data.l[0]);
                 if (what == m_wmDelete) {
@@ -957,6 +1657,19 @@ private:
                 sink->mouseMove(id, ev.xmotion.x, ev.xmotion.y, KeyStateOf(ev.xmotion.state));
             break;
         }
+        case EnterNotify:
+            // The cursor the program shows goes where the mouse is.
+            m_pointerWindow = w->xid;
+            if (m_cursorId != kNoCursorYet)
+                XDefineCursor(m_dpy, w->xid, CursorOf(m_cursorId));
+            break;
+        case ReparentNotify:
+            w->reparented = ev.xreparent.parent != m_root;
+            break;
+        case PropertyNotify:
+            if (ev.xproperty.atom == m_netWmState || ev.xproperty.atom == m_wmState)
+                StateChanged(*w, id);
+            break;
         case FocusIn:
         case FocusOut:
             if (ev.xfocus.mode == NotifyGrab || ev.xfocus.mode == NotifyUngrab
@@ -1076,8 +1789,8 @@ private:
     int m_wakeWrite;
     int m_screen = 0;
     ::Window m_root = 0;
-    int m_width = 0;
-    int m_height = 0;
+    std::atomic<int> m_width { 0 };
+    std::atomic<int> m_height { 0 };
     int m_dpi = 96;
     Visual* m_visual = nullptr;
     int m_depth = 24;
@@ -1097,7 +1810,76 @@ private:
     Atom m_motifHints = 0;
     Atom m_netActiveWindow = 0;
     Atom m_netSupportingWmCheck = 0;
+    Atom m_netWmState = 0;
+    Atom m_netStateMaxVert = 0;
+    Atom m_netStateMaxHorz = 0;
+    Atom m_netStateFullScreen = 0;
+    Atom m_netStateAbove = 0;
+    Atom m_netStateHidden = 0;
+    Atom m_wmState = 0;
+    Atom m_netWorkArea = 0;
+    Atom m_netCurrentDesktop = 0;
+    int m_randrEvent = -1; // RandR's first event; -1 without RandR 1.5 (one monitor)
+    std::string m_displayName;
+    ::Window m_clipWindow = 0;
+    Atom m_clipboard = 0;
+    Atom m_targets = 0;
+    Atom m_text = 0;
+    Atom m_textPlainUtf8 = 0;
+    Atom m_png = 0;
+    Atom m_uriList = 0;
+    int m_fixesEvent = -1; // XFixes' first event; -1 without XFixes
+    static constexpr long kXdndVersion = 5;
+    Atom m_xdndAware = 0;
+    Atom m_xdndEnter = 0;
+    Atom m_xdndPosition = 0;
+    Atom m_xdndStatus = 0;
+    Atom m_xdndLeave = 0;
+    Atom m_xdndDrop = 0;
+    Atom m_xdndFinished = 0;
+    Atom m_xdndSelection = 0;
+    Atom m_xdndTypeList = 0;
+    Atom m_xdndActionCopy = 0;
+    Atom m_xdndData = 0;
+    // The drag over one of our windows, if any (the display thread's).
+    struct Drag {
+        ::Window source = 0;
+        ::Window target = 0;
+        bool files = false; // it offers a file list
+        bool dropped = false; // the list is asked for
+        int x = 0; // last position on the target's surface
+        int y = 0;
+        Time time = CurrentTime;
+    } m_drag;
+    static constexpr unsigned kNoCursorYet = ~0u;
+    unsigned m_cursorId = kNoCursorYet; // the system cursor the program shows (0: hidden)
+    ::Window m_pointerWindow = 0; // the window of ours the mouse last entered
+    std::map<unsigned, ::Cursor> m_cursors;
+    // Another program's clipboard (0: ours or none); counts up per owner change.
+    mutable std::atomic<std::uint64_t> m_foreignClipboard { 0 };
+    mutable std::atomic<std::uint64_t> m_foreignCount { 0 };
+    // The display thread's: what the program offers, and its PNG once made.
+    std::shared_ptr<const ClipboardContent> m_clip;
+    std::vector<std::uint8_t> m_clipPng;
+    bool m_clipPngMade = false;
+    Atom m_incr = 0;
+    // Answers larger than one part go in parts of this size, and a transfer that waits this
+    // long for its requestor is given up.
+    static constexpr size_t kTransferPart = 256 * 1024;
+    static constexpr auto kTransferTime = std::chrono::seconds(60);
+    struct Transfer {
+        ::Window requestor = 0;
+        Atom property = 0;
+        Atom type = 0;
+        std::vector<std::uint8_t> data;
+        size_t sent = 0;
+        std::chrono::steady_clock::time_point started;
+    };
+    std::vector<Transfer> m_transfers;
     ::Window m_focused = 0; // the window of ours with the screen's focus, as last told
+
+    mutable std::mutex m_monitorMutex; // guards m_monitors
+    std::vector<Monitor> m_monitors;
 
     std::mutex m_mutex; // guards m_commands, m_wakePending, m_stopped
     std::deque<Command> m_commands;

@@ -1,10 +1,14 @@
 // platform/win32/user/cursor.cpp
 //
 // System cursors and icons as fixed handles (their resource numbers), the thread's cursor
-// and the cursor position the headless display keeps.
+// and the cursor position the headless display keeps. The cursor a thread sets (or hides) is
+// what the display shows over the program's windows.
 #include "platform/win32/user/internal/user_internal.h"
 
+#include "platform/display/display.h"
 #include "platform/win32/kernel/kernel.h"
+
+#include <atomic>
 
 namespace {
 
@@ -15,6 +19,24 @@ bool IsSystemNumber(LPCSTR name, ULONG_PTR lo, ULONG_PTR hi)
 {
     ULONG_PTR n = reinterpret_cast<ULONG_PTR>(name);
     return IS_INTRESOURCE(name) && n >= lo && n <= hi;
+}
+
+constexpr unsigned kArrow = 32512;
+// What the display was last told (the mouse moving sets the cursor again and again).
+std::atomic<unsigned> g_shownCursor { ~0u };
+
+// Tells the display the cursor to show: the system cursor of the handle, none while hidden.
+void ShowOnDisplay(HCURSOR cursor, int count)
+{
+    unsigned id = 0;
+    if (count >= 0 && cursor) {
+        auto n = reinterpret_cast<ULONG_PTR>(cursor);
+        id = IsSystemNumber(reinterpret_cast<LPCSTR>(cursor), 32512, 32651)
+            ? static_cast<unsigned>(n)
+            : kArrow;
+    }
+    if (g_shownCursor.exchange(id) != id)
+        glimmora::display::CurrentDisplay().CursorChanged(id);
 }
 
 } // namespace
@@ -40,8 +62,15 @@ HICON LoadIcon(HINSTANCE hInstance, LPCSTR lpIconName)
 HCURSOR SetCursor(HCURSOR hCursor)
 {
     auto q = glimmora::user::CurrentQueue();
-    std::lock_guard<std::mutex> lock(q->mutex);
-    return std::exchange(q->cursor, hCursor);
+    HCURSOR old = nullptr;
+    int count = 0;
+    {
+        std::lock_guard<std::mutex> lock(q->mutex);
+        old = std::exchange(q->cursor, hCursor);
+        count = q->cursorCount;
+    }
+    ShowOnDisplay(hCursor, count);
+    return old;
 }
 
 HCURSOR GetCursor()
@@ -54,9 +83,18 @@ HCURSOR GetCursor()
 int ShowCursor(BOOL bShow)
 {
     auto q = glimmora::user::CurrentQueue();
-    std::lock_guard<std::mutex> lock(q->mutex);
-    q->cursorCount += bShow ? 1 : -1;
-    return q->cursorCount;
+    HCURSOR cursor = nullptr;
+    int count = 0;
+    {
+        std::lock_guard<std::mutex> lock(q->mutex);
+        q->cursorCount += bShow ? 1 : -1;
+        count = q->cursorCount;
+        cursor = q->cursor;
+    }
+    // A thread that never set one shows the arrow.
+    ShowOnDisplay(
+        cursor ? cursor : reinterpret_cast<HCURSOR>(static_cast<ULONG_PTR>(kArrow)), count);
+    return count;
 }
 
 BOOL GetCursorPos(LPPOINT lpPoint)

@@ -32,6 +32,8 @@ enum ReportKind : unsigned {
     kReportWheel,
     kReportConfigure,
     kReportFocus,
+    kReportState,
+    kReportDrop,
 };
 
 // How long windows get to close after the screen went away before the process ends anyway.
@@ -162,6 +164,50 @@ void DeliverFocus(HWND root, bool gained)
     }
 }
 
+// Files dropped by another program go to the window under the point that accepts files
+// (WS_EX_ACCEPTFILES), or the nearest of its parents that does, as WM_DROPFILES with the point
+// in its client coordinates; the window frees the block (DragFinish). Nobody accepting them:
+// the drop is dropped.
+void DeliverDrop(HWND root, HANDLE block)
+{
+    POINT p {};
+    if (auto* header = static_cast<LONG*>(GlobalLock(block))) {
+        p = POINT { header[1], header[2] };
+        GlobalUnlock(block);
+    }
+    POINT screen = p;
+    LRESULT hit = HTNOWHERE;
+    bool client = SurfaceToClient(root, &p, &hit, &screen);
+    HWND target = root;
+    if (client) {
+        for (;;) {
+            HWND child = ChildWindowFromPoint(target, p);
+            if (!child || child == target || !IsWindowVisible(child))
+                break;
+            MapWindowPoints(target, child, &p, 1);
+            target = child;
+        }
+    }
+    while (target && !(GetWindowLong(target, GWL_EXSTYLE) & WS_EX_ACCEPTFILES)) {
+        HWND parent = (GetWindowLong(target, GWL_STYLE) & WS_CHILD) ? GetParent(target) : nullptr;
+        if (parent)
+            MapWindowPoints(target, parent, &p, 1);
+        target = parent;
+    }
+    if (!target || !IsWindowEnabled(target)) {
+        GlobalFree(block);
+        return;
+    }
+    if (auto* header = static_cast<LONG*>(GlobalLock(block))) {
+        header[1] = p.x;
+        header[2] = p.y;
+        header[3] = client ? FALSE : TRUE;
+        GlobalUnlock(block);
+    }
+    if (!PostMessage(target, WM_DROPFILES, reinterpret_cast<WPARAM>(block), 0))
+        GlobalFree(block);
+}
+
 BOOL CALLBACK CollectTopLevel(HWND hwnd, LPARAM lParam)
 {
     reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(hwnd);
@@ -242,6 +288,17 @@ void InstallDisplayInput(display::InputSink& sink)
     sink.focus = [](std::uint32_t id, bool gained) {
         Report(id, kReportFocus | (static_cast<unsigned>(gained) << 8), 0);
     };
+    sink.stateChanged = [](std::uint32_t id, unsigned state) {
+        Report(id, kReportState | (static_cast<std::uint64_t>(state & 0xFF) << 8), 0);
+    };
+    sink.filesDropped = [](std::uint32_t id, int x, int y, const std::vector<std::string>& paths) {
+        // The list travels as the block the window will get, its point the surface point.
+        HANDLE block = MakeDropBlock(paths, POINT { x, y }, FALSE);
+        if (block
+            && !PostMessage(DwordToHandle<HWND>(id), kDisplayReportMessage, kReportDrop,
+                reinterpret_cast<LPARAM>(block)))
+            GlobalFree(block);
+    };
     sink.displayLost = [] { CloseEverything(); };
 }
 
@@ -284,12 +341,19 @@ LRESULT DispatchDisplayReport(const MSG& msg)
         POINT screen {};
         LRESULT hit = HTNOWHERE;
         if (!SurfaceToClient(root, &p, &hit, &screen) && !GetCapture()) {
+            SendMessage(root, WM_SETCURSOR, reinterpret_cast<WPARAM>(root),
+                MAKELPARAM(static_cast<WORD>(hit), WM_MOUSEMOVE));
             PostMessage(
                 root, WM_NCMOUSEMOVE, static_cast<WPARAM>(hit), MAKELPARAM(screen.x, screen.y));
             break;
         }
-        if (HWND target = MouseTarget(root, &p))
+        if (HWND target = MouseTarget(root, &p)) {
+            // The window under the mouse chooses the cursor, unless one has the capture.
+            if (!GetCapture())
+                SendMessage(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target),
+                    MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
             PostMessage(target, WM_MOUSEMOVE, (w >> 8) & 0xFF, MAKELPARAM(p.x, p.y));
+        }
         break;
     }
     case kReportWheel: {
@@ -315,6 +379,12 @@ LRESULT DispatchDisplayReport(const MSG& msg)
     }
     case kReportFocus:
         DeliverFocus(root, (w >> 8) & 1);
+        break;
+    case kReportDrop:
+        DeliverDrop(root, reinterpret_cast<HANDLE>(msg.lParam));
+        break;
+    case kReportState:
+        ShowStateFromDisplay(root, static_cast<unsigned>((w >> 8) & 0xFF));
         break;
     default:
         break;

@@ -8,7 +8,58 @@
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
+
+namespace {
+
+// The bounding box of all monitors: the virtual screen.
+RECT VirtualScreen()
+{
+    auto monitors = glimmora::display::CurrentDisplay().Monitors();
+    RECT r { INT_MAX, INT_MAX, INT_MIN, INT_MIN };
+    for (const auto& m : monitors) {
+        r.left = std::min<LONG>(r.left, m.left);
+        r.top = std::min<LONG>(r.top, m.top);
+        r.right = std::max<LONG>(r.right, m.right);
+        r.bottom = std::max<LONG>(r.bottom, m.bottom);
+    }
+    return r;
+}
+
+} // namespace
+
+glimmora::display::Monitor glimmora::user::MonitorOfRect(const RECT& r)
+{
+    auto monitors = display::CurrentDisplay().Monitors();
+    const display::Monitor* best = &monitors.front();
+    long long bestArea = -1;
+    long long bestDistance = LLONG_MAX;
+    for (const auto& m : monitors) {
+        long long w = std::min<long long>(r.right, m.right) - std::max<long long>(r.left, m.left);
+        long long h = std::min<long long>(r.bottom, m.bottom) - std::max<long long>(r.top, m.top);
+        if (w > 0 && h > 0) {
+            if (w * h > bestArea) {
+                bestArea = w * h;
+                best = &m;
+            }
+            continue;
+        }
+        if (bestArea >= 0)
+            continue;
+        // Outside every monitor: the one whose edge is closest.
+        long long dx = std::max<long long>({ 0, m.left - static_cast<long long>(r.right),
+            static_cast<long long>(r.left) - m.right });
+        long long dy = std::max<long long>({ 0, m.top - static_cast<long long>(r.bottom),
+            static_cast<long long>(r.top) - m.bottom });
+        if (dx * dx + dy * dy < bestDistance) {
+            bestDistance = dx * dx + dy * dy;
+            best = &m;
+        }
+    }
+    return *best;
+}
 
 int GetSystemMetrics(int nIndex)
 {
@@ -16,14 +67,22 @@ int GetSystemMetrics(int nIndex)
     switch (nIndex) {
     case SM_CXSCREEN:
     case SM_CXFULLSCREEN:
-    case SM_CXVIRTUALSCREEN:
     case SM_CXMAXIMIZED:
-        return display.ScreenWidth();
+        return display.Monitors().front().right - display.Monitors().front().left;
     case SM_CYSCREEN:
     case SM_CYFULLSCREEN:
-    case SM_CYVIRTUALSCREEN:
     case SM_CYMAXIMIZED:
-        return display.ScreenHeight();
+        return display.Monitors().front().bottom - display.Monitors().front().top;
+    case SM_CXVIRTUALSCREEN: {
+        RECT r = VirtualScreen();
+        return r.right - r.left;
+    }
+    case SM_CYVIRTUALSCREEN: {
+        RECT r = VirtualScreen();
+        return r.bottom - r.top;
+    }
+    case SM_CMONITORS:
+        return static_cast<int>(display.Monitors().size());
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:
     case SM_CYVSCROLL:
@@ -75,7 +134,6 @@ int GetSystemMetrics(int nIndex)
     case SM_CXMENUCHECK:
     case SM_CYMENUCHECK:
         return 13;
-    case SM_CMONITORS:
     case SM_MOUSEWHEELPRESENT:
         return 1;
     default:
@@ -118,8 +176,9 @@ BOOL SystemParametersInfo(UINT uiAction, UINT uiParam, PVOID pvParam, UINT fWinI
     case SPI_GETWORKAREA: {
         if (!pvParam)
             break;
-        auto& display = glimmora::display::CurrentDisplay();
-        *static_cast<RECT*>(pvParam) = RECT { 0, 0, display.ScreenWidth(), display.ScreenHeight() };
+        // The primary monitor's, as the platform answers.
+        auto m = glimmora::display::CurrentDisplay().Monitors().front();
+        *static_cast<RECT*>(pvParam) = RECT { m.workLeft, m.workTop, m.workRight, m.workBottom };
         return TRUE;
     }
     case SPI_GETWHEELSCROLLLINES:

@@ -51,6 +51,28 @@ void SortTopMostLocked()
     });
 }
 
+// The display's show-state bits of a top-level window. A window without a frame that covers
+// its whole monitor is a full-screen one (slideshows go full screen that way).
+unsigned ShowStateLocked(const Window& w, bool framed)
+{
+    unsigned state = 0;
+    if (w.style & WS_MINIMIZE)
+        state |= display::kStateMinimized;
+    // A window minimised from maximised is both, as the window manager keeps it.
+    if ((w.style & WS_MAXIMIZE)
+        || ((w.style & WS_MINIMIZE) && (w.placementFlags & WPF_RESTORETOMAXIMIZED)))
+        state |= display::kStateMaximized;
+    if (w.exStyle & WS_EX_TOPMOST)
+        state |= display::kStateTopMost;
+    if (!framed && !(w.style & (WS_MINIMIZE | WS_MAXIMIZE))) {
+        display::Monitor m = MonitorOfRect(w.rect);
+        if (w.rect.left <= m.left && w.rect.top <= m.top && w.rect.right >= m.right
+            && w.rect.bottom >= m.bottom)
+            state |= display::kStateFullScreen;
+    }
+    return state;
+}
+
 void AnnounceLocked(Window& w)
 {
     if (w.parent || w.messageOnly)
@@ -63,6 +85,7 @@ void AnnounceLocked(Window& w)
     bool framed = !(w.style & WS_POPUP) || (w.style & WS_CAPTION) == WS_CAPTION;
     display::CurrentDisplay().WindowKind(
         HandleToDword(w.hwnd), framed, w.owner ? HandleToDword(w.owner) : 0);
+    display::CurrentDisplay().WindowState(HandleToDword(w.hwnd), ShowStateLocked(w, framed));
     display::CurrentDisplay().WindowShown(
         HandleToDword(w.hwnd), w.surface, w.rect.left, w.rect.top, IsVisibleLocked(w));
 }
@@ -162,10 +185,27 @@ using namespace glimmora::user;
 
 namespace {
 
-RECT WorkArea()
+// The work area of the monitor the window is on (most of it, or nearest), where it maximises.
+RECT WorkArea(HWND hWnd)
 {
-    auto& display = glimmora::display::CurrentDisplay();
-    return RECT { 0, 0, display.ScreenWidth(), display.ScreenHeight() };
+    RECT r {};
+    GetWindowRect(hWnd, &r);
+    glimmora::display::Monitor m = MonitorOfRect(r);
+    return RECT { m.workLeft, m.workTop, m.workRight, m.workBottom };
+}
+
+// A window coming back from minimised gets WM_SIZE with its size even where its rectangle
+// stayed the same (minimised windows keep their place here), as owners lay out again on it.
+void ResizedFromMinimized(HWND hWnd, WPARAM kind, const RECT& asked)
+{
+    RECT now {};
+    GetWindowRect(hWnd, &now);
+    if (now.right - now.left != asked.right - asked.left
+        || now.bottom - now.top != asked.bottom - asked.top)
+        return; // sized: SetWindowPos sent it
+    RECT client {};
+    GetClientRect(hWnd, &client);
+    SendMessage(hWnd, WM_SIZE, kind, MAKELPARAM(client.right, client.bottom));
 }
 
 // Changes the minimised and maximised bits; sends WM_SIZE itself for minimising.
@@ -185,8 +225,10 @@ BOOL ApplyShow(HWND hWnd, int nCmdShow)
     }
     auto setStyle = [&](DWORD set, DWORD clear) {
         auto lock = Lock();
-        if (auto w = FindLocked(hWnd))
+        if (auto w = FindLocked(hWnd)) {
             w->style = (w->style & ~clear) | set;
+            AnnounceLocked(*w);
+        }
     };
     const UINT keep = SWP_NOZORDER | SWP_NOACTIVATE;
     switch (nCmdShow) {
@@ -200,12 +242,13 @@ BOOL ApplyShow(HWND hWnd, int nCmdShow)
     case SW_SHOWMINNOACTIVE:
     case SW_FORCEMINIMIZE: {
         bool wasMinimized = (style & WS_MINIMIZE) != 0;
-        setStyle(WS_MINIMIZE, WS_MAXIMIZE);
+        // Before the style, which the display is told with it.
         if (!wasMinimized) {
             auto lock = Lock();
             if (auto w = FindLocked(hWnd))
                 w->placementFlags = (style & WS_MAXIMIZE) ? WPF_RESTORETOMAXIMIZED : 0;
         }
+        setStyle(WS_MINIMIZE, WS_MAXIMIZE);
         if (nCmdShow != SW_MINIMIZE && nCmdShow != SW_FORCEMINIMIZE)
             SetWindowPosImpl(
                 hWnd, nullptr, 0, 0, 0, 0, keep | SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
@@ -215,9 +258,11 @@ BOOL ApplyShow(HWND hWnd, int nCmdShow)
     }
     case SW_MAXIMIZE: {
         setStyle(WS_MAXIMIZE, WS_MINIMIZE);
-        RECT area = WorkArea();
+        RECT area = WorkArea(hWnd);
         SetWindowPosImpl(hWnd, nullptr, area.left, area.top, area.right - area.left,
             area.bottom - area.top, keep | SWP_SHOWWINDOW);
+        if (style & WS_MINIMIZE)
+            ResizedFromMinimized(hWnd, SIZE_MAXIMIZED, area);
         break;
     }
     case SW_RESTORE:
@@ -234,6 +279,8 @@ BOOL ApplyShow(HWND hWnd, int nCmdShow)
         setStyle(0, WS_MINIMIZE | WS_MAXIMIZE);
         SetWindowPosImpl(hWnd, nullptr, normal.left, normal.top, normal.right - normal.left,
             normal.bottom - normal.top, keep | SWP_SHOWWINDOW);
+        if (style & WS_MINIMIZE)
+            ResizedFromMinimized(hWnd, SIZE_RESTORED, normal);
         break;
     }
     case SW_SHOW:
@@ -261,6 +308,36 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow)
             SetActiveWindow(hWnd);
     }
     return wasVisible;
+}
+
+void glimmora::user::ShowStateFromDisplay(HWND root, unsigned state)
+{
+    const bool minimized = (state & display::kStateMinimized) != 0;
+    const bool maximized = (state & display::kStateMaximized) != 0;
+    WPARAM kind = SIZE_RESTORED;
+    LPARAM size = 0;
+    {
+        auto lock = Lock();
+        auto w = FindLocked(root);
+        if (!w || w->parent)
+            return;
+        DWORD next = minimized ? WS_MINIMIZE : maximized ? WS_MAXIMIZE : 0;
+        if ((w->style & (WS_MINIMIZE | WS_MAXIMIZE)) == next)
+            return;
+        if (minimized && !(w->style & WS_MINIMIZE))
+            w->placementFlags
+                = (maximized || (w->style & WS_MAXIMIZE)) ? WPF_RESTORETOMAXIMIZED : 0;
+        w->style = (w->style & ~(WS_MINIMIZE | WS_MAXIMIZE)) | next;
+        // The display has this state already; telling it again changes nothing there.
+        AnnounceLocked(*w);
+        kind = minimized ? SIZE_MINIMIZED : maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
+        if (!minimized) {
+            SIZE client = ClientSizeLocked(*w);
+            size = MAKELPARAM(client.cx, client.cy);
+        }
+    }
+    // The place and size the window manager gives come as their own reports.
+    SendMessage(root, WM_SIZE, kind, size);
 }
 
 BOOL ShowWindowAsync(HWND hWnd, int nCmdShow)

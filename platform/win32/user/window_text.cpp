@@ -102,8 +102,23 @@ LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         return TRUE;
     case WM_MOUSEACTIVATE:
         return 1; // MA_ACTIVATE
-    case WM_SETCURSOR:
+    case WM_SETCURSOR: {
+        // The parent chooses first (a view over its controls) and stops the choice by
+        // answering TRUE; otherwise the class cursor in the client area, the arrow elsewhere,
+        // answered FALSE so that a child's own choice follows its parent's.
+        if (GetWindowLong(hWnd, GWL_STYLE) & WS_CHILD) {
+            HWND parent = GetParent(hWnd);
+            if (parent && SendMessage(parent, WM_SETCURSOR, wParam, lParam))
+                return TRUE;
+        }
+        if (LOWORD(lParam) == HTCLIENT) {
+            if (auto cursor = reinterpret_cast<HCURSOR>(GetClassLongPtr(hWnd, GCLP_HCURSOR)))
+                SetCursor(cursor);
+            return FALSE;
+        }
+        SetCursor(LoadCursor(nullptr, IDC_ARROW));
         return FALSE;
+    }
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_CLOSE)
             SendMessage(hWnd, WM_CLOSE, 0, 0);

@@ -4,9 +4,11 @@
 // X screen with its painted pixels and title, and what xdotool (or a plain X client) does to
 // it arrives as the window layer's messages. Every wait is bounded.
 #include "platform/display/display.h"
+#include "platform/display/x11/x11_clipboard.h"
 #include "platform/display/x11/x11_keys.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/kernel/kernel.h"
+#include "platform/win32/shell/shell.h"
 #include "platform/win32/user/user.h"
 #include "tests/support/child_process.h"
 
@@ -16,8 +18,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -87,17 +92,49 @@ int WaitBounded(pid_t pid, std::chrono::milliseconds limit)
     }
 }
 
-// Runs a program to its end (bounded); its exit code, or -1.
-int RunProgram(const std::vector<std::string>& argv)
+// Runs a program to its end (bounded); its exit code, or -1. stdinPath / stdoutPath: files
+// for its standard input and output (empty: the test's own).
+int RunProgram(const std::vector<std::string>& argv, const std::string& stdinPath = {},
+    const std::string& stdoutPath = {})
 {
     std::vector<char*> args;
     for (const auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!stdinPath.empty())
+        posix_spawn_file_actions_addopen(&actions, 0, stdinPath.c_str(), O_RDONLY, 0);
+    if (!stdoutPath.empty())
+        posix_spawn_file_actions_addopen(
+            &actions, 1, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
-    if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+    int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
         return -1;
     return WaitBounded(pid, kWait);
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::string out;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        size_t n = 0;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            out.append(buf, n);
+        std::fclose(f);
+    }
+    return out;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
 }
 
 // A private X server. The program's own (Get) serves its tests: the display is chosen once
@@ -133,6 +170,19 @@ public:
         if (WaitBounded(m_pid, 5s) < 0)
             kill(m_pid, SIGKILL);
         m_pid = -1;
+    }
+
+    // Ends the server at once, as a crash would; what it cannot clean up is removed after it.
+    void Kill()
+    {
+        if (m_pid <= 0)
+            return;
+        kill(m_pid, SIGKILL);
+        WaitBounded(m_pid, 5s);
+        m_pid = -1;
+        std::string n = m_name.substr(1);
+        unlink(("/tmp/.X" + n + "-lock").c_str());
+        unlink(("/tmp/.X11-unix/X" + n).c_str());
     }
 
 private:
@@ -327,6 +377,18 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
     }
 }
 
+// Registers a window class of the tests (a class cursor optional); its atom.
+ATOM RegisterTestClass(const char* name, WNDPROC proc, HCURSOR cursor = nullptr, UINT style = 0)
+{
+    WNDCLASSEX wc {};
+    wc.cbSize = sizeof wc;
+    wc.style = style;
+    wc.lpfnWndProc = proc;
+    wc.hCursor = cursor;
+    wc.lpszClassName = name;
+    return RegisterClassEx(&wc);
+}
+
 // The test's own X client: finds the window the display made and looks at the screen.
 class Observer {
 public:
@@ -400,6 +462,34 @@ public:
         return found;
     }
 
+    // Whether the window's _NET_WM_STATE holds the state named.
+    bool HasNetState(::Window w, const char* name)
+    {
+        Atom state = XInternAtom(m_dpy, "_NET_WM_STATE", False);
+        Atom wanted = XInternAtom(m_dpy, name, False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        bool found = false;
+        if (XGetWindowProperty(
+                m_dpy, w, state, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data)
+                == Success
+            && data) {
+            for (unsigned long i = 0; i < count; ++i)
+                found |= static_cast<Atom>(reinterpret_cast<long*>(data)[i]) == wanted;
+            XFree(data);
+        }
+        return found;
+    }
+
+    bool Viewable(::Window w)
+    {
+        XWindowAttributes a;
+        return XGetWindowAttributes(m_dpy, w, &a) && a.map_state == IsViewable;
+    }
+
     bool Geometry(::Window w, int* x, int* y, int* width, int* height)
     {
         XWindowAttributes a;
@@ -437,6 +527,8 @@ protected:
         ASSERT_TRUE(server.Running()) << server.Why();
         setenv("DISPLAY", server.Name().c_str(), 1);
         setenv("GLIMMORA_DISPLAY", "x11", 1);
+        // Animated theme cursors show frames that carry no name; still ones are told by it.
+        setenv("XCURSOR_ANIM", "0", 1);
         ASSERT_STREQ(glimmora::display::CurrentDisplay().Name(), "x11");
         m_xdotool = FindProgram("xdotool");
     }
@@ -633,6 +725,16 @@ TEST_F(X11DisplayTest, AWindowShowsReceivesInputAndClosesFromTheWindowManagerSid
     EXPECT_TRUE(
         PumpUntil([&] { return x.Geometry(xid, &gx, &gy, &gw, &gh) && gx == 200 && gy == 100; }));
 
+    // Absurd places are clipped to what the X protocol carries instead of wrapping around.
+    SetWindowPos(hwnd, nullptr, 100000, -70000, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    EXPECT_TRUE(PumpUntil([&] {
+        return x.Geometry(xid, &gx, &gy, &gw, &gh) && gx == 32767 && gy == -32768;
+    })) << gx
+        << "," << gy;
+    SetWindowPos(hwnd, nullptr, 200, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    EXPECT_TRUE(
+        PumpUntil([&] { return x.Geometry(xid, &gx, &gy, &gw, &gh) && gx == 200 && gy == 100; }));
+
     // A popup without a caption is left unframed and kept with the window it belongs to. It
     // paints nothing, so it shows its surface's white over the window.
     WNDCLASSEX plain {};
@@ -679,6 +781,901 @@ TEST_F(X11DisplayTest, AWindowShowsReceivesInputAndClosesFromTheWindowManagerSid
         << "the X window outlived its window";
 }
 
+// Whether a WM_SIZE of the kind, with the size (when given), was seen for the window.
+bool SawSize(HWND hwnd, WPARAM kind, int width = -1, int height = -1)
+{
+    for (const Seen& s : SeenOf(WM_SIZE, hwnd)) {
+        if (s.wParam == kind && (width < 0 || s.lParam == MAKELPARAM(width, height)))
+            return true;
+    }
+    return false;
+}
+
+TEST_F(X11DisplayTest, ShowStatesReachTheXWindowWithoutAWindowManager)
+{
+    ASSERT_NE(RegisterTestClass("GlimmoraX11States", TestProc), 0);
+    const char* title = "Glimmora X11 states";
+    HWND hwnd = CreateWindowEx(0, "GlimmoraX11States", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+        kLeft, kTop, kWidth, kHeight, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    Observer x(Xvfb::Get().Name());
+    ASSERT_NE(x.Dpy(), nullptr);
+    ::Window xid = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (xid = x.FindByTitle(title)) != 0; }));
+    int gx = 0, gy = 0, gw = 0, gh = 0;
+
+    // Maximised over the work area (the whole screen where the desktop names none).
+    ForgetSeen();
+    ShowWindow(hwnd, SW_MAXIMIZE);
+    EXPECT_TRUE(SawSize(hwnd, SIZE_MAXIMIZED, 1024, 768));
+    EXPECT_TRUE(PumpUntil([&] {
+        return x.Geometry(xid, &gx, &gy, &gw, &gh) && gx == 0 && gy == 0 && gw == 1024 && gh == 768
+            && x.HasNetState(xid, "_NET_WM_STATE_MAXIMIZED_VERT")
+            && x.HasNetState(xid, "_NET_WM_STATE_MAXIMIZED_HORZ");
+    })) << gx
+        << "," << gy << " " << gw << "x" << gh;
+
+    // Minimised: off the screen, since no window manager keeps an icon for it.
+    ForgetSeen();
+    ShowWindow(hwnd, SW_MINIMIZE);
+    EXPECT_TRUE(SawSize(hwnd, SIZE_MINIMIZED));
+    EXPECT_TRUE(IsIconic(hwnd));
+    EXPECT_TRUE(PumpUntil([&] { return !x.Viewable(xid); }));
+
+    // Restored: maximised again, as it was before, then to its own place.
+    ForgetSeen();
+    ShowWindow(hwnd, SW_RESTORE);
+    EXPECT_TRUE(IsZoomed(hwnd));
+    EXPECT_TRUE(SawSize(hwnd, SIZE_MAXIMIZED));
+    EXPECT_TRUE(PumpUntil([&] { return x.Viewable(xid); }));
+    ForgetSeen();
+    ShowWindow(hwnd, SW_RESTORE);
+    EXPECT_TRUE(SawSize(hwnd, SIZE_RESTORED, kWidth, kHeight));
+    EXPECT_TRUE(PumpUntil([&] {
+        return x.Geometry(xid, &gx, &gy, &gw, &gh) && gx == kLeft && gy == kTop && gw == kWidth
+            && gh == kHeight && !x.HasNetState(xid, "_NET_WM_STATE_MAXIMIZED_VERT");
+    })) << gx
+        << "," << gy << " " << gw << "x" << gh;
+
+    // Full screen as slideshows make it: no caption, over the whole monitor, top-most.
+    WINDOWPLACEMENT placement {};
+    placement.length = sizeof placement;
+    GetWindowPlacement(hwnd, &placement);
+    LONG style = GetWindowLong(hwnd, GWL_STYLE);
+    SetWindowLong(hwnd, GWL_STYLE, (style & ~WS_OVERLAPPEDWINDOW) | WS_POPUP);
+    SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 1024, 768, SWP_FRAMECHANGED);
+    EXPECT_TRUE(PumpUntil([&] {
+        return x.HasNetState(xid, "_NET_WM_STATE_FULLSCREEN")
+            && x.HasNetState(xid, "_NET_WM_STATE_ABOVE");
+    }));
+    SetWindowLong(hwnd, GWL_STYLE, style);
+    SetWindowPos(hwnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_FRAMECHANGED);
+    SetWindowPlacement(hwnd, &placement);
+    EXPECT_TRUE(PumpUntil([&] {
+        return !x.HasNetState(xid, "_NET_WM_STATE_FULLSCREEN")
+            && !x.HasNetState(xid, "_NET_WM_STATE_ABOVE") && x.Geometry(xid, &gx, &gy, &gw, &gh)
+            && gx == kLeft && gw == kWidth;
+    }));
+    // A top-most popup smaller than the monitor is not a full-screen one.
+    SetWindowLong(hwnd, GWL_STYLE, (style & ~WS_OVERLAPPEDWINDOW) | WS_POPUP);
+    SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 1024, 700, SWP_FRAMECHANGED);
+    EXPECT_TRUE(PumpUntil([&] { return x.HasNetState(xid, "_NET_WM_STATE_ABOVE"); }));
+    EXPECT_FALSE(x.HasNetState(xid, "_NET_WM_STATE_FULLSCREEN"));
+    DestroyWindow(hwnd);
+    PumpUntil([&] { return x.FindByTitle(title) == 0; });
+}
+
+// A stand-in for a window manager that follows the desktop conventions: it maps and places
+// windows as asked, keeps the states asked through _NET_WM_STATE messages, iconifies as asked
+// (hidden and unmapped until mapped again), and changes states itself when the test says so.
+class FakeWindowManager {
+public:
+    explicit FakeWindowManager(::Display* dpy)
+        : m_dpy(dpy)
+    {
+        ::Window root = DefaultRootWindow(dpy);
+        XSelectInput(dpy, root, SubstructureRedirectMask | SubstructureNotifyMask);
+        ::Window check = XCreateSimpleWindow(dpy, root, 0, 0, 1, 1, 0, 0, 0);
+        Atom supporting = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+        XChangeProperty(dpy, root, supporting, XA_WINDOW, 32, PropModeReplace,
+            reinterpret_cast<unsigned char*>(&check), 1);
+        XChangeProperty(dpy, check, supporting, XA_WINDOW, 32, PropModeReplace,
+            reinterpret_cast<unsigned char*>(&check), 1);
+        XSync(dpy, False);
+    }
+
+    // Handles what has come; call while waiting.
+    void Serve()
+    {
+        Atom state = XInternAtom(m_dpy, "_NET_WM_STATE", False);
+        Atom hidden = XInternAtom(m_dpy, "_NET_WM_STATE_HIDDEN", False);
+        Atom changeState = XInternAtom(m_dpy, "WM_CHANGE_STATE", False);
+        while (XPending(m_dpy) > 0) {
+            XEvent e;
+            XNextEvent(m_dpy, &e);
+            if (e.type == MapRequest) {
+                // Mapped again: back from its icon.
+                std::vector<Atom> atoms = States(e.xmaprequest.window);
+                if (std::erase(atoms, hidden))
+                    SetStates(e.xmaprequest.window, atoms);
+                XMapWindow(m_dpy, e.xmaprequest.window);
+            } else if (e.type == ClientMessage && e.xclient.message_type == changeState
+                && e.xclient.data.l[0] == IconicState) {
+                std::vector<Atom> atoms = States(e.xclient.window);
+                atoms.push_back(hidden);
+                SetStates(e.xclient.window, atoms);
+                XUnmapWindow(m_dpy, e.xclient.window);
+            } else if (e.type == ConfigureRequest) {
+                XWindowChanges c {};
+                c.x = e.xconfigurerequest.x;
+                c.y = e.xconfigurerequest.y;
+                c.width = e.xconfigurerequest.width;
+                c.height = e.xconfigurerequest.height;
+                XConfigureWindow(m_dpy, e.xconfigurerequest.window,
+                    static_cast<unsigned>(e.xconfigurerequest.value_mask)
+                        & (CWX | CWY | CWWidth | CWHeight),
+                    &c);
+            } else if (e.type == ClientMessage && e.xclient.message_type == state) {
+                std::vector<Atom> atoms = States(e.xclient.window);
+                for (int i = 1; i <= 2; ++i) {
+                    auto a = static_cast<Atom>(e.xclient.data.l[i]);
+                    if (!a)
+                        continue;
+                    asked.push_back(a);
+                    if (e.xclient.data.l[0] == 0)
+                        removed.push_back(a);
+                    std::erase(atoms, a);
+                    if (e.xclient.data.l[0] == 1)
+                        atoms.push_back(a);
+                }
+                SetStates(e.xclient.window, atoms);
+            }
+        }
+        XFlush(m_dpy);
+    }
+
+    std::vector<Atom> States(::Window w)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        std::vector<Atom> out;
+        if (XGetWindowProperty(m_dpy, w, XInternAtom(m_dpy, "_NET_WM_STATE", False), 0, 64, False,
+                XA_ATOM, &type, &format, &count, &after, &data)
+                == Success
+            && data) {
+            for (unsigned long i = 0; i < count; ++i)
+                out.push_back(static_cast<Atom>(reinterpret_cast<long*>(data)[i]));
+            XFree(data);
+        }
+        return out;
+    }
+
+    // Sets the window's states as the manager does when the user asks it.
+    void SetStates(::Window w, const std::vector<Atom>& atoms)
+    {
+        std::vector<long> items(atoms.begin(), atoms.end());
+        XChangeProperty(m_dpy, w, XInternAtom(m_dpy, "_NET_WM_STATE", False), XA_ATOM, 32,
+            PropModeReplace, reinterpret_cast<unsigned char*>(items.data()),
+            static_cast<int>(items.size()));
+        XFlush(m_dpy);
+    }
+
+    std::vector<Atom> asked; // the states windows asked to add or remove
+    std::vector<Atom> removed; // those asked to be removed
+
+private:
+    ::Display* m_dpy;
+};
+
+// Two monitors side by side (the left primary) with a desktop that keeps 30 pixels at the top
+// and at the bottom, a window manager, and a window that it minimises, restores and
+// maximises. Exit codes tell which step failed.
+int MonitorsAndManager()
+{
+    Xvfb server;
+    if (!server.Running())
+        return 2;
+    Observer x(server.Name());
+    if (!x.Dpy())
+        return 3;
+    ::Display* dpy = x.Dpy();
+    ::Window root = DefaultRootWindow(dpy);
+    XRRScreenResources* resources = XRRGetScreenResources(dpy, root);
+    if (!resources || resources->noutput < 1)
+        return 4;
+    XRRMonitorInfo* left = XRRAllocateMonitor(dpy, 1);
+    left->name = XInternAtom(dpy, "LEFT", False);
+    left->primary = True;
+    left->width = 512;
+    left->height = 768;
+    left->outputs[0] = resources->outputs[0];
+    XRRSetMonitor(dpy, root, left);
+    XRRMonitorInfo* right = XRRAllocateMonitor(dpy, 0);
+    right->name = XInternAtom(dpy, "RIGHT", False);
+    right->x = 512;
+    right->width = 512;
+    right->height = 768;
+    XRRSetMonitor(dpy, root, right);
+    XFree(left);
+    XFree(right);
+    XRRFreeScreenResources(resources);
+    Atom workArea = XInternAtom(dpy, "_NET_WORKAREA", False);
+    long area[4] = { 0, 30, 1024, 708 };
+    XChangeProperty(dpy, root, workArea, XA_CARDINAL, 32, PropModeReplace,
+        reinterpret_cast<unsigned char*>(area), 4);
+    FakeWindowManager manager(dpy);
+
+    setenv("DISPLAY", server.Name().c_str(), 1);
+    setenv("GLIMMORA_DISPLAY", "x11", 1);
+    if (std::strcmp(glimmora::display::CurrentDisplay().Name(), "x11") != 0)
+        return 5;
+    RECT work {};
+    if (GetSystemMetrics(SM_CMONITORS) != 2 || GetSystemMetrics(SM_CXVIRTUALSCREEN) != 1024
+        || GetSystemMetrics(SM_CXSCREEN) != 512)
+        return 6;
+    if (!SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0) || work.left != 0 || work.top != 30
+        || work.right != 512 || work.bottom != 738)
+        return 7;
+
+    RegisterTestClass("GlimmoraX11Managed", TestProc);
+    const char* title = "Glimmora X11 managed";
+    HWND hwnd = CreateWindowEx(0, "GlimmoraX11Managed", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+        600, 100, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    if (!hwnd)
+        return 8;
+    ::Window xid = 0;
+    auto until = [&](const std::function<bool()>& done, std::chrono::milliseconds limit = kWait) {
+        return PumpUntil(
+            [&] {
+                manager.Serve();
+                return done();
+            },
+            limit);
+    };
+    if (!until([&] { return (xid = x.FindByTitle(title)) != 0; }))
+        return 9;
+
+    // Maximised on the monitor it is on, within that monitor's part of the work area; the
+    // manager is asked for the state.
+    ShowWindow(hwnd, SW_MAXIMIZE);
+    RECT r {};
+    GetWindowRect(hwnd, &r);
+    if (r.left != 512 || r.top != 30 || r.right != 1024 || r.bottom != 738)
+        return 10;
+    Atom maxVert = XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+    Atom maxHorz = XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+    Atom hidden = XInternAtom(dpy, "_NET_WM_STATE_HIDDEN", False);
+    if (!until([&] {
+            return std::find(manager.asked.begin(), manager.asked.end(), maxVert)
+                != manager.asked.end()
+                && x.HasNetState(xid, "_NET_WM_STATE_MAXIMIZED_HORZ");
+        }))
+        return 11;
+
+    // Minimised by the program and back: it stays maximised all along.
+    ShowWindow(hwnd, SW_MINIMIZE);
+    ShowWindow(hwnd, SW_RESTORE);
+    until([] { return false; }, 300ms);
+    if (!IsZoomed(hwnd)
+        || std::find(manager.removed.begin(), manager.removed.end(), maxVert)
+            != manager.removed.end())
+        return 17;
+
+    // The manager minimises it, brings it back, and restores it.
+    ForgetSeen();
+    manager.SetStates(xid, { maxVert, maxHorz, hidden });
+    if (!until([&] { return IsIconic(hwnd) && SawSize(hwnd, SIZE_MINIMIZED); }))
+        return 12;
+    ForgetSeen();
+    manager.SetStates(xid, { maxVert, maxHorz });
+    if (!until([&] { return !IsIconic(hwnd) && IsZoomed(hwnd) && SawSize(hwnd, SIZE_MAXIMIZED); }))
+        return 13;
+    ForgetSeen();
+    manager.SetStates(xid, {});
+    if (!until([&] { return !IsZoomed(hwnd) && SawSize(hwnd, SIZE_RESTORED); }))
+        return 14;
+    // What the program asked for itself is not taken for the manager's doing.
+    ForgetSeen();
+    ShowWindow(hwnd, SW_MAXIMIZE);
+    ShowWindow(hwnd, SW_RESTORE);
+    // Once the manager has carried out both, the window is restored on both sides.
+    if (!until([&] { return !x.HasNetState(xid, "_NET_WM_STATE_MAXIMIZED_VERT"); }))
+        return 15;
+    until([] { return false; }, 300ms);
+    if (IsZoomed(hwnd) || IsIconic(hwnd) || x.HasNetState(xid, "_NET_WM_STATE_MAXIMIZED_VERT"))
+        return 18;
+
+    // The desktop changes its work area.
+    area[1] = 50;
+    area[3] = 668;
+    XChangeProperty(dpy, root, workArea, XA_CARDINAL, 32, PropModeReplace,
+        reinterpret_cast<unsigned char*>(area), 4);
+    XFlush(dpy);
+    if (!until([&] {
+            return SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0) && work.top == 50
+                && work.bottom == 718;
+        }))
+        return 16;
+    DestroyWindow(hwnd);
+    return 0;
+}
+
+GLIMMORA_CHILD_ROLE(
+    x11_monitors_and_manager, [](const std::string&) { return MonitorsAndManager(); });
+
+TEST_F(X11DisplayTest, MonitorsWorkAreasAndTheWindowManagersStates)
+{
+    int pid = glimmora::test::StartChildRole("x11_monitors_and_manager", "");
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(glimmora::test::WaitForChild(pid), 0);
+}
+
+// A packed 24-bit bottom-up DIB of width x height whose pixel (x, y) is colour(x, y).
+std::vector<std::uint8_t> MakeDib(
+    int width, int height, const std::function<std::uint32_t(int, int)>& colour)
+{
+    size_t stride = ((static_cast<size_t>(width) * 24 + 31) / 32) * 4;
+    std::vector<std::uint8_t> dib(40 + stride * height, 0);
+    auto put32 = [&](size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            dib[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    put32(0, 40);
+    put32(4, static_cast<std::uint32_t>(width));
+    put32(8, static_cast<std::uint32_t>(height));
+    dib[12] = 1;
+    dib[14] = 24;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t c = colour(x, y);
+            size_t at = 40 + stride * (height - 1 - y) + x * 3;
+            dib[at] = c & 0xFF;
+            dib[at + 1] = (c >> 8) & 0xFF;
+            dib[at + 2] = (c >> 16) & 0xFF;
+        }
+    }
+    return dib;
+}
+
+HGLOBAL GlobalOf(const void* data, size_t size)
+{
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+    std::memcpy(GlobalLock(block), data, size);
+    GlobalUnlock(block);
+    return block;
+}
+
+// The clipboard's block of the format as bytes; empty when absent.
+std::string ClipboardBytes(UINT format)
+{
+    std::string out;
+    if (!OpenClipboard(nullptr))
+        return out;
+    if (HANDLE block = GetClipboardData(format)) {
+        out.assign(static_cast<const char*>(GlobalLock(block)), GlobalSize(block));
+        GlobalUnlock(block);
+    }
+    CloseClipboard();
+    return out;
+}
+
+TEST_F(X11DisplayTest, TheClipboardIsSharedWithOtherPrograms)
+{
+    std::string xclip = FindProgram("xclip");
+    if (xclip.empty())
+        GTEST_SKIP() << "xclip is not installed (scripts/deps.sh installs it)";
+    char folder[] = "/tmp/glimmora-clipboard-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string dir = folder;
+    const std::string out = dir + "/out";
+    auto pasted = [&](const char* target) {
+        return RunProgram({ xclip, "-selection", "clipboard", "-o", "-t", target }, {}, out) == 0
+            ? ReadFile(out)
+            : std::string("(xclip failed)");
+    };
+
+    // Text copied out, with the platform's line ends made X's.
+    const std::u16string copied = u"Glimmora \u00E9t\u00E9\r\nsecond line";
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    SetClipboardData(CF_UNICODETEXT, GlobalOf(copied.c_str(), (copied.size() + 1) * 2));
+    CloseClipboard();
+    EXPECT_EQ(pasted("UTF8_STRING"), "Glimmora \xC3\xA9t\xC3\xA9\nsecond line");
+    EXPECT_EQ(pasted("STRING"), "Glimmora \xE9t\xE9\nsecond line") << "Latin-1 for old clients";
+
+    // A picture copied out arrives as a PNG file with its pixels.
+    auto colour = [](int x, int y) -> std::uint32_t {
+        return x == 0 ? 0xFF0000u : y == 0 ? 0x00FF00u : 0x0000FFu;
+    };
+    auto dib = MakeDib(3, 2, colour);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    SetClipboardData(CF_DIB, GlobalOf(dib.data(), dib.size()));
+    CloseClipboard();
+    std::string targets = pasted("TARGETS");
+    EXPECT_NE(targets.find("image/png"), std::string::npos) << targets;
+    EXPECT_EQ(targets.find("UTF8_STRING"), std::string::npos) << "no text was put there";
+    ASSERT_EQ(RunProgram({ xclip, "-selection", "clipboard", "-o", "-t", "image/png" }, {},
+                  dir + "/picture.png"),
+        0);
+    auto picture = glimmora::display::LoadPng(dir + "/picture.png");
+    ASSERT_NE(picture, nullptr);
+    ASSERT_EQ(picture->Width(), 3);
+    ASSERT_EQ(picture->Height(), 2);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(picture->Pixel(x, y), colour(x, y)) << x << "," << y;
+    }
+
+    // A photograph-sized picture goes in parts; every pixel arrives.
+    auto noise = [](int x, int y) -> std::uint32_t {
+        auto h
+            = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u;
+        h ^= h >> 13;
+        h *= 0x5BD1E995u;
+        h ^= h >> 15;
+        return h & 0xFFFFFFu;
+    };
+    auto large = MakeDib(500, 400, noise);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    SetClipboardData(CF_DIB, GlobalOf(large.data(), large.size()));
+    CloseClipboard();
+    ASSERT_EQ(RunProgram({ xclip, "-selection", "clipboard", "-o", "-t", "image/png" }, {},
+                  dir + "/large.png"),
+        0);
+    auto big = glimmora::display::LoadPng(dir + "/large.png");
+    ASSERT_NE(big, nullptr);
+    EXPECT_GT(ReadFile(dir + "/large.png").size(), 256u * 1024) << "not large enough for parts";
+    ASSERT_EQ(big->Width(), 500);
+    ASSERT_EQ(big->Height(), 400);
+    int wrong = 0;
+    for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 500; ++x)
+            wrong += big->Pixel(x, y) != (noise(x, y) & 0xFFFFFFu);
+    }
+    EXPECT_EQ(wrong, 0);
+
+    // Text set by xclip arrives as both text formats, with the platform's line ends.
+    WriteFile(dir + "/text", "from xclip \xC3\xA9\nnext");
+    ASSERT_EQ(RunProgram({ xclip, "-selection", "clipboard", "-i" }, dir + "/text"), 0);
+    EXPECT_TRUE(PumpUntil([] { return IsClipboardFormatAvailable(CF_UNICODETEXT) != FALSE; }));
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB)) << "our picture went with the clipboard";
+    std::string unicode = ClipboardBytes(CF_UNICODETEXT);
+    std::u16string wide(reinterpret_cast<const char16_t*>(unicode.data()), unicode.size() / 2);
+    EXPECT_EQ(wide, std::u16string(u"from xclip \u00E9\r\nnext") + u'\0');
+    EXPECT_EQ(ClipboardBytes(CF_TEXT), std::string("from xclip \xC3\xA9\r\nnext") + '\0');
+
+    // A file list set by xclip arrives as a dropped-file list.
+    WriteFile(dir + "/list",
+        "# copied\r\nfile:///tmp/holiday%20photos/beach.jpg\r\nfile://localhost/tmp/"
+        "\xC3\xA9t\xC3\xA9.png\r\nhttp://example.invalid/x.jpg\r\n");
+    ASSERT_EQ(RunProgram(
+                  { xclip, "-selection", "clipboard", "-i", "-t", "text/uri-list" }, dir + "/list"),
+        0);
+    EXPECT_TRUE(PumpUntil([] { return IsClipboardFormatAvailable(CF_HDROP) != FALSE; }));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    auto drop = static_cast<HDROP>(GetClipboardData(CF_HDROP));
+    ASSERT_NE(drop, nullptr);
+    std::vector<std::string> names;
+    for (UINT i = 0; i < DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0); ++i) {
+        char name[512] = {};
+        DragQueryFile(drop, i, name, sizeof name);
+        names.push_back(name);
+    }
+    CloseClipboard();
+    EXPECT_EQ(names,
+        (std::vector<std::string> {
+            "/tmp/holiday photos/beach.jpg", "/tmp/\xC3\xA9t\xC3\xA9.png" }));
+
+    // And a PNG set by xclip arrives as a CF_DIB.
+    ASSERT_EQ(RunProgram({ xclip, "-selection", "clipboard", "-i", "-t", "image/png" },
+                  dir + "/picture.png"),
+        0);
+    EXPECT_TRUE(PumpUntil([] { return IsClipboardFormatAvailable(CF_DIB) != FALSE; }));
+    std::string back = ClipboardBytes(CF_DIB);
+    EXPECT_EQ(back.size(), dib.size());
+    EXPECT_TRUE(back.size() == dib.size()
+        && std::memcmp(back.data() + 40, dib.data() + 40, dib.size() - 40) == 0);
+
+    // An owner that never answers costs a bounded wait and leaves the clipboard empty.
+    {
+        Observer silent(Xvfb::Get().Name());
+        ASSERT_NE(silent.Dpy(), nullptr);
+        ::Window owner = XCreateSimpleWindow(
+            silent.Dpy(), DefaultRootWindow(silent.Dpy()), 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(
+            silent.Dpy(), XInternAtom(silent.Dpy(), "CLIPBOARD", False), owner, CurrentTime);
+        XSync(silent.Dpy(), False);
+        auto asked = Clock::now();
+        EXPECT_TRUE(PumpUntil([] { return CountClipboardFormats() == 0; }));
+        EXPECT_LT(Clock::now() - asked, kWait);
+        EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));
+    }
+
+    // Our own again: copying takes the clipboard back.
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    SetClipboardData(CF_TEXT, GlobalOf("mine", 5));
+    CloseClipboard();
+    EXPECT_EQ(pasted("UTF8_STRING"), "mine");
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+TEST(X11ClipboardFormsTest, PicturesTravelAsPngAndBack)
+{
+    using glimmora::display::DibFromPng;
+    using glimmora::display::PngFromDib;
+    auto colour = [](int x, int y) -> std::uint32_t {
+        return static_cast<std::uint32_t>(x * 40) << 16 | static_cast<std::uint32_t>(y * 50) << 8
+            | 0x7F;
+    };
+    // Widths whose rows need padding and not.
+    for (int width : { 1, 3, 4, 5 }) {
+        auto dib = MakeDib(width, 3, colour);
+        auto png = PngFromDib(dib);
+        ASSERT_FALSE(png.empty()) << width;
+        auto back = DibFromPng(png.data(), png.size());
+        ASSERT_EQ(back.size(), dib.size()) << width;
+        // The same header up to the compression, and the same rows.
+        EXPECT_TRUE(std::equal(dib.begin(), dib.begin() + 20, back.begin())) << width;
+        EXPECT_TRUE(std::equal(dib.begin() + 40, dib.end(), back.begin() + 40)) << width;
+    }
+
+    // A top-down 8-bit DIB with a palette reads as its colours.
+    std::vector<std::uint8_t> indexed(40 + 256 * 4 + 4, 0);
+    indexed[0] = 40;
+    indexed[4] = 2;
+    std::int32_t topDown = -1;
+    std::memcpy(&indexed[8], &topDown, 4);
+    indexed[12] = 1;
+    indexed[14] = 8;
+    indexed[40 + 7 * 4 + 2] = 0xAB; // colour 7: red AB
+    indexed[40 + 256 * 4] = 7;
+    indexed[40 + 256 * 4 + 1] = 0;
+    auto back = DibFromPng(PngFromDib(indexed).data(), PngFromDib(indexed).size());
+    ASSERT_EQ(back.size(), 40u + 8);
+    EXPECT_EQ(back[40 + 2], 0xAB);
+    EXPECT_EQ(back[40 + 3 + 2], 0x00);
+
+    // Damaged or unknown ones give nothing.
+    auto good = MakeDib(4, 4, colour);
+    auto cut = good;
+    cut.resize(cut.size() - 1);
+    auto huge = good;
+    huge[7] = 0x7F; // width far beyond any screen
+    auto compressed = good;
+    compressed[16] = 1; // run-length coded
+    for (const auto& bad : { cut, huge, compressed, std::vector<std::uint8_t>(12, 0) })
+        EXPECT_TRUE(PngFromDib(bad).empty());
+    const std::uint8_t junk[] = "\x89PNG\r\n\x1a\n not really";
+    EXPECT_TRUE(DibFromPng(junk, sizeof junk).empty());
+    EXPECT_TRUE(DibFromPng(nullptr, 0).empty());
+}
+
+TEST(X11ClipboardFormsTest, FileListsTravelAsFileUris)
+{
+    using glimmora::display::PathsFromUriList;
+    using glimmora::display::UriListFromPaths;
+    std::vector<std::string> paths { "/tmp/a b/c#d%e.jpg", "/home/\xC3\xA9t\xC3\xA9/x.png" };
+    EXPECT_EQ(PathsFromUriList(UriListFromPaths(paths)), paths);
+    EXPECT_EQ(UriListFromPaths({ "relative/path" }), "") << "only absolute paths are files";
+    struct Case {
+        const char* list;
+        std::vector<std::string> paths;
+    };
+    for (const Case& c : {
+             Case { "file:///a/b\n", { "/a/b" } },
+             Case { "file://localhost/a%2Fb", { "/a/b" } },
+             Case { "file:/a", { "/a" } },
+             Case { "# comment\r\nfile:///x\r\n", { "/x" } },
+             Case { "file://elsewhere/x\nhttp://h/y\nfile:///z", { "/z" } },
+             Case { "file:///cut%2", {} },
+             Case { "file:///nul%00x", {} },
+             Case { "file://", {} },
+         })
+        EXPECT_EQ(PathsFromUriList(c.list), c.paths) << c.list;
+}
+
+// The name of the cursor the X server shows now ("" when it has none).
+std::string CursorName(::Display* dpy)
+{
+    std::string name;
+    if (XFixesCursorImage* image = XFixesGetCursorImage(dpy)) {
+        name = image->name ? image->name : "";
+        XFree(image);
+    }
+    return name;
+}
+
+std::atomic<bool> g_busy { false }; // the cursor test's window shows the busy cursor
+
+LRESULT CALLBACK CursorProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_SETCURSOR && g_busy && LOWORD(lParam) == HTCLIENT) {
+        SetCursor(LoadCursor(nullptr, IDC_WAIT));
+        return TRUE;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(X11DisplayTest, TheCursorIsTheOneOfTheWindowUnderTheMouse)
+{
+    ASSERT_NE(
+        RegisterTestClass("GlimmoraX11Cursor", CursorProc, LoadCursor(nullptr, IDC_IBEAM)), 0);
+    ASSERT_NE(
+        RegisterTestClass("GlimmoraX11CursorChild", CursorProc, LoadCursor(nullptr, IDC_HAND)), 0);
+    const char* title = "Glimmora X11 cursor";
+    HWND hwnd = CreateWindowEx(0, "GlimmoraX11Cursor", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+        kLeft, kTop, kWidth, kHeight, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    HWND child = CreateWindowEx(0, "GlimmoraX11CursorChild", "", WS_CHILD | WS_VISIBLE, 200, 150,
+        60, 40, hwnd, nullptr, nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    Observer x(Xvfb::Get().Name());
+    ASSERT_NE(x.Dpy(), nullptr);
+    ::Window xid = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (xid = x.FindByTitle(title)) != 0; }));
+    auto moveTo = [&](int cx, int cy) {
+        return Xdotool(
+            { "mousemove", "--sync", std::to_string(kLeft + cx), std::to_string(kTop + cy) });
+    };
+    auto shows = [&](std::initializer_list<const char*> names) {
+        return PumpUntil([&] {
+            std::string now = CursorName(x.Dpy());
+            for (const char* n : names) {
+                if (now == n)
+                    return true;
+            }
+            return false;
+        });
+    };
+
+    // The class cursor of the window, then of the child under the mouse.
+    ASSERT_EQ(moveTo(20, 20), 0);
+    ASSERT_EQ(moveTo(30, 25), 0);
+    EXPECT_TRUE(shows({ "xterm", "text" })) << CursorName(x.Dpy());
+    ASSERT_EQ(moveTo(210, 160), 0);
+    EXPECT_TRUE(shows({ "hand2", "pointer", "hand1" })) << CursorName(x.Dpy());
+    // The parent choosing for its children (a view that is busy).
+    g_busy = true;
+    ASSERT_EQ(moveTo(215, 165), 0);
+    EXPECT_TRUE(shows({ "watch", "wait" })) << CursorName(x.Dpy());
+    // Hidden and shown again.
+    EXPECT_EQ(ShowCursor(FALSE), -1);
+    EXPECT_TRUE(shows({ "none" })) << CursorName(x.Dpy());
+    EXPECT_EQ(ShowCursor(TRUE), 0);
+    EXPECT_TRUE(shows({ "watch", "wait" })) << CursorName(x.Dpy());
+    g_busy = false;
+    DestroyWindow(hwnd);
+    PumpUntil([&] { return x.FindByTitle(title) == 0; });
+}
+
+// A drag source written with plain Xlib, as a file manager would be one: it offers a list of
+// files (or other types) through XDND version 5 and serves the list at the drop.
+class XdndSender {
+public:
+    XdndSender(::Display* dpy, std::vector<std::string> types, std::string list)
+        : m_dpy(dpy)
+        , m_types(std::move(types))
+        , m_list(std::move(list))
+    {
+        m_source = XCreateWindow(dpy, DefaultRootWindow(dpy), -10, -10, 1, 1, 0, 0, InputOnly,
+            CopyFromParent, 0, nullptr);
+        XSetSelectionOwner(dpy, Intern("XdndSelection"), m_source, CurrentTime);
+        XFlush(dpy);
+    }
+
+    ::Atom Intern(const char* name) { return XInternAtom(m_dpy, name, False); }
+
+    long AwareVersion(::Window target)
+    {
+        ::Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        long version = -1;
+        if (XGetWindowProperty(m_dpy, target, Intern("XdndAware"), 0, 1, False, XA_ATOM, &type,
+                &format, &count, &after, &data)
+                == Success
+            && data) {
+            if (count == 1)
+                version = reinterpret_cast<long*>(data)[0];
+            XFree(data);
+        }
+        return version;
+    }
+
+    void Send(::Window target, const char* message, long l1, long l2, long l3, long l4)
+    {
+        XEvent e {};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = target;
+        e.xclient.message_type = Intern(message);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(m_source);
+        e.xclient.data.l[1] = l1;
+        e.xclient.data.l[2] = l2;
+        e.xclient.data.l[3] = l3;
+        e.xclient.data.l[4] = l4;
+        XSendEvent(m_dpy, target, False, NoEventMask, &e);
+        XFlush(m_dpy);
+    }
+
+    void Enter(::Window target)
+    {
+        long t[3] = {};
+        for (size_t i = 0; i < m_types.size() && i < 3; ++i)
+            t[i] = static_cast<long>(Intern(m_types[i].c_str()));
+        Send(target, "XdndEnter", 5L << 24, t[0], t[1], t[2]);
+    }
+    void Position(::Window target, int x, int y)
+    {
+        Send(target, "XdndPosition", 0, (static_cast<long>(x) << 16) | y, CurrentTime,
+            static_cast<long>(Intern("XdndActionCopy")));
+    }
+    void Drop(::Window target) { Send(target, "XdndDrop", 0, CurrentTime, 0, 0); }
+
+    // Handles what came to the source: the target's answers and its request for the list.
+    void Serve()
+    {
+        while (XPending(m_dpy) > 0) {
+            XEvent e;
+            XNextEvent(m_dpy, &e);
+            if (e.type == ClientMessage && e.xclient.message_type == Intern("XdndStatus")) {
+                statuses++;
+                accepted = (e.xclient.data.l[1] & 1) != 0;
+            } else if (e.type == ClientMessage
+                && e.xclient.message_type == Intern("XdndFinished")) {
+                finished = true;
+                finishedAccepted = (e.xclient.data.l[1] & 1) != 0;
+            } else if (e.type == SelectionRequest) {
+                XEvent reply {};
+                reply.xselection.type = SelectionNotify;
+                reply.xselection.requestor = e.xselectionrequest.requestor;
+                reply.xselection.selection = e.xselectionrequest.selection;
+                reply.xselection.target = e.xselectionrequest.target;
+                reply.xselection.time = e.xselectionrequest.time;
+                if (e.xselectionrequest.target == Intern("text/uri-list")) {
+                    XChangeProperty(m_dpy, e.xselectionrequest.requestor,
+                        e.xselectionrequest.property, e.xselectionrequest.target, 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(m_list.data()),
+                        static_cast<int>(m_list.size()));
+                    reply.xselection.property = e.xselectionrequest.property;
+                }
+                XSendEvent(m_dpy, e.xselectionrequest.requestor, False, NoEventMask, &reply);
+            }
+        }
+        XFlush(m_dpy);
+    }
+
+    int statuses = 0;
+    bool accepted = false;
+    bool finished = false;
+    bool finishedAccepted = false;
+
+private:
+    ::Display* m_dpy;
+    std::vector<std::string> m_types;
+    std::string m_list;
+    ::Window m_source = 0;
+};
+
+// What the drop test's window got.
+struct Dropped {
+    HWND hwnd = nullptr;
+    std::vector<std::string> names;
+    POINT point {};
+    BOOL inClient = FALSE;
+};
+std::vector<Dropped> g_dropped;
+
+LRESULT CALLBACK DropProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_DROPFILES) {
+        auto drop = reinterpret_cast<HDROP>(wParam);
+        Dropped d;
+        d.hwnd = hwnd;
+        for (UINT i = 0; i < DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0); ++i) {
+            char name[512] = {};
+            DragQueryFile(drop, i, name, sizeof name);
+            d.names.push_back(name);
+        }
+        d.inClient = DragQueryPoint(drop, &d.point);
+        DragFinish(drop);
+        g_dropped.push_back(d);
+        return 0;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(X11DisplayTest, FilesDroppedByAnotherProgramArriveAsWmDropFiles)
+{
+    ASSERT_NE(RegisterTestClass("GlimmoraX11Drop", DropProc), 0);
+    const char* title = "Glimmora X11 drop";
+    const char* other = "Glimmora X11 no drop";
+    HWND hwnd = CreateWindowEx(WS_EX_ACCEPTFILES, "GlimmoraX11Drop", title,
+        WS_OVERLAPPEDWINDOW | WS_VISIBLE, kLeft, kTop, kWidth, kHeight, nullptr, nullptr, nullptr,
+        nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    HWND child = CreateWindowEx(0, "GlimmoraX11Drop", "", WS_CHILD | WS_VISIBLE, 200, 150, 60, 40,
+        hwnd, nullptr, nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    HWND refusing = CreateWindowEx(0, "GlimmoraX11Drop", other, WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+        600, 400, 200, 150, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(refusing, nullptr);
+    Observer x(Xvfb::Get().Name());
+    ASSERT_NE(x.Dpy(), nullptr);
+    ::Window xid = 0;
+    ::Window otherXid = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        return (xid = x.FindByTitle(title)) != 0 && (otherXid = x.FindByTitle(other)) != 0;
+    }));
+    g_dropped.clear();
+
+    // Dropped over the child, which takes no files: its parent gets them, at its own point.
+    const std::string list = "file:///tmp/holiday%20photos/beach.jpg\r\nfile:///tmp/b.png\r\n";
+    {
+        XdndSender sender(x.Dpy(), { "text/uri-list", "text/plain" }, list);
+        EXPECT_EQ(sender.AwareVersion(xid), 5);
+        sender.Enter(xid);
+        sender.Position(xid, kLeft + 210, kTop + 160);
+        ASSERT_TRUE(PumpUntil([&] {
+            sender.Serve();
+            return sender.statuses > 0;
+        }));
+        EXPECT_TRUE(sender.accepted);
+        sender.Drop(xid);
+        ASSERT_TRUE(PumpUntil([&] {
+            sender.Serve();
+            return sender.finished && !g_dropped.empty();
+        }));
+        EXPECT_TRUE(sender.finishedAccepted);
+        ASSERT_EQ(g_dropped.size(), 1u);
+        EXPECT_EQ(g_dropped[0].hwnd, hwnd);
+        EXPECT_EQ(g_dropped[0].names,
+            (std::vector<std::string> { "/tmp/holiday photos/beach.jpg", "/tmp/b.png" }));
+        EXPECT_EQ(g_dropped[0].point.x, 210);
+        EXPECT_EQ(g_dropped[0].point.y, 160);
+        EXPECT_TRUE(g_dropped[0].inClient);
+    }
+
+    // A drag of text alone is refused.
+    {
+        XdndSender sender(x.Dpy(), { "text/plain" }, "");
+        sender.Enter(xid);
+        sender.Position(xid, kLeft + 20, kTop + 20);
+        ASSERT_TRUE(PumpUntil([&] {
+            sender.Serve();
+            return sender.statuses > 0;
+        }));
+        EXPECT_FALSE(sender.accepted);
+        sender.Send(xid, "XdndLeave", 0, 0, 0, 0);
+    }
+
+    // Files dropped on a window that takes none go nowhere.
+    {
+        XdndSender sender(x.Dpy(), { "text/uri-list" }, list);
+        sender.Enter(otherXid);
+        sender.Position(otherXid, 650, 450);
+        sender.Drop(otherXid);
+        EXPECT_TRUE(PumpUntil([&] {
+            sender.Serve();
+            return sender.finished;
+        }));
+        PumpUntil([] { return false; }, 300ms);
+        EXPECT_EQ(g_dropped.size(), 1u);
+    }
+    DestroyWindow(refusing);
+    DestroyWindow(hwnd);
+    PumpUntil([&] { return x.FindByTitle(title) == 0; });
+}
+
 // Whether a WM_HOTKEY for the calling thread arrives within the time (other messages are
 // served meanwhile).
 bool HotKeyArrives(int id, std::chrono::milliseconds limit)
@@ -722,9 +1719,18 @@ TEST_F(X11DisplayTest, AHotKeyArrivesWhereverTheFocusIs)
     EXPECT_FALSE(HotKeyArrives(7, 300ms)) << "a hot key given up";
 }
 
-// A program whose X server goes away: its windows are asked to close and it ends by its own
-// path. Exit codes tell which step failed.
-GLIMMORA_CHILD_ROLE(x11_lose_server, [](const std::string&) {
+// A program whose X server goes away (ended, or killed at once while the program paints):
+// its windows are asked to close, it says why on stderr and it ends by its own path. Exit
+// codes tell which step failed.
+int LoseServer(const std::string& how)
+{
+    char log[] = "/tmp/glimmora-x11-lost-XXXXXX";
+    int logFd = mkstemp(log);
+    if (logFd < 0)
+        return 9;
+    std::fflush(stderr);
+    int savedErr = dup(2);
+    dup2(logFd, 2);
     Xvfb server;
     if (!server.Running())
         return 2;
@@ -732,11 +1738,7 @@ GLIMMORA_CHILD_ROLE(x11_lose_server, [](const std::string&) {
     setenv("GLIMMORA_DISPLAY", "x11", 1);
     if (std::strcmp(glimmora::display::CurrentDisplay().Name(), "x11") != 0)
         return 3;
-    WNDCLASSEX wc {};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = TestProc;
-    wc.lpszClassName = "GlimmoraX11Lost";
-    RegisterClassEx(&wc);
+    RegisterTestClass("GlimmoraX11Lost", TestProc);
     HWND hwnd = CreateWindowEx(0, "GlimmoraX11Lost", kTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10,
         10, 200, 100, nullptr, nullptr, nullptr, nullptr);
     if (!hwnd)
@@ -747,17 +1749,42 @@ GLIMMORA_CHILD_ROLE(x11_lose_server, [](const std::string&) {
         if (!x.Dpy() || !PumpUntil([&] { return x.FindByTitle(kTitle) != 0; }))
             return 5;
     }
-    server.Stop();
+    // Something of ours on the clipboard, and paints on their way.
+    if (OpenClipboard(nullptr)) {
+        EmptyClipboard();
+        SetClipboardData(CF_TEXT, GlobalOf("kept", 5));
+        CloseClipboard();
+    }
+    SetTimer(hwnd, 1, 5, [](HWND h, UINT, UINT_PTR, DWORD) { InvalidateRect(h, nullptr, FALSE); });
+    PumpUntil([] { return false; }, 100ms);
+    if (how == "kill")
+        server.Kill();
+    else
+        server.Stop();
+    auto lost = Clock::now();
     if (!PumpUntil([&] { return !IsWindow(hwnd); }))
         return 6;
-    return SeenOf(WM_CLOSE, hwnd).size() == 1 ? 0 : 7;
-});
+    if (SeenOf(WM_CLOSE, hwnd).size() != 1)
+        return 7;
+    // The clipboard still answers (from the program's own) and nothing waits for the server.
+    if (!IsClipboardFormatAvailable(CF_TEXT) || Clock::now() - lost > kWait)
+        return 8;
+    std::fflush(stderr);
+    dup2(savedErr, 2);
+    std::string said = ReadFile(log);
+    unlink(log);
+    return said.find("lost the connection to the X display") != std::string::npos ? 0 : 10;
+}
+
+GLIMMORA_CHILD_ROLE(x11_lose_server, [](const std::string& how) { return LoseServer(how); });
 
 TEST_F(X11DisplayTest, LosingTheXServerClosesTheWindows)
 {
-    int pid = glimmora::test::StartChildRole("x11_lose_server", "");
-    ASSERT_GT(pid, 0);
-    EXPECT_EQ(glimmora::test::WaitForChild(pid), 0);
+    for (const char* how : { "stop", "kill" }) {
+        int pid = glimmora::test::StartChildRole("x11_lose_server", how);
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(glimmora::test::WaitForChild(pid), 0) << how;
+    }
 }
 
 // A server without shared memory gets the pixels through the connection.
@@ -769,11 +1796,7 @@ GLIMMORA_CHILD_ROLE(x11_plain_puts, [](const std::string&) {
     setenv("GLIMMORA_DISPLAY", "x11", 1);
     if (std::strcmp(glimmora::display::CurrentDisplay().Name(), "x11") != 0)
         return 3;
-    WNDCLASSEX wc {};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = TestProc;
-    wc.lpszClassName = "GlimmoraX11Plain";
-    RegisterClassEx(&wc);
+    RegisterTestClass("GlimmoraX11Plain", TestProc);
     HWND hwnd = CreateWindowEx(0, "GlimmoraX11Plain", kTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE,
         kLeft, kTop, 120, 90, nullptr, nullptr, nullptr, nullptr);
     if (!hwnd)

@@ -186,5 +186,17 @@ void InstallDisplayInput(display::InputSink& sink);
 LRESULT DispatchDisplayReport(const MSG& msg);
 // Tells the display a top-level window's title (lock held).
 void AnnounceTitleLocked(const Window& w);
+// The window manager minimised, maximised or restored a top-level window (kState* bits of
+// the display): its style follows and it gets WM_SIZE, without moving it (unlocked).
+void ShowStateFromDisplay(HWND root, unsigned state);
+
+// --- Monitors (system_metrics.cpp) ----------------------------------------------------------
+
+// A dropped-file list (CF_HDROP) of UTF-8 names with the drop point, as the shell layer
+// makes them; null when out of memory (clipboard.cpp).
+HANDLE MakeDropBlock(const std::vector<std::string>& paths, POINT pt, BOOL nonClient);
+
+// The monitor that holds most of the rectangle (screen coordinates), or the nearest one.
+display::Monitor MonitorOfRect(const RECT& r);
 
 } // namespace glimmora::user
