@@ -420,7 +420,23 @@ const DLGITEMTEMPLATE kFileProgressItems[] = {
 const DLGTEMPLATE kFileProgress = { WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT | DS_CENTER,
     0, "", 8, "Sans", 0, 0, 260, 101, kFileProgressItems, Count(kFileProgressItems) };
 
+// ---- the data entry view and its entry form --------------------------------------------------
+
+// The view's placeholder and its tab strip; the pages are made at run time.
+const DLGITEMTEMPLATE kDataEntryItems[] = {
+    { "Static", "", IDC_DATA_ENTRY_PLACEHOLDER, 0, 0, 0, 0, 10, 10 },
+    { "SysTabControl32", "", IDC_DATA_ENTRY_TAB, kTab | TCS_BOTTOM | TCS_FOCUSNEVER, 0, 0, 0, 200,
+        14 },
+};
+const DLGTEMPLATE kDataEntry = { WS_CHILD | DS_CONTROL | DS_SETFONT, 0, "", 8, "Sans", 0, 0, 200,
+    150, kDataEntryItems, Count(kDataEntryItems) };
+// The entry form has no controls of its own: they follow the document's field list.
+const DLGTEMPLATE kEntryForm
+    = { kPage | WS_VSCROLL | WS_HSCROLL, 0, "", 8, "Sans", 0, 0, 200, 150, nullptr, 0 };
+
 const glimmora::user::DialogResource kDialogs[] = {
+    { IDD_DATA_ENTRY_VIEW, &kDataEntry },
+    { IDD_ENTRY_FORM, &kEntryForm },
     { IDD_SEARCH_FORM, &kForm },
     { IDD_SEARCH_WHERE, &kWhere },
     { IDD_SEARCH_ATTRIBUTES, &kAttributes },

@@ -1,9 +1,9 @@
 // resources/corvan/search_dialog_table.h
 //
-// The dialog templates of the search and explorer windows: the search form, the criteria pages
-// shown on its tabs and on the Search dialog's, the Search dialog, the name picker, the
-// file attributes dialog and the file operation's progress and conflict dialogs. Kept apart from
-// the library's small shared dialogs because they come and go together.
+// The dialog templates of the search, explorer and data windows: the search form, the criteria
+// pages shown on its tabs and on the Search dialog's, the Search dialog, the name picker, the file
+// attributes dialog and the file operation's progress and conflict dialogs. Kept apart from the
+// library's small shared dialogs because they come and go together.
 #pragma once
 
 #include "platform/win32/user/user.h"
@@ -26,6 +26,8 @@ enum : UINT {
     IDD_FILE_CONFLICT = 749,
     IDD_READ_ONLY_CONFIRM = 755,
     IDD_SEARCH_CATEGORIES_FORM = 726,
+    IDD_DATA_ENTRY_VIEW = 315,
+    IDD_ENTRY_FORM = 317,
 };
 
 enum : WORD {
@@ -177,6 +179,9 @@ enum : WORD {
     IDC_PROGRESS_TARGET = 2766,
     // The name picker.
     IDC_PICKER_LIST = 2701,
+    // The data entry view.
+    IDC_DATA_ENTRY_PLACEHOLDER = 1234,
+    IDC_DATA_ENTRY_TAB = 1822,
 };
 
 // The template of one of the search windows' dialogs, or null.

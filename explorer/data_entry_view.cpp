@@ -1,0 +1,876 @@
+// explorer/data_entry_view.cpp
+//
+// The data entry view and its entry forms: the tabs, the pages made from the field list, their
+// one-column layout, and the hints and commands that reach the values of the items.
+#include "explorer/data_entry_view.h"
+
+#include "album/mosaic_document.h"
+#include "core/master_frame.h"
+#include "core/settings.h"
+#include "core/string_resources.h"
+#include "explorer/data_doc.h"
+#include "platform/win32/comctl/comctl.h"
+#include "platform/win32/gdi/gdi.h"
+#include "platform/win32/user/user.h"
+#include "resources/corvan/search_dialog_table.h"
+
+#include <algorithm>
+
+IMPLEMENT_DYNCREATE(CDataEntryView, CFormView)
+
+namespace {
+
+constexpr DWORD kHintItemsSaved = 9;
+constexpr DWORD kHintCategories = 10;
+constexpr DWORD kHintFieldMasks = 11;
+constexpr DWORD kHintQueryPane = 13;
+constexpr DWORD kHintQueryStyle = 14;
+constexpr DWORD kHintSetPaneId = 15;
+constexpr DWORD kHintStoreControls = 17;
+constexpr DWORD kHintSaveAsking = 20;
+constexpr DWORD kHintSaveAsking2 = 73;
+constexpr DWORD kHintItemLeaving = 44;
+constexpr DWORD kHintSetItems = 54;
+constexpr DWORD kHintNoItems = 60;
+constexpr DWORD kHintSaveSilently = 64;
+constexpr DWORD kHintLayout = 89;
+constexpr int kFirstCustomField = 48;
+constexpr UINT kBroadcastItemSaved = 20;
+
+std::vector<CBaseItem*> ItemsOf(const CPtrArray& items)
+{
+    std::vector<CBaseItem*> out;
+    for (INT_PTR i = 0; i < items.GetSize(); ++i)
+        if (auto* item = static_cast<CBaseItem*>(items[i]))
+            out.push_back(item);
+    return out;
+}
+
+CString WindowText(HWND hwnd)
+{
+    CString text;
+    const int length = ::GetWindowTextLength(hwnd);
+    ::GetWindowText(hwnd, text.GetBuffer(length + 1), length + 1);
+    text.ReleaseBuffer();
+    return text;
+}
+
+HWND FrameOf(CMosaicDoc* doc)
+{
+    CFrameWnd* frame = doc->GetFrame();
+    return frame ? frame->m_hWnd : nullptr;
+}
+
+} // namespace
+
+// The form's questions and writes, answered by the mosaic document the view belongs to.
+class CMosaicEntryDocument final : public IEntryFormDocument {
+public:
+    explicit CMosaicEntryDocument(CMosaicDoc* doc)
+        : m_doc(doc)
+    {
+    }
+    const IFieldDocument* GetFieldDocument() const override { return m_doc; }
+    BOOL IsReadOnly() const override
+    {
+        // The data window's record is as writable as its source; it has no storage itself.
+        if (auto* data = dynamic_cast<CDataDoc*>(m_doc))
+            return data->IsReadOnly();
+        return m_doc->IsStorageReadOnly();
+    }
+    BOOL IsDataDocument() const override { return m_doc->IsDataDocument(); }
+    BOOL ContainsItem(const CBaseItem* item) const override
+    {
+        // The data window's one record is not kept in the item map.
+        return m_doc->IsDataDocument() || m_doc->ContainsItem(const_cast<CBaseItem*>(item));
+    }
+    BOOL StoreItem(CBaseItem* item) override { return m_doc->StoreItem(item); }
+    CString ResolveItemPath(LPCTSTR path) const override
+    {
+        CString out;
+        m_doc->ResolveItemPath(out, path);
+        return out;
+    }
+    void OnItemPathChanged(CBaseItem* item, LPCTSTR) override
+    {
+        if (auto* image = dynamic_cast<CImageItem*>(item))
+            m_doc->OnItemPathChanged(image);
+    }
+    void StartSynchronizer() override { }
+    void EnsureFolderMarker() override
+    {
+        if (CAlbumStorage* storage = m_doc->GetStorage())
+            storage->EnsureFolderMarker();
+    }
+    void AnnounceSavedItem(LPCTSTR path) override
+    {
+        auto* record = new BroadcastRecord;
+        record->strings.Add(path);
+        if (!PostBroadcast(kBroadcastItemSaved, FrameOf(m_doc), record))
+            delete record;
+    }
+    void UpdateViewsAfterSave(const std::vector<CBaseItem*>& items) override
+    {
+        CPtrArray list;
+        for (CBaseItem* item : items)
+            list.Add(item);
+        m_doc->Notify(nullptr, kHintItemsSaved, reinterpret_cast<DWORD_PTR>(&list));
+    }
+    void GetCategoryRows(std::vector<std::pair<CString, DWORD>>& rows) const override
+    {
+        rows.clear();
+        CMapStringToPtr& map = m_doc->GetCategoryMap();
+        const CStringArray& names = m_doc->GetCategoryNames();
+        for (INT_PTR i = 0; i < names.GetSize(); ++i) {
+            void* id = nullptr;
+            if (map.Lookup(names[i], id))
+                rows.emplace_back(names[i], static_cast<DWORD>(reinterpret_cast<DWORD_PTR>(id)));
+        }
+        for (POSITION pos = map.GetStartPosition(); pos;) {
+            CString name;
+            void* id = nullptr;
+            map.GetNextAssoc(pos, name, id);
+            const bool listed = std::any_of(
+                rows.begin(), rows.end(), [&](const auto& row) { return row.first == name; });
+            if (!listed)
+                rows.emplace_back(name, static_cast<DWORD>(reinterpret_cast<DWORD_PTR>(id)));
+        }
+    }
+    int AskUser(LPCTSTR text, UINT flags) override
+    {
+        return ::MessageBox(FrameOf(m_doc), text, "Glimmora", flags);
+    }
+
+private:
+    CMosaicDoc* m_doc;
+};
+
+// ---- layout arithmetic ---------------------------------------------------------------------
+
+int EntryFormMinimumWidth(const EntryFormMetrics& m)
+{
+    return 2 * (2 * (18 * m.baseX / 4 + 5 * m.baseX / 4) - m.margin);
+}
+
+int EntryFormControlWidth(const EntryFormMetrics& m, int clientWidth)
+{
+    const int minimum = EntryFormMinimumWidth(m);
+    return clientWidth > minimum ? clientWidth - 2 * m.margin : minimum;
+}
+
+// ---- the entry form ------------------------------------------------------------------------
+
+CEntryForm::CEntryForm(int mode)
+    : m_mode(mode)
+{
+}
+
+CEntryForm::~CEntryForm()
+{
+    if (m_boldFont)
+        ::DeleteObject(m_boldFont);
+}
+
+BOOL CEntryForm::CreateForm(CWnd* parent, CMosaicDoc* doc, int margin, int top)
+{
+    m_doc = doc;
+    m_adapter = std::make_unique<CMosaicEntryDocument>(doc);
+    m_metrics.margin = margin;
+    m_metrics.top = top;
+    m_commentsLines = static_cast<int>(ReadSettingDword("General", "DECommntsLines", 4));
+    m_categoryLines = static_cast<int>(ReadSettingDword("General", "DECatLines", 10));
+    const DLGTEMPLATE* dialog = FindSearchDialog(IDD_ENTRY_FORM);
+    return dialog && CreateIndirect(dialog, parent);
+}
+
+BOOL CEntryForm::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    Build();
+    return FALSE;
+}
+
+BOOL CEntryForm::ShowsField(int id) const
+{
+    FieldMaskSet* masks = nullptr;
+    m_doc->GetFieldMasks(&masks);
+    switch (m_mode) {
+    case 0:
+        return m_doc->IsEditField(static_cast<DWORD>(id));
+    case 1:
+        return masks && masks->m_albumMode && id >= 0 && masks->IsCustomField(id);
+    default:
+        return masks && id < 0 && masks->IsExifField(id);
+    }
+}
+
+HWND CEntryForm::MakeControl(
+    LPCTSTR cls, LPCTSTR text, DWORD style, DWORD exStyle, int id, int height)
+{
+    HWND hwnd = ::CreateWindowEx(exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 10,
+        height, m_hWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+    if (hwnd)
+        ::SendMessage(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
+    return hwnd;
+}
+
+void CEntryForm::Build()
+{
+    m_loading = TRUE;
+    m_font = reinterpret_cast<HFONT>(::SendMessage(m_hWnd, WM_GETFONT, 0, 0));
+    if (!m_font)
+        m_font = reinterpret_cast<HFONT>(::GetStockObject(ANSI_VAR_FONT));
+    if (!m_boldFont) {
+        LOGFONT lf {};
+        ::GetObject(m_font, sizeof(lf), &lf);
+        lf.lfWeight = FW_BOLD;
+        m_boldFont = ::CreateFontIndirect(&lf);
+    }
+    const LONG units = GetDialogBaseUnits();
+    m_metrics.baseX = LOWORD(units);
+    m_metrics.baseY = HIWORD(units);
+    HDC dc = ::GetDC(m_hWnd);
+    HGDIOBJ old = ::SelectObject(dc, m_font);
+    TEXTMETRIC tm {};
+    ::GetTextMetrics(dc, &tm);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(m_hWnd, dc);
+    const int line = tm.tmHeight + tm.tmExternalLeading;
+    m_metrics.labelHeight = line + 4;
+    m_metrics.editHeight = line + 4 + 2 * ::GetSystemMetrics(SM_CYEDGE);
+
+    FieldMaskSet* masks = nullptr;
+    m_doc->GetFieldMasks(&masks);
+    CDWordArray list;
+    static const int kUses[] = { kUseEdit, kUseCustom, kUseExif };
+    if (masks)
+        masks->GetFieldList(kUses[m_mode], list, m_doc);
+    const BOOL readOnly = m_adapter->IsReadOnly();
+    const DWORD editStyle = WS_TABSTOP | ES_AUTOHSCROLL | (readOnly ? ES_READONLY : 0);
+    const BOOL groupMetadata = m_mode != 0;
+    m_counter = IDC_ENTRY_FIRST_COUNTER;
+    HWND groupList = nullptr;
+    int groupKind = 0; // 1 custom fields, 2 metadata
+    std::vector<int> fields;
+    for (INT_PTR i = 0; i < list.GetSize(); ++i) {
+        const int id = static_cast<int>(list[i]);
+        if (!ShowsField(id))
+            continue;
+        const int kind = id >= kFirstCustomField ? 1 : (id < 0 && groupMetadata ? 2 : 0);
+        if (kind != groupKind)
+            groupList = nullptr;
+        groupKind = kind;
+        CString name;
+        GetFieldName(id, m_doc, name);
+        Record record;
+        record.field = id;
+        auto label = [&](LPCTSTR text) {
+            record.label = MakeControl("Static", text, 0, 0, 0xFFFF, m_metrics.labelHeight);
+        };
+        if (kind != 0) {
+            if (!groupList) {
+                label(kind == 2 ? static_cast<LPCTSTR>(LoadResString(59799)) : "");
+                groupList = MakeControl("SysListView32", "",
+                    WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER,
+                    m_mode == 0 ? WS_EX_CLIENTEDGE : WS_EX_STATICEDGE, m_counter++, 40);
+                LVCOLUMN column {};
+                column.mask = LVCF_TEXT | LVCF_WIDTH;
+                column.cx = 120;
+                column.pszText = const_cast<LPSTR>("Field");
+                ::SendMessage(groupList, LVM_INSERTCOLUMN, 0, reinterpret_cast<LPARAM>(&column));
+                column.cx = 200;
+                column.pszText = const_cast<LPSTR>("Value");
+                ::SendMessage(groupList, LVM_INSERTCOLUMN, 1, reinterpret_cast<LPARAM>(&column));
+            }
+            LVITEM row {};
+            row.mask = LVIF_TEXT | LVIF_PARAM;
+            row.iItem = static_cast<int>(::SendMessage(groupList, LVM_GETITEMCOUNT, 0, 0));
+            row.pszText = const_cast<LPSTR>(static_cast<LPCTSTR>(name));
+            row.lParam = id;
+            ::SendMessage(groupList, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&row));
+            record.kind = 5;
+            record.control = groupList;
+            m_records.push_back(record);
+            fields.push_back(id);
+            continue;
+        }
+        if (id >= 1 && id <= 9)
+            continue; // information fields are not edited here
+        if (id == 13 || id > 20)
+            continue;
+        label(name + ":");
+        const int edit = m_metrics.editHeight;
+        switch (id) {
+        case 0:
+            record.kind = 4;
+            record.control
+                = MakeControl("Edit", "", editStyle, WS_EX_CLIENTEDGE, IDC_ENTRY_NAME, edit);
+            record.extras.push_back(MakeControl("Button", "",
+                WS_TABSTOP | BS_AUTOCHECKBOX | (readOnly ? WS_DISABLED : 0), 0,
+                IDC_ENTRY_NAME_UNLOCK, edit));
+            record.extras.push_back(MakeControl("Button", "...",
+                WS_TABSTOP | (readOnly ? WS_DISABLED : 0), 0, IDC_ENTRY_NAME_BROWSE, edit));
+            break;
+        case 11: {
+            record.kind = 3;
+            const int height = (m_categoryLines - 1) * line + edit;
+            record.control = MakeControl("SysListView32", "",
+                WS_TABSTOP | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL, WS_EX_CLIENTEDGE,
+                m_counter++, height);
+            ::SendMessage(
+                record.control, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_CHECKBOXES, LVS_EX_CHECKBOXES);
+            LVCOLUMN column {};
+            column.mask = LVCF_WIDTH;
+            column.cx = 300;
+            ::SendMessage(record.control, LVM_INSERTCOLUMN, 0, reinterpret_cast<LPARAM>(&column));
+            break;
+        }
+        case 12:
+            record.kind = 4;
+            record.control = MakeControl(
+                "Edit", "", editStyle | ES_NOHIDESEL, WS_EX_CLIENTEDGE, m_counter++, edit);
+            record.extras.push_back(
+                MakeControl("Button", "v", WS_TABSTOP, 0, IDC_ENTRY_KEYWORDS_LIST, edit));
+            break;
+        case 14:
+            record.kind = 4;
+            record.control
+                = MakeControl("Edit", "", editStyle, WS_EX_CLIENTEDGE, m_counter++, edit);
+            record.extras.push_back(MakeControl(
+                "Button", ">", WS_TABSTOP | WS_DISABLED, 0, IDC_ENTRY_SOUND_PLAY, edit));
+            record.extras.push_back(MakeControl("Button", "o",
+                WS_TABSTOP | (readOnly ? WS_DISABLED : 0), 0, IDC_ENTRY_SOUND_RECORD, edit));
+            record.extras.push_back(MakeControl("Button", "...",
+                WS_TABSTOP | (readOnly ? WS_DISABLED : 0), 0, IDC_ENTRY_SOUND_BROWSE, edit));
+            break;
+        case 15:
+            record.kind = 4;
+            record.control
+                = MakeControl("Edit", "", editStyle, WS_EX_CLIENTEDGE, m_counter++, edit);
+            record.extras.push_back(
+                MakeControl("Button", "@", WS_TABSTOP, 0, IDC_ENTRY_URL_OPEN, edit));
+            break;
+        case 16:
+            record.control = MakeControl("Edit", "",
+                editStyle | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL,
+                WS_EX_CLIENTEDGE, m_counter++, (m_commentsLines - 1) * line + edit);
+            break;
+        case 17:
+            record.kind = 6;
+            record.control = MakeControl("Button", LoadResString(59668),
+                WS_TABSTOP | BS_AUTOCHECKBOX | (readOnly ? WS_DISABLED : 0), 0,
+                IDC_ENTRY_OWN_SLIDESHOW, edit);
+            record.extras.push_back(MakeControl("Button", LoadResString(59667),
+                WS_TABSTOP | WS_DISABLED, 0, IDC_ENTRY_SLIDESHOW_SETTINGS, edit));
+            break;
+        default: // 10 editable; 18, 19, 20 and single metadata fields always read-only
+            record.control = MakeControl("Edit", "",
+                id == 10 ? editStyle : (WS_TABSTOP | ES_AUTOHSCROLL | ES_READONLY),
+                WS_EX_CLIENTEDGE, m_counter++, edit);
+            if (id < 0 || id == 18 || id == 19)
+                ::SendMessage(
+                    record.control, WM_SETFONT, reinterpret_cast<WPARAM>(m_boldFont), FALSE);
+            break;
+        }
+        m_records.push_back(record);
+        fields.push_back(id);
+    }
+    // Each field list is as tall as its rows.
+    for (Record& record : m_records)
+        if (record.kind == 5) {
+            const int rows
+                = static_cast<int>(::SendMessage(record.control, LVM_GETITEMCOUNT, 0, 0));
+            RECT r {};
+            ::GetWindowRect(record.control, &r);
+            ::SetWindowPos(record.control, nullptr, 0, 0, r.right - r.left,
+                (rows + 1) * (line + 4) + ::GetSystemMetrics(SM_CYHSCROLL) + 4 + 4,
+                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    m_values = std::make_unique<CEntryFormValues>(*m_adapter, fields);
+    for (Record& record : m_records)
+        if (record.kind == 3)
+            FillCategories(record.control);
+    m_loading = FALSE;
+}
+
+void CEntryForm::FillCategories(HWND list)
+{
+    ::SendMessage(list, LVM_DELETEALLITEMS, 0, 0);
+    const auto& rows = m_values->GetCategoryRows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        LVITEM row {};
+        row.mask = LVIF_TEXT | LVIF_PARAM;
+        row.iItem = static_cast<int>(i);
+        row.pszText = const_cast<LPSTR>(static_cast<LPCTSTR>(rows[i].first));
+        row.lParam = static_cast<LPARAM>(rows[i].second);
+        ::SendMessage(list, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&row));
+    }
+}
+
+void CEntryForm::DestroyControls()
+{
+    HWND child = ::GetWindow(m_hWnd, GW_CHILD);
+    while (child) {
+        HWND next = ::GetWindow(child, GW_HWNDNEXT);
+        ::DestroyWindow(child);
+        child = next;
+    }
+    m_records.clear();
+}
+
+void CEntryForm::Rebuild(BOOL saveFirst)
+{
+    std::vector<CBaseItem*> items;
+    if (m_values) {
+        if (saveFirst)
+            m_values->TransferData(TRUE, FALSE);
+        items = m_values->GetItems();
+        for (CBaseItem* item : items)
+            item->AddRef();
+        m_values->SetModified(FALSE);
+    }
+    DestroyControls();
+    Build();
+    m_values->SetItems(&items);
+    for (CBaseItem* item : items)
+        item->Release();
+    Layout();
+    ShowValues();
+    EnableAll(m_enabled);
+}
+
+void CEntryForm::Layout()
+{
+    if (!m_hWnd)
+        return;
+    RECT client {};
+    ::GetClientRect(m_hWnd, &client);
+    const EntryFormMetrics& m = m_metrics;
+    const int width = EntryFormControlWidth(m, client.right);
+    const int gap = 5 * m.baseX / 4;
+    const int button = 10 * m.baseY / 8;
+    int y = m.top + 5;
+    HWND lastShared = nullptr;
+    for (const Record& record : m_records) {
+        if (record.kind == 5 && record.control == lastShared)
+            continue;
+        if (record.label) {
+            ::MoveWindow(record.label, m.margin, y, width, m.labelHeight, FALSE);
+            y += m.labelHeight;
+        }
+        RECT r {};
+        ::GetWindowRect(record.control, &r);
+        const int height = r.bottom - r.top;
+        if (record.kind == 4) {
+            const int n = static_cast<int>(record.extras.size());
+            const int editWidth = width - n * (button + gap);
+            ::MoveWindow(record.control, m.margin, y, editWidth, m.editHeight, FALSE);
+            int x = m.margin + editWidth + gap;
+            for (HWND extra : record.extras) {
+                ::MoveWindow(extra, x, y, button, button, FALSE);
+                x += button + gap;
+            }
+            y += m.editHeight;
+        } else if (record.kind == 6) {
+            const int half = (width - gap) / 2;
+            ::MoveWindow(record.control, m.margin, y, half, m.editHeight, FALSE);
+            ::MoveWindow(record.extras[0], m.margin + half + gap, y, half, m.editHeight, FALSE);
+            y += m.editHeight;
+        } else {
+            ::MoveWindow(record.control, m.margin, y, width, height, FALSE);
+            y += height;
+            lastShared = record.control;
+        }
+        y += m.baseY / 8;
+    }
+    m_contentHeight = y + m.top;
+    SCROLLINFO info {};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_RANGE | SIF_PAGE;
+    info.nMax = m_contentHeight;
+    info.nPage = static_cast<UINT>(client.bottom);
+    ::SetScrollInfo(m_hWnd, SB_VERT, &info, TRUE);
+    info.nMax = width + 2 * m.margin;
+    info.nPage = static_cast<UINT>(client.right);
+    ::SetScrollInfo(m_hWnd, SB_HORZ, &info, TRUE);
+    ::InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+HWND CEntryForm::FindFieldControl(int id) const
+{
+    for (const Record& record : m_records)
+        if (record.field == id)
+            return record.control;
+    return nullptr;
+}
+
+void CEntryForm::ShowValues()
+{
+    if (!m_values)
+        return;
+    m_loading = TRUE;
+    for (const Record& record : m_records) {
+        const CString text = m_values->GetFieldText(record.field);
+        switch (record.kind) {
+        case 3:
+            for (size_t row = 0; row < m_values->GetCategoryRows().size(); ++row) {
+                const CategoryCheck check = m_values->GetCategoryCheck(row);
+                LVITEM item {};
+                item.stateMask = LVIS_STATEIMAGEMASK;
+                item.state = INDEXTOSTATEIMAGEMASK(check == CategoryCheck::Checked ? 2 : 1);
+                ::SendMessage(
+                    record.control, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&item));
+            }
+            break;
+        case 5: {
+            LVFINDINFO find {};
+            find.flags = LVFI_PARAM;
+            find.lParam = record.field;
+            const LRESULT row = ::SendMessage(record.control, LVM_FINDITEM, static_cast<WPARAM>(-1),
+                reinterpret_cast<LPARAM>(&find));
+            if (row >= 0) {
+                LVITEM item {};
+                item.iSubItem = 1;
+                item.pszText = const_cast<LPSTR>(static_cast<LPCTSTR>(text));
+                ::SendMessage(record.control, LVM_SETITEMTEXT, static_cast<WPARAM>(row),
+                    reinterpret_cast<LPARAM>(&item));
+            }
+            break;
+        }
+        case 6:
+            break;
+        default:
+            ::SetWindowText(record.control, text);
+            break;
+        }
+    }
+    // The name is edited only while it is unlocked, never in a data window.
+    if (HWND name = FindFieldControl(0)) {
+        const BOOL fixed
+            = m_adapter->IsDataDocument() || m_adapter->IsReadOnly() || m_values->IsSeveral();
+        ::EnableWindow(name,
+            !fixed
+                && ::SendDlgItemMessage(m_hWnd, IDC_ENTRY_NAME_UNLOCK, BM_GETCHECK, 0, 0)
+                    == BST_CHECKED);
+        ::EnableWindow(::GetDlgItem(m_hWnd, IDC_ENTRY_NAME_UNLOCK), !fixed);
+    }
+    m_loading = FALSE;
+}
+
+void CEntryForm::EnableAll(BOOL enable)
+{
+    m_enabled = enable;
+    ::EnableWindow(m_hWnd, enable);
+}
+
+void CEntryForm::SetItems(const std::vector<CBaseItem*>* items)
+{
+    if (!m_values)
+        return;
+    m_values->SetItems(items);
+    if (!items)
+        m_values->ClearFields(TRUE);
+    ShowValues();
+}
+
+BOOL CEntryForm::SaveChanges(BOOL silent)
+{
+    if (!m_values)
+        return TRUE;
+    const BOOL saved = m_values->SaveChanges(silent);
+    if (!saved)
+        ShowValues();
+    return saved;
+}
+
+BOOL CEntryForm::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const int id = LOWORD(wParam);
+    if (HIWORD(wParam) == EN_CHANGE && !m_loading && m_values) {
+        for (const Record& record : m_records)
+            if (record.control == reinterpret_cast<HWND>(lParam)) {
+                m_values->SetFieldText(record.field, WindowText(record.control));
+                return TRUE;
+            }
+    }
+    if (id == IDC_ENTRY_NAME_UNLOCK) {
+        ShowValues();
+        return TRUE;
+    }
+    // The window's commands (save, clipboard) belong to the view.
+    if (HIWORD(wParam) == 0 && lParam == 0)
+        return static_cast<BOOL>(::SendMessage(::GetParent(m_hWnd), WM_COMMAND, wParam, lParam));
+    return CDialog::OnCommand(wParam, lParam);
+}
+
+BOOL CEntryForm::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header && header->code == LVN_ITEMCHANGED && !m_loading && m_values) {
+        const auto* change = reinterpret_cast<const NMLISTVIEW*>(lParam);
+        if ((change->uChanged & LVIF_STATE)
+            && ((change->uNewState ^ change->uOldState) & LVIS_STATEIMAGEMASK)) {
+            for (const Record& record : m_records)
+                if (record.kind == 3 && record.control == header->hwndFrom) {
+                    const BOOL checked = ((change->uNewState & LVIS_STATEIMAGEMASK) >> 12) == 2;
+                    m_values->SetCategoryCheck(static_cast<size_t>(change->iItem),
+                        checked ? CategoryCheck::Checked : CategoryCheck::Unchecked);
+                }
+        }
+    }
+    return CDialog::OnNotify(wParam, lParam, pResult);
+}
+
+LRESULT CEntryForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_SIZE && !m_records.empty())
+        Layout();
+    return CDialog::WindowProc(message, wParam, lParam);
+}
+
+// ---- the view ------------------------------------------------------------------------------
+
+CDataEntryView::CDataEntryView()
+    : CFormView(FindSearchDialog(IDD_DATA_ENTRY_VIEW))
+{
+}
+
+CDataEntryView::~CDataEntryView() = default;
+
+CMosaicDoc* CDataEntryView::GetMosaicDoc() const
+{
+    return dynamic_cast<CMosaicDoc*>(m_pDocument);
+}
+
+std::vector<CEntryForm*> CDataEntryView::GetPages()
+{
+    std::vector<CEntryForm*> pages;
+    for (int tab = 0; tab < GetTabCount(); ++tab)
+        pages.push_back(GetPageOfTab(tab));
+    return pages;
+}
+
+void CDataEntryView::AddTab(CEntryForm* page, UINT textId)
+{
+    HWND tab = ::GetDlgItem(m_hWnd, IDC_DATA_ENTRY_TAB);
+    TCITEM item {};
+    item.mask = TCIF_TEXT | TCIF_PARAM;
+    CString text = LoadResString(textId);
+    item.pszText = const_cast<LPSTR>(static_cast<LPCTSTR>(text));
+    item.lParam = reinterpret_cast<LPARAM>(page);
+    ::SendMessage(
+        tab, TCM_INSERTITEM, static_cast<WPARAM>(GetTabCount()), reinterpret_cast<LPARAM>(&item));
+    ::ShowWindow(page->m_hWnd, SW_HIDE);
+    page->EnableAll(FALSE);
+}
+
+void CDataEntryView::OnInitialUpdate()
+{
+    CFormView::OnInitialUpdate();
+    CMosaicDoc* doc = GetMosaicDoc();
+    if (!doc || m_all.m_hWnd)
+        return;
+    m_album = doc->IsAlbum();
+    const int margin = 6 * LOWORD(GetDialogBaseUnits()) / 4;
+    m_all.CreateForm(this, doc, margin, 0);
+    AddTab(&m_all, 59952);
+    m_exif.CreateForm(this, doc, margin, 0);
+    AddTab(&m_exif, 59956);
+    if (m_album) {
+        m_custom.CreateForm(this, doc, margin, 0);
+        AddTab(&m_custom, 59955);
+    }
+    const DWORD saved = ReadSettingDword("General", m_album ? "LastDETabAlbum" : "LastDETab", 0);
+    PlacePages();
+    SelectTab(static_cast<int>(saved) < GetTabCount() ? static_cast<int>(saved) : 0);
+}
+
+int CDataEntryView::GetTabCount() const
+{
+    return static_cast<int>(
+        ::SendDlgItemMessage(m_hWnd, IDC_DATA_ENTRY_TAB, TCM_GETITEMCOUNT, 0, 0));
+}
+
+int CDataEntryView::GetCurrentTab() const
+{
+    return static_cast<int>(::SendDlgItemMessage(m_hWnd, IDC_DATA_ENTRY_TAB, TCM_GETCURSEL, 0, 0));
+}
+
+CEntryForm* CDataEntryView::GetPageOfTab(int tab) const
+{
+    TCITEM item {};
+    item.mask = TCIF_PARAM;
+    if (!::SendDlgItemMessage(m_hWnd, IDC_DATA_ENTRY_TAB, TCM_GETITEM, static_cast<WPARAM>(tab),
+            reinterpret_cast<LPARAM>(&item)))
+        return nullptr;
+    return reinterpret_cast<CEntryForm*>(item.lParam);
+}
+
+void CDataEntryView::SelectTab(int tab)
+{
+    if (m_current) {
+        // The forms that edit values keep nothing unsaved behind a hidden tab.
+        if (m_current->GetMode() != 2)
+            m_current->SaveChanges(TRUE);
+        ::ShowWindow(m_current->m_hWnd, SW_HIDE);
+        m_current->EnableAll(FALSE);
+    }
+    ::SendDlgItemMessage(m_hWnd, IDC_DATA_ENTRY_TAB, TCM_SETCURSEL, static_cast<WPARAM>(tab), 0);
+    m_current = GetPageOfTab(tab);
+    if (!m_current)
+        return;
+    m_current->EnableAll(TRUE);
+    ::SetWindowPos(
+        m_current->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    if (m_current->GetMode() != 2 && m_current->GetValues())
+        m_current->GetValues()->TransferData(FALSE, FALSE), m_current->ShowValues();
+}
+
+void CDataEntryView::PlacePages()
+{
+    HWND tab = ::GetDlgItem(m_hWnd, IDC_DATA_ENTRY_TAB);
+    if (!tab)
+        return;
+    RECT client {};
+    ::GetClientRect(m_hWnd, &client);
+    if (m_tabHeight == 0) {
+        RECT area { 0, 0, 100, 100 };
+        ::SendMessage(tab, TCM_ADJUSTRECT, TRUE, reinterpret_cast<LPARAM>(&area));
+        m_tabHeight = std::max<int>(20, (area.bottom - area.top) - 100);
+    }
+    SetScrollSizes(MM_TEXT, SIZE { client.right, client.bottom });
+    ::MoveWindow(tab, 0, client.bottom - m_tabHeight, client.right, m_tabHeight, TRUE);
+    for (CEntryForm* page : GetPages())
+        ::MoveWindow(
+            page->m_hWnd, 0, 0, client.right, std::max<int>(0, client.bottom - m_tabHeight), TRUE);
+}
+
+void CDataEntryView::SetItemsOfAll(const CPtrArray* items)
+{
+    std::vector<CBaseItem*> list;
+    if (items)
+        list = ItemsOf(*items);
+    for (CEntryForm* page : GetPages()) {
+        page->SetItems(items ? &list : nullptr);
+        if (page == m_current)
+            page->EnableAll(items != nullptr);
+    }
+}
+
+void CDataEntryView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
+{
+    (void)pHint;
+    auto* hint = reinterpret_cast<ViewHint*>(lHint);
+    if (!hint || pSender == this || hint->code < 9 || hint->code > 95)
+        return;
+    switch (hint->code) {
+    case kHintItemsSaved:
+        for (CEntryForm* page : GetPages())
+            if (page->GetValues())
+                page->GetValues()->TransferData(FALSE, FALSE), page->ShowValues();
+        break;
+    case kHintCategories:
+    case kHintFieldMasks:
+        for (CEntryForm* page : GetPages())
+            page->Rebuild(FALSE);
+        break;
+    case kHintQueryPane:
+        if (auto* out = reinterpret_cast<DWORD*>(hint->param))
+            *out = m_paneId;
+        break;
+    case kHintQueryStyle:
+        if (auto* out = reinterpret_cast<DWORD*>(hint->param))
+            *out = 5;
+        break;
+    case kHintSetPaneId:
+        m_paneId = static_cast<DWORD>(hint->param);
+        break;
+    case kHintStoreControls:
+        for (CEntryForm* page : GetPages())
+            if (page->GetValues())
+                page->GetValues()->TransferData(TRUE, FALSE);
+        break;
+    case kHintSaveAsking:
+    case kHintSaveAsking2:
+        if (m_current)
+            m_current->SaveChanges(FALSE);
+        break;
+    case kHintItemLeaving:
+        for (CEntryForm* page : GetPages())
+            if (page->GetValues()) {
+                page->GetValues()->OnItemLeaving(reinterpret_cast<CBaseItem*>(hint->param));
+                page->ShowValues();
+            }
+        break;
+    case kHintSetItems:
+        SetItemsOfAll(reinterpret_cast<const CPtrArray*>(hint->param));
+        break;
+    case kHintNoItems:
+        SetItemsOfAll(nullptr);
+        break;
+    case kHintSaveSilently:
+        if (m_current)
+            m_current->SaveChanges(TRUE);
+        break;
+    case kHintLayout:
+        PlacePages();
+        for (CEntryForm* page : GetPages())
+            page->Rebuild(FALSE);
+        break;
+    default:
+        break;
+    }
+}
+
+BOOL CDataEntryView::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    CEntryFormValues* values = m_current ? m_current->GetValues() : nullptr;
+    switch (LOWORD(wParam)) {
+    case kCommandSaveData:
+        if (m_current) {
+            m_current->SaveChanges(TRUE);
+            CMosaicDoc* doc = GetMosaicDoc();
+            if (doc && doc->IsDataDocument() && doc->GetCurrentItem())
+                doc->StoreItem(doc->GetCurrentItem());
+        }
+        return TRUE;
+    case kCommandUndoAllChanges:
+        if (values) {
+            values->OnUndoAllChanges();
+            m_current->ShowValues();
+        }
+        return TRUE;
+    case kCommandClearAllFields:
+        if (values && m_current->GetMode() != 2) {
+            values->OnClearAllFields();
+            m_current->ShowValues();
+        }
+        return TRUE;
+    default:
+        break;
+    }
+    return CFormView::OnCommand(wParam, lParam);
+}
+
+BOOL CDataEntryView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header && header->idFrom == IDC_DATA_ENTRY_TAB && header->code == TCN_SELCHANGE) {
+        SelectTab(GetCurrentTab());
+        return TRUE;
+    }
+    return CFormView::OnNotify(wParam, lParam, pResult);
+}
+
+LRESULT CDataEntryView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_SIZE) {
+        const LRESULT result = CFormView::WindowProc(message, wParam, lParam);
+        PlacePages();
+        return result;
+    }
+    if (message == WM_DESTROY && GetMosaicDoc())
+        WriteSettingDword("General", m_album ? "LastDETabAlbum" : "LastDETab",
+            static_cast<DWORD>(std::max(0, GetCurrentTab())));
+    return CFormView::WindowProc(message, wParam, lParam);
+}

@@ -1,0 +1,142 @@
+// explorer/data_entry_view.h
+//
+// CDataEntryView (pane view style 5) and its pages. The view shows the descriptive fields of
+// the items its window hands it, on tabs: "All" (every editable field), "Exif" (metadata) and,
+// for albums, "Custom" (custom fields). Each page is a CEntryForm, a child dialog whose labels
+// and controls are made at run time from the document's field list and laid out in one
+// column; the values themselves live in CEntryFormValues.
+#pragma once
+
+#include "explorer/entry_form_values.h"
+#include "platform/afx/dialog.h"
+#include "platform/afx/views.h"
+
+#include <memory>
+#include <vector>
+
+class CMosaicDoc;
+class CMosaicEntryDocument;
+
+inline constexpr UINT kCommandSaveData = 36216;
+inline constexpr UINT kCommandUndoAllChanges = 57643;
+inline constexpr UINT kCommandClearAllFields = 57633;
+
+// The fixed control ids of the entry form.
+enum : WORD {
+    IDC_ENTRY_NAME_UNLOCK = 2109,
+    IDC_ENTRY_NAME = 2110,
+    IDC_ENTRY_NAME_BROWSE = 2111,
+    IDC_ENTRY_KEYWORDS_LIST = 1310,
+    IDC_ENTRY_SOUND_PLAY = 1247,
+    IDC_ENTRY_SOUND_RECORD = 2627,
+    IDC_ENTRY_SOUND_BROWSE = 1246,
+    IDC_ENTRY_URL_OPEN = 1309,
+    IDC_ENTRY_OWN_SLIDESHOW = 1842,
+    IDC_ENTRY_SLIDESHOW_SETTINGS = 1843,
+    IDC_ENTRY_FIRST_COUNTER = 1236,
+};
+
+// The layout of one column of records, in pixels; everything headless.
+struct EntryFormMetrics {
+    int baseX = 8, baseY = 16; // dialog base units
+    int margin = 12, top = 0;
+    int labelHeight = 16, editHeight = 21;
+};
+// The minimum width W0 of a form's controls.
+int EntryFormMinimumWidth(const EntryFormMetrics& m);
+// The controls' width for a client width: the client width less both margins, at least W0.
+int EntryFormControlWidth(const EntryFormMetrics& m, int clientWidth);
+
+class CEntryForm : public CDialog {
+public:
+    // mode 0 "All", 1 "Custom", 2 "Exif".
+    explicit CEntryForm(int mode);
+    ~CEntryForm() override;
+
+    BOOL CreateForm(CWnd* parent, CMosaicDoc* doc, int margin, int top);
+    int GetMode() const { return m_mode; }
+    // Destroys the controls and makes them again from the field list; loads the values.
+    void Rebuild(BOOL saveFirst);
+    void Layout();
+    void EnableAll(BOOL enable);
+    BOOL IsPageEnabled() const { return m_enabled; }
+    CEntryFormValues* GetValues() { return m_values.get(); }
+    // The control of a field, or null.
+    HWND FindFieldControl(int id) const;
+    // The controls show the values (after a load).
+    void ShowValues();
+    int GetContentHeight() const { return m_contentHeight; }
+
+    // The page operations of the view.
+    void SetItems(const std::vector<CBaseItem*>* items);
+    BOOL SaveChanges(BOOL silent);
+
+protected:
+    struct Record {
+        int kind = 1; // 1 single, 3 categories, 4 edit with buttons, 5 list row, 6 two controls
+        HWND control = nullptr;
+        std::vector<HWND> extras;
+        int field = 0;
+        HWND label = nullptr;
+    };
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void Build();
+    void DestroyControls();
+    BOOL ShowsField(int id) const;
+    HWND MakeControl(LPCTSTR cls, LPCTSTR text, DWORD style, DWORD exStyle, int id, int height);
+    void FillCategories(HWND list);
+
+    int m_mode = 0;
+    CMosaicDoc* m_doc = nullptr;
+    std::unique_ptr<CMosaicEntryDocument> m_adapter;
+    std::unique_ptr<CEntryFormValues> m_values;
+    std::vector<Record> m_records;
+    EntryFormMetrics m_metrics;
+    HFONT m_font = nullptr;
+    HFONT m_boldFont = nullptr;
+    int m_counter = IDC_ENTRY_FIRST_COUNTER;
+    int m_contentHeight = 0;
+    BOOL m_loading = FALSE;
+    BOOL m_enabled = TRUE;
+    int m_commentsLines = 4;
+    int m_categoryLines = 10;
+};
+
+class CDataEntryView : public CFormView {
+    DECLARE_DYNCREATE(CDataEntryView)
+public:
+    CDataEntryView();
+    ~CDataEntryView() override;
+
+    void OnInitialUpdate() override;
+    void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
+    CMosaicDoc* GetMosaicDoc() const;
+
+    int GetTabCount() const;
+    int GetCurrentTab() const;
+    void SelectTab(int tab);
+    CEntryForm* GetPageOfTab(int tab) const;
+    CEntryForm* GetCurrentPage() const { return m_current; }
+    CEntryForm* GetAllForm() { return &m_all; }
+    void PlacePages();
+    // The view's pages in tab order.
+    std::vector<CEntryForm*> GetPages();
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void AddTab(CEntryForm* page, UINT textId);
+    void SetItemsOfAll(const CPtrArray* items);
+
+    CEntryForm m_all { 0 };
+    CEntryForm m_exif { 2 };
+    CEntryForm m_custom { 1 };
+    CEntryForm* m_current = nullptr;
+    BOOL m_album = FALSE;
+    int m_tabHeight = 0;
+    DWORD m_paneId = 0;
+};

@@ -1,0 +1,322 @@
+// tests/explorer/data_window_test.cpp
+//
+// The data window on the headless display: its layouts, an album record shown in the entry
+// form beside the picture, values typed into the form and saved into the album, the question
+// before edits are dropped, switching records, the tabs of an album record, and the window as
+// the display draws it.
+#include "explorer/data_doc.h"
+#include "explorer/data_entry_view.h"
+#include "explorer/data_frame.h"
+
+#include "album/album_document.h"
+#include "album/document_helpers.h"
+#include "album/item_records.h"
+#include "core/master_frame.h"
+#include "core/path_functions.h"
+#include "core/start_entry.h"
+#include "imagefile/format_tables.h"
+#include "imagefile/image_file_services.h"
+#include "platform/afx/doc_template.h"
+#include "platform/imaging/kit.h"
+#include "platform/win32/user/automation.h"
+#include "platform/win32/user/user.h"
+#include "tests/explorer/window_picture.h"
+#include "tests/support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace automation = glimmora::automation;
+using glimmora::test::HomePath;
+
+namespace {
+
+constexpr DWORD kGuardMs = 30000; // only against a hang
+
+void WritePicture(const std::string& path, LONG width, LONG height, COLORREF color)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    KitBitmap bitmap {};
+    ASSERT_EQ(KitCreateBitmap(&bitmap, KIT_MEMORY_CONVENTIONAL, width, height, 24, KIT_ORDER_BGR,
+                  nullptr, KIT_VIEW_TOP_LEFT),
+        KIT_SUCCESS);
+    KitFillBitmap(&bitmap, color);
+    ASSERT_EQ(KitSaveFile(path.c_str(), &bitmap, KIT_FMT_PNG, 24, 0, 0, nullptr), KIT_SUCCESS);
+    KitFreeBitmap(&bitmap);
+}
+
+class DataWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GetMainApp().AfxWinInit("corva");
+        RebuildFileTypeTable();
+        LoadImageFileSettings();
+        m_master = CreateMasterFrame();
+        m_template = new CSingleDocTemplate(
+            414, RUNTIME_CLASS(CDataDoc), RUNTIME_CLASS(CDataFrame), RUNTIME_CLASS(CDataEntryView));
+        automation::ClearShownMessageBoxes();
+        automation::ClearMessageBoxResponders();
+    }
+    void TearDown() override
+    {
+        if (m_frame && IsWindow(m_frame->m_hWnd))
+            Close(IDYES);
+        Pump([] { return false; }, 50);
+        delete m_template;
+        if (m_master && GetMasterFrame() == m_master) {
+            ::SendMessage(m_master->m_hWnd, WM_CLOSE, 0, 0);
+            Pump([] { return false; }, 100);
+        }
+        UnregisterMasterClass();
+        UnloadImageFileSettings();
+    }
+    bool Pump(const std::function<bool()>& done, DWORD guardMs = kGuardMs)
+    {
+        const DWORD start = GetTickCount();
+        while (!done()) {
+            if (GetTickCount() - start >= guardMs)
+                return false;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+            MSG m;
+            while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessage(&m);
+        }
+        return true;
+    }
+    static void Drain()
+    {
+        MSG m;
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&m);
+    }
+    // An album holding the pictures, with two categories and a custom field.
+    void MakeAlbum(const std::string& album, const std::vector<std::string>& pictures)
+    {
+        ASSERT_TRUE(CreateAlbumFile(nullptr, album.c_str()));
+        CAlbumDoc* doc = NewAlbumDoc();
+        ASSERT_TRUE(doc->OpenStorage(album.c_str(), FALSE));
+        CStringArray names;
+        CDWordArray ids;
+        names.Add("Beach");
+        ids.Add(1);
+        names.Add("Family");
+        ids.Add(2);
+        doc->SetCategories(names, ids);
+        CDWordArray order;
+        DWORD position = 0;
+        for (const std::string& path : pictures) {
+            ItemRef<CImageItem> item(CAlbumDoc::NewItemForFile(path.c_str(), TRUE));
+            ASSERT_TRUE(item);
+            item->m_fields.keywords = "old words";
+            item->m_orderPosition = position++;
+            ASSERT_TRUE(doc->GetStorage()->StoreItem(item.get()));
+            order.Add(item->m_id);
+        }
+        doc->GetStorage()->SaveItemIds(order);
+        doc->ReleaseStorage();
+        doc->Release();
+    }
+    // The item of path as the album keeps it now.
+    CImageItem* StoredItem(const std::string& album, const std::string& path)
+    {
+        return GetItemForFile(path.c_str(), album.c_str(), nullptr);
+    }
+    // Opens the window as the data window's thread does.
+    void Open(const std::string& file, const std::string& source, int width = 720, int height = 620)
+    {
+        m_doc = static_cast<CDataDoc*>(m_template->CreateNewDocument());
+        ASSERT_NE(m_doc, nullptr);
+        m_doc->m_bAutoDelete = TRUE;
+        m_doc->LoadSettings();
+        m_doc->SetSourcePath(source.c_str());
+        m_doc->AttachItem(file.c_str());
+        m_frame = static_cast<CDataFrame*>(m_template->CreateNewFrame(m_doc, nullptr));
+        ASSERT_NE(m_frame, nullptr);
+        m_doc->SetPathName(file.c_str(), FALSE);
+        ::MoveWindow(m_frame->m_hWnd, 0, 0, width, height, TRUE);
+        m_template->InitialUpdateFrame(m_frame, m_doc, TRUE);
+        m_frame->RecalcLayout();
+        m_doc->RefreshViews();
+        Pump([] { return false; }, 50);
+        m_view = static_cast<CDataEntryView*>(m_frame->FindPaneView(kViewStyleDataEntry));
+        ASSERT_NE(m_view, nullptr);
+    }
+    void Close(int answer)
+    {
+        automation::PushMessageBoxAnswer(answer);
+        ::SendMessage(m_frame->m_hWnd, WM_CLOSE, 0, 0);
+        m_frame = nullptr;
+        m_doc = nullptr;
+        m_view = nullptr;
+    }
+    HWND FieldBox(int field) const { return m_view->GetAllForm()->FindFieldControl(field); }
+    void TypeInto(int field, const std::string& text)
+    {
+        HWND box = FieldBox(field);
+        ASSERT_NE(box, nullptr) << "field " << field;
+        automation::SetText(box, "");
+        ASSERT_TRUE(automation::Type(box, text));
+        Drain();
+    }
+
+    CMasterFrame* m_master = nullptr;
+    CSingleDocTemplate* m_template = nullptr;
+    CDataDoc* m_doc = nullptr;
+    CDataFrame* m_frame = nullptr;
+    CDataEntryView* m_view = nullptr;
+};
+
+} // namespace
+
+TEST(DataLayout, NumbersOfCodesAndPanes)
+{
+    struct Case {
+        DWORD code, firstPane;
+        int number;
+    };
+    for (const Case& c : { Case { kLayoutOnePane, kViewStyleImage, 1 },
+             Case { kLayoutSideBySide, kViewStyleDataEntry, 2 },
+             Case { kLayoutSideBySide, kViewStyleImage, 3 },
+             Case { kLayoutStacked, kViewStyleDataEntry, 4 },
+             Case { kLayoutStacked, kViewStyleImage, 5 }, Case { 0x40000, kViewStyleImage, 5 },
+             Case { 0x40000, kViewStyleDataEntry, 4 } })
+        EXPECT_EQ(GetDataLayoutNumber(c.code, c.firstPane), c.number) << std::hex << c.code;
+    // Every layout number comes back as itself; another number counts as layout 1.
+    for (int n = 0; n <= 6; ++n) {
+        DWORD code = 0;
+        DWORD styles[4] = { 0, 0, 0, 0 };
+        ApplyDataLayoutNumber(n, code, styles);
+        EXPECT_EQ(GetDataLayoutNumber(code, styles[0]), n >= 1 && n <= 5 ? n : 1) << n;
+        if (code != kLayoutOnePane) {
+            const DWORD second = code == kLayoutSideBySide ? styles[1] : styles[2];
+            EXPECT_NE(second, styles[0]) << "the form and the picture share layout " << n;
+        }
+    }
+}
+
+TEST(DataLayout, FormControlsNeverNarrowerThanTheMinimum)
+{
+    EntryFormMetrics m;
+    m.baseX = 8;
+    m.margin = 12;
+    const int minimum = EntryFormMinimumWidth(m);
+    EXPECT_EQ(minimum, 2 * (2 * (36 + 10) - 12));
+    EXPECT_EQ(EntryFormControlWidth(m, minimum + 100), minimum + 100 - 24);
+    EXPECT_EQ(EntryFormControlWidth(m, minimum), minimum);
+    EXPECT_EQ(EntryFormControlWidth(m, 10), minimum);
+}
+
+TEST_F(DataWindowTest, ValuesTypedIntoTheFormAreSavedInTheAlbum)
+{
+    const std::string picture = HomePath("pics/a.png");
+    const std::string other = HomePath("pics/b.png");
+    WritePicture(picture, 96, 64, RGB(40, 120, 200));
+    WritePicture(other, 64, 64, RGB(200, 120, 40));
+    const std::string album = HomePath("holiday.kda");
+    MakeAlbum(album, { picture, other });
+    Open(picture, album);
+
+    EXPECT_NE(
+        automation::WindowText(m_frame->m_hWnd).find("Data Form - " + picture), std::string::npos)
+        << automation::WindowText(m_frame->m_hWnd);
+    // An album record: All, Exif and Custom; the form shows the stored keywords.
+    EXPECT_EQ(m_view->GetTabCount(), 3);
+    EXPECT_EQ(automation::WindowText(FieldBox(12)), "old words");
+    // The name of a data window's record is never edited.
+    if (HWND name = FieldBox(0))
+        EXPECT_FALSE(automation::IsEnabled(name));
+
+    TypeInto(10, "Harbour");
+    TypeInto(12, "sea;boats");
+    TypeInto(15, "http://example.org/harbour");
+    TypeInto(16, "Seen from the pier");
+    EXPECT_TRUE(m_view->GetAllForm()->GetValues()->IsModified());
+
+    ::SendMessage(m_frame->m_hWnd, WM_COMMAND, kCommandSaveData, 0);
+    Drain();
+    EXPECT_FALSE(m_view->GetAllForm()->GetValues()->IsModified());
+    EXPECT_TRUE(automation::ShownMessageBoxes().empty()) << "Save Data asks nothing";
+
+    ItemRef<CImageItem> stored(StoredItem(album, picture));
+    ASSERT_TRUE(stored);
+    EXPECT_STREQ(stored->m_fields.thumbLabel, "Harbour");
+    EXPECT_STREQ(stored->m_fields.keywords, "sea;boats");
+    EXPECT_STREQ(stored->m_fields.url, "http://example.org/harbour");
+    EXPECT_STREQ(stored->m_fields.comments, "Seen from the pier");
+    // The other record of the album is left as it was.
+    ItemRef<CImageItem> untouched(StoredItem(album, other));
+    ASSERT_TRUE(untouched);
+    EXPECT_STREQ(untouched->m_fields.keywords, "old words");
+
+    // The window as the display draws it: the picture above the form (layout 5).
+    EXPECT_EQ(m_doc->GetLayoutNumber(), 5);
+    ::RedrawWindow(m_frame->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    Pump([] { return false; }, 400);
+    ::UpdateWindow(m_frame->m_hWnd);
+    const std::string shot = HomePath("data_window.png");
+    ASSERT_TRUE(automation::SaveWindowPng(m_frame->m_hWnd, shot));
+    explorer_test::ExpectPictureAsKept(shot, "data_window.png", "GLIMMORA_KEEP_DATA_PNG", 0.02);
+}
+
+TEST_F(DataWindowTest, ClosingAsksBeforeDroppingEditsAndSwitchingStoresThemFirst)
+{
+    const std::string first = HomePath("pics/c.png");
+    const std::string second = HomePath("pics/d.png");
+    WritePicture(first, 32, 32, RGB(10, 200, 10));
+    WritePicture(second, 32, 32, RGB(200, 10, 10));
+    const std::string album = HomePath("trip.kda");
+    MakeAlbum(album, { first, second });
+    Open(first, album);
+
+    // Another record in the same window: the edits of the first reach the album first.
+    TypeInto(12, "switched away");
+    EXPECT_EQ(automation::WindowText(FieldBox(12)), "switched away");
+    EXPECT_TRUE(m_view->GetAllForm()->GetValues()->IsModified());
+    m_doc->SwitchItem(second.c_str(), album.c_str());
+    Drain();
+    {
+        ItemRef<CImageItem> stored(StoredItem(album, first));
+        ASSERT_TRUE(stored);
+        EXPECT_STREQ(stored->m_fields.keywords, "switched away");
+    }
+    EXPECT_STREQ(m_doc->GetCurrentItem()->m_path, second.c_str());
+    EXPECT_EQ(automation::WindowText(FieldBox(12)), "old words");
+
+    // Edits not saved: closing asks, and No drops them.
+    TypeInto(12, "never kept");
+    Close(IDNO);
+    Pump([] { return false; }, 50);
+    const auto shown = automation::ShownMessageBoxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].text.find("Data have been changed."), std::string::npos);
+    ItemRef<CImageItem> kept(StoredItem(album, second));
+    ASSERT_TRUE(kept);
+    EXPECT_STREQ(kept->m_fields.keywords, "old words");
+}
+
+TEST_F(DataWindowTest, CustomizeStepsThroughTheLayoutsAndKeepsTheRecord)
+{
+    const std::string picture = HomePath("pics/e.png");
+    WritePicture(picture, 32, 32, RGB(90, 90, 200));
+    Open(picture, ""); // a file of no album: folder record, no Custom tab
+    EXPECT_TRUE(m_doc->GetSource().IsEmpty());
+    EXPECT_EQ(m_view->GetTabCount(), 2);
+    EXPECT_EQ(m_doc->GetLayoutNumber(), 5);
+    ::SendMessage(m_frame->m_hWnd, WM_COMMAND, kCommandDataNextLayout, 0);
+    Drain();
+    EXPECT_EQ(m_doc->GetLayoutNumber(), 1);
+    EXPECT_EQ(m_frame->FindPaneView(kViewStyleImage), nullptr);
+    m_view = static_cast<CDataEntryView*>(m_frame->FindPaneView(kViewStyleDataEntry));
+    ASSERT_NE(m_view, nullptr);
+    ::SendMessage(m_frame->m_hWnd, WM_COMMAND, kCommandDataLayoutFirst + 2, 0); // layout 3
+    Drain();
+    EXPECT_EQ(m_doc->GetLayoutNumber(), 3);
+    EXPECT_NE(m_frame->FindPaneView(kViewStyleImage), nullptr);
+    m_view = static_cast<CDataEntryView*>(m_frame->FindPaneView(kViewStyleDataEntry));
+    ASSERT_NE(m_view, nullptr);
+    EXPECT_STREQ(m_doc->GetCurrentItem()->m_path, picture.c_str());
+}
