@@ -217,6 +217,7 @@ HWND CEntryForm::MakeControl(
 void CEntryForm::Build()
 {
     m_loading = TRUE;
+    m_scrollY = 0;
     m_font = reinterpret_cast<HFONT>(::SendMessage(m_hWnd, WM_GETFONT, 0, 0));
     if (!m_font)
         m_font = reinterpret_cast<HFONT>(::GetStockObject(ANSI_VAR_FONT));
@@ -447,15 +448,21 @@ void CEntryForm::Layout()
     ::GetClientRect(m_hWnd, &client);
     const EntryFormMetrics& m = m_metrics;
     const int width = EntryFormControlWidth(m, client.right);
+    const int narrow = width + 2 * m.margin > client.right;
     const int gap = 5 * m.baseX / 4;
     const int button = 10 * m.baseY / 8;
     int y = m.top + 5;
     HWND lastShared = nullptr;
+    // Controls are placed in content coordinates less the scroll offsets.
+    auto place = [&](HWND hwnd, int x, int top, int cx, int cy, BOOL) {
+        ::SetWindowPos(
+            hwnd, nullptr, x - m_scrollX, top - m_scrollY, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    };
     for (const Record& record : m_records) {
         if (record.kind == 5 && record.control == lastShared)
             continue;
         if (record.label) {
-            ::MoveWindow(record.label, m.margin, y, width, m.labelHeight, FALSE);
+            place(record.label, m.margin, y, width, m.labelHeight, FALSE);
             y += m.labelHeight;
         }
         RECT r {};
@@ -464,36 +471,92 @@ void CEntryForm::Layout()
         if (record.kind == 4) {
             const int n = static_cast<int>(record.extras.size());
             const int editWidth = width - n * (button + gap);
-            ::MoveWindow(record.control, m.margin, y, editWidth, m.editHeight, FALSE);
+            place(record.control, m.margin, y, editWidth, m.editHeight, FALSE);
             int x = m.margin + editWidth + gap;
             for (HWND extra : record.extras) {
-                ::MoveWindow(extra, x, y, button, button, FALSE);
+                place(extra, x, y, button, button, FALSE);
                 x += button + gap;
             }
             y += m.editHeight;
         } else if (record.kind == 6) {
             const int half = (width - gap) / 2;
-            ::MoveWindow(record.control, m.margin, y, half, m.editHeight, FALSE);
-            ::MoveWindow(record.extras[0], m.margin + half + gap, y, half, m.editHeight, FALSE);
+            place(record.control, m.margin, y, half, m.editHeight, FALSE);
+            place(record.extras[0], m.margin + half + gap, y, half, m.editHeight, FALSE);
             y += m.editHeight;
         } else {
-            ::MoveWindow(record.control, m.margin, y, width, height, FALSE);
+            place(record.control, m.margin, y, width, height, FALSE);
             y += height;
             lastShared = record.control;
         }
         y += m.baseY / 8;
     }
     m_contentHeight = y + m.top;
+    m_contentWidth = narrow ? width + ::GetSystemMetrics(SM_CXVSCROLL) : width;
     SCROLLINFO info {};
     info.cbSize = sizeof(info);
     info.fMask = SIF_RANGE | SIF_PAGE;
     info.nMax = m_contentHeight;
     info.nPage = static_cast<UINT>(client.bottom);
     ::SetScrollInfo(m_hWnd, SB_VERT, &info, TRUE);
-    info.nMax = width + 2 * m.margin;
+    info.nMax = m_contentWidth;
     info.nPage = static_cast<UINT>(client.right);
     ::SetScrollInfo(m_hWnd, SB_HORZ, &info, TRUE);
     ::InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+void CEntryForm::ScrollTo(int bar, int position)
+{
+    RECT client {};
+    ::GetClientRect(m_hWnd, &client);
+    const int page = bar == SB_VERT ? client.bottom : client.right;
+    const int content = bar == SB_VERT ? m_contentHeight : m_contentWidth;
+    const int clamped = std::max(0, std::min(position, content - page));
+    int& offset = bar == SB_VERT ? m_scrollY : m_scrollX;
+    if (clamped == offset)
+        return;
+    offset = clamped;
+    ::SetScrollPos(m_hWnd, bar, offset, TRUE);
+    Layout();
+}
+
+void CEntryForm::OnScroll(int bar, int code)
+{
+    RECT client {};
+    ::GetClientRect(m_hWnd, &client);
+    const int line = bar == SB_VERT ? 2 * m_metrics.labelHeight : 10;
+    const int page = bar == SB_VERT ? client.bottom : client.right;
+    int position = GetScrollOffset(bar);
+    SCROLLINFO info {};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_TRACKPOS;
+    switch (code) {
+    case SB_LINEUP:
+        position -= line;
+        break;
+    case SB_LINEDOWN:
+        position += line;
+        break;
+    case SB_PAGEUP:
+        position -= page;
+        break;
+    case SB_PAGEDOWN:
+        position += page;
+        break;
+    case SB_TOP:
+        position = 0;
+        break;
+    case SB_BOTTOM:
+        position = bar == SB_VERT ? m_contentHeight : m_contentWidth;
+        break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+        if (::GetScrollInfo(m_hWnd, bar, &info))
+            position = info.nTrackPos;
+        break;
+    default:
+        return;
+    }
+    ScrollTo(bar, position);
 }
 
 HWND CEntryForm::FindFieldControl(int id) const
@@ -625,6 +688,10 @@ LRESULT CEntryForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_SIZE && !m_records.empty())
         Layout();
+    if (message == WM_VSCROLL || message == WM_HSCROLL) {
+        OnScroll(message == WM_VSCROLL ? SB_VERT : SB_HORZ, LOWORD(wParam));
+        return 0;
+    }
     return CDialog::WindowProc(message, wParam, lParam);
 }
 

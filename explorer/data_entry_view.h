@@ -66,6 +66,10 @@ public:
     // The controls show the values (after a load).
     void ShowValues();
     int GetContentHeight() const { return m_contentHeight; }
+    int GetContentWidth() const { return m_contentWidth; }
+    // Scrolls to a position (clamped to the content) of bar SB_VERT or SB_HORZ.
+    void ScrollTo(int bar, int position);
+    int GetScrollOffset(int bar) const { return bar == SB_VERT ? m_scrollY : m_scrollX; }
 
     // The page operations of the view.
     void SetItems(const std::vector<CBaseItem*>* items);
@@ -88,6 +92,7 @@ protected:
     BOOL ShowsField(int id) const;
     HWND MakeControl(LPCTSTR cls, LPCTSTR text, DWORD style, DWORD exStyle, int id, int height);
     void FillCategories(HWND list);
+    void OnScroll(int bar, int code);
 
     int m_mode = 0;
     CMosaicDoc* m_doc = nullptr;
@@ -99,6 +104,9 @@ protected:
     HFONT m_boldFont = nullptr;
     int m_counter = IDC_ENTRY_FIRST_COUNTER;
     int m_contentHeight = 0;
+    int m_contentWidth = 0;
+    int m_scrollX = 0;
+    int m_scrollY = 0;
     BOOL m_loading = FALSE;
     BOOL m_enabled = TRUE;
     int m_commentsLines = 4;

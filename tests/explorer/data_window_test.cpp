@@ -170,6 +170,13 @@ protected:
     CDataEntryView* m_view = nullptr;
 };
 
+RECT ScreenRect(HWND hwnd)
+{
+    RECT r {};
+    ::GetWindowRect(hwnd, &r);
+    return r;
+}
+
 } // namespace
 
 TEST(DataLayout, NumbersOfCodesAndPanes)
@@ -319,4 +326,38 @@ TEST_F(DataWindowTest, CustomizeStepsThroughTheLayoutsAndKeepsTheRecord)
     m_view = static_cast<CDataEntryView*>(m_frame->FindPaneView(kViewStyleDataEntry));
     ASSERT_NE(m_view, nullptr);
     EXPECT_STREQ(m_doc->GetCurrentItem()->m_path, picture.c_str());
+}
+
+TEST_F(DataWindowTest, ANarrowFormKeepsItsMinimumWidthAndScrolls)
+{
+    const std::string picture = HomePath("pics/f.png");
+    WritePicture(picture, 32, 32, RGB(90, 200, 90));
+    const std::string album = HomePath("narrow.kda");
+    MakeAlbum(album, { picture });
+    Open(picture, album, 150, 420);
+    CEntryForm* form = m_view->GetAllForm();
+    HWND comments = FieldBox(16);
+    ASSERT_NE(comments, nullptr);
+    RECT client {};
+    ::GetClientRect(form->m_hWnd, &client);
+    EntryFormMetrics m;
+    const LONG units = GetDialogBaseUnits();
+    m.baseX = LOWORD(units);
+    m.margin = 6 * m.baseX / 4;
+    // Narrower than the minimum: the controls keep it and the form scrolls sideways.
+    ASSERT_LT(client.right, EntryFormMinimumWidth(m));
+    EXPECT_EQ(ScreenRect(comments).right - ScreenRect(comments).left, EntryFormMinimumWidth(m));
+    EXPECT_GT(form->GetContentWidth(), client.right);
+    // The last box lies below the pane; scrolling to the bottom brings it up, and the offset
+    // never passes the content's end.
+    ASSERT_GT(form->GetContentHeight(), client.bottom);
+    const RECT before = ScreenRect(comments);
+    ::SendMessage(form->m_hWnd, WM_VSCROLL, SB_BOTTOM, 0);
+    EXPECT_EQ(form->GetScrollOffset(SB_VERT), form->GetContentHeight() - client.bottom);
+    EXPECT_EQ(ScreenRect(comments).top, before.top - form->GetScrollOffset(SB_VERT));
+    ::SendMessage(form->m_hWnd, WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(form->GetScrollOffset(SB_VERT), form->GetContentHeight() - client.bottom);
+    ::SendMessage(form->m_hWnd, WM_VSCROLL, SB_TOP, 0);
+    EXPECT_EQ(form->GetScrollOffset(SB_VERT), 0);
+    EXPECT_EQ(ScreenRect(comments).top, before.top);
 }
