@@ -195,3 +195,19 @@ void CDataDoc::ReloadItem(CImageItem* item)
     item->CopyFrom(*fresh);
     fresh->Release();
 }
+
+void CDataDoc::SetSourceCategories(const CStringArray& names, const CDWordArray& ids)
+{
+    if (!m_album)
+        return;
+    CMosaicDoc* source = nullptr;
+    const BOOL isNew = GetFolderDocument(source, m_sourcePath, TRUE, FALSE, 0);
+    if (source) {
+        source->SetCategories(names, ids);
+        if (isNew)
+            source->ReleaseStorage();
+        source->Release();
+    }
+    // No storage of its own: this only renews the record's copy of the list.
+    SetCategories(names, ids);
+}

@@ -46,6 +46,9 @@ public:
     void SetSourcePath(LPCTSTR path) { m_sourcePath = path ? path : ""; }
     const CString& GetSource() const { return m_sourcePath; }
     BOOL IsReadOnly() const { return m_readOnly; }
+    // The album source takes the new category list; this record's copy follows it. Nothing
+    // for a record without an album.
+    void SetSourceCategories(const CStringArray& names, const CDWordArray& ids);
     int GetLayoutNumber();
     // Layout n and the panes rebuilt by the frame.
     void SetLayoutNumber(int number);

@@ -6,9 +6,12 @@
 
 #include "album/mosaic_document.h"
 #include "core/master_frame.h"
+#include "core/registered_messages.h"
 #include "core/settings.h"
 #include "core/string_resources.h"
+#include "explorer/categories_panel.h"
 #include "explorer/data_doc.h"
+#include "explorer/internal/mosaic_entry_document.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/user.h"
@@ -20,7 +23,6 @@ IMPLEMENT_DYNCREATE(CDataEntryView, CFormView)
 
 namespace {
 
-constexpr DWORD kHintItemsSaved = 9;
 constexpr DWORD kHintCategories = 10;
 constexpr DWORD kHintFieldMasks = 11;
 constexpr DWORD kHintQueryPane = 13;
@@ -35,7 +37,6 @@ constexpr DWORD kHintNoItems = 60;
 constexpr DWORD kHintSaveSilently = 64;
 constexpr DWORD kHintLayout = 89;
 constexpr int kFirstCustomField = 48;
-constexpr UINT kBroadcastItemSaved = 20;
 
 std::vector<CBaseItem*> ItemsOf(const CPtrArray& items)
 {
@@ -55,95 +56,7 @@ CString WindowText(HWND hwnd)
     return text;
 }
 
-HWND FrameOf(CMosaicDoc* doc)
-{
-    CFrameWnd* frame = doc->GetFrame();
-    return frame ? frame->m_hWnd : nullptr;
-}
-
 } // namespace
-
-// The form's questions and writes, answered by the mosaic document the view belongs to.
-class CMosaicEntryDocument final : public IEntryFormDocument {
-public:
-    explicit CMosaicEntryDocument(CMosaicDoc* doc)
-        : m_doc(doc)
-    {
-    }
-    const IFieldDocument* GetFieldDocument() const override { return m_doc; }
-    BOOL IsReadOnly() const override
-    {
-        // The data window's record is as writable as its source; it has no storage itself.
-        if (auto* data = dynamic_cast<CDataDoc*>(m_doc))
-            return data->IsReadOnly();
-        return m_doc->IsStorageReadOnly();
-    }
-    BOOL IsDataDocument() const override { return m_doc->IsDataDocument(); }
-    BOOL ContainsItem(const CBaseItem* item) const override
-    {
-        // The data window's one record is not kept in the item map.
-        return m_doc->IsDataDocument() || m_doc->ContainsItem(const_cast<CBaseItem*>(item));
-    }
-    BOOL StoreItem(CBaseItem* item) override { return m_doc->StoreItem(item); }
-    CString ResolveItemPath(LPCTSTR path) const override
-    {
-        CString out;
-        m_doc->ResolveItemPath(out, path);
-        return out;
-    }
-    void OnItemPathChanged(CBaseItem* item, LPCTSTR) override
-    {
-        if (auto* image = dynamic_cast<CImageItem*>(item))
-            m_doc->OnItemPathChanged(image);
-    }
-    void StartSynchronizer() override { }
-    void EnsureFolderMarker() override
-    {
-        if (CAlbumStorage* storage = m_doc->GetStorage())
-            storage->EnsureFolderMarker();
-    }
-    void AnnounceSavedItem(LPCTSTR path) override
-    {
-        auto* record = new BroadcastRecord;
-        record->strings.Add(path);
-        if (!PostBroadcast(kBroadcastItemSaved, FrameOf(m_doc), record))
-            delete record;
-    }
-    void UpdateViewsAfterSave(const std::vector<CBaseItem*>& items) override
-    {
-        CPtrArray list;
-        for (CBaseItem* item : items)
-            list.Add(item);
-        m_doc->Notify(nullptr, kHintItemsSaved, reinterpret_cast<DWORD_PTR>(&list));
-    }
-    void GetCategoryRows(std::vector<std::pair<CString, DWORD>>& rows) const override
-    {
-        rows.clear();
-        CMapStringToPtr& map = m_doc->GetCategoryMap();
-        const CStringArray& names = m_doc->GetCategoryNames();
-        for (INT_PTR i = 0; i < names.GetSize(); ++i) {
-            void* id = nullptr;
-            if (map.Lookup(names[i], id))
-                rows.emplace_back(names[i], static_cast<DWORD>(reinterpret_cast<DWORD_PTR>(id)));
-        }
-        for (POSITION pos = map.GetStartPosition(); pos;) {
-            CString name;
-            void* id = nullptr;
-            map.GetNextAssoc(pos, name, id);
-            const bool listed = std::any_of(
-                rows.begin(), rows.end(), [&](const auto& row) { return row.first == name; });
-            if (!listed)
-                rows.emplace_back(name, static_cast<DWORD>(reinterpret_cast<DWORD_PTR>(id)));
-        }
-    }
-    int AskUser(LPCTSTR text, UINT flags) override
-    {
-        return ::MessageBox(FrameOf(m_doc), text, "Glimmora", flags);
-    }
-
-private:
-    CMosaicDoc* m_doc;
-};
 
 // ---- layout arithmetic ---------------------------------------------------------------------
 
@@ -156,6 +69,54 @@ int EntryFormControlWidth(const EntryFormMetrics& m, int clientWidth)
 {
     const int minimum = EntryFormMinimumWidth(m);
     return clientWidth > minimum ? clientWidth - 2 * m.margin : minimum;
+}
+
+// ---- the pages ------------------------------------------------------------------------------
+
+CDataEntryPage::CDataEntryPage() = default;
+
+CDataEntryPage::~CDataEntryPage() = default;
+
+void CDataEntryPage::EnableAll(BOOL enable)
+{
+    m_enabled = enable;
+    ::EnableWindow(m_hWnd, enable);
+}
+
+void CDataEntryPage::SetItems(const std::vector<CBaseItem*>* items)
+{
+    if (!m_values)
+        return;
+    m_values->SetItems(items);
+    if (!items)
+        m_values->ClearFields(TRUE);
+    ShowValues();
+}
+
+BOOL CDataEntryPage::SaveChanges(BOOL silent)
+{
+    if (!m_values)
+        return TRUE;
+    const BOOL saved = m_values->SaveChanges(silent);
+    if (!saved)
+        ShowValues();
+    return saved;
+}
+
+void CDataEntryPage::RefillCategories()
+{
+    if (!m_values)
+        return;
+    m_loading = TRUE;
+    m_values->RefillCategories();
+    m_loading = FALSE;
+    ShowValues();
+}
+
+void CDataEntryPage::NotifyCategoryChecks()
+{
+    ::SendMessage(::GetParent(m_hWnd), WM_CORVA_CATEGORY_CHECK_CHANGED,
+        reinterpret_cast<WPARAM>(m_hWnd), GetMode() == 3 ? 1 : 0);
 }
 
 // ---- the entry form ------------------------------------------------------------------------
@@ -408,6 +369,19 @@ void CEntryForm::FillCategories(HWND list)
     }
 }
 
+void CEntryForm::RefillCategories()
+{
+    if (!m_values)
+        return;
+    m_loading = TRUE;
+    m_values->RefillCategories();
+    for (const Record& record : m_records)
+        if (record.kind == 3)
+            FillCategories(record.control);
+    m_loading = FALSE;
+    ShowValues();
+}
+
 void CEntryForm::DestroyControls()
 {
     HWND child = ::GetWindow(m_hWnd, GW_CHILD);
@@ -620,32 +594,6 @@ void CEntryForm::ShowValues()
     m_loading = FALSE;
 }
 
-void CEntryForm::EnableAll(BOOL enable)
-{
-    m_enabled = enable;
-    ::EnableWindow(m_hWnd, enable);
-}
-
-void CEntryForm::SetItems(const std::vector<CBaseItem*>* items)
-{
-    if (!m_values)
-        return;
-    m_values->SetItems(items);
-    if (!items)
-        m_values->ClearFields(TRUE);
-    ShowValues();
-}
-
-BOOL CEntryForm::SaveChanges(BOOL silent)
-{
-    if (!m_values)
-        return TRUE;
-    const BOOL saved = m_values->SaveChanges(silent);
-    if (!saved)
-        ShowValues();
-    return saved;
-}
-
 BOOL CEntryForm::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const int id = LOWORD(wParam);
@@ -678,6 +626,7 @@ BOOL CEntryForm::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
                     const BOOL checked = ((change->uNewState & LVIS_STATEIMAGEMASK) >> 12) == 2;
                     m_values->SetCategoryCheck(static_cast<size_t>(change->iItem),
                         checked ? CategoryCheck::Checked : CategoryCheck::Unchecked);
+                    NotifyCategoryChecks();
                 }
         }
     }
@@ -709,15 +658,15 @@ CMosaicDoc* CDataEntryView::GetMosaicDoc() const
     return dynamic_cast<CMosaicDoc*>(m_pDocument);
 }
 
-std::vector<CEntryForm*> CDataEntryView::GetPages()
+std::vector<CDataEntryPage*> CDataEntryView::GetPages()
 {
-    std::vector<CEntryForm*> pages;
+    std::vector<CDataEntryPage*> pages;
     for (int tab = 0; tab < GetTabCount(); ++tab)
         pages.push_back(GetPageOfTab(tab));
     return pages;
 }
 
-void CDataEntryView::AddTab(CEntryForm* page, UINT textId)
+void CDataEntryView::AddTab(CDataEntryPage* page, UINT textId)
 {
     HWND tab = ::GetDlgItem(m_hWnd, IDC_DATA_ENTRY_TAB);
     TCITEM item {};
@@ -741,6 +690,11 @@ void CDataEntryView::OnInitialUpdate()
     const int margin = 6 * LOWORD(GetDialogBaseUnits()) / 4;
     m_all.CreateForm(this, doc, margin, 0);
     AddTab(&m_all, 59952);
+    if (m_album) {
+        m_panel = std::make_unique<CCategoriesPanel>();
+        m_panel->CreatePanel(this, doc);
+        AddTab(m_panel.get(), 59473);
+    }
     m_exif.CreateForm(this, doc, margin, 0);
     AddTab(&m_exif, 59956);
     if (m_album) {
@@ -763,21 +717,21 @@ int CDataEntryView::GetCurrentTab() const
     return static_cast<int>(::SendDlgItemMessage(m_hWnd, IDC_DATA_ENTRY_TAB, TCM_GETCURSEL, 0, 0));
 }
 
-CEntryForm* CDataEntryView::GetPageOfTab(int tab) const
+CDataEntryPage* CDataEntryView::GetPageOfTab(int tab) const
 {
     TCITEM item {};
     item.mask = TCIF_PARAM;
     if (!::SendDlgItemMessage(m_hWnd, IDC_DATA_ENTRY_TAB, TCM_GETITEM, static_cast<WPARAM>(tab),
             reinterpret_cast<LPARAM>(&item)))
         return nullptr;
-    return reinterpret_cast<CEntryForm*>(item.lParam);
+    return reinterpret_cast<CDataEntryPage*>(item.lParam);
 }
 
 void CDataEntryView::SelectTab(int tab)
 {
     if (m_current) {
         // The forms that edit values keep nothing unsaved behind a hidden tab.
-        if (m_current->GetMode() != 2)
+        if (m_current->GetMode() == 0 || m_current->GetMode() == 1)
             m_current->SaveChanges(TRUE);
         ::ShowWindow(m_current->m_hWnd, SW_HIDE);
         m_current->EnableAll(FALSE);
@@ -789,7 +743,7 @@ void CDataEntryView::SelectTab(int tab)
     m_current->EnableAll(TRUE);
     ::SetWindowPos(
         m_current->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
-    if (m_current->GetMode() != 2 && m_current->GetValues())
+    if ((m_current->GetMode() == 0 || m_current->GetMode() == 1) && m_current->GetValues())
         m_current->GetValues()->TransferData(FALSE, FALSE), m_current->ShowValues();
 }
 
@@ -807,7 +761,7 @@ void CDataEntryView::PlacePages()
     }
     SetScrollSizes(MM_TEXT, SIZE { client.right, client.bottom });
     ::MoveWindow(tab, 0, client.bottom - m_tabHeight, client.right, m_tabHeight, TRUE);
-    for (CEntryForm* page : GetPages())
+    for (CDataEntryPage* page : GetPages())
         ::MoveWindow(
             page->m_hWnd, 0, 0, client.right, std::max<int>(0, client.bottom - m_tabHeight), TRUE);
 }
@@ -817,7 +771,7 @@ void CDataEntryView::SetItemsOfAll(const CPtrArray* items)
     std::vector<CBaseItem*> list;
     if (items)
         list = ItemsOf(*items);
-    for (CEntryForm* page : GetPages()) {
+    for (CDataEntryPage* page : GetPages()) {
         page->SetItems(items ? &list : nullptr);
         if (page == m_current)
             page->EnableAll(items != nullptr);
@@ -832,13 +786,16 @@ void CDataEntryView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
         return;
     switch (hint->code) {
     case kHintItemsSaved:
-        for (CEntryForm* page : GetPages())
+        for (CDataEntryPage* page : GetPages())
             if (page->GetValues())
                 page->GetValues()->TransferData(FALSE, FALSE), page->ShowValues();
         break;
     case kHintCategories:
+        for (CDataEntryPage* page : GetPages())
+            page->RefillCategories();
+        break;
     case kHintFieldMasks:
-        for (CEntryForm* page : GetPages())
+        for (CDataEntryPage* page : GetPages())
             page->Rebuild(FALSE);
         break;
     case kHintQueryPane:
@@ -853,7 +810,7 @@ void CDataEntryView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
         m_paneId = static_cast<DWORD>(hint->param);
         break;
     case kHintStoreControls:
-        for (CEntryForm* page : GetPages())
+        for (CDataEntryPage* page : GetPages())
             if (page->GetValues())
                 page->GetValues()->TransferData(TRUE, FALSE);
         break;
@@ -863,7 +820,7 @@ void CDataEntryView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
             m_current->SaveChanges(FALSE);
         break;
     case kHintItemLeaving:
-        for (CEntryForm* page : GetPages())
+        for (CDataEntryPage* page : GetPages())
             if (page->GetValues()) {
                 page->GetValues()->OnItemLeaving(reinterpret_cast<CBaseItem*>(hint->param));
                 page->ShowValues();
@@ -881,7 +838,7 @@ void CDataEntryView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
         break;
     case kHintLayout:
         PlacePages();
-        for (CEntryForm* page : GetPages())
+        for (CDataEntryPage* page : GetPages())
             page->Rebuild(FALSE);
         break;
     default:
@@ -929,8 +886,31 @@ BOOL CDataEntryView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
     return CFormView::OnNotify(wParam, lParam, pResult);
 }
 
+void CDataEntryView::MirrorCategoryChecks(HWND from)
+{
+    CDataEntryPage* source
+        = m_panel && m_panel->m_hWnd == from ? static_cast<CDataEntryPage*>(m_panel.get()) : &m_all;
+    CDataEntryPage* target
+        = source == &m_all ? static_cast<CDataEntryPage*>(m_panel.get()) : &m_all;
+    if (!target || !source->GetValues() || !target->GetValues())
+        return;
+    CEntryFormValues* in = source->GetValues();
+    CEntryFormValues* out = target->GetValues();
+    const auto& rows = out->GetCategoryRows();
+    for (size_t i = 0; i < in->GetCategoryRows().size(); ++i)
+        for (size_t j = 0; j < rows.size(); ++j)
+            if (rows[j].second == in->GetCategoryRows()[i].second
+                && out->GetCategoryCheck(j) != in->GetCategoryCheck(i))
+                out->SetCategoryCheck(j, in->GetCategoryCheck(i));
+    target->ShowValues();
+}
+
 LRESULT CDataEntryView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_CORVA_CATEGORY_CHECK_CHANGED) {
+        MirrorCategoryChecks(reinterpret_cast<HWND>(wParam));
+        return 0;
+    }
     if (message == WM_SIZE) {
         const LRESULT result = CFormView::WindowProc(message, wParam, lParam);
         PlacePages();

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class CCategoriesPanel;
 class CMosaicDoc;
 class CMosaicEntryDocument;
 
@@ -47,33 +48,61 @@ int EntryFormMinimumWidth(const EntryFormMetrics& m);
 // The controls' width for a client width: the client width less both margins, at least W0.
 int EntryFormControlWidth(const EntryFormMetrics& m, int clientWidth);
 
-class CEntryForm : public CDialog {
+// A page of the data entry view: an entry form or the categories panel. The values it edits
+// live in its CEntryFormValues; the page's controls show them and hand edits back.
+class CDataEntryPage : public CDialog {
+public:
+    CDataEntryPage();
+    ~CDataEntryPage() override;
+
+    // 0 "All", 1 "Custom", 2 "Exif" (entry forms), 3 the categories panel.
+    virtual int GetMode() const = 0;
+    // The controls show the values (after a load).
+    virtual void ShowValues() = 0;
+    // The controls made again (forms) or the rows refilled (panel); the values reloaded.
+    virtual void Rebuild(BOOL saveFirst) = 0;
+    // The category rows read again from the document (view hint 10).
+    virtual void RefillCategories();
+    void SetItems(const std::vector<CBaseItem*>* items);
+    BOOL SaveChanges(BOOL silent);
+    void EnableAll(BOOL enable);
+    BOOL IsPageEnabled() const { return m_enabled; }
+    CEntryFormValues* GetValues() { return m_values.get(); }
+    CMosaicDoc* GetDocument() const { return m_doc; }
+
+protected:
+    // Tells the view that the category checks of this page changed.
+    void NotifyCategoryChecks();
+    // Creates the values for the fields, keeping the items of the values it replaces.
+    void MakeValues(const std::vector<int>& fields);
+
+    CMosaicDoc* m_doc = nullptr;
+    std::unique_ptr<CMosaicEntryDocument> m_adapter;
+    std::unique_ptr<CEntryFormValues> m_values;
+    BOOL m_enabled = TRUE;
+    BOOL m_loading = FALSE;
+};
+
+class CEntryForm : public CDataEntryPage {
 public:
     // mode 0 "All", 1 "Custom", 2 "Exif".
     explicit CEntryForm(int mode);
     ~CEntryForm() override;
 
     BOOL CreateForm(CWnd* parent, CMosaicDoc* doc, int margin, int top);
-    int GetMode() const { return m_mode; }
+    int GetMode() const override { return m_mode; }
     // Destroys the controls and makes them again from the field list; loads the values.
-    void Rebuild(BOOL saveFirst);
+    void Rebuild(BOOL saveFirst) override;
+    void RefillCategories() override;
     void Layout();
-    void EnableAll(BOOL enable);
-    BOOL IsPageEnabled() const { return m_enabled; }
-    CEntryFormValues* GetValues() { return m_values.get(); }
     // The control of a field, or null.
     HWND FindFieldControl(int id) const;
-    // The controls show the values (after a load).
-    void ShowValues();
+    void ShowValues() override;
     int GetContentHeight() const { return m_contentHeight; }
     int GetContentWidth() const { return m_contentWidth; }
     // Scrolls to a position (clamped to the content) of bar SB_VERT or SB_HORZ.
     void ScrollTo(int bar, int position);
     int GetScrollOffset(int bar) const { return bar == SB_VERT ? m_scrollY : m_scrollX; }
-
-    // The page operations of the view.
-    void SetItems(const std::vector<CBaseItem*>* items);
-    BOOL SaveChanges(BOOL silent);
 
 protected:
     struct Record {
@@ -95,9 +124,6 @@ protected:
     void OnScroll(int bar, int code);
 
     int m_mode = 0;
-    CMosaicDoc* m_doc = nullptr;
-    std::unique_ptr<CMosaicEntryDocument> m_adapter;
-    std::unique_ptr<CEntryFormValues> m_values;
     std::vector<Record> m_records;
     EntryFormMetrics m_metrics;
     HFONT m_font = nullptr;
@@ -107,8 +133,6 @@ protected:
     int m_contentWidth = 0;
     int m_scrollX = 0;
     int m_scrollY = 0;
-    BOOL m_loading = FALSE;
-    BOOL m_enabled = TRUE;
     int m_commentsLines = 4;
     int m_categoryLines = 10;
 };
@@ -126,24 +150,29 @@ public:
     int GetTabCount() const;
     int GetCurrentTab() const;
     void SelectTab(int tab);
-    CEntryForm* GetPageOfTab(int tab) const;
-    CEntryForm* GetCurrentPage() const { return m_current; }
+    CDataEntryPage* GetPageOfTab(int tab) const;
+    CDataEntryPage* GetCurrentPage() const { return m_current; }
     CEntryForm* GetAllForm() { return &m_all; }
+    // The categories panel of an album's view, or null.
+    CCategoriesPanel* GetCategoriesPanel() { return m_panel.get(); }
     void PlacePages();
     // The view's pages in tab order.
-    std::vector<CEntryForm*> GetPages();
+    std::vector<CDataEntryPage*> GetPages();
+    // A page's category checks changed: the other category list takes them, row by id.
+    void MirrorCategoryChecks(HWND from);
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-    void AddTab(CEntryForm* page, UINT textId);
+    void AddTab(CDataEntryPage* page, UINT textId);
     void SetItemsOfAll(const CPtrArray* items);
 
     CEntryForm m_all { 0 };
     CEntryForm m_exif { 2 };
     CEntryForm m_custom { 1 };
-    CEntryForm* m_current = nullptr;
+    std::unique_ptr<CCategoriesPanel> m_panel;
+    CDataEntryPage* m_current = nullptr;
     BOOL m_album = FALSE;
     int m_tabHeight = 0;
     DWORD m_paneId = 0;

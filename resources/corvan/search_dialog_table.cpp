@@ -434,7 +434,24 @@ const DLGTEMPLATE kDataEntry = { WS_CHILD | DS_CONTROL | DS_SETFONT, 0, "", 8, "
 const DLGTEMPLATE kEntryForm
     = { kPage | WS_VSCROLL | WS_HSCROLL, 0, "", 8, "Sans", 0, 0, 200, 150, nullptr, 0 };
 
+// The categories panel: the album's categories as a check list, the lock and the list's buttons.
+const DLGITEMTEMPLATE kCategoriesPanelItems[] = {
+    { "SysListView32", "", IDC_PANEL_LIST,
+        kTab | WS_BORDER | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS
+            | WS_HSCROLL | WS_VSCROLL,
+        0, 7, 7, 175, 134 },
+    { "Button", "Lock", IDC_PANEL_LOCK, kTab | BS_AUTOCHECKBOX | BS_PUSHLIKE, 0, 7, 143, 24, 14 },
+    { "Button", "Up", IDC_PANEL_UP, kPush, 0, 33, 143, 24, 14 },
+    { "Button", "Down", IDC_PANEL_DOWN, kPush, 0, 59, 143, 24, 14 },
+    { "Button", "Add", IDC_PANEL_ADD, kPush, 0, 87, 143, 24, 14 },
+    { "Button", "Rename", IDC_PANEL_RENAME, kPush, 0, 115, 143, 32, 14 },
+    { "Button", "Delete", IDC_PANEL_DELETE, kPush, 0, 151, 143, 30, 14 },
+};
+const DLGTEMPLATE kCategoriesPanel = { kPage, 0, "", 8, "Sans", 0, 0, 189, 160,
+    kCategoriesPanelItems, Count(kCategoriesPanelItems) };
+
 const glimmora::user::DialogResource kDialogs[] = {
+    { IDD_CATEGORIES_PANEL, &kCategoriesPanel },
     { IDD_DATA_ENTRY_VIEW, &kDataEntry },
     { IDD_ENTRY_FORM, &kEntryForm },
     { IDD_SEARCH_FORM, &kForm },

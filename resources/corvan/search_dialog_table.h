@@ -28,6 +28,7 @@ enum : UINT {
     IDD_SEARCH_CATEGORIES_FORM = 726,
     IDD_DATA_ENTRY_VIEW = 315,
     IDD_ENTRY_FORM = 317,
+    IDD_CATEGORIES_PANEL = 727,
 };
 
 enum : WORD {
@@ -182,6 +183,14 @@ enum : WORD {
     // The data entry view.
     IDC_DATA_ENTRY_PLACEHOLDER = 1234,
     IDC_DATA_ENTRY_TAB = 1822,
+    // The categories panel.
+    IDC_PANEL_LIST = 2716,
+    IDC_PANEL_LOCK = 2718,
+    IDC_PANEL_UP = 1084,
+    IDC_PANEL_DOWN = 1085,
+    IDC_PANEL_ADD = 1017,
+    IDC_PANEL_RENAME = 2717,
+    IDC_PANEL_DELETE = 1027,
 };
 
 // The template of one of the search windows' dialogs, or null.

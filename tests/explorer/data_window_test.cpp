@@ -4,6 +4,7 @@
 // form beside the picture, values typed into the form and saved into the album, the question
 // before edits are dropped, switching records, the tabs of an album record, and the window as
 // the display draws it.
+#include "explorer/categories_panel.h"
 #include "explorer/data_doc.h"
 #include "explorer/data_entry_view.h"
 #include "explorer/data_frame.h"
@@ -18,8 +19,10 @@
 #include "imagefile/image_file_services.h"
 #include "platform/afx/doc_template.h"
 #include "platform/imaging/kit.h"
+#include "platform/win32/comctl/comctl.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
+#include "resources/corvan/search_dialog_table.h"
 #include "tests/explorer/window_picture.h"
 #include "tests/support/temp_home.h"
 
@@ -230,8 +233,8 @@ TEST_F(DataWindowTest, ValuesTypedIntoTheFormAreSavedInTheAlbum)
     EXPECT_NE(
         automation::WindowText(m_frame->m_hWnd).find("Data Form - " + picture), std::string::npos)
         << automation::WindowText(m_frame->m_hWnd);
-    // An album record: All, Exif and Custom; the form shows the stored keywords.
-    EXPECT_EQ(m_view->GetTabCount(), 3);
+    // An album record: All, Categories, Exif and Custom; the form shows the stored keywords.
+    EXPECT_EQ(m_view->GetTabCount(), 4);
     EXPECT_EQ(automation::WindowText(FieldBox(12)), "old words");
     // The name of a data window's record is never edited.
     if (HWND name = FieldBox(0))
@@ -360,4 +363,95 @@ TEST_F(DataWindowTest, ANarrowFormKeepsItsMinimumWidthAndScrolls)
     ::SendMessage(form->m_hWnd, WM_VSCROLL, SB_TOP, 0);
     EXPECT_EQ(form->GetScrollOffset(SB_VERT), 0);
     EXPECT_EQ(ScreenRect(comments).top, before.top);
+}
+
+namespace {
+
+std::vector<std::string> AlbumCategories(const std::string& album)
+{
+    std::vector<std::string> out;
+    CMosaicDoc* doc = nullptr;
+    const BOOL isNew = GetFolderDocument(doc, album.c_str(), TRUE, TRUE, 0);
+    if (!doc)
+        return out;
+    for (INT_PTR i = 0; i < doc->GetCategoryNames().GetSize(); ++i)
+        out.emplace_back(doc->GetCategoryNames()[i].GetString());
+    if (isNew)
+        doc->ReleaseStorage();
+    doc->Release();
+    return out;
+}
+
+} // namespace
+
+TEST_F(DataWindowTest, CategoriesPanelChecksFollowTheFormAndEditTheAlbumsList)
+{
+    const std::string picture = HomePath("pics/g.png");
+    WritePicture(picture, 32, 32, RGB(200, 200, 90));
+    const std::string album = HomePath("cats.kda");
+    MakeAlbum(album, { picture });
+    Open(picture, album);
+    ASSERT_EQ(m_view->GetTabCount(), 4); // All, Categories, Exif, Custom
+    CCategoriesPanel* panel = m_view->GetCategoriesPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(m_view->GetPageOfTab(1), panel);
+    // A data window's record does not lock its album's list.
+    EXPECT_FALSE(automation::IsVisible(::GetDlgItem(panel->m_hWnd, IDC_PANEL_LOCK)));
+
+    // A tick in the panel is a tick in the form's list, and saving stores the category.
+    CEntryFormValues* form = m_view->GetAllForm()->GetValues();
+    ASSERT_EQ(form->GetCategoryRows().size(), 2u);
+    HWND list = ::GetDlgItem(panel->m_hWnd, IDC_PANEL_LIST);
+    LVITEM tick {};
+    tick.stateMask = LVIS_STATEIMAGEMASK;
+    tick.state = INDEXTOSTATEIMAGEMASK(2);
+    ::SendMessage(list, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&tick)); // "Family"
+    Drain();
+    EXPECT_EQ(form->GetCategoryCheck(1), CategoryCheck::Checked);
+    EXPECT_EQ(form->GetCategoryCheck(0), CategoryCheck::Unchecked);
+    m_view->SelectTab(1);
+    ::SendMessage(m_frame->m_hWnd, WM_COMMAND, kCommandSaveData, 0);
+    Drain();
+    {
+        ItemRef<CImageItem> stored(StoredItem(album, picture));
+        ASSERT_TRUE(stored);
+        ASSERT_EQ(stored->m_fields.categoryIds.GetSize(), 1);
+        EXPECT_EQ(stored->m_fields.categoryIds[0], 2u);
+    }
+
+    // A name already there, in any case, is only selected.
+    panel->SelectRow(1);
+    EXPECT_FALSE(panel->AddCategory("BEACH"));
+    EXPECT_EQ(panel->GetSelectedRow(), 0);
+    EXPECT_EQ(AlbumCategories(album), (std::vector<std::string> { "Beach", "Family" }));
+    // A new one goes to the album and to the form, with the next id.
+    EXPECT_TRUE(panel->AddCategory("Sunset"));
+    EXPECT_EQ(AlbumCategories(album), (std::vector<std::string> { "Beach", "Family", "Sunset" }));
+    ASSERT_EQ(form->GetCategoryRows().size(), 3u);
+    EXPECT_EQ(form->GetCategoryRows()[2].second, 3u);
+    EXPECT_EQ(panel->GetSelectedRow(), 2);
+    // Moving up reorders the album's list; the checks stay with their categories.
+    EXPECT_TRUE(panel->MoveSelected(-1));
+    EXPECT_EQ(AlbumCategories(album), (std::vector<std::string> { "Beach", "Sunset", "Family" }));
+    EXPECT_EQ(panel->GetSelectedRow(), 1);
+    EXPECT_EQ(form->GetCategoryCheck(2), CategoryCheck::Checked); // Family, now last
+    EXPECT_TRUE(panel->RenameSelected("Dusk"));
+    EXPECT_EQ(AlbumCategories(album), (std::vector<std::string> { "Beach", "Dusk", "Family" }));
+    // Deleting the last row asks, then selects the new last row.
+    panel->SelectRow(2);
+    automation::PushMessageBoxAnswer(IDYES);
+    EXPECT_TRUE(panel->DeleteSelected());
+    EXPECT_EQ(AlbumCategories(album), (std::vector<std::string> { "Beach", "Dusk" }));
+    EXPECT_EQ(panel->GetSelectedRow(), 1);
+    // No changes the list.
+    automation::PushMessageBoxAnswer(IDNO);
+    EXPECT_FALSE(panel->DeleteSelected());
+    EXPECT_EQ(AlbumCategories(album).size(), 2u);
+    // Locked, the list cannot be changed.
+    ::SendMessage(::GetDlgItem(panel->m_hWnd, IDC_PANEL_LOCK), BM_SETCHECK, BST_CHECKED, 0);
+    panel->UpdateButtons();
+    EXPECT_FALSE(automation::IsEnabled(::GetDlgItem(panel->m_hWnd, IDC_PANEL_ADD)));
+    EXPECT_FALSE(automation::IsEnabled(::GetDlgItem(panel->m_hWnd, IDC_PANEL_DELETE)));
+    EXPECT_FALSE(panel->AddCategory("Night"));
+    EXPECT_EQ(AlbumCategories(album).size(), 2u);
 }
