@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "core/string_resources.h"
 #include "explorer/categories_panel.h"
+#include "explorer/customize_entry_dialog.h"
 #include "explorer/data_doc.h"
 #include "explorer/internal/mosaic_entry_document.h"
 #include "platform/win32/comctl/comctl.h"
@@ -138,8 +139,7 @@ BOOL CEntryForm::CreateForm(CWnd* parent, CMosaicDoc* doc, int margin, int top)
     m_adapter = std::make_unique<CMosaicEntryDocument>(doc);
     m_metrics.margin = margin;
     m_metrics.top = top;
-    m_commentsLines = static_cast<int>(ReadSettingDword("General", "DECommntsLines", 4));
-    m_categoryLines = static_cast<int>(ReadSettingDword("General", "DECatLines", 10));
+    m_look = EntryFormLook::Load();
     const DLGTEMPLATE* dialog = FindSearchDialog(IDD_ENTRY_FORM);
     return dialog && CreateIndirect(dialog, parent);
 }
@@ -275,7 +275,7 @@ void CEntryForm::Build()
             break;
         case 11: {
             record.kind = 3;
-            const int height = (m_categoryLines - 1) * line + edit;
+            const int height = (m_look.categoryLines - 1) * line + edit;
             record.control = MakeControl("SysListView32", "",
                 WS_TABSTOP | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL, WS_EX_CLIENTEDGE,
                 m_counter++, height);
@@ -315,7 +315,7 @@ void CEntryForm::Build()
         case 16:
             record.control = MakeControl("Edit", "",
                 editStyle | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL,
-                WS_EX_CLIENTEDGE, m_counter++, (m_commentsLines - 1) * line + edit);
+                WS_EX_CLIENTEDGE, m_counter++, (m_look.commentsLines - 1) * line + edit);
             break;
         case 17:
             record.kind = 6;
@@ -348,7 +348,10 @@ void CEntryForm::Build()
                 (rows + 1) * (line + 4) + ::GetSystemMetrics(SM_CYHSCROLL) + 4 + 4,
                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         }
-    m_values = std::make_unique<CEntryFormValues>(*m_adapter, fields);
+    // The same fields keep their values (and unsaved edits); other fields start anew.
+    if (!m_values || fields != m_fieldIds)
+        m_values = std::make_unique<CEntryFormValues>(*m_adapter, fields);
+    m_fieldIds = fields;
     for (Record& record : m_records)
         if (record.kind == 3)
             FillCategories(record.control);
@@ -396,17 +399,18 @@ void CEntryForm::DestroyControls()
 void CEntryForm::Rebuild(BOOL saveFirst)
 {
     std::vector<CBaseItem*> items;
+    const CEntryFormValues* before = m_values.get();
     if (m_values) {
         if (saveFirst)
             m_values->TransferData(TRUE, FALSE);
         items = m_values->GetItems();
         for (CBaseItem* item : items)
             item->AddRef();
-        m_values->SetModified(FALSE);
     }
     DestroyControls();
     Build();
-    m_values->SetItems(&items);
+    if (m_values.get() != before)
+        m_values->SetItems(&items);
     for (CBaseItem* item : items)
         item->Release();
     Layout();
@@ -637,6 +641,17 @@ LRESULT CEntryForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_SIZE && !m_records.empty())
         Layout();
+    if (message == WM_CTLCOLORSTATIC) {
+        // Labels in the label colour; the other statics (check boxes) as the system draws.
+        const auto control = reinterpret_cast<HWND>(lParam);
+        for (const Record& record : m_records)
+            if (record.label == control) {
+                auto* dc = reinterpret_cast<HDC>(wParam);
+                ::SetTextColor(dc, m_look.labelColor);
+                ::SetBkMode(dc, TRANSPARENT);
+                return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+            }
+    }
     if (message == WM_VSCROLL || message == WM_HSCROLL) {
         OnScroll(message == WM_VSCROLL ? SB_VERT : SB_HORZ, LOWORD(wParam));
         return 0;
@@ -864,6 +879,9 @@ BOOL CDataEntryView::OnCommand(WPARAM wParam, LPARAM lParam)
             m_current->ShowValues();
         }
         return TRUE;
+    case kCommandCustomize:
+        Customize();
+        return TRUE;
     case kCommandClearAllFields:
         if (values && m_current->GetMode() != 2) {
             values->OnClearAllFields();
@@ -884,6 +902,25 @@ BOOL CDataEntryView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
         return TRUE;
     }
     return CFormView::OnNotify(wParam, lParam, pResult);
+}
+
+void CDataEntryView::Customize()
+{
+    if (!m_current || m_current->GetMode() == 3)
+        return;
+    CCustomizeEntryDialog dialog(this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    for (CEntryForm* form : { &m_all, &m_exif, &m_custom }) {
+        if (!form->m_hWnd)
+            continue;
+        form->SetLook(dialog.m_look);
+        // Only the "All" form has boxes whose height is counted in lines.
+        if (form == &m_all && dialog.m_linesChanged)
+            form->Rebuild(FALSE);
+        else
+            ::InvalidateRect(form->m_hWnd, nullptr, TRUE);
+    }
 }
 
 void CDataEntryView::MirrorCategoryChecks(HWND from)

@@ -7,6 +7,7 @@
 // column; the values themselves live in CEntryFormValues.
 #pragma once
 
+#include "explorer/customize_entry_dialog.h"
 #include "explorer/entry_form_values.h"
 #include "platform/afx/dialog.h"
 #include "platform/afx/views.h"
@@ -21,6 +22,7 @@ class CMosaicEntryDocument;
 inline constexpr UINT kCommandSaveData = 36216;
 inline constexpr UINT kCommandUndoAllChanges = 57643;
 inline constexpr UINT kCommandClearAllFields = 57633;
+inline constexpr UINT kCommandCustomize = 37116;
 
 // The fixed control ids of the entry form.
 enum : WORD {
@@ -95,6 +97,8 @@ public:
     void Rebuild(BOOL saveFirst) override;
     void RefillCategories() override;
     void Layout();
+    void SetLook(const EntryFormLook& look) { m_look = look; }
+    const EntryFormLook& GetLook() const { return m_look; }
     // The control of a field, or null.
     HWND FindFieldControl(int id) const;
     void ShowValues() override;
@@ -133,8 +137,8 @@ protected:
     int m_contentWidth = 0;
     int m_scrollX = 0;
     int m_scrollY = 0;
-    int m_commentsLines = 4;
-    int m_categoryLines = 10;
+    EntryFormLook m_look;
+    std::vector<int> m_fieldIds;
 };
 
 class CDataEntryView : public CFormView {
@@ -160,6 +164,8 @@ public:
     std::vector<CDataEntryPage*> GetPages();
     // A page's category checks changed: the other category list takes them, row by id.
     void MirrorCategoryChecks(HWND from);
+    // "Customi&ze...": the look of every form; the "All" form rebuilt when a height changed.
+    void Customize();
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;

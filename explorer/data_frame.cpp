@@ -126,7 +126,8 @@ BOOL CDataFrame::OnCommand(WPARAM wParam, LPARAM lParam)
         return TRUE;
     }
     // The form's commands go to the entry view wherever its pane is.
-    if (id == kCommandSaveData || id == kCommandUndoAllChanges || id == kCommandClearAllFields)
+    if (id == kCommandSaveData || id == kCommandUndoAllChanges || id == kCommandClearAllFields
+        || id == kCommandCustomize)
         if (CView* view = FindPaneView(kViewStyleDataEntry))
             return static_cast<BOOL>(::SendMessage(view->m_hWnd, WM_COMMAND, wParam, lParam));
     return CBaseFrame::OnCommand(wParam, lParam);

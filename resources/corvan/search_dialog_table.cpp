@@ -450,7 +450,32 @@ const DLGITEMTEMPLATE kCategoriesPanelItems[] = {
 const DLGTEMPLATE kCategoriesPanel = { kPage, 0, "", 8, "Sans", 0, 0, 189, 160,
     kCategoriesPanelItems, Count(kCategoriesPanelItems) };
 
+// The entry form's Customize dialog: the label colour and the heights of two boxes in lines.
+const DLGITEMTEMPLATE kCustomizeEntryItems[] = {
+    { "Static", "Label color:", kStatic, kVisible, 0, 7, 9, 50, 8 },
+    { "Button", "", IDC_CUSTOMIZE_LABEL_COLOR, kPush, 0, 60, 6, 40, 14 },
+    { "Button", "Sizes", kStatic, kGroup, 0, 7, 26, 150, 50 },
+    { "Static", "Categories box: ", kStatic, kVisible, 0, 14, 40, 60, 8 },
+    { "Edit", "", IDC_CUSTOMIZE_CATEGORY_LINES, kEdit | ES_NUMBER, 0, 76, 38, 30, 12 },
+    { "msctls_updown32", "", IDC_CUSTOMIZE_CATEGORY_SPIN,
+        kVisible | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS, 0, 106, 38, 10,
+        12 },
+    { "Static", "lines", kStatic, kVisible, 0, 120, 40, 30, 8 },
+    { "Static", "Comments box:", kStatic, kVisible, 0, 14, 58, 60, 8 },
+    { "Edit", "", IDC_CUSTOMIZE_COMMENT_LINES, kEdit | ES_NUMBER, 0, 76, 56, 30, 12 },
+    { "msctls_updown32", "", IDC_CUSTOMIZE_COMMENT_SPIN,
+        kVisible | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS, 0, 106, 56, 10,
+        12 },
+    { "Static", "lines", kStatic, kVisible, 0, 120, 58, 30, 8 },
+    { "Button", "OK", IDOK, kPush | BS_DEFPUSHBUTTON, 0, 164, 6, 50, 14 },
+    { "Button", "Cancel", IDCANCEL, kPush, 0, 164, 24, 50, 14 },
+};
+const DLGTEMPLATE kCustomizeEntry
+    = { WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 0, "Customize", 8, "Sans",
+          0, 0, 221, 84, kCustomizeEntryItems, Count(kCustomizeEntryItems) };
+
 const glimmora::user::DialogResource kDialogs[] = {
+    { IDD_CUSTOMIZE_ENTRY, &kCustomizeEntry },
     { IDD_CATEGORIES_PANEL, &kCategoriesPanel },
     { IDD_DATA_ENTRY_VIEW, &kDataEntry },
     { IDD_ENTRY_FORM, &kEntryForm },

@@ -29,6 +29,7 @@ enum : UINT {
     IDD_DATA_ENTRY_VIEW = 315,
     IDD_ENTRY_FORM = 317,
     IDD_CATEGORIES_PANEL = 727,
+    IDD_CUSTOMIZE_ENTRY = 735,
 };
 
 enum : WORD {
@@ -191,6 +192,12 @@ enum : WORD {
     IDC_PANEL_ADD = 1017,
     IDC_PANEL_RENAME = 2717,
     IDC_PANEL_DELETE = 1027,
+    // The entry form's Customize dialog.
+    IDC_CUSTOMIZE_LABEL_COLOR = 2719,
+    IDC_CUSTOMIZE_CATEGORY_LINES = 2720,
+    IDC_CUSTOMIZE_CATEGORY_SPIN = 2721,
+    IDC_CUSTOMIZE_COMMENT_LINES = 2652,
+    IDC_CUSTOMIZE_COMMENT_SPIN = 2722,
 };
 
 // The template of one of the search windows' dialogs, or null.

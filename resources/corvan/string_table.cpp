@@ -245,6 +245,7 @@ const StringEntry kStrings[] = {
     { 59955, "Custom" },
     { 59956, "Exif" },
     { 59957, "Lock/Unlock window for editing" },
+    { 59958, "Number of lines cannot be less than %1 or more than %2 !" },
     { 59959, "Parking" },
     { 59960, "Parking window|Ctrl+Shift+P" },
     { 59963, "Parking" },

@@ -14,6 +14,7 @@
 #include "album/item_records.h"
 #include "core/master_frame.h"
 #include "core/path_functions.h"
+#include "core/settings.h"
 #include "core/start_entry.h"
 #include "imagefile/format_tables.h"
 #include "imagefile/image_file_services.h"
@@ -63,6 +64,11 @@ protected:
             414, RUNTIME_CLASS(CDataDoc), RUNTIME_CLASS(CDataFrame), RUNTIME_CLASS(CDataEntryView));
         automation::ClearShownMessageBoxes();
         automation::ClearMessageBoxResponders();
+        // The program-wide look and the remembered tabs as a first start has them.
+        EntryFormLook {}.Save();
+        WriteSettingDword("General", "DELabelColor", GetSysColor(COLOR_WINDOWTEXT));
+        WriteSettingDword("General", "LastDETabAlbum", 0);
+        WriteSettingDword("General", "LastDETab", 0);
     }
     void TearDown() override
     {
@@ -454,4 +460,46 @@ TEST_F(DataWindowTest, CategoriesPanelChecksFollowTheFormAndEditTheAlbumsList)
     EXPECT_FALSE(automation::IsEnabled(::GetDlgItem(panel->m_hWnd, IDC_PANEL_DELETE)));
     EXPECT_FALSE(panel->AddCategory("Night"));
     EXPECT_EQ(AlbumCategories(album).size(), 2u);
+}
+
+TEST_F(DataWindowTest, CustomizeKeepsLineCountsWithinLimitsAndResizesTheBoxes)
+{
+    const std::string picture = HomePath("pics/h.png");
+    WritePicture(picture, 32, 32, RGB(20, 20, 20));
+    const std::string album = HomePath("look.kda");
+    MakeAlbum(album, { picture });
+    Open(picture, album);
+    TypeInto(12, "kept through the rebuild");
+    const int categoriesBefore = ScreenRect(FieldBox(11)).bottom - ScreenRect(FieldBox(11)).top;
+
+    bool stayedOpen = true;
+    automation::PushDialogResponder([&](HWND dialog) {
+        for (const char* wrong : { "0", "101" }) {
+            automation::SetText(::GetDlgItem(dialog, IDC_CUSTOMIZE_CATEGORY_LINES), wrong);
+            ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
+            stayedOpen = stayedOpen && ::IsWindowVisible(dialog);
+        }
+        automation::SetText(::GetDlgItem(dialog, IDC_CUSTOMIZE_CATEGORY_LINES), "3");
+        automation::SetText(::GetDlgItem(dialog, IDC_CUSTOMIZE_COMMENT_LINES), "1");
+        ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
+    });
+    ::SendMessage(m_frame->m_hWnd, WM_COMMAND, kCommandCustomize, 0);
+    Drain();
+    EXPECT_TRUE(stayedOpen);
+    const auto shown = automation::ShownMessageBoxes();
+    ASSERT_EQ(shown.size(), 2u);
+    for (const auto& box : shown)
+        EXPECT_EQ(box.text, "Number of lines cannot be less than 1 or more than 100 !");
+    EXPECT_EQ(ReadSettingDword("General", "DECatLines", 0), 3u);
+    EXPECT_EQ(ReadSettingDword("General", "DECommntsLines", 0), 1u);
+
+    // One line of comments is exactly one edit box tall; the categories box shrank.
+    HWND comments = FieldBox(16);
+    ASSERT_NE(comments, nullptr);
+    EXPECT_EQ(ScreenRect(comments).bottom - ScreenRect(comments).top,
+        ScreenRect(FieldBox(10)).bottom - ScreenRect(FieldBox(10)).top);
+    EXPECT_LT(ScreenRect(FieldBox(11)).bottom - ScreenRect(FieldBox(11)).top, categoriesBefore);
+    // The rebuilt form still holds the unsaved text.
+    EXPECT_EQ(automation::WindowText(FieldBox(12)), "kept through the rebuild");
+    EXPECT_TRUE(m_view->GetAllForm()->GetValues()->IsModified());
 }
