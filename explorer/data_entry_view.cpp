@@ -13,8 +13,10 @@
 #include "explorer/customize_entry_dialog.h"
 #include "explorer/data_doc.h"
 #include "explorer/internal/mosaic_entry_document.h"
+#include "platform/afx/common_dialogs.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/shell/shell_execute.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/search_dialog_table.h"
 
@@ -38,6 +40,8 @@ constexpr DWORD kHintNoItems = 60;
 constexpr DWORD kHintSaveSilently = 64;
 constexpr DWORD kHintLayout = 89;
 constexpr int kFirstCustomField = 48;
+constexpr int kFieldSound = 14;
+constexpr int kFieldUrl = 15;
 
 std::vector<CBaseItem*> ItemsOf(const CPtrArray& items)
 {
@@ -608,14 +612,57 @@ BOOL CEntryForm::OnCommand(WPARAM wParam, LPARAM lParam)
                 return TRUE;
             }
     }
-    if (id == IDC_ENTRY_NAME_UNLOCK) {
+    switch (id) {
+    case IDC_ENTRY_NAME_UNLOCK:
         ShowValues();
         return TRUE;
+    case IDC_ENTRY_URL_OPEN:
+        OpenUrl();
+        return TRUE;
+    case IDC_ENTRY_SOUND_BROWSE:
+        BrowseSound();
+        return TRUE;
+    case IDC_ENTRY_OWN_SLIDESHOW:
+        // The settings button follows the box; the box itself is an edit of the record.
+        ::EnableWindow(::GetDlgItem(m_hWnd, IDC_ENTRY_SLIDESHOW_SETTINGS),
+            ::SendDlgItemMessage(m_hWnd, IDC_ENTRY_OWN_SLIDESHOW, BM_GETCHECK, 0, 0)
+                == BST_CHECKED);
+        if (!m_loading && m_values)
+            m_values->SetModified(TRUE);
+        return TRUE;
+    default:
+        break;
     }
     // The window's commands (save, clipboard) belong to the view.
     if (HIWORD(wParam) == 0 && lParam == 0)
         return static_cast<BOOL>(::SendMessage(::GetParent(m_hWnd), WM_COMMAND, wParam, lParam));
     return CDialog::OnCommand(wParam, lParam);
+}
+
+void CEntryForm::OpenUrl()
+{
+    HWND edit = FindFieldControl(kFieldUrl);
+    const CString url = edit ? WindowText(edit) : CString();
+    if (url.IsEmpty())
+        return;
+    HWND frame = FrameOf(m_doc);
+    const HINSTANCE result = ShellExecute(frame, "open", url, nullptr, nullptr, SW_SHOWNORMAL);
+    if (reinterpret_cast<INT_PTR>(result) > 32)
+        return;
+    CString message;
+    message.Format("Cannot run browser for URL:\r\n%s", static_cast<LPCTSTR>(url));
+    ::MessageBox(frame, message, "Glimmora", MB_OK | MB_ICONSTOP);
+}
+
+void CEntryForm::BrowseSound()
+{
+    HWND edit = FindFieldControl(kFieldSound);
+    if (!edit)
+        return;
+    const CString filter = LoadResString(59618) + "|" + LoadResString(59416) + "|";
+    CFileDialog dialog(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, filter, this);
+    if (dialog.DoModal() == IDOK)
+        ::SetWindowText(edit, dialog.GetPathName());
 }
 
 BOOL CEntryForm::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)

@@ -125,6 +125,10 @@ protected:
     BOOL ShowsField(int id) const;
     HWND MakeControl(LPCTSTR cls, LPCTSTR text, DWORD style, DWORD exStyle, int id, int height);
     void FillCategories(HWND list);
+    // The URL with the desktop's browser; a failure is told.
+    void OpenUrl();
+    // A sound file chosen for the sound box.
+    void BrowseSound();
     void OnScroll(int bar, int code);
 
     int m_mode = 0;

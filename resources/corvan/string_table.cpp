@@ -30,6 +30,9 @@ const StringEntry kStrings[] = {
     { 59412, "New category" },
     { 59413, "Fields" },
     { 59415, "Date|Location" },
+    { 59416,
+        "MP3 files (*.mp3)|*.mp3|Audio files (*.wav)|*.wav|MIDI files "
+        "(*.mid;*.midi;*.rmi)|*.mid;*.midi;*.rmi|Windows Media files (*.wma;*.wax)|*.wma;*.wax|" },
     { 59417, "MIDI" },
     { 59420, "SEARCH" },
     { 59431, "Unable to create album!" },
@@ -136,6 +139,7 @@ const StringEntry kStrings[] = {
     { 59617,
         "Playing movies requires Windows Media Player 6.0 or later. It can be obtained from the "
         "maker's web site." },
+    { 59618, "All sound files|*.mp3;*.wav;*.mid;*.midi;*.rmi;*.wma;*.wax" },
     { 59620, "This will check for newest versions of Glimmora on the web site" },
     { 59621, "Requesting information from the Glimmora web site..." },
     { 59622, "Unknown error" },

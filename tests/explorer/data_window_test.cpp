@@ -503,3 +503,25 @@ TEST_F(DataWindowTest, CustomizeKeepsLineCountsWithinLimitsAndResizesTheBoxes)
     EXPECT_EQ(automation::WindowText(FieldBox(12)), "kept through the rebuild");
     EXPECT_TRUE(m_view->GetAllForm()->GetValues()->IsModified());
 }
+
+TEST_F(DataWindowTest, UrlButtonTellsWhenNoBrowserTakesTheAddress)
+{
+    const std::string picture = HomePath("pics/i.png");
+    WritePicture(picture, 32, 32, RGB(20, 90, 20));
+    Open(picture, "");
+    HWND button
+        = automation::FindWindowByControlId(m_view->GetAllForm()->m_hWnd, IDC_ENTRY_URL_OPEN);
+    ASSERT_NE(button, nullptr);
+    // Nothing happens for an empty address.
+    ::SendMessage(m_view->GetAllForm()->m_hWnd, WM_COMMAND, IDC_ENTRY_URL_OPEN,
+        reinterpret_cast<LPARAM>(button));
+    EXPECT_TRUE(automation::ShownMessageBoxes().empty());
+    const std::string missing = "file://" + HomePath("no/such/page.html");
+    TypeInto(15, missing);
+    ::SendMessage(m_view->GetAllForm()->m_hWnd, WM_COMMAND, IDC_ENTRY_URL_OPEN,
+        reinterpret_cast<LPARAM>(button));
+    const auto shown = automation::ShownMessageBoxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Cannot run browser for URL:\r\n" + missing);
+    EXPECT_EQ(shown[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONSTOP));
+}
