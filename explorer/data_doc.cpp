@@ -163,7 +163,8 @@ CImageItem* CDataDoc::FindItem(LPCTSTR path)
 
 BOOL CDataDoc::StoreItem(CBaseItem* item)
 {
-    if (!m_pCurrentItem || !item)
+    // A read-only source is never written, whatever the record holds.
+    if (!m_pCurrentItem || !item || m_readOnly)
         return FALSE;
     if (item != m_pCurrentItem) {
         auto* image = dynamic_cast<CImageItem*>(item);

@@ -57,6 +57,7 @@ public:
     void SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU = TRUE) override;
     void OnCloseDocument() override;
     BOOL IsAlbum() override { return m_album; }
+    BOOL IsAlbumDocument() const override { return m_album; }
     BOOL IsDataDocument() override { return TRUE; }
     void GetSourcePath(CString& out) override { out = m_sourcePath; }
     void CloseContents() override { }

@@ -391,6 +391,7 @@ void CEntryForm::RefillCategories()
 
 void CEntryForm::DestroyControls()
 {
+    EndFieldEdit(FALSE);
     HWND child = ::GetWindow(m_hWnd, GW_CHILD);
     while (child) {
         HWND next = ::GetWindow(child, GW_HWNDNEXT);
@@ -613,6 +614,10 @@ BOOL CEntryForm::OnCommand(WPARAM wParam, LPARAM lParam)
             }
     }
     switch (id) {
+    case IDOK: // Enter in the in-place editor
+    case IDCANCEL:
+        EndFieldEdit(id == IDOK);
+        return TRUE;
     case IDC_ENTRY_NAME_UNLOCK:
         ShowValues();
         return TRUE;
@@ -637,6 +642,51 @@ BOOL CEntryForm::OnCommand(WPARAM wParam, LPARAM lParam)
     if (HIWORD(wParam) == 0 && lParam == 0)
         return static_cast<BOOL>(::SendMessage(::GetParent(m_hWnd), WM_COMMAND, wParam, lParam));
     return CDialog::OnCommand(wParam, lParam);
+}
+
+BOOL CEntryForm::BeginFieldEdit(int field)
+{
+    EndFieldEdit(TRUE);
+    HWND list = FindFieldControl(field);
+    if (!list || field < kFirstCustomField || m_adapter->IsReadOnly() || !m_values)
+        return FALSE;
+    LVFINDINFO find {};
+    find.flags = LVFI_PARAM;
+    find.lParam = field;
+    const LRESULT row = ::SendMessage(
+        list, LVM_FINDITEM, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find));
+    if (row < 0)
+        return FALSE;
+    RECT cell { LVIR_BOUNDS, 1, 0, 0 };
+    ::SendMessage(
+        list, LVM_GETSUBITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&cell));
+    ::MapWindowPoints(list, m_hWnd, reinterpret_cast<POINT*>(&cell), 2);
+    m_editor = ::CreateWindowEx(0, "Edit", m_values->GetFieldText(field),
+        WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, cell.left, cell.top,
+        cell.right - cell.left, cell.bottom - cell.top, m_hWnd, nullptr, nullptr, nullptr);
+    if (!m_editor)
+        return FALSE;
+    ::SendMessage(m_editor, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
+    ::SetWindowPos(m_editor, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ::SetFocus(m_editor);
+    m_editorField = field;
+    return TRUE;
+}
+
+void CEntryForm::EndFieldEdit(BOOL commit)
+{
+    if (!m_editor)
+        return;
+    HWND editor = m_editor;
+    m_editor = nullptr;
+    if (commit && m_values) {
+        const CString text = WindowText(editor);
+        if (text != m_values->GetFieldText(m_editorField)) {
+            m_values->SetFieldText(m_editorField, text);
+            ShowValues();
+        }
+    }
+    ::DestroyWindow(editor);
 }
 
 void CEntryForm::OpenUrl()
@@ -668,6 +718,17 @@ void CEntryForm::BrowseSound()
 BOOL CEntryForm::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
     const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header && header->code == NM_DBLCLK) {
+        // A double click on a custom field's row edits its value in place.
+        const auto* activate = reinterpret_cast<const NMITEMACTIVATE*>(lParam);
+        if (activate->iItem >= 0) {
+            LVITEM row {};
+            row.mask = LVIF_PARAM;
+            row.iItem = activate->iItem;
+            ::SendMessage(header->hwndFrom, LVM_GETITEM, 0, reinterpret_cast<LPARAM>(&row));
+            BeginFieldEdit(static_cast<int>(row.lParam));
+        }
+    }
     if (header && header->code == LVN_ITEMCHANGED && !m_loading && m_values) {
         const auto* change = reinterpret_cast<const NMLISTVIEW*>(lParam);
         if ((change->uChanged & LVIF_STATE)
@@ -699,7 +760,13 @@ LRESULT CEntryForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
                 return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
             }
     }
+    if (message == WM_COMMAND && m_editor && reinterpret_cast<HWND>(lParam) == m_editor
+        && HIWORD(wParam) == EN_KILLFOCUS) {
+        EndFieldEdit(TRUE);
+        return 0;
+    }
     if (message == WM_VSCROLL || message == WM_HSCROLL) {
+        EndFieldEdit(TRUE);
         OnScroll(message == WM_VSCROLL ? SB_VERT : SB_HORZ, LOWORD(wParam));
         return 0;
     }

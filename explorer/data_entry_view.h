@@ -98,6 +98,11 @@ public:
     void RefillCategories() override;
     void Layout();
     void SetLook(const EntryFormLook& look) { m_look = look; }
+    // In-place editing of a custom field's value in its field list (writable documents only):
+    // an edit box over the row's value; committing puts its text into the row and the values.
+    BOOL BeginFieldEdit(int field);
+    void EndFieldEdit(BOOL commit);
+    HWND GetFieldEditor() const { return m_editor; }
     const EntryFormLook& GetLook() const { return m_look; }
     // The control of a field, or null.
     HWND FindFieldControl(int id) const;
@@ -143,6 +148,8 @@ protected:
     int m_scrollY = 0;
     EntryFormLook m_look;
     std::vector<int> m_fieldIds;
+    HWND m_editor = nullptr;
+    int m_editorField = 0;
 };
 
 class CDataEntryView : public CFormView {
@@ -161,6 +168,7 @@ public:
     CDataEntryPage* GetPageOfTab(int tab) const;
     CDataEntryPage* GetCurrentPage() const { return m_current; }
     CEntryForm* GetAllForm() { return &m_all; }
+    CEntryForm* GetCustomForm() { return m_custom.m_hWnd ? &m_custom : nullptr; }
     // The categories panel of an album's view, or null.
     CCategoriesPanel* GetCategoriesPanel() { return m_panel.get(); }
     void PlacePages();

@@ -103,7 +103,8 @@ protected:
             DispatchMessage(&m);
     }
     // An album holding the pictures, with two categories and a custom field.
-    void MakeAlbum(const std::string& album, const std::vector<std::string>& pictures)
+    void MakeAlbum(const std::string& album, const std::vector<std::string>& pictures,
+        const std::vector<std::string>& customFields = {})
     {
         ASSERT_TRUE(CreateAlbumFile(nullptr, album.c_str()));
         CAlbumDoc* doc = NewAlbumDoc();
@@ -115,6 +116,10 @@ protected:
         names.Add("Family");
         ids.Add(2);
         doc->SetCategories(names, ids);
+        for (const std::string& field : customFields)
+            doc->GetSettings().customFieldNames.Add(field.c_str());
+        if (!customFields.empty())
+            doc->GetStorage()->SaveFieldNames(doc->GetSettings().customFieldNames);
         CDWordArray order;
         DWORD position = 0;
         for (const std::string& path : pictures) {
@@ -524,4 +529,79 @@ TEST_F(DataWindowTest, UrlButtonTellsWhenNoBrowserTakesTheAddress)
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, "Cannot run browser for URL:\r\n" + missing);
     EXPECT_EQ(shown[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONSTOP));
+}
+
+TEST_F(DataWindowTest, CustomFieldValuesAreEditedInTheirListAndSaved)
+{
+    const std::string picture = HomePath("pics/j.png");
+    WritePicture(picture, 32, 32, RGB(120, 20, 120));
+    const std::string album = HomePath("custom.kda");
+    MakeAlbum(album, { picture }, { "Place", "Who" });
+    Open(picture, album);
+    CEntryForm* custom = m_view->GetCustomForm();
+    ASSERT_NE(custom, nullptr);
+    m_view->SelectTab(3);
+    ASSERT_EQ(m_view->GetCurrentPage(), custom);
+    // Both custom fields are rows of one list.
+    HWND list = custom->FindFieldControl(48);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(custom->FindFieldControl(49), list);
+    EXPECT_EQ(::SendMessage(list, LVM_GETITEMCOUNT, 0, 0), 2);
+
+    ASSERT_TRUE(custom->BeginFieldEdit(49));
+    automation::SetText(custom->GetFieldEditor(), "Grandmother");
+    ::SendMessage(custom->m_hWnd, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(custom->GetFieldEditor(), nullptr);
+    EXPECT_EQ(std::string(custom->GetValues()->GetFieldText(49)), "Grandmother");
+    EXPECT_TRUE(custom->GetValues()->IsModified());
+    // Built-in fields have no editor here.
+    EXPECT_FALSE(custom->BeginFieldEdit(12));
+
+    ::SendMessage(m_frame->m_hWnd, WM_COMMAND, kCommandSaveData, 0);
+    Drain();
+    CMosaicDoc* doc = nullptr;
+    const BOOL isNew = GetFolderDocument(doc, album.c_str(), TRUE, TRUE, 0);
+    ASSERT_NE(doc, nullptr);
+    ItemRef<CImageItem> stored(static_cast<CImageItem*>(doc->FindItem(picture.c_str())));
+    ASSERT_TRUE(stored);
+    CString who, place;
+    stored->GetFieldText(49, who, 0, doc);
+    stored->GetFieldText(48, place, 0, doc);
+    EXPECT_STREQ(who, "Grandmother");
+    EXPECT_STREQ(place, "");
+    stored.reset();
+    if (isNew)
+        doc->ReleaseStorage();
+    doc->Release();
+}
+
+TEST_F(DataWindowTest, ARecordOfAReadOnlyAlbumIsShownButNotEdited)
+{
+    const std::string picture = HomePath("pics/k.png");
+    WritePicture(picture, 32, 32, RGB(20, 120, 120));
+    const std::string album = HomePath("locked.kda");
+    MakeAlbum(album, { picture }, { "Place" });
+    std::filesystem::permissions(
+        album, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+    Open(picture, album);
+    EXPECT_NE(automation::WindowText(m_frame->m_hWnd).find(" (Read only)"), std::string::npos);
+    for (int field : { 10, 12, 15, 16 }) {
+        HWND box = FieldBox(field);
+        ASSERT_NE(box, nullptr) << field;
+        EXPECT_TRUE(::GetWindowLong(box, GWL_STYLE) & ES_READONLY) << field;
+    }
+    automation::Type(FieldBox(12), "x");
+    Drain();
+    EXPECT_EQ(automation::WindowText(FieldBox(12)), "old words");
+    EXPECT_FALSE(m_view->GetAllForm()->GetValues()->IsModified());
+    // The browse and record buttons change the file's data; the URL button does not.
+    HWND form = m_view->GetAllForm()->m_hWnd;
+    EXPECT_FALSE(
+        ::IsWindowEnabled(automation::FindWindowByControlId(form, IDC_ENTRY_SOUND_BROWSE)));
+    EXPECT_FALSE(
+        ::IsWindowEnabled(automation::FindWindowByControlId(form, IDC_ENTRY_SOUND_RECORD)));
+    EXPECT_TRUE(::IsWindowEnabled(automation::FindWindowByControlId(form, IDC_ENTRY_URL_OPEN)));
+    EXPECT_FALSE(m_view->GetCustomForm()->BeginFieldEdit(48));
+    std::filesystem::permissions(
+        album, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
 }
