@@ -5,15 +5,19 @@
 #include "explorer/data_frame.h"
 
 #include "core/master_frame.h"
+#include "core/registered_messages.h"
 #include "explorer/data_doc.h"
 #include "explorer/data_entry_view.h"
 #include "imagewindow/image_view.h"
 #include "platform/win32/user/user.h"
 
+#include <memory>
+
 IMPLEMENT_DYNCREATE(CDataFrame, CBaseFrame)
 
 BEGIN_MESSAGE_MAP(CDataFrame, CBaseFrame)
 ON_WM_CLOSE()
+ON_REGISTERED_MESSAGE(WM_CORVA_OPENIMAGE, OnOpenImage)
 END_MESSAGE_MAP()
 
 namespace {
@@ -151,4 +155,18 @@ void CDataFrame::OnClose()
     if (CDataDoc* doc = GetDataDoc())
         doc->Notify(nullptr, kHintDataSaveAsking, 0);
     CBaseFrame::OnClose();
+}
+
+LRESULT CDataFrame::OnOpenImage(WPARAM, LPARAM lParam)
+{
+    std::unique_ptr<CString[]> pair(reinterpret_cast<CString*>(lParam));
+    // A modal popup disables its frame: it keeps the window, and only comes forward.
+    if (!::IsWindowEnabled(m_hWnd)) {
+        if (HWND popup = ::GetActiveWindow())
+            ::SetForegroundWindow(popup);
+        return 0;
+    }
+    if (CDataDoc* doc = GetDataDoc(); doc && pair)
+        doc->SwitchItem(pair[0], pair[1]);
+    return 0;
 }

@@ -25,6 +25,9 @@ public:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     // The form's unsaved edits are saved or dropped, as the user answers, before the close.
     void OnClose();
+    // Another file for this window (lParam: new CString[2] {file, source}, freed here); while
+    // a modal popup of the frame is up, the popup comes to the front instead.
+    LRESULT OnOpenImage(WPARAM wParam, LPARAM lParam);
 
     CDataDoc* GetDataDoc();
     // The current item stored, the panes made again for the document's layout, the views

@@ -14,6 +14,7 @@
 #include "album/item_records.h"
 #include "core/master_frame.h"
 #include "core/path_functions.h"
+#include "core/registered_messages.h"
 #include "core/settings.h"
 #include "core/start_entry.h"
 #include "imagefile/format_tables.h"
@@ -297,7 +298,8 @@ TEST_F(DataWindowTest, ClosingAsksBeforeDroppingEditsAndSwitchingStoresThemFirst
     TypeInto(12, "switched away");
     EXPECT_EQ(automation::WindowText(FieldBox(12)), "switched away");
     EXPECT_TRUE(m_view->GetAllForm()->GetValues()->IsModified());
-    m_doc->SwitchItem(second.c_str(), album.c_str());
+    ::SendMessage(m_frame->m_hWnd, WM_CORVA_OPENIMAGE, 0,
+        reinterpret_cast<LPARAM>(new CString[2] { second.c_str(), album.c_str() }));
     Drain();
     {
         ItemRef<CImageItem> stored(StoredItem(album, first));
@@ -604,4 +606,21 @@ TEST_F(DataWindowTest, ARecordOfAReadOnlyAlbumIsShownButNotEdited)
     EXPECT_FALSE(m_view->GetCustomForm()->BeginFieldEdit(48));
     std::filesystem::permissions(
         album, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+}
+
+TEST_F(DataWindowTest, TheTabShownLastIsRememberedPerKindOfRecord)
+{
+    const std::string picture = HomePath("pics/l.png");
+    WritePicture(picture, 32, 32, RGB(60, 60, 60));
+    Open(picture, ""); // a folder record: All and Exif
+    ASSERT_EQ(m_view->GetTabCount(), 2);
+    EXPECT_EQ(m_view->GetCurrentTab(), 0);
+    m_view->SelectTab(1);
+    Close(IDYES);
+    Pump([] { return false; }, 50);
+    EXPECT_EQ(ReadSettingDword("General", "LastDETab", 9), 1u);
+    EXPECT_EQ(ReadSettingDword("General", "LastDETabAlbum", 9), 0u);
+    Open(picture, "");
+    EXPECT_EQ(m_view->GetCurrentTab(), 1);
+    EXPECT_EQ(m_view->GetCurrentPage(), m_view->GetPageOfTab(1));
 }
