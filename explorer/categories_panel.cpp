@@ -43,12 +43,7 @@ BOOL CCategoriesPanel::CreatePanel(CWnd* parent, CMosaicDoc* doc)
 BOOL CCategoriesPanel::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    HWND list = Item(m_hWnd, IDC_PANEL_LIST);
-    ::SendMessage(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_CHECKBOXES, LVS_EX_CHECKBOXES);
-    LVCOLUMN column {};
-    column.mask = LVCF_WIDTH;
-    column.cx = 300;
-    ::SendMessage(list, LVM_INSERTCOLUMN, 0, reinterpret_cast<LPARAM>(&column));
+    PrepareCategoryList(Item(m_hWnd, IDC_PANEL_LIST));
     // The data window edits one record of its album; the album's lock is not its business.
     if (m_doc->IsDataDocument()) {
         ::ShowWindow(Item(m_hWnd, IDC_PANEL_LOCK), SW_HIDE);
@@ -64,16 +59,7 @@ void CCategoriesPanel::FillRows()
 {
     m_loading = TRUE;
     m_rows = m_values->GetCategoryRows();
-    HWND list = Item(m_hWnd, IDC_PANEL_LIST);
-    ::SendMessage(list, LVM_DELETEALLITEMS, 0, 0);
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        LVITEM row {};
-        row.mask = LVIF_TEXT | LVIF_PARAM;
-        row.iItem = static_cast<int>(i);
-        row.pszText = const_cast<LPSTR>(static_cast<LPCTSTR>(m_rows[i].first));
-        row.lParam = static_cast<LPARAM>(m_rows[i].second);
-        ::SendMessage(list, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&row));
-    }
+    FillCategoryList(Item(m_hWnd, IDC_PANEL_LIST));
     m_loading = FALSE;
 }
 
@@ -82,14 +68,7 @@ void CCategoriesPanel::ShowValues()
     if (!m_hWnd)
         return;
     m_loading = TRUE;
-    HWND list = Item(m_hWnd, IDC_PANEL_LIST);
-    for (size_t row = 0; row < m_values->GetCategoryRows().size(); ++row) {
-        LVITEM item {};
-        item.stateMask = LVIS_STATEIMAGEMASK;
-        item.state = INDEXTOSTATEIMAGEMASK(
-            m_values->GetCategoryCheck(row) == CategoryCheck::Checked ? 2 : 1);
-        ::SendMessage(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&item));
-    }
+    ShowCategoryChecks(Item(m_hWnd, IDC_PANEL_LIST));
     m_loading = FALSE;
 }
 
@@ -262,13 +241,7 @@ BOOL CCategoriesPanel::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
     const auto* header = reinterpret_cast<const NMHDR*>(lParam);
     if (header && header->idFrom == IDC_PANEL_LIST && header->code == LVN_ITEMCHANGED) {
         const auto* change = reinterpret_cast<const NMLISTVIEW*>(lParam);
-        if ((change->uChanged & LVIF_STATE)
-            && ((change->uNewState ^ change->uOldState) & LVIS_STATEIMAGEMASK) && !m_loading) {
-            const BOOL checked = ((change->uNewState & LVIS_STATEIMAGEMASK) >> 12) == 2;
-            m_values->SetCategoryCheck(static_cast<size_t>(change->iItem),
-                checked ? CategoryCheck::Checked : CategoryCheck::Unchecked);
-            NotifyCategoryChecks();
-        }
+        TakeCategoryCheck(change);
         if ((change->uChanged & LVIF_STATE)
             && ((change->uNewState ^ change->uOldState) & LVIS_SELECTED))
             UpdateButtons();

@@ -124,6 +124,52 @@ void CDataEntryPage::NotifyCategoryChecks()
         reinterpret_cast<WPARAM>(m_hWnd), GetMode() == 3 ? 1 : 0);
 }
 
+void CDataEntryPage::PrepareCategoryList(HWND list)
+{
+    ::SendMessage(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_CHECKBOXES, LVS_EX_CHECKBOXES);
+    LVCOLUMN column {};
+    column.mask = LVCF_WIDTH;
+    column.cx = 300;
+    ::SendMessage(list, LVM_INSERTCOLUMN, 0, reinterpret_cast<LPARAM>(&column));
+}
+
+void CDataEntryPage::FillCategoryList(HWND list)
+{
+    ::SendMessage(list, LVM_DELETEALLITEMS, 0, 0);
+    const auto& rows = m_values->GetCategoryRows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        LVITEM row {};
+        row.mask = LVIF_TEXT | LVIF_PARAM;
+        row.iItem = static_cast<int>(i);
+        row.pszText = const_cast<LPSTR>(static_cast<LPCTSTR>(rows[i].first));
+        row.lParam = static_cast<LPARAM>(rows[i].second);
+        ::SendMessage(list, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&row));
+    }
+}
+
+void CDataEntryPage::ShowCategoryChecks(HWND list)
+{
+    // Two check images only: an undecided row shows unticked.
+    for (size_t row = 0; row < m_values->GetCategoryRows().size(); ++row) {
+        LVITEM item {};
+        item.stateMask = LVIS_STATEIMAGEMASK;
+        item.state = INDEXTOSTATEIMAGEMASK(
+            m_values->GetCategoryCheck(row) == CategoryCheck::Checked ? 2 : 1);
+        ::SendMessage(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&item));
+    }
+}
+
+void CDataEntryPage::TakeCategoryCheck(const NMLISTVIEW* change)
+{
+    if (m_loading || !m_values || !(change->uChanged & LVIF_STATE)
+        || !((change->uNewState ^ change->uOldState) & LVIS_STATEIMAGEMASK))
+        return;
+    const BOOL checked = ((change->uNewState & LVIS_STATEIMAGEMASK) >> 12) == 2;
+    m_values->SetCategoryCheck(static_cast<size_t>(change->iItem),
+        checked ? CategoryCheck::Checked : CategoryCheck::Unchecked);
+    NotifyCategoryChecks();
+}
+
 // ---- the entry form ------------------------------------------------------------------------
 
 CEntryForm::CEntryForm(int mode)
@@ -283,12 +329,7 @@ void CEntryForm::Build()
             record.control = MakeControl("SysListView32", "",
                 WS_TABSTOP | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL, WS_EX_CLIENTEDGE,
                 m_counter++, height);
-            ::SendMessage(
-                record.control, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_CHECKBOXES, LVS_EX_CHECKBOXES);
-            LVCOLUMN column {};
-            column.mask = LVCF_WIDTH;
-            column.cx = 300;
-            ::SendMessage(record.control, LVM_INSERTCOLUMN, 0, reinterpret_cast<LPARAM>(&column));
+            PrepareCategoryList(record.control);
             break;
         }
         case 12:
@@ -358,22 +399,8 @@ void CEntryForm::Build()
     m_fieldIds = fields;
     for (Record& record : m_records)
         if (record.kind == 3)
-            FillCategories(record.control);
+            FillCategoryList(record.control);
     m_loading = FALSE;
-}
-
-void CEntryForm::FillCategories(HWND list)
-{
-    ::SendMessage(list, LVM_DELETEALLITEMS, 0, 0);
-    const auto& rows = m_values->GetCategoryRows();
-    for (size_t i = 0; i < rows.size(); ++i) {
-        LVITEM row {};
-        row.mask = LVIF_TEXT | LVIF_PARAM;
-        row.iItem = static_cast<int>(i);
-        row.pszText = const_cast<LPSTR>(static_cast<LPCTSTR>(rows[i].first));
-        row.lParam = static_cast<LPARAM>(rows[i].second);
-        ::SendMessage(list, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&row));
-    }
 }
 
 void CEntryForm::RefillCategories()
@@ -384,7 +411,7 @@ void CEntryForm::RefillCategories()
     m_values->RefillCategories();
     for (const Record& record : m_records)
         if (record.kind == 3)
-            FillCategories(record.control);
+            FillCategoryList(record.control);
     m_loading = FALSE;
     ShowValues();
 }
@@ -559,14 +586,7 @@ void CEntryForm::ShowValues()
         const CString text = m_values->GetFieldText(record.field);
         switch (record.kind) {
         case 3:
-            for (size_t row = 0; row < m_values->GetCategoryRows().size(); ++row) {
-                const CategoryCheck check = m_values->GetCategoryCheck(row);
-                LVITEM item {};
-                item.stateMask = LVIS_STATEIMAGEMASK;
-                item.state = INDEXTOSTATEIMAGEMASK(check == CategoryCheck::Checked ? 2 : 1);
-                ::SendMessage(
-                    record.control, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&item));
-            }
+            ShowCategoryChecks(record.control);
             break;
         case 5: {
             LVFINDINFO find {};
@@ -729,19 +749,10 @@ BOOL CEntryForm::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
             BeginFieldEdit(static_cast<int>(row.lParam));
         }
     }
-    if (header && header->code == LVN_ITEMCHANGED && !m_loading && m_values) {
-        const auto* change = reinterpret_cast<const NMLISTVIEW*>(lParam);
-        if ((change->uChanged & LVIF_STATE)
-            && ((change->uNewState ^ change->uOldState) & LVIS_STATEIMAGEMASK)) {
-            for (const Record& record : m_records)
-                if (record.kind == 3 && record.control == header->hwndFrom) {
-                    const BOOL checked = ((change->uNewState & LVIS_STATEIMAGEMASK) >> 12) == 2;
-                    m_values->SetCategoryCheck(static_cast<size_t>(change->iItem),
-                        checked ? CategoryCheck::Checked : CategoryCheck::Unchecked);
-                    NotifyCategoryChecks();
-                }
-        }
-    }
+    if (header && header->code == LVN_ITEMCHANGED)
+        for (const Record& record : m_records)
+            if (record.kind == 3 && record.control == header->hwndFrom)
+                TakeCategoryCheck(reinterpret_cast<const NMLISTVIEW*>(lParam));
     return CDialog::OnNotify(wParam, lParam, pResult);
 }
 

@@ -75,8 +75,13 @@ public:
 protected:
     // Tells the view that the category checks of this page changed.
     void NotifyCategoryChecks();
-    // Creates the values for the fields, keeping the items of the values it replaces.
-    void MakeValues(const std::vector<int>& fields);
+    // The category check list (a report list view with check boxes, one column): prepared,
+    // filled with the category rows of the values, and showing their checks.
+    static void PrepareCategoryList(HWND list);
+    void FillCategoryList(HWND list);
+    void ShowCategoryChecks(HWND list);
+    // A check toggled in a category list becomes the row's value and the view is told.
+    void TakeCategoryCheck(const NMLISTVIEW* change);
 
     CMosaicDoc* m_doc = nullptr;
     std::unique_ptr<CMosaicEntryDocument> m_adapter;
@@ -129,7 +134,6 @@ protected:
     void DestroyControls();
     BOOL ShowsField(int id) const;
     HWND MakeControl(LPCTSTR cls, LPCTSTR text, DWORD style, DWORD exStyle, int id, int height);
-    void FillCategories(HWND list);
     // The URL with the desktop's browser; a failure is told.
     void OpenUrl();
     // A sound file chosen for the sound box.

@@ -35,23 +35,12 @@
 #include <string>
 
 namespace automation = glimmora::automation;
+using explorer_test::WritePicture;
 using glimmora::test::HomePath;
 
 namespace {
 
 constexpr DWORD kGuardMs = 30000; // only against a hang
-
-void WritePicture(const std::string& path, LONG width, LONG height, COLORREF color)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    KitBitmap bitmap {};
-    ASSERT_EQ(KitCreateBitmap(&bitmap, KIT_MEMORY_CONVENTIONAL, width, height, 24, KIT_ORDER_BGR,
-                  nullptr, KIT_VIEW_TOP_LEFT),
-        KIT_SUCCESS);
-    KitFillBitmap(&bitmap, color);
-    ASSERT_EQ(KitSaveFile(path.c_str(), &bitmap, KIT_FMT_PNG, 24, 0, 0, nullptr), KIT_SUCCESS);
-    KitFreeBitmap(&bitmap);
-}
 
 class DataWindowTest : public ::testing::Test {
 protected:
