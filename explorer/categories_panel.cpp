@@ -231,9 +231,7 @@ BOOL CCategoriesPanel::OnCommand(WPARAM wParam, LPARAM lParam)
     default:
         break;
     }
-    if (HIWORD(wParam) == 0 && lParam == 0)
-        return static_cast<BOOL>(::SendMessage(::GetParent(m_hWnd), WM_COMMAND, wParam, lParam));
-    return CDialog::OnCommand(wParam, lParam);
+    return CDataEntryPage::OnCommand(wParam, lParam);
 }
 
 BOOL CCategoriesPanel::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)

@@ -118,6 +118,13 @@ void CDataEntryPage::RefillCategories()
     ShowValues();
 }
 
+BOOL CDataEntryPage::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (HIWORD(wParam) == 0 && lParam == 0)
+        return static_cast<BOOL>(::SendMessage(::GetParent(m_hWnd), WM_COMMAND, wParam, lParam));
+    return CDialog::OnCommand(wParam, lParam);
+}
+
 void CDataEntryPage::NotifyCategoryChecks()
 {
     ::SendMessage(::GetParent(m_hWnd), WM_CORVA_CATEGORY_CHECK_CHANGED,
@@ -658,10 +665,7 @@ BOOL CEntryForm::OnCommand(WPARAM wParam, LPARAM lParam)
     default:
         break;
     }
-    // The window's commands (save, clipboard) belong to the view.
-    if (HIWORD(wParam) == 0 && lParam == 0)
-        return static_cast<BOOL>(::SendMessage(::GetParent(m_hWnd), WM_COMMAND, wParam, lParam));
-    return CDialog::OnCommand(wParam, lParam);
+    return CDataEntryPage::OnCommand(wParam, lParam);
 }
 
 BOOL CEntryForm::BeginFieldEdit(int field)

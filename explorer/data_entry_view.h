@@ -73,6 +73,9 @@ public:
     CMosaicDoc* GetDocument() const { return m_doc; }
 
 protected:
+    // The window's commands (menu and accelerators: save, clipboard) go to the view; the
+    // page's own controls' to the dialog.
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     // Tells the view that the category checks of this page changed.
     void NotifyCategoryChecks();
     // The category check list (a report list view with check boxes, one column): prepared,

@@ -25,6 +25,7 @@
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/search_dialog_table.h"
+#include "tests/explorer/window_fixture.h"
 #include "tests/explorer/window_picture.h"
 #include "tests/support/temp_home.h"
 
@@ -40,20 +41,13 @@ using glimmora::test::HomePath;
 
 namespace {
 
-constexpr DWORD kGuardMs = 30000; // only against a hang
-
-class DataWindowTest : public ::testing::Test {
+class DataWindowTest : public explorer_test::WindowTest {
 protected:
     void SetUp() override
     {
-        GetMainApp().AfxWinInit("corva");
-        RebuildFileTypeTable();
-        LoadImageFileSettings();
-        m_master = CreateMasterFrame();
+        WindowTest::SetUp();
         m_template = new CSingleDocTemplate(
             414, RUNTIME_CLASS(CDataDoc), RUNTIME_CLASS(CDataFrame), RUNTIME_CLASS(CDataEntryView));
-        automation::ClearShownMessageBoxes();
-        automation::ClearMessageBoxResponders();
         // The program-wide look and the remembered tabs as a first start has them.
         EntryFormLook {}.Save();
         WriteSettingDword("General", "DELabelColor", GetSysColor(COLOR_WINDOWTEXT));
@@ -64,35 +58,9 @@ protected:
     {
         if (m_frame && IsWindow(m_frame->m_hWnd))
             Close(IDYES);
-        Pump([] { return false; }, 50);
-        delete m_template;
-        if (m_master && GetMasterFrame() == m_master) {
-            ::SendMessage(m_master->m_hWnd, WM_CLOSE, 0, 0);
-            Pump([] { return false; }, 100);
-        }
-        UnregisterMasterClass();
-        UnloadImageFileSettings();
+        WindowTest::TearDown();
     }
-    bool Pump(const std::function<bool()>& done, DWORD guardMs = kGuardMs)
-    {
-        const DWORD start = GetTickCount();
-        while (!done()) {
-            if (GetTickCount() - start >= guardMs)
-                return false;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-            MSG m;
-            while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessage(&m);
-        }
-        return true;
-    }
-    static void Drain()
-    {
-        MSG m;
-        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&m);
-    }
-    // An album holding the pictures, with two categories and a custom field.
+    // An album holding the pictures, with two categories and the custom fields given.
     void MakeAlbum(const std::string& album, const std::vector<std::string>& pictures,
         const std::vector<std::string>& customFields = {})
     {
@@ -167,8 +135,6 @@ protected:
         Drain();
     }
 
-    CMasterFrame* m_master = nullptr;
-    CSingleDocTemplate* m_template = nullptr;
     CDataDoc* m_doc = nullptr;
     CDataFrame* m_frame = nullptr;
     CDataEntryView* m_view = nullptr;
