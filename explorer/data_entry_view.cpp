@@ -16,7 +16,7 @@
 #include "platform/afx/common_dialogs.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/gdi/gdi.h"
-#include "platform/win32/shell/shell_execute.h"
+#include "platform/win32/shell/shell.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/search_dialog_table.h"
 
