@@ -212,3 +212,26 @@ void CDataDoc::SetSourceCategories(const CStringArray& names, const CDWordArray&
     // No storage of its own: this only renews the record's copy of the list.
     SetCategories(names, ids);
 }
+
+void CDataDoc::ReloadCategories()
+{
+    if (!m_album)
+        return;
+    CMosaicDoc* source = nullptr;
+    const BOOL isNew = GetFolderDocument(source, m_sourcePath, TRUE, TRUE, 0);
+    if (!source)
+        return;
+    m_categoryMap.RemoveAll();
+    for (POSITION pos = source->GetCategoryMap().GetStartPosition(); pos;) {
+        CString name;
+        void* id = nullptr;
+        source->GetCategoryMap().GetNextAssoc(pos, name, id);
+        m_categoryMap.SetAt(name, id);
+    }
+    m_categoryNames.Copy(source->GetCategoryNames());
+    if (isNew)
+        source->ReleaseStorage();
+    source->Release();
+    // Only the lists refill: the record and its unsaved edits stay as they are.
+    Notify(nullptr, kHintCategoriesChanged, 1);
+}

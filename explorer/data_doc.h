@@ -67,6 +67,8 @@ public:
     BOOL GetStoragePath(CString& out) override;
     void UpdateTitle(LPCTSTR name) override;
     void ReloadItem(CImageItem* item) override;
+    // The category list as the source album keeps it now; the views refill (hint 10).
+    void ReloadCategories() override;
     CString GetTitleName() override { return m_strPathName; }
 
 protected:

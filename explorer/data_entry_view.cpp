@@ -39,6 +39,7 @@ constexpr DWORD kHintSetItems = 54;
 constexpr DWORD kHintNoItems = 60;
 constexpr DWORD kHintSaveSilently = 64;
 constexpr DWORD kHintLayout = 89;
+constexpr DWORD kHintItemsChangedElsewhere = 86;
 constexpr int kFirstCustomField = 48;
 constexpr int kFieldSound = 14;
 constexpr int kFieldUrl = 15;
@@ -980,6 +981,26 @@ void CDataEntryView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
         if (m_current)
             m_current->SaveChanges(TRUE);
         break;
+    case kHintItemsChangedElsewhere: {
+        // The forms that edit one of the items show its new values, metadata left as shown.
+        const auto* changed = reinterpret_cast<const CPtrArray*>(hint->param);
+        for (CEntryForm* form : { &m_all, &m_exif }) {
+            if (!changed || !form->GetValues())
+                continue;
+            const auto& edited = form->GetValues()->GetItems();
+            bool edits = false;
+            for (INT_PTR i = 0; i < changed->GetSize(); ++i)
+                edits = edits
+                    || std::find(
+                           edited.begin(), edited.end(), static_cast<CBaseItem*>((*changed)[i]))
+                        != edited.end();
+            if (edits) {
+                form->GetValues()->TransferData(FALSE, TRUE);
+                form->ShowValues();
+            }
+        }
+        break;
+    }
     case kHintLayout:
         PlacePages();
         for (CDataEntryPage* page : GetPages())

@@ -146,7 +146,9 @@ void CDataFrame::OnBroadcast(DWORD code, const BroadcastRecord& record)
     CString storage;
     if (!doc->GetStoragePath(storage) || storage.CompareNoCase(record.strings[0]) != 0)
         return;
-    if (code == kBroadcastFieldMasksChanged)
+    if (code == kBroadcastCategoriesChanged)
+        doc->ReloadCategories();
+    else if (code == kBroadcastFieldMasksChanged)
         doc->Notify(nullptr, kHintCustomFieldsChanged, 0);
 }
 

@@ -579,3 +579,53 @@ TEST_F(DataWindowTest, TheTabShownLastIsRememberedPerKindOfRecord)
     EXPECT_EQ(m_view->GetCurrentTab(), 1);
     EXPECT_EQ(m_view->GetCurrentPage(), m_view->GetPageOfTab(1));
 }
+
+TEST_F(DataWindowTest, ChangesMadeElsewhereReachTheForm)
+{
+    const std::string picture = HomePath("pics/m.png");
+    WritePicture(picture, 32, 32, RGB(160, 60, 60));
+    const std::string album = HomePath("elsewhere.kda");
+    MakeAlbum(album, { picture });
+    Open(picture, album);
+
+    // Another window of the album changed its categories (broadcast 23 names the album).
+    {
+        CMosaicDoc* doc = nullptr;
+        const BOOL isNew = GetFolderDocument(doc, album.c_str(), TRUE, FALSE, 0);
+        ASSERT_NE(doc, nullptr);
+        CStringArray names;
+        CDWordArray ids;
+        names.Add("Family");
+        ids.Add(2);
+        names.Add("Garden");
+        ids.Add(7);
+        names.Add("Beach");
+        ids.Add(1);
+        doc->SetCategories(names, ids);
+        if (isNew)
+            doc->ReleaseStorage();
+        doc->Release();
+    }
+    BroadcastRecord other;
+    other.strings.Add(HomePath("another.kda").c_str());
+    m_frame->OnBroadcast(kBroadcastCategoriesChanged, other);
+    EXPECT_EQ(m_view->GetAllForm()->GetValues()->GetCategoryRows().size(), 2u);
+    BroadcastRecord record;
+    record.strings.Add(album.c_str());
+    m_frame->OnBroadcast(kBroadcastCategoriesChanged, record);
+    const auto& rows = m_view->GetAllForm()->GetValues()->GetCategoryRows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_STREQ(rows[1].first, "Garden");
+    EXPECT_EQ(rows[1].second, 7u);
+    ASSERT_NE(m_view->GetCategoriesPanel(), nullptr);
+    EXPECT_EQ(::SendDlgItemMessage(
+                  m_view->GetCategoriesPanel()->m_hWnd, IDC_PANEL_LIST, LVM_GETITEMCOUNT, 0, 0),
+        3);
+
+    // The record itself changed elsewhere (hint 86): the form shows its new values.
+    m_doc->GetCurrentItem()->m_fields.keywords = "from elsewhere";
+    CPtrArray changed;
+    changed.Add(m_doc->GetCurrentItem());
+    m_doc->Notify(nullptr, 86, reinterpret_cast<DWORD_PTR>(&changed));
+    EXPECT_EQ(automation::WindowText(FieldBox(12)), "from elsewhere");
+}
