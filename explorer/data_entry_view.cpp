@@ -1014,6 +1014,8 @@ void CDataEntryView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
 BOOL CDataEntryView::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     CEntryFormValues* values = m_current ? m_current->GetValues() : nullptr;
+    CMosaicDoc* doc = GetMosaicDoc();
+    const BOOL readOnly = !doc || CMosaicEntryDocument(doc).IsReadOnly();
     switch (LOWORD(wParam)) {
     case kCommandSaveData:
         if (m_current) {
@@ -1032,11 +1034,25 @@ BOOL CDataEntryView::OnCommand(WPARAM wParam, LPARAM lParam)
     case kCommandCustomize:
         Customize();
         return TRUE;
+    case kCommandCopyAllFields:
+        if (values && !readOnly)
+            values->OnCopyAllFields(m_hWnd);
+        return TRUE;
+    case kCommandCutAllFields:
+    case kCommandPasteAllFields:
     case kCommandClearAllFields:
-        if (values && m_current->GetMode() != 2) {
+        // The Exif page shows what the files say: nothing is cut, pasted or cleared there.
+        if (!values || readOnly || m_current->GetMode() == 2)
+            return TRUE;
+        if (LOWORD(wParam) == kCommandCutAllFields)
+            values->OnCutAllFields(m_hWnd);
+        else if (LOWORD(wParam) == kCommandPasteAllFields)
+            values->OnPasteAllFields(m_hWnd);
+        else
             values->OnClearAllFields();
-            m_current->ShowValues();
-        }
+        m_current->ShowValues();
+        if (m_current->GetMode() != 1)
+            MirrorCategoryChecks(m_current->m_hWnd);
         return TRUE;
     default:
         break;

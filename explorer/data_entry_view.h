@@ -23,6 +23,9 @@ inline constexpr UINT kCommandSaveData = 36216;
 inline constexpr UINT kCommandUndoAllChanges = 57643;
 inline constexpr UINT kCommandClearAllFields = 57633;
 inline constexpr UINT kCommandCustomize = 37116;
+inline constexpr UINT kCommandCutAllFields = 36412;
+inline constexpr UINT kCommandCopyAllFields = 32974;
+inline constexpr UINT kCommandPasteAllFields = 32975;
 
 // The fixed control ids of the entry form.
 enum : WORD {

@@ -131,7 +131,8 @@ BOOL CDataFrame::OnCommand(WPARAM wParam, LPARAM lParam)
     }
     // The form's commands go to the entry view wherever its pane is.
     if (id == kCommandSaveData || id == kCommandUndoAllChanges || id == kCommandClearAllFields
-        || id == kCommandCustomize)
+        || id == kCommandCustomize || id == kCommandCutAllFields || id == kCommandCopyAllFields
+        || id == kCommandPasteAllFields)
         if (CView* view = FindPaneView(kViewStyleDataEntry))
             return static_cast<BOOL>(::SendMessage(view->m_hWnd, WM_COMMAND, wParam, lParam));
     return CBaseFrame::OnCommand(wParam, lParam);

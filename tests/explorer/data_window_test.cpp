@@ -629,3 +629,44 @@ TEST_F(DataWindowTest, ChangesMadeElsewhereReachTheForm)
     m_doc->Notify(nullptr, 86, reinterpret_cast<DWORD_PTR>(&changed));
     EXPECT_EQ(automation::WindowText(FieldBox(12)), "from elsewhere");
 }
+
+TEST_F(DataWindowTest, AllFieldsCopiedFromOneRecordArePastedIntoAnother)
+{
+    const std::string first = HomePath("pics/n.png");
+    const std::string second = HomePath("pics/o.png");
+    WritePicture(first, 32, 32, RGB(10, 10, 160));
+    WritePicture(second, 32, 32, RGB(160, 10, 10));
+    const std::string album = HomePath("copies.kda");
+    MakeAlbum(album, { first, second });
+    Open(first, album);
+    TypeInto(10, "Twin");
+    TypeInto(16, "Taken twice");
+    ::SendMessage(m_frame->m_hWnd, WM_COMMAND, kCommandCopyAllFields, 0);
+    ::SendMessage(m_frame->m_hWnd, WM_COMMAND, kCommandSaveData, 0);
+    ::SendMessage(m_frame->m_hWnd, WM_CORVA_OPENIMAGE, 0,
+        reinterpret_cast<LPARAM>(new CString[2] { second.c_str(), album.c_str() }));
+    Drain();
+    EXPECT_EQ(automation::WindowText(FieldBox(16)), "");
+
+    // On the Exif page nothing is pasted.
+    m_view->SelectTab(2);
+    ::SendMessage(m_frame->m_hWnd, WM_COMMAND, kCommandPasteAllFields, 0);
+    m_view->SelectTab(0);
+    EXPECT_FALSE(m_view->GetAllForm()->GetValues()->IsModified());
+    ::SendMessage(m_frame->m_hWnd, WM_COMMAND, kCommandPasteAllFields, 0);
+    EXPECT_EQ(automation::WindowText(FieldBox(10)), "Twin");
+    EXPECT_EQ(automation::WindowText(FieldBox(16)), "Taken twice");
+    EXPECT_EQ(automation::WindowText(FieldBox(12)), "old words");
+    ::SendMessage(m_frame->m_hWnd, WM_COMMAND, kCommandSaveData, 0);
+    ItemRef<CImageItem> stored(StoredItem(album, second));
+    ASSERT_TRUE(stored);
+    EXPECT_STREQ(stored->m_fields.thumbLabel, "Twin");
+    EXPECT_STREQ(stored->m_fields.comments, "Taken twice");
+
+    // Clear empties the texts of the record; Undo brings back what it holds.
+    ::SendMessage(m_frame->m_hWnd, WM_COMMAND, kCommandClearAllFields, 0);
+    EXPECT_EQ(automation::WindowText(FieldBox(10)), "");
+    ::SendMessage(m_frame->m_hWnd, WM_COMMAND, kCommandUndoAllChanges, 0);
+    EXPECT_EQ(automation::WindowText(FieldBox(10)), "Twin");
+    EXPECT_FALSE(m_view->GetAllForm()->GetValues()->IsModified());
+}
