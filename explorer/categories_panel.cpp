@@ -251,7 +251,7 @@ LRESULT CCategoriesPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_SIZE)
         Layout();
-    return CDialog::WindowProc(message, wParam, lParam);
+    return CDataEntryPage::WindowProc(message, wParam, lParam);
 }
 
 void CCategoriesPanel::Layout()

@@ -5,6 +5,7 @@
 #include "explorer/data_entry_view.h"
 
 #include "album/mosaic_document.h"
+#include "core/clipboard_formats.h"
 #include "core/master_frame.h"
 #include "core/registered_messages.h"
 #include "core/settings.h"
@@ -124,6 +125,54 @@ BOOL CDataEntryPage::OnCommand(WPARAM wParam, LPARAM lParam)
     if (HIWORD(wParam) == 0 && lParam == 0)
         return static_cast<BOOL>(::SendMessage(::GetParent(m_hWnd), WM_COMMAND, wParam, lParam));
     return CDialog::OnCommand(wParam, lParam);
+}
+
+void CDataEntryPage::ShowContextMenu(POINT screen)
+{
+    struct Entry {
+        UINT id;
+        LPCTSTR text;
+    };
+    static const Entry kEntries[] = { { kCommandSaveData, "&Save" },
+        { kCommandCutAllFields, "Cu&t All Fields" }, { kCommandCopyAllFields, "&Copy All Fields" },
+        { kCommandPasteAllFields, "&Paste All Fields" },
+        { kCommandClearAllFields, "C&lear All Fields" },
+        { kCommandUndoAllChanges, "&Undo All Changes" }, { kCommandFields, "&Fields..." },
+        { kCommandFont, "Fo&nt..." }, { kCommandCustomize, "Customi&ze..." },
+        { kCommandRecordSound, "&Record Sound..." } };
+    HMENU menu = ::CreatePopupMenu();
+    for (const Entry& entry : kEntries)
+        ::AppendMenu(menu, MF_STRING, entry.id, entry.text);
+    const BOOL readOnly = m_adapter && m_adapter->IsReadOnly();
+    const BOOL pasteable = ::IsClipboardFormatAvailable(g_cfTextFormat)
+        || ::IsClipboardFormatAvailable(g_cfThumbnailFormat)
+        || ::IsClipboardFormatAvailable(CF_TEXT);
+    for (UINT id : { kCommandPasteAllFields, kCommandClearAllFields, kCommandUndoAllChanges }) {
+        const BOOL grey = readOnly || (id == kCommandPasteAllFields && !pasteable);
+        ::EnableMenuItem(menu, id, MF_BYCOMMAND | (grey ? MF_GRAYED : MF_ENABLED));
+    }
+    CFrameWnd* frame = m_doc ? m_doc->GetFrame() : nullptr;
+    const UINT chosen = static_cast<UINT>(::TrackPopupMenu(menu,
+        TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, screen.x, screen.y, 0, m_hWnd, nullptr));
+    ::DestroyMenu(menu);
+    if (chosen && frame)
+        ::SendMessage(frame->m_hWnd, WM_COMMAND, chosen, 0);
+}
+
+LRESULT CDataEntryPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_RBUTTONDOWN) {
+        ::SetCapture(m_hWnd);
+        return 0;
+    }
+    if (message == WM_RBUTTONUP && ::GetCapture() == m_hWnd) {
+        ::ReleaseCapture();
+        POINT at { static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)) };
+        ::ClientToScreen(m_hWnd, &at);
+        ShowContextMenu(at);
+        return 0;
+    }
+    return CDialog::WindowProc(message, wParam, lParam);
 }
 
 void CDataEntryPage::NotifyCategoryChecks()
@@ -786,7 +835,7 @@ LRESULT CEntryForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         OnScroll(message == WM_VSCROLL ? SB_VERT : SB_HORZ, LOWORD(wParam));
         return 0;
     }
-    return CDialog::WindowProc(message, wParam, lParam);
+    return CDataEntryPage::WindowProc(message, wParam, lParam);
 }
 
 // ---- the view ------------------------------------------------------------------------------

@@ -26,6 +26,9 @@ inline constexpr UINT kCommandCustomize = 37116;
 inline constexpr UINT kCommandCutAllFields = 36412;
 inline constexpr UINT kCommandCopyAllFields = 32974;
 inline constexpr UINT kCommandPasteAllFields = 32975;
+inline constexpr UINT kCommandFields = 32969;
+inline constexpr UINT kCommandFont = 37115;
+inline constexpr UINT kCommandRecordSound = 37005;
 
 // The fixed control ids of the entry form.
 enum : WORD {
@@ -86,6 +89,10 @@ protected:
     static void PrepareCategoryList(HWND list);
     void FillCategoryList(HWND list);
     void ShowCategoryChecks(HWND list);
+    // The page's context menu at a point of the screen; its choice goes to the frame.
+    void ShowContextMenu(POINT screen);
+    // Right-button press over the page (not over a control) and release open the menu.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     // A check toggled in a category list becomes the row's value and the view is told.
     void TakeCategoryCheck(const NMLISTVIEW* change);
 

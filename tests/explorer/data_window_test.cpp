@@ -670,3 +670,32 @@ TEST_F(DataWindowTest, AllFieldsCopiedFromOneRecordArePastedIntoAnother)
     EXPECT_EQ(automation::WindowText(FieldBox(10)), "Twin");
     EXPECT_FALSE(m_view->GetAllForm()->GetValues()->IsModified());
 }
+
+TEST_F(DataWindowTest, TheFormsContextMenuSendsItsChoiceToTheWindow)
+{
+    const std::string picture = HomePath("pics/p.png");
+    WritePicture(picture, 32, 32, RGB(90, 10, 90));
+    const std::string album = HomePath("menu.kda");
+    MakeAlbum(album, { picture });
+    Open(picture, album);
+    ::OpenClipboard(m_frame->m_hWnd);
+    ::EmptyClipboard();
+    ::CloseClipboard();
+    TypeInto(10, "Menu label");
+    HWND form = m_view->GetAllForm()->m_hWnd;
+    UINT pasteState = 0, copyState = 0;
+    automation::PushMenuResponder([&](HMENU menu) -> UINT {
+        pasteState = ::GetMenuState(menu, kCommandPasteAllFields, MF_BYCOMMAND);
+        copyState = ::GetMenuState(menu, kCommandCopyAllFields, MF_BYCOMMAND);
+        return kCommandUndoAllChanges;
+    });
+    // Over the form's margin, away from its controls.
+    ::SendMessage(form, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(2, 2));
+    ::SendMessage(form, WM_RBUTTONUP, 0, MAKELPARAM(2, 2));
+    Drain();
+    // Nothing on the clipboard: Paste is greyed; the chosen Undo reached the form.
+    EXPECT_TRUE(pasteState & MF_GRAYED);
+    EXPECT_FALSE(copyState & MF_GRAYED);
+    EXPECT_EQ(automation::WindowText(FieldBox(10)), "");
+    EXPECT_FALSE(m_view->GetAllForm()->GetValues()->IsModified());
+}
