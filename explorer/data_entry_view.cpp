@@ -342,12 +342,15 @@ void CEntryForm::Build()
                 groupList = MakeControl("SysListView32", "",
                     WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER,
                     m_mode == 0 ? WS_EX_CLIENTEDGE : WS_EX_STATICEDGE, m_counter++, 40);
+                // The column widths the document keeps for this kind of list.
+                DWORD labelWidth = 0, dataWidth = 0;
+                m_doc->GetDataEntryLayout(ListKind(kind == 1), labelWidth, dataWidth);
                 LVCOLUMN column {};
                 column.mask = LVCF_TEXT | LVCF_WIDTH;
-                column.cx = 120;
+                column.cx = labelWidth ? static_cast<int>(labelWidth) : 120;
                 column.pszText = const_cast<LPSTR>("Field");
                 ::SendMessage(groupList, LVM_INSERTCOLUMN, 0, reinterpret_cast<LPARAM>(&column));
-                column.cx = 200;
+                column.cx = dataWidth ? static_cast<int>(dataWidth) : 200;
                 column.pszText = const_cast<LPSTR>("Value");
                 ::SendMessage(groupList, LVM_INSERTCOLUMN, 1, reinterpret_cast<LPARAM>(&column));
             }
@@ -471,6 +474,27 @@ void CEntryForm::RefillCategories()
             FillCategoryList(record.control);
     m_loading = FALSE;
     ShowValues();
+}
+
+DWORD CEntryForm::ListKind(BOOL customFields) const
+{
+    return m_mode == 0 ? (customFields ? 0 : 1) : m_mode == 1 ? 2 : 3;
+}
+
+void CEntryForm::StoreListLayout()
+{
+    bool stored[4] = {};
+    for (const Record& record : m_records) {
+        if (record.kind != 5)
+            continue;
+        const DWORD kind = ListKind(record.field >= kFirstCustomField);
+        if (stored[kind])
+            continue;
+        stored[kind] = true;
+        const auto label = ::SendMessage(record.control, LVM_GETCOLUMNWIDTH, 0, 0);
+        const auto data = ::SendMessage(record.control, LVM_GETCOLUMNWIDTH, 1, 0);
+        m_doc->SetDataEntryLayout(kind, static_cast<DWORD>(label), static_cast<DWORD>(data));
+    }
 }
 
 void CEntryForm::DestroyControls()
@@ -1029,6 +1053,9 @@ void CDataEntryView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
     case kHintSaveSilently:
         if (m_current)
             m_current->SaveChanges(TRUE);
+        for (CEntryForm* form : { &m_all, &m_exif, &m_custom })
+            if (form->m_hWnd)
+                form->StoreListLayout();
         break;
     case kHintItemsChangedElsewhere: {
         // The forms that edit one of the items show its new values, metadata left as shown.

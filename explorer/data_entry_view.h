@@ -116,6 +116,9 @@ public:
     void RefillCategories() override;
     void Layout();
     void SetLook(const EntryFormLook& look) { m_look = look; }
+    // The column widths of the field lists kept in the document: in the "All" form the first
+    // list of custom fields (kind 0) and of metadata (kind 1); "Custom" kind 2, "Exif" kind 3.
+    void StoreListLayout();
     // In-place editing of a custom field's value in its field list (writable documents only):
     // an edit box over the row's value; committing puts its text into the row and the values.
     BOOL BeginFieldEdit(int field);
@@ -152,6 +155,7 @@ protected:
     // A sound file chosen for the sound box.
     void BrowseSound();
     void OnScroll(int bar, int code);
+    DWORD ListKind(BOOL customFields) const;
 
     int m_mode = 0;
     std::vector<Record> m_records;

@@ -530,6 +530,16 @@ TEST_F(DataWindowTest, CustomFieldValuesAreEditedInTheirListAndSaved)
     if (isNew)
         doc->ReleaseStorage();
     doc->Release();
+    // The list's column widths are kept for its kind of list and come back with a new list.
+    ::SendMessage(list, LVM_SETCOLUMNWIDTH, 1, 150);
+    m_doc->Notify(nullptr, kHintDataStoreEdits, 0);
+    DWORD labelWidth = 0, dataWidth = 0;
+    ASSERT_TRUE(m_doc->GetDataEntryLayout(2, labelWidth, dataWidth));
+    EXPECT_EQ(dataWidth, 150u);
+    m_doc->Notify(nullptr, kHintCustomFieldsChanged, 0); // the forms are made again
+    list = custom->FindFieldControl(48);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(::SendMessage(list, LVM_GETCOLUMNWIDTH, 1, 0), 150);
 }
 
 TEST_F(DataWindowTest, ARecordOfAReadOnlyAlbumIsShownButNotEdited)
