@@ -248,6 +248,25 @@ void CEntryFormValues::SetCategoryCheck(size_t row, CategoryCheck check)
         m_modified = TRUE;
 }
 
+void CEntryFormValues::LoadCategoryChecks()
+{
+    for (size_t r = 0; r < m_rows.size(); ++r) {
+        size_t with = 0;
+        for (CBaseItem* item : m_items)
+            with += HasCategory(item, m_rows[r].second) ? 1 : 0;
+        m_checks[r] = with == 0      ? CategoryCheck::Unchecked
+            : with == m_items.size() ? CategoryCheck::Checked
+                                     : CategoryCheck::Indeterminate;
+    }
+}
+
+void CEntryFormValues::RefillCategories()
+{
+    m_document.GetCategoryRows(m_rows);
+    m_checks.assign(m_rows.size(), CategoryCheck::Unchecked);
+    LoadCategoryChecks();
+}
+
 void CEntryFormValues::TransferData(BOOL store, BOOL skipMetadata)
 {
     if (store) {
@@ -266,14 +285,7 @@ void CEntryFormValues::TransferData(BOOL store, BOOL skipMetadata)
         if (IsInert(id) || id == kFieldSlideshow || (skipMetadata && IsMetadata(id)))
             continue;
         if (id == kFieldCategories) {
-            for (size_t r = 0; r < m_rows.size(); ++r) {
-                size_t with = 0;
-                for (CBaseItem* item : m_items)
-                    with += HasCategory(item, m_rows[r].second) ? 1 : 0;
-                m_checks[r] = with == 0      ? CategoryCheck::Unchecked
-                    : with == m_items.size() ? CategoryCheck::Checked
-                                             : CategoryCheck::Indeterminate;
-            }
+            LoadCategoryChecks();
             continue;
         }
         if (id == kFieldName) {

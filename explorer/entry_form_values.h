@@ -70,6 +70,8 @@ public:
     void ClearFields(BOOL all);
     void OnUndoAllChanges();
     void OnItemLeaving(CBaseItem* item);
+    // The category rows read again from the document, their checks from the items.
+    void RefillCategories();
 
     // The controls' side: the value of a field and of a category row; setting one is an edit.
     CString GetFieldText(int id) const;
@@ -98,6 +100,7 @@ private:
     void ReleaseItems();
     BOOL HasField(int id) const;
     void StoreIntoItems();
+    void LoadCategoryChecks();
 
     IEntryFormDocument& m_document;
     std::vector<int> m_fields;

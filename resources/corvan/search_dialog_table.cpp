@@ -420,7 +420,65 @@ const DLGITEMTEMPLATE kFileProgressItems[] = {
 const DLGTEMPLATE kFileProgress = { WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT | DS_CENTER,
     0, "", 8, "Sans", 0, 0, 260, 101, kFileProgressItems, Count(kFileProgressItems) };
 
+// ---- the data entry view and its entry form --------------------------------------------------
+
+// The view's placeholder and its tab strip; the pages are made at run time.
+const DLGITEMTEMPLATE kDataEntryItems[] = {
+    { "Static", "", IDC_DATA_ENTRY_PLACEHOLDER, 0, 0, 0, 0, 10, 10 },
+    { "SysTabControl32", "", IDC_DATA_ENTRY_TAB, kTab | TCS_BOTTOM | TCS_FOCUSNEVER, 0, 0, 0, 200,
+        14 },
+};
+const DLGTEMPLATE kDataEntry = { WS_CHILD | DS_CONTROL | DS_SETFONT, 0, "", 8, "Sans", 0, 0, 200,
+    150, kDataEntryItems, Count(kDataEntryItems) };
+// The entry form has no controls of its own: they follow the document's field list.
+const DLGTEMPLATE kEntryForm
+    = { kPage | WS_VSCROLL | WS_HSCROLL, 0, "", 8, "Sans", 0, 0, 200, 150, nullptr, 0 };
+
+// The categories panel: the album's categories as a check list, the lock and the list's buttons.
+const DLGITEMTEMPLATE kCategoriesPanelItems[] = {
+    { "SysListView32", "", IDC_PANEL_LIST,
+        kTab | WS_BORDER | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS
+            | WS_HSCROLL | WS_VSCROLL,
+        0, 7, 7, 175, 134 },
+    { "Button", "Lock", IDC_PANEL_LOCK, kTab | BS_AUTOCHECKBOX | BS_PUSHLIKE, 0, 7, 143, 24, 14 },
+    { "Button", "Up", IDC_PANEL_UP, kPush, 0, 33, 143, 24, 14 },
+    { "Button", "Down", IDC_PANEL_DOWN, kPush, 0, 59, 143, 24, 14 },
+    { "Button", "Add", IDC_PANEL_ADD, kPush, 0, 87, 143, 24, 14 },
+    { "Button", "Rename", IDC_PANEL_RENAME, kPush, 0, 115, 143, 32, 14 },
+    { "Button", "Delete", IDC_PANEL_DELETE, kPush, 0, 151, 143, 30, 14 },
+};
+const DLGTEMPLATE kCategoriesPanel = { kPage, 0, "", 8, "Sans", 0, 0, 189, 160,
+    kCategoriesPanelItems, Count(kCategoriesPanelItems) };
+
+// The entry form's Customize dialog: the label colour and the heights of two boxes in lines.
+const DLGITEMTEMPLATE kCustomizeEntryItems[] = {
+    { "Static", "Label color:", kStatic, kVisible, 0, 7, 9, 50, 8 },
+    { "Button", "", IDC_CUSTOMIZE_LABEL_COLOR, kPush, 0, 60, 6, 40, 14 },
+    { "Button", "Sizes", kStatic, kGroup, 0, 7, 26, 150, 50 },
+    { "Static", "Categories box: ", kStatic, kVisible, 0, 14, 40, 60, 8 },
+    { "Edit", "", IDC_CUSTOMIZE_CATEGORY_LINES, kEdit | ES_NUMBER, 0, 76, 38, 30, 12 },
+    { "msctls_updown32", "", IDC_CUSTOMIZE_CATEGORY_SPIN,
+        kVisible | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS, 0, 106, 38, 10,
+        12 },
+    { "Static", "lines", kStatic, kVisible, 0, 120, 40, 30, 8 },
+    { "Static", "Comments box:", kStatic, kVisible, 0, 14, 58, 60, 8 },
+    { "Edit", "", IDC_CUSTOMIZE_COMMENT_LINES, kEdit | ES_NUMBER, 0, 76, 56, 30, 12 },
+    { "msctls_updown32", "", IDC_CUSTOMIZE_COMMENT_SPIN,
+        kVisible | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS, 0, 106, 56, 10,
+        12 },
+    { "Static", "lines", kStatic, kVisible, 0, 120, 58, 30, 8 },
+    { "Button", "OK", IDOK, kPush | BS_DEFPUSHBUTTON, 0, 164, 6, 50, 14 },
+    { "Button", "Cancel", IDCANCEL, kPush, 0, 164, 24, 50, 14 },
+};
+const DLGTEMPLATE kCustomizeEntry
+    = { WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 0, "Customize", 8, "Sans",
+          0, 0, 221, 84, kCustomizeEntryItems, Count(kCustomizeEntryItems) };
+
 const glimmora::user::DialogResource kDialogs[] = {
+    { IDD_CUSTOMIZE_ENTRY, &kCustomizeEntry },
+    { IDD_CATEGORIES_PANEL, &kCategoriesPanel },
+    { IDD_DATA_ENTRY_VIEW, &kDataEntry },
+    { IDD_ENTRY_FORM, &kEntryForm },
     { IDD_SEARCH_FORM, &kForm },
     { IDD_SEARCH_WHERE, &kWhere },
     { IDD_SEARCH_ATTRIBUTES, &kAttributes },

@@ -1,9 +1,9 @@
 // resources/corvan/search_dialog_table.h
 //
-// The dialog templates of the search and explorer windows: the search form, the criteria pages
-// shown on its tabs and on the Search dialog's, the Search dialog, the name picker, the
-// file attributes dialog and the file operation's progress and conflict dialogs. Kept apart from
-// the library's small shared dialogs because they come and go together.
+// The dialog templates of the search, explorer and data windows: the search form, the criteria
+// pages shown on its tabs and on the Search dialog's, the Search dialog, the name picker, the file
+// attributes dialog and the file operation's progress and conflict dialogs. Kept apart from the
+// library's small shared dialogs because they come and go together.
 #pragma once
 
 #include "platform/win32/user/user.h"
@@ -26,6 +26,10 @@ enum : UINT {
     IDD_FILE_CONFLICT = 749,
     IDD_READ_ONLY_CONFIRM = 755,
     IDD_SEARCH_CATEGORIES_FORM = 726,
+    IDD_DATA_ENTRY_VIEW = 315,
+    IDD_ENTRY_FORM = 317,
+    IDD_CATEGORIES_PANEL = 727,
+    IDD_CUSTOMIZE_ENTRY = 735,
 };
 
 enum : WORD {
@@ -177,6 +181,23 @@ enum : WORD {
     IDC_PROGRESS_TARGET = 2766,
     // The name picker.
     IDC_PICKER_LIST = 2701,
+    // The data entry view.
+    IDC_DATA_ENTRY_PLACEHOLDER = 1234,
+    IDC_DATA_ENTRY_TAB = 1822,
+    // The categories panel.
+    IDC_PANEL_LIST = 2716,
+    IDC_PANEL_LOCK = 2718,
+    IDC_PANEL_UP = 1084,
+    IDC_PANEL_DOWN = 1085,
+    IDC_PANEL_ADD = 1017,
+    IDC_PANEL_RENAME = 2717,
+    IDC_PANEL_DELETE = 1027,
+    // The entry form's Customize dialog.
+    IDC_CUSTOMIZE_LABEL_COLOR = 2719,
+    IDC_CUSTOMIZE_CATEGORY_LINES = 2720,
+    IDC_CUSTOMIZE_CATEGORY_SPIN = 2721,
+    IDC_CUSTOMIZE_COMMENT_LINES = 2652,
+    IDC_CUSTOMIZE_COMMENT_SPIN = 2722,
 };
 
 // The template of one of the search windows' dialogs, or null.

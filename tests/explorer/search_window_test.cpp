@@ -19,6 +19,7 @@
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/search_dialog_table.h"
+#include "tests/explorer/window_fixture.h"
 #include "tests/explorer/window_picture.h"
 #include "tests/support/temp_home.h"
 
@@ -31,63 +32,24 @@
 #include <string>
 
 namespace automation = glimmora::automation;
+using explorer_test::WritePicture;
 using glimmora::test::HomePath;
 
 namespace {
 
-constexpr DWORD kGuardMs = 30000; // only against a hang
-
-void WritePicture(const std::string& path, LONG width, LONG height, COLORREF color)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    KitBitmap bitmap {};
-    ASSERT_EQ(KitCreateBitmap(&bitmap, KIT_MEMORY_CONVENTIONAL, width, height, 24, KIT_ORDER_BGR,
-                  nullptr, KIT_VIEW_TOP_LEFT),
-        KIT_SUCCESS);
-    KitFillBitmap(&bitmap, color);
-    ASSERT_EQ(KitSaveFile(path.c_str(), &bitmap, KIT_FMT_PNG, 24, 0, 0, nullptr), KIT_SUCCESS);
-    KitFreeBitmap(&bitmap);
-}
-
-class SearchWindowTest : public ::testing::Test {
+class SearchWindowTest : public explorer_test::WindowTest {
 protected:
     void SetUp() override
     {
-        GetMainApp().AfxWinInit("corva");
-        RebuildFileTypeTable();
-        LoadImageFileSettings(); // the file types, the metadata reader, the thumbnail source
-        m_master = CreateMasterFrame();
+        WindowTest::SetUp();
         m_template = new CSingleDocTemplate(
             4, RUNTIME_CLASS(CSearchDoc), RUNTIME_CLASS(CSearchFrame), RUNTIME_CLASS(CSearchView));
-        automation::ClearShownMessageBoxes();
-        automation::ClearMessageBoxResponders();
-        automation::ClearDialogResponders();
     }
     void TearDown() override
     {
         if (m_frame && IsWindow(m_frame->m_hWnd))
             Close();
-        Pump([] { return false; }, 50);
-        delete m_template;
-        if (m_master && GetMasterFrame() == m_master) {
-            ::SendMessage(m_master->m_hWnd, WM_CLOSE, 0, 0);
-            Pump([] { return false; }, 100);
-        }
-        UnregisterMasterClass();
-        UnloadImageFileSettings();
-    }
-    bool Pump(const std::function<bool()>& done, DWORD guardMs = kGuardMs)
-    {
-        const DWORD start = GetTickCount();
-        while (!done()) {
-            if (GetTickCount() - start >= guardMs)
-                return false;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-            MSG m;
-            while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessage(&m);
-        }
-        return true;
+        WindowTest::TearDown();
     }
     void Open(int width = 980, int height = 430)
     {
@@ -115,13 +77,6 @@ protected:
         m_frame = nullptr;
         m_doc = nullptr;
     }
-    // Automation posts its input: each action is followed by the queue's messages.
-    static void Drain()
-    {
-        MSG m;
-        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&m);
-    }
     static void Click(HWND hwnd)
     {
         EXPECT_TRUE(automation::Click(hwnd));
@@ -136,8 +91,6 @@ protected:
     HWND Control(int id) const { return ::GetDlgItem(m_view->m_hWnd, id); }
     bool UseChecked(int id) const { return automation::CheckState(Control(id)) == BST_CHECKED; }
 
-    CMasterFrame* m_master = nullptr;
-    CSingleDocTemplate* m_template = nullptr;
     CSearchDoc* m_doc = nullptr;
     CSearchView* m_view = nullptr;
     CSearchFrame* m_frame = nullptr;

@@ -7,14 +7,29 @@
 #pragma once
 
 #include "platform/display/surface.h"
+#include "platform/imaging/kit.h"
 #include "tests/support/picture_compare.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace explorer_test {
+
+// A PNG of one colour, its folder made first.
+inline void WritePicture(const std::string& path, LONG width, LONG height, COLORREF color)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    KitBitmap bitmap {};
+    ASSERT_EQ(KitCreateBitmap(&bitmap, KIT_MEMORY_CONVENTIONAL, width, height, 24, KIT_ORDER_BGR,
+                  nullptr, KIT_VIEW_TOP_LEFT),
+        KIT_SUCCESS);
+    KitFillBitmap(&bitmap, color);
+    ASSERT_EQ(KitSaveFile(path.c_str(), &bitmap, KIT_FMT_PNG, 24, 0, 0, nullptr), KIT_SUCCESS);
+    KitFreeBitmap(&bitmap);
+}
 
 inline void ExpectPictureAsKept(
     const std::string& shot, const char* name, const char* keepVariable, double tolerance)

@@ -1,0 +1,237 @@
+// explorer/data_doc.cpp
+//
+// The data window's document: one record taken from its source document, stored back there
+// with its field block whenever the window lets go of it (another file, a close, a save).
+#include "explorer/data_doc.h"
+
+#include "album/document_helpers.h"
+#include "core/path_functions.h"
+#include "core/settings.h"
+#include "core/string_resources.h"
+#include "core/ui_threads.h"
+#include "platform/win32/kernel/kernel.h"
+
+IMPLEMENT_DYNCREATE(CDataDoc, CMosaicDoc)
+
+namespace {
+
+constexpr LPCTSTR kSection = "Data";
+
+} // namespace
+
+int GetDataLayoutNumber(DWORD layoutCode, DWORD firstPaneStyle)
+{
+    const BOOL formFirst = firstPaneStyle == kViewStyleDataEntry;
+    if (layoutCode == kLayoutOnePane)
+        return 1;
+    if (layoutCode == kLayoutSideBySide)
+        return formFirst ? 2 : 3;
+    return formFirst ? 4 : 5;
+}
+
+void ApplyDataLayoutNumber(int number, DWORD& layoutCode, DWORD viewStyles[4])
+{
+    if (number < 1 || number > 5)
+        number = 1;
+    layoutCode = number == 1 ? kLayoutOnePane : number <= 3 ? kLayoutSideBySide : kLayoutStacked;
+    const BOOL formFirst = number == 1 || number == 2 || number == 4;
+    viewStyles[0] = formFirst ? kViewStyleDataEntry : kViewStyleImage;
+    // The second pane is pane 2 beside the first, pane 3 below it.
+    const int second = number <= 3 ? 1 : 2;
+    viewStyles[second] = formFirst ? kViewStyleImage : kViewStyleDataEntry;
+}
+
+CDataDoc::CDataDoc() = default;
+
+CDataDoc::~CDataDoc()
+{
+    if (m_pCurrentItem)
+        m_pCurrentItem->Release();
+    m_pCurrentItem = nullptr;
+}
+
+const CMosaicDoc::KindSettings& CDataDoc::GetKindSettings() const
+{
+    static const KindSettings kData { kSection, kLayoutStacked, { 4, 4, 5, 4 } };
+    return kData;
+}
+
+CImageItem* CDataDoc::LookUpItem(LPCTSTR filePath)
+{
+    CImageItem* item = ::GetItemForFile(filePath, m_sourcePath, this);
+    m_album = !m_sourcePath.IsEmpty();
+    // The source's read-only state: an album file that cannot be written.
+    m_readOnly = FALSE;
+    if (m_album) {
+        const DWORD attributes = GetFileAttributes(m_sourcePath);
+        m_readOnly
+            = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+    }
+    return item;
+}
+
+void CDataDoc::AttachItem(LPCTSTR filePath)
+{
+    m_pCurrentItem = LookUpItem(filePath);
+}
+
+void CDataDoc::RefreshViews()
+{
+    Notify(nullptr, kHintDataLayout, 0);
+    CPtrArray items;
+    if (m_pCurrentItem)
+        items.Add(m_pCurrentItem);
+    Notify(nullptr, kHintDataSetItems, reinterpret_cast<DWORD_PTR>(&items));
+    Notify(nullptr, kHintDataShowItem, reinterpret_cast<DWORD_PTR>(m_pCurrentItem));
+}
+
+void CDataDoc::SwitchItem(LPCTSTR filePath, LPCTSTR sourcePath)
+{
+    if (m_pCurrentItem) {
+        // The views hand their edits over first; the record then goes to its own source.
+        Notify(nullptr, kHintDataStoreEdits, 0);
+        StoreItem(m_pCurrentItem);
+    }
+    CImageItem* previous = m_pCurrentItem;
+    SetSourcePath(sourcePath);
+    m_pCurrentItem = LookUpItem(filePath);
+    RefreshViews();
+    SetPathName(filePath, TRUE);
+    if (previous)
+        previous->Release();
+}
+
+int CDataDoc::GetLayoutNumber()
+{
+    return GetDataLayoutNumber(m_layout.layoutMosaic, m_layout.panes[0].viewStyle);
+}
+
+void CDataDoc::SetLayoutNumber(int number)
+{
+    DWORD styles[4];
+    for (int i = 0; i < 4; ++i)
+        styles[i] = m_layout.panes[i].viewStyle;
+    ApplyDataLayoutNumber(number, m_layout.layoutMosaic, styles);
+    for (int i = 0; i < 4; ++i)
+        m_layout.panes[i].viewStyle = styles[i];
+    SetLayoutModified();
+}
+
+void CDataDoc::SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU)
+{
+    (void)bAddToMRU;
+    if (!m_strPathName.IsEmpty())
+        RemoveOpenDocument(kOpenKindData, m_strPathName);
+    m_strPathName = lpszPathName ? lpszPathName : "";
+    AddOpenDocument(kOpenKindData, m_strPathName, GetFrameWindow());
+    CString title = m_strPathName;
+    if (IsReadOnly())
+        title += LoadResString(59577);
+    UpdateTitle(title);
+}
+
+void CDataDoc::UpdateTitle(LPCTSTR name)
+{
+    CString title = LoadResString(59710);
+    title += " - ";
+    title += name ? name : "";
+    SetTitle(title);
+}
+
+void CDataDoc::OnCloseDocument()
+{
+    RemoveOpenDocument(kOpenKindData, m_strPathName);
+    SaveSettings();
+    if (m_pCurrentItem)
+        StoreItem(m_pCurrentItem);
+    // A plain document's close: the mosaic's own close steps belong to collections.
+    CDocument::OnCloseDocument();
+}
+
+void CDataDoc::ResolveItemPath(CString& out, LPCTSTR path)
+{
+    out = path ? path : "";
+}
+
+CImageItem* CDataDoc::FindItem(LPCTSTR path)
+{
+    (void)path;
+    if (m_pCurrentItem)
+        m_pCurrentItem->AddRef();
+    return m_pCurrentItem;
+}
+
+BOOL CDataDoc::StoreItem(CBaseItem* item)
+{
+    // A read-only source is never written, whatever the record holds.
+    if (!m_pCurrentItem || !item || m_readOnly)
+        return FALSE;
+    if (item != m_pCurrentItem) {
+        auto* image = dynamic_cast<CImageItem*>(item);
+        if (!image)
+            return FALSE;
+        m_pCurrentItem->CopyFrom(*image);
+    }
+    // The edits are the record's field block; its picture adjustments are not the form's.
+    CCorvaDoc::UpdateItem(m_pCurrentItem, m_sourcePath, kUpdateFields);
+    return TRUE;
+}
+
+BOOL CDataDoc::GetStoragePath(CString& out)
+{
+    if (m_album)
+        out = m_sourcePath;
+    else
+        out = m_pCurrentItem ? GetFileFolder(m_pCurrentItem->m_path) : CString();
+    return !out.IsEmpty();
+}
+
+void CDataDoc::ReloadItem(CImageItem* item)
+{
+    if (!item)
+        return;
+    CImageItem* fresh = ::GetItemForFile(item->m_path, m_sourcePath, nullptr);
+    if (!fresh)
+        return;
+    item->CopyFrom(*fresh);
+    fresh->Release();
+}
+
+void CDataDoc::SetSourceCategories(const CStringArray& names, const CDWordArray& ids)
+{
+    if (!m_album)
+        return;
+    CMosaicDoc* source = nullptr;
+    const BOOL isNew = GetFolderDocument(source, m_sourcePath, TRUE, FALSE, 0);
+    if (source) {
+        source->SetCategories(names, ids);
+        if (isNew)
+            source->ReleaseStorage();
+        source->Release();
+    }
+    // No storage of its own: this only renews the record's copy of the list.
+    SetCategories(names, ids);
+}
+
+void CDataDoc::ReloadCategories()
+{
+    if (!m_album)
+        return;
+    CMosaicDoc* source = nullptr;
+    const BOOL isNew = GetFolderDocument(source, m_sourcePath, TRUE, TRUE, 0);
+    if (!source)
+        return;
+    m_categoryMap.RemoveAll();
+    for (POSITION pos = source->GetCategoryMap().GetStartPosition(); pos;) {
+        CString name;
+        void* id = nullptr;
+        source->GetCategoryMap().GetNextAssoc(pos, name, id);
+        m_categoryMap.SetAt(name, id);
+    }
+    m_categoryNames.Copy(source->GetCategoryNames());
+    if (isNew)
+        source->ReleaseStorage();
+    source->Release();
+    // Only the lists refill: the record and its unsaved edits stay as they are.
+    Notify(nullptr, kHintCategoriesChanged, 1);
+}

@@ -1,0 +1,1202 @@
+// explorer/data_entry_view.cpp
+//
+// The data entry view and its entry forms: the tabs, the pages made from the field list, their
+// one-column layout, and the hints and commands that reach the values of the items.
+#include "explorer/data_entry_view.h"
+
+#include "album/mosaic_document.h"
+#include "core/clipboard_formats.h"
+#include "core/master_frame.h"
+#include "core/registered_messages.h"
+#include "core/settings.h"
+#include "core/string_resources.h"
+#include "explorer/categories_panel.h"
+#include "explorer/customize_entry_dialog.h"
+#include "explorer/data_doc.h"
+#include "explorer/internal/mosaic_entry_document.h"
+#include "platform/afx/common_dialogs.h"
+#include "platform/win32/comctl/comctl.h"
+#include "platform/win32/gdi/gdi.h"
+#include "platform/win32/shell/shell.h"
+#include "platform/win32/user/user.h"
+#include "resources/corvan/search_dialog_table.h"
+
+#include <algorithm>
+
+IMPLEMENT_DYNCREATE(CDataEntryView, CFormView)
+
+namespace {
+
+constexpr DWORD kHintCategories = 10;
+constexpr DWORD kHintFieldMasks = 11;
+constexpr DWORD kHintQueryPane = 13;
+constexpr DWORD kHintQueryStyle = 14;
+constexpr DWORD kHintSetPaneId = 15;
+constexpr DWORD kHintStoreControls = 17;
+constexpr DWORD kHintSaveAsking = 20;
+constexpr DWORD kHintSaveAsking2 = 73;
+constexpr DWORD kHintItemLeaving = 44;
+constexpr DWORD kHintSetItems = 54;
+constexpr DWORD kHintNoItems = 60;
+constexpr DWORD kHintSaveSilently = 64;
+constexpr DWORD kHintLayout = 89;
+constexpr DWORD kHintItemsChangedElsewhere = 86;
+constexpr int kFirstCustomField = 48;
+constexpr int kFieldSound = 14;
+constexpr int kFieldUrl = 15;
+
+std::vector<CBaseItem*> ItemsOf(const CPtrArray& items)
+{
+    std::vector<CBaseItem*> out;
+    for (INT_PTR i = 0; i < items.GetSize(); ++i)
+        if (auto* item = static_cast<CBaseItem*>(items[i]))
+            out.push_back(item);
+    return out;
+}
+
+CString WindowText(HWND hwnd)
+{
+    CString text;
+    const int length = ::GetWindowTextLength(hwnd);
+    ::GetWindowText(hwnd, text.GetBuffer(length + 1), length + 1);
+    text.ReleaseBuffer();
+    return text;
+}
+
+} // namespace
+
+// ---- layout arithmetic ---------------------------------------------------------------------
+
+int EntryFormMinimumWidth(const EntryFormMetrics& m)
+{
+    return 2 * (2 * (18 * m.baseX / 4 + 5 * m.baseX / 4) - m.margin);
+}
+
+int EntryFormControlWidth(const EntryFormMetrics& m, int clientWidth)
+{
+    const int minimum = EntryFormMinimumWidth(m);
+    return clientWidth > minimum ? clientWidth - 2 * m.margin : minimum;
+}
+
+// ---- the pages ------------------------------------------------------------------------------
+
+CDataEntryPage::CDataEntryPage() = default;
+
+CDataEntryPage::~CDataEntryPage() = default;
+
+void CDataEntryPage::EnableAll(BOOL enable)
+{
+    m_enabled = enable;
+    ::EnableWindow(m_hWnd, enable);
+}
+
+void CDataEntryPage::SetItems(const std::vector<CBaseItem*>* items)
+{
+    if (!m_values)
+        return;
+    m_values->SetItems(items);
+    if (!items)
+        m_values->ClearFields(TRUE);
+    ShowValues();
+}
+
+BOOL CDataEntryPage::SaveChanges(BOOL silent)
+{
+    if (!m_values)
+        return TRUE;
+    const BOOL saved = m_values->SaveChanges(silent);
+    if (!saved)
+        ShowValues();
+    return saved;
+}
+
+void CDataEntryPage::RefillCategories()
+{
+    if (!m_values)
+        return;
+    m_loading = TRUE;
+    m_values->RefillCategories();
+    m_loading = FALSE;
+    ShowValues();
+}
+
+BOOL CDataEntryPage::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (HIWORD(wParam) == 0 && lParam == 0)
+        return static_cast<BOOL>(::SendMessage(::GetParent(m_hWnd), WM_COMMAND, wParam, lParam));
+    return CDialog::OnCommand(wParam, lParam);
+}
+
+void CDataEntryPage::ShowContextMenu(POINT screen)
+{
+    struct Entry {
+        UINT id;
+        LPCTSTR text;
+    };
+    static const Entry kEntries[] = { { kCommandSaveData, "&Save" },
+        { kCommandCutAllFields, "Cu&t All Fields" }, { kCommandCopyAllFields, "&Copy All Fields" },
+        { kCommandPasteAllFields, "&Paste All Fields" },
+        { kCommandClearAllFields, "C&lear All Fields" },
+        { kCommandUndoAllChanges, "&Undo All Changes" }, { kCommandFields, "&Fields..." },
+        { kCommandFont, "Fo&nt..." }, { kCommandCustomize, "Customi&ze..." },
+        { kCommandRecordSound, "&Record Sound..." } };
+    HMENU menu = ::CreatePopupMenu();
+    for (const Entry& entry : kEntries)
+        ::AppendMenu(menu, MF_STRING, entry.id, entry.text);
+    const BOOL readOnly = m_adapter && m_adapter->IsReadOnly();
+    const BOOL pasteable = ::IsClipboardFormatAvailable(g_cfTextFormat)
+        || ::IsClipboardFormatAvailable(g_cfThumbnailFormat)
+        || ::IsClipboardFormatAvailable(CF_TEXT);
+    for (UINT id : { kCommandPasteAllFields, kCommandClearAllFields, kCommandUndoAllChanges }) {
+        const BOOL grey = readOnly || (id == kCommandPasteAllFields && !pasteable);
+        ::EnableMenuItem(menu, id, MF_BYCOMMAND | (grey ? MF_GRAYED : MF_ENABLED));
+    }
+    CFrameWnd* frame = m_doc ? m_doc->GetFrame() : nullptr;
+    const UINT chosen = static_cast<UINT>(::TrackPopupMenu(menu,
+        TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, screen.x, screen.y, 0, m_hWnd, nullptr));
+    ::DestroyMenu(menu);
+    if (chosen && frame)
+        ::SendMessage(frame->m_hWnd, WM_COMMAND, chosen, 0);
+}
+
+LRESULT CDataEntryPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_RBUTTONDOWN) {
+        ::SetCapture(m_hWnd);
+        return 0;
+    }
+    if (message == WM_RBUTTONUP && ::GetCapture() == m_hWnd) {
+        ::ReleaseCapture();
+        POINT at { static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)) };
+        ::ClientToScreen(m_hWnd, &at);
+        ShowContextMenu(at);
+        return 0;
+    }
+    return CDialog::WindowProc(message, wParam, lParam);
+}
+
+void CDataEntryPage::NotifyCategoryChecks()
+{
+    ::SendMessage(::GetParent(m_hWnd), WM_CORVA_CATEGORY_CHECK_CHANGED,
+        reinterpret_cast<WPARAM>(m_hWnd), GetMode() == 3 ? 1 : 0);
+}
+
+void CDataEntryPage::PrepareCategoryList(HWND list)
+{
+    ::SendMessage(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_CHECKBOXES, LVS_EX_CHECKBOXES);
+    LVCOLUMN column {};
+    column.mask = LVCF_WIDTH;
+    column.cx = 300;
+    ::SendMessage(list, LVM_INSERTCOLUMN, 0, reinterpret_cast<LPARAM>(&column));
+}
+
+void CDataEntryPage::FillCategoryList(HWND list)
+{
+    ::SendMessage(list, LVM_DELETEALLITEMS, 0, 0);
+    const auto& rows = m_values->GetCategoryRows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        LVITEM row {};
+        row.mask = LVIF_TEXT | LVIF_PARAM;
+        row.iItem = static_cast<int>(i);
+        row.pszText = const_cast<LPSTR>(static_cast<LPCTSTR>(rows[i].first));
+        row.lParam = static_cast<LPARAM>(rows[i].second);
+        ::SendMessage(list, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&row));
+    }
+}
+
+void CDataEntryPage::ShowCategoryChecks(HWND list)
+{
+    // Two check images only: an undecided row shows unticked.
+    for (size_t row = 0; row < m_values->GetCategoryRows().size(); ++row) {
+        LVITEM item {};
+        item.stateMask = LVIS_STATEIMAGEMASK;
+        item.state = INDEXTOSTATEIMAGEMASK(
+            m_values->GetCategoryCheck(row) == CategoryCheck::Checked ? 2 : 1);
+        ::SendMessage(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&item));
+    }
+}
+
+void CDataEntryPage::TakeCategoryCheck(const NMLISTVIEW* change)
+{
+    if (m_loading || !m_values || !(change->uChanged & LVIF_STATE)
+        || !((change->uNewState ^ change->uOldState) & LVIS_STATEIMAGEMASK))
+        return;
+    const BOOL checked = ((change->uNewState & LVIS_STATEIMAGEMASK) >> 12) == 2;
+    m_values->SetCategoryCheck(static_cast<size_t>(change->iItem),
+        checked ? CategoryCheck::Checked : CategoryCheck::Unchecked);
+    NotifyCategoryChecks();
+}
+
+// ---- the entry form ------------------------------------------------------------------------
+
+CEntryForm::CEntryForm(int mode)
+    : m_mode(mode)
+{
+}
+
+CEntryForm::~CEntryForm()
+{
+    if (m_boldFont)
+        ::DeleteObject(m_boldFont);
+}
+
+BOOL CEntryForm::CreateForm(CWnd* parent, CMosaicDoc* doc, int margin, int top)
+{
+    m_doc = doc;
+    m_adapter = std::make_unique<CMosaicEntryDocument>(doc);
+    m_metrics.margin = margin;
+    m_metrics.top = top;
+    m_look = EntryFormLook::Load();
+    const DLGTEMPLATE* dialog = FindSearchDialog(IDD_ENTRY_FORM);
+    return dialog && CreateIndirect(dialog, parent);
+}
+
+BOOL CEntryForm::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    Build();
+    return FALSE;
+}
+
+BOOL CEntryForm::ShowsField(int id) const
+{
+    FieldMaskSet* masks = nullptr;
+    m_doc->GetFieldMasks(&masks);
+    switch (m_mode) {
+    case 0:
+        return m_doc->IsEditField(static_cast<DWORD>(id));
+    case 1:
+        return masks && masks->m_albumMode && id >= 0 && masks->IsCustomField(id);
+    default:
+        return masks && id < 0 && masks->IsExifField(id);
+    }
+}
+
+HWND CEntryForm::MakeControl(
+    LPCTSTR cls, LPCTSTR text, DWORD style, DWORD exStyle, int id, int height)
+{
+    HWND hwnd = ::CreateWindowEx(exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 10,
+        height, m_hWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+    if (hwnd)
+        ::SendMessage(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
+    return hwnd;
+}
+
+void CEntryForm::Build()
+{
+    m_loading = TRUE;
+    m_scrollY = 0;
+    m_font = reinterpret_cast<HFONT>(::SendMessage(m_hWnd, WM_GETFONT, 0, 0));
+    if (!m_font)
+        m_font = reinterpret_cast<HFONT>(::GetStockObject(ANSI_VAR_FONT));
+    if (!m_boldFont) {
+        LOGFONT lf {};
+        ::GetObject(m_font, sizeof(lf), &lf);
+        lf.lfWeight = FW_BOLD;
+        m_boldFont = ::CreateFontIndirect(&lf);
+    }
+    const LONG units = GetDialogBaseUnits();
+    m_metrics.baseX = LOWORD(units);
+    m_metrics.baseY = HIWORD(units);
+    HDC dc = ::GetDC(m_hWnd);
+    HGDIOBJ old = ::SelectObject(dc, m_font);
+    TEXTMETRIC tm {};
+    ::GetTextMetrics(dc, &tm);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(m_hWnd, dc);
+    const int line = tm.tmHeight + tm.tmExternalLeading;
+    m_metrics.labelHeight = line + 4;
+    m_metrics.editHeight = line + 4 + 2 * ::GetSystemMetrics(SM_CYEDGE);
+
+    FieldMaskSet* masks = nullptr;
+    m_doc->GetFieldMasks(&masks);
+    CDWordArray list;
+    static const int kUses[] = { kUseEdit, kUseCustom, kUseExif };
+    if (masks)
+        masks->GetFieldList(kUses[m_mode], list, m_doc);
+    const BOOL readOnly = m_adapter->IsReadOnly();
+    const DWORD editStyle = WS_TABSTOP | ES_AUTOHSCROLL | (readOnly ? ES_READONLY : 0);
+    const BOOL groupMetadata = m_mode != 0;
+    m_counter = IDC_ENTRY_FIRST_COUNTER;
+    HWND groupList = nullptr;
+    int groupKind = 0; // 1 custom fields, 2 metadata
+    std::vector<int> fields;
+    for (INT_PTR i = 0; i < list.GetSize(); ++i) {
+        const int id = static_cast<int>(list[i]);
+        if (!ShowsField(id))
+            continue;
+        const int kind = id >= kFirstCustomField ? 1 : (id < 0 && groupMetadata ? 2 : 0);
+        if (kind != groupKind)
+            groupList = nullptr;
+        groupKind = kind;
+        CString name;
+        GetFieldName(id, m_doc, name);
+        Record record;
+        record.field = id;
+        auto label = [&](LPCTSTR text) {
+            record.label = MakeControl("Static", text, 0, 0, 0xFFFF, m_metrics.labelHeight);
+        };
+        if (kind != 0) {
+            if (!groupList) {
+                label(kind == 2 ? static_cast<LPCTSTR>(LoadResString(59799)) : "");
+                groupList = MakeControl("SysListView32", "",
+                    WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER,
+                    m_mode == 0 ? WS_EX_CLIENTEDGE : WS_EX_STATICEDGE, m_counter++, 40);
+                // The column widths the document keeps for this kind of list.
+                DWORD labelWidth = 0, dataWidth = 0;
+                m_doc->GetDataEntryLayout(ListKind(kind == 1), labelWidth, dataWidth);
+                LVCOLUMN column {};
+                column.mask = LVCF_TEXT | LVCF_WIDTH;
+                column.cx = labelWidth ? static_cast<int>(labelWidth) : 120;
+                column.pszText = const_cast<LPSTR>("Field");
+                ::SendMessage(groupList, LVM_INSERTCOLUMN, 0, reinterpret_cast<LPARAM>(&column));
+                column.cx = dataWidth ? static_cast<int>(dataWidth) : 200;
+                column.pszText = const_cast<LPSTR>("Value");
+                ::SendMessage(groupList, LVM_INSERTCOLUMN, 1, reinterpret_cast<LPARAM>(&column));
+            }
+            LVITEM row {};
+            row.mask = LVIF_TEXT | LVIF_PARAM;
+            row.iItem = static_cast<int>(::SendMessage(groupList, LVM_GETITEMCOUNT, 0, 0));
+            row.pszText = const_cast<LPSTR>(static_cast<LPCTSTR>(name));
+            row.lParam = id;
+            ::SendMessage(groupList, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&row));
+            record.kind = 5;
+            record.control = groupList;
+            m_records.push_back(record);
+            fields.push_back(id);
+            continue;
+        }
+        if (id >= 1 && id <= 9)
+            continue; // information fields are not edited here
+        if (id == 13 || id > 20)
+            continue;
+        label(name + ":");
+        const int edit = m_metrics.editHeight;
+        switch (id) {
+        case 0:
+            record.kind = 4;
+            record.control
+                = MakeControl("Edit", "", editStyle, WS_EX_CLIENTEDGE, IDC_ENTRY_NAME, edit);
+            record.extras.push_back(MakeControl("Button", "",
+                WS_TABSTOP | BS_AUTOCHECKBOX | (readOnly ? WS_DISABLED : 0), 0,
+                IDC_ENTRY_NAME_UNLOCK, edit));
+            record.extras.push_back(MakeControl("Button", "...",
+                WS_TABSTOP | (readOnly ? WS_DISABLED : 0), 0, IDC_ENTRY_NAME_BROWSE, edit));
+            break;
+        case 11: {
+            record.kind = 3;
+            const int height = (m_look.categoryLines - 1) * line + edit;
+            record.control = MakeControl("SysListView32", "",
+                WS_TABSTOP | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL, WS_EX_CLIENTEDGE,
+                m_counter++, height);
+            PrepareCategoryList(record.control);
+            break;
+        }
+        case 12:
+            record.kind = 4;
+            record.control = MakeControl(
+                "Edit", "", editStyle | ES_NOHIDESEL, WS_EX_CLIENTEDGE, m_counter++, edit);
+            record.extras.push_back(
+                MakeControl("Button", "v", WS_TABSTOP, 0, IDC_ENTRY_KEYWORDS_LIST, edit));
+            break;
+        case 14:
+            record.kind = 4;
+            record.control
+                = MakeControl("Edit", "", editStyle, WS_EX_CLIENTEDGE, m_counter++, edit);
+            record.extras.push_back(MakeControl(
+                "Button", ">", WS_TABSTOP | WS_DISABLED, 0, IDC_ENTRY_SOUND_PLAY, edit));
+            record.extras.push_back(MakeControl("Button", "o",
+                WS_TABSTOP | (readOnly ? WS_DISABLED : 0), 0, IDC_ENTRY_SOUND_RECORD, edit));
+            record.extras.push_back(MakeControl("Button", "...",
+                WS_TABSTOP | (readOnly ? WS_DISABLED : 0), 0, IDC_ENTRY_SOUND_BROWSE, edit));
+            break;
+        case 15:
+            record.kind = 4;
+            record.control
+                = MakeControl("Edit", "", editStyle, WS_EX_CLIENTEDGE, m_counter++, edit);
+            record.extras.push_back(
+                MakeControl("Button", "@", WS_TABSTOP, 0, IDC_ENTRY_URL_OPEN, edit));
+            break;
+        case 16:
+            record.control = MakeControl("Edit", "",
+                editStyle | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL,
+                WS_EX_CLIENTEDGE, m_counter++, (m_look.commentsLines - 1) * line + edit);
+            break;
+        case 17:
+            record.kind = 6;
+            record.control = MakeControl("Button", LoadResString(59668),
+                WS_TABSTOP | BS_AUTOCHECKBOX | (readOnly ? WS_DISABLED : 0), 0,
+                IDC_ENTRY_OWN_SLIDESHOW, edit);
+            record.extras.push_back(MakeControl("Button", LoadResString(59667),
+                WS_TABSTOP | WS_DISABLED, 0, IDC_ENTRY_SLIDESHOW_SETTINGS, edit));
+            break;
+        default: // 10 editable; 18, 19, 20 and single metadata fields always read-only
+            record.control = MakeControl("Edit", "",
+                id == 10 ? editStyle : (WS_TABSTOP | ES_AUTOHSCROLL | ES_READONLY),
+                WS_EX_CLIENTEDGE, m_counter++, edit);
+            if (id < 0 || id == 18 || id == 19)
+                ::SendMessage(
+                    record.control, WM_SETFONT, reinterpret_cast<WPARAM>(m_boldFont), FALSE);
+            break;
+        }
+        m_records.push_back(record);
+        fields.push_back(id);
+    }
+    // Each field list is as tall as its rows.
+    for (Record& record : m_records)
+        if (record.kind == 5) {
+            const int rows
+                = static_cast<int>(::SendMessage(record.control, LVM_GETITEMCOUNT, 0, 0));
+            RECT r {};
+            ::GetWindowRect(record.control, &r);
+            ::SetWindowPos(record.control, nullptr, 0, 0, r.right - r.left,
+                (rows + 1) * (line + 4) + ::GetSystemMetrics(SM_CYHSCROLL) + 4 + 4,
+                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    // The same fields keep their values (and unsaved edits); other fields start anew.
+    if (!m_values || fields != m_fieldIds)
+        m_values = std::make_unique<CEntryFormValues>(*m_adapter, fields);
+    m_fieldIds = fields;
+    for (Record& record : m_records)
+        if (record.kind == 3)
+            FillCategoryList(record.control);
+    m_loading = FALSE;
+}
+
+void CEntryForm::RefillCategories()
+{
+    if (!m_values)
+        return;
+    m_loading = TRUE;
+    m_values->RefillCategories();
+    for (const Record& record : m_records)
+        if (record.kind == 3)
+            FillCategoryList(record.control);
+    m_loading = FALSE;
+    ShowValues();
+}
+
+DWORD CEntryForm::ListKind(BOOL customFields) const
+{
+    return m_mode == 0 ? (customFields ? 0 : 1) : m_mode == 1 ? 2 : 3;
+}
+
+void CEntryForm::StoreListLayout()
+{
+    bool stored[4] = {};
+    for (const Record& record : m_records) {
+        if (record.kind != 5)
+            continue;
+        const DWORD kind = ListKind(record.field >= kFirstCustomField);
+        if (stored[kind])
+            continue;
+        stored[kind] = true;
+        const auto label = ::SendMessage(record.control, LVM_GETCOLUMNWIDTH, 0, 0);
+        const auto data = ::SendMessage(record.control, LVM_GETCOLUMNWIDTH, 1, 0);
+        m_doc->SetDataEntryLayout(kind, static_cast<DWORD>(label), static_cast<DWORD>(data));
+    }
+}
+
+void CEntryForm::DestroyControls()
+{
+    EndFieldEdit(FALSE);
+    HWND child = ::GetWindow(m_hWnd, GW_CHILD);
+    while (child) {
+        HWND next = ::GetWindow(child, GW_HWNDNEXT);
+        ::DestroyWindow(child);
+        child = next;
+    }
+    m_records.clear();
+}
+
+void CEntryForm::Rebuild(BOOL saveFirst)
+{
+    std::vector<CBaseItem*> items;
+    const CEntryFormValues* before = m_values.get();
+    if (m_values) {
+        if (saveFirst)
+            m_values->TransferData(TRUE, FALSE);
+        items = m_values->GetItems();
+        for (CBaseItem* item : items)
+            item->AddRef();
+    }
+    DestroyControls();
+    Build();
+    if (m_values.get() != before)
+        m_values->SetItems(&items);
+    for (CBaseItem* item : items)
+        item->Release();
+    Layout();
+    ShowValues();
+    EnableAll(m_enabled);
+}
+
+void CEntryForm::Layout()
+{
+    if (!m_hWnd)
+        return;
+    RECT client {};
+    ::GetClientRect(m_hWnd, &client);
+    const EntryFormMetrics& m = m_metrics;
+    const int width = EntryFormControlWidth(m, client.right);
+    const int narrow = width + 2 * m.margin > client.right;
+    const int gap = 5 * m.baseX / 4;
+    const int button = 10 * m.baseY / 8;
+    int y = m.top + 5;
+    HWND lastShared = nullptr;
+    // Controls are placed in content coordinates less the scroll offsets.
+    auto place = [&](HWND hwnd, int x, int top, int cx, int cy, BOOL) {
+        ::SetWindowPos(
+            hwnd, nullptr, x - m_scrollX, top - m_scrollY, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    for (const Record& record : m_records) {
+        if (record.kind == 5 && record.control == lastShared)
+            continue;
+        if (record.label) {
+            place(record.label, m.margin, y, width, m.labelHeight, FALSE);
+            y += m.labelHeight;
+        }
+        RECT r {};
+        ::GetWindowRect(record.control, &r);
+        const int height = r.bottom - r.top;
+        if (record.kind == 4) {
+            const int n = static_cast<int>(record.extras.size());
+            const int editWidth = width - n * (button + gap);
+            place(record.control, m.margin, y, editWidth, m.editHeight, FALSE);
+            int x = m.margin + editWidth + gap;
+            for (HWND extra : record.extras) {
+                place(extra, x, y, button, button, FALSE);
+                x += button + gap;
+            }
+            y += m.editHeight;
+        } else if (record.kind == 6) {
+            const int half = (width - gap) / 2;
+            place(record.control, m.margin, y, half, m.editHeight, FALSE);
+            place(record.extras[0], m.margin + half + gap, y, half, m.editHeight, FALSE);
+            y += m.editHeight;
+        } else {
+            place(record.control, m.margin, y, width, height, FALSE);
+            y += height;
+            lastShared = record.control;
+        }
+        y += m.baseY / 8;
+    }
+    m_contentHeight = y + m.top;
+    m_contentWidth = narrow ? width + ::GetSystemMetrics(SM_CXVSCROLL) : width;
+    SCROLLINFO info {};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_RANGE | SIF_PAGE;
+    info.nMax = m_contentHeight;
+    info.nPage = static_cast<UINT>(client.bottom);
+    ::SetScrollInfo(m_hWnd, SB_VERT, &info, TRUE);
+    info.nMax = m_contentWidth;
+    info.nPage = static_cast<UINT>(client.right);
+    ::SetScrollInfo(m_hWnd, SB_HORZ, &info, TRUE);
+    ::InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+void CEntryForm::ScrollTo(int bar, int position)
+{
+    RECT client {};
+    ::GetClientRect(m_hWnd, &client);
+    const int page = bar == SB_VERT ? client.bottom : client.right;
+    const int content = bar == SB_VERT ? m_contentHeight : m_contentWidth;
+    const int clamped = std::max(0, std::min(position, content - page));
+    int& offset = bar == SB_VERT ? m_scrollY : m_scrollX;
+    if (clamped == offset)
+        return;
+    offset = clamped;
+    ::SetScrollPos(m_hWnd, bar, offset, TRUE);
+    Layout();
+}
+
+void CEntryForm::OnScroll(int bar, int code)
+{
+    RECT client {};
+    ::GetClientRect(m_hWnd, &client);
+    const int line = bar == SB_VERT ? 2 * m_metrics.labelHeight : 10;
+    const int page = bar == SB_VERT ? client.bottom : client.right;
+    int position = GetScrollOffset(bar);
+    SCROLLINFO info {};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_TRACKPOS;
+    switch (code) {
+    case SB_LINEUP:
+        position -= line;
+        break;
+    case SB_LINEDOWN:
+        position += line;
+        break;
+    case SB_PAGEUP:
+        position -= page;
+        break;
+    case SB_PAGEDOWN:
+        position += page;
+        break;
+    case SB_TOP:
+        position = 0;
+        break;
+    case SB_BOTTOM:
+        position = bar == SB_VERT ? m_contentHeight : m_contentWidth;
+        break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+        if (::GetScrollInfo(m_hWnd, bar, &info))
+            position = info.nTrackPos;
+        break;
+    default:
+        return;
+    }
+    ScrollTo(bar, position);
+}
+
+HWND CEntryForm::FindFieldControl(int id) const
+{
+    for (const Record& record : m_records)
+        if (record.field == id)
+            return record.control;
+    return nullptr;
+}
+
+void CEntryForm::ShowValues()
+{
+    if (!m_values)
+        return;
+    m_loading = TRUE;
+    for (const Record& record : m_records) {
+        const CString text = m_values->GetFieldText(record.field);
+        switch (record.kind) {
+        case 3:
+            ShowCategoryChecks(record.control);
+            break;
+        case 5: {
+            LVFINDINFO find {};
+            find.flags = LVFI_PARAM;
+            find.lParam = record.field;
+            const LRESULT row = ::SendMessage(record.control, LVM_FINDITEM, static_cast<WPARAM>(-1),
+                reinterpret_cast<LPARAM>(&find));
+            if (row >= 0) {
+                LVITEM item {};
+                item.iSubItem = 1;
+                item.pszText = const_cast<LPSTR>(static_cast<LPCTSTR>(text));
+                ::SendMessage(record.control, LVM_SETITEMTEXT, static_cast<WPARAM>(row),
+                    reinterpret_cast<LPARAM>(&item));
+            }
+            break;
+        }
+        case 6:
+            break;
+        default:
+            ::SetWindowText(record.control, text);
+            break;
+        }
+    }
+    // The name is edited only while it is unlocked, never in a data window.
+    if (HWND name = FindFieldControl(0)) {
+        const BOOL fixed
+            = m_adapter->IsDataDocument() || m_adapter->IsReadOnly() || m_values->IsSeveral();
+        ::EnableWindow(name,
+            !fixed
+                && ::SendDlgItemMessage(m_hWnd, IDC_ENTRY_NAME_UNLOCK, BM_GETCHECK, 0, 0)
+                    == BST_CHECKED);
+        ::EnableWindow(::GetDlgItem(m_hWnd, IDC_ENTRY_NAME_UNLOCK), !fixed);
+    }
+    m_loading = FALSE;
+}
+
+BOOL CEntryForm::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const int id = LOWORD(wParam);
+    if (HIWORD(wParam) == EN_CHANGE && !m_loading && m_values) {
+        for (const Record& record : m_records)
+            if (record.control == reinterpret_cast<HWND>(lParam)) {
+                m_values->SetFieldText(record.field, WindowText(record.control));
+                return TRUE;
+            }
+    }
+    switch (id) {
+    case IDOK: // Enter in the in-place editor
+    case IDCANCEL:
+        EndFieldEdit(id == IDOK);
+        return TRUE;
+    case IDC_ENTRY_NAME_UNLOCK:
+        ShowValues();
+        return TRUE;
+    case IDC_ENTRY_URL_OPEN:
+        OpenUrl();
+        return TRUE;
+    case IDC_ENTRY_SOUND_BROWSE:
+        BrowseSound();
+        return TRUE;
+    case IDC_ENTRY_OWN_SLIDESHOW:
+        // The settings button follows the box; the box itself is an edit of the record.
+        ::EnableWindow(::GetDlgItem(m_hWnd, IDC_ENTRY_SLIDESHOW_SETTINGS),
+            ::SendDlgItemMessage(m_hWnd, IDC_ENTRY_OWN_SLIDESHOW, BM_GETCHECK, 0, 0)
+                == BST_CHECKED);
+        if (!m_loading && m_values)
+            m_values->SetModified(TRUE);
+        return TRUE;
+    default:
+        break;
+    }
+    return CDataEntryPage::OnCommand(wParam, lParam);
+}
+
+BOOL CEntryForm::BeginFieldEdit(int field)
+{
+    EndFieldEdit(TRUE);
+    HWND list = FindFieldControl(field);
+    if (!list || field < kFirstCustomField || m_adapter->IsReadOnly() || !m_values)
+        return FALSE;
+    LVFINDINFO find {};
+    find.flags = LVFI_PARAM;
+    find.lParam = field;
+    const LRESULT row = ::SendMessage(
+        list, LVM_FINDITEM, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find));
+    if (row < 0)
+        return FALSE;
+    RECT cell { LVIR_BOUNDS, 1, 0, 0 };
+    ::SendMessage(
+        list, LVM_GETSUBITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&cell));
+    ::MapWindowPoints(list, m_hWnd, reinterpret_cast<POINT*>(&cell), 2);
+    m_editor = ::CreateWindowEx(0, "Edit", m_values->GetFieldText(field),
+        WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, cell.left, cell.top,
+        cell.right - cell.left, cell.bottom - cell.top, m_hWnd, nullptr, nullptr, nullptr);
+    if (!m_editor)
+        return FALSE;
+    ::SendMessage(m_editor, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
+    ::SetWindowPos(m_editor, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ::SetFocus(m_editor);
+    m_editorField = field;
+    return TRUE;
+}
+
+void CEntryForm::EndFieldEdit(BOOL commit)
+{
+    if (!m_editor)
+        return;
+    HWND editor = m_editor;
+    m_editor = nullptr;
+    if (commit && m_values) {
+        const CString text = WindowText(editor);
+        if (text != m_values->GetFieldText(m_editorField)) {
+            m_values->SetFieldText(m_editorField, text);
+            ShowValues();
+        }
+    }
+    ::DestroyWindow(editor);
+}
+
+void CEntryForm::OpenUrl()
+{
+    HWND edit = FindFieldControl(kFieldUrl);
+    const CString url = edit ? WindowText(edit) : CString();
+    if (url.IsEmpty())
+        return;
+    HWND frame = FrameOf(m_doc);
+    const HINSTANCE result = ShellExecute(frame, "open", url, nullptr, nullptr, SW_SHOWNORMAL);
+    if (reinterpret_cast<INT_PTR>(result) > 32)
+        return;
+    CString message;
+    message.Format("Cannot run browser for URL:\r\n%s", static_cast<LPCTSTR>(url));
+    ::MessageBox(frame, message, "Glimmora", MB_OK | MB_ICONSTOP);
+}
+
+void CEntryForm::BrowseSound()
+{
+    HWND edit = FindFieldControl(kFieldSound);
+    if (!edit)
+        return;
+    const CString filter = LoadResString(59618) + "|" + LoadResString(59416) + "|";
+    CFileDialog dialog(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, filter, this);
+    if (dialog.DoModal() == IDOK)
+        ::SetWindowText(edit, dialog.GetPathName());
+}
+
+BOOL CEntryForm::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header && header->code == NM_DBLCLK) {
+        // A double click on a custom field's row edits its value in place.
+        const auto* activate = reinterpret_cast<const NMITEMACTIVATE*>(lParam);
+        if (activate->iItem >= 0) {
+            LVITEM row {};
+            row.mask = LVIF_PARAM;
+            row.iItem = activate->iItem;
+            ::SendMessage(header->hwndFrom, LVM_GETITEM, 0, reinterpret_cast<LPARAM>(&row));
+            BeginFieldEdit(static_cast<int>(row.lParam));
+        }
+    }
+    if (header && header->code == LVN_ITEMCHANGED)
+        for (const Record& record : m_records)
+            if (record.kind == 3 && record.control == header->hwndFrom)
+                TakeCategoryCheck(reinterpret_cast<const NMLISTVIEW*>(lParam));
+    return CDialog::OnNotify(wParam, lParam, pResult);
+}
+
+LRESULT CEntryForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_SIZE && !m_records.empty())
+        Layout();
+    if (message == WM_CTLCOLORSTATIC) {
+        // Labels in the label colour; the other statics (check boxes) as the system draws.
+        const auto control = reinterpret_cast<HWND>(lParam);
+        for (const Record& record : m_records)
+            if (record.label == control) {
+                auto* dc = reinterpret_cast<HDC>(wParam);
+                ::SetTextColor(dc, m_look.labelColor);
+                ::SetBkMode(dc, TRANSPARENT);
+                return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+            }
+    }
+    if (message == WM_COMMAND && m_editor && reinterpret_cast<HWND>(lParam) == m_editor
+        && HIWORD(wParam) == EN_KILLFOCUS) {
+        EndFieldEdit(TRUE);
+        return 0;
+    }
+    if (message == WM_VSCROLL || message == WM_HSCROLL) {
+        EndFieldEdit(TRUE);
+        OnScroll(message == WM_VSCROLL ? SB_VERT : SB_HORZ, LOWORD(wParam));
+        return 0;
+    }
+    return CDataEntryPage::WindowProc(message, wParam, lParam);
+}
+
+// ---- the view ------------------------------------------------------------------------------
+
+CDataEntryView::CDataEntryView()
+    : CFormView(FindSearchDialog(IDD_DATA_ENTRY_VIEW))
+{
+}
+
+CDataEntryView::~CDataEntryView() = default;
+
+CMosaicDoc* CDataEntryView::GetMosaicDoc() const
+{
+    return dynamic_cast<CMosaicDoc*>(m_pDocument);
+}
+
+std::vector<CDataEntryPage*> CDataEntryView::GetPages()
+{
+    std::vector<CDataEntryPage*> pages;
+    for (int tab = 0; tab < GetTabCount(); ++tab)
+        pages.push_back(GetPageOfTab(tab));
+    return pages;
+}
+
+void CDataEntryView::AddTab(CDataEntryPage* page, UINT textId)
+{
+    HWND tab = ::GetDlgItem(m_hWnd, IDC_DATA_ENTRY_TAB);
+    TCITEM item {};
+    item.mask = TCIF_TEXT | TCIF_PARAM;
+    CString text = LoadResString(textId);
+    item.pszText = const_cast<LPSTR>(static_cast<LPCTSTR>(text));
+    item.lParam = reinterpret_cast<LPARAM>(page);
+    ::SendMessage(
+        tab, TCM_INSERTITEM, static_cast<WPARAM>(GetTabCount()), reinterpret_cast<LPARAM>(&item));
+    ::ShowWindow(page->m_hWnd, SW_HIDE);
+    page->EnableAll(FALSE);
+}
+
+void CDataEntryView::OnInitialUpdate()
+{
+    CFormView::OnInitialUpdate();
+    CMosaicDoc* doc = GetMosaicDoc();
+    if (!doc || m_all.m_hWnd)
+        return;
+    m_album = doc->IsAlbum();
+    const int margin = 6 * LOWORD(GetDialogBaseUnits()) / 4;
+    m_all.CreateForm(this, doc, margin, 0);
+    AddTab(&m_all, 59952);
+    if (m_album) {
+        m_panel = std::make_unique<CCategoriesPanel>();
+        m_panel->CreatePanel(this, doc);
+        AddTab(m_panel.get(), 59473);
+    }
+    m_exif.CreateForm(this, doc, margin, 0);
+    AddTab(&m_exif, 59956);
+    if (m_album) {
+        m_custom.CreateForm(this, doc, margin, 0);
+        AddTab(&m_custom, 59955);
+    }
+    const DWORD saved = ReadSettingDword("General", m_album ? "LastDETabAlbum" : "LastDETab", 0);
+    PlacePages();
+    SelectTab(static_cast<int>(saved) < GetTabCount() ? static_cast<int>(saved) : 0);
+}
+
+int CDataEntryView::GetTabCount() const
+{
+    return static_cast<int>(
+        ::SendDlgItemMessage(m_hWnd, IDC_DATA_ENTRY_TAB, TCM_GETITEMCOUNT, 0, 0));
+}
+
+int CDataEntryView::GetCurrentTab() const
+{
+    return static_cast<int>(::SendDlgItemMessage(m_hWnd, IDC_DATA_ENTRY_TAB, TCM_GETCURSEL, 0, 0));
+}
+
+CDataEntryPage* CDataEntryView::GetPageOfTab(int tab) const
+{
+    TCITEM item {};
+    item.mask = TCIF_PARAM;
+    if (!::SendDlgItemMessage(m_hWnd, IDC_DATA_ENTRY_TAB, TCM_GETITEM, static_cast<WPARAM>(tab),
+            reinterpret_cast<LPARAM>(&item)))
+        return nullptr;
+    return reinterpret_cast<CDataEntryPage*>(item.lParam);
+}
+
+void CDataEntryView::SelectTab(int tab)
+{
+    if (m_current) {
+        // The forms that edit values keep nothing unsaved behind a hidden tab.
+        if (m_current->GetMode() == 0 || m_current->GetMode() == 1)
+            m_current->SaveChanges(TRUE);
+        ::ShowWindow(m_current->m_hWnd, SW_HIDE);
+        m_current->EnableAll(FALSE);
+    }
+    ::SendDlgItemMessage(m_hWnd, IDC_DATA_ENTRY_TAB, TCM_SETCURSEL, static_cast<WPARAM>(tab), 0);
+    m_current = GetPageOfTab(tab);
+    if (!m_current)
+        return;
+    m_current->EnableAll(TRUE);
+    ::SetWindowPos(
+        m_current->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    if ((m_current->GetMode() == 0 || m_current->GetMode() == 1) && m_current->GetValues())
+        m_current->GetValues()->TransferData(FALSE, FALSE), m_current->ShowValues();
+}
+
+void CDataEntryView::PlacePages()
+{
+    HWND tab = ::GetDlgItem(m_hWnd, IDC_DATA_ENTRY_TAB);
+    if (!tab)
+        return;
+    RECT client {};
+    ::GetClientRect(m_hWnd, &client);
+    if (m_tabHeight == 0) {
+        RECT area { 0, 0, 100, 100 };
+        ::SendMessage(tab, TCM_ADJUSTRECT, TRUE, reinterpret_cast<LPARAM>(&area));
+        m_tabHeight = std::max<int>(20, (area.bottom - area.top) - 100);
+    }
+    SetScrollSizes(MM_TEXT, SIZE { client.right, client.bottom });
+    ::MoveWindow(tab, 0, client.bottom - m_tabHeight, client.right, m_tabHeight, TRUE);
+    for (CDataEntryPage* page : GetPages())
+        ::MoveWindow(
+            page->m_hWnd, 0, 0, client.right, std::max<int>(0, client.bottom - m_tabHeight), TRUE);
+}
+
+void CDataEntryView::SetItemsOfAll(const CPtrArray* items)
+{
+    std::vector<CBaseItem*> list;
+    if (items)
+        list = ItemsOf(*items);
+    for (CDataEntryPage* page : GetPages()) {
+        page->SetItems(items ? &list : nullptr);
+        if (page == m_current)
+            page->EnableAll(items != nullptr);
+    }
+}
+
+void CDataEntryView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
+{
+    (void)pHint;
+    auto* hint = reinterpret_cast<ViewHint*>(lHint);
+    if (!hint || pSender == this || hint->code < 9 || hint->code > 95)
+        return;
+    switch (hint->code) {
+    case kHintItemsSaved:
+        for (CDataEntryPage* page : GetPages())
+            if (page->GetValues())
+                page->GetValues()->TransferData(FALSE, FALSE), page->ShowValues();
+        break;
+    case kHintCategories:
+        for (CDataEntryPage* page : GetPages())
+            page->RefillCategories();
+        break;
+    case kHintFieldMasks:
+        for (CDataEntryPage* page : GetPages())
+            page->Rebuild(FALSE);
+        break;
+    case kHintQueryPane:
+        if (auto* out = reinterpret_cast<DWORD*>(hint->param))
+            *out = m_paneId;
+        break;
+    case kHintQueryStyle:
+        if (auto* out = reinterpret_cast<DWORD*>(hint->param))
+            *out = 5;
+        break;
+    case kHintSetPaneId:
+        m_paneId = static_cast<DWORD>(hint->param);
+        break;
+    case kHintStoreControls:
+        for (CDataEntryPage* page : GetPages())
+            if (page->GetValues())
+                page->GetValues()->TransferData(TRUE, FALSE);
+        break;
+    case kHintSaveAsking:
+    case kHintSaveAsking2:
+        if (m_current)
+            m_current->SaveChanges(FALSE);
+        break;
+    case kHintItemLeaving:
+        for (CDataEntryPage* page : GetPages())
+            if (page->GetValues()) {
+                page->GetValues()->OnItemLeaving(reinterpret_cast<CBaseItem*>(hint->param));
+                page->ShowValues();
+            }
+        break;
+    case kHintSetItems:
+        SetItemsOfAll(reinterpret_cast<const CPtrArray*>(hint->param));
+        break;
+    case kHintNoItems:
+        SetItemsOfAll(nullptr);
+        break;
+    case kHintSaveSilently:
+        if (m_current)
+            m_current->SaveChanges(TRUE);
+        for (CEntryForm* form : { &m_all, &m_exif, &m_custom })
+            if (form->m_hWnd)
+                form->StoreListLayout();
+        break;
+    case kHintItemsChangedElsewhere: {
+        // The forms that edit one of the items show its new values, metadata left as shown.
+        const auto* changed = reinterpret_cast<const CPtrArray*>(hint->param);
+        for (CEntryForm* form : { &m_all, &m_exif }) {
+            if (!changed || !form->GetValues())
+                continue;
+            const auto& edited = form->GetValues()->GetItems();
+            bool edits = false;
+            for (INT_PTR i = 0; i < changed->GetSize(); ++i)
+                edits = edits
+                    || std::find(
+                           edited.begin(), edited.end(), static_cast<CBaseItem*>((*changed)[i]))
+                        != edited.end();
+            if (edits) {
+                form->GetValues()->TransferData(FALSE, TRUE);
+                form->ShowValues();
+            }
+        }
+        break;
+    }
+    case kHintLayout:
+        PlacePages();
+        for (CDataEntryPage* page : GetPages())
+            page->Rebuild(FALSE);
+        break;
+    default:
+        break;
+    }
+}
+
+BOOL CDataEntryView::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    CEntryFormValues* values = m_current ? m_current->GetValues() : nullptr;
+    CMosaicDoc* doc = GetMosaicDoc();
+    const BOOL readOnly = !doc || CMosaicEntryDocument(doc).IsReadOnly();
+    switch (LOWORD(wParam)) {
+    case kCommandSaveData:
+        if (m_current) {
+            m_current->SaveChanges(TRUE);
+            CMosaicDoc* doc = GetMosaicDoc();
+            if (doc && doc->IsDataDocument() && doc->GetCurrentItem())
+                doc->StoreItem(doc->GetCurrentItem());
+        }
+        return TRUE;
+    case kCommandUndoAllChanges:
+        if (values) {
+            values->OnUndoAllChanges();
+            m_current->ShowValues();
+        }
+        return TRUE;
+    case kCommandCustomize:
+        Customize();
+        return TRUE;
+    case kCommandCopyAllFields:
+        if (values && !readOnly)
+            values->OnCopyAllFields(m_hWnd);
+        return TRUE;
+    case kCommandCutAllFields:
+    case kCommandPasteAllFields:
+    case kCommandClearAllFields:
+        // The Exif page shows what the files say: nothing is cut, pasted or cleared there.
+        if (!values || readOnly || m_current->GetMode() == 2)
+            return TRUE;
+        if (LOWORD(wParam) == kCommandCutAllFields)
+            values->OnCutAllFields(m_hWnd);
+        else if (LOWORD(wParam) == kCommandPasteAllFields)
+            values->OnPasteAllFields(m_hWnd);
+        else
+            values->OnClearAllFields();
+        m_current->ShowValues();
+        if (m_current->GetMode() != 1)
+            MirrorCategoryChecks(m_current->m_hWnd);
+        return TRUE;
+    default:
+        break;
+    }
+    return CFormView::OnCommand(wParam, lParam);
+}
+
+BOOL CDataEntryView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header && header->idFrom == IDC_DATA_ENTRY_TAB && header->code == TCN_SELCHANGE) {
+        SelectTab(GetCurrentTab());
+        return TRUE;
+    }
+    return CFormView::OnNotify(wParam, lParam, pResult);
+}
+
+void CDataEntryView::Customize()
+{
+    if (!m_current || m_current->GetMode() == 3)
+        return;
+    CCustomizeEntryDialog dialog(this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    for (CEntryForm* form : { &m_all, &m_exif, &m_custom }) {
+        if (!form->m_hWnd)
+            continue;
+        form->SetLook(dialog.m_look);
+        // Only the "All" form has boxes whose height is counted in lines.
+        if (form == &m_all && dialog.m_linesChanged)
+            form->Rebuild(FALSE);
+        else
+            ::InvalidateRect(form->m_hWnd, nullptr, TRUE);
+    }
+}
+
+void CDataEntryView::MirrorCategoryChecks(HWND from)
+{
+    CDataEntryPage* source
+        = m_panel && m_panel->m_hWnd == from ? static_cast<CDataEntryPage*>(m_panel.get()) : &m_all;
+    CDataEntryPage* target
+        = source == &m_all ? static_cast<CDataEntryPage*>(m_panel.get()) : &m_all;
+    if (!target || !source->GetValues() || !target->GetValues())
+        return;
+    CEntryFormValues* in = source->GetValues();
+    CEntryFormValues* out = target->GetValues();
+    const auto& rows = out->GetCategoryRows();
+    for (size_t i = 0; i < in->GetCategoryRows().size(); ++i)
+        for (size_t j = 0; j < rows.size(); ++j)
+            if (rows[j].second == in->GetCategoryRows()[i].second
+                && out->GetCategoryCheck(j) != in->GetCategoryCheck(i))
+                out->SetCategoryCheck(j, in->GetCategoryCheck(i));
+    target->ShowValues();
+}
+
+LRESULT CDataEntryView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CORVA_CATEGORY_CHECK_CHANGED) {
+        MirrorCategoryChecks(reinterpret_cast<HWND>(wParam));
+        return 0;
+    }
+    if (message == WM_SIZE) {
+        const LRESULT result = CFormView::WindowProc(message, wParam, lParam);
+        PlacePages();
+        return result;
+    }
+    if (message == WM_DESTROY && GetMosaicDoc())
+        WriteSettingDword("General", m_album ? "LastDETabAlbum" : "LastDETab",
+            static_cast<DWORD>(std::max(0, GetCurrentTab())));
+    return CFormView::WindowProc(message, wParam, lParam);
+}

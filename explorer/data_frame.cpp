@@ -1,0 +1,175 @@
+// explorer/data_frame.cpp
+//
+// The data window's frame: its panes made from the document's layout code and pane view
+// styles, the layout commands, and the broadcasts about the source album.
+#include "explorer/data_frame.h"
+
+#include "core/master_frame.h"
+#include "core/registered_messages.h"
+#include "explorer/data_doc.h"
+#include "explorer/data_entry_view.h"
+#include "imagewindow/image_view.h"
+#include "platform/win32/user/user.h"
+
+#include <memory>
+
+IMPLEMENT_DYNCREATE(CDataFrame, CBaseFrame)
+
+BEGIN_MESSAGE_MAP(CDataFrame, CBaseFrame)
+ON_WM_CLOSE()
+ON_REGISTERED_MESSAGE(WM_CORVA_OPENIMAGE, OnOpenImage)
+END_MESSAGE_MAP()
+
+namespace {
+
+CRuntimeClass* ViewClassOfStyle(DWORD style)
+{
+    return style == kViewStyleDataEntry ? RUNTIME_CLASS(CDataEntryView) : RUNTIME_CLASS(CImageView);
+}
+
+} // namespace
+
+CDataDoc* CDataFrame::GetDataDoc()
+{
+    if (CDocument* doc = GetActiveDocument())
+        return dynamic_cast<CDataDoc*>(doc);
+    return nullptr;
+}
+
+BOOL CDataFrame::PreCreateWindow(CREATESTRUCT& cs)
+{
+    if (!CBaseFrame::PreCreateWindow(cs))
+        return FALSE;
+    cs.style &= ~WS_VISIBLE;
+    return TRUE;
+}
+
+BOOL CDataFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext)
+{
+    return CreatePanes(pContext);
+}
+
+BOOL CDataFrame::CreatePanes(CCreateContext* pContext)
+{
+    auto* doc = pContext ? dynamic_cast<CDataDoc*>(pContext->m_pCurrentDoc) : nullptr;
+    const int number = doc ? doc->GetLayoutNumber() : 5;
+    DWORD code = 0;
+    DWORD styles[4] = { kViewStyleImage, kViewStyleImage, kViewStyleDataEntry, kViewStyleImage };
+    if (doc)
+        for (int i = 0; i < 4; ++i)
+            styles[i] = doc->GetWindowLayout().panes[i].viewStyle;
+    ApplyDataLayoutNumber(number, code, styles);
+    const SIZE initial { 300, 200 };
+    if (code == kLayoutOnePane)
+        return m_wndSplitter.CreateStatic(this, 1, 1)
+            && m_wndSplitter.CreateView(0, 0, ViewClassOfStyle(styles[0]), initial, pContext);
+    const BOOL sideBySide = code == kLayoutSideBySide;
+    const DWORD second = sideBySide ? styles[1] : styles[2];
+    if (!m_wndSplitter.CreateStatic(this, sideBySide ? 1 : 2, sideBySide ? 2 : 1)
+        || !m_wndSplitter.CreateView(0, 0, ViewClassOfStyle(styles[0]), initial, pContext)
+        || !m_wndSplitter.CreateView(
+            sideBySide ? 0 : 1, sideBySide ? 1 : 0, ViewClassOfStyle(second), initial, pContext))
+        return FALSE;
+    return TRUE;
+}
+
+CView* CDataFrame::FindPaneView(DWORD viewStyle)
+{
+    for (int row = 0; row < m_wndSplitter.GetRowCount(); ++row)
+        for (int col = 0; col < m_wndSplitter.GetColumnCount(); ++col) {
+            CWnd* pane = m_wndSplitter.GetPane(row, col);
+            if (viewStyle == kViewStyleDataEntry && dynamic_cast<CDataEntryView*>(pane))
+                return static_cast<CView*>(pane);
+            if (viewStyle == kViewStyleImage && dynamic_cast<CImageView*>(pane))
+                return static_cast<CView*>(pane);
+        }
+    return nullptr;
+}
+
+void CDataFrame::RebuildPanes()
+{
+    CDataDoc* doc = GetDataDoc();
+    if (!doc)
+        return;
+    doc->Notify(nullptr, kHintDataStoreEdits, 0);
+    if (doc->GetCurrentItem())
+        doc->StoreItem(doc->GetCurrentItem());
+    SetActiveView(nullptr);
+    // The document outlives its old views: it would close with the last of them.
+    const BOOL autoDelete = doc->m_bAutoDelete;
+    doc->m_bAutoDelete = FALSE;
+    m_wndSplitter.DestroyWindow();
+    doc->m_bAutoDelete = autoDelete;
+    CCreateContext context {};
+    context.m_pCurrentDoc = doc;
+    context.m_pCurrentFrame = this;
+    if (!CreatePanes(&context))
+        return;
+    for (int row = 0; row < m_wndSplitter.GetRowCount(); ++row)
+        for (int col = 0; col < m_wndSplitter.GetColumnCount(); ++col)
+            if (auto* view = dynamic_cast<CView*>(m_wndSplitter.GetPane(row, col)))
+                view->OnInitialUpdate();
+    if (auto* first = dynamic_cast<CView*>(m_wndSplitter.GetPane(0, 0)))
+        SetActiveView(first);
+    RecalcLayout();
+    doc->RefreshViews();
+}
+
+BOOL CDataFrame::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const UINT id = LOWORD(wParam);
+    CDataDoc* doc = GetDataDoc();
+    if (doc && id == kCommandDataNextLayout) {
+        doc->SetLayoutNumber(doc->GetLayoutNumber() % 5 + 1);
+        RebuildPanes();
+        return TRUE;
+    }
+    if (doc && id >= kCommandDataLayoutFirst && id < kCommandDataLayoutFirst + 5) {
+        doc->SetLayoutNumber(static_cast<int>(id - kCommandDataLayoutFirst) + 1);
+        RebuildPanes();
+        return TRUE;
+    }
+    // The form's commands go to the entry view wherever its pane is.
+    if (id == kCommandSaveData || id == kCommandUndoAllChanges || id == kCommandClearAllFields
+        || id == kCommandCustomize || id == kCommandCutAllFields || id == kCommandCopyAllFields
+        || id == kCommandPasteAllFields)
+        if (CView* view = FindPaneView(kViewStyleDataEntry))
+            return static_cast<BOOL>(::SendMessage(view->m_hWnd, WM_COMMAND, wParam, lParam));
+    return CBaseFrame::OnCommand(wParam, lParam);
+}
+
+void CDataFrame::OnBroadcast(DWORD code, const BroadcastRecord& record)
+{
+    CBaseFrame::OnBroadcast(code, record);
+    CDataDoc* doc = GetDataDoc();
+    if (!doc || record.strings.GetSize() < 1)
+        return;
+    CString storage;
+    if (!doc->GetStoragePath(storage) || storage.CompareNoCase(record.strings[0]) != 0)
+        return;
+    if (code == kBroadcastCategoriesChanged)
+        doc->ReloadCategories();
+    else if (code == kBroadcastFieldMasksChanged)
+        doc->Notify(nullptr, kHintCustomFieldsChanged, 0);
+}
+
+void CDataFrame::OnClose()
+{
+    if (CDataDoc* doc = GetDataDoc())
+        doc->Notify(nullptr, kHintDataSaveAsking, 0);
+    CBaseFrame::OnClose();
+}
+
+LRESULT CDataFrame::OnOpenImage(WPARAM, LPARAM lParam)
+{
+    std::unique_ptr<CString[]> pair(reinterpret_cast<CString*>(lParam));
+    // A modal popup disables its frame: it keeps the window, and only comes forward.
+    if (!::IsWindowEnabled(m_hWnd)) {
+        if (HWND popup = ::GetActiveWindow())
+            ::SetForegroundWindow(popup);
+        return 0;
+    }
+    if (CDataDoc* doc = GetDataDoc(); doc && pair)
+        doc->SwitchItem(pair[0], pair[1]);
+    return 0;
+}

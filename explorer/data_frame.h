@@ -1,0 +1,45 @@
+// explorer/data_frame.h
+//
+// CDataFrame: the frame of the data window (window kind 7). Its panes follow the document's
+// layout: the entry form alone, or the form and the picture side by side or one above the
+// other; "Customize" steps through the five layouts.
+#pragma once
+
+#include "core/base_frame.h"
+#include "platform/afx/splitter.h"
+
+class CDataDoc;
+
+inline constexpr UINT kCommandDataNextLayout = 33452;
+inline constexpr UINT kCommandDataLayoutFirst = 36203; // to 36207
+
+class CDataFrame : public CBaseFrame {
+    DECLARE_DYNCREATE(CDataFrame)
+public:
+    DWORD GetWindowKind() const { return 7; }
+    UINT GetResourceId() const { return 414; }
+
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
+    void OnBroadcast(DWORD code, const BroadcastRecord& record) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    // The form's unsaved edits are saved or dropped, as the user answers, before the close.
+    void OnClose();
+    // Another file for this window (lParam: new CString[2] {file, source}, freed here); while
+    // a modal popup of the frame is up, the popup comes to the front instead.
+    LRESULT OnOpenImage(WPARAM wParam, LPARAM lParam);
+
+    CDataDoc* GetDataDoc();
+    // The current item stored, the panes made again for the document's layout, the views
+    // refreshed.
+    void RebuildPanes();
+    // The view of a style among the panes, or null.
+    CView* FindPaneView(DWORD viewStyle);
+
+protected:
+    BOOL CreatePanes(CCreateContext* pContext);
+
+    CSplitterWnd m_wndSplitter;
+
+    DECLARE_MESSAGE_MAP()
+};

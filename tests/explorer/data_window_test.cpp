@@ -1,0 +1,711 @@
+// tests/explorer/data_window_test.cpp
+//
+// The data window on the headless display: its layouts, an album record shown in the entry
+// form beside the picture, values typed into the form and saved into the album, the question
+// before edits are dropped, switching records, the tabs of an album record, and the window as
+// the display draws it.
+#include "explorer/categories_panel.h"
+#include "explorer/data_doc.h"
+#include "explorer/data_entry_view.h"
+#include "explorer/data_frame.h"
+
+#include "album/album_document.h"
+#include "album/document_helpers.h"
+#include "album/item_records.h"
+#include "core/master_frame.h"
+#include "core/path_functions.h"
+#include "core/registered_messages.h"
+#include "core/settings.h"
+#include "core/start_entry.h"
+#include "imagefile/format_tables.h"
+#include "imagefile/image_file_services.h"
+#include "platform/afx/doc_template.h"
+#include "platform/imaging/kit.h"
+#include "platform/win32/comctl/comctl.h"
+#include "platform/win32/user/automation.h"
+#include "platform/win32/user/user.h"
+#include "resources/corvan/search_dialog_table.h"
+#include "tests/explorer/window_fixture.h"
+#include "tests/explorer/window_picture.h"
+#include "tests/support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace automation = glimmora::automation;
+using explorer_test::WritePicture;
+using glimmora::test::HomePath;
+
+namespace {
+
+class DataWindowTest : public explorer_test::WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        m_template = new CSingleDocTemplate(
+            414, RUNTIME_CLASS(CDataDoc), RUNTIME_CLASS(CDataFrame), RUNTIME_CLASS(CDataEntryView));
+        // The program-wide look and the remembered tabs as a first start has them.
+        EntryFormLook {}.Save();
+        WriteSettingDword("General", "DELabelColor", GetSysColor(COLOR_WINDOWTEXT));
+        WriteSettingDword("General", "LastDETabAlbum", 0);
+        WriteSettingDword("General", "LastDETab", 0);
+    }
+    void TearDown() override
+    {
+        if (m_frame && IsWindow(m_frame->m_hWnd))
+            Close(IDYES);
+        WindowTest::TearDown();
+    }
+    // An album holding the pictures, with two categories and the custom fields given.
+    void MakeAlbum(const std::string& album, const std::vector<std::string>& pictures,
+        const std::vector<std::string>& customFields = {})
+    {
+        ASSERT_TRUE(CreateAlbumFile(nullptr, album.c_str()));
+        CAlbumDoc* doc = NewAlbumDoc();
+        ASSERT_TRUE(doc->OpenStorage(album.c_str(), FALSE));
+        CStringArray names;
+        CDWordArray ids;
+        names.Add("Beach");
+        ids.Add(1);
+        names.Add("Family");
+        ids.Add(2);
+        doc->SetCategories(names, ids);
+        for (const std::string& field : customFields)
+            doc->GetSettings().customFieldNames.Add(field.c_str());
+        if (!customFields.empty())
+            doc->GetStorage()->SaveFieldNames(doc->GetSettings().customFieldNames);
+        CDWordArray order;
+        DWORD position = 0;
+        for (const std::string& path : pictures) {
+            ItemRef<CImageItem> item(CAlbumDoc::NewItemForFile(path.c_str(), TRUE));
+            ASSERT_TRUE(item);
+            item->m_fields.keywords = "old words";
+            item->m_orderPosition = position++;
+            ASSERT_TRUE(doc->GetStorage()->StoreItem(item.get()));
+            order.Add(item->m_id);
+        }
+        doc->GetStorage()->SaveItemIds(order);
+        doc->ReleaseStorage();
+        doc->Release();
+    }
+    // The item of path as the album keeps it now.
+    CImageItem* StoredItem(const std::string& album, const std::string& path)
+    {
+        return GetItemForFile(path.c_str(), album.c_str(), nullptr);
+    }
+    // Opens the window as the data window's thread does.
+    void Open(const std::string& file, const std::string& source, int width = 720, int height = 620)
+    {
+        m_doc = static_cast<CDataDoc*>(m_template->CreateNewDocument());
+        ASSERT_NE(m_doc, nullptr);
+        m_doc->m_bAutoDelete = TRUE;
+        m_doc->LoadSettings();
+        m_doc->SetSourcePath(source.c_str());
+        m_doc->AttachItem(file.c_str());
+        m_frame = static_cast<CDataFrame*>(m_template->CreateNewFrame(m_doc, nullptr));
+        ASSERT_NE(m_frame, nullptr);
+        m_doc->SetPathName(file.c_str(), FALSE);
+        ::MoveWindow(m_frame->m_hWnd, 0, 0, width, height, TRUE);
+        m_template->InitialUpdateFrame(m_frame, m_doc, TRUE);
+        m_frame->RecalcLayout();
+        m_doc->RefreshViews();
+        Pump([] { return false; }, 50);
+        m_view = static_cast<CDataEntryView*>(m_frame->FindPaneView(kViewStyleDataEntry));
+        ASSERT_NE(m_view, nullptr);
+    }
+    void Close(int answer)
+    {
+        automation::PushMessageBoxAnswer(answer);
+        ::SendMessage(m_frame->m_hWnd, WM_CLOSE, 0, 0);
+        m_frame = nullptr;
+        m_doc = nullptr;
+        m_view = nullptr;
+    }
+    HWND FieldBox(int field) const { return m_view->GetAllForm()->FindFieldControl(field); }
+    void TypeInto(int field, const std::string& text)
+    {
+        HWND box = FieldBox(field);
+        ASSERT_NE(box, nullptr) << "field " << field;
+        automation::SetText(box, "");
+        ASSERT_TRUE(automation::Type(box, text));
+        Drain();
+    }
+
+    CDataDoc* m_doc = nullptr;
+    CDataFrame* m_frame = nullptr;
+    CDataEntryView* m_view = nullptr;
+};
+
+RECT ScreenRect(HWND hwnd)
+{
+    RECT r {};
+    ::GetWindowRect(hwnd, &r);
+    return r;
+}
+
+} // namespace
+
+TEST(DataLayout, NumbersOfCodesAndPanes)
+{
+    struct Case {
+        DWORD code, firstPane;
+        int number;
+    };
+    for (const Case& c : { Case { kLayoutOnePane, kViewStyleImage, 1 },
+             Case { kLayoutSideBySide, kViewStyleDataEntry, 2 },
+             Case { kLayoutSideBySide, kViewStyleImage, 3 },
+             Case { kLayoutStacked, kViewStyleDataEntry, 4 },
+             Case { kLayoutStacked, kViewStyleImage, 5 }, Case { 0x40000, kViewStyleImage, 5 },
+             Case { 0x40000, kViewStyleDataEntry, 4 } })
+        EXPECT_EQ(GetDataLayoutNumber(c.code, c.firstPane), c.number) << std::hex << c.code;
+    // Every layout number comes back as itself; another number counts as layout 1.
+    for (int n = 0; n <= 6; ++n) {
+        DWORD code = 0;
+        DWORD styles[4] = { 0, 0, 0, 0 };
+        ApplyDataLayoutNumber(n, code, styles);
+        EXPECT_EQ(GetDataLayoutNumber(code, styles[0]), n >= 1 && n <= 5 ? n : 1) << n;
+        if (code != kLayoutOnePane) {
+            const DWORD second = code == kLayoutSideBySide ? styles[1] : styles[2];
+            EXPECT_NE(second, styles[0]) << "the form and the picture share layout " << n;
+        }
+    }
+}
+
+TEST(DataLayout, FormControlsNeverNarrowerThanTheMinimum)
+{
+    EntryFormMetrics m;
+    m.baseX = 8;
+    m.margin = 12;
+    const int minimum = EntryFormMinimumWidth(m);
+    EXPECT_EQ(minimum, 2 * (2 * (36 + 10) - 12));
+    EXPECT_EQ(EntryFormControlWidth(m, minimum + 100), minimum + 100 - 24);
+    EXPECT_EQ(EntryFormControlWidth(m, minimum), minimum);
+    EXPECT_EQ(EntryFormControlWidth(m, 10), minimum);
+}
+
+TEST_F(DataWindowTest, ValuesTypedIntoTheFormAreSavedInTheAlbum)
+{
+    const std::string picture = HomePath("pics/a.png");
+    const std::string other = HomePath("pics/b.png");
+    WritePicture(picture, 96, 64, RGB(40, 120, 200));
+    WritePicture(other, 64, 64, RGB(200, 120, 40));
+    const std::string album = HomePath("holiday.kda");
+    MakeAlbum(album, { picture, other });
+    Open(picture, album);
+
+    EXPECT_NE(
+        automation::WindowText(m_frame->m_hWnd).find("Data Form - " + picture), std::string::npos)
+        << automation::WindowText(m_frame->m_hWnd);
+    // An album record: All, Categories, Exif and Custom; the form shows the stored keywords.
+    EXPECT_EQ(m_view->GetTabCount(), 4);
+    EXPECT_EQ(automation::WindowText(FieldBox(12)), "old words");
+    // The name of a data window's record is never edited.
+    if (HWND name = FieldBox(0))
+        EXPECT_FALSE(automation::IsEnabled(name));
+
+    TypeInto(10, "Harbour");
+    TypeInto(12, "sea;boats");
+    TypeInto(15, "http://example.org/harbour");
+    TypeInto(16, "Seen from the pier");
+    EXPECT_TRUE(m_view->GetAllForm()->GetValues()->IsModified());
+
+    ::SendMessage(m_frame->m_hWnd, WM_COMMAND, kCommandSaveData, 0);
+    Drain();
+    EXPECT_FALSE(m_view->GetAllForm()->GetValues()->IsModified());
+    EXPECT_TRUE(automation::ShownMessageBoxes().empty()) << "Save Data asks nothing";
+
+    ItemRef<CImageItem> stored(StoredItem(album, picture));
+    ASSERT_TRUE(stored);
+    EXPECT_STREQ(stored->m_fields.thumbLabel, "Harbour");
+    EXPECT_STREQ(stored->m_fields.keywords, "sea;boats");
+    EXPECT_STREQ(stored->m_fields.url, "http://example.org/harbour");
+    EXPECT_STREQ(stored->m_fields.comments, "Seen from the pier");
+    // The other record of the album is left as it was.
+    ItemRef<CImageItem> untouched(StoredItem(album, other));
+    ASSERT_TRUE(untouched);
+    EXPECT_STREQ(untouched->m_fields.keywords, "old words");
+
+    // The window as the display draws it: the picture above the form (layout 5).
+    EXPECT_EQ(m_doc->GetLayoutNumber(), 5);
+    ::RedrawWindow(m_frame->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    Pump([] { return false; }, 400);
+    ::UpdateWindow(m_frame->m_hWnd);
+    const std::string shot = HomePath("data_window.png");
+    ASSERT_TRUE(automation::SaveWindowPng(m_frame->m_hWnd, shot));
+    explorer_test::ExpectPictureAsKept(shot, "data_window.png", "GLIMMORA_KEEP_DATA_PNG", 0.02);
+}
+
+TEST_F(DataWindowTest, ClosingAsksBeforeDroppingEditsAndSwitchingStoresThemFirst)
+{
+    const std::string first = HomePath("pics/c.png");
+    const std::string second = HomePath("pics/d.png");
+    WritePicture(first, 32, 32, RGB(10, 200, 10));
+    WritePicture(second, 32, 32, RGB(200, 10, 10));
+    const std::string album = HomePath("trip.kda");
+    MakeAlbum(album, { first, second });
+    Open(first, album);
+
+    // Another record in the same window: the edits of the first reach the album first.
+    TypeInto(12, "switched away");
+    EXPECT_EQ(automation::WindowText(FieldBox(12)), "switched away");
+    EXPECT_TRUE(m_view->GetAllForm()->GetValues()->IsModified());
+    ::SendMessage(m_frame->m_hWnd, WM_CORVA_OPENIMAGE, 0,
+        reinterpret_cast<LPARAM>(new CString[2] { second.c_str(), album.c_str() }));
+    Drain();
+    {
+        ItemRef<CImageItem> stored(StoredItem(album, first));
+        ASSERT_TRUE(stored);
+        EXPECT_STREQ(stored->m_fields.keywords, "switched away");
+    }
+    EXPECT_STREQ(m_doc->GetCurrentItem()->m_path, second.c_str());
+    EXPECT_EQ(automation::WindowText(FieldBox(12)), "old words");
+
+    // Edits not saved: closing asks, and No drops them.
+    TypeInto(12, "never kept");
+    Close(IDNO);
+    Pump([] { return false; }, 50);
+    const auto shown = automation::ShownMessageBoxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].text.find("Data have been changed."), std::string::npos);
+    ItemRef<CImageItem> kept(StoredItem(album, second));
+    ASSERT_TRUE(kept);
+    EXPECT_STREQ(kept->m_fields.keywords, "old words");
+}
+
+TEST_F(DataWindowTest, CustomizeStepsThroughTheLayoutsAndKeepsTheRecord)
+{
+    const std::string picture = HomePath("pics/e.png");
+    WritePicture(picture, 32, 32, RGB(90, 90, 200));
+    Open(picture, ""); // a file of no album: folder record, no Custom tab
+    EXPECT_TRUE(m_doc->GetSource().IsEmpty());
+    EXPECT_EQ(m_view->GetTabCount(), 2);
+    EXPECT_EQ(m_doc->GetLayoutNumber(), 5);
+    ::SendMessage(m_frame->m_hWnd, WM_COMMAND, kCommandDataNextLayout, 0);
+    Drain();
+    EXPECT_EQ(m_doc->GetLayoutNumber(), 1);
+    EXPECT_EQ(m_frame->FindPaneView(kViewStyleImage), nullptr);
+    m_view = static_cast<CDataEntryView*>(m_frame->FindPaneView(kViewStyleDataEntry));
+    ASSERT_NE(m_view, nullptr);
+    ::SendMessage(m_frame->m_hWnd, WM_COMMAND, kCommandDataLayoutFirst + 2, 0); // layout 3
+    Drain();
+    EXPECT_EQ(m_doc->GetLayoutNumber(), 3);
+    EXPECT_NE(m_frame->FindPaneView(kViewStyleImage), nullptr);
+    m_view = static_cast<CDataEntryView*>(m_frame->FindPaneView(kViewStyleDataEntry));
+    ASSERT_NE(m_view, nullptr);
+    EXPECT_STREQ(m_doc->GetCurrentItem()->m_path, picture.c_str());
+}
+
+TEST_F(DataWindowTest, ANarrowFormKeepsItsMinimumWidthAndScrolls)
+{
+    const std::string picture = HomePath("pics/f.png");
+    WritePicture(picture, 32, 32, RGB(90, 200, 90));
+    const std::string album = HomePath("narrow.kda");
+    MakeAlbum(album, { picture });
+    Open(picture, album, 150, 420);
+    CEntryForm* form = m_view->GetAllForm();
+    HWND comments = FieldBox(16);
+    ASSERT_NE(comments, nullptr);
+    RECT client {};
+    ::GetClientRect(form->m_hWnd, &client);
+    EntryFormMetrics m;
+    const LONG units = GetDialogBaseUnits();
+    m.baseX = LOWORD(units);
+    m.margin = 6 * m.baseX / 4;
+    // Narrower than the minimum: the controls keep it and the form scrolls sideways.
+    ASSERT_LT(client.right, EntryFormMinimumWidth(m));
+    EXPECT_EQ(ScreenRect(comments).right - ScreenRect(comments).left, EntryFormMinimumWidth(m));
+    EXPECT_GT(form->GetContentWidth(), client.right);
+    // The last box lies below the pane; scrolling to the bottom brings it up, and the offset
+    // never passes the content's end.
+    ASSERT_GT(form->GetContentHeight(), client.bottom);
+    const RECT before = ScreenRect(comments);
+    ::SendMessage(form->m_hWnd, WM_VSCROLL, SB_BOTTOM, 0);
+    EXPECT_EQ(form->GetScrollOffset(SB_VERT), form->GetContentHeight() - client.bottom);
+    EXPECT_EQ(ScreenRect(comments).top, before.top - form->GetScrollOffset(SB_VERT));
+    ::SendMessage(form->m_hWnd, WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(form->GetScrollOffset(SB_VERT), form->GetContentHeight() - client.bottom);
+    ::SendMessage(form->m_hWnd, WM_VSCROLL, SB_TOP, 0);
+    EXPECT_EQ(form->GetScrollOffset(SB_VERT), 0);
+    EXPECT_EQ(ScreenRect(comments).top, before.top);
+}
+
+namespace {
+
+std::vector<std::string> AlbumCategories(const std::string& album)
+{
+    std::vector<std::string> out;
+    CMosaicDoc* doc = nullptr;
+    const BOOL isNew = GetFolderDocument(doc, album.c_str(), TRUE, TRUE, 0);
+    if (!doc)
+        return out;
+    for (INT_PTR i = 0; i < doc->GetCategoryNames().GetSize(); ++i)
+        out.emplace_back(doc->GetCategoryNames()[i].GetString());
+    if (isNew)
+        doc->ReleaseStorage();
+    doc->Release();
+    return out;
+}
+
+} // namespace
+
+TEST_F(DataWindowTest, CategoriesPanelChecksFollowTheFormAndEditTheAlbumsList)
+{
+    const std::string picture = HomePath("pics/g.png");
+    WritePicture(picture, 32, 32, RGB(200, 200, 90));
+    const std::string album = HomePath("cats.kda");
+    MakeAlbum(album, { picture });
+    Open(picture, album);
+    ASSERT_EQ(m_view->GetTabCount(), 4); // All, Categories, Exif, Custom
+    CCategoriesPanel* panel = m_view->GetCategoriesPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(m_view->GetPageOfTab(1), panel);
+    // A data window's record does not lock its album's list.
+    EXPECT_FALSE(automation::IsVisible(::GetDlgItem(panel->m_hWnd, IDC_PANEL_LOCK)));
+
+    // A tick in the panel is a tick in the form's list, and saving stores the category.
+    CEntryFormValues* form = m_view->GetAllForm()->GetValues();
+    ASSERT_EQ(form->GetCategoryRows().size(), 2u);
+    HWND list = ::GetDlgItem(panel->m_hWnd, IDC_PANEL_LIST);
+    LVITEM tick {};
+    tick.stateMask = LVIS_STATEIMAGEMASK;
+    tick.state = INDEXTOSTATEIMAGEMASK(2);
+    ::SendMessage(list, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&tick)); // "Family"
+    Drain();
+    EXPECT_EQ(form->GetCategoryCheck(1), CategoryCheck::Checked);
+    EXPECT_EQ(form->GetCategoryCheck(0), CategoryCheck::Unchecked);
+    m_view->SelectTab(1);
+    ::SendMessage(m_frame->m_hWnd, WM_COMMAND, kCommandSaveData, 0);
+    Drain();
+    {
+        ItemRef<CImageItem> stored(StoredItem(album, picture));
+        ASSERT_TRUE(stored);
+        ASSERT_EQ(stored->m_fields.categoryIds.GetSize(), 1);
+        EXPECT_EQ(stored->m_fields.categoryIds[0], 2u);
+    }
+
+    // A name already there, in any case, is only selected.
+    panel->SelectRow(1);
+    EXPECT_FALSE(panel->AddCategory("BEACH"));
+    EXPECT_EQ(panel->GetSelectedRow(), 0);
+    EXPECT_EQ(AlbumCategories(album), (std::vector<std::string> { "Beach", "Family" }));
+    // A new one goes to the album and to the form, with the next id.
+    EXPECT_TRUE(panel->AddCategory("Sunset"));
+    EXPECT_EQ(AlbumCategories(album), (std::vector<std::string> { "Beach", "Family", "Sunset" }));
+    ASSERT_EQ(form->GetCategoryRows().size(), 3u);
+    EXPECT_EQ(form->GetCategoryRows()[2].second, 3u);
+    EXPECT_EQ(panel->GetSelectedRow(), 2);
+    // Moving up reorders the album's list; the checks stay with their categories.
+    EXPECT_TRUE(panel->MoveSelected(-1));
+    EXPECT_EQ(AlbumCategories(album), (std::vector<std::string> { "Beach", "Sunset", "Family" }));
+    EXPECT_EQ(panel->GetSelectedRow(), 1);
+    EXPECT_EQ(form->GetCategoryCheck(2), CategoryCheck::Checked); // Family, now last
+    EXPECT_TRUE(panel->RenameSelected("Dusk"));
+    EXPECT_EQ(AlbumCategories(album), (std::vector<std::string> { "Beach", "Dusk", "Family" }));
+    // Deleting the last row asks, then selects the new last row.
+    panel->SelectRow(2);
+    automation::PushMessageBoxAnswer(IDYES);
+    EXPECT_TRUE(panel->DeleteSelected());
+    EXPECT_EQ(AlbumCategories(album), (std::vector<std::string> { "Beach", "Dusk" }));
+    EXPECT_EQ(panel->GetSelectedRow(), 1);
+    // No changes the list.
+    automation::PushMessageBoxAnswer(IDNO);
+    EXPECT_FALSE(panel->DeleteSelected());
+    EXPECT_EQ(AlbumCategories(album).size(), 2u);
+    // Locked, the list cannot be changed.
+    ::SendMessage(::GetDlgItem(panel->m_hWnd, IDC_PANEL_LOCK), BM_SETCHECK, BST_CHECKED, 0);
+    panel->UpdateButtons();
+    EXPECT_FALSE(automation::IsEnabled(::GetDlgItem(panel->m_hWnd, IDC_PANEL_ADD)));
+    EXPECT_FALSE(automation::IsEnabled(::GetDlgItem(panel->m_hWnd, IDC_PANEL_DELETE)));
+    EXPECT_FALSE(panel->AddCategory("Night"));
+    EXPECT_EQ(AlbumCategories(album).size(), 2u);
+}
+
+TEST_F(DataWindowTest, CustomizeKeepsLineCountsWithinLimitsAndResizesTheBoxes)
+{
+    const std::string picture = HomePath("pics/h.png");
+    WritePicture(picture, 32, 32, RGB(20, 20, 20));
+    const std::string album = HomePath("look.kda");
+    MakeAlbum(album, { picture });
+    Open(picture, album);
+    TypeInto(12, "kept through the rebuild");
+    const int categoriesBefore = ScreenRect(FieldBox(11)).bottom - ScreenRect(FieldBox(11)).top;
+
+    bool stayedOpen = true;
+    automation::PushDialogResponder([&](HWND dialog) {
+        for (const char* wrong : { "0", "101" }) {
+            automation::SetText(::GetDlgItem(dialog, IDC_CUSTOMIZE_CATEGORY_LINES), wrong);
+            ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
+            stayedOpen = stayedOpen && ::IsWindowVisible(dialog);
+        }
+        automation::SetText(::GetDlgItem(dialog, IDC_CUSTOMIZE_CATEGORY_LINES), "3");
+        automation::SetText(::GetDlgItem(dialog, IDC_CUSTOMIZE_COMMENT_LINES), "1");
+        ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
+    });
+    ::SendMessage(m_frame->m_hWnd, WM_COMMAND, kCommandCustomize, 0);
+    Drain();
+    EXPECT_TRUE(stayedOpen);
+    const auto shown = automation::ShownMessageBoxes();
+    ASSERT_EQ(shown.size(), 2u);
+    for (const auto& box : shown)
+        EXPECT_EQ(box.text, "Number of lines cannot be less than 1 or more than 100 !");
+    EXPECT_EQ(ReadSettingDword("General", "DECatLines", 0), 3u);
+    EXPECT_EQ(ReadSettingDword("General", "DECommntsLines", 0), 1u);
+
+    // One line of comments is exactly one edit box tall; the categories box shrank.
+    HWND comments = FieldBox(16);
+    ASSERT_NE(comments, nullptr);
+    EXPECT_EQ(ScreenRect(comments).bottom - ScreenRect(comments).top,
+        ScreenRect(FieldBox(10)).bottom - ScreenRect(FieldBox(10)).top);
+    EXPECT_LT(ScreenRect(FieldBox(11)).bottom - ScreenRect(FieldBox(11)).top, categoriesBefore);
+    // The rebuilt form still holds the unsaved text.
+    EXPECT_EQ(automation::WindowText(FieldBox(12)), "kept through the rebuild");
+    EXPECT_TRUE(m_view->GetAllForm()->GetValues()->IsModified());
+}
+
+TEST_F(DataWindowTest, UrlButtonTellsWhenNoBrowserTakesTheAddress)
+{
+    const std::string picture = HomePath("pics/i.png");
+    WritePicture(picture, 32, 32, RGB(20, 90, 20));
+    Open(picture, "");
+    HWND button
+        = automation::FindWindowByControlId(m_view->GetAllForm()->m_hWnd, IDC_ENTRY_URL_OPEN);
+    ASSERT_NE(button, nullptr);
+    // Nothing happens for an empty address.
+    ::SendMessage(m_view->GetAllForm()->m_hWnd, WM_COMMAND, IDC_ENTRY_URL_OPEN,
+        reinterpret_cast<LPARAM>(button));
+    EXPECT_TRUE(automation::ShownMessageBoxes().empty());
+    const std::string missing = "file://" + HomePath("no/such/page.html");
+    TypeInto(15, missing);
+    ::SendMessage(m_view->GetAllForm()->m_hWnd, WM_COMMAND, IDC_ENTRY_URL_OPEN,
+        reinterpret_cast<LPARAM>(button));
+    const auto shown = automation::ShownMessageBoxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Cannot run browser for URL:\r\n" + missing);
+    EXPECT_EQ(shown[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONSTOP));
+}
+
+TEST_F(DataWindowTest, CustomFieldValuesAreEditedInTheirListAndSaved)
+{
+    const std::string picture = HomePath("pics/j.png");
+    WritePicture(picture, 32, 32, RGB(120, 20, 120));
+    const std::string album = HomePath("custom.kda");
+    MakeAlbum(album, { picture }, { "Place", "Who" });
+    Open(picture, album);
+    CEntryForm* custom = m_view->GetCustomForm();
+    ASSERT_NE(custom, nullptr);
+    m_view->SelectTab(3);
+    ASSERT_EQ(m_view->GetCurrentPage(), custom);
+    // Both custom fields are rows of one list.
+    HWND list = custom->FindFieldControl(48);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(custom->FindFieldControl(49), list);
+    EXPECT_EQ(::SendMessage(list, LVM_GETITEMCOUNT, 0, 0), 2);
+
+    ASSERT_TRUE(custom->BeginFieldEdit(49));
+    automation::SetText(custom->GetFieldEditor(), "Grandmother");
+    ::SendMessage(custom->m_hWnd, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(custom->GetFieldEditor(), nullptr);
+    EXPECT_EQ(std::string(custom->GetValues()->GetFieldText(49)), "Grandmother");
+    EXPECT_TRUE(custom->GetValues()->IsModified());
+    // Built-in fields have no editor here.
+    EXPECT_FALSE(custom->BeginFieldEdit(12));
+
+    ::SendMessage(m_frame->m_hWnd, WM_COMMAND, kCommandSaveData, 0);
+    Drain();
+    CMosaicDoc* doc = nullptr;
+    const BOOL isNew = GetFolderDocument(doc, album.c_str(), TRUE, TRUE, 0);
+    ASSERT_NE(doc, nullptr);
+    ItemRef<CImageItem> stored(static_cast<CImageItem*>(doc->FindItem(picture.c_str())));
+    ASSERT_TRUE(stored);
+    CString who, place;
+    stored->GetFieldText(49, who, 0, doc);
+    stored->GetFieldText(48, place, 0, doc);
+    EXPECT_STREQ(who, "Grandmother");
+    EXPECT_STREQ(place, "");
+    stored.reset();
+    if (isNew)
+        doc->ReleaseStorage();
+    doc->Release();
+    // The list's column widths are kept for its kind of list and come back with a new list.
+    ::SendMessage(list, LVM_SETCOLUMNWIDTH, 1, 150);
+    m_doc->Notify(nullptr, kHintDataStoreEdits, 0);
+    DWORD labelWidth = 0, dataWidth = 0;
+    ASSERT_TRUE(m_doc->GetDataEntryLayout(2, labelWidth, dataWidth));
+    EXPECT_EQ(dataWidth, 150u);
+    m_doc->Notify(nullptr, kHintCustomFieldsChanged, 0); // the forms are made again
+    list = custom->FindFieldControl(48);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(::SendMessage(list, LVM_GETCOLUMNWIDTH, 1, 0), 150);
+}
+
+TEST_F(DataWindowTest, ARecordOfAReadOnlyAlbumIsShownButNotEdited)
+{
+    const std::string picture = HomePath("pics/k.png");
+    WritePicture(picture, 32, 32, RGB(20, 120, 120));
+    const std::string album = HomePath("locked.kda");
+    MakeAlbum(album, { picture }, { "Place" });
+    std::filesystem::permissions(
+        album, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+    Open(picture, album);
+    EXPECT_NE(automation::WindowText(m_frame->m_hWnd).find(" (Read only)"), std::string::npos);
+    for (int field : { 10, 12, 15, 16 }) {
+        HWND box = FieldBox(field);
+        ASSERT_NE(box, nullptr) << field;
+        EXPECT_TRUE(::GetWindowLong(box, GWL_STYLE) & ES_READONLY) << field;
+    }
+    automation::Type(FieldBox(12), "x");
+    Drain();
+    EXPECT_EQ(automation::WindowText(FieldBox(12)), "old words");
+    EXPECT_FALSE(m_view->GetAllForm()->GetValues()->IsModified());
+    // The browse and record buttons change the file's data; the URL button does not.
+    HWND form = m_view->GetAllForm()->m_hWnd;
+    EXPECT_FALSE(
+        ::IsWindowEnabled(automation::FindWindowByControlId(form, IDC_ENTRY_SOUND_BROWSE)));
+    EXPECT_FALSE(
+        ::IsWindowEnabled(automation::FindWindowByControlId(form, IDC_ENTRY_SOUND_RECORD)));
+    EXPECT_TRUE(::IsWindowEnabled(automation::FindWindowByControlId(form, IDC_ENTRY_URL_OPEN)));
+    EXPECT_FALSE(m_view->GetCustomForm()->BeginFieldEdit(48));
+    std::filesystem::permissions(
+        album, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+}
+
+TEST_F(DataWindowTest, TheTabShownLastIsRememberedPerKindOfRecord)
+{
+    const std::string picture = HomePath("pics/l.png");
+    WritePicture(picture, 32, 32, RGB(60, 60, 60));
+    Open(picture, ""); // a folder record: All and Exif
+    ASSERT_EQ(m_view->GetTabCount(), 2);
+    EXPECT_EQ(m_view->GetCurrentTab(), 0);
+    m_view->SelectTab(1);
+    Close(IDYES);
+    Pump([] { return false; }, 50);
+    EXPECT_EQ(ReadSettingDword("General", "LastDETab", 9), 1u);
+    EXPECT_EQ(ReadSettingDword("General", "LastDETabAlbum", 9), 0u);
+    Open(picture, "");
+    EXPECT_EQ(m_view->GetCurrentTab(), 1);
+    EXPECT_EQ(m_view->GetCurrentPage(), m_view->GetPageOfTab(1));
+}
+
+TEST_F(DataWindowTest, ChangesMadeElsewhereReachTheForm)
+{
+    const std::string picture = HomePath("pics/m.png");
+    WritePicture(picture, 32, 32, RGB(160, 60, 60));
+    const std::string album = HomePath("elsewhere.kda");
+    MakeAlbum(album, { picture });
+    Open(picture, album);
+
+    // Another window of the album changed its categories (broadcast 23 names the album).
+    {
+        CMosaicDoc* doc = nullptr;
+        const BOOL isNew = GetFolderDocument(doc, album.c_str(), TRUE, FALSE, 0);
+        ASSERT_NE(doc, nullptr);
+        CStringArray names;
+        CDWordArray ids;
+        names.Add("Family");
+        ids.Add(2);
+        names.Add("Garden");
+        ids.Add(7);
+        names.Add("Beach");
+        ids.Add(1);
+        doc->SetCategories(names, ids);
+        if (isNew)
+            doc->ReleaseStorage();
+        doc->Release();
+    }
+    BroadcastRecord other;
+    other.strings.Add(HomePath("another.kda").c_str());
+    m_frame->OnBroadcast(kBroadcastCategoriesChanged, other);
+    EXPECT_EQ(m_view->GetAllForm()->GetValues()->GetCategoryRows().size(), 2u);
+    BroadcastRecord record;
+    record.strings.Add(album.c_str());
+    m_frame->OnBroadcast(kBroadcastCategoriesChanged, record);
+    const auto& rows = m_view->GetAllForm()->GetValues()->GetCategoryRows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_STREQ(rows[1].first, "Garden");
+    EXPECT_EQ(rows[1].second, 7u);
+    ASSERT_NE(m_view->GetCategoriesPanel(), nullptr);
+    EXPECT_EQ(::SendDlgItemMessage(
+                  m_view->GetCategoriesPanel()->m_hWnd, IDC_PANEL_LIST, LVM_GETITEMCOUNT, 0, 0),
+        3);
+
+    // The record itself changed elsewhere (hint 86): the form shows its new values.
+    m_doc->GetCurrentItem()->m_fields.keywords = "from elsewhere";
+    CPtrArray changed;
+    changed.Add(m_doc->GetCurrentItem());
+    m_doc->Notify(nullptr, 86, reinterpret_cast<DWORD_PTR>(&changed));
+    EXPECT_EQ(automation::WindowText(FieldBox(12)), "from elsewhere");
+}
+
+TEST_F(DataWindowTest, AllFieldsCopiedFromOneRecordArePastedIntoAnother)
+{
+    const std::string first = HomePath("pics/n.png");
+    const std::string second = HomePath("pics/o.png");
+    WritePicture(first, 32, 32, RGB(10, 10, 160));
+    WritePicture(second, 32, 32, RGB(160, 10, 10));
+    const std::string album = HomePath("copies.kda");
+    MakeAlbum(album, { first, second });
+    Open(first, album);
+    TypeInto(10, "Twin");
+    TypeInto(16, "Taken twice");
+    ::SendMessage(m_frame->m_hWnd, WM_COMMAND, kCommandCopyAllFields, 0);
+    ::SendMessage(m_frame->m_hWnd, WM_COMMAND, kCommandSaveData, 0);
+    ::SendMessage(m_frame->m_hWnd, WM_CORVA_OPENIMAGE, 0,
+        reinterpret_cast<LPARAM>(new CString[2] { second.c_str(), album.c_str() }));
+    Drain();
+    EXPECT_EQ(automation::WindowText(FieldBox(16)), "");
+
+    // On the Exif page nothing is pasted.
+    m_view->SelectTab(2);
+    ::SendMessage(m_frame->m_hWnd, WM_COMMAND, kCommandPasteAllFields, 0);
+    m_view->SelectTab(0);
+    EXPECT_FALSE(m_view->GetAllForm()->GetValues()->IsModified());
+    ::SendMessage(m_frame->m_hWnd, WM_COMMAND, kCommandPasteAllFields, 0);
+    EXPECT_EQ(automation::WindowText(FieldBox(10)), "Twin");
+    EXPECT_EQ(automation::WindowText(FieldBox(16)), "Taken twice");
+    EXPECT_EQ(automation::WindowText(FieldBox(12)), "old words");
+    ::SendMessage(m_frame->m_hWnd, WM_COMMAND, kCommandSaveData, 0);
+    ItemRef<CImageItem> stored(StoredItem(album, second));
+    ASSERT_TRUE(stored);
+    EXPECT_STREQ(stored->m_fields.thumbLabel, "Twin");
+    EXPECT_STREQ(stored->m_fields.comments, "Taken twice");
+
+    // Clear empties the texts of the record; Undo brings back what it holds.
+    ::SendMessage(m_frame->m_hWnd, WM_COMMAND, kCommandClearAllFields, 0);
+    EXPECT_EQ(automation::WindowText(FieldBox(10)), "");
+    ::SendMessage(m_frame->m_hWnd, WM_COMMAND, kCommandUndoAllChanges, 0);
+    EXPECT_EQ(automation::WindowText(FieldBox(10)), "Twin");
+    EXPECT_FALSE(m_view->GetAllForm()->GetValues()->IsModified());
+}
+
+TEST_F(DataWindowTest, TheFormsContextMenuSendsItsChoiceToTheWindow)
+{
+    const std::string picture = HomePath("pics/p.png");
+    WritePicture(picture, 32, 32, RGB(90, 10, 90));
+    const std::string album = HomePath("menu.kda");
+    MakeAlbum(album, { picture });
+    Open(picture, album);
+    ::OpenClipboard(m_frame->m_hWnd);
+    ::EmptyClipboard();
+    ::CloseClipboard();
+    TypeInto(10, "Menu label");
+    HWND form = m_view->GetAllForm()->m_hWnd;
+    UINT pasteState = 0, copyState = 0;
+    automation::PushMenuResponder([&](HMENU menu) -> UINT {
+        pasteState = ::GetMenuState(menu, kCommandPasteAllFields, MF_BYCOMMAND);
+        copyState = ::GetMenuState(menu, kCommandCopyAllFields, MF_BYCOMMAND);
+        return kCommandUndoAllChanges;
+    });
+    // Over the form's margin, away from its controls.
+    ::SendMessage(form, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(2, 2));
+    ::SendMessage(form, WM_RBUTTONUP, 0, MAKELPARAM(2, 2));
+    Drain();
+    // Nothing on the clipboard: Paste is greyed; the chosen Undo reached the form.
+    EXPECT_TRUE(pasteState & MF_GRAYED);
+    EXPECT_FALSE(copyState & MF_GRAYED);
+    EXPECT_EQ(automation::WindowText(FieldBox(10)), "");
+    EXPECT_FALSE(m_view->GetAllForm()->GetValues()->IsModified());
+}
