@@ -173,12 +173,12 @@ void NotifyFocusItem(CCorvaDoc* doc, const CString& name)
 }
 
 // The start steps a kind's own layer gave; FALSE when it gave none.
-BOOL PrepareOwnKind(int kindIndex, CCorvaDoc* doc, CString& path)
+BOOL PrepareOwnKind(int kindIndex, CCorvaDoc* doc, CString& path, const CString& argument)
 {
     WindowKindClasses own;
     if (!GetWindowKindClasses(kKinds[kindIndex].resourceId, own) || !own.prepare)
         return FALSE;
-    own.prepare(doc, path);
+    own.prepare(doc, path, argument);
     return TRUE;
 }
 
@@ -346,7 +346,7 @@ BOOL CMosaicThread::InitInstance()
 }
 void CMosaicThread::PrepareDocument(CCorvaDoc* doc)
 {
-    if (!PrepareOwnKind(kKindMosaic, doc, m_path))
+    if (!PrepareOwnKind(kKindMosaic, doc, m_path, m_argument))
         doc->LoadSettings();
 }
 void CMosaicThread::FinishWindow(CCorvaDoc* doc, CFrameWnd* frame)
@@ -366,7 +366,7 @@ BOOL CAlbumThread::InitInstance()
 }
 void CAlbumThread::PrepareDocument(CCorvaDoc* doc)
 {
-    if (!PrepareOwnKind(kKindAlbum, doc, m_path))
+    if (!PrepareOwnKind(kKindAlbum, doc, m_path, m_argument))
         doc->LoadSettings();
 }
 void CAlbumThread::FinishWindow(CCorvaDoc* doc, CFrameWnd* frame)
@@ -487,12 +487,15 @@ BOOL CDataThread::InitInstance()
 }
 void CDataThread::PrepareDocument(CCorvaDoc* doc)
 {
+    if (PrepareOwnKind(kKindData, doc, m_path, m_argument))
+        return;
     doc->LoadSettings();
     static_cast<CKindDoc*>(doc)->m_argument = m_argument;
 }
 void CDataThread::FinishWindow(CCorvaDoc* doc, CFrameWnd* frame)
 {
-    doc->SetPathName(m_path, FALSE);
+    if (!FinishOwnKind(kKindData, doc, frame, m_path))
+        doc->SetPathName(m_path, FALSE);
     ActivateFrame(frame);
 }
 
@@ -503,7 +506,7 @@ BOOL CParkThread::InitInstance()
 void CParkThread::PrepareDocument(CCorvaDoc* doc)
 {
     m_path = CombinePath((glimmora::DataHome() + "/Config").c_str(), "parking.kdr");
-    if (!PrepareOwnKind(kKindPark, doc, m_path))
+    if (!PrepareOwnKind(kKindPark, doc, m_path, CString()))
         doc->LoadSettings();
 }
 void CParkThread::FinishWindow(CCorvaDoc* doc, CFrameWnd* frame)

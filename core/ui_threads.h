@@ -70,7 +70,8 @@ struct WindowKindClasses {
     CRuntimeClass* frame = nullptr;
     CRuntimeClass* view = nullptr;
     // Before the frame: the document reads its settings and contents; path may change.
-    void (*prepare)(CCorvaDoc* doc, CString& path) = nullptr;
+    // argument is the request's second part (the data window's source album or folder).
+    void (*prepare)(CCorvaDoc* doc, CString& path, const CString& argument) = nullptr;
     // After the initial update, before the frame is shown and activated.
     void (*finish)(CCorvaDoc* doc, CFrameWnd* frame, const CString& path) = nullptr;
 };

@@ -8,6 +8,9 @@
 #include "core/file_operations.h"
 #include "core/start_entry.h"
 #include "core/ui_threads.h"
+#include "explorer/data_doc.h"
+#include "explorer/data_entry_view.h"
+#include "explorer/data_frame.h"
 #include "explorer/file_operation.h"
 #include "explorer/search_doc.h"
 #include "explorer/search_frame.h"
@@ -20,8 +23,32 @@ int RunExplorerFileOperation(HWND owner, UINT operation, const CStringArray& sou
     return run.Run();
 }
 
-// The template id of the search window in the core's window kinds.
+// The template ids of the search and data windows in the core's window kinds.
 constexpr UINT kSearchWindowTemplate = 4;
+constexpr UINT kDataWindowTemplate = 414;
+
+namespace {
+
+// The data window holds one record of its source album or folder (the request's argument).
+void PrepareDataWindow(CCorvaDoc* doc, CString& path, const CString& argument)
+{
+    auto* data = dynamic_cast<CDataDoc*>(doc);
+    if (!data)
+        return;
+    data->LoadSettings();
+    data->SetSourcePath(argument);
+    data->AttachItem(path);
+}
+
+void FinishDataWindow(CCorvaDoc* doc, CFrameWnd* frame, const CString& path)
+{
+    doc->SetPathName(path, FALSE);
+    frame->RecalcLayout();
+    if (auto* data = dynamic_cast<CDataDoc*>(doc))
+        data->RefreshViews();
+}
+
+} // namespace
 
 void LoadExplorerSettings()
 {
@@ -31,6 +58,13 @@ void LoadExplorerSettings()
     search.frame = RUNTIME_CLASS(CSearchFrame);
     search.view = RUNTIME_CLASS(CSearchView);
     SetWindowKindClasses(kSearchWindowTemplate, search);
+    WindowKindClasses data;
+    data.document = RUNTIME_CLASS(CDataDoc);
+    data.frame = RUNTIME_CLASS(CDataFrame);
+    data.view = RUNTIME_CLASS(CDataEntryView);
+    data.prepare = &PrepareDataWindow;
+    data.finish = &FinishDataWindow;
+    SetWindowKindClasses(kDataWindowTemplate, data);
 }
 
 namespace {

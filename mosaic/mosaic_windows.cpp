@@ -16,7 +16,7 @@
 namespace {
 
 // Before the frame: a folder is read with its path; without one only the settings.
-void PrepareMosaic(CCorvaDoc* doc, CString& path)
+void PrepareMosaic(CCorvaDoc* doc, CString& path, const CString&)
 {
     auto* mosaic = static_cast<CMosaicDoc*>(doc);
     if (path.IsEmpty()) {
@@ -27,7 +27,7 @@ void PrepareMosaic(CCorvaDoc* doc, CString& path)
     mosaic->LoadContents();
 }
 
-void PrepareAlbum(CCorvaDoc* doc, CString& path)
+void PrepareAlbum(CCorvaDoc* doc, CString& path, const CString&)
 {
     auto* album = static_cast<CMosaicDoc*>(doc);
     album->LoadSettings();
@@ -38,7 +38,7 @@ void PrepareAlbum(CCorvaDoc* doc, CString& path)
 }
 
 // The parking album is made empty the first time it is asked for.
-void PrepareParking(CCorvaDoc* doc, CString& path)
+void PrepareParking(CCorvaDoc* doc, CString& path, const CString&)
 {
     auto* park = static_cast<CMosaicDoc*>(doc);
     park->LoadSettings();

@@ -2,12 +2,14 @@
 //
 // The start of the main library installs the explorer's file operation into the core: a copy
 // the core's file functions run then renames a taken target the explorer's way and tells the
-// caller the new name. It also gives the core's search window kind its real classes.
+// caller the new name. It also gives the core's search and data window kinds their real classes.
 #include "explorer/explorer_services.h"
 
 #include "core/file_operations.h"
 #include "core/start_entry.h"
 #include "core/ui_threads.h"
+#include "explorer/data_doc.h"
+#include "explorer/data_frame.h"
 #include "explorer/search_doc.h"
 #include "explorer/search_frame.h"
 #include "tests/support/temp_home.h"
@@ -56,7 +58,7 @@ TEST(ExplorerServices, TheStartInstallsTheExplorersCopiesIntoTheCore)
     SetFileOperationEngine(nullptr);
 }
 
-TEST(ExplorerServices, TheStartGivesTheSearchWindowItsClasses)
+TEST(ExplorerServices, TheStartGivesTheSearchAndDataWindowsTheirClasses)
 {
     ASSERT_TRUE(LoadAllSettings());
     WindowKindClasses search;
@@ -64,4 +66,10 @@ TEST(ExplorerServices, TheStartGivesTheSearchWindowItsClasses)
     EXPECT_EQ(search.document, RUNTIME_CLASS(CSearchDoc));
     EXPECT_EQ(search.frame, RUNTIME_CLASS(CSearchFrame));
     ASSERT_NE(search.view, nullptr);
+    WindowKindClasses data;
+    ASSERT_TRUE(GetWindowKindClasses(414, data));
+    EXPECT_EQ(data.document, RUNTIME_CLASS(CDataDoc));
+    EXPECT_EQ(data.frame, RUNTIME_CLASS(CDataFrame));
+    EXPECT_NE(data.prepare, nullptr);
+    EXPECT_NE(data.finish, nullptr);
 }
