@@ -1,13 +1,16 @@
 // core/base_frame.cpp
 //
-// CBaseFrame: registration with the master window, broadcasts, the boss key, and the end of
-// the frame's thread.
+// CBaseFrame: registration with the master window, broadcasts, the boss key, the end of the
+// frame's thread, and the splitters of the pane layout with their sizes.
 #include "core/base_frame.h"
 
 #include "core/corva_doc.h"
 #include "core/master_frame.h"
+#include "core/pane_layout.h"
 #include "core/registered_messages.h"
 #include "core/ui_threads.h"
+
+#include <algorithm>
 
 IMPLEMENT_DYNCREATE(CBaseFrame, CFrameWnd)
 
@@ -73,4 +76,94 @@ void CBaseFrame::PostNcDestroy()
     // loop running when its main window goes; the frame ends it.
     PostQuitMessage(0);
     CFrameWnd::PostNcDestroy();
+}
+
+CBaseFrame::~CBaseFrame()
+{
+    for (CPaneSplitter*& splitter : m_splitters) {
+        delete splitter;
+        splitter = nullptr;
+    }
+}
+
+CPaneSplitter* CBaseFrame::GetSplitter(int level) const
+{
+    return level >= 1 && level <= 3 ? m_splitters[level - 1] : nullptr;
+}
+
+void CBaseFrame::SetSplitter(int level, CPaneSplitter* splitter)
+{
+    if (level >= 1 && level <= 3)
+        m_splitters[level - 1] = splitter;
+}
+
+void CBaseFrame::RemoveSplitters()
+{
+    for (int level = 3; level >= 1; --level) {
+        CPaneSplitter*& splitter = m_splitters[level - 1];
+        if (!splitter)
+            continue;
+        if (splitter->GetSafeHwnd())
+            splitter->DestroyWindow();
+        delete splitter;
+        splitter = nullptr;
+    }
+}
+
+void CBaseFrame::ApplySplitterLayout()
+{
+    if (!m_windowLayout)
+        return;
+    // The client area left between the bars is what the first pane gets once they are placed.
+    RECT client {};
+    if (m_hWnd) {
+        RecalcLayout();
+        if (CWnd* pane = GetDlgItem(AFX_IDW_PANE_FIRST)) {
+            pane->GetWindowRect(&client);
+            ScreenToClient(&client);
+        } else {
+            GetClientRect(&client);
+        }
+    }
+    const LONG width = client.right - client.left;
+    const LONG height = client.bottom - client.top;
+    LONG* sizes = m_windowLayout->splitter;
+    for (int level = 1; level <= 3; ++level) {
+        LONG& w = sizes[2 * (level - 1)];
+        LONG& h = sizes[2 * (level - 1) + 1];
+        if (w == -1 || h == -1) {
+            int widthDivisor = 2;
+            int heightDivisor = 2;
+            GetSplitterDivisions(m_windowLayout->layoutMosaic, level, widthDivisor, heightDivisor);
+            w = width / std::max(widthDivisor, 1);
+            h = height / std::max(heightDivisor, 1);
+        }
+        if (CPaneSplitter* splitter = m_splitters[level - 1]) {
+            splitter->SetRowInfo(0, static_cast<int>(h), 10);
+            splitter->SetColumnInfo(0, static_cast<int>(w), 10);
+            splitter->RecalcLayout();
+        }
+    }
+}
+
+void CBaseFrame::SaveSplitterLayout()
+{
+    if (!m_windowLayout)
+        return;
+    for (int level = 1; level <= 3; ++level) {
+        int w = -1;
+        int h = -1;
+        if (CPaneSplitter* splitter = m_splitters[level - 1]) {
+            int minimum = 0;
+            splitter->GetRowInfo(0, h, minimum);
+            splitter->GetColumnInfo(0, w, minimum);
+        }
+        m_windowLayout->splitter[2 * (level - 1)] = w;
+        m_windowLayout->splitter[2 * (level - 1) + 1] = h;
+    }
+}
+
+void CBaseFrame::ApplyFrameChrome(const FrameChrome& chrome)
+{
+    (void)chrome;
 }

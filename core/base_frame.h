@@ -4,19 +4,24 @@
 // It registers with the master window when it is created and unregisters when it goes, so
 // broadcasts reach it; it acknowledges every broadcast record once it has read it; it hides
 // and shows itself for the boss key; and as the main window of its user-interface thread it
-// ends that thread's message loop when it is destroyed. Menus, bars, layout and the shared
-// commands of the frames join it with the frame work.
+// ends that thread's message loop when it is destroyed. It owns the splitters of its pane
+// layout (core/pane_layout.h), up to three nesting levels, and sizes their first row and
+// column from the document's window layout record. Menus, bars and the shared commands of
+// the frames join it with the frame work.
 #pragma once
 
 #include "platform/afx/frame_wnd.h"
 
 struct BroadcastRecord;
+struct FrameChrome;
+class CPaneSplitter;
+class CWindowLayout;
 
 class CBaseFrame : public CFrameWnd {
     DECLARE_DYNCREATE(CBaseFrame)
 public:
     CBaseFrame() = default;
-    ~CBaseFrame() override = default;
+    ~CBaseFrame() override;
 
     // A broadcast arrived (code 3 and above); the record is acknowledged after this returns.
     virtual void OnBroadcast(DWORD code, const BroadcastRecord& record);
@@ -27,8 +32,32 @@ public:
     LRESULT OnBossKey(WPARAM wParam, LPARAM lParam);
     void PostNcDestroy() override;
 
+    // ---- panes ----------------------------------------------------------------------------
+    // Splitter of nesting level 1-3; NULL when absent. The frame owns what it is given.
+    CPaneSplitter* GetSplitter(int level) const;
+    void SetSplitter(int level, CPaneSplitter* splitter);
+    // Destroys the splitter windows, level 3 first, and deletes them.
+    void RemoveSplitters();
+    CView* GetMosaicView() const { return m_mosaicView; }
+    void SetMosaicView(CView* view) { m_mosaicView = view; }
+    // The document's record of how the window looks; NULL for a kind without one.
+    CWindowLayout* GetWindowLayoutRecord() const { return m_windowLayout; }
+    void SetWindowLayoutRecord(CWindowLayout* record) { m_windowLayout = record; }
+    // Unset sizes of the record (-1) from the layout's divisions of the client area between
+    // the bars; then each splitter's first row and column from the record.
+    virtual void ApplySplitterLayout();
+    // The splitters' first row heights and column widths into the record; -1 for a level
+    // without a splitter.
+    void SaveSplitterLayout();
+    // The views' status panes, menus and bars after the panes were built; the kinds that show
+    // them take them.
+    virtual void ApplyFrameChrome(const FrameChrome& chrome);
+
 protected:
     DECLARE_MESSAGE_MAP()
 
     BOOL m_bossWasVisible = FALSE; // visible when the boss key hid it
+    CPaneSplitter* m_splitters[3] = { nullptr, nullptr, nullptr };
+    CView* m_mosaicView = nullptr;
+    CWindowLayout* m_windowLayout = nullptr;
 };
