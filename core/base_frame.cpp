@@ -6,19 +6,60 @@
 
 #include "core/corva_doc.h"
 #include "core/master_frame.h"
+#include "core/open_request.h"
 #include "core/pane_layout.h"
+#include "core/recent_lists.h"
 #include "core/registered_messages.h"
+#include "core/splash.h"
+#include "core/string_resources.h"
 #include "core/ui_threads.h"
+#include "platform/win32/shell/shell.h"
 
 #include <algorithm>
 
 IMPLEMENT_DYNCREATE(CBaseFrame, CFrameWnd)
+
+// One command of the "&Run" menu: handled and always enabled.
+#define ON_RUN_COMMAND(id)                                                                         \
+    ON_COMMAND_RANGE(id, id, OnRunCommand)                                                         \
+    ON_UPDATE_COMMAND_UI(id, OnUpdateRunCommand)
+
+namespace {
+
+// The window kind each command of the "&Run" menu opens.
+struct RunCommand {
+    UINT id;
+    int kind;
+};
+constexpr RunCommand kRunCommands[] = {
+    { ID_RUN_ALBUM_MANAGER, kOpenAlbumManager },
+    { ID_RUN_EXPLORER, kOpenExplorer },
+    { ID_RUN_SEARCH, kOpenSearch },
+    { ID_RUN_ZOOM, kOpenMagnifier },
+    { ID_RUN_WALLPAPER_CHANGER, kOpenWallpaperChanger },
+};
+
+constexpr UINT kCannotOpenAlbum = 59539;
+
+} // namespace
 
 BEGIN_MESSAGE_MAP(CBaseFrame, CFrameWnd)
 ON_WM_CREATE()
 ON_WM_DESTROY()
 ON_REGISTERED_MESSAGE(WM_CORVA_BROADCAST_NOTIFICATION, OnBroadcastNotification)
 ON_REGISTERED_MESSAGE(WM_CORVA_BOSSKEY, OnBossKey)
+ON_RUN_COMMAND(ID_RUN_ALBUM_MANAGER)
+ON_RUN_COMMAND(ID_RUN_EXPLORER)
+ON_RUN_COMMAND(ID_RUN_SEARCH)
+ON_RUN_COMMAND(ID_RUN_ZOOM)
+ON_RUN_COMMAND(ID_RUN_WALLPAPER_CHANGER)
+ON_COMMAND_RANGE(ID_RECENT_ALBUM_FIRST, ID_RECENT_LAST, OnRecentItem)
+ON_UPDATE_COMMAND_UI(ID_RECENT_ALBUM_FIRST, OnUpdateRecentPopup)
+ON_UPDATE_COMMAND_UI(ID_RECENT_IMAGE_FIRST, OnUpdateRecentPopup)
+ON_UPDATE_COMMAND_UI(ID_RECENT_FOLDER_FIRST, OnUpdateRecentPopup)
+ON_COMMAND(ID_FRAME_CLOSE_WINDOW, OnCloseWindowCommand)
+ON_COMMAND(ID_APP_ABOUT_BOX, OnAboutBox)
+ON_COMMAND_RANGE(ID_SUPPORT_PAGE, ID_HOME_PAGE, OnMakerPage)
 END_MESSAGE_MAP()
 
 int CBaseFrame::OnCreate(LPCREATESTRUCT lpcs)
@@ -166,4 +207,76 @@ void CBaseFrame::SaveSplitterLayout()
 void CBaseFrame::ApplyFrameChrome(const FrameChrome& chrome)
 {
     (void)chrome;
+}
+
+// ---- shared commands ---------------------------------------------------------------------------
+
+void CBaseFrame::OpenWindowRequest(int kind, LPCTSTR path)
+{
+    RequestOpenWindow(kind, path, nullptr, 0);
+}
+
+void CBaseFrame::OpenAddress(LPCTSTR address)
+{
+    ::ShellExecute(m_hWnd, "open", address, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void CBaseFrame::OnRunCommand(UINT id)
+{
+    for (const RunCommand& command : kRunCommands)
+        if (command.id == id)
+            OpenWindowRequest(command.kind, nullptr);
+}
+
+void CBaseFrame::OnUpdateRunCommand(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(TRUE);
+}
+
+void CBaseFrame::OnRecentItem(UINT id)
+{
+    const int list = static_cast<int>((id - ID_RECENT_ALBUM_FIRST) / 100);
+    const CString path = GetRecentMenuPath(list, id);
+    if (path.IsEmpty())
+        return;
+    switch (list) {
+    case 0:
+        // The list keeps an album that has gone; the user is told and nothing opens.
+        if (::GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES) {
+            AppMessageBox(m_hWnd, FormatResString(kCannotOpenAlbum, path), MB_OK | MB_ICONSTOP);
+            return;
+        }
+        OpenWindowRequest(kOpenAlbum, path);
+        break;
+    case 1:
+        OpenWindowRequest(kOpenImage, path);
+        break;
+    default:
+        OpenWindowRequest(kOpenExplorer, path);
+        break;
+    }
+}
+
+void CBaseFrame::OnUpdateRecentPopup(CCmdUI* pCmdUI)
+{
+    // The first id stands for the whole popup of its list: an empty list has nothing to open.
+    const int list = static_cast<int>((pCmdUI->m_nID - ID_RECENT_ALBUM_FIRST) / 100);
+    pCmdUI->Enable(!IsRecentListEmpty(list));
+}
+
+void CBaseFrame::OnCloseWindowCommand()
+{
+    SendMessage(WM_CLOSE);
+}
+
+void CBaseFrame::OnAboutBox()
+{
+    ShowAboutBox(m_hWnd);
+}
+
+void CBaseFrame::OnMakerPage(UINT id)
+{
+    const char* address = id == ID_HOME_PAGE ? kMakerHomePage : kMakerSupportPage;
+    if (address && *address)
+        OpenAddress(address);
 }

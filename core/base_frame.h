@@ -17,6 +17,27 @@ struct FrameChrome;
 class CPaneSplitter;
 class CWindowLayout;
 
+// Commands every frame answers.
+enum : UINT {
+    ID_RUN_ALBUM_MANAGER = 32913,
+    ID_RUN_SEARCH = 32914,
+    ID_RUN_ZOOM = 32915,
+    ID_RUN_EXPLORER = 32917,
+    ID_RUN_WALLPAPER_CHANGER = 36750,
+    ID_RECENT_ALBUM_FIRST = 33000,
+    ID_RECENT_IMAGE_FIRST = 33100,
+    ID_RECENT_FOLDER_FIRST = 33200,
+    ID_RECENT_LAST = 33299,
+    ID_FRAME_CLOSE_WINDOW = 33446,
+    ID_HOME_PAGE = 36215,
+    ID_SUPPORT_PAGE = 36214,
+    ID_APP_ABOUT_BOX = 57664,
+};
+
+// The maker's pages the help menu opens; an empty address opens nothing.
+inline constexpr const char* kMakerHomePage = "https://www.glimmora.example/";
+inline constexpr const char* kMakerSupportPage = "https://www.glimmora.example/support.htm";
+
 class CBaseFrame : public CFrameWnd {
     DECLARE_DYNCREATE(CBaseFrame)
 public:
@@ -53,7 +74,21 @@ public:
     // them take them.
     virtual void ApplyFrameChrome(const FrameChrome& chrome);
 
+    // ---- shared commands -------------------------------------------------------------------
+    void OnRunCommand(UINT id);
+    void OnUpdateRunCommand(CCmdUI* pCmdUI);
+    void OnRecentItem(UINT id);
+    void OnUpdateRecentPopup(CCmdUI* pCmdUI);
+    void OnCloseWindowCommand();
+    void OnAboutBox();
+    void OnMakerPage(UINT id);
+
 protected:
+    // Asks the master window for a window of the kind (RequestOpenWindow).
+    virtual void OpenWindowRequest(int kind, LPCTSTR path);
+    // Opens an address with the shell's "open" verb.
+    virtual void OpenAddress(LPCTSTR address);
+
     DECLARE_MESSAGE_MAP()
 
     BOOL m_bossWasVisible = FALSE; // visible when the boss key hid it
