@@ -13,7 +13,9 @@
 #include "core/splash.h"
 #include "core/string_resources.h"
 #include "core/ui_threads.h"
+#include "platform/afx/win_thread.h"
 #include "platform/win32/shell/shell.h"
+#include "resources/corvan/frame_menus.h"
 
 #include <algorithm>
 
@@ -40,6 +42,42 @@ constexpr RunCommand kRunCommands[] = {
 };
 
 constexpr UINT kCannotOpenAlbum = 59539;
+constexpr UINT kRunMenuText = 59456; // "&Run"
+constexpr UINT kFavoritesMenuText = 59729; // "Fav&orites"
+constexpr UINT kToolsMenuText = 59524; // "&Tools"
+
+HINSTANCE ResourceModule()
+{
+    return AfxGetApp() ? AfxGetApp()->m_hInstance : nullptr;
+}
+
+CString MenuText(HMENU menu, int position)
+{
+    char text[256] = {};
+    ::GetMenuString(menu, static_cast<UINT>(position), text, sizeof text, MF_BYPOSITION);
+    return CString(text);
+}
+
+// Inserts the first popup of a menu resource at the position, with its text; FALSE when the
+// resource has none.
+BOOL InsertFirstPopup(HMENU target, UINT position, UINT resourceId, LPCTSTR text = nullptr)
+{
+    HMENU source = ::LoadMenu(ResourceModule(), MAKEINTRESOURCE(resourceId));
+    if (!source)
+        return FALSE;
+    HMENU popup = ::GetSubMenu(source, 0);
+    BOOL inserted = FALSE;
+    if (popup) {
+        const CString caption = text ? CString(text) : MenuText(source, 0);
+        ::RemoveMenu(source, 0, MF_BYPOSITION); // the popup now belongs to the target
+        inserted = ::InsertMenu(
+            target, position, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(popup), caption);
+        if (!inserted)
+            ::DestroyMenu(popup);
+    }
+    ::DestroyMenu(source);
+    return inserted;
+}
 
 } // namespace
 
@@ -206,7 +244,7 @@ void CBaseFrame::SaveSplitterLayout()
 
 void CBaseFrame::ApplyFrameChrome(const FrameChrome& chrome)
 {
-    (void)chrome;
+    BuildFrameMenu(chrome.menuIds);
 }
 
 // ---- shared commands ---------------------------------------------------------------------------
@@ -279,4 +317,44 @@ void CBaseFrame::OnMakerPage(UINT id)
     const char* address = id == ID_HOME_PAGE ? kMakerHomePage : kMakerSupportPage;
     if (address && *address)
         OpenAddress(address);
+}
+
+// ---- menus -------------------------------------------------------------------------------------
+
+void CBaseFrame::BuildFrameMenu(const std::vector<UINT>& menuIds)
+{
+    RegisterFrameMenus(ResourceModule());
+    if (m_builtMenu) {
+        if (::GetMenu(m_hWnd) == m_builtMenu)
+            ::SetMenu(m_hWnd, nullptr);
+        ::DestroyMenu(m_builtMenu);
+        m_builtMenu = nullptr;
+    }
+    const UINT kindMenu = GetResourceId();
+    HMENU menu = kindMenu ? ::LoadMenu(ResourceModule(), MAKEINTRESOURCE(kindMenu)) : nullptr;
+    if (!menu)
+        return;
+
+    // The views' menus go before the favourites or tools, else before the help menu.
+    const CString favorites = LoadResString(kFavoritesMenuText);
+    const CString tools = LoadResString(kToolsMenuText);
+    const int count = ::GetMenuItemCount(menu);
+    int insertAt = count > 0 ? count - 1 : 0;
+    for (int i = 0; i < count; ++i) {
+        const CString text = MenuText(menu, i);
+        if (text.CompareNoCase(favorites) == 0 || text.CompareNoCase(tools) == 0) {
+            insertAt = i;
+            break;
+        }
+    }
+    // Each goes in at the same place, so the last of the list stands first.
+    for (UINT id : menuIds)
+        InsertFirstPopup(menu, static_cast<UINT>(insertAt), id);
+
+    const int total = ::GetMenuItemCount(menu);
+    InsertFirstPopup(menu, static_cast<UINT>(total > 0 ? total - 1 : 0), IDR_RUN_MENU,
+        LoadResString(kRunMenuText));
+    ::SetMenu(m_hWnd, menu);
+    ::DrawMenuBar(m_hWnd);
+    m_builtMenu = menu;
 }

@@ -12,6 +12,8 @@
 
 #include "platform/afx/frame_wnd.h"
 
+#include <vector>
+
 struct BroadcastRecord;
 struct FrameChrome;
 class CPaneSplitter;
@@ -70,9 +72,18 @@ public:
     // The splitters' first row heights and column widths into the record; -1 for a level
     // without a splitter.
     void SaveSplitterLayout();
-    // The views' status panes, menus and bars after the panes were built; the kinds that show
-    // them take them.
+    // The views' status panes, menus and bars after the panes were built: the base builds the
+    // menu bar with the views' menus; the kinds with bars show them.
     virtual void ApplyFrameChrome(const FrameChrome& chrome);
+
+    // ---- menus -----------------------------------------------------------------------------
+    // The menu, tool bar and accelerator resource id of the window kind; 0 for none.
+    virtual UINT GetResourceId() const { return 0; }
+    // The window's menu bar: the kind's menu with the first popup of each extra menu resource
+    // inserted before "Fav&orites" or "&Tools" (else before the last menu), in reverse list
+    // order, and the "&Run" menu before the last menu. Without the kind's menu the window
+    // keeps no menu this function built.
+    void BuildFrameMenu(const std::vector<UINT>& menuIds);
 
     // ---- shared commands -------------------------------------------------------------------
     void OnRunCommand(UINT id);
@@ -95,4 +106,5 @@ protected:
     CPaneSplitter* m_splitters[3] = { nullptr, nullptr, nullptr };
     CView* m_mosaicView = nullptr;
     CWindowLayout* m_windowLayout = nullptr;
+    HMENU m_builtMenu = nullptr; // the menu bar BuildFrameMenu made last
 };

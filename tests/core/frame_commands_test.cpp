@@ -2,9 +2,11 @@
 //
 // The commands every frame answers, sent as WM_COMMAND: the "&Run" menu's windows, the recent
 // albums, images and folders (a missing album told, not opened), the enabling of the recent
-// popups, Close, the About box and the maker's pages.
+// popups, Close, the About box and the maker's pages; and the menu bar a frame builds from
+// its kind's menu, the views' menus and the "&Run" menu, chosen through the keyboard.
 #include "core/album_list.h"
 #include "core/base_frame.h"
+#include "core/dialog_functions.h"
 #include "core/open_request.h"
 #include "core/recent_lists.h"
 #include "core/splash.h"
@@ -24,8 +26,58 @@ namespace automation = glimmora::automation;
 
 namespace {
 
+using glimmora::user::MenuTemplateItem;
+
+constexpr UINT IDR_TEST_KIND = 9100;
+constexpr UINT IDR_TEST_PLAIN_KIND = 9101;
+constexpr UINT IDR_TEST_SORT = 9102;
+constexpr UINT IDR_TEST_DATA = 9103;
+
+constexpr MenuTemplateItem kKindMenu[] = {
+    { MF_POPUP, 0, "&File" },
+    { MF_END, 33446, "&Close" },
+    { MF_POPUP, 0, "&TOOLS" },
+    { MF_END, 40001, "&Options" },
+    { MF_POPUP | MF_END, 0, "&Help" },
+    { MF_END, 57664, "&About" },
+};
+constexpr MenuTemplateItem kPlainKindMenu[] = {
+    { MF_POPUP, 0, "&File" },
+    { MF_END, 33446, "&Close" },
+    { MF_POPUP | MF_END, 0, "&Help" },
+    { MF_END, 57664, "&About" },
+};
+constexpr MenuTemplateItem kSortMenu[] = {
+    { MF_POPUP | MF_END, 0, "&Sort" },
+    { MF_END, 40010, "By &Name" },
+};
+constexpr MenuTemplateItem kDataMenu[] = {
+    { MF_POPUP | MF_END, 0, "&Data" },
+    { MF_END, 40020, "&Edit" },
+};
+const glimmora::user::MenuResource kTestMenus[] = {
+    { IDR_TEST_KIND, kKindMenu, std::size(kKindMenu) },
+    { IDR_TEST_PLAIN_KIND, kPlainKindMenu, std::size(kPlainKindMenu) },
+    { IDR_TEST_SORT, kSortMenu, std::size(kSortMenu) },
+    { IDR_TEST_DATA, kDataMenu, std::size(kDataMenu) },
+};
+
+std::vector<std::string> TopLevelTexts(HWND window)
+{
+    std::vector<std::string> out;
+    HMENU menu = ::GetMenu(window);
+    for (int i = 0; menu && i < ::GetMenuItemCount(menu); ++i) {
+        char text[64] = {};
+        ::GetMenuString(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        out.emplace_back(text);
+    }
+    return out;
+}
+
 class CCommandFrame : public CBaseFrame {
 public:
+    UINT resourceId = 0;
+    UINT GetResourceId() const override { return resourceId; }
     std::vector<std::pair<int, std::string>> requests;
     std::vector<std::string> addresses;
     bool* closed = nullptr;
@@ -164,6 +216,40 @@ TEST_F(FrameCommandsTest, RecentItemsOpenTheirWindowsAndAMissingAlbumIsTold)
 
     std::remove(album.c_str());
     ::rmdir(dir);
+}
+
+TEST_F(FrameCommandsTest, MenuBarTakesTheViewsMenusAndTheRunMenu)
+{
+    ASSERT_TRUE(glimmora::user::RegisterMenuResources(nullptr, kTestMenus, std::size(kTestMenus)));
+    // Before the tools menu (its text compared without regard to case), the last of the list
+    // first; the "&Run" menu before the help menu.
+    frame->resourceId = IDR_TEST_KIND;
+    frame->BuildFrameMenu({ IDR_TEST_SORT, IDR_TEST_DATA });
+    EXPECT_EQ(TopLevelTexts(frame->GetSafeHwnd()),
+        (std::vector<std::string> { "&File", "&Data", "&Sort", "&TOOLS", "&Run", "&Help" }));
+    HMENU run = ::GetSubMenu(::GetMenu(frame->GetSafeHwnd()), 4);
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(::GetMenuItemID(run, 0), static_cast<UINT>(ID_RUN_ALBUM_MANAGER));
+    for (int position : { 6, 7, 8 })
+        EXPECT_NE(::GetSubMenu(run, position), nullptr) << position;
+
+    // A kind without tools or favourites: before the help menu. Building again replaces the
+    // bar; an unknown view menu is left out.
+    frame->resourceId = IDR_TEST_PLAIN_KIND;
+    frame->BuildFrameMenu({ IDR_TEST_DATA, 9999 });
+    EXPECT_EQ(TopLevelTexts(frame->GetSafeHwnd()),
+        (std::vector<std::string> { "&File", "&Data", "&Run", "&Help" }));
+
+    // The "&Run" menu works through the keyboard.
+    ASSERT_TRUE(automation::ChooseMenuPath(frame->GetSafeHwnd(), { "Run", "Explorer" }));
+    PumpMessages();
+    ASSERT_EQ(frame->requests.size(), 1u);
+    EXPECT_EQ(frame->requests[0].first, kOpenExplorer);
+
+    // A kind whose menu cannot be loaded keeps no built menu.
+    frame->resourceId = 9998;
+    frame->BuildFrameMenu({});
+    EXPECT_EQ(::GetMenu(frame->GetSafeHwnd()), nullptr);
 }
 
 TEST_F(FrameCommandsTest, MakerPagesAboutBoxAndClose)
