@@ -43,6 +43,7 @@ constexpr RunCommand kRunCommands[] = {
 
 constexpr UINT kCannotOpenAlbum = 59539;
 constexpr UINT kRunMenuText = 59456; // "&Run"
+constexpr int kRunRecentFirst = 6; // the popups of recent lists 0, 1 and 2 stand at 6, 7, 8
 constexpr UINT kFavoritesMenuText = 59729; // "Fav&orites"
 constexpr UINT kToolsMenuText = 59524; // "&Tools"
 
@@ -96,6 +97,7 @@ ON_UPDATE_COMMAND_UI(ID_RECENT_ALBUM_FIRST, OnUpdateRecentPopup)
 ON_UPDATE_COMMAND_UI(ID_RECENT_IMAGE_FIRST, OnUpdateRecentPopup)
 ON_UPDATE_COMMAND_UI(ID_RECENT_FOLDER_FIRST, OnUpdateRecentPopup)
 ON_COMMAND(ID_FRAME_CLOSE_WINDOW, OnCloseWindowCommand)
+ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopupMessage)
 ON_COMMAND(ID_APP_ABOUT_BOX, OnAboutBox)
 ON_COMMAND_RANGE(ID_SUPPORT_PAGE, ID_HOME_PAGE, OnMakerPage)
 END_MESSAGE_MAP()
@@ -357,4 +359,34 @@ void CBaseFrame::BuildFrameMenu(const std::vector<UINT>& menuIds)
     ::SetMenu(m_hWnd, menu);
     ::DrawMenuBar(m_hWnd);
     m_builtMenu = menu;
+}
+
+LRESULT CBaseFrame::OnInitMenuPopupMessage(WPARAM wParam, LPARAM lParam)
+{
+    OnInitMenuPopup(reinterpret_cast<HMENU>(wParam), LOWORD(lParam), HIWORD(lParam));
+    return 0;
+}
+
+void CBaseFrame::OnInitMenuPopup(HMENU popup, UINT index, BOOL systemMenu)
+{
+    (void)index;
+    if (systemMenu || !popup)
+        return;
+    // The "&Run" menu stands before the last menu of the bar.
+    HMENU bar = ::GetMenu(m_hWnd);
+    const int count = bar ? ::GetMenuItemCount(bar) : 0;
+    HMENU run = count >= 2 ? ::GetSubMenu(bar, count - 2) : nullptr;
+    if (!run || ::GetMenuItemID(run, 0) != ID_RUN_ALBUM_MANAGER)
+        return;
+    for (int list = 0; list < 3; ++list) {
+        const int position = kRunRecentFirst + list;
+        HMENU recent = ::GetSubMenu(run, position);
+        if (!recent)
+            continue;
+        if (popup == run)
+            ::EnableMenuItem(run, static_cast<UINT>(position),
+                MF_BYPOSITION | (IsRecentListEmpty(list) ? MF_GRAYED : MF_ENABLED));
+        else if (popup == recent)
+            FillRecentMenu(list, recent);
+    }
 }

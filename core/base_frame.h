@@ -84,6 +84,10 @@ public:
     // order, and the "&Run" menu before the last menu. Without the kind's menu the window
     // keeps no menu this function built.
     void BuildFrameMenu(const std::vector<UINT>& menuIds);
+    // A popup about to open: the "&Run" menu's recent albums, images and folders are filled
+    // from their lists, and enabled only when their lists hold something.
+    void OnInitMenuPopup(HMENU popup, UINT index, BOOL systemMenu);
+    LRESULT OnInitMenuPopupMessage(WPARAM wParam, LPARAM lParam);
 
     // ---- shared commands -------------------------------------------------------------------
     void OnRunCommand(UINT id);

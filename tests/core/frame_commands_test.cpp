@@ -246,6 +246,24 @@ TEST_F(FrameCommandsTest, MenuBarTakesTheViewsMenusAndTheRunMenu)
     ASSERT_EQ(frame->requests.size(), 1u);
     EXPECT_EQ(frame->requests[0].first, kOpenExplorer);
 
+    // Opening the "&Run" menu enables the recent popups whose lists hold something; opening
+    // one fills it from its list.
+    UpdateRecentList(1, "/pictures/dog.jpg", FALSE);
+    HMENU bar = ::GetMenu(frame->GetSafeHwnd());
+    HMENU runMenu = ::GetSubMenu(bar, 2);
+    ::SendMessage(frame->GetSafeHwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(runMenu), 2);
+    EXPECT_TRUE(::GetMenuState(runMenu, 6, MF_BYPOSITION) & MF_GRAYED);
+    EXPECT_FALSE(::GetMenuState(runMenu, 7, MF_BYPOSITION) & MF_GRAYED);
+    EXPECT_TRUE(::GetMenuState(runMenu, 8, MF_BYPOSITION) & MF_GRAYED);
+    HMENU images = ::GetSubMenu(runMenu, 7);
+    ::SendMessage(frame->GetSafeHwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(images), 7);
+    ASSERT_EQ(::GetMenuItemCount(images), 1);
+    frame->requests.clear();
+    Command(::GetMenuItemID(images, 0));
+    ASSERT_EQ(frame->requests.size(), 1u);
+    EXPECT_EQ(
+        frame->requests[0], std::make_pair(int(kOpenImage), std::string("/pictures/dog.jpg")));
+
     // A kind whose menu cannot be loaded keeps no built menu.
     frame->resourceId = 9998;
     frame->BuildFrameMenu({});
