@@ -10,6 +10,7 @@
 #include "core/pane_layout.h"
 #include "core/recent_lists.h"
 #include "core/registered_messages.h"
+#include "core/shell_commands.h"
 #include "core/splash.h"
 #include "core/string_resources.h"
 #include "core/ui_threads.h"
@@ -367,11 +368,46 @@ LRESULT CBaseFrame::OnInitMenuPopupMessage(WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
+namespace {
+
+// The Shell popup: its fixed items, a separator, the user's commands and, after them, one
+// more separator.
+void FillShellPopup(HMENU popup)
+{
+    for (int i = ::GetMenuItemCount(popup) - 1; i >= 0; --i) {
+        const UINT id = ::GetMenuItemID(popup, i);
+        const BOOL separator
+            = (::GetMenuState(popup, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR) != 0;
+        if (separator || (id >= ID_SHELL_COMMAND_FIRST && id <= ID_SHELL_COMMAND_LAST))
+            ::DeleteMenu(popup, static_cast<UINT>(i), MF_BYPOSITION);
+    }
+    ::InsertMenu(popup, 2, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
+    CPtrArray commands;
+    LoadShellCommands(&commands);
+    UINT position = 3;
+    UINT id = ID_SHELL_COMMAND_FIRST;
+    for (INT_PTR i = 0; i < commands.GetSize() && id <= ID_SHELL_COMMAND_LAST; ++i) {
+        const auto* command = static_cast<const ShellCommand*>(commands[i]);
+        if (command->name.IsEmpty() || command->commandLine.IsEmpty())
+            break;
+        ::InsertMenu(popup, position++, MF_BYPOSITION | MF_STRING, id++, command->name);
+    }
+    if (position > 3)
+        ::InsertMenu(popup, position, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
+    FreeShellCommands(commands);
+}
+
+} // namespace
+
 void CBaseFrame::OnInitMenuPopup(HMENU popup, UINT index, BOOL systemMenu)
 {
     (void)index;
     if (systemMenu || !popup)
         return;
+    if (::GetMenuItemCount(popup) > 0 && ::GetMenuItemID(popup, 0) == ID_SHELL_OPEN) {
+        FillShellPopup(popup);
+        return;
+    }
     // The "&Run" menu stands before the last menu of the bar.
     HMENU bar = ::GetMenu(m_hWnd);
     const int count = bar ? ::GetMenuItemCount(bar) : 0;

@@ -34,6 +34,9 @@ enum : UINT {
     ID_HOME_PAGE = 36215,
     ID_SUPPORT_PAGE = 36214,
     ID_APP_ABOUT_BOX = 57664,
+    ID_SHELL_OPEN = 36559, // the first item of the Shell popup
+    ID_SHELL_COMMAND_FIRST = 36563,
+    ID_SHELL_COMMAND_LAST = 36572,
 };
 
 // The maker's pages the help menu opens; an empty address opens nothing.
@@ -84,8 +87,9 @@ public:
     // order, and the "&Run" menu before the last menu. Without the kind's menu the window
     // keeps no menu this function built.
     void BuildFrameMenu(const std::vector<UINT>& menuIds);
-    // A popup about to open: the "&Run" menu's recent albums, images and folders are filled
-    // from their lists, and enabled only when their lists hold something.
+    // A popup about to open: the Shell popup gets the user's shell commands; the "&Run"
+    // menu's recent albums, images and folders are filled from their lists, and enabled only
+    // when their lists hold something.
     void OnInitMenuPopup(HMENU popup, UINT index, BOOL systemMenu);
     LRESULT OnInitMenuPopupMessage(WPARAM wParam, LPARAM lParam);
 

@@ -9,6 +9,7 @@
 #include "core/dialog_functions.h"
 #include "core/open_request.h"
 #include "core/recent_lists.h"
+#include "core/settings.h"
 #include "core/splash.h"
 
 #include "platform/afx/win_thread.h"
@@ -268,6 +269,47 @@ TEST_F(FrameCommandsTest, MenuBarTakesTheViewsMenusAndTheRunMenu)
     frame->resourceId = 9998;
     frame->BuildFrameMenu({});
     EXPECT_EQ(::GetMenu(frame->GetSafeHwnd()), nullptr);
+}
+
+TEST_F(FrameCommandsTest, ShellPopupListsTheCommandsUpToTheFirstIncompleteOne)
+{
+    // The second command has no command line: one command, then a separator.
+    WriteSettingString("ShellCommands", "Name1", "Edit in GIMP");
+    WriteSettingString("ShellCommands", "CmdLine1", "gimp %1");
+    WriteSettingString("ShellCommands", "Name2", "Print");
+    WriteSettingString("ShellCommands", "CmdLine2", "");
+    WriteSettingString("ShellCommands", "Name3", "View");
+    WriteSettingString("ShellCommands", "CmdLine3", "eog %1");
+    HMENU popup = ::CreatePopupMenu();
+    ::AppendMenu(popup, MF_STRING, ID_SHELL_OPEN, "&Open");
+    ::AppendMenu(popup, MF_STRING, 36560, "&Explore");
+    ::AppendMenu(popup, MF_SEPARATOR, 0, nullptr);
+    ::AppendMenu(popup, MF_STRING, ID_SHELL_COMMAND_FIRST, "old");
+    ::AppendMenu(popup, MF_STRING, 36561, "P&roperties");
+    auto items = [&] {
+        std::vector<std::string> out;
+        for (int i = 0; i < ::GetMenuItemCount(popup); ++i) {
+            char text[64] = {};
+            ::GetMenuString(popup, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+            out.emplace_back(*text ? text : "-");
+        }
+        return out;
+    };
+    // Opening it twice lists the commands once.
+    for (int round = 0; round < 2; ++round) {
+        ::SendMessage(frame->GetSafeHwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 0);
+        EXPECT_EQ(items(),
+            (std::vector<std::string> {
+                "&Open", "&Explore", "-", "Edit in GIMP", "-", "P&roperties" }));
+        EXPECT_EQ(::GetMenuItemID(popup, 3), static_cast<UINT>(ID_SHELL_COMMAND_FIRST));
+    }
+    // Without commands only the separator after the fixed items stays.
+    WriteSettingString("ShellCommands", "Name1", "");
+    ::SendMessage(frame->GetSafeHwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 0);
+    EXPECT_EQ(items(), (std::vector<std::string> { "&Open", "&Explore", "-", "P&roperties" }));
+    ::DestroyMenu(popup);
+    for (const char* value : { "Name1", "CmdLine1", "Name2", "CmdLine2", "Name3", "CmdLine3" })
+        WriteSettingString("ShellCommands", value, nullptr);
 }
 
 TEST_F(FrameCommandsTest, MakerPagesAboutBoxAndClose)
