@@ -45,6 +45,8 @@ constexpr RunCommand kRunCommands[] = {
 constexpr UINT kCannotOpenAlbum = 59539;
 constexpr UINT kRunMenuText = 59456; // "&Run"
 constexpr int kRunRecentFirst = 6; // the popups of recent lists 0, 1 and 2 stand at 6, 7, 8
+// The ids the recent popups carry so that the menu painter finds their tool-bar images.
+constexpr UINT kRunRecentImageIds[3] = { 36415, 57601, 33299 };
 constexpr UINT kFavoritesMenuText = 59729; // "Fav&orites"
 constexpr UINT kToolsMenuText = 59524; // "&Tools"
 
@@ -360,6 +362,7 @@ void CBaseFrame::BuildFrameMenu(const std::vector<UINT>& menuIds)
     ::SetMenu(m_hWnd, menu);
     ::DrawMenuBar(m_hWnd);
     m_builtMenu = menu;
+    m_runMenuPrepared = FALSE;
 }
 
 LRESULT CBaseFrame::OnInitMenuPopupMessage(WPARAM wParam, LPARAM lParam)
@@ -414,6 +417,16 @@ void CBaseFrame::OnInitMenuPopup(HMENU popup, UINT index, BOOL systemMenu)
     HMENU run = count >= 2 ? ::GetSubMenu(bar, count - 2) : nullptr;
     if (!run || ::GetMenuItemID(run, 0) != ID_RUN_ALBUM_MANAGER)
         return;
+    if (!m_runMenuPrepared) {
+        for (int list = 0; list < 3; ++list) {
+            MENUITEMINFO info {};
+            info.cbSize = sizeof info;
+            info.fMask = MIIM_ID;
+            info.wID = kRunRecentImageIds[list];
+            ::SetMenuItemInfo(run, static_cast<UINT>(kRunRecentFirst + list), TRUE, &info);
+        }
+        m_runMenuPrepared = TRUE;
+    }
     for (int list = 0; list < 3; ++list) {
         const int position = kRunRecentFirst + list;
         HMENU recent = ::GetSubMenu(run, position);

@@ -115,4 +115,5 @@ protected:
     CView* m_mosaicView = nullptr;
     CWindowLayout* m_windowLayout = nullptr;
     HMENU m_builtMenu = nullptr; // the menu bar BuildFrameMenu made last
+    BOOL m_runMenuPrepared = FALSE; // the Run menu's recent popups carry their image ids
 };

@@ -256,6 +256,16 @@ TEST_F(FrameCommandsTest, MenuBarTakesTheViewsMenusAndTheRunMenu)
     EXPECT_TRUE(::GetMenuState(runMenu, 6, MF_BYPOSITION) & MF_GRAYED);
     EXPECT_FALSE(::GetMenuState(runMenu, 7, MF_BYPOSITION) & MF_GRAYED);
     EXPECT_TRUE(::GetMenuState(runMenu, 8, MF_BYPOSITION) & MF_GRAYED);
+    // The recent popups carry the ids of their tool-bar images, for the menu painter.
+    const UINT imageIds[] = { 36415, 57601, 33299 };
+    for (int list = 0; list < 3; ++list) {
+        MENUITEMINFO info {};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_ID | MIIM_SUBMENU;
+        ASSERT_TRUE(::GetMenuItemInfo(runMenu, static_cast<UINT>(6 + list), TRUE, &info));
+        EXPECT_EQ(info.wID, imageIds[list]);
+        EXPECT_NE(info.hSubMenu, nullptr);
+    }
     HMENU images = ::GetSubMenu(runMenu, 7);
     ::SendMessage(frame->GetSafeHwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(images), 7);
     ASSERT_EQ(::GetMenuItemCount(images), 1);
