@@ -7,6 +7,7 @@
 #include "core/corva_doc.h"
 #include "core/open_request.h"
 #include "core/registered_messages.h"
+#include "core/splash.h"
 #include "core/ui_threads.h"
 #include "platform/afx/win_thread.h"
 #include "platform/win32/kernel/kernel.h"
@@ -320,6 +321,7 @@ void CMasterFrame::OnClose()
 
 void CMasterFrame::OnDestroy()
 {
+    HideSplashWindow();
     m_bossIconShown = FALSE;
     UnregisterHotKey(m_hWnd, kBossHotKeyId);
     CloseMagnifierWindow();

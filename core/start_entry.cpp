@@ -17,6 +17,7 @@
 #include "core/path_functions.h"
 #include "core/recent_lists.h"
 #include "core/settings.h"
+#include "core/splash.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
 
@@ -238,6 +239,9 @@ extern "C" int kdxStartCorvan(const char* commandLine)
         InterruptWatch interrupts;
         theApp.m_pMainWnd = master;
         master->ShowWindow(SW_HIDE);
+        // The logo, unless the request or the user wants none, or only the magnifier opens.
+        if (!request.m_noLogo && !request.IsMagnifierOnly() && g_ShowLogo)
+            ShowSplashWindow();
         request.Dispatch();
         result = theApp.Run();
         theApp.m_pMainWnd = nullptr;

@@ -38,6 +38,17 @@ enum : WORD {
     IDC_PROCESSING_TEXT = 1482,
 };
 
+// The About box.
+enum : UINT {
+    IDD_ABOUT_BOX = 263,
+};
+enum : WORD {
+    IDC_ABOUT_PICTURE = 2282,
+    IDC_ABOUT_PRODUCT = 2283,
+    IDC_ABOUT_BUILD_DATE = 1045,
+    IDC_ABOUT_CONTACT = 2160,
+};
+
 // The slideshow export: the title page of the slideshow creator (a child of its page) and
 // the notice that the player program is missing.
 enum : UINT {

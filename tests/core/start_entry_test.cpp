@@ -1,12 +1,14 @@
 // tests/core/start_entry_test.cpp
 //
 // The start entry point in this process: a first instance records where the library lives,
-// opens the default explorer window and, once that window is closed, saves the options and
-// returns 0; while another holder has the single-instance event and no master window comes, a
-// start writes nothing and reports that its request reached nobody.
+// opens the default explorer window with the logo unless it is asked not to, and, once that
+// window is closed, saves the options and returns 0; while another holder has the single-instance
+// event and no master window comes, a start writes nothing and reports that its request reached
+// nobody.
 #include "core/options.h"
 #include "core/path_functions.h"
 #include "core/settings.h"
+#include "core/splash.h"
 #include "core/start_entry.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
@@ -35,6 +37,7 @@ TEST(StartEntry, FirstInstanceWritesPathAndSavesOptions)
         && WaitForSingleObject(done, 20) == WAIT_TIMEOUT)
         explorer = FindWindow(nullptr, title.c_str());
     ASSERT_NE(explorer, nullptr);
+    EXPECT_EQ(GetSplashWindow(), nullptr); // "nologo"
     PostMessage(explorer, WM_CLOSE, 0, 0);
     app.join();
     CloseHandle(done);
@@ -45,6 +48,36 @@ TEST(StartEntry, FirstInstanceWritesPathAndSavesOptions)
     EXPECT_EQ(ReadSettingString("General", "Path", "(none)"), libraryFolder);
     // SaveOptions ran: an option that only exists once saved is there with its default.
     EXPECT_EQ(ReadSettingDword("General", "Gamma", 0), 100u);
+}
+
+TEST(StartEntry, LogoShowsUnlessTheOptionIsOff)
+{
+    const char* home = getenv("HOME");
+    std::string folder = home && *home ? home : "/";
+    const std::string title = "Glimmora " + folder.substr(folder.rfind('/') + 1);
+    for (DWORD showLogo : { 1u, 0u }) {
+        WriteSettingDword("General", "ShowLogo", showLogo);
+        HANDLE done = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+        int result = 99;
+        std::thread app([&] {
+            result = kdxStartCorvan("corva");
+            SetEvent(done);
+        });
+        HWND explorer = nullptr;
+        const DWORD start = GetTickCount();
+        while (!explorer && GetTickCount() - start < 30000
+            && WaitForSingleObject(done, 20) == WAIT_TIMEOUT)
+            explorer = FindWindow(nullptr, title.c_str());
+        ASSERT_NE(explorer, nullptr) << showLogo;
+        // The logo comes before the request's windows; it is gone with the application.
+        EXPECT_EQ(GetSplashWindow() != nullptr, showLogo != 0);
+        PostMessage(explorer, WM_CLOSE, 0, 0);
+        app.join();
+        CloseHandle(done);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(GetSplashWindow(), nullptr);
+    }
+    WriteSettingDword("General", "ShowLogo", 1);
 }
 
 TEST(StartEntry, RunningInstanceKeepsTheStartFromWriting)
