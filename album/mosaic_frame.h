@@ -47,7 +47,7 @@ public:
     ~CMosaicFrame() override = default;
 
     virtual DWORD GetWindowKind() const { return 2; }
-    virtual UINT GetResourceId() const { return 210; }
+    UINT GetResourceId() const override { return 210; }
     virtual UINT GetTitleStringId() const { return 59558; }
 
     CMosaicDoc* GetMosaicDoc();

@@ -17,7 +17,7 @@ class CDataFrame : public CBaseFrame {
     DECLARE_DYNCREATE(CDataFrame)
 public:
     DWORD GetWindowKind() const { return 7; }
-    UINT GetResourceId() const { return 414; }
+    UINT GetResourceId() const override { return 414; }
 
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;

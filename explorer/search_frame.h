@@ -16,7 +16,7 @@ class CSearchFrame : public CBaseFrame {
     DECLARE_DYNCREATE(CSearchFrame)
 public:
     DWORD GetWindowKind() const { return 6; }
-    UINT GetResourceId() const { return 4; }
+    UINT GetResourceId() const override { return 4; }
 
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;

@@ -22,7 +22,7 @@ class CImageFrame : public CBaseFrame {
     DECLARE_DYNCREATE(CImageFrame)
 public:
     DWORD GetWindowKind() const { return 4; }
-    UINT GetResourceId() const { return 6; }
+    UINT GetResourceId() const override { return 6; }
     UINT GetTitleStringId() const { return 59554; }
 
     int OnCreate(LPCREATESTRUCT lpcs);

@@ -146,8 +146,9 @@ void CZoomFrame::SaveSettings()
     RECT r {};
     ::GetWindowRect(m_hWnd, &r);
     char text[128];
-    snprintf(text, sizeof text, "0:%d:0:0:0:0:%ld:%ld:%ld:%ld", SW_SHOWNORMAL, r.left, r.top,
-        r.right, r.bottom);
+    snprintf(text, sizeof text, "0:%d:0:0:0:0:%ld:%ld:%ld:%ld", SW_SHOWNORMAL,
+        static_cast<long>(r.left), static_cast<long>(r.top), static_cast<long>(r.right),
+        static_cast<long>(r.bottom));
     WriteSettingString(kSection, "WindowPos", text);
 }
 
