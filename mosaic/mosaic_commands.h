@@ -5,6 +5,7 @@
 // posts.
 #pragma once
 
+#include "core/base_frame.h"
 #include "platform/win32/kernel/kernel.h"
 
 constexpr UINT ID_SORT_CUSTOM = 32776;
@@ -38,11 +39,9 @@ constexpr UINT ID_RENAME_BUTTON = 32832;
 constexpr UINT ID_FILE_OPEN = 57601;
 constexpr UINT ID_EDIT_IMAGE = 36637;
 constexpr UINT ID_FORM = 36208;
-constexpr UINT ID_SHELL_OPEN = 36559;
+// ID_SHELL_OPEN and the user's shell commands' range are the frame's (core/base_frame.h).
 constexpr UINT ID_SHELL_EXPLORE = 36767;
 constexpr UINT ID_SHELL_CUSTOMIZE = 36562;
-constexpr UINT ID_SHELL_COMMAND_FIRST = 36563;
-constexpr UINT ID_SHELL_COMMAND_LAST = 36572;
 constexpr UINT ID_CURRENT_ITEM = 36222;
 constexpr UINT ID_REFRESH_THUMBNAIL = 36221;
 constexpr UINT ID_SELECT_BOOKMARKED = 36529;
