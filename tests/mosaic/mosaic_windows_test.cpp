@@ -171,10 +171,16 @@ TEST(MosaicWindow, OpeningRenamingAndDeletingFromTheGrid)
     EXPECT_EQ(app.Registered().size(), 2u);
 
     // F2's command edits the name in place; Enter renames the file, keeping its extension.
+    // The rotated file reaches the folder's watch a moment later and the grid reads the folder
+    // again, which may come after Home: Home is pressed until the first row is the one focused
+    // and selected.
     SetForegroundWindow(frame);
-    automation::PressKey(grid, VK_HOME);
-    ASSERT_TRUE(Await(app, [&] { return FocusedRow(grid) == 0; }));
-    ASSERT_EQ(SelectedCount(grid), 1);
+    ASSERT_TRUE(Await(app, [&] {
+        if (FocusedRow(grid) == 0 && SelectedCount(grid) == 1)
+            return true;
+        automation::PressKey(grid, VK_HOME);
+        return false;
+    }));
     SendMessage(frame, WM_COMMAND, ID_RENAME, 0);
     const HWND edit = automation::FindWindowByClass("Edit", grid);
     ASSERT_NE(edit, nullptr) << "no label editor over the cell";
