@@ -5,6 +5,9 @@
 // settings loaders when the library is loaded.
 #include "explorer/explorer_services.h"
 
+#include "explorer/explorer_doc.h"
+#include "mosaic/mosaic_windows.h"
+
 #include "core/file_operations.h"
 #include "core/start_entry.h"
 #include "core/ui_threads.h"
@@ -20,7 +23,8 @@ int RunExplorerFileOperation(HWND owner, UINT operation, const CStringArray& sou
     return run.Run();
 }
 
-// The template id of the search window in the core's window kinds.
+// The template ids of the explorer and search windows in the core's window kinds.
+constexpr UINT kExplorerWindowTemplate = 2;
 constexpr UINT kSearchWindowTemplate = 4;
 
 void LoadExplorerSettings()
@@ -31,6 +35,12 @@ void LoadExplorerSettings()
     search.frame = RUNTIME_CLASS(CSearchFrame);
     search.view = RUNTIME_CLASS(CSearchView);
     SetWindowKindClasses(kSearchWindowTemplate, search);
+    // The folder tree pane is not built: the explorer document shows the folder it was given
+    // in the folder mosaic's frame and grid. Without classes the core would open its
+    // placeholder, an empty white window.
+    WindowKindClasses explorer = FolderMosaicWindowKind();
+    explorer.document = RUNTIME_CLASS(CExplorerDoc);
+    SetWindowKindClasses(kExplorerWindowTemplate, explorer);
 }
 
 namespace {
