@@ -46,6 +46,22 @@ bool Await(MasterOnTestThread& app, const std::function<bool()>& done)
     return true;
 }
 
+// The grid, painted and saved to shot as the screen shows it, has its first count cells in
+// their photos' colours.
+bool GridShowsPhotos(
+    HWND grid, const std::string& shot, const std::vector<COLORREF>& colours, int count)
+{
+    UpdateWindow(grid);
+    auto picture
+        = automation::SaveWindowPng(grid, shot) ? glimmora::display::LoadPng(shot) : nullptr;
+    if (!picture)
+        return false;
+    for (int i = 0; i < count; ++i)
+        if (!CellShows(grid, *picture, i, colours[static_cast<size_t>(i)]))
+            return false;
+    return true;
+}
+
 TEST(MosaicWindow, AFolderOpensItsGridAndTheThumbnailsFillIn)
 {
     RegisterMosaicWindowKinds();
@@ -73,19 +89,8 @@ TEST(MosaicWindow, AFolderOpensItsGridAndTheThumbnailsFillIn)
 
     // The cells in sight show their photos once the worker has made them.
     const std::string shot = HomePath("grid.png");
-    auto filled = [&] {
-        UpdateWindow(grid);
-        if (!automation::SaveWindowPng(grid, shot))
-            return false;
-        auto picture = glimmora::display::LoadPng(shot);
-        if (!picture)
-            return false;
-        for (int i = 0; i < 4; ++i)
-            if (!CellShows(grid, *picture, i, colours[i]))
-                return false;
-        return true;
-    };
-    EXPECT_TRUE(Await(app, filled)) << "the first row never showed its photos";
+    EXPECT_TRUE(Await(app, [&] { return GridShowsPhotos(grid, shot, colours, 4); }))
+        << "the first row never showed its photos";
     // The two files that give no picture keep the placeholder's empty box.
     auto picture = glimmora::display::LoadPng(shot);
     ASSERT_NE(picture, nullptr);
@@ -382,18 +387,8 @@ TEST(MosaicWindow, AFolderOnTheCommandLineOpensAWindowThatShowsItsPhotos)
 
     // Seen as the screen shows it: the frame's picture has the photos in the grid's cells.
     const std::string shot = HomePath("command-line.png");
-    auto filled = [&] {
-        UpdateWindow(grid);
-        auto picture
-            = automation::SaveWindowPng(grid, shot) ? glimmora::display::LoadPng(shot) : nullptr;
-        if (!picture)
-            return false;
-        for (int i = 0; i < 6; ++i)
-            if (!CellShows(grid, *picture, i, colours[i]))
-                return false;
-        return true;
-    };
-    EXPECT_TRUE(Await(app, filled)) << "the grid never showed the folder's photos";
+    EXPECT_TRUE(Await(app, [&] { return GridShowsPhotos(grid, shot, colours, 6); }))
+        << "the grid never showed the folder's photos";
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
 
