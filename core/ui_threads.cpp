@@ -439,10 +439,12 @@ void CExplorerThread::PrepareDocument(CCorvaDoc* doc)
     doc->LoadSettings();
     if (m_path.IsEmpty() || GetFileAttributes(m_path) == INVALID_FILE_ATTRIBUTES)
         m_path = DefaultExplorerFolder();
+    PrepareOwnKind(kKindExplorer, doc, m_path, m_argument);
 }
 void CExplorerThread::FinishWindow(CCorvaDoc* doc, CFrameWnd* frame)
 {
-    doc->SetPathName(m_path, FALSE);
+    if (!FinishOwnKind(kKindExplorer, doc, frame, m_path))
+        doc->SetPathName(m_path, FALSE);
     ActivateFrame(frame);
     if (!m_argument.IsEmpty())
         NotifyFocusItem(doc, m_argument);

@@ -5,6 +5,9 @@
 // settings loaders when the library is loaded.
 #include "explorer/explorer_services.h"
 
+#include "explorer/explorer_doc.h"
+#include "mosaic/mosaic_windows.h"
+
 #include "core/file_operations.h"
 #include "core/start_entry.h"
 #include "core/ui_threads.h"
@@ -23,7 +26,8 @@ int RunExplorerFileOperation(HWND owner, UINT operation, const CStringArray& sou
     return run.Run();
 }
 
-// The template ids of the search and data windows in the core's window kinds.
+// The template ids of the explorer, search and data windows in the core's window kinds.
+constexpr UINT kExplorerWindowTemplate = 2;
 constexpr UINT kSearchWindowTemplate = 4;
 constexpr UINT kDataWindowTemplate = 414;
 
@@ -65,6 +69,12 @@ void LoadExplorerSettings()
     data.prepare = &PrepareDataWindow;
     data.finish = &FinishDataWindow;
     SetWindowKindClasses(kDataWindowTemplate, data);
+    // The folder tree pane is not built: the explorer document shows the folder it was given
+    // in the folder mosaic's frame and grid. Without classes the core would open its
+    // placeholder, an empty white window.
+    WindowKindClasses explorer = FolderMosaicWindowKind();
+    explorer.document = RUNTIME_CLASS(CExplorerDoc);
+    SetWindowKindClasses(kExplorerWindowTemplate, explorer);
 }
 
 namespace {

@@ -13,5 +13,6 @@
 int RunExplorerFileOperation(HWND owner, UINT operation, const CStringArray& sources,
     LPCTSTR destination, CMapStringToString* renames, DWORD flags);
 
-// What the start runs with the settings (AddSettingsLoader): installs the engine.
+// What the start runs with the settings (AddSettingsLoader): installs the engine and gives
+// the core's explorer and search window kinds their classes.
 void LoadExplorerSettings();

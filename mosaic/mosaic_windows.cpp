@@ -79,18 +79,24 @@ const bool registered = (AddSettingsLoader(&LoadMosaicWindows), true);
 
 } // namespace
 
-void RegisterMosaicWindowKinds()
+WindowKindClasses FolderMosaicWindowKind()
 {
-    (void)registered;
-    // The styles whose views exist: the thumbnail grid and the file list.
-    SetMosaicViewClass(0, RUNTIME_CLASS(CMosaic));
-    SetMosaicViewClass(3, RUNTIME_CLASS(CMosaicList));
     WindowKindClasses mosaic;
     mosaic.document = RUNTIME_CLASS(CMosaicDoc);
     mosaic.frame = RUNTIME_CLASS(CMosaicFrame);
     mosaic.view = RUNTIME_CLASS(CMosaic);
     mosaic.prepare = &PrepareMosaic;
     mosaic.finish = &FinishMosaic;
+    return mosaic;
+}
+
+void RegisterMosaicWindowKinds()
+{
+    (void)registered;
+    // The styles whose views exist: the thumbnail grid and the file list.
+    SetMosaicViewClass(0, RUNTIME_CLASS(CMosaic));
+    SetMosaicViewClass(3, RUNTIME_CLASS(CMosaicList));
+    const WindowKindClasses mosaic = FolderMosaicWindowKind();
     SetWindowKindClasses(210, mosaic);
 
     WindowKindClasses album = mosaic;

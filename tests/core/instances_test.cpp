@@ -68,6 +68,13 @@ HWND AwaitWindow(const PROCESS_INFORMATION& pi, const std::string& title)
     }
 }
 
+// The title of the window a folder on the command line opens: its grid under the folder's
+// canonical path.
+std::string FolderWindowTitle(const std::string& folder)
+{
+    return "Glimmora Mosaic - " + std::filesystem::canonical(folder).string();
+}
+
 // A stand-in master window on the test thread that keeps the requests it receives.
 std::vector<COpenRequest*> g_received;
 
@@ -94,7 +101,7 @@ TEST(Instances, SecondStartHandsItsRequestToTheFirst)
     WriteFileBytes(album, "x");
 
     PROCESS_INFORMATION first = StartCorva({ folder });
-    HWND explorer = AwaitWindow(first, "Glimmora Pics");
+    HWND explorer = AwaitWindow(first, FolderWindowTitle(folder));
     ASSERT_NE(explorer, nullptr);
     ASSERT_NE(FindWindow("CorvaMasterWindow", nullptr), nullptr);
 
@@ -119,7 +126,7 @@ TEST(Instances, AnInterruptClosesEveryWindowAndSavesTheSettings)
     const std::string folder = HomePath("Pics");
     std::filesystem::create_directories(folder);
     PROCESS_INFORMATION first = StartCorva({ folder });
-    ASSERT_NE(AwaitWindow(first, "Glimmora Pics"), nullptr);
+    ASSERT_NE(AwaitWindow(first, FolderWindowTitle(folder)), nullptr);
 
     ASSERT_EQ(kill(static_cast<pid_t>(first.dwProcessId), SIGINT), 0);
     EXPECT_EQ(WaitForExit(first), 0u);

@@ -3,12 +3,15 @@
 // The folder, album and parking windows as the product opens them: the core's window thread
 // makes the real document, frame and grid; the grid fills with the folder's photos (a file
 // that fails to decode keeps the placeholder); the parking window exists once; the frames'
-// dock rectangles and Layout cycle; a docked window stores its undocked layout on close.
+// dock rectangles and Layout cycle; a docked window stores its undocked layout on close; a
+// folder given on the command line opens a window whose grid shows its photos.
 #include "album/album_frame.h"
 #include "album/mosaic_document.h"
 #include "core/clipboard_formats.h"
+#include "core/open_request.h"
 #include "core/options.h"
 #include "core/ui_threads.h"
+#include "explorer/explorer_services.h"
 #include "mosaic/mosaic_commands.h"
 #include "mosaic/mosaic_windows.h"
 #include "platform/display/surface.h"
@@ -43,6 +46,22 @@ bool Await(MasterOnTestThread& app, const std::function<bool()>& done)
     return true;
 }
 
+// The grid, painted and saved to shot as the screen shows it, has its first count cells in
+// their photos' colours.
+bool GridShowsPhotos(
+    HWND grid, const std::string& shot, const std::vector<COLORREF>& colours, int count)
+{
+    UpdateWindow(grid);
+    auto picture
+        = automation::SaveWindowPng(grid, shot) ? glimmora::display::LoadPng(shot) : nullptr;
+    if (!picture)
+        return false;
+    for (int i = 0; i < count; ++i)
+        if (!CellShows(grid, *picture, i, colours[static_cast<size_t>(i)]))
+            return false;
+    return true;
+}
+
 TEST(MosaicWindow, AFolderOpensItsGridAndTheThumbnailsFillIn)
 {
     RegisterMosaicWindowKinds();
@@ -70,19 +89,8 @@ TEST(MosaicWindow, AFolderOpensItsGridAndTheThumbnailsFillIn)
 
     // The cells in sight show their photos once the worker has made them.
     const std::string shot = HomePath("grid.png");
-    auto filled = [&] {
-        UpdateWindow(grid);
-        if (!automation::SaveWindowPng(grid, shot))
-            return false;
-        auto picture = glimmora::display::LoadPng(shot);
-        if (!picture)
-            return false;
-        for (int i = 0; i < 4; ++i)
-            if (!CellShows(grid, *picture, i, colours[i]))
-                return false;
-        return true;
-    };
-    EXPECT_TRUE(Await(app, filled)) << "the first row never showed its photos";
+    EXPECT_TRUE(Await(app, [&] { return GridShowsPhotos(grid, shot, colours, 4); }))
+        << "the first row never showed its photos";
     // The two files that give no picture keep the placeholder's empty box.
     auto picture = glimmora::display::LoadPng(shot);
     ASSERT_NE(picture, nullptr);
@@ -350,6 +358,43 @@ TEST(MosaicWindow, FilesThatVanishWhileTheWorkerReadsThemLeaveTheirRows)
             = automation::SaveWindowPng(grid, shot) ? glimmora::display::LoadPng(shot) : nullptr;
         return picture && CellShows(grid, *picture, 0, PhotoColour(1));
     }));
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+TEST(MosaicWindow, AFolderOnTheCommandLineOpensAWindowThatShowsItsPhotos)
+{
+    // A plain folder path asks for the explorer window: its start must give a real grid, not
+    // the core's empty placeholder frame.
+    RegisterMosaicWindowKinds();
+    LoadExplorerSettings();
+    ImageFiles imageFiles;
+    const std::string folder = HomePath("Holiday");
+    const std::vector<COLORREF> colours = MakePhotoFolder(folder, 6);
+
+    MasterOnTestThread app;
+    COpenRequest request;
+    request.ParseParam(folder.c_str(), FALSE, TRUE);
+    request.Dispatch();
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 1; }));
+    app.Barrier();
+    const HWND frame = app.Registered()[0];
+    EXPECT_TRUE(automation::IsVisible(frame));
+
+    const HWND grid = GridOf(frame);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(automation::IsVisible(grid));
+    EXPECT_EQ(automation::WindowClassName(grid), WC_LISTVIEW);
+    RECT client {}, pane {};
+    GetClientRect(frame, &client);
+    GetClientRect(grid, &pane);
+    EXPECT_GT(pane.right - pane.left, (client.right - client.left) / 2);
+    EXPECT_GT(pane.bottom - pane.top, (client.bottom - client.top) / 2);
+    EXPECT_EQ(RowCount(grid), 6);
+
+    // Seen as the screen shows it: the frame's picture has the photos in the grid's cells.
+    const std::string shot = HomePath("command-line.png");
+    EXPECT_TRUE(Await(app, [&] { return GridShowsPhotos(grid, shot, colours, 6); }))
+        << "the grid never showed the folder's photos";
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
 
