@@ -146,6 +146,27 @@ Block Sample(const DeviceContext& src, const Plan& plan, bool average, bool keep
     auto lock = surface.Lock();
     const LONG sWidth = surface.Width();
     const LONG sHeight = surface.Height();
+    // A copy at its own size, unmirrored, reads each row's span straight across: the general
+    // sampling below made each step of a full-screen transition take several frames.
+    if (!average && plan.dw == plan.sw && plan.dh == plan.sh && !plan.mirrorX && !plan.mirrorY) {
+        const long long cbase = static_cast<long long>(plan.sx) + plan.visible.left - plan.dx;
+        const long long rbase = static_cast<long long>(plan.sy) + plan.visible.top - plan.dy;
+        const LONG i0 = static_cast<LONG>(std::clamp<long long>(-cbase, 0, block.width));
+        const LONG i1 = static_cast<LONG>(std::clamp<long long>(sWidth - cbase, i0, block.width));
+        const std::uint32_t mask = keepAlpha ? 0xFFFFFFFFu : 0x00FFFFFFu;
+        for (LONG j = 0; j < block.height; ++j) {
+            const long long r = rbase + j;
+            if (r < 0 || r >= sHeight || i0 >= i1)
+                continue;
+            const std::uint32_t* row = surface.Row(static_cast<LONG>(r)) + cbase;
+            const size_t base = static_cast<size_t>(j) * block.width;
+            for (LONG i = i0; i < i1; ++i) {
+                block.pixels[base + i] = row[i] & mask;
+                block.present[base + i] = true;
+            }
+        }
+        return block;
+    }
     std::vector<std::pair<LONG, LONG>> cols(static_cast<size_t>(block.width));
     for (LONG i = 0; i < block.width; ++i)
         SourceSpan(plan.visible.left + i - plan.dx, plan.dw, plan.sx, plan.sw, plan.mirrorX,
@@ -235,6 +256,10 @@ BOOL RopBlt(
         block.height = plan.visible.bottom - plan.visible.top;
         block.pixels.assign(static_cast<size_t>(block.width) * block.height, 0);
         block.present.assign(block.pixels.size(), true);
+    }
+    if (code == 0xCC && src) { // SRCCOPY: the sample as it is
+        Write(*dst, plan, block, [](std::uint32_t& d, std::uint32_t s, LONG, LONG) { d = s; });
+        return TRUE;
     }
     Write(*dst, plan, block, [&](std::uint32_t& d, std::uint32_t s, LONG px, LONG py) {
         d = Rop3(code, brush.At(px, py), s, d & 0x00FFFFFFu);
