@@ -276,6 +276,10 @@ int Draw3DBorder(KitBitmap* bitmap, int kind, int width, int lightCorner, LONG s
         return 0;
     if (!To24Bits(bitmap) || kind > 7)
         return 0;
+    // Shades are thousandths of the way to white (or black): more than the whole way is the
+    // whole way, which also keeps the arithmetic of a stored absurd value inside an int.
+    for (LONG* shade : { &shadowVertical, &shadowHorizontal, &litVertical, &litHorizontal })
+        *shade = std::clamp<LONG>(*shade, -1000, 1000);
     const LONG w = bitmap->Width, h = bitmap->Height;
     if (kind == 6) {
         const int b = width;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace {
 
 using namespace glimmora::test;
@@ -80,6 +82,30 @@ TEST(Border, FlatBorderLightsTopLeftOnBothRowOrders)
         EXPECT_EQ(KitGetPixelColor(bitmap.get(), 39, 20), gray(Lit(100, -250))) << view;
         EXPECT_EQ(KitGetPixelColor(bitmap.get(), 20, 20), gray(100)) << view;
     }
+}
+
+// Shades past the whole way to white or black (a damaged stored setting) are the whole way,
+// for every border kind, and never overflow on the way there.
+TEST(Border, ShadesPastTheWholeWayAreTheWholeWay)
+{
+    for (int kind : { 4, 5, 6, 7 }) {
+        BitmapPtr absurd = MakeBitmap(40, 40, RGB(100, 100, 100));
+        BitmapPtr whole = MakeBitmap(40, 40, RGB(100, 100, 100));
+        Draw3DBorder(absurd.get(), kind, 4, 0, -0x7FFFFF00, INT32_MIN, 0x7FFFFF00, INT32_MAX, 0,
+            FALSE, FALSE);
+        Draw3DBorder(whole.get(), kind, 4, 0, -1000, -1000, 1000, 1000, 0, FALSE, FALSE);
+        for (LONG at : { 0, 1, 2, 3, 20 }) {
+            EXPECT_EQ(KitGetPixelColor(absurd.get(), 20, at), KitGetPixelColor(whole.get(), 20, at))
+                << kind << " top " << at;
+            EXPECT_EQ(KitGetPixelColor(absurd.get(), 39 - at, 20),
+                KitGetPixelColor(whole.get(), 39 - at, 20))
+                << kind << " right " << at;
+        }
+    }
+    BitmapPtr flat = MakeBitmap(40, 40, RGB(100, 100, 100));
+    Draw3DBorder(flat.get(), 4, 4, 0, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 0, FALSE, FALSE);
+    EXPECT_EQ(KitGetPixelColor(flat.get(), 20, 0), RGB(255, 255, 255));
+    EXPECT_EQ(KitGetPixelColor(flat.get(), 20, 39), RGB(0, 0, 0));
 }
 
 TEST(Border, FadedBorderFadesInward)
