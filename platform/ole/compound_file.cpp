@@ -760,13 +760,15 @@ HRESULT Reader::BuildTree(std::shared_ptr<Entry>& root)
             const BYTE* rec = m_dir.data() + static_cast<std::size_t>(s) * kEntrySize;
             siblings.push_back(Get32(rec + 68));
             siblings.push_back(Get32(rec + 72));
-            if (child->type == STGTY_STORAGE) {
-                if (depth >= kMaxDepth)
-                    return STG_E_DOCFILECORRUPT;
-                storages.push_back({ s, child.get(), depth + 1 });
-            }
-            // A second element of one name cannot be reached by name; the first one stays.
-            parent->children.emplace(FoldName(child->name), std::move(child));
+            if (child->type == STGTY_STORAGE && depth >= kMaxDepth)
+                return STG_E_DOCFILECORRUPT;
+            // A second element of one name cannot be reached by name; the first one stays,
+            // and a second storage's elements are not read at all (nothing would hold them).
+            Entry* const kept = child.get();
+            const bool isStorage = child->type == STGTY_STORAGE;
+            if (parent->children.emplace(FoldName(child->name), std::move(child)).second
+                && isStorage)
+                storages.push_back({ s, kept, depth + 1 });
         }
     }
     return S_OK;

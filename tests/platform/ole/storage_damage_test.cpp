@@ -535,3 +535,39 @@ TEST(StorageDamage, NestingDepthIsBounded)
                   root.ReleaseAndGetAddressOf()),
         STG_E_DOCFILECORRUPT);
 }
+
+// Two storages of one name under one parent (a fuzz finding): the first stays reachable by
+// the name, the second and its elements are passed over, and reading them never touches the
+// entry that was dropped.
+TEST(StorageDamage, SecondStorageOfOneNameIsPassedOver)
+{
+    const std::string path = HomePath("twins.stg");
+    {
+        ComPtr<IStorage> root;
+        ASSERT_EQ(StgCreateDocfile(Wide(path).c_str(), kDirectRW | STGM_CREATE, 0,
+                      root.ReleaseAndGetAddressOf()),
+            S_OK);
+        for (const char16_t* name : { u"aaa", u"aab" }) {
+            ComPtr<IStorage> sub;
+            ASSERT_EQ(root->CreateStorage(name, kDirectRW, 0, 0, sub.ReleaseAndGetAddressOf()),
+                S_OK);
+            ASSERT_EQ(PutStream(sub.Get(), "s", "x"), S_OK);
+            ComPtr<IStorage> inner;
+            ASSERT_EQ(sub->CreateStorage(u"in", kDirectRW, 0, 0, inner.ReleaseAndGetAddressOf()),
+                S_OK);
+            ASSERT_EQ(PutStream(inner.Get(), "t", "y"), S_OK);
+        }
+    }
+    std::string bytes = ReadFileBytes(path);
+    bytes[EntryOffset(bytes, u"aab") + 4] = 'a';
+    WriteFileBytes(path, bytes);
+    ComPtr<IStorage> root;
+    ASSERT_EQ(StgOpenStorage(
+                  Wide(path).c_str(), nullptr, kReadExcl, nullptr, 0, root.ReleaseAndGetAddressOf()),
+        S_OK);
+    std::map<std::string, std::string> tree;
+    ASSERT_EQ(ReadTree(root.Get(), tree), S_OK);
+    EXPECT_EQ(tree,
+        (std::map<std::string, std::string> {
+            { "aaa/", "" }, { "aaa/s", "x" }, { "aaa/in/", "" }, { "aaa/in/t", "y" } }));
+}
