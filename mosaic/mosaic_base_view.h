@@ -145,7 +145,7 @@ public:
     int GetBlinkIndex() const { return m_nBlinkIndex; }
 
     // The index showing item, -1 when none.
-    int FindItemIndex(const CImageItem* item);
+    virtual int FindItemIndex(const CImageItem* item);
     // The frame's status panes: selected count, document and view counts.
     void UpdateStatusBar();
     // The document reloads or this view refills: selection reports wait.
