@@ -199,7 +199,7 @@ void CDataList::DrawRow(const DRAWITEMSTRUCT& dis)
         return;
     const BOOL selected = (dis.itemState & ODS_SELECTED) != 0;
     RECT cell = dis.rcItem;
-    cell.right = TextLeft(dis.rcItem) - 3;
+    cell.right = TextLeft(dis.rcItem);
     FillRect(dis.hDC, &cell, m_hbrBk);
     RECT text = dis.rcItem;
     text.left = TextLeft(dis.rcItem);
@@ -408,9 +408,15 @@ int CDataList::GetSelectedItems(int max, int* indexes)
 int CDataList::DeleteItem(int index)
 {
     CImageItem* item = GetItemData(index);
+    const BOOL wasSelected = IsItemSelected(index);
     ++m_nRowsChanged;
     if (SendMessage(LB_DELETESTRING, static_cast<WPARAM>(index), 0) == LB_ERR)
         return -1;
+    // A chosen record that goes leaves the other views showing what is still chosen.
+    if (wasSelected && !m_bFilling && !IsReloading() && !m_nSelTimer) {
+        m_nSelTicks = 0;
+        m_nSelTimer = SetTimer(kSelectionTimer, 50, nullptr);
+    }
     if (item) {
         if (CMosaicDoc* doc = GetMosaicDoc())
             if (doc->GetCurrentItem() == item && !doc->ContainsItem(item))
