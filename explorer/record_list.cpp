@@ -299,7 +299,18 @@ LRESULT CDataList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         Invalidate(TRUE);
         return result;
     }
-    return CThumbnailView::WindowProc(message, wParam, lParam);
+    // The list box scrolls itself (its bar, the wheel, the keys): when its top moved, the
+    // pane remembers it and the rows that came into sight get their thumbnails.
+    const BOOL input = message == WM_LBUTTONUP || message == WM_MOUSEWHEEL || message == WM_KEYDOWN;
+    if (!input || !m_hWnd)
+        return CThumbnailView::WindowProc(message, wParam, lParam);
+    const int top = GetTopIndex();
+    const LRESULT result = CThumbnailView::WindowProc(message, wParam, lParam);
+    if (m_hWnd && GetTopIndex() != top) {
+        RememberTopIndex();
+        StartThumbnailWorker();
+    }
+    return result;
 }
 
 // ---- the list abstraction over the list box

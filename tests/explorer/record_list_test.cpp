@@ -272,6 +272,13 @@ TEST_F(RecordListTest, SelectionByMouseAndKeysDrivesTheForm)
     Drain();
     EXPECT_EQ(Selected(), (std::vector<int> { 3 }));
     EXPECT_TRUE(FormShows({ "d.png" }));
+
+    // Keys that scroll the list leave its top in the pane's record.
+    ASSERT_TRUE(automation::PressKey(m_list->m_hWnd, VK_END));
+    Drain();
+    ASSERT_GT(m_list->GetTopIndex(), 0);
+    ASSERT_NE(m_list->GetPaneRecord(), nullptr);
+    EXPECT_EQ(m_list->GetPaneRecord()->topItem, static_cast<DWORD>(m_list->GetTopIndex()));
 }
 
 TEST_F(RecordListTest, EditsSavedInTheFormShowInTheRow)
