@@ -265,20 +265,7 @@ BOOL CDataList::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
 
 void CDataList::OnListSelChange()
 {
-    CMosaicDoc* doc = GetMosaicDoc();
-    if (!doc)
-        return;
-    CImageItem* item = GetItemData(GetFocusedItem());
-    if (item && item != doc->GetCurrentItem() && !IsReloading()) {
-        doc->SetCurrentItem(item);
-        doc->Notify(this, kHintFocusChanged, reinterpret_cast<DWORD_PTR>(item));
-    }
-    if (m_bSyncing || IsReloading())
-        return;
-    // A burst of changes (a Shift range, select all) is reported once.
-    m_nSelTicks = 0;
-    if (!m_nSelTimer)
-        m_nSelTimer = SetTimer(kSelectionTimer, 50, nullptr);
+    NoteSelectionChange(GetFocusedItem());
 }
 
 LRESULT CDataList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -424,10 +411,8 @@ int CDataList::DeleteItem(int index)
     if (SendMessage(LB_DELETESTRING, static_cast<WPARAM>(index), 0) == LB_ERR)
         return -1;
     // A chosen record that goes leaves the other views showing what is still chosen.
-    if (wasSelected && !m_bFilling && !IsReloading() && !m_nSelTimer) {
-        m_nSelTicks = 0;
-        m_nSelTimer = SetTimer(kSelectionTimer, 50, nullptr);
-    }
+    if (wasSelected)
+        NoteSelectionChange(-1);
     if (item) {
         if (CMosaicDoc* doc = GetMosaicDoc())
             if (doc->GetCurrentItem() == item && !doc->ContainsItem(item))

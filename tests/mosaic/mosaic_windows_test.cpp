@@ -328,42 +328,23 @@ TEST(MosaicWindow, TheStyleCommandsSwapTheGridAndTheReportKeepingTheSelection)
     // A style without its view here changes nothing.
     SendMessage(frame, WM_COMMAND, ID_STYLE_FIRST + 1, 0);
     EXPECT_EQ(GridOf(frame), again);
-    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
-}
 
-TEST(MosaicWindow, TheDataListStyleShowsTheRowsAsRecordsKeepingTheSelection)
-{
-    RegisterMosaicWindowKinds();
+    // The data list shows the same rows as records, with the same choice.
     RegisterDataListView();
-    ImageFiles imageFiles;
-    const std::string folder = HomePath("Records");
-    MakePhotoFolder(folder, 4);
-    MasterOnTestThread app;
-    StartMosaicWindow(folder.c_str(), nullptr);
-    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 1; }));
-    app.Barrier();
-    const HWND frame = app.Registered()[0];
-    const HWND grid = GridOf(frame);
-    for (char ch : std::string("photo 01"))
-        PostMessage(grid, WM_CHAR, static_cast<WPARAM>(ch), 0);
-    ASSERT_TRUE(Await(app, [&] { return FocusedRow(grid) == 1; }));
-
-    SendMessage(frame, WM_COMMAND, ID_STYLE_FIRST + 2, 0); // the data list
+    SendMessage(frame, WM_COMMAND, ID_STYLE_FIRST + 2, 0);
     const HWND list = GridOf(frame);
     ASSERT_NE(list, nullptr);
-    EXPECT_FALSE(IsWindow(grid)) << "the grid gave its place to the data list";
+    EXPECT_FALSE(IsWindow(again));
     EXPECT_EQ(automation::WindowClassName(list), "ListBox");
-    EXPECT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 4);
+    EXPECT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 5);
     EXPECT_EQ(SendMessage(list, LB_GETSELCOUNT, 0, 0), 1);
-    EXPECT_EQ(SendMessage(list, LB_GETSEL, 1, 0), 1);
+    EXPECT_EQ(SendMessage(list, LB_GETSEL, 2, 0), 1);
     // The keys move the choice in the list, and the grid comes back with it.
     automation::PressKey(list, VK_DOWN);
-    ASSERT_TRUE(Await(app, [&] { return SendMessage(list, LB_GETSEL, 2, 0) == 1; }));
+    ASSERT_TRUE(Await(app, [&] { return SendMessage(list, LB_GETSEL, 3, 0) == 1; }));
     app.PumpUntil([] { return false; }, 200);
     SendMessage(frame, WM_COMMAND, ID_STYLE_FIRST, 0);
-    const HWND again = GridOf(frame);
-    EXPECT_EQ(static_cast<DWORD>(GetWindowLong(again, GWL_STYLE)) & LVS_TYPEMASK, LVS_ICON);
-    EXPECT_EQ(FocusedRow(again), 2);
+    EXPECT_EQ(FocusedRow(GridOf(frame)), 3);
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
 
