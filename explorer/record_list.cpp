@@ -14,6 +14,7 @@
 #include "platform/win32/user/user.h"
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 IMPLEMENT_DYNCREATE(CDataList, CThumbnailView)
@@ -97,6 +98,9 @@ CString CDataList::ExpandFor(CImageItem* item)
         doc->GetFieldMasks(&masks);
     if (!m_engine || !item || !masks)
         return out;
+    // The placeholders take the fields the document lists; the thumbnail worker may be
+    // reading the same record's metadata meanwhile.
+    std::lock_guard<std::recursive_mutex> guard(item->m_lock);
     const CItemTemplateFields fields(*masks, doc, *item, doc->IsParkingDocument());
     m_engine->Expand(kUseList, &fields, &m_values, m_template, &out);
     return out;
@@ -159,8 +163,7 @@ void CDataList::RemeasureAll()
     Invalidate(TRUE);
 }
 
-// ---- cells
-// ----------------------------------------------------------------------------------------
+// ---- cells --------------------------------------------------------------------------------------
 
 void CDataList::ComputeMargins()
 {
@@ -168,7 +171,6 @@ void CDataList::ComputeMargins()
     m_numberWidth = 0;
     const CellLayout layout = CellLayoutOfStyle(GetViewStyle(), m_numberWidth);
     m_separator = layout.separator;
-    m_textOffset = layout.textOffset;
     m_nMarginLeft = m_nMarginRight = layout.left;
     m_nMarginTop = layout.top;
     m_nMarginBottom = layout.bottom;
@@ -234,8 +236,7 @@ void CDataList::DrawCellText(HDC hdc, BOOL selected, const RECT& cell, int row)
     SelectObject(hdc, old);
 }
 
-// ---- messages
-// -------------------------------------------------------------------------------------
+// ---- messages -----------------------------------------------------------------------------------
 
 BOOL CDataList::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
 {
@@ -300,8 +301,7 @@ LRESULT CDataList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     return result;
 }
 
-// ---- the list abstraction over the list box
-// ------------------------------------------------------
+// ---- the list abstraction over the list box -----------------------------------------------------
 
 int CDataList::GetTopIndex()
 {

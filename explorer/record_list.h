@@ -98,7 +98,6 @@ protected:
     TemplateValueList m_values;
     CString m_template;
     int m_separator = 2;
-    int m_textOffset = 7;
     int m_numberWidth = 0;
     int m_rowHeight = 0; // the thumbnail row height, the cell's height with the separator
 };
