@@ -14,6 +14,7 @@
 #include "explorer/customize_entry_dialog.h"
 #include "explorer/data_doc.h"
 #include "explorer/internal/mosaic_entry_document.h"
+#include "mosaic/mosaic_base_view.h"
 #include "platform/afx/common_dialogs.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/gdi/gdi.h"
@@ -29,10 +30,10 @@ namespace {
 
 constexpr DWORD kHintCategories = 10;
 constexpr DWORD kHintFieldMasks = 11;
-constexpr DWORD kHintQueryPane = 13;
 constexpr DWORD kHintQueryStyle = 14;
 constexpr DWORD kHintSetPaneId = 15;
 constexpr DWORD kHintStoreControls = 17;
+constexpr DWORD kHintLoadSelection = 18;
 constexpr DWORD kHintSaveAsking = 20;
 constexpr DWORD kHintSaveAsking2 = 73;
 constexpr DWORD kHintItemLeaving = 44;
@@ -984,6 +985,39 @@ void CDataEntryView::PlacePages()
             page->m_hWnd, 0, 0, client.right, std::max<int>(0, client.bottom - m_tabHeight), TRUE);
 }
 
+void CDataEntryView::LoadSelection()
+{
+    CMosaicDoc* doc = GetMosaicDoc();
+    if (!doc)
+        return;
+    // The thumbnails' view of the window; a view that does not say its style is passed over.
+    CView* source = doc->GetMosaicView();
+    if (!dynamic_cast<CMosaicBaseView*>(source)) {
+        source = nullptr;
+        for (POSITION pos = doc->GetFirstViewPosition(); pos && !source;)
+            if (auto* view = dynamic_cast<CMosaicBaseView*>(doc->GetNextView(pos)))
+                source = view;
+    }
+    CPtrArray items;
+    if (source)
+        doc->QueryView(source, kHintCollectChosenItems, reinterpret_cast<DWORD_PTR>(&items));
+    if (items.GetSize() > 0) {
+        for (CDataEntryPage* page : GetPages())
+            page->EnableAll(TRUE);
+        SetItemsOfAll(&items);
+        for (INT_PTR i = 0; i < items.GetSize(); ++i)
+            static_cast<CImageItem*>(items[i])->Release();
+        return;
+    }
+    SetItemsOfAll(nullptr);
+    for (CDataEntryPage* page : GetPages()) {
+        if (page->GetValues())
+            page->GetValues()->ClearFields(TRUE);
+        page->ShowValues();
+        page->EnableAll(FALSE);
+    }
+}
+
 void CDataEntryView::SetItemsOfAll(const CPtrArray* items)
 {
     std::vector<CBaseItem*> list;
@@ -1021,8 +1055,12 @@ void CDataEntryView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
             *out = m_paneId;
         break;
     case kHintQueryStyle:
+        // Asked with an out DWORD, or with none (the document's search for its mosaic view
+        // then reads the answer from the hint itself).
         if (auto* out = reinterpret_cast<DWORD*>(hint->param))
             *out = 5;
+        else
+            hint->param = 5;
         break;
     case kHintSetPaneId:
         m_paneId = static_cast<DWORD>(hint->param);
@@ -1046,6 +1084,9 @@ void CDataEntryView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
         break;
     case kHintSetItems:
         SetItemsOfAll(reinterpret_cast<const CPtrArray*>(hint->param));
+        break;
+    case kHintLoadSelection:
+        LoadSelection();
         break;
     case kHintNoItems:
         SetItemsOfAll(nullptr);

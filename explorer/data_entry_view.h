@@ -182,6 +182,9 @@ public:
     void OnInitialUpdate() override;
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
     CMosaicDoc* GetMosaicDoc() const;
+    // The items chosen in the window's thumbnails' view go to every page; without any, the
+    // pages are emptied, their fields cleared and disabled.
+    void LoadSelection();
 
     int GetTabCount() const;
     int GetCurrentTab() const;

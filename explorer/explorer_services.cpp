@@ -15,6 +15,7 @@
 #include "explorer/data_entry_view.h"
 #include "explorer/data_frame.h"
 #include "explorer/file_operation.h"
+#include "explorer/record_list.h"
 #include "explorer/search_doc.h"
 #include "explorer/search_frame.h"
 #include "explorer/search_view.h"
@@ -69,6 +70,7 @@ void LoadExplorerSettings()
     data.prepare = &PrepareDataWindow;
     data.finish = &FinishDataWindow;
     SetWindowKindClasses(kDataWindowTemplate, data);
+    RegisterDataListView();
     // The folder tree pane is not built: the explorer document shows the folder it was given
     // in the folder mosaic's frame and grid. Without classes the core would open its
     // placeholder, an empty white window.

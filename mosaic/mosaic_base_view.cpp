@@ -587,11 +587,19 @@ void CMosaicBaseView::OnItemChanged(NMHDR* pNotify, LRESULT* pResult)
 {
     *pResult = 0;
     auto* nm = reinterpret_cast<NMLISTVIEW*>(pNotify);
-    CMosaicDoc* doc = GetMosaicDoc();
-    if (!doc || !(nm->uChanged & LVIF_STATE))
+    if (!(nm->uChanged & LVIF_STATE))
         return;
-    if ((nm->uNewState & LVIS_FOCUSED) && !(nm->uOldState & LVIS_FOCUSED) && nm->iItem >= 0) {
-        CImageItem* item = GetItemData(nm->iItem);
+    const BOOL focused = (nm->uNewState & LVIS_FOCUSED) && !(nm->uOldState & LVIS_FOCUSED);
+    NoteSelectionChange(focused ? nm->iItem : -1);
+}
+
+void CMosaicBaseView::NoteSelectionChange(int focusedRow)
+{
+    CMosaicDoc* doc = GetMosaicDoc();
+    if (!doc)
+        return;
+    if (focusedRow >= 0) {
+        CImageItem* item = GetItemData(focusedRow);
         if (item && item != doc->GetCurrentItem() && !IsReloading()) {
             doc->SetCurrentItem(item);
             doc->Notify(this, kHintFocusChanged, reinterpret_cast<DWORD_PTR>(item));

@@ -145,7 +145,7 @@ public:
     int GetBlinkIndex() const { return m_nBlinkIndex; }
 
     // The index showing item, -1 when none.
-    int FindItemIndex(const CImageItem* item);
+    virtual int FindItemIndex(const CImageItem* item);
     // The frame's status panes: selected count, document and view counts.
     void UpdateStatusBar();
     // The document reloads or this view refills: selection reports wait.
@@ -206,6 +206,9 @@ public:
 protected:
     // Selection-change notices of the list view (coalesced by the selection timer).
     void OnItemChanged(NMHDR* pNotify, LRESULT* pResult);
+    // The selection changed: a row newly focused (-1 none) becomes the document's current
+    // item at once; the other views hear of the selection when a burst of changes is over.
+    void NoteSelectionChange(int focusedRow);
     void OnItemDeleted(NMHDR* pNotify, LRESULT* pResult);
     void OnTimer(UINT_PTR nIDEvent);
     void OnSortCommand(UINT nID);

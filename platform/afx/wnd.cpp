@@ -341,6 +341,9 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
         source = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->hwndItem;
     else if (message == WM_NOTIFY && lParam)
         source = reinterpret_cast<const NMHDR*>(lParam)->hwndFrom;
+    else if (message == WM_MEASUREITEM && lParam
+        && reinterpret_cast<const MEASUREITEMSTRUCT*>(lParam)->CtlType != ODT_MENU)
+        source = ::GetDlgItem(m_hWnd, static_cast<int>(wParam));
     // The control's own object answers first (a control view paints its items itself).
     if (CWnd* child = source ? FromHandlePermanent(source) : nullptr; child && child != this) {
         LRESULT result = 0;

@@ -12,6 +12,7 @@
 #include "core/options.h"
 #include "core/ui_threads.h"
 #include "explorer/explorer_services.h"
+#include "explorer/record_list.h"
 #include "mosaic/mosaic_commands.h"
 #include "mosaic/mosaic_windows.h"
 #include "platform/display/surface.h"
@@ -327,6 +328,23 @@ TEST(MosaicWindow, TheStyleCommandsSwapTheGridAndTheReportKeepingTheSelection)
     // A style without its view here changes nothing.
     SendMessage(frame, WM_COMMAND, ID_STYLE_FIRST + 1, 0);
     EXPECT_EQ(GridOf(frame), again);
+
+    // The data list shows the same rows as records, with the same choice.
+    RegisterDataListView();
+    SendMessage(frame, WM_COMMAND, ID_STYLE_FIRST + 2, 0);
+    const HWND list = GridOf(frame);
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(IsWindow(again));
+    EXPECT_EQ(automation::WindowClassName(list), "ListBox");
+    EXPECT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 5);
+    EXPECT_EQ(SendMessage(list, LB_GETSELCOUNT, 0, 0), 1);
+    EXPECT_EQ(SendMessage(list, LB_GETSEL, 2, 0), 1);
+    // The keys move the choice in the list, and the grid comes back with it.
+    automation::PressKey(list, VK_DOWN);
+    ASSERT_TRUE(Await(app, [&] { return SendMessage(list, LB_GETSEL, 3, 0) == 1; }));
+    app.PumpUntil([] { return false; }, 200);
+    SendMessage(frame, WM_COMMAND, ID_STYLE_FIRST, 0);
+    EXPECT_EQ(FocusedRow(GridOf(frame)), 3);
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
 

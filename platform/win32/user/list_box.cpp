@@ -2,7 +2,8 @@
 //
 // The "ListBox" class (and "ComboLBox", the list a combo box drops down): strings with
 // item data, sorted or in the order given, single, multiple and extended selection, owner
-// drawing with fixed item heights, keyboard and mouse selection, a vertical scroll bar drawn
+// drawing with fixed item heights or (LBS_OWNERDRAWVARIABLE) a height per item asked of the
+// owner as the item comes, keyboard and mouse selection, a vertical scroll bar drawn
 // inside the client area when WS_VSCROLL is given and the items do not fit, and the LBN_*
 // notifications of LBS_NOTIFY (never for changes made by messages).
 #include "platform/win32/user/internal/controls_internal.h"
@@ -19,6 +20,7 @@ struct Item {
     std::string text;
     ULONG_PTR data = 0;
     bool selected = false; // multiple and extended selection
+    int height = 0; // LBS_OWNERDRAWVARIABLE: the item's own height
 };
 
 struct ListState {
@@ -73,10 +75,51 @@ RECT Inner(HWND hwnd)
     return r;
 }
 
+bool IsVariable(HWND hwnd)
+{
+    return (StyleOf(hwnd) & LBS_OWNERDRAWVARIABLE) != 0;
+}
+
+int HeightOf(HWND hwnd, const ListState& s, int index)
+{
+    if (IsVariable(hwnd) && index >= 0 && index < Count(s))
+        return std::max(1, s.items[static_cast<size_t>(index)].height);
+    return std::max(1, s.itemHeight);
+}
+
+// The items that show whole from first down (at least one).
+int FittingFrom(HWND hwnd, const ListState& s, int first, int space)
+{
+    int n = 0;
+    for (int i = first, used = 0; i < Count(s); ++i, ++n) {
+        used += HeightOf(hwnd, s, i);
+        if (used > space)
+            break;
+    }
+    return std::max(1, n);
+}
+
 int VisibleCount(HWND hwnd, const ListState& s)
 {
     RECT r = Inner(hwnd);
+    if (IsVariable(hwnd))
+        return FittingFrom(hwnd, s, s.top, static_cast<int>(r.bottom - r.top));
     return std::max(1, static_cast<int>(r.bottom - r.top) / std::max(1, s.itemHeight));
+}
+
+// The highest top that still fills the box: the last items show whole at its bottom.
+int LastTop(HWND hwnd, const ListState& s)
+{
+    if (!IsVariable(hwnd))
+        return std::max(0, Count(s) - VisibleCount(hwnd, s));
+    RECT r = Inner(hwnd);
+    int top = Count(s);
+    for (int used = 0; top > 0; --top) {
+        used += HeightOf(hwnd, s, top - 1);
+        if (used > r.bottom - r.top)
+            break;
+    }
+    return std::min(top, std::max(0, Count(s) - 1));
 }
 
 bool HasScrollBar(HWND hwnd, const ListState& s)
@@ -113,14 +156,21 @@ RECT ItemsRect(HWND hwnd, const ListState& s)
 RECT ItemRect(HWND hwnd, const ListState& s, int index)
 {
     RECT r = ItemsRect(hwnd, s);
-    r.top += (index - s.top) * s.itemHeight;
-    r.bottom = r.top + s.itemHeight;
+    if (IsVariable(hwnd)) {
+        for (int i = s.top; i < index; ++i)
+            r.top += HeightOf(hwnd, s, i);
+        for (int i = index; i < s.top; ++i)
+            r.top -= HeightOf(hwnd, s, i);
+    } else {
+        r.top += (index - s.top) * s.itemHeight;
+    }
+    r.bottom = r.top + HeightOf(hwnd, s, index);
     return r;
 }
 
 void SetTop(HWND hwnd, ListState& s, int top)
 {
-    top = std::clamp(top, 0, std::max(0, Count(s) - VisibleCount(hwnd, s)));
+    top = std::clamp(top, 0, LastTop(hwnd, s));
     if (top != s.top) {
         s.top = top;
         InvalidateRect(hwnd, nullptr, FALSE);
@@ -133,7 +183,18 @@ void ShowItem(HWND hwnd, ListState& s, int index)
         return;
     if (index < s.top)
         SetTop(hwnd, s, index);
-    else if (index >= s.top + VisibleCount(hwnd, s))
+    else if (IsVariable(hwnd)) {
+        const RECT items = ItemsRect(hwnd, s);
+        int top = s.top;
+        for (int used = 0; top < index; ++top) {
+            used = 0;
+            for (int i = top; i <= index; ++i)
+                used += HeightOf(hwnd, s, i);
+            if (used <= items.bottom - items.top)
+                break;
+        }
+        SetTop(hwnd, s, top);
+    } else if (index >= s.top + VisibleCount(hwnd, s))
         SetTop(hwnd, s, index - VisibleCount(hwnd, s) + 1);
 }
 
@@ -161,6 +222,23 @@ int Find(const ListState& s, int after, const char* text, bool exact)
     return LB_ERR;
 }
 
+// The owner gives one item of a variable list its height (1 to 255 pixels).
+void MeasureItem(HWND hwnd, ListState& s, int index)
+{
+    MEASUREITEMSTRUCT mis {};
+    mis.CtlType = ODT_LISTBOX;
+    mis.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
+    mis.itemID = static_cast<UINT>(index);
+    mis.itemHeight = static_cast<UINT>(s.itemHeight);
+    mis.itemData = s.items[static_cast<size_t>(index)].data;
+    RECT r {};
+    GetClientRect(hwnd, &r);
+    mis.itemWidth = static_cast<UINT>(r.right);
+    SendMessage(NotifyTarget(hwnd), WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
+    s.items[static_cast<size_t>(index)].height
+        = std::clamp(static_cast<int>(mis.itemHeight), 1, 255);
+}
+
 int Insert(HWND hwnd, ListState& s, int index, LPARAM lParam)
 {
     Item item;
@@ -186,6 +264,8 @@ int Insert(HWND hwnd, ListState& s, int index, LPARAM lParam)
     for (int* i : { &s.selected, &s.caret, &s.anchor })
         if (*i >= index)
             ++*i;
+    if (IsVariable(hwnd))
+        MeasureItem(hwnd, s, index);
     InvalidateRect(hwnd, nullptr, FALSE);
     return index;
 }
@@ -371,7 +451,14 @@ void Scroll(HWND hwnd, ListState& s, int code, int pos)
 int ItemAt(HWND hwnd, const ListState& s, int y)
 {
     RECT r = ItemsRect(hwnd, s);
-    int index = s.top + (y - r.top) / std::max(1, s.itemHeight);
+    int index = s.top;
+    if (IsVariable(hwnd)) {
+        for (LONG bottom = r.top + HeightOf(hwnd, s, index); y >= bottom && index < Count(s) - 1;
+             bottom += HeightOf(hwnd, s, index))
+            ++index;
+    } else {
+        index += (y - r.top) / std::max(1, s.itemHeight);
+    }
     return std::clamp(index, 0, std::max(0, Count(s) - 1));
 }
 
@@ -728,11 +815,21 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return LB_OKAY;
     }
     case LB_GETITEMHEIGHT:
+        if (IsVariable(hwnd) && Valid(*s, wParam))
+            return HeightOf(hwnd, *s, static_cast<int>(wParam));
         return s->itemHeight;
     case LB_SETITEMHEIGHT:
         if (LOWORD(lParam) == 0 || LOWORD(lParam) > 255)
             return LB_ERR;
-        s->itemHeight = LOWORD(lParam);
+        // A variable list sets the height of one item, the others that of all.
+        if (IsVariable(hwnd)) {
+            if (!Valid(*s, wParam))
+                return LB_ERR;
+            s->items[wParam].height = LOWORD(lParam);
+            SetTop(hwnd, *s, s->top);
+        } else {
+            s->itemHeight = LOWORD(lParam);
+        }
         InvalidateRect(hwnd, nullptr, FALSE);
         return LB_OKAY;
     case LB_GETCARETINDEX:

@@ -277,4 +277,39 @@ TEST(ControlsScroll, ScrollMessagesCarryTheBarObject)
     host.DestroyWindow();
 }
 
+// An owner-drawn list box's own object measures its items: the parent hands WM_MEASUREITEM
+// (which names the control only by its id) to it, as it does WM_DRAWITEM.
+class CMeasuringList : public CListBox {
+public:
+    std::vector<UINT> measured;
+
+protected:
+    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override
+    {
+        if (message != WM_MEASUREITEM)
+            return CListBox::OnChildNotify(message, wParam, lParam, pResult);
+        auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        measured.push_back(mis->itemID);
+        mis->itemHeight = 12 + 10 * mis->itemID;
+        *pResult = TRUE;
+        return TRUE;
+    }
+};
+
+TEST(ControlsReflection, AnOwnerDrawnListMeasuresItsOwnItems)
+{
+    CScrollHost host;
+    ASSERT_TRUE(host.CreateEx(
+        0, AfxRegisterWndClass(0), "host", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr));
+    CMeasuringList list;
+    ASSERT_TRUE(list.Create(WS_VISIBLE | LBS_OWNERDRAWVARIABLE | LBS_NOINTEGRALHEIGHT,
+        RECT { 0, 0, 200, 150 }, &host, 7));
+    list.measured.clear();
+    for (LPARAM data : { 1, 2, 3 })
+        list.SendMessage(LB_ADDSTRING, 0, data);
+    EXPECT_EQ(list.measured, (std::vector<UINT> { 0, 1, 2 }));
+    EXPECT_EQ(list.SendMessage(LB_GETITEMHEIGHT, 2, 0), 32);
+    host.DestroyWindow();
+}
+
 } // namespace

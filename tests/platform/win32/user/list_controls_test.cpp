@@ -258,6 +258,59 @@ TEST_F(ListControlsTest, OwnerDrawnListsAskTheParentToMeasureAndDraw)
     EXPECT_EQ(drawn, (std::vector<std::pair<UINT, ULONG_PTR>> { { 0, 11 }, { 1, 22 }, { 2, 33 } }));
 }
 
+TEST_F(ListControlsTest, VariableRowsTakeTheHeightTheirOwnerGives)
+{
+    // Each item is measured as it comes: its data is its height.
+    std::vector<UINT> measured;
+    m_behaviour.handler = [&](HWND, UINT msg, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
+        if (msg != WM_MEASUREITEM)
+            return std::nullopt;
+        auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        if (mis->itemData) {
+            measured.push_back(mis->itemID);
+            mis->itemHeight = static_cast<UINT>(mis->itemData);
+        }
+        return TRUE;
+    };
+    HWND list = Make("ListBox",
+        LBS_OWNERDRAWVARIABLE | LBS_EXTENDEDSEL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL,
+        100);
+    for (LPARAM height : { 30, 50, 400, 20 })
+        SendMessage(list, LB_ADDSTRING, 0, height);
+    SendMessage(list, LB_INSERTSTRING, 1, 10);
+    EXPECT_EQ(measured, (std::vector<UINT> { 0, 1, 2, 3, 1 }));
+    // Rows 30, 10, 50, 255 (at most), 20 high, one under the other.
+    struct Row {
+        int top, height;
+    };
+    const Row rows[] = { { 0, 30 }, { 30, 10 }, { 40, 50 }, { 90, 255 }, { 345, 20 } };
+    for (int i = 0; i < 5; ++i) {
+        RECT r {};
+        ASSERT_EQ(SendMessage(list, LB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r)), LB_OKAY);
+        EXPECT_EQ(r.top, rows[i].top) << i;
+        EXPECT_EQ(r.bottom - r.top, rows[i].height) << i;
+        EXPECT_EQ(SendMessage(list, LB_GETITEMHEIGHT, i, 0), rows[i].height) << i;
+    }
+    // A click hits the row under it; Shift extends by rows.
+    ClickItem(list, 2);
+    EXPECT_EQ(SendMessage(list, LB_GETCARETINDEX, 0, 0), 2);
+    EXPECT_EQ(SendMessage(list, LB_GETSEL, 2, 0), 1);
+    // The focus moving down brings its row into sight by the rows' own heights.
+    automation::PressKeys(list, 0, VK_END);
+    Pump();
+    EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 4);
+    automation::PressKeys(list, MOD_SHIFT, VK_UP);
+    Pump();
+    EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 3);
+    EXPECT_EQ(SendMessage(list, LB_GETSELCOUNT, 0, 0), 2);
+    // One row's height changes alone.
+    EXPECT_EQ(SendMessage(list, LB_SETITEMHEIGHT, 0, MAKELPARAM(44, 0)), LB_OKAY);
+    EXPECT_EQ(SendMessage(list, LB_GETITEMHEIGHT, 0, 0), 44);
+    EXPECT_EQ(SendMessage(list, LB_GETITEMHEIGHT, 1, 0), 10);
+    EXPECT_EQ(SendMessage(list, LB_SETITEMHEIGHT, 9, MAKELPARAM(44, 0)), LB_ERR);
+    EXPECT_EQ(SendMessage(list, LB_SETITEMHEIGHT, 0, MAKELPARAM(256, 0)), LB_ERR);
+}
+
 TEST_F(ListControlsTest, DropDownListComboSelectsByKeysAndItsPopupList)
 {
     HWND combo = Make("ComboBox", CBS_DROPDOWNLIST | WS_VSCROLL, 120);

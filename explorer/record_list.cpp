@@ -1,0 +1,516 @@
+// explorer/record_list.cpp
+//
+// The data list: the list abstraction of the mosaic views over an owner-drawn list box of
+// variable row heights, the rows measured and painted from the text template, and the
+// selection a person makes reported to the other views as the mosaic views do.
+#include "explorer/record_list.h"
+
+#include "album/field_mask_set.h"
+#include "album/mosaic_frame.h"
+#include "core/options.h"
+#include "core/registered_messages.h"
+#include "explorer/item_template_fields.h"
+#include "platform/win32/gdi/gdi.h"
+#include "platform/win32/user/user.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+IMPLEMENT_DYNCREATE(CDataList, CThumbnailView)
+
+namespace {
+
+constexpr UINT kTextFlags = DT_NOPREFIX | DT_WORD_ELLIPSIS;
+constexpr int kMaxRowHeight = 255;
+
+CString Decimal(int value)
+{
+    CString text;
+    text.Format("%d", value);
+    return text;
+}
+
+} // namespace
+
+void RegisterDataListView()
+{
+    SetMosaicViewClass(2, RUNTIME_CLASS(CDataList));
+}
+
+CDataList::CDataList()
+    : CThumbnailView("ListBox",
+        WS_CHILD | WS_VISIBLE | LBS_OWNERDRAWVARIABLE | LBS_EXTENDEDSEL | LBS_NOTIFY
+            | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_HSCROLL | WS_CLIPSIBLINGS)
+{
+    if (FAILED(CreateTextTemplateEngine(&m_engine)))
+        m_engine = nullptr;
+}
+
+CDataList::~CDataList()
+{
+    if (m_engine)
+        m_engine->Release();
+    FreeTemplateValues(m_values);
+}
+
+CDataList::CellLayout CDataList::CellLayoutOfStyle(DWORD viewStyle, int numberWidth)
+{
+    if (viewStyle == 2)
+        return CellLayout { 2, TRUE, 7, 7 + numberWidth, 7, 7 };
+    if (viewStyle == 3)
+        return CellLayout { 1, FALSE, 3, 3 + numberWidth, 5, 5 };
+    return CellLayout { 1, FALSE, 4, 4 + numberWidth, 6, 6 };
+}
+
+int CDataList::RowHeightFor(int textHeight, int thumbRowHeight)
+{
+    int height = thumbRowHeight;
+    if (textHeight > thumbRowHeight)
+        height = textHeight;
+    else if (textHeight > thumbRowHeight - 2)
+        height = thumbRowHeight + 2;
+    return std::min(height, kMaxRowHeight);
+}
+
+// ---- the template -------------------------------------------------------------------------------
+
+void CDataList::OnInitialUpdate()
+{
+    CMosaicDoc* doc = GetMosaicDoc();
+    // Albums and folders keep templates of their own, program-wide.
+    m_template = doc && doc->IsAlbum() ? g_AlbumDataListTemplate : g_DataListTemplate;
+    CThumbnailView::OnInitialUpdate();
+}
+
+void CDataList::SetRowValues(int row)
+{
+    SetTemplateValue(m_values, kTemplateImageIndex, Decimal(row + 1));
+    SetTemplateValue(m_values, kTemplateTotalImages, Decimal(GetItemCount()));
+}
+
+CString CDataList::ExpandFor(CImageItem* item)
+{
+    CString out;
+    CMosaicDoc* doc = GetMosaicDoc();
+    FieldMaskSet* masks = nullptr;
+    if (doc)
+        doc->GetFieldMasks(&masks);
+    if (!m_engine || !item || !masks)
+        return out;
+    // The placeholders take the fields the document lists; the thumbnail worker may be
+    // reading the same record's metadata meanwhile.
+    std::lock_guard<std::recursive_mutex> guard(item->m_lock);
+    const CItemTemplateFields fields(*masks, doc, *item, doc->IsParkingDocument());
+    m_engine->Expand(kUseList, &fields, &m_values, m_template, &out);
+    return out;
+}
+
+CString CDataList::GetRowText(int row)
+{
+    CImageItem* item = GetItemData(row);
+    if (!item)
+        return CString();
+    SetRowValues(row);
+    return ExpandFor(item);
+}
+
+LONG CDataList::TextLeft(const RECT& row) const
+{
+    return row.left + m_numberWidth + m_cxCell + 3;
+}
+
+int CDataList::MeasureRow(HDC hdc, CImageItem* item, int row)
+{
+    if (!item)
+        return m_separator + m_numberWidth + 4;
+    SetRowValues(row);
+    const CString text = ExpandFor(item);
+    RECT client {};
+    if (m_hWnd)
+        ::GetClientRect(m_hWnd, &client);
+    RECT r { 0, 0, std::max<LONG>(1, client.right - TextLeft(RECT {})), 0 };
+    HGDIOBJ old = SelectObject(hdc, GetStockObject(ANSI_VAR_FONT));
+    DrawText(hdc, text, -1, &r, DT_CALCRECT | kTextFlags);
+    SelectObject(hdc, old);
+    const int textHeight = static_cast<int>(r.bottom - r.top) + m_separator + 4;
+    return RowHeightFor(textHeight, m_rowHeight);
+}
+
+void CDataList::RefreshItem(CImageItem* item)
+{
+    const int row = FindItemIndex(item);
+    if (row < 0 || !m_hWnd)
+        return;
+    HDC screen = ::GetDC(nullptr);
+    const int height = MeasureRow(screen, item, row);
+    ::ReleaseDC(nullptr, screen);
+    SendMessage(LB_SETITEMHEIGHT, static_cast<WPARAM>(row), MAKELPARAM(height, 0));
+    Invalidate(TRUE);
+}
+
+void CDataList::RemeasureAll()
+{
+    if (!m_hWnd)
+        return;
+    HDC screen = ::GetDC(nullptr);
+    const int n = GetItemCount();
+    for (int row = 0; row < n; ++row) {
+        const int height = MeasureRow(screen, GetItemData(row), row);
+        SendMessage(LB_SETITEMHEIGHT, static_cast<WPARAM>(row), MAKELPARAM(height, 0));
+    }
+    ::ReleaseDC(nullptr, screen);
+    Invalidate(TRUE);
+}
+
+// ---- cells --------------------------------------------------------------------------------------
+
+void CDataList::ComputeMargins()
+{
+    // The row number is painted in the thumbnail's box, so no column of its own is taken.
+    m_numberWidth = 0;
+    const CellLayout layout = CellLayoutOfStyle(GetViewStyle(), m_numberWidth);
+    m_separator = layout.separator;
+    m_nMarginLeft = m_nMarginRight = layout.left;
+    m_nMarginTop = layout.top;
+    m_nMarginBottom = layout.bottom;
+}
+
+void CDataList::SetCellMetrics(int cx, int cy, BOOL showNumber, BOOL showName, BOOL drawGrid)
+{
+    // The name is one of the text's lines: the cell keeps no caption under the picture.
+    (void)showName;
+    CThumbnailView::SetCellMetrics(cx, cy, showNumber, FALSE, drawGrid);
+    m_rowHeight = std::min(m_cyCell + m_separator, kMaxRowHeight);
+    if (m_hWnd)
+        RemeasureAll();
+}
+
+void CDataList::GetCellBox(RECT* box, const RECT& item, BOOL pressed)
+{
+    const LONG cellTop = item.top;
+    const LONG space = (item.bottom - item.top) - m_separator - m_cyBox;
+    const LONG top = cellTop + std::max<LONG>(0, space / 2) + (pressed ? 1 : 0);
+    const LONG left = item.left + m_numberWidth + 2;
+    *box = RECT { left, top, left + m_cxBox, top + m_cyBox };
+}
+
+void CDataList::DrawRow(const DRAWITEMSTRUCT& dis)
+{
+    if (dis.itemID == static_cast<UINT>(-1) || !dis.itemData)
+        return;
+    const BOOL selected = (dis.itemState & ODS_SELECTED) != 0;
+    RECT cell = dis.rcItem;
+    cell.right = TextLeft(dis.rcItem);
+    FillRect(dis.hDC, &cell, m_hbrBk);
+    RECT text = dis.rcItem;
+    text.left = TextLeft(dis.rcItem);
+    FillRect(dis.hDC, &text,
+        selected ? (IsActiveSelection() ? m_hbrSelActive : m_hbrSelInactive) : m_hbrBk);
+    PaintCell(dis);
+    // Two lines part the rows.
+    const RECT& r = dis.rcItem;
+    HGDIOBJ old = SelectObject(dis.hDC, m_hpenShadow);
+    MoveToEx(dis.hDC, r.left, r.bottom - 2, nullptr);
+    LineTo(dis.hDC, r.right, r.bottom - 2);
+    SelectObject(dis.hDC, m_hpenLight);
+    MoveToEx(dis.hDC, r.left, r.bottom - 1, nullptr);
+    LineTo(dis.hDC, r.right, r.bottom - 1);
+    SelectObject(dis.hDC, old);
+    DrawCellText(dis.hDC, selected, dis.rcItem, static_cast<int>(dis.itemID));
+}
+
+void CDataList::DrawCellText(HDC hdc, BOOL selected, const RECT& cell, int row)
+{
+    RECT r { TextLeft(cell), cell.top, cell.right, cell.bottom - m_separator };
+    HGDIOBJ old = SelectObject(hdc, GetStockObject(ANSI_VAR_FONT));
+    SetBkMode(hdc, TRANSPARENT);
+    SetTextColor(hdc, selected ? m_clrSelText : m_clrText);
+    const CString text = GetRowText(row);
+    RECT measured { r.left, r.top, r.right, r.top };
+    DrawText(hdc, text, -1, &measured, DT_CALCRECT | kTextFlags);
+    const LONG height = measured.bottom - measured.top;
+    if (height < r.bottom - r.top)
+        r.top += (r.bottom - r.top - height) / 2;
+    DrawText(hdc, text, -1, &r, kTextFlags);
+    SelectObject(hdc, old);
+}
+
+// ---- messages -----------------------------------------------------------------------------------
+
+BOOL CDataList::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    if (message == WM_DRAWITEM && lParam) {
+        DrawRow(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        *pResult = TRUE;
+        return TRUE;
+    }
+    if (message == WM_MEASUREITEM && lParam) {
+        auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        mis->itemWidth = static_cast<UINT>(m_cxCell);
+        HDC screen = ::GetDC(nullptr);
+        mis->itemHeight = static_cast<UINT>(std::max(1,
+            MeasureRow(screen, reinterpret_cast<CImageItem*>(mis->itemData),
+                static_cast<int>(mis->itemID))));
+        ::ReleaseDC(nullptr, screen);
+        *pResult = TRUE;
+        return TRUE;
+    }
+    if (message == WM_COMMAND && HIWORD(wParam) == LBN_SELCHANGE) {
+        OnListSelChange();
+        *pResult = 0;
+        return TRUE;
+    }
+    return CThumbnailView::OnChildNotify(message, wParam, lParam, pResult);
+}
+
+void CDataList::OnListSelChange()
+{
+    NoteSelectionChange(GetFocusedItem());
+}
+
+LRESULT CDataList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CORVA_GET_CTLCOLOR)
+        return reinterpret_cast<LRESULT>(m_hbrBk);
+    if (message == WM_VSCROLL) {
+        const LRESULT result = CThumbnailView::WindowProc(message, wParam, lParam);
+        RememberTopIndex();
+        // The rows that came into sight get their thumbnails.
+        if (LOWORD(wParam) == SB_ENDSCROLL)
+            StartThumbnailWorker();
+        return result;
+    }
+    if (message == WM_SIZE) {
+        const LRESULT result = CThumbnailView::WindowProc(message, wParam, lParam);
+        // The text breaks by the width: every row is painted again.
+        Invalidate(TRUE);
+        return result;
+    }
+    // The list box scrolls itself (its bar, the wheel, the keys): when its top moved, the
+    // pane remembers it and the rows that came into sight get their thumbnails.
+    const BOOL input = message == WM_LBUTTONUP || message == WM_MOUSEWHEEL || message == WM_KEYDOWN;
+    if (!input || !m_hWnd)
+        return CThumbnailView::WindowProc(message, wParam, lParam);
+    const int top = GetTopIndex();
+    const LRESULT result = CThumbnailView::WindowProc(message, wParam, lParam);
+    if (m_hWnd && GetTopIndex() != top) {
+        RememberTopIndex();
+        StartThumbnailWorker();
+    }
+    return result;
+}
+
+// ---- the list abstraction over the list box -----------------------------------------------------
+
+int CDataList::GetTopIndex()
+{
+    return static_cast<int>(SendMessage(LB_GETTOPINDEX, 0, 0));
+}
+
+int CDataList::GetItemCount()
+{
+    if (!m_hWnd)
+        return 0;
+    const LRESULT n = SendMessage(LB_GETCOUNT, 0, 0);
+    return n == LB_ERR ? 0 : static_cast<int>(n);
+}
+
+int CDataList::InsertItemAt(int index, CImageItem* item)
+{
+    if (!item)
+        return -1;
+    const int count = GetItemCount();
+    if (index < 0 || index > count)
+        index = count;
+    item->AddRef();
+    ++m_nRowsChanged;
+    const LRESULT at
+        = SendMessage(LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(item));
+    if (at == LB_ERR || at == LB_ERRSPACE) {
+        item->Release();
+        return -1;
+    }
+    return static_cast<int>(at);
+}
+
+CImageItem* CDataList::GetItemData(int index)
+{
+    if (index < 0 || !m_hWnd)
+        return nullptr;
+    const LRESULT data = SendMessage(LB_GETITEMDATA, static_cast<WPARAM>(index), 0);
+    return data == LB_ERR ? nullptr : reinterpret_cast<CImageItem*>(data);
+}
+
+int CDataList::SetItemData(int index, CImageItem* item)
+{
+    CImageItem* old = GetItemData(index);
+    ++m_nRowsChanged;
+    if (SendMessage(LB_SETITEMDATA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(item))
+        == LB_ERR)
+        return -1;
+    // The row holds one reference to what it shows.
+    if (item)
+        item->AddRef();
+    if (old)
+        old->Release();
+    return 0;
+}
+
+int CDataList::GetFocusedItem()
+{
+    if (!m_hWnd || GetItemCount() == 0)
+        return -1;
+    return static_cast<int>(SendMessage(LB_GETCARETINDEX, 0, 0));
+}
+
+int CDataList::SelectOnly(int index)
+{
+    SetItemSelected(-1, FALSE);
+    if (SendMessage(LB_SETSEL, TRUE, index) == LB_ERR)
+        return -1;
+    SendMessage(LB_SETCARETINDEX, static_cast<WPARAM>(index), 0);
+    SendMessage(LB_SETANCHORINDEX, static_cast<WPARAM>(index), 0);
+    return 0;
+}
+
+int CDataList::SetFocusedItem(int index, BOOL flag)
+{
+    (void)flag;
+    return SendMessage(LB_SETCARETINDEX, static_cast<WPARAM>(index), 0) == LB_ERR ? -1 : 0;
+}
+
+BOOL CDataList::GetItemRect(int index, RECT* rect)
+{
+    if (!m_hWnd || index < 0 || index >= GetItemCount())
+        return FALSE;
+    return SendMessage(LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(rect))
+        != LB_ERR;
+}
+
+int CDataList::GetSelectedCount()
+{
+    const LRESULT n = m_hWnd ? SendMessage(LB_GETSELCOUNT, 0, 0) : 0;
+    return n == LB_ERR ? 0 : static_cast<int>(n);
+}
+
+int CDataList::GetSelectedItems(int max, int* indexes)
+{
+    if (max <= 0 || !indexes)
+        return 0;
+    const LRESULT n
+        = SendMessage(LB_GETSELITEMS, static_cast<WPARAM>(max), reinterpret_cast<LPARAM>(indexes));
+    return n == LB_ERR ? 0 : static_cast<int>(n);
+}
+
+int CDataList::DeleteItem(int index)
+{
+    CImageItem* item = GetItemData(index);
+    const BOOL wasSelected = IsItemSelected(index);
+    ++m_nRowsChanged;
+    if (SendMessage(LB_DELETESTRING, static_cast<WPARAM>(index), 0) == LB_ERR)
+        return -1;
+    // A chosen record that goes leaves the other views showing what is still chosen.
+    if (wasSelected)
+        NoteSelectionChange(-1);
+    if (item) {
+        if (CMosaicDoc* doc = GetMosaicDoc())
+            if (doc->GetCurrentItem() == item && !doc->ContainsItem(item))
+                doc->SetCurrentItem(nullptr);
+        item->Release();
+    }
+    return GetItemCount();
+}
+
+BOOL CDataList::IsItemSelected(int index)
+{
+    return SendMessage(LB_GETSEL, static_cast<WPARAM>(index), 0) > 0;
+}
+
+BOOL CDataList::SetItemSelected(int index, BOOL select)
+{
+    return SendMessage(LB_SETSEL, select ? TRUE : FALSE, index) != LB_ERR;
+}
+
+BOOL CDataList::DeleteAllItems()
+{
+    if (!m_hWnd)
+        return FALSE;
+    std::vector<CImageItem*> items;
+    const int n = GetItemCount();
+    for (int i = 0; i < n; ++i)
+        if (CImageItem* item = GetItemData(i))
+            items.push_back(item);
+    ++m_nRowsChanged;
+    SendMessage(LB_RESETCONTENT, 0, 0);
+    CMosaicDoc* doc = GetMosaicDoc();
+    for (CImageItem* item : items) {
+        if (doc && doc->GetCurrentItem() == item && !doc->ContainsItem(item))
+            doc->SetCurrentItem(nullptr);
+        item->Release();
+    }
+    return TRUE;
+}
+
+int CDataList::EnsureVisible(int index)
+{
+    const int n = GetItemCount();
+    if (index < 0 || index >= n)
+        return -1;
+    int top = GetTopIndex();
+    if (index < top) {
+        SendMessage(LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
+        return index;
+    }
+    RECT client {}, r {};
+    ::GetClientRect(m_hWnd, &client);
+    // Rows are of several heights: the top moves down until the row's bottom shows.
+    while (top < index && GetItemRect(index, &r) && r.bottom > client.bottom) {
+        SendMessage(LB_SETTOPINDEX, static_cast<WPARAM>(++top), 0);
+        if (GetTopIndex() != top)
+            break;
+    }
+    return index;
+}
+
+void CDataList::FocusItem(CImageItem* item)
+{
+    const int index = FindItemIndex(item);
+    if (index < 0)
+        return;
+    SetFocusedItem(index, TRUE);
+    EnsureVisible(index);
+}
+
+int CDataList::FindItemIndex(const CImageItem* item)
+{
+    if (!item)
+        return -1;
+    const int n = GetItemCount();
+    for (int i = 0; i < n; ++i)
+        if (GetItemData(i) == item)
+            return i;
+    return -1;
+}
+
+CImageItem* CDataList::ItemFromPoint(POINT pt, int* index)
+{
+    const LRESULT hit = SendMessage(LB_ITEMFROMPOINT, 0, MAKELPARAM(pt.x, pt.y));
+    const int i = HIWORD(hit) ? -1 : static_cast<int>(LOWORD(hit));
+    if (index)
+        *index = i;
+    return i >= 0 ? GetItemData(i) : nullptr;
+}
+
+void CDataList::BeginFill(int count)
+{
+    (void)count;
+    m_nInsertIndex = -1;
+}
+
+void CDataList::EndFill()
+{
+    m_nInsertIndex = -1;
+    // Rows measured while the list grew counted fewer rows than it now has.
+    RemeasureAll();
+}
