@@ -272,7 +272,8 @@ TEST(MessageBoxOnScreen, AnUnscriptedModalDialogWaitsForThePerson)
     clicked = false;
     const UINT_PTR timer = SetTimer(nullptr, 0, 30, [](HWND, UINT, UINT_PTR, DWORD) {
         HWND box = automation::FindWindowByTitle("Waiting");
-        if (box && !clicked && IsWindowVisible(box)) {
+        // Only once the dialog was left to the person (its modal loop runs).
+        if (box && !clicked && IsWindowVisible(box) && !automation::ShownDialogs().empty()) {
             clicked = true;
             automation::Click(automation::FindWindowByControlId(box, IDOK));
         }
