@@ -124,6 +124,12 @@ BOOL CImageFrame::LoadImageBar(UINT id)
 {
     size_t count = 0;
     const UINT* buttons = FindImageBarButtons(id, &count);
+    int cx = 0;
+    int cy = 0;
+    int pictures = 0;
+    const DWORD* strip = FindImageBarPictures(id, &cx, &cy, &pictures);
+    if (strip)
+        m_imageBar.SetPictures(strip, cx, cy, pictures);
     if (!buttons || !m_imageBar.SetButtons(buttons, static_cast<int>(count)))
         return FALSE;
     // Zoom Out carries the zoom steps under its arrow.

@@ -132,23 +132,34 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource)
     int images = static_cast<int>(std::count_if(
         res->items, res->items + res->count, [](UINT id) { return id != ID_SEPARATOR; }));
     if (res->pixels && images > 0) {
-        HBITMAP strip = CreateBitmap(res->cx * images, res->cy, 1, 32, res->pixels);
-        HIMAGELIST list = ImageList_Create(res->cx, res->cy, ILC_COLOR32 | ILC_MASK, images, 0);
-        if (!strip || !list || ImageList_AddMasked(list, strip, RGB(255, 0, 255)) < 0) {
-            if (strip)
-                DeleteObject(strip);
-            if (list)
-                ImageList_Destroy(list);
+        if (!SetPictures(res->pixels, res->cx, res->cy, images))
             return FALSE;
-        }
-        DeleteObject(strip);
-        SendMessage(TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(list));
-        if (m_hImages)
-            ImageList_Destroy(m_hImages);
-        m_hImages = list;
+    } else {
+        SetSizes(SIZE { res->cx + 7, res->cy + 7 }, SIZE { res->cx, res->cy });
     }
-    SetSizes(SIZE { res->cx + 7, res->cy + 7 }, SIZE { res->cx, res->cy });
     return SetButtons(res->items, static_cast<int>(res->count));
+}
+
+BOOL CToolBar::SetPictures(const DWORD* pixels, int cx, int cy, int count)
+{
+    if (!m_hWnd || !pixels || cx <= 0 || cy <= 0 || count <= 0)
+        return FALSE;
+    HBITMAP strip = CreateBitmap(cx * count, cy, 1, 32, pixels);
+    HIMAGELIST list = ImageList_Create(cx, cy, ILC_COLOR32 | ILC_MASK, count, 0);
+    if (!strip || !list || ImageList_AddMasked(list, strip, RGB(255, 0, 255)) < 0) {
+        if (strip)
+            DeleteObject(strip);
+        if (list)
+            ImageList_Destroy(list);
+        return FALSE;
+    }
+    DeleteObject(strip);
+    SendMessage(TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(list));
+    if (m_hImages)
+        ImageList_Destroy(m_hImages);
+    m_hImages = list;
+    SetSizes(SIZE { cx + 7, cy + 7 }, SIZE { cx, cy });
+    return TRUE;
 }
 
 void CToolBar::SetSizes(SIZE sizeButton, SIZE sizeImage)

@@ -70,6 +70,9 @@ public:
     BOOL LoadToolBar(UINT nIDResource);
     // Buttons for the ids (ID_SEPARATOR: a gap); images are numbered in order, gaps skipped.
     BOOL SetButtons(const UINT* lpIDArray, int nIDCount);
+    // The buttons' pictures: count images of cx x cy side by side in one strip of 32-bit
+    // pixels, magenta (RGB(255, 0, 255)) where transparent; sizes the buttons to fit.
+    BOOL SetPictures(const DWORD* pixels, int cx, int cy, int count);
     void SetSizes(SIZE sizeButton, SIZE sizeImage);
 
     int GetCount() const;

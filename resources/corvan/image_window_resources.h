@@ -20,6 +20,9 @@ enum : UINT {
 
 // The command ids of the Image bar of resource id (ID_SEPARATOR = 0 for a gap), or null.
 const UINT* FindImageBarButtons(UINT id, size_t* count);
+// The pictures of that bar's buttons (separators have none) as one strip of 32-bit pixels,
+// cx x cy each, side by side, magenta where transparent; null for an unknown bar.
+const DWORD* FindImageBarPictures(UINT id, int* cx, int* cy, int* count);
 
 // Registers the menus and accelerators of the image window and the magnifier under module;
 // idempotent.

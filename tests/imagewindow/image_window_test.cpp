@@ -44,7 +44,9 @@
 
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -698,6 +700,55 @@ TEST_F(ImageWindowTest, PagesWheelAndClipboard)
     ASSERT_TRUE(Pump([&] { return m_view->GetShownPath() == HomePath("scans/zz.png").c_str(); }));
 }
 
+// Every button of a bar shows a picture of its own: one image per button (separators have
+// none), each drawn with some ink and none the same as another.
+void ExpectEveryButtonHasItsOwnPicture(CToolBar& bar)
+{
+    HIMAGELIST list = reinterpret_cast<HIMAGELIST>(bar.SendMessage(TB_GETIMAGELIST, 0, 0));
+    ASSERT_NE(list, nullptr);
+    const int images = ImageList_GetImageCount(list);
+    int buttons = 0;
+    for (int i = 0; i < bar.GetCount(); ++i) {
+        TBBUTTON b {};
+        ASSERT_TRUE(
+            bar.SendMessage(TB_GETBUTTON, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&b)));
+        if (b.fsStyle & TBSTYLE_SEP)
+            continue;
+        EXPECT_EQ(b.iBitmap, buttons) << b.idCommand;
+        ++buttons;
+    }
+    EXPECT_EQ(images, buttons);
+    int cx = 0;
+    int cy = 0;
+    ASSERT_TRUE(ImageList_GetIconSize(list, &cx, &cy));
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP canvas = CreateCompatibleBitmap(screen, cx, cy);
+    HGDIOBJ old = SelectObject(dc, canvas);
+    std::set<std::vector<COLORREF>> seen;
+    for (int i = 0; i < images; ++i) {
+        const RECT all { 0, 0, cx, cy };
+        HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+        FillRect(dc, &all, white);
+        DeleteObject(white);
+        ImageList_Draw(list, i, dc, 0, 0, ILD_NORMAL);
+        std::vector<COLORREF> pixels;
+        int ink = 0;
+        for (int y = 0; y < cy; ++y)
+            for (int x = 0; x < cx; ++x) {
+                pixels.push_back(GetPixel(dc, x, y));
+                ink += pixels.back() != RGB(255, 255, 255);
+            }
+        EXPECT_GT(ink, cx * cy / 10) << "picture " << i;
+        seen.insert(std::move(pixels));
+    }
+    EXPECT_EQ(static_cast<int>(seen.size()), images);
+    SelectObject(dc, old);
+    DeleteObject(canvas);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+}
+
 TEST_F(ImageWindowTest, KeysMenusAndStatusPanesOfTheWindow)
 {
     mkdir(HomePath("keys").c_str(), 0755);
@@ -707,6 +758,7 @@ TEST_F(ImageWindowTest, KeysMenusAndStatusPanesOfTheWindow)
     Show(HomePath("keys/a.png"));
     Resize(420, 360);
     ASSERT_NE(GetMenu(m_frame), nullptr);
+    ExpectEveryButtonHasItsOwnPicture(Frame()->GetImageBar());
     m_view->SetDisplayMode(kDisplayActualSize);
 
     // The zoom keys, and the keys that step through the folder.
@@ -768,6 +820,7 @@ TEST_F(ImageWindowTest, KeysMenusAndStatusPanesOfTheWindow)
     EXPECT_EQ(ShownPixel(2, 2), inverted);
     EXPECT_EQ(MenuText(ID_EDIT_REDO_REPEAT), "Repeat (Invert)\tCtrl+Y");
     EXPECT_GE(Frame()->GetImageBar().CommandToIndex(ID_EDIT_UNDO_STEP), 0);
+    ExpectEveryButtonHasItsOwnPicture(Frame()->GetImageBar());
     // Space does not step to another image in the editor.
     Press(0, VK_SPACE);
     EXPECT_EQ(std::string(m_view->GetShownPath()), HomePath("keys/a.png"));

@@ -441,7 +441,7 @@ size_t PendingDialogResponders()
     return Dialogs().responders.size();
 }
 
-bool AnswerModalDialog(HWND dialog, int templateId)
+bool AnswerModalDialog(HWND dialog, int templateId, bool personPresent)
 {
     DialogResponder responder;
     DialogRecord record;
@@ -458,6 +458,8 @@ bool AnswerModalDialog(HWND dialog, int templateId)
         Dialogs().shown.push_back(record);
     }
     if (!responder) {
+        if (personPresent)
+            return true;
         std::fprintf(stderr, "[modal dialog] %s (template %d) -> IDCANCEL (headless default)\n",
             record.title.c_str(), templateId);
         return false;

@@ -142,11 +142,17 @@ size_t ClearDialogResponders();
 size_t PendingDialogResponders();
 
 // Used by the dialog layer when a modal dialog starts: runs the next responder on it and
-// returns true, or, with none queued, reports the dialog on stderr and returns false, upon
-// which the caller ends the dialog with IDCANCEL.
-bool AnswerModalDialog(HWND dialog, int templateId);
+// returns true. With none queued: where a person sees the dialog (personPresent) it is
+// recorded and left to them (true); headless it is reported on stderr and false is
+// returned, upon which the caller ends the dialog with IDCANCEL.
+bool AnswerModalDialog(HWND dialog, int templateId, bool personPresent = false);
 // Used by the dialog layer when a modal dialog ends: completes its record.
 void ModalDialogEnded(HWND dialog, int result);
+// Acts as if a person saw the windows whatever the display (on: modal dialogs and message
+// boxes nobody scripted wait for input as on a screen), or goes back to the display's own
+// answer (off).
+void SimulatePersonAtScreen(bool on);
+
 // Every modal dialog shown so far in this process, oldest first; and forgetting them.
 std::vector<DialogRecord> ShownDialogs();
 void ClearShownDialogs();

@@ -347,8 +347,11 @@ INT_PTR RunModal(HINSTANCE instance, const DLGTEMPLATE* tmpl, HWND owner, DLGPRO
         UpdateWindow(dialog);
         RunQueued(dialog, *info);
     }
+    // On a screen a dialog nobody scripted waits for the person in front of it; headless,
+    // nobody could ever answer it.
     if (!info->ended && IsWindow(dialog)
-        && !glimmora::automation::AnswerModalDialog(dialog, templateId) && !info->ended)
+        && !glimmora::automation::AnswerModalDialog(dialog, templateId, PersonSeesWindows())
+        && !info->ended)
         EndDialog(dialog, IDCANCEL);
     while (!info->ended && IsWindow(dialog)) {
         MSG msg;

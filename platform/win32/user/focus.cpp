@@ -102,6 +102,27 @@ HWND GetFocus()
     return q->focus;
 }
 
+namespace {
+
+// Makes a top-level window the foreground one: first among the top-level windows (under the
+// top-most ones) and the one the screen gives the keyboard to.
+void BringForwardLocked(const std::shared_ptr<Window>& w)
+{
+    HWND hWnd = w->hwnd;
+    UserState().foreground = hWnd;
+    RemoveFrom(UserState().topLevel, hWnd);
+    if (!w->messageOnly)
+        UserState().topLevel.insert(UserState().topLevel.begin(), hWnd);
+    // Top-most windows stay above the rest.
+    std::stable_partition(UserState().topLevel.begin(), UserState().topLevel.end(), [](HWND h) {
+        auto t = FindLocked(h);
+        return t && (t->exStyle & WS_EX_TOPMOST);
+    });
+    glimmora::display::CurrentDisplay().WindowActivated(HandleToDword(hWnd));
+}
+
+} // namespace
+
 HWND SetActiveWindow(HWND hWnd)
 {
     auto q = CurrentQueue();
@@ -113,11 +134,18 @@ HWND SetActiveWindow(HWND hWnd)
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return nullptr;
         }
-        hWnd = RootLocked(w)->hwnd;
+        auto root = RootLocked(w);
+        hWnd = root->hwnd;
         old = q->active;
         if (old == hWnd)
             return old;
         q->active = hWnd;
+        // The thread that has the foreground (or takes it while nobody has it, as when a
+        // dialog closes) keeps it for the window it activates, so the keyboard follows on the
+        // screen.
+        auto foreground = FindLocked(UserState().foreground);
+        if ((root->style & WS_VISIBLE) && (!foreground || foreground->threadId == q->threadId))
+            BringForwardLocked(root);
     }
     // The captions show the change first (WM_NCACTIVATE), then the windows hear of it.
     if (old && IsWindow(old))
@@ -150,17 +178,8 @@ BOOL SetForegroundWindow(HWND hWnd)
         }
         w = RootLocked(w);
         hWnd = w->hwnd;
-        UserState().foreground = hWnd;
-        RemoveFrom(UserState().topLevel, hWnd);
-        if (!w->messageOnly)
-            UserState().topLevel.insert(UserState().topLevel.begin(), hWnd);
-        // Top-most windows stay above the rest.
-        std::stable_partition(UserState().topLevel.begin(), UserState().topLevel.end(), [](HWND h) {
-            auto t = FindLocked(h);
-            return t && (t->exStyle & WS_EX_TOPMOST);
-        });
+        BringForwardLocked(w);
         thread = w->threadId;
-        glimmora::display::CurrentDisplay().WindowActivated(HandleToDword(hWnd));
     }
     if (thread == GetCurrentThreadId())
         SetActiveWindow(hWnd);

@@ -1,14 +1,15 @@
 // platform/win32/user/message_box.cpp
 //
 // MessageBox and MessageBeep. A box is answered, in this order, by the next queued
-// automation responder or by its default button (headless: nothing can be shown yet, so
-// the box is written to stderr as one line). Every box is recorded for automation. The
-// window layer will add a real modal dialog between the two steps.
+// automation responder, by the person in front of the screen (a modal dialog,
+// message_box_window.cpp), or headless by its default button (the box is written to stderr
+// as one line). Every box is recorded for automation.
 //
 // Lock: g_state.lock guards the responder queue and both records. A responder runs
 // without the lock, so it may itself show a box or look at the records.
 #include "platform/win32/user/message_box.h"
 #include "platform/win32/user/automation.h"
+#include "platform/win32/user/internal/controls_internal.h"
 #include "platform/win32/user/user.h"
 
 #include <cstdio>
@@ -31,17 +32,6 @@ AutomationState& State()
     static AutomationState* state = new AutomationState; // lives until exit, boxes may come late
     return *state;
 }
-
-// Buttons of each MB_TYPEMASK value, left to right; 0 ends a row.
-const int kButtons[][3] = {
-    /* MB_OK */ { IDOK, 0, 0 },
-    /* MB_OKCANCEL */ { IDOK, IDCANCEL, 0 },
-    /* MB_ABORTRETRYIGNORE */ { IDABORT, IDRETRY, IDIGNORE },
-    /* MB_YESNOCANCEL */ { IDYES, IDNO, IDCANCEL },
-    /* MB_YESNO */ { IDYES, IDNO, 0 },
-    /* MB_RETRYCANCEL */ { IDRETRY, IDCANCEL, 0 },
-    /* MB_CANCELTRYCONTINUE */ { IDCANCEL, IDTRYAGAIN, IDCONTINUE },
-};
 
 thread_local bool t_last_unanswered = false; // the calling thread's last box
 
@@ -75,13 +65,7 @@ bool LastMessageBoxWasUnanswered()
 
 int DefaultMessageBoxButton(UINT type)
 {
-    UINT set = type & MB_TYPEMASK;
-    if (set >= std::size(kButtons))
-        return 0;
-    UINT index = (type & MB_DEFMASK) >> 8;
-    if (index >= 3 || kButtons[set][index] == 0)
-        index = 0;
-    return kButtons[set][index];
+    return glimmora::user::DefaultMessageBoxButtonOf(type);
 }
 
 void PushMessageBoxResponder(MessageBoxResponder responder)
@@ -165,6 +149,10 @@ int MessageBox(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
     if (responder) {
         box.result = responder(box);
         box.answered_by_responder = true;
+        t_last_unanswered = false;
+    } else if (glimmora::user::PersonSeesWindows()) {
+        box.result = glimmora::user::RunMessageBoxDialog(
+            hWnd, box.text.c_str(), box.caption.c_str(), uType);
         t_last_unanswered = false;
     } else {
         t_last_unanswered = true;

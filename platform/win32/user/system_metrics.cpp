@@ -1,16 +1,19 @@
 // platform/win32/user/system_metrics.cpp
 //
 // Metrics of the plain flat style on the current display, system colours and parameters.
+#include "platform/win32/user/internal/controls_internal.h"
 #include "platform/win32/user/internal/user_internal.h"
 
 #include "platform/display/display.h"
 #include "platform/win32/gdi/surface_dc.h"
 #include "platform/win32/kernel/kernel.h"
+#include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -196,4 +199,18 @@ BOOL SystemParametersInfo(UINT uiAction, UINT uiParam, PVOID pvParam, UINT fWinI
 const char* glimmora::user::DisplayName()
 {
     return glimmora::display::CurrentDisplay().Name();
+}
+
+namespace {
+std::atomic<bool> g_simulatedPerson { false };
+}
+
+bool glimmora::user::PersonSeesWindows()
+{
+    return g_simulatedPerson.load() || std::strcmp(DisplayName(), "headless") != 0;
+}
+
+void glimmora::automation::SimulatePersonAtScreen(bool on)
+{
+    g_simulatedPerson = on;
 }

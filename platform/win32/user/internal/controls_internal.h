@@ -90,6 +90,15 @@ std::string TextOf(HWND hwnd);
 // default-button look to the focused push button (or back to the default one).
 void DialogFocusControl(HWND dialog, HWND ctl);
 
+// Whether a person sees the windows (the display shows them): modal dialogs and message
+// boxes that nobody scripted then wait for that person instead of ending by themselves.
+bool PersonSeesWindows();
+// The button a message box of this type answers with by default (MB_DEFBUTTONn of its set;
+// past the set's last button, its first); 0 for an unknown set.
+int DefaultMessageBoxButtonOf(UINT type);
+// A message box shown as a modal dialog; returns the button the person chose.
+int RunMessageBoxDialog(HWND owner, const char* text, const char* caption, UINT type);
+
 // Private messages between a combo box and its list, in the range the platform keeps for
 // itself (where no message of ours lives).
 // A list sends its notices to the window named by its "glimmora.notify" property when it
