@@ -833,8 +833,10 @@ private:
         VLine(dc, r.right - 1, r.top, r.bottom, br);
     }
 
-    // A disabled button without a disabled image list shows its picture's shape in the
-    // shadow colour: drawn over the face colour apart, every pixel it changed is inked.
+    // A disabled button without a disabled image list shows its picture embossed: the
+    // picture's dark pixels (its outlines and strokes) in the shadow colour over a highlight
+    // one pixel down and right; light areas drop out, so a picture that is mostly pale keeps
+    // its drawing instead of turning into a grey block.
     void DrawDisabledImage(HDC dc, int image, int x, int y, SIZE size) const
     {
         HDC mem = CreateCompatibleDC(dc);
@@ -843,11 +845,22 @@ private:
         COLORREF face = GetSysColor(COLOR_BTNFACE);
         FillSolid(mem, RECT { 0, 0, size.cx, size.cy }, face);
         ImageList_Draw(m_images, image, mem, 0, 0, ILD_TRANSPARENT);
-        COLORREF ink = GetSysColor(COLOR_BTNSHADOW);
+        std::vector<bool> dark(static_cast<size_t>(size.cx) * static_cast<size_t>(size.cy));
         for (int py = 0; py < size.cy; ++py)
-            for (int px = 0; px < size.cx; ++px)
-                if (GetPixel(mem, px, py) != face)
-                    SetPixel(dc, x + px, y + py, ink);
+            for (int px = 0; px < size.cx; ++px) {
+                const COLORREF c = GetPixel(mem, px, py);
+                const int luminance
+                    = (299 * GetRValue(c) + 587 * GetGValue(c) + 114 * GetBValue(c)) / 1000;
+                dark[static_cast<size_t>(py * size.cx + px)] = c != face && luminance < 0xC0;
+            }
+        const COLORREF highlight = GetSysColor(COLOR_BTNHIGHLIGHT);
+        const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
+        for (int pass = 0; pass < 2; ++pass)
+            for (int py = 0; py < size.cy; ++py)
+                for (int px = 0; px < size.cx; ++px)
+                    if (dark[static_cast<size_t>(py * size.cx + px)])
+                        SetPixel(dc, x + px + (pass ? 0 : 1), y + py + (pass ? 0 : 1),
+                            pass ? shadow : highlight);
         SelectObject(mem, old);
         DeleteObject(bmp);
         DeleteDC(mem);

@@ -322,7 +322,7 @@ TEST(SheetLook, FrameHasAToolbarAboveTheListAndAStatusBarBelow)
     SendMessage(tb, TB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&save));
     int cx = (save.left + save.right) / 2, cy = (save.top + save.bottom) / 2;
     EXPECT_EQ(GetPixel(dc, cx, cy + 4), RGB(40, 70, 160));
-    // The disabled one (print) shows its shape in the shadow colour only.
+    // The disabled one (print) shows its shape embossed: the shadow colour over the highlight.
     RECT print {};
     SendMessage(tb, TB_GETITEMRECT, 8, reinterpret_cast<LPARAM>(&print));
     int inked = 0, coloured = 0;
@@ -330,7 +330,8 @@ TEST(SheetLook, FrameHasAToolbarAboveTheListAndAStatusBarBelow)
         for (int x = print.left + 1; x < print.right - 1; ++x) {
             COLORREF c = GetPixel(dc, x, y);
             inked += c == GetSysColor(COLOR_BTNSHADOW);
-            coloured += c != GetSysColor(COLOR_BTNSHADOW) && c != GetSysColor(COLOR_BTNFACE);
+            coloured += c != GetSysColor(COLOR_BTNSHADOW) && c != GetSysColor(COLOR_BTNFACE)
+                && c != GetSysColor(COLOR_BTNHIGHLIGHT);
         }
     EXPECT_GT(inked, 40);
     EXPECT_EQ(coloured, 0);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace glimmora::test;
 
@@ -432,3 +433,49 @@ TEST_F(Toolbars, ButtonInfoChangesAButtonInPlace)
 }
 
 } // namespace
+
+// A disabled button's picture is embossed: its dark strokes in the shadow colour with a
+// highlight one pixel down and right, and its pale areas dropped, so a mostly pale picture
+// keeps its drawing rather than becoming a grey block.
+TEST_F(Toolbars, DisabledPicturesKeepTheirStrokesAndDropPaleAreas)
+{
+    ControlHost host(200, 60, true);
+    HWND tb = host.Create(TOOLBARCLASSNAME, TBSTYLE_FLAT, 0, 0, 0, 0, 50);
+    SendMessage(tb, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    // 16 x 16: a pale blue square with a dark two-pixel frame.
+    std::vector<DWORD> pixels(16 * 16, 0xA8D4F4);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            if (x < 2 || y < 2 || x > 13 || y > 13)
+                pixels[static_cast<size_t>(y * 16 + x)] = 0x404040;
+    HBITMAP strip = CreateBitmap(16, 16, 1, 32, pixels.data());
+    HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 1, 0);
+    ASSERT_GE(ImageList_AddMasked(list, strip, RGB(255, 0, 255)), 0);
+    DeleteObject(strip);
+    SendMessage(tb, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(list));
+    TBBUTTON b = Btn(0, kNew);
+    b.fsState = 0; // disabled
+    ASSERT_TRUE(SendMessage(tb, TB_ADDBUTTONS, 1, reinterpret_cast<LPARAM>(&b)));
+    SendMessage(tb, TB_AUTOSIZE, 0, 0);
+    InvalidateRect(tb, nullptr, TRUE);
+    UpdateWindow(tb);
+
+    const RECT r = ItemRect(tb, 0);
+    const SIZE image { 16, 16 };
+    const int ix = (r.left + r.right - image.cx) / 2;
+    const int iy = (r.top + r.bottom - image.cy) / 2;
+    HDC dc = GetDC(tb);
+    // Where the picture sits: the first shadow pixel on the button's middle row is its frame.
+    int left = -1;
+    for (int x = r.left; x < r.right && left < 0; ++x)
+        if (GetPixel(dc, x, iy + 8) == GetSysColor(COLOR_BTNSHADOW))
+            left = x;
+    ASSERT_GE(left, 0) << "no stroke drawn";
+    EXPECT_NEAR(left, ix, 1);
+    EXPECT_EQ(GetPixel(dc, left + 1, iy + 8), GetSysColor(COLOR_BTNSHADOW)); // the frame
+    EXPECT_EQ(GetPixel(dc, left + 7, iy + 8), GetSysColor(COLOR_BTNFACE)); // the pale middle
+    EXPECT_EQ(GetPixel(dc, left + 2, iy + 8), GetSysColor(COLOR_BTNHIGHLIGHT)); // the emboss
+    ReleaseDC(tb, dc);
+    SendMessage(tb, TB_SETIMAGELIST, 0, 0);
+    ImageList_Destroy(list);
+}
