@@ -555,6 +555,20 @@ void CShowPlayer::ApplyOptions()
         GoNext(FALSE);
 }
 
+void CShowPlayer::ApplyChangedOptions(const ShowSettings& changed)
+{
+    const bool wasManual = IsManual();
+    m_content.settings = changed;
+    if (m_running) {
+        if (IsManual())
+            StopSlideTimer();
+        else if (m_timerRunning || wasManual)
+            StartSlideTimer();
+    }
+    ApplyOptions();
+    SavePlayerSettings(m_content.settings, m_source && m_source->UsesIniSettings());
+}
+
 void CShowPlayer::AskContinue(LPCSTR message)
 {
     if (!IsManual() || !m_site)

@@ -111,6 +111,10 @@ public:
     void GoToIndex(LONG index);
     // Applies ShowOptions to the view and the transitions (after opening and after a change).
     void ApplyOptions();
+    // Takes the settings the setup sheet edited: the slide timer follows a change between
+    // manual and automatic advance (a full delay from now), the options are applied, and the
+    // settings are stored (the player-wide ones, and the show's own under its settings id).
+    void ApplyChangedOptions(const ShowSettings& changed);
 
     // Reports of the sides.
     void OnImageReady(HRESULT loaded);

@@ -712,3 +712,40 @@ TEST_F(PlayerFrameTest, FrameWithASlideLooksAsKept)
 }
 
 } // namespace
+
+namespace {
+
+// The Setup command opens the sheet over the playing show; OK stores the change under the
+// show's settings id (a later opening finds it), Cancel stores nothing.
+TEST_F(PlayerFrameTest, SetupStoresTheShowsOptionsOnOkOnly)
+{
+    Remember(false);
+    Open(WriteShow(2));
+    ASSERT_EQ(Shown(), 0);
+    struct Case {
+        const char* delay;
+        UINT button;
+        DWORD stored;
+    };
+    const Case cases[] = { { "9", PSBTN_CANCEL, 60 }, { "9", PSBTN_OK, 9 } };
+    for (const Case& c : cases) {
+        automation::ClearDialogResponders();
+        automation::PushDialogResponder([&](HWND sheet) {
+            SendMessage(sheet, PSM_SETCURSEL, 0, 0); // the Show page
+            HWND page = reinterpret_cast<HWND>(SendMessage(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+            SetDlgItemText(page, 1005, c.delay);
+            SendMessage(sheet, PSM_PRESSBUTTON, c.button, 0);
+        });
+        m_frame.SendMessage(WM_COMMAND, MAKEWPARAM(ID_PLAYER_SETUP, 0), 0);
+        Pump();
+        ShowSettings stored;
+        stored.Reset();
+        stored.created = kCreated;
+        LoadPlayerSettings(stored, FALSE);
+        EXPECT_EQ(stored.options.delay, c.stored) << c.button;
+        EXPECT_EQ(m_frame.Player()->GetSettings().options.delay, c.stored) << c.button;
+    }
+    EXPECT_TRUE(m_frame.Player()->IsTimerRunning());
+}
+
+} // namespace
