@@ -314,6 +314,62 @@ LRESULT CALLBACK CColorButton::ButtonProc(HWND hwnd, UINT message, WPARAM wParam
     return CallWindowProc(self->m_previous, hwnd, message, wParam, lParam);
 }
 
+// --- The image strip ----------------------------------------------------------------------
+
+namespace {
+
+void FillBox(HDC dc, int left, int top, int right, int bottom, COLORREF colour)
+{
+    const RECT box { left, top, right, bottom };
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(dc, &box, brush);
+    DeleteObject(brush);
+}
+
+// One ring of an edge: top and left in one colour, bottom and right in the other.
+void EdgeRing(HDC dc, const RECT& r, COLORREF topLeft, COLORREF bottomRight)
+{
+    FillBox(dc, r.left, r.top, r.right, r.top + 1, topLeft);
+    FillBox(dc, r.left, r.top, r.left + 1, r.bottom, topLeft);
+    FillBox(dc, r.left, r.bottom - 1, r.right, r.bottom, bottomRight);
+    FillBox(dc, r.right - 1, r.top, r.right, r.bottom, bottomRight);
+}
+
+} // namespace
+
+HBITMAP CreatePlayerImageStrip()
+{
+    const COLORREF light = RGB(255, 255, 255);
+    const COLORREF dark = RGB(96, 96, 96);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP strip = dc ? CreateCompatibleBitmap(dc, 5 * 16, 16) : nullptr;
+    if (!strip) {
+        if (dc)
+            DeleteDC(dc);
+        return nullptr;
+    }
+    HGDIOBJ old = SelectObject(dc, strip);
+    FillBox(dc, 0, 0, 5 * 16, 16, RGB(255, 0, 255));
+    // Bump, etched, raised, sunken: the outer ring's colours, then the inner ring's.
+    const COLORREF rings[4][4] = { { light, dark, dark, light }, { dark, light, light, dark },
+        { light, dark, light, dark }, { dark, light, dark, light } };
+    for (int i = 0; i < 4; ++i) {
+        const int x = i * 16;
+        FillBox(dc, x + 2, 2, x + 14, 14, RGB(212, 208, 200));
+        EdgeRing(dc, RECT { x + 2, 2, x + 14, 14 }, rings[i][0], rings[i][1]);
+        EdgeRing(dc, RECT { x + 3, 3, x + 13, 13 }, rings[i][2], rings[i][3]);
+    }
+    // A show: a framed picture of a hill under a sky with the sun.
+    const int x = kShowImage * 16;
+    FillBox(dc, x + 1, 2, x + 15, 14, RGB(0, 0, 0));
+    FillBox(dc, x + 2, 3, x + 14, 13, RGB(120, 180, 240));
+    FillBox(dc, x + 2, 9, x + 14, 13, RGB(60, 150, 60));
+    FillBox(dc, x + 10, 4, x + 13, 7, RGB(250, 210, 40));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return strip;
+}
+
 // --- Page base ----------------------------------------------------------------------------
 
 const DLGTEMPLATE* FindOptionPageTemplate(int dialogId)

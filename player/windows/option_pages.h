@@ -253,6 +253,12 @@ private:
     void UpdateEnabling();
 };
 
+// The player's image strip: 16 x 16 images side by side on magenta (RGB(255, 0, 255), which
+// stands for transparent): the Bump, Etched, Raised and Sunken border previews, then a show's
+// icon (kShowImage). The caller deletes it.
+inline constexpr int kShowImage = 4;
+HBITMAP CreatePlayerImageStrip();
+
 // The template of a page by its dialog id (null for another id).
 const DLGTEMPLATE* FindOptionPageTemplate(int dialogId);
 
