@@ -5,6 +5,9 @@
 
 #include "player/engine/show_player.h"
 
+#include "platform/win32/shell/shell.h"
+
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -23,13 +26,14 @@ const DLGITEMTEMPLATE kAboutItems[] = {
         10 },
     { "Static", "Copyright the Glimmora authors", 0xFFFF, WS_VISIBLE, 0, 40, 87, 240, 8 },
     { "Static", "This software is based in part on the work of the Independent JPEG Group.", 0xFFFF,
-        WS_VISIBLE, 0, 40, 98, 240, 8 },
-    { "Static", "Web site:", 0xFFFF, WS_VISIBLE, 0, 40, 110, 40, 8 },
-    { "Static", kWebSite, 1037, WS_VISIBLE, 0, 82, 110, 200, 8 },
-    { "Static", "Email:", 0xFFFF, WS_VISIBLE, 0, 40, 121, 40, 8 },
-    { "Static", kMail, 1038, WS_VISIBLE, 0, 82, 121, 200, 8 },
-    { "Static", "", 0xFFFF, WS_VISIBLE | SS_ETCHEDHORZ, 0, 7, 134, 276, 1 },
-    { "Button", "OK", IDOK, kButton | BS_DEFPUSHBUTTON, 0, 233, 141, 50, 14 },
+        WS_VISIBLE, 0, 40, 98, 240, 16 },
+    { "Static", "Web site:", 0xFFFF, WS_VISIBLE, 0, 40, 116, 40, 8 },
+    { "Static", kWebSite, kAboutWebSiteId, WS_VISIBLE | WS_TABSTOP | SS_NOTIFY, 0, 82, 116, 200,
+        8 },
+    { "Static", "Email:", 0xFFFF, WS_VISIBLE, 0, 40, 127, 40, 8 },
+    { "Static", kMail, kAboutMailId, WS_VISIBLE | WS_TABSTOP | SS_NOTIFY, 0, 82, 127, 200, 8 },
+    { "Static", "", 0xFFFF, WS_VISIBLE | SS_ETCHEDHORZ, 0, 7, 140, 276, 1 },
+    { "Button", "OK", IDOK, kButton | BS_DEFPUSHBUTTON, 0, 233, 145, 50, 14 },
 };
 
 const DLGTEMPLATE kAboutDialog
@@ -37,6 +41,110 @@ const DLGTEMPLATE kAboutDialog
           "Sans", 0, 0, 290, 162, kAboutItems, static_cast<WORD>(std::size(kAboutItems)) };
 
 } // namespace
+
+CHyperLink::~CHyperLink()
+{
+    if (m_hWnd && m_previous && ::IsWindow(m_hWnd)) {
+        SetWindowLongPtr(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_previous));
+        SetWindowLongPtr(m_hWnd, GWLP_USERDATA, 0);
+    }
+    if (m_font)
+        DeleteObject(m_font);
+}
+
+BOOL CHyperLink::Subclass(HWND control, LPCSTR target)
+{
+    if (!control || m_hWnd || !target)
+        return FALSE;
+    m_hWnd = control;
+    m_target = target;
+    LOGFONT lf {};
+    HFONT base = reinterpret_cast<HFONT>(SendMessage(control, WM_GETFONT, 0, 0));
+    if (!base || !GetObject(base, sizeof lf, &lf))
+        GetObject(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+    lf.lfUnderline = TRUE;
+    m_font = CreateFontIndirect(&lf);
+    SetWindowLongPtr(control, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    m_previous = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtr(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LinkProc)));
+    InvalidateRect(control, nullptr, TRUE);
+    return m_previous != nullptr;
+}
+
+const CHyperLink* CHyperLink::FromWindow(HWND control)
+{
+    return control
+            && GetWindowLongPtr(control, GWLP_WNDPROC)
+                == reinterpret_cast<LONG_PTR>(&CHyperLink::LinkProc)
+        ? reinterpret_cast<const CHyperLink*>(GetWindowLongPtr(control, GWLP_USERDATA))
+        : nullptr;
+}
+
+void CHyperLink::Paint(HDC dc)
+{
+    RECT rect {};
+    GetClientRect(m_hWnd, &rect);
+    FillRect(dc, &rect, GetSysColorBrush(COLOR_BTNFACE));
+    char text[260] = {};
+    GetWindowText(m_hWnd, text, sizeof text);
+    HGDIOBJ old = m_font ? SelectObject(dc, m_font) : nullptr;
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_HOTLIGHT));
+    RECT measured = rect;
+    DrawText(dc, text, -1, &measured, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
+    DrawText(dc, text, -1, &rect, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
+    if (GetFocus() == m_hWnd) {
+        measured.right = std::min(measured.right + 1, rect.right);
+        FrameRect(dc, &measured, GetSysColorBrush(COLOR_WINDOWTEXT));
+    }
+    if (old)
+        SelectObject(dc, old);
+}
+
+void CHyperLink::Open()
+{
+    ShellExecute(GetParent(m_hWnd), "open", m_target, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+LRESULT CALLBACK CHyperLink::LinkProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* self = reinterpret_cast<CHyperLink*>(GetWindowLongPtr(hwnd, GWLP_USERDATA));
+    if (!self)
+        return DefWindowProc(hwnd, message, wParam, lParam);
+    switch (message) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        self->Paint(dc);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_SETCURSOR:
+        SetCursor(LoadCursor(nullptr, IDC_HAND));
+        return TRUE;
+    case WM_GETDLGCODE:
+        return DLGC_WANTCHARS;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        InvalidateRect(hwnd, nullptr, TRUE);
+        break;
+    case WM_LBUTTONDOWN:
+        ::SetFocus(hwnd);
+        return 0;
+    case WM_LBUTTONUP:
+        self->Open();
+        return 0;
+    case WM_CHAR:
+        if (wParam == ' ' || wParam == '\r')
+            self->Open();
+        return 0;
+    default:
+        break;
+    }
+    return CallWindowProc(self->m_previous, hwnd, message, wParam, lParam);
+}
 
 CString FormatShowInfo(const ShowSettings& settings)
 {
@@ -63,7 +171,12 @@ INT_PTR CAboutDlg::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
 {
     switch (message) {
     case WM_INITDIALOG: {
-        const auto* self = reinterpret_cast<const CAboutDlg*>(lParam);
+        auto* self = reinterpret_cast<CAboutDlg*>(lParam);
+        if (self) {
+            self->m_webSite.Subclass(GetDlgItem(dialog, kAboutWebSiteId), kWebSite);
+            self->m_mail.Subclass(
+                GetDlgItem(dialog, kAboutMailId), (CString("mailto:") + kMail).GetString());
+        }
         SetDlgItemText(dialog, kAboutShowTextId, AboutShowText(self ? self->m_settings : nullptr));
         // The compiler's date is "Mmm dd yyyy", the day padded with a blank.
         SetDlgItemText(dialog, kAboutBuildLineId, "Build date: " __DATE__);

@@ -12,6 +12,34 @@
 inline constexpr int kAboutDialogId = 219;
 inline constexpr int kAboutShowTextId = 1034;
 inline constexpr int kAboutBuildLineId = 1045;
+inline constexpr int kAboutWebSiteId = 1037;
+inline constexpr int kAboutMailId = 1038;
+
+// A link in a dialog: an existing static shown underlined in the link colour, with the hand
+// cursor over it; it takes the focus from the keyboard, and a click (or Space or Enter while
+// it has the focus) asks the desktop to open its target.
+class CHyperLink {
+public:
+    CHyperLink() = default;
+    ~CHyperLink();
+    CHyperLink(const CHyperLink&) = delete;
+    CHyperLink& operator=(const CHyperLink&) = delete;
+
+    BOOL Subclass(HWND control, LPCSTR target);
+    const CString& GetTarget() const { return m_target; }
+    // The link a window is, or null.
+    static const CHyperLink* FromWindow(HWND control);
+
+private:
+    static LRESULT CALLBACK LinkProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    void Paint(HDC dc);
+    void Open();
+
+    HWND m_hWnd = nullptr;
+    WNDPROC m_previous = nullptr;
+    HFONT m_font = nullptr; // the dialog's font, underlined
+    CString m_target;
+};
 
 // The two lines that describe a show: its title, CR LF, its creation line.
 CString FormatShowInfo(const ShowSettings& settings);
@@ -31,4 +59,6 @@ private:
     static INT_PTR DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
     const ShowSettings* m_settings; // not owned; may be null
+    CHyperLink m_webSite;
+    CHyperLink m_mail;
 };

@@ -36,6 +36,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using glimmora::test::HomePath;
@@ -654,11 +655,22 @@ TEST_F(PlayerFrameTest, AboutTellsOfTheShow)
 {
     Remember(false);
     Open(WriteShow(1));
-    std::string text, build;
+    std::string text, build, webTarget, mailTarget;
+    std::vector<std::string> linkTexts;
     const auto read = [&](HWND dialog) {
         text = automation::WindowText(automation::FindWindowByControlId(dialog, kAboutShowTextId));
         build
             = automation::WindowText(automation::FindWindowByControlId(dialog, kAboutBuildLineId));
+        for (auto [id, target] : { std::pair { kAboutWebSiteId, &webTarget },
+                 std::pair { kAboutMailId, &mailTarget } }) {
+            HWND control = GetDlgItem(dialog, id);
+            const CHyperLink* link = CHyperLink::FromWindow(control);
+            *target = link ? std::string(link->GetTarget()) : "";
+            linkTexts.push_back(automation::WindowText(control));
+        }
+        EXPECT_TRUE(automation::SaveWindowPng(dialog, HomePath("about.png")));
+        if (const char* keep = std::getenv("GLIMMORA_KEEP_PNG_DIR"))
+            automation::SaveWindowPng(dialog, std::string(keep) + "/about.png");
         SendMessage(dialog, WM_COMMAND, IDOK, 0);
     };
     automation::PushDialogResponder(read);
@@ -672,6 +684,11 @@ TEST_F(PlayerFrameTest, AboutTellsOfTheShow)
             + std::string(version));
     EXPECT_EQ(build.rfind("Build date: ", 0), 0u);
     EXPECT_EQ(build.size(), std::string("Build date: Mar 12 2007").size());
+    // The maker's pages are links: the web address to itself, the mail address by "mailto:".
+    ASSERT_EQ(linkTexts.size(), 2u);
+    EXPECT_EQ(webTarget, linkTexts[0]);
+    EXPECT_EQ(webTarget.rfind("https://", 0), 0u);
+    EXPECT_EQ(mailTarget, "mailto:" + linkTexts[1]);
     m_frame.DestroyWindow();
 
     // No title, no show.
