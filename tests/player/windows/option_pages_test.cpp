@@ -432,3 +432,57 @@ TEST(OptionPages, WithoutAShowOnlyThePlayerWidePagesComeWithTheirHint)
 }
 
 } // namespace
+
+namespace {
+
+// A colour button opens the colour chooser on its colour: OK takes the chosen one (the
+// Captions page writes it at once), Cancel leaves it.
+TEST(OptionPages, ColourButtonsPickAColourOrKeepTheirsOnCancel)
+{
+    ShowSettings edited = ShowWithDefaults();
+    edited.options.show |= kShowCaptions;
+    edited.options.captions.textColor = RGB(10, 20, 30);
+    edited.options.captions.backColor = RGB(40, 50, 60);
+    std::string initialRed;
+    RunSheet(edited, TRUE, [&](HWND sheet) {
+        HWND page = GoToPage(sheet, kCaptionsPageId);
+        automation::PushDialogResponder([&](HWND chooser) {
+            Click(chooser, COLOR_MIX);
+            initialRed = automation::WindowText(GetDlgItem(chooser, COLOR_RED));
+            automation::SetText(GetDlgItem(chooser, COLOR_RED), "200");
+            Pump();
+            Click(chooser, IDOK);
+        });
+        Click(page, IDC_OPT_CAP_TEXTCOLOR);
+        automation::PushDialogResponder([&](HWND chooser) {
+            Click(chooser, COLOR_MIX);
+            automation::SetText(GetDlgItem(chooser, COLOR_RED), "1");
+            Pump();
+            Click(chooser, IDCANCEL);
+        });
+        Click(page, IDC_OPT_CAP_BACKCOLOR);
+        SendMessage(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0); // the page wrote already
+        Pump();
+    });
+    EXPECT_EQ(initialRed, "10");
+    // Cancelled sheet: nothing of the working copy comes back.
+    EXPECT_EQ(edited.options.captions.textColor, static_cast<DWORD>(RGB(10, 20, 30)));
+
+    RunSheet(edited, TRUE, [&](HWND sheet) {
+        HWND page = GoToPage(sheet, kCaptionsPageId);
+        automation::PushDialogResponder([&](HWND chooser) {
+            Click(chooser, COLOR_MIX);
+            automation::SetText(GetDlgItem(chooser, COLOR_RED), "200");
+            Pump();
+            Click(chooser, IDOK);
+        });
+        Click(page, IDC_OPT_CAP_TEXTCOLOR);
+        automation::PushDialogResponder([](HWND chooser) { Click(chooser, IDCANCEL); });
+        Click(page, IDC_OPT_CAP_BACKCOLOR);
+        EXPECT_TRUE(PressOk(sheet));
+    });
+    EXPECT_EQ(edited.options.captions.textColor, static_cast<DWORD>(RGB(200, 20, 30)));
+    EXPECT_EQ(edited.options.captions.backColor, static_cast<DWORD>(RGB(40, 50, 60)));
+}
+
+} // namespace
