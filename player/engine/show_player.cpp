@@ -555,6 +555,14 @@ void CShowPlayer::ApplyOptions()
         GoNext(FALSE);
 }
 
+void CShowPlayer::StopAndDetach()
+{
+    StopShow();
+    CloseShow();
+    SetSides(nullptr, nullptr, nullptr);
+    SetSource(nullptr);
+}
+
 void CShowPlayer::ApplyChangedOptions(const ShowSettings& changed)
 {
     const bool wasManual = IsManual();

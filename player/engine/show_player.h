@@ -101,6 +101,8 @@ public:
     BOOL OpenShow(LPCSTR path);
     void StopShow();
     void CloseShow();
+    // Stops and closes the show and lets go of the sides and the source (their window ends).
+    void StopAndDetach();
 
     // Navigation.
     void GoNext(BOOL automatic);

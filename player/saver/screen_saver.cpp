@@ -348,12 +348,8 @@ LRESULT CScreenSaver::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
 {
     m_ended = TRUE;
     ::KillTimer(m_hWnd, kSlideTimer);
-    if (m_player) {
-        m_player->StopShow();
-        m_player->CloseShow();
-        m_player->SetSides(nullptr, nullptr, nullptr);
-        m_player->SetSource(nullptr);
-    }
+    if (m_player)
+        m_player->StopAndDetach();
     if (m_sound)
         m_sound->Detach();
     m_view.Attach(nullptr, nullptr);

@@ -44,10 +44,6 @@ const DLGTEMPLATE kAboutDialog
 
 CHyperLink::~CHyperLink()
 {
-    if (m_hWnd && m_previous && ::IsWindow(m_hWnd)) {
-        SetWindowLongPtr(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_previous));
-        SetWindowLongPtr(m_hWnd, GWLP_USERDATA, 0);
-    }
     if (m_font)
         DeleteObject(m_font);
 }
@@ -56,7 +52,6 @@ BOOL CHyperLink::Subclass(HWND control, LPCSTR target)
 {
     if (!control || m_hWnd || !target)
         return FALSE;
-    m_hWnd = control;
     m_target = target;
     LOGFONT lf {};
     HFONT base = reinterpret_cast<HFONT>(SendMessage(control, WM_GETFONT, 0, 0));
@@ -64,20 +59,12 @@ BOOL CHyperLink::Subclass(HWND control, LPCSTR target)
         GetObject(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
     lf.lfUnderline = TRUE;
     m_font = CreateFontIndirect(&lf);
-    SetWindowLongPtr(control, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    m_previous = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtr(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LinkProc)));
-    InvalidateRect(control, nullptr, TRUE);
-    return m_previous != nullptr;
+    return SubclassControl(control);
 }
 
 const CHyperLink* CHyperLink::FromWindow(HWND control)
 {
-    return control
-            && GetWindowLongPtr(control, GWLP_WNDPROC)
-                == reinterpret_cast<LONG_PTR>(&CHyperLink::LinkProc)
-        ? reinterpret_cast<const CHyperLink*>(GetWindowLongPtr(control, GWLP_USERDATA))
-        : nullptr;
+    return dynamic_cast<const CHyperLink*>(CPaintedControl::FromWindow(control));
 }
 
 void CHyperLink::Paint(HDC dc)
@@ -106,44 +93,34 @@ void CHyperLink::Open()
     ShellExecute(GetParent(m_hWnd), "open", m_target, nullptr, nullptr, SW_SHOWNORMAL);
 }
 
-LRESULT CALLBACK CHyperLink::LinkProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+BOOL CHyperLink::OnMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result)
 {
-    auto* self = reinterpret_cast<CHyperLink*>(GetWindowLongPtr(hwnd, GWLP_USERDATA));
-    if (!self)
-        return DefWindowProc(hwnd, message, wParam, lParam);
+    result = 0;
     switch (message) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        self->Paint(dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_ERASEBKGND:
-        return 1;
     case WM_SETCURSOR:
         SetCursor(LoadCursor(nullptr, IDC_HAND));
+        result = TRUE;
         return TRUE;
     case WM_GETDLGCODE:
-        return DLGC_WANTCHARS;
+        result = DLGC_WANTCHARS;
+        return TRUE;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
-        InvalidateRect(hwnd, nullptr, TRUE);
-        break;
+        InvalidateRect(m_hWnd, nullptr, TRUE);
+        return FALSE;
     case WM_LBUTTONDOWN:
-        ::SetFocus(hwnd);
-        return 0;
+        ::SetFocus(m_hWnd);
+        return TRUE;
     case WM_LBUTTONUP:
-        self->Open();
-        return 0;
+        Open();
+        return TRUE;
     case WM_CHAR:
         if (wParam == ' ' || wParam == '\r')
-            self->Open();
-        return 0;
+            Open();
+        return TRUE;
     default:
-        break;
+        return FALSE;
     }
-    return CallWindowProc(self->m_previous, hwnd, message, wParam, lParam);
 }
 
 CString FormatShowInfo(const ShowSettings& settings)

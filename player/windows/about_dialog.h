@@ -5,6 +5,8 @@
 // the program's name and version, the date it was built, and where its makers are found.
 #pragma once
 
+#include "player/windows/painted_control.h"
+
 #include "player/engine/show_settings.h"
 
 #include "platform/win32/user/user.h"
@@ -18,12 +20,9 @@ inline constexpr int kAboutMailId = 1038;
 // A link in a dialog: an existing static shown underlined in the link colour, with the hand
 // cursor over it; it takes the focus from the keyboard, and a click (or Space or Enter while
 // it has the focus) asks the desktop to open its target.
-class CHyperLink {
+class CHyperLink final : public CPaintedControl {
 public:
-    CHyperLink() = default;
-    ~CHyperLink();
-    CHyperLink(const CHyperLink&) = delete;
-    CHyperLink& operator=(const CHyperLink&) = delete;
+    ~CHyperLink() override;
 
     BOOL Subclass(HWND control, LPCSTR target);
     const CString& GetTarget() const { return m_target; }
@@ -31,12 +30,10 @@ public:
     static const CHyperLink* FromWindow(HWND control);
 
 private:
-    static LRESULT CALLBACK LinkProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    void Paint(HDC dc);
+    void Paint(HDC dc) override;
+    BOOL OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     void Open();
 
-    HWND m_hWnd = nullptr;
-    WNDPROC m_previous = nullptr;
     HFONT m_font = nullptr; // the dialog's font, underlined
     CString m_target;
 };

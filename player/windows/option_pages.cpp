@@ -197,26 +197,6 @@ void SetBit(DWORD& word, DWORD bit, BOOL on)
 
 // --- Colour button ------------------------------------------------------------------------
 
-CColorButton::~CColorButton()
-{
-    if (m_hWnd && m_previous && ::IsWindow(m_hWnd)) {
-        SetWindowLongPtr(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_previous));
-        SetWindowLongPtr(m_hWnd, GWLP_USERDATA, 0);
-    }
-}
-
-BOOL CColorButton::Subclass(HWND button)
-{
-    if (!button || m_hWnd)
-        return FALSE;
-    m_hWnd = button;
-    SetWindowLongPtr(button, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    m_previous = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtr(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ButtonProc)));
-    InvalidateRect(button, nullptr, TRUE);
-    return m_previous != nullptr;
-}
-
 void CColorButton::SetColor(COLORREF color)
 {
     m_color = color;
@@ -262,56 +242,42 @@ void CColorButton::Paint(HDC dc)
     DeleteObject(swatch);
 }
 
-LRESULT CALLBACK CColorButton::ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+BOOL CColorButton::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
-    auto* self = reinterpret_cast<CColorButton*>(GetWindowLongPtr(hwnd, GWLP_USERDATA));
-    if (!self)
-        return DefWindowProc(hwnd, message, wParam, lParam);
+    result = 0;
     switch (message) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        self->Paint(dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_PRINTCLIENT:
-        self->Paint(reinterpret_cast<HDC>(wParam));
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
     case WM_ENABLE:
-        InvalidateRect(hwnd, nullptr, TRUE);
-        break;
+        InvalidateRect(m_hWnd, nullptr, TRUE);
+        return FALSE;
     case WM_GETDLGCODE:
-        return DLGC_WANTCHARS;
+        result = DLGC_WANTCHARS;
+        return TRUE;
     case WM_LBUTTONDOWN:
-        InvalidateRect(hwnd, nullptr, TRUE);
-        ::SetFocus(hwnd);
-        SetCapture(hwnd);
-        return 0;
+        InvalidateRect(m_hWnd, nullptr, TRUE);
+        ::SetFocus(m_hWnd);
+        SetCapture(m_hWnd);
+        return TRUE;
     case WM_LBUTTONUP: {
-        InvalidateRect(hwnd, nullptr, TRUE);
-        if (GetCapture() != hwnd)
-            return 0;
+        InvalidateRect(m_hWnd, nullptr, TRUE);
+        if (GetCapture() != m_hWnd)
+            return TRUE;
         ReleaseCapture();
         RECT client {};
-        GetClientRect(hwnd, &client);
+        GetClientRect(m_hWnd, &client);
         const POINT at { static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)) };
         if (PtInRect(&client, at))
-            self->PickColor();
-        return 0;
+            PickColor();
+        return TRUE;
     }
     case WM_CHAR:
         if (wParam == ' ')
-            self->PickColor();
-        return 0;
+            PickColor();
+        return TRUE;
     default:
-        break;
+        return FALSE;
     }
-    return CallWindowProc(self->m_previous, hwnd, message, wParam, lParam);
 }
 
 // --- The image strip ----------------------------------------------------------------------

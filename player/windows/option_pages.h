@@ -11,6 +11,8 @@
 // pages come with a show. Used on the frame's thread only.
 #pragma once
 
+#include "player/windows/painted_control.h"
+
 #include "player/engine/show_settings.h"
 #include "player/engine/transitions.h"
 
@@ -77,26 +79,18 @@ enum : int {
 // A push button that shows a colour and lets the user pick another (the colour chooser, its
 // 16 custom colours shared by the whole process). After a pick its parent gets WM_COMMAND
 // with MAKEWPARAM(id, 1).
-class CColorButton {
+class CColorButton final : public CPaintedControl {
 public:
-    CColorButton() = default;
-    ~CColorButton();
-    CColorButton(const CColorButton&) = delete;
-    CColorButton& operator=(const CColorButton&) = delete;
-
-    BOOL Subclass(HWND button);
-    HWND GetHwnd() const { return m_hWnd; }
+    BOOL Subclass(HWND button) { return SubclassControl(button); }
     COLORREF GetColor() const { return m_color; }
     void SetColor(COLORREF color);
     // The colour chooser over the current colour; TRUE (and the parent told) on OK.
     BOOL PickColor();
 
 private:
-    static LRESULT CALLBACK ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    void Paint(HDC dc);
+    void Paint(HDC dc) override;
+    BOOL OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
-    HWND m_hWnd = nullptr;
-    WNDPROC m_previous = nullptr;
     COLORREF m_color = 0;
 };
 

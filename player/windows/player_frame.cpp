@@ -625,12 +625,8 @@ LRESULT CPlayerFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
 {
     ::KillTimer(m_hWnd, kSlideTimer);
     ShowPointer();
-    if (m_player) {
-        m_player->StopShow();
-        m_player->CloseShow();
-        m_player->SetSides(nullptr, nullptr, nullptr);
-        m_player->SetSource(nullptr);
-    }
+    if (m_player)
+        m_player->StopAndDetach();
     if (m_sound)
         m_sound->Detach();
     m_view.Attach(nullptr, nullptr);
