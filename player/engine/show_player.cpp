@@ -335,7 +335,8 @@ void CShowPlayer::StartSlideTimer()
 {
     if (m_paused || IsManual() || !m_view || !m_site)
         return;
-    m_site->SetSlideTimer(m_content.settings.options.delay * 1000);
+    // A stored delay comes from outside (a hand-edited store): it is held to the longest one.
+    m_site->SetSlideTimer(std::min(m_content.settings.options.delay, kMaxSlideDelay) * 1000);
     m_timerRunning = true;
 }
 

@@ -214,7 +214,8 @@ INT_PTR CALLBACK ScreenSaverConfigureDialog(HWND dialog, UINT message, WPARAM wP
             if (id != 0 && SUCCEEDED(CreateIniSettingsStore(store.GetAddressOf(), id))) {
                 BOOL number = FALSE;
                 const UINT delay = GetDlgItemInt(dialog, IDC_SAVER_DELAY, &number, FALSE);
-                if (number && delay != 0) // 0 or no number keeps the stored delay
+                // 0, no number or more than the player takes keeps the stored delay.
+                if (number && delay != 0 && delay <= kMaxSlideDelay)
                     WriteIntSetting(store.Get(), "delay", delay);
                 for (const SaverFlag& flag : kSaverFlags)
                     WriteBoolSetting(store.Get(), flag.key,

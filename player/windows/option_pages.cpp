@@ -457,8 +457,10 @@ void CShowPage::OnInitPage()
     const ShowOptions& o = m_settings->options;
     m_background.Subclass(GetDlgItem(m_hWnd, IDC_OPT_BKCOLOR));
     m_background.SetColor(o.bkcolor);
-    SendDlgItemMessage(m_hWnd, IDC_OPT_DELAY_SPIN, UDM_SETRANGE32, 1, 86400);
-    SendDlgItemMessage(m_hWnd, IDC_OPT_DELAY_SPIN, UDM_SETPOS32, 0, o.delay & 0xFFFF);
+    // The spin holds the whole delay: its low 16 bits alone would step a delay above 65535
+    // seconds from somewhere else.
+    SendDlgItemMessage(m_hWnd, IDC_OPT_DELAY_SPIN, UDM_SETRANGE32, 1, kMaxSlideDelay);
+    SendDlgItemMessage(m_hWnd, IDC_OPT_DELAY_SPIN, UDM_SETPOS32, 0, o.delay);
     SendDlgItemMessage(m_hWnd, IDC_OPT_MARGINS_SPIN, UDM_SETRANGE32, 0, 300);
     SendDlgItemMessage(m_hWnd, IDC_OPT_MARGINS_SPIN, UDM_SETPOS32, 0, o.margins & 0xFFFF);
     // The edits show the values as they are, whatever their range.
@@ -498,7 +500,7 @@ BOOL CShowPage::OnApplyPage()
 {
     UINT delay = 0;
     UINT margins = 0;
-    if (!ReadNumber(IDC_OPT_DELAY, 1, 86400, delay, 0xFFFFFFFFu, TRUE))
+    if (!ReadNumber(IDC_OPT_DELAY, 1, kMaxSlideDelay, delay, 0xFFFFFFFFu, TRUE))
         return FALSE;
     const BOOL manual = IsChecked(IDC_OPT_MANUAL);
     const BOOL random = IsChecked(IDC_OPT_RANDOM);

@@ -164,8 +164,9 @@ TEST(SaverSettings, DialogKeepsEachShowsSectionAndRefusesAZeroDelay)
     EXPECT_EQ(checked, 3);
     EXPECT_EQ(StoredInt(first, "delay", 0), 25u);
 
-    // A delay of 0 (or no number) keeps the stored one; the boxes are written as they are.
-    for (const char* text : { "0", "" }) {
+    // A delay of 0, no number or one above a day keeps the stored one; the boxes are written as
+    // they are.
+    for (const char* text : { "0", "", "86401", "4294968" }) {
         RunSetup(first, [&](HWND dialog) {
             EXPECT_EQ(automation::WindowText(GetDlgItem(dialog, IDC_SAVER_DELAY)), "25");
             SetDlgItemText(dialog, IDC_SAVER_DELAY, text);

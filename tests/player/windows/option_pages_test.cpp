@@ -486,3 +486,23 @@ TEST(OptionPages, ColourButtonsPickAColourOrKeepTheirsOnCancel)
 }
 
 } // namespace
+
+namespace {
+
+// A delay above 65535 seconds: the spin steps from the whole delay, not from its low bits.
+TEST(OptionPages, TheDelaySpinHoldsTheWholeDelay)
+{
+    ShowSettings edited = ShowWithDefaults();
+    edited.options.delay = 70000;
+    LRESULT position = 0;
+    RunSheet(edited, TRUE, [&](HWND sheet) {
+        HWND page = GoToPage(sheet, kShowPageId);
+        position = SendDlgItemMessage(page, IDC_OPT_DELAY_SPIN, UDM_GETPOS32, 0, 0);
+        EXPECT_EQ(automation::WindowText(GetDlgItem(page, IDC_OPT_DELAY)), "70000");
+        EXPECT_TRUE(PressOk(sheet));
+    });
+    EXPECT_EQ(position, 70000);
+    EXPECT_EQ(edited.options.delay, 70000u);
+}
+
+} // namespace
