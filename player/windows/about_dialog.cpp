@@ -5,6 +5,7 @@
 
 #include "player/engine/show_player.h"
 
+#include "platform/win32/comctl/comctl.h"
 #include "platform/win32/shell/shell.h"
 
 #include <algorithm>
@@ -59,6 +60,18 @@ BOOL CHyperLink::Subclass(HWND control, LPCSTR target)
         GetObject(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
     lf.lfUnderline = TRUE;
     m_font = CreateFontIndirect(&lf);
+    HWND dialog = GetParent(control);
+    m_tip = CreateWindowEx(0, TOOLTIPS_CLASS, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, 0,
+        0, 0, 0, dialog, nullptr, nullptr, nullptr);
+    if (m_tip) {
+        TOOLINFO tool {};
+        tool.cbSize = sizeof tool;
+        tool.uFlags = TTF_IDISHWND;
+        tool.hwnd = dialog;
+        tool.uId = reinterpret_cast<UINT_PTR>(control);
+        tool.lpszText = const_cast<LPSTR>(m_target.GetString());
+        SendMessage(m_tip, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&tool));
+    }
     return SubclassControl(control);
 }
 
@@ -93,9 +106,13 @@ void CHyperLink::Open()
     ShellExecute(GetParent(m_hWnd), "open", m_target, nullptr, nullptr, SW_SHOWNORMAL);
 }
 
-BOOL CHyperLink::OnMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result)
+BOOL CHyperLink::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
     result = 0;
+    if (m_tip && message >= WM_MOUSEMOVE && message <= WM_MBUTTONUP) {
+        MSG mouse { m_hWnd, message, wParam, lParam, 0, {} };
+        SendMessage(m_tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&mouse));
+    }
     switch (message) {
     case WM_SETCURSOR:
         SetCursor(LoadCursor(nullptr, IDC_HAND));

@@ -18,8 +18,8 @@ inline constexpr int kAboutWebSiteId = 1037;
 inline constexpr int kAboutMailId = 1038;
 
 // A link in a dialog: an existing static shown underlined in the link colour, with the hand
-// cursor over it; it takes the focus from the keyboard, and a click (or Space or Enter while
-// it has the focus) asks the desktop to open its target.
+// cursor and a tip with its target over it; it takes the focus from the keyboard, and a click (or
+// Space or Enter while it has the focus) asks the desktop to open its target.
 class CHyperLink final : public CPaintedControl {
 public:
     ~CHyperLink() override;
@@ -28,6 +28,8 @@ public:
     const CString& GetTarget() const { return m_target; }
     // The link a window is, or null.
     static const CHyperLink* FromWindow(HWND control);
+    // The tip that shows the target while the mouse is over the link.
+    HWND GetToolTip() const { return m_tip; }
 
 private:
     void Paint(HDC dc) override;
@@ -35,6 +37,7 @@ private:
     void Open();
 
     HFONT m_font = nullptr; // the dialog's font, underlined
+    HWND m_tip = nullptr; // owned by the dialog, which destroys it
     CString m_target;
 };
 

@@ -666,6 +666,17 @@ TEST_F(PlayerFrameTest, AboutTellsOfTheShow)
             HWND control = GetDlgItem(dialog, id);
             const CHyperLink* link = CHyperLink::FromWindow(control);
             *target = link ? std::string(link->GetTarget()) : "";
+            // The tip over the link tells the same target.
+            char tip[256] = {};
+            TOOLINFO tool {};
+            tool.cbSize = sizeof tool;
+            tool.hwnd = dialog;
+            tool.uId = reinterpret_cast<UINT_PTR>(control);
+            tool.lpszText = tip;
+            if (link && link->GetToolTip())
+                SendMessage(
+                    link->GetToolTip(), TTM_GETTEXT, sizeof tip, reinterpret_cast<LPARAM>(&tool));
+            EXPECT_EQ(std::string(tip), *target);
             linkTexts.push_back(automation::WindowText(control));
         }
         EXPECT_TRUE(automation::SaveWindowPng(dialog, HomePath("about.png")));
