@@ -3,6 +3,8 @@
 // The player's About box (see about_dialog.h).
 #include "player/windows/about_dialog.h"
 
+#include "player/windows/option_pages.h"
+
 #include "player/engine/show_player.h"
 
 #include "platform/win32/comctl/comctl.h"
@@ -22,6 +24,7 @@ const DLGITEMTEMPLATE kAboutItems[] = {
     { "Edit", "", kAboutShowTextId, WS_VISIBLE | ES_MULTILINE | ES_CENTER | ES_READONLY,
         WS_EX_STATICEDGE, 7, 7, 276, 44 },
     { "Static", "", 0xFFFF, WS_VISIBLE | SS_ETCHEDHORZ, 0, 7, 57, 276, 1 },
+    { "Static", "", kAboutIconId, WS_VISIBLE | SS_BITMAP, 0, 12, 64, 20, 20 },
     { "Static", "Glimmora Slideshow Player 1.9.4", 0xFFFF, WS_VISIBLE, 0, 40, 64, 240, 8 },
     { "Edit", "", kAboutBuildLineId, WS_VISIBLE | ES_READONLY | ES_AUTOHSCROLL, 0, 40, 75, 240,
         10 },
@@ -155,6 +158,12 @@ CString AboutShowText(const ShowSettings* settings)
     return "\r\n" + FormatShowInfo(*settings) + "\r\nProduced by Glimmora " + version;
 }
 
+CAboutDlg::~CAboutDlg()
+{
+    if (m_icon)
+        DeleteObject(m_icon);
+}
+
 INT_PTR CAboutDlg::DoModal(HWND owner)
 {
     return DialogBoxIndirectParam(
@@ -168,6 +177,9 @@ INT_PTR CAboutDlg::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
         auto* self = reinterpret_cast<CAboutDlg*>(lParam);
         if (self) {
             self->m_webSite.Subclass(GetDlgItem(dialog, kAboutWebSiteId), kWebSite);
+            self->m_icon = CreateShowIconBitmap(2, GetSysColor(COLOR_BTNFACE));
+            SendDlgItemMessage(dialog, kAboutIconId, STM_SETIMAGE, IMAGE_BITMAP,
+                reinterpret_cast<LPARAM>(self->m_icon));
             self->m_mail.Subclass(
                 GetDlgItem(dialog, kAboutMailId), (CString("mailto:") + kMail).GetString());
         }

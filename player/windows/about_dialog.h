@@ -16,6 +16,7 @@ inline constexpr int kAboutShowTextId = 1034;
 inline constexpr int kAboutBuildLineId = 1045;
 inline constexpr int kAboutWebSiteId = 1037;
 inline constexpr int kAboutMailId = 1038;
+inline constexpr int kAboutIconId = 1039;
 
 // A link in a dialog: an existing static shown underlined in the link colour, with the hand
 // cursor and a tip with its target over it; it takes the focus from the keyboard, and a click (or
@@ -52,6 +53,9 @@ public:
         : m_settings(settings)
     {
     }
+    ~CAboutDlg();
+    CAboutDlg(const CAboutDlg&) = delete;
+    CAboutDlg& operator=(const CAboutDlg&) = delete;
     // Runs the box modally over owner; IDOK or IDCANCEL.
     INT_PTR DoModal(HWND owner);
 
@@ -61,4 +65,5 @@ private:
     const ShowSettings* m_settings; // not owned; may be null
     CHyperLink m_webSite;
     CHyperLink m_mail;
+    HBITMAP m_icon = nullptr; // the program's icon, shown by the dialog while it runs
 };

@@ -301,7 +301,35 @@ void EdgeRing(HDC dc, const RECT& r, COLORREF topLeft, COLORREF bottomRight)
     FillBox(dc, r.right - 1, r.top, r.right, r.bottom, bottomRight);
 }
 
+// A show: a framed picture of a hill under a sky with the sun, 16 x 16 times scale at (x, y).
+void DrawShowIcon(HDC dc, int x, int y, int scale)
+{
+    const auto box = [&](int left, int top, int right, int bottom, COLORREF colour) {
+        FillBox(
+            dc, x + left * scale, y + top * scale, x + right * scale, y + bottom * scale, colour);
+    };
+    box(1, 2, 15, 14, RGB(0, 0, 0));
+    box(2, 3, 14, 13, RGB(120, 180, 240));
+    box(2, 9, 14, 13, RGB(60, 150, 60));
+    box(10, 4, 13, 7, RGB(250, 210, 40));
+}
+
 } // namespace
+
+HBITMAP CreateShowIconBitmap(int scale, COLORREF background)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP icon = dc && scale > 0 ? CreateCompatibleBitmap(dc, 16 * scale, 16 * scale) : nullptr;
+    if (icon) {
+        HGDIOBJ old = SelectObject(dc, icon);
+        FillBox(dc, 0, 0, 16 * scale, 16 * scale, background);
+        DrawShowIcon(dc, 0, 0, scale);
+        SelectObject(dc, old);
+    }
+    if (dc)
+        DeleteDC(dc);
+    return icon;
+}
 
 HBITMAP CreatePlayerImageStrip()
 {
@@ -325,12 +353,7 @@ HBITMAP CreatePlayerImageStrip()
         EdgeRing(dc, RECT { x + 2, 2, x + 14, 14 }, rings[i][0], rings[i][1]);
         EdgeRing(dc, RECT { x + 3, 3, x + 13, 13 }, rings[i][2], rings[i][3]);
     }
-    // A show: a framed picture of a hill under a sky with the sun.
-    const int x = kShowImage * 16;
-    FillBox(dc, x + 1, 2, x + 15, 14, RGB(0, 0, 0));
-    FillBox(dc, x + 2, 3, x + 14, 13, RGB(120, 180, 240));
-    FillBox(dc, x + 2, 9, x + 14, 13, RGB(60, 150, 60));
-    FillBox(dc, x + 10, 4, x + 13, 7, RGB(250, 210, 40));
+    DrawShowIcon(dc, kShowImage * 16, 0, 1);
     SelectObject(dc, old);
     DeleteDC(dc);
     return strip;

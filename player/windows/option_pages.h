@@ -252,6 +252,8 @@ private:
 // icon (kShowImage). The caller deletes it.
 inline constexpr int kShowImage = 4;
 HBITMAP CreatePlayerImageStrip();
+// The show's icon alone, 16 x 16 pixels times scale, on background (the program's icon).
+HBITMAP CreateShowIconBitmap(int scale, COLORREF background);
 
 // The template of a page by its dialog id (null for another id).
 const DLGTEMPLATE* FindOptionPageTemplate(int dialogId);
