@@ -335,7 +335,8 @@ void CShowPlayer::StartSlideTimer()
 {
     if (m_paused || IsManual() || !m_view || !m_site)
         return;
-    m_site->SetSlideTimer(m_content.settings.options.delay * 1000);
+    // A stored delay comes from outside (a hand-edited store): it is held to the longest one.
+    m_site->SetSlideTimer(std::min(m_content.settings.options.delay, kMaxSlideDelay) * 1000);
     m_timerRunning = true;
 }
 
@@ -553,6 +554,28 @@ void CShowPlayer::ApplyOptions()
     m_transitions.SetSettings(o.transforms);
     if (toggled)
         GoNext(FALSE);
+}
+
+void CShowPlayer::StopAndDetach()
+{
+    StopShow();
+    CloseShow();
+    SetSides(nullptr, nullptr, nullptr);
+    SetSource(nullptr);
+}
+
+void CShowPlayer::ApplyChangedOptions(const ShowSettings& changed)
+{
+    const bool wasManual = IsManual();
+    m_content.settings = changed;
+    if (m_running) {
+        if (IsManual())
+            StopSlideTimer();
+        else if (m_timerRunning || wasManual)
+            StartSlideTimer();
+    }
+    ApplyOptions();
+    SavePlayerSettings(m_content.settings, m_source && m_source->UsesIniSettings());
 }
 
 void CShowPlayer::AskContinue(LPCSTR message)

@@ -101,6 +101,8 @@ public:
     BOOL OpenShow(LPCSTR path);
     void StopShow();
     void CloseShow();
+    // Stops and closes the show and lets go of the sides and the source (their window ends).
+    void StopAndDetach();
 
     // Navigation.
     void GoNext(BOOL automatic);
@@ -111,6 +113,10 @@ public:
     void GoToIndex(LONG index);
     // Applies ShowOptions to the view and the transitions (after opening and after a change).
     void ApplyOptions();
+    // Takes the settings the setup sheet edited: the slide timer follows a change between
+    // manual and automatic advance (a full delay from now), the options are applied, and the
+    // settings are stored (the player-wide ones, and the show's own under its settings id).
+    void ApplyChangedOptions(const ShowSettings& changed);
 
     // Reports of the sides.
     void OnImageReady(HRESULT loaded);

@@ -51,6 +51,10 @@ enum : DWORD {
     kAudioRandom = 1u << 3,
 };
 
+// The longest slide delay the player takes (a day, in seconds): a longer stored one would
+// overflow the slide timer's milliseconds.
+inline constexpr DWORD kMaxSlideDelay = 86400;
+
 struct ShowOptions {
     DWORD show = 0;
     DWORD delay = 0; // seconds, at least 1

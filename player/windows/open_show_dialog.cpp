@@ -3,10 +3,13 @@
 // The player's show chooser (see open_show_dialog.h).
 #include "player/windows/open_show_dialog.h"
 
+#include "player/windows/option_pages.h"
 #include "player/windows/player_commands.h"
 
 #include "player/engine/item_path.h"
 #include "player/engine/show_source.h"
+
+#include "platform/win32/comctl/comctl.h"
 
 #include <iterator>
 
@@ -16,31 +19,80 @@ const DWORD kButton = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
 
 const DLGITEMTEMPLATE kOpenShowItems[] = {
     { "Static", "&Select slideshow to play:", 0xFFFF, WS_VISIBLE, 0, 7, 7, 200, 8 },
-    { "ListBox", "", kOpenShowListId,
-        WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 0, 7,
-        18, 236, 80 },
+    { WC_LISTVIEW, "List1", kOpenShowListId,
+        WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS
+            | LVS_NOCOLUMNHEADER,
+        0, 7, 18, 236, 80 },
     { "Button", "OK", IDOK, kButton | BS_DEFPUSHBUTTON, 0, 250, 18, 50, 14 },
     { "Button", "Cancel", IDCANCEL, kButton, 0, 250, 36, 50, 14 },
     { "Static", "Path:", 0xFFFF, WS_VISIBLE, 0, 7, 104, 22, 8 },
-    { "Static", "", kOpenShowPathId, WS_VISIBLE, 0, 31, 104, 269, 8 },
+    { "Static", "Static", kOpenShowPathId, WS_VISIBLE, 0, 31, 104, 269, 8 },
 };
 
 const DLGTEMPLATE kOpenShowDialog
     = { WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER, 0, "", 8,
-          "Sans", 0, 0, 307, 122, kOpenShowItems, static_cast<WORD>(std::size(kOpenShowItems)) };
+          "MS Sans Serif", 0, 0, 307, 122, kOpenShowItems,
+          static_cast<WORD>(std::size(kOpenShowItems)) };
 
 struct ChooserState {
     const std::vector<ShowChoice>* choices;
     int chosen = 0;
 };
 
+// The row selected in the list, or -1.
+int SelectedRow(HWND dialog)
+{
+    return static_cast<int>(SendDlgItemMessage(
+        dialog, kOpenShowListId, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+}
+
 void FollowSelection(HWND dialog, const ChooserState& state)
 {
-    const LRESULT selected = SendDlgItemMessage(dialog, kOpenShowListId, LB_GETCURSEL, 0, 0);
+    const int selected = SelectedRow(dialog);
     const bool any = selected >= 0 && static_cast<size_t>(selected) < state.choices->size();
     EnableWindow(GetDlgItem(dialog, IDOK), any);
     SetDlgItemText(dialog, kOpenShowPathId,
         any ? LPCSTR((*state.choices)[static_cast<size_t>(selected)].path) : "");
+}
+
+// Ends the dialog with the selected row; nothing happens without one.
+void Choose(HWND dialog, ChooserState& state)
+{
+    const int selected = SelectedRow(dialog);
+    if (selected < 0)
+        return;
+    state.chosen = selected;
+    EndDialog(dialog, IDOK);
+}
+
+void FillList(HWND dialog, const ChooserState& state)
+{
+    HWND list = GetDlgItem(dialog, kOpenShowListId);
+    HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 5, 0);
+    if (HBITMAP strip = CreatePlayerImageStrip()) {
+        ImageList_AddMasked(images, strip, RGB(255, 0, 255));
+        DeleteObject(strip);
+    }
+    SendMessage(list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(images));
+    SendMessage(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT);
+    LVCOLUMN column {};
+    column.mask = LVCF_FMT;
+    column.fmt = LVCFMT_LEFT;
+    SendMessage(list, LVM_INSERTCOLUMN, 0, reinterpret_cast<LPARAM>(&column));
+    for (size_t i = 0; i < state.choices->size(); ++i) {
+        LVITEM item {};
+        item.mask = LVIF_TEXT | LVIF_IMAGE;
+        item.iItem = static_cast<int>(i);
+        item.pszText = const_cast<LPSTR>(LPCSTR((*state.choices)[i].summary));
+        item.iImage = kShowImage;
+        SendMessage(list, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item));
+    }
+    SendMessage(list, LVM_SETCOLUMNWIDTH, 0, LVSCW_AUTOSIZE);
+    LVITEM first {};
+    first.state = LVIS_SELECTED | LVIS_FOCUSED;
+    first.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    if (SendMessage(list, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&first)))
+        SendMessage(list, LVM_ENSUREVISIBLE, 0, FALSE);
 }
 
 INT_PTR CALLBACK ChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
@@ -51,30 +103,27 @@ INT_PTR CALLBACK ChooserProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
         state = reinterpret_cast<ChooserState*>(lParam);
         SetWindowLongPtr(dialog, DWLP_USER, lParam);
         SetWindowText(dialog, kPlayerTitle);
-        for (const ShowChoice& choice : *state->choices)
-            SendDlgItemMessage(dialog, kOpenShowListId, LB_ADDSTRING, 0,
-                reinterpret_cast<LPARAM>(LPCSTR(choice.summary)));
-        SendDlgItemMessage(dialog, kOpenShowListId, LB_SETCURSEL, 0, 0);
+        FillList(dialog, *state);
         FollowSelection(dialog, *state);
         SetFocus(GetDlgItem(dialog, kOpenShowListId));
         return FALSE;
+    }
+    case WM_NOTIFY: {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (!state || !header || header->idFrom != static_cast<UINT_PTR>(kOpenShowListId))
+            break;
+        if (header->code == LVN_ITEMCHANGED)
+            FollowSelection(dialog, *state);
+        else if (header->code == NM_DBLCLK)
+            Choose(dialog, *state);
+        return TRUE;
     }
     case WM_COMMAND: {
         if (!state)
             break;
         const UINT id = LOWORD(wParam);
-        const UINT code = HIWORD(wParam);
-        if (id == kOpenShowListId && code == LBN_SELCHANGE) {
-            FollowSelection(dialog, *state);
-            return TRUE;
-        }
-        if (id == IDOK || (id == kOpenShowListId && code == LBN_DBLCLK)) {
-            const LRESULT selected
-                = SendDlgItemMessage(dialog, kOpenShowListId, LB_GETCURSEL, 0, 0);
-            if (selected >= 0) { // nothing selected: the dialog stays
-                state->chosen = static_cast<int>(selected);
-                EndDialog(dialog, IDOK);
-            }
+        if (id == IDOK) {
+            Choose(dialog, *state); // nothing selected: the dialog stays
             return TRUE;
         }
         if (id == IDCANCEL) {
@@ -132,6 +181,7 @@ BOOL OpenShowDialog(HWND owner, LPCSTR folder, CString& path, int& count)
         path = choices[0].path;
         return TRUE;
     }
+    InitCommonControls(); // the list is a common control
     ChooserState state { &choices, 0 };
     const INT_PTR result = DialogBoxIndirectParam(
         nullptr, &kOpenShowDialog, owner, &ChooserProc, reinterpret_cast<LPARAM>(&state));

@@ -4,6 +4,7 @@
 #include "player/windows/player_frame.h"
 
 #include "player/windows/about_dialog.h"
+#include "player/windows/option_pages.h"
 
 #include "player/engine/packaged_show.h"
 
@@ -460,6 +461,34 @@ LRESULT CPlayerFrame::OnAbout(WORD, WORD, HWND, BOOL&)
     return 0;
 }
 
+LRESULT CPlayerFrame::OnSetup(WORD, WORD, HWND, BOOL&)
+{
+    if (!m_player)
+        return 0;
+    const BOOL open = ShowOpen();
+    ShowSettings edited = m_player->GetSettings();
+    if (ShowSetupSheet(m_view.m_hWnd ? m_view.m_hWnd : m_hWnd, edited, open, m_lastSetupPage)
+        != IDOK)
+        return 0;
+    m_player->ApplyChangedOptions(edited);
+    const ShowSettings& settings = m_player->GetSettings();
+    SetToolbarMode(settings.ToolbarFS, settings.ToolbarFSTrans, TRUE);
+    if (open && m_sound) {
+        // Sounds switched off stop now; music switched on waits for the next opening.
+        const DWORD audio = settings.options.audio;
+        CSoundPlaylist& playlist = m_sound->Players().Playlist();
+        playlist.SetMode((playlist.GetMode() & ~(SOUNDPLAYLIST_REPEAT | SOUNDPLAYLIST_RANDOM))
+            | (audio & kAudioLoop ? SOUNDPLAYLIST_REPEAT : 0u)
+            | (audio & kAudioRandom ? SOUNDPLAYLIST_RANDOM : 0u));
+        if (!(settings.options.audio & kAudioMusic))
+            m_sound->StopMusic();
+        if (!(settings.options.audio & kAudioAnnotations))
+            m_sound->Stop();
+    }
+    UpdateCommandStates();
+    return 0;
+}
+
 BOOL CPlayerFrame::ShowOpen() const
 {
     return m_player && m_player->IsRunning();
@@ -527,8 +556,8 @@ void CPlayerFrame::UpdateCommandStates()
     UISetCheck(ID_PLAYER_FULLSCREEN, m_fullScreen ? 1 : 0);
     // Not carried by this frame yet: kept off rather than doing nothing when chosen.
     UIEnable(ID_PLAYER_OPEN, !GetPackagedShowInfo(nullptr));
-    for (UINT id : { ID_PLAYER_MUTE, ID_PLAYER_SETUP })
-        UIEnable(id, FALSE);
+    UIEnable(ID_PLAYER_MUTE, FALSE);
+    UIEnable(ID_PLAYER_SETUP, player != nullptr);
 }
 
 BOOL CPlayerFrame::OnIdle()
@@ -596,12 +625,8 @@ LRESULT CPlayerFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
 {
     ::KillTimer(m_hWnd, kSlideTimer);
     ShowPointer();
-    if (m_player) {
-        m_player->StopShow();
-        m_player->CloseShow();
-        m_player->SetSides(nullptr, nullptr, nullptr);
-        m_player->SetSource(nullptr);
-    }
+    if (m_player)
+        m_player->StopAndDetach();
     if (m_sound)
         m_sound->Detach();
     m_view.Attach(nullptr, nullptr);

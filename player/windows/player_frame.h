@@ -106,6 +106,7 @@ public:
     COMMAND_ID_HANDLER(ID_PLAYER_FULLSCREEN, OnFullScreen)
     COMMAND_ID_HANDLER(ID_PLAYER_ABOUT, OnAbout)
     COMMAND_ID_HANDLER(ID_PLAYER_OPEN, OnOpen)
+    COMMAND_ID_HANDLER(ID_PLAYER_SETUP, OnSetup)
     COMMAND_RANGE_HANDLER(ID_PLAYER_NEXT, ID_PLAYER_CAPTIONS, OnPlayerCommand)
     MESSAGE_HANDLER(WM_INITMENUPOPUP, OnInitMenuPopup)
     MESSAGE_HANDLER(WM_MOUSEWHEEL, OnMouseWheel)
@@ -127,6 +128,8 @@ private:
     LRESULT OnFullScreen(WORD, WORD, HWND, BOOL&);
     LRESULT OnAbout(WORD, WORD, HWND, BOOL&);
     LRESULT OnOpen(WORD, WORD, HWND, BOOL&);
+    // The setup sheet over the show's settings (only the player-wide pages without a show).
+    LRESULT OnSetup(WORD, WORD, HWND, BOOL&);
     // Opens the show at path in the frame's player and sets the frame up for it.
     BOOL OpenShowAt(LPCSTR path);
     LRESULT OnPlayerCommand(WORD, WORD, HWND, BOOL&);
@@ -167,5 +170,6 @@ private:
     HACCEL m_accelerators = nullptr;
     CPasswordDialog m_password;
     BOOL m_fullScreen = FALSE;
+    int m_lastSetupPage = 0; // where the setup sheet opens next
     WINDOWPLACEMENT m_placement {};
 };

@@ -528,3 +528,43 @@ TEST_F(ShowPlayerTest, ManualShowAsksBeforeGoingOnAfterAFailedSlide)
 }
 
 } // namespace
+
+namespace {
+
+// Settings changed by the setup sheet: switching to manual advance stops the slide timer,
+// back to automatic starts it for a whole delay, a delay from outside longer than a day is
+// held to a day, and the change is remembered for the show.
+TEST_F(ShowPlayerTest, ChangedOptionsMoveTheTimerAndAreRemembered)
+{
+    Remember(1, false, false);
+    ASSERT_TRUE(m_player->OpenShow(WriteShow("changed.kds", 3).c_str()));
+    Finish();
+    ASSERT_TRUE(m_site.timer);
+    struct Case {
+        bool manual;
+        DWORD delay;
+        bool timer;
+        DWORD period;
+    };
+    const Case cases[] = { { true, 5, false, 0 }, { false, 7, true, 7000 },
+        { false, 4294967295u, true, kMaxSlideDelay * 1000 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.delay);
+        ShowSettings changed = m_player->GetSettings();
+        changed.options.show = c.manual ? (changed.options.show | kShowManual)
+                                        : (changed.options.show & ~kShowManual);
+        changed.options.delay = c.delay;
+        m_site.period = 0;
+        m_player->ApplyChangedOptions(changed);
+        EXPECT_EQ(m_site.timer, c.timer);
+        EXPECT_EQ(m_site.period, c.period);
+        ShowSettings stored;
+        stored.Reset();
+        stored.created = kCreated;
+        LoadPlayerSettings(stored, FALSE);
+        EXPECT_EQ(stored.options.delay, c.delay);
+        EXPECT_EQ((stored.options.show & kShowManual) != 0, c.manual);
+    }
+}
+
+} // namespace

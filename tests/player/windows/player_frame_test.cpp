@@ -36,6 +36,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using glimmora::test::HomePath;
@@ -654,11 +655,33 @@ TEST_F(PlayerFrameTest, AboutTellsOfTheShow)
 {
     Remember(false);
     Open(WriteShow(1));
-    std::string text, build;
+    std::string text, build, webTarget, mailTarget;
+    std::vector<std::string> linkTexts;
     const auto read = [&](HWND dialog) {
         text = automation::WindowText(automation::FindWindowByControlId(dialog, kAboutShowTextId));
         build
             = automation::WindowText(automation::FindWindowByControlId(dialog, kAboutBuildLineId));
+        for (auto [id, target] : { std::pair { kAboutWebSiteId, &webTarget },
+                 std::pair { kAboutMailId, &mailTarget } }) {
+            HWND control = GetDlgItem(dialog, id);
+            const CHyperLink* link = CHyperLink::FromWindow(control);
+            *target = link ? std::string(link->GetTarget()) : "";
+            // The tip over the link tells the same target.
+            char tip[256] = {};
+            TOOLINFO tool {};
+            tool.cbSize = sizeof tool;
+            tool.hwnd = dialog;
+            tool.uId = reinterpret_cast<UINT_PTR>(control);
+            tool.lpszText = tip;
+            if (link && link->GetToolTip())
+                SendMessage(
+                    link->GetToolTip(), TTM_GETTEXT, sizeof tip, reinterpret_cast<LPARAM>(&tool));
+            EXPECT_EQ(std::string(tip), *target);
+            linkTexts.push_back(automation::WindowText(control));
+        }
+        EXPECT_TRUE(automation::SaveWindowPng(dialog, HomePath("about.png")));
+        if (const char* keep = std::getenv("GLIMMORA_KEEP_PNG_DIR"))
+            automation::SaveWindowPng(dialog, std::string(keep) + "/about.png");
         SendMessage(dialog, WM_COMMAND, IDOK, 0);
     };
     automation::PushDialogResponder(read);
@@ -672,6 +695,11 @@ TEST_F(PlayerFrameTest, AboutTellsOfTheShow)
             + std::string(version));
     EXPECT_EQ(build.rfind("Build date: ", 0), 0u);
     EXPECT_EQ(build.size(), std::string("Build date: Mar 12 2007").size());
+    // The maker's pages are links: the web address to itself, the mail address by "mailto:".
+    ASSERT_EQ(linkTexts.size(), 2u);
+    EXPECT_EQ(webTarget, linkTexts[0]);
+    EXPECT_EQ(webTarget.rfind("https://", 0), 0u);
+    EXPECT_EQ(mailTarget, "mailto:" + linkTexts[1]);
     m_frame.DestroyWindow();
 
     // No title, no show.
@@ -709,6 +737,43 @@ TEST_F(PlayerFrameTest, FrameWithASlideLooksAsKept)
     ASSERT_EQ(picture->Height(), expected->Height());
     EXPECT_LT(glimmora::test::DifferentShare(*picture, *expected), 0.01);
     m_frame.DestroyWindow();
+}
+
+} // namespace
+
+namespace {
+
+// The Setup command opens the sheet over the playing show; OK stores the change under the
+// show's settings id (a later opening finds it), Cancel stores nothing.
+TEST_F(PlayerFrameTest, SetupStoresTheShowsOptionsOnOkOnly)
+{
+    Remember(false);
+    Open(WriteShow(2));
+    ASSERT_EQ(Shown(), 0);
+    struct Case {
+        const char* delay;
+        UINT button;
+        DWORD stored;
+    };
+    const Case cases[] = { { "9", PSBTN_CANCEL, 60 }, { "9", PSBTN_OK, 9 } };
+    for (const Case& c : cases) {
+        automation::ClearDialogResponders();
+        automation::PushDialogResponder([&](HWND sheet) {
+            SendMessage(sheet, PSM_SETCURSEL, 0, 0); // the Show page
+            HWND page = reinterpret_cast<HWND>(SendMessage(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+            SetDlgItemText(page, 1005, c.delay);
+            SendMessage(sheet, PSM_PRESSBUTTON, c.button, 0);
+        });
+        m_frame.SendMessage(WM_COMMAND, MAKEWPARAM(ID_PLAYER_SETUP, 0), 0);
+        Pump();
+        ShowSettings stored;
+        stored.Reset();
+        stored.created = kCreated;
+        LoadPlayerSettings(stored, FALSE);
+        EXPECT_EQ(stored.options.delay, c.stored) << c.button;
+        EXPECT_EQ(m_frame.Player()->GetSettings().options.delay, c.stored) << c.button;
+    }
+    EXPECT_TRUE(m_frame.Player()->IsTimerRunning());
 }
 
 } // namespace
