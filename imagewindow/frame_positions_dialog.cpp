@@ -43,23 +43,6 @@ bool Horizontal(int kind) // markers of the top and bottom rulers move across
     return kind == kTrackTop || kind == kTrackBottom;
 }
 
-// An inverted frame, drawn twice to take it away again.
-void InvertFrame(HDC hdc, const RECT& r)
-{
-    const int w = r.right - r.left;
-    const int h = r.bottom - r.top;
-    if (w <= 0 || h <= 0)
-        return;
-    PatBlt(hdc, r.left, r.top, w, 1, DSTINVERT);
-    if (h > 1)
-        PatBlt(hdc, r.left, r.bottom - 1, w, 1, DSTINVERT);
-    if (h > 2) {
-        PatBlt(hdc, r.left, r.top + 1, 1, h - 2, DSTINVERT);
-        if (w > 1)
-            PatBlt(hdc, r.right - 1, r.top + 1, 1, h - 2, DSTINVERT);
-    }
-}
-
 POINT ScrollOf(const CScrollingWnd* editor)
 {
     return editor->GetScrollPosition();
@@ -215,11 +198,12 @@ void CCutMarker::OnChangedRect(const RECT&)
         reinterpret_cast<LPARAM>(&r));
 }
 
-void CCutMarker::DrawTrackerRect(LPCRECT lpRect, CWnd*, HDC hdc, CWnd* pWnd)
+void CCutMarker::DrawTrackerRect(LPCRECT lpRect, CWnd* pWndClipTo, HDC hdc, CWnd* pWnd)
 {
-    // The marker and a guide line from it across the whole window, both inverted.
+    // The marker as the framework draws it, and a guide line from it across the whole window,
+    // both inverted.
+    CRectTracker::DrawTrackerRect(lpRect, pWndClipTo, hdc, pWnd);
     const RECT& r = *lpRect;
-    InvertFrame(hdc, r);
     RECT client {};
     pWnd->GetClientRect(&client);
     const LONG mid = RectMidCoord(m_kind, &r);

@@ -240,6 +240,25 @@ DWORD BestFitFlags()
         : (FIT_HCENTER | FIT_VCENTER | FIT_ENLARGE);
 }
 
+// r from the frame `from` into the frame `to`, each edge rounded from its own side, so that a
+// rectangle drawn up to an edge of the picture reaches it whatever the zoom. Empty for an empty
+// frame.
+RECT MapEdges(const RECT& r, const RECT& from, const RECT& to)
+{
+    const long long fw = from.right - from.left;
+    const long long fh = from.bottom - from.top;
+    const long long tw = to.right - to.left;
+    const long long th = to.bottom - to.top;
+    if (fw <= 0 || fh <= 0)
+        return RECT {};
+    RECT out {};
+    out.left = LONG(to.left + ((r.left - from.left) * tw + fw / 2) / fw);
+    out.right = LONG(to.right - ((from.right - r.right) * tw + fw / 2) / fw);
+    out.top = LONG(to.top + ((r.top - from.top) * th + fh / 2) / fh);
+    out.bottom = LONG(to.bottom - ((from.bottom - r.bottom) * th + fh / 2) / fh);
+    return out;
+}
+
 // The percent of a zoom command, 0 for the others.
 int CommandPercent(UINT id)
 {
@@ -1316,20 +1335,7 @@ RECT CImageView::GetClientImageRect()
 RECT CImageView::ClientToBitmap(const RECT& client)
 {
     const SIZE size = GetBitmapSize();
-    const RECT image = GetClientImageRect();
-    const long long iw = image.right - image.left;
-    const long long ih = image.bottom - image.top;
-    if (iw <= 0 || ih <= 0)
-        return RECT {};
-    const long long bw = size.cx;
-    const long long bh = size.cy;
-    // Each edge is rounded from its own side, so that a zone drawn up to the picture's edge
-    // reaches it whatever the zoom.
-    RECT r {};
-    r.left = LONG(((client.left - image.left) * bw + iw / 2) / iw);
-    r.right = LONG(bw - ((image.right - client.right) * bw + iw / 2) / iw);
-    r.top = LONG(((client.top - image.top) * bh + ih / 2) / ih);
-    r.bottom = LONG(bh - ((image.bottom - client.bottom) * bh + ih / 2) / ih);
+    RECT r = MapEdges(client, GetClientImageRect(), RECT { 0, 0, size.cx, size.cy });
     r.left = std::clamp<LONG>(r.left, 0, size.cx);
     r.right = std::clamp<LONG>(r.right, 0, size.cx);
     r.top = std::clamp<LONG>(r.top, 0, size.cy);
@@ -1340,19 +1346,7 @@ RECT CImageView::ClientToBitmap(const RECT& client)
 RECT CImageView::BitmapToClient(const RECT& bitmap)
 {
     const SIZE size = GetBitmapSize();
-    const RECT image = GetClientImageRect();
-    const long long iw = image.right - image.left;
-    const long long ih = image.bottom - image.top;
-    if (size.cx <= 0 || size.cy <= 0)
-        return RECT {};
-    const long long bw = size.cx;
-    const long long bh = size.cy;
-    RECT r {};
-    r.left = LONG(image.left + (bitmap.left * iw + bw / 2) / bw);
-    r.right = LONG(image.right - ((bw - bitmap.right) * iw + bw / 2) / bw);
-    r.top = LONG(image.top + (bitmap.top * ih + bh / 2) / bh);
-    r.bottom = LONG(image.bottom - ((bh - bitmap.bottom) * ih + bh / 2) / bh);
-    return r;
+    return MapEdges(bitmap, RECT { 0, 0, size.cx, size.cy }, GetClientImageRect());
 }
 
 BOOL CImageView::HasSelection()
@@ -1459,6 +1453,8 @@ void CImageView::DrawSelection(HDC hDC, const RECT& dst)
         }
     }
     if (m_hotZones) {
+        // The picture may have moved or changed its size since the handles were placed.
+        m_hotZones->RecalcSelectionRect(nullptr);
         POINT origin {};
         SetViewportOrgEx(hDC, 0, 0, &origin);
         m_hotZones->DrawHandles(hDC);

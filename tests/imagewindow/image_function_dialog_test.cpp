@@ -724,12 +724,19 @@ std::vector<DWORD> StoredMarkers(IImageFunction* f, WORD edge) // 0 left .. 3 bo
     return markers;
 }
 
+// A plain 100 x 80 frame picture in the home folder.
+std::string WriteFramePicture(const char* name)
+{
+    const std::string path = glimmora::test::HomePath(name);
+    KitBitmap* picture = NewBitmap(100, 80, 24, RGB(10, 200, 10), nullptr);
+    EXPECT_EQ(KitSaveFile(path.c_str(), picture, KIT_FMT_PNG, 24, 0, 0, nullptr), KIT_SUCCESS);
+    FreeBitmap(picture);
+    return path;
+}
+
 TEST_F(ImageFunctionDialogTest, FrameDialogResetsPositionsOnlyForANewPicture)
 {
-    const std::string path = glimmora::test::HomePath("frame.png");
-    KitBitmap* picture = NewBitmap(100, 80, 24, RGB(10, 200, 10), nullptr);
-    ASSERT_EQ(KitSaveFile(path.c_str(), picture, KIT_FMT_PNG, 24, 0, 0, nullptr), KIT_SUCCESS);
-    FreeBitmap(picture);
+    const std::string path = WriteFramePicture("frame.png");
     HWND page = NewPage();
     auto f = MakeFunction(1610);
     HWND dialog = f->CreateParameterDialog(page);
@@ -792,10 +799,7 @@ TEST_F(ImageFunctionDialogTest, FrameDialogResetsPositionsOnlyForANewPicture)
 
 TEST_F(ImageFunctionDialogTest, FramePositionsButtonStoresTheDialogsEditsOnlyOnOk)
 {
-    const std::string path = glimmora::test::HomePath("frame_positions.png");
-    KitBitmap* picture = NewBitmap(100, 80, 24, RGB(90, 60, 30), nullptr);
-    ASSERT_EQ(KitSaveFile(path.c_str(), picture, KIT_FMT_PNG, 24, 0, 0, nullptr), KIT_SUCCESS);
-    FreeBitmap(picture);
+    const std::string path = WriteFramePicture("frame_positions.png");
     HWND page = NewPage();
     auto f = MakeFunction(1610);
     HWND dialog = f->CreateParameterDialog(page);

@@ -168,6 +168,18 @@ protected:
         ASSERT_TRUE(Pump([&] { return !m_view->IsLoading(); }));
     }
     CImageFrame* Frame() const { return static_cast<CImageFrame*>(m_view->GetParentFrame()); }
+    // A 200 x 150 picture shown at 100 % in a window larger than it: where its top left is.
+    POINT ShowAtActualSize(const char* name)
+    {
+        const std::string path = HomePath(name);
+        WritePicture(path, 200, 150);
+        OpenWindow(420, 330);
+        Show(path);
+        ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_ACTUAL_SIZE, 0);
+        const RECT image = m_view->GetClientImageRect();
+        EXPECT_EQ(image.right - image.left, 200);
+        return POINT { image.left, image.top };
+    }
     // The text of a command's item in the frame's menu bar after the menu was opened on it.
     std::string MenuText(UINT command)
     {
@@ -1423,19 +1435,12 @@ std::string ShowRect(const RECT& r)
 
 TEST_F(ImageWindowTest, DrawsMovesAndResizesASelectionThatFunctionsKeepTo)
 {
-    const std::string path = HomePath("select.png");
-    WritePicture(path, 200, 150);
-    OpenWindow(420, 330);
-    Show(path);
-    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_ACTUAL_SIZE, 0);
+    const POINT at = ShowAtActualSize("select.png");
     ASSERT_TRUE(glimmora::automation::ChooseMenuCommand(m_frame, ID_VIEW_EDIT_MODE));
     Pump([] { return false; }, 30);
     ASSERT_TRUE(m_view->IsEditMode());
     EXPECT_EQ(m_view->GetSelectionMode(), kSelectRectangle);
     EXPECT_FALSE(MenuItemEnabled(ID_SELECT_CUT)) << "nothing is selected yet";
-    const RECT image = m_view->GetClientImageRect();
-    ASSERT_EQ(image.right - image.left, 200);
-    const POINT at { image.left, image.top };
 
     // Drawn with the mouse: the selection is in picture pixels, the handles around it.
     DragOnView(m_view->m_hWnd, POINT { at.x + 20, at.y + 30 }, POINT { at.x + 110, at.y + 90 });
@@ -1535,13 +1540,7 @@ TEST_F(ImageWindowTest, DrawsMovesAndResizesASelectionThatFunctionsKeepTo)
 
 TEST_F(ImageWindowTest, AZoomRectangleIsDrawnWithCtrlAndZoomedToWithAClick)
 {
-    const std::string path = HomePath("zoomrect.png");
-    WritePicture(path, 200, 150);
-    OpenWindow(420, 330);
-    Show(path);
-    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_ACTUAL_SIZE, 0);
-    const RECT image = m_view->GetClientImageRect();
-    const POINT at { image.left, image.top };
+    const POINT at = ShowAtActualSize("zoomrect.png");
     HWND view = m_view->m_hWnd;
 
     // Ctrl and a drag: the rectangle stays over the picture.
