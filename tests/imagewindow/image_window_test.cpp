@@ -1538,6 +1538,30 @@ TEST_F(ImageWindowTest, DrawsMovesAndResizesASelectionThatFunctionsKeepTo)
     EXPECT_EQ(m_view->GetHotZones(), nullptr);
 }
 
+TEST_F(ImageWindowTest, TheSelectionIsKeptInPicturePixelsAtAnyZoom)
+{
+    ShowAtActualSize("zoomed_select.png");
+    m_doc->RequestEdit(TRUE);
+    ASSERT_TRUE(m_view->IsEditMode());
+    m_view->SetZoomPercent(50, FALSE);
+    const RECT image = m_view->GetClientImageRect();
+    ASSERT_EQ(image.right - image.left, 100);
+    // Each edge is rounded from its own side: 10 of 100 shown pixels are 20 of 200.
+    DragOnView(m_view->m_hWnd, POINT { image.left + 10, image.top + 10 },
+        POINT { image.left + 50, image.top + 40 });
+    RECT selected {};
+    ASSERT_TRUE(m_view->GetSelection()->GetSingleRectangle(&selected));
+    EXPECT_EQ(ShowRect(selected), "20,20,100,80");
+    // Zoomed in, the handles go round the same pixels.
+    m_view->SetZoomPercent(200, FALSE);
+    ::UpdateWindow(m_view->m_hWnd);
+    const RECT zoomed = m_view->GetClientImageRect();
+    EXPECT_EQ(ShowRect(m_view->GetHotZones()->GetTracker().m_rect),
+        ShowRect(RECT { zoomed.left + 40, zoomed.top + 40, zoomed.left + 200, zoomed.top + 160 }));
+    EXPECT_EQ(
+        ShowRect(m_view->ClientToBitmap(m_view->BitmapToClient(selected))), ShowRect(selected));
+}
+
 TEST_F(ImageWindowTest, AZoomRectangleIsDrawnWithCtrlAndZoomedToWithAClick)
 {
     const POINT at = ShowAtActualSize("zoomrect.png");
