@@ -8,9 +8,14 @@
 #include "core/default_actions.h"
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/image_loading.h"
+#include "imagewindow/frame_positions_dialog.h"
 #include "imagewindow/stamp_frame_functions.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/image_function_dialogs.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -34,6 +39,7 @@ public:
         set->TryGetStringById(PID_FRAME_IMAGE, path);
         m_path = path.GetString(); // without the stored terminating zero
         m_reset = false;
+        ReadPositions(set);
         HWND combo = ::GetDlgItem(m_hWnd, IDC_FRAME_PATH);
         LRESULT index = m_path.IsEmpty() ? CB_ERR
                                          : ::SendMessage(combo, CB_FINDSTRINGEXACT, WPARAM(-1),
@@ -62,8 +68,10 @@ public:
         for (WORD i = 0; i < 4; ++i)
             set->SetUInt32ById(WORD(PID_FRAME_INNER_LEFT + i), DWORD(edge[i]));
         for (WORD i = 0; i < 4; ++i) { // left, top, right, bottom
-            set->SetUInt32ById(WORD(PID_FRAME_LEFT_COUNT + i), 1);
-            set->SetBinaryById(WORD(PID_FRAME_LEFT_MARKERS + i), &m_markers[i], 4);
+            const std::vector<DWORD>& list = m_markers[i];
+            set->SetUInt32ById(WORD(PID_FRAME_LEFT_COUNT + i), DWORD(list.size()));
+            set->SetBinaryById(
+                WORD(PID_FRAME_LEFT_MARKERS + i), list.data(), DWORD(list.size() * sizeof(DWORD)));
         }
     }
 
@@ -77,6 +85,10 @@ public:
         const WORD code = HIWORD(wParam);
         if (id == IDC_FRAME_PATH && (code == CBN_SELENDOK || code == CBN_EDITUPDATE)) {
             TakePath(code == CBN_SELENDOK);
+            return 0;
+        }
+        if (id == IDC_FRAME_POSITIONS && code == BN_CLICKED) {
+            EditPositions();
             return 0;
         }
         if (id == IDC_FRAME_BROWSE && code == BN_CLICKED) {
@@ -122,16 +134,54 @@ private:
         const LONG h = picture->Height;
         FreeBitmap(picture);
         m_inner = RECT { 20, 20, w - 20, h - 20 };
-        m_markers[0] = m_markers[2] = DWORD(h / 2); // left and right
-        m_markers[1] = m_markers[3] = DWORD(w / 2); // top and bottom
+        m_markers[0] = m_markers[2] = { DWORD(h / 2) }; // left and right
+        m_markers[1] = m_markers[3] = { DWORD(w / 2) }; // top and bottom
         m_reset = true;
     }
 
+    // The inner rectangle and the markers as the function holds them.
+    void ReadPositions(IPropertySet* set)
+    {
+        DWORD edge[4] {};
+        for (WORD i = 0; i < 4; ++i)
+            set->TryGetUInt32ById(WORD(PID_FRAME_INNER_LEFT + i), &edge[i]);
+        m_inner = RECT { LONG(edge[0]), LONG(edge[1]), LONG(edge[2]), LONG(edge[3]) };
+        for (WORD i = 0; i < 4; ++i) {
+            std::vector<DWORD>& list = m_markers[i];
+            list.clear();
+            DWORD count = 0;
+            PropertyValue* v = nullptr;
+            if (!set->TryGetUInt32ById(WORD(PID_FRAME_LEFT_COUNT + i), &count)
+                || !set->GetValueById(WORD(PID_FRAME_LEFT_MARKERS + i), &v) || !v
+                || v->kind != PVK_BINARY || !v->binary)
+                continue;
+            count = std::min({ count, v->BufferLength() / 4, kFrameMaxMarkers });
+            list.resize(count);
+            std::memcpy(list.data(), v->binary, size_t(count) * 4);
+        }
+    }
+
+    // The positions dialog on the frame picture; OK makes its positions the function's.
+    void EditPositions()
+    {
+        if (!IsInitialized() || !GetFunction())
+            return;
+        CFramePositionsDlg dialog(&m_markers[0], &m_markers[1], &m_markers[2], &m_markers[3],
+            &m_inner, IsChecked(IDC_FRAME_STRETCH), CWnd::FromHandle(m_hWnd));
+        dialog.m_path = GetComboText(IDC_FRAME_PATH, false);
+        if (dialog.DoModal() != IDOK)
+            return;
+        m_path = dialog.m_path;
+        m_reset = true;
+        GetFunction()->ParametersFromDialog(m_hWnd);
+        NotifyParametersChanged();
+    }
+
     CString m_path; // what the function has
-    bool m_reset = false; // a new picture set the positions below
+    bool m_reset = false; // the positions below are new: a new picture or the positions dialog
     bool m_filling = false;
     RECT m_inner {};
-    DWORD m_markers[4] {}; // left, top, right, bottom
+    std::vector<DWORD> m_markers[4]; // left, top, right, bottom
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "album/document_helpers.h"
 #include "album/item_records.h"
 #include "core/clipboard_formats.h"
+#include "core/color_functions.h"
 #include "core/file_operations.h"
 #include "core/options.h"
 #include "core/path_functions.h"
@@ -24,18 +25,21 @@
 #include "imagefile/image_cache.h"
 #include "imagefile/image_file_dialogs.h"
 #include "imagefile/image_loading.h"
-#include "imagewindow/edited_image_saving.h"
 #include "imagefile/image_saving.h"
 #include "imagefile/kit_results.h"
+#include "imagewindow/color_functions.h"
+#include "imagewindow/edited_image_saving.h"
 #include "imagewindow/effects_sheet.h"
 #include "imagewindow/histogram_dialog.h"
 #include "imagewindow/image_doc.h"
 #include "imagewindow/image_frame.h"
 #include "imagewindow/image_function_dialog.h"
 #include "imagewindow/parameter_dialog.h"
+#include "imagewindow/selection_tracker.h"
 #include "imagewindow/target_pad.h"
 #include "imagewindow/zoom_custom_dialog.h"
 #include "platform/afx/frame_wnd.h"
+#include "platform/afx/rect_tracker.h"
 #include "platform/imaging/kit_paint.h"
 #include "platform/win32/user/user.h"
 
@@ -123,8 +127,34 @@ ON_MESSAGE(WM_MOUSEWHEEL, OnMouseWheel)
 ON_MESSAGE(WM_LBUTTONDOWN, OnLButtonDown)
 ON_MESSAGE(WM_MOUSEMOVE, OnMouseMove)
 ON_MESSAGE(WM_LBUTTONUP, OnEndPan)
-ON_MESSAGE(WM_CAPTURECHANGED, OnEndPan)
+ON_MESSAGE(WM_CAPTURECHANGED, OnCancelDrag)
+ON_MESSAGE(WM_CANCELMODE, OnCancelDrag)
+ON_MESSAGE(WM_KEYDOWN, OnKeyDown)
 ON_MESSAGE(WM_MBUTTONDOWN, OnMButtonDown)
+ON_MESSAGE(WM_SETCURSOR, OnSetCursor)
+ON_REGISTERED_MESSAGE(WM_CORVA_HOTZONELIST, OnHotZoneList)
+ON_COMMAND_RANGE(ID_SELECT_NONE, ID_SELECT_FREE_HAND, OnSelectionMode)
+ON_UPDATE_COMMAND_UI_RANGE(ID_SELECT_NONE, ID_SELECT_FREE_HAND, OnUpdateSelectionMode)
+ON_COMMAND(ID_SELECT_CYCLE, OnSelectionCycle)
+ON_UPDATE_COMMAND_UI(ID_SELECT_CYCLE, OnUpdateEditorCommand)
+ON_COMMAND(ID_SELECT_UNSELECT, OnUnselect)
+ON_UPDATE_COMMAND_UI(ID_SELECT_UNSELECT, OnUpdateNeedsSelection)
+ON_COMMAND(ID_SELECT_ALL, OnSelectAll)
+ON_UPDATE_COMMAND_UI(ID_SELECT_ALL, OnUpdateEditorCommand)
+ON_COMMAND(ID_SELECT_SWAP, OnSwapSelection)
+ON_UPDATE_COMMAND_UI(ID_SELECT_SWAP, OnUpdateEditorCommand)
+ON_COMMAND(ID_SELECT_COPY, OnSelectionCopy)
+ON_UPDATE_COMMAND_UI(ID_SELECT_COPY, OnUpdateNeedsSelection)
+ON_COMMAND(ID_SELECT_CUT, OnSelectionCut)
+ON_UPDATE_COMMAND_UI(ID_SELECT_CUT, OnUpdateNeedsSelection)
+ON_COMMAND(ID_SELECT_COPY_TO_FILE, OnSelectionCopyToFile)
+ON_UPDATE_COMMAND_UI(ID_SELECT_COPY_TO_FILE, OnUpdateNeedsSelection)
+ON_COMMAND(ID_EDITOR_BACKGROUND, OnEditorBackground)
+ON_UPDATE_COMMAND_UI(ID_EDITOR_BACKGROUND, OnUpdateEditorCommand)
+ON_COMMAND(ID_EDITOR_REDRAW, OnEditorRedraw)
+ON_UPDATE_COMMAND_UI(ID_EDITOR_REDRAW, OnUpdateEditorCommand)
+ON_COMMAND(ID_EDITOR_RED_EYE, OnRedEyeTool)
+ON_UPDATE_COMMAND_UI(ID_EDITOR_RED_EYE, OnUpdateNeedsSelection)
 END_MESSAGE_MAP()
 
 namespace {
@@ -140,6 +170,9 @@ constexpr UINT kStringCannotReplacePage = 59882;
 constexpr UINT kStringCannotMovePage = 59883;
 constexpr UINT_PTR kAnimationTimer = 0x414E;
 constexpr DWORD kFunctionResize = 1400; // its dialog shows no preview
+constexpr DWORD kFunctionFill = 600;
+constexpr DWORD kFunctionRedEye = 1010;
+constexpr DWORD kFunctionCropBySelection = 1491;
 
 // The editor's commands and the image functions they apply.
 struct FunctionCommand {
@@ -207,6 +240,25 @@ DWORD BestFitFlags()
         : (FIT_HCENTER | FIT_VCENTER | FIT_ENLARGE);
 }
 
+// r from the frame `from` into the frame `to`, each edge rounded from its own side, so that a
+// rectangle drawn up to an edge of the picture reaches it whatever the zoom. Empty for an empty
+// frame.
+RECT MapEdges(const RECT& r, const RECT& from, const RECT& to)
+{
+    const long long fw = from.right - from.left;
+    const long long fh = from.bottom - from.top;
+    const long long tw = to.right - to.left;
+    const long long th = to.bottom - to.top;
+    if (fw <= 0 || fh <= 0)
+        return RECT {};
+    RECT out {};
+    out.left = LONG(to.left + ((r.left - from.left) * tw + fw / 2) / fw);
+    out.right = LONG(to.right - ((from.right - r.right) * tw + fw / 2) / fw);
+    out.top = LONG(to.top + ((r.top - from.top) * th + fh / 2) / fh);
+    out.bottom = LONG(to.bottom - ((from.bottom - r.bottom) * th + fh / 2) / fh);
+    return out;
+}
+
 // The percent of a zoom command, 0 for the others.
 int CommandPercent(UINT id)
 {
@@ -239,6 +291,8 @@ CImageView::~CImageView()
     if (m_targetPad)
         m_targetPad->ForgetView();
     m_job.Stop();
+    DropSelection();
+    delete m_zoomTracker;
     m_history = nullptr;
     FreeBitmap(m_bitmap);
     FreeBitmap(m_unadjusted);
@@ -765,6 +819,12 @@ BOOL CImageView::OnScrollBy(SIZE sizeScroll, BOOL bDoScroll)
     const BOOL scrolled = CScrollView::OnScrollBy(sizeScroll, bDoScroll);
     if (m_targetPad)
         m_targetPad->Refresh();
+    if (scrolled && bDoScroll) {
+        // The handles follow the picture; a zoom rectangle of the old place goes.
+        if (m_editMode && m_hotZones)
+            m_hotZones->RecalcSelectionRect(nullptr);
+        RemoveZoomRect();
+    }
     return scrolled;
 }
 
@@ -839,6 +899,8 @@ void CImageView::ClearView(BOOL freeData)
     // The history edits the bitmap that is about to go: it goes first (the caller has asked
     // about unsaved edits already).
     m_history = nullptr;
+    DropSelection();
+    RemoveZoomRect();
     m_editMode = FALSE;
     if (m_item)
         m_item->Release();
@@ -966,6 +1028,7 @@ void CImageView::SetDisplayMode(DWORD mode)
 {
     if (mode > kDisplayPercent)
         return;
+    RemoveZoomRect();
     m_mode = mode;
     ComputeZoom();
     UpdateScrollSizes(0, 0);
@@ -1017,6 +1080,7 @@ void CImageView::ZoomBy(BOOL in, BOOL fine)
 void CImageView::OnSize(UINT nType, int cx, int cy)
 {
     CScrollView::OnSize(nType, cx, cy);
+    RemoveZoomRect();
     if (m_mode != kDisplayPercent && m_mode != kDisplayActualSize) {
         ComputeZoom();
         UpdateScrollSizes(0, 0);
@@ -1108,13 +1172,23 @@ void CImageView::OnDraw(HDC hDC)
             SelectObject(hDC, oldFont);
         }
     }
+    if (painted && m_editMode)
+        DrawSelection(hDC, dst);
     m_job.UnlockBitmap();
+    if (m_zoomTracker) {
+        // The tracker keeps client coordinates.
+        POINT origin {};
+        SetViewportOrgEx(hDC, 0, 0, &origin);
+        m_zoomTracker->Draw(hDC);
+        SetViewportOrgEx(hDC, origin.x, origin.y, nullptr);
+    }
 }
 
 // ---- editing --------------------------------------------------------------------------------
 
 void CImageView::SetEditMode(BOOL on)
 {
+    RemoveZoomRect();
     if (!!m_editMode == !!on)
         return;
     if (on) {
@@ -1135,6 +1209,7 @@ void CImageView::SetEditMode(BOOL on)
         return;
     m_editMode = on ? TRUE : FALSE;
     if (!on) {
+        const BOOL selected = HasSelection();
         BOOL reverted = FALSE;
         if (!saved && m_history && m_history->IsModified()) {
             const LONG w = m_bitmap ? m_bitmap->Width : 0;
@@ -1142,10 +1217,11 @@ void CImageView::SetEditMode(BOOL on)
             reverted = SUCCEEDED(m_history->Revert());
             AfterEditStep(w, h);
         }
+        DropSelection();
         m_history = nullptr;
         if (auto* frame = dynamic_cast<CImageFrame*>(GetParentFrame()); frame && InImageWindow())
             frame->SetEditorResources(FALSE);
-        if (reverted)
+        if (reverted || selected)
             Invalidate(TRUE);
         return;
     }
@@ -1159,6 +1235,14 @@ void CImageView::SetEditMode(BOOL on)
         m_editMode = FALSE;
         return;
     }
+    if (FAILED(CreateSelectionRegion(m_selection.ReleaseAndGetAddressOf()))) {
+        m_history = nullptr;
+        m_editMode = FALSE;
+        return;
+    }
+    m_hotZones = new CHotZoneList;
+    m_hotZones->SetOwner(m_hWnd);
+    m_editorBackground = ReadSettingDword("Editor", "BackgroundColor", 0);
     if (auto* frame = dynamic_cast<CImageFrame*>(GetParentFrame()); frame && InImageWindow())
         frame->SetEditorResources(TRUE);
 }
@@ -1176,7 +1260,7 @@ BOOL CImageView::ApplyImageFunction(DWORD id, BOOL noDialog)
     KitBitmap* before = nullptr;
     if (!noDialog && function->HasParameters() && HasParameterDialog(id)) {
         const INT_PTR answer = function->ShowSettingsDialog(
-            m_hWnd, nullptr, id != kFunctionResize, m_bitmap, &before, nullptr, nullptr);
+            m_hWnd, m_selection.Get(), id != kFunctionResize, m_bitmap, &before, nullptr, nullptr);
         if (answer != IDOK) {
             FreeBitmap(before);
             return FALSE;
@@ -1188,9 +1272,12 @@ BOOL CImageView::ApplyImageFunction(DWORD id, BOOL noDialog)
         CWaitCursor wait;
         m_job.LockBitmap();
         hr = m_history->AddAndApply(
-            function.Get(), nullptr, function->GetName(), before ? &before : nullptr);
+            function.Get(), m_selection.Get(), function->GetName(), before ? &before : nullptr);
         m_job.UnlockBitmap();
     }
+    // A selection does not survive the picture's geometry changing under it.
+    if (function->IsGeometric())
+        ClearSelection();
     if (before) {
         // Not taken by the history: the picture goes back as it was.
         if (FAILED(hr)) {
@@ -1229,6 +1316,394 @@ LRESULT CImageView::OnImageFunctionDialog(WPARAM wParam, LPARAM)
     AfterEditStep(0, 0);
     Invalidate(TRUE);
     return 1;
+}
+
+// ---- the selection ----------------------------------------------------------------------------
+
+RECT CImageView::GetClientImageRect()
+{
+    const SIZE size = GetBitmapSize();
+    if (size.cx <= 0 || size.cy <= 0)
+        return RECT {};
+    RECT image {};
+    GetImageRect(size.cx, size.cy, &image);
+    const POINT scroll = GetScrollPosition();
+    OffsetRect(&image, -scroll.x, -scroll.y);
+    return image;
+}
+
+RECT CImageView::ClientToBitmap(const RECT& client)
+{
+    const SIZE size = GetBitmapSize();
+    RECT r = MapEdges(client, GetClientImageRect(), RECT { 0, 0, size.cx, size.cy });
+    r.left = std::clamp<LONG>(r.left, 0, size.cx);
+    r.right = std::clamp<LONG>(r.right, 0, size.cx);
+    r.top = std::clamp<LONG>(r.top, 0, size.cy);
+    r.bottom = std::clamp<LONG>(r.bottom, 0, size.cy);
+    return r;
+}
+
+RECT CImageView::BitmapToClient(const RECT& bitmap)
+{
+    const SIZE size = GetBitmapSize();
+    return MapEdges(bitmap, RECT { 0, 0, size.cx, size.cy }, GetClientImageRect());
+}
+
+BOOL CImageView::HasSelection()
+{
+    return m_selection && m_bitmap && !m_selection->IsEmpty(m_bitmap);
+}
+
+void CImageView::ClearSelection()
+{
+    if (m_selection)
+        m_selection->Clear();
+    if (m_hotZones)
+        m_hotZones->RemoveAllZones();
+}
+
+void CImageView::DropSelection()
+{
+    if (m_hotZones) {
+        m_hotZones->CancelDrag();
+        delete m_hotZones;
+        m_hotZones = nullptr;
+    }
+    m_selection = nullptr;
+}
+
+LRESULT CImageView::OnHotZoneList(WPARAM wParam, LPARAM lParam)
+{
+    if (!m_editMode || !m_selection || !m_hotZones || !lParam)
+        return 0;
+    switch (wParam) {
+    case kHotZoneResult: {
+        const RECT shape = ClientToBitmap(*reinterpret_cast<const RECT*>(lParam));
+        if (IsRectEmpty(&shape)) {
+            ClearSelection();
+        } else if (!m_hotZones->GetCurrentZone(nullptr)) {
+            if (m_selectionMode == kSelectEllipse)
+                m_selection->AddEllipse(&shape, 0);
+            else
+                m_selection->AddRectangle(&shape, 0);
+            m_hotZones->AddZone(nullptr, 0, 0);
+            m_hotZones->SelectZone(0);
+        } else {
+            m_selection->SetSingleRectangle(&shape);
+            m_hotZones->RecalcSelectionRect(nullptr);
+        }
+        Invalidate(FALSE);
+        return 1;
+    }
+    case kHotZoneQueryRect: {
+        auto* query = reinterpret_cast<HotZoneQuery*>(lParam);
+        RECT shape {};
+        if (query->zoneId != 0 || !m_selection->GetSingleRectangle(&shape))
+            return 0;
+        query->rect = BitmapToClient(shape);
+        return 1;
+    }
+    case kHotZoneQueryLimits:
+        *reinterpret_cast<RECT*>(lParam) = GetClientImageRect();
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void CImageView::DrawSelection(HDC hDC, const RECT& dst)
+{
+    // Called under the bitmap lock while painting, with the DC in scrolled coordinates.
+    if (!m_selection || !m_selection->GetShapeCount())
+        return;
+    CBitmapRegion region;
+    RECT bounds {};
+    if (FAILED(m_selection->AddToBitmap(m_bitmap, &region)) || !region.GetBounds(&bounds))
+        return;
+    const LONG bw = m_bitmap->Width;
+    const LONG bh = m_bitmap->Height;
+    const LONG dw = dst.right - dst.left;
+    const LONG dh = dst.bottom - dst.top;
+    if (dw > 0 && dh > 0) {
+        // The outline in screen pixels: a shown pixel inside the selection next to one that
+        // is not, dashed black and white so that it shows on any picture.
+        auto inside = [&](LONG x, LONG y) {
+            if (x < dst.left || y < dst.top || x >= dst.right || y >= dst.bottom)
+                return false;
+            const LONG bx = LONG((long long)(x - dst.left) * bw / dw);
+            const LONG by = LONG((long long)(y - dst.top) * bh / dh);
+            return region.Contains(bx, by);
+        };
+        RECT clip {};
+        GetClipBox(hDC, &clip);
+        RECT shown {};
+        shown.left = dst.left + LONG((long long)bounds.left * dw / bw) - 1;
+        shown.top = dst.top + LONG((long long)bounds.top * dh / bh) - 1;
+        shown.right = dst.left + LONG(((long long)bounds.right * dw + bw - 1) / bw) + 1;
+        shown.bottom = dst.top + LONG(((long long)bounds.bottom * dh + bh - 1) / bh) + 1;
+        IntersectRect(&shown, &shown, &clip);
+        for (LONG y = shown.top; y < shown.bottom; ++y) {
+            for (LONG x = shown.left; x < shown.right; ++x) {
+                if (!inside(x, y))
+                    continue;
+                if (inside(x - 1, y) && inside(x + 1, y) && inside(x, y - 1) && inside(x, y + 1))
+                    continue;
+                SetPixel(hDC, x, y, ((x + y) / 4) % 2 ? RGB(255, 255, 255) : RGB(0, 0, 0));
+            }
+        }
+    }
+    if (m_hotZones) {
+        // The picture may have moved or changed its size since the handles were placed.
+        m_hotZones->RecalcSelectionRect(nullptr);
+        POINT origin {};
+        SetViewportOrgEx(hDC, 0, 0, &origin);
+        m_hotZones->DrawHandles(hDC);
+        SetViewportOrgEx(hDC, origin.x, origin.y, nullptr);
+    }
+}
+
+LRESULT CImageView::OnSetCursor(WPARAM wParam, LPARAM lParam)
+{
+    const UINT hit = LOWORD(lParam);
+    if (reinterpret_cast<HWND>(wParam) == m_hWnd && hit == HTCLIENT) {
+        if (m_editMode && m_hotZones) {
+            if (m_hotZones->OnSetCursor(hit))
+                return TRUE;
+            if (m_selectionMode == kSelectRectangle || m_selectionMode == kSelectEllipse) {
+                ::SetCursor(::LoadCursor(nullptr, IDC_CROSS));
+                return TRUE;
+            }
+        } else if (IsLoading()) {
+            ::SetCursor(::LoadCursor(nullptr, IDC_APPSTARTING));
+            return TRUE;
+        } else if (m_zoomTracker) {
+            POINT p {};
+            ::GetCursorPos(&p);
+            ::ScreenToClient(m_hWnd, &p);
+            if (PtInRect(&m_zoomTracker->m_rect, p)) {
+                ::SetCursor(::LoadCursor(nullptr, IDC_HAND));
+                return TRUE;
+            }
+        }
+    }
+    return Default();
+}
+
+LRESULT CImageView::OnCancelDrag(WPARAM wParam, LPARAM lParam)
+{
+    if (m_hotZones)
+        m_hotZones->CancelDrag();
+    return OnEndPanOnly(wParam, lParam);
+}
+
+LRESULT CImageView::OnKeyDown(WPARAM wParam, LPARAM)
+{
+    if (wParam == VK_ESCAPE && m_hotZones && m_hotZones->CancelDrag())
+        return 0;
+    return Default();
+}
+
+void CImageView::OnSelectionMode(UINT id)
+{
+    const DWORD mode = id - ID_SELECT_NONE;
+    if (!m_editMode || mode == m_selectionMode)
+        return;
+    m_selectionMode = mode;
+    ClearSelection();
+    Invalidate(TRUE);
+}
+
+void CImageView::OnUpdateSelectionMode(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_editMode);
+    pCmdUI->SetCheck(pCmdUI->m_nID - ID_SELECT_NONE == m_selectionMode ? 1 : 0);
+}
+
+void CImageView::OnSelectionCycle()
+{
+    // None -> rectangle -> ellipse -> none; the other shapes go back to none.
+    const UINT next = m_selectionMode == kSelectNone ? ID_SELECT_RECTANGLE
+        : m_selectionMode == kSelectRectangle        ? ID_SELECT_ELLIPSE
+                                                     : ID_SELECT_NONE;
+    OnSelectionMode(next);
+}
+
+void CImageView::OnUnselect()
+{
+    if (!m_editMode)
+        return;
+    ClearSelection();
+    Invalidate(TRUE);
+}
+
+void CImageView::OnSelectAll()
+{
+    if (!m_editMode || !m_selection || !m_bitmap)
+        return;
+    ClearSelection();
+    const RECT all { 0, 0, m_bitmap->Width, m_bitmap->Height };
+    m_selection->AddRectangle(&all, 0);
+    m_hotZones->GetTracker().m_shape = kFeedbackRectangle;
+    m_hotZones->AddZone(nullptr, 0, 0);
+    m_hotZones->SelectZone(0);
+    Invalidate(TRUE);
+}
+
+void CImageView::OnSwapSelection()
+{
+    if (!m_editMode || !m_selection || !m_bitmap)
+        return;
+    if (!HasSelection()) {
+        OnSelectAll();
+        return;
+    }
+    const RECT all { 0, 0, m_bitmap->Width, m_bitmap->Height };
+    m_selection->AddRectangle(&all, 4);
+    m_hotZones->RecalcSelectionRect(nullptr);
+    Invalidate(TRUE);
+}
+
+void CImageView::OnSelectionCopy()
+{
+    if (!HasSelection() || !OpenClipboard(m_hWnd))
+        return;
+    KitBitmap part {};
+    m_job.LockBitmap();
+    const bool copied = CopySelectionBitmap(m_bitmap, m_selection.Get(), &part);
+    m_job.UnlockBitmap();
+    if (copied) {
+        EmptyClipboard();
+        if (HGLOBAL dib = KitConvertToDIB(&part); dib && !SetClipboardData(CF_DIB, dib))
+            GlobalFree(dib);
+        KitFreeBitmap(&part);
+    }
+    CloseClipboard();
+}
+
+void CImageView::OnSelectionCut()
+{
+    if (!HasSelection() || !m_history)
+        return;
+    OnSelectionCopy();
+    ComPtr<IImageFunction> fill;
+    if (FAILED(CreateImageFunction(fill.ReleaseAndGetAddressOf(), kFunctionFill)))
+        return;
+    PropertyValue color;
+    color.SetScalar(PVK_UINT32, m_editorBackground);
+    fill->SetParameter(PID_FILL_COLOR, color);
+    const LONG w = m_bitmap->Width;
+    const LONG h = m_bitmap->Height;
+    m_job.LockBitmap();
+    const HRESULT hr = m_history->AddAndApply(fill.Get(), m_selection.Get(), "Cut", nullptr);
+    m_job.UnlockBitmap();
+    if (SUCCEEDED(hr)) {
+        AfterEditStep(w, h);
+        Invalidate(TRUE);
+    }
+}
+
+void CImageView::OnSelectionCopyToFile()
+{
+    if (!HasSelection())
+        return;
+    auto* part = new KitBitmap {};
+    m_job.LockBitmap();
+    const bool copied = CopySelectionBitmap(m_bitmap, m_selection.Get(), part);
+    m_job.UnlockBitmap();
+    if (copied) {
+        char path[MAX_PATH] = {};
+        ShowSaveImageDialog(FrameWindow(), path, part, 0, TRUE);
+    }
+    FreeBitmap(copied ? part : nullptr);
+    if (!copied)
+        delete part;
+}
+
+void CImageView::OnEditorBackground()
+{
+    COLORREF color = m_editorBackground;
+    if (m_editMode && PickColor(m_hWnd, &color) && color != m_editorBackground) {
+        m_editorBackground = color;
+        WriteSettingDword("Editor", "BackgroundColor", color);
+    }
+}
+
+void CImageView::OnEditorRedraw()
+{
+    Invalidate(TRUE);
+    UpdateWindow();
+}
+
+void CImageView::OnRedEyeTool()
+{
+    if (HasSelection())
+        ApplyImageFunction(kFunctionRedEye, TRUE);
+}
+
+void CImageView::OnUpdateNeedsSelection(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_editMode && HasSelection());
+}
+
+void CImageView::OnUpdateEditorCommand(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_editMode && m_bitmap);
+}
+
+// ---- the zoom rectangle -----------------------------------------------------------------------
+
+void CImageView::RemoveZoomRect()
+{
+    if (!m_zoomTracker)
+        return;
+    delete m_zoomTracker;
+    m_zoomTracker = nullptr;
+    if (m_hWnd)
+        Invalidate(TRUE);
+}
+
+BOOL CImageView::TrackZoomRect(POINT point, BOOL ctrl)
+{
+    if (!(ctrl || m_zoomTracker) || !m_bitmap || IsLoading())
+        return FALSE;
+    const RECT image = GetClientImageRect();
+    if (!PtInRect(&image, point))
+        return FALSE;
+    const BOOL existed = m_zoomTracker != nullptr;
+    const RECT before = existed ? m_zoomTracker->m_rect : RECT {};
+    if (!m_zoomTracker)
+        m_zoomTracker = new CRectTracker(&image, CRectTracker::dottedLine);
+    if (m_zoomTracker->TrackRubberBand(this, point, TRUE)) {
+        RECT& r = m_zoomTracker->m_rect;
+        if (r.left > r.right)
+            std::swap(r.left, r.right);
+        if (r.top > r.bottom)
+            std::swap(r.top, r.bottom);
+        IntersectRect(&r, &r, &image);
+        Invalidate(TRUE);
+        return TRUE;
+    }
+    // A click: the rectangle goes; inside it, the view first zooms to it.
+    delete m_zoomTracker;
+    m_zoomTracker = nullptr;
+    if (existed && PtInRect(&before, point)) {
+        const RECT pixels = ClientToBitmap(before);
+        const LONG pw = pixels.right - pixels.left;
+        const LONG ph = pixels.bottom - pixels.top;
+        if (pw > 0 && ph > 0) {
+            RECT client {};
+            GetClientRect(&client);
+            const long long byWidth = (long long)(client.right - client.left) * 100 / pw;
+            const long long byHeight = (long long)(client.bottom - client.top) * 100 / ph;
+            const int percent
+                = int(std::clamp<long long>(std::min(byWidth, byHeight), kZoomMin, kZoomMax));
+            SetZoomPercent(percent, FALSE);
+            ScrollToPosition(POINT { LONG((long long)pixels.left * percent / 100),
+                LONG((long long)pixels.top * percent / 100) });
+        }
+    }
+    Invalidate(TRUE);
+    return TRUE;
 }
 
 void CImageView::AfterEditStep(LONG oldWidth, LONG oldHeight)
@@ -1501,7 +1976,9 @@ void CImageView::OnFunctionCommand(UINT id)
 void CImageView::OnUpdateFunctionCommand(CCmdUI* pCmdUI)
 {
     const DWORD function = FunctionOfCommand(pCmdUI->m_nID);
-    pCmdUI->Enable(m_editMode && m_history && function && IsImageFunctionBuilt(function));
+    const BOOL needsSelection = function == kFunctionRedEye || function == kFunctionCropBySelection;
+    pCmdUI->Enable(m_editMode && m_history && function && IsImageFunctionBuilt(function)
+        && (!needsSelection || HasSelection()));
 }
 
 // ---- file, page and clipboard commands --------------------------------------------------------
@@ -1810,7 +2287,25 @@ void CImageView::OnUpdateSnap(CCmdUI* pCmdUI)
 
 LRESULT CImageView::OnLButtonDown(WPARAM wParam, LPARAM lParam)
 {
-    if (m_editMode || (wParam & MK_CONTROL) || !(HasHorizontalBar() || HasVerticalBar()))
+    const POINT point { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) };
+    if (m_editMode && m_hotZones) {
+        const int shape = m_selectionMode == kSelectRectangle ? kFeedbackRectangle
+            : m_selectionMode == kSelectEllipse               ? kFeedbackEllipse
+                                                              : -1;
+        if (m_hotZones->BeginDrag(point.x, point.y, shape)) {
+            if (!m_hotZones->GetCurrentZone(nullptr) && HasSelection()) {
+                // A new shape replaces the selection: it goes from the screen before the
+                // feedback is drawn over it.
+                m_selection->Clear();
+                Invalidate(FALSE);
+                UpdateWindow();
+            }
+            return 0;
+        }
+    }
+    if (TrackZoomRect(point, (wParam & MK_CONTROL) != 0))
+        return 0;
+    if ((wParam & MK_CONTROL) || !(HasHorizontalBar() || HasVerticalBar()))
         return 0;
     m_panning = TRUE;
     m_panPoint = POINT { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) };
@@ -1820,6 +2315,10 @@ LRESULT CImageView::OnLButtonDown(WPARAM wParam, LPARAM lParam)
 
 LRESULT CImageView::OnMouseMove(WPARAM, LPARAM lParam)
 {
+    if (m_hotZones && m_hotZones->IsDragActive()) {
+        m_hotZones->DragTo(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        return 0;
+    }
     if (!m_panning)
         return 0;
     const POINT now { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) };
@@ -1837,7 +2336,16 @@ LRESULT CImageView::OnMouseMove(WPARAM, LPARAM lParam)
     return 0;
 }
 
-LRESULT CImageView::OnEndPan(WPARAM, LPARAM)
+LRESULT CImageView::OnEndPan(WPARAM wParam, LPARAM lParam)
+{
+    if (m_hotZones && m_hotZones->IsDragActive()) {
+        m_hotZones->EndDrag(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        return 0;
+    }
+    return OnEndPanOnly(wParam, lParam);
+}
+
+LRESULT CImageView::OnEndPanOnly(WPARAM, LPARAM)
 {
     if (!m_panning)
         return 0;

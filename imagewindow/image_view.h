@@ -16,12 +16,15 @@
 #include "imagewindow/edit_history.h"
 #include "imagewindow/frame_animation.h"
 #include "imagewindow/image_load_job.h"
+#include "imagewindow/selection_region.h"
 #include "platform/afx/views.h"
 #include "platform/ole/com_ptr.h"
 
 class CImageItem;
 class CImageDoc;
 class CTargetWnd;
+class CHotZoneList;
+class CRectTracker;
 
 // View commands.
 constexpr UINT ID_VIEW_BEST_FIT = 36546;
@@ -70,6 +73,29 @@ constexpr UINT ID_PAGE_BACKWARD = 36891;
 constexpr UINT ID_EDIT_UNDO_STEP = 36539;
 constexpr UINT ID_EDIT_REDO_REPEAT = 36453;
 constexpr UINT ID_EDIT_REVERT = 36638;
+// The editor's selection.
+constexpr UINT ID_SELECT_NONE = 36462;
+constexpr UINT ID_SELECT_RECTANGLE = 36463;
+constexpr UINT ID_SELECT_ROUND_RECTANGLE = 36464;
+constexpr UINT ID_SELECT_ELLIPSE = 36465;
+constexpr UINT ID_SELECT_FREE_HAND = 36466;
+constexpr UINT ID_SELECT_CYCLE = 36540;
+constexpr UINT ID_SELECT_UNSELECT = 36461;
+constexpr UINT ID_SELECT_ALL = 36536;
+constexpr UINT ID_SELECT_SWAP = 36532;
+constexpr UINT ID_SELECT_COPY = 36537;
+constexpr UINT ID_SELECT_CUT = 36535;
+constexpr UINT ID_SELECT_COPY_TO_FILE = 36456;
+constexpr UINT ID_EDITOR_BACKGROUND = 36522;
+constexpr UINT ID_EDITOR_REDRAW = 36477;
+constexpr UINT ID_EDITOR_RED_EYE = 36534;
+
+// Selection modes of the editor.
+constexpr DWORD kSelectNone = 0;
+constexpr DWORD kSelectRectangle = 1;
+constexpr DWORD kSelectRoundRectangle = 2;
+constexpr DWORD kSelectEllipse = 3;
+constexpr DWORD kSelectFreeHand = 4;
 
 constexpr DWORD kDisplayBestFit = 0;
 constexpr DWORD kDisplayActualSize = 1;
@@ -164,6 +190,22 @@ public:
     BOOL SaveEdited(LPCTSTR path);
     IEditHistory* GetEditHistory() { return m_history.Get(); }
 
+    // ---- the selection (edit mode) ------------------------------------------------------------
+    ISelectionRegion* GetSelection() { return m_selection.Get(); }
+    CHotZoneList* GetHotZones() const { return m_hotZones; }
+    DWORD GetSelectionMode() const { return m_selectionMode; }
+    // A rectangle in client coordinates as picture pixels, each edge rounded from its own
+    // side; and back.
+    RECT ClientToBitmap(const RECT& client);
+    RECT BitmapToClient(const RECT& bitmap);
+    // The picture's rectangle in client coordinates (scrolled), empty without a picture.
+    RECT GetClientImageRect();
+
+    // ---- the zoom rectangle ---------------------------------------------------------------------
+    // The rectangle dragged over the picture (client coordinates), or null.
+    const CRectTracker* GetZoomTracker() const { return m_zoomTracker; }
+    void RemoveZoomRect();
+
     // Loads ended and handled on this view (stale end messages are not counted).
     int GetHandledLoadEndsForTesting() const { return m_loadEnds; }
     // Strips of decoded rows repainted during loads.
@@ -183,7 +225,12 @@ public:
     LRESULT OnLButtonDown(WPARAM wParam, LPARAM lParam);
     LRESULT OnMouseMove(WPARAM wParam, LPARAM lParam);
     LRESULT OnEndPan(WPARAM wParam, LPARAM lParam);
+    LRESULT OnEndPanOnly(WPARAM wParam, LPARAM lParam);
     LRESULT OnMButtonDown(WPARAM wParam, LPARAM lParam);
+    LRESULT OnHotZoneList(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSetCursor(WPARAM wParam, LPARAM lParam);
+    LRESULT OnCancelDrag(WPARAM wParam, LPARAM lParam);
+    LRESULT OnKeyDown(WPARAM wParam, LPARAM lParam);
 
 protected:
     void OnDisplayMode(UINT id);
@@ -230,6 +277,21 @@ protected:
     void OnUpdateEffects(CCmdUI* pCmdUI);
     // Enabled with a picture, no load and no running animation.
     void OnUpdateNeedsStillPicture(CCmdUI* pCmdUI);
+    void OnSelectionMode(UINT id);
+    void OnUpdateSelectionMode(CCmdUI* pCmdUI);
+    void OnSelectionCycle();
+    void OnUnselect();
+    void OnSelectAll();
+    void OnSwapSelection();
+    void OnSelectionCopy();
+    void OnSelectionCut();
+    void OnSelectionCopyToFile();
+    void OnEditorBackground();
+    void OnEditorRedraw();
+    void OnRedEyeTool();
+    // Enabled in edit mode with a selection that holds pixels of the picture.
+    void OnUpdateNeedsSelection(CCmdUI* pCmdUI);
+    void OnUpdateEditorCommand(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -256,6 +318,15 @@ private:
     SIZE GetBitmapSize(); // (0, 0) without a bitmap
     BOOL HasHorizontalBar() const;
     BOOL HasVerticalBar() const;
+    // Empties the selection and its hot zones.
+    void ClearSelection();
+    // Edit mode ends: the selection and the hot-zone list go.
+    void DropSelection();
+    BOOL HasSelection();
+    // The selection's outline and the hot-zone handles over the painted picture.
+    void DrawSelection(HDC hDC, const RECT& dst);
+    // A Ctrl press or one while a zoom rectangle exists: draws a new one or zooms to it.
+    BOOL TrackZoomRect(POINT point, BOOL ctrl);
 
     CImageItem* m_item = nullptr; // a copy of the shown item; null when nothing is shown
     CString m_path; // the shown file
@@ -276,4 +347,9 @@ private:
     CFrameAnimation m_animation;
     KitBitmap* m_unadjusted = nullptr; // the picture as loaded, once adjustments were applied
     CTargetWnd* m_targetPad = nullptr; // the pad's window object deletes itself
+    ComPtr<ISelectionRegion> m_selection; // edit mode only, in picture pixels
+    CHotZoneList* m_hotZones = nullptr; // edit mode only; the selection is its zone 0
+    DWORD m_selectionMode = kSelectRectangle;
+    COLORREF m_editorBackground = 0;
+    CRectTracker* m_zoomTracker = nullptr; // the zoom rectangle, client coordinates
 };

@@ -565,7 +565,7 @@ const ParamRow kFrame[] = {
 void FrameRule(CImageFunctionParamDlg& d, WORD)
 {
     const BOOL generated = d.IsChecked(IDC_FRAME_GENERATED);
-    for (WORD id : { IDC_FRAME_PATH, IDC_FRAME_BROWSE, IDC_FRAME_STRETCH })
+    for (WORD id : { IDC_FRAME_PATH, IDC_FRAME_BROWSE, IDC_FRAME_STRETCH, IDC_FRAME_POSITIONS })
         d.EnableControl(id, !generated);
     for (WORD id : { IDC_FRAME_BAND_LABEL, IDC_FRAME_BAND_WIDTH, IDC_FRAME_BAND_WIDTH_SPIN,
              IDC_FRAME_FILL_COLOR, IDC_FRAME_FILL_GRADIENT })

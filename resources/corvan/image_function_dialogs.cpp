@@ -363,8 +363,8 @@ const DLGTEMPLATE kStamp = { kParamDialog, 0, "", 8, kFont, 0, 0, 300, 164, kSta
     static_cast<WORD>(std::size(kStampItems)) };
 #undef MARGIN_BOX
 
-// The frame dialog as the editor shows it. The inner and outer border, gradient and positions
-// buttons stay disabled: their dialogs are not part of this window yet.
+// The frame dialog as the editor shows it. The inner and outer border and gradient buttons stay
+// disabled: their dialogs are not part of this window yet.
 const DLGITEMTEMPLATE kFrameItems[] = {
     // Each radio pair in a group of its own, in tab order.
     { "Button", "Generated", IDC_FRAME_GENERATED, kChild | WS_GROUP | BS_AUTORADIOBUTTON, 0, 4, 4,
@@ -387,8 +387,7 @@ const DLGITEMTEMPLATE kFrameItems[] = {
     { "Button", "...", IDC_FRAME_BROWSE, kChild | BS_PUSHBUTTON, 0, 270, 67, 22, 14 },
     { "Button", "Stretch soruce image", IDC_FRAME_STRETCH, kChild | BS_AUTOCHECKBOX, 0, 16, 86, 100,
         10 },
-    { "Button", "Positions...", IDC_FRAME_POSITIONS, WS_VISIBLE | WS_DISABLED | BS_PUSHBUTTON, 0,
-        130, 84, 60, 14 },
+    { "Button", "Positions...", IDC_FRAME_POSITIONS, kChild | BS_PUSHBUTTON, 0, 130, 84, 60, 14 },
 };
 const DLGTEMPLATE kFrameSettings = { kParamDialog, 0, "", 8, kFont, 0, 0, 300, 102, kFrameItems,
     static_cast<WORD>(std::size(kFrameItems)) };
@@ -396,6 +395,49 @@ const DLGTEMPLATE kFrameSettings = { kParamDialog, 0, "", 8, kFont, 0, 0, 300, 1
 #undef PICTURE_FILE
 #undef COMBINE_LIST
 #undef COMBINE_PAIR
+
+// The positions of a frame picture: the editor over most of the dialog, the markers of each
+// edge with their add and delete buttons on the right, the dragged object's place below them.
+constexpr DWORD kReadOnly = WS_VISIBLE | WS_BORDER | ES_READONLY | ES_AUTOHSCROLL;
+#define EDGE_ROW(label, y, count, add, remove)                                                     \
+    { "Static", label, 0xFFFF, WS_VISIBLE, 0, 250, static_cast<short>((y) + 2), 30, 8 },           \
+        { "Edit", "", count, kReadOnly | ES_NUMBER, 0, 282, y, 20, 12 },                           \
+        { "Button", "+", add, kPushButton, 0, 304, y, 14, 12 },                                    \
+    {                                                                                              \
+        "Button", "-", remove, kPushButton, 0, 320, y, 14, 12                                      \
+    }
+#define PLACE_ROW(label, y, id)                                                                    \
+    { "Static", label, 0xFFFF, WS_VISIBLE, 0, 250, static_cast<short>((y) + 2), 30, 8 },           \
+    {                                                                                              \
+        "Edit", "", id, kReadOnly, 0, 282, y, 52, 12                                               \
+    }
+const DLGITEMTEMPLATE kPositionsItems[] = {
+    { "Static", "", IDC_POSITIONS_EDITOR, WS_VISIBLE | SS_BLACKFRAME, 0, 7, 7, 236, 186 },
+    { "Button", "Markers", 0xFFFF, WS_VISIBLE | BS_GROUPBOX, 0, 246, 4, 92, 70 },
+    EDGE_ROW(
+        "Left:", 16, IDC_POSITIONS_LEFT_COUNT, IDC_POSITIONS_ADD_LEFT, IDC_POSITIONS_DELETE_LEFT),
+    EDGE_ROW("Top:", 30, IDC_POSITIONS_TOP_COUNT, IDC_POSITIONS_ADD_TOP, IDC_POSITIONS_DELETE_TOP),
+    EDGE_ROW("Right:", 44, IDC_POSITIONS_RIGHT_COUNT, IDC_POSITIONS_ADD_RIGHT,
+        IDC_POSITIONS_DELETE_RIGHT),
+    EDGE_ROW("Bottom:", 58, IDC_POSITIONS_BOTTOM_COUNT, IDC_POSITIONS_ADD_BOTTOM,
+        IDC_POSITIONS_DELETE_BOTTOM),
+    { "Button", "Center", 0xFFFF, WS_VISIBLE | BS_GROUPBOX, 0, 246, 78, 92, 30 },
+    { "Button", "&Horizontal", IDC_POSITIONS_CENTER_HORIZONTAL, kPushButton, 0, 250, 89, 42, 14 },
+    { "Button", "&Vertical", IDC_POSITIONS_CENTER_VERTICAL, kPushButton, 0, 294, 89, 40, 14 },
+    { "Button", "Position", 0xFFFF, WS_VISIBLE | BS_GROUPBOX, 0, 246, 112, 92, 62 },
+    PLACE_ROW("X:", 122, IDC_POSITIONS_X),
+    PLACE_ROW("Y:", 134, IDC_POSITIONS_Y),
+    PLACE_ROW("Width:", 146, IDC_POSITIONS_WIDTH),
+    PLACE_ROW("Height:", 158, IDC_POSITIONS_HEIGHT),
+    { "Button", "OK", IDOK, kPushButton | BS_DEFPUSHBUTTON, 0, 246, 179, 44, 14 },
+    { "Button", "Cancel", IDCANCEL, kPushButton, 0, 294, 179, 44, 14 },
+};
+const DLGTEMPLATE kPositions
+    = { WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER, 0, "Positions",
+          8, kFont, 0, 0, 344, 200, kPositionsItems,
+          static_cast<WORD>(std::size(kPositionsItems)) };
+#undef EDGE_ROW
+#undef PLACE_ROW
 
 struct Row {
     UINT id;
@@ -415,6 +457,7 @@ const Row kDialogs[] = {
     { IDD_UNDERLAY, &kUnderlay },
     { IDD_STAMP, &kStamp },
     { IDD_FRAME_SETTINGS, &kFrameSettings },
+    { IDD_FRAME_POSITIONS, &kPositions },
 };
 
 } // namespace

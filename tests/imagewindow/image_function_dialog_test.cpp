@@ -724,12 +724,19 @@ std::vector<DWORD> StoredMarkers(IImageFunction* f, WORD edge) // 0 left .. 3 bo
     return markers;
 }
 
+// A plain 100 x 80 frame picture in the home folder.
+std::string WriteFramePicture(const char* name)
+{
+    const std::string path = glimmora::test::HomePath(name);
+    KitBitmap* picture = NewBitmap(100, 80, 24, RGB(10, 200, 10), nullptr);
+    EXPECT_EQ(KitSaveFile(path.c_str(), picture, KIT_FMT_PNG, 24, 0, 0, nullptr), KIT_SUCCESS);
+    FreeBitmap(picture);
+    return path;
+}
+
 TEST_F(ImageFunctionDialogTest, FrameDialogResetsPositionsOnlyForANewPicture)
 {
-    const std::string path = glimmora::test::HomePath("frame.png");
-    KitBitmap* picture = NewBitmap(100, 80, 24, RGB(10, 200, 10), nullptr);
-    ASSERT_EQ(KitSaveFile(path.c_str(), picture, KIT_FMT_PNG, 24, 0, 0, nullptr), KIT_SUCCESS);
-    FreeBitmap(picture);
+    const std::string path = WriteFramePicture("frame.png");
     HWND page = NewPage();
     auto f = MakeFunction(1610);
     HWND dialog = f->CreateParameterDialog(page);
@@ -787,6 +794,44 @@ TEST_F(ImageFunctionDialogTest, FrameDialogResetsPositionsOnlyForANewPicture)
     EXPECT_EQ(Parameter(f.Get(), PID_FRAME_BAND_WIDTH), 10u);
     automation::SetText(control(IDC_FRAME_BAND_WIDTH), "25");
     EXPECT_EQ(Parameter(f.Get(), PID_FRAME_BAND_WIDTH), 25u);
+    DestroyWindow(page);
+}
+
+TEST_F(ImageFunctionDialogTest, FramePositionsButtonStoresTheDialogsEditsOnlyOnOk)
+{
+    const std::string path = WriteFramePicture("frame_positions.png");
+    HWND page = NewPage();
+    auto f = MakeFunction(1610);
+    HWND dialog = f->CreateParameterDialog(page);
+    ASSERT_NE(dialog, nullptr);
+    auto control = [&](WORD id) { return automation::FindWindowByControlId(dialog, id); };
+    EXPECT_FALSE(automation::IsEnabled(control(IDC_FRAME_POSITIONS))) << "a generated frame";
+    ClickNow(control(IDC_FRAME_IMAGE));
+    automation::SetText(control(IDC_FRAME_PATH), path);
+    ASSERT_TRUE(automation::IsEnabled(control(IDC_FRAME_POSITIONS)));
+    EXPECT_EQ(StoredMarkers(f.Get(), 1), std::vector<DWORD> { 50 });
+    TakeNotices(page);
+
+    // Cancelled: nothing changes and the host hears nothing.
+    automation::PushDialogResponder([&](HWND positions) {
+        automation::Click(automation::FindWindowByControlId(positions, IDC_POSITIONS_ADD_TOP));
+        automation::Click(automation::FindWindowByControlId(positions, IDCANCEL));
+    });
+    ClickNow(control(IDC_FRAME_POSITIONS));
+    EXPECT_EQ(automation::PendingDialogResponders(), 0u);
+    EXPECT_EQ(StoredMarkers(f.Get(), 1), std::vector<DWORD> { 50 });
+    EXPECT_EQ(TakeNotices(page), 0);
+
+    // OK: a second top marker halfway to the inner rectangle's right edge, one notice.
+    automation::PushDialogResponder([&](HWND positions) {
+        automation::Click(automation::FindWindowByControlId(positions, IDC_POSITIONS_ADD_TOP));
+        automation::Click(automation::FindWindowByControlId(positions, IDOK));
+    });
+    ClickNow(control(IDC_FRAME_POSITIONS));
+    EXPECT_EQ(StoredMarkers(f.Get(), 1), (std::vector<DWORD> { 50, 65 }));
+    EXPECT_EQ(StoredMarkers(f.Get(), 0), std::vector<DWORD> { 40 });
+    EXPECT_EQ(Parameter(f.Get(), PID_FRAME_INNER_LEFT + 2), 80u);
+    EXPECT_EQ(TakeNotices(page), 1);
     DestroyWindow(page);
 }
 

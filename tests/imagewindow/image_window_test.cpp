@@ -20,10 +20,12 @@
 #include "imagewindow/image_function_dialog.h"
 #include "imagewindow/image_view.h"
 #include "imagewindow/parameter_dialog.h"
+#include "imagewindow/selection_tracker.h"
 #include "imagewindow/target_pad.h"
 #include "imagewindow/zoom_custom_dialog.h"
 #include "imagewindow/zoom_frame.h"
 #include "platform/afx/doc_template.h"
+#include "platform/afx/rect_tracker.h"
 #include "platform/display/surface.h"
 #include "platform/imaging/kit.h"
 #include "platform/win32/comctl/comctl.h"
@@ -168,6 +170,18 @@ protected:
         ASSERT_TRUE(Pump([&] { return !m_view->IsLoading(); }));
     }
     CImageFrame* Frame() const { return static_cast<CImageFrame*>(m_view->GetParentFrame()); }
+    // A 200 x 150 picture shown at 100 % in a window larger than it: where its top left is.
+    POINT ShowAtActualSize(const char* name)
+    {
+        const std::string path = HomePath(name);
+        WritePicture(path, 200, 150);
+        OpenWindow(420, 330);
+        Show(path);
+        ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_ACTUAL_SIZE, 0);
+        const RECT image = m_view->GetClientImageRect();
+        EXPECT_EQ(image.right - image.left, 200);
+        return POINT { image.left, image.top };
+    }
     // The text of a command's item in the frame's menu bar after the menu was opened on it.
     std::string MenuText(UINT command)
     {
@@ -1454,6 +1468,193 @@ TEST_F(ImageWindowTest, TheImageThreadOpensTheRealImageWindow)
     ::PostMessage(frame, WM_CLOSE, 0, 0);
     ASSERT_TRUE(Pump([&] { return !IsWindow(frame); }));
     EXPECT_TRUE(Pump([&] { return !IsDocumentOpen(kOpenKindImage, path.c_str()); }));
+}
+
+// A drag on the view as the mouse gives it: press, moves, release.
+void DragOnView(HWND view, POINT from, POINT to, UINT keys = 0)
+{
+    ::SendMessage(view, WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELPARAM(from.x, from.y));
+    const POINT middle { (from.x + to.x) / 2, (from.y + to.y) / 2 };
+    ::SendMessage(view, WM_MOUSEMOVE, MK_LBUTTON | keys, MAKELPARAM(middle.x, middle.y));
+    ::SendMessage(view, WM_MOUSEMOVE, MK_LBUTTON | keys, MAKELPARAM(to.x, to.y));
+    ::SendMessage(view, WM_LBUTTONUP, keys, MAKELPARAM(to.x, to.y));
+}
+
+std::string ShowRect(const RECT& r)
+{
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right)
+        + "," + std::to_string(r.bottom);
+}
+
+TEST_F(ImageWindowTest, DrawsMovesAndResizesASelectionThatFunctionsKeepTo)
+{
+    const POINT at = ShowAtActualSize("select.png");
+    ASSERT_TRUE(glimmora::automation::ChooseMenuCommand(m_frame, ID_VIEW_EDIT_MODE));
+    Pump([] { return false; }, 30);
+    ASSERT_TRUE(m_view->IsEditMode());
+    EXPECT_EQ(m_view->GetSelectionMode(), kSelectRectangle);
+    EXPECT_FALSE(MenuItemEnabled(ID_SELECT_CUT)) << "nothing is selected yet";
+
+    // Drawn with the mouse: the selection is in picture pixels, the handles around it.
+    DragOnView(m_view->m_hWnd, POINT { at.x + 20, at.y + 30 }, POINT { at.x + 110, at.y + 90 });
+    RECT selected {};
+    ASSERT_TRUE(m_view->GetSelection()->GetSingleRectangle(&selected));
+    EXPECT_EQ(ShowRect(selected), "20,30,110,90");
+    DWORD zone = 99;
+    ASSERT_TRUE(m_view->GetHotZones()->GetCurrentZone(&zone));
+    EXPECT_EQ(zone, 0u);
+    EXPECT_EQ(ShowRect(m_view->GetHotZones()->GetTracker().m_rect),
+        ShowRect(RECT { at.x + 20, at.y + 30, at.x + 110, at.y + 90 }));
+    EXPECT_TRUE(MenuItemEnabled(ID_SELECT_CUT));
+
+    // The body moves it, the bottom-right handle resizes it, never past the picture.
+    DragOnView(m_view->m_hWnd, POINT { at.x + 60, at.y + 60 }, POINT { at.x + 70, at.y + 65 });
+    ASSERT_TRUE(m_view->GetSelection()->GetSingleRectangle(&selected));
+    EXPECT_EQ(ShowRect(selected), "30,35,120,95");
+    DragOnView(m_view->m_hWnd, POINT { at.x + 120, at.y + 95 }, POINT { at.x + 400, at.y + 400 });
+    ASSERT_TRUE(m_view->GetSelection()->GetSingleRectangle(&selected));
+    EXPECT_EQ(ShowRect(selected), "30,35,200,150");
+    DragOnView(m_view->m_hWnd, POINT { at.x + 200, at.y + 150 }, POINT { at.x + 150, at.y + 120 });
+    ASSERT_TRUE(m_view->GetSelection()->GetSingleRectangle(&selected));
+    EXPECT_EQ(ShowRect(selected), "30,35,150,120");
+
+    // Shown with its outline and handles.
+    ::UpdateWindow(m_frame);
+    Pump([] { return false; }, 50);
+    const std::string shot = HomePath("image_window_selection.png");
+    ASSERT_TRUE(glimmora::automation::SaveWindowPng(m_view->m_hWnd, shot));
+    if (const char* keep = std::getenv("GLIMMORA_KEEP_IMAGE_WINDOW_PNG"))
+        glimmora::display::LoadPng(shot)->SavePng(
+            std::string(keep) + "/image_window_selection.png");
+    auto picture = glimmora::display::LoadPng(shot);
+    ASSERT_NE(picture, nullptr);
+    int outline = 0;
+    for (LONG x = at.x + 40; x < at.x + 140; ++x) {
+        const auto c = picture->Pixel(x, at.y + 35) & 0xFFFFFF;
+        outline += c == 0 || c == 0xFFFFFF;
+    }
+    EXPECT_GT(outline, 80) << "the top edge of the selection is outlined";
+
+    // Invert changes the selected pixels only.
+    KitBitmap before {};
+    ASSERT_EQ(KitCopyBitmap(&before, m_view->GetDisplayBitmap()), KIT_SUCCESS);
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, 36485, 0);
+    for (const POINT p : { POINT { 30, 35 }, POINT { 149, 119 }, POINT { 90, 80 } }) {
+        const COLORREF was = KitGetPixelColor(&before, p.y, p.x);
+        EXPECT_EQ(ShownPixel(p.x, p.y),
+            RGB(255 - GetRValue(was), 255 - GetGValue(was), 255 - GetBValue(was)))
+            << p.x << "," << p.y;
+    }
+    for (const POINT p : { POINT { 29, 35 }, POINT { 150, 119 }, POINT { 90, 34 }, POINT { 5, 5 } })
+        EXPECT_EQ(ShownPixel(p.x, p.y), KitGetPixelColor(&before, p.y, p.x)) << p.x << "," << p.y;
+
+    // An ellipse: its box's corners stay out.
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_SELECT_ELLIPSE, 0);
+    EXPECT_EQ(m_view->GetSelection()->GetShapeCount(), 0) << "a new mode starts afresh";
+    DragOnView(m_view->m_hWnd, POINT { at.x + 40, at.y + 40 }, POINT { at.x + 140, at.y + 120 });
+    CBitmapRegion region;
+    ASSERT_EQ(m_view->GetSelection()->AddToBitmap(m_view->GetDisplayBitmap(), &region), S_OK);
+    EXPECT_TRUE(region.Contains(90, 80));
+    EXPECT_FALSE(region.Contains(41, 41));
+
+    // A click on the picture away from the handles drops the selection.
+    ::SendMessage(m_view->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x + 5, at.y + 140));
+    ::SendMessage(m_view->m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(at.x + 5, at.y + 140));
+    EXPECT_EQ(m_view->GetSelection()->GetShapeCount(), 0);
+
+    // Select All, Swap (nothing left) and a geometric function, which clears it.
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_SELECT_ALL, 0);
+    ASSERT_TRUE(m_view->GetSelection()->GetSingleRectangle(&selected));
+    EXPECT_EQ(ShowRect(selected), "0,0,200,150");
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_SELECT_SWAP, 0);
+    EXPECT_EQ(m_view->GetSelection()->IsEmpty(m_view->GetDisplayBitmap()), 1);
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_SELECT_ALL, 0);
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, 36502, 0); // Rotate 180 degrees
+    EXPECT_EQ(m_view->GetSelection()->GetShapeCount(), 0);
+    EXPECT_TRUE(m_view->GetHotZones()->IsEmpty());
+
+    // Cut fills the selection with the editor's background and is an undoable step.
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_SELECT_RECTANGLE, 0);
+    DragOnView(m_view->m_hWnd, POINT { at.x + 10, at.y + 10 }, POINT { at.x + 30, at.y + 20 });
+    const COLORREF outside = ShownPixel(40, 40);
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_SELECT_CUT, 0);
+    EXPECT_EQ(ShownPixel(15, 15), RGB(0, 0, 0));
+    EXPECT_EQ(ShownPixel(40, 40), outside);
+    EXPECT_EQ(MenuText(ID_EDIT_UNDO_STEP), "Undo (Cut)\tCtrl+Z");
+
+    // Leaving the editor takes the selection away.
+    KitFreeBitmap(&before);
+    glimmora::automation::PushMessageBoxAnswer(IDNO);
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_EDIT_MODE, 0);
+    EXPECT_FALSE(m_view->IsEditMode());
+    EXPECT_EQ(m_view->GetSelection(), nullptr);
+    EXPECT_EQ(m_view->GetHotZones(), nullptr);
+}
+
+TEST_F(ImageWindowTest, TheSelectionIsKeptInPicturePixelsAtAnyZoom)
+{
+    ShowAtActualSize("zoomed_select.png");
+    m_doc->RequestEdit(TRUE);
+    ASSERT_TRUE(m_view->IsEditMode());
+    m_view->SetZoomPercent(50, FALSE);
+    const RECT image = m_view->GetClientImageRect();
+    ASSERT_EQ(image.right - image.left, 100);
+    // Each edge is rounded from its own side: 10 of 100 shown pixels are 20 of 200.
+    DragOnView(m_view->m_hWnd, POINT { image.left + 10, image.top + 10 },
+        POINT { image.left + 50, image.top + 40 });
+    RECT selected {};
+    ASSERT_TRUE(m_view->GetSelection()->GetSingleRectangle(&selected));
+    EXPECT_EQ(ShowRect(selected), "20,20,100,80");
+    // Zoomed in, the handles go round the same pixels.
+    m_view->SetZoomPercent(200, FALSE);
+    ::UpdateWindow(m_view->m_hWnd);
+    const RECT zoomed = m_view->GetClientImageRect();
+    EXPECT_EQ(ShowRect(m_view->GetHotZones()->GetTracker().m_rect),
+        ShowRect(RECT { zoomed.left + 40, zoomed.top + 40, zoomed.left + 200, zoomed.top + 160 }));
+    EXPECT_EQ(
+        ShowRect(m_view->ClientToBitmap(m_view->BitmapToClient(selected))), ShowRect(selected));
+}
+
+TEST_F(ImageWindowTest, AZoomRectangleIsDrawnWithCtrlAndZoomedToWithAClick)
+{
+    const POINT at = ShowAtActualSize("zoomrect.png");
+    HWND view = m_view->m_hWnd;
+
+    // Ctrl and a drag: the rectangle stays over the picture.
+    auto rubberBand = [&](POINT from, POINT to, UINT keys) {
+        ::PostMessage(view, WM_MOUSEMOVE, MK_LBUTTON | keys, MAKELPARAM(to.x, to.y));
+        ::PostMessage(view, WM_LBUTTONUP, keys, MAKELPARAM(to.x, to.y));
+        ::SendMessage(view, WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELPARAM(from.x, from.y));
+    };
+    rubberBand(POINT { at.x + 50, at.y + 40 }, POINT { at.x + 100, at.y + 70 }, MK_CONTROL);
+    ASSERT_NE(m_view->GetZoomTracker(), nullptr);
+    EXPECT_EQ(ShowRect(m_view->GetZoomTracker()->m_rect),
+        ShowRect(RECT { at.x + 50, at.y + 40, at.x + 100, at.y + 70 }));
+    EXPECT_EQ(m_view->GetZoomPercent(), 100);
+
+    // A click outside it takes it away and changes nothing else.
+    rubberBand(POINT { at.x + 10, at.y + 10 }, POINT { at.x + 10, at.y + 10 }, 0);
+    EXPECT_EQ(m_view->GetZoomTracker(), nullptr);
+    EXPECT_EQ(m_view->GetZoomPercent(), 100);
+
+    // Drawn again backwards; a click inside zooms so that it fills the view.
+    rubberBand(POINT { at.x + 100, at.y + 70 }, POINT { at.x + 50, at.y + 40 }, MK_CONTROL);
+    ASSERT_NE(m_view->GetZoomTracker(), nullptr);
+    rubberBand(POINT { at.x + 60, at.y + 50 }, POINT { at.x + 60, at.y + 50 }, 0);
+    EXPECT_EQ(m_view->GetZoomTracker(), nullptr);
+    const SIZE client = Client();
+    const int expected = std::min(client.cx * 100 / 50, client.cy * 100 / 30);
+    EXPECT_EQ(m_view->GetZoomPercent(), expected);
+    EXPECT_EQ(m_view->GetDisplayMode(), kDisplayPercent);
+    const POINT scrolled = m_view->GetScrollPosition();
+    EXPECT_EQ(scrolled.x, std::min<LONG>(50 * expected / 100, ScrollRanges().cx - client.cx));
+    EXPECT_EQ(scrolled.y, std::min<LONG>(40 * expected / 100, ScrollRanges().cy - client.cy));
+    // The picture point at the rectangle's top left is at the view's top left.
+    const COLORREF corner = ShownPixel(50, 40);
+    ::UpdateWindow(m_frame);
+    HDC dc = GetDC(view);
+    EXPECT_EQ(GetPixel(dc, 1, 1), corner);
+    ReleaseDC(view, dc);
 }
 
 } // namespace

@@ -318,3 +318,31 @@ HWND WindowFromDC(HDC hDC)
 {
     return glimmora::gdi::SurfaceDCWindow(hDC);
 }
+
+BOOL DrawFocusRect(HDC hDC, const RECT* lprc)
+{
+    if (!hDC || !lprc)
+        return FALSE;
+    const RECT& r = *lprc;
+    if (r.right <= r.left || r.bottom <= r.top)
+        return TRUE;
+    // One pixel in two along the edge, counted round the frame so that the corners keep the
+    // rhythm; each pixel is inverted once, however small the rectangle.
+    auto invert = [&](LONG x, LONG y) { PatBlt(hDC, x, y, 1, 1, DSTINVERT); };
+    long long step = 0;
+    for (LONG x = r.left; x < r.right; ++x, ++step)
+        if (step % 2 == 0)
+            invert(x, r.top);
+    for (LONG y = r.top + 1; y < r.bottom; ++y, ++step)
+        if (step % 2 == 0)
+            invert(r.right - 1, y);
+    if (r.bottom - 1 > r.top)
+        for (LONG x = r.right - 2; x >= r.left; --x, ++step)
+            if (step % 2 == 0)
+                invert(x, r.bottom - 1);
+    if (r.right - 1 > r.left)
+        for (LONG y = r.bottom - 2; y > r.top; --y, ++step)
+            if (step % 2 == 0)
+                invert(r.left, y);
+    return TRUE;
+}

@@ -52,3 +52,7 @@ HDC GetDC(HWND hWnd);
 HDC GetWindowDC(HWND hWnd);
 int ReleaseDC(HWND hWnd, HDC hDC);
 HWND WindowFromDC(HDC hDC);
+
+// The dotted focus frame: every other pixel of the rectangle's edge inverted, so that drawing
+// the same rectangle again takes it away. Nothing for an empty rectangle.
+BOOL DrawFocusRect(HDC hDC, const RECT* lprc);

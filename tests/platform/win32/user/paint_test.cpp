@@ -187,4 +187,37 @@ TEST_F(PaintTest, AWindowDCDrawsOnTheSurfaceClippedToTheWindow)
     DestroyWindow(w);
 }
 
+TEST_F(PaintTest, AFocusRectangleInvertsEveryOtherEdgePixelAndDrawingItAgainTakesItAway)
+{
+    Painter frame(RGB(255, 255, 255));
+    HWND w = CreatePainted("PaintFocus", frame, WS_VISIBLE, 0, 0, 60, 40);
+    Drain();
+    HDC dc = GetDC(w);
+    const RECT r { 10, 10, 30, 20 };
+    ASSERT_TRUE(DrawFocusRect(dc, &r));
+    // Along the top edge every other pixel is inverted; inside and outside nothing is.
+    int inverted = 0;
+    for (int x = r.left; x < r.right; ++x)
+        inverted += GetPixel(dc, x, r.top) == RGB(0, 0, 0);
+    EXPECT_EQ(inverted, (r.right - r.left) / 2);
+    EXPECT_EQ(GetPixel(dc, 20, 15), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(dc, 9, 10), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(dc, 30, 10), RGB(255, 255, 255));
+    ASSERT_TRUE(DrawFocusRect(dc, &r));
+    for (int y = 8; y < 22; ++y)
+        for (int x = 8; x < 32; ++x)
+            ASSERT_EQ(GetPixel(dc, x, y), RGB(255, 255, 255)) << x << "," << y;
+    // A one-pixel-wide rectangle inverts each of its pixels once; an empty one draws nothing.
+    const RECT thin { 40, 5, 41, 9 };
+    ASSERT_TRUE(DrawFocusRect(dc, &thin));
+    EXPECT_EQ(GetPixel(dc, 40, 5), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 40, 6), RGB(255, 255, 255));
+    const RECT empty { 5, 5, 5, 20 };
+    EXPECT_TRUE(DrawFocusRect(dc, &empty));
+    EXPECT_EQ(GetPixel(dc, 5, 5), RGB(255, 255, 255));
+    EXPECT_FALSE(DrawFocusRect(dc, nullptr));
+    ReleaseDC(w, dc);
+    DestroyWindow(w);
+}
+
 } // namespace
