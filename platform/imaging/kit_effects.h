@@ -26,19 +26,33 @@ int KitDraw3DFrame(HDC hdc, RECT* rect, DWORD flags, int borderWidth, COLORREF b
     int innerWidth, COLORREF innerShadow, COLORREF innerHighlight, int outerWidth,
     COLORREF outerShadow, COLORREF outerHighlight);
 
-// Effect text flags: the effect kind in the low nibble (0 plain, 1-4 outlined in the border
-// colour, 5-7 with a shadow at the offsets, 7 outlined too), KIT_TEXT_CENTER or
-// KIT_TEXT_RIGHT, and KIT_TEXT_WHOLE_AREA to centre the text vertically in rect.
+// Effect text flags: the text style in the low nibble, KIT_TEXT_CENTER or KIT_TEXT_RIGHT,
+// KIT_TEXT_WHOLE_AREA (centred vertically in rect) or KIT_TEXT_BOTTOM, and KIT_TEXT_WORDBREAK.
+// Text styles: 0 plain; 1 inset light, 2 inset heavy, 8 inset extra light, 9 inset extra
+// heavy; 3 raised light, 4 raised heavy, 10 raised extra light, 11 raised extra heavy;
+// 5 drop shadow (at the offsets), 6 block shadow (the text drawn solid all the way to the
+// offsets), 7 outline block (a block shadow with the text outlined in the border colour).
+// Inset and raised edges are a lighter and a darker shade of the text colour, one pixel deep
+// (two for the extra ones); the heavy styles take the shadow colour for the dark edge.
+// Blocks reach at most KIT_TEXT_MAX_BLOCK pixels.
 constexpr DWORD KIT_TEXT_KIND_MASK = 0x000F;
 constexpr DWORD KIT_TEXT_CENTER = 0x0010;
 constexpr DWORD KIT_TEXT_RIGHT = 0x0020;
 constexpr DWORD KIT_TEXT_WHOLE_AREA = 0x0100;
+constexpr DWORD KIT_TEXT_BOTTOM = 0x0200;
 constexpr DWORD KIT_TEXT_WORDBREAK = 0x1000;
+constexpr int KIT_TEXT_MAX_BLOCK = 64;
 
 // Copies background (same size as rect, or null for none) onto rect, then draws text in it.
 int KitDrawEffectText(HDC hdc, LPCTSTR text, const RECT* rect, DWORD flags, int xOffset,
     int yOffset, COLORREF textColor, COLORREF shadowColor, COLORREF borderColor, HFONT font,
     HDC background);
+// The same turned by angle (tenths of a degree, counterclockwise) about the centre of rect:
+// the lines (at their line breaks; no word wrapping) are placed as the horizontal alignment
+// says, centred as a block.
+int KitDrawRotatedEffectText(HDC hdc, LPCTSTR text, const RECT* rect, DWORD flags, int angle,
+    int xOffset, int yOffset, COLORREF textColor, COLORREF shadowColor, COLORREF borderColor,
+    HFONT font, HDC background);
 
 // A memory device context over a copy of the bitmap's picture, for drawing onto it through
 // the GDI layer; null for an invalid bitmap or a picture the GDI layer cannot hold.
