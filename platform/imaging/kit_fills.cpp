@@ -63,15 +63,15 @@ double GradientPosition(int gradient, double u, double v)
         const int c = (gradient - 2000) % 4;
         const double du = kLeft[c] ? u : 1 - u, dv = kTop[c] ? v : 1 - v;
         const double d = std::max(du, dv);
-        return gradient < 2004 ? d : 1 - d;
+        return gradient < 2004 ? 1 - d : d; // towards a corner ends there in the second colour
     }
     if (gradient == 3000 || gradient == 3001) {
         const double d = std::max(cu, cv);
-        return gradient == 3000 ? d : 1 - d;
+        return gradient == 3000 ? 1 - d : d;
     }
     if (gradient == 4000 || gradient == 4001) {
         const double d = std::min(1.0, std::sqrt(cu * cu + cv * cv));
-        return gradient == 4000 ? d : 1 - d;
+        return gradient == 4000 ? 1 - d : d;
     }
     if (gradient >= 5000 && gradient <= 5007) {
         // The angle round the centre, measured clockwise from the side or corner named.

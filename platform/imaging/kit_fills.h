@@ -7,7 +7,8 @@
 
 #include "platform/imaging/kit_effects.h"
 
-// Gradient kinds. The colour runs from first to second in steps bands:
+// Gradient kinds. The colour runs from first to second in steps bands; "towards" a place
+// ends there in the second colour, "from" starts there in the first:
 //   1000-1003  left to right, right to left, top to bottom, bottom to top
 //   1004-1007  from a corner to the opposite one: left-top, left-bottom, right-top, right-bottom
 //   1008-1015  two ways: left & right in to the centre and out again, top & bottom in and
