@@ -3,6 +3,7 @@
 // Gradients, bevelled frames, effect text and device-bitmap read-back over the GDI layer.
 #include "platform/imaging/kit_effects.h"
 
+#include "platform/imaging/internal/kit_effect_families.h"
 #include "platform/imaging/internal/kit_internal.h"
 #include "platform/imaging/kit_codes.h"
 #include "platform/imaging/kit_paint.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -512,7 +514,9 @@ private:
 
 BOOL KitPaintsEffectInSteps(int code)
 {
-    return ShapeOf(code).family != EffectFamily::None;
+    return ShapeOf(code).family != EffectFamily::None || glimmora::kit::IsEffectFamilyCode(code)
+        ? TRUE
+        : FALSE;
 }
 
 int KitPaintEffect(HDC hdc, const KitBitmap* bitmap, const RECT* dest,
@@ -522,7 +526,14 @@ int KitPaintEffect(HDC hdc, const KitBitmap* bitmap, const RECT* dest,
         return KIT_ERROR_INV_PARAMETER;
     if (!bitmap || !bitmap->Data || bitmap->Width <= 0 || bitmap->Height <= 0)
         return KIT_ERROR_INV_BITMAP;
-    EffectPainter painter(hdc, bitmap, *dest, *options);
+    KitEffectOptions chosen = *options;
+    if (chosen.code == KIT_EFFECT_RANDOM) {
+        const std::vector<int>& codes = glimmora::kit::SteppedEffectCodes();
+        chosen.code = codes[size_t(std::rand()) % codes.size()];
+    }
+    if (glimmora::kit::IsEffectFamilyCode(chosen.code))
+        return glimmora::kit::PaintEffectFamily(hdc, bitmap, *dest, chosen, callback, data);
+    EffectPainter painter(hdc, bitmap, *dest, chosen);
     const LONG length = painter.Length();
     if (length <= 0) {
         painter.Whole();

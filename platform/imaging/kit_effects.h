@@ -71,12 +71,23 @@ int KitChangeFromDDB(HDC hdc, KitBitmap* bitmap, HBITMAP ddb, HPALETTE palette);
 // A picture painted into a rectangle in steps over what the DC shows. grain is the distance
 // in pixels the effect moves per step (0 counts as 1), delay the pause after each step in
 // milliseconds; a wand (wandWidth pixels of wandColor) runs ahead of a wipe's or a blind's
-// edge. The kit paints these effect codes in steps:
+// edge. The kit paints the effect codes of the slideshow's catalogue in steps:
 //   2000-2003  wipe left to right, right to left, top to bottom, bottom to top
+//   2004-2040  diagonal, interlaced and two-way wipes
 //   3000, 3001 rectangle in (edges to centre), rectangle out (centre to edges)
+//   3002-3005  rectangle interlaces
+//   4000-4029  clock sweeps about the centre, a side's middle, two ways and four ways
+//   5000-5007  pushes (the old picture moves out as the new one comes in)
 //   6000-6003  slide in from the right, left, bottom, top
+//   6004-6013  slides from the corners, interlaced and two ways
+//   7000-7007  rolls    8000-8003 rotations about an edge    9000, 9001 zoom to, from the centre
+//   10000-10003 drips
 //   11000, 11001 blinds top to bottom, left to right (bands of KIT_EFFECT_BLIND pixels)
-// Code 1000 and every other code paint the picture at once.
+//   11002-11006 growing and crossed blinds
+//   12000-12009 random bars, lines and blocks    13000-13007 checkerboards
+//   14000-14007 blocks in rows, columns and swirls    16000-16035 ellipses
+// KIT_EFFECT_RANDOM paints one of them chosen at random; code 1000 and every other code paint
+// the picture at once.
 struct KitEffectOptions {
     int code;
     UINT grain;
@@ -85,6 +96,7 @@ struct KitEffectOptions {
     COLORREF wandColor;
 };
 constexpr LONG KIT_EFFECT_BLIND = 16;
+constexpr int KIT_EFFECT_RANDOM = -1;
 
 // Asked after every step: 1 goes on, 0 stops the effect where it is.
 using KitEffectCallback = int (*)(void* data);
@@ -94,5 +106,5 @@ using KitEffectCallback = int (*)(void* data);
 // DC, rectangle or options; KIT_ERROR_INV_BITMAP for a bitmap without pixels.
 int KitPaintEffect(HDC hdc, const KitBitmap* bitmap, const RECT* dest,
     const KitEffectOptions* options, KitEffectCallback callback, void* data);
-// TRUE for the codes painted in steps (the list above).
+// TRUE for the codes painted in steps (the list above; not KIT_EFFECT_RANDOM).
 BOOL KitPaintsEffectInSteps(int code);
