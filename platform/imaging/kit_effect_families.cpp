@@ -598,26 +598,19 @@ public:
                     // roll as wide as a sixteenth of the way.
                     const LONG edge = std::max<LONG>(2, along / 16);
                     RECT done = part, curl = part;
-                    if (alongX) {
-                        if (forward) {
-                            done.right = shown;
-                            curl.left = shown;
-                            curl.right = std::min(along, shown + edge);
-                        } else {
-                            done.left = along - shown;
-                            curl.right = along - shown;
-                            curl.left = std::max<LONG>(0, along - shown - edge);
-                        }
+                    // The two edges of each along the way the roll moves.
+                    LONG& doneLo = alongX ? done.left : done.top;
+                    LONG& doneHi = alongX ? done.right : done.bottom;
+                    LONG& curlLo = alongX ? curl.left : curl.top;
+                    LONG& curlHi = alongX ? curl.right : curl.bottom;
+                    if (forward) {
+                        doneHi = shown;
+                        curlLo = shown;
+                        curlHi = std::min(along, shown + edge);
                     } else {
-                        if (forward) {
-                            done.bottom = shown;
-                            curl.top = shown;
-                            curl.bottom = std::min(along, shown + edge);
-                        } else {
-                            done.top = along - shown;
-                            curl.bottom = along - shown;
-                            curl.top = std::max<LONG>(0, along - shown - edge);
-                        }
+                        doneLo = along - shown;
+                        curlHi = along - shown;
+                        curlLo = std::max<LONG>(0, along - shown - edge);
                     }
                     Copy(m_new, done, 0, 0);
                     if (b < m_length)

@@ -71,6 +71,15 @@ protected:
     }
     COLORREF At(int x, int y) const { return GetPixel(m_dc, x, y) & 0xFFFFFF; }
     RECT Area() const { return RECT { 0, 0, kW, kH }; }
+    // Pixels of the colour in the rows of r, across the whole width.
+    int CountInRows(const RECT& r, COLORREF colour) const
+    {
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = 0; x < kW; ++x)
+                n += At(x, y) == colour;
+        return n;
+    }
     // Pixels of the row that are not white.
     int Marked(int y, int from = 0, int to = kW) const
     {
@@ -134,11 +143,7 @@ TEST_F(CaptionPainterTest, OpaqueSettingDrawsTheTextOnItsBackgroundColour)
     ASSERT_EQ(m_painter->Draw(m_dc, &area, &placed, "Caption"), S_OK);
     // No band (which over white would be a lighter blue): the text cell is filled with the
     // pure background colour, and the row beside it stays white.
-    int blue = 0;
-    for (int y = placed.top; y < placed.bottom; ++y)
-        for (int x = 0; x < kW; ++x)
-            blue += At(x, y) == kBlue;
-    EXPECT_GT(blue, 100);
+    EXPECT_GT(CountInRows(placed, kBlue), 100);
     EXPECT_EQ(At(5, placed.top + 2), RGB(255, 255, 255));
     EXPECT_EQ(At(kW - 5, placed.top + 2), RGB(255, 255, 255));
 }
@@ -247,11 +252,7 @@ TEST_F(CaptionPainterTest, AFailedBlendTurnsBlendingOffAndTheBackgroundBecomesOp
     EXPECT_TRUE(IsCaptionBlendingUnavailable());
     RECT placed {};
     ASSERT_EQ(m_painter->Draw(m_dc, &area, &placed, "Caption"), S_OK);
-    int blue = 0;
-    for (int y = placed.top; y < placed.bottom; ++y)
-        for (int x = 0; x < kW; ++x)
-            blue += At(x, y) == kBlue;
-    EXPECT_GT(blue, 100);
+    EXPECT_GT(CountInRows(placed, kBlue), 100);
     // A new painter does not try again.
     CCaptionPainter* other = nullptr;
     ASSERT_EQ(CreateCaptionPainter(&other), S_OK);

@@ -115,22 +115,21 @@ int NewPixels(const Grid& g)
     return n;
 }
 
-std::vector<int> Codes(int first, int last)
+// Every code of the ranges given.
+std::vector<int> Codes(std::initializer_list<std::pair<int, int>> ranges)
 {
     std::vector<int> codes;
-    for (int c = first; c <= last; ++c)
-        codes.push_back(c);
+    for (const auto& [first, last] : ranges)
+        for (int c = first; c <= last; ++c)
+            codes.push_back(c);
     return codes;
 }
 
 TEST(KitEffectFamilies, RevealsShowTheNewPictureInPlaceAndKeepIt)
 {
-    std::vector<int> codes;
-    for (auto range : { std::pair { 2004, 2040 }, { 3002, 3005 }, { 4000, 4029 }, { 10000, 10003 },
-             { 11002, 11006 }, { 12000, 12009 }, { 13000, 13007 }, { 14000, 14007 },
-             { 16000, 16035 } })
-        for (int c : Codes(range.first, range.second))
-            codes.push_back(c);
+    const std::vector<int> codes = Codes(
+        { { 2004, 2040 }, { 3002, 3005 }, { 4000, 4029 }, { 10000, 10003 }, { 11002, 11006 },
+            { 12000, 12009 }, { 13000, 13007 }, { 14000, 14007 }, { 16000, 16035 } });
     for (int code : codes) {
         SCOPED_TRACE(code);
         ASSERT_TRUE(KitPaintsEffectInSteps(code));
@@ -164,11 +163,8 @@ TEST(KitEffectFamilies, RevealsShowTheNewPictureInPlaceAndKeepIt)
 
 TEST(KitEffectFamilies, MovementsEndWithThePicture)
 {
-    std::vector<int> codes;
-    for (auto range : { std::pair { 5000, 5007 }, { 6004, 6013 }, { 7000, 7007 }, { 8000, 8003 },
-             { 9000, 9001 } })
-        for (int c : Codes(range.first, range.second))
-            codes.push_back(c);
+    const std::vector<int> codes
+        = Codes({ { 5000, 5007 }, { 6004, 6013 }, { 7000, 7007 }, { 8000, 8003 }, { 9000, 9001 } });
     for (int code : codes) {
         SCOPED_TRACE(code);
         ASSERT_TRUE(KitPaintsEffectInSteps(code));
