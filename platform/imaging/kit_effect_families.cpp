@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -748,6 +749,11 @@ int RunSteps(Painter& painter, const KitEffectOptions& options, KitEffectCallbac
 
 } // namespace
 
+namespace {
+int PaintFamily(HDC hdc, const KitBitmap* bitmap, const RECT& dest, const KitEffectOptions& options,
+    KitEffectCallback callback, void* data);
+} // namespace
+
 bool IsEffectFamilyCode(int code)
 {
     return IsReveal(code) || IsMovement(code);
@@ -767,6 +773,19 @@ const std::vector<int>& SteppedEffectCodes()
 
 int PaintEffectFamily(HDC hdc, const KitBitmap* bitmap, const RECT& dest,
     const KitEffectOptions& options, KitEffectCallback callback, void* data)
+{
+    // The per-pixel tables of a very large destination may not be had.
+    try {
+        return PaintFamily(hdc, bitmap, dest, options, callback, data);
+    } catch (const std::bad_alloc&) {
+        return KIT_ERROR_NO_MEMORY;
+    }
+}
+
+namespace {
+
+int PaintFamily(HDC hdc, const KitBitmap* bitmap, const RECT& dest, const KitEffectOptions& options,
+    KitEffectCallback callback, void* data)
 {
     const LONG w = dest.right - dest.left, h = dest.bottom - dest.top;
     MemoryPicture picture(hdc, w, h);
@@ -788,5 +807,7 @@ int PaintEffectFamily(HDC hdc, const KitBitmap* bitmap, const RECT& dest,
     Movement movement(hdc, picture.dc, old.dc, dest, options.code);
     return RunSteps(movement, options, callback, data, [&](LONG, LONG b) { movement.Step(b); });
 }
+
+} // namespace
 
 } // namespace glimmora::kit

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 namespace {
@@ -106,29 +107,45 @@ int KitPaintGradient(
     const LONG w = rect->right - rect->left, h = rect->bottom - rect->top;
     if (w <= 0 || h <= 0)
         return KIT_SUCCESS;
+    // Only the part the DC shows is computed: positions stay those of the whole rectangle.
+    RECT visible {};
+    if (GetClipBox(hdc, &visible) == RGN_ERROR)
+        visible = *rect;
+    const LONG x0 = std::max(rect->left, visible.left) - rect->left;
+    const LONG y0 = std::max(rect->top, visible.top) - rect->top;
+    const LONG x1 = std::min(rect->right, visible.right) - rect->left;
+    const LONG y1 = std::min(rect->bottom, visible.bottom) - rect->top;
+    if (x1 <= x0 || y1 <= y0)
+        return KIT_SUCCESS;
     const int bands = std::clamp(steps, 1, 256);
     std::vector<std::uint32_t> colours(static_cast<size_t>(bands));
     for (int i = 0; i < bands; ++i)
         colours[size_t(i)] = std::uint32_t(Mix(GetBValue(first), GetBValue(second), i, bands))
             | std::uint32_t(Mix(GetGValue(first), GetGValue(second), i, bands)) << 8
             | std::uint32_t(Mix(GetRValue(first), GetRValue(second), i, bands)) << 16;
-    std::vector<std::uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
-    for (LONG y = 0; y < h; ++y) {
-        const double v = (y + 0.5) / h;
-        std::uint32_t* row = pixels.data() + static_cast<size_t>(y) * size_t(w);
-        for (LONG x = 0; x < w; ++x) {
-            const double t = GradientPosition(gradient, (x + 0.5) / w, v);
+    const LONG pw = x1 - x0, ph = y1 - y0;
+    std::vector<std::uint32_t> pixels;
+    try {
+        pixels.resize(static_cast<size_t>(pw) * static_cast<size_t>(ph));
+    } catch (const std::bad_alloc&) {
+        return KIT_ERROR_NO_MEMORY;
+    }
+    for (LONG y = 0; y < ph; ++y) {
+        const double v = (y0 + y + 0.5) / h;
+        std::uint32_t* row = pixels.data() + static_cast<size_t>(y) * size_t(pw);
+        for (LONG x = 0; x < pw; ++x) {
+            const double t = GradientPosition(gradient, (x0 + x + 0.5) / w, v);
             row[x] = colours[size_t(std::clamp(static_cast<int>(t * bands), 0, bands - 1))];
         }
     }
     BITMAPINFO info {};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h; // top-down
+    info.bmiHeader.biWidth = pw;
+    info.bmiHeader.biHeight = -ph; // top-down
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    StretchDIBits(hdc, rect->left, rect->top, w, h, 0, 0, w, h, pixels.data(), &info,
+    StretchDIBits(hdc, rect->left + x0, rect->top + y0, pw, ph, 0, 0, pw, ph, pixels.data(), &info,
         DIB_RGB_COLORS, SRCCOPY);
     return KIT_SUCCESS;
 }

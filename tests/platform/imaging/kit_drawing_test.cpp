@@ -146,6 +146,20 @@ TEST_F(KitDrawingTest, GradientStepsAndRefusals)
     EXPECT_EQ(NotWhite(RECT { 0, 0, kW, kH }), 0);
 }
 
+TEST_F(KitDrawingTest, GradientsReachingPastTheSurfaceKeepTheirPlaces)
+{
+    // Half of it to the left of the window: the window's left edge is the middle colour.
+    const RECT half { -100, 0, 100, 20 };
+    ASSERT_EQ(
+        KitPaintGradient(m_dc, &half, 1000, RGB(0, 0, 0), RGB(200, 200, 200), 256), KIT_SUCCESS);
+    EXPECT_TRUE(Near(At(0, 10), RGB(100, 100, 100), 3)) << std::hex << At(0, 10);
+    EXPECT_TRUE(Near(At(99, 10), RGB(200, 200, 200), 3));
+    // A rectangle of millions of pixels a side costs what the window shows.
+    const RECT huge { -1000000, -1000000, 1000000, 1000000 };
+    ASSERT_EQ(KitPaintGradient(m_dc, &huge, 4001, kRed, kBlue, 64), KIT_SUCCESS);
+    EXPECT_TRUE(Near(At(0, 0), kRed, 8));
+}
+
 // --- Patterns and fills with effects ---------------------------------------------------------
 
 TEST_F(KitDrawingTest, PatternsLayTheirLines)
