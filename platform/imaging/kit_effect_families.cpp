@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <numeric>
@@ -455,6 +456,8 @@ public:
         m_length = std::max<LONG>(1, Measure(code, w, h));
         if (code == 12004)
             m_length = h;
+        if (double(w) * double(h) > double(UINT32_MAX))
+            throw std::bad_alloc(); // pixel indexes are 32-bit
         RevealShape shape(code, w, h);
         // Positions are scaled so that the last pixel to show comes with the last step.
         std::vector<double> at(size_t(w) * size_t(h));
@@ -465,37 +468,39 @@ public:
                 at[size_t(y) * size_t(w) + size_t(x)] = s;
                 top = std::max(top, s);
             }
-        m_threshold.resize(at.size());
-        m_rowMin.assign(size_t(h), m_length);
-        m_rowMax.assign(size_t(h), 0);
-        for (LONG y = 0; y < h; ++y)
-            for (LONG x = 0; x < w; ++x) {
-                const double s = top > 0 ? at[size_t(y) * size_t(w) + size_t(x)] / top : 0;
-                const LONG t = std::min(m_length - 1, LONG(s * double(m_length)));
-                m_threshold[size_t(y) * size_t(w) + size_t(x)] = t;
-                m_rowMin[size_t(y)] = std::min(m_rowMin[size_t(y)], t);
-                m_rowMax[size_t(y)] = std::max(m_rowMax[size_t(y)], t);
-            }
+        // The pixels ordered by threshold (and by place within one threshold), with where
+        // each threshold's pixels start: a step reads only the pixels it changes.
+        std::vector<LONG> threshold(at.size());
+        m_start.assign(size_t(m_length) + 1, 0);
+        for (size_t i = 0; i < at.size(); ++i) {
+            const double s = top > 0 ? at[i] / top : 0;
+            threshold[i] = std::min(m_length - 1, LONG(s * double(m_length)));
+            ++m_start[size_t(threshold[i]) + 1];
+        }
+        for (size_t t = 1; t < m_start.size(); ++t)
+            m_start[t] += m_start[t - 1];
+        m_order.resize(at.size());
+        std::vector<size_t> next(m_start.begin(), m_start.end() - 1);
+        for (size_t i = 0; i < at.size(); ++i)
+            m_order[next[size_t(threshold[i])]++] = static_cast<std::uint32_t>(i);
     }
     LONG Length() const { return m_length; }
     void Step(LONG a, LONG b)
     {
-        for (size_t y = 0; y < m_rowMin.size(); ++y) {
-            if (m_rowMax[y] < a || m_rowMin[y] >= b)
-                continue;
-            const LONG* row = m_threshold.data() + y * size_t(m_w);
-            for (LONG x = 0; x < m_w;) {
-                if (row[x] < a || row[x] >= b) {
-                    ++x;
-                    continue;
-                }
-                LONG end = x + 1;
-                while (end < m_w && row[end] >= a && row[end] < b)
-                    ++end;
-                BitBlt(m_hdc, m_dest.left + x, m_dest.top + LONG(y), end - x, 1, m_picture, x,
-                    LONG(y), SRCCOPY);
-                x = end;
-            }
+        std::vector<std::uint32_t> changed(m_order.begin() + std::ptrdiff_t(m_start[size_t(a)]),
+            m_order.begin() + std::ptrdiff_t(m_start[size_t(b)]));
+        std::sort(changed.begin(), changed.end());
+        // Runs of neighbours in one row, each copied at once.
+        for (size_t i = 0; i < changed.size();) {
+            const std::uint32_t first = changed[i];
+            const LONG y = LONG(first / std::uint32_t(m_w)), x = LONG(first % std::uint32_t(m_w));
+            size_t j = i + 1;
+            while (j < changed.size() && changed[j] == changed[j - 1] + 1
+                && LONG(changed[j] % std::uint32_t(m_w)) != 0)
+                ++j;
+            BitBlt(
+                m_hdc, m_dest.left + x, m_dest.top + y, LONG(j - i), 1, m_picture, x, y, SRCCOPY);
+            i = j;
         }
     }
 
@@ -505,8 +510,8 @@ private:
     RECT m_dest;
     LONG m_w = 0;
     LONG m_length = 1;
-    std::vector<LONG> m_threshold;
-    std::vector<LONG> m_rowMin, m_rowMax;
+    std::vector<std::uint32_t> m_order; // pixel indexes by threshold
+    std::vector<size_t> m_start; // m_start[t]: the first of threshold t in m_order
 };
 
 // --- Movements -----------------------------------------------------------------------------
