@@ -5,6 +5,7 @@
 // closes, so the menus themselves never keep owner-drawn state between uses.
 #include "core/menu_painter.h"
 
+#include "core/disabled_image.h"
 #include "core/options.h"
 
 #include <algorithm>
@@ -342,13 +343,13 @@ BOOL CMenuPainter::DrawItem(const DRAWITEMSTRUCT* dis)
         }
         const int x = box.left + (boxW - m_imageSize.cx) / 2;
         const int y = box.top + (boxH - m_imageSize.cy) / 2;
-        // A disabled command's image is drawn faded: masked pixels stay, others greyed.
-        ImageList_Draw(m_images, record->image, dc, x, y, ILD_TRANSPARENT);
-        if (grayed && m_patternBrush) {
-            HGDIOBJ oldBrush = SelectObject(dc, m_patternBrush);
-            PatBlt(dc, box.left, box.top, boxW, boxH, 0x00FA0089); // pattern OR destination
-            SelectObject(dc, oldBrush);
-        }
+        // A disabled command's image is drawn embossed: its shape in the shadow colour over
+        // a copy in the highlight colour.
+        if (grayed) {
+            FillColor(dc, box, GetSysColor(COLOR_MENU));
+            DrawDisabledImageListImage(m_images, dc, record->image, x, y);
+        } else
+            ImageList_Draw(m_images, record->image, dc, x, y, ILD_TRANSPARENT);
         if (checked && !selected && m_patternBrush) {
             HGDIOBJ oldBrush = SelectObject(dc, m_patternBrush);
             PatBlt(dc, box.left, box.top, boxW, boxH, 0x00A000C9); // pattern AND destination

@@ -18,6 +18,7 @@
 #include "core/settings.h"
 #include "core/shell_commands.h"
 #include "core/string_resources.h"
+#include "core/text_template.h"
 #include "core/ui_threads.h"
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/file_information.h"
@@ -54,6 +55,8 @@ ON_WM_SIZE()
 ON_WM_TIMER()
 ON_COMMAND(ID_VIEW_PLAY, OnPlay)
 ON_UPDATE_COMMAND_UI(ID_VIEW_PLAY, OnUpdatePlay)
+ON_COMMAND(ID_VIEW_CAPTIONS, OnCaptions)
+ON_UPDATE_COMMAND_UI(ID_VIEW_CAPTIONS, OnUpdateCaptions)
 ON_COMMAND(ID_VIEW_HISTOGRAM, OnHistogram)
 ON_UPDATE_COMMAND_UI(ID_VIEW_HISTOGRAM, OnUpdateNeedsStillPicture)
 ON_COMMAND(ID_VIEW_EFFECTS, OnEffects)
@@ -284,7 +287,16 @@ int CommandPercent(UINT id)
 
 } // namespace
 
-CImageView::CImageView() = default;
+namespace {
+BOOL g_showCaptions = FALSE;
+} // namespace
+
+CImageView::CImageView()
+{
+    if (SUCCEEDED(CreateCaptionPainter(m_captionPainter.ReleaseAndGetAddressOf()))
+        && m_captionPainter)
+        m_captionPainter->SetKind(1);
+}
 
 CImageView::~CImageView()
 {
@@ -1160,6 +1172,12 @@ void CImageView::OnDraw(HDC hDC)
         HGDIOBJ old = SelectObject(hDC, background);
         FillRectFrame(hDC, &clip, &dst);
         SelectObject(hDC, old);
+        if (g_showCaptions && m_captionPainter && !m_path.IsEmpty() && !IsLoading()
+            && !m_editMode) {
+            RECT client {};
+            GetClientRect(&client);
+            m_captionPainter->Draw(hDC, &client, nullptr, BuildCaptionText());
+        }
     } else {
         FillRect(hDC, &clip, background);
         if (!m_message.IsEmpty()) {
@@ -1182,6 +1200,63 @@ void CImageView::OnDraw(HDC hDC)
         m_zoomTracker->Draw(hDC);
         SetViewportOrgEx(hDC, origin.x, origin.y, nullptr);
     }
+}
+
+// ---- captions -------------------------------------------------------------------------------
+
+BOOL CImageView::ShowsCaptions()
+{
+    return g_showCaptions;
+}
+
+void CImageView::SetShowCaptions(BOOL on)
+{
+    g_showCaptions = on ? TRUE : FALSE;
+}
+
+CString CImageView::BuildCaptionText() const
+{
+    CString text;
+    ITextTemplate* engine = nullptr;
+    if (FAILED(CreateTextTemplateEngine(&engine)) || !engine)
+        return text;
+    TemplateValueList values;
+    AddSpecialTemplateFields(values,
+        kTemplateImagePage | kTemplateTotalImagePages | kTemplateTotalImages | kTemplateImageIndex,
+        FALSE, FALSE);
+    CString number;
+    number.Format("%d", m_page);
+    SetTemplateValue(values, kTemplateImagePage, number);
+    const DWORD pages = m_item ? std::max<DWORD>(m_item->m_fileInfo.pageCount, 1) : 1;
+    number.Format("%u", static_cast<unsigned>(pages));
+    SetTemplateValue(values, kTemplateTotalImagePages, number);
+    if (const CImageDoc* doc = GetImageDoc(); doc && doc->GetImageList()) {
+        const CStringArray& list = *doc->GetImageList();
+        for (INT_PTR i = 0; i < list.GetSize(); ++i)
+            if (list.GetAt(i) == m_path) {
+                number.Format("%d", static_cast<int>(i + 1));
+                SetTemplateValue(values, kTemplateImageIndex, number);
+                break;
+            }
+        number.Format("%d", static_cast<int>(list.GetSize()));
+        SetTemplateValue(values, kTemplateTotalImages, number);
+    }
+    CFileTemplateFields fields(m_path);
+    engine->Expand(0, &fields, &values, g_ImageViewTemplate, &text);
+    FreeTemplateValues(values);
+    engine->Release();
+    return text;
+}
+
+void CImageView::OnCaptions()
+{
+    SetShowCaptions(!g_showCaptions);
+    Invalidate(FALSE);
+}
+
+void CImageView::OnUpdateCaptions(CCmdUI* pCmdUI)
+{
+    pCmdUI->SetCheck(g_showCaptions ? 1 : 0);
 }
 
 // ---- editing --------------------------------------------------------------------------------

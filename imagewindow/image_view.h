@@ -13,6 +13,7 @@
 #pragma once
 
 #include "album/item_records.h"
+#include "imagewindow/caption_painter.h"
 #include "imagewindow/edit_history.h"
 #include "imagewindow/frame_animation.h"
 #include "imagewindow/image_load_job.h"
@@ -61,6 +62,7 @@ constexpr UINT ID_VIEW_HISTOGRAM = 32912;
 constexpr UINT ID_VIEW_EFFECTS = 32910;
 constexpr UINT ID_VIEW_TARGET_PAD = 32827;
 constexpr UINT ID_VIEW_SAVE_AS = 33415;
+constexpr UINT ID_VIEW_CAPTIONS = 36900; // shared by all image views
 // Pages of multi-page files.
 constexpr UINT ID_PAGE_DELETE = 36886;
 constexpr UINT ID_PAGE_INSERT = 36887;
@@ -206,6 +208,12 @@ public:
     const CRectTracker* GetZoomTracker() const { return m_zoomTracker; }
     void RemoveZoomRect();
 
+    // ---- captions (one switch for every image view, off at start) -------------------------
+    static BOOL ShowsCaptions();
+    static void SetShowCaptions(BOOL on);
+    // The caption of the shown picture: the image view template expanded for its file.
+    CString BuildCaptionText() const;
+
     // Loads ended and handled on this view (stale end messages are not counted).
     int GetHandledLoadEndsForTesting() const { return m_loadEnds; }
     // Strips of decoded rows repainted during loads.
@@ -266,6 +274,8 @@ protected:
     void OnUpdatePaste(CCmdUI* pCmdUI);
     void OnPlay();
     void OnUpdatePlay(CCmdUI* pCmdUI);
+    void OnCaptions();
+    void OnUpdateCaptions(CCmdUI* pCmdUI);
     void OnHistogram();
     void OnEffects();
     void OnPageEdit(UINT id);
@@ -352,4 +362,5 @@ private:
     DWORD m_selectionMode = kSelectRectangle;
     COLORREF m_editorBackground = 0;
     CRectTracker* m_zoomTracker = nullptr; // the zoom rectangle, client coordinates
+    ComPtr<CCaptionPainter> m_captionPainter; // made with the view, kind 1
 };

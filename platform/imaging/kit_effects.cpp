@@ -3,13 +3,18 @@
 // Gradients, bevelled frames, effect text and device-bitmap read-back over the GDI layer.
 #include "platform/imaging/kit_effects.h"
 
+#include "platform/imaging/internal/kit_effect_families.h"
 #include "platform/imaging/internal/kit_internal.h"
 #include "platform/imaging/kit_codes.h"
 #include "platform/imaging/kit_paint.h"
 #include "platform/win32/gdi/surface_dc.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -94,6 +99,82 @@ int KitDraw3DFrame(HDC hdc, RECT* rect, DWORD flags, int borderWidth, COLORREF b
     return KIT_SUCCESS;
 }
 
+namespace {
+
+// One pass of styled text: the text drawn moved by (dx, dy) in a colour.
+struct TextLayer {
+    int dx;
+    int dy;
+    COLORREF colour;
+};
+
+COLORREF Shade(COLORREF c, int towards, int percent)
+{
+    auto part = [&](BYTE v) { return BYTE(v + (towards - v) * percent / 100); };
+    return RGB(part(GetRValue(c)), part(GetGValue(c)), part(GetBValue(c)));
+}
+
+// The passes of a text style, back to front; the text itself comes last.
+std::vector<TextLayer> TextLayers(
+    DWORD style, int xOffset, int yOffset, COLORREF text, COLORREF shadow, COLORREF border)
+{
+    std::vector<TextLayer> layers;
+    const COLORREF light = Shade(text, 255, 60);
+    switch (style) {
+    case 1:
+    case 2:
+    case 8:
+    case 9:
+    case 3:
+    case 4:
+    case 10:
+    case 11: {
+        const bool inset = style == 1 || style == 2 || style == 8 || style == 9;
+        const bool heavy = style == 2 || style == 4 || style == 9 || style == 11;
+        const int depth = style >= 8 ? 2 : 1;
+        const COLORREF dark = heavy ? shadow : Shade(text, 0, 60);
+        // Light from the top left: an inset text's top left edge is in shadow.
+        const COLORREF topLeft = inset ? dark : light, bottomRight = inset ? light : dark;
+        for (int d = depth; d >= 1; --d) {
+            layers.push_back({ -d, -d, topLeft });
+            layers.push_back({ d, d, bottomRight });
+        }
+        break;
+    }
+    case 5:
+        if (xOffset || yOffset)
+            layers.push_back({ xOffset, yOffset, shadow });
+        break;
+    case 6:
+    case 7: {
+        const int x = std::clamp(xOffset, -KIT_TEXT_MAX_BLOCK, KIT_TEXT_MAX_BLOCK);
+        const int y = std::clamp(yOffset, -KIT_TEXT_MAX_BLOCK, KIT_TEXT_MAX_BLOCK);
+        const int n = std::max(std::abs(x), std::abs(y));
+        for (int i = n; i >= 1; --i)
+            layers.push_back({ x * i / n, y * i / n, shadow });
+        if (style == 7)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (dx || dy)
+                        layers.push_back({ dx, dy, border });
+        break;
+    }
+    default:
+        break;
+    }
+    layers.push_back({ 0, 0, text });
+    return layers;
+}
+
+void CopyBackground(HDC hdc, const RECT& area, HDC background)
+{
+    if (background)
+        BitBlt(hdc, area.left, area.top, area.right - area.left, area.bottom - area.top, background,
+            0, 0, SRCCOPY);
+}
+
+} // namespace
+
 int KitDrawEffectText(HDC hdc, LPCTSTR text, const RECT* rect, DWORD flags, int xOffset,
     int yOffset, COLORREF textColor, COLORREF shadowColor, COLORREF borderColor, HFONT font,
     HDC background)
@@ -101,9 +182,7 @@ int KitDrawEffectText(HDC hdc, LPCTSTR text, const RECT* rect, DWORD flags, int 
     if (!hdc || !text || !rect)
         return KIT_ERROR_INV_PARAMETER;
     RECT area = *rect;
-    if (background)
-        BitBlt(hdc, area.left, area.top, area.right - area.left, area.bottom - area.top, background,
-            0, 0, SRCCOPY);
+    CopyBackground(hdc, area, background);
     HGDIOBJ oldFont = font ? SelectObject(hdc, font) : nullptr;
     const int oldMode = SetBkMode(hdc, TRANSPARENT);
     const COLORREF oldColour = GetTextColor(hdc);
@@ -114,35 +193,104 @@ int KitDrawEffectText(HDC hdc, LPCTSTR text, const RECT* rect, DWORD flags, int 
         format |= DT_CENTER;
     else if (flags & KIT_TEXT_RIGHT)
         format |= DT_RIGHT;
-    if (flags & KIT_TEXT_WHOLE_AREA) {
+    if (flags & (KIT_TEXT_WHOLE_AREA | KIT_TEXT_BOTTOM)) {
         RECT measure = area;
         DrawText(hdc, text, -1, &measure, format | DT_CALCRECT);
         const LONG spare = (area.bottom - area.top) - (measure.bottom - measure.top);
         if (spare > 0)
-            area.top += spare / 2;
+            area.top += (flags & KIT_TEXT_WHOLE_AREA) ? spare / 2 : spare;
     }
-    auto drawAt = [&](int dx, int dy, COLORREF colour) {
+    for (const TextLayer& layer : TextLayers(
+             flags & KIT_TEXT_KIND_MASK, xOffset, yOffset, textColor, shadowColor, borderColor)) {
         RECT r = area;
-        r.left += dx;
-        r.right += dx;
-        r.top += dy;
-        r.bottom += dy;
-        SetTextColor(hdc, colour);
+        r.left += layer.dx;
+        r.right += layer.dx;
+        r.top += layer.dy;
+        r.bottom += layer.dy;
+        SetTextColor(hdc, layer.colour);
         DrawText(hdc, text, -1, &r, format);
-    };
-    const DWORD kind = flags & KIT_TEXT_KIND_MASK;
-    if (kind >= 5 && kind <= 7 && (xOffset || yOffset))
-        drawAt(xOffset, yOffset, shadowColor);
-    if ((kind >= 1 && kind <= 4) || kind == 7)
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-                if (dx || dy)
-                    drawAt(dx, dy, borderColor);
-    drawAt(0, 0, textColor);
+    }
     SetTextColor(hdc, oldColour);
     SetBkMode(hdc, oldMode);
     if (oldFont)
         SelectObject(hdc, oldFont);
+    return KIT_SUCCESS;
+}
+
+int KitDrawRotatedEffectText(HDC hdc, LPCTSTR text, const RECT* rect, DWORD flags, int angle,
+    int xOffset, int yOffset, COLORREF textColor, COLORREF shadowColor, COLORREF borderColor,
+    HFONT font, HDC background)
+{
+    if (!hdc || !text || !rect)
+        return KIT_ERROR_INV_PARAMETER;
+    CopyBackground(hdc, *rect, background);
+    LOGFONT lf {};
+    if (!font || !GetObject(font, sizeof lf, &lf))
+        GetObject(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+    HFONT upright = CreateFontIndirect(&lf);
+    lf.lfEscapement = lf.lfOrientation = angle;
+    HFONT turned = CreateFontIndirect(&lf);
+    if (!upright || !turned) {
+        if (upright)
+            DeleteObject(upright);
+        if (turned)
+            DeleteObject(turned);
+        return KIT_ERROR_NO_MEMORY;
+    }
+
+    // The lines and their widths, measured upright.
+    std::vector<std::string> lines;
+    for (const char *p = text, *q = text;; ++q)
+        if (*q == '\n' || *q == '\0') {
+            std::string line(p, size_t(q - p));
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            lines.push_back(line);
+            if (!*q)
+                break;
+            p = q + 1;
+        }
+    HGDIOBJ oldFont = SelectObject(hdc, upright);
+    TEXTMETRIC tm {};
+    GetTextMetrics(hdc, &tm);
+    const int lineHeight = tm.tmHeight + tm.tmExternalLeading;
+    std::vector<int> widths;
+    for (const std::string& line : lines) {
+        SIZE size {};
+        GetTextExtentPoint32(hdc, line.c_str(), int(line.size()), &size);
+        widths.push_back(size.cx);
+    }
+
+    const double a = angle * 3.14159265358979323846 / 1800.0;
+    const double c = std::cos(a), s = std::sin(a);
+    const double cx = (rect->left + rect->right) / 2.0, cy = (rect->top + rect->bottom) / 2.0;
+    const double halfWidth = (rect->right - rect->left) / 2.0;
+    const double blockTop = -double(lineHeight) * double(lines.size()) / 2;
+    SelectObject(hdc, turned);
+    const int oldMode = SetBkMode(hdc, TRANSPARENT);
+    const COLORREF oldColour = GetTextColor(hdc);
+    for (const TextLayer& layer : TextLayers(
+             flags & KIT_TEXT_KIND_MASK, xOffset, yOffset, textColor, shadowColor, borderColor)) {
+        SetTextColor(hdc, layer.colour);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            // The line's top left relative to the centre, upright, then turned
+            // counterclockwise on the screen (y grows downwards).
+            double x = -halfWidth;
+            if (flags & KIT_TEXT_CENTER)
+                x = -widths[i] / 2.0;
+            else if (flags & KIT_TEXT_RIGHT)
+                x = halfWidth - widths[i];
+            const double y = blockTop + double(lineHeight) * double(i);
+            const double tx = x * c + y * s, ty = -x * s + y * c;
+            TextOut(hdc, int(std::lround(cx + tx)) + layer.dx, int(std::lround(cy + ty)) + layer.dy,
+                lines[i].c_str(), int(lines[i].size()));
+        }
+    }
+    SetTextColor(hdc, oldColour);
+    SetBkMode(hdc, oldMode);
+    SelectObject(hdc, oldFont);
+    DeleteObject(upright);
+    DeleteObject(turned);
     return KIT_SUCCESS;
 }
 
@@ -366,7 +514,9 @@ private:
 
 BOOL KitPaintsEffectInSteps(int code)
 {
-    return ShapeOf(code).family != EffectFamily::None;
+    return ShapeOf(code).family != EffectFamily::None || glimmora::kit::IsEffectFamilyCode(code)
+        ? TRUE
+        : FALSE;
 }
 
 int KitPaintEffect(HDC hdc, const KitBitmap* bitmap, const RECT* dest,
@@ -376,7 +526,14 @@ int KitPaintEffect(HDC hdc, const KitBitmap* bitmap, const RECT* dest,
         return KIT_ERROR_INV_PARAMETER;
     if (!bitmap || !bitmap->Data || bitmap->Width <= 0 || bitmap->Height <= 0)
         return KIT_ERROR_INV_BITMAP;
-    EffectPainter painter(hdc, bitmap, *dest, *options);
+    KitEffectOptions chosen = *options;
+    if (chosen.code == KIT_EFFECT_RANDOM) {
+        const std::vector<int>& codes = glimmora::kit::SteppedEffectCodes();
+        chosen.code = codes[size_t(std::rand()) % codes.size()];
+    }
+    if (glimmora::kit::IsEffectFamilyCode(chosen.code))
+        return glimmora::kit::PaintEffectFamily(hdc, bitmap, *dest, chosen, callback, data);
+    EffectPainter painter(hdc, bitmap, *dest, chosen);
     const LONG length = painter.Length();
     if (length <= 0) {
         painter.Whole();

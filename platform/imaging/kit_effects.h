@@ -26,19 +26,33 @@ int KitDraw3DFrame(HDC hdc, RECT* rect, DWORD flags, int borderWidth, COLORREF b
     int innerWidth, COLORREF innerShadow, COLORREF innerHighlight, int outerWidth,
     COLORREF outerShadow, COLORREF outerHighlight);
 
-// Effect text flags: the effect kind in the low nibble (0 plain, 1-4 outlined in the border
-// colour, 5-7 with a shadow at the offsets, 7 outlined too), KIT_TEXT_CENTER or
-// KIT_TEXT_RIGHT, and KIT_TEXT_WHOLE_AREA to centre the text vertically in rect.
+// Effect text flags: the text style in the low nibble, KIT_TEXT_CENTER or KIT_TEXT_RIGHT,
+// KIT_TEXT_WHOLE_AREA (centred vertically in rect) or KIT_TEXT_BOTTOM, and KIT_TEXT_WORDBREAK.
+// Text styles: 0 plain; 1 inset light, 2 inset heavy, 8 inset extra light, 9 inset extra
+// heavy; 3 raised light, 4 raised heavy, 10 raised extra light, 11 raised extra heavy;
+// 5 drop shadow (at the offsets), 6 block shadow (the text drawn solid all the way to the
+// offsets), 7 outline block (a block shadow with the text outlined in the border colour).
+// Inset and raised edges are a lighter and a darker shade of the text colour, one pixel deep
+// (two for the extra ones); the heavy styles take the shadow colour for the dark edge.
+// Blocks reach at most KIT_TEXT_MAX_BLOCK pixels.
 constexpr DWORD KIT_TEXT_KIND_MASK = 0x000F;
 constexpr DWORD KIT_TEXT_CENTER = 0x0010;
 constexpr DWORD KIT_TEXT_RIGHT = 0x0020;
 constexpr DWORD KIT_TEXT_WHOLE_AREA = 0x0100;
+constexpr DWORD KIT_TEXT_BOTTOM = 0x0200;
 constexpr DWORD KIT_TEXT_WORDBREAK = 0x1000;
+constexpr int KIT_TEXT_MAX_BLOCK = 64;
 
 // Copies background (same size as rect, or null for none) onto rect, then draws text in it.
 int KitDrawEffectText(HDC hdc, LPCTSTR text, const RECT* rect, DWORD flags, int xOffset,
     int yOffset, COLORREF textColor, COLORREF shadowColor, COLORREF borderColor, HFONT font,
     HDC background);
+// The same turned by angle (tenths of a degree, counterclockwise) about the centre of rect:
+// the lines (at their line breaks; no word wrapping) are placed as the horizontal alignment
+// says, centred as a block.
+int KitDrawRotatedEffectText(HDC hdc, LPCTSTR text, const RECT* rect, DWORD flags, int angle,
+    int xOffset, int yOffset, COLORREF textColor, COLORREF shadowColor, COLORREF borderColor,
+    HFONT font, HDC background);
 
 // A memory device context over a copy of the bitmap's picture, for drawing onto it through
 // the GDI layer; null for an invalid bitmap or a picture the GDI layer cannot hold.
@@ -57,12 +71,23 @@ int KitChangeFromDDB(HDC hdc, KitBitmap* bitmap, HBITMAP ddb, HPALETTE palette);
 // A picture painted into a rectangle in steps over what the DC shows. grain is the distance
 // in pixels the effect moves per step (0 counts as 1), delay the pause after each step in
 // milliseconds; a wand (wandWidth pixels of wandColor) runs ahead of a wipe's or a blind's
-// edge. The kit paints these effect codes in steps:
+// edge. The kit paints the effect codes of the slideshow's catalogue in steps:
 //   2000-2003  wipe left to right, right to left, top to bottom, bottom to top
+//   2004-2040  diagonal, interlaced and two-way wipes
 //   3000, 3001 rectangle in (edges to centre), rectangle out (centre to edges)
+//   3002-3005  rectangle interlaces
+//   4000-4029  clock sweeps about the centre, a side's middle, two ways and four ways
+//   5000-5007  pushes (the old picture moves out as the new one comes in)
 //   6000-6003  slide in from the right, left, bottom, top
+//   6004-6013  slides from the corners, interlaced and two ways
+//   7000-7007  rolls    8000-8003 rotations about an edge    9000, 9001 zoom to, from the centre
+//   10000-10003 drips
 //   11000, 11001 blinds top to bottom, left to right (bands of KIT_EFFECT_BLIND pixels)
-// Code 1000 and every other code paint the picture at once.
+//   11002-11006 growing and crossed blinds
+//   12000-12009 random bars, lines and blocks    13000-13007 checkerboards
+//   14000-14007 blocks in rows, columns and swirls    16000-16035 ellipses
+// KIT_EFFECT_RANDOM paints one of them chosen at random; code 1000 and every other code paint
+// the picture at once.
 struct KitEffectOptions {
     int code;
     UINT grain;
@@ -71,6 +96,7 @@ struct KitEffectOptions {
     COLORREF wandColor;
 };
 constexpr LONG KIT_EFFECT_BLIND = 16;
+constexpr int KIT_EFFECT_RANDOM = -1;
 
 // Asked after every step: 1 goes on, 0 stops the effect where it is.
 using KitEffectCallback = int (*)(void* data);
@@ -80,5 +106,5 @@ using KitEffectCallback = int (*)(void* data);
 // DC, rectangle or options; KIT_ERROR_INV_BITMAP for a bitmap without pixels.
 int KitPaintEffect(HDC hdc, const KitBitmap* bitmap, const RECT* dest,
     const KitEffectOptions* options, KitEffectCallback callback, void* data);
-// TRUE for the codes painted in steps (the list above).
+// TRUE for the codes painted in steps (the list above; not KIT_EFFECT_RANDOM).
 BOOL KitPaintsEffectInSteps(int code);

@@ -1,8 +1,8 @@
 // slideshow/model/kit_effect_painter.h
 //
 // CKitEffectPainter: the effect painter of a slide over a device context, painting the new
-// picture through the imaging kit's transitions (KitPaintEffect). The kit paints the wipes,
-// rectangles, slides and blinds in steps and every other effect at once; plug-in transforms
+// picture through the imaging kit's transitions (KitPaintEffect). The kit paints the effects
+// of the catalogue in steps and any other code at once; plug-in transforms
 // are not the kit's, so a transform cannot be prepared here and the caller paints the slide
 // plainly.
 #pragma once

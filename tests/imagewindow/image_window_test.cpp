@@ -626,6 +626,50 @@ TEST_F(ImageWindowTest, LooksRightAtFitAndWhenZoomedIn)
     }
 }
 
+TEST_F(ImageWindowTest, CaptionsShowOverThePictureWhileSwitchedOn)
+{
+    const std::string path = HomePath("caption.png");
+    WritePicture(path, 480, 320);
+    OpenWindow();
+    Show(path);
+    Resize(320, 310);
+    auto shoot = [&](const char* name) {
+        ::InvalidateRect(m_view->m_hWnd, nullptr, FALSE);
+        ::UpdateWindow(m_frame);
+        Pump([] { return false; }, 30);
+        const std::string shot = HomePath(name);
+        EXPECT_TRUE(glimmora::automation::SaveWindowPng(m_view->m_hWnd, shot));
+        return glimmora::display::LoadPng(shot);
+    };
+    ASSERT_FALSE(CImageView::ShowsCaptions());
+    EXPECT_NE(m_view->BuildCaptionText().Find("caption.png"), -1);
+    auto plain = shoot("caption_off.png");
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_CAPTIONS, 0);
+    EXPECT_TRUE(CImageView::ShowsCaptions());
+    auto captioned = shoot("caption_on.png");
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(captioned, nullptr);
+    // Only the bottom fifth of the view changes.
+    int above = 0, within = 0;
+    for (int y = 0; y < plain->Height(); ++y)
+        for (int x = 0; x < plain->Width(); ++x) {
+            const bool changed
+                = (plain->Pixel(x, y) & 0xFFFFFF) != (captioned->Pixel(x, y) & 0xFFFFFF);
+            (y < plain->Height() * 4 / 5 - 1 ? above : within) += changed;
+        }
+    EXPECT_EQ(above, 0);
+    EXPECT_GT(within, 100);
+    // Not in edit mode.
+    m_view->SetEditMode(TRUE);
+    ASSERT_TRUE(m_view->IsEditMode());
+    auto editing = shoot("caption_edit.png");
+    ASSERT_NE(editing, nullptr);
+    EXPECT_LT(DifferentShare(*editing, *plain), 0.001);
+    m_view->SetEditMode(FALSE);
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_CAPTIONS, 0);
+    EXPECT_FALSE(CImageView::ShowsCaptions());
+}
+
 TEST_F(ImageWindowTest, WithoutALoadThreadTheFileIsReadAtOnce)
 {
     // The blank canvas of a load that could not start is never taken for the picture: not

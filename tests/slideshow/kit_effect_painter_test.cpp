@@ -213,7 +213,7 @@ TEST(KitEffectPainter, AStatusOfZeroStopsWhereTheEffectIs)
 TEST(KitEffectPainter, OtherEffectsPaintThePictureAtOnce)
 {
     Picture p;
-    for (int code : { 1000, 4000, 99999 }) {
+    for (int code : { 1000, 15000, 99999 }) {
         const Painted run = Paint(code, 1);
         EXPECT_EQ(run.result, 1) << code;
         EXPECT_EQ(run.steps.size(), 1u) << "no step asked about: " << code;

@@ -1,0 +1,234 @@
+// tests/platform/imaging/kit_effect_families_test.cpp
+//
+// The transition families painted by the kit on a memory surface, read back after every
+// step: reveals show only the old colour or the new picture at each pixel's own place, what
+// is new stays new, and the end is the picture; movements (pushes, slides, rolls, rotations,
+// zooms) end with the picture and show their parts where they move; the random effect, a
+// stop from the callback, and the catalogue codes the kit paints in steps.
+#include "platform/imaging/kit_codes.h"
+#include "platform/imaging/kit_effects.h"
+#include "platform/win32/user/user.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr int kW = 64;
+constexpr int kH = 48;
+constexpr COLORREF kOld = RGB(255, 0, 0);
+
+using Grid = std::vector<COLORREF>;
+
+bool Near(COLORREF a, COLORREF b)
+{
+    return std::abs(int(GetRValue(a)) - int(GetRValue(b))) <= 2
+        && std::abs(int(GetGValue(a)) - int(GetGValue(b))) <= 2
+        && std::abs(int(GetBValue(a)) - int(GetBValue(b))) <= 2;
+}
+
+COLORREF PictureAt(int x, int y)
+{
+    return RGB(x * 3, y * 5, 200);
+}
+
+struct Painted {
+    int result = 0;
+    std::vector<Grid> steps; // after every step, then what the effect left
+};
+
+struct Surface {
+    Surface()
+    {
+        dc = CreateCompatibleDC(nullptr);
+        bitmap = CreateCompatibleBitmap(dc, kW, kH);
+        old = SelectObject(dc, bitmap);
+        HBRUSH brush = CreateSolidBrush(kOld);
+        RECT all { 0, 0, kW, kH };
+        FillRect(dc, &all, brush);
+        DeleteObject(brush);
+    }
+    ~Surface()
+    {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    Grid Read() const
+    {
+        Grid g(kW * kH);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                g[size_t(y * kW + x)] = GetPixel(dc, x, y) & 0xFFFFFF;
+        return g;
+    }
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+};
+
+struct Capture {
+    Surface* surface;
+    Painted* run;
+    int stopAfter;
+};
+
+int Record(void* data)
+{
+    auto* c = static_cast<Capture*>(data);
+    c->run->steps.push_back(c->surface->Read());
+    return int(c->run->steps.size()) == c->stopAfter ? 0 : 1;
+}
+
+Painted Paint(int code, UINT grain, int stopAfter = -1)
+{
+    KitBitmap picture {};
+    KitCreateBitmap(
+        &picture, KIT_MEMORY_CONVENTIONAL, kW, kH, 24, KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT);
+    std::vector<BYTE> row(kW * 3);
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            row[size_t(x * 3)] = 200;
+            row[size_t(x * 3 + 1)] = BYTE(y * 5);
+            row[size_t(x * 3 + 2)] = BYTE(x * 3);
+        }
+        KitPutBitmapRow(&picture, row.data(), y, row.size());
+    }
+    Surface surface;
+    Painted run;
+    Capture capture { &surface, &run, stopAfter };
+    const KitEffectOptions options { code, grain, 0, 0, 0 };
+    const RECT dest { 0, 0, kW, kH };
+    run.result = KitPaintEffect(surface.dc, &picture, &dest, &options, Record, &capture);
+    run.steps.push_back(surface.Read());
+    KitFreeBitmap(&picture);
+    return run;
+}
+
+int NewPixels(const Grid& g)
+{
+    int n = 0;
+    for (int i = 0; i < kW * kH; ++i)
+        n += Near(g[size_t(i)], PictureAt(i % kW, i / kW));
+    return n;
+}
+
+// Every code of the ranges given.
+std::vector<int> Codes(std::initializer_list<std::pair<int, int>> ranges)
+{
+    std::vector<int> codes;
+    for (const auto& [first, last] : ranges)
+        for (int c = first; c <= last; ++c)
+            codes.push_back(c);
+    return codes;
+}
+
+TEST(KitEffectFamilies, RevealsShowTheNewPictureInPlaceAndKeepIt)
+{
+    const std::vector<int> codes = Codes(
+        { { 2004, 2040 }, { 3002, 3005 }, { 4000, 4029 }, { 10000, 10003 }, { 11002, 11006 },
+            { 12000, 12009 }, { 13000, 13007 }, { 14000, 14007 }, { 16000, 16035 } });
+    for (int code : codes) {
+        SCOPED_TRACE(code);
+        ASSERT_TRUE(KitPaintsEffectInSteps(code));
+        const Painted run = Paint(code, 6);
+        ASSERT_EQ(run.result, KIT_SUCCESS);
+        ASSERT_GE(run.steps.size(), 4u);
+        Grid previous(kW * kH, kOld);
+        int grew = 0, before = 0;
+        for (size_t k = 0; k < run.steps.size(); ++k) {
+            const Grid& g = run.steps[k];
+            for (int i = 0; i < kW * kH; ++i) {
+                const COLORREF want = PictureAt(i % kW, i / kW);
+                ASSERT_TRUE(Near(g[size_t(i)], kOld) || Near(g[size_t(i)], want))
+                    << "step " << k << " pixel " << i;
+                if (Near(previous[size_t(i)], want))
+                    ASSERT_TRUE(Near(g[size_t(i)], want)) << "step " << k << " pixel " << i;
+            }
+            const int now = NewPixels(g);
+            grew += now > before;
+            before = now;
+            previous = g;
+        }
+        EXPECT_GE(grew, 3);
+        EXPECT_EQ(NewPixels(run.steps.back()), kW * kH);
+        // Half way the effect has shown some of the picture and not all of it.
+        const int middle = NewPixels(run.steps[run.steps.size() / 2]);
+        EXPECT_GT(middle, 0);
+        EXPECT_LT(middle, kW * kH);
+    }
+}
+
+TEST(KitEffectFamilies, MovementsEndWithThePicture)
+{
+    const std::vector<int> codes
+        = Codes({ { 5000, 5007 }, { 6004, 6013 }, { 7000, 7007 }, { 8000, 8003 }, { 9000, 9001 } });
+    for (int code : codes) {
+        SCOPED_TRACE(code);
+        ASSERT_TRUE(KitPaintsEffectInSteps(code));
+        const Painted run = Paint(code, 6);
+        ASSERT_EQ(run.result, KIT_SUCCESS);
+        ASSERT_GE(run.steps.size(), 4u);
+        EXPECT_EQ(NewPixels(run.steps.back()), kW * kH);
+        // The old colour gives way as the effect goes on.
+        auto old = [](const Grid& g) {
+            int n = 0;
+            for (COLORREF c : g)
+                n += Near(c, kOld);
+            return n;
+        };
+        const Grid& first = run.steps.front();
+        EXPECT_GT(old(first), 0);
+        EXPECT_LT(old(run.steps[run.steps.size() - 2]), old(first) + 1);
+    }
+}
+
+TEST(KitEffectFamilies, APushMovesBothPictures)
+{
+    // Left to right, 16 a step: after two steps the left 32 columns show the picture's right
+    // 32, the rest the old picture moved along (all of one colour here).
+    const Painted run = Paint(5001, 16);
+    ASSERT_EQ(run.result, KIT_SUCCESS);
+    const Grid& g = run.steps[1];
+    for (int y = 0; y < kH; y += 5)
+        for (int x = 0; x < kW; ++x)
+            ASSERT_TRUE(Near(g[size_t(y * kW + x)], x < 32 ? PictureAt(x + 32, y) : kOld))
+                << x << "," << y;
+}
+
+TEST(KitEffectFamilies, ZoomFromTheCentreGrowsThePicture)
+{
+    const Painted run = Paint(9001, 8); // 48 long: six steps
+    ASSERT_EQ(run.result, KIT_SUCCESS);
+    const Grid& g = run.steps[2]; // half size
+    EXPECT_TRUE(Near(g[0], kOld));
+    EXPECT_FALSE(Near(g[size_t(kH / 2 * kW + kW / 2)], kOld));
+    EXPECT_TRUE(Near(g[size_t(kH / 2 * kW + 2)], kOld));
+}
+
+TEST(KitEffectFamilies, TheCallbackStopsAnEffectWhereItIs)
+{
+    for (int code : { 2004, 4000, 5002, 13000 }) {
+        const Painted run = Paint(code, 4, 2);
+        EXPECT_EQ(run.result, KIT_ERROR_USER_ABORT) << code;
+        EXPECT_EQ(run.steps.size(), 3u) << code; // two steps, then what was left
+        EXPECT_LT(NewPixels(run.steps.back()), kW * kH) << code;
+    }
+}
+
+TEST(KitEffectFamilies, TheRandomEffectIsOneOfTheSteppedOnes)
+{
+    EXPECT_FALSE(KitPaintsEffectInSteps(KIT_EFFECT_RANDOM));
+    EXPECT_FALSE(KitPaintsEffectInSteps(1000));
+    EXPECT_FALSE(KitPaintsEffectInSteps(15000));
+    for (int i = 0; i < 5; ++i) {
+        const Painted run = Paint(KIT_EFFECT_RANDOM, 8);
+        ASSERT_EQ(run.result, KIT_SUCCESS);
+        EXPECT_GE(run.steps.size(), 3u);
+        EXPECT_EQ(NewPixels(run.steps.back()), kW * kH);
+    }
+}
+
+} // namespace
