@@ -5,6 +5,7 @@
 #include "mosaic/mosaic_base_view.h"
 #include "mosaic/mosaic_commands.h"
 
+#include "core/options.h"
 #include "core/registered_messages.h"
 #include "platform/afx/frame_wnd.h"
 #include "platform/win32/user/user.h"
@@ -17,6 +18,8 @@ IMPLEMENT_DYNAMIC(CMosaicBaseView, CCtrlView)
 BEGIN_MESSAGE_MAP(CMosaicBaseView, CCtrlView)
 ON_NOTIFY_REFLECT(LVN_ITEMCHANGED, OnItemChanged)
 ON_NOTIFY_REFLECT(LVN_DELETEITEM, OnItemDeleted)
+ON_NOTIFY_REFLECT(NM_RCLICK, OnRightClick)
+ON_NOTIFY_REFLECT(NM_RETURN, OnReturn)
 ON_WM_TIMER()
 ON_WM_DESTROY()
 ON_REGISTERED_MESSAGE(WM_CORVA_UPDATE_THUMB, OnUpdateThumb)
@@ -583,40 +586,6 @@ void CMosaicBaseView::TakeOverSelection(const SelectionReport& report)
     m_bSyncing = FALSE;
 }
 
-void CMosaicBaseView::OnItemChanged(NMHDR* pNotify, LRESULT* pResult)
-{
-    *pResult = 0;
-    auto* nm = reinterpret_cast<NMLISTVIEW*>(pNotify);
-    CMosaicDoc* doc = GetMosaicDoc();
-    if (!doc || !(nm->uChanged & LVIF_STATE))
-        return;
-    if ((nm->uNewState & LVIS_FOCUSED) && !(nm->uOldState & LVIS_FOCUSED) && nm->iItem >= 0) {
-        CImageItem* item = GetItemData(nm->iItem);
-        if (item && item != doc->GetCurrentItem() && !IsReloading()) {
-            doc->SetCurrentItem(item);
-            doc->Notify(this, kHintFocusChanged, reinterpret_cast<DWORD_PTR>(item));
-        }
-    }
-    if (m_bSyncing || IsReloading())
-        return;
-    // A burst of changes (a drag selection, select all) is reported once.
-    m_nSelTicks = 0;
-    if (!m_nSelTimer)
-        m_nSelTimer = SetTimer(kSelectionTimer, 50, nullptr);
-}
-
-void CMosaicBaseView::OnItemDeleted(NMHDR* pNotify, LRESULT* pResult)
-{
-    *pResult = 0;
-    auto* nm = reinterpret_cast<NMLISTVIEW*>(pNotify);
-    if (auto* item = reinterpret_cast<CImageItem*>(nm->lParam)) {
-        if (CMosaicDoc* doc = GetMosaicDoc())
-            if (doc->GetCurrentItem() == item && !doc->ContainsItem(item))
-                doc->SetCurrentItem(nullptr);
-        item->Release();
-    }
-}
-
 void CMosaicBaseView::OnTimer(UINT_PTR nIDEvent)
 {
     if (nIDEvent == kSelectionTimer) {
@@ -666,6 +635,26 @@ void CMosaicBaseView::RememberTopIndex()
 {
     if (PaneRecord* pane = GetPaneRecord())
         pane->topItem = static_cast<DWORD>(std::max(0, GetTopIndex())) & 0xFFFF;
+}
+
+BOOL CMosaicBaseView::WheelBrowsesImages(WPARAM wParam)
+{
+    const BOOL modifiers = (LOWORD(wParam) & (MK_SHIFT | MK_CONTROL)) != 0;
+    if (!g_TreatWheelAsMoving || modifiers || GetSelectedCount() <= 0)
+        return FALSE;
+    // Away from the user is the previous picture.
+    if (CFrameWnd* frame = GetParentFrame())
+        frame->PostMessage(
+            WM_COMMAND, GET_WHEEL_DELTA_WPARAM(wParam) > 0 ? ID_PREVIOUS_IMAGE : ID_NEXT_IMAGE, 0);
+    return TRUE;
+}
+
+void CMosaicBaseView::FollowScroll(int oldTop)
+{
+    if (!m_hWnd || GetTopIndex() == oldTop)
+        return;
+    RememberTopIndex();
+    StartThumbnailWorker();
 }
 
 // ---- framework ------------------------------------------------------------------------------

@@ -341,6 +341,10 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
         source = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->hwndItem;
     else if (message == WM_NOTIFY && lParam)
         source = reinterpret_cast<const NMHDR*>(lParam)->hwndFrom;
+    else if (message == WM_DELETEITEM && lParam)
+        source = reinterpret_cast<const DELETEITEMSTRUCT*>(lParam)->hwndItem;
+    else if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC && lParam)
+        source = reinterpret_cast<HWND>(lParam);
     // The control's own object answers first (a control view paints its items itself).
     if (CWnd* child = source ? FromHandlePermanent(source) : nullptr; child && child != this) {
         LRESULT result = 0;
