@@ -161,6 +161,11 @@ public:
     void ShowContextMenu(POINT client);
     // The client point of the context menu being shown.
     POINT m_ptContextMenu {};
+    // The drag state: columns scrolled during a drag out of this view, and where a drop goes
+    // (before the row m_nDropIndex when m_bInsertBefore).
+    int m_nDragScrollColumns = 0;
+    BOOL m_bInsertBefore = FALSE;
+    int m_nDropIndex = -1;
     // Renames the caret row's file (exactly one row selected) to name, keeping its extension
     // when name has none; a name ending in "." leaves the file without one. TRUE when done.
     BOOL RenameSelectedItem(LPCTSTR name);
@@ -315,11 +320,6 @@ protected:
 
     DWORD m_nPane = 0;
     BOOL m_bSyncing = FALSE;
-    // The drag state: columns scrolled during a drag out of this view, and where a drop goes
-    // (before the row m_nDropIndex when m_bInsertBefore).
-    int m_nDragScrollColumns = 0;
-    BOOL m_bInsertBefore = FALSE;
-    int m_nDropIndex = -1;
     BOOL m_bFilling = FALSE; // a refill is under way
     int m_nBlinkIndex = -1;
     int m_nBlinkTicks = 0;
