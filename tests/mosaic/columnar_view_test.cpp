@@ -16,7 +16,6 @@
 #include "platform/imaging/kit.h"
 #include "platform/imaging/kit_file.h"
 #include "platform/win32/user/automation.h"
-#include "platform/win32/user/menu.h"
 #include "platform/win32/user/user.h"
 #include "tests/support/picture_compare.h"
 #include "tests/support/temp_home.h"

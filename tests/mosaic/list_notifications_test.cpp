@@ -12,7 +12,6 @@
 #include "mosaic/report_list.h"
 
 #include "platform/win32/user/automation.h"
-#include "platform/win32/user/menu.h"
 #include "platform/win32/user/user.h"
 
 #include <gtest/gtest.h>
