@@ -212,14 +212,8 @@ void CColumnarView::RedrawItem(int index, BOOL notifyOthers)
     RECT r {};
     if (m_hWnd && GetItemRect(index, &r))
         ::InvalidateRect(m_hWnd, &r, FALSE);
-    CImageItem* item = GetItemData(index);
-    if (notifyOthers && item) {
-        if (CMosaicDoc* doc = GetMosaicDoc()) {
-            CPtrArray changed;
-            changed.Add(item);
-            doc->Notify(this, kHintMetadataRead, reinterpret_cast<DWORD_PTR>(&changed));
-        }
-    }
+    if (notifyOthers)
+        NotifyItemRedrawn(index);
     if (m_hWnd)
         ::UpdateWindow(m_hWnd);
 }

@@ -371,14 +371,19 @@ int CMosaicBaseView::FindItemIndex(const CImageItem* item)
 void CMosaicBaseView::RedrawItem(int index, BOOL notifyOthers)
 {
     InvalidateItem(index);
+    if (notifyOthers)
+        NotifyItemRedrawn(index);
+}
+
+void CMosaicBaseView::NotifyItemRedrawn(int index)
+{
     CImageItem* item = GetItemData(index);
-    if (notifyOthers && item) {
-        if (CMosaicDoc* doc = GetMosaicDoc()) {
-            CPtrArray changed;
-            changed.Add(item);
-            doc->Notify(this, kHintMetadataRead, reinterpret_cast<DWORD_PTR>(&changed));
-        }
-    }
+    CMosaicDoc* doc = GetMosaicDoc();
+    if (!item || !doc)
+        return;
+    CPtrArray changed;
+    changed.Add(item);
+    doc->Notify(this, kHintMetadataRead, reinterpret_cast<DWORD_PTR>(&changed));
 }
 
 CImageItem* CMosaicBaseView::ItemFromPoint(POINT pt, int* index)

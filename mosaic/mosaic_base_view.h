@@ -289,6 +289,9 @@ protected:
     void SetBookmark(int index, DWORD flag);
     void OnDestroy();
     LRESULT OnUpdateThumb(WPARAM wParam, LPARAM lParam);
+    // Tells the other views that the row's item has new contents (hint 86); nothing for a
+    // row without an item.
+    void NotifyItemRedrawn(int index);
     // Stores the top index in the pane record after a scroll.
     void RememberTopIndex();
     // The wheel over a view: with "TreatWheelAsMoving" and a selection it steps through the

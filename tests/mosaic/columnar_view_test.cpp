@@ -32,10 +32,6 @@ using namespace mosaic_test;
 
 namespace {
 
-const COLORREF kColours[] = { RGB(200, 40, 40), RGB(40, 160, 60), RGB(40, 80, 200),
-    RGB(230, 190, 40), RGB(150, 60, 170), RGB(40, 170, 170), RGB(240, 130, 40), RGB(120, 120, 120),
-    RGB(90, 50, 20), RGB(250, 160, 190), RGB(20, 20, 90), RGB(160, 200, 90) };
-
 COLORREF PixelColour(const glimmora::display::Surface& s, LONG x, LONG y)
 {
     const std::uint32_t p = s.Pixel(static_cast<int>(x), static_cast<int>(y));
@@ -80,21 +76,6 @@ protected:
             && r.left == first.left)
             ++rows;
         return rows;
-    }
-
-    // The pictures already made, each in its own colour, landscape, portrait or square.
-    void GiveThumbnails()
-    {
-        CPtrArray items;
-        doc->GetAllItems(items);
-        for (INT_PTR i = 0; i < items.GetSize(); ++i) {
-            auto* item = static_cast<CImageItem*>(items[i]);
-            const int n = atoi(item->m_path.GetString() + 8);
-            const LONG w = n % 3 == 1 ? 60 : 80, h = n % 3 == 0 ? 60 : 80;
-            item->SetThumbnailBitmap(SolidBitmap(w, h, kColours[n % 12]));
-            item->m_bookmark = n == 6;
-            item->Release();
-        }
     }
 
     void Key(UINT modifiers, UINT vk)
@@ -256,14 +237,7 @@ TEST_F(ColumnarViewTest, MouseAndKeysSelectAcrossTheColumnsAndReportAtOnce)
 
 TEST_F(ColumnarViewTest, TheRightButtonKeepsASelectionAndOpensTheContextMenu)
 {
-    using glimmora::user::MenuTemplateItem;
-    static const MenuTemplateItem kMenu[] = {
-        { MF_POPUP | MF_END, 0, "Items" },
-        { MF_STRING, ID_FILE_OPEN, "&Open" },
-        { MF_STRING | MF_END, ID_EDIT_COPY, "&Copy" },
-    };
-    static const glimmora::user::MenuResource kMenus[] = { { 211, kMenu, std::size(kMenu) } };
-    ASSERT_TRUE(glimmora::user::RegisterMenuResources(nullptr, kMenus, std::size(kMenus)));
+    RegisterFolderContextMenu();
     int menus = 0;
     auto answerMenu = [&] {
         automation::PushMenuResponder([&](HMENU menu) {
@@ -408,7 +382,7 @@ TEST_F(ColumnarViewTest, CellsShowTheirThumbnailsInEveryStyle)
             const LONG y = cell.top + 2 + columns->m_nMarginTop
                 + (columns->m_cyBox - columns->m_nMarginTop - columns->m_nMarginBottom) / 2;
             const int n = atoi(NameAt(i).GetString() + 8);
-            EXPECT_TRUE(Near(PixelColour(*picture, x, y), kColours[n % 12]))
+            EXPECT_TRUE(Near(PixelColour(*picture, x, y), kItemColours[n % 12]))
                 << "cell " << i << " at " << x << "," << y;
         }
         // Below the last whole row the view's own background.
@@ -446,7 +420,7 @@ TEST_F(ColumnarViewTest, AFolderOfPhotosFillsTheColumns)
     const std::string folder = glimmora::test::HomePath("photos");
     ASSERT_TRUE(CreateDirectory(folder.c_str(), nullptr));
     for (int i = 0; i < 12; ++i) {
-        KitBitmap* picture = SolidBitmap(i % 2 ? 120 : 160, i % 2 ? 160 : 120, kColours[i]);
+        KitBitmap* picture = SolidBitmap(i % 2 ? 120 : 160, i % 2 ? 160 : 120, kItemColours[i]);
         ASSERT_NE(picture, nullptr);
         char name[64];
         std::snprintf(name, sizeof name, "%s/photo %02d.jpg", folder.c_str(), i);
@@ -491,7 +465,7 @@ TEST_F(ColumnarViewTest, AFolderOfPhotosFillsTheColumns)
             + (columns->m_cyBox - columns->m_nMarginTop - columns->m_nMarginBottom) / 2;
         CString name = NameAt(i);
         const int n = atoi(strrchr(name.GetString(), ' ') + 1);
-        EXPECT_TRUE(Near(PixelColour(*picture, x, y), kColours[n], 40)) << name.GetString();
+        EXPECT_TRUE(Near(PixelColour(*picture, x, y), kItemColours[n], 40)) << name.GetString();
     }
     Close();
     SetThumbnailImageSource(previous);

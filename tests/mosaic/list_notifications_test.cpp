@@ -24,20 +24,6 @@ using namespace mosaic_test;
 
 namespace {
 
-using glimmora::user::MenuTemplateItem;
-
-// The folder context menu as a stand-in resource: two commands.
-void RegisterFolderMenu()
-{
-    static const MenuTemplateItem kMenu[] = {
-        { MF_POPUP | MF_END, 0, "Items" },
-        { MF_STRING, ID_FILE_OPEN, "&Open" },
-        { MF_STRING | MF_END, ID_EDIT_COPY, "&Copy" },
-    };
-    static const glimmora::user::MenuResource kMenus[] = { { 211, kMenu, std::size(kMenu) } };
-    ASSERT_TRUE(glimmora::user::RegisterMenuResources(nullptr, kMenus, std::size(kMenus)));
-}
-
 class ListNotificationsTest : public MosaicViewTest {
 protected:
     // Items of album files that are not there: opening one says so in a message box, which is
@@ -98,7 +84,7 @@ struct Case {
 
 TEST_F(ListNotificationsTest, EachActReachesTheDocumentOrTheFrameAsItShould)
 {
-    RegisterFolderMenu();
+    RegisterFolderContextMenu();
     const Case cases[] = {
         { "Return", [](ListNotificationsTest& t) { t.Press(0, VK_RETURN); }, true, 1, 0 },
         { "Ctrl+Return", [](ListNotificationsTest& t) { t.Press(MOD_CONTROL, VK_RETURN); }, true, 0,
