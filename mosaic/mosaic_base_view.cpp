@@ -5,6 +5,7 @@
 #include "mosaic/mosaic_base_view.h"
 #include "mosaic/mosaic_commands.h"
 
+#include "core/options.h"
 #include "core/registered_messages.h"
 #include "platform/afx/frame_wnd.h"
 #include "platform/win32/user/user.h"
@@ -17,6 +18,8 @@ IMPLEMENT_DYNAMIC(CMosaicBaseView, CCtrlView)
 BEGIN_MESSAGE_MAP(CMosaicBaseView, CCtrlView)
 ON_NOTIFY_REFLECT(LVN_ITEMCHANGED, OnItemChanged)
 ON_NOTIFY_REFLECT(LVN_DELETEITEM, OnItemDeleted)
+ON_NOTIFY_REFLECT(NM_RCLICK, OnRightClick)
+ON_NOTIFY_REFLECT(NM_RETURN, OnReturn)
 ON_WM_TIMER()
 ON_WM_DESTROY()
 ON_REGISTERED_MESSAGE(WM_CORVA_UPDATE_THUMB, OnUpdateThumb)
@@ -368,14 +371,19 @@ int CMosaicBaseView::FindItemIndex(const CImageItem* item)
 void CMosaicBaseView::RedrawItem(int index, BOOL notifyOthers)
 {
     InvalidateItem(index);
+    if (notifyOthers)
+        NotifyItemRedrawn(index);
+}
+
+void CMosaicBaseView::NotifyItemRedrawn(int index)
+{
     CImageItem* item = GetItemData(index);
-    if (notifyOthers && item) {
-        if (CMosaicDoc* doc = GetMosaicDoc()) {
-            CPtrArray changed;
-            changed.Add(item);
-            doc->Notify(this, kHintMetadataRead, reinterpret_cast<DWORD_PTR>(&changed));
-        }
-    }
+    CMosaicDoc* doc = GetMosaicDoc();
+    if (!item || !doc)
+        return;
+    CPtrArray changed;
+    changed.Add(item);
+    doc->Notify(this, kHintMetadataRead, reinterpret_cast<DWORD_PTR>(&changed));
 }
 
 CImageItem* CMosaicBaseView::ItemFromPoint(POINT pt, int* index)
@@ -583,48 +591,6 @@ void CMosaicBaseView::TakeOverSelection(const SelectionReport& report)
     m_bSyncing = FALSE;
 }
 
-void CMosaicBaseView::OnItemChanged(NMHDR* pNotify, LRESULT* pResult)
-{
-    *pResult = 0;
-    auto* nm = reinterpret_cast<NMLISTVIEW*>(pNotify);
-    if (!(nm->uChanged & LVIF_STATE))
-        return;
-    const BOOL focused = (nm->uNewState & LVIS_FOCUSED) && !(nm->uOldState & LVIS_FOCUSED);
-    NoteSelectionChange(focused ? nm->iItem : -1);
-}
-
-void CMosaicBaseView::NoteSelectionChange(int focusedRow)
-{
-    CMosaicDoc* doc = GetMosaicDoc();
-    if (!doc)
-        return;
-    if (focusedRow >= 0) {
-        CImageItem* item = GetItemData(focusedRow);
-        if (item && item != doc->GetCurrentItem() && !IsReloading()) {
-            doc->SetCurrentItem(item);
-            doc->Notify(this, kHintFocusChanged, reinterpret_cast<DWORD_PTR>(item));
-        }
-    }
-    if (m_bSyncing || IsReloading())
-        return;
-    // A burst of changes (a drag selection, select all) is reported once.
-    m_nSelTicks = 0;
-    if (!m_nSelTimer)
-        m_nSelTimer = SetTimer(kSelectionTimer, 50, nullptr);
-}
-
-void CMosaicBaseView::OnItemDeleted(NMHDR* pNotify, LRESULT* pResult)
-{
-    *pResult = 0;
-    auto* nm = reinterpret_cast<NMLISTVIEW*>(pNotify);
-    if (auto* item = reinterpret_cast<CImageItem*>(nm->lParam)) {
-        if (CMosaicDoc* doc = GetMosaicDoc())
-            if (doc->GetCurrentItem() == item && !doc->ContainsItem(item))
-                doc->SetCurrentItem(nullptr);
-        item->Release();
-    }
-}
-
 void CMosaicBaseView::OnTimer(UINT_PTR nIDEvent)
 {
     if (nIDEvent == kSelectionTimer) {
@@ -674,6 +640,26 @@ void CMosaicBaseView::RememberTopIndex()
 {
     if (PaneRecord* pane = GetPaneRecord())
         pane->topItem = static_cast<DWORD>(std::max(0, GetTopIndex())) & 0xFFFF;
+}
+
+BOOL CMosaicBaseView::WheelBrowsesImages(WPARAM wParam)
+{
+    const BOOL modifiers = (LOWORD(wParam) & (MK_SHIFT | MK_CONTROL)) != 0;
+    if (!g_TreatWheelAsMoving || modifiers || GetSelectedCount() <= 0)
+        return FALSE;
+    // Away from the user is the previous picture.
+    if (CFrameWnd* frame = GetParentFrame())
+        frame->PostMessage(
+            WM_COMMAND, GET_WHEEL_DELTA_WPARAM(wParam) > 0 ? ID_PREVIOUS_IMAGE : ID_NEXT_IMAGE, 0);
+    return TRUE;
+}
+
+void CMosaicBaseView::FollowScroll(int oldTop)
+{
+    if (!m_hWnd || GetTopIndex() == oldTop)
+        return;
+    RememberTopIndex();
+    StartThumbnailWorker();
 }
 
 // ---- framework ------------------------------------------------------------------------------

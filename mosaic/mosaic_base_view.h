@@ -157,6 +157,15 @@ public:
     void CollectItems(CPtrArray* out, BOOL selectedOnly, BOOL skipAlbumFiles, BOOL skipMovies);
     // Opens each selected row's item as the default action for items in a list says.
     void OpenSelectedItems();
+    // The context menu of the document's kind at a client point, commands to the frame.
+    void ShowContextMenu(POINT client);
+    // The client point of the context menu being shown.
+    POINT m_ptContextMenu {};
+    // The drag state: columns scrolled during a drag out of this view, and where a drop goes
+    // (before the row m_nDropIndex when m_bInsertBefore).
+    int m_nDragScrollColumns = 0;
+    BOOL m_bInsertBefore = FALSE;
+    int m_nDropIndex = -1;
     // Renames the caret row's file (exactly one row selected) to name, keeping its extension
     // when name has none; a name ending in "." leaves the file without one. TRUE when done.
     BOOL RenameSelectedItem(LPCTSTR name);
@@ -210,6 +219,13 @@ protected:
     // item at once; the other views hear of the selection when a burst of changes is over.
     void NoteSelectionChange(int focusedRow);
     void OnItemDeleted(NMHDR* pNotify, LRESULT* pResult);
+    // Right click: the context menu at the cursor. Return without Shift, Ctrl or Alt: the
+    // selected items open.
+    void OnRightClick(NMHDR* pNotify, LRESULT* pResult);
+    // Drops the reference a row held on its item (the document forgets it as its current
+    // item when the document no longer has it).
+    void ReleaseRowItem(CImageItem* item);
+    void OnReturn(NMHDR* pNotify, LRESULT* pResult);
     void OnTimer(UINT_PTR nIDEvent);
     void OnSortCommand(UINT nID);
     void OnUpdateSortCommand(CCmdUI* pCmdUI);
@@ -276,8 +292,17 @@ protected:
     void SetBookmark(int index, DWORD flag);
     void OnDestroy();
     LRESULT OnUpdateThumb(WPARAM wParam, LPARAM lParam);
+    // Tells the other views that the row's item has new contents (hint 86); nothing for a
+    // row without an item.
+    void NotifyItemRedrawn(int index);
     // Stores the top index in the pane record after a scroll.
     void RememberTopIndex();
+    // The wheel over a view: with "TreatWheelAsMoving" and a selection it steps through the
+    // pictures and TRUE is returned (the frame got the command); else the view scrolls.
+    BOOL WheelBrowsesImages(WPARAM wParam);
+    // After the control may have scrolled away from oldTop: the pane remembers the new top
+    // and the worker starts there, so the cells now in sight come first.
+    void FollowScroll(int oldTop);
     // Fills the control from items (sorted, filtered), selecting the remembered ones.
     void FillFrom(CPtrArray& items);
     // Orders items by key; currentKey is the order they stand in (leaving the custom order

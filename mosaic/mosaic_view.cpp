@@ -5,7 +5,6 @@
 // handling that keeps the worker's queue starting at the top of the view.
 #include "mosaic/mosaic_view.h"
 
-#include "core/options.h"
 #include "core/picture_frame.h"
 #include "core/registered_messages.h"
 #include "platform/afx/frame_wnd.h"
@@ -46,25 +45,7 @@ CMosaic::~CMosaic()
 
 void CMosaic::ComputeMargins()
 {
-    const DWORD style = GetThumbStyle();
-    const int number = m_bShowNumber ? m_cyText : 0;
-    if (style == 2) {
-        m_nMarginLeft = m_nMarginRight = m_nMarginBottom = 7;
-        m_nMarginTop = 7 + number;
-        m_nStateInset = 1;
-    } else if (style == 3) {
-        m_nMarginLeft = 3;
-        m_nMarginTop = 3 + number;
-        m_nMarginRight = 5;
-        m_nMarginBottom = m_bShowName ? 3 : 5;
-        m_nStateInset = 0;
-    } else {
-        m_nMarginLeft = 4;
-        m_nMarginTop = 4 + number;
-        m_nMarginRight = 6;
-        m_nMarginBottom = m_bShowName ? 4 : 6;
-        m_nStateInset = 0;
-    }
+    ComputeCaptionedMargins();
 }
 
 void CMosaic::GetCellBox(RECT* box, const RECT& item, BOOL)
@@ -72,47 +53,15 @@ void CMosaic::GetCellBox(RECT* box, const RECT& item, BOOL)
     *box = RECT { item.left + 2, item.top + 2, item.right - 1, item.top + 2 + m_cyBox };
 }
 
-void CMosaic::DrawItemCaption(HDC hdc, const RECT& box, CImageItem* item, BOOL selected)
-{
-    if (!m_bShowName)
-        return;
-    CString name;
-    item->GetLabelOrName(name);
-    const char* slash = strrchr(name.GetString(), '/');
-    CString shown = slash ? CString(slash + 1) : name;
-    HBRUSH brush
-        = selected ? (IsActiveSelection() ? m_hbrSelActive : m_hbrSelInactive) : m_hbrCellBk;
-    if (GetThumbStyle() == 2)
-        DrawCaptionBand(hdc, box, brush, shown, selected ? m_clrSelText : m_clrText);
-    else
-        DrawCaption(hdc, box, brush, shown, selected ? m_clrSelText : m_clrText);
-}
-
 void CMosaic::DrawPicture(HDC hdc, const RECT& box, CImageItem* item, int index, BOOL selected)
 {
-    CThumbnailView::DrawPicture(hdc, box, item, index, selected);
-    if (GetThumbStyle() != 2)
-        DrawItemCaption(hdc, box, item, selected);
+    DrawCaptionedPicture(hdc, box, item, index, selected);
 }
 
 void CMosaic::DrawPictureRaised(
     HDC hdc, const RECT& box, CImageItem* item, int index, BOOL selected)
 {
-    CThumbnailView::DrawPictureRaised(hdc, box, item, index, selected);
-    if (!m_bShowName)
-        return;
-    // A sunken frame round the caption band under the box.
-    const LONG b2 = box.bottom + 2 + m_cyText + 6;
-    HGDIOBJ old = SelectObject(hdc, m_hpenShadow);
-    MoveToEx(hdc, box.left, b2, nullptr);
-    LineTo(hdc, box.left, box.bottom + 2);
-    LineTo(hdc, box.right + 1, box.bottom + 2);
-    SelectObject(hdc, m_hpenLight);
-    MoveToEx(hdc, box.right, box.bottom + 3, nullptr);
-    LineTo(hdc, box.right, b2);
-    LineTo(hdc, box.left, b2);
-    SelectObject(hdc, old);
-    DrawItemCaption(hdc, box, item, selected);
+    DrawCaptionedPictureRaised(hdc, box, item, index, selected);
 }
 
 void CMosaic::ApplyColors()
@@ -240,30 +189,18 @@ LRESULT CMosaic::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return r;
     }
     case WM_MOUSEWHEEL: {
-        const BOOL modifiers = (LOWORD(wParam) & (MK_SHIFT | MK_CONTROL)) != 0;
-        if (g_TreatWheelAsMoving && !modifiers && GetSelectedCount() > 0) {
-            // The wheel steps through the pictures: away from the user is the previous one.
-            if (CFrameWnd* frame = GetParentFrame())
-                frame->PostMessage(
-                    WM_COMMAND, GET_WHEEL_DELTA_WPARAM(wParam) > 0 ? 32982 : 32981, 0);
+        if (WheelBrowsesImages(wParam))
             return 0;
-        }
         const int top = GetTopIndex();
         LRESULT r = CThumbnailView::WindowProc(message, wParam, lParam);
-        if (GetTopIndex() != top) {
-            RememberTopIndex();
-            StartThumbnailWorker();
-        }
+        FollowScroll(top);
         return r;
     }
     case WM_KEYDOWN: {
         // Keys that move the focus may scroll: the cells now in sight come first.
         const int top = GetTopIndex();
         LRESULT r = CThumbnailView::WindowProc(message, wParam, lParam);
-        if (m_hWnd && GetTopIndex() != top) {
-            RememberTopIndex();
-            StartThumbnailWorker();
-        }
+        FollowScroll(top);
         return r;
     }
     default:

@@ -34,8 +34,6 @@ public:
 protected:
     void OnCustomDraw(NMHDR* pNotify, LRESULT* pResult);
     LRESULT OnGetCtlColor(WPARAM, LPARAM);
-    // The caption under a box, in the cell or the selection colours.
-    void DrawItemCaption(HDC hdc, const RECT& box, CImageItem* item, BOOL selected);
 
     HIMAGELIST m_ilIconSize = nullptr;
 

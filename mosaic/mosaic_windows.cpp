@@ -9,6 +9,7 @@
 #include "album/park_document.h"
 #include "core/start_entry.h"
 #include "core/ui_threads.h"
+#include "mosaic/columnar_view.h"
 #include "mosaic/mosaic_view.h"
 #include "mosaic/report_list.h"
 #include "platform/win32/kernel/kernel.h"
@@ -93,8 +94,9 @@ WindowKindClasses FolderMosaicWindowKind()
 void RegisterMosaicWindowKinds()
 {
     (void)registered;
-    // The styles whose views exist: the thumbnail grid and the file list.
+    // The styles whose views exist: the thumbnail grid, the columns and the file list.
     SetMosaicViewClass(0, RUNTIME_CLASS(CMosaic));
+    SetMosaicViewClass(1, RUNTIME_CLASS(CMosaicColumnar));
     SetMosaicViewClass(3, RUNTIME_CLASS(CMosaicList));
     const WindowKindClasses mosaic = FolderMosaicWindowKind();
     SetWindowKindClasses(210, mosaic);

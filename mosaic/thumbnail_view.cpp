@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 IMPLEMENT_DYNAMIC(CThumbnailView, CMosaicBaseView)
@@ -247,6 +248,73 @@ void CThumbnailView::DrawPictureRaised(
         { POINT { box.right, box.top }, POINT { box.right, box.bottom },
             POINT { box.left - 1, box.bottom } });
     DrawPicture(hdc, box, item, index, selected);
+}
+
+void CThumbnailView::ComputeCaptionedMargins()
+{
+    const DWORD style = GetThumbStyle();
+    const int number = m_bShowNumber ? m_cyText : 0;
+    if (style == 2) {
+        m_nMarginLeft = m_nMarginRight = m_nMarginBottom = 7;
+        m_nMarginTop = 7 + number;
+        m_nStateInset = 1;
+    } else if (style == 3) {
+        m_nMarginLeft = 3;
+        m_nMarginTop = 3 + number;
+        m_nMarginRight = 5;
+        m_nMarginBottom = m_bShowName ? 3 : 5;
+        m_nStateInset = 0;
+    } else {
+        m_nMarginLeft = 4;
+        m_nMarginTop = 4 + number;
+        m_nMarginRight = 6;
+        m_nMarginBottom = m_bShowName ? 4 : 6;
+        m_nStateInset = 0;
+    }
+}
+
+void CThumbnailView::DrawItemCaption(HDC hdc, const RECT& box, CImageItem* item, BOOL selected)
+{
+    if (!m_bShowName)
+        return;
+    CString name;
+    item->GetLabelOrName(name);
+    const char* slash = strrchr(name.GetString(), '/');
+    CString shown = slash ? CString(slash + 1) : name;
+    HBRUSH brush
+        = selected ? (IsActiveSelection() ? m_hbrSelActive : m_hbrSelInactive) : m_hbrCellBk;
+    if (GetThumbStyle() == 2)
+        DrawCaptionBand(hdc, box, brush, shown, selected ? m_clrSelText : m_clrText);
+    else
+        DrawCaption(hdc, box, brush, shown, selected ? m_clrSelText : m_clrText);
+}
+
+void CThumbnailView::DrawCaptionedPicture(
+    HDC hdc, const RECT& box, CImageItem* item, int index, BOOL selected)
+{
+    CThumbnailView::DrawPicture(hdc, box, item, index, selected);
+    if (GetThumbStyle() != 2)
+        DrawItemCaption(hdc, box, item, selected);
+}
+
+void CThumbnailView::DrawCaptionedPictureRaised(
+    HDC hdc, const RECT& box, CImageItem* item, int index, BOOL selected)
+{
+    CThumbnailView::DrawPictureRaised(hdc, box, item, index, selected);
+    if (!m_bShowName)
+        return;
+    // A sunken frame round the caption band under the box.
+    const LONG b2 = box.bottom + 2 + m_cyText + 6;
+    HGDIOBJ old = SelectObject(hdc, m_hpenShadow);
+    MoveToEx(hdc, box.left, b2, nullptr);
+    LineTo(hdc, box.left, box.bottom + 2);
+    LineTo(hdc, box.right + 1, box.bottom + 2);
+    SelectObject(hdc, m_hpenLight);
+    MoveToEx(hdc, box.right, box.bottom + 3, nullptr);
+    LineTo(hdc, box.right, b2);
+    LineTo(hdc, box.left, b2);
+    SelectObject(hdc, old);
+    DrawItemCaption(hdc, box, item, selected);
 }
 
 BOOL CThumbnailView::IsActiveSelection()

@@ -52,6 +52,14 @@ public:
     BOOL m_bShowName = TRUE;
 
 protected:
+    // The margins, picture and caption of the views whose cells carry the item's name under
+    // the picture (the grid and the columns).
+    void ComputeCaptionedMargins();
+    void DrawCaptionedPicture(HDC hdc, const RECT& box, CImageItem* item, int index, BOOL selected);
+    void DrawCaptionedPictureRaised(
+        HDC hdc, const RECT& box, CImageItem* item, int index, BOOL selected);
+    // The caption under a box, in the cell or the selection colours.
+    void DrawItemCaption(HDC hdc, const RECT& box, CImageItem* item, BOOL selected);
     // The picture area of a box: the box without the margins.
     RECT PictureArea(const RECT& box) const;
     // The rectangle the item's picture takes in the picture area (the whole area without one).

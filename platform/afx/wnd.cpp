@@ -344,6 +344,10 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
     else if (message == WM_MEASUREITEM && lParam
         && reinterpret_cast<const MEASUREITEMSTRUCT*>(lParam)->CtlType != ODT_MENU)
         source = ::GetDlgItem(m_hWnd, static_cast<int>(wParam));
+    else if (message == WM_DELETEITEM && lParam)
+        source = reinterpret_cast<const DELETEITEMSTRUCT*>(lParam)->hwndItem;
+    else if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC && lParam)
+        source = reinterpret_cast<HWND>(lParam);
     // The control's own object answers first (a control view paints its items itself).
     if (CWnd* child = source ? FromHandlePermanent(source) : nullptr; child && child != this) {
         LRESULT result = 0;

@@ -260,9 +260,9 @@ public:
     // WM_NOTIFY: the ON_NOTIFY rows of this object's tables for the sender's id and code.
     virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult);
     // A control's own object may take what it sends its parent (reflection): the WM_COMMAND,
-    // WM_DRAWITEM and WM_MEASUREITEM a derived class looks at, and the WM_NOTIFY its
-    // ON_NOTIFY_REFLECT rows take (the base). TRUE when it handled the message, which then stops
-    // there.
+    // WM_DRAWITEM, WM_MEASUREITEM, WM_DELETEITEM and WM_CTLCOLOR* a derived class looks at, and
+    // the WM_NOTIFY its ON_NOTIFY_REFLECT rows take (the base). TRUE when it handled the message,
+    // which then stops there.
     virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
     virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     virtual BOOL PreTranslateMessage(MSG* pMsg);

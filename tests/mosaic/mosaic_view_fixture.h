@@ -5,6 +5,7 @@
 // view tests share.
 #pragma once
 
+#include "mosaic/mosaic_commands.h"
 #include "mosaic/mosaic_view.h"
 
 #include "platform/afx/frame_wnd.h"
@@ -15,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -71,6 +74,23 @@ inline KitBitmap* SolidBitmap(LONG w, LONG h, COLORREF color)
     return bitmap;
 }
 
+// The colours of the numbered items' pictures.
+inline constexpr COLORREF kItemColours[] = { RGB(200, 40, 40), RGB(40, 160, 60), RGB(40, 80, 200),
+    RGB(230, 190, 40), RGB(150, 60, 170), RGB(40, 170, 170), RGB(240, 130, 40), RGB(120, 120, 120),
+    RGB(90, 50, 20), RGB(250, 160, 190), RGB(20, 20, 90), RGB(160, 200, 90) };
+
+// The folder context menu (resource 211) as a stand-in: Open and Copy.
+inline void RegisterFolderContextMenu()
+{
+    static const glimmora::user::MenuTemplateItem kMenu[] = {
+        { MF_POPUP | MF_END, 0, "Items" },
+        { MF_STRING, ID_FILE_OPEN, "&Open" },
+        { MF_STRING | MF_END, ID_EDIT_COPY, "&Copy" },
+    };
+    static const glimmora::user::MenuResource kMenus[] = { { 211, kMenu, std::size(kMenu) } };
+    ASSERT_TRUE(glimmora::user::RegisterMenuResources(nullptr, kMenus, std::size(kMenus)));
+}
+
 // A view beside the grid that records the hints the grid sends its document's other views.
 class CHintLog : public CView {
 public:
@@ -118,6 +138,22 @@ protected:
             item->m_path = name;
             item->m_orderPosition = static_cast<DWORD>(count - i);
             doc->MapItem(item);
+            item->Release();
+        }
+    }
+
+    // Each numbered item's picture made already, in its own colour: landscape, portrait or
+    // square by its number; item 6 bookmarked.
+    void GiveThumbnails()
+    {
+        CPtrArray items;
+        doc->GetAllItems(items);
+        for (INT_PTR i = 0; i < items.GetSize(); ++i) {
+            auto* item = static_cast<CImageItem*>(items[i]);
+            const int n = atoi(item->m_path.GetString() + 8);
+            const LONG w = n % 3 == 1 ? 60 : 80, h = n % 3 == 0 ? 60 : 80;
+            item->SetThumbnailBitmap(SolidBitmap(w, h, kItemColours[n % 12]));
+            item->m_bookmark = n == 6;
             item->Release();
         }
     }

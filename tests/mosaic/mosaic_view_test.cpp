@@ -482,21 +482,7 @@ TEST_F(MosaicViewTest, AnEmptyViewStartsAnIdleWorker)
 TEST_F(MosaicViewTest, TheGridLooksLikeACleanThumbnailGrid)
 {
     MakeDocument(12);
-    const COLORREF colours[]
-        = { RGB(200, 40, 40), RGB(40, 160, 60), RGB(40, 80, 200), RGB(230, 190, 40),
-              RGB(150, 60, 170), RGB(40, 170, 170), RGB(240, 130, 40), RGB(120, 120, 120),
-              RGB(90, 50, 20), RGB(250, 160, 190), RGB(20, 20, 90), RGB(160, 200, 90) };
-    CPtrArray items;
-    doc->GetAllItems(items);
-    for (INT_PTR i = 0; i < items.GetSize(); ++i) {
-        auto* item = static_cast<CImageItem*>(items[i]);
-        const int n = atoi(item->m_path.GetString() + 8);
-        // Landscape, portrait and square pictures.
-        const LONG w = n % 3 == 1 ? 60 : 80, h = n % 3 == 0 ? 60 : 80;
-        item->SetThumbnailBitmap(SolidBitmap(w, h, colours[n % 12]));
-        item->m_bookmark = n == 6;
-        item->Release();
-    }
+    GiveThumbnails();
     OpenView(440, 420);
     doc->Notify(nullptr, kHintStopViewWork, 0); // the thumbnails are there already
     ::SetFocus(view->m_hWnd);

@@ -296,7 +296,7 @@ TEST(MosaicWindow, ThumbnailsCopiedInOneWindowPasteIntoAnAlbumInAnother)
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
 
-TEST(MosaicWindow, TheStyleCommandsSwapTheGridAndTheReportKeepingTheSelection)
+TEST(MosaicWindow, TheStyleCommandsSwapTheGridTheColumnsAndTheReportKeepingTheSelection)
 {
     RegisterMosaicWindowKinds();
     ImageFiles imageFiles;
@@ -325,16 +325,28 @@ TEST(MosaicWindow, TheStyleCommandsSwapTheGridAndTheReportKeepingTheSelection)
     const HWND again = GridOf(frame);
     EXPECT_EQ(static_cast<DWORD>(GetWindowLong(again, GWL_STYLE)) & LVS_TYPEMASK, LVS_ICON);
     EXPECT_EQ(FocusedRow(again), 2);
+
+    SendMessage(frame, WM_COMMAND, ID_STYLE_FIRST + 1, 0); // the columns
+    const HWND columns = GridOf(frame);
+    ASSERT_NE(columns, nullptr);
+    EXPECT_FALSE(IsWindow(again));
+    EXPECT_EQ(automation::WindowClassName(columns), "ListBox");
+    EXPECT_TRUE(GetWindowLong(columns, GWL_STYLE) & LBS_MULTICOLUMN);
+    EXPECT_EQ(SendMessage(columns, LB_GETCOUNT, 0, 0), 5);
+    EXPECT_EQ(SendMessage(columns, LB_GETSELCOUNT, 0, 0), 1);
+    EXPECT_EQ(SendMessage(columns, LB_GETCARETINDEX, 0, 0), 2);
+    EXPECT_EQ(SendMessage(columns, LB_GETSEL, 2, 0), 1);
+
     // A style without its view here changes nothing.
-    SendMessage(frame, WM_COMMAND, ID_STYLE_FIRST + 1, 0);
-    EXPECT_EQ(GridOf(frame), again);
+    SendMessage(frame, WM_COMMAND, ID_STYLE_FIRST + 2, 0);
+    EXPECT_EQ(GridOf(frame), columns);
 
     // The data list shows the same rows as records, with the same choice.
     RegisterDataListView();
     SendMessage(frame, WM_COMMAND, ID_STYLE_FIRST + 2, 0);
     const HWND list = GridOf(frame);
     ASSERT_NE(list, nullptr);
-    EXPECT_FALSE(IsWindow(again));
+    EXPECT_FALSE(IsWindow(columns));
     EXPECT_EQ(automation::WindowClassName(list), "ListBox");
     EXPECT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 5);
     EXPECT_EQ(SendMessage(list, LB_GETSELCOUNT, 0, 0), 1);

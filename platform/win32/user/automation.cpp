@@ -198,8 +198,14 @@ bool ClickAt(HWND hwnd, int x, int y)
     if (!IsWindow(hwnd) || !TakesInput(hwnd))
         return false;
     LPARAM at = MAKELPARAM(x, y);
-    return PostMessage(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, at)
-        && PostMessage(hwnd, WM_LBUTTONUP, 0, at);
+    // A click carries the modifier keys held, as the mouse's own messages do.
+    WPARAM held = 0;
+    if (GetKeyState(VK_SHIFT) < 0)
+        held |= MK_SHIFT;
+    if (GetKeyState(VK_CONTROL) < 0)
+        held |= MK_CONTROL;
+    return PostMessage(hwnd, WM_LBUTTONDOWN, MK_LBUTTON | held, at)
+        && PostMessage(hwnd, WM_LBUTTONUP, held, at);
 }
 
 bool Click(HWND hwnd)

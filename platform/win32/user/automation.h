@@ -84,7 +84,8 @@ bool IsEnabled(HWND hwnd);
 // --- Input -----------------------------------------------------------------------------------
 
 // Posts WM_LBUTTONDOWN and WM_LBUTTONUP at the centre of the window's client area (or at
-// the given client point). A disabled window (or one with a disabled ancestor) gets nothing
+// the given client point), with MK_SHIFT and MK_CONTROL for the modifier keys the calling
+// thread holds. A disabled window (or one with a disabled ancestor) gets nothing
 // and false is returned.
 bool Click(HWND hwnd);
 bool ClickAt(HWND hwnd, int x, int y);

@@ -188,6 +188,7 @@
 #define LB_FINDSTRING 0x018Fu
 #define LB_GETSELCOUNT 0x0190u
 #define LB_GETSELITEMS 0x0191u
+#define LB_SETCOLUMNWIDTH 0x0195u
 #define LB_SETTOPINDEX 0x0197u
 #define LB_GETITEMRECT 0x0198u
 #define LB_GETITEMDATA 0x0199u
@@ -364,6 +365,14 @@ struct DRAWITEMSTRUCT {
     ULONG_PTR itemData;
 };
 using LPDRAWITEMSTRUCT = DRAWITEMSTRUCT*;
+
+struct DELETEITEMSTRUCT {
+    UINT CtlType;
+    UINT CtlID;
+    UINT itemID;
+    HWND hwndItem;
+    ULONG_PTR itemData;
+};
 
 struct MEASUREITEMSTRUCT {
     UINT CtlType;

@@ -5,7 +5,10 @@
 // drawing with fixed item heights or (LBS_OWNERDRAWVARIABLE) a height per item asked of the
 // owner as the item comes, keyboard and mouse selection, a vertical scroll bar drawn
 // inside the client area when WS_VSCROLL is given and the items do not fit, and the LBN_*
-// notifications of LBS_NOTIFY (never for changes made by messages).
+// notifications of LBS_NOTIFY (never for changes made by messages). With LBS_MULTICOLUMN the
+// items run down columns of LB_SETCOLUMNWIDTH pixels that scroll sideways a column at a time,
+// with a horizontal bar drawn along the bottom when WS_HSCROLL is given. The owner hears of
+// every item with data that goes away (WM_DELETEITEM).
 #include "platform/win32/user/internal/controls_internal.h"
 
 #include <algorithm>
@@ -34,6 +37,8 @@ struct ListState {
     bool focused = false;
     bool tracking = false; // the mouse button went down on an item
     int scrollTracking = -1; // SB_* held down on the scroll bar, -1 none
+    bool scrollHorizontal = false; // the bar held is the horizontal one
+    int columnWidth = 0; // LBS_MULTICOLUMN; 0: one column per client width
 };
 
 LONG StyleOf(HWND hwnd)
@@ -99,8 +104,47 @@ int FittingFrom(HWND hwnd, const ListState& s, int first, int space)
     return std::max(1, n);
 }
 
+bool IsMultiColumn(HWND hwnd)
+{
+    return (StyleOf(hwnd) & LBS_MULTICOLUMN) != 0;
+}
+
+// Where the columns of a multicolumn list stand: rows per column, whole columns in sight,
+// columns in all, and whether the horizontal bar takes the bottom of the client area.
+struct ColumnLayout {
+    int rows = 1;
+    int visible = 1;
+    int total = 0;
+    int width = 1;
+    bool bar = false;
+};
+
+ColumnLayout Columns(HWND hwnd, const ListState& s)
+{
+    const RECT r = Inner(hwnd);
+    const int height = static_cast<int>(r.bottom - r.top);
+    const int itemHeight = std::max(1, s.itemHeight);
+    ColumnLayout c;
+    c.width = s.columnWidth > 0 ? s.columnWidth : std::max(1, static_cast<int>(r.right - r.left));
+    c.visible = std::max(1, static_cast<int>(r.right - r.left) / c.width);
+    auto columnsFor = [&](int rows) { return (Count(s) + rows - 1) / rows; };
+    c.rows = std::max(1, height / itemHeight);
+    c.total = columnsFor(c.rows);
+    const LONG style = StyleOf(hwnd);
+    if ((style & WS_HSCROLL) && ((style & LBS_DISABLENOSCROLL) || c.total > c.visible)) {
+        c.bar = true;
+        c.rows = std::max(1, (height - GetSystemMetrics(SM_CYHSCROLL)) / itemHeight);
+        c.total = columnsFor(c.rows);
+    }
+    return c;
+}
+
 int VisibleCount(HWND hwnd, const ListState& s)
 {
+    if (IsMultiColumn(hwnd)) {
+        const ColumnLayout c = Columns(hwnd, s);
+        return c.rows * c.visible;
+    }
     RECT r = Inner(hwnd);
     if (IsVariable(hwnd))
         return FittingFrom(hwnd, s, s.top, static_cast<int>(r.bottom - r.top));
@@ -122,10 +166,26 @@ int LastTop(HWND hwnd, const ListState& s)
     return std::min(top, std::max(0, Count(s) - 1));
 }
 
+RECT HorizontalBarRect(HWND hwnd)
+{
+    RECT r = Inner(hwnd);
+    r.top = std::max(r.top, r.bottom - GetSystemMetrics(SM_CYHSCROLL));
+    return r;
+}
+
+SCROLLINFO HorizontalBarInfo(const ColumnLayout& c, const ListState& s)
+{
+    SCROLLINFO si { sizeof(SCROLLINFO), SIF_ALL, 0, std::max(0, c.total - 1),
+        static_cast<UINT>(c.visible), s.top / c.rows, s.top / c.rows };
+    ClampScrollInfo(si);
+    return si;
+}
+
 bool HasScrollBar(HWND hwnd, const ListState& s)
 {
     LONG style = StyleOf(hwnd);
-    if (!(style & WS_VSCROLL))
+    // A multicolumn list scrolls sideways only.
+    if (!(style & WS_VSCROLL) || (style & LBS_MULTICOLUMN))
         return false;
     return (style & LBS_DISABLENOSCROLL) || Count(s) > VisibleCount(hwnd, s);
 }
@@ -150,12 +210,24 @@ RECT ItemsRect(HWND hwnd, const ListState& s)
     RECT r = Inner(hwnd);
     if (HasScrollBar(hwnd, s))
         r.right = ScrollBarRect(hwnd).left;
+    if (IsMultiColumn(hwnd) && Columns(hwnd, s).bar)
+        r.bottom = HorizontalBarRect(hwnd).top;
     return r;
 }
 
 RECT ItemRect(HWND hwnd, const ListState& s, int index)
 {
     RECT r = ItemsRect(hwnd, s);
+    if (IsMultiColumn(hwnd)) {
+        const ColumnLayout c = Columns(hwnd, s);
+        // Floor division: a row before the top lies in a column left of the client area.
+        auto column = [&](int i) { return i >= 0 ? i / c.rows : -((-i + c.rows - 1) / c.rows); };
+        r.left += (column(index) - s.top / c.rows) * c.width;
+        r.right = r.left + c.width;
+        r.top += (index - column(index) * c.rows) * s.itemHeight;
+        r.bottom = r.top + s.itemHeight;
+        return r;
+    }
     if (IsVariable(hwnd)) {
         for (int i = s.top; i < index; ++i)
             r.top += HeightOf(hwnd, s, i);
@@ -170,7 +242,14 @@ RECT ItemRect(HWND hwnd, const ListState& s, int index)
 
 void SetTop(HWND hwnd, ListState& s, int top)
 {
-    top = std::clamp(top, 0, LastTop(hwnd, s));
+    if (IsMultiColumn(hwnd)) {
+        // The top row is always the first of a column, and the last column stays at the
+        // right edge rather than scrolling off.
+        const ColumnLayout c = Columns(hwnd, s);
+        top = std::clamp(top / c.rows, 0, std::max(0, c.total - c.visible)) * c.rows;
+    } else {
+        top = std::clamp(top, 0, LastTop(hwnd, s));
+    }
     if (top != s.top) {
         s.top = top;
         InvalidateRect(hwnd, nullptr, FALSE);
@@ -181,6 +260,15 @@ void ShowItem(HWND hwnd, ListState& s, int index)
 {
     if (index < 0)
         return;
+    if (IsMultiColumn(hwnd)) {
+        const ColumnLayout c = Columns(hwnd, s);
+        const int column = index / c.rows, first = s.top / c.rows;
+        if (column < first)
+            SetTop(hwnd, s, column * c.rows);
+        else if (column >= first + c.visible)
+            SetTop(hwnd, s, (column - c.visible + 1) * c.rows);
+        return;
+    }
     if (index < s.top)
         SetTop(hwnd, s, index);
     else if (IsVariable(hwnd)) {
@@ -301,15 +389,27 @@ bool SelectRange(HWND hwnd, ListState& s, int from, int to, bool clearOthers)
     return changed;
 }
 
-// A click or key landing on index, with the modifier keys as they are.
-void PersonSelects(HWND hwnd, ListState& s, int index, bool toggle)
+// The modifier keys held for a selection: a click carries them in its key flags, a key
+// press reads the keyboard state.
+struct Modifiers {
+    bool shift = false;
+    bool ctrl = false;
+};
+
+Modifiers KeyboardModifiers()
+{
+    return Modifiers { GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_CONTROL) < 0 };
+}
+
+// A click or key landing on index, with the modifier keys held.
+void PersonSelects(HWND hwnd, ListState& s, int index, bool toggle, Modifiers keys)
 {
     if (index < 0 || index >= Count(s) || (StyleOf(hwnd) & LBS_NOSEL))
         return;
     bool changed = false;
     const LONG style = StyleOf(hwnd);
-    const bool shift = GetKeyState(VK_SHIFT) < 0;
-    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    const bool shift = keys.shift;
+    const bool ctrl = keys.ctrl;
     if (style & LBS_MULTIPLESEL) {
         s.caret = index;
         if (toggle) {
@@ -401,7 +501,7 @@ void Paint(HWND hwnd, ListState& s)
     IntersectClipRect(hdc, items.left, items.top, items.right, items.bottom);
     for (int i = s.top; i < Count(s); ++i) {
         RECT r = ItemRect(hwnd, s, i);
-        if (r.top >= items.bottom)
+        if (r.top >= items.bottom || r.left >= items.right)
             break;
         DrawItem(hwnd, hdc, s, i, r);
     }
@@ -413,6 +513,12 @@ void Paint(HWND hwnd, ListState& s)
     if (HasScrollBar(hwnd, s))
         DrawScrollBar(
             hdc, ScrollBarRect(hwnd), true, BarInfo(hwnd, s), IsWindowEnabled(hwnd) != FALSE);
+    if (IsMultiColumn(hwnd)) {
+        const ColumnLayout c = Columns(hwnd, s);
+        if (c.bar)
+            DrawScrollBar(hdc, HorizontalBarRect(hwnd), false, HorizontalBarInfo(c, s),
+                IsWindowEnabled(hwnd) != FALSE);
+    }
     SelectObject(hdc, oldFont);
     EndPaint(hwnd, &ps);
 }
@@ -448,18 +554,92 @@ void Scroll(HWND hwnd, ListState& s, int code, int pos)
     }
 }
 
-int ItemAt(HWND hwnd, const ListState& s, int y)
+// Sideways by columns (WM_HSCROLL of a multicolumn list).
+void ScrollColumns(HWND hwnd, ListState& s, int code, int pos)
+{
+    const ColumnLayout c = Columns(hwnd, s);
+    const int first = s.top / c.rows;
+    switch (code) {
+    case SB_LINELEFT:
+        SetTop(hwnd, s, (first - 1) * c.rows);
+        break;
+    case SB_LINERIGHT:
+        SetTop(hwnd, s, (first + 1) * c.rows);
+        break;
+    case SB_PAGELEFT:
+        SetTop(hwnd, s, (first - c.visible) * c.rows);
+        break;
+    case SB_PAGERIGHT:
+        SetTop(hwnd, s, (first + c.visible) * c.rows);
+        break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+        SetTop(hwnd, s, pos * c.rows);
+        break;
+    case SB_LEFT:
+        SetTop(hwnd, s, 0);
+        break;
+    case SB_RIGHT:
+        SetTop(hwnd, s, Count(s));
+        break;
+    default:
+        break;
+    }
+}
+
+// The row under a point (rows past the end: the last one), and whether the point misses
+// every row.
+int ItemAt(HWND hwnd, const ListState& s, POINT p, bool* outside = nullptr)
 {
     RECT r = ItemsRect(hwnd, s);
-    int index = s.top;
-    if (IsVariable(hwnd)) {
-        for (LONG bottom = r.top + HeightOf(hwnd, s, index); y >= bottom && index < Count(s) - 1;
+    const int itemHeight = std::max(1, s.itemHeight);
+    int index = 0;
+    bool missed = !PtInRect(&r, p) || Count(s) == 0;
+    if (IsMultiColumn(hwnd)) {
+        const ColumnLayout c = Columns(hwnd, s);
+        const int column = std::max(0, static_cast<int>(p.x - r.left)) / c.width;
+        const int row = std::max(0, static_cast<int>(p.y - r.top)) / itemHeight;
+        index = s.top + column * c.rows + std::min(row, c.rows - 1);
+        missed = missed || row >= c.rows;
+    } else if (IsVariable(hwnd)) {
+        index = s.top;
+        for (LONG bottom = r.top + HeightOf(hwnd, s, index); p.y >= bottom && index < Count(s);
              bottom += HeightOf(hwnd, s, index))
             ++index;
     } else {
-        index += (y - r.top) / std::max(1, s.itemHeight);
+        index = s.top + static_cast<int>(p.y - r.top) / itemHeight;
     }
+    missed = missed || index >= Count(s);
+    if (outside)
+        *outside = missed;
     return std::clamp(index, 0, std::max(0, Count(s) - 1));
+}
+
+// Tells the owner that the item at index goes, when it holds data (before it goes).
+void NotifyDeleted(HWND hwnd, const ListState& s, int index)
+{
+    const Item& item = s.items[static_cast<size_t>(index)];
+    if (!item.data)
+        return;
+    HWND owner = NotifyTarget(hwnd);
+    if (!owner)
+        return;
+    DELETEITEMSTRUCT dis {};
+    dis.CtlType = ODT_LISTBOX;
+    dis.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
+    dis.itemID = static_cast<UINT>(index);
+    dis.hwndItem = hwnd;
+    dis.itemData = item.data;
+    SendMessage(owner, WM_DELETEITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+}
+
+void DeleteAll(HWND hwnd, ListState& s)
+{
+    for (int i = 0; i < Count(s); ++i)
+        NotifyDeleted(hwnd, s, i);
+    s.items.clear();
+    s.selected = s.caret = s.anchor = -1;
+    s.top = 0;
 }
 
 void OnKey(HWND hwnd, ListState& s, UINT vk)
@@ -467,22 +647,31 @@ void OnKey(HWND hwnd, ListState& s, UINT vk)
     if (Count(s) == 0)
         return;
     const int page = VisibleCount(hwnd, s);
+    // Across the columns of a multicolumn list, left and right move by a column's rows and
+    // a page is the columns in sight.
+    const bool columns = IsMultiColumn(hwnd);
+    const int across = columns ? Columns(hwnd, s).rows : 1;
+    const int pageStep = columns ? page : page - 1;
     int from = s.caret >= 0 ? s.caret : 0;
     int to = from;
     switch (vk) {
     case VK_UP:
-    case VK_LEFT:
         to = from - 1;
         break;
+    case VK_LEFT:
+        to = from - across;
+        break;
     case VK_DOWN:
-    case VK_RIGHT:
         to = s.caret < 0 ? 0 : from + 1;
         break;
+    case VK_RIGHT:
+        to = s.caret < 0 ? 0 : from + across;
+        break;
     case VK_PRIOR:
-        to = from - (page - 1);
+        to = from - pageStep;
         break;
     case VK_NEXT:
-        to = from + (page - 1);
+        to = from + pageStep;
         break;
     case VK_HOME:
         to = 0;
@@ -492,7 +681,7 @@ void OnKey(HWND hwnd, ListState& s, UINT vk)
         break;
     case VK_SPACE:
         if (IsMulti(hwnd))
-            PersonSelects(hwnd, s, from, true);
+            PersonSelects(hwnd, s, from, true, KeyboardModifiers());
         return;
     default:
         return;
@@ -507,7 +696,7 @@ void OnKey(HWND hwnd, ListState& s, UINT vk)
         InvalidateRect(hwnd, nullptr, FALSE);
         return;
     }
-    PersonSelects(hwnd, s, to, false);
+    PersonSelects(hwnd, s, to, false, KeyboardModifiers());
 }
 
 // Without LBS_NOINTEGRALHEIGHT the box is as high as a whole number of items, as on the
@@ -573,6 +762,9 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         MeasureItems(hwnd, *s);
         FitWholeItems(hwnd, *s);
         return 0;
+    case WM_DESTROY:
+        DeleteAll(hwnd, *s);
+        return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_NCDESTROY:
         DetachControlState<ListState>(hwnd);
         return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -615,10 +807,15 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         char prefix[2] = { static_cast<char>(wParam), '\0' };
         int found = Find(*s, s->caret, prefix, false);
         if (found >= 0)
-            PersonSelects(hwnd, *s, found, false);
+            PersonSelects(hwnd, *s, found, false, KeyboardModifiers());
         return 0;
     }
     case WM_MOUSEWHEEL:
+        if (IsMultiColumn(hwnd)) {
+            const int rows = Columns(hwnd, *s).rows;
+            SetTop(hwnd, *s, s->top - GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA * rows);
+            return 0;
+        }
         SetTop(hwnd, *s, s->top - GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA * 3);
         return 0;
     case WM_LBUTTONDOWN: {
@@ -629,10 +826,27 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             int code = ScrollBarHit(bar, true, si, p);
             if (code >= 0) {
                 s->scrollTracking = code;
+                s->scrollHorizontal = false;
                 if (code != SB_THUMBTRACK)
                     Scroll(hwnd, *s, code, 0);
                 SetCapture(hwnd);
                 return 0;
+            }
+        }
+        if (IsMultiColumn(hwnd)) {
+            const ColumnLayout c = Columns(hwnd, *s);
+            if (c.bar) {
+                // The window hears its own scrolling, as from a bar of its frame.
+                int code
+                    = ScrollBarHit(HorizontalBarRect(hwnd), false, HorizontalBarInfo(c, *s), p);
+                if (code >= 0) {
+                    s->scrollTracking = code;
+                    s->scrollHorizontal = true;
+                    if (code != SB_THUMBTRACK)
+                        SendMessage(hwnd, WM_HSCROLL, static_cast<WPARAM>(code), 0);
+                    SetCapture(hwnd);
+                    return 0;
+                }
             }
         }
         if (GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD)
@@ -641,24 +855,34 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             return 0;
         s->tracking = true;
         SetCapture(hwnd);
-        PersonSelects(hwnd, *s, ItemAt(hwnd, *s, p.y), true);
+        PersonSelects(hwnd, *s, ItemAt(hwnd, *s, p), true,
+            Modifiers { (wParam & MK_SHIFT) != 0, (wParam & MK_CONTROL) != 0 });
         return 0;
     }
     case WM_MOUSEMOVE:
-        if (s->scrollTracking == SB_THUMBTRACK) {
+        if (s->scrollTracking == SB_THUMBTRACK && s->scrollHorizontal) {
+            const ColumnLayout c = Columns(hwnd, *s);
+            RECT bar = HorizontalBarRect(hwnd);
+            const int pos = ScrollBarPosAt(
+                bar, false, HorizontalBarInfo(c, *s), GET_X_LPARAM(lParam) - bar.left);
+            SendMessage(hwnd, WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, pos), 0);
+        } else if (s->scrollTracking == SB_THUMBTRACK) {
             RECT bar = ScrollBarRect(hwnd);
             Scroll(hwnd, *s, SB_THUMBTRACK,
                 ScrollBarPosAt(bar, true, BarInfo(hwnd, *s), GET_Y_LPARAM(lParam) - bar.top));
         } else if (s->tracking && Count(*s) > 0 && !(StyleOf(hwnd) & LBS_MULTIPLESEL)) {
-            int index = ItemAt(hwnd, *s, GET_Y_LPARAM(lParam));
+            int index = ItemAt(hwnd, *s, POINT { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) });
             if (index != s->caret && !(StyleOf(hwnd) & LBS_EXTENDEDSEL))
-                PersonSelects(hwnd, *s, index, false);
+                PersonSelects(hwnd, *s, index, false,
+                    Modifiers { (wParam & MK_SHIFT) != 0, (wParam & MK_CONTROL) != 0 });
         }
         return 0;
     case WM_LBUTTONUP:
         if (s->scrollTracking >= 0) {
             s->scrollTracking = -1;
             ReleaseCapture();
+            if (s->scrollHorizontal)
+                SendMessage(hwnd, WM_HSCROLL, SB_ENDSCROLL, 0);
             return 0;
         }
         if (!s->tracking)
@@ -675,6 +899,10 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_VSCROLL:
         Scroll(hwnd, *s, LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
         return 0;
+    case WM_HSCROLL:
+        if (IsMultiColumn(hwnd))
+            ScrollColumns(hwnd, *s, LOWORD(wParam), static_cast<short>(HIWORD(wParam)));
+        return 0;
 
     case LB_ADDSTRING:
         return Insert(hwnd, *s, -1, lParam);
@@ -685,6 +913,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (!Valid(*s, wParam))
             return LB_ERR;
         int index = static_cast<int>(wParam);
+        NotifyDeleted(hwnd, *s, index);
         s->items.erase(s->items.begin() + index);
         for (int* i : { &s->selected, &s->caret, &s->anchor }) {
             if (*i == index)
@@ -697,9 +926,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return Count(*s);
     }
     case LB_RESETCONTENT:
-        s->items.clear();
-        s->selected = s->caret = s->anchor = -1;
-        s->top = 0;
+        DeleteAll(hwnd, *s);
         InvalidateRect(hwnd, nullptr, FALSE);
         return LB_OKAY;
     case LB_GETCOUNT:
@@ -829,9 +1056,15 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             SetTop(hwnd, *s, s->top);
         } else {
             s->itemHeight = LOWORD(lParam);
+            SetTop(hwnd, *s, s->top);
         }
         InvalidateRect(hwnd, nullptr, FALSE);
         return LB_OKAY;
+    case LB_SETCOLUMNWIDTH:
+        s->columnWidth = static_cast<int>(wParam);
+        SetTop(hwnd, *s, s->top);
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
     case LB_GETCARETINDEX:
         return s->caret;
     case LB_SETCARETINDEX:
@@ -850,10 +1083,8 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return LB_OKAY;
     case LB_ITEMFROMPOINT: {
         POINT p { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) };
-        RECT items = ItemsRect(hwnd, *s);
-        int index = ItemAt(hwnd, *s, p.y);
-        bool outside = !PtInRect(&items, p) || Count(*s) == 0
-            || p.y >= ItemRect(hwnd, *s, Count(*s) - 1).bottom;
+        bool outside = false;
+        int index = ItemAt(hwnd, *s, p, &outside);
         return MAKELRESULT(index, outside ? 1 : 0);
     }
     default:

@@ -311,6 +311,95 @@ TEST_F(ListControlsTest, VariableRowsTakeTheHeightTheirOwnerGives)
     EXPECT_EQ(SendMessage(list, LB_SETITEMHEIGHT, 0, MAKELPARAM(256, 0)), LB_ERR);
 }
 
+TEST_F(ListControlsTest, MultiColumnListsRunDownColumnsAndScrollSideways)
+{
+    // 150 x 100 with a 17-pixel bar along the bottom: 3 rows of 25, 3 columns of 50 in sight.
+    HWND list = Make("ListBox",
+        LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_NOINTEGRALHEIGHT | LBS_MULTICOLUMN | LBS_EXTENDEDSEL
+            | WS_HSCROLL);
+    ASSERT_EQ(SendMessage(list, LB_SETITEMHEIGHT, 0, 25), LB_OKAY);
+    SendMessage(list, LB_SETCOLUMNWIDTH, 50, 0);
+    for (LPARAM data = 1; data <= 20; ++data)
+        SendMessage(list, LB_ADDSTRING, 0, data);
+    const int rows = (100 - GetSystemMetrics(SM_CYHSCROLL)) / 25;
+    ASSERT_EQ(rows, 3);
+    auto rectOf = [&](int index) {
+        RECT r {};
+        EXPECT_EQ(SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(index),
+                      reinterpret_cast<LPARAM>(&r)),
+            LB_OKAY);
+        return r;
+    };
+    EXPECT_EQ(rectOf(1).top, 25);
+    EXPECT_EQ(rectOf(rows).left, 50) << "the fourth item heads the second column";
+    EXPECT_EQ(rectOf(rows).top, 0);
+    EXPECT_EQ(SendMessage(list, LB_ITEMFROMPOINT, 0, MAKELPARAM(60, 30)), MAKELRESULT(4, 0));
+    EXPECT_EQ(HIWORD(SendMessage(list, LB_ITEMFROMPOINT, 0, MAKELPARAM(60, 80))), 1)
+        << "below the last row";
+
+    // WM_HSCROLL moves a column at a time; the top stays the head of a column.
+    SendMessage(list, WM_HSCROLL, SB_LINERIGHT, 0);
+    EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), rows);
+    EXPECT_EQ(rectOf(0).left, -50);
+    EXPECT_EQ(SendMessage(list, LB_SETTOPINDEX, 19, 0), LB_OKAY);
+    const int columns = (20 + rows - 1) / rows;
+    EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), (columns - 3) * rows)
+        << "the last column stays at the right edge";
+    SendMessage(list, WM_HSCROLL, SB_LEFT, 0);
+    EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 0);
+
+    // Left and right go a column across; a click takes the key flags it carries.
+    SetFocus(list);
+    ClickItem(list, 1);
+    automation::PressKeys(list, 0, VK_RIGHT);
+    Pump();
+    EXPECT_EQ(automation::SelectedItems(list), std::vector<int> { 1 + rows });
+    RECT r = rectOf(2 + 2 * rows);
+    PostMessage(list, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, MAKELPARAM(r.left + 5, r.top + 5));
+    PostMessage(list, WM_LBUTTONUP, MK_SHIFT, MAKELPARAM(r.left + 5, r.top + 5));
+    Pump();
+    EXPECT_EQ(static_cast<int>(automation::SelectedItems(list).size()), rows + 2);
+    automation::PressKeys(list, 0, VK_END);
+    Pump();
+    EXPECT_EQ(SendMessage(list, LB_GETCARETINDEX, 0, 0), 19);
+    EXPECT_GT(SendMessage(list, LB_GETTOPINDEX, 0, 0), 0) << "the last column came into sight";
+
+    // The bar's right arrow scrolls as WM_HSCROLL, ended by SB_ENDSCROLL.
+    SendMessage(list, WM_HSCROLL, SB_LEFT, 0);
+    RECT client {};
+    GetClientRect(list, &client);
+    automation::ClickAt(list, client.right - 5, client.bottom - 5);
+    Pump();
+    EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), rows);
+}
+
+TEST_F(ListControlsTest, ItemsWithDataThatGoAreToldToTheOwner)
+{
+    std::vector<std::pair<UINT, ULONG_PTR>> deleted;
+    m_behaviour.handler = [&](HWND, UINT msg, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
+        if (msg != WM_DELETEITEM)
+            return std::nullopt;
+        auto* dis = reinterpret_cast<DELETEITEMSTRUCT*>(lParam);
+        EXPECT_EQ(dis->CtlType, static_cast<UINT>(ODT_LISTBOX));
+        EXPECT_EQ(dis->CtlID, static_cast<UINT>(kId));
+        deleted.emplace_back(dis->itemID, dis->itemData);
+        return TRUE;
+    };
+    HWND list = Make("ListBox", LBS_OWNERDRAWFIXED | WS_BORDER);
+    for (LPARAM data : { 11, 0, 33, 44 })
+        SendMessage(list, LB_ADDSTRING, 0, data);
+    EXPECT_EQ(SendMessage(list, LB_DELETESTRING, 2, 0), 3);
+    EXPECT_EQ(SendMessage(list, LB_DELETESTRING, 7, 0), LB_ERR);
+    EXPECT_EQ(deleted, (std::vector<std::pair<UINT, ULONG_PTR>> { { 2, 33 } }));
+    SendMessage(list, LB_RESETCONTENT, 0, 0);
+    EXPECT_EQ(
+        deleted, (std::vector<std::pair<UINT, ULONG_PTR>> { { 2, 33 }, { 0, 11 }, { 2, 44 } }))
+        << "an item without data is not told of";
+    SendMessage(list, LB_ADDSTRING, 0, 55);
+    DestroyWindow(list);
+    EXPECT_EQ(deleted.back(), (std::pair<UINT, ULONG_PTR> { 0, 55 })) << "nor lost at the end";
+}
+
 TEST_F(ListControlsTest, DropDownListComboSelectsByKeysAndItsPopupList)
 {
     HWND combo = Make("ComboBox", CBS_DROPDOWNLIST | WS_VSCROLL, 120);
