@@ -12,18 +12,22 @@
 #include "core/open_request.h"
 #include "core/options.h"
 #include "core/registered_messages.h"
+#include "core/settings.h"
 #include "core/ui_threads.h"
 #include "explorer/explorer_doc.h"
+#include "explorer/explorer_frame.h"
 #include "explorer/explorer_services.h"
 #include "explorer/folder_tree_drop.h"
 #include "explorer/folder_tree_view.h"
 #include "imagefile/image_file_services.h"
+#include "mosaic/mosaic_view.h"
 #include "mosaic/mosaic_windows.h"
 #include "platform/display/surface.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "tests/core/master_test_support.h"
+#include "tests/explorer/window_fixture.h"
 #include "tests/support/temp_home.h"
 
 #include <filesystem>
@@ -176,6 +180,297 @@ TEST(FolderTree, TheExplorerShowsTheTreeBesideTheGridOfTheChosenFolder)
     EXPECT_TRUE(automation::SaveWindowPng(window.frame, shot));
     if (const char* keep = std::getenv("GLIMMORA_KEEP_EXPLORER_PNG"))
         fs::copy_file(shot, keep, fs::copy_options::overwrite_existing);
+}
+
+// The explorer window made on the test's thread as its own thread makes it, so that the
+// tree's operations can be called as its window calls them.
+class FolderTreeTest : public explorer_test::WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        LoadExplorerSettings(); // the file operation the drops go through
+        RegisterMosaicWindowKinds();
+        m_template = new CSingleDocTemplate(
+            2, RUNTIME_CLASS(CExplorerDoc), RUNTIME_CLASS(CExplorerFrame), RUNTIME_CLASS(CMosaic));
+        m_top = Canonical(HomePath(""));
+        // Copies and moves of files that exist already ask nothing in these tests.
+        WriteSettingDword("General", "OnCollision", 1);
+    }
+    void TearDown() override
+    {
+        if (m_frame && IsWindow(m_frame->m_hWnd))
+            ::SendMessage(m_frame->m_hWnd, WM_CLOSE, 0, 0);
+        WindowTest::TearDown();
+    }
+    void Open(const std::string& folder)
+    {
+        m_doc = static_cast<CExplorerDoc*>(m_template->CreateNewDocument());
+        ASSERT_NE(m_doc, nullptr);
+        m_doc->LoadSettings();
+        m_frame = static_cast<CExplorerFrame*>(m_template->CreateNewFrame(m_doc, nullptr));
+        ASSERT_NE(m_frame, nullptr);
+        ::MoveWindow(m_frame->m_hWnd, 0, 0, 900, 640, TRUE);
+        m_template->InitialUpdateFrame(m_frame, m_doc, TRUE);
+        ExplorerWindowKind().finish(m_doc, m_frame, folder.c_str());
+        Drain();
+        m_tree = automation::FindWindowByClass(WC_TREEVIEW, m_frame->m_hWnd);
+        ASSERT_NE(m_tree, nullptr);
+        m_view = dynamic_cast<CDirView*>(CWnd::FromHandlePermanent(m_tree));
+        ASSERT_NE(m_view, nullptr);
+    }
+    CTreeCtrl& Tree() { return m_view->GetTreeCtrl(); }
+    HTREEITEM Selected() { return Tree().GetSelectedItem(); }
+    HTREEITEM Child(HTREEITEM item, const std::string& name)
+    {
+        for (HTREEITEM c = Tree().GetChildItem(item); c; c = Tree().GetNextSiblingItem(c))
+            if (std::string(Tree().GetItemText(c)) == name)
+                return c;
+        return nullptr;
+    }
+    std::vector<std::string> Children(HTREEITEM item)
+    {
+        std::vector<std::string> names;
+        for (HTREEITEM c = Tree().GetChildItem(item); c; c = Tree().GetNextSiblingItem(c))
+            names.push_back(std::string(Tree().GetItemText(c)));
+        return names;
+    }
+    // The label edit of item, ended with text (Enter), as the user types it.
+    void EditLabel(HTREEITEM item, const std::string& text)
+    {
+        auto edit = reinterpret_cast<HWND>(
+            SendMessage(m_tree, TVM_EDITLABEL, 0, reinterpret_cast<LPARAM>(item)));
+        ASSERT_NE(edit, nullptr);
+        SetWindowText(edit, text.c_str());
+        SendMessage(m_tree, TVM_ENDEDITLABELNOW, FALSE, 0);
+        Drain();
+    }
+    // Whether a message box was shown whose text starts with start.
+    static bool Shown(const std::string& start)
+    {
+        for (const auto& box : automation::ShownMessageBoxes())
+            if (box.text.rfind(start, 0) == 0)
+                return true;
+        return false;
+    }
+
+    std::string m_top;
+    CExplorerDoc* m_doc = nullptr;
+    CExplorerFrame* m_frame = nullptr;
+    HWND m_tree = nullptr;
+    CDirView* m_view = nullptr;
+};
+
+TEST_F(FolderTreeTest, ALabelEditRenamesTheFolderUnlessTheNameIsRefused)
+{
+    const std::string folder = m_top + "/Trips";
+    fs::create_directories(folder + "/Rome/Day 1");
+    fs::create_directories(folder + "/Paris");
+    Open(folder);
+    HTREEITEM trips = Selected();
+    ASSERT_EQ(std::string(Tree().GetItemText(trips)), "Trips");
+    Tree().Expand(trips, TVE_EXPAND);
+    HTREEITEM rome = Child(trips, "Rome");
+    ASSERT_NE(rome, nullptr);
+    Tree().Expand(rome, TVE_EXPAND);
+
+    struct Case {
+        const char* name;
+        bool taken;
+    };
+    const Case cases[] = {
+        { "Paris", false }, // a folder of that name exists
+        { "Rome/Day 2", false }, // a separator would move the folder elsewhere
+        { "..", false },
+        { "Roma", true },
+    };
+    for (const Case& c : cases) {
+        automation::ClearShownMessageBoxes();
+        const std::string before = std::string(Tree().GetItemText(rome));
+        EditLabel(rome, c.name);
+        if (c.taken) {
+            EXPECT_EQ(std::string(Tree().GetItemText(rome)), c.name);
+            EXPECT_TRUE(fs::is_directory(folder + "/" + c.name));
+            EXPECT_FALSE(fs::exists(folder + "/" + before));
+            // The renamed folder is the one chosen, and its children are listed anew.
+            EXPECT_EQ(Selected(), rome);
+            EXPECT_EQ(std::string(m_doc->GetPathName()), folder + "/" + c.name);
+            Tree().Expand(rome, TVE_EXPAND);
+            EXPECT_EQ(Children(rome), std::vector<std::string> { "Day 1" });
+            EXPECT_FALSE(Shown("Unable to rename"));
+        } else {
+            EXPECT_EQ(std::string(Tree().GetItemText(rome)), before) << c.name;
+            EXPECT_TRUE(fs::is_directory(folder + "/" + before)) << c.name;
+            EXPECT_TRUE(Shown("Unable to rename this folder.")) << c.name;
+        }
+    }
+    EXPECT_TRUE(fs::is_directory(folder + "/Paris"));
+    EXPECT_FALSE(fs::exists(folder + "/Rome/Day 2"));
+
+    // The desktop and Computer are not file-system folders: no label edit starts on them.
+    HTREEITEM root = Tree().GetRootItem();
+    EXPECT_EQ(SendMessage(m_tree, TVM_EDITLABEL, 0, reinterpret_cast<LPARAM>(root)), 0);
+}
+
+TEST_F(FolderTreeTest, NewFoldersTakeTheNextFreeNumberAndStartTheirLabelEdit)
+{
+    const std::string folder = m_top + "/Work";
+    fs::create_directories(folder);
+    Open(folder);
+    HTREEITEM work = Selected();
+    m_view->OnCreateNewFolder();
+    const std::vector<std::string> first = Children(work);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].rfind("New folder ", 0), 0u);
+    EXPECT_TRUE(fs::is_directory(folder + "/" + first[0]));
+    // The user names the new folder at once.
+    EXPECT_NE(SendMessage(m_tree, TVM_GETEDITCONTROL, 0, 0), 0);
+    SendMessage(m_tree, TVM_ENDEDITLABELNOW, TRUE, 0);
+
+    // The number goes on from the last one, past a folder that has it already.
+    const int number = std::stoi(first[0].substr(11));
+    fs::create_directories(folder + "/New folder " + std::to_string(number + 1));
+    m_view->OnCreateNewFolder();
+    SendMessage(m_tree, TVM_ENDEDITLABELNOW, TRUE, 0);
+    EXPECT_TRUE(fs::is_directory(folder + "/New folder " + std::to_string(number + 2)));
+    EXPECT_EQ(Children(work).size(), 3u);
+}
+
+TEST_F(FolderTreeTest, ARebuildFollowsTheFoldersMadeAndRemovedOnDisk)
+{
+    const std::string folder = m_top + "/Library";
+    fs::create_directories(folder + "/Old");
+    fs::create_directories(folder + "/Keep");
+    Open(folder);
+    HTREEITEM library = Selected();
+    Tree().Expand(library, TVE_EXPAND);
+    SendMessage(
+        m_tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(Child(library, "Old")));
+    EXPECT_EQ(std::string(m_doc->GetPathName()), folder + "/Old");
+
+    // Another window made a folder (broadcast 12): the tree is built again, the open
+    // branches open again, the chosen folder still chosen.
+    fs::create_directories(folder + "/New");
+    auto* record = new BroadcastRecord;
+    ASSERT_TRUE(PostBroadcast(12, nullptr, record));
+    ASSERT_TRUE(Pump([&] {
+        HTREEITEM open = Child(Child(Tree().GetRootItem(), "Computer"), "/");
+        return open && Selected() && std::string(Tree().GetItemText(Selected())) == "Old"
+            && Children(Tree().GetParentItem(Selected())).size() == 3;
+    })) << "the rebuild never showed the new folder";
+    EXPECT_EQ(Children(Tree().GetParentItem(Selected())),
+        (std::vector<std::string> { "Keep", "New", "Old" }));
+
+    // The chosen folder went: after a rebuild the root is chosen and the grid shows nothing.
+    fs::remove_all(folder + "/Old");
+    m_view->OnRescan();
+    EXPECT_EQ(Selected(), Tree().GetRootItem());
+    EXPECT_EQ(m_doc->QueryView(m_view, kQueryRootSelected, 0), 1u);
+    // Closing now keeps no last folder.
+    EXPECT_TRUE(m_doc->GetPathName().IsEmpty() || !fs::exists(m_doc->GetPathName().GetString()));
+}
+
+// A CF_HDROP offer of the paths.
+DropData FileDrop(const std::vector<std::string>& paths, HGLOBAL& block)
+{
+    CStringArray list;
+    for (const auto& p : paths)
+        list.Add(p.c_str());
+    block = MakeDropFilesHandle(list);
+    DropData data;
+    data.hDrop = block;
+    return data;
+}
+
+TEST_F(FolderTreeTest, DroppedFilesAreCopiedWithCtrlAndMovedWithout)
+{
+    const std::string folder = m_top + "/Desk";
+    fs::create_directories(folder + "/Inbox");
+    fs::create_directories(folder + "/Archive");
+    for (const char* name : { "a.jpg", "b.jpg", "c.jpg" })
+        WriteFileBytes(folder + "/" + name, std::string(100, 'p'));
+    Open(folder);
+    HTREEITEM desk = Selected();
+    Tree().Expand(desk, TVE_EXPAND);
+
+    // Files from outside: Ctrl copies, no key moves; a browser's virtual file always copies.
+    HGLOBAL block = nullptr;
+    DropData files = FileDrop({ folder + "/a.jpg" }, block);
+    EXPECT_EQ(m_view->OnDragEnter(files, MK_CONTROL, POINT {}), kTreeDropCopy);
+    EXPECT_EQ(m_view->OnDragEnter(files, 0, POINT {}), kTreeDropMove);
+    EXPECT_EQ(m_view->OnDragEnter(files, MK_SHIFT, POINT {}), kTreeDropMove);
+    DropData virtualFiles;
+    virtualFiles.fileGroupDescriptor = block;
+    EXPECT_EQ(m_view->OnDragEnter(virtualFiles, 0, POINT {}), kTreeDropCopy);
+
+    // Over a folder, the folder is the highlighted target; dropping there copies.
+    SendMessage(m_tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(Child(desk, "Inbox")));
+    RECT r {};
+    *reinterpret_cast<HTREEITEM*>(&r) = Child(desk, "Inbox");
+    ASSERT_TRUE(SendMessage(m_tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r)));
+    const POINT overInbox { (r.left + r.right) / 2, (r.top + r.bottom) / 2 };
+    EXPECT_EQ(m_view->OnDragOver(files, MK_CONTROL, overInbox), kTreeDropCopy);
+    EXPECT_EQ(reinterpret_cast<HTREEITEM>(SendMessage(m_tree, TVM_GETNEXTITEM, TVGN_DROPHILITE, 0)),
+        Child(desk, "Inbox"));
+    EXPECT_TRUE(m_view->OnDrop(files, kTreeDropCopy, overInbox));
+    EXPECT_EQ(SendMessage(m_tree, TVM_GETNEXTITEM, TVGN_DROPHILITE, 0), 0);
+    EXPECT_TRUE(fs::exists(folder + "/Inbox/a.jpg"));
+    EXPECT_TRUE(fs::exists(folder + "/a.jpg"));
+    GlobalFree(block);
+
+    // Without Ctrl the files move.
+    DropData two = FileDrop({ folder + "/b.jpg", folder + "/c.jpg" }, block);
+    EXPECT_TRUE(m_view->HandleDropData(two, kTreeDropMove, (folder + "/Archive").c_str()));
+    for (const char* name : { "b.jpg", "c.jpg" }) {
+        EXPECT_TRUE(fs::exists(folder + "/Archive/" + name)) << name;
+        EXPECT_FALSE(fs::exists(folder + "/" + name)) << name;
+    }
+    GlobalFree(block);
+
+    // A place without a path (Computer) takes nothing.
+    SendMessage(m_tree, TVM_SELECTITEM, TVGN_DROPHILITE,
+        reinterpret_cast<LPARAM>(Child(Tree().GetRootItem(), "Computer")));
+    DropData rest = FileDrop({ folder + "/a.jpg" }, block);
+    EXPECT_FALSE(m_view->OnDrop(rest, kTreeDropMove, POINT {}));
+    EXPECT_TRUE(fs::exists(folder + "/a.jpg"));
+    GlobalFree(block);
+}
+
+TEST_F(FolderTreeTest, AFolderIsNeverDroppedIntoItselfOrItsOwnSubfolder)
+{
+    const std::string folder = m_top + "/Shelf";
+    fs::create_directories(folder + "/Box/Inner");
+    WriteFileBytes(folder + "/Box/x.jpg", std::string(50, 'x'));
+    WriteFileBytes(folder + "/Box/Inner/y.jpg", std::string(50, 'y'));
+    Open(folder);
+
+    for (const std::string& target : { folder + "/Box", folder + "/Box/Inner" }) {
+        for (DWORD effect : { kTreeDropMove, kTreeDropCopy }) {
+            HGLOBAL block = nullptr;
+            DropData data = FileDrop({ folder + "/Box" }, block);
+            EXPECT_FALSE(m_view->HandleDropData(data, effect, target.c_str())) << target;
+            GlobalFree(block);
+        }
+    }
+    // Nothing moved or was copied.
+    EXPECT_TRUE(fs::exists(folder + "/Box/x.jpg"));
+    EXPECT_TRUE(fs::exists(folder + "/Box/Inner/y.jpg"));
+    EXPECT_FALSE(fs::exists(folder + "/Box/Inner/x.jpg"));
+    EXPECT_FALSE(fs::exists(folder + "/Box/Inner/Inner"));
+    EXPECT_TRUE(DropsFolderIntoItself(
+        [&] {
+            CStringArray a;
+            a.Add((folder + "/Box/").c_str());
+            return a;
+        }(),
+        (folder + "/Box").c_str()));
+    // A folder beside the dropped one whose name starts the same is another folder.
+    fs::create_directories(folder + "/Boxes");
+    HGLOBAL block = nullptr;
+    DropData data = FileDrop({ folder + "/Box" }, block);
+    EXPECT_TRUE(m_view->HandleDropData(data, kTreeDropCopy, (folder + "/Boxes").c_str()));
+    EXPECT_TRUE(fs::exists(folder + "/Boxes/x.jpg"));
+    GlobalFree(block);
 }
 
 } // namespace
