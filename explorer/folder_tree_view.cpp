@@ -22,6 +22,7 @@
 #include "mosaic/mosaic_base_view.h"
 #include "platform/win32/user/user.h"
 
+#include <cstdint>
 #include <cstring>
 #include <strings.h>
 #include <vector>
@@ -185,6 +186,76 @@ void CollectSubfolders(const CString& folder, CStringArray& out)
         out.Add(path);
         CollectSubfolders(path, out);
     }
+}
+
+// The small icons of the shell's icon indexes that the tree shows (0 any file, 3 folder, 4
+// open folder, 14 computer, 15 network; the others draw as a file), made once for the
+// process and never freed, as a system list is. Each picture is 16 rows of 16 pixels:
+// '.' clear, 'k' outline, 'y' folder, 'Y' folder front, 'w' white, 'g' grey, 'b' screen.
+HIMAGELIST SmallPlaceIcons()
+{
+    static const char* const kFile[16]
+        = { "..kkkkkkkkk.....", "..kwwwwwwwkk....", "..kwwwwwwwkwk...", "..kwwwwwwwkkkk..",
+              "..kwwwwwwwwwwk..", "..kwwwwwwwwwwk..", "..kwwwwwwwwwwk..", "..kwwwwwwwwwwk..",
+              "..kwwwwwwwwwwk..", "..kwwwwwwwwwwk..", "..kwwwwwwwwwwk..", "..kwwwwwwwwwwk..",
+              "..kwwwwwwwwwwk..", "..kwwwwwwwwwwk..", "..kkkkkkkkkkkk..", "................" };
+    static const char* const kFolder[16]
+        = { "................", "................", ".kkkkk..........", "kyyyyyk.........",
+              "kyyyyyykkkkkkkk.", "kyyyyyyyyyyyyyk.", "kyyyyyyyyyyyyyk.", "kyyyyyyyyyyyyyk.",
+              "kyyyyyyyyyyyyyk.", "kyyyyyyyyyyyyyk.", "kyyyyyyyyyyyyyk.", "kyyyyyyyyyyyyyk.",
+              "kyyyyyyyyyyyyyk.", "kkkkkkkkkkkkkkk.", "................", "................" };
+    static const char* const kOpenFolder[16]
+        = { "................", "................", ".kkkkk..........", "kyyyyyk.........",
+              "kyyyyyykkkkkkk..", "kyyyyyyyyyyyyk..", "kyyykkkkkkkkkkkk", "kyykYYYYYYYYYYYk",
+              "kyykYYYYYYYYYYk.", "kykYYYYYYYYYYYk.", "kykYYYYYYYYYYk..", "kkYYYYYYYYYYYk..",
+              "kkYYYYYYYYYYYk..", "kkkkkkkkkkkkk...", "................", "................" };
+    static const char* const kComputer[16]
+        = { "................", ".kkkkkkkkkkkkkk.", ".kggggggggggggk.", ".kgbbbbbbbbbbgk.",
+              ".kgbbbbbbbbbbgk.", ".kgbbbbbbbbbbgk.", ".kgbbbbbbbbbbgk.", ".kgbbbbbbbbbbgk.",
+              ".kggggggggggggk.", ".kkkkkkkkkkkkkk.", "......kggk......", "......kggk......",
+              "...kkkkkkkkkk...", "...kggggggggk...", "...kkkkkkkkkk...", "................" };
+    static HIMAGELIST list = [] {
+        HIMAGELIST made = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 16, 0);
+        for (int index = 0; index < 16; ++index) {
+            const char* const* picture = index == 3 ? kFolder
+                : index == 4                        ? kOpenFolder
+                : index == 14 || index == 15        ? kComputer
+                                                    : kFile;
+            std::uint32_t pixels[16 * 16];
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x) {
+                    std::uint32_t colour = 0xFF00FF;
+                    switch (picture[y][x]) {
+                    case 'k':
+                        colour = 0x505050;
+                        break;
+                    case 'y':
+                        colour = 0xE8BE5A;
+                        break;
+                    case 'Y':
+                        colour = 0xF6DC8C;
+                        break;
+                    case 'w':
+                        colour = 0xFFFFFF;
+                        break;
+                    case 'g':
+                        colour = 0xC0C0C0;
+                        break;
+                    case 'b':
+                        colour = 0x3C78C8;
+                        break;
+                    default:
+                        break;
+                    }
+                    pixels[y * 16 + x] = colour;
+                }
+            HBITMAP bitmap = CreateBitmap(16, 16, 1, 32, pixels);
+            ImageList_AddMasked(made, bitmap, RGB(255, 0, 255));
+            DeleteObject(bitmap);
+        }
+        return made;
+    }();
+    return list;
 }
 
 void FreeLists(std::vector<LPITEMIDLIST>& lists)
@@ -629,6 +700,9 @@ void CDirView::OnInitialUpdate()
 {
     m_rebuilding = TRUE;
     CTreeView::OnInitialUpdate();
+    // The list is shared by every tree: the view never destroys it.
+    ::SendMessage(
+        m_hWnd, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(SmallPlaceIcons()));
     if (!GetTreeCtrl().GetRootItem())
         FillChildren(nullptr, TRUE);
     SetFocus();
