@@ -21,6 +21,7 @@
 #include "explorer/explorer_doc.h"
 #include "mosaic/mosaic_base_view.h"
 #include "platform/win32/user/user.h"
+#include "resources/corvan/folder_tree_menu.h"
 
 #include <cstdint>
 #include <cstring>
@@ -574,6 +575,20 @@ void CDirView::OnRightClick(NMHDR*, LRESULT* pResult)
     if (auto item = reinterpret_cast<HTREEITEM>(
             ::SendMessage(m_hWnd, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit))))
         GetTreeCtrl().SelectItem(item);
+    CFrameWnd* frame = GetParentFrame();
+    if (!frame)
+        return;
+    // The commands go through the frame's routing, which asks the active view first.
+    frame->SetActiveView(this, FALSE);
+    HINSTANCE module = AfxGetApp() ? AfxGetApp()->m_hInstance : nullptr;
+    RegisterFolderTreeMenu(module);
+    HMENU menu = ::LoadMenu(module, MAKEINTRESOURCE(IDR_FOLDER_TREE_MENU));
+    if (!menu)
+        return;
+    if (HMENU popup = ::GetSubMenu(menu, 0))
+        ::TrackPopupMenu(
+            popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0, frame->m_hWnd, nullptr);
+    ::DestroyMenu(menu);
 }
 
 // ---- navigation

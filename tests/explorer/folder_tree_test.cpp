@@ -473,4 +473,111 @@ TEST_F(FolderTreeTest, AFolderIsNeverDroppedIntoItselfOrItsOwnSubfolder)
     GlobalFree(block);
 }
 
+TEST_F(FolderTreeTest, TheContextMenuChoosesTheFolderUnderTheCursorAndRunsItsCommands)
+{
+    const std::string folder = m_top + "/Menu";
+    fs::create_directories(folder + "/Left");
+    fs::create_directories(folder + "/Right");
+    Open(folder);
+    HTREEITEM menuFolder = Selected();
+    Tree().Expand(menuFolder, TVE_EXPAND);
+    HTREEITEM right = Child(menuFolder, "Right");
+    SendMessage(m_tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(right));
+    RECT r {};
+    *reinterpret_cast<HTREEITEM*>(&r) = right;
+    ASSERT_TRUE(SendMessage(m_tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r)));
+    POINT at { (r.left + r.right) / 2, (r.top + r.bottom) / 2 };
+    POINT screen = at;
+    ClientToScreen(m_tree, &screen);
+    SetCursorPos(screen.x, screen.y);
+
+    std::vector<std::string> items;
+    automation::PushMenuResponder([&](HMENU menu) -> UINT {
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+            char text[64] = {};
+            GetMenuString(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+            if (text[0])
+                items.push_back(text);
+        }
+        return ID_DIR_CREATE_FOLDER;
+    });
+    PostMessage(m_tree, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(at.x, at.y));
+    PostMessage(m_tree, WM_RBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    Drain();
+    SendMessage(m_tree, TVM_ENDEDITLABELNOW, TRUE, 0);
+
+    EXPECT_EQ(Selected(), right);
+    EXPECT_EQ(items,
+        (std::vector<std::string> { "&Mosaic", "&Slideshow", "Create &Album by Folder...",
+            "&Create New Folder", "&Delete Folder", "Re&name Folder", "&Paste", "&Up One Level",
+            "&Refresh" }));
+    // The command came through the frame to the tree: the new folder is in the folder chosen.
+    bool made = false;
+    for (const auto& entry : fs::directory_iterator(folder + "/Right"))
+        made = made || entry.path().filename().string().rfind("New folder ", 0) == 0;
+    EXPECT_TRUE(made);
+}
+
+TEST_F(FolderTreeTest, DeletingAFolderAsksOnlyWhenItHoldsSomething)
+{
+    g_UseRB = FALSE; // straight away, not into the user's trash
+    g_NoConfirm = TRUE;
+    const std::string folder = m_top + "/Old";
+    fs::create_directories(folder + "/Empty");
+    fs::create_directories(folder + "/Holder/Inside");
+    Open(folder);
+    HTREEITEM old = Selected();
+    Tree().Expand(old, TVE_EXPAND);
+
+    // An empty folder goes without a question; its item goes too.
+    automation::ClearShownMessageBoxes();
+    Tree().SelectItem(Child(old, "Empty"));
+    m_view->OnDeleteFolder();
+    EXPECT_FALSE(fs::exists(folder + "/Empty"));
+    EXPECT_EQ(Child(old, "Empty"), nullptr);
+    EXPECT_FALSE(Shown("The folder you are about to delete"));
+
+    // A folder holding only an empty folder asks; No keeps it.
+    Tree().SelectItem(Child(old, "Holder"));
+    automation::PushMessageBoxAnswer(IDNO);
+    m_view->OnDeleteFolder();
+    EXPECT_TRUE(Shown("The folder you are about to delete contains some files."));
+    EXPECT_TRUE(fs::exists(folder + "/Holder/Inside"));
+    automation::PushMessageBoxAnswer(IDYES);
+    m_view->OnDeleteFolder();
+    EXPECT_FALSE(fs::exists(folder + "/Holder"));
+    EXPECT_TRUE(Children(old).empty());
+    g_NoConfirm = FALSE;
+    g_UseRB = TRUE;
+}
+
+TEST_F(FolderTreeTest, PathsSelectTheirFolderAndCollapsingMovesTheChoiceUp)
+{
+    const std::string folder = m_top + "/Deep";
+    fs::create_directories(folder + "/A/B");
+    Open(folder);
+    // A path with a trailing separator names the same folder.
+    EXPECT_TRUE(m_view->SelectFolderByPath((folder + "/A/").c_str()));
+    EXPECT_EQ(std::string(Tree().GetItemText(Selected())), "A");
+    // A folder that does not exist stops at the deepest one that does, not chosen.
+    EXPECT_FALSE(m_view->SelectFolderByPath((folder + "/A/B/Missing").c_str()));
+    EXPECT_EQ(std::string(Tree().GetItemText(Selected())), "A");
+    EXPECT_TRUE(m_view->SelectFolderByPath((folder + "/A/B").c_str()));
+    EXPECT_EQ(std::string(m_doc->GetPathName()), folder + "/A/B");
+
+    // Collapsing the branch that holds the choice chooses the collapsed folder, and the grid
+    // shows it.
+    HTREEITEM a = Tree().GetParentItem(Selected());
+    Tree().Expand(a, TVE_COLLAPSE);
+    EXPECT_EQ(Selected(), a);
+    EXPECT_EQ(std::string(m_doc->GetPathName()), folder + "/A");
+    EXPECT_EQ(Tree().GetChildItem(a), nullptr);
+
+    // Up One Level; an empty path chooses the root.
+    m_view->OnUpOneLevel();
+    EXPECT_EQ(std::string(m_doc->GetPathName()), folder);
+    EXPECT_TRUE(m_view->SelectFolderByPath(""));
+    EXPECT_EQ(Selected(), Tree().GetRootItem());
+}
+
 } // namespace
