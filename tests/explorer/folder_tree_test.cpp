@@ -6,6 +6,7 @@
 // (refusing a separator and a name in use) and makes new folders; choosing a folder changes
 // the folder the grid shows; files dropped onto a folder are copied or moved there through
 // the file operation, and a folder is never dropped into itself.
+#include "album/document_helpers.h"
 #include "album/mosaic_document.h"
 #include "core/clipboard_formats.h"
 #include "core/master_frame.h"
@@ -20,6 +21,7 @@
 #include "explorer/folder_tree_drop.h"
 #include "explorer/folder_tree_view.h"
 #include "imagefile/image_file_services.h"
+#include "mosaic/drop_target.h"
 #include "mosaic/mosaic_view.h"
 #include "mosaic/mosaic_windows.h"
 #include "platform/display/surface.h"
@@ -30,9 +32,11 @@
 #include "tests/explorer/window_fixture.h"
 #include "tests/support/temp_home.h"
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace glimmora::test;
 namespace automation = glimmora::automation;
@@ -578,6 +582,107 @@ TEST_F(FolderTreeTest, PathsSelectTheirFolderAndCollapsingMovesTheChoiceUp)
     EXPECT_EQ(std::string(m_doc->GetPathName()), folder);
     EXPECT_TRUE(m_view->SelectFolderByPath(""));
     EXPECT_EQ(Selected(), Tree().GetRootItem());
+}
+
+HGLOBAL TextBlock(const std::string& text)
+{
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    std::memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
+    GlobalUnlock(block);
+    return block;
+}
+
+TEST_F(FolderTreeTest, ADroppedPictureKeepsItsSourceAddressAndTheTimeItCame)
+{
+    const std::string folder = m_top + "/Web";
+    fs::create_directories(folder + "/Saved");
+    Open(folder);
+    struct Case {
+        const char* file;
+        bool html;
+        const char* block;
+        const char* url;
+    };
+    const Case cases[] = {
+        { "cat.jpg", false, "https://pictures.test/cat.jpg", "https://pictures.test/cat.jpg" },
+        { "dog.jpg", true,
+            "Version:0.9\r\nStartHTML:0\r\nSourceURL:https://pictures.test/dog.html\r\n<img>",
+            "https://pictures.test/dog.html" },
+    };
+    for (const Case& c : cases) {
+        WriteFileBytes(folder + "/" + c.file, std::string(80, 'c'));
+        HGLOBAL block = nullptr;
+        DropData data = FileDrop({ folder + "/" + c.file }, block);
+        HGLOBAL url = TextBlock(c.block);
+        (c.html ? data.html : data.url) = url;
+        EXPECT_TRUE(m_view->HandleDropData(data, kTreeDropMove, (folder + "/Saved").c_str()));
+        GlobalFree(block);
+        GlobalFree(url);
+        EXPECT_TRUE(fs::exists(folder + "/Saved/" + c.file)) << c.file;
+
+        CMosaicDoc* saved = nullptr;
+        GetFolderDocument(saved, (folder + "/Saved").c_str(), FALSE, TRUE, 0);
+        ASSERT_NE(saved, nullptr);
+        CImageItem* item = saved->FindItem(c.file);
+        ASSERT_NE(item, nullptr) << c.file;
+        EXPECT_EQ(std::string(item->m_fields.url), c.url);
+        EXPECT_NE(item->m_dateAdded.dwLowDateTime | item->m_dateAdded.dwHighDateTime, 0u);
+        item->Release();
+        saved->ReleaseStorage();
+        saved->Release();
+    }
+}
+
+// A "FileGroupDescriptor" block naming the files.
+HGLOBAL DescriptorBlock(const std::vector<std::string>& names)
+{
+    std::string bytes(4 + 332 * names.size(), '\0');
+    const DWORD count = static_cast<DWORD>(names.size());
+    std::memcpy(&bytes[0], &count, 4);
+    for (size_t i = 0; i < names.size(); ++i)
+        std::memcpy(&bytes[4 + 332 * i + 72], names[i].c_str(), names[i].size());
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+    GlobalUnlock(block);
+    return block;
+}
+
+// Whether another thread could take the file drop lock now.
+bool DropLockFree()
+{
+    bool free = false;
+    std::thread other([&] {
+        if (TryEnterCriticalSection(&FileDropLock())) {
+            free = true;
+            LeaveCriticalSection(&FileDropLock());
+        }
+    });
+    other.join();
+    return free;
+}
+
+TEST_F(FolderTreeTest, AVirtualFileThatCannotBeWrittenEndsTheDropAndFreesTheLock)
+{
+    const std::string folder = m_top + "/Downloads";
+    fs::create_directories(folder + "/In");
+    Open(folder);
+    // A name with a folder part is refused before anything is written.
+    DropData data;
+    data.fileGroupDescriptor = DescriptorBlock({ "../escape.jpg" });
+    EXPECT_FALSE(m_view->HandleDropData(data, kTreeDropCopy, (folder + "/In").c_str()));
+    GlobalFree(data.fileGroupDescriptor);
+    EXPECT_FALSE(fs::exists(folder + "/escape.jpg"));
+    EXPECT_TRUE(fs::is_empty(folder + "/In"));
+    EXPECT_TRUE(DropLockFree());
+
+    // The next drop goes through.
+    WriteFileBytes(folder + "/next.jpg", std::string(40, 'n'));
+    HGLOBAL block = nullptr;
+    DropData next = FileDrop({ folder + "/next.jpg" }, block);
+    EXPECT_TRUE(m_view->HandleDropData(next, kTreeDropCopy, (folder + "/In").c_str()));
+    GlobalFree(block);
+    EXPECT_TRUE(fs::exists(folder + "/In/next.jpg"));
+    EXPECT_TRUE(DropLockFree());
 }
 
 } // namespace
