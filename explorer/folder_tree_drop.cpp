@@ -65,6 +65,20 @@ void ListFileNamePath(HGLOBAL block, CStringArray& out)
     GlobalUnlock(block);
 }
 
+// Copies (effect with copy) or moves the files into target through the file operation; the
+// items take the names the files were given there, and only the items whose files arrived
+// stay in the list, whatever the operation reported. FALSE when it reported a failure.
+BOOL TransferFiles(HWND owner, DWORD effect, const CStringArray& files, LPCTSTR target,
+    CPtrArray& items, BOOL byPath)
+{
+    const UINT operation = (effect & kTreeDropCopy) ? kFileOpCopy : kFileOpMove;
+    CMapStringToString renames;
+    const int done = PerformFileOperation(owner, operation, files, target, &renames, 0);
+    ApplyRenamesToItems<CImageItem>(renames, items, byPath);
+    KeepTransferredItems<CImageItem>(items, target, byPath);
+    return done != 2;
+}
+
 } // namespace
 
 BOOL IsVirtualFileDrop(const DropData& data)
@@ -174,7 +188,7 @@ BOOL CDirView::HandleDropData(const DropData& data, DWORD effect, LPCTSTR target
         CStringArray names;
         BOOL absolute = FALSE;
         if (!SaveDroppedFileContents(data.fileGroupDescriptor, names, target, &absolute,
-                data.contents, GetParentFrame() ? GetParentFrame()->m_hWnd : m_hWnd)) {
+                data.contents, GetOwnerFrame())) {
             refused = TRUE;
         } else if (absolute) {
             refused = DropsFolderIntoItself(names, target);
@@ -223,17 +237,8 @@ BOOL CDirView::DropFiles(
         items.Add(item);
     }
     BOOL result = TRUE;
-    if (transfer && (effect & (kTreeDropCopy | kTreeDropMove))) {
-        const UINT operation = (effect & kTreeDropCopy) ? kFileOpCopy : kFileOpMove;
-        CMapStringToString renames;
-        const HWND owner = GetParentFrame() ? GetParentFrame()->m_hWnd : m_hWnd;
-        const int done = PerformFileOperation(owner, operation, files, target, &renames, 0);
-        ApplyRenamesToItems<CImageItem>(renames, items, FALSE);
-        // Only the files that arrived carry their records along, whatever the operation said.
-        KeepTransferredItems<CImageItem>(items, target, FALSE);
-        if (done == 2)
-            result = FALSE;
-    }
+    if (transfer && (effect & (kTreeDropCopy | kTreeDropMove)))
+        result = TransferFiles(GetOwnerFrame(), effect, files, target, items, FALSE);
     if (doc)
         doc->TransferItemData(items, target, FALSE, static_cast<DWORD>(-1), FALSE);
     else
@@ -264,19 +269,14 @@ BOOL CDirView::DropThumbnailItems(HGLOBAL thumbnails, DWORD effect, LPCTSTR targ
             item->SetVolumeSerial(0);
             item->SetVolumeLabel("");
         }
-        const BOOL byName = album ? TRUE : FALSE;
-        if (effect & (kTreeDropCopy | kTreeDropMove)) {
-            const UINT operation = (effect & kTreeDropCopy) ? kFileOpCopy : kFileOpMove;
-            CMapStringToString renames;
-            const HWND owner = GetParentFrame() ? GetParentFrame()->m_hWnd : m_hWnd;
-            const int done = PerformFileOperation(owner, operation, files, target, &renames, 0);
-            ApplyRenamesToItems<CImageItem>(renames, items, byName);
-            KeepTransferredItems<CImageItem>(items, target, byName);
-            if (done == 2)
-                result = FALSE;
-        }
+        if (effect & (kTreeDropCopy | kTreeDropMove))
+            result = TransferFiles(
+                GetOwnerFrame(), effect, files, target, items, album ? TRUE : FALSE);
+    } else {
+        ReleaseItems(items);
     }
-    if (doc && items.GetSize() > 0 && result)
+    // The items whose files arrived carry their data along.
+    if (doc)
         doc->TransferItemData(items, target, FALSE, static_cast<DWORD>(-1), FALSE);
     else
         ReleaseItems(items);

@@ -8,6 +8,7 @@
 // the file operation, and a folder is never dropped into itself.
 #include "album/document_helpers.h"
 #include "album/mosaic_document.h"
+#include "album/thumbnail_format.h"
 #include "core/clipboard_formats.h"
 #include "core/master_frame.h"
 #include "core/open_request.h"
@@ -683,6 +684,47 @@ TEST_F(FolderTreeTest, AVirtualFileThatCannotBeWrittenEndsTheDropAndFreesTheLock
     GlobalFree(block);
     EXPECT_TRUE(fs::exists(folder + "/In/next.jpg"));
     EXPECT_TRUE(DropLockFree());
+}
+
+TEST_F(FolderTreeTest, ItemsDraggedFromAGridTakeTheirFilesAndDataAlong)
+{
+    const std::string folder = m_top + "/Studio";
+    fs::create_directories(folder + "/Picked");
+    WriteFileBytes(folder + "/one.jpg", std::string(90, '1'));
+    WriteFileBytes(folder + "/two.jpg", std::string(90, '2'));
+    Open(folder);
+
+    // Two items of the folder's grid, one with a comment, as a grid puts them on a drag.
+    CPtrArray items;
+    for (const char* name : { "one.jpg", "two.jpg" }) {
+        CImageItem* item = CMosaicDoc::NewItemForFile((folder + "/" + name).c_str(), FALSE);
+        item->m_path = name;
+        item->m_fields.comments = std::string("about ") + name;
+        items.Add(item);
+    }
+    ThumbnailFormatSource source;
+    source.folder = folder.c_str();
+    DropData data;
+    data.thumbnails = MakeThumbnailFormatData(items, source);
+    ASSERT_NE(data.thumbnails, nullptr);
+    for (INT_PTR i = 0; i < items.GetSize(); ++i)
+        static_cast<CImageItem*>(items[i])->Release();
+
+    EXPECT_TRUE(m_view->HandleDropData(data, kTreeDropMove, (folder + "/Picked").c_str()));
+    GlobalFree(data.thumbnails);
+    CMosaicDoc* picked = nullptr;
+    GetFolderDocument(picked, (folder + "/Picked").c_str(), FALSE, TRUE, 0);
+    ASSERT_NE(picked, nullptr);
+    for (const char* name : { "one.jpg", "two.jpg" }) {
+        EXPECT_TRUE(fs::exists(folder + "/Picked/" + name)) << name;
+        EXPECT_FALSE(fs::exists(folder + "/" + name)) << name;
+        CImageItem* item = picked->FindItem(name);
+        ASSERT_NE(item, nullptr) << name;
+        EXPECT_EQ(std::string(item->m_fields.comments), std::string("about ") + name);
+        item->Release();
+    }
+    picked->ReleaseStorage();
+    picked->Release();
 }
 
 } // namespace
