@@ -104,8 +104,7 @@ BOOL DropsFolderIntoItself(const CStringArray& dropped, LPCTSTR target)
     return FALSE;
 }
 
-// ---- the drag
-// ---------------------------------------------------------------------------------------
+// ---- the drag ----------------------------------------------------------------------------------
 
 DWORD CDirView::OnDragEnter(const DropData& data, DWORD keyState, POINT)
 {
@@ -163,8 +162,24 @@ BOOL CDirView::OnDrop(const DropData& data, DWORD effect, POINT)
     return result;
 }
 
-// ---- the transfer
-// -----------------------------------------------------------------------------------
+LRESULT CDirView::OnDropFilesMessage(WPARAM wParam, LPARAM)
+{
+    auto drop = reinterpret_cast<HDROP>(wParam);
+    if (!drop)
+        return 0;
+    POINT point {};
+    DragQueryPoint(drop, &point);
+    DropData data;
+    data.hDrop = reinterpret_cast<HGLOBAL>(wParam);
+    const DWORD keys = (GetKeyState(VK_CONTROL) < 0 ? MK_CONTROL : 0)
+        | (GetKeyState(VK_SHIFT) < 0 ? MK_SHIFT : 0);
+    const DWORD effect = OnDragOver(data, keys, point);
+    OnDrop(data, effect, point);
+    DragFinish(drop);
+    return 0;
+}
+
+// ---- the transfer ------------------------------------------------------------------------------
 
 BOOL CDirView::HandleDropData(const DropData& data, DWORD effect, LPCTSTR target)
 {

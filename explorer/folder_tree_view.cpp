@@ -33,6 +33,7 @@ IMPLEMENT_DYNCREATE(CDirView, CTreeView)
 BEGIN_MESSAGE_MAP(CDirView, CTreeView)
 ON_WM_DESTROY()
 ON_REGISTERED_MESSAGE(WM_CORVA_BROADCAST_NOTIFICATION, OnBroadcastNotification)
+ON_MESSAGE(WM_DROPFILES, OnDropFilesMessage)
 ON_NOTIFY_REFLECT(TVN_SELCHANGED, OnSelChanged)
 ON_NOTIFY_REFLECT(TVN_ITEMEXPANDING, OnItemExpanding)
 ON_NOTIFY_REFLECT(TVN_DELETEITEM, OnDeleteItem)
@@ -296,7 +297,7 @@ HWND CDirView::GetOwnerFrame() const
     return frame ? frame->m_hWnd : ::GetParent(m_hWnd);
 }
 
-// ---- items --------------------------------------------------------------------------------------
+// ---- items -------------------------------------------------------------------------------------
 
 LPITEMIDLIST CDirView::GetItemIdList(HTREEITEM item) const
 {
@@ -435,8 +436,7 @@ int CDirView::FillChildren(HTREEITEM item, BOOL expand)
     return inserted;
 }
 
-// ---- notifications
-// --------------------------------------------------------------------------------
+// ---- notifications -----------------------------------------------------------------------------
 
 void CDirView::OnDeleteItem(NMHDR* pNotify, LRESULT* pResult)
 {
@@ -591,8 +591,7 @@ void CDirView::OnRightClick(NMHDR*, LRESULT* pResult)
     ::DestroyMenu(menu);
 }
 
-// ---- navigation
-// -----------------------------------------------------------------------------------
+// ---- navigation --------------------------------------------------------------------------------
 
 BOOL CDirView::SelectFolderByPath(LPCTSTR given)
 {
@@ -708,8 +707,7 @@ BOOL CDirView::SelectFolderByPidl(PCIDLIST_ABSOLUTE pidl)
     return found;
 }
 
-// ---- the view
-// ---------------------------------------------------------------------------------------
+// ---- the view ----------------------------------------------------------------------------------
 
 void CDirView::OnInitialUpdate()
 {
@@ -721,12 +719,15 @@ void CDirView::OnInitialUpdate()
     if (!GetTreeCtrl().GetRootItem())
         FillChildren(nullptr, TRUE);
     SetFocus();
+    // The tree takes the files other programs drop on it.
+    ::SetWindowLong(m_hWnd, GWL_EXSTYLE, ::GetWindowLong(m_hWnd, GWL_EXSTYLE) | WS_EX_ACCEPTFILES);
     RegisterWindow(m_hWnd);
     m_rebuilding = FALSE;
 }
 
 void CDirView::OnDestroy()
 {
+    ::SetWindowLong(m_hWnd, GWL_EXSTYLE, ::GetWindowLong(m_hWnd, GWL_EXSTYLE) & ~WS_EX_ACCEPTFILES);
     UnregisterWindow(m_hWnd);
     CTreeView::OnDestroy();
 }
@@ -791,8 +792,7 @@ LRESULT CDirView::OnBroadcastNotification(WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
-// ---- commands
-// ---------------------------------------------------------------------------------------
+// ---- commands ----------------------------------------------------------------------------------
 
 void CDirView::OnCreateNewFolder()
 {
@@ -953,8 +953,7 @@ void CDirView::OnHistoryMenuCommand(UINT id)
     m_history.OnHistoryMenuCommand(id);
 }
 
-// ---- rebuilding
-// -------------------------------------------------------------------------------------
+// ---- rebuilding --------------------------------------------------------------------------------
 
 void CDirView::CollectLoadedFolders(HTREEITEM item, std::vector<LPITEMIDLIST>& out) const
 {

@@ -110,6 +110,9 @@ protected:
     void OnInitialUpdate() override;
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
     void OnDestroy();
+    // Files another program dropped on the tree: dropped onto the folder under the point,
+    // copied with Ctrl held, else moved.
+    LRESULT OnDropFilesMessage(WPARAM wParam, LPARAM lParam);
     LRESULT OnBroadcastNotification(WPARAM wParam, LPARAM lParam);
 
     void OnSelChanged(NMHDR* pNotify, LRESULT* pResult);

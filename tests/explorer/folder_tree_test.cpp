@@ -727,4 +727,30 @@ TEST_F(FolderTreeTest, ItemsDraggedFromAGridTakeTheirFilesAndDataAlong)
     picked->Release();
 }
 
+TEST_F(FolderTreeTest, FilesAnotherProgramDropsGoIntoTheFolderUnderThePoint)
+{
+    const std::string folder = m_top + "/Camera";
+    fs::create_directories(folder + "/Sorted");
+    WriteFileBytes(folder + "/shot.jpg", std::string(70, 's'));
+    Open(folder);
+    EXPECT_TRUE(GetWindowLong(m_tree, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+    HTREEITEM camera = Selected();
+    Tree().Expand(camera, TVE_EXPAND);
+    HTREEITEM sorted = Child(camera, "Sorted");
+    SendMessage(m_tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(sorted));
+    RECT r {};
+    *reinterpret_cast<HTREEITEM*>(&r) = sorted;
+    ASSERT_TRUE(SendMessage(m_tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r)));
+    const POINT at { (r.left + r.right) / 2, (r.top + r.bottom) / 2 };
+
+    // Without Ctrl the file moves, as the display hands a drop from another program on.
+    HGLOBAL block = glimmora::CreateDropFiles({ folder + "/shot.jpg" }, at, FALSE);
+    ASSERT_NE(block, nullptr);
+    PostMessage(m_tree, WM_DROPFILES, reinterpret_cast<WPARAM>(block), 0);
+    Drain();
+    EXPECT_TRUE(fs::exists(folder + "/Sorted/shot.jpg"));
+    EXPECT_FALSE(fs::exists(folder + "/shot.jpg"));
+    EXPECT_EQ(SendMessage(m_tree, TVM_GETNEXTITEM, TVGN_DROPHILITE, 0), 0);
+}
+
 } // namespace
