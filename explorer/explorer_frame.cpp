@@ -71,8 +71,13 @@ void CExplorerFrame::OnRecentFolder(UINT id)
 
 namespace {
 
-// Before the frame: the settings are read (the thread did), the path waits for the tree.
-void PrepareExplorer(CCorvaDoc*, CString&, const CString&) { }
+// Before the frame (the thread has read the settings): without a folder that exists the
+// window starts at the last visited one, or at the tree's root when there is none.
+void PrepareExplorer(CCorvaDoc*, CString& path, const CString&)
+{
+    if (path.IsEmpty() || GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES)
+        path = GetLastExplorerFolder();
+}
 
 // After the initial update: the window takes its default place when none is stored, the
 // splitters their sizes, and the tree the folder.

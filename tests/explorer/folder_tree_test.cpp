@@ -68,9 +68,13 @@ public:
     {
         RegisterMosaicWindowKinds();
         LoadExplorerSettings();
-        COpenRequest request;
-        request.ParseParam(folder.c_str(), FALSE, TRUE);
-        request.Dispatch();
+        if (folder.empty()) {
+            StartExplorerWindow(nullptr, nullptr);
+        } else {
+            COpenRequest request;
+            request.ParseParam(folder.c_str(), FALSE, TRUE);
+            request.Dispatch();
+        }
         if (app.PumpUntil([&] { return app.Registered().size() == 1; })) {
             app.Barrier();
             frame = app.Registered()[0];
@@ -185,6 +189,31 @@ TEST(FolderTree, TheExplorerShowsTheTreeBesideTheGridOfTheChosenFolder)
     EXPECT_TRUE(automation::SaveWindowPng(window.frame, shot));
     if (const char* keep = std::getenv("GLIMMORA_KEEP_EXPLORER_PNG"))
         fs::copy_file(shot, keep, fs::copy_options::overwrite_existing);
+}
+
+TEST(FolderTree, AWindowOpenedWithoutAFolderStartsAtTheLastVisitedOne)
+{
+    ImageFiles imageFiles;
+    const std::string folder = Canonical(HomePath("")) + "/Visited";
+    MakePhotoFolder(folder, 2);
+    WriteSettingString("Explorer", "LVDir", folder.c_str());
+    {
+        ExplorerWindow window("");
+        ASSERT_NE(window.tree, nullptr);
+        HTREEITEM chosen = window.Selected();
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_EQ(window.Text(chosen), "Visited");
+        EXPECT_TRUE(window.app.PumpUntil([&] { return window.Rows() == 2; }));
+    }
+    // Closed there, the window keeps the folder for the next time.
+    EXPECT_EQ(std::string(ReadSettingString("Explorer", "LVDir", "")), folder);
+
+    // A last folder that has gone: the tree's root is chosen.
+    WriteSettingString("Explorer", "LVDir", (folder + "/gone").c_str());
+    ExplorerWindow window("");
+    ASSERT_NE(window.tree, nullptr);
+    EXPECT_EQ(window.Selected(),
+        reinterpret_cast<HTREEITEM>(SendMessage(window.tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)));
 }
 
 // The explorer window made on the test's thread as its own thread makes it, so that the
