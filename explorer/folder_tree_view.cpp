@@ -452,6 +452,9 @@ void CDirView::OnItemExpanding(NMHDR* pNotify, LRESULT* pResult)
     HTREEITEM item = nm->itemNew.hItem;
     *pResult = 0;
     if (nm->action & TVE_EXPAND) {
+        // Children already listed stay as they are (an item opened again without a collapse).
+        if (GetTreeCtrl().GetChildItem(item))
+            return;
         if (FillChildren(item, FALSE) == 0 && HasChildrenIndicator(item))
             SetChildrenIndicator(item, FALSE);
         return;
@@ -854,9 +857,11 @@ void CDirView::OnDeleteFolder()
                MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2)
             != IDYES)
         return;
+    // The mosaic file to forget is the document's when it shows this folder.
     CString workingPath, mosaicFile;
     DWORD serial = 0;
-    doc->GetStorageFileInfo(workingPath, mosaicFile, serial);
+    if (doc->GetPathName() == path)
+        doc->GetStorageFileInfo(workingPath, mosaicFile, serial);
     doc->ReleaseStorage();
     CStringArray subfolders;
     CollectSubfolders(path, subfolders);

@@ -75,12 +75,16 @@ public:
             request.ParseParam(folder.c_str(), FALSE, TRUE);
             request.Dispatch();
         }
-        if (app.PumpUntil([&] { return app.Registered().size() == 1; })) {
-            app.Barrier();
-            frame = app.Registered()[0];
+        if (!app.PumpUntil([&] { return app.Registered().size() >= 1; }))
+            return;
+        frame = app.Registered()[0];
+        // The window has come up once its tree has chosen the first folder.
+        app.PumpUntil([&] {
             tree = automation::FindWindowByClass(WC_TREEVIEW, frame);
-            grid = automation::FindWindowByClass(WC_LISTVIEW, frame);
-        }
+            return tree && Selected();
+        });
+        app.Barrier();
+        grid = automation::FindWindowByClass(WC_LISTVIEW, frame);
     }
     ~ExplorerWindow() { app.CloseAllAndWaitForEnd(); }
 

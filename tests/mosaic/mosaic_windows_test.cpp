@@ -389,7 +389,8 @@ TEST(MosaicWindow, AFolderOnTheCommandLineOpensAWindowThatShowsItsPhotos)
     GetClientRect(grid, &pane);
     EXPECT_GT(pane.right - pane.left, (client.right - client.left) / 3);
     EXPECT_GT(pane.bottom - pane.top, (client.bottom - client.top) / 3);
-    EXPECT_EQ(RowCount(grid), 6);
+    // The grid fills when the folder tree has chosen the folder.
+    EXPECT_TRUE(app.PumpUntil([&] { return RowCount(grid) == 6; })) << RowCount(grid);
 
     // Seen as the screen shows it: the frame's picture has the photos in the grid's cells.
     const std::string shot = HomePath("command-line.png");
