@@ -13,6 +13,7 @@
 #include "core/master_frame.h"
 #include "core/open_request.h"
 #include "core/options.h"
+#include "core/recent_lists.h"
 #include "core/registered_messages.h"
 #include "core/settings.h"
 #include "core/ui_threads.h"
@@ -784,6 +785,49 @@ TEST_F(FolderTreeTest, FilesAnotherProgramDropsGoIntoTheFolderUnderThePoint)
     EXPECT_TRUE(fs::exists(folder + "/Sorted/shot.jpg"));
     EXPECT_FALSE(fs::exists(folder + "/shot.jpg"));
     EXPECT_EQ(SendMessage(m_tree, TVM_GETNEXTITEM, TVGN_DROPHILITE, 0), 0);
+}
+
+TEST_F(FolderTreeTest, DraggingNearAnEdgeScrollsTheTreeALineAtATime)
+{
+    const std::string folder = m_top + "/Many";
+    for (int i = 0; i < 60; ++i)
+        fs::create_directories(folder + "/Sub " + std::to_string(100 + i));
+    Open(folder);
+    Tree().Expand(Selected(), TVE_EXPAND);
+    SendMessage(m_tree, TVM_SELECTITEM, TVGN_FIRSTVISIBLE,
+        reinterpret_cast<LPARAM>(Child(Selected(), "Sub 130")));
+    RECT client {};
+    GetClientRect(m_tree, &client);
+    auto top = [&] {
+        return std::string(Tree().GetItemText(reinterpret_cast<HTREEITEM>(
+            SendMessage(m_tree, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0))));
+    };
+    ASSERT_EQ(top(), "Sub 130");
+    EXPECT_EQ(m_view->OnDragScroll(0, POINT { 20, client.bottom - 1 }), kTreeDropMove);
+    EXPECT_EQ(top(), "Sub 131");
+    EXPECT_EQ(m_view->OnDragScroll(MK_CONTROL, POINT { 20, client.top + 1 }), kTreeDropCopy);
+    EXPECT_EQ(top(), "Sub 130");
+    // Away from the edges nothing moves.
+    m_view->OnDragScroll(0, POINT { 20, client.bottom / 2 });
+    EXPECT_EQ(top(), "Sub 130");
+}
+
+TEST_F(FolderTreeTest, ARecentFolderCommandNavigatesTheWindow)
+{
+    const std::string folder = m_top + "/Recent";
+    fs::create_directories(folder + "/Then");
+    Open(folder);
+    UpdateRecentList(2, (folder + "/Then").c_str(), FALSE);
+    // The entry is chosen from the recent folders' popup, as the Run menu fills it.
+    HMENU popup = CreatePopupMenu();
+    FillRecentMenu(2, popup);
+    const UINT first = GetMenuItemID(popup, 0);
+    DestroyMenu(popup);
+    ASSERT_EQ(std::string(GetRecentMenuPath(2, first)), folder + "/Then");
+    SendMessage(m_frame->m_hWnd, WM_COMMAND, first, 0);
+    Drain();
+    EXPECT_EQ(std::string(Tree().GetItemText(Selected())), "Then");
+    EXPECT_EQ(std::string(m_doc->GetPathName()), folder + "/Then");
 }
 
 } // namespace
