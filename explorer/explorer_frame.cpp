@@ -34,8 +34,17 @@ BOOL CExplorerFrame::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContex
         return CMosaicFrame::OnCreateClient(lpcs, pContext);
     // The splitters are sized once the window has its size (the start's last step).
     CPaneLayout layout(this, doc);
-    if (layout.Build())
+    if (layout.Build()) {
+        // The grid is the frame's mosaic view, which pastes and drops reach.
+        for (POSITION pos = doc->GetFirstViewPosition(); pos;) {
+            CView* view = doc->GetNextView(pos);
+            if (doc->QueryView(view, kHintQueryViewInfo, 99) <= 3) {
+                SetMosaicView(view);
+                break;
+            }
+        }
         return TRUE;
+    }
     return CMosaicFrame::OnCreateClient(lpcs, pContext);
 }
 

@@ -830,4 +830,24 @@ TEST_F(FolderTreeTest, ARecentFolderCommandNavigatesTheWindow)
     EXPECT_EQ(std::string(m_doc->GetPathName()), folder + "/Then");
 }
 
+TEST_F(FolderTreeTest, PasteFromTheTreePutsTheFilesInTheFolderTheGridShows)
+{
+    const std::string folder = m_top + "/Paste";
+    fs::create_directories(folder + "/Into");
+    WriteFileBytes(m_top + "/copied.jpg", std::string(60, 'c'));
+    Open(folder + "/Into");
+    CStringArray files;
+    files.Add((m_top + "/copied.jpg").c_str());
+    ASSERT_TRUE(OpenClipboard(m_frame->m_hWnd));
+    SetClipboardDropEffect(kTreeDropCopy);
+    SetClipboardData(CF_HDROP, MakeDropFilesHandle(files));
+    CloseClipboard();
+
+    m_frame->SetActiveView(m_view, FALSE);
+    SendMessage(m_frame->m_hWnd, WM_COMMAND, ID_DIR_PASTE, 0);
+    Drain();
+    EXPECT_TRUE(fs::exists(folder + "/Into/copied.jpg"));
+    EXPECT_TRUE(fs::exists(m_top + "/copied.jpg"));
+}
+
 } // namespace
