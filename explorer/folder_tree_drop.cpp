@@ -79,6 +79,18 @@ BOOL TransferFiles(HWND owner, DWORD effect, const CStringArray& files, LPCTSTR 
     return done != 2;
 }
 
+// Carries the items' data into the target folder's mosaic (the document's update batch then
+// ends); without a document the items are only let go.
+void CarryItems(CMosaicDoc* doc, CPtrArray& items, LPCTSTR target)
+{
+    if (!doc) {
+        ReleaseItems(items);
+        return;
+    }
+    doc->TransferItemData(items, target, FALSE, static_cast<DWORD>(-1), FALSE);
+    doc->EndUpdate();
+}
+
 } // namespace
 
 BOOL IsVirtualFileDrop(const DropData& data)
@@ -254,12 +266,7 @@ BOOL CDirView::DropFiles(
     BOOL result = TRUE;
     if (transfer && (effect & (kTreeDropCopy | kTreeDropMove)))
         result = TransferFiles(GetOwnerFrame(), effect, files, target, items, FALSE);
-    if (doc)
-        doc->TransferItemData(items, target, FALSE, static_cast<DWORD>(-1), FALSE);
-    else
-        ReleaseItems(items);
-    if (doc)
-        doc->EndUpdate();
+    CarryItems(doc, items, target);
     return result;
 }
 
@@ -291,11 +298,6 @@ BOOL CDirView::DropThumbnailItems(HGLOBAL thumbnails, DWORD effect, LPCTSTR targ
         ReleaseItems(items);
     }
     // The items whose files arrived carry their data along.
-    if (doc)
-        doc->TransferItemData(items, target, FALSE, static_cast<DWORD>(-1), FALSE);
-    else
-        ReleaseItems(items);
-    if (doc)
-        doc->EndUpdate();
+    CarryItems(doc, items, target);
     return result;
 }

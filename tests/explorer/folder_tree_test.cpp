@@ -274,6 +274,15 @@ protected:
             names.push_back(std::string(Tree().GetItemText(c)));
         return names;
     }
+    // The middle of item's label in the tree's client area, the item scrolled into sight.
+    POINT PointOf(HTREEITEM item)
+    {
+        SendMessage(m_tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item));
+        RECT r {};
+        *reinterpret_cast<HTREEITEM*>(&r) = item;
+        EXPECT_TRUE(SendMessage(m_tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r)));
+        return POINT { (r.left + r.right) / 2, (r.top + r.bottom) / 2 };
+    }
     // The label edit of item, ended with text (Enter), as the user types it.
     void EditLabel(HTREEITEM item, const std::string& text)
     {
@@ -443,11 +452,7 @@ TEST_F(FolderTreeTest, DroppedFilesAreCopiedWithCtrlAndMovedWithout)
     EXPECT_EQ(m_view->OnDragEnter(virtualFiles, 0, POINT {}), kTreeDropCopy);
 
     // Over a folder, the folder is the highlighted target; dropping there copies.
-    SendMessage(m_tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(Child(desk, "Inbox")));
-    RECT r {};
-    *reinterpret_cast<HTREEITEM*>(&r) = Child(desk, "Inbox");
-    ASSERT_TRUE(SendMessage(m_tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r)));
-    const POINT overInbox { (r.left + r.right) / 2, (r.top + r.bottom) / 2 };
+    const POINT overInbox = PointOf(Child(desk, "Inbox"));
     EXPECT_EQ(m_view->OnDragOver(files, MK_CONTROL, overInbox), kTreeDropCopy);
     EXPECT_EQ(reinterpret_cast<HTREEITEM>(SendMessage(m_tree, TVM_GETNEXTITEM, TVGN_DROPHILITE, 0)),
         Child(desk, "Inbox"));
@@ -521,11 +526,7 @@ TEST_F(FolderTreeTest, TheContextMenuChoosesTheFolderUnderTheCursorAndRunsItsCom
     HTREEITEM menuFolder = Selected();
     Tree().Expand(menuFolder, TVE_EXPAND);
     HTREEITEM right = Child(menuFolder, "Right");
-    SendMessage(m_tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(right));
-    RECT r {};
-    *reinterpret_cast<HTREEITEM*>(&r) = right;
-    ASSERT_TRUE(SendMessage(m_tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r)));
-    POINT at { (r.left + r.right) / 2, (r.top + r.bottom) / 2 };
+    const POINT at = PointOf(right);
     POINT screen = at;
     ClientToScreen(m_tree, &screen);
     SetCursorPos(screen.x, screen.y);
@@ -771,11 +772,7 @@ TEST_F(FolderTreeTest, FilesAnotherProgramDropsGoIntoTheFolderUnderThePoint)
     HTREEITEM camera = Selected();
     Tree().Expand(camera, TVE_EXPAND);
     HTREEITEM sorted = Child(camera, "Sorted");
-    SendMessage(m_tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(sorted));
-    RECT r {};
-    *reinterpret_cast<HTREEITEM*>(&r) = sorted;
-    ASSERT_TRUE(SendMessage(m_tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r)));
-    const POINT at { (r.left + r.right) / 2, (r.top + r.bottom) / 2 };
+    const POINT at = PointOf(sorted);
 
     // Without Ctrl the file moves, as the display hands a drop from another program on.
     HGLOBAL block = glimmora::CreateDropFiles({ folder + "/shot.jpg" }, at, FALSE);
