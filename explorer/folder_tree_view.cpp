@@ -316,8 +316,10 @@ CString CDirView::GetItemPath(HTREEITEM item) const
     LPITEMIDLIST pidl = GetItemIdList(item);
     if (!pidl)
         return CString();
-    // The desktop is a place of its own, whatever folder stands for it on disk.
-    const CString path = glimmora::shell::VirtualFolderOf(pidl) >= 0 ? CString() : PathOfList(pidl);
+    CString path = glimmora::shell::VirtualFolderOf(pidl) >= 0 ? CString() : PathOfList(pidl);
+    // The desktop's folder may never have been made: the desktop is then a place only.
+    if (IsDesktopList(pidl) && GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES)
+        path.Empty();
     ILFree(pidl);
     return path;
 }
@@ -503,7 +505,7 @@ void CDirView::OnFolderSelected(HTREEITEM item)
     if (pidl) {
         doc->Notify(this, kHintFolderChosen, reinterpret_cast<DWORD_PTR>(pidl));
         if (auto* explorer = dynamic_cast<CExplorerDoc*>(doc))
-            explorer->ShowFolder(IsRootItem(item) ? CString() : path);
+            explorer->ShowFolder(path);
     }
     doc->SetBusy(FALSE);
     ILFree(pidl);
