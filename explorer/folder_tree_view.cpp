@@ -480,6 +480,12 @@ void CDirView::OnItemExpanding(NMHDR* pNotify, LRESULT* pResult)
             tree.DeleteItem(child);
             child = next;
         }
+        // As after a reset: the next expansion is announced, so the folder is listed again.
+        TVITEM tv {};
+        tv.mask = TVIF_STATE | TVIF_HANDLE;
+        tv.hItem = item;
+        tv.stateMask = TVIS_EXPANDEDONCE;
+        ::SendMessage(m_hWnd, TVM_SETITEM, 0, reinterpret_cast<LPARAM>(&tv));
         m_rebuilding = wasRebuilding;
         if (selectionInside && !m_rebuilding)
             OnFolderSelected(item);

@@ -613,6 +613,20 @@ TEST_F(FolderTreeTest, PathsSelectTheirFolderAndCollapsingMovesTheChoiceUp)
     EXPECT_EQ(std::string(m_doc->GetPathName()), folder + "/A");
     EXPECT_EQ(Tree().GetChildItem(a), nullptr);
 
+    // By item id list (hint 50), and the chosen folder's list handed out (hint 8).
+    LPITEMIDLIST wanted = ILCreateFromPath((folder + "/A/B").c_str());
+    ASSERT_NE(wanted, nullptr);
+    EXPECT_EQ(
+        m_doc->QueryView(m_view, kHintSelectByIdList, reinterpret_cast<DWORD_PTR>(wanted)), 1u);
+    EXPECT_EQ(std::string(m_doc->GetPathName()), folder + "/A/B");
+    LPITEMIDLIST chosen = nullptr;
+    m_doc->QueryView(m_view, kHintQuerySelectedIdList, reinterpret_cast<DWORD_PTR>(&chosen));
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_TRUE(ILIsEqual(chosen, wanted));
+    ILFree(chosen);
+    ILFree(wanted);
+    Tree().SelectItem(a);
+
     // Up One Level; an empty path chooses the root.
     m_view->OnUpOneLevel();
     EXPECT_EQ(std::string(m_doc->GetPathName()), folder);
