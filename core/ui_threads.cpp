@@ -437,9 +437,11 @@ BOOL CExplorerThread::InitInstance()
 void CExplorerThread::PrepareDocument(CCorvaDoc* doc)
 {
     doc->LoadSettings();
-    if (m_path.IsEmpty() || GetFileAttributes(m_path) == INVALID_FILE_ATTRIBUTES)
+    // The kind's own start picks the folder when none usable was given (its last visited
+    // one); the plain window shows the home folder.
+    if (!PrepareOwnKind(kKindExplorer, doc, m_path, m_argument)
+        && (m_path.IsEmpty() || GetFileAttributes(m_path) == INVALID_FILE_ATTRIBUTES))
         m_path = DefaultExplorerFolder();
-    PrepareOwnKind(kKindExplorer, doc, m_path, m_argument);
 }
 void CExplorerThread::FinishWindow(CCorvaDoc* doc, CFrameWnd* frame)
 {

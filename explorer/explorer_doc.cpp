@@ -7,6 +7,7 @@
 #include "core/open_request.h"
 #include "core/options.h"
 #include "core/settings.h"
+#include "core/ui_threads.h"
 #include "platform/win32/user/user.h"
 
 IMPLEMENT_DYNCREATE(CExplorerDoc, CMosaicDoc)
@@ -187,6 +188,26 @@ void CExplorerDoc::NavigateToFolder(LPCTSTR path)
             == 1)
             return;
     }
+}
+
+void CExplorerDoc::ShowFolder(LPCTSTR path)
+{
+    CString folder = path ? path : "";
+    if (!folder.IsEmpty() && GetFileAttributes(folder) == INVALID_FILE_ATTRIBUTES)
+        folder.Empty();
+    Notify(nullptr, kHintStopViewWork, 0);
+    StopMonitoring();
+    if (m_pStorage)
+        SaveContents();
+    if (folder.IsEmpty()) {
+        if (!m_strPathName.IsEmpty())
+            RemoveOpenDocument(kOpenKindMosaic, m_strPathName);
+        SetPathName("", FALSE);
+    } else {
+        SetPathName(folder, TRUE);
+    }
+    // The shown folder's items and storage go; the new folder's are read when it has one.
+    Reload(FALSE, 0, TRUE);
 }
 
 void CExplorerDoc::OnMosaicOfFolder()

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "album/mosaic_document.h"
+#include "core/ui_threads.h"
 
 // The view style of the folder tree, and the query the views answer about navigation.
 inline constexpr DWORD kViewStyleFolderTree = 6;
@@ -35,6 +36,9 @@ public:
     // Hands the folder (empty when the option RestoreDir is off) to the views until one takes
     // it (the folder tree).
     void NavigateToFolder(LPCTSTR path);
+    // The folder the tree chose (hint 1): the one shown is saved and let go, then this one is
+    // read and shown; an empty or missing folder leaves the grid empty.
+    void ShowFolder(LPCTSTR path);
     // "&Mosaic": a mosaic window for the document's folder.
     void OnMosaicOfFolder();
     void OnUpdateMosaicOfFolder(CCmdUI* pCmdUI);
@@ -53,3 +57,6 @@ CString GetLastExplorerFolder();
 // The explorer frame's placement when none is stored: three quarters of the work area of
 // width x height, centred (SW_SHOWNA). TRUE, also for a null record (left untouched).
 BOOL GetExplorerDefaultPlacement(WINDOWPLACEMENT* out, LONG workWidth, LONG workHeight);
+// The explorer window's classes and start steps (template 2, explorer_frame.cpp): the frame
+// comes up with the tree, then the folder is chosen in the tree.
+WindowKindClasses ExplorerWindowKind();

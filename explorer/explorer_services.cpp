@@ -5,15 +5,13 @@
 // settings loaders when the library is loaded.
 #include "explorer/explorer_services.h"
 
-#include "explorer/explorer_doc.h"
-#include "mosaic/mosaic_windows.h"
-
 #include "core/file_operations.h"
 #include "core/start_entry.h"
 #include "core/ui_threads.h"
 #include "explorer/data_doc.h"
 #include "explorer/data_entry_view.h"
 #include "explorer/data_frame.h"
+#include "explorer/explorer_doc.h"
 #include "explorer/file_operation.h"
 #include "explorer/record_list.h"
 #include "explorer/search_doc.h"
@@ -71,11 +69,7 @@ void LoadExplorerSettings()
     data.finish = &FinishDataWindow;
     SetWindowKindClasses(kDataWindowTemplate, data);
     RegisterDataListView();
-    // The folder tree pane is not built: the explorer document shows the folder it was given
-    // in the folder mosaic's frame and grid. Without classes the core would open its
-    // placeholder, an empty white window.
-    WindowKindClasses explorer = FolderMosaicWindowKind();
-    explorer.document = RUNTIME_CLASS(CExplorerDoc);
+    WindowKindClasses explorer = ExplorerWindowKind();
     SetWindowKindClasses(kExplorerWindowTemplate, explorer);
 }
 

@@ -10,6 +10,7 @@
 #include "core/clipboard_formats.h"
 #include "core/file_operations.h"
 #include "core/path_functions.h"
+#include "mosaic/drop_target.h"
 #include "mosaic/mosaic_base_view.h"
 #include "mosaic/mosaic_commands.h"
 #include "platform/win32/user/user.h"
@@ -17,10 +18,7 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-// Serialises every insertion of pasted or dropped data in the process.
-CRITICAL_SECTION& DropLock()
+CRITICAL_SECTION& FileDropLock()
 {
     static CRITICAL_SECTION* lock = [] {
         auto* made = new CRITICAL_SECTION;
@@ -29,6 +27,8 @@ CRITICAL_SECTION& DropLock()
     }();
     return *lock;
 }
+
+namespace {
 
 HGLOBAL TextBlock(const CString& text)
 {
@@ -127,7 +127,7 @@ BOOL CMosaicBaseView::InsertDroppedFiles(const CStringArray& given, DWORD effect
     CMosaicDoc* doc = GetMosaicDoc();
     if (!doc || given.GetSize() == 0)
         return FALSE;
-    EnterCriticalSection(&DropLock());
+    EnterCriticalSection(&FileDropLock());
     SetItemSelected(-1, FALSE);
     CString folder;
     doc->GetDefaultFolder(folder);
@@ -202,6 +202,6 @@ BOOL CMosaicBaseView::InsertDroppedFiles(const CStringArray& given, DWORD effect
         SetFocusedItem(last, FALSE);
     doc->EndUpdate();
     doc->SetLayoutModified();
-    LeaveCriticalSection(&DropLock());
+    LeaveCriticalSection(&FileDropLock());
     return result;
 }

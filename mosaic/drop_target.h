@@ -40,6 +40,10 @@ struct DropContext {
     BOOL moveLinkToParking = FALSE; // the setting "MoveLinkToParking"
 };
 
+// Serialises every insertion of pasted or dropped files in the process: the views' pastes and
+// drops and the folder tree's drops take it, so two windows never transfer at once.
+CRITICAL_SECTION& FileDropLock();
+
 // The drop effect for the keys held (MK_CONTROL, MK_SHIFT bits); the first rule that applies.
 DWORD ComputeDropEffect(const DropContext& context, DWORD keyState);
 

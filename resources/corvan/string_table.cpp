@@ -82,6 +82,7 @@ const StringEntry kStrings[] = {
     { 59503, "The folder '%1' does not exist!" },
     { 59504, "Move selected files to:" },
     { 59506, "Image size" },
+    { 59508, "New folder %d" },
     { 59509, "WINDOW" },
     { 59511, "<multiple values>" },
     { 59512, "Field" },

@@ -410,16 +410,17 @@ TEST(MosaicWindow, AFolderOnTheCommandLineOpensAWindowThatShowsItsPhotos)
     const HWND frame = app.Registered()[0];
     EXPECT_TRUE(automation::IsVisible(frame));
 
-    const HWND grid = GridOf(frame);
+    // The explorer's grid shares the window with the folder tree and the other panes.
+    const HWND grid = automation::FindWindowByClass(WC_LISTVIEW, frame);
     ASSERT_NE(grid, nullptr);
     EXPECT_TRUE(automation::IsVisible(grid));
-    EXPECT_EQ(automation::WindowClassName(grid), WC_LISTVIEW);
     RECT client {}, pane {};
     GetClientRect(frame, &client);
     GetClientRect(grid, &pane);
-    EXPECT_GT(pane.right - pane.left, (client.right - client.left) / 2);
-    EXPECT_GT(pane.bottom - pane.top, (client.bottom - client.top) / 2);
-    EXPECT_EQ(RowCount(grid), 6);
+    EXPECT_GT(pane.right - pane.left, (client.right - client.left) / 3);
+    EXPECT_GT(pane.bottom - pane.top, (client.bottom - client.top) / 3);
+    // The grid fills when the folder tree has chosen the folder.
+    EXPECT_TRUE(app.PumpUntil([&] { return RowCount(grid) == 6; })) << RowCount(grid);
 
     // Seen as the screen shows it: the frame's picture has the photos in the grid's cells.
     const std::string shot = HomePath("command-line.png");

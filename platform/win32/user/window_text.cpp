@@ -54,12 +54,19 @@ LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
         return 1;
     }
     case WM_SETTEXT: {
-        auto lock = Lock();
-        auto w = FindLocked(hWnd);
-        if (!w)
-            return FALSE;
-        w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
-        AnnounceTitleLocked(*w);
+        bool caption = false;
+        {
+            auto lock = Lock();
+            auto w = FindLocked(hWnd);
+            if (!w)
+                return FALSE;
+            w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+            AnnounceTitleLocked(*w);
+            caption = !w->parent && w->nc.top > 0 && IsVisibleLocked(*w);
+        }
+        // The caption shows the new text at once, as the platform redraws it.
+        if (caption)
+            SendMessage(hWnd, WM_NCPAINT, 1, 0);
         return TRUE;
     }
     case WM_GETTEXT: {

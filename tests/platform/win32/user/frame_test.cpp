@@ -281,4 +281,30 @@ TEST_F(FrameTest, TheFrameIsDrawnInTheSystemColours)
     EXPECT_EQ(picture->Pixel(0, (r.bottom - r.top) / 2), rgb(GetSysColor(COLOR_3DSHADOW)));
 }
 
+TEST_F(FrameTest, ANewTitleShowsInTheCaptionAtOnce)
+{
+    HWND w = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE, false);
+    UpdateWindow(w);
+    const std::string shot = (std::filesystem::temp_directory_path()
+        / ("glimmora_title_" + std::to_string(getpid()) + ".png"))
+                                 .string();
+    // The caption's band of pixels as the window's picture has it now.
+    auto caption = [&] {
+        std::vector<std::uint32_t> band;
+        if (!automation::SaveWindowPng(w, shot))
+            return band;
+        auto picture = glimmora::display::LoadPng(shot);
+        std::filesystem::remove(shot);
+        const int top = GetSystemMetrics(SM_CYFRAME);
+        for (int y = top; picture && y < top + GetSystemMetrics(SM_CYCAPTION); ++y)
+            for (int x = 0; x < picture->Width(); ++x)
+                band.push_back(picture->Pixel(x, y));
+        return band;
+    };
+    const auto before = caption();
+    ASSERT_FALSE(before.empty());
+    SetWindowText(w, "Another title, long enough to reach the middle of the caption");
+    EXPECT_NE(caption(), before) << "the caption still shows the old title";
+}
+
 } // namespace

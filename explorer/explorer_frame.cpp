@@ -1,0 +1,127 @@
+// explorer/explorer_frame.cpp
+//
+// The explorer frame's panes, placement and commands, and the explorer window's start: the
+// document has read its settings before the frame builds the panes; once the window stands
+// the folder is handed to the views (the tree selects it and the grid shows it).
+#include "explorer/explorer_frame.h"
+
+#include "core/dialog_functions.h"
+#include "core/open_request.h"
+#include "core/pane_layout.h"
+#include "core/recent_lists.h"
+#include "explorer/explorer_doc.h"
+#include "explorer/folder_tree_view.h"
+#include "imagefile/image_file_dialogs.h"
+#include "mosaic/mosaic_view.h"
+#include "platform/win32/user/user.h"
+
+IMPLEMENT_DYNCREATE(CExplorerFrame, CMosaicFrame)
+
+BEGIN_MESSAGE_MAP(CExplorerFrame, CMosaicFrame)
+ON_COMMAND(ID_EXPLORER_OPEN_IMAGE, OnOpenImage)
+ON_COMMAND(ID_EXPLORER_WALLPAPER_CHANGER, OnWallpaperChanger)
+ON_COMMAND_RANGE(ID_RECENT_FOLDER_FIRST, ID_RECENT_LAST, OnRecentFolder)
+END_MESSAGE_MAP()
+
+BOOL CExplorerFrame::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext)
+{
+    auto* doc = pContext ? dynamic_cast<CExplorerDoc*>(pContext->m_pCurrentDoc) : nullptr;
+    if (!doc)
+        return CMosaicFrame::OnCreateClient(lpcs, pContext);
+    // The panes find their view classes by name; the tree's is asked for by name here so
+    // that a program linking this layer as a library keeps the class.
+    if (!CRuntimeClass::FromName(RUNTIME_CLASS(CDirView)->m_lpszClassName))
+        return CMosaicFrame::OnCreateClient(lpcs, pContext);
+    // The splitters are sized once the window has its size (the start's last step).
+    CPaneLayout layout(this, doc);
+    if (layout.Build()) {
+        // The grid is the frame's mosaic view, which pastes and drops reach.
+        for (POSITION pos = doc->GetFirstViewPosition(); pos;) {
+            CView* view = doc->GetNextView(pos);
+            if (doc->QueryView(view, kHintQueryViewInfo, 99) <= 3) {
+                SetMosaicView(view);
+                break;
+            }
+        }
+        return TRUE;
+    }
+    return CMosaicFrame::OnCreateClient(lpcs, pContext);
+}
+
+BOOL CExplorerFrame::GetDefaultPlacement(WINDOWPLACEMENT* out)
+{
+    RECT work {};
+    GetWorkArea(&work);
+    return GetExplorerDefaultPlacement(out, work.right - work.left, work.bottom - work.top);
+}
+
+void CExplorerFrame::OnOpenImage()
+{
+    char path[MAX_PATH] = {};
+    if (ShowOpenImageDialog(m_hWnd, path) > 0 && path[0])
+        RequestOpenWindow(kOpenImage, path, nullptr, 0);
+}
+
+void CExplorerFrame::OnWallpaperChanger()
+{
+    RequestOpenWindow(kOpenWallpaperChanger, nullptr, nullptr, 0);
+}
+
+void CExplorerFrame::OnRecentFolder(UINT id)
+{
+    if (id < ID_RECENT_FOLDER_FIRST)
+        return;
+    const CString path = GetRecentMenuPath(2, id);
+    if (path.IsEmpty())
+        return;
+    if (auto* doc = dynamic_cast<CExplorerDoc*>(GetActiveDocument()))
+        doc->NavigateToFolder(path);
+}
+
+namespace {
+
+// Before the frame (the thread has read the settings): without a folder that exists the
+// window starts at the last visited one, or at the tree's root when there is none.
+void PrepareExplorer(CCorvaDoc*, CString& path, const CString&)
+{
+    if (path.IsEmpty() || GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES)
+        path = GetLastExplorerFolder();
+}
+
+// After the initial update: the window takes its default place when none is stored, the
+// splitters their sizes, and the tree the folder.
+void FinishExplorer(CCorvaDoc* doc, CFrameWnd* frame, const CString& path)
+{
+    auto* explorer = dynamic_cast<CExplorerDoc*>(doc);
+    auto* explorerFrame = dynamic_cast<CExplorerFrame*>(frame);
+    if (!explorer || !explorerFrame)
+        return;
+    CWindowLayout& layout = explorer->GetWindowLayout();
+    if (layout.placement.normal[0] == LONG(0x80000000)) {
+        WINDOWPLACEMENT placement {};
+        RECT work {};
+        GetWorkArea(&work);
+        explorerFrame->GetDefaultPlacement(&placement);
+        const RECT& r = placement.rcNormalPosition;
+        explorerFrame->MoveWindow(
+            RECT { work.left + r.left, work.top + r.top, work.left + r.right, work.top + r.bottom },
+            FALSE);
+    }
+    explorerFrame->SetWindowLayoutRecord(&layout);
+    explorerFrame->ApplySplitterLayout();
+    explorer->Notify(nullptr, kHintOpened, 0);
+    explorer->NavigateToFolder(path);
+}
+
+} // namespace
+
+WindowKindClasses ExplorerWindowKind()
+{
+    WindowKindClasses explorer;
+    explorer.document = RUNTIME_CLASS(CExplorerDoc);
+    explorer.frame = RUNTIME_CLASS(CExplorerFrame);
+    explorer.view = RUNTIME_CLASS(CMosaic);
+    explorer.prepare = &PrepareExplorer;
+    explorer.finish = &FinishExplorer;
+    return explorer;
+}

@@ -1,0 +1,864 @@
+// tests/explorer/folder_tree_test.cpp
+//
+// The explorer window as the product opens it: the frame with the folder tree beside the
+// folder's grid; the tree lists a folder's subfolders only when it is expanded, follows the
+// folders made and removed on disk when it is rebuilt, renames a folder by editing its label
+// (refusing a separator and a name in use) and makes new folders; choosing a folder changes
+// the folder the grid shows; files dropped onto a folder are copied or moved there through
+// the file operation, and a folder is never dropped into itself.
+#include "album/document_helpers.h"
+#include "album/mosaic_document.h"
+#include "album/thumbnail_format.h"
+#include "core/clipboard_formats.h"
+#include "core/master_frame.h"
+#include "core/open_request.h"
+#include "core/options.h"
+#include "core/recent_lists.h"
+#include "core/registered_messages.h"
+#include "core/settings.h"
+#include "core/ui_threads.h"
+#include "explorer/explorer_doc.h"
+#include "explorer/explorer_frame.h"
+#include "explorer/explorer_services.h"
+#include "explorer/folder_tree_drop.h"
+#include "explorer/folder_tree_view.h"
+#include "imagefile/image_file_services.h"
+#include "mosaic/drop_target.h"
+#include "mosaic/mosaic_view.h"
+#include "mosaic/mosaic_windows.h"
+#include "platform/display/surface.h"
+#include "platform/win32/comctl/comctl.h"
+#include "platform/win32/user/automation.h"
+#include "platform/win32/user/user.h"
+#include "tests/core/master_test_support.h"
+#include "tests/explorer/window_fixture.h"
+#include "tests/support/temp_home.h"
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace glimmora::test;
+namespace automation = glimmora::automation;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The image-file layer as the main library's start installs it (the picture types the grid
+// lists).
+struct ImageFiles {
+    ImageFiles() { LoadImageFileSettings(); }
+    ~ImageFiles() { UnloadImageFileSettings(); }
+};
+
+// count pictures in folder (the grid lists them by their type; their bytes do not matter).
+void MakePhotoFolder(const std::string& folder, int count)
+{
+    fs::create_directories(folder);
+    for (int i = 0; i < count; ++i)
+        WriteFileBytes(folder + "/photo " + std::to_string(i) + ".jpg", std::string(64, 'x'));
+}
+
+// The explorer window of a folder, opened as a plain folder path on the command line opens
+// it, with the master window on the test's thread.
+class ExplorerWindow {
+public:
+    explicit ExplorerWindow(const std::string& folder)
+    {
+        RegisterMosaicWindowKinds();
+        LoadExplorerSettings();
+        if (folder.empty()) {
+            StartExplorerWindow(nullptr, nullptr);
+        } else {
+            COpenRequest request;
+            request.ParseParam(folder.c_str(), FALSE, TRUE);
+            request.Dispatch();
+        }
+        if (!app.PumpUntil([&] { return app.Registered().size() >= 1; }))
+            return;
+        frame = app.Registered()[0];
+        // The window has come up once its tree has chosen the first folder.
+        app.PumpUntil([&] {
+            tree = automation::FindWindowByClass(WC_TREEVIEW, frame);
+            return tree && Selected();
+        });
+        app.Barrier();
+        grid = automation::FindWindowByClass(WC_LISTVIEW, frame);
+    }
+    ~ExplorerWindow() { app.CloseAllAndWaitForEnd(); }
+
+    // The view object of the tree window (the window's thread is waiting on this one's sends).
+    CDirView* View() const { return dynamic_cast<CDirView*>(CWnd::FromHandlePermanent(tree)); }
+
+    HTREEITEM Selected() const
+    {
+        return reinterpret_cast<HTREEITEM>(SendMessage(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    }
+    std::string Text(HTREEITEM item) const
+    {
+        char text[260] = {};
+        TVITEM tv {};
+        tv.mask = TVIF_TEXT | TVIF_HANDLE;
+        tv.hItem = item;
+        tv.pszText = text;
+        tv.cchTextMax = sizeof text;
+        SendMessage(tree, TVM_GETITEM, 0, reinterpret_cast<LPARAM>(&tv));
+        return text;
+    }
+    std::vector<std::string> Children(HTREEITEM item) const
+    {
+        std::vector<std::string> names;
+        for (auto child = reinterpret_cast<HTREEITEM>(
+                 SendMessage(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
+             child; child = reinterpret_cast<HTREEITEM>(SendMessage(
+                        tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child))))
+            names.push_back(Text(child));
+        return names;
+    }
+    HTREEITEM Child(HTREEITEM item, const std::string& name) const
+    {
+        for (auto child = reinterpret_cast<HTREEITEM>(
+                 SendMessage(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
+             child; child = reinterpret_cast<HTREEITEM>(SendMessage(
+                        tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child))))
+            if (Text(child) == name)
+                return child;
+        return nullptr;
+    }
+    int Rows() const { return static_cast<int>(SendMessage(grid, LVM_GETITEMCOUNT, 0, 0)); }
+    std::string Title() const { return automation::WindowText(frame); }
+
+    MasterOnTestThread app;
+    HWND frame = nullptr;
+    HWND tree = nullptr;
+    HWND grid = nullptr;
+};
+
+std::string Canonical(const std::string& path)
+{
+    return fs::canonical(path).string();
+}
+
+TEST(FolderTree, TheExplorerShowsTheTreeBesideTheGridOfTheChosenFolder)
+{
+    ImageFiles imageFiles;
+    const std::string top = Canonical(HomePath(""));
+    const std::string folder = top + "/Albums";
+    MakePhotoFolder(folder + "/Summer", 3);
+    MakePhotoFolder(folder + "/Winter", 2);
+    fs::create_directories(folder + "/Winter/Snow/Deep");
+    MakePhotoFolder(folder, 1);
+
+    ExplorerWindow window(folder);
+    ASSERT_NE(window.frame, nullptr);
+    ASSERT_NE(window.tree, nullptr);
+    ASSERT_NE(window.grid, nullptr);
+    EXPECT_EQ(window.Title(), "Glimmora Mosaic - " + folder);
+
+    // The tree has come down to the folder and chosen it; the grid shows its one photo.
+    HTREEITEM chosen = window.Selected();
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(window.Text(chosen), "Albums");
+    EXPECT_TRUE(window.app.PumpUntil([&] { return window.Rows() == 1; }));
+
+    // The tree and the grid each have a pane of their own, in sight (by default the tree
+    // above the grid, an image pane and a data entry pane beside them).
+    RECT treeRect {}, gridRect {}, overlap {};
+    GetWindowRect(window.tree, &treeRect);
+    GetWindowRect(window.grid, &gridRect);
+    EXPECT_TRUE(automation::IsVisible(window.tree));
+    EXPECT_TRUE(automation::IsVisible(window.grid));
+    EXPECT_FALSE(IntersectRect(&overlap, &treeRect, &gridRect));
+    EXPECT_GT(treeRect.right - treeRect.left, 100);
+    EXPECT_GT(treeRect.bottom - treeRect.top, 100);
+    EXPECT_GT(gridRect.right - gridRect.left, 100);
+    EXPECT_GT(gridRect.bottom - gridRect.top, 100);
+
+    // The subfolders are listed once the folder is open, theirs only when they are opened.
+    SendMessage(window.tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(chosen));
+    EXPECT_EQ(window.Children(chosen), (std::vector<std::string> { "Summer", "Winter" }));
+    HTREEITEM winter = window.Child(chosen, "Winter");
+    EXPECT_TRUE(window.Children(winter).empty());
+    SendMessage(window.tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(winter));
+    EXPECT_EQ(window.Children(winter), std::vector<std::string> { "Snow" });
+
+    // Choosing a folder in the tree makes the grid show it.
+    SendMessage(window.tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(winter));
+    EXPECT_TRUE(window.app.PumpUntil([&] { return window.Rows() == 2; }));
+    EXPECT_EQ(window.Title(), "Glimmora Mosaic - " + folder + "/Winter");
+
+    const std::string shot = HomePath("explorer.png");
+    UpdateWindow(window.frame);
+    EXPECT_TRUE(automation::SaveWindowPng(window.frame, shot));
+    if (const char* keep = std::getenv("GLIMMORA_KEEP_EXPLORER_PNG"))
+        fs::copy_file(shot, keep, fs::copy_options::overwrite_existing);
+}
+
+TEST(FolderTree, AWindowOpenedWithoutAFolderStartsAtTheLastVisitedOne)
+{
+    ImageFiles imageFiles;
+    const std::string folder = Canonical(HomePath("")) + "/Visited";
+    MakePhotoFolder(folder, 2);
+    WriteSettingString("Explorer", "LVDir", folder.c_str());
+    {
+        ExplorerWindow window("");
+        ASSERT_NE(window.tree, nullptr);
+        HTREEITEM chosen = window.Selected();
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_EQ(window.Text(chosen), "Visited");
+        EXPECT_TRUE(window.app.PumpUntil([&] { return window.Rows() == 2; }));
+    }
+    // Closed there, the window keeps the folder for the next time.
+    EXPECT_EQ(std::string(ReadSettingString("Explorer", "LVDir", "")), folder);
+
+    // A last folder that has gone: the tree's root is chosen.
+    WriteSettingString("Explorer", "LVDir", (folder + "/gone").c_str());
+    ExplorerWindow window("");
+    ASSERT_NE(window.tree, nullptr);
+    EXPECT_EQ(window.Selected(),
+        reinterpret_cast<HTREEITEM>(SendMessage(window.tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)));
+}
+
+// The explorer window made on the test's thread as its own thread makes it, so that the
+// tree's operations can be called as its window calls them.
+class FolderTreeTest : public explorer_test::WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        LoadExplorerSettings(); // the file operation the drops go through
+        RegisterMosaicWindowKinds();
+        m_template = new CSingleDocTemplate(
+            2, RUNTIME_CLASS(CExplorerDoc), RUNTIME_CLASS(CExplorerFrame), RUNTIME_CLASS(CMosaic));
+        m_top = Canonical(HomePath(""));
+        // Copies and moves of files that exist already ask nothing in these tests.
+        WriteSettingDword("General", "OnCollision", 1);
+    }
+    void TearDown() override
+    {
+        if (m_frame && IsWindow(m_frame->m_hWnd))
+            ::SendMessage(m_frame->m_hWnd, WM_CLOSE, 0, 0);
+        WindowTest::TearDown();
+    }
+    void Open(const std::string& folder)
+    {
+        m_doc = static_cast<CExplorerDoc*>(m_template->CreateNewDocument());
+        ASSERT_NE(m_doc, nullptr);
+        m_doc->LoadSettings();
+        m_frame = static_cast<CExplorerFrame*>(m_template->CreateNewFrame(m_doc, nullptr));
+        ASSERT_NE(m_frame, nullptr);
+        ::MoveWindow(m_frame->m_hWnd, 0, 0, 900, 640, TRUE);
+        m_template->InitialUpdateFrame(m_frame, m_doc, TRUE);
+        ExplorerWindowKind().finish(m_doc, m_frame, folder.c_str());
+        Drain();
+        m_tree = automation::FindWindowByClass(WC_TREEVIEW, m_frame->m_hWnd);
+        ASSERT_NE(m_tree, nullptr);
+        m_view = dynamic_cast<CDirView*>(CWnd::FromHandlePermanent(m_tree));
+        ASSERT_NE(m_view, nullptr);
+    }
+    CTreeCtrl& Tree() { return m_view->GetTreeCtrl(); }
+    HTREEITEM Selected() { return Tree().GetSelectedItem(); }
+    HTREEITEM Child(HTREEITEM item, const std::string& name)
+    {
+        for (HTREEITEM c = Tree().GetChildItem(item); c; c = Tree().GetNextSiblingItem(c))
+            if (std::string(Tree().GetItemText(c)) == name)
+                return c;
+        return nullptr;
+    }
+    std::vector<std::string> Children(HTREEITEM item)
+    {
+        std::vector<std::string> names;
+        for (HTREEITEM c = Tree().GetChildItem(item); c; c = Tree().GetNextSiblingItem(c))
+            names.push_back(std::string(Tree().GetItemText(c)));
+        return names;
+    }
+    // The middle of item's label in the tree's client area, the item scrolled into sight.
+    POINT PointOf(HTREEITEM item)
+    {
+        SendMessage(m_tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item));
+        RECT r {};
+        *reinterpret_cast<HTREEITEM*>(&r) = item;
+        EXPECT_TRUE(SendMessage(m_tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r)));
+        return POINT { (r.left + r.right) / 2, (r.top + r.bottom) / 2 };
+    }
+    // The label edit of item, ended with text (Enter), as the user types it.
+    void EditLabel(HTREEITEM item, const std::string& text)
+    {
+        auto edit = reinterpret_cast<HWND>(
+            SendMessage(m_tree, TVM_EDITLABEL, 0, reinterpret_cast<LPARAM>(item)));
+        ASSERT_NE(edit, nullptr);
+        SetWindowText(edit, text.c_str());
+        SendMessage(m_tree, TVM_ENDEDITLABELNOW, FALSE, 0);
+        Drain();
+    }
+    // Whether a message box was shown whose text starts with start.
+    static bool Shown(const std::string& start)
+    {
+        for (const auto& box : automation::ShownMessageBoxes())
+            if (box.text.rfind(start, 0) == 0)
+                return true;
+        return false;
+    }
+
+    std::string m_top;
+    CExplorerDoc* m_doc = nullptr;
+    CExplorerFrame* m_frame = nullptr;
+    HWND m_tree = nullptr;
+    CDirView* m_view = nullptr;
+};
+
+TEST_F(FolderTreeTest, ALabelEditRenamesTheFolderUnlessTheNameIsRefused)
+{
+    const std::string folder = m_top + "/Trips";
+    fs::create_directories(folder + "/Rome/Day 1");
+    fs::create_directories(folder + "/Paris");
+    Open(folder);
+    HTREEITEM trips = Selected();
+    ASSERT_EQ(std::string(Tree().GetItemText(trips)), "Trips");
+    Tree().Expand(trips, TVE_EXPAND);
+    HTREEITEM rome = Child(trips, "Rome");
+    ASSERT_NE(rome, nullptr);
+    Tree().Expand(rome, TVE_EXPAND);
+
+    struct Case {
+        const char* name;
+        bool taken;
+    };
+    const Case cases[] = {
+        { "Paris", false }, // a folder of that name exists
+        { "Rome/Day 2", false }, // a separator would move the folder elsewhere
+        { "..", false },
+        { "Roma", true },
+    };
+    for (const Case& c : cases) {
+        automation::ClearShownMessageBoxes();
+        const std::string before = std::string(Tree().GetItemText(rome));
+        EditLabel(rome, c.name);
+        if (c.taken) {
+            EXPECT_EQ(std::string(Tree().GetItemText(rome)), c.name);
+            EXPECT_TRUE(fs::is_directory(folder + "/" + c.name));
+            EXPECT_FALSE(fs::exists(folder + "/" + before));
+            // The renamed folder is the one chosen, and its children are listed anew.
+            EXPECT_EQ(Selected(), rome);
+            EXPECT_EQ(std::string(m_doc->GetPathName()), folder + "/" + c.name);
+            Tree().Expand(rome, TVE_EXPAND);
+            EXPECT_EQ(Children(rome), std::vector<std::string> { "Day 1" });
+            EXPECT_FALSE(Shown("Unable to rename"));
+        } else {
+            EXPECT_EQ(std::string(Tree().GetItemText(rome)), before) << c.name;
+            EXPECT_TRUE(fs::is_directory(folder + "/" + before)) << c.name;
+            EXPECT_TRUE(Shown("Unable to rename this folder.")) << c.name;
+        }
+    }
+    EXPECT_TRUE(fs::is_directory(folder + "/Paris"));
+    EXPECT_FALSE(fs::exists(folder + "/Rome/Day 2"));
+
+    // The desktop and Computer are not file-system folders: no label edit starts on them.
+    HTREEITEM root = Tree().GetRootItem();
+    EXPECT_EQ(SendMessage(m_tree, TVM_EDITLABEL, 0, reinterpret_cast<LPARAM>(root)), 0);
+}
+
+TEST_F(FolderTreeTest, NewFoldersTakeTheNextFreeNumberAndStartTheirLabelEdit)
+{
+    const std::string folder = m_top + "/Work";
+    fs::create_directories(folder);
+    Open(folder);
+    HTREEITEM work = Selected();
+    m_view->OnCreateNewFolder();
+    const std::vector<std::string> first = Children(work);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].rfind("New folder ", 0), 0u);
+    EXPECT_TRUE(fs::is_directory(folder + "/" + first[0]));
+    // The user names the new folder at once.
+    EXPECT_NE(SendMessage(m_tree, TVM_GETEDITCONTROL, 0, 0), 0);
+    SendMessage(m_tree, TVM_ENDEDITLABELNOW, TRUE, 0);
+
+    // The number goes on from the last one, past a folder that has it already.
+    const int number = std::stoi(first[0].substr(11));
+    fs::create_directories(folder + "/New folder " + std::to_string(number + 1));
+    m_view->OnCreateNewFolder();
+    SendMessage(m_tree, TVM_ENDEDITLABELNOW, TRUE, 0);
+    EXPECT_TRUE(fs::is_directory(folder + "/New folder " + std::to_string(number + 2)));
+    EXPECT_EQ(Children(work).size(), 3u);
+}
+
+TEST_F(FolderTreeTest, ARebuildFollowsTheFoldersMadeAndRemovedOnDisk)
+{
+    const std::string folder = m_top + "/Library";
+    fs::create_directories(folder + "/Old");
+    fs::create_directories(folder + "/Keep");
+    Open(folder);
+    HTREEITEM library = Selected();
+    Tree().Expand(library, TVE_EXPAND);
+    SendMessage(
+        m_tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(Child(library, "Old")));
+    EXPECT_EQ(std::string(m_doc->GetPathName()), folder + "/Old");
+
+    // Another window made a folder (broadcast 12): the tree is built again, the open
+    // branches open again, the chosen folder still chosen.
+    fs::create_directories(folder + "/New");
+    auto* record = new BroadcastRecord;
+    ASSERT_TRUE(PostBroadcast(12, nullptr, record));
+    ASSERT_TRUE(Pump([&] {
+        HTREEITEM open = Child(Child(Tree().GetRootItem(), "Computer"), "/");
+        return open && Selected() && std::string(Tree().GetItemText(Selected())) == "Old"
+            && Children(Tree().GetParentItem(Selected())).size() == 3;
+    })) << "the rebuild never showed the new folder";
+    EXPECT_EQ(Children(Tree().GetParentItem(Selected())),
+        (std::vector<std::string> { "Keep", "New", "Old" }));
+
+    // The chosen folder went: after a rebuild the root is chosen and the grid shows nothing.
+    fs::remove_all(folder + "/Old");
+    m_view->OnRescan();
+    EXPECT_EQ(Selected(), Tree().GetRootItem());
+    EXPECT_EQ(m_doc->QueryView(m_view, kQueryRootSelected, 0), 1u);
+    // Closing now keeps no last folder.
+    EXPECT_TRUE(m_doc->GetPathName().IsEmpty() || !fs::exists(m_doc->GetPathName().GetString()));
+}
+
+// A CF_HDROP offer of the paths.
+DropData FileDrop(const std::vector<std::string>& paths, HGLOBAL& block)
+{
+    CStringArray list;
+    for (const auto& p : paths)
+        list.Add(p.c_str());
+    block = MakeDropFilesHandle(list);
+    DropData data;
+    data.hDrop = block;
+    return data;
+}
+
+TEST_F(FolderTreeTest, DroppedFilesAreCopiedWithCtrlAndMovedWithout)
+{
+    const std::string folder = m_top + "/Desk";
+    fs::create_directories(folder + "/Inbox");
+    fs::create_directories(folder + "/Archive");
+    for (const char* name : { "a.jpg", "b.jpg", "c.jpg" })
+        WriteFileBytes(folder + "/" + name, std::string(100, 'p'));
+    Open(folder);
+    HTREEITEM desk = Selected();
+    Tree().Expand(desk, TVE_EXPAND);
+
+    // Files from outside: Ctrl copies, no key moves; a browser's virtual file always copies.
+    HGLOBAL block = nullptr;
+    DropData files = FileDrop({ folder + "/a.jpg" }, block);
+    EXPECT_EQ(m_view->OnDragEnter(files, MK_CONTROL, POINT {}), kTreeDropCopy);
+    EXPECT_EQ(m_view->OnDragEnter(files, 0, POINT {}), kTreeDropMove);
+    EXPECT_EQ(m_view->OnDragEnter(files, MK_SHIFT, POINT {}), kTreeDropMove);
+    DropData virtualFiles;
+    virtualFiles.fileGroupDescriptor = block;
+    EXPECT_EQ(m_view->OnDragEnter(virtualFiles, 0, POINT {}), kTreeDropCopy);
+
+    // Over a folder, the folder is the highlighted target; dropping there copies.
+    const POINT overInbox = PointOf(Child(desk, "Inbox"));
+    EXPECT_EQ(m_view->OnDragOver(files, MK_CONTROL, overInbox), kTreeDropCopy);
+    EXPECT_EQ(reinterpret_cast<HTREEITEM>(SendMessage(m_tree, TVM_GETNEXTITEM, TVGN_DROPHILITE, 0)),
+        Child(desk, "Inbox"));
+    EXPECT_TRUE(m_view->OnDrop(files, kTreeDropCopy, overInbox));
+    EXPECT_EQ(SendMessage(m_tree, TVM_GETNEXTITEM, TVGN_DROPHILITE, 0), 0);
+    EXPECT_TRUE(fs::exists(folder + "/Inbox/a.jpg"));
+    EXPECT_TRUE(fs::exists(folder + "/a.jpg"));
+    GlobalFree(block);
+
+    // Without Ctrl the files move.
+    DropData two = FileDrop({ folder + "/b.jpg", folder + "/c.jpg" }, block);
+    EXPECT_TRUE(m_view->HandleDropData(two, kTreeDropMove, (folder + "/Archive").c_str()));
+    for (const char* name : { "b.jpg", "c.jpg" }) {
+        EXPECT_TRUE(fs::exists(folder + "/Archive/" + name)) << name;
+        EXPECT_FALSE(fs::exists(folder + "/" + name)) << name;
+    }
+    GlobalFree(block);
+
+    // A place without a path (Computer) takes nothing.
+    SendMessage(m_tree, TVM_SELECTITEM, TVGN_DROPHILITE,
+        reinterpret_cast<LPARAM>(Child(Tree().GetRootItem(), "Computer")));
+    DropData rest = FileDrop({ folder + "/a.jpg" }, block);
+    EXPECT_FALSE(m_view->OnDrop(rest, kTreeDropMove, POINT {}));
+    EXPECT_TRUE(fs::exists(folder + "/a.jpg"));
+    GlobalFree(block);
+}
+
+TEST_F(FolderTreeTest, AFolderIsNeverDroppedIntoItselfOrItsOwnSubfolder)
+{
+    const std::string folder = m_top + "/Shelf";
+    fs::create_directories(folder + "/Box/Inner");
+    WriteFileBytes(folder + "/Box/x.jpg", std::string(50, 'x'));
+    WriteFileBytes(folder + "/Box/Inner/y.jpg", std::string(50, 'y'));
+    Open(folder);
+
+    for (const std::string& target : { folder + "/Box", folder + "/Box/Inner" }) {
+        for (DWORD effect : { kTreeDropMove, kTreeDropCopy }) {
+            HGLOBAL block = nullptr;
+            DropData data = FileDrop({ folder + "/Box" }, block);
+            EXPECT_FALSE(m_view->HandleDropData(data, effect, target.c_str())) << target;
+            GlobalFree(block);
+        }
+    }
+    // Nothing moved or was copied.
+    EXPECT_TRUE(fs::exists(folder + "/Box/x.jpg"));
+    EXPECT_TRUE(fs::exists(folder + "/Box/Inner/y.jpg"));
+    EXPECT_FALSE(fs::exists(folder + "/Box/Inner/x.jpg"));
+    EXPECT_FALSE(fs::exists(folder + "/Box/Inner/Inner"));
+    EXPECT_TRUE(DropsFolderIntoItself(
+        [&] {
+            CStringArray a;
+            a.Add((folder + "/Box/").c_str());
+            return a;
+        }(),
+        (folder + "/Box").c_str()));
+    // A folder beside the dropped one whose name starts the same is another folder.
+    fs::create_directories(folder + "/Boxes");
+    HGLOBAL block = nullptr;
+    DropData data = FileDrop({ folder + "/Box" }, block);
+    EXPECT_TRUE(m_view->HandleDropData(data, kTreeDropCopy, (folder + "/Boxes").c_str()));
+    EXPECT_TRUE(fs::exists(folder + "/Boxes/x.jpg"));
+    GlobalFree(block);
+}
+
+TEST_F(FolderTreeTest, TheContextMenuChoosesTheFolderUnderTheCursorAndRunsItsCommands)
+{
+    const std::string folder = m_top + "/Menu";
+    fs::create_directories(folder + "/Left");
+    fs::create_directories(folder + "/Right");
+    Open(folder);
+    HTREEITEM menuFolder = Selected();
+    Tree().Expand(menuFolder, TVE_EXPAND);
+    HTREEITEM right = Child(menuFolder, "Right");
+    const POINT at = PointOf(right);
+    POINT screen = at;
+    ClientToScreen(m_tree, &screen);
+    SetCursorPos(screen.x, screen.y);
+
+    std::vector<std::string> items;
+    automation::PushMenuResponder([&](HMENU menu) -> UINT {
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+            char text[64] = {};
+            GetMenuString(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+            if (text[0])
+                items.push_back(text);
+        }
+        return ID_DIR_CREATE_FOLDER;
+    });
+    PostMessage(m_tree, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(at.x, at.y));
+    PostMessage(m_tree, WM_RBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    Drain();
+    SendMessage(m_tree, TVM_ENDEDITLABELNOW, TRUE, 0);
+
+    EXPECT_EQ(Selected(), right);
+    EXPECT_EQ(items,
+        (std::vector<std::string> { "&Mosaic", "&Slideshow", "Create &Album by Folder...",
+            "&Create New Folder", "&Delete Folder", "Re&name Folder", "&Paste", "&Up One Level",
+            "&Refresh" }));
+    // The command came through the frame to the tree: the new folder is in the folder chosen.
+    bool made = false;
+    for (const auto& entry : fs::directory_iterator(folder + "/Right"))
+        made = made || entry.path().filename().string().rfind("New folder ", 0) == 0;
+    EXPECT_TRUE(made);
+}
+
+TEST_F(FolderTreeTest, DeletingAFolderAsksOnlyWhenItHoldsSomething)
+{
+    g_UseRB = FALSE; // straight away, not into the user's trash
+    g_NoConfirm = TRUE;
+    const std::string folder = m_top + "/Old";
+    fs::create_directories(folder + "/Empty");
+    fs::create_directories(folder + "/Holder/Inside");
+    Open(folder);
+    HTREEITEM old = Selected();
+    Tree().Expand(old, TVE_EXPAND);
+
+    // An empty folder goes without a question; its item goes too.
+    automation::ClearShownMessageBoxes();
+    Tree().SelectItem(Child(old, "Empty"));
+    m_view->OnDeleteFolder();
+    EXPECT_FALSE(fs::exists(folder + "/Empty"));
+    EXPECT_EQ(Child(old, "Empty"), nullptr);
+    EXPECT_FALSE(Shown("The folder you are about to delete"));
+
+    // A folder holding only an empty folder asks; No keeps it.
+    Tree().SelectItem(Child(old, "Holder"));
+    automation::PushMessageBoxAnswer(IDNO);
+    m_view->OnDeleteFolder();
+    EXPECT_TRUE(Shown("The folder you are about to delete contains some files."));
+    EXPECT_TRUE(fs::exists(folder + "/Holder/Inside"));
+    automation::PushMessageBoxAnswer(IDYES);
+    m_view->OnDeleteFolder();
+    EXPECT_FALSE(fs::exists(folder + "/Holder"));
+    EXPECT_TRUE(Children(old).empty());
+    g_NoConfirm = FALSE;
+    g_UseRB = TRUE;
+}
+
+TEST_F(FolderTreeTest, PathsSelectTheirFolderAndCollapsingMovesTheChoiceUp)
+{
+    const std::string folder = m_top + "/Deep";
+    fs::create_directories(folder + "/A/B");
+    Open(folder);
+    // A path with a trailing separator names the same folder.
+    EXPECT_TRUE(m_view->SelectFolderByPath((folder + "/A/").c_str()));
+    EXPECT_EQ(std::string(Tree().GetItemText(Selected())), "A");
+    // A folder that does not exist stops at the deepest one that does, not chosen.
+    EXPECT_FALSE(m_view->SelectFolderByPath((folder + "/A/B/Missing").c_str()));
+    EXPECT_EQ(std::string(Tree().GetItemText(Selected())), "A");
+    EXPECT_TRUE(m_view->SelectFolderByPath((folder + "/A/B").c_str()));
+    EXPECT_EQ(std::string(m_doc->GetPathName()), folder + "/A/B");
+
+    // Collapsing the branch that holds the choice chooses the collapsed folder, and the grid
+    // shows it.
+    HTREEITEM a = Tree().GetParentItem(Selected());
+    Tree().Expand(a, TVE_COLLAPSE);
+    EXPECT_EQ(Selected(), a);
+    EXPECT_EQ(std::string(m_doc->GetPathName()), folder + "/A");
+    EXPECT_EQ(Tree().GetChildItem(a), nullptr);
+
+    // By item id list (hint 50), and the chosen folder's list handed out (hint 8).
+    LPITEMIDLIST wanted = ILCreateFromPath((folder + "/A/B").c_str());
+    ASSERT_NE(wanted, nullptr);
+    EXPECT_EQ(
+        m_doc->QueryView(m_view, kHintSelectByIdList, reinterpret_cast<DWORD_PTR>(wanted)), 1u);
+    EXPECT_EQ(std::string(m_doc->GetPathName()), folder + "/A/B");
+    LPITEMIDLIST chosen = nullptr;
+    m_doc->QueryView(m_view, kHintQuerySelectedIdList, reinterpret_cast<DWORD_PTR>(&chosen));
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_TRUE(ILIsEqual(chosen, wanted));
+    ILFree(chosen);
+    ILFree(wanted);
+    Tree().SelectItem(a);
+
+    // Up One Level; an empty path chooses the root.
+    m_view->OnUpOneLevel();
+    EXPECT_EQ(std::string(m_doc->GetPathName()), folder);
+    EXPECT_TRUE(m_view->SelectFolderByPath(""));
+    EXPECT_EQ(Selected(), Tree().GetRootItem());
+}
+
+HGLOBAL TextBlock(const std::string& text)
+{
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    std::memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
+    GlobalUnlock(block);
+    return block;
+}
+
+TEST_F(FolderTreeTest, ADroppedPictureKeepsItsSourceAddressAndTheTimeItCame)
+{
+    const std::string folder = m_top + "/Web";
+    fs::create_directories(folder + "/Saved");
+    Open(folder);
+    struct Case {
+        const char* file;
+        bool html;
+        const char* block;
+        const char* url;
+    };
+    const Case cases[] = {
+        { "cat.jpg", false, "https://pictures.test/cat.jpg", "https://pictures.test/cat.jpg" },
+        { "dog.jpg", true,
+            "Version:0.9\r\nStartHTML:0\r\nSourceURL:https://pictures.test/dog.html\r\n<img>",
+            "https://pictures.test/dog.html" },
+    };
+    for (const Case& c : cases) {
+        WriteFileBytes(folder + "/" + c.file, std::string(80, 'c'));
+        HGLOBAL block = nullptr;
+        DropData data = FileDrop({ folder + "/" + c.file }, block);
+        HGLOBAL url = TextBlock(c.block);
+        (c.html ? data.html : data.url) = url;
+        EXPECT_TRUE(m_view->HandleDropData(data, kTreeDropMove, (folder + "/Saved").c_str()));
+        GlobalFree(block);
+        GlobalFree(url);
+        EXPECT_TRUE(fs::exists(folder + "/Saved/" + c.file)) << c.file;
+
+        CMosaicDoc* saved = nullptr;
+        GetFolderDocument(saved, (folder + "/Saved").c_str(), FALSE, TRUE, 0);
+        ASSERT_NE(saved, nullptr);
+        CImageItem* item = saved->FindItem(c.file);
+        ASSERT_NE(item, nullptr) << c.file;
+        EXPECT_EQ(std::string(item->m_fields.url), c.url);
+        EXPECT_NE(item->m_dateAdded.dwLowDateTime | item->m_dateAdded.dwHighDateTime, 0u);
+        item->Release();
+        saved->ReleaseStorage();
+        saved->Release();
+    }
+}
+
+// A "FileGroupDescriptor" block naming the files.
+HGLOBAL DescriptorBlock(const std::vector<std::string>& names)
+{
+    std::string bytes(4 + 332 * names.size(), '\0');
+    const DWORD count = static_cast<DWORD>(names.size());
+    std::memcpy(&bytes[0], &count, 4);
+    for (size_t i = 0; i < names.size(); ++i)
+        std::memcpy(&bytes[4 + 332 * i + 72], names[i].c_str(), names[i].size());
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+    GlobalUnlock(block);
+    return block;
+}
+
+// Whether another thread could take the file drop lock now.
+bool DropLockFree()
+{
+    bool free = false;
+    std::thread other([&] {
+        if (TryEnterCriticalSection(&FileDropLock())) {
+            free = true;
+            LeaveCriticalSection(&FileDropLock());
+        }
+    });
+    other.join();
+    return free;
+}
+
+TEST_F(FolderTreeTest, AVirtualFileThatCannotBeWrittenEndsTheDropAndFreesTheLock)
+{
+    const std::string folder = m_top + "/Downloads";
+    fs::create_directories(folder + "/In");
+    Open(folder);
+    // A name with a folder part is refused before anything is written.
+    DropData data;
+    data.fileGroupDescriptor = DescriptorBlock({ "../escape.jpg" });
+    EXPECT_FALSE(m_view->HandleDropData(data, kTreeDropCopy, (folder + "/In").c_str()));
+    GlobalFree(data.fileGroupDescriptor);
+    EXPECT_FALSE(fs::exists(folder + "/escape.jpg"));
+    EXPECT_TRUE(fs::is_empty(folder + "/In"));
+    EXPECT_TRUE(DropLockFree());
+
+    // The next drop goes through.
+    WriteFileBytes(folder + "/next.jpg", std::string(40, 'n'));
+    HGLOBAL block = nullptr;
+    DropData next = FileDrop({ folder + "/next.jpg" }, block);
+    EXPECT_TRUE(m_view->HandleDropData(next, kTreeDropCopy, (folder + "/In").c_str()));
+    GlobalFree(block);
+    EXPECT_TRUE(fs::exists(folder + "/In/next.jpg"));
+    EXPECT_TRUE(DropLockFree());
+}
+
+TEST_F(FolderTreeTest, ItemsDraggedFromAGridTakeTheirFilesAndDataAlong)
+{
+    const std::string folder = m_top + "/Studio";
+    fs::create_directories(folder + "/Picked");
+    WriteFileBytes(folder + "/one.jpg", std::string(90, '1'));
+    WriteFileBytes(folder + "/two.jpg", std::string(90, '2'));
+    Open(folder);
+
+    // Two items of the folder's grid, one with a comment, as a grid puts them on a drag.
+    CPtrArray items;
+    for (const char* name : { "one.jpg", "two.jpg" }) {
+        CImageItem* item = CMosaicDoc::NewItemForFile((folder + "/" + name).c_str(), FALSE);
+        item->m_path = name;
+        item->m_fields.comments = std::string("about ") + name;
+        items.Add(item);
+    }
+    ThumbnailFormatSource source;
+    source.folder = folder.c_str();
+    DropData data;
+    data.thumbnails = MakeThumbnailFormatData(items, source);
+    ASSERT_NE(data.thumbnails, nullptr);
+    for (INT_PTR i = 0; i < items.GetSize(); ++i)
+        static_cast<CImageItem*>(items[i])->Release();
+
+    EXPECT_TRUE(m_view->HandleDropData(data, kTreeDropMove, (folder + "/Picked").c_str()));
+    GlobalFree(data.thumbnails);
+    CMosaicDoc* picked = nullptr;
+    GetFolderDocument(picked, (folder + "/Picked").c_str(), FALSE, TRUE, 0);
+    ASSERT_NE(picked, nullptr);
+    for (const char* name : { "one.jpg", "two.jpg" }) {
+        EXPECT_TRUE(fs::exists(folder + "/Picked/" + name)) << name;
+        EXPECT_FALSE(fs::exists(folder + "/" + name)) << name;
+        CImageItem* item = picked->FindItem(name);
+        ASSERT_NE(item, nullptr) << name;
+        EXPECT_EQ(std::string(item->m_fields.comments), std::string("about ") + name);
+        item->Release();
+    }
+    picked->ReleaseStorage();
+    picked->Release();
+}
+
+TEST_F(FolderTreeTest, FilesAnotherProgramDropsGoIntoTheFolderUnderThePoint)
+{
+    const std::string folder = m_top + "/Camera";
+    fs::create_directories(folder + "/Sorted");
+    WriteFileBytes(folder + "/shot.jpg", std::string(70, 's'));
+    Open(folder);
+    EXPECT_TRUE(GetWindowLong(m_tree, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+    HTREEITEM camera = Selected();
+    Tree().Expand(camera, TVE_EXPAND);
+    HTREEITEM sorted = Child(camera, "Sorted");
+    const POINT at = PointOf(sorted);
+
+    // Without Ctrl the file moves, as the display hands a drop from another program on.
+    HGLOBAL block = glimmora::CreateDropFiles({ folder + "/shot.jpg" }, at, FALSE);
+    ASSERT_NE(block, nullptr);
+    PostMessage(m_tree, WM_DROPFILES, reinterpret_cast<WPARAM>(block), 0);
+    Drain();
+    EXPECT_TRUE(fs::exists(folder + "/Sorted/shot.jpg"));
+    EXPECT_FALSE(fs::exists(folder + "/shot.jpg"));
+    EXPECT_EQ(SendMessage(m_tree, TVM_GETNEXTITEM, TVGN_DROPHILITE, 0), 0);
+}
+
+TEST_F(FolderTreeTest, DraggingNearAnEdgeScrollsTheTreeALineAtATime)
+{
+    const std::string folder = m_top + "/Many";
+    for (int i = 0; i < 60; ++i)
+        fs::create_directories(folder + "/Sub " + std::to_string(100 + i));
+    Open(folder);
+    Tree().Expand(Selected(), TVE_EXPAND);
+    SendMessage(m_tree, TVM_SELECTITEM, TVGN_FIRSTVISIBLE,
+        reinterpret_cast<LPARAM>(Child(Selected(), "Sub 130")));
+    RECT client {};
+    GetClientRect(m_tree, &client);
+    auto top = [&] {
+        return std::string(Tree().GetItemText(reinterpret_cast<HTREEITEM>(
+            SendMessage(m_tree, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0))));
+    };
+    ASSERT_EQ(top(), "Sub 130");
+    EXPECT_EQ(m_view->OnDragScroll(0, POINT { 20, client.bottom - 1 }), kTreeDropMove);
+    EXPECT_EQ(top(), "Sub 131");
+    EXPECT_EQ(m_view->OnDragScroll(MK_CONTROL, POINT { 20, client.top + 1 }), kTreeDropCopy);
+    EXPECT_EQ(top(), "Sub 130");
+    // Away from the edges nothing moves.
+    m_view->OnDragScroll(0, POINT { 20, client.bottom / 2 });
+    EXPECT_EQ(top(), "Sub 130");
+}
+
+TEST_F(FolderTreeTest, ARecentFolderCommandNavigatesTheWindow)
+{
+    const std::string folder = m_top + "/Recent";
+    fs::create_directories(folder + "/Then");
+    Open(folder);
+    UpdateRecentList(2, (folder + "/Then").c_str(), FALSE);
+    // The entry is chosen from the recent folders' popup, as the Run menu fills it.
+    HMENU popup = CreatePopupMenu();
+    FillRecentMenu(2, popup);
+    const UINT first = GetMenuItemID(popup, 0);
+    DestroyMenu(popup);
+    ASSERT_EQ(std::string(GetRecentMenuPath(2, first)), folder + "/Then");
+    SendMessage(m_frame->m_hWnd, WM_COMMAND, first, 0);
+    Drain();
+    EXPECT_EQ(std::string(Tree().GetItemText(Selected())), "Then");
+    EXPECT_EQ(std::string(m_doc->GetPathName()), folder + "/Then");
+}
+
+TEST_F(FolderTreeTest, PasteFromTheTreePutsTheFilesInTheFolderTheGridShows)
+{
+    const std::string folder = m_top + "/Paste";
+    fs::create_directories(folder + "/Into");
+    WriteFileBytes(m_top + "/copied.jpg", std::string(60, 'c'));
+    Open(folder + "/Into");
+    CStringArray files;
+    files.Add((m_top + "/copied.jpg").c_str());
+    ASSERT_TRUE(OpenClipboard(m_frame->m_hWnd));
+    SetClipboardDropEffect(kTreeDropCopy);
+    SetClipboardData(CF_HDROP, MakeDropFilesHandle(files));
+    CloseClipboard();
+
+    m_frame->SetActiveView(m_view, FALSE);
+    SendMessage(m_frame->m_hWnd, WM_COMMAND, ID_DIR_PASTE, 0);
+    Drain();
+    EXPECT_TRUE(fs::exists(folder + "/Into/copied.jpg"));
+    EXPECT_TRUE(fs::exists(m_top + "/copied.jpg"));
+}
+
+} // namespace
