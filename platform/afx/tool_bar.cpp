@@ -431,30 +431,9 @@ void CReBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler)
     }
 }
 
-// ---- Docking --------------------------------------------------------------------------------
+// ---- Docking (the rest is in dock_frame.cpp) -----------------------------------------------
 
 void CFrameWnd::EnableDocking(DWORD dwDockStyle)
 {
     m_dwDockStyle = dwDockStyle & CBRS_ALIGN_ANY;
-}
-
-void CFrameWnd::DockControlBar(CControlBar* pBar, UINT nDockBarID, LPCRECT)
-{
-    if (!pBar || !pBar->m_hWnd)
-        return;
-    static const std::pair<UINT, DWORD> kSides[] = { { AFX_IDW_DOCKBAR_TOP, CBRS_ALIGN_TOP },
-        { AFX_IDW_DOCKBAR_BOTTOM, CBRS_ALIGN_BOTTOM }, { AFX_IDW_DOCKBAR_LEFT, CBRS_ALIGN_LEFT },
-        { AFX_IDW_DOCKBAR_RIGHT, CBRS_ALIGN_RIGHT } };
-    const DWORD allowed = pBar->m_dwDockStyle & m_dwDockStyle;
-    DWORD side = 0;
-    for (const auto& [id, align] : kSides) {
-        if ((nDockBarID == 0 || nDockBarID == id) && (allowed & align)) {
-            side = align;
-            break;
-        }
-    }
-    if (!side)
-        return; // the frame or the bar does not allow that side: the bar stays where it is
-    pBar->m_dwStyle = (pBar->m_dwStyle & ~CBRS_ALIGN_ANY) | side;
-    RecalcLayout();
 }
