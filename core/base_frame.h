@@ -216,6 +216,7 @@ protected:
 
 private:
     void SetPaneIcon(UINT paneId, HICON icon);
+    void DropFileIcon(); // pane 3's icon taken off and destroyed
     BOOL MakeBar(CToolBar& bar, UINT resourceId, UINT barId, LPCTSTR caption);
     void DockRightOf(CToolBar& bar, CToolBar& neighbour);
 };

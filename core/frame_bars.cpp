@@ -42,8 +42,8 @@ struct PaneWidth {
     UINT id;
     int width;
 };
-constexpr PaneWidth kPaneWidths[] = { { 1, 140 }, { 2, 50 }, { 3, 110 }, { 4, 60 }, { 5, 100 },
-    { 6, 70 }, { 7, 40 }, { 8, 16 } };
+constexpr PaneWidth kPaneWidths[]
+    = { { 1, 140 }, { 2, 50 }, { 3, 110 }, { 4, 60 }, { 5, 100 }, { 6, 70 }, { 7, 40 }, { 8, 16 } };
 
 // The drop-down buttons of the Image and the File list bar.
 constexpr UINT kImageBarDropDowns[] = { 33419, 36540, 36769 };
@@ -358,6 +358,15 @@ void CBaseFrame::SetPaneIcon(UINT paneId, HICON icon)
     LeaveCriticalSection(&m_iconLock);
 }
 
+void CBaseFrame::DropFileIcon()
+{
+    SetPaneIcon(3, nullptr);
+    if (m_fileIcon) {
+        ::DestroyIcon(m_fileIcon);
+        m_fileIcon = nullptr;
+    }
+}
+
 HICON CBaseFrame::GetStatusPaneIcon(UINT paneId) const
 {
     auto* self = const_cast<CBaseFrame*>(this);
@@ -397,11 +406,7 @@ void CBaseFrame::SetStatusPane(UINT paneId, DWORD_PTR a, DWORD_PTR b)
             snprintf(text, sizeof text, "Sel %lu", ua);
         break;
     case 3: {
-        SetPaneIcon(3, nullptr);
-        if (m_fileIcon) {
-            ::DestroyIcon(m_fileIcon);
-            m_fileIcon = nullptr;
-        }
+        DropFileIcon();
         const auto* path = reinterpret_cast<LPCTSTR>(a);
         if (path) {
             SHFILEINFO info {};
@@ -465,16 +470,12 @@ void CBaseFrame::ClearStatusPane(UINT paneId)
     if (index <= 0)
         return;
     m_statusBar.SetPaneText(index, "", TRUE);
-    if (paneId == 3) {
-        SetPaneIcon(3, nullptr);
-        if (m_fileIcon) {
-            ::DestroyIcon(m_fileIcon);
-            m_fileIcon = nullptr;
-        }
-    }
+    if (paneId == 3)
+        DropFileIcon();
 }
 
-// ---- dock state ----------------------------------------------------------------------------------
+// ---- dock state
+// ----------------------------------------------------------------------------------
 
 void CBaseFrame::LoadDockState(LPCTSTR valueName)
 {
@@ -496,7 +497,8 @@ void CBaseFrame::SaveDockState(LPCTSTR valueName)
             kDocksSection, valueName, bytes.data(), static_cast<DWORD>(bytes.size()));
 }
 
-// ---- placement -----------------------------------------------------------------------------------
+// ---- placement
+// -----------------------------------------------------------------------------------
 
 void CBaseFrame::PlaceOnWorkArea(WINDOWPLACEMENT& placement)
 {
@@ -510,8 +512,7 @@ void CBaseFrame::PlaceOnWorkArea(WINDOWPLACEMENT& placement)
     // Off every screen (saved on a monitor that has gone): the same size, inside the work
     // area, as near to where it was as fits.
     const LONG width = std::min<LONG>(std::max<LONG>(r.right - r.left, 1), work.right - work.left);
-    const LONG height
-        = std::min<LONG>(std::max<LONG>(r.bottom - r.top, 1), work.bottom - work.top);
+    const LONG height = std::min<LONG>(std::max<LONG>(r.bottom - r.top, 1), work.bottom - work.top);
     const LONG left = std::clamp<LONG>(r.left, work.left, work.right - width);
     const LONG top = std::clamp<LONG>(r.top, work.top, work.bottom - height);
     r = RECT { left, top, left + width, top + height };
@@ -541,8 +542,8 @@ void CBaseFrame::ApplyWindowSettings(CWindowLayout* record)
         ::SetWindowPlacement(m_hWnd, &wp);
     }
     CDockState state;
-    if (LoadDockStateBytes(record->dockState.GetData(),
-            static_cast<size_t>(record->dockState.GetSize()), state))
+    if (LoadDockStateBytes(
+            record->dockState.GetData(), static_cast<size_t>(record->dockState.GetSize()), state))
         SetDockState(state);
     ApplySplitterLayout();
     if (record->alwaysOnTop)
@@ -581,15 +582,7 @@ BOOL CBaseFrame::LoadWindowPos(LPCTSTR section, WindowPlacementRecord* out)
         != 10)
         return FALSE;
     WindowPlacementRecord record;
-    record.length = 44;
-    record.flags = static_cast<DWORD>(v[0]);
-    record.showCmd = static_cast<DWORD>(v[1]);
-    record.minX = v[2];
-    record.minY = v[3];
-    record.maxX = v[4];
-    record.maxY = v[5];
-    for (int i = 0; i < 4; ++i)
-        record.normal[i] = v[6 + i];
+    SetPlacementNumbers(record, v);
     if (out) {
         *out = record;
     } else if (m_hWnd) {
@@ -617,7 +610,8 @@ void CBaseFrame::SaveWindowPos(LPCTSTR section)
     WriteSettingString(section, "WindowPos", text);
 }
 
-// ---- Always on Top and docked windows ------------------------------------------------------------
+// ---- Always on Top and docked windows
+// ------------------------------------------------------------
 
 void CBaseFrame::OnAlwaysOnTop()
 {

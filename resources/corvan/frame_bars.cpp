@@ -117,8 +117,8 @@ void DrawButton(std::vector<DWORD>& strip, int width, int index, UINT command)
             put(5 + i * 5 / 7, 11, ink);
             break;
         case 4: { // a ring
-            static const int ring[8][2] = { { 7, 4 }, { 10, 5 }, { 11, 8 }, { 10, 10 },
-                { 7, 11 }, { 5, 10 }, { 4, 7 }, { 5, 5 } };
+            static const int ring[8][2] = { { 7, 4 }, { 10, 5 }, { 11, 8 }, { 10, 10 }, { 7, 11 },
+                { 5, 10 }, { 4, 7 }, { 5, 5 } };
             put(ring[i][0], ring[i][1], ink);
             put(ring[i][0] + 1, ring[i][1], ink);
             break;

@@ -454,7 +454,8 @@ TEST_F(FrameBarsTest, WindowPosRoundTripsAndComesBackOnScreen)
 
     // Saved on a screen that has gone: the same size, on the work area.
     const RECT work = WorkArea();
-    for (const char* gone : { "0:1:0:0:0:0:9000:7000:9400:7300", "0:1:0:0:0:0:-5000:-4000:-4600:-3700" }) {
+    for (const char* gone :
+        { "0:1:0:0:0:0:9000:7000:9400:7300", "0:1:0:0:0:0:-5000:-4000:-4600:-3700" }) {
         WriteSettingString("Zoom", "WindowPos", gone);
         ASSERT_TRUE(frame->LoadWindowPos("Zoom", nullptr));
         const RECT r = WindowRect(frame->m_hWnd);
@@ -481,7 +482,8 @@ TEST_F(FrameBarsTest, AlwaysOnTopAndTheEdgeDockedWindow)
 {
     CBarsFrame* frame = Make(210, 2);
     ASSERT_NE(frame, nullptr);
-    auto topmost = [&] { return (::GetWindowLong(frame->m_hWnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; };
+    auto topmost
+        = [&] { return (::GetWindowLong(frame->m_hWnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; };
     frame->SendMessage(WM_COMMAND, ID_ALWAYS_ON_TOP);
     EXPECT_TRUE(topmost());
     frame->SendMessage(WM_COMMAND, ID_ALWAYS_ON_TOP);
