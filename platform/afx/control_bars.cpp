@@ -6,6 +6,7 @@
 
 #include "platform/afx/controls.h"
 #include "platform/afx/dialog.h"
+#include "platform/afx/internal/dock_sides.h"
 #include "platform/afx/win_thread.h"
 
 #include <algorithm>
@@ -59,9 +60,7 @@ namespace {
 
 CControlBar* BarOfWindow(HWND hwnd)
 {
-    CWnd* wnd = hwnd ? CWnd::FromHandlePermanent(hwnd) : nullptr;
-    return wnd && wnd->IsKindOf(RUNTIME_CLASS(CControlBar)) ? static_cast<CControlBar*>(wnd)
-                                                            : nullptr;
+    return glimmora::afx::ControlBarOf(hwnd);
 }
 
 DWORD SideOf(const CControlBar* bar)

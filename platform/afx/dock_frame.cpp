@@ -5,28 +5,22 @@
 #include "platform/afx/frame_wnd.h"
 
 #include "platform/afx/control_bars.h"
+#include "platform/afx/internal/dock_sides.h"
 #include "platform/afx/tool_bar.h"
 
 #include <algorithm>
 
 namespace {
 
-struct Side {
-    UINT dockBarId;
-    DWORD align;
-};
-constexpr Side kSides[]
-    = { { AFX_IDW_DOCKBAR_TOP, CBRS_ALIGN_TOP }, { AFX_IDW_DOCKBAR_BOTTOM, CBRS_ALIGN_BOTTOM },
-          { AFX_IDW_DOCKBAR_LEFT, CBRS_ALIGN_LEFT }, { AFX_IDW_DOCKBAR_RIGHT, CBRS_ALIGN_RIGHT } };
+using glimmora::afx::DockSide;
+using glimmora::afx::kDockSides;
 
 constexpr DWORD kFloatStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_BORDER;
 constexpr DWORD kFloatExStyle = WS_EX_TOOLWINDOW;
 
 CControlBar* BarOf(HWND hwnd)
 {
-    CWnd* wnd = hwnd ? CWnd::FromHandlePermanent(hwnd) : nullptr;
-    return wnd && wnd->IsKindOf(RUNTIME_CLASS(CControlBar)) ? static_cast<CControlBar*>(wnd)
-                                                            : nullptr;
+    return glimmora::afx::ControlBarOf(hwnd);
 }
 
 // The small window a floating bar lives in. Its bar's commands and notices go on to the
@@ -113,7 +107,7 @@ void CFrameWnd::DockControlBar(CControlBar* pBar, UINT nDockBarID, LPCRECT lpRec
         return;
     const DWORD allowed = pBar->m_dwDockStyle & m_dwDockStyle;
     DWORD side = 0;
-    for (const Side& s : kSides) {
+    for (const DockSide& s : kDockSides) {
         if ((nDockBarID == 0 || nDockBarID == s.dockBarId) && (allowed & s.align)) {
             side = s.align;
             break;

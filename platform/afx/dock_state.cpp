@@ -4,6 +4,7 @@
 #include "platform/afx/dock_state.h"
 
 #include "platform/afx/exceptions.h"
+#include "platform/afx/internal/dock_sides.h"
 
 #include <algorithm>
 
@@ -11,19 +12,12 @@ IMPLEMENT_DYNAMIC(CDockState, CObject)
 
 namespace {
 
-struct Side {
-    UINT dockBarId;
-    DWORD align;
-};
-const Side kSides[]
-    = { { AFX_IDW_DOCKBAR_TOP, CBRS_ALIGN_TOP }, { AFX_IDW_DOCKBAR_BOTTOM, CBRS_ALIGN_BOTTOM },
-          { AFX_IDW_DOCKBAR_LEFT, CBRS_ALIGN_LEFT }, { AFX_IDW_DOCKBAR_RIGHT, CBRS_ALIGN_RIGHT } };
+using glimmora::afx::AlignOfDockBar;
+using glimmora::afx::DockBarIdOf;
 
 CControlBar* BarOf(HWND child)
 {
-    CWnd* wnd = CWnd::FromHandlePermanent(child);
-    return wnd && wnd->IsKindOf(RUNTIME_CLASS(CControlBar)) ? static_cast<CControlBar*>(wnd)
-                                                            : nullptr;
+    return glimmora::afx::ControlBarOf(child);
 }
 
 } // namespace
@@ -70,22 +64,6 @@ void CDockState::Serialize(CArchive& ar)
 
 namespace {
 
-UINT DockIdOf(DWORD align)
-{
-    for (const Side& side : kSides)
-        if (align & side.align)
-            return side.dockBarId;
-    return 0;
-}
-
-DWORD AlignOf(UINT dockBarId)
-{
-    for (const Side& side : kSides)
-        if (side.dockBarId == dockBarId)
-            return side.align;
-    return 0;
-}
-
 // A floating window's corner kept where at least a strip of its caption stays on the work
 // area, whatever screen the state was saved on.
 POINT OnWorkArea(POINT at)
@@ -110,7 +88,7 @@ void CFrameWnd::GetDockState(CDockState& state) const
         info.m_bFloating = bar->IsFloating();
         const DWORD side = info.m_bFloating ? bar->m_dwMRUDockStyle : bar->m_dwStyle;
         info.m_bHorz = (side & (CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT)) == 0;
-        info.m_uMRUDockID = DockIdOf(side);
+        info.m_uMRUDockID = DockBarIdOf(side);
         RECT r {};
         if (info.m_bFloating) {
             // Where its window stands on the screen.
@@ -143,7 +121,7 @@ void CFrameWnd::SetDockState(const CDockState& state)
         CControlBar* bar = GetControlBar(info.m_nBarID);
         if (!bar)
             continue; // a bar this frame no longer has
-        const DWORD side = AlignOf(info.m_uMRUDockID);
+        const DWORD side = AlignOfDockBar(info.m_uMRUDockID);
         if (info.m_bFloating) {
             if (side)
                 bar->m_dwMRUDockStyle = side;
