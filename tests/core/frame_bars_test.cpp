@@ -19,6 +19,7 @@
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
+#include "resources/corvan/frame_bars.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -508,6 +509,21 @@ TEST_F(FrameBarsTest, AlwaysOnTopAndTheEdgeDockedWindow)
     EXPECT_NE(sized, HTBOTTOMRIGHT);
     record.layoutWin = 0;
     frame->SetWindowLayoutRecord(nullptr);
+}
+
+TEST_F(FrameBarsTest, TheBarsGiveTheMenusTheirPictures)
+{
+    ASSERT_TRUE(RegisterFrameBarResources(AfxGetApp()->m_hInstance));
+    CMenuPainter painter;
+    const UINT bars[] = { 210, IDR_FILE_LIST_BAR };
+    painter.LoadToolBars(bars, 2);
+    EXPECT_EQ(painter.ImageOf(36217), 0) << "the first button of the first bar";
+    EXPECT_GE(painter.ImageOf(57635), 1);
+    EXPECT_GE(painter.ImageOf(32783), 1);
+    EXPECT_EQ(painter.ImageOf(4242), -1);
+    painter.OnSysColorChange();
+    EXPECT_EQ(painter.ImageOf(36217), 0);
+    EXPECT_FALSE(painter.LoadToolBarImages(4242)) << "no such bar";
 }
 
 // How a mosaic window looks with its menu, bars, status bar and two panes side by side.
