@@ -4,15 +4,14 @@
 // with the selection, the grey "<multiple values>" cells, and the popup choice list.
 #include "mosaic/edit_list_view.h"
 
+#include "core/registered_messages.h"
+
 #include <algorithm>
 
 IMPLEMENT_DYNAMIC(CInPlaceEdit, CEdit)
 IMPLEMENT_DYNCREATE(CEditListView, CListCtrl)
 
 namespace {
-
-// Registered once, when the library is loaded, like the other messages of the library.
-const UINT g_checkEditPos = RegisterWindowMessage("WM_CHECK_EDIT_POS");
 
 BOOL SameRect(const RECT& a, const RECT& b)
 {
@@ -29,11 +28,6 @@ CString WindowText(HWND hwnd)
 }
 
 } // namespace
-
-UINT GetCheckEditPosMessage()
-{
-    return g_checkEditPos;
-}
 
 // ---- the edit box -------------------------------------------------------------------------
 
@@ -181,7 +175,8 @@ void CEditListView::OnItemChanged(const NMLISTVIEW& nm)
     m_edit.SetSel(m_caretPos, m_caretPos);
     m_edit.SendMessage(EM_SCROLLCARET);
     PlaceEditor();
-    PostMessage(g_checkEditPos);
+    // Checked again once the control has settled (scrolled the new row into view).
+    PostMessage(WM_CHECK_EDIT_POS);
 }
 
 void CEditListView::OnHeaderNotify(const NMHDR& hdr)
@@ -249,7 +244,7 @@ BOOL CEditListView::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LR
 
 LRESULT CEditListView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == g_checkEditPos && g_checkEditPos != 0) {
+    if (message == WM_CHECK_EDIT_POS && WM_CHECK_EDIT_POS != 0) {
         RECT place {};
         if (CalcEditorRect(place) && !SameRect(place, m_editorRect))
             PlaceEditor();

@@ -17,10 +17,6 @@
 // The text a cell shows for several items whose values differ.
 inline constexpr const char* kMultipleValuesText = "<multiple values>";
 
-// Posted to the list after the selection moved, so that the box is checked against the row
-// once the control has settled (scrolled the row into view).
-UINT GetCheckEditPosMessage();
-
 class CEditListView;
 
 // The in-place edit box: the up and down keys move the list's selection while the user types.

@@ -6,6 +6,8 @@
 // parent, and the popup choice list with Return, Escape, a double click and focus loss.
 #include "mosaic/edit_list_view.h"
 
+#include "core/registered_messages.h"
+
 #include "platform/afx/win_thread.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/kernel/kernel.h"
@@ -196,6 +198,22 @@ TEST_F(EditListViewTest, AColumnDragHidesTheBoxAndPlacesItAtTheNewBoundary)
     EXPECT_TRUE(::IsWindowVisible(Edit()));
     EXPECT_EQ(automation::FocusedWindow(), Edit());
     EXPECT_EQ(EditPlace().left, RowBounds(0).left + 150);
+}
+
+TEST_F(EditListViewTest, TheBoxIsCheckedAgainstItsRowOnceTheListSettled)
+{
+    list.ShowEditor(TRUE);
+    const RECT placed = EditPlace();
+    ::MoveWindow(Edit(), 0, 0, 30, 10, FALSE); // as if the control had moved it since
+    list.SendMessage(WM_CHECK_EDIT_POS);
+    EXPECT_EQ(EditPlace().left, 0) << "the same as last placed: left where it is";
+    list.SendMessage(WM_SIZE, 0, MAKELPARAM(400, 200)); // a new place is worked out
+    ::MoveWindow(Edit(), 0, 0, 30, 10, FALSE);
+    list.SendMessage(WM_CHECK_EDIT_POS);
+    EXPECT_EQ(EditPlace().left, 0);
+    list.SetColumnWidth(0, 140);
+    list.SendMessage(WM_CHECK_EDIT_POS);
+    EXPECT_EQ(EditPlace().left, placed.left + 41) << "the row's cell moved: the box follows";
 }
 
 TEST_F(EditListViewTest, DisablingHidesTheBox)
