@@ -46,9 +46,9 @@ public:
     CMosaicFrame() = default;
     ~CMosaicFrame() override = default;
 
-    virtual DWORD GetWindowKind() const { return 2; }
+    DWORD GetWindowKind() const override { return 2; }
     UINT GetResourceId() const override { return 210; }
-    virtual UINT GetTitleStringId() const { return 59558; }
+    UINT GetTitleStringId() const override { return 59558; }
 
     CMosaicDoc* GetMosaicDoc();
     // Docks to a position (0 free). Also called by the window threads with the stored

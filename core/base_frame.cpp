@@ -103,6 +103,11 @@ ON_COMMAND(ID_FRAME_CLOSE_WINDOW, OnCloseWindowCommand)
 ON_MESSAGE(WM_INITMENUPOPUP, OnInitMenuPopupMessage)
 ON_COMMAND(ID_APP_ABOUT_BOX, OnAboutBox)
 ON_COMMAND_RANGE(ID_SUPPORT_PAGE, ID_HOME_PAGE, OnMakerPage)
+ON_COMMAND(ID_VIEW_TOOLBARS, OnViewToolbars)
+ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBARS, OnUpdateViewToolbars)
+ON_COMMAND(ID_ALWAYS_ON_TOP, OnAlwaysOnTop)
+ON_UPDATE_COMMAND_UI(ID_ALWAYS_ON_TOP, OnUpdateAlwaysOnTop)
+ON_MESSAGE(WM_NCHITTEST, OnNcHitTest)
 END_MESSAGE_MAP()
 
 int CBaseFrame::OnCreate(LPCREATESTRUCT lpcs)
@@ -168,6 +173,12 @@ CBaseFrame::~CBaseFrame()
         delete splitter;
         splitter = nullptr;
     }
+    if (m_fileIcon)
+        ::DestroyIcon(m_fileIcon);
+    EnterCriticalSection(&m_iconLock);
+    m_iconStack.clear();
+    LeaveCriticalSection(&m_iconLock);
+    DeleteCriticalSection(&m_iconLock);
 }
 
 CPaneSplitter* CBaseFrame::GetSplitter(int level) const
@@ -249,6 +260,8 @@ void CBaseFrame::SaveSplitterLayout()
 
 void CBaseFrame::ApplyFrameChrome(const FrameChrome& chrome)
 {
+    SetStatusPanes(chrome.statusPanes);
+    ShowViewBars(chrome);
     BuildFrameMenu(chrome.menuIds);
 }
 

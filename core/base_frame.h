@@ -6,16 +6,20 @@
 // and shows itself for the boss key; and as the main window of its user-interface thread it
 // ends that thread's message loop when it is destroyed. It owns the splitters of its pane
 // layout (core/pane_layout.h), up to three nesting levels, and sizes their first row and
-// column from the document's window layout record. Menus, bars and the shared commands of
-// the frames join it with the frame work.
+// column from the document's window layout record. It makes the frame's bars (the status bar
+// with its fixed panes, the kind's main bar, the File list and Image bars), shows and hides
+// them, keeps their dock state in the settings or the layout record, and applies and captures
+// the window's placement.
 #pragma once
 
-#include "platform/afx/frame_wnd.h"
+#include "core/menu_painter.h"
+#include "platform/afx/tool_bar.h"
 
 #include <vector>
 
 struct BroadcastRecord;
 struct FrameChrome;
+struct WindowPlacementRecord;
 class CPaneSplitter;
 class CWindowLayout;
 
@@ -37,20 +41,41 @@ enum : UINT {
     ID_SHELL_OPEN = 36559, // the first item of the Shell popup
     ID_SHELL_COMMAND_FIRST = 36563,
     ID_SHELL_COMMAND_LAST = 36572,
+    ID_VIEW_TOOLBARS = 59392, // "&Toolbar": shows or hides the bars
+    ID_ALWAYS_ON_TOP = 32828,
 };
+
+// The frame's bars.
+enum : UINT {
+    kBaseMainBarId = 59392,
+    kBaseStatusBarId = 59393,
+    kBaseImageBarId = 59396,
+    kBaseFileListBarId = 59397,
+};
+
+// Status pane 1's second value when it counts the whole list, not search results.
+constexpr DWORD_PTR kStatusTotalOnly = 0xFFFFFFFF;
 
 // The maker's pages the help menu opens; an empty address opens nothing.
 inline constexpr const char* kMakerHomePage = "https://www.glimmora.example/";
 inline constexpr const char* kMakerSupportPage = "https://www.glimmora.example/support.htm";
 
+// Gives a tool bar's button of that command the drop-down style; nothing without one.
+void SetToolBarDropDown(CToolBar& bar, UINT commandId);
+
 class CBaseFrame : public CFrameWnd {
     DECLARE_DYNCREATE(CBaseFrame)
 public:
-    CBaseFrame() = default;
+    CBaseFrame();
     ~CBaseFrame() override;
 
     // A broadcast arrived (code 3 and above); the record is acknowledged after this returns.
     virtual void OnBroadcast(DWORD code, const BroadcastRecord& record);
+
+    // The window kind (1 explorer and the base ... 10 magnifier) and the string id of its
+    // title, the main bar's caption; 0 for none.
+    virtual DWORD GetWindowKind() const { return 1; }
+    virtual UINT GetTitleStringId() const { return 0; }
 
     int OnCreate(LPCREATESTRUCT lpcs);
     void OnDestroy();
@@ -78,6 +103,62 @@ public:
     // The views' status panes, menus and bars after the panes were built: the base builds the
     // menu bar with the views' menus; the kinds with bars show them.
     virtual void ApplyFrameChrome(const FrameChrome& chrome);
+
+    // ---- bars ------------------------------------------------------------------------------
+    // The status bar, the main bar of resourceId (0: none), the File list and Image bars
+    // where the kind has them, docked on one row; FALSE when one cannot be made or loaded
+    // (the caller then fails its creation).
+    BOOL CreateBars(UINT resourceId);
+    CStatusBar& GetStatusBar() { return m_statusBar; }
+    CToolBar& GetMainBar() { return m_mainBar; }
+    CToolBar& GetImageBar() { return m_imageBar; }
+    CToolBar& GetFileListBar() { return m_fileListBar; }
+    // The panes (1-8) behind the message pane, ascending; unknown ids are left out.
+    void SetStatusPanes(const std::vector<UINT>& paneIds);
+    // A pane's text (and icon) from two values, as each pane shows them; nothing when the
+    // status bar has no window or does not show the pane.
+    void SetStatusPane(UINT paneId, DWORD_PTR a, DWORD_PTR b);
+    void ClearStatusPane(UINT paneId);
+    // The icon a pane shows (1: the search icon, 3: the file's, 8: the newest of the stack).
+    HICON GetStatusPaneIcon(UINT paneId) const;
+    // The Image and File list bars after the views' wishes, at once.
+    void ShowViewBars(const FrameChrome& chrome);
+    // The Image bar for editing (530) or viewing (396).
+    BOOL SetImageBarMode(BOOL editing);
+    // The command of the button under a screen point in the first visible bar that has one
+    // (main, Image, File list); 0 for none.
+    UINT CommandFromToolBarPoint(POINT screen) const;
+    // The screen rectangle of a command's button in the first visible bar that has it.
+    BOOL GetToolBarButtonRect(UINT commandId, RECT* out) const;
+    // The bars' dock state in a byte value of settings section "Docks"; a missing or damaged
+    // value leaves the bars as they are.
+    void LoadDockState(LPCTSTR valueName);
+    void SaveDockState(LPCTSTR valueName);
+
+    // ---- placement ---------------------------------------------------------------------------
+    // The record's placement (the default placement when unset; not while the window is
+    // docked to a screen edge), dock state, splitter sizes and Always on Top.
+    virtual void ApplyWindowSettings(CWindowLayout* record);
+    // The placement, splitter sizes and dock state into the record, as the kinds keep it when
+    // their window closes: the placement only while the window is not minimised, with
+    // WPF_RESTORETOMAXIMIZED when it is maximised.
+    void CaptureWindowSettings();
+    // The window's placement when the record holds none: where it stands now.
+    virtual int GetDefaultPlacement(WindowPlacementRecord* placement);
+    // The value "WindowPos" of a settings section ("flags:show:minX:minY:maxX:maxY:left:top:
+    // right:bottom"): into out, or applied to the window when out is NULL; FALSE unless it
+    // holds exactly ten numbers.
+    BOOL LoadWindowPos(LPCTSTR section, WindowPlacementRecord* out);
+    // Writes it while the window is neither minimised nor maximised.
+    void SaveWindowPos(LPCTSTR section);
+    // A placement with its normal rectangle brought onto the work area when it lies off it.
+    static void PlaceOnWorkArea(WINDOWPLACEMENT& placement);
+
+    void OnViewToolbars();
+    void OnUpdateViewToolbars(CCmdUI* pCmdUI);
+    void OnAlwaysOnTop();
+    void OnUpdateAlwaysOnTop(CCmdUI* pCmdUI);
+    LRESULT OnNcHitTest(WPARAM wParam, LPARAM lParam);
 
     // ---- menus -----------------------------------------------------------------------------
     // The menu, tool bar and accelerator resource id of the window kind; 0 for none.
@@ -116,4 +197,26 @@ protected:
     CWindowLayout* m_windowLayout = nullptr;
     HMENU m_builtMenu = nullptr; // the menu bar BuildFrameMenu made last
     BOOL m_runMenuPrepared = FALSE; // the Run menu's recent popups carry their image ids
+    BOOL m_layoutChanged = FALSE; // the user toggled Always on Top
+
+    CStatusBar m_statusBar;
+    CToolBar m_mainBar;
+    CToolBar m_imageBar;
+    CToolBar m_fileListBar;
+    CMenuPainter m_menuPainter;
+    HICON m_searchIcon = nullptr;
+    HICON m_fileIcon = nullptr; // pane 3's; destroyed when replaced
+    struct PaneIcon {
+        DWORD tag;
+        HICON icon;
+    };
+    CRITICAL_SECTION m_iconLock; // guards m_iconStack and m_paneIcons
+    std::vector<PaneIcon> m_iconStack; // pane 8, newest last
+    HICON m_paneIcons[9] = {}; // the icon each pane shows
+
+private:
+    void SetPaneIcon(UINT paneId, HICON icon);
+    void DropFileIcon(); // pane 3's icon taken off and destroyed
+    BOOL MakeBar(CToolBar& bar, UINT resourceId, UINT barId, LPCTSTR caption);
+    void DockRightOf(CToolBar& bar, CToolBar& neighbour);
 };

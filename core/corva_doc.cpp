@@ -167,14 +167,7 @@ void ParseWindowPos(const CString& text, WindowPlacementRecord& wp)
             break;
         ++p;
     }
-    wp.flags = static_cast<DWORD>(v[0]);
-    wp.showCmd = static_cast<DWORD>(v[1]);
-    wp.minX = v[2];
-    wp.minY = v[3];
-    wp.maxX = v[4];
-    wp.maxY = v[5];
-    for (int i = 0; i < 4; ++i)
-        wp.normal[i] = v[6 + i];
+    SetPlacementNumbers(wp, v);
     if (n != 10) {
         wp.showCmd = 8;
         for (LONG& edge : wp.normal)

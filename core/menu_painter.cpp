@@ -7,6 +7,8 @@
 
 #include "core/disabled_image.h"
 #include "core/options.h"
+#include "platform/afx/tool_bar.h"
+#include "platform/afx/win_thread.h"
 
 #include <algorithm>
 #include <cctype>
@@ -87,6 +89,8 @@ CMenuPainter::~CMenuPainter()
     Clear();
     if (m_patternBrush)
         DeleteObject(m_patternBrush);
+    for (HBITMAP bitmap : m_ownBitmaps)
+        DeleteObject(bitmap);
 }
 
 void CMenuPainter::Clear()
@@ -128,8 +132,32 @@ BOOL CMenuPainter::LoadToolBars(const UINT* ids, int count)
 
 BOOL CMenuPainter::LoadToolBarImages(UINT id)
 {
-    (void)id;
-    return FALSE;
+    CWinApp* app = AfxGetApp();
+    const auto* res = glimmora::afx::FindToolBarResource(app ? app->m_hInstance : nullptr, id);
+    if (!res || !res->pixels || res->cx <= 0 || res->cy <= 0 || !res->items)
+        return FALSE;
+    std::vector<WORD> commands;
+    for (size_t i = 0; i < res->count; ++i)
+        commands.push_back(static_cast<WORD>(res->items[i]));
+    const int images = static_cast<int>(
+        std::count_if(commands.begin(), commands.end(), [](WORD c) { return c != 0; }));
+    if (images == 0)
+        return FALSE;
+    // The strip's see-through colour becomes the button face, which the image list masks out.
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const DWORD faceRgb = (static_cast<DWORD>(GetRValue(face)) << 16)
+        | (static_cast<DWORD>(GetGValue(face)) << 8) | GetBValue(face);
+    std::vector<DWORD> pixels(
+        res->pixels, res->pixels + static_cast<size_t>(res->cx) * images * res->cy);
+    for (DWORD& p : pixels)
+        if (p == 0x00FF00FFu)
+            p = faceRgb;
+    HBITMAP bitmap = CreateBitmap(res->cx * images, res->cy, 1, 32, pixels.data());
+    if (!bitmap)
+        return FALSE;
+    m_ownBitmaps.push_back(bitmap);
+    return AddToolBarImages(
+        id, bitmap, res->cx, res->cy, commands.data(), static_cast<int>(commands.size()));
 }
 
 BOOL CMenuPainter::AddToolBarImages(

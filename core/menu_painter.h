@@ -43,8 +43,7 @@ public:
 
     // Loads each tool bar's images in order; TRUE whatever the single results.
     BOOL LoadToolBars(const UINT* ids, int count);
-    // The tool bar's bitmap and layout from the library's resources. FALSE when missing (the
-    // library has no tool-bar resources yet: tool bars come with the docking bars).
+    // The tool bar's bitmap and layout from the library's resources. FALSE when missing.
     BOOL LoadToolBarImages(UINT id);
     // The images of one tool bar: its bitmap (a strip of equal images, COLOR_BTNFACE
     // transparent) and its command ids (0 = separator), each non-zero id taking the next
@@ -87,4 +86,5 @@ private:
         std::vector<WORD> commands;
     };
     std::vector<ToolBarSource> m_sources;
+    std::vector<HBITMAP> m_ownBitmaps; // made from the library's tool-bar resources
 };

@@ -148,3 +148,15 @@ void CWindowLayout::Serialize(CArchive& ar)
     if (version >= 0x10009)
         ar >> colorBk >> colorText >> colorSelText >> colorNumber >> colorGrid;
 }
+
+void SetPlacementNumbers(WindowPlacementRecord& placement, const int (&numbers)[10])
+{
+    placement.flags = static_cast<DWORD>(numbers[0]);
+    placement.showCmd = static_cast<DWORD>(numbers[1]);
+    placement.minX = numbers[2];
+    placement.minY = numbers[3];
+    placement.maxX = numbers[4];
+    placement.maxY = numbers[5];
+    for (int i = 0; i < 4; ++i)
+        placement.normal[i] = numbers[6 + i];
+}

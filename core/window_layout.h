@@ -49,6 +49,11 @@ struct WindowPlacementRecord {
     LONG normal[4] = { LONG(0x80000000), LONG(0x80000000), LONG(0x80000000), LONG(0x80000000) };
 };
 
+// Fills a placement from the ten numbers of a "WindowPos" value, in their stored order: flags,
+// show command, minimised x and y, maximised x and y, and the normal rectangle's left, top,
+// right and bottom.
+void SetPlacementNumbers(WindowPlacementRecord& placement, const int (&numbers)[10]);
+
 class CWindowLayout {
 public:
     CWindowLayout();

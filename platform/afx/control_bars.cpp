@@ -6,6 +6,7 @@
 
 #include "platform/afx/controls.h"
 #include "platform/afx/dialog.h"
+#include "platform/afx/internal/dock_sides.h"
 #include "platform/afx/win_thread.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@ IMPLEMENT_DYNAMIC(CDialogBar, CControlBar)
 BEGIN_MESSAGE_MAP(CControlBar, CWnd)
 ON_MESSAGE(WM_SIZEPARENT, OnSizeParent)
 ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 void AfxRepositionBars(CWnd* pParent, UINT nIDFirst, UINT nIDLast, UINT nIDLeftOver)
@@ -54,14 +56,105 @@ SIZE CControlBar::CalcFixedLayout(BOOL bStretch, BOOL bHorz)
     return size;
 }
 
+namespace {
+
+CControlBar* BarOfWindow(HWND hwnd)
+{
+    return glimmora::afx::ControlBarOf(hwnd);
+}
+
+DWORD SideOf(const CControlBar* bar)
+{
+    return bar->m_dwStyle & CBRS_ALIGN_ANY;
+}
+
+// The visible bar this one stands after in its row; NULL when it starts the row (the bars
+// before it are hidden, float, went to another side or are gone).
+CControlBar* VisiblePredecessor(const CControlBar* bar)
+{
+    int guard = 0;
+    for (CControlBar* p = bar->m_pDockAfter; p && guard < 256; p = p->m_pDockAfter, ++guard) {
+        if (!p->m_hWnd || p->IsFloating() || SideOf(p) != SideOf(bar)
+            || ::GetParent(p->m_hWnd) != ::GetParent(bar->m_hWnd))
+            return nullptr;
+        if (p->GetStyle() & WS_VISIBLE)
+            return p;
+    }
+    return nullptr;
+}
+
+// The visible bars of the row that bar starts, in order.
+std::vector<CControlBar*> RowOf(CControlBar* leader)
+{
+    std::vector<CControlBar*> row { leader };
+    std::vector<CControlBar*> others;
+    for (HWND child = ::GetWindow(::GetParent(leader->m_hWnd), GW_CHILD); child;
+         child = ::GetWindow(child, GW_HWNDNEXT)) {
+        CControlBar* bar = BarOfWindow(child);
+        if (bar && bar != leader && bar->m_pDockAfter && (bar->GetStyle() & WS_VISIBLE))
+            others.push_back(bar);
+    }
+    for (size_t i = 0; i < row.size(); ++i)
+        for (CControlBar* bar : others)
+            if (VisiblePredecessor(bar) == row[i]
+                && std::find(row.begin(), row.end(), bar) == row.end())
+                row.insert(row.begin() + static_cast<std::ptrdiff_t>(i) + 1, bar);
+    return row;
+}
+
+} // namespace
+
 LRESULT CControlBar::OnSizeParent(WPARAM, LPARAM lParam)
 {
     auto* layout = reinterpret_cast<AFX_SIZEPARENTPARAMS*>(lParam);
-    if (!layout || !(GetStyle() & WS_VISIBLE))
-        return 0;
+    if (!layout || !(GetStyle() & WS_VISIBLE) || !SideOf(this))
+        return 0; // a floating bar takes nothing
+    if (VisiblePredecessor(this))
+        return 0; // the bar that starts its row places it
     const BOOL horz = (m_dwStyle & (CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM)) != 0;
-    SIZE size = CalcFixedLayout(layout->bStretch, horz);
+    const std::vector<CControlBar*> row = RowOf(this);
     RECT& free = layout->rect;
+    if (row.size() > 1) {
+        // Bars share the row at their own lengths; the last takes what is left of it.
+        std::vector<SIZE> sizes;
+        LONG depth = 0;
+        for (CControlBar* bar : row) {
+            sizes.push_back(bar->CalcFixedLayout(FALSE, horz));
+            depth = std::max(depth, horz ? sizes.back().cy : sizes.back().cx);
+        }
+        depth = std::min<LONG>(depth, horz ? free.bottom - free.top : free.right - free.left);
+        RECT band = free;
+        if (m_dwStyle & CBRS_ALIGN_TOP) {
+            band.bottom = free.top + depth;
+            free.top += depth;
+        } else if (m_dwStyle & CBRS_ALIGN_BOTTOM) {
+            band.top = free.bottom - depth;
+            free.bottom -= depth;
+        } else if (m_dwStyle & CBRS_ALIGN_LEFT) {
+            band.right = free.left + depth;
+            free.left += depth;
+        } else {
+            band.left = free.right - depth;
+            free.right -= depth;
+        }
+        LONG at = horz ? band.left : band.top;
+        for (size_t i = 0; i < row.size(); ++i) {
+            const bool last = i + 1 == row.size();
+            RECT place = band;
+            if (horz) {
+                place.left = std::min(at, band.right);
+                place.right = last ? band.right : std::min(at + sizes[i].cx, band.right);
+                at = place.right;
+            } else {
+                place.top = std::min(at, band.bottom);
+                place.bottom = last ? band.bottom : std::min(at + sizes[i].cy, band.bottom);
+                at = place.bottom;
+            }
+            row[i]->MoveWindow(place, TRUE);
+        }
+        return 0;
+    }
+    SIZE size = CalcFixedLayout(layout->bStretch, horz);
     RECT place = free;
     if (m_dwStyle & CBRS_ALIGN_TOP) {
         size.cy = std::min<LONG>(size.cy, free.bottom - free.top);
@@ -75,22 +168,37 @@ LRESULT CControlBar::OnSizeParent(WPARAM, LPARAM lParam)
         size.cx = std::min<LONG>(size.cx, free.right - free.left);
         place.right = free.left + size.cx;
         free.left += size.cx;
-    } else if (m_dwStyle & CBRS_ALIGN_RIGHT) {
+    } else {
         size.cx = std::min<LONG>(size.cx, free.right - free.left);
         place.left = free.right - size.cx;
         free.right -= size.cx;
-    } else {
-        return 0; // a floating bar takes nothing
     }
     MoveWindow(place, TRUE);
     return 0;
+}
+
+void CControlBar::OnDestroy()
+{
+    // The bars that stood after this one stand after its predecessor now.
+    CFrameWnd* site = GetDockingFrame();
+    const HWND parent = site ? site->m_hWnd : ::GetParent(m_hWnd);
+    for (HWND child = ::GetWindow(parent, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        if (CControlBar* bar = BarOfWindow(child); bar && bar->m_pDockAfter == this)
+            bar->m_pDockAfter = m_pDockAfter;
+    if (site)
+        for (HWND floating : site->m_floatFrames)
+            if (CControlBar* bar = BarOfWindow(::GetWindow(floating, GW_CHILD));
+                bar && bar->m_pDockAfter == this)
+                bar->m_pDockAfter = m_pDockAfter;
+    m_pDockAfter = nullptr;
+    CWnd::OnDestroy();
 }
 
 LRESULT CControlBar::OnIdleUpdateCmdUI(WPARAM wParam, LPARAM)
 {
     if (!(GetStyle() & WS_VISIBLE))
         return 0;
-    CFrameWnd* target = GetParentFrame();
+    CFrameWnd* target = GetDockingFrame();
     if (target)
         OnUpdateCmdUI(target, static_cast<BOOL>(wParam));
     return 0;

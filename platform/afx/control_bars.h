@@ -28,6 +28,7 @@
 #define CBRS_FLYBY 0x0020u
 #define CBRS_SIZE_DYNAMIC 0x0400u
 #define CBRS_SIZE_FIXED 0x0800u
+#define CBRS_GRIPPER 0x00400000u
 
 // The ids frames give their bars.
 #define AFX_IDW_CONTROLBAR_FIRST 0xE800u
@@ -69,16 +70,36 @@ public:
     DWORD GetBarStyle() const { return m_dwStyle; }
     void SetBarStyle(DWORD dwStyle) { m_dwStyle = dwStyle; }
     BOOL IsVisible() const { return IsWindowVisible(); }
-    CFrameWnd* GetDockingFrame() const { return GetParentFrame(); }
+    // The frame the bar belongs to, also while it floats in a window of its own.
+    CFrameWnd* GetDockingFrame() const { return m_pDockSite ? m_pDockSite : GetParentFrame(); }
     // The sides (CBRS_ALIGN_*) the bar may be docked on.
     void EnableDocking(DWORD dwDockStyle) { m_dwDockStyle = dwDockStyle & CBRS_ALIGN_ANY; }
+    BOOL IsFloating() const { return m_pFloatFrame != nullptr; }
+    // The window the bar floats in; NULL while it is docked.
+    CWnd* GetFloatingFrame() const { return m_pFloatFrame; }
+    // Space kept round the bar's contents: left, top, right, bottom.
+    void SetBorders(int cxLeft = 0, int cyTop = 0, int cxRight = 0, int cyBottom = 0)
+    {
+        m_rectBorders = RECT { cxLeft, cyTop, cxRight, cyBottom };
+    }
+    RECT GetBorders() const { return m_rectBorders; }
 
     LRESULT OnSizeParent(WPARAM, LPARAM lParam);
     LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM);
+    void OnDestroy();
 
     DWORD m_dwStyle = 0; // CBRS_*
     DWORD m_dwDockStyle = 0; // CBRS_ALIGN_* sides it may dock on
     SIZE m_sizeDefault {}; // the bar's size when made
+    // Docking. Bars docked on one side share a row when each names the bar it stands after
+    // (to the right of on a horizontal side, below on a vertical one); a bar without one
+    // starts a row of its own. A floating bar lives in a small window owned by its frame and
+    // remembers the side it came from.
+    CFrameWnd* m_pDockSite = nullptr;
+    CControlBar* m_pDockAfter = nullptr;
+    CWnd* m_pFloatFrame = nullptr;
+    DWORD m_dwMRUDockStyle = CBRS_ALIGN_TOP; // CBRS_ALIGN_* of the side it was docked on last
+    RECT m_rectBorders {};
 
 protected:
     DECLARE_MESSAGE_MAP()

@@ -4,24 +4,20 @@
 #include "platform/afx/dock_state.h"
 
 #include "platform/afx/exceptions.h"
+#include "platform/afx/internal/dock_sides.h"
+
+#include <algorithm>
 
 IMPLEMENT_DYNAMIC(CDockState, CObject)
 
 namespace {
 
-struct Side {
-    UINT dockBarId;
-    DWORD align;
-};
-const Side kSides[]
-    = { { AFX_IDW_DOCKBAR_TOP, CBRS_ALIGN_TOP }, { AFX_IDW_DOCKBAR_BOTTOM, CBRS_ALIGN_BOTTOM },
-          { AFX_IDW_DOCKBAR_LEFT, CBRS_ALIGN_LEFT }, { AFX_IDW_DOCKBAR_RIGHT, CBRS_ALIGN_RIGHT } };
+using glimmora::afx::AlignOfDockBar;
+using glimmora::afx::DockBarIdOf;
 
 CControlBar* BarOf(HWND child)
 {
-    CWnd* wnd = CWnd::FromHandlePermanent(child);
-    return wnd && wnd->IsKindOf(RUNTIME_CLASS(CControlBar)) ? static_cast<CControlBar*>(wnd)
-                                                            : nullptr;
+    return glimmora::afx::ControlBarOf(child);
 }
 
 } // namespace
@@ -66,43 +62,111 @@ void CDockState::Serialize(CArchive& ar)
     m_arrBarInfo = std::move(bars); // only a whole archive replaces what was there
 }
 
+namespace {
+
+// A floating window's corner kept where at least a strip of its caption stays on the work
+// area, whatever screen the state was saved on.
+POINT OnWorkArea(POINT at)
+{
+    RECT work {};
+    if (!::SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0))
+        return at;
+    at.x = std::clamp<LONG>(at.x, work.left, std::max<LONG>(work.left, work.right - 40));
+    at.y = std::clamp<LONG>(at.y, work.top, std::max<LONG>(work.top, work.bottom - 20));
+    return at;
+}
+
+} // namespace
+
 void CFrameWnd::GetDockState(CDockState& state) const
 {
     state.Clear();
-    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child;
-         child = ::GetWindow(child, GW_HWNDNEXT)) {
-        CControlBar* bar = BarOf(child);
-        if (!bar)
-            continue;
+    auto take = [&](CControlBar* bar) {
         CControlBarInfo info;
-        info.m_nBarID = static_cast<UINT>(::GetDlgCtrlID(child));
+        info.m_nBarID = static_cast<UINT>(::GetDlgCtrlID(bar->m_hWnd));
         info.m_bVisible = (bar->GetStyle() & WS_VISIBLE) != 0;
-        info.m_bHorz = (bar->m_dwStyle & (CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT)) == 0;
-        for (const Side& side : kSides)
-            if (bar->m_dwStyle & side.align) {
-                info.m_uMRUDockID = side.dockBarId;
-                break;
-            }
-        info.m_bFloating = info.m_uMRUDockID == 0;
+        info.m_bFloating = bar->IsFloating();
+        const DWORD side = info.m_bFloating ? bar->m_dwMRUDockStyle : bar->m_dwStyle;
+        info.m_bHorz = (side & (CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT)) == 0;
+        info.m_uMRUDockID = DockBarIdOf(side);
         RECT r {};
-        ::GetWindowRect(child, &r);
-        ScreenToClient(&r);
+        if (info.m_bFloating) {
+            // Where its window stands on the screen.
+            bar->GetFloatingFrame()->GetWindowRect(&r);
+        } else {
+            ::GetWindowRect(bar->m_hWnd, &r);
+            ScreenToClient(&r);
+        }
         info.m_pointPos = POINT { r.left, r.top };
         state.m_arrBarInfo.push_back(info);
-    }
+    };
+    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        if (CControlBar* bar = BarOf(child))
+            take(bar);
+    for (HWND floating : m_floatFrames)
+        if (CControlBar* bar = BarOf(::GetWindow(floating, GW_CHILD)))
+            take(bar);
 }
 
 void CFrameWnd::SetDockState(const CDockState& state)
 {
+    struct Docked {
+        CControlBar* bar;
+        DWORD side;
+        POINT pos;
+    };
+    std::vector<Docked> docked;
+    std::vector<std::pair<CControlBar*, BOOL>> shown;
     for (const CControlBarInfo& info : state.m_arrBarInfo) {
-        HWND child = ::GetDlgItem(m_hWnd, static_cast<int>(info.m_nBarID));
-        CControlBar* bar = child ? BarOf(child) : nullptr;
+        CControlBar* bar = GetControlBar(info.m_nBarID);
         if (!bar)
             continue; // a bar this frame no longer has
-        for (const Side& side : kSides)
-            if (info.m_uMRUDockID == side.dockBarId)
-                bar->m_dwStyle = (bar->m_dwStyle & ~CBRS_ALIGN_ANY) | side.align;
-        bar->ShowWindow(info.m_bVisible ? SW_SHOWNA : SW_HIDE);
+        const DWORD side = AlignOfDockBar(info.m_uMRUDockID);
+        if (info.m_bFloating) {
+            if (side)
+                bar->m_dwMRUDockStyle = side;
+            FloatControlBar(
+                bar, OnWorkArea(info.m_pointPos), info.m_bHorz ? CBRS_ALIGN_TOP : CBRS_ALIGN_LEFT);
+        } else if (side) {
+            if (bar->IsFloating() || (bar->m_dwStyle & CBRS_ALIGN_ANY) != side) {
+                // Docked there even where the bar would not choose that side itself.
+                const DWORD own = bar->m_dwDockStyle;
+                const DWORD frame = m_dwDockStyle;
+                bar->m_dwDockStyle |= side;
+                m_dwDockStyle |= side;
+                DockControlBar(bar, info.m_uMRUDockID);
+                bar->m_dwDockStyle = own;
+                m_dwDockStyle = frame;
+            }
+            docked.push_back({ bar, side, info.m_pointPos });
+        }
+        shown.emplace_back(bar, info.m_bVisible);
     }
+
+    // Rows come back from the places: on one side, bars at the same depth share a row in the
+    // order of their places along it; the rows stack from the frame's edge inwards.
+    auto depth = [](const Docked& d) {
+        return (d.side & (CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM)) ? d.pos.y : d.pos.x;
+    };
+    auto along = [](const Docked& d) {
+        return (d.side & (CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM)) ? d.pos.x : d.pos.y;
+    };
+    std::stable_sort(docked.begin(), docked.end(), [&](const Docked& a, const Docked& b) {
+        if (a.side != b.side)
+            return a.side < b.side;
+        const BOOL inwardsUp = (a.side & (CBRS_ALIGN_BOTTOM | CBRS_ALIGN_RIGHT)) != 0;
+        if (depth(a) != depth(b))
+            return inwardsUp ? depth(a) > depth(b) : depth(a) < depth(b);
+        return along(a) < along(b);
+    });
+    for (size_t i = 0; i < docked.size(); ++i) {
+        const BOOL sameRow = i > 0 && docked[i - 1].side == docked[i].side
+            && depth(docked[i - 1]) == depth(docked[i]);
+        docked[i].bar->m_pDockAfter = sameRow ? docked[i - 1].bar : nullptr;
+        ::SetWindowPos(docked[i].bar->m_hWnd, HWND_BOTTOM, 0, 0, 0, 0,
+            SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    for (const auto& [bar, visible] : shown)
+        ShowControlBar(bar, visible, FALSE);
     RecalcLayout();
 }

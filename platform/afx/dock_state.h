@@ -7,8 +7,12 @@
 //   DWORD  version (1)
 //   WORD   bar count (at most 256)
 //   per bar: DWORD bar id, BYTE visible, BYTE floating, BYTE horizontal,
-//            DWORD dock bar id (AFX_IDW_DOCKBAR_*), LONG x, LONG y (the bar's place in
-//            the frame's client area)
+//            DWORD dock bar id (AFX_IDW_DOCKBAR_* of the side it is, or was last, docked
+//            on), LONG x, LONG y (a docked bar's place in the frame's client area; a
+//            floating bar's window on the screen)
+//
+// Bars docked on one side at the same depth share a row, in the order of their places along
+// it. A floating window comes back where it was, kept on the work area.
 //
 // Reading another version or a count past the limit throws CArchiveException (badSchema),
 // as a damaged archive ends (endOfFile); a caller that keeps a dock state in its settings

@@ -211,6 +211,12 @@ void CFrameWnd::OnClose()
 void CFrameWnd::OnDestroy()
 {
     m_pViewActive = nullptr;
+    // The floating bars' windows go with the frame (they delete themselves).
+    const std::vector<HWND> floating = std::move(m_floatFrames);
+    m_floatFrames.clear();
+    for (HWND h : floating)
+        if (::IsWindow(h))
+            ::DestroyWindow(h);
     CWnd::OnDestroy();
 }
 
@@ -221,8 +227,13 @@ void CFrameWnd::OnSize(UINT nType, int cx, int cy)
         RecalcLayout();
 }
 
-LRESULT CFrameWnd::OnIdleUpdateCmdUI(WPARAM, LPARAM)
+LRESULT CFrameWnd::OnIdleUpdateCmdUI(WPARAM wParam, LPARAM)
 {
+    // The bars floating in windows of their own are not among the frame's descendants.
+    const std::vector<HWND> floating = m_floatFrames;
+    for (HWND h : floating)
+        if (CWnd* wnd = ::IsWindow(h) ? CWnd::FromHandlePermanent(h) : nullptr)
+            wnd->SendMessageToDescendants(WM_IDLEUPDATECMDUI, wParam, 0, TRUE, TRUE);
     return 0;
 }
 

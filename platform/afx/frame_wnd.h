@@ -10,6 +10,8 @@
 
 #include "platform/afx/view.h"
 
+#include <vector>
+
 class CDocument;
 
 #define FWS_ADDTOTITLE 0x00008000u
@@ -44,8 +46,20 @@ public:
     // The sides (CBRS_ALIGN_*) bars may dock on; and docking a bar on one of them
     // (AFX_IDW_DOCKBAR_*; 0: the first side both the bar and the frame allow).
     void EnableDocking(DWORD dwDockStyle);
+    // lpRect (screen): the bar joins the row of the docked bar that rectangle's top left
+    // corner falls on, after it; without one it starts a row of its own. A floating bar comes
+    // back into the frame.
     void DockControlBar(CControlBar* pBar, UINT nDockBarID = 0, LPCRECT lpRect = nullptr);
+    // The bar in a small window of its own with its top left corner at point (screen), laid
+    // out for a side of dwStyle's (CBRS_ALIGN_TOP: a row of buttons).
+    void FloatControlBar(
+        CControlBar* pBar, POINT point, DWORD dwStyle = 0x2000u /* CBRS_ALIGN_TOP */);
+    // Shows or hides a bar (and the window it floats in); bDelay is taken as FALSE.
+    void ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL bDelay);
+    // The frame's bar of that id, docked or floating; NULL when none.
+    CControlBar* GetControlBar(UINT nID) const;
     DWORD m_dwDockStyle = 0;
+    std::vector<HWND> m_floatFrames; // the windows its floating bars live in
     // The bars' sides, visibility and places (dock_state.h), taken and given back.
     void GetDockState(CDockState& state) const;
     void SetDockState(const CDockState& state);

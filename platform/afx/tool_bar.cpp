@@ -107,9 +107,11 @@ BOOL CToolBar::CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle, DWORD dwStyle, RECT
         return FALSE;
     InitCommonControls();
     m_dwStyle = dwStyle
-        & (CBRS_ALIGN_ANY | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC | CBRS_SIZE_FIXED);
-    DWORD style = (dwStyle & 0xFFFF0000u) | WS_CHILD | (dwCtrlStyle & 0xFFFFu) | CCS_NORESIZE
-        | CCS_NOPARENTALIGN | CCS_NODIVIDER;
+        & (CBRS_ALIGN_ANY | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC | CBRS_SIZE_FIXED
+            | CBRS_GRIPPER);
+    // The gripper is the bar's, not a window style of the same bit.
+    DWORD style = (dwStyle & 0xFFFF0000u & ~CBRS_GRIPPER) | WS_CHILD | (dwCtrlStyle & 0xFFFFu)
+        | CCS_NORESIZE | CCS_NOPARENTALIGN | CCS_NODIVIDER;
     if (dwStyle & CBRS_TOOLTIPS)
         style |= TBSTYLE_TOOLTIPS;
     const RECT none { 0, 0, 0, 0 };
@@ -117,7 +119,33 @@ BOOL CToolBar::CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle, DWORD dwStyle, RECT
         return FALSE;
     SendMessage(TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
     SendMessage(TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_DRAWDDARROWS);
+    if (m_dwStyle & CBRS_GRIPPER)
+        SendMessage(TB_SETINDENT, kGripperRoom);
     return TRUE;
+}
+
+LRESULT CToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const LRESULT result = CControlBar::WindowProc(message, wParam, lParam);
+    if (message == WM_PAINT && (m_dwStyle & CBRS_GRIPPER) && !IsFloating() && m_hWnd) {
+        // The handle the user takes the bar by: two raised lines before the first button.
+        RECT client {};
+        GetClientRect(&client);
+        if (HDC dc = ::GetDC(m_hWnd)) {
+            const bool horz = (m_dwStyle & (CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT)) == 0;
+            for (int line = 0; line < 2; ++line) {
+                const int at = 2 + 3 * line;
+                RECT light = horz ? RECT { at, 3, at + 1, client.bottom - 3 }
+                                  : RECT { at, 3, at + 1, std::min<LONG>(client.bottom - 3, 20) };
+                RECT dark = light;
+                ::OffsetRect(&dark, 1, 0);
+                ::FillRect(dc, &light, ::GetSysColorBrush(COLOR_3DHIGHLIGHT));
+                ::FillRect(dc, &dark, ::GetSysColorBrush(COLOR_3DSHADOW));
+            }
+            ::ReleaseDC(m_hWnd, dc);
+        }
+    }
+    return result;
 }
 
 BOOL CToolBar::LoadToolBar(UINT nIDResource)
@@ -442,30 +470,9 @@ void CReBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler)
     }
 }
 
-// ---- Docking --------------------------------------------------------------------------------
+// ---- Docking (the rest is in dock_frame.cpp) -----------------------------------------------
 
 void CFrameWnd::EnableDocking(DWORD dwDockStyle)
 {
     m_dwDockStyle = dwDockStyle & CBRS_ALIGN_ANY;
-}
-
-void CFrameWnd::DockControlBar(CControlBar* pBar, UINT nDockBarID, LPCRECT)
-{
-    if (!pBar || !pBar->m_hWnd)
-        return;
-    static const std::pair<UINT, DWORD> kSides[] = { { AFX_IDW_DOCKBAR_TOP, CBRS_ALIGN_TOP },
-        { AFX_IDW_DOCKBAR_BOTTOM, CBRS_ALIGN_BOTTOM }, { AFX_IDW_DOCKBAR_LEFT, CBRS_ALIGN_LEFT },
-        { AFX_IDW_DOCKBAR_RIGHT, CBRS_ALIGN_RIGHT } };
-    const DWORD allowed = pBar->m_dwDockStyle & m_dwDockStyle;
-    DWORD side = 0;
-    for (const auto& [id, align] : kSides) {
-        if ((nDockBarID == 0 || nDockBarID == id) && (allowed & align)) {
-            side = align;
-            break;
-        }
-    }
-    if (!side)
-        return; // the frame or the bar does not allow that side: the bar stays where it is
-    pBar->m_dwStyle = (pBar->m_dwStyle & ~CBRS_ALIGN_ANY) | side;
-    RecalcLayout();
 }

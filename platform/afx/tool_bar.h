@@ -88,12 +88,17 @@ public:
 
     SIZE CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
     void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
+    // A bar with CBRS_GRIPPER paints its handle before the first button while it is docked.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    static constexpr int kGripperRoom = 7;
 
 private:
     BOOL GetButton(int nIndex, TBBUTTON* button) const;
     BOOL ChangeButton(int nIndex, TBBUTTONINFO& info);
     HIMAGELIST m_hImages = nullptr; // owned
     using CWnd::Create;
+    using CWnd::CreateEx; // a bar is made by its own CreateEx
 };
 
 #define AFX_IDW_REBAR 0xE804u

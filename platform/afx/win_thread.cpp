@@ -137,8 +137,10 @@ BOOL CWinThread::OnIdle(LONG lCount)
 {
     if (lCount <= 0) {
         // Command updates of the main window's bars and panes.
-        if (m_pMainWnd && m_pMainWnd->m_hWnd && ::IsWindowVisible(m_pMainWnd->m_hWnd))
+        if (m_pMainWnd && m_pMainWnd->m_hWnd && ::IsWindowVisible(m_pMainWnd->m_hWnd)) {
             m_pMainWnd->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE);
+            m_pMainWnd->SendMessage(WM_IDLEUPDATECMDUI, TRUE); // a frame's floating bars
+        }
         return TRUE;
     }
     CWnd::DeleteTempMap();

@@ -208,6 +208,10 @@ public:
             return 0;
         case TB_GETROWS:
             return m_rows;
+        case TB_SETINDENT:
+            m_indent = std::max(0, static_cast<int>(wParam));
+            Layout();
+            return TRUE;
         case TB_GETMAXSIZE: {
             auto* out = reinterpret_cast<SIZE*>(lParam);
             if (!out)
@@ -552,7 +556,8 @@ private:
         RECT client;
         GetClientRect(m_hwnd, &client);
         int top = kIndent + ((style() & CCS_NODIVIDER) ? 0 : kDivider);
-        int x = kIndent, y = top;
+        const int first = kIndent + m_indent;
+        int x = first, y = top;
         m_rows = m_buttons.empty() ? 0 : 1;
         for (size_t i = 0; i < m_buttons.size(); ++i) {
             Button& b = m_buttons[i];
@@ -561,16 +566,16 @@ private:
                 continue;
             }
             int w = WidthOf(b, size, common);
-            if ((style() & TBSTYLE_WRAPABLE) && x > kIndent && x + w > client.right
+            if ((style() & TBSTYLE_WRAPABLE) && x > first && x + w > client.right
                 && client.right > 0) {
-                x = kIndent;
+                x = first;
                 y += size.cy;
                 ++m_rows;
             }
             b.rect = RECT { x, y, x + w, y + size.cy };
             x += w;
             if ((b.data.fsState & TBSTATE_WRAP) && i + 1 < m_buttons.size()) {
-                x = kIndent;
+                x = first;
                 y += size.cy;
                 ++m_rows;
             }
@@ -979,6 +984,7 @@ private:
     int m_pressed = -1; // the button holding the capture
     int m_rows = 0;
     int m_height = 0; // of the laid-out rows with the indents and divider
+    int m_indent = 0; // TB_SETINDENT: more room before each row's first button
     bool m_placing = false;
 };
 

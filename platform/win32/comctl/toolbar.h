@@ -108,6 +108,7 @@ using LPCTBBUTTON = const TBBUTTON*;
 #define TB_GETHOTIMAGELIST (WM_USER + 53)
 #define TB_SETDISABLEDIMAGELIST (WM_USER + 54)
 #define TB_GETDISABLEDIMAGELIST (WM_USER + 55)
+#define TB_SETINDENT (WM_USER + 47) // wParam pixels more before the first button of a row
 #define TB_SETSTYLE (WM_USER + 56)
 #define TB_GETSTYLE (WM_USER + 57)
 #define TB_GETBUTTONSIZE (WM_USER + 58)

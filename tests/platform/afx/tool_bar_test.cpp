@@ -456,6 +456,153 @@ TEST_F(ToolBarTest, DockStateIsTakenStoredAndGivenBack)
     frame->DestroyWindow();
 }
 
+// ---- rows, floating and hiding ----------------------------------------------------------------
+
+constexpr UINT kSecondBarId = 0xE806;
+
+// A frame with two tool bars and a status bar, the way an application frame docks them: the
+// second bar on the first one's row, to its right.
+class CTwoBarFrame : public CToolFrame {
+public:
+    CToolBar m_wndSecond;
+    int OnCreate(LPCREATESTRUCT lpcs)
+    {
+        if (CToolFrame::OnCreate(lpcs) == -1)
+            return -1;
+        if (!m_wndSecond.CreateEx(
+                this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP, RECT {}, kSecondBarId)
+            || !m_wndSecond.LoadToolBar(IDR_MAINFRAME))
+            return -1;
+        m_wndSecond.SetWindowText("Second");
+        EnableDocking(CBRS_ALIGN_ANY);
+        m_wndToolBar.EnableDocking(CBRS_ALIGN_ANY);
+        m_wndSecond.EnableDocking(CBRS_ALIGN_ANY);
+        DockControlBar(&m_wndToolBar);
+        RecalcLayout();
+        RECT beside {};
+        m_wndToolBar.GetWindowRect(&beside);
+        ::OffsetRect(&beside, 1, 0);
+        DockControlBar(&m_wndSecond, AFX_IDW_DOCKBAR_TOP, &beside);
+        return 0;
+    }
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CTwoBarFrame, CToolFrame)
+ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+TEST_F(ToolBarTest, BarsShareARowFloatHideAndComeBackAfterARestart)
+{
+    CTwoBarFrame* frame = Make<CTwoBarFrame>("Rows", RECT { 40, 40, 640, 400 });
+    ASSERT_NE(frame, nullptr);
+    theToolApp.m_pMainWnd = frame;
+    RECT first = ChildRect(*frame, frame->m_wndToolBar.m_hWnd);
+    RECT second = ChildRect(*frame, frame->m_wndSecond.m_hWnd);
+    EXPECT_EQ(second.top, first.top) << "one row";
+    EXPECT_EQ(second.left, first.right) << "the second to the right of the first";
+    EXPECT_LT(first.right, 300) << "the first keeps its own length";
+    const RECT view = ChildRect(*frame, frame->GetDlgItem(AFX_IDW_PANE_FIRST)->m_hWnd);
+    EXPECT_EQ(view.top, first.bottom) << "the row takes one bar's height";
+
+    // Hiding the first moves the second to the row's start.
+    frame->ShowControlBar(&frame->m_wndToolBar, FALSE, FALSE);
+    EXPECT_EQ(ChildRect(*frame, frame->m_wndSecond.m_hWnd).left, 0);
+    frame->ShowControlBar(&frame->m_wndToolBar, TRUE, FALSE);
+    EXPECT_EQ(ChildRect(*frame, frame->m_wndSecond.m_hWnd).left, first.right);
+
+    // Floating: a window of its own, the frame's space given back, clicks still reach the frame.
+    frame->FloatControlBar(&frame->m_wndSecond, POINT { 300, 200 });
+    ASSERT_TRUE(frame->m_wndSecond.IsFloating());
+    CWnd* mini = frame->m_wndSecond.GetFloatingFrame();
+    ASSERT_NE(mini, nullptr);
+    const HWND miniWindow = mini->m_hWnd;
+    EXPECT_EQ(frame->GetControlBar(kSecondBarId), &frame->m_wndSecond);
+    EXPECT_EQ(frame->m_wndSecond.GetDockingFrame(), frame);
+    RECT floatRect {};
+    mini->GetWindowRect(&floatRect);
+    EXPECT_EQ(floatRect.left, 300);
+    EXPECT_EQ(floatRect.top, 200);
+    EXPECT_EQ(ChildRect(*frame, frame->m_wndToolBar.m_hWnd).right,
+        first.right + (second.right - first.right))
+        << "the first bar has its row to itself again";
+    RECT open {};
+    frame->m_wndSecond.GetItemRect(0, &open);
+    frame->log.clear();
+    automation::ClickAt(
+        frame->m_wndSecond.m_hWnd, (open.left + open.right) / 2, (open.top + open.bottom) / 2);
+    RunQueue();
+    EXPECT_EQ(frame->log, (std::vector<std::string> { "open" }));
+    // Idle updates reach the floating bar through its frame.
+    frame->slidesEnabled = false;
+    theToolApp.OnIdle(0);
+    EXPECT_FALSE(frame->m_wndSecond.SendMessage(TB_ISBUTTONENABLED, ID_VIEW_SLIDES, 0));
+    frame->slidesEnabled = true;
+
+    // Closing its window hides the bar; showing it brings both back.
+    mini->SendMessage(WM_CLOSE);
+    EXPECT_FALSE(frame->m_wndSecond.IsWindowVisible());
+    EXPECT_FALSE(mini->IsWindowVisible());
+    frame->ShowControlBar(&frame->m_wndSecond, TRUE, FALSE);
+    EXPECT_TRUE(mini->IsWindowVisible());
+
+    // The state of a floating second bar, a hidden status bar and the first docked at the top.
+    frame->m_wndStatusBar.ShowWindow(SW_HIDE);
+    CDockState floating;
+    frame->GetDockState(floating);
+    const std::string floatingBytes = Store(floating);
+    // And of both docked on one row at the bottom.
+    frame->DockControlBar(&frame->m_wndToolBar, AFX_IDW_DOCKBAR_BOTTOM);
+    frame->RecalcLayout();
+    RECT under {};
+    frame->m_wndToolBar.GetWindowRect(&under);
+    ::OffsetRect(&under, 1, 0);
+    frame->DockControlBar(&frame->m_wndSecond, AFX_IDW_DOCKBAR_BOTTOM, &under);
+    EXPECT_FALSE(frame->m_wndSecond.IsFloating());
+    EXPECT_FALSE(::IsWindow(miniWindow)) << "its window went";
+    frame->ShowControlBar(&frame->m_wndStatusBar, TRUE, FALSE);
+    CDockState bottom;
+    frame->GetDockState(bottom);
+    const std::string bottomBytes = Store(bottom);
+    theToolApp.m_pMainWnd = nullptr;
+    frame->DestroyWindow();
+
+    // A restart: a new frame given each stored state.
+    struct Case {
+        const std::string* bytes;
+        bool floats;
+    };
+    for (Case c : { Case { &floatingBytes, true }, Case { &bottomBytes, false } }) {
+        CTwoBarFrame* again = Make<CTwoBarFrame>("Rows again", RECT { 40, 40, 640, 400 });
+        ASSERT_NE(again, nullptr);
+        CDockState state;
+        ASSERT_EQ(Load(*c.bytes, state), -1);
+        again->SetDockState(state);
+        EXPECT_EQ(again->m_wndSecond.IsFloating(), c.floats);
+        RECT client {};
+        again->GetClientRect(&client);
+        const RECT one = ChildRect(*again, again->m_wndToolBar.m_hWnd);
+        if (c.floats) {
+            RECT place {};
+            again->m_wndSecond.GetFloatingFrame()->GetWindowRect(&place);
+            EXPECT_EQ(place.left, 300);
+            EXPECT_EQ(place.top, 200);
+            EXPECT_TRUE(again->m_wndSecond.IsWindowVisible());
+            EXPECT_FALSE(again->m_wndStatusBar.IsWindowVisible());
+            EXPECT_EQ(one.top, 0);
+        } else {
+            const RECT two = ChildRect(*again, again->m_wndSecond.m_hWnd);
+            const RECT status = ChildRect(*again, again->m_wndStatusBar.m_hWnd);
+            EXPECT_EQ(two.top, one.top) << "one row at the bottom";
+            EXPECT_EQ(two.left, one.right);
+            EXPECT_EQ(status.bottom, client.bottom) << "the status bar stays lowest";
+            EXPECT_EQ(one.bottom, status.top);
+        }
+        again->DestroyWindow();
+    }
+}
+
 // ---- the look of a frame with its bars -----------------------------------------------------
 
 class CFolderView : public CTreeView {
