@@ -20,6 +20,7 @@
 #include "core/splash.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
+#include "resources/corvan/frame_icons.h"
 
 #include <atomic>
 #include <cstdio>
@@ -114,6 +115,7 @@ CMainApp::CMainApp()
 BOOL CMainApp::InitInstance()
 {
     SetProcessAffinityMask(GetCurrentProcess(), 1);
+    RegisterFrameIcons(m_hInstance);
     return CWinApp::InitInstance();
 }
 

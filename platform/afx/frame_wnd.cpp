@@ -51,12 +51,34 @@ BOOL CFrameWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwSt
     return ok;
 }
 
+CFrameWnd::~CFrameWnd()
+{
+    if (m_hIconBig)
+        ::DestroyIcon(m_hIconBig);
+    if (m_hIconSmall)
+        ::DestroyIcon(m_hIconSmall);
+}
+
 BOOL CFrameWnd::LoadFrame(
     UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext)
 {
     m_nIDResource = nIDResource;
     m_nIDHelp = nIDResource;
-    return Create(nullptr, "", dwDefaultStyle, rectDefault, pParentWnd, nullptr, 0, pContext);
+    if (!Create(nullptr, "", dwDefaultStyle, rectDefault, pParentWnd, nullptr, 0, pContext))
+        return FALSE;
+    // The resource's icon, where the module has one, in the two sizes the desktop shows.
+    HINSTANCE module = AfxGetApp() ? AfxGetApp()->m_hInstance : nullptr;
+    if (nIDResource) {
+        m_hIconBig = static_cast<HICON>(::LoadImage(module, MAKEINTRESOURCE(nIDResource),
+            IMAGE_ICON, ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON), 0));
+        m_hIconSmall = static_cast<HICON>(::LoadImage(module, MAKEINTRESOURCE(nIDResource),
+            IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), 0));
+        if (m_hIconBig)
+            SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIconBig));
+        if (m_hIconSmall)
+            SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIconSmall));
+    }
+    return TRUE;
 }
 
 int CFrameWnd::OnCreate(LPCREATESTRUCT lpcs)

@@ -24,7 +24,7 @@ class CFrameWnd : public CWnd {
     DECLARE_DYNCREATE(CFrameWnd)
 public:
     CFrameWnd() = default;
-    ~CFrameWnd() override = default;
+    ~CFrameWnd() override;
 
     static const RECT rectDefault;
 
@@ -84,6 +84,8 @@ public:
 
     UINT m_nIDHelp = 0;
     UINT m_nIDResource = 0;
+    HICON m_hIconBig = nullptr; // loaded from m_nIDResource by LoadFrame
+    HICON m_hIconSmall = nullptr;
     CView* m_pViewActive = nullptr;
     CString m_strTitle;
     DWORD m_dwStyleAtCreate = 0;

@@ -102,6 +102,13 @@ struct ClipboardContent {
     std::vector<std::string> files; // absolute paths
 };
 
+// One size of a window's icon: 0xAARRGGBB pixels (straight alpha), row by row.
+struct IconImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> argb;
+};
+
 class Display {
 public:
     virtual ~Display() = default;
@@ -144,6 +151,8 @@ public:
     virtual void CursorChanged(unsigned /*cursorId*/) { }
     // The window's title (UTF-8) was set.
     virtual void WindowTitle(std::uint32_t /*windowId*/, const std::string& /*utf8*/) { }
+    // The window's icon in the sizes it has (empty: none), for the task bar and the frame.
+    virtual void WindowIcon(std::uint32_t /*windowId*/, const std::vector<IconImage>& /*sizes*/) { }
 
     // Whether other programs share the clipboard through this display (the calls below do
     // something).

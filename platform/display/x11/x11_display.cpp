@@ -86,7 +86,8 @@ struct Command {
         Activate,
         State,
         Clipboard,
-        Cursor
+        Cursor,
+        Icon
     } kind
         = Kind::Show;
     std::uint32_t windowId = 0;
@@ -100,6 +101,7 @@ struct Command {
     std::uint32_t owner = 0;
     std::string text;
     std::shared_ptr<const ClipboardContent> clip;
+    std::vector<IconImage> icon;
 };
 
 // A window's image in memory shared with the server (MIT-SHM): puts send no pixels through
@@ -144,6 +146,7 @@ struct XWin {
     std::deque<AskedState> askedStates; // asked of the window manager and not yet seen
     std::string title;
     bool titleKnown = false;
+    std::vector<IconImage> icon;
     bool framed = true;
     std::uint32_t owner = 0;
     XIC xic = nullptr;
@@ -287,6 +290,7 @@ public:
         m_netWmPing = XInternAtom(dpy, "_NET_WM_PING", False);
         m_netWmName = XInternAtom(dpy, "_NET_WM_NAME", False);
         m_netWmIconName = XInternAtom(dpy, "_NET_WM_ICON_NAME", False);
+        m_netWmIcon = XInternAtom(dpy, "_NET_WM_ICON", False);
         m_netWmPid = XInternAtom(dpy, "_NET_WM_PID", False);
         m_utf8 = XInternAtom(dpy, "UTF8_STRING", False);
         m_motifHints = XInternAtom(dpy, "_MOTIF_WM_HINTS", False);
@@ -459,6 +463,15 @@ public:
         Post(std::move(c));
     }
 
+    void WindowIcon(std::uint32_t windowId, const std::vector<IconImage>& sizes) override
+    {
+        Command c;
+        c.kind = Command::Kind::Icon;
+        c.windowId = windowId;
+        c.icon = sizes;
+        Post(std::move(c));
+    }
+
     void WindowKind(std::uint32_t windowId, bool framed, std::uint32_t ownerId) override
     {
         Command c;
@@ -627,6 +640,13 @@ private:
         case Command::Kind::HotKey:
             GrabHotKey(static_cast<unsigned>(c.x), static_cast<unsigned>(c.y), c.visible);
             break;
+        case Command::Kind::Icon: {
+            XWin& w = m_windows[c.windowId];
+            w.icon = c.icon;
+            if (w.xid)
+                SetIcon(w);
+            break;
+        }
         case Command::Kind::Title: {
             XWin& w = m_windows[c.windowId];
             w.title = c.text;
@@ -722,6 +742,8 @@ private:
             reinterpret_cast<unsigned char*>(&pid), 1);
         if (w.titleKnown)
             SetTitle(w);
+        if (!w.icon.empty())
+            SetIcon(w);
         SetKind(w);
         WriteNetState(w);
         // Other programs may drop files here (the window layer finds who takes them).
@@ -1327,6 +1349,28 @@ private:
             XDeleteProperty(m_dpy, w.xid, XA_WM_TRANSIENT_FOR);
     }
 
+    // _NET_WM_ICON: each size as its width, height and pixels, one CARDINAL (a long to
+    // Xlib, whatever its width) per value.
+    void SetIcon(const XWin& w)
+    {
+        if (w.icon.empty()) {
+            XDeleteProperty(m_dpy, w.xid, m_netWmIcon);
+            return;
+        }
+        std::vector<unsigned long> data;
+        for (const IconImage& image : w.icon) {
+            if (image.width <= 0 || image.height <= 0
+                || image.argb.size() != static_cast<size_t>(image.width) * image.height)
+                continue;
+            data.push_back(static_cast<unsigned long>(image.width));
+            data.push_back(static_cast<unsigned long>(image.height));
+            data.insert(data.end(), image.argb.begin(), image.argb.end());
+        }
+        if (!data.empty())
+            XChangeProperty(m_dpy, w.xid, m_netWmIcon, XA_CARDINAL, 32, PropModeReplace,
+                reinterpret_cast<unsigned char*>(data.data()), static_cast<int>(data.size()));
+    }
+
     void SetTitle(const XWin& w)
     {
         const auto* text = reinterpret_cast<const unsigned char*>(w.title.data());
@@ -1805,6 +1849,7 @@ private:
     Atom m_netWmPing = 0;
     Atom m_netWmName = 0;
     Atom m_netWmIconName = 0;
+    Atom m_netWmIcon = 0;
     Atom m_netWmPid = 0;
     Atom m_utf8 = 0;
     Atom m_motifHints = 0;

@@ -8,6 +8,7 @@
 
 #include "platform/win32/kernel/kernel.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -336,10 +337,11 @@ HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, cons
     auto b = LookupAs<Bitmap>(h);
     if (b && lpBits) {
         if (nBitCount == 32) {
+            // The fourth byte stays: it is the alpha AlphaBlend and icons read.
             const auto* src = static_cast<const std::uint32_t*>(lpBits);
-            for (int y = 0; y < nHeight; ++y)
-                for (int x = 0; x < nWidth; ++x)
-                    b->surface->SetPixel(x, y, src[static_cast<size_t>(y) * nWidth + x]);
+            const int w = std::min(nWidth, b->surface->Width());
+            for (int y = 0; y < std::min(nHeight, b->surface->Height()); ++y)
+                std::copy_n(src + static_cast<size_t>(y) * nWidth, w, b->surface->Row(y));
         } else {
             // Monochrome rows are padded to 16 bits; a set bit is white.
             const auto* src = static_cast<const BYTE*>(lpBits);

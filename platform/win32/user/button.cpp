@@ -7,6 +7,7 @@
 #include "platform/win32/user/internal/controls_internal.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace glimmora::user {
 namespace {
@@ -132,8 +133,27 @@ void PaintPush(
     InflateRect(&text, -4, -2);
     if (s.pushed)
         OffsetRect(&text, 1, 1);
-    DrawLabel(
-        hdc, hwnd, text, TextFormat(GetWindowLong(hwnd, GWL_STYLE), BS_PUSHBUTTON), enabled, false);
+    const LONG style = GetWindowLong(hwnd, GWL_STYLE);
+    HICON icon = static_cast<HICON>(s.image);
+    if (IsLayerIcon(icon)) {
+        // The icon alone in the middle (BS_ICON, or no text), else before the text.
+        int cx = 0;
+        int cy = 0;
+        std::vector<DWORD> unused;
+        GetIconPixels(icon, &cx, &cy, &unused);
+        cx = std::min<int>(cx, text.right - text.left);
+        cy = std::min<int>(cy, text.bottom - text.top);
+        const bool alone = (style & BS_ICON) || TextOf(hwnd).empty();
+        const int x = alone ? (text.left + text.right - cx) / 2 : text.left;
+        DrawIconEx(hdc, x, (text.top + text.bottom - cy) / 2, icon, cx, cy, 0, nullptr, DI_NORMAL);
+        if (alone) {
+            text.right = text.left; // nothing more to draw
+        } else {
+            text.left += cx + 4;
+        }
+    }
+    if (text.right > text.left)
+        DrawLabel(hdc, hwnd, text, TextFormat(style, BS_PUSHBUTTON), enabled, false);
     if (s.focused) {
         RECT cue = client;
         InflateRect(&cue, -3, -3);

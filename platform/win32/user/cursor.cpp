@@ -3,6 +3,7 @@
 // System cursors and icons as fixed handles (their resource numbers), the thread's cursor
 // and the cursor position the headless display keeps. The cursor a thread sets (or hides) is
 // what the display shows over the program's windows.
+#include "platform/win32/user/internal/controls_internal.h"
 #include "platform/win32/user/internal/user_internal.h"
 
 #include "platform/display/display.h"
@@ -52,10 +53,9 @@ HCURSOR LoadCursor(HINSTANCE hInstance, LPCSTR lpCursorName)
 
 HICON LoadIcon(HINSTANCE hInstance, LPCSTR lpIconName)
 {
-    if (hInstance || !IsSystemNumber(lpIconName, 32512, 32517)) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return nullptr;
-    }
+    // Without a module: a system icon's number, else the program's own resource.
+    if (hInstance || !IsSystemNumber(lpIconName, 32512, 32517))
+        return glimmora::user::LoadIconResource(hInstance, lpIconName, 0, 0);
     return reinterpret_cast<HICON>(const_cast<char*>(lpIconName));
 }
 
@@ -115,7 +115,11 @@ BOOL SetCursorPos(int X, int Y)
 
 BOOL DestroyIcon(HICON hIcon)
 {
-    return hIcon ? TRUE : FALSE;
+    // The system's icons are fixed handles: nothing to free.
+    return glimmora::user::DestroyLayerIcon(hIcon)
+            || IsSystemNumber(reinterpret_cast<LPCSTR>(hIcon), 32512, 32517)
+        ? TRUE
+        : FALSE;
 }
 
 BOOL DestroyCursor(HCURSOR hCursor)

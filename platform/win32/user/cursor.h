@@ -31,8 +31,9 @@
 #define IDI_ERROR IDI_HAND
 #define IDI_INFORMATION IDI_ASTERISK
 
-// With a null instance, the system cursor or icon of that number (a fixed handle); with an
-// instance, null until the resource layer provides cursors and icons.
+// With a null instance, the system cursor or icon of that number (a fixed handle); other
+// icons are the module's icon resources (icon.h; a null instance is the program's own).
+// Cursors other than the system's are null.
 HCURSOR LoadCursor(HINSTANCE hInstance, LPCSTR lpCursorName);
 HICON LoadIcon(HINSTANCE hInstance, LPCSTR lpIconName);
 #define LoadCursorA LoadCursor

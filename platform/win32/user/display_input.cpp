@@ -399,6 +399,25 @@ void AnnounceTitleLocked(const Window& w)
     display::CurrentDisplay().WindowTitle(HandleToDword(w.hwnd), w.text);
 }
 
+void AnnounceIconLocked(const Window& w)
+{
+    if (w.parent || w.messageOnly)
+        return;
+    std::vector<display::IconImage> sizes;
+    HICON big = w.bigIcon ? w.bigIcon : w.cls->wc.hIcon;
+    HICON small = w.smallIcon ? w.smallIcon : w.cls->wc.hIconSm;
+    for (HICON icon : { big, small }) {
+        display::IconImage image;
+        std::vector<DWORD> pixels;
+        if (icon && (sizes.empty() || icon != big)
+            && GetIconPixels(icon, &image.width, &image.height, &pixels)) {
+            image.argb.assign(pixels.begin(), pixels.end());
+            sizes.push_back(std::move(image));
+        }
+    }
+    display::CurrentDisplay().WindowIcon(HandleToDword(w.hwnd), sizes);
+}
+
 } // namespace glimmora::user
 
 UINT GetDoubleClickTime()

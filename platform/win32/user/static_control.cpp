@@ -2,8 +2,13 @@
 //
 // The "Static" class: text (left, centred, right, with or without '&' prefixes and
 // ellipses), filled and framed rectangles, etched lines and frames, a bitmap given with
-// STM_SETIMAGE, an icon shown as its frame only, and owner-drawn statics.
+// STM_SETIMAGE, an icon given with STM_SETICON or STM_SETIMAGE, and owner-drawn statics.
 #include "platform/win32/user/internal/controls_internal.h"
+
+#include "platform/win32/user/user.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace glimmora::user {
 namespace {
@@ -13,6 +18,28 @@ struct StaticState {
     HANDLE image = nullptr; // STM_SETIMAGE / STM_SETICON; the caller keeps it alive
     UINT imageType = IMAGE_BITMAP;
 };
+
+// An icon at its own size at the top left, or centred with SS_CENTERIMAGE; SS_REALSIZEIMAGE
+// keeps its size, otherwise one larger than the control shrinks to fit.
+void PaintIcon(HDC hdc, HICON icon, LONG style, const RECT& client)
+{
+    int cx = 0;
+    int cy = 0;
+    std::vector<DWORD> unused;
+    if (!GetIconPixels(icon, &cx, &cy, &unused))
+        return;
+    if (!(style & SS_REALSIZEIMAGE)) {
+        cx = std::min<int>(cx, client.right - client.left);
+        cy = std::min<int>(cy, client.bottom - client.top);
+    }
+    int x = client.left;
+    int y = client.top;
+    if (style & SS_CENTERIMAGE) {
+        x = (client.left + client.right - cx) / 2;
+        y = (client.top + client.bottom - cy) / 2;
+    }
+    DrawIconEx(hdc, x, y, icon, cx, cy, 0, nullptr, DI_NORMAL);
+}
 
 void PaintText(HDC hdc, HWND hwnd, LONG style, const RECT& client)
 {
@@ -117,7 +144,7 @@ void Paint(HWND hwnd, StaticState& s)
         else if (kind == SS_BITMAP)
             PaintBitmap(hdc, reinterpret_cast<HBITMAP>(s.image), style, client);
         else if (kind == SS_ICON)
-            FrameSolid(hdc, client, GetSysColor(COLOR_BTNSHADOW)); // icons are not drawn yet
+            PaintIcon(hdc, static_cast<HICON>(s.image), style, client);
         else
             PaintText(hdc, hwnd, style, client);
         if (style & SS_SUNKEN)

@@ -2,7 +2,7 @@
 //
 // The user layer: what the product uses of user32. Other folders include this header (and
 // tests automation.h): window classes and windows, message queues, timers, hot keys,
-// painting, metrics, cursors, message boxes, dialogs, the standard controls, the caret, the
+// painting, metrics, cursors, icons, message boxes, dialogs, the standard controls, the caret, the
 // clipboard, keyboard accelerators and menus. The product reaches the display only through
 // this layer, so the two questions it has about where windows appear are answered here.
 #pragma once
@@ -17,6 +17,7 @@
 #include "platform/win32/user/dialog.h"
 #include "platform/win32/user/menu.h"
 #include "platform/win32/user/hot_key.h"
+#include "platform/win32/user/icon.h"
 #include "platform/win32/user/message_box.h"
 #include "platform/win32/user/message_constants.h"
 #include "platform/win32/user/message_queue.h"

@@ -7,8 +7,10 @@
 
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/kernel/kernel.h"
+#include "platform/win32/user/user.h"
 
 #include <algorithm>
+#include <utility>
 
 using namespace glimmora::user;
 
@@ -26,7 +28,32 @@ LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
                 AnnounceTitleLocked(*w);
             }
         }
+        auto lock = Lock();
+        if (auto w = FindLocked(hWnd); w && (w->cls->wc.hIcon || w->cls->wc.hIconSm))
+            AnnounceIconLocked(*w);
         return TRUE;
+    }
+    case WM_SETICON: {
+        auto lock = Lock();
+        auto w = FindLocked(hWnd);
+        if (!w)
+            return 0;
+        HICON icon = reinterpret_cast<HICON>(lParam);
+        HICON old = std::exchange(wParam == ICON_BIG ? w->bigIcon : w->smallIcon, icon);
+        AnnounceIconLocked(*w);
+        return reinterpret_cast<LRESULT>(old);
+    }
+    case WM_GETICON: {
+        auto lock = Lock();
+        auto w = FindLocked(hWnd);
+        if (!w)
+            return 0;
+        if (wParam == ICON_BIG)
+            return reinterpret_cast<LRESULT>(w->bigIcon);
+        if (wParam == ICON_SMALL)
+            return reinterpret_cast<LRESULT>(w->smallIcon);
+        // ICON_SMALL2: the small one, else the big one the system would shrink
+        return reinterpret_cast<LRESULT>(w->smallIcon ? w->smallIcon : w->bigIcon);
     }
     case WM_CLOSE:
         DestroyWindow(hWnd);

@@ -420,6 +420,28 @@ public:
         return out;
     }
 
+    // The window's _NET_WM_ICON: width, height and pixels of each size, one value each.
+    std::vector<unsigned long> NetWmIcon(::Window w)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        std::vector<unsigned long> out;
+        if (XGetWindowProperty(m_dpy, w, XInternAtom(m_dpy, "_NET_WM_ICON", False), 0, 1 << 16,
+                False, XA_CARDINAL, &type, &format, &count, &after, &data)
+                == Success
+            && data) {
+            // 32-bit values come as longs, sign-extended where they are wider.
+            const auto* values = reinterpret_cast<const unsigned long*>(data);
+            for (unsigned long i = 0; i < count; ++i)
+                out.push_back(values[i] & 0xFFFFFFFFul);
+            XFree(data);
+        }
+        return out;
+    }
+
     // The decorations the window asks for in its Motif hints; -1 when it gives none.
     long MotifDecorations(::Window w)
     {
@@ -586,6 +608,26 @@ TEST_F(X11DisplayTest, AWindowShowsReceivesInputAndClosesFromTheWindowManagerSid
     })) << std::hex
         << x.ScreenPixel(kLeft + 1, kTop + 1);
     EXPECT_NE(x.ScreenPixel(kLeft + kWidth + 2, kTop + 2), kPaint) << "painted beyond the window";
+
+    // (a') Its icon, for the task bar: each size as width, height and ARGB pixels.
+    {
+        std::vector<DWORD> pixels(4 * 2, 0x80FF0000u); // half-covering red, 4 x 2
+        HBITMAP colour = CreateBitmap(4, 2, 1, 32, pixels.data());
+        std::vector<DWORD> none(4 * 2, 0);
+        HBITMAP mask = CreateBitmap(4, 2, 1, 32, none.data());
+        ICONINFO info { TRUE, 0, 0, mask, colour };
+        HICON icon = CreateIconIndirect(&info);
+        DeleteObject(colour);
+        DeleteObject(mask);
+        ASSERT_NE(icon, nullptr);
+        SendMessage(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+        std::vector<unsigned long> expected { 4, 2 };
+        expected.insert(expected.end(), 8, 0x80FF0000ul);
+        EXPECT_TRUE(PumpUntil([&] { return x.NetWmIcon(xid) == expected; }));
+        SendMessage(hwnd, WM_SETICON, ICON_BIG, 0);
+        EXPECT_TRUE(PumpUntil([&] { return x.NetWmIcon(xid).empty(); }));
+        DestroyIcon(icon);
+    }
 
     // (b) Keys, with their characters, ASCII and not.
     std::string id = std::to_string(xid);

@@ -99,6 +99,14 @@ int DefaultMessageBoxButtonOf(UINT type);
 // A message box shown as a modal dialog; returns the button the person chose.
 int RunMessageBoxDialog(HWND owner, const char* text, const char* caption, UINT type);
 
+// A module's icon resource as a new icon (cx, cy 0: the resource's own size); null when the
+// module has none of that id.
+HICON LoadIconResource(HINSTANCE module, LPCSTR name, int cx, int cy);
+// Whether a handle is one of the layer's icons (not a system icon's fixed number), and
+// freeing one (false when it is not).
+bool IsLayerIcon(HICON icon);
+bool DestroyLayerIcon(HICON icon);
+
 // Private messages between a combo box and its list, in the range the platform keeps for
 // itself (where no message of ours lives).
 // A list sends its notices to the window named by its "glimmora.notify" property when it

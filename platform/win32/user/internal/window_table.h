@@ -40,6 +40,8 @@ struct Window {
     DWORD style = 0;
     DWORD exStyle = 0;
     std::string text;
+    HICON bigIcon = nullptr; // WM_SETICON's; the caller keeps them alive
+    HICON smallIcon = nullptr;
     HWND parent = nullptr; // children only
     HWND owner = nullptr; // top-level windows only
     bool messageOnly = false; // parent HWND_MESSAGE: never top-level in lookups
@@ -186,6 +188,8 @@ void InstallDisplayInput(display::InputSink& sink);
 LRESULT DispatchDisplayReport(const MSG& msg);
 // Tells the display a top-level window's title (lock held).
 void AnnounceTitleLocked(const Window& w);
+// Tells the display a top-level window's icons: WM_SETICON's, else its class's (lock held).
+void AnnounceIconLocked(const Window& w);
 // The window manager minimised, maximised or restored a top-level window (kState* bits of
 // the display): its style follows and it gets WM_SIZE, without moving it (unlocked).
 void ShowStateFromDisplay(HWND root, unsigned state);

@@ -1,0 +1,73 @@
+// platform/win32/user/icon.h
+//
+// Icons: made from a colour and a mask bitmap, loaded from a module's icon resources (tables
+// of 32-bit pixels with alpha), drawn scaled with their transparency, and read back. The
+// system's icons (IDI_*) stay fixed handles without pixels.
+#pragma once
+
+#include "platform/win32/user/user_types.h"
+
+#include <cstddef>
+#include <vector>
+
+struct ICONINFO {
+    BOOL fIcon; // FALSE: a cursor, with its hot spot
+    DWORD xHotspot;
+    DWORD yHotspot;
+    HBITMAP hbmMask; // black where the icon is, white where it is transparent
+    HBITMAP hbmColor; // 32 bits with alpha, or without it (the mask says what shows)
+};
+using PICONINFO = ICONINFO*;
+
+// DrawIconEx flags.
+#define DI_MASK 0x0001u
+#define DI_IMAGE 0x0002u
+#define DI_NORMAL 0x0003u
+#define DI_COMPAT 0x0004u
+#define DI_DEFAULTSIZE 0x0008u
+
+// LoadImage types and flags (icons only here).
+#define LR_DEFAULTCOLOR 0x0000u
+#define LR_DEFAULTSIZE 0x0040u
+#define LR_SHARED 0x8000u
+
+// WM_SETICON / WM_GETICON.
+#define ICON_SMALL 0
+#define ICON_BIG 1
+#define ICON_SMALL2 2
+
+// Copies the bitmaps' pixels: the caller keeps and deletes its bitmaps.
+HICON CreateIconIndirect(PICONINFO piconinfo);
+// New bitmaps (32 bits with alpha, and the mask) the caller deletes.
+BOOL GetIconInfo(HICON hIcon, PICONINFO piconinfo);
+HICON CopyIcon(HICON hIcon);
+// Draws the icon at (xLeft, yTop), scaled to cxWidth x cyWidth (0: its own size, or the
+// system's icon size with DI_DEFAULTSIZE), blended with its transparency. A brush fills the
+// rectangle first.
+BOOL DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, int cyWidth,
+    UINT istepIfAniCur, HBRUSH hbrFlickerFreeDraw, UINT diFlags);
+BOOL DrawIcon(HDC hDC, int X, int Y, HICON hIcon);
+// IMAGE_ICON from a module's icon resources, at cx x cy (0: the resource's size); other types
+// are not loaded here (null, ERROR_NOT_SUPPORTED).
+HANDLE LoadImage(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad);
+#define LoadImageA LoadImage
+
+namespace glimmora::user {
+
+// One icon of a module: its id and its pixels, 0xAARRGGBB (straight alpha), row by row.
+struct IconResource {
+    UINT id;
+    int cx;
+    int cy;
+    const DWORD* argb;
+};
+
+// Makes a module's icons known to LoadIcon and LoadImage by id; rows of one id in several
+// sizes are the sizes of one icon. FALSE for a null table.
+BOOL RegisterIconResources(HINSTANCE module, const IconResource* rows, size_t count);
+
+// An icon's pixels, 0xAARRGGBB with straight alpha, row by row; FALSE for a handle that has
+// none (a system icon or no icon).
+BOOL GetIconPixels(HICON icon, int* cx, int* cy, std::vector<DWORD>* argb);
+
+} // namespace glimmora::user

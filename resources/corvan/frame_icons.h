@@ -1,0 +1,12 @@
+// resources/corvan/frame_icons.h
+//
+// The icon of the program's windows, under the resource id of every window kind.
+#pragma once
+
+#include "platform/win32/user/user.h"
+
+// The icon's pixels at side x side (0xAARRGGBB, straight alpha), made on first use and kept;
+// null for a side outside 1..256.
+const DWORD* FrameIconPixels(int side);
+// Registers the icon under module for the window kinds' ids, in 16, 32 and 48 pixels.
+BOOL RegisterFrameIcons(HINSTANCE module);
