@@ -11,6 +11,7 @@
 #include "core/ui_threads.h"
 #include "platform/afx/win_thread.h"
 #include "platform/win32/kernel/kernel.h"
+#include "platform/win32/shell/shell.h"
 #include "platform/win32/user/user.h"
 
 #include <algorithm>
@@ -264,7 +265,23 @@ void CMasterFrame::ToggleBossKey()
         reinterpret_cast<LPARAM>(&walk));
     for (HWND h : walk.windows)
         ::SendMessage(h, WM_CORVA_BOSSKEY, 0, m_bossHidden ? 1 : 0);
-    // The notification-area icon is what brings the user back; only Ctrl+F12 does.
+    // While hidden, an icon in the notification area says the program still runs; it answers
+    // no click: only Ctrl+F12 brings the windows back.
+    NOTIFYICONDATA data {};
+    data.cbSize = sizeof data;
+    data.hWnd = m_hWnd;
+    data.uID = kBossIconId;
+    if (m_bossHidden && !m_bossIconShown) {
+        data.uFlags = NIF_ICON;
+        data.hIcon
+            = static_cast<HICON>(::LoadImage(AfxGetApp() ? AfxGetApp()->m_hInstance : nullptr,
+                MAKEINTRESOURCE(kBossIconResource), IMAGE_ICON, 16, 16, 0));
+        Shell_NotifyIcon(NIM_ADD, &data);
+        if (data.hIcon)
+            ::DestroyIcon(data.hIcon); // the shell keeps its own copy of the pixels
+    } else if (!m_bossHidden && m_bossIconShown) {
+        Shell_NotifyIcon(NIM_DELETE, &data);
+    }
     m_bossIconShown = m_bossHidden;
 }
 
@@ -322,6 +339,13 @@ void CMasterFrame::OnClose()
 void CMasterFrame::OnDestroy()
 {
     HideSplashWindow();
+    if (m_bossIconShown) {
+        NOTIFYICONDATA data {};
+        data.cbSize = sizeof data;
+        data.hWnd = m_hWnd;
+        data.uID = kBossIconId;
+        Shell_NotifyIcon(NIM_DELETE, &data);
+    }
     m_bossIconShown = FALSE;
     UnregisterHotKey(m_hWnd, kBossHotKeyId);
     CloseMagnifierWindow();

@@ -47,6 +47,7 @@ public:
 
 constexpr int kBossHotKeyId = 2066;
 constexpr UINT kBossIconId = 149;
+constexpr UINT kBossIconResource = 391; // the icon shown while the boss key hides the windows
 constexpr UINT_PTR kVolumeTimerId = 1;
 constexpr UINT kVolumeSettleMs = 2000;
 constexpr DWORD kBroadcastVolumesChanged = 17;

@@ -91,6 +91,11 @@ struct InputSink {
         filesDropped;
     // The connection to the screen is gone: nothing more will show or report.
     std::function<void()> displayLost;
+    // A mouse button went down or up (twice quickly: doubleClick) on a notification-area icon
+    // of a window (see Display::TrayIconShown).
+    std::function<void(
+        std::uint32_t ownerId, unsigned id, MouseButton button, bool down, bool doubleClick)>
+        trayClicked;
 };
 
 // What the clipboard holds in the forms programs exchange: text, a picture, a file list.
@@ -153,6 +158,16 @@ public:
     virtual void WindowTitle(std::uint32_t /*windowId*/, const std::string& /*utf8*/) { }
     // The window's icon in the sizes it has (empty: none), for the task bar and the frame.
     virtual void WindowIcon(std::uint32_t /*windowId*/, const std::vector<IconImage>& /*sizes*/) { }
+
+    // A window's icon in the desktop's notification area (the system tray), named by the
+    // window and the icon's id: shown, or changed when it shows already. False when the
+    // desktop has no notification area (the icon is then not shown).
+    virtual bool TrayIconShown(std::uint32_t /*ownerId*/, unsigned /*id*/,
+        const IconImage& /*image*/, const std::string& /*tip*/)
+    {
+        return false;
+    }
+    virtual void TrayIconGone(std::uint32_t /*ownerId*/, unsigned /*id*/) { }
 
     // Whether other programs share the clipboard through this display (the calls below do
     // something).

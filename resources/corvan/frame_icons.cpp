@@ -80,8 +80,9 @@ std::vector<DWORD> DrawPhoto(int side)
 }
 
 // The resource ids of the window kinds' templates (image, explorer, album manager, search,
-// folder, album, data, wallpaper changer, parking).
-constexpr UINT kFrameIds[] = { 6, 2, 3, 4, 210, 222, 414, 601, 729 };
+// folder, album, data, wallpaper changer, parking), and of the notification-area icon shown
+// while the boss key hides the windows.
+constexpr UINT kFrameIds[] = { 6, 2, 3, 4, 210, 222, 414, 601, 729, 391 };
 
 } // namespace
 

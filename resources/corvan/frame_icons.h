@@ -1,6 +1,7 @@
 // resources/corvan/frame_icons.h
 //
-// The icon of the program's windows, under the resource id of every window kind.
+// The icon of the program's windows, under the resource id of every window kind and of the
+// notification-area icon.
 #pragma once
 
 #include "platform/win32/user/user.h"

@@ -13,6 +13,7 @@
 #include "core/ui_threads.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
+#include "resources/corvan/frame_icons.h"
 #include "tests/core/master_test_support.h"
 #include "tests/support/temp_home.h"
 
@@ -313,6 +314,7 @@ TEST(Master, VolumeChangesSettleIntoOneBroadcast)
 
 TEST(Master, BossKeyHidesAndShowsTheWindowsOfThisProcess)
 {
+    RegisterFrameIcons(nullptr);
     MasterOnTestThread app;
     StartExplorerWindow(nullptr, nullptr);
     StartSearchWindow(nullptr, nullptr);
@@ -323,6 +325,15 @@ TEST(Master, BossKeyHidesAndShowsTheWindowsOfThisProcess)
         ASSERT_TRUE(automation::InjectHotKey(MOD_CONTROL, VK_F12));
         ASSERT_TRUE(app.PumpUntil([&] { return app.master->IsBossHidden() == hide; }));
         EXPECT_EQ(app.master->IsBossIconShown(), hide);
+        // While hidden, the program's icon in the notification area, at 16 pixels.
+        const auto icons = automation::NotifyIcons();
+        const auto boss = std::find_if(icons.begin(), icons.end(),
+            [&](const auto& i) { return i.owner == app.master->m_hWnd && i.id == kBossIconId; });
+        EXPECT_EQ(boss != icons.end(), hide);
+        if (boss != icons.end()) {
+            EXPECT_EQ(boss->width, 16);
+            EXPECT_EQ(boss->callbackMessage, 0u) << "it answers no click";
+        }
         for (HWND h : app.Registered())
             EXPECT_EQ(automation::IsVisible(h), !hide);
     }

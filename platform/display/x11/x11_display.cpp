@@ -30,6 +30,7 @@
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/extensions/shape.h>
 
 #include <algorithm>
 #include <atomic>
@@ -87,7 +88,8 @@ struct Command {
         State,
         Clipboard,
         Cursor,
-        Icon
+        Icon,
+        Tray
     } kind
         = Kind::Show;
     std::uint32_t windowId = 0;
@@ -129,6 +131,17 @@ struct SharedImage {
             shmdt(info.shmaddr);
     }
 };
+
+// A notification-area icon: its window (0 while no tray shows it) and what it shows.
+struct TrayWin {
+    ::Window xid = 0;
+    IconImage image;
+    std::string tip;
+    ::Time lastPress = 0; // of the first click of a possible double click
+};
+
+constexpr unsigned kTraySide = 22; // until the tray sizes the window
+constexpr ::Time kDoubleClickMs = 500;
 
 struct XWin {
     ::Window xid = 0;
@@ -291,6 +304,11 @@ public:
         m_netWmName = XInternAtom(dpy, "_NET_WM_NAME", False);
         m_netWmIconName = XInternAtom(dpy, "_NET_WM_ICON_NAME", False);
         m_netWmIcon = XInternAtom(dpy, "_NET_WM_ICON", False);
+        m_traySelection = XInternAtom(
+            dpy, ("_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(dpy))).c_str(), False);
+        m_trayOpcode = XInternAtom(dpy, "_NET_SYSTEM_TRAY_OPCODE", False);
+        m_xembedInfo = XInternAtom(dpy, "_XEMBED_INFO", False);
+        m_trayPresent = XGetSelectionOwner(dpy, m_traySelection) != None;
         m_netWmPid = XInternAtom(dpy, "_NET_WM_PID", False);
         m_utf8 = XInternAtom(dpy, "UTF8_STRING", False);
         m_motifHints = XInternAtom(dpy, "_MOTIF_WM_HINTS", False);
@@ -460,6 +478,30 @@ public:
         c.kind = Command::Kind::Title;
         c.windowId = windowId;
         c.text = utf8;
+        Post(std::move(c));
+    }
+
+    bool TrayIconShown(
+        std::uint32_t ownerId, unsigned id, const IconImage& image, const std::string& tip) override
+    {
+        Command c;
+        c.kind = Command::Kind::Tray;
+        c.windowId = ownerId;
+        c.x = static_cast<int>(id);
+        c.visible = true;
+        c.icon = { image };
+        c.text = tip;
+        Post(std::move(c));
+        return m_trayPresent.load();
+    }
+
+    void TrayIconGone(std::uint32_t ownerId, unsigned id) override
+    {
+        Command c;
+        c.kind = Command::Kind::Tray;
+        c.windowId = ownerId;
+        c.x = static_cast<int>(id);
+        c.visible = false;
         Post(std::move(c));
     }
 
@@ -639,6 +681,9 @@ private:
             break;
         case Command::Kind::HotKey:
             GrabHotKey(static_cast<unsigned>(c.x), static_cast<unsigned>(c.y), c.visible);
+            break;
+        case Command::Kind::Tray:
+            Tray(c);
             break;
         case Command::Kind::Icon: {
             XWin& w = m_windows[c.windowId];
@@ -1349,6 +1394,139 @@ private:
             XDeleteProperty(m_dpy, w.xid, XA_WM_TRANSIENT_FOR);
     }
 
+    // --- Notification-area icons ----------------------------------------------------------------
+
+    // The system tray protocol: an icon is a small window of ours that the tray's owner (the
+    // owner of the _NET_SYSTEM_TRAY_S<screen> selection) is asked to embed; it paints the
+    // icon itself and reports its clicks. Without a tray the icon is kept and not shown.
+    void Tray(const Command& c)
+    {
+        const std::pair<std::uint32_t, unsigned> key { c.windowId, static_cast<unsigned>(c.x) };
+        auto it = m_trays.find(key);
+        if (!c.visible) {
+            if (it != m_trays.end()) {
+                if (it->second.xid) {
+                    m_trayByXid.erase(it->second.xid);
+                    XDestroyWindow(m_dpy, it->second.xid);
+                }
+                m_trays.erase(it);
+            }
+            return;
+        }
+        TrayWin& t = m_trays[key];
+        if (!c.icon.empty())
+            t.image = c.icon.front();
+        t.tip = c.text;
+        const ::Window owner = XGetSelectionOwner(m_dpy, m_traySelection);
+        m_trayPresent = owner != None;
+        if (t.xid) {
+            PaintTray(t);
+            return;
+        }
+        if (owner == None)
+            return;
+        XSetWindowAttributes a {};
+        a.background_pixmap = ParentRelative;
+        a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
+        t.xid = XCreateWindow(m_dpy, m_root, 0, 0, kTraySide, kTraySide, 0, CopyFromParent,
+            InputOutput, CopyFromParent, CWBackPixmap | CWEventMask, &a);
+        m_trayByXid[t.xid] = key;
+        long info[2] = { 0, 1 }; // XEmbed version 0, mapped
+        XChangeProperty(m_dpy, t.xid, m_xembedInfo, m_xembedInfo, 32, PropModeReplace,
+            reinterpret_cast<unsigned char*>(info), 2);
+        const auto* tip = reinterpret_cast<const unsigned char*>(t.tip.data());
+        XChangeProperty(m_dpy, t.xid, m_netWmName, m_utf8, 8, PropModeReplace, tip,
+            static_cast<int>(t.tip.size()));
+        XEvent e {};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = owner;
+        e.xclient.message_type = m_trayOpcode;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = CurrentTime;
+        e.xclient.data.l[1] = 0; // SYSTEM_TRAY_REQUEST_DOCK
+        e.xclient.data.l[2] = static_cast<long>(t.xid);
+        XSendEvent(m_dpy, owner, False, NoEventMask, &e);
+        PaintTray(t);
+    }
+
+    // The icon scaled to the window's size; its transparent pixels are cut out of the window's
+    // shape so that the tray shows through.
+    void PaintTray(const TrayWin& t)
+    {
+        ::Window root = 0;
+        int x = 0, y = 0;
+        unsigned width = 0, height = 0, border = 0, depth = 0;
+        if (!XGetGeometry(m_dpy, t.xid, &root, &x, &y, &width, &height, &border, &depth)
+            || width == 0 || height == 0 || t.image.width <= 0 || t.image.height <= 0
+            || t.image.argb.size() != static_cast<size_t>(t.image.width) * t.image.height)
+            return;
+        const int w = static_cast<int>(std::min(width, 256u));
+        const int h = static_cast<int>(std::min(height, 256u));
+        XImage* image = XCreateImage(m_dpy, m_visual, static_cast<unsigned>(m_depth), ZPixmap, 0,
+            nullptr, static_cast<unsigned>(w), static_cast<unsigned>(h), 32, 0);
+        if (!image)
+            return;
+        image->data = static_cast<char*>(
+            std::calloc(static_cast<size_t>(image->bytes_per_line), static_cast<size_t>(h)));
+        const int stride = (w + 7) / 8;
+        std::vector<unsigned char> mask(static_cast<size_t>(stride) * h, 0);
+        for (int py = 0; py < h; ++py)
+            for (int px = 0; px < w; ++px) {
+                const std::uint32_t p
+                    = t.image.argb[static_cast<size_t>(py * t.image.height / h) * t.image.width
+                        + px * t.image.width / w];
+                XPutPixel(image, px, py, PixelOf(p & 0xFFFFFF));
+                if ((p >> 24) >= 0x80)
+                    mask[static_cast<size_t>(py) * stride + px / 8]
+                        |= static_cast<unsigned char>(1 << (px % 8));
+            }
+        Pixmap shape
+            = XCreateBitmapFromData(m_dpy, t.xid, reinterpret_cast<const char*>(mask.data()),
+                static_cast<unsigned>(w), static_cast<unsigned>(h));
+        XShapeCombineMask(m_dpy, t.xid, ShapeBounding, 0, 0, shape, ShapeSet);
+        XFreePixmap(m_dpy, shape);
+        XPutImage(m_dpy, t.xid, m_gc, image, 0, 0, 0, 0, static_cast<unsigned>(w),
+            static_cast<unsigned>(h));
+        XDestroyImage(image); // frees the data too
+    }
+
+    // A tray icon's own events: painting and clicks.
+    bool TrayEvent(XEvent& ev)
+    {
+        auto found = m_trayByXid.find(ev.xany.window);
+        if (found == m_trayByXid.end())
+            return false;
+        auto it = m_trays.find(found->second);
+        if (it == m_trays.end())
+            return true;
+        TrayWin& t = it->second;
+        if (ev.type == Expose && ev.xexpose.count == 0) {
+            PaintTray(t);
+        } else if (ev.type == ConfigureNotify) {
+            PaintTray(t);
+        } else if ((ev.type == ButtonPress || ev.type == ButtonRelease)
+            && ev.xbutton.button >= Button1 && ev.xbutton.button <= Button3) {
+            const MouseButton button = ev.xbutton.button == Button1 ? MouseButton::Left
+                : ev.xbutton.button == Button3                      ? MouseButton::Right
+                                                                    : MouseButton::Middle;
+            const bool down = ev.type == ButtonPress;
+            bool twice = false;
+            if (down) {
+                twice = t.lastPress && ev.xbutton.time - t.lastPress <= kDoubleClickMs;
+                t.lastPress = twice ? 0 : ev.xbutton.time;
+            }
+            auto sink = InstalledInputSink();
+            if (sink->trayClicked)
+                sink->trayClicked(found->second.first, found->second.second, button, down, twice);
+        } else if (ev.type == DestroyNotify) {
+            // The tray went away with our window (it was its child): shown again when the
+            // program changes the icon next.
+            m_trayByXid.erase(found);
+            t.xid = 0;
+        }
+        return true;
+    }
+
     // _NET_WM_ICON: each size as its width, height and pixels, one CARDINAL (a long to
     // Xlib, whatever its width) per value.
     void SetIcon(const XWin& w)
@@ -1628,6 +1806,8 @@ private:
         }
         if (ev.type == PropertyNotify && !m_transfers.empty() && ContinueTransfer(ev.xproperty))
             return;
+        if (!m_trayByXid.empty() && TrayEvent(ev))
+            return;
         std::uint32_t id = 0;
         XWin* w = Find(ev.xany.window, &id);
         if (!w)
@@ -1850,6 +2030,12 @@ private:
     Atom m_netWmName = 0;
     Atom m_netWmIconName = 0;
     Atom m_netWmIcon = 0;
+    Atom m_traySelection = 0;
+    Atom m_trayOpcode = 0;
+    Atom m_xembedInfo = 0;
+    std::atomic<bool> m_trayPresent { false }; // a tray's owner was there when last looked
+    std::map<std::pair<std::uint32_t, unsigned>, TrayWin> m_trays;
+    std::map<::Window, std::pair<std::uint32_t, unsigned>> m_trayByXid;
     Atom m_netWmPid = 0;
     Atom m_utf8 = 0;
     Atom m_motifHints = 0;

@@ -12,6 +12,7 @@
 #include "platform/win32/shell/file_operation.h"
 #include "platform/win32/shell/folder_browser.h"
 #include "platform/win32/shell/item_id_list.h"
+#include "platform/win32/shell/notify_icon.h"
 #include "platform/win32/shell/shell_execute.h"
 #include "platform/win32/shell/shell_link.h"
 #include "platform/win32/shell/special_folder.h"

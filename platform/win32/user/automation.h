@@ -158,6 +158,23 @@ void SimulatePersonAtScreen(bool on);
 std::vector<DialogRecord> ShownDialogs();
 void ClearShownDialogs();
 
+// --- Notification-area icons ----------------------------------------------------------------
+
+struct NotifyIconRecord {
+    HWND owner;
+    UINT id;
+    UINT callbackMessage;
+    std::string tip;
+    int width; // of its picture; 0 without one
+    int height;
+    bool shown; // the display has a tray that shows it
+};
+// The icons the program's windows have in the notification area, oldest first.
+std::vector<NotifyIconRecord> NotifyIcons();
+// Clicks (twice: double-clicks) an icon as the display reports a person's click; false when
+// the window has no icon of that id.
+bool ClickNotifyIcon(HWND owner, UINT id, bool right = false, bool twice = false);
+
 // --- Menus -------------------------------------------------------------------------------
 
 // Picks the command a person would choose from a pop-up menu (0: the menu is dismissed);

@@ -300,6 +300,8 @@ void InstallDisplayInput(display::InputSink& sink)
             GlobalFree(block);
     };
     sink.displayLost = [] { CloseEverything(); };
+    sink.trayClicked = [](std::uint32_t owner, unsigned id, display::MouseButton button, bool down,
+                           bool twice) { NotifyIconClicked(owner, id, button, down, twice); };
 }
 
 LRESULT DispatchDisplayReport(const MSG& msg)

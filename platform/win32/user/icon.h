@@ -70,4 +70,14 @@ BOOL RegisterIconResources(HINSTANCE module, const IconResource* rows, size_t co
 // none (a system icon or no icon).
 BOOL GetIconPixels(HICON icon, int* cx, int* cy, std::vector<DWORD>* argb);
 
+// A window's icon in the desktop's notification area, named by the window and id (what the
+// shell's Shell_NotifyIcon stands on). add: a new one (FALSE when it is there already),
+// else one that is there changes (FALSE when it is not); the icon, callback message and tip
+// change where set (tip: null keeps it). Clicks come to the window as callbackMessage with
+// the id and the mouse message (WM_LBUTTONDOWN ...). Shown where the desktop has a tray.
+BOOL SetNotifyIcon(HWND owner, UINT id, bool add, HICON icon, bool setIcon, UINT callbackMessage,
+    bool setMessage, const char* tip);
+// FALSE when the window has no icon of that id.
+BOOL RemoveNotifyIcon(HWND owner, UINT id);
+
 } // namespace glimmora::user

@@ -36,6 +36,7 @@ void ForgetWindowLocked(const std::shared_ptr<Window>& w)
     RemoveFrom(UserState().topLevel, h);
     KillWindowTimersLocked(h);
     DropWindowHotKeysLocked(h);
+    DropWindowNotifyIcons(h);
     if (UserState().foreground == h)
         UserState().foreground = nullptr;
     if (w->menu)

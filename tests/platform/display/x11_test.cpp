@@ -1737,6 +1737,106 @@ bool HotKeyArrives(int id, std::chrono::milliseconds limit)
     }
 }
 
+// A notification-area icon docks in the desktop's tray (here one the test plays: the owner
+// of the tray selection), shows its picture there and reports clicks to its window; removed,
+// its window goes.
+TEST_F(X11DisplayTest, NotificationAreaIconsDockInTheTrayAndTakeClicks)
+{
+    Observer x(Xvfb::Get().Name());
+    ASSERT_NE(x.Dpy(), nullptr);
+    ::Display* dpy = x.Dpy();
+    const ::Window root = DefaultRootWindow(dpy);
+    const ::Window tray = XCreateSimpleWindow(dpy, root, 600, 20, 200, 40, 0, 0, 0x808080);
+    XSelectInput(dpy, tray, SubstructureNotifyMask);
+    XMapWindow(dpy, tray);
+    const Atom selection = XInternAtom(
+        dpy, ("_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(dpy))).c_str(), False);
+    XSetSelectionOwner(dpy, selection, tray, CurrentTime);
+    XSync(dpy, False);
+    ASSERT_EQ(XGetSelectionOwner(dpy, selection), tray);
+
+    ASSERT_NE(RegisterTestClass("GlimmoraX11TrayOwner", TestProc), 0);
+    HWND owner = CreateWindowEx(0, "GlimmoraX11TrayOwner", "tray owner", WS_POPUP, 0, 0, 10, 10,
+        nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(owner, nullptr);
+    std::vector<DWORD> red(16 * 16, 0xFFE02020u);
+    for (int i = 0; i < 16; ++i)
+        red[static_cast<size_t>(i)] = 0; // a transparent top row
+    HBITMAP colour = CreateBitmap(16, 16, 1, 32, red.data());
+    std::vector<DWORD> none(16 * 16, 0);
+    HBITMAP mask = CreateBitmap(16, 16, 1, 32, none.data());
+    ICONINFO info { TRUE, 0, 0, mask, colour };
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(colour);
+    DeleteObject(mask);
+    constexpr UINT kTrayMessage = WM_USER + 55;
+    ForgetSeen();
+    ASSERT_TRUE(
+        glimmora::user::SetNotifyIcon(owner, 3, true, icon, true, kTrayMessage, true, "tip"));
+    DestroyIcon(icon);
+
+    // The dock request comes to the tray with the icon's window, which says it takes XEmbed.
+    const Atom opcode = XInternAtom(dpy, "_NET_SYSTEM_TRAY_OPCODE", False);
+    ::Window docked = 0;
+    EXPECT_TRUE(PumpUntil([&] {
+        while (XPending(dpy)) {
+            XEvent ev;
+            XNextEvent(dpy, &ev);
+            if (ev.type == ClientMessage && ev.xclient.message_type == opcode
+                && ev.xclient.data.l[1] == 0)
+                docked = static_cast<::Window>(ev.xclient.data.l[2]);
+        }
+        return docked != 0;
+    }));
+    ASSERT_NE(docked, 0u);
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        ASSERT_EQ(XGetWindowProperty(dpy, docked, XInternAtom(dpy, "_XEMBED_INFO", False), 0, 2,
+                      False, AnyPropertyType, &type, &format, &count, &after, &data),
+            Success);
+        EXPECT_EQ(count, 2u);
+        if (data)
+            XFree(data);
+    }
+    // The tray embeds it: the picture shows, the transparent row lets the tray show through.
+    XReparentWindow(dpy, docked, tray, 10, 10);
+    XMapWindow(dpy, docked);
+    XSync(dpy, False);
+    EXPECT_TRUE(PumpUntil([&] { return x.ScreenPixel(600 + 10 + 8, 20 + 10 + 8) == 0xE02020u; }))
+        << std::hex << x.ScreenPixel(600 + 10 + 8, 20 + 10 + 8);
+    EXPECT_EQ(x.ScreenPixel(600 + 10 + 8, 20 + 10), 0x808080u);
+
+    // A click on it reaches the window as the callback message.
+    ASSERT_EQ(Xdotool({ "mousemove", "--sync", std::to_string(600 + 10 + 8),
+                  std::to_string(20 + 10 + 8), "click", "1" }),
+        0);
+    EXPECT_TRUE(PumpUntil([&] { return SeenOf(kTrayMessage, owner).size() >= 2; }));
+    const auto clicks = SeenOf(kTrayMessage, owner);
+    ASSERT_GE(clicks.size(), 2u);
+    EXPECT_EQ(clicks[0].wParam, 3u);
+    EXPECT_EQ(clicks[0].lParam, static_cast<LPARAM>(WM_LBUTTONDOWN));
+    EXPECT_EQ(clicks[1].lParam, static_cast<LPARAM>(WM_LBUTTONUP));
+
+    // Removed: its window goes from the tray.
+    ASSERT_TRUE(glimmora::user::RemoveNotifyIcon(owner, 3));
+    bool gone = false;
+    EXPECT_TRUE(PumpUntil([&] {
+        while (XPending(dpy)) {
+            XEvent ev;
+            XNextEvent(dpy, &ev);
+            if (ev.type == DestroyNotify && ev.xdestroywindow.window == docked)
+                gone = true;
+        }
+        return gone;
+    }));
+    DestroyWindow(owner);
+    XDestroyWindow(dpy, tray);
+    XSync(dpy, False);
+}
+
 TEST_F(X11DisplayTest, AHotKeyArrivesWhereverTheFocusIs)
 {
     Observer x(Xvfb::Get().Name());

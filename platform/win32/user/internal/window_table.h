@@ -166,6 +166,11 @@ void ForgetWindowLocked(const std::shared_ptr<Window>& w);
 // Timers and hot keys of a window that goes away (lock held).
 void KillWindowTimersLocked(HWND hwnd);
 void DropWindowHotKeysLocked(HWND hwnd);
+// A window's notification-area icons go with it (the icon table's lock is a leaf).
+void DropWindowNotifyIcons(HWND owner);
+// A click the display reports on a notification-area icon, to its window.
+void NotifyIconClicked(
+    std::uint32_t ownerId, unsigned id, display::MouseButton button, bool down, bool twice);
 
 // Moves and sizes a window with the platform's messages (unlocked). flags are SWP_*.
 BOOL SetWindowPosImpl(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flags);
