@@ -1,11 +1,18 @@
 // tests/mosaic/mosaic_dialogs_test.cpp
 //
 // The customisation dialogs of the mosaic windows on the headless display, driven as a person
-// would through the automation API: the thumbnail size dialog, ... Each run saves the
+// would through the automation API: the thumbnail size dialog, the pane and thumbnail dialogs
+// with their colours, the field choice, and the views' commands that run them. Each run saves the
 // dialog's picture under the test home (GLIMMORA_KEEP_DIALOG_PICTURES names a folder to keep
 // copies in, for looking at them).
+#include "mosaic/customize_pane_dialog.h"
+#include "mosaic/mosaic_commands.h"
+#include "mosaic/report_list.h"
+#include "mosaic/show_fields_dialog.h"
 #include "mosaic/thumbnail_size_dialog.h"
+#include "tests/mosaic/mosaic_view_fixture.h"
 
+#include "core/options.h"
 #include "core/start_entry.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/user/automation.h"
@@ -15,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -25,9 +33,9 @@ using glimmora::test::HomePath;
 
 namespace {
 
-class MosaicDialogTest : public ::testing::Test {
-protected:
-    void SetUp() override
+// What every dialog test does: start the program's part, drive a dialog, save its picture.
+struct DialogDriving {
+    static void Start()
     {
         GetMainApp().AfxWinInit("corva");
         automation::ClearDialogResponders();
@@ -44,6 +52,15 @@ protected:
     static void Click(HWND dialog, int id)
     {
         automation::Click(::GetDlgItem(dialog, id));
+        Pump();
+    }
+    // A button of a dialog run from another dialog: the automation's clicks go only to windows
+    // whose owner takes input, and a modal dialog's owner is disabled while it runs, so the
+    // button's own notice is sent instead.
+    static void Press(HWND dialog, int id)
+    {
+        ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+            reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
         Pump();
     }
     static void SetText(HWND dialog, int id, const std::string& text)
@@ -64,7 +81,7 @@ protected:
         return automation::IsVisible(::GetDlgItem(dialog, id));
     }
     // Runs the dialog modally; steps act on it, then the button ends it (when still open).
-    static INT_PTR Run(CDialog& dialog, const std::function<void(HWND)>& steps, int button)
+    static INT_PTR RunDialog(CDialog& dialog, const std::function<void(HWND)>& steps, int button)
     {
         automation::PushDialogResponder([&, button](HWND hwnd) {
             steps(hwnd);
@@ -72,6 +89,10 @@ protected:
                 Click(hwnd, button);
         });
         return dialog.DoModal();
+    }
+    static INT_PTR RunDialog(CDialog&& dialog, const std::function<void(HWND)>& steps, int button)
+    {
+        return RunDialog(dialog, steps, button);
     }
     // The dialog's picture as the display drew it; kept when asked for.
     static void SavePicture(HWND dialog, const std::string& name)
@@ -86,6 +107,58 @@ protected:
                 std::filesystem::copy_options::overwrite_existing);
         }
     }
+    // The rows of a check list: name and check.
+    static std::vector<std::pair<std::string, bool>> CheckRows(HWND dialog, int id)
+    {
+        HWND list = ::GetDlgItem(dialog, id);
+        std::vector<std::pair<std::string, bool>> rows;
+        const int count = static_cast<int>(::SendMessage(list, LVM_GETITEMCOUNT, 0, 0));
+        for (int row = 0; row < count; ++row) {
+            char text[256] = {};
+            LVITEM item {};
+            item.pszText = text;
+            item.cchTextMax = sizeof text;
+            ::SendMessage(
+                list, LVM_GETITEMTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+            const LRESULT state = ::SendMessage(
+                list, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_STATEIMAGEMASK);
+            rows.emplace_back(text, ((state & LVIS_STATEIMAGEMASK) >> 12) == 2);
+        }
+        return rows;
+    }
+    // A click on a row's check box, as the list reports it.
+    static void SetRowCheck(HWND dialog, int id, int row, bool checked)
+    {
+        LVITEM item {};
+        item.stateMask = LVIS_STATEIMAGEMASK;
+        item.state = INDEXTOSTATEIMAGEMASK(checked ? 2 : 1);
+        ::SendDlgItemMessage(dialog, id, LVM_SETITEMSTATE, static_cast<WPARAM>(row),
+            reinterpret_cast<LPARAM>(&item));
+        Pump();
+    }
+    static void SelectRow(HWND dialog, int id, int row)
+    {
+        LVITEM item {};
+        item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+        item.state = LVIS_SELECTED | LVIS_FOCUSED;
+        ::SendDlgItemMessage(dialog, id, LVM_SETITEMSTATE, static_cast<WPARAM>(row),
+            reinterpret_cast<LPARAM>(&item));
+        Pump();
+    }
+};
+
+// A show-fields dialog over masks without a document.
+struct CShowFieldsDlgHolder {
+    CShowFieldsDlgHolder(FieldMaskSet& masks, int use)
+        : dialog(nullptr, use, &masks, nullptr)
+    {
+    }
+    CShowFieldsDlg dialog;
+};
+
+class MosaicDialogTest : public ::testing::Test, public DialogDriving {
+protected:
+    void SetUp() override { Start(); }
 };
 
 // ---- Thumbnail size ----------------------------------------------------------------------------
@@ -98,7 +171,7 @@ TEST_F(MosaicDialogTest, SizeDialogShowsTheSizeAndItsLimits)
     const std::string maximum = std::to_string(dialog.GetMaximum());
     // The cell's text rows take what the maximum leaves of 234 pixels.
     EXPECT_EQ(dialog.GetMaximum(), 234u - (dialog.GetTextHeight() + 7) - dialog.GetTextHeight());
-    const INT_PTR result = Run(
+    const INT_PTR result = RunDialog(
         dialog,
         [&](HWND hwnd) {
             EXPECT_EQ(automation::WindowText(hwnd), "Thumbnail size");
@@ -121,7 +194,7 @@ TEST_F(MosaicDialogTest, SizeDialogKeepsEditsSlidersAndCopiesInStep)
     CThumbnailSizeDlg dialog;
     dialog.m_width = 80;
     dialog.m_height = 60;
-    const INT_PTR result = Run(
+    const INT_PTR result = RunDialog(
         dialog,
         [&](HWND hwnd) {
             // Typing moves the slider.
@@ -157,7 +230,7 @@ TEST_F(MosaicDialogTest, SizeDialogRefusesASizeOutsideItsLimits)
     for (const std::string& bad : { std::string("31"), tooLarge }) {
         automation::ClearShownMessageBoxes();
         bool stayedOpen = false;
-        const INT_PTR result = Run(
+        const INT_PTR result = RunDialog(
             dialog,
             [&](HWND hwnd) {
                 SetText(hwnd, IDC_SIZE_HEIGHT, bad);
@@ -170,6 +243,373 @@ TEST_F(MosaicDialogTest, SizeDialogRefusesASizeOutsideItsLimits)
         EXPECT_EQ(automation::ShownMessageBoxes().size(), 1u) << bad;
         EXPECT_EQ(dialog.m_height, 80u) << bad;
     }
+}
+
+// ---- Customize pane, Customize thumbnails, Thumbnail colors ---------------------------------
+
+TEST_F(MosaicDialogTest, PaneDialogOffersTheFreeKindsOfItsWindowAndShowsThePaneValues)
+{
+    // An explorer window: the directory tree must exist, so its pane dialog does not offer it.
+    CCustomizePaneDlg dialog(nullptr, IDD_CUSTOMIZE_PANE, FALSE, 1);
+    dialog.m_viewKind = 1;
+    dialog.m_showName = 0;
+    dialog.m_showNumber = 1;
+    dialog.m_drawGrid = 1;
+    dialog.m_thumbStyle = 4;
+    const INT_PTR result = RunDialog(
+        dialog,
+        [&](HWND hwnd) {
+            EXPECT_EQ(automation::WindowText(hwnd), "Customize pane");
+            HWND combo = ::GetDlgItem(hwnd, IDC_PANE_STYLE);
+            EXPECT_EQ(automation::ListItems(combo),
+                (std::vector<std::string> {
+                    "Thumbnails Vert", "Thumbnails Horz", "File list", "Data list" }));
+            EXPECT_EQ(automation::WindowText(combo), "Thumbnails Horz");
+            EXPECT_EQ(automation::CheckState(::GetDlgItem(hwnd, IDC_PANE_SHOW_NAME)), 0);
+            EXPECT_EQ(automation::CheckState(::GetDlgItem(hwnd, IDC_PANE_SHOW_NUMBER)), 1);
+            EXPECT_EQ(automation::SelectedItems(::GetDlgItem(hwnd, IDC_PANE_THUMB_STYLES)),
+                (std::vector<int> { 4 }));
+            // Thumbnails: the style pictures and the caption boxes, no colour schemes.
+            EXPECT_TRUE(Visible(hwnd, IDC_PANE_THUMB_STYLES));
+            EXPECT_FALSE(Visible(hwnd, IDC_PANE_SCHEME_SYSTEM));
+            EXPECT_TRUE(Enabled(hwnd, IDC_PANE_SHOW_NAME));
+            EXPECT_FALSE(Enabled(hwnd, IDC_PANE_SHOW_STATES));
+            EXPECT_TRUE(Enabled(hwnd, IDC_PANE_COLORS)); // style 4
+            SavePicture(hwnd, "customize_pane");
+            // Changed, then cancelled.
+            Click(hwnd, IDC_PANE_SHOW_NAME);
+            automation::Select(combo, 2);
+            Pump();
+        },
+        IDCANCEL);
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(dialog.m_showName, 0);
+    EXPECT_EQ(dialog.m_viewKind, 1);
+}
+
+TEST_F(MosaicDialogTest, PaneDialogControlsFollowTheViewKindAndTheStyle)
+{
+    CCustomizePaneDlg dialog(nullptr, IDD_CUSTOMIZE_PANE, FALSE, 2);
+    dialog.m_viewKind = 0;
+    dialog.m_thumbStyle = 0;
+    dialog.m_scheme = 0;
+    const INT_PTR result = RunDialog(
+        dialog,
+        [&](HWND hwnd) {
+            HWND styles = ::GetDlgItem(hwnd, IDC_PANE_THUMB_STYLES);
+            // Style 2 draws no grid; style 1 has no colours of its own.
+            automation::Select(styles, 2);
+            Pump();
+            EXPECT_FALSE(Enabled(hwnd, IDC_PANE_DRAW_GRID));
+            automation::Select(styles, 1);
+            Pump();
+            EXPECT_TRUE(Enabled(hwnd, IDC_PANE_DRAW_GRID));
+            EXPECT_FALSE(Enabled(hwnd, IDC_PANE_COLORS));
+            // The file list: schemes and states, colours only with the custom scheme.
+            const auto kinds = automation::ListItems(::GetDlgItem(hwnd, IDC_PANE_STYLE));
+            const int fileList = static_cast<int>(
+                std::find(kinds.begin(), kinds.end(), "File list") - kinds.begin());
+            automation::Select(::GetDlgItem(hwnd, IDC_PANE_STYLE), fileList);
+            Pump();
+            EXPECT_FALSE(Visible(hwnd, IDC_PANE_THUMB_STYLES));
+            EXPECT_TRUE(Visible(hwnd, IDC_PANE_SCHEME_CUSTOM));
+            EXPECT_TRUE(Enabled(hwnd, IDC_PANE_SHOW_STATES));
+            EXPECT_FALSE(Enabled(hwnd, IDC_PANE_SHOW_NAME));
+            EXPECT_FALSE(Enabled(hwnd, IDC_PANE_COLORS));
+            Click(hwnd, IDC_PANE_SCHEME_CUSTOM);
+            EXPECT_TRUE(Enabled(hwnd, IDC_PANE_COLORS));
+            SavePicture(hwnd, "customize_pane_file_list");
+        },
+        IDOK);
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(dialog.m_viewKind, 3);
+    EXPECT_EQ(dialog.m_scheme, 2);
+}
+
+TEST_F(MosaicDialogTest, ColoursStartFromTheStylesDefaultsAndTheListShowsTwoOfThem)
+{
+    struct Case {
+        const char* what;
+        int viewKind, thumbStyle;
+        COLORREF background, text;
+        bool allButtons;
+    };
+    const Case kCases[] = {
+        { "plain style", 0, 0, GetSysColor(COLOR_BTNFACE), GetSysColor(COLOR_WINDOWTEXT), true },
+        { "file list", 3, 0, GetSysColor(COLOR_WINDOW), GetSysColor(COLOR_WINDOWTEXT), false },
+        { "black style", 3, 3, 0x000000, 0x007F00, false },
+    };
+    for (const Case& c : kCases) {
+        CCustomizePaneDlg dialog(nullptr, IDD_CUSTOMIZE_THUMBNAILS, FALSE, -1);
+        dialog.m_viewKind = c.viewKind;
+        dialog.m_thumbStyle = c.thumbStyle;
+        dialog.m_scheme = 2;
+        bool gridShown = false, textShown = false;
+        std::string colorsTitle;
+        automation::PushDialogResponder([&](HWND hwnd) {
+            Click(hwnd, IDC_PANE_COLORS);
+            Click(hwnd, IDOK);
+        });
+        automation::PushDialogResponder([&](HWND colors) {
+            colorsTitle = automation::WindowText(colors);
+            gridShown = Visible(colors, IDC_COLORS_GRID);
+            textShown = Visible(colors, IDC_COLORS_TEXT);
+            if (c.viewKind == 0)
+                SavePicture(colors, "thumbnail_colors");
+            Press(colors, IDOK);
+        });
+        dialog.DoModal();
+        automation::ClearDialogResponders();
+        EXPECT_EQ(colorsTitle, "Thumbnail colors") << c.what;
+        EXPECT_EQ(gridShown, c.allButtons) << c.what;
+        EXPECT_TRUE(textShown) << c.what;
+        EXPECT_EQ(dialog.m_colors[kColorBackground], c.background) << c.what;
+        EXPECT_EQ(dialog.m_colors[kColorText], c.text) << c.what;
+        EXPECT_FALSE(dialog.m_colorsChanged) << c.what; // nothing picked by hand
+    }
+}
+
+TEST_F(MosaicDialogTest, ColourDialogSchemesAndCancel)
+{
+    CThumbnailColorsDlg dialog(nullptr, FALSE);
+    for (COLORREF& c : dialog.m_colors)
+        c = 0x123456;
+    RunDialog(
+        dialog, [&](HWND hwnd) { Click(hwnd, IDC_COLORS_BLACK); }, IDCANCEL);
+    EXPECT_EQ(dialog.m_colors[kColorText], 0x123456u) << "Cancel keeps the colours";
+    RunDialog(
+        dialog, [&](HWND hwnd) { Click(hwnd, IDC_COLORS_BLACK); }, IDOK);
+    EXPECT_EQ(dialog.m_colors[kColorText], 0x007F00u);
+    EXPECT_EQ(dialog.m_colors[kColorBackground], 0x000000u);
+    EXPECT_EQ(dialog.m_colors[kColorNumbers], 0x00FF00u);
+    EXPECT_EQ(dialog.m_colors[kColorGrid], 0x007F00u);
+    EXPECT_EQ(dialog.m_colors[kColorSelectedText], GetSysColor(COLOR_HIGHLIGHT));
+    RunDialog(
+        dialog, [&](HWND hwnd) { Click(hwnd, IDC_COLORS_DEFAULT); }, IDOK);
+    EXPECT_EQ(dialog.m_colors[kColorBackground], GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(dialog.m_colors[kColorNumbers], GetSysColor(COLOR_BTNTEXT));
+}
+
+// ---- Show fields -------------------------------------------------------------------------------
+
+TEST_F(MosaicDialogTest, FieldsOfTheListKeepTheirNameAndMoveAndCheck)
+{
+    FieldMaskSet masks(0);
+    CDWordArray order;
+    for (DWORD f : { 0u, 1u, 2u, 3u })
+        order.Add(f);
+    masks.SetFieldList(kUseList, order, nullptr);
+    masks.SetShowExif(kUseList, 0);
+    std::vector<std::pair<std::string, bool>> atStart, afterClear, afterMoves;
+    bool upAtFirst = true, downAtLast = true;
+    const INT_PTR result = RunDialog(
+        CShowFieldsDlgHolder(masks, kUseList).dialog,
+        [&](HWND hwnd) {
+            atStart = CheckRows(hwnd, IDC_FIELDS_LIST);
+            upAtFirst = Enabled(hwnd, IDC_FIELDS_UP);
+            EXPECT_FALSE(Visible(hwnd, IDC_FIELDS_EXIF_IN_LIST));
+            EXPECT_FALSE(Enabled(hwnd, IDC_FIELDS_SUBSET));
+            SavePicture(hwnd, "show_fields");
+            // Clear all leaves the name checked; a click on its box does not take either.
+            Click(hwnd, IDC_FIELDS_CLEAR_ALL);
+            SetRowCheck(hwnd, IDC_FIELDS_LIST, 0, false);
+            afterClear = CheckRows(hwnd, IDC_FIELDS_LIST);
+            Click(hwnd, IDC_FIELDS_CHECK_ALL);
+            SetRowCheck(hwnd, IDC_FIELDS_LIST, 2, false);
+            // The last entry goes nowhere; the third moves to the top with its check.
+            SelectRow(hwnd, IDC_FIELDS_LIST, static_cast<int>(atStart.size()) - 1);
+            downAtLast = Enabled(hwnd, IDC_FIELDS_DOWN);
+            Click(hwnd, IDC_FIELDS_DOWN);
+            SelectRow(hwnd, IDC_FIELDS_LIST, 2);
+            Click(hwnd, IDC_FIELDS_UP);
+            Click(hwnd, IDC_FIELDS_UP);
+            afterMoves = CheckRows(hwnd, IDC_FIELDS_LIST);
+        },
+        IDOK);
+    EXPECT_EQ(result, IDOK);
+    ASSERT_GE(atStart.size(), 4u);
+    EXPECT_FALSE(upAtFirst);
+    EXPECT_FALSE(downAtLast);
+    for (size_t i = 0; i < afterClear.size(); ++i)
+        EXPECT_EQ(afterClear[i].second, i == 0) << afterClear[i].first;
+    ASSERT_EQ(afterMoves.size(), atStart.size());
+    EXPECT_EQ(afterMoves[0].first, atStart[2].first);
+    EXPECT_FALSE(afterMoves[0].second);
+    EXPECT_EQ(afterMoves[1].first, atStart[0].first);
+    // OK stored the order and the checks.
+    CDWordArray stored;
+    masks.GetFieldList(kUseList, stored, nullptr);
+    ASSERT_EQ(static_cast<size_t>(stored.GetSize()), atStart.size());
+    EXPECT_EQ(stored[0], 2u);
+    EXPECT_EQ(stored[1], 0u);
+    EXPECT_EQ(stored[2], 1u);
+    EXPECT_FALSE(masks.IsListField(2));
+    EXPECT_TRUE(masks.IsListField(0));
+    EXPECT_TRUE(masks.IsListField(1));
+}
+
+TEST_F(MosaicDialogTest, ExifSubsetsMergeShrinkAndGoWithTheCheck)
+{
+    const std::vector<int> jpeg = ExifSubsetFields(0), exif = ExifSubsetFields(2);
+    ASSERT_FALSE(jpeg.empty());
+    ASSERT_GT(exif.size(), jpeg.size());
+    FieldMaskSet masks(0);
+    CDWordArray order;
+    order.Add(0);
+    order.Add(1);
+    masks.SetFieldList(kUsePrint, order, nullptr);
+    masks.SetShowExif(kUsePrint, 3);
+    size_t withExif = 0, afterShrink = 0, afterGrow = 0, unchecked = 0;
+    bool grownChecked = false;
+    const BOOL exifInList = g_ExifInList;
+    RunDialog(
+        CShowFieldsDlgHolder(masks, kUsePrint).dialog,
+        [&](HWND hwnd) {
+            EXPECT_EQ(automation::WindowText(::GetDlgItem(hwnd, IDC_FIELDS_SUBSET)), "Exif subset");
+            withExif = CheckRows(hwnd, IDC_FIELDS_LIST).size();
+            automation::Select(::GetDlgItem(hwnd, IDC_FIELDS_SUBSET), 0);
+            Pump();
+            afterShrink = CheckRows(hwnd, IDC_FIELDS_LIST).size();
+            automation::Select(::GetDlgItem(hwnd, IDC_FIELDS_SUBSET), 2);
+            Pump();
+            const auto rows = CheckRows(hwnd, IDC_FIELDS_LIST);
+            afterGrow = rows.size();
+            grownChecked = rows.back().second;
+            SavePicture(hwnd, "show_fields_exif");
+            Click(hwnd, IDC_FIELDS_SHOW_EXIF);
+            unchecked = CheckRows(hwnd, IDC_FIELDS_LIST).size();
+        },
+        IDOK);
+    // What stays without metadata is the use's own fields.
+    EXPECT_GE(unchecked, 2u);
+    EXPECT_EQ(withExif, unchecked + exif.size());
+    EXPECT_EQ(afterShrink, unchecked + jpeg.size());
+    EXPECT_EQ(afterGrow, withExif);
+    EXPECT_TRUE(grownChecked);
+    EXPECT_EQ(masks.GetShowExif(kUsePrint), 0u);
+    EXPECT_EQ(g_ExifInList, exifInList) << "only the edit use shows the list option";
+}
+
+TEST_F(MosaicDialogTest, FieldsCancelStoresNothing)
+{
+    FieldMaskSet masks(0);
+    CDWordArray order;
+    order.Add(1);
+    order.Add(2);
+    masks.SetFieldList(kUsePrint, order, nullptr);
+    masks.SetShowExif(kUsePrint, 0);
+    masks.m_modified = 0;
+    RunDialog(
+        CShowFieldsDlgHolder(masks, kUsePrint).dialog,
+        [&](HWND hwnd) {
+            SelectRow(hwnd, IDC_FIELDS_LIST, 1);
+            Click(hwnd, IDC_FIELDS_UP);
+            Click(hwnd, IDC_FIELDS_SHOW_EXIF);
+        },
+        IDCANCEL);
+    CDWordArray stored;
+    masks.GetFieldList(kUsePrint, stored, nullptr);
+    ASSERT_GE(stored.GetSize(), 2);
+    EXPECT_EQ(stored[0], 1u);
+    EXPECT_EQ(stored[1], 2u);
+    EXPECT_EQ(masks.GetShowExif(kUsePrint), 0u);
+    EXPECT_EQ(masks.m_modified, 0u);
+}
+
+} // namespace
+
+// ---- the views' commands
+// -------------------------------------------------------------------------
+
+namespace {
+
+class MosaicDialogCommandsTest : public mosaic_test::MosaicViewTest, public DialogDriving {
+protected:
+    void SetUp() override { Start(); }
+    void Command(UINT id) { list->SendMessage(WM_COMMAND, id, 0); }
+    CCmdUI Update(UINT id)
+    {
+        CCmdUI ui;
+        ui.m_nID = id;
+        ui.DoUpdate(list, TRUE);
+        return ui;
+    }
+};
+
+TEST_F(MosaicDialogCommandsTest, CustomizeTakesThePaneValuesAndTheGridRelaysOut)
+{
+    MakeDocument(6);
+    OpenView(500, 300);
+    PaneRecord* pane = list->GetPaneRecord();
+    ASSERT_NE(pane, nullptr);
+    pane->showThumbName = 1;
+    pane->thumbStyle = 5;
+    doc->QueryView(list, kHintDisplayChanged, 0);
+    SIZE before {};
+    list->GetCellSize(&before);
+    EXPECT_TRUE(Update(ID_CUSTOMIZE_PANE).m_bEnabled);
+
+    // Cancel changes nothing.
+    std::string title;
+    automation::PushDialogResponder([&](HWND hwnd) {
+        title = automation::WindowText(hwnd);
+        EXPECT_EQ(automation::CheckState(::GetDlgItem(hwnd, IDC_PANE_SHOW_NAME)), 1);
+        EXPECT_EQ(automation::SelectedItems(::GetDlgItem(hwnd, IDC_PANE_THUMB_STYLES)),
+            (std::vector<int> { 5 }));
+        Click(hwnd, IDC_PANE_SHOW_NAME);
+        Click(hwnd, IDCANCEL);
+    });
+    Command(ID_CUSTOMIZE_PANE);
+    EXPECT_EQ(title, "Customize thumbnails") << "a plain frame fixes the view kinds";
+    EXPECT_EQ(pane->showThumbName, 1u);
+
+    // OK: no caption, style 2; the cells lose the caption's height.
+    doc->GetWindowLayout().layoutChanged = 0;
+    automation::PushDialogResponder([&](HWND hwnd) {
+        Click(hwnd, IDC_PANE_SHOW_NAME);
+        automation::Select(::GetDlgItem(hwnd, IDC_PANE_THUMB_STYLES), 2);
+        Pump();
+        Click(hwnd, IDOK);
+    });
+    Command(ID_CUSTOMIZE_PANE);
+    EXPECT_EQ(pane->showThumbName, 0u);
+    EXPECT_EQ(pane->thumbStyle, 2u);
+    EXPECT_TRUE(doc->IsLayoutModified());
+    SIZE after {};
+    list->GetCellSize(&after);
+    EXPECT_LT(after.cy, before.cy);
+}
+
+TEST_F(MosaicDialogCommandsTest, FieldsIsForListsAndStoresTheColumns)
+{
+    MakeDocument(3);
+    OpenView(500, 300);
+    EXPECT_FALSE(Update(ID_FIELDS).m_bEnabled) << "thumbnails have no columns";
+    Close();
+    MakeDocument(3);
+    OpenView(500, 300, RUNTIME_CLASS(CMosaicList));
+    EXPECT_TRUE(Update(ID_FIELDS).m_bEnabled);
+    EXPECT_FALSE(IsPendingCommand(ID_FIELDS));
+    EXPECT_FALSE(IsPendingCommand(ID_CUSTOMIZE_PANE));
+    FieldMaskSet* masks = nullptr;
+    doc->GetFieldMasks(&masks);
+    // Run through the view anyway: OK stores the order and marks the layout.
+    doc->GetWindowLayout().layoutChanged = 0;
+    std::string first;
+    automation::PushDialogResponder([&](HWND hwnd) {
+        first = CheckRows(hwnd, IDC_FIELDS_LIST).at(1).first;
+        SelectRow(hwnd, IDC_FIELDS_LIST, 1);
+        Click(hwnd, IDC_FIELDS_UP);
+        Click(hwnd, IDOK);
+    });
+    Command(ID_FIELDS);
+    CDWordArray stored;
+    masks->GetFieldList(kUseList, stored, doc);
+    ASSERT_GT(stored.GetSize(), 1);
+    CString name;
+    GetFieldName(static_cast<int>(stored[0]), doc, name);
+    EXPECT_EQ(std::string(name), first);
+    EXPECT_TRUE(doc->IsLayoutModified());
 }
 
 } // namespace

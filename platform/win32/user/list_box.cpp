@@ -28,6 +28,7 @@ struct ListState {
     int anchor = -1; // where an extended selection started
     int top = 0; // first visible item
     int itemHeight = 0;
+    int columnWidth = 0; // LBS_MULTICOLUMN: items flow down a column, then into the next
     HFONT font = nullptr;
     bool focused = false;
     bool tracking = false; // the mouse button went down on an item
@@ -110,9 +111,32 @@ RECT ItemsRect(HWND hwnd, const ListState& s)
     return r;
 }
 
+bool IsMultiColumn(HWND hwnd, const ListState& s)
+{
+    return (StyleOf(hwnd) & LBS_MULTICOLUMN) && s.columnWidth > 0;
+}
+
+// The items one screen shows: a column's rows, times the whole columns in a multi-column box.
+int PageCount(HWND hwnd, const ListState& s)
+{
+    if (!IsMultiColumn(hwnd, s))
+        return VisibleCount(hwnd, s);
+    const RECT r = Inner(hwnd);
+    return VisibleCount(hwnd, s) * std::max(1, static_cast<int>(r.right - r.left) / s.columnWidth);
+}
+
 RECT ItemRect(HWND hwnd, const ListState& s, int index)
 {
     RECT r = ItemsRect(hwnd, s);
+    if (IsMultiColumn(hwnd, s)) {
+        const int rows = VisibleCount(hwnd, s);
+        const int offset = index - s.top;
+        r.left += (offset >= 0 ? offset / rows : -1) * s.columnWidth;
+        r.right = r.left + s.columnWidth;
+        r.top += (offset >= 0 ? offset % rows : 0) * s.itemHeight;
+        r.bottom = r.top + s.itemHeight;
+        return r;
+    }
     r.top += (index - s.top) * s.itemHeight;
     r.bottom = r.top + s.itemHeight;
     return r;
@@ -120,7 +144,7 @@ RECT ItemRect(HWND hwnd, const ListState& s, int index)
 
 void SetTop(HWND hwnd, ListState& s, int top)
 {
-    top = std::clamp(top, 0, std::max(0, Count(s) - VisibleCount(hwnd, s)));
+    top = std::clamp(top, 0, std::max(0, Count(s) - PageCount(hwnd, s)));
     if (top != s.top) {
         s.top = top;
         InvalidateRect(hwnd, nullptr, FALSE);
@@ -133,8 +157,8 @@ void ShowItem(HWND hwnd, ListState& s, int index)
         return;
     if (index < s.top)
         SetTop(hwnd, s, index);
-    else if (index >= s.top + VisibleCount(hwnd, s))
-        SetTop(hwnd, s, index - VisibleCount(hwnd, s) + 1);
+    else if (index >= s.top + PageCount(hwnd, s))
+        SetTop(hwnd, s, index - PageCount(hwnd, s) + 1);
 }
 
 void Notify(HWND hwnd, int code)
@@ -321,7 +345,7 @@ void Paint(HWND hwnd, ListState& s)
     IntersectClipRect(hdc, items.left, items.top, items.right, items.bottom);
     for (int i = s.top; i < Count(s); ++i) {
         RECT r = ItemRect(hwnd, s, i);
-        if (r.top >= items.bottom)
+        if (r.top >= items.bottom || r.left >= items.right)
             break;
         DrawItem(hwnd, hdc, s, i, r);
     }
@@ -368,10 +392,17 @@ void Scroll(HWND hwnd, ListState& s, int code, int pos)
     }
 }
 
-int ItemAt(HWND hwnd, const ListState& s, int y)
+int ItemAt(HWND hwnd, const ListState& s, int x, int y)
 {
     RECT r = ItemsRect(hwnd, s);
-    int index = s.top + (y - r.top) / std::max(1, s.itemHeight);
+    const int height = std::max(1, s.itemHeight);
+    int index = s.top + (y - r.top) / height;
+    if (IsMultiColumn(hwnd, s)) {
+        const int rows = VisibleCount(hwnd, s);
+        const int row = std::clamp(static_cast<int>(y - r.top) / height, 0, rows - 1);
+        const int column = std::max(0, static_cast<int>(x - r.left) / s.columnWidth);
+        index = s.top + column * rows + row;
+    }
     return std::clamp(index, 0, std::max(0, Count(s) - 1));
 }
 
@@ -554,7 +585,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             return 0;
         s->tracking = true;
         SetCapture(hwnd);
-        PersonSelects(hwnd, *s, ItemAt(hwnd, *s, p.y), true);
+        PersonSelects(hwnd, *s, ItemAt(hwnd, *s, p.x, p.y), true);
         return 0;
     }
     case WM_MOUSEMOVE:
@@ -563,7 +594,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             Scroll(hwnd, *s, SB_THUMBTRACK,
                 ScrollBarPosAt(bar, true, BarInfo(hwnd, *s), GET_Y_LPARAM(lParam) - bar.top));
         } else if (s->tracking && Count(*s) > 0 && !(StyleOf(hwnd) & LBS_MULTIPLESEL)) {
-            int index = ItemAt(hwnd, *s, GET_Y_LPARAM(lParam));
+            int index = ItemAt(hwnd, *s, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
             if (index != s->caret && !(StyleOf(hwnd) & LBS_EXTENDEDSEL))
                 PersonSelects(hwnd, *s, index, false);
         }
@@ -729,6 +760,10 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case LB_GETITEMHEIGHT:
         return s->itemHeight;
+    case LB_SETCOLUMNWIDTH:
+        s->columnWidth = static_cast<int>(wParam);
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return 0;
     case LB_SETITEMHEIGHT:
         if (LOWORD(lParam) == 0 || LOWORD(lParam) > 255)
             return LB_ERR;
@@ -754,7 +789,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case LB_ITEMFROMPOINT: {
         POINT p { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) };
         RECT items = ItemsRect(hwnd, *s);
-        int index = ItemAt(hwnd, *s, p.y);
+        int index = ItemAt(hwnd, *s, p.x, p.y);
         bool outside = !PtInRect(&items, p) || Count(*s) == 0
             || p.y >= ItemRect(hwnd, *s, Count(*s) - 1).bottom;
         return MAKELRESULT(index, outside ? 1 : 0);
