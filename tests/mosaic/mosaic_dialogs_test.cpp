@@ -2,9 +2,10 @@
 //
 // The customisation dialogs of the mosaic windows on the headless display, driven as a person
 // would through the automation API: the thumbnail size dialog, the pane and thumbnail dialogs
-// with their colours, the field choice, and the views' commands that run them. Each run saves the
-// dialog's picture under the test home (GLIMMORA_KEEP_DIALOG_PICTURES names a folder to keep
-// copies in, for looking at them).
+// with their colours, the field choice, the Customize dialog, and the views' commands that run
+// them. Each run saves the dialog's picture under the test home (GLIMMORA_KEEP_DIALOG_PICTURES
+// names a folder to keep copies in, for looking at them).
+#include "mosaic/customize_dialog.h"
 #include "mosaic/customize_pane_dialog.h"
 #include "mosaic/mosaic_commands.h"
 #include "mosaic/report_list.h"
@@ -13,6 +14,7 @@
 #include "tests/mosaic/mosaic_view_fixture.h"
 
 #include "core/options.h"
+#include "core/pane_layout.h"
 #include "core/start_entry.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/user/automation.h"
@@ -514,6 +516,225 @@ TEST_F(MosaicDialogTest, FieldsCancelStoresNothing)
     EXPECT_EQ(stored[1], 2u);
     EXPECT_EQ(masks.GetShowExif(kUsePrint), 0u);
     EXPECT_EQ(masks.m_modified, 0u);
+}
+
+// ---- Customize ----------------------------------------------------------------------------------
+
+TEST(PaneButtons, EveryLayoutCodeShowsItsPanesInsideTheSquareWithoutOverlap)
+{
+    constexpr int kSide = 36; // every third and quarter whole, so no rounding overlaps
+    int codes = 0;
+    for (DWORD code : GetLayoutCodes()) {
+        const int panes = static_cast<int>(code >> 16);
+        EXPECT_LT(static_cast<int>(code & 0xFFFF), GetLayoutVariantCount(panes))
+            << std::hex << code;
+        std::vector<RECT> shown;
+        for (int i = 0; i < 4; ++i) {
+            RECT r {};
+            if (!GetPaneButtonRect(code, i, kSide, &r))
+                continue;
+            EXPECT_GE(r.left, 0);
+            EXPECT_GE(r.top, 0);
+            EXPECT_LE(r.right, kSide);
+            EXPECT_LE(r.bottom, kSide);
+            EXPECT_GT(r.right - r.left, 0);
+            EXPECT_GT(r.bottom - r.top, 0);
+            for (const RECT& other : shown) {
+                RECT overlap {};
+                EXPECT_FALSE(IntersectRect(&overlap, &r, &other))
+                    << std::hex << code << " pane " << i;
+            }
+            shown.push_back(r);
+        }
+        EXPECT_EQ(static_cast<int>(shown.size()), panes) << std::hex << code;
+        ++codes;
+    }
+    EXPECT_GT(codes, 0);
+    // Two panes side by side: the right one is pane 3.
+    RECT right {};
+    ASSERT_TRUE(GetPaneButtonRect(0x20000, 2, kSide, &right));
+    EXPECT_EQ(right.left, kSide / 2);
+    EXPECT_FALSE(GetPaneButtonRect(0x20000, 1, kSide, &right));
+    EXPECT_FALSE(GetPaneButtonRect(0x50000, 0, kSide, &right));
+}
+
+class CustomizeDialogTest : public MosaicDialogTest {
+protected:
+    // A mosaic-type window of the kind with the layout and the panes' view kinds.
+    void Fill(int windowKind, DWORD layout, std::initializer_list<int> kinds, DWORD active = 1)
+    {
+        dialog.m_windowKind = windowKind;
+        dialog.m_layoutCode = layout;
+        dialog.m_activePane = active;
+        int i = 0;
+        for (int kind : kinds)
+            dialog.m_panes[i++].viewKind = kind;
+    }
+    // Chooses a kind in the style combo by its name.
+    static void ChooseKind(HWND hwnd, const std::string& name)
+    {
+        HWND combo = ::GetDlgItem(hwnd, IDC_CUSTOMIZE_STYLE);
+        const auto names = automation::ListItems(combo);
+        const auto at = std::find(names.begin(), names.end(), name);
+        ASSERT_NE(at, names.end()) << name;
+        automation::Select(combo, static_cast<int>(at - names.begin()));
+        Pump();
+    }
+    static std::string ComboKind(HWND hwnd)
+    {
+        return automation::WindowText(::GetDlgItem(hwnd, IDC_CUSTOMIZE_STYLE));
+    }
+    static void Spin(HWND hwnd, int count)
+    {
+        HWND spin = ::GetDlgItem(hwnd, IDC_CUSTOMIZE_PANES_SPIN);
+        ::SendMessage(
+            hwnd, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, count), reinterpret_cast<LPARAM>(spin));
+        Pump();
+    }
+    CCustomizeDlg dialog { nullptr };
+};
+
+TEST_F(CustomizeDialogTest, AViewThatMustExistCannotBeChanged)
+{
+    Fill(1, 0x20000, { 6, 0, 1, 1 }); // explorer: the tree in pane 1, thumbnails in pane 3
+    std::string kindAfter;
+    RunDialog(
+        dialog,
+        [&](HWND hwnd) {
+            EXPECT_EQ(automation::WindowText(hwnd), "Customize");
+            EXPECT_EQ(ComboKind(hwnd), "Directory tree");
+            EXPECT_FALSE(Visible(hwnd, IDC_CUSTOMIZE_PANE2));
+            EXPECT_TRUE(Visible(hwnd, IDC_CUSTOMIZE_PANE3));
+            EXPECT_EQ(Text(hwnd, IDC_CUSTOMIZE_PANES), "2");
+            SavePicture(hwnd, "customize");
+            ChooseKind(hwnd, "Data list");
+            kindAfter = ComboKind(hwnd);
+        },
+        IDOK);
+    const auto shown = automation::ShownMessageBoxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "You cannot change the existing view style.\nThis view must exist!");
+    EXPECT_EQ(kindAfter, "Directory tree");
+    EXPECT_EQ(dialog.m_panes[0].viewKind, 6);
+}
+
+TEST_F(CustomizeDialogTest, AFormNeedsAListAndAKindShownOnceSwaps)
+{
+    // One pane with the image: the form needs a list beside it.
+    Fill(2, 0x10000, { 4 });
+    RunDialog(
+        dialog, [&](HWND hwnd) { ChooseKind(hwnd, "Data entry form"); }, IDOK);
+    auto shown = automation::ShownMessageBoxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "This style can be set only if at least one list is present!");
+    EXPECT_EQ(dialog.m_panes[0].viewKind, 4);
+
+    // Three panes: the form moves from pane 1 to pane 2, pane 1 takes pane 2's kind.
+    automation::ClearShownMessageBoxes();
+    CCustomizeDlg three(nullptr);
+    three.m_windowKind = 2;
+    three.m_layoutCode = 0x30000;
+    three.m_activePane = 2;
+    three.m_panes[0].viewKind = 5;
+    three.m_panes[1].viewKind = 0;
+    three.m_panes[2].viewKind = 1;
+    RunDialog(
+        three,
+        [&](HWND hwnd) {
+            ChooseKind(hwnd, "Data entry form");
+            SavePicture(hwnd, "customize_three_panes");
+        },
+        IDOK);
+    EXPECT_TRUE(automation::ShownMessageBoxes().empty());
+    EXPECT_EQ(three.m_panes[1].viewKind, 5);
+    EXPECT_EQ(three.m_panes[0].viewKind, 0);
+    EXPECT_EQ(three.m_layoutCode, 0x30000u);
+}
+
+TEST_F(CustomizeDialogTest, FewerPanesClampTheVariantAndMoveTheRequiredView)
+{
+    // Explorer, four panes in variant 3, the tree in pane 3.
+    Fill(1, 0x40003, { 0, 2, 6, 3 }, 4);
+    int variant = -1;
+    RunDialog(
+        dialog,
+        [&](HWND hwnd) {
+            Spin(hwnd, 5); // beyond the row's range: refused
+            EXPECT_EQ(dialog.GetPaneCount(), 4);
+            Spin(hwnd, 2);
+            variant = dialog.GetVariant();
+            EXPECT_EQ(Text(hwnd, IDC_CUSTOMIZE_PANES), "2");
+            EXPECT_EQ(
+                automation::ListItems(::GetDlgItem(hwnd, IDC_CUSTOMIZE_SPLITTERS)).size(), 2u);
+            EXPECT_FALSE(Visible(hwnd, IDC_CUSTOMIZE_PANE3));
+            EXPECT_FALSE(Visible(hwnd, IDC_CUSTOMIZE_PANE4));
+            Spin(hwnd, 1); // the explorer has at least two
+            EXPECT_EQ(dialog.GetPaneCount(), 2);
+        },
+        IDOK);
+    EXPECT_EQ(variant, 1);
+    EXPECT_EQ(dialog.m_layoutCode, 0x20001u);
+    EXPECT_EQ(dialog.m_panes[0].viewKind, 6);
+    EXPECT_EQ(dialog.m_panes[2].viewKind, 1);
+    EXPECT_EQ(dialog.m_panes[3].viewKind, 1);
+}
+
+TEST_F(CustomizeDialogTest, TheSelectedPanesButtonCyclesKindsButNeverToTheFirst)
+{
+    Fill(2, 0x20001, { 1, 2 });
+    std::vector<int> seen;
+    RunDialog(
+        dialog,
+        [&](HWND hwnd) {
+            for (int i = 0; i < 12; ++i) {
+                Click(hwnd, IDC_CUSTOMIZE_PANE1);
+                seen.push_back(dialog.m_panes[0].viewKind);
+            }
+        },
+        IDOK);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 0), 0);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), 4), seen.end()); // the image comes round
+    EXPECT_TRUE(automation::ShownMessageBoxes().empty()) << "cycling asks nothing";
+}
+
+TEST_F(CustomizeDialogTest, SizeAndPaneValuesReachTheCallerOnlyOnOk)
+{
+    Fill(2, 0x20001, { 0, 2 });
+    dialog.m_thumbWidth = 80;
+    dialog.m_thumbHeight = 80;
+    dialog.m_panes[0].showName = 1;
+    for (int button : { IDCANCEL, IDOK }) {
+        std::string sizeText;
+        RunDialog(
+            dialog,
+            [&](HWND hwnd) {
+                EXPECT_EQ(Text(hwnd, IDC_CUSTOMIZE_SIZE), "80 &x 80");
+                automation::PushDialogResponder([&](HWND size) {
+                    SetText(size, IDC_SIZE_WIDTH, "120");
+                    SetText(size, IDC_SIZE_HEIGHT, "90");
+                    Press(size, IDOK);
+                });
+                Click(hwnd, IDC_CUSTOMIZE_SIZE);
+                sizeText = Text(hwnd, IDC_CUSTOMIZE_SIZE);
+                // The embedded pane dialog edits pane 1.
+                automation::Click(automation::FindWindowByControlId(hwnd, IDC_PANE_SHOW_NAME));
+                Pump();
+                Click(hwnd, IDC_CUSTOMIZE_SYNC);
+                Click(hwnd, IDC_CUSTOMIZE_PANE2); // saves pane 1, shows pane 2
+            },
+            button);
+        EXPECT_EQ(sizeText, "120 &x 90");
+        if (button == IDCANCEL) {
+            EXPECT_EQ(dialog.m_thumbWidth, 80u);
+            EXPECT_EQ(dialog.m_panes[0].showName, 1);
+            EXPECT_EQ(dialog.m_sync, 0);
+        } else {
+            EXPECT_EQ(dialog.m_thumbWidth, 120u);
+            EXPECT_EQ(dialog.m_thumbHeight, 90u);
+            EXPECT_EQ(dialog.m_panes[0].showName, 0);
+            EXPECT_EQ(dialog.m_sync, 1);
+        }
+    }
 }
 
 } // namespace
