@@ -2,7 +2,8 @@
 //
 // The customisation dialogs of the mosaic windows on the headless display, driven as a person
 // would through the automation API: the thumbnail size dialog, the pane and thumbnail dialogs
-// with their colours, the field choice, the Customize dialog, and the views' commands that run
+// with their colours, the field choice, the Customize dialog, the thumbnail appearance, and the
+// views' commands that run
 // them. Each run saves the dialog's picture under the test home (GLIMMORA_KEEP_DIALOG_PICTURES
 // names a folder to keep copies in, for looking at them).
 #include "mosaic/customize_dialog.h"
@@ -10,6 +11,7 @@
 #include "mosaic/mosaic_commands.h"
 #include "mosaic/report_list.h"
 #include "mosaic/show_fields_dialog.h"
+#include "mosaic/thumbnail_appearance_dialog.h"
 #include "mosaic/thumbnail_size_dialog.h"
 #include "tests/mosaic/mosaic_view_fixture.h"
 
@@ -735,6 +737,124 @@ TEST_F(CustomizeDialogTest, SizeAndPaneValuesReachTheCallerOnlyOnOk)
             EXPECT_EQ(dialog.m_sync, 1);
         }
     }
+}
+
+// ---- Thumbnail appearance
+// -------------------------------------------------------------------------
+
+TEST(ThumbnailAppearance, MinPercentOfTakesTheSmallerSide)
+{
+    EXPECT_EQ(MinPercentOf(200, 100, 50), 50);
+    EXPECT_EQ(MinPercentOf(99, 300, 10), 9); // truncated
+    EXPECT_EQ(MinPercentOf(100, 100, 0), 0);
+}
+
+class AppearanceDialogTest : public MosaicDialogTest {
+protected:
+    void SetUp() override
+    {
+        MosaicDialogTest::SetUp();
+        automation::ClearPlayedBeeps();
+        dialog.m_borderKind = 4;
+        dialog.m_lightSource = 1;
+        dialog.m_borderWidth = 10;
+        dialog.m_light = 500;
+        dialog.m_halfLight = 250;
+        dialog.m_shadow = -500;
+        dialog.m_halfShadow = -250;
+        dialog.m_background = RGB(200, 170, 120);
+    }
+    // The list row of a border kind.
+    static int RowOfKind(HWND hwnd, int kind)
+    {
+        HWND list = ::GetDlgItem(hwnd, IDC_APPEAR_STYLES);
+        const int count = static_cast<int>(::SendMessage(list, LB_GETCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i)
+            if (static_cast<int>(::SendMessage(list, LB_GETITEMDATA, i, 0)) == kind)
+                return i;
+        return -1;
+    }
+    CThumbnailAppearanceDlg dialog { FALSE, nullptr, 0 };
+};
+
+TEST_F(AppearanceDialogTest, ShowsTheValuesAndEnablesByKind)
+{
+    bool colourAt4 = true, shadowAt6 = false, lightAt6 = true, halfShadowAt6 = true;
+    bool radioAt0 = true, widthAt0 = false;
+    RunDialog(
+        dialog,
+        [&](HWND hwnd) {
+            EXPECT_EQ(automation::WindowText(hwnd), "Thumbnail appearance");
+            EXPECT_EQ(Text(hwnd, IDC_APPEAR_WIDTH), "10");
+            EXPECT_EQ(Text(hwnd, IDC_APPEAR_SHADOW), "-500");
+            EXPECT_EQ(automation::CheckState(::GetDlgItem(hwnd, IDC_APPEAR_LIGHT_FIRST + 1)), 1);
+            EXPECT_EQ(RowOfKind(hwnd, 0), 0) << "a dialog of its own offers no border";
+            colourAt4 = Visible(hwnd, IDC_APPEAR_COLOR);
+            SavePicture(hwnd, "thumbnail_appearance");
+            automation::Select(::GetDlgItem(hwnd, IDC_APPEAR_STYLES), RowOfKind(hwnd, 6));
+            Pump();
+            shadowAt6 = Enabled(hwnd, IDC_APPEAR_SHADOW);
+            lightAt6 = Enabled(hwnd, IDC_APPEAR_LIGHT);
+            halfShadowAt6 = Enabled(hwnd, IDC_APPEAR_HALF_SHADOW);
+            EXPECT_TRUE(Visible(hwnd, IDC_APPEAR_COLOR));
+            SavePicture(hwnd, "thumbnail_appearance_framed");
+            automation::Select(::GetDlgItem(hwnd, IDC_APPEAR_STYLES), RowOfKind(hwnd, 0));
+            Pump();
+            radioAt0 = Enabled(hwnd, IDC_APPEAR_LIGHT_FIRST);
+            widthAt0 = Enabled(hwnd, IDC_APPEAR_WIDTH);
+            EXPECT_FALSE(Enabled(hwnd, IDC_APPEAR_PREVIEW));
+        },
+        IDCANCEL);
+    EXPECT_FALSE(colourAt4);
+    EXPECT_TRUE(shadowAt6);
+    EXPECT_FALSE(lightAt6);
+    EXPECT_FALSE(halfShadowAt6);
+    EXPECT_FALSE(radioAt0);
+    EXPECT_TRUE(widthAt0);
+    EXPECT_EQ(dialog.m_borderKind, 4) << "Cancel keeps the caller's values";
+    EXPECT_EQ(dialog.m_borderWidth, 10);
+}
+
+TEST_F(AppearanceDialogTest, AnIntensityOutOfRangeIsLeftOutAndRefusedOnLeaving)
+{
+    int lightWhileTyping = 0;
+    RunDialog(
+        dialog,
+        [&](HWND hwnd) {
+            SetText(hwnd, IDC_APPEAR_LIGHT, "1001");
+            lightWhileTyping = dialog.m_light; // the preview keeps the last good value
+            ::SendMessage(hwnd, WM_COMMAND, MAKEWPARAM(IDC_APPEAR_LIGHT, EN_KILLFOCUS),
+                reinterpret_cast<LPARAM>(::GetDlgItem(hwnd, IDC_APPEAR_LIGHT)));
+            EXPECT_EQ(automation::FocusedWindow(), ::GetDlgItem(hwnd, IDC_APPEAR_LIGHT));
+            SetText(hwnd, IDC_APPEAR_LIGHT, "700");
+            SetText(hwnd, IDC_APPEAR_WIDTH, "50");
+            Click(hwnd, IDC_APPEAR_LIGHT_FIRST + 3);
+        },
+        IDOK);
+    EXPECT_EQ(lightWhileTyping, 500);
+    EXPECT_EQ(automation::PlayedBeeps(), (std::vector<UINT> { MB_ICONHAND }));
+    EXPECT_EQ(dialog.m_light, 700);
+    EXPECT_EQ(dialog.m_borderWidth, 50);
+    EXPECT_EQ(dialog.m_lightSource, 3);
+    EXPECT_EQ(dialog.m_borderKind, 4);
+}
+
+TEST_F(AppearanceDialogTest, TheFramedPreviewAtHalfWidthFramesHalfTheSmallerSide)
+{
+    dialog.m_borderKind = 6;
+    dialog.m_borderWidth = 50;
+    KitBitmap* picture = nullptr;
+    RunDialog(
+        dialog, [&](HWND) { picture = dialog.RenderPreview(120, 80); }, IDCANCEL);
+    ASSERT_NE(picture, nullptr);
+    // The frame keeps the size: the picture shrank by the border, the frame made it up.
+    EXPECT_EQ(picture->Width, 120);
+    EXPECT_EQ(picture->Height, 80);
+    // The left edge is the background colour of the frame, the middle is the sample.
+    const BYTE* edge = picture->Data + 40 * picture->BytesPerLine;
+    EXPECT_NEAR(edge[2], 200, 40);
+    KitFreeBitmap(picture);
+    delete picture;
 }
 
 } // namespace
