@@ -7,7 +7,6 @@
 
 #include "album/mosaic_document.h"
 #include "core/options.h"
-#include "imagefile/metadata/exif_fields.h"
 #include "mosaic/mosaic_base_view.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/user/user.h"
@@ -16,6 +15,8 @@
 #include <algorithm>
 
 namespace {
+
+const MetadataFieldSource* g_metadataSource = nullptr;
 
 constexpr UINT kHelpContext = 4000;
 // The subsets the combo offers, in combo order.
@@ -72,14 +73,20 @@ BOOL IsMetadataField(int field)
 CString FieldName(int field, const IFieldDocument* document)
 {
     CString name;
-    if (IsMetadataField(field))
-        GetExifFieldName(MetaFieldIndex(field), name);
-    else
+    if (IsMetadataField(field)) {
+        if (g_metadataSource && g_metadataSource->fieldName)
+            g_metadataSource->fieldName(MetaFieldIndex(field), name);
+    } else
         GetFieldName(field, document, name);
     return name;
 }
 
 } // namespace
+
+void SetMetadataFieldSource(const MetadataFieldSource* source)
+{
+    g_metadataSource = source;
+}
 
 DWORD ExifSubsetFormat(int subset)
 {
@@ -91,13 +98,13 @@ std::vector<int> ExifSubsetFields(int subset)
 {
     std::vector<int> fields;
     const DWORD format = ExifSubsetFormat(subset);
-    if (!format)
+    if (!format || !g_metadataSource || !g_metadataSource->listGroup)
         return fields;
-    CMetaTagList group;
-    ListExifFieldGroup(group, format);
-    for (const MetaFieldRecord& record : group)
-        if (record.id >= 0 && !record.name.IsEmpty())
-            fields.push_back(MetaFieldIndex(record.id)); // the rule is its own inverse
+    std::vector<std::pair<int, CString>> group;
+    g_metadataSource->listGroup(format, group);
+    for (const auto& [id, name] : group)
+        if (id >= 0 && !name.IsEmpty())
+            fields.push_back(MetaFieldIndex(id)); // the rule is its own inverse
     return fields;
 }
 

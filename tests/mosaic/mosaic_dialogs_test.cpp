@@ -18,6 +18,7 @@
 #include "core/options.h"
 #include "core/pane_layout.h"
 #include "core/start_entry.h"
+#include "imagefile/image_file_services.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
@@ -42,6 +43,7 @@ struct DialogDriving {
     static void Start()
     {
         GetMainApp().AfxWinInit("corva");
+        InstallMosaicImageServices();
         automation::ClearDialogResponders();
         automation::ClearMessageBoxResponders();
         automation::ClearShownMessageBoxes();
