@@ -252,8 +252,7 @@ void CCustomizeDlg::OnSize()
     ShowSize();
 }
 
-// ---- pane buttons and splitter pictures
-// -----------------------------------------------------------
+// ---- pane buttons and splitter pictures --------------------------------------------------------
 
 void CCustomizeDlg::ArrangePaneButtons()
 {
@@ -346,8 +345,7 @@ void CCustomizeDlg::RepaintPaneButton(int index)
     ::InvalidateRect(::GetDlgItem(m_hWnd, kPaneButtons[index]), nullptr, TRUE);
 }
 
-// ---- panes and their kinds
-// ----------------------------------------------------------------------------
+// ---- panes and their kinds ---------------------------------------------------------------------
 
 void CCustomizeDlg::FillStyleCombo()
 {
@@ -525,8 +523,7 @@ void CCustomizeDlg::SetVariant(int variant)
     ArrangePaneButtons();
 }
 
-// ---- messages
-// -------------------------------------------------------------------------------------------
+// ---- messages ----------------------------------------------------------------------------------
 
 void CCustomizeDlg::OnOK()
 {

@@ -61,12 +61,7 @@ void Outline(HDC hdc, const RECT& r, COLORREF color)
 void Line(HDC hdc, COLORREF color, std::initializer_list<POINT> points)
 {
     HPEN pen = CreatePen(PS_SOLID, 1, color);
-    HGDIOBJ old = SelectObject(hdc, pen);
-    const POINT* p = points.begin();
-    MoveToEx(hdc, p->x, p->y, nullptr);
-    for (++p; p != points.end(); ++p)
-        LineTo(hdc, p->x, p->y);
-    SelectObject(hdc, old);
+    DrawPolyline(hdc, pen, points);
     DeleteObject(pen);
 }
 
@@ -94,8 +89,7 @@ void Landscape(HDC hdc, const RECT& r)
 
 } // namespace
 
-// ---- the table
-// ------------------------------------------------------------------------------------
+// ---- the table ---------------------------------------------------------------------------------
 
 const int kViewKindOrder[kViewKinds] = { 0, 1, 3, 2, 5, 4, 7, 6, 8, 9 };
 
@@ -121,7 +115,19 @@ int RequiredViewKind(const PaneKindRow& row)
 }
 
 // ---- pictures
-// -------------------------------------------------------------------------------------
+// ------------------------------------------------------------------------------------
+
+void DrawPolyline(HDC hdc, HPEN pen, std::initializer_list<POINT> points)
+{
+    if (points.size() == 0)
+        return;
+    HGDIOBJ old = SelectObject(hdc, pen);
+    const POINT* p = points.begin();
+    MoveToEx(hdc, p->x, p->y, nullptr);
+    for (++p; p != points.end(); ++p)
+        LineTo(hdc, p->x, p->y);
+    SelectObject(hdc, old);
+}
 
 void DrawThumbStylePicture(HDC hdc, const RECT& rect, int style)
 {
@@ -290,8 +296,7 @@ void SizePictureList(HWND list, int count)
         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// ---- CThumbnailColorsDlg
-// ---------------------------------------------------------------------------
+// ---- CThumbnailColorsDlg -----------------------------------------------------------------------
 
 namespace {
 
@@ -365,8 +370,7 @@ void CThumbnailColorsDlg::OnOK()
     CDialog::OnOK();
 }
 
-// ---- CCustomizePaneDlg
-// -----------------------------------------------------------------------------
+// ---- CCustomizePaneDlg -------------------------------------------------------------------------
 
 CCustomizePaneDlg::CCustomizePaneDlg(CWnd* parent, UINT templateId, BOOL album, int windowKind)
     : m_album(album)

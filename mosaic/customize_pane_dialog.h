@@ -11,6 +11,8 @@
 #include "platform/afx/dialog.h"
 #include "platform/win32/gdi/gdi.h"
 
+#include <initializer_list>
+
 // ---- view kinds and the pane-kind table ------------------------------------------------------
 
 constexpr int kViewKinds = 10; // 0 "Thumbnails Vert" ... 9 "Wallpaper changer form"
@@ -45,6 +47,8 @@ inline BOOL IsListKind(int kind)
 
 // ---- pictures -----------------------------------------------------------------------------------
 
+// A line through the points with the pen.
+void DrawPolyline(HDC hdc, HPEN pen, std::initializer_list<POINT> points);
 // One thumbnail style (0-7) as a small cell filling rect.
 void DrawThumbStylePicture(HDC hdc, const RECT& rect, int style);
 // Shape families of the view-kind pictures: the pane's shape in its window.
@@ -64,8 +68,7 @@ void DrawThumbStyleListItem(const DRAWITEMSTRUCT* dis);
 // fit its width) and sets its row height and column width to the picture side.
 void SizePictureList(HWND list, int count);
 
-// ---- the colour dialog
-// ----------------------------------------------------------------------------
+// ---- the colour dialog -------------------------------------------------------------------------
 
 // The five colours of the thumbnail views, in the dialogs' order; -1 (0xFFFFFFFF) is a
 // colour not set (the system colour).
@@ -92,8 +95,7 @@ protected:
     CColorCtrl m_buttons[kThumbColors];
 };
 
-// ---- the pane dialog
-// ---------------------------------------------------------------------------------
+// ---- the pane dialog ---------------------------------------------------------------------------
 
 class CCustomizePaneDlg : public CDialog {
 public:

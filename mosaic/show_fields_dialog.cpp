@@ -127,12 +127,17 @@ int CShowFieldsDlg::Count() const
 
 int CShowFieldsDlg::AddEntry(int field, BOOL checked)
 {
+    return InsertEntry(Count(), field, checked);
+}
+
+int CShowFieldsDlg::InsertEntry(int at, int field, BOOL checked)
+{
     const CString name = FieldName(field, m_document);
     if (name.IsEmpty())
         return -1;
     LVITEM item {};
     item.mask = LVIF_TEXT | LVIF_PARAM;
-    item.iItem = Count();
+    item.iItem = at;
     item.pszText = const_cast<LPSTR>(name.GetString());
     item.lParam = field;
     m_filling = TRUE;
@@ -185,8 +190,7 @@ void CShowFieldsDlg::Select(int row)
         m_hWnd, IDC_FIELDS_LIST, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
 }
 
-// ---- set-up and OK
-// -------------------------------------------------------------------------------
+// ---- set-up and OK -----------------------------------------------------------------------------
 
 BOOL CShowFieldsDlg::OnInitDialog()
 {
@@ -246,8 +250,7 @@ void CShowFieldsDlg::OnOK()
     CDialog::OnOK();
 }
 
-// ---- metadata subsets
-// ----------------------------------------------------------------------------
+// ---- metadata subsets --------------------------------------------------------------------------
 
 void CShowFieldsDlg::RemoveMetadataEntries(const std::vector<int>* keep)
 {
@@ -300,8 +303,7 @@ void CShowFieldsDlg::MergeSubset()
     m_metadataRemoved = FALSE;
 }
 
-// ---- moving and checking
-// --------------------------------------------------------------------------
+// ---- moving and checking -----------------------------------------------------------------------
 
 void CShowFieldsDlg::Move(int by)
 {
@@ -314,17 +316,7 @@ void CShowFieldsDlg::Move(int by)
     m_filling = TRUE;
     ::SendDlgItemMessage(m_hWnd, IDC_FIELDS_LIST, LVM_DELETEITEM, static_cast<WPARAM>(from), 0);
     m_filling = FALSE;
-    const CString name = FieldName(field, m_document);
-    LVITEM item {};
-    item.mask = LVIF_TEXT | LVIF_PARAM;
-    item.iItem = to;
-    item.pszText = const_cast<LPSTR>(name.GetString());
-    item.lParam = field;
-    m_filling = TRUE;
-    const int row = static_cast<int>(::SendDlgItemMessage(
-        m_hWnd, IDC_FIELDS_LIST, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item)));
-    SetChecked(row, checked);
-    m_filling = FALSE;
+    const int row = InsertEntry(to, field, checked);
     Select(row);
     UpdateMoveButtons();
 }
@@ -399,8 +391,7 @@ BOOL ShowFieldsDialog(CWnd* parent, int use, FieldMaskSet* masks, const IFieldDo
     return dialog.DoModal() == IDOK;
 }
 
-// ---- the views' "Fields..."
-// -------------------------------------------------------------------------
+// ---- the views' "Fields..." --------------------------------------------------------------------
 
 void CMosaicBaseView::OnUpdateFields(CCmdUI* pCmdUI)
 {

@@ -42,6 +42,7 @@ protected:
 
     // Entries of the list: field id (item data), name, check.
     int AddEntry(int field, BOOL checked);
+    int InsertEntry(int at, int field, BOOL checked);
     int FieldAt(int row) const;
     BOOL IsChecked(int row) const;
     void SetChecked(int row, BOOL checked);

@@ -6,6 +6,7 @@
 #include "mosaic/thumbnail_size_dialog.h"
 
 #include "core/picture_frame.h"
+#include "mosaic/customize_pane_dialog.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/mosaic_dialog_table.h"
@@ -19,16 +20,6 @@ namespace {
 constexpr UINT kHelpContext = 25200;
 constexpr int kMarginSide = 7;
 constexpr int kCellLimit = 234;
-
-void Polyline(HDC hdc, HPEN pen, std::initializer_list<POINT> points)
-{
-    HGDIOBJ old = SelectObject(hdc, pen);
-    const POINT* p = points.begin();
-    MoveToEx(hdc, p->x, p->y, nullptr);
-    for (++p; p != points.end(); ++p)
-        LineTo(hdc, p->x, p->y);
-    SelectObject(hdc, old);
-}
 
 int EditValue(HWND dialog, int id)
 {
@@ -179,18 +170,18 @@ void CThumbnailSizeDlg::DrawPreview(const DRAWITEMSTRUCT* dis)
     const RECT box { cell.left, cell.top, cell.right - 3, cell.top + boxHeight };
 
     // The raised frame of the cell, its corner cut.
-    Polyline(hdc, m_lightPen,
+    DrawPolyline(hdc, m_lightPen,
         { POINT { box.left, box.bottom - 1 }, POINT { box.left, box.top + 3 },
             POINT { box.left + 3, box.top }, POINT { box.right, box.top } });
-    Polyline(hdc, m_shadowPen,
+    DrawPolyline(hdc, m_shadowPen,
         { POINT { box.right, box.top }, POINT { box.right, box.bottom },
             POINT { box.left - 1, box.bottom } });
     // The sunken caption band with the file name.
     RECT band { box.left + 1, box.bottom + 3, box.right, box.bottom + 2 + m_textHeight + 6 };
-    Polyline(hdc, m_shadowPen,
+    DrawPolyline(hdc, m_shadowPen,
         { POINT { band.left - 1, band.bottom }, POINT { band.left - 1, band.top - 1 },
             POINT { band.right + 1, band.top - 1 } });
-    Polyline(hdc, m_lightPen,
+    DrawPolyline(hdc, m_lightPen,
         { POINT { band.right, band.top }, POINT { band.right, band.bottom },
             POINT { band.left - 1, band.bottom } });
     FillRect(hdc, &band, m_windowBrush);

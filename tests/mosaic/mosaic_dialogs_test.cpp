@@ -741,8 +741,7 @@ TEST_F(CustomizeDialogTest, SizeAndPaneValuesReachTheCallerOnlyOnOk)
     }
 }
 
-// ---- Thumbnail appearance
-// -------------------------------------------------------------------------
+// ---- Thumbnail appearance ----------------------------------------------------------------------
 
 TEST(ThumbnailAppearance, MinPercentOfTakesTheSmallerSide)
 {
@@ -861,8 +860,7 @@ TEST_F(AppearanceDialogTest, TheFramedPreviewAtHalfWidthFramesHalfTheSmallerSide
 
 } // namespace
 
-// ---- the views' commands
-// -------------------------------------------------------------------------
+// ---- the views' commands -----------------------------------------------------------------------
 
 namespace {
 
