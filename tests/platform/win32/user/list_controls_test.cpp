@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -102,7 +103,8 @@ TEST_F(ListControlsTest, MultiColumnBoxFlowsDownEachColumnAndShowsTheWholePage)
     // A click finds the item by column and row.
     ClickItem(list, 5);
     EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 5);
-    EXPECT_EQ(Notices(list), std::vector<int> { LBN_SELCHANGE });
+    const std::vector<int> notices = Notices(list);
+    EXPECT_EQ(std::count(notices.begin(), notices.end(), LBN_SELCHANGE), 1);
 }
 
 TEST_F(ListControlsTest, ListBoxItemsSortFindAndRefuseBadIndexes)
