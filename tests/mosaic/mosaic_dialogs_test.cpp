@@ -934,22 +934,43 @@ TEST_F(MosaicDialogCommandsTest, FieldsIsForListsAndStoresTheColumns)
     EXPECT_FALSE(IsPendingCommand(ID_CUSTOMIZE_PANE));
     FieldMaskSet* masks = nullptr;
     doc->GetFieldMasks(&masks);
-    // Run through the view anyway: OK stores the order and marks the layout.
+    // OK stores the order, marks the layout and the list takes the new columns.
     doc->GetWindowLayout().layoutChanged = 0;
-    std::string first;
+    std::vector<std::pair<std::string, bool>> rows;
     automation::PushDialogResponder([&](HWND hwnd) {
-        first = CheckRows(hwnd, IDC_FIELDS_LIST).at(1).first;
-        SelectRow(hwnd, IDC_FIELDS_LIST, 1);
+        SelectRow(hwnd, IDC_FIELDS_LIST, 3);
         Click(hwnd, IDC_FIELDS_UP);
+        rows = CheckRows(hwnd, IDC_FIELDS_LIST);
         Click(hwnd, IDOK);
     });
     Command(ID_FIELDS);
+    ASSERT_GT(rows.size(), 3u);
     CDWordArray stored;
     masks->GetFieldList(kUseList, stored, doc);
-    ASSERT_GT(stored.GetSize(), 1);
-    CString name;
-    GetFieldName(static_cast<int>(stored[0]), doc, name);
-    EXPECT_EQ(std::string(name), first);
+    ASSERT_EQ(static_cast<size_t>(stored.GetSize()), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        CString name;
+        GetFieldName(static_cast<int>(stored[i]), doc, name);
+        EXPECT_EQ(std::string(name), rows[i].first) << i;
+    }
+    // The report's columns: the name first, then the fields in their new order.
+    std::vector<std::string> columns;
+    for (int i = 0;; ++i) {
+        char text[128] = {};
+        LVCOLUMN column {};
+        column.mask = LVCF_TEXT;
+        column.pszText = text;
+        column.cchTextMax = sizeof text;
+        if (!list->SendMessage(
+                LVM_GETCOLUMN, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&column)))
+            break;
+        columns.push_back(text);
+    }
+    ASSERT_GE(columns.size(), 4u);
+    EXPECT_EQ(columns[0], "Name");
+    EXPECT_EQ(rows[0].first, "Name");
+    EXPECT_EQ(columns[2], rows[2].first);
+    EXPECT_EQ(columns[3], rows[3].first);
     EXPECT_TRUE(doc->IsLayoutModified());
 }
 
