@@ -69,39 +69,39 @@ const DLGTEMPLATE kSize
 const DLGITEMTEMPLATE kPaneItems[] = {
     { "Static", "&Style:", IDC_PANE_STYLE_LABEL, kVisible, 0, 7, 9, 30, 8 },
     { "ComboBox", "", IDC_PANE_STYLE, kPictureCombo, 0, 40, 7, 130, 120 },
-    { "Button", "&Thumbnail appearance", IDC_PANE_APPEARANCE, kGroup, 0, 7, 26, 230, 108 },
-    { "ListBox", "", IDC_PANE_THUMB_STYLES, kPictureList, 0, 14, 38, 216, 40 },
-    { "Button", "&File name", IDC_PANE_SHOW_NAME, kCheck, 0, 14, 84, 70, 10 },
-    { "Button", "&Number", IDC_PANE_SHOW_NUMBER, kCheck, 0, 14, 96, 70, 10 },
-    { "Button", "&Grid", IDC_PANE_DRAW_GRID, kCheck, 0, 14, 108, 70, 10 },
-    { "Button", "S&tates", IDC_PANE_SHOW_STATES, kCheck, 0, 14, 120, 70, 10 },
-    { "Button", "System colors", IDC_PANE_SCHEME_SYSTEM, kRadio | WS_GROUP, 0, 96, 84, 80, 10 },
-    { "Button", "Black", IDC_PANE_SCHEME_BLACK, kRadio, 0, 96, 96, 80, 10 },
-    { "Button", "Custom colors", IDC_PANE_SCHEME_CUSTOM, kRadio, 0, 96, 108, 80, 10 },
-    { "Button", "&Colors...", IDC_PANE_COLORS, kPush | WS_GROUP, 0, 180, 116, 50, 14 },
-    { "Button", "OK", IDOK, kDefPush, 0, 75, 142, 50, 14 },
-    { "Button", "Cancel", IDCANCEL, kPush, 0, 131, 142, 50, 14 },
-    { "Button", "&Help", IDHELP, kPush, 0, 187, 142, 50, 14 },
+    { "Button", "&Thumbnail appearance", IDC_PANE_APPEARANCE, kGroup, 0, 7, 26, 230, 92 },
+    { "ListBox", "", IDC_PANE_THUMB_STYLES, kPictureList, 0, 14, 38, 216, 24 },
+    { "Button", "&File name", IDC_PANE_SHOW_NAME, kCheck, 0, 14, 68, 70, 10 },
+    { "Button", "&Number", IDC_PANE_SHOW_NUMBER, kCheck, 0, 14, 80, 70, 10 },
+    { "Button", "&Grid", IDC_PANE_DRAW_GRID, kCheck, 0, 14, 92, 70, 10 },
+    { "Button", "S&tates", IDC_PANE_SHOW_STATES, kCheck, 0, 14, 104, 70, 10 },
+    { "Button", "System colors", IDC_PANE_SCHEME_SYSTEM, kRadio | WS_GROUP, 0, 96, 68, 80, 10 },
+    { "Button", "Black", IDC_PANE_SCHEME_BLACK, kRadio, 0, 96, 80, 80, 10 },
+    { "Button", "Custom colors", IDC_PANE_SCHEME_CUSTOM, kRadio, 0, 96, 92, 80, 10 },
+    { "Button", "&Colors...", IDC_PANE_COLORS, kPush | WS_GROUP, 0, 180, 100, 50, 14 },
+    { "Button", "OK", IDOK, kDefPush, 0, 75, 126, 50, 14 },
+    { "Button", "Cancel", IDCANCEL, kPush, 0, 131, 126, 50, 14 },
+    { "Button", "&Help", IDHELP, kPush, 0, 187, 126, 50, 14 },
 };
 const DLGTEMPLATE kPane
-    = { kModal, 0, "Customize pane", 8, "Sans", 0, 0, 244, 163, kPaneItems, Count(kPaneItems) };
+    = { kModal, 0, "Customize pane", 8, "Sans", 0, 0, 244, 147, kPaneItems, Count(kPaneItems) };
 
 const DLGITEMTEMPLATE kThumbnailsItems[] = {
-    { "Button", "&Thumbnail appearance", IDC_PANE_APPEARANCE, kGroup, 0, 7, 7, 230, 108 },
-    { "ListBox", "", IDC_PANE_THUMB_STYLES, kPictureList, 0, 14, 19, 216, 40 },
-    { "Button", "Show &file name", IDC_PANE_SHOW_NAME, kCheck, 0, 14, 65, 76, 10 },
-    { "Button", "Show &number", IDC_PANE_SHOW_NUMBER, kCheck, 0, 14, 77, 76, 10 },
-    { "Button", "&Draw grid", IDC_PANE_DRAW_GRID, kCheck, 0, 14, 89, 76, 10 },
-    { "Button", "Sho&w states", IDC_PANE_SHOW_STATES, kCheck, 0, 14, 101, 76, 10 },
-    { "Button", "System colors", IDC_PANE_SCHEME_SYSTEM, kRadio | WS_GROUP, 0, 96, 65, 84, 10 },
-    { "Button", "DOS nostalgia colors", IDC_PANE_SCHEME_BLACK, kRadio, 0, 96, 77, 84, 10 },
-    { "Button", "Custom colors", IDC_PANE_SCHEME_CUSTOM, kRadio, 0, 96, 89, 84, 10 },
-    { "Button", "&Colors...", IDC_PANE_COLORS, kPush | WS_GROUP, 0, 180, 97, 50, 14 },
-    { "Button", "OK", IDOK, kDefPush, 0, 75, 123, 50, 14 },
-    { "Button", "Cancel", IDCANCEL, kPush, 0, 131, 123, 50, 14 },
-    { "Button", "&Help", IDHELP, kPush, 0, 187, 123, 50, 14 },
+    { "Button", "&Thumbnail appearance", IDC_PANE_APPEARANCE, kGroup, 0, 7, 7, 230, 92 },
+    { "ListBox", "", IDC_PANE_THUMB_STYLES, kPictureList, 0, 14, 19, 216, 24 },
+    { "Button", "Show &file name", IDC_PANE_SHOW_NAME, kCheck, 0, 14, 49, 76, 10 },
+    { "Button", "Show &number", IDC_PANE_SHOW_NUMBER, kCheck, 0, 14, 61, 76, 10 },
+    { "Button", "&Draw grid", IDC_PANE_DRAW_GRID, kCheck, 0, 14, 73, 76, 10 },
+    { "Button", "Sho&w states", IDC_PANE_SHOW_STATES, kCheck, 0, 14, 85, 76, 10 },
+    { "Button", "System colors", IDC_PANE_SCHEME_SYSTEM, kRadio | WS_GROUP, 0, 96, 49, 84, 10 },
+    { "Button", "DOS nostalgia colors", IDC_PANE_SCHEME_BLACK, kRadio, 0, 96, 61, 84, 10 },
+    { "Button", "Custom colors", IDC_PANE_SCHEME_CUSTOM, kRadio, 0, 96, 73, 84, 10 },
+    { "Button", "&Colors...", IDC_PANE_COLORS, kPush | WS_GROUP, 0, 180, 81, 50, 14 },
+    { "Button", "OK", IDOK, kDefPush, 0, 75, 107, 50, 14 },
+    { "Button", "Cancel", IDCANCEL, kPush, 0, 131, 107, 50, 14 },
+    { "Button", "&Help", IDHELP, kPush, 0, 187, 107, 50, 14 },
 };
-const DLGTEMPLATE kThumbnails = { kModal, 0, "Customize thumbnails", 8, "Sans", 0, 0, 244, 144,
+const DLGTEMPLATE kThumbnails = { kModal, 0, "Customize thumbnails", 8, "Sans", 0, 0, 244, 128,
     kThumbnailsItems, Count(kThumbnailsItems) };
 
 // ---- Thumbnail colors --------------------------------------------------------------------------
@@ -167,12 +167,12 @@ const DLGITEMTEMPLATE kCustomizeItems[] = {
     { "ListBox", "", IDC_CUSTOMIZE_SPLITTERS, kPictureList, 0, 14, 110, 230, 28 },
     { "Button", "Synchronize selection between panes", IDC_CUSTOMIZE_SYNC, kCheck, 0, 14, 141, 200,
         10 },
-    { "Static", "", IDC_CUSTOMIZE_PANE_PLACE, 0, 0, 7, 156, 244, 128 },
-    { "Button", "OK", IDOK, kDefPush, 0, 89, 290, 50, 14 },
-    { "Button", "Cancel", IDCANCEL, kPush, 0, 145, 290, 50, 14 },
-    { "Button", "&Help", IDHELP, kPush, 0, 201, 290, 50, 14 },
+    { "Static", "", IDC_CUSTOMIZE_PANE_PLACE, 0, 0, 7, 156, 244, 106 },
+    { "Button", "OK", IDOK, kDefPush, 0, 89, 268, 50, 14 },
+    { "Button", "Cancel", IDCANCEL, kPush, 0, 145, 268, 50, 14 },
+    { "Button", "&Help", IDHELP, kPush, 0, 201, 268, 50, 14 },
 };
-const DLGTEMPLATE kCustomize = { kModal, 0, "Customize", 8, "Sans", 0, 0, 258, 311, kCustomizeItems,
+const DLGTEMPLATE kCustomize = { kModal, 0, "Customize", 8, "Sans", 0, 0, 258, 289, kCustomizeItems,
     Count(kCustomizeItems) };
 
 // ---- Thumbnail appearance ----------------------------------------------------------------------
