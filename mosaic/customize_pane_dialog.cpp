@@ -521,6 +521,8 @@ void CCustomizePaneDlg::ApplyViewKind()
         for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child;
              child = ::GetWindow(child, GW_HWNDNEXT))
             ::EnableWindow(child, FALSE);
+    // Controls shown, hidden and switched on and off in one go: the page is drawn again whole.
+    ::InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
 void CCustomizePaneDlg::OnColors()
