@@ -100,10 +100,25 @@ void CMosaicDoc::MapItem(CImageItem* item)
             static_cast<CImageItem*>(old)->Release();
         }
     } else {
+        GrowItemMap(m_items.GetCount() + 1);
         item->AddRef();
         m_items.SetAt(key, item);
     }
     item->m_dirty = 1;
+}
+
+void CMosaicDoc::GrowItemMap(INT_PTR count)
+{
+    // The map's buckets are chains: left at its first 17 buckets, an album of 100,000 items
+    // makes every lookup walk thousands of entries and loading grows with the square of the
+    // count. Doubling keeps the chains short for the price of an occasional re-bucketing.
+    std::lock_guard<std::recursive_mutex> lock(m_docLock);
+    UINT size = m_items.GetHashTableSize();
+    if (count <= static_cast<INT_PTR>(size))
+        return;
+    while (static_cast<INT_PTR>(size) < count && size < 0x40000000u)
+        size = size * 2 + 1;
+    m_items.InitHashTable(size);
 }
 
 void CMosaicDoc::UnmapItem(LPCTSTR path)
@@ -271,6 +286,7 @@ BOOL CMosaicDoc::LoadStoredItems()
     // or hand-made album) would otherwise be written over that other item's record at the
     // next save. A directory that lists an id twice maps it once.
     std::set<DWORD> seen;
+    GrowItemMap(m_items.GetCount() + ids.GetSize());
     ItemMaker maker(this);
     for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
         const DWORD id = ids[i];

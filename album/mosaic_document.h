@@ -438,6 +438,9 @@ protected:
         CMosaicDoc* m_doc;
     };
 
+    // Gives the item map at least count buckets (its bucket count only grows).
+    void GrowItemMap(INT_PTR count);
+
     int m_mode = 0;
     CMapStringToPtr m_items; // key -> CImageItem*, one reference each
     CMapStringToPtr m_categoryMap; // name -> id

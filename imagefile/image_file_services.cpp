@@ -3,7 +3,8 @@
 // Joins the image-file layer to the main library's start: the core cannot name this layer, so
 // when libCorvan.so is loaded this file adds a loader to the core's settings, which installs
 // the metadata reader for album items, the thumbnail decoder of the mosaic
-// documents, the file-type names and table, the maker-note field tables and the image cache,
+// documents, the metadata fields and 3D border of the mosaic dialogs, the file-type names and
+// table, the maker-note field tables and the image cache,
 // and an unloader that frees the tables and the cache when the settings are saved at the end.
 #include "imagefile/image_file_services.h"
 
@@ -14,12 +15,36 @@
 #include "imagefile/image_loading.h"
 #include "imagefile/metadata/exif_fields.h"
 #include "imagefile/metadata/metadata_reading.h"
+#include "imagefile/resize_and_border.h"
+#include "mosaic/show_fields_dialog.h"
+#include "mosaic/thumbnail_appearance_dialog.h"
+
+namespace {
+
+void ListMetadataGroup(DWORD format, std::vector<std::pair<int, CString>>& out)
+{
+    CMetaTagList group;
+    ListExifFieldGroup(group, format);
+    for (const MetaFieldRecord& record : group)
+        out.emplace_back(record.id, record.name);
+}
+
+} // namespace
+
+void InstallMosaicImageServices()
+{
+    static const MetadataFieldSource metadata = { &ListMetadataGroup, &GetExifFieldName };
+    static const BorderPainter border = { &Draw3DBorder };
+    SetMetadataFieldSource(&metadata);
+    SetBorderPainter(&border);
+}
 
 void LoadImageFileSettings()
 {
     static const ThumbnailImageSource thumbnails = { &LoadThumbnailImage };
     SetThumbnailImageSource(&thumbnails);
     InstallImageFileServices();
+    InstallMosaicImageServices();
     // The file-type table takes the choices of the file types dialog saved since last time.
     RebuildFileTypeTable();
     RegisterMakerNoteFields();

@@ -7,5 +7,8 @@
 // Installs the layer's services into the layers below it, builds the file-type table, loads
 // the maker-note field tables and makes the image cache.
 void LoadImageFileSettings();
+// Lends the mosaic dialogs the metadata field groups and names and the 3D border (part of
+// LoadImageFileSettings; tests of the dialogs call it alone).
+void InstallMosaicImageServices();
 // Frees the maker-note field tables and the image cache.
 void UnloadImageFileSettings();

@@ -273,6 +273,11 @@ protected:
     void OnFileOpen();
     void OnEditImage();
     void OnUpdateEditImage(CCmdUI* pCmdUI);
+    // "Customize..." and "Fields..." of the pane (customize_pane_dialog.cpp,
+    // show_fields_dialog.cpp).
+    void OnCustomizePane();
+    void OnFields();
+    void OnUpdateFields(CCmdUI* pCmdUI);
     void OnForm();
     void OnShellCommand(UINT nID);
     void OnEditDelete();

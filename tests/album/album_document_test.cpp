@@ -5,9 +5,12 @@
 // read-only from another root, folder scans (names that are not UTF-8 included), albums that
 // cannot be opened, records whose ids collide, linking records into an album file, removing
 // and checking items, the hints the views receive, and the maintenance engines run through the
-// document: keyword index, synchronisation, import, backup and restore, path repair.
+// document: keyword index, synchronisation, import, backup and restore, path repair, and an
+// album of a hundred thousand items that loads whole.
 #include "album/album_document.h"
+#include "album/album_storage.h"
 #include "album/album_storage_sharing.h"
+#include "album/document_helpers.h"
 
 #include "album/internal/archive_helpers.h"
 #include "core/compound_file.h"
@@ -727,4 +730,51 @@ TEST_F(AlbumDocTest, PathRepairRemapsItemsAndFlagsBrokenLinks)
     const std::vector<std::string> order = StoredOrder();
     EXPECT_EQ(order.size(), 4u);
     EXPECT_NE(std::find(order.begin(), order.end(), "/new/b.jpg"), order.end());
+}
+
+TEST_F(AlbumDocTest, AHundredThousandItemsAllLoadWithTheirRecords)
+{
+    // Written through the storage directly, as an album grown over years would be.
+    constexpr long kItems = 100000;
+    auto ItemPath = [](long i) {
+        CString path;
+        path.Format("/photos/%ld/img_%06ld.jpg", i / 1000, i);
+        return path;
+    };
+    std::vector<DWORD> storedIds;
+    {
+        auto* storage = new CAlbumStorage;
+        ASSERT_TRUE(storage->Open(albumPath.c_str(), TRUE, TRUE, FALSE));
+        CDWordArray ids;
+        for (long i = 0; i < kItems; ++i) {
+            auto* item = new CAlbumItem;
+            item->m_path = ItemPath(i);
+            item->m_fileSize = static_cast<DWORD>(1000 + i);
+            item->m_orderPosition = static_cast<DWORD>(i);
+            ASSERT_TRUE(storage->StoreItem(item));
+            ids.Add(item->m_id);
+            storedIds.push_back(item->m_id);
+            item->Release();
+        }
+        ASSERT_TRUE(storage->SaveItemIds(ids));
+        CString path;
+        storage->Release(path);
+    }
+    ASSERT_EQ(std::set<DWORD>(storedIds.begin(), storedIds.end()).size(), storedIds.size());
+
+    CAlbumDoc* doc = Open();
+    EXPECT_EQ(doc->GetItemCount(), kItems);
+    for (long i = 0; i < kItems; ++i) {
+        const ItemRef<CImageItem> item = Find(doc, std::string(ItemPath(i)));
+        ASSERT_TRUE(item) << i;
+        EXPECT_EQ(item->m_id, storedIds[static_cast<size_t>(i)]) << i;
+        EXPECT_EQ(item->m_orderPosition, static_cast<DWORD>(i));
+        EXPECT_EQ(item->m_fileSize, static_cast<DWORD>(1000 + i));
+        EXPECT_FALSE(item->m_dirty) << i; // nothing to write back at close
+    }
+    CPtrArray all;
+    doc->GetAllItems(all);
+    EXPECT_EQ(all.GetSize(), kItems);
+    ReleaseItems(all);
+    Close(doc);
 }

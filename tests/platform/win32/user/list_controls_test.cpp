@@ -2,8 +2,8 @@
 //
 // List boxes, combo boxes and scroll bars: the item messages and their errors, selection
 // by keys and mouse in each selection mode with LBN_* notices only for a person's changes,
-// scrolling, owner drawing, the drop-down list and the edit of a combo box, and the scroll
-// bar control's messages to its parent.
+// scrolling, several columns, owner drawing, the drop-down list and the edit of a combo box, and
+// the scroll bar control's messages to its parent.
 #include "tests/platform/win32/user/test_window.h"
 
 #include "platform/win32/gdi/gdi.h"
@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,37 @@ protected:
     TestWindow m_behaviour;
     HWND m_parent = nullptr;
 };
+
+TEST_F(ListControlsTest, MultiColumnBoxFlowsDownEachColumnAndShowsTheWholePage)
+{
+    // Two rows of 20 pixels in a 150-pixel box (148 inside the border): columns of 30 pixels.
+    HWND list
+        = Make("ListBox", LBS_NOTIFY | LBS_MULTICOLUMN | LBS_NOINTEGRALHEIGHT | WS_BORDER, 42);
+    SendMessage(list, LB_SETITEMHEIGHT, 0, 20);
+    SendMessage(list, LB_SETCOLUMNWIDTH, 30, 0);
+    Add(list, { "a", "b", "c", "d", "e", "f", "g", "h" });
+    struct Place {
+        int index, column, row;
+    };
+    for (const Place& p :
+        { Place { 0, 0, 0 }, Place { 1, 0, 1 }, Place { 2, 1, 0 }, Place { 7, 3, 1 } }) {
+        RECT r {};
+        ASSERT_EQ(SendMessage(list, LB_GETITEMRECT, static_cast<WPARAM>(p.index),
+                      reinterpret_cast<LPARAM>(&r)),
+            LB_OKAY);
+        EXPECT_EQ(r.left, 1 + 30 * p.column) << p.index;
+        EXPECT_EQ(r.right - r.left, 30) << p.index;
+        EXPECT_EQ(r.top, 1 + 20 * p.row) << p.index;
+    }
+    // Selecting the last item keeps the first column in sight: all eight fit.
+    SendMessage(list, LB_SETCURSEL, 7, 0);
+    EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 0);
+    // A click finds the item by column and row.
+    ClickItem(list, 5);
+    EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 5);
+    const std::vector<int> notices = Notices(list);
+    EXPECT_EQ(std::count(notices.begin(), notices.end(), LBN_SELCHANGE), 1);
+}
 
 TEST_F(ListControlsTest, ListBoxItemsSortFindAndRefuseBadIndexes)
 {
