@@ -36,3 +36,14 @@ UINT RegisterClipboardFormat(LPCSTR lpszFormat);
 #define RegisterClipboardFormatA RegisterClipboardFormat
 HWND GetClipboardOwner();
 HWND GetOpenClipboardWindow();
+
+namespace glimmora::user {
+
+// Files another program drops on a window (the deepest one under the point, screen
+// coordinates) go first to the hook a component layer with drop targets sets: TRUE when it
+// took them (it then owns the CF_HDROP block), FALSE to leave them to the windows that take
+// files (WM_DROPFILES).
+using DropTargetHook = BOOL (*)(HWND window, POINT screen, HANDLE block);
+void SetDropTargetHook(DropTargetHook hook);
+
+} // namespace glimmora::user

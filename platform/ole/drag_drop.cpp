@@ -1,0 +1,503 @@
+// platform/ole/drag_drop.cpp
+//
+// The data object over global memory blocks, the table of registered drop targets, the
+// modal drag loop, and the hand-over of files other programs drop to a registered target.
+//
+// The drag loop, per message taken from the calling thread's queue:
+//
+//   mouse message --> key state from it --> source: QueryContinueDrag
+//   key message  --> Escape / Ctrl / Shift / Alt noted --> source: QueryContinueDrag
+//       S_OK             --> Track: the target under the pointer hears DragLeave (the one
+//                            left), DragEnter (the one entered) or DragOver; the source hears
+//                            GiveFeedback with the answer
+//       DRAGDROP_S_DROP  --> Track, then Drop on the target when it answered an effect (else
+//                            DragLeave); the loop ends
+//       anything else    --> DragLeave on the target; the loop ends cancelled
+//   other messages are dispatched as usual (paint, timers, sends).
+//
+// The loop takes every mouse message of the thread, whichever window it was meant for, and
+// reads its point on the screen: no window of the thread sees the mouse while a drag runs,
+// which is what capturing it would give, and the display's own grab of a held button keeps
+// the pointer's reports coming when it leaves the window the drag began in.
+//
+// Lock: g_targets.mutex guards the table only; no target is called while it is held.
+#include "platform/ole/drag_drop.h"
+
+#include "platform/ole/ref_counted.h"
+
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <new>
+
+const IID IID_IDataObject
+    = { 0x0000010E, 0x0000, 0x0000, { 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46 } };
+const IID IID_IDropSource
+    = { 0x00000121, 0x0000, 0x0000, { 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46 } };
+const IID IID_IDropTarget
+    = { 0x00000122, 0x0000, 0x0000, { 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46 } };
+
+void ReleaseStgMedium(LPSTGMEDIUM pmedium)
+{
+    if (!pmedium)
+        return;
+    if (pmedium->pUnkForRelease)
+        pmedium->pUnkForRelease->Release();
+    else if (pmedium->tymed == TYMED_HGLOBAL && pmedium->hGlobal)
+        GlobalFree(pmedium->hGlobal);
+    pmedium->tymed = TYMED_NULL;
+    pmedium->hGlobal = nullptr;
+    pmedium->pUnkForRelease = nullptr;
+}
+
+namespace {
+
+HGLOBAL CopyBlock(HGLOBAL block)
+{
+    const SIZE_T size = GlobalSize(block);
+    const void* from = GlobalLock(block);
+    if (!from)
+        return nullptr;
+    HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE | GMEM_SHARE, size ? size : 1);
+    void* to = copy ? GlobalLock(copy) : nullptr;
+    if (to) {
+        std::memcpy(to, from, size);
+        GlobalUnlock(copy);
+    } else if (copy) {
+        GlobalFree(copy);
+        copy = nullptr;
+    }
+    GlobalUnlock(block);
+    return copy;
+}
+
+bool AsksForContent(const FORMATETC* f)
+{
+    return f && f->dwAspect == DVASPECT_CONTENT && (f->tymed & TYMED_HGLOBAL);
+}
+
+// Global memory blocks by format, in the order they were set. Lock: m_lock guards m_blocks;
+// the object may be read by a target on another thread while its source still fills it.
+class CDataObject final : public CRefCounted<Implements<IDataObject, IID_IDataObject>> {
+public:
+    ~CDataObject() override
+    {
+        for (auto& [format, block] : m_blocks)
+            GlobalFree(block);
+    }
+
+    STDMETHODIMP GetData(FORMATETC* f, STGMEDIUM* medium) override
+    {
+        if (!medium)
+            return E_POINTER;
+        medium->tymed = TYMED_NULL;
+        medium->hGlobal = nullptr;
+        medium->pUnkForRelease = nullptr;
+        if (!AsksForContent(f))
+            return f ? DV_E_TYMED : E_POINTER;
+        std::lock_guard lock(m_lock);
+        HGLOBAL block = Find(f->cfFormat);
+        if (!block)
+            return DV_E_FORMATETC;
+        HGLOBAL copy = CopyBlock(block);
+        if (!copy)
+            return E_OUTOFMEMORY;
+        medium->tymed = TYMED_HGLOBAL;
+        medium->hGlobal = copy;
+        return S_OK;
+    }
+    STDMETHODIMP GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+    STDMETHODIMP QueryGetData(FORMATETC* f) override
+    {
+        if (!f)
+            return E_POINTER;
+        if (!AsksForContent(f))
+            return DV_E_TYMED;
+        std::lock_guard lock(m_lock);
+        return Find(f->cfFormat) ? S_OK : DV_E_FORMATETC;
+    }
+    STDMETHODIMP GetCanonicalFormatEtc(FORMATETC*, FORMATETC* out) override
+    {
+        if (out)
+            out->ptd = nullptr;
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP SetData(FORMATETC* f, STGMEDIUM* medium, BOOL fRelease) override
+    {
+        if (!f || !medium)
+            return E_POINTER;
+        if (!AsksForContent(f) || medium->tymed != TYMED_HGLOBAL || !medium->hGlobal)
+            return DV_E_TYMED;
+        // A block someone else frees (pUnkForRelease) is copied, as one the caller keeps.
+        const bool take = fRelease && !medium->pUnkForRelease;
+        HGLOBAL block = take ? medium->hGlobal : CopyBlock(medium->hGlobal);
+        if (fRelease && !take)
+            ReleaseStgMedium(medium);
+        if (!block)
+            return E_OUTOFMEMORY;
+        std::lock_guard lock(m_lock);
+        for (auto& [format, held] : m_blocks)
+            if (format == f->cfFormat) {
+                GlobalFree(held);
+                held = block;
+                return S_OK;
+            }
+        m_blocks.emplace_back(f->cfFormat, block);
+        return S_OK;
+    }
+    STDMETHODIMP EnumFormatEtc(DWORD, IEnumFORMATETC** out) override
+    {
+        if (out)
+            *out = nullptr;
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override
+    {
+        return OLE_E_ADVISENOTSUPPORTED;
+    }
+    STDMETHODIMP DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
+    STDMETHODIMP EnumDAdvise(IEnumSTATDATA** out) override
+    {
+        if (out)
+            *out = nullptr;
+        return OLE_E_ADVISENOTSUPPORTED;
+    }
+
+private:
+    HGLOBAL Find(CLIPFORMAT format) const
+    {
+        for (const auto& [f, block] : m_blocks)
+            if (f == format)
+                return block;
+        return nullptr;
+    }
+
+    std::mutex m_lock;
+    std::vector<std::pair<CLIPFORMAT, HGLOBAL>> m_blocks; // offering order
+};
+
+// --- Registered targets --------------------------------------------------------------------------
+
+struct TargetTable {
+    std::mutex mutex;
+    std::map<HWND, ComPtr<IDropTarget>> targets;
+};
+
+TargetTable& Targets()
+{
+    static auto* table = new TargetTable; // lives until exit: windows may revoke late
+    return *table;
+}
+
+ComPtr<IDropTarget> TargetOf(HWND hwnd)
+{
+    auto& t = Targets();
+    std::lock_guard lock(t.mutex);
+    auto it = t.targets.find(hwnd);
+    return it == t.targets.end() ? nullptr : it->second;
+}
+
+// The window itself or its nearest parent with a target the calling thread may call, or
+// null. A window that takes files the older way (WS_EX_ACCEPTFILES) ends the search when
+// stopAtFileWindows is set, since a drop from another program is then its.
+HWND FindTargetWindow(HWND hwnd, bool stopAtFileWindows)
+{
+    for (HWND h = hwnd; h; h = (GetWindowLong(h, GWL_STYLE) & WS_CHILD) ? GetParent(h) : nullptr) {
+        if (TargetOf(h))
+            return GetWindowThreadProcessId(h, nullptr) == GetCurrentThreadId()
+                    && IsWindowEnabled(h)
+                ? h
+                : nullptr;
+        if (stopAtFileWindows && (GetWindowLong(h, GWL_EXSTYLE) & WS_EX_ACCEPTFILES))
+            return nullptr;
+    }
+    return nullptr;
+}
+
+// Files another program dropped on the window at a screen point: a registered target up the
+// parent chain gets them as a data object offering CF_HDROP, allowed every effect.
+BOOL DeliverForeignDrop(HWND window, POINT screen, HANDLE block)
+{
+    HWND at = FindTargetWindow(window, true);
+    ComPtr<IDropTarget> target = at ? TargetOf(at) : nullptr;
+    if (!target)
+        return FALSE;
+    ComPtr<IDataObject> data = glimmora::CreateDataObject();
+    if (!data) {
+        GlobalFree(block);
+        return TRUE;
+    }
+    if (auto* header = static_cast<LONG*>(GlobalLock(block))) {
+        POINT client = screen;
+        ScreenToClient(at, &client);
+        header[1] = client.x;
+        header[2] = client.y;
+        header[3] = FALSE;
+        GlobalUnlock(block);
+    }
+    if (FAILED(glimmora::SetGlobalData(data.Get(), CF_HDROP, static_cast<HGLOBAL>(block))))
+        return TRUE;
+    const POINTL pt { screen.x, screen.y };
+    const DWORD offered = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+    DWORD effect = offered;
+    if (FAILED(target->DragEnter(data.Get(), 0, pt, &effect)) || !(effect & offered)) {
+        target->DragLeave();
+        return TRUE;
+    }
+    effect &= offered;
+    target->Drop(data.Get(), 0, pt, &effect);
+    return TRUE;
+}
+
+// --- The drag loop -------------------------------------------------------------------------------
+
+constexpr DWORD kMouseButtons = MK_LBUTTON | MK_RBUTTON | MK_MBUTTON;
+
+DWORD ModifierState()
+{
+    DWORD keys = 0;
+    if (GetKeyState(VK_CONTROL) < 0)
+        keys |= MK_CONTROL;
+    if (GetKeyState(VK_SHIFT) < 0)
+        keys |= MK_SHIFT;
+    if (GetKeyState(VK_MENU) < 0)
+        keys |= MK_ALT;
+    return keys;
+}
+
+class DragLoop {
+public:
+    DragLoop(IDataObject* data, IDropSource* source, DWORD okEffects)
+        : m_data(data)
+        , m_source(source)
+        , m_ok(okEffects)
+    {
+    }
+
+    HRESULT Run(DWORD* effect)
+    {
+        // The button that holds the drag; the left one unless only the right one is down.
+        m_buttons = (GetKeyState(VK_RBUTTON) < 0 && GetKeyState(VK_LBUTTON) >= 0) ? MK_RBUTTON
+                                                                                  : MK_LBUTTON;
+        m_modifiers = ModifierState();
+        GetCursorPos(&m_at);
+        MSG msg;
+        for (;;) {
+            if (!GetMessage(&msg, nullptr, 0, 0)) {
+                // The thread is asked to end: the drag ends with it and the quit goes on.
+                PostQuitMessage(static_cast<int>(msg.wParam));
+                return Finish(DRAGDROP_S_CANCEL, effect);
+            }
+            BOOL escape = FALSE;
+            if (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST
+                && msg.message != WM_MOUSEWHEEL) {
+                POINT p { GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam) };
+                if (msg.hwnd)
+                    ClientToScreen(msg.hwnd, &p);
+                m_at = p;
+                m_buttons = static_cast<DWORD>(msg.wParam) & kMouseButtons;
+                m_modifiers = (m_modifiers & MK_ALT)
+                    | (static_cast<DWORD>(msg.wParam) & (MK_CONTROL | MK_SHIFT));
+            } else if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP
+                || msg.message == WM_SYSKEYDOWN || msg.message == WM_SYSKEYUP) {
+                const bool down = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+                escape = down && msg.wParam == VK_ESCAPE;
+                NoteModifier(static_cast<UINT>(msg.wParam), down);
+            } else {
+                TranslateMessage(&msg);
+                DispatchMessage(&msg);
+                continue;
+            }
+            const HRESULT hr = m_source->QueryContinueDrag(escape, KeyState());
+            if (hr == S_OK) {
+                Track();
+                continue;
+            }
+            if (hr == DRAGDROP_S_DROP) {
+                Track();
+                return Finish(Drop(), effect);
+            }
+            return Finish(DRAGDROP_S_CANCEL, effect);
+        }
+    }
+
+private:
+    DWORD KeyState() const { return m_buttons | m_modifiers; }
+
+    void NoteModifier(UINT key, bool down)
+    {
+        DWORD bit = 0;
+        if (key == VK_CONTROL || key == VK_LCONTROL || key == VK_RCONTROL)
+            bit = MK_CONTROL;
+        else if (key == VK_SHIFT || key == VK_LSHIFT || key == VK_RSHIFT)
+            bit = MK_SHIFT;
+        else if (key == VK_MENU || key == VK_LMENU || key == VK_RMENU)
+            bit = MK_ALT;
+        m_modifiers = down ? (m_modifiers | bit) : (m_modifiers & ~bit);
+    }
+
+    // The pointer is at m_at: the target under it hears of it, the source of the answer.
+    void Track()
+    {
+        HWND under = WindowFromPoint(m_at);
+        HWND window = under ? FindTargetWindow(under, false) : nullptr;
+        ComPtr<IDropTarget> target = window ? TargetOf(window) : nullptr;
+        const POINTL pt { m_at.x, m_at.y };
+        if (target != m_target) {
+            Leave();
+            m_target = target;
+            m_window = window;
+            if (m_target) {
+                DWORD effect = m_ok;
+                m_effect = SUCCEEDED(m_target->DragEnter(m_data, KeyState(), pt, &effect))
+                    ? effect
+                    : DROPEFFECT_NONE;
+            }
+        } else if (m_target) {
+            DWORD effect = m_ok;
+            m_effect
+                = SUCCEEDED(m_target->DragOver(KeyState(), pt, &effect)) ? effect : DROPEFFECT_NONE;
+        }
+        if (!m_target)
+            m_effect = DROPEFFECT_NONE;
+        // A target may only answer what the source allows (and say that it scrolls).
+        m_effect &= m_ok | DROPEFFECT_SCROLL;
+        if (m_source->GiveFeedback(m_effect) == DRAGDROP_S_USEDEFAULTCURSORS)
+            SetCursor(LoadCursor(nullptr, (m_effect & ~DROPEFFECT_SCROLL) ? IDC_ARROW : IDC_NO));
+    }
+
+    void Leave()
+    {
+        if (m_target)
+            m_target->DragLeave();
+        m_target = nullptr;
+        m_window = nullptr;
+        m_effect = DROPEFFECT_NONE;
+    }
+
+    HRESULT Drop()
+    {
+        DWORD effect = m_effect & ~DROPEFFECT_SCROLL;
+        if (!m_target || effect == DROPEFFECT_NONE) {
+            Leave();
+            m_result = DROPEFFECT_NONE;
+            return DRAGDROP_S_DROP;
+        }
+        ComPtr<IDropTarget> target = std::move(m_target);
+        m_window = nullptr;
+        const POINTL pt { m_at.x, m_at.y };
+        m_result = SUCCEEDED(target->Drop(m_data, KeyState(), pt, &effect)) ? (effect & m_ok)
+                                                                            : DROPEFFECT_NONE;
+        return DRAGDROP_S_DROP;
+    }
+
+    HRESULT Finish(HRESULT hr, DWORD* effect)
+    {
+        if (hr != DRAGDROP_S_DROP) {
+            Leave();
+            m_result = DROPEFFECT_NONE;
+        }
+        SetCursor(LoadCursor(nullptr, IDC_ARROW));
+        *effect = m_result;
+        return hr;
+    }
+
+    IDataObject* m_data;
+    IDropSource* m_source;
+    DWORD m_ok;
+    DWORD m_buttons = MK_LBUTTON;
+    DWORD m_modifiers = 0;
+    POINT m_at {};
+    ComPtr<IDropTarget> m_target; // the target under the pointer, entered
+    HWND m_window = nullptr; // its window
+    DWORD m_effect = DROPEFFECT_NONE; // its last answer
+    DWORD m_result = DROPEFFECT_NONE; // what the drop did
+};
+
+} // namespace
+
+HRESULT RegisterDragDrop(HWND hwnd, LPDROPTARGET pDropTarget)
+{
+    if (!pDropTarget)
+        return E_INVALIDARG;
+    if (!IsWindow(hwnd))
+        return DRAGDROP_E_INVALIDHWND;
+    static std::once_flag hook;
+    std::call_once(hook, [] { glimmora::user::SetDropTargetHook(DeliverForeignDrop); });
+    auto& t = Targets();
+    std::lock_guard lock(t.mutex);
+    auto [it, added] = t.targets.emplace(hwnd, ComPtr<IDropTarget>(pDropTarget));
+    (void)it;
+    return added ? S_OK : DRAGDROP_E_ALREADYREGISTERED;
+}
+
+HRESULT RevokeDragDrop(HWND hwnd)
+{
+    ComPtr<IDropTarget> gone;
+    {
+        auto& t = Targets();
+        std::lock_guard lock(t.mutex);
+        auto it = t.targets.find(hwnd);
+        if (it == t.targets.end())
+            return DRAGDROP_E_NOTREGISTERED;
+        gone = std::move(it->second);
+        t.targets.erase(it);
+    }
+    return S_OK; // the reference goes outside the lock
+}
+
+HRESULT DoDragDrop(
+    LPDATAOBJECT pDataObj, LPDROPSOURCE pDropSource, DWORD dwOKEffects, LPDWORD pdwEffect)
+{
+    if (!pDataObj || !pDropSource || !pdwEffect
+        || !(dwOKEffects & (DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK)))
+        return E_INVALIDARG;
+    *pdwEffect = DROPEFFECT_NONE;
+    // The loop holds its own references, so a source may let go of them meanwhile.
+    ComPtr<IDataObject> data(pDataObj);
+    ComPtr<IDropSource> source(pDropSource);
+    DragLoop loop(data.Get(), source.Get(), dwOKEffects);
+    return loop.Run(pdwEffect);
+}
+
+namespace glimmora {
+
+ComPtr<IDataObject> CreateDataObject()
+{
+    return ComPtr<IDataObject>::Adopt(new (std::nothrow) CDataObject);
+}
+
+HRESULT SetGlobalData(IDataObject* data, CLIPFORMAT format, HGLOBAL block)
+{
+    if (!block)
+        return E_INVALIDARG;
+    if (!data) {
+        GlobalFree(block);
+        return E_INVALIDARG;
+    }
+    FORMATETC f { format, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL };
+    STGMEDIUM medium {};
+    medium.tymed = TYMED_HGLOBAL;
+    medium.hGlobal = block;
+    HRESULT hr = data->SetData(&f, &medium, TRUE);
+    if (FAILED(hr))
+        GlobalFree(block);
+    return hr;
+}
+
+HGLOBAL GetGlobalDataCopy(IDataObject* data, CLIPFORMAT format)
+{
+    if (!data)
+        return nullptr;
+    FORMATETC f { format, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL };
+    STGMEDIUM medium {};
+    if (FAILED(data->GetData(&f, &medium)))
+        return nullptr;
+    if (medium.tymed == TYMED_HGLOBAL && !medium.pUnkForRelease)
+        return medium.hGlobal;
+    HGLOBAL copy = medium.tymed == TYMED_HGLOBAL ? CopyBlock(medium.hGlobal) : nullptr;
+    ReleaseStgMedium(&medium);
+    return copy;
+}
+
+} // namespace glimmora
