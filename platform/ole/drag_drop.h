@@ -16,6 +16,7 @@ using CLIPFORMAT = WORD;
 
 // Drop effects; DROPEFFECT_SCROLL is or-ed in by a target while it scrolls.
 using DROPEFFECT = DWORD;
+using SCODE = LONG;
 #define DROPEFFECT_NONE 0u
 #define DROPEFFECT_COPY 1u
 #define DROPEFFECT_MOVE 2u
