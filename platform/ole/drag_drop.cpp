@@ -20,15 +20,20 @@
 // which is what capturing it would give, and the display's own grab of a held button keeps
 // the pointer's reports coming when it leaves the window the drag began in.
 //
-// Lock: g_targets.mutex guards the table only; no target is called while it is held.
+// A target is called on the thread that registered it (through a relay window of that thread
+// when the drag runs on another one), so the objects behind it see only their own thread.
+//
+// Lock: TargetTable::mutex guards the table only; no target is called while it is held.
 #include "platform/ole/drag_drop.h"
 
 #include "platform/ole/ref_counted.h"
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <new>
+#include <utility>
 
 const IID IID_IDataObject
     = { 0x0000010E, 0x0000, 0x0000, { 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46 } };
@@ -178,9 +183,62 @@ private:
 
 // --- Registered targets --------------------------------------------------------------------------
 
+// A target is called on the thread that registered it, as its window's objects expect: from
+// another thread the call is sent to a message-only window of that thread (its relay), and the
+// caller serves its own sends while it waits.
+constexpr UINT kRelayCall = WM_USER + 0x0D0D;
+constexpr char kRelayClass[] = "GlimmoraDropTargetRelay";
+
+LRESULT CALLBACK RelayProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kRelayCall && lParam) {
+        (*reinterpret_cast<const std::function<void()>*>(lParam))();
+        return 1;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// The calling thread's relay window, made on first use; null when it cannot be made.
+HWND RelayOfThisThread()
+{
+    thread_local HWND relay = nullptr;
+    if (relay && IsWindow(relay))
+        return relay;
+    static std::once_flag registered;
+    std::call_once(registered, [] {
+        WNDCLASS wc {};
+        wc.lpfnWndProc = RelayProc;
+        wc.lpszClassName = kRelayClass;
+        RegisterClass(&wc);
+    });
+    relay = CreateWindowEx(
+        0, kRelayClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    return relay;
+}
+
+struct RegisteredTarget {
+    ComPtr<IDropTarget> target;
+    HWND relay = nullptr; // a message-only window of the registering thread
+    DWORD thread = 0; // the registering thread
+
+    explicit operator bool() const { return target != nullptr; }
+    bool operator==(const RegisteredTarget& other) const { return target == other.target; }
+
+    // Runs call on the target's thread; false when that thread cannot be reached.
+    bool Call(const std::function<void()>& call) const
+    {
+        if (thread == GetCurrentThreadId()) {
+            call();
+            return true;
+        }
+        return relay && IsWindow(relay)
+            && SendMessage(relay, kRelayCall, 0, reinterpret_cast<LPARAM>(&call)) == 1;
+    }
+};
+
 struct TargetTable {
     std::mutex mutex;
-    std::map<HWND, ComPtr<IDropTarget>> targets;
+    std::map<HWND, RegisteredTarget> targets;
 };
 
 TargetTable& Targets()
@@ -189,25 +247,22 @@ TargetTable& Targets()
     return *table;
 }
 
-ComPtr<IDropTarget> TargetOf(HWND hwnd)
+RegisteredTarget TargetOf(HWND hwnd)
 {
     auto& t = Targets();
     std::lock_guard lock(t.mutex);
     auto it = t.targets.find(hwnd);
-    return it == t.targets.end() ? nullptr : it->second;
+    return it == t.targets.end() ? RegisteredTarget {} : it->second;
 }
 
-// The window itself or its nearest parent with a target the calling thread may call, or
-// null. A window that takes files the older way (WS_EX_ACCEPTFILES) ends the search when
+// The window itself or its nearest parent with a target, or null; a disabled window takes
+// nothing. A window that takes files the older way (WS_EX_ACCEPTFILES) ends the search when
 // stopAtFileWindows is set, since a drop from another program is then its.
 HWND FindTargetWindow(HWND hwnd, bool stopAtFileWindows)
 {
     for (HWND h = hwnd; h; h = (GetWindowLong(h, GWL_STYLE) & WS_CHILD) ? GetParent(h) : nullptr) {
         if (TargetOf(h))
-            return GetWindowThreadProcessId(h, nullptr) == GetCurrentThreadId()
-                    && IsWindowEnabled(h)
-                ? h
-                : nullptr;
+            return IsWindowEnabled(h) ? h : nullptr;
         if (stopAtFileWindows && (GetWindowLong(h, GWL_EXSTYLE) & WS_EX_ACCEPTFILES))
             return nullptr;
     }
@@ -219,7 +274,7 @@ HWND FindTargetWindow(HWND hwnd, bool stopAtFileWindows)
 BOOL DeliverForeignDrop(HWND window, POINT screen, HANDLE block)
 {
     HWND at = FindTargetWindow(window, true);
-    ComPtr<IDropTarget> target = at ? TargetOf(at) : nullptr;
+    const RegisteredTarget target = at ? TargetOf(at) : RegisteredTarget {};
     if (!target)
         return FALSE;
     ComPtr<IDataObject> data = glimmora::CreateDataObject();
@@ -239,13 +294,15 @@ BOOL DeliverForeignDrop(HWND window, POINT screen, HANDLE block)
         return TRUE;
     const POINTL pt { screen.x, screen.y };
     const DWORD offered = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
-    DWORD effect = offered;
-    if (FAILED(target->DragEnter(data.Get(), 0, pt, &effect)) || !(effect & offered)) {
-        target->DragLeave();
-        return TRUE;
-    }
-    effect &= offered;
-    target->Drop(data.Get(), 0, pt, &effect);
+    target.Call([&] {
+        DWORD effect = offered;
+        if (FAILED(target.target->DragEnter(data.Get(), 0, pt, &effect)) || !(effect & offered)) {
+            target.target->DragLeave();
+            return;
+        }
+        effect &= offered;
+        target.target->Drop(data.Get(), 0, pt, &effect);
+    });
     return TRUE;
 }
 
@@ -341,23 +398,21 @@ private:
     {
         HWND under = WindowFromPoint(m_at);
         HWND window = under ? FindTargetWindow(under, false) : nullptr;
-        ComPtr<IDropTarget> target = window ? TargetOf(window) : nullptr;
+        const RegisteredTarget target = window ? TargetOf(window) : RegisteredTarget {};
         const POINTL pt { m_at.x, m_at.y };
-        if (target != m_target) {
+        const DWORD keys = KeyState();
+        DWORD effect = m_ok;
+        HRESULT hr = E_FAIL;
+        if (!(target == m_target)) {
             Leave();
             m_target = target;
-            m_window = window;
-            if (m_target) {
-                DWORD effect = m_ok;
-                m_effect = SUCCEEDED(m_target->DragEnter(m_data, KeyState(), pt, &effect))
-                    ? effect
-                    : DROPEFFECT_NONE;
-            }
+            if (m_target)
+                m_target.Call([&] { hr = m_target.target->DragEnter(m_data, keys, pt, &effect); });
         } else if (m_target) {
-            DWORD effect = m_ok;
-            m_effect
-                = SUCCEEDED(m_target->DragOver(KeyState(), pt, &effect)) ? effect : DROPEFFECT_NONE;
+            m_target.Call([&] { hr = m_target.target->DragOver(keys, pt, &effect); });
         }
+        if (m_target)
+            m_effect = SUCCEEDED(hr) ? effect : DROPEFFECT_NONE;
         if (!m_target)
             m_effect = DROPEFFECT_NONE;
         // A target may only answer what the source allows (and say that it scrolls).
@@ -369,9 +424,8 @@ private:
     void Leave()
     {
         if (m_target)
-            m_target->DragLeave();
-        m_target = nullptr;
-        m_window = nullptr;
+            m_target.Call([&] { m_target.target->DragLeave(); });
+        m_target = RegisteredTarget {};
         m_effect = DROPEFFECT_NONE;
     }
 
@@ -383,11 +437,12 @@ private:
             m_result = DROPEFFECT_NONE;
             return DRAGDROP_S_DROP;
         }
-        ComPtr<IDropTarget> target = std::move(m_target);
-        m_window = nullptr;
+        const RegisteredTarget target = std::exchange(m_target, RegisteredTarget {});
         const POINTL pt { m_at.x, m_at.y };
-        m_result = SUCCEEDED(target->Drop(m_data, KeyState(), pt, &effect)) ? (effect & m_ok)
-                                                                            : DROPEFFECT_NONE;
+        const DWORD keys = KeyState();
+        HRESULT hr = E_FAIL;
+        target.Call([&] { hr = target.target->Drop(m_data, keys, pt, &effect); });
+        m_result = SUCCEEDED(hr) ? (effect & m_ok) : DROPEFFECT_NONE;
         return DRAGDROP_S_DROP;
     }
 
@@ -408,8 +463,7 @@ private:
     DWORD m_buttons = MK_LBUTTON;
     DWORD m_modifiers = 0;
     POINT m_at {};
-    ComPtr<IDropTarget> m_target; // the target under the pointer, entered
-    HWND m_window = nullptr; // its window
+    RegisteredTarget m_target; // the target under the pointer, entered
     DWORD m_effect = DROPEFFECT_NONE; // its last answer
     DWORD m_result = DROPEFFECT_NONE; // what the drop did
 };
@@ -424,16 +478,20 @@ HRESULT RegisterDragDrop(HWND hwnd, LPDROPTARGET pDropTarget)
         return DRAGDROP_E_INVALIDHWND;
     static std::once_flag hook;
     std::call_once(hook, [] { glimmora::user::SetDropTargetHook(DeliverForeignDrop); });
+    RegisteredTarget entry;
+    entry.target = ComPtr<IDropTarget>(pDropTarget);
+    entry.thread = GetCurrentThreadId();
+    entry.relay = RelayOfThisThread();
     auto& t = Targets();
     std::lock_guard lock(t.mutex);
-    auto [it, added] = t.targets.emplace(hwnd, ComPtr<IDropTarget>(pDropTarget));
+    auto [it, added] = t.targets.emplace(hwnd, std::move(entry));
     (void)it;
     return added ? S_OK : DRAGDROP_E_ALREADYREGISTERED;
 }
 
 HRESULT RevokeDragDrop(HWND hwnd)
 {
-    ComPtr<IDropTarget> gone;
+    RegisteredTarget gone;
     {
         auto& t = Targets();
         std::lock_guard lock(t.mutex);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -46,6 +47,7 @@ public:
     }
     STDMETHODIMP DragEnter(IDataObject* data, DWORD keys, POINTL pt, DWORD* effect) override
     {
+        threads.push_back(GetCurrentThreadId());
         log.push_back(Line("enter", keys, pt));
         m_allowed = *effect;
         sawData = data != nullptr;
@@ -54,17 +56,20 @@ public:
     }
     STDMETHODIMP DragOver(DWORD keys, POINTL pt, DWORD* effect) override
     {
+        threads.push_back(GetCurrentThreadId());
         log.push_back(Line("over", keys, pt));
         *effect = EffectForKeys(keys, m_allowed, m_preferred);
         return S_OK;
     }
     STDMETHODIMP DragLeave() override
     {
+        threads.push_back(GetCurrentThreadId());
         log.push_back("leave");
         return S_OK;
     }
     STDMETHODIMP Drop(IDataObject* data, DWORD keys, POINTL pt, DWORD* effect) override
     {
+        threads.push_back(GetCurrentThreadId());
         log.push_back(Line("drop", keys, pt));
         dropped = glimmora::GetGlobalDataCopy(data, CF_TEXT);
         *effect = EffectForKeys(keys, m_allowed, m_preferred);
@@ -72,6 +77,7 @@ public:
     }
 
     std::vector<std::string> log;
+    std::vector<DWORD> threads; // the thread of each call
     bool sawData = false;
     HGLOBAL dropped = nullptr;
 
@@ -277,6 +283,44 @@ TEST_F(DragDropTest, PassingFromOneTargetToTheOtherLeavesTheFirst)
     EXPECT_EQ(sourceTarget->log, (std::vector<std::string> { "enter 0 10,10", "leave" }));
     EXPECT_EQ(rightTarget->log,
         (std::vector<std::string> { "enter 8 310,10", "over 8 310,10", "drop 8 310,10" }));
+}
+
+TEST_F(DragDropTest, ATargetOfAnotherThreadIsCalledOnItsOwnThread)
+{
+    // The other thread's window, with its target, beyond the bare one; it serves its queue
+    // until it is told to end.
+    constexpr int kFarX = 900;
+    auto far = MakeComObject<CRecordingTarget>(DROPEFFECT_COPY);
+    HANDLE ready = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    DWORD farThread = 0;
+    HWND farWindow = nullptr;
+    std::thread other([&] {
+        farThread = GetCurrentThreadId();
+        farWindow = Make(kFarX, nullptr);
+        RegisterDragDrop(farWindow, far.Get());
+        SetEvent(ready);
+        MSG m;
+        while (GetMessage(&m, nullptr, 0, 0))
+            DispatchMessage(&m);
+        RevokeDragDrop(farWindow);
+        DestroyWindow(farWindow);
+    });
+    ASSERT_EQ(WaitForSingleObject(ready, 10000), WAIT_OBJECT_0);
+    CloseHandle(ready);
+
+    Mouse(WM_MOUSEMOVE, kFarX + 20, 20, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, kFarX + 20, 20, 0);
+    DWORD effect = 0;
+    EXPECT_EQ(Drag(DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect), DRAGDROP_S_DROP);
+    EXPECT_EQ(effect, DROPEFFECT_COPY);
+    PostThreadMessage(farThread, WM_QUIT, 0, 0);
+    other.join();
+    ASSERT_FALSE(far->log.empty());
+    EXPECT_EQ(far->log.back(), "drop 0 920,20");
+    EXPECT_EQ(TextOf(far->dropped), "beach.jpg");
+    GlobalFree(far->dropped);
+    for (DWORD t : far->threads)
+        EXPECT_EQ(t, farThread);
 }
 
 TEST_F(DragDropTest, RegistrationIsOncePerWindow)
