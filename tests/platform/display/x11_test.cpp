@@ -6,6 +6,8 @@
 #include "platform/display/display.h"
 #include "platform/display/x11/x11_clipboard.h"
 #include "platform/display/x11/x11_keys.h"
+#include "platform/ole/drag_drop.h"
+#include "platform/ole/ref_counted.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/shell/shell.h"
@@ -1672,6 +1674,87 @@ TEST_F(X11DisplayTest, FilesDroppedByAnotherProgramArriveAsWmDropFiles)
         EXPECT_EQ(g_dropped.size(), 1u);
     }
     DestroyWindow(refusing);
+    DestroyWindow(hwnd);
+    PumpUntil([&] { return x.FindByTitle(title) == 0; });
+}
+
+// A window's drop target as the component layer calls it: what it was offered and where.
+class CFilesTarget final : public CRefCounted<Implements<IDropTarget, IID_IDropTarget>> {
+public:
+    STDMETHODIMP DragEnter(IDataObject*, DWORD, POINTL pt, DWORD* effect) override
+    {
+        entered = pt;
+        offered = *effect;
+        *effect = DROPEFFECT_COPY;
+        return S_OK;
+    }
+    STDMETHODIMP DragOver(DWORD, POINTL, DWORD* effect) override
+    {
+        *effect = DROPEFFECT_COPY;
+        return S_OK;
+    }
+    STDMETHODIMP DragLeave() override { return S_OK; }
+    STDMETHODIMP Drop(IDataObject* data, DWORD, POINTL pt, DWORD* effect) override
+    {
+        dropped = pt;
+        HGLOBAL block = glimmora::GetGlobalDataCopy(data, CF_HDROP);
+        auto drop = reinterpret_cast<HDROP>(block);
+        for (UINT i = 0; block && i < DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0); ++i) {
+            char name[512] = {};
+            DragQueryFile(drop, i, name, sizeof name);
+            names.push_back(name);
+        }
+        if (block)
+            DragFinish(drop);
+        *effect = DROPEFFECT_COPY;
+        return S_OK;
+    }
+    POINTL entered {}, dropped {};
+    DWORD offered = 0;
+    std::vector<std::string> names;
+};
+
+TEST_F(X11DisplayTest, FilesDroppedByAnotherProgramGoToTheDropTargetOfTheWindow)
+{
+    ASSERT_NE(RegisterTestClass("GlimmoraX11DropTarget", DropProc), 0);
+    const char* title = "Glimmora X11 drop target";
+    // Taking files the older way too: the registered target comes first.
+    HWND hwnd = CreateWindowEx(WS_EX_ACCEPTFILES, "GlimmoraX11DropTarget", title,
+        WS_OVERLAPPEDWINDOW | WS_VISIBLE, kLeft, kTop, kWidth, kHeight, nullptr, nullptr, nullptr,
+        nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    HWND child = CreateWindowEx(0, "GlimmoraX11DropTarget", "", WS_CHILD | WS_VISIBLE, 200, 150, 60,
+        40, hwnd, nullptr, nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    auto target = MakeComObject<CFilesTarget>();
+    ASSERT_EQ(RegisterDragDrop(hwnd, target.Get()), S_OK);
+    Observer x(Xvfb::Get().Name());
+    ASSERT_NE(x.Dpy(), nullptr);
+    ::Window xid = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (xid = x.FindByTitle(title)) != 0; }));
+    g_dropped.clear();
+
+    // Over the child, which has no target: its parent's target takes the files.
+    const std::string list = "file:///tmp/holiday%20photos/beach.jpg\r\nfile:///tmp/b.png\r\n";
+    XdndSender sender(x.Dpy(), { "text/uri-list" }, list);
+    sender.Enter(xid);
+    sender.Position(xid, kLeft + 210, kTop + 160);
+    sender.Drop(xid);
+    ASSERT_TRUE(PumpUntil([&] {
+        sender.Serve();
+        return sender.finished && !target->names.empty();
+    }));
+    EXPECT_EQ(target->names,
+        (std::vector<std::string> { "/tmp/holiday photos/beach.jpg", "/tmp/b.png" }));
+    EXPECT_EQ(target->offered, DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
+    POINT at { target->dropped.x, target->dropped.y };
+    ScreenToClient(hwnd, &at);
+    EXPECT_EQ(at.x, 210);
+    EXPECT_EQ(at.y, 160);
+    EXPECT_EQ(target->entered.x, target->dropped.x);
+    PumpUntil([] { return false; }, 200ms);
+    EXPECT_TRUE(g_dropped.empty()) << "no WM_DROPFILES beside the target";
+    EXPECT_EQ(RevokeDragDrop(hwnd), S_OK);
     DestroyWindow(hwnd);
     PumpUntil([&] { return x.FindByTitle(title) == 0; });
 }
