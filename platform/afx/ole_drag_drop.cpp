@@ -372,18 +372,17 @@ HRESULT COleDropTarget::Enter(LPDATAOBJECT data, DWORD keys, POINTL pt, DWORD* e
         m_lpDataObject->Release();
     m_lpDataObject = data;
     m_nScrollCode = kNoScroll;
-    CWnd* wnd = CWnd::FromHandle(m_hWnd);
-    COleDataObject object;
-    object.Attach(data, FALSE);
-    const POINT p = ClientPoint(pt);
-    DROPEFFECT answer = OnDragScroll(wnd, keys, p);
-    if (!(answer & DROPEFFECT_SCROLL))
-        answer = OnDragEnter(wnd, &object, keys, p);
-    *effect = AllowedEffect(answer, *effect);
+    *effect = Answer(keys, pt, *effect, true);
     return S_OK;
 }
 
 HRESULT COleDropTarget::Over(DWORD keys, POINTL pt, DWORD* effect)
+{
+    *effect = Answer(keys, pt, *effect, false);
+    return S_OK;
+}
+
+DROPEFFECT COleDropTarget::Answer(DWORD keys, POINTL pt, DWORD allowed, bool entering)
 {
     CWnd* wnd = CWnd::FromHandle(m_hWnd);
     COleDataObject object;
@@ -391,9 +390,8 @@ HRESULT COleDropTarget::Over(DWORD keys, POINTL pt, DWORD* effect)
     const POINT p = ClientPoint(pt);
     DROPEFFECT answer = OnDragScroll(wnd, keys, p);
     if (!(answer & DROPEFFECT_SCROLL))
-        answer = OnDragOver(wnd, &object, keys, p);
-    *effect = AllowedEffect(answer, *effect);
-    return S_OK;
+        answer = entering ? OnDragEnter(wnd, &object, keys, p) : OnDragOver(wnd, &object, keys, p);
+    return AllowedEffect(answer, allowed);
 }
 
 HRESULT COleDropTarget::Leave()

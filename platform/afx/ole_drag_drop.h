@@ -106,6 +106,8 @@ protected:
 
 private:
     POINT ClientPoint(POINTL pt) const;
+    // The window's answer for the data over it (edge scrolling first), as the source allows.
+    DROPEFFECT Answer(DWORD keys, POINTL pt, DWORD allowed, bool entering);
     // The effect answered, or the nearest the source allows (a copy for a move, a move for
     // a copy, else a link; never a link put in place of another), or none.
     static DROPEFFECT AllowedEffect(DROPEFFECT wanted, DWORD allowed);
