@@ -14,6 +14,8 @@
 //                            DragLeave); the loop ends
 //       anything else    --> DragLeave on the target; the loop ends cancelled
 //   other messages are dispatched as usual (paint, timers, sends).
+// Where no window of the process is under the pointer, a CF_HDROP file list is offered to
+// another program's window there instead (where the display lets programs exchange drags).
 //
 // The loop takes every mouse message of the thread, whichever window it was meant for, and
 // reads its point on the screen: no window of the thread sees the mouse while a drag runs,
@@ -413,12 +415,44 @@ private:
         }
         if (m_target)
             m_effect = SUCCEEDED(hr) ? effect : DROPEFFECT_NONE;
-        if (!m_target)
-            m_effect = DROPEFFECT_NONE;
+        if (!m_target && !under) {
+            m_effect = OfferOutside(keys);
+        } else {
+            LeaveOutside();
+            if (!m_target)
+                m_effect = DROPEFFECT_NONE;
+        }
         // A target may only answer what the source allows (and say that it scrolls).
         m_effect &= m_ok | DROPEFFECT_SCROLL;
         if (m_source->GiveFeedback(m_effect) == DRAGDROP_S_USEDEFAULTCURSORS)
             SetCursor(LoadCursor(nullptr, (m_effect & ~DROPEFFECT_SCROLL) ? IDC_ARROW : IDC_NO));
+    }
+
+    // Beyond the process's windows files may go to another program: copied, or moved with
+    // Shift (or when the source allows no copy).
+    DWORD OfferOutside(DWORD keys)
+    {
+        if (!m_files) {
+            FORMATETC f { CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL };
+            if (m_data->QueryGetData(&f) != S_OK || !(m_ok & (DROPEFFECT_COPY | DROPEFFECT_MOVE)))
+                return DROPEFFECT_NONE;
+            m_files = glimmora::GetGlobalDataCopy(m_data, CF_HDROP);
+            if (!m_files)
+                return DROPEFFECT_NONE;
+        }
+        const bool move = (m_ok & DROPEFFECT_MOVE)
+            && (((keys & MK_SHIFT) && !(keys & MK_CONTROL)) || !(m_ok & DROPEFFECT_COPY));
+        m_outsideEffect = move ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
+        m_outside = true;
+        return glimmora::user::DragFilesOutOver(m_at, m_files, move) ? m_outsideEffect
+                                                                     : DROPEFFECT_NONE;
+    }
+
+    void LeaveOutside()
+    {
+        if (m_outside)
+            glimmora::user::DragFilesOutLeave();
+        m_outside = false;
     }
 
     void Leave()
@@ -432,6 +466,12 @@ private:
     HRESULT Drop()
     {
         DWORD effect = m_effect & ~DROPEFFECT_SCROLL;
+        if (m_outside) {
+            // The other program's last answer may still be on its way: the display waits.
+            m_outside = false;
+            m_result = glimmora::user::DropFilesOut() ? m_outsideEffect : DROPEFFECT_NONE;
+            return DRAGDROP_S_DROP;
+        }
         if (!m_target || effect == DROPEFFECT_NONE) {
             Leave();
             m_result = DROPEFFECT_NONE;
@@ -450,8 +490,11 @@ private:
     {
         if (hr != DRAGDROP_S_DROP) {
             Leave();
+            LeaveOutside();
             m_result = DROPEFFECT_NONE;
         }
+        if (m_files)
+            GlobalFree(std::exchange(m_files, nullptr));
         SetCursor(LoadCursor(nullptr, IDC_ARROW));
         *effect = m_result;
         return hr;
@@ -466,6 +509,9 @@ private:
     RegisteredTarget m_target; // the target under the pointer, entered
     DWORD m_effect = DROPEFFECT_NONE; // its last answer
     DWORD m_result = DROPEFFECT_NONE; // what the drop did
+    HGLOBAL m_files = nullptr; // the data's file list, once offered to another program
+    bool m_outside = false; // the files are offered to another program
+    DWORD m_outsideEffect = DROPEFFECT_NONE; // what was offered
 };
 
 } // namespace

@@ -46,4 +46,12 @@ namespace glimmora::user {
 using DropTargetHook = BOOL (*)(HWND window, POINT screen, HANDLE block);
 void SetDropTargetHook(DropTargetHook hook);
 
+// Files (a CF_HDROP block, read but not taken) dragged out of the program's windows, offered
+// to another program's window under the screen point where the display lets programs
+// exchange drags: TRUE while one there takes them. move: offered to be moved, else copied.
+BOOL DragFilesOutOver(POINT screen, HANDLE dropFiles, BOOL move);
+void DragFilesOutLeave();
+// Dropped at the last point: TRUE when the other program took the files.
+BOOL DropFilesOut();
+
 } // namespace glimmora::user
