@@ -1458,6 +1458,24 @@ TEST_F(X11DisplayTest, TheCursorIsTheOneOfTheWindowUnderTheMouse)
     PumpUntil([&] { return x.FindByTitle(title) == 0; });
 }
 
+// An XDND message from one window (data.l[0]) to another, with its four values.
+void SendXdnd(::Display* dpy, ::Window to, ::Window from, const char* message, long l1, long l2,
+    long l3, long l4)
+{
+    XEvent e {};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = to;
+    e.xclient.message_type = XInternAtom(dpy, message, False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(from);
+    e.xclient.data.l[1] = l1;
+    e.xclient.data.l[2] = l2;
+    e.xclient.data.l[3] = l3;
+    e.xclient.data.l[4] = l4;
+    XSendEvent(dpy, to, False, NoEventMask, &e);
+    XFlush(dpy);
+}
+
 // A drag source written with plain Xlib, as a file manager would be one: it offers a list of
 // files (or other types) through XDND version 5 and serves the list at the drop.
 class XdndSender {
@@ -1496,18 +1514,7 @@ public:
 
     void Send(::Window target, const char* message, long l1, long l2, long l3, long l4)
     {
-        XEvent e {};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = target;
-        e.xclient.message_type = Intern(message);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = static_cast<long>(m_source);
-        e.xclient.data.l[1] = l1;
-        e.xclient.data.l[2] = l2;
-        e.xclient.data.l[3] = l3;
-        e.xclient.data.l[4] = l4;
-        XSendEvent(m_dpy, target, False, NoEventMask, &e);
-        XFlush(m_dpy);
+        SendXdnd(m_dpy, target, m_source, message, l1, l2, l3, l4);
     }
 
     void Enter(::Window target)
@@ -1801,17 +1808,7 @@ private:
 
     void Reply(::Window source, const char* message, long l1, long l2, long l3)
     {
-        XEvent e {};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = source;
-        e.xclient.message_type = Intern(message);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = static_cast<long>(m_window);
-        e.xclient.data.l[1] = l1;
-        e.xclient.data.l[2] = l2;
-        e.xclient.data.l[3] = l3;
-        XSendEvent(m_dpy, source, False, NoEventMask, &e);
-        XFlush(m_dpy);
+        SendXdnd(m_dpy, source, m_window, message, l1, l2, l3, 0);
     }
 
     void Serve()
