@@ -1,9 +1,14 @@
 // mosaic/drop_target.cpp
 //
-// The drag-over rules of the mosaic views and the selection snapshot. See drop_target.h.
+// The drag-over rules of the mosaic views, the views' drop-target operations (which bring
+// dropped files in through the same insertion as Paste) and the selection snapshot. See
+// drop_target.h.
 #include "mosaic/drop_target.h"
 
+#include "core/clipboard_formats.h"
+#include "core/settings.h"
 #include "mosaic/mosaic_base_view.h"
+#include "platform/afx/ole_drag_drop.h"
 #include "platform/win32/user/user.h"
 
 #include <vector>
@@ -61,6 +66,137 @@ DWORD ComputeDropEffect(const DropContext& c, DWORD keyState)
         return ctrl ? kDropEffectCopy : kDropEffectMove;
     return kDropEffectNone;
 }
+
+// ---- the view as a drop target -----------------------------------------------------------------
+
+namespace {
+
+constexpr int kScrollEdge = 2; // pixels from the top or bottom edge that scroll a line
+
+CLIPFORMAT Format(UINT registered)
+{
+    return static_cast<CLIPFORMAT>(registered);
+}
+
+// Only file descriptors, no files: the files have to be asked for one by one.
+BOOL IsVirtualFileDrop(COleDataObject* data)
+{
+    return data && g_cfFileGroupDescriptor && data->IsDataAvailable(Format(g_cfFileGroupDescriptor))
+        && !data->IsDataAvailable(CF_HDROP)
+        && !(g_cfThumbnailFormat && data->IsDataAvailable(Format(g_cfThumbnailFormat)))
+        && !(g_cfFileName && data->IsDataAvailable(Format(g_cfFileName)));
+}
+
+// Whether files can be written into the folder: a folder that is there and not read-only.
+BOOL IsFolderWritable(const CString& folder)
+{
+    if (folder.IsEmpty())
+        return FALSE;
+    const DWORD attributes = GetFileAttributes(folder);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        && !(attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+} // namespace
+
+void CMosaicBaseView::RegisterDropTarget()
+{
+    if (m_pDropTarget || !m_hWnd)
+        return;
+    auto target = std::make_unique<COleDropTarget>();
+    if (target->Register(this))
+        m_pDropTarget = std::move(target);
+}
+
+DWORD CMosaicBaseView::OnDragEnter(COleDataObject* pDataObject, DWORD dwKeyState, POINT point)
+{
+    if (pDataObject) {
+        // Every drag says where it comes from, or is taken to come from the neutral kind.
+        const BOOL carries
+            = g_cfDataSourceType && pDataObject->IsDataAvailable(Format(g_cfDataSourceType));
+        DWORD kind = kDropSourceBase;
+        if (carries) {
+            HGLOBAL block = pDataObject->GetGlobalData(Format(g_cfDataSourceType));
+            kind = block ? ReadDataSourceTypeData(block) : kDropSourceBase;
+            if (block)
+                GlobalFree(block);
+        }
+        m_nSourceKind = SourceKindOfDrag(carries, kind);
+    }
+    return OnDragOver(pDataObject, dwKeyState, point);
+}
+
+DWORD CMosaicBaseView::OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, POINT point)
+{
+    (void)point;
+    CMosaicDoc* doc = GetMosaicDoc();
+    if (!doc)
+        return kDropEffectNone;
+    DropContext context;
+    context.fromThisView = m_bDragging;
+    context.fromOtherView = !m_bDragging && doc->IsDragSource();
+    context.sourceKind = m_nSourceKind;
+    context.sortKey = GetSortKey();
+    context.virtualFilesOnly = IsVirtualFileDrop(pDataObject);
+    context.album = doc->IsAlbum();
+    context.acceptsItems = doc->IsAlbum();
+    context.storageReadOnly = !doc->GetStorage() || doc->IsStorageReadOnly();
+    context.parking = doc->IsParkingDocument();
+    CString folder;
+    doc->GetDefaultFolder(folder);
+    context.storageWritable = IsFolderWritable(folder);
+    context.moveLinkToParking = ReadSettingDword("General", "MoveLinkToParking", 0) != 0;
+    return ComputeDropEffect(context, dwKeyState);
+}
+
+DWORD CMosaicBaseView::OnDragScroll(DWORD dwKeyState, POINT point)
+{
+    RECT client {};
+    GetClientRect(&client);
+    int line = -1;
+    if (point.y - client.top <= kScrollEdge)
+        line = SB_LINEUP;
+    else if (client.bottom - point.y <= kScrollEdge)
+        line = SB_LINEDOWN;
+    if (line >= 0) {
+        SendMessage(WM_VSCROLL, MAKEWPARAM(line, 0), 0);
+        SendMessage(WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+    }
+    return OnDragEnter(nullptr, dwKeyState, point);
+}
+
+BOOL CMosaicBaseView::OnDrop(COleDataObject* pDataObject, DWORD dropEffect, POINT point)
+{
+    (void)point;
+    if (!pDataObject)
+        return TRUE;
+    if (m_bDragging) {
+        // Dropped where it came from: the rows are there already (the source knows not to
+        // take them out after a move).
+        m_bDroppedHere = TRUE;
+        return FALSE;
+    }
+    CStringArray paths;
+    if (HGLOBAL files = pDataObject->GetGlobalData(CF_HDROP)) {
+        CollectFilesFromHDrop(files, paths);
+        GlobalFree(files);
+    } else if (g_cfFileName) {
+        if (HGLOBAL name = pDataObject->GetGlobalData(Format(g_cfFileName))) {
+            CollectFilesFromFileName(name, paths);
+            GlobalFree(name);
+        }
+    }
+    // The data object stays referenced while the files come in (a move may take a while).
+    LPDATAOBJECT held = pDataObject->GetIDataObject(TRUE);
+    const BOOL result = paths.GetSize() > 0 && InsertDroppedFiles(paths, dropEffect);
+    UpdateStatusBar();
+    if (held)
+        held->Release();
+    return result;
+}
+
+// ---- the selection snapshot
+// ----------------------------------------------------------------------
 
 namespace {
 

@@ -450,36 +450,40 @@ void CMosaicBaseView::DeleteSelectedItems()
         if (PerformFileOperation(owner, kFileOpDelete, paths, nullptr, nullptr, 0) != 1)
             doc->Notify(nullptr, kHintFilesFree, 0);
     }
-    if (doc->IsAlbum() && !rows.empty()) {
-        // The album lets go of the records (a folder's rows go when its watch sees the files
-        // gone).
-        m_bFilling = TRUE;
-        SendMessage(WM_SETREDRAW, FALSE, 0);
-        int removed = 0;
-        for (int row : rows) {
-            const int at = row - removed;
-            if (CImageItem* item = GetItemData(at)) {
-                const CString stored = item->m_path;
-                doc->Notify(this, kHintItemRemoved, reinterpret_cast<DWORD_PTR>(item));
-                DeleteItem(at);
-                doc->RemoveItem(stored);
-            } else {
-                DeleteItem(at);
-            }
-            ++removed;
-        }
-        SendMessage(WM_SETREDRAW, TRUE, 0);
-        m_bFilling = FALSE;
-        const int count = GetItemCount();
-        if (count > 0)
-            SelectOnly(rows[0] < count ? rows[0] : count - 1);
-        doc->SaveItemOrder();
-        if (auto* album = dynamic_cast<CAlbumDoc*>(doc); album && !doc->IsParkingDocument())
-            album->PostBroadcast(19, doc->GetPathName());
-    }
+    RemoveItemsFromAlbum(rows);
     doc->EndUpdate();
     doc->SetLayoutModified();
     OnSelectionChanged(TRUE);
+}
+
+void CMosaicBaseView::RemoveItemsFromAlbum(const std::vector<int>& rows)
+{
+    CMosaicDoc* doc = GetMosaicDoc();
+    if (!doc || !doc->IsAlbum() || rows.empty())
+        return;
+    m_bFilling = TRUE;
+    SendMessage(WM_SETREDRAW, FALSE, 0);
+    int removed = 0;
+    for (int row : rows) {
+        const int at = row - removed;
+        if (CImageItem* item = GetItemData(at)) {
+            const CString stored = item->m_path;
+            doc->Notify(this, kHintItemRemoved, reinterpret_cast<DWORD_PTR>(item));
+            DeleteItem(at);
+            doc->RemoveItem(stored);
+        } else {
+            DeleteItem(at);
+        }
+        ++removed;
+    }
+    SendMessage(WM_SETREDRAW, TRUE, 0);
+    m_bFilling = FALSE;
+    const int count = GetItemCount();
+    if (count > 0)
+        SelectOnly(rows[0] < count ? rows[0] : count - 1);
+    doc->SaveItemOrder();
+    if (auto* album = dynamic_cast<CAlbumDoc*>(doc); album && !doc->IsParkingDocument())
+        album->PostBroadcast(19, doc->GetPathName());
 }
 
 // ---- renaming

@@ -3,11 +3,13 @@
 // The list abstraction over the list view, the fill and sort of a view from its document,
 // the selection report to the other views and the view's colours.
 #include "mosaic/mosaic_base_view.h"
+#include "mosaic/drag_source.h"
 #include "mosaic/mosaic_commands.h"
 
 #include "core/options.h"
 #include "core/registered_messages.h"
 #include "platform/afx/frame_wnd.h"
+#include "platform/afx/ole_drag_drop.h"
 #include "platform/win32/user/user.h"
 
 #include <algorithm>
@@ -96,6 +98,7 @@ ON_NOTIFY_REFLECT(NM_DBLCLK, OnDoubleClick)
 ON_NOTIFY_REFLECT(LVN_GETDISPINFO, OnGetItemName)
 ON_NOTIFY_REFLECT(LVN_BEGINLABELEDIT, OnBeginLabelEdit)
 ON_NOTIFY_REFLECT(LVN_ENDLABELEDIT, OnEndLabelEdit)
+ON_NOTIFY_REFLECT(LVN_BEGINDRAG, OnBeginDrag)
 END_MESSAGE_MAP()
 
 CMosaicBaseView::CMosaicBaseView(LPCTSTR lpszClass, DWORD dwStyle)
@@ -628,6 +631,8 @@ void CMosaicBaseView::OnDestroy()
         KillTimer(kSelectionTimer);
         m_nSelTimer = 0;
     }
+    if (m_pDropTarget)
+        m_pDropTarget->Revoke();
     SuspendThumbnailWorker();
     DeleteAllRows();
     Default();
@@ -670,6 +675,13 @@ void CMosaicBaseView::FollowScroll(int oldTop)
 void CMosaicBaseView::OnInitialUpdate()
 {
     ApplyColors();
+    RegisterDropTarget();
+}
+
+void CMosaicBaseView::OnBeginDrag(NMHDR*, LRESULT* pResult)
+{
+    StartThumbnailDrag(this);
+    *pResult = 0;
 }
 
 void CMosaicBaseView::OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView)

@@ -17,7 +17,10 @@
 #include "platform/win32/kernel/kernel.h"
 
 #include <atomic>
+#include <memory>
 #include <vector>
+
+class COleDropTarget;
 
 // View hints the mosaic views answer or send (ViewHint codes), beyond those the documents
 // already name.
@@ -190,6 +193,19 @@ public:
     BOOL InsertDroppedFiles(const CStringArray& paths, DWORD effect);
     // The kind of window the data last pasted or dropped here came from.
     DWORD m_nSourceKind = 0;
+    // Removes the rows' records from an album (the rows ascending; nothing for a folder,
+    // whose rows go when its watch sees the files gone).
+    void RemoveItemsFromAlbum(const std::vector<int>& rows);
+
+    // ---- drag and drop (drop_target.cpp, drag_source.cpp) -------------------------------------
+    // The view's drop target, registered at the initial update and revoked with the window.
+    void RegisterDropTarget();
+    DWORD OnDragEnter(COleDataObject* pDataObject, DWORD dwKeyState, POINT point) override;
+    DWORD OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, POINT point) override;
+    BOOL OnDrop(COleDataObject* pDataObject, DWORD dropEffect, POINT point) override;
+    DWORD OnDragScroll(DWORD dwKeyState, POINT point) override;
+    BOOL m_bDragging = FALSE; // a drag of this view's rows runs
+    BOOL m_bDroppedHere = FALSE; // that drag was dropped on this view
 
     // Commands of the menus that have no handler yet are disabled here, not left to chance.
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;
@@ -289,6 +305,8 @@ protected:
     void OnGetItemName(NMHDR* pNotify, LRESULT* pResult);
     void OnBeginLabelEdit(NMHDR* pNotify, LRESULT* pResult);
     void OnEndLabelEdit(NMHDR* pNotify, LRESULT* pResult);
+    // A row dragged out of the list: its selected rows travel (StartThumbnailDrag).
+    void OnBeginDrag(NMHDR* pNotify, LRESULT* pResult);
     // The storage takes changes: it can be written and an album is not read-only.
     BOOL CanChangeItems();
     // Jumps to the next (forward) or previous bookmarked row and starts its blink.
@@ -356,6 +374,7 @@ protected:
     // Counts every change of the rows; the queue remembers the count it was filled at.
     unsigned m_nRowsChanged = 0;
     unsigned m_nQueueRows = static_cast<unsigned>(-1);
+    std::unique_ptr<COleDropTarget> m_pDropTarget;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -60,6 +60,33 @@ void CView::OnPrepareDC(HDC hDC)
     (void)hDC;
 }
 
+DWORD CView::OnDragEnter(COleDataObject*, DWORD, POINT)
+{
+    return 0; // DROPEFFECT_NONE
+}
+
+DWORD CView::OnDragOver(COleDataObject*, DWORD, POINT)
+{
+    return 0;
+}
+
+void CView::OnDragLeave() { }
+
+BOOL CView::OnDrop(COleDataObject*, DWORD, POINT)
+{
+    return FALSE;
+}
+
+DWORD CView::OnDropEx(COleDataObject*, DWORD, DWORD, POINT)
+{
+    return static_cast<DWORD>(-1);
+}
+
+DWORD CView::OnDragScroll(DWORD, POINT)
+{
+    return 0x80000000u; // DROPEFFECT_SCROLL: the drop target's edge scrolling
+}
+
 LRESULT CView::OnInitialUpdateMessage(WPARAM, LPARAM)
 {
     OnInitialUpdate();

@@ -11,6 +11,7 @@
 class CDocument;
 class CDocTemplate;
 class CFrameWnd;
+class COleDataObject;
 
 // What a frame hands its views while it is created.
 struct CCreateContext {
@@ -38,6 +39,18 @@ public:
     virtual void OnDraw(HDC hDC);
     // Sets up the device context before OnDraw (scrolling views move its origin).
     virtual void OnPrepareDC(HDC hDC);
+
+    // Drag and drop through a COleDropTarget registered on the view (effects are DROPEFFECT_*
+    // values, points client coordinates). By default nothing is taken; OnDropEx answers
+    // (DWORD)-1 so that OnDrop is called, and OnDragScroll DROPEFFECT_SCROLL so that the
+    // target scrolls the view near its edges.
+    virtual DWORD OnDragEnter(COleDataObject* pDataObject, DWORD dwKeyState, POINT point);
+    virtual DWORD OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, POINT point);
+    virtual void OnDragLeave();
+    virtual BOOL OnDrop(COleDataObject* pDataObject, DWORD dropEffect, POINT point);
+    virtual DWORD OnDropEx(
+        COleDataObject* pDataObject, DWORD dropDefault, DWORD dropList, POINT point);
+    virtual DWORD OnDragScroll(DWORD dwKeyState, POINT point);
 
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;

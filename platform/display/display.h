@@ -182,6 +182,19 @@ public:
     // it does not answer.
     virtual bool ReadForeignClipboard(ClipboardContent* /*out*/) { return false; }
 
+    // Files dragged out of the program's windows (points on the screen). Over: offered to the
+    // other program's window under the point, to copy or to move; true while the last answer
+    // of a window there was that it takes them. Leave: no longer offered. Drop: dropped at the
+    // last point; true when the other program took them (waits a bounded time). By default no
+    // other program is there.
+    virtual bool DragOutOver(
+        int /*x*/, int /*y*/, const std::vector<std::string>& /*files*/, bool /*move*/)
+    {
+        return false;
+    }
+    virtual void DragOutLeave() { }
+    virtual bool DragOutDrop() { return false; }
+
     // Installs the receiver of input reports (one per process; the user layer's).
     virtual void SetInputSink(InputSink sink) = 0;
 };

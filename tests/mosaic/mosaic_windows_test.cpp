@@ -4,7 +4,8 @@
 // makes the real document, frame and grid; the grid fills with the folder's photos (a file
 // that fails to decode keeps the placeholder); the parking window exists once; the frames'
 // dock rectangles and Layout cycle; a docked window stores its undocked layout on close; a
-// folder given on the command line opens a window whose grid shows its photos.
+// folder given on the command line opens a window whose grid shows its photos; thumbnails
+// dragged from one album's window into another's are copied or moved there.
 #include "album/album_frame.h"
 #include "album/mosaic_document.h"
 #include "core/clipboard_formats.h"
@@ -292,6 +293,79 @@ TEST(MosaicWindow, ThumbnailsCopiedInOneWindowPasteIntoAnAlbumInAnother)
     for (auto& entry : std::filesystem::directory_iterator(HomePath("Albums")))
         files += entry.is_regular_file() && entry.path().extension() != ".kdr";
     EXPECT_EQ(files, 4);
+
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+// Drags the grid's cell to a point of the other grid with the keys held, as the mouse does:
+// pressed on the cell and moved (the grid starts the drag on its thread), moved over the other
+// grid and let go there.
+void DragCell(HWND from, int index, HWND to, POINT at, WPARAM keys)
+{
+    RECT r {};
+    r.left = LVIR_BOUNDS;
+    SendMessage(from, LVM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+    const POINT cell { (r.left + r.right) / 2, (r.top + r.bottom) / 2 };
+    PostMessage(from, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(cell.x, cell.y));
+    PostMessage(from, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(cell.x + 12, cell.y + 12));
+    POINT over = at;
+    MapWindowPoints(to, from, &over, 1);
+    PostMessage(from, WM_MOUSEMOVE, MK_LBUTTON | keys, MAKELPARAM(over.x, over.y));
+    PostMessage(from, WM_LBUTTONUP, keys, MAKELPARAM(over.x, over.y));
+}
+
+TEST(MosaicWindow, ThumbnailsDraggedIntoAnotherAlbumsWindowAreCopiedOrMovedThere)
+{
+    RegisterMosaicWindowKinds();
+    ImageFiles imageFiles;
+    const std::string folder = HomePath("Source");
+    MakePhotoFolder(folder, 3);
+    const std::string one = HomePath("One/One.kda"), two = HomePath("Two/Two.kda");
+    std::filesystem::create_directories(HomePath("One"));
+    std::filesystem::create_directories(HomePath("Two"));
+    ASSERT_TRUE(MakeEmptyAlbum(one));
+    ASSERT_TRUE(MakeEmptyAlbum(two));
+
+    MasterOnTestThread app;
+    StartAlbumWindow(one.c_str(), nullptr);
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 1; }));
+    StartAlbumWindow(two.c_str(), nullptr);
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 2; }));
+    app.Barrier();
+    HWND oneFrame = app.Registered()[0], twoFrame = app.Registered()[1];
+    if (automation::WindowText(oneFrame).find("Two") != std::string::npos)
+        std::swap(oneFrame, twoFrame);
+    // Side by side, so that the pointer over the second grid is over nothing else.
+    SetWindowPos(oneFrame, nullptr, 0, 0, 420, 360, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(twoFrame, nullptr, 460, 0, 420, 360, SWP_NOZORDER | SWP_NOACTIVATE);
+    app.Barrier();
+    const HWND source = GridOf(oneFrame), target = GridOf(twoFrame);
+
+    // The first album links the three photos where they are.
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    SetClipboardDropEffect(4);
+    CStringArray paths;
+    for (int i = 0; i < 3; ++i)
+        paths.Add((folder + "/photo 0" + std::to_string(i) + ".jpg").c_str());
+    SetClipboardData(CF_HDROP, MakeDropFilesHandle(paths));
+    CloseClipboard();
+    SendMessage(oneFrame, WM_COMMAND, ID_EDIT_PASTE, 0);
+    ASSERT_TRUE(Await(app, [&] { return RowCount(source) == 3; }));
+    ASSERT_EQ(RowCount(target), 0);
+
+    // Ctrl: a copy comes into the second album's folder and becomes its item; the first keeps
+    // its row and the photo stays where it was.
+    DragCell(source, 0, target, POINT { 100, 100 }, MK_CONTROL);
+    EXPECT_TRUE(Await(app, [&] { return RowCount(target) == 1; }));
+    EXPECT_TRUE(std::filesystem::exists(HomePath("Two/photo 00.jpg")));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/photo 00.jpg"));
+    EXPECT_EQ(RowCount(source), 3);
+
+    // Shift: the photo moves there, and the first album lets go of its row.
+    DragCell(source, 2, target, POINT { 100, 100 }, MK_SHIFT);
+    EXPECT_TRUE(Await(app, [&] { return RowCount(target) == 2 && RowCount(source) == 2; }));
+    EXPECT_TRUE(std::filesystem::exists(HomePath("Two/photo 02.jpg")));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/photo 02.jpg"));
 
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }

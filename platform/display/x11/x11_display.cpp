@@ -36,6 +36,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -89,7 +90,10 @@ struct Command {
         Clipboard,
         Cursor,
         Icon,
-        Tray
+        Tray,
+        DragOut, // x, y; visible: a move; clip: the files
+        DragOutLeave,
+        DragOutDrop
     } kind
         = Kind::Show;
     std::uint32_t windowId = 0;
@@ -355,6 +359,7 @@ public:
         m_xdndSelection = XInternAtom(dpy, "XdndSelection", False);
         m_xdndTypeList = XInternAtom(dpy, "XdndTypeList", False);
         m_xdndActionCopy = XInternAtom(dpy, "XdndActionCopy", False);
+        m_xdndActionMove = XInternAtom(dpy, "XdndActionMove", False);
         m_xdndData = XInternAtom(dpy, "GLIMMORA_XDND", False);
         int fixesError = 0;
         if (XFixesQueryExtension(dpy, &m_fixesEvent, &fixesError)) {
@@ -420,6 +425,47 @@ public:
     bool ReadForeignClipboard(ClipboardContent* out) override
     {
         return ReadClipboardSelection(m_displayName, out);
+    }
+
+    bool DragOutOver(int x, int y, const std::vector<std::string>& files, bool move) override
+    {
+        auto content = std::make_shared<ClipboardContent>();
+        content->files = files;
+        Command c;
+        c.kind = Command::Kind::DragOut;
+        c.x = x;
+        c.y = y;
+        c.visible = move;
+        c.clip = std::move(content);
+        Post(std::move(c));
+        std::lock_guard<std::mutex> lock(m_outMutex);
+        return m_outAccepted;
+    }
+
+    void DragOutLeave() override
+    {
+        Command c;
+        c.kind = Command::Kind::DragOutLeave;
+        Post(std::move(c));
+    }
+
+    bool DragOutDrop() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_outMutex);
+            m_outResult = -1;
+        }
+        Command c;
+        c.kind = Command::Kind::DragOutDrop;
+        Post(std::move(c));
+        std::unique_lock<std::mutex> lock(m_outMutex);
+        const bool answered
+            = m_outCv.wait_for(lock, kDragOutTime, [this] { return m_outResult >= 0; });
+        const bool taken = answered && m_outResult == 1;
+        lock.unlock();
+        if (!answered)
+            DragOutLeave(); // a program that never finished is let go of
+        return taken;
     }
 
     void CursorChanged(unsigned cursorId) override
@@ -678,6 +724,15 @@ private:
             m_clipPng.clear();
             m_clipPngMade = false;
             XSetSelectionOwner(m_dpy, m_clipboard, m_clipWindow, CurrentTime);
+            break;
+        case Command::Kind::DragOut:
+            OfferOut(c.x, c.y, c.clip, c.visible);
+            break;
+        case Command::Kind::DragOutLeave:
+            LeaveOut();
+            break;
+        case Command::Kind::DragOutDrop:
+            DropOut();
             break;
         case Command::Kind::HotKey:
             GrabHotKey(static_cast<unsigned>(c.x), static_cast<unsigned>(c.y), c.visible);
@@ -1220,6 +1275,126 @@ private:
     // Another program asks for our clipboard in some form; answered from what the program
     // offered (a form it lacks is refused). Large answers go in parts (the INCR protocol):
     // the requestor deletes each part to ask for the next.
+    // --- Files dragged out to another program (XDND source) ---------------------------------
+    //
+    //   none --over a window of another program that is XDND-aware--> offered (Enter, Position)
+    //   offered --Status--> answered (accepted or not); --Position again--> waiting for Status
+    //   drop: answered and accepted --> Drop sent, waiting for Finished --> done (taken or not)
+    //         waiting for Status --> the drop goes when the Status comes
+    //         otherwise --> Leave, done (not taken)
+    // The selection XdndSelection is ours while files are offered; its window is the clipboard
+    // window, which also hears the other program's answers.
+
+    // The XDND-aware window of another program under a point of the screen, or 0.
+    ::Window ForeignDropWindow(int x, int y, long* version)
+    {
+        ::Window at = m_root;
+        for (int depth = 0; depth < 16; ++depth) {
+            int cx = 0, cy = 0;
+            ::Window child = 0;
+            if (!XTranslateCoordinates(m_dpy, m_root, at, x, y, &cx, &cy, &child) || !child)
+                return 0;
+            at = child;
+            std::uint32_t id = 0;
+            if (Find(at, &id) || at == m_clipWindow)
+                return 0; // one of ours
+            const std::vector<long> aware = ReadLongs(at, m_xdndAware, XA_ATOM);
+            if (!aware.empty()) {
+                *version = std::min(aware[0], kXdndVersion);
+                return aware[0] >= 3 ? at : 0;
+            }
+        }
+        return 0;
+    }
+
+    void SetOutAccepted(bool accepted)
+    {
+        std::lock_guard<std::mutex> lock(m_outMutex);
+        m_outAccepted = accepted;
+    }
+
+    void FinishOut(bool taken)
+    {
+        m_out = OutDrag {};
+        SetOutAccepted(false);
+        std::lock_guard<std::mutex> lock(m_outMutex);
+        m_outResult = taken ? 1 : 0;
+        m_outCv.notify_all();
+    }
+
+    void OfferOut(int x, int y, std::shared_ptr<const ClipboardContent> files, bool move)
+    {
+        long version = 0;
+        const ::Window target = ForeignDropWindow(x, y, &version);
+        if (target != m_out.target) {
+            LeaveOut();
+            if (!target)
+                return;
+            m_out.target = target;
+            m_out.version = version;
+            XSetSelectionOwner(m_dpy, m_xdndSelection, m_clipWindow, CurrentTime);
+            SendDnd(target, m_xdndEnter, version << 24, static_cast<long>(m_uriList), 0, 0,
+                m_clipWindow);
+        }
+        if (!target)
+            return;
+        m_out.files = std::move(files);
+        m_out.action = move ? m_xdndActionMove : m_xdndActionCopy;
+        m_out.waiting = true;
+        SendDnd(target, m_xdndPosition, 0,
+            (static_cast<long>(x & 0xFFFF) << 16) | static_cast<long>(y & 0xFFFF), CurrentTime,
+            static_cast<long>(m_out.action), m_clipWindow);
+    }
+
+    void LeaveOut()
+    {
+        if (m_out.target)
+            SendDnd(m_out.target, m_xdndLeave, 0, 0, 0, 0, m_clipWindow);
+        const bool dropping = m_out.dropWanted || m_out.dropped;
+        m_out = OutDrag {};
+        SetOutAccepted(false);
+        if (dropping)
+            FinishOut(false);
+    }
+
+    void DropOut()
+    {
+        if (!m_out.target) {
+            FinishOut(false);
+            return;
+        }
+        if (m_out.waiting) {
+            m_out.dropWanted = true; // when the answer to the last position comes
+            return;
+        }
+        if (!m_out.accepted) {
+            LeaveOut();
+            FinishOut(false);
+            return;
+        }
+        m_out.dropped = true;
+        SendDnd(m_out.target, m_xdndDrop, 0, CurrentTime, 0, 0, m_clipWindow);
+    }
+
+    // The other program's Status or Finished, sent to the clipboard window.
+    void OutAnswer(const XClientMessageEvent& m)
+    {
+        if (m.format != 32 || !m_out.target || static_cast<::Window>(m.data.l[0]) != m_out.target)
+            return;
+        if (m.message_type == m_xdndStatus) {
+            m_out.waiting = false;
+            m_out.accepted = (m.data.l[1] & 1) != 0;
+            SetOutAccepted(m_out.accepted);
+            if (m_out.dropWanted) {
+                m_out.dropWanted = false;
+                DropOut();
+            }
+        } else if (m.message_type == m_xdndFinished && m_out.dropped) {
+            // Before version 5 a finish says nothing more: the drop was taken.
+            FinishOut(m.data.l[1] & 1 || m_out.version < 5);
+        }
+    }
+
     void AnswerSelection(const XSelectionRequestEvent& r)
     {
         XEvent reply {};
@@ -1230,7 +1405,8 @@ private:
         reply.xselection.time = r.time;
         reply.xselection.property = 0;
         const Atom property = r.property ? r.property : r.target; // obsolete clients give none
-        const ClipboardContent* clip = m_clip.get();
+        const ClipboardContent* clip
+            = r.selection == m_xdndSelection ? m_out.files.get() : m_clip.get();
         auto put = [&](Atom type, int format, const void* data, size_t count) {
             if (format == 8 && count > kTransferPart) {
                 StartTransfer(r.requestor, property, type, data, count);
@@ -1240,7 +1416,8 @@ private:
             }
             reply.xselection.property = property;
         };
-        if (r.selection == m_clipboard && r.owner == m_clipWindow && clip) {
+        if ((r.selection == m_clipboard || r.selection == m_xdndSelection)
+            && r.owner == m_clipWindow && clip) {
             if (r.target == m_targets) {
                 std::vector<Atom> targets { m_targets };
                 if (clip->hasText)
@@ -1789,6 +1966,10 @@ private:
             ReadMonitors();
             return;
         }
+        if (ev.type == ClientMessage && ev.xclient.window == m_clipWindow) {
+            OutAnswer(ev.xclient);
+            return;
+        }
         if (ev.type == SelectionRequest && ev.xselectionrequest.owner == m_clipWindow) {
             AnswerSelection(ev.xselectionrequest);
             return;
@@ -2071,7 +2252,25 @@ private:
     Atom m_xdndSelection = 0;
     Atom m_xdndTypeList = 0;
     Atom m_xdndActionCopy = 0;
+    Atom m_xdndActionMove = 0;
     Atom m_xdndData = 0;
+    // Files dragged out to another program (the display thread's).
+    struct OutDrag {
+        ::Window target = 0; // the other program's window
+        long version = 5;
+        std::shared_ptr<const ClipboardContent> files;
+        Atom action = 0;
+        bool waiting = false; // for the Status of the last Position
+        bool accepted = false; // the last Status
+        bool dropWanted = false; // the drop waits for that Status
+        bool dropped = false; // Drop sent, Finished awaited
+    } m_out;
+    static constexpr std::chrono::seconds kDragOutTime { 5 };
+    // What callers of DragOutOver and DragOutDrop read; m_outMutex guards both.
+    std::mutex m_outMutex;
+    std::condition_variable m_outCv;
+    bool m_outAccepted = false;
+    int m_outResult = -1; // -1 pending, 0 not taken, 1 taken
     // The drag over one of our windows, if any (the display thread's).
     struct Drag {
         ::Window source = 0;

@@ -436,3 +436,28 @@ HWND GetOpenClipboardWindow()
     std::lock_guard lock(c.mutex);
     return c.openThread ? c.openWindow : nullptr;
 }
+
+// --- Files dragged out to other programs ------------------------------------------------------
+
+namespace glimmora::user {
+
+BOOL DragFilesOutOver(POINT screen, HANDLE dropFiles, BOOL move)
+{
+    const std::vector<std::string> paths
+        = dropFiles ? DropPaths(BlockBytes(dropFiles)) : std::vector<std::string> {};
+    if (paths.empty())
+        return FALSE;
+    return display::CurrentDisplay().DragOutOver(screen.x, screen.y, paths, move != FALSE);
+}
+
+void DragFilesOutLeave()
+{
+    display::CurrentDisplay().DragOutLeave();
+}
+
+BOOL DropFilesOut()
+{
+    return display::CurrentDisplay().DragOutDrop();
+}
+
+} // namespace glimmora::user

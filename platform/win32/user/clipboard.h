@@ -36,3 +36,22 @@ UINT RegisterClipboardFormat(LPCSTR lpszFormat);
 #define RegisterClipboardFormatA RegisterClipboardFormat
 HWND GetClipboardOwner();
 HWND GetOpenClipboardWindow();
+
+namespace glimmora::user {
+
+// Files another program drops on a window (the deepest one under the point, screen
+// coordinates) go first to the hook a component layer with drop targets sets: TRUE when it
+// took them (it then owns the CF_HDROP block), FALSE to leave them to the windows that take
+// files (WM_DROPFILES).
+using DropTargetHook = BOOL (*)(HWND window, POINT screen, HANDLE block);
+void SetDropTargetHook(DropTargetHook hook);
+
+// Files (a CF_HDROP block, read but not taken) dragged out of the program's windows, offered
+// to another program's window under the screen point where the display lets programs
+// exchange drags: TRUE while one there takes them. move: offered to be moved, else copied.
+BOOL DragFilesOutOver(POINT screen, HANDLE dropFiles, BOOL move);
+void DragFilesOutLeave();
+// Dropped at the last point: TRUE when the other program took the files.
+BOOL DropFilesOut();
+
+} // namespace glimmora::user

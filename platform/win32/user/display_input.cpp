@@ -13,6 +13,7 @@
 #include "platform/display/display.h"
 #include "platform/win32/kernel/kernel.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -164,10 +165,13 @@ void DeliverFocus(HWND root, bool gained)
     }
 }
 
-// Files dropped by another program go to the window under the point that accepts files
-// (WS_EX_ACCEPTFILES), or the nearest of its parents that does, as WM_DROPFILES with the point
-// in its client coordinates; the window frees the block (DragFinish). Nobody accepting them:
-// the drop is dropped.
+std::atomic<glimmora::user::DropTargetHook> g_dropTargetHook { nullptr };
+
+// Files dropped by another program go to a drop target (through the hook) when the window
+// under the point or a parent has one nearer than a window that accepts files
+// (WS_EX_ACCEPTFILES); else to the window under the point that accepts files, or the nearest
+// of its parents that does, as WM_DROPFILES with the point in its client coordinates; the
+// window frees the block (DragFinish). Nobody accepting them: the drop is dropped.
 void DeliverDrop(HWND root, HANDLE block)
 {
     POINT p {};
@@ -188,6 +192,8 @@ void DeliverDrop(HWND root, HANDLE block)
             target = child;
         }
     }
+    if (auto hook = g_dropTargetHook.load(); hook && hook(target, screen, block))
+        return;
     while (target && !(GetWindowLong(target, GWL_EXSTYLE) & WS_EX_ACCEPTFILES)) {
         HWND parent = (GetWindowLong(target, GWL_STYLE) & WS_CHILD) ? GetParent(target) : nullptr;
         if (parent)
@@ -418,6 +424,11 @@ void AnnounceIconLocked(const Window& w)
         }
     }
     display::CurrentDisplay().WindowIcon(HandleToDword(w.hwnd), sizes);
+}
+
+void SetDropTargetHook(DropTargetHook hook)
+{
+    g_dropTargetHook.store(hook);
 }
 
 } // namespace glimmora::user

@@ -2,10 +2,13 @@
 //
 // The X11 display under a private Xvfb server: a window of the window layer appears on the
 // X screen with its painted pixels and title, and what xdotool (or a plain X client) does to
-// it arrives as the window layer's messages. Every wait is bounded.
+// it arrives as the window layer's messages; files dragged between it and other programs.
+// Every wait is bounded.
 #include "platform/display/display.h"
 #include "platform/display/x11/x11_clipboard.h"
 #include "platform/display/x11/x11_keys.h"
+#include "platform/ole/drag_drop.h"
+#include "platform/ole/ref_counted.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/shell/shell.h"
@@ -1497,6 +1500,24 @@ TEST_F(X11DisplayTest, TheCursorIsTheOneOfTheWindowUnderTheMouse)
     PumpUntil([&] { return x.FindByTitle(title) == 0; });
 }
 
+// An XDND message from one window (data.l[0]) to another, with its four values.
+void SendXdnd(::Display* dpy, ::Window to, ::Window from, const char* message, long l1, long l2,
+    long l3, long l4)
+{
+    XEvent e {};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = to;
+    e.xclient.message_type = XInternAtom(dpy, message, False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(from);
+    e.xclient.data.l[1] = l1;
+    e.xclient.data.l[2] = l2;
+    e.xclient.data.l[3] = l3;
+    e.xclient.data.l[4] = l4;
+    XSendEvent(dpy, to, False, NoEventMask, &e);
+    XFlush(dpy);
+}
+
 // A drag source written with plain Xlib, as a file manager would be one: it offers a list of
 // files (or other types) through XDND version 5 and serves the list at the drop.
 class XdndSender {
@@ -1535,18 +1556,7 @@ public:
 
     void Send(::Window target, const char* message, long l1, long l2, long l3, long l4)
     {
-        XEvent e {};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = target;
-        e.xclient.message_type = Intern(message);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = static_cast<long>(m_source);
-        e.xclient.data.l[1] = l1;
-        e.xclient.data.l[2] = l2;
-        e.xclient.data.l[3] = l3;
-        e.xclient.data.l[4] = l4;
-        XSendEvent(m_dpy, target, False, NoEventMask, &e);
-        XFlush(m_dpy);
+        SendXdnd(m_dpy, target, m_source, message, l1, l2, l3, l4);
     }
 
     void Enter(::Window target)
@@ -1714,6 +1724,259 @@ TEST_F(X11DisplayTest, FilesDroppedByAnotherProgramArriveAsWmDropFiles)
         EXPECT_EQ(g_dropped.size(), 1u);
     }
     DestroyWindow(refusing);
+    DestroyWindow(hwnd);
+    PumpUntil([&] { return x.FindByTitle(title) == 0; });
+}
+
+// A window's drop target as the component layer calls it: what it was offered and where.
+class CFilesTarget final : public CRefCounted<Implements<IDropTarget, IID_IDropTarget>> {
+public:
+    STDMETHODIMP DragEnter(IDataObject*, DWORD, POINTL pt, DWORD* effect) override
+    {
+        entered = pt;
+        offered = *effect;
+        *effect = DROPEFFECT_COPY;
+        return S_OK;
+    }
+    STDMETHODIMP DragOver(DWORD, POINTL, DWORD* effect) override
+    {
+        *effect = DROPEFFECT_COPY;
+        return S_OK;
+    }
+    STDMETHODIMP DragLeave() override { return S_OK; }
+    STDMETHODIMP Drop(IDataObject* data, DWORD, POINTL pt, DWORD* effect) override
+    {
+        dropped = pt;
+        HGLOBAL block = glimmora::GetGlobalDataCopy(data, CF_HDROP);
+        auto drop = reinterpret_cast<HDROP>(block);
+        for (UINT i = 0; block && i < DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0); ++i) {
+            char name[512] = {};
+            DragQueryFile(drop, i, name, sizeof name);
+            names.push_back(name);
+        }
+        if (block)
+            DragFinish(drop);
+        *effect = DROPEFFECT_COPY;
+        return S_OK;
+    }
+    POINTL entered {}, dropped {};
+    DWORD offered = 0;
+    std::vector<std::string> names;
+};
+
+TEST_F(X11DisplayTest, FilesDroppedByAnotherProgramGoToTheDropTargetOfTheWindow)
+{
+    ASSERT_NE(RegisterTestClass("GlimmoraX11DropTarget", DropProc), 0);
+    const char* title = "Glimmora X11 drop target";
+    // Taking files the older way too: the registered target comes first.
+    HWND hwnd = CreateWindowEx(WS_EX_ACCEPTFILES, "GlimmoraX11DropTarget", title,
+        WS_OVERLAPPEDWINDOW | WS_VISIBLE, kLeft, kTop, kWidth, kHeight, nullptr, nullptr, nullptr,
+        nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    HWND child = CreateWindowEx(0, "GlimmoraX11DropTarget", "", WS_CHILD | WS_VISIBLE, 200, 150, 60,
+        40, hwnd, nullptr, nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    auto target = MakeComObject<CFilesTarget>();
+    ASSERT_EQ(RegisterDragDrop(hwnd, target.Get()), S_OK);
+    Observer x(Xvfb::Get().Name());
+    ASSERT_NE(x.Dpy(), nullptr);
+    ::Window xid = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (xid = x.FindByTitle(title)) != 0; }));
+    g_dropped.clear();
+
+    // Over the child, which has no target: its parent's target takes the files.
+    const std::string list = "file:///tmp/holiday%20photos/beach.jpg\r\nfile:///tmp/b.png\r\n";
+    XdndSender sender(x.Dpy(), { "text/uri-list" }, list);
+    sender.Enter(xid);
+    sender.Position(xid, kLeft + 210, kTop + 160);
+    sender.Drop(xid);
+    ASSERT_TRUE(PumpUntil([&] {
+        sender.Serve();
+        return sender.finished && !target->names.empty();
+    }));
+    EXPECT_EQ(target->names,
+        (std::vector<std::string> { "/tmp/holiday photos/beach.jpg", "/tmp/b.png" }));
+    EXPECT_EQ(target->offered, DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
+    POINT at { target->dropped.x, target->dropped.y };
+    ScreenToClient(hwnd, &at);
+    EXPECT_EQ(at.x, 210);
+    EXPECT_EQ(at.y, 160);
+    EXPECT_EQ(target->entered.x, target->dropped.x);
+    PumpUntil([] { return false; }, 200ms);
+    EXPECT_TRUE(g_dropped.empty()) << "no WM_DROPFILES beside the target";
+    EXPECT_EQ(RevokeDragDrop(hwnd), S_OK);
+    DestroyWindow(hwnd);
+    PumpUntil([&] { return x.FindByTitle(title) == 0; });
+}
+
+// A drop target written with plain Xlib, as a file manager would be one, on a thread and a
+// connection of its own: an XDND-aware window that accepts file lists, asks for the list at
+// the drop and says it took it.
+class XdndReceiver {
+public:
+    XdndReceiver(const std::string& display, int x, int y, int w, int h)
+    {
+        m_dpy = XOpenDisplay(display.c_str());
+        if (!m_dpy)
+            return;
+        XSetWindowAttributes a {};
+        a.override_redirect = True;
+        m_window = XCreateWindow(m_dpy, DefaultRootWindow(m_dpy), x, y, w, h, 0, CopyFromParent,
+            InputOutput, CopyFromParent, CWOverrideRedirect, &a);
+        long version = 5;
+        XChangeProperty(m_dpy, m_window, Intern("XdndAware"), XA_ATOM, 32, PropModeReplace,
+            reinterpret_cast<unsigned char*>(&version), 1);
+        XMapRaised(m_dpy, m_window);
+        XSync(m_dpy, False);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~XdndReceiver()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_dpy)
+            XCloseDisplay(m_dpy);
+    }
+
+    std::mutex lock;
+    std::vector<std::string> types; // offered at the enter
+    std::string action; // asked for at the last position
+    std::string list; // what came at the drop
+    bool finished = false;
+
+private:
+    ::Atom Intern(const char* name) { return XInternAtom(m_dpy, name, False); }
+
+    void Reply(::Window source, const char* message, long l1, long l2, long l3)
+    {
+        SendXdnd(m_dpy, source, m_window, message, l1, l2, l3, 0);
+    }
+
+    void Serve()
+    {
+        ::Window source = 0;
+        while (!m_stop) {
+            if (XPending(m_dpy) == 0) {
+                std::this_thread::sleep_for(5ms);
+                continue;
+            }
+            XEvent e;
+            XNextEvent(m_dpy, &e);
+            if (e.type == ClientMessage && e.xclient.message_type == Intern("XdndEnter")) {
+                source = static_cast<::Window>(e.xclient.data.l[0]);
+                std::lock_guard<std::mutex> guard(lock);
+                for (int i = 2; i <= 4; ++i)
+                    if (e.xclient.data.l[i]) {
+                        char* name = XGetAtomName(m_dpy, static_cast<::Atom>(e.xclient.data.l[i]));
+                        types.push_back(name);
+                        XFree(name);
+                    }
+            } else if (e.type == ClientMessage
+                && e.xclient.message_type == Intern("XdndPosition")) {
+                {
+                    std::lock_guard<std::mutex> guard(lock);
+                    char* name = XGetAtomName(m_dpy, static_cast<::Atom>(e.xclient.data.l[4]));
+                    action = name;
+                    XFree(name);
+                }
+                Reply(source, "XdndStatus", 1, 0, e.xclient.data.l[4]);
+            } else if (e.type == ClientMessage && e.xclient.message_type == Intern("XdndDrop")) {
+                XConvertSelection(m_dpy, Intern("XdndSelection"), Intern("text/uri-list"),
+                    Intern("GLIMMORA_DROPPED"), m_window, static_cast<Time>(e.xclient.data.l[2]));
+                XFlush(m_dpy);
+            } else if (e.type == SelectionNotify) {
+                ::Atom type = 0;
+                int format = 0;
+                unsigned long count = 0, after = 0;
+                unsigned char* data = nullptr;
+                std::string got;
+                if (e.xselection.property
+                    && XGetWindowProperty(m_dpy, m_window, e.xselection.property, 0, 65536, True,
+                           AnyPropertyType, &type, &format, &count, &after, &data)
+                        == Success
+                    && data) {
+                    got.assign(reinterpret_cast<char*>(data), count);
+                    XFree(data);
+                }
+                Reply(source, "XdndFinished", got.empty() ? 0 : 1, 0, 0);
+                std::lock_guard<std::mutex> guard(lock);
+                list = got;
+                finished = true;
+            }
+        }
+    }
+
+    ::Display* m_dpy = nullptr;
+    ::Window m_window = 0;
+    std::atomic<bool> m_stop { false };
+    std::thread m_thread;
+};
+
+// Escape cancels, the button let go drops.
+class CButtonSource final : public CRefCounted<Implements<IDropSource, IID_IDropSource>> {
+public:
+    STDMETHODIMP QueryContinueDrag(BOOL escape, DWORD keys) override
+    {
+        if (escape)
+            return DRAGDROP_S_CANCEL;
+        return (keys & MK_LBUTTON) ? S_OK : DRAGDROP_S_DROP;
+    }
+    STDMETHODIMP GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+};
+
+TEST_F(X11DisplayTest, FilesDraggedOutArriveAtAnotherProgramAsFiles)
+{
+    ASSERT_NE(RegisterTestClass("GlimmoraX11DragOut", DropProc), 0);
+    const char* title = "Glimmora X11 drag out";
+    HWND hwnd = CreateWindowEx(0, "GlimmoraX11DragOut", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+        kLeft, kTop, kWidth, kHeight, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    Observer x(Xvfb::Get().Name());
+    ASSERT_NE(x.Dpy(), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return x.FindByTitle(title) != 0; }));
+    constexpr int kPeerX = 700, kPeerY = 420;
+    XdndReceiver peer(Xvfb::Get().Name(), kPeerX, kPeerY, 200, 150);
+
+    struct Case {
+        const char* what;
+        DWORD keys;
+        DWORD expected;
+        const char* action;
+    };
+    const Case kCases[] = {
+        { "copied", 0, DROPEFFECT_COPY, "XdndActionCopy" },
+        { "moved with Shift", MK_SHIFT, DROPEFFECT_MOVE, "XdndActionMove" },
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::lock_guard<std::mutex> guard(peer.lock);
+            peer.types.clear();
+            peer.list.clear();
+            peer.finished = false;
+        }
+        ComPtr<IDataObject> data = glimmora::CreateDataObject();
+        ASSERT_EQ(glimmora::SetGlobalData(data.Get(), CF_HDROP,
+                      glimmora::CreateDropFiles(
+                          { "/tmp/holiday photos/beach.jpg", "/tmp/b.png" }, POINT {}, FALSE)),
+            S_OK);
+        // The pointer leaves the window for the other program's, where the button is let go.
+        POINT over { kPeerX + 50, kPeerY + 40 };
+        ScreenToClient(hwnd, &over);
+        PostMessage(hwnd, WM_MOUSEMOVE, MK_LBUTTON | c.keys, MAKELPARAM(over.x, over.y));
+        PostMessage(hwnd, WM_LBUTTONUP, c.keys, MAKELPARAM(over.x, over.y));
+        auto source = MakeComObject<CButtonSource>();
+        DWORD effect = 0;
+        EXPECT_EQ(DoDragDrop(data.Get(), source.Get(), DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect),
+            DRAGDROP_S_DROP);
+        EXPECT_EQ(effect, c.expected);
+        std::lock_guard<std::mutex> guard(peer.lock);
+        EXPECT_TRUE(peer.finished);
+        EXPECT_EQ(peer.types, (std::vector<std::string> { "text/uri-list" }));
+        EXPECT_EQ(peer.action, c.action);
+        EXPECT_EQ(peer.list, "file:///tmp/holiday%20photos/beach.jpg\r\nfile:///tmp/b.png\r\n");
+    }
     DestroyWindow(hwnd);
     PumpUntil([&] { return x.FindByTitle(title) == 0; });
 }
