@@ -5,6 +5,8 @@
 // drop position. See columnar_view.h.
 #include "mosaic/columnar_view.h"
 
+#include "mosaic/drag_source.h"
+
 #include "core/registered_messages.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/user.h"
@@ -293,9 +295,15 @@ void CColumnarView::OnLButtonDown(WPARAM keys, POINT pt)
     std::vector<int> rows(static_cast<size_t>(count));
     if (count == 0 || GetSelectedItems(count, rows.data()) != count)
         return;
-    // No drag leaves the view (the platform has no drag loop to hand the items to), so the
-    // press ends as a click: on a row that was selected already, the list box now takes it,
-    // and a plain click leaves that row selected alone.
+    // The mouse moving away with the button held drags the selected rows out.
+    POINT screen = pt;
+    ::ClientToScreen(m_hWnd, &screen);
+    if (::DragDetect(m_hWnd, screen)) {
+        StartThumbnailDrag(this);
+        return;
+    }
+    // Let go where it was pressed, the press is a click: on a row that was selected already,
+    // the list box now takes it, and a plain click leaves that row selected alone.
     if (wasSelected)
         clickListBox();
 }

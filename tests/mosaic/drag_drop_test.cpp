@@ -9,6 +9,7 @@
 #include "tests/support/temp_home.h"
 
 #include "core/path_functions.h"
+#include "mosaic/columnar_view.h"
 #include "mosaic/drag_source.h"
 #include "mosaic/drop_target.h"
 
@@ -40,7 +41,8 @@ struct FolderPane {
     CFrameWnd* frame = nullptr;
     CMosaicBaseView* view = nullptr;
 
-    void Open(const std::string& name, std::initializer_list<const char*> files, int x)
+    void Open(const std::string& name, std::initializer_list<const char*> files, int x,
+        CRuntimeClass* viewClass = RUNTIME_CLASS(CMosaic))
     {
         folder = HomePath(name);
         ASSERT_TRUE(CreateDirectory(folder.c_str(), nullptr));
@@ -57,7 +59,7 @@ struct FolderPane {
         }
         frame = new CFrameWnd;
         CCreateContext context;
-        context.m_pNewViewClass = RUNTIME_CLASS(CMosaic);
+        context.m_pNewViewClass = viewClass;
         context.m_pCurrentDoc = doc;
         const RECT at { x, 0, x + 300, 260 };
         ASSERT_TRUE(frame->Create(nullptr, name.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, at,
@@ -167,3 +169,22 @@ TEST_F(MosaicDragDropTest, TheViewItStartedInTakesNothingBack)
 }
 
 } // namespace
+
+// The columns drag their rows out the same way: pressed on a row and moved away.
+TEST_F(MosaicDragDropTest, TheColumnsDragTheirRowsOutToo)
+{
+    a.Open("a", { "beach.jpg", "dune.jpg" }, 0, RUNTIME_CLASS(CMosaicColumnar));
+    b.Open("b", {}, 400);
+    ASSERT_EQ(a.view->GetItemCount(), 2);
+    DragFirstCellTo(b.ScreenPoint(100, 100), MK_SHIFT);
+    EXPECT_EQ(FilesIn(a.folder), (std::set<std::string> { "dune.jpg" }));
+    EXPECT_EQ(FilesIn(b.folder), (std::set<std::string> { "beach.jpg" }));
+    EXPECT_FALSE(a.view->m_bDragging);
+    // A press let go where it was is a click: nothing is dragged.
+    const POINT cell = a.CellCentre(0);
+    PostMessage(a.view->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(cell.x, cell.y));
+    PostMessage(a.view->m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(cell.x, cell.y));
+    Pump(20);
+    EXPECT_EQ(FilesIn(a.folder), (std::set<std::string> { "dune.jpg" }));
+    EXPECT_TRUE(a.view->IsItemSelected(0));
+}

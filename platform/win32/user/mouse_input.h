@@ -9,6 +9,13 @@
 // The longest time between two presses of a button that make a double click, in ms.
 UINT GetDoubleClickTime();
 
+// After a press of the left button at pt (screen coordinates): TRUE once the mouse leaves
+// the SM_CXDRAG x SM_CYDRAG square around it with the button held (a drag begins), FALSE when
+// the button comes up first or Esc is pressed. The mouse messages meanwhile are taken from
+// the queue; other messages are served. Headless, with nothing more queued, no drag can
+// come: FALSE.
+BOOL DragDetect(HWND hwnd, POINT pt);
+
 // --- Mouse tracking ----------------------------------------------------------------------
 // A window asks to hear when the pointer leaves it (WM_MOUSELEAVE, or WM_NCMOUSELEAVE for
 // its frame with TME_NONCLIENT) or rests over it for the hover time (WM_MOUSEHOVER with the

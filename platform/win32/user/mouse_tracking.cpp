@@ -3,8 +3,10 @@
 // TrackMouseEvent: the calling thread's one tracked window, the leave notice when a mouse
 // message of another window is taken, and the hover notice from a thread timer restarted
 // whenever the pointer moves out of the hover rectangle.
+#include "platform/win32/user/internal/controls_internal.h"
 #include "platform/win32/user/mouse_input.h"
 #include "platform/win32/user/timer.h"
+#include "platform/win32/user/user.h"
 #include "platform/win32/user/window.h"
 
 #include <cstdlib>
@@ -166,4 +168,50 @@ BOOL TrackMouseEvent(LPTRACKMOUSEEVENT lpEventTrack)
         StartHover();
     }
     return TRUE;
+}
+
+BOOL DragDetect(HWND hwnd, POINT pt)
+{
+    if (!IsWindow(hwnd))
+        return FALSE;
+    const int cx = GetSystemMetrics(SM_CXDRAG);
+    const int cy = GetSystemMetrics(SM_CYDRAG);
+    const RECT still { pt.x - cx, pt.y - cy, pt.x + cx + 1, pt.y + cy + 1 };
+    HWND previous = SetCapture(hwnd);
+    BOOL dragging = FALSE;
+    for (;;) {
+        MSG msg;
+        if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            // Headless nobody can move the mouse any more: the press was a click.
+            if (!glimmora::user::PersonSeesWindows())
+                break;
+            WaitMessage();
+            continue;
+        }
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+        if (msg.message == WM_LBUTTONUP || msg.message == WM_RBUTTONDOWN
+            || (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE))
+            break;
+        if (msg.message == WM_MOUSEMOVE) {
+            POINT at { GET_X_LPARAM(msg.lParam), GET_Y_LPARAM(msg.lParam) };
+            ClientToScreen(msg.hwnd, &at);
+            if (!PtInRect(&still, at)) {
+                dragging = TRUE;
+                break;
+            }
+            continue;
+        }
+        if (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST)
+            continue;
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    if (GetCapture() == hwnd)
+        ReleaseCapture();
+    if (previous && IsWindow(previous))
+        SetCapture(previous);
+    return dragging;
 }

@@ -131,6 +131,9 @@ int GetSystemMetrics(int nIndex)
     case SM_CXDOUBLECLK:
     case SM_CYDOUBLECLK:
         return 4;
+    case SM_CXDRAG:
+    case SM_CYDRAG:
+        return 4;
     case SM_CXICONSPACING:
     case SM_CYICONSPACING:
         return 75;

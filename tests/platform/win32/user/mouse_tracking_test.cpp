@@ -135,3 +135,45 @@ TEST_F(MouseTrackingTest, BadRequestsFail)
 }
 
 } // namespace
+
+// DragDetect after a press at a client point: the mouse leaving the small square around it
+// with the button held is a drag; the button coming up first, Esc, or (headless) nothing
+// more to come is a click. The mouse messages it looked at are taken from the queue.
+TEST_F(MouseTrackingTest, DragDetectTellsADragFromAClick)
+{
+    const int slop = GetSystemMetrics(SM_CXDRAG);
+    ASSERT_GT(slop, 0);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<UINT, POINT>> queued; // client points of m_hot
+        BOOL drag;
+    };
+    const Case cases[] = {
+        { "moved away", { { WM_MOUSEMOVE, { 50 + slop + 1, 50 } } }, TRUE },
+        { "moved within, then away",
+            { { WM_MOUSEMOVE, { 50 + slop, 50 - slop } }, { WM_MOUSEMOVE, { 50, 50 + slop + 3 } } },
+            TRUE },
+        { "let go", { { WM_LBUTTONUP, { 50, 50 } } }, FALSE },
+        { "moved within, let go", { { WM_MOUSEMOVE, { 51, 51 } }, { WM_LBUTTONUP, { 51, 51 } } },
+            FALSE },
+        { "Esc", { { WM_KEYDOWN, { VK_ESCAPE, 0 } } }, FALSE },
+        { "nothing more", {}, FALSE },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [message, p] : c.queued) {
+            if (message == WM_KEYDOWN)
+                PostMessage(m_hot, message, static_cast<WPARAM>(p.x), 0);
+            else
+                PostMessage(
+                    m_hot, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(p.x, p.y));
+        }
+        POINT at { 50, 50 };
+        ClientToScreen(m_hot, &at);
+        EXPECT_EQ(DragDetect(m_hot, at), c.drag);
+        EXPECT_NE(GetCapture(), m_hot) << "the capture is given back";
+        MSG left;
+        EXPECT_FALSE(PeekMessage(&left, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE));
+    }
+    EXPECT_FALSE(DragDetect(nullptr, POINT { 0, 0 }));
+}
