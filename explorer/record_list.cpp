@@ -1,8 +1,8 @@
 // explorer/record_list.cpp
 //
-// The data list: the list abstraction of the mosaic views over an owner-drawn list box of
-// variable row heights, the rows measured and painted from the text template, and the
-// selection a person makes reported to the other views as the mosaic views do.
+// The data list: the columnar view's list box with rows of variable heights, the rows
+// measured and painted from the text template, scrolled by rows of several heights, and the
+// selection a person makes reported a burst at a time.
 #include "explorer/record_list.h"
 
 #include "album/field_mask_set.h"
@@ -15,9 +15,8 @@
 
 #include <algorithm>
 #include <mutex>
-#include <vector>
 
-IMPLEMENT_DYNCREATE(CDataList, CThumbnailView)
+IMPLEMENT_DYNCREATE(CDataList, CColumnarView)
 
 namespace {
 
@@ -39,7 +38,7 @@ void RegisterDataListView()
 }
 
 CDataList::CDataList()
-    : CThumbnailView("ListBox",
+    : CColumnarView("ListBox",
         WS_CHILD | WS_VISIBLE | LBS_OWNERDRAWVARIABLE | LBS_EXTENDEDSEL | LBS_NOTIFY
             | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_HSCROLL | WS_CLIPSIBLINGS)
 {
@@ -80,7 +79,7 @@ void CDataList::OnInitialUpdate()
     CMosaicDoc* doc = GetMosaicDoc();
     // Albums and folders keep templates of their own, program-wide.
     m_template = doc && doc->IsAlbum() ? g_AlbumDataListTemplate : g_DataListTemplate;
-    CThumbnailView::OnInitialUpdate();
+    CColumnarView::OnInitialUpdate();
 }
 
 void CDataList::SetRowValues(int row)
@@ -145,7 +144,7 @@ void CDataList::RefreshItem(CImageItem* item)
     HDC screen = ::GetDC(nullptr);
     const int height = MeasureRow(screen, item, row);
     ::ReleaseDC(nullptr, screen);
-    SendMessage(LB_SETITEMHEIGHT, static_cast<WPARAM>(row), MAKELPARAM(height, 0));
+    SetItemHeight(row, height);
     Invalidate(TRUE);
 }
 
@@ -157,7 +156,7 @@ void CDataList::RemeasureAll()
     const int n = GetItemCount();
     for (int row = 0; row < n; ++row) {
         const int height = MeasureRow(screen, GetItemData(row), row);
-        SendMessage(LB_SETITEMHEIGHT, static_cast<WPARAM>(row), MAKELPARAM(height, 0));
+        SetItemHeight(row, height);
     }
     ::ReleaseDC(nullptr, screen);
     Invalidate(TRUE);
@@ -180,7 +179,7 @@ void CDataList::SetCellMetrics(int cx, int cy, BOOL showNumber, BOOL showName, B
 {
     // The name is one of the text's lines: the cell keeps no caption under the picture.
     (void)showName;
-    CThumbnailView::SetCellMetrics(cx, cy, showNumber, FALSE, drawGrid);
+    CColumnarView::SetCellMetrics(cx, cy, showNumber, FALSE, drawGrid);
     m_rowHeight = std::min(m_cyCell + m_separator, kMaxRowHeight);
     if (m_hWnd)
         RemeasureAll();
@@ -202,11 +201,11 @@ void CDataList::DrawRow(const DRAWITEMSTRUCT& dis)
     const BOOL selected = (dis.itemState & ODS_SELECTED) != 0;
     RECT cell = dis.rcItem;
     cell.right = TextLeft(dis.rcItem);
-    FillRect(dis.hDC, &cell, m_hbrBk);
+    FillRect(dis.hDC, &cell, BackgroundBrush());
     RECT text = dis.rcItem;
     text.left = TextLeft(dis.rcItem);
     FillRect(dis.hDC, &text,
-        selected ? (IsActiveSelection() ? m_hbrSelActive : m_hbrSelInactive) : m_hbrBk);
+        selected ? (IsActiveSelection() ? m_hbrSelActive : m_hbrSelInactive) : BackgroundBrush());
     PaintCell(dis);
     // Two lines part the rows.
     const RECT& r = dis.rcItem;
@@ -261,7 +260,7 @@ BOOL CDataList::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
         *pResult = 0;
         return TRUE;
     }
-    return CThumbnailView::OnChildNotify(message, wParam, lParam, pResult);
+    return CColumnarView::OnChildNotify(message, wParam, lParam, pResult);
 }
 
 void CDataList::OnListSelChange()
@@ -271,10 +270,8 @@ void CDataList::OnListSelChange()
 
 LRESULT CDataList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_CORVA_GET_CTLCOLOR)
-        return reinterpret_cast<LRESULT>(m_hbrBk);
     if (message == WM_VSCROLL) {
-        const LRESULT result = CThumbnailView::WindowProc(message, wParam, lParam);
+        const LRESULT result = CColumnarView::WindowProc(message, wParam, lParam);
         RememberTopIndex();
         // The rows that came into sight get their thumbnails.
         if (LOWORD(wParam) == SB_ENDSCROLL)
@@ -282,174 +279,32 @@ LRESULT CDataList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return result;
     }
     if (message == WM_SIZE) {
-        const LRESULT result = CThumbnailView::WindowProc(message, wParam, lParam);
+        const LRESULT result = CColumnarView::WindowProc(message, wParam, lParam);
         // The text breaks by the width: every row is painted again.
         Invalidate(TRUE);
         return result;
     }
-    // The list box scrolls itself (its bar, the wheel, the keys): when its top moved, the
-    // pane remembers it and the rows that came into sight get their thumbnails.
-    const BOOL input = message == WM_LBUTTONUP || message == WM_MOUSEWHEEL || message == WM_KEYDOWN;
-    if (!input || !m_hWnd)
-        return CThumbnailView::WindowProc(message, wParam, lParam);
-    const int top = GetTopIndex();
-    const LRESULT result = CThumbnailView::WindowProc(message, wParam, lParam);
-    if (m_hWnd && GetTopIndex() != top) {
-        RememberTopIndex();
-        StartThumbnailWorker();
+    if ((message == WM_LBUTTONDOWN || message == WM_LBUTTONUP) && m_hWnd) {
+        // A click on a row cut by the bottom edge scrolls it into sight (the wheel and the
+        // keys are followed by the columnar view).
+        const int top = GetTopIndex();
+        const LRESULT result = CColumnarView::WindowProc(message, wParam, lParam);
+        FollowScroll(top);
+        return result;
     }
-    return result;
+    return CColumnarView::WindowProc(message, wParam, lParam);
 }
 
-// ---- the list abstraction over the list box -----------------------------------------------------
-
-int CDataList::GetTopIndex()
-{
-    return static_cast<int>(SendMessage(LB_GETTOPINDEX, 0, 0));
-}
-
-int CDataList::GetItemCount()
-{
-    if (!m_hWnd)
-        return 0;
-    const LRESULT n = SendMessage(LB_GETCOUNT, 0, 0);
-    return n == LB_ERR ? 0 : static_cast<int>(n);
-}
-
-int CDataList::InsertItemAt(int index, CImageItem* item)
-{
-    if (!item)
-        return -1;
-    const int count = GetItemCount();
-    if (index < 0 || index > count)
-        index = count;
-    item->AddRef();
-    ++m_nRowsChanged;
-    const LRESULT at
-        = SendMessage(LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(item));
-    if (at == LB_ERR || at == LB_ERRSPACE) {
-        item->Release();
-        return -1;
-    }
-    return static_cast<int>(at);
-}
-
-CImageItem* CDataList::GetItemData(int index)
-{
-    if (index < 0 || !m_hWnd)
-        return nullptr;
-    const LRESULT data = SendMessage(LB_GETITEMDATA, static_cast<WPARAM>(index), 0);
-    return data == LB_ERR ? nullptr : reinterpret_cast<CImageItem*>(data);
-}
-
-int CDataList::SetItemData(int index, CImageItem* item)
-{
-    CImageItem* old = GetItemData(index);
-    ++m_nRowsChanged;
-    if (SendMessage(LB_SETITEMDATA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(item))
-        == LB_ERR)
-        return -1;
-    // The row holds one reference to what it shows.
-    if (item)
-        item->AddRef();
-    if (old)
-        old->Release();
-    return 0;
-}
-
-int CDataList::GetFocusedItem()
-{
-    if (!m_hWnd || GetItemCount() == 0)
-        return -1;
-    return static_cast<int>(SendMessage(LB_GETCARETINDEX, 0, 0));
-}
-
-int CDataList::SelectOnly(int index)
-{
-    SetItemSelected(-1, FALSE);
-    if (SendMessage(LB_SETSEL, TRUE, index) == LB_ERR)
-        return -1;
-    SendMessage(LB_SETCARETINDEX, static_cast<WPARAM>(index), 0);
-    SendMessage(LB_SETANCHORINDEX, static_cast<WPARAM>(index), 0);
-    return 0;
-}
-
-int CDataList::SetFocusedItem(int index, BOOL flag)
-{
-    (void)flag;
-    return SendMessage(LB_SETCARETINDEX, static_cast<WPARAM>(index), 0) == LB_ERR ? -1 : 0;
-}
-
-BOOL CDataList::GetItemRect(int index, RECT* rect)
-{
-    if (!m_hWnd || index < 0 || index >= GetItemCount())
-        return FALSE;
-    return SendMessage(LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(rect))
-        != LB_ERR;
-}
-
-int CDataList::GetSelectedCount()
-{
-    const LRESULT n = m_hWnd ? SendMessage(LB_GETSELCOUNT, 0, 0) : 0;
-    return n == LB_ERR ? 0 : static_cast<int>(n);
-}
-
-int CDataList::GetSelectedItems(int max, int* indexes)
-{
-    if (max <= 0 || !indexes)
-        return 0;
-    const LRESULT n
-        = SendMessage(LB_GETSELITEMS, static_cast<WPARAM>(max), reinterpret_cast<LPARAM>(indexes));
-    return n == LB_ERR ? 0 : static_cast<int>(n);
-}
+// ---- the rows ----------------------------------------------------------------------------------
 
 int CDataList::DeleteItem(int index)
 {
-    CImageItem* item = GetItemData(index);
+    // The row's reference goes with the row (the columnar view's WM_DELETEITEM).
     const BOOL wasSelected = IsItemSelected(index);
-    ++m_nRowsChanged;
-    if (SendMessage(LB_DELETESTRING, static_cast<WPARAM>(index), 0) == LB_ERR)
-        return -1;
-    // A chosen record that goes leaves the other views showing what is still chosen.
-    if (wasSelected)
+    const int left = CColumnarView::DeleteItem(index);
+    if (left >= 0 && wasSelected)
         NoteSelectionChange(-1);
-    if (item) {
-        if (CMosaicDoc* doc = GetMosaicDoc())
-            if (doc->GetCurrentItem() == item && !doc->ContainsItem(item))
-                doc->SetCurrentItem(nullptr);
-        item->Release();
-    }
-    return GetItemCount();
-}
-
-BOOL CDataList::IsItemSelected(int index)
-{
-    return SendMessage(LB_GETSEL, static_cast<WPARAM>(index), 0) > 0;
-}
-
-BOOL CDataList::SetItemSelected(int index, BOOL select)
-{
-    return SendMessage(LB_SETSEL, select ? TRUE : FALSE, index) != LB_ERR;
-}
-
-BOOL CDataList::DeleteAllItems()
-{
-    if (!m_hWnd)
-        return FALSE;
-    std::vector<CImageItem*> items;
-    const int n = GetItemCount();
-    for (int i = 0; i < n; ++i)
-        if (CImageItem* item = GetItemData(i))
-            items.push_back(item);
-    ++m_nRowsChanged;
-    SendMessage(LB_RESETCONTENT, 0, 0);
-    CMosaicDoc* doc = GetMosaicDoc();
-    for (CImageItem* item : items) {
-        if (doc && doc->GetCurrentItem() == item && !doc->ContainsItem(item))
-            doc->SetCurrentItem(nullptr);
-        item->Release();
-    }
-    return TRUE;
+    return left;
 }
 
 int CDataList::EnsureVisible(int index)
@@ -464,42 +319,12 @@ int CDataList::EnsureVisible(int index)
     }
     RECT client {}, r {};
     ::GetClientRect(m_hWnd, &client);
-    // Rows are of several heights: the top moves down until the row's bottom shows.
     while (top < index && GetItemRect(index, &r) && r.bottom > client.bottom) {
         SendMessage(LB_SETTOPINDEX, static_cast<WPARAM>(++top), 0);
         if (GetTopIndex() != top)
             break;
     }
     return index;
-}
-
-void CDataList::FocusItem(CImageItem* item)
-{
-    const int index = FindItemIndex(item);
-    if (index < 0)
-        return;
-    SetFocusedItem(index, TRUE);
-    EnsureVisible(index);
-}
-
-int CDataList::FindItemIndex(const CImageItem* item)
-{
-    if (!item)
-        return -1;
-    const int n = GetItemCount();
-    for (int i = 0; i < n; ++i)
-        if (GetItemData(i) == item)
-            return i;
-    return -1;
-}
-
-CImageItem* CDataList::ItemFromPoint(POINT pt, int* index)
-{
-    const LRESULT hit = SendMessage(LB_ITEMFROMPOINT, 0, MAKELPARAM(pt.x, pt.y));
-    const int i = HIWORD(hit) ? -1 : static_cast<int>(LOWORD(hit));
-    if (index)
-        *index = i;
-    return i >= 0 ? GetItemData(i) : nullptr;
 }
 
 void CDataList::BeginFill(int count)

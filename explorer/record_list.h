@@ -3,18 +3,20 @@
 // CDataList: the data list, the thumbnail view of pane view style 2 that any mosaic-family
 // window can show. One row per item: the thumbnail at the left and beside it the item's data
 // as lines of text made from a text template with field placeholders ("Name: <Name>"). Rows
-// are as high as their text needs, up to 255 pixels. The view is an owner-drawn list box of
-// variable row heights with extended selection; the items, selection reports, thumbnail
-// worker and commands are the mosaic views' own.
+// are as high as their text needs, up to 255 pixels. The view is the columnar view's list box
+// with rows of variable heights in one column: the rows, their references, the selection and
+// the mouse are the columnar view's; what is its own is the text, the measuring and drawing
+// of rows, the scrolling by rows of several heights and the selection reports a burst at a
+// time (the entry form beside it loads once for a burst).
 #pragma once
 
 #include "core/text_template.h"
-#include "mosaic/thumbnail_view.h"
+#include "mosaic/columnar_view.h"
 
 // Gives the mosaic frames the data list as the view of pane view style 2.
 void RegisterDataListView();
 
-class CDataList : public CThumbnailView {
+class CDataList : public CColumnarView {
     DECLARE_DYNCREATE(CDataList)
 public:
     CDataList();
@@ -45,26 +47,11 @@ public:
     void RemeasureAll();
     int GetThumbRowHeight() const { return m_rowHeight; }
 
-    // ---- the list abstraction over the list box ---------------------------------------------
-    int GetTopIndex() override;
-    int GetItemCount() override;
-    int InsertItemAt(int index, CImageItem* item) override;
-    CImageItem* GetItemData(int index) override;
-    int SetItemData(int index, CImageItem* item) override;
-    int GetFocusedItem() override;
-    int SelectOnly(int index) override;
-    int SetFocusedItem(int index, BOOL flag) override;
-    BOOL GetItemRect(int index, RECT* rect) override;
-    int GetSelectedCount() override;
-    int GetSelectedItems(int max, int* indexes) override;
+    // ---- where the data list's rows differ from the columnar view's --------------------------
+    // A chosen record that goes leaves the other views told what is still chosen.
     int DeleteItem(int index) override;
-    BOOL IsItemSelected(int index) override;
-    BOOL SetItemSelected(int index, BOOL select) override;
-    BOOL DeleteAllItems() override;
+    // Rows are of several heights: the top moves until the row's bottom shows.
     int EnsureVisible(int index) override;
-    void FocusItem(CImageItem* item) override;
-    int FindItemIndex(const CImageItem* item) override;
-    CImageItem* ItemFromPoint(POINT pt, int* index) override;
 
     // ---- the thumbnail view's operations ------------------------------------------------------
     void ComputeMargins() override;

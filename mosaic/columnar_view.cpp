@@ -76,9 +76,13 @@ int CColumnarView::FindItemIndex(const CImageItem* item)
     return -1;
 }
 
+// The operations are asked for before the list box exists too (the cell metrics, the pane's
+// record): without a window there are no rows.
 int CColumnarView::GetItemCount()
 {
-    return static_cast<int>(SendMessage(LB_GETCOUNT, 0, 0));
+    if (!m_hWnd)
+        return 0;
+    return std::max(0, static_cast<int>(SendMessage(LB_GETCOUNT, 0, 0)));
 }
 
 int CColumnarView::InsertItem(CImageItem* item)
@@ -98,6 +102,10 @@ int CColumnarView::InsertItemAt(int index, CImageItem* item)
 {
     if (!item)
         return -1;
+    // A position past the rows (a drop index gone stale) appends, so the item is not lost.
+    const int count = GetItemCount();
+    if (index < 0 || index > count)
+        index = count;
     item->AddRef();
     ++m_nRowsChanged;
     const int at = static_cast<int>(
@@ -109,6 +117,8 @@ int CColumnarView::InsertItemAt(int index, CImageItem* item)
 
 CImageItem* CColumnarView::GetItemData(int index)
 {
+    if (index < 0 || !m_hWnd)
+        return nullptr;
     const LRESULT data = SendMessage(LB_GETITEMDATA, static_cast<WPARAM>(index), 0);
     return data == LB_ERR ? nullptr : reinterpret_cast<CImageItem*>(data);
 }
@@ -134,13 +144,20 @@ int CColumnarView::SetItemData(int index, CImageItem* item)
 
 int CColumnarView::GetFocusedItem()
 {
+    if (!m_hWnd)
+        return -1;
     return static_cast<int>(SendMessage(LB_GETCARETINDEX, 0, 0));
 }
 
 int CColumnarView::SelectOnly(int index)
 {
     SendMessage(LB_SETSEL, FALSE, -1);
-    return SendMessage(LB_SETSEL, TRUE, index) == LB_ERR ? -1 : 0;
+    if (SendMessage(LB_SETSEL, TRUE, index) == LB_ERR)
+        return -1;
+    // The row becomes the caret and where a Shift-click stretches the selection from.
+    SendMessage(LB_SETCARETINDEX, static_cast<WPARAM>(index), 0);
+    SendMessage(LB_SETANCHORINDEX, static_cast<WPARAM>(index), 0);
+    return 0;
 }
 
 int CColumnarView::SetFocusedItem(int index, BOOL flag)
@@ -151,12 +168,16 @@ int CColumnarView::SetFocusedItem(int index, BOOL flag)
 
 BOOL CColumnarView::GetItemRect(int index, RECT* rect)
 {
+    if (!m_hWnd || index < 0 || index >= GetItemCount())
+        return FALSE;
     return SendMessage(LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(rect))
         != LB_ERR;
 }
 
 int CColumnarView::GetSelectedCount()
 {
+    if (!m_hWnd)
+        return 0;
     return std::max(0, static_cast<int>(SendMessage(LB_GETSELCOUNT, 0, 0)));
 }
 
@@ -188,6 +209,8 @@ BOOL CColumnarView::SetItemSelected(int index, BOOL select)
 
 BOOL CColumnarView::DeleteAllItems()
 {
+    if (!m_hWnd)
+        return FALSE;
     ++m_nRowsChanged;
     SendMessage(LB_RESETCONTENT, 0, 0);
     return TRUE;
@@ -223,9 +246,11 @@ void CColumnarView::RedrawItem(int index, BOOL notifyOthers)
 CImageItem* CColumnarView::ItemFromPoint(POINT pt, int* index)
 {
     const LRESULT hit = SendMessage(LB_ITEMFROMPOINT, 0, MAKELPARAM(pt.x, pt.y));
+    // A point past the rows names no row.
+    const int i = HIWORD(hit) ? -1 : static_cast<int>(LOWORD(hit));
     if (index)
-        *index = LOWORD(hit);
-    return HIWORD(hit) ? nullptr : GetItemData(LOWORD(hit));
+        *index = i;
+    return i >= 0 ? GetItemData(i) : nullptr;
 }
 
 // ---- messages -------------------------------------------------------------------------------

@@ -333,6 +333,40 @@ TEST_F(RecordListTest, AnEmptyAlbumAndARecordRemovedWhileChosen)
     EXPECT_FALSE(m_form->GetAllForm()->IsPageEnabled());
 }
 
+TEST_F(RecordListTest, RowsHoldOneReferenceGivenBackOnce)
+{
+    MakeAlbum(4);
+    OpenWindow();
+    CImageItem* item = m_list->GetItemData(1);
+    CImageItem* other = m_list->GetItemData(3);
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(other, nullptr);
+    item->AddRef();
+    other->AddRef();
+    const LONG shown = item->GetRefCount();
+    const LONG otherShown = other->GetRefCount();
+
+    // A second row takes one more; deleting it, or a replaced row, gives exactly one back.
+    ASSERT_EQ(m_list->InsertItemAt(0, item), 0);
+    EXPECT_EQ(item->GetRefCount(), shown + 1);
+    EXPECT_EQ(m_list->DeleteItem(0), 4);
+    EXPECT_EQ(item->GetRefCount(), shown);
+    ASSERT_EQ(m_list->SetItemData(3, item), 0);
+    EXPECT_EQ(item->GetRefCount(), shown + 1);
+    EXPECT_EQ(other->GetRefCount(), otherShown - 1);
+    EXPECT_EQ(m_list->DeleteItem(40), -1);
+    EXPECT_EQ(item->GetRefCount(), shown + 1);
+
+    // Emptying the list lets go of both of its rows of the item, once each.
+    ASSERT_TRUE(m_list->DeleteAllItems());
+    EXPECT_EQ(m_list->GetItemCount(), 0);
+    EXPECT_EQ(item->GetRefCount(), shown - 1);
+    EXPECT_EQ(other->GetRefCount(), otherShown - 1);
+    CloseWindow();
+    item->Release();
+    other->Release();
+}
+
 TEST_F(RecordListTest, TheListBesideTheFormAsDrawn)
 {
     MakeAlbum(4);

@@ -312,6 +312,46 @@ TEST_F(ColumnarViewTest, RowsHoldOneReferenceOnTheirItems)
     item->Release();
 }
 
+TEST_F(ColumnarViewTest, ChosenAloneARowAnchorsShiftClicksAndStaleInsertsAppend)
+{
+    MakeDocument(8);
+    OpenColumns(520, 400);
+    ::SetFocus(columns->m_hWnd);
+
+    // Chosen alone by the program, the row is the caret and where Shift+click stretches from.
+    ClickWith(6, 0);
+    ASSERT_EQ(columns->SelectOnly(2), 0);
+    EXPECT_EQ(Selected(), (std::vector<int> { 2 }));
+    EXPECT_EQ(columns->GetFocusedItem(), 2);
+    ClickWith(4, MK_SHIFT);
+    EXPECT_EQ(Selected(), (std::vector<int> { 2, 3, 4 }));
+    EXPECT_EQ(columns->SelectOnly(50), -1) << "no such row";
+
+    // An insert position past the rows appends rather than losing the item.
+    CImageItem* item = columns->GetItemData(0);
+    ASSERT_NE(item, nullptr);
+    for (int at : { 99, -5 }) {
+        const int count = columns->GetItemCount();
+        EXPECT_EQ(columns->InsertItemAt(at, item), count) << at;
+        EXPECT_EQ(columns->GetItemData(count), item) << at;
+    }
+    int index = 0;
+    EXPECT_EQ(columns->ItemFromPoint(POINT { 519, 399 }, &index), nullptr);
+    EXPECT_EQ(index, -1) << "a point past the rows names no row";
+}
+
+TEST(ColumnarViewWithoutWindow, HasNoRows)
+{
+    CMosaicColumnar view;
+    RECT r { 1, 2, 3, 4 };
+    EXPECT_EQ(view.GetItemCount(), 0);
+    EXPECT_EQ(view.GetItemData(0), nullptr);
+    EXPECT_EQ(view.GetFocusedItem(), -1);
+    EXPECT_EQ(view.GetSelectedCount(), 0);
+    EXPECT_FALSE(view.GetItemRect(0, &r));
+    EXPECT_FALSE(view.DeleteAllItems());
+}
+
 TEST_F(ColumnarViewTest, TheDropGoesBeforeTheRowUnderThePointAfterADragScroll)
 {
     MakeDocument(60);
