@@ -301,3 +301,59 @@ BOOL CDirView::DropThumbnailItems(HGLOBAL thumbnails, DWORD effect, LPCTSTR targ
     CarryItems(doc, items, target);
     return result;
 }
+
+// ---- drags of the program's own -----------------------------------------------------------------
+
+namespace {
+
+// The dragged data's blocks in the forms a drop onto the tree reads; each a copy the holder
+// frees. Virtual files' contents do not travel this way: a descriptor alone is refused.
+struct TakenDropData {
+    DropData data;
+    explicit TakenDropData(COleDataObject* object)
+    {
+        if (!object)
+            return;
+        auto take = [&](UINT format) -> HGLOBAL {
+            if (!format)
+                return nullptr;
+            const auto cf = static_cast<CLIPFORMAT>(format);
+            return object->IsDataAvailable(cf) ? object->GetGlobalData(cf) : nullptr;
+        };
+        data.hDrop = take(CF_HDROP);
+        data.url = take(g_cfUniformResourceLocator);
+        data.html = take(g_cfHtmlFormat);
+        data.thumbnails = take(g_cfThumbnailFormat);
+        data.fileGroupDescriptor = take(g_cfFileGroupDescriptor);
+        data.fileName = take(g_cfFileName);
+    }
+    ~TakenDropData()
+    {
+        for (HGLOBAL block : { data.hDrop, data.url, data.html, data.thumbnails,
+                 data.fileGroupDescriptor, data.fileName })
+            if (block)
+                GlobalFree(block);
+    }
+    TakenDropData(const TakenDropData&) = delete;
+    TakenDropData& operator=(const TakenDropData&) = delete;
+};
+
+} // namespace
+
+DWORD CDirView::OnDragEnter(COleDataObject* pDataObject, DWORD dwKeyState, POINT point)
+{
+    const TakenDropData taken(pDataObject);
+    return OnDragEnter(taken.data, dwKeyState, point);
+}
+
+DWORD CDirView::OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, POINT point)
+{
+    const TakenDropData taken(pDataObject);
+    return OnDragOver(taken.data, dwKeyState, point);
+}
+
+BOOL CDirView::OnDrop(COleDataObject* pDataObject, DWORD dropEffect, POINT point)
+{
+    const TakenDropData taken(pDataObject);
+    return OnDrop(taken.data, dropEffect, point);
+}

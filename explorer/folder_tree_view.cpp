@@ -730,8 +730,13 @@ void CDirView::OnInitialUpdate()
     if (!GetTreeCtrl().GetRootItem())
         FillChildren(nullptr, TRUE);
     SetFocus();
-    // The tree takes the files other programs drop on it.
+    // The tree takes the files other programs drop on it, and the program's own drags.
     ::SetWindowLong(m_hWnd, GWL_EXSTYLE, ::GetWindowLong(m_hWnd, GWL_EXSTYLE) | WS_EX_ACCEPTFILES);
+    if (!m_pOleTarget) {
+        auto target = std::make_unique<COleDropTarget>();
+        if (target->Register(this))
+            m_pOleTarget = std::move(target);
+    }
     RegisterWindow(m_hWnd);
     m_rebuilding = FALSE;
 }
@@ -739,6 +744,8 @@ void CDirView::OnInitialUpdate()
 void CDirView::OnDestroy()
 {
     ::SetWindowLong(m_hWnd, GWL_EXSTYLE, ::GetWindowLong(m_hWnd, GWL_EXSTYLE) & ~WS_EX_ACCEPTFILES);
+    if (m_pOleTarget)
+        m_pOleTarget->Revoke();
     UnregisterWindow(m_hWnd);
     CTreeView::OnDestroy();
 }

@@ -14,9 +14,12 @@
 #pragma once
 
 #include "explorer/folder_history.h"
+#include "platform/afx/ole_drag_drop.h"
 #include "platform/afx/views.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/shell/shell.h"
+
+#include <memory>
 
 class CMosaicDoc;
 class COleDataObject;
@@ -96,14 +99,19 @@ public:
     DWORD OnDragEnter(const DropData& data, DWORD keyState, POINT point);
     // The same effect; the folder under the point is highlighted as the target.
     DWORD OnDragOver(const DropData& data, DWORD keyState, POINT point);
-    void OnDragLeave();
+    void OnDragLeave() override;
     // Scrolls a line when the point is within 2 pixels of the top or bottom edge.
-    DWORD OnDragScroll(DWORD keyState, POINT point);
+    DWORD OnDragScroll(DWORD keyState, POINT point) override;
     // Drops onto the highlighted folder; FALSE when it has no path, nothing could be taken
     // from the data or the transfer failed.
     BOOL OnDrop(const DropData& data, DWORD effect, POINT point);
     // The drop into the target folder, under the process-wide file drop lock.
     BOOL HandleDropData(const DropData& data, DWORD effect, LPCTSTR target);
+    // The same three for a drag of the program's own (the tree is the window's drop target):
+    // the dragged data's blocks taken as a DropData.
+    DWORD OnDragEnter(COleDataObject* pDataObject, DWORD dwKeyState, POINT point) override;
+    DWORD OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState, POINT point) override;
+    BOOL OnDrop(COleDataObject* pDataObject, DWORD dropEffect, POINT point) override;
 
 protected:
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
@@ -141,5 +149,6 @@ private:
     DWORD m_paneBit = 0; // given by the pane builder (hint 15), answered to query 13
     BOOL m_rebuilding = TRUE; // selection changes are not passed on while set
     HTREEITEM m_dropTarget = nullptr; // the drop-highlighted folder
+    std::unique_ptr<COleDropTarget> m_pOleTarget; // from the first update to the window's end
     CFolderHistory m_history;
 };

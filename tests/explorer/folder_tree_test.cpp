@@ -862,3 +862,40 @@ TEST_F(FolderTreeTest, PasteFromTheTreePutsTheFilesInTheFolderTheGridShows)
 }
 
 } // namespace
+
+// The program's own drag: a thumbnail pressed in the grid, dragged over a folder of the tree
+// and let go there moves its file into that folder (the tree is the window's drop target).
+TEST_F(FolderTreeTest, AThumbnailDraggedFromTheGridOntoAFolderMovesThere)
+{
+    const std::string folder = m_top + "/Desk";
+    fs::create_directories(folder + "/Inbox");
+    WriteFileBytes(folder + "/a.jpg", std::string(100, 'p'));
+    Open(folder);
+    HTREEITEM desk = Selected();
+    Tree().Expand(desk, TVE_EXPAND);
+    const HWND grid = automation::FindWindowByClass(WC_LISTVIEW, m_frame->m_hWnd);
+    ASSERT_NE(grid, nullptr);
+    for (int i = 0; i < 200 && SendMessage(grid, LVM_GETITEMCOUNT, 0, 0) < 1; ++i) {
+        Drain();
+        Sleep(10);
+    }
+    ASSERT_EQ(SendMessage(grid, LVM_GETITEMCOUNT, 0, 0), 1);
+
+    RECT r {};
+    r.left = LVIR_BOUNDS;
+    SendMessage(grid, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
+    const POINT cell { (r.left + r.right) / 2, (r.top + r.bottom) / 2 };
+    POINT over = PointOf(Child(desk, "Inbox"));
+    MapWindowPoints(m_tree, grid, &over, 1);
+    PostMessage(grid, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(cell.x, cell.y));
+    PostMessage(grid, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(cell.x + 12, cell.y + 12));
+    PostMessage(grid, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(over.x, over.y));
+    PostMessage(grid, WM_LBUTTONUP, 0, MAKELPARAM(over.x, over.y));
+    for (int i = 0; i < 200 && !fs::exists(folder + "/Inbox/a.jpg"); ++i) {
+        Drain();
+        Sleep(10);
+    }
+    EXPECT_TRUE(fs::exists(folder + "/Inbox/a.jpg"));
+    EXPECT_FALSE(fs::exists(folder + "/a.jpg"));
+    EXPECT_EQ(SendMessage(m_tree, TVM_GETNEXTITEM, TVGN_DROPHILITE, 0), 0) << "the highlight goes";
+}
