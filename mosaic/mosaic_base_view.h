@@ -362,6 +362,12 @@ protected:
     CRITICAL_SECTION m_workerLock;
     CRITICAL_SECTION m_queueLock;
     CPtrArray m_workQueue; // CImageItem*, one reference each
+    // Copies the document's thumbnail size and compression for the worker (m_queueLock held).
+    void TakeWorkerSettings();
+    // The document's thumbnail size and compression when the queue was filled (m_queueLock).
+    DWORD m_workerThumbCX = 0;
+    DWORD m_workerThumbCY = 0;
+    DWORD m_workerCompression = 0;
     HANDLE m_hWorkerThread = nullptr;
     int m_nQueueStart = 0;
     HANDLE m_hStopEvent = nullptr; // manual reset: ends the thread

@@ -461,9 +461,10 @@ void CThumbnailView::LoadItemThumbnail(CImageItem* item, int index, HANDLE* stop
     CString path;
     doc->ResolveItemPath(path, item->m_path);
     CThumbnailMaker::Settings settings;
-    settings.cx = static_cast<LONG>(doc->GetSettings().sizeCX);
-    settings.cy = static_cast<LONG>(doc->GetSettings().sizeCY);
-    settings.compression = doc->GetSettings().compression;
+    // Called by the worker under the queue lock: the settings of the queue's filling.
+    settings.cx = static_cast<LONG>(m_workerThumbCX);
+    settings.cy = static_cast<LONG>(m_workerThumbCY);
+    settings.compression = m_workerCompression;
     BOOL changed = FALSE;
     BOOL hasThumb = FALSE, drawnHere = FALSE, fromPreview = FALSE, failed = FALSE;
     {

@@ -53,6 +53,17 @@ void CMosaicBaseView::FinishItemWork(CImageItem* item, int index, LPCTSTR path, 
         PostMessage(WM_CORVA_UPDATE_THUMB, static_cast<WPARAM>(index), meta ? 1 : 0);
 }
 
+void CMosaicBaseView::TakeWorkerSettings()
+{
+    // The worker makes thumbnails to the settings of the last filling or restart: the
+    // document's own may change meanwhile on this thread (a new size is followed by a refill).
+    if (CMosaicDoc* doc = GetMosaicDoc()) {
+        m_workerThumbCX = doc->GetSettings().sizeCX;
+        m_workerThumbCY = doc->GetSettings().sizeCY;
+        m_workerCompression = doc->GetSettings().compression;
+    }
+}
+
 void CMosaicBaseView::StartThumbnailWorker()
 {
     EnterCriticalSection(&m_workerLock);
@@ -66,6 +77,7 @@ void CMosaicBaseView::StartThumbnailWorker()
         WaitForSingleObject(m_hIdleEvent, INFINITE);
         ResetEvent(m_hAbandonEvent);
         EnterCriticalSection(&m_queueLock);
+        TakeWorkerSettings();
         m_nQueueStart = top;
         m_bQueueReset = TRUE;
         LeaveCriticalSection(&m_queueLock);
@@ -75,6 +87,7 @@ void CMosaicBaseView::StartThumbnailWorker()
     }
     ClearQueue();
     EnterCriticalSection(&m_queueLock);
+    TakeWorkerSettings();
     m_nQueueStart = top;
     m_nQueueRows = m_nRowsChanged;
     const int count = m_hWnd ? GetItemCount() : 0;
