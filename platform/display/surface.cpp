@@ -31,6 +31,28 @@ Surface::Surface(int width, int height, std::uint32_t fill)
     , m_height(ClampSize(height))
     , m_pixels(static_cast<size_t>(m_width) * m_height, fill)
 {
+    TopDown();
+}
+
+void Surface::TopDown()
+{
+    m_first = m_pixels.data();
+    m_stride = m_width;
+}
+
+void Surface::StoreBottomUp()
+{
+    if (m_stride < 0 || m_height < 2) {
+        if (m_height >= 1 && m_stride >= 0)
+            m_stride = -static_cast<std::ptrdiff_t>(m_width); // one row: the same either way
+        return;
+    }
+    for (int top = 0, bottom = m_height - 1; top < bottom; ++top, --bottom)
+        std::swap_ranges(m_pixels.data() + static_cast<size_t>(top) * m_width,
+            m_pixels.data() + static_cast<size_t>(top + 1) * m_width,
+            m_pixels.data() + static_cast<size_t>(bottom) * m_width);
+    m_first = m_pixels.data() + static_cast<size_t>(m_height - 1) * m_width;
+    m_stride = -static_cast<std::ptrdiff_t>(m_width);
 }
 
 void Surface::Resize(int width, int height, std::uint32_t fill)
@@ -47,6 +69,7 @@ void Surface::Resize(int width, int height, std::uint32_t fill)
     m_pixels.swap(pixels);
     m_width = width;
     m_height = height;
+    TopDown();
 }
 
 std::uint32_t Surface::Pixel(int x, int y) const

@@ -6,6 +6,7 @@
 // the size.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -26,11 +27,19 @@ public:
 
     // Direct access; hold Lock() while reading or writing from more than one thread.
     // SavePng excepted, no member takes the lock itself.
-    std::uint32_t* Row(int y) { return m_pixels.data() + static_cast<size_t>(y) * m_width; }
+    std::uint32_t* Row(int y) { return m_first + static_cast<std::ptrdiff_t>(y) * m_stride; }
     const std::uint32_t* Row(int y) const
     {
-        return m_pixels.data() + static_cast<size_t>(y) * m_width;
+        return m_first + static_cast<std::ptrdiff_t>(y) * m_stride;
     }
+
+    // Keeps the rows in memory from the bottom up, as a bottom-up device-independent bitmap
+    // holds them, so that Memory() is that bitmap's pixels (what is on the surface stays).
+    // A resize goes back to top-down rows.
+    void StoreBottomUp();
+    // The pixels as they lie in memory: Width() x Height() words, the rows top-down, or
+    // bottom-up after StoreBottomUp.
+    std::uint32_t* Memory() { return m_pixels.data(); }
     std::unique_lock<std::mutex> Lock() const { return std::unique_lock<std::mutex>(m_mutex); }
 
     // 0xFFFFFFFF outside the surface.
@@ -48,6 +57,9 @@ private:
     int m_width;
     int m_height;
     std::vector<std::uint32_t> m_pixels;
+    std::uint32_t* m_first = nullptr; // row 0
+    std::ptrdiff_t m_stride = 0; // from a row to the next one down, in words
+    void TopDown();
 };
 
 // Reads a PNG file into a new surface (tests compare what was saved); null when unreadable.

@@ -49,6 +49,15 @@ using LPLOGPALETTE = LOGPALETTE*;
 int SetStretchBltMode(HDC hdc, int mode);
 int GetStretchBltMode(HDC hdc);
 
+// --- DIB sections -------------------------------------------------------------------------------
+// A bitmap whose pixels the caller also reads and writes at *ppvBits, as a device-independent
+// bitmap lays them out: 32 bits a pixel (BI_RGB, or BI_BITFIELDS with the masks of that
+// layout), the rows bottom-up for a positive height and top-down for a negative one. Other
+// depths, a file-mapping section and an offset are not taken (null, ERROR_INVALID_PARAMETER).
+// The pixels stay valid until the bitmap is deleted.
+HBITMAP CreateDIBSection(
+    HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppvBits, HANDLE hSection, DWORD offset);
+
 // --- DIBs ---------------------------------------------------------------------------------------
 // lpbmi is a BITMAPINFOHEADER (BI_RGB, 1, 4, 8, 16, 24 or 32 bits) followed by its colour
 // table; a positive biHeight means bottom-up rows, whose source coordinates count from the

@@ -3,6 +3,7 @@
 // The GDI handle table, stock objects, system colours, and the object functions. Stock
 // objects and system-colour brushes have fixed handles below the first ordinary one, so
 // they are recognised without a lookup and never leave the table.
+#include "platform/win32/gdi/dib_blit.h"
 #include "platform/win32/gdi/internal/gdi_internal.h"
 #include "platform/win32/gdi/surface_dc.h"
 
@@ -356,6 +357,49 @@ HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, cons
     return h;
 }
 
+HBITMAP CreateDIBSection(
+    HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppvBits, HANDLE hSection, DWORD offset)
+{
+    (void)hdc; // every surface is 32-bit
+    if (ppvBits)
+        *ppvBits = nullptr;
+    if (!pbmi || pbmi->bmiHeader.biSize < sizeof(BITMAPINFOHEADER) || usage != DIB_RGB_COLORS
+        || hSection || offset || pbmi->bmiHeader.biPlanes != 1
+        || pbmi->bmiHeader.biBitCount != 32) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const auto& h = pbmi->bmiHeader;
+    if (h.biCompression == BI_BITFIELDS) {
+        // The masks follow the header: only the layout the surface has is taken.
+        const auto* masks = reinterpret_cast<const DWORD*>(
+            reinterpret_cast<const BYTE*>(pbmi) + pbmi->bmiHeader.biSize);
+        if (masks[0] != 0x00FF0000u || masks[1] != 0x0000FF00u || masks[2] != 0x000000FFu) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return nullptr;
+        }
+    } else if (h.biCompression != BI_RGB) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const LONG height = h.biHeight < 0 ? -static_cast<LONG>(h.biHeight) : h.biHeight;
+    if (h.biWidth <= 0 || height <= 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    HBITMAP made = CreateCompatibleBitmap(nullptr, h.biWidth, height);
+    auto b = LookupAs<Bitmap>(made);
+    if (!b)
+        return nullptr;
+    b->surface->FillRect(0, 0, b->surface->Width(), b->surface->Height(), 0); // zeroed, as DIBs are
+    if (h.biHeight > 0)
+        b->surface->StoreBottomUp();
+    b->dibSection = true;
+    if (ppvBits)
+        *ppvBits = b->surface->Memory();
+    return made;
+}
+
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h)
 {
     auto dc = LookupAs<DeviceContext>(hdc);
@@ -447,6 +491,8 @@ int GetObject(HANDLE h, int c, LPVOID pv)
         bm.bmWidthBytes = bm.bmWidth * 4;
         bm.bmPlanes = 1;
         bm.bmBitsPixel = 32;
+        if (b->dibSection)
+            bm.bmBits = b->surface->Memory();
         return put(bm);
     }
     default:

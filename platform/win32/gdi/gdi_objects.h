@@ -150,7 +150,6 @@ HFONT CreateFont(int cHeight, int cWidth, int cEscapement, int cOrientation, int
 // A 32-bit bitmap of the given size, white.
 HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy);
 HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void* lpBits);
-
 // The previous object of that kind in the DC; null on failure.
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h);
 // FALSE for an unknown handle; TRUE (and nothing done) for a stock object.

@@ -61,6 +61,7 @@ struct Bitmap final : GdiObject {
     {
     }
     std::shared_ptr<display::Surface> surface;
+    bool dibSection = false; // its pixels are the caller's too (CreateDIBSection)
 };
 
 struct Region final : GdiObject {

@@ -289,3 +289,73 @@ TEST_F(DibBlitTest, PalettesAreKeptSelectedAndRealisedWithoutChangingColours)
 }
 
 } // namespace
+
+// A DIB section's pixels are the bitmap's: what the caller writes there is drawn from, and
+// what is drawn on it is read there, bottom-up or top-down as the header says; bitfields with
+// the surface's own masks are taken, other layouts refused.
+TEST(DibSection, PixelsAreSharedBothWaysInTheHeadersRowOrder)
+{
+    for (const LONG height : { 3L, -3L }) {
+        SCOPED_TRACE(height);
+        BITMAPINFO bmi {};
+        bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bmi.bmiHeader.biWidth = 2;
+        bmi.bmiHeader.biHeight = height;
+        bmi.bmiHeader.biPlanes = 1;
+        bmi.bmiHeader.biBitCount = 32;
+        bmi.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        HBITMAP section = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        ASSERT_NE(section, nullptr);
+        ASSERT_NE(bits, nullptr);
+        auto* pixels = static_cast<DWORD*>(bits);
+        EXPECT_TRUE(std::all_of(pixels, pixels + 6, [](DWORD p) { return p == 0; })) << "zeroed";
+        BITMAP bm {};
+        ASSERT_EQ(GetObject(section, sizeof bm, &bm), static_cast<int>(sizeof bm));
+        EXPECT_EQ(bm.bmBits, bits);
+        EXPECT_EQ(bm.bmHeight, 3);
+
+        // The first stored row is the bottom one of a bottom-up bitmap, the top one otherwise.
+        const int firstStoredRow = height > 0 ? 2 : 0;
+        pixels[0] = 0x00FF0000; // red, first stored row, left
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, section);
+        EXPECT_EQ(GetPixel(dc, 0, firstStoredRow), RGB(255, 0, 0));
+        EXPECT_EQ(GetPixel(dc, 0, 2 - firstStoredRow), RGB(0, 0, 0));
+        // Drawn at the top left: stored at the top row's place.
+        SetPixel(dc, 1, 0, RGB(0, 0, 255));
+        const int topRowStart = height > 0 ? 2 * 2 : 0;
+        EXPECT_EQ(pixels[topRowStart + 1] & 0xFFFFFF, 0x0000FFu);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        EXPECT_TRUE(DeleteObject(section));
+    }
+
+    // Bitfields: the surface's own masks are taken, others are not; nor are other depths.
+    struct {
+        BITMAPINFOHEADER header;
+        DWORD masks[3];
+    } fields {};
+    fields.header = { sizeof(BITMAPINFOHEADER), 4, 4, 1, 32, BI_BITFIELDS, 0, 0, 0, 0, 0 };
+    fields.masks[0] = 0x00FF0000;
+    fields.masks[1] = 0x0000FF00;
+    fields.masks[2] = 0x000000FF;
+    void* bits = nullptr;
+    HBITMAP ok = CreateDIBSection(
+        nullptr, reinterpret_cast<BITMAPINFO*>(&fields), DIB_RGB_COLORS, &bits, nullptr, 0);
+    EXPECT_NE(ok, nullptr);
+    DeleteObject(ok);
+    fields.masks[0] = 0x000000FF;
+    fields.masks[2] = 0x00FF0000;
+    EXPECT_EQ(CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&fields), DIB_RGB_COLORS,
+                  &bits, nullptr, 0),
+        nullptr);
+    EXPECT_EQ(bits, nullptr);
+    BITMAPINFO rgb24 {};
+    rgb24.bmiHeader = { sizeof(BITMAPINFOHEADER), 4, 4, 1, 24, BI_RGB, 0, 0, 0, 0, 0 };
+    EXPECT_EQ(CreateDIBSection(nullptr, &rgb24, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+    EXPECT_EQ(CreateDIBSection(nullptr, nullptr, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+    BITMAPINFO empty {};
+    empty.bmiHeader = { sizeof(BITMAPINFOHEADER), 0, 4, 1, 32, BI_RGB, 0, 0, 0, 0, 0 };
+    EXPECT_EQ(CreateDIBSection(nullptr, &empty, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+}
