@@ -179,6 +179,7 @@ TEST_F(FileTypesDialogs, OkWritesTheTickedRowsBack)
         HWND list = Control(dialog, IDC_FILE_TYPES_LIST);
         jpgChecked = RowChecked(list, FindRow(list, "jpg"));
         gifChecked = RowChecked(list, FindRow(list, "gif"));
+        SendMessage(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(FindRow(list, "jpg")), FALSE);
         Picture(dialog, "file_types.png");
         SelectRow(list, "jpg");
         removeEnabled = automation::IsEnabled(Control(dialog, IDC_FILE_TYPES_REMOVE));
