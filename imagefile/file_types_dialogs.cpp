@@ -157,6 +157,15 @@ void InsertColumn(HWND list, int column, LPCTSTR title, int width)
         list, LVM_INSERTCOLUMN, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&info));
 }
 
+// Whether the program holds the extension now, and whether as its default application.
+void ReadAssociation(const CString& extension, FileTypeEntry& entry)
+{
+    ExtensionAssociation association;
+    QueryExtensionAssociation(&association, extension);
+    entry.associated = association.ownVerbExists || association.openIsOwn;
+    entry.openByDefault = association.openIsOwn;
+}
+
 } // namespace
 
 const SystemFileType* FindSystemFileType(LPCTSTR extension)
@@ -180,10 +189,7 @@ void BuildFileTypeSet(FileTypeSet& set)
     for (const ExtensionEntry& row : GetExtensionTable()) {
         const CString extension = Lowered(row.extension);
         auto entry = std::make_unique<FileTypeEntry>();
-        ExtensionAssociation association;
-        QueryExtensionAssociation(&association, extension);
-        entry->associated = association.ownVerbExists || association.openIsOwn;
-        entry->openByDefault = association.openIsOwn;
+        ReadAssociation(extension, *entry);
         entry->predefined = 1;
         entry->extension = extension;
         entry->kind = row.kind;
@@ -206,10 +212,7 @@ void BuildFileTypeSet(FileTypeSet& set)
         if (extension.IsEmpty() || extension.GetLength() >= 16)
             continue;
         auto entry = std::make_unique<FileTypeEntry>();
-        ExtensionAssociation association;
-        QueryExtensionAssociation(&association, extension);
-        entry->associated = association.ownVerbExists || association.openIsOwn;
-        entry->openByDefault = association.openIsOwn;
+        ReadAssociation(extension, *entry);
         entry->extension = extension;
         entry->kind = settings.kind;
         entry->disabled = settings.disabled != 0;
@@ -488,13 +491,7 @@ void CFileTypesDlg::OnAdd()
     if (dialog.DoModal() != IDOK)
         return;
     entry->extension = dialog.m_extension;
-    entry->kind = dialog.m_treatAs == 1 ? 2 : 0;
-    entry->description = dialog.m_description;
-    entry->type = dialog.m_type;
-    entry->associated = dialog.m_associated ? 1 : 0;
-    entry->openByDefault = dialog.m_openByDefault ? 1 : 0;
-    entry->disabled = dialog.m_disabled ? 1 : 0;
-    entry->changed = 1;
+    dialog.CopyTo(*entry);
 
     const CString key = Lowered(entry->extension);
     // A row still showing an entry stored under the same key goes with it.
@@ -539,13 +536,7 @@ void CFileTypesDlg::OnEdit()
     dialog.m_group = entry->group;
     if (dialog.DoModal() != IDOK)
         return;
-    entry->kind = dialog.m_treatAs == 1 ? 2 : 0;
-    entry->description = dialog.m_description;
-    entry->type = dialog.m_type;
-    entry->associated = dialog.m_associated ? 1 : 0;
-    entry->openByDefault = dialog.m_openByDefault ? 1 : 0;
-    entry->disabled = dialog.m_disabled ? 1 : 0;
-    entry->changed = 1;
+    dialog.CopyTo(*entry);
     m_filling = TRUE; // the check box set here is the entry's own value
     ShowRow(row, *entry);
     m_filling = FALSE;
@@ -575,6 +566,17 @@ CEditFileTypeDlg::CEditFileTypeDlg(CWnd* parent, FileTypeSet* set, BOOL isNew)
     , m_isNew(isNew)
 {
     m_pParentWnd = parent;
+}
+
+void CEditFileTypeDlg::CopyTo(FileTypeEntry& entry) const
+{
+    entry.kind = m_treatAs == 1 ? 2 : 0;
+    entry.description = m_description;
+    entry.type = m_type;
+    entry.associated = m_associated ? 1 : 0;
+    entry.openByDefault = m_openByDefault ? 1 : 0;
+    entry.disabled = m_disabled ? 1 : 0;
+    entry.changed = 1;
 }
 
 INT_PTR CEditFileTypeDlg::DoModal()

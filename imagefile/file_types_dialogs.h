@@ -89,6 +89,8 @@ public:
     CEditFileTypeDlg(CWnd* parent, FileTypeSet* set, BOOL isNew);
 
     INT_PTR DoModal() override;
+    // Copies the accepted values, all but the extension, into entry and marks it changed.
+    void CopyTo(FileTypeEntry& entry) const;
 
     // Filled by the caller from an entry and read back on IDOK.
     CString m_extension;
