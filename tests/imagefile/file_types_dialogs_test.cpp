@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -378,6 +379,40 @@ TEST_F(FileTypesDialogs, PredefinedTypesKeepTheirFixedFields)
         EXPECT_EQ(treatAs, c.treatAsEnabled) << c.extension;
         EXPECT_TRUE(extensionReadOnly) << c.extension;
     }
+}
+
+TEST_F(FileTypesDialogs, TypingIsLimitedAndAChosenTypeFillsTheBlanks)
+{
+    std::string typed, description;
+    LRESULT treatAs = -1;
+    bool typeListed = false;
+    automation::PushDialogResponder([&](HWND dialog) {
+        automation::PushDialogResponder([&](HWND edit) {
+            HWND extension = Control(edit, IDC_FILE_TYPE_EXTENSION);
+            SetFocus(extension);
+            automation::Type(extension, "abcdefghijklmnopqrst");
+            Drain();
+            typed = automation::WindowText(extension);
+            HWND types = Control(edit, IDC_FILE_TYPE_TYPE);
+            const auto names = automation::ListItems(types);
+            const auto avi = std::find(names.begin(), names.end(), "AVI");
+            typeListed = avi != names.end() && std::count(names.begin(), names.end(), "MYX") == 1;
+            if (avi != names.end())
+                automation::Select(types, static_cast<int>(avi - names.begin()));
+            Drain();
+            description = automation::WindowText(Control(edit, IDC_FILE_TYPE_DESCRIPTION));
+            treatAs = SendMessage(Control(edit, IDC_FILE_TYPE_TREAT_AS), CB_GETCURSEL, 0, 0);
+            Press(Control(edit, IDCANCEL));
+        });
+        Press(Control(dialog, IDC_FILE_TYPES_ADD));
+        EXPECT_LT(FindRow(Control(dialog, IDC_FILE_TYPES_LIST), "abcdefghijklmno"), 0);
+        Press(Control(dialog, IDCANCEL));
+    });
+    EXPECT_EQ(EditFileTypes(nullptr), IDCANCEL);
+    EXPECT_EQ(typed, "abcdefghijklmno");
+    EXPECT_TRUE(typeListed);
+    EXPECT_EQ(description, "Video for Windows");
+    EXPECT_EQ(treatAs, 1);
 }
 
 } // namespace
