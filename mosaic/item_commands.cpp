@@ -45,8 +45,6 @@ const PendingCommand kPendingCommands[] = {
     { 36000, 36099 }, // Link To
     { 36300, 36400 }, // Copy To
     { 33300, 33401 }, // Move To
-    { 33436, 33437 }, // printing an image, thumbnails
-    { 37112, 37112 }, // printing photos
     { 36770, 36770 }, // JPEG Transformations: the transformation dialogs
     { 37162, 37162 }, // Set Frame as Thumbnail
     { 33415, 33415 }, // Save As
