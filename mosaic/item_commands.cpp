@@ -30,6 +30,7 @@ namespace {
 // View hints around file operations: the views let go of the files, then take them again.
 constexpr DWORD kHintFilesBusy = 75;
 constexpr DWORD kHintFilesFree = 76;
+constexpr int kMediaKindMovie = 2;
 
 const PendingCommand kPendingCommands[] = {
     { ID_EDIT_CUT, ID_EDIT_CUT }, // Cut: the item records' payload and the cut marks
@@ -232,10 +233,9 @@ void CMosaicBaseView::OnSelectFlagged(UINT nID)
 void CMosaicBaseView::CollectItems(
     CPtrArray* out, BOOL selectedOnly, BOOL skipAlbumFiles, BOOL skipMovies)
 {
-    // Telling movies apart belongs to the image-file layer; every file counts as a picture.
-    (void)skipMovies;
     if (!out)
         return;
+    CMosaicDoc* doc = GetMosaicDoc();
     const int n = GetItemCount();
     for (int i = 0; i < n; ++i) {
         const BOOL selected = IsItemSelected(i);
@@ -244,6 +244,13 @@ void CMosaicBaseView::CollectItems(
         CImageItem* item = GetItemData(i);
         if (!item || (skipAlbumFiles && item->m_albumFile))
             continue;
+        if (skipMovies && doc) {
+            // The image-file layer tells movies apart; without it every file is a picture.
+            CString path;
+            doc->ResolveItemPath(path, item->m_path);
+            if (GetFileMediaKind(path) == kMediaKindMovie)
+                continue;
+        }
         if (!selectedOnly)
             item->m_savedSelection = selected;
         item->AddRef();

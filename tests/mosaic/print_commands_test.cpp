@@ -2,7 +2,8 @@
 //
 // The Print menu of the mosaic views: the commands stay disabled until a print layer hooks
 // in, then follow the rows and the selection; each starts its job through the hook with the
-// gathered entries (selection marks, full paths, album pictures) and lets the items go after.
+// gathered entries (selection marks, full paths, album pictures, movies left out) and lets
+// the items go after.
 #include "tests/mosaic/mosaic_view_fixture.h"
 
 #include "core/path_functions.h"
@@ -210,6 +211,26 @@ TEST_F(MosaicPrintTest, AnAlbumFileWhosePictureIsMissingGivesAnEmptyAlbumImagePa
     ASSERT_EQ(g_calls.size(), 2u);
     ASSERT_EQ(g_calls[1].entries.size(), 1u);
     EXPECT_TRUE(g_calls[1].entries[0].albumImagePath.empty());
+}
+
+TEST_F(MosaicPrintTest, MoviesNeverReachAPrintJob)
+{
+    SetMediaKindResolver([](LPCTSTR path) {
+        return std::string(path).find("picture 001") != std::string::npos ? 2 : 1;
+    });
+    Open(3);
+    for (int row = 0; row < 3; ++row)
+        view->SetItemSelected(row, TRUE);
+    const std::string movie = FullPathAt(1);
+    Command(ID_PRINT_PHOTOS);
+    Command(ID_PRINT_IMAGE);
+    SetMediaKindResolver(nullptr);
+    ASSERT_EQ(g_calls.size(), 2u);
+    for (const RecordedCall& call : g_calls) {
+        EXPECT_EQ(call.entries.size(), 2u) << call.kind;
+        for (const RecordedEntry& e : call.entries)
+            EXPECT_NE(e.path, movie) << call.kind;
+    }
 }
 
 } // namespace
