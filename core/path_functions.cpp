@@ -251,11 +251,23 @@ BOOL IsAlbumFile(LPCTSTR path)
 
 namespace {
 std::atomic<ImageTypeNameResolver> g_typeNameResolver { nullptr };
+std::atomic<MediaKindResolver> g_mediaKindResolver { nullptr };
 } // namespace
 
 void SetImageTypeNameResolver(ImageTypeNameResolver resolver)
 {
     g_typeNameResolver = resolver;
+}
+
+void SetMediaKindResolver(MediaKindResolver resolver)
+{
+    g_mediaKindResolver = resolver;
+}
+
+int GetFileMediaKind(LPCTSTR path)
+{
+    const MediaKindResolver resolve = g_mediaKindResolver;
+    return resolve && path && *path ? resolve(path) : 0;
 }
 
 int GetFileTypeName(LPCTSTR path, CString* name)

@@ -66,6 +66,10 @@ void SetImageTypeNameResolver(ImageTypeNameResolver resolver);
 // 1 and "album" for an album file, 1 and the format's short name (at most 16 characters)
 // for an extension the image format table knows; -1 and "" otherwise (also for an empty path).
 int GetFileTypeName(LPCTSTR path, CString* name);
+// The media kind of a file (2 a movie) from the same layer's table; 0 when it is not installed.
+using MediaKindResolver = int (*)(LPCTSTR path);
+void SetMediaKindResolver(MediaKindResolver resolver);
+int GetFileMediaKind(LPCTSTR path);
 BOOL IsChangerDocumentFile(LPCTSTR path); // extension ".kdw", any case
 BOOL IsParkingAlbumPath(LPCTSTR path); // contains "parking.kdr" (exact case)
 // TRUE when both are MIDI files (".mid" or ".rmi", any case) or neither is; FALSE for null.

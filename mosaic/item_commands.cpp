@@ -30,6 +30,7 @@ namespace {
 // View hints around file operations: the views let go of the files, then take them again.
 constexpr DWORD kHintFilesBusy = 75;
 constexpr DWORD kHintFilesFree = 76;
+constexpr int kMediaKindMovie = 2;
 
 const PendingCommand kPendingCommands[] = {
     { ID_EDIT_CUT, ID_EDIT_CUT }, // Cut: the item records' payload and the cut marks
@@ -45,8 +46,6 @@ const PendingCommand kPendingCommands[] = {
     { 36000, 36099 }, // Link To
     { 36300, 36400 }, // Copy To
     { 33300, 33401 }, // Move To
-    { 33436, 33437 }, // printing an image, thumbnails
-    { 37112, 37112 }, // printing photos
     { 36770, 36770 }, // JPEG Transformations: the transformation dialogs
     { 37162, 37162 }, // Set Frame as Thumbnail
     { 33415, 33415 }, // Save As
@@ -234,10 +233,9 @@ void CMosaicBaseView::OnSelectFlagged(UINT nID)
 void CMosaicBaseView::CollectItems(
     CPtrArray* out, BOOL selectedOnly, BOOL skipAlbumFiles, BOOL skipMovies)
 {
-    // Telling movies apart belongs to the image-file layer; every file counts as a picture.
-    (void)skipMovies;
     if (!out)
         return;
+    CMosaicDoc* doc = GetMosaicDoc();
     const int n = GetItemCount();
     for (int i = 0; i < n; ++i) {
         const BOOL selected = IsItemSelected(i);
@@ -246,6 +244,13 @@ void CMosaicBaseView::CollectItems(
         CImageItem* item = GetItemData(i);
         if (!item || (skipAlbumFiles && item->m_albumFile))
             continue;
+        if (skipMovies && doc) {
+            // The image-file layer tells movies apart; without it every file is a picture.
+            CString path;
+            doc->ResolveItemPath(path, item->m_path);
+            if (GetFileMediaKind(path) == kMediaKindMovie)
+                continue;
+        }
         if (!selectedOnly)
             item->m_savedSelection = selected;
         item->AddRef();

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "album/mosaic_document.h"
+#include "mosaic/mosaic_print.h"
 #include "platform/afx/views.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/kernel/kernel.h"
@@ -158,6 +159,10 @@ public:
     // Appends the items of the selected rows (ascending) or of all rows (view order), each
     // with a reference the caller releases; the skips leave out album files and movies.
     void CollectItems(CPtrArray* out, BOOL selectedOnly, BOOL skipAlbumFiles, BOOL skipMovies);
+    // The entries of a thumbnail or photo job: every row's item but movies, each holding a
+    // reference the caller releases (ReleasePrintEntries).
+    void CollectPrintEntries(PrintEntryArray& out);
+    static void ReleasePrintEntries(PrintEntryArray& entries);
     // Opens each selected row's item as the default action for items in a list says.
     void OpenSelectedItems();
     // The context menu of the document's kind at a client point, commands to the frame.
@@ -265,6 +270,12 @@ protected:
     // the export list; enabled while the view shows items.
     void OnExport();
     void OnUpdateExport(CCmdUI* pCmdUI);
+    void OnPrintImage();
+    void OnPrintPhotos();
+    void OnPrintThumbnails();
+    void OnUpdatePrintImage(CCmdUI* pCmdUI);
+    void OnUpdatePrintRows(CCmdUI* pCmdUI);
+    void PrintItems(int job);
     void OnEditCopy();
     void OnEditPaste();
     void OnUpdateEditPaste(CCmdUI* pCmdUI);

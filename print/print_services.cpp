@@ -1,16 +1,70 @@
 // print/print_services.cpp
 //
-// Registers the contact sheet step with the scenario functions when libCorvan.so starts: the
-// core cannot name this layer, so the loader is added to the core's settings loaders when the
-// library is loaded.
+// Registers the contact sheet step with the scenario functions when libCorvan.so starts, and
+// gives the mosaic views their print jobs: the core and the views cannot name this layer, so
+// the loader is added to the core's settings loaders when the library is loaded.
 #include "print/print_services.h"
 
+#include "album/mosaic_document.h"
 #include "core/start_entry.h"
+#include "mosaic/mosaic_print.h"
 #include "print/contact_sheet_function.h"
+#include "print/print_sources.h"
+
+namespace {
+
+// A started job is run, then let go; the start's result is the command's.
+HRESULT RunJob(HRESULT hr, IPrintJob* job)
+{
+    if (hr >= 0 && job) {
+        job->Run();
+        job->Release();
+    }
+    return hr;
+}
+
+HRESULT PrintMosaicItems(MosaicPrintJob kind, HWND owner, const PrintEntryArray* entries,
+    CMosaicDoc* document, FieldMaskSet* masks, BYTE album, LPCTSTR title)
+{
+    if (!entries)
+        return E_INVALIDARG;
+    CPrintItemArray items;
+    items.reserve(entries->size());
+    for (const PrintEntry& entry : *entries)
+        if (entry.item)
+            items.push_back(
+                PrintItemEntry { entry.item, entry.selected, entry.path, entry.albumImagePath });
+    IFieldDocument* fields = document;
+    IPrintJob* job = nullptr;
+    const HRESULT hr = kind == MosaicPrintJob::Photos
+        ? StartPrintPhotosJob(owner, &items, fields, masks, album, title, &job)
+        : StartPrintThumbnailsJob(owner, &items, fields, masks, album, title, &job);
+    return RunJob(hr, job);
+}
+
+HRESULT PrintMosaicImages(HWND owner, const PrintImageRequestArray* entries, CMosaicDoc* document,
+    FieldMaskSet* masks, BYTE album)
+{
+    if (!entries)
+        return E_INVALIDARG;
+    CPrintImageArray images;
+    images.reserve(entries->size());
+    for (const PrintImageRequest& entry : *entries)
+        if (entry.item)
+            images.push_back(PrintImageEntry {
+                entry.item, static_cast<int>(entry.page), entry.albumImagePath, nullptr });
+    IFieldDocument* fields = document;
+    IPrintJob* job = nullptr;
+    return RunJob(StartPrintImagesJob(owner, &images, fields, masks, album, nullptr, &job), job);
+}
+
+} // namespace
 
 void LoadPrintSettings()
 {
     RegisterContactSheetFunction();
+    const MosaicPrintHooks hooks { &PrintMosaicItems, &PrintMosaicImages };
+    SetMosaicPrintHooks(&hooks);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "core/path_functions.h"
 #include "core/settings.h"
 #include "imagefile/file_information.h"
+#include "imagefile/format_handlers.h"
 #include "imagefile/format_tables.h"
 #include "imagefile/formats/gif_reader.h"
 #include "imagefile/formats/mrw_reader.h"
@@ -291,4 +292,5 @@ void InstallImageFileServices()
 {
     SetItemMetadataSource(&kSource);
     SetImageTypeNameResolver(ResolveImageTypeName);
+    SetMediaKindResolver([](LPCTSTR path) { return GetCustomMediaKind(path, nullptr); });
 }

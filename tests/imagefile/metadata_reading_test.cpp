@@ -198,6 +198,10 @@ TEST(FileTypeName, AlbumsKnownAndUnknownExtensions)
     EXPECT_TRUE(name.IsEmpty());
     EXPECT_EQ(GetFileTypeName("", &name), -1);
     EXPECT_EQ(GetFileTypeName("/a/noext", nullptr), -1);
+    // The core's callers tell movies apart through the same start.
+    EXPECT_EQ(GetFileMediaKind("/a/b.mpeg"), 2);
+    EXPECT_EQ(GetFileMediaKind("/a/b.jpg"), 0);
+    EXPECT_EQ(GetFileMediaKind(""), 0);
 }
 
 } // namespace

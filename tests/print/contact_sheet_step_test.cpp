@@ -13,6 +13,7 @@
 #include "core/start_entry.h"
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/image_loading.h"
+#include "mosaic/mosaic_print.h"
 #include "print/contact_sheet_function.h"
 #include "print/print_services.h"
 #include "print/print_sources.h"
@@ -384,4 +385,6 @@ TEST(PrintServices, TheStartRegistersTheContactSheetStep)
     ASSERT_EQ(CreateScenarioFunction(&step, kFuncContactSheet), S_OK);
     ASSERT_NE(step, nullptr);
     step->Release();
+    // The mosaic views' Print menu gets its jobs from the same start.
+    EXPECT_TRUE(HasMosaicPrintHooks());
 }

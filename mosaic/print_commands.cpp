@@ -1,0 +1,177 @@
+// mosaic/print_commands.cpp
+//
+// The Print menu of the mosaic views: the items gathered into print entries and the job
+// started through the hook the print layer installs when the program starts.
+#include "album/item_records.h"
+#include "album/mosaic_document.h"
+#include "core/file_functions.h"
+#include "mosaic/mosaic_base_view.h"
+#include "mosaic/mosaic_commands.h"
+#include "mosaic/mosaic_print.h"
+#include "platform/afx/frame_wnd.h"
+
+#include <mutex>
+
+namespace {
+
+// The views answer with the page on show of a multi-page picture.
+constexpr DWORD kHintQueryShownPage = 74;
+
+std::mutex g_hooksLock;
+MosaicPrintHooks g_hooks {};
+BOOL g_hooksSet = FALSE;
+
+BOOL GetHooks(MosaicPrintHooks& out)
+{
+    std::lock_guard<std::mutex> guard(g_hooksLock);
+    out = g_hooks;
+    return g_hooksSet;
+}
+
+// An album-file item's picture, only when that file is there.
+CString AlbumImagePath(CImageItem* item, const CString& fullPath)
+{
+    CString image;
+    if (!item->m_albumFile)
+        return image;
+    item->GetAlbumCoverPath(image, fullPath);
+    if (!image.IsEmpty() && !IsExistingFile(image))
+        image.Empty();
+    return image;
+}
+
+// A folder mosaic shares its field masks with every window of its kind: the stored ones
+// are the current ones.
+BOOL SharesSettings(CMosaicDoc* doc)
+{
+    return !doc->IsAlbum();
+}
+
+} // namespace
+
+void SetMosaicPrintHooks(const MosaicPrintHooks* hooks)
+{
+    std::lock_guard<std::mutex> guard(g_hooksLock);
+    g_hooksSet = hooks && hooks->printItems && hooks->printImages;
+    g_hooks = g_hooksSet ? *hooks : MosaicPrintHooks {};
+}
+
+BOOL HasMosaicPrintHooks()
+{
+    std::lock_guard<std::mutex> guard(g_hooksLock);
+    return g_hooksSet;
+}
+
+void CMosaicBaseView::CollectPrintEntries(PrintEntryArray& out)
+{
+    CMosaicDoc* doc = GetMosaicDoc();
+    if (!doc)
+        return;
+    CPtrArray items;
+    CollectItems(&items, FALSE, FALSE, TRUE);
+    out.reserve(out.size() + static_cast<size_t>(items.GetSize()));
+    for (INT_PTR i = 0; i < items.GetSize(); ++i) {
+        auto* item = static_cast<CImageItem*>(items[i]);
+        PrintEntry entry;
+        entry.item = item; // the collected reference goes with the entry
+        entry.selected = item->m_savedSelection ? 1 : 0;
+        doc->ResolveItemPath(entry.path, item->m_path);
+        entry.albumImagePath = AlbumImagePath(item, entry.path);
+        out.push_back(std::move(entry));
+    }
+}
+
+void CMosaicBaseView::ReleasePrintEntries(PrintEntryArray& entries)
+{
+    for (PrintEntry& entry : entries)
+        if (entry.item)
+            entry.item->Release();
+    entries.clear();
+}
+
+void CMosaicBaseView::OnUpdatePrintImage(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(HasMosaicPrintHooks() && GetMosaicDoc() && GetSelectedCount() > 0);
+}
+
+void CMosaicBaseView::OnUpdatePrintRows(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(HasMosaicPrintHooks() && GetMosaicDoc() && GetItemCount() > 0);
+}
+
+void CMosaicBaseView::OnPrintThumbnails()
+{
+    PrintItems(static_cast<int>(MosaicPrintJob::Thumbnails));
+}
+
+void CMosaicBaseView::OnPrintPhotos()
+{
+    PrintItems(static_cast<int>(MosaicPrintJob::Photos));
+}
+
+void CMosaicBaseView::PrintItems(int job)
+{
+    MosaicPrintHooks hooks;
+    CMosaicDoc* doc = GetMosaicDoc();
+    if (!GetHooks(hooks) || !doc || GetItemCount() <= 0)
+        return;
+    PrintEntryArray entries;
+    CollectPrintEntries(entries);
+    const BOOL shared = SharesSettings(doc);
+    if (shared)
+        doc->LoadFieldMasks();
+    FieldMaskSet* masks = nullptr;
+    doc->GetFieldMasks(&masks);
+    const BYTE album = doc->IsAlbum() ? 1 : 0;
+    CString title;
+    if (album)
+        title = doc->GetTitleName();
+    else
+        doc->GetPath(title);
+    CFrameWnd* frame = GetParentFrame();
+    const HRESULT hr = hooks.printItems(static_cast<MosaicPrintJob>(job),
+        frame ? frame->GetSafeHwnd() : GetSafeHwnd(), &entries, doc, masks, album, title);
+    // The job's dialog may have changed which fields print; other windows of the kind read them.
+    if (shared && hr >= 0)
+        doc->SaveFieldMasks();
+    ReleasePrintEntries(entries);
+}
+
+void CMosaicBaseView::OnPrintImage()
+{
+    MosaicPrintHooks hooks;
+    CMosaicDoc* doc = GetMosaicDoc();
+    if (!GetHooks(hooks) || !doc || GetSelectedCount() <= 0)
+        return;
+    CPtrArray items;
+    CollectItems(&items, TRUE, FALSE, TRUE);
+    PrintImageRequestArray requests;
+    requests.reserve(static_cast<size_t>(items.GetSize()));
+    for (INT_PTR i = 0; i < items.GetSize(); ++i) {
+        auto* item = static_cast<CImageItem*>(items[i]);
+        CString full;
+        doc->ResolveItemPath(full, item->m_path);
+        PrintImageRequest request;
+        auto* copy = new CImageItem;
+        copy->CopyFrom(*item);
+        copy->m_path = full;
+        request.item = copy;
+        doc->Notify(nullptr, kHintQueryShownPage, reinterpret_cast<DWORD_PTR>(&request.page));
+        request.albumImagePath = AlbumImagePath(item, full);
+        requests.push_back(std::move(request));
+    }
+    const BOOL shared = SharesSettings(doc);
+    if (shared)
+        doc->LoadFieldMasks();
+    FieldMaskSet* masks = nullptr;
+    doc->GetFieldMasks(&masks);
+    CFrameWnd* frame = GetParentFrame();
+    const HRESULT hr = hooks.printImages(frame ? frame->GetSafeHwnd() : GetSafeHwnd(), &requests,
+        doc, masks, doc->IsAlbum() ? 1 : 0);
+    if (shared && hr >= 0)
+        doc->SaveFieldMasks();
+    for (PrintImageRequest& request : requests)
+        request.item->Release();
+    for (INT_PTR i = 0; i < items.GetSize(); ++i)
+        static_cast<CImageItem*>(items[i])->Release();
+}
