@@ -314,26 +314,37 @@ void DrawPolyline(DeviceContext& dc, const std::vector<POINT>& pts, const PenPai
     // The disc: offsets whose pixel centres lie within w / 2 of the stamp's centre.
     const double centre = (r0 + r1) / 2.0;
     const double radius2 = w * w / 4.0;
+    // Row by row from the circle's own half-width, so a wide pen costs its height, not its
+    // area.
     std::vector<std::pair<LONG, LONG>> disc; // per row from r0: first offset, past the last
     for (int j = r0; j <= r1; ++j) {
-        LONG lo = r1 + 1, hi = r0;
-        for (int i = r0; i <= r1; ++i)
-            if ((i - centre) * (i - centre) + (j - centre) * (j - centre) <= radius2) {
-                lo = std::min<LONG>(lo, i);
-                hi = std::max<LONG>(hi, i + 1);
-            }
+        const double dy = j - centre;
+        const double left = radius2 - dy * dy;
+        if (left < 0) {
+            disc.emplace_back(1, 0);
+            continue;
+        }
+        const double half = std::sqrt(left);
+        const LONG lo = std::max<LONG>(r0, static_cast<LONG>(std::ceil(centre - half)));
+        const LONG hi = std::min<LONG>(r1, static_cast<LONG>(std::floor(centre + half))) + 1;
         disc.emplace_back(lo, hi);
     }
     RECT box { clip.left - w, clip.top - w, clip.right + w, clip.bottom + w };
     std::map<LONG, std::vector<LONG>> rows;
+    // Only what falls inside the clip is kept: a huge pen or far points would otherwise
+    // gather rows and spans that are never painted.
     auto stamp = [&](LONG x, LONG y, long long) {
-        for (int j = r0; j <= r1; ++j) {
+        const int first = std::max(r0, static_cast<int>(clip.top - y));
+        const int last = std::min(r1, static_cast<int>(clip.bottom - 1 - y));
+        for (int j = first; j <= last; ++j) {
             const auto& [lo, hi] = disc[static_cast<size_t>(j - r0)];
-            if (lo >= hi)
+            const LONG from = std::max<LONG>(x + lo, clip.left);
+            const LONG to = std::min<LONG>(x + hi, clip.right);
+            if (from >= to)
                 continue;
             auto& row = rows[y + j];
-            row.push_back(x + lo);
-            row.push_back(x + hi);
+            row.push_back(from);
+            row.push_back(to);
         }
     };
     for (size_t k = 0; k + 1 < pts.size(); ++k)

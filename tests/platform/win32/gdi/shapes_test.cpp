@@ -367,3 +367,22 @@ TEST_F(ShapesTest, AbsurdCoordinatesAndBadInputNeverCrash)
 }
 
 } // namespace
+
+// A huge pen along far-away points (a fuzz finding: a damaged drawing made one): only what
+// falls on the surface is gathered, so it paints what it covers and ends at once; a stroke
+// that passes by paints nothing.
+TEST_F(ShapesTest, AHugePenAlongFarPointsPaintsWhatItCoversOnly)
+{
+    HPEN huge = CreatePen(PS_SOLID, 6001, kBlack);
+    HGDIOBJ oldPen = SelectObject(m_dc, huge);
+    const POINT across[] = { { -9000, 8 }, { 9000, 8 }, { 0, 9000 } };
+    ASSERT_TRUE(Polygon(m_dc, across, 3));
+    EXPECT_EQ(Count(kBlack), 24 * 16) << Picture();
+    Clear();
+    const POINT past[] = { { -9000, -9000 }, { -8000, -9000 }, { -8500, -8000 } };
+    SelectObject(m_dc, GetStockObject(NULL_BRUSH));
+    ASSERT_TRUE(Polygon(m_dc, past, 3));
+    EXPECT_EQ(Count(kBlack), 0) << Picture();
+    SelectObject(m_dc, oldPen);
+    DeleteObject(huge);
+}
