@@ -66,8 +66,11 @@ constexpr unsigned kModWin = 0x0008;
 // Recent geometries reported to the user layer, per window; a few are enough since the user
 // layer answers each report promptly.
 constexpr size_t kReportedHistory = 8;
-// How long a show state asked of the window manager waits for its answer.
-constexpr auto kAnswerTime = std::chrono::seconds(2);
+// How long a show state asked of the window manager waits for its answer. Generous: a busy
+// machine answers late, and a late answer taken for the manager's own doing undoes what the
+// program asked; a state the manager sets itself meanwhile and that equals the request is the
+// same state either way.
+constexpr auto kAnswerTime = std::chrono::seconds(6);
 
 struct Geometry {
     int x = 0;
