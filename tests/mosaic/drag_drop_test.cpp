@@ -253,9 +253,9 @@ POINT DropPointOn(const FolderPane& pane, int row)
 
 } // namespace
 
-// In the custom order a drag inside the view rearranges it: the dragged rows go, in their
-// order, in front of the row they are dropped on (behind the last row below every row);
-// nothing is copied or taken out, and the positions follow the rows.
+// In the custom order a drag inside the view (the grid or the columns) rearranges it: the
+// dragged rows go, in their order, in front of the row they are dropped on (behind the last
+// row below every row); nothing is copied or taken out, and the positions follow the rows.
 TEST_F(MosaicDragDropTest, RowsDraggedInTheCustomOrderMoveToWhereTheyAreDropped)
 {
     struct Case {
@@ -272,46 +272,47 @@ TEST_F(MosaicDragDropTest, RowsDraggedInTheCustomOrderMoveToWhereTheyAreDropped)
         { { 2, 3 }, 0, { 2, 3, 0, 1 } },
     };
     int round = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(round);
-        a.Open("reorder" + std::to_string(round++),
-            { "beach.jpg", "cliff.jpg", "dune.jpg", "estuary.jpg" }, 0);
-        a.view->SortByKey(1);
-        a.doc->SetCurrentOrderName("Summer");
-        const std::vector<std::string> before = a.Rows();
-        ASSERT_EQ(before.size(), 4u);
-        const std::set<std::string> files = FilesIn(a.folder);
+    for (CRuntimeClass* viewClass : { RUNTIME_CLASS(CMosaic), RUNTIME_CLASS(CMosaicColumnar) })
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(viewClass->m_lpszClassName) + " " + std::to_string(round));
+            a.Open("reorder" + std::to_string(round++),
+                { "beach.jpg", "cliff.jpg", "dune.jpg", "estuary.jpg" }, 0, viewClass);
+            a.view->SortByKey(1);
+            a.doc->SetCurrentOrderName("Summer");
+            const std::vector<std::string> before = a.Rows();
+            ASSERT_EQ(before.size(), 4u);
+            const std::set<std::string> files = FilesIn(a.folder);
 
-        const int pressed = c.dragged.back();
-        // A click on the first row: the selection, and the anchor a Shift press stretches from.
-        const POINT first = a.CellCentre(c.dragged.front());
-        PostMessage(a.view->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(first.x, first.y));
-        PostMessage(a.view->m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(first.x, first.y));
-        Pump(20);
-        DragCellTo(
-            a, pressed, DropPointOn(a, c.onto), 0, pressed == c.dragged.front() ? 0 : MK_SHIFT);
+            const int pressed = c.dragged.back();
+            // A click on the first row: the selection, and the anchor a Shift press stretches from.
+            const POINT first = a.CellCentre(c.dragged.front());
+            PostMessage(a.view->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(first.x, first.y));
+            PostMessage(a.view->m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(first.x, first.y));
+            Pump(20);
+            DragCellTo(
+                a, pressed, DropPointOn(a, c.onto), 0, pressed == c.dragged.front() ? 0 : MK_SHIFT);
 
-        std::vector<std::string> expected;
-        for (int row : c.expected)
-            expected.push_back(before[static_cast<size_t>(row)]);
-        EXPECT_EQ(a.Rows(), expected);
-        EXPECT_EQ(FilesIn(a.folder), files);
-        EXPECT_EQ(a.view->GetItemCount(), 4);
-        for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(a.view->GetItemData(i)->m_orderPosition, static_cast<DWORD>(i + 1)) << i;
-        // The moved rows are the selection; the order is no longer the one saved by name.
-        std::set<std::string> selected;
-        for (int i = 0; i < 4; ++i)
-            if (a.view->IsItemSelected(i))
-                selected.insert(a.Rows()[static_cast<size_t>(i)]);
-        std::set<std::string> dragged;
-        for (int row : c.dragged)
-            dragged.insert(before[static_cast<size_t>(row)]);
-        EXPECT_EQ(selected, dragged);
-        EXPECT_TRUE(a.doc->GetCurrentOrderName().IsEmpty());
-        EXPECT_FALSE(a.view->m_bDragging);
-        a.Close();
-    }
+            std::vector<std::string> expected;
+            for (int row : c.expected)
+                expected.push_back(before[static_cast<size_t>(row)]);
+            EXPECT_EQ(a.Rows(), expected);
+            EXPECT_EQ(FilesIn(a.folder), files);
+            EXPECT_EQ(a.view->GetItemCount(), 4);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(a.view->GetItemData(i)->m_orderPosition, static_cast<DWORD>(i + 1)) << i;
+            // The moved rows are the selection; the order is no longer the one saved by name.
+            std::set<std::string> selected;
+            for (int i = 0; i < 4; ++i)
+                if (a.view->IsItemSelected(i))
+                    selected.insert(a.Rows()[static_cast<size_t>(i)]);
+            std::set<std::string> dragged;
+            for (int row : c.dragged)
+                dragged.insert(before[static_cast<size_t>(row)]);
+            EXPECT_EQ(selected, dragged);
+            EXPECT_TRUE(a.doc->GetCurrentOrderName().IsEmpty());
+            EXPECT_FALSE(a.view->m_bDragging);
+            a.Close();
+        }
 }
 
 // The new order is the document's: a second window on it shows the same order, and the
@@ -511,9 +512,9 @@ TEST_F(MosaicDragDropTest, ARecordTakenFromOneAlbumToAnotherArrivesWithItsData)
     }
 }
 
-// Records handed over by another program's drag: the block as written goes in; one cut
+// Data another program drags over: files, or records as written, come in; a record block cut
 // short or announcing more records than it holds changes nothing.
-TEST_F(MosaicDragDropTest, ADamagedRecordBlockIsRefusedWhole)
+TEST_F(MosaicDragDropTest, DataFromAnotherProgramComesInUnlessItsRecordsAreDamaged)
 {
     const std::string from = HomePath("From");
     ASSERT_TRUE(CreateDirectory(from.c_str(), nullptr));
@@ -547,22 +548,29 @@ TEST_F(MosaicDragDropTest, ADamagedRecordBlockIsRefusedWhole)
 
     struct Case {
         const char* name;
-        const std::string* block;
+        const std::string* block; // the record block, or null: only the files (CF_HDROP)
         int rows;
     };
     const Case cases[] = { { "shortened", &shortened, 0 }, { "more announced", &moreAnnounced, 0 },
-        { "whole", &bytes, 2 } };
+        { "whole", &bytes, 2 }, { "only the files", nullptr, 2 } };
     int round = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         b.Open("to" + std::to_string(round++), {}, 400);
-        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, c.block->size());
-        std::memcpy(GlobalLock(block), c.block->data(), c.block->size());
-        GlobalUnlock(block);
         COleDataSource data;
-        data.CacheGlobalData(static_cast<CLIPFORMAT>(g_cfThumbnailFormat), block);
-        data.CacheGlobalData(static_cast<CLIPFORMAT>(g_cfDataSourceType),
-            MakeDataSourceTypeData(kSourceFolderMosaic));
+        if (c.block) {
+            HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, c.block->size());
+            std::memcpy(GlobalLock(block), c.block->data(), c.block->size());
+            GlobalUnlock(block);
+            data.CacheGlobalData(static_cast<CLIPFORMAT>(g_cfThumbnailFormat), block);
+            data.CacheGlobalData(static_cast<CLIPFORMAT>(g_cfDataSourceType),
+                MakeDataSourceTypeData(kSourceFolderMosaic));
+        } else {
+            CStringArray files;
+            files.Add((from + "/gull.jpg").c_str());
+            files.Add((from + "/tern.jpg").c_str());
+            data.CacheGlobalData(CF_HDROP, MakeDropFilesHandle(files));
+        }
         // The pointer comes over the folder's view with Ctrl (a copy) and the button goes up.
         PostMessage(b.view->m_hWnd, WM_MOUSEMOVE, MK_LBUTTON | MK_CONTROL, MAKELPARAM(100, 100));
         PostMessage(b.view->m_hWnd, WM_LBUTTONUP, MK_CONTROL, MAKELPARAM(100, 100));
@@ -571,7 +579,7 @@ TEST_F(MosaicDragDropTest, ADamagedRecordBlockIsRefusedWhole)
         EXPECT_EQ(b.view->GetItemCount(), c.rows);
         EXPECT_EQ(b.doc->GetItemCount(), c.rows);
         EXPECT_EQ(FilesIn(b.folder).size(), static_cast<size_t>(c.rows));
-        if (c.rows == 2)
+        if (c.rows == 2 && c.block)
             EXPECT_EQ(b.view->GetItemData(0)->m_fields.keywords, "gull.jpg");
         EXPECT_EQ(FilesIn(from), (std::set<std::string> { "gull.jpg", "tern.jpg" }));
         b.Close();
