@@ -237,8 +237,10 @@ BOOL CMosaicBaseView::InsertThumbnailData(
     if (fileOperation) {
         CMapStringToString renames;
         const UINT operation = (effect & kDropEffectCopy) ? kFileOpCopy : kFileOpMove;
-        const int done
-            = PerformFileOperation(GetOwnerWindow(), operation, paths, folder, &renames, 0);
+        // Copies made inside the view they were dragged from take new names; elsewhere the
+        // collision option decides.
+        const int done = PerformFileOperation(
+            GetOwnerWindow(), operation, paths, folder, &renames, m_bDragging ? 1 : 0);
         // The items carry their source paths: the renames made in the folder follow them.
         ApplyRenamesToItems<CImageItem>(renames, items, TRUE);
         if (done == 2) {

@@ -17,6 +17,7 @@
 #include "album/thumbnail_format.h"
 #include "core/clipboard_formats.h"
 #include "core/file_functions.h"
+#include "core/file_operations.h"
 #include "core/path_functions.h"
 #include "mosaic/columnar_view.h"
 #include "mosaic/drag_source.h"
@@ -148,6 +149,7 @@ protected:
         b.Close();
         Pump(10);
         master.reset();
+        SetFileOperationEngine(nullptr);
         SetImageTypeNameResolver(nullptr);
     }
 
@@ -584,4 +586,45 @@ TEST_F(MosaicDragDropTest, DataFromAnotherProgramComesInUnlessItsRecordsAreDamag
         EXPECT_EQ(FilesIn(from), (std::set<std::string> { "gull.jpg", "tern.jpg" }));
         b.Close();
     }
+}
+
+namespace {
+
+// The explorer's file engine stands in: a copy whose name is taken gets " (2)" before its
+// extension, and the engine tells the new name.
+int CopyBesideEngine(HWND, UINT operation, const CStringArray& sources, LPCTSTR destination,
+    CMapStringToString* renames, DWORD)
+{
+    if (operation != kFileOpCopy)
+        return 2;
+    for (INT_PTR i = 0; i < sources.GetSize(); ++i) {
+        CString target = CombinePath(destination, GetFileName(sources[i]));
+        if (IsExistingFile(target)) {
+            const int dot = target.ReverseFind('.');
+            target = target.Left(dot) + " (2)" + target.Mid(dot);
+            if (renames)
+                renames->SetAt(sources[i], target);
+        }
+        if (!CopyFile(sources[i], target, TRUE))
+            return 2;
+    }
+    return 1;
+}
+
+} // namespace
+
+// Ctrl held inside the view the drag started in: no reorder but a copy of the file beside it,
+// under a new name, shown as a row of its own.
+TEST_F(MosaicDragDropTest, CtrlInsideItsOwnViewCopiesTheFileBesideIt)
+{
+    SetFileOperationEngine(&CopyBesideEngine);
+    a.Open("own", { "beach.jpg", "dune.jpg" }, 0);
+    a.view->SortByKey(1);
+    DragCellTo(a, 0, DropPointOn(a, 1), MK_CONTROL, 0);
+    const std::set<std::string> files = FilesIn(a.folder);
+    EXPECT_EQ(files.size(), 3u);
+    EXPECT_TRUE(files.count("beach.jpg") && files.count("dune.jpg"));
+    EXPECT_TRUE(files.count("beach (2).jpg"));
+    EXPECT_EQ(a.view->GetItemCount(), 3);
+    EXPECT_EQ(a.doc->GetItemCount(), 3);
 }
