@@ -15,6 +15,7 @@
 #include "mosaic/drop_target.h"
 #include "mosaic/mosaic_base_view.h"
 #include "mosaic/mosaic_commands.h"
+#include "platform/ole/drag_drop.h"
 #include "platform/win32/user/user.h"
 
 #include <cstring>
@@ -44,26 +45,6 @@ HGLOBAL TextBlock(const CString& text)
     }
     GlobalFree(block);
     return nullptr;
-}
-
-// A copy of a block the clipboard owns; NULL when it cannot be had.
-HGLOBAL CopyBlock(HGLOBAL block)
-{
-    const SIZE_T size = block ? GlobalSize(block) : 0;
-    const void* from = size ? GlobalLock(block) : nullptr;
-    if (!from)
-        return nullptr;
-    HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, size);
-    void* to = copy ? GlobalLock(copy) : nullptr;
-    if (to) {
-        std::memcpy(to, from, size);
-        GlobalUnlock(copy);
-    } else if (copy) {
-        GlobalFree(copy);
-        copy = nullptr;
-    }
-    GlobalUnlock(block);
-    return copy;
 }
 
 void PutOrFree(UINT format, HGLOBAL block)
@@ -168,7 +149,8 @@ BOOL CMosaicBaseView::PasteFromClipboard()
     // The records are read after the clipboard is closed: another window may want it while
     // files are copied.
     HGLOBAL records = IsClipboardFormatAvailable(g_cfThumbnailFormat)
-        ? CopyBlock(static_cast<HGLOBAL>(GetClipboardData(g_cfThumbnailFormat)))
+        ? OleDuplicateData(
+            GetClipboardData(g_cfThumbnailFormat), static_cast<CLIPFORMAT>(g_cfThumbnailFormat), 0)
         : nullptr;
     const BOOL fileList = IsClipboardFormatAvailable(CF_HDROP);
     if (!records && fileList)
