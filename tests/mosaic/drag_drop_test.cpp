@@ -18,6 +18,7 @@
 #include "core/clipboard_formats.h"
 #include "core/file_functions.h"
 #include "core/file_operations.h"
+#include "core/options.h"
 #include "core/path_functions.h"
 #include "mosaic/columnar_view.h"
 #include "mosaic/drag_source.h"
@@ -37,6 +38,7 @@ using namespace mosaic_test;
 using glimmora::test::FilesIn;
 using glimmora::test::HomePath;
 using glimmora::test::MasterOnTestThread;
+using glimmora::test::ReadFileBytes;
 using glimmora::test::WriteFileBytes;
 
 namespace {
@@ -627,4 +629,24 @@ TEST_F(MosaicDragDropTest, CtrlInsideItsOwnViewCopiesTheFileBesideIt)
     EXPECT_TRUE(files.count("beach (2).jpg"));
     EXPECT_EQ(a.view->GetItemCount(), 3);
     EXPECT_EQ(a.doc->GetItemCount(), 3);
+}
+
+// Records pasted back into the folder their files lie in: the files stay as they are (never
+// copied over themselves), and the rows stay one a file.
+TEST_F(MosaicDragDropTest, RecordsPastedWhereTheirFilesLieLeaveThemAlone)
+{
+    a.Open("here", { "beach.jpg", "dune.jpg" }, 0);
+    WriteFileBytes(a.folder + "/beach.jpg", "the beach, as it was taken");
+    // Even with the option that overwrites a file of the same name without asking.
+    const DWORD collision = g_OnCollision;
+    g_OnCollision = 0;
+    a.view->SelectOnly(0);
+    SendMessage(a.view->m_hWnd, WM_COMMAND, ID_EDIT_COPY, 0);
+    SendMessage(a.view->m_hWnd, WM_COMMAND, ID_EDIT_PASTE, 0);
+    Pump(20);
+    EXPECT_EQ(FilesIn(a.folder), (std::set<std::string> { "beach.jpg", "dune.jpg" }));
+    EXPECT_EQ(ReadFileBytes(a.folder + "/beach.jpg"), "the beach, as it was taken");
+    EXPECT_EQ(a.view->GetItemCount(), 2);
+    EXPECT_EQ(a.doc->GetItemCount(), 2);
+    g_OnCollision = collision;
 }
