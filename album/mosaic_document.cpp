@@ -287,12 +287,11 @@ BOOL CMosaicDoc::LoadStoredItems()
     // next save. A directory that lists an id twice maps it once.
     std::set<DWORD> seen;
     GrowItemMap(m_items.GetCount() + ids.GetSize());
-    ItemMaker maker(this);
     for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
         const DWORD id = ids[i];
         if (id == 0 || !seen.insert(id).second)
             continue;
-        ItemRef<CImageItem> item(m_pStorage->LoadItem(id, &maker));
+        ItemRef<CImageItem> item(m_pStorage->LoadItem(id, this));
         if (!item)
             continue;
         const BOOL idChanged = item->m_id != id;
@@ -419,8 +418,7 @@ void CMosaicDoc::ReloadItem(CImageItem* item)
 {
     if (!m_pStorage || !item || item->m_id == 0)
         return;
-    ItemMaker maker(this);
-    ItemRef<CImageItem> stored(m_pStorage->LoadItem(item->m_id, &maker));
+    ItemRef<CImageItem> stored(m_pStorage->LoadItem(item->m_id, this));
     if (stored)
         item->CopyFrom(*stored);
 }

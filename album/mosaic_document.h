@@ -96,7 +96,12 @@ constexpr UINT kCommandSavedOrderFirst = 37008;
 constexpr DWORD kUpdateAdjustments = 2; // bit 1
 constexpr DWORD kUpdateFields = 4; // bit 2
 
-class CMosaicDoc : public CCorvaDoc, public IFieldDocument, public IMosaicFolderDocument {
+// The document is also the maker of its own item kind for every reader of item records (its
+// storage, dropped or pasted records).
+class CMosaicDoc : public CCorvaDoc,
+                   public IFieldDocument,
+                   public IMosaicFolderDocument,
+                   public IItemCreator {
     DECLARE_DYNCREATE(CMosaicDoc)
 public:
     CMosaicDoc();
@@ -281,6 +286,9 @@ public:
     void ResolveCategoryIds(ItemInitialValues& record) const;
     // Appends the names of the item's category ids (nothing in the parking document).
     void ExportCategoryNames(const CImageItem* item, CStringArray& names);
+    // The items carry their own category and custom field names (they come from many albums,
+    // as in the parking album or a search result), not this document's.
+    virtual BOOL ItemsCarryNames() { return IsParkingDocument(); }
     INT_PTR GetCustomFieldCount() const { return m_settings.customFieldNames.GetSize(); }
     BOOL GetCustomFieldName(CString& out, INT_PTR index) const;
     // The item carries the document's custom field names, so a receiver maps values by name.
@@ -425,18 +433,6 @@ protected:
     HWND GetFrameWindow();
     // Posts a broadcast from the frame; nothing for a document without a frame.
     void Broadcast(DWORD code, LPCTSTR path1 = nullptr, LPCTSTR path2 = nullptr);
-    // Makes items of the document's kind for the storage's reader.
-    class ItemMaker : public IItemCreator {
-    public:
-        explicit ItemMaker(CMosaicDoc* doc)
-            : m_doc(doc)
-        {
-        }
-        CImageItem* CreateItem() const override { return m_doc->CreateItem(); }
-
-    private:
-        CMosaicDoc* m_doc;
-    };
 
     // Gives the item map at least count buckets (its bucket count only grows).
     void GrowItemMap(INT_PTR count);

@@ -66,8 +66,11 @@ HGLOBAL MakeThumbnailFormatData(const CPtrArray& items, const ThumbnailFormatSou
 }
 
 DWORD ReadThumbnailFormatData(HGLOBAL data, CPtrArray& items, CStringArray& paths, CString& folder,
-    CString& itemRoot, const IItemCreator& receiver, LPCTSTR receiverRoot, CString& albumPath)
+    CString& itemRoot, const IItemCreator& receiver, LPCTSTR receiverRoot, CString& albumPath,
+    BOOL* whole)
 {
+    if (whole)
+        *whole = FALSE;
     std::vector<BYTE> bytes;
     if (const SIZE_T size = data ? GlobalSize(data) : 0) {
         if (const auto* at = static_cast<const BYTE*>(GlobalLock(data))) {
@@ -105,6 +108,8 @@ DWORD ReadThumbnailFormatData(HGLOBAL data, CPtrArray& items, CStringArray& path
         }
         if (version >= 0x10002)
             ar >> albumPath;
+        if (whole)
+            *whole = TRUE;
     };
     try {
         album_archive::LoadFromBytes(bytes.data(), bytes.size(), read);

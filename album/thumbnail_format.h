@@ -38,6 +38,9 @@ HGLOBAL MakeThumbnailFormatData(const CPtrArray& items, const ThumbnailFormatSou
 // Appends the block's items (new items of the receiver's kind, one reference each) and their
 // paths: an album item keeps its path, moved to receiverRoot when it lies under the item root
 // the block names; a folder item's path is the source folder (moved the same way) joined with
-// its name. Returns the album flag; 0 when nothing could be read.
+// its name. Returns the album flag; 0 when nothing could be read. *whole (optional) tells
+// whether every record the block announces and its closing album path were read: a receiver
+// that must not take half a block refuses it when not.
 DWORD ReadThumbnailFormatData(HGLOBAL data, CPtrArray& items, CStringArray& paths, CString& folder,
-    CString& itemRoot, const IItemCreator& receiver, LPCTSTR receiverRoot, CString& albumPath);
+    CString& itemRoot, const IItemCreator& receiver, LPCTSTR receiverRoot, CString& albumPath,
+    BOOL* whole = nullptr);

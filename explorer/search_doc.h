@@ -109,6 +109,7 @@ public:
     CString GetTitleName() override { return "Global Search"; }
     CImageItem* CreateItem() override { return new CSearchItem; }
     CImageItem* CreateItem() const override { return new CSearchItem; }
+    BOOL ItemsCarryNames() override { return TRUE; }
     BOOL StoreItem(CImageItem* item) override;
     void ResolveItemPath(CString& out, LPCTSTR path) override { out = path ? path : ""; }
     BOOL LoadContents() override { return TRUE; }

@@ -1,18 +1,21 @@
 // mosaic/clipboard_commands.cpp
 //
-// Copy and Paste of the mosaic views. Copy hands the selected items' files to other windows,
-// other instances and the shell (the shell's drop-files list, their paths as text, the kind of
-// window they come from); Paste takes files from the clipboard into the view's document: a
-// copy or move brings the files into the document's folder (an album's default folder), a
-// link leaves them where they are, and an album records them as items.
+// Copy and Paste of the mosaic views. Copy hands the selected items to other windows, other
+// instances and the shell: the shell's drop-files list, the item records with their data, their
+// paths as text and the kind of window they come from. Paste takes records or files from the
+// clipboard into the view's document: a copy or move brings the files into the document's
+// folder (an album's default folder), a link leaves them where they are, and an album records
+// them as items.
 #include "album/album_document.h"
 #include "album/album_maintenance_doc.h"
+#include "album/thumbnail_format.h"
 #include "core/clipboard_formats.h"
 #include "core/file_operations.h"
 #include "core/path_functions.h"
 #include "mosaic/drop_target.h"
 #include "mosaic/mosaic_base_view.h"
 #include "mosaic/mosaic_commands.h"
+#include "platform/ole/drag_drop.h"
 #include "platform/win32/user/user.h"
 
 #include <cstring>
@@ -52,6 +55,35 @@ void PutOrFree(UINT format, HGLOBAL block)
 
 } // namespace
 
+HGLOBAL CMosaicBaseView::MakeThumbnailFormatData(const std::vector<int>& rows)
+{
+    CMosaicDoc* doc = GetMosaicDoc();
+    CPtrArray items;
+    for (int row : rows)
+        if (CImageItem* item = GetItemData(row))
+            items.Add(item);
+    if (!doc || items.GetSize() == 0)
+        return nullptr;
+    ThumbnailFormatSource source;
+    source.album = doc->IsAlbum();
+    if (source.album) {
+        source.albumPath = doc->GetPathName();
+        if (auto* album = dynamic_cast<CAlbumDoc*>(doc))
+            source.itemRoot = album->GetCurrentRoot();
+        // An album's items keep category ids and values by position: the receiver needs the
+        // names, or it would lose both. Items gathered from many albums carry their own.
+        if (!doc->ItemsCarryNames())
+            source.names
+                = [doc](const CImageItem& item, CStringArray& categories, CStringArray& fields) {
+                      doc->ExportCategoryNames(&item, categories);
+                      fields.Copy(doc->GetCustomFieldNames());
+                  };
+    } else {
+        source.folder = doc->GetPathName();
+    }
+    return ::MakeThumbnailFormatData(items, source);
+}
+
 DWORD CMosaicBaseView::GetSourceKind()
 {
     CMosaicDoc* doc = GetMosaicDoc();
@@ -73,6 +105,7 @@ BOOL CMosaicBaseView::CopySelectionToClipboard()
         return FALSE;
     SetClipboardDropEffect(1); // empties the clipboard first
     PutOrFree(CF_HDROP, MakeDropFilesHandle(paths));
+    PutOrFree(g_cfThumbnailFormat, MakeThumbnailFormatData(GetSelectedRows()));
     CString text;
     for (INT_PTR i = 0; i < paths.GetSize(); ++i) {
         if (i)
@@ -93,7 +126,8 @@ void CMosaicBaseView::OnEditCopy()
 void CMosaicBaseView::OnUpdateEditPaste(CCmdUI* pCmdUI)
 {
     pCmdUI->Enable(CanChangeItems()
-        && (IsClipboardFormatAvailable(CF_HDROP) || IsClipboardFormatAvailable(g_cfFileName)));
+        && (IsClipboardFormatAvailable(CF_HDROP) || IsClipboardFormatAvailable(g_cfFileName)
+            || IsClipboardFormatAvailable(g_cfThumbnailFormat)));
 }
 
 void CMosaicBaseView::OnEditPaste()
@@ -112,12 +146,32 @@ BOOL CMosaicBaseView::PasteFromClipboard()
             = ReadDataSourceTypeData(static_cast<HGLOBAL>(GetClipboardData(g_cfDataSourceType)));
     else
         m_nSourceKind = kSourceBaseDocument;
-    if (IsClipboardFormatAvailable(CF_HDROP))
+    // The records are read after the clipboard is closed: another window may want it while
+    // files are copied.
+    HGLOBAL records = IsClipboardFormatAvailable(g_cfThumbnailFormat)
+        ? OleDuplicateData(
+            GetClipboardData(g_cfThumbnailFormat), static_cast<CLIPFORMAT>(g_cfThumbnailFormat), 0)
+        : nullptr;
+    const BOOL fileList = IsClipboardFormatAvailable(CF_HDROP);
+    if (!records && fileList)
         CollectFilesFromHDrop(static_cast<HGLOBAL>(GetClipboardData(CF_HDROP)), paths);
-    else if (IsClipboardFormatAvailable(g_cfFileName))
+    else if (!records && IsClipboardFormatAvailable(g_cfFileName))
         CollectFilesFromFileName(static_cast<HGLOBAL>(GetClipboardData(g_cfFileName)), paths);
     CloseClipboard();
-    const BOOL result = paths.GetSize() > 0 && InsertDroppedFiles(paths, effect);
+    BOOL result = FALSE;
+    if (records) {
+        // In front of the caret row; at the end without one.
+        POINT at { 0, 0 };
+        RECT r {};
+        if (const int caret = GetCaretIndex(); caret >= 0 && GetItemRect(caret, &r))
+            at = POINT { r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2 };
+        EnterCriticalSection(&FileDropLock());
+        result = InsertThumbnailData(records, at.x, at.y, effect, !fileList);
+        LeaveCriticalSection(&FileDropLock());
+        GlobalFree(records);
+    } else {
+        result = paths.GetSize() > 0 && InsertDroppedFiles(paths, effect);
+    }
     OnSelectionChanged(TRUE);
     return result;
 }

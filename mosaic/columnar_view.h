@@ -83,7 +83,7 @@ public:
 
     // Where a drop lands: the row under the point (the row count past the last), moved on by
     // the columns scrolled while dragging out of this view; the drop goes before that row.
-    void HitTestDropPosition(BOOL dragSource, int x, int y);
+    void HitTestDropPosition(BOOL dragSource, int x, int y) override;
     // While a drag is over the view: within 2 pixels of the left or right edge the view
     // scrolls one column that way, and the columns scrolled are counted. TRUE when it scrolled.
     BOOL DragScroll(DWORD keyState, POINT pt);

@@ -6,38 +6,11 @@
 // data, and the rows of an album taken out after a move to somewhere else.
 #include "mosaic/drag_source.h"
 
-#include "album/album_document.h"
-#include "album/thumbnail_format.h"
 #include "core/clipboard_formats.h"
 #include "mosaic/mosaic_base_view.h"
 #include "platform/afx/ole_drag_drop.h"
 
 #include <vector>
-
-namespace {
-
-HGLOBAL MakeRecords(CMosaicBaseView* view, const std::vector<int>& rows)
-{
-    CMosaicDoc* doc = view->GetMosaicDoc();
-    CPtrArray items;
-    for (int row : rows)
-        if (CImageItem* item = view->GetItemData(row))
-            items.Add(item);
-    if (items.GetSize() == 0)
-        return nullptr;
-    ThumbnailFormatSource source;
-    source.album = doc->IsAlbum();
-    if (source.album) {
-        source.albumPath = doc->GetPathName();
-        if (auto* album = dynamic_cast<CAlbumDoc*>(doc))
-            source.itemRoot = album->GetCurrentRoot();
-    } else {
-        source.folder = doc->GetPathName();
-    }
-    return MakeThumbnailFormatData(items, source);
-}
-
-} // namespace
 
 BOOL StartThumbnailDrag(CMosaicBaseView* view)
 {
@@ -50,7 +23,7 @@ BOOL StartThumbnailDrag(CMosaicBaseView* view)
     CStringArray paths;
     view->GetSelectedPaths(paths);
     HGLOBAL files = paths.GetSize() > 0 ? MakeDropFilesHandle(paths) : nullptr;
-    HGLOBAL records = MakeRecords(view, rows);
+    HGLOBAL records = view->MakeThumbnailFormatData(rows);
     if (!files && !records)
         return FALSE;
     COleDataSource source;

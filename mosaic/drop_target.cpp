@@ -167,28 +167,44 @@ DWORD CMosaicBaseView::OnDragScroll(DWORD dwKeyState, POINT point)
 
 BOOL CMosaicBaseView::OnDrop(COleDataObject* pDataObject, DWORD dropEffect, POINT point)
 {
-    (void)point;
     if (!pDataObject)
         return TRUE;
-    if (m_bDragging) {
-        // Dropped where it came from: the rows are there already (the source knows not to
-        // take them out after a move).
+    // Dropped where it came from: the rows move here, and the source must not take them out
+    // after the move.
+    if (m_bDragging)
         m_bDroppedHere = TRUE;
-        return FALSE;
-    }
-    CStringArray paths;
-    if (HGLOBAL files = pDataObject->GetGlobalData(CF_HDROP)) {
-        CollectFilesFromHDrop(files, paths);
-        GlobalFree(files);
-    } else if (g_cfFileName) {
-        if (HGLOBAL name = pDataObject->GetGlobalData(Format(g_cfFileName))) {
-            CollectFilesFromFileName(name, paths);
-            GlobalFree(name);
+    // The data object stays referenced while the data comes in (a move may take a while).
+    LPDATAOBJECT held = pDataObject->GetIDataObject(TRUE);
+    BOOL result = FALSE;
+    HGLOBAL records
+        = g_cfThumbnailFormat ? pDataObject->GetGlobalData(Format(g_cfThumbnailFormat)) : nullptr;
+    const BOOL fileList = pDataObject->IsDataAvailable(CF_HDROP);
+    if (records) {
+        EnterCriticalSection(&FileDropLock());
+        result = InsertThumbnailData(records, point.x, point.y, dropEffect, !fileList);
+        LeaveCriticalSection(&FileDropLock());
+        GlobalFree(records);
+    } else {
+        CStringArray paths;
+        if (HGLOBAL files = pDataObject->GetGlobalData(CF_HDROP)) {
+            CollectFilesFromHDrop(files, paths);
+            GlobalFree(files);
+        } else if (g_cfFileName) {
+            if (HGLOBAL name = pDataObject->GetGlobalData(Format(g_cfFileName))) {
+                CollectFilesFromFileName(name, paths);
+                GlobalFree(name);
+            }
+        }
+        if (paths.GetSize() > 0) {
+            HitTestDropPosition(m_bDragging, point.x, point.y);
+            if (IsReorderDrop(dropEffect)) {
+                ReorderRows(paths);
+                result = TRUE;
+            } else {
+                result = InsertDroppedFiles(paths, dropEffect);
+            }
         }
     }
-    // The data object stays referenced while the files come in (a move may take a while).
-    LPDATAOBJECT held = pDataObject->GetIDataObject(TRUE);
-    const BOOL result = paths.GetSize() > 0 && InsertDroppedFiles(paths, dropEffect);
     UpdateStatusBar();
     if (held)
         held->Release();

@@ -174,6 +174,8 @@ public:
     int m_nDragScrollColumns = 0;
     BOOL m_bInsertBefore = FALSE;
     int m_nDropIndex = -1;
+    // Set by a reorder: the rows no longer stand in the order last saved under a name.
+    BOOL m_bCustomOrderChanged = FALSE;
     // Renames the caret row's file (exactly one row selected) to name, keeping its extension
     // when name has none; a name ending in "." leaves the file without one. TRUE when done.
     BOOL RenameSelectedItem(LPCTSTR name);
@@ -188,9 +190,14 @@ public:
     HWND GetOwnerWindow();
     // The kind of window this view's items come from, as the clipboard carries it.
     DWORD GetSourceKind();
-    // Puts the selected items' files on the clipboard (drop files, text, source kind).
+    // The "GlimmoraThumbnailFormat" block of the rows' items, or NULL when it cannot be made:
+    // an album's items go with its category and custom field names.
+    HGLOBAL MakeThumbnailFormatData(const std::vector<int>& rows);
+    // Puts the selected items on the clipboard: their files, their records, their paths as
+    // text and the kind of window they come from.
     BOOL CopySelectionToClipboard();
-    // Takes the clipboard's files into the document (see InsertDroppedFiles).
+    // Takes the clipboard's records (InsertThumbnailData) or files (InsertDroppedFiles) into
+    // the document, in front of the caret row.
     BOOL PasteFromClipboard();
     // Brings files into the document by the drop effect: copy (1) or move (2) into its
     // default folder, link (4) where they are; an album records them. FALSE when the file
@@ -211,6 +218,36 @@ public:
     DWORD OnDragScroll(DWORD dwKeyState, POINT point) override;
     BOOL m_bDragging = FALSE; // a drag of this view's rows runs
     BOOL m_bDroppedHere = FALSE; // that drag was dropped on this view
+
+    // ---- rows reordered and records dropped (thumbnail_drop.cpp) ----------------------------
+    // Where a drop lands: the insert-before flag is set and, for a drag that started in this
+    // view, the drop index becomes the first row under the client point (the row count when
+    // none).
+    virtual void HitTestDropPosition(BOOL dragSource, int x, int y);
+    // The row whose item is stored under path (a folder mosaic's bare name, an album's full
+    // path); the last such row, -1 when none.
+    int FindItemIndexByPath(LPCTSTR path);
+    // Moves the row of path to the drop index: selected, focused when last, the drop index
+    // behind it. The saved-order name no longer applies.
+    void MoveItemToDropPosition(LPCTSTR path, BOOL last);
+    // Data dropped while a view of this document drags is a reorder of these rows, unless
+    // this view is the source and the effect is a copy.
+    BOOL IsReorderDrop(DWORD effect);
+    // The rows of the paths (full paths or bare names) moved in their order to the drop
+    // position; the custom positions renumbered, the order stored, the other views told.
+    void ReorderRows(const CStringArray& paths);
+    // Marks the layout changed; in custom order an unfiltered pane renumbers its rows.
+    void RenumberAfterInsert();
+    // Each shown item's custom position becomes its row + 1.
+    void RenumberCustomPositions();
+    // Takes a "GlimmoraThumbnailFormat" block dropped or pasted at the client point: rows of
+    // this view reordered, or the records inserted there as items of the document with their
+    // data (the files copied or moved first as the effect says; noFileList: the data came
+    // without CF_HDROP). A damaged block changes nothing. TRUE when the items kept their
+    // paths (no file operation, or one that succeeded).
+    BOOL InsertThumbnailData(HGLOBAL payload, int x, int y, DWORD effect, BOOL noFileList);
+    // The category names an album item carries resolved against the album's categories.
+    void ResolveDroppedCategories(CImageItem* item);
 
     // Commands of the menus that have no handler yet are disabled here, not left to chance.
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;

@@ -2,9 +2,10 @@
 //
 // The thumbnail grid over 100,000 items: a full repaint of the view and one Page Down (the
 // key, the scroll, the worker's queue refilled from the new top, the repaint), each against
-// the 16 ms of one frame at 60 Hz, and the memory the filled view holds (rows and the
-// worker's queue; the items belong to the document). The first screens have thumbnails, the
-// rest are empty cells, as while the worker is still on its way.
+// the 16 ms of one frame at 60 Hz, the time from making the window to its first paint with
+// every row in, and the memory the filled view holds (rows and the worker's queue; the items
+// belong to the document). The first screens have thumbnails, the rest are empty cells, as
+// while the worker is still on its way.
 //
 //   bash scripts/bench.sh bench_mosaic_view [--items=N] [benchmark flags]
 #include "mosaic/mosaic_view.h"
@@ -15,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +32,7 @@ CFrameWnd* g_frame = nullptr;
 CMosaic* g_view = nullptr;
 long g_heldKb = 0; // heap in use after the fill, less before it
 long g_residentKb = 0; // resident size grown by the fill (allocator slack included)
+double g_firstPaintMs = 0; // from making the window to its first paint with every row in
 
 long HeapInUseKb()
 {
@@ -83,6 +86,7 @@ void SetUpView()
     }
     const long before = ResidentKb();
     const long heapBefore = HeapInUseKb();
+    const auto opening = std::chrono::steady_clock::now();
     g_frame = new CFrameWnd;
     CCreateContext context;
     context.m_pNewViewClass = RUNTIME_CLASS(CMosaic);
@@ -96,6 +100,10 @@ void SetUpView()
     g_view->OnInitialUpdate();
     g_doc->Notify(nullptr, kHintSetPane, 1);
     g_doc->Notify(nullptr, kHintReloadFinished, 0);
+    UpdateWindow(g_view->m_hWnd);
+    g_firstPaintMs
+        = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - opening)
+              .count();
     Pump();
     g_heldKb = HeapInUseKb() - heapBefore;
     g_residentKb = ResidentKb() - before;
@@ -112,6 +120,7 @@ void BM_FullRepaint(benchmark::State& state)
     state.counters["frame_ms"] = 16;
     state.counters["view_held_KB"] = static_cast<double>(g_heldKb);
     state.counters["rss_grown_KB"] = static_cast<double>(g_residentKb);
+    state.counters["open_to_first_paint_ms"] = g_firstPaintMs;
 }
 BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMillisecond);
 

@@ -516,6 +516,12 @@ private:
 
 } // namespace
 
+HANDLE OleDuplicateData(HANDLE hSrc, CLIPFORMAT cfFormat, UINT uiFlags)
+{
+    (void)cfFormat, (void)uiFlags;
+    return hSrc ? CopyBlock(hSrc) : nullptr;
+}
+
 HRESULT RegisterDragDrop(HWND hwnd, LPDROPTARGET pDropTarget)
 {
     if (!pDropTarget)

@@ -74,6 +74,9 @@ using LPSTGMEDIUM = STGMEDIUM*;
 
 // Frees what the medium holds (the block, or the stream's reference) and empties it.
 void ReleaseStgMedium(LPSTGMEDIUM pmedium);
+// A new movable, shareable block with the bytes of hSrc (a global memory block of any format),
+// or null when it cannot be had. uiFlags is taken for the allocation flags (0: the default).
+HANDLE OleDuplicateData(HANDLE hSrc, CLIPFORMAT cfFormat, UINT uiFlags);
 
 // {0000010E-0000-0000-C000-000000000046}
 extern const IID IID_IDataObject;

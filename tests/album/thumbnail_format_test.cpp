@@ -2,7 +2,8 @@
 //
 // The "GlimmoraThumbnailFormat" block: folder and album sources read back by folder and album
 // documents, item paths moved to the receiver's root, the older form without the album path,
-// and damaged blocks that give the items read before the damage and nothing more.
+// and damaged blocks that give the items read before the damage and nothing more, and are
+// told apart from a whole block.
 #include "album/thumbnail_format.h"
 
 #include "core/path_functions.h"
@@ -52,13 +53,14 @@ struct Read {
     CStringArray paths;
     CString folder, root, albumPath;
     DWORD album = 0;
+    BOOL whole = FALSE;
     ~Read() { ReleaseAll(items); }
 };
 
 void ReadBlock(HGLOBAL block, const IItemCreator& creator, LPCTSTR receiverRoot, Read& out)
 {
-    out.album = ReadThumbnailFormatData(
-        block, out.items, out.paths, out.folder, out.root, creator, receiverRoot, out.albumPath);
+    out.album = ReadThumbnailFormatData(block, out.items, out.paths, out.folder, out.root, creator,
+        receiverRoot, out.albumPath, &out.whole);
 }
 
 // Two folder items with bare names.
@@ -148,6 +150,7 @@ TEST(ThumbnailFormat, OlderBlockWithoutTheAlbumPath)
     read.albumPath = "untouched";
     ReadBlock(block, Creator<CAlbumItem>(), nullptr, read);
     EXPECT_EQ(read.items.GetSize(), 2);
+    EXPECT_TRUE(read.whole) << "the older form ends after the records";
     EXPECT_EQ(read.albumPath, "untouched");
     GlobalFree(block);
 }
@@ -166,6 +169,8 @@ TEST(ThumbnailFormat, DamagedBlocksGiveTheWholeItemsBeforeTheDamage)
         ASSERT_GE(read.items.GetSize(), last) << "cut at " << cut;
         ASSERT_LE(read.items.GetSize(), 2);
         EXPECT_EQ(read.paths.GetSize(), read.items.GetSize());
+        // Only the block to its last byte is whole.
+        EXPECT_EQ(read.whole, cut == bytes.size()) << "cut at " << cut;
         last = read.items.GetSize();
     }
     EXPECT_EQ(last, 2);
@@ -179,6 +184,7 @@ TEST(ThumbnailFormat, DamagedBlocksGiveTheWholeItemsBeforeTheDamage)
     Read read;
     ReadBlock(block, Creator<CImageItem>(), nullptr, read);
     EXPECT_EQ(read.items.GetSize(), 2);
+    EXPECT_FALSE(read.whole);
     GlobalFree(block);
     Read none;
     ReadBlock(nullptr, Creator<CImageItem>(), nullptr, none);

@@ -438,21 +438,19 @@ TEST_F(ColumnarViewTest, CellsShowTheirThumbnailsInEveryStyle)
             for (LONG y = sel.top; y < sel.bottom; ++y)
                 ring += PixelColour(*picture, x, y) == columns->m_clrSelActive;
         EXPECT_GT(ring, 50) << "the selection shows";
+        // And the whole view as a person last saw it in this style (the default below).
+        if (style != 2)
+            ExpectLooksAsKept(
+                columns->m_hWnd, "mosaic_columnar_style_" + std::to_string(style) + ".png");
     }
 
     // The default style looks as it did when a person last checked it.
     pane->thumbStyle = 2;
     doc->Notify(nullptr, kHintDisplayChanged, 0);
     doc->Notify(nullptr, kHintStopViewWork, 0);
-    // (GLIMMORA_KEEP_COLUMNAR_PNG keeps it as columnar.png: how the expectation is made again.)
-    auto picture = Shot("columnar.png");
-    ASSERT_NE(picture, nullptr);
-    auto expected
-        = glimmora::display::LoadPng(std::string(GLIMMORA_TEST_DATA) + "/mosaic_columnar.png");
-    ASSERT_NE(expected, nullptr) << "tests/data/mosaic_columnar.png is missing";
-    ASSERT_EQ(picture->Width(), expected->Width());
-    ASSERT_EQ(picture->Height(), expected->Height());
-    EXPECT_LT(glimmora::test::DifferentShare(*picture, *expected), 0.01);
+    UpdateWindow(frame->m_hWnd);
+    Pump(20);
+    ExpectLooksAsKept(columns->m_hWnd, "mosaic_columnar.png");
 }
 
 TEST_F(ColumnarViewTest, AFolderOfPhotosFillsTheColumns)

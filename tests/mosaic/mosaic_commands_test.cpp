@@ -104,6 +104,53 @@ TEST_F(MosaicCommandsTest, SortKeysDirectionAndTheCustomOrderKeptWhenLeavingIt)
     EXPECT_EQ(doc->m_layout.GetPane(1)->sortKey, 1u);
 }
 
+// Type orders by the file type, then the name; an information field by its value (the
+// dimensions by width, then height; a text field byte by byte), ties by name; descending turns
+// the whole order round.
+TEST_F(MosaicCommandsTest, TypeAndInformationFieldsOrderTheItems)
+{
+    doc = new CMosaicDoc;
+    struct Row {
+        const char* name;
+        DWORD width, height;
+        const char* keywords;
+    };
+    const Row rows[] = { { "b.png", 640, 480, "sea" }, { "a.tif", 640, 400, "dune" },
+        { "c.jpg", 320, 900, "sea" }, { "a.jpg", 800, 600, "cliff" } };
+    for (const Row& r : rows) {
+        auto* item = new CImageItem;
+        item->m_path = r.name;
+        item->m_fileInfo.width = r.width;
+        item->m_fileInfo.height = r.height;
+        item->m_fields.keywords = r.keywords;
+        doc->MapItem(item);
+        item->Release();
+    }
+    OpenView(700, 500);
+    Command(ID_SORT_TYPE);
+    EXPECT_EQ(Names(), (std::vector<std::string> { "a.jpg", "c.jpg", "b.png", "a.tif" }));
+    EXPECT_EQ(Update(ID_SORT_TYPE).m_nCheck, 1);
+
+    struct Case {
+        DWORD key;
+        std::vector<std::string> ascending;
+    };
+    const Case cases[] = {
+        { 6 + 5, { "c.jpg", "a.tif", "b.png", "a.jpg" } }, // dimensions
+        { 6 + 12, { "a.jpg", "a.tif", "b.png", "c.jpg" } }, // keywords
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        view->SortByKey(c.key);
+        EXPECT_EQ(Names(), c.ascending);
+        Command(ID_SORT_ASCENDING);
+        std::vector<std::string> descending = c.ascending;
+        std::reverse(descending.begin(), descending.end());
+        EXPECT_EQ(Names(), descending);
+        Command(ID_SORT_ASCENDING);
+    }
+}
+
 TEST_F(MosaicCommandsTest, TheSortModeCycleLeavesAFieldSortAlone)
 {
     MakeDocument(4);

@@ -9,9 +9,12 @@
 #include "mosaic/mosaic_view.h"
 
 #include "platform/afx/frame_wnd.h"
+#include "platform/display/surface.h"
 #include "platform/imaging/kit.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
+#include "tests/support/picture_compare.h"
+#include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +23,7 @@
 #include <functional>
 #include <iterator>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace mosaic_test {
@@ -52,6 +56,27 @@ inline bool PumpUntil(const std::function<bool()>& done)
     }
     return true;
 }
+
+#ifdef GLIMMORA_TEST_DATA
+// The window, saved as the screen shows it, looks as the expectation kept as
+// tests/data/<name>: at most 1% of its pixels differ. GLIMMORA_KEEP_EXPECTED=<folder> first
+// saves the picture there under that name: how an expectation is made again, once a person
+// has looked at it.
+inline void ExpectLooksAsKept(HWND window, const std::string& name)
+{
+    const std::string shot = glimmora::test::HomePath(name);
+    ASSERT_TRUE(automation::SaveWindowPng(window, shot));
+    auto picture = glimmora::display::LoadPng(shot);
+    ASSERT_NE(picture, nullptr);
+    if (const char* keep = std::getenv("GLIMMORA_KEEP_EXPECTED"))
+        picture->SavePng(std::string(keep) + "/" + name);
+    auto expected = glimmora::display::LoadPng(std::string(GLIMMORA_TEST_DATA) + "/" + name);
+    ASSERT_NE(expected, nullptr) << "tests/data/" << name << " is missing";
+    ASSERT_EQ(picture->Width(), expected->Width()) << name;
+    ASSERT_EQ(picture->Height(), expected->Height()) << name;
+    EXPECT_LT(glimmora::test::DifferentShare(*picture, *expected), 0.01) << name;
+}
+#endif
 
 // A solid thumbnail of the given colour, w x h pixels.
 // Whether the worker gave the item its thumbnail yet (read under the item's lock).

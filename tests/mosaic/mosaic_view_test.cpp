@@ -493,18 +493,22 @@ TEST_F(MosaicViewTest, TheGridLooksLikeACleanThumbnailGrid)
     UpdateWindow(frame->m_hWnd);
     Pump(20);
 
-    const std::string shot = glimmora::test::HomePath("mosaic.png");
-    ASSERT_TRUE(automation::SaveWindowPng(view->m_hWnd, shot));
-    auto picture = glimmora::display::LoadPng(shot);
-    ASSERT_NE(picture, nullptr);
-    if (const char* keep = std::getenv("GLIMMORA_KEEP_MOSAIC_PNG"))
-        picture->SavePng(keep); // how the expectation in tests/data is made again
-    auto expected
-        = glimmora::display::LoadPng(std::string(GLIMMORA_TEST_DATA) + "/mosaic_grid.png");
-    ASSERT_NE(expected, nullptr) << "tests/data/mosaic_grid.png is missing";
-    ASSERT_EQ(picture->Width(), expected->Width());
-    ASSERT_EQ(picture->Height(), expected->Height());
-    EXPECT_LT(glimmora::test::DifferentShare(*picture, *expected), 0.01);
+    ExpectLooksAsKept(view->m_hWnd, "mosaic_grid.png");
+
+    // Every other thumbnail style as a person last saw it: frames, colours, numbers.
+    PaneRecord* pane = doc->m_layout.GetPane(1);
+    const DWORD shown = pane->thumbStyle; // the default, above
+    for (DWORD style = 0; style <= 7; ++style) {
+        if (style == shown)
+            continue;
+        SCOPED_TRACE(style);
+        pane->thumbStyle = style;
+        doc->Notify(nullptr, kHintDisplayChanged, 0);
+        doc->Notify(nullptr, kHintStopViewWork, 0);
+        UpdateWindow(frame->m_hWnd);
+        Pump(20);
+        ExpectLooksAsKept(view->m_hWnd, "mosaic_grid_style_" + std::to_string(style) + ".png");
+    }
 }
 
 } // namespace

@@ -36,7 +36,8 @@ inline COLORREF PhotoColour(int i)
     return kColours[i % 8];
 }
 
-// count photos "photo NN.jpg" of 320 x 240 in folder; returns their colours in name order.
+// count photos "photo NN.jpg" of 320 x 240 in folder (three digits, "photo NNN.jpg", from a
+// hundred photos on); returns their colours in name order.
 inline std::vector<COLORREF> MakePhotoFolder(const std::string& folder, int count)
 {
     std::filesystem::create_directories(folder);
@@ -48,7 +49,7 @@ inline std::vector<COLORREF> MakePhotoFolder(const std::string& folder, int coun
             KIT_SUCCESS);
         KitFillBitmap(&bitmap, PhotoColour(i));
         char name[64];
-        std::snprintf(name, sizeof name, "/photo %02d.jpg", i);
+        std::snprintf(name, sizeof name, count > 100 ? "/photo %03d.jpg" : "/photo %02d.jpg", i);
         EXPECT_EQ(KitSaveFile((folder + name).c_str(), &bitmap, KIT_FMT_JFIF, 24, 0,
                       KIT_SAVE_OVERWRITE, nullptr),
             KIT_SUCCESS);

@@ -235,6 +235,48 @@ int RowCount(HWND grid)
     return static_cast<int>(SendMessage(grid, LVM_GETITEMCOUNT, 0, 0));
 }
 
+// A folder of three hundred photos: the cells fill in as the worker makes the thumbnails, End
+// takes the view to the last row, whose cells then show their photos too, and Home back.
+TEST(MosaicWindow, AFolderOfThreeHundredPhotosFillsInToItsEnd)
+{
+    RegisterMosaicWindowKinds();
+    ImageFiles imageFiles;
+    const std::string folder = HomePath("Many");
+    const std::vector<COLORREF> colours = MakePhotoFolder(folder, 300);
+    MasterOnTestThread app;
+    StartMosaicWindow(folder.c_str(), nullptr);
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 1; }));
+    app.Barrier();
+    const HWND frame = app.Registered()[0];
+    const HWND grid = GridOf(frame);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(RowCount(grid), 300);
+    const std::string shot = HomePath("many.png");
+    EXPECT_TRUE(Await(app, [&] { return GridShowsPhotos(grid, shot, colours, 4); }))
+        << "the first row never showed its photos";
+
+    SetFocus(grid);
+    PostMessage(grid, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 30));
+    PostMessage(grid, WM_LBUTTONUP, 0, MAKELPARAM(30, 30));
+    PostMessage(grid, WM_KEYDOWN, VK_END, 0);
+    ASSERT_TRUE(Await(app, [&] { return FocusedRow(grid) == 299; }));
+    auto lastShow = [&] {
+        UpdateWindow(grid);
+        auto picture
+            = automation::SaveWindowPng(grid, shot) ? glimmora::display::LoadPng(shot) : nullptr;
+        if (!picture)
+            return false;
+        for (int i = 296; i < 300; ++i)
+            if (!CellShows(grid, *picture, i, colours[static_cast<size_t>(i)]))
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(Await(app, lastShow)) << "the last row never showed its photos";
+    PostMessage(grid, WM_KEYDOWN, VK_HOME, 0);
+    EXPECT_TRUE(Await(app, [&] { return FocusedRow(grid) == 0; }));
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
 TEST(MosaicWindow, ThumbnailsCopiedInOneWindowPasteIntoAnAlbumInAnother)
 {
     RegisterMosaicWindowKinds();

@@ -150,18 +150,7 @@ TEST_F(ReportListTest, TheReportLooksLikeACleanReport)
     UpdateWindow(frame->m_hWnd);
     Pump(20);
 
-    const std::string shot = glimmora::test::HomePath("report.png");
-    ASSERT_TRUE(automation::SaveWindowPng(list->m_hWnd, shot));
-    auto picture = glimmora::display::LoadPng(shot);
-    ASSERT_NE(picture, nullptr);
-    if (const char* keep = std::getenv("GLIMMORA_KEEP_REPORT_PNG"))
-        picture->SavePng(keep); // how the expectation in tests/data is made again
-    auto expected
-        = glimmora::display::LoadPng(std::string(GLIMMORA_TEST_DATA) + "/mosaic_report.png");
-    ASSERT_NE(expected, nullptr) << "tests/data/mosaic_report.png is missing";
-    ASSERT_EQ(picture->Width(), expected->Width());
-    ASSERT_EQ(picture->Height(), expected->Height());
-    EXPECT_LT(glimmora::test::DifferentShare(*picture, *expected), 0.01);
+    ExpectLooksAsKept(list->m_hWnd, "mosaic_report.png");
 }
 
 } // namespace
