@@ -248,10 +248,11 @@ void CAlbumStorage::Close()
     // Writers that do not commit (keywords, filters, raw entries) become durable in a
     // transacted album with the next commit of the root: closing is the last chance for one.
     if (m_transacted && WriteStorage())
-        CommitStorage(WriteStorage());
+        CommitRoot();
     // The writer goes first; when it is the reader too, the file closes with the reader.
     m_pWrite.Reset();
     m_pRead.Reset();
+    m_unlisted.clear();
     m_savedRefCount = m_refCount.load();
 }
 
@@ -349,14 +350,24 @@ BOOL CAlbumStorage::StoreItem(CBaseItem* item)
     if (!item)
         return FALSE;
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (item->m_id == 0) {
-        const DWORD id = NewItemId();
-        // A failed counter leaves the item without an id rather than with a false one.
-        if (id == 0 || id == static_cast<DWORD>(-1))
-            return FALSE;
-        item->m_id = id;
+    if (item->m_id != 0)
+        return WriteItem(item, TRUE);
+    const DWORD id = NewItemId();
+    // A failed counter leaves the item without an id rather than with a false one.
+    if (id == 0 || id == static_cast<DWORD>(-1))
+        return FALSE;
+    item->m_id = id;
+    // A new item belongs to the album once a saved item list names it: its record (and its
+    // thumbnail) reach the disk with that list, in one commit. Lost before, it was never
+    // part of the album.
+    const BOOL ok = WriteItem(item, FALSE);
+    if (m_transacted) {
+        if (m_unlisted.size() < kMaxUnlisted)
+            m_unlisted.insert(id);
+        else
+            CommitRoot();
     }
-    return WriteItem(item, TRUE);
+    return ok;
 }
 
 BOOL CAlbumStorage::WriteItem(CBaseItem* item, BOOL commit)
@@ -370,7 +381,7 @@ BOOL CAlbumStorage::WriteItem(CBaseItem* item, BOOL commit)
     if (ok)
         item->m_dirty = 0;
     if (m_transacted && commit)
-        CommitStorage(root);
+        CommitRoot();
     return ok;
 }
 
@@ -420,13 +431,13 @@ BOOL CAlbumStorage::DeleteItem(DWORD id)
         return FALSE;
     const BOOL ok = DeleteStorageElementById(root, id);
     if (m_transacted)
-        CommitStorage(root);
+        CommitRoot();
     auto thumbs = ComPtr<IStorage>::Adopt(OpenSubStorageEx(root, kThumbs, WriteChildMode()));
     if (thumbs) {
         DeleteStorageElementById(thumbs.Get(), id);
         if (m_transacted) {
             CommitStorage(thumbs.Get());
-            CommitStorage(root);
+            CommitRoot();
         }
     }
     return ok;
@@ -459,8 +470,9 @@ BOOL CAlbumStorage::SaveThumbnail(CImageItem* item, BOOL commit)
         item->m_thumbDirty = 0;
     if (m_transacted) {
         CommitStorage(thumbs.Get());
-        if (commit)
-            CommitStorage(WriteStorage());
+        // A new item's thumbnail waits for the list that names the item, with its record.
+        if (commit && m_unlisted.count(item->m_id) == 0)
+            CommitRoot();
     }
     return ok;
 }
@@ -525,7 +537,7 @@ BOOL CAlbumStorage::DeleteThumbnail(DWORD id)
     const BOOL ok = DeleteStorageElementById(thumbs.Get(), id);
     if (m_transacted) {
         CommitStorage(thumbs.Get());
-        CommitStorage(WriteStorage());
+        CommitRoot();
     }
     return ok;
 }
@@ -533,7 +545,16 @@ BOOL CAlbumStorage::DeleteThumbnail(DWORD id)
 BOOL CAlbumStorage::CommitIfTransacted()
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return m_transacted ? CommitStorage(WriteStorage()) : TRUE;
+    return m_transacted ? CommitRoot() : TRUE;
+}
+
+BOOL CAlbumStorage::CommitRoot()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (!CommitStorage(WriteStorage()))
+        return FALSE;
+    m_unlisted.clear();
+    return TRUE;
 }
 
 BOOL CAlbumStorage::SaveItemIds(const CDWordArray& ids)
@@ -546,7 +567,7 @@ BOOL CAlbumStorage::SaveItemIds(const CDWordArray& ids)
     const BOOL ok
         = WriteStream(WriteStorage(), "Dir", body) & WriteStream(WriteStorage(), "DirSave", body);
     if (m_transacted)
-        CommitStorage(WriteStorage());
+        CommitRoot();
     return ok;
 }
 
@@ -625,7 +646,7 @@ BOOL CAlbumStorage::RemoveOrphanItems(const CDWordArray& keep, HANDLE stopEvent)
     }
     if (m_transacted) {
         CommitStorage(thumbs.Get());
-        CommitStorage(root);
+        CommitRoot();
     }
     return TRUE;
 }
@@ -845,7 +866,7 @@ BOOL CAlbumStorage::SaveCustomOrder(LPCTSTR name, const CDWordArray& ids)
     const BOOL ok = WriteStream(orders.Get(), name, VersionedDwords(const_cast<CDWordArray&>(ids)));
     if (m_transacted) {
         CommitStorage(orders.Get());
-        CommitStorage(WriteStorage());
+        CommitRoot();
     }
     return ok;
 }

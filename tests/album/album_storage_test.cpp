@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
+#include <functional>
 #include <sys/stat.h>
 
 using glimmora::test::HomePath;
@@ -644,6 +646,64 @@ TEST(AlbumStorage, TransactedAlbumsKeepEveryWrite)
         return ::testing::Test::HasFailure() ? 1 : 0;
     });
     EXPECT_EQ(status, 0);
+}
+
+// Adding an item in a transacted album (its record, its thumbnail, the list that names it)
+// reaches the disk in one commit, as many flushes as any single commit takes, and is whole
+// after a kill that follows it. New items stored without a list still commit now and then,
+// so that adding many holds bounded memory.
+TEST(AlbumStorage, AddingAnItemIsOneCommit)
+{
+    using glimmora::os::Call;
+    WriteSettingDword("General", "Transacted", 1);
+    const std::string path = NewAlbum();
+    const int status = RunInChild([&]() {
+        OpenAlbum album(path);
+        if (!album.opened())
+            return 2;
+        CDWordArray ids;
+        auto flushesOf = [](const std::function<void()>& f) {
+            glimmora::os::ScopedFailure counter(Call::Fsync, 1000000, EIO);
+            f();
+            return counter.CallsSeen();
+        };
+        auto add = [&](const char* label) {
+            ItemRef<CAlbumItem> item(MakeItem("/t/a.jpg", label));
+            EXPECT_TRUE(album->StoreItem(item.get()));
+            EXPECT_TRUE(album->SaveThumbnail(item.get(), TRUE));
+            ids.Add(item->m_id);
+            EXPECT_TRUE(album->SaveItemIds(ids));
+        };
+        add("first"); // the first commit of an open also makes the journal
+        CStringArray music;
+        music.Add("walk.mid");
+        const unsigned oneCommit = flushesOf([&] { album->SaveMusicList(music); });
+        EXPECT_GT(oneCommit, 0u);
+        EXPECT_EQ(flushesOf([&] { add("second"); }), oneCommit);
+        // Stored without a list: the pending records are committed before they pile up.
+        EXPECT_GT(flushesOf([&] {
+            for (int i = 0; i < 1000; ++i) {
+                ItemRef<CAlbumItem> item(MakeItem("/t/b.jpg", "unlisted"));
+                EXPECT_TRUE(album->StoreItem(item.get()));
+            }
+        }),
+            0u);
+        raise(SIGKILL); // after the commits: no close, no last commit
+        return 3;
+    });
+    ASSERT_EQ(status, 128 + SIGKILL);
+    OpenAlbum album(path);
+    ASSERT_TRUE(album.opened());
+    CDWordArray ids;
+    ASSERT_TRUE(album->LoadItemIds(ids));
+    ASSERT_EQ(ids.GetSize(), 2);
+    const char* labels[] = { "first", "second" };
+    for (int i = 0; i < 2; ++i) {
+        ItemRef<CImageItem> item(album->LoadItem(ids[i], nullptr));
+        ASSERT_TRUE(item);
+        EXPECT_EQ(std::string(item->m_fields.thumbLabel), labels[i]);
+        EXPECT_TRUE(album->LoadThumbnail(item.get()));
+    }
 }
 
 namespace {
