@@ -294,7 +294,8 @@ HRESULT Write(int fd, Entry& root, const std::shared_ptr<FileImage>& image);
 HRESULT CommitInPlace(Entry& root, const std::shared_ptr<FileImage>& image,
     const std::string& journalPath, bool& declined);
 
-// Rolls back a journal left at journalPath by a commit that did not finish and removes it;
+// Rolls back a journal left at journalPath by a commit that did not finish and removes it
+// (the journal of a commit the file holds whole is only removed);
 // a journal cut short, cleared or damaged was never in force and is only removed, as is one
 // written for another file, except the cleared journal that own keeps between its commits.
 // fd is the file, open for writing; the caller holds its exclusive flock. STG_E_WRITEFAULT
