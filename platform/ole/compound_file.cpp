@@ -329,6 +329,23 @@ void CommitOverlay(Entry& work)
     }
 }
 
+void Content::DeriveFrom(std::shared_ptr<const Content> from)
+{
+    if (!from || from->IsInMemory() || from->IsMini() || from->Size() != m_size)
+        return;
+    m_written.assign(from->Units().size(), false);
+    m_from = std::move(from);
+}
+
+void Content::NoteWritten(std::uint64_t offset, std::uint64_t n)
+{
+    if (!m_from || n == 0)
+        return;
+    const std::uint64_t ss = m_from->Image()->sectorSize;
+    for (std::uint64_t k = offset / ss; k <= (offset + n - 1) / ss && k < m_written.size(); ++k)
+        m_written[static_cast<std::size_t>(k)] = true;
+}
+
 Content* Entry::MutableContent(HRESULT& hr)
 {
     hr = S_OK;
@@ -340,6 +357,7 @@ Content* Entry::MutableContent(HRESULT& hr)
         hr = content->Clone(copy);
         if (FAILED(hr))
             return nullptr;
+        copy->DeriveFrom(content);
         content = std::move(copy);
     }
     // Copy on write keeps a transaction's base intact: the bytes about to change are seen
@@ -2367,9 +2385,16 @@ bool InPlace::PlaceStream(Entry& e, std::uint32_t id, bool existed)
             constexpr std::size_t kRun = 128;
             std::vector<BYTE> before(kRun * kPage), now(kRun * kPage);
             ns.kept.assign(static_cast<std::size_t>(count), false);
+            // Sectors copied from where they lie and not written since are kept unread.
+            auto same = [&](std::size_t k) { return c->SameAsFile(m_image.get(), k, oldUnits[k]); };
             for (std::size_t k = 0; k < n;) {
+                if (same(k)) {
+                    ns.kept[k++] = true;
+                    continue;
+                }
                 std::size_t run = 1;
-                while (k + run < n && run < kRun && oldUnits[k + run] == oldUnits[k] + run)
+                while (k + run < n && run < kRun && oldUnits[k + run] == oldUnits[k] + run
+                    && !same(k + run))
                     ++run;
                 const off_t at = static_cast<off_t>((std::uint64_t { oldUnits[k] } + 1) * kPage);
                 const std::size_t bytes = run * kPage;

@@ -152,6 +152,15 @@ ssize_t CountingPWrite(int fd, const void* buf, size_t n, off_t at)
     return done;
 }
 
+std::map<std::string, uint64_t> g_read; // path -> bytes read while counting
+ssize_t CountingPRead(int fd, void* buf, size_t n, off_t at)
+{
+    const ssize_t done = g_real.pread(fd, buf, n, at);
+    if (done > 0)
+        g_read[PathOfFd(fd)] += static_cast<uint64_t>(done);
+    return done;
+}
+
 // Commits root with every byte written counted by file in g_written.
 HRESULT CommitCountingWrites(IStorage* root)
 {
@@ -160,6 +169,8 @@ HRESULT CommitCountingWrites(IStorage* root)
     g_written.clear();
     calls.write = CountingWrite;
     calls.pwrite = CountingPWrite;
+    g_read.clear();
+    calls.pread = CountingPRead;
     const HRESULT hr = root->Commit(STGC_DEFAULT);
     calls = g_real;
     return hr;
@@ -1042,6 +1053,77 @@ TEST(StorageJournal, RewrittenStreamKeepsItsUnchangedSectors)
         const HRESULT hr = CommitCountingWrites(root.Get());
         ASSERT_EQ(hr, S_OK);
         EXPECT_LT(g_written[canonical], 16u * 1024);
+    }
+    root.Reset();
+    EXPECT_TRUE(TreeOf(path) == tree);
+    if (RunTool({ "gsf", "--version" }) != 0)
+        GTEST_SKIP() << "gsf (libgsf-bin) is not installed";
+    std::string out;
+    ASSERT_EQ(RunTool({ "gsf", "cat", path, "list" }, &out), 0);
+    EXPECT_TRUE(out == tree["list"]);
+}
+
+// A large stream changed through its stream object (bytes overwritten, appended, cut, grown
+// with zeros): the commit neither reads nor writes the sectors it left alone, and the file
+// reads back whole, in gsf too.
+TEST(StorageJournal, StreamChangedInPlaceCommitsWhatChanged)
+{
+    const std::string path = HomePath("grown.stg");
+    Tree tree = BaseTree();
+    tree["list"] = Pattern(400 * 1024, 71);
+    Build(path, tree);
+    const std::string canonical = std::filesystem::canonical(path).string();
+    struct Round {
+        const char* what;
+        std::function<HRESULT(IStream*, std::string&)> apply;
+    };
+    auto writeAt = [](IStream* s, std::string& bytes, size_t at, const std::string& what) {
+        LARGE_INTEGER to;
+        to.QuadPart = static_cast<LONGLONG>(at);
+        HRESULT hr = s->Seek(to, STREAM_SEEK_SET, nullptr);
+        if (SUCCEEDED(hr))
+            hr = s->Write(what.data(), static_cast<ULONG>(what.size()), nullptr);
+        if (bytes.size() < at + what.size())
+            bytes.resize(at + what.size());
+        bytes.replace(at, what.size(), what);
+        return hr;
+    };
+    auto resize = [](IStream* s, std::string& bytes, size_t size) {
+        ULARGE_INTEGER to;
+        to.QuadPart = size;
+        bytes.resize(size, '\0');
+        return s->SetSize(to);
+    };
+    const Round rounds[] = {
+        { "a byte in the middle, four at the end",
+            [&](IStream* s, std::string& b) {
+                const HRESULT hr = writeAt(s, b, 200000, "x");
+                return FAILED(hr) ? hr : writeAt(s, b, b.size(), "next");
+            } },
+        { "cut short by a thousand bytes",
+            [&](IStream* s, std::string& b) { return resize(s, b, b.size() - 1000); } },
+        { "grown by zeros",
+            [&](IStream* s, std::string& b) { return resize(s, b, b.size() + 3000); } },
+        { "cut, then written past the cut",
+            [&](IStream* s, std::string& b) {
+                const HRESULT hr = resize(s, b, b.size() - 5000);
+                return FAILED(hr) ? hr : writeAt(s, b, b.size() + 100, "after a gap");
+            } },
+    };
+    ComPtr<IStorage> root;
+    ASSERT_EQ(Open(path, kTransactedRW, root), S_OK);
+    for (const Round& round : rounds) {
+        SCOPED_TRACE(round.what);
+        {
+            ComPtr<IStream> stream;
+            ASSERT_EQ(root->OpenStream(u"list", nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0,
+                          stream.ReleaseAndGetAddressOf()),
+                S_OK);
+            ASSERT_EQ(round.apply(stream.Get(), tree["list"]), S_OK);
+        }
+        ASSERT_EQ(CommitCountingWrites(root.Get()), S_OK);
+        EXPECT_LT(g_written[canonical], 16u * 1024);
+        EXPECT_LT(g_read[canonical], 16u * 1024);
     }
     root.Reset();
     EXPECT_TRUE(TreeOf(path) == tree);
