@@ -16,6 +16,9 @@
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
 
+#include <cstring>
+#include <vector>
+
 using namespace album_archive;
 
 namespace {
@@ -253,6 +256,8 @@ void CAlbumStorage::Close()
     m_pWrite.Reset();
     m_pRead.Reset();
     m_unlisted.clear();
+    m_savedIdsKnown = FALSE;
+    m_savedIds.RemoveAll();
     m_savedRefCount = m_refCount.load();
 }
 
@@ -560,15 +565,70 @@ BOOL CAlbumStorage::CommitRoot()
 BOOL CAlbumStorage::SaveItemIds(const CDWordArray& ids)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    auto body = [&](CArchive& ar) {
-        ar << kRecordVersion;
-        const_cast<CDWordArray&>(ids).Serialize(ar);
-    };
-    const BOOL ok
-        = WriteStream(WriteStorage(), "Dir", body) & WriteStream(WriteStorage(), "DirSave", body);
+    const BOOL appended = AppendItemIds(ids);
+    BOOL ok = appended;
+    if (!appended) {
+        auto body = [&](CArchive& ar) {
+            ar << kRecordVersion;
+            const_cast<CDWordArray&>(ids).Serialize(ar);
+        };
+        ok = WriteStream(WriteStorage(), "Dir", body)
+            & WriteStream(WriteStorage(), "DirSave", body);
+    }
+    m_savedIdsKnown = ok;
+    if (appended) {
+        for (INT_PTR i = m_savedIds.GetSize(); i < ids.GetSize(); ++i)
+            m_savedIds.Add(ids[i]);
+    } else if (ok) {
+        m_savedIds.Copy(ids);
+    }
     if (m_transacted)
         CommitRoot();
     return ok;
+}
+
+// The stored list is the version word, the count (a WORD, or 0xFFFF and a DWORD from 0xFFFF
+// items on) and the ids. A list that only grew at its end since this object saved it has its
+// count and its new ids written, the same bytes a whole write gives.
+BOOL CAlbumStorage::AppendItemIds(const CDWordArray& ids)
+{
+    const size_t had = static_cast<size_t>(m_savedIds.GetSize());
+    const size_t now = static_cast<size_t>(ids.GetSize());
+    if (!m_savedIdsKnown || now < had || (had < 0xFFFF) != (now < 0xFFFF)
+        || (had && std::memcmp(ids.GetData(), m_savedIds.GetData(), had * sizeof(DWORD)) != 0))
+        return FALSE;
+    std::vector<BYTE> count;
+    auto put = [](std::vector<BYTE>& out, DWORD v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(static_cast<BYTE>(v >> (8 * i)));
+    };
+    if (now < 0xFFFF) {
+        put(count, static_cast<DWORD>(now), 2);
+    } else {
+        put(count, 0xFFFF, 2);
+        put(count, static_cast<DWORD>(now), 4);
+    }
+    std::vector<BYTE> tail;
+    tail.reserve((now - had) * sizeof(DWORD));
+    for (size_t i = had; i < now; ++i)
+        put(tail, ids[static_cast<INT_PTR>(i)], 4);
+    const DWORD idsAt = sizeof(DWORD) + static_cast<DWORD>(count.size());
+    for (LPCTSTR name : { "Dir", "DirSave" }) {
+        auto stream
+            = ComPtr<IStream>::Adopt(OpenStorageStreamEx(WriteStorage(), name, WriteStreamMode()));
+        if (!stream || GetStreamLength(stream.Get()) != idsAt + had * sizeof(DWORD))
+            return FALSE;
+        if (SeekStorageStream(stream.Get(), sizeof(DWORD), STREAM_SEEK_SET) != sizeof(DWORD)
+            || WriteStorageStream(stream.Get(), count.data(), static_cast<DWORD>(count.size()))
+                != count.size())
+            return FALSE;
+        if (!tail.empty()
+            && (SeekStorageStream(stream.Get(), 0, STREAM_SEEK_END) != idsAt + had * sizeof(DWORD)
+                || WriteStorageStream(stream.Get(), tail.data(), static_cast<DWORD>(tail.size()))
+                    != tail.size()))
+            return FALSE;
+    }
+    return TRUE;
 }
 
 BOOL CAlbumStorage::LoadItemIds(CDWordArray& ids)

@@ -154,6 +154,7 @@ private:
     BOOL WriteStream(IStorage* storage, LPCTSTR name, const std::function<void(CArchive&)>& body);
     // Commits the root storage: everything written so far reaches the disk.
     BOOL CommitRoot();
+    BOOL AppendItemIds(const CDWordArray& ids);
     // Writes a named stream of the root, then commits the root when transacted.
     BOOL SaveRootStream(LPCTSTR name, const std::function<void(CArchive&)>& body);
     ComPtr<IStorage> OpenChildForWrite(LPCTSTR name, DWORD mode, BOOL create);
@@ -189,6 +190,10 @@ private:
     // list; at most kMaxUnlisted of them, so that adding many items holds bounded memory.
     std::set<DWORD> m_unlisted;
     static constexpr size_t kMaxUnlisted = 256;
+    // The item list as this object last saved it (the same in "Dir" and "DirSave"), so that
+    // saving a list grown at its end writes what changed.
+    CDWordArray m_savedIds;
+    BOOL m_savedIdsKnown = FALSE;
 };
 
 // Creates a new, empty album file (asking before it replaces one); FALSE with the user told

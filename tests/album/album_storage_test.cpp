@@ -674,9 +674,13 @@ TEST(AlbumStorage, AddingAnItemIsOneCommit)
             ids.Add(item->m_id);
             EXPECT_TRUE(album->SaveItemIds(ids));
         };
-        add("first"); // the first commit of an open also makes the journal
+        // Enough items that commits go in place, and a journal kept from an earlier one.
+        for (int i = 0; i < 40; ++i)
+            add("first");
         CStringArray music;
         music.Add("walk.mid");
+        album->SaveMusicList(music);
+        music.Add("run.mid");
         const unsigned oneCommit = flushesOf([&] { album->SaveMusicList(music); });
         EXPECT_GT(oneCommit, 0u);
         EXPECT_EQ(flushesOf([&] { add("second"); }), oneCommit);
@@ -688,6 +692,8 @@ TEST(AlbumStorage, AddingAnItemIsOneCommit)
             }
         }),
             0u);
+        if (::testing::Test::HasFailure())
+            return 1;
         raise(SIGKILL); // after the commits: no close, no last commit
         return 3;
     });
@@ -696,13 +702,79 @@ TEST(AlbumStorage, AddingAnItemIsOneCommit)
     ASSERT_TRUE(album.opened());
     CDWordArray ids;
     ASSERT_TRUE(album->LoadItemIds(ids));
-    ASSERT_EQ(ids.GetSize(), 2);
-    const char* labels[] = { "first", "second" };
-    for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(ids.GetSize(), 41);
+    for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
         ItemRef<CImageItem> item(album->LoadItem(ids[i], nullptr));
         ASSERT_TRUE(item);
-        EXPECT_EQ(std::string(item->m_fields.thumbLabel), labels[i]);
+        EXPECT_EQ(
+            std::string(item->m_fields.thumbLabel), i + 1 < ids.GetSize() ? "first" : "second");
         EXPECT_TRUE(album->LoadThumbnail(item.get()));
+    }
+}
+
+// An item list saved again after it grew at its end has its count and its new ids written;
+// any other change writes it whole. Either way both streams hold the bytes a whole write
+// gives, in direct and transacted albums, across the count's change of form at 0xFFFF too.
+TEST(AlbumStorage, SavedItemListHoldsWhatAWholeWriteGives)
+{
+    auto range = [](DWORD from, DWORD to) {
+        std::vector<DWORD> v;
+        for (DWORD i = from; i < to; ++i)
+            v.push_back(i);
+        return v;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::vector<DWORD>> saves; // in order, through one open
+    };
+    const Case cases[] = {
+        { "grown by one, twice", { { 1, 2, 3 }, { 1, 2, 3, 4 }, { 1, 2, 3, 4, 9 } } },
+        { "grown from empty", { {}, { 7 }, range(7, 2000) } },
+        { "reordered, then grown", { { 1, 2, 3 }, { 2, 1, 3 }, { 2, 1, 3, 5 } } },
+        { "shrunk, then grown", { range(2, 900), range(2, 800), range(2, 801) } },
+        { "the count changes form", { range(2, 0xFFFF), range(2, 0x10002), range(2, 0x10009) } },
+    };
+    auto encoded = [](const std::vector<DWORD>& ids) {
+        CDWordArray a;
+        for (DWORD id : ids)
+            a.Add(id);
+        return album_archive::StoreToBytes([&](CArchive& ar) {
+            ar << kRecordVersion;
+            a.Serialize(ar);
+        });
+    };
+    auto stored = [](const std::string& path, const char* name) {
+        auto file = ComPtr<IStorage>::Adopt(OpenStorageFileEx(path.c_str(), STG_MODE_READONLY));
+        auto stream
+            = ComPtr<IStream>::Adopt(OpenStorageStreamEx(file.Get(), name, STG_MODE_READONLY));
+        std::vector<BYTE> bytes(stream ? GetStreamLength(stream.Get()) : 0);
+        if (stream && !bytes.empty())
+            ReadStorageStream(stream.Get(), bytes.data(), static_cast<DWORD>(bytes.size()));
+        return bytes;
+    };
+    for (DWORD transacted : { 0u, 1u }) {
+        WriteSettingDword("General", "Transacted", transacted);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (transacted ? ", transacted" : ", direct"));
+            const std::string path = NewAlbum();
+            {
+                OpenAlbum album(path);
+                ASSERT_TRUE(album.opened());
+                for (const auto& ids : c.saves) {
+                    CDWordArray a;
+                    for (DWORD id : ids)
+                        a.Add(id);
+                    ASSERT_TRUE(album->SaveItemIds(a));
+                    CDWordArray back;
+                    ASSERT_TRUE(album->LoadItemIds(back));
+                    ASSERT_EQ(Ids(back), ids);
+                }
+            }
+            const std::vector<BYTE> whole = encoded(c.saves.back());
+            EXPECT_TRUE(stored(path, "Dir") == whole);
+            EXPECT_TRUE(stored(path, "DirSave") == whole);
+            std::remove(path.c_str());
+        }
     }
 }
 
