@@ -2366,7 +2366,9 @@ bool InPlace::PlaceStream(Entry& e, std::uint32_t id, bool existed)
                 oldUnits.push_back(cur);
                 cur = m_old.fat[cur];
             }
-            FreeOld(oldStart, oldSize);
+            // Freed below, but for the sectors kept where they are; contents still reading
+            // the old chain are held from reuse all the same.
+            m_freedStarts.emplace_back(oldStart, false);
         } else if (oldSize > 0) {
             FreeOld(oldStart, oldSize);
         }
@@ -2409,21 +2411,33 @@ bool InPlace::PlaceStream(Entry& e, std::uint32_t id, bool existed)
                 k += run;
             }
         }
+        auto kept = [&](std::size_t k) { return k < ns.kept.size() && ns.kept[k]; };
         for (std::uint64_t k = 0; k < count && !m_tooLarge; ++k) {
-            std::uint32_t u;
-            if (k < ns.kept.size() && ns.kept[k]) {
-                u = oldUnits[k];
-                m_fatSet[u] = kEndOfChain; // in use again: the chain's link is set below
+            if (kept(static_cast<std::size_t>(k))) {
+                ns.units.push_back(oldUnits[k]);
             } else {
-                u = ns.mini ? TakeMini() : TakeSector();
+                ns.units.push_back(ns.mini ? TakeMini() : TakeSector());
                 m_newBytes += unit;
             }
-            if (!ns.units.empty())
-                (ns.mini ? m_miniFatSet : m_fatSet)[ns.units.back()] = u;
-            ns.units.push_back(u);
         }
         if (m_tooLarge)
             return false;
+        // The old sectors not kept in their place are freed; of the kept ones, only those
+        // whose next sector changed get a new link, so that a list grown by one changes a
+        // few table entries, not one per sector.
+        for (std::size_t k = 0; k < oldUnits.size(); ++k) {
+            if (!kept(k)) {
+                m_fatSet[oldUnits[k]] = kFreeSect;
+                m_lowSector = std::min(m_lowSector, oldUnits[k]);
+            }
+        }
+        auto& links = ns.mini ? m_miniFatSet : m_fatSet;
+        for (std::size_t k = 0; k < ns.units.size(); ++k) {
+            const std::uint32_t next = k + 1 < ns.units.size() ? ns.units[k + 1] : kEndOfChain;
+            if (kept(k) && Table(m_fatSet, m_old.fat, ns.units[k]) == next)
+                continue;
+            links[ns.units[k]] = next;
+        }
         start = ns.units[0];
         m_streams.push_back(std::move(ns));
     }
