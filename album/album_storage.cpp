@@ -16,6 +16,9 @@
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
 
+#include <cstring>
+#include <vector>
+
 using namespace album_archive;
 
 namespace {
@@ -248,10 +251,13 @@ void CAlbumStorage::Close()
     // Writers that do not commit (keywords, filters, raw entries) become durable in a
     // transacted album with the next commit of the root: closing is the last chance for one.
     if (m_transacted && WriteStorage())
-        CommitStorage(WriteStorage());
+        CommitRoot();
     // The writer goes first; when it is the reader too, the file closes with the reader.
     m_pWrite.Reset();
     m_pRead.Reset();
+    m_unlisted.clear();
+    m_savedIdsKnown = FALSE;
+    m_savedIds.RemoveAll();
     m_savedRefCount = m_refCount.load();
 }
 
@@ -349,14 +355,24 @@ BOOL CAlbumStorage::StoreItem(CBaseItem* item)
     if (!item)
         return FALSE;
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (item->m_id == 0) {
-        const DWORD id = NewItemId();
-        // A failed counter leaves the item without an id rather than with a false one.
-        if (id == 0 || id == static_cast<DWORD>(-1))
-            return FALSE;
-        item->m_id = id;
+    if (item->m_id != 0)
+        return WriteItem(item, TRUE);
+    const DWORD id = NewItemId();
+    // A failed counter leaves the item without an id rather than with a false one.
+    if (id == 0 || id == static_cast<DWORD>(-1))
+        return FALSE;
+    item->m_id = id;
+    // A new item belongs to the album once a saved item list names it: its record (and its
+    // thumbnail) reach the disk with that list, in one commit. Lost before, it was never
+    // part of the album.
+    const BOOL ok = WriteItem(item, FALSE);
+    if (m_transacted) {
+        if (m_unlisted.size() < kMaxUnlisted)
+            m_unlisted.insert(id);
+        else
+            CommitRoot();
     }
-    return WriteItem(item, TRUE);
+    return ok;
 }
 
 BOOL CAlbumStorage::WriteItem(CBaseItem* item, BOOL commit)
@@ -370,7 +386,7 @@ BOOL CAlbumStorage::WriteItem(CBaseItem* item, BOOL commit)
     if (ok)
         item->m_dirty = 0;
     if (m_transacted && commit)
-        CommitStorage(root);
+        CommitRoot();
     return ok;
 }
 
@@ -420,13 +436,13 @@ BOOL CAlbumStorage::DeleteItem(DWORD id)
         return FALSE;
     const BOOL ok = DeleteStorageElementById(root, id);
     if (m_transacted)
-        CommitStorage(root);
+        CommitRoot();
     auto thumbs = ComPtr<IStorage>::Adopt(OpenSubStorageEx(root, kThumbs, WriteChildMode()));
     if (thumbs) {
         DeleteStorageElementById(thumbs.Get(), id);
         if (m_transacted) {
             CommitStorage(thumbs.Get());
-            CommitStorage(root);
+            CommitRoot();
         }
     }
     return ok;
@@ -459,8 +475,9 @@ BOOL CAlbumStorage::SaveThumbnail(CImageItem* item, BOOL commit)
         item->m_thumbDirty = 0;
     if (m_transacted) {
         CommitStorage(thumbs.Get());
-        if (commit)
-            CommitStorage(WriteStorage());
+        // A new item's thumbnail waits for the list that names the item, with its record.
+        if (commit && m_unlisted.count(item->m_id) == 0)
+            CommitRoot();
     }
     return ok;
 }
@@ -525,7 +542,7 @@ BOOL CAlbumStorage::DeleteThumbnail(DWORD id)
     const BOOL ok = DeleteStorageElementById(thumbs.Get(), id);
     if (m_transacted) {
         CommitStorage(thumbs.Get());
-        CommitStorage(WriteStorage());
+        CommitRoot();
     }
     return ok;
 }
@@ -533,21 +550,85 @@ BOOL CAlbumStorage::DeleteThumbnail(DWORD id)
 BOOL CAlbumStorage::CommitIfTransacted()
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    return m_transacted ? CommitStorage(WriteStorage()) : TRUE;
+    return m_transacted ? CommitRoot() : TRUE;
+}
+
+BOOL CAlbumStorage::CommitRoot()
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (!CommitStorage(WriteStorage()))
+        return FALSE;
+    m_unlisted.clear();
+    return TRUE;
 }
 
 BOOL CAlbumStorage::SaveItemIds(const CDWordArray& ids)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    auto body = [&](CArchive& ar) {
-        ar << kRecordVersion;
-        const_cast<CDWordArray&>(ids).Serialize(ar);
-    };
-    const BOOL ok
-        = WriteStream(WriteStorage(), "Dir", body) & WriteStream(WriteStorage(), "DirSave", body);
+    const BOOL appended = AppendItemIds(ids);
+    BOOL ok = appended;
+    if (!appended) {
+        auto body = [&](CArchive& ar) {
+            ar << kRecordVersion;
+            const_cast<CDWordArray&>(ids).Serialize(ar);
+        };
+        ok = WriteStream(WriteStorage(), "Dir", body)
+            & WriteStream(WriteStorage(), "DirSave", body);
+    }
+    m_savedIdsKnown = ok;
+    if (appended) {
+        for (INT_PTR i = m_savedIds.GetSize(); i < ids.GetSize(); ++i)
+            m_savedIds.Add(ids[i]);
+    } else if (ok) {
+        m_savedIds.Copy(ids);
+    }
     if (m_transacted)
-        CommitStorage(WriteStorage());
+        CommitRoot();
     return ok;
+}
+
+// The stored list is the version word, the count (a WORD, or 0xFFFF and a DWORD from 0xFFFF
+// items on) and the ids. A list that only grew at its end since this object saved it has its
+// count and its new ids written, the same bytes a whole write gives.
+BOOL CAlbumStorage::AppendItemIds(const CDWordArray& ids)
+{
+    const size_t had = static_cast<size_t>(m_savedIds.GetSize());
+    const size_t now = static_cast<size_t>(ids.GetSize());
+    if (!m_savedIdsKnown || now < had || (had < 0xFFFF) != (now < 0xFFFF)
+        || (had && std::memcmp(ids.GetData(), m_savedIds.GetData(), had * sizeof(DWORD)) != 0))
+        return FALSE;
+    std::vector<BYTE> count;
+    auto put = [](std::vector<BYTE>& out, DWORD v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(static_cast<BYTE>(v >> (8 * i)));
+    };
+    if (now < 0xFFFF) {
+        put(count, static_cast<DWORD>(now), 2);
+    } else {
+        put(count, 0xFFFF, 2);
+        put(count, static_cast<DWORD>(now), 4);
+    }
+    std::vector<BYTE> tail;
+    tail.reserve((now - had) * sizeof(DWORD));
+    for (size_t i = had; i < now; ++i)
+        put(tail, ids[static_cast<INT_PTR>(i)], 4);
+    const DWORD idsAt = sizeof(DWORD) + static_cast<DWORD>(count.size());
+    for (LPCTSTR name : { "Dir", "DirSave" }) {
+        auto stream
+            = ComPtr<IStream>::Adopt(OpenStorageStreamEx(WriteStorage(), name, WriteStreamMode()));
+        if (!stream || GetStreamLength(stream.Get()) != idsAt + had * sizeof(DWORD))
+            return FALSE;
+        if (SeekStorageStream(stream.Get(), sizeof(DWORD), STREAM_SEEK_SET) != sizeof(DWORD)
+            || WriteStorageStream(stream.Get(), count.data(), static_cast<DWORD>(count.size()))
+                != count.size())
+            return FALSE;
+        if (!tail.empty()
+            && (SeekStorageStream(stream.Get(), 0, STREAM_SEEK_END) != idsAt + had * sizeof(DWORD)
+                || WriteStorageStream(stream.Get(), tail.data(), static_cast<DWORD>(tail.size()))
+                    != tail.size()))
+            return FALSE;
+    }
+    return TRUE;
 }
 
 BOOL CAlbumStorage::LoadItemIds(CDWordArray& ids)
@@ -625,7 +706,7 @@ BOOL CAlbumStorage::RemoveOrphanItems(const CDWordArray& keep, HANDLE stopEvent)
     }
     if (m_transacted) {
         CommitStorage(thumbs.Get());
-        CommitStorage(root);
+        CommitRoot();
     }
     return TRUE;
 }
@@ -845,7 +926,7 @@ BOOL CAlbumStorage::SaveCustomOrder(LPCTSTR name, const CDWordArray& ids)
     const BOOL ok = WriteStream(orders.Get(), name, VersionedDwords(const_cast<CDWordArray&>(ids)));
     if (m_transacted) {
         CommitStorage(orders.Get());
-        CommitStorage(WriteStorage());
+        CommitRoot();
     }
     return ok;
 }

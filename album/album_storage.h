@@ -20,6 +20,10 @@
 //   "Abracadabra"    stream   the item counter
 //   "PLItems" and other named storages: raw byte streams ("PLMap": n x {key, DWORD})
 //
+// In transacted mode every operation commits what it wrote, except that a new item's record
+// and thumbnail wait for the next saved item list (the one that names the item) and reach
+// the disk in its commit: adding one item is one durable commit.
+//
 // Every operation runs under the object's recursive lock; readers catch the errors of a
 // short or damaged stream and return FALSE, keeping what they read. Album files that exist
 // but cannot be opened (held open elsewhere, damaged) make Open fail with the engine's
@@ -35,6 +39,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <set>
 
 // The document side of LoadItem: makes the item kind the document keeps.
 class IItemCreator {
@@ -89,6 +94,7 @@ public:
     BOOL ReadThumbnailData(DWORD id, BYTE** data, DWORD* size);
     BOOL DeleteThumbnail(DWORD id);
     BOOL CommitIfTransacted();
+    // The ids of the list; commits, with the records and thumbnails of new items.
     BOOL SaveItemIds(const CDWordArray& ids);
     BOOL LoadItemIds(CDWordArray& ids);
     void ListItemIds(CDWordArray& ids);
@@ -146,6 +152,9 @@ private:
     }
     BOOL ReadStream(IStorage* storage, LPCTSTR name, const std::function<void(CArchive&)>& body);
     BOOL WriteStream(IStorage* storage, LPCTSTR name, const std::function<void(CArchive&)>& body);
+    // Commits the root storage: everything written so far reaches the disk.
+    BOOL CommitRoot();
+    BOOL AppendItemIds(const CDWordArray& ids);
     // Writes a named stream of the root, then commits the root when transacted.
     BOOL SaveRootStream(LPCTSTR name, const std::function<void(CArchive&)>& body);
     ComPtr<IStorage> OpenChildForWrite(LPCTSTR name, DWORD mode, BOOL create);
@@ -177,6 +186,14 @@ private:
     BOOL m_oldMosaic = FALSE;
     CString m_oldMosaicPath;
     HRESULT m_openResult = S_OK;
+    // New items stored since the last commit of the root, whose commit waits for the item
+    // list; at most kMaxUnlisted of them, so that adding many items holds bounded memory.
+    std::set<DWORD> m_unlisted;
+    static constexpr size_t kMaxUnlisted = 256;
+    // The item list as this object last saved it (the same in "Dir" and "DirSave"), so that
+    // saving a list grown at its end writes what changed.
+    CDWordArray m_savedIds;
+    BOOL m_savedIdsKnown = FALSE;
 };
 
 // Creates a new, empty album file (asking before it replaces one); FALSE with the user told

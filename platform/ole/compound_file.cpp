@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <new>
 #include <sys/stat.h>
 #include <unordered_set>
@@ -328,6 +329,23 @@ void CommitOverlay(Entry& work)
     }
 }
 
+void Content::DeriveFrom(std::shared_ptr<const Content> from)
+{
+    if (!from || from->IsInMemory() || from->IsMini() || from->Size() != m_size)
+        return;
+    m_written.assign(from->Units().size(), false);
+    m_from = std::move(from);
+}
+
+void Content::NoteWritten(std::uint64_t offset, std::uint64_t n)
+{
+    if (!m_from || n == 0)
+        return;
+    const std::uint64_t ss = m_from->Image()->sectorSize;
+    for (std::uint64_t k = offset / ss; k <= (offset + n - 1) / ss && k < m_written.size(); ++k)
+        m_written[static_cast<std::size_t>(k)] = true;
+}
+
 Content* Entry::MutableContent(HRESULT& hr)
 {
     hr = S_OK;
@@ -339,6 +357,7 @@ Content* Entry::MutableContent(HRESULT& hr)
         hr = content->Clone(copy);
         if (FAILED(hr))
             return nullptr;
+        copy->DeriveFrom(content);
         content = std::move(copy);
     }
     // Copy on write keeps a transaction's base intact: the bytes about to change are seen
@@ -1214,63 +1233,86 @@ HRESULT Write(int fd, Entry& root, const std::shared_ptr<FileImage>& image)
 // where the file as it stands has nothing (sectors its FAT calls free, mini sectors its mini
 // FAT calls free, or past the end), so until the tables change the old version is whole.
 // The table sectors that differ (FAT, DIFAT, mini FAT, directory) and the header are then
-// overwritten where they are, after their old bytes are in the journal beside the file:
+// overwritten where they are, after their old bytes are safe in the journal beside the file:
 //
 //   1. the journal is written and flushed (and its folder, the first time it is made);
 //   2. new bytes go to free space; 3. changed table sectors, then the header, in place;
-//   4. the file is flushed; 5. the journal's magic is cleared and the journal flushed.
+//   4. the file is flushed: the commit is done; 5. the journal's magic is cleared.
 //
-// The journal file stays beside the file between commits, cleared, and goes when the file is
+// Two flushes per commit: the journal's and the file's. The clearing is not flushed, so a
+// crash may leave the journal of a finished commit in force; the journal therefore also
+// holds where the commit writes and a checksum of all it writes, and an open that finds the
+// file holding every one of those bytes knows the commit was done (and flushed: the bytes
+// it reads after a crash are the ones on the disk) and only removes the journal. The
+// journal file stays beside the file between commits, cleared, and goes when the file is
 // let go: making and removing a file per commit would cost two folder flushes and the file
 // system's own metadata commits, several times what the commit writes.
 //
-// A crash before 5 leaves a journal in force: the next open (any process, under the file's
-// exclusive flock, which a committer holds from 1 to 5) writes the old bytes back and cuts the
-// file to its old length. A journal that is cut short, cleared or fails a checksum was never
-// in force (nothing was overwritten before it was complete and flushed) and is removed.
+// A crash before 4 leaves a journal in force whose commit the file does not hold whole: the
+// next open (any process, under the file's exclusive flock, which a committer holds from 1
+// to 5) writes the old bytes back and cuts the file to its old length. A journal that is
+// cut short, cleared or fails a checksum was never in force (nothing was overwritten before
+// it was complete and flushed) and is removed.
 //
 // Journal layout (little-endian):
 //
 //   offset        size  field
-//   0             8     magic "GLCFBJ01"
+//   0             8     magic "GLCFBJ02" (or "GLCFBJ01": no written ranges, always rolled back)
 //   8             4     page size: 512
 //   12            4     entry count n
 //   16            8     the file's length before the commit
 //   24            8     the file's device number  } the journal belongs to that file only;
 //   32            8     the file's inode number   } one beside a replaced file is stale
 //   40            4     CRC-32 of bytes 0..39
-//   44            4     zero
+//   44            4     written range count m (zero in "GLCFBJ01")
 //   48 + 524 k    8     entry k: the file offset of the page
 //                 512   entry k: the page's bytes before the commit
 //                 4     entry k: CRC-32 of its offset and bytes
-//   48 + 524 n    4     "JEND"
+//   R = 48 + 524 n      (GLCFBJ02 only:)
+//   R + 16 r      8     range r: the file offset the commit writes at
+//                 8     range r: how many bytes it writes there
+//   R + 16 m      4     CRC-32 of the bytes of all ranges, in range order, after the commit
+//   then          4     "JEND"
 //                 4     CRC-32 of every byte before it
 //
-// In force exactly when it holds at least 56 + 524 n bytes and every checksum holds; bytes
-// past that are left from a longer journal of an earlier commit.
+// In force exactly when it holds all of that and every checksum holds; bytes past that are
+// left from a longer journal of an earlier commit.
 
 namespace {
 
 constexpr std::size_t kPage = 512;
 constexpr std::size_t kJournalHead = 48;
 constexpr std::size_t kJournalEntry = 8 + kPage + 4;
-const char kJournalMagic[8] = { 'G', 'L', 'C', 'F', 'B', 'J', '0', '1' };
+constexpr std::size_t kJournalRange = 16;
+const char kJournalMagic[8] = { 'G', 'L', 'C', 'F', 'B', 'J', '0', '2' };
+const char kJournalMagicV1[8] = { 'G', 'L', 'C', 'F', 'B', 'J', '0', '1' };
 
+// CRC-32 (the zlib one), eight bytes a step: a commit sums all it writes.
 std::uint32_t Crc32(const BYTE* p, std::size_t n, std::uint32_t crc = 0)
 {
-    static const auto table = [] {
-        std::vector<std::uint32_t> t(256);
+    static const auto tables = [] {
+        std::vector<std::array<std::uint32_t, 256>> t(8);
         for (std::uint32_t i = 0; i < 256; ++i) {
             std::uint32_t c = i;
             for (int k = 0; k < 8; ++k)
                 c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
+            t[0][i] = c;
         }
+        for (std::uint32_t i = 0; i < 256; ++i)
+            for (std::size_t k = 1; k < 8; ++k)
+                t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
         return t;
     }();
+    const auto& t = tables;
     crc = ~crc;
-    for (std::size_t i = 0; i < n; ++i)
-        crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+    for (; n >= 8; p += 8, n -= 8) {
+        const std::uint32_t lo = crc ^ Get32(p);
+        const std::uint32_t hi = Get32(p + 4);
+        crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24]
+            ^ t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
+    }
+    for (; n > 0; ++p, --n)
+        crc = t[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
 
@@ -1279,35 +1321,84 @@ struct JournalPage {
     std::vector<BYTE> bytes; // kPage
 };
 
-// Checks a journal's bytes; true with its pages when it is in force.
-bool ParseJournal(const std::vector<BYTE>& j, std::uint64_t& length, std::uint64_t& dev,
-    std::uint64_t& ino, std::vector<JournalPage>& pages)
+// What a journal in force says: the old pages, and (from "GLCFBJ02") where the commit writes
+// and the checksum of those bytes, by which an open tells a finished commit.
+struct JournalText {
+    std::uint64_t length = 0, dev = 0, ino = 0;
+    std::vector<JournalPage> pages;
+    bool hasRanges = false;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges; // offset, bytes
+    std::uint32_t rangesCrc = 0;
+};
+
+// Checks a journal's bytes; true with what it says when it is in force.
+bool ParseJournal(const std::vector<BYTE>& j, JournalText& out)
 {
-    if (j.size() < kJournalHead + 8 || std::memcmp(j.data(), kJournalMagic, 8) != 0)
+    if (j.size() < kJournalHead + 8)
+        return false;
+    const bool v2 = std::memcmp(j.data(), kJournalMagic, 8) == 0;
+    if (!v2 && std::memcmp(j.data(), kJournalMagicV1, 8) != 0)
         return false;
     if (Get32(j.data() + 8) != kPage || Crc32(j.data(), 40) != Get32(j.data() + 40))
         return false;
     const std::uint64_t n = Get32(j.data() + 12);
-    const std::uint64_t size = kJournalHead + n * kJournalEntry + 8;
+    const std::uint64_t m = v2 ? Get32(j.data() + 44) : 0;
+    const std::uint64_t rangesAt = kJournalHead + n * kJournalEntry;
+    const std::uint64_t size = rangesAt + (v2 ? m * kJournalRange + 4 : 0) + 8;
     if (j.size() < size)
         return false;
     const BYTE* tail = j.data() + size - 8;
     if (std::memcmp(tail, "JEND", 4) != 0 || Crc32(j.data(), size - 4) != Get32(tail + 4))
         return false;
-    length = Get64(j.data() + 16);
-    dev = Get64(j.data() + 24);
-    ino = Get64(j.data() + 32);
-    pages.clear();
+    out.length = Get64(j.data() + 16);
+    out.dev = Get64(j.data() + 24);
+    out.ino = Get64(j.data() + 32);
+    out.pages.clear();
     for (std::uint64_t k = 0; k < n; ++k) {
         const BYTE* e = j.data() + kJournalHead + k * kJournalEntry;
         if (Crc32(e, 8 + kPage) != Get32(e + 8 + kPage))
             return false;
         const std::uint64_t offset = Get64(e);
-        if (offset % kPage != 0 || offset + kPage > length)
+        if (offset % kPage != 0 || offset + kPage > out.length)
             return false;
-        pages.push_back({ offset, std::vector<BYTE>(e + 8, e + 8 + kPage) });
+        out.pages.push_back({ offset, std::vector<BYTE>(e + 8, e + 8 + kPage) });
     }
+    out.hasRanges = v2;
+    out.ranges.clear();
+    for (std::uint64_t r = 0; r < m; ++r) {
+        const BYTE* e = j.data() + rangesAt + r * kJournalRange;
+        out.ranges.emplace_back(Get64(e), Get64(e + 8));
+    }
+    out.rangesCrc = v2 ? Get32(j.data() + rangesAt + m * kJournalRange) : 0;
     return true;
+}
+
+// Whether the file holds every byte the journal's commit wrote: the commit was done.
+bool CommitFinished(int fd, const JournalText& j)
+{
+    if (!j.hasRanges)
+        return false;
+    struct stat st { };
+    if (os::Fstat(fd, &st) != 0 || st.st_size < 0)
+        return false;
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    std::vector<BYTE> buffer;
+    std::uint32_t crc = 0;
+    for (const auto& [offset, n] : j.ranges) {
+        if (offset > size || n > size - offset)
+            return false;
+        for (std::uint64_t done = 0; done < n;) {
+            const std::size_t step
+                = static_cast<std::size_t>(std::min<std::uint64_t>(n - done, 1 << 20));
+            buffer.resize(step);
+            if (os::PReadAll(fd, buffer.data(), step, static_cast<off_t>(offset + done))
+                != static_cast<ssize_t>(step))
+                return false;
+            crc = Crc32(buffer.data(), step, crc);
+            done += step;
+        }
+    }
+    return crc == j.rangesCrc;
 }
 
 // Puts the old pages back, cuts the file to its old length and flushes it.
@@ -1395,7 +1486,12 @@ private:
         const std::vector<std::uint32_t>& now, const std::vector<std::uint32_t>& before);
     void AddSector(std::uint32_t sector, const BYTE* bytes, bool inPlace);
     bool Overwrites() const;
-    HRESULT WriteStreams();
+    // Hands every byte the commit writes, in the order written, to put(offset, bytes, n):
+    // new stream bytes and new table sectors (free space), then the table sectors changed in
+    // place, then the header when it changed.
+    using Put = std::function<HRESULT(std::uint64_t, const BYTE*, std::size_t)>;
+    HRESULT WriteStreams(const Put& put);
+    HRESULT WriteAll(const Put& put, bool headerChanged);
     HRESULT Rollback(
         int journal, const std::string& journalPath, const std::vector<JournalPage>& pages);
 
@@ -1908,9 +2004,8 @@ bool InPlace::Overwrites() const
     return false;
 }
 
-HRESULT InPlace::WriteStreams()
+HRESULT InPlace::WriteStreams(const Put& put)
 {
-    const int fd = m_image->fd;
     // Regular streams: runs of consecutive sectors in one call each.
     std::vector<BYTE> chunk;
     for (const NewStream& ns : m_streams) {
@@ -1932,12 +2027,10 @@ HRESULT InPlace::WriteStreams()
             const std::uint64_t n = std::min<std::uint64_t>(size - from, run * kPage);
             chunk.assign(run * kPage, 0);
             HRESULT hr = ns.content->ReadAt(from, chunk.data(), static_cast<std::size_t>(n));
+            if (SUCCEEDED(hr))
+                hr = put((std::uint64_t { ns.units[k] } + 1) * kPage, chunk.data(), chunk.size());
             if (FAILED(hr))
                 return hr;
-            if (os::PWriteAll(fd, chunk.data(), chunk.size(),
-                    static_cast<off_t>((std::uint64_t { ns.units[k] } + 1) * kPage))
-                != static_cast<ssize_t>(chunk.size()))
-                return ErrnoToResult(errno, STG_E_WRITEFAULT);
             k += run;
         }
     }
@@ -1973,9 +2066,8 @@ HRESULT InPlace::WriteStreams()
     for (auto& [index, bytes] : grown)
         pieces.push_back(
             { (std::uint64_t { m_new.miniStreamChain[index] } + 1) * kPage, std::move(bytes) });
-    for (Piece& p : m_fresh)
-        pieces.push_back(std::move(p));
-    m_fresh.clear();
+    for (const Piece& p : m_fresh)
+        pieces.push_back(p);
     // In file order, pieces that meet written in one call.
     std::sort(pieces.begin(), pieces.end(),
         [](const Piece& a, const Piece& b) { return a.offset < b.offset; });
@@ -1988,12 +2080,22 @@ HRESULT InPlace::WriteStreams()
             run.insert(run.end(), pieces[j].bytes.begin(), pieces[j].bytes.end());
             ++j;
         }
-        if (os::PWriteAll(fd, run.data(), run.size(), static_cast<off_t>(at))
-            != static_cast<ssize_t>(run.size()))
-            return ErrnoToResult(errno, STG_E_WRITEFAULT);
+        const HRESULT hr = put(at, run.data(), run.size());
+        if (FAILED(hr))
+            return hr;
         i = j;
     }
     return S_OK;
+}
+
+HRESULT InPlace::WriteAll(const Put& put, bool headerChanged)
+{
+    HRESULT hr = WriteStreams(put);
+    for (std::size_t i = 0; SUCCEEDED(hr) && i < m_inPlace.size(); ++i)
+        hr = put(m_inPlace[i].offset, m_inPlace[i].bytes.data(), m_inPlace[i].bytes.size());
+    if (SUCCEEDED(hr) && headerChanged)
+        hr = put(0, m_new.header, kPage);
+    return hr;
 }
 
 // --- The planner for changes -----------------------------------------------------------------
@@ -2264,7 +2366,9 @@ bool InPlace::PlaceStream(Entry& e, std::uint32_t id, bool existed)
                 oldUnits.push_back(cur);
                 cur = m_old.fat[cur];
             }
-            FreeOld(oldStart, oldSize);
+            // Freed below, but for the sectors kept where they are; contents still reading
+            // the old chain are held from reuse all the same.
+            m_freedStarts.emplace_back(oldStart, false);
         } else if (oldSize > 0) {
             FreeOld(oldStart, oldSize);
         }
@@ -2283,9 +2387,16 @@ bool InPlace::PlaceStream(Entry& e, std::uint32_t id, bool existed)
             constexpr std::size_t kRun = 128;
             std::vector<BYTE> before(kRun * kPage), now(kRun * kPage);
             ns.kept.assign(static_cast<std::size_t>(count), false);
+            // Sectors copied from where they lie and not written since are kept unread.
+            auto same = [&](std::size_t k) { return c->SameAsFile(m_image.get(), k, oldUnits[k]); };
             for (std::size_t k = 0; k < n;) {
+                if (same(k)) {
+                    ns.kept[k++] = true;
+                    continue;
+                }
                 std::size_t run = 1;
-                while (k + run < n && run < kRun && oldUnits[k + run] == oldUnits[k] + run)
+                while (k + run < n && run < kRun && oldUnits[k + run] == oldUnits[k] + run
+                    && !same(k + run))
                     ++run;
                 const off_t at = static_cast<off_t>((std::uint64_t { oldUnits[k] } + 1) * kPage);
                 const std::size_t bytes = run * kPage;
@@ -2300,21 +2411,33 @@ bool InPlace::PlaceStream(Entry& e, std::uint32_t id, bool existed)
                 k += run;
             }
         }
+        auto kept = [&](std::size_t k) { return k < ns.kept.size() && ns.kept[k]; };
         for (std::uint64_t k = 0; k < count && !m_tooLarge; ++k) {
-            std::uint32_t u;
-            if (k < ns.kept.size() && ns.kept[k]) {
-                u = oldUnits[k];
-                m_fatSet[u] = kEndOfChain; // in use again: the chain's link is set below
+            if (kept(static_cast<std::size_t>(k))) {
+                ns.units.push_back(oldUnits[k]);
             } else {
-                u = ns.mini ? TakeMini() : TakeSector();
+                ns.units.push_back(ns.mini ? TakeMini() : TakeSector());
                 m_newBytes += unit;
             }
-            if (!ns.units.empty())
-                (ns.mini ? m_miniFatSet : m_fatSet)[ns.units.back()] = u;
-            ns.units.push_back(u);
         }
         if (m_tooLarge)
             return false;
+        // The old sectors not kept in their place are freed; of the kept ones, only those
+        // whose next sector changed get a new link, so that a list grown by one changes a
+        // few table entries, not one per sector.
+        for (std::size_t k = 0; k < oldUnits.size(); ++k) {
+            if (!kept(k)) {
+                m_fatSet[oldUnits[k]] = kFreeSect;
+                m_lowSector = std::min(m_lowSector, oldUnits[k]);
+            }
+        }
+        auto& links = ns.mini ? m_miniFatSet : m_fatSet;
+        for (std::size_t k = 0; k < ns.units.size(); ++k) {
+            const std::uint32_t next = k + 1 < ns.units.size() ? ns.units[k + 1] : kEndOfChain;
+            if (kept(k) && Table(m_fatSet, m_old.fat, ns.units[k]) == next)
+                continue;
+            links[ns.units[k]] = next;
+        }
         start = ns.units[0];
         m_streams.push_back(std::move(ns));
     }
@@ -2658,6 +2781,22 @@ HRESULT InPlace::Run(const std::string& journalPath, bool& declined)
         pages.push_back({ 0, {} });
     for (const Piece& p : m_inPlace)
         pages.push_back({ p.offset, {} });
+    // Where the commit writes and the checksum of all it writes, for an open to tell a
+    // finished commit by; the bytes are gathered as they will be written, then dropped.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+    std::uint32_t written = 0;
+    HRESULT hr = WriteAll(
+        [&](std::uint64_t at, const BYTE* bytes, std::size_t n) {
+            if (!ranges.empty() && ranges.back().first + ranges.back().second == at)
+                ranges.back().second += n;
+            else
+                ranges.emplace_back(at, n);
+            written = Crc32(bytes, n, written);
+            return S_OK;
+        },
+        headerChanged);
+    if (FAILED(hr))
+        return hr;
     std::vector<BYTE> journal(kJournalHead);
     std::memcpy(journal.data(), kJournalMagic, 8);
     Put32(journal.data() + 8, kPage);
@@ -2666,6 +2805,7 @@ HRESULT InPlace::Run(const std::string& journalPath, bool& declined)
     Put64(journal.data() + 24, static_cast<std::uint64_t>(st.st_dev));
     Put64(journal.data() + 32, static_cast<std::uint64_t>(st.st_ino));
     Put32(journal.data() + 40, Crc32(journal.data(), 40));
+    Put32(journal.data() + 44, static_cast<std::uint32_t>(ranges.size()));
     for (JournalPage& p : pages) {
         p.bytes.assign(kPage, 0);
         if (os::PReadAll(fd, p.bytes.data(), kPage, static_cast<off_t>(p.offset)) < 0)
@@ -2676,6 +2816,14 @@ HRESULT InPlace::Run(const std::string& journalPath, bool& declined)
         Put32(e + 8 + kPage, Crc32(e, 8 + kPage));
         journal.insert(journal.end(), e, e + sizeof e);
     }
+    for (const auto& [at, n] : ranges) {
+        BYTE r[kJournalRange];
+        Put64(r, at);
+        Put64(r + 8, n);
+        journal.insert(journal.end(), r, r + sizeof r);
+    }
+    journal.insert(journal.end(), 4, 0);
+    Put32(journal.data() + journal.size() - 4, written);
     journal.insert(journal.end(), { 'J', 'E', 'N', 'D', 0, 0, 0, 0 });
     Put32(journal.data() + journal.size() - 4, Crc32(journal.data(), journal.size() - 4));
     // The journal kept from the last commit is reused; one made now needs its name flushed.
@@ -2688,7 +2836,7 @@ HRESULT InPlace::Run(const std::string& journalPath, bool& declined)
     if (jfd < 0)
         return ErrnoToResult(errno, STG_E_CANTSAVE);
     struct stat js { };
-    HRESULT hr = os::Fstat(jfd, &js) == 0 ? S_OK : STG_E_READFAULT;
+    hr = os::Fstat(jfd, &js) == 0 ? S_OK : STG_E_READFAULT;
     const bool kept = !made && static_cast<std::uint64_t>(js.st_dev) == m_image->journalDev
         && static_cast<std::uint64_t>(js.st_ino) == m_image->journalIno;
     auto dropJournal = [&]() {
@@ -2719,32 +2867,27 @@ HRESULT InPlace::Run(const std::string& journalPath, bool& declined)
     }
 
     // 2. New bytes into free space; 3. tables, then the header, in place; 4. flush.
-    hr = WriteStreams();
-    for (std::size_t i = 0; SUCCEEDED(hr) && i < m_inPlace.size(); ++i) {
-        const Piece& p = m_inPlace[i];
-        if (os::PWriteAll(fd, p.bytes.data(), p.bytes.size(), static_cast<off_t>(p.offset))
-            != static_cast<ssize_t>(p.bytes.size()))
-            hr = ErrnoToResult(errno, STG_E_WRITEFAULT);
-    }
-    if (SUCCEEDED(hr) && headerChanged
-        && os::PWriteAll(fd, m_new.header, kPage, 0) != static_cast<ssize_t>(kPage))
-        hr = ErrnoToResult(errno, STG_E_WRITEFAULT);
+    hr = WriteAll(
+        [&](std::uint64_t at, const BYTE* bytes, std::size_t n) {
+            return os::PWriteAll(fd, bytes, n, static_cast<off_t>(at)) == static_cast<ssize_t>(n)
+                ? S_OK
+                : ErrnoToResult(errno, STG_E_WRITEFAULT);
+        },
+        headerChanged);
     if (SUCCEEDED(hr) && os::Fsync(fd) != 0)
         hr = STG_E_WRITEFAULT;
-    // 5. The journal is cleared; while it cannot be, the commit is undone rather than left to
-    // chance.
-    static const BYTE kCleared[sizeof kJournalMagic] = {};
-    if (SUCCEEDED(hr)
-        && os::PWriteAll(jfd, kCleared, sizeof kCleared, 0)
-            != static_cast<ssize_t>(sizeof kCleared))
-        hr = ErrnoToResult(errno, STG_E_WRITEFAULT);
-    if (SUCCEEDED(hr) && os::Fdatasync(jfd) != 0)
-        hr = STG_E_WRITEFAULT;
-    os::Close(jfd);
     if (FAILED(hr)) {
+        os::Close(jfd);
         Rollback(fd, journalPath, pages);
         return hr;
     }
+    // 5. The commit is done. The journal is cleared, unflushed: one that stays in force
+    // describes a commit the file holds whole, which an open tells and keeps. One that cannot
+    // even be cleared goes at the next commit or open, and is made anew.
+    static const BYTE kCleared[sizeof kJournalMagic] = {};
+    if (os::PWriteAll(jfd, kCleared, sizeof kCleared, 0) != static_cast<ssize_t>(sizeof kCleared))
+        m_image->journalDev = m_image->journalIno = 0;
+    os::Close(jfd);
 
     // The file is the new version: streams written read from it from now on.
     struct stat after { };
@@ -2841,14 +2984,14 @@ HRESULT RecoverJournal(int fd, const std::string& journalPath, FileImage* own)
         os::Close(jfd);
         if (!readOk)
             return STG_E_READFAULT;
-        std::uint64_t length = 0, dev = 0, ino = 0;
-        std::vector<JournalPage> pages;
+        JournalText text;
         struct stat fs { };
         if (os::Fstat(fd, &fs) != 0)
             return STG_E_READFAULT;
-        if (ParseJournal(j, length, dev, ino, pages) && dev == static_cast<std::uint64_t>(fs.st_dev)
-            && ino == static_cast<std::uint64_t>(fs.st_ino)) {
-            if (!ApplyJournal(fd, length, pages))
+        if (ParseJournal(j, text) && text.dev == static_cast<std::uint64_t>(fs.st_dev)
+            && text.ino == static_cast<std::uint64_t>(fs.st_ino)) {
+            // A commit the file holds whole was done: only its journal goes.
+            if (!CommitFinished(fd, text) && !ApplyJournal(fd, text.length, text.pages))
                 return STG_E_WRITEFAULT;
         } else if (own && own->journalIno != 0
             && static_cast<std::uint64_t>(js.st_dev) == own->journalDev

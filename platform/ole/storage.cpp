@@ -857,12 +857,15 @@ HRESULT CStream::Resize(Entry& e, ULONGLONG size)
     Content* c = e.MutableContent(hr);
     if (!c)
         return hr;
+    const std::uint64_t before = c->Size();
     try {
         c->Bytes().resize(static_cast<std::size_t>(size));
     } catch (const std::bad_alloc&) {
         return STG_E_INSUFFICIENTMEMORY;
     }
     c->SyncSize();
+    if (size > before)
+        c->NoteWritten(before, size - before);
     return S_OK;
 }
 
@@ -891,6 +894,7 @@ HRESULT CStream::Write(const void* pv, ULONG cb, ULONG* pcbWritten)
     if (!c)
         return hr;
     std::memcpy(c->Bytes().data() + m_pos, pv, cb);
+    c->NoteWritten(m_pos, cb);
     m_pos = end;
     m_file->dirty = true;
     m_parent->MarkChanged(&e);

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
+#include <functional>
 #include <sys/stat.h>
 
 using glimmora::test::HomePath;
@@ -644,6 +646,136 @@ TEST(AlbumStorage, TransactedAlbumsKeepEveryWrite)
         return ::testing::Test::HasFailure() ? 1 : 0;
     });
     EXPECT_EQ(status, 0);
+}
+
+// Adding an item in a transacted album (its record, its thumbnail, the list that names it)
+// reaches the disk in one commit, as many flushes as any single commit takes, and is whole
+// after a kill that follows it. New items stored without a list still commit now and then,
+// so that adding many holds bounded memory.
+TEST(AlbumStorage, AddingAnItemIsOneCommit)
+{
+    using glimmora::os::Call;
+    WriteSettingDword("General", "Transacted", 1);
+    const std::string path = NewAlbum();
+    const int status = RunInChild([&]() {
+        OpenAlbum album(path);
+        if (!album.opened())
+            return 2;
+        CDWordArray ids;
+        auto flushesOf = [](const std::function<void()>& f) {
+            glimmora::os::ScopedFailure counter(Call::Fsync, 1000000, EIO);
+            f();
+            return counter.CallsSeen();
+        };
+        auto add = [&](const char* label) {
+            ItemRef<CAlbumItem> item(MakeItem("/t/a.jpg", label));
+            EXPECT_TRUE(album->StoreItem(item.get()));
+            EXPECT_TRUE(album->SaveThumbnail(item.get(), TRUE));
+            ids.Add(item->m_id);
+            EXPECT_TRUE(album->SaveItemIds(ids));
+        };
+        // Enough items that commits go in place, and a journal kept from an earlier one.
+        for (int i = 0; i < 40; ++i)
+            add("first");
+        CStringArray music;
+        music.Add("walk.mid");
+        album->SaveMusicList(music);
+        music.Add("run.mid");
+        const unsigned oneCommit = flushesOf([&] { album->SaveMusicList(music); });
+        EXPECT_GT(oneCommit, 0u);
+        EXPECT_EQ(flushesOf([&] { add("second"); }), oneCommit);
+        // Stored without a list: the pending records are committed before they pile up.
+        EXPECT_GT(flushesOf([&] {
+            for (int i = 0; i < 1000; ++i) {
+                ItemRef<CAlbumItem> item(MakeItem("/t/b.jpg", "unlisted"));
+                EXPECT_TRUE(album->StoreItem(item.get()));
+            }
+        }),
+            0u);
+        if (::testing::Test::HasFailure())
+            return 1;
+        raise(SIGKILL); // after the commits: no close, no last commit
+        return 3;
+    });
+    ASSERT_EQ(status, 128 + SIGKILL);
+    OpenAlbum album(path);
+    ASSERT_TRUE(album.opened());
+    CDWordArray ids;
+    ASSERT_TRUE(album->LoadItemIds(ids));
+    ASSERT_EQ(ids.GetSize(), 41);
+    for (INT_PTR i = 0; i < ids.GetSize(); ++i) {
+        ItemRef<CImageItem> item(album->LoadItem(ids[i], nullptr));
+        ASSERT_TRUE(item);
+        EXPECT_EQ(
+            std::string(item->m_fields.thumbLabel), i + 1 < ids.GetSize() ? "first" : "second");
+        EXPECT_TRUE(album->LoadThumbnail(item.get()));
+    }
+}
+
+// An item list saved again after it grew at its end has its count and its new ids written;
+// any other change writes it whole. Either way both streams hold the bytes a whole write
+// gives, in direct and transacted albums, across the count's change of form at 0xFFFF too.
+TEST(AlbumStorage, SavedItemListHoldsWhatAWholeWriteGives)
+{
+    auto range = [](DWORD from, DWORD to) {
+        std::vector<DWORD> v;
+        for (DWORD i = from; i < to; ++i)
+            v.push_back(i);
+        return v;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::vector<DWORD>> saves; // in order, through one open
+    };
+    const Case cases[] = {
+        { "grown by one, twice", { { 1, 2, 3 }, { 1, 2, 3, 4 }, { 1, 2, 3, 4, 9 } } },
+        { "grown from empty", { {}, { 7 }, range(7, 2000) } },
+        { "reordered, then grown", { { 1, 2, 3 }, { 2, 1, 3 }, { 2, 1, 3, 5 } } },
+        { "shrunk, then grown", { range(2, 900), range(2, 800), range(2, 801) } },
+        { "the count changes form", { range(2, 0xFFFF), range(2, 0x10002), range(2, 0x10009) } },
+    };
+    auto encoded = [](const std::vector<DWORD>& ids) {
+        CDWordArray a;
+        for (DWORD id : ids)
+            a.Add(id);
+        return album_archive::StoreToBytes([&](CArchive& ar) {
+            ar << kRecordVersion;
+            a.Serialize(ar);
+        });
+    };
+    auto stored = [](const std::string& path, const char* name) {
+        auto file = ComPtr<IStorage>::Adopt(OpenStorageFileEx(path.c_str(), STG_MODE_READONLY));
+        auto stream
+            = ComPtr<IStream>::Adopt(OpenStorageStreamEx(file.Get(), name, STG_MODE_READONLY));
+        std::vector<BYTE> bytes(stream ? GetStreamLength(stream.Get()) : 0);
+        if (stream && !bytes.empty())
+            ReadStorageStream(stream.Get(), bytes.data(), static_cast<DWORD>(bytes.size()));
+        return bytes;
+    };
+    for (DWORD transacted : { 0u, 1u }) {
+        WriteSettingDword("General", "Transacted", transacted);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (transacted ? ", transacted" : ", direct"));
+            const std::string path = NewAlbum();
+            {
+                OpenAlbum album(path);
+                ASSERT_TRUE(album.opened());
+                for (const auto& ids : c.saves) {
+                    CDWordArray a;
+                    for (DWORD id : ids)
+                        a.Add(id);
+                    ASSERT_TRUE(album->SaveItemIds(a));
+                    CDWordArray back;
+                    ASSERT_TRUE(album->LoadItemIds(back));
+                    ASSERT_EQ(Ids(back), ids);
+                }
+            }
+            const std::vector<BYTE> whole = encoded(c.saves.back());
+            EXPECT_TRUE(stored(path, "Dir") == whole);
+            EXPECT_TRUE(stored(path, "DirSave") == whole);
+            std::remove(path.c_str());
+        }
+    }
 }
 
 namespace {

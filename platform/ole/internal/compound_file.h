@@ -161,12 +161,27 @@ public:
     std::vector<std::uint8_t>& Bytes() { return m_bytes; }
     void SyncSize() { m_size = m_bytes.size(); }
 
+    // An in-memory copy of a stream of regular sectors keeps the on-disk content it was
+    // copied from (whose sectors no commit reuses while it lives) and which of its sectors
+    // were written since, so that a commit keeps the others where they are without reading
+    // them: a list grown by one costs what changed. Writers tell it what they wrote.
+    void DeriveFrom(std::shared_ptr<const Content> from);
+    void NoteWritten(std::uint64_t offset, std::uint64_t n);
+    // Whether sector k of this content holds what sector `sector` of image holds.
+    bool SameAsFile(const FileImage* image, std::size_t k, std::uint32_t sector) const
+    {
+        return m_from && m_from->Image() == image && k < m_written.size() && !m_written[k]
+            && m_from->Units()[k] == sector;
+    }
+
 private:
     std::uint64_t m_size = 0;
     std::vector<std::uint8_t> m_bytes; // in memory
     std::shared_ptr<FileImage> m_image; // on disk: the file, and the stream's sectors
     std::vector<std::uint32_t> m_units; // sector (or mini sector) numbers in stream order
     bool m_mini = false;
+    std::shared_ptr<const Content> m_from; // in memory: the on-disk content copied
+    std::vector<bool> m_written; // by sector of m_from: written since the copy
 };
 
 // The format's order of names: shorter first, then by upper-cased characters.
@@ -294,7 +309,8 @@ HRESULT Write(int fd, Entry& root, const std::shared_ptr<FileImage>& image);
 HRESULT CommitInPlace(Entry& root, const std::shared_ptr<FileImage>& image,
     const std::string& journalPath, bool& declined);
 
-// Rolls back a journal left at journalPath by a commit that did not finish and removes it;
+// Rolls back a journal left at journalPath by a commit that did not finish and removes it
+// (the journal of a commit the file holds whole is only removed);
 // a journal cut short, cleared or damaged was never in force and is only removed, as is one
 // written for another file, except the cleared journal that own keeps between its commits.
 // fd is the file, open for writing; the caller holds its exclusive flock. STG_E_WRITEFAULT

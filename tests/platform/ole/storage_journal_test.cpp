@@ -44,12 +44,12 @@ bool Exists(const std::string& path)
     return std::filesystem::exists(path);
 }
 
-// A journal the next open would roll back: one a commit keeps between its commits is cleared.
+// A journal the next open would read: one a commit keeps between its commits is cleared.
 bool JournalInForce(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     char magic[8] = {};
-    return in.read(magic, sizeof magic) && std::memcmp(magic, "GLCFBJ01", 8) == 0;
+    return in.read(magic, sizeof magic) && std::memcmp(magic, "GLCFBJ02", 8) == 0;
 }
 
 // A new file holding the streams of tree (names without '/').
@@ -152,6 +152,15 @@ ssize_t CountingPWrite(int fd, const void* buf, size_t n, off_t at)
     return done;
 }
 
+std::map<std::string, uint64_t> g_read; // path -> bytes read while counting
+ssize_t CountingPRead(int fd, void* buf, size_t n, off_t at)
+{
+    const ssize_t done = g_real.pread(fd, buf, n, at);
+    if (done > 0)
+        g_read[PathOfFd(fd)] += static_cast<uint64_t>(done);
+    return done;
+}
+
 // Commits root with every byte written counted by file in g_written.
 HRESULT CommitCountingWrites(IStorage* root)
 {
@@ -160,6 +169,8 @@ HRESULT CommitCountingWrites(IStorage* root)
     g_written.clear();
     calls.write = CountingWrite;
     calls.pwrite = CountingPWrite;
+    g_read.clear();
+    calls.pread = CountingPRead;
     const HRESULT hr = root->Commit(STGC_DEFAULT);
     calls = g_real;
     return hr;
@@ -204,11 +215,42 @@ int KillingUnlink(const char* path)
     Point();
     return rc;
 }
+bool IsJournal(int fd)
+{
+    return PathOfFd(fd).find(".~cfbj") != std::string::npos;
+}
 // Dies the moment the commit would clear its journal: the file is new, the journal whole.
 ssize_t DyingBeforeJournalClears(int fd, const void* buf, size_t n, off_t at)
 {
-    if (at == 0 && n == 8 && PathOfFd(fd).find(".~cfbj") != std::string::npos)
+    if (at == 0 && n == 8 && IsJournal(fd))
         raise(SIGKILL);
+    return g_real.pwrite(fd, buf, n, at);
+}
+// The first write to the file after the journal never reaches it (as after a power cut that
+// kept the later ones), and the commit dies at the file's flush: the journal whole, the file
+// holding part of the new version.
+bool g_dropped = false;
+ssize_t DroppingFirstFileWrite(int fd, const void* buf, size_t n, off_t at)
+{
+    if (!g_dropped && !IsJournal(fd)) {
+        g_dropped = true;
+        return static_cast<ssize_t>(n);
+    }
+    return g_real.pwrite(fd, buf, n, at);
+}
+int DyingAtFlushAfterDrop(int fd)
+{
+    if (g_dropped)
+        raise(SIGKILL);
+    return g_real.fsync(fd);
+}
+// The journal cannot be cleared.
+ssize_t FailingJournalClear(int fd, const void* buf, size_t n, off_t at)
+{
+    if (at == 0 && n == 8 && IsJournal(fd)) {
+        errno = EIO;
+        return -1;
+    }
     return g_real.pwrite(fd, buf, n, at);
 }
 
@@ -460,7 +502,9 @@ TEST(StorageJournal, KeptJournalServesTheNextCommits)
         return counter.CallsSeen();
     };
     const unsigned first = commitCountingFlushes(0);
-    EXPECT_EQ(commitCountingFlushes(1), first - 1) << "no folder flush for a kept journal";
+    const unsigned next = commitCountingFlushes(1);
+    EXPECT_EQ(next, first - 1) << "no folder flush for a kept journal";
+    EXPECT_EQ(next, 2u) << "the journal's flush and the file's, nothing more";
     EXPECT_EQ(commitCountingFlushes(2), first - 1);
     {
         ComPtr<IStorage> reader;
@@ -468,6 +512,34 @@ TEST(StorageJournal, KeptJournalServesTheNextCommits)
         EXPECT_FALSE(Exists(journal));
     }
     EXPECT_EQ(commitCountingFlushes(3), first);
+    root.Reset();
+    EXPECT_FALSE(Exists(journal));
+    EXPECT_TRUE(TreeOf(path) == tree);
+}
+
+// A journal that cannot be cleared after its commit leaves the commit done: the journal
+// describes a commit the file holds whole, and the next commit takes it away and makes a
+// new one.
+TEST(StorageJournal, JournalThatCannotBeClearedLeavesTheCommitDone)
+{
+    const std::string path = HomePath("uncleared.stg");
+    const std::string journal = JournalOf(path);
+    Tree tree = BaseTree();
+    Build(path, tree);
+    ComPtr<IStorage> root;
+    ASSERT_EQ(Open(path, kTransactedRW, root), S_OK);
+    tree["first"] = Pattern(700, 51);
+    ASSERT_EQ(PutStream(root.Get(), "first", tree["first"]), S_OK);
+    auto& calls = glimmora::os::Calls();
+    g_real = calls;
+    calls.pwrite = FailingJournalClear;
+    EXPECT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    calls = g_real;
+    EXPECT_TRUE(JournalInForce(journal));
+    tree["second"] = Pattern(9000, 52);
+    ASSERT_EQ(PutStream(root.Get(), "second", tree["second"]), S_OK);
+    EXPECT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    EXPECT_FALSE(JournalInForce(journal));
     root.Reset();
     EXPECT_FALSE(Exists(journal));
     EXPECT_TRUE(TreeOf(path) == tree);
@@ -485,7 +557,6 @@ TEST(StorageJournal, FailedInPlaceCommitKeepsTheOldFile)
         { "disk full on the first write to the file", Call::PWrite, 2, ENOSPC, STG_E_MEDIUMFULL },
         { "write error in place", Call::PWrite, 4, EIO, STG_E_WRITEFAULT },
         { "file flush fails", Call::Fsync, 3, EIO, STG_E_WRITEFAULT },
-        { "the cleared journal cannot be flushed", Call::Fsync, 4, EIO, STG_E_WRITEFAULT },
     };
     const std::string path = HomePath("fail.stg");
     const Tree before = BaseTree();
@@ -513,9 +584,11 @@ TEST(StorageJournal, FailedInPlaceCommitKeepsTheOldFile)
     }
 }
 
-// A journal left by a commit killed just before it removed it: whole, it is rolled back by
-// the next open (in another process, read-only); cut short at any byte, damaged at any byte,
-// or written for another file, it was never in force and only goes away.
+// A journal left by a commit killed before it finished: whole, it is rolled back by the next
+// open (in another process, read-only). Left by a commit killed just before it cleared it,
+// beside a file that holds the whole commit, the commit was done: only the journal goes.
+// Cut short at any byte, damaged at any byte, or written for another file, it was never in
+// force and only goes away.
 TEST(StorageJournal, OnlyAWholeJournalOfThisFileIsRolledBack)
 {
     const std::string path = HomePath("cut.stg");
@@ -524,20 +597,33 @@ TEST(StorageJournal, OnlyAWholeJournalOfThisFileIsRolledBack)
         = { { "s7", "before" }, { "b3", Pattern(6000, 1) }, { "big", Pattern(100000, 2) } };
     Tree after = before;
     kChanges[0].expect(after);
-    Build(path, before);
-    const int status = RunInChild([&]() {
-        ComPtr<IStorage> root;
-        if (Open(path, kTransactedRW, root) != S_OK || kChanges[0].apply(root.Get()) != S_OK)
-            return 2;
-        auto& calls = glimmora::os::Calls();
-        g_real = calls;
-        calls.pwrite = DyingBeforeJournalClears;
-        root->Commit(STGC_DEFAULT);
-        return 3;
-    });
-    ASSERT_EQ(status, 128 + SIGKILL);
-    const std::string file = ReadFileBytes(path), whole = ReadFileBytes(journal);
+    // The file and the journal a commit killed by hook leaves.
+    auto killedCommit = [&](const std::function<void(glimmora::os::OsCallTable&)>& hook) {
+        Build(path, before);
+        std::filesystem::remove(journal);
+        const int status = RunInChild([&]() {
+            ComPtr<IStorage> root;
+            if (Open(path, kTransactedRW, root) != S_OK || kChanges[0].apply(root.Get()) != S_OK)
+                return 2;
+            auto& calls = glimmora::os::Calls();
+            g_real = calls;
+            hook(calls);
+            root->Commit(STGC_DEFAULT);
+            return 3;
+        });
+        EXPECT_EQ(status, 128 + SIGKILL);
+        return std::make_pair(ReadFileBytes(path), ReadFileBytes(journal));
+    };
+    const auto [file, whole] = killedCommit(
+        [](glimmora::os::OsCallTable& calls) { calls.pwrite = DyingBeforeJournalClears; });
     ASSERT_GT(whole.size(), 512u);
+    const auto [partFile, partJournal] = killedCommit([](glimmora::os::OsCallTable& calls) {
+        g_dropped = false;
+        calls.pwrite = DroppingFirstFileWrite;
+        calls.fsync = DyingAtFlushAfterDrop;
+        calls.fdatasync = DyingAtFlushAfterDrop;
+    });
+    ASSERT_GT(partJournal.size(), 512u);
 
     // Which version the file holds, told by the streams the change touched.
     auto versionOf = [&]() {
@@ -554,33 +640,38 @@ TEST(StorageJournal, OnlyAWholeJournalOfThisFileIsRolledBack)
             return std::string("new");
         return std::string("mixed");
     };
-    auto openWith = [&](const std::string& j) {
-        WriteFileBytes(path, file);
+    auto openWith = [&](const std::string& f, const std::string& j) {
+        WriteFileBytes(path, f);
         WriteFileBytes(journal, j);
         const std::string got = versionOf();
         EXPECT_FALSE(Exists(journal));
         return got;
     };
-    EXPECT_EQ(openWith(whole), "old");
+    EXPECT_NE(openWith(partFile, ""), "new") << "the lost write shows without the journal";
+    EXPECT_EQ(openWith(partFile, partJournal), "old");
     EXPECT_TRUE(TreeOf(path) == before);
     // Followed by what is left of a longer journal of an earlier commit, it is still whole.
-    EXPECT_EQ(openWith(whole + std::string(3 * 524, '\x5a')), "old");
+    EXPECT_EQ(openWith(partFile, partJournal + std::string(3 * 524, '\x5a')), "old");
+
+    EXPECT_EQ(openWith(file, whole), "new");
+    EXPECT_TRUE(TreeOf(path) == after);
+    EXPECT_EQ(openWith(file, whole + std::string(3 * 524, '\x5a')), "new");
     for (size_t cut = 0; cut < whole.size(); ++cut) {
-        const std::string got = openWith(whole.substr(0, cut));
+        const std::string got = openWith(file, whole.substr(0, cut));
         if (got != "new")
             ADD_FAILURE() << "a journal cut to " << cut << " bytes left the file " << got;
     }
     for (size_t at = 0; at < whole.size(); at += 5) {
         std::string damaged = whole;
         damaged[at] = static_cast<char>(damaged[at] ^ 0x20);
-        const std::string got = openWith(damaged);
+        const std::string got = openWith(file, damaged);
         if (got != "new")
             ADD_FAILURE() << "a journal damaged at byte " << at << " left the file " << got;
     }
-    // The same journal beside a file that replaced the one it was written for.
+    // A whole journal beside a file that replaced the one it was written for.
     WriteFileBytes(path + ".new", file);
     ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
-    WriteFileBytes(journal, whole);
+    WriteFileBytes(journal, partJournal);
     EXPECT_TRUE(TreeOf(path) == after);
     EXPECT_FALSE(Exists(journal));
 }
@@ -962,6 +1053,77 @@ TEST(StorageJournal, RewrittenStreamKeepsItsUnchangedSectors)
         const HRESULT hr = CommitCountingWrites(root.Get());
         ASSERT_EQ(hr, S_OK);
         EXPECT_LT(g_written[canonical], 16u * 1024);
+    }
+    root.Reset();
+    EXPECT_TRUE(TreeOf(path) == tree);
+    if (RunTool({ "gsf", "--version" }) != 0)
+        GTEST_SKIP() << "gsf (libgsf-bin) is not installed";
+    std::string out;
+    ASSERT_EQ(RunTool({ "gsf", "cat", path, "list" }, &out), 0);
+    EXPECT_TRUE(out == tree["list"]);
+}
+
+// A large stream changed through its stream object (bytes overwritten, appended, cut, grown
+// with zeros): the commit neither reads nor writes the sectors it left alone, and the file
+// reads back whole, in gsf too.
+TEST(StorageJournal, StreamChangedInPlaceCommitsWhatChanged)
+{
+    const std::string path = HomePath("grown.stg");
+    Tree tree = BaseTree();
+    tree["list"] = Pattern(400 * 1024, 71);
+    Build(path, tree);
+    const std::string canonical = std::filesystem::canonical(path).string();
+    struct Round {
+        const char* what;
+        std::function<HRESULT(IStream*, std::string&)> apply;
+    };
+    auto writeAt = [](IStream* s, std::string& bytes, size_t at, const std::string& what) {
+        LARGE_INTEGER to;
+        to.QuadPart = static_cast<LONGLONG>(at);
+        HRESULT hr = s->Seek(to, STREAM_SEEK_SET, nullptr);
+        if (SUCCEEDED(hr))
+            hr = s->Write(what.data(), static_cast<ULONG>(what.size()), nullptr);
+        if (bytes.size() < at + what.size())
+            bytes.resize(at + what.size());
+        bytes.replace(at, what.size(), what);
+        return hr;
+    };
+    auto resize = [](IStream* s, std::string& bytes, size_t size) {
+        ULARGE_INTEGER to;
+        to.QuadPart = size;
+        bytes.resize(size, '\0');
+        return s->SetSize(to);
+    };
+    const Round rounds[] = {
+        { "a byte in the middle, four at the end",
+            [&](IStream* s, std::string& b) {
+                const HRESULT hr = writeAt(s, b, 200000, "x");
+                return FAILED(hr) ? hr : writeAt(s, b, b.size(), "next");
+            } },
+        { "cut short by a thousand bytes",
+            [&](IStream* s, std::string& b) { return resize(s, b, b.size() - 1000); } },
+        { "grown by zeros",
+            [&](IStream* s, std::string& b) { return resize(s, b, b.size() + 3000); } },
+        { "cut, then written past the cut",
+            [&](IStream* s, std::string& b) {
+                const HRESULT hr = resize(s, b, b.size() - 5000);
+                return FAILED(hr) ? hr : writeAt(s, b, b.size() + 100, "after a gap");
+            } },
+    };
+    ComPtr<IStorage> root;
+    ASSERT_EQ(Open(path, kTransactedRW, root), S_OK);
+    for (const Round& round : rounds) {
+        SCOPED_TRACE(round.what);
+        {
+            ComPtr<IStream> stream;
+            ASSERT_EQ(root->OpenStream(u"list", nullptr, STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0,
+                          stream.ReleaseAndGetAddressOf()),
+                S_OK);
+            ASSERT_EQ(round.apply(stream.Get(), tree["list"]), S_OK);
+        }
+        ASSERT_EQ(CommitCountingWrites(root.Get()), S_OK);
+        EXPECT_LT(g_written[canonical], 16u * 1024);
+        EXPECT_LT(g_read[canonical], 16u * 1024);
     }
     root.Reset();
     EXPECT_TRUE(TreeOf(path) == tree);
