@@ -22,6 +22,7 @@
 #include "core/ui_threads.h"
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/file_information.h"
+#include "imagefile/format_handlers.h"
 #include "imagefile/formats/gif_reader.h"
 #include "imagefile/image_cache.h"
 #include "imagefile/image_file_dialogs.h"
@@ -35,6 +36,7 @@
 #include "imagewindow/image_doc.h"
 #include "imagewindow/image_frame.h"
 #include "imagewindow/image_function_dialog.h"
+#include "imagewindow/media_player2.h"
 #include "imagewindow/parameter_dialog.h"
 #include "imagewindow/selection_tracker.h"
 #include "imagewindow/target_pad.h"
@@ -135,6 +137,9 @@ ON_MESSAGE(WM_CANCELMODE, OnCancelDrag)
 ON_MESSAGE(WM_KEYDOWN, OnKeyDown)
 ON_MESSAGE(WM_MBUTTONDOWN, OnMButtonDown)
 ON_MESSAGE(WM_SETCURSOR, OnSetCursor)
+ON_MESSAGE(WM_LBUTTONDBLCLK, OnLButtonDblClk)
+ON_REGISTERED_MESSAGE(WM_CORVA_MP_PLAYSTATECHANGE, OnPlayStateChange)
+ON_REGISTERED_MESSAGE(WM_CORVA_MP_WINDOWSIZECHANGE, OnPlayerSizeChange)
 ON_REGISTERED_MESSAGE(WM_CORVA_HOTZONELIST, OnHotZoneList)
 ON_COMMAND_RANGE(ID_SELECT_NONE, ID_SELECT_FREE_HAND, OnSelectionMode)
 ON_UPDATE_COMMAND_UI_RANGE(ID_SELECT_NONE, ID_SELECT_FREE_HAND, OnUpdateSelectionMode)
@@ -172,6 +177,7 @@ constexpr UINT kStringCannotInsertPage = 59881;
 constexpr UINT kStringCannotReplacePage = 59882;
 constexpr UINT kStringCannotMovePage = 59883;
 constexpr UINT_PTR kAnimationTimer = 0x414E;
+constexpr UINT kMoviePlayerId = 101;
 constexpr DWORD kFunctionResize = 1400; // its dialog shows no preview
 constexpr DWORD kFunctionFill = 600;
 constexpr DWORD kFunctionRedEye = 1010;
@@ -303,6 +309,7 @@ CImageView::~CImageView()
     if (m_targetPad)
         m_targetPad->ForgetView();
     m_job.Stop();
+    CloseMovie();
     DropSelection();
     delete m_zoomTracker;
     m_history = nullptr;
@@ -377,9 +384,24 @@ void CImageView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
                 WriteSettingDword("Image", "Zoom", static_cast<DWORD>(m_percent));
         }
         m_job.Stop();
+        CloseMovie();
         break;
     case kHintRefresh:
         Refresh();
+        break;
+    case kHintBossHide:
+        CloseMovie();
+        break;
+    case kHintBossShow:
+        CloseMovie();
+        if (m_item && GetFormatMediaKind(m_item->m_fileInfo.format) == 2 && OpenMovie(m_path)) {
+            UpdateScrollSizes(0, 0);
+            Invalidate(TRUE);
+        }
+        break;
+    case kHintMoviePosition:
+        if (auto* seconds = reinterpret_cast<double*>(hint->param); seconds && m_player)
+            *seconds = m_player->GetCurrentPosition();
         break;
     default:
         break;
@@ -452,7 +474,10 @@ int CImageView::StartLoadingItem(CImageItem* item, DWORD flags, int page)
     if (result >= 1 && !fromCache)
         m_item->m_fileInfo = info;
 
-    if (result >= 1 && !fromCache) {
+    const BOOL movie = result >= 1 && !fromCache && GetFormatMediaKind(info.format) == 2;
+    if (movie) {
+        result = OpenMovie(path) ? KIT_SUCCESS : kResultNoReader;
+    } else if (result >= 1 && !fromCache) {
         const int pages = static_cast<int>(std::max<DWORD>(info.pageCount, 1));
         if (pages > 1 || page > 1 || info.format == KIT_FMT_GIF) {
             // Pages and the first frame of an animation are read at once.
@@ -479,7 +504,15 @@ int CImageView::StartLoadingItem(CImageItem* item, DWORD flags, int page)
     }
     if (result >= 1 && page <= 1 && (fromCache ? IsGifFile(path) : info.format == KIT_FMT_GIF))
         LoadAnimation(path, flags);
-    if (result >= 1) {
+    if (result >= 1 && movie) {
+        UpdateScrollSizes(0, 0);
+        if (InImageWindow()) {
+            // The window takes the movie's size, in front.
+            SnapToImage();
+            if (CFrameWnd* frame = GetParentFrame())
+                frame->ActivateFrame(SW_SHOW);
+        }
+    } else if (result >= 1) {
         ComputeZoom();
         UpdateScrollSizes(0, 0);
         if (InImageWindow() && (flags & (kShowOpening | kShowSnap))) {
@@ -735,7 +768,14 @@ void CImageView::OnTimer(UINT_PTR nIDEvent)
 
 void CImageView::OnPlay()
 {
-    if (m_animation.IsRunning()) {
+    if (m_player) {
+        if (m_playerState == 1 || m_playerState == 2) {
+            m_player->Stop();
+            m_player->SetCurrentPosition(0);
+        } else {
+            m_player->Play();
+        }
+    } else if (m_animation.IsRunning()) {
         // Back to the first frame, where playing started.
         StopAnimation();
         ShowAnimationFrame();
@@ -746,6 +786,11 @@ void CImageView::OnPlay()
 
 void CImageView::OnUpdatePlay(CCmdUI* pCmdUI)
 {
+    if (m_player) {
+        pCmdUI->Enable(TRUE);
+        pCmdUI->SetCheck(m_playerState == 1 || m_playerState == 2 ? 1 : 0);
+        return;
+    }
     pCmdUI->Enable(m_animation.GetFrameCount() > 1 && !m_editMode);
     pCmdUI->SetCheck(m_animation.IsRunning() ? 1 : 0);
 }
@@ -918,6 +963,7 @@ void CImageView::ClearView(BOOL freeData)
         m_item->Release();
     m_item = nullptr;
     m_page = 1;
+    CloseMovie();
     m_job.LockBitmap();
     // The display bitmap is the view's own in every case (the history edits it in place and
     // the job fills it under the lock), so clearing always frees it.
@@ -928,6 +974,84 @@ void CImageView::ClearView(BOOL freeData)
     m_path.Empty();
     m_message.Empty();
     ShowItemStatus();
+}
+
+// ---- movies ---------------------------------------------------------------------------------
+
+BOOL CImageView::OpenMovie(LPCTSTR path)
+{
+    if (g_DisableMovies) {
+        HANDLE icon = nullptr;
+        GetCustomMediaKind(path, &icon);
+        if (m_movieIcon)
+            DestroyIcon(m_movieIcon);
+        m_movieIcon = static_cast<HICON>(icon);
+        return TRUE;
+    }
+    RECT client {};
+    GetClientRect(&client);
+    auto* player = new CMediaPlayer2;
+    if (!player->Create(WS_VISIBLE, client, this, kMoviePlayerId)) {
+        delete player;
+        return FALSE;
+    }
+    m_player = player;
+    m_playerState = 0;
+    m_player->Configure(0);
+    if (!m_player->SetFileName(path)) {
+        CloseMovie();
+        return FALSE;
+    }
+    UpdateScrollSizes(0, 0);
+    m_player->CenterInParent();
+    return TRUE;
+}
+
+void CImageView::CloseMovie()
+{
+    if (m_movieIcon) {
+        DestroyIcon(m_movieIcon);
+        m_movieIcon = nullptr;
+    }
+    if (!m_player)
+        return;
+    CMediaPlayer2* player = m_player;
+    m_player = nullptr;
+    m_playerState = 8;
+    if (player->m_hWnd && ::IsWindow(player->m_hWnd)) {
+        player->Stop();
+        player->SetFileName(nullptr);
+        player->DestroyWindow();
+    }
+    delete player;
+    UpdateZoomPane();
+}
+
+LRESULT CImageView::OnPlayStateChange(WPARAM, LPARAM lParam)
+{
+    if (m_player)
+        m_playerState = static_cast<DWORD>(lParam);
+    return 0;
+}
+
+LRESULT CImageView::OnPlayerSizeChange(WPARAM, LPARAM)
+{
+    if (m_player) {
+        UpdateScrollSizes(0, 0);
+        m_player->CenterInParent();
+    }
+    return 0;
+}
+
+LRESULT CImageView::OnLButtonDblClk(WPARAM, LPARAM)
+{
+    if (m_editMode) {
+        MessageBeep(MB_ICONEXCLAMATION);
+        return 0;
+    }
+    if (g_DisableMovies && m_movieIcon && !m_path.IsEmpty())
+        RunShellCommand(FrameWindow(), 7, m_path, nullptr);
+    return 0;
 }
 
 // ---- display mode and zoom ------------------------------------------------------------------
@@ -1020,7 +1144,12 @@ void CImageView::GetImageRect(LONG width, LONG height, RECT* out)
 
 void CImageView::UpdateScrollSizes(int cx, int cy)
 {
-    if (cx == 0 && cy == 0 && m_mode != kDisplayBestFit) {
+    if (cx == 0 && cy == 0 && m_player && m_player->m_hWnd) {
+        RECT r {};
+        m_player->GetWindowRect(&r);
+        cx = r.right - r.left;
+        cy = r.bottom - r.top;
+    } else if (cx == 0 && cy == 0 && m_mode != kDisplayBestFit) {
         m_job.LockBitmap();
         if (m_bitmap) {
             if (m_mode != kDisplayFitWidth)
@@ -1092,6 +1221,8 @@ void CImageView::ZoomBy(BOOL in, BOOL fine)
 void CImageView::OnSize(UINT nType, int cx, int cy)
 {
     CScrollView::OnSize(nType, cx, cy);
+    if (m_player)
+        m_player->CenterInParent();
     RemoveZoomRect();
     if (m_mode != kDisplayPercent && m_mode != kDisplayActualSize) {
         ComputeZoom();
@@ -1180,6 +1311,13 @@ void CImageView::OnDraw(HDC hDC)
         }
     } else {
         FillRect(hDC, &clip, background);
+        if (m_movieIcon) {
+            RECT client {};
+            GetClientRect(&client);
+            RECT at {};
+            FitRectToFrame(&at, &client, 32, 32, FIT_HCENTER | FIT_VCENTER);
+            DrawIconEx(hDC, at.left, at.top, m_movieIcon, 32, 32, 0, nullptr, DI_NORMAL);
+        }
         if (!m_message.IsEmpty()) {
             RECT client {};
             GetClientRect(&client);
@@ -1820,7 +1958,11 @@ void CImageView::ShowItemStatus()
 void CImageView::UpdateZoomPane()
 {
     if (auto* frame = dynamic_cast<CImageFrame*>(GetParentFrame()))
-        frame->SetStatusPane(7, m_bitmap ? static_cast<DWORD_PTR>(m_percent) : 0, 0);
+        frame->SetStatusPane(7,
+            m_player       ? 100
+                : m_bitmap ? static_cast<DWORD_PTR>(m_percent)
+                           : 0,
+            0);
 }
 
 BOOL CImageView::IsModified()
@@ -2296,7 +2438,7 @@ LRESULT CImageView::OnMouseWheel(WPARAM wParam, LPARAM lParam)
 void CImageView::SnapToImage()
 {
     CFrameWnd* frame = GetParentFrame();
-    if (!m_bitmap || m_mode == kDisplayBestFit || !frame)
+    if (!frame || (!m_player && (!m_bitmap || m_mode == kDisplayBestFit)))
         return;
     if (InImageWindow() && ::IsZoomed(frame->m_hWnd))
         ::ShowWindow(frame->m_hWnd, SW_RESTORE);
@@ -2355,7 +2497,7 @@ void CImageView::OnSnap()
 
 void CImageView::OnUpdateSnap(CCmdUI* pCmdUI)
 {
-    pCmdUI->Enable(m_bitmap && m_mode != kDisplayBestFit && !IsLoading());
+    pCmdUI->Enable((m_bitmap && m_mode != kDisplayBestFit && !IsLoading()) || m_player);
 }
 
 // ---- panning ----------------------------------------------------------------------------------
