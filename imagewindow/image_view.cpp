@@ -45,6 +45,7 @@
 #include "platform/afx/rect_tracker.h"
 #include "platform/imaging/kit_paint.h"
 #include "platform/win32/user/user.h"
+#include "resources/corvan/cursor_pictures.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -178,6 +179,24 @@ constexpr UINT kStringCannotReplacePage = 59882;
 constexpr UINT kStringCannotMovePage = 59883;
 constexpr UINT_PTR kAnimationTimer = 0x414E;
 constexpr UINT kMoviePlayerId = 101;
+
+// One of the library's own cursors; where the program has not registered them, the system
+// cursor that comes nearest stands in.
+HCURSOR LibraryCursor(UINT id)
+{
+    HINSTANCE module = AfxGetApp() ? AfxGetApp()->m_hInstance : nullptr;
+    if (HCURSOR own = ::LoadCursor(module, MAKEINTRESOURCE(id)))
+        return own;
+    switch (id) {
+    case kCursorHand:
+    case kCursorZoom:
+        return ::LoadCursor(nullptr, IDC_HAND);
+    case kCursorSizeBox:
+        return ::LoadCursor(nullptr, IDC_SIZENWSE);
+    default:
+        return ::LoadCursor(nullptr, IDC_CROSS);
+    }
+}
 constexpr DWORD kFunctionResize = 1400; // its dialog shows no preview
 constexpr DWORD kFunctionFill = 600;
 constexpr DWORD kFunctionRedEye = 1010;
@@ -1678,25 +1697,35 @@ void CImageView::DrawSelection(HDC hDC, const RECT& dst)
 LRESULT CImageView::OnSetCursor(WPARAM wParam, LPARAM lParam)
 {
     const UINT hit = LOWORD(lParam);
-    if (reinterpret_cast<HWND>(wParam) == m_hWnd && hit == HTCLIENT) {
-        if (m_editMode && m_hotZones) {
-            if (m_hotZones->OnSetCursor(hit))
-                return TRUE;
-            if (m_selectionMode == kSelectRectangle || m_selectionMode == kSelectEllipse) {
-                ::SetCursor(::LoadCursor(nullptr, IDC_CROSS));
-                return TRUE;
-            }
-        } else if (IsLoading()) {
-            ::SetCursor(::LoadCursor(nullptr, IDC_APPSTARTING));
+    if (reinterpret_cast<HWND>(wParam) != m_hWnd)
+        return Default();
+    if (m_panning) {
+        ::SetCursor(LibraryCursor(kCursorHand));
+        return TRUE;
+    }
+    if (m_editMode && m_hotZones) {
+        if (hit == HTCLIENT && m_hotZones->OnSetCursor(hit))
             return TRUE;
-        } else if (m_zoomTracker) {
-            POINT p {};
-            ::GetCursorPos(&p);
-            ::ScreenToClient(m_hWnd, &p);
-            if (PtInRect(&m_zoomTracker->m_rect, p)) {
-                ::SetCursor(::LoadCursor(nullptr, IDC_HAND));
-                return TRUE;
-            }
+        if (hit == HTCLIENT
+            && (m_selectionMode == kSelectRectangle || m_selectionMode == kSelectEllipse)) {
+            ::SetCursor(LibraryCursor(m_selectionMode == kSelectRectangle ? kCursorSelectRectangle
+                                                                          : kCursorSelectEllipse));
+            return TRUE;
+        }
+    } else if (!m_editMode && IsLoading()) {
+        ::SetCursor(::LoadCursor(nullptr, IDC_APPSTARTING));
+        return TRUE;
+    } else if (!m_editMode && hit == HTSIZE && m_bitmap && !m_animation.IsRunning()
+        && m_mode != kDisplayBestFit) {
+        ::SetCursor(LibraryCursor(kCursorSizeBox));
+        return TRUE;
+    } else if (!m_editMode && hit == HTCLIENT && m_zoomTracker) {
+        POINT p {};
+        ::GetCursorPos(&p);
+        ::ScreenToClient(m_hWnd, &p);
+        if (PtInRect(&m_zoomTracker->m_rect, p)) {
+            ::SetCursor(LibraryCursor(kCursorZoom));
+            return TRUE;
         }
     }
     return Default();
@@ -2527,6 +2556,7 @@ LRESULT CImageView::OnLButtonDown(WPARAM wParam, LPARAM lParam)
     m_panning = TRUE;
     m_panPoint = POINT { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) };
     ::SetCapture(m_hWnd);
+    ::SetCursor(LibraryCursor(kCursorHand));
     return 0;
 }
 

@@ -35,6 +35,7 @@
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
+#include "resources/corvan/cursor_pictures.h"
 #include "resources/corvan/image_function_dialogs.h"
 #include "tests/imagewindow/kit_pixels.h"
 #include "tests/imagewindow/message_pump.h"
@@ -1847,4 +1848,58 @@ TEST_F(ImageWindowTest, AMovieThatCannotPlaySaysSo)
     EXPECT_EQ(glimmora::automation::ShownMessageBoxes()[0].text, "Unable to open " + noise + "!");
     EXPECT_EQ(m_view->GetMoviePlayer(), nullptr);
     EXPECT_EQ(m_view->GetPlayerState(), 8u);
+}
+
+// The view's pointer is the library's own cursor for each thing it does: the hand while
+// panning, the magnifier over the zoom rectangle, the cross hairs of each selection shape.
+TEST_F(ImageWindowTest, TheViewShowsTheLibrarysCursors)
+{
+    HINSTANCE module = AfxGetApp() ? AfxGetApp()->m_hInstance : nullptr;
+    ASSERT_TRUE(RegisterCorvanCursors(module));
+    auto library = [&](UINT id) { return ::LoadCursor(module, MAKEINTRESOURCE(id)); };
+    const std::string path = HomePath("large.png");
+    WritePicture(path, 900, 700);
+    OpenWindow(420, 330);
+    Show(path);
+    Resize(420, 330); // smaller than the picture: it pans
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_ACTUAL_SIZE, 0);
+    HWND view = m_view->m_hWnd;
+    auto cursorAt = [&](POINT p) {
+        POINT screen = p;
+        ::ClientToScreen(view, &screen);
+        ::SetCursorPos(screen.x, screen.y);
+        ::SetCursor(nullptr);
+        ::SendMessage(
+            view, WM_SETCURSOR, reinterpret_cast<WPARAM>(view), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        return ::GetCursor();
+    };
+
+    // Panning a picture larger than the view.
+    ::SendMessage(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 100));
+    EXPECT_EQ(::GetCursor(), library(kCursorHand));
+    EXPECT_EQ(cursorAt(POINT { 90, 90 }), library(kCursorHand));
+    ::SendMessage(view, WM_LBUTTONUP, 0, MAKELPARAM(90, 90));
+
+    // Over the zoom rectangle, and beside it the window's own cursor.
+    ::PostMessage(view, WM_MOUSEMOVE, MK_LBUTTON | MK_CONTROL, MAKELPARAM(150, 120));
+    ::PostMessage(view, WM_LBUTTONUP, MK_CONTROL, MAKELPARAM(150, 120));
+    ::SendMessage(view, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, MAKELPARAM(60, 50));
+    ASSERT_NE(m_view->GetZoomTracker(), nullptr);
+    EXPECT_EQ(cursorAt(POINT { 100, 80 }), library(kCursorZoom));
+    EXPECT_NE(cursorAt(POINT { 200, 200 }), library(kCursorZoom));
+    m_view->RemoveZoomRect();
+
+    // The selection shapes in edit mode.
+    m_view->SetEditMode(TRUE);
+    ASSERT_TRUE(m_view->IsEditMode());
+    struct Shape {
+        UINT command;
+        UINT cursor;
+    };
+    for (const Shape& shape : { Shape { ID_SELECT_RECTANGLE, kCursorSelectRectangle },
+             Shape { ID_SELECT_ELLIPSE, kCursorSelectEllipse } }) {
+        ::SendMessage(view, WM_COMMAND, shape.command, 0);
+        EXPECT_EQ(cursorAt(POINT { 120, 110 }), library(shape.cursor)) << shape.cursor;
+    }
+    EXPECT_NE(library(kCursorSelectRectangle), library(kCursorSelectEllipse));
 }
