@@ -129,6 +129,7 @@ CCrwSettingsPage::CCrwSettingsPage(const CrwDevelopSettings* record, BOOL option
     else if (g_CanonLoadParam)
         m_settings = *g_CanonLoadParam;
     m_opened = m_settings;
+    m_allByDefaultOpened = m_allByDefault;
     m_psp.dwSize = sizeof m_psp;
     m_psp.dwFlags = PSP_DLGINDIRECT;
     m_psp.pResource = FindImageFileDialog(IDD_CRW_SETTINGS);
@@ -287,6 +288,7 @@ INT_PTR CALLBACK CCrwSettingsPage::PageProc(HWND page, UINT message, WPARAM wPar
             return TRUE;
         case IDC_CRW_RESET:
             self->m_settings = self->m_opened;
+            self->m_allByDefault = self->m_allByDefaultOpened;
             self->ShowRecord(page);
             return TRUE;
         case IDC_CRW_CLEAR:

@@ -36,6 +36,7 @@ private:
     CrwDevelopSettings m_opened; // for Reset
     BOOL m_optionsMode;
     BOOL m_allByDefault;
+    BOOL m_allByDefaultOpened; // for Reset
 };
 
 // A sheet "Canon CRW" of the page alone over parent, for one item's settings: IDOK with

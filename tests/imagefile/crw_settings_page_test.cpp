@@ -193,7 +193,7 @@ TEST(CrwSettingsPage, ClearResetAllByDefaultAndApply)
     // Without a record the page starts from the global defaults with All by default checked,
     // and every other control is disabled until it is cleared.
     g_CanonLoadParam = std::make_unique<CrwDevelopSettings>(record);
-    bool allDisabled = false, enabledAfter = false;
+    bool allDisabled = false, enabledAfter = false, resetChecks = false;
     automation::PushDialogResponder([&](HWND sheet) {
         EXPECT_EQ(automation::CheckState(Control(sheet, IDC_CRW_ALL_BY_DEFAULT)), BST_CHECKED);
         allDisabled = !Enabled(sheet, IDC_CRW_LINEAR) && !Enabled(sheet, IDC_CRW_CLEAR)
@@ -201,6 +201,13 @@ TEST(CrwSettingsPage, ClearResetAllByDefaultAndApply)
         automation::Click(Control(sheet, IDC_CRW_ALL_BY_DEFAULT));
         Drain();
         enabledAfter = Enabled(sheet, IDC_CRW_LINEAR) && Enabled(sheet, IDC_CRW_CLEAR);
+        // Reset brings the box back as the page opened with it.
+        automation::Click(Control(sheet, IDC_CRW_RESET));
+        Drain();
+        resetChecks = automation::CheckState(Control(sheet, IDC_CRW_ALL_BY_DEFAULT)) == BST_CHECKED
+            && !Enabled(sheet, IDC_CRW_LINEAR);
+        automation::Click(Control(sheet, IDC_CRW_ALL_BY_DEFAULT));
+        Drain();
         automation::Click(Control(sheet, IDOK));
         Drain();
     });
@@ -215,6 +222,7 @@ TEST(CrwSettingsPage, ClearResetAllByDefaultAndApply)
     ASSERT_GT(PropertySheet(&header), 0);
     EXPECT_TRUE(allDisabled);
     EXPECT_TRUE(enabledAfter);
+    EXPECT_TRUE(resetChecks);
     EXPECT_FALSE(page.IsAllByDefault());
     EXPECT_TRUE(CompareCanonSettings(page.GetSettings(), record));
     g_CanonLoadParam = std::make_unique<CrwDevelopSettings>();
