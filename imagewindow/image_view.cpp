@@ -180,6 +180,37 @@ constexpr UINT kStringCannotMovePage = 59883;
 constexpr UINT_PTR kAnimationTimer = 0x414E;
 constexpr UINT kMoviePlayerId = 101;
 
+// A large JPEG (stored upright, twice the window's size or more) decoded at the smallest
+// scale that still covers the window and spread over a canvas like the blank one: the whole
+// picture shows at once, and the full decode refines it row by row. Null when that does not
+// apply or fails.
+KitBitmap* QuickCanvas(LPCTSTR path, const CImageFileInfo& info, const KitBitmap& blank)
+{
+    const bool jpeg = info.format == KIT_FMT_JFIF || info.format == KIT_FMT_JFIF_411
+        || info.format == KIT_FMT_JFIF_422;
+    if (!jpeg || info.orientation >= 2 || info.pageCount > 1)
+        return nullptr;
+    const LONG screenW = GetSystemMetrics(SM_CXSCREEN);
+    const LONG screenH = GetSystemMetrics(SM_CYSCREEN);
+    if (screenW <= 0 || screenH <= 0 || static_cast<LONG>(info.width) < 2 * screenW
+        || static_cast<LONG>(info.height) < 2 * screenH)
+        return nullptr;
+    CImageFileInfo described = info;
+    KitBitmap* quick = LoadThumbnailImage(path, &described, screenW, screenH, FALSE, nullptr);
+    if (!quick)
+        return nullptr;
+    // Stored the way the job stores its rows.
+    if (KitSizeBitmap(quick, blank.Width, blank.Height, KIT_SIZE_NORMAL) != KIT_SUCCESS
+        || KitChangeViewPerspective(quick, blank.ViewPerspective) != KIT_SUCCESS
+        || quick->Width != blank.Width || quick->Height != blank.Height
+        || quick->BitsPerPixel != blank.BitsPerPixel || quick->Order != blank.Order
+        || quick->ViewPerspective != blank.ViewPerspective) {
+        FreeBitmap(quick);
+        return nullptr;
+    }
+    return quick;
+}
+
 // One of the library's own cursors; where the program has not registered them, the system
 // cursor that comes nearest stands in.
 HCURSOR LibraryCursor(UINT id)
@@ -502,9 +533,14 @@ int CImageView::StartLoadingItem(CImageItem* item, DWORD flags, int page)
             // Pages and the first frame of an animation are read at once.
             result = LoadSynchronously(path, page);
         } else {
-            // A blank canvas of the file's size to show while the job decodes.
+            // A canvas of the file's size to show while the job decodes: a large JPEG's
+            // picture decoded small and spread over it, else blank.
             KitBitmap* canvas = NewBitmap(static_cast<LONG>(info.width),
                 static_cast<LONG>(info.height), 24, GetSysColor(COLOR_BTNFACE), nullptr);
+            if (KitBitmap* quick = canvas ? QuickCanvas(path, info, *canvas) : nullptr) {
+                FreeBitmap(canvas);
+                canvas = quick;
+            }
             m_job.LockBitmap();
             m_bitmap = canvas;
             m_job.UnlockBitmap();

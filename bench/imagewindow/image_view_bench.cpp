@@ -2,8 +2,9 @@
 //
 // The image window on 24-megapixel JPEGs (6000 x 4000, made here into a temporary folder):
 //
-//   1. opening one to the end of its load and a full paint of the window at fit size, and
-//   2. stepping through the folder (Next Image) the same way, photo after photo,
+//   1. opening one: to the first paint of the whole window at fit size (a large JPEG shows at
+//      once, decoded small, while the full decode refines it) and to the end of the load,
+//   2. stepping through the folder (Next Image) to the end of each load, photo after photo,
 //
 // each beside the quick-thumbnail limit: `djpeg -scale N/8` decoding the same file at the
 // smallest scale that still covers the window's picture (a process of its own, whose start
@@ -201,11 +202,15 @@ int main(int argc, char** argv)
 
     // 1. One photo opened, several times (the cache emptied each time): the best.
     const std::string first = (root / "photos" / PhotoName(0)).string();
-    double open = 1e9;
+    double firstPaint = 1e9, open = 1e9;
     for (int run = 0; run < 5; ++run) {
         RemoveFromImageCache(first.c_str());
         const auto start = Clock::now();
         doc->OpenImage(first.c_str(), nullptr, FALSE);
+        // What the window paints at once: the whole picture, small-decoded, while the full
+        // decode goes on.
+        ::UpdateWindow(frame);
+        firstPaint = std::min(firstPaint, Ms(start));
         if (!shown()) {
             std::fprintf(stderr, "the photo did not load\n");
             return 1;
@@ -252,7 +257,10 @@ int main(int argc, char** argv)
                 "%d/8 (%ld wide)\n",
         static_cast<long>(client.right), static_cast<long>(client.bottom),
         static_cast<long>(fitWidth), scale, static_cast<long>(kWidth * scale / 8));
-    std::printf("open to the first full paint   %8.1f ms   djpeg %7.1f ms (its process start "
+    std::printf("open to the first whole paint  %8.1f ms   djpeg %7.1f ms                         "
+                "   ratio %.2f (%.2f without the start)\n",
+        firstPaint, djpeg, firstPaint / djpeg, firstPaint / std::max(1e-3, djpeg - spawn));
+    std::printf("open to the end of the load    %8.1f ms   djpeg %7.1f ms (its process start "
                 "%.1f)   ratio %.2f (%.2f without the start)\n",
         open, djpeg, spawn, open / djpeg, open / std::max(1e-3, djpeg - spawn));
     std::printf("step through %d photos, each   %8.1f ms   djpeg %7.1f ms                      "

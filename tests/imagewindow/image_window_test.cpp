@@ -14,6 +14,7 @@
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/format_tables.h"
 #include "imagefile/image_cache.h"
+#include "imagefile/image_loading.h"
 #include "imagefile/metadata/metadata_reading.h"
 #include "imagewindow/effects_sheet.h"
 #include "imagewindow/image_doc.h"
@@ -1902,4 +1903,39 @@ TEST_F(ImageWindowTest, TheViewShowsTheLibrarysCursors)
         EXPECT_EQ(cursorAt(POINT { 120, 110 }), library(shape.cursor)) << shape.cursor;
     }
     EXPECT_NE(library(kCursorSelectRectangle), library(kCursorSelectEllipse));
+}
+
+// A JPEG far larger than the screen shows whole at once, decoded small and spread over the
+// picture, and the full decode then refines it to the file's own pixels.
+TEST_F(ImageWindowTest, ALargeJpegShowsWholeAtOnceAndIsRefined)
+{
+    const LONG width = 2 * GetSystemMetrics(SM_CXSCREEN) + 64;
+    const LONG height = 2 * GetSystemMetrics(SM_CYSCREEN) + 48;
+    const std::string path = HomePath("large.jpg");
+    WritePicture(path, width, height, KIT_FMT_JFIF);
+    OpenWindow(420, 330);
+    m_doc->OpenImage(path.c_str(), nullptr, FALSE);
+    // The bottom right quarter is yellow in the file (away from the diagonal band); the blank
+    // canvas would be the face.
+    auto near = [](COLORREF a, COLORREF b) {
+        return std::abs(GetRValue(a) - GetRValue(b)) < 40
+            && std::abs(GetGValue(a) - GetGValue(b)) < 40
+            && std::abs(GetBValue(a) - GetBValue(b)) < 40;
+    };
+    const COLORREF yellow = RGB(230, 200, 40);
+    ASSERT_NE(m_view->GetDisplayBitmap(), nullptr);
+    EXPECT_EQ(m_view->GetDisplayBitmap()->Width, width);
+    EXPECT_TRUE(near(ShownPixel(width - 10, height / 2 + 20), yellow))
+        << "the whole picture before the load ended";
+    ASSERT_TRUE(Pump([&] { return !m_view->IsLoading(); }));
+    EXPECT_TRUE(near(ShownPixel(width - 10, height / 2 + 20), yellow));
+    EXPECT_TRUE(near(ShownPixel(10, height / 2 - 20), RGB(200, 40, 40)));
+    // Refined: the diagonal band's edge is sharp at full size, as the file has it.
+    KitBitmap* file
+        = LoadImageFileEx(path.c_str(), nullptr, FALSE, TRUE, nullptr, nullptr, nullptr, FALSE);
+    ASSERT_NE(file, nullptr);
+    for (LONG y : { LONG(0), height / 3, height - 1 })
+        for (LONG x : { LONG(0), width / 2, width - 1 })
+            EXPECT_EQ(ShownPixel(x, y), KitGetPixelColor(file, y, x)) << x << "," << y;
+    FreeBitmap(file);
 }
