@@ -1104,7 +1104,9 @@ LRESULT CImageView::OnLButtonDblClk(WPARAM, LPARAM)
         MessageBeep(MB_ICONEXCLAMATION);
         return 0;
     }
-    if (g_DisableMovies && m_movieIcon && !m_path.IsEmpty())
+    // A movie kept closed (its icon, where the shell has one, stands in): the shell opens it.
+    if (g_DisableMovies && !m_player && m_item && !m_path.IsEmpty()
+        && GetFormatMediaKind(m_item->m_fileInfo.format) == 2)
         RunShellCommand(FrameWindow(), 7, m_path, nullptr);
     return 0;
 }
