@@ -20,6 +20,7 @@
 #include "core/splash.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
+#include "resources/corvan/cursor_pictures.h"
 #include "resources/corvan/frame_icons.h"
 
 #include <atomic>
@@ -116,6 +117,7 @@ BOOL CMainApp::InitInstance()
 {
     SetProcessAffinityMask(GetCurrentProcess(), 1);
     RegisterFrameIcons(m_hInstance);
+    RegisterCorvanCursors(m_hInstance);
     return CWinApp::InitInstance();
 }
 

@@ -21,6 +21,7 @@ constexpr DWORD kHintCurrentPage = 74; // param: int*
 constexpr DWORD kHintShowPage = 77;
 constexpr DWORD kHintEditMode = 82; // param: 1 enter, 0 leave
 constexpr DWORD kHintRefresh = 93;
+constexpr DWORD kHintMoviePosition = 94; // param: double*, the shown movie's position in seconds
 
 // Document commands of the image window.
 constexpr UINT ID_IMAGE_CLOSE_ALL = 32773;

@@ -22,6 +22,7 @@
 #include "core/ui_threads.h"
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/file_information.h"
+#include "imagefile/format_handlers.h"
 #include "imagefile/formats/gif_reader.h"
 #include "imagefile/image_cache.h"
 #include "imagefile/image_file_dialogs.h"
@@ -35,6 +36,7 @@
 #include "imagewindow/image_doc.h"
 #include "imagewindow/image_frame.h"
 #include "imagewindow/image_function_dialog.h"
+#include "imagewindow/media_player2.h"
 #include "imagewindow/parameter_dialog.h"
 #include "imagewindow/selection_tracker.h"
 #include "imagewindow/target_pad.h"
@@ -43,6 +45,7 @@
 #include "platform/afx/rect_tracker.h"
 #include "platform/imaging/kit_paint.h"
 #include "platform/win32/user/user.h"
+#include "resources/corvan/cursor_pictures.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -135,6 +138,9 @@ ON_MESSAGE(WM_CANCELMODE, OnCancelDrag)
 ON_MESSAGE(WM_KEYDOWN, OnKeyDown)
 ON_MESSAGE(WM_MBUTTONDOWN, OnMButtonDown)
 ON_MESSAGE(WM_SETCURSOR, OnSetCursor)
+ON_MESSAGE(WM_LBUTTONDBLCLK, OnLButtonDblClk)
+ON_REGISTERED_MESSAGE(WM_CORVA_MP_PLAYSTATECHANGE, OnPlayStateChange)
+ON_REGISTERED_MESSAGE(WM_CORVA_MP_WINDOWSIZECHANGE, OnPlayerSizeChange)
 ON_REGISTERED_MESSAGE(WM_CORVA_HOTZONELIST, OnHotZoneList)
 ON_COMMAND_RANGE(ID_SELECT_NONE, ID_SELECT_FREE_HAND, OnSelectionMode)
 ON_UPDATE_COMMAND_UI_RANGE(ID_SELECT_NONE, ID_SELECT_FREE_HAND, OnUpdateSelectionMode)
@@ -172,6 +178,56 @@ constexpr UINT kStringCannotInsertPage = 59881;
 constexpr UINT kStringCannotReplacePage = 59882;
 constexpr UINT kStringCannotMovePage = 59883;
 constexpr UINT_PTR kAnimationTimer = 0x414E;
+constexpr UINT kMoviePlayerId = 101;
+
+// A large JPEG (stored upright, twice the window's size or more) decoded at the smallest
+// scale that still covers the window and spread over a canvas like the blank one: the whole
+// picture shows at once, and the full decode refines it row by row. Null when that does not
+// apply or fails.
+KitBitmap* QuickCanvas(LPCTSTR path, const CImageFileInfo& info, const KitBitmap& blank)
+{
+    const bool jpeg = info.format == KIT_FMT_JFIF || info.format == KIT_FMT_JFIF_411
+        || info.format == KIT_FMT_JFIF_422;
+    if (!jpeg || info.orientation >= 2 || info.pageCount > 1)
+        return nullptr;
+    const LONG screenW = GetSystemMetrics(SM_CXSCREEN);
+    const LONG screenH = GetSystemMetrics(SM_CYSCREEN);
+    if (screenW <= 0 || screenH <= 0 || static_cast<LONG>(info.width) < 2 * screenW
+        || static_cast<LONG>(info.height) < 2 * screenH)
+        return nullptr;
+    CImageFileInfo described = info;
+    KitBitmap* quick = LoadThumbnailImage(path, &described, screenW, screenH, FALSE, nullptr);
+    if (!quick)
+        return nullptr;
+    // Stored the way the job stores its rows.
+    if (KitSizeBitmap(quick, blank.Width, blank.Height, KIT_SIZE_NORMAL) != KIT_SUCCESS
+        || KitChangeViewPerspective(quick, blank.ViewPerspective) != KIT_SUCCESS
+        || quick->Width != blank.Width || quick->Height != blank.Height
+        || quick->BitsPerPixel != blank.BitsPerPixel || quick->Order != blank.Order
+        || quick->ViewPerspective != blank.ViewPerspective) {
+        FreeBitmap(quick);
+        return nullptr;
+    }
+    return quick;
+}
+
+// One of the library's own cursors; where the program has not registered them, the system
+// cursor that comes nearest stands in.
+HCURSOR LibraryCursor(UINT id)
+{
+    HINSTANCE module = AfxGetApp() ? AfxGetApp()->m_hInstance : nullptr;
+    if (HCURSOR own = ::LoadCursor(module, MAKEINTRESOURCE(id)))
+        return own;
+    switch (id) {
+    case kCursorHand:
+    case kCursorZoom:
+        return ::LoadCursor(nullptr, IDC_HAND);
+    case kCursorSizeBox:
+        return ::LoadCursor(nullptr, IDC_SIZENWSE);
+    default:
+        return ::LoadCursor(nullptr, IDC_CROSS);
+    }
+}
 constexpr DWORD kFunctionResize = 1400; // its dialog shows no preview
 constexpr DWORD kFunctionFill = 600;
 constexpr DWORD kFunctionRedEye = 1010;
@@ -303,6 +359,7 @@ CImageView::~CImageView()
     if (m_targetPad)
         m_targetPad->ForgetView();
     m_job.Stop();
+    CloseMovie();
     DropSelection();
     delete m_zoomTracker;
     m_history = nullptr;
@@ -377,9 +434,24 @@ void CImageView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
                 WriteSettingDword("Image", "Zoom", static_cast<DWORD>(m_percent));
         }
         m_job.Stop();
+        CloseMovie();
         break;
     case kHintRefresh:
         Refresh();
+        break;
+    case kHintBossHide:
+        CloseMovie();
+        break;
+    case kHintBossShow:
+        CloseMovie();
+        if (m_item && GetFormatMediaKind(m_item->m_fileInfo.format) == 2 && OpenMovie(m_path)) {
+            UpdateScrollSizes(0, 0);
+            Invalidate(TRUE);
+        }
+        break;
+    case kHintMoviePosition:
+        if (auto* seconds = reinterpret_cast<double*>(hint->param); seconds && m_player)
+            *seconds = m_player->GetCurrentPosition();
         break;
     default:
         break;
@@ -452,15 +524,23 @@ int CImageView::StartLoadingItem(CImageItem* item, DWORD flags, int page)
     if (result >= 1 && !fromCache)
         m_item->m_fileInfo = info;
 
-    if (result >= 1 && !fromCache) {
+    const BOOL movie = result >= 1 && !fromCache && GetFormatMediaKind(info.format) == 2;
+    if (movie) {
+        result = OpenMovie(path) ? KIT_SUCCESS : kResultNoReader;
+    } else if (result >= 1 && !fromCache) {
         const int pages = static_cast<int>(std::max<DWORD>(info.pageCount, 1));
         if (pages > 1 || page > 1 || info.format == KIT_FMT_GIF) {
             // Pages and the first frame of an animation are read at once.
             result = LoadSynchronously(path, page);
         } else {
-            // A blank canvas of the file's size to show while the job decodes.
+            // A canvas of the file's size to show while the job decodes: a large JPEG's
+            // picture decoded small and spread over it, else blank.
             KitBitmap* canvas = NewBitmap(static_cast<LONG>(info.width),
                 static_cast<LONG>(info.height), 24, GetSysColor(COLOR_BTNFACE), nullptr);
+            if (KitBitmap* quick = canvas ? QuickCanvas(path, info, *canvas) : nullptr) {
+                FreeBitmap(canvas);
+                canvas = quick;
+            }
             m_job.LockBitmap();
             m_bitmap = canvas;
             m_job.UnlockBitmap();
@@ -479,7 +559,15 @@ int CImageView::StartLoadingItem(CImageItem* item, DWORD flags, int page)
     }
     if (result >= 1 && page <= 1 && (fromCache ? IsGifFile(path) : info.format == KIT_FMT_GIF))
         LoadAnimation(path, flags);
-    if (result >= 1) {
+    if (result >= 1 && movie) {
+        UpdateScrollSizes(0, 0);
+        if (InImageWindow()) {
+            // The window takes the movie's size, in front.
+            SnapToImage();
+            if (CFrameWnd* frame = GetParentFrame())
+                frame->ActivateFrame(SW_SHOW);
+        }
+    } else if (result >= 1) {
         ComputeZoom();
         UpdateScrollSizes(0, 0);
         if (InImageWindow() && (flags & (kShowOpening | kShowSnap))) {
@@ -735,7 +823,14 @@ void CImageView::OnTimer(UINT_PTR nIDEvent)
 
 void CImageView::OnPlay()
 {
-    if (m_animation.IsRunning()) {
+    if (m_player) {
+        if (m_playerState == 1 || m_playerState == 2) {
+            m_player->Stop();
+            m_player->SetCurrentPosition(0);
+        } else {
+            m_player->Play();
+        }
+    } else if (m_animation.IsRunning()) {
         // Back to the first frame, where playing started.
         StopAnimation();
         ShowAnimationFrame();
@@ -746,6 +841,11 @@ void CImageView::OnPlay()
 
 void CImageView::OnUpdatePlay(CCmdUI* pCmdUI)
 {
+    if (m_player) {
+        pCmdUI->Enable(TRUE);
+        pCmdUI->SetCheck(m_playerState == 1 || m_playerState == 2 ? 1 : 0);
+        return;
+    }
     pCmdUI->Enable(m_animation.GetFrameCount() > 1 && !m_editMode);
     pCmdUI->SetCheck(m_animation.IsRunning() ? 1 : 0);
 }
@@ -918,6 +1018,7 @@ void CImageView::ClearView(BOOL freeData)
         m_item->Release();
     m_item = nullptr;
     m_page = 1;
+    CloseMovie();
     m_job.LockBitmap();
     // The display bitmap is the view's own in every case (the history edits it in place and
     // the job fills it under the lock), so clearing always frees it.
@@ -928,6 +1029,86 @@ void CImageView::ClearView(BOOL freeData)
     m_path.Empty();
     m_message.Empty();
     ShowItemStatus();
+}
+
+// ---- movies ---------------------------------------------------------------------------------
+
+BOOL CImageView::OpenMovie(LPCTSTR path)
+{
+    if (g_DisableMovies) {
+        HANDLE icon = nullptr;
+        GetCustomMediaKind(path, &icon);
+        if (m_movieIcon)
+            DestroyIcon(m_movieIcon);
+        m_movieIcon = static_cast<HICON>(icon);
+        return TRUE;
+    }
+    RECT client {};
+    GetClientRect(&client);
+    auto* player = new CMediaPlayer2;
+    if (!player->Create(WS_VISIBLE, client, this, kMoviePlayerId)) {
+        delete player;
+        return FALSE;
+    }
+    m_player = player;
+    m_playerState = 0;
+    m_player->Configure(0);
+    if (!m_player->SetFileName(path)) {
+        CloseMovie();
+        return FALSE;
+    }
+    UpdateScrollSizes(0, 0);
+    m_player->CenterInParent();
+    return TRUE;
+}
+
+void CImageView::CloseMovie()
+{
+    if (m_movieIcon) {
+        DestroyIcon(m_movieIcon);
+        m_movieIcon = nullptr;
+    }
+    if (!m_player)
+        return;
+    CMediaPlayer2* player = m_player;
+    m_player = nullptr;
+    m_playerState = 8;
+    if (player->m_hWnd && ::IsWindow(player->m_hWnd)) {
+        player->Stop();
+        player->SetFileName(nullptr);
+        player->DestroyWindow();
+    }
+    delete player;
+    UpdateZoomPane();
+}
+
+LRESULT CImageView::OnPlayStateChange(WPARAM, LPARAM lParam)
+{
+    if (m_player)
+        m_playerState = static_cast<DWORD>(lParam);
+    return 0;
+}
+
+LRESULT CImageView::OnPlayerSizeChange(WPARAM, LPARAM)
+{
+    if (m_player) {
+        UpdateScrollSizes(0, 0);
+        m_player->CenterInParent();
+    }
+    return 0;
+}
+
+LRESULT CImageView::OnLButtonDblClk(WPARAM, LPARAM)
+{
+    if (m_editMode) {
+        MessageBeep(MB_ICONEXCLAMATION);
+        return 0;
+    }
+    // A movie kept closed (its icon, where the shell has one, stands in): the shell opens it.
+    if (g_DisableMovies && !m_player && m_item && !m_path.IsEmpty()
+        && GetFormatMediaKind(m_item->m_fileInfo.format) == 2)
+        RunShellCommand(FrameWindow(), 7, m_path, nullptr);
+    return 0;
 }
 
 // ---- display mode and zoom ------------------------------------------------------------------
@@ -1020,7 +1201,12 @@ void CImageView::GetImageRect(LONG width, LONG height, RECT* out)
 
 void CImageView::UpdateScrollSizes(int cx, int cy)
 {
-    if (cx == 0 && cy == 0 && m_mode != kDisplayBestFit) {
+    if (cx == 0 && cy == 0 && m_player && m_player->m_hWnd) {
+        RECT r {};
+        m_player->GetWindowRect(&r);
+        cx = r.right - r.left;
+        cy = r.bottom - r.top;
+    } else if (cx == 0 && cy == 0 && m_mode != kDisplayBestFit) {
         m_job.LockBitmap();
         if (m_bitmap) {
             if (m_mode != kDisplayFitWidth)
@@ -1092,6 +1278,8 @@ void CImageView::ZoomBy(BOOL in, BOOL fine)
 void CImageView::OnSize(UINT nType, int cx, int cy)
 {
     CScrollView::OnSize(nType, cx, cy);
+    if (m_player)
+        m_player->CenterInParent();
     RemoveZoomRect();
     if (m_mode != kDisplayPercent && m_mode != kDisplayActualSize) {
         ComputeZoom();
@@ -1180,6 +1368,13 @@ void CImageView::OnDraw(HDC hDC)
         }
     } else {
         FillRect(hDC, &clip, background);
+        if (m_movieIcon) {
+            RECT client {};
+            GetClientRect(&client);
+            RECT at {};
+            FitRectToFrame(&at, &client, 32, 32, FIT_HCENTER | FIT_VCENTER);
+            DrawIconEx(hDC, at.left, at.top, m_movieIcon, 32, 32, 0, nullptr, DI_NORMAL);
+        }
         if (!m_message.IsEmpty()) {
             RECT client {};
             GetClientRect(&client);
@@ -1540,25 +1735,35 @@ void CImageView::DrawSelection(HDC hDC, const RECT& dst)
 LRESULT CImageView::OnSetCursor(WPARAM wParam, LPARAM lParam)
 {
     const UINT hit = LOWORD(lParam);
-    if (reinterpret_cast<HWND>(wParam) == m_hWnd && hit == HTCLIENT) {
-        if (m_editMode && m_hotZones) {
-            if (m_hotZones->OnSetCursor(hit))
-                return TRUE;
-            if (m_selectionMode == kSelectRectangle || m_selectionMode == kSelectEllipse) {
-                ::SetCursor(::LoadCursor(nullptr, IDC_CROSS));
-                return TRUE;
-            }
-        } else if (IsLoading()) {
-            ::SetCursor(::LoadCursor(nullptr, IDC_APPSTARTING));
+    if (reinterpret_cast<HWND>(wParam) != m_hWnd)
+        return Default();
+    if (m_panning) {
+        ::SetCursor(LibraryCursor(kCursorHand));
+        return TRUE;
+    }
+    if (m_editMode && m_hotZones) {
+        if (hit == HTCLIENT && m_hotZones->OnSetCursor(hit))
             return TRUE;
-        } else if (m_zoomTracker) {
-            POINT p {};
-            ::GetCursorPos(&p);
-            ::ScreenToClient(m_hWnd, &p);
-            if (PtInRect(&m_zoomTracker->m_rect, p)) {
-                ::SetCursor(::LoadCursor(nullptr, IDC_HAND));
-                return TRUE;
-            }
+        if (hit == HTCLIENT
+            && (m_selectionMode == kSelectRectangle || m_selectionMode == kSelectEllipse)) {
+            ::SetCursor(LibraryCursor(m_selectionMode == kSelectRectangle ? kCursorSelectRectangle
+                                                                          : kCursorSelectEllipse));
+            return TRUE;
+        }
+    } else if (!m_editMode && IsLoading()) {
+        ::SetCursor(::LoadCursor(nullptr, IDC_APPSTARTING));
+        return TRUE;
+    } else if (!m_editMode && hit == HTSIZE && m_bitmap && !m_animation.IsRunning()
+        && m_mode != kDisplayBestFit) {
+        ::SetCursor(LibraryCursor(kCursorSizeBox));
+        return TRUE;
+    } else if (!m_editMode && hit == HTCLIENT && m_zoomTracker) {
+        POINT p {};
+        ::GetCursorPos(&p);
+        ::ScreenToClient(m_hWnd, &p);
+        if (PtInRect(&m_zoomTracker->m_rect, p)) {
+            ::SetCursor(LibraryCursor(kCursorZoom));
+            return TRUE;
         }
     }
     return Default();
@@ -1820,7 +2025,11 @@ void CImageView::ShowItemStatus()
 void CImageView::UpdateZoomPane()
 {
     if (auto* frame = dynamic_cast<CImageFrame*>(GetParentFrame()))
-        frame->SetStatusPane(7, m_bitmap ? static_cast<DWORD_PTR>(m_percent) : 0, 0);
+        frame->SetStatusPane(7,
+            m_player       ? 100
+                : m_bitmap ? static_cast<DWORD_PTR>(m_percent)
+                           : 0,
+            0);
 }
 
 BOOL CImageView::IsModified()
@@ -2296,7 +2505,7 @@ LRESULT CImageView::OnMouseWheel(WPARAM wParam, LPARAM lParam)
 void CImageView::SnapToImage()
 {
     CFrameWnd* frame = GetParentFrame();
-    if (!m_bitmap || m_mode == kDisplayBestFit || !frame)
+    if (!frame || (!m_player && (!m_bitmap || m_mode == kDisplayBestFit)))
         return;
     if (InImageWindow() && ::IsZoomed(frame->m_hWnd))
         ::ShowWindow(frame->m_hWnd, SW_RESTORE);
@@ -2355,7 +2564,7 @@ void CImageView::OnSnap()
 
 void CImageView::OnUpdateSnap(CCmdUI* pCmdUI)
 {
-    pCmdUI->Enable(m_bitmap && m_mode != kDisplayBestFit && !IsLoading());
+    pCmdUI->Enable((m_bitmap && m_mode != kDisplayBestFit && !IsLoading()) || m_player);
 }
 
 // ---- panning ----------------------------------------------------------------------------------
@@ -2385,6 +2594,7 @@ LRESULT CImageView::OnLButtonDown(WPARAM wParam, LPARAM lParam)
     m_panning = TRUE;
     m_panPoint = POINT { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) };
     ::SetCapture(m_hWnd);
+    ::SetCursor(LibraryCursor(kCursorHand));
     return 0;
 }
 

@@ -26,6 +26,7 @@ class CImageDoc;
 class CTargetWnd;
 class CHotZoneList;
 class CRectTracker;
+class CMediaPlayer2;
 
 // View commands.
 constexpr UINT ID_VIEW_BEST_FIT = 36546;
@@ -157,6 +158,17 @@ public:
     void StartAnimation();
     void StopAnimation();
 
+    // ---- movies -------------------------------------------------------------------------------
+    // A movie file in the view: with the "Image" option DisableMovies on, its shell icon
+    // (double-click opens the file with the shell); otherwise played in the media player
+    // control, which Play (Ctrl+M) starts and stops. TRUE when the movie is shown.
+    BOOL OpenMovie(LPCTSTR path);
+    void CloseMovie();
+    CMediaPlayer2* GetMoviePlayer() const { return m_player; }
+    // The player's last play state; 8 without a movie.
+    DWORD GetPlayerState() const { return m_playerState; }
+    HICON GetMovieIcon() const { return m_movieIcon; }
+
     // ---- the targeting pad ----------------------------------------------------------------
     // The displayed picture's size at the zoom; (0, 0) without a picture.
     SIZE GetZoomedSize();
@@ -239,6 +251,9 @@ public:
     LRESULT OnSetCursor(WPARAM wParam, LPARAM lParam);
     LRESULT OnCancelDrag(WPARAM wParam, LPARAM lParam);
     LRESULT OnKeyDown(WPARAM wParam, LPARAM lParam);
+    LRESULT OnPlayStateChange(WPARAM wParam, LPARAM lParam);
+    LRESULT OnPlayerSizeChange(WPARAM wParam, LPARAM lParam);
+    LRESULT OnLButtonDblClk(WPARAM wParam, LPARAM lParam);
 
 protected:
     void OnDisplayMode(UINT id);
@@ -363,4 +378,7 @@ private:
     COLORREF m_editorBackground = 0;
     CRectTracker* m_zoomTracker = nullptr; // the zoom rectangle, client coordinates
     ComPtr<CCaptionPainter> m_captionPainter; // made with the view, kind 1
+    CMediaPlayer2* m_player = nullptr; // the movie's player control, while one is shown
+    DWORD m_playerState = 8; // the player's last play state; 8: no movie
+    HICON m_movieIcon = nullptr; // shown for a movie while movies are disabled
 };

@@ -7,6 +7,9 @@
 // into the DIB and clipped to it.
 #include "imagefile/formats/camera_raw.h"
 
+#include "album/item_records.h"
+#include "core/crw_develop_settings.h"
+#include "core/options.h"
 #include "core/settings.h"
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/file_extension.h"
@@ -317,8 +320,119 @@ private:
     BOOL m_lowered = FALSE;
 };
 
-HRESULT Decode(
-    LPCTSTR path, HGLOBAL* out, RawProgressFunc function, void* data, LPCSTR maker, bool halfSize)
+// The Canon white-balance kinds the decoder keeps coefficients for, as it names them.
+struct WhiteBalanceRow {
+    WORD lightSource;
+    int decoderIndex;
+};
+constexpr WhiteBalanceRow kWhiteBalanceRows[] = {
+    { 1, LIBRAW_WBI_Daylight },
+    { 2, LIBRAW_WBI_Cloudy },
+    { 3, LIBRAW_WBI_Tungsten },
+    { 4, LIBRAW_WBI_Fluorescent },
+    { 5, LIBRAW_WBI_Flash },
+    { 6, LIBRAW_WBI_Custom },
+    { 7, LIBRAW_WBI_BW },
+    { 8, LIBRAW_WBI_Shade },
+    { 10, LIBRAW_WBI_PC_Set1 },
+    { 11, LIBRAW_WBI_PC_Set2 },
+    { 12, LIBRAW_WBI_PC_Set3 },
+    { 14, LIBRAW_WBI_FluorescentHigh },
+    { 15, LIBRAW_WBI_Custom1 },
+    { 16, LIBRAW_WBI_Custom2 },
+};
+
+// Multipliers for a colour temperature from the file's own table of temperatures, between
+// the two nearest rows; false when the file has none.
+bool KelvinMultipliers(const libraw_colordata_t& color, double kelvin, float mul[4])
+{
+    int below = -1, above = -1;
+    for (int i = 0; i < 64; ++i) {
+        const float t = color.WBCT_Coeffs[i][0];
+        if (t <= 0 || color.WBCT_Coeffs[i][1] <= 0 || color.WBCT_Coeffs[i][3] <= 0)
+            continue;
+        if (t <= kelvin && (below < 0 || t > color.WBCT_Coeffs[below][0]))
+            below = i;
+        if (t >= kelvin && (above < 0 || t < color.WBCT_Coeffs[above][0]))
+            above = i;
+    }
+    if (below < 0)
+        below = above;
+    if (above < 0)
+        above = below;
+    if (below < 0)
+        return false;
+    const float* a = color.WBCT_Coeffs[below];
+    const float* b = color.WBCT_Coeffs[above];
+    const double span = b[0] - a[0];
+    const double f = span > 0 ? (kelvin - a[0]) / span : 0.0;
+    for (int c = 0; c < 4; ++c)
+        mul[c] = static_cast<float>(a[c + 1] + (b[c + 1] - a[c + 1]) * f);
+    if (mul[3] <= 0)
+        mul[3] = mul[1];
+    return true;
+}
+
+// The development settings of a Canon picture, as far as the decoder has them: linear tone
+// (gamma 1), the false colour filter (median passes over the colour differences), the white
+// balance (as shot, automatic, the camera's presets and colour temperatures where the file
+// holds their coefficients), the digital gain (exposure shift, a tenth of a stop a step) and
+// the colour space. Photo effect, contrast, colour depth, enhancement, edges, the tone
+// curves, the colour matrix, the false resolution filter, hue, the white point position and
+// the custom white-balance block have no counterpart in the decoder: they stay in the record
+// and change nothing here.
+void ApplyCrwSettings(LibRaw& raw, const CrwDevelopSettings& s)
+{
+    libraw_output_params_t& p = raw.imgdata.params;
+    const DWORD mask = s.m_dwApplyMask;
+    if ((mask & kCrwApplyLinear) && s.m_wLinear == 1) {
+        p.gamm[0] = 1.0;
+        p.gamm[1] = 1.0;
+    }
+    if (mask & kCrwApplyFalseColorFilter)
+        p.med_passes = s.m_wFalseColorFilter == 1 ? 1 : 0;
+    if (mask & kCrwApplyWhiteBalance) {
+        float mul[4] = {};
+        bool found = false;
+        if (s.m_wLightSource == 255) {
+            p.use_camera_wb = 1;
+        } else if (s.m_wLightSource == 0) {
+            p.use_auto_wb = 1;
+        } else if (s.m_wLightSource == 9) {
+            found = KelvinMultipliers(raw.imgdata.color, s.m_dwColorTemperature, mul);
+        } else {
+            for (const WhiteBalanceRow& row : kWhiteBalanceRows) {
+                const int* c = raw.imgdata.color.WB_Coeffs[row.decoderIndex];
+                if (row.lightSource == s.m_wLightSource && c[0] > 0 && c[1] > 0 && c[2] > 0) {
+                    for (int i = 0; i < 4; ++i)
+                        mul[i] = static_cast<float>(c[i] > 0 ? c[i] : c[1]);
+                    found = true;
+                }
+            }
+        }
+        if (found) {
+            p.use_camera_wb = 0;
+            p.use_auto_wb = 0;
+            for (int i = 0; i < 4; ++i)
+                p.user_mul[i] = mul[i];
+        }
+    }
+    if ((mask & kCrwApplyDigitalGain) && s.m_nDigitalGain != 0) {
+        const int gain = std::clamp<int>(s.m_nDigitalGain, -20, 20);
+        p.exp_correc = 1;
+        p.exp_shift = static_cast<float>(std::pow(2.0, gain / 10.0));
+        p.exp_preser = 0;
+    }
+    if (mask & kCrwApplyColorSpace) {
+        if (s.m_wColorSpace == 1)
+            p.output_color = 1; // sRGB
+        else if (s.m_wColorSpace == 2)
+            p.output_color = 2; // Adobe RGB
+    }
+}
+
+HRESULT Decode(LPCTSTR path, HGLOBAL* out, RawProgressFunc function, void* data, LPCSTR maker,
+    bool halfSize, const CrwDevelopSettings* settings = nullptr)
 {
     auto raw = std::make_unique<LibRaw>(0);
     SetDefaults(*raw);
@@ -338,6 +452,8 @@ HRESULT Decode(
     int rc = OpenRaw(*raw, path);
     if (rc == LIBRAW_SUCCESS && !SameMaker(*raw, maker))
         return KitErrorHandlerResult(KIT_ERROR_FILE_FORMAT);
+    if (rc == LIBRAW_SUCCESS && settings)
+        ApplyCrwSettings(*raw, *settings);
     if (rc == LIBRAW_SUCCESS && !progress.Report(2))
         rc = LIBRAW_CANCELLED_BY_CALLBACK;
     if (rc == LIBRAW_SUCCESS)
@@ -439,7 +555,8 @@ BOOL ExtractRawPreviewDib(LPCTSTR path, HGLOBAL* out)
 }
 
 HRESULT LoadRawFileDib(LPCTSTR path, HGLOBAL* out, CImageFileInfo* info, RawProgressFunc progress,
-    void* progressData, DWORD format, LPCSTR maker, BOOL thumbnail)
+    void* progressData, DWORD format, LPCSTR maker, BOOL thumbnail,
+    const CrwDevelopSettings* settings)
 {
     if (!out)
         return E_INVALIDARG;
@@ -454,7 +571,8 @@ HRESULT LoadRawFileDib(LPCTSTR path, HGLOBAL* out, CImageFileInfo* info, RawProg
         if (FAILED(hr))
             return hr;
     }
-    return Decode(path, out, progress, progressData, maker, thumbnail != FALSE);
+    return Decode(path, out, progress, progressData, maker, thumbnail != FALSE,
+        thumbnail ? nullptr : settings);
 }
 
 HRESULT GetSrfFileInfo(LPCTSTR path, CImageFileInfo* info)
@@ -504,10 +622,17 @@ HRESULT LoadRafFile(LPCTSTR path, HGLOBAL* out, CImageFileInfo* info, RawProgres
 }
 
 HRESULT LoadCrwFileWithDecoder(LPCTSTR path, HGLOBAL* out, CImageFileInfo* info,
-    RawProgressFunc progress, void* progressData, CBaseItem*)
+    RawProgressFunc progress, void* progressData, CBaseItem* item)
 {
+    // The item's own settings, else a copy of the global defaults (the options may change
+    // them while the picture develops).
+    std::unique_ptr<CrwDevelopSettings> settings;
+    if (item && item->m_pCrw)
+        settings = std::make_unique<CrwDevelopSettings>(*item->m_pCrw);
+    else if (g_CanonLoadParam)
+        settings = std::make_unique<CrwDevelopSettings>(*g_CanonLoadParam);
     return LoadRawFileDib(
-        path, out, info, progress, progressData, kFormatCrw, kRawMakerCanon, FALSE);
+        path, out, info, progress, progressData, kFormatCrw, kRawMakerCanon, FALSE, settings.get());
 }
 
 HRESULT LoadNikonFileWithDecoder(LPCTSTR path, HGLOBAL* out, CImageFileInfo* info,

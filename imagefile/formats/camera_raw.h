@@ -4,8 +4,10 @@
 // the CRW and NEF rows, whose camera makers' own libraries have no Linux form, so those files
 // take the raw decoder's path that the makers' readers fall back to. Every load gives a 24-bit
 // bottom-up DIB in global memory (the caller owns it); thumbnails come from the file's
-// embedded JPEG preview, else from a half-size decode. The decoder options are the dcraw
-// command-line words of "CommandLineOptions" (section General\RAWLoadParam, default "-q 3").
+// embedded JPEG preview, else from a half-size decode. A CRW picture is developed with its
+// item's own development settings, else the global defaults (core/crw_develop_settings.h). The
+// decoder options are the dcraw command-line words of "CommandLineOptions" (section
+// General\RAWLoadParam, default "-q 3").
 //
 // Results are component-style (S_OK, E_INVALIDARG, E_OUTOFMEMORY); a file the decoder
 // refuses or cannot read answers a kit result code wrapped by KitErrorHandlerResult
@@ -29,9 +31,14 @@ BOOL IsRafFile(LPCTSTR path);
 // Fills the record (format code, the decoded size, 24 bits, 72 dpi) when the decoder knows the
 // file and its maker is `maker`.
 HRESULT IdentifyRawFile(LPCTSTR path, CImageFileInfo* info, DWORD format, LPCSTR maker);
-// The picture (thumbnail FALSE) or a quick one (the embedded preview, else half size).
+class CrwDevelopSettings;
+
+// The picture (thumbnail FALSE) or a quick one (the embedded preview, else half size). The
+// picture is developed with settings where given (a Canon picture's development settings, as
+// far as the decoder has them: see camera_raw.cpp).
 HRESULT LoadRawFileDib(LPCTSTR path, HGLOBAL* out, CImageFileInfo* info, RawProgressFunc progress,
-    void* progressData, DWORD format, LPCSTR maker, BOOL thumbnail);
+    void* progressData, DWORD format, LPCSTR maker, BOOL thumbnail,
+    const CrwDevelopSettings* settings = nullptr);
 // The embedded JPEG preview as a DIB; FALSE when the file has none.
 BOOL ExtractRawPreviewDib(LPCTSTR path, HGLOBAL* out);
 

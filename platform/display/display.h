@@ -154,6 +154,12 @@ public:
     // The cursor shown over the program's windows changed: a system cursor's number (the
     // IDC_* values), or 0 for none (hidden).
     virtual void CursorChanged(unsigned /*cursorId*/) { }
+    // The cursor shown is one of the program's own: its picture (the icon's pixels) and hot
+    // spot. The key names the picture: the same key always comes with the same one.
+    virtual void CustomCursorChanged(
+        unsigned /*key*/, const IconImage& /*picture*/, int /*hotX*/, int /*hotY*/)
+    {
+    }
     // The window's title (UTF-8) was set.
     virtual void WindowTitle(std::uint32_t /*windowId*/, const std::string& /*utf8*/) { }
     // The window's icon in the sizes it has (empty: none), for the task bar and the frame.

@@ -284,20 +284,10 @@ MCIERROR Update(Device& device, DWORD_PTR flags, DWORD_PTR dwParam)
         return MCIERR_NULL_PARAMETER_BLOCK;
     if (!(flags & MCI_DGV_UPDATE_HDC) || !parms->hDC)
         return MCIERR_MISSING_PARAMETER;
-    std::vector<uint32_t> pixels;
-    int width = 0, height = 0;
-    if (!device.stream->CurrentFrame(pixels, width, height))
+    const int drawn = DrawStreamFrame(
+        *device.stream, parms->hDC, (flags & MCI_DGV_RECT) ? &parms->rc : nullptr);
+    if (drawn < 0)
         return MCIERR_UNSUPPORTED_FUNCTION;
-    RECT rc = (flags & MCI_DGV_RECT) ? parms->rc : RECT { 0, 0, width, height };
-    BITMAPINFO info {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height; // GStreamer's rows come top first
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    const int drawn = StretchDIBits(parms->hDC, rc.left, rc.top, rc.right - rc.left,
-        rc.bottom - rc.top, 0, 0, width, height, pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
     return drawn > 0 ? 0 : MCIERR_HARDWARE;
 }
 

@@ -289,5 +289,26 @@ bool MediaStream::CurrentFrame(std::vector<uint32_t>& pixels, int& width, int& h
     return ok;
 }
 
+int DrawStreamFrame(const MediaStream& stream, HDC dc, const RECT* rc)
+{
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    if (!stream.CurrentFrame(pixels, width, height))
+        return -1;
+    const RECT to = rc ? *rc : RECT { 0, 0, width, height };
+    BITMAPINFO info {};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height; // GStreamer's rows come top first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return StretchDIBits(dc, to.left, to.top, to.right - to.left, to.bottom - to.top, 0, 0, width,
+               height, pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY)
+            > 0
+        ? 1
+        : 0;
+}
+
 } // namespace media
 } // namespace glimmora

@@ -126,6 +126,67 @@ const DLGITEMTEMPLATE kDatesItems[] = {
 const DLGTEMPLATE kDatesPage = { kPage, 0, "Dates", 8, "MS Sans Serif", 0, 0, 300, 140, kDatesItems,
     static_cast<WORD>(std::size(kDatesItems)) };
 
+// Two columns of labelled lists, the edits that belong to some of them, and the buttons.
+#define CRW_LABEL(x, y, text)                                                                      \
+    {                                                                                              \
+        "Static", text, 0xFFFF, kLabel, 0, x, static_cast<short>((y) + 2), 68, 8                   \
+    }
+#define CRW_LIST(x, y, id)                                                                         \
+    {                                                                                              \
+        "ComboBox", "", id, kList, 0, x, y, 84, 120                                                \
+    }
+constexpr short kCrwLeft = 7, kCrwLeftValue = 78, kCrwRight = 170, kCrwRightValue = 236;
+const DLGITEMTEMPLATE kCrwItems[] = {
+    CRW_LABEL(kCrwLeft, 7, "Linearization:"),
+    CRW_LIST(kCrwLeftValue, 7, IDC_CRW_LINEAR),
+    CRW_LABEL(kCrwLeft, 23, "False color:"),
+    CRW_LIST(kCrwLeftValue, 23, IDC_CRW_FALSE_COLOR),
+    CRW_LABEL(kCrwLeft, 39, "False resolution:"),
+    CRW_LIST(kCrwLeftValue, 39, IDC_CRW_FALSE_RESOLUTION),
+    CRW_LABEL(kCrwLeft, 55, "Light source:"),
+    CRW_LIST(kCrwLeftValue, 55, IDC_CRW_LIGHT_SOURCE),
+    CRW_LABEL(kCrwLeft, 71, "Position X, Y:"),
+    { "Edit", "", IDC_CRW_POSITION_X, kEdit | ES_NUMBER, 0, kCrwLeftValue, 71, 40, 12 },
+    { "Edit", "", IDC_CRW_POSITION_Y, kEdit | ES_NUMBER, 0, kCrwLeftValue + 44, 71, 40, 12 },
+    CRW_LABEL(kCrwLeft, 87, "Temperature (K):"),
+    { "Edit", "", IDC_CRW_TEMPERATURE, kEdit | ES_NUMBER, 0, kCrwLeftValue, 87, 40, 12 },
+    { "Button", "Digital gain:", IDC_CRW_DIGITAL_GAIN_BOX, kCheck, 0, kCrwLeft, 104, 68, 10 },
+    { "Edit", "", IDC_CRW_DIGITAL_GAIN, kEdit, 0, kCrwLeftValue, 103, 40, 12 },
+    { "Button", "Gamma table...", IDC_CRW_GAMMA_TABLE, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0,
+        kCrwLeftValue, 119, 84, 14 },
+    CRW_LABEL(kCrwRight, 7, "Photo effect:"),
+    CRW_LIST(kCrwRightValue, 7, IDC_CRW_PHOTO_EFFECT),
+    CRW_LABEL(kCrwRight, 23, "Contrast:"),
+    CRW_LIST(kCrwRightValue, 23, IDC_CRW_CONTRAST),
+    CRW_LABEL(kCrwRight, 39, "Color depth:"),
+    CRW_LIST(kCrwRightValue, 39, IDC_CRW_COLOR_DEPTH),
+    CRW_LABEL(kCrwRight, 55, "Enhancement:"),
+    CRW_LIST(kCrwRightValue, 55, IDC_CRW_ENHANCE),
+    CRW_LABEL(kCrwRight, 71, "Edge level:"),
+    CRW_LIST(kCrwRightValue, 71, IDC_CRW_EDGE_LEVEL),
+    CRW_LABEL(kCrwRight, 87, "Edge freq.:"),
+    CRW_LIST(kCrwRightValue, 87, IDC_CRW_EDGE_FREQUENCY),
+    CRW_LABEL(kCrwRight, 103, "Gamma:"),
+    CRW_LIST(kCrwRightValue, 103, IDC_CRW_GAMMA),
+    CRW_LABEL(kCrwRight, 119, "Color matrix:"),
+    CRW_LIST(kCrwRightValue, 119, IDC_CRW_COLOR_MATRIX),
+    CRW_LABEL(kCrwRight, 135, "Hue:"),
+    CRW_LIST(kCrwRightValue, 135, IDC_CRW_HUE),
+    CRW_LABEL(kCrwRight, 151, "Color space:"),
+    CRW_LIST(kCrwRightValue, 151, IDC_CRW_COLOR_SPACE),
+    { "Button", "All by default", IDC_CRW_ALL_BY_DEFAULT, kCheck, 0, kCrwLeft, 174, 80, 10 },
+    { "Button", "Reset", IDC_CRW_RESET, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 170, 172, 46,
+        14 },
+    { "Button", "Clear", IDC_CRW_CLEAR, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 220, 172, 46,
+        14 },
+    { "Button", "Apply", IDC_CRW_APPLY, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 274, 172, 46,
+        14 },
+};
+#undef CRW_LABEL
+#undef CRW_LIST
+const DLGTEMPLATE kCrwPage = { kPage, 0, "Canon CRW", 8, "MS Sans Serif", 0, 0, 328, 192, kCrwItems,
+    static_cast<WORD>(std::size(kCrwItems)) };
+
 const DLGITEMTEMPLATE kWarningItems[] = {
     { "Static",
         "This program feature does not garantee correct results in all cases.\nWe recommend you "
@@ -156,6 +217,8 @@ const DLGTEMPLATE* FindImageFileDialog(UINT id)
         return &kOrientationPage;
     case IDD_EXIF_MISC:
         return &kMiscPage;
+    case IDD_CRW_SETTINGS:
+        return &kCrwPage;
     case IDD_EXIF_DATES:
         return &kDatesPage;
     case IDD_EXIF_WARNING:

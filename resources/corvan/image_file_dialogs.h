@@ -1,8 +1,8 @@
 // resources/corvan/image_file_dialogs.h
 //
 // The panels the image file choosers add below the system's own controls: the open dialog's
-// preview and file information, and the save dialog's format options; and the pages of the
-// EXIF editor.
+// preview and file information, and the save dialog's format options; the pages of the
+// EXIF editor; and the page of the Canon CRW development settings.
 #pragma once
 
 #include "platform/win32/user/user.h"
@@ -11,6 +11,7 @@ enum : UINT {
     IDD_OPEN_IMAGE_PANEL = 338,
     IDD_SAVE_IMAGE_PANEL = 343,
     IDD_EXIF_ORIENTATION = 768,
+    IDD_CRW_SETTINGS = 769,
     IDD_EXIF_MISC = 770,
     IDD_EXIF_DATES = 771,
     IDD_EXIF_WARNING = 772,
@@ -60,6 +61,31 @@ enum : WORD {
     IDC_EXIF_BACKUP = 2947,
     IDC_EXIF_HIDE_WARNING = 2948,
     IDC_EXIF_BACKUP_FOLDER = 2703,
+    // Canon CRW development settings
+    IDC_CRW_RESET = 99,
+    IDC_CRW_ALL_BY_DEFAULT = 151,
+    IDC_CRW_CLEAR = 152,
+    IDC_CRW_APPLY = 1616,
+    IDC_CRW_GAMMA_TABLE = 2926,
+    IDC_CRW_LINEAR = 2950,
+    IDC_CRW_FALSE_COLOR = 2951,
+    IDC_CRW_FALSE_RESOLUTION = 2952,
+    IDC_CRW_LIGHT_SOURCE = 2953,
+    IDC_CRW_PHOTO_EFFECT = 2954,
+    IDC_CRW_CONTRAST = 2955,
+    IDC_CRW_COLOR_DEPTH = 2956,
+    IDC_CRW_ENHANCE = 2957,
+    IDC_CRW_EDGE_LEVEL = 2958,
+    IDC_CRW_EDGE_FREQUENCY = 2959,
+    IDC_CRW_GAMMA = 2960,
+    IDC_CRW_COLOR_MATRIX = 2961,
+    IDC_CRW_HUE = 2962,
+    IDC_CRW_COLOR_SPACE = 2963,
+    IDC_CRW_POSITION_X = 2964,
+    IDC_CRW_POSITION_Y = 2965,
+    IDC_CRW_TEMPERATURE = 2966,
+    IDC_CRW_DIGITAL_GAIN_BOX = 2967,
+    IDC_CRW_DIGITAL_GAIN = 2968,
 };
 
 // The orientation page's radio buttons in order, and the orientation each stands for.

@@ -3,6 +3,9 @@
 // makers' raw files the rows accept.
 #include "imagefile/formats/camera_raw.h"
 
+#include "album/item_records.h"
+#include "core/crw_develop_settings.h"
+#include "core/options.h"
 #include "core/settings.h"
 #include "image_fixtures.h"
 #include "imagefile/bitmap_helpers.h"
@@ -14,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -371,6 +376,86 @@ TEST(CameraRaw, OptionsProgressAndCancel)
     WriteSettingDword("General\\RAWLoadParam", "LowThreadPriority", 1);
     EXPECT_LT(LoadCr2File(path.c_str(), &dib, &info, StopAtOnce, nullptr, nullptr), 0);
     EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_NORMAL);
+}
+
+// A Canon picture develops with its item's own settings, else with the global ones; the
+// settings the decoder has a counterpart for change the picture, the others leave it alone.
+TEST(CameraRaw, CanonPicturesDevelopWithTheItemsSettingsElseTheGlobalOnes)
+{
+    const std::string path = HomePath("dev.crw");
+    WriteFileBytes(path, MakeDng("Canon", 0));
+    CImageFileInfo info;
+    ASSERT_EQ(GetCrwFileInfoWithDecoder(path.c_str(), &info), S_OK);
+    auto savedGlobal = std::move(g_CanonLoadParam);
+    struct Restore {
+        std::unique_ptr<CrwDevelopSettings>& slot;
+        std::unique_ptr<CrwDevelopSettings> saved;
+        ~Restore() { slot = std::move(saved); }
+    } restore { g_CanonLoadParam, std::move(savedGlobal) };
+
+    using Change = std::function<void(CrwDevelopSettings&)>;
+    auto load = [&](const Change& global, const Change* own) {
+        g_CanonLoadParam = std::make_unique<CrwDevelopSettings>();
+        if (global)
+            global(*g_CanonLoadParam);
+        CImageItem* item = new CImageItem;
+        if (own) {
+            item->m_pCrw = std::make_unique<CrwDevelopSettings>();
+            (*own)(*item->m_pCrw);
+        }
+        HGLOBAL dib = nullptr;
+        EXPECT_EQ(LoadCrwFileWithDecoder(path.c_str(), &dib, &info, nullptr, nullptr, item), S_OK);
+        item->Release();
+        DibPicture p;
+        if (dib)
+            p = ReadDib(dib);
+        GlobalFree(dib);
+        return p;
+    };
+    const DibPicture standard = load(nullptr, nullptr);
+    ASSERT_EQ(standard.width, LONG(info.width));
+
+    const Change linear = [](CrwDevelopSettings& s) {
+        s.m_dwApplyMask = kCrwApplyLinear;
+        s.m_wLinear = 1;
+    };
+    const Change gain = [](CrwDevelopSettings& s) {
+        s.m_dwApplyMask = kCrwApplyDigitalGain;
+        s.m_nDigitalGain = 10;
+    };
+    const Change nothingApplied = [](CrwDevelopSettings& s) {
+        s.m_nDigitalGain = 10;
+        s.m_wLinear = 1;
+    };
+    const Change sepia = [](CrwDevelopSettings& s) {
+        s.m_dwApplyMask = kCrwApplyPhotoEffect | kCrwApplyContrast;
+        s.m_wPhotoEffect = 4;
+        s.m_nContrast = 2;
+    };
+    struct Case {
+        const char* what;
+        Change global;
+        const Change* own;
+        int darkHalf; // -1 darker than the standard development, 0 alike, 1 brighter
+    };
+    const Case kCases[] = {
+        { "global linear tone", linear, nullptr, -1 },
+        { "global digital gain", gain, nullptr, 1 },
+        { "the item's linear tone over the global gain", gain, &linear, -1 },
+        { "the item's record applying nothing", linear, &nothingApplied, 0 },
+        { "settings without a counterpart", sepia, nullptr, 0 },
+    };
+    for (const Case& c : kCases) {
+        const DibPicture p = load(c.global, c.own);
+        const int difference = Luma(p.right) - Luma(standard.right);
+        if (c.darkHalf < 0)
+            EXPECT_LT(difference, -8) << c.what;
+        else if (c.darkHalf > 0)
+            EXPECT_GT(difference, 8) << c.what;
+        else
+            EXPECT_EQ(p.right, standard.right) << c.what;
+        EXPECT_GT(Luma(p.left), Luma(p.right)) << c.what;
+    }
 }
 
 } // namespace

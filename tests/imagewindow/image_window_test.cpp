@@ -6,6 +6,7 @@
 // load that is stopped when the window closes or the view moves on, and the window's look.
 #include "album/item_records.h"
 #include "core/master_frame.h"
+#include "core/options.h"
 #include "core/recent_lists.h"
 #include "core/settings.h"
 #include "core/start_entry.h"
@@ -13,12 +14,14 @@
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/format_tables.h"
 #include "imagefile/image_cache.h"
+#include "imagefile/image_loading.h"
 #include "imagefile/metadata/metadata_reading.h"
 #include "imagewindow/effects_sheet.h"
 #include "imagewindow/image_doc.h"
 #include "imagewindow/image_frame.h"
 #include "imagewindow/image_function_dialog.h"
 #include "imagewindow/image_view.h"
+#include "imagewindow/media_player2.h"
 #include "imagewindow/parameter_dialog.h"
 #include "imagewindow/selection_tracker.h"
 #include "imagewindow/target_pad.h"
@@ -28,15 +31,18 @@
 #include "platform/afx/rect_tracker.h"
 #include "platform/display/surface.h"
 #include "platform/imaging/kit.h"
+#include "platform/media/media.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
+#include "resources/corvan/cursor_pictures.h"
 #include "resources/corvan/image_function_dialogs.h"
 #include "tests/imagewindow/kit_pixels.h"
 #include "tests/imagewindow/message_pump.h"
 #include "tests/support/gif_writer.h"
 #include "tests/support/picture_compare.h"
+#include "tests/support/sound_files.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -1702,3 +1708,234 @@ TEST_F(ImageWindowTest, AZoomRectangleIsDrawnWithCtrlAndZoomedToWithAClick)
 }
 
 } // namespace
+
+// A movie with movies switched off is its shell icon; switched on it plays in the view's
+// player control, which the window takes the size of, with Play starting it and stopping it
+// back at the start, and the end of the movie rewinding it.
+TEST_F(ImageWindowTest, MoviesPlayInTheViewOrShowTheirIconWhileDisabled)
+{
+    const std::string movie = HomePath("ball.mpg");
+    if (!glimmora::test::CanEncodeOgg()
+        || !glimmora::test::MakeOggMovie(movie, 20, 160, 120, "ball"))
+        GTEST_SKIP() << "gst-launch-1.0 could not make the movie";
+    glimmora::SetMediaAudioOutput("fakesink sync=true");
+    const BOOL saved = g_DisableMovies;
+    struct Restore {
+        BOOL value;
+        ~Restore() { g_DisableMovies = value; }
+    } restore { saved };
+
+    g_DisableMovies = TRUE;
+    OpenWindow(420, 330);
+    Show(movie);
+    EXPECT_EQ(m_view->GetMoviePlayer(), nullptr);
+    EXPECT_EQ(m_view->GetPlayerState(), 8u);
+    EXPECT_EQ(std::string(m_view->GetShownPath()), movie);
+    EXPECT_FALSE(MenuItemEnabled(ID_VIEW_PLAY));
+    EXPECT_EQ(FindWindowEx(m_view->m_hWnd, nullptr, nullptr, nullptr), nullptr);
+    if (const char* keep = std::getenv("GLIMMORA_KEEP_IMAGE_WINDOW_PNG")) {
+        Pump([] { return false; }, 200);
+        glimmora::automation::SaveWindowPng(m_frame, std::string(keep) + "/movie-icon.png");
+    }
+    DestroyWindow(m_frame);
+    Pump([] { return false; }, 50);
+
+    g_DisableMovies = FALSE;
+    OpenWindow(420, 330);
+    Show(movie);
+    CMediaPlayer2* player = m_view->GetMoviePlayer();
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(Pump([&] { return m_view->GetPlayerState() == 0; }));
+    RECT own {};
+    player->GetWindowRect(&own);
+    EXPECT_EQ(own.right - own.left, 160);
+    EXPECT_EQ(own.bottom - own.top, 120);
+    // Centred in the view, which the window sized to the movie (at least its smallest size).
+    RECT client {};
+    ::GetClientRect(m_view->m_hWnd, &client);
+    EXPECT_GE(client.right, 160);
+    EXPECT_GE(client.bottom, 120);
+    POINT at { own.left, own.top };
+    ::ScreenToClient(m_view->m_hWnd, &at);
+    EXPECT_NEAR(at.x, (client.right - 160) / 2, 1);
+    EXPECT_NEAR(at.y, (client.bottom - 120) / 2, 1);
+    EXPECT_EQ(std::string(Frame()->GetStatusPaneText(7)), "100%");
+    EXPECT_TRUE(MenuItemEnabled(ID_VIEW_PLAY));
+
+    // Ctrl+M plays; the position moves on and the pictures change while it plays.
+    Press(MOD_CONTROL, 'M');
+    ASSERT_TRUE(Pump([&] { return m_view->GetPlayerState() == 2; }));
+    UpdateMenus(GetMenu(m_frame));
+    EXPECT_TRUE(GetMenuState(GetMenu(m_frame), ID_VIEW_PLAY, MF_BYCOMMAND) & MF_CHECKED);
+    auto position = [&] {
+        double seconds = -1;
+        ViewHint hint { kHintMoviePosition, reinterpret_cast<DWORD_PTR>(&seconds) };
+        m_doc->UpdateAllViews(nullptr, reinterpret_cast<LPARAM>(&hint), nullptr);
+        return seconds;
+    };
+    ASSERT_TRUE(Pump([&] { return position() > 0.3; }));
+    const std::string first = HomePath("movie-1.png");
+    ASSERT_TRUE(glimmora::automation::SaveWindowPng(m_view->m_hWnd, first));
+    Pump([] { return false; }, 400);
+    const std::string second = HomePath("movie-2.png");
+    ASSERT_TRUE(glimmora::automation::SaveWindowPng(m_view->m_hWnd, second));
+    if (const char* keep = std::getenv("GLIMMORA_KEEP_IMAGE_WINDOW_PNG")) {
+        glimmora::display::LoadPng(first)->SavePng(std::string(keep) + "/movie-1.png");
+        glimmora::display::LoadPng(second)->SavePng(std::string(keep) + "/movie-2.png");
+        glimmora::automation::SaveWindowPng(m_frame, std::string(keep) + "/movie-window.png");
+    }
+    auto a = glimmora::display::LoadPng(first);
+    auto b = glimmora::display::LoadPng(second);
+    ASSERT_TRUE(a && b);
+    // The movie's black ground fills the player's place; the view's face is around it.
+    auto color = [](std::uint32_t p) { return RGB((p >> 16) & 255, (p >> 8) & 255, p & 255); };
+    const COLORREF inside = color(a->Pixel(at.x + 3, at.y + 3));
+    EXPECT_LT(GetRValue(inside) + GetGValue(inside) + GetBValue(inside), 60);
+    if (at.x > 2)
+        EXPECT_EQ(color(a->Pixel(at.x - 2, at.y + 60)), GetSysColor(COLOR_BTNFACE));
+    int changed = 0;
+    for (int y = at.y; y < at.y + 120; ++y)
+        for (int x = at.x; x < at.x + 160; ++x)
+            changed += a->Pixel(x, y) != b->Pixel(x, y);
+    EXPECT_GT(changed, 50) << "the ball moved";
+
+    // Play again stops it back at the start.
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_PLAY, 0);
+    ASSERT_TRUE(Pump([&] { return m_view->GetPlayerState() == 0; }));
+    EXPECT_LT(position(), 0.05);
+    // Played through, it ends stopped at the start.
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_PLAY, 0);
+    ASSERT_TRUE(Pump([&] { return m_view->GetPlayerState() == 2; }));
+    ASSERT_TRUE(Pump([&] { return m_view->GetPlayerState() == 0; }));
+    EXPECT_LT(position(), 0.05);
+
+    // Hiding the window closes the movie and showing it again opens it anew.
+    ViewHint hide { kHintBossHide, 0 };
+    m_doc->UpdateAllViews(nullptr, reinterpret_cast<LPARAM>(&hide), nullptr);
+    EXPECT_EQ(m_view->GetMoviePlayer(), nullptr);
+    EXPECT_EQ(m_view->GetPlayerState(), 8u);
+    EXPECT_EQ(FindWindowEx(m_view->m_hWnd, nullptr, nullptr, nullptr), nullptr);
+    ViewHint show { kHintBossShow, 0 };
+    m_doc->UpdateAllViews(nullptr, reinterpret_cast<LPARAM>(&show), nullptr);
+    ASSERT_NE(m_view->GetMoviePlayer(), nullptr);
+
+    // A picture shown next takes the player away.
+    const std::string still = HomePath("still.png");
+    WritePicture(still, 80, 60);
+    Show(still);
+    EXPECT_EQ(m_view->GetMoviePlayer(), nullptr);
+    EXPECT_EQ(m_view->GetPlayerState(), 8u);
+    EXPECT_EQ(FindWindowEx(m_view->m_hWnd, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_NE(m_view->GetDisplayBitmap(), nullptr);
+}
+
+// A file named as a movie that nothing can play, with movies switched on: the clear message
+// and an empty view, no player left behind.
+TEST_F(ImageWindowTest, AMovieThatCannotPlaySaysSo)
+{
+    const BOOL saved = g_DisableMovies;
+    struct Restore {
+        BOOL value;
+        ~Restore() { g_DisableMovies = value; }
+    } restore { saved };
+    g_DisableMovies = FALSE;
+    const std::string noise = HomePath("noise.mpg");
+    WriteFileBytes(noise, std::string(4096, '\x5A'));
+    OpenWindow();
+    glimmora::automation::PushMessageBoxResponder(
+        [](const glimmora::automation::MessageBoxRecord&) { return IDCANCEL; });
+    m_doc->OpenImage(noise.c_str(), nullptr, FALSE);
+    ASSERT_TRUE(Pump([&] { return !glimmora::automation::ShownMessageBoxes().empty(); }));
+    EXPECT_EQ(glimmora::automation::ShownMessageBoxes()[0].text, "Unable to open " + noise + "!");
+    EXPECT_EQ(m_view->GetMoviePlayer(), nullptr);
+    EXPECT_EQ(m_view->GetPlayerState(), 8u);
+}
+
+// The view's pointer is the library's own cursor for each thing it does: the hand while
+// panning, the magnifier over the zoom rectangle, the cross hairs of each selection shape.
+TEST_F(ImageWindowTest, TheViewShowsTheLibrarysCursors)
+{
+    HINSTANCE module = AfxGetApp() ? AfxGetApp()->m_hInstance : nullptr;
+    ASSERT_TRUE(RegisterCorvanCursors(module));
+    auto library = [&](UINT id) { return ::LoadCursor(module, MAKEINTRESOURCE(id)); };
+    const std::string path = HomePath("large.png");
+    WritePicture(path, 900, 700);
+    OpenWindow(420, 330);
+    Show(path);
+    Resize(420, 330); // smaller than the picture: it pans
+    ::SendMessage(m_view->m_hWnd, WM_COMMAND, ID_VIEW_ACTUAL_SIZE, 0);
+    HWND view = m_view->m_hWnd;
+    auto cursorAt = [&](POINT p) {
+        POINT screen = p;
+        ::ClientToScreen(view, &screen);
+        ::SetCursorPos(screen.x, screen.y);
+        ::SetCursor(nullptr);
+        ::SendMessage(
+            view, WM_SETCURSOR, reinterpret_cast<WPARAM>(view), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        return ::GetCursor();
+    };
+
+    // Panning a picture larger than the view.
+    ::SendMessage(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 100));
+    EXPECT_EQ(::GetCursor(), library(kCursorHand));
+    EXPECT_EQ(cursorAt(POINT { 90, 90 }), library(kCursorHand));
+    ::SendMessage(view, WM_LBUTTONUP, 0, MAKELPARAM(90, 90));
+
+    // Over the zoom rectangle, and beside it the window's own cursor.
+    ::PostMessage(view, WM_MOUSEMOVE, MK_LBUTTON | MK_CONTROL, MAKELPARAM(150, 120));
+    ::PostMessage(view, WM_LBUTTONUP, MK_CONTROL, MAKELPARAM(150, 120));
+    ::SendMessage(view, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, MAKELPARAM(60, 50));
+    ASSERT_NE(m_view->GetZoomTracker(), nullptr);
+    EXPECT_EQ(cursorAt(POINT { 100, 80 }), library(kCursorZoom));
+    EXPECT_NE(cursorAt(POINT { 200, 200 }), library(kCursorZoom));
+    m_view->RemoveZoomRect();
+
+    // The selection shapes in edit mode.
+    m_view->SetEditMode(TRUE);
+    ASSERT_TRUE(m_view->IsEditMode());
+    struct Shape {
+        UINT command;
+        UINT cursor;
+    };
+    for (const Shape& shape : { Shape { ID_SELECT_RECTANGLE, kCursorSelectRectangle },
+             Shape { ID_SELECT_ELLIPSE, kCursorSelectEllipse } }) {
+        ::SendMessage(view, WM_COMMAND, shape.command, 0);
+        EXPECT_EQ(cursorAt(POINT { 120, 110 }), library(shape.cursor)) << shape.cursor;
+    }
+    EXPECT_NE(library(kCursorSelectRectangle), library(kCursorSelectEllipse));
+}
+
+// A JPEG far larger than the screen shows whole at once, decoded small and spread over the
+// picture, and the full decode then refines it to the file's own pixels.
+TEST_F(ImageWindowTest, ALargeJpegShowsWholeAtOnceAndIsRefined)
+{
+    const LONG width = 2 * GetSystemMetrics(SM_CXSCREEN) + 64;
+    const LONG height = 2 * GetSystemMetrics(SM_CYSCREEN) + 48;
+    const std::string path = HomePath("large.jpg");
+    WritePicture(path, width, height, KIT_FMT_JFIF);
+    OpenWindow(420, 330);
+    m_doc->OpenImage(path.c_str(), nullptr, FALSE);
+    // The bottom right quarter is yellow in the file (away from the diagonal band); the blank
+    // canvas would be the face.
+    auto near = [](COLORREF a, COLORREF b) {
+        return std::abs(GetRValue(a) - GetRValue(b)) < 40
+            && std::abs(GetGValue(a) - GetGValue(b)) < 40
+            && std::abs(GetBValue(a) - GetBValue(b)) < 40;
+    };
+    const COLORREF yellow = RGB(230, 200, 40);
+    ASSERT_NE(m_view->GetDisplayBitmap(), nullptr);
+    EXPECT_EQ(m_view->GetDisplayBitmap()->Width, width);
+    EXPECT_TRUE(near(ShownPixel(width - 10, height / 2 + 20), yellow))
+        << "the whole picture before the load ended";
+    ASSERT_TRUE(Pump([&] { return !m_view->IsLoading(); }));
+    EXPECT_TRUE(near(ShownPixel(width - 10, height / 2 + 20), yellow));
+    EXPECT_TRUE(near(ShownPixel(10, height / 2 - 20), RGB(200, 40, 40)));
+    // Refined: the diagonal band's edge is sharp at full size, as the file has it.
+    KitBitmap* file
+        = LoadImageFileEx(path.c_str(), nullptr, FALSE, TRUE, nullptr, nullptr, nullptr, FALSE);
+    ASSERT_NE(file, nullptr);
+    for (LONG y : { LONG(0), height / 3, height - 1 })
+        for (LONG x : { LONG(0), width / 2, width - 1 })
+            EXPECT_EQ(ShownPixel(x, y), KitGetPixelColor(file, y, x)) << x << "," << y;
+    FreeBitmap(file);
+}

@@ -61,12 +61,13 @@ inline bool MakeOggSound(const std::string& path, uint32_t ms)
         == 0;
 }
 
-// An Ogg Theora movie of frames frames at 10 frames a second, width x height, without
-// sound. True when the tool made it.
-inline bool MakeOggMovie(const std::string& path, uint32_t frames, int width, int height)
+// An Ogg Theora movie of frames frames at 10 frames a second, width x height, of one of
+// videotestsrc's patterns ("ball" moves), without sound. True when the tool made it.
+inline bool MakeOggMovie(const std::string& path, uint32_t frames, int width, int height,
+    const std::string& pattern = "smpte")
 {
     return RunTool({ "gst-launch-1.0", "-q", "videotestsrc",
-               "num-buffers=" + std::to_string(frames), "pattern=smpte", "!",
+               "num-buffers=" + std::to_string(frames), "pattern=" + pattern, "!",
                "video/x-raw,framerate=10/1,width=" + std::to_string(width)
                    + ",height=" + std::to_string(height),
                "!", "theoraenc", "!", "oggmux", "!", "filesink", "location=" + path })

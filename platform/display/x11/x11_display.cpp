@@ -92,6 +92,7 @@ struct Command {
         State,
         Clipboard,
         Cursor,
+        CustomCursor, // x: the key; y, right: the hot spot; icon[0]: the picture
         Icon,
         Tray,
         DragOut, // x, y; visible: a move; clip: the files
@@ -479,6 +480,17 @@ public:
         Post(std::move(c));
     }
 
+    void CustomCursorChanged(unsigned key, const IconImage& picture, int hotX, int hotY) override
+    {
+        Command c;
+        c.kind = Command::Kind::CustomCursor;
+        c.x = static_cast<int>(key);
+        c.y = hotX;
+        c.right = hotY;
+        c.icon.push_back(picture);
+        Post(std::move(c));
+    }
+
     void WindowState(std::uint32_t windowId, unsigned state) override
     {
         Command c;
@@ -722,6 +734,15 @@ private:
             if (m_pointerWindow)
                 XDefineCursor(m_dpy, m_pointerWindow, CursorOf(m_cursorId));
             break;
+        case Command::Kind::CustomCursor: {
+            const unsigned id = kCustomCursor | static_cast<unsigned>(c.x);
+            if (!m_cursors.count(id) && !c.icon.empty())
+                MakeCustomCursor(id, c.icon[0], c.y, c.right);
+            m_cursorId = m_cursors.count(id) ? id : kArrowCursor;
+            if (m_pointerWindow)
+                XDefineCursor(m_dpy, m_pointerWindow, CursorOf(m_cursorId));
+            break;
+        }
         case Command::Kind::Clipboard:
             m_clip = c.clip;
             m_clipPng.clear();
@@ -1211,6 +1232,36 @@ private:
     }
 
     // --- Cursors -----------------------------------------------------------------------------
+
+    // A cursor of the program's own from its picture: an ARGB cursor (premultiplied, as the
+    // X cursor extension takes it), named "glimmora-" and its key so others can tell it.
+    void MakeCustomCursor(unsigned id, const IconImage& picture, int hotX, int hotY)
+    {
+        if (picture.width <= 0 || picture.height <= 0 || picture.width > 256 || picture.height > 256
+            || picture.argb.size()
+                != static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height))
+            return;
+        XcursorImage* image = XcursorImageCreate(picture.width, picture.height);
+        if (!image)
+            return;
+        image->xhot = static_cast<XcursorDim>(std::clamp(hotX, 0, picture.width - 1));
+        image->yhot = static_cast<XcursorDim>(std::clamp(hotY, 0, picture.height - 1));
+        for (size_t i = 0; i < picture.argb.size(); ++i) {
+            const std::uint32_t p = picture.argb[i];
+            const std::uint32_t a = p >> 24;
+            auto pre = [a](std::uint32_t c) { return (c * a + 127) / 255; };
+            image->pixels[i] = (a << 24) | (pre((p >> 16) & 0xFF) << 16)
+                | (pre((p >> 8) & 0xFF) << 8) | pre(p & 0xFF);
+        }
+        ::Cursor cursor = XcursorImageLoadCursor(m_dpy, image);
+        XcursorImageDestroy(image);
+        if (!cursor)
+            return;
+        const std::string name = "glimmora-" + std::to_string(id & ~kCustomCursor);
+        if (m_fixesEvent >= 0)
+            XFixesSetCursorName(m_dpy, cursor, name.c_str());
+        m_cursors[id] = cursor;
+    }
 
     // The X cursor of a system cursor number: from the desktop's cursor theme by the names
     // themes use, else from the core cursor font; 0 (none) is an empty cursor. Kept once made.
@@ -2285,6 +2336,9 @@ private:
         Time time = CurrentTime;
     } m_drag;
     static constexpr unsigned kNoCursorYet = ~0u;
+    static constexpr unsigned kArrowCursor = 32512;
+    // Marks the program's own cursors among the numbers m_cursors keeps.
+    static constexpr unsigned kCustomCursor = 0x40000000u;
     unsigned m_cursorId = kNoCursorYet; // the system cursor the program shows (0: hidden)
     ::Window m_pointerWindow = 0; // the window of ours the mouse last entered
     std::map<unsigned, ::Cursor> m_cursors;

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/gdi/gdi.h"
+
 typedef struct _GstElement GstElement;
 typedef struct _GstBus GstBus;
 typedef struct _GstMessage GstMessage;
@@ -78,5 +80,9 @@ private:
     std::mutex m_listenerMutex; // guards m_listener
     Listener m_listener;
 };
+
+// The stream's current picture stretched over rc of dc (null: at its own size from the
+// origin): 1 drawn, 0 when drawing failed, -1 without a picture.
+int DrawStreamFrame(const MediaStream& stream, HDC dc, const RECT* rc);
 
 } // namespace glimmora::media

@@ -100,6 +100,7 @@
 #define STM_GETIMAGE 0x0173u
 #define IMAGE_BITMAP 0
 #define IMAGE_ICON 1
+#define IMAGE_CURSOR 2
 #define STN_CLICKED 0
 #define STN_DBLCLK 1
 

@@ -26,27 +26,53 @@ constexpr unsigned kArrow = 32512;
 // What the display was last told (the mouse moving sets the cursor again and again).
 std::atomic<unsigned> g_shownCursor { ~0u };
 
-// Tells the display the cursor to show: the system cursor of the handle, none while hidden.
+// Marks the program's own cursors (their handle numbers) among what the display was told.
+constexpr unsigned kOwnCursor = 0x80000000u;
+
+// Tells the display the cursor to show: the system cursor of the handle, the picture of one
+// of the program's own, none while hidden; the arrow for a handle that is neither.
 void ShowOnDisplay(HCURSOR cursor, int count)
 {
     unsigned id = 0;
     if (count >= 0 && cursor) {
         auto n = reinterpret_cast<ULONG_PTR>(cursor);
-        id = IsSystemNumber(reinterpret_cast<LPCSTR>(cursor), 32512, 32651)
-            ? static_cast<unsigned>(n)
-            : kArrow;
+        if (IsSystemNumber(reinterpret_cast<LPCSTR>(cursor), 32512, 32651))
+            id = static_cast<unsigned>(n);
+        else if (glimmora::user::IsLayerIcon(reinterpret_cast<HICON>(cursor)))
+            id = kOwnCursor | static_cast<unsigned>(n);
+        else
+            id = kArrow;
     }
-    if (g_shownCursor.exchange(id) != id)
-        glimmora::display::CurrentDisplay().CursorChanged(id);
+    if (g_shownCursor.exchange(id) == id)
+        return;
+    if (id & kOwnCursor) {
+        glimmora::display::IconImage picture;
+        int hotX = 0, hotY = 0;
+        std::vector<DWORD> argb;
+        if (glimmora::user::GetCursorPicture(
+                cursor, &picture.width, &picture.height, &hotX, &hotY, &argb)) {
+            picture.argb.assign(argb.begin(), argb.end());
+            glimmora::display::CurrentDisplay().CustomCursorChanged(
+                id & ~kOwnCursor, picture, hotX, hotY);
+            return;
+        }
+        // Freed since: the arrow stands in.
+        g_shownCursor = kArrow;
+        id = kArrow;
+    }
+    glimmora::display::CurrentDisplay().CursorChanged(id);
 }
 
 } // namespace
 
 HCURSOR LoadCursor(HINSTANCE hInstance, LPCSTR lpCursorName)
 {
+    // Without a module: a system cursor's number, else the program's own resource.
     if (hInstance || !IsSystemNumber(lpCursorName, 32512, 32651)) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return nullptr;
+        HCURSOR own = glimmora::user::LoadCursorResource(hInstance, lpCursorName, 0, 0, true);
+        if (!own)
+            SetLastError(ERROR_FILE_NOT_FOUND);
+        return own;
     }
     return reinterpret_cast<HCURSOR>(const_cast<char*>(lpCursorName));
 }
@@ -124,5 +150,9 @@ BOOL DestroyIcon(HICON hIcon)
 
 BOOL DestroyCursor(HCURSOR hCursor)
 {
-    return hCursor ? TRUE : FALSE;
+    // Shared cursors (LoadCursor's) live as long as the process, as the system's do.
+    if (!hCursor || glimmora::user::IsSharedCursor(hCursor))
+        return hCursor ? TRUE : FALSE;
+    glimmora::user::DestroyLayerIcon(reinterpret_cast<HICON>(hCursor));
+    return TRUE;
 }

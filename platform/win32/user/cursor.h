@@ -1,7 +1,8 @@
 // platform/win32/user/cursor.h
 //
-// The system's cursors and icons by their numbers, and the cursor position. There is no
-// pointer to draw in the headless display: cursors are handles that are kept and given back.
+// The system's cursors and icons by their numbers, the module's own cursors, and the cursor
+// position. The display shows the cursor a thread sets: a system cursor by its number, one
+// of the program's own by its picture and hot spot (the headless display keeps no pointer).
 #pragma once
 
 #include "platform/win32/user/user_types.h"
@@ -32,8 +33,8 @@
 #define IDI_INFORMATION IDI_ASTERISK
 
 // With a null instance, the system cursor or icon of that number (a fixed handle); other
-// icons are the module's icon resources (icon.h; a null instance is the program's own).
-// Cursors other than the system's are null.
+// icons and cursors are the module's icon and cursor resources (icon.h; a null instance is
+// the program's own). LoadCursor gives one handle per cursor resource, kept for the process.
 HCURSOR LoadCursor(HINSTANCE hInstance, LPCSTR lpCursorName);
 HICON LoadIcon(HINSTANCE hInstance, LPCSTR lpIconName);
 #define LoadCursorA LoadCursor

@@ -33,6 +33,8 @@ struct IconTable {
     std::map<DWORD, IconRecord> icons;
     DWORD next = 0x00A00000; // far from the system icons' fixed numbers
     std::map<std::pair<HINSTANCE, UINT>, std::vector<IconResource>> resources; // its sizes
+    std::map<std::pair<HINSTANCE, UINT>, CursorResource> cursors;
+    std::map<std::pair<HINSTANCE, UINT>, DWORD> sharedCursors; // the handles LoadCursor gives
 };
 
 IconTable& Icons()
@@ -126,6 +128,107 @@ BOOL RegisterIconResources(HINSTANCE module, const IconResource* rows, size_t co
         sizes.push_back(rows[i]);
     }
     return TRUE;
+}
+
+BOOL RegisterCursorResources(HINSTANCE module, const CursorResource* rows, size_t count)
+{
+    if (!rows)
+        return FALSE;
+    auto& t = Icons();
+    std::lock_guard<std::mutex> guard(t.lock);
+    for (size_t i = 0; i < count; ++i) {
+        const CursorResource& r = rows[i];
+        if (r.cx <= 0 || r.cy <= 0 || !r.argb || r.hotX < 0 || r.hotY < 0 || r.hotX >= r.cx
+            || r.hotY >= r.cy)
+            continue;
+        const auto key = std::make_pair(OwnerOf(module), r.id);
+        t.cursors[key] = r;
+        // The handle made from an earlier row stays valid; later loads take the new one.
+        t.sharedCursors.erase(key);
+    }
+    return TRUE;
+}
+
+BOOL GetCursorPicture(
+    HCURSOR cursor, int* cx, int* cy, int* hotX, int* hotY, std::vector<DWORD>* argb)
+{
+    IconRecord record;
+    if (!cursor || !cx || !cy || !hotX || !hotY || !argb
+        || !Find(reinterpret_cast<HICON>(cursor), &record))
+        return FALSE;
+    *cx = record.cx;
+    *cy = record.cy;
+    *hotX = record.isIcon ? record.cx / 2 : static_cast<int>(record.hotX);
+    *hotY = record.isIcon ? record.cy / 2 : static_cast<int>(record.hotY);
+    *argb = std::move(record.argb);
+    return TRUE;
+}
+
+HCURSOR LoadCursorResource(HINSTANCE module, LPCSTR name, int cx, int cy, bool shared)
+{
+    if (!IS_INTRESOURCE(name)) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    const auto key
+        = std::make_pair(OwnerOf(module), static_cast<UINT>(reinterpret_cast<ULONG_PTR>(name)));
+    auto& t = Icons();
+    CursorResource resource {};
+    {
+        std::lock_guard<std::mutex> guard(t.lock);
+        auto it = t.cursors.find(key);
+        if (it == t.cursors.end()) {
+            SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+            return nullptr;
+        }
+        resource = it->second;
+        if (cx <= 0 || cy <= 0) {
+            cx = resource.cx;
+            cy = resource.cy;
+        }
+        if (shared) {
+            // One handle per resource and size asked for; the resource's own size is the
+            // handle LoadCursor gives.
+            if (auto at = t.sharedCursors.find(key);
+                at != t.sharedCursors.end() && cx == resource.cx && cy == resource.cy)
+                return DwordToHandle<HCURSOR>(at->second);
+        }
+    }
+    IconRecord record;
+    record.isIcon = false;
+    record.cx = resource.cx;
+    record.cy = resource.cy;
+    record.argb.assign(resource.argb,
+        resource.argb + static_cast<size_t>(resource.cx) * static_cast<size_t>(resource.cy));
+    record.hotX = static_cast<DWORD>(resource.hotX * cx / resource.cx);
+    record.hotY = static_cast<DWORD>(resource.hotY * cy / resource.cy);
+    if (cx != record.cx || cy != record.cy) {
+        record.argb = Scaled(record, cx, cy);
+        record.cx = cx;
+        record.cy = cy;
+    }
+    HICON made = Store(std::move(record));
+    if (shared && cx == resource.cx && cy == resource.cy) {
+        std::lock_guard<std::mutex> guard(t.lock);
+        auto [at, added] = t.sharedCursors.emplace(key, HandleToDword(made));
+        if (!added) {
+            // Another thread made it first: its handle is the one.
+            t.icons.erase(HandleToDword(made));
+            return DwordToHandle<HCURSOR>(at->second);
+        }
+    }
+    return reinterpret_cast<HCURSOR>(made);
+}
+
+bool IsSharedCursor(HCURSOR cursor)
+{
+    auto& t = Icons();
+    std::lock_guard<std::mutex> guard(t.lock);
+    const DWORD id = HandleToDword(cursor);
+    for (const auto& [key, handle] : t.sharedCursors)
+        if (handle == id)
+            return true;
+    return false;
 }
 
 BOOL GetIconPixels(HICON icon, int* cx, int* cy, std::vector<DWORD>* argb)
@@ -331,6 +434,16 @@ BOOL DrawIcon(HDC hDC, int X, int Y, HICON hIcon)
 
 HANDLE LoadImage(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad)
 {
+    if (type == IMAGE_CURSOR) {
+        const ULONG_PTR number = reinterpret_cast<ULONG_PTR>(name);
+        if (!hInst && IS_INTRESOURCE(name) && number >= 32512 && number <= 32651)
+            return LoadCursor(nullptr, name);
+        if ((fuLoad & LR_DEFAULTSIZE) && cx == 0 && cy == 0) {
+            cx = GetSystemMetrics(SM_CXCURSOR);
+            cy = GetSystemMetrics(SM_CYCURSOR);
+        }
+        return LoadCursorResource(hInst, name, cx, cy, (fuLoad & LR_SHARED) != 0);
+    }
     if (type != IMAGE_ICON) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return nullptr;

@@ -26,7 +26,7 @@ using PICONINFO = ICONINFO*;
 #define DI_COMPAT 0x0004u
 #define DI_DEFAULTSIZE 0x0008u
 
-// LoadImage types and flags (icons only here).
+// LoadImage types and flags (icons and cursors here).
 #define LR_DEFAULTCOLOR 0x0000u
 #define LR_DEFAULTSIZE 0x0040u
 #define LR_SHARED 0x8000u
@@ -47,8 +47,9 @@ HICON CopyIcon(HICON hIcon);
 BOOL DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, int cyWidth,
     UINT istepIfAniCur, HBRUSH hbrFlickerFreeDraw, UINT diFlags);
 BOOL DrawIcon(HDC hDC, int X, int Y, HICON hIcon);
-// IMAGE_ICON from a module's icon resources, at cx x cy (0: the resource's size); other types
-// are not loaded here (null, ERROR_NOT_SUPPORTED).
+// IMAGE_ICON from a module's icon resources, IMAGE_CURSOR from its cursor resources (with
+// LR_SHARED the one handle LoadCursor gives), at cx x cy (0: the resource's size; a cursor's
+// hot spot scales with it); other types are not loaded here (null, ERROR_NOT_SUPPORTED).
 HANDLE LoadImage(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad);
 #define LoadImageA LoadImage
 
@@ -65,6 +66,26 @@ struct IconResource {
 // Makes a module's icons known to LoadIcon and LoadImage by id; rows of one id in several
 // sizes are the sizes of one icon. FALSE for a null table.
 BOOL RegisterIconResources(HINSTANCE module, const IconResource* rows, size_t count);
+
+// One cursor of a module: its id, its pixels as an icon's, and its hot spot.
+struct CursorResource {
+    UINT id;
+    int cx;
+    int cy;
+    int hotX;
+    int hotY;
+    const DWORD* argb;
+};
+
+// Makes a module's cursors known to LoadCursor and LoadImage (IMAGE_CURSOR) by id; a later
+// row of an id replaces the earlier one for later loads. The pixels are read at each load and
+// must stay. FALSE for a null table.
+BOOL RegisterCursorResources(HINSTANCE module, const CursorResource* rows, size_t count);
+
+// A cursor's (or an icon's) picture and hot spot (an icon's is its centre); FALSE for a
+// handle without pixels (a system cursor or none).
+BOOL GetCursorPicture(
+    HCURSOR cursor, int* cx, int* cy, int* hotX, int* hotY, std::vector<DWORD>* argb);
 
 // An icon's pixels, 0xAARRGGBB with straight alpha, row by row; FALSE for a handle that has
 // none (a system icon or no icon).

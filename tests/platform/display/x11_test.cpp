@@ -5,6 +5,7 @@
 // it arrives as the window layer's messages; files dragged between it and other programs.
 // Every wait is bounded.
 #include "platform/display/display.h"
+#include "platform/display/surface.h"
 #include "platform/display/x11/x11_clipboard.h"
 #include "platform/display/x11/x11_keys.h"
 #include "platform/ole/drag_drop.h"
@@ -13,6 +14,7 @@
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/shell/shell.h"
 #include "platform/win32/user/user.h"
+#include "resources/corvan/cursor_pictures.h"
 #include "tests/support/child_process.h"
 
 #include <gtest/gtest.h>
@@ -1496,6 +1498,149 @@ TEST_F(X11DisplayTest, TheCursorIsTheOneOfTheWindowUnderTheMouse)
     EXPECT_EQ(ShowCursor(TRUE), 0);
     EXPECT_TRUE(shows({ "watch", "wait" })) << CursorName(x.Dpy());
     g_busy = false;
+    DestroyWindow(hwnd);
+    PumpUntil([&] { return x.FindByTitle(title) == 0; });
+}
+
+// The cursor the X server shows now: its name, size, hot spot and pixels (0xAARRGGBB,
+// premultiplied, as the server keeps them).
+struct ServerCursor {
+    std::string name;
+    int width = 0, height = 0, hotX = 0, hotY = 0;
+    std::vector<std::uint32_t> argb;
+};
+
+ServerCursor CursorNow(::Display* dpy)
+{
+    ServerCursor c;
+    if (XFixesCursorImage* image = XFixesGetCursorImage(dpy)) {
+        c.name = image->name ? image->name : "";
+        c.width = image->width;
+        c.height = image->height;
+        c.hotX = image->xhot;
+        c.hotY = image->yhot;
+        for (int i = 0; i < c.width * c.height; ++i)
+            c.argb.push_back(static_cast<std::uint32_t>(image->pixels[i]));
+        XFree(image);
+    }
+    return c;
+}
+
+std::atomic<HCURSOR> g_ownCursor { nullptr }; // what the own-cursor test's window shows
+
+LRESULT CALLBACK OwnCursorProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_SETCURSOR && g_ownCursor && LOWORD(lParam) == HTCLIENT) {
+        SetCursor(g_ownCursor);
+        return TRUE;
+    }
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+// The program's own cursors reach the server as ARGB cursors with their hot spots: a small
+// one registered here, and the library's, each saved as a picture (GLIMMORA_KEEP_CURSOR_PNG:
+// a folder) to be looked at.
+TEST_F(X11DisplayTest, TheProgramsOwnCursorsShowWithTheirPictureAndHotSpot)
+{
+    constexpr UINT kOwnId = 9001;
+    std::vector<DWORD> square(8 * 6, 0x00000000);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            square[static_cast<size_t>(y) * 8 + x] = 0xFFFF0000; // opaque red, top left
+    square[5 * 8 + 7] = 0x80FFFFFF; // half-clear white, bottom right
+    const glimmora::user::CursorResource own { kOwnId, 8, 6, 2, 3, square.data() };
+    ASSERT_TRUE(glimmora::user::RegisterCursorResources(nullptr, &own, 1));
+    ASSERT_TRUE(RegisterCorvanCursors(nullptr));
+    HCURSOR mine = LoadCursor(nullptr, MAKEINTRESOURCE(kOwnId));
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(LoadCursor(nullptr, MAKEINTRESOURCE(kOwnId)), mine) << "one shared handle";
+    EXPECT_EQ(LoadImage(nullptr, MAKEINTRESOURCE(kOwnId), IMAGE_CURSOR, 0, 0, LR_SHARED), mine);
+    EXPECT_EQ(LoadCursor(nullptr, MAKEINTRESOURCE(9002)), nullptr) << "no such resource";
+    // A larger copy carries its hot spot along.
+    HCURSOR big = static_cast<HCURSOR>(
+        LoadImage(nullptr, MAKEINTRESOURCE(kOwnId), IMAGE_CURSOR, 16, 12, 0));
+    ICONINFO info {};
+    ASSERT_TRUE(GetIconInfo(reinterpret_cast<HICON>(big), &info));
+    EXPECT_FALSE(info.fIcon);
+    EXPECT_EQ(info.xHotspot, 4u);
+    EXPECT_EQ(info.yHotspot, 6u);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    EXPECT_TRUE(DestroyCursor(big));
+    EXPECT_TRUE(DestroyCursor(mine));
+    EXPECT_EQ(LoadCursor(nullptr, MAKEINTRESOURCE(kOwnId)), mine) << "a shared one stays";
+
+    ASSERT_NE(RegisterTestClass("GlimmoraX11OwnCursor", OwnCursorProc), 0);
+    const char* title = "Glimmora X11 own cursor";
+    HWND hwnd = CreateWindowEx(0, "GlimmoraX11OwnCursor", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+        kLeft, kTop, kWidth, kHeight, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    Observer x(Xvfb::Get().Name());
+    ASSERT_NE(x.Dpy(), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return x.FindByTitle(title) != 0; }));
+    int step = 0;
+    // Shows cursor over the window and answers what the server shows once it is there.
+    auto show = [&](HCURSOR cursor) {
+        g_ownCursor = cursor;
+        const std::string name = "glimmora-" + std::to_string(reinterpret_cast<ULONG_PTR>(cursor));
+        ServerCursor now;
+        PumpUntil([&] {
+            ++step;
+            Xdotool({ "mousemove", "--sync", std::to_string(kLeft + 40 + step % 20),
+                std::to_string(kTop + 60) });
+            now = CursorNow(x.Dpy());
+            return now.name == name;
+        });
+        EXPECT_EQ(now.name, name);
+        return now;
+    };
+
+    const ServerCursor shown = show(mine);
+    ASSERT_EQ(shown.width, 8);
+    ASSERT_EQ(shown.height, 6);
+    EXPECT_EQ(shown.hotX, 2);
+    EXPECT_EQ(shown.hotY, 3);
+    EXPECT_EQ(shown.argb[0], 0xFFFF0000u);
+    EXPECT_EQ(shown.argb[5 * 8 + 7] >> 24, 0x80u);
+    EXPECT_NEAR(static_cast<int>(shown.argb[5 * 8 + 7] & 0xFF), 0x80, 1) << "premultiplied";
+    EXPECT_EQ(shown.argb[7], 0u) << "clear";
+
+    // The library's cursors: each its own picture, with the hot spot it was drawn with.
+    const UINT kLibrary[] = { kCursorSizeBox, kCursorHand, kCursorZoom, kCursorPipette,
+        kCursorSelectRectangle, kCursorSelectEllipse };
+    for (UINT id : kLibrary) {
+        HCURSOR cursor = LoadCursor(nullptr, MAKEINTRESOURCE(id));
+        ASSERT_NE(cursor, nullptr) << id;
+        int cx = 0, cy = 0, hotX = 0, hotY = 0;
+        std::vector<DWORD> argb;
+        ASSERT_TRUE(glimmora::user::GetCursorPicture(cursor, &cx, &cy, &hotX, &hotY, &argb));
+        const ServerCursor now = show(cursor);
+        ASSERT_EQ(now.width, cx) << id;
+        EXPECT_EQ(now.hotX, hotX) << id;
+        EXPECT_EQ(now.hotY, hotY) << id;
+        int opaque = 0;
+        for (std::uint32_t p : now.argb)
+            opaque += (p >> 24) == 0xFF;
+        EXPECT_GT(opaque, 20) << id;
+        if (const char* keep = std::getenv("GLIMMORA_KEEP_CURSOR_PNG")) {
+            // Four times as large over a light ground, the hot spot marked in red.
+            glimmora::display::Surface picture(now.width * 4, now.height * 4, 0x00E8E8E8);
+            for (int y = 0; y < now.height * 4; ++y)
+                for (int x4 = 0; x4 < now.width * 4; ++x4) {
+                    const std::uint32_t p
+                        = now.argb[static_cast<size_t>(y / 4) * now.width + x4 / 4];
+                    const std::uint32_t a = p >> 24;
+                    auto mix = [&](int shift) {
+                        const std::uint32_t ground = (0xE8u * (255 - a) + 127) / 255;
+                        return (((p >> shift) & 0xFF) + ground) << shift;
+                    };
+                    const bool hot = x4 / 4 == now.hotX && y / 4 == now.hotY;
+                    picture.SetPixel(x4, y, hot ? 0x00FF0000u : (mix(16) | mix(8) | mix(0)));
+                }
+            picture.SavePng(std::string(keep) + "/cursor-" + std::to_string(id) + ".png");
+        }
+    }
+    g_ownCursor = nullptr;
     DestroyWindow(hwnd);
     PumpUntil([&] { return x.FindByTitle(title) == 0; });
 }

@@ -106,6 +106,11 @@ HICON LoadIconResource(HINSTANCE module, LPCSTR name, int cx, int cy);
 // freeing one (false when it is not).
 bool IsLayerIcon(HICON icon);
 bool DestroyLayerIcon(HICON icon);
+// A module's cursor resource as a cursor at cx x cy (0: its own size); shared: the one handle
+// of that resource, made at its first load and never freed. Null when the module has none.
+HCURSOR LoadCursorResource(HINSTANCE module, LPCSTR name, int cx, int cy, bool shared);
+// Whether the handle is a shared cursor (DestroyCursor leaves it alone).
+bool IsSharedCursor(HCURSOR cursor);
 
 // Private messages between a combo box and its list, in the range the platform keeps for
 // itself (where no message of ours lives).

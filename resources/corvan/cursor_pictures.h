@@ -1,0 +1,19 @@
+// resources/corvan/cursor_pictures.h
+//
+// The library's own cursors by their resource ids, made known to LoadCursor and LoadImage
+// (IMAGE_CURSOR) under a module.
+#pragma once
+
+#include "platform/win32/user/user.h"
+
+enum : UINT {
+    kCursorSizeBox = 243, // over the size box of the image view
+    kCursorHand = 391, // panning a picture
+    kCursorZoom = 422, // over the zoom rectangle
+    kCursorPipette = 655, // picking a colour from the screen
+    kCursorSelectRectangle = 657, // drawing a rectangle selection
+    kCursorSelectEllipse = 658, // drawing an ellipse selection
+};
+
+// Registers every cursor under module (null: the program's own); idempotent.
+BOOL RegisterCorvanCursors(HINSTANCE module);
