@@ -849,6 +849,41 @@ PagePtr CPageManager::AllocateChain(DWORD count)
     return head;
 }
 
+ULONGLONG CPageManager::AllocateUncached()
+{
+    if (m_readOnly)
+        return 0;
+    const ULONGLONG number = m_bitmap.Allocate(1);
+    if (number > m_highestAllocated)
+        m_highestAllocated = number;
+    return number;
+}
+
+void CPageManager::WriteFreshRun(ULONGLONG first, const BYTE* data, DWORD count)
+{
+    if (!IsWritable() || first == 0 || !data || count == 0 || count > 0xFFFFFFFFu / m_pageSize)
+        ThrowStg(E_FAIL);
+    {
+        WriteScope scope(*this);
+        DWORD detail = 0;
+        if (FAILED(m_file->WriteAt((first - 1) * m_pageSize, data, count * m_pageSize, &detail)))
+            ThrowStg(E_FAIL, detail);
+        scope.Done();
+    }
+    for (DWORD i = 0; i < count; ++i) {
+        auto live = m_live.find(first + i);
+        if (live == m_live.end())
+            continue;
+        PagePtr page = live->second.lock();
+        if (!page) {
+            m_live.erase(live);
+            continue;
+        }
+        std::memcpy(page->MutableData(), data + static_cast<size_t>(i) * m_pageSize, m_pageSize);
+        page->SetDirty(false);
+    }
+}
+
 void CPageManager::FreeChain(ULONGLONG firstPage)
 {
     CAllocationBitmap::Deferral deferral(m_bitmap);

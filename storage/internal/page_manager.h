@@ -226,6 +226,13 @@ public:
     // --- Allocation ---
     ULONGLONG AllocatePages(DWORD count); // 0 when none can be had
     PagePtr AllocateChain(DWORD count); // linked in order; throws when none
+    // One page number for a page its caller lays out and writes itself with WriteFreshRun,
+    // without a page object; 0 when none can be had.
+    ULONGLONG AllocateUncached();
+    // Writes count whole pages laid out by the caller from page first on, in one call. A
+    // page object still alive for one of them takes the same bytes, so that no older copy
+    // can later be written over them.
+    void WriteFreshRun(ULONGLONG first, const BYTE* data, DWORD count);
     void FreeChain(ULONGLONG firstPage);
 
     // The highest page number a chain may name: the pages of the container, and in a file
