@@ -50,6 +50,17 @@ void CopyEffectTable(const EffectTable& from, EffectTable& to)
         to.Add(std::make_unique<EffectEntry>(*from.GetAt(i)));
 }
 
+// Takes a page's values into the options with its rules checked when check is set.
+template <class Page> BOOL TakeCheckedPage(Page* page, BOOL check, CShowExportOptions& options)
+{
+    page->m_validate = check;
+    const BOOL taken = page->UpdateData(TRUE);
+    page->m_validate = FALSE;
+    if (taken)
+        page->ApplyTo(options);
+    return taken;
+}
+
 } // namespace
 
 BOOL GetRegisteredOwner(CString& owner)
@@ -305,24 +316,12 @@ HRESULT CSlideshowCreatorFunction::GetDialogValues(HWND, CParamBag*, int page, B
     // values are taken.
     BOOL taken = FALSE;
     switch (page) {
-    case 0: {
-        auto* title = static_cast<CShowTitleDlg*>(dlg);
-        title->m_validate = check;
-        taken = title->UpdateData(TRUE);
-        title->m_validate = FALSE;
-        if (taken)
-            title->ApplyTo(exportOptions);
+    case 0:
+        taken = TakeCheckedPage(static_cast<CShowTitleDlg*>(dlg), check, exportOptions);
         break;
-    }
-    case 1: {
-        auto* output = static_cast<CShowOutputDlg*>(dlg);
-        output->m_validate = check;
-        taken = output->UpdateData(TRUE);
-        output->m_validate = FALSE;
-        if (taken)
-            output->ApplyTo(exportOptions);
+    case 1:
+        taken = TakeCheckedPage(static_cast<CShowOutputDlg*>(dlg), check, exportOptions);
         break;
-    }
     case 2:
         taken = dlg->UpdateData(TRUE);
         if (taken)

@@ -219,6 +219,7 @@ int main(int argc, char** argv)
         std::filesystem::remove(package);
         std::filesystem::remove_all(dir + "/copy");
         RunTool({ "sync" });
+        std::fflush(stdout); // a child that prints flushes what it inherited
         auto start = std::chrono::steady_clock::now();
         pid_t pid = fork();
         if (pid == 0)

@@ -98,6 +98,19 @@ std::vector<BYTE> FileBytes(const std::string& path)
     return std::vector<BYTE>(s.begin(), s.end());
 }
 
+// Batch items over the files, each with an image record.
+void AddPhotoItems(CPtrArray& items, const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths) {
+        auto* record = new CImageItem;
+        record->m_path = path.c_str();
+        auto* item = new CBatchItem(path.c_str());
+        item->SetItem(record);
+        record->Release();
+        items.Add(item);
+    }
+}
+
 struct ScenarioRun {
     int result = -1;
     DWORD errors = 0;
@@ -124,14 +137,7 @@ ScenarioRun RunSavedScenario(
     EXPECT_TRUE(scenario.ReadFromStream(stream.Get()));
     EXPECT_TRUE(scenario.GetUnknownIds().empty());
     CPtrArray items;
-    for (const std::string& path : pics) {
-        auto* record = new CImageItem;
-        record->m_path = path.c_str();
-        auto* item = new CBatchItem(path.c_str());
-        item->SetItem(record);
-        record->Release();
-        items.Add(item);
-    }
+    AddPhotoItems(items, pics);
     CBatchProcessor processor;
     const std::string log = HomePath("run.log");
     processor.SetLogToFile(TRUE, log.c_str());
@@ -360,12 +366,7 @@ TEST(SlideshowCreatorStep, AFailedRunLeavesTheOlderOutputAlone)
     automation::PushDialogResponder([](HWND dialog) { EndDialog(dialog, IDOK); });
     IScenarioFunction* direct = step.step;
     CPtrArray items;
-    auto* record = new CImageItem;
-    record->m_path = pics[0].c_str();
-    auto* item = new CBatchItem(pics[0].c_str());
-    item->SetItem(record);
-    record->Release();
-    items.Add(item);
+    AddPhotoItems(items, pics);
     bag = CParamBag::Create();
     CString message = "earlier text\r\n";
     int outcome = 0;
