@@ -329,3 +329,29 @@ TEST(StoragePages, AStreamWrittenInOneCallMakesTheFileOfOneWrittenPageByPage)
     EXPECT_TRUE(a.bytes == b.bytes) << "the files differ";
     EXPECT_EQ(WalkFile(whole, GENERIC_READ).hr, S_OK);
 }
+
+TEST(StoragePages, AWholePageRunThatCannotBeWrittenLeavesAFileThatReads)
+{
+    // Three thousand small pages go out in several runs (and around a bitmap page): whichever
+    // write fails, the write throws, the chain is let go, and the file still reads whole.
+    const std::string bytes(100 * 3000, 'z');
+    for (unsigned nth : { 1u, 2u, 4u }) {
+        SCOPED_TRACE(nth);
+        const std::string path = HomePath("fails" + std::to_string(nth) + ".kds");
+        {
+            ComPtr<IStgElement> root = MakeFile(path, 124);
+            auto lock = Lock(root.Get());
+            RegistryPtr registry = Impl(root.Get())->Directory().Registry();
+            ComPtr<CPagedFile> chain = registry->CreateElement(1);
+            {
+                ScopedFailure failure(Call::PWrite, nth, ENOSPC);
+                EXPECT_THROW(
+                    chain->WriteBytes(bytes.data(), static_cast<DWORD>(bytes.size())), StgError);
+                EXPECT_EQ(failure.Failures(), 1u);
+            }
+            EXPECT_NO_THROW(registry->CloseAndDestroy(*chain));
+        }
+        EXPECT_EQ(WalkFile(path, GENERIC_READ).hr, S_OK);
+        EXPECT_EQ(WalkFile(path, GENERIC_READ | GENERIC_WRITE).hr, S_OK);
+    }
+}
