@@ -27,6 +27,7 @@
 #include "slideshow/exporter/show_export_dialogs.h"
 #include "slideshow/exporter/slideshow_export.h"
 #include "slideshow/model/stored_forms.h"
+#include "tests/slideshow/exporter/page_window.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -152,21 +153,6 @@ ScenarioRun RunSavedScenario(
     DeleteBatchItems(&items);
     return run;
 }
-
-// A plain top-level window standing for the wizard's page.
-struct Parent {
-    Parent()
-    {
-        WNDCLASS wc {};
-        wc.lpfnWndProc = DefWindowProc;
-        wc.lpszClassName = "CreatorPage";
-        RegisterClass(&wc);
-        hwnd = CreateWindowEx(0, "CreatorPage", "page", WS_POPUP | WS_VISIBLE, 0, 0, 520, 420,
-            nullptr, nullptr, nullptr, nullptr);
-    }
-    ~Parent() { DestroyWindow(hwnd); }
-    HWND hwnd = nullptr;
-};
 
 } // namespace
 
@@ -404,7 +390,7 @@ TEST(SlideshowCreatorStep, SettingsPagesGiveAndTakeTheValues)
     step->exportOptions.titleText = "Harbour";
     step->exportOptions.password = "pw";
     step->exportOptions.outputPath = HomePath("harbour.kds").c_str();
-    Parent parent;
+    PageWindow parent(520, 420);
     HWND dialogs[3] = {};
     for (int page = 0; page < 3; ++page) {
         ASSERT_EQ(step->CreateSettingsDialog(parent.hwnd, &dialogs[page], bag, page), S_OK);
