@@ -160,10 +160,17 @@ DWORD CPagedFile::AppendFullPages(const BYTE* in, DWORD remaining)
     if (number == 0)
         ThrowStg(E_FAIL);
     m_cur->SetNext(number);
-    WriteLeftPage(m_cur);
     ULONGLONG previous = m_cur->Number();
     ULONGLONG runFirst = number;
     DWORD inRun = 0;
+    if (number == previous + 1 && !m_cur->IsMapped()) {
+        // The full page before them leads the first run (the write leaves it clean).
+        std::memcpy(run.data(), m_cur->Data(), size);
+        runFirst = previous;
+        inRun = 1;
+    } else {
+        WriteLeftPage(m_cur);
+    }
     PagePtr last;
     for (DWORD k = 0; k < full; ++k) {
         ULONGLONG next = 0;

@@ -101,7 +101,8 @@ public:
     void WriteDirty(); // the bitmap pages changed since they were last written
 
     // Within one engine step (a stream write of many pages, a chain freed) each changed
-    // word goes to the file once, when the step ends, instead of once per page.
+    // word goes to the file once, when the step ends, instead of once per page; neighbouring
+    // words of one bitmap page go in one write.
     class Deferral {
     public:
         explicit Deferral(CAllocationBitmap& bitmap)
@@ -128,7 +129,8 @@ public:
 private:
     ULONGLONG Search(DWORD count);
     bool Grow();
-    void WriteWord(size_t w);
+    void WriteWord(size_t w) { WriteWords(w, 1); }
+    void WriteWords(size_t w, size_t n); // n consecutive words of one bitmap page
 
     CPageManager& m_manager;
     std::vector<PagePtr> m_pages; // the bitmap chain in order

@@ -296,6 +296,7 @@ TEST(StoragePages, AStreamWrittenInOneCallMakesTheFileOfOneWrittenPageByPage)
     std::string bytes(kCapacity * 2500 + 37, '\0');
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<char>((i * 131) ^ (i >> 7));
+    ULONGLONG first = 0;
     auto make = [&](const std::string& path, DWORD piece) {
         ComPtr<IStgElement> root = MakeFile(path, kPageSize);
         auto lock = Lock(root.Get());
@@ -306,6 +307,7 @@ TEST(StoragePages, AStreamWrittenInOneCallMakesTheFileOfOneWrittenPageByPage)
             registry->CloseAndDestroy(*freed);
         }
         ComPtr<CPagedFile> chain = registry->CreateElement(1);
+        first = chain->FirstPage();
         const DWORD head = 7; // the first page is part-filled by a write of its own
         ASSERT_EQ(chain->WriteBytes(bytes.data(), head), head);
         for (size_t at = head; at < bytes.size();) {
@@ -328,6 +330,11 @@ TEST(StoragePages, AStreamWrittenInOneCallMakesTheFileOfOneWrittenPageByPage)
     ASSERT_EQ(a.bytes.size(), b.bytes.size());
     EXPECT_TRUE(a.bytes == b.bytes) << "the files differ";
     EXPECT_EQ(WalkFile(whole, GENERIC_READ).hr, S_OK);
+    // Every page of the chain is marked in the bitmap as the file holds it.
+    size_t pages = 0;
+    for (uint64_t page = first; page != 0 && pages <= bytes.size(); page = a.Next(page), ++pages)
+        ASSERT_TRUE(a.MarkedUsed(page)) << page;
+    EXPECT_EQ(pages, (bytes.size() + kCapacity - 1) / kCapacity);
 }
 
 TEST(StoragePages, AWholePageRunThatCannotBeWrittenLeavesAFileThatReads)
