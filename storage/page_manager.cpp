@@ -306,21 +306,22 @@ ULONGLONG CAllocationBitmap::Allocate(DWORD count)
     return first;
 }
 
-void CAllocationBitmap::WriteWord(size_t w)
+void CAllocationBitmap::WriteWords(size_t w, size_t n)
 {
     const size_t k = w / m_wordsPerPage;
-    if (k >= m_pages.size())
+    if (n == 0 || k >= m_pages.size() || (w + n - 1) / m_wordsPerPage != k)
         ThrowStg(E_FAIL);
     CPageBuffer& page = *m_pages[k];
     const DWORD pos = static_cast<DWORD>(w % m_wordsPerPage) * 4;
+    const DWORD bytes = static_cast<DWORD>(n) * 4;
     const DWORD usedBefore = page.Used();
     const bool dirtyBefore = page.IsDirty();
-    page.WriteData(pos, &m_words[w], 4);
-    // The word goes to the file at once; the whole page only when more of it changed.
+    page.WriteData(pos, &m_words[w], bytes);
+    // The words go to the file at once; the whole page only when more of it changed.
     if (dirtyBefore || page.Used() != usedBefore)
         m_manager.WritePage(page);
     else {
-        m_manager.WritePagePart(page, pos, 4);
+        m_manager.WritePagePart(page, pos, bytes);
         page.SetDirty(false);
     }
 }
@@ -365,14 +366,21 @@ void CAllocationBitmap::Deferral::Finish()
     words.swap(m_bitmap.m_deferred);
     std::sort(words.begin(), words.end());
     words.erase(std::unique(words.begin(), words.end()), words.end());
-    for (size_t i = 0; i < words.size(); ++i) {
+    const size_t perPage = m_bitmap.m_wordsPerPage;
+    for (size_t i = 0; i < words.size();) {
+        // A run of neighbouring words of one bitmap page.
+        size_t j = i + 1;
+        while (j < words.size() && words[j] == words[j - 1] + 1
+            && words[j] / perPage == words[i] / perPage)
+            ++j;
         try {
-            m_bitmap.WriteWord(words[i]);
+            m_bitmap.WriteWords(words[i], j - i);
         } catch (...) {
             // Keep the rest for a later attempt; the failure is the caller's.
-            m_bitmap.m_deferred.assign(words.begin() + static_cast<long>(i) + 1, words.end());
+            m_bitmap.m_deferred.assign(words.begin() + static_cast<long>(j), words.end());
             throw;
         }
+        i = j;
     }
 }
 
@@ -847,6 +855,41 @@ PagePtr CPageManager::AllocateChain(DWORD count)
         prev = page;
     }
     return head;
+}
+
+ULONGLONG CPageManager::AllocateUncached()
+{
+    if (m_readOnly)
+        return 0;
+    const ULONGLONG number = m_bitmap.Allocate(1);
+    if (number > m_highestAllocated)
+        m_highestAllocated = number;
+    return number;
+}
+
+void CPageManager::WriteFreshRun(ULONGLONG first, const BYTE* data, DWORD count)
+{
+    if (!IsWritable() || first == 0 || !data || count == 0 || count > 0xFFFFFFFFu / m_pageSize)
+        ThrowStg(E_FAIL);
+    {
+        WriteScope scope(*this);
+        DWORD detail = 0;
+        if (FAILED(m_file->WriteAt((first - 1) * m_pageSize, data, count * m_pageSize, &detail)))
+            ThrowStg(E_FAIL, detail);
+        scope.Done();
+    }
+    for (DWORD i = 0; i < count; ++i) {
+        auto live = m_live.find(first + i);
+        if (live == m_live.end())
+            continue;
+        PagePtr page = live->second.lock();
+        if (!page) {
+            m_live.erase(live);
+            continue;
+        }
+        std::memcpy(page->MutableData(), data + static_cast<size_t>(i) * m_pageSize, m_pageSize);
+        page->SetDirty(false);
+    }
 }
 
 void CPageManager::FreeChain(ULONGLONG firstPage)

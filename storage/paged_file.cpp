@@ -142,6 +142,72 @@ void CPagedFile::AppendPage()
     m_registry->Touch(m_firstPage);
 }
 
+DWORD CPagedFile::AppendFullPages(const BYTE* in, DWORD remaining)
+{
+    const DWORD size = m_cur->PageSize();
+    const DWORD cap = m_cur->Capacity();
+    const DWORD full = remaining == 0 ? 0 : (remaining - 1) / cap;
+    if (full == 0)
+        return 0;
+    // The pages come out as they would one by one (the same numbers in the same order, the
+    // same trailers: previous, next, used, flags 1), but each byte is copied once, into a
+    // run buffer of at most 4 MB that the thread keeps.
+    const DWORD most = std::clamp<DWORD>((4u << 20) / size, 1, 1024);
+    thread_local std::vector<BYTE> run;
+    if (run.size() < static_cast<size_t>(most) * size)
+        run.resize(static_cast<size_t>(most) * size);
+    ULONGLONG number = Pages().AllocateUncached();
+    if (number == 0)
+        ThrowStg(E_FAIL);
+    m_cur->SetNext(number);
+    ULONGLONG previous = m_cur->Number();
+    ULONGLONG runFirst = number;
+    DWORD inRun = 0;
+    if (number == previous + 1 && !m_cur->IsMapped()) {
+        // The full page before them leads the first run (the write leaves it clean).
+        std::memcpy(run.data(), m_cur->Data(), size);
+        runFirst = previous;
+        inRun = 1;
+    } else {
+        WriteLeftPage(m_cur);
+    }
+    PagePtr last;
+    for (DWORD k = 0; k < full; ++k) {
+        ULONGLONG next = 0;
+        if (k + 1 < full) {
+            next = Pages().AllocateUncached();
+            if (next == 0)
+                ThrowStg(E_FAIL);
+        } else {
+            last = Pages().AllocateChain(1);
+            next = last->Number();
+        }
+        // A page that does not follow the run (a bitmap page came between) starts a new one.
+        if (inRun > 0 && (inRun == most || number != runFirst + inRun)) {
+            Pages().WriteFreshRun(runFirst, run.data(), inRun);
+            inRun = 0;
+        }
+        if (inRun == 0)
+            runFirst = number;
+        BYTE* page = run.data() + static_cast<size_t>(inRun) * size;
+        std::memcpy(page, in + static_cast<size_t>(k) * cap, cap);
+        const DWORD flags = 1;
+        std::memcpy(page + size - 24, &previous, 8);
+        std::memcpy(page + size - 16, &next, 8);
+        std::memcpy(page + size - 8, &cap, 4);
+        std::memcpy(page + size - 4, &flags, 4);
+        ++inRun;
+        previous = number;
+        number = next;
+    }
+    Pages().WriteFreshRun(runFirst, run.data(), inRun);
+    last->SetPrevious(previous);
+    m_cur = std::move(last);
+    m_inPage = 0;
+    m_position += static_cast<ULONGLONG>(full) * cap;
+    return full * cap;
+}
+
 DWORD CPagedFile::WriteBytes(const void* buffer, DWORD count)
 {
     if (m_registry->ReadOnly())
@@ -185,6 +251,8 @@ DWORD CPagedFile::WriteBytes(const void* buffer, DWORD count)
                 Hop(hops);
                 MoveTo(Pages().LoadPage(next));
                 m_inPage = 0;
+            } else if (count - done > cap) {
+                done += AppendFullPages(in + done, count - done);
             } else {
                 AppendPage();
             }

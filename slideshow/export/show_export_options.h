@@ -6,7 +6,7 @@
 //   CStrings imagesFolder, soundsFolder; DWORDs createAutorun, createExe; DWORD flags (bit 0
 //   includeThumbnails, bit 16 showThumbnails); DWORDs copyPlayer, conversion, runAfter;
 //   [version 9 on] DWORD createScreenSaver.
-// password, createdTime, overwrite and perItemSettings are never stored.
+// password, createdTime, overwrite, perItemSettings and sourceIsAlbum are never stored.
 //
 // Also here: the file steps of an export that make a player copy and a CD's autorun.inf.
 #pragma once
@@ -40,6 +40,7 @@ public:
     BOOL copyPlayer = FALSE;
     DWORD conversion = 1; // other than BMP and JPEG: 0 skip, 1 to JPEG, 2 to BMP
     BOOL runAfter = FALSE;
+    BOOL sourceIsAlbum = FALSE; // the items come from an album
 };
 
 // Reads a whole file (a slide, a sound, a texture); FALSE when it cannot be opened or read.

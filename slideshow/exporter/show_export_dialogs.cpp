@@ -52,6 +52,22 @@ BEGIN_MESSAGE_MAP(CShowTitleDlg, CDialog)
 ON_BN_CLICKED(IDC_SHOW_PROTECTED, OnProtectedClicked)
 END_MESSAGE_MAP()
 
+void CShowTitleDlg::SetValues(const CShowExportOptions& options)
+{
+    m_title = options.titleText;
+    m_author = options.authorText;
+    m_protected = options.password.IsEmpty() ? 0 : 1;
+    m_password = options.password;
+    m_confirm = options.password;
+}
+
+void CShowTitleDlg::ApplyTo(CShowExportOptions& options) const
+{
+    options.titleText = m_title;
+    options.authorText = m_author;
+    options.password = m_protected ? m_password : CString();
+}
+
 BOOL CShowTitleDlg::CreatePage(CWnd* parent)
 {
     return CreateIndirect(FindCorvanDialog(IDD_SHOW_TITLE), parent);
@@ -116,17 +132,22 @@ ON_BN_CLICKED(IDC_SHOW_BROWSE, OnBrowse)
 END_MESSAGE_MAP()
 
 CShowSlidesDlg::CShowSlidesDlg(const CSlideShowProfile& profile, const CShowExportOptions& options)
-    : m_delaySeconds(profile.delayMs / 1000)
-    , m_manual((profile.settings.manualAdvance & 0xFFFF) != 0 ? 1 : 0)
-    , m_random(profile.sequentialOrder == 0 ? 1 : 0)
-    , m_loop(profile.loop <= 3 ? static_cast<int>(profile.loop) : 0)
-    , m_conversion(options.conversion <= 2 ? static_cast<int>(options.conversion) : 1)
-    , m_backgroundColor(profile.backgroundColor)
-    , m_texture(profile.settings.backgroundTexture)
-    , m_margin(profile.settings.imageMargin)
-    , m_border(static_cast<int>(profile.settings.imageBorder))
-    , m_screenSaver(options.createScreenSaver)
 {
+    SetValues(profile, options);
+}
+
+void CShowSlidesDlg::SetValues(const CSlideShowProfile& profile, const CShowExportOptions& options)
+{
+    m_delaySeconds = profile.delayMs / 1000;
+    m_manual = (profile.settings.manualAdvance & 0xFFFF) != 0 ? 1 : 0;
+    m_random = profile.sequentialOrder == 0 ? 1 : 0;
+    m_loop = profile.loop <= 3 ? static_cast<int>(profile.loop) : 0;
+    m_conversion = options.conversion <= 2 ? static_cast<int>(options.conversion) : 1;
+    m_backgroundColor = profile.backgroundColor;
+    m_texture = profile.settings.backgroundTexture;
+    m_margin = profile.settings.imageMargin;
+    m_border = static_cast<int>(profile.settings.imageBorder);
+    m_screenSaver = options.createScreenSaver;
 }
 
 BOOL CShowSlidesDlg::CreatePage(CWnd* parent)
@@ -243,20 +264,25 @@ ON_CONTROL(CBN_SELENDOK, IDC_SHOW_OUTPUT, OnOutputChosen)
 END_MESSAGE_MAP()
 
 CShowOutputDlg::CShowOutputDlg(const CShowExportOptions& options, LPCTSTR titleText)
-    : m_outputPath(options.outputPath)
-    , m_storageMode(static_cast<int>(options.storageMode))
-    , m_imagesFolder(options.imagesFolder)
-    , m_soundsFolder(options.soundsFolder)
-    , m_createExe(options.createExe ? 1 : 0)
-    , m_createScreenSaver(options.createScreenSaver ? 1 : 0)
-    , m_includeThumbnails(options.includeThumbnails ? 1 : 0)
-    , m_showThumbnails(options.showThumbnails ? 1 : 0)
-    , m_copyPlayer(options.copyPlayer ? 1 : 0)
-    , m_createAutorun(options.createAutorun ? 1 : 0)
-    , m_runAfter(options.runAfter ? 1 : 0)
-    , m_overwrite(options.overwrite)
-    , m_title(titleText ? titleText : "")
 {
+    SetValues(options, titleText);
+}
+
+void CShowOutputDlg::SetValues(const CShowExportOptions& options, LPCTSTR titleText)
+{
+    m_outputPath = options.outputPath;
+    m_storageMode = static_cast<int>(options.storageMode);
+    m_imagesFolder = options.imagesFolder;
+    m_soundsFolder = options.soundsFolder;
+    m_createExe = options.createExe ? 1 : 0;
+    m_createScreenSaver = options.createScreenSaver ? 1 : 0;
+    m_includeThumbnails = options.includeThumbnails ? 1 : 0;
+    m_showThumbnails = options.showThumbnails ? 1 : 0;
+    m_copyPlayer = options.copyPlayer ? 1 : 0;
+    m_createAutorun = options.createAutorun ? 1 : 0;
+    m_runAfter = options.runAfter ? 1 : 0;
+    m_overwrite = options.overwrite;
+    m_title = titleText ? titleText : "";
 }
 
 BOOL CShowOutputDlg::CreatePage(CWnd* parent)

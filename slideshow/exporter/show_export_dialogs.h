@@ -21,6 +21,10 @@ public:
 
     // Makes the dialog as a child of the page.
     BOOL CreatePage(CWnd* parent);
+    // The values start as the options' and go back with ApplyTo: a show with a password is
+    // protected, and an unprotected one gives back no password.
+    void SetValues(const CShowExportOptions& options);
+    void ApplyTo(CShowExportOptions& options) const;
 
     CString m_title; // titleText
     CString m_author; // authorText
@@ -46,6 +50,7 @@ public:
     CShowSlidesDlg(const CSlideShowProfile& profile, const CShowExportOptions& options);
 
     BOOL CreatePage(CWnd* parent);
+    void SetValues(const CSlideShowProfile& profile, const CShowExportOptions& options);
     void ApplyTo(CSlideShowProfile& profile, CShowExportOptions& options) const;
 
     UINT m_delaySeconds = 5;
@@ -83,6 +88,7 @@ public:
     CShowOutputDlg(const CShowExportOptions& options, LPCTSTR titleText);
 
     BOOL CreatePage(CWnd* parent);
+    void SetValues(const CShowExportOptions& options, LPCTSTR titleText);
     void ApplyTo(CShowExportOptions& options) const;
 
     CString m_outputPath;

@@ -38,6 +38,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -100,6 +101,61 @@ CString TemporaryFolder()
     const DWORD n = GetTempPath(sizeof folder, folder);
     return n == 0 || n >= sizeof folder ? CString("/tmp") : CString(folder);
 }
+
+// The next slide's file read on a thread of its own while the current slide is written
+// into the package, so that reading and writing overlap. At most one read runs; its bytes
+// are taken only for exactly the file it read, and everything else reads as before. Two
+// slide buffers go round between the slides and this reader, so memory stays at two slides.
+class SlidePrefetch {
+public:
+    SlidePrefetch() = default;
+    SlidePrefetch(const SlidePrefetch&) = delete;
+    SlidePrefetch& operator=(const SlidePrefetch&) = delete;
+    ~SlidePrefetch() { Wait(); }
+
+    void Start(const CString& path)
+    {
+        Wait();
+        m_path = path;
+        m_read = FALSE;
+        try {
+            m_thread = std::thread([this] {
+                try {
+                    m_read = ReadShowFile(m_path, m_bytes);
+                } catch (...) {
+                    m_read = FALSE; // out of memory: the slide reads the file itself
+                }
+            });
+        } catch (...) {
+            m_path.Empty(); // no thread: nothing was started
+        }
+    }
+
+    // TRUE with the file's bytes swapped into bytes when the last read was of path and
+    // succeeded; the read is over either way.
+    BOOL Take(const CString& path, std::vector<BYTE>& bytes)
+    {
+        Wait();
+        const BOOL match = m_read && !m_path.IsEmpty() && m_path == path;
+        if (match)
+            bytes.swap(m_bytes);
+        m_path.Empty();
+        m_read = FALSE;
+        return match;
+    }
+
+    void Wait()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::thread m_thread;
+    CString m_path;
+    BOOL m_read = FALSE;
+    std::vector<BYTE> m_bytes;
+};
 
 // One run's state: the options and the profile, where its messages go, and what it made.
 class ExportRun {
@@ -176,6 +232,8 @@ private:
     CString m_package; // the temporary package
     std::set<std::string> m_copied; // lower-cased paths this run wrote into subfolders
     std::vector<BYTE> m_imageBuffer; // lent to each slide in turn
+    CString m_nextSource; // the file of the slide after the current one, when known
+    SlidePrefetch m_prefetch;
 };
 
 BOOL ExportRun::CheckOutput()
@@ -324,7 +382,10 @@ BOOL ExportRun::PrepareSlideFile(
     }
     CString stored = prepared;
     if (ok && m_options.storageMode == kStoreInPackage) {
-        ok = ReadShowFile(prepared, slide.image);
+        ok = m_prefetch.Take(prepared, slide.image) || ReadShowFile(prepared, slide.image);
+        // The next slide's file is read while this one is written.
+        if (!m_nextSource.IsEmpty())
+            m_prefetch.Start(m_nextSource);
         if (!ok)
             LogError(Format1("Cannot load file '%1'!", source));
     } else if (ok) {
@@ -472,23 +533,56 @@ ExportRun::SlideOutcome ExportRun::WriteSlide(
     return SUCCEEDED(m_writer.AddSlide(slide)) ? SlideOutcome::Written : SlideOutcome::Failed;
 }
 
+// The file of an item's page as a slide takes it: the page's result file, or the item's
+// current file, which makes the item one slide (pages becomes 1).
+CString SlideSource(CBatchItem* item, int page, int& pages)
+{
+    const CString* result = item->GetResultFile(0, page);
+    if (result && !result->IsEmpty())
+        return *result;
+    pages = 1;
+    return item->GetCurrentFile(page);
+}
+
+// The item's record when it gives slides (a record and at least one page), else null.
+CBaseItem* SlideRecord(CBatchItem* item)
+{
+    CBaseItem* record = item ? item->GetItemRecord() : nullptr;
+    return record && item->GetPageCount() >= 1 ? record : nullptr;
+}
+
+// The file of the slide after page of item i, for reading ahead; empty when there is none or
+// it is on a volume that may have to be asked for.
+CString NextSlideSource(CPtrArray* items, INT_PTR i, int page, int pages)
+{
+    for (INT_PTR k = i; k < items->GetSize(); ++k) {
+        auto* item = static_cast<CBatchItem*>(items->GetAt(k));
+        if (!SlideRecord(item))
+            continue;
+        int count = item->GetPageCount();
+        const int next = k == i ? page + 1 : 0;
+        if (k == i && next >= pages)
+            continue;
+        if (item->GetVolumeSerial() != 0)
+            return CString();
+        return SlideSource(item, next, count);
+    }
+    return CString();
+}
+
 void ExportRun::WriteSlides(CPtrArray* items)
 {
     for (INT_PTR i = 0; items && i < items->GetSize(); ++i) {
         auto* item = static_cast<CBatchItem*>(items->GetAt(i));
-        CBaseItem* record = item ? item->GetItemRecord() : nullptr;
-        if (!record || item->GetPageCount() < 1)
+        CBaseItem* record = SlideRecord(item);
+        if (!record)
             continue;
         int pages = item->GetPageCount();
         for (int page = 0; page < pages; ++page) {
-            CString source;
-            const CString* result = item->GetResultFile(0, page);
-            if (result && !result->IsEmpty()) {
-                source = *result;
-            } else {
-                source = item->GetCurrentFile(page);
-                pages = 1;
-            }
+            const CString source = SlideSource(item, page, pages);
+            m_nextSource = m_options.storageMode == kStoreInPackage
+                ? NextSlideSource(items, i, page, pages)
+                : CString();
             const CString text = "Processing " + source;
             if (m_callback && m_progress) {
                 m_progress->code = 2;
@@ -521,6 +615,7 @@ void ExportRun::WriteSlides(CPtrArray* items)
                 break;
         }
     }
+    m_prefetch.Wait(); // a read ahead for a slide that will not come
 }
 
 void ExportRun::WriteMusic()

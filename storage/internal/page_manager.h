@@ -101,7 +101,8 @@ public:
     void WriteDirty(); // the bitmap pages changed since they were last written
 
     // Within one engine step (a stream write of many pages, a chain freed) each changed
-    // word goes to the file once, when the step ends, instead of once per page.
+    // word goes to the file once, when the step ends, instead of once per page; neighbouring
+    // words of one bitmap page go in one write.
     class Deferral {
     public:
         explicit Deferral(CAllocationBitmap& bitmap)
@@ -128,7 +129,8 @@ public:
 private:
     ULONGLONG Search(DWORD count);
     bool Grow();
-    void WriteWord(size_t w);
+    void WriteWord(size_t w) { WriteWords(w, 1); }
+    void WriteWords(size_t w, size_t n); // n consecutive words of one bitmap page
 
     CPageManager& m_manager;
     std::vector<PagePtr> m_pages; // the bitmap chain in order
@@ -226,6 +228,13 @@ public:
     // --- Allocation ---
     ULONGLONG AllocatePages(DWORD count); // 0 when none can be had
     PagePtr AllocateChain(DWORD count); // linked in order; throws when none
+    // One page number for a page its caller lays out and writes itself with WriteFreshRun,
+    // without a page object; 0 when none can be had.
+    ULONGLONG AllocateUncached();
+    // Writes count whole pages laid out by the caller from page first on, in one call. A
+    // page object still alive for one of them takes the same bytes, so that no older copy
+    // can later be written over them.
+    void WriteFreshRun(ULONGLONG first, const BYTE* data, DWORD count);
     void FreeChain(ULONGLONG firstPage);
 
     // The highest page number a chain may name: the pages of the container, and in a file

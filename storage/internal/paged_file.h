@@ -107,6 +107,11 @@ private:
     void Forward(ULONGLONG n);
     void Backward(ULONGLONG n);
     void AppendPage();
+    // At the end of the chain, on a full page, with remaining bytes to write: the pages the
+    // bytes fill whole (all but the last page they need) are laid out and written as runs
+    // without page objects; the last one is appended as AppendPage does and becomes
+    // current. The bytes taken.
+    DWORD AppendFullPages(const BYTE* in, DWORD remaining);
     void WriteLeftPage(const PagePtr& page); // now, or with the batch of the running write
 
     // Pages a running write has finished with: written together when it ends, so that a

@@ -10,7 +10,8 @@
 // for, each written out again under every name with a comment segment of its own, so that
 // no two files are the same.
 //
-//   bash scripts/bench.sh bench_slideshow_export [--photos=500] [--photo-kb=3000] [--keep]
+//   bash scripts/bench.sh bench_slideshow_export [--photos=500] [--photo-kb=3000] [--rounds=1]
+//       [--keep]
 #include "slideshow/exporter/slideshow_export.h"
 
 #include "album/item_records.h"
@@ -18,6 +19,7 @@
 #include "batch/param_bag.h"
 #include "slideshow/export/show_package_reader.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -148,16 +150,20 @@ int main(int argc, char** argv)
     int count = 500;
     long photoKb = 3000;
     bool keep = false;
+    int rounds = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--photos=", 9) == 0)
             count = std::atoi(argv[i] + 9);
         else if (std::strncmp(argv[i], "--photo-kb=", 11) == 0)
             photoKb = std::atol(argv[i] + 11);
+        else if (std::strncmp(argv[i], "--rounds=", 9) == 0)
+            rounds = std::atoi(argv[i] + 9);
         else if (std::strcmp(argv[i], "--keep") == 0)
             keep = true;
     }
-    if (count < 1 || photoKb < 16) {
-        std::fprintf(stderr, "usage: %s [--photos=N] [--photo-kb=K] [--keep]\n", argv[0]);
+    if (count < 1 || photoKb < 16 || rounds < 1) {
+        std::fprintf(
+            stderr, "usage: %s [--photos=N] [--photo-kb=K] [--rounds=R] [--keep]\n", argv[0]);
         return 1;
     }
     // Not /tmp: it may be held in memory, and the run writes three times the photos' size.
@@ -204,21 +210,37 @@ int main(int argc, char** argv)
     RunTool({ "sync" }); // the photos' own writes are not the sides' work
     std::fflush(stdout);
 
+    // Each round packs and copies once, one after the other, so that both meet the same
+    // load; the rounds' ratios are reported and the median one is the result.
     const std::string package = dir + "/out/show.kds";
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid == 0)
-        _exit(Pack(photos, package));
-    const Measure ours = Wait(pid, start);
-    RunTool({ "sync" });
+    Measure ours, theirs;
+    std::vector<double> ratios;
+    for (int round = 0; round < rounds; ++round) {
+        std::filesystem::remove(package);
+        std::filesystem::remove_all(dir + "/copy");
+        RunTool({ "sync" });
+        std::fflush(stdout); // a child that prints flushes what it inherited
+        auto start = std::chrono::steady_clock::now();
+        pid_t pid = fork();
+        if (pid == 0)
+            _exit(Pack(photos, package));
+        ours = Wait(pid, start);
+        RunTool({ "sync" });
 
-    start = std::chrono::steady_clock::now();
-    pid = fork();
-    if (pid == 0) {
-        const int copied = RunTool({ "cp", "-r", dir + "/photos", dir + "/copy" });
-        _exit(copied == 0 && RunTool({ "sync" }) == 0 ? 0 : 3);
+        start = std::chrono::steady_clock::now();
+        pid = fork();
+        if (pid == 0) {
+            const int copied = RunTool({ "cp", "-r", dir + "/photos", dir + "/copy" });
+            _exit(copied == 0 && RunTool({ "sync" }) == 0 ? 0 : 3);
+        }
+        theirs = Wait(pid, start);
+        if (ours.status != 0 || theirs.status != 0)
+            break;
+        ratios.push_back(ours.seconds / theirs.seconds);
+        if (rounds > 1)
+            std::printf("round %d: pack %.2f s, cp + sync %.2f s, pack / copy %.2f\n", round + 1,
+                ours.seconds, theirs.seconds, ratios.back());
     }
-    const Measure theirs = Wait(pid, start);
 
     CShowPackageReader reader;
     std::vector<ShowPackageEntry> slides;
@@ -232,8 +254,11 @@ int main(int argc, char** argv)
         static_cast<double>(packed) / 1e6);
     std::printf("cp + sync %8.2f s  cpu %6.2f s  peak %7ld KB  status %d\n", theirs.seconds,
         theirs.cpuSeconds, theirs.peakKb, theirs.status);
-    if (theirs.seconds > 0)
-        std::printf("pack / copy %.2f\n", ours.seconds / theirs.seconds);
+    if (!ratios.empty()) {
+        std::sort(ratios.begin(), ratios.end());
+        std::printf("pack / copy %.2f%s\n", ratios[ratios.size() / 2],
+            ratios.size() > 1 ? " (median of the rounds)" : "");
+    }
     if (!keep)
         std::filesystem::remove_all(dir);
     return whole && theirs.status == 0 ? 0 : 1;

@@ -9,12 +9,14 @@
 #include "platform/win32/kernel/os_calls.h"
 #include "platform/win32/kernel/system.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -106,13 +108,22 @@ DWORD Win32ErrorForPath(int error, const char* path)
 
 // --- The file object -------------------------------------------------------------------------
 
+// Write-behind: the cache manager this layer stands in for writes a file's changed pages to
+// the disk soon after they change, a part at a time, so that a flush at the end waits for
+// little. Linux keeps them until a flush or its dirty limits; a handle that has written this
+// much since the last time starts the write of those pages itself. Files that are meant to
+// go away soon (temporary, delete-on-close) are left in memory, as there.
+constexpr off_t kWriteBehindBytes = 8 << 20;
+
 class FileObject final : public KernelObject {
 public:
-    FileObject(int fd, std::string path, DWORD access, bool deleteOnClose)
+    FileObject(int fd, std::string path, DWORD access, DWORD flagsAndAttributes)
         : m_fd(fd)
         , m_path(std::move(path))
         , m_access(access)
-        , m_deleteOnClose(deleteOnClose)
+        , m_deleteOnClose((flagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0)
+        , m_writeBehind(
+              (flagsAndAttributes & (FILE_FLAG_DELETE_ON_CLOSE | FILE_ATTRIBUTE_TEMPORARY)) == 0)
     {
     }
     ~FileObject() override
@@ -129,11 +140,41 @@ public:
     bool CanRead() const { return m_access & (GENERIC_READ | GENERIC_ALL); }
     bool CanWrite() const { return m_access & (GENERIC_WRITE | GENERIC_ALL); }
 
+    // count bytes were written at offset.
+    void Written(off_t offset, off_t count)
+    {
+        if (!m_writeBehind || count <= 0)
+            return;
+        off_t from = 0, to = 0;
+        {
+            std::lock_guard<std::mutex> guard(m_writeBehindLock);
+            if (m_pendingBytes == 0) {
+                m_pendingFrom = offset;
+                m_pendingTo = offset + count;
+            } else {
+                m_pendingFrom = std::min(m_pendingFrom, offset);
+                m_pendingTo = std::max(m_pendingTo, offset + count);
+            }
+            m_pendingBytes += count;
+            if (m_pendingBytes < kWriteBehindBytes)
+                return;
+            from = m_pendingFrom;
+            to = m_pendingTo;
+            m_pendingBytes = 0;
+        }
+        os::StartWriteBack(m_fd, from, to - from);
+    }
+
 private:
     int m_fd; // owned; closed when the last reference goes
     std::string m_path; // as given to CreateFile, for delete-on-close
     DWORD m_access; // GENERIC_* bits asked for
     bool m_deleteOnClose; // FILE_FLAG_DELETE_ON_CLOSE
+    bool m_writeBehind;
+    std::mutex m_writeBehindLock; // guards the pending range
+    off_t m_pendingFrom = 0; // the span written since the last write-behind
+    off_t m_pendingTo = 0;
+    off_t m_pendingBytes = 0;
 };
 
 namespace {
@@ -230,8 +271,8 @@ HANDLE CreateFile(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
         return INVALID_HANDLE_VALUE;
     }
 
-    HANDLE h = InsertHandle(std::make_shared<FileObject>(
-        fd, lpFileName, dwDesiredAccess, (dwFlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) != 0));
+    HANDLE h = InsertHandle(
+        std::make_shared<FileObject>(fd, lpFileName, dwDesiredAccess, dwFlagsAndAttributes));
     if (!h) {
         FailWith(ERROR_TOO_MANY_OPEN_FILES);
         return INVALID_HANDLE_VALUE;
@@ -296,6 +337,9 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
         return FALSE;
     }
     const char* p = static_cast<const char*>(lpBuffer);
+    // Where the bytes go: the overlapped offset, or the file pointer before the write (asked
+    // of the system itself: a hint's question is no call that tests count or make fail).
+    const off_t start = lpOverlapped ? OffsetOf(*lpOverlapped) : ::lseek(file->Fd(), 0, SEEK_CUR);
     DWORD done = 0;
     while (done < nNumberOfBytesToWrite) {
         ssize_t n = lpOverlapped ? os::PWrite(file->Fd(), p + done, nNumberOfBytesToWrite - done,
@@ -309,6 +353,8 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
         }
         done += static_cast<DWORD>(n);
     }
+    if (start >= 0)
+        file->Written(start, static_cast<off_t>(done));
     if (lpNumberOfBytesWritten)
         *lpNumberOfBytesWritten = done;
     return TRUE;

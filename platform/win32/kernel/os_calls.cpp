@@ -168,6 +168,10 @@ int Fdatasync(int fd)
 {
     return ShouldFail(Call::Fsync) ? -1 : g_table.fdatasync(fd);
 }
+void StartWriteBack(int fd, off_t offset, off_t count)
+{
+    sync_file_range(fd, offset, count, SYNC_FILE_RANGE_WRITE);
+}
 int Ftruncate(int fd, off_t length)
 {
     return ShouldFail(Call::Ftruncate) ? -1 : g_table.ftruncate(fd, length);

@@ -79,6 +79,9 @@ int Fsync(int fd);
 // Flushes a file's bytes and its size but not its times: what a journal rewritten in place
 // needs, without the metadata commit that fsync forces for the changed mtime.
 int Fdatasync(int fd);
+// Starts writing the file's changed pages in the range to the disk without waiting for them
+// (a hint: nothing is reported, and a later flush still waits for whatever is left).
+void StartWriteBack(int fd, off_t offset, off_t count);
 int Ftruncate(int fd, off_t length);
 off_t Lseek(int fd, off_t offset, int whence);
 int Fstat(int fd, struct stat* st);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <pwd.h>
 #include <sched.h>
 #include <sys/sysinfo.h>
 #include <thread>
@@ -78,6 +79,31 @@ BOOL GetVersionEx(LPOSVERSIONINFO lpVersionInfo)
     lpVersionInfo->dwBuildNumber = 2600;
     lpVersionInfo->dwPlatformId = VER_PLATFORM_WIN32_NT;
     std::memset(lpVersionInfo->szCSDVersion, 0, sizeof lpVersionInfo->szCSDVersion);
+    return TRUE;
+}
+
+BOOL GetUserName(LPSTR lpBuffer, LPDWORD lpnSize)
+{
+    if (!lpnSize) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    passwd entry {};
+    passwd* found = nullptr;
+    char scratch[4096];
+    const int rc = getpwuid_r(geteuid(), &entry, scratch, sizeof scratch, &found);
+    if (rc != 0 || !found || !found->pw_name) {
+        SetLastError(rc != 0 ? static_cast<DWORD>(rc) : ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+    const size_t needed = std::strlen(found->pw_name) + 1;
+    if (!lpBuffer || *lpnSize < needed) {
+        *lpnSize = static_cast<DWORD>(needed);
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    std::memcpy(lpBuffer, found->pw_name, needed);
+    *lpnSize = static_cast<DWORD>(needed);
     return TRUE;
 }
 

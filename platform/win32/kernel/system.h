@@ -38,6 +38,13 @@ using OSVERSIONINFOA = OSVERSIONINFO;
 // treats as the modern one.
 BOOL GetVersionEx(LPOSVERSIONINFO lpVersionInfo);
 
+// The logon name of the calling process's user (the account of its effective user id), as
+// lpnSize characters with the terminator; *lpnSize becomes the length with the terminator.
+// FALSE with ERROR_INSUFFICIENT_BUFFER (and the size needed) when the buffer is too small, or
+// the lookup's error when the account has no name.
+#define UNLEN 256
+BOOL GetUserName(LPSTR lpBuffer, LPDWORD lpnSize);
+
 // Pseudo handle of the calling process ((HANDLE)-1) and its id (the POSIX pid).
 HANDLE GetCurrentProcess();
 DWORD GetCurrentProcessId();

@@ -10,6 +10,7 @@
 #include "core/path_functions.h"
 #include "core/settings.h"
 #include "resources/corvan/dialog_table.h"
+#include "tests/slideshow/exporter/page_window.h"
 #include "tests/support/temp_home.h"
 
 #include "platform/win32/user/automation.h"
@@ -23,35 +24,7 @@ namespace automation = glimmora::automation;
 
 namespace {
 
-// A plain top-level window standing for the slideshow creator's page.
-struct Page {
-    Page()
-    {
-        WNDCLASS wc {};
-        wc.lpfnWndProc = DefWindowProc;
-        wc.lpszClassName = "ShowExportPage";
-        RegisterClass(&wc);
-        hwnd = CreateWindowEx(0, "ShowExportPage", "page", WS_POPUP | WS_VISIBLE, 0, 0, 400, 200,
-            nullptr, nullptr, nullptr, nullptr);
-    }
-    ~Page()
-    {
-        wnd.Detach();
-        DestroyWindow(hwnd);
-    }
-    // A page dialog made on it and shown, as the slideshow creator shows it.
-    template <class Dialog> bool Show(Dialog& dlg)
-    {
-        if (!wnd.GetSafeHwnd())
-            wnd.Attach(hwnd);
-        if (!dlg.CreatePage(&wnd))
-            return false;
-        dlg.ShowWindow(SW_SHOW);
-        return true;
-    }
-    HWND hwnd = nullptr;
-    CWnd wnd;
-};
+using Page = PageWindow;
 
 HWND Item(const CDialog& dlg, int id)
 {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 
 using namespace glimmora::test;
@@ -284,4 +285,80 @@ TEST(StoragePages, ThePagerStatesFollowTheFile)
     pages.WritePage(*page);
     page.reset();
     EXPECT_EQ(pages.State(), PagerState::WriterClean);
+}
+
+TEST(StoragePages, AStreamWrittenInOneCallMakesTheFileOfOneWrittenPageByPage)
+{
+    // Small pages: the bitmap grows inside the writes, so a bitmap page comes between the
+    // chain's pages; a chain freed first leaves cached pages that the new chain reuses.
+    constexpr DWORD kPageSize = 124;
+    constexpr DWORD kCapacity = kPageSize - 24;
+    std::string bytes(kCapacity * 2500 + 37, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>((i * 131) ^ (i >> 7));
+    ULONGLONG first = 0;
+    auto make = [&](const std::string& path, DWORD piece) {
+        ComPtr<IStgElement> root = MakeFile(path, kPageSize);
+        auto lock = Lock(root.Get());
+        RegistryPtr registry = Impl(root.Get())->Directory().Registry();
+        {
+            ComPtr<CPagedFile> freed = registry->CreateElement(1);
+            freed->WriteBytes(bytes.data(), kCapacity * 30);
+            registry->CloseAndDestroy(*freed);
+        }
+        ComPtr<CPagedFile> chain = registry->CreateElement(1);
+        first = chain->FirstPage();
+        const DWORD head = 7; // the first page is part-filled by a write of its own
+        ASSERT_EQ(chain->WriteBytes(bytes.data(), head), head);
+        for (size_t at = head; at < bytes.size();) {
+            const DWORD n = static_cast<DWORD>(std::min<size_t>(piece, bytes.size() - at));
+            ASSERT_EQ(chain->WriteBytes(bytes.data() + at, n), n);
+            at += n;
+        }
+        chain->CommitHere();
+        chain->WriteCurrent();
+        EXPECT_EQ(chain->Size(), bytes.size());
+        chain->SeekTo(0, STREAM_SEEK_SET);
+        std::string back(bytes.size(), '\0');
+        EXPECT_EQ(chain->ReadBytes(back.data(), static_cast<DWORD>(back.size())), back.size());
+        EXPECT_TRUE(back == bytes);
+    };
+    const std::string whole = HomePath("whole.kds"), paged = HomePath("paged.kds");
+    make(whole, static_cast<DWORD>(bytes.size()));
+    make(paged, kCapacity);
+    const RawFile a = RawFile::Load(whole), b = RawFile::Load(paged);
+    ASSERT_EQ(a.bytes.size(), b.bytes.size());
+    EXPECT_TRUE(a.bytes == b.bytes) << "the files differ";
+    EXPECT_EQ(WalkFile(whole, GENERIC_READ).hr, S_OK);
+    // Every page of the chain is marked in the bitmap as the file holds it.
+    size_t pages = 0;
+    for (uint64_t page = first; page != 0 && pages <= bytes.size(); page = a.Next(page), ++pages)
+        ASSERT_TRUE(a.MarkedUsed(page)) << page;
+    EXPECT_EQ(pages, (bytes.size() + kCapacity - 1) / kCapacity);
+}
+
+TEST(StoragePages, AWholePageRunThatCannotBeWrittenLeavesAFileThatReads)
+{
+    // Three thousand small pages go out in several runs (and around a bitmap page): whichever
+    // write fails, the write throws, the chain is let go, and the file still reads whole.
+    const std::string bytes(100 * 3000, 'z');
+    for (unsigned nth : { 1u, 2u, 4u }) {
+        SCOPED_TRACE(nth);
+        const std::string path = HomePath("fails" + std::to_string(nth) + ".kds");
+        {
+            ComPtr<IStgElement> root = MakeFile(path, 124);
+            auto lock = Lock(root.Get());
+            RegistryPtr registry = Impl(root.Get())->Directory().Registry();
+            ComPtr<CPagedFile> chain = registry->CreateElement(1);
+            {
+                ScopedFailure failure(Call::PWrite, nth, ENOSPC);
+                EXPECT_THROW(
+                    chain->WriteBytes(bytes.data(), static_cast<DWORD>(bytes.size())), StgError);
+                EXPECT_EQ(failure.Failures(), 1u);
+            }
+            EXPECT_NO_THROW(registry->CloseAndDestroy(*chain));
+        }
+        EXPECT_EQ(WalkFile(path, GENERIC_READ).hr, S_OK);
+        EXPECT_EQ(WalkFile(path, GENERIC_READ | GENERIC_WRITE).hr, S_OK);
+    }
 }

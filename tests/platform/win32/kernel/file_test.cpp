@@ -507,3 +507,38 @@ TEST(ErrorText, SystemTextsAndUnknownCodes)
 }
 
 } // namespace
+
+TEST(File, LargeWritesGoToTheDiskBehindTheWriterAndReadBackWhole)
+{
+    // More than the write-behind step through the file pointer and at offsets, and through a
+    // temporary file that keeps its pages: each reads back as written.
+    std::string piece(1 << 20, '\0');
+    for (DWORD flags : { DWORD { FILE_ATTRIBUTE_NORMAL }, DWORD { FILE_ATTRIBUTE_TEMPORARY } }) {
+        SCOPED_TRACE(flags);
+        const std::string path = HomePath("large" + std::to_string(flags));
+        HANDLE h = CreateFile(
+            path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, flags, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        std::string want;
+        for (int i = 0; i < 9; ++i) {
+            std::memset(piece.data(), 'a' + i, piece.size());
+            DWORD written = 0;
+            if (i % 2 == 0) {
+                ASSERT_TRUE(WriteFile(
+                    h, piece.data(), static_cast<DWORD>(piece.size()), &written, nullptr));
+            } else {
+                OVERLAPPED at {};
+                at.Offset = static_cast<DWORD>(want.size());
+                ASSERT_TRUE(
+                    WriteFile(h, piece.data(), static_cast<DWORD>(piece.size()), &written, &at));
+                SetFilePointer(
+                    h, static_cast<LONG>(want.size() + piece.size()), nullptr, FILE_BEGIN);
+            }
+            EXPECT_EQ(written, piece.size());
+            want += piece;
+        }
+        EXPECT_TRUE(FlushFileBuffers(h));
+        EXPECT_TRUE(CloseHandle(h));
+        EXPECT_TRUE(ReadFileBytes(path) == want);
+    }
+}

@@ -1,0 +1,452 @@
+// tests/slideshow/exporter/slideshow_creator_function_test.cpp
+//
+// The "Slideshow Creator" batch step: a saved and reloaded scenario run by the batch processor
+// makes a package that reads back; the step's block round-trips and never holds the
+// password; a new step's defaults and a loaded step's kept settings; the profile kept for the
+// next step; a failed run that leaves the older output alone; and the settings pages.
+#include "slideshow/exporter/slideshow_creator_function.h"
+
+#include "album/item_records.h"
+#include "album/saved_settings_files.h"
+#include "batch/batch_item.h"
+#include "batch/batch_processor.h"
+#include "batch/memory_stream.h"
+#include "batch/param_bag.h"
+#include "batch/scenario.h"
+#include "core/data_folders.h"
+#include "core/path_functions.h"
+#include "imagefile/bitmap_helpers.h"
+#include "platform/imaging/kit_codes.h"
+#include "platform/imaging/kit_file.h"
+#include "platform/ole/com_ptr.h"
+#include "platform/win32/kernel/kernel.h"
+#include "platform/win32/user/automation.h"
+#include "platform/win32/user/user.h"
+#include "resources/corvan/dialog_table.h"
+#include "slideshow/export/show_package_reader.h"
+#include "slideshow/exporter/show_export_dialogs.h"
+#include "slideshow/exporter/slideshow_export.h"
+#include "slideshow/model/stored_forms.h"
+#include "tests/slideshow/exporter/page_window.h"
+#include "tests/support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+using glimmora::test::FilesIn;
+using glimmora::test::HomePath;
+using glimmora::test::ReadFileBytes;
+using glimmora::test::WriteFileBytes;
+namespace automation = glimmora::automation;
+
+namespace {
+
+std::string Folder(const std::string& name)
+{
+    const std::string path = HomePath(name);
+    CreateDirectory(path.c_str(), nullptr);
+    return path;
+}
+
+std::string Picture(const std::string& name, COLORREF fill)
+{
+    Folder("pics");
+    const std::string path = HomePath("pics/" + name);
+    KitBitmap* bitmap = NewBitmap(40, 30, 24, fill, nullptr);
+    EXPECT_NE(bitmap, nullptr);
+    EXPECT_EQ(KitSaveFile(path.c_str(), bitmap, KIT_FMT_EXIF_JPEG, 24, 0, 0, nullptr), KIT_SUCCESS);
+    FreeBitmap(bitmap);
+    return path;
+}
+
+// A step made by the factory, released with the holder.
+struct Step {
+    Step()
+    {
+        RegisterSlideshowCreatorFunction();
+        IScenarioFunction* made = nullptr;
+        EXPECT_EQ(CreateScenarioFunction(&made, kFuncSlideshowCreator), S_OK);
+        step = static_cast<CSlideshowCreatorFunction*>(made);
+    }
+    ~Step()
+    {
+        if (step)
+            step->Release();
+    }
+    CSlideshowCreatorFunction* operator->() const { return step; }
+    CSlideshowCreatorFunction* step = nullptr;
+};
+
+void Rewind(IStream* stream)
+{
+    LARGE_INTEGER zero {};
+    stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+}
+
+std::vector<BYTE> ProfileBytes(CSlideShowProfile& profile)
+{
+    return slideshow_forms::StoreToBytes([&](CArchive& ar) { profile.Serialize(ar); });
+}
+
+std::vector<BYTE> FileBytes(const std::string& path)
+{
+    const std::string s = ReadFileBytes(path);
+    return std::vector<BYTE>(s.begin(), s.end());
+}
+
+// Batch items over the files, each with an image record.
+void AddPhotoItems(CPtrArray& items, const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths) {
+        auto* record = new CImageItem;
+        record->m_path = path.c_str();
+        auto* item = new CBatchItem(path.c_str());
+        item->SetItem(record);
+        record->Release();
+        items.Add(item);
+    }
+}
+
+struct ScenarioRun {
+    int result = -1;
+    DWORD errors = 0;
+    std::string log;
+};
+
+// The scenario "General, then Slideshow Creator" as the store keeps it: written to a stream
+// and read back, then run by the processor on this thread over the pictures.
+ScenarioRun RunSavedScenario(
+    CSlideshowCreatorFunction* configured, const std::vector<std::string>& pics)
+{
+    ComPtr<IStream> stream = NewMemoryStream();
+    {
+        CScenario scenario;
+        IScenarioFunction* general = nullptr;
+        EXPECT_EQ(CreateScenarioFunction(&general, kFuncGeneral), S_OK);
+        scenario.AddToEveryImage(general);
+        configured->AddRef();
+        scenario.AddToAllImages(configured);
+        EXPECT_TRUE(scenario.WriteToStream(stream.Get()));
+    }
+    Rewind(stream.Get());
+    CScenario scenario;
+    EXPECT_TRUE(scenario.ReadFromStream(stream.Get()));
+    EXPECT_TRUE(scenario.GetUnknownIds().empty());
+    CPtrArray items;
+    AddPhotoItems(items, pics);
+    CBatchProcessor processor;
+    const std::string log = HomePath("run.log");
+    processor.SetLogToFile(TRUE, log.c_str());
+    processor.SetParamBag(CParamBag::Create());
+    processor.SetItems(&items);
+    processor.SetScenario(&scenario);
+    processor.Run();
+    ScenarioRun run;
+    processor.GetResults(nullptr, &run.errors, nullptr, &run.result);
+    run.log = ReadFileBytes(log);
+    processor.SetParamBag(nullptr);
+    DeleteBatchItems(&items);
+    return run;
+}
+
+} // namespace
+
+TEST(SlideshowCreatorStep, ASavedScenarioRunMakesAPackageThatReadsBack)
+{
+    const std::vector<std::string> pics = { Picture("a.jpg", RGB(200, 40, 10)),
+        Picture("b.jpg", RGB(10, 200, 40)), Picture("c.jpg", RGB(10, 40, 200)) };
+    const std::string out = Folder("out") + "/trip.kds";
+    Step step;
+    CParamBag* bag = CParamBag::Create();
+    ASSERT_EQ(step->Prepare(bag, nullptr), S_OK);
+    bag->Release();
+    step->exportOptions.titleText = "Trip";
+    step->exportOptions.outputPath = out.c_str();
+    step->exportOptions.storageMode = kStoreInPackage;
+    step->exportOptions.createExe = FALSE;
+    step->exportOptions.includeThumbnails = FALSE;
+
+    const ScenarioRun run = RunSavedScenario(step.step, pics);
+    EXPECT_EQ(run.result, kBatchCompleted) << run.log;
+    EXPECT_EQ(run.errors, 0u) << run.log;
+    EXPECT_EQ(FilesIn(HomePath("out")), std::set<std::string> { "trip.kds" });
+
+    CShowPackageReader reader;
+    ASSERT_EQ(reader.Open(out.c_str()), 0u);
+    std::vector<ShowPackageEntry> slides;
+    ASSERT_TRUE(reader.ReadSlides(slides));
+    ASSERT_EQ(slides.size(), pics.size());
+    for (size_t i = 0; i < pics.size(); ++i) {
+        EXPECT_EQ(std::string(slides[i].path), GetFileName(pics[i].c_str()).GetString());
+        EXPECT_EQ(slides[i].image, FileBytes(pics[i])) << i;
+        EXPECT_EQ(slides[i].width, 40u);
+    }
+    std::vector<BYTE> bytes;
+    ASSERT_TRUE(reader.ReadStream("S_GENERAL", bytes));
+    ShowGeneral general;
+    ASSERT_TRUE(ParseShowGeneral(bytes.data(), bytes.size(), general));
+    EXPECT_EQ(std::string(general.title), "Trip");
+    EXPECT_EQ(general.delayMs, 10000u);
+    EXPECT_EQ(general.borderSize, 6u);
+    EXPECT_EQ(general.borderType, 1u);
+    EXPECT_FALSE(general.hasPassword);
+}
+
+TEST(SlideshowCreatorStep, TheBlockRoundTripsWithoutThePassword)
+{
+    Step step;
+    CShowExportOptions& o = step->exportOptions;
+    o.titleText = "Winter";
+    o.authorText = "Ann";
+    o.password = "secret";
+    o.outputPath = "/shows/winter.scr";
+    o.storageMode = kStoreInSubfolders;
+    o.imagesFolder = "Pics";
+    o.soundsFolder = "Tunes";
+    o.createAutorun = TRUE;
+    o.createExe = FALSE;
+    o.createScreenSaver = TRUE;
+    o.includeThumbnails = FALSE;
+    o.showThumbnails = TRUE;
+    o.copyPlayer = TRUE;
+    o.conversion = 2;
+    o.runAfter = TRUE;
+    CSlideShowProfile& p = step->profile;
+    p.delayMs = 2500;
+    p.loop = 2;
+    p.backgroundColor = RGB(1, 2, 3);
+    p.settings.captionText = "<Name>\n<Date>";
+    p.settings.imageMargin = 9;
+    p.settings.musicFiles = { "/music/a.mp3", "/music/b.ogg" };
+
+    ComPtr<IStream> stream = NewMemoryStream();
+    ASSERT_EQ(step->Save(stream.Get()), S_OK);
+    Rewind(stream.Get());
+    DWORD version = 0;
+    ULONG read = 0;
+    ASSERT_EQ(stream->Read(&version, sizeof version, &read), S_OK);
+    EXPECT_EQ(version, 0x10009u);
+    Rewind(stream.Get());
+
+    Step back;
+    ASSERT_EQ(back->Load(stream.Get()), S_OK);
+    EXPECT_TRUE(back->HasSettings());
+    const CShowExportOptions& b = back->exportOptions;
+    EXPECT_EQ(std::string(b.titleText), "Winter");
+    EXPECT_EQ(std::string(b.authorText), "Ann");
+    EXPECT_TRUE(b.password.IsEmpty()) << "a scenario never keeps the show's password";
+    EXPECT_EQ(std::string(b.outputPath), "/shows/winter.scr");
+    EXPECT_EQ(b.storageMode, static_cast<DWORD>(kStoreInSubfolders));
+    EXPECT_EQ(std::string(b.imagesFolder), "Pics");
+    EXPECT_EQ(std::string(b.soundsFolder), "Tunes");
+    EXPECT_TRUE(b.createAutorun);
+    EXPECT_FALSE(b.createExe);
+    EXPECT_TRUE(b.createScreenSaver);
+    EXPECT_FALSE(b.includeThumbnails);
+    EXPECT_TRUE(b.showThumbnails);
+    EXPECT_TRUE(b.copyPlayer);
+    EXPECT_EQ(b.conversion, 2u);
+    EXPECT_TRUE(b.runAfter);
+    EXPECT_EQ(ProfileBytes(back->profile), ProfileBytes(p));
+
+    // A loaded step keeps its settings when the run prepares it.
+    CParamBag* bag = CParamBag::Create();
+    back->Prepare(bag, nullptr);
+    bag->Release();
+    EXPECT_EQ(back->profile.delayMs, 2500u);
+    EXPECT_EQ(std::string(back->exportOptions.imagesFolder), "Pics");
+
+    // Saving kept the profile for the next new step.
+    CSlideShowProfile kept(FALSE);
+    ASSERT_TRUE(LoadSlideshowProfile(kSlideshowCreatorProfileName, kept));
+    EXPECT_EQ(ProfileBytes(kept), ProfileBytes(p));
+
+    // A copy carries the settings and the flag.
+    IScenarioFunction* copy = nullptr;
+    ASSERT_EQ(step->CopyTo(&copy), S_OK);
+    auto* other = static_cast<CSlideshowCreatorFunction*>(copy);
+    EXPECT_EQ(ProfileBytes(other->profile), ProfileBytes(p));
+    EXPECT_EQ(std::string(other->exportOptions.outputPath), "/shows/winter.scr");
+    EXPECT_EQ(other->HasSettings(), step->HasSettings());
+    copy->Release();
+
+    // A block cut short anywhere is refused, never read past its end.
+    const std::vector<unsigned char> whole = MemoryStreamBytes(stream.Get());
+    for (size_t cut : { size_t { 2 }, size_t { 20 }, whole.size() / 2, whole.size() - 1 }) {
+        ComPtr<IStream> part = NewMemoryStream(whole.data(), cut);
+        Step shortened;
+        EXPECT_EQ(shortened->Load(part.Get()), E_FAIL) << cut;
+    }
+}
+
+TEST(SlideshowCreatorStep, ANewStepStartsFromTheShowDefaults)
+{
+    Step step;
+    EXPECT_FALSE(step->HasSettings());
+    CParamBag* bag = CParamBag::Create();
+    ASSERT_EQ(step->Prepare(bag, nullptr), S_OK);
+    bag->Release();
+    EXPECT_TRUE(step->HasSettings());
+    const CSlideShowProfile& p = step->profile;
+    EXPECT_EQ(p.delayMs, 10000u);
+    EXPECT_EQ(p.settings.imageMargin, 6u);
+    EXPECT_EQ(p.settings.imageBorder, 1u);
+    EXPECT_EQ(std::string(p.settings.captionText), "<Date>\n<Location>\n<Comment>");
+    EXPECT_EQ(std::string(p.settings.backgroundTexture),
+        std::string(CombinePath(GetClipartFolder(), "texture1.jpg")));
+    EXPECT_EQ(p.settings.showCaptions, 1u);
+    EXPECT_EQ(p.settings.captionTextColor, 0xFFFFFFu);
+    EXPECT_EQ(p.settings.captionBackColor, 0u);
+    EXPECT_EQ(p.settings.captionBackground, 0u);
+    EXPECT_EQ(p.settings.captionBackAlpha, 96u);
+    EXPECT_EQ(p.settings.captionOverImage, 1u);
+    EXPECT_EQ(std::string(step->exportOptions.titleText), "MySlideShow");
+    EXPECT_EQ(std::string(step->exportOptions.imagesFolder), "Images");
+    EXPECT_EQ(std::string(step->exportOptions.soundsFolder), "Sounds");
+    // No registered owner here: the logon name.
+    char name[UNLEN + 2] = {};
+    DWORD size = sizeof name;
+    ASSERT_TRUE(GetUserName(name, &size));
+    EXPECT_EQ(std::string(step->exportOptions.authorText), name);
+
+    // Prepared once, the step keeps what the user changed.
+    step->profile.delayMs = 4000;
+    bag = CParamBag::Create();
+    step->Prepare(bag, nullptr);
+    bag->Release();
+    EXPECT_EQ(step->profile.delayMs, 4000u);
+}
+
+TEST(SlideshowCreatorStep, AFailedRunLeavesTheOlderOutputAlone)
+{
+    const std::vector<std::string> pics = { Picture("a.jpg", RGB(200, 40, 10)) };
+    const std::string folder = Folder("out");
+    const std::string out = folder + "/trip.kds";
+    WriteFileBytes(out, "older show");
+    Step step;
+    CParamBag* bag = CParamBag::Create();
+    step->Prepare(bag, nullptr);
+    bag->Release();
+    step->exportOptions.outputPath = out.c_str();
+    step->exportOptions.storageMode = kStoreInPackage;
+    step->exportOptions.createExe = FALSE;
+
+    // A scenario never holds leave to replace the output: the older show stays.
+    ScenarioRun run = RunSavedScenario(step.step, pics);
+    EXPECT_GT(run.errors, 0u) << run.log;
+    EXPECT_EQ(ReadFileBytes(out), "older show");
+    EXPECT_EQ(FilesIn(folder), std::set<std::string> { "trip.kds" });
+
+    // A program without a player to make it from fails after the package was written: the
+    // package goes, the older program stays, nothing half-written is left.
+    const std::string program = folder + "/trip.exe";
+    WriteFileBytes(program, "older program");
+    std::remove(out.c_str());
+    step->exportOptions.createExe = TRUE;
+    SetShowPlayerFolder(Folder("noplayer").c_str());
+    automation::PushDialogResponder([](HWND dialog) { EndDialog(dialog, IDOK); });
+    IScenarioFunction* direct = step.step;
+    CPtrArray items;
+    AddPhotoItems(items, pics);
+    bag = CParamBag::Create();
+    CString message = "earlier text\r\n";
+    int outcome = 0;
+    step->exportOptions.overwrite = TRUE;
+    const HRESULT hr
+        = direct->ProcessAll(&items, bag, nullptr, nullptr, nullptr, &message, &outcome);
+    bag->Release();
+    DeleteBatchItems(&items);
+    SetShowPlayerFolder(nullptr);
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_EQ(outcome, kShowExportError);
+    EXPECT_EQ(message.Find("earlier text"), 0) << "the run's message keeps what came before";
+    EXPECT_EQ(ReadFileBytes(program), "older program");
+    EXPECT_EQ(FilesIn(folder), std::set<std::string> { "trip.exe" });
+}
+
+TEST(SlideshowCreatorStep, SettingsPagesGiveAndTakeTheValues)
+{
+    Step step;
+    EXPECT_EQ(step->GetPageTitle(nullptr, 0), E_INVALIDARG);
+    CString title;
+    EXPECT_EQ(step->GetPageTitle(&title, 6), E_INVALIDARG);
+    const char* const titles[]
+        = { "General", "Files", "Settings", "Music and sounds", "Captions", "Transitions" };
+    int count = 0;
+    step->GetPageCount(&count);
+    ASSERT_EQ(count, 6);
+    for (int page = 0; page < count; ++page) {
+        ASSERT_EQ(step->GetPageTitle(&title, page), S_OK);
+        EXPECT_EQ(std::string(title), titles[page]);
+    }
+
+    CParamBag* bag = CParamBag::Create();
+    step->Prepare(bag, nullptr);
+    step->exportOptions.titleText = "Harbour";
+    step->exportOptions.password = "pw";
+    step->exportOptions.outputPath = HomePath("harbour.kds").c_str();
+    PageWindow parent(520, 420);
+    HWND dialogs[3] = {};
+    for (int page = 0; page < 3; ++page) {
+        ASSERT_EQ(step->CreateSettingsDialog(parent.hwnd, &dialogs[page], bag, page), S_OK);
+        ASSERT_NE(dialogs[page], nullptr);
+        EXPECT_EQ(GetParent(dialogs[page]), parent.hwnd);
+        HWND again = nullptr;
+        EXPECT_EQ(step->CreateSettingsDialog(parent.hwnd, &again, bag, page), S_FALSE);
+        EXPECT_EQ(again, dialogs[page]) << "an existing page is given again";
+    }
+    HWND none = nullptr;
+    EXPECT_EQ(step->CreateSettingsDialog(parent.hwnd, &none, bag, 6), E_INVALIDARG);
+    EXPECT_EQ(step->SetDialogValues(nullptr, bag, 3), E_FAIL);
+    EXPECT_EQ(step->GetDialogValues(nullptr, bag, 3, TRUE), E_FAIL);
+
+    // The pages show the values, as a person sees them.
+    EXPECT_EQ(automation::WindowText(GetDlgItem(dialogs[0], IDC_SHOW_TITLE)), "Harbour");
+    EXPECT_EQ(automation::WindowText(GetDlgItem(dialogs[2], IDC_SHOW_DELAY)), "10");
+    for (int page = 0; page < 3; ++page) {
+        ShowWindow(dialogs[page], SW_SHOW);
+        ::RedrawWindow(
+            dialogs[page], nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        ::UpdateWindow(dialogs[page]);
+        const char* keep = getenv("GLIMMORA_KEEP_CREATOR_PNG");
+        const std::string name = "creator_page" + std::to_string(page) + ".png";
+        EXPECT_TRUE(automation::SaveWindowPng(
+            dialogs[page], keep ? std::string(keep) + "/" + name : HomePath(name)));
+        ShowWindow(dialogs[page], SW_HIDE);
+    }
+
+    // Values typed on the pages come back into the step.
+    automation::SetText(GetDlgItem(dialogs[0], IDC_SHOW_TITLE), "Harbour at night");
+    automation::SetText(GetDlgItem(dialogs[2], IDC_SHOW_DELAY), "7");
+    automation::SetText(GetDlgItem(dialogs[2], IDC_SHOW_MARGIN), "12");
+    for (int page = 0; page < 3; ++page)
+        EXPECT_EQ(step->GetDialogValues(dialogs[page], bag, page, TRUE), S_OK) << page;
+    EXPECT_EQ(std::string(step->exportOptions.titleText), "Harbour at night");
+    EXPECT_EQ(std::string(step->exportOptions.password), "pw");
+    EXPECT_EQ(step->profile.delayMs, 7000u);
+    EXPECT_EQ(step->profile.settings.imageMargin, 12u);
+
+    // A wrong confirmation is refused while the values are taken, and nothing is taken.
+    automation::SetText(GetDlgItem(dialogs[0], IDC_SHOW_CONFIRM), "other");
+    automation::SetText(GetDlgItem(dialogs[0], IDC_SHOW_TITLE), "Not taken");
+    automation::PushMessageBoxAnswer(IDOK);
+    EXPECT_EQ(step->GetDialogValues(dialogs[0], bag, 0, TRUE), E_FAIL);
+    EXPECT_EQ(std::string(step->exportOptions.titleText), "Harbour at night");
+
+    // The step's values go back onto a page.
+    step->profile.delayMs = 3000;
+    EXPECT_EQ(step->SetDialogValues(dialogs[2], bag, 2), S_OK);
+    EXPECT_EQ(automation::WindowText(GetDlgItem(dialogs[2], IDC_SHOW_DELAY)), "3");
+
+    for (int page = 0; page < 3; ++page) {
+        EXPECT_EQ(step->DestroySettingsDialog(dialogs[page], page), S_OK);
+        EXPECT_FALSE(IsWindow(dialogs[page]));
+        EXPECT_EQ(step->GetPageDialog(page), nullptr);
+    }
+    bag->Release();
+}
