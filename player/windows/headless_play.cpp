@@ -175,7 +175,9 @@ void CHeadlessPlay::RunTransition(IPlayerImage* next)
         const Clock::time_point start = Clock::now();
         t->SetProgress(backward ? 1.0f - progress : progress);
         t->Execute();
-        m_times.worstStepMs = std::max(m_times.worstStepMs, Since(start));
+        const double took = Since(start);
+        m_times.worstStepMs = std::max(m_times.worstStepMs, took);
+        m_times.totalStepMs += took;
         ++m_times.steps;
     }
 }

@@ -14,10 +14,11 @@
 #include <cstdio>
 #include <deque>
 
-// What a run measured (for the benchmark): the longest transition step and the longest
-// time from a slide's request to its decoded picture.
+// What a run measured (for the benchmark): the longest transition step, all steps together,
+// and the longest time from a slide's request to its decoded picture.
 struct HeadlessPlayTimes {
     double worstStepMs = 0;
+    double totalStepMs = 0;
     double worstDecodeMs = 0;
     int slidesShown = 0;
     int steps = 0;
