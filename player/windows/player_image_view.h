@@ -73,6 +73,7 @@ public:
     MESSAGE_HANDLER(WM_MOUSEWHEEL, OnForwardInput)
     MESSAGE_HANDLER(WM_CONTEXTMENU, OnForwardInput)
     MESSAGE_HANDLER(WM_SIZE, OnSize)
+    MESSAGE_HANDLER(MM_MIXM_CONTROL_CHANGE, OnMixerChange)
     END_MSG_MAP()
 
 private:
@@ -83,6 +84,13 @@ private:
     LRESULT OnLoad(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnForwardInput(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnSize(UINT, WPARAM, LPARAM, BOOL&);
+    // The speakers' switch changed: the player reads it again.
+    LRESULT OnMixerChange(UINT, WPARAM, LPARAM, BOOL&)
+    {
+        if (m_player)
+            m_player->OnMixerChange();
+        return 0;
+    }
 
     CString ExpandCaption() const;
     // TRUE when a key press or a click waits: a running transition gives way to it.

@@ -13,6 +13,7 @@
 #include "tests/player/windows/test_shows.h"
 
 #include "player/engine/image_decoders.h"
+#include "player/engine/player_helpers.h"
 #include "player/engine/player_settings.h"
 #include "player/engine/transitions.h"
 
@@ -245,6 +246,38 @@ TEST_F(PlayerFrameTest, MenuStatesFollowTheShow)
     EXPECT_EQ(SendMessage(m_frame.m_hWnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), FALSE);
     EXPECT_EQ(SendMessage(m_frame.m_hWnd, WM_QUERYENDSESSION, 0, 0), TRUE);
     m_frame.DestroyWindow();
+}
+
+TEST_F(PlayerFrameTest, MuteSwitchesTheSpeakersAndFollowsThem)
+{
+    Remember(false);
+    Open(WriteShow(2));
+    HWND bar = m_frame.ToolBar();
+    ASSERT_NE(bar, nullptr);
+    m_frame.UpdateCommandStates();
+    m_frame.UIUpdateToolBar();
+    EXPECT_NE(SendMessage(bar, TB_ISBUTTONENABLED, ID_PLAYER_MUTE, 0), FALSE);
+    EXPECT_EQ(SendMessage(bar, TB_ISBUTTONCHECKED, ID_PLAYER_MUTE, 0), FALSE);
+    Key('M', MOD_CONTROL);
+    Pump();
+    EXPECT_TRUE(GetMixerMute(0, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS));
+    EXPECT_EQ(m_frame.UIGetCheck(ID_PLAYER_MUTE), 1);
+    m_frame.UIUpdateToolBar();
+    EXPECT_NE(SendMessage(bar, TB_ISBUTTONCHECKED, ID_PLAYER_MUTE, 0), FALSE);
+    if (const char* keep = std::getenv("GLIMMORA_KEEP_PNG_DIR"))
+        automation::SaveWindowPng(m_frame.m_hWnd, std::string(keep) + "/player_muted.png");
+    // Switched back elsewhere: the view's window hears of it and the check follows.
+    SetMixerMute(0, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, FALSE);
+    Pump();
+    m_frame.UpdateCommandStates();
+    EXPECT_EQ(m_frame.UIGetCheck(ID_PLAYER_MUTE), 0);
+    // The menu item switches it too.
+    EXPECT_TRUE(automation::ChooseMenuCommand(m_frame.m_hWnd, ID_PLAYER_MUTE));
+    Pump();
+    EXPECT_TRUE(GetMixerMute(0, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS));
+    m_frame.DestroyWindow();
+    Pump();
+    SetMixerMute(0, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, FALSE);
 }
 
 TEST_F(PlayerFrameTest, TransitionsAreDrawnStepByStep)
