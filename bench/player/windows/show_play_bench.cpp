@@ -7,6 +7,8 @@
 //   worst_step_ms      the longest transition step (a 2 s slide with 32 steps leaves a
 //                      frame about 30 ms);
 //   mean_step_ms       the steps' mean (on a busy machine the worst is one unlucky step);
+//   worst_blit_ms      the longest drawing of a step's picture onto the screen (a memory
+//                      surface here, drawn as the windowed view draws onto its window);
 //   worst_decode_ms    the longest time from asking for a slide to its decoded picture;
 //   worst_lateness_ms  how late the next picture would be if its decode started when the
 //                      slide before it appeared: decode + transition beyond the 2 s slot
@@ -123,6 +125,7 @@ void BM_PlayShow(benchmark::State& state, CLSID effect)
         const HeadlessPlayTimes& t = play.Times();
         worst.worstStepMs = std::max(worst.worstStepMs, t.worstStepMs);
         worst.worstDecodeMs = std::max(worst.worstDecodeMs, t.worstDecodeMs);
+        worst.worstBlitMs = std::max(worst.worstBlitMs, t.worstBlitMs);
         worst.steps = t.steps;
         stepsMs += t.totalStepMs;
         steps += t.steps;
@@ -132,6 +135,7 @@ void BM_PlayShow(benchmark::State& state, CLSID effect)
     const double transitionMs = worst.worstStepMs * 33; // 32 steps and the last frame
     state.counters["worst_step_ms"] = worst.worstStepMs;
     state.counters["mean_step_ms"] = steps ? stepsMs / steps : 0;
+    state.counters["worst_blit_ms"] = worst.worstBlitMs;
     state.counters["worst_decode_ms"] = worst.worstDecodeMs;
     state.counters["worst_lateness_ms"]
         = std::max(0.0, worst.worstDecodeMs + transitionMs - kSlideMs);
