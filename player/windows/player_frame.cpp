@@ -148,8 +148,10 @@ LRESULT CPlayerFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
     if (!m_view.Create(
             m_hWnd, &tiny, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS))
         return -1;
-    // The mixer tells the view of changes to the speakers' switch, made here or elsewhere.
+    // The mixer tells the view of changes to the speakers' switch, made here or elsewhere;
+    // the image loader tells it of the pictures the player has decoded ahead of time.
     m_player->OpenMixer(m_view.m_hWnd);
+    GetImageLoader()->SetNotifyWindow(m_view.m_hWnd);
     m_list.Attach(m_player.Get());
     if (!m_list.Create(m_hWnd, &tiny, nullptr, WS_CHILD | WS_CLIPSIBLINGS))
         return -1;
@@ -637,6 +639,9 @@ LRESULT CPlayerFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
         m_player->StopAndDetach();
         m_player->OpenMixer(nullptr);
     }
+    // The preloads for this view end with it; nothing else of the loader's is in use here.
+    GetImageLoader()->SetNotifyWindow(nullptr);
+    GetImageLoader()->CancelAll();
     if (m_sound)
         m_sound->Detach();
     m_view.Attach(nullptr, nullptr);

@@ -13,6 +13,7 @@
 #include "tests/player/windows/test_shows.h"
 
 #include "player/engine/image_decoders.h"
+#include "player/engine/image_loader.h"
 #include "player/engine/player_helpers.h"
 #include "player/engine/player_settings.h"
 #include "player/engine/transitions.h"
@@ -278,6 +279,28 @@ TEST_F(PlayerFrameTest, MuteSwitchesTheSpeakersAndFollowsThem)
     m_frame.DestroyWindow();
     Pump();
     SetMixerMute(0, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, FALSE);
+}
+
+TEST_F(PlayerFrameTest, TheNextPictureIsDecodedAheadAndShownFromTheLoader)
+{
+    Remember(false);
+    Open(WriteShow(2));
+    ASSERT_EQ(Shown(), 0);
+    // While the first slide is shown the loader's worker decodes the second; the view files
+    // the result in the loader's cache.
+    const ShowItem& next = m_frame.Player()->GetContent().items[1];
+    EntityFileInfo file = next.entity.file;
+    file.path = next.itemPath;
+    ComPtr<IPlayerImage> ahead;
+    ASSERT_TRUE(PumpUntil(
+        [&] { return GetImageLoader()->TakeCachedImage(file, ahead.GetAddressOf()) == S_OK; }));
+    GetImageLoader()->UnlockImage(file);
+    Key(VK_RIGHT);
+    Pump();
+    ASSERT_EQ(Shown(), 1);
+    EXPECT_EQ(m_frame.View().GetPicture(), ahead.Get()); // not decoded again
+    EXPECT_NE(Status().find("160x120"), std::string::npos) << Status();
+    m_frame.DestroyWindow();
 }
 
 TEST_F(PlayerFrameTest, TransitionsAreDrawnStepByStep)
