@@ -192,6 +192,8 @@ void CHeadlessPlay::RunTransition(IPlayerImage* next)
         ++m_times.steps;
         const Clock::time_point drawn = Clock::now();
         output->DrawStretched(m_screenDc, 0, 0, w, h, 0, 0, w, h);
-        m_times.worstBlitMs = std::max(m_times.worstBlitMs, Since(drawn));
+        const double blit = Since(drawn);
+        m_times.worstBlitMs = std::max(m_times.worstBlitMs, blit);
+        m_times.worstFrameMs = std::max(m_times.worstFrameMs, took + blit);
     }
 }

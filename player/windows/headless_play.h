@@ -16,12 +16,13 @@
 #include <deque>
 
 // What a run measured (for the benchmark): the longest transition step, all steps together,
-// the longest drawing of a step onto the screen, and the longest time from a slide's request
-// to its decoded picture.
+// the longest drawing of a step onto the screen, the longest step and its drawing together,
+// and the longest time from a slide's request to its decoded picture.
 struct HeadlessPlayTimes {
     double worstStepMs = 0;
     double totalStepMs = 0;
     double worstBlitMs = 0;
+    double worstFrameMs = 0;
     double worstDecodeMs = 0;
     int slidesShown = 0;
     int steps = 0;

@@ -9,9 +9,12 @@
 //   mean_step_ms       the steps' mean (on a busy machine the worst is one unlucky step);
 //   worst_blit_ms      the longest drawing of a step's picture onto the screen (a memory
 //                      surface here, drawn as the windowed view draws onto its window);
+//   worst_frame_ms     the longest step and its drawing together (what a windowed step
+//                      costs);
 //   worst_decode_ms    the longest time from asking for a slide to its decoded picture;
 //   worst_lateness_ms  how late the next picture would be if its decode started when the
-//                      slide before it appeared: decode + transition beyond the 2 s slot
+//                      slide before it appeared (the player preloads it then): decode +
+//                      transition, each step drawn onto the screen, beyond the 2 s slot
 //                      (0: every picture ready in time).
 //
 //   bash scripts/bench.sh bench_player_show
@@ -126,16 +129,18 @@ void BM_PlayShow(benchmark::State& state, CLSID effect)
         worst.worstStepMs = std::max(worst.worstStepMs, t.worstStepMs);
         worst.worstDecodeMs = std::max(worst.worstDecodeMs, t.worstDecodeMs);
         worst.worstBlitMs = std::max(worst.worstBlitMs, t.worstBlitMs);
+        worst.worstFrameMs = std::max(worst.worstFrameMs, t.worstFrameMs);
         worst.steps = t.steps;
         stepsMs += t.totalStepMs;
         steps += t.steps;
         worst.slidesShown = t.slidesShown;
     }
     std::fclose(sink);
-    const double transitionMs = worst.worstStepMs * 33; // 32 steps and the last frame
+    const double transitionMs = worst.worstFrameMs * 33; // 32 steps and the last frame
     state.counters["worst_step_ms"] = worst.worstStepMs;
     state.counters["mean_step_ms"] = steps ? stepsMs / steps : 0;
     state.counters["worst_blit_ms"] = worst.worstBlitMs;
+    state.counters["worst_frame_ms"] = worst.worstFrameMs;
     state.counters["worst_decode_ms"] = worst.worstDecodeMs;
     state.counters["worst_lateness_ms"]
         = std::max(0.0, worst.worstDecodeMs + transitionMs - kSlideMs);
