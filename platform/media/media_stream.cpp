@@ -2,7 +2,8 @@
 //
 // One playbin per open file. GStreamer is started once for the process; bus messages are
 // taken synchronously on the thread that posts them (no GLib main loop runs here), and only
-// the end of the stream and errors are passed on.
+// the end of the stream and errors are passed on. The output level is playbin's own volume
+// and mute, which it applies in the audio chain before the sink, whatever the sink is.
 #include "platform/media/internal/media_stream.h"
 
 #include "platform/media/media_output.h"
@@ -10,6 +11,8 @@
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 
+#include <algorithm>
+#include <set>
 #include <sys/stat.h>
 
 namespace glimmora {
@@ -31,6 +34,19 @@ bool GStreamerReady()
     return ready;
 }
 
+// The output level and the streams that follow it.
+struct Level {
+    std::mutex lock; // guards everything here
+    double volume = 1.0;
+    bool muted = false;
+    std::set<media::MediaStream*> streams;
+};
+Level& OutputLevel()
+{
+    static auto* level = new Level;
+    return *level;
+}
+
 // How long a state change may take before the file counts as unplayable: long enough for a
 // loaded machine to start the decoders, short enough that a stuck file does not hang a show.
 constexpr GstClockTime kSettleTimeout = 10 * GST_SECOND;
@@ -50,6 +66,21 @@ std::string MediaAudioOutput()
 }
 
 namespace media {
+
+void SetOutputLevel(double volume, bool muted)
+{
+    Level& level = OutputLevel();
+    std::lock_guard<std::mutex> lock(level.lock);
+    level.volume = std::clamp(volume, 0.0, 1.0);
+    level.muted = muted;
+    for (MediaStream* stream : level.streams)
+        stream->ApplyLevel(level.volume, level.muted);
+}
+
+void MediaStream::ApplyLevel(double volume, bool muted)
+{
+    g_object_set(m_playbin, "volume", volume, "mute", muted ? TRUE : FALSE, nullptr);
+}
 
 std::unique_ptr<MediaStream> MediaStream::Open(const std::string& path, OpenFailure& failure)
 {
@@ -98,6 +129,13 @@ std::unique_ptr<MediaStream> MediaStream::Open(const std::string& path, OpenFail
         stream.get(), nullptr);
     gst_object_unref(bus);
 
+    {
+        Level& level = OutputLevel();
+        std::lock_guard<std::mutex> lock(level.lock);
+        stream->ApplyLevel(level.volume, level.muted);
+        level.streams.insert(stream.get());
+    }
+
     failure = OpenFailure::UnknownType;
     if (gst_element_set_state(stream->m_playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE
         || !stream->WaitSettled() || stream->m_failed)
@@ -109,6 +147,11 @@ std::unique_ptr<MediaStream> MediaStream::Open(const std::string& path, OpenFail
 MediaStream::~MediaStream()
 {
     SetListener(nullptr);
+    {
+        Level& level = OutputLevel();
+        std::lock_guard<std::mutex> lock(level.lock);
+        level.streams.erase(this);
+    }
     if (!m_playbin)
         return;
     gst_element_set_state(m_playbin, GST_STATE_NULL);

@@ -301,6 +301,21 @@ HRESULT CImageLoader::LoadImage(IItemStreamSource* opener, const EntityFileInfo&
     return E_PENDING;
 }
 
+HRESULT CImageLoader::TakeCachedImage(const EntityFileInfo& file, IPlayerImage** image)
+{
+    if (!image)
+        return E_INVALIDARG;
+    *image = nullptr;
+    std::lock_guard<std::mutex> hold(m_cacheLock);
+    auto entry = Find(file);
+    if (entry == m_cache.end() || entry->request || !entry->image)
+        return S_FALSE;
+    *image = ComPtr<IPlayerImage>(entry->image).Detach();
+    if (entry->locks++ == 0 && m_idleCount > 0)
+        --m_idleCount;
+    return S_OK;
+}
+
 BOOL CImageLoader::GetNotification(DWORD id, HWND window, LoadNotification* notification)
 {
     if (!notification)

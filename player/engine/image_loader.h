@@ -76,6 +76,10 @@ public:
     // error when the item cannot be opened. Either success is matched by one UnlockImage.
     virtual HRESULT LoadImage(IItemStreamSource* opener, const EntityFileInfo& file, HWND window,
         DWORD* id, IPlayerImage** image);
+    // S_OK with the picture of a finished entry (a preload that arrived, or one kept idle),
+    // matched by one UnlockImage; S_FALSE, with nothing started, when there is none yet.
+    // E_INVALIDARG for a null out pointer.
+    virtual HRESULT TakeCachedImage(const EntityFileInfo& file, IPlayerImage** image);
     // The window's oldest pending notification of the request; FALSE when there is none.
     virtual BOOL GetNotification(DWORD id, HWND window, LoadNotification* notification);
     // The window waits no longer; image (the delivered one, or null) becomes the entry's.

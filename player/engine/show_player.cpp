@@ -88,6 +88,7 @@ HRESULT CShowPlayer::Create(CShowPlayer** player)
     if (!*player)
         return E_OUTOFMEMORY;
     (*player)->m_content.settings.Reset();
+    (*player)->m_muted = GetMixerMute(0, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS) != FALSE;
     LoadPlayerSettings((*player)->m_content.settings, FALSE);
     return S_OK;
 }
@@ -96,6 +97,30 @@ CShowPlayer::~CShowPlayer()
 {
     StopShow();
     CloseShow();
+    OpenMixer(nullptr);
+    SetMixerMute(0, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, FALSE);
+}
+
+void CShowPlayer::ToggleMute()
+{
+    m_muted = !m_muted;
+    SetMixerMute(0, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, m_muted ? 1 : 0);
+}
+
+void CShowPlayer::OnMixerChange()
+{
+    m_muted = GetMixerMute(0, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS) != FALSE;
+}
+
+void CShowPlayer::OpenMixer(HWND window)
+{
+    if (m_mixer)
+        mixerClose(m_mixer);
+    m_mixer = nullptr;
+    if (window
+        && mixerOpen(&m_mixer, 0, reinterpret_cast<DWORD_PTR>(window), 0, CALLBACK_WINDOW)
+            != MMSYSERR_NOERROR)
+        m_mixer = nullptr;
 }
 
 void CShowPlayer::SetSource(IShowSource* source)

@@ -28,6 +28,7 @@
 #include "player/engine/token_registry.h"
 #include "player/engine/transitions.h"
 
+#include "platform/media/media.h"
 #include "platform/ole/ref_counted.h"
 
 #include <map>
@@ -126,6 +127,15 @@ public:
     // The view could not load a slide: in manual mode the user decides whether to go on.
     void AskContinue(LPCSTR message);
 
+    // The speakers' mute switch (the command Mute). The flag is read from the mixer when the
+    // player is made and again at each change the mixer tells (OnMixerChange); the window
+    // given to OpenMixer is told of the changes (null closes the mixer). The player's end
+    // switches the mute off, so that the program's sound is never left silenced.
+    BOOL IsMuted() const { return m_muted; }
+    void ToggleMute();
+    void OnMixerChange();
+    void OpenMixer(HWND window);
+
     // State, for the frame's commands and the tests.
     BOOL IsRunning() const { return m_running; }
     BOOL IsPaused() const { return m_paused; }
@@ -184,6 +194,8 @@ private:
     bool m_paused = false;
     bool m_forward = true;
     bool m_timerRunning = false;
+    bool m_muted = false; // last known state of the speakers' mute switch
+    HMIXER m_mixer = nullptr; // mixer 0, telling the view's window of changes
     ComPtr<IPlayerImage> m_texture;
     ComPtr<IShowTable> m_thumbCursor; // a cursor of its own, so the strip never moves the slides
     std::map<LONG, ComPtr<IPlayerImage>> m_thumbnails; // by slide index

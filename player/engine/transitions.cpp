@@ -1,8 +1,13 @@
 // player/engine/transitions.cpp
 //
-// The player's transitions, drawn with the GDI layer between 32-bit memory surfaces, and the
-// manager that picks them. Each effect draws the whole output for one progress value, so a
-// step never depends on the step before it and a view may skip steps when it runs late.
+// The player's transitions, drawn between 32-bit memory surfaces, and the manager that picks
+// them. Each effect draws the whole output for one progress value, so a step never depends on
+// the step before it and a view may skip steps when it runs late.
+//
+// An effect is defined by its GDI drawing (copies and a constant-alpha blend). When the three
+// surfaces are of one size, as a view's always are, the same pixels are written straight into
+// the surfaces' rows instead: a full-screen step through the GDI layer's general copies (a
+// sampled block allocated per call, a division per channel) took several frames.
 #include "player/engine/transitions.h"
 
 #include "player/engine/internal/new_object.h"
@@ -13,9 +18,14 @@
 #include "platform/win32/gdi/gdi.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -57,22 +67,122 @@ void DrawBox(HDC out, HDC in1, HDC in2, LONG w, LONG h, float p)
     BitBlt(out, x, y, bw, bh, in2, x, y, SRCCOPY);
 }
 
+// The rows of three surfaces of one size (top-down, w pixels a row, rows adjacent).
+struct Rows {
+    const std::uint32_t* in1;
+    const std::uint32_t* in2;
+    std::uint32_t* out;
+    LONG w, h;
+};
+
+// The same step as the effect's EffectDraw, written into the rows.
+using EffectRows = void (*)(const Rows& rows, float p);
+
+// A GDI copy leaves the fourth byte of what it writes 0.
+constexpr std::uint32_t kColourBits = 0x00FFFFFFu;
+
+void CopyColour(std::uint32_t* out, const std::uint32_t* in, LONG n)
+{
+    for (LONG i = 0; i < n; ++i)
+        out[i] = in[i] & kColourBits;
+}
+
+// (a * alpha + b * (255 - alpha) + 127) / 255 for each colour byte of n pixels, as the GDI
+// layer's constant-alpha blend gives it: x / 255 rounded is (x + 128 + ((x + 128) >> 8)) >> 8
+// for every x a blend can reach, so 16 bits a channel hold the whole sum.
+void BlendColour(
+    std::uint32_t* out, const std::uint32_t* a, const std::uint32_t* b, LONG n, unsigned alpha)
+{
+    LONG i = 0;
+#if defined(__SSE2__)
+    const __m128i wa = _mm_set1_epi16(static_cast<short>(alpha));
+    const __m128i wb = _mm_set1_epi16(static_cast<short>(255 - alpha));
+    const __m128i half = _mm_set1_epi16(128);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i colour = _mm_set1_epi32(static_cast<int>(kColourBits));
+    auto mix = [&](__m128i pa, __m128i pb) {
+        __m128i x
+            = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(pa, wa), _mm_mullo_epi16(pb, wb)), half);
+        return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+    };
+    for (; i + 4 <= n; i += 4) {
+        const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const __m128i lo = mix(_mm_unpacklo_epi8(pa, zero), _mm_unpacklo_epi8(pb, zero));
+        const __m128i hi = mix(_mm_unpackhi_epi8(pa, zero), _mm_unpackhi_epi8(pb, zero));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(out + i), _mm_and_si128(_mm_packus_epi16(lo, hi), colour));
+    }
+#endif
+    for (; i < n; ++i) {
+        std::uint32_t v = 0;
+        for (int c = 0; c < 24; c += 8) {
+            const unsigned x
+                = ((a[i] >> c) & 0xFFu) * alpha + ((b[i] >> c) & 0xFFu) * (255 - alpha) + 128;
+            v |= ((x + (x >> 8)) >> 8) << c;
+        }
+        out[i] = v;
+    }
+}
+
+void RowsFade(const Rows& r, float p)
+{
+    BlendColour(r.out, r.in2, r.in1, r.w * r.h, static_cast<unsigned>(Part(255, p)));
+}
+
+void RowsWipe(const Rows& r, float p)
+{
+    const LONG edge = Part(r.w, p);
+    for (LONG y = 0; y < r.h; ++y) {
+        const size_t row = static_cast<size_t>(y) * r.w;
+        CopyColour(r.out + row, r.in2 + row, edge);
+        CopyColour(r.out + row + edge, r.in1 + row + edge, r.w - edge);
+    }
+}
+
+void RowsPush(const Rows& r, float p)
+{
+    const LONG shift = Part(r.w, p);
+    for (LONG y = 0; y < r.h; ++y) {
+        const size_t row = static_cast<size_t>(y) * r.w;
+        CopyColour(r.out + row, r.in1 + row + shift, r.w - shift);
+        CopyColour(r.out + row + r.w - shift, r.in2 + row, shift);
+    }
+}
+
+void RowsBox(const Rows& r, float p)
+{
+    const LONG bw = Part(r.w, p), bh = Part(r.h, p);
+    const LONG x = (r.w - bw) / 2, y0 = (r.h - bh) / 2;
+    for (LONG y = 0; y < r.h; ++y) {
+        const size_t row = static_cast<size_t>(y) * r.w;
+        if (y < y0 || y >= y0 + bh || bw == 0) {
+            CopyColour(r.out + row, r.in1 + row, r.w);
+            continue;
+        }
+        CopyColour(r.out + row, r.in1 + row, x);
+        CopyColour(r.out + row + x, r.in2 + row + x, bw);
+        CopyColour(r.out + row + x + bw, r.in1 + row + x + bw, r.w - x - bw);
+    }
+}
+
 struct Effect {
     CLSID clsid;
     const char* name;
     EffectDraw draw;
+    EffectRows rows;
 };
 
 // The class ids are what show packages store: they never change.
 const Effect kEffects[] = {
     { { 0x748A3738, 0xAC88, 0x4162, { 0xBF, 0x7D, 0x97, 0xFC, 0x80, 0xBC, 0x0F, 0x77 } }, "Fade",
-        DrawFade },
+        DrawFade, RowsFade },
     { { 0x840FF74D, 0x0D0C, 0x47A9, { 0x96, 0x87, 0x89, 0xFB, 0xE3, 0x52, 0x12, 0xF9 } }, "Wipe",
-        DrawWipe },
+        DrawWipe, RowsWipe },
     { { 0xD9B1672C, 0x7B3E, 0x4C0D, { 0xA3, 0x59, 0x1D, 0x83, 0x7E, 0x90, 0xF4, 0x54 } }, "Push",
-        DrawPush },
+        DrawPush, RowsPush },
     { { 0x42784CEE, 0xA9CF, 0x4E13, { 0x83, 0xCF, 0x0D, 0x1D, 0xB5, 0xC4, 0x22, 0xAF } }, "Box out",
-        DrawBox },
+        DrawBox, RowsBox },
 };
 
 const Effect* FindEffect(const CLSID& clsid)
@@ -83,7 +193,8 @@ const Effect* FindEffect(const CLSID& clsid)
     return nullptr;
 }
 
-// A 32-bit memory surface: a memory DC with its own bitmap selected.
+// A 32-bit memory surface: a memory DC with its own top-down DIB section selected, whose
+// rows the effects may write straight.
 class Surface {
 public:
     Surface() = default;
@@ -98,8 +209,17 @@ public:
             || height > kMaxPlayerImageSide)
             return false;
         m_dc = CreateCompatibleDC(nullptr);
-        m_bitmap = m_dc ? CreateCompatibleBitmap(m_dc, width, height) : nullptr;
-        if (!m_bitmap) {
+        BITMAPINFO bmi {};
+        bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
+        bmi.bmiHeader.biWidth = width;
+        bmi.bmiHeader.biHeight = -height;
+        bmi.bmiHeader.biPlanes = 1;
+        bmi.bmiHeader.biBitCount = 32;
+        bmi.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        m_bitmap = m_dc ? CreateDIBSection(m_dc, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+        m_bits = static_cast<std::uint32_t*>(bits);
+        if (!m_bitmap || !m_bits) {
             Release();
             return false;
         }
@@ -119,14 +239,17 @@ public:
         m_dc = nullptr;
         m_bitmap = nullptr;
         m_old = nullptr;
+        m_bits = nullptr;
         m_size = SIZE {};
     }
     HDC Dc() const { return m_dc; }
     SIZE Size() const { return m_size; }
+    std::uint32_t* Bits() const { return m_bits; }
 
 private:
     HDC m_dc = nullptr;
     HBITMAP m_bitmap = nullptr;
+    std::uint32_t* m_bits = nullptr;
     HGDIOBJ m_old = nullptr;
     SIZE m_size {};
 };
@@ -180,6 +303,13 @@ public:
         if (!m_surfaces[2].Dc())
             return E_FAIL;
         const SIZE size = m_surfaces[2].Size();
+        const SIZE a = m_surfaces[0].Size(), b = m_surfaces[1].Size();
+        if (a.cx == size.cx && a.cy == size.cy && b.cx == size.cx && b.cy == size.cy) {
+            m_effect.rows(Rows { m_surfaces[0].Bits(), m_surfaces[1].Bits(), m_surfaces[2].Bits(),
+                              size.cx, size.cy },
+                m_progress);
+            return S_OK;
+        }
         m_effect.draw(m_surfaces[2].Dc(), m_surfaces[0].Dc(), m_surfaces[1].Dc(), size.cx, size.cy,
             m_progress);
         return S_OK;

@@ -2,8 +2,9 @@
 //
 // Animated changes from one slide to the next. Three pieces:
 //   - the catalogue lists the transitions the player has and makes one on request. They are
-//     the player's own effects, drawn with the GDI layer into memory surfaces, each known by
-//     the class id a show package stores for it;
+//     the player's own effects, drawn into 32-bit memory surfaces (DIB sections, written
+//     straight when the three are of one size), each known by the class id a show package
+//     stores for it;
 //   - a transition (ITransition) holds two input surfaces (the old and the new picture) and
 //     an output surface; for a progress from 0.0 (all input 1) to 1.0 (all input 2) Execute
 //     draws the step into the output, which a view shows as an IPlayerImage;

@@ -31,6 +31,11 @@ CHeadlessPlay::CHeadlessPlay(FILE* out, FILE* err, SIZE screen)
 
 CHeadlessPlay::~CHeadlessPlay()
 {
+    if (m_screenDc) {
+        SelectObject(m_screenDc, m_screenOld);
+        DeleteObject(m_screenBitmap);
+        DeleteDC(m_screenDc);
+    }
     if (m_player) {
         m_player->SetSource(nullptr);
         m_player->SetSides(nullptr, nullptr, nullptr);
@@ -168,14 +173,27 @@ void CHeadlessPlay::RunTransition(IPlayerImage* next)
                 dc, 0, 0, w, h, 0, 0, static_cast<int>(info.width), static_cast<int>(info.height));
         surface->ReleaseDC(dc);
     }
-    if (FAILED(t->Setup()) || m_entry.speed == 0)
+    ComPtr<IPlayerImage> output;
+    if (FAILED(t->Setup()) || m_entry.speed == 0 || FAILED(t->GetSurface(3, output.GetAddressOf())))
         return;
+    if (!m_screenDc) {
+        m_screenDc = CreateCompatibleDC(nullptr);
+        m_screenBitmap = CreateCompatibleBitmap(m_screenDc, w, h);
+        m_screenOld = SelectObject(m_screenDc, m_screenBitmap);
+    }
     for (DWORD step = 0; step <= m_entry.speed; ++step) {
         const float progress = static_cast<float>(step) / static_cast<float>(m_entry.speed);
         const Clock::time_point start = Clock::now();
         t->SetProgress(backward ? 1.0f - progress : progress);
         t->Execute();
-        m_times.worstStepMs = std::max(m_times.worstStepMs, Since(start));
+        const double took = Since(start);
+        m_times.worstStepMs = std::max(m_times.worstStepMs, took);
+        m_times.totalStepMs += took;
         ++m_times.steps;
+        const Clock::time_point drawn = Clock::now();
+        output->DrawStretched(m_screenDc, 0, 0, w, h, 0, 0, w, h);
+        const double blit = Since(drawn);
+        m_times.worstBlitMs = std::max(m_times.worstBlitMs, blit);
+        m_times.worstFrameMs = std::max(m_times.worstFrameMs, took + blit);
     }
 }

@@ -1,7 +1,8 @@
 // player/windows/headless_play.h
 //
 // Playing a show without a screen: the show player drives a view that decodes each slide
-// and runs its transition into memory surfaces, a frame whose slide timer is a queue (a
+// and runs its transition into memory surfaces (each step drawn onto a memory screen the
+// way the windowed view draws it onto its window), a frame whose slide timer is a queue (a
 // timer fires as soon as everything before it is done, so a show plays at once), and a
 // sound side that plays nothing. One line per slide goes to the output stream; the run ends
 // when the last slide has been shown (a show that would start over is not started again),
@@ -14,10 +15,14 @@
 #include <cstdio>
 #include <deque>
 
-// What a run measured (for the benchmark): the longest transition step and the longest
-// time from a slide's request to its decoded picture.
+// What a run measured (for the benchmark): the longest transition step, all steps together,
+// the longest drawing of a step onto the screen, the longest step and its drawing together,
+// and the longest time from a slide's request to its decoded picture.
 struct HeadlessPlayTimes {
     double worstStepMs = 0;
+    double totalStepMs = 0;
+    double worstBlitMs = 0;
+    double worstFrameMs = 0;
     double worstDecodeMs = 0;
     int slidesShown = 0;
     int steps = 0;
@@ -75,4 +80,7 @@ private:
     LONG m_lastShown = -1;
     bool m_sawLast = false;
     HeadlessPlayTimes m_times;
+    HDC m_screenDc = nullptr; // the memory screen the steps are drawn onto, made at the first
+    HBITMAP m_screenBitmap = nullptr;
+    HGDIOBJ m_screenOld = nullptr;
 };

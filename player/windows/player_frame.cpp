@@ -148,6 +148,10 @@ LRESULT CPlayerFrame::OnCreate(UINT, WPARAM, LPARAM, BOOL&)
     if (!m_view.Create(
             m_hWnd, &tiny, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS))
         return -1;
+    // The mixer tells the view of changes to the speakers' switch, made here or elsewhere;
+    // the image loader tells it of the pictures the player has decoded ahead of time.
+    m_player->OpenMixer(m_view.m_hWnd);
+    GetImageLoader()->SetNotifyWindow(m_view.m_hWnd);
     m_list.Attach(m_player.Get());
     if (!m_list.Create(m_hWnd, &tiny, nullptr, WS_CHILD | WS_CLIPSIBLINGS))
         return -1;
@@ -497,6 +501,11 @@ BOOL CPlayerFrame::ShowOpen() const
 LRESULT CPlayerFrame::OnPlayerCommand(WORD, WORD id, HWND, BOOL& handled)
 {
     CShowPlayer* player = m_player.Get();
+    if (player && id == ID_PLAYER_MUTE) { // the speakers, with or without a show
+        player->ToggleMute();
+        UpdateCommandStates();
+        return 0;
+    }
     if (!player || !ShowOpen()) {
         return 0; // a command without a show does nothing
     }
@@ -556,7 +565,8 @@ void CPlayerFrame::UpdateCommandStates()
     UISetCheck(ID_PLAYER_FULLSCREEN, m_fullScreen ? 1 : 0);
     // Not carried by this frame yet: kept off rather than doing nothing when chosen.
     UIEnable(ID_PLAYER_OPEN, !GetPackagedShowInfo(nullptr));
-    UIEnable(ID_PLAYER_MUTE, FALSE);
+    UIEnable(ID_PLAYER_MUTE, player != nullptr);
+    UISetCheck(ID_PLAYER_MUTE, player && player->IsMuted() ? 1 : 0);
     UIEnable(ID_PLAYER_SETUP, player != nullptr);
 }
 
@@ -625,8 +635,13 @@ LRESULT CPlayerFrame::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
 {
     ::KillTimer(m_hWnd, kSlideTimer);
     ShowPointer();
-    if (m_player)
+    if (m_player) {
         m_player->StopAndDetach();
+        m_player->OpenMixer(nullptr);
+    }
+    // The preloads for this view end with it; nothing else of the loader's is in use here.
+    GetImageLoader()->SetNotifyWindow(nullptr);
+    GetImageLoader()->CancelAll();
     if (m_sound)
         m_sound->Detach();
     m_view.Attach(nullptr, nullptr);

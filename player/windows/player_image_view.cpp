@@ -26,6 +26,26 @@ CPlayerImageView::CPlayerImageView()
 CPlayerImageView::~CPlayerImageView()
 {
     Attach(nullptr, nullptr);
+    ReleaseTaken();
+}
+
+void CPlayerImageView::ReleaseTaken()
+{
+    if (m_taken)
+        GetImageLoader()->UnlockImage(m_takenFile);
+    m_taken = false;
+}
+
+LRESULT CPlayerImageView::OnLoaderNotify(UINT, WPARAM wParam, LPARAM, BOOL&)
+{
+    // A preload has news: its picture goes into the loader's cache, where the slide's own
+    // load finds it.
+    const DWORD id = static_cast<DWORD>(wParam);
+    LoadNotification notification;
+    while (GetImageLoader()->GetNotification(id, m_hWnd, &notification))
+        if (notification.status != E_PENDING)
+            GetImageLoader()->ReleaseRequest(id, m_hWnd, notification.image.Get());
+    return 0;
 }
 
 void CPlayerImageView::Attach(CShowPlayer* player, IPlayerImageViewSite* site)
@@ -59,6 +79,7 @@ void CPlayerImageView::Clear()
     m_slide.Clear();
     m_picture.Reset();
     m_previous.Reset();
+    ReleaseTaken();
     m_caption.Empty();
     if (m_zoom)
         m_zoom->SetImageSize(nullptr);
@@ -113,13 +134,30 @@ LRESULT CPlayerImageView::OnLoad(UINT, WPARAM, LPARAM, BOOL&)
     m_pending.Clear();
     ComPtr<IPlayerImage> image;
     EntityImageInfo info;
-    HRESULT hr = LoadSlidePicture(m_source, slide, &info, image.GetAddressOf());
-    if (request != m_request)
-        return 0; // another slide was asked for meanwhile: its own load follows
+    // The player asked for the slide's picture ahead of time: decoded on the loader's worker
+    // while the slide before it was shown, it is usually waiting in the loader's cache.
+    const bool taken = GetImageLoader()->TakeCachedImage(slide.file, image.GetAddressOf()) == S_OK;
+    HRESULT hr = S_OK;
+    if (!taken || !image->GetInfo(&info)) {
+        if (taken)
+            GetImageLoader()->UnlockImage(slide.file);
+        image.Reset();
+        hr = LoadSlidePicture(m_source, slide, &info, image.GetAddressOf());
+    }
+    if (request != m_request) { // another slide was asked for meanwhile: its own load follows
+        if (taken && image)
+            GetImageLoader()->UnlockImage(slide.file);
+        return 0;
+    }
     m_slide = slide;
     if (SUCCEEDED(hr)) {
         m_previous = m_picture;
         m_picture = image;
+        ReleaseTaken();
+        if (taken) {
+            m_taken = true;
+            m_takenFile = slide.file;
+        }
         m_slide.image = info;
         const SIZE size { static_cast<LONG>(info.width), static_cast<LONG>(info.height) };
         if (m_zoom)

@@ -1,10 +1,13 @@
 // player/windows/player_image_view.h
 //
 // CPlayerImageView: the window ("KdxPlayerImageView") that shows a show's slides. The show
-// player asks it for a slide (Show); it loads the picture from the show's streams after the
-// call has returned (a message to itself), tells the player the picture is ready (during
-// which the player may start a transition, which the view plays into its window at once, step
-// by step, from the old picture to the new), and then that it is shown. It paints the
+// player asks it for a slide (Show); it loads the picture after the call has returned (a
+// message to itself): the one the player had the image loader decode ahead of time when it
+// is in the loader's cache (a frame makes the view the loader's notify window, and the view
+// files the preloads' results there), else decoded from the show's streams there and then.
+// It tells the player the picture is ready (during which the player may start a transition,
+// which the view plays into its window at once, step by step, from the old picture to the
+// new), and then that it is shown. It paints the
 // current picture fitted into its window on the show's background colour or texture, with
 // the slide's caption when captions are on.
 //
@@ -73,6 +76,8 @@ public:
     MESSAGE_HANDLER(WM_MOUSEWHEEL, OnForwardInput)
     MESSAGE_HANDLER(WM_CONTEXTMENU, OnForwardInput)
     MESSAGE_HANDLER(WM_SIZE, OnSize)
+    MESSAGE_HANDLER(MM_MIXM_CONTROL_CHANGE, OnMixerChange)
+    MESSAGE_HANDLER(GetImageLoadNotifyMessage(), OnLoaderNotify)
     END_MSG_MAP()
 
 private:
@@ -81,8 +86,18 @@ private:
     LRESULT OnPaint(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnEraseBackground(UINT, WPARAM, LPARAM, BOOL&) { return 1; }
     LRESULT OnLoad(UINT, WPARAM, LPARAM, BOOL&);
+    LRESULT OnLoaderNotify(UINT, WPARAM, LPARAM, BOOL&);
+    // Gives the loader back the picture taken from its cache, if the one shown is one.
+    void ReleaseTaken();
     LRESULT OnForwardInput(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnSize(UINT, WPARAM, LPARAM, BOOL&);
+    // The speakers' switch changed: the player reads it again.
+    LRESULT OnMixerChange(UINT, WPARAM, LPARAM, BOOL&)
+    {
+        if (m_player)
+            m_player->OnMixerChange();
+        return 0;
+    }
 
     CString ExpandCaption() const;
     // TRUE when a key press or a click waits: a running transition gives way to it.
@@ -96,6 +111,8 @@ private:
     DWORD m_request = 0; // numbers the Show calls: a load that was overtaken is dropped
     EntityInfo m_slide; // the slide shown
     ComPtr<IPlayerImage> m_picture;
+    bool m_taken = false; // m_picture came from the loader's cache and is locked there
+    EntityFileInfo m_takenFile;
     ComPtr<IPlayerImage> m_previous; // the old side of a transition
     ComPtr<IPlayerImage> m_texture;
     ComPtr<CPlayerZoom> m_zoom;

@@ -1,13 +1,20 @@
 // bench/player/windows/show_play_bench.cpp
 //
 // A show of 1920 x 1080 pictures (GLIMMORA_BENCH_SLIDES, default 8; JPEGs with detail, made
-// here by the imaging kit and packed by the slideshow export's writer) at 2 s a slide with a
-// fade of 32 steps, played headless on a 1920 x 1080 screen. Reported per run:
+// here by the imaging kit and packed by the slideshow export's writer) at 2 s a slide, played
+// headless on a 1920 x 1080 screen on one core (the process is held to the core it starts
+// on), once for each transition of the catalogue at 32 steps. Reported per run:
 //   worst_step_ms      the longest transition step (a 2 s slide with 32 steps leaves a
 //                      frame about 30 ms);
+//   mean_step_ms       the steps' mean (on a busy machine the worst is one unlucky step);
+//   worst_blit_ms      the longest drawing of a step's picture onto the screen (a memory
+//                      surface here, drawn as the windowed view draws onto its window);
+//   worst_frame_ms     the longest step and its drawing together (what a windowed step
+//                      costs);
 //   worst_decode_ms    the longest time from asking for a slide to its decoded picture;
 //   worst_lateness_ms  how late the next picture would be if its decode started when the
-//                      slide before it appeared: decode + transition beyond the 2 s slot
+//                      slide before it appeared (the player preloads it then): decode +
+//                      transition, each step drawn onto the screen, beyond the 2 s slot
 //                      (0: every picture ready in time).
 //
 //   bash scripts/bench.sh bench_player_show
@@ -26,6 +33,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <sched.h>
 #include <string>
 #include <unistd.h>
 
@@ -58,7 +66,7 @@ std::vector<BYTE> Photo(int seed)
     return bytes;
 }
 
-std::string WriteShow(const std::string& folder, int slides)
+std::string WriteShow(const std::string& folder, int slides, const CLSID& effect)
 {
     const std::string path = folder + "/bench.kds";
     ShowPackageSettings settings;
@@ -89,15 +97,13 @@ std::string WriteShow(const std::string& folder, int slides)
     remembered.created = kCreated;
     remembered.options.delay = 2;
     remembered.options.show |= kShowTransitions;
-    std::vector<TransitionInfo> list;
-    CTransitionCatalog::Enumerate(list);
     remembered.options.transforms.words[1] = kOrderChosen;
-    SetChosenTransition(remembered.options.transforms, TransitionEntry { 0, list[0].clsid, 0, 32 });
+    SetChosenTransition(remembered.options.transforms, TransitionEntry { 0, effect, 0, 32 });
     SavePlayerSettings(remembered, FALSE);
     return path;
 }
 
-void BM_PlayShow(benchmark::State& state)
+void BM_PlayShow(benchmark::State& state, CLSID effect)
 {
     char folder[] = "/tmp/glimmora-bench-show-XXXXXX";
     if (!mkdtemp(folder)) {
@@ -108,9 +114,11 @@ void BM_PlayShow(benchmark::State& state)
     const char* count = std::getenv("GLIMMORA_BENCH_SLIDES");
     const int slides = count ? std::max(2, std::atoi(count)) : 8;
     RegisterImageDecoders();
-    const std::string path = WriteShow(folder, slides);
+    const std::string path = WriteShow(folder, slides, effect);
     FILE* sink = std::fopen("/dev/null", "w");
     HeadlessPlayTimes worst;
+    double stepsMs = 0;
+    int steps = 0;
     for (auto _ : state) {
         ComPtr<IShowSource> source;
         CreateShowSource(source.GetAddressOf());
@@ -120,12 +128,19 @@ void BM_PlayShow(benchmark::State& state)
         const HeadlessPlayTimes& t = play.Times();
         worst.worstStepMs = std::max(worst.worstStepMs, t.worstStepMs);
         worst.worstDecodeMs = std::max(worst.worstDecodeMs, t.worstDecodeMs);
+        worst.worstBlitMs = std::max(worst.worstBlitMs, t.worstBlitMs);
+        worst.worstFrameMs = std::max(worst.worstFrameMs, t.worstFrameMs);
         worst.steps = t.steps;
+        stepsMs += t.totalStepMs;
+        steps += t.steps;
         worst.slidesShown = t.slidesShown;
     }
     std::fclose(sink);
-    const double transitionMs = worst.worstStepMs * 33; // 32 steps and the last frame
+    const double transitionMs = worst.worstFrameMs * 33; // 32 steps and the last frame
     state.counters["worst_step_ms"] = worst.worstStepMs;
+    state.counters["mean_step_ms"] = steps ? stepsMs / steps : 0;
+    state.counters["worst_blit_ms"] = worst.worstBlitMs;
+    state.counters["worst_frame_ms"] = worst.worstFrameMs;
     state.counters["worst_decode_ms"] = worst.worstDecodeMs;
     state.counters["worst_lateness_ms"]
         = std::max(0.0, worst.worstDecodeMs + transitionMs - kSlideMs);
@@ -135,8 +150,24 @@ void BM_PlayShow(benchmark::State& state)
         state.SkipWithError("temporary folder left behind");
 }
 
-BENCHMARK(BM_PlayShow)->Unit(benchmark::kMillisecond)->Iterations(1);
-
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // One core: the decodes and the transitions share it, as on the machine the aim is for.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(std::max(0, sched_getcpu()), &one);
+    sched_setaffinity(0, sizeof one, &one);
+    std::vector<TransitionInfo> list;
+    CTransitionCatalog::Enumerate(list);
+    for (const TransitionInfo& info : list)
+        benchmark::RegisterBenchmark(
+            ("BM_PlayShow/" + std::string(info.name)).c_str(), BM_PlayShow, info.clsid)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

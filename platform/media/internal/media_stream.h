@@ -14,6 +14,9 @@
 //
 // The listener is told of the end of the media and of a failure on a GStreamer thread; it
 // must only hand the news over (post a message), never call back into the stream.
+//
+// Every stream plays at the program's output level (the mixer's speakers line, mixer.h):
+// the level current when it opens, and each change while it is open.
 #pragma once
 
 #include <atomic>
@@ -35,6 +38,10 @@ namespace glimmora::media {
 enum class StreamEvent { Complete, Failed };
 enum class StreamMode { Stopped, Paused, Playing };
 enum class OpenFailure { None, FileNotFound, UnknownType, NoPlayback };
+
+// Sets the output level of every open stream and of the streams opened later: volume from 0
+// (silent) to 1 (the sound as it is), muted silencing it whatever the volume.
+void SetOutputLevel(double volume, bool muted);
 
 class MediaStream {
 public:
@@ -70,6 +77,8 @@ private:
     MediaStream() = default;
     static int OnBusMessage(GstBus* bus, GstMessage* message, void* self);
     void Tell(StreamEvent event);
+    friend void SetOutputLevel(double volume, bool muted);
+    void ApplyLevel(double volume, bool muted);
     bool WaitSettled() const;
 
     GstElement* m_playbin = nullptr; // owned

@@ -225,6 +225,39 @@ void Write(DeviceContext& dst, const Plan& plan, const Block& block, Put put)
     }
 }
 
+// A source copy at its own size, unmirrored, from another surface: each visible row goes
+// straight from the source's row to the destination's, with what lies outside the source
+// left alone as a sampled copy leaves it. The sampled block (two allocations of the whole
+// rectangle per call) made a full-screen copy take more than a frame of a transition. Both
+// surfaces are locked, in the order of their addresses, so two copies between the same
+// surfaces in opposite directions cannot wait for each other.
+void CopyStraight(DeviceContext& dst, const DeviceContext& src, const Plan& plan)
+{
+    glimmora::display::Surface& to = *dst.surface;
+    const glimmora::display::Surface& from = *src.surface;
+    const bool toFirst = static_cast<const void*>(&to) < static_cast<const void*>(&from);
+    auto first = toFirst ? to.Lock() : from.Lock();
+    auto second = toFirst ? from.Lock() : to.Lock();
+    const long long column = static_cast<long long>(plan.sx) - plan.dx; // source x - dest x
+    const long long row = static_cast<long long>(plan.sy) - plan.dy;
+    for (const RECT& clip : DeviceClipRects(dst)) {
+        const RECT part = ClipIntersection(clip, plan.visible);
+        const long long left = std::max<long long>(part.left, -column);
+        const long long right = std::min<long long>(part.right, from.Width() - column);
+        if (left >= right)
+            continue;
+        for (LONG y = part.top; y < part.bottom; ++y) {
+            const long long sy = y + row;
+            if (sy < 0 || sy >= from.Height())
+                continue;
+            const std::uint32_t* in = from.Row(static_cast<int>(sy)) + (left + column);
+            std::uint32_t* out = to.Row(y) + left;
+            for (long long i = 0; i < right - left; ++i)
+                out[i] = in[i] & 0x00FFFFFFu;
+        }
+    }
+}
+
 BOOL RopBlt(
     HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int xs, int ys, int ws, int hs, DWORD rop)
 {
@@ -245,6 +278,11 @@ BOOL RopBlt(
     Plan plan;
     if (!MakePlan(*dst, x, y, w, h, src.get(), xs, ys, ws, hs, &plan))
         return TRUE;
+    if (code == 0xCC && src && src->surface != dst->surface && plan.dw == plan.sw
+        && plan.dh == plan.sh && !plan.mirrorX && !plan.mirrorY) {
+        CopyStraight(*dst, *src, plan);
+        return TRUE;
+    }
     const BrushPaint brush
         = UsesPattern(code) ? PaintFor(*dst, dst->state.brush, R2_COPYPEN) : BrushPaint {};
     Block block;

@@ -224,6 +224,39 @@ TEST_F(ImageLoaderTest, PreloadFillsTheIdleCacheAndACachedFileOnlyMovesBack)
     m_loader.CancelAll();
 }
 
+TEST_F(ImageLoaderTest, TakingACachedPictureStartsNothing)
+{
+    m_loader.SetNotifyWindow(Window(9));
+    const EntityFileInfo next = Picture("next.jpg");
+    ComPtr<IPlayerImage> image;
+    EXPECT_EQ(m_loader.TakeCachedImage(next, nullptr), E_INVALIDARG);
+    // Nothing there yet: nothing is opened or started.
+    EXPECT_EQ(m_loader.TakeCachedImage(next, image.GetAddressOf()), S_FALSE);
+    EXPECT_EQ(image.Get(), nullptr);
+    ComPtr<IPageStream> stream;
+    ASSERT_EQ(OpenFileStream(next.path, stream.GetAddressOf()), S_OK);
+    m_loader.PreloadImage(stream.Get(), next);
+    const DWORD preloadId = 1;
+    LoadNotification n = Final(Window(9), preloadId);
+    ASSERT_EQ(n.status, S_OK);
+    m_loader.ReleaseRequest(preloadId, Window(9), n.image.Get());
+    ASSERT_EQ(m_loader.TakeCachedImage(next, image.GetAddressOf()), S_OK);
+    EXPECT_EQ(image.Get(), n.image.Get());
+    EXPECT_EQ(m_opener.opened, 0);
+    // Taken, it stays while the idle pictures come and go; unlocked, it is idle again.
+    const EntityFileInfo b = Picture("b.jpg"), c = Picture("c.jpg"), d = Picture("d.jpg");
+    for (const EntityFileInfo* f : { &b, &c, &d }) {
+        LoadFully(*f, Window(1));
+        m_loader.UnlockImage(*f);
+    }
+    ComPtr<IPlayerImage> again;
+    EXPECT_EQ(m_loader.TakeCachedImage(next, again.GetAddressOf()), S_OK);
+    m_loader.UnlockImage(next);
+    m_loader.UnlockImage(next);
+    EXPECT_EQ(m_loader.TakeCachedImage(b, again.ReleaseAndGetAddressOf()), S_FALSE); // evicted
+    m_loader.CancelAll();
+}
+
 TEST_F(ImageLoaderTest, FailedDecodeReachesTheWindowAndLeavesNothingCached)
 {
     const EntityFileInfo junk = Junk("junk.jpg");

@@ -1,7 +1,7 @@
 // tests/player/engine/player_helpers_test.cpp
 //
-// The player's text helpers: file sizes at the unit boundaries, how dates and times combine
-// with what the text holds, and trimming from either end.
+// The player's helpers: file sizes at the unit boundaries, how dates and times combine with
+// what the text holds, trimming from either end, and the speakers' mute switch.
 #include "player/engine/player_helpers.h"
 
 #include "core/display_texts.h"
@@ -87,3 +87,27 @@ TEST(PlayerHelpers, TrimCharsFromEitherEnd)
 }
 
 } // namespace
+
+TEST(PlayerHelpers, MuteSwitchOfTheSpeakers)
+{
+    MIXERCONTROLDETAILS details {};
+    EXPECT_TRUE(GetMixerControl(
+        0, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, MIXERCONTROL_CONTROLTYPE_MUTE, &details));
+    EXPECT_EQ(details.cbStruct, sizeof details);
+    EXPECT_EQ(details.cChannels, 1u);
+    // A line or a control the mixer does not have.
+    EXPECT_FALSE(GetMixerControl(
+        0, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, MIXERCONTROL_CONTROLTYPE_MUTE, &details));
+    EXPECT_FALSE(GetMixerControl(0, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, 0x12345678u, &details));
+    EXPECT_FALSE(GetMixerControl(
+        0, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, MIXERCONTROL_CONTROLTYPE_MUTE, nullptr));
+    EXPECT_FALSE(GetMixerMute(0, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE));
+
+    EXPECT_FALSE(GetMixerMute(0, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS));
+    SetMixerMute(0, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, 7);
+    EXPECT_TRUE(GetMixerMute(0, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS));
+    SetMixerMute(0, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, 0); // no such switch: nothing
+    EXPECT_TRUE(GetMixerMute(0, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS));
+    SetMixerMute(0, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, 0);
+    EXPECT_FALSE(GetMixerMute(0, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS));
+}

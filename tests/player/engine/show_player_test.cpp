@@ -5,12 +5,14 @@
 // errors) and a fake sound side. Navigation is a table of scripts: each row plays a show
 // with its options and checks the slide on screen, the beeps, pausing and closing after
 // every step. Then the waiting rule of spoken annotations, random passes, caption tokens,
-// the pictures read from the package, and the openings that fail.
+// the pictures read from the package, the openings that fail, and the mute switch.
 #include "player/engine/show_player.h"
 
+#include "player/engine/player_helpers.h"
 #include "player/engine/player_settings.h"
 
 #include "platform/ole/ref_counted.h"
+#include "platform/win32/user/user.h"
 
 #include "slideshow/export/show_export_options.h"
 #include "slideshow/export/show_package.h"
@@ -565,6 +567,60 @@ TEST_F(ShowPlayerTest, ChangedOptionsMoveTheTimerAndAreRemembered)
         EXPECT_EQ(stored.options.delay, c.delay);
         EXPECT_EQ((stored.options.show & kShowManual) != 0, c.manual);
     }
+}
+
+LRESULT CALLBACK MuteWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(ShowPlayerTest, MuteSwitchesTheSpeakersAndFollowsTheMixer)
+{
+    WNDCLASS wc {};
+    wc.lpfnWndProc = MuteWindowProc;
+    wc.lpszClassName = "ShowPlayerMuteWindow";
+    RegisterClass(&wc);
+    HWND window = CreateWindowEx(
+        0, "ShowPlayerMuteWindow", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    auto told = [window] {
+        MSG msg {};
+        bool any = false;
+        while (PeekMessage(&msg, window, MM_MIXM_CONTROL_CHANGE, MM_MIXM_CONTROL_CHANGE, PM_REMOVE))
+            any = true;
+        return any;
+    };
+    const DWORD speakers = MIXERLINE_COMPONENTTYPE_DST_SPEAKERS;
+    EXPECT_FALSE(m_player->IsMuted());
+    m_player->OpenMixer(window);
+    m_player->ToggleMute();
+    EXPECT_TRUE(m_player->IsMuted());
+    EXPECT_TRUE(GetMixerMute(0, speakers));
+    EXPECT_TRUE(told());
+
+    // Switched elsewhere: the player hears of it through its window and reads it again.
+    SetMixerMute(0, speakers, FALSE);
+    ASSERT_TRUE(told());
+    m_player->OnMixerChange();
+    EXPECT_FALSE(m_player->IsMuted());
+    m_player->ToggleMute();
+    EXPECT_TRUE(m_player->IsMuted());
+
+    // A player made while the speakers are muted starts muted; its end switches them on.
+    {
+        ComPtr<CShowPlayer> second;
+        ASSERT_EQ(CShowPlayer::Create(second.GetAddressOf()), S_OK);
+        EXPECT_TRUE(second->IsMuted());
+    }
+    EXPECT_FALSE(GetMixerMute(0, speakers));
+    EXPECT_TRUE(told());
+
+    // A closed mixer tells nothing more.
+    m_player->OpenMixer(nullptr);
+    SetMixerMute(0, speakers, TRUE);
+    EXPECT_FALSE(told());
+    SetMixerMute(0, speakers, FALSE);
+    DestroyWindow(window);
 }
 
 } // namespace

@@ -119,6 +119,121 @@ TEST(Transitions, EachEffectsStepsMatchTheirPictures)
     }
 }
 
+// A picture of every colour byte different from its neighbours', so that a pixel taken from
+// the wrong place or a channel blended with the wrong weight shows.
+std::uint32_t Noise(int seed, int x, int y)
+{
+    std::uint32_t v = static_cast<std::uint32_t>(seed * 7919 + x * 104729 + y * 1299709);
+    v ^= v >> 13;
+    v *= 0x5BD1E995u;
+    return (v ^ (v >> 15)) & 0xFFFFFFu;
+}
+
+TEST(Transitions, StepsAreTheInputsCopiedAndBlendedExactly)
+{
+    // An odd width, so that rows end between whole groups of pixels.
+    constexpr LONG w = 67, h = 21;
+    auto part = [](LONG whole, float p) { return static_cast<LONG>(whole * p + 0.5f); };
+    auto in1 = [](int x, int y) { return Noise(1, x, y); };
+    auto in2 = [](int x, int y) { return Noise(2, x, y); };
+    struct Case {
+        const char* name;
+        std::function<std::uint32_t(int, int, float)> expected;
+    };
+    const Case cases[] = {
+        { "Fade",
+            [&](int x, int y, float p) {
+                const unsigned a = static_cast<unsigned>(part(255, p));
+                std::uint32_t v = 0;
+                for (int c = 0; c < 24; c += 8)
+                    v |= ((((in2(x, y) >> c) & 0xFF) * a + ((in1(x, y) >> c) & 0xFF) * (255 - a)
+                              + 127)
+                             / 255)
+                        << c;
+                return v;
+            } },
+        { "Wipe", [&](int x, int y, float p) { return x < part(w, p) ? in2(x, y) : in1(x, y); } },
+        { "Push",
+            [&](int x, int y, float p) {
+                const LONG shift = part(w, p);
+                return x < w - shift ? in1(x + shift, y) : in2(x - (w - shift), y);
+            } },
+        { "Box out",
+            [&](int x, int y, float p) {
+                const LONG bw = part(w, p), bh = part(h, p);
+                const LONG left = (w - bw) / 2, top = (h - bh) / 2;
+                const bool inside = x >= left && x < left + bw && y >= top && y < top + bh;
+                return inside ? in2(x, y) : in1(x, y);
+            } },
+    };
+    std::vector<TransitionInfo> list;
+    CTransitionCatalog::Enumerate(list);
+    for (const Case& c : cases) {
+        ComPtr<ITransition> t;
+        ASSERT_EQ(CTransitionCatalog::CreateTransition(
+                      TransitionEntry { 0, Named(list, c.name).clsid, 0, 32 }, t.GetAddressOf()),
+            S_OK);
+        for (DWORD index = 1; index <= 2; ++index) {
+            ASSERT_EQ(t->CreateSurface(index, w, h), S_OK);
+            ComPtr<IPlayerImage> surface;
+            ASSERT_EQ(t->GetSurface(index, surface.GetAddressOf()), S_OK);
+            HDC dc = nullptr;
+            ASSERT_EQ(surface->GetDC(&dc), S_OK);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const std::uint32_t v = Noise(static_cast<int>(index), x, y);
+                    SetPixel(dc, x, y, RGB(v >> 16, (v >> 8) & 0xFF, v & 0xFF));
+                }
+            surface->ReleaseDC(dc);
+        }
+        ASSERT_EQ(t->Setup(), S_OK);
+        ComPtr<IPlayerImage> output;
+        ASSERT_EQ(t->GetSurface(3, output.GetAddressOf()), S_OK);
+        HDC dc = nullptr;
+        ASSERT_EQ(output->GetDC(&dc), S_OK);
+        output->ReleaseDC(dc);
+        for (float p : { 0.0f, 0.3f, 0.5f, 0.77f, 1.0f }) {
+            ASSERT_EQ(t->SetProgress(p), S_OK);
+            ASSERT_EQ(t->Execute(), S_OK);
+            int wrong = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const COLORREF got = GetPixel(dc, x, y);
+                    const std::uint32_t v = (std::uint32_t(GetRValue(got)) << 16)
+                        | (GetGValue(got) << 8) | GetBValue(got);
+                    wrong += v != c.expected(x, y, p);
+                }
+            EXPECT_EQ(wrong, 0) << c.name << " at " << p;
+        }
+    }
+}
+
+TEST(Transitions, InputsOfDifferentSizesStillDraw)
+{
+    std::vector<TransitionInfo> list;
+    CTransitionCatalog::Enumerate(list);
+    ComPtr<ITransition> t;
+    ASSERT_EQ(CTransitionCatalog::CreateTransition(
+                  TransitionEntry { 0, Named(list, "Wipe").clsid, 0, 32 }, t.GetAddressOf()),
+        S_OK);
+    ASSERT_EQ(t->CreateSurface(1, 30, 20), S_OK);
+    ASSERT_EQ(t->CreateSurface(2, 20, 30), S_OK);
+    Paint(t.Get(), 1, RGB(255, 0, 0));
+    Paint(t.Get(), 2, RGB(0, 0, 255));
+    ASSERT_EQ(t->Setup(), S_OK);
+    ComPtr<IPlayerImage> output;
+    ASSERT_EQ(t->GetSurface(3, output.GetAddressOf()), S_OK);
+    HDC dc = nullptr;
+    ASSERT_EQ(output->GetDC(&dc), S_OK);
+    output->ReleaseDC(dc);
+    ASSERT_EQ(t->SetProgress(0.0f), S_OK);
+    ASSERT_EQ(t->Execute(), S_OK);
+    EXPECT_EQ(GetPixel(dc, 25, 5), RGB(255, 0, 0));
+    ASSERT_EQ(t->SetProgress(1.0f), S_OK);
+    ASSERT_EQ(t->Execute(), S_OK);
+    EXPECT_EQ(GetPixel(dc, 5, 25), RGB(0, 0, 255));
+}
+
 TEST(Transitions, SurfacesAndCreationRules)
 {
     std::vector<TransitionInfo> list;

@@ -13,6 +13,8 @@
 #include "tests/player/windows/test_shows.h"
 
 #include "player/engine/image_decoders.h"
+#include "player/engine/image_loader.h"
+#include "player/engine/player_helpers.h"
 #include "player/engine/player_settings.h"
 #include "player/engine/transitions.h"
 
@@ -244,6 +246,60 @@ TEST_F(PlayerFrameTest, MenuStatesFollowTheShow)
     // down is not.
     EXPECT_EQ(SendMessage(m_frame.m_hWnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), FALSE);
     EXPECT_EQ(SendMessage(m_frame.m_hWnd, WM_QUERYENDSESSION, 0, 0), TRUE);
+    m_frame.DestroyWindow();
+}
+
+TEST_F(PlayerFrameTest, MuteSwitchesTheSpeakersAndFollowsThem)
+{
+    Remember(false);
+    Open(WriteShow(2));
+    HWND bar = m_frame.ToolBar();
+    ASSERT_NE(bar, nullptr);
+    m_frame.UpdateCommandStates();
+    m_frame.UIUpdateToolBar();
+    EXPECT_NE(SendMessage(bar, TB_ISBUTTONENABLED, ID_PLAYER_MUTE, 0), FALSE);
+    EXPECT_EQ(SendMessage(bar, TB_ISBUTTONCHECKED, ID_PLAYER_MUTE, 0), FALSE);
+    Key('M', MOD_CONTROL);
+    Pump();
+    EXPECT_TRUE(GetMixerMute(0, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS));
+    EXPECT_EQ(m_frame.UIGetCheck(ID_PLAYER_MUTE), 1);
+    m_frame.UIUpdateToolBar();
+    EXPECT_NE(SendMessage(bar, TB_ISBUTTONCHECKED, ID_PLAYER_MUTE, 0), FALSE);
+    if (const char* keep = std::getenv("GLIMMORA_KEEP_PNG_DIR"))
+        automation::SaveWindowPng(m_frame.m_hWnd, std::string(keep) + "/player_muted.png");
+    // Switched back elsewhere: the view's window hears of it and the check follows.
+    SetMixerMute(0, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, FALSE);
+    Pump();
+    m_frame.UpdateCommandStates();
+    EXPECT_EQ(m_frame.UIGetCheck(ID_PLAYER_MUTE), 0);
+    // The menu item switches it too.
+    EXPECT_TRUE(automation::ChooseMenuCommand(m_frame.m_hWnd, ID_PLAYER_MUTE));
+    Pump();
+    EXPECT_TRUE(GetMixerMute(0, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS));
+    m_frame.DestroyWindow();
+    Pump();
+    SetMixerMute(0, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, FALSE);
+}
+
+TEST_F(PlayerFrameTest, TheNextPictureIsDecodedAheadAndShownFromTheLoader)
+{
+    Remember(false);
+    Open(WriteShow(2));
+    ASSERT_EQ(Shown(), 0);
+    // While the first slide is shown the loader's worker decodes the second; the view files
+    // the result in the loader's cache.
+    const ShowItem& next = m_frame.Player()->GetContent().items[1];
+    EntityFileInfo file = next.entity.file;
+    file.path = next.itemPath;
+    ComPtr<IPlayerImage> ahead;
+    ASSERT_TRUE(PumpUntil(
+        [&] { return GetImageLoader()->TakeCachedImage(file, ahead.GetAddressOf()) == S_OK; }));
+    GetImageLoader()->UnlockImage(file);
+    Key(VK_RIGHT);
+    Pump();
+    ASSERT_EQ(Shown(), 1);
+    EXPECT_EQ(m_frame.View().GetPicture(), ahead.Get()); // not decoded again
+    EXPECT_NE(Status().find("160x120"), std::string::npos) << Status();
     m_frame.DestroyWindow();
 }
 

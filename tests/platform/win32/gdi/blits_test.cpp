@@ -1,8 +1,9 @@
 // tests/platform/win32/gdi/blits_test.cpp
 //
-// Copies between DCs: every ternary raster operation against its truth table, stretching by
-// each mode and mirrored, alpha blending and gradients against their formulas, colour-keyed
-// copies, and bad or absurd arguments.
+// Copies between DCs: every ternary raster operation against its truth table, source copies
+// at their own size against the pixels they must take and leave, stretching by each mode and
+// mirrored, alpha blending and gradients against their formulas, colour-keyed copies, and
+// bad or absurd arguments.
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/gdi/surface_dc.h"
 
@@ -85,6 +86,52 @@ TEST(Blits, EveryTernaryRasterOperationFollowsItsTruthTable)
     EXPECT_FALSE(BitBlt(dst.dc, 0, 0, 1, 1, nullptr, 0, 0, SRCCOPY));
     SelectObject(dst.dc, white);
     DeleteObject(pattern);
+}
+
+TEST(Blits, SourceCopiesTakeWhatLiesOnTheSourceInsideTheClip)
+{
+    constexpr int kW = 23, kH = 17, kSw = 11, kSh = 9;
+    const COLORREF marker = RGB(1, 2, 3);
+    auto source = [](int x, int y) { return RGB(x * 20 + 5, y * 25 + 3, (x * 7 + y * 13) & 0xFF); };
+    struct Case {
+        const char* what;
+        int x, y, w, h, xs, ys;
+        RECT clip; // destination pixels that may change
+    };
+    const RECT all { 0, 0, kW, kH };
+    const Case cases[] = {
+        { "inside", 2, 3, 8, 5, 1, 2, all },
+        { "source off its top left", 4, 4, 10, 10, -3, -2, all },
+        { "source off its bottom right", 0, 0, 20, 15, 5, 4, all },
+        { "off the destination", -4, 12, 20, 20, 0, 0, all },
+        { "clipped", 0, 0, kSw, kSh, 0, 0, RECT { 3, 2, 7, 6 } },
+    };
+    MemoryDc src(kSw, kSh);
+    for (int y = 0; y < kSh; ++y)
+        for (int x = 0; x < kSw; ++x)
+            SetPixel(src.dc, x, y, source(x, y));
+    for (const Case& c : cases) {
+        MemoryDc dst(kW, kH);
+        HBRUSH fill = CreateSolidBrush(marker);
+        FillRect(dst.dc, &all, fill);
+        DeleteObject(fill);
+        HRGN clip = CreateRectRgn(c.clip.left, c.clip.top, c.clip.right, c.clip.bottom);
+        SelectClipRgn(dst.dc, clip);
+        DeleteObject(clip);
+        ASSERT_TRUE(BitBlt(dst.dc, c.x, c.y, c.w, c.h, src.dc, c.xs, c.ys, SRCCOPY));
+        SelectClipRgn(dst.dc, nullptr);
+        int wrong = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const int sx = x - c.x + c.xs, sy = y - c.y + c.ys;
+                const bool inClip
+                    = x >= c.clip.left && x < c.clip.right && y >= c.clip.top && y < c.clip.bottom;
+                const bool copied = x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h && inClip
+                    && sx >= 0 && sx < kSw && sy >= 0 && sy < kSh;
+                wrong += GetPixel(dst.dc, x, y) != (copied ? source(sx, sy) : marker);
+            }
+        EXPECT_EQ(wrong, 0) << c.what;
+    }
 }
 
 TEST(Blits, StretchingSamplesByTheModeAndMirrors)
