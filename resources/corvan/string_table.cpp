@@ -14,6 +14,7 @@ namespace {
 
 // id, text
 const StringEntry kStrings[] = {
+    { 513, "The TWAIN device may not be installed or working properly on your computer." },
     { 57346, "Error writing to the file \"%1\"!" },
     { 57347, "Cannot create the file \"%1\"!" },
     { 57350, "Settings" },
@@ -115,6 +116,7 @@ const StringEntry kStrings[] = {
     { 59560, "Data" },
     { 59561, "Untitled album" },
     { 59563, "File \"%1\" is read only.\nCannot compact." },
+    { 59566, "Default" },
     { 59567, "Updating the album structure...Please wait, it may take several minutes." },
     { 59568, "Cannot create the album on read only or network drive!" },
     { 59569, "Unable to load mail system support!" },
