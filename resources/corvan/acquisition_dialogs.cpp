@@ -1,7 +1,8 @@
 // resources/corvan/acquisition_dialogs.cpp
 //
 // The advanced scanner settings (307): source, picture kind and levels on the left, the scan
-// frame, resolution and depth on the right.
+// frame, resolution and depth on the right. The camera's pictures (751): the thumbnails with
+// their check boxes, the selection helpers on the right. The transfer (753).
 #include "resources/corvan/acquisition_dialogs.h"
 
 #include "platform/win32/comctl/comctl.h"
@@ -72,6 +73,41 @@ const DLGITEMTEMPLATE kTwainAdvancedItems[] = {
 const DLGTEMPLATE kTwainAdvanced = { kDialog, 0, "Acquire image advanced", 8, "MS Sans Serif", 0, 0,
     324, 179, kTwainAdvancedItems, static_cast<WORD>(std::size(kTwainAdvancedItems)) };
 
+const DLGITEMTEMPLATE kWiaSelectItems[] = {
+    { "SysListView32", "", IDC_WIA_ITEMS,
+        WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_ICON | LVS_OWNERDATA | LVS_SINGLESEL
+            | LVS_AUTOARRANGE | LVS_SHOWSELALWAYS,
+        0, 7, 7, 300, 190 },
+    { "Edit", "", IDC_WIA_ITEM_INFO, WS_VISIBLE | WS_BORDER | ES_READONLY | ES_AUTOHSCROLL, 0, 7,
+        201, 300, 12 },
+    { "Static", "", IDC_WIA_SELECTED_COUNT, WS_VISIBLE, 0, 7, 217, 200, 8 },
+    { "Button", "D&evice...", IDC_WIA_DEVICE, kButton, 0, 314, 7, 72, 14 },
+    { "Button", "C&heck All", IDC_WIA_CHECK_ALL, kButton, 0, 314, 31, 72, 14 },
+    { "Button", "&New Files", IDC_WIA_NEW_FILES, kButton, 0, 314, 48, 72, 14 },
+    { "Button", "&From Selected", IDC_WIA_FROM_SELECTED, kButton, 0, 314, 65, 72, 14 },
+    { "Button", "&Protected", IDC_WIA_PROTECTED, kButton, 0, 314, 82, 72, 14 },
+    { "Button", "&Clear All", IDC_WIA_CLEAR_ALL, kButton, 0, 314, 99, 72, 14 },
+    { "Button", "&Auto rotate images using Exif orientation tag", IDC_WIA_AUTO_ROTATE, kCheck, 0, 7,
+        230, 300, 10 },
+    { "Button", "&Delete files from camera after transfer", IDC_WIA_DELETE_AFTER, kCheck, 0, 7, 243,
+        300, 10 },
+    { "Button", "&Get", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 314, 222, 72, 14 },
+    { "Button", "Cancel", IDCANCEL, kButton, 0, 314, 240, 72, 14 },
+};
+const DLGTEMPLATE kWiaSelect = { kDialog | WS_THICKFRAME, 0, "WIA Get Pictures", 8, "MS Sans Serif",
+    0, 0, 393, 260, kWiaSelectItems, static_cast<WORD>(std::size(kWiaSelectItems)) };
+
+const DLGITEMTEMPLATE kWiaTransferItems[] = {
+    { "Static", "", IDC_WIA_THUMBNAIL, WS_VISIBLE | SS_OWNERDRAW, 0, 7, 7, 80, 60 },
+    { "Static", "", IDC_WIA_FILE_NAME, WS_VISIBLE | SS_NOPREFIX, 0, 94, 9, 150, 8 },
+    { "msctls_progress32", "", IDC_WIA_FILE_PROGRESS, WS_VISIBLE | WS_BORDER, 0, 94, 22, 150, 10 },
+    { "Static", "", IDC_WIA_COUNT, WS_VISIBLE, 0, 94, 41, 150, 8 },
+    { "msctls_progress32", "", IDC_WIA_OVERALL, WS_VISIBLE | WS_BORDER, 0, 94, 54, 150, 10 },
+    { "Button", "Stop", IDCANCEL, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 194, 72, 50, 14 },
+};
+const DLGTEMPLATE kWiaTransfer = { kDialog, 0, "Transferring...", 8, "MS Sans Serif", 0, 0, 251, 93,
+    kWiaTransferItems, static_cast<WORD>(std::size(kWiaTransferItems)) };
+
 } // namespace
 
 const DLGTEMPLATE* FindAcquisitionDialog(UINT id)
@@ -79,6 +115,10 @@ const DLGTEMPLATE* FindAcquisitionDialog(UINT id)
     switch (id) {
     case IDD_TWAIN_ADVANCED:
         return &kTwainAdvanced;
+    case IDD_WIA_SELECT:
+        return &kWiaSelect;
+    case IDD_WIA_TRANSFER:
+        return &kWiaTransfer;
     default:
         return nullptr;
     }
