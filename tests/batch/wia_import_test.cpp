@@ -254,6 +254,72 @@ TEST_F(WiaImport, ACancelledSelectionImportsNothingAndNoCameraIsSaid)
     EXPECT_EQ(ImportFromWiaDevice(nullptr, nullptr, &pairs), E_INVALIDARG);
 }
 
+TEST_F(WiaImport, AFailedCopyAsksAndCancelStopsTheImport)
+{
+    // A destination below a plain file takes no file: the first copy fails.
+    glimmora::test::WriteFileBytes(HomePath("plain"), "x");
+    const std::string dest = HomePath("plain/dest");
+    CBatchProcessor processor;
+    CParamBag* bag = CParamBag::Create();
+    bag->PutString(kBagDestFolder, dest.c_str());
+    processor.SetParamBag(bag);
+    automation::PushDialogResponder([](HWND dialog) { Press(dialog, IDOK); });
+    std::vector<std::string> asked;
+    automation::PushMessageBoxResponder([&](const automation::MessageBoxRecord& box) {
+        asked.push_back(box.text);
+        return IDCANCEL;
+    });
+    automation::SimulatePersonAtScreen(true);
+    std::vector<CStringPair> pairs;
+    const HRESULT result = ImportFromWiaDevice(nullptr, &processor, &pairs);
+    automation::SimulatePersonAtScreen(false);
+    EXPECT_EQ(result, 1);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(pairs.empty());
+    EXPECT_EQ(FilesIn(card + "/DCIM").size(), 3u);
+    processor.SetParamBag(nullptr);
+}
+
+TEST_F(WiaImport, ChoosingTheSameCameraAgainKeepsTheList)
+{
+    const std::string second = HomePath("second");
+    mkdir(second.c_str(), 0755);
+    glimmora::test::UseCameraFolders("card", second);
+    CBatchProcessor processor;
+    CParamBag* bag = CParamBag::Create();
+    bag->PutString(kBagDestFolder, HomePath("dest").c_str());
+    processor.SetParamBag(bag);
+    std::string before, after, emptied;
+    automation::PushDialogResponder([&](HWND dialog) {
+        // Two cameras: the chooser comes first; the card.
+        automation::Select(Control(dialog, WIA_DEVICE_LIST), 0);
+        Press(dialog, IDOK);
+    });
+    automation::PushDialogResponder([&](HWND dialog) {
+        Press(dialog, IDC_WIA_CLEAR_ALL);
+        before = automation::WindowText(Control(dialog, IDC_WIA_SELECTED_COUNT));
+        automation::PushDialogResponder([](HWND chooser) {
+            automation::Select(Control(chooser, WIA_DEVICE_LIST), 0);
+            Press(chooser, IDOK);
+        });
+        Press(dialog, IDC_WIA_DEVICE);
+        after = automation::WindowText(Control(dialog, IDC_WIA_SELECTED_COUNT));
+        automation::PushDialogResponder([](HWND chooser) {
+            automation::Select(Control(chooser, WIA_DEVICE_LIST), 1);
+            Press(chooser, IDOK);
+        });
+        Press(dialog, IDC_WIA_DEVICE);
+        emptied = automation::WindowText(Control(dialog, IDC_WIA_SELECTED_COUNT));
+        Press(dialog, IDCANCEL);
+    });
+    std::vector<CStringPair> pairs;
+    EXPECT_EQ(ImportFromWiaDevice(nullptr, &processor, &pairs), S_OK);
+    EXPECT_EQ(before, "0 selected of 2");
+    EXPECT_EQ(after, "0 selected of 2"); // the same records, still unticked
+    EXPECT_EQ(emptied, "0 selected of 0");
+    processor.SetParamBag(nullptr);
+}
+
 TEST_F(WiaImport, TheTransferDialogShowsTheFileItIsCopying)
 {
     ComPtr<IWiaDevMgr> manager;
