@@ -24,48 +24,46 @@ template <size_t N> void CopyField(char (&to)[N], const char (&from)[N])
     to[N - 1] = 0;
 }
 
+// Calls copy(kit field, record field) for every field the two have in common.
+template <class Kit, class Record, class Copy> void EachField(Kit& p, Record& s, Copy copy)
+{
+    copy(p.Manufacturer, s.manufacturer);
+    copy(p.ProductFamily, s.productFamily);
+    copy(p.ProductName, s.productName);
+    copy(p.SourceName, s.sourceName);
+    copy(p.Reserved, s.reserved);
+    copy(p.PixelType, s.pixelType);
+    copy(p.Bits, s.bits);
+    copy(p.Resolution, s.resolution);
+    copy(p.XPos, s.x);
+    copy(p.YPos, s.y);
+    copy(p.Width, s.width);
+    copy(p.Height, s.height);
+    copy(p.Brightness, s.brightness);
+    copy(p.Contrast, s.contrast);
+    copy(p.Orientation, s.orientation);
+    copy(p.Words[0], s.words[0]);
+    copy(p.Words[1], s.words[1]);
+}
+
+struct Assign {
+    template <size_t N> void operator()(char (&to)[N], const char (&from)[N]) const
+    {
+        CopyField(to, from);
+    }
+    template <class T> void operator()(T& to, const T& from) const { to = from; }
+};
+
 } // namespace
 
 void TwainSettingsToKit(const TwainSettings& s, KitTwainProperties& p)
 {
-    CopyField(p.Manufacturer, s.manufacturer);
-    CopyField(p.ProductFamily, s.productFamily);
-    CopyField(p.ProductName, s.productName);
-    CopyField(p.SourceName, s.sourceName);
-    p.Reserved = s.reserved;
-    p.PixelType = s.pixelType;
-    p.Bits = s.bits;
-    p.Resolution = s.resolution;
-    p.XPos = s.x;
-    p.YPos = s.y;
-    p.Width = s.width;
-    p.Height = s.height;
-    p.Brightness = s.brightness;
-    p.Contrast = s.contrast;
-    p.Orientation = s.orientation;
-    p.Words[0] = s.words[0];
-    p.Words[1] = s.words[1];
+    EachField(p, s, Assign {});
 }
 
 void TwainSettingsFromKit(const KitTwainProperties& p, TwainSettings& s)
 {
-    CopyField(s.manufacturer, p.Manufacturer);
-    CopyField(s.productFamily, p.ProductFamily);
-    CopyField(s.productName, p.ProductName);
-    CopyField(s.sourceName, p.SourceName);
-    s.reserved = p.Reserved;
-    s.pixelType = p.PixelType;
-    s.bits = p.Bits;
-    s.resolution = p.Resolution;
-    s.x = p.XPos;
-    s.y = p.YPos;
-    s.width = p.Width;
-    s.height = p.Height;
-    s.brightness = p.Brightness;
-    s.contrast = p.Contrast;
-    s.orientation = p.Orientation;
-    s.words[0] = p.Words[0];
-    s.words[1] = p.Words[1];
+    EachField(p, s, [](const auto& from, auto& to) { Assign {}(to, from); });
 }
 
 void FixTwainResolution(KitBitmap* bitmap)

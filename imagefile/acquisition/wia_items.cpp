@@ -56,46 +56,47 @@ FILETIME FileTimeOf(const USHORT* words)
 
 } // namespace
 
-HRESULT ReadWiaLongProperty(IWiaItem* item, PROPID id, LONG* value)
+namespace {
+
+// One property of the variant type vt, handed to take when the caller wants it.
+template <class Take> HRESULT ReadTyped(IWiaItem* item, PROPID id, VARTYPE vt, Take take)
 {
     PROPVARIANT v;
     HRESULT hr = ReadProperty(item, id, v);
     if (hr == S_OK) {
-        if (v.vt == VT_I4 && value)
-            *value = v.lVal;
-        else if (v.vt != VT_I4)
+        if (v.vt != vt)
             hr = E_INVALIDARG;
+        else
+            take(v);
     }
     PropVariantClear(&v);
     return hr;
+}
+
+} // namespace
+
+HRESULT ReadWiaLongProperty(IWiaItem* item, PROPID id, LONG* value)
+{
+    return ReadTyped(item, id, VT_I4, [value](const PROPVARIANT& v) {
+        if (value)
+            *value = v.lVal;
+    });
 }
 
 HRESULT ReadWiaStringProperty(IWiaItem* item, PROPID id, CString* value)
 {
-    PROPVARIANT v;
-    HRESULT hr = ReadProperty(item, id, v);
-    if (hr == S_OK) {
-        if (v.vt == VT_BSTR && value)
+    return ReadTyped(item, id, VT_BSTR, [value](const PROPVARIANT& v) {
+        if (value)
             *value = TextOf(v.bstrVal);
-        else if (v.vt != VT_BSTR)
-            hr = E_INVALIDARG;
-    }
-    PropVariantClear(&v);
-    return hr;
+    });
 }
 
 HRESULT ReadWiaGuidProperty(IWiaItem* item, PROPID id, GUID* value)
 {
-    PROPVARIANT v;
-    HRESULT hr = ReadProperty(item, id, v);
-    if (hr == S_OK) {
-        if (v.vt == VT_CLSID && v.puuid && value)
+    return ReadTyped(item, id, VT_CLSID, [value](const PROPVARIANT& v) {
+        if (value && v.puuid)
             *value = *v.puuid;
-        else if (v.vt != VT_CLSID)
-            hr = E_INVALIDARG;
-    }
-    PropVariantClear(&v);
-    return hr;
+    });
 }
 
 HRESULT GetWiaItemFileName(IWiaItem* item, CString* name)
