@@ -73,7 +73,11 @@ DWORD WINAPI WiaTransferThread(LPVOID parameter)
         if (job->progressWindow)
             ::SendNotifyMessage(job->progressWindow, WM_KDX_WIA_PROGRESS, i, 0);
         Sleep(0);
-        WiaTransferEntry entry = job->entries[i];
+        WiaTransferEntry entry;
+        {
+            std::lock_guard lock(job->entriesLock);
+            entry = job->entries[i];
+        }
         ComPtr<IWiaItem> item;
         HRESULT hr = job->interfaceTable->GetInterfaceFromGlobal(
             entry.cookie, IID_IWiaItem, reinterpret_cast<void**>(item.GetAddressOf()));
@@ -97,10 +101,12 @@ DWORD WINAPI WiaTransferThread(LPVOID parameter)
                         entry.fileName = slash >= 0 ? target.Mid(slash + 1) : target;
                         AddLine(entry.infoText, FormatResString(59646, old, target));
                         // The picture that names this sound follows the new name.
-                        if (entry.itemType & WiaItemTypeAudio)
+                        if (entry.itemType & WiaItemTypeAudio) {
+                            std::lock_guard lock(job->entriesLock);
                             for (WiaTransferEntry& other : job->entries)
                                 if (other.soundName.CompareNoCase(oldName) == 0)
                                     other.soundName = entry.fileName;
+                        }
                     }
                 }
             }
@@ -121,7 +127,10 @@ DWORD WINAPI WiaTransferThread(LPVOID parameter)
                 }
             }
         }
-        job->entries[i] = entry;
+        {
+            std::lock_guard lock(job->entriesLock);
+            job->entries[i] = entry;
+        }
         item.Reset();
         if (haveNewest && !job->deviceId.IsEmpty())
             WriteSettingBinary(kImportDevice, job->deviceId, &newest, sizeof newest);
@@ -188,12 +197,18 @@ void CWiaTransferDlg::ShowEntry(int index)
         m_thumbnail = nullptr;
     }
     if (index >= 0 && static_cast<size_t>(index) < m_job->entries.size()) {
-        const WiaTransferEntry& entry = m_job->entries[static_cast<size_t>(index)];
+        DWORD cookie = 0;
+        CString fileName;
+        {
+            std::lock_guard lock(m_job->entriesLock);
+            cookie = m_job->entries[static_cast<size_t>(index)].cookie;
+            fileName = m_job->entries[static_cast<size_t>(index)].fileName;
+        }
         ComPtr<IWiaItem> item;
         if (SUCCEEDED(m_job->interfaceTable->GetInterfaceFromGlobal(
-                entry.cookie, IID_IWiaItem, reinterpret_cast<void**>(item.GetAddressOf()))))
+                cookie, IID_IWiaItem, reinterpret_cast<void**>(item.GetAddressOf()))))
             ReadWiaThumbnail(item.Get(), &m_thumbnail);
-        ::SetDlgItemText(m_hWnd, IDC_WIA_FILE_NAME, entry.fileName);
+        ::SetDlgItemText(m_hWnd, IDC_WIA_FILE_NAME, fileName);
     }
     ::InvalidateRect(::GetDlgItem(m_hWnd, IDC_WIA_THUMBNAIL), nullptr, TRUE);
     ::SendDlgItemMessage(m_hWnd, IDC_WIA_OVERALL, PBM_SETPOS, static_cast<WPARAM>(index), 0);

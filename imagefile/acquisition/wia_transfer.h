@@ -10,6 +10,7 @@
 #include "platform/ole/ref_counted.h"
 
 #include <atomic>
+#include <mutex>
 
 struct WiaTransferEntry {
     LONG itemType = 0;
@@ -31,6 +32,8 @@ struct WiaTransferJob {
     CString destinationFolder;
     DWORD existingFileMode = 0; // 0 skip, 1 overwrite, 2 a new free name
     BOOL autoRotate = FALSE;
+    // The worker writes entries back while the dialog reads the one it shows.
+    std::mutex entriesLock;
     std::vector<WiaTransferEntry> entries;
     CString deviceId;
     ComPtr<IGlobalInterfaceTable> interfaceTable;

@@ -420,6 +420,7 @@ private:
     // The thumbnail as rows of 24-bit BGR pixels, top row first, each padded to 4 bytes.
     bool MakeThumbnail()
     {
+        std::lock_guard lock(m_thumbLock);
         if (m_thumbTried)
             return !m_thumb.empty();
         m_thumbTried = true;
@@ -563,6 +564,7 @@ private:
     std::string m_name;
     LONG m_type;
     CameraFileInfo m_info;
+    std::mutex m_thumbLock; // the thumbnail is made once, whichever thread asks first
     bool m_thumbTried = false;
     std::vector<BYTE> m_thumb;
     LONG m_thumbWidth = 0;
