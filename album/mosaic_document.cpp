@@ -50,7 +50,9 @@ void CMosaicDoc::OnAcquireOne()
     if (CView* view = pos ? GetNextView(pos) : nullptr)
         if (CFrameWnd* frame = view->GetParentFrame())
             owner = frame->m_hWnd;
-    hooks->acquireOne(owner, GetDocumentFolder());
+    // An album's pictures go beside the album file; a folder mosaic's into its folder.
+    hooks->acquireOne(
+        owner, IsAlbumDocument() ? GetFileFolder(m_strPathName) : GetDocumentFolder());
 }
 
 namespace {

@@ -96,6 +96,28 @@ TEST_F(TwainAcquisition, OneImageComesWithTheScannersSizeAndResolution)
     EXPECT_EQ(AcquireFromTwain(nullptr, nullptr, FALSE), -2);
 }
 
+TEST_F(TwainAcquisition, ADocumentsScanIsSavedWhereThePersonSays)
+{
+    const std::string folder = HomePath("album");
+    std::system(("mkdir -p '" + folder + "'").c_str());
+    automation::PushDialogResponder([&](HWND chooser) {
+        Drain();
+        automation::SetText(GetDlgItem(chooser, edt1), (folder + "/scan.png").c_str());
+        automation::Click(GetDlgItem(chooser, IDOK));
+        Drain();
+    });
+    AcquireOneForDocument(nullptr, folder.c_str());
+    KitFileInfo info {};
+    ASSERT_EQ(KitFileInformation((folder + "/scan.png").c_str(), &info, nullptr), KIT_SUCCESS);
+    EXPECT_NEAR(info.Width, 80 / 25.4 * 50, 1.5);
+    // A cancelled scan opens no save dialog and writes nothing.
+    SaneTestScanner scanner;
+    scanner.readStatus = "SANE_STATUS_CANCELLED";
+    UseSaneTestScanner(scanner);
+    AcquireOneForDocument(nullptr, folder.c_str());
+    EXPECT_EQ(glimmora::test::FilesIn(folder).size(), 1u);
+}
+
 TEST_F(TwainAcquisition, TheAdvancedDialogsChoicesReachTheScannerAndTheSettings)
 {
     automation::PushDialogResponder([](HWND dialog) {
