@@ -320,6 +320,36 @@ TEST_F(WiaImport, ChoosingTheSameCameraAgainKeepsTheList)
     processor.SetParamBag(nullptr);
 }
 
+TEST_F(WiaImport, TheSelectionHelpersTickTheirPictures)
+{
+    CBatchProcessor processor;
+    CParamBag* bag = CParamBag::Create();
+    bag->PutString(kBagDestFolder, HomePath("dest").c_str());
+    processor.SetParamBag(bag);
+    std::string fromSelected, protectedOnes, info;
+    automation::PushDialogResponder([&](HWND dialog) {
+        Drain();
+        HWND list = Control(dialog, IDC_WIA_ITEMS);
+        LVITEM item {};
+        item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+        item.state = LVIS_SELECTED | LVIS_FOCUSED;
+        SendMessage(list, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&item));
+        Drain();
+        info = automation::WindowText(Control(dialog, IDC_WIA_ITEM_INFO));
+        Press(dialog, IDC_WIA_FROM_SELECTED);
+        fromSelected = automation::WindowText(Control(dialog, IDC_WIA_SELECTED_COUNT));
+        Press(dialog, IDC_WIA_PROTECTED);
+        protectedOnes = automation::WindowText(Control(dialog, IDC_WIA_SELECTED_COUNT));
+        Press(dialog, IDCANCEL);
+    });
+    std::vector<CStringPair> pairs;
+    EXPECT_EQ(ImportFromWiaDevice(nullptr, &processor, &pairs), S_OK);
+    EXPECT_EQ(fromSelected, "1 selected of 2");
+    EXPECT_EQ(protectedOnes, "0 selected of 2"); // every file on the card may be deleted
+    EXPECT_EQ(info.rfind("img_0013.jpg, ", 0), 0u) << info;
+    processor.SetParamBag(nullptr);
+}
+
 TEST_F(WiaImport, TheTransferDialogShowsTheFileItIsCopying)
 {
     ComPtr<IWiaDevMgr> manager;
