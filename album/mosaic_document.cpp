@@ -17,11 +17,43 @@
 #include "core/string_resources.h"
 #include "core/ui_threads.h"
 #include "platform/afx/frame_wnd.h"
+#include "platform/afx/view.h"
 #include "platform/win32/user/user.h"
 
+#include <atomic>
 #include <set>
 
 IMPLEMENT_DYNCREATE(CMosaicDoc, CCorvaDoc)
+
+BEGIN_MESSAGE_MAP(CMosaicDoc, CCorvaDoc)
+ON_COMMAND(kCommandTwain, OnAcquireOne)
+END_MESSAGE_MAP()
+
+namespace {
+
+std::atomic<const MosaicAcquireHooks*> g_acquireHooks { nullptr };
+
+} // namespace
+
+void SetMosaicAcquireHooks(const MosaicAcquireHooks* hooks)
+{
+    g_acquireHooks = hooks;
+}
+
+void CMosaicDoc::OnAcquireOne()
+{
+    const MosaicAcquireHooks* hooks = g_acquireHooks;
+    if (!hooks || !hooks->acquireOne)
+        return;
+    HWND owner = nullptr;
+    POSITION pos = GetFirstViewPosition();
+    if (CView* view = pos ? GetNextView(pos) : nullptr)
+        if (CFrameWnd* frame = view->GetParentFrame())
+            owner = frame->m_hWnd;
+    // An album's pictures go beside the album file; a folder mosaic's into its folder.
+    hooks->acquireOne(
+        owner, IsAlbumDocument() ? GetFileFolder(m_strPathName) : GetDocumentFolder());
+}
 
 namespace {
 

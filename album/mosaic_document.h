@@ -96,6 +96,9 @@ constexpr UINT kCommandSavedOrderFirst = 37008;
 constexpr DWORD kUpdateAdjustments = 2; // bit 1
 constexpr DWORD kUpdateFields = 4; // bit 2
 
+// "From &TWAIN..." of the mosaic and album documents.
+constexpr UINT kCommandTwain = 36443;
+
 // The document is also the maker of its own item kind for every reader of item records (its
 // storage, dropped or pasted records).
 class CMosaicDoc : public CCorvaDoc,
@@ -466,4 +469,17 @@ protected:
     CString m_currentRoot;
     CFolderWatch m_folderWatch;
     std::unique_ptr<CThumbnailSaver> m_thumbnailSaver; // while the storage is held
+
+    // "From TWAIN...": one scanned picture offered to the save dialog in the document folder.
+    void OnAcquireOne();
+    DECLARE_MESSAGE_MAP()
 };
+
+// The one-image acquisition behind "From TWAIN..." of the mosaic and album documents; the
+// image-file layer, which this layer cannot name, installs it at start.
+struct MosaicAcquireHooks {
+    // Scans one picture for owner and, when one came, runs the save dialog on it starting in
+    // folder.
+    void (*acquireOne)(HWND owner, LPCTSTR folder);
+};
+void SetMosaicAcquireHooks(const MosaicAcquireHooks* hooks);

@@ -52,6 +52,7 @@ public:
     void SetParamBag(CParamBag* bag); // releases the previous one; takes no reference
     CParamBag* GetParamBag() const { return m_bag; }
     void SetItems(CPtrArray* items) { m_items = items; }
+    CPtrArray* GetItems() const { return m_items; }
     void SetScenario(CScenario* scenario) { m_scenario = scenario; }
     HANDLE CreateStartEvent();
     void SetLogToFile(BOOL log, LPCTSTR fileName);

@@ -8,8 +8,10 @@
 // and an unloader that frees the tables and the cache when the settings are saved at the end.
 #include "imagefile/image_file_services.h"
 
+#include "album/mosaic_document.h"
 #include "album/thumbnail_maker.h"
 #include "core/start_entry.h"
+#include "imagefile/acquisition/twain_acquisition.h"
 #include "imagefile/format_tables.h"
 #include "imagefile/image_cache.h"
 #include "imagefile/image_loading.h"
@@ -35,7 +37,9 @@ void InstallMosaicImageServices()
 {
     static const MetadataFieldSource metadata = { &ListMetadataGroup, &GetExifFieldName };
     static const BorderPainter border = { &Draw3DBorder };
+    static const MosaicAcquireHooks acquire = { &AcquireOneForDocument };
     SetMetadataFieldSource(&metadata);
+    SetMosaicAcquireHooks(&acquire);
     SetBorderPainter(&border);
 }
 

@@ -19,6 +19,7 @@ packages=(
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base
     gstreamer1.0-plugins-good gstreamer1.0-tools
     libtiff-tools gifsicle exiv2
+    libsane-dev libsane1 libgphoto2-dev
 )
 
 missing=()

@@ -29,6 +29,7 @@
 #include "platform/ole/drag_drop.h"
 
 #include "platform/ole/ref_counted.h"
+#include "platform/ole/task_memory.h"
 
 #include <cstring>
 #include <functional>
@@ -52,6 +53,8 @@ void ReleaseStgMedium(LPSTGMEDIUM pmedium)
         pmedium->pUnkForRelease->Release();
     else if (pmedium->tymed == TYMED_HGLOBAL && pmedium->hGlobal)
         GlobalFree(pmedium->hGlobal);
+    else if (pmedium->tymed == TYMED_FILE && pmedium->lpszFileName)
+        CoTaskMemFree(pmedium->lpszFileName);
     pmedium->tymed = TYMED_NULL;
     pmedium->hGlobal = nullptr;
     pmedium->pUnkForRelease = nullptr;

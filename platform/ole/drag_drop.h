@@ -39,6 +39,7 @@ using SCODE = LONG;
 
 #define TYMED_NULL 0u
 #define TYMED_HGLOBAL 1u
+#define TYMED_FILE 2u
 #define DVASPECT_CONTENT 1u
 #define DATADIR_GET 1u
 
@@ -61,12 +62,14 @@ struct FORMATETC {
 };
 using LPFORMATETC = FORMATETC*;
 
-// Only global memory travels here; the other media of the platform have no users.
+// Global memory travels between data objects; a file name (CoTaskMemAlloc'd) names where an
+// image acquisition writes.
 struct STGMEDIUM {
     DWORD tymed;
     union {
         HGLOBAL hGlobal;
         IStream* pstm;
+        LPOLESTR lpszFileName;
     };
     IUnknown* pUnkForRelease;
 };

@@ -390,6 +390,27 @@ TEST_F(AlbumDocTest, OneAcquiredFileIsWrittenWithTheNextSave)
     Close(doc);
 }
 
+TEST_F(AlbumDocTest, FromTwainAcquiresIntoTheAlbumsFolder)
+{
+    static std::string folder;
+    static int calls = 0;
+    static const MosaicAcquireHooks hooks = { [](HWND, LPCTSTR where) {
+        folder = where;
+        ++calls;
+    } };
+    CAlbumDoc* doc = Open();
+    // Without the image-file layer the command does nothing.
+    SetMosaicAcquireHooks(nullptr);
+    EXPECT_TRUE(doc->OnCmdMsg(kCommandTwain, CN_COMMAND, nullptr, nullptr));
+    EXPECT_EQ(calls, 0);
+    SetMosaicAcquireHooks(&hooks);
+    EXPECT_TRUE(doc->OnCmdMsg(kCommandTwain, CN_COMMAND, nullptr, nullptr));
+    SetMosaicAcquireHooks(nullptr);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(folder, glimmora::test::TempHome());
+    Close(doc);
+}
+
 TEST_F(AlbumDocTest, AnswersOfTheAlbumKind)
 {
     CAlbumDoc* doc = Open();

@@ -1,0 +1,389 @@
+// tests/batch/wia_import_test.cpp
+//
+// The camera import from gphoto2's "Directory Browse" camera on a folder the test fills: the
+// selection dialog and the transfer dialog driven as a person drives them, the files and
+// (picture, sound) pairs that come out, each existing-file rule with its log line, the newest
+// imported time kept for "&New Files", and deleting from the camera after the transfer.
+#include "batch/batch_processor.h"
+#include "batch/param_bag.h"
+#include "batch/wia_import.h"
+#include "batch_test_util.h"
+#include "core/file_functions.h"
+#include "core/registered_messages.h"
+#include "core/settings.h"
+#include "imagefile/acquisition/wia_transfer.h"
+#include "platform/imaging/kit.h"
+#include "platform/win32/comctl/comctl.h"
+#include "platform/win32/user/automation.h"
+#include "platform/win32/user/user.h"
+#include "resources/corvan/acquisition_dialogs.h"
+#include "tests/support/camera_folder.h"
+#include "tests/support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+namespace automation = glimmora::automation;
+using glimmora::test::FilesIn;
+using glimmora::test::HomePath;
+
+void Drain()
+{
+    MSG m;
+    for (int round = 0; round < 5; ++round)
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessage(&m);
+        }
+}
+
+HWND Control(HWND dialog, int id)
+{
+    return automation::FindWindowByControlId(dialog, id);
+}
+
+// A click on a control of dialog, and what it sets off.
+void Press(HWND dialog, int id)
+{
+    EXPECT_TRUE(automation::Click(Control(dialog, id)));
+    Drain();
+}
+
+void Picture(HWND dialog, const std::string& name)
+{
+    ::RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    ::UpdateWindow(dialog);
+    const char* keep = getenv("GLIMMORA_KEEP_ACQUISITION_PNG");
+    const std::string path = keep ? std::string(keep) + "/" + name : HomePath(name);
+    EXPECT_TRUE(automation::SaveWindowPng(dialog, path));
+}
+
+void WritePicture(const std::string& path, int w, int h, COLORREF color, time_t when)
+{
+    KitBitmap bitmap {};
+    ASSERT_EQ(KitCreateBitmap(&bitmap, KIT_MEMORY_CONVENTIONAL, w, h, 24, KIT_ORDER_BGR, nullptr,
+                  KIT_VIEW_TOP_LEFT),
+        KIT_SUCCESS);
+    KitFillBitmap(&bitmap, color);
+    BYTE* data = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(KitSaveMemory(&data, &size, &bitmap, KIT_FMT_JFIF, 24, 2, nullptr), KIT_SUCCESS);
+    KitFreeBitmap(&bitmap);
+    glimmora::test::WriteCameraFile(path, std::string(reinterpret_cast<char*>(data), size), when);
+    KitFreeMemory(data);
+}
+
+struct Import {
+    HRESULT result = E_FAIL;
+    std::vector<CStringPair> pairs;
+    std::string log;
+    DWORD processed = 0, errors = 0;
+};
+
+// One import into dest with the existing-file mode; select answers the selection dialog.
+Import RunImport(const std::string& dest, DWORD mode, std::function<void(HWND)> select)
+{
+    CreateFolderPath(nullptr, dest.c_str(), FALSE, FALSE);
+    CBatchProcessor processor;
+    const std::string log = HomePath("import.log");
+    processor.SetLogToFile(TRUE, log.c_str());
+    CParamBag* bag = CParamBag::Create();
+    bag->PutString(kBagDestFolder, dest.c_str());
+    bag->PutDword(kBagOverwriteFile, mode);
+    processor.SetParamBag(bag);
+    processor.OpenLog();
+    automation::PushDialogResponder(std::move(select));
+    // The transfer dialog is left open as on a screen: the transfer ends it when done.
+    automation::SimulatePersonAtScreen(true);
+    Import run;
+    run.result = ImportFromWiaDevice(nullptr, &processor, &run.pairs);
+    automation::SimulatePersonAtScreen(false);
+    processor.CloseLog(run.result);
+    processor.GetResults(&run.processed, &run.errors, nullptr, nullptr);
+    run.log = glimmora::test::ReadFileBytes(log);
+    processor.SetParamBag(nullptr);
+    return run;
+}
+
+class WiaImport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        automation::ClearDialogResponders();
+        automation::ClearMessageBoxResponders();
+        automation::ClearShownMessageBoxes();
+        card = glimmora::test::UseCameraFolders("card");
+        mkdir((card + "/DCIM").c_str(), 0755);
+        WritePicture(card + "/DCIM/img_0012.jpg", 320, 240, RGB(200, 30, 30), 1700000000);
+        glimmora::test::WriteCameraSound(card + "/DCIM/snd_0012.wav", 1700000000);
+        WritePicture(card + "/DCIM/img_0013.jpg", 64, 48, RGB(30, 30, 200), 1700000600);
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(automation::PendingDialogResponders(), 0u);
+        unsetenv("GLIMMORA_CAMERA_FOLDERS");
+    }
+    std::string card;
+};
+
+TEST_F(WiaImport, PicturesAndTheirSoundsArriveAsPairsUnderFreeNames)
+{
+    const std::string dest = HomePath("dest");
+    CreateFolderPath(nullptr, dest.c_str(), FALSE, FALSE);
+    glimmora::test::WriteFileBytes(dest + "/img_0012.jpg", "an older picture");
+    std::string count, title;
+    Import run = RunImport(dest, 2, [&](HWND dialog) {
+        for (int i = 0;
+             i < 50 && automation::WindowText(Control(dialog, IDC_WIA_SELECTED_COUNT)).empty(); ++i)
+            Drain();
+        Sleep(300); // the thumbnails
+        Drain();
+        count = automation::WindowText(Control(dialog, IDC_WIA_SELECTED_COUNT));
+        title = automation::WindowText(dialog);
+        Picture(dialog, "wia_select.png");
+        automation::Click(Control(dialog, IDOK));
+    });
+    EXPECT_EQ(count, "2 selected of 2");
+    EXPECT_EQ(title.rfind("Get Pictures - ", 0), 0u) << title;
+    EXPECT_EQ(run.result, S_OK);
+    ASSERT_EQ(run.pairs.size(), 2u);
+    EXPECT_EQ(run.pairs[0].first, CString((dest + "/img_0012001.jpg").c_str()));
+    EXPECT_EQ(run.pairs[0].second, CString((dest + "/snd_0012.wav").c_str()));
+    EXPECT_EQ(run.pairs[1].first, CString((dest + "/img_0013.jpg").c_str()));
+    EXPECT_TRUE(run.pairs[1].second.IsEmpty());
+    EXPECT_EQ(glimmora::test::ReadFileBytes(dest + "/img_0012.jpg"), "an older picture");
+    EXPECT_EQ(glimmora::test::ReadFileBytes(dest + "/img_0012001.jpg"),
+        glimmora::test::ReadFileBytes(card + "/DCIM/img_0012.jpg"));
+    EXPECT_EQ(FilesIn(dest).size(), 4u);
+    EXPECT_NE(run.log.find("File name \"" + dest + "/img_0012.jpg\" changed to \"" + dest
+                  + "/img_0012001.jpg\""),
+        std::string::npos)
+        << run.log;
+    EXPECT_EQ(run.processed, 3u);
+    // The newest picture's time is kept for the next "New Files".
+    BYTE* data = nullptr;
+    ASSERT_EQ(
+        ReadSettingBinary("ImportDevice", ("Directory Browse|disk:" + card).c_str(), &data), 8u);
+    FILETIME kept {};
+    std::memcpy(&kept, data, 8);
+    delete[] data;
+    const ULONGLONG ticks = (ULONGLONG(kept.dwHighDateTime) << 32) | kept.dwLowDateTime;
+    EXPECT_EQ(ticks / 10000000ULL - 11644473600ULL, 1700000600ULL);
+    EXPECT_EQ(FilesIn(card + "/DCIM").size(), 3u); // nothing deleted
+}
+
+TEST_F(WiaImport, ExistingFilesAreSkippedOrOverwrittenAndTheCameraCanBeEmptied)
+{
+    const std::string dest = HomePath("dest");
+    CreateFolderPath(nullptr, dest.c_str(), FALSE, FALSE);
+    glimmora::test::WriteFileBytes(dest + "/img_0013.jpg", "kept");
+    // Skip: the existing file stays and the log says why.
+    Import skip = RunImport(dest, 0, [](HWND dialog) {
+        Drain();
+        Press(dialog, IDC_WIA_CLEAR_ALL);
+        EXPECT_EQ(
+            automation::WindowText(Control(dialog, IDC_WIA_SELECTED_COUNT)), "0 selected of 2");
+        // Nothing ticked: "&Get" beeps and the dialog stays.
+        Press(dialog, IDOK);
+        EXPECT_TRUE(IsWindow(dialog));
+        Press(dialog, IDC_WIA_CHECK_ALL);
+        Press(dialog, IDOK);
+    });
+    EXPECT_EQ(skip.result, S_OK);
+    EXPECT_EQ(glimmora::test::ReadFileBytes(dest + "/img_0013.jpg"), "kept");
+    EXPECT_NE(skip.log.find("File \"" + dest + "/img_0013.jpg\" already exists"), std::string::npos)
+        << skip.log;
+    EXPECT_EQ(skip.errors, 1u);
+    ASSERT_EQ(skip.pairs.size(), 1u); // img_0012 with its sound
+    EXPECT_FALSE(skip.pairs[0].second.IsEmpty());
+
+    // After that import "New Files" ticks only what is newer than the newest imported: the
+    // skipped picture. Overwrite everything and empty the camera.
+    Import overwrite = RunImport(dest, 1, [](HWND dialog) {
+        Drain();
+        Press(dialog, IDC_WIA_NEW_FILES);
+        EXPECT_EQ(
+            automation::WindowText(Control(dialog, IDC_WIA_SELECTED_COUNT)), "1 selected of 2");
+        Press(dialog, IDC_WIA_CHECK_ALL);
+        Press(dialog, IDC_WIA_DELETE_AFTER);
+        Press(dialog, IDOK);
+    });
+    EXPECT_EQ(overwrite.result, S_OK);
+    EXPECT_EQ(overwrite.pairs.size(), 2u);
+    EXPECT_NE(glimmora::test::ReadFileBytes(dest + "/img_0013.jpg"), "kept");
+    EXPECT_TRUE(FilesIn(card + "/DCIM").empty());
+}
+
+TEST_F(WiaImport, ACancelledSelectionImportsNothingAndNoCameraIsSaid)
+{
+    const std::string dest = HomePath("dest");
+    CreateFolderPath(nullptr, dest.c_str(), FALSE, FALSE);
+    CBatchProcessor processor;
+    CParamBag* bag = CParamBag::Create();
+    bag->PutString(kBagDestFolder, dest.c_str());
+    processor.SetParamBag(bag);
+    automation::PushDialogResponder(
+        [](HWND dialog) { automation::Click(Control(dialog, IDCANCEL)); });
+    std::vector<CStringPair> pairs;
+    EXPECT_EQ(ImportFromWiaDevice(nullptr, &processor, &pairs), S_OK);
+    EXPECT_TRUE(pairs.empty());
+    EXPECT_TRUE(FilesIn(dest).empty());
+
+    // No camera at all: the selection dialog says so and offers nothing to get.
+    unsetenv("GLIMMORA_CAMERA_FOLDERS");
+    automation::PushMessageBoxAnswer(IDOK);
+    bool getEnabled = true;
+    automation::PushDialogResponder([&](HWND dialog) {
+        getEnabled = automation::IsEnabled(Control(dialog, IDOK));
+        automation::Click(Control(dialog, IDCANCEL));
+    });
+    EXPECT_EQ(ImportFromWiaDevice(nullptr, &processor, &pairs), S_OK);
+    EXPECT_FALSE(getEnabled);
+    const auto shown = automation::ShownMessageBoxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "No WIA device of the selected type is available");
+    processor.SetParamBag(nullptr);
+
+    CBatchProcessor bare;
+    EXPECT_EQ(ImportFromWiaDevice(nullptr, &bare, &pairs), E_INVALIDARG);
+    EXPECT_EQ(ImportFromWiaDevice(nullptr, nullptr, &pairs), E_INVALIDARG);
+}
+
+TEST_F(WiaImport, AFailedCopyAsksAndCancelStopsTheImport)
+{
+    // A destination below a plain file takes no file: the first copy fails.
+    glimmora::test::WriteFileBytes(HomePath("plain"), "x");
+    const std::string dest = HomePath("plain/dest");
+    CBatchProcessor processor;
+    CParamBag* bag = CParamBag::Create();
+    bag->PutString(kBagDestFolder, dest.c_str());
+    processor.SetParamBag(bag);
+    automation::PushDialogResponder([](HWND dialog) { Press(dialog, IDOK); });
+    std::vector<std::string> asked;
+    automation::PushMessageBoxResponder([&](const automation::MessageBoxRecord& box) {
+        asked.push_back(box.text);
+        return IDCANCEL;
+    });
+    automation::SimulatePersonAtScreen(true);
+    std::vector<CStringPair> pairs;
+    const HRESULT result = ImportFromWiaDevice(nullptr, &processor, &pairs);
+    automation::SimulatePersonAtScreen(false);
+    EXPECT_EQ(result, 1);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(pairs.empty());
+    EXPECT_EQ(FilesIn(card + "/DCIM").size(), 3u);
+    processor.SetParamBag(nullptr);
+}
+
+TEST_F(WiaImport, ChoosingTheSameCameraAgainKeepsTheList)
+{
+    const std::string second = HomePath("second");
+    mkdir(second.c_str(), 0755);
+    glimmora::test::UseCameraFolders("card", second);
+    CBatchProcessor processor;
+    CParamBag* bag = CParamBag::Create();
+    bag->PutString(kBagDestFolder, HomePath("dest").c_str());
+    processor.SetParamBag(bag);
+    std::string before, after, emptied;
+    automation::PushDialogResponder([&](HWND dialog) {
+        // Two cameras: the chooser comes first; the card.
+        automation::Select(Control(dialog, WIA_DEVICE_LIST), 0);
+        Press(dialog, IDOK);
+    });
+    automation::PushDialogResponder([&](HWND dialog) {
+        Press(dialog, IDC_WIA_CLEAR_ALL);
+        before = automation::WindowText(Control(dialog, IDC_WIA_SELECTED_COUNT));
+        automation::PushDialogResponder([](HWND chooser) {
+            automation::Select(Control(chooser, WIA_DEVICE_LIST), 0);
+            Press(chooser, IDOK);
+        });
+        Press(dialog, IDC_WIA_DEVICE);
+        after = automation::WindowText(Control(dialog, IDC_WIA_SELECTED_COUNT));
+        automation::PushDialogResponder([](HWND chooser) {
+            automation::Select(Control(chooser, WIA_DEVICE_LIST), 1);
+            Press(chooser, IDOK);
+        });
+        Press(dialog, IDC_WIA_DEVICE);
+        emptied = automation::WindowText(Control(dialog, IDC_WIA_SELECTED_COUNT));
+        Press(dialog, IDCANCEL);
+    });
+    std::vector<CStringPair> pairs;
+    EXPECT_EQ(ImportFromWiaDevice(nullptr, &processor, &pairs), S_OK);
+    EXPECT_EQ(before, "0 selected of 2");
+    EXPECT_EQ(after, "0 selected of 2"); // the same records, still unticked
+    EXPECT_EQ(emptied, "0 selected of 0");
+    processor.SetParamBag(nullptr);
+}
+
+TEST_F(WiaImport, TheSelectionHelpersTickTheirPictures)
+{
+    CBatchProcessor processor;
+    CParamBag* bag = CParamBag::Create();
+    bag->PutString(kBagDestFolder, HomePath("dest").c_str());
+    processor.SetParamBag(bag);
+    std::string fromSelected, protectedOnes, info;
+    automation::PushDialogResponder([&](HWND dialog) {
+        Drain();
+        HWND list = Control(dialog, IDC_WIA_ITEMS);
+        LVITEM item {};
+        item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+        item.state = LVIS_SELECTED | LVIS_FOCUSED;
+        SendMessage(list, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&item));
+        Drain();
+        info = automation::WindowText(Control(dialog, IDC_WIA_ITEM_INFO));
+        Press(dialog, IDC_WIA_FROM_SELECTED);
+        fromSelected = automation::WindowText(Control(dialog, IDC_WIA_SELECTED_COUNT));
+        Press(dialog, IDC_WIA_PROTECTED);
+        protectedOnes = automation::WindowText(Control(dialog, IDC_WIA_SELECTED_COUNT));
+        Press(dialog, IDCANCEL);
+    });
+    std::vector<CStringPair> pairs;
+    EXPECT_EQ(ImportFromWiaDevice(nullptr, &processor, &pairs), S_OK);
+    EXPECT_EQ(fromSelected, "1 selected of 2");
+    EXPECT_EQ(protectedOnes, "0 selected of 2"); // every file on the card may be deleted
+    EXPECT_EQ(info.rfind("img_0013.jpg, ", 0), 0u) << info;
+    processor.SetParamBag(nullptr);
+}
+
+TEST_F(WiaImport, TheTransferDialogShowsTheFileItIsCopying)
+{
+    ComPtr<IWiaDevMgr> manager;
+    ASSERT_EQ(CreateWiaDevMgr(manager.GetAddressOf()), S_OK);
+    ComPtr<IWiaItem> root;
+    ASSERT_EQ(manager->SelectDeviceDlg(
+                  nullptr, StiDeviceTypeDigitalCamera, 0, nullptr, root.GetAddressOf()),
+        S_OK);
+    WiaTransferJob job;
+    ASSERT_EQ(CreateGlobalInterfaceTable(job.interfaceTable.GetAddressOf()), S_OK);
+    WiaItemLists lists;
+    EnumWiaItems(lists, job.interfaceTable.Get(), root.Get());
+    ASSERT_EQ(lists.pictures.size(), 2u);
+    for (WiaItemRecord* record : lists.pictures) {
+        WiaTransferEntry entry;
+        entry.cookie = record->cookie;
+        GetWiaItemFileName(record->item.Get(), &entry.fileName);
+        job.entries.push_back(entry);
+    }
+    std::string name, count;
+    automation::PushDialogResponder([&](HWND dialog) {
+        ::SendMessage(dialog, WM_KDX_WIA_PROGRESS, 1, 0);
+        ::SendMessage(dialog, WM_KDX_WIA_FILE_PROGRESS, 0, 40);
+        Drain();
+        name = automation::WindowText(Control(dialog, IDC_WIA_FILE_NAME));
+        count = automation::WindowText(Control(dialog, IDC_WIA_COUNT));
+        Picture(dialog, "wia_transfer.png");
+        Press(dialog, IDCANCEL);
+    });
+    CWiaTransferDlg dialog(nullptr, &job);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(name, std::string(job.entries[1].fileName));
+    EXPECT_EQ(count, "1 of 2 transferred");
+    ReleaseWiaItems(lists, job.interfaceTable.Get());
+}
+
+} // namespace
