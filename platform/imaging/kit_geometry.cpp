@@ -118,10 +118,17 @@ int PrepareMirror(const KitBitmap* b, const long*, OperationPlan* plan)
 // --- Rotate ----------------------------------------------------------------------------------
 
 // Output row y of a quarter turn is source column y (clockwise: read bottom to top) or
-// column W - 1 - y (anticlockwise: top to bottom).
+// column W - 1 - y (anticlockwise: top to bottom). Reading one column walks every source row,
+// a page apart, so rows are made kBlock at a time: each source row gives kBlock neighbouring
+// pixels to kBlock output rows, a page touched once per block instead of once per row. The
+// kernel writes its band's rows itself as the first row of each block comes up.
 template <int N> struct TurnRow final : RowKernel {
+    static constexpr LONG kBlock = 16;
     std::vector<const BYTE*> rows; // source rows in the order output pixels read them
     bool clockwise;
+    KitBitmap* out = nullptr;
+    LONG last = 0; // end of the band
+    LONG made = 0; // rows before this one are written
     TurnRow(const KitBitmap* src, bool cw)
         : rows(PictureRows(src))
         , clockwise(cw)
@@ -129,13 +136,31 @@ template <int N> struct TurnRow final : RowKernel {
         if (clockwise)
             std::reverse(rows.begin(), rows.end());
     }
-    void Row(const KitBitmap& src, BYTE* d, LONG y) override
+    void Begin(KitBitmap* o) override { out = o; }
+    void Band(const KitBitmap&, LONG first, LONG end) override
     {
+        made = first;
+        last = end;
+    }
+    void Row(const KitBitmap& src, BYTE*, LONG y) override
+    {
+        if (y < made)
+            return;
+        const LONG count = std::min(kBlock, last - y);
+        BYTE* targets[kBlock];
+        for (LONG k = 0; k < count; ++k)
+            targets[k] = RowPtr(out, y + k);
+        // Clockwise, output rows y.. are source columns y..; anticlockwise they run leftwards.
+        const LONG step = clockwise ? 1 : -1;
         const size_t column = size_t(clockwise ? y : src.Width - 1 - y) * N;
         const BYTE* const* __restrict r = rows.data();
         const size_t w = rows.size();
-        for (size_t x = 0; x < w; ++x)
-            std::memcpy(d + x * N, r[x] + column, N);
+        for (size_t x = 0; x < w; ++x) {
+            const BYTE* s = r[x] + column;
+            for (LONG k = 0; k < count; ++k)
+                std::memcpy(targets[k] + x * N, s + ptrdiff_t(k * step) * N, N);
+        }
+        made = y + count;
     }
     std::unique_ptr<RowKernel> Fork() const override { return CopyOf(*this); }
 };
