@@ -401,5 +401,33 @@ TEST(KitOperationTable, NeighbourhoodFiltersGiveTheSameBytesInBandsOfUnequalHeig
     }
 }
 
+// Quarter turns make their rows in blocks that may run past a band's end: a turn and its
+// inverse in bands of unequal height (and blocks cut short) give back every byte.
+TEST(KitOperationTable, QuarterTurnsInBandsGiveBackEveryByte)
+{
+    for (int bits : { 8, 24, 32 }) {
+        SCOPED_TRACE(bits);
+        Bitmap src, b;
+        ASSERT_EQ(KitCreateBitmap(src.get(), KIT_MEMORY_CONVENTIONAL, 437, 630, bits, KIT_ORDER_BGR,
+                      nullptr, KIT_VIEW_TOP_LEFT),
+            KIT_SUCCESS);
+        FillWithGrain(src.get());
+        for (LONG y = 0; y < src->Height; ++y) // the padding of each row stays out of it
+            std::memset(src->Data + size_t(y) * size_t(src->BytesPerLine)
+                    + size_t(src->Width) * size_t(bits / 8),
+                0, size_t(src->BytesPerLine) - size_t(src->Width) * size_t(bits / 8));
+        ASSERT_EQ(KitCopyBitmap(b.get(), src.get()), KIT_SUCCESS);
+        const int before = KitSetProcessingThreads(3);
+        const long there[3] = { 9000, 1, 0 }, back[3] = { -9000, 1, 0 };
+        ASSERT_EQ(KitRunOperation("rotate", b.get(), there, 3), KIT_SUCCESS);
+        EXPECT_EQ(KitGetPixelColor(b.get(), 0, b->Width - 1), KitGetPixelColor(src.get(), 0, 0));
+        EXPECT_EQ(KitGetPixelColor(b.get(), 5, 0), KitGetPixelColor(src.get(), src->Height - 1, 5));
+        ASSERT_EQ(KitRunOperation("rotate", b.get(), back, 3), KIT_SUCCESS);
+        KitSetProcessingThreads(before);
+        ASSERT_EQ(b->Size, src->Size);
+        EXPECT_TRUE(std::equal(b->Data, b->Data + b->Size, src->Data));
+    }
+}
+
 } // namespace
 } // namespace glimmora::test
