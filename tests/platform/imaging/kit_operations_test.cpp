@@ -431,3 +431,47 @@ TEST(KitOperationTable, QuarterTurnsInBandsGiveBackEveryByte)
 
 } // namespace
 } // namespace glimmora::test
+
+namespace glimmora::test {
+namespace {
+
+// A caller's convolution matrix the kit cannot apply (a kernel of size 0 or past the largest,
+// no coefficients, a divisor of 0, a bias out of range) is refused before any pixel changes;
+// the smallest kernel, 1 x 1 of 1, keeps every pixel.
+TEST(KitConvolution, MatricesItCannotApplyAreRefusedAndChangeNothing)
+{
+    const long ones[KIT_MAX_FILTER_DIMENSION * KIT_MAX_FILTER_DIMENSION + 1]
+        = { 1, 1, 1, 1, 1, 1, 1, 1, 1 };
+    struct Case {
+        const char* what;
+        KitSpatialFilter filter;
+        int want;
+    };
+    const Case kCases[] = {
+        { "kernel of size 0", { 1, 0, 0, ones }, KIT_ERROR_INV_PARAMETER },
+        { "kernel of negative size", { 1, 0, -3, ones }, KIT_ERROR_INV_PARAMETER },
+        { "kernel past the largest", { 1, 0, KIT_MAX_FILTER_DIMENSION + 1, ones },
+            KIT_ERROR_INV_PARAMETER },
+        { "no coefficients", { 1, 0, 3, nullptr }, KIT_ERROR_INV_PARAMETER },
+        { "divisor of 0", { 0, 0, 3, ones }, KIT_ERROR_INV_PARAMETER },
+        { "bias above 255", { 9, 256, 3, ones }, KIT_ERROR_INV_PARAMETER },
+        { "bias below -255", { 9, -256, 3, ones }, KIT_ERROR_INV_PARAMETER },
+        { "1 x 1 of 1", { 1, 0, 1, ones }, KIT_SUCCESS },
+    };
+    Bitmap src;
+    MakePattern(src.get(), 7, 5, 24);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Bitmap b;
+        ASSERT_EQ(KitCopyBitmap(b.get(), src.get()), KIT_SUCCESS);
+        EXPECT_EQ(KitSpatialFilterBitmap(b.get(), &c.filter), c.want);
+        EXPECT_EQ(MaxDifference(b.get(), src.get()), 0);
+    }
+    Bitmap b;
+    ASSERT_EQ(KitCopyBitmap(b.get(), src.get()), KIT_SUCCESS);
+    EXPECT_EQ(KitSpatialFilterBitmap(b.get(), nullptr), KIT_ERROR_INV_PARAMETER);
+    EXPECT_EQ(MaxDifference(b.get(), src.get()), 0);
+}
+
+} // namespace
+} // namespace glimmora::test
