@@ -603,10 +603,27 @@ COLORREF KitGetPixelColor(const KitBitmap* bitmap, LONG row, LONG col)
     if (!IsValidBitmap(bitmap) || row < 0 || row >= bitmap->Height || col < 0
         || col >= bitmap->Width)
         return 0;
-    std::vector<BYTE> bgra(size_t(bitmap->Width) * 4);
-    RowToBgra(bitmap, RowPtr(bitmap, row), bgra.data());
-    const BYTE* p = &bgra[size_t(col) * 4];
-    return COLORREF(p[2]) | COLORREF(p[1]) << 8 | COLORREF(p[0]) << 16;
+    // The one pixel read as RowToBgra reads it, not its whole row: callers walk pictures
+    // pixel by pixel (a colour mask of a photograph reads every pixel).
+    const BYTE* line = RowPtr(bitmap, row);
+    const size_t x = size_t(col);
+    const int bits = bitmap->BitsPerPixel;
+    if (IsIndexedDepth(bits)) {
+        const size_t bit = x * size_t(bits);
+        const RGBQUAD& q
+            = bitmap->Palette[(line[bit / 8] >> (8 - bits - int(bit % 8))) & ((1 << bits) - 1)];
+        return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
+    }
+    if (bits == 16) {
+        const unsigned v = unsigned(line[2 * x]) | unsigned(line[2 * x + 1]) << 8;
+        const auto level = [](unsigned five) { return BYTE(five << 3 | five >> 2); };
+        return RGB(level((v >> 10) & 31), level((v >> 5) & 31), level(v & 31));
+    }
+    if (bits != 24 && bits != 32)
+        return 0;
+    const BYTE* p = line + x * size_t(bits / 8);
+    const bool rgb = bitmap->Order == KIT_ORDER_RGB;
+    return RGB(p[rgb ? 0 : 2], p[1], p[rgb ? 2 : 0]);
 }
 
 int KitPutPixelColor(KitBitmap* bitmap, LONG row, LONG col, COLORREF color)
