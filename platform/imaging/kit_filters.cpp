@@ -504,6 +504,7 @@ int SpatialFilterBitmap(KitBitmap* bitmap, const KitSpatialFilter* filter)
     OperationPlan plan;
     Plan(bitmap, std::move(c), &plan);
     plan.kernel->Begin(bitmap);
+    plan.kernel->Band(*bitmap, 0, bitmap->Height);
     for (LONG y = 0; y < bitmap->Height; ++y)
         plan.kernel->Row(*bitmap, RowPtr(bitmap, y), y);
     return KIT_SUCCESS;
