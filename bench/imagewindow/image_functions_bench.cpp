@@ -223,8 +223,10 @@ int main(int argc, char** argv)
         else if (std::strcmp(argv[i], "--keep") == 0)
             keep = true;
     }
-    char pattern[] = "/tmp/glimmora-functions-XXXXXX";
-    if (!mkdtemp(pattern)) {
+    // TMPDIR, as the other benchmarks: a RAM folder keeps the disk out of the tools' times.
+    std::string pattern
+        = (std::filesystem::temp_directory_path() / "glimmora-functions-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
         std::perror("mkdtemp");
         return 1;
     }

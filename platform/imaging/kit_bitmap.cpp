@@ -603,10 +603,27 @@ COLORREF KitGetPixelColor(const KitBitmap* bitmap, LONG row, LONG col)
     if (!IsValidBitmap(bitmap) || row < 0 || row >= bitmap->Height || col < 0
         || col >= bitmap->Width)
         return 0;
-    std::vector<BYTE> bgra(size_t(bitmap->Width) * 4);
-    RowToBgra(bitmap, RowPtr(bitmap, row), bgra.data());
-    const BYTE* p = &bgra[size_t(col) * 4];
-    return COLORREF(p[2]) | COLORREF(p[1]) << 8 | COLORREF(p[0]) << 16;
+    // The one pixel read as RowToBgra reads it, not its whole row: callers walk pictures
+    // pixel by pixel (a colour mask of a photograph reads every pixel).
+    const BYTE* line = RowPtr(bitmap, row);
+    const size_t x = size_t(col);
+    const int bits = bitmap->BitsPerPixel;
+    if (IsIndexedDepth(bits)) {
+        const size_t bit = x * size_t(bits);
+        const RGBQUAD& q
+            = bitmap->Palette[(line[bit / 8] >> (8 - bits - int(bit % 8))) & ((1 << bits) - 1)];
+        return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
+    }
+    if (bits == 16) {
+        const unsigned v = unsigned(line[2 * x]) | unsigned(line[2 * x + 1]) << 8;
+        const auto level = [](unsigned five) { return BYTE(five << 3 | five >> 2); };
+        return RGB(level((v >> 10) & 31), level((v >> 5) & 31), level(v & 31));
+    }
+    if (bits != 24 && bits != 32)
+        return 0;
+    const BYTE* p = line + x * size_t(bits / 8);
+    const bool rgb = bitmap->Order == KIT_ORDER_RGB;
+    return RGB(p[rgb ? 0 : 2], p[1], p[rgb ? 2 : 0]);
 }
 
 int KitPutPixelColor(KitBitmap* bitmap, LONG row, LONG col, COLORREF color)
@@ -615,16 +632,34 @@ int KitPutPixelColor(KitBitmap* bitmap, LONG row, LONG col, COLORREF color)
         return KIT_ERROR_INV_BITMAP;
     if (row < 0 || row >= bitmap->Height || col < 0 || col >= bitmap->Width)
         return KIT_ERROR_INV_PARAMETER;
-    std::vector<BYTE> bgra(size_t(bitmap->Width) * 4);
+    // The one pixel written as BgraToRow writes it (an opaque colour). The rest of the row
+    // is left as it lies: converting it back and forth would cost a row per pixel and move
+    // indices of repeated palette colours to the first of them.
     BYTE* line = RowPtr(bitmap, row);
-    RowToBgra(bitmap, line, bgra.data());
-    BYTE* p = &bgra[size_t(col) * 4];
-    p[0] = BYTE(color >> 16);
-    p[1] = BYTE(color >> 8);
-    p[2] = BYTE(color);
-    p[3] = 255;
-    PaletteMatcher matcher(bitmap->Palette, bitmap->Colors);
-    BgraToRow(bitmap, bgra.data(), line, &matcher);
+    const size_t x = size_t(col);
+    const int bits = bitmap->BitsPerPixel;
+    const BYTE red = GetRValue(color), green = GetGValue(color), blue = GetBValue(color);
+    if (IsIndexedDepth(bits)) {
+        PaletteMatcher matcher(bitmap->Palette, bitmap->Colors);
+        const size_t bit = x * size_t(bits);
+        const int shift = 8 - bits - int(bit % 8);
+        const unsigned mask = unsigned((1 << bits) - 1) << shift;
+        const unsigned index = unsigned(matcher.Match(blue, green, red)) << shift;
+        line[bit / 8] = BYTE((line[bit / 8] & ~mask) | (index & mask));
+    } else if (bits == 16) {
+        const unsigned v
+            = unsigned(blue >> 3) | unsigned(green >> 3) << 5 | unsigned(red >> 3) << 10;
+        line[2 * x] = BYTE(v);
+        line[2 * x + 1] = BYTE(v >> 8);
+    } else if (bits == 24 || bits == 32) {
+        BYTE* p = line + x * size_t(bits / 8);
+        const bool rgb = bitmap->Order == KIT_ORDER_RGB;
+        p[rgb ? 0 : 2] = red;
+        p[1] = green;
+        p[rgb ? 2 : 0] = blue;
+        if (bits == 32)
+            p[3] = bitmap->HasAlpha ? 255 : 0;
+    }
     return KIT_SUCCESS;
 }
 

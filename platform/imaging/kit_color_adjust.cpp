@@ -431,6 +431,7 @@ int RemapBitmapIntensity(KitBitmap* bitmap, const BYTE table[256], int channel)
     PlanAdjust(bitmap, step, &plan);
     plan.kernel->Begin(bitmap);
     const LONG rows = plan.rows < 0 ? bitmap->Height : plan.rows;
+    plan.kernel->Band(*bitmap, 0, rows);
     for (LONG y = 0; y < rows; ++y)
         plan.kernel->Row(*bitmap, RowPtr(bitmap, y), y);
     return KIT_SUCCESS;

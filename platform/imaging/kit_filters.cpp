@@ -4,8 +4,11 @@
 // solarize, and the convolution with a caller's matrix. Each reads the whole picture once
 // into 32-bit working pixels (edges repeat the nearest pixel), then writes every row in place
 // from those through one filter step; indexed pictures keep their palette and take the
-// nearest entry. Noise is drawn from a generator seeded the same way at every call, so that
-// applying a step again (the editor's undo and redo replay steps) gives the same pixels.
+// nearest entry. The average and the sharpen of 24 and 32-bit pictures, the filters people
+// run on whole photographs, instead sum their square neighbourhoods in two separable passes
+// over whole rows, keeping only the original rows they still need (same results, see BoxRows).
+// Noise is drawn from a generator seeded the same way at every call, so that applying a step again
+// (the editor's undo and redo replay steps) gives the same pixels.
 #include "platform/imaging/kit_filters.h"
 
 #include "platform/imaging/internal/kit_operation_model.h"
@@ -260,12 +263,189 @@ struct NoiseFilter {
     }
 };
 
+// --- Square neighbourhoods of 24 and 32-bit pictures, on whole rows ------------------------------
+
+// The average and the sharpen need only the sum of each sample's size x size neighbourhood
+// (edges repeating), and that sum is separable. A vertical pass adds the `size` source rows
+// into one row of 16-bit column sums, padded at each end by the radius with copies of the edge
+// pixel's sums; a horizontal pass then adds `size` neighbouring column sums. Both are straight
+// loops over contiguous samples that the compiler vectorises (121 samples of 255 fit 16 bits).
+// Channels are summed alike whatever their order, and a neighbourhood is symmetric, so stored
+// rows are read as they lie; the fourth byte of 32-bit pixels is copied. The picture changes
+// in place, in bands on every core, without a second copy of it.
+
+// Exact division by a divisor d of 1..121 of any value up to 255 d + d / 2 + 4 (a rounded
+// sum of d samples) as a multiply and a shift in 32 bits: with m = 2^23 / d + 1 the error
+// x (m d - 2^23) / 2^23 stays below 1 / d while x d < 2^23, and x m stays below 2^32.
+class Divider {
+public:
+    explicit Divider(uint32_t divisor)
+        : m_multiplier((uint32_t(1) << kShift) / divisor + 1)
+    {
+    }
+    uint32_t operator()(uint32_t x) const { return (x * m_multiplier) >> kShift; }
+
+private:
+    static constexpr int kShift = 23;
+    uint32_t m_multiplier;
+};
+
+// Each sample the rounded mean of its neighbourhood: (sum + n / 2) / n.
+struct BoxMean {
+    uint32_t half;
+    Divider divide;
+    explicit BoxMean(LONG size)
+        : half(uint32_t(size * size / 2))
+        , divide(uint32_t(size * size))
+    {
+    }
+    void Samples(const uint16_t* __restrict sum, const BYTE*, BYTE* __restrict out, size_t n) const
+    {
+        for (size_t i = 0; i < n; ++i)
+            out[i] = BYTE(divide(uint32_t(sum[i]) + half));
+    }
+};
+
+// Each sample pushed away from its 3 x 3 mean, as SharpenFilter: p + (p - mean) x change /
+// 1000 (C's division, towards zero) with the mean (sum + 4) / 9. The product is below 2^18 in
+// size, so single precision holds it exactly, and its correctly rounded quotient by 1000 is
+// never within 1 / 1000 of the next whole number unless it is one: truncating it gives C's
+// quotient, in a loop the compiler vectorises.
+struct BoxSharpen {
+    Divider nine { 9 };
+    int change;
+    explicit BoxSharpen(long c)
+        : change(int(c))
+    {
+    }
+    void Samples(const uint16_t* __restrict sum, const BYTE* __restrict self, BYTE* __restrict out,
+        size_t n) const
+    {
+        for (size_t i = 0; i < n; ++i) {
+            const int p = self[i];
+            const int mean = int(nine(uint32_t(sum[i]) + 4));
+            const int push = int(float((p - mean) * change) / 1000.0f);
+            out[i] = BYTE(std::clamp(p + push, 0, 255));
+        }
+    }
+};
+
+// In place: row y is written once its neighbourhood is read, so the kernel keeps the
+// originals it still needs. Rows of its band it has already written come from a ring of the
+// last `size / 2 + 1` originals (row y's own is the newest), rows outside its band from copies
+// taken in Band while the picture was whole, rows below y in its band from the picture.
+template <int N, class Finish> struct BoxRows final : RowKernel {
+    Finish finish;
+    LONG size;
+    LONG radius;
+    size_t samples = 0; // bytes of pixels in a row
+    LONG height = 0;
+    LONG first = 0, last = 0; // the band
+    std::vector<BYTE>
+        ring; // originals of band rows y - radius .. y, row j in slot j % (radius + 1)
+    std::vector<BYTE> outside; // originals of the radius rows above the band, then below it
+    std::vector<uint16_t> columns; // column sums of the row, `radius` edge copies each end
+    std::vector<uint16_t> sums; // neighbourhood sums of the row
+
+    BoxRows(Finish f, LONG s)
+        : finish(std::move(f))
+        , size(s)
+        , radius(s / 2)
+    {
+    }
+    std::unique_ptr<RowKernel> Fork() const override { return CopyOf(*this); }
+    void Begin(KitBitmap* b) override
+    {
+        samples = size_t(b->Width) * N;
+        height = b->Height;
+        ring.assign(samples * size_t(radius + 1), 0);
+        outside.assign(samples * size_t(2 * radius), 0);
+        columns.assign(samples + size_t(2 * radius) * N, 0);
+        sums.assign(samples, 0);
+    }
+    void Band(const KitBitmap& src, LONG from, LONG to) override
+    {
+        first = from;
+        last = to;
+        for (LONG k = 0; k < radius; ++k) {
+            std::memcpy(
+                Outside(first - radius + k), RowPtr(&src, Clamped(first - radius + k)), samples);
+            std::memcpy(Outside(last + k), RowPtr(&src, Clamped(last + k)), samples);
+        }
+    }
+    LONG Clamped(LONG j) const { return std::clamp<LONG>(j, 0, height - 1); }
+    BYTE* Outside(LONG j)
+    {
+        const size_t slot = j < first ? size_t(j - (first - radius)) : size_t(radius + j - last);
+        return outside.data() + slot * samples;
+    }
+    BYTE* Ring(LONG j) { return ring.data() + size_t(j % (radius + 1)) * samples; }
+    // The original of picture row j (clamped to the picture) as seen from output row y.
+    const BYTE* Original(const KitBitmap& src, LONG j, LONG y)
+    {
+        j = Clamped(j);
+        if (j < first || j >= last)
+            return Outside(j);
+        return j <= y ? Ring(j) : RowPtr(&src, j);
+    }
+    void Row(const KitBitmap& src, BYTE* d, LONG y) override
+    {
+        std::memcpy(Ring(y), d, samples);
+
+        uint16_t* __restrict col = columns.data() + size_t(radius) * N;
+        const BYTE* __restrict top = Original(src, y - radius, y);
+        for (size_t i = 0; i < samples; ++i)
+            col[i] = top[i];
+        for (LONG j = 1; j < size; ++j) {
+            const BYTE* __restrict s = Original(src, y - radius + j, y);
+            for (size_t i = 0; i < samples; ++i)
+                col[i] = uint16_t(col[i] + s[i]);
+        }
+        uint16_t* padded = columns.data();
+        for (size_t k = 0; k < size_t(radius) * N; ++k) {
+            padded[k] = col[k % N];
+            col[samples + k] = col[samples - N + k % N];
+        }
+
+        uint16_t* __restrict sum = sums.data();
+        const uint16_t* __restrict from = padded;
+        for (size_t i = 0; i < samples; ++i)
+            sum[i] = from[i];
+        for (LONG j = 1; j < size; ++j) {
+            const uint16_t* __restrict next = from + size_t(j) * N;
+            for (size_t i = 0; i < samples; ++i)
+                sum[i] = uint16_t(sum[i] + next[i]);
+        }
+
+        const BYTE* self = Ring(y);
+        finish.Samples(sum, self, d, samples);
+        if constexpr (N == 4)
+            for (size_t i = 3; i < samples; i += 4)
+                d[i] = self[i];
+    }
+};
+
+// The whole-row form for 24 and 32-bit pictures; false for the other depths.
+template <class Finish> bool PlanBox(const KitBitmap* b, Finish f, LONG size, OperationPlan* plan)
+{
+    if (b->BitsPerPixel != 24 && b->BitsPerPixel != 32)
+        return false;
+    plan->kind = OperationPlan::kInPlace;
+    if (b->BitsPerPixel == 24)
+        plan->kernel = std::make_unique<BoxRows<3, Finish>>(std::move(f), size);
+    else
+        plan->kernel = std::make_unique<BoxRows<4, Finish>>(std::move(f), size);
+    return true;
+}
+
 int PrepareMosaic(const KitBitmap* b, const long* v, OperationPlan* plan)
 {
     return Plan(b, MosaicFilter { LONG(v[0]) }, plan);
 }
 int PrepareAverage(const KitBitmap* b, const long* v, OperationPlan* plan)
 {
+    if (PlanBox(b, BoxMean(LONG(v[0])), LONG(v[0]), plan))
+        return KIT_SUCCESS;
     return Plan(b, AverageFilter { LONG(v[0]) }, plan);
 }
 int PrepareMedian(const KitBitmap* b, const long* v, OperationPlan* plan)
@@ -280,6 +460,8 @@ int PrepareSharpen(const KitBitmap* b, const long* v, OperationPlan* plan)
 {
     if (v[0] == 0)
         return KIT_SUCCESS; // kDone
+    if (PlanBox(b, BoxSharpen(v[0]), 3, plan))
+        return KIT_SUCCESS;
     return Plan(b, SharpenFilter { v[0] }, plan);
 }
 int PrepareEmboss(const KitBitmap* b, const long* v, OperationPlan* plan)
@@ -322,6 +504,7 @@ int SpatialFilterBitmap(KitBitmap* bitmap, const KitSpatialFilter* filter)
     OperationPlan plan;
     Plan(bitmap, std::move(c), &plan);
     plan.kernel->Begin(bitmap);
+    plan.kernel->Band(*bitmap, 0, bitmap->Height);
     for (LONG y = 0; y < bitmap->Height; ++y)
         plan.kernel->Row(*bitmap, RowPtr(bitmap, y), y);
     return KIT_SUCCESS;

@@ -118,10 +118,19 @@ int PrepareMirror(const KitBitmap* b, const long*, OperationPlan* plan)
 // --- Rotate ----------------------------------------------------------------------------------
 
 // Output row y of a quarter turn is source column y (clockwise: read bottom to top) or
-// column W - 1 - y (anticlockwise: top to bottom).
+// column W - 1 - y (anticlockwise: top to bottom). Reading one column walks every source row,
+// a page apart, where no hardware prefetcher follows, so rows are made kBlock at a time: each
+// source row gives kBlock neighbouring pixels to kBlock output rows, a page touched once per
+// block instead of once per row, and the source rows a few steps ahead are asked for early.
+// The kernel writes its band's rows itself as the first row of each block comes up.
 template <int N> struct TurnRow final : RowKernel {
+    static constexpr LONG kBlock = 64;
+    static constexpr size_t kAhead = 8; // source rows
     std::vector<const BYTE*> rows; // source rows in the order output pixels read them
     bool clockwise;
+    KitBitmap* out = nullptr;
+    LONG last = 0; // end of the band
+    LONG made = 0; // rows before this one are written
     TurnRow(const KitBitmap* src, bool cw)
         : rows(PictureRows(src))
         , clockwise(cw)
@@ -129,13 +138,38 @@ template <int N> struct TurnRow final : RowKernel {
         if (clockwise)
             std::reverse(rows.begin(), rows.end());
     }
-    void Row(const KitBitmap& src, BYTE* d, LONG y) override
+    void Begin(KitBitmap* o) override { out = o; }
+    void Band(const KitBitmap&, LONG first, LONG end) override
     {
+        made = first;
+        last = end;
+    }
+    void Row(const KitBitmap& src, BYTE*, LONG y) override
+    {
+        if (y < made)
+            return;
+        const LONG count = std::min(kBlock, last - y);
+        BYTE* targets[kBlock];
+        for (LONG k = 0; k < count; ++k)
+            targets[k] = RowPtr(out, y + k);
+        // Clockwise, output rows y.. are source columns y..; anticlockwise they run leftwards.
+        const LONG step = clockwise ? 1 : -1;
         const size_t column = size_t(clockwise ? y : src.Width - 1 - y) * N;
         const BYTE* const* __restrict r = rows.data();
         const size_t w = rows.size();
-        for (size_t x = 0; x < w; ++x)
-            std::memcpy(d + x * N, r[x] + column, N);
+        const ptrdiff_t lastByte = ptrdiff_t((count - 1) * step) * N;
+        for (size_t x = 0; x < w; ++x) {
+            const BYTE* s = r[x] + column;
+            if (x + kAhead < w) {
+                const BYTE* ahead = r[x + kAhead] + column;
+                for (ptrdiff_t at = std::min<ptrdiff_t>(0, lastByte);
+                     at <= std::max<ptrdiff_t>(0, lastByte); at += 64)
+                    __builtin_prefetch(ahead + at);
+            }
+            for (LONG k = 0; k < count; ++k)
+                std::memcpy(targets[k] + x * N, s + ptrdiff_t(k * step) * N, N);
+        }
+        made = y + count;
     }
     std::unique_ptr<RowKernel> Fork() const override { return CopyOf(*this); }
 };
@@ -441,12 +475,17 @@ std::vector<Contribution> Contributions(LONG srcSize, LONG dstSize)
 }
 
 // The weights of one direction laid out flat: taps of output i are weights[offset[i] ..
-// offset[i] + count[i]), starting at source index first[i].
+// offset[i] + count[i]), starting at source index first[i]. The same again as `widest` taps
+// for every output, the missing ones weighing 0 and the start moved back where the taps would
+// run past the source (square, from start[i]): a loop of a fixed length the compiler unrolls,
+// with the same sums.
 struct Taps {
     std::vector<LONG> first;
     std::vector<uint32_t> offset, count;
     std::vector<uint32_t> weights;
     uint32_t widest = 0;
+    std::vector<LONG> start;
+    std::vector<uint32_t> square; // widest a row
 
     Taps(LONG srcSize, LONG dstSize)
     {
@@ -457,6 +496,13 @@ struct Taps {
             for (int32_t w : c.weights)
                 weights.push_back(uint32_t(w));
             widest = std::max(widest, uint32_t(c.weights.size()));
+        }
+        square.assign(first.size() * widest, 0);
+        for (size_t i = 0; i < first.size(); ++i) {
+            const LONG from = std::min(first[i], srcSize - LONG(widest));
+            start.push_back(from);
+            for (uint32_t t = 0; t < count[i]; ++t)
+                square[i * widest + size_t(first[i] - from) + t] = weights[offset[i] + t];
         }
     }
 };
@@ -482,12 +528,48 @@ void ResampleAcross(const BYTE* __restrict s, uint32_t* __restrict h, const Taps
     }
 }
 
+// The same with T taps for every output (Taps::square).
+template <int N, int T>
+void ResampleAcrossSquare(
+    const BYTE* __restrict s, uint32_t* __restrict h, const Taps& tx, size_t width)
+{
+    const LONG* start = tx.start.data();
+    const uint32_t* __restrict w = tx.square.data();
+    for (size_t x = 0; x < width; ++x, w += T) {
+        const BYTE* base = s + size_t(start[x]) * N;
+        uint32_t acc[N] = {};
+        for (int t = 0; t < T; ++t)
+            for (int k = 0; k < N; ++k)
+                acc[k] += w[t] * base[t * N + k];
+        for (int k = 0; k < N; ++k)
+            h[x * N + size_t(k)] = acc[k] >> 8;
+    }
+}
+
+template <int N> void ResampleRowAcross(const BYTE* s, uint32_t* h, const Taps& tx, size_t width)
+{
+    switch (tx.widest) {
+    case 2:
+        return ResampleAcrossSquare<N, 2>(s, h, tx, width);
+    case 3:
+        return ResampleAcrossSquare<N, 3>(s, h, tx, width);
+    case 4:
+        return ResampleAcrossSquare<N, 4>(s, h, tx, width);
+    case 5:
+        return ResampleAcrossSquare<N, 5>(s, h, tx, width);
+    case 6:
+        return ResampleAcrossSquare<N, 6>(s, h, tx, width);
+    default:
+        return ResampleAcross<N>(s, h, tx, width);
+    }
+}
+
 template <int N> struct ResampleRow final : RowKernel {
     Taps tx, ty;
     size_t rowLen; // output samples a row
     std::vector<uint32_t> ring; // resampled source rows, slot s % ring size
     std::vector<LONG> held; // source row in each slot, -1: none
-    std::vector<uint64_t> acc;
+    std::vector<uint32_t> acc; // the output row's weighted sums, rounding included
 
     ResampleRow(const KitBitmap* src, LONG width, LONG height)
         : tx(src->Width, width)
@@ -504,28 +586,31 @@ template <int N> struct ResampleRow final : RowKernel {
         const size_t slot = size_t(s) % held.size();
         uint32_t* h = ring.data() + slot * rowLen;
         if (held[slot] != s) {
-            ResampleAcross<N>(RowPtr(&src, s), h, tx, rowLen / N);
+            ResampleRowAcross<N>(RowPtr(&src, s), h, tx, rowLen / N);
             held[slot] = s;
         }
         return h;
     }
 
+    // The sums fit 32 bits: a resampled sample is at most 255 x 65536 >> 8 = 65280, the
+    // weights of a row add up to 65536, and 65536 x 65280 + 2^23 < 2^32.
     void Row(const KitBitmap& src, BYTE* d, LONG y) override
     {
         const LONG first = ty.first[size_t(y)];
         const uint32_t* w = ty.weights.data() + ty.offset[size_t(y)];
         const uint32_t taps = ty.count[size_t(y)];
-        uint64_t* __restrict a = acc.data();
-        std::fill(acc.begin(), acc.end(), 0);
+        const size_t n = rowLen;
+        uint32_t* __restrict a = acc.data();
+        std::fill(acc.begin(), acc.end(), uint32_t(1) << 23);
         for (uint32_t t = 0; t < taps; ++t) {
             const uint32_t* __restrict h = Across(src, first + LONG(t));
-            const uint64_t wt = w[t];
-            for (size_t i = 0; i < rowLen; ++i)
+            const uint32_t wt = w[t];
+            for (size_t i = 0; i < n; ++i)
                 a[i] += wt * h[i];
         }
         BYTE* __restrict out = d;
-        for (size_t i = 0; i < rowLen; ++i) {
-            const uint64_t v = (a[i] + (uint64_t(1) << 23)) >> 24;
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t v = a[i] >> 24;
             out[i] = BYTE(v > 255 ? 255 : v);
         }
     }

@@ -212,8 +212,9 @@ void RunRows(RowKernel& kernel, const KitBitmap& src, KitBitmap* target, LONG ro
 {
     std::vector<std::unique_ptr<RowKernel>> forks;
     const size_t pixels = size_t(rows) * size_t(target->Width);
-    const LONG bands
-        = std::min<LONG>(LONG(std::thread::hardware_concurrency()), rows / kMinBandRows);
+    const int asked = g_threads.load();
+    const LONG cores = asked > 0 ? LONG(asked) : LONG(std::thread::hardware_concurrency());
+    const LONG bands = std::min<LONG>(cores, rows / kMinBandRows);
     if (pixels >= kBandPixels && bands > 1) {
         for (LONG i = 1; i < bands; ++i) {
             std::unique_ptr<RowKernel> fork = kernel.Fork();
@@ -230,10 +231,15 @@ void RunRows(RowKernel& kernel, const KitBitmap& src, KitBitmap* target, LONG ro
             k.Row(src, RowPtr(target, y), y);
     };
     if (forks.empty()) {
+        kernel.Band(src, 0, rows);
         band(kernel, 0, rows);
         return;
     }
     const LONG count = LONG(forks.size()) + 1;
+    kernel.Band(src, 0, LONG(int64_t(rows) / count));
+    for (LONG i = 1; i < count; ++i)
+        forks[size_t(i - 1)]->Band(
+            src, LONG(int64_t(rows) * i / count), LONG(int64_t(rows) * (i + 1) / count));
     std::vector<std::thread> workers;
     std::vector<LONG> leftOver; // bands no thread could be started for
     for (LONG i = 1; i < count; ++i) {

@@ -5,6 +5,7 @@
 // function, cloning and copying, and Execute's contract (selection clipping, refusals that
 // change nothing, the progress registration undone).
 #include "imagewindow/color_functions.h"
+#include "imagewindow/filter_functions.h"
 #include "imagewindow/image_function.h"
 #include "imagewindow/selection_region.h"
 #include "kit_pixels.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <vector>
@@ -452,6 +454,46 @@ TEST(ImageFunctions, EveryBuiltFunctionRunsOnOnePixelAndEveryDepth)
         }
 }
 
+// The longest side the kit holds, from its own limit.
+LONG LargestSide()
+{
+    LONG low = 1, high = LONG(1) << 30;
+    while (low < high) {
+        const LONG middle = low + (high - low + 1) / 2;
+        if (KitIsSizeAllowed(middle, 1, 24))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return low;
+}
+
+// A row or a column of the kit's largest side: every function applies, keeping to what the
+// kit holds, or refuses (a turn or a frame that would make the picture larger than the kit
+// holds) and leaves the picture as it was.
+TEST(ImageFunctions, EveryBuiltFunctionOnThePicturesOfTheKitsLargestSideAppliesOrRefusesWhole)
+{
+    const LONG side = LargestSide();
+    ASSERT_GT(side, 1000);
+    for (const SIZE size : { SIZE { side, 1 }, SIZE { 1, side } }) {
+        Bitmap original(size.cx, size.cy); // bytes written directly: a put per pixel is slow
+        for (size_t i = 0; i < original.b.Size; ++i) // on a row this long
+            original.b.Data[i] = BYTE(i * 37 + i / 255);
+        for (DWORD id : BuiltIds()) {
+            SCOPED_TRACE(testing::Message() << id << " on " << size.cx << " x " << size.cy);
+            Bitmap bm(original);
+            auto f = Make(id);
+            const HRESULT hr = f->Execute(&bm.b, nullptr, nullptr, nullptr, nullptr, nullptr);
+            if (FAILED(hr)) // the same bytes (a pixel read converts its whole row: slow here)
+                EXPECT_TRUE(bm.b.Width == original.b.Width && bm.b.Height == original.b.Height
+                    && bm.b.Size == original.b.Size
+                    && std::memcmp(bm.b.Data, original.b.Data, bm.b.Size) == 0);
+            else
+                EXPECT_TRUE(KitIsSizeAllowed(bm.b.Width, bm.b.Height, bm.b.BitsPerPixel));
+        }
+    }
+}
+
 // --- Execute with a selection ----------------------------------------------------------------
 
 ComPtr<ISelectionRegion> Region(std::function<void(ISelectionRegion*)> build)
@@ -462,27 +504,53 @@ ComPtr<ISelectionRegion> Region(std::function<void(ISelectionRegion*)> build)
     return ComPtr<ISelectionRegion>::Adopt(r);
 }
 
-TEST(ImageFunctionExecute, InsideAnEllipseOnlyTheSelectedPixelsChange)
+// A function kept to an ellipse or to a freehand outline (a polygon of many points, concave,
+// crossing itself under the alternate rule) changes exactly the pixels the selection covers,
+// each as the function applied to the whole picture changes it; the neighbourhood filters
+// included, whose pixels inside depend on pixels outside.
+TEST(ImageFunctionExecute, InsideAnEllipseOrAFreehandShapeOnlyTheSelectedPixelsChange)
 {
     const RECT box { 2, 1, 11, 8 };
-    auto region = Region([&](ISelectionRegion* r) { r->AddEllipse(&box, 0); });
-    for (DWORD id : { 400u, 460u, 600u, 800u }) {
-        SCOPED_TRACE(id);
-        Bitmap bm = Ramp(13, 9);
-        const Bitmap before(bm);
-        Bitmap whole(bm);
-        auto f = Make(id);
-        Load(f.Get(), { { PID_BRIGHTNESS, 400 }, { PID_FILL_COLOR, 0x123456 } });
-        ASSERT_EQ(f->Execute(&bm.b, region.Get(), nullptr, nullptr, nullptr, nullptr), S_OK);
-        ASSERT_EQ(f->Execute(&whole.b, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
-        CBitmapRegion mask;
-        region->AddToBitmap(&bm.b, &mask);
-        for (LONG y = 0; y < 9; ++y)
-            for (LONG x = 0; x < 13; ++x) {
-                const Bitmap& want = mask.Contains(x, y) ? whole : before;
-                EXPECT_EQ(KitGetPixelColor(&bm.b, y, x), KitGetPixelColor(&want.b, y, x))
-                    << x << "," << y;
-            }
+    const POINT star[] = { { 6, 0 }, { 8, 3 }, { 12, 3 }, { 9, 5 }, { 11, 9 }, { 6, 6 }, { 1, 9 },
+        { 3, 5 }, { 0, 3 }, { 4, 3 } };
+    const POINT crossing[] = { { 1, 1 }, { 12, 8 }, { 12, 1 }, { 1, 8 }, { 3, 4 }, { 2, 2 } };
+    struct Shape {
+        const char* what;
+        std::function<void(ISelectionRegion*)> add;
+    };
+    const Shape kShapes[] = {
+        { "ellipse", [&](ISelectionRegion* r) { r->AddEllipse(&box, 0); } },
+        { "freehand star",
+            [&](ISelectionRegion* r) { r->AddPolygon(star, 10, POLYGON_WINDING, 0); } },
+        { "freehand crossing itself",
+            [&](ISelectionRegion* r) { r->AddPolygon(crossing, 6, POLYGON_ALTERNATE, 0); } },
+    };
+    for (const Shape& shape : kShapes) {
+        auto region = Region(shape.add);
+        for (DWORD id : { 400u, 460u, 600u, 800u, 820u, 840u }) {
+            SCOPED_TRACE(testing::Message() << shape.what << ", function " << id);
+            Bitmap bm = Ramp(13, 9);
+            const Bitmap before(bm);
+            Bitmap whole(bm);
+            auto f = Make(id);
+            Load(f.Get(),
+                { { PID_BRIGHTNESS, 400 }, { PID_FILL_COLOR, 0x123456 }, { PID_SHARPNESS, 700 } });
+            ASSERT_EQ(f->Execute(&bm.b, region.Get(), nullptr, nullptr, nullptr, nullptr), S_OK);
+            ASSERT_EQ(f->Execute(&whole.b, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
+            CBitmapRegion mask;
+            region->AddToBitmap(&bm.b, &mask);
+            int inside = 0;
+            for (LONG y = 0; y < 9; ++y)
+                for (LONG x = 0; x < 13; ++x) {
+                    inside += mask.Contains(x, y) ? 1 : 0;
+                    const Bitmap& want = mask.Contains(x, y) ? whole : before;
+                    EXPECT_EQ(KitGetPixelColor(&bm.b, y, x), KitGetPixelColor(&want.b, y, x))
+                        << x << "," << y;
+                }
+            EXPECT_GT(inside, 0);
+            EXPECT_LT(inside, 13 * 9);
+            EXPECT_FALSE(whole.SamePixels(before));
+        }
     }
 }
 

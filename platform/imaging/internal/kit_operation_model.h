@@ -30,6 +30,11 @@ public:
     virtual ~RowKernel() = default;
     // Once before the rows, with the record rows are written to (in place: the bitmap).
     virtual void Begin(KitBitmap*) { }
+    // After Begin, before any kernel's rows run: this kernel will make rows [first, last),
+    // in order. Every kernel of the operation hears of its band while the picture is still
+    // whole, so an in-place kernel that reads neighbouring rows keeps here the originals of
+    // those outside its band (another band's kernel may change them first).
+    virtual void Band(const KitBitmap&, LONG /*first*/, LONG /*last*/) { }
     // In place: `row` is picture row y of src, changed where it lies. Otherwise `row` is
     // output row y, made from src's picture rows.
     virtual void Row(const KitBitmap& src, BYTE* row, LONG y) = 0;

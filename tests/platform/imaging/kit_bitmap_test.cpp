@@ -111,6 +111,42 @@ TEST(KitBitmap, RowsAreInPictureOrderWhateverThePerspective)
     }
 }
 
+// Putting a pixel changes that pixel alone at every depth: the other bytes of its row stay
+// as they were, even an index of a palette colour repeated in the palette and the fourth
+// byte of 32-bit pixels; the pixel reads back as put (its nearest colour at low depths).
+TEST(KitBitmap, PuttingAPixelChangesThatPixelAlone)
+{
+    for (int bits : { 1, 4, 8, 16, 24, 32 })
+        for (int order : { KIT_ORDER_BGR, KIT_ORDER_RGB }) {
+            SCOPED_TRACE(testing::Message() << bits << " bits, order " << order);
+            Bitmap b;
+            MakePattern(b.get(), 13, 3, bits, order);
+            if (bits == 8) { // entry 9 repeats entry 3; pixels use both
+                RGBQUAD pal[256];
+                ASSERT_EQ(KitGetBitmapColors(b.get(), 0, 256, pal), KIT_SUCCESS);
+                pal[9] = pal[3];
+                ASSERT_EQ(KitPutBitmapColors(b.get(), 0, 256, pal), KIT_SUCCESS);
+            }
+            for (size_t i = 0; i < b->Size; ++i)
+                if (bits >= 16 || i % 5 == 0)
+                    b->Data[i] = BYTE(bits == 8 ? (i % 2 ? 3 : 9) : i * 29 + 7);
+            const std::vector<BYTE> before(b->Data, b->Data + b->Size);
+            const COLORREF want = KitGetPixelColor(b.get(), 1, 4) ^ 0xFFFFFF;
+            ASSERT_EQ(KitPutPixelColor(b.get(), 1, 6, want), KIT_SUCCESS);
+            if (bits >= 16)
+                EXPECT_EQ(KitGetPixelColor(b.get(), 1, 6),
+                    bits == 16 ? (want & 0xF8F8F8) | ((want & 0xE0E0E0) >> 5) : want);
+            const size_t first = size_t(6) * size_t(bits) / 8,
+                         last = (size_t(7) * size_t(bits) + 7) / 8;
+            for (size_t i = 0; i < b->Size; ++i) {
+                const size_t line = i / size_t(b->BytesPerLine), at = i % size_t(b->BytesPerLine);
+                if (line == 1 && at >= first && at < last)
+                    continue;
+                ASSERT_EQ(b->Data[i], before[i]) << "byte " << i;
+            }
+        }
+}
+
 TEST(KitBitmap, PalettesAreBoundedByTheDepth)
 {
     Bitmap b;

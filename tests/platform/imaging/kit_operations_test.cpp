@@ -289,3 +289,189 @@ TEST(KitOperationTable, BandsOnSeveralThreadsGiveTheSameBytesAsOneThread)
 
 } // namespace
 } // namespace glimmora::test
+
+namespace glimmora::test {
+namespace {
+
+// The neighbourhood filters of photographs (24 and 32 bits) against their formulas on every
+// pixel: the average (sum + n / 2) / n of the size x size neighbourhood, the sharpen
+// p + (p - mean) x change / 1000 with mean (sum + 4) / 9, edges repeating. Pictures from one
+// pixel up, either row order, both byte orders, the fourth byte of 32-bit pixels kept; then a
+// picture large enough to run in bands of unequal height gives on several threads what it
+// gives on one.
+struct NeighbourhoodFilter {
+    const char* name;
+    long value;
+};
+const NeighbourhoodFilter kNeighbourhoodFilters[]
+    = { { "average", 3 }, { "average", 4 }, { "average", 11 }, { "unsharp mask", 1000 },
+          { "unsharp mask", 333 }, { "unsharp mask", -1000 }, { "unsharp mask", -7 } };
+
+// Bytes that make every difference a sharpen can see.
+void FillWithGrain(KitBitmap* b)
+{
+    uint32_t grain = 2463534242u;
+    for (size_t i = 0; i < b->Size; ++i) {
+        grain ^= grain << 13, grain ^= grain >> 17, grain ^= grain << 5;
+        b->Data[i] = BYTE((i % 7 < 4 ? i / 3 : grain) & 0xFF);
+    }
+}
+
+TEST(KitOperationTable, NeighbourhoodFiltersFollowTheirFormulasOnEveryPixel)
+{
+    struct Shape {
+        LONG w, h;
+        int bits, order, view;
+    };
+    const Shape kShapes[] = { { 1, 1, 24, KIT_ORDER_BGR, KIT_VIEW_TOP_LEFT },
+        { 1, 9, 32, KIT_ORDER_RGB, KIT_VIEW_BOTTOM_LEFT },
+        { 9, 1, 24, KIT_ORDER_RGB, KIT_VIEW_TOP_LEFT },
+        { 13, 6, 32, KIT_ORDER_BGR, KIT_VIEW_TOP_LEFT },
+        { 31, 27, 24, KIT_ORDER_BGR, KIT_VIEW_BOTTOM_LEFT } };
+    for (const Shape& shape : kShapes) {
+        Bitmap src;
+        ASSERT_EQ(KitCreateBitmap(src.get(), KIT_MEMORY_CONVENTIONAL, shape.w, shape.h, shape.bits,
+                      shape.order, nullptr, shape.view),
+            KIT_SUCCESS);
+        FillWithGrain(src.get());
+        std::vector<long> levels; // picture order, R, G, B
+        for (LONG y = 0; y < shape.h; ++y)
+            for (LONG x = 0; x < shape.w; ++x) {
+                const COLORREF c = KitGetPixelColor(src.get(), y, x);
+                levels.insert(
+                    levels.end(), { long(GetRValue(c)), long(GetGValue(c)), long(GetBValue(c)) });
+            }
+        auto level = [&](LONG x, LONG y, int channel) {
+            x = std::clamp<LONG>(x, 0, shape.w - 1);
+            y = std::clamp<LONG>(y, 0, shape.h - 1);
+            return levels[(size_t(y) * size_t(shape.w) + size_t(x)) * 3 + size_t(channel)];
+        };
+        for (const NeighbourhoodFilter& filter : kNeighbourhoodFilters) {
+            SCOPED_TRACE(testing::Message()
+                << filter.name << " " << filter.value << " on " << shape.w << " x " << shape.h
+                << " at " << shape.bits << " bits");
+            Bitmap b;
+            ASSERT_EQ(KitCopyBitmap(b.get(), src.get()), KIT_SUCCESS);
+            ASSERT_EQ(KitRunOperation(filter.name, b.get(), &filter.value, 1), KIT_SUCCESS);
+            const bool average = std::string(filter.name) == "average";
+            const LONG size = average ? LONG(filter.value) : 3, r = size / 2;
+            for (LONG y = 0; y < shape.h; ++y)
+                for (LONG x = 0; x < shape.w; ++x) {
+                    const COLORREF got = KitGetPixelColor(b.get(), y, x);
+                    const long channels[3] = { GetRValue(got), GetGValue(got), GetBValue(got) };
+                    for (int c = 0; c < 3; ++c) {
+                        long sum = 0;
+                        for (LONG j = y - r; j < y - r + size; ++j)
+                            for (LONG i = x - r; i < x - r + size; ++i)
+                                sum += level(i, j, c);
+                        const long n = long(size) * size, p = level(x, y, c);
+                        const long want = average
+                            ? (sum + n / 2) / n
+                            : std::clamp<long>(
+                                p + (p - (sum + 4) / 9) * filter.value / 1000, 0, 255);
+                        ASSERT_EQ(channels[c], want) << "channel " << c << " at " << x << "," << y;
+                    }
+                }
+            if (shape.bits == 32)
+                for (size_t i = 3; i < b->Size; i += 4)
+                    ASSERT_EQ(b->Data[i], src->Data[i]) << "fourth byte " << i / 4;
+        }
+    }
+}
+
+TEST(KitOperationTable, NeighbourhoodFiltersGiveTheSameBytesInBandsOfUnequalHeight)
+{
+    Bitmap src; // past the size spread over threads; 3 bands of 145 and 146 rows
+    ASSERT_EQ(KitCreateBitmap(src.get(), KIT_MEMORY_CONVENTIONAL, 630, 437, 32, KIT_ORDER_BGR,
+                  nullptr, KIT_VIEW_BOTTOM_LEFT),
+        KIT_SUCCESS);
+    FillWithGrain(src.get());
+    for (const NeighbourhoodFilter& filter : kNeighbourhoodFilters) {
+        SCOPED_TRACE(testing::Message() << filter.name << " " << filter.value);
+        Bitmap one, several;
+        ASSERT_EQ(KitCopyBitmap(one.get(), src.get()), KIT_SUCCESS);
+        ASSERT_EQ(KitCopyBitmap(several.get(), src.get()), KIT_SUCCESS);
+        const int before = KitSetProcessingThreads(1);
+        ASSERT_EQ(KitRunOperation(filter.name, one.get(), &filter.value, 1), KIT_SUCCESS);
+        KitSetProcessingThreads(3);
+        ASSERT_EQ(KitRunOperation(filter.name, several.get(), &filter.value, 1), KIT_SUCCESS);
+        KitSetProcessingThreads(before);
+        EXPECT_TRUE(std::equal(one->Data, one->Data + one->Size, several->Data));
+        EXPECT_FALSE(std::equal(one->Data, one->Data + one->Size, src->Data));
+    }
+}
+
+// Quarter turns make their rows in blocks that may run past a band's end: a turn and its
+// inverse in bands of unequal height (and blocks cut short) give back every byte.
+TEST(KitOperationTable, QuarterTurnsInBandsGiveBackEveryByte)
+{
+    for (int bits : { 8, 24, 32 }) {
+        SCOPED_TRACE(bits);
+        Bitmap src, b;
+        ASSERT_EQ(KitCreateBitmap(src.get(), KIT_MEMORY_CONVENTIONAL, 437, 630, bits, KIT_ORDER_BGR,
+                      nullptr, KIT_VIEW_TOP_LEFT),
+            KIT_SUCCESS);
+        FillWithGrain(src.get());
+        for (LONG y = 0; y < src->Height; ++y) // the padding of each row stays out of it
+            std::memset(src->Data + size_t(y) * size_t(src->BytesPerLine)
+                    + size_t(src->Width) * size_t(bits / 8),
+                0, size_t(src->BytesPerLine) - size_t(src->Width) * size_t(bits / 8));
+        ASSERT_EQ(KitCopyBitmap(b.get(), src.get()), KIT_SUCCESS);
+        const int before = KitSetProcessingThreads(3);
+        const long there[3] = { 9000, 1, 0 }, back[3] = { -9000, 1, 0 };
+        ASSERT_EQ(KitRunOperation("rotate", b.get(), there, 3), KIT_SUCCESS);
+        EXPECT_EQ(KitGetPixelColor(b.get(), 0, b->Width - 1), KitGetPixelColor(src.get(), 0, 0));
+        EXPECT_EQ(KitGetPixelColor(b.get(), 5, 0), KitGetPixelColor(src.get(), src->Height - 1, 5));
+        ASSERT_EQ(KitRunOperation("rotate", b.get(), back, 3), KIT_SUCCESS);
+        KitSetProcessingThreads(before);
+        ASSERT_EQ(b->Size, src->Size);
+        EXPECT_TRUE(std::equal(b->Data, b->Data + b->Size, src->Data));
+    }
+}
+
+} // namespace
+} // namespace glimmora::test
+
+namespace glimmora::test {
+namespace {
+
+// A caller's convolution matrix the kit cannot apply (a kernel of size 0 or past the largest,
+// no coefficients, a divisor of 0, a bias out of range) is refused before any pixel changes;
+// the smallest kernel, 1 x 1 of 1, keeps every pixel.
+TEST(KitConvolution, MatricesItCannotApplyAreRefusedAndChangeNothing)
+{
+    const long ones[KIT_MAX_FILTER_DIMENSION * KIT_MAX_FILTER_DIMENSION + 1]
+        = { 1, 1, 1, 1, 1, 1, 1, 1, 1 };
+    struct Case {
+        const char* what;
+        KitSpatialFilter filter;
+        int want;
+    };
+    const Case kCases[] = {
+        { "kernel of size 0", { 1, 0, 0, ones }, KIT_ERROR_INV_PARAMETER },
+        { "kernel of negative size", { 1, 0, -3, ones }, KIT_ERROR_INV_PARAMETER },
+        { "kernel past the largest", { 1, 0, KIT_MAX_FILTER_DIMENSION + 1, ones },
+            KIT_ERROR_INV_PARAMETER },
+        { "no coefficients", { 1, 0, 3, nullptr }, KIT_ERROR_INV_PARAMETER },
+        { "divisor of 0", { 0, 0, 3, ones }, KIT_ERROR_INV_PARAMETER },
+        { "bias above 255", { 9, 256, 3, ones }, KIT_ERROR_INV_PARAMETER },
+        { "bias below -255", { 9, -256, 3, ones }, KIT_ERROR_INV_PARAMETER },
+        { "1 x 1 of 1", { 1, 0, 1, ones }, KIT_SUCCESS },
+    };
+    Bitmap src;
+    MakePattern(src.get(), 7, 5, 24);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Bitmap b;
+        ASSERT_EQ(KitCopyBitmap(b.get(), src.get()), KIT_SUCCESS);
+        EXPECT_EQ(KitSpatialFilterBitmap(b.get(), &c.filter), c.want);
+        EXPECT_EQ(MaxDifference(b.get(), src.get()), 0);
+    }
+    Bitmap b;
+    ASSERT_EQ(KitCopyBitmap(b.get(), src.get()), KIT_SUCCESS);
+    EXPECT_EQ(KitSpatialFilterBitmap(b.get(), nullptr), KIT_ERROR_INV_PARAMETER);
+    EXPECT_EQ(MaxDifference(b.get(), src.get()), 0);
+}
+
+} // namespace
+} // namespace glimmora::test
