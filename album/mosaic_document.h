@@ -355,9 +355,9 @@ public:
     // ---- menus the frame fills when a popup opens ---------------------------------------------
     // One item per field of the sort use with a name (ids from kCommandSortFieldFirst), the
     // field the active view sorts by checked.
-    void BuildSortMenu(HMENU menu);
-    void BuildSavedResultsMenu(HMENU menu);
-    void BuildSavedOrdersMenu(HMENU menu);
+    void BuildSortMenu(HMENU menu) override;
+    void BuildSavedResultsMenu(HMENU menu) override;
+    void BuildSavedOrdersMenu(HMENU menu) override;
 
     // ---- pane properties (pane 1, 2, 4 or 8; any other gives 0 and takes nothing) ------------
     // Every setter marks the layout changed; sort field, direction and the found-filter flags

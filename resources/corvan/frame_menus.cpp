@@ -1,7 +1,7 @@
 // resources/corvan/frame_menus.cpp
 //
 // The "&Run" menu: the windows a frame opens, and the recent albums, images and folders whose
-// popups are filled as they open.
+// popups are filled as they open; and the tool-bar buttons' drop-down menus.
 #include "resources/corvan/frame_menus.h"
 
 #include <iterator>
@@ -26,8 +26,48 @@ constexpr MenuTemplateItem kRunMenu[] = {
     { MF_STRING | MF_END, 33200, "Recent" },
 };
 
+constexpr MenuTemplateItem kZoomDropDown[] = {
+    { MF_POPUP | MF_END, 0, "Zoom" },
+    { MF_POPUP | MF_END, 0, "&Zoom" },
+    { MF_STRING, 33418, "Zoom &In\t+" },
+    { MF_STRING, 33419, "Zoom &Out\t-" },
+    { MF_SEPARATOR, 0, nullptr },
+    { MF_STRING, 36552, "&25%" },
+    { MF_STRING, 36551, "&50%" },
+    { MF_STRING, 36550, "&75%" },
+    { MF_STRING, 36554, "&100%" },
+    { MF_STRING, 36555, "2&00%" },
+    { MF_STRING, 36556, "&400%" },
+    { MF_STRING, 36557, "&800%" },
+    { MF_END, 36553, "&Custom..." },
+};
+
+// The document replaces the placeholder with the folders it visited.
+constexpr MenuTemplateItem kHistoryDropDown[] = {
+    { MF_POPUP | MF_END, 0, "History" },
+    { MF_END, 0, "(empty)" },
+};
+
+constexpr MenuTemplateItem kSelectionDropDown[] = {
+    { MF_POPUP | MF_END, 0, "Selection" },
+    { MF_STRING, 36462, "&None" },
+    { MF_STRING, 36463, "&Rectangle" },
+    { MF_END, 36465, "&Ellipse" },
+};
+
+constexpr MenuTemplateItem kRotateDropDown[] = {
+    { MF_POPUP | MF_END, 0, "Rotate" },
+    { MF_STRING, 36769, "Rotate 90\xC2\xB0 &Right\tCtrl+R" },
+    { MF_STRING, 36772, "Rotate 90\xC2\xB0 &Left\tCtrl+L" },
+    { MF_END, 36775, "Rotate &180\xC2\xB0" },
+};
+
 const glimmora::user::MenuResource kMenus[] = {
     { IDR_RUN_MENU, kRunMenu, std::size(kRunMenu) },
+    { IDR_ZOOM_DROPDOWN_MENU, kZoomDropDown, std::size(kZoomDropDown) },
+    { IDR_HISTORY_DROPDOWN_MENU, kHistoryDropDown, std::size(kHistoryDropDown) },
+    { IDR_SELECTION_DROPDOWN_MENU, kSelectionDropDown, std::size(kSelectionDropDown) },
+    { IDR_ROTATE_DROPDOWN_MENU, kRotateDropDown, std::size(kRotateDropDown) },
 };
 
 } // namespace
