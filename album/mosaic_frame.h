@@ -69,7 +69,11 @@ public:
     DWORD m_noticeBusy = 0; // 1 while a folder notice is handled
 
 protected:
+    // The bars of the kind, then the frame; the panes come from the document's layout code.
+    int OnCreate(LPCREATESTRUCT lpcs);
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
+    // The document's first list view becomes the frame's mosaic view.
+    void PickMosaicView(CDocument* doc);
     void OnClose();
     LRESULT OnMonitoringNotify(WPARAM wParam, LPARAM lParam);
     LRESULT OnCtlColor(WPARAM wParam, LPARAM lParam);
@@ -84,7 +88,7 @@ protected:
 
     void EnterDocked(BOOL keepLayout, DWORD position);
     void LeaveDocked();
-    // Re-shows the document's panes after the layout changed.
+    // The document's panes made again after the layout changed.
     void RebuildPanes();
 
     DECLARE_MESSAGE_MAP()

@@ -94,6 +94,28 @@ int CBaseFrame::OnCreate(LPCREATESTRUCT lpcs)
     return 0;
 }
 
+BOOL CBaseFrame::BuildPanes(CCreateContext* pContext)
+{
+    auto* doc = pContext ? dynamic_cast<CCorvaDoc*>(pContext->m_pCurrentDoc) : nullptr;
+    if (!doc)
+        return FALSE;
+    CPaneLayout layout(this, doc);
+    if (!layout.CanBuild())
+        return FALSE;
+    // A view that fails leaves the panes made before it: the window still opens, with the
+    // views' menus and bars.
+    if (!layout.Build())
+        layout.UpdateFrameChrome();
+    return TRUE;
+}
+
+BOOL CBaseFrame::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext)
+{
+    if (BuildPanes(pContext))
+        return TRUE;
+    return CFrameWnd::OnCreateClient(lpcs, pContext);
+}
+
 void CBaseFrame::OnDestroy()
 {
     UnregisterWindow(m_hWnd);

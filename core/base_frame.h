@@ -119,6 +119,9 @@ public:
     virtual UINT GetTitleStringId() const { return 0; }
 
     int OnCreate(LPCREATESTRUCT lpcs);
+    // The panes of the creation context's document from its layout code when its first pane's
+    // view class is there; otherwise the framework's one view of the context's class.
+    BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
     void OnDestroy();
     LRESULT OnBroadcastNotification(WPARAM wParam, LPARAM lParam);
     LRESULT OnBossKey(WPARAM wParam, LPARAM lParam);
@@ -240,6 +243,9 @@ public:
     HMENU FindDropDownMenu(UINT command, HMENU* loaded);
 
 protected:
+    // The panes of the document from its layout code; FALSE (nothing made) for an unknown code
+    // or a first pane whose view class this program lacks.
+    BOOL BuildPanes(CCreateContext* pContext);
     // Asks the master window for a window of the kind (RequestOpenWindow).
     virtual void OpenWindowRequest(int kind, LPCTSTR path);
     // Opens an address with the shell's "open" verb.

@@ -22,7 +22,8 @@ class CImageFrame : public CBaseFrame {
     DECLARE_DYNCREATE(CImageFrame)
 public:
     DWORD GetWindowKind() const { return 4; }
-    UINT GetResourceId() const override { return 6; }
+    // The viewer's menu and keys, or the editor's in edit mode.
+    UINT GetResourceId() const override { return m_editing ? 530 : 6; }
     UINT GetTitleStringId() const { return 59554; }
 
     int OnCreate(LPCREATESTRUCT lpcs);

@@ -61,6 +61,9 @@ void FinishMosaic(CCorvaDoc* doc, CFrameWnd* frame, const CString& path)
         album->SynchronizeOnStart();
     mosaic->Notify(nullptr, kHintOpened, 0);
     if (auto* mosaicFrame = dynamic_cast<CMosaicFrame*>(frame)) {
+        // The splitters take their sizes now that the window has its own.
+        mosaicFrame->SetWindowLayoutRecord(&mosaic->GetWindowLayout());
+        mosaicFrame->ApplySplitterLayout();
         const DWORD position = mosaic->GetWindowLayout().layoutWin;
         if (position != 0) {
             mosaicFrame->m_positioning = 1;

@@ -4,6 +4,8 @@
 // popups are filled as they open; and the tool-bar buttons' drop-down menus.
 #include "resources/corvan/frame_menus.h"
 
+#include "resources/corvan/mosaic_menus.h"
+
 #include <iterator>
 
 namespace {
@@ -74,5 +76,6 @@ const glimmora::user::MenuResource kMenus[] = {
 
 BOOL RegisterFrameMenus(HINSTANCE module)
 {
-    return glimmora::user::RegisterMenuResources(module, kMenus, std::size(kMenus));
+    return glimmora::user::RegisterMenuResources(module, kMenus, std::size(kMenus))
+        && RegisterMosaicMenus(module);
 }

@@ -15,5 +15,6 @@ enum : UINT {
     IDR_ROTATE_DROPDOWN_MENU = 660,
 };
 
-// Registers the shared frame menus with the menu layer under module; idempotent.
+// Registers the shared frame menus and the menu bars of the window kinds with the menu layer
+// under module; idempotent.
 BOOL RegisterFrameMenus(HINSTANCE module);

@@ -225,9 +225,14 @@ TEST(MosaicWindow, OpeningRenamingAndDeletingFromTheGrid)
         unsetenv("XDG_DATA_HOME");
 }
 
+// The first pane's grid; an album's splitters hold it under the same id further down.
 HWND GridOf(HWND frame)
 {
-    return automation::FindWindowByControlId(frame, AFX_IDW_PANE_FIRST);
+    HWND pane = automation::FindWindowByControlId(frame, AFX_IDW_PANE_FIRST);
+    while (
+        HWND inner = pane ? automation::FindWindowByControlId(pane, AFX_IDW_PANE_FIRST) : nullptr)
+        pane = inner;
+    return pane;
 }
 
 int RowCount(HWND grid)
