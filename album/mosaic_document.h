@@ -96,8 +96,41 @@ constexpr UINT kCommandSavedOrderFirst = 37008;
 constexpr DWORD kUpdateAdjustments = 2; // bit 1
 constexpr DWORD kUpdateFields = 4; // bit 2
 
+// What the Customize dialog shows and edits of a document and its window layout. The
+// colours are in the dialog's order: background, text, numbers, grid, selected text.
+struct CustomizeValues {
+    struct Pane {
+        DWORD viewStyle = 0;
+        DWORD showName = 1;
+        DWORD showNumber = 1;
+        DWORD thumbStyle = 5;
+        DWORD drawGrid = 1;
+        DWORD showStates = 1;
+    };
+    DWORD windowKind = 2;
+    DWORD activePane = 1;
+    DWORD layoutCode = 0x10000;
+    UINT thumbWidth = 80;
+    UINT thumbHeight = 80;
+    DWORD compression = 0;
+    BOOL setDefault = FALSE;
+    BOOL sync = FALSE;
+    COLORREF colors[5] = {};
+    Pane panes[4];
+};
+
+// Runs the Customize dialog over the values for the frame; IDOK when the user took them. The
+// layer of the dialog installs it; without one the Customize command is disabled.
+using CustomizeDialogHook = INT_PTR (*)(CWnd* parent, CustomizeValues& values);
+void SetCustomizeDialogHook(CustomizeDialogHook hook);
+CustomizeDialogHook GetCustomizeDialogHook();
+
+// The Customize command of the mosaic documents.
+constexpr UINT kCommandCustomizeMosaic = 32811;
+
 class CMosaicDoc : public CCorvaDoc, public IFieldDocument, public IMosaicFolderDocument {
     DECLARE_DYNCREATE(CMosaicDoc)
+    DECLARE_MESSAGE_MAP()
 public:
     CMosaicDoc();
     // mode 0 a folder mosaic, 1 the album family (selects the field masks of the settings).
@@ -351,6 +384,16 @@ public:
     const CString& GetCurrentOrderName() const { return m_settings.currentOrderName; }
     void SetCurrentResultsName(LPCTSTR name);
     const CString& GetCurrentResultsName() const { return m_settings.currentResultsName; }
+
+    // ---- Customize ------------------------------------------------------------------------------
+    // The dialog over the document's thumbnails, panes and colours; what it changed is applied:
+    // a new layout rebuilds the panes, a pane whose style changed gets a view of that style.
+    void OnCustomize();
+    // Enabled with the dialog there, for a browser always, else while the window is not docked
+    // and not for an album that cannot be written.
+    void OnUpdateCustomize(CCmdUI* pCmdUI);
+    // Takes the dialog's values; the part of OnCustomize after the dialog's OK.
+    void ApplyCustomize(const CustomizeValues& values);
 
     // ---- menus the frame fills when a popup opens ---------------------------------------------
     // One item per field of the sort use with a name (ids from kCommandSortFieldFirst), the

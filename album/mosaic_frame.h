@@ -63,6 +63,9 @@ public:
     // style has no class or the new view cannot be made (the old one then stays).
     BOOL ReplacePaneView(DWORD style);
 
+    // The document's panes made again after the layout changed.
+    void RebuildPanes();
+
     // The pane record the frame keeps while docked (the undocked pane 1).
     PaneRecord m_savedPane;
     DWORD m_positioning = 0; // 1 while the frame moves itself
@@ -88,8 +91,6 @@ protected:
 
     void EnterDocked(BOOL keepLayout, DWORD position);
     void LeaveDocked();
-    // The document's panes made again after the layout changed.
-    void RebuildPanes();
 
     DECLARE_MESSAGE_MAP()
 };

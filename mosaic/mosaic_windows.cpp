@@ -10,6 +10,7 @@
 #include "core/start_entry.h"
 #include "core/ui_threads.h"
 #include "mosaic/columnar_view.h"
+#include "mosaic/customize_dialog.h"
 #include "mosaic/mosaic_view.h"
 #include "mosaic/report_list.h"
 #include "platform/win32/kernel/kernel.h"
@@ -101,6 +102,7 @@ void RegisterMosaicWindowKinds()
     SetMosaicViewClass(0, RUNTIME_CLASS(CMosaic));
     SetMosaicViewClass(1, RUNTIME_CLASS(CMosaicColumnar));
     SetMosaicViewClass(3, RUNTIME_CLASS(CMosaicList));
+    SetCustomizeDialogHook(&RunCustomizeDialog);
     const WindowKindClasses mosaic = FolderMosaicWindowKind();
     SetWindowKindClasses(210, mosaic);
 

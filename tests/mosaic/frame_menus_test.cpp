@@ -4,12 +4,13 @@
 // "&Run" menu before the help menu, items enabled by whoever answers them (the views, the
 // document, the frame) and greyed where nothing does, the popups filled as they open, a
 // command chosen through the keyboard reaching its view, the panes made from the document's
-// layout code; and the windows with a menu open saved as pictures.
+// layout code, Customize rebuilding them; and the windows with a menu open saved as pictures.
 #include "album/album_frame.h"
 #include "album/mosaic_document.h"
 #include "core/base_frame.h"
 #include "core/frame_hooks.h"
 #include "core/ui_threads.h"
+#include "mosaic/customize_dialog.h"
 #include "mosaic/mosaic_commands.h"
 #include "mosaic/mosaic_windows.h"
 #include "platform/display/surface.h"
@@ -197,7 +198,7 @@ TEST(FrameMenus, TheFolderWindowsMenusEnableWhatIsAnsweredAndReachTheViews)
         { { "&Edit" }, ID_EDIT_CUT, 1 },
         { { "&View" }, ID_VIEW_TOOLBARS, 0 },
         { { "&View", "Styl&e" }, ID_STYLE_LAST, 0 },
-        { { "&View", "Styl&e" }, ID_STYLE_FIRST + 2, 1 }, // the data list is not here
+        { { "&View", "Styl&e" }, ID_STYLE_FIRST, 0 },
         { { "&View", "&Layout" }, ID_DOCK_LEFT, 0 },
         { { "&Data", "&Sort" }, ID_SORT_NAME, 0 },
         { { "&Data", "&Sort", "Select Custom O&rder" }, ID_SAVED_ORDER_NONE, 1 },
@@ -281,6 +282,62 @@ TEST(FrameMenus, AlbumAndParkingWindowsHaveTheirOwnMenusAndTheAlbumsPanes)
         EXPECT_TRUE(SaveWithMenuOpen(app, albumFrame, 'f', "album-file"));
         EXPECT_TRUE(SaveWithMenuOpen(app, parkFrame, 'v', "parking-view"));
     }
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+// What the test's Customize dialog does to the values it is shown.
+CustomizeValues::Pane g_paneFourAsked;
+INT_PTR ChangePaneFour(CWnd*, CustomizeValues& values)
+{
+    values.panes[2] = g_paneFourAsked; // pane bit 4
+    return IDOK;
+}
+
+TEST(FrameMenus, CustomizeFromTheToolsMenuRebuildsOrExchangesThePanes)
+{
+    RegisterMosaicWindowKinds();
+    ImageFiles imageFiles;
+    const std::string folder = HomePath("Customize");
+    MakePhotoFolder(folder, 2);
+    MasterOnTestThread app;
+    StartMosaicWindow(folder.c_str(), nullptr);
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 1; }));
+    app.Barrier();
+    const HWND frame = app.Registered()[0];
+    EXPECT_EQ(Grayed(OpenPopup(frame, { "&Tools", "&Customize" }), kCommandCustomizeMosaic), 0);
+
+    // The dialog asked for two panes: the window is split, a view in each pane.
+    automation::PushDialogResponder([](HWND dialog) {
+        if (auto* customize = dynamic_cast<CCustomizeDlg*>(CWnd::FromHandlePermanent(dialog)))
+            customize->SetPaneCount(2);
+        SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+            reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    });
+    ASSERT_TRUE(automation::ChooseMenuPath(frame, { "Tools", "Customize", "Customize..." }));
+    ASSERT_TRUE(Await(app, [&] { return GetParent(FirstPane(frame)) != frame; }));
+    const HWND first = FirstPane(frame);
+    EXPECT_EQ(automation::WindowClassName(first), WC_LISTVIEW);
+    EXPECT_TRUE(Await(app, [&] { return SendMessage(first, LVM_GETITEMCOUNT, 0, 0) == 2; }));
+
+    // Same layout, another style for pane 4: only that pane's view is exchanged.
+    SetCustomizeDialogHook(&ChangePaneFour);
+    g_paneFourAsked.viewStyle = 3; // the file list
+    // Two panes side by side: pane 4 is the splitter's second column.
+    auto paneFour = [&] {
+        const HWND splitter = automation::FindWindowByControlId(frame, AFX_IDW_PANE_FIRST);
+        return splitter ? automation::FindWindowByControlId(splitter, AFX_IDW_PANE_FIRST + 1)
+                        : nullptr;
+    };
+    const HWND before = paneFour();
+    ASSERT_NE(before, nullptr);
+    ASSERT_TRUE(automation::ChooseMenuPath(frame, { "Tools", "Customize", "Customize..." }));
+    EXPECT_TRUE(Await(app, [&] {
+        const HWND now = paneFour();
+        return now && now != before && automation::WindowClassName(now) == WC_LISTVIEW
+            && (GetWindowLong(now, GWL_STYLE) & LVS_TYPEMASK) == LVS_REPORT;
+    }));
+    EXPECT_EQ(FirstPane(frame), first) << "pane 1 keeps its view";
+    SetCustomizeDialogHook(&RunCustomizeDialog);
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
 
