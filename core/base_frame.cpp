@@ -94,6 +94,11 @@ int CBaseFrame::OnCreate(LPCREATESTRUCT lpcs)
     return 0;
 }
 
+HINSTANCE FrameResourceModule()
+{
+    return AfxGetApp() ? AfxGetApp()->m_hInstance : nullptr;
+}
+
 BOOL CBaseFrame::BuildPanes(CCreateContext* pContext)
 {
     auto* doc = pContext ? dynamic_cast<CCorvaDoc*>(pContext->m_pCurrentDoc) : nullptr;

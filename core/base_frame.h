@@ -103,6 +103,8 @@ inline constexpr const char* kMakerSupportPage = "https://www.glimmora.example/s
 
 // Gives a tool bar's button of that command the drop-down style; nothing without one.
 void SetToolBarDropDown(CToolBar& bar, UINT commandId);
+// The module whose resources the frames load: the application's.
+HINSTANCE FrameResourceModule();
 
 class CBaseFrame : public CFrameWnd {
     DECLARE_DYNCREATE(CBaseFrame)

@@ -41,11 +41,6 @@ constexpr UINT kUnavailableCommands[] = { ID_FAVORITES_ADD, ID_FAVORITES_ORGANIZ
 std::mutex g_hooksLock;
 FrameCommandHooks g_hooks; // guarded by g_hooksLock
 
-HINSTANCE ResourceModule()
-{
-    return AfxGetApp() ? AfxGetApp()->m_hInstance : nullptr;
-}
-
 CString MenuText(HMENU menu, int position)
 {
     char text[256] = {};
@@ -71,7 +66,7 @@ HMENU FindSubMenu(HMENU menu, LPCTSTR text)
 // resource has none.
 BOOL InsertFirstPopup(HMENU target, UINT position, UINT resourceId, LPCTSTR text = nullptr)
 {
-    HMENU source = ::LoadMenu(ResourceModule(), MAKEINTRESOURCE(resourceId));
+    HMENU source = ::LoadMenu(FrameResourceModule(), MAKEINTRESOURCE(resourceId));
     if (!source)
         return FALSE;
     HMENU popup = ::GetSubMenu(source, 0);
@@ -179,6 +174,28 @@ void FillScenariosPopup(HMENU popup)
             popup, static_cast<UINT>(editor) + inserted, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
 }
 
+// The popups the active document fills: recognised by their first item (the fields' first id;
+// a list's placeholder or its first entry), emptied of their range, then filled.
+struct DocumentPopup {
+    UINT first;
+    UINT last;
+    BOOL entryFirst; // the first entry (first + 1) may stand first too
+    void (CCorvaDoc::*build)(HMENU);
+};
+const DocumentPopup kDocumentPopups[] = {
+    { ID_SORT_FIELD_FIRST, ID_SORT_FIELD_LAST, FALSE, &CCorvaDoc::BuildSortMenu },
+    { ID_SAVED_RESULTS_NONE, ID_SAVED_RESULTS_LAST, TRUE, &CCorvaDoc::BuildSavedResultsMenu },
+    { ID_SAVED_ORDER_NONE, ID_SAVED_ORDER_LAST, TRUE, &CCorvaDoc::BuildSavedOrdersMenu },
+};
+
+const DocumentPopup* FindDocumentPopup(UINT firstItem)
+{
+    for (const DocumentPopup& popup : kDocumentPopups)
+        if (firstItem == popup.first || (popup.entryFirst && firstItem == popup.first + 1))
+            return &popup;
+    return nullptr;
+}
+
 // Applies a command update to an item of a popup, by position.
 class CMenuItemCmdUI : public CCmdUI {
 public:
@@ -247,7 +264,7 @@ const UINT* GetUnavailableFrameCommands(size_t* count)
 
 void CBaseFrame::BuildFrameMenu(const std::vector<UINT>& menuIds)
 {
-    RegisterFrameMenus(ResourceModule());
+    RegisterFrameMenus(FrameResourceModule());
     if (m_builtMenu) {
         if (::GetMenu(m_hWnd) == m_builtMenu)
             ::SetMenu(m_hWnd, nullptr);
@@ -255,7 +272,7 @@ void CBaseFrame::BuildFrameMenu(const std::vector<UINT>& menuIds)
         m_builtMenu = nullptr;
     }
     const UINT kindMenu = GetResourceId();
-    HMENU menu = kindMenu ? ::LoadMenu(ResourceModule(), MAKEINTRESOURCE(kindMenu)) : nullptr;
+    HMENU menu = kindMenu ? ::LoadMenu(FrameResourceModule(), MAKEINTRESOURCE(kindMenu)) : nullptr;
     if (!menu)
         return;
 
@@ -307,28 +324,17 @@ void CBaseFrame::OnInitMenuPopup(HMENU popup, UINT index, BOOL systemMenu)
     case ID_FAVORITES_ADD:
         FillFavoritesPopup(popup);
         break;
-    case ID_SORT_FIELD_FIRST:
-        DeleteItems(popup, ID_SORT_FIELD_FIRST, ID_SORT_FIELD_LAST, FALSE);
-        if (doc)
-            doc->BuildSortMenu(popup);
-        break;
-    case ID_SAVED_RESULTS_NONE:
-    case ID_SAVED_RESULTS_NONE + 1:
-        DeleteItems(popup, ID_SAVED_RESULTS_NONE, ID_SAVED_RESULTS_LAST, FALSE);
-        if (doc)
-            doc->BuildSavedResultsMenu(popup);
-        break;
-    case ID_SAVED_ORDER_NONE:
-    case ID_SAVED_ORDER_NONE + 1:
-        DeleteItems(popup, ID_SAVED_ORDER_NONE, ID_SAVED_ORDER_LAST, FALSE);
-        if (doc)
-            doc->BuildSavedOrdersMenu(popup);
-        break;
     case ID_BATCH_STAMP:
         FillScenariosPopup(popup);
         break;
     default:
-        PrepareRunMenu(popup);
+        if (const DocumentPopup* filled = FindDocumentPopup(first)) {
+            DeleteItems(popup, filled->first, filled->last, FALSE);
+            if (doc)
+                (doc->*filled->build)(popup);
+        } else {
+            PrepareRunMenu(popup);
+        }
         break;
     }
     UpdatePopupItems(popup);
@@ -425,9 +431,9 @@ void CBaseFrame::OnUpdateUnavailable(CCmdUI* pCmdUI)
 HMENU CBaseFrame::FindDropDownMenu(UINT command, HMENU* loaded)
 {
     *loaded = nullptr;
-    RegisterFrameMenus(ResourceModule());
+    RegisterFrameMenus(FrameResourceModule());
     auto firstPopupOf = [&](UINT resource) -> HMENU {
-        *loaded = ::LoadMenu(ResourceModule(), MAKEINTRESOURCE(resource));
+        *loaded = ::LoadMenu(FrameResourceModule(), MAKEINTRESOURCE(resource));
         return *loaded ? ::GetSubMenu(*loaded, 0) : nullptr;
     };
     // The window's own menu: a top-level menu, then its sub-popup.

@@ -71,16 +71,21 @@ const glimmora::user::MenuResource kTestMenus[] = {
     { IDR_TEST_DATA, kDataMenu, std::size(kDataMenu) },
 };
 
-std::vector<std::string> TopLevelTexts(HWND window)
+// A menu's item texts, "-" for a separator.
+std::vector<std::string> PopupTexts(HMENU popup)
 {
     std::vector<std::string> out;
-    HMENU menu = ::GetMenu(window);
-    for (int i = 0; menu && i < ::GetMenuItemCount(menu); ++i) {
+    for (int i = 0; i < ::GetMenuItemCount(popup); ++i) {
         char text[64] = {};
-        ::GetMenuString(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
-        out.emplace_back(text);
+        ::GetMenuString(popup, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        out.emplace_back(*text ? text : "-");
     }
     return out;
+}
+
+std::vector<std::string> TopLevelTexts(HWND window)
+{
+    return PopupTexts(::GetMenu(window));
 }
 
 class CCommandFrame : public CBaseFrame {
@@ -305,15 +310,7 @@ TEST_F(FrameCommandsTest, ShellPopupListsTheCommandsUpToTheFirstIncompleteOne)
     ::AppendMenu(popup, MF_SEPARATOR, 0, nullptr);
     ::AppendMenu(popup, MF_STRING, ID_SHELL_COMMAND_FIRST, "old");
     ::AppendMenu(popup, MF_STRING, 36561, "P&roperties");
-    auto items = [&] {
-        std::vector<std::string> out;
-        for (int i = 0; i < ::GetMenuItemCount(popup); ++i) {
-            char text[64] = {};
-            ::GetMenuString(popup, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
-            out.emplace_back(*text ? text : "-");
-        }
-        return out;
-    };
+    auto items = [&] { return PopupTexts(popup); };
     // Opening it twice lists the commands once.
     for (int round = 0; round < 2; ++round) {
         ::SendMessage(frame->GetSafeHwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 0);
@@ -350,17 +347,6 @@ TEST_F(FrameCommandsTest, MakerPagesAboutBoxAndClose)
 }
 
 // ---- popups filled as they open, hooks, disabled commands, drop-downs -------------------------
-
-std::vector<std::string> PopupTexts(HMENU popup)
-{
-    std::vector<std::string> out;
-    for (int i = 0; i < ::GetMenuItemCount(popup); ++i) {
-        char text[64] = {};
-        ::GetMenuString(popup, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
-        out.emplace_back(*text ? text : "-");
-    }
-    return out;
-}
 
 BOOL Grayed(HMENU popup, int position)
 {

@@ -89,27 +89,6 @@ int Grayed(HMENU popup, UINT id)
     return (GetMenuState(popup, static_cast<UINT>(at), MF_BYPOSITION) & MF_GRAYED) ? 1 : 0;
 }
 
-// The deepest first pane: the splitters hold it under the same id further down.
-HWND FirstPane(HWND frame)
-{
-    HWND pane = automation::FindWindowByControlId(frame, AFX_IDW_PANE_FIRST);
-    while (
-        HWND inner = pane ? automation::FindWindowByControlId(pane, AFX_IDW_PANE_FIRST) : nullptr)
-        pane = inner;
-    return pane;
-}
-
-bool Await(MasterOnTestThread& app, const std::function<bool()>& done)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (app.quit || GetTickCount() - start > kGuardMs)
-            return false;
-        app.PumpUntil(done, 10);
-    }
-    return true;
-}
-
 // Whether the windows are to be looked at: GLIMMORA_KEEP_FRAME_MENU_PNG names a folder.
 bool LookingAtMenus()
 {
