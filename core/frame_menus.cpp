@@ -15,6 +15,7 @@
 #include "core/string_resources.h"
 #include "platform/afx/win_thread.h"
 #include "resources/corvan/frame_menus.h"
+#include "resources/corvan/image_window_resources.h"
 
 #include <algorithm>
 #include <iterator>
@@ -442,7 +443,7 @@ HMENU CBaseFrame::FindDropDownMenu(UINT command, HMENU* loaded)
     };
     switch (command) {
     case ID_DROPDOWN_ZOOM:
-        return FindSubMenu(firstPopupOf(IDR_ZOOM_DROPDOWN_MENU), "&Zoom");
+        return FindSubMenu(firstPopupOf(IDR_ZOOM_DROPDOWN), "&Zoom");
     case ID_DROPDOWN_FORWARD:
     case ID_DROPDOWN_BACK: {
         auto* doc = dynamic_cast<CCorvaDoc*>(GetActiveDocument());

@@ -4,6 +4,7 @@
 // popups are filled as they open; and the tool-bar buttons' drop-down menus.
 #include "resources/corvan/frame_menus.h"
 
+#include "resources/corvan/image_window_resources.h"
 #include "resources/corvan/mosaic_menus.h"
 
 #include <iterator>
@@ -28,22 +29,6 @@ constexpr MenuTemplateItem kRunMenu[] = {
     { MF_STRING | MF_END, 33200, "Recent" },
 };
 
-constexpr MenuTemplateItem kZoomDropDown[] = {
-    { MF_POPUP | MF_END, 0, "Zoom" },
-    { MF_POPUP | MF_END, 0, "&Zoom" },
-    { MF_STRING, 33418, "Zoom &In\t+" },
-    { MF_STRING, 33419, "Zoom &Out\t-" },
-    { MF_SEPARATOR, 0, nullptr },
-    { MF_STRING, 36552, "&25%" },
-    { MF_STRING, 36551, "&50%" },
-    { MF_STRING, 36550, "&75%" },
-    { MF_STRING, 36554, "&100%" },
-    { MF_STRING, 36555, "2&00%" },
-    { MF_STRING, 36556, "&400%" },
-    { MF_STRING, 36557, "&800%" },
-    { MF_END, 36553, "&Custom..." },
-};
-
 // The document replaces the placeholder with the folders it visited.
 constexpr MenuTemplateItem kHistoryDropDown[] = {
     { MF_POPUP | MF_END, 0, "History" },
@@ -66,7 +51,6 @@ constexpr MenuTemplateItem kRotateDropDown[] = {
 
 const glimmora::user::MenuResource kMenus[] = {
     { IDR_RUN_MENU, kRunMenu, std::size(kRunMenu) },
-    { IDR_ZOOM_DROPDOWN_MENU, kZoomDropDown, std::size(kZoomDropDown) },
     { IDR_HISTORY_DROPDOWN_MENU, kHistoryDropDown, std::size(kHistoryDropDown) },
     { IDR_SELECTION_DROPDOWN_MENU, kSelectionDropDown, std::size(kSelectionDropDown) },
     { IDR_ROTATE_DROPDOWN_MENU, kRotateDropDown, std::size(kRotateDropDown) },
@@ -77,5 +61,5 @@ const glimmora::user::MenuResource kMenus[] = {
 BOOL RegisterFrameMenus(HINSTANCE module)
 {
     return glimmora::user::RegisterMenuResources(module, kMenus, std::size(kMenus))
-        && RegisterMosaicMenus(module);
+        && RegisterMosaicMenus(module) && RegisterImageWindowResources(module);
 }
