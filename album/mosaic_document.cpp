@@ -27,6 +27,8 @@ IMPLEMENT_DYNCREATE(CMosaicDoc, CCorvaDoc)
 
 BEGIN_MESSAGE_MAP(CMosaicDoc, CCorvaDoc)
 ON_COMMAND(kCommandTwain, OnAcquireOne)
+ON_COMMAND(kCommandCustomizeMosaic, OnCustomize)
+ON_UPDATE_COMMAND_UI(kCommandCustomizeMosaic, OnUpdateCustomize)
 END_MESSAGE_MAP()
 
 namespace {

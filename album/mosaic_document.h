@@ -99,6 +99,38 @@ constexpr DWORD kUpdateFields = 4; // bit 2
 // "From &TWAIN..." of the mosaic and album documents.
 constexpr UINT kCommandTwain = 36443;
 
+// What the Customize dialog shows and edits of a document and its window layout. The
+// colours are in the dialog's order: background, text, numbers, grid, selected text.
+struct CustomizeValues {
+    struct Pane {
+        DWORD viewStyle = 0;
+        DWORD showName = 1;
+        DWORD showNumber = 1;
+        DWORD thumbStyle = 5;
+        DWORD drawGrid = 1;
+        DWORD showStates = 1;
+    };
+    DWORD windowKind = 2;
+    DWORD activePane = 1;
+    DWORD layoutCode = 0x10000;
+    UINT thumbWidth = 80;
+    UINT thumbHeight = 80;
+    DWORD compression = 0;
+    BOOL setDefault = FALSE;
+    BOOL sync = FALSE;
+    COLORREF colors[5] = {};
+    Pane panes[4];
+};
+
+// Runs the Customize dialog over the values for the frame; IDOK when the user took them. The
+// layer of the dialog installs it; without one the Customize command is disabled.
+using CustomizeDialogHook = INT_PTR (*)(CWnd* parent, CustomizeValues& values);
+void SetCustomizeDialogHook(CustomizeDialogHook hook);
+CustomizeDialogHook GetCustomizeDialogHook();
+
+// The Customize command of the mosaic documents.
+constexpr UINT kCommandCustomizeMosaic = 32811;
+
 // The document is also the maker of its own item kind for every reader of item records (its
 // storage, dropped or pasted records).
 class CMosaicDoc : public CCorvaDoc,
@@ -106,6 +138,7 @@ class CMosaicDoc : public CCorvaDoc,
                    public IMosaicFolderDocument,
                    public IItemCreator {
     DECLARE_DYNCREATE(CMosaicDoc)
+    DECLARE_MESSAGE_MAP()
 public:
     CMosaicDoc();
     // mode 0 a folder mosaic, 1 the album family (selects the field masks of the settings).
@@ -363,12 +396,22 @@ public:
     void SetCurrentResultsName(LPCTSTR name);
     const CString& GetCurrentResultsName() const { return m_settings.currentResultsName; }
 
+    // ---- Customize ------------------------------------------------------------------------------
+    // The dialog over the document's thumbnails, panes and colours; what it changed is applied:
+    // a new layout rebuilds the panes, a pane whose style changed gets a view of that style.
+    void OnCustomize();
+    // Enabled with the dialog there, for a browser always, else while the window is not docked
+    // and not for an album that cannot be written.
+    void OnUpdateCustomize(CCmdUI* pCmdUI);
+    // Takes the dialog's values; the part of OnCustomize after the dialog's OK.
+    void ApplyCustomize(const CustomizeValues& values);
+
     // ---- menus the frame fills when a popup opens ---------------------------------------------
     // One item per field of the sort use with a name (ids from kCommandSortFieldFirst), the
     // field the active view sorts by checked.
-    void BuildSortMenu(HMENU menu);
-    void BuildSavedResultsMenu(HMENU menu);
-    void BuildSavedOrdersMenu(HMENU menu);
+    void BuildSortMenu(HMENU menu) override;
+    void BuildSavedResultsMenu(HMENU menu) override;
+    void BuildSavedOrdersMenu(HMENU menu) override;
 
     // ---- pane properties (pane 1, 2, 4 or 8; any other gives 0 and takes nothing) ------------
     // Every setter marks the layout changed; sort field, direction and the found-filter flags
@@ -472,7 +515,6 @@ protected:
 
     // "From TWAIN...": one scanned picture offered to the save dialog in the document folder.
     void OnAcquireOne();
-    DECLARE_MESSAGE_MAP()
 };
 
 // The one-image acquisition behind "From TWAIN..." of the mosaic and album documents; the

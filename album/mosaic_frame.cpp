@@ -8,6 +8,7 @@
 #include "album/thumbnail_saver.h"
 #include "core/dialog_functions.h"
 #include "core/master_frame.h"
+#include "core/pane_layout.h"
 #include "core/registered_messages.h"
 #include "platform/win32/user/user.h"
 
@@ -17,6 +18,7 @@
 IMPLEMENT_DYNCREATE(CMosaicFrame, CBaseFrame)
 
 BEGIN_MESSAGE_MAP(CMosaicFrame, CBaseFrame)
+ON_WM_CREATE()
 ON_WM_CLOSE()
 ON_REGISTERED_MESSAGE(WM_CORVA_MONITORING_NOTIFY, OnMonitoringNotify)
 ON_MESSAGE(WM_CTLCOLOR, OnCtlColor)
@@ -141,23 +143,51 @@ CMosaicDoc* CMosaicFrame::GetMosaicDoc()
     return dynamic_cast<CMosaicDoc*>(GetActiveDocument());
 }
 
+int CMosaicFrame::OnCreate(LPCREATESTRUCT lpcs)
+{
+    if (!CreateBars(GetResourceId()))
+        return -1;
+    return CBaseFrame::OnCreate(lpcs);
+}
+
+void CMosaicFrame::PickMosaicView(CDocument* document)
+{
+    // The first list view of the document is the one pastes and drops reach.
+    auto* doc = dynamic_cast<CCorvaDoc*>(document);
+    for (POSITION pos = doc ? doc->GetFirstViewPosition() : nullptr; pos;) {
+        CView* view = doc->GetNextView(pos);
+        if (doc->QueryView(view, kHintQueryViewInfo, 99) <= 3) {
+            SetMosaicView(view);
+            return;
+        }
+    }
+}
+
 BOOL CMosaicFrame::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext)
 {
-    // The pane shows the view of its stored style when that style has one.
+    // The splitters are sized once the window has its size (the start's last step).
+    if (BuildPanes(pContext)) {
+        PickMosaicView(pContext->m_pCurrentDoc);
+        return TRUE;
+    }
+    auto* doc = pContext ? dynamic_cast<CMosaicDoc*>(pContext->m_pCurrentDoc) : nullptr;
+    // A pane whose view class this program lacks: the first pane alone, in the view of its
+    // stored style when that style has one.
     CCreateContext context;
     if (pContext) {
         context = *pContext;
-        if (auto* doc = dynamic_cast<CMosaicDoc*>(pContext->m_pCurrentDoc))
+        if (doc)
             if (CRuntimeClass* own = GetMosaicViewClass(doc->GetWindowLayout().panes[0].viewStyle))
                 context.m_pNewViewClass = own;
         pContext = &context;
     }
-    if (!CBaseFrame::OnCreateClient(lpcs, pContext))
+    if (!CFrameWnd::OnCreateClient(lpcs, pContext))
         return FALSE;
     // The window shows one pane: the view learns it is pane 1 before its first update.
-    if (pContext && pContext->m_pCurrentDoc)
-        if (auto* doc = dynamic_cast<CMosaicDoc*>(pContext->m_pCurrentDoc))
-            doc->Notify(nullptr, 15, 1);
+    if (doc) {
+        doc->Notify(nullptr, 15, 1);
+        CPaneLayout(this, doc).UpdateFrameChrome();
+    }
     return TRUE;
 }
 
@@ -165,8 +195,22 @@ BOOL CMosaicFrame::ReplacePaneView(DWORD style)
 {
     CMosaicDoc* doc = GetMosaicDoc();
     CRuntimeClass* viewClass = GetMosaicViewClass(style);
+    if (!doc || !viewClass)
+        return FALSE;
+    if (GetSplitter(1)) {
+        // A pane of the splitters: the active view's, exchanged in its place. The caller has
+        // set the pane's new style.
+        CView* active = GetActiveView();
+        const DWORD paneBit = active ? static_cast<DWORD>(doc->QueryView(active, 13, 0)) : 0;
+        if (PaneSlotIndex(paneBit) < 0)
+            return FALSE;
+        doc->AddRef();
+        CPaneLayout(this, doc).ChangeView(active, paneBit);
+        doc->Release();
+        return TRUE;
+    }
     CWnd* old = GetDlgItem(AFX_IDW_PANE_FIRST);
-    if (!doc || !viewClass || !old)
+    if (!old)
         return FALSE;
     // The old view keeps its place until the new one stands.
     doc->AddRef();
@@ -195,10 +239,20 @@ BOOL CMosaicFrame::ReplacePaneView(DWORD style)
 
 void CMosaicFrame::RebuildPanes()
 {
-    if (CMosaicDoc* doc = GetMosaicDoc()) {
-        doc->Notify(nullptr, 15, 1);
-        doc->Notify(nullptr, kHintDisplayChanged, 0);
+    CMosaicDoc* doc = GetMosaicDoc();
+    if (!doc)
+        return;
+    CPaneLayout layout(this, doc);
+    if (layout.CanBuild()) {
+        // The document stays while its views go and come back.
+        doc->AddRef();
+        layout.Rebuild();
+        PickMosaicView(doc);
+        doc->Release();
+        return;
     }
+    doc->Notify(nullptr, 15, 1);
+    doc->Notify(nullptr, kHintDisplayChanged, 0);
 }
 
 void CMosaicFrame::EnterDocked(BOOL keepLayout, DWORD position)

@@ -63,13 +63,20 @@ public:
     // style has no class or the new view cannot be made (the old one then stays).
     BOOL ReplacePaneView(DWORD style);
 
+    // The document's panes made again after the layout changed.
+    void RebuildPanes();
+
     // The pane record the frame keeps while docked (the undocked pane 1).
     PaneRecord m_savedPane;
     DWORD m_positioning = 0; // 1 while the frame moves itself
     DWORD m_noticeBusy = 0; // 1 while a folder notice is handled
 
 protected:
+    // The bars of the kind, then the frame; the panes come from the document's layout code.
+    int OnCreate(LPCREATESTRUCT lpcs);
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
+    // The document's first list view becomes the frame's mosaic view.
+    void PickMosaicView(CDocument* doc);
     void OnClose();
     LRESULT OnMonitoringNotify(WPARAM wParam, LPARAM lParam);
     LRESULT OnCtlColor(WPARAM wParam, LPARAM lParam);
@@ -84,8 +91,6 @@ protected:
 
     void EnterDocked(BOOL keepLayout, DWORD position);
     void LeaveDocked();
-    // Re-shows the document's panes after the layout changed.
-    void RebuildPanes();
 
     DECLARE_MESSAGE_MAP()
 };

@@ -1,7 +1,8 @@
 // core/base_frame.cpp
 //
 // CBaseFrame: registration with the master window, broadcasts, the boss key, the end of the
-// frame's thread, and the splitters of the pane layout with their sizes.
+// frame's thread, the splitters of the pane layout with their sizes, and the shared commands
+// that open windows, recent items and pages. The menus themselves are in frame_menus.cpp.
 #include "core/base_frame.h"
 
 #include "core/corva_doc.h"
@@ -10,13 +11,11 @@
 #include "core/pane_layout.h"
 #include "core/recent_lists.h"
 #include "core/registered_messages.h"
-#include "core/shell_commands.h"
 #include "core/splash.h"
 #include "core/string_resources.h"
 #include "core/ui_threads.h"
 #include "platform/afx/win_thread.h"
 #include "platform/win32/shell/shell.h"
-#include "resources/corvan/frame_menus.h"
 
 #include <algorithm>
 
@@ -43,45 +42,6 @@ constexpr RunCommand kRunCommands[] = {
 };
 
 constexpr UINT kCannotOpenAlbum = 59539;
-constexpr UINT kRunMenuText = 59456; // "&Run"
-constexpr int kRunRecentFirst = 6; // the popups of recent lists 0, 1 and 2 stand at 6, 7, 8
-// The ids the recent popups carry so that the menu painter finds their tool-bar images.
-constexpr UINT kRunRecentImageIds[3] = { 36415, 57601, 33299 };
-constexpr UINT kFavoritesMenuText = 59729; // "Fav&orites"
-constexpr UINT kToolsMenuText = 59524; // "&Tools"
-
-HINSTANCE ResourceModule()
-{
-    return AfxGetApp() ? AfxGetApp()->m_hInstance : nullptr;
-}
-
-CString MenuText(HMENU menu, int position)
-{
-    char text[256] = {};
-    ::GetMenuString(menu, static_cast<UINT>(position), text, sizeof text, MF_BYPOSITION);
-    return CString(text);
-}
-
-// Inserts the first popup of a menu resource at the position, with its text; FALSE when the
-// resource has none.
-BOOL InsertFirstPopup(HMENU target, UINT position, UINT resourceId, LPCTSTR text = nullptr)
-{
-    HMENU source = ::LoadMenu(ResourceModule(), MAKEINTRESOURCE(resourceId));
-    if (!source)
-        return FALSE;
-    HMENU popup = ::GetSubMenu(source, 0);
-    BOOL inserted = FALSE;
-    if (popup) {
-        const CString caption = text ? CString(text) : MenuText(source, 0);
-        ::RemoveMenu(source, 0, MF_BYPOSITION); // the popup now belongs to the target
-        inserted = ::InsertMenu(
-            target, position, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(popup), caption);
-        if (!inserted)
-            ::DestroyMenu(popup);
-    }
-    ::DestroyMenu(source);
-    return inserted;
-}
 
 } // namespace
 
@@ -108,6 +68,22 @@ ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBARS, OnUpdateViewToolbars)
 ON_COMMAND(ID_ALWAYS_ON_TOP, OnAlwaysOnTop)
 ON_UPDATE_COMMAND_UI(ID_ALWAYS_ON_TOP, OnUpdateAlwaysOnTop)
 ON_MESSAGE(WM_NCHITTEST, OnNcHitTest)
+ON_COMMAND_RANGE(ID_FAVORITE_FIRST, ID_FAVORITE_LAST, OnFavorite)
+ON_COMMAND(ID_FILE_TYPES, OnFileTypes)
+ON_UPDATE_COMMAND_UI(ID_FILE_TYPES, OnUpdateFileTypes)
+ON_UPDATE_COMMAND_UI(ID_FAVORITES_ADD, OnUpdateUnavailable)
+ON_UPDATE_COMMAND_UI(ID_FAVORITES_ORGANIZE, OnUpdateUnavailable)
+ON_UPDATE_COMMAND_UI(ID_FAVORITES_MORE, OnUpdateUnavailable)
+ON_UPDATE_COMMAND_UI(ID_PREFERENCES, OnUpdateUnavailable)
+ON_UPDATE_COMMAND_UI(ID_CHECK_FOR_UPDATE, OnUpdateUnavailable)
+ON_UPDATE_COMMAND_UI(ID_PRINT_SETUP, OnUpdateUnavailable)
+ON_UPDATE_COMMAND_UI(ID_HELP_TOPIC, OnUpdateUnavailable)
+ON_UPDATE_COMMAND_UI(ID_HELP_CONTENTS, OnUpdateUnavailable)
+ON_UPDATE_COMMAND_UI(ID_HELP_HOW_TO, OnUpdateUnavailable)
+ON_UPDATE_COMMAND_UI(ID_HELP_KEYBOARD, OnUpdateUnavailable)
+ON_NOTIFY(TBN_DROPDOWN, kBaseMainBarId, OnToolBarDropDown)
+ON_NOTIFY(TBN_DROPDOWN, kBaseImageBarId, OnToolBarDropDown)
+ON_NOTIFY(TBN_DROPDOWN, kBaseFileListBarId, OnToolBarDropDown)
 END_MESSAGE_MAP()
 
 int CBaseFrame::OnCreate(LPCREATESTRUCT lpcs)
@@ -116,6 +92,33 @@ int CBaseFrame::OnCreate(LPCREATESTRUCT lpcs)
         return -1;
     RegisterWindow(m_hWnd);
     return 0;
+}
+
+HINSTANCE FrameResourceModule()
+{
+    return AfxGetApp() ? AfxGetApp()->m_hInstance : nullptr;
+}
+
+BOOL CBaseFrame::BuildPanes(CCreateContext* pContext)
+{
+    auto* doc = pContext ? dynamic_cast<CCorvaDoc*>(pContext->m_pCurrentDoc) : nullptr;
+    if (!doc)
+        return FALSE;
+    CPaneLayout layout(this, doc);
+    if (!layout.CanBuild())
+        return FALSE;
+    // A view that fails leaves the panes made before it: the window still opens, with the
+    // views' menus and bars.
+    if (!layout.Build())
+        layout.UpdateFrameChrome();
+    return TRUE;
+}
+
+BOOL CBaseFrame::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext)
+{
+    if (BuildPanes(pContext))
+        return TRUE;
+    return CFrameWnd::OnCreateClient(lpcs, pContext);
 }
 
 void CBaseFrame::OnDestroy()
@@ -335,120 +338,4 @@ void CBaseFrame::OnMakerPage(UINT id)
     const char* address = id == ID_HOME_PAGE ? kMakerHomePage : kMakerSupportPage;
     if (address && *address)
         OpenAddress(address);
-}
-
-// ---- menus -------------------------------------------------------------------------------------
-
-void CBaseFrame::BuildFrameMenu(const std::vector<UINT>& menuIds)
-{
-    RegisterFrameMenus(ResourceModule());
-    if (m_builtMenu) {
-        if (::GetMenu(m_hWnd) == m_builtMenu)
-            ::SetMenu(m_hWnd, nullptr);
-        ::DestroyMenu(m_builtMenu);
-        m_builtMenu = nullptr;
-    }
-    const UINT kindMenu = GetResourceId();
-    HMENU menu = kindMenu ? ::LoadMenu(ResourceModule(), MAKEINTRESOURCE(kindMenu)) : nullptr;
-    if (!menu)
-        return;
-
-    // The views' menus go before the favourites or tools, else before the help menu.
-    const CString favorites = LoadResString(kFavoritesMenuText);
-    const CString tools = LoadResString(kToolsMenuText);
-    const int count = ::GetMenuItemCount(menu);
-    int insertAt = count > 0 ? count - 1 : 0;
-    for (int i = 0; i < count; ++i) {
-        const CString text = MenuText(menu, i);
-        if (text.CompareNoCase(favorites) == 0 || text.CompareNoCase(tools) == 0) {
-            insertAt = i;
-            break;
-        }
-    }
-    // Each goes in at the same place, so the last of the list stands first.
-    for (UINT id : menuIds)
-        InsertFirstPopup(menu, static_cast<UINT>(insertAt), id);
-
-    const int total = ::GetMenuItemCount(menu);
-    InsertFirstPopup(menu, static_cast<UINT>(total > 0 ? total - 1 : 0), IDR_RUN_MENU,
-        LoadResString(kRunMenuText));
-    ::SetMenu(m_hWnd, menu);
-    ::DrawMenuBar(m_hWnd);
-    m_builtMenu = menu;
-    m_runMenuPrepared = FALSE;
-}
-
-LRESULT CBaseFrame::OnInitMenuPopupMessage(WPARAM wParam, LPARAM lParam)
-{
-    OnInitMenuPopup(reinterpret_cast<HMENU>(wParam), LOWORD(lParam), HIWORD(lParam));
-    return 0;
-}
-
-namespace {
-
-// The Shell popup: its fixed items, a separator, the user's commands and, after them, one
-// more separator.
-void FillShellPopup(HMENU popup)
-{
-    for (int i = ::GetMenuItemCount(popup) - 1; i >= 0; --i) {
-        const UINT id = ::GetMenuItemID(popup, i);
-        const BOOL separator
-            = (::GetMenuState(popup, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR) != 0;
-        if (separator || (id >= ID_SHELL_COMMAND_FIRST && id <= ID_SHELL_COMMAND_LAST))
-            ::DeleteMenu(popup, static_cast<UINT>(i), MF_BYPOSITION);
-    }
-    ::InsertMenu(popup, 2, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
-    CPtrArray commands;
-    LoadShellCommands(&commands);
-    UINT position = 3;
-    UINT id = ID_SHELL_COMMAND_FIRST;
-    for (INT_PTR i = 0; i < commands.GetSize() && id <= ID_SHELL_COMMAND_LAST; ++i) {
-        const auto* command = static_cast<const ShellCommand*>(commands[i]);
-        if (command->name.IsEmpty() || command->commandLine.IsEmpty())
-            break;
-        ::InsertMenu(popup, position++, MF_BYPOSITION | MF_STRING, id++, command->name);
-    }
-    if (position > 3)
-        ::InsertMenu(popup, position, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
-    FreeShellCommands(commands);
-}
-
-} // namespace
-
-void CBaseFrame::OnInitMenuPopup(HMENU popup, UINT index, BOOL systemMenu)
-{
-    (void)index;
-    if (systemMenu || !popup)
-        return;
-    if (::GetMenuItemCount(popup) > 0 && ::GetMenuItemID(popup, 0) == ID_SHELL_OPEN) {
-        FillShellPopup(popup);
-        return;
-    }
-    // The "&Run" menu stands before the last menu of the bar.
-    HMENU bar = ::GetMenu(m_hWnd);
-    const int count = bar ? ::GetMenuItemCount(bar) : 0;
-    HMENU run = count >= 2 ? ::GetSubMenu(bar, count - 2) : nullptr;
-    if (!run || ::GetMenuItemID(run, 0) != ID_RUN_ALBUM_MANAGER)
-        return;
-    if (!m_runMenuPrepared) {
-        for (int list = 0; list < 3; ++list) {
-            MENUITEMINFO info {};
-            info.cbSize = sizeof info;
-            info.fMask = MIIM_ID;
-            info.wID = kRunRecentImageIds[list];
-            ::SetMenuItemInfo(run, static_cast<UINT>(kRunRecentFirst + list), TRUE, &info);
-        }
-        m_runMenuPrepared = TRUE;
-    }
-    for (int list = 0; list < 3; ++list) {
-        const int position = kRunRecentFirst + list;
-        HMENU recent = ::GetSubMenu(run, position);
-        if (!recent)
-            continue;
-        if (popup == run)
-            ::EnableMenuItem(run, static_cast<UINT>(position),
-                MF_BYPOSITION | (IsRecentListEmpty(list) ? MF_GRAYED : MF_ENABLED));
-        else if (popup == recent)
-            FillRecentMenu(list, recent);
-    }
 }

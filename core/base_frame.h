@@ -43,7 +43,48 @@ enum : UINT {
     ID_SHELL_COMMAND_LAST = 36572,
     ID_VIEW_TOOLBARS = 59392, // "&Toolbar": shows or hides the bars
     ID_ALWAYS_ON_TOP = 32828,
+    ID_FAVORITES_ADD = 36573, // the first item of the "Fav&orites" popup
+    ID_FAVORITES_ORGANIZE = 36574,
+    ID_FAVORITE_FIRST = 36575,
+    ID_FAVORITE_LAST = 36635,
+    ID_FAVORITES_MORE = 36636,
+    ID_PREFERENCES = 33420,
+    ID_FILE_TYPES = 36640,
+    ID_CHECK_FOR_UPDATE = 36447,
+    ID_PRINT_SETUP = 33438,
+    ID_HELP_TOPIC = 57670,
+    ID_HELP_CONTENTS = 57667,
+    ID_HELP_HOW_TO = 37119,
+    ID_HELP_KEYBOARD = 36213,
+    ID_SORT_FIELD_FIRST = 36648, // "Other Field": one item per field
+    ID_SORT_FIELD_LAST = 36749,
+    ID_SAVED_RESULTS_NONE = 36904, // the placeholder of an empty list
+    ID_SAVED_RESULTS_LAST = 37004,
+    ID_SAVED_ORDER_NONE = 37007, // likewise
+    ID_SAVED_ORDER_LAST = 37107,
+    ID_BATCH_STAMP = 36774, // the first item of the "&Batch Scenarios" popup
+    ID_SCENARIO_EDITOR = 36448,
+    ID_SCENARIO_FIRST = 36776,
+    ID_SCENARIO_LAST = 36876,
 };
+
+// Tool-bar buttons whose arrow drops a menu down.
+enum : UINT {
+    ID_DROPDOWN_ZOOM = 33419,
+    ID_DROPDOWN_FORWARD = 37146,
+    ID_DROPDOWN_BACK = 37147,
+    ID_DROPDOWN_SELECTION = 36540,
+    ID_DROPDOWN_ROTATE = 36769,
+    ID_DROPDOWN_SORT = 33432,
+    ID_DROPDOWN_LAYOUT = 33435,
+    ID_DROPDOWN_STYLE = 33447,
+    ID_DROPDOWN_CUSTOMIZE = 33452,
+};
+
+// The shared commands that stay disabled because what they open is not part of the product
+// here: the favourites' add dialog, organiser and chooser, the options dialog, the update
+// check dialog, print setup and the help file.
+const UINT* GetUnavailableFrameCommands(size_t* count);
 
 // The frame's bars.
 enum : UINT {
@@ -62,6 +103,8 @@ inline constexpr const char* kMakerSupportPage = "https://www.glimmora.example/s
 
 // Gives a tool bar's button of that command the drop-down style; nothing without one.
 void SetToolBarDropDown(CToolBar& bar, UINT commandId);
+// The module whose resources the frames load: the application's.
+HINSTANCE FrameResourceModule();
 
 class CBaseFrame : public CFrameWnd {
     DECLARE_DYNCREATE(CBaseFrame)
@@ -78,6 +121,9 @@ public:
     virtual UINT GetTitleStringId() const { return 0; }
 
     int OnCreate(LPCREATESTRUCT lpcs);
+    // The panes of the creation context's document from its layout code when its first pane's
+    // view class is there; otherwise the framework's one view of the context's class.
+    BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
     void OnDestroy();
     LRESULT OnBroadcastNotification(WPARAM wParam, LPARAM lParam);
     LRESULT OnBossKey(WPARAM wParam, LPARAM lParam);
@@ -173,6 +219,12 @@ public:
     // when their lists hold something.
     void OnInitMenuPopup(HMENU popup, UINT index, BOOL systemMenu);
     LRESULT OnInitMenuPopupMessage(WPARAM wParam, LPARAM lParam);
+    // The framework's part of a popup's opening: each plain item enabled, checked and named by
+    // whoever answers its command; an item nobody answers is disabled.
+    void UpdatePopupItems(HMENU popup);
+    // The "&Run" menu opening: its recent popups carry their image ids, are enabled when their
+    // lists hold something and filled from them as they open.
+    void PrepareRunMenu(HMENU popup);
 
     // ---- shared commands -------------------------------------------------------------------
     void OnRunCommand(UINT id);
@@ -182,8 +234,20 @@ public:
     void OnCloseWindowCommand();
     void OnAboutBox();
     void OnMakerPage(UINT id);
+    void OnFavorite(UINT id);
+    void OnFileTypes();
+    void OnUpdateFileTypes(CCmdUI* pCmdUI);
+    void OnUpdateUnavailable(CCmdUI* pCmdUI);
+    // A tool-bar button's arrow: its menu tracked at the cursor; 1 when it has none.
+    void OnToolBarDropDown(NMHDR* pNMHDR, LRESULT* pResult);
+    // The popup a drop-down button shows, loaded for the purpose (*loaded, destroyed by the
+    // caller) or part of the window's menu; null when there is none.
+    HMENU FindDropDownMenu(UINT command, HMENU* loaded);
 
 protected:
+    // The panes of the document from its layout code; FALSE (nothing made) for an unknown code
+    // or a first pane whose view class this program lacks.
+    BOOL BuildPanes(CCreateContext* pContext);
     // Asks the master window for a window of the kind (RequestOpenWindow).
     virtual void OpenWindowRequest(int kind, LPCTSTR path);
     // Opens an address with the shell's "open" verb.

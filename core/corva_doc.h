@@ -112,6 +112,11 @@ public:
     }
     virtual void LoadSettings() { }
     virtual void SaveSettings() { }
+    // The popups the frame fills as they open: the fields to sort by, the saved search results
+    // and the saved item orders. A document without them leaves the popup as it is.
+    virtual void BuildSortMenu(HMENU menu) { (void)menu; }
+    virtual void BuildSavedResultsMenu(HMENU menu) { (void)menu; }
+    virtual void BuildSavedOrdersMenu(HMENU menu) { (void)menu; }
     // The item of the path, AddRef'ed (the caller releases it), or null.
     virtual CBaseItem* FindItem(LPCTSTR path)
     {

@@ -49,11 +49,6 @@ constexpr PaneWidth kPaneWidths[]
 constexpr UINT kImageBarDropDowns[] = { 33419, 36540, 36769 };
 constexpr UINT kFileListDropDowns[] = { 33432, 36769 };
 
-HINSTANCE ResourceModule()
-{
-    return AfxGetApp() ? AfxGetApp()->m_hInstance : nullptr;
-}
-
 BOOL HasWindow(const CWnd& wnd)
 {
     return wnd.GetSafeHwnd() != nullptr;
@@ -145,7 +140,7 @@ void SetToolBarDropDown(CToolBar& bar, UINT commandId)
 CBaseFrame::CBaseFrame()
 {
     InitializeCriticalSection(&m_iconLock);
-    m_searchIcon = ::LoadIcon(ResourceModule(), MAKEINTRESOURCE(kSearchIconId));
+    m_searchIcon = ::LoadIcon(FrameResourceModule(), MAKEINTRESOURCE(kSearchIconId));
 }
 
 // ---- the bars ----------------------------------------------------------------------------------
@@ -183,7 +178,7 @@ void CBaseFrame::DockRightOf(CToolBar& bar, CToolBar& neighbour)
 
 BOOL CBaseFrame::CreateBars(UINT resourceId)
 {
-    RegisterFrameBarResources(ResourceModule());
+    RegisterFrameBarResources(FrameResourceModule());
     if (!m_statusBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, kBaseStatusBarId))
         return FALSE;
     m_statusBar.SendMessage(SB_SETMINHEIGHT, 20);

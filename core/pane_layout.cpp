@@ -9,6 +9,7 @@
 #include "core/registered_messages.h"
 #include "platform/win32/user/user.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -157,6 +158,14 @@ CView* CPaneLayout::MakeFrameView(CCreateContext& context)
     return view;
 }
 
+BOOL CPaneLayout::CanBuild() const
+{
+    if (!m_frame || !m_document || !FindLayoutSplitters(m_document->GetLayoutMosaic()))
+        return FALSE;
+    const LPCSTR name = GetViewClassName(m_document->GetViewStyle(1));
+    return name && CRuntimeClass::FromName(name);
+}
+
 BOOL CPaneLayout::Build()
 {
     if (!m_frame || !m_document)
@@ -170,6 +179,9 @@ BOOL CPaneLayout::Build()
         views.push_back(m_document->GetNextView(pos));
     for (CView* view : views)
         m_document->RemoveView(view);
+    // The frame forgets an active view that is about to go, so nothing reaches it afterwards.
+    if (std::find(views.begin(), views.end(), m_frame->GetActiveView()) != views.end())
+        m_frame->SetActiveView(nullptr, FALSE);
     for (CView* view : views)
         if (view->GetSafeHwnd())
             view->DestroyWindow();

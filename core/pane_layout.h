@@ -68,6 +68,9 @@ public:
     CPaneLayout(CBaseFrame* frame, CCorvaDoc* document);
     virtual ~CPaneLayout() = default;
 
+    // Whether Build has a layout to make: the code is known and the first pane's view style
+    // names a class this program has (a later pane without one stays empty).
+    BOOL CanBuild() const;
     // Splitters and views for the document's layout code; FALSE for an unknown code or when a
     // view cannot be made (the panes made before it stay).
     BOOL Build();

@@ -7,7 +7,6 @@
 
 #include "core/dialog_functions.h"
 #include "core/open_request.h"
-#include "core/pane_layout.h"
 #include "core/recent_lists.h"
 #include "explorer/explorer_doc.h"
 #include "explorer/folder_tree_view.h"
@@ -25,26 +24,11 @@ END_MESSAGE_MAP()
 
 BOOL CExplorerFrame::OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext)
 {
-    auto* doc = pContext ? dynamic_cast<CExplorerDoc*>(pContext->m_pCurrentDoc) : nullptr;
-    if (!doc)
-        return CMosaicFrame::OnCreateClient(lpcs, pContext);
     // The panes find their view classes by name; the tree's is asked for by name here so
     // that a program linking this layer as a library keeps the class.
-    if (!CRuntimeClass::FromName(RUNTIME_CLASS(CDirView)->m_lpszClassName))
-        return CMosaicFrame::OnCreateClient(lpcs, pContext);
-    // The splitters are sized once the window has its size (the start's last step).
-    CPaneLayout layout(this, doc);
-    if (layout.Build()) {
-        // The grid is the frame's mosaic view, which pastes and drops reach.
-        for (POSITION pos = doc->GetFirstViewPosition(); pos;) {
-            CView* view = doc->GetNextView(pos);
-            if (doc->QueryView(view, kHintQueryViewInfo, 99) <= 3) {
-                SetMosaicView(view);
-                break;
-            }
-        }
-        return TRUE;
-    }
+    const BOOL haveTree
+        = CRuntimeClass::FromName(RUNTIME_CLASS(CDirView)->m_lpszClassName) != nullptr;
+    GLIMMORA_ASSERT(haveTree);
     return CMosaicFrame::OnCreateClient(lpcs, pContext);
 }
 

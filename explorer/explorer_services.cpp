@@ -1,17 +1,19 @@
 // explorer/explorer_services.cpp
 //
-// Installs the explorer's file operation and the search window's classes into the core when
-// libCorvan.so starts: the core cannot name this layer, so the loader is added to the core's
-// settings loaders when the library is loaded.
+// Installs the explorer's file operation, the search window's classes and the favourites the
+// frames' menus list and run into the core when libCorvan.so starts: the core cannot name this
+// layer, so the loader is added to the core's settings loaders when the library is loaded.
 #include "explorer/explorer_services.h"
 
 #include "core/file_operations.h"
+#include "core/frame_hooks.h"
 #include "core/start_entry.h"
 #include "core/ui_threads.h"
 #include "explorer/data_doc.h"
 #include "explorer/data_entry_view.h"
 #include "explorer/data_frame.h"
 #include "explorer/explorer_doc.h"
+#include "explorer/favorites.h"
 #include "explorer/file_operation.h"
 #include "explorer/record_list.h"
 #include "explorer/search_doc.h"
@@ -51,10 +53,52 @@ void FinishDataWindow(CCorvaDoc* doc, CFrameWnd* frame, const CString& path)
         data->RefreshViews();
 }
 
+// The favourites' texts for the frames' "Fav&orites" popup; an entry without one gives an
+// empty text.
+HRESULT ListFavoriteTexts(CStringArray* texts)
+{
+    FavoriteList list;
+    const HRESULT hr = LoadFavorites(&list);
+    if (FAILED(hr))
+        return hr;
+    for (INT_PTR i = 0; i < list.GetSize(); ++i) {
+        CString text;
+        if (FAILED(GetFavoriteText(static_cast<FavoriteEntry*>(list[i]), &text)))
+            text.Empty();
+        texts->Add(text);
+    }
+    ClearFavoriteList(&list);
+    return S_OK;
+}
+
+// A favourite chosen in a frame's menu: its window kind and resolved path, stored back when
+// resolving moved it. An entry that cannot be read opens nothing; one without its link cannot
+// be run.
+HRESULT ResolveFavoriteAt(HWND owner, INT_PTR index, DWORD* kind, CString* path)
+{
+    FavoriteEntry entry;
+    HRESULT hr = GetFavorite(index, &entry);
+    if (hr == E_POINTER)
+        return E_FAIL;
+    if (FAILED(hr))
+        return S_FALSE;
+    BYTE changed = 0;
+    hr = ResolveFavorite(owner, &entry, path, &changed);
+    if (SUCCEEDED(hr) && changed)
+        UpdateFavorite(index, &entry);
+    *kind = entry.kind;
+    ReleaseFavoriteEntry(&entry);
+    return hr;
+}
+
 } // namespace
 
 void LoadExplorerSettings()
 {
+    FrameCommandHooks hooks;
+    hooks.listFavorites = &ListFavoriteTexts;
+    hooks.resolveFavorite = &ResolveFavoriteAt;
+    InstallFrameCommandHooks(&hooks);
     SetFileOperationEngine(&RunExplorerFileOperation);
     WindowKindClasses search;
     search.document = RUNTIME_CLASS(CSearchDoc);

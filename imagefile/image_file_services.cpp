@@ -4,14 +4,17 @@
 // when libCorvan.so is loaded this file adds a loader to the core's settings, which installs
 // the metadata reader for album items, the thumbnail decoder of the mosaic
 // documents, the metadata fields and 3D border of the mosaic dialogs, the file-type names and
-// table, the maker-note field tables and the image cache,
+// table, the file types dialog of the frames' menus, the maker-note field tables and the image
+// cache,
 // and an unloader that frees the tables and the cache when the settings are saved at the end.
 #include "imagefile/image_file_services.h"
 
 #include "album/mosaic_document.h"
 #include "album/thumbnail_maker.h"
+#include "core/frame_hooks.h"
 #include "core/start_entry.h"
 #include "imagefile/acquisition/twain_acquisition.h"
+#include "imagefile/file_types_dialogs.h"
 #include "imagefile/format_tables.h"
 #include "imagefile/image_cache.h"
 #include "imagefile/image_loading.h"
@@ -31,6 +34,11 @@ void ListMetadataGroup(DWORD format, std::vector<std::pair<int, CString>>& out)
         out.emplace_back(record.id, record.name);
 }
 
+INT_PTR EditFileTypesOf(HWND owner)
+{
+    return EditFileTypes(CWnd::FromHandle(owner));
+}
+
 } // namespace
 
 void InstallMosaicImageServices()
@@ -47,6 +55,9 @@ void LoadImageFileSettings()
 {
     static const ThumbnailImageSource thumbnails = { &LoadThumbnailImage };
     SetThumbnailImageSource(&thumbnails);
+    FrameCommandHooks frameHooks;
+    frameHooks.editFileTypes = &EditFileTypesOf;
+    InstallFrameCommandHooks(&frameHooks);
     InstallImageFileServices();
     InstallMosaicImageServices();
     // The file-type table takes the choices of the file types dialog saved since last time.

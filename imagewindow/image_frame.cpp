@@ -48,36 +48,6 @@ struct PaneRow {
 };
 constexpr PaneRow kPanes[] = { { 4, 60 }, { 5, 100 }, { 6, 70 }, { 7, 40 }, { 8, 16 } };
 
-// Applies a command update to an item of a pop-up menu.
-class CMenuCmdUI : public CCmdUI {
-public:
-    explicit CMenuCmdUI(HMENU menu)
-        : m_menu(menu)
-    {
-    }
-    void Enable(BOOL bOn) override
-    {
-        CCmdUI::Enable(bOn);
-        ::EnableMenuItem(m_menu, m_nIndex, MF_BYPOSITION | (bOn ? MF_ENABLED : MF_GRAYED));
-    }
-    void SetCheck(int nCheck) override
-    {
-        CCmdUI::SetCheck(nCheck);
-        ::CheckMenuItem(m_menu, m_nIndex, MF_BYPOSITION | (nCheck ? MF_CHECKED : MF_UNCHECKED));
-    }
-    void SetRadio(BOOL bOn) override { SetCheck(bOn ? 1 : 0); }
-    void SetText(LPCTSTR lpszText) override
-    {
-        CCmdUI::SetText(lpszText);
-        const UINT state = ::GetMenuState(m_menu, m_nIndex, MF_BYPOSITION);
-        ::ModifyMenu(m_menu, m_nIndex,
-            MF_BYPOSITION | MF_STRING | (state & (MF_GRAYED | MF_CHECKED)), m_nID, lpszText);
-    }
-
-private:
-    HMENU m_menu;
-};
-
 } // namespace
 
 CImageDoc* CImageFrame::GetImageDoc()
@@ -146,15 +116,7 @@ void CImageFrame::SetEditorResources(BOOL editing)
     const UINT id = editing ? IDR_IMAGE_EDITOR : IDR_IMAGE_WINDOW;
     HINSTANCE module = AfxGetApp() ? AfxGetApp()->m_hInstance : nullptr;
     m_editing = editing ? TRUE : FALSE;
-    HMENU old = ::GetMenu(m_hWnd);
-    HMENU menu = ::LoadMenu(module, MAKEINTRESOURCE(id));
-    if (menu && ::SetMenu(m_hWnd, menu)) {
-        if (old)
-            ::DestroyMenu(old);
-        ::DrawMenuBar(m_hWnd);
-    } else if (menu) {
-        ::DestroyMenu(menu);
-    }
+    BuildFrameMenu({}); // the menu of GetResourceId() with the "&Run" menu
     m_accel = ::LoadAccelerators(module, MAKEINTRESOURCE(id));
     LoadImageBar(editing ? IDR_IMAGE_EDITOR : IDR_IMAGE_BAR);
 }
@@ -169,19 +131,7 @@ BOOL CImageFrame::PreTranslateMessage(MSG* pMsg)
 
 LRESULT CImageFrame::OnInitMenuPopup(WPARAM wParam, LPARAM lParam)
 {
-    (void)lParam;
-    HMENU popup = reinterpret_cast<HMENU>(wParam);
-    CMenuCmdUI state(popup);
-    const int count = ::GetMenuItemCount(popup);
-    for (int i = 0; i < count; ++i) {
-        const UINT id = ::GetMenuItemID(popup, i);
-        if (id == 0 || id == static_cast<UINT>(-1))
-            continue; // a separator or a pop-up
-        state.m_nID = id;
-        state.m_nIndex = static_cast<UINT>(i);
-        state.DoUpdate(this, TRUE);
-    }
-    return 0;
+    return OnInitMenuPopupMessage(wParam, lParam);
 }
 
 int CImageFrame::PaneIndex(UINT pane) const

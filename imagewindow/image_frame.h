@@ -21,9 +21,10 @@ constexpr UINT ID_FRAME_CLOSE = 33446;
 class CImageFrame : public CBaseFrame {
     DECLARE_DYNCREATE(CImageFrame)
 public:
-    DWORD GetWindowKind() const { return 4; }
-    UINT GetResourceId() const override { return 6; }
-    UINT GetTitleStringId() const { return 59554; }
+    DWORD GetWindowKind() const override { return 4; }
+    // The viewer's menu and keys, or the editor's in edit mode.
+    UINT GetResourceId() const override { return m_editing ? 530 : 6; }
+    UINT GetTitleStringId() const override { return 59554; }
 
     int OnCreate(LPCREATESTRUCT lpcs);
     void OnDestroy();

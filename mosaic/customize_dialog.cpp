@@ -5,6 +5,8 @@
 // pictures, the embedded pane dialog and the thumbnail size.
 #include "mosaic/customize_dialog.h"
 
+#include "album/mosaic_document.h"
+
 #include "mosaic/thumbnail_size_dialog.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/user/user.h"
@@ -619,4 +621,51 @@ LRESULT CCustomizeDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     }
     return CDialog::WindowProc(message, wParam, lParam);
+}
+
+INT_PTR RunCustomizeDialog(CWnd* parent, CustomizeValues& values)
+{
+    CCustomizeDlg dialog(parent);
+    dialog.m_windowKind = static_cast<int>(values.windowKind);
+    dialog.m_activePane = values.activePane;
+    dialog.m_layoutCode = values.layoutCode;
+    dialog.m_thumbWidth = values.thumbWidth;
+    dialog.m_thumbHeight = values.thumbHeight;
+    dialog.m_compression = static_cast<int>(values.compression);
+    dialog.m_default = values.setDefault ? 1 : 0;
+    dialog.m_sync = values.sync ? 1 : 0;
+    for (int i = 0; i < kThumbColors && i < 5; ++i)
+        dialog.m_colors[i] = values.colors[i];
+    for (int i = 0; i < 4; ++i) {
+        const CustomizeValues::Pane& from = values.panes[i];
+        CustomizePane& to = dialog.m_panes[i];
+        to.viewKind = static_cast<int>(from.viewStyle);
+        to.showName = static_cast<int>(from.showName);
+        to.showNumber = static_cast<int>(from.showNumber);
+        to.thumbStyle = static_cast<int>(from.thumbStyle);
+        to.drawGrid = static_cast<int>(from.drawGrid);
+        to.showStates = static_cast<int>(from.showStates);
+    }
+    const INT_PTR result = dialog.DoModal();
+    if (result != IDOK)
+        return result;
+    values.layoutCode = dialog.m_layoutCode;
+    values.thumbWidth = dialog.m_thumbWidth;
+    values.thumbHeight = dialog.m_thumbHeight;
+    values.compression = static_cast<DWORD>(dialog.m_compression);
+    values.setDefault = dialog.m_default != 0;
+    values.sync = dialog.m_sync != 0;
+    for (int i = 0; i < kThumbColors && i < 5; ++i)
+        values.colors[i] = dialog.m_colors[i];
+    for (int i = 0; i < 4; ++i) {
+        const CustomizePane& from = dialog.m_panes[i];
+        CustomizeValues::Pane& to = values.panes[i];
+        to.viewStyle = static_cast<DWORD>(from.viewKind);
+        to.showName = static_cast<DWORD>(from.showName);
+        to.showNumber = static_cast<DWORD>(from.showNumber);
+        to.thumbStyle = static_cast<DWORD>(from.thumbStyle);
+        to.drawGrid = static_cast<DWORD>(from.drawGrid);
+        to.showStates = static_cast<DWORD>(from.showStates);
+    }
+    return result;
 }

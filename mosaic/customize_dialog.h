@@ -10,6 +10,8 @@
 
 #include "mosaic/customize_pane_dialog.h"
 
+struct CustomizeValues;
+
 #include <memory>
 
 // The rectangle of pane slot index (0-3) of a layout code inside a square of side s, relative
@@ -104,3 +106,7 @@ protected:
     COLORREF m_startColors[kThumbColors] {};
     BOOL m_startColorsChanged = FALSE;
 };
+
+// The documents' Customize command runs the dialog through this: it is filled from the values,
+// run modally over parent and, on OK, the values take what the user chose.
+INT_PTR RunCustomizeDialog(CWnd* parent, CustomizeValues& values);

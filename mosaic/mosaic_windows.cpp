@@ -10,6 +10,7 @@
 #include "core/start_entry.h"
 #include "core/ui_threads.h"
 #include "mosaic/columnar_view.h"
+#include "mosaic/customize_dialog.h"
 #include "mosaic/mosaic_view.h"
 #include "mosaic/report_list.h"
 #include "platform/win32/kernel/kernel.h"
@@ -61,6 +62,9 @@ void FinishMosaic(CCorvaDoc* doc, CFrameWnd* frame, const CString& path)
         album->SynchronizeOnStart();
     mosaic->Notify(nullptr, kHintOpened, 0);
     if (auto* mosaicFrame = dynamic_cast<CMosaicFrame*>(frame)) {
+        // The splitters take their sizes now that the window has its own.
+        mosaicFrame->SetWindowLayoutRecord(&mosaic->GetWindowLayout());
+        mosaicFrame->ApplySplitterLayout();
         const DWORD position = mosaic->GetWindowLayout().layoutWin;
         if (position != 0) {
             mosaicFrame->m_positioning = 1;
@@ -98,6 +102,7 @@ void RegisterMosaicWindowKinds()
     SetMosaicViewClass(0, RUNTIME_CLASS(CMosaic));
     SetMosaicViewClass(1, RUNTIME_CLASS(CMosaicColumnar));
     SetMosaicViewClass(3, RUNTIME_CLASS(CMosaicList));
+    SetCustomizeDialogHook(&RunCustomizeDialog);
     const WindowKindClasses mosaic = FolderMosaicWindowKind();
     SetWindowKindClasses(210, mosaic);
 

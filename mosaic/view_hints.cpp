@@ -6,8 +6,10 @@
 #include "mosaic/mosaic_base_view.h"
 
 #include "core/options.h"
+#include "core/pane_layout.h"
 #include "platform/afx/frame_wnd.h"
 
+#include <algorithm>
 #include <mutex>
 #include <strings.h>
 #include <vector>
@@ -124,6 +126,16 @@ BOOL CMosaicBaseView::OnHint(CView*, ViewHint& hint)
         break;
     case kHintSetPane:
         m_nPane = static_cast<DWORD>(param);
+        break;
+    case kHintFrameChrome:
+        // The counts and the selection in the status bar, and the File list bar.
+        if (auto* chrome = reinterpret_cast<FrameChrome*>(param)) {
+            for (UINT paneId : { 2u, 1u })
+                if (std::find(chrome->statusPanes.begin(), chrome->statusPanes.end(), paneId)
+                    == chrome->statusPanes.end())
+                    chrome->statusPanes.push_back(paneId);
+            chrome->fileListBar = !doc->IsWallpaperChangerDocument();
+        }
         break;
     case kHintSelectionReport:
         if (doc->m_layout.syncSelection && param)

@@ -175,6 +175,8 @@ const glimmora::user::MenuResource kMenus[] = {
     { IDR_IMAGE_WINDOW, kImageWindowMenu.data(), kImageWindowMenu.size() },
     { IDR_IMAGE_EDITOR, kEditorMenu.data(), kEditorMenu.size() },
     { IDR_ZOOM, kZoomMenu, std::size(kZoomMenu) },
+    // The View menu alone: the zoom steps a frame's zoom button drops down.
+    { IDR_ZOOM_DROPDOWN, kViewMenu, std::size(kViewMenu) },
 };
 
 constexpr BYTE kKey = FVIRTKEY;

@@ -1,15 +1,23 @@
 // tests/batch/scenario_store_test.cpp
 //
 // The scenario store: profile lists, the last used profile, deleting, the predefined names,
-// and a damaged store file that is renamed aside instead of being written over.
+// a damaged store file that is renamed aside instead of being written over, and the saved
+// scenarios the frames' menus list.
+#include "batch/batch_services.h"
 #include "batch/builtin_functions.h"
 #include "batch/scenario.h"
 #include "batch/scenario_store.h"
 #include "core/file_functions.h"
+#include "core/frame_hooks.h"
 #include "core/path_functions.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -141,4 +149,23 @@ TEST(ScenarioStore, AnotherFileByPathWorksTheSame)
     CScenario back;
     ASSERT_TRUE(LoadScenario("Shared", nullptr, &back, path.c_str()));
     EXPECT_EQ(CString("/share"), DestOf(back));
+}
+
+TEST(ScenarioStore, FramesListTheSavedScenariosThatAreNotPredefined)
+{
+    LoadBatchSettings();
+    const FrameCommandHooks hooks = GetFrameCommandHooks();
+    ASSERT_NE(hooks.listSavedScenarios, nullptr);
+    CStringArray names;
+    hooks.listSavedScenarios(&names);
+    EXPECT_EQ(names.GetSize(), 0);
+
+    std::unique_ptr<CScenario> s(NewScenario("Mine", "/a"));
+    for (const char* name : { "Mine", "Stamp", "Other" })
+        SaveScenario(name, "Default", s.get(), nullptr);
+    hooks.listSavedScenarios(&names);
+    std::vector<std::string> listed = Names(names);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string> { "Mine", "Other" }));
+    InstallFrameCommandHooks(nullptr);
 }

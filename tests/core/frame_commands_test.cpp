@@ -2,12 +2,16 @@
 //
 // The commands every frame answers, sent as WM_COMMAND: the "&Run" menu's windows, the recent
 // albums, images and folders (a missing album told, not opened), the enabling of the recent
-// popups, Close, the About box and the maker's pages; and the menu bar a frame builds from
-// its kind's menu, the views' menus and the "&Run" menu, chosen through the keyboard.
+// popups, Close, the About box and the maker's pages; the menu bar a frame builds from its
+// kind's menu, the views' menus and the "&Run" menu, chosen through the keyboard; the popups
+// filled as they open (favourites, saved scenarios), the commands reaching the layers above
+// through their hooks, the commands left disabled, and the tool-bar buttons' drop-down menus.
 #include "core/album_list.h"
 #include "core/base_frame.h"
 #include "core/dialog_functions.h"
+#include "core/frame_hooks.h"
 #include "core/open_request.h"
+#include "core/options.h"
 #include "core/recent_lists.h"
 #include "core/settings.h"
 #include "core/splash.h"
@@ -37,6 +41,10 @@ constexpr UINT IDR_TEST_DATA = 9103;
 constexpr MenuTemplateItem kKindMenu[] = {
     { MF_POPUP, 0, "&File" },
     { MF_END, 33446, "&Close" },
+    { MF_POPUP, 0, "&Data" },
+    { MF_POPUP | MF_END, 0, "&SORT" },
+    { MF_STRING, 33446, "&Close" },
+    { MF_END, 40011, "By &Date" },
     { MF_POPUP, 0, "&TOOLS" },
     { MF_END, 40001, "&Options" },
     { MF_POPUP | MF_END, 0, "&Help" },
@@ -63,16 +71,21 @@ const glimmora::user::MenuResource kTestMenus[] = {
     { IDR_TEST_DATA, kDataMenu, std::size(kDataMenu) },
 };
 
-std::vector<std::string> TopLevelTexts(HWND window)
+// A menu's item texts, "-" for a separator.
+std::vector<std::string> PopupTexts(HMENU popup)
 {
     std::vector<std::string> out;
-    HMENU menu = ::GetMenu(window);
-    for (int i = 0; menu && i < ::GetMenuItemCount(menu); ++i) {
+    for (int i = 0; i < ::GetMenuItemCount(popup); ++i) {
         char text[64] = {};
-        ::GetMenuString(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
-        out.emplace_back(text);
+        ::GetMenuString(popup, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        out.emplace_back(*text ? text : "-");
     }
     return out;
+}
+
+std::vector<std::string> TopLevelTexts(HWND window)
+{
+    return PopupTexts(::GetMenu(window));
 }
 
 class CCommandFrame : public CBaseFrame {
@@ -227,8 +240,9 @@ TEST_F(FrameCommandsTest, MenuBarTakesTheViewsMenusAndTheRunMenu)
     frame->resourceId = IDR_TEST_KIND;
     frame->BuildFrameMenu({ IDR_TEST_SORT, IDR_TEST_DATA });
     EXPECT_EQ(TopLevelTexts(frame->GetSafeHwnd()),
-        (std::vector<std::string> { "&File", "&Data", "&Sort", "&TOOLS", "&Run", "&Help" }));
-    HMENU run = ::GetSubMenu(::GetMenu(frame->GetSafeHwnd()), 4);
+        (std::vector<std::string> {
+            "&File", "&Data", "&Data", "&Sort", "&TOOLS", "&Run", "&Help" }));
+    HMENU run = ::GetSubMenu(::GetMenu(frame->GetSafeHwnd()), 5);
     ASSERT_NE(run, nullptr);
     EXPECT_EQ(::GetMenuItemID(run, 0), static_cast<UINT>(ID_RUN_ALBUM_MANAGER));
     for (int position : { 6, 7, 8 })
@@ -296,15 +310,7 @@ TEST_F(FrameCommandsTest, ShellPopupListsTheCommandsUpToTheFirstIncompleteOne)
     ::AppendMenu(popup, MF_SEPARATOR, 0, nullptr);
     ::AppendMenu(popup, MF_STRING, ID_SHELL_COMMAND_FIRST, "old");
     ::AppendMenu(popup, MF_STRING, 36561, "P&roperties");
-    auto items = [&] {
-        std::vector<std::string> out;
-        for (int i = 0; i < ::GetMenuItemCount(popup); ++i) {
-            char text[64] = {};
-            ::GetMenuString(popup, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
-            out.emplace_back(*text ? text : "-");
-        }
-        return out;
-    };
+    auto items = [&] { return PopupTexts(popup); };
     // Opening it twice lists the commands once.
     for (int round = 0; round < 2; ++round) {
         ::SendMessage(frame->GetSafeHwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 0);
@@ -337,6 +343,228 @@ TEST_F(FrameCommandsTest, MakerPagesAboutBoxAndClose)
     EXPECT_TRUE(shown);
 
     Command(ID_FRAME_CLOSE_WINDOW);
+    EXPECT_TRUE(closed);
+}
+
+// ---- popups filled as they open, hooks, disabled commands, drop-downs -------------------------
+
+BOOL Grayed(HMENU popup, int position)
+{
+    return (::GetMenuState(popup, static_cast<UINT>(position), MF_BYPOSITION) & MF_GRAYED) != 0;
+}
+
+// What the fake layers above answer.
+struct HookAnswers {
+    HRESULT listResult = S_OK;
+    std::vector<std::string> favorites;
+    std::vector<std::string> scenarios;
+    HRESULT resolveResult = S_OK;
+    std::vector<INT_PTR> resolved;
+    int fileTypesShown = 0;
+};
+HookAnswers g_answers;
+
+class FrameHooksTest : public FrameCommandsTest {
+protected:
+    void SetUp() override
+    {
+        FrameCommandsTest::SetUp();
+        g_answers = HookAnswers {};
+        FrameCommandHooks hooks;
+        hooks.listFavorites = [](CStringArray* texts) {
+            for (const std::string& text : g_answers.favorites)
+                texts->Add(text.c_str());
+            return g_answers.listResult;
+        };
+        hooks.resolveFavorite = [](HWND, INT_PTR index, DWORD* kind, CString* path) {
+            g_answers.resolved.push_back(index);
+            *kind = 4;
+            *path = "/albums/trip.kda";
+            return g_answers.resolveResult;
+        };
+        hooks.listSavedScenarios = [](CStringArray* names) {
+            for (const std::string& name : g_answers.scenarios)
+                names->Add(name.c_str());
+        };
+        hooks.editFileTypes = [](HWND) -> INT_PTR {
+            ++g_answers.fileTypesShown;
+            return IDOK;
+        };
+        InstallFrameCommandHooks(&hooks);
+    }
+    void TearDown() override
+    {
+        InstallFrameCommandHooks(nullptr);
+        g_FavoritesInMenu = 20;
+        automation::ClearMenuResponders();
+        FrameCommandsTest::TearDown();
+    }
+    void Open(HMENU popup)
+    {
+        ::SendMessage(frame->GetSafeHwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 0);
+    }
+    LRESULT DropDown(UINT barId, UINT command)
+    {
+        NMTOOLBAR nm {};
+        nm.hdr.hwndFrom = frame->GetSafeHwnd();
+        nm.hdr.idFrom = barId;
+        nm.hdr.code = TBN_DROPDOWN;
+        nm.iItem = static_cast<int>(command);
+        return ::SendMessage(frame->GetSafeHwnd(), WM_NOTIFY, barId, reinterpret_cast<LPARAM>(&nm));
+    }
+};
+
+TEST_F(FrameHooksTest, FavoritesPopupListsWhatTheOptionAllowsInColumns)
+{
+    for (int i = 0; i < 25; ++i)
+        g_answers.favorites.push_back(i == 4 ? "" : "Fav " + std::to_string(i));
+    HMENU popup = ::CreatePopupMenu();
+    ::AppendMenu(popup, MF_STRING, ID_FAVORITES_ADD, "&Add...");
+    ::AppendMenu(popup, MF_STRING, ID_FAVORITES_ORGANIZE, "&Organize...");
+    // Opening twice lists them once.
+    Open(popup);
+    Open(popup);
+    const auto texts = PopupTexts(popup);
+    ASSERT_EQ(texts.size(), 2u + 1u + 20u + 1u);
+    EXPECT_EQ(texts[2], "-");
+    EXPECT_EQ(texts[3], "Fav 0");
+    EXPECT_EQ(texts[3 + 4], "<Unknown>");
+    EXPECT_EQ(texts[3 + 19], "Fav 19");
+    EXPECT_EQ(texts.back(), "More...");
+    EXPECT_EQ(::GetMenuItemID(popup, 3 + 19), static_cast<UINT>(ID_FAVORITE_FIRST + 19));
+    // A new column starts at entry 18, and only there.
+    for (int i = 0; i < 20; ++i) {
+        const bool breaks
+            = (::GetMenuState(popup, static_cast<UINT>(3 + i), MF_BYPOSITION) & MF_MENUBARBREAK)
+            != 0;
+        EXPECT_EQ(breaks, i == 18) << i;
+    }
+    // The entries open; adding, organising and the chooser have no dialog here.
+    EXPECT_TRUE(Grayed(popup, 0));
+    EXPECT_TRUE(Grayed(popup, 1));
+    EXPECT_FALSE(Grayed(popup, 3));
+    EXPECT_TRUE(Grayed(popup, static_cast<int>(texts.size()) - 1));
+
+    // Favourites that cannot be read leave the fixed items only.
+    g_answers.listResult = E_FAIL;
+    Open(popup);
+    EXPECT_EQ(PopupTexts(popup), (std::vector<std::string> { "&Add...", "&Organize..." }));
+    ::DestroyMenu(popup);
+}
+
+TEST_F(FrameHooksTest, RunningAFavoriteThatCannotBeResolvedIsTold)
+{
+    Command(ID_FAVORITE_FIRST + 3);
+    EXPECT_EQ(g_answers.resolved, (std::vector<INT_PTR> { 3 }));
+    EXPECT_TRUE(automation::ShownMessageBoxes().empty());
+
+    automation::PushMessageBoxAnswer(IDOK);
+    g_answers.resolveResult = E_FAIL;
+    Command(ID_FAVORITE_FIRST);
+    const auto boxes = automation::ShownMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Unable to run the Favorite!");
+    EXPECT_TRUE(boxes[0].type & MB_ICONEXCLAMATION);
+
+    // Another success code opens nothing and says nothing.
+    g_answers.resolveResult = S_FALSE;
+    Command(ID_FAVORITE_LAST);
+    EXPECT_EQ(automation::ShownMessageBoxes().size(), 1u);
+    EXPECT_EQ(g_answers.resolved.size(), 3u);
+}
+
+TEST_F(FrameHooksTest, SavedScenariosStandAboveTheEditorTheLastSavedFirst)
+{
+    g_answers.scenarios = { "A", "B", "C" };
+    HMENU popup = ::CreatePopupMenu();
+    ::AppendMenu(popup, MF_STRING, ID_BATCH_STAMP, "S&tamp");
+    ::AppendMenu(popup, MF_SEPARATOR, 0, nullptr);
+    ::AppendMenu(popup, MF_STRING, ID_SCENARIO_EDITOR, "&Scenario Editor...");
+    for (int round = 0; round < 2; ++round) {
+        Open(popup);
+        EXPECT_EQ(PopupTexts(popup),
+            (std::vector<std::string> {
+                "S&tamp", "-", "C", "B", "A", "-", "&Scenario Editor..." }));
+        EXPECT_EQ(::GetMenuItemID(popup, 4), static_cast<UINT>(ID_SCENARIO_FIRST)); // A
+        EXPECT_EQ(::GetMenuItemID(popup, 2), static_cast<UINT>(ID_SCENARIO_FIRST + 2)); // C
+    }
+    // Without saved scenarios their separator goes with them.
+    g_answers.scenarios.clear();
+    Open(popup);
+    EXPECT_EQ(
+        PopupTexts(popup), (std::vector<std::string> { "S&tamp", "-", "&Scenario Editor..." }));
+    ::DestroyMenu(popup);
+}
+
+TEST_F(FrameHooksTest, FileTypesReachTheirDialogAndUnbuiltCommandsAreGrayed)
+{
+    EXPECT_TRUE(UpdateEnables(ID_FILE_TYPES));
+    Command(ID_FILE_TYPES);
+    EXPECT_EQ(g_answers.fileTypesShown, 1);
+
+    HMENU popup = ::CreatePopupMenu();
+    ::AppendMenu(popup, MF_STRING, ID_FILE_TYPES, "&File Types Associations...");
+    ::AppendMenu(popup, MF_STRING, ID_APP_ABOUT_BOX, "&About");
+    size_t count = 0;
+    const UINT* unavailable = GetUnavailableFrameCommands(&count);
+    for (size_t i = 0; i < count; ++i)
+        ::AppendMenu(popup, MF_STRING, unavailable[i], "x");
+    Open(popup);
+    EXPECT_FALSE(Grayed(popup, 0));
+    EXPECT_FALSE(Grayed(popup, 1));
+    for (size_t i = 0; i < count; ++i)
+        EXPECT_TRUE(Grayed(popup, static_cast<int>(2 + i))) << unavailable[i];
+
+    // Without the layer that has the dialog the command is grayed too.
+    InstallFrameCommandHooks(nullptr);
+    Open(popup);
+    EXPECT_TRUE(Grayed(popup, 0));
+    ::DestroyMenu(popup);
+}
+
+TEST_F(FrameHooksTest, ToolBarButtonsDropTheirMenusDown)
+{
+    ASSERT_TRUE(glimmora::user::RegisterMenuResources(nullptr, kTestMenus, std::size(kTestMenus)));
+    frame->resourceId = IDR_TEST_KIND;
+    frame->BuildFrameMenu({});
+    struct Case {
+        UINT bar;
+        UINT command;
+        std::vector<UINT> firstIds; // the popup's leading item ids; empty: no popup
+    };
+    const Case cases[] = {
+        { kBaseImageBarId, ID_DROPDOWN_ROTATE, { 36769, 36772, 36775 } },
+        { kBaseImageBarId, ID_DROPDOWN_SELECTION, { 36462, 36463, 36465 } },
+        { kBaseImageBarId, ID_DROPDOWN_ZOOM, { 33418, 33419 } },
+        { kBaseFileListBarId, ID_DROPDOWN_SORT, { 33446, 40011 } }, // "&Data", "&SORT"
+        { kBaseFileListBarId, ID_DROPDOWN_STYLE, {} }, // the kind has no "&View"
+        { kBaseMainBarId, ID_DROPDOWN_BACK, {} }, // no document for the history
+        { kBaseMainBarId, 12345, {} },
+    };
+    for (const Case& c : cases) {
+        std::vector<UINT> shown;
+        bool tracked = false;
+        automation::PushMenuResponder([&](HMENU menu) {
+            tracked = true;
+            for (int i = 0; i < ::GetMenuItemCount(menu); ++i)
+                shown.push_back(::GetMenuItemID(menu, i));
+            return 0u;
+        });
+        const LRESULT answer = DropDown(c.bar, c.command);
+        EXPECT_EQ(tracked, !c.firstIds.empty()) << c.command;
+        EXPECT_EQ(answer, c.firstIds.empty() ? TBDDRET_NODEFAULT : TBDDRET_DEFAULT) << c.command;
+        if (!c.firstIds.empty()) {
+            ASSERT_GE(shown.size(), c.firstIds.size()) << c.command;
+            shown.resize(c.firstIds.size());
+            EXPECT_EQ(shown, c.firstIds) << c.command;
+        }
+        automation::ClearMenuResponders();
+    }
+
+    // A command chosen from a drop-down reaches its handler.
+    automation::PushMenuResponder([](HMENU) { return static_cast<UINT>(ID_FRAME_CLOSE_WINDOW); });
+    DropDown(kBaseFileListBarId, ID_DROPDOWN_SORT);
+    PumpMessages();
     EXPECT_TRUE(closed);
 }
 

@@ -2,14 +2,17 @@
 //
 // The start of the main library installs the explorer's file operation into the core: a copy
 // the core's file functions run then renames a taken target the explorer's way and tells the
-// caller the new name. It also gives the core's search and data window kinds their real classes.
+// caller the new name. It also gives the core's search and data window kinds their real classes,
+// and the frames' menus the favourites to list and run.
 #include "explorer/explorer_services.h"
 
 #include "core/file_operations.h"
+#include "core/frame_hooks.h"
 #include "core/start_entry.h"
 #include "core/ui_threads.h"
 #include "explorer/data_doc.h"
 #include "explorer/data_frame.h"
+#include "explorer/favorites.h"
 #include "explorer/search_doc.h"
 #include "explorer/search_frame.h"
 #include "tests/support/temp_home.h"
@@ -17,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using glimmora::test::ReadFileBytes;
 using glimmora::test::TempHome;
@@ -72,4 +76,37 @@ TEST(ExplorerServices, TheStartGivesTheSearchAndDataWindowsTheirClasses)
     EXPECT_EQ(data.frame, RUNTIME_CLASS(CDataFrame));
     EXPECT_NE(data.prepare, nullptr);
     EXPECT_NE(data.finish, nullptr);
+}
+
+TEST(ExplorerServices, TheFramesListAndRunTheFavorites)
+{
+    InstallFrameCommandHooks(nullptr);
+    LoadExplorerSettings();
+    const FrameCommandHooks hooks = GetFrameCommandHooks();
+    ASSERT_NE(hooks.listFavorites, nullptr);
+    ASSERT_NE(hooks.resolveFavorite, nullptr);
+
+    const std::string target = TempHome() + "/fav.jpg";
+    WriteFileBytes(target, "x");
+    CArray<NewFavorite> added;
+    added.Add({ kFavoriteFile, target.c_str(), "Holiday" });
+    added.Add({ kFavoriteFolder, TempHome().c_str(), "" });
+    ASSERT_EQ(AddFavorites(added), S_OK);
+
+    CStringArray texts;
+    ASSERT_EQ(hooks.listFavorites(&texts), S_OK);
+    ASSERT_EQ(texts.GetSize(), 2);
+    EXPECT_EQ(texts[0], CString("Holiday"));
+    EXPECT_FALSE(texts[1].IsEmpty()); // no description: its path stands in
+
+    DWORD kind = 0;
+    CString path;
+    EXPECT_EQ(hooks.resolveFavorite(nullptr, 0, &kind, &path), S_OK);
+    EXPECT_EQ(kind, kFavoriteFile);
+    EXPECT_EQ(path, CString(target.c_str()));
+    // An index past the list opens nothing and says nothing; a target that went cannot run.
+    EXPECT_EQ(hooks.resolveFavorite(nullptr, 7, &kind, &path), S_FALSE);
+    unlink(target.c_str());
+    EXPECT_TRUE(FAILED(hooks.resolveFavorite(nullptr, 0, &kind, &path)));
+    InstallFrameCommandHooks(nullptr);
 }

@@ -4,9 +4,13 @@
 // test's own home: the list starts from the stored associations, ticking and unticking rows
 // and the scan switch are written back on OK and forgotten on Cancel, adding a type checks
 // what was typed, removing a type asks first, and predefined types keep their fixed fields.
+// Every window's "&File Types Associations..." command opens the list once the layer is loaded.
 #include "imagefile/file_types_dialogs.h"
 
+#include "core/base_frame.h"
+#include "core/frame_hooks.h"
 #include "core/settings.h"
+#include "imagefile/image_file_services.h"
 #include "imagefile/shell/file_associations.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/kernel/kernel.h"
@@ -413,6 +417,36 @@ TEST_F(FileTypesDialogs, TypingIsLimitedAndAChosenTypeFillsTheBlanks)
     EXPECT_TRUE(typeListed);
     EXPECT_EQ(description, "Video for Windows");
     EXPECT_EQ(treatAs, 1);
+}
+
+TEST_F(FileTypesDialogs, EveryWindowsMenuOpensTheListOnceTheLayerIsLoaded)
+{
+    InstallFrameCommandHooks(nullptr);
+    auto* frame = new CBaseFrame;
+    ASSERT_TRUE(frame->Create(nullptr, "file types", WS_OVERLAPPEDWINDOW, RECT { 0, 0, 300, 200 }));
+    HMENU popup = CreatePopupMenu();
+    AppendMenu(popup, MF_STRING, ID_FILE_TYPES, "&File Types Associations...");
+    auto grayed = [&] {
+        SendMessage(frame->GetSafeHwnd(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 0);
+        return (GetMenuState(popup, 0, MF_BYPOSITION) & MF_GRAYED) != 0;
+    };
+    EXPECT_TRUE(grayed()); // the core alone has no dialog to show
+
+    LoadImageFileSettings();
+    EXPECT_FALSE(grayed());
+    std::string title;
+    automation::PushDialogResponder([&](HWND dialog) {
+        title = automation::WindowText(dialog);
+        Press(Control(dialog, IDCANCEL));
+    });
+    SendMessage(frame->GetSafeHwnd(), WM_COMMAND, ID_FILE_TYPES, 0);
+    EXPECT_FALSE(title.empty());
+    EXPECT_TRUE(Associated("jpg")); // cancelled: nothing written
+
+    DestroyMenu(popup);
+    frame->DestroyWindow();
+    UnloadImageFileSettings();
+    InstallFrameCommandHooks(nullptr);
 }
 
 } // namespace

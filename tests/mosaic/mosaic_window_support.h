@@ -10,11 +10,14 @@
 #include "platform/display/surface.h"
 #include "platform/imaging/kit.h"
 #include "platform/win32/comctl/comctl.h"
+#include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
+#include "tests/core/master_test_support.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -85,6 +88,29 @@ inline bool CellShows(
     if (x < 0 || y < 0 || x >= picture.Width() || y >= picture.Height())
         return false;
     return Near(picture.Pixel(x, y), colour);
+}
+
+// Waits for what another thread does: the test thread's queue may stay quiet meanwhile, so
+// the wait looks again every few milliseconds.
+inline bool Await(MasterOnTestThread& app, const std::function<bool()>& done)
+{
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (app.quit || GetTickCount() - start > kGuardMs)
+            return false;
+        app.PumpUntil(done, 10);
+    }
+    return true;
+}
+
+// The view of a frame's first pane; splitters hold it under the same id further down.
+inline HWND FirstPane(HWND frame)
+{
+    HWND pane = automation::FindWindowByControlId(frame, AFX_IDW_PANE_FIRST);
+    while (
+        HWND inner = pane ? automation::FindWindowByControlId(pane, AFX_IDW_PANE_FIRST) : nullptr)
+        pane = inner;
+    return pane;
 }
 
 } // namespace glimmora::test

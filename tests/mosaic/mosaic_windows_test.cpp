@@ -35,19 +35,6 @@ namespace automation = glimmora::automation;
 
 namespace {
 
-// Waits for what another thread does: the test thread's queue may stay quiet meanwhile, so
-// the wait looks again every few milliseconds.
-bool Await(MasterOnTestThread& app, const std::function<bool()>& done)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (app.quit || GetTickCount() - start > kGuardMs)
-            return false;
-        app.PumpUntil(done, 10);
-    }
-    return true;
-}
-
 // The grid, painted and saved to shot as the screen shows it, has its first count cells in
 // their photos' colours.
 bool GridShowsPhotos(
@@ -227,7 +214,7 @@ TEST(MosaicWindow, OpeningRenamingAndDeletingFromTheGrid)
 
 HWND GridOf(HWND frame)
 {
-    return automation::FindWindowByControlId(frame, AFX_IDW_PANE_FIRST);
+    return FirstPane(frame);
 }
 
 int RowCount(HWND grid)
