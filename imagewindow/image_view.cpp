@@ -10,6 +10,7 @@
 #include "core/clipboard_formats.h"
 #include "core/color_functions.h"
 #include "core/file_operations.h"
+#include "core/master_frame.h"
 #include "core/options.h"
 #include "core/path_functions.h"
 #include "core/picture_frame.h"
@@ -139,6 +140,8 @@ ON_MESSAGE(WM_KEYDOWN, OnKeyDown)
 ON_MESSAGE(WM_MBUTTONDOWN, OnMButtonDown)
 ON_MESSAGE(WM_SETCURSOR, OnSetCursor)
 ON_MESSAGE(WM_LBUTTONDBLCLK, OnLButtonDblClk)
+ON_MESSAGE(WM_DESTROY, OnDestroyView)
+ON_REGISTERED_MESSAGE(WM_CORVA_BROADCAST_NOTIFICATION, OnBroadcastNotification)
 ON_REGISTERED_MESSAGE(WM_CORVA_MP_PLAYSTATECHANGE, OnPlayStateChange)
 ON_REGISTERED_MESSAGE(WM_CORVA_MP_WINDOWSIZECHANGE, OnPlayerSizeChange)
 ON_REGISTERED_MESSAGE(WM_CORVA_HOTZONELIST, OnHotZoneList)
@@ -392,7 +395,40 @@ void CImageView::OnInitialUpdate()
         m_percent = (zoom >= kZoomMin && zoom <= kZoomMax) ? static_cast<int>(zoom) : 100;
     }
     UpdateScrollSizes(0, 0);
+    // Other windows tell the view when they changed the file it shows.
+    RegisterWindow(m_hWnd);
     CScrollView::OnInitialUpdate();
+}
+
+LRESULT CImageView::OnDestroyView(WPARAM, LPARAM)
+{
+    UnregisterWindow(m_hWnd);
+    Default();
+    return 0;
+}
+
+LRESULT CImageView::OnBroadcastNotification(WPARAM wParam, LPARAM lParam)
+{
+    auto* record = reinterpret_cast<BroadcastRecord*>(lParam);
+    switch (wParam) {
+    case kBroadcastFileChanged:
+        // Only the file shown here; the comparison ignores case as the file system's names do.
+        if (record && record->strings.GetSize() > 0 && !m_path.IsEmpty()
+            && record->strings[0].CompareNoCase(m_path) == 0)
+            Refresh();
+        break;
+    case kBroadcastRepaint:
+        Invalidate(TRUE);
+        break;
+    case kBroadcastRefresh:
+        Refresh();
+        break;
+    default:
+        break;
+    }
+    if (record)
+        record->MarkReceived();
+    return 0;
 }
 
 void CImageView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
@@ -2104,6 +2140,13 @@ void CImageView::AfterSave(LPCTSTR path)
             doc->SetPathNameOnly(path);
     }
     Invalidate(TRUE);
+    // Every other window showing the file reloads what it now holds.
+    if (GetImageDoc()) {
+        auto* record = new BroadcastRecord;
+        record->strings.Add(path);
+        if (!PostBroadcast(kBroadcastFileChanged, m_hWnd, record))
+            delete record;
+    }
 }
 
 void CImageView::OnSaveAs()

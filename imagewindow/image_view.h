@@ -29,6 +29,12 @@ class CRectTracker;
 class CMediaPlayer2;
 
 // View commands.
+// Broadcasts the view answers: another window changed a file (its path the record's first
+// string), every view repaints, every view reloads its file.
+constexpr DWORD kBroadcastFileChanged = 35;
+constexpr DWORD kBroadcastRepaint = 36;
+constexpr DWORD kBroadcastRefresh = 37;
+
 constexpr UINT ID_VIEW_BEST_FIT = 36546;
 constexpr UINT ID_VIEW_ACTUAL_SIZE = 36547;
 constexpr UINT ID_VIEW_FIT_WIDTH = 36548;
@@ -254,6 +260,8 @@ public:
     LRESULT OnPlayStateChange(WPARAM wParam, LPARAM lParam);
     LRESULT OnPlayerSizeChange(WPARAM wParam, LPARAM lParam);
     LRESULT OnLButtonDblClk(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDestroyView(WPARAM wParam, LPARAM lParam);
+    LRESULT OnBroadcastNotification(WPARAM wParam, LPARAM lParam);
 
 protected:
     void OnDisplayMode(UINT id);
