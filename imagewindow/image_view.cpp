@@ -9,8 +9,10 @@
 #include "album/item_records.h"
 #include "core/clipboard_formats.h"
 #include "core/color_functions.h"
+#include "core/default_actions.h"
 #include "core/file_operations.h"
 #include "core/master_frame.h"
+#include "core/open_request.h"
 #include "core/options.h"
 #include "core/path_functions.h"
 #include "core/picture_frame.h"
@@ -1136,15 +1138,59 @@ LRESULT CImageView::OnPlayerSizeChange(WPARAM, LPARAM)
 
 LRESULT CImageView::OnLButtonDblClk(WPARAM, LPARAM)
 {
+    RunDefaultAction();
+    return 0;
+}
+
+void CImageView::RunDefaultAction()
+{
     if (m_editMode) {
         MessageBeep(MB_ICONEXCLAMATION);
-        return 0;
+        return;
     }
     // A movie kept closed (its icon, where the shell has one, stands in): the shell opens it.
     if (g_DisableMovies && !m_player && m_item && !m_path.IsEmpty()
-        && GetFormatMediaKind(m_item->m_fileInfo.format) == 2)
-        RunShellCommand(FrameWindow(), 7, m_path, nullptr);
-    return 0;
+        && GetFormatMediaKind(m_item->m_fileInfo.format) == 2) {
+        RunShellCommand(FrameWindow(), kActionShellOpen, m_path, nullptr);
+        return;
+    }
+    // The commands the action codes stand for, by code.
+    static constexpr UINT kActionCommands[]
+        = { ID_VIEW_OPEN, ID_VIEW_EDIT_MODE, ID_VIEW_FORM, ID_VIEW_FULL_SCREEN, ID_VIEW_EFFECTS,
+              ID_VIEW_PROPERTIES, ID_FRAME_CLOSE, ID_VIEW_SHELL_OPEN, ID_VIEW_SHELL_EXPLORE };
+    const bool imageWindow = GetImageDoc() != nullptr;
+    const DWORD action
+        = GetDefaultAction(imageWindow ? kActionContextImageFrame : kActionContextImage);
+    if (action >= kActionUserCommand) {
+        if (!m_path.IsEmpty())
+            RunShellCommand(FrameWindow(), static_cast<int>(action), m_path, nullptr);
+        return;
+    }
+    if (action >= std::size(kActionCommands))
+        return;
+    if (!imageWindow) {
+        if ((action == kActionOpen || action == kActionEdit) && !m_path.IsEmpty()) {
+            CString source;
+            if (CCorvaDoc* doc = dynamic_cast<CCorvaDoc*>(m_pDocument))
+                doc->GetSourcePath(source);
+            RequestOpenWindow(kOpenImage, m_path, source.IsEmpty() ? nullptr : source.GetString(),
+                action == kActionEdit ? kImageFlagEdit : 0);
+            return;
+        }
+    } else {
+        // The window shows an image already: Open would only lead back here.
+        if (action == kActionOpen || !m_bitmap || IsLoading())
+            return;
+        if (action == kActionClose) {
+            ::PostMessage(FrameWindow(), WM_CLOSE, 0, 0);
+            return;
+        }
+        if (action == kActionEdit) {
+            SetEditMode(TRUE);
+            return;
+        }
+    }
+    SendMessage(WM_COMMAND, kActionCommands[action], 0);
 }
 
 // ---- display mode and zoom ------------------------------------------------------------------

@@ -63,6 +63,11 @@ constexpr UINT ID_VIEW_PREVIOUS_PAGE = 32967;
 constexpr UINT ID_VIEW_COPY = 57634;
 constexpr UINT ID_VIEW_PASTE = 57637;
 constexpr UINT ID_VIEW_SHELL_OPEN = 36559;
+// Commands a double-click may stand for (handled by the view, its document or not at all).
+constexpr UINT ID_VIEW_OPEN = 57601;
+constexpr UINT ID_VIEW_FORM = 36208;
+constexpr UINT ID_VIEW_FULL_SCREEN = 32949;
+constexpr UINT ID_VIEW_PROPERTIES = 33416;
 constexpr UINT ID_VIEW_SHELL_EXPLORE = 36767;
 constexpr UINT ID_VIEW_PLAY = 32965;
 constexpr UINT ID_VIEW_HISTOGRAM = 32912;
@@ -260,6 +265,8 @@ public:
     LRESULT OnPlayStateChange(WPARAM wParam, LPARAM lParam);
     LRESULT OnPlayerSizeChange(WPARAM wParam, LPARAM lParam);
     LRESULT OnLButtonDblClk(WPARAM wParam, LPARAM lParam);
+    // The configured double-click action.
+    void RunDefaultAction();
     LRESULT OnDestroyView(WPARAM wParam, LPARAM lParam);
     LRESULT OnBroadcastNotification(WPARAM wParam, LPARAM lParam);
 

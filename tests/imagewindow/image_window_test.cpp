@@ -5,6 +5,7 @@
 // through a folder, an edit with undo and redo, the guarded save, damaged files, a background
 // load that is stopped when the window closes or the view moves on, and the window's look.
 #include "album/item_records.h"
+#include "core/default_actions.h"
 #include "core/master_frame.h"
 #include "core/options.h"
 #include "core/recent_lists.h"
@@ -1357,6 +1358,56 @@ TEST_F(ImageWindowTest, EffectsAdjustTheShownPictureUntilCancelled)
     EXPECT_NE(applied, plain);
     EXPECT_EQ(ShownPixel(30, 5), applied);
     EXPECT_EQ(ReadSettingDword("EffectsPage", "AutoApply", 0), 1u);
+}
+
+// A double-click runs the action the options chose for the image window.
+TEST_F(ImageWindowTest, DoubleClickRunsTheConfiguredAction)
+{
+    const std::string path = HomePath("double.png");
+    WritePicture(path, 80, 60);
+    OpenWindow();
+    Show(path);
+    auto doubleClick = [&] {
+        ASSERT_TRUE(glimmora::automation::DoubleClick(m_view->m_hWnd));
+        Pump([] { return false; }, 30);
+    };
+
+    // Open (never offered here: the window shows the image already) and codes that stand for
+    // nothing change nothing.
+    for (DWORD action : { kActionOpen, DWORD(42) }) {
+        SetDefaultAction(kActionContextImageFrame, action);
+        glimmora::automation::ClearPlayedBeeps();
+        doubleClick();
+        EXPECT_FALSE(m_view->IsEditMode()) << action;
+        EXPECT_TRUE(IsWindow(m_frame)) << action;
+        EXPECT_TRUE(glimmora::automation::PlayedBeeps().empty()) << action;
+    }
+
+    // Effects: the sheet opens on the shown picture.
+    SetDefaultAction(kActionContextImageFrame, kActionEffects);
+    std::string sheet;
+    glimmora::automation::PushDialogResponder([&](HWND dialog) {
+        sheet = glimmora::automation::WindowText(dialog);
+        glimmora::automation::Click(glimmora::automation::FindWindowByControlId(dialog, IDCANCEL));
+    });
+    doubleClick();
+    EXPECT_FALSE(sheet.empty()) << "the Effects sheet did not open";
+
+    // Edit: the editor starts; a double-click in the editor only beeps.
+    SetDefaultAction(kActionContextImageFrame, kActionEdit);
+    doubleClick();
+    ASSERT_TRUE(m_view->IsEditMode());
+    glimmora::automation::ClearPlayedBeeps();
+    doubleClick();
+    EXPECT_TRUE(m_view->IsEditMode());
+    EXPECT_EQ(glimmora::automation::PlayedBeeps().size(), 1u);
+    m_doc->RequestEdit(FALSE);
+    ASSERT_FALSE(m_view->IsEditMode());
+
+    // Close: the window closes.
+    SetDefaultAction(kActionContextImageFrame, kActionClose);
+    doubleClick();
+    EXPECT_TRUE(Pump([&] { return !IsWindow(m_frame); }));
 }
 
 TEST(EffectsSheet, LabelsAndPlacement)
