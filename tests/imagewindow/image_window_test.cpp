@@ -1903,9 +1903,29 @@ TEST_F(ImageWindowTest, MoviesPlayInTheViewOrShowTheirIconWhileDisabled)
     EXPECT_EQ(std::string(m_view->GetShownPath()), movie);
     EXPECT_FALSE(MenuItemEnabled(ID_VIEW_PLAY));
     EXPECT_EQ(FindWindowEx(m_view->m_hWnd, nullptr, nullptr, nullptr), nullptr);
-    if (const char* keep = std::getenv("GLIMMORA_KEEP_IMAGE_WINDOW_PNG")) {
-        Pump([] { return false; }, 200);
+    Pump([] { return false; }, 200);
+    if (const char* keep = std::getenv("GLIMMORA_KEEP_IMAGE_WINDOW_PNG"))
         glimmora::automation::SaveWindowPng(m_frame, std::string(keep) + "/movie-icon.png");
+    {
+        // The file's icon in the middle of the view: drawn (opaque, unlike the background),
+        // nothing of it outside its 32 x 32 square.
+        ::InvalidateRect(m_view->m_hWnd, nullptr, TRUE);
+        ::UpdateWindow(m_view->m_hWnd);
+        const std::string shot = HomePath("movie_icon.png");
+        ASSERT_TRUE(glimmora::automation::SaveWindowPng(m_view->m_hWnd, shot));
+        auto picture = glimmora::display::LoadPng(shot);
+        ASSERT_NE(picture, nullptr);
+        const int cx = picture->Width() / 2, cy = picture->Height() / 2;
+        const auto background = picture->Pixel(2, 2) & 0xFFFFFF;
+        int inside = 0, outside = 0;
+        for (int y = 0; y < picture->Height(); ++y)
+            for (int x = 0; x < picture->Width(); ++x) {
+                const bool differs = (picture->Pixel(x, y) & 0xFFFFFF) != background;
+                const bool near = std::abs(x - cx) <= 17 && std::abs(y - cy) <= 17;
+                (near ? inside : outside) += differs;
+            }
+        EXPECT_GT(inside, 200) << "the movie's icon is drawn";
+        EXPECT_EQ(outside, 0);
     }
     DestroyWindow(m_frame);
     Pump([] { return false; }, 50);
