@@ -397,14 +397,18 @@ void CImageView::OnInitialUpdate()
         m_percent = (zoom >= kZoomMin && zoom <= kZoomMax) ? static_cast<int>(zoom) : 100;
     }
     UpdateScrollSizes(0, 0);
-    // Other windows tell the view when they changed the file it shows.
-    RegisterWindow(m_hWnd);
+    // Other windows tell the view when they changed the file it shows; once, since the list
+    // keeps a window as often as it was registered.
+    if (!m_registered)
+        m_registered = RegisterWindow(m_hWnd);
     CScrollView::OnInitialUpdate();
 }
 
 LRESULT CImageView::OnDestroyView(WPARAM, LPARAM)
 {
-    UnregisterWindow(m_hWnd);
+    if (m_registered)
+        UnregisterWindow(m_hWnd);
+    m_registered = FALSE;
     Default();
     return 0;
 }

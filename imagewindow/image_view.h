@@ -377,6 +377,7 @@ private:
     int m_page = 1;
     CImageLoadJob m_job;
     BYTE m_editMode = FALSE;
+    BOOL m_registered = FALSE; // in the list of windows that receive broadcasts
     BYTE m_pendingEdit = FALSE;
     ComPtr<IEditHistory> m_history;
     int m_loadEnds = 0;
