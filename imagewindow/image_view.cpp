@@ -9,7 +9,10 @@
 #include "album/item_records.h"
 #include "core/clipboard_formats.h"
 #include "core/color_functions.h"
+#include "core/default_actions.h"
 #include "core/file_operations.h"
+#include "core/master_frame.h"
+#include "core/open_request.h"
 #include "core/options.h"
 #include "core/path_functions.h"
 #include "core/picture_frame.h"
@@ -139,6 +142,8 @@ ON_MESSAGE(WM_KEYDOWN, OnKeyDown)
 ON_MESSAGE(WM_MBUTTONDOWN, OnMButtonDown)
 ON_MESSAGE(WM_SETCURSOR, OnSetCursor)
 ON_MESSAGE(WM_LBUTTONDBLCLK, OnLButtonDblClk)
+ON_MESSAGE(WM_DESTROY, OnDestroyView)
+ON_REGISTERED_MESSAGE(WM_CORVA_BROADCAST_NOTIFICATION, OnBroadcastNotification)
 ON_REGISTERED_MESSAGE(WM_CORVA_MP_PLAYSTATECHANGE, OnPlayStateChange)
 ON_REGISTERED_MESSAGE(WM_CORVA_MP_WINDOWSIZECHANGE, OnPlayerSizeChange)
 ON_REGISTERED_MESSAGE(WM_CORVA_HOTZONELIST, OnHotZoneList)
@@ -392,7 +397,44 @@ void CImageView::OnInitialUpdate()
         m_percent = (zoom >= kZoomMin && zoom <= kZoomMax) ? static_cast<int>(zoom) : 100;
     }
     UpdateScrollSizes(0, 0);
+    // Other windows tell the view when they changed the file it shows; once, since the list
+    // keeps a window as often as it was registered.
+    if (!m_registered)
+        m_registered = RegisterWindow(m_hWnd);
     CScrollView::OnInitialUpdate();
+}
+
+LRESULT CImageView::OnDestroyView(WPARAM, LPARAM)
+{
+    if (m_registered)
+        UnregisterWindow(m_hWnd);
+    m_registered = FALSE;
+    Default();
+    return 0;
+}
+
+LRESULT CImageView::OnBroadcastNotification(WPARAM wParam, LPARAM lParam)
+{
+    auto* record = reinterpret_cast<BroadcastRecord*>(lParam);
+    switch (wParam) {
+    case kBroadcastFileChanged:
+        // Only the file shown here; the comparison ignores case as the file system's names do.
+        if (record && record->strings.GetSize() > 0 && !m_path.IsEmpty()
+            && record->strings[0].CompareNoCase(m_path) == 0)
+            Refresh();
+        break;
+    case kBroadcastRepaint:
+        Invalidate(TRUE);
+        break;
+    case kBroadcastRefresh:
+        Refresh();
+        break;
+    default:
+        break;
+    }
+    if (record)
+        record->MarkReceived();
+    return 0;
 }
 
 void CImageView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
@@ -1100,15 +1142,59 @@ LRESULT CImageView::OnPlayerSizeChange(WPARAM, LPARAM)
 
 LRESULT CImageView::OnLButtonDblClk(WPARAM, LPARAM)
 {
+    RunDefaultAction();
+    return 0;
+}
+
+void CImageView::RunDefaultAction()
+{
     if (m_editMode) {
         MessageBeep(MB_ICONEXCLAMATION);
-        return 0;
+        return;
     }
     // A movie kept closed (its icon, where the shell has one, stands in): the shell opens it.
     if (g_DisableMovies && !m_player && m_item && !m_path.IsEmpty()
-        && GetFormatMediaKind(m_item->m_fileInfo.format) == 2)
-        RunShellCommand(FrameWindow(), 7, m_path, nullptr);
-    return 0;
+        && GetFormatMediaKind(m_item->m_fileInfo.format) == 2) {
+        RunShellCommand(FrameWindow(), kActionShellOpen, m_path, nullptr);
+        return;
+    }
+    // The commands the action codes stand for, by code.
+    static constexpr UINT kActionCommands[]
+        = { ID_VIEW_OPEN, ID_VIEW_EDIT_MODE, ID_VIEW_FORM, ID_VIEW_FULL_SCREEN, ID_VIEW_EFFECTS,
+              ID_VIEW_PROPERTIES, ID_FRAME_CLOSE, ID_VIEW_SHELL_OPEN, ID_VIEW_SHELL_EXPLORE };
+    const bool imageWindow = GetImageDoc() != nullptr;
+    const DWORD action
+        = GetDefaultAction(imageWindow ? kActionContextImageFrame : kActionContextImage);
+    if (action >= kActionUserCommand) {
+        if (!m_path.IsEmpty())
+            RunShellCommand(FrameWindow(), static_cast<int>(action), m_path, nullptr);
+        return;
+    }
+    if (action >= std::size(kActionCommands))
+        return;
+    if (!imageWindow) {
+        if ((action == kActionOpen || action == kActionEdit) && !m_path.IsEmpty()) {
+            CString source;
+            if (CCorvaDoc* doc = dynamic_cast<CCorvaDoc*>(m_pDocument))
+                doc->GetSourcePath(source);
+            RequestOpenWindow(kOpenImage, m_path, source.IsEmpty() ? nullptr : source.GetString(),
+                action == kActionEdit ? kImageFlagEdit : 0);
+            return;
+        }
+    } else {
+        // The window shows an image already: Open would only lead back here.
+        if (action == kActionOpen || !m_bitmap || IsLoading())
+            return;
+        if (action == kActionClose) {
+            ::PostMessage(FrameWindow(), WM_CLOSE, 0, 0);
+            return;
+        }
+        if (action == kActionEdit) {
+            SetEditMode(TRUE);
+            return;
+        }
+    }
+    SendMessage(WM_COMMAND, kActionCommands[action], 0);
 }
 
 // ---- display mode and zoom ------------------------------------------------------------------
@@ -2104,6 +2190,13 @@ void CImageView::AfterSave(LPCTSTR path)
             doc->SetPathNameOnly(path);
     }
     Invalidate(TRUE);
+    // Every other window showing the file reloads what it now holds.
+    if (GetImageDoc()) {
+        auto* record = new BroadcastRecord;
+        record->strings.Add(path);
+        if (!PostBroadcast(kBroadcastFileChanged, m_hWnd, record))
+            delete record;
+    }
 }
 
 void CImageView::OnSaveAs()

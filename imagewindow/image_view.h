@@ -29,6 +29,12 @@ class CRectTracker;
 class CMediaPlayer2;
 
 // View commands.
+// Broadcasts the view answers: another window changed a file (its path the record's first
+// string), every view repaints, every view reloads its file.
+constexpr DWORD kBroadcastFileChanged = 35;
+constexpr DWORD kBroadcastRepaint = 36;
+constexpr DWORD kBroadcastRefresh = 37;
+
 constexpr UINT ID_VIEW_BEST_FIT = 36546;
 constexpr UINT ID_VIEW_ACTUAL_SIZE = 36547;
 constexpr UINT ID_VIEW_FIT_WIDTH = 36548;
@@ -57,6 +63,11 @@ constexpr UINT ID_VIEW_PREVIOUS_PAGE = 32967;
 constexpr UINT ID_VIEW_COPY = 57634;
 constexpr UINT ID_VIEW_PASTE = 57637;
 constexpr UINT ID_VIEW_SHELL_OPEN = 36559;
+// Commands a double-click may stand for (handled by the view, its document or not at all).
+constexpr UINT ID_VIEW_OPEN = 57601;
+constexpr UINT ID_VIEW_FORM = 36208;
+constexpr UINT ID_VIEW_FULL_SCREEN = 32949;
+constexpr UINT ID_VIEW_PROPERTIES = 33416;
 constexpr UINT ID_VIEW_SHELL_EXPLORE = 36767;
 constexpr UINT ID_VIEW_PLAY = 32965;
 constexpr UINT ID_VIEW_HISTOGRAM = 32912;
@@ -254,6 +265,10 @@ public:
     LRESULT OnPlayStateChange(WPARAM wParam, LPARAM lParam);
     LRESULT OnPlayerSizeChange(WPARAM wParam, LPARAM lParam);
     LRESULT OnLButtonDblClk(WPARAM wParam, LPARAM lParam);
+    // The configured double-click action.
+    void RunDefaultAction();
+    LRESULT OnDestroyView(WPARAM wParam, LPARAM lParam);
+    LRESULT OnBroadcastNotification(WPARAM wParam, LPARAM lParam);
 
 protected:
     void OnDisplayMode(UINT id);
@@ -362,6 +377,7 @@ private:
     int m_page = 1;
     CImageLoadJob m_job;
     BYTE m_editMode = FALSE;
+    BOOL m_registered = FALSE; // in the list of windows that receive broadcasts
     BYTE m_pendingEdit = FALSE;
     ComPtr<IEditHistory> m_history;
     int m_loadEnds = 0;

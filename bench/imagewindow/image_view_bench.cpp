@@ -11,20 +11,30 @@
 // is measured apart). The window runs headless; the picture cache is emptied before each
 // opening, so every photo is decoded. Ratios above 1 mean the window took longer than djpeg.
 //
-//   bash scripts/bench.sh bench_imagewindow_view [--keep]   (GLIMMORA_BENCH_PHOTOS: count, 50)
+//   3. the preview of function dialogs on a 1920 x 1280 picture: from a parameter typed into
+//      the dialog to its result painted in the preview box, against one frame (16 ms), with
+//      the function's own Execute on the same picture beside it (the rest is the dialog's).
+//
+//   bash scripts/bench.sh bench_imagewindow_view [--keep] [--previews (3. only)]
+//   (GLIMMORA_BENCH_PHOTOS: count, 50)
 #include "core/master_frame.h"
 #include "core/settings.h"
 #include "core/start_entry.h"
+#include "imagefile/bitmap_helpers.h"
 #include "imagefile/format_tables.h"
 #include "imagefile/image_cache.h"
 #include "imagefile/metadata/metadata_reading.h"
 #include "imagewindow/image_doc.h"
 #include "imagewindow/image_frame.h"
+#include "imagewindow/image_function.h"
+#include "imagewindow/image_function_dialog.h"
 #include "imagewindow/image_view.h"
 #include "platform/afx/doc_template.h"
 #include "platform/imaging/kit.h"
 #include "platform/win32/kernel/kernel.h"
+#include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
+#include "resources/corvan/image_function_dialogs.h"
 
 #include <algorithm>
 #include <chrono>
@@ -63,18 +73,14 @@ std::string PhotoName(int i)
     return name;
 }
 
-// A photo-like JPEG: colour fields that differ per photo, with grain, saved by the kit.
-bool MakePhoto(const std::string& path, int seed)
+// Colour fields that differ per seed, with grain: what a photo gives the decoder and filters.
+void PaintPhoto(KitBitmap* picture, int seed)
 {
-    KitBitmap picture = {};
-    if (KitCreateBitmap(&picture, KIT_MEMORY_CONVENTIONAL, kWidth, kHeight, 24, KIT_ORDER_BGR,
-            nullptr, KIT_VIEW_TOP_LEFT)
-        != KIT_SUCCESS)
-        return false;
-    std::vector<BYTE> row(static_cast<size_t>(kWidth) * 3);
+    const LONG width = picture->Width;
+    std::vector<BYTE> row(static_cast<size_t>(width) * 3);
     unsigned grain = 977u * static_cast<unsigned>(seed + 1);
-    for (LONG y = 0; y < kHeight; ++y) {
-        for (LONG x = 0; x < kWidth; ++x) {
+    for (LONG y = 0; y < picture->Height; ++y) {
+        for (LONG x = 0; x < width; ++x) {
             grain = grain * 1103515245u + 12345u;
             const int g = static_cast<int>((grain >> 27) & 15) - 8;
             BYTE* p = &row[static_cast<size_t>(x) * 3];
@@ -85,8 +91,19 @@ bool MakePhoto(const std::string& path, int seed)
             p[2] = static_cast<BYTE>(
                 std::clamp(static_cast<int>(((x + y) / 31 + seed * 9) % 256) + g, 0, 255));
         }
-        KitPutBitmapRow(&picture, row.data(), y, row.size());
+        KitPutBitmapRow(picture, row.data(), y, row.size());
     }
+}
+
+// A photo-like JPEG, saved by the kit.
+bool MakePhoto(const std::string& path, int seed)
+{
+    KitBitmap picture = {};
+    if (KitCreateBitmap(&picture, KIT_MEMORY_CONVENTIONAL, kWidth, kHeight, 24, KIT_ORDER_BGR,
+            nullptr, KIT_VIEW_TOP_LEFT)
+        != KIT_SUCCESS)
+        return false;
+    PaintPhoto(&picture, seed);
     const bool saved
         = KitSaveFile(path.c_str(), &picture, KIT_FMT_JFIF, 24, 0, KIT_SAVE_OVERWRITE, nullptr)
         == KIT_SUCCESS;
@@ -149,6 +166,100 @@ double Djpeg(const std::string& file, int scale)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
 }
 
+// 3. A function dialog with its preview on a 1920 x 1280 picture: a parameter typed in, timed
+// to its result painted in the preview box; the function's Execute alone on the same picture.
+struct PreviewCase {
+    const char* name;
+    DWORD function;
+    int edit; // the parameter's edit box
+    const char* values[2]; // typed in turn, so every round changes the parameter
+};
+
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+bool PreviewBench()
+{
+    constexpr LONG kPreviewWidth = 1920;
+    constexpr LONG kPreviewHeight = 1280;
+    constexpr int kRounds = 15;
+    KitBitmap picture = {};
+    if (KitCreateBitmap(&picture, KIT_MEMORY_CONVENTIONAL, kPreviewWidth, kPreviewHeight, 24,
+            KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT)
+        != KIT_SUCCESS)
+        return false;
+    PaintPhoto(&picture, 3);
+    const PreviewCase cases[] = {
+        { "Brightness", 400, 1625, { "50", "-30" } },
+        { "Sharpen", 840, 1878, { "30", "60" } },
+        { "Skew", 1500, 1931, { "-12.5", "8" } },
+    };
+    std::printf("function dialog preview, %ld x %ld, median (best) of %d rounds; one frame is "
+                "16 ms\n",
+        static_cast<long>(kPreviewWidth), static_cast<long>(kPreviewHeight), kRounds);
+    bool ok = true;
+    for (const PreviewCase& c : cases) {
+        IImageFunction* f = nullptr;
+        if (FAILED(CreateImageFunction(&f, c.function)) || !f) {
+            ok = false;
+            continue;
+        }
+        std::vector<double> shown, executed;
+        glimmora::automation::PushDialogResponder([&](HWND dialog) {
+            HWND edit = glimmora::automation::FindWindowByControlId(dialog, c.edit);
+            HWND preparing
+                = glimmora::automation::FindWindowByControlId(dialog, IDC_PREVIEW_PREPARING);
+            HWND box = glimmora::automation::FindWindowByControlId(dialog, IDC_PREVIEW_RESULT);
+            auto ready = [&](LONG before) {
+                return CImageFunctionDlg::GetStartedRunsForTesting() > before
+                    && !(::GetWindowLong(preparing, GWL_STYLE) & WS_VISIBLE);
+            };
+            if (edit && preparing && box) {
+                Pump([&] { return ready(0); }); // the opening's own run
+                for (int r = 0; r < kRounds; ++r) {
+                    const LONG before = CImageFunctionDlg::GetStartedRunsForTesting();
+                    const auto start = Clock::now();
+                    glimmora::automation::SetText(edit, c.values[r % 2]);
+                    if (!Pump([&] { return ready(before); }))
+                        break;
+                    ::UpdateWindow(box);
+                    shown.push_back(Ms(start));
+                }
+            }
+            glimmora::automation::Click(
+                glimmora::automation::FindWindowByControlId(dialog, IDCANCEL));
+        });
+        KitBitmap* result = nullptr;
+        f->ShowSettingsDialog(nullptr, nullptr, TRUE, &picture, &result, nullptr, nullptr);
+        FreeBitmap(result);
+        for (int r = 0; r < kRounds; ++r) {
+            KitBitmap work = {};
+            if (KitCopyBitmap(&work, &picture) != KIT_SUCCESS)
+                break;
+            const auto start = Clock::now();
+            f->Execute(&work, nullptr, nullptr, nullptr, nullptr, nullptr);
+            executed.push_back(Ms(start));
+            KitFreeBitmap(&work);
+        }
+        f->Release();
+        if (shown.size() != static_cast<size_t>(kRounds)) {
+            std::printf("  %-12s the preview did not end\n", c.name);
+            ok = false;
+            continue;
+        }
+        std::printf("  %-12s typed to painted %7.1f ms (%6.1f)   Execute alone %7.1f ms (%6.1f)\n",
+            c.name, Median(shown), *std::min_element(shown.begin(), shown.end()), Median(executed),
+            *std::min_element(executed.begin(), executed.end()));
+    }
+    KitFreeBitmap(&picture);
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -156,9 +267,15 @@ int main(int argc, char** argv)
     int files = 50;
     if (const char* n = std::getenv("GLIMMORA_BENCH_PHOTOS"))
         files = std::max(3, std::atoi(n));
-    bool keep = false;
-    for (int i = 1; i < argc; ++i)
+    bool keep = false, previewsOnly = false;
+    for (int i = 1; i < argc; ++i) {
         keep = keep || std::strcmp(argv[i], "--keep") == 0;
+        previewsOnly = previewsOnly || std::strcmp(argv[i], "--previews") == 0;
+    }
+    if (previewsOnly) {
+        GetMainApp().AfxWinInit("corva");
+        return PreviewBench() ? 0 : 1;
+    }
     char pattern[] = "/tmp/glimmora-image-view-XXXXXX";
     if (!mkdtemp(pattern)) {
         std::perror("mkdtemp");
@@ -266,6 +383,7 @@ int main(int argc, char** argv)
     std::printf("step through %d photos, each   %8.1f ms   djpeg %7.1f ms                      "
                 "   ratio %.2f (%.2f without the start)\n",
         stepped, step, djpegStep, step / djpegStep, step / std::max(1e-3, djpegStep - spawn));
+    const bool previewsOk = PreviewBench();
 
     ::DestroyWindow(frame);
     Pump([] { return true; });
@@ -276,5 +394,5 @@ int main(int argc, char** argv)
         std::filesystem::remove_all(root);
     else
         std::printf("kept %s\n", root.c_str());
-    return 0;
+    return previewsOk ? 0 : 1;
 }

@@ -90,10 +90,14 @@ template <class Filter> struct FilterRows final : RowKernel {
     }
     void Row(const KitBitmap& b, BYTE* row, LONG y) override
     {
-        for (LONG x = 0; x < b.Width; ++x) {
-            BYTE* out = &line[size_t(x) * 4];
-            filter.Pixel(*source, x, y, out);
-            out[3] = source->At(x, y)[3];
+        if constexpr (requires { filter.WholeRow(*source, y, line.data()); }) {
+            filter.WholeRow(*source, y, line.data()); // alpha included
+        } else {
+            for (LONG x = 0; x < b.Width; ++x) {
+                BYTE* out = &line[size_t(x) * 4];
+                filter.Pixel(*source, x, y, out);
+                out[3] = source->At(x, y)[3];
+            }
         }
         BgraToRow(target, line.data(), row, matcher.get());
     }
@@ -211,15 +215,35 @@ struct Convolution {
 // Sharpen: the pixel pushed away from its 3 x 3 average by change / 1000 (blur below 0).
 struct SharpenFilter {
     long change;
-    void Pixel(const Pixels& s, LONG x, LONG y, BYTE* out) const
+    // A row at a time: the 3 x 3 sums slide along it from column sums of the three rows
+    // (edges repeated), instead of nine clamped reads per pixel; the dialogs' previews redo
+    // this at every change of the parameter.
+    void WholeRow(const Pixels& s, LONG y, BYTE* out) const
     {
-        long sum[3] = {};
-        for (LONG j = y - 1; j <= y + 1; ++j)
-            for (LONG i = x - 1; i <= x + 1; ++i) {
-                const BYTE* p = s.At(i, j);
-                sum[0] += p[0], sum[1] += p[1], sum[2] += p[2];
-            }
-        const BYTE* p = s.At(x, y);
+        const BYTE* above = s.At(0, y - 1);
+        const BYTE* here = s.At(0, y);
+        const BYTE* below = s.At(0, y + 1);
+        auto column = [&](LONG x, long* c) {
+            x = std::clamp<LONG>(x, 0, s.w - 1);
+            for (int k = 0; k < 3; ++k)
+                c[k] = above[x * 4 + k] + here[x * 4 + k] + below[x * 4 + k];
+        };
+        long left[3], middle[3], right[3];
+        column(-1, left);
+        column(0, middle);
+        for (LONG x = 0; x < s.w; ++x) {
+            column(x + 1, right);
+            const long sum[3] = { left[0] + middle[0] + right[0], left[1] + middle[1] + right[1],
+                left[2] + middle[2] + right[2] };
+            BYTE* o = out + size_t(x) * 4;
+            Push(here + size_t(x) * 4, sum, o);
+            o[3] = here[size_t(x) * 4 + 3];
+            std::copy(middle, middle + 3, left);
+            std::copy(right, right + 3, middle);
+        }
+    }
+    void Push(const BYTE* p, const long* sum, BYTE* out) const
+    {
         for (int c = 0; c < 3; ++c) {
             const long mean = (sum[c] + 4) / 9;
             out[c] = Clamp255(p[c] + (p[c] - mean) * change / 1000);

@@ -5,6 +5,7 @@
 // through a folder, an edit with undo and redo, the guarded save, damaged files, a background
 // load that is stopped when the window closes or the view moves on, and the window's look.
 #include "album/item_records.h"
+#include "core/default_actions.h"
 #include "core/master_frame.h"
 #include "core/options.h"
 #include "core/recent_lists.h"
@@ -47,6 +48,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1185,6 +1187,124 @@ TEST_F(ImageWindowTest, AReadOnlyFolderOrAVanishedFileKeepsTheEditsAndSaysSo)
     EXPECT_TRUE(Pump([&] { return !IsWindow(m_frame); }));
 }
 
+// Another program rewrites the shown file: the view keeps the picture it has (never a half-read
+// one) until it is told, by a broadcast naming the file or by Refresh, and then shows the new
+// one; an edited picture is reloaded only when the user lets the edits go.
+TEST_F(ImageWindowTest, AFileChangedWhileShownIsReloadedWhenToldAndKeepsTheEdits)
+{
+    const std::string path = HomePath("changing.png");
+    WritePicture(path, 48, 36);
+    OpenWindow();
+    Show(path);
+    // A pixel off the pictures' white diagonal, in their top-left quarter.
+    const COLORREF before = ShownPixel(1, 8);
+    auto rewrite = [&](LONG width, LONG height, COLORREF topLeft) {
+        // Written beside and renamed over, as a careful program does.
+        const std::string temp = HomePath("changing.tmp.png");
+        WritePicture(temp, width, height, KIT_FMT_PNG, 0, topLeft);
+        ASSERT_EQ(rename(temp.c_str(), path.c_str()), 0);
+    };
+    auto broadcast = [&](DWORD code, const std::string& file) {
+        auto* record = new BroadcastRecord;
+        if (!file.empty())
+            record->strings.Add(file.c_str());
+        ASSERT_TRUE(PostBroadcast(code, nullptr, record));
+        Pump([] { return false; }, 60);
+        ASSERT_TRUE(Pump([&] { return !m_view->IsLoading(); }));
+    };
+    auto shownSize = [&] {
+        const KitBitmap* b = m_view->GetDisplayBitmap();
+        return b ? SIZE { b->Width, b->Height } : SIZE {};
+    };
+
+    rewrite(64, 20, RGB(10, 90, 250));
+    // Nothing told yet, or told about another file: the picture shown stays whole.
+    broadcast(kBroadcastFileChanged, HomePath("other.png"));
+    EXPECT_EQ(shownSize().cx, 48);
+    EXPECT_EQ(shownSize().cy, 36);
+    EXPECT_EQ(ShownPixel(1, 8), before);
+    // Told about this file: the new picture is shown.
+    broadcast(kBroadcastFileChanged, path);
+    EXPECT_EQ(shownSize().cx, 64);
+    EXPECT_EQ(shownSize().cy, 20);
+    EXPECT_EQ(ShownPixel(1, 8), RGB(10, 90, 250));
+    // Refresh (F5) reloads as well.
+    rewrite(30, 40, RGB(250, 250, 0));
+    Press(0, VK_F5);
+    EXPECT_EQ(shownSize().cx, 30);
+    EXPECT_EQ(ShownPixel(1, 8), RGB(250, 250, 0));
+
+    // Edited, then changed outside: the user is asked first; Cancel keeps the edits and history.
+    m_doc->RequestEdit(TRUE);
+    ASSERT_TRUE(m_view->ApplyImageFunction(kInvert));
+    const COLORREF edited = ShownPixel(1, 8);
+    rewrite(50, 50, RGB(0, 200, 100));
+    glimmora::automation::ClearShownMessageBoxes();
+    glimmora::automation::PushMessageBoxAnswer(IDCANCEL);
+    broadcast(kBroadcastRefresh, "");
+    const auto asked = glimmora::automation::ShownMessageBoxes();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, "The image has been changed. Do you want to save the changes?");
+    EXPECT_TRUE(m_view->IsModified());
+    EXPECT_EQ(MenuText(ID_EDIT_UNDO_STEP), "Undo (Invert)\tCtrl+Z");
+    EXPECT_EQ(ShownPixel(1, 8), edited);
+    EXPECT_EQ(shownSize().cx, 30);
+    // No: the edits are let go and the file's new picture is shown.
+    glimmora::automation::PushMessageBoxAnswer(IDNO);
+    broadcast(kBroadcastFileChanged, path);
+    EXPECT_EQ(shownSize().cx, 50);
+    EXPECT_EQ(ShownPixel(1, 8), RGB(0, 200, 100));
+    EXPECT_FALSE(m_view->IsModified());
+}
+
+// The disk fills while the edited picture is written: the file is as it was, nothing is left
+// beside it, the user is told, and the edits can still be undone or saved later.
+TEST_F(ImageWindowTest, AFullDiskKeepsTheOriginalAndTheEdits)
+{
+    const std::string path = HomePath("full/kept.png");
+    mkdir(HomePath("full").c_str(), 0755);
+    WritePicture(path, 64, 48);
+    const std::string originalBytes = ReadFileBytes(path);
+    OpenWindow();
+    Show(path);
+    m_doc->RequestEdit(TRUE);
+    ASSERT_TRUE(m_view->ApplyImageFunction(kInvert));
+    const COLORREF edited = ShownPixel(3, 3);
+
+    for (const std::string& target : { path, HomePath("full/copy.png") }) {
+        glimmora::automation::ClearShownMessageBoxes();
+        glimmora::automation::PushMessageBoxAnswer(IDOK);
+        {
+            glimmora::os::ScopedFailure full(glimmora::os::Call::Write, 1, ENOSPC, 0);
+            EXPECT_FALSE(m_view->SaveEdited(target.c_str())) << target;
+        }
+        const auto boxes = glimmora::automation::ShownMessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u) << target;
+        EXPECT_NE(boxes[0].text.find(target), std::string::npos) << boxes[0].text;
+        EXPECT_TRUE(boxes[0].type & MB_ICONERROR);
+        EXPECT_EQ(ReadFileBytes(path), originalBytes) << target;
+        // Nothing half-written left in the folder.
+        std::vector<std::string> names;
+        if (DIR* dir = opendir(HomePath("full").c_str())) {
+            while (dirent* e = readdir(dir))
+                if (e->d_name[0] != '.')
+                    names.emplace_back(e->d_name);
+            closedir(dir);
+        }
+        EXPECT_EQ(names, std::vector<std::string> { "kept.png" }) << target;
+        EXPECT_TRUE(m_view->IsModified());
+        EXPECT_EQ(MenuText(ID_EDIT_UNDO_STEP), "Undo (Invert)\tCtrl+Z");
+        EXPECT_EQ(ShownPixel(3, 3), edited);
+        EXPECT_EQ(std::string(m_view->GetShownPath()), path);
+    }
+    // Room again: the same edits save.
+    ASSERT_TRUE(m_view->SaveEdited(path.c_str()));
+    KitBitmap reread {};
+    ASSERT_EQ(KitLoadBitmap(path.c_str(), &reread, 24, KIT_ORDER_BGR), KIT_SUCCESS);
+    EXPECT_EQ(KitGetPixelColor(&reread, 3, 3), edited);
+    KitFreeBitmap(&reread);
+}
+
 TEST_F(ImageWindowTest, EffectsAdjustTheShownPictureUntilCancelled)
 {
     const std::string path = HomePath("effects.png");
@@ -1238,6 +1358,56 @@ TEST_F(ImageWindowTest, EffectsAdjustTheShownPictureUntilCancelled)
     EXPECT_NE(applied, plain);
     EXPECT_EQ(ShownPixel(30, 5), applied);
     EXPECT_EQ(ReadSettingDword("EffectsPage", "AutoApply", 0), 1u);
+}
+
+// A double-click runs the action the options chose for the image window.
+TEST_F(ImageWindowTest, DoubleClickRunsTheConfiguredAction)
+{
+    const std::string path = HomePath("double.png");
+    WritePicture(path, 80, 60);
+    OpenWindow();
+    Show(path);
+    auto doubleClick = [&] {
+        ASSERT_TRUE(glimmora::automation::DoubleClick(m_view->m_hWnd));
+        Pump([] { return false; }, 30);
+    };
+
+    // Open (never offered here: the window shows the image already) and codes that stand for
+    // nothing change nothing.
+    for (DWORD action : { kActionOpen, DWORD(42) }) {
+        SetDefaultAction(kActionContextImageFrame, action);
+        glimmora::automation::ClearPlayedBeeps();
+        doubleClick();
+        EXPECT_FALSE(m_view->IsEditMode()) << action;
+        EXPECT_TRUE(IsWindow(m_frame)) << action;
+        EXPECT_TRUE(glimmora::automation::PlayedBeeps().empty()) << action;
+    }
+
+    // Effects: the sheet opens on the shown picture.
+    SetDefaultAction(kActionContextImageFrame, kActionEffects);
+    std::string sheet;
+    glimmora::automation::PushDialogResponder([&](HWND dialog) {
+        sheet = glimmora::automation::WindowText(dialog);
+        glimmora::automation::Click(glimmora::automation::FindWindowByControlId(dialog, IDCANCEL));
+    });
+    doubleClick();
+    EXPECT_FALSE(sheet.empty()) << "the Effects sheet did not open";
+
+    // Edit: the editor starts; a double-click in the editor only beeps.
+    SetDefaultAction(kActionContextImageFrame, kActionEdit);
+    doubleClick();
+    ASSERT_TRUE(m_view->IsEditMode());
+    glimmora::automation::ClearPlayedBeeps();
+    doubleClick();
+    EXPECT_TRUE(m_view->IsEditMode());
+    EXPECT_EQ(glimmora::automation::PlayedBeeps().size(), 1u);
+    m_doc->RequestEdit(FALSE);
+    ASSERT_FALSE(m_view->IsEditMode());
+
+    // Close: the window closes.
+    SetDefaultAction(kActionContextImageFrame, kActionClose);
+    doubleClick();
+    EXPECT_TRUE(Pump([&] { return !IsWindow(m_frame); }));
 }
 
 TEST(EffectsSheet, LabelsAndPlacement)
@@ -1733,9 +1903,29 @@ TEST_F(ImageWindowTest, MoviesPlayInTheViewOrShowTheirIconWhileDisabled)
     EXPECT_EQ(std::string(m_view->GetShownPath()), movie);
     EXPECT_FALSE(MenuItemEnabled(ID_VIEW_PLAY));
     EXPECT_EQ(FindWindowEx(m_view->m_hWnd, nullptr, nullptr, nullptr), nullptr);
-    if (const char* keep = std::getenv("GLIMMORA_KEEP_IMAGE_WINDOW_PNG")) {
-        Pump([] { return false; }, 200);
+    Pump([] { return false; }, 200);
+    if (const char* keep = std::getenv("GLIMMORA_KEEP_IMAGE_WINDOW_PNG"))
         glimmora::automation::SaveWindowPng(m_frame, std::string(keep) + "/movie-icon.png");
+    {
+        // The file's icon in the middle of the view: drawn (opaque, unlike the background),
+        // nothing of it outside its 32 x 32 square.
+        ::InvalidateRect(m_view->m_hWnd, nullptr, TRUE);
+        ::UpdateWindow(m_view->m_hWnd);
+        const std::string shot = HomePath("movie_icon.png");
+        ASSERT_TRUE(glimmora::automation::SaveWindowPng(m_view->m_hWnd, shot));
+        auto picture = glimmora::display::LoadPng(shot);
+        ASSERT_NE(picture, nullptr);
+        const int cx = picture->Width() / 2, cy = picture->Height() / 2;
+        const auto background = picture->Pixel(2, 2) & 0xFFFFFF;
+        int inside = 0, outside = 0;
+        for (int y = 0; y < picture->Height(); ++y)
+            for (int x = 0; x < picture->Width(); ++x) {
+                const bool differs = (picture->Pixel(x, y) & 0xFFFFFF) != background;
+                const bool near = std::abs(x - cx) <= 17 && std::abs(y - cy) <= 17;
+                (near ? inside : outside) += differs;
+            }
+        EXPECT_GT(inside, 200) << "the movie's icon is drawn";
+        EXPECT_EQ(outside, 0);
     }
     DestroyWindow(m_frame);
     Pump([] { return false; }, 50);

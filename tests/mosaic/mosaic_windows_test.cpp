@@ -25,6 +25,7 @@
 #include "tests/mosaic/mosaic_window_support.h"
 #include "tests/support/temp_home.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -165,7 +166,11 @@ TEST(MosaicWindow, OpeningRenamingAndDeletingFromTheGrid)
     ClickCell(grid, 2, 0, true);
     EXPECT_TRUE(Await(
         app, [&] { return IsDocumentOpen(kOpenKindImage, (folder + "/photo 02.jpg").c_str()); }));
-    EXPECT_EQ(app.Registered().size(), 2u);
+    // One window more (its view registers for broadcasts beside it).
+    const auto registered = app.Registered();
+    EXPECT_EQ(std::count_if(registered.begin(), registered.end(),
+                  [](HWND h) { return !(::GetWindowLong(h, GWL_STYLE) & WS_CHILD); }),
+        2);
 
     // F2's command edits the name in place; Enter renames the file, keeping its extension.
     // The rotated file reaches the folder's watch a moment later and the grid reads the folder

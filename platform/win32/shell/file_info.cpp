@@ -5,6 +5,7 @@
 // and generic icon name come with the type.
 #include "platform/win32/shell/file_info.h"
 
+#include "platform/win32/shell/internal/file_icons.h"
 #include "platform/win32/shell/internal/shell_paths.h"
 #include "platform/win32/shell/item_id_list.h"
 #include "platform/win32/shell/special_folder.h"
@@ -155,6 +156,8 @@ DWORD_PTR VirtualFolderInfo(int csidl, SHFILEINFO* psfi, UINT uFlags)
     if (uFlags & (SHGFI_SYSICONINDEX | SHGFI_ICON))
         psfi->iIcon = ShellIconIndexForIconName(
             csidl == CSIDL_DRIVES ? "computer" : "network-workgroup", false);
+    if (uFlags & SHGFI_ICON)
+        psfi->hIcon = CreateFileTypeIcon(psfi->iIcon, (uFlags & SHGFI_SMALLICON) != 0);
     if (uFlags & SHGFI_ATTRIBUTES)
         psfi->dwAttributes = SFGAO_FOLDER | SFGAO_HASSUBFOLDER;
     return (uFlags & SHGFI_SYSICONINDEX) ? 0 : 1;
@@ -207,6 +210,8 @@ DWORD_PTR FileInfo(LPCSTR pszPath, DWORD dwFileAttributes, SHFILEINFO* psfi, UIN
         psfi->iIcon = ShellIconIndexForIconName(
             folder ? "folder" : icon.get(), (uFlags & SHGFI_OPENICON) != 0);
     }
+    if (uFlags & SHGFI_ICON)
+        psfi->hIcon = CreateFileTypeIcon(psfi->iIcon, (uFlags & SHGFI_SMALLICON) != 0);
     if (uFlags & SHGFI_ATTRIBUTES) {
         psfi->dwAttributes = Attributes(path, folder, touch);
         if (uFlags & SHGFI_ATTR_SPECIFIED)

@@ -3,8 +3,9 @@
 // SHGetFileInfo: a file's display name, type name (the content type's description; "File
 // Folder" for folders), shell attributes and icon index. Icon indexes come from the content
 // type's generic icon name through one small table (folder 3, open folder 4, ...); the
-// images for them belong to the system image list of the common controls, so no HICON is
-// made here and a SHGFI_SYSICONINDEX call returns 0 for the list's handle.
+// images for them belong to the system image list of the common controls, so a
+// SHGFI_SYSICONINDEX call returns 0 for the list's handle. SHGFI_ICON makes an icon of the
+// index's broad type (drawn by this layer) that the caller destroys.
 #pragma once
 
 #include "platform/win32/kernel/kernel.h"
@@ -39,7 +40,7 @@
 #define SFGAO_HASSUBFOLDER 0x80000000u
 
 struct SHFILEINFO {
-    HICON hIcon; // always null
+    HICON hIcon; // with SHGFI_ICON: the caller's, to DestroyIcon
     int iIcon;
     DWORD dwAttributes; // SFGAO_*
     CHAR szDisplayName[MAX_PATH];

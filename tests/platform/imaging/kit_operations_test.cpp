@@ -243,6 +243,47 @@ TEST(KitOperationTable, PixelKernelsMatchAScalarReferenceAtEveryKindOfPixel)
     }
 }
 
+// Sharpen against its definition: each channel pushed away from the rounded mean of its
+// 3 x 3 neighbourhood (edges repeat the nearest pixel) by change / 1000, clamped; blurring
+// for a negative change. Thin pictures make every pixel an edge pixel.
+TEST(KitOperationTable, SharpenMatchesItsDefinitionAtEdgesAndInside)
+{
+    struct Size {
+        LONG w, h;
+    };
+    for (const Size size : { Size { 9, 7 }, Size { 1, 5 }, Size { 6, 1 }, Size { 2, 2 } })
+        for (long change : { 500L, -700L, 1000L })
+            for (int bits : { 24, 32 }) {
+                Bitmap src, b;
+                MakePattern(src.get(), size.w, size.h, bits);
+                ASSERT_EQ(KitCopyBitmap(b.get(), src.get()), KIT_SUCCESS);
+                ASSERT_EQ(KitSharpenBitmap(b.get(), int(change)), KIT_SUCCESS);
+                auto at = [&](LONG x, LONG y) {
+                    return KitGetPixelColor(src.get(), std::clamp<LONG>(y, 0, size.h - 1),
+                        std::clamp<LONG>(x, 0, size.w - 1));
+                };
+                for (LONG y = 0; y < size.h; ++y)
+                    for (LONG x = 0; x < size.w; ++x) {
+                        long sum[3] = {};
+                        for (LONG j = y - 1; j <= y + 1; ++j)
+                            for (LONG i = x - 1; i <= x + 1; ++i) {
+                                const COLORREF c = at(i, j);
+                                sum[0] += GetRValue(c), sum[1] += GetGValue(c),
+                                    sum[2] += GetBValue(c);
+                            }
+                        const COLORREF c = at(x, y);
+                        const long own[3] = { GetRValue(c), GetGValue(c), GetBValue(c) };
+                        BYTE want[3];
+                        for (int k = 0; k < 3; ++k)
+                            want[k] = BYTE(std::clamp<long>(
+                                own[k] + (own[k] - (sum[k] + 4) / 9) * change / 1000, 0, 255));
+                        ASSERT_EQ(KitGetPixelColor(b.get(), y, x), RGB(want[0], want[1], want[2]))
+                            << size.w << "x" << size.h << " change " << change << " at " << x << ","
+                            << y << ", " << bits << " bits";
+                    }
+            }
+}
+
 } // namespace
 } // namespace glimmora::test
 

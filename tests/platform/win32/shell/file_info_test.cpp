@@ -6,15 +6,18 @@
 #include "platform/win32/shell/shell.h"
 
 #include "platform/win32/kernel/kernel.h"
+#include "platform/win32/user/user.h"
 
 #include "tests/platform/win32/shell/shell_test_env.h"
 #include "tests/support/temp_home.h"
 
+#include <algorithm>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace glimmora::test;
 
@@ -66,7 +69,14 @@ TEST(FileInfo, NamesTypesAndIcons)
             SHGFI_DISPLAYNAME | SHGFI_TYPENAME | SHGFI_ICON | SHGFI_SMALLICON);
         EXPECT_NE(result, 0u) << row.path;
         EXPECT_STREQ(info.szDisplayName, row.display);
-        EXPECT_EQ(info.hIcon, nullptr);
+        // An icon of the caller's, at the small size asked for.
+        int cx = 0, cy = 0;
+        std::vector<DWORD> pixels;
+        ASSERT_NE(info.hIcon, nullptr) << row.path;
+        EXPECT_TRUE(glimmora::user::GetIconPixels(info.hIcon, &cx, &cy, &pixels));
+        EXPECT_EQ(cx, GetSystemMetrics(SM_CXSMICON));
+        EXPECT_EQ(cy, GetSystemMetrics(SM_CYSMICON));
+        EXPECT_TRUE(DestroyIcon(info.hIcon));
         if (row.type) {
             EXPECT_EQ(std::string(info.szTypeName), Description(row.type).substr(0, 79))
                 << row.path;
@@ -81,6 +91,47 @@ TEST(FileInfo, NamesTypesAndIcons)
     SHFILEINFO open {};
     SHGetFileInfo(folder.c_str(), 0, &open, sizeof open, SHGFI_SYSICONINDEX | SHGFI_OPENICON);
     EXPECT_EQ(open.iIcon, 4);
+}
+
+// SHGFI_ICON: each broad type its own picture at the large size, with a see-through
+// surround, and a new icon at every call; without the flag no icon is made.
+TEST(FileInfo, IconsByContentType)
+{
+    ShellTestEnv env;
+    const std::string folder = HomePath("typed");
+    MakeDirs(folder + "/sub");
+    WriteFileBytes(folder + "/photo.jpg", std::string(kJpegBytes, sizeof kJpegBytes - 1));
+    WriteFileBytes(folder + "/notes.txt", "plain words\n");
+    WriteFileBytes(folder + "/clip.mpg", std::string("\x00\x00\x01\xBA", 4));
+    WriteFileBytes(folder + "/blob.bin", std::string("\x01\x02\x03\x04\x05", 5));
+    std::vector<std::vector<DWORD>> seen;
+    for (const char* name : { "photo.jpg", "notes.txt", "clip.mpg", "blob.bin", "sub" }) {
+        const std::string path = folder + "/" + name;
+        SHFILEINFO first {}, second {};
+        ASSERT_NE(SHGetFileInfo(path.c_str(), 0, &first, sizeof first, SHGFI_ICON), 0u);
+        ASSERT_NE(SHGetFileInfo(path.c_str(), 0, &second, sizeof second, SHGFI_ICON), 0u);
+        ASSERT_NE(first.hIcon, nullptr) << name;
+        EXPECT_NE(first.hIcon, second.hIcon) << name;
+        int cx = 0, cy = 0;
+        std::vector<DWORD> pixels, again;
+        ASSERT_TRUE(glimmora::user::GetIconPixels(first.hIcon, &cx, &cy, &pixels));
+        ASSERT_TRUE(glimmora::user::GetIconPixels(second.hIcon, &cx, &cy, &again));
+        EXPECT_EQ(pixels, again) << name;
+        EXPECT_EQ(cx, GetSystemMetrics(SM_CXICON));
+        const auto opaque = std::count_if(
+            pixels.begin(), pixels.end(), [](DWORD p) { return (p >> 24) == 0xFF; });
+        EXPECT_GT(opaque, cx * cy / 4) << name;
+        EXPECT_LT(opaque, cx * cy) << name << ": the corners show through";
+        for (const auto& other : seen)
+            EXPECT_NE(pixels, other) << name << " looks like another type";
+        seen.push_back(pixels);
+        DestroyIcon(first.hIcon);
+        DestroyIcon(second.hIcon);
+    }
+    SHFILEINFO none {};
+    ASSERT_NE(
+        SHGetFileInfo((folder + "/photo.jpg").c_str(), 0, &none, sizeof none, SHGFI_TYPENAME), 0u);
+    EXPECT_EQ(none.hIcon, nullptr);
 }
 
 TEST(FileInfo, AttributesAndFileAttributeMode)
