@@ -22,6 +22,8 @@
 
 #include <string>
 
+GLIMMORA_SANE_TEST_PROGRAM()
+
 namespace {
 
 using glimmora::test::FilesIn;

@@ -23,6 +23,8 @@
 #include <cstring>
 #include <string>
 
+GLIMMORA_SANE_TEST_PROGRAM()
+
 namespace {
 
 namespace automation = glimmora::automation;

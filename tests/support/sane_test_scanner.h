@@ -10,7 +10,19 @@
 #include "tests/support/temp_home.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+
+// The test backend reads on a thread of its own and, at sane_cancel, cancels that thread
+// asynchronously wherever it is, even inside the allocator. In sanitizer builds that can leave
+// the allocator's lock taken, and the leak check at the program's end then waits for it forever
+// (or reports the half-made block as lost). A program that drives the test backend says so
+// once, in one of its files, and leaves the end-of-program leak check out.
+#define GLIMMORA_SANE_TEST_PROGRAM()                                                               \
+    extern "C" int __lsan_is_turned_off()                                                          \
+    {                                                                                              \
+        return 1;                                                                                  \
+    }
 
 namespace glimmora::test {
 
@@ -32,7 +44,10 @@ inline const std::string& SaneConfigFolder()
             return std::string();
         static std::string removed;
         removed = pattern;
-        atexit([] { std::system(("rm -rf '" + removed + "'").c_str()); });
+        atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(removed, ignored);
+        });
         return pattern;
     }();
     return folder;
