@@ -9,6 +9,7 @@
 // CKindDoc, which takes the part of the kind's document in the open-window list, so the
 // request, reuse and thread-count protocols are whole. The image window's classes are looked
 // up by name.
+#include "core/data_folders.h"
 #include "core/ui_threads.h"
 
 #include "core/base_frame.h"
@@ -509,7 +510,9 @@ BOOL CParkThread::InitInstance()
 }
 void CParkThread::PrepareDocument(CCorvaDoc* doc)
 {
-    m_path = CombinePath((glimmora::DataHome() + "/Config").c_str(), "parking.kdr");
+    // Through the data folders, which make the folder on first use: the parking album is
+    // created there when it does not exist yet.
+    m_path = CombinePath(GetConfigFolder(), "parking.kdr");
     if (!PrepareOwnKind(kKindPark, doc, m_path, CString()))
         doc->LoadSettings();
 }
