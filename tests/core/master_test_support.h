@@ -115,6 +115,17 @@ public:
         return out;
     }
 
+    // The frames among them: a view in a pane (the image view) registers for the broadcasts
+    // beside its frame.
+    std::vector<HWND> Frames() const
+    {
+        std::vector<HWND> out;
+        for (HWND h : Registered())
+            if (!(GetWindowLong(h, GWL_STYLE) & WS_CHILD))
+                out.push_back(h);
+        return out;
+    }
+
     void CloseRegistered()
     {
         for (HWND h : Registered())

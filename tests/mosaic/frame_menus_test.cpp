@@ -151,9 +151,9 @@ TEST(FrameMenus, TheFolderWindowsMenusEnableWhatIsAnsweredAndReachTheViews)
     MakePhotoFolder(folder, 4);
     MasterOnTestThread app;
     StartMosaicWindow(folder.c_str(), nullptr);
-    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 1; }));
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 1; }));
     app.Barrier();
-    const HWND frame = app.Registered()[0];
+    const HWND frame = app.Frames()[0];
     ASSERT_TRUE(
         Await(app, [&] { return SendMessage(FirstPane(frame), LVM_GETITEMCOUNT, 0, 0) == 4; }));
 
@@ -173,6 +173,10 @@ TEST(FrameMenus, TheFolderWindowsMenusEnableWhatIsAnsweredAndReachTheViews)
     const Case cases[] = {
         { { "&File" }, ID_FRAME_CLOSE_WINDOW, 0 }, // the frame's
         { { "&File" }, 33415, 1 }, // Save As: its dialog is not here
+        { { "&File", "Ac&quire" }, 36443, 0 }, // one scan, from the image-file layer
+        { { "&File", "Ac&quire" }, 33441, 0 }, // the scanner chooser
+        { { "&File", "Ac&quire" }, 33439, 1 }, // the acquisition wizard is not here
+        { { "&File", "Ac&quire" }, 37137, 1 },
         { { "&Edit" }, ID_EDIT_SELECT_ALL, 0 }, // the view's, with rows
         { { "&Edit" }, ID_EDIT_CUT, 1 },
         { { "&View" }, ID_VIEW_TOOLBARS, 0 },
@@ -229,11 +233,11 @@ TEST(FrameMenus, AlbumAndParkingWindowsHaveTheirOwnMenusAndTheAlbumsPanes)
     ASSERT_TRUE(MakeEmptyAlbum(album));
     MasterOnTestThread app;
     StartAlbumWindow(album.c_str(), nullptr);
-    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 1; }));
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 1; }));
     StartParkingWindow();
-    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 2; }));
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 2; }));
     app.Barrier();
-    HWND albumFrame = app.Registered()[0], parkFrame = app.Registered()[1];
+    HWND albumFrame = app.Frames()[0], parkFrame = app.Frames()[1];
     if (automation::WindowText(albumFrame).find("Parking") != std::string::npos)
         std::swap(albumFrame, parkFrame);
 
@@ -280,9 +284,9 @@ TEST(FrameMenus, CustomizeFromTheToolsMenuRebuildsOrExchangesThePanes)
     MakePhotoFolder(folder, 2);
     MasterOnTestThread app;
     StartMosaicWindow(folder.c_str(), nullptr);
-    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 1; }));
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 1; }));
     app.Barrier();
-    const HWND frame = app.Registered()[0];
+    const HWND frame = app.Frames()[0];
     EXPECT_EQ(Grayed(OpenPopup(frame, { "&Tools", "&Customize" }), kCommandCustomizeMosaic), 0);
 
     // The dialog asked for two panes: the window is split, a view in each pane.

@@ -25,7 +25,6 @@
 #include "tests/mosaic/mosaic_window_support.h"
 #include "tests/support/temp_home.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -65,9 +64,9 @@ TEST(MosaicWindow, AFolderOpensItsGridAndTheThumbnailsFillIn)
 
     MasterOnTestThread app;
     StartMosaicWindow(folder.c_str(), nullptr);
-    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 1; }));
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 1; }));
     app.Barrier();
-    const HWND frame = app.Registered()[0];
+    const HWND frame = app.Frames()[0];
     EXPECT_TRUE(automation::IsVisible(frame));
     EXPECT_NE(automation::WindowText(frame).find("Photos"), std::string::npos)
         << automation::WindowText(frame);
@@ -91,7 +90,7 @@ TEST(MosaicWindow, AFolderOpensItsGridAndTheThumbnailsFillIn)
     // Opening the same folder again brings the window to the front: no second window.
     StartMosaicWindow(folder.c_str(), nullptr);
     app.Barrier();
-    EXPECT_EQ(app.Registered().size(), 1u);
+    EXPECT_EQ(app.Frames().size(), 1u);
 
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
     EXPECT_FALSE(IsDocumentOpen(kOpenKindMosaic, folder.c_str()));
@@ -142,9 +141,9 @@ TEST(MosaicWindow, OpeningRenamingAndDeletingFromTheGrid)
 
     MasterOnTestThread app;
     StartMosaicWindow(folder.c_str(), nullptr);
-    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 1; }));
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 1; }));
     app.Barrier();
-    const HWND frame = app.Registered()[0];
+    const HWND frame = app.Frames()[0];
     const HWND grid = automation::FindWindowByControlId(frame, AFX_IDW_PANE_FIRST);
     ASSERT_NE(grid, nullptr);
     ASSERT_EQ(SendMessage(grid, LVM_GETITEMCOUNT, 0, 0), 4);
@@ -166,11 +165,7 @@ TEST(MosaicWindow, OpeningRenamingAndDeletingFromTheGrid)
     ClickCell(grid, 2, 0, true);
     EXPECT_TRUE(Await(
         app, [&] { return IsDocumentOpen(kOpenKindImage, (folder + "/photo 02.jpg").c_str()); }));
-    // One window more (its view registers for broadcasts beside it).
-    const auto registered = app.Registered();
-    EXPECT_EQ(std::count_if(registered.begin(), registered.end(),
-                  [](HWND h) { return !(::GetWindowLong(h, GWL_STYLE) & WS_CHILD); }),
-        2);
+    EXPECT_EQ(app.Frames().size(), 2u);
 
     // F2's command edits the name in place; Enter renames the file, keeping its extension.
     // The rotated file reaches the folder's watch a moment later and the grid reads the folder
@@ -237,9 +232,9 @@ TEST(MosaicWindow, AFolderOfThreeHundredPhotosFillsInToItsEnd)
     const std::vector<COLORREF> colours = MakePhotoFolder(folder, 300);
     MasterOnTestThread app;
     StartMosaicWindow(folder.c_str(), nullptr);
-    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 1; }));
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 1; }));
     app.Barrier();
-    const HWND frame = app.Registered()[0];
+    const HWND frame = app.Frames()[0];
     const HWND grid = GridOf(frame);
     ASSERT_NE(grid, nullptr);
     ASSERT_EQ(RowCount(grid), 300);
@@ -281,11 +276,11 @@ TEST(MosaicWindow, ThumbnailsCopiedInOneWindowPasteIntoAnAlbumInAnother)
 
     MasterOnTestThread app;
     StartMosaicWindow(folder.c_str(), nullptr);
-    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 1; }));
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 1; }));
     StartAlbumWindow(album.c_str(), nullptr);
-    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 2; }));
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 2; }));
     app.Barrier();
-    HWND folderFrame = app.Registered()[0], albumFrame = app.Registered()[1];
+    HWND folderFrame = app.Frames()[0], albumFrame = app.Frames()[1];
     if (automation::WindowText(folderFrame).find("Album") != std::string::npos)
         std::swap(folderFrame, albumFrame);
     const HWND source = GridOf(folderFrame), target = GridOf(albumFrame);
@@ -362,11 +357,11 @@ TEST(MosaicWindow, ThumbnailsDraggedIntoAnotherAlbumsWindowAreCopiedOrMovedThere
 
     MasterOnTestThread app;
     StartAlbumWindow(one.c_str(), nullptr);
-    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 1; }));
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 1; }));
     StartAlbumWindow(two.c_str(), nullptr);
-    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 2; }));
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 2; }));
     app.Barrier();
-    HWND oneFrame = app.Registered()[0], twoFrame = app.Registered()[1];
+    HWND oneFrame = app.Frames()[0], twoFrame = app.Frames()[1];
     if (automation::WindowText(oneFrame).find("Two") != std::string::npos)
         std::swap(oneFrame, twoFrame);
     // Side by side, so that the pointer over the second grid is over nothing else.
@@ -412,9 +407,9 @@ TEST(MosaicWindow, TheStyleCommandsSwapTheGridTheColumnsAndTheReportKeepingTheSe
     MakePhotoFolder(folder, 5);
     MasterOnTestThread app;
     StartMosaicWindow(folder.c_str(), nullptr);
-    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 1; }));
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 1; }));
     app.Barrier();
-    const HWND frame = app.Registered()[0];
+    const HWND frame = app.Frames()[0];
     const HWND grid = GridOf(frame);
     for (char ch : std::string("photo 02"))
         PostMessage(grid, WM_CHAR, static_cast<WPARAM>(ch), 0);
@@ -476,7 +471,7 @@ TEST(MosaicWindow, FilesThatVanishWhileTheWorkerReadsThemLeaveTheirRows)
     MakePhotoFolder(folder, 24);
     MasterOnTestThread app;
     StartMosaicWindow(folder.c_str(), nullptr);
-    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 1; }));
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 1; }));
     // While the worker makes the thumbnails, half the files go.
     for (int i = 0; i < 24; i += 2) {
         char name[64];
@@ -484,7 +479,7 @@ TEST(MosaicWindow, FilesThatVanishWhileTheWorkerReadsThemLeaveTheirRows)
         std::filesystem::remove(folder + name);
     }
     app.Barrier();
-    const HWND grid = GridOf(app.Registered()[0]);
+    const HWND grid = GridOf(app.Frames()[0]);
     ASSERT_NE(grid, nullptr);
     EXPECT_TRUE(Await(app, [&] { return RowCount(grid) == 12; }))
         << "the folder's watch takes the rows of the files that went";
@@ -513,9 +508,9 @@ TEST(MosaicWindow, AFolderOnTheCommandLineOpensAWindowThatShowsItsPhotos)
     COpenRequest request;
     request.ParseParam(folder.c_str(), FALSE, TRUE);
     request.Dispatch();
-    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 1; }));
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 1; }));
     app.Barrier();
-    const HWND frame = app.Registered()[0];
+    const HWND frame = app.Frames()[0];
     EXPECT_TRUE(automation::IsVisible(frame));
 
     // The explorer's grid shares the window with the folder tree and the other panes.
@@ -543,9 +538,9 @@ TEST(MosaicWindow, TheParkingWindowExistsOnceAndMakesItsAlbum)
     std::filesystem::create_directories(glimmora::DataHome() + "/Config");
     MasterOnTestThread app;
     StartParkingWindow();
-    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 1; }));
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 1; }));
     app.Barrier();
-    const HWND frame = app.Registered()[0];
+    const HWND frame = app.Frames()[0];
     EXPECT_NE(automation::WindowText(frame).find("Parking"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(glimmora::DataHome() + "/Config/parking.kdr"));
     EXPECT_NE(GetParkingFrame(), nullptr);
@@ -553,7 +548,7 @@ TEST(MosaicWindow, TheParkingWindowExistsOnceAndMakesItsAlbum)
     // Asked for again: the same window, flashing for a moment.
     StartParkingWindow();
     app.Barrier();
-    EXPECT_EQ(app.Registered().size(), 1u);
+    EXPECT_EQ(app.Frames().size(), 1u);
 
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
     EXPECT_EQ(GetParkingFrame(), nullptr);
@@ -566,9 +561,9 @@ TEST(MosaicWindow, AnAlbumOpensInAnAlbumFrame)
     ASSERT_TRUE(MakeEmptyAlbum(album));
     MasterOnTestThread app;
     StartAlbumWindow(album.c_str(), nullptr);
-    ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 1; }));
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 1; }));
     app.Barrier();
-    const HWND frame = app.Registered()[0];
+    const HWND frame = app.Frames()[0];
     EXPECT_NE(automation::WindowText(frame).find("Album"), std::string::npos)
         << automation::WindowText(frame);
     EXPECT_TRUE(IsDocumentOpen(kOpenKindMosaic, album.c_str()));
@@ -638,9 +633,9 @@ TEST(MosaicWindow, ADockedWindowStoresItsUndockedLayoutAndDocksAgain)
     {
         MasterOnTestThread app;
         StartMosaicWindow(folder.c_str(), nullptr);
-        ASSERT_TRUE(app.PumpUntil([&] { return app.Registered().size() == 1; }));
+        ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 1; }));
         app.Barrier();
-        const HWND frame = app.Registered()[0];
+        const HWND frame = app.Frames()[0];
         SendMessage(frame, WM_COMMAND, ID_DOCK_LEFT, 0);
         GetWindowRect(frame, &docked);
         EXPECT_EQ(docked.left, work.left);
