@@ -27,6 +27,9 @@ IMPLEMENT_DYNCREATE(CMosaicDoc, CCorvaDoc)
 
 BEGIN_MESSAGE_MAP(CMosaicDoc, CCorvaDoc)
 ON_COMMAND(kCommandTwain, OnAcquireOne)
+ON_UPDATE_COMMAND_UI(kCommandTwain, OnUpdateAcquire)
+ON_COMMAND(kCommandTwainSource, OnSelectTwainSource)
+ON_UPDATE_COMMAND_UI(kCommandTwainSource, OnUpdateAcquire)
 ON_COMMAND(kCommandCustomizeMosaic, OnCustomize)
 ON_UPDATE_COMMAND_UI(kCommandCustomizeMosaic, OnUpdateCustomize)
 END_MESSAGE_MAP()
@@ -42,19 +45,39 @@ void SetMosaicAcquireHooks(const MosaicAcquireHooks* hooks)
     g_acquireHooks = hooks;
 }
 
+namespace {
+
+HWND FrameOf(CDocument& doc)
+{
+    POSITION pos = doc.GetFirstViewPosition();
+    if (CView* view = pos ? doc.GetNextView(pos) : nullptr)
+        if (CFrameWnd* frame = view->GetParentFrame())
+            return frame->m_hWnd;
+    return nullptr;
+}
+
+} // namespace
+
 void CMosaicDoc::OnAcquireOne()
 {
     const MosaicAcquireHooks* hooks = g_acquireHooks;
     if (!hooks || !hooks->acquireOne)
         return;
-    HWND owner = nullptr;
-    POSITION pos = GetFirstViewPosition();
-    if (CView* view = pos ? GetNextView(pos) : nullptr)
-        if (CFrameWnd* frame = view->GetParentFrame())
-            owner = frame->m_hWnd;
     // An album's pictures go beside the album file; a folder mosaic's into its folder.
     hooks->acquireOne(
-        owner, IsAlbumDocument() ? GetFileFolder(m_strPathName) : GetDocumentFolder());
+        FrameOf(*this), IsAlbumDocument() ? GetFileFolder(m_strPathName) : GetDocumentFolder());
+}
+
+void CMosaicDoc::OnSelectTwainSource()
+{
+    const MosaicAcquireHooks* hooks = g_acquireHooks;
+    if (hooks && hooks->selectSource)
+        hooks->selectSource(FrameOf(*this));
+}
+
+void CMosaicDoc::OnUpdateAcquire(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(g_acquireHooks.load() != nullptr);
 }
 
 namespace {

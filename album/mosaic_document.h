@@ -96,8 +96,9 @@ constexpr UINT kCommandSavedOrderFirst = 37008;
 constexpr DWORD kUpdateAdjustments = 2; // bit 1
 constexpr DWORD kUpdateFields = 4; // bit 2
 
-// "From &TWAIN..." of the mosaic and album documents.
+// "From &TWAIN..." and "&Select TWAIN Source..." of the mosaic and album documents.
 constexpr UINT kCommandTwain = 36443;
+constexpr UINT kCommandTwainSource = 33441;
 
 // What the Customize dialog shows and edits of a document and its window layout. The
 // colours are in the dialog's order: background, text, numbers, grid, selected text.
@@ -515,6 +516,9 @@ protected:
 
     // "From TWAIN...": one scanned picture offered to the save dialog in the document folder.
     void OnAcquireOne();
+    void OnSelectTwainSource();
+    // Both scanner commands wait for the layer that scans.
+    void OnUpdateAcquire(CCmdUI* pCmdUI);
 };
 
 // The one-image acquisition behind "From TWAIN..." of the mosaic and album documents; the
@@ -523,5 +527,7 @@ struct MosaicAcquireHooks {
     // Scans one picture for owner and, when one came, runs the save dialog on it starting in
     // folder.
     void (*acquireOne)(HWND owner, LPCTSTR folder);
+    // The scanner chooser for owner.
+    void (*selectSource)(HWND owner);
 };
 void SetMosaicAcquireHooks(const MosaicAcquireHooks* hooks);

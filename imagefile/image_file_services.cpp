@@ -45,7 +45,8 @@ void InstallMosaicImageServices()
 {
     static const MetadataFieldSource metadata = { &ListMetadataGroup, &GetExifFieldName };
     static const BorderPainter border = { &Draw3DBorder };
-    static const MosaicAcquireHooks acquire = { &AcquireOneForDocument };
+    static const MosaicAcquireHooks acquire
+        = { &AcquireOneForDocument, [](HWND owner) { SelectTwainSource(owner); } };
     SetMetadataFieldSource(&metadata);
     SetMosaicAcquireHooks(&acquire);
     SetBorderPainter(&border);

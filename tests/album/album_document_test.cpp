@@ -394,10 +394,12 @@ TEST_F(AlbumDocTest, FromTwainAcquiresIntoTheAlbumsFolder)
 {
     static std::string folder;
     static int calls = 0;
+    static int chosen = 0;
     static const MosaicAcquireHooks hooks = { [](HWND, LPCTSTR where) {
-        folder = where;
-        ++calls;
-    } };
+                                                 folder = where;
+                                                 ++calls;
+                                             },
+        [](HWND) { ++chosen; } };
     CAlbumDoc* doc = Open();
     // Without the image-file layer the command does nothing.
     SetMosaicAcquireHooks(nullptr);
@@ -405,8 +407,10 @@ TEST_F(AlbumDocTest, FromTwainAcquiresIntoTheAlbumsFolder)
     EXPECT_EQ(calls, 0);
     SetMosaicAcquireHooks(&hooks);
     EXPECT_TRUE(doc->OnCmdMsg(kCommandTwain, CN_COMMAND, nullptr, nullptr));
+    EXPECT_TRUE(doc->OnCmdMsg(kCommandTwainSource, CN_COMMAND, nullptr, nullptr));
     SetMosaicAcquireHooks(nullptr);
     EXPECT_EQ(calls, 1);
+    EXPECT_EQ(chosen, 1);
     EXPECT_EQ(folder, glimmora::test::TempHome());
     Close(doc);
 }
