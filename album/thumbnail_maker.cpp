@@ -183,7 +183,10 @@ BOOL CThumbnailMaker::Make(
     if (bitmap && preview) {
         const LONG w = static_cast<LONG>(info.width);
         const LONG h = static_cast<LONG>(info.height);
-        fromPreview = w > 0 && h > 0 && (bitmap->Width != w || bitmap->Height != h);
+        // A file without an embedded stamp was decoded at a reduced scale, not previewed: that
+        // picture is the thumbnail to keep, and decoding the file again would add nothing.
+        const BOOL hasStamp = (info.flags & CImageFileInfo::kFlagHasStamp) != 0;
+        fromPreview = hasStamp && w > 0 && h > 0 && (bitmap->Width != w || bitmap->Height != h);
         // A preview not turned like the image would show the picture on its side.
         if (fromPreview && Landscape(bitmap->Width, bitmap->Height) != Landscape(w, h)) {
             FreeThumbnailBitmap(bitmap);

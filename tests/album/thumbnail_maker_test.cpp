@@ -303,6 +303,34 @@ TEST(ThumbnailMaker, TheChooserPassesItemsByOrMakesThemWholeAndFullPathsStand)
     ReleaseAll(items);
 }
 
+TEST(ThumbnailMaker, OnlyAFileWithAStampGivesAPreviewThumbnail)
+{
+    // The loader decodes a 6000 x 4000 file at a reduced scale either way; only a file that
+    // has an embedded stamp may have been previewed, and only such a thumbnail is not kept.
+    for (const bool stamp : { false, true }) {
+        ThumbnailImageLoader loader
+            = [&](LPCTSTR, CImageFileInfo* info, LONG, LONG, BOOL, HANDLE) -> KitBitmap* {
+            info->filled = 1;
+            info->width = 6000;
+            info->height = 4000;
+            info->flags = stamp ? CImageFileInfo::kFlagHasStamp : 0;
+            auto* bitmap = new KitBitmap {};
+            KitCreateBitmap(bitmap, KIT_MEMORY_CONVENTIONAL, 750, 500, 24, KIT_ORDER_BGR, nullptr,
+                KIT_VIEW_TOP_LEFT);
+            return bitmap;
+        };
+        CThumbnailMaker::Settings settings;
+        settings.allowPreview = TRUE;
+        CThumbnailMaker maker(nullptr, settings, loader);
+        ItemRef<CImageItem> item(new CImageItem);
+        item->m_path = "big.jpg";
+        EXPECT_TRUE(maker.MakeThumbnail(item.get(), "/photos/big.jpg", nullptr));
+        EXPECT_NE(item->GetThumbnailBitmap(), nullptr);
+        EXPECT_EQ(item->m_fromPreview, stamp ? 1u : 0u) << "stamp " << stamp;
+        EXPECT_EQ(item->m_thumbDirty, stamp ? 0u : 1u) << "stamp " << stamp;
+    }
+}
+
 TEST(ThumbnailMaker, OneItemWithoutStorageAndWithoutLoader)
 {
     SetThumbnailImageSource(nullptr);
