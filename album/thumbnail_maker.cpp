@@ -123,7 +123,8 @@ BOOL CThumbnailMaker::FitAndTake(CImageItem* item, KitBitmap* bitmap, BOOL fromP
     return TRUE;
 }
 
-BOOL CThumbnailMaker::Make(CImageItem* item, LPCTSTR path, HANDLE stopEvent, BOOL* made)
+BOOL CThumbnailMaker::Make(
+    CImageItem* item, LPCTSTR path, HANDLE stopEvent, BOOL allowPreview, BOOL* made)
 {
     *made = FALSE;
     // The item lock is never held while the storage is called: the storage takes an item's
@@ -176,13 +177,16 @@ BOOL CThumbnailMaker::Make(CImageItem* item, LPCTSTR path, HANDLE stopEvent, BOO
             return TRUE;
         }
     }
-    const BOOL preview = m_settings.allowPreview;
+    const BOOL preview = allowPreview;
     KitBitmap* bitmap = m_loader(source, &info, m_settings.cx, m_settings.cy, preview, stopEvent);
     BOOL fromPreview = FALSE;
     if (bitmap && preview) {
         const LONG w = static_cast<LONG>(info.width);
         const LONG h = static_cast<LONG>(info.height);
-        fromPreview = w > 0 && h > 0 && (bitmap->Width != w || bitmap->Height != h);
+        // A file without an embedded stamp was decoded at a reduced scale, not previewed: that
+        // picture is the thumbnail to keep, and decoding the file again would add nothing.
+        const BOOL hasStamp = (info.flags & CImageFileInfo::kFlagHasStamp) != 0;
+        fromPreview = hasStamp && w > 0 && h > 0 && (bitmap->Width != w || bitmap->Height != h);
         // A preview not turned like the image would show the picture on its side.
         if (fromPreview && Landscape(bitmap->Width, bitmap->Height) != Landscape(w, h)) {
             FreeThumbnailBitmap(bitmap);
@@ -237,7 +241,7 @@ BOOL CThumbnailMaker::MakeThumbnail(CImageItem* item, LPCTSTR path, HANDLE stopE
     if (!item || !path)
         return FALSE;
     BOOL made = FALSE;
-    const BOOL done = Make(item, path, stopEvent, &made);
+    const BOOL done = Make(item, path, stopEvent, m_settings.allowPreview, &made);
     if (made)
         Store(item, TRUE);
     return done;
@@ -252,7 +256,9 @@ INT_PTR CThumbnailMaker::MakeThumbnails(
     std::vector<CString> paths(static_cast<size_t>(count));
     for (INT_PTR i = 0; i < count; ++i) {
         const auto* item = static_cast<const CImageItem*>(items[i]);
-        paths[i] = folder && *folder ? CombinePath(folder, item->m_path) : item->m_path;
+        // A path that names its folder (an album's items) is full already.
+        const BOOL full = item->m_path.Find('/') >= 0;
+        paths[i] = folder && *folder && !full ? CombinePath(folder, item->m_path) : item->m_path;
     }
 
     enum : BYTE { kPending, kDone, kMade };
@@ -276,7 +282,9 @@ INT_PTR CThumbnailMaker::MakeThumbnails(
                 break;
             auto* item = static_cast<CImageItem*>(items[i]);
             BOOL made = FALSE;
-            Make(item, paths[i], stopEvent, &made);
+            const ItemChoice choice = m_chooser ? m_chooser(i, item) : kMake;
+            if (choice != kPassBy)
+                Make(item, paths[i], stopEvent, choice == kMake && m_settings.allowPreview, &made);
             std::lock_guard<std::mutex> guard(lock);
             state[i] = made ? kMade : kDone;
             changed.notify_all();

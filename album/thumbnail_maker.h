@@ -61,19 +61,28 @@ public:
     BOOL MakeThumbnail(CImageItem* item, LPCTSTR path, HANDLE stopEvent);
 
     // Every item of items (CImageItem*, the document's order) whose file is folder joined with
-    // its path (folder empty: the paths are full). Decoding runs on the workers; onResult (may
-    // be empty) gets (index, item) on the calling thread in the items' order, each as soon as
-    // it and every item before it are done, and the new thumbnails are written to the storage
-    // in that order, committed every 100 and at the end. Stops early when stopEvent is
-    // signalled. Returns the number of items that have a picture.
+    // its path (folder empty, or a path naming its folder: the path is full). Decoding runs on the
+    // workers; onResult (may be empty) gets (index, item) on the calling thread in the items'
+    // order, each as soon as it and every item before it are done, and the new thumbnails are
+    // written to the storage in that order, committed every 100 and at the end. Stops early when
+    // stopEvent is signalled. Returns the number of items that have a picture.
     using ResultHandler = std::function<void(INT_PTR index, CImageItem* item)>;
+
+    // What a list call does with one item, asked on the decoding worker just before: pass it
+    // by (it still goes to onResult in its place), make its thumbnail with the settings, or
+    // make it from the whole image whatever the settings say of embedded previews. Without a
+    // chooser every item is made.
+    enum ItemChoice { kPassBy, kMake, kMakeWhole };
+    using ItemChooser = std::function<ItemChoice(INT_PTR index, CImageItem* item)>;
+    void SetItemChooser(ItemChooser chooser) { m_chooser = std::move(chooser); }
+
     INT_PTR MakeThumbnails(
         const CPtrArray& items, LPCTSTR folder, const ResultHandler& onResult, HANDLE stopEvent);
 
 private:
     // The steps of MakeThumbnail without the storage write; TRUE in *made when a new
-    // thumbnail was made (to be stored).
-    BOOL Make(CImageItem* item, LPCTSTR path, HANDLE stopEvent, BOOL* made);
+    // thumbnail was made (to be stored). allowPreview stands for the settings' own.
+    BOOL Make(CImageItem* item, LPCTSTR path, HANDLE stopEvent, BOOL allowPreview, BOOL* made);
     BOOL FitAndTake(CImageItem* item, KitBitmap* bitmap, BOOL fromPreview);
     void Store(CImageItem* item, BOOL commit);
 
@@ -81,4 +90,5 @@ private:
     Settings m_settings;
     ThumbnailImageLoader m_loader;
     int m_workers = 0;
+    ItemChooser m_chooser;
 };

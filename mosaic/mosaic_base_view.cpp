@@ -114,7 +114,7 @@ CMosaicBaseView::CMosaicBaseView(LPCTSTR lpszClass, DWORD dwStyle)
     InitializeCriticalSection(&m_queueLock);
     m_hStopEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     m_hWakeEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
-    m_hAbandonEvent = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    m_hAbandonEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     m_hIdleEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
 }
 

@@ -121,12 +121,23 @@ public:
     virtual int GetCaretIndex() { return GetFocusedItem(); }
     virtual int EnsureVisible(int index);
     virtual void RedrawItem(int index, BOOL notifyOthers);
-    // The worker's work on one item (its queue index); runs on the worker thread with the
-    // queue lock held. stopEvent leads to the event that ends the worker.
-    virtual void LoadItemThumbnail(CImageItem* item, int index, HANDLE* stopEvent)
+    // What the worker does with one queued item (its queue index), asked on one of the
+    // decoding workers just before the item's turn; it may do small work of its own (the file
+    // information) and must not touch the control.
+    enum WorkChoice : BYTE {
+        kWorkNothing, // nothing new
+        kWorkChanged, // the choice itself changed the item
+        kWorkShow, // the item has its thumbnail, this pane has not drawn it yet
+        kWorkMake, // the thumbnail is made (an embedded preview may serve)
+        kWorkMakeWhole // the thumbnail is made again from the whole image
+    };
+    virtual WorkChoice ChooseItemWork(CImageItem* item, int index)
     {
-        (void)item, (void)index, (void)stopEvent;
+        (void)item, (void)index;
+        return kWorkNothing;
     }
+    // Decoding workers of the thumbnail worker's passes; 0 (the default) = one per processor.
+    void SetThumbnailWorkers(int workers) { m_nDecodeWorkers = workers; }
     virtual BOOL ThumbnailsWanted() { return TRUE; }
     virtual CImageItem* ItemFromPoint(POINT pt, int* index);
     virtual void UpdateSortMark() { }
@@ -387,6 +398,9 @@ protected:
     BOOL OnHint(CView* pSender, ViewHint& hint);
     // The worker thread's body.
     static UINT WorkerMain(LPVOID param);
+    // One pass over the queue from its start round to the item before it, the items decoded
+    // on the decoding workers and finished here in the queue's order. TRUE when abandoned.
+    BOOL RunWorkerPass();
     void ClearQueue(); // the caller holds m_workerLock
     void EmptyQueue(); // the caller holds m_queueLock
     // The last steps of one item's work: the metadata read once (the item stored when it
@@ -420,7 +434,10 @@ protected:
     int m_nQueueStart = 0;
     HANDLE m_hStopEvent = nullptr; // manual reset: ends the thread
     HANDLE m_hWakeEvent = nullptr; // auto reset: new passes
-    HANDLE m_hAbandonEvent = nullptr; // auto reset: leave the pass
+    // Manual reset, set until the worker is idle (or gone): leave the pass; the decoding
+    // workers stop at it too.
+    HANDLE m_hAbandonEvent = nullptr;
+    std::atomic<int> m_nDecodeWorkers { 0 };
     HANDLE m_hIdleEvent = nullptr; // manual reset: set while the worker waits
     std::atomic<BOOL> m_bQueueReset { FALSE };
     std::atomic<BOOL> m_bPassComplete { FALSE };

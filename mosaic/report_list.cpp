@@ -269,15 +269,13 @@ void CMosaicList::RestoreScrollPosition()
         SendMessage(LVM_SCROLL, static_cast<WPARAM>(m_nSavedScrollX - origin.x), 0);
 }
 
-void CMosaicList::LoadItemThumbnail(CImageItem* item, int index, HANDLE*)
+CMosaicBaseView::WorkChoice CMosaicList::ChooseItemWork(CImageItem* item, int)
 {
+    // The rows show fields, not pictures: the file information is the work.
     CMosaicDoc* doc = GetMosaicDoc();
-    if (!doc || !item)
-        return;
+    if (!doc || !item || item->m_fileInfo.filled)
+        return kWorkNothing;
     CString path;
     doc->ResolveItemPath(path, item->m_path);
-    BOOL changed = FALSE;
-    if (!item->m_fileInfo.filled)
-        changed = item->ReadFileInfo(path);
-    FinishItemWork(item, index, path, changed);
+    return item->ReadFileInfo(path) ? kWorkChanged : kWorkNothing;
 }

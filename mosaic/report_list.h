@@ -32,7 +32,7 @@ public:
     void ScrollIntoView(int index) override { EnsureVisible(index); }
     int InsertItemAt(int index, CImageItem* item) override;
     void InvalidateItem(int index) override;
-    void LoadItemThumbnail(CImageItem* item, int index, HANDLE* stopEvent) override;
+    WorkChoice ChooseItemWork(CImageItem* item, int index) override;
     void SaveScrollPosition() override;
     void RestoreScrollPosition() override;
     void OnInitialUpdate() override;

@@ -453,48 +453,24 @@ void CThumbnailView::InvalidateItem(int index)
         ::InvalidateRect(m_hWnd, &r, TRUE);
 }
 
-void CThumbnailView::LoadItemThumbnail(CImageItem* item, int index, HANDLE* stopEvent)
+CMosaicBaseView::WorkChoice CThumbnailView::ChooseItemWork(CImageItem* item, int)
 {
-    CMosaicDoc* doc = GetMosaicDoc();
-    if (!doc || !item)
-        return;
-    CString path;
-    doc->ResolveItemPath(path, item->m_path);
-    CThumbnailMaker::Settings settings;
-    // Called by the worker under the queue lock: the settings of the queue's filling.
-    settings.cx = static_cast<LONG>(m_workerThumbCX);
-    settings.cy = static_cast<LONG>(m_workerThumbCY);
-    settings.compression = m_workerCompression;
-    BOOL changed = FALSE;
-    BOOL hasThumb = FALSE, drawnHere = FALSE, fromPreview = FALSE, failed = FALSE;
-    {
-        std::lock_guard<std::recursive_mutex> guard(item->m_lock);
-        hasThumb = item->GetThumbnailBitmap() != nullptr;
-        drawnHere = (item->m_viewMark & m_nPane) != 0;
-        fromPreview = item->m_fromPreview != 0;
-        failed = item->m_thumbFailed != 0;
-    }
-    if (!hasThumb && !failed) {
-        settings.allowPreview = TRUE;
-        CThumbnailMaker(doc->GetStorage(), settings).MakeThumbnail(item, path, *stopEvent);
-        changed = TRUE;
-    } else if (hasThumb && !drawnHere) {
-        // Made already (by another pane or the stored copy): only this pane has not shown it.
-        PostMessage(WM_CORVA_UPDATE_THUMB, static_cast<WPARAM>(index), 0);
-        return;
-    } else if (hasThumb && fromPreview && m_bPassComplete) {
+    if (!item)
+        return kWorkNothing;
+    std::lock_guard<std::recursive_mutex> guard(item->m_lock);
+    const BOOL hasThumb = item->GetThumbnailBitmap() != nullptr;
+    if (!hasThumb)
+        return item->m_thumbFailed ? kWorkNothing : kWorkMake;
+    if (!(item->m_viewMark & m_nPane))
+        return kWorkShow;
+    if (item->m_fromPreview && m_bPassComplete) {
         // The second pass: the small embedded preview gives way to the whole image.
-        {
-            std::lock_guard<std::recursive_mutex> guard(item->m_lock);
-            item->SetThumbnailBitmap(nullptr);
-            item->m_encodedThumb.clear();
-            item->m_madeThumbnail = 0;
-        }
-        settings.allowPreview = FALSE;
-        CThumbnailMaker(doc->GetStorage(), settings).MakeThumbnail(item, path, *stopEvent);
-        changed = TRUE;
+        item->SetThumbnailBitmap(nullptr);
+        item->m_encodedThumb.clear();
+        item->m_madeThumbnail = 0;
+        return kWorkMakeWhole;
     }
-    FinishItemWork(item, index, path, changed);
+    return kWorkNothing;
 }
 
 void CThumbnailView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)

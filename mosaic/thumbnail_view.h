@@ -39,7 +39,7 @@ public:
     void SetCellMetrics(int cx, int cy, BOOL showNumber, BOOL showName, BOOL drawGrid) override;
     void ItemChanged(CImageItem* item) override;
     void InvalidateItem(int index) override;
-    void LoadItemThumbnail(CImageItem* item, int index, HANDLE* stopEvent) override;
+    WorkChoice ChooseItemWork(CImageItem* item, int index) override;
     void DrawBlink() override;
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
 

@@ -1,17 +1,25 @@
 // mosaic/thumbnail_worker.cpp
 //
 // The thumbnail worker of a mosaic view: one background thread per view that walks a private
-// queue of the view's items, starting at the item at the top of the view, and does the slow
-// work for each (thumbnails, file information, metadata). It makes two passes (the second
-// replaces thumbnails made from small embedded previews), then sleeps until the view starts it
-// again. It never touches the control: it posts WM_CORVA_UPDATE_THUMB for each changed item.
+// queue of the view's items, starting at the item at the top of the view, and has the slow
+// work for each done (thumbnails, file information, metadata). The decoding runs on the
+// document's thumbnail maker, one decoding worker per core; the worker thread takes the
+// results in the queue's order and finishes each (metadata, the view told). It makes two
+// passes (the second replaces thumbnails made from small embedded previews), then sleeps
+// until the view starts it again. It never touches the control: it posts
+// WM_CORVA_UPDATE_THUMB for each changed item.
 //
-// Lock order: m_workerLock before m_queueLock. The worker holds m_queueLock for one item's
-// work, so a view that refills its queue waits at most for that one item.
+// Lock order: m_workerLock before m_queueLock. The queue changes only while the worker is
+// idle or gone; a pass copies it under m_queueLock and runs without the lock. A view that
+// refills its queue or scrolls sets the abandon event and waits for the worker to be idle:
+// the decoding workers stop at the event, so the wait is for the decodes under way.
 #include "mosaic/mosaic_base_view.h"
 
+#include "album/thumbnail_maker.h"
 #include "core/registered_messages.h"
 #include "platform/afx/win_thread.h"
+
+#include <vector>
 
 void CMosaicBaseView::ClearQueue()
 {
@@ -130,7 +138,9 @@ void CMosaicBaseView::StopThumbnailWorker()
         // A worker starved by the interface thread finishes its item sooner at normal priority.
         SetThreadPriority(m_hWorkerThread, THREAD_PRIORITY_NORMAL);
         SetEvent(m_hStopEvent);
+        SetEvent(m_hAbandonEvent);
         WaitForSingleObject(m_hWorkerThread, INFINITE);
+        ResetEvent(m_hAbandonEvent);
         CloseHandle(m_hWorkerThread);
         m_hWorkerThread = nullptr;
         ResetEvent(m_hStopEvent);
@@ -147,6 +157,74 @@ BOOL CMosaicBaseView::IsWorkerIdle() const
     return m_hWorkerThread && WaitForSingleObject(m_hIdleEvent, 0) == WAIT_OBJECT_0;
 }
 
+BOOL CMosaicBaseView::RunWorkerPass()
+{
+    CMosaicDoc* doc = GetMosaicDoc();
+    if (!doc)
+        return FALSE;
+    // The pass's items from the queue's start round, each with a reference of its own.
+    CPtrArray items;
+    std::vector<int> rows;
+    CThumbnailMaker::Settings settings;
+    EnterCriticalSection(&m_queueLock);
+    const int count = static_cast<int>(m_workQueue.GetSize());
+    const int start = m_nQueueStart < count ? m_nQueueStart : 0;
+    m_bQueueReset = FALSE;
+    items.SetSize(0, count);
+    rows.reserve(static_cast<size_t>(count));
+    for (int done = 0; done < count; ++done) {
+        const int i = (start + done) % count;
+        if (auto* item = static_cast<CImageItem*>(m_workQueue[i])) {
+            item->AddRef();
+            items.Add(item);
+            rows.push_back(i);
+        }
+    }
+    // The settings of the queue's filling, not the document's of this moment.
+    settings.cx = static_cast<LONG>(m_workerThumbCX);
+    settings.cy = static_cast<LONG>(m_workerThumbCY);
+    settings.compression = m_workerCompression;
+    settings.allowPreview = TRUE;
+    LeaveCriticalSection(&m_queueLock);
+
+    // Each choice is written by the decoding worker that made it before the maker marks the
+    // item done, and read here after the maker hands the item over.
+    std::vector<BYTE> choices(rows.size(), kWorkNothing);
+    CThumbnailMaker maker(doc->GetStorage(), settings);
+    maker.SetWorkerCount(m_nDecodeWorkers.load());
+    maker.SetItemChooser([&](INT_PTR at, CImageItem* item) {
+        const WorkChoice choice = ChooseItemWork(item, rows[static_cast<size_t>(at)]);
+        choices[static_cast<size_t>(at)] = choice;
+        if (choice == kWorkMake)
+            return CThumbnailMaker::kMake;
+        return choice == kWorkMakeWhole ? CThumbnailMaker::kMakeWhole : CThumbnailMaker::kPassBy;
+    });
+    CString path;
+    maker.MakeThumbnails(
+        items, doc->GetDocumentFolder(),
+        [&](INT_PTR at, CImageItem* item) {
+            const int row = rows[static_cast<size_t>(at)];
+            if (m_pWorkLog) {
+                EnterCriticalSection(&m_pWorkLog->lock);
+                m_pWorkLog->indexes.push_back(row);
+                LeaveCriticalSection(&m_pWorkLog->lock);
+            }
+            const BYTE choice = choices[static_cast<size_t>(at)];
+            if (choice == kWorkShow) {
+                // Made already (by another pane or the stored copy): only this pane has not
+                // shown it.
+                PostMessage(WM_CORVA_UPDATE_THUMB, static_cast<WPARAM>(row), 0);
+                return;
+            }
+            doc->ResolveItemPath(path, item->m_path);
+            FinishItemWork(item, row, path, choice != kWorkNothing);
+        },
+        m_hAbandonEvent);
+    for (INT_PTR i = 0; i < items.GetSize(); ++i)
+        static_cast<CImageItem*>(items[i])->Release();
+    return WaitForSingleObject(m_hAbandonEvent, 0) == WAIT_OBJECT_0;
+}
+
 UINT CMosaicBaseView::WorkerMain(LPVOID param)
 {
     auto* view = static_cast<CMosaicBaseView*>(param);
@@ -154,42 +232,15 @@ UINT CMosaicBaseView::WorkerMain(LPVOID param)
         return 0;
     BOOL repeat = TRUE;
     for (;;) {
-        // One pass over the queue, from the top of the view round to the item before it.
         if (view->ThumbnailsWanted()) {
-            EnterCriticalSection(&view->m_queueLock);
-            const int count = static_cast<int>(view->m_workQueue.GetSize());
-            int i = view->m_nQueueStart < count ? view->m_nQueueStart : 0;
-            view->m_bQueueReset = FALSE;
-            LeaveCriticalSection(&view->m_queueLock);
-            BOOL abandoned = FALSE;
-            for (int done = 0; done < count; ++done) {
-                EnterCriticalSection(&view->m_queueLock);
-                // A reset (or a queue emptied between the wake and this pass) ends the pass.
-                if (view->m_bQueueReset || i >= view->m_workQueue.GetSize()) {
-                    LeaveCriticalSection(&view->m_queueLock);
-                    break;
-                }
-                if (auto* item = static_cast<CImageItem*>(view->m_workQueue[i])) {
-                    if (view->m_pWorkLog) {
-                        EnterCriticalSection(&view->m_pWorkLog->lock);
-                        view->m_pWorkLog->indexes.push_back(i);
-                        LeaveCriticalSection(&view->m_pWorkLog->lock);
-                    }
-                    view->LoadItemThumbnail(item, i, &view->m_hStopEvent);
-                }
-                LeaveCriticalSection(&view->m_queueLock);
-                if (WaitForSingleObject(view->m_hStopEvent, 0) == WAIT_OBJECT_0) {
-                    view->m_bPassComplete = FALSE;
-                    return 0;
-                }
-                if (WaitForSingleObject(view->m_hAbandonEvent, 0) == WAIT_OBJECT_0) {
-                    repeat = FALSE;
-                    abandoned = TRUE;
-                    break;
-                }
-                i = (i + 1) % count;
+            const BOOL abandoned = view->RunWorkerPass();
+            if (WaitForSingleObject(view->m_hStopEvent, 0) == WAIT_OBJECT_0) {
+                view->m_bPassComplete = FALSE;
+                return 0;
             }
-            if (!abandoned)
+            if (abandoned)
+                repeat = FALSE;
+            else
                 view->m_bPassComplete = TRUE;
         }
         if (WaitForSingleObject(view->m_hStopEvent, 0) == WAIT_OBJECT_0)

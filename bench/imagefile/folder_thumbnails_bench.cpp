@@ -58,69 +58,6 @@ std::string PhotoName(int i)
     return name;
 }
 
-// Makes the photos on every core, a new scene every four files.
-bool MakePhotos(const std::string& folder, int files)
-{
-    const int scenes = (files + 3) / 4;
-    const int threads = static_cast<int>(std::min<unsigned>(
-        std::max(1u, std::thread::hardware_concurrency()), static_cast<unsigned>(scenes)));
-    std::vector<std::thread> workers;
-    std::vector<int> failed(static_cast<size_t>(threads), 0);
-    for (int t = 0; t < threads; ++t) {
-        workers.emplace_back([&, t] {
-            KitBitmap picture = {};
-            if (KitCreateBitmap(&picture, KIT_MEMORY_CONVENTIONAL, kWidth, kHeight, 24,
-                    KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT)
-                != KIT_SUCCESS) {
-                failed[t] = 1;
-                return;
-            }
-            for (int scene = t; scene < scenes; scene += threads) {
-                bench_photos::Paint(&picture, scene);
-                for (int i = scene * 4; i < std::min(files, scene * 4 + 4); ++i) {
-                    if (KitSaveFile((folder + "/" + PhotoName(i)).c_str(), &picture, KIT_FMT_JFIF,
-                            24, 0, KIT_SAVE_OVERWRITE, nullptr)
-                        != KIT_SUCCESS)
-                        failed[t] = 1;
-                }
-            }
-            KitFreeBitmap(&picture);
-        });
-    }
-    for (std::thread& w : workers)
-        w.join();
-    return std::count(failed.begin(), failed.end(), 1) == 0;
-}
-
-bool Wait(pid_t pid)
-{
-    int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)
-        && WEXITSTATUS(status) == 0;
-}
-
-// Runs one command per file with at most `parallel` at a time; the number that succeeded.
-int ParallelLoop(const std::vector<std::vector<std::string>>& commands, int parallel,
-    const std::vector<std::string>& env)
-{
-    std::vector<pid_t> running;
-    int ok = 0;
-    for (const auto& command : commands) {
-        if (static_cast<int>(running.size()) == parallel) {
-            int status = 0;
-            const pid_t done = wait(&status);
-            ok += WIFEXITED(status) && WEXITSTATUS(status) == 0;
-            running.erase(std::find(running.begin(), running.end(), done));
-        }
-        const pid_t pid = bench_photos::SpawnQuiet(command, env);
-        if (pid > 0)
-            running.push_back(pid);
-    }
-    for (pid_t pid : running)
-        ok += Wait(pid);
-    return ok;
-}
-
 // --- 1. A folder through the maker and through vipsthumbnail -------------------------------
 
 void FolderRun(const std::filesystem::path& root, int files)
@@ -162,7 +99,8 @@ void FolderRun(const std::filesystem::path& root, int files)
         commands.push_back({ "vipsthumbnail", photos + "/" + PhotoName(i), "-s",
             std::to_string(kThumb), "-o", out });
     start = Clock::now();
-    const int vipsDone = ParallelLoop(commands, static_cast<int>(cores), { "VIPS_CONCURRENCY=1" });
+    const int vipsDone
+        = bench_photos::ParallelLoop(commands, static_cast<int>(cores), { "VIPS_CONCURRENCY=1" });
     const double vips = Seconds(start);
 
     std::printf("\n1. %d photos of %ld x %ld to %ld pixels, %u cores\n", files,
@@ -257,11 +195,11 @@ void OneFile(const std::string& file)
 
     // djpeg in a process of its own; the cost of starting a process is measured apart.
     const double djpeg = Best(kRuns, [&] {
-        Wait(bench_photos::SpawnQuiet(
+        bench_photos::Wait(bench_photos::SpawnQuiet(
             { "djpeg", "-scale", "1/8", "-outfile", "/dev/null", file }, {}));
     });
     const double spawn = Best(kRuns, [&] {
-        Wait(bench_photos::SpawnQuiet({ "djpeg", "-version" }, {}));
+        bench_photos::Wait(bench_photos::SpawnQuiet({ "djpeg", "-version" }, {}));
     });
 
     std::printf("\n2. One %ld x %ld file (%.1f MB), best of %d runs, milliseconds\n",
@@ -305,7 +243,7 @@ int main(int argc, char** argv)
 
     std::printf("Making %d JPEGs of %ld x %ld in %s ...\n", files, static_cast<long>(kWidth),
         static_cast<long>(kHeight), (root / "photos").c_str());
-    if (!MakePhotos((root / "photos").string(), files)) {
+    if (!bench_photos::MakeFolder((root / "photos").string(), files, kWidth, kHeight, &PhotoName)) {
         std::fprintf(stderr, "cannot make the photos\n");
         return 1;
     }

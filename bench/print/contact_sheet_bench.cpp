@@ -127,8 +127,8 @@ int SheetsOurs(
     layout.showFirstPage = layout.openImageMap = FALSE;
     layout.printSheets = TRUE;
     layout.thumbParams.borderKind = 0;
-    sheet->GetSaveFormatFunction()->saveOptions.format = KIT_FMT_PNG;
-    sheet->GetSaveFormatFunction()->saveOptions.bitsPerPixel = 24;
+    sheet->GetSaveFormatFunction()->saveOptions.m_format = KIT_FMT_PNG;
+    sheet->GetSaveFormatFunction()->saveOptions.m_bitsPerPixel = 24;
     sheet->GetSaveFormatFunction()->extension = "png";
     CParamBag* bag = CParamBag::Create();
     CPtrArray items;

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -238,6 +240,95 @@ TEST(ThumbnailMaker, StopEventEndsTheRunEarly)
     EXPECT_EQ(loader.calls.load(), 0);
     CloseHandle(stop);
     ReleaseAll(items);
+}
+
+TEST(ThumbnailMaker, TheChooserPassesItemsByOrMakesThemWholeAndFullPathsStand)
+{
+    // Items passed by are handed over in their place untouched; the others are made, with
+    // embedded previews allowed only where the choice leaves the settings' word standing.
+    struct Row {
+        CThumbnailMaker::ItemChoice choice;
+        bool previewAsked;
+    };
+    const Row rows[] = { { CThumbnailMaker::kMake, true }, { CThumbnailMaker::kPassBy, false },
+        { CThumbnailMaker::kMakeWhole, false } };
+    constexpr int kRows = static_cast<int>(std::size(rows));
+    std::mutex lock;
+    std::vector<std::string> asked;
+    std::vector<BOOL> previews;
+    ThumbnailImageLoader loader
+        = [&](LPCTSTR path, CImageFileInfo*, LONG, LONG, BOOL allowPreview, HANDLE) -> KitBitmap* {
+        std::lock_guard<std::mutex> guard(lock);
+        asked.push_back(path);
+        previews.push_back(allowPreview);
+        auto* bitmap = new KitBitmap {};
+        KitCreateBitmap(
+            bitmap, KIT_MEMORY_CONVENTIONAL, 40, 30, 24, KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT);
+        return bitmap;
+    };
+    CPtrArray items;
+    for (int i = 0; i < 3 * kRows; ++i) {
+        auto* item = new CImageItem;
+        // Every other item names its own folder, as an album's items do.
+        if (i % 2)
+            item->m_path.Format("/elsewhere/p%02d.jpg", i);
+        else
+            item->m_path.Format("p%02d.jpg", i);
+        items.Add(item);
+    }
+    CThumbnailMaker::Settings settings;
+    settings.allowPreview = TRUE;
+    CThumbnailMaker maker(nullptr, settings, loader);
+    maker.SetWorkerCount(3);
+    maker.SetItemChooser([&](INT_PTR index, CImageItem*) { return rows[index % kRows].choice; });
+    Delivery delivery;
+    maker.MakeThumbnails(items, "/photos", Recorder(delivery), nullptr);
+    EXPECT_EQ(delivery.order, Sequence(items.GetSize()));
+
+    for (int i = 0; i < items.GetSize(); ++i) {
+        const Row& row = rows[i % kRows];
+        auto* item = static_cast<CImageItem*>(items[i]);
+        const std::string path = (i % 2 ? "" : "/photos/") + std::string(item->m_path);
+        const auto at = std::find(asked.begin(), asked.end(), path);
+        if (row.choice == CThumbnailMaker::kPassBy) {
+            EXPECT_EQ(at, asked.end()) << path;
+            EXPECT_EQ(item->GetThumbnailBitmap(), nullptr) << path;
+            continue;
+        }
+        ASSERT_NE(at, asked.end()) << path;
+        EXPECT_EQ(previews[static_cast<size_t>(at - asked.begin())] != FALSE, row.previewAsked)
+            << path;
+        EXPECT_NE(item->GetThumbnailBitmap(), nullptr) << path;
+    }
+    ReleaseAll(items);
+}
+
+TEST(ThumbnailMaker, OnlyAFileWithAStampGivesAPreviewThumbnail)
+{
+    // The loader decodes a 6000 x 4000 file at a reduced scale either way; only a file that
+    // has an embedded stamp may have been previewed, and only such a thumbnail is not kept.
+    for (const bool stamp : { false, true }) {
+        ThumbnailImageLoader loader
+            = [&](LPCTSTR, CImageFileInfo* info, LONG, LONG, BOOL, HANDLE) -> KitBitmap* {
+            info->filled = 1;
+            info->width = 6000;
+            info->height = 4000;
+            info->flags = stamp ? CImageFileInfo::kFlagHasStamp : 0;
+            auto* bitmap = new KitBitmap {};
+            KitCreateBitmap(bitmap, KIT_MEMORY_CONVENTIONAL, 750, 500, 24, KIT_ORDER_BGR, nullptr,
+                KIT_VIEW_TOP_LEFT);
+            return bitmap;
+        };
+        CThumbnailMaker::Settings settings;
+        settings.allowPreview = TRUE;
+        CThumbnailMaker maker(nullptr, settings, loader);
+        ItemRef<CImageItem> item(new CImageItem);
+        item->m_path = "big.jpg";
+        EXPECT_TRUE(maker.MakeThumbnail(item.get(), "/photos/big.jpg", nullptr));
+        EXPECT_NE(item->GetThumbnailBitmap(), nullptr);
+        EXPECT_EQ(item->m_fromPreview, stamp ? 1u : 0u) << "stamp " << stamp;
+        EXPECT_EQ(item->m_thumbDirty, stamp ? 0u : 1u) << "stamp " << stamp;
+    }
 }
 
 TEST(ThumbnailMaker, OneItemWithoutStorageAndWithoutLoader)

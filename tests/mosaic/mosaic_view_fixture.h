@@ -151,6 +151,11 @@ protected:
 
     // A folder mosaic with count items named "picture NN.jpg", each in custom-order position
     // count - index (so the custom order reverses the names).
+    // The decoding workers of the view's thumbnail worker (0: one per processor) and the log
+    // of what it did, taken by the next OpenView before the first fill.
+    int decodeWorkers = 0;
+    CMosaicBaseView::WorkLog* workLog = nullptr;
+
     void MakeDocument(int count)
     {
         doc = new CMosaicDoc;
@@ -198,6 +203,8 @@ protected:
         view = dynamic_cast<CMosaic*>(pane);
         ASSERT_NE(list, nullptr);
         frame->SetActiveView(list);
+        list->SetThumbnailWorkers(decodeWorkers);
+        list->SetWorkLog(workLog);
         log = new CHintLog;
         doc->AddView(log);
         // As a frame's pane layout does it: the pane bit, the initial update, the first fill.

@@ -18,11 +18,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace mosaic_test;
@@ -370,8 +375,10 @@ TEST_F(MosaicViewTest, TheWorkerFillsTheCellsInSightFirst)
     g_loaded.clear();
 
     MakeDocument(200);
-    // Scroll before the first fill: the worker starts at the pane's saved top.
+    // Scroll before the first fill: the worker starts at the pane's saved top. One decoding
+    // worker, so that the loads come in the order the items are handed out.
     doc->m_layout.GetPane(1)->topItem = 120;
+    decodeWorkers = 1;
     OpenView(600, 400);
     const int top = view->GetTopIndex();
     ASSERT_GT(top, 100);
@@ -420,6 +427,79 @@ TEST_F(MosaicViewTest, TheWorkerFillsTheCellsInSightFirst)
     view->StartThumbnailWorker();
     view->StopThumbnailWorker();
     EXPECT_FALSE(view->IsWorkerIdle());
+    SetThumbnailImageSource(previous);
+}
+
+// The loader of the decoding test: which thread loaded each file, slowly enough that the
+// decoding workers overlap; every seventh picture does not decode.
+std::map<std::string, std::thread::id> g_loadedBy;
+std::set<std::thread::id> g_loadThreads;
+
+KitBitmap* ThreadRecordingLoader(LPCTSTR path, CImageFileInfo*, LONG cx, LONG cy, BOOL, HANDLE)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    const int n = std::atoi(path + std::strlen("picture "));
+    {
+        std::lock_guard<std::mutex> guard(g_loadLock);
+        g_loaded.push_back(path);
+        g_loadedBy[path] = std::this_thread::get_id();
+        g_loadThreads.insert(std::this_thread::get_id());
+    }
+    return n % 7 == 3 ? nullptr : SolidBitmap(cx, cy * 3 / 4, RGB(200, 120, 40));
+}
+
+TEST_F(MosaicViewTest, TheFoldersThumbnailsAreDecodedOnSeveralWorkersAndTakenInOrder)
+{
+    static const ThumbnailImageSource source { ThreadRecordingLoader };
+    const ThumbnailImageSource* previous = GetThumbnailImageSource();
+    SetThumbnailImageSource(&source);
+    {
+        std::lock_guard<std::mutex> guard(g_loadLock);
+        g_loaded.clear();
+        g_loadedBy.clear();
+        g_loadThreads.clear();
+    }
+    constexpr int kItems = 60;
+    MakeDocument(kItems);
+    doc->m_layout.GetPane(1)->topItem = 25;
+    CMosaicBaseView::WorkLog work;
+    InitializeCriticalSection(&work.lock);
+    decodeWorkers = 4;
+    workLog = &work;
+    OpenView(600, 400);
+    const int top = view->GetTopIndex();
+    ASSERT_GT(top, 0);
+    ASSERT_TRUE(PumpUntil([&] { return view->IsWorkerIdle(); }));
+    view->SetWorkLog(nullptr);
+
+    {
+        std::lock_guard<std::mutex> guard(g_loadLock);
+        EXPECT_EQ(g_loaded.size(), static_cast<size_t>(kItems)) << "each file decoded once";
+        EXPECT_GT(g_loadThreads.size(), 1u) << "the files were decoded on more than one thread";
+        EXPECT_EQ(g_loadThreads.count(std::this_thread::get_id()), 0u)
+            << "never on the interface thread";
+    }
+    // The results came in the queue's order: from the top round to the row before it.
+    ASSERT_GE(work.indexes.size(), static_cast<size_t>(kItems));
+    for (int k = 0; k < kItems; ++k)
+        ASSERT_EQ(work.indexes[static_cast<size_t>(k)], (top + k) % kItems) << "result " << k;
+    DeleteCriticalSection(&work.lock);
+
+    // A picture that does not decode is marked for the placeholder; the others have theirs,
+    // each in its own row.
+    for (int i = 0; i < kItems; ++i) {
+        CImageItem* item = view->GetItemData(i);
+        ASSERT_NE(item, nullptr);
+        const int n = std::atoi(item->m_path.GetString() + std::strlen("picture "));
+        if (n % 7 == 3) {
+            EXPECT_FALSE(HasPicture(item)) << item->m_path.GetString();
+            EXPECT_EQ(item->m_thumbFailed, 1u) << item->m_path.GetString();
+        } else {
+            EXPECT_TRUE(HasPicture(item)) << item->m_path.GetString();
+            EXPECT_EQ(item->m_thumbFailed, 0u) << item->m_path.GetString();
+        }
+    }
+    doc->Notify(nullptr, kHintStopViewWork, 0);
     SetThumbnailImageSource(previous);
 }
 
