@@ -332,6 +332,39 @@ TEST(KitOperationTable, BandsOnSeveralThreadsGiveTheSameBytesAsOneThread)
     }
 }
 
+// The shear's default angle does nothing, so the test above leaves it out: slanted both ways,
+// across and down, a large picture sheared in bands gives the bytes of one thread.
+TEST(KitOperationTable, ShearInBandsGivesTheSameBytesAsOneThread)
+{
+    for (int bits : { 8, 24 }) {
+        Bitmap source;
+        ASSERT_EQ(KitCreateBitmap(source.get(), KIT_MEMORY_CONVENTIONAL, 600, 440, bits,
+                      KIT_ORDER_BGR, nullptr, KIT_VIEW_BOTTOM_LEFT),
+            KIT_SUCCESS);
+        for (size_t i = 0; i < source->Size; ++i)
+            source->Data[i] = BYTE((i * 7 + i / 601) & 0xFF);
+        for (long horizontal : { 0L, 1L })
+            for (long angle : { -1250L, 800L }) {
+                SCOPED_TRACE(testing::Message()
+                    << bits << " bits, angle " << angle << (horizontal ? " across" : " down"));
+                const long values[] = { angle, horizontal, long(RGB(9, 200, 40)) };
+                Bitmap one, several;
+                ASSERT_EQ(KitCopyBitmap(one.get(), source.get()), KIT_SUCCESS);
+                ASSERT_EQ(KitCopyBitmap(several.get(), source.get()), KIT_SUCCESS);
+                const int before = KitSetProcessingThreads(1);
+                const int a = KitRunOperation("shear", one.get(), values, 3);
+                KitSetProcessingThreads(4);
+                const int b = KitRunOperation("shear", several.get(), values, 3);
+                KitSetProcessingThreads(before);
+                ASSERT_EQ(a, KIT_SUCCESS);
+                ASSERT_EQ(b, KIT_SUCCESS);
+                ASSERT_GT(one->Width * one->Height, source->Width * source->Height);
+                ASSERT_EQ(one->Size, several->Size);
+                EXPECT_TRUE(std::equal(one->Data, one->Data + one->Size, several->Data));
+            }
+    }
+}
+
 } // namespace
 } // namespace glimmora::test
 
