@@ -213,11 +213,12 @@ struct Convolution {
 };
 
 // Sharpen: the pixel pushed away from its 3 x 3 average by change / 1000 (blur below 0).
+// Pictures of 24 and 32 bits take the whole-row form (BoxSharpen, same results); this one
+// serves the indexed and 16-bit depths, through the working pixels.
 struct SharpenFilter {
     long change;
     // A row at a time: the 3 x 3 sums slide along it from column sums of the three rows
-    // (edges repeated), instead of nine clamped reads per pixel; the dialogs' previews redo
-    // this at every change of the parameter.
+    // (edges repeated), instead of nine clamped reads per pixel.
     void WholeRow(const Pixels& s, LONG y, BYTE* out) const
     {
         const BYTE* above = s.At(0, y - 1);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 namespace glimmora::kit {
 namespace {
@@ -94,12 +95,15 @@ KitShape ShearOutput(const KitBitmap* in, const long* v)
     return KitShape { in->Width, in->Height + ShearExtra(v[0], in->Width), in->BitsPerPixel };
 }
 
-// The whole source as 32-bit working pixels, then each output row gathered from it.
+// Each output row gathered from the source, in bands on every core. A horizontal shear moves
+// whole rows, so each output row converts its own source row into place; a vertical one reads
+// a different source row in every column, so the whole source is converted once into 32-bit
+// working pixels that the forks share.
 struct ShearRow final : RowKernel {
     double slope;
     bool horizontal;
     BYTE background[4];
-    std::vector<BYTE> source; // width * height * 4
+    std::shared_ptr<const std::vector<BYTE>> source; // vertical: width * height * 4
     std::vector<BYTE> line;
     std::unique_ptr<PaletteMatcher> matcher;
     KitBitmap* out = nullptr;
@@ -109,11 +113,23 @@ struct ShearRow final : RowKernel {
         , horizontal(h)
         , background { GetBValue(bg), GetGValue(bg), GetRValue(bg), 255 }
     {
+        if (horizontal)
+            return;
         const size_t w = size_t(src->Width);
-        source.resize(w * size_t(src->Height) * 4);
+        auto pixels = std::make_shared<std::vector<BYTE>>(w * size_t(src->Height) * 4);
         for (LONG y = 0; y < src->Height; ++y)
-            RowToBgra(src, RowPtr(src, y), &source[size_t(y) * w * 4]);
+            RowToBgra(src, RowPtr(src, y), &(*pixels)[size_t(y) * w * 4]);
+        source = std::move(pixels);
     }
+    ShearRow(const ShearRow& o)
+        : RowKernel()
+        , slope(o.slope)
+        , horizontal(o.horizontal)
+        , background { o.background[0], o.background[1], o.background[2], o.background[3] }
+        , source(o.source)
+    {
+    }
+    std::unique_ptr<RowKernel> Fork() const override { return CopyOf(*this); }
     void Begin(KitBitmap* o) override
     {
         out = o;
@@ -131,17 +147,22 @@ struct ShearRow final : RowKernel {
     void Row(const KitBitmap& src, BYTE* d, LONG y) override
     {
         const LONG w = src.Width, h = src.Height;
-        for (size_t x = 0; x < line.size(); x += 4)
-            std::memcpy(&line[x], background, 4);
         if (horizontal) {
-            const LONG dx = Shift(y, h);
-            std::memcpy(&line[size_t(dx) * 4], &source[size_t(y) * size_t(w) * 4], size_t(w) * 4);
+            const size_t dx = size_t(Shift(y, h)) * 4;
+            const size_t end = dx + size_t(w) * 4;
+            for (size_t x = 0; x < dx; x += 4)
+                std::memcpy(&line[x], background, 4);
+            for (size_t x = end; x < line.size(); x += 4)
+                std::memcpy(&line[x], background, 4);
+            RowToBgra(&src, RowPtr(&src, y), &line[dx]);
         } else {
+            const std::vector<BYTE>& pixels = *source;
             for (LONG x = 0; x < w; ++x) {
                 const LONG sy = y - Shift(x, w);
-                if (sy >= 0 && sy < h)
-                    std::memcpy(
-                        &line[size_t(x) * 4], &source[(size_t(sy) * size_t(w) + size_t(x)) * 4], 4);
+                const BYTE* p = sy >= 0 && sy < h
+                    ? &pixels[(size_t(sy) * size_t(w) + size_t(x)) * 4]
+                    : background;
+                std::memcpy(&line[size_t(x) * 4], p, 4);
             }
         }
         BgraToRow(out, line.data(), d, matcher.get());

@@ -92,6 +92,8 @@ public:
     {
         __lsan_enable();
     }
+#else
+    DriverLoading() = default;
 #endif
     DriverLoading(const DriverLoading&) = delete;
     DriverLoading& operator=(const DriverLoading&) = delete;

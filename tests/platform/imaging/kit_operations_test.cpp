@@ -245,7 +245,8 @@ TEST(KitOperationTable, PixelKernelsMatchAScalarReferenceAtEveryKindOfPixel)
 
 // Sharpen against its definition: each channel pushed away from the rounded mean of its
 // 3 x 3 neighbourhood (edges repeat the nearest pixel) by change / 1000, clamped; blurring
-// for a negative change. Thin pictures make every pixel an edge pixel.
+// for a negative change. Thin pictures make every pixel an edge pixel. 16-bit pictures take
+// the working-pixel form and store each result in five bits.
 TEST(KitOperationTable, SharpenMatchesItsDefinitionAtEdgesAndInside)
 {
     struct Size {
@@ -253,7 +254,7 @@ TEST(KitOperationTable, SharpenMatchesItsDefinitionAtEdgesAndInside)
     };
     for (const Size size : { Size { 9, 7 }, Size { 1, 5 }, Size { 6, 1 }, Size { 2, 2 } })
         for (long change : { 500L, -700L, 1000L })
-            for (int bits : { 24, 32 }) {
+            for (int bits : { 16, 24, 32 }) {
                 Bitmap src, b;
                 MakePattern(src.get(), size.w, size.h, bits);
                 ASSERT_EQ(KitCopyBitmap(b.get(), src.get()), KIT_SUCCESS);
@@ -274,9 +275,12 @@ TEST(KitOperationTable, SharpenMatchesItsDefinitionAtEdgesAndInside)
                         const COLORREF c = at(x, y);
                         const long own[3] = { GetRValue(c), GetGValue(c), GetBValue(c) };
                         BYTE want[3];
-                        for (int k = 0; k < 3; ++k)
+                        for (int k = 0; k < 3; ++k) {
                             want[k] = BYTE(std::clamp<long>(
                                 own[k] + (own[k] - (sum[k] + 4) / 9) * change / 1000, 0, 255));
+                            if (bits == 16)
+                                want[k] = BYTE((want[k] >> 3) << 3 | want[k] >> 5);
+                        }
                         ASSERT_EQ(KitGetPixelColor(b.get(), y, x), RGB(want[0], want[1], want[2]))
                             << size.w << "x" << size.h << " change " << change << " at " << x << ","
                             << y << ", " << bits << " bits";
@@ -325,6 +329,39 @@ TEST(KitOperationTable, BandsOnSeveralThreadsGiveTheSameBytesAsOneThread)
             ASSERT_EQ(one->Size, several->Size);
             EXPECT_TRUE(std::equal(one->Data, one->Data + one->Size, several->Data));
         }
+    }
+}
+
+// The shear's default angle does nothing, so the test above leaves it out: slanted both ways,
+// across and down, a large picture sheared in bands gives the bytes of one thread.
+TEST(KitOperationTable, ShearInBandsGivesTheSameBytesAsOneThread)
+{
+    for (int bits : { 8, 24 }) {
+        Bitmap source;
+        ASSERT_EQ(KitCreateBitmap(source.get(), KIT_MEMORY_CONVENTIONAL, 600, 440, bits,
+                      KIT_ORDER_BGR, nullptr, KIT_VIEW_BOTTOM_LEFT),
+            KIT_SUCCESS);
+        for (size_t i = 0; i < source->Size; ++i)
+            source->Data[i] = BYTE((i * 7 + i / 601) & 0xFF);
+        for (long horizontal : { 0L, 1L })
+            for (long angle : { -1250L, 800L }) {
+                SCOPED_TRACE(testing::Message()
+                    << bits << " bits, angle " << angle << (horizontal ? " across" : " down"));
+                const long values[] = { angle, horizontal, long(RGB(9, 200, 40)) };
+                Bitmap one, several;
+                ASSERT_EQ(KitCopyBitmap(one.get(), source.get()), KIT_SUCCESS);
+                ASSERT_EQ(KitCopyBitmap(several.get(), source.get()), KIT_SUCCESS);
+                const int before = KitSetProcessingThreads(1);
+                const int a = KitRunOperation("shear", one.get(), values, 3);
+                KitSetProcessingThreads(4);
+                const int b = KitRunOperation("shear", several.get(), values, 3);
+                KitSetProcessingThreads(before);
+                ASSERT_EQ(a, KIT_SUCCESS);
+                ASSERT_EQ(b, KIT_SUCCESS);
+                ASSERT_GT(one->Width * one->Height, source->Width * source->Height);
+                ASSERT_EQ(one->Size, several->Size);
+                EXPECT_TRUE(std::equal(one->Data, one->Data + one->Size, several->Data));
+            }
     }
 }
 
