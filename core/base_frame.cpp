@@ -94,6 +94,14 @@ int CBaseFrame::OnCreate(LPCREATESTRUCT lpcs)
     return 0;
 }
 
+BOOL CBaseFrame::PreTranslateMessage(MSG* pMsg)
+{
+    if (m_hAccelTable && pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST
+        && ::IsWindowEnabled(m_hWnd) && ::TranslateAccelerator(m_hWnd, m_hAccelTable, pMsg))
+        return TRUE;
+    return CFrameWnd::PreTranslateMessage(pMsg);
+}
+
 HINSTANCE FrameResourceModule()
 {
     return AfxGetApp() ? AfxGetApp()->m_hInstance : nullptr;
@@ -266,6 +274,9 @@ void CBaseFrame::ApplyFrameChrome(const FrameChrome& chrome)
     SetStatusPanes(chrome.statusPanes);
     ShowViewBars(chrome);
     BuildFrameMenu(chrome.menuIds);
+    // The kind's keys are registered with its menus, which building the bar has just done.
+    if (const UINT id = GetResourceId())
+        m_hAccelTable = ::LoadAccelerators(FrameResourceModule(), MAKEINTRESOURCE(id));
 }
 
 // ---- shared commands ---------------------------------------------------------------------------
