@@ -274,9 +274,6 @@ void CBaseFrame::ApplyFrameChrome(const FrameChrome& chrome)
     SetStatusPanes(chrome.statusPanes);
     ShowViewBars(chrome);
     BuildFrameMenu(chrome.menuIds);
-    // The kind's keys are registered with its menus, which building the bar has just done.
-    if (const UINT id = GetResourceId())
-        m_hAccelTable = ::LoadAccelerators(FrameResourceModule(), MAKEINTRESOURCE(id));
 }
 
 // ---- shared commands ---------------------------------------------------------------------------
