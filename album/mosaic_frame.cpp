@@ -150,6 +150,12 @@ int CMosaicFrame::OnCreate(LPCREATESTRUCT lpcs)
     return CBaseFrame::OnCreate(lpcs);
 }
 
+void CMosaicFrame::ApplyFrameChrome(const FrameChrome& chrome)
+{
+    CBaseFrame::ApplyFrameChrome(chrome);
+    m_hAccelTable = ::LoadAccelerators(FrameResourceModule(), MAKEINTRESOURCE(GetResourceId()));
+}
+
 void CMosaicFrame::PickMosaicView(CDocument* document)
 {
     // The first list view of the document is the one pastes and drops reach.

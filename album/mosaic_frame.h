@@ -48,6 +48,8 @@ public:
 
     DWORD GetWindowKind() const override { return 2; }
     UINT GetResourceId() const override { return 210; }
+    // The kind's keys come with its menu bar: they are registered together.
+    void ApplyFrameChrome(const FrameChrome& chrome) override;
     UINT GetTitleStringId() const override { return 59558; }
 
     CMosaicDoc* GetMosaicDoc();

@@ -18,6 +18,7 @@
 #include "platform/win32/shell/shell.h"
 
 #include <algorithm>
+#include <strings.h>
 
 IMPLEMENT_DYNCREATE(CBaseFrame, CFrameWnd)
 
@@ -92,6 +93,56 @@ int CBaseFrame::OnCreate(LPCREATESTRUCT lpcs)
         return -1;
     RegisterWindow(m_hWnd);
     return 0;
+}
+
+namespace {
+
+// A person typing into an edit box in the frame (a field of the in-place list, a search text)
+// expects the box to take the keys it understands: characters, Space, Del and the caret keys,
+// and Ctrl with the clipboard and undo letters. Function keys and other Ctrl or Alt keys still
+// reach the frame's commands.
+bool KeyBelongsToFocusedEdit(const MSG& msg)
+{
+    if (msg.message != WM_KEYDOWN && msg.message != WM_CHAR)
+        return false;
+    char name[16] = {};
+    HWND focus = ::GetFocus();
+    if (!focus || !::GetClassName(focus, name, sizeof name) || strcasecmp(name, "Edit") != 0)
+        return false;
+    if (msg.message == WM_KEYDOWN && msg.wParam >= VK_F1 && msg.wParam <= VK_F24)
+        return false;
+    if (::GetKeyState(VK_MENU) < 0)
+        return false;
+    if (::GetKeyState(VK_CONTROL) >= 0)
+        return true;
+    switch (msg.wParam) {
+    case 'A':
+    case 'C':
+    case 'V':
+    case 'X':
+    case 'Z':
+    case VK_INSERT:
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_HOME:
+    case VK_END:
+    case VK_BACK:
+    case VK_DELETE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+BOOL CBaseFrame::PreTranslateMessage(MSG* pMsg)
+{
+    if (m_hAccelTable && pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST
+        && ::IsWindowEnabled(m_hWnd) && !KeyBelongsToFocusedEdit(*pMsg)
+        && ::TranslateAccelerator(m_hWnd, m_hAccelTable, pMsg))
+        return TRUE;
+    return CFrameWnd::PreTranslateMessage(pMsg);
 }
 
 HINSTANCE FrameResourceModule()

@@ -209,6 +209,11 @@ public:
     // ---- menus -----------------------------------------------------------------------------
     // The menu, tool bar and accelerator resource id of the window kind; 0 for none.
     virtual UINT GetResourceId() const { return 0; }
+    // The keys the frame turns into commands before any of its windows sees them; the kinds
+    // that have a table load it. A label being edited in a view takes it aside meanwhile, so
+    // that keys such as Del and F2 reach the edit. Null for none.
+    HACCEL m_hAccelTable = nullptr;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
     // The window's menu bar: the kind's menu with the first popup of each extra menu resource
     // inserted before "Fav&orites" or "&Tools" (else before the last menu), in reverse list
     // order, and the "&Run" menu before the last menu. Without the kind's menu the window

@@ -8,6 +8,7 @@
 #include "album/album_document.h"
 #include "album/mosaic_document.h"
 #include "album/mosaic_frame.h"
+#include "core/base_frame.h"
 #include "core/default_actions.h"
 #include "core/file_functions.h"
 #include "core/file_operations.h"
@@ -516,12 +517,21 @@ void CMosaicBaseView::OnBeginLabelEdit(NMHDR*, LRESULT* pResult)
 {
     // Only a row that may be renamed opens the editor.
     *pResult = (GetSelectedCount() == 1 && CanChangeItems()) ? 0 : 1;
+    // The frame's keys would take Del, F2 or Ctrl+C from the edit: they wait until it ends.
+    auto* frame = dynamic_cast<CBaseFrame*>(GetParentFrame());
+    if (*pResult == 0 && frame && !m_hSavedAccel) {
+        m_hSavedAccel = frame->m_hAccelTable;
+        frame->m_hAccelTable = nullptr;
+    }
 }
 
 void CMosaicBaseView::OnEndLabelEdit(NMHDR* pNotify, LRESULT* pResult)
 {
     const auto* info = reinterpret_cast<NMLVDISPINFO*>(pNotify);
     *pResult = 0; // the grid's rows show the item's own name, never the edited text
+    if (auto* frame = dynamic_cast<CBaseFrame*>(GetParentFrame()); frame && m_hSavedAccel)
+        frame->m_hAccelTable = m_hSavedAccel;
+    m_hSavedAccel = nullptr;
     if (!info->item.pszText || !*info->item.pszText)
         return;
     RenameSelectedItem(info->item.pszText);

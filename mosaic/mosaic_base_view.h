@@ -187,6 +187,8 @@ public:
     int m_nDropIndex = -1;
     // Set by a reorder: the rows no longer stand in the order last saved under a name.
     BOOL m_bCustomOrderChanged = FALSE;
+    // The frame's accelerator table while a label is being edited, null otherwise.
+    HACCEL m_hSavedAccel = nullptr;
     // Renames the caret row's file (exactly one row selected) to name, keeping its extension
     // when name has none; a name ending in "." leaves the file without one. TRUE when done.
     BOOL RenameSelectedItem(LPCTSTR name);

@@ -6,7 +6,9 @@
 #include "resources/corvan/mosaic_menus.h"
 
 #include <array>
+#include <cstring>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -220,9 +222,113 @@ const glimmora::user::MenuResource kMenus[] = {
     { IDR_PARKING_MENU, kParkingMenu.data(), kParkingMenu.size() },
 };
 
+// Key names a menu text may show besides letters, digits and F1..F12.
+struct NamedKey {
+    const char* name;
+    WORD key;
+};
+constexpr NamedKey kNamedKeys[] = {
+    { "Del", VK_DELETE },
+    { "Ins", VK_INSERT },
+    { "Space", VK_SPACE },
+    { "Enter", VK_RETURN },
+    { "Esc", VK_ESCAPE },
+    { "Tab", VK_TAB },
+    { "Home", VK_HOME },
+    { "End", VK_END },
+    { "PgUp", VK_PRIOR },
+    { "PgDn", VK_NEXT },
+    { "*", VK_MULTIPLY },
+    { "/", VK_DIVIDE },
+    { "+", VK_ADD },
+    { "-", VK_SUBTRACT },
+};
+
+struct Modifier {
+    const char* prefix;
+    BYTE flag;
+};
+constexpr Modifier kModifiers[] = {
+    { "Ctrl+", FCONTROL },
+    { "Shift+", FSHIFT },
+    { "Alt+", FALT },
+};
+
+BOOL KeyOfName(const char* name, WORD* key)
+{
+    const size_t length = std::strlen(name);
+    if (length == 1 && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= '0' && name[0] <= '9'))) {
+        *key = static_cast<WORD>(name[0]);
+        return TRUE;
+    }
+    if ((length == 2 || length == 3) && name[0] == 'F' && name[1] >= '1' && name[1] <= '9') {
+        const int number = length == 2
+            ? name[1] - '0'
+            : (name[2] >= '0' && name[2] <= '9' ? (name[1] - '0') * 10 + (name[2] - '0') : 0);
+        if (number >= 1 && number <= 12) {
+            *key = static_cast<WORD>(VK_F1 + number - 1);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    for (const NamedKey& named : kNamedKeys)
+        if (std::strcmp(name, named.name) == 0) {
+            *key = named.key;
+            return TRUE;
+        }
+    return FALSE;
+}
+
+// The accelerators a menu template shows, one per item with key text.
+std::vector<ACCEL> AcceleratorsOf(const MenuTemplateItem* items, size_t count)
+{
+    std::vector<ACCEL> out;
+    for (size_t i = 0; i < count; ++i) {
+        ACCEL accel {};
+        if (!(items[i].flags & MF_POPUP) && items[i].id
+            && MenuTextAccelerator(items[i].text, items[i].id, &accel))
+            out.push_back(accel);
+    }
+    return out;
+}
+
 } // namespace
+
+BOOL MenuTextAccelerator(const char* text, UINT command, ACCEL* accel)
+{
+    const char* keys = text ? std::strchr(text, '\t') : nullptr;
+    if (!keys || !accel || command > 0xFFFF)
+        return FALSE;
+    ++keys;
+    BYTE flags = FVIRTKEY;
+    for (bool more = true; more;) {
+        more = false;
+        for (const Modifier& modifier : kModifiers) {
+            const size_t length = std::strlen(modifier.prefix);
+            if (!(flags & modifier.flag) && std::strncmp(keys, modifier.prefix, length) == 0) {
+                flags |= modifier.flag;
+                keys += length;
+                more = true;
+            }
+        }
+    }
+    WORD key = 0;
+    if (!KeyOfName(keys, &key))
+        return FALSE;
+    *accel = { flags, key, static_cast<WORD>(command) };
+    return TRUE;
+}
 
 BOOL RegisterMosaicMenus(HINSTANCE module)
 {
-    return glimmora::user::RegisterMenuResources(module, kMenus, std::size(kMenus));
+    if (!glimmora::user::RegisterMenuResources(module, kMenus, std::size(kMenus)))
+        return FALSE;
+    // Registration copies the entries, so the derived tables need live only for the call.
+    std::vector<ACCEL> keys[std::size(kMenus)];
+    glimmora::user::AcceleratorResource rows[std::size(kMenus)];
+    for (size_t i = 0; i < std::size(kMenus); ++i) {
+        keys[i] = AcceleratorsOf(kMenus[i].items, kMenus[i].count);
+        rows[i] = { kMenus[i].id, keys[i].data(), static_cast<int>(keys[i].size()) };
+    }
+    return glimmora::user::RegisterAcceleratorResources(module, rows, std::size(rows));
 }

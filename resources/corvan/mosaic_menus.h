@@ -1,8 +1,9 @@
 // resources/corvan/mosaic_menus.h
 //
 // The menu bars of the thumbnail windows as tables: the folder window (210), the album window
-// (222) and the parking window (729). They carry the commands of the mosaic views, of the
-// mosaic document and of the frames; the frame adds the "&Run" menu and its views' menus when
+// (222) and the parking window (729), and their accelerators, read off the menus' key texts so
+// that a key works exactly where a menu shows it. They carry the commands of the mosaic views, of
+// the mosaic document and of the frames; the frame adds the "&Run" menu and its views' menus when
 // it builds the bar.
 #pragma once
 
@@ -14,5 +15,10 @@ enum : UINT {
     IDR_PARKING_MENU = 729,
 };
 
-// Registers the three menus under module; idempotent.
+// Registers the three menus under module, and under the same ids the accelerators their items
+// show; idempotent.
 BOOL RegisterMosaicMenus(HINSTANCE module);
+
+// The keys a menu item's text shows after its tab ("Ctrl+P", "Shift+F4", "Del", "Space") as
+// the accelerator of command; FALSE when the text shows no keys or keys it cannot read.
+BOOL MenuTextAccelerator(const char* text, UINT command, ACCEL* accel);
