@@ -109,7 +109,7 @@ bool KeyBelongsToFocusedEdit(const MSG& msg)
     HWND focus = ::GetFocus();
     if (!focus || !::GetClassName(focus, name, sizeof name) || strcasecmp(name, "Edit") != 0)
         return false;
-    if (msg.message == WM_KEYDOWN && msg.wParam >= VK_F1 && msg.wParam <= VK_F24)
+    if (msg.message == WM_KEYDOWN && msg.wParam >= VK_F1 && msg.wParam <= VK_F12)
         return false;
     if (::GetKeyState(VK_MENU) < 0)
         return false;
