@@ -18,4 +18,7 @@ cmake --build build-tsan --target "${targets[@]}"
 # Every test carries its program's name as a label; the programs not built here are left out.
 labels="^($(IFS='|'; echo "${targets[*]}"))\$"
 export TSAN_OPTIONS=${TSAN_OPTIONS:-second_deadlock_stack=1}
-(cd build-tsan && ctest --output-on-failure -j "$(nproc)" -L "$labels" "$@")
+# GStreamer and GLib are not built with ThreadSanitizer: their own threads hand memory to each
+# other through atomics it cannot see, so it reports races inside them. The tests that play
+# movies through them are left to the AddressSanitizer run.
+(cd build-tsan && ctest --output-on-failure -j "$(nproc)" -L "$labels" -E 'ImageWindowTest\..*Movie' "$@")
