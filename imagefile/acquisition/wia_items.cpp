@@ -23,8 +23,8 @@ HRESULT ReadProperty(IWiaItem* item, PROPID id, PROPVARIANT& value)
         IID_IWiaPropertyStorage, reinterpret_cast<void**>(storage.GetAddressOf()));
     if (FAILED(hr))
         return hr;
-    const PROPSPEC spec { PRSPEC_PROPID, id };
-    hr = storage->ReadMultiple(1, &spec, &value);
+    const PROPSPEC property { PRSPEC_PROPID, id };
+    hr = storage->ReadMultiple(1, &property, &value);
     if (hr == S_OK && value.vt == VT_EMPTY)
         hr = S_FALSE;
     return hr;

@@ -119,7 +119,7 @@ struct IWiaItem : IUnknown {
 };
 
 struct IWiaPropertyStorage : IUnknown {
-    // One value per spec; a property the item does not have is VT_EMPTY (S_FALSE when none
+    // One value per property asked for; a property the item does not have is VT_EMPTY (S_FALSE when none
     // of them exists).
     STDMETHOD(ReadMultiple)(ULONG count, const PROPSPEC* specs, PROPVARIANT* values) PURE;
 };

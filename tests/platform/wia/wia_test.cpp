@@ -58,8 +58,8 @@ PROPVARIANT Read(IWiaItem* item, PROPID id)
     if (FAILED(item->QueryInterface(
             IID_IWiaPropertyStorage, reinterpret_cast<void**>(storage.GetAddressOf()))))
         return value;
-    PROPSPEC spec { PRSPEC_PROPID, id };
-    storage->ReadMultiple(1, &spec, &value);
+    PROPSPEC property { PRSPEC_PROPID, id };
+    storage->ReadMultiple(1, &property, &value);
     return value;
 }
 
