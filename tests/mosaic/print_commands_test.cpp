@@ -85,6 +85,9 @@ protected:
         MakeDocument(count);
         doc->SetPathName(kFolder, FALSE);
         OpenView(700, 500);
+        // The thumbnail worker holds references of its own while it tries the (missing)
+        // pictures; stopped, the reference counts below are the print commands' alone.
+        doc->Notify(nullptr, kHintStopViewWork, 0);
     }
     void Command(UINT id) { view->SendMessage(WM_COMMAND, id, 0); }
     BOOL Enabled(UINT id)
