@@ -3,7 +3,7 @@
 # the remaining arguments to it: bash scripts/bench.sh bench_storage --benchmark_filter=Pack
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+bash scripts/deps.sh bench
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DGLIMMORA_BENCH=ON \
     -DGLIMMORA_TESTS=OFF >/dev/null
 if [ $# -eq 0 ]; then

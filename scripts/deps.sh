@@ -21,6 +21,11 @@ packages=(
     libtiff-tools gifsicle exiv2
     libsane-dev libsane1 libgphoto2-dev
 )
+# Only the benchmarks link libvips (scripts/bench.sh asks with "bench"): its headers bring in
+# some eighty packages that the build and the tests have no use for.
+if [ "${1:-}" = bench ]; then
+    packages+=(libvips-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -2,26 +2,31 @@
 //
 // The image functions on one 24-megapixel picture (6000 x 4000, made here), each applied the
 // way the editor and the batch processor apply it (CreateImageFunction, stored parameters,
-// Execute), on all cores and on one, side by side with libvips (the vips command) and
-// ImageMagick (convert) doing the same on the same picture:
+// Execute), on all cores and on one, side by side with libvips and ImageMagick doing the same
+// on the same picture:
 //
-//   resize to 1920 wide      Resize (resampled)       vips resize       convert -resize 1920x
-//   rotate 90                Rotate 90 clockwise      vips rot d90      convert -rotate 90
-//   rotate 7 degrees         Rotate (canvas grows)    vips rotate 7     convert -rotate 7
-//   blur                     Average filter 3 x 3     vips gaussblur 1  convert -gaussian-blur 0x1
-//   sharpen                  Sharpen 50 percent       vips sharpen      convert -sharpen 0x1
-//   brightness/contrast      Brightness + Contrast    vips linear       convert
-//   -brightness-contrast grey scale               GrayScale                vips colourspace convert
-//   -colorspace Gray
+//   operation              ours                     libvips                  convert
+//   resize to 1920 wide    Resize (resampled)       vips_resize 0.32         -resize 1920x
+//   rotate 90              Rotate 90 clockwise      vips_rot d90             -rotate 90
+//   rotate 7 degrees       Rotate (canvas grows)    vips_rotate 7            -rotate 7
+//   box blur 3 x 3         Average filter 3 x 3     vips_conv, 3 x 3 ones    -blur 1x65535
+//   Gaussian blur          Average filter 3 x 3     vips_gaussblur 1         -gaussian-blur 0x1
+//   sharpen                Sharpen 50 percent       vips_sharpen             -sharpen 0x1
+//   brightness/contrast    Brightness + Contrast    vips_linear, uchar out   -brightness-contrast
+//   grey scale             GrayScale                vips_colourspace b-w     -colorspace Gray
 //
-// The other tools run as programs that read and write a PPM file; their time for the
-// operation is their run less their run of a plain copy of the same file (the load and the
-// save; a smaller output can make that 0), and their whole runs are printed after. Ours is
-// timed in the process on a copy of the picture in memory. Ratios above 1 mean the other
-// tool took longer. The machine's load average is printed first: the thread columns mean
-// little on a machine whose cores are busy with other work. The blur rows are not the same
-// filter (the kit has a box average, the others a Gaussian); the sharpen rows differ in
-// kind too; they are there for their order of magnitude.
+// libvips runs in this process, as a program linking it would: the picture's pixels wrapped as
+// a memory image, the operation's result written to a new memory buffer with libvips' own
+// threads (VIPS_CONCURRENCY's role set to all cores or to one), its operation cache off so
+// every run computes. Ours is timed the same way: on a copy of the picture in memory, the
+// result in memory. ImageMagick runs as the convert program reading and writing a PPM file;
+// its time for the operation is its run less its run of a plain copy of the same file (the
+// load and the save), and its whole runs are printed after. Ratios above 1 mean the other tool
+// took longer. The machine's load average is printed first: the thread columns mean little on
+// a machine whose cores are busy with other work. The kit has no Gaussian blur, so that row
+// sets its box average beside a Gaussian of sigma 1 (a 7 x 7 mask in libvips); the box row is
+// the same filter on both sides. The sharpen rows differ in kind (libvips sharpens the
+// lightness of a Lab picture); they are there for their order of magnitude.
 //
 //   bash scripts/bench.sh bench_imagewindow_functions [--runs N] [--keep]
 #include "imagewindow/color_functions.h"
@@ -44,6 +49,8 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#include <vips/vips.h>
 
 extern char** environ;
 
@@ -105,10 +112,13 @@ IImageFunction* MakeFunction(const Step& step)
     return f;
 }
 
+// A libvips operation from one image to a new one; 0 on success, as libvips' own calls.
+using VipsStep = int (*)(VipsImage* in, VipsImage** out);
+
 struct Operation {
     const char* name;
     std::vector<Step> ours;
-    std::vector<std::string> vips; // after "vips": operation, then in, out, then these
+    VipsStep vips;
     std::vector<std::string> magick; // between in and out
 };
 
@@ -139,27 +149,63 @@ double OurSeconds(const KitBitmap& picture, const Operation& op, int runs, bool*
     return best;
 }
 
+// libvips' time for the operation on the picture's pixels in memory, the result written to a
+// new memory buffer (which is when libvips computes it), best of runs; negative on failure.
+double VipsSeconds(const KitBitmap& picture, const Operation& op, int threads, int runs)
+{
+    vips_concurrency_set(threads);
+    double best = 1e30;
+    for (int r = 0; r < runs; ++r) {
+        VipsImage* in = vips_image_new_from_memory(
+            picture.Data, picture.Size, picture.Width, picture.Height, 3, VIPS_FORMAT_UCHAR);
+        if (!in)
+            return -1;
+        const auto start = Clock::now();
+        VipsImage* out = nullptr;
+        void* pixels = nullptr;
+        size_t size = 0;
+        if (op.vips(in, &out) == 0)
+            pixels = vips_image_write_to_memory(out, &size);
+        const double seconds = Seconds(start);
+        g_free(pixels);
+        if (out)
+            g_object_unref(out);
+        g_object_unref(in);
+        if (!pixels) {
+            std::fprintf(stderr, "vips: %s", vips_error_buffer());
+            vips_error_clear();
+            return -1;
+        }
+        best = std::min(best, seconds);
+    }
+    return best;
+}
+
+int VipsBoxBlur(VipsImage* in, VipsImage** out)
+{
+    VipsImage* mask = vips_image_new_matrixv(3, 3, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0);
+    if (!mask)
+        return -1;
+    vips_image_set_double(mask, "scale", 9);
+    const int rc = vips_conv(in, out, mask, "precision", VIPS_PRECISION_INTEGER, nullptr);
+    g_object_unref(mask);
+    return rc;
+}
+
 // Runs argv (no shell), output thrown away; its wall time, or a negative value on failure.
-double RunSeconds(const std::vector<std::string>& args, const std::vector<std::string>& env)
+double RunSeconds(const std::vector<std::string>& args)
 {
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    std::vector<std::string> envStrings(env);
-    for (char** e = environ; *e; ++e)
-        envStrings.emplace_back(*e);
-    std::vector<char*> envp;
-    for (std::string& e : envStrings)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     const auto start = Clock::now();
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         return -1;
@@ -169,11 +215,11 @@ double RunSeconds(const std::vector<std::string>& args, const std::vector<std::s
     return Seconds(start);
 }
 
-double BestRun(const std::vector<std::string>& args, const std::vector<std::string>& env, int runs)
+double BestRun(const std::vector<std::string>& args, int runs)
 {
     double best = 1e30;
     for (int r = 0; r < runs; ++r) {
-        const double s = RunSeconds(args, env);
+        const double s = RunSeconds(args);
         if (s < 0)
             return -1;
         best = std::min(best, s);
@@ -181,25 +227,12 @@ double BestRun(const std::vector<std::string>& args, const std::vector<std::stri
     return best;
 }
 
-struct Tool {
-    const char* name;
-    std::vector<std::string> env;
-    bool vips;
-    bool oneThread;
-};
-
-std::vector<std::string> ToolArgs(
-    const Tool& t, const Operation* op, const std::string& in, const std::string& out)
+// convert reading in and writing out, op's arguments between them; no op is a plain copy.
+std::vector<std::string> ConvertArgs(
+    bool oneThread, const Operation* op, const std::string& in, const std::string& out)
 {
-    if (t.vips) {
-        if (!op)
-            return { "vips", "copy", in, out };
-        std::vector<std::string> args { "vips", op->vips[0], in, out };
-        args.insert(args.end(), op->vips.begin() + 1, op->vips.end());
-        return args;
-    }
     std::vector<std::string> args { "convert" };
-    if (t.oneThread) {
+    if (oneThread) {
         args.push_back("-limit");
         args.push_back("thread");
         args.push_back("1");
@@ -215,6 +248,12 @@ std::vector<std::string> ToolArgs(
 
 int main(int argc, char** argv)
 {
+    if (VIPS_INIT(argv[0]) != 0) {
+        std::fprintf(stderr, "cannot start libvips: %s", vips_error_buffer());
+        return 1;
+    }
+    // A cached result would time nothing on the second run.
+    vips_cache_set_max(0);
     int runs = 3;
     bool keep = false;
     for (int i = 1; i < argc; ++i) {
@@ -223,7 +262,7 @@ int main(int argc, char** argv)
         else if (std::strcmp(argv[i], "--keep") == 0)
             keep = true;
     }
-    // TMPDIR, as the other benchmarks: a RAM folder keeps the disk out of the tools' times.
+    // TMPDIR, as the other benchmarks: a RAM folder keeps the disk out of convert's times.
     std::string pattern
         = (std::filesystem::temp_directory_path() / "glimmora-functions-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
@@ -241,6 +280,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot make the picture\n");
         return 1;
     }
+    // libvips is handed the pixels as one block of rows without padding.
+    if (size_t(picture.BytesPerLine) != size_t(kWidth) * 3) {
+        std::fprintf(stderr, "the picture's rows are padded\n");
+        return 1;
+    }
     Paint(&picture);
     if (KitSaveFile(in.c_str(), &picture, KIT_FMT_PNM, 24, 0, KIT_SAVE_OVERWRITE, nullptr)
         != KIT_SUCCESS) {
@@ -255,42 +299,52 @@ int main(int argc, char** argv)
         std::fclose(f);
     }
     std::printf("%ld x %ld picture (%.1f megapixels), %u cores (load average %.1f), best of %d "
-                "runs\n",
-        long(kWidth), long(kHeight), kWidth * double(kHeight) / 1e6, cores, load, runs);
+                "runs, libvips %s\n",
+        long(kWidth), long(kHeight), kWidth * double(kHeight) / 1e6, cores, load, runs,
+        vips_version_string());
 
+    const Step average { 820, { { PID_AVERAGE_SIZE, 3 } }, {} };
     const std::vector<Operation> operations = {
         { "resize to 1920 wide",
             { { 1400,
                 { { PID_RESIZE_WIDTH, 1920 }, { PID_RESIZE_HEIGHT, 1280 }, { PID_RESIZE_ASPECT, 1 },
                     { PID_RESIZE_PERCENT, 0 }, { PID_RESIZE_RESAMPLE, 1 } },
                 { PID_RESIZE_PERCENT, PID_RESIZE_RESAMPLE } } },
-            { "resize", "0.32" }, { "-resize", "1920x" } },
-        { "rotate 90", { { 1460, {}, {} } }, { "rot", "d90" }, { "-rotate", "90" } },
-        { "rotate 7 degrees", { { 1450, { { PID_ROTATE_ANGLE, 700 } }, {} } }, { "rotate", "7" },
+            [](VipsImage* i, VipsImage** o) { return vips_resize(i, o, 0.32, nullptr); },
+            { "-resize", "1920x" } },
+        { "rotate 90", { { 1460, {}, {} } },
+            [](VipsImage* i, VipsImage** o) { return vips_rot(i, o, VIPS_ANGLE_D90, nullptr); },
+            { "-rotate", "90" } },
+        { "rotate 7 degrees", { { 1450, { { PID_ROTATE_ANGLE, 700 } }, {} } },
+            [](VipsImage* i, VipsImage** o) { return vips_rotate(i, o, 7.0, nullptr); },
             { "-rotate", "7" } },
-        { "blur", { { 820, { { PID_AVERAGE_SIZE, 3 } }, {} } }, { "gaussblur", "1" },
+        { "box blur 3 x 3", { average }, VipsBoxBlur,
+            { "-define", "convolve:scale=!", "-morphology", "Convolve", "Square:1" } },
+        { "Gaussian blur", { average },
+            [](VipsImage* i, VipsImage** o) { return vips_gaussblur(i, o, 1.0, nullptr); },
             { "-gaussian-blur", "0x1" } },
-        { "sharpen", { { 840, { { PID_SHARPNESS, 500 } }, {} } }, { "sharpen" },
+        { "sharpen", { { 840, { { PID_SHARPNESS, 500 } }, {} } },
+            [](VipsImage* i, VipsImage** o) { return vips_sharpen(i, o, nullptr); },
             { "-sharpen", "0x1" } },
         { "brightness/contrast",
             { { 400, { { PID_BRIGHTNESS, 100 } }, {} }, { 420, { { PID_CONTRAST, 200 } }, {} } },
-            { "linear", "1.25", "--", "-20" }, { "-brightness-contrast", "10x20" } },
-        { "grey scale", { { 1210, {}, {} } }, { "colourspace", "b-w" }, { "-colorspace", "Gray" } },
-    };
-    const std::vector<Tool> tools = {
-        { "vips", {}, true, false },
-        { "vips 1 thread", { "VIPS_CONCURRENCY=1" }, true, true },
-        { "convert", {}, false, false },
-        { "convert 1 thread", {}, false, true },
+            [](VipsImage* i, VipsImage** o) {
+                return vips_linear1(i, o, 1.25, -20.0, "uchar", TRUE, nullptr);
+            },
+            { "-brightness-contrast", "10x20" } },
+        { "grey scale", { { 1210, {}, {} } },
+            [](VipsImage* i, VipsImage** o) {
+                return vips_colourspace(i, o, VIPS_INTERPRETATION_B_W, nullptr);
+            },
+            { "-colorspace", "Gray" } },
     };
 
-    std::vector<double> baseline;
-    for (const Tool& t : tools)
-        baseline.push_back(BestRun(ToolArgs(t, nullptr, in, out), t.env, runs));
-    std::printf("\nload and save of the PPM file alone (subtracted below):");
-    for (size_t i = 0; i < tools.size(); ++i)
-        std::printf("  %s %.2f s", tools[i].name, baseline[i]);
-    std::printf("\n\n%-22s %9s %9s %10s %10s %10s %10s   %s\n", "operation", "ours", "ours 1t",
+    const double baseline[2] = { BestRun(ConvertArgs(false, nullptr, in, out), runs),
+        BestRun(ConvertArgs(true, nullptr, in, out), runs) };
+    std::printf("\nconvert's load and save of the PPM file alone (subtracted below): %.2f s, "
+                "%.2f s on 1 thread\n",
+        baseline[0], baseline[1]);
+    std::printf("\n%-22s %9s %9s %10s %10s %10s %10s   %s\n", "operation", "ours", "ours 1t",
         "vips", "vips 1t", "convert", "conv. 1t", "ratios (other / ours, same threads)");
     std::vector<std::vector<double>> totals;
     for (const Operation& op : operations) {
@@ -300,24 +354,22 @@ int main(int argc, char** argv)
         KitSetProcessingThreads(1);
         const double one = OurSeconds(picture, op, runs, &ok);
         KitSetProcessingThreads(0);
-        std::vector<double> theirs;
-        for (size_t i = 0; i < tools.size(); ++i) {
-            const double total = BestRun(ToolArgs(tools[i], &op, in, out), tools[i].env, runs);
-            theirs.push_back(total < 0 ? -1 : std::max(total - baseline[i], 0.0));
-        }
+        double theirs[4] = { VipsSeconds(picture, op, int(cores), runs),
+            VipsSeconds(picture, op, 1, runs), 0, 0 };
         totals.emplace_back();
-        for (size_t i = 0; i < tools.size(); ++i)
-            totals.back().push_back(theirs[i] < 0 ? -1 : theirs[i] + baseline[i]);
+        for (int t = 0; t < 2; ++t) {
+            const double total = BestRun(ConvertArgs(t == 1, &op, in, out), runs);
+            totals.back().push_back(total);
+            theirs[2 + t] = total < 0 ? -1 : std::max(total - baseline[t], 0.0);
+        }
         std::printf("%-22s %8.3fs %8.3fs", op.name, all, one);
         for (double s : theirs)
             s < 0 ? std::printf(" %10s", "failed") : std::printf(" %9.3fs", s);
         std::printf("   vips %.1f / %.1f, convert %.1f / %.1f%s\n", theirs[0] / all,
             theirs[1] / one, theirs[2] / all, theirs[3] / one, ok ? "" : "  (ours failed)");
     }
-    std::printf("\nwhole runs of the other tools, load and save included:\n%-22s", "operation");
-    for (const Tool& t : tools)
-        std::printf(" %17s", t.name);
-    std::printf("\n");
+    std::printf("\nwhole runs of convert, load and save included:\n%-22s %17s %17s\n", "operation",
+        "all threads", "1 thread");
     for (size_t o = 0; o < operations.size(); ++o) {
         std::printf("%-22s", operations[o].name);
         for (double s : totals[o])
@@ -329,5 +381,6 @@ int main(int argc, char** argv)
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
+    vips_shutdown();
     return 0;
 }

@@ -719,35 +719,60 @@ int KitGetColorCount(const KitBitmap* bitmap, UINT* count)
 
 // --- Processing --------------------------------------------------------------------------------
 
+namespace {
+
+// One channel's levels (or the grey level) counted band by band, the bands' counts added up.
+struct HistogramRows final : RowKernel {
+    int channel;
+    DWORD counts[256] = {};
+    std::vector<BYTE> bgra;
+    explicit HistogramRows(int c)
+        : channel(c)
+    {
+    }
+    void Row(const KitBitmap& b, BYTE* row, LONG) override
+    {
+        bgra.resize(size_t(b.Width) * 4);
+        RowToBgra(&b, row, bgra.data());
+        const BYTE* p = bgra.data();
+        const LONG w = b.Width;
+        switch (channel) {
+        case KIT_CHANNEL_RED:
+        case KIT_CHANNEL_GREEN:
+        case KIT_CHANNEL_BLUE: {
+            const int at = channel == KIT_CHANNEL_RED ? 2 : channel == KIT_CHANNEL_GREEN ? 1 : 0;
+            for (LONG x = 0; x < w; ++x)
+                ++counts[p[size_t(x) * 4 + size_t(at)]];
+            break;
+        }
+        default:
+            for (LONG x = 0; x < w; ++x, p += 4)
+                ++counts[(p[2] * 77u + p[1] * 150u + p[0] * 29u + 128u) >> 8];
+        }
+    }
+    std::unique_ptr<RowKernel> Fork() const override
+    {
+        return std::make_unique<HistogramRows>(channel);
+    }
+    void Join(RowKernel& fork) override
+    {
+        const auto& other = static_cast<const HistogramRows&>(fork);
+        for (size_t i = 0; i < 256; ++i)
+            counts[i] += other.counts[i];
+    }
+};
+
+} // namespace
+
 int KitGetBitmapHistogram(const KitBitmap* bitmap, DWORD counts[256], int channel)
 {
     if (!IsValidBitmap(bitmap) || !counts)
         return KIT_ERROR_INV_BITMAP;
     if (channel < KIT_CHANNEL_MASTER || channel > KIT_CHANNEL_BLUE)
         return KIT_ERROR_INV_PARAMETER;
-    std::fill(counts, counts + 256, 0);
-    std::vector<BYTE> bgra(size_t(bitmap->Width) * 4);
-    for (LONG y = 0; y < bitmap->Height; ++y) {
-        RowToBgra(bitmap, RowPtr(bitmap, y), bgra.data());
-        const BYTE* p = bgra.data();
-        for (LONG x = 0; x < bitmap->Width; ++x, p += 4) {
-            unsigned v;
-            switch (channel) {
-            case KIT_CHANNEL_RED:
-                v = p[2];
-                break;
-            case KIT_CHANNEL_GREEN:
-                v = p[1];
-                break;
-            case KIT_CHANNEL_BLUE:
-                v = p[0];
-                break;
-            default:
-                v = (p[2] * 77u + p[1] * 150u + p[0] * 29u + 128u) >> 8;
-            }
-            ++counts[v];
-        }
-    }
+    HistogramRows rows(channel);
+    ReadRows(rows, *bitmap);
+    std::copy(rows.counts, rows.counts + 256, counts);
     return KIT_SUCCESS;
 }
 

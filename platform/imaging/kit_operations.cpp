@@ -257,6 +257,8 @@ void RunRows(RowKernel& kernel, const KitBitmap& src, KitBitmap* target, LONG ro
     for (LONG i : leftOver)
         band(*forks[size_t(i - 1)], LONG(int64_t(rows) * i / count),
             LONG(int64_t(rows) * (i + 1) / count));
+    for (std::unique_ptr<RowKernel>& fork : forks)
+        kernel.Join(*fork);
 }
 
 } // namespace
@@ -270,6 +272,14 @@ int RunIntoNewOutput(
     plan.kernel->Begin(out);
     RunRows(*plan.kernel, *src, out, plan.rows < 0 ? out->Height : plan.rows);
     return KIT_SUCCESS;
+}
+
+void ReadRows(RowKernel& kernel, const KitBitmap& src)
+{
+    // The kernel is handed each row as a writable one, as every kernel is, and leaves it be.
+    KitBitmap* rows = const_cast<KitBitmap*>(&src);
+    kernel.Begin(rows);
+    RunRows(kernel, src, rows, src.Height);
 }
 
 int ApplyOperation(const KitOperation& op, KitBitmap* bitmap, const long* values)

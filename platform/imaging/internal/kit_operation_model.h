@@ -43,6 +43,9 @@ public:
     // answer a copy that shares the read-only data; null (the default) keeps every row on this
     // kernel, in order.
     virtual std::unique_ptr<RowKernel> Fork() const { return nullptr; }
+    // After every band has run, once for each fork: what the fork gathered from its rows (a
+    // count, a sum) added to this kernel's. Kernels that only write have nothing to add.
+    virtual void Join(RowKernel& /*fork*/) { }
 };
 
 // Fork() of a kernel that is its own copy.
@@ -88,6 +91,9 @@ int ApplyOperation(const KitOperation& operation, KitBitmap* bitmap, const long*
 // by row from src (which stays as it was). For work whose output goes to another record.
 int RunIntoNewOutput(
     const KitBitmap* src, const KitShape& shape, OperationPlan& plan, KitBitmap* out);
+// Runs a kernel that reads and never writes over every picture row of src, in bands on the
+// machine's cores like an operation's rows; the forks are joined back into kernel after.
+void ReadRows(RowKernel& kernel, const KitBitmap& src);
 // The table row of the given name; the name must be in the table.
 const KitOperation& OperationNamed(const char* name);
 

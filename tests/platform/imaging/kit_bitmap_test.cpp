@@ -7,6 +7,7 @@
 
 #include "platform/win32/kernel/kernel.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace glimmora::test {
@@ -416,6 +417,41 @@ TEST(KitBitmap, TrimAndCombineClip)
     EXPECT_EQ(KitGetPixelColor(canvas.get(), 3, 5), KitGetPixelColor(a.get(), 1, 7));
     EXPECT_EQ(KitCombineBitmap(canvas.get(), 0, 0, 1, 1, a.get(), 0, 0, 0x9999),
         KIT_ERROR_FEATURE_NOT_SUPPORTED);
+}
+
+// A picture large enough to be counted in bands on several threads: each channel's counts are
+// the counts of its pixels one by one, and the same on one thread.
+TEST(KitBitmap, HistogramCountedInBandsAddsUpEveryRow)
+{
+    Bitmap b;
+    ASSERT_EQ(
+        KitCreateBitmap(b.get(), 1, 611, 457, 24, KIT_ORDER_RGB, nullptr, KIT_VIEW_BOTTOM_LEFT),
+        KIT_SUCCESS);
+    for (size_t i = 0; i < b->Size; ++i)
+        b->Data[i] = BYTE((i * 13 + i / 977) & 0xFF);
+    for (int channel :
+        { KIT_CHANNEL_MASTER, KIT_CHANNEL_RED, KIT_CHANNEL_GREEN, KIT_CHANNEL_BLUE }) {
+        SCOPED_TRACE(channel);
+        DWORD expected[256] = {};
+        for (LONG y = 0; y < b->Height; ++y)
+            for (LONG x = 0; x < b->Width; ++x) {
+                const COLORREF c = KitGetPixelColor(b.get(), y, x);
+                const unsigned r = GetRValue(c), g = GetGValue(c), bl = GetBValue(c);
+                ++expected[channel == KIT_CHANNEL_RED  ? r
+                        : channel == KIT_CHANNEL_GREEN ? g
+                        : channel == KIT_CHANNEL_BLUE
+                        ? bl
+                        : (r * 77u + g * 150u + bl * 29u + 128u) >> 8];
+            }
+        for (int threads : { 4, 1 }) {
+            const int before = KitSetProcessingThreads(threads);
+            DWORD counts[256];
+            const int rc = KitGetBitmapHistogram(b.get(), counts, channel);
+            KitSetProcessingThreads(before);
+            ASSERT_EQ(rc, KIT_SUCCESS);
+            EXPECT_TRUE(std::equal(counts, counts + 256, expected)) << threads << " threads";
+        }
+    }
 }
 
 TEST(KitBitmap, HistogramInvertColourCountAndFill)
