@@ -284,8 +284,10 @@ int AnalysePixels(const TiffIfd& ifd, PixelLayout* out)
     DWORD photometric = ifd.Value(262, 0, 0);
     if (ifd.Value(284, 0, 1) != 1)
         return kUnsupported;
+    // The count is a SHORT; a damaged entry typed LONG could otherwise size the list of bit
+    // depths below at gigabytes.
     DWORD samples = ifd.Value(277, 0, 1);
-    if (samples == 0)
+    if (samples == 0 || samples > 0xFFFF)
         return kMalformed;
     std::vector<DWORD> bits(samples, 1);
     if (const TiffEntry* e = ifd.Find(258)) {

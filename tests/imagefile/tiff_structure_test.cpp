@@ -266,6 +266,12 @@ TEST(TiffStructure, DamagedAndUnsupportedFiles)
         { "chain loops to itself", OneIfd(Rgb(4, 4), 8), 0 },
         { "chain cut", OneIfd(Rgb(4, 4), 0x7FFFFF00), 0 },
         { "bits per sample count", OneIfd(with(Rgb(4, 4), Entry(277, 3, 1, 3))), -8 },
+        // Found by the fuzzer: without bits per sample, the sample count sized a list of
+        // 1.7 billion depths.
+        { "samples per pixel as a huge LONG",
+            OneIfd({ Entry(256, 4, 1, 4), Entry(257, 4, 1, 4), Entry(262, 3, 1, 1),
+                Entry(273, 4, 1, 200), Entry(277, 4, 1, 0x64656553) }),
+            -8 },
     };
     for (const Case& c : cases) {
         std::string path = HomePath("bad.tif");
