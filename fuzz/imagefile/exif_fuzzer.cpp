@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -28,8 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         list.RemoveAll();
         if (ReadExifMetadata(path.c_str(), list) != S_OK)
             __builtin_trap();
+        // The text, then its terminator (an in-place write pads the old space with zeros).
         const MetaFieldRecord* r = list.FindById(kMetaArtist);
-        if (!r || std::strcmp(reinterpret_cast<const char*>(r->data.data()), artist) != 0)
+        const std::string stored = r ? std::string(r->data.begin(), r->data.end()) : "";
+        if (stored.find('\0') != std::strlen(artist)
+            || stored.compare(0, std::strlen(artist), artist) != 0)
             __builtin_trap();
     }
     WriteExifShortTag(path.c_str(), 274, 3, kExifTargetIfd0, FALSE);

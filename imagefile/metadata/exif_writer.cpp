@@ -586,7 +586,9 @@ bool NeedsRebuild(ModelIfd* root, const ExifTagList& tags, int kind)
     ModelIfd* ifd = FindIfd(root, kind);
     for (const ExifTagValue& t : tags) {
         ModelEntry* e = FindEntry(ifd, t.tag);
-        if (!e || e->type != t.type || e->count < t.count)
+        // A text's count leaves out its terminator; the old space must hold that too.
+        const DWORD needed = t.type == kTiffAscii ? t.count + 1 : t.count;
+        if (!e || e->type != t.type || e->count < needed)
             return true;
     }
     return false;
@@ -650,7 +652,8 @@ void WriteInPlace(
             order.Put32(entry + 8, t.value);
         return;
     }
-    if (t.type != kTiffAscii || e->type != kTiffAscii || t.text.size() > e->count)
+    // The old count includes the terminator: a text as long as that would lose it.
+    if (t.type != kTiffAscii || e->type != kTiffAscii || t.text.size() >= e->count)
         throw WriteError(-2);
     if (!e->data.empty()
         && OverlapsStructure(root, e->oldOffset, size_t(e->oldOffset) + e->data.size()))

@@ -137,6 +137,34 @@ TEST_P(ExifWriter, ShorterTextIsWrittenInPlace)
     before.ExpectKept();
 }
 
+// Found by the fuzzer: a text as long as the old value's count (which counts the old text's
+// terminator) was written in place without a terminator of its own. It now grows the value;
+// where no rebuild is allowed it is refused and the file stays as it was.
+TEST_P(ExifWriter, ATextAsLongAsTheOldCountKeepsItsTerminator)
+{
+    auto artistBytes = [&] {
+        CMetaTagList list;
+        EXPECT_EQ(ReadExifMetadata(path.c_str(), list), S_OK);
+        const MetaFieldRecord* r = list.FindById(kMetaArtist);
+        return r ? std::string(r->data.begin(), r->data.end()) : std::string();
+    };
+    const size_t oldCount = artistBytes().size();
+    ASSERT_GT(oldCount, 4u);
+    const std::string text(oldCount, 'z');
+    ASSERT_EQ(
+        WriteExifTags(path.c_str(), { SetAsciiTagValue(315, text.c_str()) }, kExifTargetIfd0, TRUE),
+        S_OK);
+    EXPECT_EQ(artistBytes(), text + '\0');
+    EXPECT_EQ(ToolTexts(path)["Artist"], text);
+
+    const std::string before = ReadFileBytes(path);
+    int word = 0;
+    EXPECT_EQ(WriteExifTags(path.c_str(), { SetAsciiTagValue(315, (text + 'y').c_str()) },
+                  kExifTargetIfd0, FALSE, &word),
+        E_FAIL);
+    EXPECT_EQ(ReadFileBytes(path), before);
+}
+
 TEST_P(ExifWriter, OrientationWithoutRebuild)
 {
     Before before(path);
