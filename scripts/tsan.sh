@@ -2,9 +2,9 @@
 # Builds the test programs of the threaded layers (the user layer's queues, the kernel's
 # threads and waits, the storage engine, the shared album storages, the folder watch and the
 # thumbnail workers, the batch processor's workers, the image view's load thread, the imaging
-# kit's bands of rows) with ThreadSanitizer into build-tsan/ and runs their tests. Only those programs are built: the
-# AddressSanitizer build covers the rest, and a CI run is short on time. Arguments are passed
-# to ctest (for example -R MessageQueue).
+# kit's bands of rows) with ThreadSanitizer into build-tsan/ and runs their tests. Only those
+# programs are built: the AddressSanitizer build covers the rest, and a CI run is short on
+# time. Arguments are passed to ctest (for example -R MessageQueue).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 targets=(test_win32_user test_win32_kernel_sync test_win32_kernel_files test_storage_api
