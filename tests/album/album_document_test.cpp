@@ -17,6 +17,7 @@
 #include "core/data_folders.h"
 #include "core/file_functions.h"
 #include "core/path_functions.h"
+#include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/automation.h"
 #include "tests/album/master_here.h"
 #include "tests/support/temp_home.h"
@@ -768,6 +769,17 @@ TEST_F(AlbumDocTest, AHundredThousandItemsAllLoadWithTheirRecords)
     };
     std::vector<DWORD> storedIds;
     {
+        // What is tested is the loading: the album is written without a flush per stored
+        // item, which on a busy disk made the writing alone take minutes.
+        glimmora::os::OsCallTable& calls = glimmora::os::Calls();
+        const glimmora::os::OsCallTable kept = calls;
+        calls.fsync = [](int) { return 0; };
+        calls.fdatasync = [](int) { return 0; };
+        struct Restore {
+            glimmora::os::OsCallTable& calls;
+            glimmora::os::OsCallTable kept;
+            ~Restore() { calls = kept; }
+        } restore { calls, kept };
         auto* storage = new CAlbumStorage;
         ASSERT_TRUE(storage->Open(albumPath.c_str(), TRUE, TRUE, FALSE));
         CDWordArray ids;
