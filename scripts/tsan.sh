@@ -1,24 +1,20 @@
 #!/usr/bin/env bash
-# Builds the test programs of the threaded layers (the user layer's queues, the kernel's
-# threads and waits, the storage engine, the shared album storages, the folder watch and the
-# thumbnail workers, the batch processor's workers, the image view's load thread, the imaging
-# kit's bands of rows) with ThreadSanitizer into build-tsan/ and runs their tests. Only those
-# programs are built: the AddressSanitizer build covers the rest, and a CI run is short on
-# time. Arguments are passed to ctest (for example -R MessageQueue).
+# Builds the tests of the threaded layers (the user layer's queues, the kernel's threads and
+# waits, the storage engine, the shared album storages, the folder watch and the thumbnail
+# workers, the batch processor's workers, the image view's load thread, the imaging kit's
+# bands of rows: the units marked THREADED in tests/) with ThreadSanitizer into build-tsan/,
+# as the one program threaded_tests, and runs them. Only that program is built: the
+# AddressSanitizer build covers the rest, and a CI run is short on time. Arguments are passed
+# to ctest (for example -R MessageQueue).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-targets=(test_win32_user test_win32_kernel_sync test_win32_kernel_files test_storage_api
-    test_storage_engine test_album_sharing test_album_folder_watch test_album_thumbnail_maker
-    test_mosaic_views test_batch test_imagewindow_window test_imaging)
 # ThreadSanitizer builds alone: no AddressSanitizer, no fuzzer coverage.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
     -DCMAKE_CXX_COMPILER=clang++ -DGLIMMORA_TSAN=ON -DGLIMMORA_SANITIZE=OFF \
     -DGLIMMORA_FUZZ=OFF >/dev/null
-cmake --build build-tsan --target "${targets[@]}"
-# Every test carries its program's name as a label; the programs not built here are left out.
-labels="^($(IFS='|'; echo "${targets[*]}"))\$"
+cmake --build build-tsan --target threaded_tests
 export TSAN_OPTIONS=${TSAN_OPTIONS:-second_deadlock_stack=1}
 # GStreamer and GLib are not built with ThreadSanitizer: their own threads hand memory to each
 # other through atomics it cannot see, so it reports races inside them. The tests that play
 # movies through them are left to the AddressSanitizer run.
-(cd build-tsan && ctest --output-on-failure -j "$(nproc)" -L "$labels" -E 'ImageWindowTest\..*Movie' "$@")
+(cd build-tsan && ctest --output-on-failure -j "$(nproc)" -L '^threaded_tests$' -E 'ImageWindowTest\..*Movie' "$@")
