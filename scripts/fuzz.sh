@@ -2,7 +2,8 @@
 # Builds every libFuzzer target with clang (AddressSanitizer and UndefinedBehaviorSanitizer)
 # into build-fuzz/, or uses the build that FUZZ_BUILD names (configured with
 # -DGLIMMORA_FUZZ=ON), and runs each briefly over its seed corpus: the seeds our own writers
-# make and the tiny checked-in ones. As many run at once as there are processors.
+# make (one program, fuzz_seeds, holds every fuzzer's seed writer) and the tiny checked-in
+# ones. As many run at once as there are processors.
 # FUZZ_SECONDS sets the time per target (default 15); names given as arguments run only those.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,16 +34,19 @@ run() {
 }
 
 parallel=$(nproc)
-while read -r name maker seeds; do
+# Each line of targets.txt: the fuzzer, its seed writer in fuzz_seeds (or -), its folder of
+# checked-in seeds (or -), and the writer's arguments.
+while read -r name writer seeds rest; do
     [ -n "$name" ] || continue
     if [ $# -gt 0 ] && [[ " $* " != *" $name "* ]]; then
         continue
     fi
+    read -r -a args <<<"$rest"
     corpus="$build/corpus/$name"
     rm -rf "$corpus"
     mkdir -p "$corpus"
-    if [ "$maker" != "-" ]; then
-        "$maker" "$corpus"
+    if [ "$writer" != "-" ]; then
+        "$build/fuzz/fuzz_seeds" "$writer" "$corpus" "${args[@]}" </dev/null
     fi
     if [ "$seeds" != "-" ] && [ -d "$seeds" ]; then
         cp -r "$seeds"/. "$corpus"/

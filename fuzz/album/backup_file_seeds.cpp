@@ -2,18 +2,18 @@
 //
 // Writes a backup file made by our own writers (settings, fields, categories, two item
 // records with their list, a thumbnail, image and sound contents, a playlist map and item)
-// into the folder given as the only argument.
+// into the folder it is given.
 #include "album/album_restore.h"
+#include "fuzz/seed_registry.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
-int main(int argc, char** argv)
+namespace {
+
+int MakeSeeds(const std::string& folder)
 {
-    if (argc < 2)
-        return 2;
-    const std::string folder = argv[1];
     // The settings the storage reads live in a home of their own, not among the seeds.
     char home[] = "/tmp/glimmora-backup-seeds-XXXXXX";
     if (!mkdtemp(home))
@@ -72,3 +72,7 @@ int main(int argc, char** argv)
     std::filesystem::remove_all(home, error);
     return taken ? 0 : 1;
 }
+
+} // namespace
+
+GLIMMORA_SEED_WRITER("fuzz_album_backup_file", MakeSeeds);

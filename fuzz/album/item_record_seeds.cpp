@@ -1,10 +1,11 @@
 // fuzz/album/item_record_seeds.cpp
 //
-// Writes item records made by our own writer into the folder given as the only argument:
-// an empty item, a full album item with metadata, CRW and MRW settings and its own
-// slideshow settings, and an image item.
+// Writes item records made by our own writer into the folder it is given: an empty item,
+// a full album item with metadata, CRW and MRW settings and its own slideshow settings,
+// and an image item.
 #include "album/internal/archive_helpers.h"
 #include "album/item_records.h"
+#include "fuzz/seed_registry.h"
 
 #include <cstdio>
 #include <string>
@@ -51,14 +52,8 @@ std::vector<BYTE> SlideShowSubset()
     });
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int MakeSeeds(const std::string& folder)
 {
-    if (argc < 2)
-        return 2;
-    const std::string folder = argv[1];
-
     ItemRef<CAlbumItem> empty(new CAlbumItem);
     Save(folder, "empty_album_item", *empty);
 
@@ -87,3 +82,7 @@ int main(int argc, char** argv)
     Save(folder, "image_item", *image);
     return 0;
 }
+
+} // namespace
+
+GLIMMORA_SEED_WRITER("fuzz_album_item_record", MakeSeeds);

@@ -1,9 +1,10 @@
 // fuzz/album/settings_seeds.cpp
 //
 // Writes "Settings" and "WINDOW" records made by our own writers, each after the byte that
-// picks its reader, into the folder given as the only argument.
+// picks its reader, into the folder it is given.
 #include "album/document_settings.h"
 #include "album/internal/archive_helpers.h"
+#include "fuzz/seed_registry.h"
 
 #include <cstdio>
 #include <string>
@@ -20,14 +21,8 @@ void Save(const std::string& folder, const char* name, BYTE pick, const std::vec
     std::fclose(f);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int MakeSeeds(const std::string& folder)
 {
-    if (argc < 2)
-        return 2;
-    const std::string folder = argv[1];
-
     DocumentSettings plain(1);
     Save(folder, "settings_album", 1,
         album_archive::StoreToBytes([&](CArchive& ar) { plain.Serialize(ar, TRUE); }));
@@ -56,3 +51,7 @@ int main(int argc, char** argv)
         album_archive::StoreToBytes([&](CArchive& ar) { layout.Serialize(ar); }));
     return 0;
 }
+
+} // namespace
+
+GLIMMORA_SEED_WRITER("fuzz_album_settings", MakeSeeds);

@@ -1,8 +1,9 @@
 // fuzz/album/thumbnail_format_seeds.cpp
 //
-// Writes thumbnail clipboard blocks made by our own writer into the folder given as the only
-// argument: a folder source with two items and an album source with carried names.
+// Writes thumbnail clipboard blocks made by our own writer into the folder it is given: a
+// folder source with two items and an album source with carried names.
 #include "album/thumbnail_format.h"
+#include "fuzz/seed_registry.h"
 
 #include <cstdio>
 #include <string>
@@ -22,13 +23,8 @@ void Save(const std::string& folder, const char* name, HGLOBAL block)
     GlobalFree(block);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int MakeSeeds(const std::string& folder)
 {
-    if (argc < 2)
-        return 2;
-    const std::string folder = argv[1];
     CPtrArray items;
     for (const char* name : { "a.jpg", "b.jpg" }) {
         auto* item = new CAlbumItem;
@@ -49,3 +45,7 @@ int main(int argc, char** argv)
         static_cast<CImageItem*>(items[i])->Release();
     return 0;
 }
+
+} // namespace
+
+GLIMMORA_SEED_WRITER("fuzz_album_thumbnail_format", MakeSeeds);

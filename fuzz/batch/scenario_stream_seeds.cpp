@@ -1,19 +1,19 @@
 // fuzz/batch/scenario_stream_seeds.cpp
 //
-// Writes, into the folder given as the only argument, profile streams of scenarios made of
-// every built-in step, each step in the lists it belongs to.
+// Writes, into the folder it is given, profile streams of scenarios made of every built-in
+// step, each step in the lists it belongs to.
 #include "batch/memory_stream.h"
 #include "batch/scenario.h"
+#include "fuzz/seed_registry.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-int main(int argc, char** argv)
+namespace {
+
+int MakeSeeds(const std::string& folder)
 {
-    if (argc < 2)
-        return 2;
-    const std::string folder = argv[1];
     for (int i = 0; i < GetScenarioFunctionCount(); ++i) {
         const ScenarioFunctionInfo* info = GetScenarioFunctionInfo(i);
         CScenario s;
@@ -38,3 +38,7 @@ int main(int argc, char** argv)
     }
     return 0;
 }
+
+} // namespace
+
+GLIMMORA_SEED_WRITER("fuzz_batch_scenario_stream", MakeSeeds);

@@ -1,8 +1,9 @@
 // fuzz/explorer/search_params_seeds.cpp
 //
 // Writes search criteria records made by our own writer, each after the byte that picks the
-// whole record (0) or the text part (1), into the folder given as the only argument.
+// whole record (0) or the text part (1), into the folder it is given.
 #include "explorer/search_params.h"
+#include "fuzz/seed_registry.h"
 
 #include "platform/afx/archive.h"
 #include "platform/afx/file.h"
@@ -35,13 +36,8 @@ void Save(const std::string& folder, const char* name, BYTE pick, CSearchParams&
     std::fclose(f);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int MakeSeeds(const std::string& folder)
 {
-    if (argc < 2)
-        return 2;
-    const std::string folder = argv[1];
     CSearchParams plain;
     Save(folder, "criteria_default", 0, plain);
     CSearchParams full;
@@ -58,3 +54,7 @@ int main(int argc, char** argv)
     Save(folder, "criteria_text", 1, full);
     return 0;
 }
+
+} // namespace
+
+GLIMMORA_SEED_WRITER("fuzz_explorer_search_params", MakeSeeds);

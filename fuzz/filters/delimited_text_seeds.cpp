@@ -1,8 +1,9 @@
 // fuzz/filters/delimited_text_seeds.cpp
 //
 // Writes delimited text files made by our own writer, each after the byte that picks the
-// options the fuzzer reads it with, into the folder given as the only argument.
+// options the fuzzer reads it with, into the folder it is given.
 #include "filters/internal/text_data_source.h"
+#include "fuzz/seed_registry.h"
 
 #include <cstdio>
 #include <string>
@@ -20,13 +21,8 @@ void Save(const std::string& folder, const char* name, unsigned char pick, const
     std::fclose(f);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int MakeSeeds(const std::string& folder)
 {
-    if (argc < 2)
-        return 2;
-    const std::string folder = argv[1];
     const std::vector<std::vector<std::string>> rows = {
         { "Title", "Note", "Keywords" },
         { "a,b;c\td", "it's \"quoted\"", "line1\r\nline2\nline3" },
@@ -55,3 +51,7 @@ int main(int argc, char** argv)
         "'a,b',c\n'it''s',x\n'x'junk,y\na,,b\na,b,\n\n'line1\nline2',z\r\n\x1A\n");
     return 0;
 }
+
+} // namespace
+
+GLIMMORA_SEED_WRITER("fuzz_filters_delimited_text", MakeSeeds);

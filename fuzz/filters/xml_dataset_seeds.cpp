@@ -1,10 +1,11 @@
 // fuzz/filters/xml_dataset_seeds.cpp
 //
 // Writes XML dataset files made by our own writer, and a plain XML file to flatten, into the
-// folder given as the only argument.
+// folder it is given.
 #include "filters/internal/bstr_text.h"
 #include "filters/internal/field_record.h"
 #include "filters/internal/xml_data_source.h"
+#include "fuzz/seed_registry.h"
 
 #include <cstdio>
 #include <string>
@@ -31,13 +32,8 @@ void Save(IKdxDataSource* source, std::initializer_list<std::pair<int, const cha
     source->SaveRecord(record.Get(), &result);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int MakeSeeds(const std::string& folder)
 {
-    if (argc < 2)
-        return 2;
-    const std::string folder = argv[1];
     ComPtr<IKdxDataSource> source;
     if (FAILED(
             corvacnv::CXmlDataSource::CreateWriter(folder + "/dataset.xml", source.GetAddressOf())))
@@ -68,3 +64,7 @@ int main(int argc, char** argv)
     }
     return 0;
 }
+
+} // namespace
+
+GLIMMORA_SEED_WRITER("fuzz_filters_xml_dataset", MakeSeeds);

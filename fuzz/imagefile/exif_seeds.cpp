@@ -1,16 +1,16 @@
 // fuzz/imagefile/exif_seeds.cpp
 //
-// Seeds of the EXIF fuzzer, written into the folder given as the only argument: TIFF
-// structures in both byte orders and JPEGs whose Exif segment the kit and the tag writer made.
+// Seeds of the EXIF fuzzer, written into the folder it is given: TIFF structures in both byte
+// orders and JPEGs whose Exif segment the kit and the tag writer made.
 #include "fuzz/imagefile/seed_writers.h"
+#include "fuzz/seed_registry.h"
 
 using namespace glimmora::fuzz;
 
-int main(int argc, char** argv)
+namespace {
+
+int MakeSeeds(const std::string& folder)
 {
-    if (argc != 2)
-        return 2;
-    const std::string folder = argv[1];
     for (bool mm : { false, true }) {
         std::string path = folder + (mm ? "/structure_mm.tif" : "/structure_ii.tif");
         WriteAll(path, EmptyTiff(mm));
@@ -31,3 +31,7 @@ int main(int argc, char** argv)
     }
     return 0;
 }
+
+} // namespace
+
+GLIMMORA_SEED_WRITER("fuzz_imagefile_exif", MakeSeeds);

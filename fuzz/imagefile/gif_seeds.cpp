@@ -4,16 +4,16 @@
 // interlaced bilevel frame, and an animation with comments, a loop count, offset frames,
 // transparency and disposal.
 #include "fuzz/imagefile/seed_writers.h"
+#include "fuzz/seed_registry.h"
 #include "tests/support/gif_writer.h"
 
 using namespace glimmora::fuzz;
 using namespace glimmora::test;
 
-int main(int argc, char** argv)
+namespace {
+
+int MakeSeeds(const std::string& folder)
 {
-    if (argc != 2)
-        return 2;
-    const std::string folder = argv[1];
     const std::vector<uint8_t> four = { 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255 };
 
     GifSpec still;
@@ -47,3 +47,7 @@ int main(int argc, char** argv)
     WriteAll(folder + "/animation.gif", WriteGif(animation));
     return 0;
 }
+
+} // namespace
+
+GLIMMORA_SEED_WRITER("fuzz_imagefile_gif", MakeSeeds);

@@ -3,16 +3,16 @@
 // Seeds of the icon fuzzer, made by the icon reader tests' writer: an icon of three depths
 // with masks, and a 32-bit cursor with alpha.
 #include "fuzz/imagefile/seed_writers.h"
+#include "fuzz/seed_registry.h"
 #include "tests/support/small_format_writers.h"
 
 using namespace glimmora::fuzz;
 using namespace glimmora::test;
 
-int main(int argc, char** argv)
+namespace {
+
+int MakeSeeds(const std::string& folder)
 {
-    if (argc != 2)
-        return 2;
-    const std::string folder = argv[1];
     auto image = [](int side, int bits) {
         IconImageSpec spec;
         spec.width = spec.height = side;
@@ -32,3 +32,7 @@ int main(int argc, char** argv)
     WriteAll(folder + "/alpha.cur", WriteIconFile({ alpha, image(8, 1) }, 2));
     return 0;
 }
+
+} // namespace
+
+GLIMMORA_SEED_WRITER("fuzz_imagefile_icon", MakeSeeds);

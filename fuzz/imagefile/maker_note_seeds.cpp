@@ -4,6 +4,7 @@
 // Minolta note with its camera-settings block and a Canon note with settings, shot
 // information and texts, laid out as the decoders read them.
 #include "fuzz/imagefile/seed_writers.h"
+#include "fuzz/seed_registry.h"
 
 #include <cstdint>
 
@@ -41,13 +42,8 @@ std::string Seed(bool mm, const std::string& note, const std::string& blocks)
     return s + note + blocks;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int MakeSeeds(const std::string& folder)
 {
-    if (argc != 2)
-        return 2;
-    const std::string folder = argv[1];
     {
         Writer note { true, "" };
         const uint32_t blockAt = 3 + 2 + 3 * 12 + 4;
@@ -85,3 +81,7 @@ int main(int argc, char** argv)
     }
     return 0;
 }
+
+} // namespace
+
+GLIMMORA_SEED_WRITER("fuzz_imagefile_maker_note", MakeSeeds);

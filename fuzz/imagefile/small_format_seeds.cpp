@@ -4,16 +4,16 @@
 // with a DIB as its third format, a greymap and a pixmap, and an ECC file around a PNG saved
 // by the kit.
 #include "fuzz/imagefile/seed_writers.h"
+#include "fuzz/seed_registry.h"
 #include "tests/support/small_format_writers.h"
 
 using namespace glimmora::fuzz;
 using namespace glimmora::test;
 
-int main(int argc, char** argv)
+namespace {
+
+int MakeSeeds(const std::string& folder)
 {
-    if (argc != 2)
-        return 2;
-    const std::string folder = argv[1];
     const std::string dib = DibHeader(5, 3, 8, 4, 3780) + std::string(16, '\x40')
         + DibRows(5, 3, 8, [](int x, int y) { return uint32_t(x + y) % 4; });
     WriteAll(
@@ -27,3 +27,7 @@ int main(int argc, char** argv)
     }
     return 0;
 }
+
+} // namespace
+
+GLIMMORA_SEED_WRITER("fuzz_imagefile_small_formats", MakeSeeds);

@@ -3,14 +3,14 @@
 // Seeds of the TIFF structure fuzzer: pictures the kit saves as uncompressed and LZW TIFF,
 // one with text tags added by the tag writer.
 #include "fuzz/imagefile/seed_writers.h"
+#include "fuzz/seed_registry.h"
 
 using namespace glimmora::fuzz;
 
-int main(int argc, char** argv)
+namespace {
+
+int MakeSeeds(const std::string& folder)
 {
-    if (argc != 2)
-        return 2;
-    const std::string folder = argv[1];
     SaveKitPicture(folder + "/rgb.tif", KIT_FMT_TIF, 24, false);
     SaveKitPicture(folder + "/lzw.tif", KIT_FMT_TIFLZW, 24, false);
     SaveKitPicture(folder + "/grey.tif", KIT_FMT_TIF, 8, false);
@@ -19,3 +19,7 @@ int main(int argc, char** argv)
         GrowStructure(folder + "/texts.tif");
     return 0;
 }
+
+} // namespace
+
+GLIMMORA_SEED_WRITER("fuzz_imagefile_tiff_structure", MakeSeeds);

@@ -3,16 +3,16 @@
 // Seeds of the WPG fuzzer, made by the WPG reader tests' writer: a drawing with every record
 // the renderer knows, a version 2 file, and a record with a long variable-width length.
 #include "fuzz/imagefile/seed_writers.h"
+#include "fuzz/seed_registry.h"
 #include "tests/support/wpg_writer.h"
 
 using namespace glimmora::fuzz;
 using namespace glimmora::test;
 
-int main(int argc, char** argv)
+namespace {
+
+int MakeSeeds(const std::string& folder)
 {
-    if (argc != 2)
-        return 2;
-    const std::string folder = argv[1];
     const std::string drawing = WpgHeader() + WpgStart(2400, 1200)
         + WpgColourMap(240, std::string(48, '\x40')) + WpgLineStyle(1, 3, 24) + WpgFill(14, 1)
         + WpgRectangle(0, 0, 600, 300) + WpgFill(23, 241) + WpgPolygon({ 0, 0, 600, 900, 1200, 0 })
@@ -29,3 +29,7 @@ int main(int argc, char** argv)
             + WpgEnd());
     return 0;
 }
+
+} // namespace
+
+GLIMMORA_SEED_WRITER("fuzz_imagefile_wpg", MakeSeeds);

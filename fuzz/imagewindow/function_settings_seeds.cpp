@@ -1,8 +1,8 @@
 // fuzz/imagewindow/function_settings_seeds.cpp
 //
-// Writes, into the folder given as the only argument, one seed per function of the table:
-// the row's index byte followed by the function's default parameters as our writer stores
-// them.
+// Writes, into the folder it is given, one seed per function of the table: the row's
+// index byte followed by the function's default parameters as our writer stores them.
+#include "fuzz/seed_registry.h"
 #include "imagewindow/image_function.h"
 #include "platform/ole/hglobal_stream.h"
 
@@ -10,11 +10,10 @@
 #include <string>
 #include <vector>
 
-int main(int argc, char** argv)
+namespace {
+
+int MakeSeeds(const std::string& folder)
 {
-    if (argc < 2)
-        return 2;
-    const std::string folder = argv[1];
     for (int i = 0; i < GetImageFunctionCount(); ++i) {
         IImageFunction* f = nullptr;
         if (FAILED(CreateImageFunction(&f, GetImageFunctionInfo(i)->id)))
@@ -43,3 +42,7 @@ int main(int argc, char** argv)
     }
     return 0;
 }
+
+} // namespace
+
+GLIMMORA_SEED_WRITER("fuzz_imagewindow_function_settings", MakeSeeds);

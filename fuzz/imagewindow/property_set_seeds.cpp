@@ -1,7 +1,8 @@
 // fuzz/imagewindow/property_set_seeds.cpp
 //
-// Writes stored property sets made by our own writer into the folder given as the only
-// argument: an empty set, one of every kind in each collection, colliding keys, and nesting.
+// Writes stored property sets made by our own writer into the folder it is given: an empty
+// set, one of every kind in each collection, colliding keys, and nesting.
+#include "fuzz/seed_registry.h"
 #include "imagewindow/property_set.h"
 
 #include <cstdio>
@@ -36,14 +37,8 @@ void Nest(IPropertySet* outer, WORD id, IPropertySet* inner)
     outer->SetValueById(id, v);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int MakeSeeds(const std::string& folder)
 {
-    if (argc < 2)
-        return 2;
-    const std::string folder = argv[1];
-
     IPropertySet* empty = NewSet();
     Save(folder, "empty", empty);
 
@@ -91,3 +86,7 @@ int main(int argc, char** argv)
         set->Release();
     return 0;
 }
+
+} // namespace
+
+GLIMMORA_SEED_WRITER("fuzz_imagewindow_property_set", MakeSeeds);

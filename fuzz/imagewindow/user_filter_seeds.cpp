@@ -1,7 +1,8 @@
 // fuzz/imagewindow/user_filter_seeds.cpp
 //
-// Writes, into the folder given as the only argument, user filter files made by our writer:
-// the default filter, a 3 x 3 and an 11 x 11 filter, and one with divisor and bias alone.
+// Writes, into the folder it is given, user filter files made by our writer: the default
+// filter, a 3 x 3 and an 11 x 11 filter, and one with divisor and bias alone.
+#include "fuzz/seed_registry.h"
 #include "imagewindow/image_function.h"
 #include "imagewindow/user_filter_file.h"
 
@@ -42,15 +43,14 @@ bool WriteSeed(const std::string& path, int size, long divisor, long bias)
     return true;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int MakeSeeds(const std::string& folder)
 {
-    if (argc < 2)
-        return 2;
-    const std::string folder = std::string(argv[1]) + "/";
-    const bool ok = WriteSeed(folder + "default.kdf", 0, 0, 0)
-        && WriteSeed(folder + "three.kdf", 3, 1, 0) && WriteSeed(folder + "eleven.kdf", 11, 9, -4)
-        && WriteSeed(folder + "one.kdf", 1, 2, 100);
+    const bool ok = WriteSeed(folder + "/default.kdf", 0, 0, 0)
+        && WriteSeed(folder + "/three.kdf", 3, 1, 0) && WriteSeed(folder + "/eleven.kdf", 11, 9, -4)
+        && WriteSeed(folder + "/one.kdf", 1, 2, 100);
     return ok ? 0 : 1;
 }
+
+} // namespace
+
+GLIMMORA_SEED_WRITER("fuzz_imagewindow_user_filter", MakeSeeds);

@@ -1,18 +1,19 @@
 // fuzz/print/contact_sheet_block_seeds.cpp
 //
-// Writes, into the folder given as the only argument, the contact sheet step's block as our
-// writer stores it: the defaults, and one with every drawing option on.
+// Writes, into the folder it is given, the contact sheet step's block as our writer stores
+// it: the defaults, and one with every drawing option on.
 #include "batch/memory_stream.h"
+#include "fuzz/seed_registry.h"
 #include "print/contact_sheet_function.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-int main(int argc, char** argv)
+namespace {
+
+int MakeSeeds(const std::string& folder)
 {
-    if (argc < 2)
-        return 2;
     for (int variant = 0; variant < 2; ++variant) {
         IScenarioFunction* step = nullptr;
         if (FAILED(CreateContactSheetFunction(&step)))
@@ -38,7 +39,7 @@ int main(int argc, char** argv)
         if (FAILED(step->Save(stream.Get())))
             return 1;
         const std::vector<unsigned char> bytes = MemoryStreamBytes(stream.Get());
-        const std::string path = std::string(argv[1]) + "/block" + std::to_string(variant) + ".bin";
+        const std::string path = folder + "/block" + std::to_string(variant) + ".bin";
         if (FILE* out = std::fopen(path.c_str(), "wb")) {
             std::fwrite(bytes.data(), 1, bytes.size(), out);
             std::fclose(out);
@@ -47,3 +48,7 @@ int main(int argc, char** argv)
     }
     return 0;
 }
+
+} // namespace
+
+GLIMMORA_SEED_WRITER("fuzz_contact_sheet_block", MakeSeeds);

@@ -2,7 +2,8 @@
 //
 // Writes effect files made by our own writer (the catalogue with a plug-in transform added,
 // and a short table in the old record form) after the byte that picks the kind, into the
-// folder given as the only argument.
+// folder it is given.
+#include "fuzz/seed_registry.h"
 #include "slideshow/model/effect_files.h"
 
 #include "seed_maker.h"
@@ -10,12 +11,10 @@
 #include <cstdio>
 #include <string>
 
-int main(int argc, char** argv)
-{
-    if (argc < 2)
-        return 2;
-    const std::string folder = argv[1];
+namespace {
 
+int MakeSeeds(const std::string& folder)
+{
     EffectTable table;
     LoadEffectSetBytes(table, kEffectKindTransform, nullptr, 0);
     EffectEntry plugin;
@@ -31,3 +30,7 @@ int main(int argc, char** argv)
     SaveSeed(folder + "/effects_legacy", 0, legacy);
     return 0;
 }
+
+} // namespace
+
+GLIMMORA_SEED_WRITER("fuzz_slideshow_effects", MakeSeeds);

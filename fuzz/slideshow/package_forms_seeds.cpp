@@ -1,7 +1,8 @@
 // fuzz/slideshow/package_forms_seeds.cpp
 //
 // Writes the stream forms of a show package made by our own builders, each after the byte
-// that picks its parser, into the folder given as the only argument.
+// that picks its parser, into the folder it is given.
+#include "fuzz/seed_registry.h"
 #include "slideshow/export/show_package.h"
 #include "slideshow/export/show_password.h"
 
@@ -10,11 +11,10 @@
 #include <cstdio>
 #include <string>
 
-int main(int argc, char** argv)
+namespace {
+
+int MakeSeeds(const std::string& folder)
 {
-    if (argc < 2)
-        return 2;
-    const std::string folder = argv[1];
     CSlideShowProfile profile(FALSE);
     EffectParams params;
     const EffectKey dx = PluginTransformKey();
@@ -31,3 +31,7 @@ int main(int argc, char** argv)
     SaveSeed(folder + "/item_transition", 2, BuildItemTransition(profile.effectTable, item));
     return 0;
 }
+
+} // namespace
+
+GLIMMORA_SEED_WRITER("fuzz_slideshow_package_forms", MakeSeeds);

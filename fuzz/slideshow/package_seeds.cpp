@@ -1,7 +1,8 @@
 // fuzz/slideshow/package_seeds.cpp
 //
 // Writes show packages made by our own writer (slides, music, a texture and a plug-in
-// transition; every storage mode's fields) into the folder given as the only argument.
+// transition; every storage mode's fields) into the folder it is given.
+#include "fuzz/seed_registry.h"
 #include "slideshow/export/show_package.h"
 
 #include "seed_maker.h"
@@ -9,11 +10,10 @@
 #include <cstdio>
 #include <string>
 
-int main(int argc, char** argv)
+namespace {
+
+int MakeSeeds(const std::string& folder)
 {
-    if (argc < 2)
-        return 2;
-    const std::string folder = argv[1];
     CSlideShowProfile profile(FALSE);
     EffectParams params;
     const EffectKey dx = PluginTransformKey();
@@ -50,3 +50,7 @@ int main(int argc, char** argv)
     }
     return 0;
 }
+
+} // namespace
+
+GLIMMORA_SEED_WRITER("fuzz_slideshow_package", MakeSeeds);

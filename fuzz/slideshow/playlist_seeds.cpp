@@ -1,7 +1,8 @@
 // fuzz/slideshow/playlist_seeds.cpp
 //
 // Writes playlists made by our own writer, each after the byte that picks its kind, into
-// the folder given as the only argument.
+// the folder it is given.
+#include "fuzz/seed_registry.h"
 #include "slideshow/model/playlists.h"
 
 #include <cstdio>
@@ -26,13 +27,8 @@ void Prefix(const std::string& from, const std::string& to, BYTE pick)
     std::remove(from.c_str());
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int MakeSeeds(const std::string& folder)
 {
-    if (argc < 2)
-        return 2;
-    const std::string folder = argv[1];
     const StringList music = { "a.mp3", "/music/b.mp3", "sub/c.wav", "list.m3u", "list.pls" };
     WritePlaylist((folder + "/tmp.m3u").c_str(), &music);
     Prefix(folder + "/tmp.m3u", folder + "/m3u", 0);
@@ -40,3 +36,7 @@ int main(int argc, char** argv)
     Prefix(folder + "/tmp.pls", folder + "/pls", 1);
     return 0;
 }
+
+} // namespace
+
+GLIMMORA_SEED_WRITER("fuzz_slideshow_playlist", MakeSeeds);

@@ -1,7 +1,8 @@
 // fuzz/slideshow/profile_seeds.cpp
 //
 // Writes slideshow profiles and item parts of every stored version, made by our own writers,
-// each after the byte that picks its reader, into the folder given as the only argument.
+// each after the byte that picks its reader, into the folder it is given.
+#include "fuzz/seed_registry.h"
 #include "slideshow/model/slideshow_profile.h"
 
 #include "seed_maker.h"
@@ -9,12 +10,10 @@
 #include <cstdio>
 #include <string>
 
-int main(int argc, char** argv)
-{
-    if (argc < 2)
-        return 2;
-    const std::string folder = argv[1];
+namespace {
 
+int MakeSeeds(const std::string& folder)
+{
     CSlideShowProfile profile(FALSE);
     profile.legacyMusicFile = "/music/list.m3u";
     profile.settings.musicFiles = { "/music/a.mp3" };
@@ -39,3 +38,7 @@ int main(int argc, char** argv)
     }
     return 0;
 }
+
+} // namespace
+
+GLIMMORA_SEED_WRITER("fuzz_slideshow_profile", MakeSeeds);

@@ -4,6 +4,7 @@
 // a storage tree with streams, a table with every field type (a full and an empty record),
 // a stream of a few pages, and a show-like package. Small pages keep the files small, so the
 // fuzzer's mutations reach every structure.
+#include "fuzz/seed_registry.h"
 #include "platform/ole/com_ptr.h"
 #include "storage/kdstg.h"
 
@@ -214,18 +215,15 @@ void MakeShow(const std::string& path)
     }
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int MakeSeeds(const std::string& folder)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
-        return 2;
-    }
-    const std::string folder = argv[1];
     MakeTree(folder + "/tree.kds");
     MakeTable(folder + "/table.kds");
     MakeStream(folder + "/stream.kds");
     MakeShow(folder + "/show.kds");
     return g_ok ? 0 : 1;
 }
+
+} // namespace
+
+GLIMMORA_SEED_WRITER("fuzz_storage_file", MakeSeeds);

@@ -2,11 +2,15 @@
 //
 // Writes small valid files for the kit's fuzzers with the kit's own writers: every format
 // it writes at several depths, a three-page TIFF, and a JPEG with an EXIF block holding an
-// orientation and a stamp. KIT_SEED_FORMATS limits them to one reader's formats.
+// orientation and a stamp. One writer serves every kit fuzzer: its arguments are the format
+// numbers of one reader (fuzz/platform/imaging/CMakeLists.txt lists them), none means all.
+#include "fuzz/seed_registry.h"
 #include "platform/imaging/kit.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -46,13 +50,29 @@ void Write(const std::string& path, const std::vector<BYTE>& bytes)
     }
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The format numbers given as arguments; false when one is not a number.
+bool ParseFormats(const std::vector<std::string>& args, std::vector<int>* formats)
 {
-    if (argc < 2)
+    for (const std::string& arg : args) {
+        char* end = nullptr;
+        const long format = std::strtol(arg.c_str(), &end, 10);
+        if (arg.empty() || *end != '\0' || format <= 0 || format > INT_MAX) {
+            std::fprintf(stderr, "kit seeds: \"%s\" is not a format number\n", arg.c_str());
+            return false;
+        }
+        formats->push_back(static_cast<int>(format));
+    }
+    return true;
+}
+
+int MakeSeeds(const std::string& folder, const std::vector<std::string>& args)
+{
+    std::vector<int> only; // empty: every format
+    if (!ParseFormats(args, &only))
         return 2;
-    const std::string folder = argv[1];
+    const auto wanted = [&](int format) {
+        return only.empty() || std::find(only.begin(), only.end(), format) != only.end();
+    };
     const std::vector<Seed> all = {
         { KIT_FMT_BMP, 1 },
         { KIT_FMT_BMP, 4 },
@@ -95,11 +115,16 @@ int main(int argc, char** argv)
         { KIT_FMT_JFIF, 8 },
         { KIT_FMT_EXIF_JPEG, 24 },
     };
-    const std::vector<int> only = { KIT_SEED_FORMATS };
+    for (int format : only) {
+        if (std::none_of(
+                all.begin(), all.end(), [&](const Seed& s) { return s.format == format; })) {
+            std::fprintf(stderr, "kit seeds: the kit writes no seed in format %d\n", format);
+            return 2;
+        }
+    }
     int n = 0;
     for (const Seed& s : all) {
-        if (!only.empty() && only[0] != 0
-            && std::find(only.begin(), only.end(), s.format) == only.end())
+        if (!wanted(s.format))
             continue;
         KitBitmap b {};
         MakePicture(&b, 11, 7, s.bits);
@@ -107,8 +132,7 @@ int main(int argc, char** argv)
         KitFreeBitmap(&b);
     }
     // A JPEG whose EXIF block holds a stamp (IFD1), for the EXIF and JPEG readers.
-    if (only.empty() || only[0] == 0
-        || std::find(only.begin(), only.end(), KIT_FMT_EXIF_JPEG) != only.end()) {
+    if (wanted(KIT_FMT_EXIF_JPEG)) {
         KitBitmap b {};
         MakePicture(&b, 48, 32, 24);
         KitSaveOptions options {};
@@ -124,3 +148,7 @@ int main(int argc, char** argv)
     }
     return 0;
 }
+
+} // namespace
+
+GLIMMORA_SEED_WRITER("fuzz_kit", MakeSeeds);

@@ -1,10 +1,10 @@
 // fuzz/platform/ole/compound_file_seeds.cpp
 //
-// Writes small compound files made by our own engine into the folder given as the only
-// argument: an empty file, mini-stream and regular streams, nested storages, many siblings.
+// Writes small compound files made by our own engine into the folder it is given: an empty
+// file, mini-stream and regular streams, nested storages, many siblings.
+#include "fuzz/seed_registry.h"
 #include "platform/ole/ole.h"
 
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -34,15 +34,8 @@ ComPtr<IStorage> Make(const std::string& folder, const std::string& name)
     return root;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int MakeSeeds(const std::string& folder)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
-        return 2;
-    }
-    const std::string folder = argv[1];
     Make(folder, "empty.stg"); // closed as soon as it is made
     if (ComPtr<IStorage> root = Make(folder, "streams.stg")) {
         Put(root.Get(), "a", 10);
@@ -68,3 +61,7 @@ int main(int argc, char** argv)
     }
     return 0;
 }
+
+} // namespace
+
+GLIMMORA_SEED_WRITER("fuzz_ole_compound_file", MakeSeeds);

@@ -1,9 +1,10 @@
 // fuzz/player/engine/show_seeds.cpp
 //
-// Writes shows made by the slideshow export's own writer into the folder given as the only
-// argument: one package per storage mode (slides with captions, sounds and music), one with
-// slides of their own transitions and a transition list, one with a password, and a player copy (a
-// small stand-in program with the record's marker, the package appended by the export's copier).
+// Writes shows made by the slideshow export's own writer into the folder it is given: one
+// package per storage mode (slides with captions, sounds and music), one with slides of their
+// own transitions and a transition list, one with a password, and a player copy (a small
+// stand-in program with the record's marker, the package appended by the export's copier).
+#include "fuzz/seed_registry.h"
 #include "slideshow/export/show_export_options.h"
 #include "slideshow/export/show_package.h"
 #include "slideshow/export/show_password.h"
@@ -81,13 +82,8 @@ bool Write(const std::string& path, DWORD mode, const BYTE* password, bool movin
     return true;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int MakeSeeds(const std::string& folder)
 {
-    if (argc < 2)
-        return 2;
-    const std::string folder = argv[1];
     for (DWORD mode = kStoreInSubfolders; mode <= kStoreLinks; ++mode)
         if (!Write(folder + "/show_mode" + std::to_string(mode) + ".kds", mode, nullptr))
             return 1;
@@ -113,3 +109,7 @@ int main(int argc, char** argv)
     std::remove(program.c_str());
     return made ? 0 : 1;
 }
+
+} // namespace
+
+GLIMMORA_SEED_WRITER("fuzz_player_show", MakeSeeds);

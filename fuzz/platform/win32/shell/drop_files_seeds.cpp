@@ -1,8 +1,8 @@
 // fuzz/platform/win32/shell/drop_files_seeds.cpp
 //
-// Writes dropped-file lists into the folder given as the only argument: ones made by our own
-// maker (one name, several with UTF-8 and spaces, none) and a UTF-16 list as other programs
-// write them.
+// Writes dropped-file lists into the folder it is given: ones made by our own maker (one
+// name, several with UTF-8 and spaces, none) and a UTF-16 list as other programs write them.
+#include "fuzz/seed_registry.h"
 #include "platform/win32/shell/shell.h"
 
 #include <cstdio>
@@ -29,15 +29,8 @@ void SaveBlock(const std::string& path, HGLOBAL block)
     GlobalFree(block);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int MakeSeeds(const std::string& folder)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
-        return 2;
-    }
-    const std::string folder = argv[1];
     SaveBlock(
         folder + "/one.drop", glimmora::CreateDropFiles({ "/photos/a.jpg" }, { 1, 2 }, FALSE));
     SaveBlock(folder + "/many.drop",
@@ -55,3 +48,7 @@ int main(int argc, char** argv)
     Save(folder + "/wide.drop", wide.data(), wide.size());
     return 0;
 }
+
+} // namespace
+
+GLIMMORA_SEED_WRITER("fuzz_win32_shell_drop_files", MakeSeeds);
