@@ -18,6 +18,9 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 if [ $# -eq 0 ]; then
     bash scripts/tsan.sh
 fi
+# Each fuzzer runs 5 seconds here, over its seeds and what it finds from them: enough to catch
+# a reader that a change broke, within CI's time on two cores; scripts/fuzz.sh alone runs them
+# longer.
 if [ $# -eq 0 ] && [ -d fuzz ]; then
-    FUZZ_BUILD=build-asan bash scripts/fuzz.sh
+    FUZZ_BUILD=build-asan FUZZ_SECONDS=${FUZZ_SECONDS:-5} bash scripts/fuzz.sh
 fi
