@@ -2116,6 +2116,12 @@ TEST_F(X11DisplayTest, FilesDraggedOutArriveAtAnotherProgramAsFiles)
         EXPECT_EQ(DoDragDrop(data.Get(), source.Get(), DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect),
             DRAGDROP_S_DROP);
         EXPECT_EQ(effect, c.expected);
+        // The peer tells the source it finished before its thread keeps the list: the drag can
+        // end first, so the list is waited for.
+        EXPECT_TRUE(PumpUntil([&] {
+            std::lock_guard<std::mutex> guard(peer.lock);
+            return peer.finished;
+        }));
         std::lock_guard<std::mutex> guard(peer.lock);
         EXPECT_TRUE(peer.finished);
         EXPECT_EQ(peer.types, (std::vector<std::string> { "text/uri-list" }));
