@@ -931,12 +931,14 @@ public:
                 if (std::erase(atoms, hidden))
                     SetStates(e.xmaprequest.window, atoms);
                 XMapWindow(m_dpy, e.xmaprequest.window);
+                ++mapped;
             } else if (e.type == ClientMessage && e.xclient.message_type == changeState
                 && e.xclient.data.l[0] == IconicState) {
                 std::vector<Atom> atoms = States(e.xclient.window);
                 atoms.push_back(hidden);
                 SetStates(e.xclient.window, atoms);
                 XUnmapWindow(m_dpy, e.xclient.window);
+                ++iconified;
             } else if (e.type == ConfigureRequest) {
                 XWindowChanges c {};
                 c.x = e.xconfigurerequest.x;
@@ -997,6 +999,8 @@ public:
 
     std::vector<Atom> asked; // the states windows asked to add or remove
     std::vector<Atom> removed; // those asked to be removed
+    int mapped = 0; // map requests carried out
+    int iconified = 0; // iconify requests carried out
 
 private:
     ::Display* m_dpy;
@@ -1087,9 +1091,17 @@ int MonitorsAndManager()
         }))
         return 11;
 
-    // Minimised by the program and back: it stays maximised all along.
+    // Minimised by the program and back at once: it stays maximised all along, and it is on
+    // the screen again although the manager carries out the iconify only after the map that
+    // brought it back reached the server (and did nothing there).
+    const int iconifiedBefore = manager.iconified, mappedBefore = manager.mapped;
     ShowWindow(hwnd, SW_MINIMIZE);
     ShowWindow(hwnd, SW_RESTORE);
+    if (!until([&] {
+            return manager.iconified > iconifiedBefore && manager.mapped > mappedBefore
+                && x.Viewable(xid) && !x.HasNetState(xid, "_NET_WM_STATE_HIDDEN");
+        }))
+        return 19;
     until([] { return false; }, 300ms);
     if (!IsZoomed(hwnd)
         || std::find(manager.removed.begin(), manager.removed.end(), maxVert)
