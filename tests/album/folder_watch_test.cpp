@@ -10,6 +10,7 @@
 #include "core/registered_messages.h"
 #include "platform/win32/user/user.h"
 #include "tests/album/mosaic_storage.h"
+#include "tests/support/pump_until.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 #include <vector>
 
 using glimmora::test::HomePath;
+using glimmora::test::PumpUntil;
 using glimmora::test::RunInChild;
 using glimmora::test::TempHome;
 using glimmora::test::WriteFileBytes;
@@ -430,21 +432,6 @@ HWND MakeNoticeWindow()
         return nullptr;
     return CreateWindowEx(0, "FolderWatchTestWindow", nullptr, WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
         nullptr, nullptr, nullptr);
-}
-
-// Dispatches this thread's messages until pred holds or the patience runs out.
-template <class Pred> bool PumpUntil(Pred pred, DWORD patienceMs)
-{
-    const DWORD start = GetTickCount();
-    while (!pred()) {
-        if (GetTickCount() - start > patienceMs)
-            return false;
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&msg);
-        Sleep(5);
-    }
-    return true;
 }
 
 TEST_F(FolderTest, BurstOfCopiesGivesOneNoticeAfterTheFolderSettles)

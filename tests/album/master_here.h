@@ -11,6 +11,7 @@
 #include "platform/afx/view.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
+#include "tests/support/pump_until.h"
 
 #include <functional>
 #include <vector>
@@ -36,22 +37,19 @@ public:
         }
         UnregisterMasterClass();
     }
+    // Dispatches the test thread's messages until done holds; false when the master's loop
+    // ended (WM_QUIT) or the guard ran out first.
     bool Pump(const std::function<bool()>& done, DWORD guardMs = kGuardMs)
     {
-        const DWORD start = GetTickCount();
-        while (!done()) {
-            const DWORD spent = GetTickCount() - start;
-            if (spent >= guardMs)
-                return false;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-            MSG m;
-            while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+        bool held = false, quit = false;
+        PumpUntil([&] { return (held = done()) || quit; }, guardMs,
+            [&](MSG& m) {
                 if (m.message == WM_QUIT)
-                    return done();
-                DispatchMessage(&m);
-            }
-        }
-        return true;
+                    quit = true;
+                else if (!quit)
+                    TranslateAndDispatch(m);
+            });
+        return held;
     }
     CMasterFrame* master = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "platform/imaging/kit.h"
 #include "tests/album/mosaic_storage.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,7 @@
 using album_test::OpenMosaic;
 using album_test::Release;
 using glimmora::test::HomePath;
+using glimmora::test::WaitUntil;
 
 namespace {
 
@@ -355,16 +357,6 @@ CImageItem* StoredItem(CAlbumStorage* storage, int index)
     KitFillBitmap(bitmap, ColorOf(index % 25));
     item->SetThumbnailBitmap(bitmap);
     return item;
-}
-
-template <class Pred> bool WaitUntil(Pred pred)
-{
-    for (int waited = 0; !pred(); waited += 10) {
-        if (waited > 20000)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
 }
 
 TEST(ThumbnailSaver, WritesTheQueueButNeverPreviews)

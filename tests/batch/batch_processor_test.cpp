@@ -15,6 +15,7 @@
 #include "platform/imaging/kit.h"
 #include "platform/win32/user/user.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -134,8 +135,7 @@ RunResult RunScenario(Script& script, const std::vector<std::string>& names, int
     processor.SetWorkerCount(workers);
     EXPECT_EQ(processor.Start(&items, &scenario), 0);
     if (!script.blockOn.empty()) {
-        while (!script.working)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_TRUE(glimmora::test::WaitUntil([&] { return script.working.load(); }));
         processor.Stop();
     } else {
         processor.Wait();

@@ -4,6 +4,7 @@
 #include "changer/internal/producers.h"
 #include "changer/internal/schedule.h"
 #include "platform/win32/kernel/kernel.h"
+#include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -146,8 +147,7 @@ TEST(ChangerProducers, ARunningProducerReportsToItsConsumerAndStops)
     auto consumer = ComPtr<CountingConsumer>::Adopt(new CountingConsumer());
     producer->SetConsumer(static_cast<IKdxChangerEventConsumer*>(consumer.Get()));
     ASSERT_EQ(producer->SetState(1), S_OK);
-    for (int i = 0; i < 200 && producer->Schedule().lastFired.wYear == 0; ++i)
-        Sleep(10);
+    glimmora::test::WaitUntil([&] { return producer->Schedule().lastFired.wYear != 0; });
     ASSERT_EQ(producer->SetState(0), S_OK); // joins the worker
     EXPECT_EQ(consumer->ids, std::vector<ULONG>({ 1 }));
     ULONG state = 9;

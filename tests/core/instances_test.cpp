@@ -12,7 +12,9 @@
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/wait_until.h"
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -55,17 +57,22 @@ DWORD WaitForExit(const PROCESS_INFORMATION& pi)
 // The top-level window with this title, owned by the process, once it exists.
 HWND AwaitWindow(const PROCESS_INFORMATION& pi, const std::string& title)
 {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        HWND h = FindWindow(nullptr, title.c_str());
-        DWORD pid = 0;
-        if (h && GetWindowThreadProcessId(h, &pid) && pid == pi.dwProcessId)
-            return h;
-        if (GetTickCount() - start > kGuardMs)
-            return nullptr;
-        if (WaitForSingleObject(pi.hProcess, 20) == WAIT_OBJECT_0)
-            return nullptr; // it ended instead
-    }
+    HWND found = nullptr;
+    bool ended = false; // it ended instead
+    glimmora::test::WaitUntil(
+        [&] {
+            HWND h = FindWindow(nullptr, title.c_str());
+            DWORD pid = 0;
+            if (h && GetWindowThreadProcessId(h, &pid) && pid == pi.dwProcessId)
+                found = h;
+            return found || ended;
+        },
+        kGuardMs,
+        [&](std::chrono::milliseconds slice) {
+            ended = WaitForSingleObject(pi.hProcess, static_cast<DWORD>(slice.count()))
+                == WAIT_OBJECT_0;
+        });
+    return found;
 }
 
 // The title of the window a folder on the command line opens: its grid under the folder's
@@ -154,16 +161,16 @@ TEST(Instances, SecondStartWaitsForAMasterWindowStillToCome)
     ASSERT_NE(master, nullptr);
 
     // Serve the hand-over (it arrives as a message sent to this thread) until the second ends.
-    for (;;) {
-        const DWORD w
-            = MsgWaitForMultipleObjects(1, &second.hProcess, FALSE, kGuardMs, QS_ALLINPUT);
-        ASSERT_NE(w, static_cast<DWORD>(WAIT_TIMEOUT));
-        if (w == WAIT_OBJECT_0)
-            break;
-        MSG m;
-        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&m);
-    }
+    bool ended = false;
+    ASSERT_TRUE(glimmora::test::WaitUntil([&] { return ended; }, kGuardMs,
+        [&](std::chrono::milliseconds slice) {
+            ended = MsgWaitForMultipleObjects(
+                        1, &second.hProcess, FALSE, static_cast<DWORD>(slice.count()), QS_ALLINPUT)
+                == WAIT_OBJECT_0;
+            MSG m;
+            while (!ended && PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessage(&m);
+        }));
     EXPECT_EQ(WaitForExit(second), 0u);
     ASSERT_EQ(g_received.size(), 1u);
     ASSERT_EQ(g_received[0]->m_albumPaths.GetSize(), 1);

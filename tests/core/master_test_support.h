@@ -12,7 +12,9 @@
 #include "platform/afx/wnd.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
+#include "tests/support/pump_until.h"
 
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -50,36 +52,27 @@ public:
     // remembered in order.
     bool PumpUntil(const std::function<bool()>& pred, DWORD guardMs = kGuardMs)
     {
-        const DWORD start = GetTickCount();
-        while (!pred()) {
-            if (quit)
-                return false;
-            const DWORD spent = GetTickCount() - start;
-            if (spent >= guardMs)
-                return false;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, guardMs - spent, QS_ALLINPUT);
-            DispatchWaiting();
-        }
-        return true;
+        bool held = false;
+        WaitUntil([&] { return (held = pred()) || quit; }, guardMs,
+            [this](std::chrono::milliseconds slice) {
+                AwaitMessage(slice);
+                DispatchWaiting();
+            });
+        return held;
     }
 
     // Dispatches the test thread's messages until every handle is signalled (each once).
     bool WaitFor(std::vector<HANDLE> handles, DWORD guardMs = kGuardMs)
     {
-        const DWORD start = GetTickCount();
-        while (!handles.empty()) {
-            const DWORD spent = GetTickCount() - start;
-            if (spent >= guardMs)
-                return false;
-            const DWORD w = MsgWaitForMultipleObjects(static_cast<DWORD>(handles.size()),
-                handles.data(), FALSE, guardMs - spent, QS_ALLINPUT);
-            if (w < WAIT_OBJECT_0 + handles.size()) {
-                handles.erase(handles.begin() + (w - WAIT_OBJECT_0));
-                continue;
-            }
-            DispatchWaiting();
-        }
-        return true;
+        return WaitUntil([&] { return handles.empty(); }, guardMs,
+            [&](std::chrono::milliseconds slice) {
+                const DWORD w = MsgWaitForMultipleObjects(static_cast<DWORD>(handles.size()),
+                    handles.data(), FALSE, static_cast<DWORD>(slice.count()), QS_ALLINPUT);
+                if (w < WAIT_OBJECT_0 + handles.size())
+                    handles.erase(handles.begin() + (w - WAIT_OBJECT_0));
+                else
+                    DispatchWaiting();
+            });
     }
 
     // Dispatches the messages already queued, up to WM_QUIT; every window registered along

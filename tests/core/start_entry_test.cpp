@@ -13,9 +13,31 @@
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
 
+#include "tests/support/wait_until.h"
+
+#include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
+
+namespace {
+
+// The window of the application's thread with the title, or null when the application ended
+// first (done is signalled) or the guard ran out. The window announces itself to nobody: it is
+// looked for again whenever a short wait for the application's end runs out.
+HWND AwaitWindow(HANDLE done, const std::string& title)
+{
+    HWND found = nullptr;
+    bool ended = false;
+    glimmora::test::WaitUntil(
+        [&] { return ended || (found = FindWindow(nullptr, title.c_str())) != nullptr; }, 30000,
+        [&](std::chrono::milliseconds slice) {
+            ended = WaitForSingleObject(done, static_cast<DWORD>(slice.count())) == WAIT_OBJECT_0;
+        });
+    return found;
+}
+
+} // namespace
 
 TEST(StartEntry, FirstInstanceWritesPathAndSavesOptions)
 {
@@ -29,13 +51,7 @@ TEST(StartEntry, FirstInstanceWritesPathAndSavesOptions)
         result = kdxStartCorvan("corva -nologo");
         SetEvent(done);
     });
-    // The window of another thread announces itself to nobody: look again whenever a short
-    // wait for the application's end runs out.
-    HWND explorer = nullptr;
-    const DWORD start = GetTickCount();
-    while (!explorer && GetTickCount() - start < 30000
-        && WaitForSingleObject(done, 20) == WAIT_TIMEOUT)
-        explorer = FindWindow(nullptr, title.c_str());
+    HWND explorer = AwaitWindow(done, title);
     ASSERT_NE(explorer, nullptr);
     EXPECT_EQ(GetSplashWindow(), nullptr); // "nologo"
     PostMessage(explorer, WM_CLOSE, 0, 0);
@@ -63,11 +79,7 @@ TEST(StartEntry, LogoShowsUnlessTheOptionIsOff)
             result = kdxStartCorvan("corva");
             SetEvent(done);
         });
-        HWND explorer = nullptr;
-        const DWORD start = GetTickCount();
-        while (!explorer && GetTickCount() - start < 30000
-            && WaitForSingleObject(done, 20) == WAIT_TIMEOUT)
-            explorer = FindWindow(nullptr, title.c_str());
+        HWND explorer = AwaitWindow(done, title);
         ASSERT_NE(explorer, nullptr) << showLogo;
         // The logo comes before the request's windows; it is gone with the application.
         EXPECT_EQ(GetSplashWindow() != nullptr, showLogo != 0);

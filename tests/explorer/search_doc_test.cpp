@@ -13,13 +13,13 @@
 #include "core/registered_messages.h"
 #include "core/start_entry.h"
 #include "platform/win32/user/user.h"
+#include "tests/support/pump_until.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -30,9 +30,12 @@
 #include <vector>
 
 using glimmora::test::HomePath;
+using glimmora::test::PumpUntil;
 using glimmora::test::WriteFileBytes;
 
 namespace {
+
+constexpr DWORD kGuardMs = 30000; // only against a hang
 
 BOOL KnownImageTypes(LPCTSTR extension, CString& name)
 {
@@ -93,6 +96,14 @@ std::vector<Notice> Notices()
     return g_notices;
 }
 
+// Whether a notice of the code has come.
+bool Noticed(DWORD code)
+{
+    const std::vector<Notice> seen = Notices();
+    return std::any_of(
+        seen.begin(), seen.end(), [code](const Notice& n) { return n.code == code; });
+}
+
 FILETIME FileTimeOf(time_t t)
 {
     const ULONGLONG ticks = static_cast<ULONGLONG>(t) * 10000000ULL + 116444736000000000ULL;
@@ -116,17 +127,7 @@ public:
         }
         UnregisterMasterClass();
     }
-    bool Pump(const std::function<bool()>& done)
-    {
-        const DWORD start = GetTickCount();
-        while (!done()) {
-            if (GetTickCount() - start > 30000)
-                return false;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-            ::Pump();
-        }
-        return true;
-    }
+    bool Pump(const std::function<bool()>& done) { return PumpUntil(done, kGuardMs); }
 
 private:
     CMasterFrame* m_master = nullptr;
@@ -251,13 +252,7 @@ TEST_F(SearchDocTest, FolderSearchListsEachPatternAndSubfoldersWithoutFoundInAlb
     doc->SetNotifyWindow(recorder);
     doc->StartSearch(&criteria);
     ASSERT_TRUE(doc->IsSearching());
-    const auto start = std::chrono::steady_clock::now();
-    bool finished = false;
-    while (!finished && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
-        for (const Notice& n : Notices())
-            finished = finished || n.code == kSearchActionFinished;
-        Sleep(5);
-    }
+    const bool finished = PumpUntil([] { return Noticed(kSearchActionFinished); }, kGuardMs);
     ASSERT_TRUE(finished);
     doc->StopSearch();
     doc->FlushResults();
@@ -409,12 +404,7 @@ TEST_F(SearchDocTest, SearchOfAHundredThousandItemsShowsProgressAndStopsAtOnce)
         done = true;
     });
     bool progress = false;
-    const auto start = std::chrono::steady_clock::now();
-    while (
-        !progress && !done && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
-        for (const Notice& n : Notices())
-            progress = progress || n.code == kSearchActionPath;
-    }
+    PumpUntil([&] { return (progress = Noticed(kSearchActionPath)) || done; }, kGuardMs);
     EnterCriticalSection(&queues.pathsLock);
     const bool shownPath = queues.paths.GetSize() == 1 && queues.paths[0].Find("/photos/") == 0;
     LeaveCriticalSection(&queues.pathsLock);
@@ -441,11 +431,7 @@ TEST_F(SearchDocTest, StopDuringAFolderSearchEndsTheWorkerAndSendsNoFinish)
     const HWND recorder = MakeRecorder();
     doc->SetNotifyWindow(recorder);
     doc->StartSearch(&criteria);
-    bool progress = false;
-    const auto start = std::chrono::steady_clock::now();
-    while (!progress && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
-        for (const Notice& n : Notices())
-            progress = progress || n.code == kSearchActionPath;
+    PumpUntil([] { return Noticed(kSearchActionPath); }, kGuardMs);
     doc->StopSearch();
     EXPECT_FALSE(doc->IsSearching());
     // The stop's own notice reaches the window at once, the worker's posted ones after it:

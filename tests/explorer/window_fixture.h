@@ -12,6 +12,7 @@
 #include "platform/afx/doc_template.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
+#include "tests/support/pump_until.h"
 
 #include <gtest/gtest.h>
 
@@ -49,16 +50,7 @@ protected:
     }
     bool Pump(const std::function<bool()>& done, DWORD guardMs = kGuardMs)
     {
-        const DWORD start = GetTickCount();
-        while (!done()) {
-            if (GetTickCount() - start >= guardMs)
-                return false;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-            MSG m;
-            while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessage(&m);
-        }
-        return true;
+        return glimmora::test::PumpUntil(done, guardMs);
     }
     // Automation posts its input: each action is followed by the queue's messages.
     static void Drain()

@@ -8,6 +8,7 @@
 #include "core/start_entry.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
+#include "tests/support/pump_until.h"
 
 #include <functional>
 
@@ -16,18 +17,8 @@ inline constexpr DWORD kPumpGuardMs = 20000;
 // FALSE when the guard time passed first.
 inline bool PumpUntil(const std::function<bool()>& done, DWORD guardMs = kPumpGuardMs)
 {
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start >= guardMs)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        MSG m;
-        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-            if (GetMainApp().PreTranslateMessage(&m))
-                continue;
-            TranslateMessage(&m);
-            DispatchMessage(&m);
-        }
-    }
-    return true;
+    return glimmora::test::PumpUntil(done, guardMs, [](MSG& m) {
+        if (!GetMainApp().PreTranslateMessage(&m))
+            glimmora::test::TranslateAndDispatch(m);
+    });
 }

@@ -154,7 +154,7 @@ TEST(FrameKeys, AKeyPressedOnTheFolderWindowReachesItsCommandExceptDuringALabelE
     app.Barrier();
     const HWND frame = app.Frames()[0];
     const HWND grid = FirstPane(frame);
-    ASSERT_TRUE(Await(app, [&] { return SendMessage(grid, LVM_GETITEMCOUNT, 0, 0) == 3; }));
+    ASSERT_TRUE(app.PumpUntil([&] { return SendMessage(grid, LVM_GETITEMCOUNT, 0, 0) == 3; }));
 
     const auto editControl
         = [&] { return reinterpret_cast<HWND>(SendMessage(grid, LVM_GETEDITCONTROL, 0, 0)); };
@@ -165,24 +165,24 @@ TEST(FrameKeys, AKeyPressedOnTheFolderWindowReachesItsCommandExceptDuringALabelE
     SelectOnly(grid, 1);
     ASSERT_EQ(editControl(), nullptr);
     ASSERT_TRUE(automation::PressKeys(frame, 0, VK_F2));
-    ASSERT_TRUE(Await(app, [&] { return editControl() != nullptr; })) << "F2 reached Rename";
+    ASSERT_TRUE(app.PumpUntil([&] { return editControl() != nullptr; })) << "F2 reached Rename";
 
     // While the label is edited the keys belong to the edit: Ctrl+A there selects its text,
     // not every row. The keys are posted: once Escape has closed the edit, Ctrl+A before it
     // has been handled too.
     ASSERT_TRUE(automation::PressKeys(editControl(), MOD_CONTROL, 'A'));
     ASSERT_TRUE(automation::PressKeys(editControl(), 0, VK_ESCAPE));
-    ASSERT_TRUE(Await(app, [&] { return editControl() == nullptr; }));
+    ASSERT_TRUE(app.PumpUntil([&] { return editControl() == nullptr; }));
     EXPECT_EQ(selectedCount(), 1) << "the frame's table is aside during the edit";
 
     // The edit over, the frame has its keys back: F2 renames again, and Ctrl+A selects all.
     ASSERT_TRUE(automation::PressKeys(frame, 0, VK_F2));
-    EXPECT_TRUE(Await(app, [&] { return editControl() != nullptr; })) << "the table came back";
+    EXPECT_TRUE(app.PumpUntil([&] { return editControl() != nullptr; })) << "the table came back";
     if (HWND edit = editControl())
         automation::PressKeys(edit, 0, VK_ESCAPE);
-    ASSERT_TRUE(Await(app, [&] { return editControl() == nullptr; }));
+    ASSERT_TRUE(app.PumpUntil([&] { return editControl() == nullptr; }));
     ASSERT_TRUE(automation::PressKeys(frame, MOD_CONTROL, 'A'));
-    EXPECT_TRUE(Await(app, [&] { return selectedCount() == 3; }));
+    EXPECT_TRUE(app.PumpUntil([&] { return selectedCount() == 3; }));
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
 

@@ -155,7 +155,7 @@ TEST(FrameMenus, TheFolderWindowsMenusEnableWhatIsAnsweredAndReachTheViews)
     app.Barrier();
     const HWND frame = app.Frames()[0];
     ASSERT_TRUE(
-        Await(app, [&] { return SendMessage(FirstPane(frame), LVM_GETITEMCOUNT, 0, 0) == 4; }));
+        app.PumpUntil([&] { return SendMessage(FirstPane(frame), LVM_GETITEMCOUNT, 0, 0) == 4; }));
 
     EXPECT_EQ(BarTexts(frame),
         (std::vector<std::string> {
@@ -215,7 +215,7 @@ TEST(FrameMenus, TheFolderWindowsMenusEnableWhatIsAnsweredAndReachTheViews)
 
     // A command chosen through the keyboard reaches the view: the grid becomes the file list.
     ASSERT_TRUE(automation::ChooseMenuPath(frame, { "View", "Style", "File List" }));
-    EXPECT_TRUE(Await(app, [&] {
+    EXPECT_TRUE(app.PumpUntil([&] {
         const HWND pane = FirstPane(frame);
         return pane && pane != grid
             && (GetWindowLong(pane, GWL_STYLE) & LVS_TYPEMASK) == LVS_REPORT;
@@ -297,10 +297,10 @@ TEST(FrameMenus, CustomizeFromTheToolsMenuRebuildsOrExchangesThePanes)
             reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
     });
     ASSERT_TRUE(automation::ChooseMenuPath(frame, { "Tools", "Customize", "Customize..." }));
-    ASSERT_TRUE(Await(app, [&] { return GetParent(FirstPane(frame)) != frame; }));
+    ASSERT_TRUE(app.PumpUntil([&] { return GetParent(FirstPane(frame)) != frame; }));
     const HWND first = FirstPane(frame);
     EXPECT_EQ(automation::WindowClassName(first), WC_LISTVIEW);
-    EXPECT_TRUE(Await(app, [&] { return SendMessage(first, LVM_GETITEMCOUNT, 0, 0) == 2; }));
+    EXPECT_TRUE(app.PumpUntil([&] { return SendMessage(first, LVM_GETITEMCOUNT, 0, 0) == 2; }));
 
     // Same layout, another style for pane 4: only that pane's view is exchanged.
     SetCustomizeDialogHook(&ChangePaneFour);
@@ -314,7 +314,7 @@ TEST(FrameMenus, CustomizeFromTheToolsMenuRebuildsOrExchangesThePanes)
     const HWND before = paneFour();
     ASSERT_NE(before, nullptr);
     ASSERT_TRUE(automation::ChooseMenuPath(frame, { "Tools", "Customize", "Customize..." }));
-    EXPECT_TRUE(Await(app, [&] {
+    EXPECT_TRUE(app.PumpUntil([&] {
         const HWND now = paneFour();
         return now && now != before && automation::WindowClassName(now) == WC_LISTVIEW
             && (GetWindowLong(now, GWL_STYLE) & LVS_TYPEMASK) == LVS_REPORT;

@@ -14,6 +14,7 @@
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "tests/support/picture_compare.h"
+#include "tests/support/pump_until.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -30,31 +31,12 @@ namespace mosaic_test {
 
 namespace automation = glimmora::automation;
 
-inline constexpr DWORD kGuardMs = 20000; // only against a hang
+using glimmora::test::PumpUntil;
 
+// Serves the test thread's queue for ms, whatever comes.
 inline void Pump(DWORD ms)
 {
-    const DWORD start = GetTickCount();
-    do {
-        MSG m;
-        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&m);
-        Sleep(5);
-    } while (GetTickCount() - start < ms);
-}
-
-inline bool PumpUntil(const std::function<bool()>& done)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > kGuardMs)
-            return false;
-        MSG m;
-        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&m);
-        Sleep(2);
-    }
-    return true;
+    PumpUntil([] { return false; }, ms);
 }
 
 #ifdef GLIMMORA_TEST_DATA

@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -88,19 +87,6 @@ inline bool CellShows(
     if (x < 0 || y < 0 || x >= picture.Width() || y >= picture.Height())
         return false;
     return Near(picture.Pixel(x, y), colour);
-}
-
-// Waits for what another thread does: the test thread's queue may stay quiet meanwhile, so
-// the wait looks again every few milliseconds.
-inline bool Await(MasterOnTestThread& app, const std::function<bool()>& done)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (app.quit || GetTickCount() - start > kGuardMs)
-            return false;
-        app.PumpUntil(done, 10);
-    }
-    return true;
 }
 
 // The view of a frame's first pane; splitters hold it under the same id further down.

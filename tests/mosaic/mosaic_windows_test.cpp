@@ -78,7 +78,7 @@ TEST(MosaicWindow, AFolderOpensItsGridAndTheThumbnailsFillIn)
 
     // The cells in sight show their photos once the worker has made them.
     const std::string shot = HomePath("grid.png");
-    EXPECT_TRUE(Await(app, [&] { return GridShowsPhotos(grid, shot, colours, 4); }))
+    EXPECT_TRUE(app.PumpUntil([&] { return GridShowsPhotos(grid, shot, colours, 4); }))
         << "the first row never showed its photos";
     // The two files that give no picture keep the placeholder's empty box.
     auto picture = glimmora::display::LoadPng(shot);
@@ -151,7 +151,7 @@ TEST(MosaicWindow, OpeningRenamingAndDeletingFromTheGrid)
     // Typing a name's beginning moves to the row of that name.
     for (char ch : std::string("photo 03"))
         PostMessage(grid, WM_CHAR, static_cast<WPARAM>(ch), 0);
-    EXPECT_TRUE(Await(app, [&] { return FocusedRow(grid) == 3; }));
+    EXPECT_TRUE(app.PumpUntil([&] { return FocusedRow(grid) == 3; }));
 
     // Rotating turns the file itself, without loss: 320 x 240 becomes 240 x 320.
     ASSERT_EQ(SelectedCount(grid), 1);
@@ -163,8 +163,8 @@ TEST(MosaicWindow, OpeningRenamingAndDeletingFromTheGrid)
 
     // A double click opens the item's window through the core.
     ClickCell(grid, 2, 0, true);
-    EXPECT_TRUE(Await(
-        app, [&] { return IsDocumentOpen(kOpenKindImage, (folder + "/photo 02.jpg").c_str()); }));
+    EXPECT_TRUE(app.PumpUntil(
+        [&] { return IsDocumentOpen(kOpenKindImage, (folder + "/photo 02.jpg").c_str()); }));
     EXPECT_EQ(app.Frames().size(), 2u);
 
     // F2's command edits the name in place; Enter renames the file, keeping its extension.
@@ -172,7 +172,7 @@ TEST(MosaicWindow, OpeningRenamingAndDeletingFromTheGrid)
     // again, which may come after Home: Home is pressed until the first row is the one focused
     // and selected.
     SetForegroundWindow(frame);
-    ASSERT_TRUE(Await(app, [&] {
+    ASSERT_TRUE(app.PumpUntil([&] {
         if (FocusedRow(grid) == 0 && SelectedCount(grid) == 1)
             return true;
         automation::PressKey(grid, VK_HOME);
@@ -184,12 +184,12 @@ TEST(MosaicWindow, OpeningRenamingAndDeletingFromTheGrid)
     EXPECT_EQ(automation::WindowText(edit), "photo 00.jpg");
     automation::SetText(edit, "beach");
     automation::PressKey(edit, VK_RETURN);
-    EXPECT_TRUE(Await(app, [&] { return std::filesystem::exists(folder + "/beach.jpg"); }));
+    EXPECT_TRUE(app.PumpUntil([&] { return std::filesystem::exists(folder + "/beach.jpg"); }));
     EXPECT_FALSE(std::filesystem::exists(folder + "/photo 00.jpg"));
 
     // Delete sends the selected file to the trash; the folder's watch takes its row away.
     automation::PressKey(grid, VK_END);
-    ASSERT_TRUE(Await(app, [&] { return FocusedRow(grid) == 3; }));
+    ASSERT_TRUE(app.PumpUntil([&] { return FocusedRow(grid) == 3; }));
     ASSERT_EQ(SelectedCount(grid), 1);
     SendMessage(frame, WM_COMMAND, ID_EDIT_DELETE, 0);
     auto count = [](const std::string& dir) {
@@ -201,7 +201,7 @@ TEST(MosaicWindow, OpeningRenamingAndDeletingFromTheGrid)
     };
     EXPECT_EQ(count(folder), 3);
     EXPECT_EQ(count(HomePath("xdg/Trash/files")), 1);
-    EXPECT_TRUE(Await(app, [&] { return SendMessage(grid, LVM_GETITEMCOUNT, 0, 0) == 3; }));
+    EXPECT_TRUE(app.PumpUntil([&] { return SendMessage(grid, LVM_GETITEMCOUNT, 0, 0) == 3; }));
 
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
     g_UseRB = savedUseRB;
@@ -239,14 +239,14 @@ TEST(MosaicWindow, AFolderOfThreeHundredPhotosFillsInToItsEnd)
     ASSERT_NE(grid, nullptr);
     ASSERT_EQ(RowCount(grid), 300);
     const std::string shot = HomePath("many.png");
-    EXPECT_TRUE(Await(app, [&] { return GridShowsPhotos(grid, shot, colours, 4); }))
+    EXPECT_TRUE(app.PumpUntil([&] { return GridShowsPhotos(grid, shot, colours, 4); }))
         << "the first row never showed its photos";
 
     SetFocus(grid);
     PostMessage(grid, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 30));
     PostMessage(grid, WM_LBUTTONUP, 0, MAKELPARAM(30, 30));
     PostMessage(grid, WM_KEYDOWN, VK_END, 0);
-    ASSERT_TRUE(Await(app, [&] { return FocusedRow(grid) == 299; }));
+    ASSERT_TRUE(app.PumpUntil([&] { return FocusedRow(grid) == 299; }));
     auto lastShow = [&] {
         UpdateWindow(grid);
         auto picture
@@ -258,9 +258,9 @@ TEST(MosaicWindow, AFolderOfThreeHundredPhotosFillsInToItsEnd)
                 return false;
         return true;
     };
-    EXPECT_TRUE(Await(app, lastShow)) << "the last row never showed its photos";
+    EXPECT_TRUE(app.PumpUntil(lastShow)) << "the last row never showed its photos";
     PostMessage(grid, WM_KEYDOWN, VK_HOME, 0);
-    EXPECT_TRUE(Await(app, [&] { return FocusedRow(grid) == 0; }));
+    EXPECT_TRUE(app.PumpUntil([&] { return FocusedRow(grid) == 0; }));
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
 
@@ -302,7 +302,7 @@ TEST(MosaicWindow, ThumbnailsCopiedInOneWindowPasteIntoAnAlbumInAnother)
 
     // Paste into the album: copied into its folder, recorded as its items.
     SendMessage(albumFrame, WM_COMMAND, ID_EDIT_PASTE, 0);
-    EXPECT_TRUE(Await(app, [&] { return RowCount(target) == 3; }));
+    EXPECT_TRUE(app.PumpUntil([&] { return RowCount(target) == 3; }));
     EXPECT_TRUE(std::filesystem::exists(HomePath("Albums/photo 01.jpg")));
     EXPECT_TRUE(std::filesystem::exists(folder + "/photo 01.jpg")) << "a copy leaves the source";
 
@@ -316,7 +316,7 @@ TEST(MosaicWindow, ThumbnailsCopiedInOneWindowPasteIntoAnAlbumInAnother)
     SetClipboardData(CF_HDROP, MakeDropFilesHandle(paths));
     CloseClipboard();
     SendMessage(albumFrame, WM_COMMAND, ID_EDIT_PASTE, 0);
-    EXPECT_TRUE(Await(app, [&] { return RowCount(target) == 4; }));
+    EXPECT_TRUE(app.PumpUntil([&] { return RowCount(target) == 4; }));
     // Linked, not copied: the album's folder holds the album and the three copies only.
     int files = 0;
     for (auto& entry : std::filesystem::directory_iterator(HomePath("Albums")))
@@ -379,20 +379,20 @@ TEST(MosaicWindow, ThumbnailsDraggedIntoAnotherAlbumsWindowAreCopiedOrMovedThere
     SetClipboardData(CF_HDROP, MakeDropFilesHandle(paths));
     CloseClipboard();
     SendMessage(oneFrame, WM_COMMAND, ID_EDIT_PASTE, 0);
-    ASSERT_TRUE(Await(app, [&] { return RowCount(source) == 3; }));
+    ASSERT_TRUE(app.PumpUntil([&] { return RowCount(source) == 3; }));
     ASSERT_EQ(RowCount(target), 0);
 
     // Ctrl: a copy comes into the second album's folder and becomes its item; the first keeps
     // its row and the photo stays where it was.
     DragCell(source, 0, target, POINT { 100, 100 }, MK_CONTROL);
-    EXPECT_TRUE(Await(app, [&] { return RowCount(target) == 1; }));
+    EXPECT_TRUE(app.PumpUntil([&] { return RowCount(target) == 1; }));
     EXPECT_TRUE(std::filesystem::exists(HomePath("Two/photo 00.jpg")));
     EXPECT_TRUE(std::filesystem::exists(folder + "/photo 00.jpg"));
     EXPECT_EQ(RowCount(source), 3);
 
     // Shift: the photo moves there, and the first album lets go of its row.
     DragCell(source, 2, target, POINT { 100, 100 }, MK_SHIFT);
-    EXPECT_TRUE(Await(app, [&] { return RowCount(target) == 2 && RowCount(source) == 2; }));
+    EXPECT_TRUE(app.PumpUntil([&] { return RowCount(target) == 2 && RowCount(source) == 2; }));
     EXPECT_TRUE(std::filesystem::exists(HomePath("Two/photo 02.jpg")));
     EXPECT_FALSE(std::filesystem::exists(folder + "/photo 02.jpg"));
 
@@ -413,7 +413,7 @@ TEST(MosaicWindow, TheStyleCommandsSwapTheGridTheColumnsAndTheReportKeepingTheSe
     const HWND grid = GridOf(frame);
     for (char ch : std::string("photo 02"))
         PostMessage(grid, WM_CHAR, static_cast<WPARAM>(ch), 0);
-    ASSERT_TRUE(Await(app, [&] { return FocusedRow(grid) == 2; }));
+    ASSERT_TRUE(app.PumpUntil([&] { return FocusedRow(grid) == 2; }));
 
     SendMessage(frame, WM_COMMAND, ID_STYLE_LAST, 0); // the file list
     const HWND report = GridOf(frame);
@@ -456,7 +456,7 @@ TEST(MosaicWindow, TheStyleCommandsSwapTheGridTheColumnsAndTheReportKeepingTheSe
     EXPECT_EQ(SendMessage(list, LB_GETSEL, 2, 0), 1);
     // The keys move the choice in the list, and the grid comes back with it.
     automation::PressKey(list, VK_DOWN);
-    ASSERT_TRUE(Await(app, [&] { return SendMessage(list, LB_GETSEL, 3, 0) == 1; }));
+    ASSERT_TRUE(app.PumpUntil([&] { return SendMessage(list, LB_GETSEL, 3, 0) == 1; }));
     app.PumpUntil([] { return false; }, 200);
     SendMessage(frame, WM_COMMAND, ID_STYLE_FIRST, 0);
     EXPECT_EQ(FocusedRow(GridOf(frame)), 3);
@@ -481,11 +481,11 @@ TEST(MosaicWindow, FilesThatVanishWhileTheWorkerReadsThemLeaveTheirRows)
     app.Barrier();
     const HWND grid = GridOf(app.Frames()[0]);
     ASSERT_NE(grid, nullptr);
-    EXPECT_TRUE(Await(app, [&] { return RowCount(grid) == 12; }))
+    EXPECT_TRUE(app.PumpUntil([&] { return RowCount(grid) == 12; }))
         << "the folder's watch takes the rows of the files that went";
     // The rows left show their photos: the worker went on past the files it lost.
     const std::string shot = HomePath("vanishing.png");
-    EXPECT_TRUE(Await(app, [&] {
+    EXPECT_TRUE(app.PumpUntil([&] {
         UpdateWindow(grid);
         auto picture
             = automation::SaveWindowPng(grid, shot) ? glimmora::display::LoadPng(shot) : nullptr;
@@ -527,7 +527,7 @@ TEST(MosaicWindow, AFolderOnTheCommandLineOpensAWindowThatShowsItsPhotos)
 
     // Seen as the screen shows it: the frame's picture has the photos in the grid's cells.
     const std::string shot = HomePath("command-line.png");
-    EXPECT_TRUE(Await(app, [&] { return GridShowsPhotos(grid, shot, colours, 6); }))
+    EXPECT_TRUE(app.PumpUntil([&] { return GridShowsPhotos(grid, shot, colours, 6); }))
         << "the grid never showed the folder's photos";
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }

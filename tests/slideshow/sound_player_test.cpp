@@ -12,6 +12,7 @@
 #include "platform/win32/user/user.h"
 #include "tests/support/sound_files.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -51,21 +52,21 @@ protected:
         DWORD guardMs = 20000)
     {
         std::vector<std::pair<int, int>> got;
-        const DWORD start = GetTickCount();
-        while (!done(got) && GetTickCount() - start < guardMs) {
-            MSG msg {};
-            if (!PeekMessage(&msg, m_window, 0, 0, PM_REMOVE)) {
-                Sleep(5);
-                continue;
-            }
-            for (size_t i = 0; i < players.size(); ++i) {
-                int code = 0;
-                if (players[i]->OnNotify(msg.message, msg.wParam, msg.lParam, &code)) {
-                    got.emplace_back(static_cast<int>(i), code);
-                    break;
+        WaitUntil(
+            [&] {
+                MSG msg {};
+                while (!done(got) && PeekMessage(&msg, m_window, 0, 0, PM_REMOVE)) {
+                    for (size_t i = 0; i < players.size(); ++i) {
+                        int code = 0;
+                        if (players[i]->OnNotify(msg.message, msg.wParam, msg.lParam, &code)) {
+                            got.emplace_back(static_cast<int>(i), code);
+                            break;
+                        }
+                    }
                 }
-            }
-        }
+                return done(got);
+            },
+            guardMs);
         return got;
     }
 
@@ -175,10 +176,9 @@ TEST_F(SlideshowSoundTest, OwnersFallBackToMciWithoutFilterGraphs)
     ASSERT_EQ(player->Open(path.c_str()), S_OK);
     ASSERT_EQ(player->Play(), S_OK);
     MSG msg {};
-    const DWORD start = GetTickCount();
-    while (!PeekMessage(&msg, m_window, MM_MCINOTIFY, MM_MCINOTIFY, PM_REMOVE)
-        && GetTickCount() - start < 20000)
-        Sleep(5);
+    WaitUntil([&] {
+        return PeekMessage(&msg, m_window, MM_MCINOTIFY, MM_MCINOTIFY, PM_REMOVE) != FALSE;
+    });
     EXPECT_EQ(msg.message, MM_MCINOTIFY);
     int code = 0;
     EXPECT_TRUE(player->OnNotify(msg.message, msg.wParam, msg.lParam, &code));

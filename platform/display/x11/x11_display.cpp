@@ -165,6 +165,12 @@ struct XWin {
         std::chrono::steady_clock::time_point when;
     };
     std::deque<AskedState> askedStates; // asked of the window manager and not yet seen
+    // An iconify asked of the window manager whose unmap has not come yet (none: the epoch),
+    // and whether the window was brought back from its icon meanwhile: the map that asked it
+    // back reached the server while the window was still mapped, so it did nothing, and the
+    // manager's unmap is still to come. The window is mapped again once it comes.
+    std::chrono::steady_clock::time_point iconifyAsked {};
+    bool mapAfterIconify = false;
     std::string title;
     bool titleKnown = false;
     std::vector<IconImage> icon;
@@ -998,14 +1004,34 @@ private:
         if (next & kStateMinimized) {
             if (managed && w.mapped) {
                 XIconifyWindow(m_dpy, w.xid, m_screen);
+                w.iconifyAsked = std::chrono::steady_clock::now();
+                w.mapAfterIconify = false;
             } else if (w.mapped) {
                 XUnmapWindow(m_dpy, w.xid);
                 w.mapped = false;
             }
         } else if (managed && w.mapped) {
             XMapWindow(m_dpy, w.xid); // back from its icon
+            w.mapAfterIconify = w.iconifyAsked != std::chrono::steady_clock::time_point {};
         }
         // Without a manager, the window layer's show that follows maps it again.
+    }
+
+    // The window was unmapped: an iconify asked of the manager is carried out. When the
+    // program brought the window back before that, it is mapped again now.
+    void Unmapped(XWin& w)
+    {
+        const auto asked = w.iconifyAsked;
+        const bool mapAgain = w.mapAfterIconify;
+        w.iconifyAsked = {};
+        w.mapAfterIconify = false;
+        if (asked == std::chrono::steady_clock::time_point {} || !mapAgain || !w.mapped
+            || (w.state & kStateMinimized))
+            return;
+        // A manager answers at once; an unmap long after is its own doing or the user's.
+        if (std::chrono::steady_clock::now() - asked > kAnswerTime)
+            return;
+        XMapWindow(m_dpy, w.xid);
     }
 
     // The window manager's idea of a window's minimised and maximised states.
@@ -2124,6 +2150,10 @@ private:
             break;
         case ReparentNotify:
             w->reparented = ev.xreparent.parent != m_root;
+            break;
+        case UnmapNotify:
+            if (ev.xunmap.window == w->xid)
+                Unmapped(*w);
             break;
         case PropertyNotify:
             if (ev.xproperty.atom == m_netWmState || ev.xproperty.atom == m_wmState)

@@ -16,6 +16,8 @@
 #include "platform/win32/user/user.h"
 #include "resources/corvan/cursor_pictures.h"
 #include "tests/support/child_process.h"
+#include "tests/support/pump_until.h"
+#include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -80,21 +82,15 @@ std::string FindProgram(const char* name)
 // Waits up to `limit` for a child; kills it when the time is up. Its exit code, or -1.
 int WaitBounded(pid_t pid, std::chrono::milliseconds limit)
 {
-    auto deadline = Clock::now() + limit;
     int status = 0;
-    for (;;) {
-        pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (r < 0)
-            return -1;
-        if (Clock::now() >= deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(10ms);
+    pid_t r = 0;
+    if (!glimmora::test::WaitUntil(
+            [&] { return (r = waitpid(pid, &status, WNOHANG)) != 0; }, limit)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1;
     }
+    return r == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Runs a program to its end (bounded); its exit code, or -1. stdinPath / stdoutPath: files
@@ -202,14 +198,12 @@ private:
         // Servers starting together can both take the same free number and one then breaks
         // the other's socket: test programs running side by side start theirs in turn.
         int turn = open("/tmp/glimmora-xvfb-start.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
-        auto turnDeadline = Clock::now() + 3 * kWait;
-        while (turn >= 0 && flock(turn, LOCK_EX | LOCK_NB) != 0) {
-            if (Clock::now() >= turnDeadline) {
-                m_why = "another test program kept the X server start lock";
-                close(turn);
-                return;
-            }
-            std::this_thread::sleep_for(20ms);
+        if (turn >= 0
+            && !glimmora::test::WaitUntil(
+                [&] { return flock(turn, LOCK_EX | LOCK_NB) == 0; }, 3 * kWait)) {
+            m_why = "another test program kept the X server start lock";
+            close(turn);
+            return;
         }
         StartInTurn(program);
         if (turn >= 0)
@@ -263,21 +257,27 @@ private:
             m_why = "Xvfb did not start";
             return false;
         }
-        auto deadline = Clock::now() + kWait;
-        while (Clock::now() < deadline) {
-            int status = 0;
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_pid = -1; // ended at once: the number is another server's
-                return false;
-            }
-            if (OwnsLock(number)) {
-                if (::Display* d = XOpenDisplay(name.c_str())) {
-                    XCloseDisplay(d);
-                    m_name = name;
-                    return true;
+        bool ended = false, accepting = false;
+        glimmora::test::WaitUntil(
+            [&] {
+                int status = 0;
+                ended = waitpid(m_pid, &status, WNOHANG) == m_pid;
+                if (!ended && OwnsLock(number)) {
+                    if (::Display* d = XOpenDisplay(name.c_str())) {
+                        XCloseDisplay(d);
+                        accepting = true;
+                    }
                 }
-            }
-            std::this_thread::sleep_for(20ms);
+                return ended || accepting;
+            },
+            kWait);
+        if (ended) {
+            m_pid = -1; // ended at once: the number is another server's
+            return false;
+        }
+        if (accepting) {
+            m_name = name;
+            return true;
         }
         m_why = "Xvfb does not accept connections";
         Stop();
@@ -364,23 +364,8 @@ LRESULT CALLBACK TestProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
 }
 
-// Serves the calling thread's messages until done() or the time is up.
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kWait)
-{
-    auto deadline = Clock::now() + limit;
-    for (;;) {
-        MSG m;
-        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessage(&m);
-        }
-        if (done())
-            return true;
-        if (Clock::now() >= deadline)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
-}
+// Every wait of these tests serves the calling thread's messages meanwhile.
+using glimmora::test::PumpUntil;
 
 // Registers a window class of the tests (a class cursor optional); its atom.
 ATOM RegisterTestClass(const char* name, WNDPROC proc, HCURSOR cursor = nullptr, UINT style = 0)
@@ -946,12 +931,14 @@ public:
                 if (std::erase(atoms, hidden))
                     SetStates(e.xmaprequest.window, atoms);
                 XMapWindow(m_dpy, e.xmaprequest.window);
+                ++mapped;
             } else if (e.type == ClientMessage && e.xclient.message_type == changeState
                 && e.xclient.data.l[0] == IconicState) {
                 std::vector<Atom> atoms = States(e.xclient.window);
                 atoms.push_back(hidden);
                 SetStates(e.xclient.window, atoms);
                 XUnmapWindow(m_dpy, e.xclient.window);
+                ++iconified;
             } else if (e.type == ConfigureRequest) {
                 XWindowChanges c {};
                 c.x = e.xconfigurerequest.x;
@@ -1012,6 +999,8 @@ public:
 
     std::vector<Atom> asked; // the states windows asked to add or remove
     std::vector<Atom> removed; // those asked to be removed
+    int mapped = 0; // map requests carried out
+    int iconified = 0; // iconify requests carried out
 
 private:
     ::Display* m_dpy;
@@ -1102,9 +1091,17 @@ int MonitorsAndManager()
         }))
         return 11;
 
-    // Minimised by the program and back: it stays maximised all along.
+    // Minimised by the program and back at once: it stays maximised all along, and it is on
+    // the screen again although the manager carries out the iconify only after the map that
+    // brought it back reached the server (and did nothing there).
+    const int iconifiedBefore = manager.iconified, mappedBefore = manager.mapped;
     ShowWindow(hwnd, SW_MINIMIZE);
     ShowWindow(hwnd, SW_RESTORE);
+    if (!until([&] {
+            return manager.iconified > iconifiedBefore && manager.mapped > mappedBefore
+                && x.Viewable(xid) && !x.HasNetState(xid, "_NET_WM_STATE_HIDDEN");
+        }))
+        return 19;
     until([] { return false; }, 300ms);
     if (!IsZoomed(hwnd)
         || std::find(manager.removed.begin(), manager.removed.end(), maxVert)
@@ -2116,6 +2113,12 @@ TEST_F(X11DisplayTest, FilesDraggedOutArriveAtAnotherProgramAsFiles)
         EXPECT_EQ(DoDragDrop(data.Get(), source.Get(), DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect),
             DRAGDROP_S_DROP);
         EXPECT_EQ(effect, c.expected);
+        // The peer tells the source it finished before its thread keeps the list: the drag can
+        // end first, so the list is waited for.
+        EXPECT_TRUE(PumpUntil([&] {
+            std::lock_guard<std::mutex> guard(peer.lock);
+            return peer.finished;
+        }));
         std::lock_guard<std::mutex> guard(peer.lock);
         EXPECT_TRUE(peer.finished);
         EXPECT_EQ(peer.types, (std::vector<std::string> { "text/uri-list" }));
@@ -2130,19 +2133,14 @@ TEST_F(X11DisplayTest, FilesDraggedOutArriveAtAnotherProgramAsFiles)
 // served meanwhile).
 bool HotKeyArrives(int id, std::chrono::milliseconds limit)
 {
-    auto deadline = Clock::now() + limit;
-    for (;;) {
-        MSG m;
-        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+    bool arrived = false;
+    return PumpUntil([&] { return arrived; }, limit,
+        [&](MSG& m) {
             if (m.message == WM_HOTKEY && !m.hwnd && static_cast<int>(m.wParam) == id)
-                return true;
-            TranslateMessage(&m);
-            DispatchMessage(&m);
-        }
-        if (Clock::now() >= deadline)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
+                arrived = true;
+            else
+                glimmora::test::TranslateAndDispatch(m);
+        });
 }
 
 // A notification-area icon docks in the desktop's tray (here one the test plays: the owner

@@ -12,6 +12,7 @@
 #include "platform/win32/user/user.h"
 #include "tests/support/sound_files.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -49,14 +50,12 @@ protected:
     // (a guard against hanging, never a measure of speed).
     std::optional<MSG> NextMessage(UINT message, DWORD guardMs = 20000)
     {
-        const DWORD start = GetTickCount();
         MSG msg {};
-        while (GetTickCount() - start < guardMs) {
-            if (PeekMessage(&msg, m_window, message, message, PM_REMOVE))
-                return msg;
-            Sleep(5);
-        }
-        return std::nullopt;
+        if (!WaitUntil(
+                [&] { return PeekMessage(&msg, m_window, message, message, PM_REMOVE) != FALSE; },
+                guardMs))
+            return std::nullopt;
+        return msg;
     }
     // Notices already posted, without waiting.
     std::vector<MSG> PendingNotices()
@@ -431,16 +430,14 @@ TEST_F(FilterGraphTest, SoundChannelsOfBothKindsTellTheirEnd)
         EXPECT_EQ(channel.State(), 2);
         std::vector<glimmora::SoundNotice> told;
         const auto tell = [&](glimmora::SoundNotice n) { told.push_back(n); };
-        const DWORD start = GetTickCount();
-        while (told.empty() && GetTickCount() - start < 20000) {
+        WaitUntil([&] {
             MSG msg {};
-            if (!PeekMessage(&msg, m_window, 0, 0, PM_REMOVE)) {
-                Sleep(5);
-                continue;
+            if (PeekMessage(&msg, m_window, 0, 0, PM_REMOVE)) {
+                EXPECT_FALSE(channel.TakeNotices(msg.message, msg.wParam, msg.lParam + 1, tell));
+                EXPECT_TRUE(channel.TakeNotices(msg.message, msg.wParam, msg.lParam, tell));
             }
-            EXPECT_FALSE(channel.TakeNotices(msg.message, msg.wParam, msg.lParam + 1, tell));
-            EXPECT_TRUE(channel.TakeNotices(msg.message, msg.wParam, msg.lParam, tell));
-        }
+            return !told.empty();
+        });
         EXPECT_EQ(told, std::vector<glimmora::SoundNotice> { glimmora::SoundNotice::Complete });
         channel.Close();
         EXPECT_EQ(channel.Handle(), 0);

@@ -9,6 +9,7 @@
 #include "platform/win32/user/user.h"
 #include "tests/support/sound_files.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -129,15 +130,10 @@ protected:
             0u);
         if (during)
             during(open.wDeviceID);
-        // A guard against hanging, never a measure of speed.
-        const DWORD start = GetTickCount();
         MSG msg {};
-        bool ended = false;
-        while (!ended && GetTickCount() - start < 20000) {
-            ended = PeekMessage(&msg, m_window, MM_MCINOTIFY, MM_MCINOTIFY, PM_REMOVE);
-            if (!ended)
-                Sleep(5);
-        }
+        const bool ended = WaitUntil([&] {
+            return PeekMessage(&msg, m_window, MM_MCINOTIFY, MM_MCINOTIFY, PM_REMOVE) != FALSE;
+        });
         EXPECT_TRUE(ended);
         MCI_GENERIC_PARMS close {};
         EXPECT_EQ(mciSendCommand(
@@ -310,9 +306,7 @@ TEST_F(MixerTest, MuteSilencesThePlaybacksAndUnmuteGivesThemBack)
     WriteWavFile(longer, 3000);
     DWORD mutedAt = 0;
     const std::vector<int16_t> cut = PlayToFile(longer, "cut.raw", [&](MCIDEVICEID id) {
-        const DWORD start = GetTickCount();
-        while (Position(id) < 300 && GetTickCount() - start < 20000)
-            Sleep(5);
+        WaitUntil([&] { return Position(id) >= 300; });
         SetMute(nullptr, true);
         mutedAt = Position(id);
     });

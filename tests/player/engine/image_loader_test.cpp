@@ -8,6 +8,7 @@
 #include "player/engine/image_decoders.h"
 #include "player/engine/item_path.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/wait_until.h"
 
 #include "platform/imaging/kit.h"
 
@@ -100,15 +101,10 @@ protected:
     LoadNotification Final(HWND window, DWORD id)
     {
         LoadNotification n;
-        for (;;) {
-            EXPECT_TRUE(WaitForPosts(window, id, 1));
-            if (!m_loader.GetNotification(id, window, &n)) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                continue;
-            }
-            if (n.status != E_PENDING)
-                return n;
-        }
+        EXPECT_TRUE(WaitForPosts(window, id, 1));
+        EXPECT_TRUE(glimmora::test::WaitUntil(
+            [&] { return m_loader.GetNotification(id, window, &n) && n.status != E_PENDING; }));
+        return n;
     }
 
     HRESULT Load(const EntityFileInfo& file, HWND window, DWORD& id, ComPtr<IPlayerImage>& image)

@@ -13,6 +13,7 @@
 #include "platform/ole/ref_counted.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
+#include "tests/support/pump_until.h"
 #include "tests/support/sound_files.h"
 #include "tests/support/temp_home.h"
 
@@ -79,17 +80,12 @@ protected:
     bool PumpUntil(const std::function<BOOL(const MSG&)>& deliver,
         const std::function<bool()>& done, DWORD guardMs = 20000)
     {
-        const DWORD start = GetTickCount();
-        while (!done()) {
-            if (GetTickCount() - start >= guardMs)
-                return false;
-            MSG msg {};
-            if (PeekMessage(&msg, m_window, 0, 0, PM_REMOVE))
+        return glimmora::test::PumpUntil(done, guardMs, [&](MSG& msg) {
+            if (msg.hwnd == m_window)
                 deliver(msg);
             else
-                Sleep(5);
-        }
-        return true;
+                glimmora::test::TranslateAndDispatch(msg);
+        });
     }
 
     HWND m_window = nullptr;

@@ -21,6 +21,7 @@
 #include "slideshow/export/show_password.h"
 
 #include "tests/support/picture_compare.h"
+#include "tests/support/pump_until.h"
 #include "tests/support/sound_files.h"
 #include "tests/support/temp_home.h"
 
@@ -132,17 +133,13 @@ protected:
         m_frame.Loop().OnIdle();
     }
 
-    // Pumps until done() or the time is up; false on time-out.
+    // Pumps through the frame's loop until done() or the time is up; false on time-out.
     bool PumpUntil(const std::function<bool()>& done, int ms = 10000)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
+        return glimmora::test::WaitUntil(done, ms, [this](std::chrono::milliseconds slice) {
+            glimmora::test::AwaitMessage(slice);
             Pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
+        });
     }
 
     void Key(UINT key, UINT modifiers = 0)

@@ -7,6 +7,7 @@
 
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/kernel/kernel.h"
+#include "tests/support/pump_until.h"
 
 #include <functional>
 #include <optional>
@@ -118,23 +119,6 @@ inline void Drain()
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
-}
-
-// Runs the calling thread's message loop until pred() holds, or until guardMs pass (a guard
-// against hanging, never a wait for something to happen).
-inline bool PumpUntil(const std::function<bool()>& pred, DWORD guardMs = 20000)
-{
-    DWORD start = GetTickCount();
-    while (!pred()) {
-        DWORD elapsed = GetTickCount() - start;
-        if (elapsed >= guardMs)
-            return false;
-        if (MsgWaitForMultipleObjects(0, nullptr, FALSE, guardMs - elapsed, QS_ALLINPUT)
-            == WAIT_TIMEOUT)
-            return pred();
-        Drain();
-    }
-    return true;
 }
 
 inline void PostKey(HWND hwnd, UINT vk)

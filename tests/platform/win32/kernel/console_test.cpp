@@ -5,6 +5,7 @@
 // handler gives the signals back their old actions; when no handler takes an event the
 // signal's default action ends the process.
 #include "platform/win32/kernel/kernel.h"
+#include "tests/support/wait_until.h"
 
 #include <atomic>
 #include <chrono>
@@ -51,13 +52,7 @@ std::string Seen()
 
 bool WaitForCalls(int n)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (g_calls < n) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return glimmora::test::WaitUntil([n] { return g_calls >= n; });
 }
 
 TEST(Console, HandlersRunLastFirstUntilOneTakesTheEvent)

@@ -3,6 +3,7 @@
 // Handles, events, mutexes (recursion, ownership, abandonment), critical sections and the
 // interlocked operations.
 #include "platform/win32/kernel/kernel.h"
+#include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -128,8 +129,7 @@ TEST(Event, AutoResetReleasesOneWaiterPerSet)
     }
     for (int sets = 1; sets <= 3; ++sets) {
         SetEvent(event);
-        for (int spin = 0; spin < 2000 && passed.load() < sets; ++spin)
-            Sleep(5);
+        glimmora::test::WaitUntil([&] { return passed.load() >= sets; });
         EXPECT_EQ(passed.load(), sets);
     }
     for (auto& t : waiters)

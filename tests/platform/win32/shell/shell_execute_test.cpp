@@ -11,6 +11,7 @@
 
 #include "tests/platform/win32/shell/shell_test_env.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/wait_until.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -78,9 +79,7 @@ protected:
     // What the application recorded, waiting for it to start (it runs on its own).
     std::string TakeRecord()
     {
-        for (int i = 0; i < 1000 && !Exists(m_record); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!Exists(m_record))
+        if (!glimmora::test::WaitUntil([&] { return Exists(m_record); }))
             return "<nothing recorded>";
         std::string text = ReadFileBytes(m_record);
         unlink(m_record.c_str());

@@ -6,6 +6,7 @@
 
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
+#include "tests/support/pump_until.h"
 
 #include <functional>
 #include <mutex>
@@ -97,27 +98,6 @@ inline HWND CreateTestWindow(const char* cls, const char* title, DWORD style, in
     RegisterTestClass(cls);
     return CreateWindowEx(0, cls, title, style, x, y, w, h, parent,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, behaviour);
-}
-
-// Runs the calling thread's message loop until pred() holds after a dispatched message, or
-// until guardMs pass (a guard against hanging, never a wait for something to happen).
-inline bool PumpUntil(const std::function<bool()>& pred, DWORD guardMs = 20000)
-{
-    DWORD start = GetTickCount();
-    while (!pred()) {
-        DWORD elapsed = GetTickCount() - start;
-        if (elapsed >= guardMs)
-            return false;
-        if (MsgWaitForMultipleObjects(0, nullptr, FALSE, guardMs - elapsed, QS_ALLINPUT)
-            == WAIT_TIMEOUT)
-            return pred();
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
-    }
-    return true;
 }
 
 } // namespace glimmora::test

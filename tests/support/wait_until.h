@@ -1,0 +1,67 @@
+// tests/support/wait_until.h
+//
+// The one bounded wait of the tests. What another thread or process does is waited for on a
+// condition, looked at again and again until it holds or a limit passes; two threads' order is
+// never taken for granted. The limit only guards against a hang: CI may run on a busy 2-core
+// machine where a step takes seconds, so no test reads speed into it. Serving the calling
+// thread's message queue between the looks is pump_until.h's.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <type_traits>
+
+namespace glimmora::test {
+
+// How long a wait may last: milliseconds as the tree counts them (a DWORD), or a duration.
+struct WaitLimit {
+    template <class Int, std::enable_if_t<std::is_integral_v<Int>, int> = 0>
+    constexpr WaitLimit(Int milliseconds)
+        : ms(static_cast<std::chrono::milliseconds::rep>(milliseconds))
+    {
+    }
+    template <class Rep, class Period>
+    constexpr WaitLimit(std::chrono::duration<Rep, Period> d)
+        : ms(std::chrono::duration_cast<std::chrono::milliseconds>(d))
+    {
+    }
+    std::chrono::milliseconds ms;
+};
+
+inline constexpr std::chrono::milliseconds kWaitLimit { 20000 }; // only against a hang
+// The longest a serving step runs before done() is looked at again: a condition that changes
+// without a message or an event to wake the waiter is still seen soon.
+inline constexpr std::chrono::milliseconds kWaitSlice { 10 };
+// Between two looks of the plain wait, which has nothing to serve.
+inline constexpr std::chrono::milliseconds kWaitNap { 2 };
+
+// Looks at done() until it holds; between two looks serve(slice) waits for whatever arrives
+// and handles it, for at most slice (never past the limit). True once done() held; false when
+// the limit passed first. done() is looked at before the first serve and after the last one.
+inline bool WaitUntil(const std::function<bool()>& done, WaitLimit limit,
+    const std::function<void(std::chrono::milliseconds slice)>& serve)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + limit.ms;
+    for (;;) {
+        if (done())
+            return true;
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline)
+            return false;
+        serve(std::min(kWaitSlice, std::chrono::ceil<std::chrono::milliseconds>(deadline - now)));
+    }
+}
+
+// Looks at done() until it holds, sleeping briefly between looks; false when the limit passed
+// first.
+inline bool WaitUntil(const std::function<bool()>& done, WaitLimit limit = kWaitLimit)
+{
+    return WaitUntil(done, limit, [](std::chrono::milliseconds slice) {
+        std::this_thread::sleep_for(std::min(slice, kWaitNap));
+    });
+}
+
+} // namespace glimmora::test
