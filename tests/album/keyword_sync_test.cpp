@@ -8,6 +8,7 @@
 
 #include "core/registered_messages.h"
 #include "tests/album/fake_album_doc.h"
+#include "tests/support/pump_until.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 using album_test::FakeAlbumDoc;
 using album_test::NewAlbumPath;
 using glimmora::test::HomePath;
+using glimmora::test::PumpUntil;
 using glimmora::test::WriteFileBytes;
 
 namespace {
@@ -147,16 +149,10 @@ struct NoticeWindow {
             nullptr, nullptr);
     }
     ~NoticeWindow() { DestroyWindow(hwnd); }
-    // Pumps messages for ms milliseconds.
+    // Pumps messages for ms milliseconds, whatever comes.
     void Pump(DWORD ms)
     {
-        const DWORD end = GetTickCount() + ms;
-        while (static_cast<LONG>(end - GetTickCount()) > 0) {
-            MSG msg;
-            while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-                DispatchMessage(&msg);
-            Sleep(10);
-        }
+        PumpUntil([] { return false; }, ms);
     }
     HWND hwnd = nullptr;
 };
@@ -195,7 +191,8 @@ TEST(AlbumSync, BurstOfChangesGivesOneNoticeAndMarksTheFolder)
     sync.StartMonitoring(frame.hwnd);
     for (int i = 0; i < 10; ++i)
         WriteFileBytes(a + "/img" + std::to_string(i) + ".jpg", "x");
-    frame.Pump(1500);
+    ASSERT_TRUE(PumpUntil([] { return NoticeWindow::notices >= 1; }));
+    frame.Pump(3 * CAlbumSync::kQuietTimeMs); // well past the quiet time, no second notice
     EXPECT_EQ(NoticeWindow::notices, 1);
     auto& folders = doc.GetDocumentSettings().sync->folders;
     EXPECT_EQ(folders[0]->working, 1u);
@@ -211,7 +208,7 @@ TEST(AlbumSync, BurstOfChangesGivesOneNoticeAndMarksTheFolder)
     sync.SetMonitorNotify(TRUE);
     folders[0]->working = 0; // as a run clears them
     WriteFileBytes(b + "/later.jpg", "x");
-    frame.Pump(1200);
+    ASSERT_TRUE(PumpUntil([] { return NoticeWindow::notices >= 2; }));
     EXPECT_EQ(NoticeWindow::notices, 2);
     EXPECT_EQ(folders[0]->working, 1u);
     EXPECT_EQ(folders[1]->working, 1u);

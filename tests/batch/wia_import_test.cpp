@@ -11,6 +11,7 @@
 #include "core/file_functions.h"
 #include "core/registered_messages.h"
 #include "core/settings.h"
+#include "imagefile/acquisition/wia_select_dialog.h"
 #include "imagefile/acquisition/wia_transfer.h"
 #include "platform/imaging/kit.h"
 #include "platform/win32/comctl/comctl.h"
@@ -18,11 +19,13 @@
 #include "platform/win32/user/user.h"
 #include "resources/corvan/acquisition_dialogs.h"
 #include "tests/support/camera_folder.h"
+#include "tests/support/pump_until.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 
@@ -45,6 +48,20 @@ void Drain()
 HWND Control(HWND dialog, int id)
 {
     return automation::FindWindowByControlId(dialog, id);
+}
+
+// Whether the chooser's thread has read the thumbnail of each of its pictures.
+bool ThumbnailsRead(HWND dialog)
+{
+    const auto* chooser = dynamic_cast<CWiaSelectDlg*>(CWnd::FromHandlePermanent(dialog));
+    if (!chooser)
+        return false;
+    for (WiaItemRecord* record : chooser->GetPictures()) {
+        std::lock_guard<std::mutex> lock(record->lock);
+        if (!record->thumbnail)
+            return false;
+    }
+    return true;
 }
 
 // A click on a control of dialog, and what it sets off.
@@ -138,10 +155,11 @@ TEST_F(WiaImport, PicturesAndTheirSoundsArriveAsPairsUnderFreeNames)
     glimmora::test::WriteFileBytes(dest + "/img_0012.jpg", "an older picture");
     std::string count, title;
     Import run = RunImport(dest, 2, [&](HWND dialog) {
-        for (int i = 0;
-             i < 50 && automation::WindowText(Control(dialog, IDC_WIA_SELECTED_COUNT)).empty(); ++i)
-            Drain();
-        Sleep(300); // the thumbnails
+        // The thumbnails are read on a thread of the chooser's own: waited for, for the picture.
+        glimmora::test::PumpUntil([&] {
+            return !automation::WindowText(Control(dialog, IDC_WIA_SELECTED_COUNT)).empty()
+                && ThumbnailsRead(dialog);
+        });
         Drain();
         count = automation::WindowText(Control(dialog, IDC_WIA_SELECTED_COUNT));
         title = automation::WindowText(dialog);

@@ -6,11 +6,10 @@
 #include "core/settings.h"
 #include "core/shell_commands.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/wait_until.h"
 
-#include <chrono>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <thread>
 
 using glimmora::test::ReadFileBytes;
 using glimmora::test::TempHome;
@@ -24,11 +23,11 @@ bool Exists(const std::string& path)
     return stat(path.c_str(), &st) == 0;
 }
 
-bool WaitFor(const std::string& path)
+// Waits until the file at path holds `size` bytes or more: the command writing it may still be
+// at it when it appears.
+bool WaitFor(const std::string& path, size_t size)
 {
-    for (int i = 0; i < 500 && !Exists(path); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return Exists(path);
+    return glimmora::test::WaitUntil([&] { return ReadFileBytes(path).size() >= size; });
 }
 
 } // namespace
@@ -100,8 +99,7 @@ TEST(ShellCommands, RunningAUserCommandInterpretsNothing)
     FreeShellCommands(commands);
 
     RunShellCommand(nullptr, kShellCommandUser, name.c_str(), nullptr);
-    ASSERT_TRUE(WaitFor(out));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(WaitFor(out, std::string("picture").size()));
     EXPECT_EQ(ReadFileBytes(out), "picture");
     for (const char* mark : { "pwned", "pwned2", "pwned3" })
         EXPECT_FALSE(Exists(mark)) << mark;

@@ -875,10 +875,7 @@ TEST_F(FolderTreeTest, AThumbnailDraggedFromTheGridOntoAFolderMovesThere)
     Tree().Expand(desk, TVE_EXPAND);
     const HWND grid = automation::FindWindowByClass(WC_LISTVIEW, m_frame->m_hWnd);
     ASSERT_NE(grid, nullptr);
-    for (int i = 0; i < 200 && SendMessage(grid, LVM_GETITEMCOUNT, 0, 0) < 1; ++i) {
-        Drain();
-        Sleep(10);
-    }
+    Pump([&] { return SendMessage(grid, LVM_GETITEMCOUNT, 0, 0) >= 1; });
     ASSERT_EQ(SendMessage(grid, LVM_GETITEMCOUNT, 0, 0), 1);
 
     RECT r {};
@@ -891,10 +888,7 @@ TEST_F(FolderTreeTest, AThumbnailDraggedFromTheGridOntoAFolderMovesThere)
     PostMessage(grid, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(cell.x + 12, cell.y + 12));
     PostMessage(grid, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(over.x, over.y));
     PostMessage(grid, WM_LBUTTONUP, 0, MAKELPARAM(over.x, over.y));
-    for (int i = 0; i < 200 && !fs::exists(folder + "/Inbox/a.jpg"); ++i) {
-        Drain();
-        Sleep(10);
-    }
+    Pump([&] { return fs::exists(folder + "/Inbox/a.jpg"); });
     EXPECT_TRUE(fs::exists(folder + "/Inbox/a.jpg"));
     EXPECT_FALSE(fs::exists(folder + "/a.jpg"));
     EXPECT_EQ(SendMessage(m_tree, TVM_GETNEXTITEM, TVGN_DROPHILITE, 0), 0) << "the highlight goes";

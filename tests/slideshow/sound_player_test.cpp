@@ -84,8 +84,9 @@ bool Completed(const std::vector<std::pair<int, int>>& got, int player)
 TEST_F(SlideshowSoundTest, TwoPlayersOnOneWindowEachTakeTheirOwnNotice)
 {
     const std::string short_ = HomePath("short.wav"), long_ = HomePath("long.wav");
+    // Far apart, so the shorter ends first however late the other's stream got going.
     WriteWavFile(short_, 300);
-    WriteWavFile(long_, 600);
+    WriteWavFile(long_, 2000);
     struct Kind {
         const char* name;
         bool com;
@@ -155,8 +156,7 @@ TEST_F(SlideshowSoundTest, MciNoticesOfAStoppedAndASupersededPlay)
     ASSERT_EQ(player->Play(), S_OK);
     ASSERT_EQ(player->Play(), S_OK);
     ASSERT_EQ(player->StopPlayback(), S_OK);
-    const auto got = Deliver(
-        { player.Get() }, [](const auto& g) { return g.size() >= 2; }, 3000);
+    const auto got = Deliver({ player.Get() }, [](const auto& g) { return g.size() >= 2; });
     // The first play was superseded (nothing to do), the second aborted by the stop.
     EXPECT_EQ(got,
         (std::vector<std::pair<int, int>> {

@@ -1123,10 +1123,17 @@ int MonitorsAndManager()
         return 14;
     // What the program asked for itself is not taken for the manager's doing.
     ForgetSeen();
+    const auto removals
+        = [&] { return std::count(manager.removed.begin(), manager.removed.end(), maxVert); };
+    const auto removedBefore = removals();
     ShowWindow(hwnd, SW_MAXIMIZE);
     ShowWindow(hwnd, SW_RESTORE);
-    // Once the manager has carried out both, the window is restored on both sides.
-    if (!until([&] { return !x.HasNetState(xid, "_NET_WM_STATE_MAXIMIZED_VERT"); }))
+    // Once the manager has carried out both (the restore's removal is asked last), the window
+    // is restored on both sides.
+    if (!until([&] {
+            return removals() > removedBefore
+                && !x.HasNetState(xid, "_NET_WM_STATE_MAXIMIZED_VERT");
+        }))
         return 15;
     until([] { return false; }, 300ms);
     if (IsZoomed(hwnd) || IsIconic(hwnd) || x.HasNetState(xid, "_NET_WM_STATE_MAXIMIZED_VERT"))

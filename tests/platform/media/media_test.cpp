@@ -124,7 +124,7 @@ TEST_F(MediaTest, MciPlaysAWavToItsEndAndNotifiesOnce)
 
     // Playing again from the end ends at once, with its own notice.
     ASSERT_EQ(PlayWithNotice(id), 0u);
-    notice = NextMessage(MM_MCINOTIFY, 2000);
+    notice = NextMessage(MM_MCINOTIFY);
     ASSERT_TRUE(notice);
     EXPECT_EQ(notice->wParam, MCI_NOTIFY_SUCCESSFUL);
     EXPECT_EQ(Simple(id, MCI_CLOSE), 0u);
@@ -137,7 +137,8 @@ TEST_F(MediaTest, MciPauseHoldsThePositionAndPlayGoesOn)
     WriteWavFile(path, 3000);
     const MCIDEVICEID id = OpenDevice(path);
     ASSERT_EQ(PlayWithNotice(id), 0u);
-    Sleep(300);
+    // Paused once the sound is under way (its stream starts on a thread of its own).
+    ASSERT_TRUE(WaitUntil([&] { return Status(id, MCI_STATUS_POSITION) > 0; }));
     ASSERT_EQ(Simple(id, MCI_PAUSE), 0u);
     EXPECT_EQ(Status(id, MCI_STATUS_MODE), MCI_MODE_PAUSE);
     const DWORD_PTR held = Status(id, MCI_STATUS_POSITION);
@@ -150,7 +151,7 @@ TEST_F(MediaTest, MciPauseHoldsThePositionAndPlayGoesOn)
     seek.dwTo = 2800;
     ASSERT_EQ(
         mciSendCommand(id, MCI_SEEK, MCI_TO | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&seek)), 0u);
-    auto aborted = NextMessage(MM_MCINOTIFY, 1000);
+    auto aborted = NextMessage(MM_MCINOTIFY);
     ASSERT_TRUE(aborted);
     EXPECT_EQ(aborted->wParam, MCI_NOTIFY_ABORTED);
     EXPECT_EQ(Status(id, MCI_STATUS_POSITION), 2800u);
@@ -184,7 +185,7 @@ TEST_F(MediaTest, MciNoticeOfAPlayEndedEarly)
             ASSERT_EQ(mciSendCommand(id, MCI_PLAY, 0, 0), 0u);
         else
             ASSERT_EQ(Simple(id, c.command), 0u);
-        auto notice = NextMessage(MM_MCINOTIFY, 2000);
+        auto notice = NextMessage(MM_MCINOTIFY);
         ASSERT_TRUE(notice);
         EXPECT_EQ(notice->wParam, c.expected);
         EXPECT_EQ(static_cast<MCIDEVICEID>(notice->lParam), id);
@@ -347,6 +348,18 @@ protected:
         }
         return codes;
     }
+    // The events queued once the first has come: the graph's stream queues them on a thread
+    // of its own.
+    std::vector<long> ArrivingEvents()
+    {
+        std::vector<long> codes;
+        WaitUntil([&] {
+            const std::vector<long> more = DrainEvents();
+            codes.insert(codes.end(), more.begin(), more.end());
+            return !codes.empty();
+        });
+        return codes;
+    }
 
     ComPtr<IGraphBuilder> m_graph;
     ComPtr<IMediaControl> m_control;
@@ -368,7 +381,7 @@ TEST_F(FilterGraphTest, RendersRunsAndPostsItsEvents)
     EXPECT_EQ(state, State_Stopped);
 
     ASSERT_EQ(m_control->Pause(), S_OK);
-    auto message = NextMessage(kGraphMessage, 2000);
+    auto message = NextMessage(kGraphMessage);
     ASSERT_TRUE(message);
     EXPECT_EQ(message->lParam, instance);
     EXPECT_EQ(DrainEvents(), std::vector<long> { EC_PAUSED });
@@ -392,8 +405,8 @@ TEST_F(FilterGraphTest, RendersRunsAndPostsItsEvents)
     // Once detached, events queue without a message.
     ASSERT_EQ(m_events->SetNotifyWindow(0, 0, 0), S_OK);
     ASSERT_EQ(m_control->Pause(), S_OK);
+    EXPECT_EQ(ArrivingEvents(), std::vector<long> { EC_PAUSED });
     EXPECT_FALSE(NextMessage(kGraphMessage, 200));
-    EXPECT_EQ(DrainEvents(), std::vector<long> { EC_PAUSED });
 }
 
 TEST_F(FilterGraphTest, RefusesFilesItCannotRender)

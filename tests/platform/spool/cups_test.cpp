@@ -9,6 +9,7 @@
 
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,8 @@ using glimmora::test::RunTool;
 namespace {
 
 const char* const kQueue = "GlimmoraTest";
+// Only against a hang: cupsd runs a job through filter programs of its own.
+constexpr std::chrono::seconds kJobLimit { 60 };
 
 // A printer description that takes PDF as it is (CUPS's own pass-through filter), with A4 and
 // Letter, two resolutions, two sources and margins of 1/4 inch at the sides and 1/2 inch at
@@ -139,9 +142,7 @@ protected:
             m_pid = -1;
             GTEST_SKIP() << "cupsd could not be started";
         }
-        for (int i = 0; i < 100 && !Exists(m_socket); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (!Exists(m_socket))
+        if (!glimmora::test::WaitUntil([&] { return Exists(m_socket); }))
             GTEST_SKIP() << "cupsd did not start (see " << m_dir << "/log/error_log)";
         std::string said;
         if (RunTool({ m_lpadmin, "-h", m_socket, "-p", kQueue, "-E", "-v",
@@ -165,21 +166,21 @@ protected:
             RunTool({ "rm", "-rf", m_dir });
     }
 
-    // Waits for cupsd to write the job's file; its contents, or empty.
+    // Waits for cupsd to write the job's file and end the job; the file's path, or empty.
     std::string WaitForOutput()
     {
         const std::string out = m_dir + "/out/job.pdf";
-        for (int i = 0; i < 200; ++i) {
-            struct stat st;
-            if (stat(out.c_str(), &st) == 0 && st.st_size > 0) {
+        const bool written = glimmora::test::WaitUntil(
+            [&] {
+                struct stat st;
+                if (stat(out.c_str(), &st) != 0 || st.st_size == 0)
+                    return false;
                 std::string lines;
                 RunTool({ "lpstat", "-h", m_socket, "-o", kQueue }, &lines);
-                if (lines.empty())
-                    return out;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return "";
+                return lines.empty();
+            },
+            kJobLimit, [](std::chrono::milliseconds slice) { std::this_thread::sleep_for(slice); });
+        return written ? out : "";
     }
 
     std::string m_cupsd;
