@@ -3,9 +3,9 @@
 # waits, the storage engine, the shared album storages, the folder watch and the thumbnail
 # workers, the batch processor's workers, the image view's load thread, the imaging kit's
 # bands of rows: the units marked THREADED in tests/) with ThreadSanitizer into build-tsan/,
-# as the one program threaded_tests, and runs them. Only that program is built: the
-# AddressSanitizer build covers the rest, and a CI run is short on time. Arguments are passed
-# to ctest (for example -R MessageQueue).
+# as one program per area (the target threaded_tests), and runs them. Only those are built:
+# the AddressSanitizer build covers the rest, and a CI run is short on time. Arguments are
+# passed to ctest (for example -R MessageQueue).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # ThreadSanitizer builds alone: no AddressSanitizer, no fuzzer coverage.
@@ -17,4 +17,4 @@ export TSAN_OPTIONS=${TSAN_OPTIONS:-second_deadlock_stack=1}
 # GStreamer and GLib are not built with ThreadSanitizer: their own threads hand memory to each
 # other through atomics it cannot see, so it reports races inside them. The tests that play
 # movies through them are left to the AddressSanitizer run.
-(cd build-tsan && ctest --output-on-failure -j "$(nproc)" -L '^threaded_tests$' -E 'ImageWindowTest\..*Movie' "$@")
+(cd build-tsan && ctest --output-on-failure -j "$(nproc)" -L '_threaded_tests$' -E 'ImageWindowTest\..*Movie' "$@")
