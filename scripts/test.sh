@@ -12,7 +12,9 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=cl
 cmake --build build-asan
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-(cd build-asan && ctest --output-on-failure -j "$(nproc)" "$@")
+# Twice as many tests as processors at once: many tests spend much of their time waiting for
+# another thread, a timer or a child program, and the processors stay busy meanwhile.
+(cd build-asan && ctest --output-on-failure -j "$(($(nproc) * 2))" "$@")
 # The whole run also runs the threaded layers' tests under ThreadSanitizer and fuzzes every
 # reader of outside data briefly; a run narrowed by ctest arguments does neither.
 if [ $# -eq 0 ]; then

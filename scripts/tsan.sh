@@ -17,4 +17,4 @@ export TSAN_OPTIONS=${TSAN_OPTIONS:-second_deadlock_stack=1}
 # GStreamer and GLib are not built with ThreadSanitizer: their own threads hand memory to each
 # other through atomics it cannot see, so it reports races inside them. The tests that play
 # movies through them are left to the AddressSanitizer run.
-(cd build-tsan && ctest --output-on-failure -j "$(nproc)" -L '_threaded_tests$' -E 'ImageWindowTest\..*Movie' "$@")
+(cd build-tsan && ctest --output-on-failure -j "$(($(nproc) * 2))" -L '_threaded_tests$' -E 'ImageWindowTest\..*Movie' "$@")
