@@ -12,7 +12,7 @@ packages=(
     libglib2.0-dev gsettings-desktop-schemas dmz-cursor-theme
     xvfb xdotool xclip
     libgtest-dev libgmock-dev libbenchmark-dev
-    clang libclang-rt-14-dev
+    clang lld libclang-rt-14-dev
     libgsf-bin libvips-tools imagemagick libimage-exiftool-perl libxml2-utils tidy
     libjpeg-turbo-progs
     libcups2-dev cups poppler-utils
