@@ -10,7 +10,8 @@ packages=(
     fonts-dejavu-core
     libcurl4-openssl-dev libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxfixes-dev
     libglib2.0-dev gsettings-desktop-schemas dmz-cursor-theme
-    xvfb xdotool xclip
+    xvfb xdotool xclip openbox
+    tango-icon-theme adwaita-icon-theme librsvg2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang lld libclang-rt-14-dev
     libgsf-bin libvips-tools imagemagick libimage-exiftool-perl libxml2-utils tidy
