@@ -15,6 +15,9 @@
 #include "imagefile/file_information.h"
 #include "imagefile/format_tables.h"
 #include "imagefile/image_loading.h"
+#include "imagefile/kept_metadata.h"
+#include "imagefile/metadata/exif_fields.h"
+#include "imagefile/metadata/metadata_reading.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/kernel/kernel.h"
@@ -207,6 +210,30 @@ constexpr UINT kStringCannotSave = 59532;
 // Kept for the next save dialog of the process.
 BOOL g_keepDate = FALSE;
 
+// What a save keeps of the picture's source file: its metadata records (written as the
+// format's comments; the picture is upright, so without an orientation) and, for a JPEG
+// written from a JPEG, the whole Exif block and colour profile.
+class SourceMetadata {
+public:
+    explicit SourceMetadata(const CString& source)
+    {
+        if (source.IsEmpty() || GetFileAttributes(source) == INVALID_FILE_ATTRIBUTES)
+            return;
+        m_read = SUCCEEDED(ReadImageMetadata(source, static_cast<DWORD>(-1), m_records));
+        if (MetaFieldRecord* orientation = m_records.FindById(kMetaOrientation))
+            orientation->data.clear();
+        ReadKeptMetadata(source, &m_kept);
+    }
+    const CMetaTagList* Records() const { return m_read ? &m_records : nullptr; }
+    // After a save to path: the Exif block and profile into it (a JPEG only).
+    void KeepIn(LPCTSTR path) const { ApplyKeptMetadata(path, m_kept); }
+
+private:
+    CMetaTagList m_records;
+    BOOL m_read = FALSE;
+    KeptMetadata m_kept;
+};
+
 DWORD BitsOf(const KitBitmap* bitmap)
 {
     return bitmap ? static_cast<DWORD>(bitmap->BitsPerPixel) : 24;
@@ -379,8 +406,12 @@ INT_PTR CSaveImageDlg::DoModal()
     const CString path = GetPathName();
     const PagePlacement placement { kPlaceNewFile, 1 };
     const BOOL dated = m_fileTime.dwLowDateTime || m_fileTime.dwHighDateTime;
-    const int result = SaveImageFile(path, m_bitmap, &m_options, nullptr, nullptr, &placement,
+    // The picture's own metadata goes with it, read before the save may replace its file.
+    SourceMetadata source(m_document);
+    int result = SaveImageFile(path, m_bitmap, &m_options, nullptr, source.Records(), &placement,
         nullptr, g_keepDate && dated ? &m_fileTime : nullptr);
+    if (result >= 1)
+        source.KeepIn(path);
     if (result < 1) {
         HWND owner = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
         AppMessageBox(owner, FormatResString(kStringCannotSave, path), MB_OK | MB_ICONEXCLAMATION);

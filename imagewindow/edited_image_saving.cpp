@@ -11,6 +11,7 @@
 #include "imagefile/format_tables.h"
 #include "imagefile/image_loading.h"
 #include "imagefile/image_saving.h"
+#include "imagefile/kept_metadata.h"
 #include "imagefile/metadata/exif_fields.h"
 #include "imagefile/metadata/metadata_reading.h"
 
@@ -58,6 +59,10 @@ int SaveEditedImage(LPCTSTR path, const KitBitmap* bitmap, const CImageFileInfo&
     if (MetaFieldRecord* orientation = metadata.FindById(kMetaOrientation))
         orientation->data.clear();
 
+    // The camera's whole Exif block and colour profile of a JPEG go back too.
+    KeptMetadata kept;
+    ReadKeptMetadata(path, &kept);
+
     const CString temp = CString(path) + ".saving";
     const bool onePage = info.pageCount > 1;
     DeleteFile(temp);
@@ -66,6 +71,8 @@ int SaveEditedImage(LPCTSTR path, const KitBitmap* bitmap, const CImageFileInfo&
     const PagePlacement placement { kPlaceReplace, std::max(page, 1) };
     int result = SaveImageFile(temp, const_cast<KitBitmap*>(bitmap), &options, nullptr, &metadata,
         onePage ? &placement : nullptr, nullptr, keepTime);
+    if (result == 1 && ApplyKeptMetadata(temp, kept) < 0)
+        result = kSaveFailed;
     if (result == 1) {
         const bool replaced = GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES
             ? MoveFileEx(temp, path, MOVEFILE_REPLACE_EXISTING) != FALSE

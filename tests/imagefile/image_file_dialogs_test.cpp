@@ -7,6 +7,7 @@
 #include "imagefile/exif_editor.h"
 #include "imagefile/format_tables.h"
 #include "imagefile/image_file_dialogs.h"
+#include "imagefile/image_loading.h"
 #include "imagefile/metadata/metadata_reading.h"
 #include "platform/imaging/kit.h"
 #include "platform/win32/comctl/comctl.h"
@@ -14,6 +15,7 @@
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/image_file_dialogs.h"
+#include "tests/imagefile/exif_tool.h"
 #include "tests/imagefile/image_fixtures.h"
 #include "tests/support/temp_home.h"
 
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -243,6 +246,65 @@ TEST(SaveImageDialog, TheFileTypeNamesTheFileAndTheQualityKeepsToItsRange)
     EXPECT_EQ(info.Width, 64);
     EXPECT_EQ(std::string(ReadSettingString("FileDialog", "SavePath", "")), HomePath("out"));
     EXPECT_EQ(ShowSaveImageDialog(nullptr, path, nullptr, 0, FALSE), -2);
+}
+
+// Save As of a camera's JPEG under a new name keeps what the camera recorded: the Exif block
+// (with the orientation now "normal", as the picture is written upright) and the colour
+// profile.
+TEST(SaveImageDialog, SaveAsOfAJpegKeepsItsExifAndProfile)
+{
+    REQUIRE_EXIFTOOL();
+    automation::ClearDialogResponders();
+    RebuildFileTypeTable();
+    InstallImageFileServices();
+    mkdir(HomePath("camera").c_str(), 0755);
+    const std::string source = HomePath("camera/photo.jpg");
+    auto picture = glimmora::test::MakeBitmap(64, 48, RGB(200, 100, 50));
+    glimmora::test::SaveBitmap(source, picture.get(), KIT_FMT_JFIF);
+    ASSERT_TRUE(glimmora::test::RunExifToolWrite(source,
+        { "-Make=TestCam", "-Model=Model X", "-ExposureTime=0.01", "-FNumber=2.8",
+            "-Orientation#=6" }));
+    // A colour profile segment right after the start of the image (its payload is opaque to
+    // the save, which copies it whole).
+    std::string bytes = glimmora::test::ReadFileBytes(source);
+    const std::string payload = std::string("ICC_PROFILE\0\1\1", 14) + "profile-bytes-0123456789";
+    const std::string icc = std::string("\xFF\xE2") + char((payload.size() + 2) >> 8)
+        + char((payload.size() + 2) & 0xFF) + payload;
+    bytes.insert(2, icc);
+    glimmora::test::WriteFileBytes(source, bytes);
+
+    CImageFileInfo info;
+    KitBitmap* upright
+        = LoadImageFileEx(source.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
+    ASSERT_NE(upright, nullptr);
+    ASSERT_EQ(upright->Width, 48); // turned by the orientation
+    automation::PushDialogResponder([&](HWND chooser) {
+        automation::SetText(GetDlgItem(chooser, edt1), "copy.jpg");
+        automation::Click(GetDlgItem(chooser, IDOK));
+        Drain();
+    });
+    char path[MAX_PATH] = {};
+    std::strncpy(path, source.c_str(), sizeof path - 1);
+    ASSERT_EQ(ShowSaveImageDialog(nullptr, path, upright, KIT_FMT_JFIF, FALSE), 1);
+    FreeBitmap(upright);
+    ASSERT_EQ(std::string(path), HomePath("camera/copy.jpg"));
+
+    std::map<std::string, std::string> tags;
+    for (const auto& tag : glimmora::test::RunExifTool(path, true))
+        tags[tag.name] = tag.value;
+    EXPECT_EQ(tags["Make"], "TestCam");
+    EXPECT_EQ(tags["Model"], "Model X");
+    EXPECT_EQ(tags["ExposureTime"], "0.01");
+    EXPECT_EQ(tags["FNumber"], "2.8");
+    EXPECT_EQ(tags["Orientation"], "1");
+    EXPECT_NE(glimmora::test::ReadFileBytes(path).find(payload), std::string::npos);
+    // Nothing the source did not have already (the made-up profile, the sizes exiftool wants).
+    EXPECT_EQ(glimmora::test::ExifToolProblems(path), glimmora::test::ExifToolProblems(source));
+    // Shown as saved: upright, not turned a second time.
+    KitBitmap* again = LoadImageFileEx(path, &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Width, 48);
+    FreeBitmap(again);
 }
 
 } // namespace

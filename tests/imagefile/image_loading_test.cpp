@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -524,6 +525,87 @@ TEST_F(LoadImage, StraightAlphaKeepsTheStoredColours)
                     << c.name << " at " << x << "," << y;
         FreeBitmap(loaded);
     }
+}
+
+// A little-endian RGBA TIFF of 16-bit samples with unassociated alpha, in one strip, written
+// byte by byte: header, pixels, the BitsPerSample values, then the IFD.
+std::string SixteenBitStraightAlphaTiff(
+    LONG width, LONG height, const std::vector<std::array<WORD, 4>>& pixels)
+{
+    std::string out;
+    auto u16 = [&](WORD v) { out += char(v & 0xFF), out += char(v >> 8); };
+    auto u32 = [&](DWORD v) { u16(WORD(v & 0xFFFF)), u16(WORD(v >> 16)); };
+    const DWORD pixelBytes = DWORD(width * height * 8);
+    const DWORD bitsAt = 8 + pixelBytes;
+    out += "II";
+    u16(42);
+    u32(bitsAt + 8); // the IFD
+    for (const auto& p : pixels)
+        for (WORD v : p)
+            u16(v);
+    for (int i = 0; i < 4; ++i)
+        u16(16);
+    struct Entry {
+        WORD tag, type;
+        DWORD count, value;
+    };
+    const Entry entries[] = {
+        { 256, 4, 1, DWORD(width) }, { 257, 4, 1, DWORD(height) }, { 258, 3, 4, bitsAt },
+        { 259, 3, 1, 1 }, // no compression
+        { 262, 3, 1, 2 }, // RGB
+        { 273, 4, 1, 8 }, { 277, 3, 1, 4 }, { 278, 4, 1, DWORD(height) }, { 279, 4, 1, pixelBytes },
+        { 284, 3, 1, 1 }, { 338, 3, 1, 2 }, // the extra sample is unassociated alpha
+    };
+    u16(WORD(std::size(entries)));
+    for (const Entry& e : entries) {
+        u16(e.tag);
+        u16(e.type);
+        u32(e.count);
+        if (e.type == 3 && e.count == 1) {
+            u16(WORD(e.value));
+            u16(0);
+        } else {
+            u32(e.value);
+        }
+    }
+    u32(0);
+    return out;
+}
+
+// A colour stored under a low alpha keeps its colour (alpha is not multiplied in), as 8-bit
+// files do: blue with alpha 0 stays blue, not black.
+TEST_F(LoadImage, SixteenBitStraightAlphaKeepsTheStoredColours)
+{
+    struct Pixel {
+        std::array<WORD, 4> stored; // R, G, B, A
+        COLORREF colour;
+        BYTE alpha;
+    };
+    const Pixel kPixels[] = {
+        { { 0, 0, 0xFFFF, 0 }, RGB(0, 0, 255), 0 },
+        { { 0xFFFF, 0, 0, 0x0101 }, RGB(255, 0, 0), 1 },
+        { { 0x8080, 0x4040, 0x2020, 0x8080 }, RGB(128, 64, 32), 128 },
+        { { 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF }, RGB(255, 255, 255), 255 },
+    };
+    std::vector<std::array<WORD, 4>> stored;
+    for (const Pixel& p : kPixels)
+        stored.push_back(p.stored);
+    const std::string path = HomePath("straight16.tif");
+    WriteFileBytes(path, SixteenBitStraightAlphaTiff(2, 2, stored));
+    CImageFileInfo info;
+    KitBitmap* loaded
+        = LoadImageFileEx(path.c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->BitsPerPixel, 32);
+    for (LONG i = 0; i < 4; ++i) {
+        const LONG x = i % 2, y = i / 2;
+        EXPECT_EQ(KitGetPixelColor(loaded, y, x), kPixels[i].colour) << i;
+        const LONG row = loaded->ViewPerspective == KIT_VIEW_TOP_LEFT ? y : loaded->Height - 1 - y;
+        EXPECT_EQ(
+            loaded->Data[size_t(row) * size_t(loaded->BytesPerLine) + 4 * x + 3], kPixels[i].alpha)
+            << i;
+    }
+    FreeBitmap(loaded);
 }
 
 TEST_F(LoadImage, Force24GivesTwentyFourBitsForIconsCursorsAndGifs)

@@ -178,13 +178,25 @@ bool HasAlpha(const Layout& l)
                 && l.spp >= 2));
 }
 
-// 8-bit RGB or grey strips with straight alpha. libtiff's RGBA reader would multiply the
-// colours by their alpha; the kit's 32-bit pixels carry straight alpha (as PNG, BMP, TGA and
-// ICO give it), so these rows are read as stored.
+// 8- and 16-bit RGB or grey strips with straight alpha. libtiff's RGBA reader would multiply
+// the colours by their alpha (and a colour under alpha 0 would be lost as black); the kit's
+// 32-bit pixels carry straight alpha (as PNG, BMP, TGA and ICO give it), so these rows are read
+// as stored, 16-bit samples scaled to 8 bits each on its own.
 bool DirectStraightAlpha(const Layout& l)
 {
-    return !l.tiled && l.bps == 8 && l.straightAlpha && HasAlpha(l)
+    return !l.tiled && (l.bps == 8 || l.bps == 16) && l.straightAlpha && HasAlpha(l)
         && l.planar == PLANARCONFIG_CONTIG && l.compression != COMPRESSION_OJPEG;
+}
+
+// n 16-bit samples at the start of line become n 8-bit samples there (v * 255 / 65535,
+// rounded), in place: the k-th byte is written after the k-th sample was read.
+void NarrowSamples16(BYTE* line, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        uint16_t v = 0;
+        std::memcpy(&v, line + 2 * i, sizeof v);
+        line[i] = BYTE((uint32_t(v) * 255u + 32767u) / 65535u);
+    }
 }
 
 int NativeBits(const Layout& l)
@@ -315,6 +327,10 @@ int LoadDirect(TIFF* tif, const Layout& l, LoadRequest& req, KitBitmap* b)
         if (TIFFReadScanline(tif, line.data(), y, 0) < 0)
             return KIT_ERROR_FILE_READ;
         BYTE* d = RowPtr(b, LONG(y));
+        if (bits == 32 && l.bps == 16) {
+            // Native byte order: libtiff swaps the samples of the other order as it reads.
+            NarrowSamples16(line.data(), size_t(l.width) * l.spp);
+        }
         if (bits == 32) {
             const size_t spp = l.spp;
             const bool grey = l.photometric != PHOTOMETRIC_RGB;

@@ -1,0 +1,197 @@
+// imagefile/kept_metadata.cpp
+//
+// Reading a JPEG's Exif and ICC segments and putting them into another JPEG (see the header
+// for the layout). Files are read whole: a JPEG that a save wrote is at most the picture's
+// compressed size, and the segments before the first scan are a few hundred kilobytes at most.
+#include "imagefile/kept_metadata.h"
+
+#include "platform/win32/kernel/kernel.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr size_t kMaxFileBytes = size_t(1) << 30;
+
+bool ReadWhole(LPCTSTR path, std::string* out)
+{
+    out->clear();
+    HANDLE file
+        = CreateFile(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD high = 0;
+    const DWORD low = GetFileSize(file, &high);
+    const unsigned long long size = (static_cast<unsigned long long>(high) << 32) | low;
+    bool ok = low != INVALID_FILE_SIZE && size <= kMaxFileBytes;
+    if (ok) {
+        out->resize(static_cast<size_t>(size));
+        DWORD got = 0;
+        ok = size == 0
+            || (ReadFile(file, out->data(), static_cast<DWORD>(size), &got, nullptr)
+                && got == size);
+    }
+    CloseHandle(file);
+    return ok;
+}
+
+// One segment before the first scan: where it starts and its whole length (marker included).
+struct Segment {
+    size_t at;
+    size_t size;
+    BYTE marker;
+};
+
+// The segments from SOI up to (not including) the first scan; scanAt: where the scan's marker
+// starts. False for data that is no JPEG or breaks off before a scan.
+bool SplitSegments(const std::string& d, std::vector<Segment>* out, size_t* scanAt)
+{
+    out->clear();
+    auto byte = [&](size_t i) { return static_cast<BYTE>(d[i]); };
+    if (d.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8)
+        return false;
+    size_t i = 2;
+    while (i + 4 <= d.size()) {
+        if (byte(i) != 0xFF)
+            return false;
+        const BYTE marker = byte(i + 1);
+        if (marker == 0xFF) { // fill byte
+            ++i;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9) {
+            *scanAt = i;
+            return true;
+        }
+        const size_t length = (size_t(byte(i + 2)) << 8) | byte(i + 3);
+        if (length < 2 || i + 2 + length > d.size())
+            return false;
+        out->push_back(Segment { i, 2 + length, marker });
+        i += 2 + length;
+    }
+    return false;
+}
+
+bool IsExif(const std::string& d, const Segment& s)
+{
+    return s.marker == 0xE1 && s.size >= 10 && std::memcmp(d.data() + s.at + 4, "Exif\0\0", 6) == 0;
+}
+
+bool IsIcc(const std::string& d, const Segment& s)
+{
+    return s.marker == 0xE2 && s.size >= 16
+        && std::memcmp(d.data() + s.at + 4, "ICC_PROFILE\0", 12) == 0;
+}
+
+// The orientation entry of IFD0 (tag 274, SHORT) of a whole Exif segment set to 1, in place.
+void SetUpright(std::string& exif)
+{
+    constexpr size_t kTiff = 10; // marker, length, "Exif\0\0"
+    if (exif.size() < kTiff + 8)
+        return;
+    const auto* t = reinterpret_cast<const BYTE*>(exif.data()) + kTiff;
+    const size_t n = exif.size() - kTiff;
+    const bool mm = t[0] == 'M' && t[1] == 'M';
+    if (!mm && !(t[0] == 'I' && t[1] == 'I'))
+        return;
+    auto u16 = [&](size_t at) {
+        return mm ? DWORD(t[at] << 8 | t[at + 1]) : DWORD(t[at + 1] << 8 | t[at]);
+    };
+    auto u32 = [&](size_t at) {
+        return mm ? (u16(at) << 16 | u16(at + 2)) : (u16(at + 2) << 16 | u16(at));
+    };
+    const size_t ifd = u32(4);
+    if (ifd + 2 > n)
+        return;
+    const size_t count = u16(ifd);
+    for (size_t e = 0; e < count; ++e) {
+        const size_t at = ifd + 2 + 12 * e;
+        if (at + 12 > n)
+            return;
+        if (u16(at) == 274 && u16(at + 2) == 3 && u32(at + 4) == 1) {
+            char* value = exif.data() + kTiff + at + 8;
+            value[0] = char(mm ? 0 : 1);
+            value[1] = char(mm ? 1 : 0);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+BOOL ReadKeptMetadata(LPCTSTR source, KeptMetadata* out)
+{
+    if (!out)
+        return FALSE;
+    *out = KeptMetadata {};
+    std::string d;
+    std::vector<Segment> segments;
+    size_t scan = 0;
+    if (!source || !*source || !ReadWhole(source, &d) || !SplitSegments(d, &segments, &scan))
+        return FALSE;
+    for (const Segment& s : segments) {
+        if (IsExif(d, s) && out->exif.empty())
+            out->exif = d.substr(s.at, s.size);
+        else if (IsIcc(d, s))
+            out->icc.push_back(d.substr(s.at, s.size));
+    }
+    return TRUE;
+}
+
+int ApplyKeptMetadata(LPCTSTR target, const KeptMetadata& kept)
+{
+    if (!target || !*target || kept.IsEmpty())
+        return 0;
+    std::string d;
+    if (!ReadWhole(target, &d))
+        return -1;
+    std::vector<Segment> segments;
+    size_t scan = 0;
+    if (!SplitSegments(d, &segments, &scan))
+        return 0;
+
+    // SOI, the JFIF/APP0 segments, the kept Exif (else the written one), the kept profile
+    // (else the written one), then everything else as written.
+    std::string out = d.substr(0, 2);
+    for (const Segment& s : segments)
+        if (s.marker == 0xE0)
+            out += d.substr(s.at, s.size);
+    if (!kept.exif.empty()) {
+        std::string exif = kept.exif;
+        SetUpright(exif);
+        out += exif;
+    }
+    for (const Segment& s : segments)
+        if (IsExif(d, s) && kept.exif.empty())
+            out += d.substr(s.at, s.size);
+    for (const std::string& icc : kept.icc)
+        out += icc;
+    for (const Segment& s : segments)
+        if (IsIcc(d, s) && kept.icc.empty())
+            out += d.substr(s.at, s.size);
+    for (const Segment& s : segments)
+        if (s.marker != 0xE0 && !IsExif(d, s) && !IsIcc(d, s))
+            out += d.substr(s.at, s.size);
+    out.append(d, scan, std::string::npos);
+
+    // Beside the target, then renamed over it: a failure leaves the file the kit wrote.
+    const std::string temp = std::string(target) + ".kept";
+    HANDLE file = CreateFile(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return -1;
+    DWORD written = 0;
+    bool ok = WriteFile(file, out.data(), static_cast<DWORD>(out.size()), &written, nullptr)
+        && written == out.size() && FlushFileBuffers(file);
+    // The date the save gave the file (a kept original date among them) stays.
+    WIN32_FILE_ATTRIBUTE_DATA attributes {};
+    if (ok && GetFileAttributesEx(target, GetFileExInfoStandard, &attributes))
+        ok = SetFileTime(file, nullptr, nullptr, &attributes.ftLastWriteTime) != FALSE;
+    CloseHandle(file);
+    ok = ok && MoveFileEx(temp.c_str(), target, MOVEFILE_REPLACE_EXISTING);
+    if (!ok) {
+        DeleteFile(temp.c_str());
+        return -1;
+    }
+    glimmora::os::FlushFolder(target);
+    return 1;
+}

@@ -1,0 +1,36 @@
+// imagefile/kept_metadata.h
+//
+// The camera's data a save keeps. The kit writes a new JPEG with an Exif block built from the
+// few comments it knows, which would drop everything else the camera recorded (exposure, lens,
+// maker notes) and the colour profile. So a save from a JPEG into a JPEG reads the source's
+// Exif APP1 segment and ICC profile APP2 segments first and puts them, whole, into the file
+// the kit wrote. The pixels a save writes are upright (the loader turned them by the source's
+// orientation, and a chosen rotation is applied to them), so the kept orientation tag is set to
+// "normal".
+//
+// Segment layout read and written (big-endian lengths that count themselves):
+//   FF D8                        start of image
+//   FF En <len> <len-2 bytes>    application segments (E1 "Exif\0\0", E2 "ICC_PROFILE\0")
+//   ...                          other segments up to the first scan (FF DA), then the rest
+#pragma once
+
+#include "platform/win32/kernel/kernel.h"
+
+#include <string>
+#include <vector>
+
+struct KeptMetadata {
+    std::string exif; // the whole APP1 segment with its marker, or empty
+    std::vector<std::string> icc; // the whole APP2 ICC segments in file order
+
+    bool IsEmpty() const { return exif.empty() && icc.empty(); }
+};
+
+// Reads the segments of a JPEG file; FALSE (and out emptied) for a file that is no JPEG, is
+// damaged before its first scan, or cannot be read.
+BOOL ReadKeptMetadata(LPCTSTR source, KeptMetadata* out);
+
+// Puts kept into the JPEG file at target (replacing the Exif and ICC segments the kit wrote)
+// through a temporary file renamed over it, and sets a kept orientation to 1. 1 done, 0
+// nothing to do (nothing kept, or the target is no JPEG), -1 failure (the target unchanged).
+int ApplyKeptMetadata(LPCTSTR target, const KeptMetadata& kept);
