@@ -4,6 +4,7 @@
 // selected file, and the runner that remembers the folder of the last choice.
 #include "imagefile/image_file_dialogs.h"
 
+#include "album/item_records.h"
 #include "core/display_texts.h"
 #include "core/path_functions.h"
 #include "core/picture_frame.h"
@@ -16,8 +17,10 @@
 #include "imagefile/format_tables.h"
 #include "imagefile/image_loading.h"
 #include "imagefile/kept_metadata.h"
+#include "imagefile/kit_results.h"
 #include "imagefile/metadata/exif_fields.h"
 #include "imagefile/metadata/metadata_reading.h"
+#include "imagefile/raw_fax_params.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/kernel/kernel.h"
@@ -210,30 +213,6 @@ constexpr UINT kStringCannotSave = 59532;
 // Kept for the next save dialog of the process.
 BOOL g_keepDate = FALSE;
 
-// What a save keeps of the picture's source file: its metadata records (written as the
-// format's comments; the picture is upright, so without an orientation) and, for a JPEG
-// written from a JPEG, the whole Exif block and colour profile.
-class SourceMetadata {
-public:
-    explicit SourceMetadata(const CString& source)
-    {
-        if (source.IsEmpty() || GetFileAttributes(source) == INVALID_FILE_ATTRIBUTES)
-            return;
-        m_read = SUCCEEDED(ReadImageMetadata(source, static_cast<DWORD>(-1), m_records));
-        if (MetaFieldRecord* orientation = m_records.FindById(kMetaOrientation))
-            orientation->data.clear();
-        ReadKeptMetadata(source, &m_kept);
-    }
-    const CMetaTagList* Records() const { return m_read ? &m_records : nullptr; }
-    // After a save to path: the Exif block and profile into it (a JPEG only).
-    void KeepIn(LPCTSTR path) const { ApplyKeptMetadata(path, m_kept); }
-
-private:
-    CMetaTagList m_records;
-    BOOL m_read = FALSE;
-    KeptMetadata m_kept;
-};
-
 DWORD BitsOf(const KitBitmap* bitmap)
 {
     return bitmap ? static_cast<DWORD>(bitmap->BitsPerPixel) : 24;
@@ -243,7 +222,7 @@ DWORD BitsOf(const KitBitmap* bitmap)
 
 CSaveImageDlg::CSaveImageDlg(CWnd* parent, LPCTSTR name, LPCTSTR folder, const CString& filter,
     CSaveFormatList* list, KitBitmap* bitmap, DWORD format, LPCTSTR document,
-    const FILETIME* fileTime)
+    const FILETIME* fileTime, const SaveImageSource* source)
     : CFileDialog(FALSE, nullptr, name,
         OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_ENABLETEMPLATEHANDLE,
         filter, parent)
@@ -252,8 +231,9 @@ CSaveImageDlg::CSaveImageDlg(CWnd* parent, LPCTSTR name, LPCTSTR folder, const C
     , m_initialFormat(format)
     , m_folder(folder ? folder : "")
     , m_document(document ? document : "")
+    , m_metadata(document)
 {
-    // The panel's trackbar and up-down.
+    // The panel's trackbars and up-downs.
     const INITCOMMONCONTROLSEX classes { sizeof(INITCOMMONCONTROLSEX),
         ICC_BAR_CLASSES | ICC_UPDOWN_CLASS };
     InitCommonControlsEx(&classes);
@@ -267,6 +247,29 @@ CSaveImageDlg::CSaveImageDlg(CWnd* parent, LPCTSTR name, LPCTSTR folder, const C
     m_ofn.nFilterIndex = static_cast<DWORD>(m_options.GetGroupIndex() + 1);
     if (fileTime)
         m_fileTime = *fileTime;
+    if (source) {
+        m_source = *source;
+        m_haveSource = TRUE;
+    }
+    m_choices.bitmap = bitmap;
+    m_choices.options = &m_options;
+    m_choices.value = m_metadata.Records();
+    m_choices.source = m_haveSource ? &m_source : nullptr;
+    m_choices.kept = &m_metadata;
+    if (bitmap)
+        m_choices.resolution = SIZE { bitmap->XResolution, bitmap->YResolution };
+}
+
+CSaveImageDlg::~CSaveImageDlg()
+{
+    if (!m_preparedFile.IsEmpty())
+        DeleteFile(m_preparedFile);
+}
+
+int CSaveImageDlg::SourcePages() const
+{
+    return m_haveSource && m_source.item ? static_cast<int>(m_source.item->m_fileInfo.pageCount)
+                                         : 0;
 }
 
 BOOL CSaveImageDlg::OnInitDialog()
@@ -276,6 +279,22 @@ BOOL CSaveImageDlg::OnInitDialog()
     ::SendDlgItemMessage(m_hWnd, IDC_SAVE_QUALITY, TBM_SETRANGEMAX, FALSE, 255);
     ::SendDlgItemMessage(m_hWnd, IDC_SAVE_QUALITY, TBM_SETPAGESIZE, 0, 11);
     ::SendDlgItemMessage(m_hWnd, IDC_SAVE_QUALITY_SPIN, UDM_SETRANGE32, 2, 255);
+    ::SendDlgItemMessage(m_hWnd, IDC_SAVE_PAGE_SPIN, UDM_SETRANGE32, 1, 9999);
+    ::SendDlgItemMessage(m_hWnd, IDC_SAVE_PAGE_SPIN, UDM_SETPOS32, 0, 1);
+    ::SetDlgItemInt(m_hWnd, IDC_SAVE_PAGE_NUMBER, 1, FALSE);
+    ::CheckRadioButton(m_hWnd, IDC_SAVE_OVERWRITE, IDC_SAVE_REPLACE, IDC_SAVE_OVERWRITE);
+    ::CheckRadioButton(m_hWnd, IDC_SAVE_NO_ROTATION, IDC_SAVE_ROTATE_180, IDC_SAVE_NO_ROTATION);
+    const int pages = SourcePages();
+    if (pages >= 2) {
+        CString text;
+        text.Format("Save all pages (%d)", pages);
+        ::SetDlgItemText(m_hWnd, IDC_SAVE_ALL_PAGES, text);
+    }
+    ::CheckDlgButton(m_hWnd, IDC_SAVE_ALL_PAGES, pages >= 2 ? BST_CHECKED : BST_UNCHECKED);
+    ::SetDlgItemInt(
+        m_hWnd, IDC_SAVE_RESOLUTION_X, UINT(std::max<LONG>(m_choices.resolution.cx, 0)), FALSE);
+    ::SetDlgItemInt(
+        m_hWnd, IDC_SAVE_RESOLUTION_Y, UINT(std::max<LONG>(m_choices.resolution.cy, 0)), FALSE);
     const BOOL dated = m_fileTime.dwLowDateTime || m_fileTime.dwHighDateTime;
     ::CheckDlgButton(m_hWnd, IDC_SAVE_KEEP_DATE, g_keepDate && dated ? BST_CHECKED : BST_UNCHECKED);
     ::EnableWindow(::GetDlgItem(m_hWnd, IDC_SAVE_KEEP_DATE), dated);
@@ -291,6 +310,7 @@ void CSaveImageDlg::Refill()
     m_options.FillPaletteCombo(::GetDlgItem(m_hWnd, IDC_SAVE_PALETTE), bits);
     m_options.FillDitheringCombo(::GetDlgItem(m_hWnd, IDC_SAVE_DITHERING), bits);
     ShowQuality();
+    ApplyControlRules();
 }
 
 void CSaveImageDlg::ShowQuality()
@@ -302,6 +322,70 @@ void CSaveImageDlg::ShowQuality()
     ::SendDlgItemMessage(m_hWnd, IDC_SAVE_QUALITY, TBM_SETPOS, TRUE, q);
     ::SendDlgItemMessage(m_hWnd, IDC_SAVE_QUALITY_SPIN, UDM_SETPOS32, 0, q);
     ::SetDlgItemInt(m_hWnd, IDC_SAVE_QUALITY_EDIT, static_cast<UINT>(q), FALSE);
+}
+
+void CSaveImageDlg::ApplyControlRules()
+{
+    const DWORD flags = m_options.m_codeRow ? m_options.m_codeRow->flags : 0;
+    const BOOL multi = (flags & kFormatMultiPage) != 0;
+    // Both bits: pages can only be appended.
+    const BOOL appendOnly = multi && (flags & kFormatFixedPages);
+    auto enable = [&](WORD id, BOOL on) { ::EnableWindow(::GetDlgItem(m_hWnd, id), on); };
+    auto checked = [&](WORD id) { return ::IsDlgButtonChecked(m_hWnd, id) == BST_CHECKED; };
+    enable(IDC_SAVE_OVERWRITE, multi);
+    enable(IDC_SAVE_APPEND, multi);
+    enable(IDC_SAVE_INSERT, multi && !appendOnly);
+    enable(IDC_SAVE_REPLACE, multi && !appendOnly);
+    if (appendOnly && (checked(IDC_SAVE_INSERT) || checked(IDC_SAVE_REPLACE)))
+        ::CheckRadioButton(m_hWnd, IDC_SAVE_OVERWRITE, IDC_SAVE_REPLACE, IDC_SAVE_APPEND);
+    const BOOL numbered
+        = multi && !appendOnly && (checked(IDC_SAVE_INSERT) || checked(IDC_SAVE_REPLACE));
+    enable(IDC_SAVE_PAGE_NUMBER, numbered);
+    enable(IDC_SAVE_PAGE_SPIN, numbered);
+    enable(IDC_SAVE_ALL_PAGES, multi && SourcePages() >= 2);
+    // Pages placed into a file need the file; a new file asks before replacing one.
+    if (multi && !checked(IDC_SAVE_OVERWRITE)) {
+        m_ofn.Flags |= OFN_FILEMUSTEXIST;
+        m_ofn.Flags &= ~static_cast<DWORD>(OFN_OVERWRITEPROMPT);
+    } else {
+        m_ofn.Flags |= OFN_OVERWRITEPROMPT;
+        m_ofn.Flags &= ~static_cast<DWORD>(OFN_FILEMUSTEXIST);
+    }
+}
+
+void CSaveImageDlg::ReadControls()
+{
+    const DWORD flags = m_options.m_codeRow ? m_options.m_codeRow->flags : 0;
+    const BOOL multi = (flags & kFormatMultiPage) != 0;
+    const BOOL appendOnly = multi && (flags & kFormatFixedPages);
+    auto checked = [&](WORD id) { return ::IsDlgButtonChecked(m_hWnd, id) == BST_CHECKED; };
+    int mode = kPlaceNewFile;
+    if (checked(IDC_SAVE_APPEND))
+        mode = kPlaceAppend;
+    else if (checked(IDC_SAVE_INSERT))
+        mode = kPlaceInsert;
+    else if (checked(IDC_SAVE_REPLACE))
+        mode = kPlaceReplace;
+    if (appendOnly && (mode == kPlaceInsert || mode == kPlaceReplace))
+        mode = kPlaceAppend;
+    BOOL ok = FALSE;
+    const UINT page = ::GetDlgItemInt(m_hWnd, IDC_SAVE_PAGE_NUMBER, &ok, FALSE);
+    m_choices.placement = PagePlacement { multi ? mode : kPlaceNewFile,
+        ok ? static_cast<int>(std::clamp<UINT>(page, 1, 9999)) : 1 };
+    m_choices.saveAllPages = multi && SourcePages() >= 2 && checked(IDC_SAVE_ALL_PAGES);
+    m_choices.rotateFlip = RotateFlipOptions {};
+    for (int i = 0; i < 4; ++i)
+        if (checked(static_cast<WORD>(IDC_SAVE_NO_ROTATION + i)))
+            m_choices.rotateFlip.rotation = i;
+    m_choices.rotateFlip.flip = checked(IDC_SAVE_FLIP_VERTICAL);
+    m_choices.rotateFlip.mirror = checked(IDC_SAVE_FLIP_HORIZONTAL);
+    BOOL okX = FALSE, okY = FALSE;
+    const UINT x = ::GetDlgItemInt(m_hWnd, IDC_SAVE_RESOLUTION_X, &okX, FALSE);
+    const UINT y = ::GetDlgItemInt(m_hWnd, IDC_SAVE_RESOLUTION_Y, &okY, FALSE);
+    if (okX && okY && x > 0 && y > 0)
+        m_choices.resolution = SIZE { static_cast<LONG>(x), static_cast<LONG>(y) };
+    const BOOL dated = m_fileTime.dwLowDateTime || m_fileTime.dwHighDateTime;
+    m_choices.keepDate = g_keepDate && dated ? &m_fileTime : nullptr;
 }
 
 void CSaveImageDlg::OnTypeChange()
@@ -324,11 +408,12 @@ void CSaveImageDlg::OnTypeChange()
 
 BOOL CSaveImageDlg::OnFileNameOK()
 {
+    m_nameAccepted = FALSE;
     // Another window showing the target would show a file that changed under it.
     char path[MAX_PATH] = "";
     ::SendMessage(
         ::GetParent(m_hWnd), CDM_GETFILEPATH, sizeof path, reinterpret_cast<LPARAM>(path));
-    if (m_document != path && IsDocumentOpen(kOpenKindImage, path)) {
+    if (m_document.CompareNoCase(path) != 0 && IsDocumentOpen(kOpenKindImage, path)) {
         AppMessageBox(m_hWnd,
             "Cannot save because the file with the specified name is already opened in "
             "another window.\r\nPlease specify different file name or close the file before "
@@ -336,7 +421,68 @@ BOOL CSaveImageDlg::OnFileNameOK()
             MB_OK | MB_ICONEXCLAMATION);
         return TRUE;
     }
+    ReadControls();
+    const int mode = m_choices.placement.mode;
+    if (mode != kPlaceNewFile) {
+        if (GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES) {
+            AppMessageBox(m_hWnd,
+                CString(path) + "\nFile not found.\nCheck the file name and try again.",
+                MB_OK | MB_ICONEXCLAMATION);
+            return TRUE;
+        }
+        // Pages go only into a file of the same kind (plain and JPEG-compressed TIFF match).
+        CImageFileInfo info;
+        const FormatCodeRow* row
+            = GetImageFileInfo(path, &info) >= 1 ? FindFormatCodeRow(info.format) : nullptr;
+        if (row)
+            m_existingPages = static_cast<int>(info.pageCount);
+        const DWORD mine = m_options.m_group;
+        const BOOL same = row
+            && (row->group == mine || (row->group == 6 && mine == 7)
+                || (row->group == 7 && mine == 6));
+        if (!same) {
+            static const char* const kDoing[]
+                = { "", "append page to", "insert page into", "replace page in" };
+            CString question;
+            question.Format("%s already exists.\r\nCannot %s this file due to format "
+                            "difference.\r\nDo you want to overwrite it?",
+                path, kDoing[mode]);
+            if (AppMessageBox(m_hWnd, question, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
+                != IDYES)
+                return TRUE;
+            m_choices.placement = PagePlacement { kPlaceNewFile, 1 };
+        }
+    }
+    m_nameAccepted = TRUE;
     return FALSE;
+}
+
+void CSaveImageDlg::ShowPreview()
+{
+    ReadControls();
+    char spec[MAX_PATH] = "";
+    HWND chooser = ::GetParent(m_hWnd);
+    ::SendMessage(chooser, CDM_GETSPEC, sizeof spec, reinterpret_cast<LPARAM>(spec));
+    const BOOL nameUsable = spec[0] && spec[0] != '*';
+    CSavePreviewDlg preview(this, m_choices, nameUsable);
+    const INT_PTR answer = preview.DoModal();
+    const CString made = preview.GetTemporaryPath();
+    if (answer != IDOK) {
+        DeleteFile(made); // closed without Save: already gone, made sure
+        return;
+    }
+    // Save: the chooser's own OK checks the name; when it takes it, the file made is the one
+    // saved.
+    m_nameAccepted = FALSE;
+    ::SendMessage(chooser, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+        reinterpret_cast<LPARAM>(::GetDlgItem(chooser, IDOK)));
+    if (m_nameAccepted && m_choices.placement.mode == kPlaceNewFile) {
+        if (!m_preparedFile.IsEmpty())
+            DeleteFile(m_preparedFile);
+        m_preparedFile = made;
+    } else {
+        DeleteFile(made);
+    }
 }
 
 LRESULT CSaveImageDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -382,16 +528,38 @@ LRESULT CSaveImageDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         ShowQuality();
         return 0;
     }
-    if (message == WM_COMMAND && LOWORD(wParam) == IDC_SAVE_RESET && HIWORD(wParam) == BN_CLICKED) {
-        m_options.Reset();
-        m_options.SelectFormat(m_initialFormat, BitsOf(m_bitmap), nullptr);
-        Refill();
-        return 0;
-    }
-    if (message == WM_COMMAND && LOWORD(wParam) == IDC_SAVE_KEEP_DATE
-        && HIWORD(wParam) == BN_CLICKED) {
-        g_keepDate = ::IsDlgButtonChecked(m_hWnd, IDC_SAVE_KEEP_DATE) == BST_CHECKED;
-        return 0;
+    if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
+        switch (LOWORD(wParam)) {
+        case IDC_SAVE_RESET:
+            m_options.Reset();
+            m_options.SelectFormat(m_initialFormat, BitsOf(m_bitmap), nullptr);
+            ::CheckRadioButton(
+                m_hWnd, IDC_SAVE_NO_ROTATION, IDC_SAVE_ROTATE_180, IDC_SAVE_NO_ROTATION);
+            ::CheckDlgButton(m_hWnd, IDC_SAVE_FLIP_VERTICAL, BST_UNCHECKED);
+            ::CheckDlgButton(m_hWnd, IDC_SAVE_FLIP_HORIZONTAL, BST_UNCHECKED);
+            if (m_bitmap) {
+                ::SetDlgItemInt(m_hWnd, IDC_SAVE_RESOLUTION_X,
+                    UINT(std::max<LONG>(m_bitmap->XResolution, 0)), FALSE);
+                ::SetDlgItemInt(m_hWnd, IDC_SAVE_RESOLUTION_Y,
+                    UINT(std::max<LONG>(m_bitmap->YResolution, 0)), FALSE);
+            }
+            Refill();
+            return 0;
+        case IDC_SAVE_KEEP_DATE:
+            g_keepDate = ::IsDlgButtonChecked(m_hWnd, IDC_SAVE_KEEP_DATE) == BST_CHECKED;
+            return 0;
+        case IDC_SAVE_OVERWRITE:
+        case IDC_SAVE_APPEND:
+        case IDC_SAVE_INSERT:
+        case IDC_SAVE_REPLACE:
+            ApplyControlRules();
+            return 0;
+        case IDC_SAVE_PREVIEW:
+            ShowPreview();
+            return 0;
+        default:
+            break;
+        }
     }
     return CFileDialog::WindowProc(message, wParam, lParam);
 }
@@ -399,19 +567,28 @@ LRESULT CSaveImageDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 INT_PTR CSaveImageDlg::DoModal()
 {
     const INT_PTR answer = CFileDialog::DoModal();
-    if (answer != IDOK)
+    if (answer != IDOK) {
+        if (!m_preparedFile.IsEmpty())
+            DeleteFile(m_preparedFile);
+        m_preparedFile.Empty();
         return answer;
+    }
     m_options.StoreDefaults();
     CWaitCursor wait;
     const CString path = GetPathName();
-    const PagePlacement placement { kPlaceNewFile, 1 };
-    const BOOL dated = m_fileTime.dwLowDateTime || m_fileTime.dwHighDateTime;
-    // The picture's own metadata goes with it, read before the save may replace its file.
-    SourceMetadata source(m_document);
-    int result = SaveImageFile(path, m_bitmap, &m_options, nullptr, source.Records(), &placement,
-        nullptr, g_keepDate && dated ? &m_fileTime : nullptr);
-    if (result >= 1)
-        source.KeepIn(path);
+    int result = 0;
+    if (!m_preparedFile.IsEmpty()) {
+        // The file the preview showed is the saved one.
+        result = CopyFile(m_preparedFile, path, FALSE) ? 1 : kResultSaveFailed;
+        if (result == 1 && m_options.m_format >= 66 && m_options.m_format <= 68)
+            RenameRawFaxParams(m_preparedFile, path);
+        DeleteFile(m_preparedFile);
+        m_preparedFile.Empty();
+    } else {
+        if (m_pParentWnd && m_pParentWnd->m_hWnd)
+            ::UpdateWindow(m_pParentWnd->m_hWnd);
+        result = SaveWithChoices(path, m_choices);
+    }
     if (result < 1) {
         HWND owner = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
         AppMessageBox(owner, FormatResString(kStringCannotSave, path), MB_OK | MB_ICONEXCLAMATION);
@@ -422,6 +599,12 @@ INT_PTR CSaveImageDlg::DoModal()
 
 int ShowSaveImageDialog(HWND owner, LPTSTR path, KitBitmap* bitmap, DWORD format,
     BOOL useSavedFolder, const FILETIME* fileTime)
+{
+    return ShowSaveImageDialogEx(owner, path, bitmap, format, useSavedFolder, fileTime, nullptr);
+}
+
+int ShowSaveImageDialogEx(HWND owner, LPTSTR path, KitBitmap* bitmap, DWORD format,
+    BOOL useSavedFolder, const FILETIME* fileTime, const SaveImageSource* source)
 {
     if (!bitmap)
         return -2;
@@ -445,7 +628,7 @@ int ShowSaveImageDialog(HWND owner, LPTSTR path, KitBitmap* bitmap, DWORD format
             folder = saved;
     }
     CSaveImageDlg dialog(owner ? CWnd::FromHandle(owner) : nullptr, name, folder, filter, &list,
-        bitmap, format, document, fileTime);
+        bitmap, format, document, fileTime, source);
     const INT_PTR answer = dialog.DoModal();
     if (answer == IDCANCEL)
         return 0;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "imagefile/image_saving.h"
+#include "imagefile/save_preview_dialog.h"
 #include "platform/afx/common_dialogs.h"
 #include "platform/imaging/kit_bitmap.h"
 
@@ -42,16 +43,20 @@ class CSaveImageDlg : public CFileDialog {
 public:
     // list: the savable formats (with filter, their dialog filter); bitmap: what is saved;
     // format: the code to start with; document: the path of the picture being saved (saving
-    // over it is allowed even while a window shows it); fileTime: its date, or null.
+    // over it is allowed even while a window shows it; its metadata goes with the picture);
+    // fileTime: its date, or null; source: the shown item with its pages, or null.
     CSaveImageDlg(CWnd* parent, LPCTSTR name, LPCTSTR folder, const CString& filter,
         CSaveFormatList* list, KitBitmap* bitmap, DWORD format, LPCTSTR document,
-        const FILETIME* fileTime);
+        const FILETIME* fileTime, const SaveImageSource* source = nullptr);
+    ~CSaveImageDlg() override;
 
     // IDOK when the file was saved; IDCANCEL when cancelled or the save failed (told).
     INT_PTR DoModal() override;
     BOOL OnInitDialog() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     const CImageSaveOptions& GetOptions() const { return m_options; }
+    // The choices as the controls showed them at the last OK or preview.
+    const SaveImageChoices& GetChoices() const { return m_choices; }
 
 protected:
     BOOL OnFileNameOK() override;
@@ -60,6 +65,13 @@ protected:
 private:
     void Refill();
     void ShowQuality();
+    // Enables the page placement, quality and "Save all pages" controls for the format.
+    void ApplyControlRules();
+    // The placement, pages, rotation, flips, resolution and date from the controls.
+    void ReadControls();
+    void ShowPreview();
+    // The source's pages, 0 without a source.
+    int SourcePages() const;
 
     CImageSaveOptions m_options;
     KitBitmap* m_bitmap;
@@ -68,6 +80,13 @@ private:
     CString m_document;
     FILETIME m_fileTime {};
     BOOL m_keepDate = FALSE;
+    SaveImageSource m_source;
+    BOOL m_haveSource = FALSE;
+    SourceMetadata m_metadata;
+    SaveImageChoices m_choices;
+    CString m_preparedFile; // what the preview wrote and Save took, or empty
+    BOOL m_nameAccepted = FALSE;
+    int m_existingPages = 0;
 };
 
 // Runs the save dialog for bitmap over owner, path (a buffer of MAX_PATH characters) naming
@@ -75,6 +94,10 @@ private:
 // 0 cancelled, -1 failed, -2 without a bitmap.
 int ShowSaveImageDialog(HWND owner, LPTSTR path, KitBitmap* bitmap, DWORD format,
     BOOL useSavedFolder, const FILETIME* fileTime = nullptr);
+// As ShowSaveImageDialog for the shown page of source (which offers "Save all pages" for a
+// picture of several pages).
+int ShowSaveImageDialogEx(HWND owner, LPTSTR path, KitBitmap* bitmap, DWORD format,
+    BOOL useSavedFolder, const FILETIME* fileTime, const SaveImageSource* source);
 
 // Runs the open dialog over owner with path (a buffer of MAX_PATH characters) as the start:
 // 1 chosen (path holds the choice), 0 cancelled, -1 failed.

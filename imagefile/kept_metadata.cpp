@@ -5,6 +5,7 @@
 // compressed size, and the segments before the first scan are a few hundred kilobytes at most.
 #include "imagefile/kept_metadata.h"
 
+#include "imagefile/metadata/metadata_reading.h"
 #include "platform/win32/kernel/kernel.h"
 
 #include <cstring>
@@ -194,4 +195,14 @@ int ApplyKeptMetadata(LPCTSTR target, const KeptMetadata& kept)
     }
     glimmora::os::FlushFolder(target);
     return 1;
+}
+
+SourceMetadata::SourceMetadata(LPCTSTR source)
+{
+    if (!source || !*source || GetFileAttributes(source) == INVALID_FILE_ATTRIBUTES)
+        return;
+    m_read = SUCCEEDED(ReadImageMetadata(source, static_cast<DWORD>(-1), m_records));
+    if (MetaFieldRecord* orientation = m_records.FindById(kMetaOrientation))
+        orientation->data.clear();
+    ReadKeptMetadata(source, &m_kept);
 }

@@ -14,6 +14,7 @@
 //   ...                          other segments up to the first scan (FF DA), then the rest
 #pragma once
 
+#include "imagefile/metadata/exif_fields.h"
 #include "platform/win32/kernel/kernel.h"
 
 #include <string>
@@ -34,3 +35,22 @@ BOOL ReadKeptMetadata(LPCTSTR source, KeptMetadata* out);
 // through a temporary file renamed over it, and sets a kept orientation to 1. 1 done, 0
 // nothing to do (nothing kept, or the target is no JPEG), -1 failure (the target unchanged).
 int ApplyKeptMetadata(LPCTSTR target, const KeptMetadata& kept);
+
+// What a save keeps of the picture's source file, read before the save may replace it: its
+// metadata records (written as the target format's comments; the picture is upright, so
+// without an orientation) and, for a JPEG written from a JPEG, the whole Exif block and colour
+// profile.
+class SourceMetadata {
+public:
+    explicit SourceMetadata(LPCTSTR source);
+    // The records for SaveImageFile, or null when the source had none to read.
+    const CMetaTagList* Records() const { return m_read ? &m_records : nullptr; }
+    // After a save to path: the Exif block and profile into it (a JPEG only); as
+    // ApplyKeptMetadata.
+    int KeepIn(LPCTSTR path) const { return ApplyKeptMetadata(path, m_kept); }
+
+private:
+    CMetaTagList m_records;
+    BOOL m_read = FALSE;
+    KeptMetadata m_kept;
+};

@@ -2213,7 +2213,13 @@ void CImageView::OnSaveAs()
         return;
     }
     KitBitmap* copy = CopyDisplayBitmap();
-    const int saved = ShowSaveImageDialog(FrameWindow(), path, copy, format, TRUE);
+    // The shown page with its item: a picture of several pages can be saved whole.
+    SaveImageSource source;
+    source.item = m_item;
+    source.page = m_page;
+    source.path = m_path;
+    const int saved = ShowSaveImageDialogEx(
+        FrameWindow(), path, copy, format, TRUE, &m_item->m_fileTime, &source);
     FreeBitmap(copy);
     if (saved == 1)
         CImageThread::Start(path, nullptr, 0, TRUE);

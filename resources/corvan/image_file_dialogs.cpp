@@ -58,10 +58,63 @@ const DLGITEMTEMPLATE kSavePanelItems[] = {
         WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 88, 150, 10 },
     { "Button", "&Reset all options", IDC_SAVE_RESET, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0,
         200, 86, 80, 14 },
+    // Where the page goes in a multi-page file.
+    { "Button", "Multi-page", 0xFFFF, WS_VISIBLE | BS_GROUPBOX, 0, 7, 102, 136, 72 },
+    { "Button", "Overwrite", IDC_SAVE_OVERWRITE,
+        WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON, 0, 13, 113, 60, 10 },
+    { "Button", "Append", IDC_SAVE_APPEND, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 13, 125, 60, 10 },
+    { "Button", "Insert", IDC_SAVE_INSERT, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 13, 137, 60, 10 },
+    { "Button", "Replace", IDC_SAVE_REPLACE, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 13, 149, 60, 10 },
+    { "Static", "Page:", 0xFFFF, kLabel, 0, 76, 125, 24, 8 },
+    { "Edit", "1", IDC_SAVE_PAGE_NUMBER, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_NUMBER, 0, 100,
+        123, 30, 12 },
+    { "msctls_updown32", "", IDC_SAVE_PAGE_SPIN,
+        WS_VISIBLE | 0x0002 /* buddy int */ | 0x0004 /* right */ | 0x0010 /* auto buddy */
+            | 0x0020 /* arrow keys */,
+        0, 130, 123, 10, 12 },
+    { "Button", "Save all pages", IDC_SAVE_ALL_PAGES, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0,
+        13, 161, 126, 10 },
+    // What is done to the picture on its way into the file.
+    { "Button", "Rotate and flip", 0xFFFF, WS_VISIBLE | BS_GROUPBOX, 0, 148, 102, 136, 84 },
+    { "Button", "Don't rotate image", IDC_SAVE_NO_ROTATION,
+        WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON, 0, 154, 113, 126, 10 },
+    { "Button", "Rotate 90\xC2\xB0 clockwise", IDC_SAVE_ROTATE_CW, WS_VISIBLE | BS_AUTORADIOBUTTON,
+        0, 154, 125, 126, 10 },
+    { "Button", "Rotate 90\xC2\xB0 counter-clockwise", IDC_SAVE_ROTATE_CCW,
+        WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 154, 137, 126, 10 },
+    { "Button", "Rotate 180\xC2\xB0", IDC_SAVE_ROTATE_180, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 154,
+        149, 126, 10 },
+    { "Button", "Flip vertically", IDC_SAVE_FLIP_VERTICAL,
+        WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 154, 161, 126, 10 },
+    { "Button", "Flip horizontally", IDC_SAVE_FLIP_HORIZONTAL,
+        WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 154, 173, 126, 10 },
+    { "Static", "Resolution (dpi):", 0xFFFF, kLabel, 0, 7, 192, 60, 8 },
+    { "Edit", "", IDC_SAVE_RESOLUTION_X, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_NUMBER, 0, 70,
+        190, 36, 12 },
+    { "Static", "x", 0xFFFF, kLabel, 0, 109, 192, 6, 8 },
+    { "Edit", "", IDC_SAVE_RESOLUTION_Y, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_NUMBER, 0, 117,
+        190, 36, 12 },
+    { "Button", "Pre&view...", IDC_SAVE_PREVIEW, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 200,
+        189, 80, 14 },
 };
 const DLGTEMPLATE kSavePanel
-    = { WS_CHILD | WS_VISIBLE | DS_CONTROL | DS_SETFONT, 0, "", 8, "MS Sans Serif", 0, 0, 290, 104,
+    = { WS_CHILD | WS_VISIBLE | DS_CONTROL | DS_SETFONT, 0, "", 8, "MS Sans Serif", 0, 0, 290, 208,
           kSavePanelItems, static_cast<WORD>(std::size(kSavePanelItems)) };
+
+// The save preview: the file as it was written, and its size.
+const DLGITEMTEMPLATE kPreviewItems[] = {
+    { "Button", "", IDC_PREVIEW_BOX, WS_VISIBLE | BS_OWNERDRAW | WS_DISABLED, 0, 7, 7, 246, 180 },
+    { "Static", "File size:", 0xFFFF, kLabel, 0, 7, 195, 40, 8 },
+    { "Static", "", IDC_PREVIEW_FILE_SIZE, kValue, 0, 50, 195, 90, 8 },
+    { "Button", "&Save", IDOK, WS_VISIBLE | WS_TABSTOP | WS_DISABLED | BS_PUSHBUTTON, 0, 145, 192,
+        50, 14 },
+    { "Button", "Close", IDCANCEL, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 203, 192, 50,
+        14 },
+};
+const DLGTEMPLATE kPreviewDialog
+    = { WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 0,
+          "Preview: Save image file", 8, "MS Sans Serif", 0, 0, 260, 214, kPreviewItems,
+          static_cast<WORD>(std::size(kPreviewItems)) };
 
 constexpr DWORD kPage = WS_CHILD | WS_CAPTION | DS_SETFONT;
 constexpr DWORD kRadio = WS_VISIBLE | BS_AUTORADIOBUTTON;
@@ -213,6 +266,8 @@ const DLGTEMPLATE* FindImageFileDialog(UINT id)
         return &kOpenPanel;
     case IDD_SAVE_IMAGE_PANEL:
         return &kSavePanel;
+    case IDD_SAVE_PREVIEW:
+        return &kPreviewDialog;
     case IDD_EXIF_ORIENTATION:
         return &kOrientationPage;
     case IDD_EXIF_MISC:

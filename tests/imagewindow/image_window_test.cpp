@@ -38,6 +38,7 @@
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/cursor_pictures.h"
+#include "resources/corvan/image_file_dialogs.h"
 #include "resources/corvan/image_function_dialogs.h"
 #include "tests/imagewindow/kit_pixels.h"
 #include "tests/imagewindow/message_pump.h"
@@ -1669,6 +1670,54 @@ TEST_F(ImageWindowTest, SaveAsInTheEditorWritesTheEditedPictureUnderTheChosenNam
     EXPECT_EQ(std::string(m_view->GetShownPath()), copy);
     EXPECT_FALSE(m_view->IsModified());
     EXPECT_TRUE(m_view->IsEditMode());
+}
+
+// File > Save As of a picture of several pages, shown at its second page, offers to save all
+// its pages and writes each of them, the shown one as shown.
+TEST_F(ImageWindowTest, SaveAsOfAPictureOfSeveralPagesSavesThemAll)
+{
+    mkdir(HomePath("scans").c_str(), 0755);
+    const std::string tiff = HomePath("scans/letter.tif");
+    const COLORREF colours[] = { RGB(200, 40, 40), RGB(10, 20, 30), RGB(40, 200, 90) };
+    for (int i = 0; i < 3; ++i)
+        WritePicture(tiff, 40, 30, KIT_FMT_TIF, i ? KIT_SAVE_APPEND : 0, colours[i]);
+    OpenWindow();
+    Show(tiff);
+    ::SendMessage(m_frame, WM_COMMAND, ID_VIEW_NEXT_PAGE, 0);
+    ASSERT_TRUE(Pump([&] { return !m_view->IsLoading(); }));
+    ASSERT_EQ(m_view->GetCurrentPage(), 2);
+    std::string allPages;
+    BOOL ticked = FALSE;
+    glimmora::automation::PushDialogResponder([&](HWND chooser) {
+        HWND box = glimmora::automation::FindWindowByControlId(chooser, IDC_SAVE_ALL_PAGES);
+        allPages = glimmora::automation::WindowText(box);
+        ticked = ::SendMessage(box, BM_GETCHECK, 0, 0) == BST_CHECKED;
+        glimmora::automation::SetText(GetDlgItem(chooser, edt1), "copy.tif");
+        glimmora::automation::Click(GetDlgItem(chooser, IDOK));
+        Pump([] { return false; }, 30);
+    });
+    ASSERT_TRUE(MenuItemEnabled(ID_VIEW_SAVE_AS));
+    ::SendMessage(m_frame, WM_COMMAND, ID_VIEW_SAVE_AS, 0);
+    EXPECT_EQ(allPages, "Save all pages (3)");
+    EXPECT_TRUE(ticked);
+    const std::string copy = HomePath("scans/copy.tif");
+    KitFileInfo info {};
+    ASSERT_EQ(KitFileInformation(copy.c_str(), &info, nullptr), KIT_SUCCESS);
+    ASSERT_EQ(info.TotalPages, 3);
+    for (int page = 1; page <= 3; ++page) {
+        KitBitmap* read = LoadImageFilePage(copy.c_str(), page, nullptr);
+        ASSERT_NE(read, nullptr) << page;
+        EXPECT_EQ(KitGetPixelColor(read, 2, 2), colours[page - 1]) << page;
+        FreeBitmap(read);
+    }
+    // The saved file opens in a window of its own.
+    ASSERT_TRUE(Pump([&] { return IsDocumentOpen(kOpenKindImage, copy.c_str()) != FALSE; }));
+    HWND opened = ActivateOpenDocument(kOpenKindImage, copy.c_str());
+    UnlockOpenDocuments();
+    ASSERT_NE(opened, nullptr);
+    ::PostMessage(opened, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(Pump([&] { return !IsWindow(opened); }));
+    EXPECT_TRUE(Pump([&] { return !IsDocumentOpen(kOpenKindImage, copy.c_str()); }));
 }
 
 TEST_F(ImageWindowTest, TheImageThreadOpensTheRealImageWindow)
