@@ -79,7 +79,6 @@ private:
     CString m_folder;
     CString m_document;
     FILETIME m_fileTime {};
-    BOOL m_keepDate = FALSE;
     SaveImageSource m_source;
     BOOL m_haveSource = FALSE;
     SourceMetadata m_metadata;

@@ -247,4 +247,56 @@ TEST(SavePreview, WithoutANameItCannotBeSavedAndClosingItLeavesNothing)
     EXPECT_TRUE(TemporaryFiles().empty());
 }
 
+// A page appended by the save dialog to a JPEG-compressed TIFF with the plain TIFF options:
+// the two are one kind of file, so nothing is asked and the file gains the page.
+TEST(SaveImageDialogPages, AppendingToAJpegCompressedTiffAsksNothing)
+{
+    automation::ClearDialogResponders();
+    automation::ClearShownMessageBoxes();
+    RebuildFileTypeTable();
+    InstallImageFileServices();
+    mkdir(HomePath("scans").c_str(), 0755);
+    const std::string target = HomePath("scans/scan.tif");
+    auto first = MakeBitmap(40, 30, RGB(120, 60, 30));
+    ASSERT_EQ(
+        KitSaveFile(target.c_str(), first.get(), KIT_FMT_JTIF, 24, 0, 0, nullptr), KIT_SUCCESS);
+    auto picture = MakeBitmap(40, 30, RGB(30, 60, 120));
+    automation::PushDialogResponder([&](HWND chooser) {
+        automation::SetText(GetDlgItem(chooser, edt1), "scan.tif");
+        HWND append = automation::FindWindowByControlId(chooser, IDC_SAVE_APPEND);
+        EXPECT_TRUE(IsWindowEnabled(append));
+        EXPECT_FALSE(
+            IsWindowEnabled(automation::FindWindowByControlId(chooser, IDC_SAVE_PAGE_NUMBER)));
+        automation::Click(append);
+        PumpUntil([&] { return SendMessage(append, BM_GETCHECK, 0, 0) == BST_CHECKED; });
+        automation::Click(GetDlgItem(chooser, IDOK));
+    });
+    char path[MAX_PATH] = {};
+    std::strncpy(path, target.c_str(), sizeof path - 1);
+    ASSERT_EQ(ShowSaveImageDialog(nullptr, path, picture.get(), KIT_FMT_TIF, FALSE), 1);
+    EXPECT_TRUE(automation::ShownMessageBoxes().empty());
+    EXPECT_EQ(PageWidths(target), (std::vector<LONG> { 40, 40 }));
+
+    // A PNG of that name is no file to add pages to: asked, and Yes writes a new TIFF.
+    auto png = MakeBitmap(25, 30, RGB(200, 200, 0));
+    ASSERT_EQ(KitSaveFile(target.c_str(), png.get(), KIT_FMT_PNG, 24, 0, 0, nullptr), KIT_SUCCESS);
+    std::string question;
+    automation::PushMessageBoxResponder([&](const automation::MessageBoxRecord& box) {
+        question = box.text;
+        return IDYES;
+    });
+    automation::PushDialogResponder([&](HWND chooser) {
+        automation::SetText(GetDlgItem(chooser, edt1), "scan.tif");
+        HWND append = automation::FindWindowByControlId(chooser, IDC_SAVE_APPEND);
+        automation::Click(append);
+        PumpUntil([&] { return SendMessage(append, BM_GETCHECK, 0, 0) == BST_CHECKED; });
+        automation::Click(GetDlgItem(chooser, IDOK));
+    });
+    ASSERT_EQ(ShowSaveImageDialog(nullptr, path, picture.get(), KIT_FMT_TIF, FALSE), 1);
+    EXPECT_NE(question.find("Cannot append page to this file due to format difference"),
+        std::string::npos)
+        << question;
+    EXPECT_EQ(PageWidths(target), (std::vector<LONG> { 40 }));
+}
+
 } // namespace
