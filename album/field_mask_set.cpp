@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "core/string_resources.h"
 
+#include <atomic>
 #include <initializer_list>
 
 using namespace album_archive;
@@ -193,10 +194,45 @@ BOOL LoadItemFieldName(int fieldId, CString& out)
     return FALSE;
 }
 
+namespace {
+
+std::atomic<const MetadataFieldSource*> g_metadataSource { nullptr };
+
+// The metadata group (a kit format code) that an EXIF level shows.
+DWORD GroupOfExifLevel(DWORD level)
+{
+    switch (level) {
+    case 1:
+        return 10;
+    case 2:
+        return 3;
+    case 3:
+        return 96;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+void SetMetadataFieldSource(const MetadataFieldSource* source)
+{
+    g_metadataSource.store(source);
+}
+
+const MetadataFieldSource* GetMetadataFieldSource()
+{
+    return g_metadataSource.load();
+}
+
 void GetFieldName(int fieldId, const IFieldDocument* doc, CString& out)
 {
-    if (fieldId < 0)
-        return; // the metadata field names belong to the image-file layer
+    if (fieldId < 0) {
+        const MetadataFieldSource* source = GetMetadataFieldSource();
+        if (source && source->fieldName)
+            source->fieldName(MetaFieldIndex(fieldId), out);
+        return;
+    }
     if (fieldId >= 48) {
         out.Empty();
         if (doc && fieldId - 48 < doc->GetCustomFieldNames().GetSize())
@@ -346,8 +382,18 @@ void FieldMaskSet::GetDefaultFieldList(
         if (!((leftOut >> id) & 1))
             out.Add(static_cast<DWORD>(id));
     }
-    if (u == kExif)
-        return; // the metadata groups of the EXIF level come from the image-file layer
+    if (u == kExif) {
+        const MetadataFieldSource* source = GetMetadataFieldSource();
+        const DWORD group = GroupOfExifLevel(m_showExif[kExif]);
+        if (!source || !source->listGroup || !group)
+            return;
+        std::vector<std::pair<int, CString>> fields;
+        source->listGroup(group, fields);
+        for (const auto& field : fields)
+            if (field.first >= 0) // hidden rows have no field of their own
+                out.Add(static_cast<DWORD>(MetaFieldIndex(field.first)));
+        return;
+    }
     if (doc && doc->IsAlbumDocument()) {
         const INT_PTR n = doc->GetCustomFieldNames().GetSize();
         for (INT_PTR i = 0; i < n; ++i)

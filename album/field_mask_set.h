@@ -24,6 +24,9 @@
 #include "album/field_document.h"
 #include "platform/afx/collections.h"
 
+#include <utility>
+#include <vector>
+
 using FieldId = int;
 
 // Metadata field id <-> tag index (the rule is its own inverse).
@@ -121,3 +124,15 @@ private:
 // The field name: metadata names come from the image-file layer; custom fields from the
 // document; built-in names from the string table. out is left unchanged otherwise.
 void GetFieldName(int fieldId, const IFieldDocument* doc, CString& out);
+
+// What the image-file layer, which sits above this one, lends the field catalogue: the
+// metadata fields of a format's group and the name of one metadata field. Without it metadata
+// fields have no names and the Exif use's default list is empty.
+struct MetadataFieldSource {
+    // Appends the group's fields as {metadata id, name}.
+    void (*listGroup)(DWORD format, std::vector<std::pair<int, CString>>& out);
+    void (*fieldName)(int metadataId, CString& out);
+};
+// Installs the source (null removes it); the caller keeps it alive.
+void SetMetadataFieldSource(const MetadataFieldSource* source);
+const MetadataFieldSource* GetMetadataFieldSource();

@@ -16,8 +16,6 @@
 
 namespace {
 
-const MetadataFieldSource* g_metadataSource = nullptr;
-
 constexpr UINT kHelpContext = 4000;
 // The subsets the combo offers, in combo order.
 const LPCTSTR kSubsetNames[] = { "JPEG/GIF subset", "TIFF subset", "Exif subset" };
@@ -69,24 +67,15 @@ BOOL IsMetadataField(int field)
     return field < -1;
 }
 
-// Item and custom field names come from the catalogue, metadata names from the EXIF table.
+// Every field's name comes from the catalogue (metadata names through the image-file layer).
 CString FieldName(int field, const IFieldDocument* document)
 {
     CString name;
-    if (IsMetadataField(field)) {
-        if (g_metadataSource && g_metadataSource->fieldName)
-            g_metadataSource->fieldName(MetaFieldIndex(field), name);
-    } else
-        GetFieldName(field, document, name);
+    GetFieldName(field, document, name);
     return name;
 }
 
 } // namespace
-
-void SetMetadataFieldSource(const MetadataFieldSource* source)
-{
-    g_metadataSource = source;
-}
 
 DWORD ExifSubsetFormat(int subset)
 {
@@ -98,10 +87,11 @@ std::vector<int> ExifSubsetFields(int subset)
 {
     std::vector<int> fields;
     const DWORD format = ExifSubsetFormat(subset);
-    if (!format || !g_metadataSource || !g_metadataSource->listGroup)
+    const MetadataFieldSource* source = GetMetadataFieldSource();
+    if (!format || !source || !source->listGroup)
         return fields;
     std::vector<std::pair<int, CString>> group;
-    g_metadataSource->listGroup(format, group);
+    source->listGroup(format, group);
     for (const auto& [id, name] : group)
         if (id >= 0 && !name.IsEmpty())
             fields.push_back(MetaFieldIndex(id)); // the rule is its own inverse

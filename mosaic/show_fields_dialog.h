@@ -12,17 +12,6 @@
 #include <utility>
 #include <vector>
 
-// What the image-file layer, which sits above the views, lends the field choice: the metadata
-// fields of a format's group and the name of one metadata field. Without it no metadata field
-// is offered and metadata entries have no names.
-struct MetadataFieldSource {
-    // Appends the group's fields as {metadata id, name}.
-    void (*listGroup)(DWORD format, std::vector<std::pair<int, CString>>& out);
-    void (*fieldName)(int metadataId, CString& out);
-};
-// Installs the source (null removes it); the caller keeps it alive.
-void SetMetadataFieldSource(const MetadataFieldSource* source);
-
 // The imaging-kit format whose metadata group defines subset 0 (JPEG/GIF), 1 (TIFF) or 2
 // (Exif); 0 for another index.
 DWORD ExifSubsetFormat(int subset);

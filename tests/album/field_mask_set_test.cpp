@@ -262,3 +262,51 @@ TEST(FieldMaskSet, RegistryMasksBefore0x10002GainASecondElement)
     ASSERT_EQ(show.GetSize(), 2);
     EXPECT_EQ(show[1], 0x345u);
 }
+
+TEST(FieldMaskSet, MetadataFieldsComeFromTheImageFileLayer)
+{
+    static std::vector<DWORD> askedGroups;
+    static const MetadataFieldSource source = {
+        [](DWORD format, std::vector<std::pair<int, CString>>& out) {
+            askedGroups.push_back(format);
+            out.emplace_back(5, "Make");
+            out.emplace_back(-1, "a hidden row");
+            out.emplace_back(7, "Model");
+        },
+        [](int metadataId, CString& out) { out = metadataId == 5 ? "Make" : "Other"; },
+    };
+    FieldMaskSet set(0);
+    CDWordArray list;
+    CString name = "kept";
+
+    // Before the image-file layer starts, metadata fields are nameless and the Exif list empty.
+    set.GetFieldList(kUseExif, list, nullptr);
+    EXPECT_EQ(list.GetSize(), 0);
+    GetFieldName(MetaFieldIndex(5), nullptr, name);
+    EXPECT_EQ(name, "kept");
+
+    SetMetadataFieldSource(&source);
+    set.GetFieldList(kUseExif, list, nullptr);
+    EXPECT_EQ(Ids(list),
+        (std::vector<DWORD> {
+            static_cast<DWORD>(MetaFieldIndex(5)), static_cast<DWORD>(MetaFieldIndex(7)) }));
+    GetFieldName(MetaFieldIndex(5), nullptr, name);
+    EXPECT_EQ(name, "Make");
+    EXPECT_EQ(set.FindField("Make", kUseExif, nullptr), MetaFieldIndex(5));
+
+    // The EXIF level chooses the group: 1 the JPEG/GIF comments, 2 TIFF's, 3 everything; 0
+    // shows none.
+    const struct {
+        DWORD level;
+        DWORD group;
+    } levels[] = { { 1, 10 }, { 2, 3 }, { 3, 96 }, { 0, 0 } };
+    for (const auto& c : levels) {
+        askedGroups.clear();
+        set.SetShowExif(kUseExif, c.level);
+        set.GetDefaultFieldList(kUseExif, list, nullptr);
+        EXPECT_EQ(askedGroups, c.group ? std::vector<DWORD> { c.group } : std::vector<DWORD> {})
+            << c.level;
+        EXPECT_EQ(list.GetSize(), c.group ? 2 : 0) << c.level;
+    }
+    SetMetadataFieldSource(nullptr);
+}

@@ -33,6 +33,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 
 namespace automation = glimmora::automation;
@@ -588,6 +589,48 @@ TEST_F(DataWindowTest, TheTabShownLastIsRememberedPerKindOfRecord)
     Open(picture, "");
     EXPECT_EQ(m_view->GetCurrentTab(), 1);
     EXPECT_EQ(m_view->GetCurrentPage(), m_view->GetPageOfTab(1));
+}
+
+TEST_F(DataWindowTest, TheExifTabListsTheCamerasFields)
+{
+    const std::string picture = HomePath("pics/camera.jpg");
+    std::filesystem::create_directories(HomePath("pics"));
+    {
+        KitBitmap bitmap {};
+        ASSERT_EQ(KitCreateBitmap(&bitmap, KIT_MEMORY_CONVENTIONAL, 32, 32, 24, KIT_ORDER_BGR,
+                      nullptr, KIT_VIEW_TOP_LEFT),
+            KIT_SUCCESS);
+        KitFillBitmap(&bitmap, RGB(90, 120, 40));
+        ASSERT_EQ(
+            KitSaveFile(picture.c_str(), &bitmap, KIT_FMT_JFIF, 24, 0, 0, nullptr), KIT_SUCCESS);
+        KitFreeBitmap(&bitmap);
+    }
+    const std::string tag
+        = "exiftool -q -overwrite_original -Make=Testmaker -Model=Box '" + picture + "'";
+    ASSERT_EQ(std::system(tag.c_str()), 0);
+
+    Open(picture, ""); // a folder record: All and Exif
+    ASSERT_EQ(m_view->GetTabCount(), 2);
+    m_view->SelectTab(1);
+    CDataEntryPage* page = m_view->GetPageOfTab(1);
+    ASSERT_NE(page, nullptr);
+    HWND list = ::FindWindowEx(page->m_hWnd, nullptr, "SysListView32", nullptr);
+    ASSERT_NE(list, nullptr);
+    std::map<std::string, std::string> shown;
+    const int rows = static_cast<int>(::SendMessage(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int row = 0; row < rows; ++row) {
+        char text[2][256] = {};
+        for (int column = 0; column < 2; ++column) {
+            LVITEM item {};
+            item.iSubItem = column;
+            item.pszText = text[column];
+            item.cchTextMax = sizeof text[column];
+            ::SendMessage(list, LVM_GETITEMTEXT, row, reinterpret_cast<LPARAM>(&item));
+        }
+        shown[text[0]] = text[1];
+    }
+    EXPECT_EQ(shown["Make"], "Testmaker");
+    EXPECT_EQ(shown["Model"], "Box");
 }
 
 TEST_F(DataWindowTest, ChangesMadeElsewhereReachTheForm)
