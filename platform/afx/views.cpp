@@ -5,6 +5,7 @@
 
 #include "platform/afx/dialog.h"
 #include "platform/afx/document.h"
+#include "platform/afx/frame_wnd.h"
 #include "platform/afx/win_thread.h"
 #include "platform/win32/gdi/gdi.h"
 
@@ -225,6 +226,17 @@ BOOL CFormView::Create(
     if (dwStyle & WS_VISIBLE)
         ShowWindow(SW_SHOWNA);
     return TRUE;
+}
+
+BOOL CFormView::PreTranslateMessage(MSG* pMsg)
+{
+    if (!pMsg || pMsg->message < WM_KEYFIRST || pMsg->message > WM_KEYLAST || !m_hWnd)
+        return FALSE;
+    // The dialog keys take every key they are given, so the frames' accelerators go first.
+    for (CFrameWnd* frame = GetParentFrame(); frame; frame = frame->GetParentFrame())
+        if (frame->PreTranslateMessage(pMsg))
+            return TRUE;
+    return ::IsDialogMessage(m_hWnd, pMsg);
 }
 
 void CFormView::OnInitialUpdate()

@@ -64,6 +64,9 @@ public:
     // Fills the controls (UpdateData(FALSE)).
     void OnInitialUpdate() override;
     void OnDraw(HDC hDC) override;
+    // Keys in the form: the frames' accelerators first, then the dialog keys (Tab, arrows,
+    // mnemonics, Enter, Esc) over the form's controls and those of the pages it holds.
+    BOOL PreTranslateMessage(MSG* pMsg) override;
 
     UINT m_nIDTemplate = 0;
     LPCDLGTEMPLATE m_lpTemplate = nullptr;

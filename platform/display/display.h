@@ -39,6 +39,9 @@ constexpr unsigned kStateMinimized = 0x1;
 constexpr unsigned kStateMaximized = 0x2;
 constexpr unsigned kStateFullScreen = 0x4; // covers its monitor, nothing of the desktop around it
 constexpr unsigned kStateTopMost = 0x8; // kept above the windows that are not
+// Holds its owner's input (a modal dialog): kept above its owner, and given the focus when
+// the owner is.
+constexpr unsigned kStateModal = 0x10;
 
 // A monitor in screen coordinates ([left, right) x [top, bottom)), and its work area: the part
 // the desktop's panels leave to windows.
@@ -142,6 +145,10 @@ public:
     virtual void WindowKind(std::uint32_t /*windowId*/, bool /*framed*/, std::uint32_t /*ownerId*/)
     {
     }
+    // The window floats over the others for a moment and never takes the focus (a pop-up
+    // menu, a drop-down list): the display shows it where it is put, above everything, and
+    // leaves it out of the window manager's hands. Told before WindowShown.
+    virtual void WindowFloats(std::uint32_t /*windowId*/, bool /*floats*/) { }
     // A hot key (MOD_* modifiers and a virtual key) was registered or given up: the display
     // reports its presses through keyPressed wherever the focus is.
     virtual void HotKeyChanged(unsigned /*modifiers*/, unsigned /*virtualKey*/, bool /*registered*/)

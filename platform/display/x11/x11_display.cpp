@@ -87,6 +87,7 @@ struct Command {
         Changed,
         Title,
         Role,
+        Float, // visible: whether the window floats
         HotKey,
         Activate,
         State,
@@ -175,6 +176,7 @@ struct XWin {
     bool titleKnown = false;
     std::vector<IconImage> icon;
     bool framed = true;
+    bool floats = false; // override-redirect: no window manager frames, places or focuses it
     std::uint32_t owner = 0;
     XIC xic = nullptr;
     bool dirty = false;
@@ -333,6 +335,7 @@ public:
         m_netStateMaxHorz = XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
         m_netStateFullScreen = XInternAtom(dpy, "_NET_WM_STATE_FULLSCREEN", False);
         m_netStateAbove = XInternAtom(dpy, "_NET_WM_STATE_ABOVE", False);
+        m_netStateModal = XInternAtom(dpy, "_NET_WM_STATE_MODAL", False);
         m_netStateHidden = XInternAtom(dpy, "_NET_WM_STATE_HIDDEN", False);
         m_wmState = XInternAtom(dpy, "WM_STATE", False);
         m_netWorkArea = XInternAtom(dpy, "_NET_WORKAREA", False);
@@ -591,6 +594,15 @@ public:
         Post(std::move(c));
     }
 
+    void WindowFloats(std::uint32_t windowId, bool floats) override
+    {
+        Command c;
+        c.kind = Command::Kind::Float;
+        c.windowId = windowId;
+        c.visible = floats;
+        Post(std::move(c));
+    }
+
     void WindowActivated(std::uint32_t windowId) override
     {
         Command c;
@@ -729,6 +741,19 @@ private:
                 SetKind(w);
             break;
         }
+        case Command::Kind::Float: {
+            XWin& w = m_windows[c.windowId];
+            if (w.floats == c.visible)
+                break;
+            w.floats = c.visible;
+            // The server takes the change only while the window is off the screen.
+            if (w.xid && !w.mapped) {
+                XSetWindowAttributes a {};
+                a.override_redirect = w.floats ? True : False;
+                XChangeWindowAttributes(m_dpy, w.xid, CWOverrideRedirect, &a);
+            }
+            break;
+        }
         case Command::Kind::Activate:
             Activate(c.windowId);
             break;
@@ -839,9 +864,10 @@ private:
         a.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask
             | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | FocusChangeMask
             | PropertyChangeMask | EnterWindowMask;
+        a.override_redirect = w.floats ? True : False;
         w.xid = XCreateWindow(m_dpy, m_root, g.x, g.y, static_cast<unsigned>(g.width),
             static_cast<unsigned>(g.height), 0, CopyFromParent, InputOutput, CopyFromParent,
-            CWBackPixmap | CWBitGravity | CWEventMask, &a);
+            CWBackPixmap | CWBitGravity | CWEventMask | CWOverrideRedirect, &a);
         w.geometry = g;
         m_byXid[w.xid] = windowId;
 
@@ -894,7 +920,7 @@ private:
     {
         auto it = m_windows.find(windowId);
         if (it == m_windows.end() || !it->second.xid || !it->second.mapped
-            || it->second.xid == m_focused)
+            || it->second.xid == m_focused || it->second.floats)
             return; // the focus coming in is what made the window layer activate it
         ::Window xid = it->second.xid;
         if (HasWindowManager()) {
@@ -942,6 +968,8 @@ private:
             atoms.push_back(m_netStateFullScreen);
         if (state & kStateTopMost)
             atoms.push_back(m_netStateAbove);
+        if (state & kStateModal)
+            atoms.push_back(m_netStateModal);
         if (state & kStateMinimized)
             atoms.push_back(m_netStateHidden);
         return atoms;
@@ -996,6 +1024,8 @@ private:
                 SendNetState(w, next & kStateFullScreen, m_netStateFullScreen, 0);
             if (changed & kStateTopMost)
                 SendNetState(w, next & kStateTopMost, m_netStateAbove, 0);
+            if (changed & kStateModal)
+                SendNetState(w, next & kStateModal, m_netStateModal, 0);
         }
         if ((changed & kStateTopMost) && (next & kStateTopMost) && !managed && w.mapped)
             XRaiseWindow(m_dpy, w.xid);
@@ -2311,6 +2341,7 @@ private:
     Atom m_netStateMaxHorz = 0;
     Atom m_netStateFullScreen = 0;
     Atom m_netStateAbove = 0;
+    Atom m_netStateModal = 0;
     Atom m_netStateHidden = 0;
     Atom m_wmState = 0;
     Atom m_netWorkArea = 0;

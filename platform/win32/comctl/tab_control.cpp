@@ -103,6 +103,13 @@ public:
             return reinterpret_cast<LRESULT>(m_images);
         case WM_GETDLGCODE:
             return DLGC_WANTARROWS;
+        case WM_NCHITTEST: {
+            // Only the tabs are the control's: its pages lie over the display area below it
+            // in the order, and the mouse goes through to them.
+            POINT p { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) };
+            ScreenToClient(m_hwnd, &p);
+            return HitTest(p) < 0 ? HTTRANSPARENT : HTCLIENT;
+        }
         case WM_LBUTTONDOWN: {
             int i = HitTest(POINT { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) });
             if (!(style() & TCS_FOCUSNEVER))

@@ -651,7 +651,7 @@ bool ChooseMenuPath(HWND window, const std::vector<std::string>& path)
     return true;
 }
 
-UINT AnswerShownPopupMenu(HMENU menu, HWND popup)
+UINT AnswerShownPopupMenu(HMENU menu, HWND popup, bool personPresent)
 {
     MenuState::Entry entry;
     {
@@ -665,6 +665,8 @@ UINT AnswerShownPopupMenu(HMENU menu, HWND popup)
         entry.input(popup);
         return kMenuKeepTracking;
     }
+    if (!entry.pick && personPresent)
+        return kMenuKeepTracking;
     if (!entry.pick) {
         std::fprintf(stderr, "[pop-up menu] %d items -> dismissed (headless default)\n",
             GetMenuItemCount(menu));

@@ -197,8 +197,10 @@ void ChooseNextPopupItem(std::vector<std::string> path);
 std::vector<std::string> PopupMenuItems(HWND popup);
 // Used by the menu loop: what the next responder does with the shown pop-up. A choice
 // responder's command (0: dismissed); kMenuKeepTracking when the loop is to read input.
+// With none queued: where a person sees the menu (personPresent) the loop waits for them
+// (kMenuKeepTracking); else the menu is dismissed and that is reported on stderr.
 constexpr UINT kMenuKeepTracking = 0xFFFFFFFFu;
-UINT AnswerShownPopupMenu(HMENU menu, HWND popup);
+UINT AnswerShownPopupMenu(HMENU menu, HWND popup, bool personPresent = false);
 // Chooses a command from a window's menu bar as a click would: WM_INITMENU with the bar,
 // WM_INITMENUPOPUP with the pop-up that holds the command (so the window can update it),
 // then, if the item is there and enabled, WM_COMMAND posted. False otherwise.

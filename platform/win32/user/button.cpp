@@ -329,6 +329,12 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_GETDLGCODE:
         return DlgCodeOf(type);
+    case WM_NCHITTEST:
+        // A group box frames other controls, which lie under it in the order: the mouse
+        // goes through it to them.
+        if (type == BS_GROUPBOX)
+            return HTTRANSPARENT;
+        return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_ERASEBKGND:
         return 1; // painted whole in WM_PAINT
     case WM_PAINT:

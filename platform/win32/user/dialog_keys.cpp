@@ -74,6 +74,27 @@ HWND ChildOf(HWND dialog, HWND hwnd)
     return hwnd;
 }
 
+bool IsDialogClass(HWND hwnd)
+{
+    char cls[16] {};
+    GetClassName(hwnd, cls, sizeof cls);
+    return strcmp(cls, WC_DIALOG) == 0;
+}
+
+// The dialog whose keyboard interface dialog's controls belong to: dialog itself, or the
+// dialog a DS_CONTROL child dialog lies in (and so on outwards).
+HWND OuterDialog(HWND dialog)
+{
+    for (int depth = 0; depth < 8; ++depth) {
+        const LONG style = GetWindowLong(dialog, GWL_STYLE);
+        HWND parent = GetParent(dialog);
+        if (!(style & WS_CHILD) || !(style & DS_CONTROL) || !parent || !IsDialogClass(parent))
+            break;
+        dialog = parent;
+    }
+    return dialog;
+}
+
 UINT DlgCode(HWND hwnd, const MSG* msg)
 {
     return static_cast<UINT>(
@@ -207,6 +228,9 @@ BOOL IsDialogMessage(HWND hDlg, LPMSG lpMsg)
 {
     if (!lpMsg || !hDlg || (lpMsg->hwnd != hDlg && !IsChild(hDlg, lpMsg->hwnd)))
         return FALSE;
+    // A page (a child dialog made with DS_CONTROL) inside another dialog is part of that
+    // dialog's keyboard interface: Tab goes on from the page's controls to the others.
+    hDlg = OuterDialog(hDlg);
     const MSG& msg = *lpMsg;
     HWND target = msg.hwnd;
     UINT code = 0;

@@ -69,23 +69,39 @@ HWND KeyTarget(HWND root)
 }
 
 // The window the mouse at a point of root's client area is over (the capture, if the thread
-// has one), with the point made that window's client point. Hidden and disabled children
-// leave the point to their parent. Null when the window under the point is disabled.
+// has one), with the point made that window's client point. Hidden children, and those that
+// let the mouse through (WM_NCHITTEST answered HTTRANSPARENT: group boxes, tab controls
+// away from their tabs), leave the point to the windows below them; disabled ones to their
+// parent. Null when the window under the point is disabled, or root is (a modal dialog of
+// its runs: input to its owner is refused).
 HWND MouseTarget(HWND root, POINT* p)
 {
     if (HWND capture = GetCapture()) {
         MapWindowPoints(root, capture, p, 1);
         return capture;
     }
+    if (!IsWindowEnabled(root))
+        return nullptr;
     HWND found = root;
     for (;;) {
-        HWND child = ChildWindowFromPoint(found, *p);
-        if (!child || child == found || !IsWindowVisible(child) || !IsWindowEnabled(child))
+        HWND child = ChildUnderMouse(found, *p);
+        if (!child || !IsWindowEnabled(child))
             break;
         MapWindowPoints(found, child, p, 1);
         found = child;
     }
     return IsWindowEnabled(found) ? found : nullptr;
+}
+
+// Where input reported to a disabled root goes: a modal dialog runs over it (the window
+// its thread made active), which the screen's focus may not have reached yet. Null when
+// there is none.
+HWND ModalOver(HWND root)
+{
+    if (IsWindowEnabled(root))
+        return nullptr;
+    HWND active = GetActiveWindow();
+    return active && active != root && IsWindowEnabled(active) ? active : nullptr;
 }
 
 // The last button press of this thread, to tell double clicks.
@@ -112,7 +128,9 @@ void DeliverButton(HWND root, WPARAM wParam, LPARAM lParam)
     POINT p = UnpackPoint(lParam);
     POINT screen = p;
     LRESULT hit = HTNOWHERE;
-    if (!SurfaceToClient(root, &p, &hit, &screen) && !GetCapture()) {
+    const bool client = SurfaceToClient(root, &p, &hit, &screen);
+    SetCursorPos(screen.x, screen.y); // where GetCursorPos finds the mouse (a menu opens there)
+    if (!client && !GetCapture()) {
         // On the frame: the non-client button messages, with the part and the screen point.
         static constexpr UINT kNcDown[] = { WM_NCLBUTTONDOWN, WM_NCRBUTTONDOWN, WM_NCMBUTTONDOWN };
         static constexpr UINT kNcUp[] = { WM_NCLBUTTONUP, WM_NCRBUTTONUP, WM_NCMBUTTONUP };
@@ -146,6 +164,11 @@ void DeliverFocus(HWND root, bool gained)
     // The focus a window had when the screen's focus left it comes back with the screen's.
     static thread_local std::map<HWND, HWND> t_lastFocus;
     if (gained) {
+        // The screen's focus came to an owner under a modal dialog: the dialog takes it.
+        if (HWND over = ModalOver(root)) {
+            SetForegroundWindow(over);
+            return;
+        }
         SetForegroundWindow(root);
         HWND focus = GetFocus();
         if (focus && GetAncestor(focus, GA_ROOT) == root)
@@ -331,24 +354,37 @@ LRESULT DispatchDisplayReport(const MSG& msg)
         LPARAM lp = 1 | (static_cast<LPARAM>(scan & 0xFF) << 16) | ((scan & 0x100) ? (1 << 24) : 0)
             | (1 << 25) | (alt ? (1 << 29) : 0) | ((repeat || !down) ? (1 << 30) : 0)
             | (!down ? (static_cast<LPARAM>(1) << 31) : 0);
-        PostMessage(KeyTarget(root), message, vk, lp);
+        // Keys for an owner under a modal dialog belong to the dialog; else to nobody.
+        HWND over = ModalOver(root);
+        if (over || IsWindowEnabled(root))
+            PostMessage(KeyTarget(over ? over : root), message, vk, lp);
         break;
     }
     case kReportChar: {
         bool alt = (w >> 8) & 1;
         bool system = alt && !(GetKeyState(VK_CONTROL) & 0x8000);
-        PostMessage(KeyTarget(root), system ? WM_SYSCHAR : WM_CHAR, static_cast<WPARAM>(msg.lParam),
-            1 | (1 << 25));
+        HWND over = ModalOver(root);
+        if (over || IsWindowEnabled(root))
+            PostMessage(KeyTarget(over ? over : root), system ? WM_SYSCHAR : WM_CHAR,
+                static_cast<WPARAM>(msg.lParam), 1 | (1 << 25));
         break;
     }
     case kReportButton:
+        if (!IsWindowEnabled(root) && !GetCapture()) {
+            // A press on an owner under a modal dialog brings the dialog to the front.
+            if (HWND over = ModalOver(root); over && ((msg.wParam >> 10) & 1))
+                SetForegroundWindow(over);
+            break;
+        }
         DeliverButton(root, msg.wParam, msg.lParam);
         break;
     case kReportMove: {
         POINT p = UnpackPoint(msg.lParam);
         POINT screen {};
         LRESULT hit = HTNOWHERE;
-        if (!SurfaceToClient(root, &p, &hit, &screen) && !GetCapture()) {
+        const bool client = SurfaceToClient(root, &p, &hit, &screen);
+        SetCursorPos(screen.x, screen.y);
+        if (!client && !GetCapture()) {
             SendMessage(root, WM_SETCURSOR, reinterpret_cast<WPARAM>(root),
                 MAKELPARAM(static_cast<WORD>(hit), WM_MOUSEMOVE));
             PostMessage(

@@ -4,8 +4,14 @@
 // draws a menu's items in the plain flat style, and the modal menu loop TrackPopupMenu runs
 // while one is shown. The loop reads the thread's queue itself: keys move and choose,
 // mouse messages reach the pop-ups, and a press elsewhere dismisses. Nested sub-menus open
-// to the right of their item. On the headless display a loop with nothing left to read ends
-// as dismissed, so nothing waits for a person who is not there.
+// to the right of their item. Where a person sees the screen a menu nobody scripted waits
+// for them; on the headless display a loop with nothing left to read ends as dismissed, so
+// nothing waits for a person who is not there.
+//
+// The mouse is followed by its screen point, not by the window the display reported it to:
+// while a button is held the display keeps reporting to the window it was pressed in (the
+// menu bar's, or the one right-clicked), so a press on "File" dragged down to an item and
+// released there chooses it.
 #include "platform/win32/user/internal/controls_internal.h"
 #include "platform/win32/user/internal/user_internal.h"
 
@@ -58,6 +64,13 @@ struct Tracker {
     int barMove = 0;
     bool toBar = false;
     bool systemMenu = false; // the window menu: WM_INITMENUPOPUP says so
+    int barIndex = -1; // the bar item whose pop-up this is (fromBar only)
+    // A button released over an item chooses it only once the mouse has been in the menu:
+    // moved there from where the menu opened, or pressed there. The release that ends the
+    // press opening a context menu lands on the menu's first item, and must not choose it.
+    bool armed = false;
+    POINT openedAt {}; // the cursor's screen point when the pop-up opened
+    HWND focusRoot = nullptr; // the top-level window that had the focus when the loop began
 };
 
 thread_local Tracker* t_tracker = nullptr;
@@ -451,6 +464,73 @@ bool IsButtonDown(UINT message)
         || message == WM_NCLBUTTONDOWN || message == WM_NCRBUTTONDOWN;
 }
 
+bool IsMouse(UINT message)
+{
+    return (message >= WM_MOUSEMOVE && message <= WM_MBUTTONDBLCLK)
+        || (message >= WM_NCMOUSEMOVE && message <= WM_NCMBUTTONDBLCLK);
+}
+
+// The client message for a mouse message (the non-client ones carry screen points).
+UINT ClientMouseMessage(UINT message)
+{
+    return message >= WM_NCMOUSEMOVE && message <= WM_NCMBUTTONDBLCLK
+        ? message - WM_NCMOUSEMOVE + WM_MOUSEMOVE
+        : message;
+}
+
+POINT ScreenPointOf(const MSG& msg)
+{
+    POINT p { static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam)) };
+    if (msg.message < WM_NCMOUSEMOVE || msg.message > WM_NCMBUTTONDBLCLK)
+        ClientToScreen(msg.hwnd, &p);
+    return p;
+}
+
+// The deepest open pop-up under a screen point, or null.
+HWND PopupAt(const Tracker& t, POINT screen)
+{
+    for (auto it = t.levels.rbegin(); it != t.levels.rend(); ++it) {
+        RECT r {};
+        if (it->popup && GetWindowRect(it->popup, &r) && PtInRect(&r, screen))
+            return it->popup;
+    }
+    return nullptr;
+}
+
+// A mouse message the display reported to a window of ours that is not the pop-up under
+// the mouse (a held button keeps reporting to where it was pressed): handled as the menu
+// would. True when it was the menu's.
+bool FollowMouse(Tracker& t, const MSG& msg)
+{
+    if (!IsMouse(msg.message) || LevelOf(msg.hwnd))
+        return false;
+    const POINT screen = ScreenPointOf(msg);
+    if (HWND popup = PopupAt(t, screen)) {
+        POINT p = screen;
+        ScreenToClient(popup, &p);
+        SendMessage(popup, ClientMouseMessage(msg.message), msg.wParam, MAKELPARAM(p.x, p.y));
+        return true;
+    }
+    // Over another item of the bar the menu came from, that item's menu opens instead.
+    const int barItem = t.fromBar ? MenuBarItemAt(t.owner, screen) : -1;
+    const UINT message = ClientMouseMessage(msg.message);
+    if (barItem >= 0 && barItem != t.barIndex
+        && (message == WM_MOUSEMOVE || IsButtonDown(message))) {
+        t.barMove = barItem - t.barIndex;
+        t.done = true;
+        return true;
+    }
+    if (IsButtonDown(msg.message))
+        t.done = true; // a press outside the menu dismisses it (on its bar item too)
+    return true; // the menu has the mouse while it is open, as a capture would
+}
+
+HWND FocusRoot()
+{
+    HWND focus = GetFocus();
+    return focus ? GetAncestor(focus, GA_ROOT) : nullptr;
+}
+
 void RunLoop(Tracker& t)
 {
     const bool headless = std::strcmp(DisplayName(), "headless") == 0;
@@ -478,11 +558,12 @@ void RunLoop(Tracker& t)
             HandleKey(t, msg);
             continue;
         }
-        if (IsButtonDown(msg.message) && !LevelOf(msg.hwnd)) {
-            t.done = true; // a press outside the menu dismisses it
+        if (FollowMouse(t, msg))
             continue;
-        }
         DispatchMessage(&msg);
+        // The screen's focus gone to another program (or window) takes the menu with it.
+        if (t.focusRoot && FocusRoot() != t.focusRoot)
+            t.done = true;
     }
 }
 
@@ -499,18 +580,29 @@ LRESULT CALLBACK PopupMenuProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_ERASEBKGND:
         return 1;
     case WM_MOUSEMOVE:
-    case WM_LBUTTONUP: {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP: {
         Level* level = LevelOf(hwnd);
         if (!level || !t_tracker)
             return 0;
-        size_t depth = static_cast<size_t>(level - t_tracker->levels.data());
-        int index = ItemAt(*level,
-            POINT { static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)) });
+        Tracker& t = *t_tracker;
+        const POINT p { static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)) };
+        POINT screen = p;
+        ClientToScreen(hwnd, &screen);
+        if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN
+            || (msg == WM_MOUSEMOVE && (screen.x != t.openedAt.x || screen.y != t.openedAt.y)))
+            t.armed = true;
+        size_t depth = static_cast<size_t>(level - t.levels.data());
+        int index = ItemAt(*level, p);
         if (index < 0)
             return 0;
-        Select(*t_tracker, depth, index);
-        if (msg == WM_LBUTTONUP)
-            Activate(*t_tracker, depth, index);
+        Select(t, depth, index);
+        const bool release
+            = msg == WM_LBUTTONUP || (msg == WM_RBUTTONUP && (t.flags & TPM_RIGHTBUTTON));
+        if (release && t.armed)
+            Activate(t, depth, index);
         return 0;
     }
     case WM_MOUSEACTIVATE:
@@ -562,6 +654,9 @@ void RunPopup(Tracker& t, HMENU menu, int x, int y, int position, bool inputFirs
     t.chosen = 0;
     t.barMove = 0;
     t.toBar = false;
+    t.armed = false;
+    GetCursorPos(&t.openedAt);
+    t.focusRoot = FocusRoot();
     t_tracker = &t;
     if (OpenLevel(t, menu, x, y, position)) {
         if (t.fromBar)
@@ -570,7 +665,8 @@ void RunPopup(Tracker& t, HMENU menu, int x, int y, int position, bool inputFirs
         if (inputFirst && PeekMessage(&waiting, nullptr, 0, 0, PM_NOREMOVE)) {
             RunLoop(t);
         } else {
-            UINT answer = glimmora::automation::AnswerShownPopupMenu(menu, t.levels.front().popup);
+            UINT answer = glimmora::automation::AnswerShownPopupMenu(
+                menu, t.levels.front().popup, PersonSeesWindows());
             if (answer == glimmora::automation::kMenuKeepTracking)
                 RunLoop(t);
             else
@@ -662,6 +758,7 @@ void MenuBarLoop(HWND owner, int index, bool open, char key)
                 continue;
             }
             select();
+            t.barIndex = index;
             RunPopup(t, sub, item.left, item.bottom, index, true);
             if (t.chosen) {
                 chosen = t.chosen;

@@ -64,6 +64,13 @@ unsigned ShowStateLocked(const Window& w, bool framed)
         state |= display::kStateMaximized;
     if (w.exStyle & WS_EX_TOPMOST)
         state |= display::kStateTopMost;
+    // An owned window shown while its owner is disabled is a modal dialog (or message box)
+    // of that owner: the window manager keeps it over the owner and hands it the focus.
+    if (w.owner) {
+        auto owner = FindLocked(w.owner);
+        if (owner && !IsEnabledLocked(*owner))
+            state |= display::kStateModal;
+    }
     if (!framed && !(w.style & (WS_MINIMIZE | WS_MAXIMIZE))) {
         display::Monitor m = MonitorOfRect(w.rect);
         if (w.rect.left <= m.left && w.rect.top <= m.top && w.rect.right >= m.right
@@ -85,6 +92,10 @@ void AnnounceLocked(Window& w)
     bool framed = !(w.style & WS_POPUP) || (w.style & WS_CAPTION) == WS_CAPTION;
     display::CurrentDisplay().WindowKind(
         HandleToDword(w.hwnd), framed, w.owner ? HandleToDword(w.owner) : 0);
+    // Pop-up menus and drop-down lists (tool windows without a frame) float over the rest and
+    // leave the focus where it is.
+    display::CurrentDisplay().WindowFloats(
+        HandleToDword(w.hwnd), !framed && (w.exStyle & WS_EX_TOOLWINDOW));
     display::CurrentDisplay().WindowState(HandleToDword(w.hwnd), ShowStateLocked(w, framed));
     display::CurrentDisplay().WindowShown(
         HandleToDword(w.hwnd), w.surface, w.rect.left, w.rect.top, IsVisibleLocked(w));
@@ -562,6 +573,33 @@ HWND ChildWindowFromPoint(HWND hWndParent, POINT Point)
     return hWndParent;
 }
 
+HWND glimmora::user::ChildUnderMouse(HWND parent, POINT p)
+{
+    std::vector<HWND> children;
+    {
+        auto lock = Lock();
+        auto w = FindLocked(parent);
+        if (!w)
+            return nullptr;
+        for (HWND c : w->children) {
+            auto child = FindLocked(c);
+            if (child && IsVisibleLocked(*child) && PtInRect(&child->rect, p))
+                children.push_back(c);
+        }
+    }
+    // Top first; a window of another thread is not asked (its answer would make this one wait).
+    const DWORD self = GetCurrentThreadId();
+    for (HWND c : children) {
+        if (GetWindowThreadProcessId(c, nullptr) != self)
+            return c;
+        POINT screen = p;
+        ClientToScreen(parent, &screen);
+        if (SendMessage(c, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y)) != HTTRANSPARENT)
+            return c;
+    }
+    return nullptr;
+}
+
 HWND WindowFromPoint(POINT Point)
 {
     std::vector<HWND> tops;
@@ -577,8 +615,8 @@ HWND WindowFromPoint(POINT Point)
         for (;;) {
             POINT p = Point;
             ScreenToClient(found, &p);
-            HWND child = ChildWindowFromPoint(found, p);
-            if (!child || child == found || !IsWindowVisible(child))
+            HWND child = glimmora::user::ChildUnderMouse(found, p);
+            if (!child)
                 break;
             found = child;
         }

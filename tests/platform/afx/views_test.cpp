@@ -1,12 +1,14 @@
 // tests/platform/afx/views_test.cpp
 //
 // Scrolling views scrolled by lines, pages, the thumb and to the ends, kept in range as the
-// window grows; form views made from a template with their data exchange; control views that
-// are their controls.
+// window grows; form views made from a template with their data exchange, and the keyboard
+// through a page of theirs on a tab under the application's loop; control views that are
+// their controls.
 #include "platform/afx/dialog.h"
 #include "platform/afx/document.h"
 #include "platform/afx/frame_wnd.h"
 #include "platform/afx/views.h"
+#include "platform/afx/win_thread.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/automation.h"
 
@@ -50,6 +52,56 @@ public:
     }
 };
 IMPLEMENT_DYNCREATE(CTitleForm, CFormView)
+
+// A search form: a tab control with a page (a child dialog) over its display area, placed
+// right after it in the order as a property sheet places its pages, and a button of the form.
+constexpr WORD IDC_PAGE_TABS = 310;
+constexpr WORD IDC_START = 311;
+constexpr WORD IDC_IN_FOLDER = 320;
+constexpr WORD IDC_FOLDERS = 321;
+constexpr WORD IDC_BROWSE = 322;
+const DLGITEMTEMPLATE kTabbedFormItems[] = {
+    { "SysTabControl32", "", IDC_PAGE_TABS, WS_VISIBLE | WS_TABSTOP, 0, 4, 4, 200, 120 },
+    { "Button", "&Start", IDC_START, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 210, 4, 60, 14 },
+};
+const DLGTEMPLATE kTabbedFormTemplate = { WS_CHILD | DS_CONTROL | DS_SETFONT, 0, nullptr, 8, "Sans",
+    0, 0, 280, 130, kTabbedFormItems, 2 };
+const DLGITEMTEMPLATE kWherePageItems[] = {
+    { "Button", "&Folder", IDC_IN_FOLDER, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 6, 6, 60,
+        10 },
+    { "ComboBox", "", IDC_FOLDERS, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN | CBS_AUTOHSCROLL, 0, 6,
+        20, 120, 80 },
+    { "Button", "...", IDC_BROWSE, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 130, 20, 18, 14 },
+};
+const DLGTEMPLATE kWherePageTemplate = { WS_CHILD | DS_CONTROL | DS_SETFONT, 0, nullptr, 8, "Sans",
+    0, 0, 180, 90, kWherePageItems, 3 };
+
+class CTabbedForm : public CFormView {
+    DECLARE_DYNCREATE(CTabbedForm)
+public:
+    CTabbedForm()
+        : CFormView(&kTabbedFormTemplate)
+    {
+    }
+    void OnInitialUpdate() override
+    {
+        CFormView::OnInitialUpdate();
+        HWND tabs = ::GetDlgItem(m_hWnd, IDC_PAGE_TABS);
+        TCITEM item {};
+        item.mask = TCIF_TEXT;
+        item.pszText = const_cast<char*>("Where");
+        ::SendMessage(tabs, TCM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item));
+        m_page.CreateIndirect(&kWherePageTemplate, this);
+        RECT area { 0, 0, 0, 0 };
+        ::GetWindowRect(tabs, &area);
+        ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&area), 2);
+        ::SendMessage(tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+        ::SetWindowPos(m_page.m_hWnd, tabs, area.left, area.top, 0, 0,
+            SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    }
+    CDialog m_page;
+};
+IMPLEMENT_DYNCREATE(CTabbedForm, CFormView)
 
 class CNamesView : public CListView {
     DECLARE_DYNCREATE(CNamesView)
@@ -186,6 +238,68 @@ TEST(Views, FormViewIsMadeFromItsTemplateAndExchangesData)
     automation::SetText(edit, "Autumn");
     EXPECT_TRUE(form->UpdateData(TRUE));
     EXPECT_EQ(form->m_strTitle, "Autumn");
+    frame->DestroyWindow();
+    CWnd::DeleteTempMap();
+}
+
+// What the application's loop does with each message queued: the windows' PreTranslateMessage
+// (from the one it is for outwards), then the window's procedure.
+void PumpAsTheApplication()
+{
+    CWinThread loop;
+    loop.m_bAutoDelete = FALSE;
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (!loop.PreTranslateMessage(&msg)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    }
+}
+
+TEST(Views, TabAndShiftTabWalkThroughAFormsPageAndOutToTheForm)
+{
+    CFrameWnd* frame = MakeFrame(RUNTIME_CLASS(CTabbedForm), 600, 400);
+    ASSERT_NE(frame, nullptr);
+    auto* form = ViewOf<CTabbedForm>(frame);
+    ASSERT_NE(form, nullptr);
+    form->OnInitialUpdate();
+    HWND page = form->m_page.m_hWnd;
+    ASSERT_NE(page, nullptr);
+    HWND combo = GetDlgItem(page, IDC_FOLDERS);
+    // The control that has the focus, or holds it (the combo box's field).
+    auto focused = [&] {
+        HWND focus = GetFocus();
+        return focus && IsChild(combo, focus) ? combo : focus;
+    };
+    ::SetFocus(GetDlgItem(page, IDC_IN_FOLDER));
+    struct Step {
+        const char* what;
+        UINT modifiers;
+        HWND expected;
+    };
+    const Step kSteps[] = {
+        { "into the combo box", 0, combo },
+        { "on to the page's last control", 0, GetDlgItem(page, IDC_BROWSE) },
+        { "out of the page to the form's button", 0, GetDlgItem(form->m_hWnd, IDC_START) },
+        { "round to the tab control", 0, GetDlgItem(form->m_hWnd, IDC_PAGE_TABS) },
+        { "into the page again", 0, GetDlgItem(page, IDC_IN_FOLDER) },
+        { "Shift+Tab back out of the page", MOD_SHIFT, GetDlgItem(form->m_hWnd, IDC_PAGE_TABS) },
+        { "Shift+Tab round to the form's button", MOD_SHIFT, GetDlgItem(form->m_hWnd, IDC_START) },
+        { "Shift+Tab into the page from its end", MOD_SHIFT, GetDlgItem(page, IDC_BROWSE) },
+        { "Shift+Tab back to the combo box", MOD_SHIFT, combo },
+    };
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_TRUE(automation::PressKeys(frame->m_hWnd, step.modifiers, VK_TAB));
+        PumpAsTheApplication();
+        EXPECT_EQ(focused(), step.expected);
+    }
+    // A mnemonic of the page works from the form's button.
+    ::SetFocus(GetDlgItem(form->m_hWnd, IDC_START));
+    automation::PressKeys(frame->m_hWnd, MOD_ALT, 'F');
+    PumpAsTheApplication();
+    EXPECT_EQ(IsDlgButtonChecked(page, IDC_IN_FOLDER), BST_CHECKED);
     frame->DestroyWindow();
     CWnd::DeleteTempMap();
 }

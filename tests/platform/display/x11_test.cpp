@@ -514,6 +514,36 @@ public:
         return true;
     }
 
+    // The first viewable window straight under the root that no window manager would keep
+    // (override-redirect), or 0.
+    ::Window FloatingWindow()
+    {
+        ::Window root = DefaultRootWindow(m_dpy);
+        ::Window parent = 0;
+        ::Window* children = nullptr;
+        unsigned n = 0;
+        ::Window found = 0;
+        if (XQueryTree(m_dpy, root, &root, &parent, &children, &n)) {
+            for (unsigned i = 0; i < n && !found; ++i) {
+                XWindowAttributes a;
+                if (XGetWindowAttributes(m_dpy, children[i], &a) && a.map_state == IsViewable
+                    && a.override_redirect)
+                    found = children[i];
+            }
+            if (children)
+                XFree(children);
+        }
+        return found;
+    }
+
+    ::Window FocusedWindow()
+    {
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(m_dpy, &focus, &revert);
+        return focus;
+    }
+
     // The screen's pixel at a point, as 0x00RRGGBB.
     std::uint32_t ScreenPixel(int x, int y)
     {
@@ -2248,6 +2278,102 @@ TEST_F(X11DisplayTest, NotificationAreaIconsDockInTheTrayAndTakeClicks)
     DestroyWindow(owner);
     XDestroyWindow(dpy, tray);
     XSync(dpy, False);
+}
+
+// A pop-up menu on a real X server floats over the windows (no window manager frames, places
+// or focuses it), leaves the screen's focus with its owner and waits for the person: the
+// mouse moved over an item, then a click, chooses that item.
+TEST_F(X11DisplayTest, APopupMenuWaitsUntilAClickChoosesAnItem)
+{
+    ASSERT_NE(RegisterTestClass("GlimmoraX11MenuOwner", TestProc), 0);
+    HWND owner = CreateWindowEx(0, "GlimmoraX11MenuOwner", "Glimmora X11 menu owner",
+        WS_OVERLAPPEDWINDOW | WS_VISIBLE, 140, 120, 320, 220, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(owner, nullptr);
+    Observer x(Xvfb::Get().Name());
+    ASSERT_NE(x.Dpy(), nullptr);
+    ::Window ownerXid = 0;
+    ASSERT_TRUE(
+        PumpUntil([&] { return (ownerXid = x.FindByTitle("Glimmora X11 menu owner")) != 0; }));
+    ASSERT_EQ(Xdotool({ "windowfocus", "--sync", std::to_string(ownerXid) }), 0);
+    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == owner; }));
+
+    enum : UINT { kOne = 501, kTwo, kThree };
+    HMENU menu = CreatePopupMenu();
+    AppendMenu(menu, MF_STRING, kOne, "One");
+    AppendMenu(menu, MF_STRING, kTwo, "Two");
+    AppendMenu(menu, MF_STRING, kThree, "Three");
+
+    // The person, on a thread of their own while the menu loop runs on this one.
+    struct Seen {
+        bool floated = false;
+        bool focusStayed = false;
+    } seen;
+    std::thread person([&] {
+        Observer watcher(Xvfb::Get().Name());
+        ::Window popup = 0;
+        if (watcher.Dpy())
+            glimmora::test::WaitUntil(
+                [&] { return (popup = watcher.FloatingWindow()) != 0; }, kWait);
+        int px = 0, py = 0, pw = 0, ph = 0;
+        if (!popup || !watcher.Geometry(popup, &px, &py, &pw, &ph)) {
+            PostMessage(owner, WM_KEYDOWN, VK_ESCAPE, 1); // ends the loop: the test fails below
+            return;
+        }
+        seen.floated = true;
+        seen.focusStayed = watcher.FocusedWindow() == ownerXid;
+        // Three rows of equal height inside a one-pixel border and two pixels of margin.
+        const int row = (ph - 2 - 4) / 3;
+        const int y = py + 1 + 2 + row + row / 2;
+        Xdotool({ "mousemove", "--sync", std::to_string(px + pw / 2), std::to_string(y) });
+        Xdotool({ "click", "1" });
+    });
+    const UINT chosen = static_cast<UINT>(
+        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, 160, 150, 0, owner, nullptr));
+    person.join();
+    EXPECT_TRUE(seen.floated) << "no pop-up window came on the screen";
+    EXPECT_TRUE(seen.focusStayed) << "the pop-up took the screen's focus from its owner";
+    EXPECT_EQ(chosen, static_cast<UINT>(kTwo));
+    EXPECT_TRUE(PumpUntil([&] { return x.FloatingWindow() == 0; })) << "the pop-up stayed";
+    DestroyMenu(menu);
+    DestroyWindow(owner);
+}
+
+// A window shown while its owner is disabled (a modal dialog or message box) goes to the
+// window manager as transient for the owner and modal, which keeps it above the owner and
+// hands it the focus when the owner is clicked.
+TEST_F(X11DisplayTest, AModalDialogIsTransientForItsOwnerAndModal)
+{
+    ASSERT_NE(RegisterTestClass("GlimmoraX11ModalOwner", TestProc), 0);
+    HWND owner = CreateWindowEx(0, "GlimmoraX11ModalOwner", "Glimmora X11 modal owner",
+        WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(owner, nullptr);
+    HWND tool = CreateWindowEx(0, "GlimmoraX11ModalOwner", "Glimmora X11 owned tool",
+        WS_POPUP | WS_CAPTION | WS_VISIBLE, 420, 100, 120, 100, owner, nullptr, nullptr, nullptr);
+    EnableWindow(owner, FALSE);
+    HWND dialog = CreateWindowEx(WS_EX_DLGMODALFRAME, "GlimmoraX11ModalOwner",
+        "Glimmora X11 modal dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 150, 150, 200,
+        120, owner, nullptr, nullptr, nullptr);
+    ASSERT_NE(dialog, nullptr);
+    Observer x(Xvfb::Get().Name());
+    ASSERT_NE(x.Dpy(), nullptr);
+    ::Window ownerXid = 0, dialogXid = 0, toolXid = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        ownerXid = x.FindByTitle("Glimmora X11 modal owner");
+        dialogXid = x.FindByTitle("Glimmora X11 modal dialog");
+        toolXid = x.FindByTitle("Glimmora X11 owned tool");
+        return ownerXid && dialogXid && toolXid;
+    }));
+    ::Window transientFor = 0;
+    ASSERT_TRUE(XGetTransientForHint(x.Dpy(), dialogXid, &transientFor));
+    EXPECT_EQ(transientFor, ownerXid);
+    EXPECT_TRUE(PumpUntil([&] { return x.HasNetState(dialogXid, "_NET_WM_STATE_MODAL"); }));
+    EXPECT_FALSE(x.HasNetState(toolXid, "_NET_WM_STATE_MODAL"))
+        << "a window the owner had before it was disabled is no dialog of it";
+    EXPECT_FALSE(x.HasNetState(ownerXid, "_NET_WM_STATE_MODAL"));
+    DestroyWindow(dialog);
+    DestroyWindow(tool);
+    EnableWindow(owner, TRUE);
+    DestroyWindow(owner);
 }
 
 TEST_F(X11DisplayTest, AHotKeyArrivesWhereverTheFocusIs)

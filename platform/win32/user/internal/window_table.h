@@ -121,6 +121,11 @@ std::shared_ptr<Window> RootLocked(const std::shared_ptr<Window>& w);
 POINT OffsetInRootLocked(const Window& w);
 // w's client area size (its rectangle less the non-client insets).
 SIZE ClientSizeLocked(const Window& w);
+// --- Where the mouse is (window_position.cpp) -------------------------------------------------
+// The child of parent the mouse at client point p of parent is over (unlocked): the topmost
+// visible child holding the point that does not answer WM_NCHITTEST with HTTRANSPARENT (a
+// group box, a static without SS_NOTIFY, a tab control away from its tabs); null for none.
+HWND ChildUnderMouse(HWND parent, POINT p);
 // --- Pop-up menus (menu_popup.cpp) ----------------------------------------------------------
 // Shows menu for owner and runs the menu loop (unlocked); the chosen command or 0.
 UINT TrackPopupMenuLoop(HMENU menu, UINT flags, int x, int y, HWND owner);

@@ -3,9 +3,11 @@
 // Property sheets and wizards: the order of the notifications pages get, a page refusing to
 // be left, Apply enabled by changes and refused by a page, Cancel asked first, wizards going
 // on, refusing and jumping, modal sheets answered by automation, the keyboard inside pages
-// and between them, and bad headers and pages refused.
+// and between them, clicks reported by the display reaching the page's controls through the
+// tab control the pages lie over, and bad headers and pages refused.
 #include "tests/platform/win32/comctl/control_host.h"
 
+#include "platform/display/input_sink_store.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/automation.h"
 
@@ -323,6 +325,66 @@ TEST_F(PropSheets, KeyboardReachesThePageControlsAndTurnsPages)
     tab(0, VK_RETURN);
     EXPECT_EQ(Current(), nullptr);
     EXPECT_EQ(SendMessage(sheet, PSM_GETRESULT, 0, 0), 1);
+}
+
+// A left click at a screen point, reported to the top-level window under it as the display
+// reports a person's click.
+void ReportClickAt(HWND root, POINT screen)
+{
+    auto sink = glimmora::display::InstalledInputSink();
+    ASSERT_TRUE(sink->mouseButton);
+    RECT r {};
+    GetWindowRect(root, &r);
+    static std::uint32_t time = 1000;
+    time += 2000; // never a double click
+    const int x = screen.x - r.left;
+    const int y = screen.y - r.top;
+    sink->mouseButton(
+        HandleToDword(root), glimmora::display::MouseButton::Left, true, x, y, 0, time);
+    sink->mouseButton(
+        HandleToDword(root), glimmora::display::MouseButton::Left, false, x, y, 0, time + 50);
+}
+
+POINT CentreOf(const RECT& r)
+{
+    return POINT { (r.left + r.right) / 2, (r.top + r.bottom) / 2 };
+}
+
+// The pages lie over the tab control's display area but below it in the order: a click on a
+// page's control goes through the tab control to it, a click on a tab still turns the page,
+// and a page made later (or one hidden) does not take the clicks of the one shown.
+TEST_F(PropSheets, ClicksReachThePageControlsThroughTheTabControl)
+{
+    auto pages = Pages(2);
+    Modeless(pages);
+    UpdateWindow(sheet);
+    HWND tabs = GetDlgItem(sheet, IDC_TABCONTROL);
+    ASSERT_NE(tabs, nullptr);
+    auto clickControl = [&](HWND control) {
+        RECT r {};
+        GetWindowRect(control, &r);
+        EXPECT_EQ(WindowFromPoint(CentreOf(r)), control);
+        ReportClickAt(sheet, CentreOf(r));
+        Drain();
+    };
+    HWND first = Current();
+    clickControl(GetDlgItem(first, kCheck));
+    EXPECT_EQ(IsDlgButtonChecked(first, kCheck), BST_CHECKED);
+    clickControl(GetDlgItem(first, kEdit));
+    EXPECT_EQ(GetFocus(), GetDlgItem(first, kEdit));
+
+    RECT second {};
+    ASSERT_TRUE(SendMessage(tabs, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second)));
+    MapWindowPoints(tabs, nullptr, reinterpret_cast<POINT*>(&second), 2);
+    ReportClickAt(sheet, CentreOf(second));
+    Drain();
+    ASSERT_EQ(CurrentIndex(), 1) << "a click on a tab turns the page";
+    HWND shown = Current();
+    clickControl(GetDlgItem(shown, kCheck));
+    EXPECT_EQ(IsDlgButtonChecked(shown, kCheck), BST_CHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(first, kCheck), BST_CHECKED) << "the hidden page kept its own";
+    clickControl(GetDlgItem(shown, kCheck));
+    EXPECT_EQ(IsDlgButtonChecked(shown, kCheck), BST_UNCHECKED);
 }
 
 TEST_F(PropSheets, WizardGoesOnRefusesAndJumps)
