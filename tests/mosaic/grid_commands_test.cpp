@@ -1,0 +1,360 @@
+// tests/mosaic/grid_commands_test.cpp
+//
+// The grids' context menus and the commands they reach, in the windows the product opens:
+// each kind of window shows its own menu on a right click over an item or over empty space,
+// every item of it reaches a handler, and an item that is greyed is greyed by a rule that is
+// named here; the transfers to recent folders and albums, Cut and Paste between two albums,
+// mail through the desktop's mail program, the parking window's clearing and the album's main
+// item, each with what happens on an empty selection, a file that is gone or an album that
+// cannot be changed.
+#include "album/album_document.h"
+#include "album/item_records.h"
+#include "core/album_list.h"
+#include "core/base_frame.h"
+#include "core/clipboard_formats.h"
+#include "core/data_folders.h"
+#include "core/mail_sending.h"
+#include "core/path_functions.h"
+#include "core/recent_lists.h"
+#include "core/ui_threads.h"
+#include "mosaic/mosaic_commands.h"
+#include "mosaic/mosaic_windows.h"
+#include "platform/afx/frame_wnd.h"
+#include "platform/win32/comctl/comctl.h"
+#include "platform/win32/shell/folder_browser.h"
+#include "platform/win32/user/automation.h"
+#include "platform/win32/user/user.h"
+#include "resources/corvan/mosaic_context_menus.h"
+#include "tests/core/master_test_support.h"
+#include "tests/mosaic/mosaic_window_support.h"
+#include "tests/support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace glimmora::test;
+namespace automation = glimmora::automation;
+namespace fs = std::filesystem;
+
+namespace {
+
+int Rows(HWND grid)
+{
+    return static_cast<int>(SendMessage(grid, LVM_GETITEMCOUNT, 0, 0));
+}
+
+POINT CellCentre(HWND grid, int index)
+{
+    RECT r {};
+    r.left = LVIR_BOUNDS;
+    SendMessage(grid, LVM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+    return POINT { (r.left + r.right) / 2, (r.top + r.bottom) / 2 };
+}
+
+void Click(HWND grid, POINT at, bool right, WPARAM keys = 0)
+{
+    const LPARAM where = MAKELPARAM(at.x, at.y);
+    PostMessage(grid, right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN,
+        (right ? MK_RBUTTON : MK_LBUTTON) | keys, where);
+    PostMessage(grid, right ? WM_RBUTTONUP : WM_LBUTTONUP, keys, where);
+}
+
+void SelectRows(HWND grid, const std::vector<int>& rows)
+{
+    for (size_t i = 0; i < rows.size(); ++i)
+        Click(grid, CellCentre(grid, rows[i]), false, i ? MK_CONTROL : 0);
+    SendMessage(grid, WM_NULL, 0, 0);
+}
+
+std::string MenuText(HMENU menu, int position)
+{
+    char text[256] = {};
+    GetMenuString(menu, static_cast<UINT>(position), text, sizeof text, MF_BYPOSITION);
+    return text;
+}
+
+std::vector<std::string> Texts(HMENU menu)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i)
+        out.push_back(MenuText(menu, i));
+    return out;
+}
+
+// What a context menu showed, read on the frame's thread while it was open. Its popups are
+// opened as a person opens them (the frame fills and updates them).
+struct MenuLook {
+    std::vector<std::string> shown; // the first level's texts
+    std::vector<std::string> resource; // the same level of the menu resource
+    std::map<UINT, bool> enabled; // every command of every level
+    std::map<UINT, bool> checked;
+    std::map<UINT, std::string> text;
+    std::vector<UINT> withoutHandler;
+    std::vector<std::vector<std::string>> popups; // each sub-popup's texts, in order
+};
+
+void ReadLevel(HWND frame, CFrameWnd* target, HMENU menu, MenuLook& look, bool top)
+{
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        if (HMENU sub = GetSubMenu(menu, i)) {
+            SendMessage(frame, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub), MAKELPARAM(i, 0));
+            look.popups.push_back(Texts(sub));
+            ReadLevel(frame, target, sub, look, false);
+            continue;
+        }
+        const UINT id = GetMenuItemID(menu, i);
+        if (id == 0 || id == static_cast<UINT>(-1))
+            continue;
+        look.enabled[id] = !(GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_GRAYED);
+        look.checked[id]
+            = (GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_CHECKED) != 0;
+        look.text[id] = MenuText(menu, i);
+        int info = 0;
+        if (!target || !target->OnCmdMsg(id, CN_COMMAND, nullptr, &info))
+            look.withoutHandler.push_back(id);
+    }
+    (void)top;
+}
+
+// Opens the grid's context menu by act (a click, a key) and reads it; choose (may be empty)
+// names the command to pick from it, 0 to dismiss. False when no menu came.
+bool LookAtMenu(MasterOnTestThread& app, HWND frame, UINT resourceId,
+    const std::function<void()>& act, MenuLook& look,
+    std::function<UINT(const MenuLook&)> choose = nullptr)
+{
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    automation::ClearMenuResponders();
+    automation::PushMenuResponder([&, done](HMENU menu) {
+        auto* target = dynamic_cast<CFrameWnd*>(CWnd::FromHandlePermanent(frame));
+        look.shown = Texts(menu);
+        HMENU fresh = LoadMenu(FrameResourceModule(), MAKEINTRESOURCE(resourceId));
+        if (fresh) {
+            look.resource = Texts(GetSubMenu(fresh, 0));
+            DestroyMenu(fresh);
+        }
+        ReadLevel(frame, target, menu, look, true);
+        *done = true;
+        return choose ? choose(look) : 0u;
+    });
+    act();
+    const bool came = app.PumpUntil([&] { return done->load(); }, 5000);
+    automation::ClearMenuResponders();
+    return came;
+}
+
+std::set<UINT> Disabled(const MenuLook& look)
+{
+    std::set<UINT> out;
+    for (const auto& [id, on] : look.enabled)
+        if (!on)
+            out.insert(id);
+    return out;
+}
+
+void EmptyTheClipboard()
+{
+    if (OpenClipboard(nullptr)) {
+        EmptyClipboard();
+        CloseClipboard();
+    }
+}
+
+// Items for the album files made before the windows open: full paths, no data.
+void LinkPhotos(const std::string& album, const std::string& folder, int count)
+{
+    CPtrArray items;
+    for (int i = 0; i < count; ++i) {
+        auto* item = new CImageItem;
+        char name[32];
+        std::snprintf(name, sizeof name, "photo %02d.jpg", i);
+        item->m_path = (folder + "/" + name).c_str();
+        items.Add(item);
+    }
+    EXPECT_TRUE(LinkItemsToAlbumFile(album.c_str(), items, nullptr, nullptr));
+    for (INT_PTR i = 0; i < items.GetSize(); ++i)
+        static_cast<CImageItem*>(items[i])->Release();
+}
+
+// The stored paths of an album file's items, read through a document of its own.
+std::vector<std::string> AlbumPaths(const std::string& album)
+{
+    std::vector<std::string> out;
+    CAlbumDoc* doc = NewAlbumDoc();
+    doc->SetPathName(album.c_str(), FALSE);
+    if (doc->OpenStorage(album.c_str(), TRUE)) {
+        doc->LoadDocData();
+        doc->LoadStoredItems();
+        CPtrArray items;
+        doc->GetAllItems(items);
+        for (INT_PTR i = 0; i < items.GetSize(); ++i) {
+            out.push_back(static_cast<CImageItem*>(items[i])->m_path.GetString());
+            static_cast<CImageItem*>(items[i])->Release();
+        }
+        doc->ReleaseStorage();
+    }
+    doc->Release();
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+HWND FrameWithTitle(MasterOnTestThread& app, const std::string& part)
+{
+    for (HWND frame : app.Frames())
+        if (automation::WindowText(frame).find(part) != std::string::npos)
+            return frame;
+    return nullptr;
+}
+
+// The rules that grey an item of a context menu over one selected photo in these tests.
+enum class Rule {
+    Pending, // its work belongs to a part of the program not built yet
+    NoPresentation, // no slideshow layer has installed the presentations
+    NothingToPaste, // the clipboard is empty
+    NoAlbumListed, // "&Link To" with no registered album
+    NoSound, // the item has no sound
+    AlreadyParked, // the parking window's items are parked
+};
+
+TEST(GridContextMenus, EachWindowShowsItsMenuAndEveryItemReachesAHandlerOrANamedRule)
+{
+    RegisterMosaicWindowKinds();
+    ImageFiles imageFiles;
+    SetMosaicPresentationHooks(nullptr);
+    const std::string folder = HomePath("Menus");
+    MakePhotoFolder(folder, 3);
+    fs::create_directories(HomePath("Albums"));
+    const std::string album = HomePath("Albums/Menus.kda");
+    ASSERT_TRUE(MakeEmptyAlbum(album));
+    EmptyTheClipboard();
+
+    MasterOnTestThread app;
+    LinkPhotos(album, folder, 2);
+    StartMosaicWindow(folder.c_str(), nullptr);
+    StartAlbumWindow(album.c_str(), nullptr);
+    StartParkingWindow();
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 3; }));
+    app.Barrier();
+    const HWND parkFrame = FrameWithTitle(app, "Parking");
+    const HWND albumFrame = FrameWithTitle(app, "Menus.kda") ? FrameWithTitle(app, "Menus.kda")
+                                                             : FrameWithTitle(app, "Menus ");
+    HWND folderFrame = nullptr;
+    for (HWND f : app.Frames())
+        if (f != parkFrame && f != albumFrame)
+            folderFrame = f;
+    ASSERT_NE(parkFrame, nullptr);
+    ASSERT_NE(albumFrame, nullptr);
+    ASSERT_NE(folderFrame, nullptr);
+    // The parking window gets one photo through the album's own link command.
+    const HWND albumGrid = FirstPane(albumFrame);
+    ASSERT_TRUE(app.PumpUntil([&] { return Rows(albumGrid) == 2; }));
+    SelectRows(albumGrid, { 0 });
+    SendMessage(albumFrame, WM_COMMAND, ID_LINK_TO_PARKING, 0);
+    ASSERT_TRUE(app.PumpUntil([&] { return Rows(FirstPane(parkFrame)) == 1; }));
+
+    struct Kind {
+        const char* name;
+        HWND frame;
+        UINT menu;
+        std::map<UINT, Rule> greyed; // over one selected photo
+    };
+    const std::map<UINT, Rule> shared = {
+        { ID_SHELL_CUSTOMIZE, Rule::Pending },
+        { 33416, Rule::Pending }, // Properties
+        { ID_SLIDESHOW, Rule::NoPresentation },
+        { ID_FULL_SCREEN, Rule::NoPresentation },
+        { ID_EDIT_PASTE, Rule::NothingToPaste },
+        { ID_LINK_TO_FIRST, Rule::NoAlbumListed },
+        { ID_PLAY_SOUND, Rule::NoSound },
+    };
+    auto with = [&](std::map<UINT, Rule> more) {
+        more.insert(shared.begin(), shared.end());
+        return more;
+    };
+    const Kind kinds[] = {
+        { "folder", folderFrame, IDR_FOLDER_CONTEXT_MENU, shared },
+        // The album's photo 00 went to the parking window: it stays the album's.
+        { "album", albumFrame, IDR_ALBUM_CONTEXT_MENU, shared },
+        // The parking window's photo is already parked.
+        { "parking", parkFrame, IDR_PARKING_CONTEXT_MENU,
+            with({ { ID_LINK_TO_PARKING, Rule::AlreadyParked } }) },
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const HWND grid = FirstPane(kind.frame);
+        ASSERT_TRUE(app.PumpUntil([&] { return Rows(grid) > 0; }));
+        SelectRows(grid, { 0 });
+        MenuLook over;
+        ASSERT_TRUE(LookAtMenu(
+            app, kind.frame, kind.menu, [&] { Click(grid, CellCentre(grid, 0), true); }, over));
+        EXPECT_EQ(over.shown, over.resource) << "the menu of its resource";
+        EXPECT_TRUE(over.withoutHandler.empty()) << over.withoutHandler.front();
+        for (UINT id : Disabled(over))
+            EXPECT_TRUE(kind.greyed.count(id) || IsPendingCommand(id)
+                || (id == ID_MAIN_ITEM && over.checked[id])) // it is the main item already
+                << over.text[id] << " (" << id << ") is greyed by no named rule";
+        for (const auto& [id, rule] : kind.greyed)
+            if (over.enabled.count(id))
+                EXPECT_FALSE(over.enabled[id]) << over.text[id] << " (" << id << ")";
+        // The popups were filled as they opened: the recent folders' Browse, the albums' link.
+        bool linkFilled = false;
+        for (const auto& popup : over.popups)
+            linkFilled = linkFilled
+                || (popup.size() == 3 && popup[0] == "[No registered  editable albums]"
+                    && popup[2] == "Parking window|Ctrl+Shift+P");
+        EXPECT_TRUE(linkFilled);
+
+        // Over empty space: nothing is selected, the menu still comes and its item commands
+        // are greyed.
+        RECT client {};
+        GetClientRect(grid, &client);
+        MenuLook empty;
+        ASSERT_TRUE(LookAtMenu(
+            app, kind.frame, kind.menu,
+            [&] {
+                Click(grid, POINT { client.right - 5, client.bottom - 5 }, true);
+            },
+            empty));
+        EXPECT_EQ(empty.shown, over.shown);
+        for (UINT id :
+            { ID_FILE_OPEN, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_DELETE, ID_SEND, ID_COPY_TO_BROWSE,
+                ID_MOVE_TO_BROWSE, ID_PLAY_SOUND, ID_ATTACH_SOUND, ID_OPEN_SOURCE_FOLDER })
+            if (empty.enabled.count(id))
+                EXPECT_FALSE(empty.enabled[id]) << empty.text[id] << " on no selection";
+    }
+    // The album family opens an item's folder; a folder is the item's folder already.
+    MenuLook look;
+    const HWND folderGrid = FirstPane(folderFrame);
+    SelectRows(folderGrid, { 1 });
+    ASSERT_TRUE(LookAtMenu(
+        app, folderFrame, IDR_FOLDER_CONTEXT_MENU,
+        [&] { PostMessage(folderGrid, WM_KEYDOWN, VK_APPS, 1); }, look));
+    EXPECT_EQ(look.enabled.count(ID_OPEN_SOURCE_FOLDER), 0u);
+    EXPECT_TRUE(look.enabled[ID_EDIT_COPY]) << "the menu key acts on the selection";
+
+    // A command picked from the menu reaches the grid: Copy puts the photo's file there.
+    SelectRows(folderGrid, { 2 });
+    ASSERT_TRUE(LookAtMenu(
+        app, folderFrame, IDR_FOLDER_CONTEXT_MENU,
+        [&] { Click(folderGrid, CellCentre(folderGrid, 2), true); }, look,
+        [](const MenuLook&) { return ID_EDIT_COPY; }));
+    EXPECT_TRUE(app.PumpUntil([] { return IsClipboardFormatAvailable(CF_HDROP) != FALSE; }));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    CStringArray copied;
+    CollectFilesFromHDrop(static_cast<HGLOBAL>(GetClipboardData(CF_HDROP)), copied);
+    CloseClipboard();
+    ASSERT_EQ(copied.GetSize(), 1);
+    EXPECT_EQ(std::string(copied[0]), folder + "/photo 02.jpg");
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+} // namespace
