@@ -69,11 +69,16 @@ void Click(HWND grid, POINT at, bool right, WPARAM keys = 0)
     PostMessage(grid, right ? WM_RBUTTONUP : WM_LBUTTONUP, keys, where);
 }
 
-void SelectRows(HWND grid, const std::vector<int>& rows)
+// Selects the rows by clicks (Ctrl held from the second on), each handled before the next.
+void SelectRows(MasterOnTestThread& app, HWND grid, const std::vector<int>& rows)
 {
-    for (size_t i = 0; i < rows.size(); ++i)
+    for (size_t i = 0; i < rows.size(); ++i) {
         Click(grid, CellCentre(grid, rows[i]), false, i ? MK_CONTROL : 0);
-    SendMessage(grid, WM_NULL, 0, 0);
+        app.PumpUntil([&] {
+            return SendMessage(grid, LVM_GETITEMSTATE, static_cast<WPARAM>(rows[i]), LVIS_SELECTED)
+                && SendMessage(grid, LVM_GETSELECTEDCOUNT, 0, 0) == static_cast<LRESULT>(i + 1);
+        });
+    }
 }
 
 std::string MenuText(HMENU menu, int position)
@@ -257,7 +262,7 @@ TEST(GridContextMenus, EachWindowShowsItsMenuAndEveryItemReachesAHandlerOrANamed
     // The parking window gets one photo through the album's own link command.
     const HWND albumGrid = FirstPane(albumFrame);
     ASSERT_TRUE(app.PumpUntil([&] { return Rows(albumGrid) == 2; }));
-    SelectRows(albumGrid, { 0 });
+    SelectRows(app, albumGrid, { 0 });
     SendMessage(albumFrame, WM_COMMAND, ID_LINK_TO_PARKING, 0);
     ASSERT_TRUE(app.PumpUntil([&] { return Rows(FirstPane(parkFrame)) == 1; }));
 
@@ -292,7 +297,7 @@ TEST(GridContextMenus, EachWindowShowsItsMenuAndEveryItemReachesAHandlerOrANamed
         SCOPED_TRACE(kind.name);
         const HWND grid = FirstPane(kind.frame);
         ASSERT_TRUE(app.PumpUntil([&] { return Rows(grid) > 0; }));
-        SelectRows(grid, { 0 });
+        SelectRows(app, grid, { 0 });
         MenuLook over;
         ASSERT_TRUE(LookAtMenu(
             app, kind.frame, kind.menu, [&] { Click(grid, CellCentre(grid, 0), true); }, over));
@@ -334,7 +339,7 @@ TEST(GridContextMenus, EachWindowShowsItsMenuAndEveryItemReachesAHandlerOrANamed
     // The album family opens an item's folder; a folder is the item's folder already.
     MenuLook look;
     const HWND folderGrid = FirstPane(folderFrame);
-    SelectRows(folderGrid, { 1 });
+    SelectRows(app, folderGrid, { 1 });
     ASSERT_TRUE(LookAtMenu(
         app, folderFrame, IDR_FOLDER_CONTEXT_MENU,
         [&] { PostMessage(folderGrid, WM_KEYDOWN, VK_APPS, 1); }, look));
@@ -342,7 +347,7 @@ TEST(GridContextMenus, EachWindowShowsItsMenuAndEveryItemReachesAHandlerOrANamed
     EXPECT_TRUE(look.enabled[ID_EDIT_COPY]) << "the menu key acts on the selection";
 
     // A command picked from the menu reaches the grid: Copy puts the photo's file there.
-    SelectRows(folderGrid, { 2 });
+    SelectRows(app, folderGrid, { 2 });
     ASSERT_TRUE(LookAtMenu(
         app, folderFrame, IDR_FOLDER_CONTEXT_MENU,
         [&] { Click(folderGrid, CellCentre(folderGrid, 2), true); }, look,
@@ -354,6 +359,262 @@ TEST(GridContextMenus, EachWindowShowsItsMenuAndEveryItemReachesAHandlerOrANamed
     CloseClipboard();
     ASSERT_EQ(copied.GetSize(), 1);
     EXPECT_EQ(std::string(copied[0]), folder + "/photo 02.jpg");
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+// Whether the item of the command in the popup of the frame's menu bar reached by the texts is
+// greyed, the popup opened as a click opens it; -1 when it is not there.
+int Greyed(HWND frame, const std::vector<std::string>& path, UINT id)
+{
+    HMENU menu = GetMenu(frame);
+    for (const std::string& text : path) {
+        HMENU next = nullptr;
+        for (int i = 0; menu && i < GetMenuItemCount(menu) && !next; ++i)
+            if (MenuText(menu, i) == text) {
+                next = GetSubMenu(menu, i);
+                SendMessage(
+                    frame, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(next), MAKELPARAM(i, 0));
+            }
+        menu = next;
+    }
+    for (int i = 0; menu && i < GetMenuItemCount(menu); ++i)
+        if (GetMenuItemID(menu, i) == id)
+            return (GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_GRAYED) ? 1 : 0;
+    return -1;
+}
+
+HWND OpenFolderWindow(MasterOnTestThread& app, const std::string& folder, int rows)
+{
+    const size_t before = app.Frames().size();
+    StartMosaicWindow(folder.c_str(), nullptr);
+    if (!app.PumpUntil([&] { return app.Frames().size() == before + 1; }))
+        return nullptr;
+    app.Barrier();
+    HWND frame = app.Frames().back();
+    if (!app.PumpUntil([&] { return Rows(FirstPane(frame)) == rows; }))
+        return nullptr;
+    return frame;
+}
+
+HWND OpenAlbumWindow(MasterOnTestThread& app, const std::string& album, int rows)
+{
+    const size_t before = app.Frames().size();
+    StartAlbumWindow(album.c_str(), nullptr);
+    if (!app.PumpUntil([&] { return app.Frames().size() == before + 1; }))
+        return nullptr;
+    app.Barrier();
+    for (HWND frame : app.Frames())
+        if (IsWindow(frame)
+            && automation::WindowText(frame).find(fs::path(album).stem().string())
+                != std::string::npos
+            && app.PumpUntil([&] { return Rows(FirstPane(frame)) == rows; }))
+            return frame;
+    return nullptr;
+}
+
+TEST(GridTransfers, CopyAndMoveToAFolderPickedThenToTheRecentOne)
+{
+    RegisterMosaicWindowKinds();
+    ImageFiles imageFiles;
+    const std::string folder = HomePath("Source"), target = HomePath("Target");
+    MakePhotoFolder(folder, 3);
+    fs::create_directories(target);
+    ClearRecentList(kRecentCopyFolders);
+    MasterOnTestThread app;
+    const HWND frame = OpenFolderWindow(app, folder, 3);
+    ASSERT_NE(frame, nullptr);
+    const HWND grid = FirstPane(frame);
+
+    // Copy To > Browse...: the folder browser asks, the file is copied, the folder is recent.
+    std::string title;
+    automation::PushDialogResponder([&](HWND dialog) {
+        title = automation::WindowText(GetDlgItem(dialog, IDC_BROWSE_TITLE));
+        automation::SetText(GetDlgItem(dialog, IDC_BROWSE_EDIT), target);
+        automation::Click(GetDlgItem(dialog, IDOK));
+    });
+    SelectRows(app, grid, { 0 });
+    MenuLook look;
+    ASSERT_TRUE(LookAtMenu(
+        app, frame, IDR_FOLDER_CONTEXT_MENU, [&] { Click(grid, CellCentre(grid, 0), true); }, look,
+        [](const MenuLook&) { return ID_COPY_TO_BROWSE; }));
+    EXPECT_TRUE(app.PumpUntil([&] { return fs::exists(target + "/photo 00.jpg"); }));
+    EXPECT_EQ(title, "Copy selected files to:");
+    EXPECT_TRUE(fs::exists(folder + "/photo 00.jpg")) << "a copy leaves the source";
+    CStringArray recent;
+    GetRecentList(kRecentCopyFolders, recent);
+    ASSERT_GE(recent.GetSize(), 1);
+    EXPECT_EQ(std::string(recent[0]), target);
+
+    // The next menu offers the folder by its name in front of Browse..., in both popups.
+    SelectRows(app, grid, { 1 });
+    ASSERT_TRUE(LookAtMenu(
+        app, frame, IDR_FOLDER_CONTEXT_MENU, [&] { Click(grid, CellCentre(grid, 1), true); }, look,
+        [](const MenuLook&) { return ID_COPY_TO_FIRST; }));
+    // The folder's name, and its path in the menu's second column.
+    EXPECT_EQ(look.text[ID_COPY_TO_FIRST].rfind("Target", 0), 0u) << look.text[ID_COPY_TO_FIRST];
+    EXPECT_EQ(look.text[ID_MOVE_TO_FIRST], look.text[ID_COPY_TO_FIRST]);
+    EXPECT_TRUE(app.PumpUntil([&] { return fs::exists(target + "/photo 01.jpg"); }));
+
+    // Move To the recent folder: the file leaves, the grid follows its folder.
+    SelectRows(app, grid, { 2 });
+    look = MenuLook {};
+    ASSERT_TRUE(LookAtMenu(
+        app, frame, IDR_FOLDER_CONTEXT_MENU, [&] { Click(grid, CellCentre(grid, 2), true); }, look,
+        [](const MenuLook&) { return ID_MOVE_TO_FIRST; }));
+    EXPECT_TRUE(app.PumpUntil([&] { return fs::exists(target + "/photo 02.jpg"); }));
+    EXPECT_FALSE(fs::exists(folder + "/photo 02.jpg"));
+    EXPECT_TRUE(app.PumpUntil([&] { return Rows(grid) == 2; }));
+    GetRecentList(kRecentMoveFolders, recent);
+    EXPECT_EQ(recent.GetSize(), 1) << "the folder stays once, at the top";
+
+    // A cancelled browser changes nothing.
+    automation::PushDialogResponder(
+        [](HWND dialog) { automation::Click(GetDlgItem(dialog, IDCANCEL)); });
+    SelectRows(app, grid, { 0 });
+    SendMessage(frame, WM_COMMAND, ID_MOVE_TO_BROWSE, 0);
+    EXPECT_TRUE(fs::exists(folder + "/photo 00.jpg"));
+    EXPECT_EQ(automation::ClearDialogResponders(), 0u);
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+TEST(GridTransfers, LinkToARegisteredAlbumRecordsTheFilesWhereTheyAre)
+{
+    RegisterMosaicWindowKinds();
+    ImageFiles imageFiles;
+    const std::string folder = HomePath("Linked");
+    MakePhotoFolder(folder, 3);
+    fs::create_directories(HomePath("Albums"));
+    const std::string album = HomePath("Albums/Trip.kda");
+    ASSERT_TRUE(MakeEmptyAlbum(album));
+    MasterOnTestThread app;
+    ASSERT_TRUE(AddAlbumToList(album.c_str()));
+    const HWND frame = OpenFolderWindow(app, folder, 3);
+    ASSERT_NE(frame, nullptr);
+    const HWND grid = FirstPane(frame);
+    SelectRows(app, grid, { 0, 2 });
+    MenuLook look;
+    ASSERT_TRUE(LookAtMenu(
+        app, frame, IDR_FOLDER_CONTEXT_MENU, [&] { Click(grid, CellCentre(grid, 2), true); }, look,
+        [](const MenuLook&) { return ID_LINK_TO_FIRST; }));
+    EXPECT_TRUE(look.enabled[ID_LINK_TO_FIRST]);
+    EXPECT_TRUE(look.enabled[ID_LINK_TO_PARKING]);
+    // The album records the files where they are: full paths, nothing copied.
+    const std::vector<std::string> expected { folder + "/photo 00.jpg", folder + "/photo 02.jpg" };
+    EXPECT_TRUE(app.PumpUntil([&] { return AlbumPaths(album) == expected; }));
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(HomePath("Albums")), fs::directory_iterator {}), 1);
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+TEST(GridClipboard, CutFromOneAlbumAndPastedIntoAnotherLeavesTheFirst)
+{
+    RegisterMosaicWindowKinds();
+    ImageFiles imageFiles;
+    const std::string folder = HomePath("Photos");
+    MakePhotoFolder(folder, 3);
+    fs::create_directories(HomePath("Albums"));
+    const std::string first = HomePath("Albums/First.kda"), second = HomePath("Albums/Second.kda");
+    ASSERT_TRUE(MakeEmptyAlbum(first));
+    ASSERT_TRUE(MakeEmptyAlbum(second));
+    EmptyTheClipboard();
+    MasterOnTestThread app;
+    LinkPhotos(first, folder, 3);
+    const HWND from = OpenAlbumWindow(app, first, 3);
+    const HWND to = OpenAlbumWindow(app, second, 0);
+    ASSERT_NE(from, nullptr);
+    ASSERT_NE(to, nullptr);
+    const HWND source = FirstPane(from), target = FirstPane(to);
+
+    // Nothing selected: nothing to cut.
+    SendMessage(source, LVM_SETITEMSTATE, static_cast<WPARAM>(-1),
+        reinterpret_cast<LPARAM>(&(const LVITEM&)LVITEM { LVIF_STATE, 0, 0, 0, LVIS_SELECTED }));
+    EXPECT_EQ(Greyed(from, { "&Edit" }, ID_EDIT_CUT), 1);
+
+    SelectRows(app, source, { 0, 1 });
+    EXPECT_EQ(Greyed(from, { "&Edit" }, ID_EDIT_CUT), 0);
+    SendMessage(from, WM_COMMAND, ID_EDIT_CUT, 0);
+    // The records travel, the files do not: a shell window would move them out of the album.
+    EXPECT_EQ(GetClipboardDropEffect(), 2u);
+    EXPECT_TRUE(IsClipboardFormatAvailable(g_cfThumbnailFormat));
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_HDROP));
+
+    SendMessage(to, WM_COMMAND, ID_EDIT_PASTE, 0);
+    EXPECT_TRUE(app.PumpUntil([&] { return Rows(target) == 2; }));
+    EXPECT_TRUE(app.PumpUntil([&] { return Rows(source) == 1; })) << "the cut rows go";
+    EXPECT_EQ(AlbumPaths(first), (std::vector<std::string> { folder + "/photo 02.jpg" }));
+    EXPECT_EQ(AlbumPaths(second),
+        (std::vector<std::string> { folder + "/photo 00.jpg", folder + "/photo 01.jpg" }));
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(fs::exists(folder + "/photo 0" + std::to_string(i) + ".jpg")) << "no file lost";
+}
+
+std::vector<std::string> Lines(const std::string& path)
+{
+    std::vector<std::string> out;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+TEST(GridMail, SendHandsTheFilesToTheMailProgramAsArgumentsAndStopsAtAMissingOne)
+{
+    RegisterMosaicWindowKinds();
+    ImageFiles imageFiles;
+    // A mail program that writes down the arguments it was given, one a line.
+    const std::string program = HomePath("bin/fake-mail");
+    fs::create_directories(HomePath("bin"));
+    {
+        std::ofstream script(program);
+        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n";
+    }
+    fs::permissions(program, fs::perms::owner_all);
+    SetMailProgram(program.c_str());
+    const std::string folder = HomePath("Mail");
+    MakePhotoFolder(folder, 2);
+    // A name a shell would read as a command.
+    const std::string odd = folder + "/photo 01 $(touch hacked); x.jpg";
+    fs::rename(folder + "/photo 01.jpg", odd);
+
+    MasterOnTestThread app;
+    const HWND frame = OpenFolderWindow(app, folder, 2);
+    ASSERT_NE(frame, nullptr);
+    const HWND grid = FirstPane(frame);
+    SelectRows(app, grid, { 0, 1 });
+    SendMessage(frame, WM_COMMAND, ID_SEND, 0);
+    EXPECT_TRUE(app.PumpUntil([&] { return Lines(program + ".args").size() == 4; }));
+    EXPECT_EQ(Lines(program + ".args"),
+        (std::vector<std::string> { "--attach", folder + "/photo 00.jpg", "--attach", odd }));
+    EXPECT_FALSE(fs::exists(HomePath("hacked"))) << "the name was never a command";
+    EXPECT_FALSE(fs::exists(folder + "/hacked"));
+
+    // An album item whose file is gone: told, and nothing is sent.
+    fs::create_directories(HomePath("Albums"));
+    const std::string album = HomePath("Albums/Gone.kda");
+    ASSERT_TRUE(MakeEmptyAlbum(album));
+    LinkPhotos(album, folder, 1);
+    fs::remove(folder + "/photo 00.jpg");
+    fs::remove(program + ".args");
+    const HWND albumFrame = OpenAlbumWindow(app, album, 1);
+    ASSERT_NE(albumFrame, nullptr);
+    SelectRows(app, FirstPane(albumFrame), { 0 });
+    automation::ClearShownMessageBoxes();
+    SendMessage(albumFrame, WM_COMMAND, ID_SEND, 0);
+    auto boxes = automation::ShownMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Unable to open " + folder + "/photo 00.jpg!");
+    EXPECT_FALSE(fs::exists(program + ".args"));
+
+    // No mail program on the desktop: said so.
+    SetMailProgram("no-such-mail-program-here");
+    SelectRows(app, grid, { 0 });
+    automation::ClearShownMessageBoxes();
+    SendMessage(frame, WM_COMMAND, ID_SEND, 0);
+    boxes = automation::ShownMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Unable to load mail system support!");
+    SetMailProgram(nullptr);
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
 
