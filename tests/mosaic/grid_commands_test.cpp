@@ -37,6 +37,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -615,6 +616,152 @@ TEST(GridMail, SendHandsTheFilesToTheMailProgramAsArgumentsAndStopsAtAMissingOne
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Unable to load mail system support!");
     SetMailProgram(nullptr);
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+TEST(GridAlbumCommands, MainItemSourceFolderAndClearingTheParkingWindow)
+{
+    RegisterMosaicWindowKinds();
+    ImageFiles imageFiles;
+    const std::string folder = HomePath("Kept");
+    MakePhotoFolder(folder, 2);
+    fs::create_directories(HomePath("Albums"));
+    const std::string album = HomePath("Albums/Kept.kda");
+    ASSERT_TRUE(MakeEmptyAlbum(album));
+    MasterOnTestThread app;
+    LinkPhotos(album, folder, 2);
+    const HWND frame = OpenAlbumWindow(app, album, 2);
+    ASSERT_NE(frame, nullptr);
+    const HWND grid = FirstPane(frame);
+
+    // Main Item: the row that is not the main item yet becomes it; then it is checked and
+    // greyed, and the album's picture item is that item.
+    int row = -1;
+    for (int i = 0; i < 2 && row < 0; ++i) {
+        SelectRows(app, grid, { i });
+        if (Greyed(frame, { "&File" }, ID_MAIN_ITEM) == 0)
+            row = i;
+    }
+    ASSERT_GE(row, 0);
+    SendMessage(frame, WM_COMMAND, ID_MAIN_ITEM, 0);
+    EXPECT_EQ(Greyed(frame, { "&File" }, ID_MAIN_ITEM), 1);
+    SelectRows(app, grid, { 1 - row });
+    EXPECT_EQ(Greyed(frame, { "&File" }, ID_MAIN_ITEM), 0) << "the other row may become it";
+    SelectRows(app, grid, { row, 1 - row });
+    EXPECT_EQ(Greyed(frame, { "&File" }, ID_MAIN_ITEM), 1) << "one row only";
+
+    // Open Source Folder: the folder's window opens.
+    SelectRows(app, grid, { 0 });
+    SendMessage(frame, WM_COMMAND, ID_OPEN_SOURCE_FOLDER, 0);
+    EXPECT_TRUE(app.PumpUntil([&] { return IsDocumentOpen(kOpenKindMosaic, folder.c_str()); }));
+
+    // Link to parking window: the parking window opens with the item; Clear Parking drops
+    // every record there and keeps every file.
+    SelectRows(app, grid, { 0, 1 });
+    SendMessage(frame, WM_COMMAND, ID_LINK_TO_PARKING, 0);
+    HWND parking = nullptr;
+    EXPECT_TRUE(app.PumpUntil([&] {
+        parking = FrameWithTitle(app, "Parking");
+        return parking && Rows(FirstPane(parking)) == 2;
+    }));
+    ASSERT_NE(parking, nullptr);
+    EXPECT_EQ(Greyed(parking, { "&Tools" }, ID_CLEAR_PARKING), 0);
+    SendMessage(parking, WM_COMMAND, ID_CLEAR_PARKING, 0);
+    EXPECT_EQ(Rows(FirstPane(parking)), 0);
+    EXPECT_TRUE(fs::exists(folder + "/photo 00.jpg"));
+    EXPECT_TRUE(fs::exists(folder + "/photo 01.jpg"));
+    EXPECT_EQ(Rows(grid), 2) << "the album keeps its items";
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    EXPECT_TRUE(AlbumPaths(CombinePath(GetConfigFolder(), "parking.kdr").GetString()).empty());
+}
+
+// What the presentations were handed, as the slideshow layer would get it.
+struct Shown {
+    std::vector<std::string> paths;
+    int start = -1;
+    std::vector<int> selected;
+    int shows = 0, fullScreens = 0;
+};
+Shown g_shown;
+std::mutex g_shownLock;
+
+void TakeShown(PresentationRequest& request, bool full)
+{
+    std::lock_guard<std::mutex> guard(g_shownLock);
+    g_shown.paths.clear();
+    for (INT_PTR i = 0; i < request.items->GetSize(); ++i) {
+        auto* item = static_cast<CImageItem*>(request.items->GetAt(i));
+        g_shown.paths.push_back(item->m_path.GetString());
+        item->Release();
+    }
+    delete request.items;
+    g_shown.start = request.start;
+    g_shown.selected = request.selected;
+    (full ? g_shown.fullScreens : g_shown.shows)++;
+}
+
+TEST(GridPresentations, WithoutTheSlideshowLayerTheyAreGreyedWithItTheyGetCopies)
+{
+    RegisterMosaicWindowKinds();
+    ImageFiles imageFiles;
+    SetMosaicPresentationHooks(nullptr);
+    const std::string folder = HomePath("Show");
+    MakePhotoFolder(folder, 3);
+    MasterOnTestThread app;
+    const HWND frame = OpenFolderWindow(app, folder, 3);
+    ASSERT_NE(frame, nullptr);
+    const HWND grid = FirstPane(frame);
+    for (UINT id : { ID_SLIDESHOW, ID_FULL_SCREEN, ID_SLIDESHOW_SETUP })
+        EXPECT_EQ(Greyed(frame, { "&View" }, id), 1) << id;
+
+    MosaicPresentationHooks hooks {};
+    hooks.startShow = [](PresentationRequest& r) {
+        TakeShown(r, false);
+        return TRUE;
+    };
+    hooks.startFullScreen = [](PresentationRequest& r) {
+        TakeShown(r, true);
+        return TRUE;
+    };
+    hooks.editSlideshowSettings = [](CMosaicDoc*, HWND) { return TRUE; };
+    SetMosaicPresentationHooks(&hooks);
+    for (UINT id : { ID_SLIDESHOW, ID_FULL_SCREEN, ID_SLIDESHOW_SETUP })
+        EXPECT_EQ(Greyed(frame, { "&View" }, id), 0) << id;
+
+    // One selected: every item, with full paths; two selected: those two.
+    SelectRows(app, grid, { 1 });
+    SendMessage(frame, WM_COMMAND, ID_SLIDESHOW, 0);
+    {
+        std::lock_guard<std::mutex> guard(g_shownLock);
+        EXPECT_EQ(g_shown.shows, 1);
+        EXPECT_EQ(g_shown.paths,
+            (std::vector<std::string> {
+                folder + "/photo 00.jpg", folder + "/photo 01.jpg", folder + "/photo 02.jpg" }));
+        EXPECT_EQ(g_shown.start, 0);
+    }
+    SelectRows(app, grid, { 0, 2 });
+    SendMessage(frame, WM_COMMAND, ID_SLIDESHOW_SETUP, 0);
+    {
+        std::lock_guard<std::mutex> guard(g_shownLock);
+        EXPECT_EQ(g_shown.shows, 2) << "the setup starts the show";
+        EXPECT_EQ(g_shown.paths,
+            (std::vector<std::string> { folder + "/photo 00.jpg", folder + "/photo 02.jpg" }));
+    }
+    // Full screen: every item, starting at the focused one, with the selection.
+    SendMessage(frame, WM_COMMAND, ID_FULL_SCREEN, 0);
+    {
+        std::lock_guard<std::mutex> guard(g_shownLock);
+        EXPECT_EQ(g_shown.fullScreens, 1);
+        EXPECT_EQ(g_shown.paths.size(), 3u);
+        EXPECT_EQ(g_shown.start, 2);
+        EXPECT_EQ(g_shown.selected, (std::vector<int> { 0, 2 }));
+    }
+    SetMosaicPresentationHooks(nullptr);
+
+    // The tool bar's style button steps the pane through the styles.
+    const HWND before = FirstPane(frame);
+    SendMessage(frame, WM_COMMAND, ID_VIEW_STYLE_CYCLE, 0);
+    EXPECT_TRUE(app.PumpUntil([&] { return FirstPane(frame) && FirstPane(frame) != before; }));
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
 
