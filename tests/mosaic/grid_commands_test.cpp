@@ -21,6 +21,7 @@
 #include "mosaic/mosaic_windows.h"
 #include "platform/afx/frame_wnd.h"
 #include "platform/win32/comctl/comctl.h"
+#include "platform/win32/comctl/common_dialogs.h"
 #include "platform/win32/shell/folder_browser.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
@@ -762,6 +763,104 @@ TEST(GridPresentations, WithoutTheSlideshowLayerTheyAreGreyedWithItTheyGetCopies
     const HWND before = FirstPane(frame);
     SendMessage(frame, WM_COMMAND, ID_VIEW_STYLE_CYCLE, 0);
     EXPECT_TRUE(app.PumpUntil([&] { return FirstPane(frame) && FirstPane(frame) != before; }));
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+// Whether the command's item in the popup is checked (the popup opened as a click opens it).
+bool Checked(HWND frame, const std::vector<std::string>& path, UINT id)
+{
+    Greyed(frame, path, id);
+    HMENU menu = GetMenu(frame);
+    for (const std::string& text : path)
+        for (int i = 0; menu && i < GetMenuItemCount(menu); ++i)
+            if (MenuText(menu, i) == text) {
+                menu = GetSubMenu(menu, i);
+                break;
+            }
+    return menu && (GetMenuState(menu, id, MF_BYCOMMAND) & MF_CHECKED);
+}
+
+// A WAV file of silence: 8 kHz, 8 bits, mono.
+void WriteSilence(const std::string& path, double seconds)
+{
+    const uint32_t samples = static_cast<uint32_t>(8000 * seconds);
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4);
+    u32(36 + samples);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(8000);
+    u32(8000);
+    u16(1);
+    u16(8);
+    out.write("data", 4);
+    u32(samples);
+    out << std::string(samples, '\x80');
+}
+
+TEST(GridSounds, AttachedSoundPlaysAndStopsAndAReadOnlyAlbumTakesNone)
+{
+    RegisterMosaicWindowKinds();
+    ImageFiles imageFiles;
+    const std::string folder = HomePath("Sounds");
+    MakePhotoFolder(folder, 2);
+    const std::string sound = folder + "/long.wav";
+    WriteSilence(sound, 20);
+    fs::create_directories(HomePath("Albums"));
+    const std::string album = HomePath("Albums/Sounds.kda");
+    ASSERT_TRUE(MakeEmptyAlbum(album));
+    {
+        MasterOnTestThread app;
+        LinkPhotos(album, folder, 2);
+        const HWND frame = OpenAlbumWindow(app, album, 2);
+        ASSERT_NE(frame, nullptr);
+        const HWND grid = FirstPane(frame);
+        SelectRows(app, grid, { 0 });
+        EXPECT_EQ(Greyed(frame, { "&File" }, ID_PLAY_SOUND), 1) << "no sound yet";
+
+        // Attach Sound: the chooser of sound files; the item keeps the path.
+        automation::PushDialogResponder([&](HWND chooser) {
+            automation::SetText(GetDlgItem(chooser, edt1), sound);
+            automation::Click(GetDlgItem(chooser, IDOK));
+        });
+        SendMessage(frame, WM_COMMAND, ID_ATTACH_SOUND, 0);
+        EXPECT_EQ(automation::ClearDialogResponders(), 0u);
+        EXPECT_EQ(Greyed(frame, { "&File" }, ID_PLAY_SOUND), 0);
+
+        // Play: checked while it plays; the command again stops it.
+        automation::ClearShownMessageBoxes();
+        SendMessage(frame, WM_COMMAND, ID_PLAY_SOUND, 0);
+        EXPECT_TRUE(automation::ShownMessageBoxes().empty());
+        EXPECT_TRUE(app.PumpUntil([&] { return Checked(frame, { "&File" }, ID_PLAY_SOUND); }));
+        SendMessage(frame, WM_COMMAND, ID_PLAY_SOUND, 0);
+        EXPECT_FALSE(Checked(frame, { "&File" }, ID_PLAY_SOUND));
+
+        // A sound whose file is gone is told, not played.
+        fs::remove(sound);
+        automation::ClearShownMessageBoxes();
+        SendMessage(frame, WM_COMMAND, ID_PLAY_SOUND, 0);
+        const auto boxes = automation::ShownMessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "Unable to open " + sound + "!");
+        EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    }
+    // The album opened again, its file read-only: nothing that would change it is offered.
+    fs::permissions(album, fs::perms::owner_read | fs::perms::group_read);
+    MasterOnTestThread app;
+    const HWND again = OpenAlbumWindow(app, album, 2);
+    ASSERT_NE(again, nullptr);
+    SelectRows(app, FirstPane(again), { 1 });
+    EXPECT_EQ(Greyed(again, { "&Edit" }, ID_EDIT_COPY), 0);
+    for (UINT id : { ID_EDIT_CUT, ID_EDIT_DELETE, ID_RENAME })
+        EXPECT_EQ(Greyed(again, { "&Edit" }, id), 1) << id;
+    EXPECT_EQ(Greyed(again, { "&Edit", "&Move To" }, ID_MOVE_TO_BROWSE), 1);
+    EXPECT_EQ(Greyed(again, { "&Edit", "Copy T&o" }, ID_COPY_TO_BROWSE), 0);
+    for (UINT id : { ID_ATTACH_SOUND, ID_MAIN_ITEM })
+        EXPECT_EQ(Greyed(again, { "&File" }, id), 1) << id;
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
 
