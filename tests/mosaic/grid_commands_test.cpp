@@ -20,6 +20,7 @@
 #include "mosaic/mosaic_commands.h"
 #include "mosaic/mosaic_windows.h"
 #include "platform/afx/frame_wnd.h"
+#include "platform/display/surface.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/comctl/common_dialogs.h"
 #include "platform/win32/shell/folder_browser.h"
@@ -33,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -222,6 +224,50 @@ HWND FrameWithTitle(MasterOnTestThread& app, const std::string& part)
     return nullptr;
 }
 
+// With GLIMMORA_KEEP_GRID_MENU_PNG naming a folder: the frame is saved there with the grid's
+// context menu open over the cell, as a person sees it (name.png).
+void SaveWithContextMenu(
+    MasterOnTestThread& app, HWND frame, HWND grid, int cell, const std::string& name)
+{
+    const char* keep = std::getenv("GLIMMORA_KEEP_GRID_MENU_PNG");
+    if (!keep)
+        return;
+    struct Shot {
+        std::string frame, popup;
+        RECT popupRect {};
+        std::atomic<bool> saved { false };
+    };
+    auto shot = std::make_shared<Shot>();
+    shot->frame = HomePath(name + "-frame.png");
+    shot->popup = HomePath(name + "-popup.png");
+    automation::ClearMenuResponders();
+    automation::PushPopupInputResponder([frame, shot](HWND popup) {
+        UpdateWindow(popup);
+        GetWindowRect(popup, &shot->popupRect);
+        shot->saved = automation::SaveWindowPng(frame, shot->frame)
+            && automation::SaveWindowPng(popup, shot->popup);
+        PostMessage(popup, WM_KEYDOWN, VK_ESCAPE, 1);
+    });
+    Click(grid, CellCentre(grid, cell), true);
+    EXPECT_TRUE(app.PumpUntil([&] { return shot->saved.load(); }, 5000));
+    automation::ClearMenuResponders();
+    auto picture = glimmora::display::LoadPng(shot->frame);
+    auto popup = glimmora::display::LoadPng(shot->popup);
+    if (!picture || !popup)
+        return;
+    RECT window {};
+    GetWindowRect(frame, &window);
+    for (int y = 0; y < popup->Height(); ++y)
+        for (int x = 0; x < popup->Width(); ++x) {
+            const int px = shot->popupRect.left - window.left + x;
+            const int py = shot->popupRect.top - window.top + y;
+            if (px >= 0 && py >= 0 && px < picture->Width() && py < picture->Height())
+                picture->SetPixel(px, py, popup->Pixel(x, y));
+        }
+    picture->SavePng(std::string(keep) + "/" + name + ".png");
+    popup->SavePng(std::string(keep) + "/" + name + "-alone.png");
+}
+
 // The rules that grey an item of a context menu over one selected photo in these tests.
 enum class Rule {
     Pending, // its work belongs to a part of the program not built yet
@@ -320,6 +366,7 @@ TEST(GridContextMenus, EachWindowShowsItsMenuAndEveryItemReachesAHandlerOrANamed
                     && popup[2] == "Parking window|Ctrl+Shift+P");
         EXPECT_TRUE(linkFilled);
 
+        SaveWithContextMenu(app, kind.frame, grid, 0, std::string(kind.name) + "-context-menu");
         // Over empty space: nothing is selected, the menu still comes and its item commands
         // are greyed.
         RECT client {};
@@ -354,8 +401,15 @@ TEST(GridContextMenus, EachWindowShowsItsMenuAndEveryItemReachesAHandlerOrANamed
         app, folderFrame, IDR_FOLDER_CONTEXT_MENU,
         [&] { Click(folderGrid, CellCentre(folderGrid, 2), true); }, look,
         [](const MenuLook&) { return ID_EDIT_COPY; }));
-    EXPECT_TRUE(app.PumpUntil([] { return IsClipboardFormatAvailable(CF_HDROP) != FALSE; }));
-    ASSERT_TRUE(OpenClipboard(nullptr));
+    // The grid's thread may still hold the clipboard open while it puts the formats.
+    ASSERT_TRUE(app.PumpUntil([] {
+        if (!OpenClipboard(nullptr))
+            return false;
+        if (IsClipboardFormatAvailable(CF_HDROP))
+            return true;
+        CloseClipboard();
+        return false;
+    }));
     CStringArray copied;
     CollectFilesFromHDrop(static_cast<HGLOBAL>(GetClipboardData(CF_HDROP)), copied);
     CloseClipboard();
