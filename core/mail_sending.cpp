@@ -7,7 +7,6 @@
 
 #include "core/string_resources.h"
 #include "platform/win32/kernel/kernel.h"
-#include "platform/win32/kernel/process.h"
 
 #include <mutex>
 #include <string>

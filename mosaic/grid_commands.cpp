@@ -18,8 +18,7 @@
 #include "mosaic/mosaic_commands.h"
 #include "platform/afx/common_dialogs.h"
 #include "platform/afx/frame_wnd.h"
-#include "platform/media/mci.h"
-#include "platform/media/sound_channel.h"
+#include "platform/media/media.h"
 #include "platform/win32/user/user.h"
 
 #include <map>

@@ -5,7 +5,7 @@
 #include "mosaic/mosaic_base_view.h"
 #include "mosaic/drag_source.h"
 #include "mosaic/mosaic_commands.h"
-#include "platform/media/mci.h"
+#include "platform/media/media.h"
 
 #include "core/options.h"
 #include "core/registered_messages.h"

@@ -14,7 +14,7 @@
 #include "mosaic/drop_target.h"
 #include "mosaic/mosaic_base_view.h"
 #include "mosaic/mosaic_commands.h"
-#include "platform/win32/shell/folder_browser.h"
+#include "platform/win32/shell/shell.h"
 #include "platform/win32/user/user.h"
 
 namespace {
