@@ -581,8 +581,11 @@ TEST(GridClipboard, CutFromOneAlbumAndPastedIntoAnotherLeavesTheFirst)
     const HWND source = FirstPane(from), target = FirstPane(to);
 
     // Nothing selected: nothing to cut.
-    SendMessage(source, LVM_SETITEMSTATE, static_cast<WPARAM>(-1),
-        reinterpret_cast<LPARAM>(&(const LVITEM&)LVITEM { LVIF_STATE, 0, 0, 0, LVIS_SELECTED }));
+    RECT client {};
+    GetClientRect(source, &client);
+    Click(source, POINT { client.right - 5, client.bottom - 5 }, false);
+    ASSERT_TRUE(
+        app.PumpUntil([&] { return SendMessage(source, LVM_GETSELECTEDCOUNT, 0, 0) == 0; }));
     EXPECT_EQ(Greyed(from, { "&Edit" }, ID_EDIT_CUT), 1);
 
     SelectRows(app, source, { 0, 1 });
