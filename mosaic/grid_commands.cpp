@@ -344,8 +344,9 @@ void CMosaicBaseView::OnSend()
 namespace {
 
 // The folder (which 0) or album (which 1) of the item that the document can open; empty when
-// it cannot. The album family knows both; a search result knows an item's album only when
-// the item was found in one; a folder mosaic is itself the item's folder.
+// it cannot. The album family knows both (an album's item is in that album); a search result
+// knows an item's album only when the item was found in one, the parking window never; a
+// folder mosaic is itself the item's folder.
 CString ItemContainer(CMosaicDoc* doc, CImageItem* item, UINT which)
 {
     if (!doc || !item || !doc->IsAlbum())
@@ -355,6 +356,9 @@ CString ItemContainer(CMosaicDoc* doc, CImageItem* item, UINT which)
         doc->ResolveItemPath(full, item->m_path);
         return GetFileFolder(full);
     }
+    // The parking window's items come from many albums and do not say which.
+    if (doc->IsParkingDocument())
+        return CString();
     if (IsSearchResultDocument(doc)) {
         auto* found = dynamic_cast<CSearchItem*>(item);
         return found && IsAlbumFile(found->m_foundIn) ? found->m_foundIn : CString();

@@ -131,6 +131,10 @@ void CMosaicBaseView::ShowContextMenu(POINT client)
         POINT screen = client;
         ::ClientToScreen(m_hWnd, &screen);
         CFrameWnd* frame = GetParentFrame();
+        // The frame hands the menu's commands to its active view: the one clicked, as a
+        // click on it makes it.
+        if (frame && frame->GetActiveView() != this)
+            frame->SetActiveView(this);
         ::TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0,
             frame ? frame->m_hWnd : m_hWnd, nullptr);
     }

@@ -51,6 +51,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A window's first appearance on a loaded machine may take long: its bound is only against a
+// hang.
+constexpr DWORD kWindowGuardMs = 90000;
+
 int Rows(HWND grid)
 {
     return static_cast<int>(SendMessage(grid, LVM_GETITEMCOUNT, 0, 0));
@@ -155,7 +159,7 @@ bool LookAtMenu(MasterOnTestThread& app, HWND frame, UINT resourceId,
         return choose ? choose(look) : 0u;
     });
     act();
-    const bool came = app.PumpUntil([&] { return done->load(); }, 5000);
+    const bool came = app.PumpUntil([&] { return done->load(); }, 30000);
     automation::ClearMenuResponders();
     return came;
 }
@@ -294,7 +298,7 @@ TEST(GridContextMenus, EachWindowShowsItsMenuAndEveryItemReachesAHandlerOrANamed
     StartMosaicWindow(folder.c_str(), nullptr);
     StartAlbumWindow(album.c_str(), nullptr);
     StartParkingWindow();
-    ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 3; }));
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 3; }, kWindowGuardMs));
     app.Barrier();
     const HWND parkFrame = FrameWithTitle(app, "Parking");
     const HWND albumFrame = FrameWithTitle(app, "Menus.kda") ? FrameWithTitle(app, "Menus.kda")
@@ -311,7 +315,7 @@ TEST(GridContextMenus, EachWindowShowsItsMenuAndEveryItemReachesAHandlerOrANamed
     ASSERT_TRUE(app.PumpUntil([&] { return Rows(albumGrid) == 2; }));
     SelectRows(app, albumGrid, { 0 });
     SendMessage(albumFrame, WM_COMMAND, ID_LINK_TO_PARKING, 0);
-    ASSERT_TRUE(app.PumpUntil([&] { return Rows(FirstPane(parkFrame)) == 1; }));
+    ASSERT_TRUE(app.PumpUntil([&] { return Rows(FirstPane(parkFrame)) == 1; }, kWindowGuardMs));
 
     struct Kind {
         const char* name;
@@ -442,11 +446,11 @@ HWND OpenFolderWindow(MasterOnTestThread& app, const std::string& folder, int ro
 {
     const size_t before = app.Frames().size();
     StartMosaicWindow(folder.c_str(), nullptr);
-    if (!app.PumpUntil([&] { return app.Frames().size() == before + 1; }))
+    if (!app.PumpUntil([&] { return app.Frames().size() == before + 1; }, kWindowGuardMs))
         return nullptr;
     app.Barrier();
     HWND frame = app.Frames().back();
-    if (!app.PumpUntil([&] { return Rows(FirstPane(frame)) == rows; }))
+    if (!app.PumpUntil([&] { return Rows(FirstPane(frame)) == rows; }, kWindowGuardMs))
         return nullptr;
     return frame;
 }
@@ -455,14 +459,14 @@ HWND OpenAlbumWindow(MasterOnTestThread& app, const std::string& album, int rows
 {
     const size_t before = app.Frames().size();
     StartAlbumWindow(album.c_str(), nullptr);
-    if (!app.PumpUntil([&] { return app.Frames().size() == before + 1; }))
+    if (!app.PumpUntil([&] { return app.Frames().size() == before + 1; }, kWindowGuardMs))
         return nullptr;
     app.Barrier();
     for (HWND frame : app.Frames())
         if (IsWindow(frame)
             && automation::WindowText(frame).find(fs::path(album).stem().string())
                 != std::string::npos
-            && app.PumpUntil([&] { return Rows(FirstPane(frame)) == rows; }))
+            && app.PumpUntil([&] { return Rows(FirstPane(frame)) == rows; }, kWindowGuardMs))
             return frame;
     return nullptr;
 }
@@ -710,17 +714,20 @@ TEST(GridAlbumCommands, MainItemSourceFolderAndClearingTheParkingWindow)
     // Open Source Folder: the folder's window opens.
     SelectRows(app, grid, { 0 });
     SendMessage(frame, WM_COMMAND, ID_OPEN_SOURCE_FOLDER, 0);
-    EXPECT_TRUE(app.PumpUntil([&] { return IsDocumentOpen(kOpenKindMosaic, folder.c_str()); }));
+    EXPECT_TRUE(app.PumpUntil(
+        [&] { return IsDocumentOpen(kOpenKindMosaic, folder.c_str()); }, kWindowGuardMs));
 
     // Link to parking window: the parking window opens with the item; Clear Parking drops
     // every record there and keeps every file.
     SelectRows(app, grid, { 0, 1 });
     SendMessage(frame, WM_COMMAND, ID_LINK_TO_PARKING, 0);
     HWND parking = nullptr;
-    EXPECT_TRUE(app.PumpUntil([&] {
-        parking = FrameWithTitle(app, "Parking");
-        return parking && Rows(FirstPane(parking)) == 2;
-    }));
+    EXPECT_TRUE(app.PumpUntil(
+        [&] {
+            parking = FrameWithTitle(app, "Parking");
+            return parking && Rows(FirstPane(parking)) == 2;
+        },
+        kWindowGuardMs));
     ASSERT_NE(parking, nullptr);
     EXPECT_EQ(Greyed(parking, { "&Tools" }, ID_CLEAR_PARKING), 0);
     SendMessage(parking, WM_COMMAND, ID_CLEAR_PARKING, 0);
