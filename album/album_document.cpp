@@ -746,14 +746,13 @@ BOOL LinkItemsToAlbumFile(LPCTSTR albumPath, const CPtrArray& items, HWND owner,
     return opened;
 }
 
-void LinkItemsToAlbum(HWND owner, DWORD flags, const AlbumCommandMap& commands,
+void LinkItemsToAlbum(HWND owner, LPCTSTR folder, const AlbumCommandMap& commands,
     const CPtrArray& items, DWORD commandId)
 {
-    (void)flags;
     const CString album = commandId == kCommandLinkToParking
         ? CombinePath(GetConfigFolder(), "parking.kdr")
         : GetAlbumPathForCommand(commands, commandId);
-    if (album.IsEmpty() || !LinkItemsToAlbumFile(album, items, owner, nullptr))
+    if (album.IsEmpty() || !LinkItemsToAlbumFile(album, items, owner, folder))
         return;
     auto* record = new BroadcastRecord;
     record->strings.Add(album);

@@ -252,10 +252,15 @@ CAlbumDoc* NewAlbumDoc();
 // that cannot be opened is reported with Retry and Cancel. FALSE when nothing was stored.
 BOOL LinkItemsToAlbumFile(LPCTSTR albumPath, const CPtrArray& items, HWND owner, LPCTSTR folder);
 
+// Removes the records of the paths (the album's stored item paths) from the album file; FALSE
+// when the album could not be opened.
+BOOL RemoveItemsFromAlbumFile(LPCTSTR albumPath, const CStringArray& paths);
+
 // The link-to-album command of a view: the items go to the parking album (command 37117,
 // its file made when missing) or to the album the command map names, and every window is
-// told (broadcast 19). flags are the view's and pass through unused.
-void LinkItemsToAlbum(HWND owner, DWORD flags, const AlbumCommandMap& commands,
+// told (broadcast 19). folder: the folder mosaic the items come from (their paths are names
+// in it), null or empty for items that carry full paths.
+void LinkItemsToAlbum(HWND owner, LPCTSTR folder, const AlbumCommandMap& commands,
     const CPtrArray& items, DWORD commandId);
 
 // Text of a path fit to show: bytes that are not UTF-8 become U+FFFD (the path itself is

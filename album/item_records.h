@@ -298,6 +298,7 @@ public:
     CString m_volumeLabel;
     CString m_sortTexts[3];
     DWORD m_copyId = 0;
+    DWORD m_cutMark = 0; // put on the clipboard by Cut; never stored
 };
 
 class CAlbumItem : public CImageItem {

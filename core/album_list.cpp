@@ -4,6 +4,7 @@
 #include "core/compound_file.h"
 #include "core/data_folders.h"
 #include "core/master_frame.h"
+#include "core/options.h"
 #include "core/path_functions.h"
 #include "core/string_resources.h"
 #include "core/volume_functions.h"
@@ -182,4 +183,51 @@ CString GetAlbumPathForCommand(const AlbumCommandMap& commands, DWORD commandId)
     CString path;
     commands.Lookup(commandId, path);
     return path;
+}
+
+BOOL FillLinkToAlbumMenu(HMENU popup, AlbumCommandMap& commands)
+{
+    constexpr UINT kFirstLinkCommand = 36000;
+    constexpr UINT kLastLinkCommand = 36099;
+    commands.RemoveAll();
+    if (!popup)
+        return FALSE;
+    for (int i = ::GetMenuItemCount(popup) - 1; i >= 1; --i)
+        ::DeleteMenu(popup, static_cast<UINT>(i), MF_BYPOSITION);
+    CPtrArray entries;
+    LoadAlbumList(entries);
+    UINT id = kFirstLinkCommand;
+    for (INT_PTR i = 0; i < entries.GetSize(); ++i) {
+        const auto* entry = static_cast<const CAlbumListEntry*>(entries[i]);
+        // An album on a disc or a share is not one items are linked into.
+        if (entry->path.IsEmpty() || entry->cdrom || entry->network || id > kLastLinkCommand)
+            continue;
+        CString text = entry->name;
+        if (text.IsEmpty())
+            text = "[" + LoadResString(59514) + "]";
+        if (g_ShowPath)
+            text += "|[" + entry->path + "]";
+        if (id == kFirstLinkCommand) {
+            ::ModifyMenu(popup, 0, MF_BYPOSITION | MF_STRING | MF_ENABLED, id, text);
+            ::EnableMenuItem(popup, 0, MF_BYPOSITION | MF_ENABLED);
+        } else {
+            ::AppendMenu(popup, MF_STRING, id, text);
+        }
+        commands.SetAt(id, entry->path);
+        ++id;
+    }
+    for (INT_PTR i = 0; i < entries.GetSize(); ++i)
+        delete static_cast<CAlbumListEntry*>(entries[i]);
+    const BOOL listed = id != kFirstLinkCommand;
+    if (!listed) {
+        if (::GetMenuItemCount(popup) == 0)
+            ::AppendMenu(popup, MF_STRING, kFirstLinkCommand, LoadResString(59535));
+        else
+            ::ModifyMenu(
+                popup, 0, MF_BYPOSITION | MF_STRING, kFirstLinkCommand, LoadResString(59535));
+        ::EnableMenuItem(popup, 0, MF_BYPOSITION | MF_GRAYED);
+    }
+    ::AppendMenu(popup, MF_SEPARATOR, 0, nullptr);
+    ::AppendMenu(popup, MF_STRING, kCommandLinkToParking, LoadResString(59960));
+    return listed;
 }

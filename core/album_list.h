@@ -10,6 +10,7 @@
 #pragma once
 
 #include "platform/afx/collections.h"
+#include "platform/win32/user/user.h"
 
 class CArchive;
 
@@ -48,3 +49,10 @@ constexpr DWORD kBroadcastAlbumConnected = 15;
 BOOL ConnectAlbum(HWND owner, LPCTSTR albumPath);
 // The album path of a link command; empty when the map has none.
 CString GetAlbumPathForCommand(const AlbumCommandMap& commands, DWORD commandId);
+// Rebuilds the "&Link To" popup: every item but the first goes, then the listed albums that
+// are on no CD and no network drive take the ids from 36000 (the first replaces the first
+// item), each shown by its name ("[Noname]" without one; with the option ShowPath "|[" path
+// "]" follows), and the map is refilled with id -> path. Without such an album the first item
+// is the greyed "[No registered  editable albums]" and the answer is FALSE. A separator and
+// the parking window's item end the popup.
+BOOL FillLinkToAlbumMenu(HMENU popup, AlbumCommandMap& commands);

@@ -203,6 +203,7 @@ public:
     explicit CMenuItemCmdUI(HMENU menu)
         : m_menu(menu)
     {
+        m_hMenu = menu;
     }
     void Enable(BOOL bOn) override
     {
@@ -375,8 +376,9 @@ void CBaseFrame::PrepareRunMenu(HMENU popup)
 void CBaseFrame::UpdatePopupItems(HMENU popup)
 {
     CMenuItemCmdUI state(popup);
-    const int count = ::GetMenuItemCount(popup);
-    for (int i = 0; i < count; ++i) {
+    // An update may fill the popup it is asked in (the recent folders, the albums to link
+    // to): the count is read again for every item.
+    for (int i = 0; i < ::GetMenuItemCount(popup); ++i) {
         const UINT id = ::GetMenuItemID(popup, i);
         // Separators and sub-popups: the popups that need it are enabled by their filling.
         if (id == 0 || id == static_cast<UINT>(-1) || ::GetSubMenu(popup, i))

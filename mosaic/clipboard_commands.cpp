@@ -94,17 +94,21 @@ DWORD CMosaicBaseView::GetSourceKind()
     return doc->IsAlbum() ? kSourceAlbum : kSourceFolderMosaic;
 }
 
-BOOL CMosaicBaseView::CopySelectionToClipboard()
+BOOL CMosaicBaseView::CopySelectionToClipboard(BOOL cut)
 {
     CMosaicDoc* doc = GetMosaicDoc();
+    // The marks of an earlier Cut no longer stand, whatever this one puts.
+    ClearCutMarks();
     if (!doc || GetSelectedCount() == 0)
         return FALSE;
     CStringArray paths;
     GetSelectedPaths(paths);
     if (paths.GetSize() == 0 || !OpenClipboard(m_hWnd))
         return FALSE;
-    SetClipboardDropEffect(1); // empties the clipboard first
-    PutOrFree(CF_HDROP, MakeDropFilesHandle(paths));
+    SetClipboardDropEffect(cut ? 2 : 1); // empties the clipboard first
+    // A shell window would move the files of an album's cut items away from the album.
+    if (!(cut && doc->IsAlbum()))
+        PutOrFree(CF_HDROP, MakeDropFilesHandle(paths));
     PutOrFree(g_cfThumbnailFormat, MakeThumbnailFormatData(GetSelectedRows()));
     CString text;
     for (INT_PTR i = 0; i < paths.GetSize(); ++i) {

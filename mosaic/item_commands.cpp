@@ -34,19 +34,9 @@ constexpr DWORD kHintFilesFree = 76;
 constexpr int kMediaKindMovie = 2;
 
 const PendingCommand kPendingCommands[] = {
-    { ID_EDIT_CUT, ID_EDIT_CUT }, // Cut: the item records' payload and the cut marks
     { 33416, 33416 }, // Properties: the item property pages
-    { 32810, 32810 }, // Slideshow: the presentation frame
     { 36562, 36562 }, // Shell > Customize: the shell-commands dialog
-    { 33447, 33447 }, // the view-style cycle of the tool bar
-    { 33434, 33434 }, // Main Item
-    { 36414, 36415 }, // Open Source Folder, Album
-    { 36420, 36421 }, // Play Sound, Send
-    { 37163, 37163 }, // Attach Sound
     { 36899, 36899 }, // File Attributes
-    { 36000, 36099 }, // Link To
-    { 36300, 36400 }, // Copy To
-    { 33300, 33401 }, // Move To
     { 36770, 36770 }, // JPEG Transformations: the transformation dialogs
     { 37162, 37162 }, // Set Frame as Thumbnail
     { 33415, 33415 }, // Save As
@@ -64,9 +54,6 @@ const PendingCommand kPendingCommands[] = {
     { 36885, 36885 },
     { 37111, 37111 },
     { 36751, 36751 }, // Find Broken Link
-    { 36530, 36530 }, // Slideshow Setup
-    { 32949, 32949 }, // Full Screen
-    { 37117, 37118 }, // Link to parking window, Clear Parking
     { 36903, 37004 }, // saved search results
     { 37007, 37107 }, // saved item orders
     { 36648, 36749 }, // sorting by another field

@@ -9,6 +9,7 @@
 #include "platform/afx/frame_wnd.h"
 #include "platform/afx/win_thread.h"
 #include "platform/win32/user/user.h"
+#include "resources/corvan/mosaic_context_menus.h"
 
 #include <cstring>
 
@@ -20,16 +21,16 @@ constexpr UINT kSearchContextMenu = 434;
 constexpr UINT kAlbumContextMenu = 325;
 constexpr UINT kParkingContextMenu = 736;
 
-// A search result is an album of the explorer's, a layer above this one: known by its class.
-bool IsSearchResult(const CObject* doc)
-{
-    for (const CRuntimeClass* c = doc->GetRuntimeClass(); c; c = c->m_pBaseClass)
-        if (std::strcmp(c->m_lpszClassName, "CSearchDoc") == 0)
-            return true;
-    return false;
-}
-
 } // namespace
+
+// A search result is an album of the explorer's, a layer above this one: known by its class.
+BOOL IsSearchResultDocument(const CObject* doc)
+{
+    for (const CRuntimeClass* c = doc ? doc->GetRuntimeClass() : nullptr; c; c = c->m_pBaseClass)
+        if (std::strcmp(c->m_lpszClassName, "CSearchDoc") == 0)
+            return TRUE;
+    return FALSE;
+}
 
 void CMosaicBaseView::OnItemChanged(NMHDR* pNotify, LRESULT* pResult)
 {
@@ -114,12 +115,14 @@ void CMosaicBaseView::ShowContextMenu(POINT client)
     UINT id = kFolderContextMenu;
     if (doc->IsParkingDocument())
         id = kParkingContextMenu;
-    else if (IsSearchResult(doc))
+    else if (IsSearchResultDocument(doc))
         id = kSearchContextMenu;
     else if (doc->IsAlbum())
         id = kAlbumContextMenu;
     CWinApp* app = AfxGetApp();
-    HMENU menu = ::LoadMenu(app ? app->m_hInstance : nullptr, MAKEINTRESOURCE(id));
+    const HINSTANCE module = app ? app->m_hInstance : nullptr;
+    RegisterMosaicContextMenus(module);
+    HMENU menu = ::LoadMenu(module, MAKEINTRESOURCE(id));
     if (!menu)
         return;
     if (HMENU popup = ::GetSubMenu(menu, 0)) {
@@ -128,6 +131,10 @@ void CMosaicBaseView::ShowContextMenu(POINT client)
         POINT screen = client;
         ::ClientToScreen(m_hWnd, &screen);
         CFrameWnd* frame = GetParentFrame();
+        // The frame hands the menu's commands to its active view: the one clicked, as a
+        // click on it makes it.
+        if (frame && frame->GetActiveView() != this)
+            frame->SetActiveView(this);
         ::TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0,
             frame ? frame->m_hWnd : m_hWnd, nullptr);
     }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "album/mosaic_document.h"
+#include "core/album_list.h"
 #include "mosaic/mosaic_print.h"
 #include "platform/afx/views.h"
 #include "platform/win32/comctl/comctl.h"
@@ -22,6 +23,9 @@
 #include <vector>
 
 class COleDropTarget;
+
+// A search window's document: an album of results gathered from many albums and folders.
+BOOL IsSearchResultDocument(const CObject* doc);
 
 // View hints the mosaic views answer or send (ViewHint codes), beyond those the documents
 // already name.
@@ -208,7 +212,9 @@ public:
     HGLOBAL MakeThumbnailFormatData(const std::vector<int>& rows);
     // Puts the selected items on the clipboard: their files, their records, their paths as
     // text and the kind of window they come from.
-    BOOL CopySelectionToClipboard();
+    // Cut (drop effect 2) leaves the file list out for an album's items: their files stay
+    // where they are.
+    BOOL CopySelectionToClipboard(BOOL cut = FALSE);
     // Takes the clipboard's records (InsertThumbnailData) or files (InsertDroppedFiles) into
     // the document, in front of the caret row.
     BOOL PasteFromClipboard();
@@ -261,6 +267,34 @@ public:
     BOOL InsertThumbnailData(HGLOBAL payload, int x, int y, DWORD effect, BOOL noFileList);
     // The category names an album item carries resolved against the album's categories.
     void ResolveDroppedCategories(CImageItem* item);
+
+    // ---- the grid's item commands (grid_commands.cpp, transfer_commands.cpp) ----------------
+    // Cut marks: set on the items Cut put on the clipboard, cleared by the next Copy or Cut;
+    // each change redraws the row.
+    void MarkCut(BOOL set);
+    virtual void MarkSelectedAsCut();
+    virtual void ClearCutMarks();
+    // Hint 69: the rows whose items were cut and pasted elsewhere go; TRUE when any went.
+    BOOL RemoveCutRows();
+    // The album-link commands of the "&Link To" popup as it was last filled.
+    AlbumCommandMap m_linkCommands;
+    // Copies the selected items (movies left out) to a recent folder or one the user picks.
+    void TransferSelectedItems(UINT nID, BOOL move);
+    // The document's sound is playing.
+    BOOL IsSoundPlaying();
+    // Attaches a sound file to the caret row's item (the file chooser's answer, or path).
+    BOOL AttachSound(LPCTSTR path);
+    // Makes the single selected item the album's main item.
+    BOOL SetMainItem();
+    // Stops the document's sound when this view started it (the view goes).
+    void StopDocumentSound();
+    // The context menu at the caret row (the menu key, Shift+F10), at the top left without one.
+    void ShowContextMenuForKeyboard();
+    // Copies of the items of the show: every row's with fewer than two selected, else the
+    // selected ones; album files left out. TRUE when there is any.
+    BOOL CollectSlideshowItems(CPtrArray* out, BOOL* fromSelection);
+    // Copies of every row's item handed to the full-screen presentation.
+    BOOL StartFullScreen(DWORD param);
 
     // Commands of the menus that have no handler yet are disabled here, not left to chance.
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;
@@ -374,6 +408,34 @@ protected:
     void FindBookmark(BOOL forward);
     // Sets or clears one row's bookmark and tells the other views.
     void SetBookmark(int index, DWORD flag);
+    void OnEditCut();
+    void OnUpdateEditCut(CCmdUI* pCmdUI);
+    void OnCopyTo(UINT nID);
+    void OnMoveTo(UINT nID);
+    void OnUpdateTransfer(CCmdUI* pCmdUI);
+    void OnLinkTo(UINT nID);
+    void OnUpdateLinkTo(CCmdUI* pCmdUI);
+    void OnLinkToParking();
+    void OnUpdateLinkToParking(CCmdUI* pCmdUI);
+    void OnClearParking();
+    void OnUpdateClearParking(CCmdUI* pCmdUI);
+    void OnSend();
+    void OnPlaySound();
+    void OnUpdatePlaySound(CCmdUI* pCmdUI);
+    void OnAttachSound();
+    void OnOpenContainer(UINT nID);
+    void OnUpdateOpenContainer(CCmdUI* pCmdUI);
+    void OnMainItem();
+    void OnUpdateMainItem(CCmdUI* pCmdUI);
+    void OnViewStyleCycle();
+    void OnUpdateViewStyleCycle(CCmdUI* pCmdUI);
+    void OnSlideshow();
+    void OnFullScreen();
+    void OnSlideshowSetup();
+    void OnUpdatePresentation(CCmdUI* pCmdUI);
+    LRESULT OnKeyDownMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnContextMenuMessage(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSoundNotice(WPARAM wParam, LPARAM lParam);
     void OnDestroy();
     LRESULT OnUpdateThumb(WPARAM wParam, LPARAM lParam);
     // Tells the other views that the row's item has new contents (hint 86); nothing for a

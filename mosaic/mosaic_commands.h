@@ -6,7 +6,10 @@
 #pragma once
 
 #include "core/base_frame.h"
+#include "platform/afx/collections.h"
 #include "platform/win32/kernel/kernel.h"
+
+#include <vector>
 
 constexpr UINT ID_SORT_CUSTOM = 32776;
 constexpr UINT ID_SORT_NAME = 32777;
@@ -56,6 +59,52 @@ constexpr UINT ID_STYLE_LAST = 33451;
 constexpr UINT ID_ROTATE_RIGHT = 36769;
 constexpr UINT ID_ROTATE_LEFT = 36772;
 constexpr UINT ID_ROTATE_180 = 36775;
+
+// The grid's own commands of the file, edit and view menus and of its context menus.
+constexpr UINT ID_MAIN_ITEM = 33434;
+constexpr UINT ID_OPEN_SOURCE_FOLDER = 36414;
+constexpr UINT ID_OPEN_ITEM_ALBUM = 36415;
+constexpr UINT ID_PLAY_SOUND = 36420;
+constexpr UINT ID_SEND = 36421;
+constexpr UINT ID_ATTACH_SOUND = 37163;
+constexpr UINT ID_VIEW_STYLE_CYCLE = 33447;
+constexpr UINT ID_SLIDESHOW = 32810;
+constexpr UINT ID_FULL_SCREEN = 32949;
+constexpr UINT ID_SLIDESHOW_SETUP = 36530;
+constexpr UINT ID_LINK_TO_FIRST = 36000; // the albums of "&Link To"
+constexpr UINT ID_LINK_TO_LAST = 36099;
+constexpr UINT ID_LINK_TO_PARKING = 37117;
+constexpr UINT ID_CLEAR_PARKING = 37118;
+constexpr UINT ID_COPY_TO_FIRST = 36300; // the recent folders of "Copy T&o"
+constexpr UINT ID_COPY_TO_LAST = 36399;
+constexpr UINT ID_COPY_TO_BROWSE = 36400;
+constexpr UINT ID_MOVE_TO_FIRST = 33300; // the recent folders of "&Move To"
+constexpr UINT ID_MOVE_TO_LAST = 33399;
+constexpr UINT ID_MOVE_TO_BROWSE = 33401;
+
+// The presentations of a grid's items belong to the slideshow layer above; it installs these
+// at start. Without them Slideshow, Full Screen and Slideshow Setup are disabled.
+class CMosaicDoc;
+struct PresentationRequest {
+    HWND frame = nullptr;
+    BOOL album = FALSE; // the items come from an album
+    CPtrArray* items = nullptr; // copies of the items carrying their full paths; the show's
+    int start = 0; // the index of the item shown first
+    std::vector<int> selected; // full screen: the selected rows
+    DWORD page = 0; // full screen: the page on show of a multi-page file
+    DWORD param = 0; // full screen: the caller's parameter
+    CMosaicDoc* document = nullptr;
+};
+struct MosaicPresentationHooks {
+    // Each takes the items whatever it answers; FALSE when nothing was shown.
+    BOOL (*startShow)(PresentationRequest& request);
+    BOOL (*startFullScreen)(PresentationRequest& request);
+    // The document's slideshow settings edited; TRUE when the show is to start.
+    BOOL (*editSlideshowSettings)(CMosaicDoc* document, HWND owner);
+};
+// The hooks are copied; null removes them.
+void SetMosaicPresentationHooks(const MosaicPresentationHooks* hooks);
+MosaicPresentationHooks GetMosaicPresentationHooks();
 
 // A command of the menus whose work is done by a part of the program that is not there yet:
 // present, and disabled by its update handler. first..last is an id range.

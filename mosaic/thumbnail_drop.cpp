@@ -15,6 +15,7 @@
 #include "album/thumbnail_format.h"
 #include "core/file_functions.h"
 #include "core/file_operations.h"
+#include "core/master_frame.h"
 #include "core/path_functions.h"
 #include "mosaic/drop_target.h"
 #include "mosaic/mosaic_base_view.h"
@@ -22,6 +23,9 @@
 #include <algorithm>
 
 namespace {
+
+// Tells the windows of an album that its cut items were pasted elsewhere.
+constexpr DWORD kBroadcastCutPasted = 24;
 
 void ReleaseItems(CPtrArray& items)
 {
@@ -225,6 +229,7 @@ BOOL CMosaicBaseView::InsertThumbnailData(
     doc->GetDefaultFolder(folder);
     doc->BeginUpdate();
 
+    const BOOL moved = effect == kDropEffectMove;
     // The effect settled: records moved into an album without their files are linked there
     // (the source lets go of them); the parking album only ever links.
     if (effect == kDropEffectMove && noFileList && album)
@@ -337,5 +342,14 @@ BOOL CMosaicBaseView::InsertThumbnailData(
         albumDoc->PostBroadcast(kBroadcastItemsAdded, doc->GetPathName());
     doc->SetMonitorNotify(TRUE);
     OnSelectionChanged(TRUE);
+    // Items moved here out of another album leave it: its file loses their records and its
+    // windows drop the rows that were cut.
+    if (keptPaths && moved && !sourceAlbum.IsEmpty() && sourceAlbum != doc->GetPathName()) {
+        auto* record = new BroadcastRecord;
+        record->strings.Add(sourceAlbum);
+        if (!::PostBroadcast(kBroadcastCutPasted, GetOwnerWindow(), record))
+            delete record;
+        RemoveItemsFromAlbumFile(sourceAlbum, paths);
+    }
     return keptPaths;
 }

@@ -62,6 +62,9 @@ BOOL CMosaicBaseView::OnHint(CView*, ViewHint& hint)
         CreateStateImages();
     };
     switch (hint.code) {
+    case 69: // cut items were pasted elsewhere
+        RemoveCutRows();
+        break;
     case kHintRescan:
     case 62:
         OnRescan();

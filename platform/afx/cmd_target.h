@@ -197,6 +197,7 @@ public:
     UINT m_nID = 0;
     UINT m_nIndex = 0;
     CWnd* m_pOther = nullptr;
+    HMENU m_hMenu = nullptr; // a menu item's update: the popup that holds it
     BOOL m_bEnableChanged = FALSE;
     BOOL m_bContinueRouting = FALSE;
 

@@ -14,10 +14,13 @@
 #include "core/start_entry.h"
 #include "imagefile/format_tables.h"
 #include "imagefile/image_file_services.h"
+#include "mosaic/mosaic_base_view.h"
+#include "mosaic/mosaic_commands.h"
 #include "platform/afx/doc_template.h"
 #include "platform/imaging/kit.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
+#include "resources/corvan/mosaic_context_menus.h"
 #include "resources/corvan/search_dialog_table.h"
 #include "tests/explorer/window_fixture.h"
 #include "tests/explorer/window_picture.h"
@@ -28,8 +31,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace automation = glimmora::automation;
 using explorer_test::WritePicture;
@@ -288,4 +294,87 @@ TEST_F(SearchWindowTest, LooksLikeRequestFillsTheCriteriaAndShowsItsPageWithoutS
     EXPECT_EQ(c.m_samplePage, 3u);
     EXPECT_EQ(m_view->GetCurrentTab(), 3);
     EXPECT_FALSE(m_doc->IsSearching());
+}
+
+// The results' grid has the search result's own context menu: the item's album and folder,
+// no Cut, Paste or Rename (the results are found, not kept), and every item reaches a
+// handler; a greyed one says why.
+TEST_F(SearchWindowTest, TheResultsContextMenuIsTheSearchResultsOwn)
+{
+    const std::string folder = HomePath("found");
+    for (int i = 0; i < 2; ++i)
+        WritePicture(folder + "/f" + std::to_string(i) + ".png", 64, 48, RGB(40, 60 * i, 200));
+    Open();
+    CSearchPageBase* where = m_view->GetPageOfTab(0);
+    HWND folderBox = automation::FindWindowByControlId(where->m_hWnd, IDC_WHERE_FOLDER);
+    if (automation::CheckState(folderBox) != BST_CHECKED)
+        Click(folderBox);
+    automation::SetText(
+        automation::FindWindowByControlId(where->m_hWnd, IDC_WHERE_FOLDERS), folder);
+    Click(Control(IDC_SEARCH_START));
+    ASSERT_TRUE(Pump([&] { return m_doc->GetItemCount() == 2 && !m_doc->IsSearching(); }));
+    HWND grid = nullptr;
+    for (POSITION pos = m_doc->GetFirstViewPosition(); pos && !grid;)
+        if (auto* mosaic = dynamic_cast<CMosaicBaseView*>(m_doc->GetNextView(pos)))
+            grid = mosaic->m_hWnd;
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(Pump([&] { return ::SendMessage(grid, LVM_GETITEMCOUNT, 0, 0) == 2; }));
+
+    struct Seen {
+        std::vector<std::string> shown, resource;
+        std::map<UINT, bool> enabled;
+        std::vector<UINT> withoutHandler;
+        int menus = 0;
+    } seen;
+    auto texts = [](HMENU menu) {
+        std::vector<std::string> out;
+        for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+            char text[128] = {};
+            ::GetMenuString(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+            out.push_back(text);
+        }
+        return out;
+    };
+    automation::PushMenuResponder([&](HMENU menu) {
+        ++seen.menus;
+        seen.shown = texts(menu);
+        HMENU fresh = ::LoadMenu(AfxGetApp() ? AfxGetApp()->m_hInstance : nullptr,
+            MAKEINTRESOURCE(IDR_SEARCH_CONTEXT_MENU));
+        seen.resource = texts(::GetSubMenu(fresh, 0));
+        ::DestroyMenu(fresh);
+        for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+            const UINT id = ::GetMenuItemID(menu, i);
+            if (::GetSubMenu(menu, i) || id == 0 || id == static_cast<UINT>(-1))
+                continue;
+            seen.enabled[id]
+                = !(::GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_GRAYED);
+            int info = 0;
+            if (!m_frame->OnCmdMsg(id, CN_COMMAND, nullptr, &info))
+                seen.withoutHandler.push_back(id);
+        }
+        return 0u;
+    });
+    RECT cell {};
+    cell.left = LVIR_BOUNDS;
+    ::SendMessage(grid, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&cell));
+    const LPARAM at = MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+    ::PostMessage(grid, WM_RBUTTONDOWN, MK_RBUTTON, at);
+    ::PostMessage(grid, WM_RBUTTONUP, 0, at);
+    ASSERT_TRUE(Pump([&] { return seen.menus == 1; }));
+    automation::ClearMenuResponders();
+    EXPECT_EQ(seen.shown, seen.resource);
+    EXPECT_TRUE(seen.withoutHandler.empty());
+    for (UINT id : { ID_EDIT_CUT, ID_EDIT_PASTE, ID_RENAME })
+        EXPECT_EQ(seen.enabled.count(id), 0u) << id;
+    EXPECT_TRUE(seen.enabled[ID_EDIT_COPY]);
+    EXPECT_TRUE(seen.enabled[ID_OPEN_SOURCE_FOLDER]) << "the item's folder";
+    // Named rules: found in a folder, not in an album; no sound; no presentations installed;
+    // the results are kept in no storage, so nothing is written to them; the pictures are no
+    // JPEG files, which alone turn without loss.
+    const std::set<UINT> named { ID_OPEN_ITEM_ALBUM, ID_PLAY_SOUND, ID_SLIDESHOW, ID_FULL_SCREEN,
+        ID_EDIT_DELETE, ID_ATTACH_SOUND, ID_ROTATE_RIGHT, ID_ROTATE_LEFT };
+    for (const auto& [id, on] : seen.enabled)
+        if (!on)
+            EXPECT_TRUE(named.count(id) || IsPendingCommand(id)) << id << " greyed by no rule";
+    EXPECT_FALSE(seen.enabled[ID_OPEN_ITEM_ALBUM]);
 }

@@ -237,12 +237,11 @@ TEST_F(ColumnarViewTest, MouseAndKeysSelectAcrossTheColumnsAndReportAtOnce)
 
 TEST_F(ColumnarViewTest, TheRightButtonKeepsASelectionAndOpensTheContextMenu)
 {
-    RegisterFolderContextMenu();
     int menus = 0;
     auto answerMenu = [&] {
         automation::PushMenuResponder([&](HMENU menu) {
             ++menus;
-            EXPECT_EQ(GetMenuItemCount(menu), 2);
+            EXPECT_EQ(GetMenuItemID(menu, 0), ID_FILE_OPEN) << "the folder's context menu";
             return 0u;
         });
     };

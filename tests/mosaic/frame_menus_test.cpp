@@ -253,7 +253,7 @@ TEST(FrameMenus, AlbumAndParkingWindowsHaveTheirOwnMenusAndTheAlbumsPanes)
     HMENU parkFile = OpenPopup(parkFrame, { "&File" });
     EXPECT_EQ(Grayed(albumFile, 36641), 1); // Backup: its dialog is not here
     EXPECT_EQ(Grayed(parkFile, 36641), -1);
-    EXPECT_EQ(Grayed(OpenPopup(parkFrame, { "&Tools" }), 37118), 1);
+    EXPECT_EQ(Grayed(OpenPopup(parkFrame, { "&Tools" }), 37118), 0);
     EXPECT_EQ(Grayed(OpenPopup(albumFrame, { "&Tools" }), 37118), -1);
     for (HWND frame : { albumFrame, parkFrame }) {
         const auto texts = BarTexts(frame);

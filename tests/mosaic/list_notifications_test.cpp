@@ -1,10 +1,11 @@
 // tests/mosaic/list_notifications_test.cpp
 //
 // What reaches the document and the frame when a person works a mosaic view: Return (alone,
-// not with Shift, Ctrl or Alt) and a double click open the selected items, a right click
-// brings the context menu, the focus moving over rows tells the other views of each new
-// current item but of the selection once, and a row that goes gives back its item. The cases
-// run over the grid, the report list and the columns alike where each has the notice.
+// not with Shift, Ctrl or Alt) and a double click open the selected items, a right click,
+// the menu key and Shift+F10 bring the context menu, the focus moving over rows tells the other
+// views of each new current item but of the selection once, and a row that goes gives back its
+// item. The cases run over the grid, the report list and the columns alike where each has the
+// notice.
 #include "tests/mosaic/mosaic_view_fixture.h"
 
 #include "mosaic/columnar_view.h"
@@ -84,7 +85,6 @@ struct Case {
 
 TEST_F(ListNotificationsTest, EachActReachesTheDocumentOrTheFrameAsItShould)
 {
-    RegisterFolderContextMenu();
     const Case cases[] = {
         { "Return", [](ListNotificationsTest& t) { t.Press(0, VK_RETURN); }, true, 1, 0 },
         { "Ctrl+Return", [](ListNotificationsTest& t) { t.Press(MOD_CONTROL, VK_RETURN); }, true, 0,
@@ -106,6 +106,9 @@ TEST_F(ListNotificationsTest, EachActReachesTheDocumentOrTheFrameAsItShould)
                 t.PostAt(WM_RBUTTONUP, 0, 2);
             },
             false, 0, 1 },
+        { "menu key", [](ListNotificationsTest& t) { t.Press(0, VK_APPS); }, false, 0, 1 },
+        { "Shift+F10", [](ListNotificationsTest& t) { t.Press(MOD_SHIFT, VK_F10); }, false, 0, 1 },
+        { "F10 alone", [](ListNotificationsTest& t) { t.Press(0, VK_F10); }, false, 0, 0 },
     };
     CRuntimeClass* const kinds[]
         = { RUNTIME_CLASS(CMosaic), RUNTIME_CLASS(CMosaicList), RUNTIME_CLASS(CMosaicColumnar) };

@@ -86,18 +86,6 @@ inline constexpr COLORREF kItemColours[] = { RGB(200, 40, 40), RGB(40, 160, 60),
     RGB(230, 190, 40), RGB(150, 60, 170), RGB(40, 170, 170), RGB(240, 130, 40), RGB(120, 120, 120),
     RGB(90, 50, 20), RGB(250, 160, 190), RGB(20, 20, 90), RGB(160, 200, 90) };
 
-// The folder context menu (resource 211) as a stand-in: Open and Copy.
-inline void RegisterFolderContextMenu()
-{
-    static const glimmora::user::MenuTemplateItem kMenu[] = {
-        { MF_POPUP | MF_END, 0, "Items" },
-        { MF_STRING, ID_FILE_OPEN, "&Open" },
-        { MF_STRING | MF_END, ID_EDIT_COPY, "&Copy" },
-    };
-    static const glimmora::user::MenuResource kMenus[] = { { 211, kMenu, std::size(kMenu) } };
-    ASSERT_TRUE(glimmora::user::RegisterMenuResources(nullptr, kMenus, std::size(kMenus)));
-}
-
 // A view beside the grid that records the hints the grid sends its document's other views.
 class CHintLog : public CView {
 public:
