@@ -469,6 +469,33 @@ TEST_F(ImageWindowTest, SteppingToATurnedJpegSizesTheWindowUpright)
     }
 }
 
+// Stepping from a PNG to an Exif JPEG whose two resolutions disagree a hundredfold: the JPEG
+// shows at its own size, not stretched by the ratio and shrunk to 1 % to fit.
+TEST_F(ImageWindowTest, SteppingToAJpegWithUnequalResolutionsShowsItAtItsSize)
+{
+    mkdir(HomePath("scan").c_str(), 0755);
+    WritePicture(HomePath("scan/a.png"), 600, 400);
+    KitBitmap bitmap {};
+    ASSERT_EQ(KitCreateBitmap(&bitmap, KIT_MEMORY_CONVENTIONAL, 300, 200, 24, KIT_ORDER_BGR,
+                  nullptr, KIT_VIEW_TOP_LEFT),
+        KIT_SUCCESS);
+    bitmap.XResolution = 300;
+    bitmap.YResolution = 3;
+    const std::string jpeg = HomePath("scan/b.jpg");
+    ASSERT_EQ(
+        KitSaveFile(jpeg.c_str(), &bitmap, KIT_FMT_EXIF_JPEG, 24, 0, 0, nullptr), KIT_SUCCESS);
+    KitFreeBitmap(&bitmap);
+    OpenWindow();
+    Show(HomePath("scan/a.png"));
+    ::SendMessage(m_frame, WM_COMMAND, ID_IMAGE_NEXT, 0);
+    ASSERT_TRUE(Pump([&] { return !m_view->IsLoading(); }));
+    ASSERT_EQ(std::string(m_view->GetShownPath()), jpeg);
+    ASSERT_NE(m_view->GetDisplayBitmap(), nullptr);
+    EXPECT_EQ(m_view->GetDisplayBitmap()->Width, 300);
+    EXPECT_EQ(m_view->GetDisplayBitmap()->Height, 200);
+    EXPECT_EQ(m_view->GetZoomPercent(), 100);
+}
+
 TEST_F(ImageWindowTest, EditsWithUndoAndRedoAndSavesGuarded)
 {
     const std::string path = HomePath("edit.png");
