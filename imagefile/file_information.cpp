@@ -414,8 +414,13 @@ void ApplyResolutionCorrection(CImageFileInfo* info)
     const DWORD mode = GetResolutionCorrection();
     info->correctionMode = mode;
     const FormatCodeRow* row = FindFormatCodeRow(info->format);
-    if (row && row->group == 1)
-        return; // JFIF states a pixel aspect, not a print size: keep it
+    // JFIF states a pixel aspect, not a print size, and an Exif JPEG's resolution is the print
+    // size the camera or program wrote, whose two values need not agree (one damaged or left at
+    // 1 stretched the picture a hundredfold, and the image window showed it at 1 %): a JPEG's
+    // pixels are square, its size is kept.
+    if ((row && row->group == 1) || info->format == KIT_FMT_EXIF_JPEG
+        || info->format == KIT_FMT_EXIF_JPEG_411)
+        return;
     DWORD width = 0, height = 0;
     // A damaged resolution field can ask for a picture the kit cannot hold: such a size is
     // never recorded (the loader would keep the stored size and the record would lie), and

@@ -185,6 +185,18 @@ constexpr UINT kStringCannotMovePage = 59883;
 constexpr UINT_PTR kAnimationTimer = 0x414E;
 constexpr UINT kMoviePlayerId = 101;
 
+// The size the picture will have once loaded: the loader turns it upright by its EXIF
+// orientation, and orientations 5 to 8 swap its sides. The canvas shown while the job decodes,
+// and the window sized by it, must have that shape, not the stored one.
+SIZE UprightSize(const CImageFileInfo& info)
+{
+    const LONG width = static_cast<LONG>(info.width);
+    const LONG height = static_cast<LONG>(info.height);
+    if (g_Orientation && info.orientation >= 5 && info.orientation <= 8)
+        return SIZE { height, width };
+    return SIZE { width, height };
+}
+
 // A large JPEG (stored upright, twice the window's size or more) decoded at the smallest
 // scale that still covers the window and spread over a canvas like the blank one: the whole
 // picture shows at once, and the full decode refines it row by row. Null when that does not
@@ -575,10 +587,11 @@ int CImageView::StartLoadingItem(CImageItem* item, DWORD flags, int page)
             // Pages and the first frame of an animation are read at once.
             result = LoadSynchronously(path, page);
         } else {
-            // A canvas of the file's size to show while the job decodes: a large JPEG's
+            // A canvas of the picture's upright size to show while the job decodes: a large JPEG's
             // picture decoded small and spread over it, else blank.
-            KitBitmap* canvas = NewBitmap(static_cast<LONG>(info.width),
-                static_cast<LONG>(info.height), 24, GetSysColor(COLOR_BTNFACE), nullptr);
+            const SIZE upright = UprightSize(info);
+            KitBitmap* canvas
+                = NewBitmap(upright.cx, upright.cy, 24, GetSysColor(COLOR_BTNFACE), nullptr);
             if (KitBitmap* quick = canvas ? QuickCanvas(path, info, *canvas) : nullptr) {
                 FreeBitmap(canvas);
                 canvas = quick;

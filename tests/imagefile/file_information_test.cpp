@@ -3,7 +3,9 @@
 
 #include "core/settings.h"
 #include "image_fixtures.h"
+#include "imagefile/bitmap_helpers.h"
 #include "imagefile/format_handlers.h"
+#include "imagefile/image_loading.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -123,19 +125,40 @@ TEST(FileInformation, NonSquareBmpIsCorrectedAndOutdatedAfterTheSettingChanges)
     EXPECT_EQ(info.flags & CImageFileInfo::kFlagSizeCorrected, 0u);
 }
 
-TEST(FileInformation, JpegInterchangeKeepsItsSize)
+// A JPEG keeps its size whatever resolution it states: JFIF and Exif JPEGs, a ratio the
+// correction would stretch by and one a hundredfold (an Exif JPEG so stretched showed at 1 %).
+TEST(FileInformation, JpegsKeepTheirSizeWhateverTheirResolution)
 {
-    BitmapPtr bitmap = MakeBitmap(64, 48, RGB(200, 100, 50));
-    bitmap->XResolution = 300;
-    bitmap->YResolution = 150;
-    const std::string path = HomePath("photo.jpg");
-    SaveBitmap(path, bitmap.get(), KIT_FMT_JFIF);
-    CImageFileInfo info;
-    ASSERT_EQ(GetImageFileInfo(path.c_str(), &info), 1);
-    EXPECT_EQ(info.width, 64u);
-    EXPECT_EQ(info.height, 48u);
-    EXPECT_EQ(info.flags & CImageFileInfo::kFlagSizeCorrected, 0u);
-    EXPECT_EQ(info.orientation, 0u);
+    struct Case {
+        int format;
+        LONG xdpi, ydpi;
+    };
+    const Case cases[] = { { KIT_FMT_JFIF, 300, 150 }, { KIT_FMT_EXIF_JPEG, 300, 150 },
+        { KIT_FMT_EXIF_JPEG, 300, 3 }, { KIT_FMT_EXIF_JPEG_411, 3, 300 } };
+    for (const Case& c : cases) {
+        BitmapPtr bitmap = MakeBitmap(64, 48, RGB(200, 100, 50));
+        bitmap->XResolution = c.xdpi;
+        bitmap->YResolution = c.ydpi;
+        const std::string path = HomePath("photo" + std::to_string(c.format) + ".jpg");
+        SaveBitmap(path, bitmap.get(), c.format);
+        CImageFileInfo info;
+        ASSERT_EQ(GetImageFileInfo(path.c_str(), &info), 1) << c.format;
+        ASSERT_EQ(info.format, static_cast<DWORD>(c.format));
+        EXPECT_EQ(info.xResolution, static_cast<DWORD>(c.xdpi)) << c.format;
+        EXPECT_EQ(info.yResolution, static_cast<DWORD>(c.ydpi)) << c.format;
+        EXPECT_EQ(info.width, 64u) << c.format << " " << c.ydpi;
+        EXPECT_EQ(info.height, 48u) << c.format << " " << c.ydpi;
+        EXPECT_EQ(info.flags & CImageFileInfo::kFlagSizeCorrected, 0u);
+        EXPECT_EQ(info.orientation, 0u);
+        EXPECT_FALSE(IsFileInfoOutdated(&info));
+        // The loaded picture has the file's size too.
+        KitBitmap* loaded
+            = LoadImageFileEx(path.c_str(), &info, FALSE, TRUE, nullptr, nullptr, nullptr, FALSE);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->Width, 64);
+        EXPECT_EQ(loaded->Height, 48);
+        FreeBitmap(loaded);
+    }
 }
 
 TEST(FileInformation, FailuresLeaveAClearedRecord)

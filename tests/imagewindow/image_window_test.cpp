@@ -16,6 +16,7 @@
 #include "imagefile/format_tables.h"
 #include "imagefile/image_cache.h"
 #include "imagefile/image_loading.h"
+#include "imagefile/metadata/exif_writer.h"
 #include "imagefile/metadata/metadata_reading.h"
 #include "imagewindow/effects_sheet.h"
 #include "imagewindow/image_doc.h"
@@ -432,6 +433,67 @@ TEST_F(ImageWindowTest, StepsThroughTheImagesOfTheFolder)
     EXPECT_EQ(std::string(m_view->GetShownPath()), HomePath("home/y.png"));
     m_doc->GetNavigationPosition(&index, &count);
     EXPECT_EQ(count, 2);
+}
+
+// A JPEG stored wider than high whose Exif orientation turns it a quarter: the window takes
+// the upright shape while the picture is still being decoded (the picture not yet cached), so
+// it then shows at 100 %, not shrunk into the stored shape.
+TEST_F(ImageWindowTest, SteppingToATurnedJpegSizesTheWindowUpright)
+{
+    EnableImageCache(FALSE); // the step decodes the file: nothing from the cache
+    mkdir(HomePath("turned").c_str(), 0755);
+    WritePicture(HomePath("turned/a.png"), 200, 150);
+    const std::string jpeg = HomePath("turned/b.jpg");
+    WritePicture(jpeg, 450, 300, KIT_FMT_JFIF);
+    std::string bytes = ReadFileBytes(jpeg);
+    const std::string tiff("MM\0*\0\0\0\x08\0\0\0\0\0\0", 14);
+    bytes.insert(2,
+        std::string("\xFF\xE1", 2) + char(0) + char(tiff.size() + 8) + std::string("Exif\0\0", 6)
+            + tiff);
+    WriteFileBytes(jpeg, bytes);
+    ASSERT_EQ(WriteExifShortTag(jpeg.c_str(), 274, 6, kExifTargetIfd0, TRUE), S_OK);
+    OpenWindow();
+    Show(HomePath("turned/a.png"));
+
+    for (UINT command : { ID_IMAGE_NEXT, ID_IMAGE_PREVIOUS, ID_IMAGE_NEXT }) {
+        ::SendMessage(m_frame, WM_COMMAND, command, 0);
+        ASSERT_TRUE(Pump([&] { return !m_view->IsLoading(); }));
+        if (command != ID_IMAGE_NEXT)
+            continue;
+        ASSERT_EQ(std::string(m_view->GetShownPath()), jpeg);
+        ASSERT_NE(m_view->GetDisplayBitmap(), nullptr);
+        EXPECT_EQ(m_view->GetDisplayBitmap()->Width, 300);
+        EXPECT_EQ(m_view->GetDisplayBitmap()->Height, 450);
+        EXPECT_GE(Client().cy, 450);
+        EXPECT_EQ(m_view->GetZoomPercent(), 100);
+    }
+}
+
+// Stepping from a PNG to an Exif JPEG whose two resolutions disagree a hundredfold: the JPEG
+// shows at its own size, not stretched by the ratio and shrunk to 1 % to fit.
+TEST_F(ImageWindowTest, SteppingToAJpegWithUnequalResolutionsShowsItAtItsSize)
+{
+    mkdir(HomePath("scan").c_str(), 0755);
+    WritePicture(HomePath("scan/a.png"), 600, 400);
+    KitBitmap bitmap {};
+    ASSERT_EQ(KitCreateBitmap(&bitmap, KIT_MEMORY_CONVENTIONAL, 300, 200, 24, KIT_ORDER_BGR,
+                  nullptr, KIT_VIEW_TOP_LEFT),
+        KIT_SUCCESS);
+    bitmap.XResolution = 300;
+    bitmap.YResolution = 3;
+    const std::string jpeg = HomePath("scan/b.jpg");
+    ASSERT_EQ(
+        KitSaveFile(jpeg.c_str(), &bitmap, KIT_FMT_EXIF_JPEG, 24, 0, 0, nullptr), KIT_SUCCESS);
+    KitFreeBitmap(&bitmap);
+    OpenWindow();
+    Show(HomePath("scan/a.png"));
+    ::SendMessage(m_frame, WM_COMMAND, ID_IMAGE_NEXT, 0);
+    ASSERT_TRUE(Pump([&] { return !m_view->IsLoading(); }));
+    ASSERT_EQ(std::string(m_view->GetShownPath()), jpeg);
+    ASSERT_NE(m_view->GetDisplayBitmap(), nullptr);
+    EXPECT_EQ(m_view->GetDisplayBitmap()->Width, 300);
+    EXPECT_EQ(m_view->GetDisplayBitmap()->Height, 200);
+    EXPECT_EQ(m_view->GetZoomPercent(), 100);
 }
 
 TEST_F(ImageWindowTest, EditsWithUndoAndRedoAndSavesGuarded)
