@@ -35,7 +35,6 @@ constexpr int kMediaKindMovie = 2;
 
 const PendingCommand kPendingCommands[] = {
     { ID_EDIT_CUT, ID_EDIT_CUT }, // Cut: the item records' payload and the cut marks
-    { 33416, 33416 }, // Properties: the item property pages
     { 32810, 32810 }, // Slideshow: the presentation frame
     { 36562, 36562 }, // Shell > Customize: the shell-commands dialog
     { 33447, 33447 }, // the view-style cycle of the tool bar
@@ -43,15 +42,10 @@ const PendingCommand kPendingCommands[] = {
     { 36414, 36415 }, // Open Source Folder, Album
     { 36420, 36421 }, // Play Sound, Send
     { 37163, 37163 }, // Attach Sound
-    { 36899, 36899 }, // File Attributes
     { 36000, 36099 }, // Link To
     { 36300, 36400 }, // Copy To
     { 33300, 33401 }, // Move To
-    { 36770, 36770 }, // JPEG Transformations: the transformation dialogs
-    { 37162, 37162 }, // Set Frame as Thumbnail
     { 33415, 33415 }, // Save As
-    { 37160, 37160 }, // Edit Exif Fields
-    { 36431, 36431 }, // Looks Like
     { 36441, 36441 }, // the batch wizards and saved scenarios
     { 32995, 32995 },
     { 36528, 36528 },
