@@ -20,8 +20,10 @@ constexpr DWORD kValue = WS_VISIBLE | SS_LEFTNOWORDWRAP;
 
 // ---- Lossless JPEG Transformations ----------------------------------------------------------
 
+// The window layer gives a click to the first control under it, so no frame lies over the
+// radio buttons: their caption stands above them.
 const DLGITEMTEMPLATE kTransformItems[] = {
-    { "Button", "Transform", 0xFFFF, WS_VISIBLE | BS_GROUPBOX, 0, 7, 7, 120, 114 },
+    { "Static", "Transform:", 0xFFFF, kLabel, 0, 7, 8, 120, 8 },
     { "Button", "None", IDC_JPEG_NONE, kRadio | WS_GROUP | WS_TABSTOP, 0, 14, 20, 100, 10 },
     { "Button", "Flip Horz", IDC_JPEG_FLIP_HORZ, kRadio, 0, 14, 32, 100, 10 },
     { "Button", "Flip Vert", IDC_JPEG_FLIP_VERT, kRadio, 0, 14, 44, 100, 10 },
@@ -50,20 +52,20 @@ const DLGITEMTEMPLATE kCropItems[] = {
     { "Static",
         "Apply the operation without cropping. Note that the resulting image may have junk data "
         "at its borders.",
-        0xFFFF, kLabel, 0, 78, 34, 182, 18 },
-    { "Button", "&Crop", IDC_CROP_YES, kButton, 0, 7, 58, 64, 14 },
+        0xFFFF, kLabel, 0, 78, 34, 182, 26 },
+    { "Button", "&Crop", IDC_CROP_YES, kButton, 0, 7, 64, 64, 14 },
     { "Static",
         "Apply the operation with cropping. Several pixels may be removed from the right/bottom "
         "borders of the image.",
-        0xFFFF, kLabel, 0, 78, 58, 182, 18 },
-    { "Button", "&Recompress", IDC_CROP_RECOMPRESS, kButton, 0, 7, 82, 64, 14 },
+        0xFFFF, kLabel, 0, 78, 64, 182, 26 },
+    { "Button", "&Recompress", IDC_CROP_RECOMPRESS, kButton, 0, 7, 94, 64, 14 },
     { "Static",
         "Apply the operation and then recompress the image. Note that it will not be a lossless "
         "operation.",
-        IDC_CROP_RECOMPRESS_TEXT, kLabel, 0, 78, 82, 182, 18 },
-    { "Button", "Cancel", IDCANCEL, kButton, 0, 210, 106, 50, 14 },
+        IDC_CROP_RECOMPRESS_TEXT, kLabel, 0, 78, 94, 182, 26 },
+    { "Button", "Cancel", IDCANCEL, kButton, 0, 210, 124, 50, 14 },
 };
-const DLGTEMPLATE kCrop = { kPopup, 0, "JPEG Transform", 8, "MS Sans Serif", 0, 0, 267, 127,
+const DLGTEMPLATE kCrop = { kPopup, 0, "JPEG Transform", 8, "MS Sans Serif", 0, 0, 267, 145,
     kCropItems, static_cast<WORD>(std::size(kCropItems)) };
 
 // ---- item pages ---------------------------------------------------------------------------------
@@ -74,21 +76,23 @@ const DLGTEMPLATE kCrop = { kPopup, 0, "JPEG Transform", 8, "MS Sans Serif", 0, 
         "Static", "", id, kValue, 0, 88, y, 150, 8                                                 \
     }
 
+// A frame is made before what it holds (it is painted first); the page edit and its spin lie
+// outside it, since the window layer gives a click to the first control under it.
 #define IMAGE_ROWS                                                                                 \
     ROW(8, "Name:", IDC_ITEM_NAME), ROW(20, "File size:", IDC_ITEM_FILE_SIZE),                     \
         ROW(32, "Modified:", IDC_ITEM_MODIFIED),                                                   \
-        { "Button", "Image", IDC_ITEM_GROUP, WS_VISIBLE | BS_GROUPBOX, 0, 7, 46, 238, 130 },       \
+        { "Button", "Image", IDC_ITEM_GROUP, WS_VISIBLE | BS_GROUPBOX, 0, 7, 46, 238, 112 },       \
         ROW(60, "Format:", IDC_ITEM_FORMAT), ROW(72, "Sub-format:", IDC_ITEM_SUBFORMAT),           \
         ROW(84, "Width:", IDC_ITEM_WIDTH), ROW(96, "Height:", IDC_ITEM_HEIGHT),                    \
         ROW(108, "Colors:", IDC_ITEM_COLORS), ROW(120, "Resolution:", IDC_ITEM_RESOLUTION),        \
         ROW(132, "Size:", IDC_ITEM_SIZE), ROW(144, "Total pages:", IDC_ITEM_PAGES),                \
-        { "Static", "Page:", IDC_ITEM_PAGE_LABEL, kLabel, 0, 14, 158, 70, 8 },                     \
-        { "Edit", "", IDC_ITEM_PAGE, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_NUMBER, 0, 88, 156,  \
+        { "Static", "Page:", IDC_ITEM_PAGE_LABEL, kLabel, 0, 14, 166, 70, 8 },                     \
+        { "Edit", "", IDC_ITEM_PAGE, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_NUMBER, 0, 88, 164,  \
             40, 12 },                                                                              \
     {                                                                                              \
         "msctls_updown32", "", IDC_ITEM_PAGE_SPIN,                                                 \
             WS_VISIBLE | UDS_ALIGNRIGHT | UDS_SETBUDDYINT | UDS_ARROWKEYS | UDS_AUTOBUDDY, 0, 128, \
-            156, 10, 12                                                                            \
+            164, 10, 12                                                                            \
     }
 
 const DLGITEMTEMPLATE kImageItems[] = { IMAGE_ROWS };
@@ -97,9 +101,9 @@ const DLGTEMPLATE kImagePage = { kPage, 0, "Image", 8, "MS Sans Serif", 0, 0, 25
 
 const DLGITEMTEMPLATE kImageVolumeItems[] = {
     IMAGE_ROWS,
-    { "Button", "Volume", 0xFFFF, WS_VISIBLE | BS_GROUPBOX, 0, 7, 180, 238, 34 },
-    ROW(192, "Serial number:", IDC_ITEM_VOLUME_SERIAL),
-    ROW(202, "Label:", IDC_ITEM_VOLUME_LABEL),
+    { "Button", "Volume", 0xFFFF, WS_VISIBLE | BS_GROUPBOX, 0, 7, 182, 238, 34 },
+    ROW(194, "Serial number:", IDC_ITEM_VOLUME_SERIAL),
+    ROW(204, "Label:", IDC_ITEM_VOLUME_LABEL),
 };
 const DLGTEMPLATE kImageVolumePage = { kPage, 0, "Image", 8, "MS Sans Serif", 0, 0, 252, 218,
     kImageVolumeItems, static_cast<WORD>(std::size(kImageVolumeItems)) };

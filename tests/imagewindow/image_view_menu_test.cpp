@@ -10,6 +10,7 @@
 #include "core/data_folders.h"
 #include "core/look_alike_search.h"
 #include "core/master_frame.h"
+#include "core/recent_lists.h"
 #include "core/start_entry.h"
 #include "imagefile/format_tables.h"
 #include "imagefile/metadata/metadata_reading.h"
@@ -29,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -314,6 +316,21 @@ TEST_F(ImageViewMenuTest, WallpaperAndTheDisplayRotationWithItsEffectsSwitch)
     RightClick(ID_VIEW_USE_EFFECTS);
     EXPECT_EQ(ShownSize().cx, 30) << "effects on again";
     EXPECT_EQ(ReadFileBytes(path), bytes);
+}
+
+TEST_F(ImageViewMenuTest, CopyToPutsTheFileIntoARecentFolder)
+{
+    const std::string path = HomePath("trip.png");
+    WritePicture(path, 40, 30, KIT_FMT_PNG);
+    const std::string folder = HomePath("copies");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    UpdateRecentList(kRecentCopyFolders, folder.c_str(), FALSE);
+    Open(path);
+    // The popup lists the folder under the first id of its range.
+    const Shown shown = RightClick(ID_VIEW_COPY_TO_FIRST);
+    EXPECT_TRUE(shown.Enabled(ID_VIEW_COPY_TO_FIRST));
+    ASSERT_TRUE(PumpUntil([&] { return access((folder + "/trip.png").c_str(), F_OK) == 0; }));
+    EXPECT_EQ(ReadFileBytes(folder + "/trip.png"), ReadFileBytes(path));
 }
 
 } // namespace
