@@ -23,6 +23,7 @@ constexpr DWORD kHintQueryViewKind = 13;
 constexpr DWORD kHintQueryViewInfo = 14;
 constexpr DWORD kHintEachView = 41;
 constexpr DWORD kHintFocusItem = 68; // param points to the item's name
+constexpr DWORD kHintPrepareSimilarSearch = 72; // param: CStringArray* {folder, sample|page}
 constexpr DWORD kHintBossHide = 75;
 constexpr DWORD kHintBossShow = 76;
 constexpr DWORD kHintClosing = 84;

@@ -9,8 +9,8 @@
 // CKindDoc, which takes the part of the kind's document in the open-window list, so the
 // request, reuse and thread-count protocols are whole. The image window's classes are looked
 // up by name.
-#include "core/data_folders.h"
 #include "core/ui_threads.h"
+#include "core/data_folders.h"
 
 #include "core/base_frame.h"
 #include "core/corva_doc.h"
@@ -483,6 +483,14 @@ void CSearchThread::FinishWindow(CCorvaDoc* doc, CFrameWnd* frame)
 {
     doc->SetPathName(m_path, FALSE);
     doc->Notify(nullptr, kHintOpened, 0);
+    // Opened for pictures like a sample ("Looks Like"): the text is the folder to search in,
+    // the argument the sample with its page; the search form takes them as its criteria.
+    if (!m_argument.IsEmpty() && !m_path.IsEmpty()) {
+        CStringArray pair;
+        pair.Add(m_path);
+        pair.Add(m_argument);
+        doc->Notify(nullptr, kHintPrepareSimilarSearch, reinterpret_cast<DWORD_PTR>(&pair));
+    }
     ActivateFrame(frame);
 }
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "album/item_records.h"
+#include "core/album_list.h"
 #include "imagewindow/caption_painter.h"
 #include "imagewindow/edit_history.h"
 #include "imagewindow/frame_animation.h"
@@ -75,6 +76,27 @@ constexpr UINT ID_VIEW_EFFECTS = 32910;
 constexpr UINT ID_VIEW_TARGET_PAD = 32827;
 constexpr UINT ID_VIEW_SAVE_AS = 33415;
 constexpr UINT ID_VIEW_CAPTIONS = 36900; // shared by all image views
+// The commands on the shown file as a whole (image_view_item_commands.cpp).
+constexpr UINT ID_VIEW_ROTATE_RIGHT = 36769;
+constexpr UINT ID_VIEW_ROTATE_LEFT = 36772;
+constexpr UINT ID_VIEW_ROTATE_180 = 36775;
+constexpr UINT ID_VIEW_JPEG_TRANSFORM = 36770;
+constexpr UINT ID_VIEW_FILE_ATTRIBUTES = 36899;
+constexpr UINT ID_VIEW_WALLPAPER_CENTER = 36524;
+constexpr UINT ID_VIEW_WALLPAPER_TILE = 36525;
+constexpr UINT ID_VIEW_WALLPAPER_STRETCH = 36526;
+constexpr UINT ID_VIEW_WALLPAPER_REMOVE = 36527;
+constexpr UINT ID_VIEW_LOOKS_LIKE = 36431;
+constexpr UINT ID_VIEW_PLAY_SOUND = 36420;
+constexpr UINT ID_VIEW_ROTATE_DISPLAY_LEFT = 37143;
+constexpr UINT ID_VIEW_ROTATE_DISPLAY_RIGHT = 37144;
+constexpr UINT ID_VIEW_USE_EFFECTS = 33429;
+constexpr UINT ID_VIEW_SET_FRAME_AS_THUMBNAIL = 37162;
+constexpr UINT ID_VIEW_COPY_TO_FIRST = 36300; // the recent folders, then "&Browse..."
+constexpr UINT ID_VIEW_COPY_TO_BROWSE = 36400;
+constexpr UINT ID_VIEW_LINK_TO_FIRST = 36000; // the albums of the album list
+constexpr UINT ID_VIEW_LINK_TO_LAST = 36099;
+constexpr UINT ID_VIEW_LINK_TO_PARKING = 37117;
 // Pages of multi-page files.
 constexpr UINT ID_PAGE_DELETE = 36886;
 constexpr UINT ID_PAGE_INSERT = 36887;
@@ -332,7 +354,45 @@ protected:
     // Enabled in edit mode with a selection that holds pixels of the picture.
     void OnUpdateNeedsSelection(CCmdUI* pCmdUI);
     void OnUpdateEditorCommand(CCmdUI* pCmdUI);
+    // The context menu and the commands on the file (image_view_item_commands.cpp).
+    LRESULT OnRButtonDown(WPARAM wParam, LPARAM lParam);
+    void OnUpdateRotateFile(CCmdUI* pCmdUI);
+    void OnRotateFile(UINT id);
+    void OnJpegTransform();
+    void OnUpdateItemProperties(CCmdUI* pCmdUI);
+    void OnItemProperties();
+    void OnUpdateFileAttributes(CCmdUI* pCmdUI);
+    void OnFileAttributes();
+    void OnUpdateWallpaper(CCmdUI* pCmdUI);
+    void OnWallpaper(UINT id);
+    void OnUpdateLooksLike(CCmdUI* pCmdUI);
+    void OnLooksLike();
+    void OnUpdateForm(CCmdUI* pCmdUI);
+    void OnForm();
+    void OnUpdateRotateDisplay(CCmdUI* pCmdUI);
+    void OnRotateDisplay(UINT id);
+    void OnUpdateUseEffects(CCmdUI* pCmdUI);
+    void OnUseEffects();
+    void OnUpdateSetFrameAsThumbnail(CCmdUI* pCmdUI);
+    void OnUpdateCopyTo(CCmdUI* pCmdUI);
+    void OnCopyTo(UINT id);
+    void OnUpdateLinkTo(CCmdUI* pCmdUI);
+    void OnUpdateLinkToParking(CCmdUI* pCmdUI);
+    void OnLinkTo(UINT id);
+    void OnUpdatePlaySound(CCmdUI* pCmdUI);
+    void OnPlaySound();
+    LRESULT OnSoundNotify(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
+
+public:
+    // The context menu of the view where it is (298 image window, 574 its edit mode, 299
+    // pane), shown at a client point with the frame as the owner of its commands.
+    UINT GetContextMenuId() const;
+    void ShowContextMenu(POINT client);
+    // The item's sound file, resolved; empty when it has none.
+    CString GetItemSoundPath() const;
+    BOOL IsPlayingSound() const { return m_soundDevice != 0; }
+    void StopSound();
 
 private:
     CImageDoc* GetImageDoc() const;
@@ -355,6 +415,17 @@ private:
     void ShowAnimationFrame();
     // Pane 6 with the frame on show and the frame count.
     void ShowFrameStatus();
+    // The file may be changed in its place: a still picture, no load, and (lossless) a JPEG
+    // that can take the transformation, or a file its format can write back.
+    BOOL CanChangeFileInPlace(BOOL lossless);
+    // The medium check before the file is changed: the disk asked for, the file still there.
+    BOOL EnsureMedium();
+    // After the file changed in place: other windows are told and the view reads it again.
+    void AfterFileChanged();
+    // A new record of the shown item carrying the full path (release it).
+    CImageItem* NewItemRecord() const;
+    CString GetSourcePathOfDocument() const;
+    BOOL IsShowingMovie() const;
     SIZE GetBitmapSize(); // (0, 0) without a bitmap
     BOOL HasHorizontalBar() const;
     BOOL HasVerticalBar() const;
@@ -397,4 +468,7 @@ private:
     CMediaPlayer2* m_player = nullptr; // the movie's player control, while one is shown
     DWORD m_playerState = 8; // the player's last play state; 8: no movie
     HICON m_movieIcon = nullptr; // shown for a movie while movies are disabled
+    BOOL m_useEffects = TRUE; // the item's display adjustments are shown ("Use Effects")
+    AlbumCommandMap m_linkCommands; // the Link To popup's commands -> album paths
+    UINT m_soundDevice = 0; // the item's sound while it plays
 };

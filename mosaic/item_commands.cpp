@@ -34,14 +34,8 @@ constexpr DWORD kHintFilesFree = 76;
 constexpr int kMediaKindMovie = 2;
 
 const PendingCommand kPendingCommands[] = {
-    { 33416, 33416 }, // Properties: the item property pages
     { 36562, 36562 }, // Shell > Customize: the shell-commands dialog
-    { 36899, 36899 }, // File Attributes
-    { 36770, 36770 }, // JPEG Transformations: the transformation dialogs
-    { 37162, 37162 }, // Set Frame as Thumbnail
     { 33415, 33415 }, // Save As
-    { 37160, 37160 }, // Edit Exif Fields
-    { 36431, 36431 }, // Looks Like
     { 36441, 36441 }, // the batch wizards and saved scenarios
     { 32995, 32995 },
     { 36528, 36528 },

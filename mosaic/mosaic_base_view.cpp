@@ -4,6 +4,7 @@
 // the selection report to the other views and the view's colours.
 #include "mosaic/mosaic_base_view.h"
 #include "mosaic/drag_source.h"
+#include "mosaic/item_dialog_commands.h"
 #include "mosaic/mosaic_commands.h"
 #include "platform/media/media.h"
 
@@ -76,6 +77,17 @@ ON_COMMAND_RANGE(ID_ROTATE_180, ID_ROTATE_180, OnRotate)
 ON_UPDATE_COMMAND_UI(ID_ROTATE_RIGHT, OnUpdateRotate)
 ON_UPDATE_COMMAND_UI(ID_ROTATE_LEFT, OnUpdateRotate)
 ON_UPDATE_COMMAND_UI(ID_ROTATE_180, OnUpdateRotate)
+ON_COMMAND(ID_ITEM_PROPERTIES, OnItemProperties)
+ON_UPDATE_COMMAND_UI(ID_ITEM_PROPERTIES, OnUpdateItemProperties)
+ON_COMMAND(ID_JPEG_TRANSFORMATIONS, OnJpegTransformations)
+ON_UPDATE_COMMAND_UI(ID_JPEG_TRANSFORMATIONS, OnUpdateJpegTransformations)
+ON_COMMAND(ID_EDIT_EXIF_FIELDS, OnEditExifFields)
+ON_UPDATE_COMMAND_UI(ID_EDIT_EXIF_FIELDS, OnUpdateEditExifFields)
+ON_COMMAND(ID_FILE_ATTRIBUTES, OnFileAttributes)
+ON_UPDATE_COMMAND_UI(ID_FILE_ATTRIBUTES, OnUpdateFileAttributes)
+ON_COMMAND(ID_LOOKS_LIKE, OnLooksLike)
+ON_UPDATE_COMMAND_UI(ID_LOOKS_LIKE, OnUpdateLooksLike)
+ON_COMMAND(ID_SET_FRAME_AS_THUMBNAIL, OnSetFrameAsThumbnail)
 ON_COMMAND_RANGE(ID_STYLE_FIRST, ID_STYLE_LAST, OnViewStyle)
 ON_UPDATE_COMMAND_UI_RANGE(ID_STYLE_FIRST, ID_STYLE_LAST, OnUpdateViewStyle)
 ON_COMMAND(ID_CUSTOMIZE_PANE, OnCustomizePane)

@@ -381,6 +381,23 @@ protected:
     void OnViewStyle(UINT nID);
     void OnUpdateViewStyle(CCmdUI* pCmdUI);
     void OnUpdateRotate(CCmdUI* pCmdUI);
+    // The commands that open a dialog on items (item_dialog_commands.cpp).
+    void OnItemProperties();
+    void OnUpdateItemProperties(CCmdUI* pCmdUI);
+    void OnJpegTransformations();
+    void OnUpdateJpegTransformations(CCmdUI* pCmdUI);
+    void OnEditExifFields();
+    void OnUpdateEditExifFields(CCmdUI* pCmdUI);
+    void OnFileAttributes();
+    void OnUpdateFileAttributes(CCmdUI* pCmdUI);
+    void OnLooksLike();
+    void OnUpdateLooksLike(CCmdUI* pCmdUI);
+    void OnSetFrameAsThumbnail();
+    // The caret row's item and its resolved file, or null.
+    CImageItem* GetCaretItemFile(CString& path);
+    // A file changed in place: the item's thumbnail and file facts are read again, and other
+    // windows of an album are told.
+    void RefreshChangedItem(CImageItem* item, const CString& path);
     void OnFileOpen();
     void OnEditImage();
     void OnUpdateEditImage(CCmdUI* pCmdUI);

@@ -184,6 +184,13 @@ int JpegCodeForOrientation(int orientation)
     return orientation >= 0 && orientation <= 8 ? kCodes[orientation] : 0;
 }
 
+HRESULT TransformJpegFileInPlace(HWND owner, LPCTSTR path, int code, BOOL grayscale, BOOL trim)
+{
+    if (!path || !*path || code < KDX_JPEG_NONE || code > KDX_JPEG_ROTATE_270)
+        return E_INVALIDARG;
+    return TransformThroughTemporary(owner, path, code, grayscale, trim);
+}
+
 JpegCropChooser SetJpegCropChooser(JpegCropChooser chooser)
 {
     return g_cropChooser.exchange(chooser);

@@ -25,6 +25,11 @@ HRESULT AutoRotateJpegFile(HWND owner, LPCTSTR path, const CImageFileInfo* info)
 // error message. info may be null.
 HRESULT RotateImageFile(HWND owner, LPCTSTR path, int angle, CImageFileInfo* info);
 
+// The lossless transformation code (0..7) of path through a temporary file beside it, which
+// then replaces it (the orientation tag reset unless "KeepOrientationTag"). A failure leaves
+// the file as it was.
+HRESULT TransformJpegFileInPlace(HWND owner, LPCTSTR path, int code, BOOL grayscale, BOOL trim);
+
 // The choice of the crop question asked when a lossless turn would drop edge pixels.
 enum class JpegCropChoice {
     Cancel,

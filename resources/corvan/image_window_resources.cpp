@@ -6,6 +6,8 @@
 // selection and image function commands.
 #include "resources/corvan/image_window_resources.h"
 
+#include "resources/corvan/image_view_menus.h"
+
 #include <array>
 #include <iterator>
 
@@ -175,8 +177,6 @@ const glimmora::user::MenuResource kMenus[] = {
     { IDR_IMAGE_WINDOW, kImageWindowMenu.data(), kImageWindowMenu.size() },
     { IDR_IMAGE_EDITOR, kEditorMenu.data(), kEditorMenu.size() },
     { IDR_ZOOM, kZoomMenu, std::size(kZoomMenu) },
-    // The View menu alone: the zoom steps a frame's zoom button drops down.
-    { IDR_ZOOM_DROPDOWN, kViewMenu, std::size(kViewMenu) },
 };
 
 constexpr BYTE kKey = FVIRTKEY;
@@ -199,6 +199,11 @@ const ACCEL kImageWindowKeys[] = {
     { kCtrl, 'M', 32965 },
     { kCtrl, 'H', 32912 },
     { kCtrl, 'E', 32910 },
+    { kCtrl, 'R', 36769 },
+    { kCtrl, 'L', 36772 },
+    { kCtrl, 'F', 32949 },
+    { kCtrl, 'U', 33429 },
+    { kCtrl, 'S', 36420 },
 };
 
 // The editor keeps the zoom keys; stepping to other images is left to the menu.
@@ -251,6 +256,7 @@ const UINT* FindImageBarButtons(UINT id, size_t* count)
 BOOL RegisterImageWindowResources(HINSTANCE module)
 {
     return glimmora::user::RegisterMenuResources(module, kMenus, std::size(kMenus))
+        && RegisterImageViewMenus(module)
         && glimmora::user::RegisterAcceleratorResources(
             module, kAccelerators, std::size(kAccelerators));
 }

@@ -16,7 +16,8 @@ enum : UINT {
     IDR_IMAGE_EDITOR = 530, // menu, accelerators and bar of the editor
     IDR_IMAGE_BAR = 396, // the Image bar while viewing
     IDR_ZOOM = 395, // menu and accelerators of the magnifier
-    IDR_ZOOM_DROPDOWN = 298, // the View menu, whose "&Zoom" popup the zoom buttons drop down
+    IDR_ZOOM_DROPDOWN = 298, // the image view's context menu, whose "&Zoom" popup the zoom
+                             // buttons drop down
 };
 
 // The command ids of the Image bar of resource id (ID_SEPARATOR = 0 for a gap), or null.

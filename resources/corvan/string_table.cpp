@@ -57,6 +57,7 @@ const StringEntry kStrings[] = {
     { 59461, "Unable to open %1!" },
     { 59463, "search.sav" },
     { 59464, "New search" },
+    { 59468, "Glimmora.bmp" },
     { 59470, "Keywords" },
     { 59471, "URL" },
     { 59472, "Comments" },
@@ -282,7 +283,10 @@ const StringEntry kStrings[] = {
     { 60004,
         "An unspecified error occurred during an attempted communication with the WIA device" },
     { 60005, "The device does not support this command" },
+    { 60012, "Cannot update file \"%1\"\n%2" },
     { 60016, "The file is read only. Continue anyway?" },
+    { 60017, "Exif Editor" },
+    { 60018, "Unable to set the desktop wallpaper!" },
     { 60019, "Name without Extension" },
 };
 

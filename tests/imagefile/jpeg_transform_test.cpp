@@ -1,6 +1,7 @@
 // Lossless JPEG transformations against libjpeg-turbo's own jpegtran (libjpeg-turbo-progs,
 // installed by scripts/deps.sh) on the decoded pixels, the trim rules, and file rotation.
 #include "imagefile/shell/jpeg_transform.h"
+#include "imagefile/shell/jpeg_transform_dialogs.h"
 
 #include "core/settings.h"
 #include "image_fixtures.h"
@@ -11,6 +12,7 @@
 #include "platform/imaging/kit_jpeg_transform.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
+#include "resources/corvan/item_dialogs.h"
 #include "tests/imagefile/exif_tool.h"
 #include "tests/support/temp_home.h"
 
@@ -352,6 +354,229 @@ TEST_F(RotateFile, AutomaticRotationTurnsByTheTagAndTrims)
         EXPECT_EQ(AutoRotateJpegFile(nullptr, path.c_str(), &info), 1); // nothing left to do
     }
     EXPECT_EQ(AutoRotateJpegFile(nullptr, nullptr, nullptr), E_INVALIDARG);
+}
+
+// ---- the transformation dialogs ---------------------------------------------------------------
+
+class TransformDialogs : public ::testing::Test {
+protected:
+    void SetUp() override { SetJpegCropChooser(&AskJpegCrop); }
+    void TearDown() override
+    {
+        SetJpegCropChooser(nullptr);
+        automation::ClearDialogResponders();
+        automation::ClearMessageBoxResponders();
+    }
+
+    // The next "Lossless JPEG Transformations" dialog: the radio of code, grey when asked,
+    // then OK (or Cancel). seen receives whether the grey box could be ticked.
+    static void Choose(int code, bool grey, bool ok = true, bool* greyEnabled = nullptr)
+    {
+        automation::PushDialogResponder([=](HWND dialog) {
+            EXPECT_EQ(automation::WindowText(dialog), "Lossless JPEG Transformations");
+            HWND box = automation::FindWindowByControlId(dialog, IDC_JPEG_GRAYSCALE);
+            if (greyEnabled)
+                *greyEnabled = automation::IsEnabled(box);
+            automation::Click(automation::FindWindowByControlId(dialog, kJpegTransformIds[code]));
+            if (grey)
+                automation::Click(box);
+            automation::Click(automation::FindWindowByControlId(dialog, ok ? IDOK : IDCANCEL));
+        });
+    }
+    // The next crop question: its title and whether Recompress is offered, then button.
+    static void AnswerCrop(WORD button, std::string* title, bool* recompress)
+    {
+        automation::PushDialogResponder([=](HWND dialog) {
+            *title = automation::WindowText(dialog);
+            *recompress = automation::IsEnabled(
+                automation::FindWindowByControlId(dialog, IDC_CROP_RECOMPRESS));
+            automation::Click(automation::FindWindowByControlId(dialog, button));
+        });
+    }
+};
+
+TEST_F(TransformDialogs, EveryChoiceTurnsTheFileAsJpegtranDoes)
+{
+    const std::string original = MakeJpeg("original.jpg", 48, 32, KIT_FMT_JFIF_411);
+    for (int code = KDX_JPEG_FLIP_HORIZONTAL; code <= KDX_JPEG_ROTATE_270; ++code) {
+        const std::string what = "code " + std::to_string(code);
+        const std::string path = HomePath("photo" + std::to_string(code) + ".jpg");
+        WriteFileBytes(path, ReadFileBytes(original));
+        Choose(code, false);
+        ASSERT_EQ(TransformJpegFileWithDialog(nullptr, path.c_str()), S_OK) << what;
+        ASSERT_EQ(RunJpegtran(JpegtranArgs(code), original, HomePath("theirs.jpg")), 0);
+        ExpectSamePixels(path, HomePath("theirs.jpg"), what);
+        EXPECT_EQ(FilesIn(TempHome()).count("photo" + std::to_string(code) + "001.jpg_"), 0u)
+            << "the temporary file is gone";
+    }
+    // Grey alone is a change too.
+    const std::string grey = HomePath("grey.jpg");
+    WriteFileBytes(grey, ReadFileBytes(original));
+    bool greyEnabled = false;
+    Choose(KDX_JPEG_NONE, true, true, &greyEnabled);
+    ASSERT_EQ(TransformJpegFileWithDialog(nullptr, grey.c_str()), S_OK);
+    EXPECT_TRUE(greyEnabled);
+    ASSERT_EQ(RunJpegtran({ "-grayscale" }, original, HomePath("theirs.jpg")), 0);
+    ExpectSamePixels(grey, HomePath("theirs.jpg"), "grey");
+}
+
+TEST_F(TransformDialogs, CancelNoneAndTheCropQuestionLeaveTheFileOrTrimIt)
+{
+    const std::string path = MakeJpeg("partial.jpg", 50, 35, KIT_FMT_JFIF_411);
+    const std::string bytes = ReadFileBytes(path);
+    // Cancel, and OK with nothing chosen: nothing happens to the file.
+    Choose(KDX_JPEG_ROTATE_90, false, false);
+    EXPECT_EQ(TransformJpegFileWithDialog(nullptr, path.c_str()), 1);
+    Choose(KDX_JPEG_NONE, false);
+    EXPECT_EQ(TransformJpegFileWithDialog(nullptr, path.c_str()), 1);
+    EXPECT_EQ(ReadFileBytes(path), bytes);
+
+    // Partial blocks: the crop question comes, without the recompress choice; Cancel there
+    // changes nothing either.
+    std::string title;
+    bool recompress = true;
+    Choose(KDX_JPEG_ROTATE_90, false);
+    AnswerCrop(IDCANCEL, &title, &recompress);
+    EXPECT_EQ(TransformJpegFileWithDialog(nullptr, path.c_str()), 1);
+    EXPECT_EQ(title, "JPEG Transform " + path);
+    EXPECT_FALSE(recompress);
+    EXPECT_EQ(ReadFileBytes(path), bytes);
+
+    struct Case {
+        WORD button;
+        bool trim;
+    };
+    for (const Case c : { Case { IDC_CROP_YES, true }, Case { IDC_CROP_NO, false } }) {
+        WriteFileBytes(path, bytes);
+        Choose(KDX_JPEG_ROTATE_90, false);
+        AnswerCrop(c.button, &title, &recompress);
+        ASSERT_EQ(TransformJpegFileWithDialog(nullptr, path.c_str()), S_OK);
+        WriteFileBytes(HomePath("source.jpg"), bytes);
+        auto args = JpegtranArgs(KDX_JPEG_ROTATE_90);
+        if (c.trim)
+            args.push_back("-trim");
+        ASSERT_EQ(RunJpegtran(args, HomePath("source.jpg"), HomePath("theirs.jpg")), 0);
+        ExpectSamePixels(path, HomePath("theirs.jpg"), c.trim ? "cropped" : "not cropped");
+    }
+    EXPECT_EQ(automation::PendingDialogResponders(), 0u);
+}
+
+TEST_F(TransformDialogs, BadFilesAreRefusedWithoutTouchingThem)
+{
+    // Not a JPEG, gone, or not given: no dialog at all.
+    const std::string png = HomePath("drawing.png");
+    SaveBitmap(png, MakeBitmap(16, 16, RGB(10, 20, 30)).get(), KIT_FMT_PNG);
+    const std::string pngBytes = ReadFileBytes(png);
+    const size_t dialogs = automation::ShownDialogs().size();
+    EXPECT_EQ(TransformJpegFileWithDialog(nullptr, png.c_str()), 1);
+    EXPECT_EQ(TransformJpegFileWithDialog(nullptr, HomePath("gone.jpg").c_str()), E_FAIL);
+    EXPECT_EQ(TransformJpegFileWithDialog(nullptr, nullptr), E_INVALIDARG);
+    EXPECT_EQ(automation::ShownDialogs().size(), dialogs);
+    EXPECT_EQ(ReadFileBytes(png), pngBytes);
+
+    // Read-only: No keeps it as it is; Yes turns it and it stays read-only.
+    const std::string path = MakeJpeg("locked.jpg", 48, 32, KIT_FMT_JFIF_411);
+    const std::string bytes = ReadFileBytes(path);
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    automation::PushMessageBoxAnswer(IDNO);
+    EXPECT_EQ(TransformJpegFileWithDialog(nullptr, path.c_str()), 1);
+    EXPECT_EQ(ReadFileBytes(path), bytes);
+    automation::PushMessageBoxAnswer(IDYES);
+    Choose(KDX_JPEG_ROTATE_180, false);
+    ASSERT_EQ(TransformJpegFileWithDialog(nullptr, path.c_str()), S_OK);
+    EXPECT_NE(ReadFileBytes(path), bytes);
+    struct stat st { };
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0222, 0u) << "still read-only";
+}
+
+TEST_F(TransformDialogs, ThePreviewMovesEveryPixelAsTheCodeSays)
+{
+    // A 3 x 2 picture of distinct colours; (x, y) -> where each code puts it in the result.
+    BitmapPtr picture
+        = MakePicture(3, 2, [](LONG x, LONG y) { return RGB(BYTE(x * 80), BYTE(y * 120), 50); });
+    struct Case {
+        int code;
+        LONG width, height;
+        POINT (*map)(LONG x, LONG y);
+    };
+    const Case kCases[] = {
+        { KDX_JPEG_NONE, 3, 2,
+            [](LONG x, LONG y) {
+                return POINT { x, y };
+            } },
+        { KDX_JPEG_FLIP_HORIZONTAL, 3, 2,
+            [](LONG x, LONG y) {
+                return POINT { 2 - x, y };
+            } },
+        { KDX_JPEG_FLIP_VERTICAL, 3, 2,
+            [](LONG x, LONG y) {
+                return POINT { x, 1 - y };
+            } },
+        { KDX_JPEG_TRANSPOSE, 2, 3,
+            [](LONG x, LONG y) {
+                return POINT { y, x };
+            } },
+        { KDX_JPEG_TRANSVERSE, 2, 3,
+            [](LONG x, LONG y) {
+                return POINT { 1 - y, 2 - x };
+            } },
+        { KDX_JPEG_ROTATE_90, 2, 3,
+            [](LONG x, LONG y) {
+                return POINT { 1 - y, x };
+            } },
+        { KDX_JPEG_ROTATE_180, 3, 2,
+            [](LONG x, LONG y) {
+                return POINT { 2 - x, 1 - y };
+            } },
+        { KDX_JPEG_ROTATE_270, 2, 3,
+            [](LONG x, LONG y) {
+                return POINT { y, 2 - x };
+            } },
+    };
+    for (const Case& c : kCases) {
+        KitBitmap* turned = CJpegTransformDlg::TransformedCopy(picture.get(), c.code, FALSE);
+        ASSERT_NE(turned, nullptr);
+        EXPECT_EQ(turned->Width, c.width) << c.code;
+        EXPECT_EQ(turned->Height, c.height) << c.code;
+        for (LONG y = 0; y < 2; ++y)
+            for (LONG x = 0; x < 3; ++x) {
+                const POINT to = c.map(x, y);
+                EXPECT_EQ(
+                    KitGetPixelColor(turned, to.y, to.x), KitGetPixelColor(picture.get(), y, x))
+                    << "code " << c.code << " pixel " << x << "," << y;
+            }
+        FreeBitmap(turned);
+    }
+    // A picture of 256 colours or fewer cannot be made grey.
+    KitBitmap* grey = CJpegTransformDlg::TransformedCopy(picture.get(), KDX_JPEG_NONE, TRUE);
+    ASSERT_NE(grey, nullptr);
+    const COLORREF c = KitGetPixelColor(grey, 1, 2);
+    EXPECT_TRUE(GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c));
+    bool greyEnabled = true;
+    Choose(KDX_JPEG_NONE, false, false, &greyEnabled);
+    CJpegTransformDlg dialog(nullptr, grey);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_FALSE(greyEnabled) << "an 8-bit picture";
+    FreeBitmap(grey);
+}
+
+TEST_F(TransformDialogs, RotationAsksTheCropQuestionWithRecompress)
+{
+    const std::string path = MakeJpeg("turn.jpg", 50, 35, KIT_FMT_JFIF_411);
+    const std::string bytes = ReadFileBytes(path);
+    std::string title;
+    bool recompress = false;
+    AnswerCrop(IDCANCEL, &title, &recompress);
+    EXPECT_EQ(RotateImageFile(nullptr, path.c_str(), 90, nullptr), 1);
+    EXPECT_TRUE(recompress);
+    EXPECT_EQ(ReadFileBytes(path), bytes);
+    AnswerCrop(IDC_CROP_YES, &title, &recompress);
+    ASSERT_EQ(RotateImageFile(nullptr, path.c_str(), 90, nullptr), S_OK);
+    WriteFileBytes(HomePath("source.jpg"), bytes);
+    ASSERT_EQ(
+        RunJpegtran({ "-rotate", "90", "-trim" }, HomePath("source.jpg"), HomePath("t.jpg")), 0);
+    ExpectSamePixels(path, HomePath("t.jpg"), "rotated and cropped");
 }
 
 } // namespace

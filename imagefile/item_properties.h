@@ -1,0 +1,22 @@
+// imagefile/item_properties.h
+//
+// The item properties sheet: read-only pages about one item and its file, chosen by the kind
+// of file: "Album" for an album file, "Movie" for a movie, else "Image" (with the volume of
+// removable media in an album) followed by "File comments", the file's metadata with a
+// button that copies it all. The Image page steps through the pages of a multi-page file.
+#pragma once
+
+#include "platform/afx/collections.h"
+#include "platform/win32/kernel/kernel.h"
+
+class CBaseItem;
+class CMosaicDoc;
+
+// Runs the sheet "Properties" over parent for item (not changed; document, when given,
+// resolves its path). page: the page on show of a multi-page file (0: the first). TRUE when
+// the item was changed and announced; the pages shown here change nothing.
+BOOL ShowItemProperties(HWND parent, CBaseItem* item, CMosaicDoc* document, DWORD page);
+
+// The text "Copy All" puts on the clipboard: each field's name, a tab, its value (in double
+// quotes when it holds a line feed or a tab) and CR LF.
+CString FormatFileCommentsText(const CStringArray& names, const CStringArray& values);

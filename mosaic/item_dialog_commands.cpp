@@ -1,0 +1,236 @@
+// mosaic/item_dialog_commands.cpp
+//
+// The grid's commands that open a dialog on their items: Properties, JPEG Transformations,
+// Edit Exif Fields, File Attributes, Looks Like, and Set Frame as Thumbnail. The dialogs live
+// in layers above this one and are reached through the installed item dialogs
+// (album/item_dialogs.h); a command whose dialog is not installed is disabled. After a file
+// changed, the item shows what it holds now and other windows showing the file are told.
+#include "mosaic/item_dialog_commands.h"
+#include "album/album_document.h"
+#include "album/item_dialogs.h"
+#include "album/mosaic_document.h"
+#include "core/file_functions.h"
+#include "core/look_alike_search.h"
+#include "core/path_functions.h"
+#include "core/string_resources.h"
+#include "core/volume_functions.h"
+#include "mosaic/mosaic_base_view.h"
+#include "mosaic/mosaic_commands.h"
+#include "platform/win32/user/user.h"
+
+#include <mutex>
+
+namespace {
+
+constexpr DWORD kHintPageOnShow = 74; // param: DWORD* the page of a multi-page file on show
+constexpr DWORD kHintMovieFrame = 94; // param: double*, the shown movie's position in seconds
+constexpr UINT kStringInsertDisk = 59790;
+constexpr UINT kStringUnableToOpen = 59461;
+constexpr int kMediaKindMovie = 2;
+constexpr DWORD kBroadcastFileChanged = 35;
+
+// The item is made to show its file anew: its thumbnail and file facts are read again.
+void ForgetThumbnail(CImageItem* item)
+{
+    std::lock_guard<std::recursive_mutex> guard(item->m_lock);
+    item->SetThumbnailBitmap(nullptr);
+    item->m_encodedThumb.clear();
+    item->m_viewMark = 0;
+    item->m_madeThumbnail = 0;
+    item->m_thumbFailed = 0;
+    item->m_thumbWidth = item->m_thumbHeight = 0;
+    item->m_fileInfo.Clear();
+}
+
+} // namespace
+
+CImageItem* CMosaicBaseView::GetCaretItemFile(CString& path)
+{
+    CMosaicDoc* doc = GetMosaicDoc();
+    const int caret = GetCaretIndex();
+    CImageItem* item = doc && caret >= 0 && caret < GetItemCount() ? GetItemData(caret) : nullptr;
+    if (item)
+        doc->ResolveItemPath(path, item->m_path);
+    return item;
+}
+
+// ---- Properties ---------------------------------------------------------------------------------
+
+void CMosaicBaseView::OnUpdateItemProperties(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(GetSelectedCount() == 1 && GetItemDialogHooks().showItemProperties);
+}
+
+void CMosaicBaseView::OnItemProperties()
+{
+    CMosaicDoc* doc = GetMosaicDoc();
+    const auto show = GetItemDialogHooks().showItemProperties;
+    const std::vector<int> rows = GetSelectedRows();
+    CImageItem* item = !rows.empty() ? GetItemData(rows[0]) : nullptr;
+    if (!doc || !show || !item)
+        return;
+    CString path;
+    doc->ResolveItemPath(path, item->m_path);
+    if (!item->m_fileInfo.filled)
+        item->ReadFileInfo(path);
+    // The sheet works on a copy that carries the full path.
+    ItemRef<CImageItem> copy(doc->CreateItem());
+    copy->CopyFrom(*item);
+    copy->CopyMetadata(*item);
+    copy->m_path = path;
+    DWORD page = 0;
+    doc->Notify(nullptr, kHintPageOnShow, reinterpret_cast<DWORD_PTR>(&page));
+    show(GetOwnerWindow(), copy.get(), doc, page);
+}
+
+// ---- JPEG Transformations ---------------------------------------------------------------------
+
+void CMosaicBaseView::OnUpdateJpegTransformations(CCmdUI* pCmdUI)
+{
+    const ItemDialogHooks hooks = GetItemDialogHooks();
+    CString path;
+    CImageItem* item = GetCaretItemFile(path);
+    BOOL enable = item && !item->m_albumFile && hooks.transformJpegFile && hooks.checkJpegTransform;
+    if (enable && !item->m_fileInfo.filled)
+        item->ReadFileInfo(path);
+    pCmdUI->Enable(enable && hooks.checkJpegTransform(&item->m_fileInfo) == 0);
+}
+
+void CMosaicBaseView::OnJpegTransformations()
+{
+    const auto transform = GetItemDialogHooks().transformJpegFile;
+    CString path;
+    CImageItem* item = GetCaretItemFile(path);
+    if (!transform || !item || item->m_albumFile || GetFileMediaKind(path) == kMediaKindMovie)
+        return;
+    const HWND owner = GetOwnerWindow();
+    CString label;
+    item->GetVolumeLabel(label);
+    if (PromptInsertVolume(
+            owner, path, item->GetVolumeSerial(), label, MB_RETRYCANCEL, kStringInsertDisk)
+        != 0)
+        return;
+    // The file went away since the grid was filled: say so rather than do nothing.
+    if (!IsExistingFile(path)) {
+        AppMessageBox(owner, FormatResString(kStringUnableToOpen, path), MB_OK | MB_ICONSTOP);
+        return;
+    }
+    if (transform(owner, path) != 0)
+        return;
+    RefreshChangedItem(item, path);
+}
+
+void CMosaicBaseView::RefreshChangedItem(CImageItem* item, const CString& path)
+{
+    CMosaicDoc* doc = GetMosaicDoc();
+    if (!doc)
+        return;
+    ForgetThumbnail(item);
+    for (int row = 0; row < GetItemCount(); ++row)
+        if (GetItemData(row) == item)
+            InvalidateItem(row);
+    doc->Notify(nullptr, kHintItemRedraw, reinterpret_cast<DWORD_PTR>(item));
+    doc->BeginUpdate();
+    doc->EndUpdate(); // the views' workers start again and read the new thumbnail
+    StartThumbnailWorker();
+    if (auto* album = dynamic_cast<CAlbumDoc*>(doc))
+        album->PostBroadcast(kBroadcastFileChanged, path);
+}
+
+// ---- Edit Exif Fields ---------------------------------------------------------------------------
+
+void CMosaicBaseView::OnUpdateEditExifFields(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(GetSelectedCount() > 0 && GetItemDialogHooks().editExifFields);
+}
+
+void CMosaicBaseView::OnEditExifFields()
+{
+    CMosaicDoc* doc = GetMosaicDoc();
+    const auto edit = GetItemDialogHooks().editExifFields;
+    if (!doc || !edit)
+        return;
+    CPtrArray items;
+    CollectItems(&items, TRUE, FALSE, TRUE);
+    if (items.GetSize() > 0) {
+        StopThumbnailWorker();
+        edit(GetOwnerWindow(), doc, &items);
+        // The other windows were told; this one shows the files anew itself.
+        for (int row : GetSelectedRows())
+            InvalidateItem(row);
+        StartThumbnailWorker();
+    }
+    for (INT_PTR i = 0; i < items.GetSize(); ++i)
+        static_cast<CBaseItem*>(items[i])->Release();
+}
+
+// ---- File Attributes ----------------------------------------------------------------------------
+
+void CMosaicBaseView::OnUpdateFileAttributes(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(GetSelectedCount() > 0 && GetItemDialogHooks().showFileAttributes);
+}
+
+void CMosaicBaseView::OnFileAttributes()
+{
+    CMosaicDoc* doc = GetMosaicDoc();
+    const auto show = GetItemDialogHooks().showFileAttributes;
+    if (!doc || !show)
+        return;
+    CPtrArray items;
+    CollectItems(&items, TRUE, FALSE, FALSE);
+    if (items.GetSize() > 0)
+        show(GetOwnerWindow(), &items, doc);
+    for (INT_PTR i = 0; i < items.GetSize(); ++i)
+        static_cast<CBaseItem*>(items[i])->Release();
+}
+
+// ---- Looks Like ---------------------------------------------------------------------------------
+
+void CMosaicBaseView::OnUpdateLooksLike(CCmdUI* pCmdUI)
+{
+    CString path;
+    CImageItem* item = GetSelectedCount() == 1 ? GetCaretItemFile(path) : nullptr;
+    pCmdUI->Enable(item && !item->m_albumFile && !IsAlbumFile(path));
+}
+
+void CMosaicBaseView::OnLooksLike()
+{
+    CString path;
+    CImageItem* item = GetSelectedCount() == 1 ? GetCaretItemFile(path) : nullptr;
+    if (item && !item->m_albumFile)
+        StartLookAlikeSearch(GetOwnerWindow(), path);
+}
+
+// ---- Set Frame as Thumbnail ---------------------------------------------------------------------
+
+void CMosaicBaseView::OnSetFrameAsThumbnail()
+{
+    CMosaicDoc* doc = GetMosaicDoc();
+    CString path;
+    CImageItem* item = GetCaretItemFile(path);
+    if (!doc || !item)
+        return;
+    CWaitCursor wait;
+    // The view that plays the movie says where it stands.
+    double seconds = 0;
+    doc->Notify(nullptr, kHintMovieFrame, reinterpret_cast<DWORD_PTR>(&seconds));
+    const DWORD milliseconds = seconds > 0 ? static_cast<DWORD>(seconds * 1000) : 0;
+    {
+        std::lock_guard<std::recursive_mutex> guard(item->m_lock);
+        item->SetThumbnailBitmap(nullptr);
+        item->m_encodedThumb.clear();
+        if (CAlbumStorage* storage = doc->GetStorage(); storage && !doc->IsStorageReadOnly())
+            storage->DeleteThumbnail(item->m_id);
+        item->m_viewMark = 0;
+        item->m_madeThumbnail = 0;
+        item->m_thumbFailed = 0;
+        const SIZE size = doc->GetThumbnailSize();
+        doc->MakeThumbnail(item, static_cast<DWORD>(size.cx), static_cast<DWORD>(size.cy), FALSE,
+            m_hStopEvent, FALSE, milliseconds, 0);
+    }
+    for (int row = 0; row < GetItemCount(); ++row)
+        if (GetItemData(row) == item)
+            InvalidateItem(row);
+    doc->Notify(this, kHintItemRedraw, reinterpret_cast<DWORD_PTR>(item));
+}
