@@ -1064,7 +1064,12 @@ TEST_F(FolderTreeTest, FavouritesAreAddedOrganizedAndRunFromTheMenu)
 
     // Renamed, moved up, one entry in the menu; "&Save" keeps it.
     std::string typeShown;
+    automation::ClearPlayedBeeps();
     automation::PushDialogResponder([&](HWND dialog) {
+        // The first entry cannot go further up: a beep, nothing moves.
+        SelectListRow(dialog, IDC_FAV_LIST, 0);
+        ClickControl(dialog, IDC_FAV_UP);
+        EXPECT_EQ(automation::PlayedBeeps().size(), 1u);
         SelectListRow(dialog, IDC_FAV_LIST, 1);
         typeShown = automation::WindowText(automation::FindWindowByControlId(dialog, IDC_FAV_TYPE));
         automation::SetText(automation::FindWindowByControlId(dialog, IDC_FAV_NAME), "Far away");
