@@ -7,6 +7,7 @@
 
 #include "album/album_storage_sharing.h"
 #include "album/document_helpers.h"
+#include "album/mosaic_find.h"
 #include "album/thumbnail_maker.h"
 #include "album/thumbnail_saver.h"
 #include "core/file_functions.h"
@@ -32,6 +33,10 @@ ON_COMMAND(kCommandTwainSource, OnSelectTwainSource)
 ON_UPDATE_COMMAND_UI(kCommandTwainSource, OnUpdateAcquire)
 ON_COMMAND(kCommandCustomizeMosaic, OnCustomize)
 ON_UPDATE_COMMAND_UI(kCommandCustomizeMosaic, OnUpdateCustomize)
+ON_COMMAND(ID_FIND_NEW, OnFindNew)
+ON_COMMAND(ID_FIND_CURRENT, OnFindCurrent)
+ON_UPDATE_COMMAND_UI(ID_FIND_NEW, OnUpdateFind)
+ON_UPDATE_COMMAND_UI(ID_FIND_CURRENT, OnUpdateFind)
 END_MESSAGE_MAP()
 
 namespace {

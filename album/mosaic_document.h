@@ -407,6 +407,13 @@ public:
     // Takes the dialog's values; the part of OnCustomize after the dialog's OK.
     void ApplyCustomize(const CustomizeValues& values);
 
+    // ---- Find (mosaic_find.cpp) -----------------------------------------------------------------
+    // The search dialog over the document's items, from fresh or from the current criteria;
+    // enabled when the search layer is installed and the window shows thumbnails.
+    void OnFindNew();
+    void OnFindCurrent();
+    void OnUpdateFind(CCmdUI* pCmdUI);
+
     // ---- menus the frame fills when a popup opens ---------------------------------------------
     // One item per field of the sort use with a name (ids from kCommandSortFieldFirst), the
     // field the active view sorts by checked.

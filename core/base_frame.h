@@ -82,8 +82,7 @@ enum : UINT {
 };
 
 // The shared commands that stay disabled because what they open is not part of the product
-// here: the favourites' add dialog, organiser and chooser, the options dialog, the update
-// check dialog, print setup and the help file.
+// here: the options dialog, the update check dialog, print setup and the help file.
 const UINT* GetUnavailableFrameCommands(size_t* count);
 
 // The frame's bars.
@@ -240,6 +239,12 @@ public:
     void OnAboutBox();
     void OnMakerPage(UINT id);
     void OnFavorite(UINT id);
+    // The favourites' add dialog, organiser and chooser (frame_favorites.cpp); enabled when
+    // the favourites are installed.
+    void OnAddFavorites();
+    void OnOrganizeFavorites();
+    void OnMoreFavorites();
+    void OnUpdateFavoritesCommand(CCmdUI* pCmdUI);
     void OnFileTypes();
     void OnUpdateFileTypes(CCmdUI* pCmdUI);
     void OnUpdateUnavailable(CCmdUI* pCmdUI);

@@ -9,6 +9,8 @@
 #include "platform/afx/collections.h"
 #include "platform/win32/kernel/kernel.h"
 
+class CCorvaDoc;
+
 struct FrameCommandHooks {
     // Runs the file types dialog modally; the dialog's result.
     INT_PTR (*editFileTypes)(HWND owner) = nullptr;
@@ -20,6 +22,14 @@ struct FrameCommandHooks {
     // success code (also when the entry cannot be read): nothing to open and nothing to say;
     // a failure code: the favourite cannot be run.
     HRESULT (*resolveFavorite)(HWND owner, INT_PTR index, DWORD* kind, CString* path) = nullptr;
+    // "&Add...": the favourites of the document's chosen albums, folders or files, as the
+    // add dialog answers.
+    void (*addFavorites)(HWND owner, CCorvaDoc* doc) = nullptr;
+    // "&Organize...": the organiser, modally.
+    void (*organizeFavorites)(HWND owner) = nullptr;
+    // "More...": the favourite chosen in the favourites dialog, as resolveFavorite answers;
+    // S_FALSE when none was chosen.
+    HRESULT (*chooseFavorite)(HWND owner, DWORD* kind, CString* path) = nullptr;
     // The names of the saved batch scenarios that are not predefined ones, in store order.
     void (*listSavedScenarios)(CStringArray* names) = nullptr;
 };

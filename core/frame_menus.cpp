@@ -35,9 +35,8 @@ constexpr int kFavoritesPerColumn = 20;
 constexpr DWORD kHintForwardHistoryMenu = 91;
 constexpr DWORD kHintBackHistoryMenu = 92;
 
-constexpr UINT kUnavailableCommands[] = { ID_FAVORITES_ADD, ID_FAVORITES_ORGANIZE,
-    ID_FAVORITES_MORE, ID_PREFERENCES, ID_CHECK_FOR_UPDATE, ID_PRINT_SETUP, ID_HELP_TOPIC,
-    ID_HELP_CONTENTS, ID_HELP_HOW_TO, ID_HELP_KEYBOARD };
+constexpr UINT kUnavailableCommands[] = { ID_PREFERENCES, ID_CHECK_FOR_UPDATE, ID_PRINT_SETUP,
+    ID_HELP_TOPIC, ID_HELP_CONTENTS, ID_HELP_HOW_TO, ID_HELP_KEYBOARD };
 
 std::mutex g_hooksLock;
 FrameCommandHooks g_hooks; // guarded by g_hooksLock
@@ -244,6 +243,12 @@ void InstallFrameCommandHooks(const FrameCommandHooks* hooks)
         g_hooks.listFavorites = hooks->listFavorites;
     if (hooks->resolveFavorite)
         g_hooks.resolveFavorite = hooks->resolveFavorite;
+    if (hooks->addFavorites)
+        g_hooks.addFavorites = hooks->addFavorites;
+    if (hooks->organizeFavorites)
+        g_hooks.organizeFavorites = hooks->organizeFavorites;
+    if (hooks->chooseFavorite)
+        g_hooks.chooseFavorite = hooks->chooseFavorite;
     if (hooks->listSavedScenarios)
         g_hooks.listSavedScenarios = hooks->listSavedScenarios;
 }

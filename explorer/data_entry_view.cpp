@@ -4,6 +4,7 @@
 // one-column layout, and the hints and commands that reach the values of the items.
 #include "explorer/data_entry_view.h"
 
+#include "album/album_document.h"
 #include "album/mosaic_document.h"
 #include "core/clipboard_formats.h"
 #include "core/master_frame.h"
@@ -14,6 +15,8 @@
 #include "explorer/customize_entry_dialog.h"
 #include "explorer/data_doc.h"
 #include "explorer/internal/mosaic_entry_document.h"
+#include "imagefile/image_file_dialogs.h"
+#include "mosaic/edit_list_view.h"
 #include "mosaic/mosaic_base_view.h"
 #include "platform/afx/common_dialogs.h"
 #include "platform/win32/comctl/comctl.h"
@@ -23,6 +26,7 @@
 #include "resources/corvan/search_dialog_table.h"
 
 #include <algorithm>
+#include <iterator>
 
 IMPLEMENT_DYNCREATE(CDataEntryView, CFormView)
 
@@ -43,6 +47,8 @@ constexpr DWORD kHintSaveSilently = 64;
 constexpr DWORD kHintLayout = 89;
 constexpr DWORD kHintItemsChangedElsewhere = 86;
 constexpr int kFirstCustomField = 48;
+constexpr int kFieldName = 0;
+constexpr int kFieldKeywords = 12;
 constexpr int kFieldSound = 14;
 constexpr int kFieldUrl = 15;
 
@@ -145,9 +151,7 @@ void CDataEntryPage::ShowContextMenu(POINT screen)
     for (const Entry& entry : kEntries)
         ::AppendMenu(menu, MF_STRING, entry.id, entry.text);
     const BOOL readOnly = m_adapter && m_adapter->IsReadOnly();
-    const BOOL pasteable = ::IsClipboardFormatAvailable(g_cfTextFormat)
-        || ::IsClipboardFormatAvailable(g_cfThumbnailFormat)
-        || ::IsClipboardFormatAvailable(CF_TEXT);
+    const BOOL pasteable = IsFieldDataOnClipboard();
     for (UINT id : { kCommandPasteAllFields, kCommandClearAllFields, kCommandUndoAllChanges }) {
         const BOOL grey = readOnly || (id == kCommandPasteAllFields && !pasteable);
         ::EnableMenuItem(menu, id, MF_BYCOMMAND | (grey ? MF_GRAYED : MF_ENABLED));
@@ -237,6 +241,7 @@ CEntryForm::CEntryForm(int mode)
 
 CEntryForm::~CEntryForm()
 {
+    m_keywordEdit.Detach();
     if (m_boldFont)
         ::DeleteObject(m_boldFont);
 }
@@ -501,6 +506,7 @@ void CEntryForm::StoreListLayout()
 void CEntryForm::DestroyControls()
 {
     EndFieldEdit(FALSE);
+    m_keywordEdit.Detach();
     HWND child = ::GetWindow(m_hWnd, GW_CHILD);
     while (child) {
         HWND next = ::GetWindow(child, GW_HWNDNEXT);
@@ -708,6 +714,9 @@ void CEntryForm::ShowValues()
 BOOL CEntryForm::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const int id = LOWORD(wParam);
+    if (id == IDC_ENTRY_NAME && HIWORD(wParam) == EN_CHANGE && !m_loading && m_values
+        && !GuardName())
+        return TRUE;
     if (HIWORD(wParam) == EN_CHANGE && !m_loading && m_values) {
         for (const Record& record : m_records)
             if (record.control == reinterpret_cast<HWND>(lParam)) {
@@ -728,6 +737,12 @@ BOOL CEntryForm::OnCommand(WPARAM wParam, LPARAM lParam)
         return TRUE;
     case IDC_ENTRY_SOUND_BROWSE:
         BrowseSound();
+        return TRUE;
+    case IDC_ENTRY_NAME_BROWSE:
+        BrowseName();
+        return TRUE;
+    case IDC_ENTRY_KEYWORDS_LIST:
+        PickKeyword();
         return TRUE;
     case IDC_ENTRY_OWN_SLIDESHOW:
         // The settings button follows the box; the box itself is an edit of the record.
@@ -812,6 +827,61 @@ void CEntryForm::BrowseSound()
     CFileDialog dialog(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, filter, this);
     if (dialog.DoModal() == IDOK)
         ::SetWindowText(edit, dialog.GetPathName());
+}
+
+void CEntryForm::BrowseName()
+{
+    HWND edit = FindFieldControl(kFieldName);
+    char path[MAX_PATH] = {};
+    if (!edit || ShowOpenImageDialog(m_hWnd, path) <= 0 || !path[0])
+        return;
+    CString chosen(path);
+    chosen.MakeLower();
+    ::SetWindowText(edit, chosen);
+}
+
+BOOL CEntryForm::GuardName()
+{
+    const std::vector<CBaseItem*>& items = m_values->GetItems();
+    HWND edit = FindFieldControl(kFieldName);
+    auto* item = items.size() == 1 ? dynamic_cast<CImageItem*>(items[0]) : nullptr;
+    if (!edit || !item || !m_doc)
+        return TRUE;
+    CString text = WindowText(edit);
+    text.MakeLower();
+    if (m_doc->ConfirmReplaceLink(text, item))
+        return TRUE;
+    // No: the item's own path comes back, and that is no edit.
+    CString own;
+    m_doc->ResolveItemPath(own, item->m_path);
+    m_loading = TRUE;
+    ::SetWindowText(edit, own);
+    m_loading = FALSE;
+    return FALSE;
+}
+
+void CEntryForm::PickKeyword()
+{
+    HWND edit = FindFieldControl(kFieldKeywords);
+    if (!edit)
+        return;
+    if (m_keywordEdit.m_hWnd != edit) {
+        m_keywordEdit.Detach();
+        m_keywordEdit.Attach(edit);
+    }
+    DWORD start = 0;
+    DWORD end = 0;
+    ::SendMessage(
+        edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    CListBox* list = CreateInPlaceListBox(
+        this, &m_keywordEdit, static_cast<int>(start), end > start ? static_cast<int>(end) : -1);
+    if (!list)
+        return;
+    // Albums list the keywords their items use; other documents have none to offer.
+    if (auto* album = dynamic_cast<CAlbumDoc*>(m_doc))
+        album->FillKeywordList(list->m_hWnd);
+    ::SetFocus(list->m_hWnd);
+    list->SendMessage(LB_SETCURSEL, 0, 0);
 }
 
 BOOL CEntryForm::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
@@ -1126,6 +1196,61 @@ void CDataEntryView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
     default:
         break;
     }
+}
+
+BOOL IsEntryFormCommand(UINT id)
+{
+    static const UINT kCommands[]
+        = { kCommandSaveData, kCommandUndoAllChanges, kCommandClearAllFields, kCommandCustomize,
+              kCommandCutAllFields, kCommandCopyAllFields, kCommandPasteAllFields };
+    return std::find(std::begin(kCommands), std::end(kCommands), id) != std::end(kCommands);
+}
+
+BOOL CDataEntryView::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo)
+{
+    if ((nCode != CN_COMMAND && nCode != CN_UPDATE_COMMAND_UI) || !IsEntryFormCommand(nID))
+        return CFormView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    if (pHandlerInfo)
+        return TRUE;
+    if (nCode == CN_COMMAND) {
+        OnCommand(MAKEWPARAM(nID, 0), 0);
+        return TRUE;
+    }
+    // No record shown: nothing to act on. A read-only record: nothing that changes it.
+    CMosaicDoc* doc = GetMosaicDoc();
+    const BOOL shown = m_current && m_current->GetValues();
+    const BOOL readOnly = !doc || IsDocumentReadOnly();
+    BOOL enable = shown;
+    switch (nID) {
+    case kCommandPasteAllFields:
+        enable = shown && !readOnly && IsFieldDataOnClipboard();
+        break;
+    case kCommandCutAllFields:
+    case kCommandClearAllFields:
+    case kCommandUndoAllChanges:
+        enable = shown && !readOnly;
+        break;
+    case kCommandCustomize:
+        enable = TRUE;
+        break;
+    default:
+        break;
+    }
+    static_cast<CCmdUI*>(pExtra)->Enable(enable);
+    return TRUE;
+}
+
+BOOL IsFieldDataOnClipboard()
+{
+    return ::IsClipboardFormatAvailable(g_cfTextFormat)
+        || ::IsClipboardFormatAvailable(g_cfThumbnailFormat)
+        || ::IsClipboardFormatAvailable(CF_TEXT);
+}
+
+BOOL CDataEntryView::IsDocumentReadOnly() const
+{
+    CMosaicDoc* doc = GetMosaicDoc();
+    return !doc || CMosaicEntryDocument(doc).IsReadOnly();
 }
 
 BOOL CDataEntryView::OnCommand(WPARAM wParam, LPARAM lParam)

@@ -154,6 +154,13 @@ protected:
     void OpenUrl();
     // A sound file chosen for the sound box.
     void BrowseSound();
+    // An image file chosen for the name box, lower-cased.
+    void BrowseName();
+    // A name another item of the document has: kept only when the user wants the link
+    // replaced (TRUE), else the item's own path comes back (FALSE), which is no edit.
+    BOOL GuardName();
+    // A keyword of the document chosen from a list under the keywords box.
+    void PickKeyword();
     void OnScroll(int bar, int code);
     DWORD ListKind(BOOL customFields) const;
 
@@ -171,7 +178,14 @@ protected:
     std::vector<int> m_fieldIds;
     HWND m_editor = nullptr;
     int m_editorField = 0;
+    CEdit m_keywordEdit; // the keywords box while its list is open (attached, not owned)
 };
+
+// The commands of the entry form that a window's menu carries (Save, Cut, Copy, Paste and
+// Clear All Fields, Undo All Changes, Customize).
+BOOL IsEntryFormCommand(UINT id);
+// TRUE when the clipboard holds something "&Paste All Fields" can take.
+BOOL IsFieldDataOnClipboard();
 
 class CDataEntryView : public CFormView {
     DECLARE_DYNCREATE(CDataEntryView)
@@ -202,6 +216,10 @@ public:
     void MirrorCategoryChecks(HWND from);
     // "Customi&ze...": the look of every form; the "All" form rebuilt when a height changed.
     void Customize();
+    BOOL IsDocumentReadOnly() const;
+    // The form's commands: run through OnCommand, greyed without a
+    // record shown and, where they change it, for a read-only record.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;

@@ -6,8 +6,10 @@
 
 #include "core/master_frame.h"
 #include "core/registered_messages.h"
+#include "core/ui_threads.h"
 #include "explorer/data_doc.h"
 #include "explorer/data_entry_view.h"
+#include "explorer/file_attributes_dialog.h"
 #include "imagewindow/image_view.h"
 #include "platform/win32/user/user.h"
 
@@ -16,11 +18,20 @@
 IMPLEMENT_DYNCREATE(CDataFrame, CBaseFrame)
 
 BEGIN_MESSAGE_MAP(CDataFrame, CBaseFrame)
+ON_WM_CREATE()
 ON_WM_CLOSE()
 ON_REGISTERED_MESSAGE(WM_CORVA_OPENIMAGE, OnOpenImage)
+ON_COMMAND(kCommandDataNextLayout, OnNextLayout)
+ON_COMMAND_RANGE(kCommandDataLayoutFirst, kCommandDataLayoutFirst + 4, OnLayout)
+ON_UPDATE_COMMAND_UI_RANGE(kCommandDataLayoutFirst, kCommandDataLayoutFirst + 4, OnUpdateLayout)
+ON_COMMAND(kCommandDataCloseAll, OnCloseAll)
+ON_COMMAND(kCommandDataFileAttributes, OnFileAttributes)
+ON_UPDATE_COMMAND_UI(kCommandDataFileAttributes, OnUpdateFileAttributes)
 END_MESSAGE_MAP()
 
 namespace {
+
+constexpr DWORD kDataWindowKind = 7;
 
 CRuntimeClass* ViewClassOfStyle(DWORD style)
 {
@@ -115,27 +126,13 @@ void CDataFrame::RebuildPanes()
     doc->RefreshViews();
 }
 
-BOOL CDataFrame::OnCommand(WPARAM wParam, LPARAM lParam)
+int CDataFrame::OnCreate(LPCREATESTRUCT lpcs)
 {
-    const UINT id = LOWORD(wParam);
-    CDataDoc* doc = GetDataDoc();
-    if (doc && id == kCommandDataNextLayout) {
-        doc->SetLayoutNumber(doc->GetLayoutNumber() % 5 + 1);
-        RebuildPanes();
-        return TRUE;
-    }
-    if (doc && id >= kCommandDataLayoutFirst && id < kCommandDataLayoutFirst + 5) {
-        doc->SetLayoutNumber(static_cast<int>(id - kCommandDataLayoutFirst) + 1);
-        RebuildPanes();
-        return TRUE;
-    }
-    // The form's commands go to the entry view wherever its pane is.
-    if (id == kCommandSaveData || id == kCommandUndoAllChanges || id == kCommandClearAllFields
-        || id == kCommandCustomize || id == kCommandCutAllFields || id == kCommandCopyAllFields
-        || id == kCommandPasteAllFields)
-        if (CView* view = FindPaneView(kViewStyleDataEntry))
-            return static_cast<BOOL>(::SendMessage(view->m_hWnd, WM_COMMAND, wParam, lParam));
-    return CBaseFrame::OnCommand(wParam, lParam);
+    if (CBaseFrame::OnCreate(lpcs) == -1)
+        return -1;
+    BuildFrameMenu({});
+    m_hAccelTable = ::LoadAccelerators(FrameResourceModule(), MAKEINTRESOURCE(GetResourceId()));
+    return 0;
 }
 
 void CDataFrame::OnBroadcast(DWORD code, const BroadcastRecord& record)
@@ -172,4 +169,66 @@ LRESULT CDataFrame::OnOpenImage(WPARAM, LPARAM lParam)
     if (CDataDoc* doc = GetDataDoc(); doc && pair)
         doc->SwitchItem(pair[0], pair[1]);
     return 0;
+}
+
+// ---- commands of the record -------------------------------------------------------------------
+
+// ---- data --------------------------------------------------------------------------------------
+
+BOOL CDataFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo)
+{
+    // The form's commands are the form's, even where the picture pane (active) knows the id.
+    if ((nCode == CN_COMMAND || nCode == CN_UPDATE_COMMAND_UI) && IsEntryFormCommand(nID))
+        if (CView* form = FindPaneView(kViewStyleDataEntry))
+            return form->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    return CBaseFrame::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+void CDataFrame::OnNextLayout()
+{
+    if (CDataDoc* doc = GetDataDoc()) {
+        doc->SetLayoutNumber(doc->GetLayoutNumber() % 5 + 1);
+        RebuildPanes();
+    }
+}
+
+void CDataFrame::OnLayout(UINT id)
+{
+    if (CDataDoc* doc = GetDataDoc()) {
+        doc->SetLayoutNumber(static_cast<int>(id - kCommandDataLayoutFirst) + 1);
+        RebuildPanes();
+    }
+}
+
+void CDataFrame::OnUpdateLayout(CCmdUI* pCmdUI)
+{
+    CDataDoc* doc = GetDataDoc();
+    pCmdUI->Enable(doc != nullptr);
+    pCmdUI->SetCheck(doc
+                && static_cast<UINT>(doc->GetLayoutNumber())
+                    == pCmdUI->m_nID - kCommandDataLayoutFirst + 1
+            ? 1
+            : 0);
+}
+
+void CDataFrame::OnCloseAll()
+{
+    CloseOpenDocuments(kDataWindowKind);
+}
+
+void CDataFrame::OnFileAttributes()
+{
+    CDataDoc* doc = GetDataDoc();
+    CImageItem* item = doc ? doc->GetCurrentItem() : nullptr;
+    if (!item)
+        return;
+    CPtrArray items;
+    items.Add(item);
+    ShowFileAttributesDialog(m_hWnd, &items, doc);
+}
+
+void CDataFrame::OnUpdateFileAttributes(CCmdUI* pCmdUI)
+{
+    CDataDoc* doc = GetDataDoc();
+    pCmdUI->Enable(doc && doc->GetCurrentItem());
 }

@@ -12,17 +12,31 @@ class CDataDoc;
 
 inline constexpr UINT kCommandDataNextLayout = 33452;
 inline constexpr UINT kCommandDataLayoutFirst = 36203; // to 36207
+inline constexpr UINT kCommandDataCloseAll = 32773;
+inline constexpr UINT kCommandDataFileAttributes = 36899;
 
 class CDataFrame : public CBaseFrame {
     DECLARE_DYNCREATE(CDataFrame)
 public:
-    DWORD GetWindowKind() const { return 7; }
+    DWORD GetWindowKind() const override { return 7; }
     UINT GetResourceId() const override { return 414; }
 
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
     void OnBroadcast(DWORD code, const BroadcastRecord& record) override;
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    int OnCreate(LPCREATESTRUCT lpcs);
+    // The entry form's commands reach its pane whichever pane is active (window_commands.cpp).
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;
+    // "Customize" steps to the next layout; "Layout&1" to "Layout&5" choose one, the current
+    // one checked.
+    void OnNextLayout();
+    void OnLayout(UINT id);
+    void OnUpdateLayout(CCmdUI* pCmdUI);
+    // "Close &All": every data window.
+    void OnCloseAll();
+    // "F&ile Attributes..." of the record's file.
+    void OnFileAttributes();
+    void OnUpdateFileAttributes(CCmdUI* pCmdUI);
     // The form's unsaved edits are saved or dropped, as the user answers, before the close.
     void OnClose();
     // Another file for this window (lParam: new CString[2] {file, source}, freed here); while

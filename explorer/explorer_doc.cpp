@@ -86,7 +86,12 @@ BOOL GetExplorerDefaultPlacement(WINDOWPLACEMENT* out, LONG workWidth, LONG work
     return TRUE;
 }
 
-CExplorerDoc::CExplorerDoc() = default;
+CExplorerDoc::CExplorerDoc()
+{
+    // The document shows whatever folder its window browses: a browser ("Explorer" in the
+    // title, the folder's own mosaic file kept apart from any album's).
+    m_browser = 1;
+}
 
 const CMosaicDoc::KindSettings& CExplorerDoc::GetKindSettings() const
 {

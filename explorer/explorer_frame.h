@@ -25,6 +25,9 @@ public:
     void OnOpenImage();
     void OnWallpaperChanger();
     void OnRecentFolder(UINT id);
+    // The tree's and the entry form's commands reach their panes whichever pane is active;
+    // "F&ile Attributes..." acts on the thumbnails' chosen files (window_commands.cpp).
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;
 
 protected:
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;

@@ -5,6 +5,7 @@
 // layer, so the loader is added to the core's settings loaders when the library is loaded.
 #include "explorer/explorer_services.h"
 
+#include "album/mosaic_find.h"
 #include "core/file_operations.h"
 #include "core/frame_hooks.h"
 #include "core/start_entry.h"
@@ -14,7 +15,9 @@
 #include "explorer/data_frame.h"
 #include "explorer/explorer_doc.h"
 #include "explorer/favorites.h"
+#include "explorer/favorites_commands.h"
 #include "explorer/file_operation.h"
+#include "explorer/mosaic_find.h"
 #include "explorer/record_list.h"
 #include "explorer/search_doc.h"
 #include "explorer/search_frame.h"
@@ -98,8 +101,12 @@ void LoadExplorerSettings()
     FrameCommandHooks hooks;
     hooks.listFavorites = &ListFavoriteTexts;
     hooks.resolveFavorite = &ResolveFavoriteAt;
+    hooks.addFavorites = &AddFavoritesFromDocument;
+    hooks.organizeFavorites = &OrganizeFavorites;
+    hooks.chooseFavorite = &ChooseFavoriteToRun;
     InstallFrameCommandHooks(&hooks);
     SetFileOperationEngine(&RunExplorerFileOperation);
+    SetMosaicFindHandler(&RunMosaicFind);
     WindowKindClasses search;
     search.document = RUNTIME_CLASS(CSearchDoc);
     search.frame = RUNTIME_CLASS(CSearchFrame);

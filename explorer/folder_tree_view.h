@@ -93,6 +93,8 @@ public:
     void OnUpdateBack(CCmdUI* pCmdUI);
     void OnUpdateForward(CCmdUI* pCmdUI);
     void OnHistoryMenuCommand(UINT id);
+    // "&History": the history dialog; the folder chosen there is selected.
+    void OnHistory();
 
     // ---- dropping (folder_tree_drop.cpp) ----------------------------------------------------
     // The effect a drag would have: copy for virtual files only or with Ctrl, else move.

@@ -4,6 +4,8 @@
 // window's thread, the replaced album operations, and saving the results as a new album.
 #include "explorer/search_doc.h"
 
+#include "album/mosaic_find.h"
+
 #include "album/album_storage.h"
 #include "album/document_helpers.h"
 #include "album/path_repair.h"
@@ -22,6 +24,23 @@
 #include <ctime>
 
 IMPLEMENT_DYNCREATE(CSearchDoc, CAlbumDoc)
+
+BEGIN_MESSAGE_MAP(CSearchDoc, CAlbumDoc)
+ON_COMMAND(kCommandSaveResults, OnSaveResults)
+ON_UPDATE_COMMAND_UI(kCommandSaveResults, OnUpdateSaveResults)
+ON_UPDATE_COMMAND_UI(ID_FIND_NEW, OnUpdateNewSearch)
+END_MESSAGE_MAP()
+
+void CSearchDoc::OnUpdateSaveResults(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(GetItemCount() > 0);
+}
+
+void CSearchDoc::OnUpdateNewSearch(CCmdUI* pCmdUI)
+{
+    // The window's own form starts every new search.
+    pCmdUI->Enable(FALSE);
+}
 
 namespace {
 

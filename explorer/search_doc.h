@@ -43,6 +43,9 @@ inline constexpr DWORD kHintResultsCleared = 20; // kHintReloadStarts, param 0
 inline constexpr DWORD kHintSearchState = 32; // param 0 searching, 1 idle
 inline constexpr DWORD kHintSimilarSearch = 72; // param: CStringArray* {location, sample|page}
 
+// "Sa&ve As..." of the search window keeps the results as an album.
+inline constexpr UINT kCommandSaveResults = 33415;
+
 class CSearchDoc : public CAlbumDoc {
     DECLARE_DYNCREATE(CSearchDoc)
 public:
@@ -87,6 +90,9 @@ public:
     void QuerySaveResults();
     // "Save &Results...": asks for the new album's file and saves the results into it.
     void OnSaveResults();
+    // Enabled while the document holds results.
+    void OnUpdateSaveResults(CCmdUI* pCmdUI);
+    void OnUpdateNewSearch(CCmdUI* pCmdUI);
     // Saves the results as a new album at albumPath (the album file is made) and connects it
     // to the album list; FALSE, with the results unchanged, when the file could not be made.
     BOOL SaveResultsAsAlbum(LPCTSTR albumPath);
@@ -118,6 +124,8 @@ public:
     void SaveSettings() override;
 
 protected:
+    DECLARE_MESSAGE_MAP()
+
     const KindSettings& GetKindSettings() const override;
     // Gives the item its id, maps it and tells the views, inside a batch of item changes.
     void AddResultItem(CImageItem* item);

@@ -48,6 +48,8 @@ int CSearchFrame::OnCreate(LPCREATESTRUCT lpcs)
     static const UINT indicators[] = { ID_SEPARATOR };
     if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(indicators, 1))
         return -1;
+    BuildFrameMenu({});
+    m_hAccelTable = ::LoadAccelerators(FrameResourceModule(), MAKEINTRESOURCE(GetResourceId()));
     RecalcLayout();
     return 0;
 }
@@ -59,6 +61,8 @@ BOOL CSearchFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext)
         || !m_wndSplitter.CreateView(0, 0, RUNTIME_CLASS(CSearchView), SIZE { 560, 200 }, pContext)
         || !m_wndSplitter.CreateView(0, 1, RUNTIME_CLASS(CMosaic), SIZE { 200, 200 }, pContext))
         return FALSE;
+    // The results' thumbnails are the window's mosaic view: the frame's commands act on them.
+    SetMosaicView(dynamic_cast<CView*>(m_wndSplitter.GetPane(0, 1)));
     // Each view learns its pane: the form is pane 1, the result mosaic pane 2.
     for (int col = 0; col < 2; ++col)
         if (auto* view = dynamic_cast<CView*>(m_wndSplitter.GetPane(0, col))) {

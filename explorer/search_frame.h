@@ -15,7 +15,7 @@ class CSearchDoc;
 class CSearchFrame : public CBaseFrame {
     DECLARE_DYNCREATE(CSearchFrame)
 public:
-    DWORD GetWindowKind() const { return 6; }
+    DWORD GetWindowKind() const override { return 6; }
     UINT GetResourceId() const override { return 4; }
 
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
@@ -30,6 +30,9 @@ public:
     LRESULT OnSearchAction(WPARAM wParam, LPARAM lParam);
 
     CSearchDoc* GetSearchDoc();
+    // "Sa&ve As..." saves the results whichever pane is active; "F&ile Attributes..." acts on
+    // the chosen results (window_commands.cpp).
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;
     CStatusBar& GetStatusBar() { return m_wndStatusBar; }
     CSplitterWnd& GetSplitter() { return m_wndSplitter; }
 

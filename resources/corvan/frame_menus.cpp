@@ -4,6 +4,7 @@
 // popups are filled as they open; and the tool-bar buttons' drop-down menus.
 #include "resources/corvan/frame_menus.h"
 
+#include "resources/corvan/explorer_menus.h"
 #include "resources/corvan/image_window_resources.h"
 #include "resources/corvan/mosaic_menus.h"
 
@@ -61,5 +62,6 @@ const glimmora::user::MenuResource kMenus[] = {
 BOOL RegisterFrameMenus(HINSTANCE module)
 {
     return glimmora::user::RegisterMenuResources(module, kMenus, std::size(kMenus))
-        && RegisterMosaicMenus(module) && RegisterImageWindowResources(module);
+        && RegisterMosaicMenus(module) && RegisterImageWindowResources(module)
+        && RegisterExplorerMenus(module);
 }

@@ -332,3 +332,23 @@ BOOL RegisterMosaicMenus(HINSTANCE module)
     }
     return glimmora::user::RegisterAcceleratorResources(module, rows, std::size(rows));
 }
+
+const MenuTemplateItem* GetMosaicMenuPart(MosaicMenuPart part, size_t* count)
+{
+    switch (part) {
+    case MosaicMenuPart::FileHead:
+        *count = std::size(kFileOpen);
+        return kFileOpen;
+    case MosaicMenuPart::FileTail:
+        *count = std::size(kFileClose);
+        return kFileClose;
+    case MosaicMenuPart::EditViewData:
+        *count = std::size(kEditViewData);
+        return kEditViewData;
+    case MosaicMenuPart::ToolsTailHelp:
+        *count = std::size(kToolsHelp);
+        return kToolsHelp;
+    }
+    *count = 0;
+    return nullptr;
+}

@@ -22,3 +22,10 @@ BOOL RegisterMosaicMenus(HINSTANCE module);
 // The keys a menu item's text shows after its tab ("Ctrl+P", "Shift+F4", "Del", "Space") as
 // the accelerator of command; FALSE when the text shows no keys or keys it cannot read.
 BOOL MenuTextAccelerator(const char* text, UINT command, ACCEL* accel);
+
+// The parts of the thumbnail windows' menu bars that the explorer and search windows share:
+// the file menu's head (up to its last separator) and tail (from "&Properties"), the edit,
+// view, data and favourites menus with the tools menu's head, and the tools menu's tail with
+// the help menu. The tables stay valid for the program's run.
+enum class MosaicMenuPart { FileHead, FileTail, EditViewData, ToolsTailHelp };
+const glimmora::user::MenuTemplateItem* GetMosaicMenuPart(MosaicMenuPart part, size_t* count);

@@ -75,11 +75,11 @@ HWND AwaitWindow(const PROCESS_INFORMATION& pi, const std::string& title)
     return found;
 }
 
-// The title of the window a folder on the command line opens: its grid under the folder's
+// The title of the window a folder on the command line opens: the explorer at the folder's
 // canonical path.
 std::string FolderWindowTitle(const std::string& folder)
 {
-    return "Glimmora Mosaic - " + std::filesystem::canonical(folder).string();
+    return "Glimmora Explorer - " + std::filesystem::canonical(folder).string();
 }
 
 // A stand-in master window on the test thread that keeps the requests it receives.

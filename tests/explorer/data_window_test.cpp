@@ -17,6 +17,7 @@
 #include "core/registered_messages.h"
 #include "core/settings.h"
 #include "core/start_entry.h"
+#include "explorer/explorer_services.h"
 #include "imagefile/format_tables.h"
 #include "imagefile/image_file_services.h"
 #include "platform/afx/doc_template.h"
@@ -25,12 +26,14 @@
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/search_dialog_table.h"
+#include "tests/explorer/menu_walk.h"
 #include "tests/explorer/window_fixture.h"
 #include "tests/explorer/window_picture.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -751,4 +754,125 @@ TEST_F(DataWindowTest, TheFormsContextMenuSendsItsChoiceToTheWindow)
     EXPECT_FALSE(copyState & MF_GRAYED);
     EXPECT_EQ(automation::WindowText(FieldBox(10)), "");
     EXPECT_FALSE(m_view->GetAllForm()->GetValues()->IsModified());
+}
+
+// Every item of the bar reaches a handler; those greyed are greyed by their handler's rule (a
+// read-only record, an empty clipboard) or wait for another part of the program.
+TEST_F(DataWindowTest, MenuBarItemsReachTheirHandlersOrNameWhyTheyAreGreyed)
+{
+    LoadExplorerSettings(); // the favourites' dialogs
+    const std::string picture = HomePath("pics/m.png");
+    WritePicture(picture, 32, 32, RGB(10, 90, 30));
+    const std::string album = HomePath("bar.kda");
+    MakeAlbum(album, { picture });
+    struct Case {
+        const char* what;
+        bool readOnly;
+        std::vector<UINT> greyed; // the window's own rules for this record
+    };
+    const Case cases[] = {
+        { "writable record, empty clipboard", false, { kCommandPasteAllFields } },
+        { "read-only record", true,
+            { kCommandPasteAllFields, kCommandCutAllFields, kCommandClearAllFields,
+                kCommandUndoAllChanges } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.readOnly)
+            std::filesystem::permissions(
+                album, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+        Open(picture, album);
+        ::OpenClipboard(m_frame->m_hWnd);
+        ::EmptyClipboard();
+        ::CloseClipboard();
+        EXPECT_EQ(explorer_test::MenuBarTitles(m_frame->m_hWnd),
+            (std::vector<std::string> {
+                "&File", "&Edit", "Fav&orites", "&Tools", "&Run", "&Help" }));
+        const auto entries = explorer_test::WalkMenuBar(m_frame->m_hWnd);
+        EXPECT_GT(entries.size(), 20u);
+        for (const auto& entry : entries) {
+            const bool own
+                = std::find(c.greyed.begin(), c.greyed.end(), entry.id) != c.greyed.end();
+            if (explorer_test::GreyedByOtherParts(entry.id))
+                continue;
+            EXPECT_EQ(entry.enabled, !own) << entry.path;
+            EXPECT_TRUE(
+                m_frame->OnCmdMsg(entry.id, CN_COMMAND, nullptr, reinterpret_cast<void*>(1)))
+                << entry.path << " has no handler";
+        }
+        Close(IDNO);
+        Pump([] { return false; }, 50);
+        if (c.readOnly)
+            std::filesystem::permissions(
+                album, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    }
+}
+
+TEST_F(DataWindowTest, MenuCommandsChangeTheLayoutShowTheFilesAttributesAndCloseAll)
+{
+    const std::string picture = HomePath("pics/n.png");
+    WritePicture(picture, 32, 32, RGB(10, 30, 90));
+    Open(picture, "");
+    // The layouts: the chosen one carries the check mark.
+    ASSERT_TRUE(automation::ChooseMenuCommand(m_frame->m_hWnd, kCommandDataLayoutFirst + 1));
+    Drain();
+    EXPECT_EQ(m_doc->GetLayoutNumber(), 2);
+    HMENU bar = ::GetMenu(m_frame->m_hWnd);
+    HMENU tools = ::GetSubMenu(bar, 3); // "&Tools"
+    HMENU layouts = ::GetSubMenu(tools, 0); // "&Customize"
+    ASSERT_EQ(explorer_test::MenuItemText(tools, 0), "&Customize");
+    ::SendMessage(m_frame->m_hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(layouts), 0);
+    for (UINT n = 1; n <= 5; ++n)
+        EXPECT_EQ(
+            (::GetMenuState(layouts, kCommandDataLayoutFirst + n - 1, MF_BYCOMMAND) & MF_CHECKED)
+                != 0,
+            n == 2)
+            << "layout " << n;
+    // The file's attributes, in the dialog of the record's file.
+    std::string title;
+    automation::PushDialogResponder([&](HWND dialog) {
+        title = automation::WindowText(dialog);
+        ::EndDialog(dialog, IDCANCEL);
+    });
+    ASSERT_TRUE(automation::ChooseMenuCommand(m_frame->m_hWnd, kCommandDataFileAttributes));
+    Drain();
+    EXPECT_NE(title.find(picture), std::string::npos) << title;
+    // Close All: every data window goes (this one asks nothing: nothing was edited).
+    HWND frame = m_frame->m_hWnd;
+    ASSERT_TRUE(automation::ChooseMenuCommand(frame, kCommandDataCloseAll));
+    Pump([&] { return !::IsWindow(frame); }, 5000);
+    EXPECT_FALSE(::IsWindow(frame));
+    m_frame = nullptr;
+    m_doc = nullptr;
+    m_view = nullptr;
+}
+
+// The keywords box's list button opens a list of choices right under the box.
+TEST_F(DataWindowTest, TheKeywordsButtonOpensAListUnderTheBox)
+{
+    const std::string picture = HomePath("pics/w.png");
+    WritePicture(picture, 32, 32, RGB(90, 30, 10));
+    const std::string album = HomePath("words.kda");
+    MakeAlbum(album, { picture });
+    Open(picture, album);
+    HWND form = m_view->GetAllForm()->m_hWnd;
+    HWND button = automation::FindWindowByControlId(form, IDC_ENTRY_KEYWORDS_LIST);
+    ASSERT_NE(button, nullptr);
+    automation::Click(button);
+    Drain();
+    CWnd::DeleteTempMap(); // what the program's idle time does
+    HWND list = ::GetFocus();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(automation::WindowClassName(list), "ListBox");
+    const RECT box = ScreenRect(FieldBox(12));
+    const RECT popup = ScreenRect(list);
+    EXPECT_EQ(popup.left, box.left);
+    EXPECT_EQ(popup.top, box.bottom + 1);
+    EXPECT_EQ(popup.right - popup.left, box.right - box.left);
+    // Escape gives the focus back to the box; the list goes with the focus.
+    automation::PressKey(list, VK_ESCAPE);
+    Drain();
+    EXPECT_EQ(::GetFocus(), FieldBox(12));
+    Pump([&] { return !::IsWindow(list); }, 2000);
+    EXPECT_FALSE(::IsWindow(list));
 }

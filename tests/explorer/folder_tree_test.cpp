@@ -20,8 +20,10 @@
 #include "explorer/explorer_doc.h"
 #include "explorer/explorer_frame.h"
 #include "explorer/explorer_services.h"
+#include "explorer/favorites.h"
 #include "explorer/folder_tree_drop.h"
 #include "explorer/folder_tree_view.h"
+#include "explorer/search_dialog.h"
 #include "imagefile/image_file_services.h"
 #include "mosaic/drop_target.h"
 #include "mosaic/mosaic_view.h"
@@ -30,7 +32,10 @@
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
+#include "resources/corvan/explorer_dialogs.h"
+#include "resources/corvan/search_dialog_table.h"
 #include "tests/core/master_test_support.h"
+#include "tests/explorer/menu_walk.h"
 #include "tests/explorer/window_fixture.h"
 #include "tests/support/temp_home.h"
 
@@ -155,7 +160,7 @@ TEST(FolderTree, TheExplorerShowsTheTreeBesideTheGridOfTheChosenFolder)
     ASSERT_NE(window.frame, nullptr);
     ASSERT_NE(window.tree, nullptr);
     ASSERT_NE(window.grid, nullptr);
-    EXPECT_EQ(window.Title(), "Glimmora Mosaic - " + folder);
+    EXPECT_EQ(window.Title(), "Glimmora Explorer - " + folder);
 
     // The tree has come down to the folder and chosen it; the grid shows its one photo.
     HTREEITEM chosen = window.Selected();
@@ -187,7 +192,7 @@ TEST(FolderTree, TheExplorerShowsTheTreeBesideTheGridOfTheChosenFolder)
     // Choosing a folder in the tree makes the grid show it.
     SendMessage(window.tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(winter));
     EXPECT_TRUE(window.app.PumpUntil([&] { return window.Rows() == 2; }));
-    EXPECT_EQ(window.Title(), "Glimmora Mosaic - " + folder + "/Winter");
+    EXPECT_EQ(window.Title(), "Glimmora Explorer - " + folder + "/Winter");
 
     const std::string shot = HomePath("explorer.png");
     UpdateWindow(window.frame);
@@ -892,4 +897,246 @@ TEST_F(FolderTreeTest, AThumbnailDraggedFromTheGridOntoAFolderMovesThere)
     EXPECT_TRUE(fs::exists(folder + "/Inbox/a.jpg"));
     EXPECT_FALSE(fs::exists(folder + "/a.jpg"));
     EXPECT_EQ(SendMessage(m_tree, TVM_GETNEXTITEM, TVGN_DROPHILITE, 0), 0) << "the highlight goes";
+}
+
+namespace {
+
+// The favourites as "Fav.dat" holds them now: {kind, path, text} each.
+struct StoredFavorite {
+    DWORD kind;
+    std::string path;
+    std::string text;
+    bool operator==(const StoredFavorite&) const = default;
+};
+std::vector<StoredFavorite> StoredFavorites()
+{
+    FavoriteList list;
+    EXPECT_EQ(LoadFavorites(&list), S_OK);
+    std::vector<StoredFavorite> out;
+    for (INT_PTR i = 0; i < list.GetSize(); ++i) {
+        auto* entry = static_cast<FavoriteEntry*>(list[i]);
+        CString path, text;
+        GetFavoritePath(entry, &path);
+        GetFavoriteText(entry, &text);
+        out.push_back({ entry->kind, std::string(path), std::string(text) });
+    }
+    ClearFavoriteList(&list);
+    return out;
+}
+
+void SelectListRow(HWND dialog, int listId, int row)
+{
+    HWND list = automation::FindWindowByControlId(dialog, listId);
+    ASSERT_NE(list, nullptr);
+    LVITEM item {};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessage(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+}
+
+void ClickControl(HWND dialog, int id)
+{
+    HWND button = automation::FindWindowByControlId(dialog, id);
+    ASSERT_NE(button, nullptr) << id;
+    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+}
+
+} // namespace
+
+// The window opens with its bar; every item reaches a handler or waits for another part of
+// the program; the Go menu steps through the tree's history whichever pane is active, and
+// the History dialog chooses a folder.
+TEST_F(FolderTreeTest, TheMenuBarReachesItsHandlersAndTheGoMenuWalksTheHistory)
+{
+    const std::string folder = m_top + "/Walk";
+    for (const char* name : { "A", "B", "C" })
+        fs::create_directories(folder + "/" + name);
+    Open(folder);
+    EXPECT_EQ(explorer_test::MenuBarTitles(m_frame->m_hWnd),
+        (std::vector<std::string> {
+            "&File", "&Go", "&Edit", "&View", "&Data", "Fav&orites", "&Tools", "&Run", "&Help" }));
+    for (const auto& entry : explorer_test::WalkMenuBar(m_frame->m_hWnd))
+        if (!explorer_test::GreyedByOtherParts(entry.id))
+            EXPECT_TRUE(
+                m_frame->OnCmdMsg(entry.id, CN_COMMAND, nullptr, reinterpret_cast<void*>(1)))
+                << entry.path << " has no handler";
+
+    for (const char* name : { "A", "B", "C" })
+        m_doc->NavigateToFolder((folder + "/" + name).c_str());
+    Drain();
+    ASSERT_EQ(std::string(Tree().GetItemText(Selected())), "C");
+    // The grid is the active pane: the tree still answers the Go menu.
+    if (CView* grid = m_frame->GetMosaicView())
+        m_frame->SetActiveView(grid);
+    auto enabled = [&](UINT id) {
+        for (const auto& entry : explorer_test::WalkMenuBar(m_frame->m_hWnd))
+            if (entry.id == id)
+                return entry.enabled;
+        return false;
+    };
+    EXPECT_FALSE(enabled(ID_FOLDER_FORWARD)); // at the last entry
+    ASSERT_TRUE(automation::ChooseMenuCommand(m_frame->m_hWnd, ID_FOLDER_BACK));
+    Drain();
+    EXPECT_EQ(std::string(Tree().GetItemText(Selected())), "B");
+    ASSERT_TRUE(automation::ChooseMenuCommand(m_frame->m_hWnd, ID_FOLDER_BACK));
+    Drain();
+    EXPECT_EQ(std::string(Tree().GetItemText(Selected())), "A");
+    EXPECT_TRUE(enabled(ID_FOLDER_FORWARD));
+    ASSERT_TRUE(automation::ChooseMenuCommand(m_frame->m_hWnd, ID_FOLDER_BACK));
+    Drain();
+    EXPECT_EQ(std::string(Tree().GetItemText(Selected())), "Walk");
+    EXPECT_FALSE(enabled(ID_FOLDER_BACK)); // at the first entry
+
+    // The History dialog lists the folders oldest first with the current one chosen; OK takes
+    // the one chosen there.
+    std::vector<std::string> rows;
+    std::vector<int> chosen;
+    automation::PushDialogResponder([&](HWND dialog) {
+        HWND list = automation::FindWindowByControlId(dialog, IDC_HISTORY_LIST);
+        const int count = static_cast<int>(SendMessage(list, LVM_GETITEMCOUNT, 0, 0));
+        for (int row = 0; row < count; ++row) {
+            char text[MAX_PATH] = {};
+            LVITEM item {};
+            item.pszText = text;
+            item.cchTextMax = sizeof text;
+            SendMessage(
+                list, LVM_GETITEMTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+            rows.push_back(text);
+            if (SendMessage(list, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_SELECTED))
+                chosen.push_back(row);
+        }
+        SelectListRow(dialog, IDC_HISTORY_LIST, 3);
+        ClickControl(dialog, IDOK);
+    });
+    ASSERT_TRUE(automation::ChooseMenuCommand(m_frame->m_hWnd, ID_FOLDER_HISTORY));
+    Drain();
+    EXPECT_EQ(
+        rows, (std::vector<std::string> { folder, folder + "/A", folder + "/B", folder + "/C" }));
+    EXPECT_EQ(chosen, std::vector<int> { 0 }); // where Back left the position
+    EXPECT_EQ(std::string(Tree().GetItemText(Selected())), "C");
+    EXPECT_EQ(std::string(m_doc->GetPathName()), folder + "/C");
+}
+
+// "&Add..." stores the folder the window shows; the organiser renames and reorders them and
+// keeps nothing after Cancel; "More..." runs one, which opens in this same window.
+TEST_F(FolderTreeTest, FavouritesAreAddedOrganizedAndRunFromTheMenu)
+{
+    const std::string folder = m_top + "/Fav";
+    fs::create_directories(folder + "/Near");
+    fs::create_directories(folder + "/Far");
+    Open(folder + "/Near");
+    const DWORD menuSize = g_FavoritesInMenu;
+    auto addShownFolder = [&] {
+        bool foldersOnly = false;
+        automation::PushDialogResponder([&](HWND dialog) {
+            foldersOnly = automation::IsEnabled(
+                              automation::FindWindowByControlId(dialog, IDC_FAV_ADD_FOLDERS))
+                && !automation::IsEnabled(
+                    automation::FindWindowByControlId(dialog, IDC_FAV_ADD_ALBUMS))
+                && !automation::IsEnabled(
+                    automation::FindWindowByControlId(dialog, IDC_FAV_ADD_FILES))
+                && automation::CheckState(
+                       automation::FindWindowByControlId(dialog, IDC_FAV_ADD_FOLDERS))
+                    == BST_CHECKED;
+            ClickControl(dialog, IDOK);
+        });
+        ASSERT_TRUE(automation::ChooseMenuCommand(m_frame->m_hWnd, ID_FAVORITES_ADD));
+        Drain();
+        EXPECT_TRUE(foldersOnly);
+    };
+    addShownFolder();
+    m_doc->NavigateToFolder((folder + "/Far").c_str());
+    Drain();
+    addShownFolder();
+    EXPECT_EQ(StoredFavorites(),
+        (std::vector<StoredFavorite> {
+            { 2, folder + "/Near", folder + "/Near" }, { 2, folder + "/Far", folder + "/Far" } }));
+
+    // Cancel keeps nothing of what was done in the organiser.
+    automation::PushMessageBoxAnswer(IDYES);
+    automation::PushDialogResponder([&](HWND dialog) {
+        ClickControl(dialog, IDC_FAV_DELETE_ALL);
+        ClickControl(dialog, IDCANCEL);
+    });
+    ASSERT_TRUE(automation::ChooseMenuCommand(m_frame->m_hWnd, ID_FAVORITES_ORGANIZE));
+    Drain();
+    EXPECT_EQ(StoredFavorites().size(), 2u);
+
+    // Renamed, moved up, one entry in the menu; "&Save" keeps it.
+    std::string typeShown;
+    automation::ClearPlayedBeeps();
+    automation::PushDialogResponder([&](HWND dialog) {
+        // The first entry cannot go further up: a beep, nothing moves.
+        SelectListRow(dialog, IDC_FAV_LIST, 0);
+        ClickControl(dialog, IDC_FAV_UP);
+        EXPECT_EQ(automation::PlayedBeeps().size(), 1u);
+        SelectListRow(dialog, IDC_FAV_LIST, 1);
+        typeShown = automation::WindowText(automation::FindWindowByControlId(dialog, IDC_FAV_TYPE));
+        automation::SetText(automation::FindWindowByControlId(dialog, IDC_FAV_NAME), "Far away");
+        ClickControl(dialog, IDC_FAV_UP);
+        automation::SetText(automation::FindWindowByControlId(dialog, IDC_FAV_MENU_SIZE), "1");
+        ClickControl(dialog, IDOK);
+    });
+    ASSERT_TRUE(automation::ChooseMenuCommand(m_frame->m_hWnd, ID_FAVORITES_ORGANIZE));
+    Drain();
+    EXPECT_EQ(typeShown, "Folder");
+    EXPECT_EQ(StoredFavorites(),
+        (std::vector<StoredFavorite> {
+            { 2, folder + "/Far", "Far away" }, { 2, folder + "/Near", folder + "/Near" } }));
+    EXPECT_EQ(g_FavoritesInMenu, 1u);
+
+    // The menu lists one, then "More..."; the dialog's second entry opens in this window.
+    HMENU bar = GetMenu(m_frame->m_hWnd);
+    HMENU favorites = nullptr;
+    for (int i = 0; i < GetMenuItemCount(bar); ++i)
+        if (explorer_test::MenuItemText(bar, i) == "Fav&orites")
+            favorites = GetSubMenu(bar, i);
+    ASSERT_NE(favorites, nullptr);
+    SendMessage(m_frame->m_hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(favorites), 0);
+    std::vector<std::string> texts;
+    for (int i = 0; i < GetMenuItemCount(favorites); ++i)
+        texts.push_back(explorer_test::MenuItemText(favorites, i));
+    EXPECT_EQ(
+        texts, (std::vector<std::string> { "&Add...", "&Organize...", "", "Far away", "More..." }));
+    automation::PushDialogResponder([&](HWND dialog) {
+        SelectListRow(dialog, IDC_FAV_LIST, 1);
+        ClickControl(dialog, IDOK);
+    });
+    ASSERT_TRUE(automation::ChooseMenuCommand(m_frame->m_hWnd, ID_FAVORITES_MORE));
+    Drain();
+    EXPECT_EQ(std::string(m_doc->GetPathName()), folder + "/Near");
+    EXPECT_EQ(std::string(Tree().GetItemText(Selected())), "Near");
+    g_FavoritesInMenu = menuSize;
+}
+
+// "&New Search..." opens the Search dialog; its "OK" leaves the grid showing what it found,
+// and "&Current Search..." starts from those criteria.
+TEST_F(FolderTreeTest, FindOpensTheSearchDialogAndTheGridShowsWhatItFound)
+{
+    const std::string folder = m_top + "/Find";
+    MakePhotoFolder(folder, 3);
+    WriteFileBytes(folder + "/beach.jpg", std::string(64, 'x'));
+    Open(folder);
+    const HWND grid = m_frame->GetMosaicView()->m_hWnd;
+    ASSERT_TRUE(Pump([&] { return SendMessage(grid, LVM_GETITEMCOUNT, 0, 0) == 4; }));
+    int dialogs = 0;
+    automation::PushDialogResponder([&](HWND dialog) {
+        ++dialogs;
+        HWND names = automation::FindWindowByControlId(dialog, IDC_ATTR_NAMES);
+        ASSERT_NE(names, nullptr);
+        SetWindowText(names, "beach*");
+        ClickControl(dialog, IDC_SEARCH_OK);
+    });
+    ASSERT_TRUE(automation::ChooseMenuCommand(m_frame->m_hWnd, 37108));
+    Drain();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(Pump([&] { return SendMessage(grid, LVM_GETITEMCOUNT, 0, 0) == 1; }));
+    std::string kept;
+    automation::PushDialogResponder([&](HWND dialog) {
+        kept = automation::WindowText(automation::FindWindowByControlId(dialog, IDC_ATTR_NAMES));
+        ClickControl(dialog, IDCANCEL);
+    });
+    ASSERT_TRUE(automation::ChooseMenuCommand(m_frame->m_hWnd, 32835));
+    Drain();
+    EXPECT_EQ(kept, "beach*");
 }

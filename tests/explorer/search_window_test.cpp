@@ -3,7 +3,7 @@
 // The search window on the headless display: the form beside the result mosaic, a folder
 // search started from the form and its results in the mosaic, the use boxes following the tab
 // shown unless set by hand, the categories tab that comes and goes with albums, profiles,
-// the looks-like request, and the window as the display draws it.
+// the looks-like request, the window's menu bar, and the window as the display draws it.
 #include "explorer/search_doc.h"
 #include "explorer/search_frame.h"
 #include "explorer/search_view.h"
@@ -12,6 +12,7 @@
 #include "album/saved_settings_files.h"
 #include "core/master_frame.h"
 #include "core/start_entry.h"
+#include "explorer/explorer_services.h"
 #include "imagefile/format_tables.h"
 #include "imagefile/image_file_services.h"
 #include "mosaic/mosaic_base_view.h"
@@ -22,6 +23,7 @@
 #include "platform/win32/user/user.h"
 #include "resources/corvan/mosaic_context_menus.h"
 #include "resources/corvan/search_dialog_table.h"
+#include "tests/explorer/menu_walk.h"
 #include "tests/explorer/window_fixture.h"
 #include "tests/explorer/window_picture.h"
 #include "tests/support/temp_home.h"
@@ -294,6 +296,62 @@ TEST_F(SearchWindowTest, LooksLikeRequestFillsTheCriteriaAndShowsItsPageWithoutS
     EXPECT_EQ(c.m_samplePage, 3u);
     EXPECT_EQ(m_view->GetCurrentTab(), 3);
     EXPECT_FALSE(m_doc->IsSearching());
+}
+
+// The bar is the thumbnail windows' (without docking); every item reaches a handler, and the
+// results' commands follow the results whichever pane is active.
+TEST_F(SearchWindowTest, MenuBarItemsReachTheirHandlersAndActOnTheResults)
+{
+    LoadExplorerSettings();
+    const std::string folder = HomePath("found");
+    WritePicture(folder + "/a.png", 32, 32, RGB(200, 40, 40));
+    WritePicture(folder + "/b.png", 32, 32, RGB(40, 40, 200));
+    Open();
+    EXPECT_EQ(explorer_test::MenuBarTitles(m_frame->m_hWnd),
+        (std::vector<std::string> {
+            "&File", "&Edit", "&View", "&Data", "Fav&orites", "&Tools", "&Run", "&Help" }));
+    auto state = [&](UINT id) {
+        for (const auto& entry : explorer_test::WalkMenuBar(m_frame->m_hWnd))
+            if (entry.id == id)
+                return entry.enabled ? 1 : 0;
+        return -1;
+    };
+    for (const auto& entry : explorer_test::WalkMenuBar(m_frame->m_hWnd))
+        if (!explorer_test::GreyedByOtherParts(entry.id))
+            EXPECT_TRUE(
+                m_frame->OnCmdMsg(entry.id, CN_COMMAND, nullptr, reinterpret_cast<void*>(1)))
+                << entry.path << " has no handler";
+    // The form starts new searches; results are saved and acted on only when there are some.
+    EXPECT_EQ(state(37108), 0);
+    EXPECT_EQ(state(kCommandSaveResults), 0);
+    EXPECT_EQ(state(36899), 0);
+
+    CSearchPageBase* where = m_view->GetPageOfTab(0);
+    HWND folderBox = automation::FindWindowByControlId(where->m_hWnd, IDC_WHERE_FOLDER);
+    if (automation::CheckState(folderBox) != BST_CHECKED)
+        Click(folderBox);
+    automation::SetText(
+        automation::FindWindowByControlId(where->m_hWnd, IDC_WHERE_FOLDERS), folder);
+    Click(Control(IDC_SEARCH_START));
+    ASSERT_TRUE(Pump([&] { return m_doc->GetItemCount() == 2 && !m_doc->IsSearching(); }));
+    // The form stays the active pane; Select All reaches the results.
+    m_frame->SetActiveView(m_view);
+    EXPECT_EQ(state(kCommandSaveResults), 1);
+    EXPECT_EQ(state(36899), 0); // nothing chosen yet
+    ASSERT_TRUE(automation::ChooseMenuCommand(m_frame->m_hWnd, 57642)); // Select All
+    Drain();
+    auto* results = dynamic_cast<CMosaicBaseView*>(m_frame->GetMosaicView());
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(results->GetSelectedCount(), 2);
+    EXPECT_EQ(state(36899), 1);
+    std::string title;
+    automation::PushDialogResponder([&](HWND dialog) {
+        title = automation::WindowText(dialog);
+        ::EndDialog(dialog, IDCANCEL);
+    });
+    ASSERT_TRUE(automation::ChooseMenuCommand(m_frame->m_hWnd, 36899));
+    Drain();
+    EXPECT_NE(title.find("<multiple items>"), std::string::npos) << title;
 }
 
 // The results' grid has the search result's own context menu: the item's album and folder,

@@ -45,6 +45,7 @@
 #define LVS_EX_HEADERDRAGDROP 0x00000010u
 #define LVS_EX_FULLROWSELECT 0x00000020u
 #define LVS_EX_ONECLICKACTIVATE 0x00000040u
+#define LVS_EX_INFOTIP 0x00000400u // a tip with the text of a row cut short (kept, not shown)
 #define LVS_EX_DOUBLEBUFFER 0x00010000u
 
 // --- Messages --------------------------------------------------------------------------------
