@@ -48,7 +48,6 @@ constexpr UINT kStringWallpaperFile = 59468; // "Glimmora.bmp"
 constexpr UINT kStringWallpaperFailed = 60018;
 constexpr int kMediaKindMovie = 2;
 constexpr UINT kFirstLinkCommand = 36000;
-constexpr UINT kLastLinkCommand = 36099;
 
 // The popup of menu whose text reads name ('&' left out), or null.
 HMENU FindPopup(HMENU menu, LPCTSTR name)
@@ -63,28 +62,6 @@ HMENU FindPopup(HMENU menu, LPCTSTR name)
             return ::GetSubMenu(menu, i);
     }
     return nullptr;
-}
-
-// The albums of the album list as the Link To popup's entries, their command ids into map;
-// the popup keeps its placeholder when there are none.
-void FillLinkToAlbumMenu(HMENU popup, AlbumCommandMap& map)
-{
-    map.RemoveAll();
-    CPtrArray entries;
-    LoadAlbumList(entries);
-    if (entries.GetSize() > 0) {
-        while (::GetMenuItemCount(popup) > 0)
-            ::DeleteMenu(popup, 0, MF_BYPOSITION);
-        UINT id = kFirstLinkCommand;
-        for (INT_PTR i = 0; i < entries.GetSize() && id <= kLastLinkCommand; ++i, ++id) {
-            auto* entry = static_cast<CAlbumListEntry*>(entries[i]);
-            ::AppendMenu(popup, MF_STRING, id,
-                entry->name.IsEmpty() ? GetFileName(entry->path) : entry->name);
-            map.SetAt(id, entry->path);
-        }
-    }
-    for (INT_PTR i = 0; i < entries.GetSize(); ++i)
-        delete static_cast<CAlbumListEntry*>(entries[i]);
 }
 
 } // namespace

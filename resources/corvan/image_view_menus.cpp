@@ -64,8 +64,7 @@ constexpr MenuTemplateItem kSingle[] = {
     { MF_POPUP, 0, "Copy &To" },
     { MF_END, 36400, "&Browse..." },
     { MF_POPUP, 0, "&Link To" },
-    { MF_END, 36000, "(no albums)" },
-    { MF_STRING, 37117, "Link to parking window" },
+    { MF_END, 36000, "(no albums)" }, // the albums, then the parking window, as it opens
     { MF_SEPARATOR, 0, nullptr },
     { MF_POPUP, 0, "&Wallpaper" },
     { MF_STRING, 36524, "&Center" },
