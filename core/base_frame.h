@@ -238,6 +238,7 @@ public:
     void OnUpdateRecentPopup(CCmdUI* pCmdUI);
     void OnCloseWindowCommand();
     void OnAboutBox();
+    void OnPreferences();
     void OnMakerPage(UINT id);
     void OnFavorite(UINT id);
     void OnFileTypes();

@@ -207,3 +207,17 @@ LPCSTR RegisterWndClass(LPCSTR name, HBRUSH background, WNDPROC procedure)
     wc.lpszClassName = name;
     return RegisterClass(&wc) ? name : nullptr;
 }
+
+CString GetDlgItemString(HWND dialog, int id)
+{
+    CString text;
+    HWND item = ::GetDlgItem(dialog, id);
+    if (!item)
+        return text;
+    const int length = ::GetWindowTextLength(item);
+    if (length > 0) {
+        ::GetWindowText(item, text.GetBuffer(length + 1), length + 1);
+        text.ReleaseBuffer();
+    }
+    return text;
+}

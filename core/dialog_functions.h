@@ -31,6 +31,9 @@ BOOL IsWindowShown(HWND hwnd);
 BOOL GetChildRect(HWND parent, HWND child, RECT* rect);
 BOOL GetDlgItemRect(HWND dialog, int id, RECT* rect);
 
+// The text of a dialog control; empty when there is none.
+CString GetDlgItemString(HWND dialog, int id);
+
 // The control-id lists end with 0.
 void EnableDlgItems(HWND dialog, BOOL enable, ...);
 // Enables the listed controls when the check box is checked, else disables them.

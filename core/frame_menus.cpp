@@ -35,9 +35,9 @@ constexpr int kFavoritesPerColumn = 20;
 constexpr DWORD kHintForwardHistoryMenu = 91;
 constexpr DWORD kHintBackHistoryMenu = 92;
 
-constexpr UINT kUnavailableCommands[] = { ID_FAVORITES_ADD, ID_FAVORITES_ORGANIZE,
-    ID_FAVORITES_MORE, ID_PREFERENCES, ID_CHECK_FOR_UPDATE, ID_PRINT_SETUP, ID_HELP_TOPIC,
-    ID_HELP_CONTENTS, ID_HELP_HOW_TO, ID_HELP_KEYBOARD };
+constexpr UINT kUnavailableCommands[]
+    = { ID_FAVORITES_ADD, ID_FAVORITES_ORGANIZE, ID_FAVORITES_MORE, ID_CHECK_FOR_UPDATE,
+          ID_PRINT_SETUP, ID_HELP_TOPIC, ID_HELP_CONTENTS, ID_HELP_HOW_TO, ID_HELP_KEYBOARD };
 
 std::mutex g_hooksLock;
 FrameCommandHooks g_hooks; // guarded by g_hooksLock
