@@ -100,8 +100,6 @@ BOOL CCaptionSetupDlg::OnInitDialog()
     for (const char* text : { "Top", "Center", "Bottom" })
         ::SendDlgItemMessage(
             m_hWnd, IDC_CAP_ALIGN_VERT, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-    m_textColor.SubclassWindow(::GetDlgItem(m_hWnd, IDC_CAP_TEXT_COLOR));
-    m_backColor.SubclassWindow(::GetDlgItem(m_hWnd, IDC_CAP_BK_COLOR));
     m_textColor.SetColor(m_block.textColor);
     m_backColor.SetColor(m_block.backColor);
     ::SetDlgItemText(m_hWnd, IDC_CAP_TEMPLATE, m_block.templ);
@@ -112,6 +110,8 @@ BOOL CCaptionSetupDlg::OnInitDialog()
 
 void CCaptionSetupDlg::DoDataExchange(CDataExchange* pDX)
 {
+    DDX_ColorCtrl(pDX, IDC_CAP_TEXT_COLOR, m_textColor);
+    DDX_ColorCtrl(pDX, IDC_CAP_BK_COLOR, m_backColor);
     DDX_CBIndex(pDX, IDC_CAP_ALIGN_HORZ, m_alignHorz);
     DDX_CBIndex(pDX, IDC_CAP_ALIGN_VERT, m_alignVert);
     DDX_Check(pDX, IDC_CAP_USE_BK, m_useBack);

@@ -417,8 +417,9 @@ public:
             ::SendMessage(frames, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
         ::SendMessage(frames, CB_SETCURSEL,
             CheckOptionRange("General\\NumberOfFrames", g_NumberOfFrames, 0, 3, 0), 0);
-        m_selection.SubclassWindow(::GetDlgItem(m_hWnd, IDC_OPT_SELECTION_COLOR));
-        m_background.SubclassWindow(::GetDlgItem(m_hWnd, IDC_OPT_BK_COLOR));
+        CDataExchange dx(this, FALSE);
+        DDX_ColorCtrl(&dx, IDC_OPT_SELECTION_COLOR, m_selection);
+        DDX_ColorCtrl(&dx, IDC_OPT_BK_COLOR, m_background);
         m_selection.SetColor(g_FullScreenSelectionColor);
         m_background.SetColor(g_ColorBkgnd);
         ShowChecks(m_hWnd, kChecks);
