@@ -6,6 +6,7 @@
 #include "core/caption_setup_dialog.h"
 
 #include "core/dialog_functions.h"
+#include "core/log_font.h"
 #include "core/options.h"
 #include "core/text_template_dialog.h"
 #include "resources/corvan/options_dialogs.h"
@@ -147,14 +148,10 @@ BOOL CCaptionSetupDlg::OnCommand(WPARAM wParam, LPARAM lParam)
             ::SetDlgItemText(m_hWnd, IDC_CAP_TEMPLATE, m_block.templ);
         return TRUE;
     case IDC_CAP_FONT: {
-        LOGFONT font = m_block.font;
-        CHOOSEFONT choose {};
-        choose.lStructSize = sizeof choose;
-        choose.hwndOwner = m_hWnd;
-        choose.lpLogFont = &font;
-        choose.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT;
-        if (::ChooseFont(&choose)) {
-            m_block.font = font;
+        // Underline and strike-out may be chosen; the colour has its own button here.
+        FontSpec font { m_block.font, m_textColor.GetColor() };
+        if (font.Choose(m_hWnd, kChooseFontEffects | kChooseFontNoColor) == 1) {
+            m_block.font = font.lf;
             ShowFont();
         }
         return TRUE;

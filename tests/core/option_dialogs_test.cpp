@@ -7,8 +7,11 @@
 // templates of every page and dialog: inside their dialog, no two controls on one another,
 // every label wide enough for its text in the dialog's font.
 #include "core/caption_setup_dialog.h"
+#include "core/color_functions.h"
 #include "core/color_picker_dialog.h"
 #include "core/corva_doc.h"
+#include "core/dialog_functions.h"
+#include "core/log_font.h"
 #include "core/options.h"
 #include "core/options_dialog.h"
 #include "core/text_template_dialog.h"
@@ -17,11 +20,13 @@
 #include "platform/afx/win_thread.h"
 #include "platform/imaging/kit.h"
 #include "platform/win32/comctl/comctl.h"
+#include "platform/win32/registry/registry.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -276,6 +281,76 @@ TEST_F(OptionDialogsTest, NoControlIsClippedOrCoversAnother)
             }
         ::DestroyWindow(dialog);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ColorAndFontFunctions, PaletteNeighboursAveragesAndTheFontDialog)
+{
+    // An 8-bit grey picture: the nearest palette entry; a 24-bit one keeps the colour.
+    KitBitmap grey {};
+    ASSERT_EQ(KitCreateBitmap(&grey, KIT_MEMORY_CONVENTIONAL, 4, 2, 8, KIT_ORDER_BGR, nullptr,
+                  KIT_VIEW_TOP_LEFT),
+        KIT_SUCCESS);
+    EXPECT_EQ(GetNearestPaletteColor(&grey, RGB(10, 12, 11)), RGB(11, 11, 11));
+    KitBitmap colour {};
+    ASSERT_EQ(KitCreateBitmap(&colour, KIT_MEMORY_CONVENTIONAL, 2, 1, 24, KIT_ORDER_BGR, nullptr,
+                  KIT_VIEW_TOP_LEFT),
+        KIT_SUCCESS);
+    EXPECT_EQ(GetNearestPaletteColor(&colour, RGB(10, 12, 11)), RGB(10, 12, 11));
+    // Two pixels: the means round half up.
+    KitPutPixelColor(&colour, 0, 0, RGB(255, 0, 10));
+    KitPutPixelColor(&colour, 0, 1, RGB(0, 0, 11));
+    EXPECT_EQ(GetAverageColor(&colour), RGB(128, 0, 11));
+    EXPECT_EQ(GetAverageColor(nullptr), 0u);
+    KitFreeBitmap(&grey);
+    KitFreeBitmap(&colour);
+
+    // The font dialog: cancelled changes nothing; confirmed takes the font, in points when
+    // the description keeps points.
+    FontSpec font {};
+    InitDefaultLogFont(&font.lf);
+    font.lf.lfHeight = 10; // points
+    font.color = RGB(1, 2, 3);
+    const FontSpec before = font;
+    automation::PushDialogResponder(
+        [](HWND dialog) { automation::PressKeys(dialog, 0, VK_ESCAPE); });
+    EXPECT_EQ(font.Choose(nullptr, kChooseFontEffects | kChooseFontPoints), 2);
+    EXPECT_EQ(std::memcmp(&font.lf, &before.lf, sizeof font.lf), 0);
+    EXPECT_EQ(font.color, before.color);
+    automation::PushDialogResponder(
+        [](HWND dialog) { automation::Click(::GetDlgItem(dialog, IDOK)); });
+    EXPECT_EQ(font.Choose(nullptr, kChooseFontEffects | kChooseFontPoints), 1);
+    EXPECT_EQ(font.lf.lfHeight, -10);
+    automation::ClearDialogResponders();
+}
+
+TEST(DialogFunctions, HelpIdsAndTheRegisteredOwner)
+{
+    CString owner;
+    EXPECT_FALSE(GetRegisteredOwner(owner));
+    HKEY key = nullptr;
+    ASSERT_EQ(
+        ::RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", 0,
+            nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
+    const char name[] = "Ada Lovelace";
+    ::RegSetValueEx(
+        key, "RegisteredOwner", 0, REG_SZ, reinterpret_cast<const BYTE*>(name), sizeof name);
+    ::RegCloseKey(key);
+    EXPECT_TRUE(GetRegisteredOwner(owner));
+    EXPECT_STREQ(owner, "Ada Lovelace");
+
+    DLGTEMPLATE tmpl = *FindOptionsDialog(IDD_CHANGE_TEMPLATE);
+    HWND dialog = ::CreateDialogIndirectParam(
+        nullptr, &tmpl, nullptr, [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(GetItemHelpId(dialog, IDC_TPL_EDIT), 0u);
+    SetItemHelpId(dialog, IDC_TPL_EDIT, 26300);
+    EXPECT_EQ(GetItemHelpId(dialog, IDC_TPL_EDIT), 26300u);
+    ::DestroyWindow(dialog);
 }
 
 } // namespace
