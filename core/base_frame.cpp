@@ -8,6 +8,8 @@
 #include "core/corva_doc.h"
 #include "core/master_frame.h"
 #include "core/open_request.h"
+#include "core/options.h"
+#include "core/options_dialog.h"
 #include "core/pane_layout.h"
 #include "core/recent_lists.h"
 #include "core/registered_messages.h"
@@ -15,6 +17,7 @@
 #include "core/string_resources.h"
 #include "core/ui_threads.h"
 #include "platform/afx/win_thread.h"
+#include "platform/imaging/kit_paint.h"
 #include "platform/win32/shell/shell.h"
 
 #include <algorithm>
@@ -43,6 +46,8 @@ constexpr RunCommand kRunCommands[] = {
 };
 
 constexpr UINT kCannotOpenAlbum = 59539;
+constexpr DWORD kBroadcastGammaChanged = 25;
+constexpr DWORD kHintGammaChanged = 71;
 
 } // namespace
 
@@ -77,7 +82,7 @@ ON_COMMAND(ID_FAVORITES_ORGANIZE, OnOrganizeFavorites)
 ON_COMMAND(ID_FAVORITES_MORE, OnMoreFavorites)
 ON_UPDATE_COMMAND_UI_RANGE(ID_FAVORITES_ADD, ID_FAVORITES_ORGANIZE, OnUpdateFavoritesCommand)
 ON_UPDATE_COMMAND_UI(ID_FAVORITES_MORE, OnUpdateFavoritesCommand)
-ON_UPDATE_COMMAND_UI(ID_PREFERENCES, OnUpdateUnavailable)
+ON_COMMAND(ID_PREFERENCES, OnPreferences)
 ON_UPDATE_COMMAND_UI(ID_CHECK_FOR_UPDATE, OnUpdateUnavailable)
 ON_UPDATE_COMMAND_UI(ID_PRINT_SETUP, OnUpdateUnavailable)
 ON_UPDATE_COMMAND_UI(ID_HELP_TOPIC, OnUpdateUnavailable)
@@ -183,8 +188,21 @@ void CBaseFrame::OnDestroy()
 
 void CBaseFrame::OnBroadcast(DWORD code, const BroadcastRecord& record)
 {
-    (void)code;
     (void)record;
+    if (code == kBroadcastGammaChanged) {
+        // The options changed the display gamma: pictures are drawn through it from now on.
+        auto* doc = dynamic_cast<CCorvaDoc*>(GetActiveDocument());
+        if (!doc)
+            return;
+        KitSetDisplayGamma(g_Gamma);
+        doc->Notify(nullptr, kHintGammaChanged, 0);
+        ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+    }
+}
+
+void CBaseFrame::OnPreferences()
+{
+    ShowOptionsDialog(this, dynamic_cast<CCorvaDoc*>(GetActiveDocument()));
 }
 
 LRESULT CBaseFrame::OnBroadcastNotification(WPARAM wParam, LPARAM lParam)

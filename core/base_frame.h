@@ -237,6 +237,7 @@ public:
     void OnUpdateRecentPopup(CCmdUI* pCmdUI);
     void OnCloseWindowCommand();
     void OnAboutBox();
+    void OnPreferences();
     void OnMakerPage(UINT id);
     void OnFavorite(UINT id);
     // The favourites' add dialog, organiser and chooser (frame_favorites.cpp); enabled when

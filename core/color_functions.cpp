@@ -5,6 +5,7 @@
 #include "core/color_functions.h"
 
 #include "core/settings.h"
+#include "platform/imaging/kit.h"
 
 #include <algorithm>
 #include <cstring>
@@ -127,4 +128,45 @@ BOOL PickColor(HWND owner, COLORREF* color)
     *color = chosen;
     SaveCustomColors(custom);
     return TRUE;
+}
+
+COLORREF GetNearestPaletteColor(const KitBitmap* bitmap, COLORREF color)
+{
+    if (!bitmap || bitmap->BitsPerPixel > 8 || bitmap->BitsPerPixel < 1)
+        return color;
+    const int count = 1 << bitmap->BitsPerPixel;
+    long best = 195076; // above the largest distance, 3 x 255^2
+    COLORREF nearest = color;
+    for (int i = 0; i < count; ++i) {
+        const RGBQUAD& q = bitmap->Palette[i];
+        const long dr = long(q.rgbRed) - GetRValue(color);
+        const long dg = long(q.rgbGreen) - GetGValue(color);
+        const long db = long(q.rgbBlue) - GetBValue(color);
+        const long distance = dr * dr + dg * dg + db * db;
+        if (distance < best) {
+            best = distance;
+            nearest = RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
+        }
+    }
+    return nearest;
+}
+
+COLORREF GetAverageColor(const KitBitmap* bitmap)
+{
+    BYTE mean[3] = {};
+    const int channels[3] = { KIT_CHANNEL_RED, KIT_CHANNEL_GREEN, KIT_CHANNEL_BLUE };
+    for (int c = 0; c < 3; ++c) {
+        DWORD counts[256] = {};
+        if (!bitmap || KitGetBitmapHistogram(bitmap, counts, channels[c]) != KIT_SUCCESS)
+            return 0;
+        unsigned long long sum = 0, total = 0;
+        for (int v = 0; v < 256; ++v) {
+            sum += static_cast<unsigned long long>(v) * counts[v];
+            total += counts[v];
+        }
+        if (total == 0)
+            return 0;
+        mean[c] = static_cast<BYTE>((sum + total / 2) / total);
+    }
+    return RGB(mean[0], mean[1], mean[2]);
 }

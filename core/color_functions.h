@@ -38,3 +38,10 @@ ColorChooserProc SetColorChooser(ColorChooserProc chooser);
 // The colour dialog with the stored custom colours; on OK stores the colour and saves the
 // custom colours. FALSE on cancel, leaving both unchanged.
 BOOL PickColor(HWND owner, COLORREF* color);
+
+struct KitBitmap;
+// For a bitmap of at most 8 bits per pixel, the palette entry nearest to color (least sum of
+// squared differences, the first of equal ones); other bitmaps give color unchanged.
+COLORREF GetNearestPaletteColor(const KitBitmap* bitmap, COLORREF color);
+// The mean of each channel's histogram, rounded half up; 0 when there is none.
+COLORREF GetAverageColor(const KitBitmap* bitmap);

@@ -4,6 +4,8 @@
 // user layer's system parameters so that it follows the display the layer runs on.
 #include "core/dialog_functions.h"
 
+#include "platform/win32/registry/registry.h"
+
 #include <cstdarg>
 
 BOOL PumpMessages()
@@ -206,4 +208,61 @@ LPCSTR RegisterWndClass(LPCSTR name, HBRUSH background, WNDPROC procedure)
     wc.hbrBackground = background;
     wc.lpszClassName = name;
     return RegisterClass(&wc) ? name : nullptr;
+}
+
+CString GetDlgItemString(HWND dialog, int id)
+{
+    CString text;
+    HWND item = ::GetDlgItem(dialog, id);
+    if (!item)
+        return text;
+    const int length = ::GetWindowTextLength(item);
+    if (length > 0) {
+        ::GetWindowText(item, text.GetBuffer(length + 1), length + 1);
+        text.ReleaseBuffer();
+    }
+    return text;
+}
+
+namespace {
+
+const char kHelpIdProp[] = "GlimmoraHelpId";
+
+} // namespace
+
+void SetItemHelpId(HWND dialog, int id, DWORD helpId)
+{
+    if (HWND item = ::GetDlgItem(dialog, id))
+        ::SetProp(item, kHelpIdProp, reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(helpId)));
+}
+
+DWORD GetItemHelpId(HWND dialog, int id)
+{
+    HWND item = ::GetDlgItem(dialog, id);
+    return item ? static_cast<DWORD>(reinterpret_cast<UINT_PTR>(::GetProp(item, kHelpIdProp))) : 0;
+}
+
+BOOL TrackMouseEventDynamic(TRACKMOUSEEVENT* request)
+{
+    return request && ::TrackMouseEvent(request);
+}
+
+BOOL GetRegisteredOwner(CString& owner)
+{
+    owner.Empty();
+    HKEY key = nullptr;
+    if (::RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", 0,
+            KEY_READ, &key)
+        != ERROR_SUCCESS)
+        return FALSE;
+    char text[256] = {};
+    DWORD size = sizeof text - 1;
+    DWORD type = 0;
+    const LSTATUS status = ::RegQueryValueEx(
+        key, "RegisteredOwner", nullptr, &type, reinterpret_cast<BYTE*>(text), &size);
+    ::RegCloseKey(key);
+    if (status != ERROR_SUCCESS || type != REG_SZ)
+        return FALSE;
+    owner = text;
+    return !owner.IsEmpty();
 }

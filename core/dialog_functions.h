@@ -31,6 +31,9 @@ BOOL IsWindowShown(HWND hwnd);
 BOOL GetChildRect(HWND parent, HWND child, RECT* rect);
 BOOL GetDlgItemRect(HWND dialog, int id, RECT* rect);
 
+// The text of a dialog control; empty when there is none.
+CString GetDlgItemString(HWND dialog, int id);
+
 // The control-id lists end with 0.
 void EnableDlgItems(HWND dialog, BOOL enable, ...);
 // Enables the listed controls when the check box is checked, else disables them.
@@ -52,3 +55,14 @@ void SetButtonIcon(HWND dialog, int id, UINT iconId, int width, int height);
 // Registers a window class of the library (double clicks, global, arrow cursor, the
 // brush) unless one of that name exists. The name, or null on failure or a missing argument.
 LPCSTR RegisterWndClass(LPCSTR name, HBRUSH background, WNDPROC procedure);
+
+// A control's context-help id (0 when it has none).
+void SetItemHelpId(HWND dialog, int id, DWORD helpId);
+DWORD GetItemHelpId(HWND dialog, int id);
+
+// The mouse-tracking request of the user library; FALSE when it refuses it.
+BOOL TrackMouseEventDynamic(TRACKMOUSEEVENT* request);
+
+// The name the system was registered to ("RegisteredOwner" of the system's version key in
+// HKEY_LOCAL_MACHINE). FALSE when none is recorded.
+BOOL GetRegisteredOwner(CString& owner);

@@ -5,6 +5,7 @@
 #include "core/log_font.h"
 
 #include "core/settings.h"
+#include "platform/win32/comctl/comctl.h"
 #include "platform/win32/user/user.h"
 
 #include <algorithm>
@@ -149,4 +150,61 @@ int GetFontLineHeightTwips(const LOGFONT& lf)
     if (!MeasureFont(sized, &tm))
         return lf.lfHeight * 20;
     return MulDiv(tm.tmHeight + tm.tmExternalLeading, 72, dpi);
+}
+
+namespace {
+
+// Effects without the colour: the colour list and its label are hidden and disabled.
+UINT_PTR HideColorHook(HWND dialog, UINT message, WPARAM, LPARAM)
+{
+    if (message == WM_INITDIALOG) {
+        for (int id : { stc4, cmb4 }) {
+            HWND item = ::GetDlgItem(dialog, id);
+            ::ShowWindow(item, SW_HIDE);
+            ::EnableWindow(item, FALSE);
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int FontSpec::Choose(HWND owner, DWORD flags)
+{
+    LOGFONT work = lf;
+    if (flags & kChooseFontPoints)
+        work.lfHeight = PointsToPixels(lf.lfHeight);
+    CHOOSEFONT choose {};
+    choose.lStructSize = sizeof choose;
+    choose.hwndOwner = owner;
+    choose.lpLogFont = &work;
+    choose.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_LIMITSIZE;
+    choose.nSizeMin = 8;
+    choose.nSizeMax = 72;
+    if (flags & kChooseFontTrueType)
+        choose.Flags |= CF_TTONLY;
+    if (flags & kChooseFontFixedPitch)
+        choose.Flags |= CF_FIXEDPITCHONLY;
+    if (flags & (kChooseFontEffects | kChooseFontNoColor)) {
+        choose.Flags |= CF_EFFECTS;
+        choose.rgbColors = color;
+    }
+    if ((flags & kChooseFontEffects) && (flags & kChooseFontNoColor)) {
+        choose.Flags |= CF_ENABLEHOOK;
+        choose.lpfnHook = &HideColorHook;
+    }
+    if (!::ChooseFont(&choose))
+        return 2;
+    if (flags & kChooseFontPoints)
+        work.lfHeight = -PixelsToPoints(GetFontCharHeight(work));
+    lf = work;
+    if ((flags & kChooseFontEffects) && !(flags & kChooseFontNoColor))
+        color = choose.rgbColors;
+    return 1;
+}
+
+int FontSpec::ChooseSimple(HWND owner, BOOL effects, BOOL heightInPoints)
+{
+    return Choose(
+        owner, (effects ? kChooseFontEffects : 0) | (heightInPoints ? kChooseFontPoints : 0));
 }

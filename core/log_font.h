@@ -24,7 +24,19 @@ struct FontSpec {
     // DWORD, limited to 64) are copied over lf and color. E_FAIL when the value is missing.
     HRESULT Load(LPCSTR section, LPCSTR valueName);
     void Save(LPCSTR section, LPCSTR valueName) const;
+
+    // The font dialog on a copy (flags: 1 effects with the colour, 2 effects without it,
+    // 4 the stored height is in points, 8 TrueType only, 16 fixed pitch only). 1 when
+    // confirmed (the description takes the choice), 2 when cancelled (unchanged).
+    int Choose(HWND owner, DWORD flags);
+    int ChooseSimple(HWND owner, BOOL effects, BOOL heightInPoints);
 };
+
+inline constexpr DWORD kChooseFontEffects = 1;
+inline constexpr DWORD kChooseFontNoColor = 2;
+inline constexpr DWORD kChooseFontPoints = 4;
+inline constexpr DWORD kChooseFontTrueType = 8;
+inline constexpr DWORD kChooseFontFixedPitch = 16;
 
 // The caption font the library starts from: Arial, 12 pixels, normal weight.
 void InitDefaultLogFont(LOGFONT* lf);

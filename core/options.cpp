@@ -10,6 +10,7 @@
 #include "core/color_pairs.h"
 #include "core/path_functions.h"
 #include "core/settings.h"
+#include "platform/imaging/kit_paint.h"
 #include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
@@ -695,6 +696,8 @@ void LoadOptions()
     for (const OptionRow& o : kOptions)
         LoadOption(o);
     LoadColorPairLists();
+    // Pictures are drawn through the chosen display gamma from the start.
+    KitSetDisplayGamma(g_Gamma);
 }
 
 void SaveOptions()

@@ -10,6 +10,7 @@
 #include "core/path_functions.h"
 #include "core/settings.h"
 #include "core/string_resources.h"
+#include "core/text_template_dialog.h"
 #include "imagefile/file_information.h"
 #include "imagefile/format_tables.h"
 #include "platform/win32/user/user.h"
@@ -276,6 +277,16 @@ BOOL CFileConflictDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         m_all = FALSE;
         m_newPath = path;
         EndDialog(IDOK);
+        return TRUE;
+    }
+    case IDC_CONFLICT_CHANGE: {
+        // The copy-name template is checked before it is taken.
+        CChangeTemplateDlg change(this);
+        change.m_template = m_template;
+        if (change.DoModal() == IDOK) {
+            m_template = change.m_template;
+            SetDlgItemText(IDC_CONFLICT_TEMPLATE, m_template);
+        }
         return TRUE;
     }
     case IDC_CONFLICT_RENAME_ALL:

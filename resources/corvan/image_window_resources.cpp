@@ -65,6 +65,8 @@ constexpr MenuTemplateItem kImageWindowOwn[] = {
     { MF_STRING, 36559, "&Open" },
     { MF_STRING, 36767, "E&xplore" },
     { MF_SEPARATOR, 0, nullptr },
+    { MF_STRING, 33420, "&Preferences..." },
+    { MF_SEPARATOR, 0, nullptr },
     { MF_END, 33446, "&Close" },
     { MF_POPUP, 0, "&Edit" },
     { MF_STRING, 57634, "&Copy\tCtrl+C" },

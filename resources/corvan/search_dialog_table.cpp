@@ -381,7 +381,7 @@ const DLGITEMTEMPLATE kFileConflictItems[] = {
     { "Button", "R&ename All", IDC_CONFLICT_RENAME_ALL, kPush, 0, 7, 186, 50, 14 },
     { "Static", "by template:", kStatic, kVisible, 0, 61, 189, 44, 8 },
     { "Edit", "", IDC_CONFLICT_TEMPLATE, kEdit | ES_READONLY, 0, 105, 186, 100, 12 },
-    { "Button", "&Change...", IDC_CONFLICT_CHANGE, kPush | WS_DISABLED, 0, 214, 186, 50, 14 },
+    { "Button", "&Change...", IDC_CONFLICT_CHANGE, kPush, 0, 214, 186, 50, 14 },
     { "Button", "&Overwrite", IDC_CONFLICT_OVERWRITE, kPush, 0, 7, 208, 58, 14 },
     { "Button", "Overwrite &All", IDC_CONFLICT_OVERWRITE_ALL, kPush, 0, 69, 208, 58, 14 },
     { "Button", "&Skip", IDC_CONFLICT_SKIP, kPush | BS_DEFPUSHBUTTON, 0, 131, 208, 58, 14 },

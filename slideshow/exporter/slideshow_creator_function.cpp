@@ -10,6 +10,7 @@
 #include "batch/param_bag.h"
 #include "core/corva_doc.h"
 #include "core/data_folders.h"
+#include "core/dialog_functions.h"
 #include "core/path_functions.h"
 #include "core/start_entry.h"
 #include "slideshow/exporter/show_export_dialogs.h"
@@ -62,27 +63,6 @@ template <class Page> BOOL TakeCheckedPage(Page* page, BOOL check, CShowExportOp
 }
 
 } // namespace
-
-BOOL GetRegisteredOwner(CString& owner)
-{
-    owner.Empty();
-    HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", 0,
-            KEY_READ, &key)
-        != ERROR_SUCCESS)
-        return FALSE;
-    char value[1024] = {};
-    DWORD type = 0;
-    DWORD size = sizeof value - 1;
-    const LSTATUS rc = RegQueryValueEx(
-        key, "RegisteredOwner", nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
-    RegCloseKey(key);
-    if (rc != ERROR_SUCCESS || type != REG_SZ)
-        return FALSE;
-    value[size < sizeof value ? size : sizeof value - 1] = '\0';
-    owner = value;
-    return !owner.IsEmpty();
-}
 
 CSlideshowCreatorFunction::CSlideshowCreatorFunction()
     : CScenarioFunctionBase(kFuncSlideshowCreator)

@@ -69,7 +69,3 @@ private:
 
 HRESULT CreateSlideshowCreatorFunction(IScenarioFunction** out);
 void RegisterSlideshowCreatorFunction();
-
-// The Windows registered owner (HKLM "SOFTWARE\Microsoft\Windows NT\CurrentVersion",
-// "RegisteredOwner"); FALSE when it is missing or empty.
-BOOL GetRegisteredOwner(CString& owner);

@@ -189,7 +189,7 @@ TEST(FrameMenus, TheFolderWindowsMenusEnableWhatIsAnsweredAndReachTheViews)
         { { "Fav&orites" }, ID_FAVORITES_ADD, 1 },
         { { "&Tools", "&Customize" }, ID_CUSTOMIZE_PANE, 0 },
         { { "&Tools" }, ID_FILE_TYPES, 0 },
-        { { "&Tools" }, ID_PREFERENCES, 1 },
+        { { "&Tools" }, ID_PREFERENCES, 0 }, // the options dialog
         { { "&Run" }, ID_RUN_EXPLORER, 0 },
         { { "&Help" }, ID_APP_ABOUT_BOX, 0 },
         { { "&Help" }, ID_HELP_TOPIC, 1 },
