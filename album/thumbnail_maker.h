@@ -83,7 +83,13 @@ private:
     // The steps of MakeThumbnail without the storage write; TRUE in *made when a new
     // thumbnail was made (to be stored). allowPreview stands for the settings' own.
     BOOL Make(CImageItem* item, LPCTSTR path, HANDLE stopEvent, BOOL allowPreview, BOOL* made);
-    BOOL FitAndTake(CImageItem* item, KitBitmap* bitmap, BOOL fromPreview);
+    // Fits the bitmap into the frame (grey kept grey, 24 bits, the adjustments applied); FALSE
+    // when the kit failed.
+    BOOL Fit(KitBitmap* bitmap, BOOL grayscale, const CImageAdjust& adjust) const;
+    // Fits the bitmap without the item's lock, then gives it to the item (with info, when
+    // filled, as its file information); the bitmap is freed on failure.
+    BOOL FitAndTake(
+        CImageItem* item, KitBitmap* bitmap, BOOL fromPreview, const CImageFileInfo* info);
     void Store(CImageItem* item, BOOL commit);
 
     CAlbumStorage* m_storage;

@@ -67,9 +67,6 @@ const PendingCommand kPendingCommands[] = {
     { 36530, 36530 }, // Slideshow Setup
     { 32949, 32949 }, // Full Screen
     { 37117, 37118 }, // Link to parking window, Clear Parking
-    { 36903, 37004 }, // saved search results
-    { 37007, 37107 }, // saved item orders
-    { 36648, 36749 }, // sorting by another field
     { 36641, 36641 }, // Backup
     { 36643, 36643 }, // Prepare Package for CD
     { 0, 0 },
