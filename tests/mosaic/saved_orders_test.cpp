@@ -234,6 +234,15 @@ TEST_F(SavedOrdersTest, OrdersAndResultsSavedUnderNamesAreChosenAgainAfterTheWin
         std::sort(shown.begin(), shown.end());
         EXPECT_EQ(shown, Photos({ 1, 3 }));
 
+        // A chooser cancelled changes nothing, whatever was typed.
+        automation::PushDialogResponder([](HWND dialog) {
+            automation::SetText(GetDlgItem(dialog, IDC_CHOOSER_NAME), "Other");
+            SendMessage(dialog, WM_COMMAND, IDC_CHOOSER_CANCEL, 0);
+        });
+        ASSERT_TRUE(Choose(app, { "Data", "Save Search Results..." }));
+        EXPECT_EQ(CommandOf({ "Data", "Search Results", "Other" }), 0u);
+        EXPECT_NE(CommandOf({ "Data", "Search Results", "Two" }), 0u);
+
         // A name taken out in the chooser, saved with no name chosen, is deleted.
         automation::PushDialogResponder([](HWND dialog) {
             SendMessage(GetDlgItem(dialog, IDC_CHOOSER_LIST), LB_SETCURSEL, 0, 0);
