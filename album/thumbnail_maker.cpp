@@ -302,7 +302,8 @@ INT_PTR CThumbnailMaker::MakeThumbnails(
             BOOL made = FALSE;
             const ItemChoice choice = m_chooser ? m_chooser(i, item) : kMake;
             if (choice != kPassBy)
-                Make(item, paths[i], stopEvent, choice == kMake && m_settings.allowPreview, &made);
+                Make(item, paths[i], m_decodeStopEvent ? m_decodeStopEvent : stopEvent,
+                    choice == kMake && m_settings.allowPreview, &made);
             std::lock_guard<std::mutex> guard(lock);
             state[i] = made ? kMade : kDone;
             changed.notify_all();

@@ -78,6 +78,10 @@ public:
 
     INT_PTR MakeThumbnails(
         const CPtrArray& items, LPCTSTR folder, const ResultHandler& onResult, HANDLE stopEvent);
+    // The event that stops a decode under way in a list call (null: the list's stop event).
+    // A caller that stops a list only to start another over the same items lets the decodes
+    // in flight finish, so that stopping often does not stop every decode halfway.
+    void SetDecodeStopEvent(HANDLE event) { m_decodeStopEvent = event; }
 
 private:
     // The steps of MakeThumbnail without the storage write; TRUE in *made when a new
@@ -97,4 +101,5 @@ private:
     ThumbnailImageLoader m_loader;
     int m_workers = 0;
     ItemChooser m_chooser;
+    HANDLE m_decodeStopEvent = nullptr;
 };

@@ -194,6 +194,9 @@ BOOL CMosaicBaseView::RunWorkerPass()
     std::vector<BYTE> choices(rows.size(), kWorkNothing);
     CThumbnailMaker maker(doc->GetStorage(), settings);
     maker.SetWorkerCount(m_nDecodeWorkers.load());
+    // A scroll or a refill abandons the pass between items; only the view's end stops a
+    // decode halfway (a person scrolling steadily would otherwise stop every one of them).
+    maker.SetDecodeStopEvent(m_hStopEvent);
     maker.SetItemChooser([&](INT_PTR at, CImageItem* item) {
         const WorkChoice choice = ChooseItemWork(item, rows[static_cast<size_t>(at)]);
         choices[static_cast<size_t>(at)] = choice;
