@@ -664,25 +664,44 @@ BOOL CBaseItem::ReadMetadata(LPCTSTR path, const IFieldDocument* doc)
     const ItemMetadataSource* source = GetItemMetadataSource();
     if (!source || !path || !*path)
         return FALSE;
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (m_fileInfo.filled == 0) {
-        CImageFileInfo info;
-        if (source->readFileInfo(path, &info)) {
-            m_fileInfo = info;
-            m_fileInfo.filled = 1;
+    // The file is read without the item's lock, which the windows take to paint the item:
+    // a slow disk must not stop them. Only what was read is taken over under the lock.
+    CImageFileInfo info;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_lock);
+        info = m_fileInfo;
+    }
+    BOOL newInfo = FALSE;
+    if (info.filled == 0) {
+        CImageFileInfo read;
+        if (source->readFileInfo(path, &read)) {
+            info = read;
+            info.filled = 1;
+            newInfo = TRUE;
         }
     }
     std::vector<ItemMetadataValue> values;
-    if (m_fileInfo.format == 0 || !source->readMetadata(path, m_fileInfo.format, values))
+    const BOOL got = info.format != 0 && source->readMetadata(path, info.format, values);
+    // The related audio file, found beside the picture when it is there.
+    CString sound;
+    for (const ItemMetadataValue& v : values)
+        if (v.id == 164 && !v.text.IsEmpty()) {
+            sound = CombinePath(GetFileFolder(path), GetFileName(v.text));
+            if (GetFileAttributes(sound) == INVALID_FILE_ATTRIBUTES)
+                sound = v.text;
+        }
+
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    if (newInfo && m_fileInfo.filled == 0)
+        m_fileInfo = info;
+    if (!got)
         return FALSE;
     for (const ItemMetadataValue& v : values) {
         if (v.id == -1)
             continue;
         m_metadata[static_cast<DWORD>(-10 - v.id)] = v.text;
-        if (v.id == 164 && m_fields.sound.IsEmpty() && !v.text.IsEmpty()) {
-            CString sound = CombinePath(GetFileFolder(path), GetFileName(v.text));
-            m_fields.sound = GetFileAttributes(sound) != INVALID_FILE_ATTRIBUTES ? sound : v.text;
-        }
+        if (v.id == 164 && m_fields.sound.IsEmpty() && !v.text.IsEmpty())
+            m_fields.sound = sound;
         if (v.id == 2 && doc) {
             const CStringArray& names = doc->GetCustomFieldNames();
             for (INT_PTR j = 0; j < names.GetSize(); ++j) {

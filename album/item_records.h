@@ -190,9 +190,10 @@ public:
     int GetMetadataState() const; // 0 not read, 1 read and empty, 2 read with entries
     void SetMetadataRead() { m_metadataRead = 1; }
     void CopyMetadata(const CBaseItem& item);
-    // Under the item lock: the file information when not read yet, then the metadata as
-    // values keyed by field id; the related audio file becomes the sound when there is none,
-    // the date fills an empty custom field "Date" of doc. TRUE when the metadata was read.
+    // The file information when not read yet, then the metadata as values keyed by field id
+    // (the file read without the item lock, the values taken under it); the related audio file
+    // becomes the sound when there is none, the date fills an empty custom field "Date" of doc.
+    // TRUE when the metadata was read.
     BOOL ReadMetadata(LPCTSTR path, const IFieldDocument* doc);
     // Each value that is not empty and whose field has a name goes into the list's record
     // of that name (FindByName), which loses its raw data.
@@ -298,7 +299,7 @@ public:
     CString m_volumeLabel;
     CString m_sortTexts[3];
     DWORD m_copyId = 0;
-    DWORD m_cutMark = 0; // put on the clipboard by Cut; never stored
+    DWORD m_cutMark = 0; // put on the clipboard by Cut: drawn dimmed until pasted or cleared; never stored
 };
 
 class CAlbumItem : public CImageItem {

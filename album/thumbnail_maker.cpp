@@ -82,7 +82,7 @@ int CThumbnailMaker::GetWorkerCount() const
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-BOOL CThumbnailMaker::FitAndTake(CImageItem* item, KitBitmap* bitmap, BOOL fromPreview)
+BOOL CThumbnailMaker::Fit(KitBitmap* bitmap, BOOL grayscale, const CImageAdjust& adjust) const
 {
     RECT frame = { 0, 0, m_settings.cx - 1, m_settings.cy - 1 };
     RECT fitted {};
@@ -92,7 +92,7 @@ BOOL CThumbnailMaker::FitAndTake(CImageItem* item, KitBitmap* bitmap, BOOL fromP
     int result = KIT_SUCCESS;
     if (m_settings.quality) {
         // A grey picture stays grey: resampling its palette indices would mix them.
-        if (bitmap->BitsPerPixel <= 8 && item->m_fileInfo.grayscale == 1)
+        if (bitmap->BitsPerPixel <= 8 && grayscale)
             result = KitGrayscaleBitmap(bitmap);
         if (result == KIT_SUCCESS && (width != bitmap->Width || height != bitmap->Height))
             result = KitResampleBitmap(bitmap, width, height);
@@ -101,13 +101,34 @@ BOOL CThumbnailMaker::FitAndTake(CImageItem* item, KitBitmap* bitmap, BOOL fromP
     }
     if (result == KIT_SUCCESS && bitmap->BitsPerPixel != 24)
         result = KitColorResBitmap(bitmap, bitmap, 24, KIT_CRF_BYTE_ORDER_BGR, nullptr, 0);
-    if (result != KIT_SUCCESS) {
+    if (result != KIT_SUCCESS)
+        return FALSE;
+    if (!adjust.IsEmpty())
+        adjust.Apply(bitmap);
+    return TRUE;
+}
+
+BOOL CThumbnailMaker::FitAndTake(
+    CImageItem* item, KitBitmap* bitmap, BOOL fromPreview, const CImageFileInfo* info)
+{
+    // The pixel work runs on a copy of what it reads of the item and without the item's lock:
+    // the windows paint the item under that lock and must not wait for a resample.
+    BOOL grayscale = FALSE;
+    CImageAdjust adjust;
+    {
+        std::lock_guard<std::recursive_mutex> guard(item->m_lock);
+        grayscale = (info && info->filled ? info->grayscale : item->m_fileInfo.grayscale) == 1;
+        adjust = item->m_adjust;
+    }
+    const BOOL fitted = Fit(bitmap, grayscale, adjust);
+    std::lock_guard<std::recursive_mutex> guard(item->m_lock);
+    if (info && info->filled)
+        item->m_fileInfo = *info;
+    if (!fitted) {
         FreeThumbnailBitmap(bitmap);
         item->m_madeThumbnail = 0; // the next attempt tries again
         return FALSE;
     }
-    if (!item->m_adjust.IsEmpty())
-        item->m_adjust.Apply(bitmap);
     item->SetThumbnailBitmap(bitmap);
     item->m_fromPreview = fromPreview ? 1 : 0;
     item->m_madeThumbnail = 1;
@@ -169,11 +190,11 @@ BOOL CThumbnailMaker::Make(
         item->GetAlbumCoverPath(source, path);
         if (source.IsEmpty()) {
             KitBitmap* cover = LoadAlbumCoverThumbnail(path);
+            if (cover)
+                return FitAndTake(item, cover, TRUE, nullptr);
             std::lock_guard<std::recursive_mutex> guard(item->m_lock);
             item->m_madeThumbnail = 1;
-            item->m_thumbFailed = cover ? 0 : 1;
-            if (cover)
-                return FitAndTake(item, cover, TRUE);
+            item->m_thumbFailed = 1;
             return TRUE;
         }
     }
@@ -195,10 +216,7 @@ BOOL CThumbnailMaker::Make(
         }
     }
     if (bitmap) {
-        std::lock_guard<std::recursive_mutex> guard(item->m_lock);
-        if (info.filled)
-            item->m_fileInfo = info;
-        *made = FitAndTake(item, bitmap, fromPreview) && !fromPreview;
+        *made = FitAndTake(item, bitmap, fromPreview, &info) && !fromPreview;
         return TRUE;
     }
     // Nothing decoded (a damaged file, a stop): the picture shown, or else an older stored
@@ -284,7 +302,8 @@ INT_PTR CThumbnailMaker::MakeThumbnails(
             BOOL made = FALSE;
             const ItemChoice choice = m_chooser ? m_chooser(i, item) : kMake;
             if (choice != kPassBy)
-                Make(item, paths[i], stopEvent, choice == kMake && m_settings.allowPreview, &made);
+                Make(item, paths[i], m_decodeStopEvent ? m_decodeStopEvent : stopEvent,
+                    choice == kMake && m_settings.allowPreview, &made);
             std::lock_guard<std::mutex> guard(lock);
             state[i] = made ? kMade : kDone;
             changed.notify_all();

@@ -78,12 +78,22 @@ public:
 
     INT_PTR MakeThumbnails(
         const CPtrArray& items, LPCTSTR folder, const ResultHandler& onResult, HANDLE stopEvent);
+    // The event that stops a decode under way in a list call (null: the list's stop event).
+    // A caller that stops a list only to start another over the same items lets the decodes
+    // in flight finish, so that stopping often does not stop every decode halfway.
+    void SetDecodeStopEvent(HANDLE event) { m_decodeStopEvent = event; }
 
 private:
     // The steps of MakeThumbnail without the storage write; TRUE in *made when a new
     // thumbnail was made (to be stored). allowPreview stands for the settings' own.
     BOOL Make(CImageItem* item, LPCTSTR path, HANDLE stopEvent, BOOL allowPreview, BOOL* made);
-    BOOL FitAndTake(CImageItem* item, KitBitmap* bitmap, BOOL fromPreview);
+    // Fits the bitmap into the frame (grey kept grey, 24 bits, the adjustments applied); FALSE
+    // when the kit failed.
+    BOOL Fit(KitBitmap* bitmap, BOOL grayscale, const CImageAdjust& adjust) const;
+    // Fits the bitmap without the item's lock, then gives it to the item (with info, when
+    // filled, as its file information); the bitmap is freed on failure.
+    BOOL FitAndTake(
+        CImageItem* item, KitBitmap* bitmap, BOOL fromPreview, const CImageFileInfo* info);
     void Store(CImageItem* item, BOOL commit);
 
     CAlbumStorage* m_storage;
@@ -91,4 +101,5 @@ private:
     ThumbnailImageLoader m_loader;
     int m_workers = 0;
     ItemChooser m_chooser;
+    HANDLE m_decodeStopEvent = nullptr;
 };

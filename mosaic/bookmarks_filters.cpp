@@ -177,10 +177,13 @@ void CMosaicBaseView::OnShowSelectedOnly()
     SendMessage(WM_SETREDRAW, FALSE, 0);
     CDWordArray ids;
     const BOOL custom = pane->sortKey == 1;
-    for (int i = 0; i < GetItemCount();) {
+    // Each row's place on screen, counted before any row goes: the hidden rows come back there
+    // when the filter is taken off.
+    int row = 0;
+    for (int i = 0; i < GetItemCount(); ++row) {
         CImageItem* item = GetItemData(i);
         if (item && custom)
-            item->m_orderPosition = static_cast<DWORD>(i + 1) & 0xFFFF;
+            item->m_orderPosition = static_cast<DWORD>(row + 1) & 0xFFFF;
         if (!IsItemSelected(i)) {
             DeleteItem(i);
             continue;

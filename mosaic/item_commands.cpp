@@ -48,9 +48,6 @@ const PendingCommand kPendingCommands[] = {
     { 36885, 36885 },
     { 37111, 37111 },
     { 36751, 36751 }, // Find Broken Link
-    { 36903, 37004 }, // saved search results
-    { 37007, 37107 }, // saved item orders
-    { 36648, 36749 }, // sorting by another field
     { 36641, 36641 }, // Backup
     { 36643, 36643 }, // Prepare Package for CD
     { 0, 0 },

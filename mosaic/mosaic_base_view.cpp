@@ -35,6 +35,15 @@ ON_COMMAND(ID_SORT_ASCENDING, OnSortAscending)
 ON_UPDATE_COMMAND_UI(ID_SORT_ASCENDING, OnUpdateSortAscending)
 ON_COMMAND(ID_SORT_MODE_CYCLE, OnSortModeCycle)
 ON_UPDATE_COMMAND_UI(ID_SAVE_ORDER, OnUpdateSaveOrder)
+ON_COMMAND(ID_SAVE_ORDER, OnSaveOrder)
+ON_COMMAND_RANGE(ID_SAVED_ORDER_NONE, ID_SAVED_ORDER_LAST, OnSavedOrder)
+ON_UPDATE_COMMAND_UI_RANGE(ID_SAVED_ORDER_NONE, ID_SAVED_ORDER_LAST, OnUpdateSavedOrder)
+ON_COMMAND_RANGE(ID_SORT_FIELD_FIRST, ID_SORT_FIELD_LAST, OnSortOtherField)
+ON_UPDATE_COMMAND_UI_RANGE(ID_SORT_FIELD_FIRST, ID_SORT_FIELD_LAST, OnUpdateSortOtherField)
+ON_COMMAND(ID_SAVE_SEARCH_RESULTS, OnSaveSearchResults)
+ON_UPDATE_COMMAND_UI(ID_SAVE_SEARCH_RESULTS, OnUpdateSaveSearchResults)
+ON_COMMAND_RANGE(ID_SAVED_RESULTS_NONE, ID_SAVED_RESULTS_LAST, OnSavedResults)
+ON_UPDATE_COMMAND_UI_RANGE(ID_SAVED_RESULTS_NONE, ID_SAVED_RESULTS_LAST, OnUpdateSavedResults)
 ON_COMMAND(ID_BOOKMARK_TOGGLE, OnBookmarkToggle)
 ON_UPDATE_COMMAND_UI(ID_BOOKMARK_TOGGLE, OnUpdateBookmarkToggle)
 ON_COMMAND(ID_BOOKMARK_NEXT, OnBookmarkNext)
@@ -689,7 +698,9 @@ void CMosaicBaseView::OnDestroy()
     }
     if (m_pDropTarget)
         m_pDropTarget->Revoke();
-    SuspendThumbnailWorker();
+    // The window goes: the worker ends here, while every part of the view is still there for
+    // the decodes it has in flight (a refill only abandons them and goes on).
+    StopThumbnailWorker();
     DeleteAllRows();
     Default();
 }

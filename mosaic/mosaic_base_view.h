@@ -61,6 +61,9 @@ struct SelectionReport {
     CImageItem* focused = nullptr;
 };
 
+// "Save Search Results..." of the Data menu.
+constexpr UINT ID_SAVE_SEARCH_RESULTS = 36903;
+
 // The timer ids of the views.
 constexpr UINT_PTR kBlinkTimer = 1;
 constexpr UINT_PTR kSelectionTimer = 1024;
@@ -145,6 +148,11 @@ public:
     virtual BOOL ThumbnailsWanted() { return TRUE; }
     virtual CImageItem* ItemFromPoint(POINT pt, int* index);
     virtual void UpdateSortMark() { }
+    // The item's state bits as the views mark them: 1 bookmarked, 2 adjusted, 4 the album's
+    // cover, 8 with a sound.
+    DWORD GetItemStateFlags(CImageItem* item);
+    // The item is the picture item of its album (not in a parking or changer window).
+    BOOL IsCoverItem(const CImageItem* item);
 
     // Sorts the view's items by key (1 custom order, 2 to 5 fields 0 to 3, f + 6 field f),
     // keeping the selection and the focused item in sight.
@@ -153,6 +161,19 @@ public:
     DWORD GetSortKey();
     // Marks the document's settings changed and re-sorts by key.
     void SortByKey(DWORD key);
+    // Sorts by the field of the report-list use whose name is name exactly; nothing for none.
+    void SortByFieldName(LPCTSTR name);
+
+    // ---- saved orders and search results (saved_orders.cpp) -----------------------------------
+    // The order saved under name becomes the pane's custom order: the items it names first,
+    // in its order, the others after them as they stand; the name becomes the current one.
+    void ApplySavedOrder(LPCTSTR name);
+    // The search result saved under name becomes the pane's subset.
+    void ShowSavedResults(LPCTSTR name);
+    // The text of the frame's menu entry with the command id ("" without one).
+    CString GetMenuEntryText(UINT id);
+    // The ids of the shown rows' items, in row order.
+    std::vector<DWORD> GetShownItemIds();
 
     // ---- bookmarks and filtered panes -----------------------------------------------------------
     void StopBookmarkBlink();
@@ -338,6 +359,20 @@ protected:
     void OnUpdateSortAscending(CCmdUI* pCmdUI);
     void OnSortModeCycle();
     void OnUpdateSaveOrder(CCmdUI* pCmdUI);
+    // Names the rows' order and stores it; names taken out in the dialog are deleted.
+    void OnSaveOrder();
+    void OnSavedOrder(UINT nID);
+    void OnUpdateSavedOrder(CCmdUI* pCmdUI);
+    void OnSortOtherField(UINT nID);
+    void OnUpdateSortOtherField(CCmdUI* pCmdUI);
+    // Names the rows a filtered pane shows and stores them with the search criteria.
+    void OnSaveSearchResults();
+    void OnUpdateSaveSearchResults(CCmdUI* pCmdUI);
+    BOOL CanSaveSearchResults();
+    void OnSavedResults(UINT nID);
+    void OnUpdateSavedResults(CCmdUI* pCmdUI);
+    // Tells the other windows that the document's folder has new saved orders.
+    void PostFolderReloadBroadcast();
     void OnBookmarkToggle();
     void OnUpdateBookmarkToggle(CCmdUI* pCmdUI);
     void OnBookmarkNext();
@@ -482,10 +517,12 @@ protected:
     // One pass over the queue from its start round to the item before it, the items decoded
     // on the decoding workers and finished here in the queue's order. TRUE when abandoned.
     BOOL RunWorkerPass();
-    void ClearQueue(); // the caller holds m_workerLock
+    // Empties the queue and abandons the pass under way without waiting for it (the caller
+    // holds m_workerLock).
+    void ClearQueue();
     void EmptyQueue(); // the caller holds m_queueLock
     // The last steps of one item's work: the metadata read once (the item stored when it
-    // came), then the view told when anything changed.
+    // came), then the view told when anything changed (not when index is -1: the rows changed).
     void FinishItemWork(CImageItem* item, int index, LPCTSTR path, BOOL changed);
     // Hint 89 to the other views before this one changes its appearance.
     void Notify89();
@@ -515,12 +552,15 @@ protected:
     int m_nQueueStart = 0;
     HANDLE m_hStopEvent = nullptr; // manual reset: ends the thread
     HANDLE m_hWakeEvent = nullptr; // auto reset: new passes
-    // Manual reset, set until the worker is idle (or gone): leave the pass; the decoding
-    // workers stop at it too.
+    // Manual reset, set by the window's thread when the queue changes: leave the pass (the
+    // decoding workers stop at it too); reset by the next pass when it takes the queue.
     HANDLE m_hAbandonEvent = nullptr;
     std::atomic<int> m_nDecodeWorkers { 0 };
     HANDLE m_hIdleEvent = nullptr; // manual reset: set while the worker waits
     std::atomic<BOOL> m_bQueueReset { FALSE };
+    // Counts the refills of the queue (written under m_queueLock): a pass posts a row's update
+    // only while the count is the one it started with.
+    std::atomic<unsigned> m_nQueueRowsGeneration { 0 };
     std::atomic<BOOL> m_bPassComplete { FALSE };
     WorkLog* m_pWorkLog = nullptr;
     // Counts every change of the rows; the queue remembers the count it was filled at.

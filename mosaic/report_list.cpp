@@ -9,6 +9,7 @@
 #include "core/options.h"
 #include "core/registered_messages.h"
 #include "core/settings.h"
+#include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/user.h"
 
 #include <algorithm>
@@ -23,6 +24,7 @@ ON_NOTIFY_REFLECT(LVN_GETDISPINFO, OnGetDispInfo)
 ON_NOTIFY_REFLECT(LVN_COLUMNCLICK, OnColumnClick)
 ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, OnCustomDraw)
 ON_WM_DESTROY()
+ON_REGISTERED_MESSAGE(WM_CORVA_COLUMNORDERCHANGED, OnColumnOrderChanged)
 END_MESSAGE_MAP()
 
 namespace {
@@ -64,8 +66,70 @@ DWORD CMosaicList::SortKeyOfField(int fieldId)
 void CMosaicList::ApplyColors()
 {
     CMosaicBaseView::ApplyColors();
-    if (m_hWnd)
-        SendMessage(LVM_SETBKCOLOR, 0, static_cast<LPARAM>(GetSysColor(COLOR_WINDOW)));
+    if (!m_hWnd)
+        return;
+    SendMessage(LVM_SETBKCOLOR, 0, static_cast<LPARAM>(GetSysColor(COLOR_WINDOW)));
+    // The state pictures are asked for with the texts while the pane shows them.
+    PaneRecord* pane = GetPaneRecord();
+    const BOOL states = pane ? pane->showStates != 0 : TRUE;
+    UINT mask = static_cast<UINT>(SendMessage(LVM_GETCALLBACKMASK, 0, 0));
+    if (states && m_ilStateIcons) {
+        SendMessage(LVM_SETIMAGELIST, LVSIL_STATE, reinterpret_cast<LPARAM>(m_ilStateIcons));
+        mask |= LVIS_STATEIMAGEMASK;
+    } else {
+        SendMessage(LVM_SETIMAGELIST, LVSIL_STATE, 0);
+        mask &= ~LVIS_STATEIMAGEMASK;
+    }
+    SendMessage(LVM_SETCALLBACKMASK, mask, 0);
+}
+
+namespace {
+
+// One state picture, 16 pixels square, a mark per bit in its own quarter: the bookmark (top
+// left), the adjustments (top right), the album's cover (bottom left), the sound (bottom right).
+void DrawStatePicture(HDC hdc, int x, DWORD bits)
+{
+    auto box = [&](int left, int top, COLORREF fill) {
+        const RECT r { x + left, top, x + left + 7, top + 7 };
+        HBRUSH brush = CreateSolidBrush(fill);
+        FillRect(hdc, &r, brush);
+        DeleteObject(brush);
+    };
+    if (bits & 1)
+        box(0, 0, RGB(220, 30, 30));
+    if (bits & 2)
+        box(8, 0, RGB(0, 0, 0));
+    if (bits & 4)
+        box(0, 8, RGB(90, 170, 240));
+    if (bits & 8)
+        box(8, 8, RGB(20, 40, 200));
+}
+
+} // namespace
+
+void CMosaicList::CreateStateImages()
+{
+    if (m_ilStateIcons)
+        return;
+    constexpr int kSide = 16, kCount = 15;
+    const COLORREF mask = RGB(255, 0, 255);
+    HDC screen = ::GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP strip = CreateCompatibleBitmap(screen, kSide * kCount, kSide);
+    ::ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, strip);
+    const RECT all { 0, 0, kSide * kCount, kSide };
+    HBRUSH magenta = CreateSolidBrush(mask);
+    FillRect(dc, &all, magenta);
+    DeleteObject(magenta);
+    for (int n = 1; n <= kCount; ++n)
+        DrawStatePicture(dc, (n - 1) * kSide, static_cast<DWORD>(n));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    m_ilStateIcons = ImageList_Create(kSide, kSide, ILC_COLOR24 | ILC_MASK, kCount, 0);
+    if (m_ilStateIcons)
+        ImageList_AddMasked(m_ilStateIcons, strip, mask);
+    DeleteObject(strip);
 }
 
 void CMosaicList::OnInitialUpdate()
@@ -76,6 +140,8 @@ void CMosaicList::OnInitialUpdate()
         if (pane->drawGrid)
             ex |= LVS_EX_GRIDLINES;
     SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, static_cast<LPARAM>(ex));
+    CreateStateImages();
+    ApplyColors();
     InsertColumns();
 }
 
@@ -89,12 +155,19 @@ void CMosaicList::InsertColumns()
     doc->GetFieldMasks(&masks);
     if (masks)
         masks->GetFieldList(kReportListUse, fields, doc);
-    // The name is always the first column, and only there.
+    // The name is always physical column 0; where the list places it among the others is
+    // its place in the display order.
     m_columnFields.RemoveAll();
     m_columnFields.Add(0);
-    for (INT_PTR i = 0; i < fields.GetSize(); ++i)
-        if (fields[i] != 0)
-            m_columnFields.Add(fields[i]);
+    int namePlace = 0; // 1-based among the columns, 0: first
+    for (INT_PTR i = 0; i < fields.GetSize(); ++i) {
+        if (fields[i] == 0) {
+            if (namePlace == 0)
+                namePlace = static_cast<int>(m_columnFields.GetSize());
+            continue;
+        }
+        m_columnFields.Add(fields[i]);
+    }
     for (INT_PTR i = 0; i < m_columnFields.GetSize(); ++i) {
         const DWORD field = m_columnFields[i];
         CString title;
@@ -107,6 +180,104 @@ void CMosaicList::InsertColumns()
         col.pszText = const_cast<LPSTR>(title.GetString());
         col.iSubItem = static_cast<int>(i);
         SendMessage(LVM_INSERTCOLUMN, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&col));
+    }
+    if (namePlace > 0) {
+        std::vector<int> order;
+        for (int c = 1; c < static_cast<int>(m_columnFields.GetSize()); ++c)
+            order.push_back(c);
+        order.insert(
+            order.begin() + std::min<size_t>(static_cast<size_t>(namePlace - 1), order.size()), 0);
+        SendMessage(LVM_SETCOLUMNORDERARRAY, order.size(), reinterpret_cast<LPARAM>(order.data()));
+    }
+    UpdateSortMark();
+}
+
+void CMosaicList::UpdateSortMark()
+{
+    HWND header = m_hWnd ? reinterpret_cast<HWND>(SendMessage(LVM_GETHEADER, 0, 0)) : nullptr;
+    if (!header)
+        return;
+    const DWORD key = GetSortKey();
+    const BOOL descending = GetSortDescending();
+    for (int column = 0; column < GetColumnCount(); ++column) {
+        HDITEM item {};
+        item.mask = HDI_FORMAT;
+        if (!::SendMessage(
+                header, HDM_GETITEM, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&item)))
+            continue;
+        item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+        if (key != 1 && SortKeyOfField(GetColumnFieldId(column)) == key)
+            item.fmt |= descending ? HDF_SORTDOWN : HDF_SORTUP;
+        ::SendMessage(
+            header, HDM_SETITEM, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&item));
+    }
+}
+
+BOOL CMosaicList::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
+{
+    const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+    HWND header = m_hWnd ? reinterpret_cast<HWND>(SendMessage(LVM_GETHEADER, 0, 0)) : nullptr;
+    if (hdr && header && hdr->hwndFrom == header && hdr->code == HDN_ENDDRAG) {
+        // The header takes the new order after this answer; it is read once it stands.
+        PostMessage(WM_CORVA_COLUMNORDERCHANGED, 0, 0);
+        *pResult = 0;
+        return TRUE;
+    }
+    return CMosaicBaseView::OnNotify(wParam, lParam, pResult);
+}
+
+LRESULT CMosaicList::OnColumnOrderChanged(WPARAM, LPARAM)
+{
+    StoreColumnOrder();
+    Invalidate(TRUE);
+    return 0;
+}
+
+void CMosaicList::StoreColumnOrder()
+{
+    CMosaicDoc* doc = GetMosaicDoc();
+    FieldMaskSet* masks = nullptr;
+    if (doc)
+        doc->GetFieldMasks(&masks);
+    const int count = GetColumnCount();
+    if (!masks || count <= 0)
+        return;
+    std::vector<int> order(static_cast<size_t>(count), 0);
+    if (!SendMessage(LVM_GETCOLUMNORDERARRAY, static_cast<WPARAM>(count),
+            reinterpret_cast<LPARAM>(order.data())))
+        return;
+    CDWordArray list;
+    for (int column : order)
+        if (GetColumnFieldId(column) >= 0)
+            list.Add(static_cast<DWORD>(GetColumnFieldId(column)));
+    masks->SetFieldList(kReportListUse, list, doc);
+    doc->SetLayoutModified();
+}
+
+void CMosaicList::ClearCutMarks()
+{
+    const int n = GetItemCount();
+    for (int i = 0; i < n; ++i) {
+        CImageItem* item = GetItemData(i);
+        if (!item || !item->m_cutMark)
+            continue;
+        item->m_cutMark = 0;
+        LVITEM state {};
+        state.stateMask = LVIS_CUT;
+        SendMessage(LVM_SETITEMSTATE, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&state));
+    }
+}
+
+void CMosaicList::MarkSelectedAsCut()
+{
+    ClearCutMarks(); // a cut replaces the one before
+    for (int row : GetSelectedRows()) {
+        if (CImageItem* item = GetItemData(row))
+            item->m_cutMark = 1;
+        LVITEM state {};
+        state.stateMask = LVIS_CUT;
+        state.state = LVIS_CUT;
+        SendMessage(LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&state));
     }
 }
 
@@ -141,6 +312,10 @@ void CMosaicList::OnDestroy()
 {
     SaveColumnWidths();
     CMosaicBaseView::OnDestroy();
+    if (m_ilStateIcons) {
+        ImageList_Destroy(m_ilStateIcons);
+        m_ilStateIcons = nullptr;
+    }
 }
 
 void CMosaicList::BeginFill(int count)
@@ -199,6 +374,11 @@ void CMosaicList::OnGetDispInfo(NMHDR* pNotify, LRESULT* pResult)
 {
     *pResult = 0;
     auto* info = reinterpret_cast<NMLVDISPINFO*>(pNotify);
+    if (info->item.mask & LVIF_STATE) {
+        CImageItem* item = GetItemData(info->item.iItem);
+        info->item.state = INDEXTOSTATEIMAGEMASK(item ? GetItemStateFlags(item) : 0);
+        info->item.stateMask = LVIS_STATEIMAGEMASK;
+    }
     if (!(info->item.mask & LVIF_TEXT) || !info->item.pszText || info->item.cchTextMax <= 0)
         return;
     m_dispText = GetCellText(info->item.iItem, info->item.iSubItem);

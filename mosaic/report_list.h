@@ -36,6 +36,14 @@ public:
     void SaveScrollPosition() override;
     void RestoreScrollPosition() override;
     void OnInitialUpdate() override;
+    // The arrow of the pane's sort direction in the header of the column it sorts by.
+    void UpdateSortMark() override;
+    void ClearCutMarks() override;
+    void MarkSelectedAsCut() override;
+    void CreateStateImages() override;
+    // The columns' display order after a header drag becomes the document's report-list field
+    // list.
+    void StoreColumnOrder();
 
 protected:
     void InsertColumns();
@@ -45,7 +53,10 @@ protected:
     void OnColumnClick(NMHDR* pNotify, LRESULT* pResult);
     void OnCustomDraw(NMHDR* pNotify, LRESULT* pResult);
     void OnDestroy();
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    LRESULT OnColumnOrderChanged(WPARAM wParam, LPARAM lParam);
 
+    HIMAGELIST m_ilStateIcons = nullptr; // 15 pictures: state bits 1 to 15, drawn at creation
     CDWordArray m_columnFields; // field id of each column; column 0 is the name
     int m_nSavedScrollX = 0;
     BOOL m_bHighlightOddRows = TRUE;

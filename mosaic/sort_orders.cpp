@@ -130,6 +130,12 @@ void CMosaicBaseView::SortItems(CPtrArray& items, DWORD key, DWORD currentKey, B
         // Leaving the custom order keeps the arrangement on screen as the custom positions.
         if (currentKey == 1 && key != 1)
             item->m_orderPosition = static_cast<DWORD>(i + 1) & 0xFFFF;
+        // The image fields compare the file information, read now for an item without it.
+        if (key >= 6 + 5 && key <= 6 + 8 && !item->m_fileInfo.filled && doc) {
+            CString path;
+            doc->ResolveItemPath(path, item->m_path);
+            item->ReadFileInfo(path);
+        }
         item->m_sortTexts[kNameText] = Lower(DisplayName(item));
         item->m_sortTexts[kTypeText] = Lower(TypeText(item));
         if (key == 2 || key == 5) {
@@ -244,11 +250,4 @@ void CMosaicBaseView::OnSortModeCycle()
     const DWORD key = GetSortKey();
     if (key >= 1 && key <= 5)
         SortByKey(key == 5 ? 1 : key + 1);
-}
-
-void CMosaicBaseView::OnUpdateSaveOrder(CCmdUI* pCmdUI)
-{
-    // Saving a named order needs the names dialog of the album family, which is not in this
-    // build yet.
-    pCmdUI->Enable(FALSE);
 }

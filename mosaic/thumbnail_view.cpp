@@ -236,6 +236,10 @@ void CThumbnailView::DrawPicture(
         KitPaintDC(hdc, bitmap, &src, nullptr, &pic, nullptr, SRCCOPY);
     }
     DrawFrame(hdc, pic, item);
+    if (IsNotImage(item))
+        DrawNotImageBadge(hdc, pic.right - 17, pic.bottom - 17);
+    if (item->m_cutMark)
+        DimCut(hdc, bitmap ? pic : area);
 }
 
 void CThumbnailView::DrawPictureRaised(
@@ -357,14 +361,118 @@ void CThumbnailView::DrawBlink()
     ::ReleaseDC(m_hWnd, hdc);
 }
 
+// ---- state badges ---------------------------------------------------------------------------
+//
+// Small pictures in the corners of a cell's box, each at its own place so that several can stand
+// together: along the top from the right the bookmark, the adjustments, the sound and the album's
+// cover; at the bottom the several pages (right) and the missing file (left). They are drawn
+// here rather than taken from bitmaps, 10 pixels square.
+
+namespace {
+
+void Badge(HDC hdc, int x, int y, COLORREF fill, COLORREF edge)
+{
+    HBRUSH brush = CreateSolidBrush(fill);
+    HPEN pen = CreatePen(PS_SOLID, 1, edge);
+    HGDIOBJ oldBrush = SelectObject(hdc, brush);
+    HGDIOBJ oldPen = SelectObject(hdc, pen);
+    Rectangle(hdc, x, y, x + 10, y + 10);
+    SelectObject(hdc, oldPen);
+    SelectObject(hdc, oldBrush);
+    DeleteObject(pen);
+    DeleteObject(brush);
+}
+
+void Fill(HDC hdc, int x, int y, int w, int h, COLORREF colour)
+{
+    const RECT r { x, y, x + w, y + h };
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(hdc, &r, brush);
+    DeleteObject(brush);
+}
+
+} // namespace
+
+void CThumbnailView::DrawAdjustedBadge(HDC hdc, int x, int y)
+{
+    // Half dark, half light: brightness and colour were changed.
+    Badge(hdc, x, y, RGB(255, 255, 255), RGB(0, 0, 0));
+    Fill(hdc, x + 1, y + 1, 4, 8, kAdjustedDark);
+}
+
+void CThumbnailView::DrawCoverBadge(HDC hdc, int x, int y)
+{
+    // A tiny framed picture: sky over green.
+    Badge(hdc, x, y, kCoverSky, RGB(120, 80, 0));
+    Fill(hdc, x + 1, y + 6, 8, 3, RGB(40, 150, 40));
+}
+
+void CThumbnailView::DrawSoundBadge(HDC hdc, int x, int y)
+{
+    // A note: a round head and its stem, in blue on white.
+    Badge(hdc, x, y, RGB(255, 255, 255), kSoundBlue);
+    Fill(hdc, x + 2, y + 6, 3, 3, kSoundBlue);
+    Fill(hdc, x + 4, y + 2, 1, 5, kSoundBlue);
+    Fill(hdc, x + 5, y + 2, 2, 1, kSoundBlue);
+}
+
+void CThumbnailView::DrawPagesBadge(HDC hdc, int x, int y)
+{
+    // Two sheets, one behind the other.
+    Badge(hdc, x + 3, y, RGB(255, 255, 255), RGB(0, 0, 0));
+    Badge(hdc, x, y + 3, kPagesYellow, RGB(0, 0, 0));
+}
+
+void CThumbnailView::DrawNotImageBadge(HDC hdc, int x, int y)
+{
+    // A sheet with its corner folded, 17 pixels: a file that is no picture.
+    const POINT sheet[]
+        = { { x + 2, y }, { x + 11, y }, { x + 16, y + 5 }, { x + 16, y + 16 }, { x + 2, y + 16 } };
+    HBRUSH brush = CreateSolidBrush(kNotImageSheet);
+    HGDIOBJ oldBrush = SelectObject(hdc, brush);
+    HGDIOBJ oldPen = SelectObject(hdc, GetStockObject(BLACK_PEN));
+    Polygon(hdc, sheet, 5);
+    MoveToEx(hdc, x + 11, y, nullptr);
+    LineTo(hdc, x + 11, y + 5);
+    LineTo(hdc, x + 16, y + 5);
+    SelectObject(hdc, oldPen);
+    SelectObject(hdc, oldBrush);
+    DeleteObject(brush);
+}
+
+BOOL CThumbnailView::IsNotImage(const CImageItem* item)
+{
+    // The file was read and no picture format knows it.
+    return item->m_fileInfo.filled && item->m_fileInfo.format == 0;
+}
+
 void CThumbnailView::DrawStateMarks(HDC hdc, const RECT& box, CImageItem* item)
 {
     const int inset = m_nStateInset;
+    const int top = box.top + inset + 2;
+    const int bottom = box.bottom - m_cyText;
     if (item->m_bookmark)
         DrawBookmarkFlag(hdc, box, FALSE);
+    BOOL adjusted = FALSE;
+    BOOL sound = FALSE;
+    DWORD pages = 0;
+    {
+        std::lock_guard<std::recursive_mutex> guard(item->m_lock);
+        adjusted = !item->m_adjust.IsEmpty();
+        sound = !item->m_fields.sound.IsEmpty();
+        pages = item->m_fileInfo.pageCount;
+    }
+    if (adjusted)
+        DrawAdjustedBadge(hdc, box.right - inset - 21, top);
+    if (IsCoverItem(item))
+        DrawCoverBadge(hdc, box.right - inset - 42, top);
+    if (sound)
+        DrawSoundBadge(hdc, box.right - inset - 31, top);
+    if (pages > 1 && !IsNotImage(item))
+        DrawPagesBadge(hdc, box.right - inset - 12, bottom);
     if (item->m_brokenLink) {
         // A red cross in the bottom left corner: the file is missing.
-        const int x = box.left + inset + 2, y = box.bottom - m_cyText;
+        const int x = box.left + inset + 2, y = bottom;
         HPEN red = CreatePen(PS_SOLID, 2, RGB(220, 30, 30));
         HGDIOBJ old = SelectObject(hdc, red);
         MoveToEx(hdc, x, y, nullptr);
@@ -374,6 +482,15 @@ void CThumbnailView::DrawStateMarks(HDC hdc, const RECT& box, CImageItem* item)
         SelectObject(hdc, old);
         DeleteObject(red);
     }
+}
+
+void CThumbnailView::DimCut(HDC hdc, const RECT& painted)
+{
+    // Every other pixel, in a checkerboard, takes the background: the picture shows through
+    // half covered, as a thing on its way out.
+    for (LONG y = painted.top; y < painted.bottom; ++y)
+        for (LONG x = painted.left + ((y - painted.top) & 1); x < painted.right; x += 2)
+            SetPixel(hdc, x, y, m_clrBk);
 }
 
 void CThumbnailView::DrawFocus(HDC hdc, const RECT& box, CImageItem* item)

@@ -12,6 +12,13 @@
 class CThumbnailView : public CMosaicBaseView {
     DECLARE_DYNAMIC(CThumbnailView)
 public:
+    // Colours of the badges a test can look for.
+    static constexpr COLORREF kCoverSky = RGB(90, 170, 240);
+    static constexpr COLORREF kSoundBlue = RGB(20, 40, 200);
+    static constexpr COLORREF kPagesYellow = RGB(250, 220, 60);
+    static constexpr COLORREF kNotImageSheet = RGB(200, 215, 240);
+    static constexpr COLORREF kAdjustedDark = RGB(0, 0, 0);
+
     CThumbnailView(LPCTSTR lpszClass, DWORD dwStyle);
     ~CThumbnailView() override;
 
@@ -31,6 +38,13 @@ public:
     }
     // Both realisations paint every cell through here.
     void PaintCell(const DRAWITEMSTRUCT& dis);
+    // The picture box of a row's cell, in client coordinates.
+    RECT GetItemBox(int index)
+    {
+        RECT box {};
+        GetCellBox(&box, CellRectOf(index), FALSE);
+        return box;
+    }
 
     // ---- overrides -------------------------------------------------------------------------
     void RedrawSelection() override;
@@ -67,6 +81,15 @@ protected:
     void DrawNumber(HDC hdc, const RECT& box, int index);
     void DrawFrame(HDC hdc, const RECT& pic, CImageItem* item);
     void DrawStateMarks(HDC hdc, const RECT& box, CImageItem* item);
+    // The badges, each 10 pixels square at (x, y) (the not-an-image sheet 17).
+    void DrawAdjustedBadge(HDC hdc, int x, int y);
+    void DrawCoverBadge(HDC hdc, int x, int y);
+    void DrawSoundBadge(HDC hdc, int x, int y);
+    void DrawPagesBadge(HDC hdc, int x, int y);
+    void DrawNotImageBadge(HDC hdc, int x, int y);
+    static BOOL IsNotImage(const CImageItem* item);
+    // A cut item's picture, half covered by the background.
+    void DimCut(HDC hdc, const RECT& painted);
     void DrawBookmarkFlag(HDC hdc, const RECT& box, BOOL alternate);
     // The rectangle the painter gets for a row (the cell inside the control's item rectangle).
     virtual RECT CellRectOf(int index);

@@ -9,10 +9,14 @@
 // until the view starts it again. It never touches the control: it posts
 // WM_CORVA_UPDATE_THUMB for each changed item.
 //
-// Lock order: m_workerLock before m_queueLock. The queue changes only while the worker is
-// idle or gone; a pass copies it under m_queueLock and runs without the lock. A view that
-// refills its queue or scrolls sets the abandon event and waits for the worker to be idle:
-// the decoding workers stop at the event, so the wait is for the decodes under way.
+// Lock order: m_workerLock before m_queueLock; the worker thread never takes m_workerLock, and
+// holds m_queueLock only to copy the queue. The window's thread never waits for the worker: a
+// view that refills its queue or scrolls changes the queue under m_queueLock, counts the queue's
+// rows on (m_nQueueRowsGeneration, when the rows changed) and sets the abandon event. The pass
+// under way stops handing out items; its decodes in flight end on the decoding workers while
+// the window goes on painting, and their results are not posted when the rows they name have
+// changed meanwhile. The next pass resets the event when it takes the queue, under the same
+// lock, so a change made after it took its copy always abandons it.
 #include "mosaic/mosaic_base_view.h"
 
 #include "album/thumbnail_maker.h"
@@ -23,16 +27,13 @@
 
 void CMosaicBaseView::ClearQueue()
 {
-    if (m_hWorkerThread) {
-        // Make the worker leave its pass and wait until it is idle.
-        ResetEvent(m_hStopEvent);
-        SetEvent(m_hAbandonEvent);
-        WaitForSingleObject(m_hIdleEvent, INFINITE);
-        ResetEvent(m_hAbandonEvent);
-    }
+    // The pass under way holds references of its own to its items: emptying the queue here
+    // frees nothing it works on.
     EnterCriticalSection(&m_queueLock);
     m_nQueueStart = 0;
     EmptyQueue();
+    ++m_nQueueRowsGeneration;
+    SetEvent(m_hAbandonEvent);
     LeaveCriticalSection(&m_queueLock);
 }
 
@@ -57,7 +58,7 @@ void CMosaicBaseView::FinishItemWork(CImageItem* item, int index, LPCTSTR path, 
             changed = TRUE;
         }
     }
-    if (changed)
+    if (changed && index >= 0)
         PostMessage(WM_CORVA_UPDATE_THUMB, static_cast<WPARAM>(index), meta ? 1 : 0);
 }
 
@@ -79,15 +80,13 @@ void CMosaicBaseView::StartThumbnailWorker()
     if (m_hWorkerThread && m_nQueueRows == m_nRowsChanged
         && m_workQueue.GetSize() == (m_hWnd ? GetItemCount() : 0)) {
         // The rows are the ones queued (a scroll): only the passes start again from the new
-        // top, so that scrolling a long view does not walk every row.
-        ResetEvent(m_hStopEvent);
-        SetEvent(m_hAbandonEvent);
-        WaitForSingleObject(m_hIdleEvent, INFINITE);
-        ResetEvent(m_hAbandonEvent);
+        // top, so that scrolling a long view does not walk every row. The rows stay valid, so
+        // what the pass under way finishes is still shown.
         EnterCriticalSection(&m_queueLock);
         TakeWorkerSettings();
         m_nQueueStart = top;
         m_bQueueReset = TRUE;
+        SetEvent(m_hAbandonEvent);
         LeaveCriticalSection(&m_queueLock);
         SetEvent(m_hWakeEvent);
         LeaveCriticalSection(&m_workerLock);
@@ -167,6 +166,9 @@ BOOL CMosaicBaseView::RunWorkerPass()
     std::vector<int> rows;
     CThumbnailMaker::Settings settings;
     EnterCriticalSection(&m_queueLock);
+    // Any change of the queue after this copy sets the event again and abandons this pass.
+    ResetEvent(m_hAbandonEvent);
+    const unsigned generation = m_nQueueRowsGeneration.load();
     const int count = static_cast<int>(m_workQueue.GetSize());
     const int start = m_nQueueStart < count ? m_nQueueStart : 0;
     m_bQueueReset = FALSE;
@@ -192,6 +194,9 @@ BOOL CMosaicBaseView::RunWorkerPass()
     std::vector<BYTE> choices(rows.size(), kWorkNothing);
     CThumbnailMaker maker(doc->GetStorage(), settings);
     maker.SetWorkerCount(m_nDecodeWorkers.load());
+    // A scroll or a refill abandons the pass between items; only the view's end stops a
+    // decode halfway (a person scrolling steadily would otherwise stop every one of them).
+    maker.SetDecodeStopEvent(m_hStopEvent);
     maker.SetItemChooser([&](INT_PTR at, CImageItem* item) {
         const WorkChoice choice = ChooseItemWork(item, rows[static_cast<size_t>(at)]);
         choices[static_cast<size_t>(at)] = choice;
@@ -210,14 +215,18 @@ BOOL CMosaicBaseView::RunWorkerPass()
                 LeaveCriticalSection(&m_pWorkLog->lock);
             }
             const BYTE choice = choices[static_cast<size_t>(at)];
+            // Rows refilled since the pass began: the row numbers name other items now.
+            const BOOL rowsValid = m_nQueueRowsGeneration.load() == generation;
             if (choice == kWorkShow) {
+                if (!rowsValid)
+                    return;
                 // Made already (by another pane or the stored copy): only this pane has not
                 // shown it.
                 PostMessage(WM_CORVA_UPDATE_THUMB, static_cast<WPARAM>(row), 0);
                 return;
             }
             doc->ResolveItemPath(path, item->m_path);
-            FinishItemWork(item, row, path, choice != kWorkNothing);
+            FinishItemWork(item, rowsValid ? row : -1, path, choice != kWorkNothing);
         },
         m_hAbandonEvent);
     for (INT_PTR i = 0; i < items.GetSize(); ++i)

@@ -5,9 +5,12 @@
 // drawn, beside vipsthumbnail run over the same folder in a parallel loop on all cores (one
 // process per file, as many at a time as there are cores, each with VIPS_CONCURRENCY=1); the
 // worst gap between two paint messages of the grid while its worker works (a repaint is asked
-// every 10 ms, as scrolling or an animation would); and the second opening of the folder,
-// whose thumbnails come from the folder's storage. Thumbnails are 160 pixels on the long side
-// for both tools.
+// every 10 ms, as an animation would; during the first opening the grid is also scrolled a
+// page down or back up every 250 ms, as a person looking through it does, which moves the
+// worker's start); and the second opening of the folder, whose thumbnails come from the
+// folder's storage. Thumbnails are 160 pixels on the long side for both tools. The window's
+// thread never waits for a decode, so the worst gap is what painting itself costs on a busy
+// machine: the aim is below 100 ms.
 //
 //   GLIMMORA_BENCH_PHOTOS=200 bash scripts/bench.sh bench_imagefile_grid_thumbnails [--keep]
 #include "bench/imagefile/bench_photos.h"
@@ -36,6 +39,8 @@ constexpr LONG kThumb = 160;
 // The maker fits into the frame's inner (cx - 1) x (cy - 1).
 constexpr DWORD kFrame = kThumb + 1;
 constexpr auto kRepaintEvery = std::chrono::milliseconds(10);
+constexpr auto kScrollEvery = std::chrono::milliseconds(250);
+constexpr double kAimGapMs = 100;
 
 using Clock = std::chrono::steady_clock;
 
@@ -81,7 +86,7 @@ bool AllMade(CMosaicBaseView* view, int* pictures)
 
 // Opens the folder's document and its grid window as a frame does and pumps the window's
 // messages until every thumbnail is made and drawn; then closes both.
-Opening OpenGrid(const std::string& folder)
+Opening OpenGrid(const std::string& folder, bool scroll)
 {
     Opening out;
     const auto start = Clock::now();
@@ -111,6 +116,8 @@ Opening OpenGrid(const std::string& folder)
 
     double lastPaint = -1;
     auto nextRepaint = Clock::now();
+    auto nextScroll = Clock::now() + kScrollEvery;
+    int scrolls = 0;
     for (;;) {
         MSG m;
         while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
@@ -131,6 +138,13 @@ Opening OpenGrid(const std::string& folder)
         if (Clock::now() >= nextRepaint) {
             InvalidateRect(view->m_hWnd, nullptr, FALSE);
             nextRepaint = Clock::now() + kRepaintEvery;
+        }
+        if (scroll && Clock::now() >= nextScroll) {
+            // Three pages down, then three back up, and again.
+            const WPARAM page = (scrolls++ / 3) % 2 == 0 ? SB_PAGEDOWN : SB_PAGEUP;
+            ::SendMessage(view->m_hWnd, WM_VSCROLL, page, 0);
+            ::SendMessage(view->m_hWnd, WM_VSCROLL, SB_ENDSCROLL, 0);
+            nextScroll = Clock::now() + kScrollEvery;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
@@ -190,8 +204,8 @@ int main(int argc, char** argv)
     }
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
 
-    const Opening first = OpenGrid(photos);
-    const Opening second = OpenGrid(photos);
+    const Opening first = OpenGrid(photos, true);
+    const Opening second = OpenGrid(photos, false);
 
     std::vector<std::vector<std::string>> commands;
     const std::string out = (root / "vips" / "%s.jpg").string();
@@ -209,12 +223,15 @@ int main(int argc, char** argv)
         cores);
     std::printf("%-44s %10s %11s %12s %7s %7s\n", "", "last ms", "1st paint", "worst gap ms",
         "paints", "thumbs");
-    Report("glimmora grid, first opening", first);
+    Report("glimmora grid, first opening, scrolled", first);
     Report("glimmora grid, second opening (stored)", second);
     std::printf("%-44s %10.0f %11s %12s %7s %5d/%d\n", "vipsthumbnail, parallel loop on all cores",
         vips, "-", "-", "-", vipsDone, files);
     std::printf("vips / first opening: %.2f (above 1: the grid is ahead)\n",
         vips / std::max(1.0, first.lastThumbnailMs));
+    const double worst = std::max(first.worstGapMs, second.worstGapMs);
+    std::printf("worst gap between two paints: %.1f ms (aim: below %.0f ms) %s\n", worst, kAimGapMs,
+        worst < kAimGapMs ? "met" : "NOT MET");
 
     if (GetMasterFrame() == master)
         ::SendMessage(master->m_hWnd, WM_CLOSE, 0, 0);

@@ -211,7 +211,23 @@ const DLGITEMTEMPLATE kAppearanceItems[] = {
 const DLGTEMPLATE kAppearance = { kModal, 0, "Thumbnail appearance", 8, "Sans", 0, 0, 284, 207,
     kAppearanceItems, Count(kAppearanceItems) };
 
+// ---- Name chooser (saved orders, saved search results) -----------------------------------------
+
+const DLGITEMTEMPLATE kNameChooserItems[] = {
+    { "Static", "&Name:", 0xFFFF, kVisible, 0, 7, 9, 30, 8 },
+    { "Edit", "", IDC_CHOOSER_NAME, kEdit, 0, 40, 7, 142, 13 },
+    { "ListBox", "", IDC_CHOOSER_LIST, kTab | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, 0, 7, 25, 175,
+        90 },
+    { "Button", "&New", IDC_CHOOSER_NEW, kPush, 0, 188, 25, 50, 14 },
+    { "Button", "&Delete", IDC_CHOOSER_DELETE, kPush, 0, 188, 43, 50, 14 },
+    { "Button", "OK", IDC_CHOOSER_OK, kDefPush, 0, 132, 121, 50, 14 },
+    { "Button", "Cancel", IDC_CHOOSER_CANCEL, kPush, 0, 188, 121, 50, 14 },
+};
+const DLGTEMPLATE kNameChooser
+    = { kModal, 0, "", 8, "Sans", 0, 0, 245, 142, kNameChooserItems, Count(kNameChooserItems) };
+
 const glimmora::user::DialogResource kDialogs[] = {
+    { IDD_NAME_CHOOSER, &kNameChooser },
     { IDD_CUSTOMIZE, &kCustomize },
     { IDD_CUSTOMIZE_PANE, &kPane },
     { IDD_SHOW_FIELDS, &kFields },

@@ -2,12 +2,14 @@
 //
 // The dialog templates of the mosaic windows' customisation: the Customize dialog, the pane
 // and thumbnail dialogs with their colour dialog, the thumbnail size and appearance dialogs,
-// and the field choice. Control ids are the ones the dialogs' code and tests name.
+// the field choice, and the chooser of a name for saved orders and results. Control ids are
+// the ones the dialogs' code and tests name.
 #pragma once
 
 #include "platform/win32/user/user.h"
 
 enum : UINT {
+    IDD_NAME_CHOOSER = 333,
     IDD_CUSTOMIZE = 223,
     IDD_CUSTOMIZE_PANE = 224,
     IDD_SHOW_FIELDS = 324,
@@ -18,6 +20,14 @@ enum : UINT {
 };
 
 enum : WORD {
+    // Name chooser: the name typed or picked, the list of names, and the buttons; OK ends the
+    // dialog with 1253, Cancel with 1254.
+    IDC_CHOOSER_NAME = 1001,
+    IDC_CHOOSER_LIST = 1076,
+    IDC_CHOOSER_NEW = 1017,
+    IDC_CHOOSER_DELETE = 1018,
+    IDC_CHOOSER_OK = 1253,
+    IDC_CHOOSER_CANCEL = 1254,
     // Thumbnail size.
     IDC_SIZE_PREVIEW = 148,
     IDC_SIZE_WIDTH = 1882,

@@ -5,6 +5,7 @@
 // click turning the direction, and the column widths kept in the settings.
 #include "tests/mosaic/mosaic_view_fixture.h"
 
+#include "album/field_mask_set.h"
 #include "core/settings.h"
 #include "mosaic/report_list.h"
 #include "platform/display/surface.h"
@@ -123,6 +124,108 @@ TEST_F(ReportListTest, ASortKeepsTheSidewaysScrollWhereItWas)
     POINT after {};
     list->SendMessage(LVM_GETORIGIN, 0, reinterpret_cast<LPARAM>(&after));
     EXPECT_EQ(after.x, before.x);
+}
+
+// The header's sort arrow of a column: HDF_SORTUP, HDF_SORTDOWN or 0.
+int SortArrow(CMosaicBaseView* list, int column)
+{
+    HWND header = reinterpret_cast<HWND>(list->SendMessage(LVM_GETHEADER, 0, 0));
+    HDITEM item {};
+    item.mask = HDI_FORMAT;
+    SendMessage(header, HDM_GETITEM, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&item));
+    return item.fmt & (HDF_SORTUP | HDF_SORTDOWN);
+}
+
+TEST_F(ReportListTest, TheSortedColumnCarriesTheArrowOfItsDirection)
+{
+    MakeDocument(4);
+    OpenView(700, 400, RUNTIME_CLASS(CMosaicList));
+    ASSERT_NE(Report(), nullptr);
+    const int size = ColumnOfField(1);
+    ASSERT_GT(size, 0);
+    list->SortByKey(2); // by name, ascending
+    EXPECT_EQ(SortArrow(list, 0), HDF_SORTUP);
+    EXPECT_EQ(SortArrow(list, size), 0);
+    ClickColumn(size);
+    const int first = list->GetSortDescending() ? HDF_SORTDOWN : HDF_SORTUP;
+    EXPECT_EQ(SortArrow(list, size), first);
+    EXPECT_EQ(SortArrow(list, 0), 0) << "the arrow moved";
+    ClickColumn(size); // again: the other way round
+    EXPECT_EQ(SortArrow(list, size), first == HDF_SORTUP ? HDF_SORTDOWN : HDF_SORTUP);
+    list->SortByKey(1); // the custom order has no column
+    for (int c = 0; c < Report()->GetColumnCount(); ++c)
+        EXPECT_EQ(SortArrow(list, c), 0) << c;
+}
+
+TEST_F(ReportListTest, ADraggedHeaderOrderBecomesTheFieldListAndComesBack)
+{
+    MakeDocument(3);
+    OpenView(700, 400, RUNTIME_CLASS(CMosaicList));
+    ASSERT_NE(Report(), nullptr);
+    const int count = Report()->GetColumnCount();
+    ASSERT_GE(count, 3);
+    // The name dragged behind the next column, as the header reports a drag.
+    std::vector<int> order(static_cast<size_t>(count));
+    for (int c = 0; c < count; ++c)
+        order[static_cast<size_t>(c)] = c;
+    std::swap(order[0], order[1]);
+    list->SendMessage(
+        LVM_SETCOLUMNORDERARRAY, order.size(), reinterpret_cast<LPARAM>(order.data()));
+    NMHEADER nm {};
+    nm.hdr.hwndFrom = reinterpret_cast<HWND>(list->SendMessage(LVM_GETHEADER, 0, 0));
+    nm.hdr.code = HDN_ENDDRAG;
+    list->SendMessage(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&nm));
+    Pump(20);
+
+    FieldMaskSet* masks = nullptr;
+    doc->GetFieldMasks(&masks);
+    ASSERT_NE(masks, nullptr);
+    CDWordArray fields;
+    masks->GetFieldList(2, fields, doc);
+    ASSERT_GE(fields.GetSize(), 2);
+    EXPECT_EQ(fields[0], static_cast<DWORD>(Report()->GetColumnFieldId(1)));
+    EXPECT_EQ(fields[1], 0u) << "the name second";
+
+    // Built again, the columns stand in that order: the name is still column 0, shown second.
+    Report()->RebuildColumns();
+    std::vector<int> shown(static_cast<size_t>(count));
+    list->SendMessage(
+        LVM_GETCOLUMNORDERARRAY, shown.size(), reinterpret_cast<LPARAM>(shown.data()));
+    EXPECT_EQ(Report()->GetColumnFieldId(0), 0);
+    EXPECT_EQ(shown[1], 0);
+}
+
+TEST_F(ReportListTest, RowsAskForTheStatePictureOfTheirItemsStates)
+{
+    MakeDocument(3);
+    OpenView(700, 400, RUNTIME_CLASS(CMosaicList));
+    ASSERT_NE(Report(), nullptr);
+    CImageItem* item = list->GetItemData(1);
+    item->m_bookmark = 1;
+    item->m_fields.sound = "/photos/note.wav";
+    struct Case {
+        int row;
+        UINT state; // the state picture asked for
+    };
+    for (const Case& c : { Case { 1, INDEXTOSTATEIMAGEMASK(1 | 8) }, Case { 0, 0u } }) {
+        NMLVDISPINFO info {};
+        info.hdr.hwndFrom = list->m_hWnd;
+        info.hdr.code = LVN_GETDISPINFO;
+        info.item.mask = LVIF_STATE;
+        info.item.iItem = c.row;
+        info.item.stateMask = LVIS_STATEIMAGEMASK;
+        frame->SendMessage(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+        EXPECT_EQ(info.item.state & LVIS_STATEIMAGEMASK, c.state) << c.row;
+    }
+    EXPECT_NE(list->SendMessage(LVM_GETIMAGELIST, LVSIL_STATE, 0), 0) << "the pictures are there";
+    // The cut mark of the selected rows, and taken off again.
+    list->SelectOnly(2);
+    list->MarkSelectedAsCut();
+    EXPECT_EQ(list->SendMessage(LVM_GETITEMSTATE, 2, LVIS_CUT), static_cast<LRESULT>(LVIS_CUT));
+    EXPECT_TRUE(list->GetItemData(2)->m_cutMark);
+    list->ClearCutMarks();
+    EXPECT_EQ(list->SendMessage(LVM_GETITEMSTATE, 2, LVIS_CUT), 0);
+    EXPECT_FALSE(list->GetItemData(2)->m_cutMark);
 }
 
 } // namespace

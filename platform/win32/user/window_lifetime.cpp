@@ -244,7 +244,10 @@ HWND CreateWindowEx(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DW
         w->normal = w->rect;
         ++cls->liveWindows;
         UserState().windows.emplace(HandleToDword(w->hwnd), w);
-        if (parent)
+        // An owned pop-up (a menu, a tip) is a top-level window: in its owner's child list it
+        // would outlive its destruction there (only the parent's list is cleaned) and cut every
+        // walk over the owner's children short.
+        if (child)
             parent->children.push_back(w->hwnd); // children keep creation order
         else if (!w->messageOnly)
             UserState().topLevel.insert(UserState().topLevel.begin(), w->hwnd);
