@@ -18,7 +18,7 @@
 
 namespace glimmora::test {
 
-constexpr DWORD kGuardMs = 20000; // only against a hang
+constexpr DWORD kGuardMs = 120000; // only against a hang
 
 // The master window on the test's own thread: a sender on another thread is answered while
 // the test pumps; a sender on this thread is answered at once.

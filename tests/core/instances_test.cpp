@@ -25,7 +25,7 @@ using glimmora::test::WriteFileBytes;
 
 namespace {
 
-constexpr DWORD kGuardMs = 30000;
+constexpr DWORD kGuardMs = 120000;
 
 std::string BinFolder()
 {

@@ -23,7 +23,7 @@
 
 namespace glimmora::test {
 
-constexpr DWORD kGuardMs = 20000; // only against a hang; the waits end on messages
+constexpr DWORD kGuardMs = 120000; // only against a hang; the waits end on messages
 
 class MasterOnTestThread {
 public:

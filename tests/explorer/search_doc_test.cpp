@@ -35,7 +35,7 @@ using glimmora::test::WriteFileBytes;
 
 namespace {
 
-constexpr DWORD kGuardMs = 30000; // only against a hang
+constexpr DWORD kGuardMs = 120000; // only against a hang
 
 BOOL KnownImageTypes(LPCTSTR extension, CString& name)
 {

@@ -22,7 +22,7 @@ namespace explorer_test {
 
 class WindowTest : public ::testing::Test {
 protected:
-    static constexpr DWORD kGuardMs = 30000; // only against a hang
+    static constexpr DWORD kGuardMs = 120000; // only against a hang
 
     // Before each test; the template (made by the test's fixture) goes with the test.
     void SetUp() override

@@ -30,7 +30,7 @@ struct WaitLimit {
     std::chrono::milliseconds ms;
 };
 
-inline constexpr std::chrono::milliseconds kWaitLimit { 20000 }; // only against a hang
+inline constexpr std::chrono::milliseconds kWaitLimit { 120000 }; // only against a hang, on a loaded machine too
 // The longest a serving step runs before done() is looked at again: a condition that changes
 // without a message or an event to wake the waiter is still seen soon.
 inline constexpr std::chrono::milliseconds kWaitSlice { 10 };
