@@ -36,8 +36,7 @@ constexpr DWORD kHintForwardHistoryMenu = 91;
 constexpr DWORD kHintBackHistoryMenu = 92;
 
 constexpr UINT kUnavailableCommands[] = { ID_FAVORITES_ADD, ID_FAVORITES_ORGANIZE,
-    ID_FAVORITES_MORE, ID_PREFERENCES, ID_CHECK_FOR_UPDATE, ID_PRINT_SETUP, ID_HELP_TOPIC,
-    ID_HELP_CONTENTS, ID_HELP_HOW_TO, ID_HELP_KEYBOARD };
+    ID_FAVORITES_MORE, ID_PREFERENCES, ID_PRINT_SETUP };
 
 std::mutex g_hooksLock;
 FrameCommandHooks g_hooks; // guarded by g_hooksLock

@@ -37,7 +37,6 @@ const PendingCommand kPendingCommands[] = {
     { ID_EDIT_CUT, ID_EDIT_CUT }, // Cut: the item records' payload and the cut marks
     { 33416, 33416 }, // Properties: the item property pages
     { 32810, 32810 }, // Slideshow: the presentation frame
-    { 36562, 36562 }, // Shell > Customize: the shell-commands dialog
     { 33447, 33447 }, // the view-style cycle of the tool bar
     { 33434, 33434 }, // Main Item
     { 36414, 36415 }, // Open Source Folder, Album
