@@ -7,6 +7,7 @@
 // installed is told) and "Customize shell commands" (edited, saved on OK only, refused when
 // incomplete or named twice).
 #include "core/base_frame.h"
+#include "core/change_path_dlg.h"
 #include "core/check_update_dlg.h"
 #include "core/help_dialog.h"
 #include "core/settings.h"
@@ -381,4 +382,72 @@ TEST_F(SharedDialogsTest, ShellCommandsCancelChangesNothingAndBadListsAreRefused
     Command(ID_CUSTOMIZE_SHELL_COMMANDS);
     EXPECT_EQ(count, static_cast<size_t>(kMaxShellCommands));
     EXPECT_EQ(StoredCommands(), ten);
+}
+
+// ---- change path
+// ---------------------------------------------------------------------------------
+
+TEST_F(SharedDialogsTest, ChangePathRoundTripsItsChoicesAndWantsANewDriveToReplaceOne)
+{
+    CStringArray roots;
+    ListDriveRoots(roots);
+    ASSERT_GT(roots.GetSize(), 0);
+    EXPECT_EQ(std::string(roots[0]), "/");
+
+    // The caller's values are shown; the groups follow their boxes.
+    CChangePathDlg dialog(frame);
+    dialog.m_initialDrive = "/media/old";
+    dialog.m_replaceDrive = TRUE;
+    dialog.m_replaceFolder = FALSE;
+    dialog.m_images = TRUE;
+    dialog.m_findWhat = "photos/2007";
+    dialog.m_scope = 1;
+    bool enabledAsChecked = false, followsClick = false;
+    automation::PushMessageBoxAnswer(IDOK);
+    automation::PushDialogResponder([&](HWND d) {
+        EXPECT_EQ(automation::WindowText(::GetDlgItem(d, IDC_RELINK_INITIAL)), "/media/old");
+        EXPECT_EQ(automation::WindowText(::GetDlgItem(d, IDC_RELINK_FIND)), "photos/2007");
+        EXPECT_EQ(automation::CheckState(::GetDlgItem(d, IDC_RELINK_SELECTED)), BST_CHECKED);
+        enabledAsChecked = automation::IsEnabled(::GetDlgItem(d, IDC_RELINK_NEW))
+            && !automation::IsEnabled(::GetDlgItem(d, IDC_RELINK_FIND));
+        // No new drive: refused, the focus on the new-drive combo, the dialog kept.
+        Press(d, IDOK);
+        EXPECT_TRUE(::IsWindowVisible(d));
+        // The combo or the edit box inside it.
+        const HWND focus = ::GetFocus();
+        const HWND combo = ::GetDlgItem(d, IDC_RELINK_NEW);
+        EXPECT_TRUE(focus == combo || ::GetParent(focus) == combo);
+        // A click on the folder option enables its group.
+        ::CheckDlgButton(d, IDC_RELINK_FOLDER, BST_CHECKED);
+        Press(d, IDC_RELINK_FOLDER);
+        followsClick = automation::IsEnabled(::GetDlgItem(d, IDC_RELINK_FIND));
+        automation::SetText(::GetDlgItem(d, IDC_RELINK_NEW), "/media/new");
+        automation::SetText(::GetDlgItem(d, IDC_RELINK_REPLACE), "pictures");
+        Press(d, IDOK);
+    });
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_TRUE(enabledAsChecked);
+    EXPECT_TRUE(followsClick);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string> { "New drive letter is not selected." });
+    EXPECT_EQ(std::string(dialog.m_newDrive), "/media/new");
+    EXPECT_EQ(std::string(dialog.m_replaceWith), "pictures");
+    EXPECT_TRUE(dialog.m_replaceFolder);
+    EXPECT_EQ(dialog.m_scope, 1);
+
+    // Only find-and-replace: an empty new drive is fine. Cancel leaves the members alone.
+    CChangePathDlg folderOnly(frame);
+    folderOnly.m_replaceFolder = TRUE;
+    folderOnly.m_scope = 0;
+    automation::PushDialogResponder([&](HWND d) { Press(d, IDOK); });
+    EXPECT_EQ(folderOnly.DoModal(), IDOK);
+    EXPECT_TRUE(folderOnly.m_newDrive.IsEmpty());
+
+    CChangePathDlg cancelled(frame);
+    cancelled.m_findWhat = "kept";
+    automation::PushDialogResponder([&](HWND d) {
+        automation::SetText(::GetDlgItem(d, IDC_RELINK_FIND), "changed");
+        Press(d, IDCANCEL);
+    });
+    EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
+    EXPECT_EQ(std::string(cancelled.m_findWhat), "kept");
 }
