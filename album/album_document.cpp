@@ -39,6 +39,8 @@ ON_UPDATE_COMMAND_UI(kCommandMerge, OnUpdateWhenWritable)
 ON_UPDATE_COMMAND_UI(kCommandImport, OnUpdateWhenWritable)
 ON_UPDATE_COMMAND_UI(kCommandSynchronize, OnUpdateWhenWritable)
 ON_COMMAND(kCommandImport, OnImportCommand)
+ON_COMMAND(kCommandAddFiles, OnAddFilesCommand)
+ON_COMMAND(kCommandChangeImagePath, OnChangeImagePathCommand)
 END_MESSAGE_MAP()
 
 namespace {

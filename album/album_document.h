@@ -172,6 +172,8 @@ public:
     void OnUpdateDetectBrokenLinks(CCmdUI* pCmdUI);
     void OnUpdateSendAlbum(CCmdUI* pCmdUI);
     void OnImportCommand();
+    void OnAddFilesCommand();
+    void OnChangeImagePathCommand();
 
     // ---- adding, removing, checking ---------------------------------------------------------
     // Each path not yet in the album becomes an item after the highest order position in

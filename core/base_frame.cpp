@@ -83,12 +83,13 @@ ON_COMMAND(ID_FAVORITES_MORE, OnMoreFavorites)
 ON_UPDATE_COMMAND_UI_RANGE(ID_FAVORITES_ADD, ID_FAVORITES_ORGANIZE, OnUpdateFavoritesCommand)
 ON_UPDATE_COMMAND_UI(ID_FAVORITES_MORE, OnUpdateFavoritesCommand)
 ON_COMMAND(ID_PREFERENCES, OnPreferences)
-ON_UPDATE_COMMAND_UI(ID_CHECK_FOR_UPDATE, OnUpdateUnavailable)
+ON_COMMAND(ID_CHECK_FOR_UPDATE, OnCheckForUpdate)
 ON_UPDATE_COMMAND_UI(ID_PRINT_SETUP, OnUpdateUnavailable)
-ON_UPDATE_COMMAND_UI(ID_HELP_TOPIC, OnUpdateUnavailable)
-ON_UPDATE_COMMAND_UI(ID_HELP_CONTENTS, OnUpdateUnavailable)
-ON_UPDATE_COMMAND_UI(ID_HELP_HOW_TO, OnUpdateUnavailable)
-ON_UPDATE_COMMAND_UI(ID_HELP_KEYBOARD, OnUpdateUnavailable)
+ON_COMMAND_RANGE(ID_HELP_TOPIC, ID_HELP_TOPIC, OnHelpCommand)
+ON_COMMAND_RANGE(ID_HELP_CONTENTS, ID_HELP_CONTENTS, OnHelpCommand)
+ON_COMMAND_RANGE(ID_HELP_HOW_TO, ID_HELP_HOW_TO, OnHelpCommand)
+ON_COMMAND_RANGE(ID_HELP_KEYBOARD, ID_HELP_KEYBOARD, OnHelpCommand)
+ON_COMMAND(ID_CUSTOMIZE_SHELL_COMMANDS, OnCustomizeShellCommands)
 ON_NOTIFY(TBN_DROPDOWN, kBaseMainBarId, OnToolBarDropDown)
 ON_NOTIFY(TBN_DROPDOWN, kBaseImageBarId, OnToolBarDropDown)
 ON_NOTIFY(TBN_DROPDOWN, kBaseFileListBarId, OnToolBarDropDown)
@@ -348,7 +349,11 @@ void CBaseFrame::OpenWindowRequest(int kind, LPCTSTR path)
 
 void CBaseFrame::OpenAddress(LPCTSTR address)
 {
-    ::ShellExecute(m_hWnd, "open", address, nullptr, nullptr, SW_SHOWNORMAL);
+    // Without a browser the user hears why nothing opened.
+    const HINSTANCE result
+        = ::ShellExecute(m_hWnd, "open", address, nullptr, nullptr, SW_SHOWNORMAL);
+    if (reinterpret_cast<INT_PTR>(result) <= 32)
+        AppMessageBox(m_hWnd, FormatResString(59736, address), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CBaseFrame::OnRunCommand(UINT id)

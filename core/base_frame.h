@@ -41,6 +41,7 @@ enum : UINT {
     ID_SHELL_OPEN = 36559, // the first item of the Shell popup
     ID_SHELL_COMMAND_FIRST = 36563,
     ID_SHELL_COMMAND_LAST = 36572,
+    ID_CUSTOMIZE_SHELL_COMMANDS = 36562,
     ID_VIEW_TOOLBARS = 59392, // "&Toolbar": shows or hides the bars
     ID_ALWAYS_ON_TOP = 32828,
     ID_FAVORITES_ADD = 36573, // the first item of the "Fav&orites" popup
@@ -249,6 +250,11 @@ public:
     void OnFileTypes();
     void OnUpdateFileTypes(CCmdUI* pCmdUI);
     void OnUpdateUnavailable(CCmdUI* pCmdUI);
+    void OnCheckForUpdate();
+    void OnCustomizeShellCommands();
+    // The help menu's topics: the page of the window kind, how to, keys, contents and index.
+    void OnHelpCommand(UINT id);
+    DWORD HelpTopicOfCommand(UINT id) const;
     // A tool-bar button's arrow: its menu tracked at the cursor; 1 when it has none.
     void OnToolBarDropDown(NMHDR* pNMHDR, LRESULT* pResult);
     // The popup a drop-down button shows, loaded for the purpose (*loaded, destroyed by the

@@ -35,8 +35,7 @@ constexpr int kFavoritesPerColumn = 20;
 constexpr DWORD kHintForwardHistoryMenu = 91;
 constexpr DWORD kHintBackHistoryMenu = 92;
 
-constexpr UINT kUnavailableCommands[] = { ID_CHECK_FOR_UPDATE, ID_PRINT_SETUP, ID_HELP_TOPIC,
-    ID_HELP_CONTENTS, ID_HELP_HOW_TO, ID_HELP_KEYBOARD };
+constexpr UINT kUnavailableCommands[] = { ID_PRINT_SETUP };
 
 std::mutex g_hooksLock;
 FrameCommandHooks g_hooks; // guarded by g_hooksLock

@@ -44,6 +44,11 @@ HRESULT CInternetAccess::Load(DWORD mask)
     return S_OK;
 }
 
+BOOL CInternetAccess::InternetSetOption(HINTERNET handle, DWORD option, LPVOID buffer, DWORD length)
+{
+    return (m_mask & kInetGroupBasic) ? ::InternetSetOption(handle, option, buffer, length) : FALSE;
+}
+
 HINTERNET CInternetAccess::InternetOpen(
     LPCSTR agent, DWORD access, LPCSTR proxy, LPCSTR bypass, DWORD flags)
 {
@@ -148,6 +153,8 @@ HRESULT CHttpRequest::SetRequest(const HttpRequestParams* params)
     m_reserved = params->reserved;
     m_reservedWord = params->reservedWord;
     m_port = params->port;
+    m_timeoutMs = params->timeoutMs;
+    m_caFile = params->caFile ? params->caFile : "";
     return S_OK;
 }
 
@@ -219,6 +226,13 @@ int CHttpRequest::Worker()
     } else {
         if (m_callback)
             access->InternetSetStatusCallback(session, nullptr);
+        if (m_timeoutMs) {
+            DWORD ms = m_timeoutMs;
+            access->InternetSetOption(session, INTERNET_OPTION_RECEIVE_TIMEOUT, &ms, sizeof ms);
+        }
+        if (!m_caFile.IsEmpty())
+            access->InternetSetOption(session, INTERNET_OPTION_CA_FILE,
+                const_cast<char*>(static_cast<LPCTSTR>(m_caFile)), m_caFile.GetLength() + 1);
         const INTERNET_PORT port = m_port
             ? m_port
             : (m_secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT);

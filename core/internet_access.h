@@ -36,6 +36,8 @@ public:
         LPCSTR password, DWORD service, DWORD flags, DWORD_PTR context);
     BOOL InternetReadFile(HINTERNET file, LPVOID buffer, DWORD toRead, LPDWORD read);
     BOOL InternetCloseHandle(HINTERNET handle);
+    // With the basic group: the session's time bound and trusted authorities.
+    BOOL InternetSetOption(HINTERNET handle, DWORD option, LPVOID buffer, DWORD length);
     INTERNET_STATUS_CALLBACK InternetSetStatusCallback(
         HINTERNET session, INTERNET_STATUS_CALLBACK cb);
     HINTERNET HttpOpenRequest(HINTERNET connection, LPCSTR verb, LPCSTR object, LPCSTR version,
@@ -67,6 +69,8 @@ struct HttpRequestParams {
     BYTE reserved; // kept, never read
     DWORD reservedWord; // kept, never read
     INTERNET_PORT port = 0; // 0: 443 when secure, else 80
+    DWORD timeoutMs = 0; // bound of the whole exchange; 0: the internet layer's own
+    LPCSTR caFile = nullptr; // PEM file of trusted authorities; null: the system's
 };
 
 // The status record; error is the system error of the call that failed.
@@ -106,6 +110,8 @@ private:
     BYTE m_reserved = 1;
     DWORD m_reservedWord = static_cast<DWORD>(-1);
     INTERNET_PORT m_port = 0;
+    DWORD m_timeoutMs = 0;
+    CString m_caFile;
     CString m_response;
     HttpRequestStatus m_status;
     HANDLE m_thread = nullptr;

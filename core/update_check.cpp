@@ -7,9 +7,13 @@
 #include "core/settings.h"
 #include "core/string_resources.h"
 
+#include "platform/inet/inet.h"
+
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <ctime>
+#include <strings.h>
 
 namespace {
 
@@ -134,6 +138,8 @@ HRESULT CheckForUpdate(const UpdateServer& server, BOOL* updateFound, CString* e
         params.readResponse = 1;
         params.reserved = 1;
         params.port = server.port;
+        params.timeoutMs = server.timeoutMs;
+        params.caFile = server.caFile.IsEmpty() ? nullptr : static_cast<LPCSTR>(server.caFile);
         request->SetRequest(&params);
         hr = request->Start();
         if (SUCCEEDED(hr))
@@ -150,9 +156,72 @@ HRESULT CheckForUpdate(const UpdateServer& server, BOOL* updateFound, CString* e
         request->Release();
     }
     if (FAILED(hr)) {
-        AppendErrorMessage(error ? error : static_cast<DWORD>(hr), nullptr, *errorText);
+        // The internet errors' texts live in the internet layer's message table.
+        AppendErrorMessage(error ? error : static_cast<DWORD>(hr),
+            error ? ::GetModuleHandle(nullptr) : nullptr, *errorText);
         return hr;
     }
     *updateFound = ExamineUpdatePage(response);
     return S_OK;
+}
+
+BOOL ParseUpdateUrl(LPCTSTR url, UpdateServer* server)
+{
+    if (!url || !server)
+        return FALSE;
+    const CString text = url;
+    const char* kScheme = "https://";
+    if (text.GetLength() <= 8 || strncasecmp(text, kScheme, 8) != 0)
+        return FALSE;
+    CString rest = text.Mid(8);
+    const int slash = rest.Find('/');
+    CString authority = slash < 0 ? rest : rest.Left(slash);
+    CString object = slash < 0 ? CString() : rest.Mid(slash + 1);
+    if (authority.IsEmpty() || authority.FindOneOf("@?# \t") >= 0
+        || object.FindOneOf(" \t\r\n") >= 0)
+        return FALSE;
+    WORD port = 0;
+    const int colon = authority.Find(':');
+    if (colon >= 0) {
+        const CString digits = authority.Mid(colon + 1);
+        const char* p = digits;
+        int value = 0;
+        if (!ReadNumber(p, &value) || *p || value < 1 || value > 65535)
+            return FALSE;
+        port = static_cast<WORD>(value);
+        authority = authority.Left(colon);
+        if (authority.IsEmpty())
+            return FALSE;
+    }
+    server->host = authority;
+    server->object = object;
+    server->port = port;
+    server->secure = TRUE;
+    return TRUE;
+}
+
+BOOL ReadUpdateServer(UpdateServer* server)
+{
+    if (!server)
+        return FALSE;
+    const DWORD seconds = ReadSettingDword("General", "UpdateCheckTimeout", 30);
+    server->timeoutMs = std::clamp<DWORD>(seconds, 1, 30) * 1000;
+    ReadSettingString("General", "UpdateCheckCaFile", "", server->caFile);
+    CString url;
+    ReadSettingString("General", "UpdateCheckUrl", kDefaultUpdateUrl, url);
+    return ParseUpdateUrl(url, server);
+}
+
+HRESULT CheckForUpdate(BOOL* updateFound, CString* errorText)
+{
+    if (!updateFound || !errorText)
+        return E_INVALIDARG;
+    UpdateServer server;
+    if (!ReadUpdateServer(&server)) {
+        *updateFound = FALSE;
+        errorText->Empty();
+        AppendErrorMessage(ERROR_INTERNET_INVALID_URL, ::GetModuleHandle(nullptr), *errorText);
+        return HRESULT_FROM_WIN32(ERROR_INTERNET_INVALID_URL);
+    }
+    return CheckForUpdate(server, updateFound, errorText);
 }

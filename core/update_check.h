@@ -25,12 +25,24 @@ int CompareVersions(int majorA, int minorA, int majorB, int minorB);
 BOOL ExamineUpdatePage(LPCTSTR page);
 
 struct UpdateServer {
-    LPCSTR host = kUpdateHost;
-    LPCSTR object = kUpdateObject;
+    CString host = kUpdateHost;
+    CString object = kUpdateObject;
     BOOL secure = TRUE;
     WORD port = 0; // 0: the scheme's own
+    DWORD timeoutMs = 0; // the whole exchange; 0: the internet layer's own bound
+    CString caFile; // PEM file of trusted authorities; empty: the system's
 };
+
+// Where the check asks, from section "General": `UpdateCheckUrl` (an https:// address, the
+// maker's start page by default), `UpdateCheckCaFile` (trusted authorities, empty for the
+// system's) and `UpdateCheckTimeout` (seconds, 1 to 30, default 30). FALSE for an address that
+// is not https://host[:port][/object]; the check then fails with "The URL is invalid."
+inline constexpr const char* kDefaultUpdateUrl = "https://www.glimmora.example/default.htm";
+BOOL ParseUpdateUrl(LPCTSTR url, UpdateServer* server);
+BOOL ReadUpdateServer(UpdateServer* server);
 
 // Asks the server; S_OK with *updateFound, or a failure with *errorText (the system's text of
 // the kept error, else of the result). Writes the date of the check to General\CheckForUpdate.
 HRESULT CheckForUpdate(const UpdateServer& server, BOOL* updateFound, CString* errorText);
+// The same against the server of the settings.
+HRESULT CheckForUpdate(BOOL* updateFound, CString* errorText);

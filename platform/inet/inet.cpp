@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -33,6 +34,8 @@ struct Session : InternetObject {
     }
     std::string agent;
     INTERNET_STATUS_CALLBACK callback = nullptr;
+    long totalMs = kTotalSeconds * 1000;
+    std::string caFile;
 };
 
 struct Connection : InternetObject {
@@ -41,6 +44,8 @@ struct Connection : InternetObject {
     {
     }
     std::string agent;
+    long totalMs = kTotalSeconds * 1000;
+    std::string caFile;
     std::string host;
     INTERNET_PORT port = INTERNET_DEFAULT_HTTP_PORT;
 };
@@ -51,6 +56,8 @@ struct Request : InternetObject {
     {
     }
     std::string agent;
+    long totalMs = kTotalSeconds * 1000;
+    std::string caFile;
     std::string url;
     std::string verb;
     long status = 0;
@@ -195,6 +202,8 @@ HINTERNET InternetConnect(HINTERNET hInternet, LPCSTR lpszServerName, INTERNET_P
     }
     auto* connection = new Connection;
     connection->agent = session->agent;
+    connection->totalMs = session->totalMs;
+    connection->caFile = session->caFile;
     connection->host = lpszServerName;
     connection->port = nServerPort ? nServerPort : INTERNET_DEFAULT_HTTP_PORT;
     return connection;
@@ -220,6 +229,8 @@ HINTERNET HttpOpenRequest(HINTERNET hConnect, LPCSTR lpszVerb, LPCSTR lpszObject
         object = "/" + object;
     auto* request = new Request;
     request->agent = connection->agent;
+    request->totalMs = connection->totalMs;
+    request->caFile = connection->caFile;
     request->verb = verb;
     const bool secure = (dwFlags & INTERNET_FLAG_SECURE) != 0;
     request->url = std::string(secure ? "https://" : "http://") + connection->host + ":"
@@ -246,8 +257,11 @@ BOOL HttpSendRequest(HINTERNET hRequest, LPCSTR lpszHeaders, DWORD dwHeadersLeng
     curl_easy_setopt(curl, CURLOPT_URL, request->url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_USERAGENT, request->agent.c_str());
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTotalSeconds);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, request->totalMs);
+    curl_easy_setopt(
+        curl, CURLOPT_CONNECTTIMEOUT_MS, std::min(request->totalMs, kConnectSeconds * 1000));
+    if (!request->caFile.empty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, request->caFile.c_str());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -396,4 +410,32 @@ INTERNET_STATUS_CALLBACK InternetSetStatusCallback(
     INTERNET_STATUS_CALLBACK previous = session->callback;
     session->callback = lpfnInternetCallback;
     return previous;
+}
+
+BOOL InternetSetOption(HINTERNET hInternet, DWORD dwOption, LPVOID lpBuffer, DWORD dwBufferLength)
+{
+    auto* session = As<Session>(hInternet, Kind::Session);
+    if (!session)
+        return FALSE;
+    switch (dwOption) {
+    case INTERNET_OPTION_RECEIVE_TIMEOUT: {
+        if (!lpBuffer || dwBufferLength < sizeof(DWORD)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        DWORD ms = 0;
+        std::memcpy(&ms, lpBuffer, sizeof ms);
+        // Never unbounded, never above the layer's own bound.
+        session->totalMs = std::clamp<long>(
+            static_cast<long>(std::min<DWORD>(ms, 0x7FFFFFFF)), 1, kTotalSeconds * 1000);
+        return TRUE;
+    }
+    case INTERNET_OPTION_CA_FILE:
+        session->caFile
+            = lpBuffer ? std::string(static_cast<const char*>(lpBuffer)) : std::string();
+        return TRUE;
+    default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
 }

@@ -68,7 +68,17 @@ BOOL InternetCloseHandle(HINTERNET hInternet);
 INTERNET_STATUS_CALLBACK InternetSetStatusCallback(
     HINTERNET hInternet, INTERNET_STATUS_CALLBACK lpfnInternetCallback);
 
+// Options of a session, taken over by the connections and requests made from it afterwards.
+// INTERNET_OPTION_RECEIVE_TIMEOUT: a DWORD of milliseconds bounding each whole exchange (at
+// most the layer's own 30 seconds; 0 counts as 1). INTERNET_OPTION_CA_FILE (ours): the path of
+// a PEM file of trusted authorities used instead of the system's, or null / "" for the
+// system's; certificates are checked either way.
+#define INTERNET_OPTION_RECEIVE_TIMEOUT 6
+#define INTERNET_OPTION_CA_FILE 0x10001
+BOOL InternetSetOption(HINTERNET hInternet, DWORD dwOption, LPVOID lpBuffer, DWORD dwBufferLength);
+
 #define InternetOpenA InternetOpen
+#define InternetSetOptionA InternetSetOption
 #define InternetConnectA InternetConnect
 #define HttpOpenRequestA HttpOpenRequest
 #define HttpSendRequestA HttpSendRequest

@@ -63,6 +63,8 @@ constexpr MenuTemplateItem kFileOpen[] = {
 
 // An album's own items of the file menu.
 constexpr MenuTemplateItem kFileAlbum[] = {
+    { MF_STRING, 32898, "&Add Files..." },
+    { MF_STRING, 36430, "&Change Image Path..." },
     { MF_STRING, 33434, "&Main Item" },
     { MF_STRING, 36641, "&Backup..." },
     { MF_STRING, 36643, "Prepare Pac&kage for CD..." },

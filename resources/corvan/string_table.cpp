@@ -269,6 +269,7 @@ const StringEntry kStrings[] = {
     { 59983, "No image" },
     { 59987, "Added at" },
     { 59988, "Cannot use more than 63 folders for synchronization!" },
+    { 59991, "The help is not installed: \"%1\" was not found." },
     { 59994, "Reading..." },
     { 59995, "No WIA device of the selected type is available" },
     { 59996, "The device driver threw an exception" },

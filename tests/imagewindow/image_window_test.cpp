@@ -2240,3 +2240,25 @@ TEST_F(ImageWindowTest, ALargeJpegShowsWholeAtOnceAndIsRefined)
             EXPECT_EQ(ShownPixel(x, y), KitGetPixelColor(file, y, x)) << x << "," << y;
     FreeBitmap(file);
 }
+
+TEST_F(ImageWindowTest, TheUpdateCheckAndTheHelpAreReachedFromTheImageWindow)
+{
+    OpenWindow();
+    WriteSettingString("General", "HelpFolder", HomePath("no-help").c_str());
+    std::string title;
+    glimmora::automation::PushDialogResponder([&](HWND dialog) {
+        title = glimmora::automation::WindowText(dialog);
+        ::EndDialog(dialog, IDCANCEL);
+    });
+    ::SendMessage(m_frame, WM_COMMAND, ID_CHECK_FOR_UPDATE, 0);
+    EXPECT_EQ(title, "Check for update");
+
+    for (UINT id : { ID_HELP_TOPIC, ID_HELP_CONTENTS }) {
+        glimmora::automation::ClearShownMessageBoxes();
+        glimmora::automation::PushMessageBoxAnswer(IDOK);
+        ::SendMessage(m_frame, WM_COMMAND, id, 0);
+        const auto boxes = glimmora::automation::ShownMessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u) << id;
+        EXPECT_NE(boxes[0].text.find("help is not installed"), std::string::npos) << id;
+    }
+}

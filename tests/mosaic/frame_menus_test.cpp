@@ -192,8 +192,8 @@ TEST(FrameMenus, TheFolderWindowsMenusEnableWhatIsAnsweredAndReachTheViews)
         { { "&Tools" }, ID_PREFERENCES, 0 }, // the options dialog
         { { "&Run" }, ID_RUN_EXPLORER, 0 },
         { { "&Help" }, ID_APP_ABOUT_BOX, 0 },
-        { { "&Help" }, ID_HELP_TOPIC, 1 },
-        { { "&Help" }, ID_CHECK_FOR_UPDATE, 1 },
+        { { "&Help" }, ID_HELP_TOPIC, 0 },
+        { { "&Help" }, ID_CHECK_FOR_UPDATE, 0 },
     };
     for (const Case& c : cases) {
         HMENU popup = OpenPopup(frame, c.popup);

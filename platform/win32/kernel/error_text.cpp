@@ -108,6 +108,7 @@ const MessageRow kInternetMessages[] = {
     { 12029, "A connection with the server could not be established" },
     { 12030, "The connection with the server was terminated abnormally" },
     { 12031, "The connection with the server was reset" },
+    { 12055, "The certificate of the server is not valid or not trusted" },
     { 12152, "The server returned an invalid or unrecognized response" },
 };
 

@@ -1,0 +1,125 @@
+// album/scan_folder_dlg.cpp
+//
+// The scan-folder dialog: folder and filter combos with their histories, a folder browser,
+// and the subfolder, category and bookmark choices.
+#include "album/scan_folder_dlg.h"
+
+#include "album/document_settings.h"
+#include "core/default_actions.h"
+#include "core/options.h"
+#include "core/string_resources.h"
+#include "resources/corvan/shared_dialogs.h"
+
+#include "platform/win32/shell/shell.h"
+
+namespace {
+
+constexpr UINT kNoFolderText = 59442;
+constexpr UINT kBrowseTitle = 59444;
+constexpr const char* kHistorySection = "AlbumMan";
+
+void SelectOrSet(HWND combo, const CString& text)
+{
+    const auto at = ::SendMessage(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+        reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(text)));
+    if (at >= 0)
+        ::SendMessage(combo, CB_SETCURSEL, at, 0);
+    else
+        ::SetWindowText(combo, text);
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CScanFolderDlg, CDialog)
+ON_BN_CLICKED(IDC_SCAN_SUBFOLDERS, OnIncludeSubfolders)
+ON_BN_CLICKED(IDC_SCAN_BROWSE, OnBrowse)
+END_MESSAGE_MAP()
+
+CScanFolderDlg::CScanFolderDlg(CWnd* parent, ItemInitialValues* initialValues)
+    : m_initialValues(initialValues)
+    , m_bookmarkNew(g_BookMarkNew)
+{
+    InitModalIndirect(FindSharedDialog(IDD_SCAN_FOLDER), parent);
+    m_nIDHelp = 4900;
+}
+
+BOOL CScanFolderDlg::OnInitDialog()
+{
+    HWND folder = ::GetDlgItem(m_hWnd, IDC_SCAN_FOLDER);
+    HWND filter = ::GetDlgItem(m_hWnd, IDC_SCAN_FILTER);
+    LoadComboHistory(folder, kHistorySection, "ScanPath", TRUE);
+    LoadComboHistory(filter, kHistorySection, "ScanFilter", TRUE);
+    // The caller's filter heads the list when the history lacks it.
+    if (!m_filter.IsEmpty()
+        && ::SendMessage(filter, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+               reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(m_filter)))
+            < 0)
+        ::SendMessage(
+            filter, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(m_filter)));
+    CDialog::OnInitDialog();
+    ::EnableWindow(::GetDlgItem(m_hWnd, IDC_SCAN_CATEGORIES), m_includeSubfolders);
+    return TRUE;
+}
+
+void CScanFolderDlg::DoDataExchange(CDataExchange* pDX)
+{
+    DDX_Check(pDX, IDC_SCAN_SUBFOLDERS, m_includeSubfolders);
+    DDX_Check(pDX, IDC_SCAN_CATEGORIES, m_categoryPerSubfolder);
+    DDX_Check(pDX, IDC_SCAN_BOOKMARK, m_bookmarkNew);
+    HWND folder = ::GetDlgItem(m_hWnd, IDC_SCAN_FOLDER);
+    HWND filter = ::GetDlgItem(m_hWnd, IDC_SCAN_FILTER);
+    if (!pDX->m_bSaveAndValidate) {
+        SelectOrSet(folder, m_folder);
+        SelectOrSet(filter, m_filter);
+        return;
+    }
+    char text[4096] = {};
+    ::GetWindowText(filter, text, sizeof text);
+    m_filter = text;
+    ::GetWindowText(folder, text, sizeof text);
+    m_folder = text;
+    m_folder.Trim();
+    if (m_folder.IsEmpty()) {
+        pDX->PrepareCtrl(IDC_SCAN_FOLDER);
+        AppMessageBox(m_hWnd, LoadResString(kNoFolderText), MB_OK | MB_ICONSTOP);
+        pDX->Fail();
+    }
+}
+
+void CScanFolderDlg::OnOK()
+{
+    if (!UpdateData(TRUE))
+        return;
+    if (!m_includeSubfolders)
+        m_categoryPerSubfolder = FALSE;
+    g_BookMarkNew = m_bookmarkNew;
+    if (m_initialValues)
+        m_initialValues->flag = m_bookmarkNew ? 1 : 0;
+    SaveComboHistory(::GetDlgItem(m_hWnd, IDC_SCAN_FOLDER), kHistorySection, "ScanPath");
+    SaveComboHistory(::GetDlgItem(m_hWnd, IDC_SCAN_FILTER), kHistorySection, "ScanFilter");
+    EndDialog(IDOK);
+}
+
+void CScanFolderDlg::OnIncludeSubfolders()
+{
+    const BOOL on = ::IsDlgButtonChecked(m_hWnd, IDC_SCAN_SUBFOLDERS) == BST_CHECKED;
+    ::EnableWindow(::GetDlgItem(m_hWnd, IDC_SCAN_CATEGORIES), on);
+}
+
+void CScanFolderDlg::OnBrowse()
+{
+    const CString title = LoadResString(kBrowseTitle);
+    char name[MAX_PATH] = {};
+    BROWSEINFO info {};
+    info.hwndOwner = m_hWnd;
+    info.pszDisplayName = name;
+    info.lpszTitle = title;
+    info.ulFlags = BIF_RETURNONLYFSDIRS;
+    PIDLIST_ABSOLUTE chosen = SHBrowseForFolder(&info);
+    if (!chosen)
+        return;
+    char path[MAX_PATH] = {};
+    if (SHGetPathFromIDList(chosen, path))
+        ::SetDlgItemText(m_hWnd, IDC_SCAN_FOLDER, path);
+    ILFree(chosen);
+}

@@ -1,0 +1,33 @@
+// album/scan_folder_dlg.h
+//
+// "Scan folder for images": the folder, filter and choices of an album's folder scan. The
+// caller fills the members, runs the dialog and reads them after Start; on Start the dialog
+// also keeps the bookmark choice (the option BookMarkNew and the record's flag) and the
+// folder and filter histories (section "AlbumMan", ScanPath and ScanFilter).
+#pragma once
+
+#include "platform/afx/dialog.h"
+
+class ItemInitialValues;
+
+class CScanFolderDlg : public CDialog {
+public:
+    CScanFolderDlg(CWnd* parent, ItemInitialValues* initialValues);
+
+    ItemInitialValues* m_initialValues; // not owned; may be null
+    CString m_folder;
+    BOOL m_categoryPerSubfolder = TRUE;
+    BOOL m_includeSubfolders = TRUE;
+    CString m_filter;
+    BOOL m_bookmarkNew;
+
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    void OnIncludeSubfolders();
+    void OnBrowse();
+
+    DECLARE_MESSAGE_MAP()
+};
