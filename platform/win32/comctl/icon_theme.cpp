@@ -6,6 +6,7 @@
 #include "platform/win32/comctl/icon_theme.h"
 
 #include <cairo.h>
+#include <dirent.h>
 #include <librsvg/rsvg.h>
 #include <sys/stat.h>
 
@@ -291,6 +292,23 @@ std::vector<const IconLookup::Theme*> IconLookup::SearchOrder()
     return m_order;
 }
 
+bool IconLookup::Holds(const std::string& folder, const std::string& file) const
+{
+    auto it = m_listings.find(folder);
+    if (it == m_listings.end()) {
+        std::vector<std::string> names;
+        if (DIR* dir = opendir(folder.c_str())) {
+            while (const dirent* entry = readdir(dir))
+                names.emplace_back(entry->d_name);
+            closedir(dir);
+        }
+        std::sort(names.begin(), names.end());
+        it = m_listings.emplace(folder, std::move(names)).first;
+    }
+    return std::binary_search(it->second.begin(), it->second.end(), file)
+        && IsFile(folder + "/" + file);
+}
+
 std::string IconLookup::FindIn(
     const Theme& theme, const std::string& name, int size, Sizes sizes) const
 {
@@ -299,9 +317,9 @@ std::string IconLookup::FindIn(
             continue;
         for (const std::string& base : m_paths.baseFolders)
             for (const char* ext : kExtensions) {
-                const std::string path = base + "/" + theme.name + "/" + d.name + "/" + name + ext;
-                if (IsFile(path))
-                    return path;
+                const std::string folder = base + "/" + theme.name + "/" + d.name;
+                if (Holds(folder, name + ext))
+                    return folder + "/" + name + ext;
             }
     }
     if (sizes == Sizes::MatchingOnly)
@@ -314,9 +332,9 @@ std::string IconLookup::FindIn(
             continue;
         for (const std::string& base : m_paths.baseFolders)
             for (const char* ext : kExtensions) {
-                const std::string path = base + "/" + theme.name + "/" + d.name + "/" + name + ext;
-                if (distance < bestDistance && IsFile(path)) {
-                    best = path;
+                const std::string folder = base + "/" + theme.name + "/" + d.name;
+                if (distance < bestDistance && Holds(folder, name + ext)) {
+                    best = folder + "/" + name + ext;
                     bestDistance = distance;
                 }
             }

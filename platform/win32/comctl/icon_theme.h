@@ -52,10 +52,14 @@ private:
     std::vector<const Theme*> SearchOrder();
     std::string FindIn(const Theme& theme, const std::string& name, int size, Sizes sizes) const;
     std::string FindLoose(const std::string& name) const;
+    // Whether folder holds the file: each folder is read once (a theme has hundreds of
+    // folders, and a bar asks for dozens of names in each).
+    bool Holds(const std::string& folder, const std::string& file) const;
 
     IconThemePaths m_paths;
     std::map<std::string, std::unique_ptr<Theme>> m_themes; // by name; null: not installed
     std::vector<const Theme*> m_order; // made on first use
+    mutable std::map<std::string, std::vector<std::string>> m_listings; // folder: sorted names
     bool m_ordered = false;
 };
 

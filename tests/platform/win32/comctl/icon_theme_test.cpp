@@ -80,6 +80,7 @@ protected:
         WriteSvg(base + "/Fake/scalable/actions/thing-symbolic.svg");
         WritePng(base + "/Parent/16x16/actions/inherited.png", 16, 0x808080);
         WritePng(base + "/Parent/16x16/actions/sized.png", 16, 0x000080); // hidden by Fake's
+        WriteFileBytes(base + "/Fake/16x16/actions/broken.png", "not a png");
     }
     IconThemePaths Paths() const { return IconThemePaths { { base }, { "Fake" } }; }
 
@@ -141,7 +142,6 @@ TEST_F(IconThemeTest, LoadsPngAndSvgAtTheSizeAndAMissingNameLoadsNothing)
     px.assign(3, 7);
     EXPECT_FALSE(icons.Load("missing", 16, &px));
     // A file that is no picture loads nothing either.
-    WriteFileBytes(base + "/Fake/16x16/actions/broken.png", "not a png");
     EXPECT_FALSE(icons.Load("broken", 16, &px));
     // Without any theme nothing is found.
     IconLookup none(IconThemePaths {});
