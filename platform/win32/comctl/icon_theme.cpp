@@ -154,6 +154,7 @@ struct IconLookup::Theme {
         int threshold = 2;
         int scale = 1;
         Kind kind = Kind::Threshold;
+        std::vector<std::string> folders; // the directory in each base folder that has it
 
         bool MatchesSize(int want) const
         {
@@ -260,7 +261,15 @@ const IconLookup::Theme* IconLookup::LoadTheme(const std::string& name)
         d.kind = type == "Fixed" ? Theme::Kind::Fixed
             : type == "Scalable" ? Theme::Kind::Scalable
                                  : Theme::Kind::Threshold;
-        theme->directories.push_back(d);
+        for (const std::string& base : m_paths.baseFolders) {
+            const std::string folder = base + "/" + name + "/" + dirName;
+            if (DIR* dir = opendir(folder.c_str())) {
+                closedir(dir);
+                d.folders.push_back(folder);
+            }
+        }
+        if (!d.folders.empty())
+            theme->directories.push_back(d);
     }
     const Theme* result = theme.get();
     m_themes[name] = std::move(theme);
@@ -312,15 +321,14 @@ bool IconLookup::Holds(const std::string& folder, const std::string& file) const
 std::string IconLookup::FindIn(
     const Theme& theme, const std::string& name, int size, Sizes sizes) const
 {
+    const std::string files[] = { name + kExtensions[0], name + kExtensions[1] };
     for (const Theme::Directory& d : theme.directories) {
         if (d.scale != 1 || !d.MatchesSize(size))
             continue;
-        for (const std::string& base : m_paths.baseFolders)
-            for (const char* ext : kExtensions) {
-                const std::string folder = base + "/" + theme.name + "/" + d.name;
-                if (Holds(folder, name + ext))
-                    return folder + "/" + name + ext;
-            }
+        for (const std::string& folder : d.folders)
+            for (const std::string& file : files)
+                if (Holds(folder, file))
+                    return folder + "/" + file;
     }
     if (sizes == Sizes::MatchingOnly)
         return {};
@@ -330,14 +338,12 @@ std::string IconLookup::FindIn(
         const int distance = d.Distance(size);
         if (d.scale != 1 || distance >= bestDistance)
             continue;
-        for (const std::string& base : m_paths.baseFolders)
-            for (const char* ext : kExtensions) {
-                const std::string folder = base + "/" + theme.name + "/" + d.name;
-                if (distance < bestDistance && Holds(folder, name + ext)) {
-                    best = folder + "/" + name + ext;
+        for (const std::string& folder : d.folders)
+            for (const std::string& file : files)
+                if (distance < bestDistance && Holds(folder, file)) {
+                    best = folder + "/" + file;
                     bestDistance = distance;
                 }
-            }
     }
     return best;
 }
