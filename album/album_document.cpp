@@ -842,7 +842,10 @@ void CAlbumDoc::OnUpdateWhenWritable(CCmdUI* pCmdUI)
 
 void CAlbumDoc::OnUpdateFromClipboard(CCmdUI* pCmdUI)
 {
-    pCmdUI->Enable(!IsStorageReadOnly() && IsClipboardFormatAvailable(CF_DIB));
+    if (IsStorageReadOnly())
+        pCmdUI->Enable(FALSE);
+    else
+        OnUpdateAcquireClipboard(pCmdUI);
 }
 
 void CAlbumDoc::OnUpdateDetectBrokenLinks(CCmdUI* pCmdUI)

@@ -236,7 +236,6 @@ protected:
 constexpr UINT kCommandAddFiles = 32898;
 constexpr UINT kCommandAlbumSetup = 32809;
 constexpr UINT kCommandTwainBatch = 33439;
-constexpr UINT kCommandFromClipboard = 36880;
 constexpr UINT kCommandFromCamera = 37137;
 constexpr UINT kCommandChangeImagePath = 36430;
 constexpr UINT kCommandSendAlbum = 36438;

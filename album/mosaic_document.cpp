@@ -31,6 +31,8 @@ ON_COMMAND(kCommandTwain, OnAcquireOne)
 ON_UPDATE_COMMAND_UI(kCommandTwain, OnUpdateAcquire)
 ON_COMMAND(kCommandTwainSource, OnSelectTwainSource)
 ON_UPDATE_COMMAND_UI(kCommandTwainSource, OnUpdateAcquire)
+ON_COMMAND(kCommandFromClipboard, OnAcquireClipboard)
+ON_UPDATE_COMMAND_UI(kCommandFromClipboard, OnUpdateAcquireClipboard)
 ON_COMMAND(kCommandCustomizeMosaic, OnCustomize)
 ON_UPDATE_COMMAND_UI(kCommandCustomizeMosaic, OnUpdateCustomize)
 ON_COMMAND(ID_FIND_NEW, OnFindNew)
@@ -48,6 +50,11 @@ std::atomic<const MosaicAcquireHooks*> g_acquireHooks { nullptr };
 void SetMosaicAcquireHooks(const MosaicAcquireHooks* hooks)
 {
     g_acquireHooks = hooks;
+}
+
+const MosaicAcquireHooks* GetMosaicAcquireHooks()
+{
+    return g_acquireHooks;
 }
 
 namespace {

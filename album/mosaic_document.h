@@ -99,6 +99,8 @@ constexpr DWORD kUpdateFields = 4; // bit 2
 // "From &TWAIN..." and "&Select TWAIN Source..." of the mosaic and album documents.
 constexpr UINT kCommandTwain = 36443;
 constexpr UINT kCommandTwainSource = 33441;
+// "From &Clipboard" of the same.
+constexpr UINT kCommandFromClipboard = 36880;
 
 // What the Customize dialog shows and edits of a document and its window layout. The
 // colours are in the dialog's order: background, text, numbers, grid, selected text.
@@ -526,6 +528,10 @@ protected:
     void OnSelectTwainSource();
     // Both scanner commands wait for the layer that scans.
     void OnUpdateAcquire(CCmdUI* pCmdUI);
+    // "From Clipboard": the clipboard's picture offered to the save dialog in the document
+    // folder; enabled while the clipboard holds a picture.
+    void OnAcquireClipboard();
+    void OnUpdateAcquireClipboard(CCmdUI* pCmdUI);
 };
 
 // The one-image acquisition behind "From TWAIN..." of the mosaic and album documents; the
@@ -536,5 +542,11 @@ struct MosaicAcquireHooks {
     void (*acquireOne)(HWND owner, LPCTSTR folder);
     // The scanner chooser for owner.
     void (*selectSource)(HWND owner);
+    // Takes the clipboard's picture and runs the save dialog on it starting in folder.
+    void (*acquireClipboard)(HWND owner, LPCTSTR folder) = nullptr;
+    // Whether the clipboard holds a picture that can be taken.
+    BOOL (*clipboardReady)() = nullptr;
 };
+// The hooks installed, or null.
+const MosaicAcquireHooks* GetMosaicAcquireHooks();
 void SetMosaicAcquireHooks(const MosaicAcquireHooks* hooks);

@@ -8,7 +8,7 @@
 // SetWindowKindClasses; a kind nobody gave opens a CKindFrame with an empty view over a
 // CKindDoc, which takes the part of the kind's document in the open-window list, so the
 // request, reuse and thread-count protocols are whole. The image window's classes are looked
-// up by name.
+// up by name; the magnifier, which has no document, is made by the maker its layer gives.
 #include "core/ui_threads.h"
 #include "core/data_folders.h"
 
@@ -23,6 +23,7 @@
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -45,7 +46,6 @@ enum KindIndex {
     kKindData,
     kKindChanger,
     kKindPark,
-    kKindMagnifier,
 };
 
 struct KindTraits {
@@ -66,7 +66,6 @@ const KindTraits kKinds[] = {
     /* data */ { 414, kOpenKindData, TRUE, TRUE, TRUE },
     /* changer */ { 601, kOpenKindChanger, TRUE, FALSE, TRUE },
     /* parking */ { 729, 0, FALSE, FALSE, TRUE },
-    /* magnifier */ { 0, 0, FALSE, FALSE, TRUE },
 };
 
 // ---- the classes the kinds' own layers give -----------------------------------------------------
@@ -538,11 +537,26 @@ void CParkThread::FinishWindow(CCorvaDoc* doc, CFrameWnd* frame)
 
 // ---- the magnifier ----------------------------------------------------------------------------
 
+namespace {
+
+std::atomic<MagnifierFrameMaker> g_magnifierMaker { nullptr };
+
+} // namespace
+
+void SetMagnifierFrameMaker(MagnifierFrameMaker make)
+{
+    g_magnifierMaker = make;
+}
+
 IMPLEMENT_DYNCREATE(CMagnifierThread, CBaseThread)
 
 BOOL CMagnifierThread::InitInstance()
 {
-    if (!CBaseThread::InitInstance() || !OpenWindow(kKindMagnifier))
+    const MagnifierFrameMaker make = g_magnifierMaker;
+    if (!CBaseThread::InitInstance() || !make)
+        return FALSE;
+    m_pMainWnd = make(FALSE);
+    if (!m_pMainWnd)
         return FALSE;
     HWND none = nullptr;
     if (!MagnifierWindow().compare_exchange_strong(none, m_pMainWnd->m_hWnd)) {

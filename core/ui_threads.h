@@ -221,3 +221,8 @@ void StartParkingWindow();
 // The magnifier window (counted as a live thread while it is open).
 void ShowMagnifierWindow(CWnd* parent);
 void CloseMagnifierWindow();
+// The magnifier's window is made by the layer that builds it (the core cannot name it), on the
+// magnifier's own thread; minimized shows it minimised without activation. Null when one is
+// open already. Until a maker is given, a request for the magnifier opens nothing.
+using MagnifierFrameMaker = CFrameWnd* (*)(BOOL minimized);
+void SetMagnifierFrameMaker(MagnifierFrameMaker make);

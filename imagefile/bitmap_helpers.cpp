@@ -1,10 +1,13 @@
 // imagefile/bitmap_helpers.cpp
 #include "imagefile/bitmap_helpers.h"
 
+#include "core/path_functions.h"
 #include "core/settings.h"
 #include "imagefile/file_extension.h"
+#include "imagefile/image_file_dialogs.h"
 #include "imagefile/internal/image_math.h"
 #include "imagefile/kit_results.h"
+#include "platform/imaging/kit_clipboard.h"
 
 #include <cstring>
 #include <memory>
@@ -239,6 +242,29 @@ BOOL IsWmfFile(LPCTSTR path)
 int LoadWmfThroughGdi(LPCTSTR, KitBitmap*)
 {
     return kResultNoReader;
+}
+
+// --- Clipboard ---------------------------------------------------------------------------------
+
+KitBitmap* AcquireFromClipboard(HWND owner, LPTSTR path, DWORD format, BOOL useSavedFolder)
+{
+    auto* bitmap = new KitBitmap {};
+    if (KitPasteFromClipboard(owner, bitmap) != KIT_SUCCESS) {
+        delete bitmap; // a failed paste leaves nothing in the record
+        return nullptr;
+    }
+    if (ShowSaveImageDialog(owner, path, bitmap, format, useSavedFolder) > 0)
+        return bitmap;
+    FreeBitmap(bitmap);
+    return nullptr;
+}
+
+void AcquireClipboardIntoFolder(HWND owner, LPCTSTR folder)
+{
+    char path[MAX_PATH] = {};
+    if (folder && *folder)
+        std::strncpy(path, CombinePath(folder, ""), MAX_PATH - 1);
+    FreeBitmap(AcquireFromClipboard(owner, path, 0, FALSE));
 }
 
 // --- Ratios and transforms ---------------------------------------------------------------------

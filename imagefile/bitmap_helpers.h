@@ -2,8 +2,8 @@
 //
 // Small operations on the kit's bitmap records shared by the image-file layer and the
 // windows: making, copying and freeing bitmaps, palettes, the corrections the loader applies
-// after a load, the metafile fallback, ratios and the rotate/flip step of saving. Painting into
-// a device context waits for the GDI layer.
+// after a load, the metafile fallback, taking the clipboard's picture, ratios and the
+// rotate/flip step of saving. Painting into a device context waits for the GDI layer.
 #pragma once
 
 #include "core/image_file_info.h"
@@ -41,6 +41,17 @@ BOOL ResizeToInfoSize(KitBitmap* bitmap, const CImageFileInfo* info);
 BOOL IsWmfFile(LPCTSTR path);
 // Metafile playback needs the GDI layer; until then every file gives -9.
 int LoadWmfThroughGdi(LPCTSTR path, KitBitmap* bitmap);
+
+// --- Clipboard ---------------------------------------------------------------------------------
+// Takes the clipboard's picture and runs the save dialog on it over owner, path (a buffer of
+// MAX_PATH characters) naming where it starts; format: the code the dialog offers first (0:
+// the first savable); useSavedFolder: start in the folder the dialog saved to last. The saved
+// bitmap (path then names its file; the caller frees it with FreeBitmap), or null when the
+// clipboard holds no picture, the dialog was cancelled or the save failed.
+KitBitmap* AcquireFromClipboard(HWND owner, LPTSTR path, DWORD format, BOOL useSavedFolder);
+// "From Clipboard" of the folder and album windows: the same, the dialog starting in folder
+// with no name yet; whatever was saved is freed.
+void AcquireClipboardIntoFolder(HWND owner, LPCTSTR folder);
 
 // --- Ratios and transforms ---------------------------------------------------------------------
 BOOL ReduceRatio(const SIZE* in, SIZE* out);

@@ -218,6 +218,18 @@ DWORD BitsOf(const KitBitmap* bitmap)
     return bitmap ? static_cast<DWORD>(bitmap->BitsPerPixel) : 24;
 }
 
+// The chooser adds the chosen type's extension to a name typed without one: a picture saved
+// without it is found by no program, nor by the folder windows, which list pictures by type.
+void ShowDefaultExtension(HWND chooser, const CImageSaveOptions& options)
+{
+    CString extension;
+    options.GetDefaultExtension(extension);
+    const char* text = extension.GetString();
+    if (*text == '.')
+        ++text;
+    ::SendMessage(chooser, CDM_SETDEFEXT, 0, reinterpret_cast<LPARAM>(text));
+}
+
 } // namespace
 
 CSaveImageDlg::CSaveImageDlg(CWnd* parent, LPCTSTR name, LPCTSTR folder, const CString& filter,
@@ -299,6 +311,7 @@ BOOL CSaveImageDlg::OnInitDialog()
     ::CheckDlgButton(m_hWnd, IDC_SAVE_KEEP_DATE, g_keepDate && dated ? BST_CHECKED : BST_UNCHECKED);
     ::EnableWindow(::GetDlgItem(m_hWnd, IDC_SAVE_KEEP_DATE), dated);
     Refill();
+    ShowDefaultExtension(::GetParent(m_hWnd), m_options);
     return TRUE;
 }
 
@@ -396,6 +409,7 @@ void CSaveImageDlg::OnTypeChange()
     char spec[MAX_PATH] = "";
     HWND chooser = ::GetParent(m_hWnd);
     ::SendMessage(chooser, CDM_GETSPEC, sizeof spec, reinterpret_cast<LPARAM>(spec));
+    ShowDefaultExtension(chooser, m_options);
     CString extension;
     m_options.GetDefaultExtension(extension);
     if (spec[0] && spec[0] != '*' && !extension.IsEmpty()) {

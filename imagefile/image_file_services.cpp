@@ -14,6 +14,7 @@
 #include "core/frame_hooks.h"
 #include "core/start_entry.h"
 #include "imagefile/acquisition/twain_acquisition.h"
+#include "imagefile/bitmap_helpers.h"
 #include "imagefile/file_types_dialogs.h"
 #include "imagefile/format_tables.h"
 #include "imagefile/image_cache.h"
@@ -23,6 +24,7 @@
 #include "imagefile/resize_and_border.h"
 #include "mosaic/show_fields_dialog.h"
 #include "mosaic/thumbnail_appearance_dialog.h"
+#include "platform/imaging/kit_clipboard.h"
 
 namespace {
 
@@ -46,7 +48,8 @@ void InstallMosaicImageServices()
     static const MetadataFieldSource metadata = { &ListMetadataGroup, &GetExifFieldName };
     static const BorderPainter border = { &Draw3DBorder };
     static const MosaicAcquireHooks acquire
-        = { &AcquireOneForDocument, [](HWND owner) { SelectTwainSource(owner); } };
+        = { &AcquireOneForDocument, [](HWND owner) { SelectTwainSource(owner); },
+              &AcquireClipboardIntoFolder, &KitClipboardReady };
     SetMetadataFieldSource(&metadata);
     SetMosaicAcquireHooks(&acquire);
     SetBorderPainter(&border);

@@ -2,18 +2,23 @@
 //
 // The magnifier: its window and settings, the capture of a screen rectangle, the painting of
 // the enlarged picture, the drag of the frame cursor over the screen, the zoom slider, and
-// its commands (copy, refresh, always on top).
+// its commands (copy, refresh, always on top) and its context menu. The application core opens
+// it on a thread of its own through the maker installed here.
 #include "imagewindow/zoom_frame.h"
 
 #include "core/dialog_functions.h"
 #include "core/settings.h"
 #include "core/string_resources.h"
+#include "core/ui_threads.h"
 #include "platform/afx/win_thread.h"
 #include "platform/imaging/kit.h"
+#include "platform/imaging/kit_clipboard.h"
 #include "platform/imaging/kit_effects.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/user/screen_picture.h"
 #include "platform/win32/user/user.h"
+#include "resources/corvan/frame_menus.h"
 #include "resources/corvan/image_window_resources.h"
 
 #include <algorithm>
@@ -54,6 +59,7 @@ IMPLEMENT_DYNAMIC(CZoomFrame, CBaseFrame)
 BEGIN_MESSAGE_MAP(CZoomFrame, CBaseFrame)
 ON_WM_CREATE()
 ON_WM_DESTROY()
+ON_UPDATE_COMMAND_UI(kCommandOnTop, OnUpdateOnTop)
 END_MESSAGE_MAP()
 
 CZoomFrame::CZoomFrame()
@@ -190,6 +196,7 @@ void CZoomFrame::Capture(const RECT& screen)
     const int h = screen.bottom - screen.top;
     m_origin = POINT { screen.left, screen.top };
     if (w > 0 && h > 0) {
+        glimmora::user::ComposeScreen(); // the windows as they are now
         HDC screenDC = ::GetDC(nullptr);
         HDC memory = CreateCompatibleDC(screenDC);
         m_picture = CreateCompatibleBitmap(screenDC, w, h);
@@ -314,13 +321,44 @@ void CZoomFrame::CopyPicture()
     ::ReleaseDC(nullptr, screenDC);
     if (!converted)
         return;
-    if (::OpenClipboard(m_hWnd)) {
-        ::EmptyClipboard();
-        if (HGLOBAL dib = KitConvertToDIB(&bitmap); dib && !::SetClipboardData(CF_DIB, dib))
-            GlobalFree(dib);
-        ::CloseClipboard();
-    }
+    KitCopyToClipboard(m_hWnd, &bitmap);
     KitFreeBitmap(&bitmap);
+}
+
+void CZoomFrame::OnUpdateOnTop(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(TRUE);
+    pCmdUI->SetCheck(m_onTop ? 1 : 0);
+}
+
+// The "&Run" menu with the magnifier's own commands and a separator before its items; the
+// frame updates the items as the menu opens and carries out the chosen one.
+void CZoomFrame::ShowContextMenu(POINT screen)
+{
+    HINSTANCE module = FrameResourceModule();
+    RegisterFrameMenus(module);
+    HMENU run = ::LoadMenu(module, MAKEINTRESOURCE(IDR_RUN_MENU));
+    HMENU zoom = ::LoadMenu(module, MAKEINTRESOURCE(IDR_ZOOM));
+    HMENU popup = run ? ::GetSubMenu(run, 0) : nullptr;
+    HMENU own = zoom ? ::GetSubMenu(zoom, 0) : nullptr;
+    if (popup && own) {
+        ::InsertMenu(popup, 0, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
+        for (int i = ::GetMenuItemCount(own) - 1; i >= 0; --i) {
+            const UINT id = ::GetMenuItemID(own, i);
+            char text[128] = {};
+            ::GetMenuString(own, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+            if (id == 0 && !*text)
+                ::InsertMenu(popup, 0, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
+            else
+                ::InsertMenu(popup, 0, MF_BYPOSITION | MF_STRING, id, text);
+        }
+        ::TrackPopupMenu(
+            popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0, m_hWnd, nullptr);
+    }
+    if (zoom)
+        ::DestroyMenu(zoom);
+    if (run)
+        ::DestroyMenu(run);
 }
 
 void CZoomFrame::ApplyOnTop()
@@ -375,6 +413,12 @@ LRESULT CZoomFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CANCELMODE:
         EndTrack();
         break;
+    case WM_RBUTTONUP: {
+        POINT p { GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam) };
+        ::ClientToScreen(m_hWnd, &p);
+        ShowContextMenu(p);
+        return 0;
+    }
     case WM_CAPTURECHANGED:
         if (reinterpret_cast<HWND>(lParam) != m_hWnd)
             EndTrack();
@@ -440,3 +484,21 @@ CZoomFrame* GetZoomFrame()
 {
     return g_zoomFrame.load();
 }
+
+namespace {
+
+// The application core's maker: the magnifier on the thread the core started for it, or none
+// when one is open already (brought forward instead).
+CFrameWnd* MakeMagnifierFrame(BOOL minimized)
+{
+    if (CZoomFrame* open = GetZoomFrame()) {
+        ::SetForegroundWindow(open->m_hWnd);
+        return nullptr;
+    }
+    return ShowZoomFrame(minimized);
+}
+
+// Runs when the library is loaded (the main library links this layer whole).
+const bool registered = (SetMagnifierFrameMaker(&MakeMagnifierFrame), true);
+
+} // namespace

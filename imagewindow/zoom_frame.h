@@ -34,6 +34,7 @@ public:
     void OnDestroy();
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
+    void OnUpdateOnTop(CCmdUI* pCmdUI);
 
 protected:
     DECLARE_MESSAGE_MAP()
@@ -49,6 +50,7 @@ private:
     void CopyPicture();
     void ApplyOnTop();
     void SaveSettings();
+    void ShowContextMenu(POINT screen);
 
     int m_zoom = 4;
     POINT m_origin {};
@@ -61,7 +63,9 @@ private:
     HACCEL m_accel = nullptr;
 };
 
-// Brings the magnifier forward, or makes it (shown minimised without activation when asked).
+// Brings the magnifier forward, or makes it on the calling thread (shown minimised without
+// activation when asked). Run > Zoom and the /zoom switch reach it through the application
+// core, which gives it a thread of its own.
 CZoomFrame* ShowZoomFrame(BOOL minimized);
 void CloseZoomFrame();
 // The open magnifier, or null.

@@ -1,22 +1,27 @@
 // resources/corvan/frame_bars.cpp
 //
-// The frames' tool-bar resources as tables, with a picture per button drawn in code: a tile in
-// a colour of the command's group and a mark of the command's kind.
+// The frames' tool-bar resources as tables, with a picture per button: the desktop icon theme's
+// picture of the command's standard icon name, else one drawn in code (image_bar_pictures.cpp),
+// else the theme's monochrome form of the name, else a tile in a colour of the command's group
+// with a mark of the command's kind.
 #include "resources/corvan/frame_bars.h"
 
 #include "platform/afx/tool_bar.h"
 #include "resources/corvan/image_window_resources.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <mutex>
+#include <string>
 #include <vector>
 
 using glimmora::afx::ToolBarResource;
 
 namespace {
 
-constexpr int kImage = 16;
+constexpr int kImage = kBarPictureSide;
 constexpr DWORD kClear = 0x00FF00FFu; // shows the button's face
 
 // Commands of the "&Run" menu that every kind's main bar carries.
@@ -39,36 +44,95 @@ struct BarTable {
     size_t count;
 };
 
+const UINT kFrameBarIds[] = { 2, 3, 4, 210, 222, 414, 601, 729, IDR_FILE_LIST_BAR,
+    IDR_BROWSE_IMAGE_BAR, IDR_IMAGE_BAR, IDR_IMAGE_EDITOR };
+
+// The freedesktop icon names of a command's picture, tried in order. A command missing here
+// has no standard name and keeps its drawn picture.
+struct IconNames {
+    UINT command;
+    const char* names[2];
+};
+
+const IconNames kIconNames[] = {
+    { 37147, { "go-previous" } }, // Back
+    { 37146, { "go-next" } }, // Forward
+    { 32982, { "go-previous" } }, // Previous Image
+    { 32981, { "go-next" } }, // Next Image
+    { 36217, { "view-refresh" } }, // Rescan
+    { 32810, { "media-playback-start" } }, // Slideshow
+    { 32917, { "system-file-manager" } }, // Run > Explorer
+    { 32914, { "system-search" } }, // Run > Global Search
+    { 32915, { "zoom-in" } }, // Run > Zoom, the magnifier
+    { 36750, { "preferences-desktop-wallpaper" } }, // Run > Wallpaper Changer
+    { 57635, { "edit-cut" } }, { 57634, { "edit-copy" } }, { 57637, { "edit-paste" } },
+    { 32783, { "edit-delete" } }, { 33432, { "view-sort-ascending" } }, // the sort order drop-down
+    { 33447, { "view-grid", "view-list" } }, // the view style cycle
+    { 36769, { "object-rotate-right" } }, { 36772, { "object-rotate-left" } },
+    { 33418, { "zoom-in" } }, { 33419, { "zoom-out" } }, { 36546, { "zoom-fit-best" } },
+    { 36547, { "zoom-original" } },
+    { 36540, { "edit-select-all" } }, // the selection shapes drop-down
+    { 36450, { "document-edit" } }, // Edit Mode
+    { 57603, { "document-save" } }, { 36539, { "edit-undo" } }, { 36453, { "edit-redo" } },
+    { 37112, { "document-print" } }, // Print > Photos
+};
+
+// Pixels of a theme's picture lighter than this are left to the button face.
+constexpr std::uint32_t kMinAlpha = 40;
+
 // The colour of a command's group and the mark of its kind.
 struct Look {
     DWORD tile;
     int mark; // 0 arrow left, 1 arrow right, 2 cross, 3 sheet, 4 circle, 5 bars
 };
 
+// Tile colours far enough apart to tell at a glance.
+constexpr DWORD kBlue = 0x002868C8u, kRed = 0x00C83C28u, kGrey = 0x00707070u, kGreen = 0x0030A040u,
+                kOrange = 0x00D09020u, kPurple = 0x008040B0u, kTeal = 0x0020A0A0u,
+                kPink = 0x00C04880u;
+
+// Every two commands of one bar differ in colour or mark.
 Look LookOf(UINT command)
 {
     switch (command) {
-    case 37147:
-    case 32982:
-        return { 0x002868C8u, 0 };
-    case 37146:
-    case 32981:
-        return { 0x002868C8u, 1 };
-    case 32783:
-        return { 0x00C83C28u, 2 };
-    case 57635:
-    case 57634:
-    case 57637:
-    case 32832:
-        return { 0x00707070u, 3 };
-    case 36769:
-    case 36772:
-    case 36217:
-        return { 0x0030A040u, 4 };
-    case 33419:
-    case 36540:
-    case 32915:
-        return { 0x00D09020u, 4 };
+    case 37147: // Back
+    case 32982: // Previous Image
+        return { kBlue, 0 };
+    case 37146: // Forward
+    case 32981: // Next Image
+        return { kBlue, 1 };
+    case 32783: // Delete
+        return { kRed, 2 };
+    case 57635: // Cut
+        return { kGrey, 2 };
+    case 57634: // Copy
+        return { kGrey, 3 };
+    case 57637: // Paste
+        return { kOrange, 3 };
+    case 33432: // Sort
+        return { kPurple, 3 };
+    case 33447: // View style
+        return { kRed, 5 };
+    case 36769: // Rotate right
+        return { kGreen, 1 };
+    case 36772: // Rotate left
+        return { kGreen, 0 };
+    case 36217: // Rescan
+        return { kGreen, 4 };
+    case 32914: // Global Search
+        return { kBlue, 4 };
+    case 33419: // Zoom Out
+    case 36540: // Selection
+    case 32915: // Zoom, the magnifier
+        return { kOrange, 4 };
+    case 32810: // Slideshow
+        return { kPurple, 5 };
+    case 32917: // Explorer
+        return { kTeal, 5 };
+    case 36750: // Wallpaper Changer
+        return { kPink, 5 };
+    case 37112: // Print Photos
+        return { kGrey, 5 };
     default:
         return { 0x00506EA0u + (command % 7) * 0x00100800u, 5 };
     }
@@ -132,7 +196,114 @@ void DrawButton(std::vector<DWORD>& strip, int width, int index, UINT command)
     }
 }
 
+// A theme's picture over the button face: the strip keeps no opacity, so the edges are mixed
+// with the face here and the clear parts are left to show through.
+void PutThemePicture(std::vector<DWORD>& strip, int width, int index,
+    const std::vector<std::uint32_t>& icon, COLORREF face)
+{
+    for (int y = 0; y < kImage; ++y)
+        for (int x = 0; x < kImage; ++x) {
+            const std::uint32_t p = icon[static_cast<size_t>(y * kImage + x)];
+            const std::uint32_t a = p >> 24;
+            DWORD& out = strip[static_cast<size_t>(y * width + index * kImage + x)];
+            if (a < kMinAlpha) {
+                out = kClear;
+                continue;
+            }
+            auto mix = [&](int shift, unsigned under) {
+                const unsigned over = (p >> shift) & 0xFF;
+                return static_cast<DWORD>((over * a + under * (255 - a) + 127) / 255) << shift;
+            };
+            out = mix(16, GetRValue(face)) | mix(8, GetGValue(face)) | mix(0, GetBValue(face));
+            if (out == kClear)
+                out = 0x00FE00FEu; // a picture's own magenta is not a hole
+        }
+}
+
+// The theme's picture of one of the command's names (with suffix: "-symbolic" asks for the
+// monochrome form); false when no theme has any of them.
+bool PutIcon(std::vector<DWORD>& strip, int width, int index, UINT command, const char* suffix,
+    glimmora::comctl::IconLookup::Sizes sizes, glimmora::comctl::IconLookup& icons)
+{
+    for (const IconNames& row : kIconNames) {
+        if (row.command != command)
+            continue;
+        for (const char* name : row.names) {
+            std::vector<std::uint32_t> icon;
+            if (name && icons.Load(std::string(name) + suffix, kImage, &icon, sizes)) {
+                PutThemePicture(strip, width, index, icon, GetSysColor(COLOR_BTNFACE));
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool PutDrawn(std::vector<DWORD>& strip, int width, int index, UINT command)
+{
+    DWORD drawn[kImage * kImage];
+    if (!DrawBarPicture(command, drawn))
+        return false;
+    for (int y = 0; y < kImage; ++y)
+        std::memcpy(&strip[static_cast<size_t>(y * width + index * kImage)], &drawn[y * kImage],
+            sizeof(DWORD) * kImage);
+    return true;
+}
+
+// A theme's full-colour picture drawn for the bar's size first; then ours, drawn to be told
+// apart from its neighbours on the bar, which reads better than a theme's picture scaled down
+// from another size or its monochrome form; then those; then a tile.
+void PutPicture(std::vector<DWORD>& strip, int width, int index, UINT command,
+    glimmora::comctl::IconLookup* icons)
+{
+    using Sizes = glimmora::comctl::IconLookup::Sizes;
+    if (icons && PutIcon(strip, width, index, command, "", Sizes::MatchingOnly, *icons))
+        return;
+    if (PutDrawn(strip, width, index, command))
+        return;
+    if (icons
+        && (PutIcon(strip, width, index, command, "", Sizes::Closest, *icons)
+            || PutIcon(strip, width, index, command, "-symbolic", Sizes::Closest, *icons)))
+        return;
+    DrawButton(strip, width, index, command);
+}
+
 } // namespace
+
+const UINT* GetFrameBarIds(size_t* count)
+{
+    *count = std::size(kFrameBarIds);
+    return kFrameBarIds;
+}
+
+std::vector<DWORD> MakeToolBarPictures(
+    const UINT* items, size_t count, glimmora::comctl::IconLookup* icons)
+{
+    int images = 0;
+    for (size_t i = 0; i < count; ++i)
+        images += items[i] != 0 ? 1 : 0;
+    const int width = kImage * std::max(images, 1);
+    std::vector<DWORD> strip(static_cast<size_t>(width * kImage), kClear);
+    int index = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (items[i] == 0)
+            continue;
+        PutPicture(strip, width, index++, items[i], icons);
+    }
+    return strip;
+}
+
+std::vector<DWORD> MakeDesktopToolBarPictures(const UINT* items, size_t count)
+{
+    // One lookup for the process: it keeps the themes' indexes it has read.
+    static std::mutex lock;
+    static glimmora::comctl::IconLookup* icons = nullptr;
+    std::lock_guard<std::mutex> guard(lock);
+    if (!icons)
+        icons = new glimmora::comctl::IconLookup(
+            glimmora::comctl::DesktopIconThemePaths({ "Tango", "Adwaita" }));
+    return MakeToolBarPictures(items, count, icons);
+}
 
 BOOL RegisterFrameBarResources(HINSTANCE module)
 {
@@ -159,16 +330,7 @@ BOOL RegisterFrameBarResources(HINSTANCE module)
         }
         strips.reserve(tables.size());
         for (const BarTable& t : tables) {
-            int images = 0;
-            for (size_t i = 0; i < t.count; ++i)
-                images += t.items[i] != 0 ? 1 : 0;
-            const int width = kImage * std::max(images, 1);
-            std::vector<DWORD> strip(static_cast<size_t>(width * kImage), kClear);
-            int index = 0;
-            for (size_t i = 0; i < t.count; ++i)
-                if (t.items[i] != 0)
-                    DrawButton(strip, width, index++, t.items[i]);
-            strips.push_back(std::move(strip));
+            strips.push_back(MakeDesktopToolBarPictures(t.items, t.count));
             rows.push_back({ t.id, kImage, kImage, t.items, t.count, strips.back().data() });
         }
     });

@@ -1,8 +1,10 @@
 // resources/corvan/image_bar_pictures.cpp
 //
-// The pictures of the Image bar's buttons, drawn as 16 x 16 character maps (one character a
-// pixel, '.' transparent) and turned into the 32-bit strips toolbars take, one picture per
-// button in the bar's order. The maps keep the art readable and reviewable in the source.
+// The bars' pictures drawn in code, as 16 x 16 character maps (one character a pixel, '.'
+// transparent): what a button shows when no icon theme has its command's picture, and the
+// only picture of a command with no standard icon name (the album manager, renaming). The maps
+// keep the art readable and reviewable in the source. The Image bars' strips are made here too.
+#include "resources/corvan/frame_bars.h"
 #include "resources/corvan/image_window_resources.h"
 
 #include <array>
@@ -14,7 +16,7 @@
 
 namespace {
 
-constexpr int kSide = 16;
+constexpr int kSide = kBarPictureSide;
 // What toolbars take as the transparent colour of a strip.
 constexpr DWORD kTransparent = 0x00FF00FF;
 
@@ -94,12 +96,12 @@ const Picture kPictures[] = {
             "....kkkkk.......",
             "..kkwwwwwkk.....",
             "..kwwwwwwwk.....",
-            ".kwwwwbwwwwk....",
-            ".kwwwwbwwwwk....",
-            ".kwwbbbbbwwk....",
-            ".kwwwwbwwwwk....",
-            ".kwwwwbwwwwk....",
-            "..kwwwwwwwk.....",
+            ".kwwwwbbwwwk....",
+            ".kwwwwbbwwwk....",
+            ".kwwbbbbbbwk....",
+            ".kwwbbbbbbwk....",
+            ".kwwwwbbwwwk....",
+            "..kwwwbbwwk.....",
             "..kkwwwwwkk.....",
             "....kkkkk.kk....",
             "..........kkk...",
@@ -115,8 +117,8 @@ const Picture kPictures[] = {
             "..kwwwwwwwk.....",
             ".kwwwwwwwwwk....",
             ".kwwwwwwwwwk....",
-            ".kwwbbbbbwwk....",
-            ".kwwwwwwwwwk....",
+            ".kwwbbbbbbwk....",
+            ".kwwbbbbbbwk....",
             ".kwwwwwwwwwk....",
             "..kwwwwwwwk.....",
             "..kkwwwwwkk.....",
@@ -240,50 +242,77 @@ const Picture kPictures[] = {
             ".....bb.........",
             "................",
         } },
+    { 32913, // Run > Album Manager: an album with a photograph on its cover
+        {
+            "................",
+            "..kkkkkkkkkkkk..",
+            ".kbbbbbbbbbbbbk.",
+            ".kbkkkkkkkkkkbk.",
+            ".kbkllllllylkbk.",
+            ".kbklllllyyykbk.",
+            ".kbkllllllylkbk.",
+            ".kbkglllllllkbk.",
+            ".kbkggglllggkbk.",
+            ".kbkggggggggkbk.",
+            ".kbkkkkkkkkkkbk.",
+            ".kbbbbbbbbbbbbk.",
+            ".kbbbbbbbbbbbbk.",
+            ".kwwwwwwwwwwwwk.",
+            "..kkkkkkkkkkkk..",
+            "................",
+        } },
+    { 32832, // Rename: a name being typed, with the caret after it
+        {
+            "................",
+            "................",
+            "...........kkk..",
+            "............k...",
+            "kkkkkkkkkkk.k...",
+            "kwwwwwwwwww.k...",
+            "kwbbwbwwwww.k...",
+            "kwwwbbbbwww.k...",
+            "kwbbbbwbwww.k...",
+            "kwbbwbbbwww.k...",
+            "kwwwwwwwwww.k...",
+            "kkkkkkkkkkk.k...",
+            "............k...",
+            "...........kkk..",
+            "................",
+            "................",
+        } },
 };
-
-struct Strip {
-    std::vector<DWORD> pixels;
-    int count = 0;
-};
-
-// Builds the strip of a bar: each button's picture side by side, blank where a command has no
-// picture (nothing should be missing, but a blank keeps every later button on its own image).
-Strip MakeStrip(const UINT* buttons, size_t count)
-{
-    Strip strip;
-    std::vector<const Picture*> order;
-    for (size_t i = 0; i < count; ++i) {
-        if (buttons[i] == 0)
-            continue;
-        const Picture* found = nullptr;
-        for (const Picture& p : kPictures)
-            if (p.command == buttons[i])
-                found = &p;
-        order.push_back(found);
-    }
-    strip.count = static_cast<int>(order.size());
-    const size_t width = static_cast<size_t>(kSide) * order.size();
-    strip.pixels.assign(width * kSide, kTransparent);
-    for (size_t k = 0; k < order.size(); ++k) {
-        if (!order[k])
-            continue;
-        for (int y = 0; y < kSide; ++y) {
-            const char* row = order[k]->rows[static_cast<size_t>(y)];
-            for (int x = 0; x < kSide && row[x]; ++x)
-                strip.pixels[static_cast<size_t>(y) * width + k * kSide + static_cast<size_t>(x)]
-                    = ColourOf(row[x]);
-        }
-    }
-    return strip;
-}
 
 } // namespace
+
+BOOL DrawBarPicture(UINT command, DWORD* pixels)
+{
+    // Back and Forward of the folder history show the arrows of the image steps; the
+    // magnifier shows the lens of Zoom In.
+    if (command == 37147)
+        command = 32982;
+    else if (command == 37146)
+        command = 32981;
+    else if (command == 32915)
+        command = 33418;
+    for (const Picture& p : kPictures) {
+        if (p.command != command)
+            continue;
+        for (int y = 0; y < kSide; ++y) {
+            const char* row = p.rows[static_cast<size_t>(y)];
+            const size_t length = std::strlen(row);
+            for (int x = 0; x < kSide; ++x)
+                pixels[y * kSide + x]
+                    = static_cast<size_t>(x) < length ? ColourOf(row[x]) : kTransparent;
+        }
+        return TRUE;
+    }
+    return FALSE;
+}
 
 const DWORD* FindImageBarPictures(UINT id, int* cx, int* cy, int* count)
 {
     static std::mutex lock;
-    static std::map<UINT, Strip> strips;
+    static std::map<UINT, std::vector<DWORD>> strips;
     size_t buttons = 0;
     const UINT* items = FindImageBarButtons(id, &buttons);
     if (!items)
@@ -291,9 +320,9 @@ const DWORD* FindImageBarPictures(UINT id, int* cx, int* cy, int* count)
     std::lock_guard<std::mutex> guard(lock);
     auto it = strips.find(id);
     if (it == strips.end())
-        it = strips.emplace(id, MakeStrip(items, buttons)).first;
+        it = strips.emplace(id, MakeDesktopToolBarPictures(items, buttons)).first;
     *cx = kSide;
     *cy = kSide;
-    *count = it->second.count;
-    return it->second.pixels.data();
+    *count = static_cast<int>(it->second.size() / (kSide * kSide));
+    return it->second.data();
 }

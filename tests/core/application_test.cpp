@@ -5,6 +5,7 @@
 // windows, broadcasts through the master window with their pending counts, the boss key,
 // volume changes, the end of the application after the last window thread, and the start
 // entry's failure paths.
+#include "core/base_frame.h"
 #include "core/open_request.h"
 #include "core/options.h"
 #include "core/path_functions.h"
@@ -165,9 +166,21 @@ TEST(Dispatch, DataAloneOpensTheDefaultExplorer)
     EXPECT_EQ(titles, std::multiset<std::string> { "Glimmora " + Base(folder) });
 }
 
+// The magnifier's window as its layer makes it: a frame on the thread the core started for it,
+// registered with the master like every frame.
+CFrameWnd* MakePlainMagnifier(BOOL minimized)
+{
+    auto* frame = new CBaseFrame;
+    if (!frame->Create(nullptr, "Magnifier", WS_OVERLAPPEDWINDOW))
+        return nullptr; // a failed Create deleted the frame
+    frame->ShowWindow(minimized ? SW_SHOWMINNOACTIVE : SW_SHOWNORMAL);
+    return frame;
+}
+
 TEST(Dispatch, EveryKindAtOnce)
 {
     Files f = MakeFiles();
+    SetMagnifierFrameMaker(&MakePlainMagnifier);
     MasterOnTestThread app;
     // explorer, mosaic, album, image, album manager, search, magnifier
     auto titles = RunRequest(app,
@@ -177,6 +190,8 @@ TEST(Dispatch, EveryKindAtOnce)
     EXPECT_EQ(titles.count("Glimmora Pics"), 2u);
     EXPECT_EQ(titles.count("Glimmora Trip.kda"), 1u);
     EXPECT_EQ(titles.count("Glimmora A.jpg"), 1u);
+    EXPECT_EQ(titles.count("Magnifier"), 1u);
+    SetMagnifierFrameMaker(nullptr);
 }
 
 TEST(Dispatch, MissingAlbumOpensNothingAndTheOpenAlbumIsReused)

@@ -2,8 +2,10 @@
 //
 // Invalid areas, WM_PAINT's DCs and window DCs. A DC over a window draws on its top-level
 // window's surface at the window's offset, clipped to the window and its ancestors (and, in
-// BeginPaint, to the invalid area).
+// BeginPaint, to the invalid area). The screen's DC draws on a surface of its own, on which
+// ComposeScreen lays the windows when asked.
 #include "platform/win32/user/internal/user_internal.h"
+#include "platform/win32/user/screen_picture.h"
 
 #include "platform/display/display.h"
 #include "platform/win32/gdi/gdi.h"
@@ -11,6 +13,9 @@
 #include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace glimmora::user {
 
@@ -100,14 +105,62 @@ HDC MakeWindowDC(HWND hwnd, const RECT* area)
     });
 }
 
+constexpr std::uint32_t kDesktopColour = 0x003A6EA5u;
+
 // The screen's DC draws on a surface nobody shows.
 std::shared_ptr<glimmora::display::Surface> ScreenSurface()
 {
     static auto* surface = new std::shared_ptr<glimmora::display::Surface>(
         std::make_shared<glimmora::display::Surface>(
             glimmora::display::CurrentDisplay().ScreenWidth(),
-            glimmora::display::CurrentDisplay().ScreenHeight(), 0x003A6EA5u));
+            glimmora::display::CurrentDisplay().ScreenHeight(), kDesktopColour));
     return *surface;
+}
+
+// Lays the visible top-level windows of this process over the desktop colour, the bottom one
+// first. Each window's surface is read under its own lock, the screen's under its.
+void ComposeOnto(glimmora::display::Surface& screen)
+{
+    struct Layer {
+        std::shared_ptr<glimmora::display::Surface> surface;
+        RECT rect;
+    };
+    std::vector<Layer> layers;
+    {
+        auto lock = Lock();
+        const auto& order = UserState().topLevel; // top first
+        for (auto it = order.rbegin(); it != order.rend(); ++it) {
+            auto w = FindLocked(*it);
+            if (w && w->surface && (w->style & WS_VISIBLE) && !(w->style & WS_MINIMIZE))
+                layers.push_back({ w->surface, w->rect });
+        }
+    }
+    // Composed apart and copied in at the end: no window's lock is taken while the screen's
+    // is held, whatever order a blit between the two takes them in.
+    const int screenWidth = screen.Width();
+    const int screenHeight = screen.Height();
+    std::vector<std::uint32_t> pixels(size_t(screenWidth) * size_t(screenHeight), kDesktopColour);
+    for (const Layer& layer : layers) {
+        auto lock = layer.surface->Lock();
+        const int width = std::min<int>(layer.surface->Width(), layer.rect.right - layer.rect.left);
+        const int height
+            = std::min<int>(layer.surface->Height(), layer.rect.bottom - layer.rect.top);
+        const int left = std::max<int>(0, -layer.rect.left);
+        const int right = std::min<int>(width, screenWidth - layer.rect.left);
+        if (right <= left)
+            continue;
+        for (int y = std::max<int>(0, -layer.rect.top);
+             y < height && layer.rect.top + y < screenHeight; ++y)
+            std::memcpy(&pixels[size_t(layer.rect.top + y) * size_t(screenWidth)
+                            + size_t(layer.rect.left + left)],
+                layer.surface->Row(y) + left, sizeof(std::uint32_t) * size_t(right - left));
+    }
+    auto screenLock = screen.Lock();
+    if (screen.Width() != screenWidth || screen.Height() != screenHeight)
+        return;
+    for (int y = 0; y < screenHeight; ++y)
+        std::memcpy(screen.Row(y), &pixels[size_t(y) * size_t(screenWidth)],
+            sizeof(std::uint32_t) * size_t(screenWidth));
 }
 
 } // namespace
@@ -346,3 +399,12 @@ BOOL DrawFocusRect(HDC hDC, const RECT* lprc)
                 invert(r.left, y);
     return TRUE;
 }
+
+namespace glimmora::user {
+
+void ComposeScreen()
+{
+    ComposeOnto(*ScreenSurface());
+}
+
+} // namespace glimmora::user

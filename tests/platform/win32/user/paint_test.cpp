@@ -2,13 +2,14 @@
 //
 // Painting: WM_PAINT for visible windows with something to repaint, the erase, the area
 // BeginPaint hands out, children drawn on their top-level window's surface at their
-// offsets, and surfaces saved as PNG.
+// offsets, surfaces saved as PNG, and the screen's DC showing the visible windows.
 #include "tests/platform/win32/user/test_window.h"
 #include "tests/support/temp_home.h"
 
 #include "platform/display/surface.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/automation.h"
+#include "platform/win32/user/screen_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -218,6 +219,43 @@ TEST_F(PaintTest, AFocusRectangleInvertsEveryOtherEdgePixelAndDrawingItAgainTake
     EXPECT_FALSE(DrawFocusRect(dc, nullptr));
     ReleaseDC(w, dc);
     DestroyWindow(w);
+}
+
+} // namespace
+
+namespace {
+
+// Composed, the screen's DC shows the windows where they are, the upper one over the lower, on
+// the desktop's colour elsewhere; a hidden window is not there.
+TEST_F(PaintTest, TheScreenDCShowsTheVisibleWindowsInTheirOrder)
+{
+    Painter lower(RGB(200, 0, 0));
+    Painter upper(RGB(0, 0, 200));
+    Painter hidden(RGB(0, 200, 0));
+    HWND a = CreatePainted("ScreenLower", lower, WS_POPUP | WS_VISIBLE, 300, 200, 100, 100);
+    HWND b = CreatePainted("ScreenUpper", upper, WS_POPUP | WS_VISIBLE, 350, 250, 100, 100);
+    HWND c = CreatePainted("ScreenHidden", hidden, WS_POPUP, 500, 500, 50, 50);
+    Drain();
+    auto colourAt = [](int x, int y) {
+        glimmora::user::ComposeScreen();
+        HDC screen = GetDC(nullptr);
+        const COLORREF c = GetPixel(screen, x, y);
+        ReleaseDC(nullptr, screen);
+        return c;
+    };
+    EXPECT_EQ(colourAt(320, 220), RGB(200, 0, 0));
+    EXPECT_EQ(colourAt(370, 270), RGB(0, 0, 200)) << "the upper window covers the lower";
+    EXPECT_EQ(colourAt(420, 320), RGB(0, 0, 200));
+    const COLORREF desktop = colourAt(520, 520);
+    EXPECT_NE(desktop, RGB(0, 200, 0)) << "a hidden window is not on the screen";
+    // Moved, the window is seen at its new place.
+    SetWindowPos(a, nullptr, 600, 600, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    Drain();
+    EXPECT_EQ(colourAt(320, 220), desktop);
+    EXPECT_EQ(colourAt(620, 620), RGB(200, 0, 0));
+    DestroyWindow(c);
+    DestroyWindow(b);
+    DestroyWindow(a);
 }
 
 } // namespace

@@ -1,0 +1,14 @@
+// platform/win32/user/screen_picture.h
+//
+// The picture behind the screen's DC (GetDC(nullptr)): the desktop colour with this program's
+// windows laid over it when a caller asks. Measuring text through the screen's DC, which many
+// do many times, needs none of it, so GetDC leaves the composing to whoever reads pixels.
+#pragma once
+
+namespace glimmora::user {
+
+// Lays this program's visible top-level windows, as they are now, over the desktop colour on
+// the surface of the screen's DC, the bottom one first (for the magnifier's capture).
+void ComposeScreen();
+
+} // namespace glimmora::user
