@@ -273,12 +273,12 @@ void SaveWithContextMenu(
 
 // The rules that grey an item of a context menu over one selected photo in these tests.
 enum class Rule {
-    Pending, // its work belongs to a part of the program not built yet
     NoPresentation, // no slideshow layer has installed the presentations
     NothingToPaste, // the clipboard is empty
     NoAlbumListed, // "&Link To" with no registered album
     NoSound, // the item has no sound
     AlreadyParked, // the parking window's items are parked
+    NoItemDialogs, // the image-file layer has not installed the item dialogs here
 };
 
 TEST(GridContextMenus, EachWindowShowsItsMenuAndEveryItemReachesAHandlerOrANamedRule)
@@ -324,8 +324,7 @@ TEST(GridContextMenus, EachWindowShowsItsMenuAndEveryItemReachesAHandlerOrANamed
         std::map<UINT, Rule> greyed; // over one selected photo
     };
     const std::map<UINT, Rule> shared = {
-        { ID_SHELL_CUSTOMIZE, Rule::Pending },
-        { 33416, Rule::Pending }, // Properties
+        { 33416, Rule::NoItemDialogs }, // Properties
         { ID_SLIDESHOW, Rule::NoPresentation },
         { ID_FULL_SCREEN, Rule::NoPresentation },
         { ID_EDIT_PASTE, Rule::NothingToPaste },
