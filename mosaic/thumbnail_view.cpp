@@ -123,7 +123,11 @@ RECT CThumbnailView::PictureArea(const RECT& box) const
 RECT CThumbnailView::PictureRect(const RECT& area, CImageItem* item) const
 {
     RECT pic = area;
-    if (KitBitmap* bitmap = item ? item->GetThumbnailBitmap() : nullptr)
+    if (!item)
+        return pic;
+    // The worker may replace the thumbnail meanwhile; its lock keeps the bitmap alive.
+    std::lock_guard<std::recursive_mutex> guard(item->m_lock);
+    if (KitBitmap* bitmap = item->GetThumbnailBitmap())
         FitRectToFrame(&pic, &area, bitmap->Width, bitmap->Height, FIT_HCENTER | FIT_VCENTER);
     return pic;
 }
