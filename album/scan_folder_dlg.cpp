@@ -6,6 +6,7 @@
 
 #include "album/document_settings.h"
 #include "core/default_actions.h"
+#include "core/dialog_functions.h"
 #include "core/options.h"
 #include "core/string_resources.h"
 #include "resources/corvan/shared_dialogs.h"
@@ -17,16 +18,6 @@ namespace {
 constexpr UINT kNoFolderText = 59442;
 constexpr UINT kBrowseTitle = 59444;
 constexpr const char* kHistorySection = "AlbumMan";
-
-void SelectOrSet(HWND combo, const CString& text)
-{
-    const auto at = ::SendMessage(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-        reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(text)));
-    if (at >= 0)
-        ::SendMessage(combo, CB_SETCURSEL, at, 0);
-    else
-        ::SetWindowText(combo, text);
-}
 
 } // namespace
 
@@ -69,8 +60,8 @@ void CScanFolderDlg::DoDataExchange(CDataExchange* pDX)
     HWND folder = ::GetDlgItem(m_hWnd, IDC_SCAN_FOLDER);
     HWND filter = ::GetDlgItem(m_hWnd, IDC_SCAN_FILTER);
     if (!pDX->m_bSaveAndValidate) {
-        SelectOrSet(folder, m_folder);
-        SelectOrSet(filter, m_filter);
+        SelectOrSetComboText(folder, m_folder);
+        SelectOrSetComboText(filter, m_filter);
         return;
     }
     char text[4096] = {};

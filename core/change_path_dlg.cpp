@@ -5,6 +5,7 @@
 #include "core/change_path_dlg.h"
 
 #include "core/dialog_functions.h"
+#include "core/look_alike_search.h"
 #include "core/path_functions.h"
 #include "core/string_resources.h"
 #include "resources/corvan/shared_dialogs.h"
@@ -37,33 +38,6 @@ void FillRoots(HWND combo)
 }
 
 // A folder from the folder browser, or empty when cancelled.
-CString BrowseFolder(HWND owner, LPCTSTR title)
-{
-    char name[MAX_PATH] = {};
-    BROWSEINFO info {};
-    info.hwndOwner = owner;
-    info.pszDisplayName = name;
-    info.lpszTitle = title;
-    info.ulFlags = BIF_RETURNONLYFSDIRS;
-    PIDLIST_ABSOLUTE chosen = SHBrowseForFolder(&info);
-    if (!chosen)
-        return CString();
-    char path[MAX_PATH] = {};
-    const BOOL ok = SHGetPathFromIDList(chosen, path);
-    ILFree(chosen);
-    return ok ? CString(path) : CString();
-}
-
-void SetComboText(HWND combo, const CString& text)
-{
-    const auto at = ::SendMessage(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-        reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(text)));
-    if (at >= 0)
-        ::SendMessage(combo, CB_SETCURSEL, at, 0);
-    else
-        ::SetWindowText(combo, text);
-}
-
 } // namespace
 
 void ListDriveRoots(CStringArray& roots)
@@ -123,8 +97,8 @@ void CChangePathDlg::DoDataExchange(CDataExchange* pDX)
     HWND initial = ::GetDlgItem(m_hWnd, IDC_RELINK_INITIAL);
     HWND fresh = ::GetDlgItem(m_hWnd, IDC_RELINK_NEW);
     if (!pDX->m_bSaveAndValidate) {
-        SetComboText(initial, m_initialDrive);
-        SetComboText(fresh, m_newDrive);
+        SelectOrSetComboText(initial, m_initialDrive);
+        SelectOrSetComboText(fresh, m_newDrive);
         return;
     }
     char text[MAX_PATH] = {};
@@ -157,21 +131,21 @@ void CChangePathDlg::OnOptionClicked()
 
 void CChangePathDlg::OnInitialNetwork()
 {
-    const CString folder = BrowseFolder(m_hWnd, nullptr);
+    const CString folder = BrowseForFolderPath(m_hWnd, nullptr);
     if (!folder.IsEmpty())
         ::SetDlgItemText(m_hWnd, IDC_RELINK_INITIAL, folder);
 }
 
 void CChangePathDlg::OnNewNetwork()
 {
-    const CString folder = BrowseFolder(m_hWnd, nullptr);
+    const CString folder = BrowseForFolderPath(m_hWnd, nullptr);
     if (!folder.IsEmpty())
         ::SetDlgItemText(m_hWnd, IDC_RELINK_NEW, folder);
 }
 
 void CChangePathDlg::OnBrowseFolder()
 {
-    const CString folder = BrowseFolder(m_hWnd, LoadResString(kSelectFolderTitle));
+    const CString folder = BrowseForFolderPath(m_hWnd, LoadResString(kSelectFolderTitle));
     if (folder.IsEmpty())
         return;
     CString rest;

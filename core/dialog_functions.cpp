@@ -266,3 +266,13 @@ BOOL GetRegisteredOwner(CString& owner)
     owner = text;
     return !owner.IsEmpty();
 }
+
+void SelectOrSetComboText(HWND combo, const CString& text)
+{
+    const auto at = ::SendMessage(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+        reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(text)));
+    if (at >= 0)
+        ::SendMessage(combo, CB_SETCURSEL, at, 0);
+    else
+        ::SetWindowText(combo, text);
+}

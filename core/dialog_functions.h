@@ -66,3 +66,7 @@ BOOL TrackMouseEventDynamic(TRACKMOUSEEVENT* request);
 // The name the system was registered to ("RegisteredOwner" of the system's version key in
 // HKEY_LOCAL_MACHINE). FALSE when none is recorded.
 BOOL GetRegisteredOwner(CString& owner);
+
+// Selects the combo box's entry that is text exactly, or shows text in its edit box when no
+// entry is.
+void SelectOrSetComboText(HWND combo, const CString& text);
