@@ -161,11 +161,13 @@ TEST(MosaicWindow, OpeningRenamingAndDeletingFromTheGrid)
     EXPECT_EQ(info.Width, 240);
     EXPECT_EQ(info.Height, 320);
 
-    // A double click opens the item's window through the core.
+    // A double click opens the item's window through the core. The document is listed as open
+    // on the window's own thread, a moment before its frame has reached the master.
     ClickCell(grid, 2, 0, true);
-    EXPECT_TRUE(app.PumpUntil(
-        [&] { return IsDocumentOpen(kOpenKindImage, (folder + "/photo 02.jpg").c_str()); }));
-    EXPECT_EQ(app.Frames().size(), 2u);
+    EXPECT_TRUE(app.PumpUntil([&] {
+        return IsDocumentOpen(kOpenKindImage, (folder + "/photo 02.jpg").c_str())
+            && app.Frames().size() == 2u;
+    })) << app.Frames().size() << " frames";
 
     // F2's command edits the name in place; Enter renames the file, keeping its extension.
     // The rotated file reaches the folder's watch a moment later and the grid reads the folder
