@@ -113,6 +113,5 @@ HRESULT LoadParametersFromSet(IImageFunction* pFunction, IPropertySet* pSet);
 // result.
 BOOL DestroyParameterDialog(HWND hDialog);
 
-// Ids whose Apply is not built yet: they answer their table row, keep no parameters and
-// refuse Execute with E_NOTIMPL (KIT_ERROR_FEATURE_NOT_SUPPORTED as the kit result).
+// TRUE when the id is listed and its function can be made.
 bool IsImageFunctionBuilt(DWORD id);

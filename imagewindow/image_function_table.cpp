@@ -137,20 +137,6 @@ const ImageFunctionInfo kImageFunctions[] = {
 
 constexpr int kImageFunctionCount = int(sizeof(kImageFunctions) / sizeof(kImageFunctions[0]));
 
-// A function whose Apply is not built: its row, no parameters, a clear refusal.
-class CPendingFunction : public CImageFunction {
-public:
-    struct Params { };
-    Params m_params;
-
-protected:
-    HRESULT Apply(KitBitmap*, ISelectionRegion*, bool, CParamBag*, CBatchItem*) override
-    {
-        m_lastKitResult = KIT_ERROR_FEATURE_NOT_SUPPORTED;
-        return E_NOTIMPL;
-    }
-};
-
 CImageFunction* CreateBuiltFunction(DWORD id)
 {
     if (CImageFunction* f = CreateColorFunction(id))
@@ -208,9 +194,8 @@ HRESULT CreateImageFunction(IImageFunction** ppFunction, DWORD id)
     *ppFunction = nullptr;
     if (!FindImageFunctionInfo(id))
         return REGDB_E_CLASSNOTREG;
+    // Every listed id has its function; none here means the allocation failed.
     CImageFunction* f = CreateBuiltFunction(id);
-    if (!f)
-        f = CImageFunctionObject<CPendingFunction>::Create();
     if (!f)
         return E_OUTOFMEMORY;
     f->SetId(id);

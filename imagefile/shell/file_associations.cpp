@@ -68,7 +68,7 @@ bool ContainsNoCase(const CString& text, LPCTSTR needle)
     return lower.Find(wanted) >= 0;
 }
 
-// The icon points into this library (by the Part's name or the module's own).
+// The icon points into this library, under its Windows name or this module's own.
 bool IsLibraryIcon(const CString& icon)
 {
     return ContainsNoCase(icon, "corvan.dll") || ContainsNoCase(icon, "libcorvan.so");

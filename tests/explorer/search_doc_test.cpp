@@ -442,13 +442,16 @@ TEST_F(SearchDocTest, StopDuringAFolderSearchEndsTheWorkerAndSendsNoFinish)
         seen.end());
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back().value, 1);
+    // The stop waited for the worker, so whatever it posted is queued by now: taken in, a
+    // search the stop cut short (fewer than 400 results) shows no finish among them. One that
+    // had already listed every file before the stop may have finished.
+    glimmora::test::ServeMessages(std::chrono::milliseconds(0));
     seen = Notices();
-    // Either the stop came first, or the search had already finished all 400 files.
     const bool finished = std::any_of(
         seen.begin(), seen.end(), [](const Notice& n) { return n.code == kSearchActionFinished; });
     doc->FlushResults();
-    if (!finished)
-        EXPECT_LT(doc->GetItemCount(), 400);
+    if (doc->GetItemCount() < 400)
+        EXPECT_FALSE(finished) << doc->GetItemCount() << " results";
     DestroyWindow(recorder);
 }
 

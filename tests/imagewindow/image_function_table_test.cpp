@@ -112,30 +112,21 @@ TEST(ImageFunctionFactory, UnknownIdsAreNotRegistered)
     EXPECT_EQ(CreateImageFunction(nullptr, 400), E_INVALIDARG);
 }
 
-TEST(ImageFunctionFactory, FunctionsNotBuiltRefuseToExecuteAndChangeNothing)
+TEST(ImageFunctionFactory, EveryListedFunctionIsMadeWithItsOwnRow)
 {
-    KitBitmap bitmap {};
-    ASSERT_EQ(KitCreateBitmap(&bitmap, KIT_MEMORY_CONVENTIONAL, 3, 2, 24, KIT_ORDER_BGR, nullptr,
-                  KIT_VIEW_TOP_LEFT),
-        KIT_SUCCESS);
-    std::memset(bitmap.Data, 0x5A, bitmap.Size);
+    // A row added to the catalogue without its function would make the editor offer a
+    // command that can do nothing.
+    ASSERT_GT(GetImageFunctionCount(), 0);
     for (int i = 0; i < GetImageFunctionCount(); ++i) {
         const ImageFunctionInfo& info = *GetImageFunctionInfo(i);
-        if (IsImageFunctionBuilt(info.id))
-            continue;
         SCOPED_TRACE(info.name);
+        EXPECT_TRUE(IsImageFunctionBuilt(info.id));
         IImageFunction* f = nullptr;
         ASSERT_EQ(CreateImageFunction(&f, info.id), S_OK);
+        EXPECT_EQ(f->GetId(), info.id);
         EXPECT_EQ(f->Execute(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), E_INVALIDARG);
-        if (info.selectionUse != SELECTION_REQUIRED) {
-            EXPECT_EQ(f->Execute(&bitmap, nullptr, nullptr, nullptr, nullptr, nullptr), E_NOTIMPL);
-            EXPECT_EQ(f->GetLastKitResult(), KIT_ERROR_FEATURE_NOT_SUPPORTED);
-        }
         f->Release();
     }
-    for (size_t k = 0; k < bitmap.Size; ++k)
-        ASSERT_EQ(bitmap.Data[k], 0x5A);
-    KitFreeBitmap(&bitmap);
 }
 
 } // namespace
