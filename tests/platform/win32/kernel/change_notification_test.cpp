@@ -71,9 +71,15 @@ TEST(ChangeNotification, ChangesSignalAndRearmClears)
         if (c.signals) {
             // Stays signalled until re-armed.
             EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0);
-            Sleep(50); // let the tail of this change's events arrive before re-arming
-            EXPECT_TRUE(FindNextChangeNotification(h));
-            EXPECT_EQ(WaitForSingleObject(h, kQuiet), static_cast<DWORD>(WAIT_TIMEOUT));
+            // One change can arrive as several events read apart (a write's create, modify and
+            // close): re-armed, the handle may be signalled again by its tail, but it falls
+            // quiet within a few re-arms.
+            bool quiet = false;
+            for (int rearm = 0; rearm < 5 && !quiet; ++rearm) {
+                EXPECT_TRUE(FindNextChangeNotification(h));
+                quiet = WaitForSingleObject(h, kQuiet) == static_cast<DWORD>(WAIT_TIMEOUT);
+            }
+            EXPECT_TRUE(quiet);
         }
         EXPECT_TRUE(FindCloseChangeNotification(h));
     }
@@ -89,7 +95,7 @@ TEST(ChangeNotification, SubtreeCoversFoldersMadeLater)
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     ASSERT_TRUE(CreateDirectory((dir + "/later").c_str(), nullptr));
     ASSERT_EQ(WaitForSingleObject(h, kSafety), WAIT_OBJECT_0);
-    Sleep(100); // the watch on the new folder is added when its creation is read
+    // The new folder is watched before the handle is signalled for its creation.
     ASSERT_TRUE(FindNextChangeNotification(h));
     ASSERT_EQ(WaitForSingleObject(h, 0), static_cast<DWORD>(WAIT_TIMEOUT));
     WriteFileBytes(dir + "/later/photo.jpg", "x");
