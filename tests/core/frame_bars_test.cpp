@@ -20,6 +20,7 @@
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/frame_bars.h"
+#include "tests/support/pump_until.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -93,15 +94,6 @@ BEGIN_MESSAGE_MAP(CBarsFrame, CBaseFrame)
 ON_WM_CREATE()
 END_MESSAGE_MAP()
 
-void Pump()
-{
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
-}
-
 RECT InFrame(CWnd* frame, const CWnd& child)
 {
     RECT r {};
@@ -132,7 +124,7 @@ protected:
         for (CBarsFrame* frame : frames)
             if (frame->GetSafeHwnd())
                 frame->DestroyWindow();
-        Pump();
+        glimmora::test::DispatchQueued();
         CWnd::DeleteTempMap();
     }
     CBarsFrame* Make(UINT resource, DWORD kind, RECT at = RECT { 60, 50, 760, 550 })
@@ -163,7 +155,7 @@ protected:
     {
         std::erase(frames, frame);
         frame->DestroyWindow();
-        Pump();
+        glimmora::test::DispatchQueued();
     }
 
     CCorvaDoc doc;
@@ -549,7 +541,7 @@ TEST_F(FrameBarsTest, FrameWithMenuBarsStatusAndSplitPanesLooks)
     frame->RecalcLayout();
     ::RedrawWindow(frame->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     ::UpdateWindow(frame->m_hWnd);
-    Pump();
+    glimmora::test::DispatchQueued();
     const char* keep = std::getenv("GLIMMORA_KEEP_FRAME_BARS_PNG");
     const std::string shot = keep ? std::string(keep) : glimmora::test::HomePath("frame.png");
     ASSERT_TRUE(automation::SaveWindowPng(frame->m_hWnd, shot));

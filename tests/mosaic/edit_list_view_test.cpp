@@ -12,6 +12,7 @@
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/automation.h"
+#include "tests/support/pump_until.h"
 #include "tests/support/temp_home.h"
 
 #include <cstdlib>
@@ -41,15 +42,6 @@ public:
     std::vector<Command> commands;
 };
 
-void Pump()
-{
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
-}
-
 class EditListViewTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -72,7 +64,7 @@ protected:
     {
         if (host.GetSafeHwnd())
             host.DestroyWindow();
-        Pump();
+        glimmora::test::DispatchQueued();
         CWnd::DeleteTempMap();
     }
     HWND Edit() { return list.GetEditBox() ? list.GetEditBox()->m_hWnd : nullptr; }
@@ -139,9 +131,9 @@ TEST_F(EditListViewTest, ArrowKeysWhileTypingKeepTheTextInTheOldRow)
     list.ShowEditor(TRUE);
     automation::SetText(Edit(), "");
     automation::Type(Edit(), "Lake at noon");
-    Pump();
+    glimmora::test::DispatchQueued();
     automation::PressKey(Edit(), VK_DOWN);
-    Pump();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(Selected(), 1);
     EXPECT_EQ(list.GetItemText(0, 1), "Lake at noon") << "stored before the move";
     EXPECT_EQ(automation::WindowText(Edit()), "Home");
@@ -149,9 +141,9 @@ TEST_F(EditListViewTest, ArrowKeysWhileTypingKeepTheTextInTheOldRow)
 
     // Typing into the new row, then back up: each row keeps what was typed into it.
     automation::Type(Edit(), " town");
-    Pump();
+    glimmora::test::DispatchQueued();
     automation::PressKey(Edit(), VK_UP);
-    Pump();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(Selected(), 0);
     EXPECT_EQ(list.GetItemText(1, 1), "Home town");
     EXPECT_EQ(automation::WindowText(Edit()), "Lake at noon");
@@ -162,10 +154,10 @@ TEST_F(EditListViewTest, ChangesReachTheParentButNotTheListsOwnFilling)
     list.ShowEditor(TRUE);
     host.commands.clear();
     list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED); // the list fills the box itself
-    Pump();
+    glimmora::test::DispatchQueued();
     EXPECT_TRUE(host.commands.empty());
     automation::Type(Edit(), "x");
-    Pump();
+    glimmora::test::DispatchQueued();
     ASSERT_FALSE(host.commands.empty());
     EXPECT_EQ(host.commands.back().id, 7u);
     EXPECT_EQ(host.commands.back().code, static_cast<UINT>(EN_CHANGE));
@@ -231,7 +223,7 @@ TEST_F(EditListViewTest, MultipleValuesAreGreyOnlyWithTheFlag)
 {
     list.ShowEditor(TRUE);
     list.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
-    Pump();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(automation::WindowText(Edit()), kMultipleValuesText);
     EXPECT_EQ(list.GetEditTextColor(), GetSysColor(COLOR_WINDOWTEXT));
     list.SetGrayMultipleValues(TRUE);
@@ -258,7 +250,7 @@ TEST_F(EditListViewTest, MultipleValuesAreGreyOnlyWithTheFlag)
     // How it looks: the box over the row, the grey row in the list.
     list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
     list.SetItemText(3, 1, kMultipleValuesText);
-    Pump();
+    glimmora::test::DispatchQueued();
     ::UpdateWindow(host.m_hWnd);
     const char* keep = std::getenv("GLIMMORA_KEEP_EDIT_LIST_PNG");
     const std::string shot = keep ? std::string(keep) : glimmora::test::HomePath("edit_list.png");
@@ -316,7 +308,7 @@ TEST_F(InPlaceListBoxTest, ReturnInsertsTheChoice)
         HWND popup = Open(c.insertPos, c.replacedEnd);
         ASSERT_NE(popup, nullptr);
         automation::PressKey(popup, VK_RETURN);
-        Pump();
+        glimmora::test::DispatchQueued();
         EXPECT_EQ(automation::WindowText(Edit()), c.expected) << c.text;
         EXPECT_EQ(automation::FocusedWindow(), Edit());
         EXPECT_FALSE(::IsWindow(popup)) << "it closes once the focus left";
@@ -338,7 +330,7 @@ TEST_F(InPlaceListBoxTest, DoubleClickInsertsEscapeOnlyReturnsTheFocus)
     HWND popup = Open(-1, -1);
     ASSERT_NE(popup, nullptr);
     automation::PressKey(popup, VK_ESCAPE);
-    Pump();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(automation::WindowText(Edit()), "Lake");
     EXPECT_EQ(automation::FocusedWindow(), Edit());
     EXPECT_FALSE(::IsWindow(popup));
@@ -346,7 +338,7 @@ TEST_F(InPlaceListBoxTest, DoubleClickInsertsEscapeOnlyReturnsTheFocus)
     popup = Open(-1, -1);
     ASSERT_NE(popup, nullptr);
     automation::DoubleClick(popup);
-    Pump();
+    glimmora::test::DispatchQueued();
     EXPECT_FALSE(automation::WindowText(Edit()).empty());
     EXPECT_EQ(automation::WindowText(Edit()).rfind("Lake", 0), 0u);
     EXPECT_NE(automation::WindowText(Edit()), "Lake");
@@ -358,7 +350,7 @@ TEST_F(InPlaceListBoxTest, LosingTheFocusClosesItAndNoBoxNoList)
     HWND popup = Open(-1, -1);
     ASSERT_NE(popup, nullptr);
     host.SetFocus();
-    Pump();
+    glimmora::test::DispatchQueued();
     EXPECT_FALSE(::IsWindow(popup));
     EXPECT_EQ(automation::WindowText(Edit()), "Lake at dawn") << "nothing chosen";
 

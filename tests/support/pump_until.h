@@ -29,15 +29,22 @@ inline void AwaitMessage(std::chrono::milliseconds slice)
     MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(slice.count()), QS_ALLINPUT);
 }
 
+// Hands every message the calling thread's queue holds now to deliver, without waiting: what
+// a test runs after a step whose messages were posted to its own thread.
+inline void DispatchQueued(const std::function<void(MSG&)>& deliver = TranslateAndDispatch)
+{
+    MSG m;
+    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+        deliver(m);
+}
+
 // One turn of the loop: waits at most slice for a message, then hands every message the
 // queue holds to deliver.
 inline void ServeMessages(std::chrono::milliseconds slice,
     const std::function<void(MSG&)>& deliver = TranslateAndDispatch)
 {
     AwaitMessage(slice);
-    MSG m;
-    while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
-        deliver(m);
+    DispatchQueued(deliver);
 }
 
 // Serves the calling thread's queue until done() holds; false when the limit passed first.

@@ -6,6 +6,7 @@
 #include "platform/afx/common_dialogs.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/automation.h"
+#include "tests/support/pump_until.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -21,19 +22,10 @@ using glimmora::test::WriteFileBytes;
 
 namespace {
 
-void RunQueue()
-{
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
-}
-
 void ClickAndRun(HWND button)
 {
     automation::Click(button);
-    RunQueue();
+    glimmora::test::DispatchQueued();
 }
 
 class AfxChooserTest : public ::testing::Test {
@@ -88,7 +80,7 @@ TEST_F(AfxChooserTest, FileDialogNoticesReachTheVirtualsAndThePathIsTakenApart)
         rows = automation::ListItems(GetDlgItem(chooser, lst1));
         okText = automation::WindowText(GetDlgItem(chooser, IDOK));
         automation::Select(GetDlgItem(chooser, lst1), 1);
-        RunQueue();
+        glimmora::test::DispatchQueued();
         ClickAndRun(GetDlgItem(chooser, IDOK));
         refusedKeptOpen = IsWindowVisible(chooser) != FALSE;
         automation::SetText(GetDlgItem(chooser, edt1), "garden"); // the default extension
@@ -143,7 +135,7 @@ TEST_F(AfxChooserTest, ColourAndFontDialogsGiveBackWhatWasChosen)
     CColorDialog colour(RGB(12, 34, 56), CC_FULLOPEN);
     automation::PushDialogResponder([](HWND chooser) {
         automation::SetText(GetDlgItem(chooser, COLOR_BLUE), "57");
-        RunQueue();
+        glimmora::test::DispatchQueued();
         ClickAndRun(GetDlgItem(chooser, IDOK));
     });
     ASSERT_EQ(colour.DoModal(), IDOK);

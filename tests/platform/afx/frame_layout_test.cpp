@@ -13,6 +13,7 @@
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/automation.h"
 #include "tests/platform/afx/album_list_view.h"
+#include "tests/support/pump_until.h"
 #include "tests/support/temp_home.h"
 
 #include "platform/display/surface.h"
@@ -300,15 +301,6 @@ CSplitFrame* MakeSplitFrame(int rows, int cols)
     return frame;
 }
 
-void PumpAll()
-{
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
-}
-
 TEST_F(FrameLayoutTest, SplitterPanesSitAtTheirPixelsAfterResizing)
 {
     struct Case {
@@ -363,7 +355,7 @@ TEST_F(FrameLayoutTest, DraggingTheSplitBarMovesIt)
     PostMessage(split.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(barMiddle, 50));
     PostMessage(split.m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(barMiddle + 60, 50));
     PostMessage(split.m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(barMiddle + 100, 50));
-    PumpAll();
+    glimmora::test::DispatchQueued();
     int cur = 0, min = 0;
     split.GetColumnInfo(0, cur, min);
     EXPECT_EQ(cur, 300);
@@ -372,14 +364,14 @@ TEST_F(FrameLayoutTest, DraggingTheSplitBarMovesIt)
     // A press inside a pane is no drag.
     PostMessage(split.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 50));
     PostMessage(split.m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(120, 50));
-    PumpAll();
+    glimmora::test::DispatchQueued();
     split.GetColumnInfo(0, cur, min);
     EXPECT_EQ(cur, 300);
     // Dragged below its minimum, the column closes.
     split.SetColumnInfo(0, 300, 50);
     PostMessage(split.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(302, 50));
     PostMessage(split.m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(30, 50));
-    PumpAll();
+    glimmora::test::DispatchQueued();
     split.GetColumnInfo(0, cur, min);
     EXPECT_EQ(cur, 0);
     EXPECT_EQ(split.GetPane(3, 3), nullptr);
@@ -433,7 +425,7 @@ TEST_F(FrameLayoutTest, DynamicSplitterSplitsIntoViewsOfItsClassAndJoinsWhenDrag
     const int barMiddle = 250 + split.m_cxSplitter / 2;
     PostMessage(split.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(barMiddle, 50));
     PostMessage(split.m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(10, 50));
-    PumpAll();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(split.GetColumnCount(), 1);
     EXPECT_EQ(split.GetPane(0, 0), survivor);
     EXPECT_EQ(survivor->GetDlgCtrlID(), static_cast<int>(AFX_IDW_PANE_FIRST));
@@ -442,7 +434,7 @@ TEST_F(FrameLayoutTest, DynamicSplitterSplitsIntoViewsOfItsClassAndJoinsWhenDrag
     const int rowBar = 150 + split.m_cySplitter / 2;
     PostMessage(split.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, rowBar));
     PostMessage(split.m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(50, client.bottom - 5));
-    PumpAll();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(split.GetRowCount(), 1);
     EXPECT_TRUE(SameRect(ChildRect(split, split.GetPane(0, 0)->m_hWnd), client));
     split.DeleteColumn(0); // the last pane stays
@@ -457,7 +449,7 @@ TEST_F(FrameLayoutTest, SplitFrameAsSavedLooksLaidOut)
     CSplitFrame* frame = MakeSplitFrame(1, 2);
     ASSERT_NE(frame, nullptr);
     frame->UpdateWindow();
-    PumpAll();
+    glimmora::test::DispatchQueued();
     const std::string path = glimmora::test::HomePath("split_frame.png");
     ASSERT_TRUE(automation::SaveWindowPng(frame->m_hWnd, path));
     auto image = glimmora::display::LoadPng(path);

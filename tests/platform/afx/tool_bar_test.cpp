@@ -14,6 +14,7 @@
 #include "platform/win32/user/automation.h"
 #include "tests/platform/afx/album_list_view.h"
 #include "tests/support/picture_compare.h"
+#include "tests/support/pump_until.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -135,15 +136,6 @@ class CPlainView : public CView {
 };
 IMPLEMENT_DYNCREATE(CPlainView, CView)
 
-void RunQueue()
-{
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
-}
-
 RECT ChildRect(const CWnd& parent, HWND child)
 {
     RECT r {};
@@ -218,9 +210,9 @@ TEST_F(ToolBarTest, ClicksDropDownsAndIdleUpdatesGoThroughTheFrame)
     bar.GetItemRect(0, &open);
     bar.GetItemRect(4, &zoom);
     automation::ClickAt(bar.m_hWnd, (open.left + open.right) / 2, (open.top + open.bottom) / 2);
-    RunQueue();
+    glimmora::test::DispatchQueued();
     automation::ClickAt(bar.m_hWnd, zoom.right - 3, (zoom.top + zoom.bottom) / 2); // the arrow
-    RunQueue();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(
         frame->log, (std::vector<std::string> { "open", "drop " + std::to_string(ID_VIEW_ZOOM) }));
 
@@ -235,7 +227,7 @@ TEST_F(ToolBarTest, ClicksDropDownsAndIdleUpdatesGoThroughTheFrame)
     bar.GetItemRect(3, &slides);
     automation::ClickAt(
         bar.m_hWnd, (slides.left + slides.right) / 2, (slides.top + slides.bottom) / 2);
-    RunQueue();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(frame->log.size(), 2u); // a disabled button does nothing
     theToolApp.m_pMainWnd = nullptr;
     frame->DestroyWindow();
@@ -343,7 +335,7 @@ TEST_F(ToolBarTest, ReBarHoldsAToolBarWhoseButtonsStillReachTheFrame)
     frame->log.clear();
     automation::ClickAt(
         frame->m_wndBandBar.m_hWnd, (open.left + open.right) / 2, (open.top + open.bottom) / 2);
-    RunQueue();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(frame->log, (std::vector<std::string> { "open" }));
     theToolApp.m_pMainWnd = nullptr;
     frame->DestroyWindow();
@@ -532,7 +524,7 @@ TEST_F(ToolBarTest, BarsShareARowFloatHideAndComeBackAfterARestart)
     frame->log.clear();
     automation::ClickAt(
         frame->m_wndSecond.m_hWnd, (open.left + open.right) / 2, (open.top + open.bottom) / 2);
-    RunQueue();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(frame->log, (std::vector<std::string> { "open" }));
     // Idle updates reach the floating bar through its frame.
     frame->slidesEnabled = false;
@@ -652,9 +644,9 @@ TEST_F(ToolBarTest, FrameWithMenuToolbarStatusBarAndPanesLooksAsKept)
     frame->m_wndToolBar.SetButtonStyle(4, TBBS_DROPDOWN);
     frame->InitialUpdateFrame(nullptr, TRUE);
     frame->RecalcLayout();
-    RunQueue();
+    glimmora::test::DispatchQueued();
     UpdateWindow(frame->m_hWnd);
-    RunQueue();
+    glimmora::test::DispatchQueued();
 
     const std::string shot = glimmora::test::HomePath("frame_bars.png");
     ASSERT_TRUE(automation::SaveWindowPng(frame->m_hWnd, shot));

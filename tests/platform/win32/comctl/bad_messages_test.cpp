@@ -82,7 +82,7 @@ TEST(BadMessages, NullAndOutOfRangeArgumentsNeverCrash)
         // Still a working window: it paints and answers.
         InvalidateRect(h, nullptr, TRUE);
         UpdateWindow(h);
-        Drain();
+        glimmora::test::DispatchQueued();
         EXPECT_TRUE(IsWindow(h));
         EXPECT_TRUE(DestroyWindow(h));
     }

@@ -67,7 +67,7 @@ TEST_F(BarControls, TrackbarKeysMoveAndReportInOrder)
     PostKey(tb, VK_END);
     PostKey(tb, VK_RIGHT); // at the end already: reported, position unchanged
     PostKey(tb, VK_HOME);
-    Drain();
+    glimmora::test::DispatchQueued();
     std::vector<UINT> codes;
     for (const auto& e : host.Scrolls()) {
         EXPECT_EQ(e.message, WM_HSCROLL);
@@ -100,7 +100,7 @@ TEST_F(BarControls, TrackbarDragTracksThenReportsThePosition)
     PostMessage(tb, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, (channel.top + channel.bottom) / 2));
     PostMessage(tb, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, channel.bottom + 50));
     PostMessage(tb, WM_LBUTTONUP, 0, MAKELPARAM(x, channel.bottom + 50));
-    Drain();
+    glimmora::test::DispatchQueued();
     auto s = host.Scrolls();
     ASSERT_EQ(s.size(), 4u);
     for (const auto& e : s)
@@ -117,7 +117,7 @@ TEST_F(BarControls, TrackbarDragTracksThenReportsThePosition)
     host.events.clear();
     PostMessage(tb, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, channel.top + 2));
     PostMessage(tb, WM_LBUTTONUP, 0, MAKELPARAM(x, channel.top + 2));
-    Drain();
+    glimmora::test::DispatchQueued();
     ASSERT_EQ(host.Scrolls().size(), 2u);
     EXPECT_EQ(host.Scrolls()[0].code, static_cast<UINT>(TB_PAGEUP));
     EXPECT_EQ(SendMessage(tb, TBM_GETPOS, 0, 0), 80);
@@ -161,7 +161,7 @@ TEST_F(BarControls, UpDownAsksTheParentThenStepsAndWritesTheBuddy)
     GetClientRect(ud, &c);
     PostMessage(ud, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.right / 2, 2)); // the up half
     PostMessage(ud, WM_LBUTTONUP, 0, MAKELPARAM(c.right / 2, 2));
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(Text(buddy), "1,234");
     ASSERT_EQ(host.events.size(), 3u);
     EXPECT_EQ(host.events[0].message, WM_NOTIFY);
@@ -181,7 +181,7 @@ TEST_F(BarControls, UpDownAsksTheParentThenStepsAndWritesTheBuddy)
     };
     PostMessage(ud, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.right / 2, c.bottom - 2));
     PostMessage(ud, WM_LBUTTONUP, 0, MAKELPARAM(c.right / 2, c.bottom - 2));
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(Text(buddy), "1,234");
     EXPECT_EQ(host.NotifyCodes().size(), 1u);
 
@@ -207,7 +207,7 @@ TEST_F(BarControls, UpDownWrapsOrStopsAtTheEnds)
         SendMessage(ud, UDM_SETRANGE, 0, MAKELONG(3, 0)); // upper 3, lower 0
         SendMessage(ud, UDM_SETPOS, 0, MAKELONG(3, 0));
         PostKey(ud, VK_UP);
-        Drain();
+        glimmora::test::DispatchQueued();
         EXPECT_EQ(LOWORD(SendMessage(ud, UDM_GETPOS, 0, 0)), c.expectAfterUp) << c.style;
         DestroyWindow(ud);
     }
@@ -256,12 +256,12 @@ TEST_F(BarControls, UpDownRepeatsWhileHeldWithItsAccelerations)
     EXPECT_TRUE(
         PumpUntil([&] { return SendMessage(ud, UDM_GETPOS32, 0, 0) >= 9; })); // three steps of 3
     PostMessage(ud, WM_LBUTTONUP, 0, MAKELPARAM(8, 2));
-    Drain();
+    glimmora::test::DispatchQueued();
     int held = static_cast<int>(SendMessage(ud, UDM_GETPOS32, 0, 0));
     EXPECT_EQ(held % 3, 0);
     EXPECT_EQ(host.Scrolls().back().code, static_cast<UINT>(SB_ENDSCROLL));
     Sleep(250); // released: no step comes any more
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(SendMessage(ud, UDM_GETPOS32, 0, 0), held);
 }
 
@@ -274,7 +274,7 @@ TEST_F(BarControls, StatusBarOwnerDrawPartsAreDrawnByTheParent)
     SendMessage(sb, SB_SETTEXT, 1 | SBT_OWNERDRAW, 4242);
     EXPECT_EQ(SendMessage(sb, SB_GETTEXT, 1, 0), 4242); // the value, not a length
     UpdateWindow(host.hwnd);
-    Drain();
+    glimmora::test::DispatchQueued();
     bool drawn = false;
     for (const auto& e : host.events)
         if (e.message == WM_DRAWITEM) {

@@ -32,7 +32,7 @@ protected:
 inline void ClickAndRun(HWND button)
 {
     automation::Click(button);
-    Drain();
+    DispatchQueued();
 }
 
 } // namespace glimmora::test

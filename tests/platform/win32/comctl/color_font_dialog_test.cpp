@@ -28,7 +28,7 @@ void ClickCell(HWND grid, int index, int columns, int rows)
     int w = r.right / columns;
     int h = r.bottom / rows;
     automation::ClickAt(grid, (index % columns) * w + w / 2, (index / columns) * h + h / 2);
-    Drain();
+    glimmora::test::DispatchQueued();
 }
 
 TEST_F(ChooserTest, ColourPickedFromTheBasicGrid)
@@ -65,7 +65,7 @@ TEST_F(ChooserTest, ColourTypedInTheFullPartAndAddedToTheCustomColours)
         initialRed = automation::WindowText(GetDlgItem(dialog, COLOR_RED));
         automation::SetText(GetDlgItem(dialog, COLOR_RED), "200");
         automation::SetText(GetDlgItem(dialog, COLOR_GREEN), "999"); // held at 255
-        Drain();
+        glimmora::test::DispatchQueued();
         ClickAndRun(GetDlgItem(dialog, COLOR_ADD));
         ClickAndRun(GetDlgItem(dialog, IDOK));
     });

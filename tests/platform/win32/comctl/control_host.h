@@ -111,16 +111,6 @@ private:
     }
 };
 
-// Dispatches everything the calling thread's queue holds (posted input, then paints).
-inline void Drain()
-{
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
-}
-
 inline void PostKey(HWND hwnd, UINT vk)
 {
     PostMessage(hwnd, WM_KEYDOWN, vk, 1);

@@ -48,12 +48,12 @@ protected:
     {
         for (UINT k : keys)
             automation::PressKey(picker, k);
-        Drain();
+        glimmora::test::DispatchQueued();
     }
     void Typed(HWND picker, const std::string& text)
     {
         automation::Type(picker, text);
-        Drain();
+        glimmora::test::DispatchQueued();
     }
 
     ControlHost m_host { 300, 200, true };
@@ -91,7 +91,7 @@ TEST_F(DateTimeTest, FieldsStepAndTypeAndTellTheParent)
     Keys(picker, { VK_LEFT });
     for (int i = 0; i < 10; ++i)
         automation::PressKey(picker, VK_UP);
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(Shown(picker), "2028-12-29");
     Keys(picker, { VK_UP }); // wraps
     EXPECT_EQ(Shown(picker), "2028-01-29");

@@ -57,7 +57,7 @@ HWND Item(HWND dialog, int id)
 void PickRow(HWND dialog, int row)
 {
     automation::Select(Item(dialog, lst1), row);
-    Drain();
+    glimmora::test::DispatchQueued();
 }
 
 TEST_F(FileDialogTest, PicksAFileInsideAFolderOpenedFromTheList)
@@ -98,7 +98,7 @@ TEST_F(FileDialogTest, TypeChangeUpAndTypedNamesAndWildcards)
     std::vector<std::string> textRows, maskRows, upRows;
     automation::PushDialogResponder([&](HWND dialog) {
         automation::Select(Item(dialog, cmb1), 1);
-        Drain();
+        glimmora::test::DispatchQueued();
         textRows = automation::ListItems(Item(dialog, lst1));
         automation::Type(Item(dialog, edt1), "*.png");
         ClickAndRun(Item(dialog, IDOK));
@@ -356,7 +356,7 @@ TEST_F(FileDialogTest, HookHearsTheNoticesAndItsTemplateSitsBelowTheControls)
             = pic.top > list.bottom && pic.bottom <= bottom.y && automation::IsVisible(preview);
         okText = automation::WindowText(Item(dialog, IDOK));
         automation::Select(Item(dialog, cmb1), 1);
-        Drain();
+        glimmora::test::DispatchQueued();
         PickRow(dialog, 1);
         ClickAndRun(Item(dialog, IDOK));
         refusedKeptOpen = IsWindowVisible(dialog) != FALSE;

@@ -56,7 +56,7 @@ protected:
     {
         for (auto [msg, x] : steps)
             PostMessage(hdr, msg, msg == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(x, 10));
-        Drain();
+        glimmora::test::DispatchQueued();
     }
 
     ControlHost host;

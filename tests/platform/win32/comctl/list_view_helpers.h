@@ -98,7 +98,7 @@ inline void PostKeyWith(HWND hwnd, UINT vk, std::initializer_list<UINT> held = {
     PostMessage(hwnd, WM_KEYUP, vk, 1);
     if (held.size() == 0)
         return;
-    Drain();
+    DispatchQueued();
     for (UINT m : held)
         PostMessage(hwnd, WM_KEYUP, m, 1);
 }

@@ -62,11 +62,11 @@ TEST_F(ListViewModes, GridLayoutsPlaceHitAndNavigate)
         // Down moves to the item below in the grid, End to the last, which then shows.
         SetState(lv, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
         PostKeyWith(lv, VK_DOWN);
-        Drain();
+        glimmora::test::DispatchQueued();
         int below = static_cast<int>(SendMessage(lv, LVM_GETNEXTITEM, 0, LVNI_BELOW));
         EXPECT_EQ(SendMessage(lv, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED), below);
         PostKeyWith(lv, VK_END);
-        Drain();
+        glimmora::test::DispatchQueued();
         EXPECT_EQ(ItemState(lv, 59), LVIS_SELECTED | LVIS_FOCUSED);
         RECT last { LVIR_BOUNDS, 0, 0, 0 };
         SendMessage(lv, LVM_GETITEMRECT, 59, reinterpret_cast<LPARAM>(&last));
@@ -78,7 +78,7 @@ TEST_F(ListViewModes, GridLayoutsPlaceHitAndNavigate)
         EXPECT_LE(last.bottom, client.bottom);
         EXPECT_GT(SendMessage(lv, LVM_GETTOPINDEX, 0, 0), 0);
         PostKeyWith(lv, VK_HOME);
-        Drain();
+        glimmora::test::DispatchQueued();
         EXPECT_EQ(SendMessage(lv, LVM_GETTOPINDEX, 0, 0), 0);
     }
     EXPECT_EQ(SendMessage(lv, LVM_SETVIEW, 9, 0), -1);
@@ -111,7 +111,7 @@ TEST_F(ListViewModes, KeepsTheWindowsScrollValues)
     PostMessage(lv, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, GetSystemMetrics(SM_CXVSCROLL) + 20));
     PostMessage(lv, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, client.bottom));
     PostMessage(lv, WM_LBUTTONUP, 0, MAKELPARAM(x, client.bottom));
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_GT(SendMessage(lv, LVM_GETTOPINDEX, 0, 0), 0);
 }
 
@@ -143,7 +143,7 @@ TEST_F(ListViewModes, LabelEditingCommitsCancelsOrIsRefused)
     EXPECT_STREQ(text, "photo 3");
     SetWindowText(edit, "harbour");
     PostKeyWith(edit, VK_RETURN);
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(codes, (std::vector<UINT> { LVN_BEGINLABELEDIT, LVN_ENDLABELEDIT }));
     EXPECT_EQ(endText, "harbour");
     EXPECT_EQ(ItemText(lv, 3), "harbour");
@@ -154,7 +154,7 @@ TEST_F(ListViewModes, LabelEditingCommitsCancelsOrIsRefused)
     edit = reinterpret_cast<HWND>(SendMessage(lv, LVM_EDITLABEL, 4, 0));
     SetWindowText(edit, "lost");
     PostKeyWith(edit, VK_ESCAPE);
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(endText, "<cancelled>");
     EXPECT_EQ(ItemText(lv, 4), "photo 4");
 
@@ -163,7 +163,7 @@ TEST_F(ListViewModes, LabelEditingCommitsCancelsOrIsRefused)
     edit = reinterpret_cast<HWND>(SendMessage(lv, LVM_EDITLABEL, 5, 0));
     SetWindowText(edit, "refused");
     PostKeyWith(edit, VK_RETURN);
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(ItemText(lv, 5), "photo 5");
     refuseBegin = true;
     EXPECT_EQ(SendMessage(lv, LVM_EDITLABEL, 6, 0), 0);
@@ -175,13 +175,13 @@ TEST_F(ListViewModes, LabelEditingCommitsCancelsOrIsRefused)
     SetFocus(lv);
     SetState(lv, 1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     PostClick(lv, ItemCentre(lv, 1));
-    Drain();
+    glimmora::test::DispatchQueued();
     edit = reinterpret_cast<HWND>(SendMessage(lv, LVM_GETEDITCONTROL, 0, 0));
     ASSERT_NE(edit, nullptr);
     // Focus leaving the edit commits it.
     SetWindowText(edit, "by click");
     SetFocus(lv);
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(ItemText(lv, 1), "by click");
     EXPECT_EQ(SendMessage(lv, LVM_GETEDITCONTROL, 0, 0), 0);
 }

@@ -32,7 +32,7 @@ protected:
             AddColumn(lv, c, ("Column " + std::to_string(c)).c_str(), 100);
         SendMessage(lv, LVM_SETITEMCOUNT, kItems, 0);
         UpdateWindow(host.hwnd);
-        Drain();
+        glimmora::test::DispatchQueued();
     }
     void TearDown() override { host.onNotify = nullptr; }
 
@@ -114,7 +114,7 @@ TEST_F(OwnerData, OpensAndPagesDownToTheEndAskingOnlyForVisibleRows)
     EXPECT_EQ(*asked.begin(), 0);
 
     PostClick(lv, ItemCentre(lv, 0));
-    Drain();
+    glimmora::test::DispatchQueued();
     int page = static_cast<int>(SendMessage(lv, LVM_GETCOUNTPERPAGE, 0, 0));
     ASSERT_GT(page, 5);
     // Page Down in batches: the list repaints once a batch, when its queue runs empty, as it
@@ -124,7 +124,7 @@ TEST_F(OwnerData, OpensAndPagesDownToTheEndAskingOnlyForVisibleRows)
     for (;;) {
         for (int k = 0; k < 400; ++k)
             PostKeyWith(lv, VK_NEXT);
-        Drain();
+        glimmora::test::DispatchQueued();
         pages += 400;
         ExpectPaintAsksOnlyVisibleRows();
         int top = static_cast<int>(SendMessage(lv, LVM_GETTOPINDEX, 0, 0));
@@ -143,12 +143,12 @@ TEST_F(OwnerData, OpensAndPagesDownToTheEndAskingOnlyForVisibleRows)
 TEST_F(OwnerData, SelectsByClickShiftClickAndCtrlA)
 {
     PostClick(lv, ItemCentre(lv, 3));
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(SelectedCount(lv), 1);
     SendMessage(lv, LVM_ENSUREVISIBLE, 50000, FALSE);
     int top = static_cast<int>(SendMessage(lv, LVM_GETTOPINDEX, 0, 0));
     PostClick(lv, ItemCentre(lv, top + 2), MK_SHIFT);
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(SelectedCount(lv), top + 2 - 3 + 1);
     ASSERT_FALSE(ranges.empty());
     EXPECT_EQ(ranges.back(), std::make_pair(3, top + 2)); // one notice for the range
@@ -156,7 +156,7 @@ TEST_F(OwnerData, SelectsByClickShiftClickAndCtrlA)
     EXPECT_EQ(SendMessage(lv, LVM_GETNEXTITEM, 3, LVNI_SELECTED), 4);
 
     PostKeyWith(lv, 'A', { VK_CONTROL });
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(SelectedCount(lv), kItems);
     EXPECT_EQ(ranges.back(), std::make_pair(0, kItems - 1));
 
@@ -168,7 +168,7 @@ TEST_F(OwnerData, SelectsByClickShiftClickAndCtrlA)
         return OnNotify(h);
     };
     PostClick(lv, ItemCentre(lv, top));
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(minusOne, 1);
     EXPECT_EQ(SelectedCount(lv), 1);
     // A shrinking count drops what is past it.
@@ -182,7 +182,7 @@ TEST_F(OwnerData, ColumnClickSortsTheParentsDataAndRowsFollow)
     EXPECT_EQ(ItemText(lv, 0, 2), "r0 c2");
     HWND header = reinterpret_cast<HWND>(SendMessage(lv, LVM_GETHEADER, 0, 0));
     PostClick(header, POINT { 150, 5 });
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_TRUE(descending);
     EXPECT_EQ(ItemText(lv, 0, 2), "r99999 c2");
     ExpectPaintAsksOnlyVisibleRows();

@@ -224,7 +224,7 @@ TEST_F(ListViewTest, MouseSelectsWithCtrlAndShift)
         return std::nullopt;
     };
     PostClick(lv, ItemCentre(lv, 1));
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(ItemState(lv, 1), LVIS_SELECTED | LVIS_FOCUSED);
     ASSERT_FALSE(order.empty());
     EXPECT_EQ(order.back(), NM_CLICK); // after the state changes it caused
@@ -232,38 +232,38 @@ TEST_F(ListViewTest, MouseSelectsWithCtrlAndShift)
     host.onNotify = nullptr;
 
     PostClick(lv, ItemCentre(lv, 3), MK_CONTROL);
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(SelectedCount(lv), 2);
     PostClick(lv, ItemCentre(lv, 6), MK_SHIFT); // from the anchor (3) to 6, the rest dropped
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(SelectedCount(lv), 4);
     EXPECT_EQ(ItemState(lv, 1), 0u);
     for (int i = 3; i <= 6; ++i)
         EXPECT_TRUE(ItemState(lv, i) & LVIS_SELECTED) << i;
     EXPECT_EQ(ItemState(lv, 6, LVIS_FOCUSED), static_cast<UINT>(LVIS_FOCUSED));
     PostClick(lv, ItemCentre(lv, 4), MK_CONTROL); // toggles one off
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(SelectedCount(lv), 3);
 
     // A click on another column than the first selects nothing without full-row select.
     PostClick(lv, ItemCentre(lv, 8, 2));
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(SelectedCount(lv), 0);
     SendMessage(lv, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
     PostClick(lv, ItemCentre(lv, 8, 2));
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(ItemState(lv, 8), LVIS_SELECTED | LVIS_FOCUSED);
 
     host.events.clear();
     PostClick(lv, ItemCentre(lv, 2), 0, true);
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(ItemState(lv, 2, LVIS_SELECTED), static_cast<UINT>(LVIS_SELECTED));
     auto codes = host.NotifyCodes();
     EXPECT_NE(std::find(codes.begin(), codes.end(), NM_RCLICK), codes.end());
     host.events.clear();
     PostMessage(
         lv, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(ItemCentre(lv, 2).x, ItemCentre(lv, 2).y));
-    Drain();
+    glimmora::test::DispatchQueued();
     codes = host.NotifyCodes();
     ASSERT_EQ(codes.size(), 2u);
     EXPECT_EQ(codes[0], NM_DBLCLK);
@@ -279,7 +279,7 @@ TEST_F(ListViewTest, KeyboardMovesFocusAndSelection)
     };
     PostClick(lv, ItemCentre(lv, 0));
     PostKeyWith(lv, VK_DOWN);
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(ItemState(lv, 1), LVIS_SELECTED | LVIS_FOCUSED);
     EXPECT_EQ(SelectedCount(lv), 1);
     auto key = std::find(codes.begin(), codes.end(), LVN_KEYDOWN);
@@ -288,31 +288,31 @@ TEST_F(ListViewTest, KeyboardMovesFocusAndSelection)
 
     PostKeyWith(lv, VK_DOWN, { VK_SHIFT });
     PostKeyWith(lv, VK_DOWN, { VK_SHIFT });
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(SelectedCount(lv), 3); // 1 .. 3
     PostKeyWith(lv, VK_DOWN, { VK_CONTROL }); // focus only
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(SelectedCount(lv), 3);
     EXPECT_EQ(SendMessage(lv, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED), 4);
     PostKeyWith(lv, VK_SPACE, { VK_CONTROL });
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(SelectedCount(lv), 4);
 
     PostKeyWith(lv, VK_END);
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(ItemState(lv, 19), LVIS_SELECTED | LVIS_FOCUSED);
     int top = static_cast<int>(SendMessage(lv, LVM_GETTOPINDEX, 0, 0));
     int page = static_cast<int>(SendMessage(lv, LVM_GETCOUNTPERPAGE, 0, 0));
     EXPECT_EQ(top, 20 - page); // scrolled so the last row shows in full
     PostKeyWith(lv, VK_PRIOR);
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(SendMessage(lv, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED),
         top); // top of the page
     PostKeyWith(lv, VK_HOME);
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(SendMessage(lv, LVM_GETTOPINDEX, 0, 0), 0);
     PostKeyWith(lv, 'A', { VK_CONTROL });
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(SelectedCount(lv), 20);
 }
 
@@ -342,7 +342,7 @@ TEST_F(ListViewTest, SortingMovesSelectionAndFocusWithTheItems)
     };
     HWND header = reinterpret_cast<HWND>(SendMessage(lv, LVM_GETHEADER, 0, 0));
     PostClick(header, POINT { 160, 5 });
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(column, 1);
 }
 
@@ -422,12 +422,12 @@ TEST_F(ListViewTest, CheckBoxesToggleByClickAndSpace)
     ASSERT_EQ(SendMessage(lv, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), 1);
     EXPECT_EQ(hit.flags, LVHT_ONITEMSTATEICON);
     PostClick(lv, hit.pt);
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(ItemState(lv, 1, LVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(2));
     EXPECT_EQ(SelectedCount(lv), 0); // a check is no selection
     SetState(lv, 1, LVIS_FOCUSED, LVIS_FOCUSED);
     PostKeyWith(lv, VK_SPACE);
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(ItemState(lv, 1, LVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(1));
 }
 
@@ -531,7 +531,7 @@ TEST_F(ListViewTest, DraggingAnItemIsAnnouncedInsteadOfAClick)
     PostMessage(lv, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(at.x + 2, at.y + 1)); // within the slop
     PostMessage(lv, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(at.x + 30, at.y + 40));
     PostMessage(lv, WM_LBUTTONUP, 0, MAKELPARAM(at.x + 30, at.y + 40));
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(dragged, 4);
     EXPECT_EQ(std::count(codes.begin(), codes.end(), LVN_BEGINDRAG), 1);
     EXPECT_EQ(std::count(codes.begin(), codes.end(), NM_CLICK), 0);
@@ -565,9 +565,9 @@ TEST_F(ListViewTest, FindsItemsByLabelParamAndTyping)
     AddRow(lv, 20, { "harbour" });
     AddRow(lv, 21, { "hill" });
     PostClick(lv, ItemCentre(lv, 0));
-    Drain();
+    glimmora::test::DispatchQueued();
     glimmora::automation::Type(lv, "hi");
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(ItemState(lv, 21), LVIS_SELECTED | LVIS_FOCUSED);
     EXPECT_EQ(SelectedCount(lv), 1);
 }
@@ -603,7 +603,7 @@ TEST_F(ListViewTest, AutomationReachesTheListThroughMessages)
     EXPECT_EQ(SendMessage(found, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 7);
     POINT at = ItemCentre(found, 4);
     ASSERT_TRUE(ClickAt(found, at.x, at.y));
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(SelectedCount(found), 1);
     EXPECT_EQ(ItemState(found, 4), LVIS_SELECTED | LVIS_FOCUSED);
 }

@@ -32,7 +32,7 @@ TEST(Look, DetailsWindowShowsSelectionGridAndBarsInSystemColours)
     ControlHost host(760, 440, true);
     LookScene s = BuildLookScene(host, 760, 440);
     UpdateWindow(host.hwnd);
-    Drain();
+    glimmora::test::DispatchQueued();
     std::string png = HomePath("details.png");
     ASSERT_TRUE(glimmora::automation::SaveWindowPng(host.hwnd, png));
     EXPECT_EQ(ReadFileBytes(png).substr(1, 3), "PNG");

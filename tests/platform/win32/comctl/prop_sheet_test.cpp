@@ -130,7 +130,7 @@ protected:
     void Press(int id)
     {
         ASSERT_TRUE(automation::Click(GetDlgItem(sheet, id)));
-        Drain();
+        glimmora::test::DispatchQueued();
     }
 
     ControlHost host { 600, 400, true };
@@ -169,7 +169,7 @@ TEST_F(PropSheets, ChangingPagesAsksTheLeftPageAndTheComingOne)
     RECT item {};
     SendMessage(tab, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
     automation::ClickAt(tab, (item.left + item.right) / 2, (item.top + item.bottom) / 2);
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(log.Take(), (Heard { { 2, PSN_KILLACTIVE }, { 1, PSN_SETACTIVE } }));
     EXPECT_EQ(CurrentIndex(), 1);
 
@@ -178,7 +178,7 @@ TEST_F(PropSheets, ChangingPagesAsksTheLeftPageAndTheComingOne)
     EXPECT_FALSE(SendMessage(sheet, PSM_SETCURSEL, 0, 0));
     SendMessage(tab, TCM_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&item));
     automation::ClickAt(tab, (item.left + item.right) / 2, (item.top + item.bottom) / 2);
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(CurrentIndex(), 1);
     EXPECT_EQ(SendMessage(tab, TCM_GETCURSEL, 0, 0), 1);
     EXPECT_EQ(log.Take(), (Heard { { 1, PSN_KILLACTIVE }, { 1, PSN_KILLACTIVE } }));
@@ -237,7 +237,7 @@ TEST_F(PropSheets, CancelAsksTheCurrentPageThenResetsEveryPage)
     EXPECT_NE(Current(), nullptr);
     log.answers.clear();
     SendMessage(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0); // posted, as a click would be
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(log.Take(), (Heard { { 1, PSN_QUERYCANCEL }, { 0, PSN_RESET }, { 1, PSN_RESET } }));
     EXPECT_EQ(Current(), nullptr);
     EXPECT_EQ(SendMessage(sheet, PSM_GETRESULT, 0, 0), 0);
@@ -365,7 +365,7 @@ TEST_F(PropSheets, ClicksReachThePageControlsThroughTheTabControl)
         GetWindowRect(control, &r);
         EXPECT_EQ(WindowFromPoint(CentreOf(r)), control);
         ReportClickAt(sheet, CentreOf(r));
-        Drain();
+        glimmora::test::DispatchQueued();
     };
     HWND first = Current();
     clickControl(GetDlgItem(first, kCheck));
@@ -377,7 +377,7 @@ TEST_F(PropSheets, ClicksReachThePageControlsThroughTheTabControl)
     ASSERT_TRUE(SendMessage(tabs, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second)));
     MapWindowPoints(tabs, nullptr, reinterpret_cast<POINT*>(&second), 2);
     ReportClickAt(sheet, CentreOf(second));
-    Drain();
+    glimmora::test::DispatchQueued();
     ASSERT_EQ(CurrentIndex(), 1) << "a click on a tab turns the page";
     HWND shown = Current();
     clickControl(GetDlgItem(shown, kCheck));

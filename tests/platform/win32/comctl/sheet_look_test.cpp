@@ -195,7 +195,7 @@ TEST(SheetLook, WizardShowsOnePageOverALineAndItsButtons)
     ASSERT_NE(wizard, nullptr);
     SendMessage(wizard, PSM_SETWIZBUTTONS, 0, PSWIZB_NEXT);
     UpdateWindow(wizard);
-    Drain();
+    glimmora::test::DispatchQueued();
     std::string png = HomePath("wizard.png");
     ASSERT_TRUE(automation::SaveWindowPng(wizard, png));
     if (const char* keep = std::getenv("GLIMMORA_KEEP_WIZARD_PNG"))
@@ -302,9 +302,9 @@ TEST(SheetLook, FrameHasAToolbarAboveTheListAndAStatusBarBelow)
     RECT open {};
     SendMessage(tb, TB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&open));
     PostMessage(tb, WM_MOUSEMOVE, 0, MAKELPARAM(open.left + 5, open.top + 5));
-    Drain();
+    glimmora::test::DispatchQueued();
     UpdateWindow(host.hwnd);
-    Drain();
+    glimmora::test::DispatchQueued();
     std::string png = HomePath("frame.png");
     ASSERT_TRUE(automation::SaveWindowPng(host.hwnd, png));
     if (const char* keep = std::getenv("GLIMMORA_KEEP_FRAME_PNG"))

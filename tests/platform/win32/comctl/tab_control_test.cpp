@@ -94,7 +94,7 @@ TEST_F(TabTest, ClicksAndKeysAskTheParentThenReport)
     };
     POINT at = TabCentre(1);
     PostMessage(tab, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(SendMessage(tab, TCM_GETCURSEL, 0, 0), 1);
     EXPECT_EQ(host.NotifyCodes(), (std::vector<UINT> { TCN_SELCHANGING, TCN_SELCHANGE }));
 
@@ -102,12 +102,12 @@ TEST_F(TabTest, ClicksAndKeysAskTheParentThenReport)
     SendMessage(tab, TCM_SETCURSEL, 0, 0);
     refuse = true;
     PostKey(tab, VK_RIGHT);
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(SendMessage(tab, TCM_GETCURSEL, 0, 0), 0);
     EXPECT_EQ(host.NotifyCodes(), (std::vector<UINT> { TCN_KEYDOWN, TCN_SELCHANGING }));
     refuse = false;
     PostKey(tab, VK_END);
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(SendMessage(tab, TCM_GETCURSEL, 0, 0), 2);
 }
 

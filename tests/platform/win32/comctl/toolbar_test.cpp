@@ -67,7 +67,7 @@ protected:
     {
         PostMessage(tb, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
         PostMessage(tb, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
-        Drain();
+        glimmora::test::DispatchQueued();
     }
     static void ClickButton(HWND tb, int id)
     {
@@ -130,13 +130,13 @@ TEST_F(Toolbars, ClickSendsACommandOnlyWhenReleasedOnTheButton)
     // Pressed, dragged off and released elsewhere: nothing.
     RECT r = ItemRect(tb, Index(tb, kSave));
     PostMessage(tb, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.left + 3, r.top + 3));
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_TRUE(SendMessage(tb, TB_ISBUTTONPRESSED, kSave, 0));
     PostMessage(tb, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(r.right + 60, r.top + 3));
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_FALSE(SendMessage(tb, TB_ISBUTTONPRESSED, kSave, 0));
     PostMessage(tb, WM_LBUTTONUP, 0, MAKELPARAM(r.right + 60, r.top + 3));
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(host.commands.size(), 1u);
 
     // Disabled and hidden buttons do nothing; hidden ones have no place.

@@ -120,7 +120,7 @@ TEST_F(Tooltips, SubclassedWindowToolShowsNearThePointerAndPops)
     DestroyWindow(tip); // lets go of the button
     EXPECT_EQ(GetWindowLongPtr(button, GWLP_WNDPROC), original);
     PostMessage(button, WM_MOUSEMOVE, 0, MAKELPARAM(11, 5));
-    Drain();
+    glimmora::test::DispatchQueued();
 }
 
 TEST_F(Tooltips, PressOrLeavingCancelsAWaitingTip)

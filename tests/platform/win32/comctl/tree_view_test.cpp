@@ -186,12 +186,12 @@ TEST_F(TreeTest, ExpansionIsAnnouncedAsThePlatformDoesAndFillsFolders)
     ASSERT_TRUE(ht.flags & TVHT_ONITEMBUTTON);
     PostMessage(tree, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(ht.pt.x, ht.pt.y));
     PostMessage(tree, WM_LBUTTONUP, 0, MAKELPARAM(ht.pt.x, ht.pt.y));
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(State(folder, TVIS_EXPANDED), 0u);
     host.onNotify = nullptr;
     PostMessage(tree, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(ht.pt.x, ht.pt.y));
     PostMessage(tree, WM_LBUTTONUP, 0, MAKELPARAM(ht.pt.x, ht.pt.y));
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(State(folder, TVIS_EXPANDED), static_cast<UINT>(TVIS_EXPANDED));
 }
 
@@ -225,26 +225,26 @@ TEST_F(TreeTest, SelectionByMessageMouseAndKeys)
     codes.clear();
     actions.clear();
     PostKey(tree, VK_DOWN);
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(Next(TVGN_CARET), b);
     EXPECT_EQ(actions.back(), TVC_BYKEYBOARD);
     PostKey(tree, VK_UP);
     PostKey(tree, VK_LEFT);
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(Next(TVGN_CARET), a);
     PostKey(tree, VK_LEFT);
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(State(a, TVIS_EXPANDED), 0u);
     PostKey(tree, VK_RIGHT);
     PostKey(tree, VK_RIGHT);
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(Next(TVGN_CARET), a1);
 
     // A click on a label selects by mouse; folding an item moves a selection inside it up.
     POINT at = LabelCentre(b);
     PostMessage(tree, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
     PostMessage(tree, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(Next(TVGN_CARET), b);
     EXPECT_EQ(actions.back(), TVC_BYMOUSE);
     SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(a1));
@@ -296,7 +296,7 @@ TEST_F(TreeTest, DraggingAnItemIsAnnouncedInsteadOfAClick)
     PostMessage(tree, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(at.x + 1, at.y + 1)); // within the slop
     PostMessage(tree, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(at.x + 20, at.y - 15));
     PostMessage(tree, WM_LBUTTONUP, 0, MAKELPARAM(at.x + 20, at.y - 15));
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(dragged, b);
     EXPECT_EQ(std::count(codes.begin(), codes.end(), TVN_BEGINDRAG), 1);
     EXPECT_EQ(std::count(codes.begin(), codes.end(), NM_CLICK), 0);
@@ -326,7 +326,7 @@ TEST_F(TreeTest, LabelEditingAndCallbacks)
     EXPECT_EQ(reinterpret_cast<HWND>(SendMessage(tree, TVM_GETEDITCONTROL, 0, 0)), edit);
     SetWindowText(edit, "Archive");
     PostKey(edit, VK_RETURN);
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(ended, "Archive");
     EXPECT_EQ(Text(b), "Archive");
     edit = reinterpret_cast<HWND>(SendMessage(tree, TVM_EDITLABEL, 0, reinterpret_cast<LPARAM>(b)));

@@ -8,6 +8,7 @@
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/automation.h"
 
+#include "tests/support/pump_until.h"
 #include "tests/support/temp_home.h"
 
 #include <filesystem>
@@ -20,19 +21,10 @@ namespace automation = glimmora::automation;
 
 namespace {
 
-void RunQueue()
-{
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
-}
-
 void ClickAndRun(HWND button)
 {
     automation::Click(button);
-    RunQueue();
+    glimmora::test::DispatchQueued();
 }
 
 // Opens row of the list as a double click would.
@@ -42,7 +34,7 @@ void OpenRow(HWND dialog, int row)
     automation::Select(list, row);
     SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDC_BROWSE_LIST, LBN_DBLCLK),
         reinterpret_cast<LPARAM>(list));
-    RunQueue();
+    glimmora::test::DispatchQueued();
 }
 
 std::string PathOf(PCIDLIST_ABSOLUTE pidl)
@@ -106,7 +98,7 @@ TEST_F(FolderBrowserTest, OpensAFolderGoesUpAndStopsAtTheRoot)
         upInside = automation::IsEnabled(GetDlgItem(dialog, IDC_BROWSE_UP));
         ClickAndRun(GetDlgItem(dialog, IDC_BROWSE_UP));
         automation::Select(GetDlgItem(dialog, IDC_BROWSE_LIST), 1);
-        RunQueue();
+        glimmora::test::DispatchQueued();
         ClickAndRun(GetDlgItem(dialog, IDOK));
     });
     EXPECT_EQ(Browse(), m_root + "/b");

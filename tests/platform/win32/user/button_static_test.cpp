@@ -4,6 +4,7 @@
 // of the parent's messages, the check and state messages, Space, owner drawing, and what
 // statics and buttons paint (flat-style colours, alignment, the mnemonic underline).
 #include "tests/platform/win32/user/test_window.h"
+#include "tests/support/pump_until.h"
 
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/automation.h"
@@ -17,15 +18,6 @@ using namespace glimmora::test;
 namespace automation = glimmora::automation;
 
 namespace {
-
-void Pump()
-{
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
-}
 
 class ButtonStaticTest : public ::testing::Test {
 protected:
@@ -41,7 +33,7 @@ protected:
     {
         HWND control = CreateWindowEx(0, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, w, h,
             m_parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
-        Pump();
+        glimmora::test::DispatchQueued();
         MessageLog::Get().Clear();
         return control;
     }
@@ -83,7 +75,7 @@ TEST_F(ButtonStaticTest, AClickChangesEachKindOfButtonBeforeTellingTheParent)
         };
         for (UINT expected : c.checks) {
             ASSERT_TRUE(automation::Click(button));
-            Pump();
+            glimmora::test::DispatchQueued();
             EXPECT_EQ(SendMessage(button, BM_GETCHECK, 0, 0), static_cast<LRESULT>(expected));
             EXPECT_EQ(checkAtClick, expected) << "the check changes before BN_CLICKED";
         }
@@ -103,7 +95,7 @@ TEST_F(ButtonStaticTest, AutomaticRadioButtonsUncheckTheRestOfTheirGroup)
     SendMessage(other, BM_SETCHECK, BST_CHECKED, 0);
     automation::Click(a);
     automation::Click(c);
-    Pump();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(automation::CheckState(a), 0);
     EXPECT_EQ(automation::CheckState(b), 0);
     EXPECT_EQ(automation::CheckState(c), static_cast<int>(BST_CHECKED));
@@ -124,7 +116,7 @@ TEST_F(ButtonStaticTest, StateMessagesSpaceAndDisabledButtons)
     SendMessage(button, BM_SETSTATE, FALSE, 0);
     EXPECT_TRUE(Commands().empty()) << "BM_SETSTATE does not click";
     automation::PressKeys(button, 0, VK_SPACE);
-    Pump();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(Commands(), (std::vector<std::pair<int, int>> { { 9, BN_CLICKED } }));
     SendMessage(button, BM_CLICK, 0, 0);
     EXPECT_EQ(Commands().size(), 2u);
@@ -135,7 +127,7 @@ TEST_F(ButtonStaticTest, StateMessagesSpaceAndDisabledButtons)
     MessageLog::Get().Clear();
     SendMessage(button, BM_CLICK, 0, 0);
     EXPECT_FALSE(automation::Click(button));
-    Pump();
+    glimmora::test::DispatchQueued();
     EXPECT_TRUE(Commands().empty());
 
     HWND check = Make("Button", "Check", BS_CHECKBOX, 10);
@@ -200,7 +192,7 @@ TEST_F(ButtonStaticTest, StaticsAlignTheirTextAndDrawFramesInFlatColours)
     HWND centre = Make("Static", "Text", SS_CENTER, 2, 10, 40, 200, 20);
     HWND right = Make("Static", "Text", SS_RIGHT, 3, 10, 70, 200, 20);
     UpdateWindow(m_parent);
-    Pump();
+    glimmora::test::DispatchQueued();
     auto [l0, l1] = InkColumns(left, ink);
     auto [c0, c1] = InkColumns(centre, ink);
     auto [r0, r1] = InkColumns(right, ink);
@@ -214,13 +206,13 @@ TEST_F(ButtonStaticTest, StaticsAlignTheirTextAndDrawFramesInFlatColours)
     HWND prefixed = Make("Static", "&Name", SS_LEFT, 4, 10, 100, 200, 20);
     HWND literal = Make("Static", "&Name", SS_LEFT | SS_NOPREFIX, 5, 10, 130, 200, 20);
     UpdateWindow(m_parent);
-    Pump();
+    glimmora::test::DispatchQueued();
     EXPECT_LT(InkColumns(prefixed, ink).second, InkColumns(literal, ink).second);
 
     HWND frame = Make("Static", "", SS_GRAYFRAME, 6, 220, 10, 40, 40);
     HWND etched = Make("Static", "", SS_ETCHEDHORZ, 7, 220, 60, 40, 2);
     UpdateWindow(m_parent);
-    Pump();
+    glimmora::test::DispatchQueued();
     HDC dc = GetDC(frame);
     EXPECT_EQ(GetPixel(dc, 0, 20), GetSysColor(COLOR_BTNSHADOW));
     EXPECT_EQ(GetPixel(dc, 20, 20), GetSysColor(COLOR_3DFACE))
@@ -238,7 +230,7 @@ TEST_F(ButtonStaticTest, TheDefaultPushButtonWearsTheHighlightFrame)
     HWND plain = Make("Button", "Plain", BS_PUSHBUTTON, 1, 10, 10, 80, 24);
     HWND def = Make("Button", "Default", BS_DEFPUSHBUTTON, 2, 100, 10, 80, 24);
     UpdateWindow(m_parent);
-    Pump();
+    glimmora::test::DispatchQueued();
     HDC a = GetDC(plain);
     HDC b = GetDC(def);
     EXPECT_EQ(GetPixel(a, 0, 12), GetSysColor(COLOR_BTNSHADOW));

@@ -5,6 +5,7 @@
 // group box to the control inside it, and while a modal dialog runs its owner takes no input
 // (keys reported to it belong to the dialog, a click on it brings the dialog forward).
 #include "tests/platform/win32/user/test_window.h"
+#include "tests/support/pump_until.h"
 
 #include "platform/display/input_sink_store.h"
 #include "platform/win32/user/automation.h"
@@ -116,15 +117,6 @@ void ReportKey(HWND root, UINT vk, char32_t character = 0)
     sink->key(IdOf(root), vk, 0, false, false, false);
 }
 
-void Drain()
-{
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
-}
-
 class DisplayInputTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -169,7 +161,7 @@ TEST_F(DisplayInputTest, ClicksGoThroughGroupBoxesAndLabelsToTheControlsUnder)
         EXPECT_EQ(WindowFromPoint(at), reached);
         g_commands.clear();
         ReportClickAt(dialog, at);
-        Drain();
+        glimmora::test::DispatchQueued();
         const bool button = c.reached == kKeepRatio || c.reached == kLarge;
         std::vector<WORD> buttonsClicked;
         for (WORD id : g_commands)
@@ -259,7 +251,7 @@ TEST_F(DisplayInputTest, ADialogOpenedByAnAcceleratorHoldsItsOwnersInput)
                 DispatchMessage(&msg);
             }
         }));
-    Drain();
+    glimmora::test::DispatchQueued();
     ASSERT_NE(inside.dialog, nullptr);
     EXPECT_EQ(opened, 1) << "input for the owner opened another dialog over the first";
     EXPECT_FALSE(inside.ownerEnabled);

@@ -5,6 +5,7 @@
 // number, password, read-only and upper-case kinds, WM_SETTEXT and selections set by
 // message, focus notices with the caret, and what it paints; the clipboard on its own.
 #include "tests/platform/win32/user/test_window.h"
+#include "tests/support/pump_until.h"
 
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/automation.h"
@@ -23,15 +24,6 @@ namespace {
 
 constexpr int kEditId = 42;
 
-void Pump()
-{
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
-}
-
 class EditTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -46,7 +38,7 @@ protected:
         HWND edit = CreateWindowEx(0, "Edit", text, WS_CHILD | WS_VISIBLE | WS_BORDER | style, 10,
             10, 200, 22, m_parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditId)), nullptr,
             nullptr);
-        Pump();
+        glimmora::test::DispatchQueued();
         MessageLog::Get().Clear();
         return edit;
     }
@@ -90,7 +82,7 @@ TEST_F(EditTest, TypingNotifiesUpdateThenChangeForEachCharacter)
     HWND edit = Make(ES_AUTOHSCROLL);
     SetFocus(edit);
     ASSERT_TRUE(automation::Type(edit, "ab"));
-    Pump();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(automation::WindowText(edit), "ab");
     EXPECT_EQ(Selection(edit), (std::pair<DWORD, DWORD> { 2, 2 }));
     EXPECT_EQ(Notices(edit),
@@ -135,7 +127,7 @@ TEST_F(EditTest, KeysMoveSelectDeleteAndUseTheClipboard)
     for (const Step& s : kSteps) {
         SCOPED_TRACE(testing::Message() << s.key << " -> " << s.text);
         ASSERT_TRUE(automation::PressKeys(edit, s.modifiers, s.key));
-        Pump();
+        glimmora::test::DispatchQueued();
         EXPECT_EQ(automation::WindowText(edit), s.text);
         auto [start, end] = Selection(edit);
         EXPECT_EQ(std::min(start, end), s.start);
@@ -169,7 +161,7 @@ TEST_F(EditTest, KindsAndTheLimitFilterWhatIsTyped)
             SendMessage(edit, EM_LIMITTEXT, c.limit, 0);
         SetFocus(edit);
         automation::Type(edit, c.typed);
-        Pump();
+        glimmora::test::DispatchQueued();
         EXPECT_EQ(automation::WindowText(edit), c.expected);
         auto notices = Notices(edit);
         EXPECT_EQ(std::count(notices.begin(), notices.end(), EN_MAXTEXT) > 0, c.maxText);
@@ -234,7 +226,7 @@ TEST_F(EditTest, PaintsItsSelectionAndTheCaretWhenFocused)
     ASSERT_TRUE(GetCaretPos(&caret));
     SendMessage(edit, EM_SETSEL, 0, -1);
     UpdateWindow(edit);
-    Pump();
+    glimmora::test::DispatchQueued();
     HDC dc = GetDC(edit);
     auto count = [dc](COLORREF colour) {
         int n = 0;
@@ -247,7 +239,7 @@ TEST_F(EditTest, PaintsItsSelectionAndTheCaretWhenFocused)
     // The caret: a dark line at the caret's position once nothing is selected.
     SendMessage(edit, EM_SETSEL, 3, 3);
     UpdateWindow(edit);
-    Pump();
+    glimmora::test::DispatchQueued();
     ASSERT_TRUE(GetCaretPos(&caret));
     EXPECT_EQ(count(GetSysColor(COLOR_HIGHLIGHT)), 0);
     EXPECT_EQ(GetPixel(dc, caret.x, caret.y + 3), GetSysColor(COLOR_WINDOWTEXT));
@@ -267,7 +259,7 @@ TEST_F(EditTest, MultiLineEditsBreakWrapMoveByLinesAndScroll)
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditId)), nullptr, nullptr);
     SetFocus(edit);
     automation::Type(edit, "one\ntwo words");
-    Pump();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(automation::WindowText(edit), "one\r\ntwo words");
     EXPECT_EQ(SendMessage(edit, EM_GETLINECOUNT, 0, 0), 2);
     EXPECT_EQ(SendMessage(edit, EM_LINEINDEX, 1, 0), 5);
@@ -292,12 +284,12 @@ TEST_F(EditTest, MultiLineEditsBreakWrapMoveByLinesAndScroll)
     };
     for (const Step& step : kSteps) {
         automation::PressKeys(edit, step.modifiers, step.key);
-        Pump();
+        glimmora::test::DispatchQueued();
         EXPECT_EQ(Selection(edit).second, step.caret) << step.key;
     }
     SendMessage(edit, EM_SETSEL, 5, 5);
     automation::PressKeys(edit, 0, VK_BACK);
-    Pump();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(automation::WindowText(edit), "onetwo words") << "Backspace joins the lines";
 
     // Without ES_AUTOHSCROLL long text wraps at spaces; the lines hold all of it, in order.
@@ -318,7 +310,7 @@ TEST_F(EditTest, MultiLineEditsBreakWrapMoveByLinesAndScroll)
     EXPECT_EQ(joined, text);
     // The caret at the end of more lines than fit scrolls them up.
     automation::PressKeys(edit, MOD_CONTROL, VK_END);
-    Pump();
+    glimmora::test::DispatchQueued();
     EXPECT_GT(SendMessage(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
 
     // In a dialog Enter stays with the edit only with ES_WANTRETURN.

@@ -5,6 +5,7 @@
 // scrolling, several columns, owner drawing, the drop-down list and the edit of a combo box, and
 // the scroll bar control's messages to its parent.
 #include "tests/platform/win32/user/test_window.h"
+#include "tests/support/pump_until.h"
 
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/automation.h"
@@ -22,15 +23,6 @@ namespace {
 
 constexpr int kId = 7;
 
-void Pump()
-{
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
-}
-
 class ListControlsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -44,7 +36,7 @@ protected:
     {
         HWND control = CreateWindowEx(0, cls, "", WS_CHILD | WS_VISIBLE | style, 10, 10, 150,
             height, m_parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kId)), nullptr, nullptr);
-        Pump();
+        glimmora::test::DispatchQueued();
         MessageLog::Get().Clear();
         return control;
     }
@@ -70,7 +62,7 @@ protected:
                       reinterpret_cast<LPARAM>(&r)),
             LB_OKAY);
         automation::ClickAt(list, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
-        Pump();
+        glimmora::test::DispatchQueued();
     }
     TestWindow m_behaviour;
     HWND m_parent = nullptr;
@@ -176,7 +168,7 @@ TEST_F(ListControlsTest, SingleSelectionFollowsKeysAndClicksAndNotifies)
         { 'G', 4 }, { VK_UP, 3 } };
     for (const Step& s : kSteps) {
         automation::PressKeys(list, 0, s.key);
-        Pump();
+        glimmora::test::DispatchQueued();
         EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), s.selected) << s.key;
     }
     auto notices = Notices(list);
@@ -188,7 +180,7 @@ TEST_F(ListControlsTest, SingleSelectionFollowsKeysAndClicksAndNotifies)
     ClickItem(list, 1);
     EXPECT_EQ(Notices(list), std::vector<int> { LBN_SELCHANGE }) << "no change, no notice";
     automation::DoubleClick(list);
-    Pump();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(Notices(list).back(), LBN_DBLCLK);
     const int under = LOWORD(SendMessage(list, LB_ITEMFROMPOINT, 0, MAKELPARAM(75, 50)));
     EXPECT_EQ(automation::SelectedItems(list), std::vector<int> { under })
@@ -203,15 +195,15 @@ TEST_F(ListControlsTest, ExtendedAndMultipleSelection)
     ClickItem(extended, 1);
     automation::PressKeys(extended, MOD_SHIFT, VK_DOWN);
     automation::PressKeys(extended, MOD_SHIFT, VK_DOWN);
-    Pump();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(automation::SelectedItems(extended), (std::vector<int> { 1, 2, 3 }));
     EXPECT_EQ(SendMessage(extended, LB_GETSELCOUNT, 0, 0), 3);
     automation::PressKeys(extended, MOD_CONTROL, VK_DOWN); // moves the focus only
-    Pump();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(SendMessage(extended, LB_GETCARETINDEX, 0, 0), 4);
     EXPECT_EQ(automation::SelectedItems(extended), (std::vector<int> { 1, 2, 3 }));
     automation::PressKeys(extended, 0, VK_DOWN);
-    Pump();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(automation::SelectedItems(extended), std::vector<int> { 5 });
     int items[4] {};
     EXPECT_EQ(SendMessage(extended, LB_GETSELITEMS, 4, reinterpret_cast<LPARAM>(items)), 1);
@@ -228,7 +220,7 @@ TEST_F(ListControlsTest, ExtendedAndMultipleSelection)
     ClickItem(multiple, 0); // toggles off
     automation::PressKeys(multiple, 0, VK_DOWN); // moves the focus only
     automation::PressKeys(multiple, 0, VK_SPACE);
-    Pump();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(automation::SelectedItems(multiple), (std::vector<int> { 1, 2 }));
     EXPECT_EQ(SendMessage(multiple, LB_SETSEL, TRUE, -1), LB_OKAY);
     EXPECT_EQ(SendMessage(multiple, LB_GETSELCOUNT, 0, 0), 3);
@@ -245,14 +237,14 @@ TEST_F(ListControlsTest, ALongListScrollsToKeepTheFocusInView)
     ASSERT_GT(height, 0);
     const int visible = (80 - 2) / height;
     automation::PressKeys(list, 0, VK_END);
-    Pump();
+    glimmora::test::DispatchQueued();
     const int top = static_cast<int>(SendMessage(list, LB_GETTOPINDEX, 0, 0));
     EXPECT_EQ(top, 30 - visible);
     // The bar's upper arrow scrolls one line back.
     RECT client {};
     GetClientRect(list, &client);
     automation::ClickAt(list, client.right - 5, 5);
-    Pump();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), top - 1);
     EXPECT_EQ(SendMessage(list, LB_SETTOPINDEX, 0, 0), LB_OKAY);
     EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 0);
@@ -285,7 +277,7 @@ TEST_F(ListControlsTest, OwnerDrawnListsAskTheParentToMeasureAndDraw)
     EXPECT_EQ(SendMessage(list, LB_GETTEXT, 1, reinterpret_cast<LPARAM>(text)),
         static_cast<LRESULT>(sizeof(ULONG_PTR)));
     UpdateWindow(list);
-    Pump();
+    glimmora::test::DispatchQueued();
     // Three items fit in 60 pixels; the fourth is not drawn.
     EXPECT_EQ(drawn, (std::vector<std::pair<UINT, ULONG_PTR>> { { 0, 11 }, { 1, 22 }, { 2, 33 } }));
 }
@@ -329,10 +321,10 @@ TEST_F(ListControlsTest, VariableRowsTakeTheHeightTheirOwnerGives)
     EXPECT_EQ(SendMessage(list, LB_GETSEL, 2, 0), 1);
     // The focus moving down brings its row into sight by the rows' own heights.
     automation::PressKeys(list, 0, VK_END);
-    Pump();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 4);
     automation::PressKeys(list, MOD_SHIFT, VK_UP);
-    Pump();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 3);
     EXPECT_EQ(SendMessage(list, LB_GETSELCOUNT, 0, 0), 2);
     // One row's height changes alone.
@@ -384,15 +376,15 @@ TEST_F(ListControlsTest, MultiColumnListsRunDownColumnsAndScrollSideways)
     SetFocus(list);
     ClickItem(list, 1);
     automation::PressKeys(list, 0, VK_RIGHT);
-    Pump();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(automation::SelectedItems(list), std::vector<int> { 1 + rows });
     RECT r = rectOf(2 + 2 * rows);
     PostMessage(list, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, MAKELPARAM(r.left + 5, r.top + 5));
     PostMessage(list, WM_LBUTTONUP, MK_SHIFT, MAKELPARAM(r.left + 5, r.top + 5));
-    Pump();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(static_cast<int>(automation::SelectedItems(list).size()), rows + 2);
     automation::PressKeys(list, 0, VK_END);
-    Pump();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(SendMessage(list, LB_GETCARETINDEX, 0, 0), 19);
     EXPECT_GT(SendMessage(list, LB_GETTOPINDEX, 0, 0), 0) << "the last column came into sight";
 
@@ -401,7 +393,7 @@ TEST_F(ListControlsTest, MultiColumnListsRunDownColumnsAndScrollSideways)
     RECT client {};
     GetClientRect(list, &client);
     automation::ClickAt(list, client.right - 5, client.bottom - 5);
-    Pump();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), rows);
 }
 
@@ -448,13 +440,13 @@ TEST_F(ListControlsTest, DropDownListComboSelectsByKeysAndItsPopupList)
     SetFocus(combo);
     MessageLog::Get().Clear();
     automation::PressKeys(combo, 0, VK_DOWN);
-    Pump();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 2);
     EXPECT_EQ(Notices(combo), std::vector<int> { CBN_SELCHANGE });
 
     MessageLog::Get().Clear();
     automation::PressKeys(combo, MOD_ALT, VK_DOWN);
-    Pump();
+    glimmora::test::DispatchQueued();
     EXPECT_TRUE(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0));
     COMBOBOXINFO info {};
     info.cbSize = sizeof info;
@@ -494,7 +486,7 @@ TEST_F(ListControlsTest, DropDownComboHasAnEditThatNotifiesAsTheCombo)
     EXPECT_EQ(GetFocus(), edit);
     MessageLog::Get().Clear();
     automation::TypeToFocus(combo, "Ro");
-    Pump();
+    glimmora::test::DispatchQueued();
     char text[16];
     GetWindowText(combo, text, sizeof text);
     EXPECT_STREQ(text, "Ro");
@@ -506,7 +498,7 @@ TEST_F(ListControlsTest, DropDownComboHasAnEditThatNotifiesAsTheCombo)
     GetWindowText(combo, text, sizeof text);
     EXPECT_STREQ(text, "Prague");
     automation::PressKeys(combo, 0, VK_UP); // arrows in the edit step through the list
-    Pump();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 0);
     GetWindowText(combo, text, sizeof text);
     EXPECT_STREQ(text, "Paris");
@@ -534,7 +526,7 @@ TEST_F(ListControlsTest, ScrollBarsKeepTheirRangeAndTellTheParent)
         return std::nullopt;
     };
     automation::ClickAt(bar, 5, 115); // the lower arrow
-    Pump();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(
         told, (std::vector<std::pair<int, HWND>> { { SB_LINEDOWN, bar }, { SB_ENDSCROLL, bar } }));
     EXPECT_EQ(GetScrollPos(bar, SB_CTL), 5) << "the parent moves the bar, not the click";
