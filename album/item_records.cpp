@@ -79,25 +79,6 @@ private:
 
 } // namespace
 
-namespace album_archive {
-
-BOOL LoadFromBytes(const BYTE* data, size_t size, const std::function<void(CArchive&)>& body)
-{
-    std::vector<BYTE> copy(data, data + size);
-    CMemFile file(copy.empty() ? nullptr : copy.data(), static_cast<UINT>(copy.size()));
-    try {
-        CArchive ar(&file, CArchive::load);
-        body(ar);
-        ar.Close();
-        return TRUE;
-    } catch (CException* e) {
-        e->Delete();
-        return FALSE;
-    }
-}
-
-} // namespace album_archive
-
 // --- CImageAdjust ----------------------------------------------------------------------------
 
 CImageAdjust::CImageAdjust(LONG brightness, LONG contrast, LONG saturation, LONG hue, BOOL mirrorH,

@@ -146,46 +146,18 @@ void COpenRequest::Serialize(CArchive& ar)
 BOOL COpenRequest::StoreToBytes(CByteArray& bytes)
 {
     bytes.RemoveAll();
-    CMemFile file(1024);
-    BOOL ok = TRUE;
-    TRY
-    {
-        CArchive ar(&file, CArchive::store, 4096);
-        Serialize(ar);
-        ar.Close();
-    }
-    CATCH_ALL(e)
-    {
-        ok = FALSE;
-    }
-    END_CATCH_ALL
-    if (!ok)
+    const std::vector<BYTE> stored = ::StoreToBytes([&](CArchive& ar) { Serialize(ar); });
+    // A request always writes its version first: nothing back means the archive failed.
+    if (stored.empty())
         return FALSE;
-    const UINT length = static_cast<UINT>(file.GetLength());
-    BYTE* block = file.Detach();
-    bytes.SetSize(length);
-    if (length)
-        memcpy(bytes.GetData(), block, length);
-    free(block);
+    bytes.SetSize(static_cast<INT_PTR>(stored.size()));
+    memcpy(bytes.GetData(), stored.data(), stored.size());
     return TRUE;
 }
 
 BOOL COpenRequest::LoadFromBytes(const BYTE* data, DWORD size)
 {
-    // The file only reads; the cast lets a read-only block stand behind it.
-    CMemFile file(const_cast<BYTE*>(data), size, 0);
-    BOOL ok = TRUE;
-    TRY
-    {
-        CArchive ar(&file, CArchive::load, 4096);
-        Serialize(ar);
-    }
-    CATCH_ALL(e)
-    {
-        ok = FALSE;
-    }
-    END_CATCH_ALL
-    return ok;
+    return ::LoadFromBytes(data, size, [&](CArchive& ar) { Serialize(ar); });
 }
 
 BOOL COpenRequest::IsMagnifierOnly() const

@@ -42,24 +42,9 @@ inline void LoadFileTime(CArchive& ar, FILETIME& ft)
     ft.dwHighDateTime = high;
 }
 
-// Runs body over a store archive on a memory file and returns the bytes written.
-inline std::vector<BYTE> StoreToBytes(const std::function<void(CArchive&)>& body)
-{
-    CMemFile file;
-    {
-        CArchive ar(&file, CArchive::store);
-        body(ar);
-        ar.Close();
-    }
-    std::vector<BYTE> bytes(static_cast<size_t>(file.GetLength()));
-    file.SeekToBegin();
-    if (!bytes.empty())
-        file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
-    return bytes;
-}
-
-// Runs body over a load archive on the bytes; TRUE when it raised no error.
-BOOL LoadFromBytes(const BYTE* data, size_t size, const std::function<void(CArchive&)>& body);
+// Records run over bytes in memory: the framework's pair.
+using ::LoadFromBytes;
+using ::StoreToBytes;
 
 // Runs body over an archive of the given direction on a stream (kept, not released); TRUE
 // when it raised no error.

@@ -519,3 +519,42 @@ UINT CArchive::GetObjectSchema()
     m_nObjectSchema = static_cast<UINT>(-1);
     return schema;
 }
+
+std::vector<BYTE> StoreToBytes(const std::function<void(CArchive&)>& body)
+{
+    CMemFile file;
+    try {
+        CArchive ar(&file, CArchive::store);
+        body(ar);
+        ar.Close();
+    } catch (CException* e) {
+        e->Delete();
+        return {};
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    std::vector<BYTE> bytes(static_cast<size_t>(file.GetLength()));
+    file.SeekToBegin();
+    if (!bytes.empty())
+        file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
+    return bytes;
+}
+
+BOOL LoadFromBytes(const BYTE* data, size_t size, const std::function<void(CArchive&)>& body)
+{
+    if (size > 0xFFFFFFFFu)
+        return FALSE;
+    // The memory file only reads here; the cast lets read-only bytes stand behind it.
+    CMemFile file(const_cast<BYTE*>(data), static_cast<UINT>(size), 0);
+    try {
+        CArchive ar(&file, CArchive::load);
+        body(ar);
+        ar.Close();
+        return TRUE;
+    } catch (CException* e) {
+        e->Delete();
+        return FALSE;
+    } catch (const std::bad_alloc&) {
+        return FALSE;
+    }
+}

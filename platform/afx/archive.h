@@ -23,6 +23,7 @@
 #include "platform/afx/file.h"
 #include "platform/afx/object.h"
 
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -132,3 +133,10 @@ private:
     std::unordered_map<const void*, DWORD> m_storeMap; // class or object -> tag index
     DWORD m_nMapCount; // storing: next tag index (0 is the null object)
 };
+
+// A record's Serialize run over bytes in memory, for records kept inside other records, in
+// streams of their own or in messages. StoreToBytes gives what body wrote (empty when it
+// failed); LoadFromBytes is TRUE when body read without an archive error and without running
+// out of memory on a length the bytes claimed.
+std::vector<BYTE> StoreToBytes(const std::function<void(CArchive&)>& body);
+BOOL LoadFromBytes(const BYTE* data, size_t size, const std::function<void(CArchive&)>& body);

@@ -126,36 +126,4 @@ void LoadRect(CArchive& ar, RECT& rc)
     rc = read;
 }
 
-std::vector<BYTE> StoreToBytes(const std::function<void(CArchive&)>& body)
-{
-    CMemFile file;
-    {
-        CArchive ar(&file, CArchive::store);
-        body(ar);
-        ar.Close();
-    }
-    std::vector<BYTE> bytes(static_cast<size_t>(file.GetLength()));
-    file.SeekToBegin();
-    if (!bytes.empty())
-        file.Read(bytes.data(), static_cast<UINT>(bytes.size()));
-    return bytes;
-}
-
-BOOL LoadFromBytes(const BYTE* data, size_t size, const std::function<void(CArchive&)>& body)
-{
-    std::vector<BYTE> copy(data, data + size);
-    CMemFile file(copy.empty() ? nullptr : copy.data(), static_cast<UINT>(copy.size()));
-    try {
-        CArchive ar(&file, CArchive::load);
-        body(ar);
-        ar.Close();
-        return TRUE;
-    } catch (CException* e) {
-        e->Delete();
-        return FALSE;
-    } catch (const std::bad_alloc&) {
-        return FALSE;
-    }
-}
-
 } // namespace slideshow_forms

@@ -6,8 +6,9 @@
 // lists grow one element at a time, so a count that claims more than the stream holds ends
 // in the archive's end-of-file error after at most the bytes that are there.
 //
-// StoreToBytes / LoadFromBytes run a record's Serialize over a byte vector; LoadFromBytes is
-// where the archive's errors are caught for callers that read from memory.
+// StoreToBytes / LoadFromBytes, the framework's pair, run a record's Serialize over a byte
+// vector; LoadFromBytes is where the archive's errors are caught for callers that read from
+// memory.
 #pragma once
 
 #include "platform/afx/archive.h"
@@ -54,8 +55,7 @@ void LoadLogFont(CArchive& ar, LOGFONT& lf);
 void StoreRect(CArchive& ar, const RECT& rc);
 void LoadRect(CArchive& ar, RECT& rc);
 
-std::vector<BYTE> StoreToBytes(const std::function<void(CArchive&)>& body);
-// TRUE when body read without an archive or memory error.
-BOOL LoadFromBytes(const BYTE* data, size_t size, const std::function<void(CArchive&)>& body);
+using ::LoadFromBytes;
+using ::StoreToBytes;
 
 } // namespace slideshow_forms

@@ -436,3 +436,34 @@ TEST(CArchive, DamagedObjectTags)
                   [&](CArchive& ar) { ar.ReadObject(RUNTIME_CLASS(CStringArray)); }),
         CArchiveException::badClass);
 }
+
+TEST(CArchive, RecordsOverBytesComeBackWholeOrNotAtAll)
+{
+    const CString name = "Beach, 2009";
+    const std::vector<BYTE> bytes = StoreToBytes([&](CArchive& ar) { ar << DWORD(7) << name; });
+    ASSERT_FALSE(bytes.empty());
+    DWORD number = 0;
+    CString read;
+    EXPECT_TRUE(
+        LoadFromBytes(bytes.data(), bytes.size(), [&](CArchive& ar) { ar >> number >> read; }));
+    EXPECT_EQ(number, 7u);
+    EXPECT_EQ(read, name);
+
+    // Cut short anywhere, the record is refused, never thrown past the caller.
+    for (size_t size = 0; size < bytes.size(); ++size) {
+        SCOPED_TRACE(size);
+        EXPECT_FALSE(LoadFromBytes(
+            size ? bytes.data() : nullptr, size, [&](CArchive& ar) { ar >> number >> read; }));
+    }
+    EXPECT_TRUE(LoadFromBytes(nullptr, 0, [](CArchive&) {}));
+
+    // A record that sizes its lists from a count in the bytes may run out of memory on a
+    // damaged one: that is a refusal like any other.
+    EXPECT_FALSE(
+        LoadFromBytes(bytes.data(), bytes.size(), [](CArchive&) { throw std::bad_alloc(); }));
+    // A store that fails gives nothing rather than half a record.
+    EXPECT_TRUE(StoreToBytes([](CArchive& ar) {
+        ar << DWORD(1);
+        AfxThrowArchiveException(CArchiveException::genericException);
+    }).empty());
+}
