@@ -16,6 +16,7 @@
 #include "core/options.h"
 #include "core/recent_lists.h"
 #include "core/settings.h"
+#include "core/shell_commands_dlg.h"
 #include "core/string_resources.h"
 #include "core/text_template_dialog.h"
 #include "resources/corvan/options_dialogs.h"
@@ -110,8 +111,6 @@ public:
         FillDefaultActionCombo(4, ::GetDlgItem(m_hWnd, IDC_OPT_ACTION_FRAME));
         EnableDlgItems(
             m_hWnd, GetOptionsDialogHooks().organizeFavorites != nullptr, IDC_OPT_FAVORITES, 0);
-        EnableDlgItems(m_hWnd, GetOptionsDialogHooks().editShellCommands != nullptr,
-            IDC_OPT_SHELL_COMMANDS, 0);
         UpdateClear();
         return TRUE;
     }
@@ -150,8 +149,7 @@ protected:
                 organize(::GetParent(m_hWnd));
             return TRUE;
         case IDC_OPT_SHELL_COMMANDS:
-            if (const auto edit = GetOptionsDialogHooks().editShellCommands)
-                edit(::GetParent(m_hWnd));
+            ShowShellCommandsDialog(::GetParent(m_hWnd));
             return TRUE;
         default:
             return CContextHelpPage::OnCommand(wParam, lParam);
@@ -1054,7 +1052,6 @@ void InstallOptionsDialogHooks(const OptionsDialogHooks* hooks)
     TAKE(cleanThumbnailCache)
     TAKE(organizeFavorites)
     TAKE(checkMoviePlayer)
-    TAKE(editShellCommands)
     TAKE(createCrwPage)
     TAKE(commitCrwPage)
     TAKE(destroyCrwPage)

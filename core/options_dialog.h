@@ -47,8 +47,6 @@ struct OptionsDialogHooks {
     void* (*createCrwPage)(PROPSHEETPAGE* record) = nullptr;
     BOOL (*commitCrwPage)(void* page) = nullptr;
     void (*destroyCrwPage)(void* page) = nullptr;
-    // The shell-commands dialog over owner.
-    void (*editShellCommands)(HWND owner) = nullptr;
 };
 
 // The hook's non-null members replace the installed ones; a null record removes all.

@@ -11,6 +11,7 @@
 #include "explorer/data_entry_view.h"
 #include "explorer/file_attributes_dialog.h"
 #include "imagewindow/image_view.h"
+#include "platform/media/media.h"
 #include "platform/win32/user/user.h"
 
 #include <memory>
@@ -27,6 +28,17 @@ ON_UPDATE_COMMAND_UI_RANGE(kCommandDataLayoutFirst, kCommandDataLayoutFirst + 4,
 ON_COMMAND(kCommandDataCloseAll, OnCloseAll)
 ON_COMMAND(kCommandDataFileAttributes, OnFileAttributes)
 ON_UPDATE_COMMAND_UI(kCommandDataFileAttributes, OnUpdateFileAttributes)
+ON_COMMAND(kCommandDataPlaySound, OnPlaySound)
+ON_UPDATE_COMMAND_UI(kCommandDataPlaySound, OnUpdatePlaySound)
+ON_MESSAGE(MM_MCINOTIFY, OnSoundNotice)
+ON_COMMAND(kCommandDataSend, OnSend)
+ON_UPDATE_COMMAND_UI(kCommandDataSend, OnUpdateSend)
+ON_COMMAND_RANGE(kCommandDataCopyToFirst, kCommandDataCopyToBrowse, OnCopyTo)
+ON_UPDATE_COMMAND_UI_RANGE(kCommandDataCopyToFirst, kCommandDataCopyToBrowse, OnUpdateCopyTo)
+ON_COMMAND_RANGE(kCommandDataLinkToFirst, kCommandDataLinkToLast, OnLinkTo)
+ON_UPDATE_COMMAND_UI_RANGE(kCommandDataLinkToFirst, kCommandDataLinkToLast, OnUpdateLinkTo)
+ON_COMMAND_RANGE(kCommandDataLinkToParking, kCommandDataLinkToParking, OnLinkTo)
+ON_UPDATE_COMMAND_UI(kCommandDataLinkToParking, OnUpdateLinkTo)
 END_MESSAGE_MAP()
 
 namespace {
@@ -39,6 +51,10 @@ CRuntimeClass* ViewClassOfStyle(DWORD style)
 }
 
 } // namespace
+
+CDataFrame::CDataFrame() = default;
+
+CDataFrame::~CDataFrame() = default;
 
 CDataDoc* CDataFrame::GetDataDoc()
 {
@@ -181,6 +197,10 @@ BOOL CDataFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo)
     if ((nCode == CN_COMMAND || nCode == CN_UPDATE_COMMAND_UI) && IsEntryFormCommand(nID))
         if (CView* form = FindPaneView(kViewStyleDataEntry))
             return form->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    // The record's file commands are the window's, whichever pane is active: the picture pane
+    // knows their ids as an image window's.
+    if ((nCode == CN_COMMAND || nCode == CN_UPDATE_COMMAND_UI) && IsDataItemCommand(nID))
+        return CCmdTarget::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
     return CBaseFrame::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 

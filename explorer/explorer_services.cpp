@@ -1,13 +1,15 @@
 // explorer/explorer_services.cpp
 //
 // Installs the explorer's file operation, the search window's classes and the favourites the
-// frames' menus list and run into the core when libCorvan.so starts: the core cannot name this
-// layer, so the loader is added to the core's settings loaders when the library is loaded.
+// frames' menus list and run (and the options dialog organises) into the core when libCorvan.so
+// starts: the core cannot name this layer, so the loader is added to the core's settings loaders
+// when the library is loaded.
 #include "explorer/explorer_services.h"
 
 #include "album/mosaic_find.h"
 #include "core/file_operations.h"
 #include "core/frame_hooks.h"
+#include "core/options_dialog.h"
 #include "core/start_entry.h"
 #include "core/ui_threads.h"
 #include "explorer/data_doc.h"
@@ -105,6 +107,9 @@ void LoadExplorerSettings()
     hooks.organizeFavorites = &OrganizeFavorites;
     hooks.chooseFavorite = &ChooseFavoriteToRun;
     InstallFrameCommandHooks(&hooks);
+    OptionsDialogHooks options;
+    options.organizeFavorites = &OrganizeFavorites;
+    InstallOptionsDialogHooks(&options);
     SetFileOperationEngine(&RunExplorerFileOperation);
     SetMosaicFindHandler(&RunMosaicFind);
     WindowKindClasses search;

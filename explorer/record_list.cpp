@@ -9,7 +9,7 @@
 #include "album/mosaic_frame.h"
 #include "core/options.h"
 #include "core/registered_messages.h"
-#include "explorer/item_template_fields.h"
+#include "album/item_template_fields.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/user.h"
 

@@ -6,6 +6,7 @@
 #include "imagewindow/stamp_dialog.h"
 
 #include "core/color_functions.h"
+#include "core/color_picker_dialog.h"
 #include "core/default_actions.h"
 #include "core/log_font.h"
 #include "core/text_template.h"
@@ -248,11 +249,13 @@ private:
         case IDC_STAMP_TEXT_COLOR:
         case IDC_STAMP_BACKGROUND_COLOR:
         case IDC_STAMP_TRANSPARENT_COLOR:
-        case IDC_STAMP_PICK:
             PickOne(id == IDC_STAMP_TEXT_COLOR         ? m_textColor
                     : id == IDC_STAMP_BACKGROUND_COLOR ? m_background
                                                        : m_transparent,
-                id == IDC_STAMP_PICK ? IDC_STAMP_TRANSPARENT_COLOR : id);
+                id);
+            return true;
+        case IDC_STAMP_PICK:
+            PickFromPicture();
             return true;
         case IDC_STAMP_FONT:
             ChooseFont();
@@ -276,6 +279,22 @@ private:
             return;
         color = chosen;
         ::InvalidateRect(::GetDlgItem(m_hWnd, button), nullptr, TRUE);
+        Changed();
+    }
+
+    // The transparent colour is the one to drop from the stamp picture: taken from the picture
+    // itself, so that it is exactly a colour the picture has.
+    void PickFromPicture()
+    {
+        COLORREF chosen = m_transparent;
+        if (!m_picture) {
+            ::MessageBeep(MB_ICONEXCLAMATION);
+            return;
+        }
+        if (!PickColorFromImage(m_hWnd, m_picture, &chosen) || chosen == m_transparent)
+            return;
+        m_transparent = chosen;
+        ::InvalidateRect(::GetDlgItem(m_hWnd, IDC_STAMP_TRANSPARENT_COLOR), nullptr, TRUE);
         Changed();
     }
 

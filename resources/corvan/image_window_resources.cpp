@@ -15,9 +15,10 @@ namespace {
 
 using glimmora::user::MenuTemplateItem;
 
-// The View menu, the last of the bar in both menus.
-constexpr MenuTemplateItem kViewMenu[] = {
-    { MF_POPUP | MF_END, 0, "&View" },
+// The View menu and the Help menu the other windows have, the last two of the bar in both
+// menus.
+constexpr MenuTemplateItem kViewAndHelpMenus[] = {
+    { MF_POPUP, 0, "&View" },
     { MF_STRING, 36546, "&Best Fit\t*" },
     { MF_STRING, 36547, "&Actual Size\t/" },
     { MF_STRING, 36548, "Fit to &Width" },
@@ -41,18 +42,29 @@ constexpr MenuTemplateItem kViewMenu[] = {
     { MF_STRING, 32912, "&Histogram...\tCtrl+H" },
     { MF_STRING, 32910, "&Effects...\tCtrl+E" },
     { MF_END, 36450, "&Edit Mode" },
+    { MF_POPUP | MF_END, 0, "&Help" },
+    { MF_STRING, 57670, "&Help Topic\tF1" },
+    { MF_STRING, 57667, "&Contents and Index" },
+    { MF_STRING, 37119, "Ho&w To" },
+    { MF_STRING, 36213, "&Keyboard" },
+    { MF_SEPARATOR, 0, nullptr },
+    { MF_STRING, 36215, "Ho&me Page" },
+    { MF_STRING, 36214, "&Technical Support Page" },
+    { MF_STRING, 36447, "Check for &Update..." },
+    { MF_SEPARATOR, 0, nullptr },
+    { MF_END, 57664, "&About Glimmora..." },
 };
 
-// A menu bar's own pop-ups followed by the View menu.
+// A menu bar's own pop-ups followed by the View and Help menus.
 template <size_t N>
-constexpr std::array<MenuTemplateItem, N + std::size(kViewMenu)> WithViewMenu(
+constexpr std::array<MenuTemplateItem, N + std::size(kViewAndHelpMenus)> WithViewMenu(
     const MenuTemplateItem (&own)[N])
 {
-    std::array<MenuTemplateItem, N + std::size(kViewMenu)> out {};
+    std::array<MenuTemplateItem, N + std::size(kViewAndHelpMenus)> out {};
     for (size_t i = 0; i < N; ++i)
         out[i] = own[i];
-    for (size_t i = 0; i < std::size(kViewMenu); ++i)
-        out[N + i] = kViewMenu[i];
+    for (size_t i = 0; i < std::size(kViewAndHelpMenus); ++i)
+        out[N + i] = kViewAndHelpMenus[i];
     return out;
 }
 

@@ -21,7 +21,7 @@
 #include "core/path_functions.h"
 #include "core/text_template.h"
 #include "core/volume_functions.h"
-#include "explorer/item_template_fields.h"
+#include "album/item_template_fields.h"
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/file_information.h"
 #include "imagefile/image_loading.h"

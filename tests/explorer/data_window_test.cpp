@@ -12,8 +12,11 @@
 #include "album/album_document.h"
 #include "album/document_helpers.h"
 #include "album/item_records.h"
+#include "core/album_list.h"
+#include "core/mail_sending.h"
 #include "core/master_frame.h"
 #include "core/path_functions.h"
+#include "core/recent_lists.h"
 #include "core/registered_messages.h"
 #include "core/settings.h"
 #include "core/start_entry.h"
@@ -35,6 +38,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -771,10 +775,12 @@ TEST_F(DataWindowTest, MenuBarItemsReachTheirHandlersOrNameWhyTheyAreGreyed)
         std::vector<UINT> greyed; // the window's own rules for this record
     };
     const Case cases[] = {
-        { "writable record, empty clipboard", false, { kCommandPasteAllFields } },
+        // The record has no sound, and no album is in the album list to link it into.
+        { "writable record, empty clipboard", false,
+            { kCommandPasteAllFields, kCommandDataPlaySound, kCommandDataLinkToFirst } },
         { "read-only record", true,
             { kCommandPasteAllFields, kCommandCutAllFields, kCommandClearAllFields,
-                kCommandUndoAllChanges } },
+                kCommandUndoAllChanges, kCommandDataPlaySound, kCommandDataLinkToFirst } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -845,6 +851,85 @@ TEST_F(DataWindowTest, MenuCommandsChangeTheLayoutShowTheFilesAttributesAndClose
     m_frame = nullptr;
     m_doc = nullptr;
     m_view = nullptr;
+}
+
+// The record's file from the menu bar: mailed, copied to a recent folder, linked into an album
+// of the album list with the record's fields, and its sound played; a file or sound that is
+// gone is told.
+TEST_F(DataWindowTest, TheRecordsFileIsMailedCopiedLinkedAndItsSoundPlayed)
+{
+    const std::string picture = HomePath("pics/r.png");
+    WritePicture(picture, 32, 32, RGB(90, 30, 10));
+    const std::string album = HomePath("source.kda");
+    MakeAlbum(album, { picture });
+    const std::string target = HomePath("linked.kda");
+    MakeAlbum(target, {});
+    ASSERT_TRUE(AddAlbumToList(target.c_str()));
+    const std::string copies = HomePath("copies");
+    std::filesystem::create_directories(copies);
+    ClearRecentList(kRecentCopyFolders);
+    UpdateRecentList(kRecentCopyFolders, copies.c_str(), FALSE);
+    // A mail program that writes down its arguments, one a line.
+    const std::string program = HomePath("bin/fake-mail");
+    std::filesystem::create_directories(HomePath("bin"));
+    {
+        std::ofstream script(program);
+        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n";
+    }
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    SetMailProgram(program.c_str());
+    const auto lines = [](const std::string& path) {
+        std::vector<std::string> out;
+        std::ifstream in(path);
+        for (std::string line; std::getline(in, line);)
+            out.push_back(line);
+        return out;
+    };
+
+    Open(picture, album);
+    explorer_test::WalkMenuBar(m_frame->m_hWnd); // the popups fill as a person opens them
+    const HWND frame = m_frame->m_hWnd;
+
+    ASSERT_TRUE(automation::ChooseMenuCommand(frame, kCommandDataSend));
+    Drain();
+    EXPECT_TRUE(Pump([&] { return lines(program + ".args").size() == 2; }));
+    EXPECT_EQ(lines(program + ".args"), (std::vector<std::string> { "--attach", picture }));
+
+    ASSERT_TRUE(automation::ChooseMenuCommand(frame, kCommandDataCopyToFirst));
+    Drain();
+    EXPECT_TRUE(std::filesystem::exists(copies + "/r.png"));
+
+    TypeInto(12, "linked words"); // the keywords
+    ASSERT_TRUE(automation::ChooseMenuCommand(frame, kCommandDataLinkToFirst));
+    Drain();
+    ItemRef<CImageItem> linked(StoredItem(target, picture));
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(linked->m_fields.keywords, "linked words") << "the form's edits travel with it";
+
+    // A sound that is gone, and a file that is gone: told, nothing else happens.
+    m_doc->GetCurrentItem()->m_fields.sound = "gone.wav";
+    const struct {
+        UINT command;
+        std::string missing;
+    } gone[] = {
+        { kCommandDataPlaySound, HomePath("gone.wav") },
+        { kCommandDataSend, picture },
+    };
+    std::filesystem::remove(program + ".args");
+    for (const auto& g : gone) {
+        if (g.command == kCommandDataSend)
+            std::filesystem::remove(picture);
+        automation::ClearShownMessageBoxes();
+        automation::PushMessageBoxAnswer(IDOK);
+        ASSERT_TRUE(automation::ChooseMenuCommand(frame, g.command)) << g.command;
+        Drain();
+        const auto boxes = automation::ShownMessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u) << g.command;
+        EXPECT_EQ(boxes[0].text, "Unable to open " + g.missing + "!");
+    }
+    EXPECT_FALSE(std::filesystem::exists(program + ".args"));
+    SetMailProgram(nullptr);
+    m_doc->GetCurrentItem()->m_fields.sound.Empty();
 }
 
 // The keywords box's list button opens a list of choices right under the box.

@@ -3,7 +3,7 @@
 // Text templates expanded for a real item record: the document's enabled fields by name,
 // the item's own custom fields in a parking document, EXIF values read on first use, and
 // metadata ids and field ids turned into each other.
-#include "explorer/item_template_fields.h"
+#include "album/item_template_fields.h"
 
 #include "album/field_mask_set.h"
 #include "imagefile/metadata/exif_fields.h"
@@ -41,6 +41,13 @@ void NoName(int, CString& name)
     name.Empty();
 }
 
+// The EXIF group as the image-file layer lends it to the field catalogue: Make alone.
+void ListMake(DWORD format, std::vector<std::pair<int, CString>>& out)
+{
+    if (format == 96)
+        out.emplace_back(kMetaMake, "Make");
+}
+
 std::string Expand(const char* templ, const ITemplateFieldSource& fields, int use = kUseShow)
 {
     ITextTemplate* engine = nullptr;
@@ -73,12 +80,20 @@ TEST(ItemTemplateFields, DocumentFieldsOwnCustomFieldsAndExif)
     CItemTemplateFields parking(masks, &document, *item, TRUE);
     EXPECT_EQ(Expand("<Place>", parking), "Rome");
 
+    // Without the image-file layer no EXIF field is known, and nothing is read.
     g_metadataReads = 0;
+    const MetadataFieldSource* before = GetMetadataFieldSource();
+    SetMetadataFieldSource(nullptr);
+    EXPECT_EQ(Expand("<Exif make>", fields), "");
+    EXPECT_EQ(g_metadataReads, 0);
+    static const MetadataFieldSource exif { &ListMake, &NoName };
+    SetMetadataFieldSource(&exif);
     EXPECT_EQ(Expand("<Exif make>", fields), "Nikon");
     EXPECT_EQ(g_metadataReads, 1);
     EXPECT_EQ(Expand("<Exif Make>", fields), "Nikon");
     EXPECT_EQ(g_metadataReads, 1); // read once
     SetItemMetadataSource(nullptr);
+    SetMetadataFieldSource(before);
 }
 
 // The field catalogue and the metadata tables meet in one file: a metadata id's field id

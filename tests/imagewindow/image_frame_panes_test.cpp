@@ -84,7 +84,7 @@ TEST_F(ImageFramePanesTest, TheMenuBarIsTheKindsWithTheRunMenuInBothModes)
 {
     const HWND frame = m_frame->m_hWnd;
     EXPECT_EQ(BarTexts(frame),
-        (std::vector<std::string> { "&File", "&Edit", "&Image", "&Run", "&View" }));
+        (std::vector<std::string> { "&File", "&Edit", "&Image", "&View", "&Run", "&Help" }));
 
     m_frame->SetEditorResources(TRUE);
     std::vector<std::string> editing = BarTexts(frame);
@@ -94,12 +94,12 @@ TEST_F(ImageFramePanesTest, TheMenuBarIsTheKindsWithTheRunMenuInBothModes)
 
     m_frame->SetEditorResources(FALSE);
     EXPECT_EQ(BarTexts(frame),
-        (std::vector<std::string> { "&File", "&Edit", "&Image", "&Run", "&View" }));
+        (std::vector<std::string> { "&File", "&Edit", "&Image", "&View", "&Run", "&Help" }));
 
     // The "&Run" menu opening: its recent popups take the ids their pictures carry.
-    HMENU run = GetSubMenu(GetMenu(frame), 3);
+    HMENU run = GetSubMenu(GetMenu(frame), 4);
     ASSERT_NE(run, nullptr);
-    SendMessage(frame, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(run), 3);
+    SendMessage(frame, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(run), 4);
     MENUITEMINFO images {};
     images.cbSize = sizeof images;
     images.fMask = MIIM_ID | MIIM_SUBMENU;

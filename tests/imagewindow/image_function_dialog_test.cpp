@@ -28,6 +28,7 @@
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/image_function_dialogs.h"
+#include "resources/corvan/options_dialogs.h"
 #include "tests/imagewindow/kit_pixels.h"
 #include "tests/imagewindow/message_pump.h"
 #include "tests/support/picture_compare.h"
@@ -710,6 +711,54 @@ TEST_F(ImageFunctionDialogTest, StampDialogEditsTextPlacementAndKind)
     EXPECT_TRUE(automation::IsEnabled(control(IDC_STAMP_TRANSPARENT)));
     EXPECT_FALSE(automation::IsEnabled(control(IDC_STAMP_TEXT)));
     EXPECT_FALSE(automation::IsEnabled(control(IDC_STAMP_BACKGROUND_COLOR)));
+    DestroyWindow(page);
+}
+
+// Pick takes the transparent colour from the stamp picture in the colour picker: the colour
+// under the click, exactly one the picture has.
+TEST_F(ImageFunctionDialogTest, StampPickTakesTheTransparentColorFromThePicture)
+{
+    // Left half red, right half blue.
+    const std::string path = glimmora::test::HomePath("stamp.png");
+    KitBitmap* picture = NewBitmap(40, 20, 24, RGB(255, 0, 0), nullptr);
+    for (LONG row = 0; row < 20; ++row)
+        for (LONG col = 20; col < 40; ++col)
+            KitPutPixelColor(picture, row, col, RGB(0, 0, 255));
+    ASSERT_EQ(KitSaveFile(path.c_str(), picture, KIT_FMT_PNG, 24, 0, 0, nullptr), KIT_SUCCESS);
+    FreeBitmap(picture);
+
+    HWND page = NewPage();
+    auto f = MakeFunction(1600);
+    HWND dialog = f->CreateParameterDialog(page);
+    ASSERT_NE(dialog, nullptr);
+    auto control = [&](WORD id) { return automation::FindWindowByControlId(dialog, id); };
+    ClickNow(control(IDC_STAMP_IMAGE));
+    automation::SetText(control(IDC_STAMP_PATH), path);
+    ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(IDC_STAMP_PATH, CBN_KILLFOCUS),
+        reinterpret_cast<LPARAM>(control(IDC_STAMP_PATH)));
+    if (automation::CheckState(control(IDC_STAMP_TRANSPARENT)) != BST_CHECKED)
+        ClickNow(control(IDC_STAMP_TRANSPARENT));
+    ASSERT_TRUE(automation::IsEnabled(control(IDC_STAMP_PICK)));
+    TakeNotices(page);
+
+    std::string title;
+    automation::PushDialogResponder([&](HWND picker) {
+        title = automation::WindowText(picker);
+        HWND shown = ::GetDlgItem(picker, IDC_PICKER_PICTURE);
+        RECT client {};
+        ::GetClientRect(shown, &client);
+        automation::ClickAt(shown, client.right / 2 + 10, client.bottom / 2);
+        PumpUntil([] { return false; }, 50);
+        automation::Click(::GetDlgItem(picker, IDOK));
+    });
+    ClickNow(control(IDC_STAMP_PICK));
+    EXPECT_EQ(title, "Color Picker");
+    BYTE stored[8] {};
+    ASSERT_TRUE(StoredParameters(f.Get())->GetBinaryById(PID_STAMP_PICTURE, stored, sizeof stored));
+    COLORREF transparent = 0;
+    std::memcpy(&transparent, stored + 4, 4);
+    EXPECT_EQ(transparent, RGB(0, 0, 255));
+    EXPECT_GE(TakeNotices(page), 1);
     DestroyWindow(page);
 }
 

@@ -2241,24 +2241,38 @@ TEST_F(ImageWindowTest, ALargeJpegShowsWholeAtOnceAndIsRefined)
     FreeBitmap(file);
 }
 
-TEST_F(ImageWindowTest, TheUpdateCheckAndTheHelpAreReachedFromTheImageWindow)
+TEST_F(ImageWindowTest, TheUpdateCheckAndTheHelpAreReachedFromTheImageWindowsHelpMenu)
 {
     OpenWindow();
     WriteSettingString("General", "HelpFolder", HomePath("no-help").c_str());
-    std::string title;
-    glimmora::automation::PushDialogResponder([&](HWND dialog) {
-        title = glimmora::automation::WindowText(dialog);
-        ::EndDialog(dialog, IDCANCEL);
-    });
-    ::SendMessage(m_frame, WM_COMMAND, ID_CHECK_FOR_UPDATE, 0);
-    EXPECT_EQ(title, "Check for update");
+    // The dialogs of the Help menu, chosen from the bar as the keyboard would.
+    const struct {
+        std::vector<std::string> path;
+        const char* title;
+    } dialogs[] = {
+        { { "Help", "Check for Update..." }, "Check for update" },
+        { { "Help", "About Glimmora..." }, "About Glimmora" },
+    };
+    for (const auto& d : dialogs) {
+        std::string title;
+        glimmora::automation::PushDialogResponder([&](HWND dialog) {
+            title = glimmora::automation::WindowText(dialog);
+            ::EndDialog(dialog, IDCANCEL);
+        });
+        ASSERT_TRUE(glimmora::automation::ChooseMenuPath(m_frame, d.path)) << d.title;
+        Pump([&] { return !title.empty(); });
+        EXPECT_EQ(title, d.title);
+        glimmora::automation::ClearDialogResponders();
+    }
 
-    for (UINT id : { ID_HELP_TOPIC, ID_HELP_CONTENTS }) {
+    // The help pages come from the help folder; without it the person is told.
+    for (const char* item : { "Help Topic", "Contents and Index", "How To", "Keyboard" }) {
         glimmora::automation::ClearShownMessageBoxes();
         glimmora::automation::PushMessageBoxAnswer(IDOK);
-        ::SendMessage(m_frame, WM_COMMAND, id, 0);
+        ASSERT_TRUE(glimmora::automation::ChooseMenuPath(m_frame, { "Help", item })) << item;
+        Pump([] { return !glimmora::automation::ShownMessageBoxes().empty(); });
         const auto boxes = glimmora::automation::ShownMessageBoxes();
-        ASSERT_EQ(boxes.size(), 1u) << id;
-        EXPECT_NE(boxes[0].text.find("help is not installed"), std::string::npos) << id;
+        ASSERT_EQ(boxes.size(), 1u) << item;
+        EXPECT_NE(boxes[0].text.find("help is not installed"), std::string::npos) << item;
     }
 }

@@ -1,10 +1,12 @@
-// explorer/item_template_fields.cpp
+// album/item_template_fields.cpp
 //
 // Placeholder values of one item record for the text template engine.
-#include "explorer/item_template_fields.h"
+#include "album/item_template_fields.h"
 
 #include "core/path_functions.h"
-#include "imagefile/metadata/exif_fields.h"
+
+#include <utility>
+#include <vector>
 
 BOOL CItemTemplateFields::GetDocumentFieldText(int use, LPCTSTR name, CString& value) const
 {
@@ -34,17 +36,22 @@ CString CItemTemplateFields::GetItemFileTitle() const
     return GetFileName(m_item.m_path, TRUE);
 }
 
-// An EXIF field named in any case; the item's metadata is read on first use.
+// An EXIF field named in any case; the item's metadata is read on first use. Without the
+// image-file layer's metadata source no EXIF field is known.
 BOOL CItemTemplateFields::GetExifFieldText(LPCTSTR exifName, CString& value) const
 {
-    CMetaTagList fields;
-    ListExifFieldGroup(fields, 96);
-    for (const MetaFieldRecord& record : fields) {
-        if (record.name.IsEmpty() || record.name.CompareNoCase(exifName) != 0)
+    constexpr DWORD kExifGroup = 96;
+    const MetadataFieldSource* source = GetMetadataFieldSource();
+    if (!source || !source->listGroup || !exifName)
+        return FALSE;
+    std::vector<std::pair<int, CString>> fields;
+    source->listGroup(kExifGroup, fields);
+    for (const auto& [metaId, name] : fields) {
+        if (name.IsEmpty() || name.CompareNoCase(exifName) != 0)
             continue;
         if (m_item.GetMetadataState() == 0)
             m_item.ReadMetadata(m_item.m_path, m_document);
-        m_item.GetMetadataValue(MetaFieldId(record.id), value);
+        m_item.GetMetadataValue(MetaFieldIndex(metaId), value); // the rule is its own inverse
         return TRUE;
     }
     return FALSE;

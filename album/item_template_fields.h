@@ -1,8 +1,10 @@
-// explorer/item_template_fields.h
+// album/item_template_fields.h
 //
 // The document side of a text template expansion for one item record: the document's
 // fields as its field masks enable them, the item's own custom fields, its file title and
-// its EXIF values (read on first use).
+// its EXIF values (read on first use; their names come from the metadata source the image-file
+// layer lends the field catalogue). Here so that every window that expands an item's template
+// (the grid's tool tips, the record list, the slideshow export) reaches it.
 #pragma once
 
 #include "album/field_mask_set.h"

@@ -1,0 +1,146 @@
+// tests/explorer/options_pages_test.cpp
+//
+// The options dialog's buttons that open dialogs of other layers, reached as a person reaches
+// them once the library has started: Preferences of a frame, the General page, a click on the
+// button, and the dialog it opens answered by a responder.
+#include "album/album_storage.h"
+#include "album/thumbnail_cache_cleaning.h"
+#include "core/base_frame.h"
+#include "core/file_functions.h"
+#include "core/options.h"
+#include "core/options_dialog.h"
+#include "core/start_entry.h"
+#include "resources/corvan/options_dialogs.h"
+#include "tests/support/temp_home.h"
+
+#include "platform/win32/comctl/comctl.h"
+#include "platform/win32/user/automation.h"
+#include "platform/win32/user/user.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace automation = glimmora::automation;
+
+namespace {
+
+class CBareFrame : public CBaseFrame {
+public:
+    UINT GetResourceId() const override { return 0; }
+};
+
+void Pump(HWND sheet)
+{
+    MSG msg;
+    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        if (!::IsWindow(sheet) || !::IsDialogMessage(sheet, &msg)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessage(&msg);
+        }
+}
+
+HWND CurrentPage(HWND sheet)
+{
+    return reinterpret_cast<HWND>(::SendMessage(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+}
+
+class OptionsPagesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(LoadAllSettings());
+        LoadOptions();
+        frame = new CBareFrame;
+        const RECT rect { 0, 0, 400, 300 };
+        ASSERT_TRUE(frame->Create(nullptr, "options", WS_OVERLAPPEDWINDOW, rect));
+        automation::ClearDialogResponders();
+    }
+    void TearDown() override
+    {
+        frame->DestroyWindow();
+        automation::ClearDialogResponders();
+        CWnd::DeleteTempMap();
+    }
+
+    CBareFrame* frame = nullptr;
+};
+
+} // namespace
+
+// Each button of the General page opens its dialog over the sheet; the sheet stays open.
+TEST_F(OptionsPagesTest, GeneralPageButtonsOpenTheFavoritesOrganizerAndTheShellCommands)
+{
+    const struct {
+        int button;
+        const char* title;
+    } cases[] = {
+        { IDC_OPT_FAVORITES, "Organize Favorites" },
+        { IDC_OPT_SHELL_COMMANDS, "Customize shell commands" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        bool enabled = false;
+        std::string opened;
+        bool sheetAfter = false;
+        automation::PushDialogResponder([&](HWND sheet) {
+            ::SendMessage(sheet, PSM_SETCURSEL, 0, 0); // General
+            HWND button = ::GetDlgItem(CurrentPage(sheet), c.button);
+            enabled = ::IsWindowEnabled(button) != FALSE;
+            automation::PushDialogResponder([&](HWND dialog) {
+                opened = automation::WindowText(dialog);
+                ::EndDialog(dialog, IDCANCEL);
+            });
+            automation::Click(button);
+            Pump(sheet);
+            sheetAfter = ::IsWindow(sheet) != FALSE;
+            if (sheetAfter)
+                automation::Click(::GetDlgItem(sheet, IDCANCEL));
+        });
+        ::SendMessage(frame->GetSafeHwnd(), WM_COMMAND, ID_PREFERENCES, 0);
+        EXPECT_TRUE(enabled);
+        EXPECT_EQ(opened, c.title);
+        EXPECT_TRUE(sheetAfter);
+        automation::ClearDialogResponders();
+    }
+}
+
+// "Clear" on the Thumbnails page cleans the cache: a folder's mosaic file with nothing of the
+// user's in it goes, one with an item's comments stays.
+TEST_F(OptionsPagesTest, ThumbnailsPageClearCleansTheThumbnailCache)
+{
+    EXPECT_EQ(GetOptionsDialogHooks().cleanThumbnailCache, &CleanThumbnailCacheFromOptions);
+    const auto makeMosaic = [](const char* name, const char* comments) {
+        const std::string folder = glimmora::test::HomePath(name);
+        std::filesystem::create_directories(folder);
+        auto* storage = new CAlbumStorage;
+        EXPECT_TRUE(storage->Open(folder.c_str(), FALSE, FALSE, FALSE));
+        ItemRef<CImageItem> item(new CImageItem);
+        item->m_path = "a.jpg";
+        item->m_fields.comments = comments;
+        EXPECT_TRUE(storage->StoreItem(item.get()));
+        CString file, path;
+        DWORD serial = 0;
+        storage->GetStorageFileInfo(file, path, serial);
+        storage->Release(path);
+        return file;
+    };
+    const CString plain = makeMosaic("Plain", "");
+    const CString commented = makeMosaic("Commented", "keep me");
+    ASSERT_TRUE(IsExistingFile(plain));
+
+    bool enabled = false;
+    automation::PushDialogResponder([&](HWND sheet) {
+        ::SendMessage(sheet, PSM_SETCURSEL, 2, 0); // Thumbnails
+        HWND clear = ::GetDlgItem(CurrentPage(sheet), IDC_OPT_CACHE_CLEAR);
+        enabled = ::IsWindowEnabled(clear) != FALSE;
+        automation::Click(clear);
+        Pump(sheet);
+        automation::Click(::GetDlgItem(sheet, IDCANCEL));
+    });
+    ::SendMessage(frame->GetSafeHwnd(), WM_COMMAND, ID_PREFERENCES, 0);
+    EXPECT_TRUE(enabled);
+    EXPECT_FALSE(IsExistingFile(plain));
+    EXPECT_TRUE(IsExistingFile(commented));
+}
