@@ -495,7 +495,8 @@ void CMosaicBaseView::OnUpdatePresentation(CCmdUI* pCmdUI)
         pCmdUI->Enable(hooks.startFullScreen && GetItemCount() > 0);
         break;
     default:
-        pCmdUI->Enable(hooks.editSlideshowSettings && hooks.startShow);
+        // The setup edits the settings whether or not a show can start from here.
+        pCmdUI->Enable(hooks.editSlideshowSettings != nullptr);
         break;
     }
 }
@@ -588,7 +589,8 @@ void CMosaicBaseView::OnFullScreen()
 void CMosaicBaseView::OnSlideshowSetup()
 {
     const MosaicPresentationHooks hooks = GetMosaicPresentationHooks();
-    if (hooks.editSlideshowSettings && hooks.editSlideshowSettings(GetMosaicDoc(), nullptr))
+    if (hooks.editSlideshowSettings
+        && hooks.editSlideshowSettings(GetMosaicDoc(), GetOwnerWindow()))
         OnSlideshow();
 }
 

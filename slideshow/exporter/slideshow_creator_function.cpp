@@ -164,6 +164,9 @@ HRESULT CSlideshowCreatorFunction::ProcessAll(CPtrArray* items, CParamBag* bag, 
     if (context && context->processor)
         context->processor->NotifyProgress(0, static_cast<LPARAM>(items->GetSize()));
     exportOptions.sourceIsAlbum = sourceIsAlbum;
+    // Only an album's items carry their own transitions; the options never store the switch,
+    // so every run sets it from the source, or the items' own settings never reach the show.
+    exportOptions.perItemSettings = sourceIsAlbum;
     // The export starts its text afresh; the run's message keeps what came before.
     CString text;
     const HRESULT hr = BuildSlideShowPackage(

@@ -450,3 +450,64 @@ TEST(SlideshowCreatorStep, SettingsPagesGiveAndTakeTheValues)
     }
     bag->Release();
 }
+
+// An album's item with its own plug-in transition: the step's run writes it to the item's
+// F_TRANSITION, as the export called directly does; a folder's items carry none.
+TEST(SlideshowCreatorStep, AnAlbumsItemsKeepTheirOwnTransitions)
+{
+    const std::string pic = Picture("a.jpg", RGB(200, 40, 10));
+    CSlideShowProfile own(FALSE);
+    own.settings.imageEffect.key.kind = kEffectKindTransform;
+    own.settings.imageEffect.key.setting.SetClsid(
+        CLSID { 0x11223344, 0x5566, 0x7788, { 1, 2, 3, 4, 5, 6, 7, 8 } });
+    const std::vector<BYTE> ownBytes
+        = slideshow_forms::StoreToBytes([&](CArchive& ar) { own.SerializeItemPart(ar); });
+
+    struct Case {
+        const char* what;
+        BOOL album;
+        bool transition;
+    };
+    const Case kCases[] = { { "album", TRUE, true }, { "folder", FALSE, false } };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const std::string out = Folder("out") + "/" + c.what + ".kds";
+        Step step;
+        CParamBag* bag = CParamBag::Create();
+        ASSERT_EQ(step->Prepare(bag, nullptr), S_OK);
+        step->sourceIsAlbum = c.album; // as Prepare takes it from the run's document
+        step->exportOptions.outputPath = out.c_str();
+        step->exportOptions.storageMode = kStoreInPackage;
+        step->exportOptions.createExe = FALSE;
+        step->exportOptions.includeThumbnails = FALSE;
+        CPtrArray items;
+        auto* record = new CImageItem;
+        record->m_path = pic.c_str();
+        record->m_slideShow.bytes = ownBytes;
+        auto* batchItem = new CBatchItem(pic.c_str());
+        batchItem->SetItem(record);
+        record->Release();
+        items.Add(batchItem);
+        CString message;
+        int outcome = -1;
+        IScenarioFunction* direct = step.step;
+        EXPECT_EQ(
+            direct->ProcessAll(&items, bag, nullptr, nullptr, nullptr, &message, &outcome), S_OK);
+        bag->Release();
+        DeleteBatchItems(&items);
+        ASSERT_NE(outcome, kShowExportError) << message.GetString();
+
+        CShowPackageReader reader;
+        ASSERT_EQ(reader.Open(out.c_str()), 0u);
+        std::vector<ShowPackageEntry> slides;
+        ASSERT_TRUE(reader.ReadSlides(slides));
+        ASSERT_EQ(slides.size(), 1u);
+        EXPECT_EQ(!slides[0].transition.empty(), c.transition);
+        if (c.transition) {
+            ShowTransitionEntry entry;
+            ASSERT_TRUE(ParseItemTransition(
+                slides[0].transition.data(), slides[0].transition.size(), entry));
+            EXPECT_TRUE(SameEffect(entry.key, own.settings.imageEffect.key));
+        }
+    }
+}

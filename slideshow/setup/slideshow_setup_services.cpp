@@ -1,0 +1,54 @@
+// slideshow/setup/slideshow_setup_services.cpp
+//
+// The setup dialog run for a document, and the hook that lets the grids' Slideshow Setup
+// command reach it; installed when the main library starts (the mosaic cannot name this
+// layer).
+#include "slideshow/setup/slideshow_setup_services.h"
+
+#include "album/mosaic_document.h"
+#include "core/start_entry.h"
+#include "mosaic/mosaic_commands.h"
+#include "platform/afx/wnd.h"
+#include "slideshow/setup/document_profiles.h"
+#include "slideshow/setup/slideshow_setup_dialog.h"
+
+namespace {
+
+BOOL EditMosaicSlideshowSettings(CMosaicDoc* document, HWND owner)
+{
+    return EditDocumentSlideshowSettings(document, owner);
+}
+
+} // namespace
+
+BOOL EditDocumentSlideshowSettings(CCorvaDoc* document, HWND owner)
+{
+    CSlideShowProfile profile(TRUE);
+    LoadDocumentSlideshowProfile(document, profile);
+    auto* mosaic = dynamic_cast<CMosaicDoc*>(document);
+    const BOOL album = document && document->IsAlbum();
+    // An old album's music list is moved into the profile when the dialog is confirmed.
+    CStringArray* oldMusic = album && mosaic ? &mosaic->GetSettings().midiList : nullptr;
+    CWnd* parent = owner ? CWnd::FromHandle(owner) : nullptr;
+    CSlideShowSetupDlg dialog(&profile, oldMusic, album, document, FALSE, parent);
+    // Start is offered only where a show can be started.
+    dialog.m_canStart = GetMosaicPresentationHooks().startShow != nullptr;
+    if (dialog.DoModal() != IDOK)
+        return FALSE;
+    SaveDocumentSlideshowProfile(document, profile);
+    return dialog.IsStartRequested();
+}
+
+void InstallSlideshowSetupHook()
+{
+    MosaicPresentationHooks hooks = GetMosaicPresentationHooks();
+    hooks.editSlideshowSettings = &EditMosaicSlideshowSettings;
+    SetMosaicPresentationHooks(&hooks);
+}
+
+namespace {
+
+// Runs when the library is loaded (the main library links this layer whole).
+const bool registered = (AddSettingsLoader(&InstallSlideshowSetupHook), true);
+
+} // namespace

@@ -1,0 +1,126 @@
+// tests/slideshow/setup/setup_command_test.cpp
+//
+// The slideshow setup reached as a person reaches it: a folder window's Slideshow Setup
+// command through the frame's WM_COMMAND opens the dialog, and what is confirmed is stored
+// where the window's profile lives; choosing a named profile in the dialog loads it, and
+// confirming stores it under its name and remembers the choice.
+#include "slideshow/setup/slideshow_setup_services.h"
+
+#include "album/saved_settings_files.h"
+#include "core/options.h"
+#include "core/registered_messages.h"
+#include "core/ui_threads.h"
+#include "mosaic/mosaic_commands.h"
+#include "mosaic/mosaic_windows.h"
+#include "platform/win32/user/automation.h"
+#include "platform/win32/user/user.h"
+#include "resources/corvan/slideshow_setup_dialogs.h"
+#include "slideshow/model/slideshow_profile.h"
+#include "tests/core/master_test_support.h"
+#include "tests/support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+
+namespace automation = glimmora::automation;
+using glimmora::test::HomePath;
+using glimmora::test::MasterOnTestThread;
+
+namespace {
+
+constexpr DWORD kWindowGuardMs = 90000;
+
+// Whether the command's item in the frame's menu bar is greyed once its popup was opened.
+int Greyed(HWND frame, UINT id)
+{
+    HMENU bar = GetMenu(frame);
+    for (int i = 0; bar && i < GetMenuItemCount(bar); ++i) {
+        HMENU popup = GetSubMenu(bar, i);
+        if (!popup)
+            continue;
+        SendMessage(frame, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), MAKELPARAM(i, 0));
+        for (int j = 0; j < GetMenuItemCount(popup); ++j)
+            if (GetMenuItemID(popup, j) == id)
+                return (GetMenuState(popup, static_cast<UINT>(j), MF_BYPOSITION) & MF_GRAYED) ? 1
+                                                                                              : 0;
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST(SlideshowSetupCommand, TheGridsSetupCommandOpensTheDialogAndStoresTheDefault)
+{
+    RegisterMosaicWindowKinds();
+    SetMosaicPresentationHooks(nullptr);
+    InstallSlideshowSetupHook();
+    g_SL_ProfileType = 0;
+    const std::string folder = HomePath("Show");
+    std::filesystem::create_directories(folder);
+    MasterOnTestThread app;
+    StartMosaicWindow(folder.c_str(), nullptr);
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 1; }, kWindowGuardMs));
+    app.Barrier();
+    const HWND frame = app.Frames().back();
+    EXPECT_EQ(Greyed(frame, ID_SLIDESHOW_SETUP), 0) << "enabled with the setup installed";
+
+    std::atomic<bool> shown { false };
+    std::string title;
+    bool startHidden = false;
+    automation::PushDialogResponder([&](HWND dialog) {
+        shown = true;
+        title = automation::WindowText(dialog);
+        // No presentation is installed here: a show cannot start, so Start is not offered.
+        startHidden = !automation::IsVisible(GetDlgItem(dialog, IDC_SETUP_START));
+        SetWindowText(automation::FindWindowByControlId(dialog, IDC_GEN_DELAY), "33");
+        SendMessage(dialog, WM_COMMAND, IDOK, 0);
+    });
+    SendMessage(frame, WM_COMMAND, ID_SLIDESHOW_SETUP, 0);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(title, "Slideshow setup");
+    EXPECT_TRUE(startHidden);
+    EXPECT_EQ(SlideShowDefaultProfile.delayMs, 33000u);
+    CSlideShowProfile stored(FALSE);
+    ASSERT_TRUE(LoadSlideshowProfile("Default", stored));
+    EXPECT_EQ(stored.delayMs, 33000u) << "kept in sldshow.sav";
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    SetMosaicPresentationHooks(nullptr);
+}
+
+TEST(SlideshowSetupCommand, ANamedProfileChosenIsLoadedAndStoredUnderItsName)
+{
+    CSlideShowProfile trip(FALSE);
+    trip.delayMs = 7000;
+    ASSERT_TRUE(SaveSlideshowProfile("Trip", trip));
+    const DWORD defaultDelay = SlideShowDefaultProfile.delayMs;
+    g_SL_ProfileType = 0;
+    g_SL_ProfileName = "Default";
+
+    std::string before, after;
+    automation::PushDialogResponder([&](HWND dialog) {
+        HWND delay = automation::FindWindowByControlId(dialog, IDC_GEN_DELAY);
+        HWND profiles = automation::FindWindowByControlId(dialog, IDC_GEN_PROFILE);
+        before = automation::WindowText(delay);
+        const LRESULT at = SendMessage(profiles, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+            reinterpret_cast<LPARAM>("Trip"));
+        ASSERT_NE(at, CB_ERR);
+        automation::Select(profiles, static_cast<int>(at));
+        // The choice reloads the dialog by a posted message; it is taken here at once.
+        SendMessage(dialog, WM_CORVA_RELOAD_PROFILE, 0, 0);
+        after = automation::WindowText(delay);
+        SetWindowText(delay, "8");
+        SendMessage(dialog, WM_COMMAND, IDOK, 0);
+    });
+    EditDocumentSlideshowSettings(nullptr, nullptr);
+    EXPECT_EQ(before, std::to_string(defaultDelay / 1000));
+    EXPECT_EQ(after, "7");
+    EXPECT_EQ(g_SL_ProfileType, 2u);
+    EXPECT_EQ(std::string(g_SL_ProfileName), "Trip");
+    CSlideShowProfile stored(FALSE);
+    ASSERT_TRUE(LoadSlideshowProfile("Trip", stored));
+    EXPECT_EQ(stored.delayMs, 8000u);
+    EXPECT_EQ(SlideShowDefaultProfile.delayMs, defaultDelay) << "the default is left alone";
+}

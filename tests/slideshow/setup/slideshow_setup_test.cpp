@@ -1,0 +1,459 @@
+// tests/slideshow/setup/slideshow_setup_test.cpp
+//
+// The slideshow setup dialog run modally on a profile: every field of its pages comes back
+// into the profile and its stored form, a control changed goes into its field, the tabs
+// follow the general page's switches in page order, values out of range are refused or
+// reset as the pages say, the music list's buttons, the caption rectangle's arithmetic and
+// the tracker that keeps it in its area, and Cancel that changes nothing.
+#include "slideshow/setup/slideshow_setup_dialog.h"
+
+#include "core/options.h"
+#include "core/registered_messages.h"
+#include "core/settings.h"
+#include "platform/win32/user/automation.h"
+#include "platform/win32/user/user.h"
+#include "resources/corvan/slideshow_setup_dialogs.h"
+#include "slideshow/model/stored_forms.h"
+#include "slideshow/setup/hatch_tracker.h"
+#include "slideshow/setup/music_files_dialog.h"
+#include "slideshow/setup/text_layout_dialog.h"
+#include "tests/support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace automation = glimmora::automation;
+
+namespace {
+
+// Runs the dialog on the profile; act runs inside its modal loop with the dialog object and
+// ends it (or leaves it to end with Cancel).
+INT_PTR RunSetup(CSlideShowProfile& profile, const std::function<void(CSlideShowSetupDlg&)>& act,
+    CStringArray* oldMusic = nullptr)
+{
+    CSlideShowSetupDlg dialog(&profile, oldMusic, FALSE, nullptr, FALSE, nullptr);
+    automation::PushDialogResponder([&](HWND) { act(dialog); });
+    return dialog.DoModal();
+}
+
+void Press(HWND dialog, int id)
+{
+    SendMessage(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+        reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+// A check box changed as a click changes it, with the notice its page gets.
+void Toggle(HWND page, int id)
+{
+    HWND box = GetDlgItem(page, id);
+    SendMessage(box, BM_SETCHECK,
+        SendMessage(box, BM_GETCHECK, 0, 0) == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED, 0);
+    Press(page, id);
+}
+
+std::vector<std::string> Tabs(CSlideShowSetupDlg& dialog)
+{
+    HWND tabs = GetDlgItem(dialog.m_hWnd, IDC_SETUP_TABS);
+    std::vector<std::string> out;
+    const int count = static_cast<int>(SendMessage(tabs, TCM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        char text[64] = {};
+        TCITEM item {};
+        item.mask = TCIF_TEXT;
+        item.pszText = text;
+        item.cchTextMax = sizeof text;
+        SendMessage(tabs, TCM_GETITEM, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+        out.emplace_back(text);
+    }
+    return out;
+}
+
+HWND Page(CSlideShowSetupDlg& dialog, int index)
+{
+    CSlideShowSetupPage* page = dialog.GetPage(index);
+    return page ? page->m_hWnd : nullptr;
+}
+
+// Shows the tab at the position, as a click on it does.
+void ShowTab(CSlideShowSetupDlg& dialog, int position)
+{
+    HWND tabs = GetDlgItem(dialog.m_hWnd, IDC_SETUP_TABS);
+    SendMessage(tabs, TCM_SETCURSEL, static_cast<WPARAM>(position), 0);
+    NMHDR change { tabs, IDC_SETUP_TABS, TCN_SELCHANGE };
+    SendMessage(dialog.m_hWnd, WM_NOTIFY, IDC_SETUP_TABS, reinterpret_cast<LPARAM>(&change));
+}
+
+CSlideShowProfile StoredAndRead(CSlideShowProfile& profile)
+{
+    const std::vector<BYTE> bytes
+        = slideshow_forms::StoreToBytes([&](CArchive& ar) { profile.Serialize(ar); });
+    CSlideShowProfile back(FALSE);
+    EXPECT_TRUE(slideshow_forms::LoadFromBytes(
+        bytes.data(), bytes.size(), [&](CArchive& ar) { back.Serialize(ar); }));
+    return back;
+}
+
+// One field the pages edit: a value other than its default, set into a profile, and read.
+struct Field {
+    const char* name;
+    std::function<void(CSlideShowProfile&)> set;
+    std::function<bool(const CSlideShowProfile&)> holds;
+};
+
+std::vector<Field> PageFields()
+{
+    using P = CSlideShowProfile;
+    return {
+        { "delay", [](P& p) { p.delayMs = 17000; }, [](const P& p) { return p.delayMs == 17000; } },
+        { "manual", [](P& p) { p.settings.manualAdvance = 1; },
+            [](const P& p) { return p.settings.manualAdvance == 1; } },
+        { "random order", [](P& p) { p.sequentialOrder = 0; },
+            [](const P& p) { return p.sequentialOrder == 0; } },
+        { "loop", [](P& p) { p.loop = 1; }, [](const P& p) { return p.loop == 1; } },
+        { "music", [](P& p) { p.playMusic = 0; }, [](const P& p) { return p.playMusic == 0; } },
+        { "item sounds", [](P& p) { p.playItemSounds = 0; },
+            [](const P& p) { return p.playItemSounds == 0; } },
+        { "wait", [](P& p) { p.settings.dontWait = 1; },
+            [](const P& p) { return p.settings.dontWait == 1; } },
+        { "control pad", [](P& p) { p.controlPad = 0; },
+            [](const P& p) { return p.controlPad == 0; } },
+        { "frames", [](P& p) { p.settings.framesIndex = 3; },
+            [](const P& p) { return p.settings.framesIndex == 3; } },
+        { "frames random", [](P& p) { p.settings.framesRandom = 1; },
+            [](const P& p) { return p.settings.framesRandom == 1; } },
+        { "at once", [](P& p) { p.settings.framesAtOnce = 1; },
+            [](const P& p) { return p.settings.framesAtOnce == 1; } },
+        { "random position", [](P& p) { p.settings.randomPosition = 1; },
+            [](const P& p) { return p.settings.randomPosition == 1; } },
+        { "zoom", [](P& p) { p.settings.zoomSmallImages = 1; },
+            [](const P& p) { return p.settings.zoomSmallImages == 1; } },
+        { "zoom limit", [](P& p) { p.settings.zoomLimitPercent = 250; },
+            [](const P& p) { return p.settings.zoomLimitPercent == 250; } },
+        { "stay", [](P& p) { p.settings.stayAfterFinish = 1; },
+            [](const P& p) { return p.settings.stayAfterFinish == 1; } },
+        { "hide cursor", [](P& p) { p.settings.hideCursor = 0; },
+            [](const P& p) { return p.settings.hideCursor == 0; } },
+        { "fill", [](P& p) { p.fillBackground = 0; },
+            [](const P& p) { return p.fillBackground == 0; } },
+        { "texture",
+            [](P& p) {
+                p.settings.backgroundUseTexture = 1;
+                p.settings.backgroundTexture = "/pictures/paper.jpg";
+            },
+            [](const P& p) {
+                return p.settings.backgroundUseTexture == 1
+                    && p.settings.backgroundTexture == "/pictures/paper.jpg";
+            } },
+        { "background colour", [](P& p) { p.backgroundColor = RGB(10, 20, 30); },
+            [](const P& p) { return p.backgroundColor == RGB(10, 20, 30); } },
+        { "file info", [](P& p) { p.showFileInfo = 1; },
+            [](const P& p) { return p.showFileInfo == 1; } },
+        { "show captions", [](P& p) { p.settings.showCaptions = 1; },
+            [](const P& p) { return p.settings.showCaptions == 1; } },
+        { "show transitions", [](P& p) { p.settings.showTransitions = 1; },
+            [](const P& p) { return p.settings.showTransitions == 1; } },
+        { "show effects", [](P& p) { p.settings.showEffects = 0; },
+            [](const P& p) { return p.settings.showEffects == 0; } },
+        { "show shapes", [](P& p) { p.settings.showShapes = 1; },
+            [](const P& p) { return p.settings.showShapes == 1; } },
+        { "show title", [](P& p) { p.settings.showTitle = 1; },
+            [](const P& p) { return p.settings.showTitle == 1; } },
+        { "music files",
+            [](P& p) {
+                p.settings.musicFiles = { "/music/a.mp3", "/music/b.m3u" };
+            },
+            [](const P& p) {
+                return p.settings.musicFiles == StringList { "/music/a.mp3", "/music/b.m3u" };
+            } },
+        { "caption text", [](P& p) { p.settings.captionText = "<Date> <Name>"; },
+            [](const P& p) { return p.settings.captionText == "<Date> <Name>"; } },
+        { "caption colours",
+            [](P& p) {
+                p.settings.captionTextColor = RGB(1, 2, 3);
+                p.settings.captionBackColor = RGB(4, 5, 6);
+            },
+            [](const P& p) {
+                return p.settings.captionTextColor == RGB(1, 2, 3)
+                    && p.settings.captionBackColor == RGB(4, 5, 6);
+            } },
+        { "caption background", [](P& p) { p.settings.captionBackground = 0; },
+            [](const P& p) { return p.settings.captionBackground == 0; } },
+        { "caption opaque", [](P& p) { p.settings.captionBackAlpha = 255; },
+            [](const P& p) { return p.settings.captionBackAlpha == 255; } },
+        { "caption alignment",
+            [](P& p) {
+                p.settings.captionHAlign = 2;
+                p.settings.captionVAlign = 0;
+            },
+            [](const P& p) {
+                return p.settings.captionHAlign == 2 && p.settings.captionVAlign == 0;
+            } },
+        { "caption font", [](P& p) { strcpy(p.settings.captionFont.lf.lfFaceName, "Serif"); },
+            [](const P& p) {
+                return std::string(p.settings.captionFont.lf.lfFaceName) == "Serif";
+            } },
+    };
+}
+
+} // namespace
+
+TEST(SlideshowSetup, EveryFieldOfThePagesComesBackIntoTheProfileAndItsStoredForm)
+{
+    for (const Field& field : PageFields()) {
+        SCOPED_TRACE(field.name);
+        CSlideShowProfile profile(FALSE);
+        field.set(profile);
+        ASSERT_TRUE(field.holds(profile));
+        // Nothing touched: OK takes every page's controls back.
+        EXPECT_EQ(RunSetup(profile, [](CSlideShowSetupDlg& d) { Press(d.m_hWnd, IDOK); }), IDOK);
+        EXPECT_TRUE(field.holds(profile)) << "through the pages";
+        EXPECT_TRUE(field.holds(StoredAndRead(profile))) << "through the stored form";
+    }
+}
+
+TEST(SlideshowSetup, AControlChangedGoesIntoItsField)
+{
+    struct Case {
+        const char* what;
+        int page;
+        std::function<void(HWND page)> act;
+        std::function<bool(const CSlideShowProfile&)> holds;
+    };
+    const Case kCases[] = {
+        { "loop box", kSetupPageGeneral, [](HWND p) { Toggle(p, IDC_GEN_LOOP); },
+            [](const CSlideShowProfile& p) { return p.loop == 1; } },
+        { "random order box", kSetupPageGeneral, [](HWND p) { Toggle(p, IDC_GEN_RANDOM_ORDER); },
+            [](const CSlideShowProfile& p) { return p.sequentialOrder == 0; } },
+        { "delay typed", kSetupPageGeneral, [](HWND p) { SetDlgItemText(p, IDC_GEN_DELAY, "42"); },
+            [](const CSlideShowProfile& p) { return p.delayMs == 42000; } },
+        { "frames chosen", kSetupPageGeneral,
+            [](HWND p) { automation::Select(GetDlgItem(p, IDC_GEN_FRAMES), 4); },
+            [](const CSlideShowProfile& p) { return p.settings.framesIndex == 4; } },
+        { "texture chosen", kSetupPageGeneral,
+            [](HWND p) {
+                SendDlgItemMessage(p, IDC_GEN_TEXTURE_RADIO, BM_SETCHECK, BST_CHECKED, 0);
+                SendDlgItemMessage(p, IDC_GEN_COLOR_RADIO, BM_SETCHECK, BST_UNCHECKED, 0);
+                SetDlgItemText(p, IDC_GEN_TEXTURE, "/t/cloth.png");
+            },
+            [](const CSlideShowProfile& p) {
+                return p.settings.backgroundUseTexture == 1
+                    && p.settings.backgroundTexture == "/t/cloth.png";
+            } },
+        { "music moved down", kSetupPageMusic,
+            [](HWND p) {
+                SendDlgItemMessage(p, IDC_MUSIC_LIST, LB_SETCURSEL, 0, 0);
+                Press(p, IDC_MUSIC_DOWN);
+            },
+            [](const CSlideShowProfile& p) {
+                return p.settings.musicFiles == StringList { "/m/two.mp3", "/m/one.mp3" };
+            } },
+        { "caption background off", kSetupPageCaptions,
+            [](HWND p) { Toggle(p, IDC_CAP_BACKGROUND); },
+            [](const CSlideShowProfile& p) { return p.settings.captionBackground == 0; } },
+        { "caption transparency off", kSetupPageCaptions,
+            [](HWND p) { Toggle(p, IDC_CAP_TRANSPARENT); },
+            [](const CSlideShowProfile& p) { return p.settings.captionBackAlpha == 255; } },
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        CSlideShowProfile profile(FALSE);
+        profile.settings.showCaptions = 1;
+        profile.settings.musicFiles = { "/m/one.mp3", "/m/two.mp3" };
+        ASSERT_EQ(RunSetup(profile,
+                      [&](CSlideShowSetupDlg& d) {
+                          HWND page = Page(d, c.page);
+                          ASSERT_NE(page, nullptr);
+                          c.act(page);
+                          Press(d.m_hWnd, IDOK);
+                      }),
+            IDOK);
+        EXPECT_TRUE(c.holds(profile));
+        EXPECT_TRUE(c.holds(StoredAndRead(profile)));
+    }
+}
+
+TEST(SlideshowSetup, TabsFollowTheSwitchesInPageOrder)
+{
+    CSlideShowProfile profile(FALSE);
+    profile.playMusic = 0;
+    profile.settings.showCaptions = 0;
+    profile.settings.showEffects = 0;
+    WriteSettingDword("Presentation", "CurrentTab", 7); // a tab that no longer exists
+    RunSetup(profile, [](CSlideShowSetupDlg& d) {
+        EXPECT_EQ(Tabs(d), (std::vector<std::string> { "General" }));
+        EXPECT_EQ(SendDlgItemMessage(d.m_hWnd, IDC_SETUP_TABS, TCM_GETCURSEL, 0, 0), 0);
+        HWND general = Page(d, kSetupPageGeneral);
+        Toggle(general, IDC_GEN_CAPTIONS);
+        EXPECT_EQ(Tabs(d), (std::vector<std::string> { "General", "Captions" }));
+        Toggle(general, IDC_GEN_MUSIC);
+        EXPECT_EQ(Tabs(d), (std::vector<std::string> { "General", "Music", "Captions" }))
+            << "Music goes before the later Captions";
+        // The shown tab's page goes with its tab; the first tab is shown then.
+        ShowTab(d, 2);
+        EXPECT_TRUE(IsWindowVisible(Page(d, kSetupPageCaptions)));
+        Toggle(general, IDC_GEN_CAPTIONS);
+        EXPECT_EQ(Tabs(d), (std::vector<std::string> { "General", "Music" }));
+        EXPECT_FALSE(IsWindowVisible(Page(d, kSetupPageCaptions)));
+        EXPECT_TRUE(IsWindowVisible(general));
+        Press(d.m_hWnd, IDOK);
+    });
+    EXPECT_EQ(profile.playMusic, 1u);
+    EXPECT_EQ(profile.settings.showCaptions, 0u);
+    EXPECT_EQ(ReadSettingDword("Presentation", "CurrentTab", 9), 0u);
+}
+
+TEST(SlideshowSetup, OutOfRangeValuesAreRefusedAndTheDialogStays)
+{
+    struct Case {
+        const char* what;
+        std::function<void(CSlideShowProfile&)> set;
+    };
+    const Case kCases[] = {
+        { "no delay", [](CSlideShowProfile& p) { p.delayMs = 0; } },
+        { "delay past 999 s", [](CSlideShowProfile& p) { p.delayMs = 1500000; } },
+        { "zoom below 100", [](CSlideShowProfile& p) { p.settings.zoomLimitPercent = 50; } },
+        { "zoom past 1000", [](CSlideShowProfile& p) { p.settings.zoomLimitPercent = 5000; } },
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        CSlideShowProfile profile(FALSE);
+        c.set(profile);
+        const std::vector<BYTE> before
+            = slideshow_forms::StoreToBytes([&](CArchive& ar) { profile.Serialize(ar); });
+        automation::ClearShownMessageBoxes();
+        automation::PushMessageBoxAnswer(IDOK);
+        bool stayed = false;
+        EXPECT_EQ(RunSetup(profile,
+                      [&](CSlideShowSetupDlg& d) {
+                          Press(d.m_hWnd, IDOK);
+                          stayed = IsWindow(d.m_hWnd) && IsWindowVisible(d.m_hWnd);
+                          Press(d.m_hWnd, IDCANCEL);
+                      }),
+            IDCANCEL);
+        EXPECT_TRUE(stayed) << "OK is refused while a value is out of range";
+        EXPECT_EQ(automation::ShownMessageBoxes().size(), 1u) << "the range is said";
+        EXPECT_EQ(
+            slideshow_forms::StoreToBytes([&](CArchive& ar) { profile.Serialize(ar); }), before)
+            << "Cancel leaves the profile as it was";
+    }
+}
+
+TEST(SlideshowSetup, StoredValuesThePagesCannotShowAreReset)
+{
+    CSlideShowProfile profile(FALSE);
+    profile.settings.framesIndex = 9; // no such entry: one frame
+    profile.settings.captionRect[0] = -1; // no such rectangle: the middle
+    profile.settings.showCaptions = 1;
+    profile.delayMs = 2500; // whole seconds only
+    ASSERT_EQ(RunSetup(profile, [](CSlideShowSetupDlg& d) { Press(d.m_hWnd, IDOK); }), IDOK);
+    EXPECT_EQ(profile.settings.framesIndex, 0u);
+    EXPECT_EQ(profile.delayMs, 2000u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(profile.settings.captionRect[i], 50, 1) << i;
+}
+
+TEST(SlideshowSetup, ConfirmingMovesTheOldMusicIntoTheProfile)
+{
+    CSlideShowProfile profile(FALSE);
+    profile.legacyMusicFile = "/m/legacy.mid";
+    CStringArray old;
+    old.Add("/m/old1.mp3");
+    old.Add("/m/old2.mp3");
+    ASSERT_EQ(RunSetup(
+                  profile, [](CSlideShowSetupDlg& d) { Press(d.m_hWnd, IDOK); }, &old),
+        IDOK);
+    EXPECT_EQ(profile.settings.musicFiles,
+        (StringList { "/m/old1.mp3", "/m/old2.mp3", "/m/legacy.mid" }));
+    EXPECT_EQ(old.GetSize(), 0);
+    EXPECT_TRUE(profile.legacyMusicFile.IsEmpty());
+}
+
+TEST(SlideshowSetup, MusicButtonsFollowTheSelection)
+{
+    CSlideShowProfile profile(FALSE);
+    profile.settings.musicFiles = { "/m/a.mp3", "/m/list.m3u", "/m/c.wav" };
+    RunSetup(profile, [](CSlideShowSetupDlg& d) {
+        ShowTab(d, d.FindTab(d.GetPage(kSetupPageMusic)));
+        HWND page = Page(d, kSetupPageMusic);
+        HWND list = GetDlgItem(page, IDC_MUSIC_LIST);
+        auto enabled = [&](int id) { return IsWindowEnabled(GetDlgItem(page, id)) != FALSE; };
+        EXPECT_FALSE(enabled(IDC_MUSIC_DELETE)) << "nothing selected";
+        automation::Select(list, 1);
+        EXPECT_FALSE(enabled(IDC_MUSIC_PLAY)) << "a playlist is not played here";
+        EXPECT_TRUE(enabled(IDC_MUSIC_UP));
+        EXPECT_TRUE(enabled(IDC_MUSIC_DOWN));
+        automation::Select(list, 0);
+        EXPECT_FALSE(enabled(IDC_MUSIC_UP));
+        EXPECT_TRUE(enabled(IDC_MUSIC_PLAY));
+        // Deleting the last entry selects the new last one.
+        automation::Select(list, 2);
+        Press(page, IDC_MUSIC_DELETE);
+        EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 1);
+        Press(page, IDC_MUSIC_DELETE);
+        Press(page, IDC_MUSIC_DELETE);
+        EXPECT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 0);
+        EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), LB_ERR);
+        Press(d.m_hWnd, IDOK);
+    });
+    EXPECT_TRUE(profile.settings.musicFiles.empty());
+}
+
+TEST(SlideshowSetup, CaptionRectangleInPercentAndPixels)
+{
+    struct Case {
+        LONG stored[4];
+        int width, height;
+        RECT pixels;
+        LONG back[4];
+    };
+    const Case kCases[] = {
+        { { 10, 80, 80, 15 }, 200, 150, { 20, 120, 180, 142 }, { 10, 80, 80, 15 } },
+        { { 0, 0, 100, 100 }, 200, 150, { 0, 0, 200, 150 }, { 0, 0, 100, 100 } },
+        { { -1, 80, 80, 15 }, 200, 150, { 100, 75, 200, 150 }, { 50, 50, 50, 50 } },
+        { { 10, 10, 180, 10 }, 200, 150, { 100, 75, 200, 150 }, { 50, 50, 50, 50 } },
+    };
+    for (const Case& c : kCases) {
+        const RECT r = CTextLayoutDlg::RectFromPercent(c.stored, c.width, c.height);
+        EXPECT_EQ(r.left, c.pixels.left);
+        EXPECT_EQ(r.top, c.pixels.top);
+        EXPECT_EQ(r.right, c.pixels.right);
+        EXPECT_EQ(r.bottom, c.pixels.bottom);
+        LONG back[4] = {};
+        CTextLayoutDlg::PercentFromRect(r, c.width, c.height, back);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(back[i], c.back[i], 1) << i;
+    }
+}
+
+TEST(SlideshowSetup, TheTrackerKeepsTheRectangleInItsArea)
+{
+    struct Case {
+        const char* what;
+        RECT moved;
+        RECT kept;
+    };
+    const RECT old { 20, 20, 60, 40 };
+    const Case kCases[] = {
+        { "inside", { 30, 25, 70, 45 }, { 30, 25, 70, 45 } },
+        { "past the right", { 180, 20, 220, 40 }, { 160, 20, 200, 40 } },
+        { "past the bottom", { 20, 140, 60, 160 }, { 20, 130, 60, 150 } },
+        { "past the left", { -10, 30, 30, 50 }, { 0, 20, 40, 40 } },
+        { "past the top", { 30, -5, 70, 15 }, { 20, 0, 60, 20 } },
+        { "grown too wide", { 0, 20, 260, 40 }, { 20, 20, 60, 40 } },
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        CHatchTracker tracker;
+        tracker.m_areaWidth = 200;
+        tracker.m_areaHeight = 150;
+        tracker.m_rect = c.moved;
+        tracker.OnChangedRect(old);
+        EXPECT_EQ(tracker.m_rect.left, c.kept.left);
+        EXPECT_EQ(tracker.m_rect.top, c.kept.top);
+        EXPECT_EQ(tracker.m_rect.right, c.kept.right);
+        EXPECT_EQ(tracker.m_rect.bottom, c.kept.bottom);
+    }
+}
