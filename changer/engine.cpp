@@ -12,6 +12,7 @@
 #include "platform/win32/registry/registry.h"
 
 #include <algorithm>
+#include <new>
 
 namespace corvace {
 
@@ -79,6 +80,30 @@ HRESULT Rewind(IStream* stream)
     return stream->Seek(zero, STREAM_SEEK_SET, nullptr);
 }
 
+// What a host hears when a step of the engine threw: a failure, never success. A plug-in
+// producer or a full heap may throw through the engine's calls; nothing of that may cross the
+// interface, and a host that is told S_OK would believe its command was carried out.
+template <class Step> HRESULT GuardBoundary(Step&& step)
+{
+    try {
+        return step();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+// Runs a call whose own result the engine does not look at: S_OK when it returned, the
+// failure GuardBoundary gives when it threw.
+template <class Call> HRESULT ThrownBy(Call&& call)
+{
+    return GuardBoundary([&] {
+        call();
+        return S_OK;
+    });
+}
+
 // The producers that come with the engine are made here, not through the registry.
 HRESULT MakeEventProducer(REFCLSID clsid, ComPtr<IKdxChangerEventProducer>& producer)
 {
@@ -109,16 +134,21 @@ KdxChanger::~KdxChanger()
 
 STDMETHODIMP KdxChanger::SetState(ULONG dwState)
 {
+    HRESULT hr = S_OK;
     {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         if (dwState == m_state)
             return S_OK;
         m_state = dwState;
-        for (auto& producer : m_producers)
-            producer->SetState(dwState);
+        // Every producer is told, even after one of them failed: a stop must reach them all.
+        for (auto& producer : m_producers) {
+            const HRESULT step = ThrownBy([&] { producer->SetState(dwState); });
+            if (FAILED(step) && SUCCEEDED(hr))
+                hr = step;
+        }
     }
     PostState(static_cast<LPARAM>(dwState));
-    return S_OK;
+    return hr;
 }
 
 STDMETHODIMP KdxChanger::GetState(ULONG* pdwState)
@@ -131,7 +161,7 @@ STDMETHODIMP KdxChanger::GetState(ULONG* pdwState)
 
 STDMETHODIMP KdxChanger::Action(ULONG dwAction)
 {
-    try {
+    return GuardBoundary([&]() -> HRESULT {
         switch (dwAction) {
         case 0: {
             {
@@ -139,7 +169,9 @@ STDMETHODIMP KdxChanger::Action(ULONG dwAction)
                 if (!m_producers.empty())
                     return S_OK;
             }
-            SetState(0);
+            const HRESULT stopped = SetState(0);
+            if (FAILED(stopped))
+                return stopped;
             std::lock_guard<std::recursive_mutex> lock(m_lock);
             DropProducersLocked();
             m_bindings.clear();
@@ -149,12 +181,12 @@ STDMETHODIMP KdxChanger::Action(ULONG dwAction)
             return S_OK;
         }
         case 1: {
-            SetState(0);
+            const HRESULT stopped = SetState(0);
             std::lock_guard<std::recursive_mutex> lock(m_lock);
             DropProducersLocked();
             m_bindings.clear();
             m_dirty = false;
-            return S_OK;
+            return stopped;
         }
         case 2: {
             std::lock_guard<std::recursive_mutex> lock(m_lock);
@@ -183,9 +215,7 @@ STDMETHODIMP KdxChanger::Action(ULONG dwAction)
         default:
             return S_OK;
         }
-    } catch (...) {
-        return S_OK;
-    }
+    });
 }
 
 STDMETHODIMP KdxChanger::GetProducer(ULONG dwIndex, IKdxChangerEventProducer** ppProducer)
@@ -614,9 +644,10 @@ void KdxChanger::CreateDefaultBindingsLocked()
 
 void KdxChanger::DropProducersLocked()
 {
+    // A producer that throws is let go all the same: its list must end empty.
     for (auto& producer : m_producers) {
-        producer->SetState(0);
-        producer->SetConsumer(nullptr);
+        ThrownBy([&] { producer->SetState(0); });
+        ThrownBy([&] { producer->SetConsumer(nullptr); });
     }
     m_producers.clear();
 }
