@@ -5,6 +5,7 @@
 #include "changer/internal/engine.h"
 
 #include "changer/internal/producers.h"
+#include "changer/internal/settings_page.h"
 #include "changer/internal/stream_io.h"
 #include "changer/internal/wallpaper.h"
 #include "core/settings.h"
@@ -12,6 +13,7 @@
 #include "platform/win32/registry/registry.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 
 namespace corvace {
@@ -333,24 +335,67 @@ STDMETHODIMP KdxChanger::SetSiteWindow(HWND hwndSite)
     return S_OK;
 }
 
-STDMETHODIMP KdxChanger::CreatePage(HWND, HWND* pwndPage)
+STDMETHODIMP KdxChanger::CreatePage(HWND hwndParent, HWND* pwndPage)
 {
-    if (pwndPage)
-        *pwndPage = nullptr;
-    return E_NOTIMPL;
+    if (!pwndPage || m_page)
+        return E_INVALIDARG;
+    *pwndPage = nullptr;
+    return GuardBoundary([&]() -> HRESULT {
+        auto page = std::make_unique<CChangerPage>(*this);
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_lock);
+            page->Rebuild(m_bindings, m_producers);
+        }
+        if (!page->CreateChild(hwndParent))
+            return E_FAIL;
+        m_page = page.release(); // its window owns it now
+        *pwndPage = m_page->m_hWnd;
+        return S_OK;
+    });
 }
 
-STDMETHODIMP KdxChanger::UpdateFromPage(ULONG)
+STDMETHODIMP KdxChanger::UpdateFromPage(ULONG dwUpdate)
 {
-    return E_NOTIMPL;
+    if (!m_page)
+        return E_INVALIDARG;
+    return GuardBoundary([&]() -> HRESULT {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        switch (dwUpdate) {
+        case 1:
+            m_page->Rebuild(m_bindings, m_producers);
+            break;
+        case 2:
+            m_bindings = m_page->Bindings();
+            m_dirty = true;
+            break;
+        case 3:
+            m_page->Clear();
+            break;
+        default:
+            break;
+        }
+        return S_OK;
+    });
 }
 
 STDMETHODIMP KdxChanger::GetPage(HWND* phwndPage)
 {
     if (!phwndPage)
         return E_INVALIDARG;
-    *phwndPage = nullptr;
+    *phwndPage = m_page ? m_page->m_hWnd : nullptr;
     return S_OK;
+}
+
+void KdxChanger::ForgetPage(CChangerPage* page)
+{
+    if (m_page == page)
+        m_page = nullptr;
+}
+
+HWND KdxChanger::SiteWindow()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    return m_siteWindow;
 }
 
 // ---- consumers
