@@ -1032,6 +1032,24 @@ BOOL CAlbumStorage::ReadBlobById(DWORD id, BYTE** data, DWORD* size, LPCTSTR sto
     return ReadBlobByName(ElementNameFromId(id), data, size, storage);
 }
 
+BOOL CAlbumStorage::ReadRootBlob(LPCTSTR name, BYTE** data, DWORD* size)
+{
+    if (!data || !size)
+        return FALSE;
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    auto stream
+        = ComPtr<IStream>::Adopt(OpenStorageStreamEx(m_pRead.Get(), name, STG_MODE_READONLY));
+    return stream && ReadWholeStream(stream.Get(), data, size);
+}
+
+BOOL CAlbumStorage::WriteRootBlob(LPCTSTR name, const BYTE* data, DWORD size)
+{
+    return SaveRootStream(name, [&](CArchive& ar) {
+        if (size)
+            ar.Write(data, size);
+    });
+}
+
 BOOL CAlbumStorage::WritePlaylistItem(DWORD id, const BYTE* data, DWORD size)
 {
     return WriteBlobById(id, data, size, kPlaylistItems);

@@ -136,6 +136,10 @@ public:
     // A new[] buffer the caller frees; TRUE only when every byte was read.
     BOOL ReadBlobByName(LPCTSTR name, BYTE** data, DWORD* size, LPCTSTR storage);
     BOOL ReadBlobById(DWORD id, BYTE** data, DWORD* size, LPCTSTR storage);
+    // A stream of the root read or written whole (another layer's own record, such as the
+    // wallpaper changer's engine state in a profile); same ownership as ReadBlobByName.
+    BOOL ReadRootBlob(LPCTSTR name, BYTE** data, DWORD* size);
+    BOOL WriteRootBlob(LPCTSTR name, const BYTE* data, DWORD size);
     BOOL WritePlaylistItem(DWORD id, const BYTE* data, DWORD size);
     BOOL ReadPlaylistItem(DWORD id, BYTE** data, DWORD* size);
     BOOL SavePlaylistMap(const CMapStringToPtr& map);

@@ -5,6 +5,7 @@
 #include "changer/internal/engine.h"
 
 #include "changer/internal/producers.h"
+#include "changer/internal/settings_page.h"
 #include "changer/internal/stream_io.h"
 #include "changer/internal/wallpaper.h"
 #include "core/settings.h"
@@ -12,6 +13,8 @@
 #include "platform/win32/registry/registry.h"
 
 #include <algorithm>
+#include <memory>
+#include <new>
 
 namespace corvace {
 
@@ -79,6 +82,30 @@ HRESULT Rewind(IStream* stream)
     return stream->Seek(zero, STREAM_SEEK_SET, nullptr);
 }
 
+// What a host hears when a step of the engine threw: a failure, never success. A plug-in
+// producer or a full heap may throw through the engine's calls; nothing of that may cross the
+// interface, and a host that is told S_OK would believe its command was carried out.
+template <class Step> HRESULT GuardBoundary(Step&& step)
+{
+    try {
+        return step();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+// Runs a call whose own result the engine does not look at: S_OK when it returned, the
+// failure GuardBoundary gives when it threw.
+template <class Call> HRESULT ThrownBy(Call&& call)
+{
+    return GuardBoundary([&] {
+        call();
+        return S_OK;
+    });
+}
+
 // The producers that come with the engine are made here, not through the registry.
 HRESULT MakeEventProducer(REFCLSID clsid, ComPtr<IKdxChangerEventProducer>& producer)
 {
@@ -109,16 +136,21 @@ KdxChanger::~KdxChanger()
 
 STDMETHODIMP KdxChanger::SetState(ULONG dwState)
 {
+    HRESULT hr = S_OK;
     {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         if (dwState == m_state)
             return S_OK;
         m_state = dwState;
-        for (auto& producer : m_producers)
-            producer->SetState(dwState);
+        // Every producer is told, even after one of them failed: a stop must reach them all.
+        for (auto& producer : m_producers) {
+            const HRESULT step = ThrownBy([&] { producer->SetState(dwState); });
+            if (FAILED(step) && SUCCEEDED(hr))
+                hr = step;
+        }
     }
     PostState(static_cast<LPARAM>(dwState));
-    return S_OK;
+    return hr;
 }
 
 STDMETHODIMP KdxChanger::GetState(ULONG* pdwState)
@@ -131,7 +163,7 @@ STDMETHODIMP KdxChanger::GetState(ULONG* pdwState)
 
 STDMETHODIMP KdxChanger::Action(ULONG dwAction)
 {
-    try {
+    return GuardBoundary([&]() -> HRESULT {
         switch (dwAction) {
         case 0: {
             {
@@ -139,7 +171,9 @@ STDMETHODIMP KdxChanger::Action(ULONG dwAction)
                 if (!m_producers.empty())
                     return S_OK;
             }
-            SetState(0);
+            const HRESULT stopped = SetState(0);
+            if (FAILED(stopped))
+                return stopped;
             std::lock_guard<std::recursive_mutex> lock(m_lock);
             DropProducersLocked();
             m_bindings.clear();
@@ -149,12 +183,12 @@ STDMETHODIMP KdxChanger::Action(ULONG dwAction)
             return S_OK;
         }
         case 1: {
-            SetState(0);
+            const HRESULT stopped = SetState(0);
             std::lock_guard<std::recursive_mutex> lock(m_lock);
             DropProducersLocked();
             m_bindings.clear();
             m_dirty = false;
-            return S_OK;
+            return stopped;
         }
         case 2: {
             std::lock_guard<std::recursive_mutex> lock(m_lock);
@@ -183,9 +217,7 @@ STDMETHODIMP KdxChanger::Action(ULONG dwAction)
         default:
             return S_OK;
         }
-    } catch (...) {
-        return S_OK;
-    }
+    });
 }
 
 STDMETHODIMP KdxChanger::GetProducer(ULONG dwIndex, IKdxChangerEventProducer** ppProducer)
@@ -303,24 +335,67 @@ STDMETHODIMP KdxChanger::SetSiteWindow(HWND hwndSite)
     return S_OK;
 }
 
-STDMETHODIMP KdxChanger::CreatePage(HWND, HWND* pwndPage)
+STDMETHODIMP KdxChanger::CreatePage(HWND hwndParent, HWND* pwndPage)
 {
-    if (pwndPage)
-        *pwndPage = nullptr;
-    return E_NOTIMPL;
+    if (!pwndPage || m_page)
+        return E_INVALIDARG;
+    *pwndPage = nullptr;
+    return GuardBoundary([&]() -> HRESULT {
+        auto page = std::make_unique<CChangerPage>(*this);
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_lock);
+            page->Rebuild(m_bindings, m_producers);
+        }
+        if (!page->CreateChild(hwndParent))
+            return E_FAIL;
+        m_page = page.release(); // its window owns it now
+        *pwndPage = m_page->m_hWnd;
+        return S_OK;
+    });
 }
 
-STDMETHODIMP KdxChanger::UpdateFromPage(ULONG)
+STDMETHODIMP KdxChanger::UpdateFromPage(ULONG dwUpdate)
 {
-    return E_NOTIMPL;
+    if (!m_page)
+        return E_INVALIDARG;
+    return GuardBoundary([&]() -> HRESULT {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        switch (dwUpdate) {
+        case 1:
+            m_page->Rebuild(m_bindings, m_producers);
+            break;
+        case 2:
+            m_bindings = m_page->Bindings();
+            m_dirty = true;
+            break;
+        case 3:
+            m_page->Clear();
+            break;
+        default:
+            break;
+        }
+        return S_OK;
+    });
 }
 
 STDMETHODIMP KdxChanger::GetPage(HWND* phwndPage)
 {
     if (!phwndPage)
         return E_INVALIDARG;
-    *phwndPage = nullptr;
+    *phwndPage = m_page ? m_page->m_hWnd : nullptr;
     return S_OK;
+}
+
+void KdxChanger::ForgetPage(CChangerPage* page)
+{
+    if (m_page == page)
+        m_page = nullptr;
+}
+
+HWND KdxChanger::SiteWindow()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    return m_siteWindow;
 }
 
 // ---- consumers
@@ -614,9 +689,10 @@ void KdxChanger::CreateDefaultBindingsLocked()
 
 void KdxChanger::DropProducersLocked()
 {
+    // A producer that throws is let go all the same: its list must end empty.
     for (auto& producer : m_producers) {
-        producer->SetState(0);
-        producer->SetConsumer(nullptr);
+        ThrownBy([&] { producer->SetState(0); });
+        ThrownBy([&] { producer->SetConsumer(nullptr); });
     }
     m_producers.clear();
 }

@@ -3,11 +3,13 @@
 // The periodic and calendar event producers and their worker threads.
 #include "changer/internal/producers.h"
 
+#include "changer/internal/changer_dialogs.h"
 #include "changer/internal/stream_io.h"
 #include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 namespace corvace {
 
@@ -52,6 +54,18 @@ const char* const kWeekdays[]
 std::string MonthName(WORD month)
 {
     return month >= 1 && month <= 12 ? kMonths[month - 1] : "?";
+}
+
+// A dialog's run as a result: its own, or the failure of a step that threw.
+template <class Run> HRESULT GuardedEdit(Run&& run)
+{
+    try {
+        return run();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_FAIL;
+    }
 }
 
 std::string TimeText(const SYSTEMTIME& t)
@@ -274,13 +288,20 @@ STDMETHODIMP KdxChangerPeriodicProducer::GetEventDesc(ULONG dwEventID, SKdxChang
     }
 }
 
-STDMETHODIMP KdxChangerPeriodicProducer::Configure(HWND, ULONG* pdwEventID, ULONG dwCfg)
+STDMETHODIMP KdxChangerPeriodicProducer::Configure(HWND hwndParent, ULONG* pdwEventID, ULONG dwCfg)
 {
     if (!pdwEventID || *pdwEventID != 1)
         return E_INVALIDARG;
     if (dwCfg == 1 || dwCfg == 2)
         return E_FAIL;
-    return E_NOTIMPL; // the editing dialog needs the dialog toolkit
+    // The dialog edits a copy outside the lock: the worker keeps running meanwhile.
+    return GuardedEdit([&]() -> HRESULT {
+        ChangerSchedule edited = Schedule();
+        if (!EditPeriodicSchedule(hwndParent, edited))
+            return S_FALSE;
+        SetSchedule(edited);
+        return S_OK;
+    });
 }
 
 STDMETHODIMP KdxChangerPeriodicProducer::GetClassID(CLSID* pClassID)
@@ -416,7 +437,7 @@ STDMETHODIMP KdxChangerCalendarProducer::GetEventDesc(ULONG dwEventID, SKdxChang
     }
 }
 
-STDMETHODIMP KdxChangerCalendarProducer::Configure(HWND, ULONG* pdwEventID, ULONG dwCfg)
+STDMETHODIMP KdxChangerCalendarProducer::Configure(HWND hwndParent, ULONG* pdwEventID, ULONG dwCfg)
 {
     if (!pdwEventID)
         return E_INVALIDARG;
@@ -433,9 +454,49 @@ STDMETHODIMP KdxChangerCalendarProducer::Configure(HWND, ULONG* pdwEventID, ULON
         Wake();
         return S_OK;
     }
-    if (dwCfg == 1 || dwCfg == 3)
-        return E_NOTIMPL; // the event dialog needs the dialog toolkit
+    if (dwCfg == 1)
+        return GuardedEdit([&] { return AddWithDialog(hwndParent, *pdwEventID); });
+    if (dwCfg == 3)
+        return GuardedEdit([&] { return EditWithDialog(hwndParent, *pdwEventID); });
     return E_FAIL;
+}
+
+HRESULT KdxChangerCalendarProducer::AddWithDialog(HWND parent, ULONG& id)
+{
+    ChangerSchedule added = NewSchedule(kScheduleOnce);
+    if (!EditCalendarSchedule(parent, added))
+        return S_FALSE;
+    id = AddEvent(added);
+    return S_OK;
+}
+
+HRESULT KdxChangerCalendarProducer::EditWithDialog(HWND parent, ULONG id)
+{
+    ChangerSchedule edited;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        const auto it = std::find_if(m_events.begin(), m_events.end(),
+            [id](const ChangerSchedule& e) { return e.id == id; });
+        if (it == m_events.end())
+            return E_FAIL;
+        edited = *it;
+    }
+    if (!EditCalendarSchedule(parent, edited))
+        return S_FALSE;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        const auto it = std::find_if(m_events.begin(), m_events.end(),
+            [id](const ChangerSchedule& e) { return e.id == id; });
+        if (it == m_events.end())
+            return E_FAIL; // deleted while the dialog was open
+        *it = edited;
+        it->id = id;
+        it->pending = 0;
+        it->lastFired = SYSTEMTIME {}; // an edited event fires anew
+        m_dirty = true;
+    }
+    Wake();
+    return S_OK;
 }
 
 STDMETHODIMP KdxChangerCalendarProducer::GetClassID(CLSID* pClassID)

@@ -20,6 +20,7 @@
 #include "core/path_functions.h"
 #include "core/recent_lists.h"
 #include "core/registered_messages.h"
+#include "platform/ole/com_runtime.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/user/user.h"
 
@@ -249,13 +250,15 @@ BOOL CBaseThread::InitInstance()
     CMasterFrame* master = GetMasterFrame();
     if (!master || !master->IsRunning() || !m_countedIn)
         return FALSE;
-    // The component layer has no per-thread initialisation yet; nothing to undo at the end.
-    m_oleInitialised = FALSE;
+    // A window may make components (the wallpaper changer's engine, filters) on its thread.
+    m_oleInitialised = SUCCEEDED(CoInitialize(nullptr));
     return TRUE;
 }
 
 int CBaseThread::ExitInstance()
 {
+    if (m_oleInitialised)
+        CoUninitialize();
     m_oleInitialised = FALSE;
     return CWinThread::ExitInstance();
 }
@@ -387,12 +390,15 @@ BOOL CWPCThread::InitInstance()
 }
 void CWPCThread::PrepareDocument(CCorvaDoc* doc)
 {
-    doc->LoadSettings();
+    if (!PrepareOwnKind(kKindChanger, doc, m_path, m_argument))
+        doc->LoadSettings();
 }
 void CWPCThread::FinishWindow(CCorvaDoc* doc, CFrameWnd* frame)
 {
-    doc->SetPathName(m_path, FALSE);
-    doc->Notify(nullptr, kHintOpened, 0);
+    if (!FinishOwnKind(kKindChanger, doc, frame, m_path)) {
+        doc->SetPathName(m_path, FALSE);
+        doc->Notify(nullptr, kHintOpened, 0);
+    }
     ActivateFrame(frame);
 }
 

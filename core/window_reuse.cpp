@@ -106,10 +106,10 @@ void StartDataWindow(LPCTSTR path, LPCTSTR argument)
 
 void StartWallpaperChanger(LPCTSTR path, LPCTSTR argument)
 {
-    // An empty path would name the changer's current document; the changer is not here yet,
-    // so it stays empty.
+    // One changer window at a time, whatever profile it shows: it holds the user's engine. An
+    // empty path names the current profile, which the window's own start looks up.
     const CString document = path ? path : "";
-    if (!ActivateOpenDocument(kOpenKindChanger, document)) {
+    if (!ActivateOpenDocument(kOpenKindChanger, nullptr)) {
         StartThread<CWPCThread>(RUNTIME_CLASS(CWPCThread), [&](CWPCThread* t) {
             t->m_path = document;
             t->m_argument = argument;

@@ -14,6 +14,8 @@
 
 namespace corvace {
 
+class CChangerPage;
+
 // One event bound to an image producer's action, with the producer's own saved state.
 struct ChangerBinding {
     CLSID eventProducer {};
@@ -65,6 +67,9 @@ public:
     // For tests and the page: the bindings as they stand, and the image-producer maker.
     std::vector<ChangerBinding> Bindings();
     void SetImageProducerFactory(ImageProducerFactory factory);
+    // The page's window is gone: the engine no longer has a page.
+    void ForgetPage(CChangerPage* page);
+    HWND SiteWindow();
 
 private:
     void CreateProducersLocked();
@@ -87,6 +92,7 @@ private:
     std::atomic<UINT> m_ntfStateMsg { 0 };
     ULONG m_state = 0;
     HWND m_siteWindow = nullptr;
+    CChangerPage* m_page = nullptr; // owned by its window: it deletes itself when that goes
     ImageProducerFactory m_makeImageProducer = &MakeKnownImageProducer;
 };
 

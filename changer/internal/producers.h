@@ -94,6 +94,9 @@ public:
 
 private:
     HRESULT LoadLocked(IStream* stream) override;
+    // Dialog 203 for a new event (its id in id on OK) or for the event of id.
+    HRESULT AddWithDialog(HWND parent, ULONG& id);
+    HRESULT EditWithDialog(HWND parent, ULONG id);
     std::vector<ChangerSchedule> m_events;
 };
 

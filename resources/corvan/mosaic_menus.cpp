@@ -222,6 +222,7 @@ const glimmora::user::MenuResource kMenus[] = {
     { IDR_MOSAIC_MENU, kMosaicMenu.data(), kMosaicMenu.size() },
     { IDR_ALBUM_MENU, kAlbumMenu.data(), kAlbumMenu.size() },
     { IDR_PARKING_MENU, kParkingMenu.data(), kParkingMenu.size() },
+    { IDR_CHANGER_MENU, kAlbumMenu.data(), kAlbumMenu.size() },
 };
 
 // Key names a menu text may show besides letters, digits and F1..F12.

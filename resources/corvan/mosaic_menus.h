@@ -13,6 +13,7 @@ enum : UINT {
     IDR_MOSAIC_MENU = 210,
     IDR_ALBUM_MENU = 222,
     IDR_PARKING_MENU = 729,
+    IDR_CHANGER_MENU = 601, // the wallpaper changer window: the album window's commands
 };
 
 // Registers the three menus under module, and under the same ids the accelerators their items

@@ -8,14 +8,18 @@
 #include "changer/internal/producers.h"
 #include "changer/internal/stream_io.h"
 #include "changer/internal/wallpaper.h"
+#include "core/settings.h"
+#include "platform/ole/class_factory.h"
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/registry/registry.h"
 #include "platform/win32/shell/shell.h"
 #include "tests/changer/changer_test_util.h"
 
 #include <fstream>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 using namespace corvace;
 using changer_test::Bytes;
@@ -394,4 +398,107 @@ TEST_F(ChangerEngine, AProducerReportsWhileTheHostHoldsTheEngine)
     EXPECT_TRUE(inTime);
     reported.get();
     m_engine->SetNtfWindow(nullptr, 0, 0);
+}
+
+namespace {
+
+// A plug-in event producer that throws from the calls it is told to, as a careless plug-in or
+// a full heap would: nothing of that may reach the host as success.
+enum class Throw { Nothing, Failure, NoMemory };
+Throw g_throwFromAction = Throw::Nothing;
+Throw g_throwFromSetState = Throw::Nothing;
+
+void ThrowAs(Throw what)
+{
+    if (what == Throw::Failure)
+        throw std::runtime_error("plug-in failure");
+    if (what == Throw::NoMemory)
+        throw std::bad_alloc();
+}
+
+class ThrowingProducer final
+    : public CRefCounted<Implements<IKdxChangerEventProducer, IID_IKdxChangerEventProducer>> {
+public:
+    STDMETHODIMP SetConsumer(IUnknown*) override { return S_OK; }
+    STDMETHODIMP SetState(ULONG) override
+    {
+        ThrowAs(g_throwFromSetState);
+        return S_OK;
+    }
+    STDMETHODIMP GetState(ULONG* state) override
+    {
+        *state = 0;
+        return S_OK;
+    }
+    STDMETHODIMP Action(ULONG) override
+    {
+        ThrowAs(g_throwFromAction);
+        return S_OK;
+    }
+    STDMETHODIMP GetProperties(SKdxChangerProducerProperties*) override { return E_NOTIMPL; }
+    STDMETHODIMP EnumEvents(ULONG*, ULONG**) override { return E_NOTIMPL; }
+    STDMETHODIMP GetEventDesc(ULONG, SKdxChangerEvent*) override { return E_NOTIMPL; }
+    STDMETHODIMP Configure(HWND, ULONG*, ULONG) override { return E_NOTIMPL; }
+};
+
+// {5E1A0C11-7B2D-4C3E-9F10-2A3B4C5D6E7F}
+const CLSID kThrowingProducer
+    = { 0x5e1a0c11, 0x7b2d, 0x4c3e, { 0x9f, 0x10, 0x2a, 0x3b, 0x4c, 0x5d, 0x6e, 0x7f } };
+
+} // namespace
+
+TEST_F(ChangerEngine, AStepThatThrowsIsReportedAsAFailureNotSuccess)
+{
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    DWORD cookie = 0;
+    auto factory = ComPtr<IClassFactory>::Adopt(new glimmora::CClassFactory<ThrowingProducer>());
+    ASSERT_EQ(CoRegisterClassObject(kThrowingProducer, factory.Get(), CLSCTX_INPROC_SERVER,
+                  REGCLS_MULTIPLEUSE, &cookie),
+        S_OK);
+    HKEY plugin = OpenSettingsKey("Plugins\\ChangerEventProducers\\"
+                                  "{5E1A0C11-7B2D-4C3E-9F10-2A3B4C5D6E7F}");
+    ASSERT_NE(plugin, nullptr);
+    RegCloseKey(plugin);
+    ASSERT_EQ(m_engine->Action(0), S_OK);
+    ComPtr<IKdxChangerEventProducer> third;
+    ASSERT_EQ(m_engine->GetProducer(2, third.GetAddressOf()), S_OK) << "the plug-in is listed";
+
+    struct Case {
+        const char* what;
+        Throw fromAction;
+        Throw fromSetState;
+        std::function<HRESULT(KdxChanger&)> call;
+        HRESULT expected;
+    };
+    const Case cases[] = {
+        { "time change, plug-in fails", Throw::Failure, Throw::Nothing,
+            [](KdxChanger& e) { return e.Action(6); }, E_FAIL },
+        { "time change, heap is full", Throw::NoMemory, Throw::Nothing,
+            [](KdxChanger& e) { return e.Action(6); }, E_OUTOFMEMORY },
+        { "time change, all well", Throw::Nothing, Throw::Nothing,
+            [](KdxChanger& e) { return e.Action(6); }, S_OK },
+        { "start, plug-in fails", Throw::Nothing, Throw::Failure,
+            [](KdxChanger& e) { return e.SetState(1); }, E_FAIL },
+        { "stop, heap is full", Throw::Nothing, Throw::NoMemory,
+            [](KdxChanger& e) { return e.SetState(0); }, E_OUTOFMEMORY },
+        { "end, plug-in fails on the stop", Throw::Nothing, Throw::Failure,
+            [](KdxChanger& e) {
+                e.SetState(1);
+                return e.Action(1);
+            },
+            E_FAIL },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_throwFromAction = c.fromAction;
+        g_throwFromSetState = c.fromSetState;
+        EXPECT_EQ(c.call(*m_engine), c.expected);
+        g_throwFromAction = Throw::Nothing;
+        g_throwFromSetState = Throw::Nothing;
+    }
+    // The last case ended the engine whatever the plug-in did: no producer is left running.
+    ComPtr<IKdxChangerEventProducer> none;
+    EXPECT_EQ(m_engine->GetProducer(0, none.GetAddressOf()), E_FAIL);
+    EXPECT_EQ(CoRevokeClassObject(cookie), S_OK);
+    CoUninitialize();
 }

@@ -1,0 +1,336 @@
+// slideshow/changer/wpc_document.cpp
+//
+// The changer window's document: the engine's hand-over, the profile's album with the engine's
+// options and state beside it, and the current profile.
+#include "slideshow/changer/wpc_document.h"
+
+#include "core/compound_file.h"
+#include "core/data_folders.h"
+#include "core/path_functions.h"
+#include "core/settings.h"
+#include "core/ui_threads.h"
+#include "mosaic/mosaic_base_view.h"
+#include "platform/win32/kernel/kernel.h"
+#include "platform/win32/user/user.h"
+
+#include <vector>
+
+IMPLEMENT_DYNCREATE(CWPCDoc, CAlbumDoc)
+IMPLEMENT_DYNCREATE(CWPCFrame, CAlbumFrame)
+
+namespace {
+
+constexpr const char* kGlobalFile = "Global.sav";
+constexpr const char* kGlobalStream = "Global";
+constexpr const char* kEngineStream = "ChangerEngine";
+
+// The description the engine left for its last failure on this thread, or fallback.
+CString EngineMessage(LPCTSTR fallback)
+{
+    ComPtr<IErrorInfo> info;
+    BSTR text = nullptr;
+    CString message = fallback;
+    if (GetErrorInfo(0, info.GetAddressOf()) == S_OK && info
+        && SUCCEEDED(info->GetDescription(&text)) && text) {
+        message = TextFromWide(text);
+        SysFreeString(text);
+    }
+    return message;
+}
+
+void AddProblem(CString& problems, const CString& text)
+{
+    if (!problems.IsEmpty())
+        problems += "\n";
+    problems += text;
+}
+
+std::vector<BYTE> StreamBytes(IStream* stream)
+{
+    LARGE_INTEGER zero {};
+    ULARGE_INTEGER size {};
+    std::vector<BYTE> bytes;
+    if (FAILED(stream->Seek(zero, STREAM_SEEK_END, &size)) || size.QuadPart > 0x7FFFFFFF)
+        return bytes;
+    stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+    bytes.resize(static_cast<size_t>(size.QuadPart));
+    ULONG read = 0;
+    if (!bytes.empty())
+        stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read);
+    bytes.resize(read);
+    return bytes;
+}
+
+} // namespace
+
+CString WpcProfilePath(LPCTSTR name)
+{
+    return CombinePath(GetWpcFolder(), CString(name) + ".kdw");
+}
+
+BOOL GetCurrentWpcFile(CString& path)
+{
+    path = ReadSettingString(kChangerSection, "CurWPCFile", "");
+    if (!path.IsEmpty() && GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES)
+        path.Empty();
+    if (!path.IsEmpty())
+        return TRUE;
+    path = WpcProfilePath("Default");
+    if (GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES)
+        return TRUE;
+    return CreateAlbumFile(nullptr, path);
+}
+
+// ---- the engine -------------------------------------------------------------------------------
+
+CWPCDoc::CWPCDoc()
+    : CAlbumDoc(2)
+{
+    m_syncMutex = CreateMutex(nullptr, FALSE, kChangerSyncMutex);
+    StartEngine();
+}
+
+CWPCDoc::~CWPCDoc()
+{
+    if (m_engine) {
+        m_engine->Release();
+        m_engine = nullptr;
+    }
+    if (m_syncMutex) {
+        if (m_ownsMutex)
+            ReleaseMutex(m_syncMutex);
+        CloseHandle(m_syncMutex);
+    }
+}
+
+void CWPCDoc::StartEngine()
+{
+    if (FAILED(CoCreateInstance(CLSID_KdxChanger, nullptr, CLSCTX_INPROC_SERVER, IID_IKdxChanger,
+            reinterpret_cast<void**>(&m_engine)))
+        || !m_engine) {
+        // The window still edits the profile's album; the tray program keeps its engine.
+        m_engine = nullptr;
+        m_engineProblem = "The wallpaper changer's engine could not be made: the window shows "
+                          "the profile's pictures only.";
+        return;
+    }
+    // The tray program saves and stops its engine while it handles this, and lets the mutex go.
+    SendMessage(HWND_BROADCAST, RegisterWindowMessage(kChangerSyncMessage), 1, 0);
+    if (m_syncMutex && WaitForSingleObject(m_syncMutex, INFINITE) == WAIT_OBJECT_0)
+        m_ownsMutex = TRUE;
+    const HRESULT hr = m_engine->Action(0);
+    if (FAILED(hr))
+        AddProblem(m_engineProblem,
+            hr == E_OUTOFMEMORY
+                ? CString("There was not enough memory to start the wallpaper changer's events.")
+                : CString("The wallpaper changer's events could not be started."));
+}
+
+void CWPCDoc::GiveEngineBack()
+{
+    if (!m_engine)
+        return;
+    m_engine->Action(1);
+    m_engine->Release();
+    m_engine = nullptr;
+    if (m_ownsMutex)
+        ReleaseMutex(m_syncMutex);
+    m_ownsMutex = FALSE;
+    // The tray program takes its engine up again.
+    SendMessage(HWND_BROADCAST, RegisterWindowMessage(kChangerSyncMessage), 0, 0);
+}
+
+HRESULT CWPCDoc::GetEngine(IKdxChanger** engine)
+{
+    if (!engine)
+        return E_INVALIDARG;
+    *engine = nullptr;
+    if (!m_engine)
+        return E_FAIL;
+    m_engine->AddRef();
+    *engine = m_engine;
+    return S_OK;
+}
+
+void CWPCDoc::OnCloseDocument()
+{
+    GiveEngineBack();
+    CAlbumDoc::OnCloseDocument();
+}
+
+// ---- the profile ------------------------------------------------------------------------------
+
+const CMosaicDoc::KindSettings& CWPCDoc::GetKindSettings() const
+{
+    static const KindSettings kChanger { kChangerSection, 0x30000, { 9, 0, 5, 0 } };
+    return kChanger;
+}
+
+void CWPCDoc::SetPathName(LPCTSTR lpszPathName, BOOL)
+{
+    if (m_listed)
+        RemoveOpenDocument(kOpenKindChanger, m_strPathName);
+    m_listed = FALSE;
+    CAlbumDoc::SetPathName(lpszPathName, FALSE);
+    if (CFrameWnd* frame = GetFrame(); frame && !m_strPathName.IsEmpty()) {
+        AddOpenDocument(kOpenKindChanger, m_strPathName, frame->m_hWnd);
+        m_listed = TRUE;
+    }
+    UpdateTitle(GetTitleName());
+}
+
+CString CWPCDoc::GetTitleName()
+{
+    return GetFileName(m_strPathName, TRUE);
+}
+
+void CWPCDoc::UpdateTitle(LPCTSTR name)
+{
+    CString title = "Wallpaper Changer";
+    if (name && *name)
+        title += CString(" - ") + name;
+    SetTitle(title);
+}
+
+BOOL CWPCDoc::LoadContents()
+{
+    if (!CAlbumDoc::LoadContents() || !m_engine || !GetAlbumStorage())
+        return FALSE;
+    // The options are the same for every profile.
+    const CString global = CombinePath(GetWpcFolder(), kGlobalFile);
+    if (GetFileAttributes(global) != INVALID_FILE_ATTRIBUTES) {
+        auto file = ComPtr<IStorage>::Adopt(OpenStorageFileEx(global, STG_MODE_EXCLUSIVE));
+        auto stream = ComPtr<IStream>::Adopt(
+            file ? OpenStorageStreamEx(file.Get(), kGlobalStream, STG_MODE_EXCLUSIVE) : nullptr);
+        if (stream && FAILED(m_engine->SetOptionsStream(stream.Get())))
+            AddProblem(
+                m_engineProblem, EngineMessage("The saved wallpaper changer options are damaged."));
+    }
+    // The bindings belong to the profile; a profile without them starts with the defaults.
+    const auto persist = ComPtr<IUnknown>(m_engine).As<IPersistStream>();
+    if (!persist)
+        return TRUE;
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    HRESULT hr = S_OK;
+    if (GetAlbumStorage()->ReadRootBlob(kEngineStream, &data, &size)) {
+        ComPtr<IStream> stream;
+        hr = CreateStreamOnHGlobal(nullptr, TRUE, stream.GetAddressOf());
+        ULONG written = 0;
+        if (SUCCEEDED(hr) && size)
+            hr = stream->Write(data, size, &written);
+        LARGE_INTEGER zero {};
+        if (SUCCEEDED(hr))
+            hr = stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+        if (SUCCEEDED(hr))
+            hr = persist->Load(stream.Get());
+    } else {
+        hr = persist->Load(nullptr);
+    }
+    delete[] data;
+    if (FAILED(hr))
+        AddProblem(m_engineProblem,
+            EngineMessage("The wallpaper changer's settings in this profile are damaged."));
+    return TRUE;
+}
+
+void CWPCDoc::SaveContents()
+{
+    CAlbumDoc::SaveContents();
+    if (!m_engine)
+        return;
+    auto file = ComPtr<IStorage>::Adopt(
+        CreateStorageFileEx(CombinePath(GetWpcFolder(), kGlobalFile), STG_MODE_EXCLUSIVE));
+    if (file) {
+        auto stream = ComPtr<IStream>::Adopt(
+            CreateStorageStreamEx(file.Get(), kGlobalStream, STG_MODE_EXCLUSIVE));
+        if (stream)
+            m_engine->GetOptionsStream(stream.Get());
+        stream.Reset();
+        CommitStorage(file.Get());
+    }
+    CAlbumStorage* storage = GetAlbumStorage();
+    const auto persist = ComPtr<IUnknown>(m_engine).As<IPersistStream>();
+    if (!storage || !persist)
+        return;
+    ComPtr<IStream> state;
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, state.GetAddressOf()))
+        || FAILED(persist->Save(state.Get(), TRUE)))
+        return;
+    const std::vector<BYTE> bytes = StreamBytes(state.Get());
+    storage->WriteRootBlob(kEngineStream, bytes.data(), static_cast<DWORD>(bytes.size()));
+}
+
+void CWPCDoc::CloseContents()
+{
+    const CString path = m_strPathName;
+    CAlbumDoc::CloseContents(); // hint 64 first: the form hands the page's edits over
+    if (m_listed)
+        RemoveOpenDocument(kOpenKindChanger, m_strPathName);
+    m_listed = FALSE;
+    if (!path.IsEmpty())
+        WriteSettingString(kChangerSection, "CurWPCFile", path);
+}
+
+void CWPCDoc::SwitchProfile(LPCTSTR path)
+{
+    if (IsBusy())
+        return;
+    SetBusy(1);
+    StopMonitoring();
+    Notify(nullptr, kHintStopViewWork, 0);
+    ReleaseStorage(); // the profile left is not saved
+    SetPathName(path, FALSE);
+    LoadContents();
+    Rescan(0, FALSE);
+    Notify(nullptr, kHintOpened, 0);
+    SetBusy(0);
+}
+
+// ---- pictures for the page --------------------------------------------------------------------
+
+void CWPCDoc::GetCurrentImage(BSTR* out)
+{
+    if (!out)
+        return;
+    CFrameWnd* frame = GetFrame();
+    auto* base = dynamic_cast<CBaseFrame*>(frame);
+    CView* mosaic = base ? base->GetMosaicView() : nullptr;
+    CImageItem* item = nullptr;
+    if (mosaic)
+        QueryView(mosaic, kHintQueryFocusItem, reinterpret_cast<DWORD_PTR>(&item));
+    if (!item)
+        return;
+    CString stored;
+    item->GetPath(stored);
+    CString full;
+    CAlbumDoc::ResolveItemPath(full, static_cast<LPCTSTR>(stored));
+    item->Release();
+    if (full.IsEmpty())
+        return;
+    const std::u16string wide = WideFromText(full);
+    *out = SysAllocString(reinterpret_cast<const OLECHAR*>(wide.c_str()));
+}
+
+void CWPCDoc::FindImage(LPCOLESTR path)
+{
+    if (!path) {
+        MessageBeep(MB_ICONEXCLAMATION);
+        return;
+    }
+    const CString text = TextFromWide(path);
+    Notify(nullptr, kHintFocusItem, reinterpret_cast<DWORD_PTR>(text.GetString()));
+}
+
+// ---- the frame ----------------------------------------------------------------------------------
+
+LRESULT CWPCFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CHANGER_PROBLEM) {
+        if (auto* doc = dynamic_cast<CWPCDoc*>(GetActiveDocument()))
+            ::MessageBox(
+                m_hWnd, doc->GetEngineProblem(), "Wallpaper Changer", MB_OK | MB_ICONEXCLAMATION);
+        return 0;
+    }
+    return CAlbumFrame::WindowProc(message, wParam, lParam);
+}

@@ -1,0 +1,291 @@
+// tests/slideshow/changer/changer_window_test.cpp
+//
+// The wallpaper changer window as a person reaches it: Run > Wallpaper Changer of the first
+// window opens it on the current profile with the engine's settings page below the profile
+// box; the page's edits (an action chosen, the periodic schedule set in its dialog) reach the
+// profile when the window closes and come back when it opens again; a schedule of absurd
+// minutes is refused with a message; a damaged profile is told and falls back to the default
+// events, the desktop's wallpaper untouched throughout.
+#include "album/album_storage.h"
+#include "core/compound_file.h"
+#include "core/data_folders.h"
+#include "core/settings.h"
+#include "core/ui_threads.h"
+#include "imagefile/image_file_services.h"
+#include "mosaic/mosaic_windows.h"
+#include "platform/win32/comctl/comctl.h"
+#include "platform/win32/shell/shell.h"
+#include "platform/win32/user/automation.h"
+#include "platform/win32/user/user.h"
+#include "slideshow/changer/wpc_document.h"
+#include "slideshow/changer/wpc_view.h"
+#include "tests/core/master_test_support.h"
+#include "tests/support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace glimmora::test;
+namespace automation = glimmora::automation;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The page's controls.
+constexpr int kEvents = 234;
+constexpr int kConfigure = 236;
+constexpr int kAction = 239;
+constexpr int kImage = 242;
+// The periodic event's dialog.
+constexpr int kEveryMinutes = 206;
+constexpr int kMinutes = 210;
+
+// Every wallpaper the changer would set: none may be set while the window only edits.
+struct Desktop {
+    std::vector<std::string> writes;
+};
+class RecordingBackend final : public glimmora::shell::DesktopWallpaperBackend {
+public:
+    explicit RecordingBackend(Desktop& desktop)
+        : m_desktop(desktop)
+    {
+    }
+    const char* Name() const override { return "recording"; }
+    bool Read(std::string& picture) override
+    {
+        picture = "/home/me/sea.png";
+        return true;
+    }
+    bool Write(const glimmora::shell::DesktopWallpaper& wallpaper) override
+    {
+        m_desktop.writes.push_back(wallpaper.picture);
+        return true;
+    }
+
+private:
+    Desktop& m_desktop;
+};
+
+struct ImageFiles {
+    ImageFiles() { LoadImageFileSettings(); }
+    ~ImageFiles() { UnloadImageFileSettings(); }
+};
+
+std::string RowText(HWND list, int row, int column = 0)
+{
+    char text[260] = {};
+    LVITEM item {};
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    SendMessage(list, LVM_GETITEMTEXT, row, reinterpret_cast<LPARAM>(&item));
+    return text;
+}
+
+int RowCount(HWND list)
+{
+    return static_cast<int>(SendMessage(list, LVM_GETITEMCOUNT, 0, 0));
+}
+
+void SelectRow(HWND list, int row)
+{
+    LVITEM state {};
+    state.state = state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessage(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&state));
+}
+
+class ChangerWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        glimmora::shell::UseDesktopWallpaperBackend(std::make_unique<RecordingBackend>(m_desktop));
+        RegisterMosaicWindowKinds();
+        RegisterChangerWindowKind();
+        automation::ClearShownMessageBoxes();
+        automation::ClearMessageBoxResponders();
+        automation::ClearDialogResponders();
+    }
+    void TearDown() override
+    {
+        m_app.CloseAllAndWaitForEnd();
+        static Desktop idle;
+        glimmora::shell::UseDesktopWallpaperBackend(std::make_unique<RecordingBackend>(idle));
+    }
+    // The changer frame among the registered windows, once its page has its rows.
+    HWND WaitForChanger()
+    {
+        HWND found = nullptr;
+        m_app.PumpUntil([&] {
+            for (HWND frame : m_app.Frames())
+                if (automation::WindowText(frame).find("Wallpaper Changer") != std::string::npos) {
+                    HWND list = automation::FindWindowByControlId(frame, kEvents);
+                    if (list && RowCount(list) > 0)
+                        found = frame;
+                }
+            return found != nullptr;
+        });
+        m_app.Barrier();
+        return found;
+    }
+    HWND OpenChanger()
+    {
+        StartWallpaperChanger(nullptr, nullptr);
+        return WaitForChanger();
+    }
+    void CloseAndWait(HWND frame)
+    {
+        PostMessage(frame, WM_CLOSE, 0, 0);
+        m_app.PumpUntil([&] { return !IsWindow(frame); });
+        m_app.Barrier();
+    }
+
+    ImageFiles m_files;
+    MasterOnTestThread m_app;
+    Desktop m_desktop;
+};
+
+} // namespace
+
+TEST_F(ChangerWindowTest, RunMenuOfTheFirstWindowOpensTheChangerWithItsPage)
+{
+    const std::string folder = HomePath("photos");
+    fs::create_directories(folder);
+    StartMosaicWindow(folder.c_str(), nullptr);
+    ASSERT_TRUE(m_app.PumpUntil([&] { return m_app.Frames().size() >= 1; }));
+    m_app.Barrier();
+    const HWND first = m_app.Frames()[0];
+    ASSERT_TRUE(automation::ChooseMenuPath(first, { "Run", "Wallpaper Changer" }));
+    const HWND changer = WaitForChanger();
+    ASSERT_NE(changer, nullptr);
+    EXPECT_EQ(
+        automation::WindowText(changer).find("Wallpaper Changer - Default") != std::string::npos,
+        true)
+        << automation::WindowText(changer);
+
+    // The form, not a stand-in: the profile list names the current profile, and the engine's
+    // page lies below the profile box, inside the form.
+    const HWND profiles = automation::FindWindowByControlId(changer, IDC_WPC_PROFILE);
+    ASSERT_NE(profiles, nullptr);
+    EXPECT_EQ(automation::ListItems(profiles), std::vector<std::string> { "Default" });
+    EXPECT_FALSE(automation::IsEnabled(automation::FindWindowByControlId(changer, IDC_WPC_DELETE)));
+    const HWND list = automation::FindWindowByControlId(changer, kEvents);
+    const HWND page = GetParent(list);
+    const HWND box = automation::FindWindowByControlId(changer, IDC_WPC_PROFILE_GROUP);
+    EXPECT_EQ(GetParent(page), GetParent(box));
+    RECT boxRect {}, pageRect {};
+    GetWindowRect(box, &boxRect);
+    GetWindowRect(page, &pageRect);
+    EXPECT_GT(pageRect.top, boxRect.bottom - 1);
+    EXPECT_EQ(RowText(list, 0), "Periodic: Every 60 minute(s)");
+    EXPECT_EQ(RowText(list, 0, 2), "Periodic");
+
+    // A second request brings the same window to the front.
+    StartWallpaperChanger(nullptr, nullptr);
+    m_app.Barrier();
+    int changers = 0;
+    for (HWND frame : m_app.Frames())
+        changers += automation::WindowText(frame).find("Wallpaper Changer") != std::string::npos;
+    EXPECT_EQ(changers, 1);
+
+    // Closing saves the profile with the engine's state and names it the current one.
+    CloseAndWait(changer);
+    const std::string profile = GetWpcFolder().GetString() + std::string("/Default.kdw");
+    EXPECT_EQ(std::string(ReadSettingString(kChangerSection, "CurWPCFile", "")), profile);
+    auto storage = ComPtr<IStorage>::Adopt(OpenStorageFileEx(profile.c_str(), STG_MODE_READONLY));
+    ASSERT_TRUE(storage);
+    auto state = ComPtr<IStream>::Adopt(
+        OpenStorageStreamEx(storage.Get(), "ChangerEngine", STG_MODE_READONLY));
+    EXPECT_TRUE(state) << "the engine's state is kept in the profile";
+    EXPECT_TRUE(fs::exists(GetWpcFolder().GetString() + std::string("/Global.sav")));
+    EXPECT_TRUE(m_desktop.writes.empty()) << "the window only edits: no wallpaper is set";
+}
+
+TEST_F(ChangerWindowTest, ThePageRoundTripsItsSettingsAndRefusesAbsurdMinutes)
+{
+    HWND changer = OpenChanger();
+    ASSERT_NE(changer, nullptr);
+    HWND list = automation::FindWindowByControlId(changer, kEvents);
+    SelectRow(list, 0);
+    m_app.Barrier();
+    const HWND action = automation::FindWindowByControlId(changer, kAction);
+    EXPECT_TRUE(automation::IsEnabled(action));
+    EXPECT_FALSE(automation::IsEnabled(automation::FindWindowByControlId(changer, kImage)));
+
+    // The picture controls come with the action that works on a picture.
+    const auto actions = automation::ListItems(action);
+    ASSERT_EQ(actions.size(), 3u);
+    EXPECT_EQ(actions[2], "Set the specified image as wallpaper");
+    automation::Select(action, 2);
+    m_app.Barrier();
+    EXPECT_TRUE(automation::IsEnabled(automation::FindWindowByControlId(changer, kImage)));
+
+    // Absurd minutes are refused with a message, the dialog stays; Cancel keeps the schedule.
+    automation::PushMessageBoxAnswer(IDOK);
+    automation::PushDialogResponder([](HWND dialog) {
+        automation::Click(automation::FindWindowByControlId(dialog, kEveryMinutes));
+        automation::SetText(automation::FindWindowByControlId(dialog, kMinutes), "999999");
+        automation::Click(automation::FindWindowByControlId(dialog, IDOK));
+        automation::Click(automation::FindWindowByControlId(dialog, IDCANCEL));
+    });
+    automation::Click(automation::FindWindowByControlId(changer, kConfigure));
+    m_app.PumpUntil([] { return automation::PendingDialogResponders() == 0; });
+    m_app.Barrier();
+    ASSERT_EQ(automation::ShownMessageBoxes().size(), 1u);
+    EXPECT_EQ(automation::ShownMessageBoxes()[0].text, "Enter a number of minutes from 1 to 7200.");
+    EXPECT_EQ(RowText(list, 0), "Periodic: Every 60 minute(s)");
+
+    // A good interval is taken over and shown in the row.
+    automation::PushDialogResponder([](HWND dialog) {
+        automation::SetText(automation::FindWindowByControlId(dialog, kMinutes), "15");
+        automation::Click(automation::FindWindowByControlId(dialog, IDOK));
+    });
+    automation::Click(automation::FindWindowByControlId(changer, kConfigure));
+    m_app.PumpUntil([&] { return RowText(list, 0) == "Periodic: Every 15 minute(s)"; });
+    EXPECT_EQ(RowText(list, 0), "Periodic: Every 15 minute(s)");
+
+    // Closed and opened again: the schedule and the chosen action are the profile's.
+    CloseAndWait(changer);
+    changer = OpenChanger();
+    ASSERT_NE(changer, nullptr);
+    list = automation::FindWindowByControlId(changer, kEvents);
+    EXPECT_EQ(RowText(list, 0), "Periodic: Every 15 minute(s)");
+    SelectRow(list, 0);
+    m_app.Barrier();
+    const HWND chosen = automation::FindWindowByControlId(changer, kAction);
+    EXPECT_EQ(SendMessage(chosen, CB_GETCURSEL, 0, 0), 2) << "Set the specified image as wallpaper";
+    EXPECT_TRUE(automation::IsEnabled(automation::FindWindowByControlId(changer, kImage)));
+    EXPECT_TRUE(m_desktop.writes.empty());
+}
+
+TEST_F(ChangerWindowTest, ADamagedProfileIsToldAndTheDefaultEventsAreShown)
+{
+    // A profile whose engine state claims more bindings than any file holds.
+    const std::string profile = GetWpcFolder().GetString() + std::string("/Default.kdw");
+    ASSERT_TRUE(CreateAlbumFile(nullptr, profile.c_str()));
+    {
+        auto storage
+            = ComPtr<IStorage>::Adopt(OpenStorageFileEx(profile.c_str(), STG_MODE_EXCLUSIVE));
+        ASSERT_TRUE(storage);
+        auto stream = ComPtr<IStream>::Adopt(
+            CreateStorageStreamEx(storage.Get(), "ChangerEngine", STG_MODE_EXCLUSIVE));
+        ASSERT_TRUE(stream);
+        const BYTE damaged[] = { 0x09, 0x00, 0x01, 0x00, 0xFF, 0xFF, 0xFF, 0x7F, 0x12, 0x34 };
+        ASSERT_EQ(WriteStorageStream(stream.Get(), damaged, sizeof damaged), sizeof damaged);
+        stream.Reset();
+        CommitStorage(storage.Get());
+    }
+    automation::PushMessageBoxAnswer(IDOK);
+    const HWND changer = OpenChanger();
+    ASSERT_NE(changer, nullptr);
+    m_app.PumpUntil([] { return !automation::ShownMessageBoxes().empty(); });
+    ASSERT_EQ(automation::ShownMessageBoxes().size(), 1u);
+    EXPECT_NE(automation::ShownMessageBoxes()[0].text.find("damaged"), std::string::npos)
+        << automation::ShownMessageBoxes()[0].text;
+    const HWND list = automation::FindWindowByControlId(changer, kEvents);
+    EXPECT_EQ(RowCount(list), 1);
+    EXPECT_EQ(RowText(list, 0), "Periodic: Every 60 minute(s)");
+    EXPECT_TRUE(m_desktop.writes.empty());
+}
