@@ -1254,24 +1254,36 @@ HRESULT Write(int fd, Entry& root, const std::shared_ptr<FileImage>& image)
 // cut short, cleared or fails a checksum was never in force (nothing was overwritten before
 // it was complete and flushed) and is removed.
 //
+// The journal is the file's while the two stay together: copied or moved with it (a backup,
+// another folder, another disk), it is honoured there too. Whether a journal in force was
+// written for the file beside it is told by content: every page it names holds either its
+// old bytes or the ones the commit writes there. A journal written for a file that has since
+// been replaced by another fails that test and is left alone, never applied and never taken
+// for a stale one: only a journal that fits, once its commit is undone or found done, and a
+// journal not in force, are removed.
+//
 // Journal layout (little-endian):
 //
 //   offset        size  field
-//   0             8     magic "GLCFBJ02" (or "GLCFBJ01": no written ranges, always rolled back)
+//   0             8     magic "GLCFBJ03" ("GLCFBJ02": no page checksums after the ranges;
+//                       "GLCFBJ01": neither those nor written ranges, always rolled back)
 //   8             4     page size: 512
 //   12            4     entry count n
 //   16            8     the file's length before the commit
-//   24            8     the file's device number  } the journal belongs to that file only;
-//   32            8     the file's inode number   } one beside a replaced file is stale
+//   24            8     the file's device number  } where the journal was written; the file
+//   32            8     the file's inode number   } there needs no check of its pages
 //   40            4     CRC-32 of bytes 0..39
 //   44            4     written range count m (zero in "GLCFBJ01")
 //   48 + 524 k    8     entry k: the file offset of the page
 //                 512   entry k: the page's bytes before the commit
 //                 4     entry k: CRC-32 of its offset and bytes
-//   R = 48 + 524 n      (GLCFBJ02 only:)
+//   R = 48 + 524 n      (GLCFBJ02 and GLCFBJ03:)
 //   R + 16 r      8     range r: the file offset the commit writes at
 //                 8     range r: how many bytes it writes there
-//   R + 16 m      4     CRC-32 of the bytes of all ranges, in range order, after the commit
+//   P = R + 16 m        (GLCFBJ03 only:)
+//   P + 4 k       4     CRC-32 of page k's bytes after the commit
+//   P + 4 n       4     CRC-32 of the bytes of all ranges, in range order, after the commit
+//                       (at P in GLCFBJ02)
 //   then          4     "JEND"
 //                 4     CRC-32 of every byte before it
 //
@@ -1284,7 +1296,8 @@ constexpr std::size_t kPage = 512;
 constexpr std::size_t kJournalHead = 48;
 constexpr std::size_t kJournalEntry = 8 + kPage + 4;
 constexpr std::size_t kJournalRange = 16;
-const char kJournalMagic[8] = { 'G', 'L', 'C', 'F', 'B', 'J', '0', '2' };
+const char kJournalMagic[8] = { 'G', 'L', 'C', 'F', 'B', 'J', '0', '3' };
+const char kJournalMagicV2[8] = { 'G', 'L', 'C', 'F', 'B', 'J', '0', '2' };
 const char kJournalMagicV1[8] = { 'G', 'L', 'C', 'F', 'B', 'J', '0', '1' };
 
 // CRC-32 (the zlib one), eight bytes a step: a commit sums all it writes.
@@ -1319,6 +1332,7 @@ std::uint32_t Crc32(const BYTE* p, std::size_t n, std::uint32_t crc = 0)
 struct JournalPage {
     std::uint64_t offset;
     std::vector<BYTE> bytes; // kPage
+    std::uint32_t newCrc = 0; // of the bytes the commit writes there
 };
 
 // What a journal in force says: the old pages, and (from "GLCFBJ02") where the commit writes
@@ -1327,6 +1341,7 @@ struct JournalText {
     std::uint64_t length = 0, dev = 0, ino = 0;
     std::vector<JournalPage> pages;
     bool hasRanges = false;
+    bool hasPageCrcs = false; // JournalPage::newCrc holds
     std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges; // offset, bytes
     std::uint32_t rangesCrc = 0;
 };
@@ -1336,7 +1351,8 @@ bool ParseJournal(const std::vector<BYTE>& j, JournalText& out)
 {
     if (j.size() < kJournalHead + 8)
         return false;
-    const bool v2 = std::memcmp(j.data(), kJournalMagic, 8) == 0;
+    const bool v3 = std::memcmp(j.data(), kJournalMagic, 8) == 0;
+    const bool v2 = v3 || std::memcmp(j.data(), kJournalMagicV2, 8) == 0;
     if (!v2 && std::memcmp(j.data(), kJournalMagicV1, 8) != 0)
         return false;
     if (Get32(j.data() + 8) != kPage || Crc32(j.data(), 40) != Get32(j.data() + 40))
@@ -1344,7 +1360,8 @@ bool ParseJournal(const std::vector<BYTE>& j, JournalText& out)
     const std::uint64_t n = Get32(j.data() + 12);
     const std::uint64_t m = v2 ? Get32(j.data() + 44) : 0;
     const std::uint64_t rangesAt = kJournalHead + n * kJournalEntry;
-    const std::uint64_t size = rangesAt + (v2 ? m * kJournalRange + 4 : 0) + 8;
+    const std::uint64_t pageCrcsAt = rangesAt + m * kJournalRange;
+    const std::uint64_t size = (v2 ? pageCrcsAt + (v3 ? 4 * n : 0) + 4 : rangesAt) + 8;
     if (j.size() < size)
         return false;
     const BYTE* tail = j.data() + size - 8;
@@ -1369,7 +1386,30 @@ bool ParseJournal(const std::vector<BYTE>& j, JournalText& out)
         const BYTE* e = j.data() + rangesAt + r * kJournalRange;
         out.ranges.emplace_back(Get64(e), Get64(e + 8));
     }
-    out.rangesCrc = v2 ? Get32(j.data() + rangesAt + m * kJournalRange) : 0;
+    out.hasPageCrcs = v3;
+    if (v3)
+        for (std::uint64_t k = 0; k < n; ++k)
+            out.pages[k].newCrc = Get32(j.data() + pageCrcsAt + 4 * k);
+    out.rangesCrc = v2 ? Get32(j.data() + pageCrcsAt + (v3 ? 4 * n : 0)) : 0;
+    return true;
+}
+
+// Whether the journal was written for this file, told by content: each page it names holds
+// its old bytes or the commit's new ones. A copy of the file that travelled with its journal
+// fits; a file that replaced the one the journal was written for does not.
+bool JournalFitsFile(int fd, const JournalText& j)
+{
+    if (!j.hasPageCrcs)
+        return false;
+    std::vector<BYTE> page(kPage);
+    for (const JournalPage& p : j.pages) {
+        if (os::PReadAll(fd, page.data(), kPage, static_cast<off_t>(p.offset))
+            != static_cast<ssize_t>(kPage))
+            return false;
+        const std::uint32_t crc = Crc32(page.data(), kPage);
+        if (crc != p.newCrc && crc != Crc32(p.bytes.data(), kPage))
+            return false;
+    }
     return true;
 }
 
@@ -2781,10 +2821,20 @@ HRESULT InPlace::Run(const std::string& journalPath, bool& declined)
         pages.push_back({ 0, {} });
     for (const Piece& p : m_inPlace)
         pages.push_back({ p.offset, {} });
+    for (JournalPage& p : pages) {
+        p.bytes.assign(kPage, 0);
+        if (os::PReadAll(fd, p.bytes.data(), kPage, static_cast<off_t>(p.offset)) < 0)
+            return STG_E_READFAULT;
+    }
     // Where the commit writes and the checksum of all it writes, for an open to tell a
-    // finished commit by; the bytes are gathered as they will be written, then dropped.
+    // finished commit by, and each overwritten page as it will be, for an open to tell the
+    // file the journal was written for; the bytes are gathered as they will be written, then
+    // dropped.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
     std::uint32_t written = 0;
+    std::vector<std::vector<BYTE>> newPages;
+    for (const JournalPage& p : pages)
+        newPages.push_back(p.bytes);
     HRESULT hr = WriteAll(
         [&](std::uint64_t at, const BYTE* bytes, std::size_t n) {
             if (!ranges.empty() && ranges.back().first + ranges.back().second == at)
@@ -2792,6 +2842,13 @@ HRESULT InPlace::Run(const std::string& journalPath, bool& declined)
             else
                 ranges.emplace_back(at, n);
             written = Crc32(bytes, n, written);
+            for (std::size_t k = 0; k < pages.size(); ++k) {
+                const std::uint64_t from = std::max<std::uint64_t>(at, pages[k].offset);
+                const std::uint64_t to = std::min<std::uint64_t>(at + n, pages[k].offset + kPage);
+                if (from < to)
+                    std::memcpy(newPages[k].data() + (from - pages[k].offset), bytes + (from - at),
+                        static_cast<std::size_t>(to - from));
+            }
             return S_OK;
         },
         headerChanged);
@@ -2807,9 +2864,6 @@ HRESULT InPlace::Run(const std::string& journalPath, bool& declined)
     Put32(journal.data() + 40, Crc32(journal.data(), 40));
     Put32(journal.data() + 44, static_cast<std::uint32_t>(ranges.size()));
     for (JournalPage& p : pages) {
-        p.bytes.assign(kPage, 0);
-        if (os::PReadAll(fd, p.bytes.data(), kPage, static_cast<off_t>(p.offset)) < 0)
-            return STG_E_READFAULT;
         BYTE e[kJournalEntry];
         Put64(e, p.offset);
         std::memcpy(e + 8, p.bytes.data(), kPage);
@@ -2821,6 +2875,10 @@ HRESULT InPlace::Run(const std::string& journalPath, bool& declined)
         Put64(r, at);
         Put64(r + 8, n);
         journal.insert(journal.end(), r, r + sizeof r);
+    }
+    for (const std::vector<BYTE>& page : newPages) {
+        journal.insert(journal.end(), 4, 0);
+        Put32(journal.data() + journal.size() - 4, Crc32(page.data(), kPage));
     }
     journal.insert(journal.end(), 4, 0);
     Put32(journal.data() + journal.size() - 4, written);
@@ -2988,8 +3046,13 @@ HRESULT RecoverJournal(int fd, const std::string& journalPath, FileImage* own)
         struct stat fs { };
         if (os::Fstat(fd, &fs) != 0)
             return STG_E_READFAULT;
-        if (ParseJournal(j, text) && text.dev == static_cast<std::uint64_t>(fs.st_dev)
-            && text.ino == static_cast<std::uint64_t>(fs.st_ino)) {
+        if (ParseJournal(j, text)) {
+            const bool written = text.dev == static_cast<std::uint64_t>(fs.st_dev)
+                && text.ino == static_cast<std::uint64_t>(fs.st_ino);
+            // Written for a file that has been replaced since: this one owes it nothing, and
+            // the file it was written for may still turn up with it.
+            if (!written && !JournalFitsFile(fd, text))
+                return S_OK;
             // A commit the file holds whole was done: only its journal goes.
             if (!CommitFinished(fd, text) && !ApplyJournal(fd, text.length, text.pages))
                 return STG_E_WRITEFAULT;

@@ -49,7 +49,7 @@ bool JournalInForce(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     char magic[8] = {};
-    return in.read(magic, sizeof magic) && std::memcmp(magic, "GLCFBJ02", 8) == 0;
+    return in.read(magic, sizeof magic) && std::memcmp(magic, "GLCFBJ03", 8) == 0;
 }
 
 // A new file holding the streams of tree (names without '/').
@@ -668,12 +668,27 @@ TEST(StorageJournal, OnlyAWholeJournalOfThisFileIsRolledBack)
         if (got != "new")
             ADD_FAILURE() << "a journal damaged at byte " << at << " left the file " << got;
     }
-    // A whole journal beside a file that replaced the one it was written for.
+    // A whole journal beside a file that replaced the one it was written for is neither
+    // applied nor thrown away: the file opens as it is, and the journal waits for its own
+    // file, which takes it when it comes back.
     WriteFileBytes(path + ".new", file);
     ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
     WriteFileBytes(journal, partJournal);
     EXPECT_TRUE(TreeOf(path) == after);
+    EXPECT_TRUE(Exists(journal));
+    WriteFileBytes(path + ".new", partFile);
+    ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
+    EXPECT_TRUE(TreeOf(path) == before);
     EXPECT_FALSE(Exists(journal));
+
+    // The torn file and its journal copied together elsewhere (a backup, another folder): the
+    // journal is the copy's as well, and the copy opens as the old version.
+    const std::string copy = HomePath("elsewhere/cut.stg");
+    std::filesystem::create_directories(HomePath("elsewhere"));
+    WriteFileBytes(copy, partFile);
+    WriteFileBytes(JournalOf(copy), partJournal);
+    EXPECT_TRUE(TreeOf(copy) == before);
+    EXPECT_FALSE(Exists(JournalOf(copy)));
 }
 
 // A damaged file the reader takes although two of the root's entries share a name (the first
