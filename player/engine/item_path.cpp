@@ -60,6 +60,12 @@ public:
     }
     HRESULT OpenFile(LPCSTR path)
     {
+        // A pipe or a device named as a slide would hold the reader in its open for ever:
+        // only a regular file is a slide's source.
+        const DWORD attributes = GetFileAttributes(path);
+        if (attributes != INVALID_FILE_ATTRIBUTES
+            && (attributes & (FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+            return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
         m_file = CreateFile(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
             FILE_ATTRIBUTE_NORMAL, nullptr);
         if (m_file != INVALID_HANDLE_VALUE)

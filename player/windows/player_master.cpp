@@ -172,7 +172,7 @@ HRESULT CPlayerMaster::Start()
         // nothing rather than whatever the offset points at.
         std::fprintf(m_err, "kdplayer: cannot play the show attached to this program: %s\n",
             own.message.c_str());
-        return S_OK;
+        return kExitRefused;
     }
     const BOOL packaged = m_commandLine.screensaver || GetPackagedShowInfo(nullptr);
     if (m_commandLine.screensaver) {
@@ -197,8 +197,7 @@ HRESULT CPlayerMaster::Start()
     // played headless.
     if (display)
         return PlayInFrame(path);
-    WalkShow(path);
-    return S_OK;
+    return WalkShow(path) ? S_OK : kExitRefused;
 }
 
 ComPtr<IShowSource> CPlayerMaster::MakeSource(const CString& givenPath, CString& path)

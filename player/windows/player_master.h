@@ -30,6 +30,9 @@
 
 inline constexpr HRESULT kExitAlreadyRunning = static_cast<HRESULT>(0x800700B7u);
 inline constexpr HRESULT kExitUnexpected = static_cast<HRESULT>(0x8000FFFFu);
+// A show that was refused (missing, damaged, locked, of another version): a script tells it
+// from a show that played, as it tells a usage error (1).
+inline constexpr HRESULT kExitRefused = 2;
 
 struct PlayerCommandLine {
     CString showPath; // the one word that is not a switch, surrounding quotes removed

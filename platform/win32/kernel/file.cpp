@@ -62,7 +62,9 @@ void FactsFromStat(const struct stat& st, const char* name, FileFacts& out)
     DWORD attrs = 0;
     if (S_ISDIR(st.st_mode))
         attrs |= FILE_ATTRIBUTE_DIRECTORY;
-    else if ((st.st_mode & kAnyWrite) == 0)
+    else if (!S_ISREG(st.st_mode))
+        attrs |= FILE_ATTRIBUTE_DEVICE;
+    if (!S_ISDIR(st.st_mode) && (st.st_mode & kAnyWrite) == 0)
         attrs |= FILE_ATTRIBUTE_READONLY;
     if (name && name[0] == '.' && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
         attrs |= FILE_ATTRIBUTE_HIDDEN;

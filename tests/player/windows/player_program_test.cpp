@@ -34,6 +34,8 @@ using glimmora::test::WriteFileBytes;
 
 namespace {
 
+constexpr int kRefused = static_cast<int>(kExitRefused);
+
 struct ChildRun {
     int code = -1; // exit code, or 128 + signal
     std::string out;
@@ -52,6 +54,8 @@ ChildRun RunProgram(const std::string& program, const std::vector<std::string>& 
         dup2(out, 1);
         dup2(err, 2);
         setenv("GLIMMORA_DISPLAY", "headless", 1);
+        // A player that hangs is ended, and the test sees the signal instead of hanging too.
+        alarm(120);
         // An installation goes into the test's home, never the user's desktop.
         setenv("XDG_DATA_HOME", HomePath("xdg").c_str(), 1);
         std::vector<char*> argv;
@@ -297,20 +301,20 @@ TEST(PlayerProgram, DamagedCopiesAreRefused)
     const Case cases[] = {
         { "offset past the end",
             [&](std::string& b) { b.replace(marker + 12, 4, std::string("\xF0\xFF\xFF\x7F", 4)); },
-            0, "cannot play the show attached" },
+            kRefused, "cannot play the show attached" },
         { "offset into the program",
-            [&](std::string& b) { b.replace(marker + 12, 4, std::string("\x10\0\0\0", 4)); }, 0,
-            "cannot play the show attached" },
+            [&](std::string& b) { b.replace(marker + 12, 4, std::string("\x10\0\0\0", 4)); },
+            kRefused, "cannot play the show attached" },
         { "offset on program bytes",
             [&](std::string& b) {
                 const DWORD at = static_cast<DWORD>(marker + 4096);
                 b.replace(marker + 12, 4, std::string(reinterpret_cast<const char*>(&at), 4));
             },
-            0, "cannot play" },
-        { "a damaged marker", [&](std::string& b) { b[marker + 2] ^= 0x40; }, 0,
+            kRefused, "cannot play" },
+        { "a damaged marker", [&](std::string& b) { b[marker + 2] ^= 0x40; }, kRefused,
             "record that says where the attached show begins is damaged" },
-        { "the attached show cut short", [&](std::string& b) { b.resize(b.size() - 3000); }, 0,
-            "cannot play" },
+        { "the attached show cut short", [&](std::string& b) { b.resize(b.size() - 3000); },
+            kRefused, "cannot play" },
     };
     for (const Case& c : cases) {
         std::string damaged = bytes;
@@ -353,7 +357,7 @@ TEST(PlayerProgram, HostileShowsAreRefusedWithTheirReason)
         const Case& c = cases[i];
         const ChildRun run
             = Player({ WritePackage("hostile" + std::to_string(i) + ".kds", c.recipe) });
-        EXPECT_EQ(run.code, 0) << c.what << "\n" << run.err;
+        EXPECT_EQ(run.code, kRefused) << c.what << "\n" << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << "\n" << run.err;
         EXPECT_TRUE(ItemLines(run.out).empty()) << c.what;
     }
@@ -362,7 +366,8 @@ TEST(PlayerProgram, HostileShowsAreRefusedWithTheirReason)
     WriteFileBytes(garbage, std::string(10000, '\x5A'));
     for (const std::string& path : { garbage, HomePath("none.kds") }) {
         const ChildRun run = Player({ path });
-        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.code, kRefused) << "a script tells a refused show from a played one\n"
+                                      << run.err;
         EXPECT_NE(run.err.find("cannot play"), std::string::npos) << run.err;
     }
 }
@@ -396,6 +401,26 @@ TEST(PlayerProgram, ExitCodesOfTheCommandLine)
     EXPECT_TRUE(ItemLines(second.out).empty());
     CloseHandle(running);
     EXPECT_EQ(Player({ HomePath("harbour.kds") }).code, 0);
+}
+
+TEST(PlayerProgram, ASlideThatIsNotARegularFileIsSkipped)
+{
+    // Pictures beside the show, the second a named pipe nobody writes to: opening it for
+    // reading would wait for a writer for ever.
+    TestShow show;
+    show.slides = 3;
+    show.onDisk = true;
+    const std::string path = WriteTestShow(HomePath("pipes.kds"), show);
+    const std::string pipe = HomePath("images/boat1.jpg");
+    ASSERT_EQ(unlink(pipe.c_str()), 0);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+
+    const ChildRun run = Player({ path });
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(Lines(run.out, IsShownLine).size(), 2u) << run.out << run.err;
+    const std::vector<std::string> failed = Lines(run.out, IsFailedLine);
+    ASSERT_EQ(failed.size(), 1u) << run.out;
+    EXPECT_EQ(failed[0].rfind("failed 2 of 3: boat1.jpg", 0), 0u) << failed[0];
 }
 
 } // namespace
