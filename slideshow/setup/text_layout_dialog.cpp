@@ -198,10 +198,13 @@ LRESULT CALLBACK CTextLayoutDlg::PreviewProc(HWND hwnd, UINT message, WPARAM wPa
     if (message == WM_LBUTTONDOWN) {
         const POINT at { static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)) };
         if (page->m_tracker.HitTest(at) != CRectTracker::hitNothing) {
+            page->m_pressed = TRUE;
             ::PostMessage(page->m_hWnd, WM_CORVA_BEGIN_TRACK, 0, lParam);
             return 0;
         }
     }
+    if (message == WM_LBUTTONUP)
+        page->m_pressed = FALSE; // released before the drag began: nothing to follow
     if (message == WM_SETCURSOR) {
         CWnd preview(hwnd);
         const BOOL set = page->m_tracker.SetCursor(&preview, LOWORD(lParam));
@@ -214,8 +217,9 @@ LRESULT CALLBACK CTextLayoutDlg::PreviewProc(HWND hwnd, UINT message, WPARAM wPa
 
 LRESULT CTextLayoutDlg::OnBeginTrack(WPARAM, LPARAM lParam)
 {
-    if (::GetKeyState(VK_LBUTTON) >= 0)
+    if (!m_pressed)
         return 0;
+    m_pressed = FALSE;
     HWND preview = ::GetDlgItem(m_hWnd, IDC_CAP_PREVIEW);
     ::ReleaseCapture();
     CWnd* wnd = CWnd::FromHandle(preview);

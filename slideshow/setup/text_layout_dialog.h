@@ -51,4 +51,5 @@ private:
     int m_previewWidth = 0;
     int m_previewHeight = 0;
     WNDPROC m_previewProc = nullptr;
+    BOOL m_pressed = FALSE; // the left button went down on the tracker and is not up yet
 };

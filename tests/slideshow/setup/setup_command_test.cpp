@@ -6,6 +6,8 @@
 // confirming stores it under its name and remembers the choice.
 #include "slideshow/setup/slideshow_setup_services.h"
 
+#include "album/album_storage.h"
+#include "album/document_settings.h"
 #include "album/saved_settings_files.h"
 #include "core/options.h"
 #include "core/registered_messages.h"
@@ -123,4 +125,52 @@ TEST(SlideshowSetupCommand, ANamedProfileChosenIsLoadedAndStoredUnderItsName)
     ASSERT_TRUE(LoadSlideshowProfile("Trip", stored));
     EXPECT_EQ(stored.delayMs, 8000u);
     EXPECT_EQ(SlideShowDefaultProfile.delayMs, defaultDelay) << "the default is left alone";
+}
+
+TEST(SlideshowSetupCommand, AnAlbumKeepsItsOwnProfileInItsFile)
+{
+    RegisterMosaicWindowKinds();
+    SetMosaicPresentationHooks(nullptr);
+    InstallSlideshowSetupHook();
+    const DWORD defaultDelay = SlideShowDefaultProfile.delayMs;
+    const std::string album = HomePath("Trip.kdb");
+    ASSERT_TRUE(CreateAlbumFile(nullptr, album.c_str()));
+    {
+        MasterOnTestThread app;
+        StartAlbumWindow(album.c_str(), nullptr);
+        ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 1; }, kWindowGuardMs));
+        app.Barrier();
+        const HWND frame = app.Frames().back();
+        std::string albumEntry;
+        automation::PushDialogResponder([&](HWND dialog) {
+            HWND profiles = automation::FindWindowByControlId(dialog, IDC_GEN_PROFILE);
+            const LRESULT at = SendMessage(profiles, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                reinterpret_cast<LPARAM>("Default for this album"));
+            if (at == CB_ERR) {
+                SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+                return;
+            }
+            albumEntry = "found";
+            automation::Select(profiles, static_cast<int>(at));
+            SendMessage(dialog, WM_CORVA_RELOAD_PROFILE, 0, 0);
+            SetWindowText(automation::FindWindowByControlId(dialog, IDC_GEN_DELAY), "21");
+            SendMessage(dialog, WM_COMMAND, IDOK, 0);
+        });
+        SendMessage(frame, WM_COMMAND, ID_SLIDESHOW_SETUP, 0);
+        EXPECT_EQ(albumEntry, "found") << "an album offers its own profile";
+        EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    }
+    SetMosaicPresentationHooks(nullptr);
+    EXPECT_EQ(SlideShowDefaultProfile.delayMs, defaultDelay) << "the default is left alone";
+
+    auto* storage = new CAlbumStorage;
+    ASSERT_TRUE(storage->Open(album.c_str(), TRUE, FALSE, TRUE));
+    DocumentSettings settings;
+    EXPECT_TRUE(storage->LoadSettings(settings));
+    EXPECT_EQ(settings.slideshowSource, 1u);
+    CSlideShowProfile own(FALSE);
+    EXPECT_TRUE(storage->LoadSlideshowSettings(own));
+    EXPECT_EQ(own.delayMs, 21000u);
+    CString path;
+    storage->Release(path);
 }

@@ -457,3 +457,38 @@ TEST(SlideshowSetup, TheTrackerKeepsTheRectangleInItsArea)
         EXPECT_EQ(tracker.m_rect.bottom, c.kept.bottom);
     }
 }
+
+TEST(SlideshowSetup, TheCaptionRectangleIsDraggedInThePreview)
+{
+    CSlideShowProfile profile(FALSE);
+    profile.settings.showCaptions = 1;
+    profile.settings.captionRect[0] = 0;
+    profile.settings.captionRect[1] = 80;
+    profile.settings.captionRect[2] = 100;
+    profile.settings.captionRect[3] = 20;
+    std::string topShown;
+    RunSetup(profile, [&](CSlideShowSetupDlg& d) {
+        ShowTab(d, d.FindTab(d.GetPage(kSetupPageCaptions)));
+        auto* page = static_cast<CTextLayoutDlg*>(d.GetPage(kSetupPageCaptions));
+        HWND preview = GetDlgItem(page->m_hWnd, IDC_CAP_PREVIEW);
+        RECT client {};
+        GetClientRect(preview, &client);
+        const RECT r = page->m_tracker.m_rect;
+        const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+        // Pressed on the rectangle, moved up by a third of the preview, released; the
+        // headless display hands the drag over as queued.
+        SendMessage(preview, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        const int up = client.bottom / 3;
+        PostMessage(preview, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y - up));
+        PostMessage(preview, WM_LBUTTONUP, 0, MAKELPARAM(x, y - up));
+        MSG msg {};
+        while (PeekMessage(&msg, page->m_hWnd, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+        topShown = automation::WindowText(GetDlgItem(page->m_hWnd, IDC_CAP_TOP));
+        Press(d.m_hWnd, IDOK);
+    });
+    EXPECT_NEAR(profile.settings.captionRect[1], 80 - 100 / 3, 2);
+    EXPECT_EQ(topShown, std::to_string(profile.settings.captionRect[1]));
+    EXPECT_NEAR(profile.settings.captionRect[2], 100, 1) << "moved, not resized";
+    EXPECT_NEAR(profile.settings.captionRect[3], 20, 1);
+}
