@@ -62,8 +62,8 @@ public:
         pictures.clear();
         for (INT_PTR i = 0; i < items.GetSize(); ++i) {
             auto* item = static_cast<CImageItem*>(items[i]);
-            CString full;
-            item->GetPath(full);
+            // The stored path is the full one; an album item's GetPath gives its name alone.
+            const CString full = item->m_path;
             pictures.push_back(AlbumPicture {
                 std::string(full), std::string(static_cast<LPCTSTR>(item->m_fields.sound)) });
             item->Release();
