@@ -91,7 +91,7 @@ std::string WritePhoto(int i)
     return path;
 }
 
-// A profile listing the files in order, made the current one.
+// A profile of the files shown by name, made the current one.
 std::string MakeProfile(const std::string& name, const std::vector<std::string>& files)
 {
     const std::string path = HomePath(name);
@@ -106,6 +106,9 @@ std::string MakeProfile(const std::string& name, const std::vector<std::string>&
         ids.Add(item->m_id);
     }
     EXPECT_TRUE(album->SaveItemIds(ids));
+    DocumentSettings settings(1);
+    settings.lastSortKey = kSortName; // the album shows its pictures by name
+    EXPECT_TRUE(album->SaveSettings(settings));
     CString ignored;
     album->Release(ignored);
     WriteSettingString("Wallpaper Changer", "CurWPCFile", path.c_str());
