@@ -7,6 +7,7 @@
 // through the image-file layer. Nothing is kept between requests.
 #include "album/album_storage.h"
 #include "album/document_helpers.h"
+#include "changer/album_pictures.h"
 #include "changer/internal/album_producer.h"
 #include "core/settings.h"
 #include "imagefile/bitmap_helpers.h"
@@ -62,8 +63,8 @@ public:
         pictures.clear();
         for (INT_PTR i = 0; i < items.GetSize(); ++i) {
             auto* item = static_cast<CImageItem*>(items[i]);
-            CString full;
-            item->GetPath(full);
+            // The stored path is the full one; an album item's GetPath gives its name alone.
+            const CString full = item->m_path;
             pictures.push_back(AlbumPicture {
                 std::string(full), std::string(static_cast<LPCTSTR>(item->m_fields.sound)) });
             item->Release();
@@ -87,6 +88,31 @@ public:
 std::unique_ptr<AlbumPictureSource> MakeChangerAlbumSource()
 {
     return std::make_unique<ChangerAlbumSource>();
+}
+
+} // namespace corvace
+
+namespace corvace {
+
+HRESULT PictureOfChangerAlbum(
+    ULONG mode, const std::string& url, std::string& picture, std::string& music)
+{
+    std::vector<AlbumPicture> pictures;
+    auto source = MakeChangerAlbumSource();
+    HRESULT hr = source->Pictures(pictures);
+    size_t index = 0;
+    if (SUCCEEDED(hr))
+        hr = ChooseAlbumPicture(mode, url, pictures, index);
+    if (FAILED(hr))
+        return hr;
+    picture = pictures[index].path;
+    music = pictures[index].music;
+    return S_OK;
+}
+
+HRESULT ChangerPictureToBmp(const std::string& source, const std::string& destination)
+{
+    return MakeChangerAlbumSource()->ToBitmap(source, destination);
 }
 
 } // namespace corvace

@@ -727,8 +727,9 @@ HRESULT KdxChanger::HandleEventLocked(IUnknown* producer, ULONG eventId)
         if (SUCCEEDED(hr))
             hr = persist->Load(clone.Get());
     }
-    if (SUCCEEDED(hr))
-        image->GetImage(binding->actionIndex, static_cast<IKdxChangerImageConsumer*>(this));
+    const HRESULT shown = SUCCEEDED(hr)
+        ? image->GetImage(binding->actionIndex, static_cast<IKdxChangerImageConsumer*>(this))
+        : hr;
     if (!binding->state)
         hr = NewMemoryStream(binding->state);
     else
@@ -740,6 +741,13 @@ HRESULT KdxChanger::HandleEventLocked(IUnknown* producer, ULONG eventId)
         hr = binding->state->Clone(clone.GetAddressOf());
     if (SUCCEEDED(hr))
         hr = persist->Save(clone.Get(), TRUE);
+    // The producer's state is kept either way (it walks on past a picture it could not read),
+    // but the host hears that nothing was shown, not the save's success.
+    if (FAILED(shown)) {
+        ReportDamage("No picture of the wallpaper changer's album could be shown; the wallpaper "
+                     "is left as it was.");
+        return shown;
+    }
     return hr;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <new>
 
@@ -55,6 +56,8 @@ std::string MonthName(WORD month)
 {
     return month >= 1 && month <= 12 ? kMonths[month - 1] : "?";
 }
+
+std::atomic<ChangerClock> g_clock { nullptr };
 
 // A dialog's run as a result: its own, or the failure of a step that threw.
 template <class Run> HRESULT GuardedEdit(Run&& run)
@@ -110,6 +113,11 @@ std::u16string FormatScheduleText(const ChangerSchedule& s)
         break;
     }
     return TextFromUtf8(text);
+}
+
+void SetChangerClock(ChangerClock clock)
+{
+    g_clock.store(clock);
 }
 
 // ---- the common part
@@ -226,7 +234,11 @@ void CChangerProducerBase::Run()
                 return;
         }
         SYSTEMTIME now {};
-        GetSystemTime(&now);
+        const ChangerClock clock = g_clock.load();
+        if (clock)
+            clock(&now);
+        else
+            GetSystemTime(&now);
         wait = Step(now);
     }
 }

@@ -100,6 +100,12 @@ private:
     std::vector<ChangerSchedule> m_events;
 };
 
+// The time the workers read, UTC: the system's, unless a test gives a clock of its own (null:
+// the system's again). A test moves its clock, then wakes the workers as a change of the
+// system time does (the engine's Action(6)).
+using ChangerClock = void (*)(SYSTEMTIME* now);
+void SetChangerClock(ChangerClock clock);
+
 // The schedule in words, in the user's local time ("Every 60 minute(s)", "Every day at 08:00").
 std::u16string FormatScheduleText(const ChangerSchedule& s);
 

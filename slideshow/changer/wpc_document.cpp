@@ -301,8 +301,7 @@ void CWPCDoc::GetCurrentImage(BSTR* out)
         QueryView(mosaic, kHintQueryFocusItem, reinterpret_cast<DWORD_PTR>(&item));
     if (!item)
         return;
-    CString stored;
-    item->GetPath(stored);
+    const CString stored = item->m_path; // the stored path; GetPath gives the name alone
     CString full;
     CAlbumDoc::ResolveItemPath(full, static_cast<LPCTSTR>(stored));
     item->Release();

@@ -68,6 +68,9 @@ TEST(ChangerAlbumSource, PicturesInTheAlbumsOrder)
     std::vector<AlbumPicture> pictures;
     ASSERT_EQ(source->Pictures(pictures), S_OK);
     EXPECT_EQ(Names(pictures), (std::vector<std::string> { "a.gif", "b.gif", "c.gif" }));
+    // Full paths, which the picture's conversion opens: a bare name would be looked for in
+    // whatever folder the host runs in.
+    EXPECT_EQ(pictures[0].path, HomePath("a.gif"));
     EXPECT_EQ(pictures[1].music, "/music/b.wav");
     EXPECT_EQ(pictures[0].music, "");
 

@@ -5,6 +5,7 @@
 // the one it replaces, reads back only its own picture, and turns a bad file away untouched.
 #include "platform/win32/registry/registry.h"
 #include "platform/win32/shell/shell.h"
+#include "tests/support/private_xvfb.h"
 
 #include <gtest/gtest.h>
 
@@ -31,88 +32,6 @@ namespace {
 
 constexpr int kScreenWidth = 320;
 constexpr int kScreenHeight = 200;
-
-std::string FindXvfb()
-{
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        std::string candidate = dirs.substr(start, end - start) + "/Xvfb";
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
-    }
-    return {};
-}
-
-// A private X server for one test; the server picks its own free display number.
-class PrivateXvfb {
-public:
-    PrivateXvfb()
-    {
-        const std::string program = FindXvfb();
-        if (program.empty()) {
-            m_why = "Xvfb is not installed (scripts/deps.sh installs it)";
-            return;
-        }
-        int fds[2];
-        if (pipe(fds) != 0) {
-            m_why = "no pipe";
-            return;
-        }
-        const std::string size
-            = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
-        m_pid = fork();
-        if (m_pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            close(fds[0]);
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, 2);
-            const std::string fd = std::to_string(fds[1]);
-            execl(program.c_str(), program.c_str(), "-displayfd", fd.c_str(), "-noreset", "-screen",
-                "0", size.c_str(), "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        pollfd ready { fds[0], POLLIN, 0 };
-        char c = 0;
-        while (poll(&ready, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (number.empty()) {
-            m_why = "Xvfb did not start";
-            Stop();
-            return;
-        }
-        m_name = ":" + number;
-    }
-    ~PrivateXvfb() { Stop(); }
-    PrivateXvfb(const PrivateXvfb&) = delete;
-    PrivateXvfb& operator=(const PrivateXvfb&) = delete;
-
-    bool Running() const { return !m_name.empty(); }
-    const std::string& Why() const { return m_why; }
-    const std::string& Name() const { return m_name; }
-
-private:
-    void Stop()
-    {
-        if (m_pid <= 0)
-            return;
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-    }
-
-    pid_t m_pid = -1;
-    std::string m_name;
-    std::string m_why;
-};
 
 // A 24-bit bottom-up BMP of width x height; colours top-down, 0xRRGGBB.
 void WriteBmp(const std::string& path, int width, int height, const std::vector<uint32_t>& rgb)
@@ -251,7 +170,7 @@ protected:
         return static_cast<uint32_t>(pixel & 0xffffff); // the 24-bit TrueColor screen is RGB
     }
 
-    PrivateXvfb m_server;
+    glimmora::test::PrivateXvfb m_server { kScreenWidth, kScreenHeight };
     Display* m_display = nullptr;
     std::string m_folder;
     std::string m_picture;
