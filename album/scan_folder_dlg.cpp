@@ -11,6 +11,8 @@
 #include "core/string_resources.h"
 #include "resources/corvan/shared_dialogs.h"
 
+#include <atomic>
+
 #include "platform/win32/shell/shell.h"
 
 namespace {
@@ -24,7 +26,24 @@ constexpr const char* kHistorySection = "AlbumMan";
 BEGIN_MESSAGE_MAP(CScanFolderDlg, CDialog)
 ON_BN_CLICKED(IDC_SCAN_SUBFOLDERS, OnIncludeSubfolders)
 ON_BN_CLICKED(IDC_SCAN_BROWSE, OnBrowse)
+ON_BN_CLICKED(IDC_SCAN_INITIAL_VALUES, OnInitialValues)
 END_MESSAGE_MAP()
+
+namespace {
+
+std::atomic<InitialValuesEditor> g_initialValuesEditor { nullptr };
+
+} // namespace
+
+void SetInitialValuesEditor(InitialValuesEditor editor)
+{
+    g_initialValuesEditor = editor;
+}
+
+InitialValuesEditor GetInitialValuesEditor()
+{
+    return g_initialValuesEditor;
+}
 
 CScanFolderDlg::CScanFolderDlg(CWnd* parent, ItemInitialValues* initialValues)
     : m_initialValues(initialValues)
@@ -49,6 +68,8 @@ BOOL CScanFolderDlg::OnInitDialog()
             filter, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(m_filter)));
     CDialog::OnInitDialog();
     ::EnableWindow(::GetDlgItem(m_hWnd, IDC_SCAN_CATEGORIES), m_includeSubfolders);
+    ::EnableWindow(::GetDlgItem(m_hWnd, IDC_SCAN_INITIAL_VALUES),
+        m_initialValues != nullptr && GetInitialValuesEditor() != nullptr);
     return TRUE;
 }
 
@@ -113,4 +134,15 @@ void CScanFolderDlg::OnBrowse()
     if (SHGetPathFromIDList(chosen, path))
         ::SetDlgItemText(m_hWnd, IDC_SCAN_FOLDER, path);
     ILFree(chosen);
+}
+
+void CScanFolderDlg::OnInitialValues()
+{
+    const InitialValuesEditor edit = GetInitialValuesEditor();
+    if (!m_initialValues || !edit)
+        return;
+    ItemInitialValues copy;
+    copy.Copy(*m_initialValues);
+    if (edit(m_hWnd, &copy))
+        m_initialValues->Copy(copy);
 }

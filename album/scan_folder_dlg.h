@@ -10,6 +10,13 @@
 
 class ItemInitialValues;
 
+// The "Initial values" editor of a record (the dialog lives in a layer above this one, which
+// installs it): TRUE when the user confirmed, the record then holding the new values. Null
+// removes it; without one the dialogs that offer it grey their button.
+using InitialValuesEditor = BOOL (*)(HWND owner, ItemInitialValues* values);
+void SetInitialValuesEditor(InitialValuesEditor editor);
+InitialValuesEditor GetInitialValuesEditor();
+
 class CScanFolderDlg : public CDialog {
 public:
     CScanFolderDlg(CWnd* parent, ItemInitialValues* initialValues);
@@ -28,6 +35,8 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
     void OnIncludeSubfolders();
     void OnBrowse();
+    // "Initial values": the editor on a copy of the record, copied back on OK.
+    void OnInitialValues();
 
     DECLARE_MESSAGE_MAP()
 };

@@ -127,6 +127,8 @@ ON_NOTIFY_REFLECT(LVN_GETDISPINFO, OnGetItemName)
 ON_NOTIFY_REFLECT(LVN_BEGINLABELEDIT, OnBeginLabelEdit)
 ON_NOTIFY_REFLECT(LVN_ENDLABELEDIT, OnEndLabelEdit)
 ON_NOTIFY_REFLECT(LVN_BEGINDRAG, OnBeginDrag)
+ON_MESSAGE(WM_MOUSEMOVE, OnMouseMoveMessage)
+ON_NOTIFY(TTN_GETDISPINFO, kItemTipToolId, OnItemTipText)
 ON_MESSAGE(WM_KEYDOWN, OnKeyDownMessage)
 ON_MESSAGE(WM_SYSKEYDOWN, OnKeyDownMessage)
 ON_MESSAGE(WM_CONTEXTMENU, OnContextMenuMessage)
@@ -692,6 +694,7 @@ void CMosaicBaseView::OnTimer(UINT_PTR nIDEvent)
 void CMosaicBaseView::OnDestroy()
 {
     StopDocumentSound();
+    DestroyItemTip();
     if (m_nSelTimer) {
         KillTimer(kSelectionTimer);
         m_nSelTimer = 0;

@@ -68,6 +68,9 @@ constexpr UINT ID_SAVE_SEARCH_RESULTS = 36903;
 constexpr UINT_PTR kBlinkTimer = 1;
 constexpr UINT_PTR kSelectionTimer = 1024;
 
+// The one tool of a view's item tip; it moves to the row under the pointer.
+inline constexpr UINT kItemTipToolId = 1;
+
 class CMosaicBaseView : public CCtrlView {
     DECLARE_DYNAMIC(CMosaicBaseView)
 public:
@@ -299,6 +302,18 @@ public:
     BOOL RemoveCutRows();
     // The album-link commands of the "&Link To" popup as it was last filled.
     AlbumCommandMap m_linkCommands;
+
+    // The item tool tips: the mode the template is expanded in (thumbnails 0, report list 2),
+    // the text for a row (empty when its file cannot be read), and the tip window (null until
+    // the pointer first moves over the view with tips on).
+    virtual int GetTipMode() const { return 0; }
+    CString BuildItemTip(int index);
+    HWND GetItemTipWindow() const { return m_itemTip; }
+    void DestroyItemTip();
+    HWND m_itemTip = nullptr;
+    int m_tipIndex = -1; // the row the tip's tool stands on
+    CString m_tipText; // the text handed to the tip, kept while it shows
+
     // Copies the selected items (movies left out) to a recent folder or one the user picks.
     void TransferSelectedItems(UINT nID, BOOL move);
     // The document's sound is playing.
@@ -490,6 +505,10 @@ protected:
     LRESULT OnSoundNotice(WPARAM wParam, LPARAM lParam);
     void OnDestroy();
     LRESULT OnUpdateThumb(WPARAM wParam, LPARAM lParam);
+    // Item tool tips (item_tips.cpp): the pointer's item becomes the tip's tool, and its text
+    // is the tool-tip template expanded for the item when the tip asks for it.
+    LRESULT OnMouseMoveMessage(WPARAM wParam, LPARAM lParam);
+    void OnItemTipText(NMHDR* pNotify, LRESULT* pResult);
     // Tells the other views that the row's item has new contents (hint 86); nothing for a
     // row without an item.
     void NotifyItemRedrawn(int index);

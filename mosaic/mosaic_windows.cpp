@@ -7,10 +7,12 @@
 #include "album/album_frame.h"
 #include "album/album_storage.h"
 #include "album/park_document.h"
+#include "album/scan_folder_dlg.h"
 #include "core/start_entry.h"
 #include "core/ui_threads.h"
 #include "mosaic/columnar_view.h"
 #include "mosaic/customize_dialog.h"
+#include "mosaic/initial_values_dlg.h"
 #include "mosaic/mosaic_view.h"
 #include "mosaic/report_list.h"
 #include "platform/win32/kernel/kernel.h"
@@ -77,6 +79,7 @@ void FinishMosaic(CCorvaDoc* doc, CFrameWnd* frame, const CString& path)
 void LoadMosaicWindows()
 {
     RegisterMosaicWindowKinds();
+    SetInitialValuesEditor(&RunInitialValuesDialog);
 }
 
 // Runs when the main library is loaded (it links this layer whole).

@@ -21,6 +21,7 @@ public:
     // The sort key of a field (name 2, size 3, date 4, type 5, others the id + 6).
     static DWORD SortKeyOfField(int fieldId);
     void RebuildColumns();
+    int GetTipMode() const override { return 2; }
 
     // ---- overrides ---------------------------------------------------------------------------
     void ApplyColors() override;

@@ -4,6 +4,8 @@
 // and "Change path to images" (440).
 #include "resources/corvan/shared_dialogs.h"
 
+#include "platform/win32/comctl/comctl.h"
+
 #include <iterator>
 
 namespace {
@@ -56,6 +58,7 @@ const DLGITEMTEMPLATE kScanFolderItems[] = {
     { "Button", "&Create new category for each subfolder", IDC_SCAN_CATEGORIES, kCheck, 0, 19, 58,
         233, 10 },
     { "Button", "&Bookmark newly added images", IDC_SCAN_BOOKMARK, kCheck, 0, 7, 71, 245, 10 },
+    { "Button", "Initial values", IDC_SCAN_INITIAL_VALUES, kButton, 0, 7, 90, 70, 14 },
     { "Button", "&Start", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 142, 90, 52, 14 },
     { "Button", "Cancel", IDCANCEL, kButton, 0, 200, 90, 52, 14 },
 };
@@ -91,6 +94,24 @@ const DLGITEMTEMPLATE kChangePathItems[] = {
 const DLGTEMPLATE kChangePath = { kDialog, 0, "Change path to images", 8, "MS Sans Serif", 0, 0,
     264, 189, kChangePathItems, static_cast<WORD>(std::size(kChangePathItems)) };
 
+const DLGITEMTEMPLATE kInitialValuesItems[] = {
+    { "Static", "Keywords:", 0xFFFF, kLabel, 0, 7, 7, 120, 8 },
+    { "Edit", "", IDC_INIT_KEYWORDS, kEdit, 0, 7, 17, 246, 12 },
+    { "Static", "Categories:", 0xFFFF, kLabel, 0, 7, 35, 120, 8 },
+    { "SysListView32", "", IDC_INIT_CATEGORIES,
+        WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL
+            | LVS_SHOWSELALWAYS,
+        0, 7, 45, 246, 60 },
+    { "Static", "Custom fields:", 0xFFFF, kLabel, 0, 7, 111, 120, 8 },
+    { "SysListView32", "", IDC_INIT_FIELDS,
+        WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 0, 7,
+        121, 246, 70 },
+    { "Button", "OK", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 143, 198, 52, 14 },
+    { "Button", "Cancel", IDCANCEL, kButton, 0, 201, 198, 52, 14 },
+};
+const DLGTEMPLATE kInitialValues = { kDialog, 0, "Initial values", 8, "MS Sans Serif", 0, 0, 260,
+    219, kInitialValuesItems, static_cast<WORD>(std::size(kInitialValuesItems)) };
+
 struct Row {
     UINT id;
     const DLGTEMPLATE* dialog;
@@ -100,6 +121,7 @@ const Row kDialogs[] = {
     { IDD_SHELL_COMMANDS, &kShellCommands },
     { IDD_SCAN_FOLDER, &kScanFolder },
     { IDD_CHANGE_PATH, &kChangePath },
+    { IDD_INITIAL_VALUES, &kInitialValues },
 };
 
 } // namespace

@@ -1,8 +1,8 @@
 // resources/corvan/shared_dialogs.h
 //
 // The templates of the small dialogs every window reaches: "Check for update" (465) and
-// "Customize shell commands" (585), "Scan folder for images" (290) and "Change path to
-// images" (440).
+// "Customize shell commands" (585), "Scan folder for images" (290), "Change path to
+// images" (440) and "Initial values" (744).
 #pragma once
 
 #include "platform/win32/user/user.h"
@@ -12,6 +12,7 @@ enum : UINT {
     IDD_SHELL_COMMANDS = 585,
     IDD_SCAN_FOLDER = 290,
     IDD_CHANGE_PATH = 440,
+    IDD_INITIAL_VALUES = 744,
 };
 
 enum : WORD {
@@ -33,6 +34,11 @@ enum : WORD {
     IDC_SCAN_SUBFOLDERS = 1140,
     IDC_SCAN_CATEGORIES = 1147,
     IDC_SCAN_BOOKMARK = 2847,
+    IDC_SCAN_INITIAL_VALUES = 2730,
+    // initial values
+    IDC_INIT_KEYWORDS = 2727,
+    IDC_INIT_CATEGORIES = 2728,
+    IDC_INIT_FIELDS = 2729,
     // change path
     IDC_RELINK_DRIVE = 2692,
     IDC_RELINK_INITIAL_LABEL = 2697,
