@@ -31,6 +31,7 @@ void InstallItemDialogHooks(const ItemDialogHooks* hooks)
     Take(g_hooks.checkJpegTransform, hooks->checkJpegTransform);
     Take(g_hooks.editExifFields, hooks->editExifFields);
     Take(g_hooks.showFileAttributes, hooks->showFileAttributes);
+    Take(g_hooks.saveItemAs, hooks->saveItemAs);
 }
 
 ItemDialogHooks GetItemDialogHooks()

@@ -2,8 +2,8 @@
 //
 // The dialogs on one item or a few that the grid windows and the image window open but that
 // live in the layers above them: the item properties sheet, the lossless JPEG
-// transformations, the EXIF editor and the file attributes dialog. Each of those layers
-// installs its entry when the main library loads; a command whose entry is missing stays
+// transformations, the EXIF editor, the file attributes dialog and the save dialog. Each of those
+// layers installs its entry when the main library loads; a command whose entry is missing stays
 // disabled.
 #pragma once
 
@@ -28,6 +28,10 @@ struct ItemDialogHooks {
     void (*editExifFields)(HWND owner, CMosaicDoc* document, CPtrArray* items) = nullptr;
     // "File Attributes For" over the items' files; document may be null.
     void (*showFileAttributes)(HWND parent, CPtrArray* items, CMosaicDoc* document) = nullptr;
+    // The save dialog over page (1-based, 0 the first) of the item's picture, in another
+    // format or place; item carries its full path. 1 saved, 0 cancelled, -1 failed (after the
+    // message), -2 the picture could not be read.
+    int (*saveItemAs)(HWND owner, CBaseItem* item, DWORD page) = nullptr;
 };
 
 // The non-null members replace the installed ones; null removes them all.

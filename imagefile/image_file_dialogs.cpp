@@ -654,3 +654,27 @@ int ShowSaveImageDialogEx(HWND owner, LPTSTR path, KitBitmap* bitmap, DWORD form
     WriteSettingString(kSection, "SavePath", GetFileFolder(saved));
     return 1;
 }
+
+int SaveItemPictureAs(HWND owner, CBaseItem* item, DWORD page)
+{
+    if (!item || item->m_path.IsEmpty())
+        return -2;
+    const CString path = item->m_path;
+    KitBitmap* bitmap = LoadImageFilePage(path, static_cast<int>(page), item);
+    if (!bitmap)
+        return -2;
+    CImageFileInfo info;
+    const DWORD format = GetImageFileInfo(path, &info) > 0 && info.format < 8192
+        ? static_cast<DWORD>(info.format)
+        : 0;
+    char buffer[MAX_PATH] = {};
+    std::strncpy(buffer, path, sizeof buffer - 1);
+    SaveImageSource source;
+    source.item = item;
+    source.page = static_cast<int>(page);
+    source.path = path;
+    const int saved
+        = ShowSaveImageDialogEx(owner, buffer, bitmap, format, TRUE, &item->m_fileTime, &source);
+    FreeBitmap(bitmap);
+    return saved;
+}

@@ -97,6 +97,11 @@ int ShowSaveImageDialog(HWND owner, LPTSTR path, KitBitmap* bitmap, DWORD format
 // picture of several pages).
 int ShowSaveImageDialogEx(HWND owner, LPTSTR path, KitBitmap* bitmap, DWORD format,
     BOOL useSavedFolder, const FILETIME* fileTime, const SaveImageSource* source);
+// The save dialog over page (1-based, 0 the first) of the picture of item, whose path is the
+// file's full path: the picture as the file holds it, not as a grid shows it, read anew and
+// saved with the file's own metadata. As ShowSaveImageDialogEx, and -2 when the picture could
+// not be read.
+int SaveItemPictureAs(HWND owner, CBaseItem* item, DWORD page);
 
 // Runs the open dialog over owner with path (a buffer of MAX_PATH characters) as the start:
 // 1 chosen (path holds the choice), 0 cancelled, -1 failed.

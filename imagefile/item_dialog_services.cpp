@@ -1,12 +1,14 @@
 // imagefile/item_dialog_services.cpp
 //
 // Hands the grid windows (which cannot name this layer) the item dialogs of this one: the
-// properties sheet, the JPEG transformations with their enable rule, and the EXIF editor;
-// and gives the file rotation its crop question. Installed when the main library loads.
+// properties sheet, the JPEG transformations with their enable rule, the EXIF editor and the
+// save dialog; and gives the file rotation its crop question. Installed when the main library
+// loads.
 #include "album/item_dialogs.h"
 #include "core/start_entry.h"
 #include "imagefile/exif_fields_command.h"
 #include "imagefile/format_tables.h"
+#include "imagefile/image_file_dialogs.h"
 #include "imagefile/item_properties.h"
 #include "imagefile/shell/jpeg_transform_dialogs.h"
 
@@ -28,6 +30,7 @@ void InstallItemDialogs()
     hooks.transformJpegFile = &TransformJpegFileWithDialog;
     hooks.checkJpegTransform = &CheckJpegTransform;
     hooks.editExifFields = &EditExifFields;
+    hooks.saveItemAs = &SaveItemPictureAs;
     InstallItemDialogHooks(&hooks);
     SetJpegCropChooser(&AskJpegCrop);
 }

@@ -34,7 +34,6 @@ constexpr DWORD kHintFilesFree = 76;
 constexpr int kMediaKindMovie = 2;
 
 const PendingCommand kPendingCommands[] = {
-    { 33415, 33415 }, // Save As
     { 36441, 36441 }, // the batch wizards and saved scenarios
     { 32995, 32995 },
     { 36528, 36528 },

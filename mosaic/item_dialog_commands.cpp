@@ -1,9 +1,9 @@
 // mosaic/item_dialog_commands.cpp
 //
-// The grid's commands that open a dialog on their items: Properties, JPEG Transformations,
-// Edit Exif Fields, File Attributes, Looks Like, and Set Frame as Thumbnail. The dialogs live
-// in layers above this one and are reached through the installed item dialogs
-// (album/item_dialogs.h); a command whose dialog is not installed is disabled. After a file
+// The grid's commands that open a dialog on their items: Save As, Properties, JPEG
+// Transformations, Edit Exif Fields, File Attributes, Looks Like, and Set Frame as Thumbnail.
+// The dialogs live in layers above this one and are reached through the installed item
+// dialogs (album/item_dialogs.h); a command whose dialog is not installed is disabled. After a file
 // changed, the item shows what it holds now and other windows showing the file are told.
 #include "mosaic/item_dialog_commands.h"
 #include "album/album_document.h"
@@ -81,6 +81,41 @@ void CMosaicBaseView::OnItemProperties()
     DWORD page = 0;
     doc->Notify(nullptr, kHintPageOnShow, reinterpret_cast<DWORD_PTR>(&page));
     show(GetOwnerWindow(), copy.get(), doc, page);
+}
+
+// ---- Save As ------------------------------------------------------------------------------------
+
+void CMosaicBaseView::OnUpdateItemSaveAs(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(GetSelectedCount() == 1 && GetItemDialogHooks().saveItemAs);
+}
+
+void CMosaicBaseView::OnItemSaveAs()
+{
+    CMosaicDoc* doc = GetMosaicDoc();
+    const auto save = GetItemDialogHooks().saveItemAs;
+    CString path;
+    CImageItem* item = GetCaretItemFile(path);
+    if (!doc || !save || !item || item->m_albumFile)
+        return;
+    ItemRef<CImageItem> held(item);
+    item->AddRef();
+    const HWND owner = GetOwnerWindow();
+    CString label;
+    item->GetVolumeLabel(label);
+    if (PromptInsertVolume(
+            owner, path, item->GetVolumeSerial(), label, MB_RETRYCANCEL, kStringInsertDisk)
+        != 0)
+        return;
+    DWORD page = 0;
+    doc->Notify(nullptr, kHintPageOnShow, reinterpret_cast<DWORD_PTR>(&page));
+    // The dialog works on a copy that carries the full path.
+    ItemRef<CImageItem> copy(doc->CreateItem());
+    copy->CopyFrom(*item);
+    copy->CopyMetadata(*item);
+    copy->m_path = path;
+    if (save(owner, copy.get(), page) == -2)
+        AppMessageBox(owner, FormatResString(kStringUnableToOpen, path), MB_OK | MB_ICONSTOP);
 }
 
 // ---- JPEG Transformations ---------------------------------------------------------------------

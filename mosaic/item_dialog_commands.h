@@ -5,6 +5,7 @@
 
 #include "platform/win32/kernel/kernel.h"
 
+constexpr UINT ID_ITEM_SAVE_AS = 33415;
 constexpr UINT ID_ITEM_PROPERTIES = 33416;
 constexpr UINT ID_JPEG_TRANSFORMATIONS = 36770;
 constexpr UINT ID_SET_FRAME_AS_THUMBNAIL = 37162;

@@ -432,6 +432,8 @@ protected:
     void OnUpdateViewStyle(CCmdUI* pCmdUI);
     void OnUpdateRotate(CCmdUI* pCmdUI);
     // The commands that open a dialog on items (item_dialog_commands.cpp).
+    void OnItemSaveAs();
+    void OnUpdateItemSaveAs(CCmdUI* pCmdUI);
     void OnItemProperties();
     void OnUpdateItemProperties(CCmdUI* pCmdUI);
     void OnJpegTransformations();

@@ -3,6 +3,7 @@
 // The open image dialog driven as a user drives it, headless: the information and preview of
 // the selected file, a file that is no picture, the Preview switch remembered, and the folder
 // of the choice remembered for the next time.
+#include "album/item_records.h"
 #include "core/settings.h"
 #include "imagefile/exif_editor.h"
 #include "imagefile/format_tables.h"
@@ -305,6 +306,46 @@ TEST(SaveImageDialog, SaveAsOfAJpegKeepsItsExifAndProfile)
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->Width, 48);
     FreeBitmap(again);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SaveImageDialog, AGridItemIsSavedFromItsFileAndAnUnreadableOneAsksNothing)
+{
+    automation::ClearDialogResponders();
+    RebuildFileTypeTable();
+    InstallImageFileServices();
+    mkdir(HomePath("grid").c_str(), 0755);
+    const std::string source = HomePath("grid/photo.jpg");
+    auto picture = glimmora::test::MakeBitmap(64, 48, RGB(20, 160, 90));
+    glimmora::test::SaveBitmap(source, picture.get(), KIT_FMT_JFIF);
+
+    ItemRef<CImageItem> held(new CImageItem);
+    CImageItem& item = *held;
+    item.m_path = source.c_str();
+    automation::PushDialogResponder([&](HWND chooser) {
+        automation::SetText(GetDlgItem(chooser, edt1), "saved.jpg");
+        automation::Click(GetDlgItem(chooser, IDOK));
+        Drain();
+    });
+    ASSERT_EQ(SaveItemPictureAs(nullptr, &item, 0), 1);
+    CImageFileInfo info;
+    KitBitmap* copy = LoadImageFileEx(
+        HomePath("grid/saved.jpg").c_str(), &info, FALSE, FALSE, nullptr, nullptr, nullptr, FALSE);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->Width, 64);
+    EXPECT_EQ(copy->Height, 48);
+    FreeBitmap(copy);
+
+    // A file that holds no picture: nothing to save, no dialog shown.
+    glimmora::test::WriteFileBytes(HomePath("grid/broken.jpg"), std::string(300, '\x5a'));
+    item.m_path = HomePath("grid/broken.jpg").c_str();
+    EXPECT_EQ(SaveItemPictureAs(nullptr, &item, 0), -2);
+    EXPECT_EQ(automation::PendingDialogResponders(), 0u);
+    item.m_path.Empty();
+    EXPECT_EQ(SaveItemPictureAs(nullptr, &item, 0), -2);
 }
 
 } // namespace

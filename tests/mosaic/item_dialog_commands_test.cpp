@@ -27,6 +27,8 @@ namespace automation = glimmora::automation;
 // What the fake dialogs were given.
 struct Calls {
     std::vector<std::string> properties; // the copy's path
+    std::vector<std::pair<std::string, DWORD>> saved; // the copy's path and the page
+    int saveResult = 0;
     std::vector<std::string> transformed;
     std::vector<std::vector<std::string>> exif, attributes; // the items' stored paths
     std::vector<std::string> chooserTitles;
@@ -48,6 +50,10 @@ void InstallFakes()
     hooks.showItemProperties = [](HWND, CBaseItem* item, CMosaicDoc*, DWORD) {
         g_calls.properties.push_back(item->m_path.GetString());
         return FALSE;
+    };
+    hooks.saveItemAs = [](HWND, CBaseItem* item, DWORD page) {
+        g_calls.saved.emplace_back(item->m_path.GetString(), page);
+        return g_calls.saveResult;
     };
     hooks.transformJpegFile = [](HWND, LPCTSTR path) {
         g_calls.transformed.push_back(path);
@@ -99,11 +105,11 @@ TEST_F(ItemDialogCommands, WithoutTheirDialogsTheCommandsAreOff)
     MakeDocument(3);
     OpenView(500, 300);
     list->SelectOnly(1);
-    for (UINT id :
-        { ID_ITEM_PROPERTIES, ID_JPEG_TRANSFORMATIONS, ID_EDIT_EXIF_FIELDS, ID_FILE_ATTRIBUTES })
+    for (UINT id : { ID_ITEM_SAVE_AS, ID_ITEM_PROPERTIES, ID_JPEG_TRANSFORMATIONS,
+             ID_EDIT_EXIF_FIELDS, ID_FILE_ATTRIBUTES })
         EXPECT_FALSE(Enabled(id)) << id;
-    for (UINT id : { ID_ITEM_PROPERTIES, ID_JPEG_TRANSFORMATIONS, ID_EDIT_EXIF_FIELDS,
-             ID_FILE_ATTRIBUTES, ID_LOOKS_LIKE, ID_SET_FRAME_AS_THUMBNAIL })
+    for (UINT id : { ID_ITEM_SAVE_AS, ID_ITEM_PROPERTIES, ID_JPEG_TRANSFORMATIONS,
+             ID_EDIT_EXIF_FIELDS, ID_FILE_ATTRIBUTES, ID_LOOKS_LIKE, ID_SET_FRAME_AS_THUMBNAIL })
         EXPECT_FALSE(IsPendingCommand(id)) << id << " is built, not pending";
 }
 
@@ -120,6 +126,11 @@ TEST_F(ItemDialogCommands, EachCommandFollowsItsSelectionRuleAndGetsTheRightItem
     EXPECT_TRUE(Enabled(ID_ITEM_PROPERTIES));
     Command(ID_ITEM_PROPERTIES);
     EXPECT_EQ(g_calls.properties, (std::vector<std::string> { jpeg }));
+    // Save As: exactly one row; the dialog gets a copy carrying the full path.
+    EXPECT_TRUE(Enabled(ID_ITEM_SAVE_AS));
+    Command(ID_ITEM_SAVE_AS);
+    ASSERT_EQ(g_calls.saved.size(), 1u);
+    EXPECT_EQ(g_calls.saved[0].first, jpeg);
     // JPEG Transformations: the caret row's file, when it can take one.
     EXPECT_TRUE(Enabled(ID_JPEG_TRANSFORMATIONS));
     Command(ID_JPEG_TRANSFORMATIONS);
@@ -139,6 +150,7 @@ TEST_F(ItemDialogCommands, EachCommandFollowsItsSelectionRuleAndGetsTheRightItem
     EXPECT_FALSE(Enabled(ID_JPEG_TRANSFORMATIONS)) << "not a file that takes it";
     list->SetItemSelected(1, TRUE);
     EXPECT_FALSE(Enabled(ID_ITEM_PROPERTIES)) << "two rows";
+    EXPECT_FALSE(Enabled(ID_ITEM_SAVE_AS)) << "two rows";
     EXPECT_FALSE(Enabled(ID_LOOKS_LIKE)) << "two rows";
     // Edit Exif Fields and File Attributes: every selected item.
     for (UINT id : { ID_EDIT_EXIF_FIELDS, ID_FILE_ATTRIBUTES }) {
@@ -152,7 +164,8 @@ TEST_F(ItemDialogCommands, EachCommandFollowsItsSelectionRuleAndGetsTheRightItem
     EXPECT_EQ(g_calls.attributes[0], both);
 
     list->SetItemSelected(-1, FALSE);
-    for (UINT id : { ID_ITEM_PROPERTIES, ID_EDIT_EXIF_FIELDS, ID_FILE_ATTRIBUTES, ID_LOOKS_LIKE })
+    for (UINT id : { ID_ITEM_SAVE_AS, ID_ITEM_PROPERTIES, ID_EDIT_EXIF_FIELDS, ID_FILE_ATTRIBUTES,
+             ID_LOOKS_LIKE })
         EXPECT_FALSE(Enabled(id)) << id << " without a selection";
     EXPECT_TRUE(Enabled(ID_SET_FRAME_AS_THUMBNAIL)) << "always offered";
 }
@@ -171,6 +184,15 @@ TEST_F(ItemDialogCommands, AGoneFileIsReportedAndAChangedOneIsReadAgain)
     const auto boxes = automation::ShownMessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].text.find(jpeg), std::string::npos) << boxes[0].text;
+
+    // A picture the save cannot read is reported, not passed over in silence.
+    GiveFile(0, 10);
+    g_calls.saveResult = -2;
+    automation::ClearShownMessageBoxes();
+    Command(ID_ITEM_SAVE_AS);
+    EXPECT_EQ(g_calls.saved.size(), 1u);
+    ASSERT_EQ(automation::ShownMessageBoxes().size(), 1u);
+    EXPECT_NE(automation::ShownMessageBoxes()[0].text.find(jpeg), std::string::npos);
 
     // A transformed file: the item forgets its thumbnail and file facts; a refused one keeps them.
     GiveFile(0, 10);
