@@ -10,9 +10,13 @@
 #include "platform/win32/kernel/sync.h"
 #include "platform/win32/kernel/system.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace glimmora {
 
@@ -41,9 +45,40 @@ public:
     bool m_finished = false;
     DWORD m_exitCode = STILL_ACTIVE;
     int m_priority = THREAD_PRIORITY_NORMAL;
+    pid_t m_tid = 0; // the kernel's id of the thread once it runs
 };
 
 std::atomic<DWORD> g_nextThreadId { 1 };
+
+pid_t KernelThreadId()
+{
+    return static_cast<pid_t>(syscall(SYS_gettid));
+}
+
+// A priority below normal lowers the thread's share of the processor (its nice value, which
+// Linux keeps per thread) against the process's own, so that workers give way to the window
+// threads on a busy machine. Raising it back needs a privilege a user seldom has: where the
+// kernel refuses, the thread keeps the lower share and only the recorded priority changes, as
+// priorities above normal are only recorded.
+void ApplyPriority(pid_t tid, int priority)
+{
+    static const int base = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+    int lower = 0;
+    switch (priority) {
+    case THREAD_PRIORITY_IDLE:
+        lower = 19;
+        break;
+    case THREAD_PRIORITY_LOWEST:
+        lower = 8;
+        break;
+    case THREAD_PRIORITY_BELOW_NORMAL:
+        lower = 4;
+        break;
+    default:
+        break;
+    }
+    setpriority(PRIO_PROCESS, static_cast<id_t>(tid), std::min(19, base + lower));
+}
 
 struct ThreadState {
     DWORD id = 0; // 0 until first asked
@@ -86,6 +121,10 @@ void* ThreadMain(void* arg)
     t_state.self = self;
     {
         auto lock = KernelStateLock();
+        // A priority set while the thread was made, before it ran, takes effect now.
+        self->m_tid = KernelThreadId();
+        if (self->m_priority != THREAD_PRIORITY_NORMAL)
+            ApplyPriority(self->m_tid, self->m_priority);
         while (self->m_suspendCount > 0)
             KernelStateWait(lock, INFINITE);
     }
@@ -121,8 +160,11 @@ std::shared_ptr<ThreadObject> LookupThread(HANDLE h)
 
 std::shared_ptr<KernelObject> CurrentThreadObject()
 {
-    if (!t_state.self)
+    if (!t_state.self) {
         t_state.self = std::make_shared<ThreadObject>(CurrentId(), nullptr, nullptr, 0);
+        auto lock = KernelStateLock();
+        t_state.self->m_tid = KernelThreadId();
+    }
     return t_state.self;
 }
 
@@ -192,6 +234,8 @@ BOOL SetThreadPriority(HANDLE hThread, int nPriority)
         return FALSE;
     }
     auto lock = glimmora::KernelStateLock();
+    if (thread->m_tid != 0 && !thread->m_finished && thread->m_priority != nPriority)
+        glimmora::ApplyPriority(thread->m_tid, nPriority);
     thread->m_priority = nPriority;
     return TRUE;
 }

@@ -3,13 +3,16 @@
 // Threads: suspended start, exit codes (returned and ExitThread), priorities, ids, the
 // current-thread pseudo handle, and the small system facts (affinity, version, ticks).
 #include "platform/win32/kernel/kernel.h"
+#include "tests/support/wait_until.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <sched.h>
 #include <set>
+#include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -130,6 +133,41 @@ TEST(Thread, PrioritiesAreKept)
     WaitForSingleObject(t, kSafety);
     CloseHandle(t);
     CloseHandle(event);
+}
+
+// Below normal, a thread gets a smaller share of the processor: its own nice value, set
+// before it first runs when it was made suspended, and at once when it already runs.
+TEST(Thread, PrioritiesBelowNormalLowerTheThreadsShare)
+{
+    const int base = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+    if (base >= 19)
+        GTEST_SKIP() << "the process already runs at the lowest share";
+    struct Seen {
+        HANDLE go = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+        std::atomic<int> first { -100 }, second { -100 };
+    } seen;
+    HANDLE t = CreateThread(
+        nullptr, 0,
+        [](LPVOID p) -> DWORD {
+            auto* s = static_cast<Seen*>(p);
+            s->first = getpriority(PRIO_PROCESS, 0);
+            WaitForSingleObject(s->go, INFINITE);
+            s->second = getpriority(PRIO_PROCESS, 0);
+            return 0;
+        },
+        &seen, CREATE_SUSPENDED, nullptr);
+    ASSERT_TRUE(SetThreadPriority(t, THREAD_PRIORITY_BELOW_NORMAL));
+    ResumeThread(t);
+    ASSERT_TRUE(glimmora::test::WaitUntil([&] { return seen.first != -100; }));
+    EXPECT_GT(seen.first.load(), base);
+    ASSERT_TRUE(SetThreadPriority(t, THREAD_PRIORITY_IDLE));
+    SetEvent(seen.go);
+    ASSERT_EQ(WaitForSingleObject(t, kSafety), WAIT_OBJECT_0);
+    EXPECT_EQ(seen.second.load(), 19);
+    // The caller's own share is left as it was.
+    EXPECT_EQ(getpriority(PRIO_PROCESS, 0), base);
+    CloseHandle(t);
+    CloseHandle(seen.go);
 }
 
 TEST(Thread, IdsAreSmallStableAndDistinct)
