@@ -5,7 +5,9 @@
 
 #include "slideshow/player/sound_player.h"
 
+#include "album/mosaic_document.h"
 #include "core/options.h"
+#include "mosaic/mosaic_commands.h"
 
 #include "platform/media/media.h"
 #include "platform/win32/gdi/gdi.h"
@@ -160,7 +162,7 @@ BOOL CPresentFrame::StartShow(HWND owner, BOOL isAlbum, const CPtrArray& items,
 }
 
 BOOL CPresentFrame::StartFullScreen(
-    HWND owner, BOOL isAlbum, const CPtrArray& items, int start, CCorvaDoc* document)
+    HWND owner, BOOL isAlbum, const CPtrArray& items, int start, CCorvaDoc* document, DWORD param)
 {
     CSlideShowProfile profile(TRUE);
     profile.fullScreenView = 1;
@@ -169,7 +171,12 @@ BOOL CPresentFrame::StartFullScreen(
     profile.playMusic = 0;
     profile.playItemSounds = 0;
     profile.settings.showCaptions = 0;
-    return StartShow(owner, isAlbum, items, nullptr, &profile, start, document);
+    if (!StartShow(owner, isAlbum, items, nullptr, &profile, start, document))
+        return FALSE;
+    std::lock_guard<std::mutex> guard(g_activeLock);
+    if (g_active)
+        g_active->m_returnParam = param;
+    return TRUE;
 }
 
 void CPresentFrame::StopActiveShow()
@@ -321,6 +328,12 @@ LRESULT CPresentFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DESTROY:
         m_player.Stop(TRUE);
         m_pad = nullptr; // the pad goes with its parent
+        if (!m_player.IsSlideshow())
+            if (auto* grid = dynamic_cast<CMosaicDoc*>(m_player.GetDocument())) {
+                // The grid selects the row shown last and takes its files back.
+                FullScreenReturn back { m_player.GetLastShownIndex(), m_returnParam };
+                grid->Notify(nullptr, kHintFullScreenReturn, reinterpret_cast<DWORD_PTR>(&back));
+            }
         {
             std::lock_guard<std::mutex> guard(g_activeLock);
             if (g_active == this)

@@ -54,8 +54,9 @@ public:
         const CStringArray* music, const CSlideShowProfile* profile, int start,
         CCorvaDoc* document);
     // The same items browsed by hand: a profile of the full-screen view, no timer, no music.
-    static BOOL StartFullScreen(
-        HWND owner, BOOL isAlbum, const CPtrArray& items, int start, CCorvaDoc* document);
+    // When it ends, a grid's document learns the row shown last, with param.
+    static BOOL StartFullScreen(HWND owner, BOOL isAlbum, const CPtrArray& items, int start,
+        CCorvaDoc* document, DWORD param = 0);
     // Asks the running presentation, if any, to end.
     static void StopActiveShow();
     // The window of the running presentation, or null.
@@ -84,4 +85,5 @@ private:
     CPresentPad* m_pad = nullptr;
     HWND m_owner = nullptr;
     BOOL m_reserved = TRUE; // holds the process's one place for a presentation
+    DWORD m_returnParam = 0; // full-screen view: handed back to the grid at the end
 };

@@ -48,8 +48,8 @@ BOOL StartGridShow(PresentationRequest& request)
 BOOL StartGridFullScreen(PresentationRequest& request)
 {
     const BOOL started = request.items
-        && CPresentFrame::StartFullScreen(
-            request.frame, request.album, *request.items, request.start, request.document);
+        && CPresentFrame::StartFullScreen(request.frame, request.album, *request.items,
+            request.start, request.document, request.param);
     ReleaseRequestItems(request);
     return started;
 }

@@ -234,6 +234,7 @@ BOOL CSlideShowPlayer::ShowItem(int direction)
     if (m_shown)
         m_shown->Release();
     m_shown = item;
+    m_lastShown = m_current;
     if (m_profile.sequentialOrder == 0 && IsSlideshow()) {
         // The shown item leaves the list: with loop it waits for the next round.
         m_items.erase(m_items.begin() + m_current);

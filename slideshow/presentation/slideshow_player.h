@@ -102,6 +102,9 @@ public:
     BOOL CaptionsOn() const { return m_captionsOn; }
     BOOL FileInfoOn() const { return m_fileInfoOn; }
     int GetCurrentIndex() const { return m_current; }
+    // The index of the item shown last in the caller's list (in order; -1 before the first).
+    int GetLastShownIndex() const { return m_lastShown; }
+    CCorvaDoc* GetDocument() const { return m_document; }
     // Items still to show plus the played ones.
     int GetItemCount() const { return static_cast<int>(m_items.size() + m_played.size()); }
     // The item on show (no reference added), or null.
@@ -144,6 +147,7 @@ private:
     std::vector<CImageItem*> m_items; // one reference each: still to show
     std::vector<CImageItem*> m_played; // random order with loop: shown this round
     int m_current = -1; // index into m_items
+    int m_lastShown = -1;
     int m_nextRandom = 0;
     int m_startIndex = 0;
     int m_skipped = 0; // in a row

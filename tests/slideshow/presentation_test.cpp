@@ -203,6 +203,34 @@ TEST_F(Presentation, AGridsSlideshowPlaysItsPicturesAndTheKeysMoveThroughThem)
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
 
+TEST_F(Presentation, FullScreenBrowsesTheGridAndHandsBackTheRowShownLast)
+{
+    const std::string folder = HomePath("Browse");
+    MakePhotos(folder, 4);
+    MasterOnTestThread app;
+    const HWND frame = OpenFolder(app, folder, 4);
+    ASSERT_NE(frame, nullptr);
+
+    SendMessage(frame, WM_COMMAND, ID_FULL_SCREEN, 0);
+    ASSERT_TRUE(app.PumpUntil([] { return PadShows("photo 00.jpg  (1 of 4)"); })) << PadText();
+    // No timer moves it: only the hand.
+    Key(VK_RIGHT);
+    EXPECT_TRUE(app.PumpUntil([] { return PadShows("photo 01.jpg  (2 of 4)"); })) << PadText();
+    Key(VK_RIGHT);
+    EXPECT_TRUE(app.PumpUntil([] { return PadShows("photo 02.jpg  (3 of 4)"); })) << PadText();
+    EXPECT_TRUE(app.PumpUntil([&] { return Near(CentreColour(HomePath("s.png")), kColours[2]); }));
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    HWND grid = automation::FindWindowByControlId(frame, AFX_IDW_PANE_FIRST);
+    while (
+        HWND inner = grid ? automation::FindWindowByControlId(grid, AFX_IDW_PANE_FIRST) : nullptr)
+        grid = inner;
+    EXPECT_TRUE(app.PumpUntil([&] {
+        return SendMessage(grid, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED) == 2;
+    })) << "the row shown last has the focus";
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
 TEST_F(Presentation, TheEndActionClosesTheShowOrKeepsItOnItsLastSlide)
 {
     const std::string folder = HomePath("Boats");
