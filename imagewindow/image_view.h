@@ -68,6 +68,7 @@ constexpr UINT ID_VIEW_SHELL_OPEN = 36559;
 constexpr UINT ID_VIEW_OPEN = 57601;
 constexpr UINT ID_VIEW_FORM = 36208;
 constexpr UINT ID_VIEW_FULL_SCREEN = 32949;
+constexpr UINT ID_VIEW_SLIDESHOW = 32810;
 constexpr UINT ID_VIEW_PROPERTIES = 33416;
 constexpr UINT ID_VIEW_SHELL_EXPLORE = 36767;
 constexpr UINT ID_VIEW_PLAY = 32965;
@@ -145,6 +146,19 @@ constexpr int kZoomMax = 6000;
 constexpr DWORD kShowSnap = 1;
 constexpr DWORD kShowOpening = 2;
 constexpr DWORD kShowStep = 4;
+
+// Slideshow and Full Screen of the picture on show belong to the slideshow layer above, which
+// installs this at start; without it both are greyed.
+class CCorvaDoc;
+class CImageItem;
+struct ImagePresentationHooks {
+    // The item is the caller's (the show takes its own reference); slideshow FALSE: the
+    // full-screen view. FALSE when nothing was shown.
+    BOOL (*showItem)(HWND owner, CImageItem* item, CCorvaDoc* document, BOOL slideshow) = nullptr;
+};
+// The hooks are copied; null removes them.
+void SetImagePresentationHooks(const ImagePresentationHooks* hooks);
+ImagePresentationHooks GetImagePresentationHooks();
 
 class CImageView : public CScrollView {
     DECLARE_DYNCREATE(CImageView)
@@ -363,6 +377,8 @@ protected:
     void OnItemProperties();
     void OnUpdateFileAttributes(CCmdUI* pCmdUI);
     void OnFileAttributes();
+    void OnUpdatePresentation(CCmdUI* pCmdUI);
+    void OnPresentation(UINT id);
     void OnUpdateWallpaper(CCmdUI* pCmdUI);
     void OnWallpaper(UINT id);
     void OnUpdateLooksLike(CCmdUI* pCmdUI);

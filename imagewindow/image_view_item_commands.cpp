@@ -39,6 +39,7 @@
 #include "resources/corvan/image_view_menus.h"
 
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -244,6 +245,47 @@ void CImageView::OnFileAttributes()
     CPtrArray items;
     items.Add(copy.get());
     show(FrameWindow(), &items, nullptr);
+}
+
+// ---- presentations ------------------------------------------------------------------------------
+
+namespace {
+
+std::mutex g_presentationLock;
+ImagePresentationHooks g_presentation; // guarded by g_presentationLock
+
+} // namespace
+
+void SetImagePresentationHooks(const ImagePresentationHooks* hooks)
+{
+    std::lock_guard<std::mutex> guard(g_presentationLock);
+    g_presentation = hooks ? *hooks : ImagePresentationHooks {};
+}
+
+ImagePresentationHooks GetImagePresentationHooks()
+{
+    std::lock_guard<std::mutex> guard(g_presentationLock);
+    return g_presentation;
+}
+
+void CImageView::OnUpdatePresentation(CCmdUI* pCmdUI)
+{
+    if (!InImageWindow()) {
+        pCmdUI->ContinueRouting();
+        return;
+    }
+    pCmdUI->Enable(m_item && !m_path.IsEmpty() && !m_editMode
+        && GetImagePresentationHooks().showItem != nullptr);
+}
+
+void CImageView::OnPresentation(UINT id)
+{
+    const auto show = GetImagePresentationHooks().showItem;
+    if (!InImageWindow() || !show || !m_item || m_path.IsEmpty() || m_editMode)
+        return;
+    ItemRef<CImageItem> copy(NewItemRecord());
+    show(FrameWindow(), copy.get(), dynamic_cast<CCorvaDoc*>(m_pDocument),
+        id == ID_VIEW_SLIDESHOW ? TRUE : FALSE);
 }
 
 // ---- wallpaper ----------------------------------------------------------------------------------

@@ -104,6 +104,13 @@ struct MosaicPresentationHooks {
 };
 // The hooks are copied; null removes them.
 void SetMosaicPresentationHooks(const MosaicPresentationHooks* hooks);
+// Back from the full-screen view: the document's views get this hint with the row shown last
+// (it becomes the selection and the focus) and the request's parameter.
+constexpr DWORD kHintFullScreenReturn = 27;
+struct FullScreenReturn {
+    int index;
+    DWORD value;
+};
 MosaicPresentationHooks GetMosaicPresentationHooks();
 
 // A command of the menus whose work is done by a part of the program that is not there yet:

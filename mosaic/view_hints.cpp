@@ -4,6 +4,7 @@
 // removed and changed, the worker started and stopped around the document's batches, queries
 // that write their answer into the hint, and the selection taken over from another view.
 #include "mosaic/mosaic_base_view.h"
+#include "mosaic/mosaic_commands.h"
 
 #include "core/options.h"
 #include "core/pane_layout.h"
@@ -15,11 +16,6 @@
 #include <vector>
 
 namespace {
-
-struct IndexValue {
-    int index;
-    DWORD value;
-};
 
 struct WordItem {
     DWORD word;
@@ -178,9 +174,9 @@ BOOL CMosaicBaseView::OnHint(CView*, ViewHint& hint)
         hint.param = MAKELONG(cell.cx, cell.cy);
         break;
     }
-    case 27:
+    case kHintFullScreenReturn:
         // Back from full screen: the item shown last gets the selection, the first one too.
-        if (auto* iv = reinterpret_cast<IndexValue*>(param)) {
+        if (auto* iv = reinterpret_cast<FullScreenReturn*>(param)) {
             if (iv->index >= 0 && iv->index < GetItemCount()) {
                 SetItemSelected(-1, FALSE);
                 SetItemSelected(iv->index, TRUE);

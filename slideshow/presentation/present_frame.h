@@ -1,0 +1,89 @@
+// slideshow/presentation/present_frame.h
+//
+// CPresentFrame: the full-screen window in which the main library runs its slideshows and
+// its full-screen view. It creates the slideshow player and drives it: the player's
+// registered messages, its delay timer and sound notices arrive here; keys, clicks, the
+// wheel and the pad's buttons become the player's commands; the slide painter paints each
+// new slide with its effect. CPresentPad is the control strip at the bottom edge: the
+// information line about the picture on show and the show's buttons.
+//
+// At most one presentation runs per process; the static operations refuse a second. The
+// frame lives on the thread that started it (the window's thread of the grid or image
+// window that asked) and deletes itself when its window is gone.
+#pragma once
+
+#include "slideshow/presentation/slide_painter.h"
+#include "slideshow/presentation/slideshow_player.h"
+
+#include "platform/afx/wnd.h"
+
+#include <memory>
+
+class CPresentFrame;
+
+inline constexpr UINT IDC_PAD_INFO = 2537;
+
+class CPresentPad : public CWnd {
+public:
+    explicit CPresentPad(CPresentFrame& frame)
+        : m_frame(frame)
+    {
+    }
+    BOOL CreatePad(HWND parent, const RECT& rect, BOOL slideshow);
+    // The information line and the buttons' states, after every change of the slide.
+    void UpdateInfo();
+    static LONG Height() { return 40; }
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void PostNcDestroy() override { delete this; }
+
+private:
+    CPresentFrame& m_frame;
+    HWND m_info = nullptr;
+    HWND m_pause = nullptr;
+};
+
+class CPresentFrame : public CWnd {
+public:
+    // Starts a slideshow (profile->fullScreenView 0) or a full-screen view of items over the
+    // whole screen. The items are the caller's (the player takes its own references); profile
+    // null takes the default profile. FALSE when a presentation runs already or the window
+    // cannot be made.
+    static BOOL StartShow(HWND owner, BOOL isAlbum, const CPtrArray& items,
+        const CStringArray* music, const CSlideShowProfile* profile, int start,
+        CCorvaDoc* document);
+    // The same items browsed by hand: a profile of the full-screen view, no timer, no music.
+    // When it ends, a grid's document learns the row shown last, with param.
+    static BOOL StartFullScreen(HWND owner, BOOL isAlbum, const CPtrArray& items, int start,
+        CCorvaDoc* document, DWORD param = 0);
+    // Asks the running presentation, if any, to end.
+    static void StopActiveShow();
+    // The window of the running presentation, or null.
+    static HWND GetActiveWindow();
+
+    CSlideShowPlayer& GetPlayer() { return m_player; }
+    CSlidePainter& GetPainter() { return m_painter; }
+    // The area the slides take: the client area less the pad's band.
+    RECT GetShowRect() const;
+    void OnCommandId(UINT id);
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void PostNcDestroy() override;
+
+private:
+    CPresentFrame();
+    ~CPresentFrame() override;
+    void OnPaintEffect();
+    // Between effect steps: shows the step, then the interruption test (a key, a click or a
+    // command waiting ends the effect).
+    int EffectStatus();
+
+    CSlideShowPlayer m_player;
+    CSlidePainter m_painter { m_player };
+    CPresentPad* m_pad = nullptr;
+    HWND m_owner = nullptr;
+    BOOL m_reserved = TRUE; // holds the process's one place for a presentation
+    DWORD m_returnParam = 0; // full-screen view: handed back to the grid at the end
+};

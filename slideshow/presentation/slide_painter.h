@@ -1,0 +1,84 @@
+// slideshow/presentation/slide_painter.h
+//
+// CSlidePainter: paints the slide on show of a CSlideShowPlayer. The slide is composed whole
+// in a memory surface (background, the picture fitted and centred and never enlarged, its
+// caption and file information), then brought onto the screen by the profile's image effect
+// from the picture that was there: the imaging kit's effects through the kit painter of the
+// model, plug-in transitions through the player program's transition catalogue (the same
+// transitions kdplayer draws, so a show looks and runs alike in both). The composed slide
+// is kept, so a repaint shows it again without an effect and the next transition starts
+// from it.
+//
+// Used on the thread of the presentation frame; no lock.
+#pragma once
+
+#include "slideshow/model/effect_paint.h"
+
+#include "platform/imaging/kit_bitmap.h"
+#include "platform/win32/gdi/gdi.h"
+
+class CSlideShowPlayer;
+
+// A 32-bit top-down memory surface with its own DC.
+class CSlideSurface {
+public:
+    CSlideSurface() = default;
+    ~CSlideSurface() { Free(); }
+    CSlideSurface(const CSlideSurface&) = delete;
+    CSlideSurface& operator=(const CSlideSurface&) = delete;
+
+    BOOL Create(LONG width, LONG height);
+    void Free();
+    BOOL IsValid() const { return m_dc != nullptr; }
+    HDC GetDC() const { return m_dc; }
+    LONG Width() const { return m_width; }
+    LONG Height() const { return m_height; }
+    // The pixel at (x, y) as 0x00RRGGBB; 0 outside.
+    DWORD Pixel(LONG x, LONG y) const;
+    // A 24-bit kit bitmap of the surface's pixels (for the kit's effects).
+    BOOL CopyToKit(KitBitmap* bitmap) const;
+    void Swap(CSlideSurface& other);
+
+private:
+    HDC m_dc = nullptr;
+    HBITMAP m_bitmap = nullptr;
+    HGDIOBJ m_old = nullptr;
+    DWORD* m_bits = nullptr;
+    LONG m_width = 0;
+    LONG m_height = 0;
+};
+
+class CSlidePainter {
+public:
+    explicit CSlidePainter(CSlideShowPlayer& player)
+        : m_player(player)
+    {
+    }
+
+    // Composes the slide on show for a slide rectangle of the given size and paints it onto
+    // dc at rect with the profile's effect; status is asked between steps (0 stops the
+    // effect, and the slide is then completed at once). TRUE when the effect ran to its end.
+    BOOL PaintSlide(HDC dc, const RECT& rect, const EffectStatus& status);
+    // The composed slide again (a repaint), or the background before the first one.
+    void PaintPlain(HDC dc, const RECT& rect);
+    // The slide as composed last; for a look at what is on show.
+    const CSlideSurface& GetComposed() const { return m_current; }
+    // How many effect steps reached the screen in the last PaintSlide.
+    int GetStepsDrawn() const { return m_stepsDrawn; }
+    // The kind of the last effect painted: 0 none or plain, 1 kit, 2 transition.
+    DWORD GetLastEffectKind() const { return m_lastKind; }
+
+    // The caption of the slide, as the profile's caption settings say.
+    void DrawCaptions(HDC dc, const RECT& slide);
+    // The file information line at the top of the slide.
+    void DrawFileInfo(HDC dc, const RECT& slide);
+
+private:
+    void Compose(CSlideSurface& surface, LONG width, LONG height);
+
+    CSlideShowPlayer& m_player;
+    CSlideSurface m_current; // what the screen shows
+    CSlideSurface m_next; // the slide being brought on
+    int m_stepsDrawn = 0;
+    DWORD m_lastKind = 0;
+};

@@ -1,0 +1,371 @@
+// tests/slideshow/presentation_test.cpp
+//
+// The presentation as a person starts it: a folder's grid window gets its Slideshow command
+// (WM_COMMAND to the frame, as the menu sends it), the show comes up over the screen and
+// plays the grid's pictures; the keys and the pad's buttons move through it, the profile's
+// end action closes it or keeps it on its last slide, and a picture that cannot be decoded
+// is passed over.
+#include "slideshow/presentation/present_frame.h"
+#include "slideshow/presentation/presentation_services.h"
+
+#include "core/ui_threads.h"
+#include "imagefile/image_file_services.h"
+#include "imagewindow/image_doc.h"
+#include "imagewindow/image_frame.h"
+#include "imagewindow/image_view.h"
+#include "mosaic/mosaic_commands.h"
+#include "mosaic/mosaic_windows.h"
+#include "player/engine/transitions.h"
+
+#include "platform/afx/doc_template.h"
+
+#include "platform/imaging/kit.h"
+#include "platform/win32/comctl/comctl.h"
+#include "platform/win32/user/automation.h"
+#include "platform/win32/user/user.h"
+
+#include "tests/core/master_test_support.h"
+#include "tests/support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <sys/stat.h>
+
+using namespace glimmora::test;
+namespace automation = glimmora::automation;
+
+namespace {
+
+constexpr COLORREF kColours[]
+    = { RGB(200, 40, 40), RGB(40, 160, 60), RGB(40, 80, 200), RGB(230, 190, 40) };
+
+void MakePhotos(const std::string& folder, int count)
+{
+    std::filesystem::create_directories(folder);
+    for (int i = 0; i < count; ++i) {
+        KitBitmap bitmap {};
+        ASSERT_EQ(KitCreateBitmap(&bitmap, KIT_MEMORY_CONVENTIONAL, 320, 240, 24, KIT_ORDER_BGR,
+                      nullptr, KIT_VIEW_TOP_LEFT),
+            KIT_SUCCESS);
+        KitFillBitmap(&bitmap, kColours[i % 4]);
+        char name[64];
+        std::snprintf(name, sizeof name, "/photo %02d.jpg", i);
+        ASSERT_EQ(KitSaveFile((folder + name).c_str(), &bitmap, KIT_FMT_JFIF, 24, 0,
+                      KIT_SAVE_OVERWRITE, nullptr),
+            KIT_SUCCESS);
+        KitFreeBitmap(&bitmap);
+    }
+}
+
+// The grid window of a folder, once it lists rows pictures.
+HWND OpenFolder(MasterOnTestThread& app, const std::string& folder, int rows)
+{
+    const size_t before = app.Frames().size();
+    StartMosaicWindow(folder.c_str(), nullptr);
+    if (!app.PumpUntil([&] { return app.Frames().size() == before + 1; }))
+        return nullptr;
+    app.Barrier();
+    HWND frame = app.Frames().back();
+    HWND grid = automation::FindWindowByControlId(frame, AFX_IDW_PANE_FIRST);
+    while (
+        HWND inner = grid ? automation::FindWindowByControlId(grid, AFX_IDW_PANE_FIRST) : nullptr)
+        grid = inner;
+    if (!app.PumpUntil([&] { return SendMessage(grid, LVM_GETITEMCOUNT, 0, 0) == rows; }))
+        return nullptr;
+    return frame;
+}
+
+// The pad's information line ("photo 01.jpg  (2 of 4)").
+std::string PadText()
+{
+    HWND show = CPresentFrame::GetActiveWindow();
+    HWND info = show ? automation::FindWindowByControlId(show, IDC_PAD_INFO) : nullptr;
+    return info ? automation::WindowText(info) : std::string();
+}
+
+bool PadShows(const std::string& text)
+{
+    return PadText().find(text) != std::string::npos;
+}
+
+bool Near(COLORREF a, COLORREF b)
+{
+    return std::abs(GetRValue(a) - GetRValue(b)) < 30 && std::abs(GetGValue(a) - GetGValue(b)) < 30
+        && std::abs(GetBValue(a) - GetBValue(b)) < 30;
+}
+
+// The colour at the centre of the show's window, as it is on screen.
+COLORREF CentreColour(const std::string& png)
+{
+    HWND show = CPresentFrame::GetActiveWindow();
+    if (!show || !automation::SaveWindowPng(show, png))
+        return CLR_INVALID;
+    KitBitmap picture {};
+    if (KitLoadBitmap(png.c_str(), &picture, 24, KIT_ORDER_BGR) != KIT_SUCCESS)
+        return CLR_INVALID;
+    const COLORREF colour = KitGetPixelColor(&picture, picture.Height / 2, picture.Width / 2);
+    KitFreeBitmap(&picture);
+    return colour;
+}
+
+void Key(UINT key)
+{
+    PostMessage(CPresentFrame::GetActiveWindow(), WM_KEYDOWN, key, 0);
+}
+
+// The profile's image effect becomes the first transition of the player's catalogue, in big
+// steps.
+bool UseCatalogueTransition(CSlideShowProfile& profile)
+{
+    std::vector<TransitionInfo> list;
+    CTransitionCatalog::Enumerate(list);
+    if (list.empty())
+        return false;
+    CEffectSet& effect = profile.settings.imageEffect;
+    EffectKey key;
+    key.kind = kEffectKindTransform;
+    key.setting.SetClsid(list[0].clsid);
+    EffectParams params;
+    effect.SetEffectParams(key, params, 1);
+    effect.grain = 32;
+    effect.delay = 0;
+    effect.deck.clear();
+    effect.deckExhausted = FALSE;
+    profile.settings.showEffects = 1;
+    return true;
+}
+
+// The library's start as the tests see it: the grid's picture types, the presentation hooks
+// and a default profile the test sets; all put back afterwards.
+class Presentation : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterMosaicWindowKinds();
+        LoadImageFileSettings();
+        InstallPresentationHooks(nullptr);
+        m_saved = SlideShowDefaultProfile;
+        SlideShowDefaultProfile.playMusic = 0;
+        SlideShowDefaultProfile.playItemSounds = 0;
+        SlideShowDefaultProfile.sequentialOrder = 1;
+        SlideShowDefaultProfile.loop = 0;
+    }
+    void TearDown() override
+    {
+        SlideShowDefaultProfile = m_saved;
+        SetMosaicPresentationHooks(nullptr);
+        SetImagePresentationHooks(nullptr);
+        UnloadImageFileSettings();
+    }
+    CSlideShowProfile m_saved { FALSE };
+};
+
+TEST_F(Presentation, AGridsSlideshowPlaysItsPicturesAndTheKeysMoveThroughThem)
+{
+    // Slides wait for the hand: a long delay, so every step here is a key's.
+    SlideShowDefaultProfile.delayMs = 60000;
+    const std::string folder = HomePath("Harbour");
+    MakePhotos(folder, 4);
+    MasterOnTestThread app;
+    const HWND frame = OpenFolder(app, folder, 4);
+    ASSERT_NE(frame, nullptr);
+
+    SendMessage(frame, WM_COMMAND, ID_SLIDESHOW, 0);
+    ASSERT_TRUE(app.PumpUntil([] { return PadShows("photo 00.jpg  (1 of 4)"); })) << PadText();
+    EXPECT_TRUE(app.PumpUntil([&] { return Near(CentreColour(HomePath("s.png")), kColours[0]); }))
+        << "the first picture fills the middle of the screen";
+
+    Key(VK_RIGHT);
+    EXPECT_TRUE(app.PumpUntil([] { return PadShows("photo 01.jpg  (2 of 4)"); })) << PadText();
+    EXPECT_TRUE(app.PumpUntil([&] { return Near(CentreColour(HomePath("s.png")), kColours[1]); }));
+    Key(VK_SPACE);
+    EXPECT_TRUE(app.PumpUntil([] { return PadShows("photo 02.jpg  (3 of 4)"); })) << PadText();
+    // Back pauses the show; Pause runs it again and moves on at once.
+    Key(VK_LEFT);
+    EXPECT_TRUE(app.PumpUntil([] { return PadShows("photo 01.jpg  (2 of 4)  paused"); }))
+        << PadText();
+    PostMessage(CPresentFrame::GetActiveWindow(), WM_COMMAND, ID_PRESENT_PAUSE, 0);
+    EXPECT_TRUE(app.PumpUntil([] { return PadShows("photo 02.jpg  (3 of 4)"); })) << PadText();
+    EXPECT_FALSE(PadShows("paused"));
+    // A second show is refused while one runs.
+    CPtrArray none;
+    EXPECT_FALSE(CPresentFrame::StartShow(nullptr, FALSE, none, nullptr, nullptr, 0, nullptr));
+
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    EXPECT_TRUE(IsWindow(frame)) << "the grid stays";
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+TEST_F(Presentation, FullScreenBrowsesTheGridAndHandsBackTheRowShownLast)
+{
+    const std::string folder = HomePath("Browse");
+    MakePhotos(folder, 4);
+    MasterOnTestThread app;
+    const HWND frame = OpenFolder(app, folder, 4);
+    ASSERT_NE(frame, nullptr);
+
+    SendMessage(frame, WM_COMMAND, ID_FULL_SCREEN, 0);
+    ASSERT_TRUE(app.PumpUntil([] { return PadShows("photo 00.jpg  (1 of 4)"); })) << PadText();
+    // No timer moves it: only the hand.
+    Key(VK_RIGHT);
+    EXPECT_TRUE(app.PumpUntil([] { return PadShows("photo 01.jpg  (2 of 4)"); })) << PadText();
+    Key(VK_RIGHT);
+    EXPECT_TRUE(app.PumpUntil([] { return PadShows("photo 02.jpg  (3 of 4)"); })) << PadText();
+    EXPECT_TRUE(app.PumpUntil([&] { return Near(CentreColour(HomePath("s.png")), kColours[2]); }));
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    HWND grid = automation::FindWindowByControlId(frame, AFX_IDW_PANE_FIRST);
+    while (
+        HWND inner = grid ? automation::FindWindowByControlId(grid, AFX_IDW_PANE_FIRST) : nullptr)
+        grid = inner;
+    EXPECT_TRUE(app.PumpUntil([&] {
+        return SendMessage(grid, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED) == 2;
+    })) << "the row shown last has the focus";
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+TEST_F(Presentation, TheEndActionClosesTheShowOrKeepsItOnItsLastSlide)
+{
+    const std::string folder = HomePath("Boats");
+    MakePhotos(folder, 3);
+    MasterOnTestThread app;
+    const HWND frame = OpenFolder(app, folder, 3);
+    ASSERT_NE(frame, nullptr);
+
+    // Played by the timer to its end, the show closes itself.
+    SlideShowDefaultProfile.delayMs = 30;
+    SlideShowDefaultProfile.settings.stayAfterFinish = 0;
+    SendMessage(frame, WM_COMMAND, ID_SLIDESHOW, 0);
+    ASSERT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() != nullptr; }));
+    EXPECT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+
+    // Told to stay, it waits paused on the last slide until the user closes it.
+    SlideShowDefaultProfile.settings.stayAfterFinish = 1;
+    SendMessage(frame, WM_COMMAND, ID_SLIDESHOW, 0);
+    EXPECT_TRUE(app.PumpUntil([] { return PadShows("photo 02.jpg  (3 of 3)  paused"); }))
+        << PadText();
+    // Begin starts it over.
+    PostMessage(CPresentFrame::GetActiveWindow(), WM_COMMAND, ID_PRESENT_BEGIN, 0);
+    Key(VK_PAUSE);
+    EXPECT_TRUE(app.PumpUntil([] { return PadShows("(3 of 3)  paused"); })) << PadText();
+    PostMessage(CPresentFrame::GetActiveWindow(), WM_COMMAND, ID_PRESENT_EXIT, 0);
+    EXPECT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+TEST_F(Presentation, ASlideComesOnWithTheTransitionOfThePlayerProgram)
+{
+    SlideShowDefaultProfile.delayMs = 60000;
+    ASSERT_TRUE(UseCatalogueTransition(SlideShowDefaultProfile));
+    // With the caption over the lower part of the slide.
+    SlideShowDefaultProfile.settings.showCaptions = 1;
+    SlideShowDefaultProfile.settings.captionText = "<Name>";
+    const std::string folder = HomePath("Fades");
+    MakePhotos(folder, 3);
+    MasterOnTestThread app;
+    const HWND frame = OpenFolder(app, folder, 3);
+    ASSERT_NE(frame, nullptr);
+
+    SendMessage(frame, WM_COMMAND, ID_SLIDESHOW, 0);
+    ASSERT_TRUE(app.PumpUntil([] { return PadShows("photo 00.jpg  (1 of 3)"); })) << PadText();
+    EXPECT_TRUE(app.PumpUntil([&] { return Near(CentreColour(HomePath("s.png")), kColours[0]); }));
+    for (int i = 1; i < 3; ++i) {
+        Key(VK_RIGHT);
+        const std::string line = "photo 0" + std::to_string(i) + ".jpg  (" + std::to_string(i + 1);
+        EXPECT_TRUE(app.PumpUntil([&] { return PadShows(line); })) << PadText();
+        EXPECT_TRUE(app.PumpUntil([&] {
+            return Near(CentreColour(HomePath("s.png")), kColours[i]);
+        })) << "the transition ends on the new picture";
+    }
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+TEST_F(Presentation, APictureThatCannotBeDecodedIsPassedOver)
+{
+    SlideShowDefaultProfile.delayMs = 60000;
+    const std::string folder = HomePath("Damaged");
+    MakePhotos(folder, 4);
+    {
+        std::ofstream damaged(folder + "/photo 01.jpg", std::ios::binary | std::ios::trunc);
+        damaged << std::string("\xFF\xD8\xFF\xE0 not a picture after all", 28);
+    }
+    MasterOnTestThread app;
+    const HWND frame = OpenFolder(app, folder, 4);
+    ASSERT_NE(frame, nullptr);
+
+    SendMessage(frame, WM_COMMAND, ID_SLIDESHOW, 0);
+    ASSERT_TRUE(app.PumpUntil([] { return PadShows("photo 00.jpg  (1 of 4)"); })) << PadText();
+    Key(VK_RIGHT);
+    EXPECT_TRUE(app.PumpUntil([] { return PadShows("photo 02.jpg  (3 of 4)"); })) << PadText();
+    EXPECT_TRUE(app.PumpUntil([&] { return Near(CentreColour(HomePath("s.png")), kColours[2]); }));
+    Key(VK_ESCAPE);
+    EXPECT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+TEST_F(Presentation, TheImageWindowsFullScreenAndSlideshowShowItsPicture)
+{
+    SlideShowDefaultProfile.delayMs = 60000;
+    const std::string folder = HomePath("Single");
+    MakePhotos(folder, 3);
+    MasterOnTestThread app;
+    CSingleDocTemplate documents(
+        6, RUNTIME_CLASS(CImageDoc), RUNTIME_CLASS(CImageFrame), RUNTIME_CLASS(CImageView));
+    const std::string path = folder + "/photo 02.jpg";
+    CDocument* doc = documents.OpenDocumentFile(path.c_str());
+    ASSERT_NE(doc, nullptr);
+    POSITION pos = doc->GetFirstViewPosition();
+    CView* view = doc->GetNextView(pos);
+    ASSERT_NE(view, nullptr);
+    const HWND frame = view->GetParentFrame()->m_hWnd;
+
+    // Once the picture is loaded the commands start the presentation, as the menu would.
+    for (const UINT id : { ID_VIEW_FULL_SCREEN, ID_VIEW_SLIDESHOW }) {
+        EXPECT_TRUE(app.PumpUntil([&] {
+            SendMessage(frame, WM_COMMAND, id, 0);
+            return CPresentFrame::GetActiveWindow() != nullptr;
+        })) << id;
+        EXPECT_TRUE(app.PumpUntil([] { return PadShows("photo 02.jpg  (1 of 1)"); }))
+            << id << ": " << PadText();
+        EXPECT_TRUE(
+            app.PumpUntil([&] { return Near(CentreColour(HomePath("s.png")), kColours[2]); }));
+        Key(VK_ESCAPE);
+        EXPECT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
+    }
+    DestroyWindow(frame);
+    app.PumpUntil([] { return false; }, 50);
+}
+
+// Every file of a show is refused alike when it is no picture: the player never opens what
+// is not a regular file (a pipe would hold the reader for ever).
+TEST(SlideBitmaps, OnlyRegularFilesThatDecodeAreLoaded)
+{
+    const std::string folder = HomePath("Sources");
+    MakePhotos(folder, 1);
+    const std::string pipe = folder + "/pipe.jpg";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::filesystem::create_directories(folder + "/folder.jpg");
+    struct Case {
+        std::string path;
+        bool loads;
+    };
+    const Case cases[] = { { folder + "/photo 00.jpg", true }, { pipe, false },
+        { folder + "/folder.jpg", false }, { folder + "/none.jpg", false }, { "", false } };
+    for (const Case& c : cases) {
+        KitBitmap bitmap {};
+        EXPECT_EQ(LoadSlideBitmap(c.path.c_str(), &bitmap) != FALSE, c.loads) << c.path;
+        EXPECT_EQ(bitmap.Allocated != FALSE, c.loads) << c.path;
+        KitFreeBitmap(&bitmap);
+    }
+}
+
+} // namespace
