@@ -127,6 +127,24 @@ const DLGITEMTEMPLATE kMusicItems[] = {
 const DLGTEMPLATE kMusic
     = { kPage, 0, "Music", 8, "Sans", 0, 0, kPageW, kPageH, kMusicItems, Count(kMusicItems) };
 
+// The slideshow creator's music page: the same list, with whether music and the items'
+// sounds are played at all.
+const DLGITEMTEMPLATE kShowMusicItems[] = {
+    { "Button", "Play background &music", IDC_MUSIC_PLAY_MUSIC, kCheck, 0, 7, 7, 140, 10 },
+    { "Button", "Play attached &sounds", IDC_MUSIC_PLAY_SOUNDS, kCheck, 0, 150, 7, 140, 10 },
+    { "Static", "Music files:", kStatic, kVisible, 0, 7, 22, 200, 8 },
+    { "ListBox", "", IDC_MUSIC_LIST,
+        kTab | WS_BORDER | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 0, 7, 33,
+        230, 135 },
+    { "Button", "Browse...", IDC_MUSIC_ADD, kPush, 0, 243, 33, 50, 14 },
+    { "Button", "Play", IDC_MUSIC_PLAY, kPush, 0, 243, 51, 50, 14 },
+    { "Button", "Move up", IDC_MUSIC_UP, kPush, 0, 243, 75, 50, 14 },
+    { "Button", "Move down", IDC_MUSIC_DOWN, kPush, 0, 243, 93, 50, 14 },
+    { "Button", "Delete", IDC_MUSIC_DELETE, kPush, 0, 243, 117, 50, 14 },
+};
+const DLGTEMPLATE kShowMusic = { kPage, 0, "Music and sounds", 8, "Sans", 0, 0, kPageW, kPageH,
+    kShowMusicItems, Count(kShowMusicItems) };
+
 // ---- Captions --------------------------------------------------------------------------------
 
 const DLGITEMTEMPLATE kCaptionsItems[] = {
@@ -166,6 +184,7 @@ const Row kDialogs[] = {
     { IDD_SLIDESHOW_GENERAL, &kGeneral },
     { IDD_SLIDESHOW_MUSIC, &kMusic },
     { IDD_SLIDESHOW_CAPTIONS, &kCaptions },
+    { IDD_SHOW_MUSIC, &kShowMusic },
 };
 
 } // namespace

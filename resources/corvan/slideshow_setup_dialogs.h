@@ -12,6 +12,7 @@ enum : UINT {
     IDD_SLIDESHOW_GENERAL = 546,
     IDD_SLIDESHOW_MUSIC = 550,
     IDD_SLIDESHOW_CAPTIONS = 554,
+    IDD_SHOW_MUSIC = 713, // the slideshow creator's music page
 };
 
 enum : WORD {
@@ -74,6 +75,8 @@ enum : WORD {
     IDC_MUSIC_UP = 1084,
     IDC_MUSIC_DOWN = 1085,
     IDC_MUSIC_DELETE = 1027,
+    IDC_MUSIC_PLAY_MUSIC = 2662, // the creator's page only
+    IDC_MUSIC_PLAY_SOUNDS = 2663,
 
     // The captions page.
     IDC_CAP_TEXT_BUTTON = 2532,

@@ -23,6 +23,7 @@
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/dialog_table.h"
+#include "resources/corvan/slideshow_setup_dialogs.h"
 #include "slideshow/export/show_package_reader.h"
 #include "slideshow/exporter/show_export_dialogs.h"
 #include "slideshow/exporter/slideshow_export.h"
@@ -510,4 +511,49 @@ TEST(SlideshowCreatorStep, AnAlbumsItemsKeepTheirOwnTransitions)
             EXPECT_TRUE(SameEffect(entry.key, own.settings.imageEffect.key));
         }
     }
+}
+
+// The music page is the slideshow setup's, on the step's profile: it shows the list and the
+// two switches, "Play background music" off greys the list, and what the page holds comes
+// back into the profile and the step's stored block.
+TEST(SlideshowCreatorStep, TheMusicPageEditsTheStepsProfile)
+{
+    Step step;
+    CParamBag* bag = CParamBag::Create();
+    step->Prepare(bag, nullptr);
+    step->profile.settings.musicFiles = { "/music/a.mp3", "/music/b.m3u" };
+    step->profile.playMusic = 1;
+    step->profile.playItemSounds = 1;
+    PageWindow parent(620, 420);
+    HWND page = nullptr;
+    ASSERT_EQ(step->CreateSettingsDialog(parent.hwnd, &page, bag, 3), S_OK);
+    ASSERT_NE(page, nullptr);
+    ShowWindow(page, SW_SHOW);
+    HWND list = GetDlgItem(page, IDC_MUSIC_LIST);
+    EXPECT_EQ(
+        automation::ListItems(list), (std::vector<std::string> { "/music/a.mp3", "/music/b.m3u" }));
+    EXPECT_EQ(automation::CheckState(GetDlgItem(page, IDC_MUSIC_PLAY_MUSIC)), BST_CHECKED);
+
+    // The first entry moved down, then no music at all and no item sounds.
+    automation::Select(list, 0);
+    SendMessage(page, WM_COMMAND, MAKEWPARAM(IDC_MUSIC_DOWN, BN_CLICKED), 0);
+    for (int box : { IDC_MUSIC_PLAY_MUSIC, IDC_MUSIC_PLAY_SOUNDS }) {
+        CheckDlgButton(page, box, BST_UNCHECKED);
+        SendMessage(page, WM_COMMAND, MAKEWPARAM(box, BN_CLICKED), 0);
+    }
+    EXPECT_FALSE(IsWindowEnabled(list)) << "no music: no list to edit";
+    ASSERT_EQ(step->GetDialogValues(page, bag, 3, TRUE), S_OK);
+    EXPECT_EQ(step->profile.playMusic, 0u);
+    EXPECT_EQ(step->profile.playItemSounds, 0u);
+    EXPECT_EQ(step->profile.settings.musicFiles, (StringList { "/music/b.m3u", "/music/a.mp3" }));
+
+    ComPtr<IStream> stream = NewMemoryStream();
+    ASSERT_EQ(step->Save(stream.Get()), S_OK);
+    Rewind(stream.Get());
+    Step back;
+    ASSERT_EQ(back->Load(stream.Get()), S_OK);
+    EXPECT_EQ(back->profile.playMusic, 0u);
+    EXPECT_EQ(back->profile.settings.musicFiles, (StringList { "/music/b.m3u", "/music/a.mp3" }));
+    EXPECT_EQ(step->DestroySettingsDialog(page, 3), S_OK);
+    bag->Release();
 }
