@@ -175,6 +175,28 @@ const DLGITEMTEMPLATE kCaptionsItems[] = {
 const DLGTEMPLATE kCaptions = { kPage, 0, "Captions", 8, "Sans", 0, 0, kPageW, kPageH,
     kCaptionsItems, Count(kCaptionsItems) };
 
+// The slideshow creator's captions page: no preview; whether captions are written at all,
+// over the image or beside it, at the top or the bottom.
+const DLGITEMTEMPLATE kShowCaptionsItems[] = {
+    { "Button", "Output captions", IDC_CAP_OUTPUT, kCheck, 0, 7, 7, 140, 10 },
+    { "Button", "Text...", IDC_CAP_TEXT_BUTTON, kPush, 0, 7, 22, 50, 14 },
+    { "Static", "", IDC_CAP_TEXT, kVisible | WS_BORDER | SS_NOPREFIX, 0, 62, 22, 150, 30 },
+    { "Button", "Fo&nt...", IDC_CAP_FONT_BUTTON, kPush, 0, 7, 58, 50, 14 },
+    { "Static", "", IDC_CAP_FONT_NAME, kVisible | SS_NOPREFIX, 0, 62, 58, 150, 8 },
+    { "Static", "", IDC_CAP_FONT_SIZE, kVisible, 0, 62, 67, 150, 8 },
+    { "Static", "Text:", IDC_CAP_TEXT_LABEL, kVisible, 0, 7, 82, 50, 8 },
+    { "Button", "", IDC_CAP_TEXT_COLOR, kColorButton, 0, 62, 80, 40, 14 },
+    { "Button", "&Background:", IDC_CAP_BACKGROUND, kCheck, 0, 7, 100, 54, 10 },
+    { "Button", "", IDC_CAP_BACK_COLOR, kColorButton, 0, 62, 98, 40, 14 },
+    { "Button", "T&ransparent", IDC_CAP_TRANSPARENT, kCheck, 0, 108, 100, 74, 10 },
+    { "Button", "O&ver image", IDC_CAP_OVER_IMAGE, kCheck, 0, 7, 116, 100, 10 },
+    { "Static", "Position:", IDC_CAP_POSITION_LABEL, kVisible, 0, 7, 132, 50, 8 },
+    { "Button", "&Top", IDC_CAP_AT_TOP, kFirstRadio, 0, 62, 131, 40, 10 },
+    { "Button", "Botto&m", IDC_CAP_AT_BOTTOM, kRadio, 0, 108, 131, 50, 10 },
+};
+const DLGTEMPLATE kShowCaptions = { kPage, 0, "Captions", 8, "Sans", 0, 0, kPageW, kPageH,
+    kShowCaptionsItems, Count(kShowCaptionsItems) };
+
 struct Row {
     UINT id;
     const DLGTEMPLATE* dialog;
@@ -185,6 +207,7 @@ const Row kDialogs[] = {
     { IDD_SLIDESHOW_MUSIC, &kMusic },
     { IDD_SLIDESHOW_CAPTIONS, &kCaptions },
     { IDD_SHOW_MUSIC, &kShowMusic },
+    { IDD_SHOW_CAPTIONS, &kShowCaptions },
 };
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "slideshow/model/effect_files.h"
 #include "slideshow/model/stored_forms.h"
 #include "slideshow/setup/music_files_dialog.h"
+#include "slideshow/setup/text_layout_dialog.h"
 
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/registry/registry.h"
@@ -215,6 +216,8 @@ CDialog* CSlideshowCreatorFunction::MakePageDialog(int page)
         // sounds play.
         return new (std::nothrow) CMusicFilesDlg(
             &profile.settings.musicFiles, m_document, &profile.playMusic, &profile.playItemSounds);
+    case 4:
+        return new (std::nothrow) CTextLayoutDlg(&profile, m_document, TRUE);
     default:
         return nullptr;
     }
@@ -251,7 +254,7 @@ HRESULT CSlideshowCreatorFunction::CreateSettingsDialog(
     }
     CDialog* made = MakePageDialog(page);
     if (!made)
-        return page <= 3 ? E_OUTOFMEMORY : E_NOTIMPL;
+        return page <= 4 ? E_OUTOFMEMORY : E_NOTIMPL;
     // The page is a window of the wizard's; a handle only is attached for the creation (a
     // modeless page never asks for its parent object again).
     CWnd holder;
@@ -269,7 +272,8 @@ HRESULT CSlideshowCreatorFunction::CreateSettingsDialog(
         created = static_cast<CShowOutputDlg*>(made)->CreatePage(owner);
         break;
     case 3:
-        created = static_cast<CMusicFilesDlg*>(made)->CreatePage(owner);
+    case 4:
+        created = static_cast<CSlideShowSetupPage*>(made)->CreatePage(owner);
         break;
     default:
         created = static_cast<CShowSlidesDlg*>(made)->CreatePage(owner);

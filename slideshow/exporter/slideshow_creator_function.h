@@ -34,9 +34,9 @@ public:
     HRESULT Save(IStream* stream) override;
     HRESULT GetPageCount(int* count) override;
     HRESULT GetPageTitle(CString* title, int page) override;
-    // Pages 0 (title), 1 (output), 2 (slides) and 3 (music, the slideshow setup's music page)
-    // have their dialogs; the captions and transitions pages answer E_NOTIMPL until the
-    // setup's pages serve them too.
+    // Pages 0 (title), 1 (output), 2 (slides), 3 (music) and 4 (captions; these two are the
+    // slideshow setup's pages) have their dialogs; the transitions page answers E_NOTIMPL
+    // until the setup's transitions page serves it too.
     HRESULT CreateSettingsDialog(HWND parent, HWND* dialog, CParamBag* bag, int page) override;
     HRESULT SetDialogValues(HWND dialog, CParamBag* bag, int page) override;
     HRESULT GetDialogValues(HWND dialog, CParamBag* bag, int page, BOOL check) override;

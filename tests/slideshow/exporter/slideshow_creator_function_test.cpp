@@ -33,8 +33,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -555,5 +557,49 @@ TEST(SlideshowCreatorStep, TheMusicPageEditsTheStepsProfile)
     EXPECT_EQ(back->profile.playMusic, 0u);
     EXPECT_EQ(back->profile.settings.musicFiles, (StringList { "/music/b.m3u", "/music/a.mp3" }));
     EXPECT_EQ(step->DestroySettingsDialog(page, 3), S_OK);
+    bag->Release();
+}
+
+// The captions page is the slideshow setup's on its own template: "Output captions" off greys
+// the rest; top or bottom, over the image, and the caption rectangle left as stored.
+TEST(SlideshowCreatorStep, TheCaptionsPageEditsTheStepsProfile)
+{
+    Step step;
+    CParamBag* bag = CParamBag::Create();
+    step->Prepare(bag, nullptr);
+    CSlideShowSettings& s = step->profile.settings;
+    s.showCaptions = 1;
+    s.captionVAlign = 0;
+    s.captionHAlign = 2;
+    s.captionOverImage = 0;
+    const LONG rect[4] = { 5, 70, 90, 25 };
+    std::copy(std::begin(rect), std::end(rect), s.captionRect);
+    PageWindow parent(620, 420);
+    HWND page = nullptr;
+    ASSERT_EQ(step->CreateSettingsDialog(parent.hwnd, &page, bag, 4), S_OK);
+    ASSERT_NE(page, nullptr);
+    ShowWindow(page, SW_SHOW);
+    EXPECT_EQ(automation::CheckState(GetDlgItem(page, IDC_CAP_OUTPUT)), BST_CHECKED);
+    EXPECT_EQ(automation::CheckState(GetDlgItem(page, IDC_CAP_AT_TOP)), BST_CHECKED);
+    auto click = [&](int id) {
+        HWND box = GetDlgItem(page, id);
+        SendMessage(box, BM_SETCHECK,
+            SendMessage(box, BM_GETCHECK, 0, 0) == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED, 0);
+        SendMessage(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(box));
+    };
+    CheckRadioButton(page, IDC_CAP_AT_TOP, IDC_CAP_AT_BOTTOM, IDC_CAP_AT_BOTTOM);
+    click(IDC_CAP_OVER_IMAGE);
+    ASSERT_EQ(step->GetDialogValues(page, bag, 4, TRUE), S_OK);
+    EXPECT_EQ(s.captionVAlign, 1u);
+    EXPECT_EQ(s.captionHAlign, 0u) << "the page has no horizontal choice";
+    EXPECT_EQ(s.captionOverImage, 1u);
+    EXPECT_TRUE(std::equal(std::begin(rect), std::end(rect), s.captionRect));
+
+    click(IDC_CAP_OUTPUT);
+    for (int id : { IDC_CAP_TEXT_BUTTON, IDC_CAP_FONT_BUTTON, IDC_CAP_BACKGROUND, IDC_CAP_AT_TOP })
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, id))) << id;
+    ASSERT_EQ(step->GetDialogValues(page, bag, 4, TRUE), S_OK);
+    EXPECT_EQ(s.showCaptions, 0u);
+    EXPECT_EQ(step->DestroySettingsDialog(page, 4), S_OK);
     bag->Release();
 }
