@@ -127,6 +127,24 @@ const DLGITEMTEMPLATE kMusicItems[] = {
 const DLGTEMPLATE kMusic
     = { kPage, 0, "Music", 8, "Sans", 0, 0, kPageW, kPageH, kMusicItems, Count(kMusicItems) };
 
+// The slideshow creator's music page: the same list, with whether music and the items'
+// sounds are played at all.
+const DLGITEMTEMPLATE kShowMusicItems[] = {
+    { "Button", "Play background &music", IDC_MUSIC_PLAY_MUSIC, kCheck, 0, 7, 7, 140, 10 },
+    { "Button", "Play attached &sounds", IDC_MUSIC_PLAY_SOUNDS, kCheck, 0, 150, 7, 140, 10 },
+    { "Static", "Music files:", kStatic, kVisible, 0, 7, 22, 200, 8 },
+    { "ListBox", "", IDC_MUSIC_LIST,
+        kTab | WS_BORDER | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 0, 7, 33,
+        230, 135 },
+    { "Button", "Browse...", IDC_MUSIC_ADD, kPush, 0, 243, 33, 50, 14 },
+    { "Button", "Play", IDC_MUSIC_PLAY, kPush, 0, 243, 51, 50, 14 },
+    { "Button", "Move up", IDC_MUSIC_UP, kPush, 0, 243, 75, 50, 14 },
+    { "Button", "Move down", IDC_MUSIC_DOWN, kPush, 0, 243, 93, 50, 14 },
+    { "Button", "Delete", IDC_MUSIC_DELETE, kPush, 0, 243, 117, 50, 14 },
+};
+const DLGTEMPLATE kShowMusic = { kPage, 0, "Music and sounds", 8, "Sans", 0, 0, kPageW, kPageH,
+    kShowMusicItems, Count(kShowMusicItems) };
+
 // ---- Captions --------------------------------------------------------------------------------
 
 const DLGITEMTEMPLATE kCaptionsItems[] = {
@@ -157,6 +175,28 @@ const DLGITEMTEMPLATE kCaptionsItems[] = {
 const DLGTEMPLATE kCaptions = { kPage, 0, "Captions", 8, "Sans", 0, 0, kPageW, kPageH,
     kCaptionsItems, Count(kCaptionsItems) };
 
+// The slideshow creator's captions page: no preview; whether captions are written at all,
+// over the image or beside it, at the top or the bottom.
+const DLGITEMTEMPLATE kShowCaptionsItems[] = {
+    { "Button", "Output captions", IDC_CAP_OUTPUT, kCheck, 0, 7, 7, 140, 10 },
+    { "Button", "Text...", IDC_CAP_TEXT_BUTTON, kPush, 0, 7, 22, 50, 14 },
+    { "Static", "", IDC_CAP_TEXT, kVisible | WS_BORDER | SS_NOPREFIX, 0, 62, 22, 150, 30 },
+    { "Button", "Fo&nt...", IDC_CAP_FONT_BUTTON, kPush, 0, 7, 58, 50, 14 },
+    { "Static", "", IDC_CAP_FONT_NAME, kVisible | SS_NOPREFIX, 0, 62, 58, 150, 8 },
+    { "Static", "", IDC_CAP_FONT_SIZE, kVisible, 0, 62, 67, 150, 8 },
+    { "Static", "Text:", IDC_CAP_TEXT_LABEL, kVisible, 0, 7, 82, 50, 8 },
+    { "Button", "", IDC_CAP_TEXT_COLOR, kColorButton, 0, 62, 80, 40, 14 },
+    { "Button", "&Background:", IDC_CAP_BACKGROUND, kCheck, 0, 7, 100, 54, 10 },
+    { "Button", "", IDC_CAP_BACK_COLOR, kColorButton, 0, 62, 98, 40, 14 },
+    { "Button", "T&ransparent", IDC_CAP_TRANSPARENT, kCheck, 0, 108, 100, 74, 10 },
+    { "Button", "O&ver image", IDC_CAP_OVER_IMAGE, kCheck, 0, 7, 116, 100, 10 },
+    { "Static", "Position:", IDC_CAP_POSITION_LABEL, kVisible, 0, 7, 132, 50, 8 },
+    { "Button", "&Top", IDC_CAP_AT_TOP, kFirstRadio, 0, 62, 131, 40, 10 },
+    { "Button", "Botto&m", IDC_CAP_AT_BOTTOM, kRadio, 0, 108, 131, 50, 10 },
+};
+const DLGTEMPLATE kShowCaptions = { kPage, 0, "Captions", 8, "Sans", 0, 0, kPageW, kPageH,
+    kShowCaptionsItems, Count(kShowCaptionsItems) };
+
 struct Row {
     UINT id;
     const DLGTEMPLATE* dialog;
@@ -166,6 +206,8 @@ const Row kDialogs[] = {
     { IDD_SLIDESHOW_GENERAL, &kGeneral },
     { IDD_SLIDESHOW_MUSIC, &kMusic },
     { IDD_SLIDESHOW_CAPTIONS, &kCaptions },
+    { IDD_SHOW_MUSIC, &kShowMusic },
+    { IDD_SHOW_CAPTIONS, &kShowCaptions },
 };
 
 } // namespace

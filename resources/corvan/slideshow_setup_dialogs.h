@@ -12,6 +12,8 @@ enum : UINT {
     IDD_SLIDESHOW_GENERAL = 546,
     IDD_SLIDESHOW_MUSIC = 550,
     IDD_SLIDESHOW_CAPTIONS = 554,
+    IDD_SHOW_MUSIC = 713, // the slideshow creator's music page
+    IDD_SHOW_CAPTIONS = 714, // the slideshow creator's captions page
 };
 
 enum : WORD {
@@ -74,6 +76,8 @@ enum : WORD {
     IDC_MUSIC_UP = 1084,
     IDC_MUSIC_DOWN = 1085,
     IDC_MUSIC_DELETE = 1027,
+    IDC_MUSIC_PLAY_MUSIC = 2662, // the creator's page only
+    IDC_MUSIC_PLAY_SOUNDS = 2663,
 
     // The captions page.
     IDC_CAP_TEXT_BUTTON = 2532,
@@ -92,6 +96,12 @@ enum : WORD {
     IDC_CAP_TOP = 1883,
     IDC_CAP_WIDTH = 1505,
     IDC_CAP_HEIGHT = 1506,
+    IDC_CAP_OUTPUT = 2664, // the creator's page only
+    IDC_CAP_TEXT_LABEL = 2677,
+    IDC_CAP_OVER_IMAGE = 2744,
+    IDC_CAP_POSITION_LABEL = 2674,
+    IDC_CAP_AT_TOP = 2675,
+    IDC_CAP_AT_BOTTOM = 2676,
 };
 
 // The template of dialog id, or null when it is not one of these.

@@ -17,6 +17,8 @@
 #include "slideshow/exporter/slideshow_export.h"
 #include "slideshow/model/effect_files.h"
 #include "slideshow/model/stored_forms.h"
+#include "slideshow/setup/music_files_dialog.h"
+#include "slideshow/setup/text_layout_dialog.h"
 
 #include "platform/win32/kernel/kernel.h"
 #include "platform/win32/registry/registry.h"
@@ -196,7 +198,7 @@ CDialog* CSlideshowCreatorFunction::GetPageDialog(int page) const
     return page >= 0 && page < kPageCount ? m_pages[page] : nullptr;
 }
 
-CDialog* CSlideshowCreatorFunction::MakePageDialog(int page) const
+CDialog* CSlideshowCreatorFunction::MakePageDialog(int page)
 {
     switch (page) {
     case 0: {
@@ -209,6 +211,13 @@ CDialog* CSlideshowCreatorFunction::MakePageDialog(int page) const
         return new (std::nothrow) CShowOutputDlg(exportOptions, exportOptions.titleText);
     case 2:
         return new (std::nothrow) CShowSlidesDlg(profile, exportOptions);
+    case 3:
+        // Works on the step's profile itself: its music list and whether music and the items'
+        // sounds play.
+        return new (std::nothrow) CMusicFilesDlg(
+            &profile.settings.musicFiles, m_document, &profile.playMusic, &profile.playItemSounds);
+    case 4:
+        return new (std::nothrow) CTextLayoutDlg(&profile, m_document, TRUE);
     default:
         return nullptr;
     }
@@ -245,7 +254,7 @@ HRESULT CSlideshowCreatorFunction::CreateSettingsDialog(
     }
     CDialog* made = MakePageDialog(page);
     if (!made)
-        return page <= 2 ? E_OUTOFMEMORY : E_NOTIMPL;
+        return page <= 4 ? E_OUTOFMEMORY : E_NOTIMPL;
     // The page is a window of the wizard's; a handle only is attached for the creation (a
     // modeless page never asks for its parent object again).
     CWnd holder;
@@ -261,6 +270,10 @@ HRESULT CSlideshowCreatorFunction::CreateSettingsDialog(
         break;
     case 1:
         created = static_cast<CShowOutputDlg*>(made)->CreatePage(owner);
+        break;
+    case 3:
+    case 4:
+        created = static_cast<CSlideShowSetupPage*>(made)->CreatePage(owner);
         break;
     default:
         created = static_cast<CShowSlidesDlg*>(made)->CreatePage(owner);

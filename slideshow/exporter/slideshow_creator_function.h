@@ -34,9 +34,9 @@ public:
     HRESULT Save(IStream* stream) override;
     HRESULT GetPageCount(int* count) override;
     HRESULT GetPageTitle(CString* title, int page) override;
-    // Pages 0 (title), 1 (output) and 2 (slides) have their dialogs; the music, captions and
-    // transitions pages belong to the slideshow setup's pages and answer E_NOTIMPL until
-    // those exist.
+    // Pages 0 (title), 1 (output), 2 (slides), 3 (music) and 4 (captions; these two are the
+    // slideshow setup's pages) have their dialogs; the transitions page answers E_NOTIMPL
+    // until the setup's transitions page serves it too.
     HRESULT CreateSettingsDialog(HWND parent, HWND* dialog, CParamBag* bag, int page) override;
     HRESULT SetDialogValues(HWND dialog, CParamBag* bag, int page) override;
     HRESULT GetDialogValues(HWND dialog, CParamBag* bag, int page, BOOL check) override;
@@ -59,7 +59,7 @@ protected:
 private:
     // The page's dialog filled with the current values (a new one; null for a page without
     // a dialog).
-    CDialog* MakePageDialog(int page) const;
+    CDialog* MakePageDialog(int page);
     void GiveValues(int page);
     void DestroyPage(int page);
 

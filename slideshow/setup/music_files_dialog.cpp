@@ -60,6 +60,15 @@ CMusicFilesDlg::CMusicFilesDlg(StringList* music, CCorvaDoc* document)
     slideshow_sound::CreateSoundPlayer(m_player.GetAddressOf());
 }
 
+CMusicFilesDlg::CMusicFilesDlg(
+    StringList* music, CCorvaDoc* document, DWORD* playMusic, DWORD* playSounds)
+    : CMusicFilesDlg(music, document)
+{
+    m_playMusic = playMusic;
+    m_playSounds = playSounds;
+    SetTemplateId(IDD_SHOW_MUSIC);
+}
+
 CMusicFilesDlg::~CMusicFilesDlg() = default;
 
 BOOL CMusicFilesDlg::OnInitDialog()
@@ -87,6 +96,20 @@ void CMusicFilesDlg::FillList()
         ::SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown.GetString()));
     }
     UpdateButtons();
+    ApplyPlayMusicRule();
+}
+
+void CMusicFilesDlg::ApplyPlayMusicRule()
+{
+    if (!m_playMusic)
+        return;
+    const BOOL on = ::IsDlgButtonChecked(m_hWnd, IDC_MUSIC_PLAY_MUSIC) == BST_CHECKED;
+    EnableDlgItems(m_hWnd, on, IDC_MUSIC_LIST, IDC_MUSIC_ADD, 0);
+    if (on)
+        UpdateButtons();
+    else
+        EnableDlgItems(
+            m_hWnd, FALSE, IDC_MUSIC_PLAY, IDC_MUSIC_UP, IDC_MUSIC_DOWN, IDC_MUSIC_DELETE, 0);
 }
 
 void CMusicFilesDlg::UpdateButtons()
@@ -105,8 +128,18 @@ void CMusicFilesDlg::DoDataExchange(CDataExchange* pDX)
 {
     CSlideShowSetupPage::DoDataExchange(pDX);
     if (!pDX->m_bSaveAndValidate) {
+        if (m_playMusic && m_playSounds) {
+            ::CheckDlgButton(
+                m_hWnd, IDC_MUSIC_PLAY_MUSIC, *m_playMusic ? BST_CHECKED : BST_UNCHECKED);
+            ::CheckDlgButton(
+                m_hWnd, IDC_MUSIC_PLAY_SOUNDS, *m_playSounds ? BST_CHECKED : BST_UNCHECKED);
+        }
         FillList();
         return;
+    }
+    if (m_playMusic && m_playSounds) {
+        *m_playMusic = ::IsDlgButtonChecked(m_hWnd, IDC_MUSIC_PLAY_MUSIC) == BST_CHECKED ? 1 : 0;
+        *m_playSounds = ::IsDlgButtonChecked(m_hWnd, IDC_MUSIC_PLAY_SOUNDS) == BST_CHECKED ? 1 : 0;
     }
     StopListening();
     HWND list = ::GetDlgItem(m_hWnd, IDC_MUSIC_LIST);
@@ -221,6 +254,10 @@ BOOL CMusicFilesDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         if (HIWORD(wParam) == LBN_SELCHANGE)
             UpdateButtons();
         break;
+    case IDC_MUSIC_PLAY_MUSIC:
+        StopListening();
+        ApplyPlayMusicRule();
+        return TRUE;
     default:
         break;
     }

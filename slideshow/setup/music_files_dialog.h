@@ -2,7 +2,9 @@
 //
 // CMusicFilesDlg: the "Music" tab of the slideshow setup. It edits the show's music list in
 // place: sound files and playlists in play order, added through a file chooser, removed,
-// moved up and down, and listened to (a playlist is not played here).
+// moved up and down, and listened to (a playlist is not played here). The slideshow
+// creator's music page is the same dialog on its own template, with two more boxes: whether
+// music and the items' own sounds are played at all.
 #pragma once
 
 #include "slideshow/model/stored_forms.h"
@@ -12,6 +14,8 @@
 class CMusicFilesDlg : public CSlideShowSetupPage {
 public:
     CMusicFilesDlg(StringList* music, CCorvaDoc* document);
+    // The creator's page: the flags are the profile's playMusic and playItemSounds.
+    CMusicFilesDlg(StringList* music, CCorvaDoc* document, DWORD* playMusic, DWORD* playSounds);
     ~CMusicFilesDlg() override;
 
     BOOL OnInitDialog() override;
@@ -27,6 +31,7 @@ protected:
 
 private:
     void FillList();
+    void ApplyPlayMusicRule();
     void UpdateButtons();
     void Add();
     void Remove();
@@ -39,4 +44,6 @@ private:
     CCorvaDoc* m_document; // resolves stored paths; may be null
     ComPtr<slideshow_sound::ISoundPlayer> m_player;
     BOOL m_listening = FALSE;
+    DWORD* m_playMusic = nullptr; // the creator's page only
+    DWORD* m_playSounds = nullptr;
 };

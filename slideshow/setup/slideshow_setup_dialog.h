@@ -31,6 +31,9 @@ public:
     BOOL CreatePage(CWnd* parent);
     UINT GetTabTextId() const { return m_tabTextId; }
 
+protected:
+    void SetTemplateId(UINT templateId) { m_templateId = templateId; }
+
 private:
     UINT m_templateId;
     UINT m_tabTextId;

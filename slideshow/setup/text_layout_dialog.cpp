@@ -34,10 +34,11 @@ ON_REGISTERED_MESSAGE(WM_CORVA_BEGIN_TRACK, OnBeginTrack)
 ON_REGISTERED_MESSAGE(WM_CORVA_TRACKING, OnTracking)
 END_MESSAGE_MAP()
 
-CTextLayoutDlg::CTextLayoutDlg(CSlideShowProfile* profile, CCorvaDoc* document)
-    : CSlideShowSetupPage(IDD_SLIDESHOW_CAPTIONS, kCaptionsTabText)
+CTextLayoutDlg::CTextLayoutDlg(CSlideShowProfile* profile, CCorvaDoc* document, BOOL exportPage)
+    : CSlideShowSetupPage(exportPage ? IDD_SHOW_CAPTIONS : IDD_SLIDESHOW_CAPTIONS, kCaptionsTabText)
     , m_profile(profile)
     , m_document(document)
+    , m_exportPage(exportPage)
 {
     m_nIDHelp = kHelpCaptionsPage;
     m_tracker.m_nStyle = CRectTracker::hatchInside | CRectTracker::resizeInside;
@@ -81,6 +82,10 @@ BOOL CTextLayoutDlg::OnInitDialog()
     for (const char* text : kVertical)
         SendDlgItemMessage(IDC_CAP_VALIGN, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
     HWND preview = ::GetDlgItem(m_hWnd, IDC_CAP_PREVIEW);
+    if (!preview) {
+        CSlideShowSetupPage::OnInitDialog();
+        return TRUE;
+    }
     // Presses in the preview start a drag of the caption rectangle.
     ::SetWindowLongPtr(preview, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     m_previewProc = reinterpret_cast<WNDPROC>(
@@ -104,15 +109,25 @@ void CTextLayoutDlg::ReadProfile()
     ::SetDlgItemText(m_hWnd, IDC_CAP_TEXT, m_template);
     m_textColor.SetColor(s.captionTextColor);
     m_backColor.SetColor(s.captionBackColor);
-    m_tracker.m_rect = RectFromPercent(s.captionRect, m_previewWidth, m_previewHeight);
-    ShowPercent();
+    if (m_previewWidth > 0) {
+        m_tracker.m_rect = RectFromPercent(s.captionRect, m_previewWidth, m_previewHeight);
+        ShowPercent();
+    }
     ShowFont();
     ::CheckDlgButton(m_hWnd, IDC_CAP_BACKGROUND, s.captionBackground ? BST_CHECKED : BST_UNCHECKED);
     ::CheckDlgButton(
         m_hWnd, IDC_CAP_TRANSPARENT, s.captionBackAlpha < kOpaque ? BST_CHECKED : BST_UNCHECKED);
-    SendDlgItemMessage(IDC_CAP_HALIGN, CB_SETCURSEL, s.captionHAlign, 0);
-    SendDlgItemMessage(IDC_CAP_VALIGN, CB_SETCURSEL, s.captionVAlign, 0);
-    ApplyBackgroundRule();
+    if (m_exportPage) {
+        ::CheckDlgButton(m_hWnd, IDC_CAP_OUTPUT, s.showCaptions ? BST_CHECKED : BST_UNCHECKED);
+        ::CheckDlgButton(
+            m_hWnd, IDC_CAP_OVER_IMAGE, s.captionOverImage ? BST_CHECKED : BST_UNCHECKED);
+        ::CheckRadioButton(m_hWnd, IDC_CAP_AT_TOP, IDC_CAP_AT_BOTTOM,
+            s.captionVAlign ? IDC_CAP_AT_BOTTOM : IDC_CAP_AT_TOP);
+    } else {
+        SendDlgItemMessage(IDC_CAP_HALIGN, CB_SETCURSEL, s.captionHAlign, 0);
+        SendDlgItemMessage(IDC_CAP_VALIGN, CB_SETCURSEL, s.captionVAlign, 0);
+    }
+    ApplyOutputRule();
     ::InvalidateRect(::GetDlgItem(m_hWnd, IDC_CAP_PREVIEW), nullptr, TRUE);
 }
 
@@ -139,7 +154,18 @@ void CTextLayoutDlg::ShowFont()
 
 void CTextLayoutDlg::ApplyBackgroundRule()
 {
-    EnableDlgItemsByCheck(m_hWnd, IDC_CAP_BACKGROUND, IDC_CAP_BACK_COLOR, 0);
+    const BOOL output = !m_exportPage || Checked(m_hWnd, IDC_CAP_OUTPUT);
+    EnableDlgItems(m_hWnd, output && Checked(m_hWnd, IDC_CAP_BACKGROUND), IDC_CAP_BACK_COLOR, 0);
+}
+
+void CTextLayoutDlg::ApplyOutputRule()
+{
+    if (m_exportPage)
+        EnableDlgItemsByCheck(m_hWnd, IDC_CAP_OUTPUT, IDC_CAP_TEXT_BUTTON, IDC_CAP_TEXT,
+            IDC_CAP_FONT_BUTTON, IDC_CAP_FONT_NAME, IDC_CAP_FONT_SIZE, IDC_CAP_TEXT_LABEL,
+            IDC_CAP_TEXT_COLOR, IDC_CAP_BACKGROUND, IDC_CAP_BACK_COLOR, IDC_CAP_POSITION_LABEL,
+            IDC_CAP_AT_TOP, IDC_CAP_AT_BOTTOM, IDC_CAP_TRANSPARENT, IDC_CAP_OVER_IMAGE, 0);
+    ApplyBackgroundRule();
 }
 
 void CTextLayoutDlg::DoDataExchange(CDataExchange* pDX)
@@ -152,13 +178,22 @@ void CTextLayoutDlg::DoDataExchange(CDataExchange* pDX)
         return;
     }
     CSlideShowSettings& s = m_profile->settings;
-    const LRESULT h = SendDlgItemMessage(IDC_CAP_HALIGN, CB_GETCURSEL, 0, 0);
-    const LRESULT v = SendDlgItemMessage(IDC_CAP_VALIGN, CB_GETCURSEL, 0, 0);
-    if (h >= 0)
-        s.captionHAlign = static_cast<DWORD>(h);
-    if (v >= 0)
-        s.captionVAlign = static_cast<DWORD>(v);
-    PercentFromRect(m_tracker.m_rect, m_previewWidth, m_previewHeight, s.captionRect);
+    if (m_exportPage) {
+        s.showCaptions = Checked(m_hWnd, IDC_CAP_OUTPUT) ? 1 : 0;
+        s.captionVAlign = Checked(m_hWnd, IDC_CAP_AT_BOTTOM) ? 1 : 0;
+        s.captionHAlign = 0;
+        s.captionOverImage = Checked(m_hWnd, IDC_CAP_OVER_IMAGE) ? 1 : 0;
+    } else {
+        const LRESULT h = SendDlgItemMessage(IDC_CAP_HALIGN, CB_GETCURSEL, 0, 0);
+        const LRESULT v = SendDlgItemMessage(IDC_CAP_VALIGN, CB_GETCURSEL, 0, 0);
+        if (h >= 0)
+            s.captionHAlign = static_cast<DWORD>(h);
+        if (v >= 0)
+            s.captionVAlign = static_cast<DWORD>(v);
+    }
+    // Without a preview the rectangle is not edited here and stays as stored.
+    if (m_previewWidth > 0)
+        PercentFromRect(m_tracker.m_rect, m_previewWidth, m_previewHeight, s.captionRect);
     s.captionTextColor = m_textColor.GetColor();
     s.captionBackColor = m_backColor.GetColor();
     s.captionBackground = Checked(m_hWnd, IDC_CAP_BACKGROUND) ? 1 : 0;
@@ -184,6 +219,9 @@ BOOL CTextLayoutDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         return TRUE;
     case IDC_CAP_BACKGROUND:
         ApplyBackgroundRule();
+        return TRUE;
+    case IDC_CAP_OUTPUT:
+        ApplyOutputRule();
         return TRUE;
     default:
         return CSlideShowSetupPage::OnCommand(wParam, lParam);

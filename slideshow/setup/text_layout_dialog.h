@@ -3,7 +3,9 @@
 // CTextLayoutDlg: the "Captions" tab of the slideshow setup. It edits the captions of the
 // show's settings: the text template, font, text colour, an optional background colour with
 // transparency, the alignment, and the rectangle of the screen that captions are written
-// in, dragged in a preview of the screen with CHatchTracker and kept in percent.
+// in, dragged in a preview of the screen with CHatchTracker and kept in percent. The slideshow
+// creator's captions page is the same dialog on its own template: no preview (the rectangle
+// is left as it is), whether captions are written at all, over the image, top or bottom.
 #pragma once
 
 #include "core/color_button.h"
@@ -13,7 +15,8 @@
 
 class CTextLayoutDlg : public CSlideShowSetupPage {
 public:
-    CTextLayoutDlg(CSlideShowProfile* profile, CCorvaDoc* document);
+    // exportPage: the slideshow creator's page.
+    CTextLayoutDlg(CSlideShowProfile* profile, CCorvaDoc* document, BOOL exportPage = FALSE);
     ~CTextLayoutDlg() override;
 
     BOOL OnInitDialog() override;
@@ -39,6 +42,7 @@ private:
     void ShowPercent();
     void ShowFont();
     void ApplyBackgroundRule();
+    void ApplyOutputRule();
     void DrawPreview(const DRAWITEMSTRUCT& draw);
     static LRESULT CALLBACK PreviewProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -51,5 +55,6 @@ private:
     int m_previewWidth = 0;
     int m_previewHeight = 0;
     WNDPROC m_previewProc = nullptr;
+    BOOL m_exportPage;
     BOOL m_pressed = FALSE; // the left button went down on the tracker and is not up yet
 };

@@ -23,6 +23,7 @@
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/dialog_table.h"
+#include "resources/corvan/slideshow_setup_dialogs.h"
 #include "slideshow/export/show_package_reader.h"
 #include "slideshow/exporter/show_export_dialogs.h"
 #include "slideshow/exporter/slideshow_export.h"
@@ -32,8 +33,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -510,4 +513,93 @@ TEST(SlideshowCreatorStep, AnAlbumsItemsKeepTheirOwnTransitions)
             EXPECT_TRUE(SameEffect(entry.key, own.settings.imageEffect.key));
         }
     }
+}
+
+// The music page is the slideshow setup's, on the step's profile: it shows the list and the
+// two switches, "Play background music" off greys the list, and what the page holds comes
+// back into the profile and the step's stored block.
+TEST(SlideshowCreatorStep, TheMusicPageEditsTheStepsProfile)
+{
+    Step step;
+    CParamBag* bag = CParamBag::Create();
+    step->Prepare(bag, nullptr);
+    step->profile.settings.musicFiles = { "/music/a.mp3", "/music/b.m3u" };
+    step->profile.playMusic = 1;
+    step->profile.playItemSounds = 1;
+    PageWindow parent(620, 420);
+    HWND page = nullptr;
+    ASSERT_EQ(step->CreateSettingsDialog(parent.hwnd, &page, bag, 3), S_OK);
+    ASSERT_NE(page, nullptr);
+    ShowWindow(page, SW_SHOW);
+    HWND list = GetDlgItem(page, IDC_MUSIC_LIST);
+    EXPECT_EQ(
+        automation::ListItems(list), (std::vector<std::string> { "/music/a.mp3", "/music/b.m3u" }));
+    EXPECT_EQ(automation::CheckState(GetDlgItem(page, IDC_MUSIC_PLAY_MUSIC)), BST_CHECKED);
+
+    // The first entry moved down, then no music at all and no item sounds.
+    automation::Select(list, 0);
+    SendMessage(page, WM_COMMAND, MAKEWPARAM(IDC_MUSIC_DOWN, BN_CLICKED), 0);
+    for (int box : { IDC_MUSIC_PLAY_MUSIC, IDC_MUSIC_PLAY_SOUNDS }) {
+        CheckDlgButton(page, box, BST_UNCHECKED);
+        SendMessage(page, WM_COMMAND, MAKEWPARAM(box, BN_CLICKED), 0);
+    }
+    EXPECT_FALSE(IsWindowEnabled(list)) << "no music: no list to edit";
+    ASSERT_EQ(step->GetDialogValues(page, bag, 3, TRUE), S_OK);
+    EXPECT_EQ(step->profile.playMusic, 0u);
+    EXPECT_EQ(step->profile.playItemSounds, 0u);
+    EXPECT_EQ(step->profile.settings.musicFiles, (StringList { "/music/b.m3u", "/music/a.mp3" }));
+
+    ComPtr<IStream> stream = NewMemoryStream();
+    ASSERT_EQ(step->Save(stream.Get()), S_OK);
+    Rewind(stream.Get());
+    Step back;
+    ASSERT_EQ(back->Load(stream.Get()), S_OK);
+    EXPECT_EQ(back->profile.playMusic, 0u);
+    EXPECT_EQ(back->profile.settings.musicFiles, (StringList { "/music/b.m3u", "/music/a.mp3" }));
+    EXPECT_EQ(step->DestroySettingsDialog(page, 3), S_OK);
+    bag->Release();
+}
+
+// The captions page is the slideshow setup's on its own template: "Output captions" off greys
+// the rest; top or bottom, over the image, and the caption rectangle left as stored.
+TEST(SlideshowCreatorStep, TheCaptionsPageEditsTheStepsProfile)
+{
+    Step step;
+    CParamBag* bag = CParamBag::Create();
+    step->Prepare(bag, nullptr);
+    CSlideShowSettings& s = step->profile.settings;
+    s.showCaptions = 1;
+    s.captionVAlign = 0;
+    s.captionHAlign = 2;
+    s.captionOverImage = 0;
+    const LONG rect[4] = { 5, 70, 90, 25 };
+    std::copy(std::begin(rect), std::end(rect), s.captionRect);
+    PageWindow parent(620, 420);
+    HWND page = nullptr;
+    ASSERT_EQ(step->CreateSettingsDialog(parent.hwnd, &page, bag, 4), S_OK);
+    ASSERT_NE(page, nullptr);
+    ShowWindow(page, SW_SHOW);
+    EXPECT_EQ(automation::CheckState(GetDlgItem(page, IDC_CAP_OUTPUT)), BST_CHECKED);
+    EXPECT_EQ(automation::CheckState(GetDlgItem(page, IDC_CAP_AT_TOP)), BST_CHECKED);
+    auto click = [&](int id) {
+        HWND box = GetDlgItem(page, id);
+        SendMessage(box, BM_SETCHECK,
+            SendMessage(box, BM_GETCHECK, 0, 0) == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED, 0);
+        SendMessage(page, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(box));
+    };
+    CheckRadioButton(page, IDC_CAP_AT_TOP, IDC_CAP_AT_BOTTOM, IDC_CAP_AT_BOTTOM);
+    click(IDC_CAP_OVER_IMAGE);
+    ASSERT_EQ(step->GetDialogValues(page, bag, 4, TRUE), S_OK);
+    EXPECT_EQ(s.captionVAlign, 1u);
+    EXPECT_EQ(s.captionHAlign, 0u) << "the page has no horizontal choice";
+    EXPECT_EQ(s.captionOverImage, 1u);
+    EXPECT_TRUE(std::equal(std::begin(rect), std::end(rect), s.captionRect));
+
+    click(IDC_CAP_OUTPUT);
+    for (int id : { IDC_CAP_TEXT_BUTTON, IDC_CAP_FONT_BUTTON, IDC_CAP_BACKGROUND, IDC_CAP_AT_TOP })
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, id))) << id;
+    ASSERT_EQ(step->GetDialogValues(page, bag, 4, TRUE), S_OK);
+    EXPECT_EQ(s.showCaptions, 0u);
+    EXPECT_EQ(step->DestroySettingsDialog(page, 4), S_OK);
+    bag->Release();
 }

@@ -88,6 +88,21 @@ TEST(SlideshowSetupCommand, TheGridsSetupCommandOpensTheDialogAndStoresTheDefaul
     CSlideShowProfile stored(FALSE);
     ASSERT_TRUE(LoadSlideshowProfile("Default", stored));
     EXPECT_EQ(stored.delayMs, 33000u) << "kept in sldshow.sav";
+
+    // Save stores at once; Cancel then keeps what Save stored, and reads "Close".
+    std::string cancelText;
+    automation::PushDialogResponder([&](HWND dialog) {
+        SetWindowText(automation::FindWindowByControlId(dialog, IDC_GEN_DELAY), "44");
+        HWND save = automation::FindWindowByControlId(dialog, IDC_GEN_PROFILE_SAVE);
+        SendMessage(GetParent(save), WM_COMMAND, MAKEWPARAM(IDC_GEN_PROFILE_SAVE, BN_CLICKED),
+            reinterpret_cast<LPARAM>(save));
+        cancelText = automation::WindowText(GetDlgItem(dialog, IDCANCEL));
+        SendMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    SendMessage(frame, WM_COMMAND, ID_SLIDESHOW_SETUP, 0);
+    EXPECT_EQ(cancelText, "Close");
+    ASSERT_TRUE(LoadSlideshowProfile("Default", stored));
+    EXPECT_EQ(stored.delayMs, 44000u);
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
     SetMosaicPresentationHooks(nullptr);
 }
