@@ -1,0 +1,364 @@
+// album/maintenance_dialogs.cpp
+//
+// Backup, CD package, restore and merge dialogs: check boxes bound to the option record's
+// flags, path combos with their histories, browse buttons, and the groups that follow
+// their check boxes.
+#include "album/maintenance_dialogs.h"
+
+#include "core/album_list.h"
+#include "core/default_actions.h"
+#include "core/dialog_functions.h"
+#include "core/look_alike_search.h"
+#include "core/string_resources.h"
+#include "resources/corvan/album_dialogs.h"
+
+#include "platform/win32/comctl/comctl.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr UINT kBrowseIcon = 320;
+constexpr UINT kNoBackupNameText = 59875;
+constexpr UINT kPackageFolderTitle = 59768;
+constexpr UINT kRestoreImagesTitle = 59767;
+constexpr UINT kRestoreSoundsTitle = 59802;
+constexpr const char* kSection = "Album";
+constexpr const char* kBackupFilter = "Album backup files (*.kdb)\0*.kdb\0All files (*.*)\0*.*\0\0";
+constexpr const char* kAlbumFilter = "Album files (*.kda)\0*.kda\0All files (*.*)\0*.*\0\0";
+
+BOOL IsChecked(HWND dialog, int id)
+{
+    return ::IsDlgButtonChecked(dialog, id) == BST_CHECKED ? TRUE : FALSE;
+}
+
+void Check(HWND dialog, int id, DWORD on)
+{
+    ::CheckDlgButton(dialog, id, on ? BST_CHECKED : BST_UNCHECKED);
+}
+
+// The history, then the preset: its entry selected (added when missing); an empty preset
+// selects the first entry.
+void FillPathCombo(HWND dialog, int id, LPCTSTR history, const CString& preset)
+{
+    HWND combo = ::GetDlgItem(dialog, id);
+    LoadComboHistory(combo, kSection, history, TRUE);
+    if (preset.IsEmpty()) {
+        ::SendMessage(combo, CB_SETCURSEL, 0, 0);
+        return;
+    }
+    LRESULT at = ::SendMessage(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+        reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(preset)));
+    if (at < 0)
+        at = ::SendMessage(
+            combo, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(preset)));
+    ::SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
+}
+
+CString AskForFile(
+    HWND owner, const CString& start, const char* filter, const char* extension, BOOL save)
+{
+    char path[MAX_PATH] = {};
+    std::strncpy(path, start, MAX_PATH - 1);
+    OPENFILENAME request {};
+    request.lStructSize = sizeof request;
+    request.hwndOwner = owner;
+    request.lpstrFilter = filter;
+    request.lpstrFile = path;
+    request.nMaxFile = MAX_PATH;
+    request.lpstrDefExt = extension;
+    request.Flags = OFN_HIDEREADONLY | (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
+    const BOOL chosen = save ? GetSaveFileName(&request) : GetOpenFileName(&request);
+    return chosen ? CString(path) : CString();
+}
+
+void BrowseFileInto(HWND dialog, int id, const char* filter, const char* extension, BOOL save)
+{
+    const CString chosen
+        = AskForFile(dialog, GetDlgItemString(dialog, id), filter, extension, save);
+    if (!chosen.IsEmpty()) {
+        ::SetDlgItemText(dialog, id, chosen);
+        ::SetFocus(::GetDlgItem(dialog, id));
+    }
+}
+
+void BrowseFolderInto(HWND dialog, int id, UINT titleId)
+{
+    const CString chosen = BrowseForFolderPath(dialog, LoadResString(titleId));
+    if (!chosen.IsEmpty()) {
+        ::SetDlgItemText(dialog, id, chosen);
+        ::SetFocus(::GetDlgItem(dialog, id));
+    }
+}
+
+} // namespace
+
+// ---- backup -----------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CBackupDlg, CContextHelpDialog)
+ON_BN_CLICKED(IDC_ALBUM_BROWSE, OnBrowse)
+END_MESSAGE_MAP()
+
+CBackupDlg::CBackupDlg(CWnd* parent, CBackupOptions* options, BOOL nothingSelected)
+    : m_options(options)
+    , m_nothingSelected(nothingSelected)
+{
+    InitModalIndirect(FindAlbumDialog(IDD_BACKUP_ALBUM), parent);
+}
+
+BOOL CBackupDlg::OnInitDialog()
+{
+    CContextHelpDialog::OnInitDialog();
+    SetButtonIcon(m_hWnd, IDC_ALBUM_BROWSE, kBrowseIcon, 16, 16);
+    FillPathCombo(m_hWnd, IDC_MAINT_FILE, "BackupFiles", m_options->GetTargetPath());
+    Check(m_hWnd, IDC_MAINT_SELECTED_ONLY, m_options->GetSelectedOnly());
+    Check(m_hWnd, IDC_MAINT_IMAGES, m_options->GetImages());
+    Check(m_hWnd, IDC_MAINT_THUMBNAILS, m_options->GetThumbnails());
+    Check(m_hWnd, IDC_MAINT_CATEGORIES, m_options->GetCategories());
+    Check(m_hWnd, IDC_MAINT_SOUNDS, m_options->GetSounds());
+    ::EnableWindow(::GetDlgItem(m_hWnd, IDC_MAINT_SELECTED_ONLY), !m_nothingSelected);
+    return TRUE;
+}
+
+void CBackupDlg::OnBrowse()
+{
+    BrowseFileInto(m_hWnd, IDC_MAINT_FILE, kBackupFilter, "kdb", TRUE);
+}
+
+void CBackupDlg::OnOK()
+{
+    CString name = GetDlgItemString(m_hWnd, IDC_MAINT_FILE);
+    name.Trim();
+    if (name.IsEmpty()) {
+        AppMessageBox(m_hWnd, LoadResString(kNoBackupNameText), MB_OK | MB_ICONSTOP);
+        ::SetFocus(::GetDlgItem(m_hWnd, IDC_MAINT_FILE));
+        return;
+    }
+    m_options->SetSelectedOnly(IsChecked(m_hWnd, IDC_MAINT_SELECTED_ONLY));
+    m_options->SetImages(IsChecked(m_hWnd, IDC_MAINT_IMAGES));
+    m_options->SetThumbnails(IsChecked(m_hWnd, IDC_MAINT_THUMBNAILS));
+    m_options->SetCategories(IsChecked(m_hWnd, IDC_MAINT_CATEGORIES));
+    m_options->SetSounds(IsChecked(m_hWnd, IDC_MAINT_SOUNDS));
+    // A name without an extension is a backup file.
+    const int slash = name.ReverseFind('/');
+    if (name.Mid(slash + 1).Find('.') < 0)
+        name += ".kdb";
+    m_options->SetTargetPath(name);
+    ::SetDlgItemText(m_hWnd, IDC_MAINT_FILE, name);
+    SaveComboHistory(::GetDlgItem(m_hWnd, IDC_MAINT_FILE), kSection, "BackupFiles");
+    EndDialog(IDOK);
+}
+
+// ---- CD package -------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CPrepareCDDlg, CContextHelpDialog)
+ON_BN_CLICKED(IDC_ALBUM_BROWSE, OnBrowse)
+ON_BN_CLICKED(IDC_MAINT_IMAGES, OnChoice)
+ON_BN_CLICKED(IDC_MAINT_SOUNDS, OnChoice)
+END_MESSAGE_MAP()
+
+CPrepareCDDlg::CPrepareCDDlg(CWnd* parent, CBackupOptions* options, BOOL nothingSelected)
+    : m_options(options)
+    , m_nothingSelected(nothingSelected)
+{
+    InitModalIndirect(FindAlbumDialog(IDD_PREPARE_CD), parent);
+}
+
+BOOL CPrepareCDDlg::OnInitDialog()
+{
+    CContextHelpDialog::OnInitDialog();
+    SetButtonIcon(m_hWnd, IDC_ALBUM_BROWSE, kBrowseIcon, 16, 16);
+    FillPathCombo(m_hWnd, IDC_MAINT_FILE, "CDSaveFiles", m_options->GetTargetPath());
+    Check(m_hWnd, IDC_MAINT_SELECTED_ONLY, m_options->GetSelectedOnly());
+    Check(m_hWnd, IDC_MAINT_THUMBNAILS, m_options->GetThumbnails());
+    Check(m_hWnd, IDC_MAINT_IMAGES, m_options->GetImages());
+    Check(m_hWnd, IDC_MAINT_CATEGORIES, m_options->GetCategories());
+    Check(m_hWnd, IDC_MAINT_SOUNDS, m_options->GetSounds());
+    ::SetDlgItemText(m_hWnd, IDC_MAINT_IMAGE_DUP, m_options->GetImageDupName());
+    ::SetDlgItemText(m_hWnd, IDC_MAINT_CD_SOUND_DUP, m_options->GetSoundDupName());
+    ::EnableWindow(::GetDlgItem(m_hWnd, IDC_MAINT_SELECTED_ONLY), !m_nothingSelected);
+    OnChoice();
+    return TRUE;
+}
+
+void CPrepareCDDlg::OnChoice()
+{
+    EnableDlgItemsByCheck(
+        m_hWnd, IDC_MAINT_IMAGES, IDC_MAINT_IMAGE_DUP_LABEL, IDC_MAINT_IMAGE_DUP, 0);
+    EnableDlgItemsByCheck(
+        m_hWnd, IDC_MAINT_SOUNDS, IDC_MAINT_SOUND_DUP_LABEL, IDC_MAINT_CD_SOUND_DUP, 0);
+}
+
+void CPrepareCDDlg::OnBrowse()
+{
+    BrowseFolderInto(m_hWnd, IDC_MAINT_FILE, kPackageFolderTitle);
+}
+
+void CPrepareCDDlg::OnOK()
+{
+    m_options->SetSelectedOnly(IsChecked(m_hWnd, IDC_MAINT_SELECTED_ONLY));
+    m_options->SetThumbnails(IsChecked(m_hWnd, IDC_MAINT_THUMBNAILS));
+    m_options->SetImages(IsChecked(m_hWnd, IDC_MAINT_IMAGES));
+    m_options->SetCategories(IsChecked(m_hWnd, IDC_MAINT_CATEGORIES));
+    m_options->SetSounds(IsChecked(m_hWnd, IDC_MAINT_SOUNDS));
+    m_options->SetTargetPath(GetDlgItemString(m_hWnd, IDC_MAINT_FILE));
+    m_options->SetImageDupName(GetDlgItemString(m_hWnd, IDC_MAINT_IMAGE_DUP));
+    m_options->SetSoundDupName(GetDlgItemString(m_hWnd, IDC_MAINT_CD_SOUND_DUP));
+    SaveComboHistory(::GetDlgItem(m_hWnd, IDC_MAINT_FILE), kSection, "CDSaveFiles");
+    EndDialog(IDOK);
+}
+
+// ---- restore ----------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CRestoreDlg, CContextHelpDialog)
+ON_BN_CLICKED(IDC_ALBUM_BROWSE, OnBrowse)
+ON_BN_CLICKED(IDC_MAINT_IMAGE_BROWSE, OnBrowseImages)
+ON_BN_CLICKED(IDC_MAINT_SOUND_BROWSE, OnBrowseSounds)
+ON_BN_CLICKED(IDC_MAINT_IMAGES, OnChoice)
+ON_BN_CLICKED(IDC_MAINT_SOUNDS, OnChoice)
+END_MESSAGE_MAP()
+
+CRestoreDlg::CRestoreDlg(CWnd* parent, CRestoreOptions* options)
+    : m_options(options)
+{
+    InitModalIndirect(FindAlbumDialog(IDD_RESTORE_ALBUM), parent);
+}
+
+BOOL CRestoreDlg::OnInitDialog()
+{
+    CContextHelpDialog::OnInitDialog();
+    for (int id : { IDC_ALBUM_BROWSE, IDC_MAINT_IMAGE_BROWSE, IDC_MAINT_SOUND_BROWSE })
+        SetButtonIcon(m_hWnd, id, kBrowseIcon, 16, 16);
+    FillPathCombo(m_hWnd, IDC_MAINT_FILE, "RestoreFiles", m_options->GetSourceFile());
+    FillPathCombo(m_hWnd, IDC_MAINT_IMAGE_FOLDER, "RestoreImages", m_options->GetImageFolder());
+    FillPathCombo(m_hWnd, IDC_MAINT_SOUND_FOLDER, "RestoreSounds", m_options->GetSoundFolder());
+    Check(m_hWnd, IDC_MAINT_DATA, m_options->GetData());
+    Check(m_hWnd, IDC_MAINT_THUMBNAILS, m_options->GetThumbnails());
+    Check(m_hWnd, IDC_MAINT_CATEGORIES, m_options->GetCategories());
+    Check(m_hWnd, IDC_MAINT_IMAGES, m_options->GetImages());
+    Check(m_hWnd, IDC_MAINT_SOUNDS, m_options->GetSounds());
+    ::SetDlgItemText(m_hWnd, IDC_MAINT_IMAGE_DUP, m_options->GetImageDupName());
+    ::SetDlgItemText(m_hWnd, IDC_MAINT_SOUND_DUP, m_options->GetSoundDupName());
+    OnChoice();
+    return TRUE;
+}
+
+void CRestoreDlg::OnChoice()
+{
+    EnableDlgItemsByCheck(m_hWnd, IDC_MAINT_IMAGES, IDC_MAINT_IMAGE_FOLDER,
+        IDC_MAINT_IMAGE_FOLDER_LABEL, IDC_MAINT_IMAGE_BROWSE, IDC_MAINT_IMAGE_DUP_LABEL,
+        IDC_MAINT_IMAGE_DUP, 0);
+    EnableDlgItemsByCheck(m_hWnd, IDC_MAINT_SOUNDS, IDC_MAINT_SOUND_FOLDER,
+        IDC_MAINT_SOUND_FOLDER_LABEL, IDC_MAINT_SOUND_BROWSE, IDC_MAINT_SOUND_DUP_LABEL,
+        IDC_MAINT_SOUND_DUP, 0);
+}
+
+void CRestoreDlg::OnBrowse()
+{
+    BrowseFileInto(m_hWnd, IDC_MAINT_FILE, kBackupFilter, "kdb", FALSE);
+}
+
+void CRestoreDlg::OnBrowseImages()
+{
+    BrowseFolderInto(m_hWnd, IDC_MAINT_IMAGE_FOLDER, kRestoreImagesTitle);
+}
+
+void CRestoreDlg::OnBrowseSounds()
+{
+    BrowseFolderInto(m_hWnd, IDC_MAINT_SOUND_FOLDER, kRestoreSoundsTitle);
+}
+
+void CRestoreDlg::OnOK()
+{
+    m_options->SetSourceFile(GetDlgItemString(m_hWnd, IDC_MAINT_FILE));
+    m_options->SetImageFolder(GetDlgItemString(m_hWnd, IDC_MAINT_IMAGE_FOLDER));
+    m_options->SetSoundFolder(GetDlgItemString(m_hWnd, IDC_MAINT_SOUND_FOLDER));
+    m_options->SetImageDupName(GetDlgItemString(m_hWnd, IDC_MAINT_IMAGE_DUP));
+    m_options->SetSoundDupName(GetDlgItemString(m_hWnd, IDC_MAINT_SOUND_DUP));
+    m_options->SetData(IsChecked(m_hWnd, IDC_MAINT_DATA));
+    m_options->SetThumbnails(IsChecked(m_hWnd, IDC_MAINT_THUMBNAILS));
+    m_options->SetCategories(IsChecked(m_hWnd, IDC_MAINT_CATEGORIES));
+    m_options->SetImages(IsChecked(m_hWnd, IDC_MAINT_IMAGES));
+    m_options->SetSounds(IsChecked(m_hWnd, IDC_MAINT_SOUNDS));
+    SaveComboHistory(::GetDlgItem(m_hWnd, IDC_MAINT_FILE), kSection, "RestoreFiles");
+    SaveComboHistory(::GetDlgItem(m_hWnd, IDC_MAINT_IMAGE_FOLDER), kSection, "RestoreImages");
+    SaveComboHistory(::GetDlgItem(m_hWnd, IDC_MAINT_SOUND_FOLDER), kSection, "RestoreSounds");
+    EndDialog(IDOK);
+}
+
+// ---- merge ------------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CMergeAlbumDlg, CContextHelpDialog)
+ON_BN_CLICKED(IDC_ALBUM_BROWSE, OnBrowse)
+ON_BN_CLICKED(IDC_MERGE_FROM_MANAGER, OnChoice)
+ON_BN_CLICKED(IDC_MERGE_EXTERNAL, OnChoice)
+END_MESSAGE_MAP()
+
+CMergeAlbumDlg::CMergeAlbumDlg(CWnd* parent, CRestoreOptions* options, LPCTSTR albumPath)
+    : m_options(options)
+    , m_albumPath(albumPath ? albumPath : "")
+{
+    InitModalIndirect(FindAlbumDialog(IDD_MERGE_ALBUM), parent);
+}
+
+BOOL CMergeAlbumDlg::OnInitDialog()
+{
+    CContextHelpDialog::OnInitDialog();
+    SetButtonIcon(m_hWnd, IDC_ALBUM_BROWSE, kBrowseIcon, 16, 16);
+    HWND list = ::GetDlgItem(m_hWnd, IDC_MERGE_ALBUMS);
+    CPtrArray entries;
+    LoadAlbumList(entries);
+    int chosen = -1;
+    for (INT_PTR i = 0; i < entries.GetSize(); ++i) {
+        auto* entry = static_cast<CAlbumListEntry*>(entries[i]);
+        if (entry->path.CompareNoCase(m_albumPath) != 0) {
+            const CString shown = entry->name.IsEmpty() ? entry->path : entry->name;
+            ::SendMessage(
+                list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(shown)));
+            if (entry->path == m_options->GetSourceFile())
+                chosen = static_cast<int>(m_listedPaths.GetSize());
+            m_listedPaths.Add(entry->path);
+        }
+        delete entry;
+    }
+    FillPathCombo(
+        m_hWnd, IDC_MAINT_FILE, "MergeFiles", chosen < 0 ? m_options->GetSourceFile() : "");
+    if (chosen >= 0)
+        ::SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(chosen), 0);
+    const BOOL external = chosen < 0;
+    Check(m_hWnd, IDC_MERGE_FROM_MANAGER, !external);
+    Check(m_hWnd, IDC_MERGE_EXTERNAL, external);
+    Check(m_hWnd, IDC_MERGE_CATEGORIES, m_options->GetCategories());
+    Check(m_hWnd, IDC_MAINT_THUMBNAILS, m_options->GetThumbnails());
+    OnChoice();
+    return TRUE;
+}
+
+void CMergeAlbumDlg::OnChoice()
+{
+    const BOOL external = IsChecked(m_hWnd, IDC_MERGE_EXTERNAL);
+    ::EnableWindow(::GetDlgItem(m_hWnd, IDC_MERGE_ALBUMS), !external);
+    ::EnableWindow(::GetDlgItem(m_hWnd, IDC_MAINT_FILE), external);
+    ::EnableWindow(::GetDlgItem(m_hWnd, IDC_ALBUM_BROWSE), external);
+}
+
+void CMergeAlbumDlg::OnBrowse()
+{
+    BrowseFileInto(m_hWnd, IDC_MAINT_FILE, kAlbumFilter, "kda", FALSE);
+}
+
+void CMergeAlbumDlg::OnOK()
+{
+    m_options->SetCategories(IsChecked(m_hWnd, IDC_MERGE_CATEGORIES));
+    m_options->SetThumbnails(IsChecked(m_hWnd, IDC_MAINT_THUMBNAILS));
+    if (IsChecked(m_hWnd, IDC_MERGE_EXTERNAL)) {
+        m_options->SetSourceFile(GetDlgItemString(m_hWnd, IDC_MAINT_FILE));
+    } else {
+        const int at
+            = static_cast<int>(::SendDlgItemMessage(m_hWnd, IDC_MERGE_ALBUMS, LB_GETCURSEL, 0, 0));
+        if (at >= 0 && at < m_listedPaths.GetSize())
+            m_options->SetSourceFile(m_listedPaths[at]);
+    }
+    SaveComboHistory(::GetDlgItem(m_hWnd, IDC_MAINT_FILE), kSection, "MergeFiles");
+    EndDialog(IDOK);
+}

@@ -1,0 +1,104 @@
+// resources/corvan/album_dialogs.h
+//
+// The templates of an album's own dialogs: the new-album wizard's pages (289 location, 286
+// general properties, 743 categories, 288 custom fields), the album setup sheet's pages (239
+// General, 240 Categories, 241 Custom fields, 758 Synchronize), the Synchronize dialog (759)
+// and the maintenance dialogs (616 backup, 622 CD package, 617 restore, 624 merge).
+#pragma once
+
+#include "platform/win32/user/user.h"
+
+enum : UINT {
+    IDD_NEW_ALBUM_CREATE = 289,
+    IDD_NEW_ALBUM_GENERAL = 286,
+    IDD_NEW_ALBUM_CATEGORIES = 743,
+    IDD_NEW_ALBUM_FIELDS = 288,
+    IDD_ALBUM_GENERAL = 239,
+    IDD_ALBUM_CATEGORIES = 240,
+    IDD_ALBUM_FIELDS = 241,
+    IDD_ALBUM_SYNC_PAGE = 758,
+    IDD_ALBUM_SYNC = 759,
+    IDD_BACKUP_ALBUM = 616,
+    IDD_PREPARE_CD = 622,
+    IDD_RESTORE_ALBUM = 617,
+    IDD_MERGE_ALBUM = 624,
+};
+
+enum : WORD {
+    // shared by several templates
+    IDC_ALBUM_BROWSE = 1014,
+    IDC_ALBUM_BROWSE_SOUND = 1015,
+    IDC_ALBUM_PICTURE = 1306,
+    IDC_ALBUM_ADD = 1017,
+    IDC_ALBUM_DELETE = 1027,
+    IDC_ALBUM_UP = 1084,
+    IDC_ALBUM_DOWN = 1085,
+    // new album: location
+    IDC_NEW_ALBUM_NAME = 1010,
+    IDC_NEW_ALBUM_FOLDER = 1013,
+    // new album: general properties
+    IDC_NEW_ALBUM_DROP_FOLDER = 1045,
+    IDC_NEW_ALBUM_SOUND_FOLDER = 2323,
+    IDC_NEW_ALBUM_SCAN_FOLDER = 1143,
+    IDC_NEW_ALBUM_SCAN_BROWSE = 1136,
+    IDC_NEW_ALBUM_FILTER = 2112,
+    IDC_NEW_ALBUM_SUBFOLDERS = 1141,
+    IDC_NEW_ALBUM_CATEGORY_PER_FOLDER = 1149,
+    IDC_NEW_ALBUM_SAVE_THUMBS = 1471,
+    // setup: general
+    IDC_ALBUM_FILE = 1382,
+    IDC_ALBUM_NAME = 1010,
+    IDC_ALBUM_DROP_FOLDER = 1045,
+    IDC_ALBUM_SOUND_FOLDER = 2323,
+    IDC_ALBUM_DROP_CATEGORIES = 1047,
+    IDC_ALBUM_SAVE_THUMBS = 1472,
+    IDC_ALBUM_LABELS_NONE = 2636,
+    IDC_ALBUM_LABELS_NAMES = 2637,
+    IDC_ALBUM_LABELS_GROUP = 2638,
+    // setup: categories and custom fields
+    IDC_ALBUM_CATEGORY_LIST = 1021,
+    IDC_ALBUM_CATEGORY_COPY = 1018,
+    IDC_ALBUM_CATEGORY_PASTE = 1019,
+    IDC_ALBUM_FIELD_LIST = 1076,
+    IDC_ALBUM_FIELD_DELETE = 1018,
+    IDC_ALBUM_FIELD_LOAD = 1014,
+    IDC_ALBUM_FIELD_SAVE = 1252,
+    // synchronise
+    IDC_SYNC_FOLDERS = 2701,
+    IDC_SYNC_FILTER = 2112,
+    IDC_SYNC_MARK_BROKEN = 2856,
+    IDC_SYNC_BOOKMARK = 2847,
+    IDC_SYNC_SUBFOLDERS = 2857,
+    IDC_SYNC_ON_START = 2851,
+    IDC_SYNC_MONITORING = 2862,
+    IDC_SYNC_PERIODIC = 2863,
+    IDC_SYNC_PERIOD = 2853,
+    IDC_SYNC_PERIOD_SPIN = 2854,
+    IDC_SYNC_MINUTES = 2855,
+    // backup, CD package, restore, merge
+    IDC_MAINT_FILE = 1174,
+    IDC_MAINT_SELECTED_ONLY = 2210,
+    IDC_MAINT_THUMBNAILS = 2211,
+    IDC_MAINT_IMAGES = 2212,
+    IDC_MAINT_CATEGORIES = 2214,
+    IDC_MAINT_SOUNDS = 2286,
+    IDC_MAINT_DATA = 2219,
+    IDC_MAINT_IMAGE_FOLDER = 2240,
+    IDC_MAINT_IMAGE_FOLDER_LABEL = 2241,
+    IDC_MAINT_IMAGE_BROWSE = 1136,
+    IDC_MAINT_IMAGE_DUP_LABEL = 2244,
+    IDC_MAINT_IMAGE_DUP = 2245,
+    IDC_MAINT_SOUND_FOLDER = 2290,
+    IDC_MAINT_SOUND_FOLDER_LABEL = 2289,
+    IDC_MAINT_SOUND_BROWSE = 2291,
+    IDC_MAINT_SOUND_DUP_LABEL = 2287,
+    IDC_MAINT_SOUND_DUP = 2292,
+    IDC_MAINT_CD_SOUND_DUP = 2288,
+    IDC_MERGE_FROM_MANAGER = 2283,
+    IDC_MERGE_EXTERNAL = 2284,
+    IDC_MERGE_ALBUMS = 2285,
+    IDC_MERGE_CATEGORIES = 2253,
+};
+
+// The template of id, or null.
+const DLGTEMPLATE* FindAlbumDialog(UINT id);
