@@ -447,3 +447,43 @@ TEST(AlbumWindows, SetupRenamesTheAlbumAndKeepsItsCategoriesAndFields)
     EXPECT_EQ(doc.GetDocumentSettings().customFieldNames[0], "New field");
     EXPECT_EQ(doc.ItemCount(), 2u);
 }
+
+TEST(AlbumWindows, EveryMaintenanceCommandOfTheAlbumMenuReachesItsDialog)
+{
+    RegisterMosaicWindowKinds();
+    ImageFiles imageFiles;
+    const std::string album = MakeFilledAlbum("Menu.kda", HomePath("Menu"), 2);
+    fs::remove(HomePath("Menu/photo 1.jpg")); // one link is broken
+
+    MasterOnTestThread app;
+    const HWND frame = OpenAlbumWindow(app, album, 2);
+    ASSERT_TRUE(frame);
+    struct Case {
+        std::vector<std::string> path;
+        const char* title;
+    } cases[] = {
+        { { "File", "Synchronize..." }, "Synchronize" },
+        { { "File", "Merge..." }, "Merge album" },
+        { { "File", "Prepare Package for CD..." }, "Prepare album for save on CD" },
+        { { "File", "Restore..." }, "Album restore" },
+        { { "File", "Backup..." }, "Backup album" },
+    };
+    for (const Case& c : cases) {
+        std::string title;
+        RunDialogCommand(app, frame, c.path,
+            [&](HWND dialog) {
+                title = automation::WindowText(dialog);
+                ::EndDialog(dialog, IDCANCEL);
+            },
+            {});
+        EXPECT_EQ(title, c.title);
+    }
+    // Detect Broken Links tells how many links it found broken.
+    automation::ClearShownMessageBoxes();
+    automation::PushMessageBoxAnswer(IDOK);
+    ASSERT_TRUE(automation::ChooseMenuPath(frame, { "File", "Detect Broken Links" }));
+    ASSERT_TRUE(app.PumpUntil([] { return !automation::ShownMessageBoxes().empty(); }));
+    EXPECT_EQ(
+        automation::ShownMessageBoxes()[0].text, "Detection complete!\n1 broken links found.");
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
