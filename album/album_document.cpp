@@ -4,6 +4,7 @@
 // positions, categories from folder names, checking items against their files, the album's
 // settings and title, and linking records of another window into an album file.
 #include "album/album_document.h"
+#include "album/maintenance_dialogs.h"
 
 #include "album/album_storage_sharing.h"
 #include "album/path_repair.h"
@@ -273,7 +274,11 @@ void CAlbumDoc::Import()
     const ImportFilterOpener& opener = InstalledImportOpener();
     if (!opener || !m_pStorage || IsStorageReadOnly())
         return;
-    opener(GetFrameWindow(), [this](IImportDataSource& source) { return ImportFrom(source); });
+    const HWND frame = GetFrameWindow();
+    opener(frame, [this, frame](IImportDataSource& source) {
+        CConflictDialogResolver conflicts(frame);
+        return ImportFrom(source, nullptr, &conflicts);
+    });
 }
 
 BOOL CAlbumDoc::ImportFrom(

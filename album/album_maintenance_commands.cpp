@@ -422,7 +422,8 @@ void CAlbumDoc::OnRestoreCommand()
     RepaintFrame(frame);
     options.SaveRestoreSettings();
     CScanningProgress progress(frame, kRestoreText);
-    Restore(options, FALSE, &progress);
+    CConflictDialogResolver conflicts(frame);
+    Restore(options, FALSE, &progress, nullptr, &conflicts);
 }
 
 void CAlbumDoc::OnMergeCommand()
@@ -438,5 +439,6 @@ void CAlbumDoc::OnMergeCommand()
     RepaintFrame(frame);
     options.SaveMergeSettings();
     CScanningProgress progress(frame, kRestoreText);
-    Merge(options, &progress);
+    CConflictDialogResolver conflicts(frame);
+    Merge(options, &progress, nullptr, &conflicts);
 }

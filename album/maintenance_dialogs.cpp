@@ -23,6 +23,10 @@ constexpr UINT kNoBackupNameText = 59875;
 constexpr UINT kPackageFolderTitle = 59768;
 constexpr UINT kRestoreImagesTitle = 59767;
 constexpr UINT kRestoreSoundsTitle = 59802;
+constexpr UINT kConflictItemText = 59763;
+constexpr UINT kConflictCurrentText = 59764;
+constexpr UINT kConflictNewText = 59765;
+constexpr UINT kTakeIcon = 356;
 constexpr const char* kSection = "Album";
 constexpr const char* kBackupFilter = "Album backup files (*.kdb)\0*.kdb\0All files (*.*)\0*.*\0\0";
 constexpr const char* kAlbumFilter = "Album files (*.kda)\0*.kda\0All files (*.*)\0*.*\0\0";
@@ -361,4 +365,87 @@ void CMergeAlbumDlg::OnOK()
     }
     SaveComboHistory(::GetDlgItem(m_hWnd, IDC_MAINT_FILE), kSection, "MergeFiles");
     EndDialog(IDOK);
+}
+
+// ---- data conflict ----------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CDataConflictDlg, CContextHelpDialog)
+ON_BN_CLICKED(IDC_CONFLICT_TAKE_CURRENT, OnTakeCurrent)
+ON_BN_CLICKED(IDC_CONFLICT_TAKE_NEW, OnTakeNew)
+ON_BN_CLICKED(IDC_CONFLICT_LEAVE, OnLeave)
+END_MESSAGE_MAP()
+
+CDataConflictDlg::CDataConflictDlg(
+    CWnd* parent, LPCTSTR itemPath, LPCTSTR targetField, LPCTSTR sourceField)
+    : m_itemPath(itemPath ? itemPath : "")
+    , m_targetField(targetField ? targetField : "")
+    , m_sourceField(sourceField ? sourceField : "")
+{
+    InitModalIndirect(FindAlbumDialog(IDD_DATA_CONFLICT), parent);
+}
+
+BOOL CDataConflictDlg::OnInitDialog()
+{
+    CContextHelpDialog::OnInitDialog();
+    SetButtonIcon(m_hWnd, IDC_CONFLICT_TAKE_CURRENT, kTakeIcon, 16, 16);
+    SetButtonIcon(m_hWnd, IDC_CONFLICT_TAKE_NEW, kTakeIcon, 16, 16);
+    ::SetDlgItemText(m_hWnd, IDC_CONFLICT_ITEM, FormatResString(kConflictItemText, m_itemPath));
+    ::SetDlgItemText(
+        m_hWnd, IDC_CONFLICT_CURRENT_LABEL, FormatResString(kConflictCurrentText, m_targetField));
+    ::SetDlgItemText(
+        m_hWnd, IDC_CONFLICT_NEW_LABEL, FormatResString(kConflictNewText, m_sourceField));
+    ::SetDlgItemText(m_hWnd, IDC_CONFLICT_CURRENT, m_current);
+    ::SetDlgItemText(m_hWnd, IDC_CONFLICT_NEW, m_new);
+    ::SetDlgItemText(m_hWnd, IDC_CONFLICT_TO_SAVE, m_current);
+    const int modes[] = { IDC_CONFLICT_ASK, IDC_CONFLICT_OVERWRITE, IDC_CONFLICT_KEEP };
+    for (int i = 0; i < 3; ++i)
+        Check(m_hWnd, modes[i], m_mode == i);
+    return TRUE;
+}
+
+void CDataConflictDlg::Take()
+{
+    m_value = GetDlgItemString(m_hWnd, IDC_CONFLICT_TO_SAVE);
+    m_mode = IsChecked(m_hWnd, IDC_CONFLICT_OVERWRITE)
+        ? kConflictTakeNew
+        : (IsChecked(m_hWnd, IDC_CONFLICT_KEEP) ? kConflictKeepCurrent : kConflictAsk);
+}
+
+void CDataConflictDlg::OnOK()
+{
+    Take();
+    EndDialog(IDOK);
+}
+
+void CDataConflictDlg::OnLeave()
+{
+    // The current value stays, whatever was typed.
+    ::SetDlgItemText(m_hWnd, IDC_CONFLICT_TO_SAVE, m_current);
+    Take();
+    EndDialog(kConflictLeave);
+}
+
+void CDataConflictDlg::OnTakeCurrent()
+{
+    ::SetDlgItemText(m_hWnd, IDC_CONFLICT_TO_SAVE, m_current);
+}
+
+void CDataConflictDlg::OnTakeNew()
+{
+    ::SetDlgItemText(m_hWnd, IDC_CONFLICT_TO_SAVE, m_new);
+}
+
+int CConflictDialogResolver::ResolveConflict(LPCTSTR itemPath, LPCTSTR targetField,
+    LPCTSTR sourceField, LPCTSTR currentValue, LPCTSTR newValue, int& mode, CString& value)
+{
+    CDataConflictDlg dialog(CWnd::FromHandle(m_owner), itemPath, targetField, sourceField);
+    dialog.m_current = currentValue ? currentValue : "";
+    dialog.m_new = newValue ? newValue : "";
+    dialog.m_mode = mode;
+    const INT_PTR answer = dialog.DoModal();
+    if (answer != IDOK && answer != kConflictLeave)
+        return IDCANCEL;
+    mode = dialog.m_mode;
+    value = dialog.m_value;
+    return static_cast<int>(answer);
 }

@@ -1,10 +1,12 @@
 // album/maintenance_dialogs.h
 //
 // The dialogs that drive the album maintenance runs: backup (616), CD package (622), restore
-// (617) and merge (624). Each is constructed with its option record, run modally, and writes
-// the record (and its path histories, section "Album") only on OK.
+// (617), merge (624) and the data conflict question of restore, merge and import (621). Each is
+// constructed with its option record, run modally, and writes the record (and its path histories,
+// section "Album") only on OK.
 #pragma once
 
+#include "album/album_restore.h"
 #include "album/maintenance_options.h"
 #include "core/base_sheet.h"
 
@@ -75,4 +77,46 @@ protected:
     CStringArray m_listedPaths; // the list's entries, by their index
 
     DECLARE_MESSAGE_MAP()
+};
+
+// "Data conflict": an item the album has and the source has too, with different values in a
+// mapped field. The caller sets the values and the mode; the result is IDOK ("Set": m_value
+// and m_mode taken), kConflictLeave (the current value stays; m_mode taken) or IDCANCEL.
+class CDataConflictDlg : public CContextHelpDialog {
+public:
+    CDataConflictDlg(CWnd* parent, LPCTSTR itemPath, LPCTSTR targetField, LPCTSTR sourceField);
+
+    CString m_current;
+    CString m_new;
+    CString m_value; // the text under "Data to save:"
+    int m_mode = kConflictAsk;
+
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+
+protected:
+    void Take();
+    void OnTakeCurrent();
+    void OnTakeNew();
+    void OnLeave();
+
+    CString m_itemPath;
+    CString m_targetField;
+    CString m_sourceField;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+// The conflicts of a run asked with the data conflict dialog, owned by the window given.
+class CConflictDialogResolver : public IDataConflictResolver {
+public:
+    explicit CConflictDialogResolver(HWND owner)
+        : m_owner(owner)
+    {
+    }
+    int ResolveConflict(LPCTSTR itemPath, LPCTSTR targetField, LPCTSTR sourceField,
+        LPCTSTR currentValue, LPCTSTR newValue, int& mode, CString& value) override;
+
+private:
+    HWND m_owner;
 };

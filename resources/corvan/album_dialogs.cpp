@@ -281,6 +281,29 @@ const DLGITEMTEMPLATE kMergeItems[] = {
 const DLGTEMPLATE kMerge = { kModal, 0, "Merge album", 8, "MS Sans Serif", 0, 0, 268, 159,
     kMergeItems, Count(kMergeItems) };
 
+const DLGITEMTEMPLATE kConflictItems[] = {
+    { "Static", "", IDC_CONFLICT_ITEM, kVisible, 0, 7, 7, 286, 26 },
+    { "Static", "", IDC_CONFLICT_CURRENT_LABEL, kVisible, 0, 7, 38, 250, 8 },
+    { "Edit", "", IDC_CONFLICT_CURRENT, kShown, 0, 7, 49, 262, 12 },
+    { "Button", "\xE2\x86\x93", IDC_CONFLICT_TAKE_CURRENT, kPush, 0, 275, 48, 18, 14 },
+    { "Static", "", IDC_CONFLICT_NEW_LABEL, kVisible, 0, 7, 66, 250, 8 },
+    { "Edit", "", IDC_CONFLICT_NEW, kShown, 0, 7, 77, 262, 12 },
+    { "Button", "\xE2\x86\x93", IDC_CONFLICT_TAKE_NEW, kPush, 0, 275, 76, 18, 14 },
+    { "Static", "&Data to save:", kStatic, kVisible, 0, 7, 96, 250, 8 },
+    { "Edit", "", IDC_CONFLICT_TO_SAVE, kEdit, 0, 7, 107, 286, 12 },
+    { "Button", "Show this dialog &again if conflict detected", IDC_CONFLICT_ASK, kFirstRadio, 0, 7,
+        126, 286, 10 },
+    { "Button", "&Overwrite by new data for next conflicts", IDC_CONFLICT_OVERWRITE, kRadio, 0, 7,
+        139, 286, 10 },
+    { "Button", "&Leave current data for next conflicts", IDC_CONFLICT_KEEP, kRadio, 0, 7, 152, 286,
+        10 },
+    { "Button", "&Set", IDOK, kDefPush | WS_GROUP, 0, 127, 170, 52, 14 },
+    { "Button", "&Leave", IDC_CONFLICT_LEAVE, kPush, 0, 184, 170, 52, 14 },
+    { "Button", "Cancel", IDCANCEL, kPush, 0, 241, 170, 52, 14 },
+};
+const DLGTEMPLATE kConflict = { kModal, 0, "Data conflict", 8, "MS Sans Serif", 0, 0, 300, 191,
+    kConflictItems, Count(kConflictItems) };
+
 struct Row {
     UINT id;
     const DLGTEMPLATE* dialog;
@@ -299,6 +322,7 @@ const Row kDialogs[] = {
     { IDD_PREPARE_CD, &kPrepareCD },
     { IDD_RESTORE_ALBUM, &kRestore },
     { IDD_MERGE_ALBUM, &kMerge },
+    { IDD_DATA_CONFLICT, &kConflict },
 };
 
 } // namespace

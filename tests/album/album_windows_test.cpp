@@ -487,3 +487,59 @@ TEST(AlbumWindows, EveryMaintenanceCommandOfTheAlbumMenuReachesItsDialog)
         automation::ShownMessageBoxes()[0].text, "Detection complete!\n1 broken links found.");
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
+
+TEST(AlbumWindows, RestoringIntoTheSameAlbumAsksAboutAValueThatChangedSince)
+{
+    RegisterMosaicWindowKinds();
+    ImageFiles imageFiles;
+    const std::string album = MakeFilledAlbum("Same.kda", HomePath("Same"), 2);
+    const auto typed = Records(album);
+    const std::string backup = HomePath("same.kdb");
+    {
+        FakeAlbumDoc doc(album);
+        CArray<CImageItem*, CImageItem*> items;
+        doc.GetAllItems(items);
+        CBackupOptions options;
+        options.SetTargetPath(backup.c_str());
+        options.SetCategories(1);
+        CAlbumBackup backupRun(doc, nullptr);
+        EXPECT_TRUE(backupRun.Backup(items, options));
+        // Since the backup, one caption was typed over.
+        items[0]->m_fields.thumbLabel = "Typed over";
+        doc.WriteItem(items[0]);
+        for (INT_PTR i = 0; i < items.GetSize(); ++i)
+            items[i]->Release();
+    }
+    ASSERT_NE(Records(album), typed);
+
+    MasterOnTestThread app;
+    const HWND frame = OpenAlbumWindow(app, album, 2);
+    ASSERT_TRUE(frame);
+    std::string title, current, incoming;
+    automation::ClearShownMessageBoxes();
+    automation::PushMessageBoxAnswer(IDOK); // "Operation complete."
+    automation::PushDialogResponder([&](HWND dialog) {
+        automation::SetText(::GetDlgItem(dialog, IDC_MAINT_FILE), backup);
+        ::CheckDlgButton(dialog, IDC_MAINT_IMAGES, BST_UNCHECKED);
+        ::CheckDlgButton(dialog, IDC_MAINT_SOUNDS, BST_UNCHECKED);
+        ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
+    });
+    // The one field that differs is asked about; the backup's value is set.
+    automation::PushDialogResponder([&](HWND dialog) {
+        title = automation::WindowText(dialog);
+        current = automation::WindowText(::GetDlgItem(dialog, IDC_CONFLICT_CURRENT));
+        incoming = automation::WindowText(::GetDlgItem(dialog, IDC_CONFLICT_NEW));
+        automation::Click(::GetDlgItem(dialog, IDC_CONFLICT_TAKE_NEW));
+        automation::Click(::GetDlgItem(dialog, IDOK));
+    });
+    ASSERT_TRUE(automation::ChooseMenuPath(frame, { "File", "Restore..." }));
+    ASSERT_TRUE(app.PumpUntil([] { return !automation::ShownMessageBoxes().empty(); }));
+    app.Barrier();
+    EXPECT_EQ(automation::ShownMessageBoxes()[0].text, "Operation complete.");
+    EXPECT_EQ(automation::PendingDialogResponders(), 0u);
+    EXPECT_EQ(title, "Data conflict");
+    EXPECT_EQ(current, "Typed over");
+    EXPECT_EQ(incoming, "Caption 0");
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    EXPECT_EQ(Records(album), typed);
+}
