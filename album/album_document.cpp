@@ -276,8 +276,9 @@ void CAlbumDoc::Import()
         return;
     const HWND frame = GetFrameWindow();
     opener(frame, [this, frame](IImportDataSource& source) {
+        CMappingDialogMapper mapper(frame);
         CConflictDialogResolver conflicts(frame);
-        return ImportFrom(source, nullptr, &conflicts);
+        return ImportFrom(source, &mapper, &conflicts);
     });
 }
 

@@ -422,8 +422,9 @@ void CAlbumDoc::OnRestoreCommand()
     RepaintFrame(frame);
     options.SaveRestoreSettings();
     CScanningProgress progress(frame, kRestoreText);
+    CMappingDialogMapper mapper(frame);
     CConflictDialogResolver conflicts(frame);
-    Restore(options, FALSE, &progress, nullptr, &conflicts);
+    Restore(options, FALSE, &progress, &mapper, &conflicts);
 }
 
 void CAlbumDoc::OnMergeCommand()
@@ -439,6 +440,7 @@ void CAlbumDoc::OnMergeCommand()
     RepaintFrame(frame);
     options.SaveMergeSettings();
     CScanningProgress progress(frame, kRestoreText);
+    CMappingDialogMapper mapper(frame);
     CConflictDialogResolver conflicts(frame);
-    Merge(options, &progress, nullptr, &conflicts);
+    Merge(options, &progress, &mapper, &conflicts);
 }

@@ -449,3 +449,175 @@ int CConflictDialogResolver::ResolveConflict(LPCTSTR itemPath, LPCTSTR targetFie
     value = dialog.m_value;
     return static_cast<int>(answer);
 }
+
+// ---- fields mapping ---------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CFieldsMappingDlg, CContextHelpDialog)
+ON_BN_CLICKED(IDC_MAPPING_LINK, OnLink)
+ON_BN_CLICKED(IDC_MAPPING_REMOVE, OnRemoveLink)
+ON_BN_CLICKED(IDC_MAPPING_CLEAR, OnClearAll)
+ON_BN_CLICKED(IDC_MAPPING_AUTO, OnAuto)
+ON_NOTIFY(LVN_ITEMCHANGED, IDC_MAPPING_SOURCES, OnSourceChanged)
+END_MESSAGE_MAP()
+
+namespace {
+
+constexpr UINT kFieldColumnText = 59756;
+constexpr UINT kExternalColumnText = 59757;
+
+void AddColumn(HWND list, int index, LPCTSTR text, int width)
+{
+    LVCOLUMN column {};
+    column.mask = LVCF_TEXT | LVCF_WIDTH;
+    column.pszText = const_cast<LPSTR>(text);
+    column.cx = width;
+    ::SendMessage(
+        list, LVM_INSERTCOLUMN, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column));
+}
+
+void SetCell(HWND list, int row, int column, LPCTSTR text)
+{
+    LVITEM item {};
+    item.iSubItem = column;
+    item.pszText = const_cast<LPSTR>(text);
+    if (column == 0) {
+        item.mask = LVIF_TEXT;
+        item.iItem = row;
+        if (row >= static_cast<int>(::SendMessage(list, LVM_GETITEMCOUNT, 0, 0))) {
+            ::SendMessage(list, LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item));
+            return;
+        }
+    }
+    ::SendMessage(list, LVM_SETITEMTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+}
+
+int Selection(HWND list)
+{
+    return static_cast<int>(
+        ::SendMessage(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+}
+
+void SelectRow(HWND list, int row)
+{
+    LVITEM state {};
+    state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    state.state = LVIS_SELECTED | LVIS_FOCUSED;
+    ::SendMessage(
+        list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&state));
+    ::SendMessage(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+}
+
+int ClientWidth(HWND list)
+{
+    RECT client {};
+    ::GetClientRect(list, &client);
+    return client.right - client.left;
+}
+
+} // namespace
+
+CFieldsMappingDlg::CFieldsMappingDlg(CWnd* parent, const std::vector<CFieldListEntry>& sources,
+    const std::vector<CFieldListEntry>& targets, std::vector<CFieldMapping>& mapping)
+    : m_sources(sources)
+    , m_targets(targets)
+    , m_mapping(mapping)
+    , m_rows(mapping)
+{
+    InitModalIndirect(FindAlbumDialog(IDD_FIELDS_MAPPING), parent);
+}
+
+BOOL CFieldsMappingDlg::OnInitDialog()
+{
+    CContextHelpDialog::OnInitDialog();
+    HWND list = ::GetDlgItem(m_hWnd, IDC_MAPPING_LIST);
+    HWND sources = ::GetDlgItem(m_hWnd, IDC_MAPPING_SOURCES);
+    for (HWND h : { list, sources })
+        ::SendMessage(h, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES,
+            LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+    const int half = ClientWidth(list) / 2;
+    AddColumn(list, 0, LoadResString(kFieldColumnText), half);
+    AddColumn(list, 1, LoadResString(kExternalColumnText), half);
+    AddColumn(sources, 0, LoadResString(kFieldColumnText), ClientWidth(sources));
+    for (size_t i = 0; i < m_sources.size(); ++i)
+        SetCell(sources, static_cast<int>(i), 0, m_sources[i].name);
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        ShowRow(static_cast<int>(i));
+    return TRUE;
+}
+
+void CFieldsMappingDlg::ShowRow(int row)
+{
+    HWND list = ::GetDlgItem(m_hWnd, IDC_MAPPING_LIST);
+    const CFieldMapping& record = m_rows[static_cast<size_t>(row)];
+    SetCell(list, row, 0, record.targetName);
+    SetCell(list, row, 1,
+        record.sourceId == CFieldMapping::kNoSourceField ? "" : LPCTSTR(record.sourceName));
+}
+
+void CFieldsMappingDlg::OnLink()
+{
+    const int row = Selection(::GetDlgItem(m_hWnd, IDC_MAPPING_LIST));
+    const int source = Selection(::GetDlgItem(m_hWnd, IDC_MAPPING_SOURCES));
+    if (row < 0 || source < 0 || row >= static_cast<int>(m_rows.size())
+        || source >= static_cast<int>(m_sources.size()))
+        return;
+    m_rows[static_cast<size_t>(row)].sourceName = m_sources[static_cast<size_t>(source)].name;
+    m_rows[static_cast<size_t>(row)].sourceId = m_sources[static_cast<size_t>(source)].id;
+    ShowRow(row);
+}
+
+void CFieldsMappingDlg::OnRemoveLink()
+{
+    const int row = Selection(::GetDlgItem(m_hWnd, IDC_MAPPING_LIST));
+    if (row < 0 || row >= static_cast<int>(m_rows.size()))
+        return;
+    m_rows[static_cast<size_t>(row)].sourceName.Empty();
+    m_rows[static_cast<size_t>(row)].sourceId = CFieldMapping::kNoSourceField;
+    ShowRow(row);
+}
+
+void CFieldsMappingDlg::OnClearAll()
+{
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        m_rows[i].sourceName.Empty();
+        m_rows[i].sourceId = CFieldMapping::kNoSourceField;
+        ShowRow(static_cast<int>(i));
+    }
+}
+
+void CFieldsMappingDlg::OnAuto()
+{
+    BuildAutoMapping(m_sources, m_targets, m_rows);
+    ::SendDlgItemMessage(m_hWnd, IDC_MAPPING_LIST, LVM_DELETEALLITEMS, 0, 0);
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        ShowRow(static_cast<int>(i));
+}
+
+void CFieldsMappingDlg::OnSourceChanged(NMHDR* pNMHDR, LRESULT* pResult)
+{
+    *pResult = 0;
+    const auto* change = reinterpret_cast<const NMLISTVIEW*>(pNMHDR);
+    if (!(change->uNewState & LVIS_SELECTED) || change->iItem < 0
+        || change->iItem >= static_cast<int>(m_sources.size()))
+        return;
+    // The mapping row fed by the chosen field is shown with it.
+    const DWORD id = m_sources[static_cast<size_t>(change->iItem)].id;
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].sourceId == id) {
+            SelectRow(::GetDlgItem(m_hWnd, IDC_MAPPING_LIST), static_cast<int>(i));
+            break;
+        }
+}
+
+void CFieldsMappingDlg::OnOK()
+{
+    m_mapping = m_rows;
+    EndDialog(IDOK);
+}
+
+BOOL CMappingDialogMapper::MapFields(const std::vector<CFieldListEntry>& sources,
+    const std::vector<CFieldListEntry>& targets, std::vector<CFieldMapping>& mapping)
+{
+    CFieldsMappingDlg dialog(CWnd::FromHandle(m_owner), sources, targets, mapping);
+    return dialog.DoModal() == IDOK;
+}

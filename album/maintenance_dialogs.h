@@ -1,7 +1,8 @@
 // album/maintenance_dialogs.h
 //
 // The dialogs that drive the album maintenance runs: backup (616), CD package (622), restore
-// (617), merge (624) and the data conflict question of restore, merge and import (621). Each is
+// (617), merge (624), and the fields mapping (618) and data conflict question (621) of
+// restore, merge and import. Each is
 // constructed with its option record, run modally, and writes the record (and its path histories,
 // section "Album") only on OK.
 #pragma once
@@ -116,6 +117,46 @@ public:
     }
     int ResolveConflict(LPCTSTR itemPath, LPCTSTR targetField, LPCTSTR sourceField,
         LPCTSTR currentValue, LPCTSTR newValue, int& mode, CString& value) override;
+
+private:
+    HWND m_owner;
+};
+
+// "Fields Mapping": which field of the source feeds each field of the album. Opens on the
+// mapping it is given (the automatic one); OK replaces it with the rows' records in order.
+class CFieldsMappingDlg : public CContextHelpDialog {
+public:
+    CFieldsMappingDlg(CWnd* parent, const std::vector<CFieldListEntry>& sources,
+        const std::vector<CFieldListEntry>& targets, std::vector<CFieldMapping>& mapping);
+
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+
+protected:
+    void ShowRow(int row);
+    void OnLink();
+    void OnRemoveLink();
+    void OnClearAll();
+    void OnAuto();
+    void OnSourceChanged(NMHDR* pNMHDR, LRESULT* pResult);
+
+    const std::vector<CFieldListEntry>& m_sources;
+    const std::vector<CFieldListEntry>& m_targets;
+    std::vector<CFieldMapping>& m_mapping;
+    std::vector<CFieldMapping> m_rows;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+// The mapping of a run chosen in the fields mapping dialog, owned by the window given.
+class CMappingDialogMapper : public IFieldsMapper {
+public:
+    explicit CMappingDialogMapper(HWND owner)
+        : m_owner(owner)
+    {
+    }
+    BOOL MapFields(const std::vector<CFieldListEntry>& sources,
+        const std::vector<CFieldListEntry>& targets, std::vector<CFieldMapping>& mapping) override;
 
 private:
     HWND m_owner;

@@ -304,6 +304,23 @@ const DLGITEMTEMPLATE kConflictItems[] = {
 const DLGTEMPLATE kConflict = { kModal, 0, "Data conflict", 8, "MS Sans Serif", 0, 0, 300, 191,
     kConflictItems, Count(kConflictItems) };
 
+constexpr DWORD kReportList = kTab | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS;
+
+const DLGITEMTEMPLATE kMappingItems[] = {
+    { "Static", "Mapping", kStatic, kVisible, 0, 7, 7, 200, 8 },
+    { "SysListView32", "", IDC_MAPPING_LIST, kReportList, 0, 7, 18, 220, 170 },
+    { "Static", "Fields in external file", kStatic, kVisible, 0, 290, 7, 120, 8 },
+    { "SysListView32", "", IDC_MAPPING_SOURCES, kReportList, 0, 290, 18, 120, 170 },
+    { "Button", "\xE2\x86\x90 &Link", IDC_MAPPING_LINK, kPush, 0, 233, 18, 51, 14 },
+    { "Button", "&Remove link", IDC_MAPPING_REMOVE, kPush, 0, 233, 36, 51, 14 },
+    { "Button", "&Clear all links", IDC_MAPPING_CLEAR, kPush, 0, 233, 54, 51, 14 },
+    { "Button", "&Auto", IDC_MAPPING_AUTO, kPush, 0, 233, 80, 51, 14 },
+    { "Button", "OK", IDOK, kDefPush, 0, 300, 196, 52, 14 },
+    { "Button", "Cancel", IDCANCEL, kPush, 0, 358, 196, 52, 14 },
+};
+const DLGTEMPLATE kMapping = { kModal, 0, "Fields Mapping", 8, "MS Sans Serif", 0, 0, 417, 217,
+    kMappingItems, Count(kMappingItems) };
+
 struct Row {
     UINT id;
     const DLGTEMPLATE* dialog;
@@ -323,6 +340,7 @@ const Row kDialogs[] = {
     { IDD_RESTORE_ALBUM, &kRestore },
     { IDD_MERGE_ALBUM, &kMerge },
     { IDD_DATA_CONFLICT, &kConflict },
+    { IDD_FIELDS_MAPPING, &kMapping },
 };
 
 } // namespace

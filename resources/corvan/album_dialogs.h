@@ -23,6 +23,7 @@ enum : UINT {
     IDD_RESTORE_ALBUM = 617,
     IDD_MERGE_ALBUM = 624,
     IDD_DATA_CONFLICT = 621,
+    IDD_FIELDS_MAPPING = 618,
 };
 
 enum : WORD {
@@ -112,6 +113,13 @@ enum : WORD {
     IDC_CONFLICT_OVERWRITE = 1647,
     IDC_CONFLICT_KEEP = 2233,
     IDC_CONFLICT_LEAVE = 2234,
+    // fields mapping
+    IDC_MAPPING_LIST = 2220,
+    IDC_MAPPING_SOURCES = 2221,
+    IDC_MAPPING_LINK = 2222,
+    IDC_MAPPING_REMOVE = 1027,
+    IDC_MAPPING_CLEAR = 2224,
+    IDC_MAPPING_AUTO = 2225,
 };
 
 // The template of id, or null.

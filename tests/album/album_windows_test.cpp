@@ -165,11 +165,34 @@ void CloseWindow(MasterOnTestThread& app, HWND frame)
     app.PumpUntil([&] { return !::IsWindow(frame); });
 }
 
+// The fields mapping as offered: each album field with the source field that feeds it.
+std::vector<std::string> MappingRows(HWND dialog)
+{
+    HWND list = ::GetDlgItem(dialog, IDC_MAPPING_LIST);
+    std::vector<std::string> rows;
+    const int count = static_cast<int>(::SendMessage(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int row = 0; row < count; ++row) {
+        std::string text;
+        for (int column = 0; column < 2; ++column) {
+            char cell[256] = {};
+            LVITEM item {};
+            item.iSubItem = column;
+            item.pszText = cell;
+            item.cchTextMax = sizeof cell;
+            ::SendMessage(
+                list, LVM_GETITEMTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+            text += column ? std::string(" <- ") + cell : std::string(cell);
+        }
+        rows.push_back(text);
+    }
+    return rows;
+}
+
 // Chooses the menu path and runs the dialog it opens with act; the messages shown after it
 // get the answers, in order, until as many were shown.
 std::vector<automation::MessageBoxRecord> RunDialogCommand(MasterOnTestThread& app, HWND frame,
     const std::vector<std::string>& path, std::function<void(HWND)> act,
-    const std::vector<int>& answers)
+    const std::vector<int>& answers, std::function<void(HWND)> then = {})
 {
     automation::ClearShownMessageBoxes();
     const size_t messages = answers.size();
@@ -180,6 +203,8 @@ std::vector<automation::MessageBoxRecord> RunDialogCommand(MasterOnTestThread& a
         act(dialog);
         answered = true;
     });
+    if (then) // the dialog the first one leads to
+        automation::PushDialogResponder(then);
     EXPECT_TRUE(automation::ChooseMenuPath(frame, path));
     EXPECT_TRUE(app.PumpUntil([&] {
         return answered.load() && automation::ShownMessageBoxes().size() >= messages;
@@ -322,20 +347,29 @@ TEST(AlbumWindows, ABackedUpAlbumComesBackWholeAfterItsFileWasDamaged)
     EXPECT_TRUE(Records(album).empty()); // the damaged file no longer reads
 
     // Restore into the other album, the records as they were; the photos stay where they are.
-    shown = RunDialogCommand(app, target, { "File", "Restore..." },
+    // The fields are paired by name.
+    std::vector<std::string> mapping;
+    shown = RunDialogCommand(
+        app, target, { "File", "Restore..." },
         [&](HWND dialog) {
             automation::SetText(::GetDlgItem(dialog, IDC_MAINT_FILE), backup + ".kdb");
             ::CheckDlgButton(dialog, IDC_MAINT_IMAGES, BST_UNCHECKED);
             ::CheckDlgButton(dialog, IDC_MAINT_SOUNDS, BST_UNCHECKED);
             ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
         },
-        { IDOK });
+        { IDOK },
+        [&](HWND dialog) {
+            mapping = MappingRows(dialog);
+            ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
+        });
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, "Operation complete.");
     EXPECT_TRUE(
         app.PumpUntil([&] { return SendMessage(FirstPane(target), LVM_GETITEMCOUNT, 0, 0) == 6; }));
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
     EXPECT_EQ(Records(fresh), typed);
+    ASSERT_FALSE(mapping.empty());
+    EXPECT_EQ(mapping[0], "Thumb label <- Thumb label");
 }
 
 TEST(AlbumWindows, ABackupCutShortOrTamperedWithIsRefusedBeforeAnythingChanges)
@@ -524,6 +558,8 @@ TEST(AlbumWindows, RestoringIntoTheSameAlbumAsksAboutAValueThatChangedSince)
         ::CheckDlgButton(dialog, IDC_MAINT_SOUNDS, BST_UNCHECKED);
         ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
     });
+    automation::PushDialogResponder(
+        [](HWND dialog) { ::SendMessage(dialog, WM_COMMAND, IDOK, 0); }); // the mapping
     // The one field that differs is asked about; the backup's value is set.
     automation::PushDialogResponder([&](HWND dialog) {
         title = automation::WindowText(dialog);
