@@ -4,6 +4,7 @@
 // positions, categories from folder names, checking items against their files, the album's
 // settings and title, and linking records of another window into an album file.
 #include "album/album_document.h"
+#include "album/maintenance_dialogs.h"
 
 #include "album/album_storage_sharing.h"
 #include "album/path_repair.h"
@@ -41,6 +42,17 @@ ON_UPDATE_COMMAND_UI(kCommandSynchronize, OnUpdateWhenWritable)
 ON_COMMAND(kCommandImport, OnImportCommand)
 ON_COMMAND(kCommandAddFiles, OnAddFilesCommand)
 ON_COMMAND(kCommandChangeImagePath, OnChangeImagePathCommand)
+ON_UPDATE_COMMAND_UI(kCommandBackup, OnUpdateWhenStored)
+ON_UPDATE_COMMAND_UI(kCommandPrepareCD, OnUpdateWhenStored)
+ON_COMMAND(kCommandAlbumSetup, OnSetupCommand)
+ON_COMMAND(kCommandSynchronize, OnSynchronizeCommand)
+ON_COMMAND(kCommandDetectBrokenLinks, OnDetectBrokenLinksCommand)
+ON_COMMAND(kCommandNewLink, OnNewLinkCommand)
+ON_COMMAND(kCommandSendAlbum, OnSendAlbumCommand)
+ON_COMMAND(kCommandBackup, OnBackupCommand)
+ON_COMMAND(kCommandPrepareCD, OnPrepareCDCommand)
+ON_COMMAND(kCommandRestore, OnRestoreCommand)
+ON_COMMAND(kCommandMerge, OnMergeCommand)
 END_MESSAGE_MAP()
 
 namespace {
@@ -262,7 +274,12 @@ void CAlbumDoc::Import()
     const ImportFilterOpener& opener = InstalledImportOpener();
     if (!opener || !m_pStorage || IsStorageReadOnly())
         return;
-    opener(GetFrameWindow(), [this](IImportDataSource& source) { return ImportFrom(source); });
+    const HWND frame = GetFrameWindow();
+    opener(frame, [this, frame](IImportDataSource& source) {
+        CMappingDialogMapper mapper(frame);
+        CConflictDialogResolver conflicts(frame);
+        return ImportFrom(source, &mapper, &conflicts);
+    });
 }
 
 BOOL CAlbumDoc::ImportFrom(

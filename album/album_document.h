@@ -174,6 +174,24 @@ public:
     void OnImportCommand();
     void OnAddFilesCommand();
     void OnChangeImagePathCommand();
+    void OnUpdateWhenStored(CCmdUI* pCmdUI);
+    void OnSetupCommand();
+    void OnSynchronizeCommand();
+    void OnDetectBrokenLinksCommand();
+    void OnNewLinkCommand();
+    void OnSendAlbumCommand();
+    void OnBackupCommand();
+    void OnPrepareCDCommand();
+    void OnRestoreCommand();
+    void OnMergeCommand();
+
+    // ---- the new-album wizard ---------------------------------------------------------------
+    // The wizard on this document (its categories and custom fields are the wizard's); on
+    // Finish the settings take its values and albumPath the new album file's path. The short
+    // form has the location page alone; scan, when given, presets and receives the folder to
+    // fill the album from. TRUE only for Finish.
+    BOOL RunNewAlbumWizard(
+        HWND owner, BOOL shortForm, LPCTSTR name, CString& albumPath, struct NewAlbumScan* scan);
 
     // ---- adding, removing, checking ---------------------------------------------------------
     // Each path not yet in the album becomes an item after the highest order position in
@@ -224,6 +242,9 @@ protected:
     // The album's item changes of a maintenance run: batch begun before, ended after, and
     // the views told the items changed when the run answered TRUE.
     BOOL InBatch(const std::function<BOOL()>& run);
+    // The views' chosen items, each once, with a reference the caller releases.
+    void CollectChosenItems(CArray<CImageItem*, CImageItem*>& chosen);
+    void RunBackupCommand(BOOL cd);
 
     CStoredBlob m_slideShow; // the SLIDESHOW stream as loaded
     CKeywordIndex m_keywordIndex { *this };
@@ -245,6 +266,9 @@ constexpr UINT kCommandRestore = 36642;
 constexpr UINT kCommandMerge = 36645;
 constexpr UINT kCommandImport = 36647;
 constexpr UINT kCommandSynchronize = 37145;
+constexpr UINT kCommandBackup = 36641;
+constexpr UINT kCommandPrepareCD = 36643;
+constexpr UINT kCommandNewAlbum = 32874;
 
 // An album document outside any window (reference count 1; release it).
 CAlbumDoc* NewAlbumDoc();

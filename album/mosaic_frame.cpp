@@ -4,10 +4,13 @@
 // a mosaic window. See mosaic_frame.h.
 #include "album/mosaic_frame.h"
 
+#include "album/album_document.h"
 #include "album/mosaic_document.h"
+#include "album/new_album_wizard.h"
 #include "album/thumbnail_saver.h"
 #include "core/dialog_functions.h"
 #include "core/master_frame.h"
+#include "core/open_request.h"
 #include "core/pane_layout.h"
 #include "core/registered_messages.h"
 #include "platform/win32/user/user.h"
@@ -26,6 +29,7 @@ ON_COMMAND_RANGE(ID_DOCK_CUSTOM, ID_DOCK_BOTTOM, OnDockCommand)
 ON_UPDATE_COMMAND_UI_RANGE(ID_DOCK_CUSTOM, ID_DOCK_BOTTOM, OnUpdateDockCommand)
 ON_COMMAND(ID_DOCK_CYCLE, OnDockCycle)
 ON_COMMAND(ID_TILE_WITH, OnTileWith)
+ON_COMMAND(kCommandNewAlbum, OnNewAlbum)
 END_MESSAGE_MAP()
 
 namespace {
@@ -566,4 +570,11 @@ void CMosaicFrame::OnClose()
             doc->OnCloseDocument();
         doc->Release();
     }
+}
+
+void CMosaicFrame::OnNewAlbum()
+{
+    CString path;
+    if (CreateNewAlbum(m_hWnd, path))
+        RequestOpenWindow(kOpenAlbum, path, nullptr, 0);
 }

@@ -86,6 +86,8 @@ protected:
     void OnUpdateDockCommand(CCmdUI* pCmdUI);
     void OnDockCycle();
     void OnTileWith();
+    // "New Album...": the new-album wizard, then a window on the album it made.
+    void OnNewAlbum();
     // A folder notice or its timer: the document refreshes (the album synchronises).
     virtual void OnFolderNotice(BOOL fromTimer);
     // The same item, in every view, shows what its file holds now; remakes its thumbnail.

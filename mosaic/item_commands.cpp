@@ -46,8 +46,6 @@ const PendingCommand kPendingCommands[] = {
     { 36885, 36885 },
     { 37111, 37111 },
     { 36751, 36751 }, // Find Broken Link
-    { 36641, 36641 }, // Backup
-    { 36643, 36643 }, // Prepare Package for CD
     { 0, 0 },
 };
 

@@ -89,6 +89,21 @@ BOOL CPropertyPage::OnQueryCancel()
     return TRUE;
 }
 
+LRESULT CPropertyPage::OnWizardBack()
+{
+    return 0;
+}
+
+LRESULT CPropertyPage::OnWizardNext()
+{
+    return 0;
+}
+
+BOOL CPropertyPage::OnWizardFinish()
+{
+    return TRUE;
+}
+
 void CPropertyPage::OnOK() { }
 
 void CPropertyPage::OnCancel() { }
@@ -115,6 +130,12 @@ LRESULT CPropertyPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
                 return 0;
             case PSN_QUERYCANCEL:
                 return OnQueryCancel() ? FALSE : TRUE;
+            case PSN_WIZBACK:
+                return OnWizardBack();
+            case PSN_WIZNEXT:
+                return OnWizardNext();
+            case PSN_WIZFINISH:
+                return OnWizardFinish() ? FALSE : TRUE;
             default:
                 break;
             }
@@ -216,6 +237,12 @@ void CPropertySheet::SetTitle(LPCTSTR lpszText)
     m_caption = lpszText ? lpszText : "";
     if (m_hWnd)
         ::SendMessage(m_hWnd, PSM_SETTITLE, 0, reinterpret_cast<LPARAM>(m_caption.GetString()));
+}
+
+void CPropertySheet::SetWizardButtons(DWORD dwFlags)
+{
+    if (m_hWnd)
+        ::PostMessage(m_hWnd, PSM_SETWIZBUTTONS, 0, static_cast<LPARAM>(dwFlags));
 }
 
 CWnd* CPropertySheet::GetTabControl() const

@@ -38,6 +38,11 @@ public:
     virtual BOOL OnApply();
     virtual void OnReset();
     virtual BOOL OnQueryCancel();
+    // A wizard's buttons. OnWizardBack and OnWizardNext: 0 moves one page, -1 stays, a page's
+    // template id jumps there. OnWizardFinish: FALSE keeps the wizard open.
+    virtual LRESULT OnWizardBack();
+    virtual LRESULT OnWizardNext();
+    virtual BOOL OnWizardFinish();
     // A page never ends the sheet itself: these only take or drop the page's values.
     void OnOK() override;
     void OnCancel() override;
@@ -75,6 +80,10 @@ public:
     CPropertyPage* GetActivePage() const { return GetPage(GetActiveIndex()); }
     BOOL SetActivePage(int nPage);
     void SetTitle(LPCTSTR lpszText);
+    // Back, Next and Finish in place of OK and Cancel's neighbours; call before DoModal.
+    void SetWizardMode() { m_psh.dwFlags |= PSH_WIZARD; }
+    // PSWIZB_* of the buttons to enable (and Finish in Next's place).
+    void SetWizardButtons(DWORD dwFlags);
     CWnd* GetTabControl() const;
     void PressButton(int nButton);
 

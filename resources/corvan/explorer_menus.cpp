@@ -22,6 +22,7 @@ using glimmora::user::MenuTemplateItem;
 constexpr MenuTemplateItem kExplorerFile[] = {
     { MF_STRING, 32980, "Open &Image..." },
     { MF_STRING, 32772, "&Mosaic" },
+    { MF_STRING, 32874, "New &Album..." },
     { MF_STRING, 32781, "Create New &Folder" },
     { MF_SEPARATOR, 0, nullptr },
 };

@@ -64,10 +64,20 @@ constexpr MenuTemplateItem kFileOpen[] = {
 // An album's own items of the file menu.
 constexpr MenuTemplateItem kFileAlbum[] = {
     { MF_STRING, 32898, "&Add Files..." },
+    { MF_STRING, 32809, "Se&tup..." },
+    { MF_STRING, 37145, "S&ynchronize..." },
     { MF_STRING, 36430, "&Change Image Path..." },
+    { MF_STRING, 36544, "&Detect Broken Links" },
+    { MF_STRING, 36545, "New L&ink" },
     { MF_STRING, 33434, "&Main Item" },
+    { MF_SEPARATOR, 0, nullptr },
     { MF_STRING, 36641, "&Backup..." },
+    { MF_STRING, 36642, "&Restore..." },
+    { MF_STRING, 36645, "M&erge..." },
+    { MF_STRING, 36647, "I&mport..." },
     { MF_STRING, 36643, "Prepare Pac&kage for CD..." },
+    { MF_POPUP, 0, "Sen&d To" },
+    { MF_END, 36438, "&Album" },
     { MF_SEPARATOR, 0, nullptr },
 };
 

@@ -251,7 +251,7 @@ TEST(FrameMenus, AlbumAndParkingWindowsHaveTheirOwnMenusAndTheAlbumsPanes)
     // Only an album keeps backups and a main item; only the parking window clears itself.
     HMENU albumFile = OpenPopup(albumFrame, { "&File" });
     HMENU parkFile = OpenPopup(parkFrame, { "&File" });
-    EXPECT_EQ(Grayed(albumFile, 36641), 1); // Backup: its dialog is not here
+    EXPECT_EQ(Grayed(albumFile, 36641), 0); // Backup
     EXPECT_EQ(Grayed(parkFile, 36641), -1);
     EXPECT_EQ(Grayed(OpenPopup(parkFrame, { "&Tools" }), 37118), 0);
     EXPECT_EQ(Grayed(OpenPopup(albumFrame, { "&Tools" }), 37118), -1);

@@ -1,0 +1,80 @@
+// album/new_album_wizard.h
+//
+// The new-album wizard: the location page (where the album file goes and what it is called),
+// the general-properties page (folders and the first folder scan), then the wizard forms of
+// the categories and custom fields pages. RunNewAlbumWizard (CAlbumDoc) runs them on a
+// document; CreateNewAlbum makes the album file the wizard describes, fills it from the
+// chosen folder and lists it with the albums.
+#pragma once
+
+#include "album/album_setup_pages.h"
+#include "core/base_sheet.h"
+#include "platform/afx/cstring.h"
+
+class ItemInitialValues;
+
+class CNewAlbumCreatePage : public CWizardPicturePage {
+public:
+    CNewAlbumCreatePage(LPCTSTR name, BOOL lastPage);
+
+    BOOL m_lastPage;
+    CString m_folder; // where the album file is created
+    CString m_albumName;
+    CString m_path; // folder + name + ".kda", once the values passed
+
+    BOOL OnInitDialog() override;
+    BOOL OnSetActive() override;
+    BOOL OnKillActive() override;
+    BOOL OnWizardFinish() override;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    // The checks of leaving the page; FALSE (the user told, the control focused) keeps it.
+    BOOL TakeValues();
+    void OnBrowse();
+
+    DECLARE_MESSAGE_MAP()
+};
+
+class CNewAlbumGeneralPage : public CWizardPicturePage {
+public:
+    explicit CNewAlbumGeneralPage(ItemInitialValues* initialValues);
+
+    BOOL m_goingBack = FALSE;
+    ItemInitialValues* m_initialValues; // not owned; may be null
+    BOOL m_categoryPerSubfolder = FALSE;
+    BOOL m_includeSubfolders = TRUE;
+    CString m_dropFolder;
+    CString m_scanFolder;
+    BOOL m_saveThumbs = TRUE;
+    CString m_filter;
+    CString m_soundFolder;
+
+    BOOL OnInitDialog() override;
+    BOOL OnSetActive() override;
+    BOOL OnKillActive() override;
+    LRESULT OnWizardBack() override;
+    LRESULT OnWizardNext() override;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    void OnIncludeSubfolders();
+    void OnBrowseDrop();
+    void OnBrowseScan();
+    void OnBrowseSound();
+
+    DECLARE_MESSAGE_MAP()
+};
+
+// What the wizard asks to be scanned into the new album (folder empty: nothing).
+struct NewAlbumScan {
+    CString folder;
+    BOOL includeSubfolders = TRUE;
+    CString filter;
+};
+
+// The whole of a new album: the wizard on a fresh document (custom fields "Date" and
+// "Location" to start from); on Finish the album file is made, a folder to fill it from
+// becomes one of its synchronised folders and is scanned, and the album joins the album
+// list. TRUE and the album's path when one was made.
+BOOL CreateNewAlbum(HWND owner, CString& albumPath);

@@ -1,0 +1,581 @@
+// tests/album/album_windows_test.cpp
+//
+// Albums as a person makes and keeps them, through the windows' menus: a new album made with
+// the wizard from the explorer's File menu and filled from a folder; an album backed up from
+// its window, its file damaged, and its records restored into another album from that
+// album's window; damaged backups refused before anything of the album changes; and the
+// setup sheet's changes reaching the album file.
+#include "album/album_backup.h"
+#include "album/album_document.h"
+#include "album/album_storage.h"
+#include "core/album_list.h"
+#include "core/compound_file.h"
+#include "core/settings.h"
+#include "core/ui_threads.h"
+#include "explorer/explorer_services.h"
+#include "imagefile/image_file_services.h"
+#include "mosaic/mosaic_windows.h"
+#include "platform/imaging/kit.h"
+#include "platform/win32/comctl/comctl.h"
+#include "platform/win32/user/automation.h"
+#include "platform/win32/user/user.h"
+#include "resources/corvan/album_dialogs.h"
+#include "tests/album/fake_album_doc.h"
+#include "tests/core/master_test_support.h"
+#include "tests/support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+
+using album_test::FakeAlbumDoc;
+using namespace glimmora::test;
+namespace automation = glimmora::automation;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The image-file layer as the main library's start installs it: the picture types.
+struct ImageFiles {
+    ImageFiles() { LoadImageFileSettings(); }
+    ~ImageFiles() { UnloadImageFileSettings(); }
+};
+
+// count small photos "photo N.jpg" of one colour each in folder.
+void MakePhotoFolder(const std::string& folder, int count)
+{
+    fs::create_directories(folder);
+    for (int i = 0; i < count; ++i) {
+        KitBitmap bitmap {};
+        ASSERT_EQ(KitCreateBitmap(&bitmap, KIT_MEMORY_CONVENTIONAL, 64, 48, 24, KIT_ORDER_BGR,
+                      nullptr, KIT_VIEW_TOP_LEFT),
+            KIT_SUCCESS);
+        KitFillBitmap(&bitmap, RGB(40 * i % 256, 200, 90));
+        const std::string path = folder + "/photo " + std::to_string(i) + ".jpg";
+        EXPECT_EQ(
+            KitSaveFile(path.c_str(), &bitmap, KIT_FMT_JFIF, 24, 0, KIT_SAVE_OVERWRITE, nullptr),
+            KIT_SUCCESS);
+        KitFreeBitmap(&bitmap);
+    }
+}
+
+bool MakeEmptyAlbum(const std::string& path)
+{
+    return CreateAlbumFile(nullptr, path.c_str()) != FALSE;
+}
+
+// The view of a frame's first pane; splitters hold it under the same id further down.
+HWND FirstPane(HWND frame)
+{
+    HWND pane = automation::FindWindowByControlId(frame, AFX_IDW_PANE_FIRST);
+    while (
+        HWND inner = pane ? automation::FindWindowByControlId(pane, AFX_IDW_PANE_FIRST) : nullptr)
+        pane = inner;
+    return pane;
+}
+
+// Runs the messages a sheet posted to itself (the wizard's buttons follow its pages so).
+void Pump(HWND sheet)
+{
+    MSG msg;
+    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        if (!::IsWindow(sheet) || !::IsDialogMessage(sheet, &msg)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessage(&msg);
+        }
+}
+
+HWND CurrentPage(HWND sheet)
+{
+    return reinterpret_cast<HWND>(::SendMessage(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+}
+
+void Press(HWND sheet, int button)
+{
+    ::SendMessage(sheet, PSM_PRESSBUTTON, static_cast<WPARAM>(button), 0);
+    Pump(sheet);
+}
+
+// Every record of an album file, by item path: label, keywords, comments, categories.
+std::map<std::string, std::string> Records(const std::string& album)
+{
+    std::map<std::string, std::string> out;
+    FakeAlbumDoc doc(album);
+    if (!doc.IsOpen())
+        return out;
+    CArray<CImageItem*, CImageItem*> items;
+    doc.GetAllItems(items);
+    for (INT_PTR i = 0; i < items.GetSize(); ++i) {
+        CImageItem* item = items[i];
+        std::string categories;
+        for (INT_PTR c = 0; c < item->m_fields.categoryIds.GetSize(); ++c)
+            for (INT_PTR n = 0; n < doc.GetCategoryNames().GetSize(); ++n)
+                if (doc.CategoryId(doc.GetCategoryNames()[n]) == item->m_fields.categoryIds[c])
+                    categories += std::string(doc.GetCategoryNames()[n]) + ";";
+        out[std::string(item->m_path)] = std::string(item->m_fields.thumbLabel) + "|"
+            + std::string(item->m_fields.keywords) + "|" + std::string(item->m_fields.comments)
+            + "|" + categories;
+        item->Release();
+    }
+    return out;
+}
+
+// An album of count generated photos, each with a caption, keywords, a comment and a category.
+std::string MakeFilledAlbum(const std::string& name, const std::string& photos, int count)
+{
+    MakePhotoFolder(photos, count);
+    fs::create_directories(HomePath("Albums"));
+    const std::string album = HomePath("Albums/" + name);
+    EXPECT_TRUE(MakeEmptyAlbum(album));
+    FakeAlbumDoc doc(album);
+    const DWORD trip = doc.AddCategory("Trip");
+    int i = 0;
+    for (const auto& entry : fs::directory_iterator(photos)) {
+        doc.AddItem(entry.path().string(), [&](CImageItem& item) {
+            item.m_fields.thumbLabel.Format("Caption %d", i);
+            item.m_fields.keywords = "sea, beach";
+            item.m_fields.comments.Format("Comment on photo %d", i);
+            item.m_fields.categoryIds.Add(trip);
+        });
+        ++i;
+    }
+    return album;
+}
+
+// The window of an album file: its frame once its grid has the expected rows.
+HWND OpenAlbumWindow(MasterOnTestThread& app, const std::string& album, int rows)
+{
+    const size_t before = app.Frames().size();
+    StartAlbumWindow(album.c_str(), nullptr);
+    if (!app.PumpUntil([&] { return app.Frames().size() == before + 1; }))
+        return nullptr;
+    app.Barrier();
+    HWND frame = app.Frames().back();
+    app.PumpUntil([&] { return SendMessage(FirstPane(frame), LVM_GETITEMCOUNT, 0, 0) == rows; });
+    return frame;
+}
+
+void CloseWindow(MasterOnTestThread& app, HWND frame)
+{
+    PostMessage(frame, WM_CLOSE, 0, 0);
+    app.PumpUntil([&] { return !::IsWindow(frame); });
+}
+
+// The fields mapping as offered: each album field with the source field that feeds it.
+std::vector<std::string> MappingRows(HWND dialog)
+{
+    HWND list = ::GetDlgItem(dialog, IDC_MAPPING_LIST);
+    std::vector<std::string> rows;
+    const int count = static_cast<int>(::SendMessage(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int row = 0; row < count; ++row) {
+        std::string text;
+        for (int column = 0; column < 2; ++column) {
+            char cell[256] = {};
+            LVITEM item {};
+            item.iSubItem = column;
+            item.pszText = cell;
+            item.cchTextMax = sizeof cell;
+            ::SendMessage(
+                list, LVM_GETITEMTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+            text += column ? std::string(" <- ") + cell : std::string(cell);
+        }
+        rows.push_back(text);
+    }
+    return rows;
+}
+
+// Chooses the menu path and runs the dialog it opens with act; the messages shown after it
+// get the answers, in order, until as many were shown.
+std::vector<automation::MessageBoxRecord> RunDialogCommand(MasterOnTestThread& app, HWND frame,
+    const std::vector<std::string>& path, std::function<void(HWND)> act,
+    const std::vector<int>& answers, std::function<void(HWND)> then = {})
+{
+    automation::ClearShownMessageBoxes();
+    const size_t messages = answers.size();
+    for (int answer : answers)
+        automation::PushMessageBoxAnswer(answer);
+    std::atomic<bool> answered { false };
+    automation::PushDialogResponder([&](HWND dialog) {
+        act(dialog);
+        answered = true;
+    });
+    if (then) // the dialog the first one leads to
+        automation::PushDialogResponder(then);
+    EXPECT_TRUE(automation::ChooseMenuPath(frame, path));
+    EXPECT_TRUE(app.PumpUntil([&] {
+        return answered.load() && automation::ShownMessageBoxes().size() >= messages;
+    })) << "the dialog was answered: "
+        << answered.load();
+    app.Barrier();
+    return automation::ShownMessageBoxes();
+}
+
+} // namespace
+
+TEST(AlbumWindows, TheWizardFromTheExplorerMakesAnAlbumFilledFromAFolder)
+{
+    RegisterMosaicWindowKinds();
+    LoadExplorerSettings();
+    ImageFiles imageFiles;
+    const std::string photos = HomePath("Holiday");
+    MakePhotoFolder(photos, 3);
+    const std::string albums = HomePath("My albums");
+
+    MasterOnTestThread app;
+    StartExplorerWindow(nullptr, nullptr);
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 1; }));
+    app.Barrier();
+    const HWND explorer = app.Frames()[0];
+
+    std::vector<std::string> titles;
+    bool stayedOnEmptyName = false;
+    automation::ClearShownMessageBoxes();
+    automation::PushMessageBoxAnswer(IDOK); // "Please enter the album file name!"
+    automation::PushMessageBoxAnswer(IDYES); // the folder is made
+    std::atomic<bool> finished { false };
+    automation::PushDialogResponder([&](HWND sheet) {
+        Pump(sheet);
+        // Location: an empty name is refused and the page stays.
+        HWND page = CurrentPage(sheet);
+        titles.push_back(automation::WindowText(page));
+        automation::SetText(::GetDlgItem(page, IDC_NEW_ALBUM_NAME), "");
+        Press(sheet, PSBTN_NEXT);
+        stayedOnEmptyName = CurrentPage(sheet) == page;
+        automation::SetText(::GetDlgItem(page, IDC_NEW_ALBUM_NAME), "Holiday 2026");
+        automation::SetText(::GetDlgItem(page, IDC_NEW_ALBUM_FOLDER), albums);
+        Press(sheet, PSBTN_NEXT);
+        // General properties: the folder to fill the album from.
+        page = CurrentPage(sheet);
+        titles.push_back(automation::WindowText(page));
+        automation::SetText(::GetDlgItem(page, IDC_NEW_ALBUM_SCAN_FOLDER), photos);
+        Press(sheet, PSBTN_NEXT);
+        // Categories: one new category, named in place.
+        page = CurrentPage(sheet);
+        titles.push_back(automation::WindowText(page));
+        automation::Click(::GetDlgItem(page, IDC_ALBUM_ADD));
+        Pump(sheet);
+        Press(sheet, PSBTN_NEXT);
+        page = CurrentPage(sheet);
+        titles.push_back(automation::WindowText(page));
+        Press(sheet, PSBTN_FINISH);
+        finished = true;
+    });
+    ASSERT_TRUE(automation::ChooseMenuPath(explorer, { "File", "New Album..." }));
+    ASSERT_TRUE(app.PumpUntil([&] { return finished.load() && app.Frames().size() == 2; }));
+    app.Barrier();
+    const HWND albumFrame = app.Frames()[1];
+
+    EXPECT_TRUE(stayedOnEmptyName);
+    ASSERT_FALSE(automation::ShownMessageBoxes().empty());
+    EXPECT_EQ(automation::ShownMessageBoxes()[0].text, "Please enter the album file name!");
+    EXPECT_EQ(titles,
+        (std::vector<std::string> { "New album - create", "New album - general properties",
+            "New album - Categories", "New album - Custom fields" }));
+
+    // The album file holds the folder's photos, the wizard's category and the starting custom
+    // fields, keeps the folder in step, and is listed with the albums.
+    const std::string album = albums + "/Holiday 2026.kda";
+    ASSERT_TRUE(fs::exists(album));
+    EXPECT_TRUE(app.PumpUntil(
+        [&] { return SendMessage(FirstPane(albumFrame), LVM_GETITEMCOUNT, 0, 0) == 3; }));
+    CloseWindow(app, albumFrame);
+    {
+        FakeAlbumDoc doc(album);
+        EXPECT_EQ(doc.ItemCount(), 3u);
+        EXPECT_EQ(doc.GetDocumentSettings().albumName, "Holiday 2026");
+        ASSERT_EQ(doc.GetCategoryNames().GetSize(), 1);
+        EXPECT_EQ(doc.GetCategoryNames()[0], "New category");
+        ASSERT_EQ(doc.GetDocumentSettings().customFieldNames.GetSize(), 2);
+        EXPECT_EQ(doc.GetDocumentSettings().customFieldNames[0], "Date");
+        ASSERT_TRUE(doc.GetDocumentSettings().sync);
+        ASSERT_EQ(doc.GetDocumentSettings().sync->folders.size(), 1u);
+        EXPECT_EQ(doc.GetDocumentSettings().sync->folders[0]->path, photos.c_str());
+    }
+    CPtrArray listed;
+    LoadAlbumList(listed);
+    bool found = false;
+    for (INT_PTR i = 0; i < listed.GetSize(); ++i) {
+        auto* entry = static_cast<CAlbumListEntry*>(listed[i]);
+        found = found || std::string(entry->path) == album;
+        delete entry;
+    }
+    EXPECT_TRUE(found);
+
+    // Closed and opened again, the album shows its photos.
+    const HWND again = OpenAlbumWindow(app, album, 3);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(SendMessage(FirstPane(again), LVM_GETITEMCOUNT, 0, 0), 3);
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+TEST(AlbumWindows, ABackedUpAlbumComesBackWholeAfterItsFileWasDamaged)
+{
+    RegisterMosaicWindowKinds();
+    ImageFiles imageFiles;
+    const std::string album = MakeFilledAlbum("Coast.kda", HomePath("Coast"), 6);
+    const auto typed = Records(album);
+    ASSERT_EQ(typed.size(), 6u);
+    const std::string fresh = HomePath("Albums/Coast again.kda");
+    ASSERT_TRUE(MakeEmptyAlbum(fresh));
+    const std::string backup = HomePath("Backups/coast");
+
+    MasterOnTestThread app;
+    const HWND frame = OpenAlbumWindow(app, album, 6);
+    ASSERT_TRUE(frame);
+    // Backup: a name without an extension becomes a backup file's.
+    auto shown = RunDialogCommand(app, frame, { "File", "Backup..." },
+        [&](HWND dialog) {
+            automation::SetText(::GetDlgItem(dialog, IDC_MAINT_FILE), backup);
+            ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
+        },
+        { IDYES, IDOK });
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_NE(shown[0].text.find("Backups"), std::string::npos); // the folder is made
+    EXPECT_EQ(shown[1].text, "Operation complete.");
+    ASSERT_TRUE(fs::exists(backup + ".kdb"));
+
+    // The other album's window keeps the program running while the first one goes.
+    const HWND target = OpenAlbumWindow(app, fresh, 0);
+    ASSERT_TRUE(target);
+    CloseWindow(app, frame);
+    const std::string bytes = ReadFileBytes(album);
+    WriteFileBytes(album, bytes.substr(0, bytes.size() / 3));
+    EXPECT_TRUE(Records(album).empty()); // the damaged file no longer reads
+
+    // Restore into the other album, the records as they were; the photos stay where they are.
+    // The fields are paired by name.
+    std::vector<std::string> mapping;
+    shown = RunDialogCommand(
+        app, target, { "File", "Restore..." },
+        [&](HWND dialog) {
+            automation::SetText(::GetDlgItem(dialog, IDC_MAINT_FILE), backup + ".kdb");
+            ::CheckDlgButton(dialog, IDC_MAINT_IMAGES, BST_UNCHECKED);
+            ::CheckDlgButton(dialog, IDC_MAINT_SOUNDS, BST_UNCHECKED);
+            ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
+        },
+        { IDOK },
+        [&](HWND dialog) {
+            mapping = MappingRows(dialog);
+            ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
+        });
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Operation complete.");
+    EXPECT_TRUE(
+        app.PumpUntil([&] { return SendMessage(FirstPane(target), LVM_GETITEMCOUNT, 0, 0) == 6; }));
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    EXPECT_EQ(Records(fresh), typed);
+    ASSERT_FALSE(mapping.empty());
+    EXPECT_EQ(mapping[0], "Thumb label <- Thumb label");
+}
+
+TEST(AlbumWindows, ABackupCutShortOrTamperedWithIsRefusedBeforeAnythingChanges)
+{
+    RegisterMosaicWindowKinds();
+    ImageFiles imageFiles;
+    const std::string source = MakeFilledAlbum("Source.kda", HomePath("Source"), 4);
+    const std::string good = HomePath("good.kdb");
+    {
+        FakeAlbumDoc doc(source);
+        CArray<CImageItem*, CImageItem*> items;
+        doc.GetAllItems(items);
+        CBackupOptions options;
+        options.SetTargetPath(good.c_str());
+        options.SetThumbnails(1);
+        options.SetCategories(1);
+        CAlbumBackup backupRun(doc, nullptr);
+        EXPECT_TRUE(backupRun.Backup(items, options));
+        for (INT_PTR i = 0; i < items.GetSize(); ++i)
+            items[i]->Release();
+    }
+    const std::string goodBytes = ReadFileBytes(good);
+    const std::string album = MakeFilledAlbum("Mine.kda", HomePath("Mine"), 2);
+    const auto before = Records(album);
+
+    struct Damage {
+        const char* what;
+        std::function<void(const std::string&)> make;
+    };
+    const Damage damages[] = {
+        { "cut short",
+            [&](const std::string& p) {
+                WriteFileBytes(p, goodBytes.substr(0, goodBytes.size() / 2));
+            } },
+        { "a record tampered with",
+            [&](const std::string& p) {
+                WriteFileBytes(p, goodBytes);
+                auto file = ComPtr<IStorage>::Adopt(OpenStorageFile(p.c_str()));
+                ASSERT_TRUE(file);
+                auto stream = ComPtr<IStream>::Adopt(CreateStorageStream(file.Get(), "2"));
+                WriteStorageStream(stream.Get(), "\x09\x00\x01\x00\xff", 5);
+                stream.Reset();
+                CommitStorage(file.Get());
+            } },
+    };
+
+    MasterOnTestThread app;
+    const HWND frame = OpenAlbumWindow(app, album, 2);
+    ASSERT_TRUE(frame);
+    for (const Damage& damage : damages) {
+        const std::string damaged = HomePath("damaged.kdb");
+        damage.make(damaged);
+        const auto shown = RunDialogCommand(app, frame, { "File", "Restore..." },
+            [&](HWND dialog) {
+                automation::SetText(::GetDlgItem(dialog, IDC_MAINT_FILE), damaged);
+                automation::SetText(::GetDlgItem(dialog, IDC_MAINT_IMAGE_FOLDER), HomePath("out"));
+                ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
+            },
+            { IDOK });
+        ASSERT_EQ(shown.size(), 1u) << damage.what;
+        EXPECT_EQ(shown[0].text, "Cannot open backup file \"" + damaged + "\"!") << damage.what;
+        EXPECT_EQ(SendMessage(FirstPane(frame), LVM_GETITEMCOUNT, 0, 0), 2) << damage.what;
+        EXPECT_FALSE(fs::exists(HomePath("out"))) << damage.what;
+    }
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    EXPECT_EQ(Records(album), before);
+}
+
+TEST(AlbumWindows, SetupRenamesTheAlbumAndKeepsItsCategoriesAndFields)
+{
+    RegisterMosaicWindowKinds();
+    ImageFiles imageFiles;
+    const std::string album = MakeFilledAlbum("Setup.kda", HomePath("Setup"), 2);
+
+    MasterOnTestThread app;
+    const HWND frame = OpenAlbumWindow(app, album, 2);
+    ASSERT_TRUE(frame);
+    std::vector<std::string> pages;
+    RunDialogCommand(app, frame, { "File", "Setup..." },
+        [&](HWND sheet) {
+            Pump(sheet);
+            HWND page = CurrentPage(sheet);
+            automation::SetText(::GetDlgItem(page, IDC_ALBUM_NAME), "Renamed");
+            for (int i = 0; i < 4; ++i) {
+                ::SendMessage(sheet, PSM_SETCURSEL, static_cast<WPARAM>(i), 0);
+                Pump(sheet);
+                page = CurrentPage(sheet);
+                pages.push_back(automation::WindowText(page));
+                if (i == 2) { // a custom field more, its name taken as offered
+                    automation::Click(::GetDlgItem(page, IDC_ALBUM_ADD));
+                    Pump(sheet);
+                    automation::PressKey(automation::FocusedWindow(), VK_RETURN);
+                    Pump(sheet);
+                }
+            }
+            Press(sheet, PSBTN_OK);
+        },
+        {});
+    EXPECT_EQ(pages,
+        (std::vector<std::string> { "General", "Categories", "Custom fields", "Synchronize" }));
+    EXPECT_TRUE(app.PumpUntil(
+        [&] { return automation::WindowText(frame).find("Renamed") != std::string::npos; }));
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    FakeAlbumDoc doc(album);
+    EXPECT_EQ(doc.GetDocumentSettings().albumName, "Renamed");
+    ASSERT_EQ(doc.GetCategoryNames().GetSize(), 1);
+    EXPECT_EQ(doc.GetCategoryNames()[0], "Trip");
+    ASSERT_EQ(doc.GetDocumentSettings().customFieldNames.GetSize(), 1);
+    EXPECT_EQ(doc.GetDocumentSettings().customFieldNames[0], "New field");
+    EXPECT_EQ(doc.ItemCount(), 2u);
+}
+
+TEST(AlbumWindows, EveryMaintenanceCommandOfTheAlbumMenuReachesItsDialog)
+{
+    RegisterMosaicWindowKinds();
+    ImageFiles imageFiles;
+    const std::string album = MakeFilledAlbum("Menu.kda", HomePath("Menu"), 2);
+    fs::remove(HomePath("Menu/photo 1.jpg")); // one link is broken
+
+    MasterOnTestThread app;
+    const HWND frame = OpenAlbumWindow(app, album, 2);
+    ASSERT_TRUE(frame);
+    struct Case {
+        std::vector<std::string> path;
+        const char* title;
+    } cases[] = {
+        { { "File", "Synchronize..." }, "Synchronize" },
+        { { "File", "Merge..." }, "Merge album" },
+        { { "File", "Prepare Package for CD..." }, "Prepare album for save on CD" },
+        { { "File", "Restore..." }, "Album restore" },
+        { { "File", "Backup..." }, "Backup album" },
+    };
+    for (const Case& c : cases) {
+        std::string title;
+        RunDialogCommand(app, frame, c.path,
+            [&](HWND dialog) {
+                title = automation::WindowText(dialog);
+                ::EndDialog(dialog, IDCANCEL);
+            },
+            {});
+        EXPECT_EQ(title, c.title);
+    }
+    // Detect Broken Links tells how many links it found broken.
+    automation::ClearShownMessageBoxes();
+    automation::PushMessageBoxAnswer(IDOK);
+    ASSERT_TRUE(automation::ChooseMenuPath(frame, { "File", "Detect Broken Links" }));
+    ASSERT_TRUE(app.PumpUntil([] { return !automation::ShownMessageBoxes().empty(); }));
+    EXPECT_EQ(
+        automation::ShownMessageBoxes()[0].text, "Detection complete!\n1 broken links found.");
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+TEST(AlbumWindows, RestoringIntoTheSameAlbumAsksAboutAValueThatChangedSince)
+{
+    RegisterMosaicWindowKinds();
+    ImageFiles imageFiles;
+    const std::string album = MakeFilledAlbum("Same.kda", HomePath("Same"), 2);
+    const auto typed = Records(album);
+    const std::string backup = HomePath("same.kdb");
+    {
+        FakeAlbumDoc doc(album);
+        CArray<CImageItem*, CImageItem*> items;
+        doc.GetAllItems(items);
+        CBackupOptions options;
+        options.SetTargetPath(backup.c_str());
+        options.SetCategories(1);
+        CAlbumBackup backupRun(doc, nullptr);
+        EXPECT_TRUE(backupRun.Backup(items, options));
+        // Since the backup, one caption was typed over.
+        items[0]->m_fields.thumbLabel = "Typed over";
+        doc.WriteItem(items[0]);
+        for (INT_PTR i = 0; i < items.GetSize(); ++i)
+            items[i]->Release();
+    }
+    ASSERT_NE(Records(album), typed);
+
+    MasterOnTestThread app;
+    const HWND frame = OpenAlbumWindow(app, album, 2);
+    ASSERT_TRUE(frame);
+    std::string title, current, incoming;
+    automation::ClearShownMessageBoxes();
+    automation::PushMessageBoxAnswer(IDOK); // "Operation complete."
+    automation::PushDialogResponder([&](HWND dialog) {
+        automation::SetText(::GetDlgItem(dialog, IDC_MAINT_FILE), backup);
+        ::CheckDlgButton(dialog, IDC_MAINT_IMAGES, BST_UNCHECKED);
+        ::CheckDlgButton(dialog, IDC_MAINT_SOUNDS, BST_UNCHECKED);
+        ::SendMessage(dialog, WM_COMMAND, IDOK, 0);
+    });
+    automation::PushDialogResponder(
+        [](HWND dialog) { ::SendMessage(dialog, WM_COMMAND, IDOK, 0); }); // the mapping
+    // The one field that differs is asked about; the backup's value is set.
+    automation::PushDialogResponder([&](HWND dialog) {
+        title = automation::WindowText(dialog);
+        current = automation::WindowText(::GetDlgItem(dialog, IDC_CONFLICT_CURRENT));
+        incoming = automation::WindowText(::GetDlgItem(dialog, IDC_CONFLICT_NEW));
+        automation::Click(::GetDlgItem(dialog, IDC_CONFLICT_TAKE_NEW));
+        automation::Click(::GetDlgItem(dialog, IDOK));
+    });
+    ASSERT_TRUE(automation::ChooseMenuPath(frame, { "File", "Restore..." }));
+    ASSERT_TRUE(app.PumpUntil([] { return !automation::ShownMessageBoxes().empty(); }));
+    app.Barrier();
+    EXPECT_EQ(automation::ShownMessageBoxes()[0].text, "Operation complete.");
+    EXPECT_EQ(automation::PendingDialogResponders(), 0u);
+    EXPECT_EQ(title, "Data conflict");
+    EXPECT_EQ(current, "Typed over");
+    EXPECT_EQ(incoming, "Caption 0");
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    EXPECT_EQ(Records(album), typed);
+}
