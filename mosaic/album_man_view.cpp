@@ -248,9 +248,13 @@ void CAlbumManView::OnInitialUpdate()
     if (m_mode == 1)
         ApplyColumnWidths();
     FillList();
-    // The first album is shown in the other panes from the start.
-    if (GetFocusedRow() < 0 && ::SendMessage(m_hWnd, LVM_GETITEMCOUNT, 0, 0) > 0)
-        FocusRow(0);
+    // The first album that can be shown is in the other panes from the start.
+    const int rows = static_cast<int>(::SendMessage(m_hWnd, LVM_GETITEMCOUNT, 0, 0));
+    int first = 0;
+    while (first < rows && StateOf(first) != kRowPresent)
+        ++first;
+    if (GetFocusedRow() < 0 && rows > 0)
+        FocusRow(first < rows ? first : 0);
 }
 
 void CAlbumManView::InsertColumns()

@@ -185,6 +185,10 @@ TEST(AlbumManager, RunMenuOpensTheManagerWhichOpensRenamesAndTrashesAlbums)
     EXPECT_EQ(CellText(list, 2, 0), "City");
     EXPECT_EQ(CellText(list, 3, 0), "Lake");
 
+    // The window opens on the first album that can be shown.
+    EXPECT_TRUE(app.PumpUntil([&] {
+        return automation::WindowText(manager).find("Album Manager - City") != std::string::npos;
+    })) << automation::WindowText(manager);
     // The document follows the focused row: the window shows that album; a damaged album
     // focused leaves the window showing none, and nothing falls over.
     FocusRow(list, lakeRow);
