@@ -45,6 +45,9 @@ constexpr UINT kAlbumFilter = 57358;
 constexpr UINT kStateMissing = 60180;
 constexpr UINT kStateDamaged = 60181;
 constexpr UINT kStateMediumAbsent = 60182;
+constexpr UINT kReadOnlyCannotCompact = 59563;
+constexpr UINT kCompacted = 59582;
+constexpr UINT kCannotCompact = 59583;
 constexpr int kLabelLimit = 260;
 
 // One row: its entry and what the file was found to be.
@@ -205,6 +208,8 @@ ON_COMMAND(ID_ALBUM_MAN_RENAME, OnRename)
 ON_UPDATE_COMMAND_UI(ID_ALBUM_MAN_RENAME, OnUpdateHasSelection)
 ON_COMMAND(ID_ALBUM_MAN_CREATE, OnCreateAlbums)
 ON_UPDATE_COMMAND_UI(ID_ALBUM_MAN_CREATE, OnUpdateAlways)
+ON_COMMAND(ID_ALBUM_MAN_COMPACT, OnCompact)
+ON_UPDATE_COMMAND_UI(ID_ALBUM_MAN_COMPACT, OnUpdateCompact)
 ON_COMMAND(ID_ALBUM_MAN_RESCAN, OnRescan)
 ON_UPDATE_COMMAND_UI(ID_ALBUM_MAN_RESCAN, OnUpdateAlways)
 END_MESSAGE_MAP()
@@ -1008,4 +1013,47 @@ int CAlbumManView::CreateAlbumsFromFolder(
     if (RowOfPath(albumPath) < 0 && ConnectAlbum(owner, albumPath) && AddAlbum(albumPath) >= 0)
         ++listed;
     return listed;
+}
+
+void CAlbumManView::OnUpdateCompact(CCmdUI* pCmdUI)
+{
+    const int row = static_cast<int>(
+        ::SendMessage(m_hWnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    const CAlbumListEntry* entry = row >= 0 ? EntryOf(row) : nullptr;
+    // An album on a disc or a share is not made smaller from here.
+    pCmdUI->Enable(entry && !entry->cdrom && !entry->network);
+}
+
+void CAlbumManView::OnCompact()
+{
+    const HWND owner = GetOwnerWindow();
+    int row = -1;
+    while ((row = static_cast<int>(
+                ::SendMessage(m_hWnd, LVM_GETNEXTITEM, static_cast<WPARAM>(row), LVNI_SELECTED)))
+        >= 0) {
+        const CAlbumListEntry* entry = EntryOf(row);
+        if (!entry)
+            continue;
+        const CString shown = DisplayablePath(entry->path);
+        const DWORD attributes = GetFileAttributes(entry->path);
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            AppMessageBox(owner, FormatResString(kCannotOpenAlbum, shown), MB_OK | MB_ICONSTOP);
+            continue;
+        }
+        if (attributes & FILE_ATTRIBUTE_READONLY) {
+            AppMessageBox(
+                owner, FormatResString(kReadOnlyCannotCompact, shown), MB_OK | MB_ICONSTOP);
+            continue;
+        }
+        // The storage compacted is the one the document holds open for the focused album.
+        if (CompactSharedStorage(entry->path))
+            AppMessageBox(owner, LoadResString(kCompacted), MB_OK | MB_ICONINFORMATION);
+        else
+            AppMessageBox(owner, LoadResString(kCannotCompact), MB_OK | MB_ICONSTOP);
+        // The file's size changed.
+        if (AlbumRow* data = RowData(m_hWnd, row)) {
+            data->state = RefreshEntry(*data->entry);
+            SetRowTexts(row);
+        }
+    }
 }

@@ -81,6 +81,9 @@ public:
     void OnRename();
     void OnRescan();
     void OnCreateAlbums();
+    // The selected album's file made smaller; its outcome is told.
+    void OnCompact();
+    void OnUpdateCompact(CCmdUI* pCmdUI);
     void OnUpdateAlways(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
 
     // Connects and lists every album file under folder (and its subfolders with recurse);

@@ -24,6 +24,7 @@ constexpr MenuTemplateItem kManagerMenu[] = {
     { MF_STRING, ID_ALBUM_MAN_CREATE, "C&reate New Albums..." },
     { MF_SEPARATOR, 0, nullptr },
     { MF_STRING, ID_ALBUM_MAN_RENAME, "&Rename Album\tF2" },
+    { MF_STRING, ID_ALBUM_MAN_COMPACT, "Com&pact" },
     { MF_SEPARATOR, 0, nullptr },
     { MF_END, 33446, "&Close" },
 
@@ -56,6 +57,7 @@ constexpr MenuTemplateItem kListContextMenu[] = {
     { MF_POPUP | MF_END, 0, "Album" },
     { MF_STRING, ID_ALBUM_MAN_OPEN, "&Open Album" },
     { MF_STRING, ID_ALBUM_MAN_DISCONNECT, "Di&sconnect Album" },
+    { MF_STRING, ID_ALBUM_MAN_COMPACT, "Co&mpact Album" },
     { MF_SEPARATOR, 0, nullptr },
     { MF_STRING, 57634, "&Copy" },
     { MF_STRING, 57637, "&Paste" },

@@ -335,6 +335,62 @@ TEST(AlbumManager, DisconnectKeepingTheFilesLeavesThemWhereTheyAre)
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
 
+TEST(AlbumManager, CompactTellsWhetherTheAlbumFileWasMadeSmaller)
+{
+    RegisterMosaicWindowKinds();
+    std::filesystem::create_directories(HomePath("Albums"));
+    const std::string good = HomePath("Albums/Good.kda"), locked = HomePath("Albums/Locked.kda");
+    const std::string gone = HomePath("Albums/Gone.kda");
+    ASSERT_TRUE(MakeEmptyAlbum(good));
+    ASSERT_TRUE(MakeEmptyAlbum(locked));
+
+    MasterOnTestThread app;
+    ASSERT_TRUE(SetAlbumNameInFile(good.c_str(), "Good"));
+    ASSERT_TRUE(SetAlbumNameInFile(locked.c_str(), "Locked"));
+    std::filesystem::permissions(locked,
+        std::filesystem::perms::owner_write | std::filesystem::perms::group_write
+            | std::filesystem::perms::others_write,
+        std::filesystem::perm_options::remove);
+    for (const std::string& path : { good, locked, gone })
+        ASSERT_TRUE(AddAlbumToList(path.c_str()));
+    StartAlbumManager();
+    ASSERT_TRUE(app.PumpUntil([&] {
+        return GetAlbumManagerFrame() && FindAlbumList(GetAlbumManagerFrame()->m_hWnd)
+            && Rows(FindAlbumList(GetAlbumManagerFrame()->m_hWnd)) == 3;
+    }));
+    app.Barrier();
+    const HWND manager = GetAlbumManagerFrame()->m_hWnd;
+    const HWND list = FindAlbumList(manager);
+
+    struct Case {
+        const std::string& path;
+        const char* title; // what the window shows once the row is focused
+        const char* told;
+    };
+    const Case cases[] = {
+        { good, "Good", "Successfully compacted." },
+        { locked, "Locked", "is read only" },
+        { gone, "", "Cannot open the album" },
+    };
+    for (const Case& c : cases) {
+        FocusRow(list, RowOf(list, c.path));
+        EXPECT_TRUE(app.PumpUntil([&] {
+            return automation::WindowText(manager).find(c.title) != std::string::npos;
+        })) << c.path;
+        automation::ClearShownMessageBoxes();
+        automation::PushMessageBoxAnswer(IDOK);
+        SendMessage(manager, WM_COMMAND, ID_ALBUM_MAN_COMPACT, 0);
+        const auto boxes = automation::ShownMessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u) << c.path;
+        EXPECT_NE(boxes[0].text.find(c.told), std::string::npos) << boxes[0].text;
+    }
+    // The compacted album still opens, with its name.
+    CString name;
+    EXPECT_TRUE(ReadAlbumName(good.c_str(), name));
+    EXPECT_EQ(std::string(name), "Good");
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
 TEST(AlbumManager, CreateAlbumsMakesOneAlbumPerFolderWithPictures)
 {
     RegisterMosaicWindowKinds();
