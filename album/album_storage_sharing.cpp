@@ -33,7 +33,13 @@ const SharedStorageOps kOps = {
     [](void* s, CString& path) { return static_cast<CAlbumStorage*>(s)->Release(path); },
     [](void* s) { static_cast<CAlbumStorage*>(s)->Close(); },
     [](void* s) { static_cast<CAlbumStorage*>(s)->Reopen(); },
-    [](void* s) -> LRESULT { return static_cast<CAlbumStorage*>(s)->Compact(nullptr); },
+    // Compacted and open again: a compaction that failed is no success, even though the
+    // album is open again as it was.
+    [](void* s) -> LRESULT {
+        BOOL compacted = FALSE;
+        const BOOL reopened = static_cast<CAlbumStorage*>(s)->Compact(nullptr, &compacted);
+        return compacted && reopened;
+    },
 };
 
 LRESULT SendStorageOper(StorageOper code, StorageRequest& request)

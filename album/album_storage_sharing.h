@@ -26,7 +26,8 @@ void ReleaseSharedStorage(CAlbumStorage* storage, CCorvaDoc* document);
 // A document that uses the path's storage (with a reference the caller releases), or null;
 // with several users the first whose explorer flag equals bit 0 of kind.
 CCorvaDoc* FindOpenAlbumDocument(LPCTSTR path, DWORD kind);
-// The result of the open storage's Compact; 0 when the path is not open.
+// Compacts the open storage of the path: non-zero when the file was compacted and opened
+// again; 0 when it was not (the album then stays as it was) or the path is not open.
 LRESULT CompactSharedStorage(LPCTSTR path);
 // The number of documents that use the storage.
 DWORD CountStorageUsers(CAlbumStorage* storage);

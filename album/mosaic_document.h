@@ -299,6 +299,9 @@ public:
     virtual void SaveContents();
     // FALSE in the album family: an album keeps its file when it has no items.
     virtual BOOL DeletesEmptyStorage() { return TRUE; }
+    // Whether items may be dropped or pasted into the document (the album manager without an
+    // album shown takes none).
+    virtual BOOL AcceptsItems() { return TRUE; }
 
     // ---- items changed elsewhere ----------------------------------------------------------------
     // The item (mapped here, already carrying its new path) got another file: another item of

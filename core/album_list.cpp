@@ -22,16 +22,6 @@ CString AlbumListPath()
     return CombinePath(GetDataFolder(), "albums.sav");
 }
 
-// One album when the texts are equal or both name the same existing file (paths are told
-// apart by case, as the file system does).
-BOOL SameAlbumPath(LPCTSTR listed, LPCTSTR path)
-{
-    if (CString(listed) == path)
-        return TRUE;
-    CString a, b;
-    return GetLongPathForm(listed, a) && GetLongPathForm(path, b) && a == b;
-}
-
 void DeleteEntries(CPtrArray& entries)
 {
     for (void* p : entries)
@@ -123,6 +113,14 @@ CString ReadAlbumName(LPCTSTR albumPath)
         file.Detach();
     }
     return name;
+}
+
+BOOL SameAlbumPath(LPCTSTR listed, LPCTSTR path)
+{
+    if (CString(listed) == path)
+        return TRUE;
+    CString a, b;
+    return GetLongPathForm(listed, a) && GetLongPathForm(path, b) && a == b;
 }
 
 namespace {

@@ -36,6 +36,9 @@ BOOL SaveAlbumList(const CPtrArray& entries);
 // Adds an album (its name read from its settings, opened directly) unless a listed path
 // names the same album; the result of the save, FALSE when it was listed.
 BOOL AddAlbumToList(LPCTSTR albumPath);
+// One album when the texts are equal or both name the same existing file (paths are told
+// apart by case, as the file system does).
+BOOL SameAlbumPath(LPCTSTR listed, LPCTSTR path);
 // The album name stored in an album file's "Settings" stream; empty when it cannot be read.
 CString ReadAlbumName(LPCTSTR albumPath);
 

@@ -464,15 +464,18 @@ BOOL CAlbumManThread::InitInstance()
 }
 void CAlbumManThread::PrepareDocument(CCorvaDoc* doc)
 {
-    doc->LoadSettings();
+    if (!PrepareOwnKind(kKindAlbumMan, doc, m_path, CString()))
+        doc->LoadSettings();
 }
 void CAlbumManThread::FinishWindow(CCorvaDoc* doc, CFrameWnd* frame)
 {
     EnterCriticalSection(&SharedLists().albumManLock);
     SharedLists().albumManFrame = frame;
     LeaveCriticalSection(&SharedLists().albumManLock);
-    doc->SetPathName("", FALSE);
-    doc->Notify(nullptr, kHintOpened, 0);
+    if (!FinishOwnKind(kKindAlbumMan, doc, frame, m_path)) {
+        doc->SetPathName("", FALSE);
+        doc->Notify(nullptr, kHintOpened, 0);
+    }
     ActivateFrame(frame);
 }
 

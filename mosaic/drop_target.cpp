@@ -139,7 +139,7 @@ DWORD CMosaicBaseView::OnDragOver(COleDataObject* pDataObject, DWORD dwKeyState,
     context.sortKey = GetSortKey();
     context.virtualFilesOnly = IsVirtualFileDrop(pDataObject);
     context.album = doc->IsAlbum();
-    context.acceptsItems = doc->IsAlbum();
+    context.acceptsItems = doc->IsAlbum() && doc->AcceptsItems();
     context.storageReadOnly = !doc->GetStorage() || doc->IsStorageReadOnly();
     context.parking = doc->IsParkingDocument();
     CString folder;

@@ -5,11 +5,13 @@
 #include "mosaic/mosaic_windows.h"
 
 #include "album/album_frame.h"
+#include "album/album_man_doc.h"
 #include "album/album_storage.h"
 #include "album/park_document.h"
 #include "album/scan_folder_dlg.h"
 #include "core/start_entry.h"
 #include "core/ui_threads.h"
+#include "mosaic/album_man_view.h"
 #include "mosaic/columnar_view.h"
 #include "mosaic/customize_dialog.h"
 #include "mosaic/initial_values_dlg.h"
@@ -76,6 +78,25 @@ void FinishMosaic(CCorvaDoc* doc, CFrameWnd* frame, const CString& path)
     }
 }
 
+// The album manager shows no album until its list has one focused.
+void PrepareAlbumManager(CCorvaDoc* doc, CString& path, const CString&)
+{
+    doc->LoadSettings();
+    path.Empty();
+}
+
+// After the initial update: the panes take their sizes, then the views their first fill.
+void FinishAlbumManager(CCorvaDoc* doc, CFrameWnd* frame, const CString&)
+{
+    auto* manager = static_cast<CMosaicDoc*>(doc);
+    if (auto* mosaicFrame = dynamic_cast<CMosaicFrame*>(frame)) {
+        mosaicFrame->SetWindowLayoutRecord(&manager->GetWindowLayout());
+        mosaicFrame->ApplySplitterLayout();
+    }
+    manager->UpdateTitle(manager->GetTitleName());
+    manager->Notify(nullptr, kHintOpened, 0);
+}
+
 void LoadMosaicWindows()
 {
     RegisterMosaicWindowKinds();
@@ -120,4 +141,12 @@ void RegisterMosaicWindowKinds()
     park.frame = RUNTIME_CLASS(CParkFrame);
     park.prepare = &PrepareParking;
     SetWindowKindClasses(729, park);
+
+    WindowKindClasses manager;
+    manager.document = RUNTIME_CLASS(CAlbumManDoc);
+    manager.frame = RUNTIME_CLASS(CAlbumManFrame);
+    manager.view = RUNTIME_CLASS(CAlbumManView);
+    manager.prepare = &PrepareAlbumManager;
+    manager.finish = &FinishAlbumManager;
+    SetWindowKindClasses(3, manager);
 }

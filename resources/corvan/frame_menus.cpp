@@ -4,6 +4,7 @@
 // popups are filled as they open; and the tool-bar buttons' drop-down menus.
 #include "resources/corvan/frame_menus.h"
 
+#include "resources/corvan/album_manager_resources.h"
 #include "resources/corvan/explorer_menus.h"
 #include "resources/corvan/image_window_resources.h"
 #include "resources/corvan/mosaic_menus.h"
@@ -63,5 +64,5 @@ BOOL RegisterFrameMenus(HINSTANCE module)
 {
     return glimmora::user::RegisterMenuResources(module, kMenus, std::size(kMenus))
         && RegisterMosaicMenus(module) && RegisterImageWindowResources(module)
-        && RegisterExplorerMenus(module);
+        && RegisterExplorerMenus(module) && RegisterAlbumManagerMenus(module);
 }

@@ -301,6 +301,9 @@ const StringEntry kStrings[] = {
     { 60017, "Exif Editor" },
     { 60018, "Unable to set the desktop wallpaper!" },
     { 60019, "Name without Extension" },
+    { 60180, "Missing" },
+    { 60181, "Damaged" },
+    { 60182, "Not inserted" },
 };
 
 } // namespace

@@ -1,0 +1,151 @@
+// album/create_albums_dlg.cpp
+//
+// The "Create albums" dialog. See create_albums_dlg.h.
+#include "album/create_albums_dlg.h"
+
+#include "core/data_folders.h"
+#include "core/default_actions.h"
+#include "core/dialog_functions.h"
+#include "core/file_functions.h"
+#include "core/string_resources.h"
+#include "resources/corvan/album_manager_resources.h"
+
+#include "platform/win32/shell/shell.h"
+
+namespace {
+
+constexpr const char* kHistorySection = "AlbumMan";
+constexpr UINT kStartBrowseTitle = 59440;
+constexpr UINT kDestinationBrowseTitle = 59441;
+constexpr UINT kNoStartFolder = 59442;
+constexpr UINT kNoDestination = 59443;
+
+// The folder browser's choice into the control, which takes the focus; nothing on Cancel.
+void BrowseInto(HWND dialog, int control, UINT titleId)
+{
+    const CString title = LoadResString(titleId);
+    char name[MAX_PATH] = {};
+    BROWSEINFO info {};
+    info.hwndOwner = dialog;
+    info.pszDisplayName = name;
+    info.lpszTitle = title;
+    info.ulFlags = BIF_RETURNONLYFSDIRS;
+    PIDLIST_ABSOLUTE chosen = SHBrowseForFolder(&info);
+    if (!chosen)
+        return;
+    char path[MAX_PATH] = {};
+    if (SHGetPathFromIDList(chosen, path))
+        ::SetDlgItemText(dialog, control, path);
+    ILFree(chosen);
+    ::SetFocus(::GetDlgItem(dialog, control));
+}
+
+CString ControlText(HWND dialog, int control)
+{
+    char text[4096] = {};
+    ::GetDlgItemText(dialog, control, text, sizeof text);
+    CString out = text;
+    out.Trim();
+    return out;
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CCreateAlbumsDlg, CDialog)
+ON_BN_CLICKED(IDC_CREATE_PUT_INTO_FOLDER, OnPutIntoFolder)
+ON_BN_CLICKED(IDC_CREATE_START_BROWSE, OnBrowseStart)
+ON_BN_CLICKED(IDC_CREATE_DESTINATION_BROWSE, OnBrowseDestination)
+END_MESSAGE_MAP()
+
+CCreateAlbumsDlg::CCreateAlbumsDlg(CWnd* parent, CStringArray* customFieldNames)
+    : m_customFieldNames(customFieldNames)
+    , m_destination(GetAlbumsFolder())
+{
+    InitModalIndirect(FindAlbumManagerDialog(IDD_CREATE_ALBUMS), parent);
+    m_nIDHelp = 2600;
+}
+
+BOOL CCreateAlbumsDlg::OnInitDialog()
+{
+    HWND start = ::GetDlgItem(m_hWnd, IDC_CREATE_START_FOLDER);
+    HWND filter = ::GetDlgItem(m_hWnd, IDC_CREATE_FILTER);
+    LoadComboHistory(start, kHistorySection, "ScanPath", TRUE);
+    LoadComboHistory(filter, kHistorySection, "ScanFilter", TRUE);
+    // The caller's filter heads the list when the history lacks it.
+    if (!m_filter.IsEmpty()
+        && ::SendMessage(filter, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+               reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(m_filter)))
+            < 0)
+        ::SendMessage(
+            filter, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(m_filter)));
+    CDialog::OnInitDialog();
+    if (::SendMessage(filter, CB_GETCOUNT, 0, 0) > 0)
+        ::SendMessage(filter, CB_SETCURSEL, 0, 0);
+    EnableDestination();
+    return TRUE;
+}
+
+void CCreateAlbumsDlg::DoDataExchange(CDataExchange* pDX)
+{
+    DDX_Check(pDX, IDC_CREATE_SUBFOLDERS, m_includeSubfolders);
+    DDX_Check(pDX, IDC_CREATE_SAVE_THUMBNAILS, m_saveThumbnails);
+    DDX_Check(pDX, IDC_CREATE_PUT_INTO_FOLDER, m_putIntoFolder);
+    if (!pDX->m_bSaveAndValidate) {
+        SelectOrSetComboText(::GetDlgItem(m_hWnd, IDC_CREATE_START_FOLDER), m_startFolder);
+        ::SetDlgItemText(m_hWnd, IDC_CREATE_DESTINATION, m_destination);
+        return;
+    }
+    m_startFolder = ControlText(m_hWnd, IDC_CREATE_START_FOLDER);
+    m_filter = ControlText(m_hWnd, IDC_CREATE_FILTER);
+    m_destination = ControlText(m_hWnd, IDC_CREATE_DESTINATION);
+    if (m_startFolder.IsEmpty()) {
+        pDX->PrepareCtrl(IDC_CREATE_START_FOLDER);
+        AppMessageBox(m_hWnd, LoadResString(kNoStartFolder), MB_OK | MB_ICONSTOP);
+        pDX->Fail();
+        return;
+    }
+    if (!m_putIntoFolder)
+        return;
+    if (m_destination.IsEmpty()) {
+        pDX->PrepareCtrl(IDC_CREATE_DESTINATION);
+        AppMessageBox(m_hWnd, LoadResString(kNoDestination), MB_OK | MB_ICONSTOP);
+        pDX->Fail();
+        return;
+    }
+    // A destination that is not there yet is made, after asking; errors are told there.
+    if (!CreateFolderPath(m_hWnd, m_destination, TRUE, TRUE)) {
+        pDX->PrepareCtrl(IDC_CREATE_DESTINATION);
+        pDX->Fail();
+    }
+}
+
+void CCreateAlbumsDlg::OnOK()
+{
+    if (!UpdateData(TRUE))
+        return;
+    SaveComboHistory(::GetDlgItem(m_hWnd, IDC_CREATE_FILTER), kHistorySection, "ScanFilter");
+    SaveComboHistory(::GetDlgItem(m_hWnd, IDC_CREATE_START_FOLDER), kHistorySection, "ScanPath");
+    EndDialog(IDOK);
+}
+
+void CCreateAlbumsDlg::EnableDestination()
+{
+    const BOOL on = ::IsDlgButtonChecked(m_hWnd, IDC_CREATE_PUT_INTO_FOLDER) == BST_CHECKED;
+    ::EnableWindow(::GetDlgItem(m_hWnd, IDC_CREATE_DESTINATION), on);
+    ::EnableWindow(::GetDlgItem(m_hWnd, IDC_CREATE_DESTINATION_BROWSE), on);
+}
+
+void CCreateAlbumsDlg::OnPutIntoFolder()
+{
+    EnableDestination();
+}
+
+void CCreateAlbumsDlg::OnBrowseStart()
+{
+    BrowseInto(m_hWnd, IDC_CREATE_START_FOLDER, kStartBrowseTitle);
+}
+
+void CCreateAlbumsDlg::OnBrowseDestination()
+{
+    BrowseInto(m_hWnd, IDC_CREATE_DESTINATION, kDestinationBrowseTitle);
+}

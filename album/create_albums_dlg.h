@@ -1,0 +1,36 @@
+// album/create_albums_dlg.h
+//
+// "Create albums": the choices for making one album per folder of a folder tree: the start
+// folder and filter (with their histories, section "AlbumMan", ScanPath and ScanFilter),
+// whether subfolders are included and thumbnails saved, and whether the new albums go into
+// one chosen folder (made after asking when it does not exist) or each into its own folder.
+// The dialog only fills its members; the album manager acts on them after Start.
+#pragma once
+
+#include "platform/afx/collections.h"
+#include "platform/afx/dialog.h"
+
+class CCreateAlbumsDlg : public CDialog {
+public:
+    CCreateAlbumsDlg(CWnd* parent, CStringArray* customFieldNames);
+
+    CStringArray* m_customFieldNames; // the caller's; the new albums' custom fields
+    CString m_startFolder;
+    CString m_destination; // the Albums data folder at first
+    BOOL m_putIntoFolder = FALSE;
+    BOOL m_includeSubfolders = TRUE;
+    BOOL m_saveThumbnails = TRUE;
+    CString m_filter;
+
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    void OnPutIntoFolder();
+    void OnBrowseStart();
+    void OnBrowseDestination();
+    void EnableDestination();
+
+    DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,524 @@
+// tests/mosaic/album_manager_test.cpp
+//
+// The album manager as a person reaches it: Run > Album Manager in the first window opens the
+// manager (not a plain placeholder), which lists the connected albums with the state of each
+// (present, missing, damaged); opening a row opens the album's window, the label edit renames
+// the album in its file and in its open window, Disconnect without keeping the files sends the
+// album to the trash, and an album connected elsewhere gains a row. Also the layout the
+// manager corrects so that its list is always shown.
+#include "album/album_man_doc.h"
+#include "album/album_storage_sharing.h"
+#include "core/album_list.h"
+#include "core/base_frame.h"
+#include "core/master_frame.h"
+#include "core/options.h"
+#include "core/ui_threads.h"
+#include "mosaic/album_man_view.h"
+#include "mosaic/mosaic_windows.h"
+#include "platform/win32/comctl/comctl.h"
+#include "platform/win32/user/automation.h"
+#include "platform/win32/user/user.h"
+#include "resources/corvan/album_manager_resources.h"
+#include "tests/core/master_test_support.h"
+#include "tests/mosaic/mosaic_window_support.h"
+#include "tests/support/temp_home.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using namespace glimmora::test;
+namespace automation = glimmora::automation;
+
+namespace {
+
+// The manager's album list: the list control whose last column is "File".
+HWND FindAlbumList(HWND frame)
+{
+    struct Search {
+        HWND found = nullptr;
+    } search;
+    EnumChildWindows(
+        frame,
+        [](HWND hwnd, LPARAM lParam) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(lParam);
+            if (automation::WindowClassName(hwnd) != WC_LISTVIEW)
+                return TRUE;
+            char text[64] = {};
+            LVCOLUMN column {};
+            column.mask = LVCF_TEXT;
+            column.pszText = text;
+            column.cchTextMax = sizeof text;
+            if (SendMessage(hwnd, LVM_GETCOLUMN, 3, reinterpret_cast<LPARAM>(&column))
+                && std::string(text).rfind("File", 0) == 0) {
+                s->found = hwnd;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+int Rows(HWND list)
+{
+    return static_cast<int>(SendMessage(list, LVM_GETITEMCOUNT, 0, 0));
+}
+
+std::string CellText(HWND list, int row, int column)
+{
+    char text[512] = {};
+    LVITEM item {};
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    SendMessage(list, LVM_GETITEMTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    return text;
+}
+
+// The row whose file column shows path, or -1.
+int RowOf(HWND list, const std::string& path)
+{
+    for (int row = 0; row < Rows(list); ++row)
+        if (CellText(list, row, 3) == path)
+            return row;
+    return -1;
+}
+
+void FocusRow(HWND list, int row)
+{
+    LVITEM item {};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessage(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+}
+
+// The test's home gets its own trash, and deletes go there without a question.
+struct TrashHere {
+    TrashHere()
+    {
+        const char* old = std::getenv("XDG_DATA_HOME");
+        had = old != nullptr;
+        saved = old ? old : "";
+        setenv("XDG_DATA_HOME", HomePath("xdg").c_str(), 1);
+        useRB = g_UseRB;
+        noConfirm = g_NoConfirm;
+        g_UseRB = TRUE;
+        g_NoConfirm = TRUE;
+    }
+    ~TrashHere()
+    {
+        g_UseRB = useRB;
+        g_NoConfirm = noConfirm;
+        if (had)
+            setenv("XDG_DATA_HOME", saved.c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+    }
+    bool had = false;
+    std::string saved;
+    BOOL useRB = FALSE, noConfirm = FALSE;
+};
+
+TEST(AlbumManager, RunMenuOpensTheManagerWhichOpensRenamesAndTrashesAlbums)
+{
+    RegisterMosaicWindowKinds();
+    TrashHere trash;
+    std::filesystem::create_directories(HomePath("Albums"));
+    const std::string lake = HomePath("Albums/Lake.kda");
+    const std::string city = HomePath("Albums/City.kda");
+    const std::string damaged = HomePath("Albums/Torn.kda");
+    const std::string gone = HomePath("Albums/Gone.kda");
+    ASSERT_TRUE(MakeEmptyAlbum(lake));
+    ASSERT_TRUE(MakeEmptyAlbum(city));
+    // A file that only claims to be an album: the header of a compound file, then noise.
+    std::string torn = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+    torn += std::string(3000, '\x5A');
+    WriteFileBytes(damaged, torn);
+    const std::string folder = HomePath("Photos");
+    MakePhotoFolder(folder, 2);
+
+    MasterOnTestThread app;
+    // The names live in the album files, which are reached through the master window.
+    ASSERT_TRUE(SetAlbumNameInFile(lake.c_str(), "Lake"));
+    ASSERT_TRUE(SetAlbumNameInFile(city.c_str(), "City"));
+    for (const std::string& path : { lake, city, damaged, gone })
+        ASSERT_TRUE(AddAlbumToList(path.c_str())) << path;
+    StartMosaicWindow(folder.c_str(), nullptr);
+    ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 1; }));
+    app.Barrier();
+    const HWND first = app.Frames()[0];
+
+    // Run > Album Manager, as the menu bar gives it.
+    ASSERT_TRUE(automation::ChooseMenuCommand(first, ID_RUN_ALBUM_MANAGER));
+    // The window comes up on its own thread; it is the manager once its list is filled.
+    ASSERT_TRUE(app.PumpUntil([&] {
+        return app.Frames().size() == 2 && GetAlbumManagerFrame()
+            && FindAlbumList(GetAlbumManagerFrame()->m_hWnd)
+            && Rows(FindAlbumList(GetAlbumManagerFrame()->m_hWnd)) == 4;
+    }));
+    app.Barrier();
+    CFrameWnd* managerFrame = GetAlbumManagerFrame();
+    ASSERT_NE(managerFrame, nullptr);
+    const HWND manager = managerFrame->m_hWnd;
+    EXPECT_NE(dynamic_cast<CAlbumManFrame*>(managerFrame), nullptr) << "not the placeholder";
+    EXPECT_EQ(automation::WindowText(manager).find("Album Manager") != std::string::npos, true)
+        << automation::WindowText(manager);
+    const HWND list = FindAlbumList(manager);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(Rows(list), 4);
+
+    // Each album shows as what it is; the damaged and the missing one say so.
+    const int lakeRow = RowOf(list, lake), tornRow = RowOf(list, damaged);
+    const int goneRow = RowOf(list, gone);
+    ASSERT_GE(lakeRow, 0);
+    ASSERT_GE(tornRow, 0);
+    ASSERT_GE(goneRow, 0);
+    EXPECT_EQ(CellText(list, lakeRow, 0), "Lake");
+    const auto size = std::filesystem::file_size(lake);
+    EXPECT_EQ(CellText(list, lakeRow, 2),
+        size >= 1024 ? std::to_string(size / 1024) + " KB" : std::to_string(size) + " bytes");
+    EXPECT_NE(CellText(list, tornRow, 1).find("Damaged"), std::string::npos);
+    EXPECT_NE(CellText(list, goneRow, 1).find("Missing"), std::string::npos);
+    // Sorted by name: "(no name)" of the two without one first, then City, then Lake.
+    EXPECT_EQ(CellText(list, 2, 0), "City");
+    EXPECT_EQ(CellText(list, 3, 0), "Lake");
+
+    // The window opens on the first album that can be shown.
+    EXPECT_TRUE(app.PumpUntil([&] {
+        return automation::WindowText(manager).find("Album Manager - City") != std::string::npos;
+    })) << automation::WindowText(manager);
+    // The document follows the focused row: the window shows that album; a damaged album
+    // focused leaves the window showing none, and nothing falls over.
+    FocusRow(list, lakeRow);
+    EXPECT_TRUE(app.PumpUntil([&] {
+        return automation::WindowText(manager).find("Album Manager - Lake") != std::string::npos;
+    })) << automation::WindowText(manager);
+    FocusRow(list, tornRow);
+    EXPECT_TRUE(app.PumpUntil([&] {
+        const std::string title = automation::WindowText(manager);
+        return title.find("Lake") == std::string::npos
+            && title.find("Album Manager") != std::string::npos;
+    })) << automation::WindowText(manager);
+    EXPECT_EQ(CellText(list, tornRow, 0), "(no name)");
+
+    // Open: the album's own window.
+    FocusRow(list, lakeRow);
+    SendMessage(manager, WM_COMMAND, ID_ALBUM_MAN_OPEN, 0);
+    ASSERT_TRUE(app.PumpUntil(
+        [&] { return IsDocumentOpen(kOpenKindMosaic, lake.c_str()) && app.Frames().size() == 3; }));
+    app.Barrier();
+    HWND albumWindow = nullptr;
+    for (HWND frame : app.Frames())
+        if (frame != manager && frame != first)
+            albumWindow = frame;
+    ASSERT_NE(albumWindow, nullptr);
+
+    // Rename in place: the file, the list and the album's open window take the name.
+    FocusRow(list, lakeRow);
+    SendMessage(manager, WM_COMMAND, ID_ALBUM_MAN_RENAME, 0);
+    const HWND edit = automation::FindWindowByClass("Edit", list);
+    ASSERT_NE(edit, nullptr) << "no label editor over the row";
+    automation::SetText(edit, "Lake Geneva");
+    automation::PressKey(edit, VK_RETURN);
+    EXPECT_TRUE(app.PumpUntil([&] {
+        CString name;
+        return ReadAlbumName(lake.c_str(), name) && name == "Lake Geneva";
+    }));
+    EXPECT_EQ(CellText(list, RowOf(list, lake), 0), "Lake Geneva");
+    EXPECT_TRUE(app.PumpUntil([&] {
+        return automation::WindowText(albumWindow).find("Lake Geneva") != std::string::npos;
+    })) << automation::WindowText(albumWindow);
+    {
+        CPtrArray entries;
+        LoadAlbumList(entries);
+        bool listed = false;
+        for (void* p : entries) {
+            auto* entry = static_cast<CAlbumListEntry*>(p);
+            listed |= entry->path == lake.c_str() && entry->name == "Lake Geneva";
+            delete entry;
+        }
+        EXPECT_TRUE(listed) << "the albums list keeps the new name";
+    }
+
+    // An album made elsewhere and connected there gains a row here.
+    const std::string harbour = HomePath("Elsewhere/Harbour.kda");
+    std::filesystem::create_directories(HomePath("Elsewhere"));
+    ASSERT_TRUE(MakeEmptyAlbum(harbour));
+    ASSERT_TRUE(ConnectAlbum(first, harbour.c_str()));
+    EXPECT_TRUE(app.PumpUntil([&] { return RowOf(list, harbour) >= 0; }));
+    EXPECT_EQ(Rows(list), 5);
+    // An album renamed elsewhere (its setup) shows its new name here.
+    auto* renamed = new BroadcastRecord;
+    renamed->strings.Add(city.c_str());
+    renamed->strings.Add("Old Town");
+    ASSERT_TRUE(PostBroadcast(10, first, renamed));
+    EXPECT_TRUE(app.PumpUntil([&] { return CellText(list, RowOf(list, city), 0) == "Old Town"; }));
+
+    // Disconnect, not keeping the file: the album goes to the trash, its window closes and
+    // its row and list entry go.
+    FocusRow(list, RowOf(list, lake));
+    app.Barrier();
+    automation::PushDialogResponder([](HWND dialog) {
+        const HWND keep = GetDlgItem(dialog, IDC_DISCONNECT_KEEP_FILES);
+        EXPECT_EQ(automation::CheckState(keep), BST_CHECKED) << "files are kept unless asked";
+        automation::Click(keep);
+        automation::Click(GetDlgItem(dialog, IDOK));
+    });
+    SendMessage(manager, WM_COMMAND, ID_ALBUM_MAN_DISCONNECT, 0);
+    EXPECT_TRUE(app.PumpUntil([&] { return !std::filesystem::exists(lake); }));
+    EXPECT_TRUE(std::filesystem::exists(HomePath("xdg/Trash/files/Lake.kda")));
+    EXPECT_EQ(RowOf(list, lake), -1);
+    EXPECT_EQ(Rows(list), 4);
+    EXPECT_TRUE(app.PumpUntil([&] { return !IsWindow(albumWindow); }))
+        << "the trashed album's window stays open";
+    {
+        CPtrArray entries;
+        LoadAlbumList(entries);
+        EXPECT_EQ(entries.GetSize(), 4);
+        for (void* p : entries) {
+            EXPECT_NE(static_cast<CAlbumListEntry*>(p)->path, lake.c_str());
+            delete static_cast<CAlbumListEntry*>(p);
+        }
+    }
+
+    // Asked for again: the same manager, no second window.
+    SendMessage(first, WM_COMMAND, ID_RUN_ALBUM_MANAGER, 0);
+    app.Barrier();
+    app.PumpUntil([] { return false; }, 200);
+    EXPECT_EQ(app.Frames().size(), 2u);
+
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    EXPECT_EQ(GetAlbumManagerFrame(), nullptr);
+}
+
+TEST(AlbumManager, DisconnectKeepingTheFilesLeavesThemWhereTheyAre)
+{
+    RegisterMosaicWindowKinds();
+    TrashHere trash;
+    std::filesystem::create_directories(HomePath("Albums"));
+    const std::string one = HomePath("Albums/One.kda"), two = HomePath("Albums/Two.kda");
+    ASSERT_TRUE(MakeEmptyAlbum(one));
+    ASSERT_TRUE(MakeEmptyAlbum(two));
+    ASSERT_TRUE(AddAlbumToList(one.c_str()));
+    ASSERT_TRUE(AddAlbumToList(two.c_str()));
+
+    MasterOnTestThread app;
+    StartAlbumManager();
+    ASSERT_TRUE(app.PumpUntil([&] {
+        return GetAlbumManagerFrame() && FindAlbumList(GetAlbumManagerFrame()->m_hWnd)
+            && Rows(FindAlbumList(GetAlbumManagerFrame()->m_hWnd)) == 2;
+    }));
+    app.Barrier();
+    const HWND manager = app.Frames()[0];
+    const HWND list = FindAlbumList(manager);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(Rows(list), 2);
+
+    // Check all, keep the files.
+    automation::PushDialogResponder([](HWND dialog) {
+        automation::Click(GetDlgItem(dialog, IDC_DISCONNECT_CHECK_ALL));
+        automation::Click(GetDlgItem(dialog, IDOK));
+    });
+    SendMessage(manager, WM_COMMAND, ID_ALBUM_MAN_DISCONNECT, 0);
+    EXPECT_TRUE(app.PumpUntil([&] { return Rows(list) == 0; }));
+    EXPECT_TRUE(std::filesystem::exists(one));
+    EXPECT_TRUE(std::filesystem::exists(two));
+    CPtrArray entries;
+    LoadAlbumList(entries);
+    EXPECT_EQ(entries.GetSize(), 0);
+    for (void* p : entries)
+        delete static_cast<CAlbumListEntry*>(p);
+    // With the list empty there is nothing to disconnect.
+    EXPECT_FALSE(automation::ChooseMenuCommand(manager, ID_ALBUM_MAN_DISCONNECT));
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+TEST(AlbumManager, CompactTellsWhetherTheAlbumFileWasMadeSmaller)
+{
+    RegisterMosaicWindowKinds();
+    std::filesystem::create_directories(HomePath("Albums"));
+    const std::string good = HomePath("Albums/Good.kda"), locked = HomePath("Albums/Locked.kda");
+    const std::string gone = HomePath("Albums/Gone.kda");
+    ASSERT_TRUE(MakeEmptyAlbum(good));
+    ASSERT_TRUE(MakeEmptyAlbum(locked));
+
+    MasterOnTestThread app;
+    ASSERT_TRUE(SetAlbumNameInFile(good.c_str(), "Good"));
+    ASSERT_TRUE(SetAlbumNameInFile(locked.c_str(), "Locked"));
+    std::filesystem::permissions(locked,
+        std::filesystem::perms::owner_write | std::filesystem::perms::group_write
+            | std::filesystem::perms::others_write,
+        std::filesystem::perm_options::remove);
+    for (const std::string& path : { good, locked, gone })
+        ASSERT_TRUE(AddAlbumToList(path.c_str()));
+    StartAlbumManager();
+    ASSERT_TRUE(app.PumpUntil([&] {
+        return GetAlbumManagerFrame() && FindAlbumList(GetAlbumManagerFrame()->m_hWnd)
+            && Rows(FindAlbumList(GetAlbumManagerFrame()->m_hWnd)) == 3;
+    }));
+    app.Barrier();
+    const HWND manager = GetAlbumManagerFrame()->m_hWnd;
+    const HWND list = FindAlbumList(manager);
+
+    struct Case {
+        const std::string& path;
+        const char* title; // what the window shows once the row is focused
+        const char* told;
+    };
+    const Case cases[] = {
+        { good, "Good", "Successfully compacted." },
+        { locked, "Locked", "is read only" },
+        { gone, "", "Cannot open the album" },
+    };
+    for (const Case& c : cases) {
+        FocusRow(list, RowOf(list, c.path));
+        EXPECT_TRUE(app.PumpUntil([&] {
+            return automation::WindowText(manager).find(c.title) != std::string::npos;
+        })) << c.path;
+        automation::ClearShownMessageBoxes();
+        automation::PushMessageBoxAnswer(IDOK);
+        SendMessage(manager, WM_COMMAND, ID_ALBUM_MAN_COMPACT, 0);
+        const auto boxes = automation::ShownMessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u) << c.path;
+        EXPECT_NE(boxes[0].text.find(c.told), std::string::npos) << boxes[0].text;
+    }
+    // The compacted album still opens, with its name.
+    CString name;
+    EXPECT_TRUE(ReadAlbumName(good.c_str(), name));
+    EXPECT_EQ(std::string(name), "Good");
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+TEST(AlbumManager, CreateAlbumsMakesOneAlbumPerFolderWithPictures)
+{
+    RegisterMosaicWindowKinds();
+    ImageFiles imageFiles;
+    const std::string trip = HomePath("Trip");
+    MakePhotoFolder(trip, 2);
+    MakePhotoFolder(trip + "/Day1", 1);
+    // A folder without pictures gets no album; its subfolder does.
+    std::filesystem::create_directories(trip + "/Notes/Sub");
+    WriteFileBytes(trip + "/Notes/readme.txt", "not a picture");
+    MakePhotoFolder(trip + "/Notes/Sub", 1);
+
+    MasterOnTestThread app;
+    StartAlbumManager();
+    ASSERT_TRUE(app.PumpUntil(
+        [&] { return GetAlbumManagerFrame() && FindAlbumList(GetAlbumManagerFrame()->m_hWnd); }));
+    app.Barrier();
+    const HWND manager = GetAlbumManagerFrame()->m_hWnd;
+    const HWND list = FindAlbumList(manager);
+    ASSERT_EQ(Rows(list), 0);
+
+    // Start with no start folder is refused and the dialog stays; then the folder is given.
+    bool refused = false;
+    automation::PushDialogResponder([&](HWND dialog) {
+        automation::PushMessageBoxAnswer(IDOK);
+        // Start pressed at once, before anything is typed.
+        const HWND start = GetDlgItem(dialog, IDOK);
+        SendMessage(
+            dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(start));
+        refused = IsWindow(dialog) && automation::ShownMessageBoxes().size() == 1;
+        automation::SetText(GetDlgItem(dialog, IDC_CREATE_START_FOLDER), trip);
+        automation::Click(GetDlgItem(dialog, IDOK));
+    });
+    automation::ClearShownMessageBoxes();
+    ASSERT_TRUE(automation::ChooseMenuCommand(manager, ID_ALBUM_MAN_CREATE));
+    EXPECT_TRUE(app.PumpUntil([&] { return Rows(list) == 3; })) << Rows(list);
+    EXPECT_TRUE(refused);
+    const auto boxes = automation::ShownMessageBoxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes[0].text.find("start folder"), std::string::npos) << boxes[0].text;
+
+    const std::string made[]
+        = { trip + "/Trip.kda", trip + "/Day1/Day1.kda", trip + "/Notes/Sub/Sub.kda" };
+    for (const std::string& path : made) {
+        EXPECT_TRUE(std::filesystem::exists(path)) << path;
+        EXPECT_GE(RowOf(list, path), 0) << path;
+    }
+    EXPECT_FALSE(std::filesystem::exists(trip + "/Notes/Notes.kda"));
+    // Each album is named after its path and holds its folder's pictures.
+    CString name;
+    ASSERT_TRUE(ReadAlbumName((trip + "/Day1/Day1.kda").c_str(), name));
+    std::string expected = trip + "/Day1/Day1";
+    std::replace(expected.begin(), expected.end(), '/', '_');
+    EXPECT_EQ(std::string(name), expected);
+    const std::pair<std::string, int> counts[] = { { made[0], 2 }, { made[1], 1 }, { made[2], 1 } };
+    for (const auto& [path, items] : counts) {
+        CAlbumDoc* album = NewAlbumDoc();
+        album->SetPathName(path.c_str(), FALSE);
+        ASSERT_TRUE(album->LoadContents()) << path;
+        album->LoadStoredItems();
+        EXPECT_EQ(album->GetItemCount(), items) << path;
+        album->CloseContents();
+        album->Release();
+    }
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+TEST(AlbumManager, CreatedAlbumsAreNamedAfterTheirFolders)
+{
+    struct Case {
+        BOOL putIntoFolder;
+        const char* folder;
+        const char* path;
+        const char* name;
+    };
+    const Case cases[] = {
+        { FALSE, "/photos/2004", "/photos/2004/2004.kda", "_photos_2004_2004" },
+        { FALSE, "/photos/2004/", "/photos/2004/2004.kda", "_photos_2004_2004" },
+        { TRUE, "/photos/2004", "/albums/_photos_2004.kda", "_photos_2004" },
+        { TRUE, "/mnt/c:/x", "/albums/_mnt_c__x.kda", "_mnt_c__x" },
+    };
+    for (const Case& c : cases) {
+        AlbumCreation creation;
+        creation.putIntoFolder = c.putIntoFolder;
+        creation.destination = "/albums";
+        CString path, name;
+        GetCreatedAlbumPath(creation, c.folder, path, name);
+        EXPECT_EQ(std::string(path), c.path) << c.folder;
+        EXPECT_EQ(std::string(name), c.name) << c.folder;
+    }
+}
+
+TEST(AlbumManager, TheStoredLayoutAlwaysShowsTheAlbumList)
+{
+    struct Case {
+        DWORD code;
+        DWORD styles[4];
+        DWORD wantCode;
+        DWORD wantStyles[4];
+    };
+    const Case cases[] = {
+        // one pane: two, the list beside the thumbnails
+        { 0x10000, { 0, 0, 0, 0 }, 0x20000, { 7, 0, 1, 0 } },
+        // three panes with the list among them: unchanged
+        { 0x30000, { 4, 7, 0, 5 }, 0x30000, { 4, 7, 0, 5 } },
+        // three panes without it: the first becomes the list
+        { 0x30002, { 4, 0, 5, 7 }, 0x30002, { 7, 0, 5, 7 } },
+        // two panes, first and third: the third counts
+        { 0x20000, { 0, 4, 7, 0 }, 0x20000, { 0, 4, 7, 0 } },
+        { 0x20000, { 0, 7, 4, 0 }, 0x20000, { 7, 7, 4, 0 } },
+        // two panes, first and second
+        { 0x20001, { 0, 7, 0, 0 }, 0x20001, { 0, 7, 0, 0 } },
+        // four panes, and a code past the known ones
+        { 0x40003, { 0, 1, 2, 3 }, 0x40003, { 7, 1, 2, 3 } },
+        { 0x4000E, { 0, 7, 2, 3 }, 0x4000E, { 7, 7, 2, 3 } },
+        // a code no layout has
+        { 0x12345, { 0, 0, 0, 0 }, 0x12345, { 7, 0, 0, 0 } },
+    };
+    for (const Case& c : cases) {
+        CWindowLayout layout;
+        layout.layoutMosaic = c.code;
+        for (int i = 0; i < 4; ++i)
+            layout.panes[i].viewStyle = c.styles[i];
+        CorrectAlbumManagerLayout(layout);
+        EXPECT_EQ(layout.layoutMosaic, c.wantCode) << std::hex << c.code;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(layout.panes[i].viewStyle, c.wantStyles[i]) << std::hex << c.code << " " << i;
+    }
+}
+
+} // namespace
