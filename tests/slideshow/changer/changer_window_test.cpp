@@ -107,6 +107,7 @@ protected:
         automation::ClearShownMessageBoxes();
         automation::ClearMessageBoxResponders();
         automation::ClearDialogResponders();
+        automation::ClearShownDialogs();
     }
     void TearDown() override
     {
@@ -222,17 +223,26 @@ TEST_F(ChangerWindowTest, ThePageRoundTripsItsSettingsAndRefusesAbsurdMinutes)
     m_app.Barrier();
     EXPECT_TRUE(automation::IsEnabled(automation::FindWindowByControlId(changer, kImage)));
 
-    // Absurd minutes are refused with a message, the dialog stays; Cancel keeps the schedule.
-    automation::PushMessageBoxAnswer(IDOK);
-    automation::PushDialogResponder([](HWND dialog) {
+    // Absurd minutes are refused with a message and the dialog stays; the message's answer
+    // then cancels the dialog, which keeps the schedule.
+    HWND periodic = nullptr;
+    automation::PushMessageBoxResponder([&](const automation::MessageBoxRecord&) {
+        PostMessage(periodic, WM_COMMAND, IDCANCEL, 0);
+        return IDOK;
+    });
+    automation::PushDialogResponder([&](HWND dialog) {
+        periodic = dialog;
         automation::Click(automation::FindWindowByControlId(dialog, kEveryMinutes));
         automation::SetText(automation::FindWindowByControlId(dialog, kMinutes), "999999");
         automation::Click(automation::FindWindowByControlId(dialog, IDOK));
-        automation::Click(automation::FindWindowByControlId(dialog, IDCANCEL));
     });
     automation::Click(automation::FindWindowByControlId(changer, kConfigure));
-    m_app.PumpUntil([] { return automation::PendingDialogResponders() == 0; });
-    m_app.Barrier();
+    const auto ended = [](size_t count) {
+        const auto shown = automation::ShownDialogs();
+        return shown.size() >= count && shown[count - 1].result != 0;
+    };
+    ASSERT_TRUE(m_app.PumpUntil([&] { return ended(1); }));
+    EXPECT_EQ(automation::ShownDialogs()[0].result, IDCANCEL);
     ASSERT_EQ(automation::ShownMessageBoxes().size(), 1u);
     EXPECT_EQ(automation::ShownMessageBoxes()[0].text, "Enter a number of minutes from 1 to 7200.");
     EXPECT_EQ(RowText(list, 0), "Periodic: Every 60 minute(s)");
@@ -243,6 +253,7 @@ TEST_F(ChangerWindowTest, ThePageRoundTripsItsSettingsAndRefusesAbsurdMinutes)
         automation::Click(automation::FindWindowByControlId(dialog, IDOK));
     });
     automation::Click(automation::FindWindowByControlId(changer, kConfigure));
+    ASSERT_TRUE(m_app.PumpUntil([&] { return ended(2); }));
     m_app.PumpUntil([&] { return RowText(list, 0) == "Periodic: Every 15 minute(s)"; });
     EXPECT_EQ(RowText(list, 0), "Periodic: Every 15 minute(s)");
 

@@ -1,0 +1,426 @@
+// companions/corvachg/changer_host.cpp
+//
+// The changer host's window, its engine and its notification icon. Everything runs on the
+// window's thread: the engine posts its notices to the window and is called back from here.
+//
+//   without engine --StartEngine (mutex within 1000 ms, engine made and loaded)--> with engine
+//   with engine --StopEngine (saved, dropped, mutex released)--> without engine
+//
+// The album program's changer window sends the broadcast with wParam 1 before it takes the
+// engine (the host stops) and 0 after it gave it back (the host starts again).
+#include "companions/corvachg/changer_host.h"
+
+#include "changer/corvace_server.h"
+#include "platform/win32/comctl/comctl.h"
+#include "platform/win32/kernel/kernel.h"
+#include "platform/win32/shell/shell.h"
+#include "platform/win32/user/user.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kTitle = "Glimmora Wallpaper Changer";
+constexpr UINT kIconRunning = 102;
+constexpr UINT kIconStopped = 103;
+constexpr UINT kIconChanging = 104;
+constexpr UINT kMenuResource = 102;
+constexpr WPARAM kEndHost = 12345; // the uninstaller ends the host with it
+
+struct Messages {
+    UINT sync = RegisterWindowMessage("KDX_CHANGER_SYNC_MESSAGE");
+    UINT notify = RegisterWindowMessage("WM_CORVACHG_NOTIFY");
+    UINT notifyMenu = RegisterWindowMessage("WM_CORVACHG_NOTIFY_MENU");
+    UINT engineEvent = RegisterWindowMessage("WM_CORVACHG_NOTIFY_MSG");
+    UINT engineState = RegisterWindowMessage("WM_CORVACHG_NOTIFY_STATE_MSG");
+};
+const Messages& Registered()
+{
+    static const Messages messages;
+    return messages;
+}
+
+// The host's state: one host window per process, on one thread.
+struct Host {
+    HWND window = nullptr;
+    HANDLE mutex = nullptr;
+    IKdxChanger* engine = nullptr; // held with one reference while the mutex is owned
+    ChangerStorageEntry storage = nullptr; // null: the main library's export
+};
+Host g_host;
+
+// ---- the icons: a small picture frame, its sky coloured by the state ------------------------
+
+std::array<DWORD, 256> DrawIcon(DWORD sky)
+{
+    std::array<DWORD, 256> argb {};
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            DWORD& p = argb[static_cast<size_t>(y * 16 + x)];
+            const bool frame = x >= 1 && x <= 14 && y >= 2 && y <= 13;
+            const bool inside = x >= 3 && x <= 12 && y >= 4 && y <= 11;
+            const bool hill = inside && y >= 9 - (x % 5 == 0 ? 1 : 0);
+            p = !frame ? 0x00000000u : !inside ? 0xFF5A4632u : hill ? 0xFF3C8C3Cu : sky;
+        }
+    return argb;
+}
+
+void RegisterIcons()
+{
+    static const std::array<DWORD, 256> running = DrawIcon(0xFF3C96E6u);
+    static const std::array<DWORD, 256> stopped = DrawIcon(0xFF9A9A9Au);
+    static const std::array<DWORD, 256> changing = DrawIcon(0xFFF0A030u);
+    static const glimmora::user::IconResource rows[] = {
+        { kIconRunning, 16, 16, running.data() },
+        { kIconStopped, 16, 16, stopped.data() },
+        { kIconChanging, 16, 16, changing.data() },
+    };
+    glimmora::user::RegisterIconResources(GetModuleHandle(nullptr), rows, std::size(rows));
+}
+
+void ShowState(ULONG state, DWORD how = NIM_MODIFY)
+{
+    NOTIFYICONDATA data {};
+    data.cbSize = sizeof data;
+    data.hWnd = g_host.window;
+    data.uID = kChangerIconId;
+    data.uFlags = NIF_ICON | NIF_TIP | (how == NIM_ADD ? NIF_MESSAGE : 0u);
+    data.uCallbackMessage = Registered().notify;
+    std::string tip = std::string(kTitle) + " ";
+    UINT icon = 0;
+    switch (state) {
+    case 0:
+        tip += "[Stopped]";
+        icon = kIconStopped;
+        break;
+    case 1:
+        tip += "[Running]";
+        icon = kIconRunning;
+        break;
+    case 2:
+        tip += "[Changing]";
+        icon = kIconChanging;
+        break;
+    default:
+        break;
+    }
+    tip.copy(data.szTip, sizeof data.szTip - 1);
+    data.hIcon = icon ? static_cast<HICON>(LoadImage(
+                     GetModuleHandle(nullptr), MAKEINTRESOURCE(icon), IMAGE_ICON, 16, 16, 0))
+                      : nullptr;
+    Shell_NotifyIcon(how, &data);
+    if (data.hIcon)
+        DestroyIcon(data.hIcon);
+}
+
+ULONG EngineState()
+{
+    ULONG state = 0;
+    if (g_host.engine)
+        g_host.engine->GetState(&state);
+    return state;
+}
+
+// ---- the engine --------------------------------------------------------------------------------
+
+// The main library's storage export, found by its decorated name; null (and the library
+// freed) when it is not there.
+ChangerStorageEntry FindStorage(HMODULE& library)
+{
+    library = nullptr;
+    if (g_host.storage)
+        return g_host.storage;
+    library = LoadLibrary("Corvan.dll");
+    if (!library)
+        return nullptr;
+    auto entry = reinterpret_cast<ChangerStorageEntry>(
+        reinterpret_cast<void*>(GetProcAddress(library, "_kdxChangerStorage@8")));
+    if (!entry) {
+        FreeLibrary(library);
+        library = nullptr;
+    }
+    return entry;
+}
+
+HRESULT StartEngine()
+{
+    if (g_host.engine)
+        return E_FAIL;
+    if (WaitForSingleObject(g_host.mutex, 1000) != WAIT_OBJECT_0)
+        return E_FAIL; // the album program's changer window holds it
+    HMODULE library = nullptr;
+    const ChangerStorageEntry storage = FindStorage(library);
+    HRESULT hr = E_FAIL;
+    if (storage) {
+        IKdxChanger* engine = nullptr;
+        hr = CoCreateInstance(CLSID_KdxChanger, nullptr, CLSCTX_INPROC_SERVER, IID_IKdxChanger,
+            reinterpret_cast<void**>(&engine));
+        if (SUCCEEDED(hr) && engine) {
+            engine->Action(0);
+            engine->SetNtfWindow(g_host.window, Registered().engineEvent, Registered().engineState);
+            IUnknown* unknown = nullptr;
+            if (SUCCEEDED(
+                    engine->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unknown)))) {
+                storage(1, unknown);
+                unknown->Release();
+            }
+            engine->SetState(1);
+            g_host.engine = engine;
+        }
+    }
+    if (library)
+        FreeLibrary(library);
+    if (!g_host.engine)
+        ReleaseMutex(g_host.mutex);
+    return hr;
+}
+
+void StopEngine()
+{
+    if (!g_host.engine)
+        return;
+    HMODULE library = nullptr;
+    if (const ChangerStorageEntry storage = FindStorage(library)) {
+        IUnknown* unknown = nullptr;
+        if (SUCCEEDED(
+                g_host.engine->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unknown)))) {
+            storage(0, unknown);
+            unknown->Release();
+        }
+    }
+    if (library)
+        FreeLibrary(library);
+    g_host.engine->SetNtfWindow(nullptr, 0, 0);
+    g_host.engine->Action(1);
+    g_host.engine->Release();
+    g_host.engine = nullptr;
+    ReleaseMutex(g_host.mutex);
+}
+
+// ---- the menu
+// ------------------------------------------------------------------------------------
+
+HMENU MakeMenu()
+{
+    HMENU popup = CreatePopupMenu();
+    AppendMenu(popup, MF_STRING, ID_CHG_START_STOP, "Start");
+    AppendMenu(popup, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(popup, MF_STRING, ID_CHG_NEXT, "&Next");
+    AppendMenu(popup, MF_STRING, ID_CHG_RESTORE, "&Restore");
+    AppendMenu(popup, MF_STRING, ID_CHG_CLEAR, "C&lear");
+    AppendMenu(popup, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(popup, MF_STRING, ID_CHG_SETUP, "S&etup...");
+    AppendMenu(popup, MF_STRING, ID_CHG_ABOUT, "&About...");
+    AppendMenu(popup, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(popup, MF_STRING, ID_CHG_CLOSE, "&Close");
+    return popup;
+}
+
+void PrepareMenu(HMENU menu)
+{
+    if (g_host.engine) {
+        const ULONG state = EngineState();
+        ModifyMenu(menu, ID_CHG_START_STOP, MF_BYCOMMAND | MF_STRING, ID_CHG_START_STOP,
+            state == 1 ? "S&top" : "&Start");
+        SetMenuDefaultItem(menu, ID_CHG_START_STOP, FALSE);
+        EnableMenuItem(menu, ID_CHG_NEXT, MF_BYCOMMAND | (state == 1 ? MF_ENABLED : MF_GRAYED));
+        return;
+    }
+    for (UINT id : { ID_CHG_START_STOP, ID_CHG_NEXT, ID_CHG_RESTORE, ID_CHG_CLEAR })
+        EnableMenuItem(menu, id, MF_BYCOMMAND | MF_GRAYED);
+}
+
+void ShowMenu(HWND window)
+{
+    HMENU popup = MakeMenu();
+    POINT at {};
+    GetCursorPos(&at);
+    SetForegroundWindow(window);
+    TrackPopupMenu(popup, TPM_LEFTBUTTON, at.x, at.y, 0, window, nullptr);
+    DestroyMenu(popup);
+}
+
+// The changer window of the album program beside this one.
+void RunSetup()
+{
+    char module[MAX_PATH] = {};
+    GetModuleFileName(nullptr, module, MAX_PATH);
+    std::string folder(module);
+    const size_t slash = folder.find_last_of('/');
+    folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
+    PROCESS_INFORMATION process {};
+    if (glimmora::CreateProcessArgv({ folder + "/corva", "-wpc" }, &process)) {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+}
+
+void OnCommand(HWND window, UINT id)
+{
+    switch (id) {
+    case ID_CHG_START_STOP:
+        if (g_host.engine)
+            g_host.engine->SetState(EngineState() == 0 ? 1 : 0);
+        break;
+    case ID_CHG_NEXT:
+        if (g_host.engine)
+            g_host.engine->Action(2);
+        break;
+    case ID_CHG_RESTORE:
+        if (g_host.engine)
+            g_host.engine->Action(5);
+        break;
+    case ID_CHG_CLEAR:
+        if (g_host.engine)
+            g_host.engine->Action(4);
+        break;
+    case ID_CHG_SETUP:
+        RunSetup();
+        break;
+    case ID_CHG_ABOUT:
+        MessageBox(window,
+            "Glimmora Wallpaper Changer\nChanges the desktop picture on its schedules.", kTitle,
+            MB_OK | MB_ICONINFORMATION);
+        break;
+    case ID_CHG_CLOSE:
+        PostMessage(window, WM_CLOSE, 0, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const Messages& m = Registered();
+    if (message == m.notify) {
+        if (wParam == kChangerIconId && lParam == WM_LBUTTONDOWN)
+            PostMessage(window, m.notifyMenu, 0, 0);
+        if (wParam == kEndHost) {
+            DestroyWindow(window);
+            return 0;
+        }
+    }
+    if (message == m.notifyMenu)
+        ShowMenu(window);
+    if (message == m.engineEvent && g_host.engine)
+        g_host.engine->ProcessNtfMessage(static_cast<UINT>(wParam), static_cast<LONG_PTR>(lParam));
+    if (message == m.sync) {
+        if (wParam)
+            StopEngine();
+        else
+            StartEngine();
+        ShowState(EngineState());
+    }
+    switch (message) {
+    case WM_DESTROY:
+        StopEngine();
+        {
+            NOTIFYICONDATA data {};
+            data.cbSize = sizeof data;
+            data.hWnd = window;
+            data.uID = kChangerIconId;
+            Shell_NotifyIcon(NIM_DELETE, &data);
+        }
+        g_host.window = nullptr;
+        PostQuitMessage(0);
+        break;
+    case WM_CLOSE:
+        DestroyWindow(window);
+        return 0;
+    case WM_TIMECHANGE:
+        if (g_host.engine)
+            g_host.engine->Action(6);
+        break;
+    case WM_INITMENUPOPUP:
+        PrepareMenu(reinterpret_cast<HMENU>(wParam));
+        break;
+    case WM_COMMAND:
+        OnCommand(window, LOWORD(wParam));
+        break;
+    default:
+        break;
+    }
+    if (message == m.engineState)
+        ShowState(static_cast<ULONG>(lParam));
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+// The engine's class, offered in this process: the engine posts to this program's window.
+void OfferEngineClass()
+{
+    static DWORD cookie = 0;
+    if (cookie)
+        return;
+    ComPtr<IClassFactory> factory;
+    if (SUCCEEDED(CorvaceGetClassObject(
+            CLSID_KdxChanger, IID_IClassFactory, reinterpret_cast<void**>(factory.GetAddressOf()))))
+        CoRegisterClassObject(
+            CLSID_KdxChanger, factory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
+}
+
+} // namespace
+
+void SetChangerStorageEntry(ChangerStorageEntry entry)
+{
+    g_host.storage = entry;
+}
+
+IKdxChanger* ChangerHostEngine()
+{
+    if (g_host.engine)
+        g_host.engine->AddRef();
+    return g_host.engine;
+}
+
+HWND CreateChangerHostWindow()
+{
+    InitCommonControls();
+    RegisterIcons();
+    WNDCLASS wc {};
+    wc.lpfnWndProc = &HostProc;
+    wc.hInstance = GetModuleHandle(nullptr);
+    wc.lpszClassName = kChangerHostClass;
+    if (!RegisterClass(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        return nullptr;
+    g_host.window = CreateWindow(kChangerHostClass, kTitle, WS_OVERLAPPEDWINDOW, 0, 0, 10, 10,
+        nullptr, nullptr, wc.hInstance, nullptr);
+    if (!g_host.window)
+        return nullptr;
+    ShowState(0, NIM_ADD);
+    if (!g_host.mutex)
+        g_host.mutex = CreateMutex(nullptr, FALSE, "KDX_CHANGER_SYNC_MUTEX");
+    OfferEngineClass();
+    if (SUCCEEDED(StartEngine()))
+        ShowState(EngineState());
+    return g_host.window;
+}
+
+int RunChangerHost()
+{
+    if (FindWindow(kChangerHostClass, nullptr))
+        return 0;
+    CoInitialize(nullptr);
+    // The main library stays loaded while the host runs, as the storage calls come and go.
+    HMODULE library = LoadLibrary("Corvan.dll");
+    if (!CreateChangerHostWindow()) {
+        if (library)
+            FreeLibrary(library);
+        CoUninitialize();
+        return -2;
+    }
+    MSG msg {};
+    while (GetMessage(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    CoUninitialize();
+    if (library)
+        FreeLibrary(library);
+    if (g_host.mutex)
+        CloseHandle(g_host.mutex);
+    g_host.mutex = nullptr;
+    return static_cast<int>(msg.wParam);
+}

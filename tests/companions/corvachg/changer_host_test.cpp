@@ -1,0 +1,163 @@
+// tests/companions/corvachg/changer_host_test.cpp
+//
+// The changer host as a person and the album program meet it: it runs the engine and shows
+// its state on the notification icon, its menu starts and stops the engine, the changer
+// window's broadcast takes the engine away (saved, mutex let go) and gives it back (loaded
+// again), a changer window that holds the mutex keeps the host without an engine, and closing
+// saves the engine. A second host ends at once.
+#include "companions/corvachg/changer_host.h"
+#include "platform/win32/kernel/kernel.h"
+#include "platform/win32/shell/shell.h"
+#include "platform/win32/user/automation.h"
+#include "platform/win32/user/user.h"
+#include "tests/support/pump_until.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+namespace automation = glimmora::automation;
+
+namespace {
+
+std::atomic<int> g_loads { 0 };
+std::atomic<int> g_saves { 0 };
+
+HRESULT CountingStorage(int load, IUnknown* engine)
+{
+    if (!engine)
+        return E_INVALIDARG;
+    (load ? g_loads : g_saves)++;
+    return S_OK;
+}
+
+std::string Tip(HWND host)
+{
+    for (const auto& icon : automation::NotifyIcons())
+        if (icon.owner == host && icon.id == kChangerIconId)
+            return icon.tip;
+    return "<no icon>";
+}
+
+bool HasEngine()
+{
+    IKdxChanger* engine = ChangerHostEngine();
+    if (engine)
+        engine->Release();
+    return engine != nullptr;
+}
+
+// What the menu showed when it opened, and the command chosen.
+struct MenuLook {
+    std::string startStop;
+    bool nextEnabled = false;
+    bool shown = false;
+};
+void ChooseFromMenu(HWND host, UINT command, MenuLook& look)
+{
+    look.shown = false;
+    automation::PushMenuResponder([&look, command](HMENU menu) {
+        look.shown = true;
+        char text[64] = {};
+        GetMenuString(menu, ID_CHG_START_STOP, text, sizeof text, MF_BYCOMMAND);
+        look.startStop = text;
+        look.nextEnabled = !(GetMenuState(menu, ID_CHG_NEXT, MF_BYCOMMAND) & MF_GRAYED);
+        return command;
+    });
+    ASSERT_TRUE(automation::ClickNotifyIcon(host, kChangerIconId));
+    // The command's effect is waited for by the caller, on the icon's tip.
+    ASSERT_TRUE(glimmora::test::PumpUntil([&] { return look.shown; }));
+}
+
+// The changer window of another program holding the mutex until told to let go.
+class MutexHolder {
+public:
+    MutexHolder()
+    {
+        m_thread = std::thread([this] {
+            HANDLE mutex = CreateMutex(nullptr, FALSE, "KDX_CHANGER_SYNC_MUTEX");
+            m_held = WaitForSingleObject(mutex, 5000) == WAIT_OBJECT_0;
+            m_ready = true;
+            while (!m_release)
+                std::this_thread::yield();
+            if (m_held)
+                ReleaseMutex(mutex);
+            CloseHandle(mutex);
+        });
+        while (!m_ready)
+            std::this_thread::yield();
+    }
+    ~MutexHolder()
+    {
+        m_release = true;
+        m_thread.join();
+    }
+    bool Held() const { return m_held; }
+
+private:
+    std::thread m_thread;
+    std::atomic<bool> m_ready { false };
+    std::atomic<bool> m_release { false };
+    bool m_held = false;
+};
+
+} // namespace
+
+TEST(ChangerHost, RunsTheEngineShowsItsStateAndHandsItToTheChangerWindow)
+{
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    SetChangerStorageEntry(&CountingStorage);
+    const HWND host = CreateChangerHostWindow();
+    ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(HasEngine());
+    EXPECT_EQ(g_loads, 1) << "the saved state is loaded with the engine";
+    glimmora::test::PumpUntil([&] { return Tip(host).find("[Running]") != std::string::npos; });
+    EXPECT_EQ(Tip(host), "Glimmora Wallpaper Changer [Running]");
+    EXPECT_EQ(RunChangerHost(), 0) << "a second host ends at once";
+
+    // The menu stops the engine and keeps it; "Next" waits until it runs again.
+    MenuLook look;
+    ChooseFromMenu(host, ID_CHG_START_STOP, look);
+    EXPECT_EQ(look.startStop, "S&top");
+    EXPECT_TRUE(look.nextEnabled);
+    glimmora::test::PumpUntil([&] { return Tip(host).find("[Stopped]") != std::string::npos; });
+    EXPECT_EQ(Tip(host), "Glimmora Wallpaper Changer [Stopped]");
+    EXPECT_TRUE(HasEngine());
+    ChooseFromMenu(host, 0, look);
+    EXPECT_EQ(look.startStop, "&Start");
+    EXPECT_FALSE(look.nextEnabled);
+    ChooseFromMenu(host, ID_CHG_START_STOP, look);
+    glimmora::test::PumpUntil([&] { return Tip(host).find("[Running]") != std::string::npos; });
+
+    // The changer window takes the engine: saved, dropped, the mutex free for it.
+    const UINT sync = RegisterWindowMessage("KDX_CHANGER_SYNC_MESSAGE");
+    SendMessage(host, sync, 1, 0);
+    EXPECT_FALSE(HasEngine());
+    EXPECT_EQ(g_saves, 1);
+    EXPECT_EQ(Tip(host), "Glimmora Wallpaper Changer [Stopped]");
+    {
+        MutexHolder window;
+        ASSERT_TRUE(window.Held()) << "the host let the mutex go";
+        // While the window holds it the host cannot start: no engine, the stopped icon.
+        SendMessage(host, sync, 0, 0);
+        EXPECT_FALSE(HasEngine());
+        EXPECT_EQ(g_loads, 1);
+        SendMessage(host, sync, 1, 0); // no engine: only the icon is shown again
+        EXPECT_EQ(g_saves, 1);
+    }
+    // The window gave the engine back: the host runs it again with the state it saved.
+    SendMessage(host, sync, 0, 0);
+    EXPECT_TRUE(HasEngine());
+    EXPECT_EQ(g_loads, 2);
+
+    // Closing saves the engine and takes the icon away.
+    PostMessage(host, WM_CLOSE, 0, 0);
+    glimmora::test::PumpUntil([&] { return !IsWindow(host); });
+    EXPECT_FALSE(HasEngine());
+    EXPECT_EQ(g_saves, 2);
+    EXPECT_EQ(Tip(host), "<no icon>");
+    SetChangerStorageEntry(nullptr);
+    CoUninitialize();
+}
