@@ -250,6 +250,8 @@ public:
     void OnFileTypes();
     void OnUpdateFileTypes(CCmdUI* pCmdUI);
     void OnUpdateUnavailable(CCmdUI* pCmdUI);
+    void OnPrintSetup();
+    void OnUpdatePrintSetup(CCmdUI* pCmdUI);
     void OnCheckForUpdate();
     void OnCustomizeShellCommands();
     // The help menu's topics: the page of the window kind, how to, keys, contents and index.

@@ -32,6 +32,8 @@ struct FrameCommandHooks {
     HRESULT (*chooseFavorite)(HWND owner, DWORD* kind, CString* path) = nullptr;
     // The names of the saved batch scenarios that are not predefined ones, in store order.
     void (*listSavedScenarios)(CStringArray* names) = nullptr;
+    // "Print &Setup...": the printer setup dialog, modally; the dialog's result.
+    INT_PTR (*printSetup)(HWND owner) = nullptr;
 };
 
 // The hook's non-null members replace the installed ones; a null hooks record removes all.

@@ -35,8 +35,6 @@ constexpr int kFavoritesPerColumn = 20;
 constexpr DWORD kHintForwardHistoryMenu = 91;
 constexpr DWORD kHintBackHistoryMenu = 92;
 
-constexpr UINT kUnavailableCommands[] = { ID_PRINT_SETUP };
-
 std::mutex g_hooksLock;
 FrameCommandHooks g_hooks; // guarded by g_hooksLock
 
@@ -250,6 +248,8 @@ void InstallFrameCommandHooks(const FrameCommandHooks* hooks)
         g_hooks.chooseFavorite = hooks->chooseFavorite;
     if (hooks->listSavedScenarios)
         g_hooks.listSavedScenarios = hooks->listSavedScenarios;
+    if (hooks->printSetup)
+        g_hooks.printSetup = hooks->printSetup;
 }
 
 FrameCommandHooks GetFrameCommandHooks()
@@ -260,9 +260,10 @@ FrameCommandHooks GetFrameCommandHooks()
 
 const UINT* GetUnavailableFrameCommands(size_t* count)
 {
+    // Every command of the frames has its handler now.
     if (count)
-        *count = std::size(kUnavailableCommands);
-    return kUnavailableCommands;
+        *count = 0;
+    return nullptr;
 }
 
 // ---- the menu bar
@@ -425,6 +426,17 @@ void CBaseFrame::OnFileTypes()
 void CBaseFrame::OnUpdateFileTypes(CCmdUI* pCmdUI)
 {
     pCmdUI->Enable(GetFrameCommandHooks().editFileTypes != nullptr);
+}
+
+void CBaseFrame::OnPrintSetup()
+{
+    if (const auto setup = GetFrameCommandHooks().printSetup)
+        setup(m_hWnd);
+}
+
+void CBaseFrame::OnUpdatePrintSetup(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(GetFrameCommandHooks().printSetup != nullptr);
 }
 
 void CBaseFrame::OnUpdateUnavailable(CCmdUI* pCmdUI)

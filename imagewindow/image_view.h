@@ -76,6 +76,7 @@ constexpr UINT ID_VIEW_HISTOGRAM = 32912;
 constexpr UINT ID_VIEW_EFFECTS = 32910;
 constexpr UINT ID_VIEW_TARGET_PAD = 32827;
 constexpr UINT ID_VIEW_SAVE_AS = 33415;
+constexpr UINT ID_VIEW_PRINT = 33436;
 constexpr UINT ID_VIEW_CAPTIONS = 36900; // shared by all image views
 // The commands on the shown file as a whole (image_view_item_commands.cpp).
 constexpr UINT ID_VIEW_ROTATE_RIGHT = 36769;
@@ -349,6 +350,8 @@ protected:
     void OnTargetPad();
     void OnSaveAs();
     void OnUpdateSaveAs(CCmdUI* pCmdUI);
+    void OnPrint();
+    void OnUpdatePrint(CCmdUI* pCmdUI);
     void OnUpdateTargetPad(CCmdUI* pCmdUI);
     void OnUpdateEffects(CCmdUI* pCmdUI);
     // Enabled with a picture, no load and no running animation.

@@ -31,6 +31,7 @@
 #include "imagefile/shell/jpeg_transform.h"
 #include "imagefile/shell/jpeg_transform_dialogs.h"
 #include "imagewindow/image_doc.h"
+#include "imagewindow/image_print.h"
 #include "imagewindow/image_view.h"
 #include "platform/afx/frame_wnd.h"
 #include "platform/afx/win_thread.h"
@@ -459,6 +460,51 @@ void CImageView::OnLinkTo(UINT id)
     LinkItemsToAlbum(FrameWindow(), 0, m_linkCommands, items, id);
     if (id == ID_VIEW_LINK_TO_PARKING)
         RequestOpenWindow(kOpenParking, nullptr, nullptr, 0);
+}
+
+// ---- printing -----------------------------------------------------------------------------------
+
+namespace {
+
+std::mutex g_printHookLock; // guards g_printHook
+ImagePrintHook g_printHook = nullptr;
+
+} // namespace
+
+void SetImagePrintHook(ImagePrintHook hook)
+{
+    std::lock_guard<std::mutex> hold(g_printHookLock);
+    g_printHook = hook;
+}
+
+ImagePrintHook GetImagePrintHook()
+{
+    std::lock_guard<std::mutex> hold(g_printHookLock);
+    return g_printHook;
+}
+
+void CImageView::OnUpdatePrint(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(
+        GetImagePrintHook() && InImageWindow() && !m_path.IsEmpty() && m_bitmap && !IsLoading());
+}
+
+void CImageView::OnPrint()
+{
+    const ImagePrintHook print = GetImagePrintHook();
+    if (!print || !InImageWindow() || m_path.IsEmpty() || !m_bitmap || IsLoading())
+        return;
+    const CString source = GetSourcePathOfDocument();
+    ItemRef<CImageItem> record(
+        GetItemForFile(m_path, source.IsEmpty() ? nullptr : source.GetString(), nullptr));
+    if (!record)
+        return;
+    ImagePrintRequest request;
+    request.item = record.get();
+    request.page = m_page;
+    // What the person sees in the editor is what prints, saved or not.
+    request.edited = IsModified() ? m_bitmap : nullptr;
+    print(FrameWindow(), request);
 }
 
 // ---- the item's sound ---------------------------------------------------------------------------

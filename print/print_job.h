@@ -48,6 +48,13 @@ struct IPrintSource : IUnknown {
     virtual BOOL GetPrintToFile(char buffer[260]) = 0;
     virtual HRESULT SetPrintToFile(LPCTSTR name) = 0;
     virtual FieldMaskSet* GetDocument(IFieldDocument** document) = 0;
+    // The file a printer that writes documents (the PDF printer) writes this job into, or
+    // null for none; not stored with the settings. Sources without it answer E_NOTIMPL.
+    virtual HRESULT SetDocumentFile(LPCTSTR name)
+    {
+        (void)name;
+        return E_NOTIMPL;
+    }
 };
 
 struct IPrintJob : IUnknown {

@@ -158,7 +158,17 @@ BOOL PrintOptions::GetPrintToFile(char* buffer) const
 {
     if (m_printToFile && buffer)
         std::snprintf(buffer, 260, "%s", static_cast<LPCTSTR>(m_fileName));
+    if (!m_printToFile && !m_documentFile.IsEmpty()) {
+        if (buffer)
+            std::snprintf(buffer, 260, "%s", static_cast<LPCTSTR>(m_documentFile));
+        return TRUE;
+    }
     return m_printToFile;
+}
+
+void PrintOptions::SetDocumentFile(LPCTSTR name)
+{
+    m_documentFile = name ? name : "";
 }
 
 void PrintOptions::SetPrintToFile(LPCTSTR name)

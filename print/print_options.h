@@ -49,6 +49,9 @@ public:
     BOOL GetPrintToFile(char* buffer) const;
     // Null switches printing to a file off (the name stays); a name switches it on.
     void SetPrintToFile(LPCTSTR name);
+    // The file that a printer writing documents (the PDF printer) writes this job into, as the
+    // person chose it; never stored. GetPrintToFile answers it when printing to a file is off.
+    void SetDocumentFile(LPCTSTR name);
     void ToDialog(PrintOptionsDialogData* data) const;
     void FromDialog(const PrintOptionsDialogData* data);
     // FALSE with the reason in message when the margins do not suit the page; the page test
@@ -63,6 +66,7 @@ public:
     LONG m_marginTop;
     LONG m_marginRight;
     LONG m_marginBottom;
+    CString m_documentFile; // this job's output of a document printer; empty: none
 };
 
 // Inches from a dialog as twips, rounded half away from zero.

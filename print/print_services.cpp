@@ -1,14 +1,18 @@
 // print/print_services.cpp
 //
 // Registers the contact sheet step with the scenario functions when libCorvan.so starts, and
-// gives the mosaic views their print jobs: the core and the views cannot name this layer, so
+// gives the mosaic views their print jobs, the jobs their dialogs and the frames their
+// "Print setup": the core and the views cannot name this layer, so
 // the loader is added to the core's settings loaders when the library is loaded.
 #include "print/print_services.h"
 
 #include "album/mosaic_document.h"
+#include "core/frame_hooks.h"
 #include "core/start_entry.h"
+#include "imagewindow/image_print.h"
 #include "mosaic/mosaic_print.h"
 #include "print/contact_sheet_function.h"
+#include "print/print_dialogs.h"
 #include "print/print_sources.h"
 
 namespace {
@@ -58,6 +62,17 @@ HRESULT PrintMosaicImages(HWND owner, const PrintImageRequestArray* entries, CMo
     return RunJob(StartPrintImagesJob(owner, &images, fields, masks, album, nullptr, &job), job);
 }
 
+// The image window's picture, one a page; no document of fields goes with it.
+HRESULT PrintWindowImage(HWND owner, const ImagePrintRequest& request)
+{
+    if (!request.item)
+        return E_INVALIDARG;
+    CPrintImageArray images { PrintImageEntry {
+        request.item, request.page, CString(), request.edited } };
+    IPrintJob* job = nullptr;
+    return RunJob(StartPrintImagesJob(owner, &images, nullptr, nullptr, 0, nullptr, &job), job);
+}
+
 } // namespace
 
 void LoadPrintSettings()
@@ -65,6 +80,11 @@ void LoadPrintSettings()
     RegisterContactSheetFunction();
     const MosaicPrintHooks hooks { &PrintMosaicItems, &PrintMosaicImages };
     SetMosaicPrintHooks(&hooks);
+    InstallPrintDialogs();
+    SetImagePrintHook(&PrintWindowImage);
+    FrameCommandHooks frameHooks;
+    frameHooks.printSetup = [](HWND owner) { return ShowPrintSetupDialog(owner, nullptr); };
+    InstallFrameCommandHooks(&frameHooks);
 }
 
 namespace {

@@ -617,6 +617,15 @@ std::string PrinterList::FirstName() const
     return first;
 }
 
+std::vector<std::string> PrinterList::Names() const
+{
+    std::vector<std::string> names;
+    names.reserve(m_printers.size());
+    for (const auto& entry : m_printers)
+        names.push_back(entry.first);
+    return names;
+}
+
 // --- PrinterSettings ----------------------------------------------------------------------------
 
 CString PrinterSettings::SectionName(LPCSTR suffix)

@@ -128,6 +128,8 @@ public:
     BOOL Enumerate();
     PrinterInfo* Find(LPCSTR name) const;
     std::string FirstName() const;
+    // Every printer's name, in name order.
+    std::vector<std::string> Names() const;
     void Clear();
     const std::string& DefaultName() const { return m_default; }
     size_t Count() const { return m_printers.size(); }

@@ -62,6 +62,11 @@ public:
         m_options.SetPrintToFile(name);
         return S_OK;
     }
+    HRESULT SetDocumentFile(LPCTSTR name) override
+    {
+        m_options.SetDocumentFile(name);
+        return S_OK;
+    }
     FieldMaskSet* GetDocument(IFieldDocument** document) override
     {
         if (document)

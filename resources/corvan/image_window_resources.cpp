@@ -71,6 +71,7 @@ constexpr std::array<MenuTemplateItem, N + std::size(kViewAndHelpMenus)> WithVie
 constexpr MenuTemplateItem kImageWindowOwn[] = {
     { MF_POPUP, 0, "&File" },
     { MF_STRING, 33415, "Sa&ve As..." },
+    { MF_STRING, 33436, "&Print...\tCtrl+P" },
     { MF_STRING, 32833, "&Refresh\tF5" },
     { MF_STRING, 32917, "&Explorer" },
     { MF_SEPARATOR, 0, nullptr },
@@ -106,6 +107,7 @@ constexpr MenuTemplateItem kEditorOwn[] = {
     { MF_STRING, 57603, "&Save\tCtrl+S" },
     { MF_STRING, 33415, "Sa&ve As..." },
     { MF_STRING, 36638, "&Revert" },
+    { MF_STRING, 33436, "&Print...\tCtrl+P" },
     { MF_SEPARATOR, 0, nullptr },
     { MF_END, 33446, "&Close" },
     { MF_POPUP, 0, "&Edit" },
@@ -218,6 +220,7 @@ const ACCEL kImageWindowKeys[] = {
     { kCtrl, 'F', 32949 },
     { kCtrl, 'U', 33429 },
     { kCtrl, 'S', 36420 },
+    { kCtrl, 'P', 33436 },
 };
 
 // The editor keeps the zoom keys; stepping to other images is left to the menu.
@@ -233,6 +236,7 @@ const ACCEL kEditorKeys[] = {
     { kCtrl, 'A', 36536 },
     { kCtrl, 'C', 36537 },
     { kCtrl, 'X', 36535 },
+    { kCtrl, 'P', 33436 },
     { FVIRTKEY | FSHIFT, VK_F5, 36477 },
 };
 

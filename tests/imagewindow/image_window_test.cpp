@@ -22,6 +22,7 @@
 #include "imagewindow/image_doc.h"
 #include "imagewindow/image_frame.h"
 #include "imagewindow/image_function_dialog.h"
+#include "imagewindow/image_print.h"
 #include "imagewindow/image_view.h"
 #include "imagewindow/media_player2.h"
 #include "imagewindow/parameter_dialog.h"
@@ -958,6 +959,63 @@ TEST_F(ImageWindowTest, KeysMenusAndStatusPanesOfTheWindow)
     EXPECT_FALSE(Frame()->HasEditorResources());
     EXPECT_LT(Frame()->GetImageBar().CommandToIndex(ID_EDIT_UNDO_STEP), 0);
     EXPECT_EQ(MenuText(ID_EDIT_UNDO_STEP), "");
+}
+
+namespace {
+
+// What the print layer was handed by the window's Print command.
+struct PrintedImage {
+    int calls = 0;
+    std::string path;
+    int page = -1;
+    bool edited = false;
+    HWND owner = nullptr;
+};
+PrintedImage g_printed;
+
+HRESULT RecordPrint(HWND owner, const ImagePrintRequest& request)
+{
+    ++g_printed.calls;
+    g_printed.owner = owner;
+    g_printed.path = static_cast<CImageItem*>(request.item)->m_path.GetString();
+    g_printed.page = request.page;
+    g_printed.edited = request.edited != nullptr;
+    return S_OK;
+}
+
+} // namespace
+
+TEST_F(ImageWindowTest, PrintHandsTheShownPictureAsEditedToPrinting)
+{
+    const std::string path = HomePath("print me.png");
+    WritePicture(path, 300, 200);
+    OpenWindow();
+    Show(path);
+    SetImagePrintHook(nullptr);
+    EXPECT_FALSE(MenuItemEnabled(ID_VIEW_PRINT)) << "without the print layer";
+    g_printed = PrintedImage {};
+    SetImagePrintHook(&RecordPrint);
+    EXPECT_EQ(MenuText(ID_VIEW_PRINT), "&Print...\tCtrl+P");
+    ASSERT_TRUE(MenuItemEnabled(ID_VIEW_PRINT));
+
+    Press(MOD_CONTROL, 'P');
+    EXPECT_EQ(g_printed.calls, 1);
+    EXPECT_EQ(g_printed.path, path);
+    EXPECT_EQ(g_printed.page, 1);
+    EXPECT_FALSE(g_printed.edited);
+    EXPECT_EQ(g_printed.owner, m_frame);
+
+    // In the editor, after a change, the picture as it is now goes with the request.
+    m_doc->RequestEdit(TRUE);
+    ASSERT_TRUE(glimmora::automation::ChooseMenuCommand(m_frame, 36485)); // Invert
+    Pump([] { return false; }, 30);
+    ASSERT_TRUE(glimmora::automation::ChooseMenuCommand(m_frame, ID_VIEW_PRINT));
+    Pump([&] { return g_printed.calls == 2; });
+    EXPECT_EQ(g_printed.calls, 2);
+    EXPECT_TRUE(g_printed.edited);
+    SetImagePrintHook(nullptr);
+    glimmora::automation::PushMessageBoxAnswer(IDNO); // leave without saving
+    m_doc->RequestEdit(FALSE);
 }
 
 // A 40 x 30 animation of three frames: all red; a green square at (10, 10) whose top-left

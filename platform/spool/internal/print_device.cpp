@@ -4,13 +4,18 @@
 // becomes a page of a PDF (or PostScript) document through cairo, written to a temporary file
 // beside its destination and renamed over it only when the whole document was written, so a
 // failed or aborted job never leaves half a file behind. CUPS queues get the finished PDF.
+// A page goes in as the lossless image of the printer's pixels, unless it is mostly
+// photographs: then as JPEG, which keeps such a page at a tenth of the size.
 #include "platform/spool/internal/printer_backend.h"
 
 #include <cairo-pdf.h>
 #include <cairo-ps.h>
 #include <cairo.h>
+#include <turbojpeg.h>
+#include <zlib.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -173,6 +178,76 @@ bool IsDiskFull(int error)
     return error == ENOSPC || error == EFBIG || error == EDQUOT;
 }
 
+// stem + ".pdf", or stem + " (n).pdf" with the first n from 2 that names no file yet.
+std::string FreeOutputPath(const std::string& stem)
+{
+    std::string path = stem + ".pdf";
+    for (int n = 2; access(path.c_str(), F_OK) == 0; ++n)
+        path = stem + " (" + std::to_string(n) + ").pdf";
+    return path;
+}
+
+// The bytes the lossless (deflate) image of the page would take, counted without keeping
+// them; stops counting once past limit, as the answer is then clear.
+size_t DeflatedSize(const display::Surface& page, size_t limit)
+{
+    z_stream z {};
+    if (deflateInit(&z, 1) != Z_OK)
+        return SIZE_MAX;
+    std::vector<Bytef> out(1 << 16);
+    std::vector<Bytef> row(static_cast<size_t>(page.Width()) * 3);
+    size_t total = 0;
+    for (int y = 0; y < page.Height() && total <= limit; ++y) {
+        const std::uint32_t* pixels = page.Row(y);
+        for (int x = 0; x < page.Width(); ++x) {
+            row[x * 3] = static_cast<Bytef>(pixels[x] >> 16);
+            row[x * 3 + 1] = static_cast<Bytef>(pixels[x] >> 8);
+            row[x * 3 + 2] = static_cast<Bytef>(pixels[x]);
+        }
+        z.next_in = row.data();
+        z.avail_in = static_cast<uInt>(row.size());
+        const int flush = y + 1 == page.Height() ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            z.next_out = out.data();
+            z.avail_out = static_cast<uInt>(out.size());
+            deflate(&z, flush);
+            total += out.size() - z.avail_out;
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return total;
+}
+
+// The page as JPEG, or empty when the encoder fails.
+std::vector<unsigned char> PageJpeg(const display::Surface& page)
+{
+    std::vector<unsigned char> jpeg;
+    tjhandle encoder = tjInitCompress();
+    if (!encoder)
+        return jpeg;
+    unsigned char* data = nullptr;
+    unsigned long size = 0;
+    // The page's words are 0x00RRGGBB: in memory blue, green, red, pad.
+    if (tjCompress2(encoder, reinterpret_cast<const unsigned char*>(page.Row(0)), page.Width(),
+            page.Width() * 4, page.Height(), TJPF_BGRX, &data, &size, TJSAMP_420, 90,
+            TJFLAG_ACCURATEDCT)
+        == 0)
+        jpeg.assign(data, data + size);
+    tjFree(data);
+    tjDestroy(encoder);
+    return jpeg;
+}
+
+// The JPEG form of a page when it is far smaller than the lossless one: pages of text,
+// lines and flat colour stay exact, pages of photographs shrink.
+std::vector<unsigned char> PhotographicPageJpeg(const display::Surface& page)
+{
+    std::vector<unsigned char> jpeg = PageJpeg(page);
+    if (jpeg.empty() || DeflatedSize(page, jpeg.size() * 3) <= jpeg.size() * 3)
+        return {};
+    return jpeg;
+}
+
 // One document: a temporary file filled by cairo page by page, renamed over the destination
 // (or handed to CUPS) at the end.
 class CairoPrintDevice final : public gdi::PrintDevice {
@@ -217,11 +292,16 @@ public:
         m_title = name.empty() ? std::string("Document") : name;
         switch (m_printer.kind) {
         case PrinterKind::Pdf:
-            m_destination = output.empty()
-                ? DataHome() + "/Output/" + SafeFileName(m_title) + ".pdf"
-                : output;
-            if (output.empty())
+            if (output.empty()) {
+                // Nobody named a file: a new one in the data folder's Output, never one that
+                // is there already (an earlier print is not lost without a word).
                 CreateDirectoryA((DataHome() + "/Output").c_str(), nullptr);
+                m_autoStem = DataHome() + "/Output/" + SafeFileName(m_title);
+                m_destination = FreeOutputPath(m_autoStem);
+            } else {
+                m_autoStem.clear();
+                m_destination = output;
+            }
             break;
         case PrinterKind::File:
             // The file printer has nowhere to print but the file a document names.
@@ -274,6 +354,15 @@ public:
         cairo_surface_t* image = cairo_image_surface_create_for_data(
             reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(page.Row(0))),
             CAIRO_FORMAT_RGB24, page.Width(), page.Height(), page.Width() * 4);
+        if (m_printer.kind != PrinterKind::File) {
+            std::vector<unsigned char> jpeg = PhotographicPageJpeg(page);
+            if (!jpeg.empty()) {
+                auto* copy = new std::vector<unsigned char>(std::move(jpeg));
+                cairo_surface_set_mime_data(
+                    image, CAIRO_MIME_TYPE_JPEG, copy->data(), copy->size(),
+                    [](void* v) { delete static_cast<std::vector<unsigned char>*>(v); }, copy);
+            }
+        }
         cairo_t* cr = cairo_create(m_surface);
         cairo_scale(cr, 72.0 / m_caps.dpiX, 72.0 / m_caps.dpiY);
         cairo_set_source_surface(cr, image, m_caps.offsetX, m_caps.offsetY);
@@ -307,7 +396,7 @@ public:
             m_temporary.clear();
             return sent ? 1 : SP_ERROR;
         }
-        if (rename(m_temporary.c_str(), m_destination.c_str()) != 0) {
+        if (!Publish()) {
             m_writeError = errno;
             return Fail();
         }
@@ -333,6 +422,21 @@ private:
             length -= static_cast<unsigned int>(n);
         }
         return CAIRO_STATUS_SUCCESS;
+    }
+
+    // The finished file to its destination: renamed over a file the person named; under a
+    // name of its own in Output, where a file that appeared meanwhile is never replaced.
+    bool Publish()
+    {
+        if (m_autoStem.empty())
+            return rename(m_temporary.c_str(), m_destination.c_str()) == 0;
+        while (link(m_temporary.c_str(), m_destination.c_str()) != 0) {
+            if (errno != EEXIST)
+                return false;
+            m_destination = FreeOutputPath(m_autoStem);
+        }
+        unlink(m_temporary.c_str());
+        return true;
     }
 
     bool Failure() const
@@ -386,6 +490,7 @@ private:
     double m_heightPt = 0;
     std::string m_title;
     std::string m_destination; // empty for CUPS
+    std::string m_autoStem; // the Output path without ".pdf" when nobody named the file
     std::string m_temporary;
     int m_fd = -1;
     int m_writeError = 0;

@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
+#include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -245,4 +247,78 @@ TEST(PrinterDc, ADeviceModeOfTheWrongSizeIsRefused)
     }
     EXPECT_EQ(CreateDCA(nullptr, "No Such Printer", nullptr, nullptr), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PRINTER_NAME);
+}
+
+TEST(PrinterDc, UnnamedPdfDocumentsNeverReplaceAnEarlierOne)
+{
+    const std::string output = HomePath("data/Output");
+    auto print = [](const char* title) {
+        HDC dc = CreateDCA(nullptr, glimmora::spool::kPdfPrinterName, nullptr, nullptr);
+        ASSERT_NE(dc, nullptr);
+        DOCINFOA doc { sizeof(DOCINFOA), title, nullptr, nullptr, 0 };
+        ASSERT_GT(StartDocA(dc, &doc), 0);
+        ASSERT_GT(StartPage(dc), 0);
+        DrawPage(dc, 0);
+        ASSERT_GT(EndPage(dc), 0);
+        ASSERT_GT(EndDoc(dc), 0);
+        DeleteDC(dc);
+    };
+    print("Contact sheet");
+    struct stat first { };
+    ASSERT_EQ(stat((output + "/Contact sheet.pdf").c_str(), &first), 0);
+    print("Contact sheet");
+    print("Contact sheet");
+    EXPECT_TRUE(Exists(output + "/Contact sheet (2).pdf"));
+    EXPECT_TRUE(Exists(output + "/Contact sheet (3).pdf"));
+    struct stat again { };
+    ASSERT_EQ(stat((output + "/Contact sheet.pdf").c_str(), &again), 0);
+    EXPECT_EQ(again.st_ino, first.st_ino);
+    EXPECT_EQ(again.st_mtime, first.st_mtime);
+    EXPECT_EQ(FilesStartingWith(output, "Contact sheet"), 3);
+}
+
+TEST(PrinterDc, APageOfPhotographsGoesInAsJpegAndAPageOfLinesStaysExact)
+{
+    if (!glimmora::test::HaveTool("pdfimages"))
+        GTEST_SKIP() << "poppler-utils (pdfimages) is not installed";
+    const DEVMODEA mode = Mode(DMPAPER_A5, DMORIENT_PORTRAIT, 150);
+    HDC dc = CreateDCA(nullptr, glimmora::spool::kPdfPrinterName, nullptr, &mode);
+    ASSERT_NE(dc, nullptr);
+    const std::string out = HomePath("mixed.pdf");
+    DOCINFOA doc { sizeof(DOCINFOA), "Mixed", out.c_str(), nullptr, 0 };
+    ASSERT_GT(StartDocA(dc, &doc), 0);
+    // Page 1: lines, a block and text. Page 2: smooth light with sensor noise, as a photo.
+    ASSERT_GT(StartPage(dc), 0);
+    DrawPage(dc, 0);
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    auto page = glimmora::gdi::DCSurface(dc);
+    unsigned noise = 12345;
+    for (int y = 0; y < page->Height(); ++y)
+        for (int x = 0; x < page->Width(); ++x) {
+            noise = noise * 1103515245u + 12345u;
+            const int n = static_cast<int>((noise >> 16) % 13) - 6;
+            auto level = [&](int base) {
+                return static_cast<std::uint32_t>(std::clamp(base + n, 0, 255));
+            };
+            page->Row(y)[x] = level(60 + x * 150 / page->Width()) << 16
+                | level(40 + y * 180 / page->Height()) << 8 | level(120);
+        }
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+
+    std::string list;
+    ASSERT_EQ(RunTool({ "pdfimages", "-list", out }, &list), 0) << list;
+    std::vector<std::string> encodings;
+    std::istringstream lines(list);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string pageNo, num, type, width, height, color, comp, bpc, enc;
+        if (fields >> pageNo >> num >> type >> width >> height >> color >> comp >> bpc >> enc
+            && type == "image")
+            encodings.push_back(enc);
+    }
+    EXPECT_EQ(encodings, (std::vector<std::string> { "image", "jpeg" })) << list;
 }
