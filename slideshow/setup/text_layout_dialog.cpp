@@ -260,9 +260,13 @@ LRESULT CTextLayoutDlg::OnBeginTrack(WPARAM, LPARAM lParam)
     m_pressed = FALSE;
     HWND preview = ::GetDlgItem(m_hWnd, IDC_CAP_PREVIEW);
     ::ReleaseCapture();
-    CWnd* wnd = CWnd::FromHandle(preview);
+    // The preview is only lent to the tracker for the drag.
+    CWnd wnd;
+    wnd.Attach(preview);
     const POINT at { static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)) };
-    if (m_tracker.Track(wnd, at, FALSE, wnd))
+    const BOOL moved = m_tracker.Track(&wnd, at, FALSE, &wnd);
+    wnd.Detach();
+    if (moved)
         ::InvalidateRect(preview, nullptr, TRUE);
     return 0;
 }
