@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -114,6 +115,18 @@ COLORREF CentreColour(const std::string& png)
     return colour;
 }
 
+// The show's centre is near colour; looked at no more often than every quarter second, as
+// saving the whole screen costs more than a pump's wake-up.
+bool CentreShows(COLORREF colour)
+{
+    static auto last = std::chrono::steady_clock::time_point {};
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last < std::chrono::milliseconds(250))
+        return false;
+    last = now;
+    return Near(CentreColour(HomePath("s.png")), colour);
+}
+
 void Key(UINT key)
 {
     PostMessage(CPresentFrame::GetActiveWindow(), WM_KEYDOWN, key, 0);
@@ -178,12 +191,12 @@ TEST_F(Presentation, AGridsSlideshowPlaysItsPicturesAndTheKeysMoveThroughThem)
 
     SendMessage(frame, WM_COMMAND, ID_SLIDESHOW, 0);
     ASSERT_TRUE(app.PumpUntil([] { return PadShows("photo 00.jpg  (1 of 4)"); })) << PadText();
-    EXPECT_TRUE(app.PumpUntil([&] { return Near(CentreColour(HomePath("s.png")), kColours[0]); }))
+    EXPECT_TRUE(app.PumpUntil([] { return CentreShows(kColours[0]); }))
         << "the first picture fills the middle of the screen";
 
     Key(VK_RIGHT);
     EXPECT_TRUE(app.PumpUntil([] { return PadShows("photo 01.jpg  (2 of 4)"); })) << PadText();
-    EXPECT_TRUE(app.PumpUntil([&] { return Near(CentreColour(HomePath("s.png")), kColours[1]); }));
+    EXPECT_TRUE(app.PumpUntil([&] { return CentreShows(kColours[1]); }));
     Key(VK_SPACE);
     EXPECT_TRUE(app.PumpUntil([] { return PadShows("photo 02.jpg  (3 of 4)"); })) << PadText();
     // Back pauses the show; Pause runs it again and moves on at once.
@@ -218,7 +231,7 @@ TEST_F(Presentation, FullScreenBrowsesTheGridAndHandsBackTheRowShownLast)
     EXPECT_TRUE(app.PumpUntil([] { return PadShows("photo 01.jpg  (2 of 4)"); })) << PadText();
     Key(VK_RIGHT);
     EXPECT_TRUE(app.PumpUntil([] { return PadShows("photo 02.jpg  (3 of 4)"); })) << PadText();
-    EXPECT_TRUE(app.PumpUntil([&] { return Near(CentreColour(HomePath("s.png")), kColours[2]); }));
+    EXPECT_TRUE(app.PumpUntil([&] { return CentreShows(kColours[2]); }));
     Key(VK_ESCAPE);
     EXPECT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
     HWND grid = automation::FindWindowByControlId(frame, AFX_IDW_PANE_FIRST);
@@ -275,14 +288,13 @@ TEST_F(Presentation, ASlideComesOnWithTheTransitionOfThePlayerProgram)
 
     SendMessage(frame, WM_COMMAND, ID_SLIDESHOW, 0);
     ASSERT_TRUE(app.PumpUntil([] { return PadShows("photo 00.jpg  (1 of 3)"); })) << PadText();
-    EXPECT_TRUE(app.PumpUntil([&] { return Near(CentreColour(HomePath("s.png")), kColours[0]); }));
+    EXPECT_TRUE(app.PumpUntil([] { return CentreShows(kColours[0]); }));
     for (int i = 1; i < 3; ++i) {
         Key(VK_RIGHT);
         const std::string line = "photo 0" + std::to_string(i) + ".jpg  (" + std::to_string(i + 1);
         EXPECT_TRUE(app.PumpUntil([&] { return PadShows(line); })) << PadText();
-        EXPECT_TRUE(app.PumpUntil([&] {
-            return Near(CentreColour(HomePath("s.png")), kColours[i]);
-        })) << "the transition ends on the new picture";
+        EXPECT_TRUE(app.PumpUntil([&] { return CentreShows(kColours[i]); }))
+            << "the transition ends on the new picture";
     }
     Key(VK_ESCAPE);
     EXPECT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
@@ -306,7 +318,7 @@ TEST_F(Presentation, APictureThatCannotBeDecodedIsPassedOver)
     ASSERT_TRUE(app.PumpUntil([] { return PadShows("photo 00.jpg  (1 of 4)"); })) << PadText();
     Key(VK_RIGHT);
     EXPECT_TRUE(app.PumpUntil([] { return PadShows("photo 02.jpg  (3 of 4)"); })) << PadText();
-    EXPECT_TRUE(app.PumpUntil([&] { return Near(CentreColour(HomePath("s.png")), kColours[2]); }));
+    EXPECT_TRUE(app.PumpUntil([&] { return CentreShows(kColours[2]); }));
     Key(VK_ESCAPE);
     EXPECT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
@@ -336,8 +348,7 @@ TEST_F(Presentation, TheImageWindowsFullScreenAndSlideshowShowItsPicture)
         })) << id;
         EXPECT_TRUE(app.PumpUntil([] { return PadShows("photo 02.jpg  (1 of 1)"); }))
             << id << ": " << PadText();
-        EXPECT_TRUE(
-            app.PumpUntil([&] { return Near(CentreColour(HomePath("s.png")), kColours[2]); }));
+        EXPECT_TRUE(app.PumpUntil([&] { return CentreShows(kColours[2]); }));
         Key(VK_ESCAPE);
         EXPECT_TRUE(app.PumpUntil([] { return CPresentFrame::GetActiveWindow() == nullptr; }));
     }
