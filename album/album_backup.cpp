@@ -197,6 +197,8 @@ BOOL CAlbumBackup::Cancelled()
 void CAlbumBackup::Show(const CString& text, UINT icon)
 {
     m_message = text;
+    if (m_progress)
+        m_progress->Finish();
     AppMessageBox(m_owner, text, MB_OK | icon);
 }
 

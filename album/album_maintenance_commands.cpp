@@ -39,8 +39,9 @@ constexpr const char* kSection = "Album";
 // The page the setup sheet showed last, while the program runs.
 int g_lastSetupPage = 0;
 
-// The scanning dialog as a run's progress: the frame is disabled while it is up, the
-// dialog's Cancel sets the flag the run polls.
+// The scanning dialog as a run's progress: the frame is disabled while the run lasts, the
+// dialog comes up with the run's first text (after the questions a run asks before it
+// starts), and its Cancel sets the flag the run polls.
 class CScanningProgress : public IMaintenanceProgress {
 public:
     CScanningProgress(HWND frame, UINT captionId)
@@ -49,27 +50,47 @@ public:
     {
         if (m_frame)
             ::EnableWindow(m_frame, FALSE);
-        if (m_dialog.Create())
-            m_dialog.ShowWindow(SW_SHOW);
     }
-    ~CScanningProgress()
+    ~CScanningProgress() { Finish(); }
+    void SetText(LPCTSTR text) override
     {
-        if (m_dialog.GetSafeHwnd())
-            m_dialog.DestroyWindow();
-        if (m_frame)
-            ::EnableWindow(m_frame, TRUE);
+        if (Show())
+            m_dialog.SetText(text);
     }
-    void SetText(LPCTSTR text) override { m_dialog.SetText(text); }
     BOOL IsCancelled() override
     {
-        if (m_dialog.GetSafeHwnd())
+        if (Show())
             PumpDialogMessages(m_dialog.GetSafeHwnd(), &m_cancel);
         return m_cancel;
     }
+    void Finish() override
+    {
+        m_finished = TRUE;
+        if (m_dialog.GetSafeHwnd())
+            m_dialog.DestroyWindow();
+        if (m_frame && !m_enabled)
+            ::EnableWindow(m_frame, TRUE);
+        m_enabled = TRUE;
+    }
+    // Hidden while the run asks the user something in a dialog of its own.
+    void ShowWhileRunning(BOOL show)
+    {
+        if (m_dialog.GetSafeHwnd())
+            m_dialog.ShowWindow(show ? SW_SHOW : SW_HIDE);
+    }
 
 private:
+    BOOL Show()
+    {
+        if (!m_finished && !m_dialog.GetSafeHwnd() && m_dialog.Create())
+            m_dialog.ShowWindow(SW_SHOW);
+        return m_dialog.GetSafeHwnd() != nullptr;
+    }
+
     HWND m_frame;
     BOOL m_cancel = FALSE;
+    BOOL m_finished = FALSE;
+    BOOL m_enabled = FALSE; // the frame was enabled again
     CScanningDlg m_dialog;
 };
 
@@ -423,7 +444,7 @@ void CAlbumDoc::OnRestoreCommand()
     options.SaveRestoreSettings();
     CScanningProgress progress(frame, kRestoreText);
     CMappingDialogMapper mapper(frame);
-    CConflictDialogResolver conflicts(frame);
+    CConflictDialogResolver conflicts(frame, [&](BOOL show) { progress.ShowWhileRunning(show); });
     Restore(options, FALSE, &progress, &mapper, &conflicts);
 }
 
@@ -441,6 +462,6 @@ void CAlbumDoc::OnMergeCommand()
     options.SaveMergeSettings();
     CScanningProgress progress(frame, kRestoreText);
     CMappingDialogMapper mapper(frame);
-    CConflictDialogResolver conflicts(frame);
+    CConflictDialogResolver conflicts(frame, [&](BOOL show) { progress.ShowWhileRunning(show); });
     Merge(options, &progress, &mapper, &conflicts);
 }

@@ -97,6 +97,9 @@ class IMaintenanceProgress {
 public:
     virtual void SetText(LPCTSTR text) = 0;
     virtual BOOL IsCancelled() = 0; // also pumps the owner's messages
+    // The run is over, or stops to tell the user something: the dialog goes before the
+    // message comes, so the message is never hidden behind it.
+    virtual void Finish() { }
 
 protected:
     ~IMaintenanceProgress() = default;

@@ -180,6 +180,8 @@ BOOL CAlbumRestore::StoppedAt(CImageItem* item)
 void CAlbumRestore::Show(const CString& text, UINT icon)
 {
     m_message = text;
+    if (m_progress)
+        m_progress->Finish();
     AppMessageBox(m_owner, text, MB_OK | icon);
 }
 

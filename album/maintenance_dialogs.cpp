@@ -442,7 +442,11 @@ int CConflictDialogResolver::ResolveConflict(LPCTSTR itemPath, LPCTSTR targetFie
     dialog.m_current = currentValue ? currentValue : "";
     dialog.m_new = newValue ? newValue : "";
     dialog.m_mode = mode;
+    if (m_showProgress)
+        m_showProgress(FALSE);
     const INT_PTR answer = dialog.DoModal();
+    if (m_showProgress)
+        m_showProgress(TRUE);
     if (answer != IDOK && answer != kConflictLeave)
         return IDCANCEL;
     mode = dialog.m_mode;

@@ -11,6 +11,8 @@
 #include "album/maintenance_options.h"
 #include "core/base_sheet.h"
 
+#include <functional>
+
 class CBackupDlg : public CContextHelpDialog {
 public:
     CBackupDlg(CWnd* parent, CBackupOptions* options, BOOL nothingSelected);
@@ -108,11 +110,13 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-// The conflicts of a run asked with the data conflict dialog, owned by the window given.
+// The conflicts of a run asked with the data conflict dialog, owned by the window given;
+// showProgress, when given, hides the run's progress while the question is up.
 class CConflictDialogResolver : public IDataConflictResolver {
 public:
-    explicit CConflictDialogResolver(HWND owner)
+    explicit CConflictDialogResolver(HWND owner, std::function<void(BOOL)> showProgress = {})
         : m_owner(owner)
+        , m_showProgress(std::move(showProgress))
     {
     }
     int ResolveConflict(LPCTSTR itemPath, LPCTSTR targetField, LPCTSTR sourceField,
@@ -120,6 +124,7 @@ public:
 
 private:
     HWND m_owner;
+    std::function<void(BOOL)> m_showProgress;
 };
 
 // "Fields Mapping": which field of the source feeds each field of the album. Opens on the

@@ -230,6 +230,8 @@ int DetectBrokenLinks(IAlbumMaintenanceDoc& doc, HWND owner, IMaintenanceProgres
     const int broken = MarkMissingFiles(doc, progress, "", FALSE);
     if (broken)
         doc.Notify(nullptr, kHintBrokenLinks, 0);
+    if (progress)
+        progress->Finish();
     if (owner) {
         CString text;
         text.Format(LoadResString(59708), static_cast<unsigned long>(broken));
