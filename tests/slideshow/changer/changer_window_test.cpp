@@ -300,3 +300,47 @@ TEST_F(ChangerWindowTest, ADamagedProfileIsToldAndTheDefaultEventsAreShown)
     EXPECT_EQ(RowText(list, 0), "Periodic: Every 60 minute(s)");
     EXPECT_TRUE(m_desktop.writes.empty());
 }
+
+TEST_F(ChangerWindowTest, ProfilesAreMadeSwitchedToAndDeleted)
+{
+    const HWND changer = OpenChanger();
+    ASSERT_NE(changer, nullptr);
+    const HWND profiles = automation::FindWindowByControlId(changer, IDC_WPC_PROFILE);
+    const auto named = [](const char* name) {
+        return [name](HWND dialog) {
+            automation::SetText(automation::FindWindowByControlId(dialog, 1010), name);
+            automation::Click(automation::FindWindowByControlId(dialog, IDOK));
+        };
+    };
+    const auto titled = [&](const char* profile) {
+        return automation::WindowText(changer)
+            == std::string("Glimmora Wallpaper Changer - ") + profile;
+    };
+
+    // A new profile is made, listed and shown.
+    automation::PushDialogResponder(named("Holiday"));
+    automation::Click(automation::FindWindowByControlId(changer, IDC_WPC_NEW));
+    ASSERT_TRUE(m_app.PumpUntil([&] { return titled("Holiday"); }));
+    m_app.Barrier();
+    EXPECT_EQ(automation::ListItems(profiles), (std::vector<std::string> { "Default", "Holiday" }));
+    EXPECT_TRUE(automation::IsEnabled(automation::FindWindowByControlId(changer, IDC_WPC_DELETE)));
+    EXPECT_NE(GetFileAttributes(WpcProfilePath("Holiday")), INVALID_FILE_ATTRIBUTES);
+
+    // A name in use, in any case, is refused with a message; that profile stays chosen.
+    automation::PushMessageBoxAnswer(IDOK);
+    automation::PushDialogResponder(named("holiday"));
+    automation::Click(automation::FindWindowByControlId(changer, IDC_WPC_NEW));
+    ASSERT_TRUE(m_app.PumpUntil([] { return !automation::ShownMessageBoxes().empty(); }));
+    m_app.Barrier();
+    EXPECT_EQ(automation::ShownMessageBoxes()[0].text, "Profile \"holiday\" already exists!");
+    EXPECT_EQ(automation::ListItems(profiles).size(), 2u);
+
+    // Deleting it goes back to "Default" before its file is removed.
+    automation::PushMessageBoxAnswer(IDYES);
+    automation::Click(automation::FindWindowByControlId(changer, IDC_WPC_DELETE));
+    ASSERT_TRUE(m_app.PumpUntil([&] { return titled("Default"); }));
+    m_app.Barrier();
+    EXPECT_EQ(automation::ListItems(profiles), std::vector<std::string> { "Default" });
+    EXPECT_EQ(GetFileAttributes(WpcProfilePath("Holiday")), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(automation::IsEnabled(automation::FindWindowByControlId(changer, IDC_WPC_DELETE)));
+}
