@@ -640,8 +640,8 @@ void CAlbumManView::OnEndLabelEdit(NMHDR* pNotify, LRESULT* pResult)
     record->strings.Add(name);
     if (!PostBroadcast(10, GetOwnerWindow(), record))
         delete record;
-    // The row shows the name as it was set; the control keeps the text set above.
-    *pResult = FALSE;
+    // The row shows the name from the entry (set above), so the control's own change of the
+    // label stays declined.
 }
 
 void CAlbumManView::OnItemChanged(NMHDR* pNotify, LRESULT* pResult)
