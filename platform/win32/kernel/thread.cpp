@@ -69,10 +69,10 @@ void ApplyPriority(pid_t tid, int priority)
         lower = 19;
         break;
     case THREAD_PRIORITY_LOWEST:
-        lower = 8;
+        lower = 5;
         break;
     case THREAD_PRIORITY_BELOW_NORMAL:
-        lower = 4;
+        lower = 2;
         break;
     default:
         break;
