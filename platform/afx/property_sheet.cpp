@@ -89,6 +89,21 @@ BOOL CPropertyPage::OnQueryCancel()
     return TRUE;
 }
 
+LRESULT CPropertyPage::OnWizardBack()
+{
+    return 0;
+}
+
+LRESULT CPropertyPage::OnWizardNext()
+{
+    return 0;
+}
+
+BOOL CPropertyPage::OnWizardFinish()
+{
+    return TRUE;
+}
+
 void CPropertyPage::OnOK() { }
 
 void CPropertyPage::OnCancel() { }
@@ -115,6 +130,12 @@ LRESULT CPropertyPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
                 return 0;
             case PSN_QUERYCANCEL:
                 return OnQueryCancel() ? FALSE : TRUE;
+            case PSN_WIZBACK:
+                return OnWizardBack();
+            case PSN_WIZNEXT:
+                return OnWizardNext();
+            case PSN_WIZFINISH:
+                return OnWizardFinish() ? FALSE : TRUE;
             default:
                 break;
             }

@@ -38,6 +38,11 @@ public:
     virtual BOOL OnApply();
     virtual void OnReset();
     virtual BOOL OnQueryCancel();
+    // Wizard buttons. Back and Next: 0 goes to the neighbouring page, -1 stays, a page's
+    // template id jumps there. Finish: FALSE keeps the wizard open.
+    virtual LRESULT OnWizardBack();
+    virtual LRESULT OnWizardNext();
+    virtual BOOL OnWizardFinish();
     // A page never ends the sheet itself: these only take or drop the page's values.
     void OnOK() override;
     void OnCancel() override;
