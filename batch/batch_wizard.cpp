@@ -89,6 +89,17 @@ private:
 
 } // namespace
 
+void PostWizardRepaint(HWND sheet)
+{
+    ::PostMessage(sheet, GetWizardRepaintMessage(), 0, 0);
+}
+
+UINT GetWizardRepaintMessage()
+{
+    static const UINT message = RegisterWindowMessage("CORVA_BWIZARD_REPAINT");
+    return message;
+}
+
 BatchRunReport GetLastBatchRunReport()
 {
     std::lock_guard<std::mutex> guard(g_reportLock);
@@ -180,8 +191,10 @@ void CScenarioFunctionPage::UpdateWizardButtons()
         if (sheet->GetPageCount() == 1)
             buttons = PSWIZB_FINISH;
     }
-    // Posted: the change follows the message being handled.
+    // Posted: the change follows the message being handled; the sheet is drawn again once
+    // its buttons have changed places.
     ::PostMessage(sheet->m_hWnd, PSM_SETWIZBUTTONS, 0, static_cast<LPARAM>(buttons));
+    PostWizardRepaint(sheet->m_hWnd);
 }
 
 LRESULT CScenarioFunctionPage::OnWizardBack()
@@ -402,6 +415,10 @@ LRESULT CBatchWizardSheet::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
         return OnSaveScenario();
     if (message == GetLoadBatchScenarioMessage())
         return OnLoadProfile(reinterpret_cast<LPCTSTR>(lParam));
+    if (message == GetWizardRepaintMessage()) {
+        ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        return 0;
+    }
     return CBaseSheet::WindowProc(message, wParam, lParam);
 }
 

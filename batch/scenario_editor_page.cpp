@@ -117,6 +117,7 @@ BOOL CScenarioEditorPage::OnSetActive()
     }
     if (CPropertySheet* sheet = GetSheet()) {
         ::PostMessage(sheet->m_hWnd, PSM_SETWIZBUTTONS, 0, PSWIZB_BACK | PSWIZB_FINISH);
+        PostWizardRepaint(sheet->m_hWnd);
         ::SetWindowText(sheet->m_hWnd, m_title);
     }
     return CContextHelpPage::OnSetActive();

@@ -17,6 +17,9 @@ UINT GetSaveBatchScenarioMessage();
 UINT GetLoadBatchScenarioMessage();
 // Dialog -> scenario editor page (0, 0): the sender's set of enabled pages may have changed.
 UINT GetScenarioFunctionTabStatusMessage();
+// Page -> sheet, posted after a change of the wizard buttons: draw the whole sheet again.
+UINT GetWizardRepaintMessage();
+void PostWizardRepaint(HWND sheet);
 
 inline constexpr DWORD kWizardWantsNext = 1;
 inline constexpr DWORD kWizardWantsBack = 2;
