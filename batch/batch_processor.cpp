@@ -7,6 +7,7 @@
 #include "batch/internal/batch_texts.h"
 #include "batch/param_bag.h"
 #include "batch/scenario.h"
+#include "core/registered_messages.h"
 #include "core/settings.h"
 #include "platform/win32/user/user.h"
 
@@ -33,8 +34,8 @@ CString LocalTimeText()
 
 UINT GetBatchProcessNotificationMessage()
 {
-    static const UINT message = RegisterWindowMessage("WM_BATCH_PROCESS_NOTIFICATION");
-    return message;
+    // The library registers its messages once; the progress dialog listens to that one.
+    return WM_BATCH_PROCESS_NOTIFICATION;
 }
 
 CBatchProcessor::CBatchProcessor()

@@ -40,6 +40,9 @@ public:
     {
     }
     HRESULT Prepare(CParamBag* bag, const void*) override;
+    HRESULT CreateSettingsDialog(HWND parent, HWND* dialog, CParamBag* bag, int page) override;
+    HRESULT GetDialogValues(HWND dialog, CParamBag* bag, int page, BOOL check) override;
+    HRESULT SetDialogValues(HWND dialog, CParamBag* bag, int page) override;
     DWORD includeSubfolders = 0;
     DWORD effectiveIncludeSubfolders = 0;
     BOOL sourceIsAlbum = FALSE;
@@ -61,6 +64,9 @@ public:
         CString*, int*) override;
     HRESULT Prepare(CParamBag* bag, const void*) override;
     HRESULT Validate(HWND owner, DWORD, int* page, int* control) override;
+    HRESULT CreateSettingsDialog(HWND parent, HWND* dialog, CParamBag* bag, int page) override;
+    HRESULT GetDialogValues(HWND dialog, CParamBag* bag, int page, BOOL check) override;
+    HRESULT SetDialogValues(HWND dialog, CParamBag* bag, int page) override;
     CString destFolder;
     DWORD existingFiles = 0; // 0 warn, 1 overwrite, 2 new name
     DWORD retainFolderStructure = 0;
@@ -82,6 +88,8 @@ public:
     HRESULT ProcessItem(CBatchItem* item, int page, CParamBag* bag, ProgressCallback,
         ProgressContext*, CString*, int*) override;
     HRESULT Prepare(CParamBag* bag, const void* initial) override; // initial: OutputNameRule
+    HRESULT CreateSettingsDialog(HWND parent, HWND* dialog, CParamBag* bag, int page) override;
+    HRESULT GetDialogValues(HWND dialog, CParamBag* bag, int page, BOOL check) override;
     OutputNameRule rule;
 
 protected:
@@ -99,6 +107,8 @@ public:
     HRESULT ProcessAll(CPtrArray* items, CParamBag* bag, CStringArray* results,
         ProgressCallback callback, ProgressContext* context, CString* message,
         int* outcome) override;
+    HRESULT CreateSettingsDialog(HWND parent, HWND* dialog, CParamBag* bag, int page) override;
+    HRESULT GetDialogValues(HWND dialog, CParamBag* bag, int page, BOOL check) override;
     DWORD operation = 0; // 0 copy, 1 move, 2 rename in place
 
 protected:
@@ -117,6 +127,8 @@ public:
     HRESULT ProcessItem(CBatchItem* item, int page, CParamBag* bag, ProgressCallback,
         ProgressContext*, CString* message, int* outcome) override;
     HRESULT Prepare(CParamBag* bag, const void* initial) override; // initial: CImageSaveOptions
+    HRESULT CreateSettingsDialog(HWND parent, HWND* dialog, CParamBag* bag, int page) override;
+    HRESULT GetDialogValues(HWND dialog, CParamBag* bag, int page, BOOL check) override;
     CImageSaveOptions saveOptions;
     DWORD saveMultiPage = 0;
     CString extension; // without the dot; empty: the format's own
@@ -164,6 +176,7 @@ public:
     {
         return S_OK;
     }
+    HRESULT CreateSettingsDialog(HWND parent, HWND* dialog, CParamBag* bag, int page) override;
 };
 
 class CThumbnailFunction : public CScenarioFunctionBase {
@@ -221,6 +234,8 @@ public:
     HRESULT ProcessItem(CBatchItem* item, int page, CParamBag* bag, ProgressCallback callback,
         ProgressContext* context, CString* message, int* outcome) override;
     HRESULT Prepare(CParamBag* bag, const void*) override;
+    HRESULT CreateSettingsDialog(HWND parent, HWND* dialog, CParamBag* bag, int page) override;
+    HRESULT GetDialogValues(HWND dialog, CParamBag* bag, int page, BOOL check) override;
     CString command;
     CString inputMarker;
     CString outputMarker;

@@ -3,7 +3,69 @@
 // The default slots of the built-in steps and their stream pattern.
 #include "batch/function_base.h"
 
+#include "core/base_sheet.h"
 #include "core/compound_file.h"
+#include "resources/corvan/batch_dialogs.h"
+
+CScenarioFunctionBase::~CScenarioFunctionBase()
+{
+    if (m_dialog) {
+        if (m_dialog->m_hWnd && ::IsWindow(m_dialog->m_hWnd))
+            m_dialog->DestroyWindow();
+        delete m_dialog;
+    }
+}
+
+CContextHelpDialog* CScenarioFunctionBase::LiveDialog() const
+{
+    return m_dialog && m_dialog->m_hWnd && ::IsWindow(m_dialog->m_hWnd) ? m_dialog : nullptr;
+}
+
+HRESULT CScenarioFunctionBase::MakeSettingsDialog(
+    CContextHelpDialog* dialog, UINT templateId, HWND parent, HWND* out)
+{
+    if (out)
+        *out = nullptr;
+    if (LiveDialog()) {
+        delete dialog;
+        return S_OK;
+    }
+    delete m_dialog; // its window went with the page that showed it
+    m_dialog = nullptr;
+    if (!dialog || !parent
+        || !dialog->CreateIndirect(FindBatchDialog(templateId), CWnd::FromHandle(parent))) {
+        delete dialog;
+        return E_FAIL;
+    }
+    m_dialog = dialog;
+    if (out)
+        *out = dialog->m_hWnd;
+    return S_OK;
+}
+
+BOOL CScenarioFunctionBase::TakeDialogValues(BOOL check)
+{
+    CContextHelpDialog* dialog = LiveDialog();
+    return dialog && dialog->UpdateDataWithCheck(TRUE, check);
+}
+
+HRESULT CScenarioFunctionBase::SetDialogValues(HWND, CParamBag*, int)
+{
+    if (CContextHelpDialog* dialog = LiveDialog())
+        dialog->UpdateDataWithCheck(FALSE, FALSE);
+    return S_OK;
+}
+
+HRESULT CScenarioFunctionBase::DestroySettingsDialog(HWND, int)
+{
+    if (m_dialog) {
+        if (LiveDialog())
+            m_dialog->DestroyWindow();
+        delete m_dialog;
+        m_dialog = nullptr;
+    }
+    return S_OK;
+}
 
 HRESULT CScenarioFunctionBase::QueryInterface(const GUID&, void** object)
 {

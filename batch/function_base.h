@@ -6,12 +6,16 @@
 // own block through LoadFields/SaveFields, which run inside an archive of their own over the
 // scenario's stream (version 0x10009 first).
 //
-// The settings dialogs belong to the window toolkit's pages; until a step's dialog exists
-// there, CreateSettingsDialog answers E_NOTIMPL and the dialog slots change nothing.
+// A step's settings dialog is a modeless child of the page that shows it (a wizard page or
+// the scenario editor's tab) and belongs to the step: made on demand, filled and read back
+// through the dialog slots, and destroyed with the step at the latest. A class without a
+// dialog answers E_NOTIMPL to CreateSettingsDialog.
 #pragma once
 
 #include "batch/scenario_function.h"
 #include "platform/afx/archive.h"
+
+class CContextHelpDialog;
 
 #include <atomic>
 
@@ -38,10 +42,10 @@ public:
     HRESULT Load(IStream* stream) override;
     HRESULT Save(IStream* stream) override;
     HRESULT CreateSettingsDialog(HWND, HWND* dialog, CParamBag*, int) override;
-    HRESULT SetDialogValues(HWND, CParamBag*, int) override { return S_OK; }
+    HRESULT SetDialogValues(HWND, CParamBag*, int) override;
     HRESULT GetDialogValues(HWND, CParamBag*, int, BOOL) override { return S_OK; }
     HRESULT GetPageTitle(CString* title, int page) override;
-    HRESULT DestroySettingsDialog(HWND, int) override { return S_OK; }
+    HRESULT DestroySettingsDialog(HWND, int) override;
     HRESULT IsPageEnabled(BOOL* enabled, CParamBag*, int) override;
     HRESULT GetPageCount(int* count) override;
     HRESULT CopyTo(IScenarioFunction** target) override;
@@ -59,7 +63,17 @@ public:
     BOOL HasSettings() const { return m_settingsPresent; }
 
 protected:
-    ~CScenarioFunctionBase() override = default;
+    ~CScenarioFunctionBase() override;
+    // Keeps dialog as the step's dialog and makes its window from the template under parent;
+    // a dialog whose window has gone with its page is replaced. S_OK with *out the window,
+    // or S_OK with *out null when the dialog is already showing; E_FAIL when it cannot be made
+    // (dialog is deleted then).
+    HRESULT MakeSettingsDialog(CContextHelpDialog* dialog, UINT templateId, HWND parent, HWND* out);
+    // The step's dialog while its window exists, else null.
+    CContextHelpDialog* LiveDialog() const;
+    // Takes the dialog's controls into its members (checked with check); FALSE when a check
+    // failed or there is no dialog.
+    BOOL TakeDialogValues(BOOL check);
     // The class's fields after the version word; version is the stored one when loading.
     virtual void LoadFields(CArchive& ar, DWORD version) { }
     virtual void SaveFields(CArchive& ar) { }
@@ -72,6 +86,7 @@ protected:
     DWORD m_id;
     int m_currentPage = 0;
     BOOL m_settingsPresent = FALSE;
+    CContextHelpDialog* m_dialog = nullptr;
 
 private:
     std::atomic<LONG> m_refCount { 1 };

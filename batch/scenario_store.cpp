@@ -29,9 +29,10 @@ public:
             SetFileAttributes(m_path, FILE_ATTRIBUTE_NORMAL);
         HRESULT hr = S_OK;
         m_root = ComPtr<IStorage>::Adopt(OpenStorageFileEx(m_path, STG_MODE_EXCLUSIVE, &hr));
-        if (!m_root && IsExistingFile(m_path)
+        if (!m_root && m_default && IsExistingFile(m_path)
             && (hr == STG_E_DOCFILECORRUPT || hr == STG_E_FILEALREADYEXISTS)) {
-            // Damaged: keep it beside the store, never write over it.
+            // A damaged store: keep it beside, never write over it. A file given by path
+            // (an import) is the user's and stays as it is.
             if (MoveFileAside(m_path))
                 m_movedAside = true;
         }
@@ -164,8 +165,7 @@ BOOL LoadScenario(LPCTSTR scenario, LPCTSTR profile, CScenario* s, LPCTSTR path)
     auto child = ComPtr<IStorage>::Adopt(OpenSubStorage(file.Root(), scenario));
     if (!child)
         return FALSE;
-    s->Read(child.Get(), ProfileName(profile));
-    return TRUE;
+    return s->Read(child.Get(), ProfileName(profile));
 }
 
 void DeleteScenario(LPCTSTR scenario)

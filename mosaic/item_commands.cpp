@@ -18,6 +18,7 @@
 #include "core/string_resources.h"
 #include "mosaic/drop_target.h"
 #include "mosaic/mosaic_base_view.h"
+#include "mosaic/mosaic_batch.h"
 #include "mosaic/mosaic_commands.h"
 #include "platform/afx/frame_wnd.h"
 #include "platform/win32/user/user.h"
@@ -34,15 +35,9 @@ constexpr DWORD kHintFilesFree = 76;
 constexpr int kMediaKindMovie = 2;
 
 const PendingCommand kPendingCommands[] = {
-    { 36441, 36441 }, // the batch wizards and saved scenarios
-    { 32995, 32995 },
-    { 36528, 36528 },
-    { 36448, 36449 },
+    { 32995, 32995 }, // the batch wizards still to come
+    { 36449, 36449 },
     { 36771, 36771 },
-    { 36774, 36774 },
-    { 36776, 36876 },
-    { 36877, 36877 },
-    { 36879, 36879 },
     { 36885, 36885 },
     { 37111, 37111 },
     { 36751, 36751 }, // Find Broken Link
@@ -61,11 +56,13 @@ BOOL IsPendingCommand(UINT id)
     for (const PendingCommand* c = kPendingCommands; c->first; ++c)
         if (id >= c->first && id <= c->last)
             return TRUE;
-    return FALSE;
+    return IsBatchCommandAwaitingItsLayer(id);
 }
 
 BOOL CMosaicBaseView::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo)
 {
+    if (RouteBatchCommand(nID, nCode, pExtra, pHandlerInfo))
+        return TRUE;
     if ((nCode == CN_COMMAND || nCode == CN_UPDATE_COMMAND_UI) && IsPendingCommand(nID)) {
         if (pHandlerInfo)
             return TRUE;

@@ -334,6 +334,8 @@ public:
 
     // Commands of the menus that have no handler yet are disabled here, not left to chance.
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;
+    // A batch command the batch layer takes (mosaic_batch.h): TRUE when it was handled.
+    BOOL RouteBatchCommand(UINT nID, int nCode, void* pExtra, void* pHandlerInfo);
 
     // ---- framework -------------------------------------------------------------------------
     void OnInitialUpdate() override;

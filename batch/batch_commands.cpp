@@ -1,0 +1,195 @@
+// batch/batch_commands.cpp
+//
+// The batch commands of a thumbnail window: each builds its predefined scenario (or loads a
+// saved one, or lets the user build one in the scenario editor) and runs the batch wizard
+// over the window's items. Installed into the mosaic views when the library loads.
+#include "batch/batch_commands.h"
+
+#include "album/item_records.h"
+#include "album/mosaic_document.h"
+#include "batch/batch_item.h"
+#include "batch/batch_wizard.h"
+#include "batch/scenario.h"
+#include "batch/scenario_dialogs.h"
+#include "batch/scenario_store.h"
+#include "core/start_entry.h"
+#include "mosaic/mosaic_base_view.h"
+#include "mosaic/mosaic_batch.h"
+#include "mosaic/mosaic_commands.h"
+#include "platform/afx/frame_wnd.h"
+#include "platform/win32/user/user.h"
+
+namespace {
+
+struct BatchCommand {
+    UINT id;
+    const char* scenario; // the predefined scenario's name; null: the scenario editor
+    const char* caption;
+};
+
+const BatchCommand kCommands[] = {
+    { IDM_BATCH_CONVERT, "Convert format", "Convert format" },
+    { IDM_BATCH_RENAME, "Rename files", "Rename files" },
+    { IDM_BATCH_STAMP, "Stamp", "Stamp" },
+    { IDM_BATCH_EDGE, "Edge", "Edge" },
+    { IDM_BATCH_FRAME, "Frame", "Frame" },
+    { IDM_BATCH_SCENARIO_EDITOR, nullptr, "Batch process " },
+};
+
+const BatchCommand* FindCommand(UINT id)
+{
+    for (const BatchCommand& c : kCommands)
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}
+
+// The saved scenarios the popup numbers from its first entry: stored names that are not
+// predefined ones, in store order.
+CString SavedScenarioName(UINT id)
+{
+    CPtrArray predefined, saved;
+    AddPredefinedScenarios(&predefined);
+    AddSavedScenarios(&saved, nullptr);
+    CString name;
+    UINT next = IDM_BATCH_SAVED_FIRST;
+    for (INT_PTR i = 0; i < saved.GetSize() && name.IsEmpty(); ++i) {
+        const CString& stored = static_cast<ScenarioListEntry*>(saved[i])->name;
+        if (!IsScenarioNameUnused(&predefined, stored))
+            continue;
+        if (next++ == id)
+            name = stored;
+    }
+    DeleteScenarioListEntries(&predefined);
+    DeleteScenarioListEntries(&saved);
+    return name;
+}
+
+// Selected items, and whether the run starts from a single one (not with Shift held).
+BOOL GetBatchSelectionFlags(CMosaicBaseView* view, BOOL* single)
+{
+    const int count = view->GetSelectedCount();
+    *single = count == 1 && !(GetKeyState(VK_SHIFT) & 0x8000);
+    return count > 0;
+}
+
+// The wizard's work list: kind 1 the view's items, 2 the selected ones, any other every item
+// of the document (the view's when it shows them all).
+void CollectBatchItems(CPtrArray* items, DWORD kind, void* context, BOOL, LPCTSTR)
+{
+    auto* view = static_cast<CMosaicBaseView*>(context);
+    CMosaicDoc* doc = view ? view->GetMosaicDoc() : nullptr;
+    if (!doc)
+        return;
+    CPtrArray records;
+    if (kind == 1 || kind == 2 || view->GetItemCount() == doc->GetItemCount()) {
+        view->CollectItems(&records, kind == 2, TRUE, FALSE);
+    } else {
+        CPtrArray all;
+        doc->GetAllItems(all);
+        for (INT_PTR i = 0; i < all.GetSize(); ++i) {
+            auto* item = static_cast<CImageItem*>(all[i]);
+            if (item->m_albumFile)
+                item->Release();
+            else
+                records.Add(item);
+        }
+    }
+    for (INT_PTR i = 0; i < records.GetSize(); ++i) {
+        auto* record = static_cast<CImageItem*>(records[i]);
+        auto* batchItem = new CBatchItem;
+        CString path;
+        doc->ResolveItemPath(path, record->m_path);
+        batchItem->SetSourcePath(path);
+        batchItem->SetItem(record);
+        batchItem->SetDocument(doc);
+        items->Add(batchItem);
+        record->Release();
+    }
+}
+
+void RunBatchCommand(CMosaicBaseView* view, UINT id)
+{
+    CMosaicDoc* doc = view->GetMosaicDoc();
+    const BatchCommand* command = FindCommand(id);
+    CScenario* scenario = nullptr;
+    CString caption;
+    if (command) {
+        caption = command->caption;
+        if (command->scenario) {
+            scenario = BuildPredefinedScenario(command->scenario);
+            if (!scenario)
+                return;
+        }
+    } else {
+        // A saved scenario: its stored default profile, with General first.
+        const CString name = SavedScenarioName(id);
+        if (name.IsEmpty())
+            return;
+        scenario = new CScenario;
+        scenario->SetName(name);
+        if (!LoadScenario(name, "Default", scenario, nullptr)) {
+            delete scenario;
+            return;
+        }
+        const auto& ordered = scenario->GetList(CScenario::kOrdered);
+        if (ordered.empty() || !ordered.front() || ordered.front()->GetId() != kFuncGeneral) {
+            IScenarioFunction* general = nullptr;
+            if (SUCCEEDED(CreateScenarioFunction(&general, kFuncGeneral)))
+                scenario->InsertIntoEveryImage(0, general);
+        }
+        scenario->ResetCursors();
+        caption = name;
+    }
+    const BOOL rename = id == IDM_BATCH_RENAME;
+    if (doc) {
+        doc->AddRef(); // the window may close while the wizard runs
+        doc->BeginUpdate();
+        if (rename)
+            doc->StopMonitoring();
+    }
+    BOOL single = FALSE;
+    const BOOL hasSelection = GetBatchSelectionFlags(view, &single);
+    const BOOL filtered = doc && view->GetItemCount() != doc->GetItemCount();
+    INT_PTR result = 0;
+    {
+        CBatchWizardSheet wizard(view->GetParentFrame());
+        result = wizard.Run(&CollectBatchItems, view, caption, scenario, hasSelection, filtered,
+            doc, nullptr, single);
+    }
+    delete scenario;
+    if (!doc)
+        return;
+    doc->EndUpdate();
+    if (rename) {
+        // Renamed, copied or moved files: the window shows the folder as it now is.
+        if (result == ID_WIZFINISH && GetLastBatchRunReport().processed > 0
+            && ::IsWindow(view->m_hWnd))
+            view->SendMessage(WM_COMMAND, ID_RESCAN, 0);
+        else
+            doc->StartMonitoring();
+    }
+    doc->Release();
+}
+
+BOOL HandlesBatchCommand(UINT id)
+{
+    return FindCommand(id) != nullptr
+        || (id >= IDM_BATCH_SAVED_FIRST && id <= IDM_BATCH_SAVED_LAST);
+}
+
+void LoadBatchCommands()
+{
+    InstallBatchCommands();
+}
+
+// Runs when the library is loaded (the main library links this layer whole).
+const bool installed = (AddSettingsLoader(&LoadBatchCommands), true);
+
+} // namespace
+
+void InstallBatchCommands()
+{
+    const MosaicBatchHooks hooks { &HandlesBatchCommand, &RunBatchCommand };
+    SetMosaicBatchHooks(&hooks);
+}

@@ -1,0 +1,237 @@
+// batch/step_dialog_slots.cpp
+//
+// The dialog slots of the built-in steps: each makes its settings dialog with the step's
+// current values (and what the run's bag says about the source), and takes the values back
+// into the step and the bag.
+#include "batch/builtin_functions.h"
+#include "batch/param_bag.h"
+#include "batch/scenario.h"
+#include "batch/scenario_store.h"
+#include "batch/step_dialogs.h"
+#include "core/corva_doc.h"
+#include "core/settings.h"
+#include "resources/corvan/batch_dialogs.h"
+
+namespace {
+
+CCorvaDoc* BagDocument(CParamBag* bag)
+{
+    return bag ? static_cast<CCorvaDoc*>(bag->GetPointer(kBagDocument)) : nullptr;
+}
+
+CScenario* BagScenario(CParamBag* bag)
+{
+    return bag ? static_cast<CScenario*>(bag->GetPointer(kBagScenario)) : nullptr;
+}
+
+DWORD BagDword(CParamBag* bag, LPCSTR key)
+{
+    return bag ? bag->GetDwordOr(key, 0) : 0;
+}
+
+// "Album: " and the album's title, or "Folder: " and the folder's.
+CString SourceText(CCorvaDoc* document)
+{
+    if (!document)
+        return CString();
+    if (document->IsAlbum())
+        return CString("Album: ") + document->GetTitle();
+    return CString("Folder: ") + document->GetPathName();
+}
+
+} // namespace
+
+// ---- General ----------------------------------------------------------------------------------
+
+HRESULT CGeneralFunction::CreateSettingsDialog(HWND parent, HWND* out, CParamBag* bag, int)
+{
+    CCorvaDoc* document = BagDocument(bag);
+    const BOOL album = document && document->IsAlbum();
+    auto* dialog = new CBatchGeneralDlg(BagDword(bag, kBagSelection), BagDword(bag, "Filter"),
+        BagDword(bag, "SingleSelection"), !album);
+    if (CScenario* scenario = BagScenario(bag)) {
+        dialog->m_scenarioName = scenario->GetName();
+        dialog->m_profile = scenario->GetProfile();
+    }
+    dialog->m_includeSubfolders = album ? 0 : static_cast<int>(includeSubfolders);
+    dialog->m_sourceText = SourceText(document);
+    dialog->m_wildcard = wildcard.IsEmpty() ? CString("*.*") : wildcard;
+    return MakeSettingsDialog(dialog, IDD_BATCH_GENERAL, parent, out);
+}
+
+HRESULT CGeneralFunction::SetDialogValues(HWND, CParamBag* bag, int)
+{
+    auto* dialog = static_cast<CBatchGeneralDlg*>(LiveDialog());
+    if (!dialog)
+        return S_OK;
+    if (CScenario* scenario = BagScenario(bag)) {
+        const CString profile
+            = scenario->GetProfile().IsEmpty() ? CString("Default") : scenario->GetProfile();
+        dialog->m_profile = profile;
+        dialog->m_chosenProfile = profile;
+    }
+    dialog->UpdateDataWithCheck(FALSE, FALSE);
+    return S_OK;
+}
+
+HRESULT CGeneralFunction::GetDialogValues(HWND, CParamBag* bag, int, BOOL check)
+{
+    auto* dialog = static_cast<CBatchGeneralDlg*>(LiveDialog());
+    if (!dialog || !dialog->UpdateDataWithCheck(TRUE, check))
+        return E_FAIL;
+    CScenario* scenario = BagScenario(bag);
+    if (scenario && !dialog->m_scenarioName.IsEmpty() && !dialog->m_chosenProfile.IsEmpty()
+        && dialog->m_chosenProfile != dialog->m_profile) {
+        // A profile chosen here is the one the run uses: its stored settings come along.
+        scenario->SetProfile(dialog->m_chosenProfile);
+        LoadProfile(scenario);
+        dialog->m_profile = dialog->m_chosenProfile;
+    }
+    if (bag)
+        bag->PutDword(kBagSelection,
+            static_cast<DWORD>(dialog->m_sourceRange < 0 ? 0 : dialog->m_sourceRange));
+    if (!sourceIsAlbum) {
+        includeSubfolders = dialog->m_includeSubfolders ? 1 : 0;
+        effectiveIncludeSubfolders = includeSubfolders;
+    } else {
+        effectiveIncludeSubfolders = 0;
+    }
+    wildcard = dialog->m_wildcard.IsEmpty() ? CString("*.*") : dialog->m_wildcard;
+    if (bag) {
+        bag->PutDword(kBagIncludeSubFolders, effectiveIncludeSubfolders);
+        bag->PutString(kBagIncSubFWildCard, wildcard);
+    }
+    WriteSettingString("BatchProcessor", "IncSubFWildCard", wildcard);
+    return S_OK;
+}
+
+// ---- Destination folder ---------------------------------------------------------------------
+
+HRESULT CDestFolderFunction::CreateSettingsDialog(HWND parent, HWND* out, CParamBag* bag, int)
+{
+    const BOOL hide = sourceIsAlbum || BagDword(bag, kBagHideRetainBox);
+    auto* dialog = new CDestFolderDlg(hide, hide ? FALSE : BagDword(bag, kBagIncludeSubFolders));
+    dialog->m_folder = destFolder;
+    dialog->m_existingFiles = static_cast<int>(existingFiles);
+    dialog->m_retain = sourceIsAlbum ? 0 : static_cast<int>(retainFolderStructure);
+    return MakeSettingsDialog(dialog, IDD_BATCH_DEST_FOLDER, parent, out);
+}
+
+HRESULT CDestFolderFunction::SetDialogValues(HWND, CParamBag* bag, int)
+{
+    auto* dialog = static_cast<CDestFolderDlg*>(LiveDialog());
+    if (!dialog)
+        return S_OK;
+    dialog->m_folder = destFolder;
+    dialog->m_existingFiles = static_cast<int>(existingFiles);
+    dialog->m_retain = sourceIsAlbum ? 0 : static_cast<int>(retainFolderStructure);
+    const BOOL hide = sourceIsAlbum || BagDword(bag, kBagHideRetainBox);
+    dialog->m_includeSubfolders = hide ? FALSE : BagDword(bag, kBagIncludeSubFolders);
+    dialog->UpdateDataWithCheck(FALSE, FALSE);
+    return S_OK;
+}
+
+HRESULT CDestFolderFunction::GetDialogValues(HWND, CParamBag* bag, int, BOOL check)
+{
+    auto* dialog = static_cast<CDestFolderDlg*>(LiveDialog());
+    if (!dialog || !dialog->UpdateDataWithCheck(TRUE, check))
+        return E_FAIL;
+    destFolder = dialog->m_folder;
+    existingFiles = static_cast<DWORD>(dialog->m_existingFiles < 0 ? 0 : dialog->m_existingFiles);
+    if (!sourceIsAlbum && !BagDword(bag, kBagHideRetainBox)
+        && BagDword(bag, kBagIncludeSubFolders)) {
+        retainFolderStructure = dialog->m_retain ? 1 : 0;
+        effectiveRetain = retainFolderStructure;
+    } else {
+        effectiveRetain = 0;
+    }
+    if (bag) {
+        bag->PutString(kBagDestFolder, destFolder);
+        bag->PutDword(kBagOverwriteFile, existingFiles);
+        bag->PutDword(kBagRetainFolderStructure, effectiveRetain);
+    }
+    return S_OK;
+}
+
+// ---- Save format --------------------------------------------------------------------------------
+
+HRESULT CSaveFormatFunction::CreateSettingsDialog(HWND parent, HWND* out, CParamBag* bag, int)
+{
+    auto* dialog = new CSaveFormatDlg(&saveOptions, FALSE, BagDword(bag, kBagHideMultiPage));
+    dialog->m_saveMultipage = saveMultiPage ? 1 : 0;
+    return MakeSettingsDialog(dialog, IDD_BATCH_SAVE_FORMAT, parent, out);
+}
+
+HRESULT CSaveFormatFunction::GetDialogValues(HWND, CParamBag* bag, int, BOOL check)
+{
+    auto* dialog = static_cast<CSaveFormatDlg*>(LiveDialog());
+    if (!dialog || !dialog->UpdateDataWithCheck(TRUE, check))
+        return E_FAIL;
+    saveMultiPage = dialog->m_saveMultipage ? 1 : 0;
+    // The options were changed in place; the extension follows the chosen format.
+    saveOptions.GetDefaultExtension(extension);
+    if (bag)
+        bag->PutDword(kBagSaveMultiPage, saveMultiPage);
+    return S_OK;
+}
+
+// ---- Construct output filename ----------------------------------------------------------------
+
+HRESULT COutputNameFunction::CreateSettingsDialog(HWND parent, HWND* out, CParamBag*, int)
+{
+    return MakeSettingsDialog(new COutputNameDlg(&rule), IDD_BATCH_OUTPUT_NAME, parent, out);
+}
+
+HRESULT COutputNameFunction::GetDialogValues(HWND, CParamBag*, int, BOOL check)
+{
+    return TakeDialogValues(check) ? S_OK : E_FAIL;
+}
+
+// ---- File operations ------------------------------------------------------------------------
+
+HRESULT CFileOperationsFunction::CreateSettingsDialog(HWND parent, HWND* out, CParamBag*, int)
+{
+    auto* dialog = new CFileOperationDlg;
+    dialog->m_operation = static_cast<int>(operation);
+    return MakeSettingsDialog(dialog, IDD_BATCH_FILE_OPERATION, parent, out);
+}
+
+HRESULT CFileOperationsFunction::GetDialogValues(HWND, CParamBag*, int, BOOL check)
+{
+    auto* dialog = static_cast<CFileOperationDlg*>(LiveDialog());
+    if (!dialog || !dialog->UpdateDataWithCheck(TRUE, check))
+        return E_FAIL;
+    operation = static_cast<DWORD>(dialog->m_operation < 0 ? 0 : dialog->m_operation);
+    return S_OK;
+}
+
+// ---- Take initial file --------------------------------------------------------------------------
+
+HRESULT CTakeInitialFileFunction::CreateSettingsDialog(HWND parent, HWND* out, CParamBag*, int)
+{
+    return MakeSettingsDialog(new CNoSettingsDlg, IDD_BATCH_NO_SETTINGS, parent, out);
+}
+
+// ---- Execute external command -----------------------------------------------------------------
+
+HRESULT CExternalCommandFunction::CreateSettingsDialog(HWND parent, HWND* out, CParamBag*, int)
+{
+    auto* dialog = new CExternalCommandDlg;
+    dialog->m_command = command;
+    dialog->m_input = inputMarker;
+    dialog->m_output = outputMarker;
+    dialog->m_page = pageMarker;
+    return MakeSettingsDialog(dialog, IDD_BATCH_COMMAND, parent, out);
+}
+
+HRESULT CExternalCommandFunction::GetDialogValues(HWND, CParamBag*, int, BOOL check)
+{
+    auto* dialog = static_cast<CExternalCommandDlg*>(LiveDialog());
+    if (!dialog || !dialog->UpdateDataWithCheck(TRUE, check))
+        return E_FAIL;
+    command = dialog->m_command;
+    inputMarker = dialog->m_input;
+    outputMarker = dialog->m_output;
+    pageMarker = dialog->m_page;
+    return S_OK;
+}

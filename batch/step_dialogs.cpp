@@ -1,0 +1,818 @@
+// batch/step_dialogs.cpp
+//
+// The settings dialogs of the built-in steps.
+#include "batch/step_dialogs.h"
+
+#include "batch/internal/batch_texts.h"
+#include "batch/scenario_store.h"
+#include "batch/wizard_messages.h"
+#include "core/file_functions.h"
+#include "core/look_alike_search.h"
+#include "core/path_functions.h"
+#include "core/settings.h"
+#include "core/small_dialogs.h"
+#include "core/string_resources.h"
+#include "imagefile/image_saving.h"
+#include "platform/afx/common_dialogs.h"
+#include "platform/win32/comctl/comctl.h"
+#include "platform/win32/user/user.h"
+#include "resources/corvan/batch_dialogs.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+namespace {
+
+constexpr const char* kGeneralSection = "General";
+constexpr const char* kDefaultProfile = "Default";
+constexpr const char* kForbiddenNameCharacters = "\\/:*?\"<>|";
+
+void ShowControl(HWND dialog, int id, BOOL show)
+{
+    HWND control = ::GetDlgItem(dialog, id);
+    ::ShowWindow(control, show ? SW_SHOW : SW_HIDE);
+    ::EnableWindow(control, show);
+}
+
+void EnableControl(HWND dialog, int id, BOOL enable)
+{
+    ::EnableWindow(::GetDlgItem(dialog, id), enable);
+}
+
+CString ControlText(HWND dialog, int id)
+{
+    char text[1024] = {};
+    ::GetDlgItemText(dialog, id, text, sizeof text);
+    return text;
+}
+
+BOOL g_bookmarkChoice = FALSE;
+
+} // namespace
+
+BOOL IsValidNamePart(LPCTSTR text)
+{
+    return !text || std::strpbrk(text, kForbiddenNameCharacters) == nullptr;
+}
+
+BOOL GetBatchBookmarkChoice()
+{
+    return g_bookmarkChoice;
+}
+
+// ---- General --------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CBatchGeneralDlg, CContextHelpDialog)
+ON_BN_CLICKED(IDC_GENERAL_LOG, OnLogClicked)
+ON_BN_CLICKED(IDC_GENERAL_SUBFOLDERS, OnSubfoldersClicked)
+ON_BN_CLICKED(IDC_GENERAL_LOG_BROWSE, OnBrowseLog)
+ON_BN_CLICKED(IDC_GENERAL_PROFILE_ADD, OnAddProfile)
+ON_BN_CLICKED(IDC_GENERAL_PROFILE_DELETE, OnDeleteProfile)
+ON_BN_CLICKED(IDC_GENERAL_PROFILE_SAVE, OnSaveProfile)
+ON_CONTROL(CBN_SELENDOK, IDC_GENERAL_PROFILE, OnProfileChosen)
+END_MESSAGE_MAP()
+
+CBatchGeneralDlg::CBatchGeneralDlg(
+    BOOL hasSelection, BOOL hasFilter, BOOL singleSelection, BOOL subfoldersAllowed)
+    : m_hasSelection(hasSelection)
+    , m_hasFilter(hasFilter)
+    , m_singleSelection(singleSelection)
+    , m_subfoldersAllowed(subfoldersAllowed)
+{
+    m_sourceRange = hasFilter ? 1 : (hasSelection && !singleSelection ? 2 : 0);
+    m_logToFile = ReadSettingDword(kGeneralSection, "LogToFile", 0) ? 1 : 0;
+    m_logFileName = ReadSettingString(kGeneralSection, "LogFileName", "");
+    m_loadLastUsed = static_cast<int>(ReadSettingDword(kGeneralSection, "BatchLoadLUProfile", 0));
+    m_nIDHelp = 9400;
+}
+
+BOOL CBatchGeneralDlg::OnInitDialog()
+{
+    HWND combo = ::GetDlgItem(m_hWnd, IDC_GENERAL_PROFILE);
+    if (!m_scenarioName.IsEmpty()) {
+        CStringArray profiles;
+        ListProfiles(m_scenarioName, &profiles);
+        for (INT_PTR i = 0; i < profiles.GetSize(); ++i)
+            ::SendMessage(
+                combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(profiles[i].GetString()));
+        if (profiles.GetSize() == 0)
+            ::SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kDefaultProfile));
+        if (m_profile.IsEmpty())
+            m_profile = kDefaultProfile;
+        if (::SendMessage(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                reinterpret_cast<LPARAM>(m_profile.GetString()))
+            == CB_ERR)
+            ::SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(m_profile.GetString()));
+        m_chosenProfile = m_profile;
+    } else {
+        for (int id : { IDC_GENERAL_PROFILE_LABEL, IDC_GENERAL_PROFILE, IDC_GENERAL_PROFILE_ADD,
+                 IDC_GENERAL_PROFILE_DELETE, IDC_GENERAL_PROFILE_SAVE })
+            ShowControl(m_hWnd, id, FALSE);
+        ShowControl(m_hWnd, IDC_GENERAL_LOAD_LAST, TRUE);
+    }
+    CContextHelpDialog::OnInitDialog();
+    if (!m_subfoldersAllowed)
+        for (int id : { IDC_GENERAL_SUBFOLDERS, IDC_GENERAL_FILTER_LABEL, IDC_GENERAL_FILTER })
+            ShowControl(m_hWnd, id, FALSE);
+    UpdateDeleteButton();
+    ApplyLogRules();
+    ApplySourceRules();
+    return TRUE;
+}
+
+void CBatchGeneralDlg::DoDataExchange(CDataExchange* pDX)
+{
+    DDX_Radio(pDX, IDC_GENERAL_ALL, m_sourceRange);
+    DDX_Check(pDX, IDC_GENERAL_SUBFOLDERS, m_includeSubfolders);
+    DDX_Text(pDX, IDC_GENERAL_FILTER, m_wildcard);
+    DDX_Check(pDX, IDC_GENERAL_LOAD_LAST, m_loadLastUsed);
+    DDX_Check(pDX, IDC_GENERAL_LOG, m_logToFile);
+    DDX_Text(pDX, IDC_GENERAL_LOG_NAME, m_logFileName);
+    if (!m_scenarioName.IsEmpty())
+        DDX_CBString(pDX, IDC_GENERAL_PROFILE, m_chosenProfile);
+    DDX_Text(pDX, IDC_GENERAL_SOURCE, m_sourceText);
+    if (!pDX->m_bSaveAndValidate)
+        return;
+    if (!m_logFileName.IsEmpty() && GetFileExtension(m_logFileName).IsEmpty())
+        m_logFileName += ".log";
+    WriteSettingString(kGeneralSection, "LogFileName", m_logFileName);
+    WriteSettingDword(kGeneralSection, "LogToFile", m_logToFile ? 1 : 0);
+    WriteSettingDword(kGeneralSection, "BatchLoadLUProfile", static_cast<DWORD>(m_loadLastUsed));
+}
+
+void CBatchGeneralDlg::ApplyLogRules()
+{
+    const BOOL on = ::SendDlgItemMessage(m_hWnd, IDC_GENERAL_LOG, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    for (int id : { IDC_GENERAL_LOG_LABEL, IDC_GENERAL_LOG_NAME, IDC_GENERAL_LOG_BROWSE })
+        EnableControl(m_hWnd, id, on);
+}
+
+void CBatchGeneralDlg::ApplySourceRules()
+{
+    const BOOL tree = m_subfoldersAllowed
+        && ::SendDlgItemMessage(m_hWnd, IDC_GENERAL_SUBFOLDERS, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    EnableControl(m_hWnd, IDC_GENERAL_ALL, !tree);
+    EnableControl(m_hWnd, IDC_GENERAL_FILTERED, !tree && m_hasFilter);
+    EnableControl(m_hWnd, IDC_GENERAL_SELECTED, !tree && (m_hasSelection || m_singleSelection));
+    EnableControl(m_hWnd, IDC_GENERAL_FILTER_LABEL, tree);
+    EnableControl(m_hWnd, IDC_GENERAL_FILTER, tree);
+}
+
+void CBatchGeneralDlg::UpdateDeleteButton()
+{
+    const CString chosen = ControlText(m_hWnd, IDC_GENERAL_PROFILE);
+    EnableControl(m_hWnd, IDC_GENERAL_PROFILE_DELETE,
+        !m_scenarioName.IsEmpty() && !chosen.IsEmpty() && chosen != kDefaultProfile);
+}
+
+void CBatchGeneralDlg::OnBrowseLog()
+{
+    CFileDialog dialog(TRUE, "log", nullptr, OFN_HIDEREADONLY,
+        "Log files (*.log)|*.log|All files (*.*)|*.*||", this);
+    if (dialog.DoModal() == IDOK)
+        ::SetDlgItemText(m_hWnd, IDC_GENERAL_LOG_NAME, dialog.GetPathName());
+}
+
+void CBatchGeneralDlg::OnAddProfile()
+{
+    CStringArray used;
+    used.Add(kDefaultProfile);
+    CEnterNameDlg prompt(this, "New profile name", &used, 2900, TRUE);
+    prompt.m_name = ControlText(m_hWnd, IDC_GENERAL_PROFILE);
+    if (prompt.DoModal() != IDOK)
+        return;
+    HWND combo = ::GetDlgItem(m_hWnd, IDC_GENERAL_PROFILE);
+    LRESULT index = ::SendMessage(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+        reinterpret_cast<LPARAM>(prompt.m_name.GetString()));
+    if (index == CB_ERR)
+        index = ::SendMessage(
+            combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(prompt.m_name.GetString()));
+    ::SendMessage(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    UpdateDeleteButton();
+}
+
+void CBatchGeneralDlg::OnDeleteProfile()
+{
+    HWND combo = ::GetDlgItem(m_hWnd, IDC_GENERAL_PROFILE);
+    const LRESULT index = ::SendMessage(combo, CB_GETCURSEL, 0, 0);
+    if (index == CB_ERR)
+        return;
+    const CString profile = ControlText(m_hWnd, IDC_GENERAL_PROFILE);
+    const CString question = batch_text::Inserted(
+        "Would you like to delete profile \"%1\" for scenario \"%2\"?", profile, m_scenarioName);
+    if (AppMessageBox(m_hWnd, question, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+        return;
+    ::SendMessage(combo, CB_DELETESTRING, static_cast<WPARAM>(index), 0);
+    DeleteProfile(m_scenarioName, profile);
+    ::SendMessage(combo, CB_SETCURSEL, 0, 0);
+    OnProfileChosen();
+}
+
+void CBatchGeneralDlg::OnSaveProfile()
+{
+    ::SendMessage(::GetParent(m_hWnd), GetSaveBatchScenarioMessage(), 0, 0);
+}
+
+void CBatchGeneralDlg::OnProfileChosen()
+{
+    HWND combo = ::GetDlgItem(m_hWnd, IDC_GENERAL_PROFILE);
+    const LRESULT index = ::SendMessage(combo, CB_GETCURSEL, 0, 0);
+    if (index != CB_ERR) {
+        char text[256] = {};
+        ::SendMessage(
+            combo, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text));
+        ::SendMessage(
+            ::GetParent(m_hWnd), GetLoadBatchScenarioMessage(), 0, reinterpret_cast<LPARAM>(text));
+    }
+    UpdateDeleteButton();
+    ApplySourceRules();
+}
+
+// ---- Destination folder
+// ---------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CDestFolderDlg, CContextHelpDialog)
+ON_BN_CLICKED(IDC_DEST_BROWSE, OnBrowse)
+ON_CONTROL(CBN_SELENDOK, IDC_DEST_FOLDER, OnFolderChosen)
+END_MESSAGE_MAP()
+
+CDestFolderDlg::CDestFolderDlg(BOOL albumMode, BOOL includeSubfolders)
+    : m_albumMode(albumMode)
+    , m_includeSubfolders(includeSubfolders)
+    , m_bookmark(g_bookmarkChoice)
+{
+    m_nIDHelp = 7100;
+}
+
+BOOL CDestFolderDlg::OnInitDialog()
+{
+    HWND combo = ::GetDlgItem(m_hWnd, IDC_DEST_FOLDER);
+    for (int i = 0; i < 10; ++i) {
+        const CString folder = ReadSettingString(
+            kGeneralSection, CString("LRUDestFolder") + std::to_string(i).c_str(), "");
+        if (folder.IsEmpty()) {
+            if (i == 0)
+                continue;
+            break;
+        }
+        if (::SendMessage(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                reinterpret_cast<LPARAM>(folder.GetString()))
+            == CB_ERR)
+            ::SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(folder.GetString()));
+    }
+    CContextHelpDialog::OnInitDialog();
+    // Attached data of new album items is set by the acquisition wizards' own dialog.
+    ShowControl(m_hWnd, IDC_DEST_VALUES_LABEL, FALSE);
+    ShowControl(m_hWnd, IDC_DEST_VALUES, FALSE);
+    ShowControl(m_hWnd, IDC_DEST_BOOKMARK, m_albumMode);
+    return TRUE;
+}
+
+void CDestFolderDlg::DoDataExchange(CDataExchange* pDX)
+{
+    HWND combo = ::GetDlgItem(m_hWnd, IDC_DEST_FOLDER);
+    if (!pDX->m_bSaveAndValidate) {
+        ::SetWindowText(combo, m_folder);
+        DDX_Radio(pDX, IDC_DEST_WARN, m_existingFiles);
+        if (m_albumMode) {
+            ShowControl(m_hWnd, IDC_DEST_RETAIN, FALSE);
+        } else {
+            EnableControl(m_hWnd, IDC_DEST_RETAIN, m_includeSubfolders);
+            if (!m_includeSubfolders)
+                m_retain = 0;
+        }
+        DDX_Check(pDX, IDC_DEST_RETAIN, m_retain);
+        DDX_Check(pDX, IDC_DEST_BOOKMARK, m_bookmark);
+        return;
+    }
+    CString folder = ControlText(m_hWnd, IDC_DEST_FOLDER);
+    folder.Trim();
+    if (m_checkValues) {
+        pDX->PrepareCtrl(IDC_DEST_FOLDER);
+        if (folder.IsEmpty()) {
+            AppMessageBox(m_hWnd, batch_text::kSpecifyDestination, MB_ICONSTOP);
+            pDX->Fail();
+        }
+        if (!CreateFolderPath(m_hWnd, folder, TRUE, TRUE))
+            pDX->Fail();
+    }
+    DDX_Radio(pDX, IDC_DEST_WARN, m_existingFiles);
+    DDX_Check(pDX, IDC_DEST_RETAIN, m_retain);
+    DDX_Check(pDX, IDC_DEST_BOOKMARK, m_bookmark);
+    m_folder = folder;
+    // The recent list: this folder first, then the others in list order.
+    int slot = 0;
+    WriteSettingString(kGeneralSection, "LRUDestFolder0", m_folder);
+    const int count = static_cast<int>(::SendMessage(combo, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count && slot < 9; ++i) {
+        char text[1024] = {};
+        ::SendMessage(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        if (m_folder.CompareNoCase(text) == 0)
+            continue;
+        ++slot;
+        WriteSettingString(
+            kGeneralSection, CString("LRUDestFolder") + std::to_string(slot).c_str(), text);
+    }
+    g_bookmarkChoice = m_bookmark;
+}
+
+void CDestFolderDlg::OnBrowse()
+{
+    const CString folder
+        = BrowseForFolderPath(m_hWnd, "Select folder where to put converted images");
+    if (folder.IsEmpty())
+        return;
+    ::SetDlgItemText(m_hWnd, IDC_DEST_FOLDER, folder);
+    ::SetFocus(::GetDlgItem(m_hWnd, IDC_DEST_FOLDER));
+}
+
+void CDestFolderDlg::OnFolderChosen()
+{
+    HWND combo = ::GetDlgItem(m_hWnd, IDC_DEST_FOLDER);
+    const LRESULT index = ::SendMessage(combo, CB_GETCURSEL, 0, 0);
+    if (index == CB_ERR)
+        return;
+    char text[1024] = {};
+    ::SendMessage(combo, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text));
+    ::SetWindowText(combo, text);
+}
+
+// ---- Save format
+// ------------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CSaveFormatDlg, CContextHelpDialog)
+ON_CONTROL(CBN_SELENDOK, IDC_FORMAT_GROUP, OnFormatChosen)
+ON_CBN_SELCHANGE(IDC_FORMAT_GROUP, OnFormatChosen)
+ON_CBN_SELCHANGE(IDC_FORMAT_SUBFORMAT, OnSubformatChanged)
+ON_CBN_SELCHANGE(IDC_FORMAT_DEPTH, OnDepthChanged)
+ON_CBN_SELCHANGE(IDC_FORMAT_PROGRESSIVE, OnPassesChanged)
+ON_EN_KILLFOCUS(IDC_FORMAT_QUALITY, OnQualityEdited)
+ON_WM_HSCROLL()
+END_MESSAGE_MAP()
+
+CSaveFormatDlg::CSaveFormatDlg(CImageSaveOptions* options, BOOL multipageMode, BOOL hideMultipage)
+    : m_options(options)
+    , m_multipageMode(multipageMode)
+    , m_hideMultipage(hideMultipage)
+{
+    m_nIDHelp = 7700;
+}
+
+BOOL CSaveFormatDlg::OnInitDialog()
+{
+    HWND slider = ::GetDlgItem(m_hWnd, IDC_FORMAT_QUALITY_SLIDER);
+    ::SendMessage(slider, TBM_SETRANGE, TRUE, MAKELPARAM(2, 255));
+    ::SendMessage(slider, TBM_SETPAGESIZE, 0, 11);
+    ::SendMessage(slider, TBM_SETTICFREQ, 11, 0);
+    ::SendDlgItemMessage(m_hWnd, IDC_FORMAT_QUALITY_SPIN, UDM_SETRANGE32, 2, 255);
+    CSaveFormatList* list = m_options ? m_options->GetFormatList() : nullptr;
+    if (!list || list->GetCount() == 0) {
+        m_noFormats = TRUE;
+        AppMessageBox(
+            m_hWnd, "Cannot save the image file.\nNo filter modules found.", MB_ICONEXCLAMATION);
+        return TRUE;
+    }
+    if (m_multipageMode || m_hideMultipage)
+        ShowControl(m_hWnd, IDC_FORMAT_MULTIPAGE, FALSE);
+    m_options->InitPassesCombo(::GetDlgItem(m_hWnd, IDC_FORMAT_PROGRESSIVE));
+    HWND formats = ::GetDlgItem(m_hWnd, IDC_FORMAT_GROUP);
+    for (int i = 0; i < list->GetCount(); ++i)
+        ::SendMessage(
+            formats, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(list->GetAt(i)->name.GetString()));
+    CContextHelpDialog::OnInitDialog();
+    return TRUE;
+}
+
+void CSaveFormatDlg::DoDataExchange(CDataExchange* pDX)
+{
+    if (m_noFormats)
+        return;
+    if (!pDX->m_bSaveAndValidate) {
+        ::SendDlgItemMessage(m_hWnd, IDC_FORMAT_GROUP, CB_SETCURSEL,
+            static_cast<WPARAM>(m_options->GetGroupIndex()), 0);
+        m_options->FillSubformatCombo(::GetDlgItem(m_hWnd, IDC_FORMAT_SUBFORMAT));
+        Refresh();
+    }
+    DDX_Check(pDX, IDC_FORMAT_MULTIPAGE, m_saveMultipage);
+    if (pDX->m_bSaveAndValidate && m_options->m_qFactor != 0)
+        OnQualityEdited();
+}
+
+void CSaveFormatDlg::Refresh()
+{
+    m_options->FillColorDepthCombo(::GetDlgItem(m_hWnd, IDC_FORMAT_DEPTH),
+        m_depthChosen ? m_options->m_bitsPerPixel : 24, TRUE);
+    const FormatCodeRow* row = m_options->m_codeRow;
+    const BOOL quality = row && (row->flags & kFormatHasQuality);
+    for (int id : { IDC_FORMAT_QUALITY_SLIDER, IDC_FORMAT_QUALITY, IDC_FORMAT_QUALITY_SPIN })
+        EnableControl(m_hWnd, id, quality);
+    const BOOL passes = row && (row->flags & kFormatProgressive);
+    HWND progressive = ::GetDlgItem(m_hWnd, IDC_FORMAT_PROGRESSIVE);
+    ::EnableWindow(progressive, passes);
+    const int count = static_cast<int>(::SendMessage(progressive, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i)
+        if (::SendMessage(progressive, CB_GETITEMDATA, static_cast<WPARAM>(i), 0)
+            == m_options->m_progressive)
+            ::SendMessage(progressive, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+    EnableControl(
+        m_hWnd, IDC_FORMAT_MULTIPAGE, !m_multipageMode && row && (row->flags & kFormatMultiPage));
+    // The kit's own default (0) shows as the best quality without becoming a choice.
+    const WORD chosen = m_options->m_qFactor;
+    ShowQuality(chosen, 0);
+    m_options->m_qFactor = chosen;
+    m_options->GetDefaultExtension(m_defaultExtension);
+}
+
+void CSaveFormatDlg::ShowQuality(int value, int from)
+{
+    value = std::clamp(value, 2, 255);
+    m_options->m_qFactor = static_cast<WORD>(value);
+    m_showing = TRUE;
+    if (from != IDC_FORMAT_QUALITY_SLIDER)
+        ::SendDlgItemMessage(m_hWnd, IDC_FORMAT_QUALITY_SLIDER, TBM_SETPOS, TRUE, value);
+    if (from != IDC_FORMAT_QUALITY_SPIN)
+        ::SendDlgItemMessage(m_hWnd, IDC_FORMAT_QUALITY_SPIN, UDM_SETPOS32, 0, value);
+    ::SetDlgItemText(m_hWnd, IDC_FORMAT_QUALITY, std::to_string(value).c_str());
+    m_showing = FALSE;
+}
+
+void CSaveFormatDlg::OnFormatChosen()
+{
+    const int index
+        = static_cast<int>(::SendDlgItemMessage(m_hWnd, IDC_FORMAT_GROUP, CB_GETCURSEL, 0, 0));
+    if (index < 0 || index == m_options->GetGroupIndex())
+        return;
+    m_options->SelectGroupIndex(index, TRUE);
+    m_options->FillSubformatCombo(::GetDlgItem(m_hWnd, IDC_FORMAT_SUBFORMAT));
+    Refresh();
+}
+
+void CSaveFormatDlg::OnSubformatChanged()
+{
+    HWND combo = ::GetDlgItem(m_hWnd, IDC_FORMAT_SUBFORMAT);
+    const LRESULT index = ::SendMessage(combo, CB_GETCURSEL, 0, 0);
+    if (index == CB_ERR)
+        return;
+    const DWORD code
+        = static_cast<DWORD>(::SendMessage(combo, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+    if (code == m_options->m_format)
+        return;
+    m_options->SelectFormatCode(code);
+    Refresh();
+}
+
+void CSaveFormatDlg::OnDepthChanged()
+{
+    HWND combo = ::GetDlgItem(m_hWnd, IDC_FORMAT_DEPTH);
+    const LRESULT index = ::SendMessage(combo, CB_GETCURSEL, 0, 0);
+    if (index == CB_ERR)
+        return;
+    m_depthChosen = TRUE;
+    m_options->m_bitsPerPixel
+        = static_cast<WORD>(::SendMessage(combo, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+}
+
+void CSaveFormatDlg::OnPassesChanged()
+{
+    HWND combo = ::GetDlgItem(m_hWnd, IDC_FORMAT_PROGRESSIVE);
+    const LRESULT index = ::SendMessage(combo, CB_GETCURSEL, 0, 0);
+    if (index != CB_ERR)
+        m_options->m_progressive = static_cast<LONG>(
+            ::SendMessage(combo, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+}
+
+void CSaveFormatDlg::OnQualityEdited()
+{
+    if (m_noFormats || m_showing)
+        return;
+    ShowQuality(std::atoi(ControlText(m_hWnd, IDC_FORMAT_QUALITY)), 0);
+}
+
+void CSaveFormatDlg::OnHScroll(UINT code, UINT, CScrollBar*)
+{
+    if (m_noFormats || m_showing || code == TB_ENDTRACK)
+        return;
+    ShowQuality(
+        static_cast<int>(::SendDlgItemMessage(m_hWnd, IDC_FORMAT_QUALITY_SLIDER, TBM_GETPOS, 0, 0)),
+        IDC_FORMAT_QUALITY_SLIDER);
+}
+
+// ---- Output name
+// ----------------------------------------------------------------------------------
+
+CNamePrefixSuffixDlg::CNamePrefixSuffixDlg(OutputNameRule* rule)
+    : CNameRuleChild(rule, IDD_BATCH_NAME_PREFIX)
+{
+    m_nIDHelp = 9300;
+}
+
+void CNamePrefixSuffixDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CString prefix = m_rule->prefix;
+    CString suffix = m_rule->suffix;
+    DDX_Text(pDX, IDC_NAME_PREFIX, prefix);
+    DDX_Text(pDX, IDC_NAME_SUFFIX, suffix);
+    if (pDX->m_bSaveAndValidate && m_checkValues) {
+        for (int id : { IDC_NAME_PREFIX, IDC_NAME_SUFFIX }) {
+            if (!IsValidNamePart(id == IDC_NAME_PREFIX ? prefix : suffix)) {
+                pDX->PrepareEditCtrl(id);
+                AppMessageBox(m_hWnd,
+                    "A filename cannot contain any of the following characters:  \\ / :  * ? \" < "
+                    "> | ",
+                    MB_ICONSTOP);
+                pDX->Fail();
+            }
+        }
+    }
+    m_rule->prefix = prefix;
+    m_rule->suffix = suffix;
+}
+
+BEGIN_MESSAGE_MAP(CNameRenumberDlg, CContextHelpDialog)
+ON_BN_CLICKED(IDC_NAME_ZEROES, ApplyZeroes)
+ON_BN_CLICKED(IDC_NAME_SWAP, ApplySwap)
+END_MESSAGE_MAP()
+
+CNameRenumberDlg::CNameRenumberDlg(OutputNameRule* rule)
+    : CNameRuleChild(rule, IDD_BATCH_NAME_RENUMBER)
+{
+    m_nIDHelp = 9300;
+}
+
+BOOL CNameRenumberDlg::OnInitDialog()
+{
+    ::SendDlgItemMessage(m_hWnd, IDC_NAME_LENGTH_SPIN, UDM_SETRANGE32, 0, 32767);
+    CContextHelpDialog::OnInitDialog();
+    ApplyZeroes();
+    ApplySwap();
+    return TRUE;
+}
+
+void CNameRenumberDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CString root = m_rule->root;
+    UINT length = m_rule->numberLength;
+    int zeroes = m_rule->zeroes ? 1 : 0;
+    int swap = m_rule->numberFirst ? 1 : 0;
+    UINT start = m_rule->startNumber;
+    DDX_Text(pDX, IDC_NAME_LENGTH, length);
+    DDX_Text(pDX, IDC_NAME_ROOT, root);
+    DDX_Check(pDX, IDC_NAME_ZEROES, zeroes);
+    DDX_Check(pDX, IDC_NAME_SWAP, swap);
+    DDX_Text(pDX, IDC_NAME_START, start);
+    if (pDX->m_bSaveAndValidate && m_checkValues && !IsValidNamePart(root)) {
+        pDX->PrepareEditCtrl(IDC_NAME_ROOT);
+        AppMessageBox(m_hWnd,
+            "A filename cannot contain any of the following characters:  \\ / :  * ? \" < > | ",
+            MB_ICONSTOP);
+        pDX->Fail();
+    }
+    m_rule->root = root;
+    m_rule->numberLength = length;
+    m_rule->zeroes = static_cast<DWORD>(zeroes);
+    m_rule->numberFirst = static_cast<DWORD>(swap);
+    m_rule->startNumber = start;
+    if (!pDX->m_bSaveAndValidate) {
+        ApplyZeroes();
+        ApplySwap();
+    }
+}
+
+void CNameRenumberDlg::ApplyZeroes()
+{
+    const BOOL on = ::SendDlgItemMessage(m_hWnd, IDC_NAME_ZEROES, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    for (int id : { IDC_NAME_LENGTH_LABEL, IDC_NAME_LENGTH, IDC_NAME_LENGTH_SPIN })
+        EnableControl(m_hWnd, id, on);
+}
+
+void CNameRenumberDlg::ApplySwap()
+{
+    // The root group and the length group (its spin attached at the edit's right) change
+    // places so that the number stands where it goes in the name.
+    auto place = [this](int id) {
+        RECT r {};
+        ::GetWindowRect(::GetDlgItem(m_hWnd, id), &r);
+        ::ScreenToClient(m_hWnd, reinterpret_cast<POINT*>(&r.left));
+        ::ScreenToClient(m_hWnd, reinterpret_cast<POINT*>(&r.right));
+        return r;
+    };
+    const RECT rootLabel = place(IDC_NAME_ROOT_LABEL), root = place(IDC_NAME_ROOT);
+    const RECT lengthLabel = place(IDC_NAME_LENGTH_LABEL), length = place(IDC_NAME_LENGTH);
+    const RECT spin = place(IDC_NAME_LENGTH_SPIN);
+    const BOOL swapped
+        = ::SendDlgItemMessage(m_hWnd, IDC_NAME_SWAP, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    const BOOL lengthIsLeft = length.left < root.left;
+    if (swapped == lengthIsLeft)
+        return;
+    const int left = std::min(root.left, length.left);
+    const int right = std::max(root.right, spin.right);
+    auto move = [this](int id, int x, const RECT& r) {
+        ::MoveWindow(::GetDlgItem(m_hWnd, id), x, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    };
+    const int lengthWidth = spin.right - length.left;
+    if (swapped) {
+        move(IDC_NAME_LENGTH_LABEL, left, lengthLabel);
+        move(IDC_NAME_LENGTH, left, length);
+        move(IDC_NAME_LENGTH_SPIN, left + (length.right - length.left), spin);
+        const int rootX = right - 2 - (root.right - root.left);
+        move(IDC_NAME_ROOT_LABEL, rootX, rootLabel);
+        move(IDC_NAME_ROOT, rootX, root);
+    } else {
+        move(IDC_NAME_ROOT_LABEL, left, rootLabel);
+        move(IDC_NAME_ROOT, left, root);
+        const int lengthX = right - 2 - lengthWidth;
+        move(IDC_NAME_LENGTH_LABEL, lengthX, lengthLabel);
+        move(IDC_NAME_LENGTH, lengthX, length);
+        move(IDC_NAME_LENGTH_SPIN, lengthX + (length.right - length.left), spin);
+    }
+}
+
+BEGIN_MESSAGE_MAP(CNameFindReplaceDlg, CContextHelpDialog)
+ON_BN_CLICKED(IDC_NAME_DATE, OnDate)
+END_MESSAGE_MAP()
+
+CNameFindReplaceDlg::CNameFindReplaceDlg(OutputNameRule* rule)
+    : CNameRuleChild(rule, IDD_BATCH_NAME_REPLACE)
+{
+    m_nIDHelp = 9300;
+}
+
+void CNameFindReplaceDlg::DoDataExchange(CDataExchange* pDX)
+{
+    DDX_Text(pDX, IDC_NAME_WILDCARD, m_rule->findMask);
+    DDX_Text(pDX, IDC_NAME_REPLACEMENT, m_rule->replaceMask);
+}
+
+void CNameFindReplaceDlg::OnDate()
+{
+    SYSTEMTIME now {};
+    GetLocalTime(&now);
+    char text[16] = {};
+    std::snprintf(text, sizeof text, "%4u%02u%02u", now.wYear, now.wMonth, now.wDay);
+    ::SetDlgItemText(m_hWnd, IDC_NAME_REPLACEMENT, text);
+    ::SetFocus(::GetDlgItem(m_hWnd, IDC_NAME_REPLACEMENT));
+}
+
+BEGIN_MESSAGE_MAP(COutputNameDlg, CContextHelpDialog)
+ON_BN_CLICKED(IDC_NAME_PREFIX_SUFFIX, OnKindClicked)
+ON_BN_CLICKED(IDC_NAME_RENUMBER, OnKindClicked)
+ON_BN_CLICKED(IDC_NAME_REPLACE, OnKindClicked)
+ON_BN_CLICKED(IDC_NAME_TEST, OnTest)
+END_MESSAGE_MAP()
+
+COutputNameDlg::COutputNameDlg(OutputNameRule* rule)
+    : m_rule(rule)
+{
+    m_children[0] = new CNamePrefixSuffixDlg(rule);
+    m_children[1] = new CNameRenumberDlg(rule);
+    m_children[2] = new CNameFindReplaceDlg(rule);
+    m_nIDHelp = 9300;
+}
+
+COutputNameDlg::~COutputNameDlg()
+{
+    for (CNameRuleChild* child : m_children)
+        delete child;
+}
+
+BOOL COutputNameDlg::OnInitDialog()
+{
+    CContextHelpDialog::OnInitDialog();
+    RECT anchor {};
+    ::GetWindowRect(::GetDlgItem(m_hWnd, IDC_NAME_PREFIX_SUFFIX), &anchor);
+    ::ScreenToClient(m_hWnd, reinterpret_cast<POINT*>(&anchor.left));
+    ::ScreenToClient(m_hWnd, reinterpret_cast<POINT*>(&anchor.right));
+    for (CNameRuleChild* child : m_children) {
+        if (!child->CreateIndirect(FindBatchDialog(child->m_templateId), this))
+            continue;
+        ::SetWindowPos(child->m_hWnd, ::GetDlgItem(m_hWnd, IDC_NAME_REPLACE), anchor.left,
+            anchor.bottom + 14, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    ShowChild(static_cast<int>(m_rule->mode));
+    return TRUE;
+}
+
+void COutputNameDlg::ShowChild(int kind)
+{
+    for (int i = 0; i < 3; ++i) {
+        HWND child = m_children[i]->m_hWnd;
+        if (!child)
+            continue;
+        ::ShowWindow(child, i == kind ? SW_SHOW : SW_HIDE);
+        ::EnableWindow(child, i == kind);
+    }
+}
+
+void COutputNameDlg::DoDataExchange(CDataExchange* pDX)
+{
+    int kind = static_cast<int>(m_rule->mode);
+    DDX_Radio(pDX, IDC_NAME_PREFIX_SUFFIX, kind);
+    if (!pDX->m_bSaveAndValidate) {
+        for (CNameRuleChild* child : m_children)
+            if (child->m_hWnd)
+                child->UpdateDataWithCheck(FALSE, FALSE);
+        ShowChild(kind);
+        return;
+    }
+    if (kind < 0)
+        kind = 0;
+    if (m_checkValues) {
+        // Only the rule in use is checked; a refused child keeps the page.
+        CNameRuleChild* child = m_children[kind];
+        if (child->m_hWnd && !child->UpdateDataWithCheck(TRUE, TRUE))
+            pDX->Fail();
+        for (int i = 0; i < 3; ++i)
+            if (i != kind && m_children[i]->m_hWnd)
+                m_children[i]->UpdateDataWithCheck(TRUE, FALSE);
+    }
+    m_rule->mode = static_cast<DWORD>(kind);
+}
+
+void COutputNameDlg::OnKindClicked()
+{
+    for (int i = 0; i < 3; ++i)
+        if (::SendDlgItemMessage(m_hWnd, IDC_NAME_PREFIX_SUFFIX + i, BM_GETCHECK, 0, 0)
+            == BST_CHECKED)
+            ShowChild(i);
+}
+
+void COutputNameDlg::OnTest()
+{
+    CString sample = ControlText(m_hWnd, IDC_NAME_SAMPLE);
+    if (sample.IsEmpty())
+        sample = "FILENAME";
+    UpdateDataWithCheck(TRUE, FALSE);
+    for (CNameRuleChild* child : m_children)
+        if (child->m_hWnd)
+            child->UpdateDataWithCheck(TRUE, FALSE);
+    for (int i = 0; i < 3; ++i)
+        if (::SendDlgItemMessage(m_hWnd, IDC_NAME_PREFIX_SUFFIX + i, BM_GETCHECK, 0, 0)
+            == BST_CHECKED)
+            m_rule->mode = static_cast<DWORD>(i);
+    CString name = sample;
+    ::SetDlgItemText(m_hWnd, IDC_NAME_RESULT,
+        ApplyOutputNameRule(name, *m_rule, nullptr) ? name.GetString() : "");
+    ::SetFocus(::GetDlgItem(m_hWnd, IDC_NAME_SAMPLE));
+}
+
+// ---- File operation
+// ---------------------------------------------------------------------------------
+
+CFileOperationDlg::CFileOperationDlg()
+{
+    m_nIDHelp = 9500;
+}
+
+void CFileOperationDlg::DoDataExchange(CDataExchange* pDX)
+{
+    DDX_Radio(pDX, IDC_FILEOP_COPY, m_operation);
+}
+
+LRESULT CFileOperationDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == GetWizardButtonStatusMessage())
+        return ::SendDlgItemMessage(m_hWnd, IDC_FILEOP_OVERWRITE, BM_GETCHECK, 0, 0) == BST_CHECKED
+            ? kWizardWantsBack | kWizardWantsFinish
+            : kWizardWantsBack | kWizardWantsNext;
+    if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED
+        && (LOWORD(wParam) == IDC_FILEOP_COPY || LOWORD(wParam) == IDC_FILEOP_MOVE
+            || LOWORD(wParam) == IDC_FILEOP_OVERWRITE)) {
+        const LRESULT result = CContextHelpDialog::WindowProc(message, wParam, lParam);
+        ::SendMessage(::GetParent(m_hWnd), GetWizardButtonStatusMessage(), 0, 0);
+        return result;
+    }
+    return CContextHelpDialog::WindowProc(message, wParam, lParam);
+}
+
+// ---- External command
+// -------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CExternalCommandDlg, CContextHelpDialog)
+ON_BN_CLICKED(IDC_COMMAND_BROWSE, OnBrowse)
+END_MESSAGE_MAP()
+
+BOOL CExternalCommandDlg::OnInitDialog()
+{
+    m_nIDHelp = 28900;
+    return CContextHelpDialog::OnInitDialog();
+}
+
+void CExternalCommandDlg::DoDataExchange(CDataExchange* pDX)
+{
+    DDX_Text(pDX, IDC_COMMAND_PROGRAM, m_command);
+    DDX_Text(pDX, IDC_COMMAND_INPUT, m_input);
+    DDX_Text(pDX, IDC_COMMAND_OUTPUT, m_output);
+    DDX_Text(pDX, IDC_COMMAND_PAGE, m_page);
+}
+
+void CExternalCommandDlg::OnBrowse()
+{
+    CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST,
+        "Executable files (*.exe)|*.exe|Batch command files (*.bat)|*.bat|All files (*.*)|*.*||",
+        this);
+    if (dialog.DoModal() == IDOK)
+        ::SetDlgItemText(m_hWnd, IDC_COMMAND_PROGRAM, dialog.GetPathName());
+}

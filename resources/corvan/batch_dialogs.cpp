@@ -1,0 +1,301 @@
+// resources/corvan/batch_dialogs.cpp
+//
+// The batch wizards' templates as tables, in dialog units with the library's 8-point sans
+// font. A step's settings dialog is a child of the page that shows it, so its template has no
+// frame and no buttons of its own.
+#include "resources/corvan/batch_dialogs.h"
+
+#include "platform/win32/comctl/comctl.h"
+
+namespace {
+
+constexpr DWORD kModal = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+constexpr DWORD kPage = WS_CHILD | DS_CONTROL | DS_SETFONT;
+constexpr DWORD kChild = WS_CHILD | WS_VISIBLE | DS_CONTROL | DS_SETFONT;
+constexpr DWORD kVisible = WS_VISIBLE;
+constexpr DWORD kTab = WS_VISIBLE | WS_TABSTOP;
+constexpr DWORD kPush = kTab | BS_PUSHBUTTON;
+constexpr DWORD kDefPush = kTab | BS_DEFPUSHBUTTON;
+constexpr DWORD kCheck = kTab | BS_AUTOCHECKBOX;
+constexpr DWORD kRadio = kTab | BS_AUTORADIOBUTTON;
+constexpr DWORD kGroup = kVisible | BS_GROUPBOX;
+constexpr DWORD kEdit = kTab | WS_BORDER | ES_AUTOHSCROLL;
+constexpr DWORD kNumber = kEdit | ES_NUMBER;
+constexpr DWORD kReadOnly = kVisible | WS_BORDER | ES_AUTOHSCROLL | ES_READONLY;
+constexpr DWORD kDropList = kTab | WS_VSCROLL | CBS_DROPDOWNLIST;
+constexpr DWORD kSortedList = kDropList | CBS_SORT;
+constexpr DWORD kDropDown = kTab | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL;
+constexpr DWORD kSpin
+    = kVisible | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS | UDS_NOTHOUSANDS;
+constexpr DWORD kSlider = kTab | TBS_HORZ | TBS_AUTOTICKS;
+constexpr DWORD kTree = kTab | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT
+    | TVS_SHOWSELALWAYS | TVS_DISABLEDRAGDROP;
+constexpr DWORD kEditableTree = kTree | TVS_EDITLABELS;
+constexpr DWORD kListBox = kTab | WS_BORDER | WS_VSCROLL | LBS_NOTIFY;
+
+template <size_t N> constexpr WORD Count(const DLGITEMTEMPLATE (&)[N])
+{
+    return static_cast<WORD>(N);
+}
+
+// ---- The wizard's function page: the header picture at the left, the step's dialog beside it
+
+const DLGITEMTEMPLATE kFunctionPageItems[] = {
+    { "Static", "", IDC_BATCH_HEADER, kVisible | SS_OWNERDRAW, 0, 7, 7, 40, 228 },
+};
+const DLGTEMPLATE kFunctionPage
+    = { kPage, 0, "", 8, "Sans", 0, 0, 330, 242, kFunctionPageItems, Count(kFunctionPageItems) };
+
+// ---- Result of a run -------------------------------------------------------------------------
+
+const DLGITEMTEMPLATE kResultItems[] = {
+    { "Static", "Files processed:", 0xFFFF, kVisible, 0, 10, 10, 70, 8 },
+    { "Static", "", IDC_RESULT_PROCESSED, kVisible, 0, 84, 10, 60, 8 },
+    { "Static", "Errors:", 0xFFFF, kVisible, 0, 10, 24, 70, 8 },
+    { "Static", "", IDC_RESULT_ERRORS, kVisible, 0, 84, 24, 60, 8 },
+    { "Static", "", IDC_RESULT_MESSAGE, kVisible, 0, 10, 40, 230, 8 },
+    { "Static", "Log file:", IDC_RESULT_LOG_LABEL, kVisible, 0, 10, 56, 40, 8 },
+    { "Edit", "", IDC_RESULT_LOG, kReadOnly, 0, 52, 54, 188, 13 },
+    { "Button", "View log...", IDC_RESULT_VIEW_LOG, kPush, 0, 10, 76, 60, 14 },
+    { "Button", "OK", IDOK, kDefPush, 0, 190, 76, 50, 14 },
+};
+const DLGTEMPLATE kResult = { kModal, 0, "Conversion completed", 8, "Sans", 0, 0, 250, 98,
+    kResultItems, Count(kResultItems) };
+
+// ---- General ---------------------------------------------------------------------------------
+
+const DLGITEMTEMPLATE kGeneralItems[] = {
+    { "Static", "Images from:", 0xFFFF, kVisible, 0, 0, 2, 50, 8 },
+    { "Static", "", IDC_GENERAL_SOURCE, kVisible | SS_PATHELLIPSIS, 0, 52, 2, 220, 8 },
+    { "Button", "Source images range", 0xFFFF, kGroup, 0, 0, 14, 272, 70 },
+    { "Button", "&All", IDC_GENERAL_ALL, kRadio | WS_GROUP, 0, 8, 26, 150, 10 },
+    { "Button", "&Filtered in the current view", IDC_GENERAL_FILTERED, kRadio, 0, 8, 38, 150, 10 },
+    { "Button", "&Selected in the current view", IDC_GENERAL_SELECTED, kRadio, 0, 8, 50, 150, 10 },
+    { "Button", "&Include subfolders", IDC_GENERAL_SUBFOLDERS, kCheck | WS_GROUP, 0, 8, 66, 80,
+        10 },
+    { "Static", "Filter:", IDC_GENERAL_FILTER_LABEL, kVisible, 0, 100, 67, 24, 8 },
+    { "Edit", "", IDC_GENERAL_FILTER, kEdit, 0, 126, 65, 80, 13 },
+    { "Button", "Logging", 0xFFFF, kGroup, 0, 0, 88, 272, 58 },
+    { "Button", "&Log to file", IDC_GENERAL_LOG, kCheck, 0, 8, 100, 80, 10 },
+    { "Static",
+        "Specify log file &name, or leave blank to use self generated file placed into "
+        "WINDOWS temporary folder:",
+        IDC_GENERAL_LOG_LABEL, kVisible, 0, 8, 112, 256, 16 },
+    { "Edit", "", IDC_GENERAL_LOG_NAME, kEdit, 0, 8, 129, 238, 13 },
+    { "Button", "...", IDC_GENERAL_LOG_BROWSE, kPush, 0, 250, 129, 16, 13 },
+    { "Static", "&Profile:", IDC_GENERAL_PROFILE_LABEL, kVisible, 0, 0, 154, 30, 8 },
+    { "ComboBox", "", IDC_GENERAL_PROFILE, kSortedList, 0, 32, 152, 130, 80 },
+    { "Button", "Add", IDC_GENERAL_PROFILE_ADD, kPush, 0, 166, 151, 34, 14 },
+    { "Button", "Save", IDC_GENERAL_PROFILE_SAVE, kPush, 0, 202, 151, 34, 14 },
+    { "Button", "Delete", IDC_GENERAL_PROFILE_DELETE, kPush, 0, 238, 151, 34, 14 },
+    { "Button", "&Load last used scenario and profile", IDC_GENERAL_LOAD_LAST,
+        WS_TABSTOP | BS_AUTOCHECKBOX | WS_DISABLED, 0, 0, 172, 200, 10 },
+};
+const DLGTEMPLATE kGeneral
+    = { kChild, 0, "", 8, "Sans", 0, 0, 274, 186, kGeneralItems, Count(kGeneralItems) };
+
+// ---- Destination folder ------------------------------------------------------------------------
+
+const DLGITEMTEMPLATE kDestItems[] = {
+    { "Static", "&Destination folder:", 0xFFFF, kVisible, 0, 0, 2, 120, 8 },
+    { "ComboBox", "", IDC_DEST_FOLDER, kDropDown, 0, 0, 13, 250, 100 },
+    { "Button", "...", IDC_DEST_BROWSE, kPush, 0, 254, 12, 16, 14 },
+    { "Button", "&Retain folders structure", IDC_DEST_RETAIN, kCheck, 0, 0, 32, 150, 10 },
+    { "Button", "Existing files", 0xFFFF, kGroup, 0, 0, 48, 270, 52 },
+    { "Button", "&Warning, no action", IDC_DEST_WARN, kRadio | WS_GROUP, 0, 8, 60, 150, 10 },
+    { "Button", "&Overwrite", IDC_DEST_OVERWRITE, kRadio, 0, 8, 72, 150, 10 },
+    { "Button", "&Generate new name", IDC_DEST_NEW_NAME, kRadio, 0, 8, 84, 150, 10 },
+    { "Button", "&Bookmark newly added images", IDC_DEST_BOOKMARK, kCheck | WS_GROUP, 0, 0, 106,
+        150, 10 },
+    { "Static", "Define attached data for new album items:", IDC_DEST_VALUES_LABEL, kVisible, 0, 0,
+        124, 160, 8 },
+    { "Button", "Set values...", IDC_DEST_VALUES, kPush, 0, 164, 121, 60, 14 },
+};
+const DLGTEMPLATE kDest
+    = { kChild, 0, "", 8, "Sans", 0, 0, 274, 186, kDestItems, Count(kDestItems) };
+
+// ---- Save format -------------------------------------------------------------------------------
+
+const DLGITEMTEMPLATE kFormatItems[] = {
+    { "Static", "Format:", 0xFFFF, kVisible, 0, 0, 4, 60, 8 },
+    { "ComboBox", "", IDC_FORMAT_GROUP, kDropList, 0, 64, 2, 206, 120 },
+    { "Static", "Sub&format:", 0xFFFF, kVisible, 0, 0, 22, 60, 8 },
+    { "ComboBox", "", IDC_FORMAT_SUBFORMAT, kDropList, 0, 64, 20, 206, 100 },
+    { "Static", "&Color depth:", 0xFFFF, kVisible, 0, 0, 40, 60, 8 },
+    { "ComboBox", "", IDC_FORMAT_DEPTH, kDropList, 0, 64, 38, 206, 100 },
+    { "Button", "&Quality factor for JPEG, FPX, CMP formats", 0xFFFF, kGroup, 0, 0, 58, 270, 54 },
+    { "msctls_trackbar32", "", IDC_FORMAT_QUALITY_SLIDER, kSlider, 0, 8, 70, 200, 16 },
+    { "Edit", "", IDC_FORMAT_QUALITY, kNumber, 0, 214, 70, 36, 13 },
+    { "msctls_updown32", "", IDC_FORMAT_QUALITY_SPIN, kSpin, 0, 250, 70, 10, 13 },
+    { "Static", "High quality && Large size", 0xFFFF, kVisible, 0, 8, 92, 90, 8 },
+    { "Static", "--->", 0xFFFF, kVisible, 0, 100, 92, 20, 8 },
+    { "Static", "Low quality && Small size", 0xFFFF, kVisible, 0, 122, 92, 90, 8 },
+    { "Static", "Pro&gressive JPEG:", 0xFFFF, kVisible, 0, 0, 120, 62, 8 },
+    { "ComboBox", "", IDC_FORMAT_PROGRESSIVE, kDropList, 0, 64, 118, 100, 100 },
+    { "Button", "Save multipage", IDC_FORMAT_MULTIPAGE, kCheck, 0, 0, 138, 120, 10 },
+};
+const DLGTEMPLATE kFormat
+    = { kChild, 0, "", 8, "Sans", 0, 0, 274, 186, kFormatItems, Count(kFormatItems) };
+
+// ---- Output name and its children
+// ----------------------------------------------------------------
+
+const DLGITEMTEMPLATE kOutputNameItems[] = {
+    { "Button", "Add prefix and/or suffix", IDC_NAME_PREFIX_SUFFIX, kRadio | WS_GROUP, 0, 0, 2, 110,
+        10 },
+    { "Button", "Renumbering", IDC_NAME_RENUMBER, kRadio, 0, 116, 2, 70, 10 },
+    { "Button", "Find and Replace", IDC_NAME_REPLACE, kRadio, 0, 190, 2, 80, 10 },
+    { "Static", "Source", 0xFFFF, kVisible, 0, 0, 122, 100, 8 },
+    { "Edit", "", IDC_NAME_SAMPLE, kEdit | WS_GROUP, 0, 0, 132, 110, 13 },
+    { "Static", "Result", 0xFFFF, kVisible, 0, 140, 122, 100, 8 },
+    { "Edit", "", IDC_NAME_RESULT, kReadOnly, 0, 140, 132, 110, 13 },
+    { "Button", "Test...", IDC_NAME_TEST, kPush, 0, 0, 150, 50, 14 },
+};
+const DLGTEMPLATE kOutputName
+    = { kChild, 0, "", 8, "Sans", 0, 0, 274, 186, kOutputNameItems, Count(kOutputNameItems) };
+
+constexpr DWORD kNameChild = WS_CHILD | DS_CONTROL | DS_SETFONT;
+
+const DLGITEMTEMPLATE kPrefixItems[] = {
+    { "Static", "Prefix", 0xFFFF, kVisible, 0, 0, 0, 80, 8 },
+    { "Edit", "", IDC_NAME_PREFIX, kEdit, 0, 0, 10, 80, 13 },
+    { "Static", "FILENAME", IDC_NAME_FILENAME_LABEL, kVisible | SS_CENTER, 0, 84, 12, 70, 8 },
+    { "Static", "Suffix", 0xFFFF, kVisible, 0, 158, 0, 80, 8 },
+    { "Edit", "", IDC_NAME_SUFFIX, kEdit, 0, 158, 10, 80, 13 },
+};
+const DLGTEMPLATE kPrefix
+    = { kNameChild, 0, "", 8, "Sans", 0, 0, 250, 90, kPrefixItems, Count(kPrefixItems) };
+
+const DLGITEMTEMPLATE kRenumberItems[] = {
+    { "Static", "Root", IDC_NAME_ROOT_LABEL, kVisible, 0, 0, 0, 80, 8 },
+    { "Edit", "", IDC_NAME_ROOT, kEdit, 0, 0, 10, 110, 13 },
+    { "Static", "Length", IDC_NAME_LENGTH_LABEL, kVisible, 0, 130, 0, 40, 8 },
+    { "Edit", "", IDC_NAME_LENGTH, kNumber, 0, 130, 10, 36, 13 },
+    { "msctls_updown32", "", IDC_NAME_LENGTH_SPIN, kSpin, 0, 166, 10, 10, 13 },
+    { "Button", "Zeroes", IDC_NAME_ZEROES, kCheck, 0, 0, 30, 60, 10 },
+    { "Button", "Swap", IDC_NAME_SWAP, kCheck, 0, 70, 30, 60, 10 },
+    { "Static", "Start number", 0xFFFF, kVisible, 0, 0, 46, 80, 8 },
+    { "Edit", "", IDC_NAME_START, kNumber, 0, 0, 56, 50, 13 },
+};
+const DLGTEMPLATE kRenumber
+    = { kNameChild, 0, "", 8, "Sans", 0, 0, 250, 90, kRenumberItems, Count(kRenumberItems) };
+
+const DLGITEMTEMPLATE kReplaceItems[] = {
+    { "Static", "Wildcard: * or ? allowed", 0xFFFF, kVisible, 0, 0, 0, 110, 8 },
+    { "Edit", "", IDC_NAME_WILDCARD, kEdit, 0, 0, 10, 110, 13 },
+    { "Static", "Replace", 0xFFFF, kVisible, 0, 120, 0, 80, 8 },
+    { "Edit", "", IDC_NAME_REPLACEMENT, kEdit, 0, 120, 10, 90, 13 },
+    { "Button", "Date", IDC_NAME_DATE, kPush, 0, 214, 9, 30, 14 },
+};
+const DLGTEMPLATE kReplace
+    = { kNameChild, 0, "", 8, "Sans", 0, 0, 250, 90, kReplaceItems, Count(kReplaceItems) };
+
+// ---- File operation, no settings, external command ---------------------------------------------
+
+const DLGITEMTEMPLATE kFileOperationItems[] = {
+    { "Button", "Operation", 0xFFFF, kGroup, 0, 0, 0, 200, 52 },
+    { "Button", "&Copy", IDC_FILEOP_COPY, kRadio | WS_GROUP, 0, 8, 12, 150, 10 },
+    { "Button", "&Move", IDC_FILEOP_MOVE, kRadio, 0, 8, 24, 150, 10 },
+    { "Button", "&Overwrite source", IDC_FILEOP_OVERWRITE, kRadio, 0, 8, 36, 150, 10 },
+};
+const DLGTEMPLATE kFileOperation
+    = { kChild, 0, "", 8, "Sans", 0, 0, 274, 186, kFileOperationItems, Count(kFileOperationItems) };
+
+const DLGITEMTEMPLATE kNoSettingsItems[] = {
+    { "Static", "This function does not require settings", 0xFFFF, kVisible, 0, 0, 2, 200, 8 },
+};
+const DLGTEMPLATE kNoSettings
+    = { kChild, 0, "", 8, "Sans", 0, 0, 274, 186, kNoSettingsItems, Count(kNoSettingsItems) };
+
+const DLGITEMTEMPLATE kCommandItems[] = {
+    { "Static", "Command:", 0xFFFF, kVisible, 0, 0, 2, 120, 8 },
+    { "Edit", "", IDC_COMMAND_PROGRAM, kEdit, 0, 0, 12, 250, 13 },
+    { "Button", "...", IDC_COMMAND_BROWSE, kPush, 0, 254, 12, 16, 13 },
+    { "Static", "Input file name as parameter:", 0xFFFF, kVisible, 0, 0, 32, 200, 8 },
+    { "Edit", "", IDC_COMMAND_INPUT, kEdit, 0, 0, 42, 270, 13 },
+    { "Static", "Output file name as parameter:", 0xFFFF, kVisible, 0, 0, 62, 200, 8 },
+    { "Edit", "", IDC_COMMAND_OUTPUT, kEdit, 0, 0, 72, 270, 13 },
+    { "Static", "Image page number as parameter:", 0xFFFF, kVisible, 0, 0, 92, 200, 8 },
+    { "Edit", "", IDC_COMMAND_PAGE, kEdit, 0, 0, 102, 270, 13 },
+};
+const DLGTEMPLATE kCommand
+    = { kChild, 0, "", 8, "Sans", 0, 0, 274, 186, kCommandItems, Count(kCommandItems) };
+
+// ---- Scenario editor page
+// ------------------------------------------------------------------------
+
+const DLGITEMTEMPLATE kEditorItems[] = {
+    { "Static", "Scenario operations:", 0xFFFF, kVisible, 0, 4, 4, 120, 8 },
+    { "SysTreeView32", "", IDC_EDITOR_TREE, kTree, 0, 4, 14, 140, 186 },
+    { "Button", "Add", IDC_EDITOR_ADD, kPush, 0, 4, 204, 34, 14 },
+    { "Button", "Delete", IDC_EDITOR_DELETE, kPush, 0, 40, 204, 34, 14 },
+    { "Button", "Up", IDC_EDITOR_UP, kPush, 0, 76, 204, 32, 14 },
+    { "Button", "Down", IDC_EDITOR_DOWN, kPush, 0, 110, 204, 34, 14 },
+    { "Button", "New", IDC_EDITOR_NEW, kPush, 0, 4, 222, 34, 14 },
+    { "Button", "Manage", IDC_EDITOR_MANAGE, kPush, 0, 40, 222, 34, 14 },
+    { "Button", "Load", IDC_EDITOR_LOAD, kPush, 0, 76, 222, 32, 14 },
+    { "Button", "Save", IDC_EDITOR_SAVE, kPush, 0, 110, 222, 34, 14 },
+    { "Static", "Scenario name:", 0xFFFF, kVisible, 0, 152, 4, 56, 8 },
+    { "Edit", "", IDC_EDITOR_NAME, kEdit, 0, 210, 2, 116, 13 },
+    { "Static", "Profile:", 0xFFFF, kVisible, 0, 152, 20, 56, 8 },
+    { "Edit", "", IDC_EDITOR_PROFILE, kEdit, 0, 210, 18, 116, 13 },
+    { "Button", "Operation property", IDC_EDITOR_PROPERTY, kGroup, 0, 150, 34, 476, 204 },
+    { "Static", "Operation is not selected", IDC_EDITOR_NOT_SELECTED, kVisible | SS_CENTER, 0, 300,
+        130, 180, 8 },
+    { "SysTabControl32", "", IDC_EDITOR_TABS, WS_TABSTOP, 0, 160, 44, 456, 14 },
+};
+const DLGTEMPLATE kEditor
+    = { kPage, 0, "", 8, "Sans", 0, 0, 630, 242, kEditorItems, Count(kEditorItems) };
+
+// ---- Available functions, scenario name and the scenario manager -------------------------------
+
+const DLGITEMTEMPLATE kFunctionsItems[] = {
+    { "Static", "Available functions:", 0xFFFF, kVisible, 0, 7, 7, 120, 8 },
+    { "ListBox", "", IDC_FUNCTIONS_LIST, kListBox, 0, 7, 17, 160, 130 },
+    { "Static", "", IDC_FUNCTIONS_DESCRIPTION, kVisible, 0, 174, 17, 110, 80 },
+    { "Button", "For every image", IDC_FUNCTIONS_EVERY, kRadio | WS_GROUP, 0, 174, 104, 100, 10 },
+    { "Button", "For all images", IDC_FUNCTIONS_ALL, kRadio, 0, 174, 116, 100, 10 },
+    { "Button", "OK", IDOK, kDefPush | WS_GROUP, 0, 178, 152, 50, 14 },
+    { "Button", "Cancel", IDCANCEL, kPush, 0, 234, 152, 50, 14 },
+};
+const DLGTEMPLATE kFunctions = { kModal, 0, "Available functions", 8, "Sans", 0, 0, 292, 172,
+    kFunctionsItems, Count(kFunctionsItems) };
+
+const DLGITEMTEMPLATE kManagerItems[] = {
+    { "SysTreeView32", "", IDC_SCENARIOS_TREE, kEditableTree, 0, 7, 7, 180, 150 },
+    { "Button", "Import...", IDC_SCENARIOS_IMPORT, kPush, 0, 194, 7, 60, 14 },
+    { "Button", "Export...", IDC_SCENARIOS_EXPORT, kPush, 0, 194, 25, 60, 14 },
+    { "Button", "Delete", IDC_SCENARIOS_DELETE, kPush, 0, 194, 43, 60, 14 },
+    { "Button", "OK", IDOK, kDefPush, 0, 194, 125, 60, 14 },
+    { "Button", "Close", IDCANCEL, kPush, 0, 194, 143, 60, 14 },
+};
+const DLGTEMPLATE kManager
+    = { kModal, 0, "Scenarios", 8, "Sans", 0, 0, 262, 164, kManagerItems, Count(kManagerItems) };
+
+const glimmora::user::DialogResource kDialogs[] = {
+    { IDD_BATCH_FUNCTION_PAGE, &kFunctionPage },
+    { IDD_BATCH_EDITOR_PAGE, &kEditor },
+    { IDD_BATCH_RESULT, &kResult },
+    { IDD_BATCH_GENERAL, &kGeneral },
+    { IDD_BATCH_DEST_FOLDER, &kDest },
+    { IDD_BATCH_SAVE_FORMAT, &kFormat },
+    { IDD_BATCH_OUTPUT_NAME, &kOutputName },
+    { IDD_BATCH_NAME_PREFIX, &kPrefix },
+    { IDD_BATCH_NAME_RENUMBER, &kRenumber },
+    { IDD_BATCH_NAME_REPLACE, &kReplace },
+    { IDD_BATCH_FILE_OPERATION, &kFileOperation },
+    { IDD_BATCH_NO_SETTINGS, &kNoSettings },
+    { IDD_BATCH_COMMAND, &kCommand },
+    { IDD_BATCH_FUNCTIONS, &kFunctions },
+    { IDD_BATCH_SCENARIO_MANAGER, &kManager },
+};
+
+} // namespace
+
+const DLGTEMPLATE* FindBatchDialog(UINT id)
+{
+    for (const auto& row : kDialogs)
+        if (row.id == id)
+            return row.dialog;
+    return nullptr;
+}

@@ -1,0 +1,136 @@
+// resources/corvan/batch_dialogs.h
+//
+// The dialog templates of the batch wizards: the wizard's function page and scenario editor
+// page, the settings dialogs of the built-in steps (children of those pages), the available
+// functions and scenario name dialogs, and the result of a run. Control ids are the ones the
+// dialogs' code and tests name.
+#pragma once
+
+#include "platform/win32/user/user.h"
+
+enum : UINT {
+    IDD_BATCH_FUNCTION_PAGE = 464,
+    IDD_BATCH_EDITOR_PAGE = 469,
+    IDD_BATCH_RESULT = 450,
+    IDD_BATCH_GENERAL = 536,
+    IDD_BATCH_DEST_FOLDER = 447,
+    IDD_BATCH_SAVE_FORMAT = 448,
+    IDD_BATCH_OUTPUT_NAME = 535,
+    IDD_BATCH_NAME_PREFIX = 538,
+    IDD_BATCH_NAME_RENUMBER = 539,
+    IDD_BATCH_NAME_REPLACE = 540,
+    IDD_BATCH_FILE_OPERATION = 543,
+    IDD_BATCH_NO_SETTINGS = 583,
+    IDD_BATCH_COMMAND = 764,
+    IDD_BATCH_FUNCTIONS = 470,
+    IDD_BATCH_SCENARIO_NAME = 471,
+    IDD_BATCH_SCENARIO_MANAGER = 472,
+};
+
+enum : WORD {
+    // Function page: the header picture's frame.
+    IDC_BATCH_HEADER = 1306,
+    // Result.
+    IDC_RESULT_PROCESSED = 1488,
+    IDC_RESULT_ERRORS = 1493,
+    IDC_RESULT_LOG = 1491,
+    IDC_RESULT_MESSAGE = 1489,
+    IDC_RESULT_VIEW_LOG = 1492,
+    IDC_RESULT_LOG_LABEL = 1567,
+    // General.
+    IDC_GENERAL_SOURCE = 2020,
+    IDC_GENERAL_ALL = 1271,
+    IDC_GENERAL_FILTERED = 1270,
+    IDC_GENERAL_SELECTED = 1200,
+    IDC_GENERAL_SUBFOLDERS = 1141,
+    IDC_GENERAL_FILTER_LABEL = 2758,
+    IDC_GENERAL_FILTER = 2759,
+    IDC_GENERAL_LOG = 1484,
+    IDC_GENERAL_LOG_LABEL = 1487,
+    IDC_GENERAL_LOG_NAME = 1485,
+    IDC_GENERAL_LOG_BROWSE = 1136,
+    IDC_GENERAL_PROFILE_LABEL = 1186,
+    IDC_GENERAL_PROFILE = 1187,
+    IDC_GENERAL_PROFILE_ADD = 1017,
+    IDC_GENERAL_PROFILE_SAVE = 1252,
+    IDC_GENERAL_PROFILE_DELETE = 1018,
+    IDC_GENERAL_LOAD_LAST = 2106,
+    // Destination folder.
+    IDC_DEST_FOLDER = 1495,
+    IDC_DEST_BROWSE = 1014,
+    IDC_DEST_RETAIN = 2277,
+    IDC_DEST_WARN = 1646,
+    IDC_DEST_OVERWRITE = 1647,
+    IDC_DEST_NEW_NAME = 1648,
+    IDC_DEST_BOOKMARK = 2847,
+    IDC_DEST_VALUES_LABEL = 2733,
+    IDC_DEST_VALUES = 2730,
+    // Save format.
+    IDC_FORMAT_GROUP = 1481,
+    IDC_FORMAT_SUBFORMAT = 1285,
+    IDC_FORMAT_DEPTH = 1286,
+    IDC_FORMAT_QUALITY_SLIDER = 1287,
+    IDC_FORMAT_QUALITY = 1045,
+    IDC_FORMAT_QUALITY_SPIN = 1289,
+    IDC_FORMAT_PROGRESSIVE = 1296,
+    IDC_FORMAT_MULTIPAGE = 2531,
+    // Output name and its three children.
+    IDC_NAME_PREFIX_SUFFIX = 1782,
+    IDC_NAME_RENUMBER = 1783,
+    IDC_NAME_REPLACE = 1784,
+    IDC_NAME_SAMPLE = 1803,
+    IDC_NAME_RESULT = 1804,
+    IDC_NAME_TEST = 1802,
+    IDC_NAME_PREFIX = 1497,
+    IDC_NAME_SUFFIX = 1517,
+    IDC_NAME_FILENAME_LABEL = 1789,
+    IDC_NAME_ROOT_LABEL = 1790,
+    IDC_NAME_ROOT = 1791,
+    IDC_NAME_LENGTH_LABEL = 1792,
+    IDC_NAME_LENGTH = 1793,
+    IDC_NAME_LENGTH_SPIN = 1795,
+    IDC_NAME_ZEROES = 1806,
+    IDC_NAME_SWAP = 1659,
+    IDC_NAME_START = 1807,
+    IDC_NAME_WILDCARD = 1798,
+    IDC_NAME_REPLACEMENT = 1800,
+    IDC_NAME_DATE = 1801,
+    // File operation.
+    IDC_FILEOP_COPY = 1820,
+    IDC_FILEOP_MOVE = 1821,
+    IDC_FILEOP_OVERWRITE = 1819,
+    // External command.
+    IDC_COMMAND_PROGRAM = 2875,
+    IDC_COMMAND_BROWSE = 1014,
+    IDC_COMMAND_INPUT = 2652,
+    IDC_COMMAND_OUTPUT = 2653,
+    IDC_COMMAND_PAGE = 2876,
+    // Scenario editor page.
+    IDC_EDITOR_TREE = 1611,
+    IDC_EDITOR_ADD = 1017,
+    IDC_EDITOR_DELETE = 1018,
+    IDC_EDITOR_UP = 1084,
+    IDC_EDITOR_DOWN = 1085,
+    IDC_EDITOR_NEW = 2103,
+    IDC_EDITOR_MANAGE = 2104,
+    IDC_EDITOR_LOAD = 1014,
+    IDC_EDITOR_SAVE = 1252,
+    IDC_EDITOR_NAME = 1010,
+    IDC_EDITOR_PROFILE = 2105,
+    IDC_EDITOR_PROPERTY = 1609,
+    IDC_EDITOR_NOT_SELECTED = 1610,
+    IDC_EDITOR_TABS = 1822,
+    // Available functions: the list of functions with their description.
+    IDC_FUNCTIONS_LIST = 1076,
+    IDC_FUNCTIONS_DESCRIPTION = 1077,
+    IDC_FUNCTIONS_EVERY = 1078,
+    IDC_FUNCTIONS_ALL = 1079,
+    // Load scenario and the scenario manager: the tree of scenarios and profiles.
+    IDC_SCENARIOS_TREE = 1611,
+    IDC_SCENARIOS_IMPORT = 2688,
+    IDC_SCENARIOS_EXPORT = 2689,
+    IDC_SCENARIOS_DELETE = 2691,
+};
+
+// The template of dialog id, or null.
+const DLGTEMPLATE* FindBatchDialog(UINT id);

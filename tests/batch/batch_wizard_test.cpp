@@ -1,0 +1,666 @@
+// tests/batch/batch_wizard_test.cpp
+//
+// The batch wizard as a person uses it from a folder's thumbnail window: the scenario editor
+// builds a scenario (the selected photos, resized to 1600 wide, framed, sharpened, saved as
+// PNG under a name rule into a folder), stores it and runs it with its progress and result
+// dialogs; the stored scenario runs again from the "Batch Scenarios" popup with a changed
+// rule; exported and imported into a fresh home it writes the same files. Bad input: a damaged
+// scenario file, a destination that cannot be written, a rule that gives two photos one name.
+#include "batch/batch_commands.h"
+#include "batch/batch_services.h"
+#include "batch/builtin_functions.h"
+#include "batch/scenario.h"
+#include "batch/scenario_dialogs.h"
+#include "batch/scenario_store.h"
+#include "core/base_frame.h"
+#include "core/frame_hooks.h"
+#include "core/settings.h"
+#include "core/ui_threads.h"
+#include "imagefile/image_file_services.h"
+#include "mosaic/mosaic_batch.h"
+#include "mosaic/mosaic_windows.h"
+#include "platform/afx/frame_wnd.h"
+#include "platform/imaging/kit_file.h"
+#include "platform/win32/comctl/comctl.h"
+#include "platform/win32/user/automation.h"
+#include "platform/win32/user/user.h"
+#include "resources/corvan/batch_dialogs.h"
+#include "tests/core/master_test_support.h"
+#include "tests/support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace glimmora::test;
+namespace automation = glimmora::automation;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr DWORD kWindowGuardMs = 90000;
+constexpr WORD kResizeWidthEdit = 1948;
+constexpr WORD kResizeByWidth = 2116;
+constexpr WORD kMeasurePixels = 1950;
+constexpr const char* kScenarioName = "Web photos";
+// Of the folder's two dozen photos the run takes the selected ones (few: every photo is
+// worked at full size, and the sanitizers make that slow).
+constexpr int kPhotos = 24;
+constexpr int kFirstSelected = 2;
+constexpr int kSelected = 6;
+
+// The image-file layer as the main library's start installs it.
+struct ImageFiles {
+    ImageFiles() { LoadImageFileSettings(); }
+    ~ImageFiles() { UnloadImageFileSettings(); }
+};
+
+COLORREF PhotoColour(int i)
+{
+    static const COLORREF kColours[] = { RGB(200, 40, 40), RGB(40, 160, 60), RGB(40, 80, 200),
+        RGB(230, 190, 40), RGB(150, 60, 170), RGB(40, 170, 170) };
+    return kColours[i % 6];
+}
+
+// The grid: the view of the frame's first pane (splitters hold it under the same id).
+HWND FirstPane(HWND frame)
+{
+    HWND pane = automation::FindWindowByControlId(frame, AFX_IDW_PANE_FIRST);
+    while (
+        HWND inner = pane ? automation::FindWindowByControlId(pane, AFX_IDW_PANE_FIRST) : nullptr)
+        pane = inner;
+    return pane;
+}
+
+void Drain()
+{
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+}
+
+void ClickAndRun(HWND button)
+{
+    ASSERT_TRUE(automation::Click(button)) << automation::WindowText(button);
+    Drain();
+}
+
+int Rows(HWND grid)
+{
+    return static_cast<int>(SendMessage(grid, LVM_GETITEMCOUNT, 0, 0));
+}
+
+HWND OpenFolderWindow(MasterOnTestThread& app, const std::string& folder, int rows)
+{
+    const size_t before = app.Frames().size();
+    StartMosaicWindow(folder.c_str(), nullptr);
+    if (!app.PumpUntil([&] { return app.Frames().size() == before + 1; }, kWindowGuardMs))
+        return nullptr;
+    app.Barrier();
+    HWND frame = app.Frames().back();
+    if (!app.PumpUntil([&] { return Rows(FirstPane(frame)) == rows; }, kWindowGuardMs))
+        return nullptr;
+    return frame;
+}
+
+// Photos of 1800 x 1350 (or the size given) in solid colours, "photo NN.jpg".
+void MakeLargePhotos(const std::string& folder, int count, int width = 1800, int height = 1350)
+{
+    fs::create_directories(folder);
+    for (int i = 0; i < count; ++i) {
+        KitBitmap bitmap {};
+        ASSERT_EQ(KitCreateBitmap(&bitmap, KIT_MEMORY_CONVENTIONAL, width, height, 24,
+                      KIT_ORDER_BGR, nullptr, KIT_VIEW_TOP_LEFT),
+            KIT_SUCCESS);
+        KitFillBitmap(&bitmap, PhotoColour(i));
+        char name[64];
+        std::snprintf(name, sizeof name, "/photo %02d.jpg", i);
+        ASSERT_EQ(KitSaveFile((folder + name).c_str(), &bitmap, KIT_FMT_JFIF, 24, 0,
+                      KIT_SAVE_OVERWRITE, nullptr),
+            KIT_SUCCESS);
+        KitFreeBitmap(&bitmap);
+    }
+}
+
+void SelectRowsFrom(HWND grid, int first, int count)
+{
+    for (int row = first; row < first + count; ++row) {
+        LVITEM item {};
+        item.stateMask = LVIS_SELECTED;
+        item.state = LVIS_SELECTED;
+        SendMessage(
+            grid, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    }
+}
+
+HWND CurrentPage(HWND sheet)
+{
+    return reinterpret_cast<HWND>(SendMessage(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+}
+
+HWND Control(HWND under, int id)
+{
+    return automation::FindWindowByControlId(under, id);
+}
+
+// What the wizard showed on its way, read on the wizard's thread.
+struct WizardLook {
+    std::vector<std::string> captions;
+    std::string resultProcessed, resultErrors, resultMessage;
+    std::vector<std::string> messages;
+    std::atomic<bool> done { false };
+};
+
+// Adds the step named name through Add and the available functions dialog.
+void AddStep(HWND page, const std::string& name)
+{
+    automation::PushDialogResponder([name](HWND dialog) {
+        HWND list = GetDlgItem(dialog, IDC_FUNCTIONS_LIST);
+        const std::vector<std::string> rows = automation::ListItems(list);
+        int index = -1;
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i] == name)
+                index = static_cast<int>(i);
+        ASSERT_GE(index, 0) << name;
+        automation::Select(list, index);
+        ClickAndRun(GetDlgItem(dialog, IDOK));
+    });
+    ClickAndRun(GetDlgItem(page, IDC_EDITOR_ADD));
+}
+
+// The progress dialog is left to the run; the result dialog is read and closed. Responders
+// are taken in the order pushed: these go last, once the wizard's own dialogs are answered.
+void AnswerRunDialogs(const std::shared_ptr<WizardLook>& look)
+{
+    automation::PushDialogResponder(
+        [look](HWND progress) { look->captions.push_back(automation::WindowText(progress)); });
+    automation::PushDialogResponder([look](HWND result) {
+        look->captions.push_back(automation::WindowText(result));
+        look->resultProcessed = automation::WindowText(GetDlgItem(result, IDC_RESULT_PROCESSED));
+        look->resultErrors = automation::WindowText(GetDlgItem(result, IDC_RESULT_ERRORS));
+        look->resultMessage = automation::WindowText(GetDlgItem(result, IDC_RESULT_MESSAGE));
+        ClickAndRun(GetDlgItem(result, IDOK));
+        look->done = true;
+    });
+}
+
+struct ImageFacts {
+    int format = 0;
+    long width = 0, height = 0;
+};
+
+ImageFacts Facts(const std::string& path)
+{
+    KitFileInfo info {};
+    ImageFacts facts;
+    if (KitFileInformation(path.c_str(), &info, nullptr) == KIT_SUCCESS)
+        facts = ImageFacts { info.Format, info.Width, info.Height };
+    return facts;
+}
+
+std::map<std::string, std::string> FileBytes(const std::string& folder)
+{
+    std::map<std::string, std::string> out;
+    for (const std::string& name : FilesIn(folder))
+        out[name] = ReadFileBytes(folder + "/" + name);
+    return out;
+}
+
+class BatchWizardTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        automation::ClearDialogResponders();
+        automation::ClearMessageBoxResponders();
+        InstallBatchCommands();
+        LoadBatchSettings();
+        RegisterMosaicWindowKinds();
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(automation::ClearDialogResponders(), 0u)
+            << "a dialog the test expected never came";
+        automation::ClearMessageBoxResponders();
+        SetMosaicBatchHooks(nullptr);
+    }
+
+    // Runs command on the frame and waits until it has returned (the wizard, the run, the
+    // result dialog and what the command does after it, such as storing the profile used).
+    bool RunCommand(
+        MasterOnTestThread&, HWND frame, UINT command, const std::shared_ptr<WizardLook>& look)
+    {
+        SendMessage(frame, WM_COMMAND, command, 0);
+        return look->done.load();
+    }
+
+    // The scenario editor's way: General takes the selection, the editor gets the steps.
+    void BuildScenarioInWizard(const std::string& target, const std::shared_ptr<WizardLook>& look)
+    {
+        automation::PushDialogResponder([target, look](HWND sheet) {
+            look->captions.push_back(automation::WindowText(sheet));
+            HWND general = CurrentPage(sheet);
+            ClickAndRun(Control(general, IDC_GENERAL_SELECTED));
+            ClickAndRun(Control(general, IDC_GENERAL_LOG));
+            automation::SetText(Control(general, IDC_GENERAL_LOG_NAME), HomePath("run"));
+            Shot(sheet, "general");
+            ClickAndRun(GetDlgItem(sheet, ID_WIZNEXT));
+            HWND editor = CurrentPage(sheet);
+            look->captions.push_back(automation::WindowText(sheet));
+            automation::SetText(GetDlgItem(editor, IDC_EDITOR_NAME), kScenarioName);
+
+            AddStep(editor, "Resize");
+            ClickAndRun(Control(editor, kResizeByWidth));
+            ClickAndRun(Control(editor, kMeasurePixels));
+            automation::SetText(Control(editor, kResizeWidthEdit), "1600");
+            Shot(sheet, "editor-resize");
+            AddStep(editor, "Frame");
+            Shot(sheet, "editor-frame");
+            AddStep(editor, "Sharpen");
+            Shot(sheet, "editor-sharpen");
+            AddStep(editor, "Construct output filename");
+            automation::SetText(Control(editor, IDC_NAME_PREFIX), "web_");
+            ClickAndRun(Control(editor, IDC_NAME_TEST));
+            look->messages.push_back(automation::WindowText(Control(editor, IDC_NAME_RESULT)));
+            Shot(sheet, "editor-output-name");
+            AddStep(editor, "Destination folder");
+            automation::SetText(Control(editor, IDC_DEST_FOLDER), target);
+            Shot(sheet, "editor-destination");
+            AddStep(editor, "Save format");
+            HWND formats = Control(editor, IDC_FORMAT_GROUP);
+            const std::vector<std::string> names = automation::ListItems(formats);
+            for (size_t i = 0; i < names.size(); ++i)
+                if (names[i] == "Portable Network Graphics")
+                    automation::Select(formats, static_cast<int>(i));
+            Drain();
+            Shot(sheet, "editor-save-format");
+            // The destination does not exist yet: Finish offers to make it.
+            automation::PushMessageBoxAnswer(IDYES);
+            AnswerRunDialogs(look);
+            ClickAndRun(GetDlgItem(sheet, ID_WIZFINISH));
+        });
+    }
+
+    // With GLIMMORA_KEEP_BATCH_PNG naming a folder, the wizard is saved there as it shows.
+    static void Shot(HWND window, const std::string& name)
+    {
+        const char* keep = std::getenv("GLIMMORA_KEEP_BATCH_PNG");
+        if (!keep)
+            return;
+        Drain();
+        UpdateWindow(window);
+        automation::SaveWindowPng(window, std::string(keep) + "/batch-" + name + ".png");
+    }
+};
+
+} // namespace
+
+TEST_F(BatchWizardTest, TheEditorBuildsAScenarioThatRunsOverTheSelectedPhotos)
+{
+    ImageFiles imageFiles;
+    const std::string folder = HomePath("Photos"), target = HomePath("Web");
+    MakeLargePhotos(folder, kPhotos);
+    MasterOnTestThread app;
+    const HWND frame = OpenFolderWindow(app, folder, kPhotos);
+    ASSERT_NE(frame, nullptr);
+    const HWND grid = FirstPane(frame);
+    SelectRowsFrom(grid, kFirstSelected, kSelected);
+
+    auto look = std::make_shared<WizardLook>();
+    BuildScenarioInWizard(target, look);
+    ASSERT_TRUE(RunCommand(app, frame, IDM_BATCH_SCENARIO_EDITOR, look));
+
+    EXPECT_EQ(look->captions.front(), "Batch process  - General settings");
+    EXPECT_EQ(look->captions[1], "Batch process - scenario");
+    EXPECT_EQ(look->messages.front(), "web_FILENAME") << "the rule's test field";
+    EXPECT_EQ(look->resultProcessed, std::to_string(kSelected));
+    EXPECT_EQ(look->resultErrors, "0") << ReadFileBytes(HomePath("run.log"));
+    EXPECT_EQ(look->resultMessage, "Completed successfully.");
+
+    // Exactly the selected photos, named by the rule, as PNG 1600 wide plus the frame.
+    std::set<std::string> expected;
+    for (int i = kFirstSelected; i < kFirstSelected + kSelected; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "web_photo %02d.png", i);
+        expected.insert(name);
+    }
+    ASSERT_EQ(FilesIn(target), expected);
+    for (const std::string& name : expected) {
+        const ImageFacts facts = Facts(target + "/" + name);
+        EXPECT_EQ(facts.format, KIT_FMT_PNG) << name;
+        EXPECT_GE(facts.width, 1600) << name;
+        EXPECT_LE(facts.width, 1800) << name;
+        // The frame adds the same on every side; the picture inside keeps its proportion.
+        const long border = (facts.width - 1600) / 2;
+        EXPECT_EQ(facts.height, 1200 + 2 * border) << name;
+    }
+
+    // Stored under its name: offered in the "Batch Scenarios" popup.
+    CStringArray profiles;
+    ListProfiles(kScenarioName, &profiles);
+    EXPECT_GE(profiles.GetSize(), 1);
+    const FrameCommandHooks hooks = GetFrameCommandHooks();
+    ASSERT_NE(hooks.listSavedScenarios, nullptr);
+    CStringArray saved;
+    hooks.listSavedScenarios(&saved);
+    ASSERT_EQ(saved.GetSize(), 1);
+    EXPECT_EQ(std::string(saved[0]), kScenarioName);
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+namespace {
+
+// Walks a stored scenario's wizard with Next, letting act look at each page, and ends with
+// Finish on the last page.
+void WalkToFinish(HWND sheet, const std::function<void(HWND page)>& act)
+{
+    for (int guard = 0; guard < 20; ++guard) {
+        HWND page = CurrentPage(sheet);
+        act(page);
+        HWND finish = GetDlgItem(sheet, ID_WIZFINISH);
+        if (automation::IsVisible(finish) && automation::IsEnabled(finish)) {
+            ClickAndRun(finish);
+            return;
+        }
+        ClickAndRun(GetDlgItem(sheet, ID_WIZNEXT));
+    }
+    ADD_FAILURE() << "the wizard never offered Finish";
+}
+
+// In the scenario editor of the Scenario Editor command: Manage, then act on the scenario
+// tree; the wizard is cancelled afterwards.
+void InManager(const std::function<void(HWND manager)>& act)
+{
+    automation::PushDialogResponder([act](HWND sheet) {
+        ClickAndRun(GetDlgItem(sheet, ID_WIZNEXT));
+        HWND editor = CurrentPage(sheet);
+        automation::PushDialogResponder([act](HWND manager) {
+            act(manager);
+            ClickAndRun(GetDlgItem(manager, IDCANCEL));
+        });
+        ClickAndRun(GetDlgItem(editor, IDC_EDITOR_MANAGE));
+        ClickAndRun(GetDlgItem(sheet, IDCANCEL));
+    });
+}
+
+// The file chooser: the path typed, OK.
+void AnswerFileDialog(const std::string& path)
+{
+    automation::PushDialogResponder([path](HWND chooser) {
+        automation::SetText(GetDlgItem(chooser, edt1), path);
+        ClickAndRun(GetDlgItem(chooser, IDOK));
+    });
+}
+
+} // namespace
+
+TEST_F(BatchWizardTest, AStoredScenarioRunsAgainAndTravelsToAFreshHomeByExportAndImport)
+{
+    ImageFiles imageFiles;
+    const std::string folder = HomePath("Photos"), target = HomePath("Web");
+    const std::string exported = HomePath("web photos.sav");
+    MakeLargePhotos(folder, 3);
+    std::map<std::string, std::string> second;
+    {
+        MasterOnTestThread app;
+        const HWND frame = OpenFolderWindow(app, folder, 3);
+        ASSERT_NE(frame, nullptr);
+        SelectRowsFrom(FirstPane(frame), 0, 3);
+        auto look = std::make_shared<WizardLook>();
+        BuildScenarioInWizard(target, look);
+        ASSERT_TRUE(RunCommand(app, frame, IDM_BATCH_SCENARIO_EDITOR, look));
+        ASSERT_EQ(FilesIn(target).size(), 3u);
+
+        // From the popup: every step's page in turn; the name rule gets another prefix.
+        look = std::make_shared<WizardLook>();
+        std::vector<std::string> titles;
+        automation::PushDialogResponder([&titles, look](HWND sheet) {
+            AnswerRunDialogs(look);
+            WalkToFinish(sheet, [&](HWND page) {
+                titles.push_back(automation::WindowText(sheet));
+                Shot(sheet, "page-" + std::to_string(titles.size()));
+                if (HWND prefix = Control(page, IDC_NAME_PREFIX))
+                    automation::SetText(prefix, "v2_");
+            });
+        });
+        ASSERT_TRUE(RunCommand(app, frame, IDM_BATCH_SAVED_FIRST, look));
+        EXPECT_EQ(titles,
+            (std::vector<std::string> { "Web photos - General settings", "Web photos - Settings",
+                "Web photos - Settings", "Web photos - Settings", "Web photos - Output file name",
+                "Web photos - Destination's options", "Web photos - Image format" }));
+        EXPECT_EQ(look->resultProcessed, "3");
+        for (const auto& [name, bytes] : FileBytes(target))
+            if (name.rfind("v2_", 0) == 0)
+                second[name] = bytes;
+        ASSERT_EQ(second.size(), 3u) << "the changed rule names the new files";
+
+        // Export: what the scenario manager's Export writes.
+        ASSERT_TRUE(ExportScenarioToFile(kScenarioName, "Default", exported.c_str()));
+        EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    }
+
+    // A fresh home knows no scenario until the file is imported; then it writes the same files.
+    const std::string fresh = HomePath("fresh");
+    fs::create_directories(fresh);
+    const std::string oldHome = std::getenv("GLIMMORA_HOME");
+    setenv("GLIMMORA_HOME", fresh.c_str(), 1);
+    {
+        CPtrArray none;
+        AddSavedScenarios(&none, nullptr);
+        EXPECT_EQ(none.GetSize(), 0);
+        DeleteScenarioListEntries(&none);
+        fs::remove_all(target);
+        MasterOnTestThread app;
+        const HWND frame = OpenFolderWindow(app, folder, 3);
+        ASSERT_NE(frame, nullptr);
+        SelectRowsFrom(FirstPane(frame), 0, 3);
+        // Import: what the scenario manager's Import reads in.
+        CString lastName, lastProfile;
+        ASSERT_TRUE(ImportScenariosFromFile(nullptr, exported.c_str(), &lastName, &lastProfile));
+        EXPECT_EQ(std::string(lastName), kScenarioName);
+        CStringArray profiles;
+        ListProfiles(kScenarioName, &profiles);
+        EXPECT_GE(profiles.GetSize(), 1);
+        auto look = std::make_shared<WizardLook>();
+        automation::PushDialogResponder([look](HWND sheet) {
+            AnswerRunDialogs(look);
+            automation::PushMessageBoxAnswer(IDYES); // the destination is made again
+            WalkToFinish(sheet, [](HWND) {});
+        });
+        ASSERT_TRUE(RunCommand(app, frame, IDM_BATCH_SAVED_FIRST, look));
+        EXPECT_EQ(FileBytes(target), second);
+        automation::ClearMessageBoxResponders();
+        EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    }
+    setenv("GLIMMORA_HOME", oldHome.c_str(), 1);
+}
+
+namespace {
+
+// A stored scenario made of steps with their settings, as a person would have saved it.
+void StoreScenario(const char* name, const std::vector<IScenarioFunction*>& steps)
+{
+    CScenario s;
+    s.SetName(name);
+    IScenarioFunction* general = nullptr;
+    ASSERT_EQ(CreateScenarioFunction(&general, kFuncGeneral), S_OK);
+    s.AddToEveryImage(general);
+    for (IScenarioFunction* f : steps)
+        s.AddToEveryImage(f);
+    SaveScenario(name, "Default", &s, nullptr);
+}
+
+template <class T> T* MakeStep(DWORD id)
+{
+    IScenarioFunction* f = nullptr;
+    EXPECT_EQ(CreateScenarioFunction(&f, id), S_OK);
+    return static_cast<T*>(f);
+}
+
+} // namespace
+
+TEST_F(BatchWizardTest, BadInputIsToldAndWritesNothingHalfWay)
+{
+    ImageFiles imageFiles;
+    const std::string folder = HomePath("Photos"), target = HomePath("Out");
+    MakeLargePhotos(folder, 3, 64, 48);
+    WriteSettingDword("General", "LogToFile", 1);
+    WriteSettingString("General", "LogFileName", HomePath("run.log").c_str());
+    // A rule that gives every photo the same name, into a folder that exists.
+    fs::create_directories(target);
+    auto* rule = MakeStep<COutputNameFunction>(kFuncOutputName);
+    rule->rule.mode = 2;
+    rule->rule.findMask = "*";
+    rule->rule.replaceMask = "same";
+    auto* dest = MakeStep<CDestFolderFunction>(kFuncDestFolder);
+    dest->destFolder = target.c_str();
+    auto* format = MakeStep<CSaveFormatFunction>(kFuncSaveFormat);
+    InitStepSaveOptions(format->saveOptions, KIT_FMT_PNG);
+    StoreScenario("Same name", { rule, dest, format });
+
+    MasterOnTestThread app;
+    const HWND frame = OpenFolderWindow(app, folder, 3);
+    ASSERT_NE(frame, nullptr);
+
+    // Two outputs with one name: the first is written, the others are refused and logged.
+    auto look = std::make_shared<WizardLook>();
+    automation::PushDialogResponder([look](HWND sheet) {
+        AnswerRunDialogs(look);
+        WalkToFinish(sheet, [](HWND) {});
+    });
+    ASSERT_TRUE(RunCommand(app, frame, IDM_BATCH_SAVED_FIRST, look));
+    EXPECT_EQ(look->resultProcessed, "3");
+    EXPECT_EQ(look->resultErrors, "2");
+    EXPECT_EQ(FilesIn(target), (std::set<std::string> { "same.png" }));
+    EXPECT_EQ(Facts(target + "/same.png").format, KIT_FMT_PNG);
+    const std::string log = ReadFileBytes(HomePath("run.log"));
+    EXPECT_NE(log.find("File \"" + target + "/same.png\" already exists"), std::string::npos)
+        << log;
+
+    // A destination that cannot be made: told on the page, which stays; nothing is written.
+    const std::string blocker = HomePath("blocker");
+    WriteFileBytes(blocker, "a file, not a folder");
+    std::vector<std::string> boxes;
+    automation::PushMessageBoxResponder([&boxes](const automation::MessageBoxRecord& box) {
+        boxes.push_back(box.text);
+        return IDYES;
+    });
+    automation::PushMessageBoxResponder([&boxes](const automation::MessageBoxRecord& box) {
+        boxes.push_back(box.text);
+        return IDOK;
+    });
+    std::atomic<bool> stayed { false };
+    automation::PushDialogResponder([&](HWND sheet) {
+        for (int guard = 0; guard < 10; ++guard) {
+            HWND page = CurrentPage(sheet);
+            if (HWND folderBox = Control(page, IDC_DEST_FOLDER)) {
+                automation::SetText(folderBox, blocker + "/out");
+                ClickAndRun(GetDlgItem(sheet, ID_WIZNEXT));
+                stayed = CurrentPage(sheet) == page;
+                break;
+            }
+            ClickAndRun(GetDlgItem(sheet, ID_WIZNEXT));
+        }
+        ClickAndRun(GetDlgItem(sheet, IDCANCEL));
+    });
+    // Sent: it returns once the wizard has gone.
+    SendMessage(frame, WM_COMMAND, IDM_BATCH_SAVED_FIRST, 0);
+    EXPECT_EQ(automation::PendingDialogResponders(), 0u);
+    EXPECT_TRUE(stayed.load());
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[0].find("does not exist"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[1].find("Cannot create the folder"), std::string::npos) << boxes[1];
+    EXPECT_EQ(ReadFileBytes(blocker), "a file, not a folder");
+
+    // A damaged scenario file: told, nothing imported, the file left as it was.
+    const std::string damaged = HomePath("damaged.sav");
+    WriteFileBytes(damaged, std::string("\xD0\xCF\x11\xE0 not really a compound file", 32));
+    boxes.clear();
+    automation::PushMessageBoxResponder([&boxes](const automation::MessageBoxRecord& box) {
+        boxes.push_back(box.text);
+        return IDOK;
+    });
+    InManager([damaged](HWND manager) {
+        AnswerFileDialog(damaged);
+        ClickAndRun(GetDlgItem(manager, IDC_SCENARIOS_IMPORT));
+    });
+    SendMessage(frame, WM_COMMAND, IDM_BATCH_SCENARIO_EDITOR, 0);
+    EXPECT_EQ(automation::PendingDialogResponders(), 0u);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes[0].find("holds no scenario that can be read"), std::string::npos) << boxes[0];
+    EXPECT_TRUE(fs::exists(damaged)) << "an import never moves the user's file";
+    CPtrArray saved;
+    AddSavedScenarios(&saved, nullptr);
+    EXPECT_EQ(saved.GetSize(), 1) << "only the scenario stored before";
+    DeleteScenarioListEntries(&saved);
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+TEST_F(BatchWizardTest, TheExternalCommandGetsFileNamesAsTheyAre)
+{
+    ImageFiles imageFiles;
+    const std::string folder = HomePath("Odd names");
+    fs::create_directories(folder);
+    const std::vector<std::string> names = { "-rf.jpg", "two words.jpg", "say \"hi\".jpg",
+        "a;b.jpg", "$(touch pwned).jpg", "it's `x`.jpg" };
+    MakeLargePhotos(HomePath("made"), static_cast<int>(names.size()), 64, 48);
+    for (size_t i = 0; i < names.size(); ++i) {
+        char made[64];
+        std::snprintf(made, sizeof made, "/photo %02d.jpg", static_cast<int>(i));
+        fs::rename(HomePath("made") + made, folder + "/" + names[i]);
+    }
+    // The program records every argument on a line of its own.
+    const std::string recorder = HomePath("record args"), record = HomePath("args.txt");
+    WriteFileBytes(recorder,
+        "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"" + record + "\"; done\n");
+    fs::permissions(recorder, fs::perms::owner_all);
+    StoreScenario("Hand on", { MakeStep<CExternalCommandFunction>(kFuncExternalCommand) });
+
+    MasterOnTestThread app;
+    const HWND frame = OpenFolderWindow(app, folder, static_cast<int>(names.size()));
+    ASSERT_NE(frame, nullptr);
+    auto look = std::make_shared<WizardLook>();
+    automation::PushDialogResponder([look, recorder](HWND sheet) {
+        AnswerRunDialogs(look);
+        WalkToFinish(sheet, [&](HWND page) {
+            if (HWND command = Control(page, IDC_COMMAND_PROGRAM)) {
+                automation::SetText(command, "\"" + recorder + "\" --input %IN% --page=%PAGE%");
+                automation::SetText(Control(page, IDC_COMMAND_INPUT), "%IN%");
+                automation::SetText(Control(page, IDC_COMMAND_PAGE), "%PAGE%");
+                Shot(sheet, "external-command");
+            }
+        });
+    });
+    ASSERT_TRUE(RunCommand(app, frame, IDM_BATCH_SAVED_FIRST, look));
+    EXPECT_EQ(look->resultErrors, "0");
+    std::vector<std::string> lines;
+    std::istringstream in(ReadFileBytes(record));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 3 * names.size()) << "one call per photo, three arguments each";
+    std::set<std::string> inputs;
+    for (size_t i = 0; i + 2 < lines.size(); i += 3) {
+        EXPECT_EQ(lines[i], "--input");
+        inputs.insert(lines[i + 1]);
+        EXPECT_EQ(lines[i + 2], "--page=1");
+    }
+    std::set<std::string> expected;
+    for (const std::string& name : names)
+        expected.insert(folder + "/" + name);
+    EXPECT_EQ(inputs, expected);
+    EXPECT_FALSE(fs::exists(HomePath("pwned")));
+    EXPECT_FALSE(fs::exists(folder + "/pwned"));
+    EXPECT_FALSE(fs::exists("pwned"));
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
