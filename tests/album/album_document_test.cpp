@@ -661,8 +661,12 @@ TEST_F(AlbumDocTest, ImportRunsThroughTheInstalledFilterInOneBatch)
         table.rows = { { "Name", "Thumb_label" }, { "/new/b.jpg", "b" }, { "/known/a.jpg", "" } };
         return import(table);
     });
+    // The fields are paired by name in the mapping dialog, which is taken as offered.
+    glimmora::automation::PushDialogResponder(
+        [](HWND dialog) { ::SendMessage(dialog, WM_COMMAND, IDOK, 0); });
     doc->OnImportCommand();
     SetImportFilterOpener(nullptr);
+    EXPECT_EQ(glimmora::automation::PendingDialogResponders(), 0u);
     EXPECT_EQ(opened, 1);
     auto added = Find(doc, "/new/b.jpg"); // mapped at once, no reload needed
     ASSERT_TRUE(added);

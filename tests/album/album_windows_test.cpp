@@ -188,6 +188,35 @@ std::vector<std::string> MappingRows(HWND dialog)
     return rows;
 }
 
+// The command of the frame's menu item at the path (texts without their '&'), posted to the
+// frame as choosing it does; FALSE when the menu has no such item.
+bool ChooseMenuCommand(HWND frame, const std::vector<std::string>& path)
+{
+    HMENU menu = ::GetMenu(frame);
+    for (size_t step = 0; menu && step < path.size(); ++step) {
+        HMENU next = nullptr;
+        for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+            char text[256] = {};
+            ::GetMenuString(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+            std::string plain;
+            for (const char* c = text; *c && *c != '\t'; ++c)
+                if (*c != '&')
+                    plain += *c;
+            if (plain != path[step])
+                continue;
+            if (step + 1 == path.size()) {
+                const UINT id = ::GetMenuItemID(menu, i);
+                return id != 0 && id != static_cast<UINT>(-1)
+                    && ::PostMessage(frame, WM_COMMAND, id, 0);
+            }
+            next = ::GetSubMenu(menu, i);
+            break;
+        }
+        menu = next;
+    }
+    return false;
+}
+
 // Chooses the menu path and runs the dialog it opens with act; the messages shown after it
 // get the answers, in order, until as many were shown.
 std::vector<automation::MessageBoxRecord> RunDialogCommand(MasterOnTestThread& app, HWND frame,
@@ -205,7 +234,7 @@ std::vector<automation::MessageBoxRecord> RunDialogCommand(MasterOnTestThread& a
     });
     if (then) // the dialog the first one leads to
         automation::PushDialogResponder(then);
-    EXPECT_TRUE(automation::ChooseMenuPath(frame, path));
+    EXPECT_TRUE(ChooseMenuCommand(frame, path));
     EXPECT_TRUE(app.PumpUntil([&] {
         return answered.load() && automation::ShownMessageBoxes().size() >= messages;
     })) << "the dialog was answered: "
@@ -515,7 +544,7 @@ TEST(AlbumWindows, EveryMaintenanceCommandOfTheAlbumMenuReachesItsDialog)
     // Detect Broken Links tells how many links it found broken.
     automation::ClearShownMessageBoxes();
     automation::PushMessageBoxAnswer(IDOK);
-    ASSERT_TRUE(automation::ChooseMenuPath(frame, { "File", "Detect Broken Links" }));
+    ASSERT_TRUE(ChooseMenuCommand(frame, { "File", "Detect Broken Links" }));
     ASSERT_TRUE(app.PumpUntil([] { return !automation::ShownMessageBoxes().empty(); }));
     EXPECT_EQ(
         automation::ShownMessageBoxes()[0].text, "Detection complete!\n1 broken links found.");
@@ -568,7 +597,7 @@ TEST(AlbumWindows, RestoringIntoTheSameAlbumAsksAboutAValueThatChangedSince)
         automation::Click(::GetDlgItem(dialog, IDC_CONFLICT_TAKE_NEW));
         automation::Click(::GetDlgItem(dialog, IDOK));
     });
-    ASSERT_TRUE(automation::ChooseMenuPath(frame, { "File", "Restore..." }));
+    ASSERT_TRUE(ChooseMenuCommand(frame, { "File", "Restore..." }));
     ASSERT_TRUE(app.PumpUntil([] { return !automation::ShownMessageBoxes().empty(); }));
     app.Barrier();
     EXPECT_EQ(automation::ShownMessageBoxes()[0].text, "Operation complete.");
