@@ -2,6 +2,7 @@
 //
 // The "Create albums" dialog. See create_albums_dlg.h.
 #include "album/create_albums_dlg.h"
+#include "album/scan_folder_dlg.h"
 
 #include "core/data_folders.h"
 #include "core/default_actions.h"
@@ -67,17 +68,8 @@ CCreateAlbumsDlg::CCreateAlbumsDlg(CWnd* parent, CStringArray* customFieldNames)
 
 BOOL CCreateAlbumsDlg::OnInitDialog()
 {
-    HWND start = ::GetDlgItem(m_hWnd, IDC_CREATE_START_FOLDER);
     HWND filter = ::GetDlgItem(m_hWnd, IDC_CREATE_FILTER);
-    LoadComboHistory(start, kHistorySection, "ScanPath", TRUE);
-    LoadComboHistory(filter, kHistorySection, "ScanFilter", TRUE);
-    // The caller's filter heads the list when the history lacks it.
-    if (!m_filter.IsEmpty()
-        && ::SendMessage(filter, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-               reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(m_filter)))
-            < 0)
-        ::SendMessage(
-            filter, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(m_filter)));
+    LoadScanHistories(::GetDlgItem(m_hWnd, IDC_CREATE_START_FOLDER), filter, m_filter);
     CDialog::OnInitDialog();
     if (::SendMessage(filter, CB_GETCOUNT, 0, 0) > 0)
         ::SendMessage(filter, CB_SETCURSEL, 0, 0);

@@ -53,19 +53,22 @@ CScanFolderDlg::CScanFolderDlg(CWnd* parent, ItemInitialValues* initialValues)
     m_nIDHelp = 4900;
 }
 
-BOOL CScanFolderDlg::OnInitDialog()
+void LoadScanHistories(HWND folder, HWND filter, const CString& callersFilter)
 {
-    HWND folder = ::GetDlgItem(m_hWnd, IDC_SCAN_FOLDER);
-    HWND filter = ::GetDlgItem(m_hWnd, IDC_SCAN_FILTER);
     LoadComboHistory(folder, kHistorySection, "ScanPath", TRUE);
     LoadComboHistory(filter, kHistorySection, "ScanFilter", TRUE);
-    // The caller's filter heads the list when the history lacks it.
-    if (!m_filter.IsEmpty()
+    if (!callersFilter.IsEmpty()
         && ::SendMessage(filter, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-               reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(m_filter)))
+               reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(callersFilter)))
             < 0)
-        ::SendMessage(
-            filter, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(m_filter)));
+        ::SendMessage(filter, CB_INSERTSTRING, 0,
+            reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(callersFilter)));
+}
+
+BOOL CScanFolderDlg::OnInitDialog()
+{
+    LoadScanHistories(
+        ::GetDlgItem(m_hWnd, IDC_SCAN_FOLDER), ::GetDlgItem(m_hWnd, IDC_SCAN_FILTER), m_filter);
     CDialog::OnInitDialog();
     ::EnableWindow(::GetDlgItem(m_hWnd, IDC_SCAN_CATEGORIES), m_includeSubfolders);
     ::EnableWindow(::GetDlgItem(m_hWnd, IDC_SCAN_INITIAL_VALUES),

@@ -17,6 +17,10 @@ using InitialValuesEditor = BOOL (*)(HWND owner, ItemInitialValues* values);
 void SetInitialValuesEditor(InitialValuesEditor editor);
 InitialValuesEditor GetInitialValuesEditor();
 
+// The folder and filter combo boxes of a scan (this dialog's and the album manager's "Create
+// albums"): the histories both keep, with the caller's filter first when the history lacks it.
+void LoadScanHistories(HWND folder, HWND filter, const CString& callersFilter);
+
 class CScanFolderDlg : public CDialog {
 public:
     CScanFolderDlg(CWnd* parent, ItemInitialValues* initialValues);
