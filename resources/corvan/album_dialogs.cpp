@@ -7,24 +7,14 @@
 #include "resources/corvan/album_dialogs.h"
 
 #include "platform/win32/comctl/comctl.h"
+#include "resources/corvan/internal/dialog_styles.h"
 
 #include <iterator>
 
 namespace {
 
-constexpr DWORD kPage = WS_CHILD | DS_CONTROL | DS_SETFONT;
-constexpr DWORD kModal = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
-constexpr DWORD kVisible = WS_VISIBLE;
-constexpr DWORD kTab = WS_VISIBLE | WS_TABSTOP;
-constexpr DWORD kPush = kTab | BS_PUSHBUTTON;
-constexpr DWORD kDefPush = kTab | BS_DEFPUSHBUTTON;
-constexpr DWORD kCheck = kTab | BS_AUTOCHECKBOX;
-constexpr DWORD kRadio = kVisible | BS_AUTORADIOBUTTON;
-constexpr DWORD kFirstRadio = kRadio | WS_GROUP | WS_TABSTOP;
-constexpr DWORD kGroup = kVisible | BS_GROUPBOX;
-constexpr DWORD kEdit = kTab | WS_BORDER | ES_AUTOHSCROLL;
-constexpr DWORD kShown = kVisible | WS_BORDER | ES_AUTOHSCROLL | ES_READONLY;
-constexpr DWORD kDropDown = kTab | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL;
+using namespace corvan_dialog_styles;
+
 constexpr DWORD kFrame = kVisible | SS_OWNERDRAW;
 constexpr DWORD kNameList = kTab | WS_BORDER | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS
     | LVS_EDITLABELS | LVS_NOCOLUMNHEADER;

@@ -6,25 +6,16 @@
 #include "resources/corvan/batch_dialogs.h"
 
 #include "platform/win32/comctl/comctl.h"
+#include "resources/corvan/internal/dialog_styles.h"
 
 namespace {
 
-constexpr DWORD kModal = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
-constexpr DWORD kPage = WS_CHILD | DS_CONTROL | DS_SETFONT;
+using namespace corvan_dialog_styles;
+
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE | DS_CONTROL | DS_SETFONT;
-constexpr DWORD kVisible = WS_VISIBLE;
-constexpr DWORD kTab = WS_VISIBLE | WS_TABSTOP;
-constexpr DWORD kPush = kTab | BS_PUSHBUTTON;
-constexpr DWORD kDefPush = kTab | BS_DEFPUSHBUTTON;
-constexpr DWORD kCheck = kTab | BS_AUTOCHECKBOX;
 constexpr DWORD kRadio = kTab | BS_AUTORADIOBUTTON;
-constexpr DWORD kGroup = kVisible | BS_GROUPBOX;
-constexpr DWORD kEdit = kTab | WS_BORDER | ES_AUTOHSCROLL;
-constexpr DWORD kNumber = kEdit | ES_NUMBER;
 constexpr DWORD kReadOnly = kVisible | WS_BORDER | ES_AUTOHSCROLL | ES_READONLY;
-constexpr DWORD kDropList = kTab | WS_VSCROLL | CBS_DROPDOWNLIST;
 constexpr DWORD kSortedList = kDropList | CBS_SORT;
-constexpr DWORD kDropDown = kTab | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL;
 constexpr DWORD kSpin
     = kVisible | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS | UDS_NOTHOUSANDS;
 constexpr DWORD kSlider = kTab | TBS_HORZ | TBS_AUTOTICKS;

@@ -5,14 +5,12 @@
 #include "resources/corvan/explorer_dialogs.h"
 
 #include "platform/win32/comctl/comctl.h"
+#include "resources/corvan/internal/dialog_styles.h"
 
 namespace {
 
-constexpr DWORD kModal = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
-constexpr DWORD kVisible = WS_VISIBLE;
-constexpr DWORD kTab = WS_VISIBLE | WS_TABSTOP;
-constexpr DWORD kPush = kTab | BS_PUSHBUTTON;
-constexpr DWORD kGroup = kVisible | BS_GROUPBOX;
+using namespace corvan_dialog_styles;
+
 constexpr DWORD kList
     = kTab | WS_BORDER | LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SHOWSELALWAYS | LVS_SINGLESEL;
 constexpr WORD kStatic = 0xFFFF;

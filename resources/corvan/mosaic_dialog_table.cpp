@@ -6,27 +6,20 @@
 #include "resources/corvan/mosaic_dialog_table.h"
 
 #include "platform/win32/comctl/comctl.h"
+#include "resources/corvan/internal/dialog_styles.h"
 
 #include <iterator>
 
 namespace {
 
-constexpr DWORD kModal = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
-constexpr DWORD kVisible = WS_VISIBLE;
-constexpr DWORD kTab = WS_VISIBLE | WS_TABSTOP;
-constexpr DWORD kPush = kTab | BS_PUSHBUTTON;
-constexpr DWORD kDefPush = kTab | BS_DEFPUSHBUTTON;
-constexpr DWORD kCheck = kTab | BS_AUTOCHECKBOX;
+using namespace corvan_dialog_styles;
+
 constexpr DWORD kRadio = kTab | BS_AUTORADIOBUTTON;
-constexpr DWORD kGroup = kVisible | BS_GROUPBOX;
 constexpr DWORD kOwnerButton = kTab | BS_OWNERDRAW;
-constexpr DWORD kEdit = kTab | WS_BORDER | ES_AUTOHSCROLL;
-constexpr DWORD kNumber = kEdit | ES_NUMBER;
 constexpr DWORD kSpin
     = kVisible | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS | UDS_NOTHOUSANDS;
 constexpr DWORD kPictureList = kTab | WS_BORDER | WS_HSCROLL | LBS_OWNERDRAWFIXED | LBS_MULTICOLUMN
     | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY;
-constexpr DWORD kDropList = kTab | WS_VSCROLL | CBS_DROPDOWNLIST;
 constexpr DWORD kPictureCombo = kDropList | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS;
 constexpr DWORD kRight = kVisible | SS_RIGHT;
 

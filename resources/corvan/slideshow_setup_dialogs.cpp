@@ -6,30 +6,18 @@
 #include "resources/corvan/slideshow_setup_dialogs.h"
 
 #include "platform/win32/comctl/comctl.h"
+#include "resources/corvan/internal/dialog_styles.h"
 
 #include <iterator>
 
 namespace {
 
-constexpr DWORD kPage = WS_CHILD | DS_CONTROL | DS_SETFONT;
+using namespace corvan_dialog_styles;
+
 constexpr DWORD kModal
     = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER;
-constexpr DWORD kVisible = WS_VISIBLE;
-constexpr DWORD kTab = WS_VISIBLE | WS_TABSTOP;
-constexpr DWORD kPush = kTab | BS_PUSHBUTTON;
-constexpr DWORD kDefPush = kTab | BS_DEFPUSHBUTTON;
-constexpr DWORD kCheck = kTab | BS_AUTOCHECKBOX;
-constexpr DWORD kRadio = kVisible | BS_AUTORADIOBUTTON;
-constexpr DWORD kFirstRadio = kRadio | WS_GROUP | WS_TABSTOP;
-constexpr DWORD kGroup = kVisible | BS_GROUPBOX;
-constexpr DWORD kColorButton = kTab | BS_OWNERDRAW;
-constexpr DWORD kEdit = kTab | WS_BORDER | ES_AUTOHSCROLL;
-constexpr DWORD kNumber = kEdit | ES_NUMBER;
-constexpr DWORD kShown = kVisible | WS_BORDER | ES_AUTOHSCROLL | ES_READONLY;
 constexpr DWORD kSpin
     = kVisible | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS;
-constexpr DWORD kDropList = kTab | WS_VSCROLL | CBS_DROPDOWNLIST;
-constexpr DWORD kDropDown = kTab | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL;
 constexpr WORD kStatic = 0xFFFF;
 
 // The tab area of the setup dialog; every page is this size.
