@@ -177,7 +177,8 @@ protected:
     {
         ::SetFocus(m_view->m_hWnd);
         ASSERT_TRUE(glimmora::automation::PressKeys(m_view->m_hWnd, modifiers, key));
-        Pump([] { return false; }, 30);
+        // The keys were posted to this thread: taken in now, a load they start has begun.
+        glimmora::test::DispatchQueued(DeliverAsTheWindowThread);
         ASSERT_TRUE(Pump([&] { return !m_view->IsLoading(); }));
     }
     CImageFrame* Frame() const { return static_cast<CImageFrame*>(m_view->GetParentFrame()); }

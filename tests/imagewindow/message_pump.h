@@ -14,11 +14,15 @@
 
 inline constexpr DWORD kPumpGuardMs = 20000;
 
+// A message as the window thread's loop hands it on: the frame's keys first.
+inline void DeliverAsTheWindowThread(MSG& m)
+{
+    if (!GetMainApp().PreTranslateMessage(&m))
+        glimmora::test::TranslateAndDispatch(m);
+}
+
 // FALSE when the guard time passed first.
 inline bool PumpUntil(const std::function<bool()>& done, DWORD guardMs = kPumpGuardMs)
 {
-    return glimmora::test::PumpUntil(done, guardMs, [](MSG& m) {
-        if (!GetMainApp().PreTranslateMessage(&m))
-            glimmora::test::TranslateAndDispatch(m);
-    });
+    return glimmora::test::PumpUntil(done, guardMs, DeliverAsTheWindowThread);
 }
