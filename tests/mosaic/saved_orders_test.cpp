@@ -196,6 +196,8 @@ TEST_F(SavedOrdersTest, OrdersAndResultsSavedUnderNamesAreChosenAgainAfterTheWin
         // An order of two of the rows, saved while the pane shows only them.
         SelectRows(grid, Photos({ 1, 3 }));
         ASSERT_TRUE(Choose(app, { "View", "Show Selected Only" }));
+        // The pane is filled anew after the command; on a busy machine a moment later.
+        app.PumpUntil([&] { return Rows(grid).size() == 2u; });
         pair = Rows(grid);
         ASSERT_EQ(pair.size(), 2u);
         std::string title;
