@@ -63,6 +63,15 @@ struct SKdxChangerImage {
     BSTR bstrMusic;
 };
 
+// What `IKdxChanger::Action` is asked to do; a producer's own `Action` takes the same codes
+// (2 and 6).
+constexpr ULONG kChangerCreateProducers = 0; // when none exist yet: producers and default bindings
+constexpr ULONG kChangerDropProducers = 1;
+constexpr ULONG kChangerNextPicture = 2;
+constexpr ULONG kChangerClearWallpaper = 4;
+constexpr ULONG kChangerRestoreWallpaper = 5; // the desktop settings found at start
+constexpr ULONG kChangerTimeChanged = 6; // producers recompute their waits
+
 struct IKdxChangerEventProducer;
 struct IKdxChangerImageConsumer;
 

@@ -165,7 +165,7 @@ STDMETHODIMP KdxChanger::Action(ULONG dwAction)
 {
     return GuardBoundary([&]() -> HRESULT {
         switch (dwAction) {
-        case 0: {
+        case kChangerCreateProducers: {
             {
                 std::lock_guard<std::recursive_mutex> lock(m_lock);
                 if (!m_producers.empty())
@@ -182,7 +182,7 @@ STDMETHODIMP KdxChanger::Action(ULONG dwAction)
             m_dirty = false;
             return S_OK;
         }
-        case 1: {
+        case kChangerDropProducers: {
             const HRESULT stopped = SetState(0);
             std::lock_guard<std::recursive_mutex> lock(m_lock);
             DropProducersLocked();
@@ -190,28 +190,28 @@ STDMETHODIMP KdxChanger::Action(ULONG dwAction)
             m_dirty = false;
             return stopped;
         }
-        case 2: {
+        case kChangerNextPicture: {
             std::lock_guard<std::recursive_mutex> lock(m_lock);
             for (auto& producer : m_producers)
-                if (SUCCEEDED(producer->Action(2)))
+                if (SUCCEEDED(producer->Action(kChangerNextPicture)))
                     break;
             return S_OK;
         }
-        case 4: {
+        case kChangerClearWallpaper: {
             std::lock_guard<std::recursive_mutex> lock(m_lock);
             ApplyWallpaperSettings(ChangerOptions {}, m_options);
             return S_OK;
         }
-        case 5: {
+        case kChangerRestoreWallpaper: {
             std::lock_guard<std::recursive_mutex> lock(m_lock);
             const ChangerOptions restore = m_options;
             ApplyWallpaperSettings(restore, m_options);
             return S_OK;
         }
-        case 6: {
+        case kChangerTimeChanged: {
             std::lock_guard<std::recursive_mutex> lock(m_lock);
             for (auto& producer : m_producers)
-                producer->Action(6);
+                producer->Action(kChangerTimeChanged);
             return S_OK;
         }
         default:

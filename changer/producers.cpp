@@ -253,7 +253,7 @@ KdxChangerPeriodicProducer::KdxChangerPeriodicProducer()
 
 STDMETHODIMP KdxChangerPeriodicProducer::Action(ULONG dwAction)
 {
-    if (dwAction == 2) {
+    if (dwAction == kChangerNextPicture) {
         {
             std::lock_guard<std::mutex> lock(m_lock);
             m_schedule.pending |= kSchedulePending;
@@ -261,7 +261,7 @@ STDMETHODIMP KdxChangerPeriodicProducer::Action(ULONG dwAction)
         Wake();
         return S_OK;
     }
-    if (dwAction == 6) {
+    if (dwAction == kChangerTimeChanged) {
         Wake();
         return S_OK;
     }
@@ -389,7 +389,7 @@ ChangerSchedule KdxChangerPeriodicProducer::Schedule()
 
 STDMETHODIMP KdxChangerCalendarProducer::Action(ULONG dwAction)
 {
-    if (dwAction == 6) {
+    if (dwAction == kChangerTimeChanged) {
         Wake();
         return S_OK;
     }

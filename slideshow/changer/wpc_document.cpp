@@ -118,7 +118,7 @@ void CWPCDoc::StartEngine()
     SendMessage(HWND_BROADCAST, RegisterWindowMessage(kChangerSyncMessage), 1, 0);
     if (m_syncMutex && WaitForSingleObject(m_syncMutex, INFINITE) == WAIT_OBJECT_0)
         m_ownsMutex = TRUE;
-    const HRESULT hr = m_engine->Action(0);
+    const HRESULT hr = m_engine->Action(kChangerCreateProducers);
     if (FAILED(hr))
         AddProblem(m_engineProblem,
             hr == E_OUTOFMEMORY
@@ -130,7 +130,7 @@ void CWPCDoc::GiveEngineBack()
 {
     if (!m_engine)
         return;
-    m_engine->Action(1);
+    m_engine->Action(kChangerDropProducers);
     m_engine->Release();
     m_engine = nullptr;
     if (m_ownsMutex)
