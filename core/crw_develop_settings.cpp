@@ -15,6 +15,7 @@
 #include "platform/afx/archive.h"
 #include "platform/afx/exceptions.h"
 #include "platform/afx/file.h"
+#include "platform/win32/kernel/byte_order.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,18 +24,6 @@ namespace {
 
 using glimmora::ReadDword;
 using glimmora::ReadWord;
-
-DWORD ReadLe32(const BYTE* p)
-{
-    return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8)
-        | (static_cast<DWORD>(p[2]) << 16) | (static_cast<DWORD>(p[3]) << 24);
-}
-
-void PutLe16(BYTE* p, WORD v)
-{
-    p[0] = static_cast<BYTE>(v);
-    p[1] = static_cast<BYTE>(v >> 8);
-}
 
 // Reads exactly `size` bytes or throws; large sizes are read in steps so that a length
 // field claiming more than the stream holds fails before much memory is taken.
@@ -85,8 +74,8 @@ void SetCrwDevelopDefaults(CrwDevelopSettings* s)
         for (int point = 0; point < 4; ++point) {
             const WORD v = static_cast<WORD>(0x3333 * (point + 1));
             BYTE* at = s->m_ToneCurves + (curve * 8 + point * 2) * 2;
-            PutLe16(at, v);
-            PutLe16(at + 2, v);
+            byte_order::StoreLE16(at, v);
+            byte_order::StoreLE16(at + 2, v);
         }
     }
     s->m_wColorMatrix = 0;
@@ -100,7 +89,8 @@ BOOL CrwDevelopSettings::SetCustomBlock(const BYTE* data, size_t size)
 {
     if (data == nullptr || size < kCrwCustomBlockHeader)
         return FALSE;
-    const size_t declared = static_cast<size_t>(ReadLe32(data + 4)) + kCrwCustomBlockHeader;
+    const size_t declared
+        = static_cast<size_t>(byte_order::LoadLE32(data + 4)) + kCrwCustomBlockHeader;
     if (declared > size)
         return FALSE;
     m_CustomBlock.assign(data, data + declared);
@@ -143,7 +133,8 @@ void CrwDevelopSettings::Serialize(CArchive& ar)
         ReadExactly(ar, block, blockSize);
         // The block's own length field must agree with the size that framed it.
         if (blockSize < kCrwCustomBlockHeader
-            || static_cast<size_t>(ReadLe32(block.data() + 4)) + kCrwCustomBlockHeader != blockSize)
+            || static_cast<size_t>(byte_order::LoadLE32(block.data() + 4)) + kCrwCustomBlockHeader
+                != blockSize)
             AfxThrowArchiveException(CArchiveException::generic);
         r.m_CustomBlock = std::move(block);
     }

@@ -9,6 +9,7 @@
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/internal/tiff_byte_order.h"
 #include "imagefile/metadata/exif_reader.h"
+#include "platform/win32/kernel/byte_order.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,17 +25,6 @@ constexpr DWORD kTagRif = 0x00524946;
 constexpr DWORD kTagTtw = 0x00545457;
 constexpr LONG kPelsPerMeter150 = 5906;
 constexpr int kMakerNoteColourMode = 300;
-
-// Big-endian numbers, as the TIFF readers read "MM" files.
-DWORD Be32(const BYTE* p)
-{
-    return imagefile::TiffDword(p, true);
-}
-
-WORD Be16(const BYTE* p)
-{
-    return imagefile::TiffWord(p, true);
-}
 
 struct ModelRow {
     const char* code;
@@ -69,11 +59,11 @@ public:
             return E_FAIL;
         m_fileSize = ULONGLONG(size.QuadPart);
         BYTE head[8];
-        if (!Read(head, 8) || Be32(head) != kTagMrm)
+        if (!Read(head, 8) || byte_order::LoadBE32(head) != kTagMrm)
             return E_FAIL;
-        m_dataOffset = ULONGLONG(Be32(head + 4)) + 8;
+        m_dataOffset = ULONGLONG(byte_order::LoadBE32(head + 4)) + 8;
         BYTE prd[32];
-        if (!Read(prd, 32) || Be32(prd) != kTagPrd)
+        if (!Read(prd, 32) || byte_order::LoadBE32(prd) != kTagPrd)
             return E_FAIL;
         const ModelRow* model = nullptr;
         for (const ModelRow& row : kModels)
@@ -82,10 +72,10 @@ public:
         if (!model)
             return E_FAIL;
         m_packed = model->packed;
-        m_sensorHeight = Be16(prd + 16);
-        m_sensorWidth = Be16(prd + 18);
-        m_imageHeight = Be16(prd + 20);
-        m_imageWidth = Be16(prd + 22);
+        m_sensorHeight = byte_order::LoadBE16(prd + 16);
+        m_sensorWidth = byte_order::LoadBE16(prd + 18);
+        m_imageHeight = byte_order::LoadBE16(prd + 20);
+        m_imageWidth = byte_order::LoadBE16(prd + 22);
         if (m_imageWidth == 2568)
             m_imageWidth = 2560;
         else if (m_imageWidth == 1544)
@@ -147,9 +137,9 @@ private:
     bool ReadBlockHeader(DWORD tag, DWORD* length)
     {
         BYTE head[8];
-        if (!Read(head, 8) || Be32(head) != tag)
+        if (!Read(head, 8) || byte_order::LoadBE32(head) != tag)
             return false;
-        *length = Be32(head + 4);
+        *length = byte_order::LoadBE32(head + 4);
         return true;
     }
     bool ReadWbg()
@@ -161,7 +151,7 @@ private:
         static const double kDivisors[] = { 64, 128, 256, 512, 1024 };
         for (int i = 0; i < 4; ++i) {
             m_wbDivisor[i] = wbg[i] <= 4 ? kDivisors[wbg[i]] : double(wbg[i]);
-            m_wbGain[i] = Be16(wbg + 4 + 2 * i);
+            m_wbGain[i] = byte_order::LoadBE16(wbg + 4 + 2 * i);
         }
         return true;
     }

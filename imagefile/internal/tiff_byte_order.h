@@ -6,6 +6,7 @@
 #pragma once
 
 #include "imagefile/metadata/exif_fields.h"
+#include "platform/win32/kernel/byte_order.h"
 #include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
@@ -15,13 +16,12 @@ namespace imagefile {
 
 inline WORD TiffWord(const BYTE* b, bool motorola)
 {
-    return motorola ? WORD((b[0] << 8) | b[1]) : WORD(b[0] | (b[1] << 8));
+    return byte_order::Load16(b, motorola);
 }
 
 inline DWORD TiffDword(const BYTE* b, bool motorola)
 {
-    return motorola ? (DWORD(b[0]) << 24) | (DWORD(b[1]) << 16) | (DWORD(b[2]) << 8) | b[3]
-                    : DWORD(b[0]) | (DWORD(b[1]) << 8) | (DWORD(b[2]) << 16) | (DWORD(b[3]) << 24);
+    return byte_order::Load32(b, motorola);
 }
 
 // Bytes per swapped unit of a field type; 0 for the types read byte by byte (and unknown

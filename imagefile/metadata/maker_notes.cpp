@@ -6,6 +6,7 @@
 #include "core/display_texts.h"
 #include "imagefile/internal/tiff_byte_order.h"
 #include "platform/ole/ref_counted.h"
+#include "platform/win32/kernel/byte_order.h"
 #include "platform/win32/kernel/kernel.h"
 
 #include <cmath>
@@ -129,16 +130,6 @@ void RegisterRows(
     }
 }
 
-WORD Get16(const BYTE* b, BOOL motorola)
-{
-    return imagefile::TiffWord(b, motorola != FALSE);
-}
-
-DWORD Get32(const BYTE* b, BOOL motorola)
-{
-    return imagefile::TiffDword(b, motorola != FALSE);
-}
-
 struct NoteEntry {
     WORD tag;
     WORD type;
@@ -152,11 +143,11 @@ std::vector<NoteEntry> ParseNote(const BYTE* note, DWORD size, BOOL motorola)
     std::vector<NoteEntry> entries;
     if (!note || size < 2)
         return entries;
-    DWORD count = Get16(note, motorola);
+    DWORD count = byte_order::Load16(note, motorola);
     for (DWORD i = 0; i < count && 2 + 12 * (i + 1) <= size; ++i) {
         const BYTE* e = note + 2 + 12 * i;
-        entries.push_back({ Get16(e, motorola), Get16(e + 2, motorola), Get32(e + 4, motorola),
-            Get32(e + 8, motorola) });
+        entries.push_back({ byte_order::Load16(e, motorola), byte_order::Load16(e + 2, motorola),
+            byte_order::Load32(e + 4, motorola), byte_order::Load32(e + 8, motorola) });
     }
     return entries;
 }
@@ -439,7 +430,7 @@ public:
     {
         std::vector<DWORD> values;
         for (size_t i = 0; i + 4 <= block.size(); i += 4)
-            values.push_back(Get32(block.data() + i, TRUE));
+            values.push_back(byte_order::Load32(block.data() + i, TRUE));
         bool modelFlag = false;
         size_t k = 1;
         int pos = 0;
@@ -479,7 +470,7 @@ public:
         for (const Map16Pos& p : kMinolta16) {
             if (static_cast<size_t>(p.pos) >= count)
                 break;
-            Emit(p.id, p.fmt, Get16(block.data() + 2 * p.pos, TRUE));
+            Emit(p.id, p.fmt, byte_order::Load16(block.data() + 2 * p.pos, TRUE));
         }
     }
 

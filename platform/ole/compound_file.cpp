@@ -9,6 +9,7 @@
 #include "platform/ole/internal/compound_file.h"
 
 #include "platform/ole/storage.h"
+#include "platform/win32/kernel/byte_order.h"
 #include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
@@ -28,35 +29,6 @@ namespace {
 const BYTE kSignature[8] = { 0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1 };
 constexpr std::size_t kEntrySize = 128;
 constexpr std::size_t kHeaderFatSlots = 109;
-
-std::uint16_t Get16(const BYTE* p)
-{
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-std::uint32_t Get32(const BYTE* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8)
-        | (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-std::uint64_t Get64(const BYTE* p)
-{
-    return Get32(p) | (static_cast<std::uint64_t>(Get32(p + 4)) << 32);
-}
-void Put16(BYTE* p, std::uint32_t v)
-{
-    p[0] = static_cast<BYTE>(v);
-    p[1] = static_cast<BYTE>(v >> 8);
-}
-void Put32(BYTE* p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<BYTE>(v >> (8 * i));
-}
-void Put64(BYTE* p, std::uint64_t v)
-{
-    Put32(p, static_cast<std::uint32_t>(v));
-    Put32(p + 4, static_cast<std::uint32_t>(v >> 32));
-}
 
 // Simple upper-casing for the scripts names are usually written in (ASCII, Latin-1, Latin
 // Extended-A, Greek, Cyrillic); other characters compare as they stand.
@@ -528,10 +500,10 @@ HRESULT Reader::Run(std::shared_ptr<Entry>& root)
         return STG_E_FILEALREADYEXISTS;
     if (got < 512)
         return STG_E_DOCFILECORRUPT;
-    const std::uint16_t major = Get16(m_header + 26);
-    const std::uint16_t shift = Get16(m_header + 30);
-    if (Get16(m_header + 28) != 0xFFFE || Get16(m_header + 32) != 6
-        || Get32(m_header + 56) != kMiniCutoff)
+    const std::uint16_t major = byte_order::LoadLE16(m_header + 26);
+    const std::uint16_t shift = byte_order::LoadLE16(m_header + 30);
+    if (byte_order::LoadLE16(m_header + 28) != 0xFFFE || byte_order::LoadLE16(m_header + 32) != 6
+        || byte_order::LoadLE32(m_header + 56) != kMiniCutoff)
         return STG_E_DOCFILECORRUPT;
     if (major == 3 && shift == 9)
         m_version = 3;
@@ -547,16 +519,16 @@ HRESULT Reader::Run(std::shared_ptr<Entry>& root)
         std::min<std::uint64_t>((size - m_ss + m_ss - 1) / m_ss, kMaxRegSect));
 
     // FAT sectors: 109 in the header, the rest along the DIFAT chain.
-    const std::uint32_t fatCount = Get32(m_header + 44);
+    const std::uint32_t fatCount = byte_order::LoadLE32(m_header + 44);
     if (fatCount > m_sectors)
         return STG_E_DOCFILECORRUPT;
     std::vector<std::uint32_t> fatSectors;
     fatSectors.reserve(fatCount);
     for (std::size_t i = 0; i < kHeaderFatSlots && fatSectors.size() < fatCount; ++i)
-        fatSectors.push_back(Get32(m_header + 76 + 4 * i));
+        fatSectors.push_back(byte_order::LoadLE32(m_header + 76 + 4 * i));
     std::vector<BYTE> sector(m_ss);
     m_owned.assign(m_sectors, false);
-    std::uint32_t difat = Get32(m_header + 68);
+    std::uint32_t difat = byte_order::LoadLE32(m_header + 68);
     const std::uint32_t perDifat = m_ss / 4 - 1;
     while (fatSectors.size() < fatCount) {
         if (!Claim(difat))
@@ -566,8 +538,8 @@ HRESULT Reader::Run(std::shared_ptr<Entry>& root)
         if (FAILED(hr))
             return hr;
         for (std::uint32_t i = 0; i < perDifat && fatSectors.size() < fatCount; ++i)
-            fatSectors.push_back(Get32(sector.data() + 4 * i));
-        difat = Get32(sector.data() + 4 * perDifat);
+            fatSectors.push_back(byte_order::LoadLE32(sector.data() + 4 * i));
+        difat = byte_order::LoadLE32(sector.data() + 4 * perDifat);
     }
     m_fat.resize(static_cast<std::size_t>(fatCount) * (m_ss / 4));
     for (std::size_t i = 0; i < fatSectors.size(); ++i) {
@@ -577,7 +549,7 @@ HRESULT Reader::Run(std::shared_ptr<Entry>& root)
         if (FAILED(hr))
             return hr;
         for (std::uint32_t k = 0; k < m_ss / 4; ++k)
-            m_fat[i * (m_ss / 4) + k] = Get32(sector.data() + 4 * k);
+            m_fat[i * (m_ss / 4) + k] = byte_order::LoadLE32(sector.data() + 4 * k);
     }
 
     HRESULT hr = ReadDirectory();
@@ -588,11 +560,12 @@ HRESULT Reader::Run(std::shared_ptr<Entry>& root)
     const BYTE* rootRec = m_dir.data();
     if (rootRec[66] != 5)
         return STG_E_DOCFILECORRUPT;
-    std::uint64_t miniSize = m_version == 3 ? Get32(rootRec + 120) : Get64(rootRec + 120);
+    std::uint64_t miniSize = m_version == 3 ? byte_order::LoadLE32(rootRec + 120)
+                                            : byte_order::LoadLE64(rootRec + 120);
     if (miniSize > static_cast<std::uint64_t>(m_sectors) * m_ss)
         return STG_E_DOCFILECORRUPT;
     if (miniSize > 0) {
-        hr = Walk(false, Get32(rootRec + 116),
+        hr = Walk(false, byte_order::LoadLE32(rootRec + 116),
             static_cast<std::size_t>((miniSize + m_ss - 1) / m_ss), m_miniStream);
         if (FAILED(hr))
             return hr;
@@ -601,8 +574,8 @@ HRESULT Reader::Run(std::shared_ptr<Entry>& root)
     m_miniSize = miniSize;
     m_miniUnits = static_cast<std::uint32_t>((miniSize + kMiniSectorSize - 1) / kMiniSectorSize);
     m_ownedMini.assign(m_miniUnits, false);
-    const std::uint32_t miniFatStart = Get32(m_header + 60);
-    if (Get32(m_header + 64) > 0 && miniFatStart != kEndOfChain) {
+    const std::uint32_t miniFatStart = byte_order::LoadLE32(m_header + 60);
+    if (byte_order::LoadLE32(m_header + 64) > 0 && miniFatStart != kEndOfChain) {
         std::vector<std::uint32_t> chain;
         hr = Walk(false, miniFatStart, 0, chain);
         if (FAILED(hr))
@@ -614,7 +587,7 @@ HRESULT Reader::Run(std::shared_ptr<Entry>& root)
             if (FAILED(hr))
                 return hr;
             for (std::uint32_t k = 0; k < m_ss / 4; ++k)
-                m_miniFat[i * (m_ss / 4) + k] = Get32(sector.data() + 4 * k);
+                m_miniFat[i * (m_ss / 4) + k] = byte_order::LoadLE32(sector.data() + 4 * k);
         }
     }
     m_fatSectors = std::move(fatSectors);
@@ -663,7 +636,7 @@ void Reader::KeepLayout()
 HRESULT Reader::ReadDirectory()
 {
     std::vector<std::uint32_t> chain;
-    HRESULT hr = Walk(false, Get32(m_header + 48), 0, chain);
+    HRESULT hr = Walk(false, byte_order::LoadLE32(m_header + 48), 0, chain);
     if (FAILED(hr))
         return hr;
     if (chain.empty())
@@ -695,29 +668,30 @@ HRESULT Reader::MakeEntry(std::uint32_t id, std::shared_ptr<Entry>& out)
         e->type = STGTY_STREAM;
     else
         return STG_E_DOCFILECORRUPT;
-    const std::uint16_t nameBytes = Get16(rec + 64);
+    const std::uint16_t nameBytes = byte_order::LoadLE16(rec + 64);
     if (nameBytes > 64 || nameBytes % 2 != 0)
         return STG_E_DOCFILECORRUPT;
     for (std::size_t i = 0; i + 1 < nameBytes; i += 2) {
-        const char16_t c = static_cast<char16_t>(Get16(rec + i));
+        const char16_t c = static_cast<char16_t>(byte_order::LoadLE16(rec + i));
         if (c == 0)
             break;
         e->name.push_back(c);
     }
     std::memcpy(&e->clsid.Data1, rec + 80, 4);
-    e->clsid.Data1 = Get32(rec + 80);
-    e->clsid.Data2 = Get16(rec + 84);
-    e->clsid.Data3 = Get16(rec + 86);
+    e->clsid.Data1 = byte_order::LoadLE32(rec + 80);
+    e->clsid.Data2 = byte_order::LoadLE16(rec + 84);
+    e->clsid.Data3 = byte_order::LoadLE16(rec + 86);
     std::memcpy(e->clsid.Data4, rec + 88, 8);
-    e->stateBits = Get32(rec + 96);
-    e->ctime.dwLowDateTime = Get32(rec + 100);
-    e->ctime.dwHighDateTime = Get32(rec + 104);
-    e->mtime.dwLowDateTime = Get32(rec + 108);
-    e->mtime.dwHighDateTime = Get32(rec + 112);
+    e->stateBits = byte_order::LoadLE32(rec + 96);
+    e->ctime.dwLowDateTime = byte_order::LoadLE32(rec + 100);
+    e->ctime.dwHighDateTime = byte_order::LoadLE32(rec + 104);
+    e->mtime.dwLowDateTime = byte_order::LoadLE32(rec + 108);
+    e->mtime.dwHighDateTime = byte_order::LoadLE32(rec + 112);
     if (e->type == STGTY_STREAM) {
         // Version 3 writers may leave rubbish in the high half of the size.
-        const std::uint64_t size = m_version == 3 ? Get32(rec + 120) : Get64(rec + 120);
-        const std::uint32_t start = Get32(rec + 116);
+        const std::uint64_t size
+            = m_version == 3 ? byte_order::LoadLE32(rec + 120) : byte_order::LoadLE64(rec + 120);
+        const std::uint32_t start = byte_order::LoadLE32(rec + 116);
         std::vector<std::uint32_t> units;
         if (size == 0) {
             e->content = Content::InMemory();
@@ -762,7 +736,8 @@ HRESULT Reader::BuildTree(std::shared_ptr<Entry>& root)
     while (!storages.empty()) {
         const auto [id, parent, depth] = storages.back();
         storages.pop_back();
-        siblings.assign(1, Get32(m_dir.data() + static_cast<std::size_t>(id) * kEntrySize + 76));
+        siblings.assign(
+            1, byte_order::LoadLE32(m_dir.data() + static_cast<std::size_t>(id) * kEntrySize + 76));
         while (!siblings.empty()) {
             const std::uint32_t s = siblings.back();
             siblings.pop_back();
@@ -777,8 +752,8 @@ HRESULT Reader::BuildTree(std::shared_ptr<Entry>& root)
             if (FAILED(hr))
                 return hr;
             const BYTE* rec = m_dir.data() + static_cast<std::size_t>(s) * kEntrySize;
-            siblings.push_back(Get32(rec + 68));
-            siblings.push_back(Get32(rec + 72));
+            siblings.push_back(byte_order::LoadLE32(rec + 68));
+            siblings.push_back(byte_order::LoadLE32(rec + 72));
             if (child->type == STGTY_STORAGE && depth >= kMaxDepth)
                 return STG_E_DOCFILECORRUPT;
             // A second element of one name cannot be reached by name; the first one stays,
@@ -883,39 +858,40 @@ struct DirRecord {
 void EncodeRecord(BYTE* rec, std::size_t i, const DirRecord* r)
 {
     std::memset(rec, 0, kEntrySize);
-    Put32(rec + 68, kNoStream);
-    Put32(rec + 72, kNoStream);
-    Put32(rec + 76, kNoStream);
+    byte_order::StoreLE32(rec + 68, kNoStream);
+    byte_order::StoreLE32(rec + 72, kNoStream);
+    byte_order::StoreLE32(rec + 76, kNoStream);
     if (!r)
         return;
     const Entry& e = *r->entry;
     static const std::u16string kRootName = u"Root Entry";
     const std::u16string& name = i == 0 ? kRootName : e.name;
     for (std::size_t k = 0; k < name.size() && k < kMaxNameChars; ++k)
-        Put16(rec + 2 * k, name[k]);
-    Put16(rec + 64, static_cast<std::uint32_t>(2 * (std::min(name.size(), kMaxNameChars) + 1)));
+        byte_order::StoreLE16(rec + 2 * k, name[k]);
+    byte_order::StoreLE16(
+        rec + 64, static_cast<std::uint32_t>(2 * (std::min(name.size(), kMaxNameChars) + 1)));
     rec[66] = i == 0 ? 5 : (e.type == STGTY_STORAGE ? 1 : 2);
     rec[67] = r->red ? 0 : 1;
-    Put32(rec + 68, r->left);
-    Put32(rec + 72, r->right);
-    Put32(rec + 76, r->child);
+    byte_order::StoreLE32(rec + 68, r->left);
+    byte_order::StoreLE32(rec + 72, r->right);
+    byte_order::StoreLE32(rec + 76, r->child);
     if (e.type == STGTY_STORAGE) {
-        Put32(rec + 80, e.clsid.Data1);
-        Put16(rec + 84, e.clsid.Data2);
-        Put16(rec + 86, e.clsid.Data3);
+        byte_order::StoreLE32(rec + 80, e.clsid.Data1);
+        byte_order::StoreLE16(rec + 84, e.clsid.Data2);
+        byte_order::StoreLE16(rec + 86, e.clsid.Data3);
         std::memcpy(rec + 88, e.clsid.Data4, 8);
-        Put32(rec + 96, e.stateBits);
+        byte_order::StoreLE32(rec + 96, e.stateBits);
         if (i != 0) {
-            Put32(rec + 100, e.ctime.dwLowDateTime);
-            Put32(rec + 104, e.ctime.dwHighDateTime);
+            byte_order::StoreLE32(rec + 100, e.ctime.dwLowDateTime);
+            byte_order::StoreLE32(rec + 104, e.ctime.dwHighDateTime);
         }
-        Put32(rec + 108, e.mtime.dwLowDateTime);
-        Put32(rec + 112, e.mtime.dwHighDateTime);
+        byte_order::StoreLE32(rec + 108, e.mtime.dwLowDateTime);
+        byte_order::StoreLE32(rec + 112, e.mtime.dwHighDateTime);
     } else {
-        Put32(rec + 96, e.stateBits);
+        byte_order::StoreLE32(rec + 96, e.stateBits);
     }
-    Put32(rec + 116, e.type == STGTY_STREAM || i == 0 ? r->start : 0);
-    Put64(rec + 120, e.type == STGTY_STREAM || i == 0 ? r->size : 0);
+    byte_order::StoreLE32(rec + 116, e.type == STGTY_STREAM || i == 0 ? r->start : 0);
+    byte_order::StoreLE64(rec + 120, e.type == STGTY_STREAM || i == 0 ? r->size : 0);
 }
 
 // A balanced tree over ids[lo, hi) (in the format's order); nodes at depth >= redDepth are
@@ -997,7 +973,7 @@ HRESULT Writer::PutFatLike(const std::vector<std::uint32_t>& table, std::size_t 
     for (std::size_t s = 0; s < sectors; ++s) {
         for (std::size_t k = 0; k < 128; ++k) {
             const std::size_t i = s * 128 + k;
-            Put32(block + 4 * k, i < table.size() ? table[i] : kFreeSect);
+            byte_order::StoreLE32(block + 4 * k, i < table.size() ? table[i] : kFreeSect);
         }
         const HRESULT hr = m_out.Put(block, sizeof block);
         if (FAILED(hr))
@@ -1106,20 +1082,20 @@ HRESULT Writer::Run(const std::shared_ptr<FileImage>& image)
     // Header.
     BYTE header[512] = {};
     std::memcpy(header, kSignature, 8);
-    Put16(header + 24, 0x003E);
-    Put16(header + 26, 3);
-    Put16(header + 28, 0xFFFE);
-    Put16(header + 30, 9);
-    Put16(header + 32, 6);
-    Put32(header + 44, static_cast<std::uint32_t>(fatSectors));
-    Put32(header + 48, dirStart);
-    Put32(header + 56, static_cast<std::uint32_t>(kMiniCutoff));
-    Put32(header + 60, miniFatStart);
-    Put32(header + 64, miniFatSectors);
-    Put32(header + 68, difatSectors ? difatStart : kEndOfChain);
-    Put32(header + 72, static_cast<std::uint32_t>(difatSectors));
+    byte_order::StoreLE16(header + 24, 0x003E);
+    byte_order::StoreLE16(header + 26, 3);
+    byte_order::StoreLE16(header + 28, 0xFFFE);
+    byte_order::StoreLE16(header + 30, 9);
+    byte_order::StoreLE16(header + 32, 6);
+    byte_order::StoreLE32(header + 44, static_cast<std::uint32_t>(fatSectors));
+    byte_order::StoreLE32(header + 48, dirStart);
+    byte_order::StoreLE32(header + 56, static_cast<std::uint32_t>(kMiniCutoff));
+    byte_order::StoreLE32(header + 60, miniFatStart);
+    byte_order::StoreLE32(header + 64, miniFatSectors);
+    byte_order::StoreLE32(header + 68, difatSectors ? difatStart : kEndOfChain);
+    byte_order::StoreLE32(header + 72, static_cast<std::uint32_t>(difatSectors));
     for (std::size_t i = 0; i < kHeaderFatSlots; ++i)
-        Put32(header + 76 + 4 * i,
+        byte_order::StoreLE32(header + 76 + 4 * i,
             i < fatSectors ? fatStart + static_cast<std::uint32_t>(i) : kFreeSect);
     HRESULT hr = m_out.Put(header, sizeof header);
 
@@ -1153,10 +1129,10 @@ HRESULT Writer::Run(const std::shared_ptr<FileImage>& image)
         BYTE block[512];
         for (std::uint32_t k = 0; k < 127; ++k) {
             const std::uint64_t n = kHeaderFatSlots + d * 127 + k;
-            Put32(block + 4 * k,
+            byte_order::StoreLE32(block + 4 * k,
                 n < fatSectors ? fatStart + static_cast<std::uint32_t>(n) : kFreeSect);
         }
-        Put32(block + 508,
+        byte_order::StoreLE32(block + 508,
             d + 1 < difatSectors ? difatStart + static_cast<std::uint32_t>(d + 1) : kEndOfChain);
         hr = m_out.Put(block, sizeof block);
     }
@@ -1319,8 +1295,8 @@ std::uint32_t Crc32(const BYTE* p, std::size_t n, std::uint32_t crc = 0)
     const auto& t = tables;
     crc = ~crc;
     for (; n >= 8; p += 8, n -= 8) {
-        const std::uint32_t lo = crc ^ Get32(p);
-        const std::uint32_t hi = Get32(p + 4);
+        const std::uint32_t lo = crc ^ byte_order::LoadLE32(p);
+        const std::uint32_t hi = byte_order::LoadLE32(p + 4);
         crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24]
             ^ t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
     }
@@ -1355,27 +1331,29 @@ bool ParseJournal(const std::vector<BYTE>& j, JournalText& out)
     const bool v2 = v3 || std::memcmp(j.data(), kJournalMagicV2, 8) == 0;
     if (!v2 && std::memcmp(j.data(), kJournalMagicV1, 8) != 0)
         return false;
-    if (Get32(j.data() + 8) != kPage || Crc32(j.data(), 40) != Get32(j.data() + 40))
+    if (byte_order::LoadLE32(j.data() + 8) != kPage
+        || Crc32(j.data(), 40) != byte_order::LoadLE32(j.data() + 40))
         return false;
-    const std::uint64_t n = Get32(j.data() + 12);
-    const std::uint64_t m = v2 ? Get32(j.data() + 44) : 0;
+    const std::uint64_t n = byte_order::LoadLE32(j.data() + 12);
+    const std::uint64_t m = v2 ? byte_order::LoadLE32(j.data() + 44) : 0;
     const std::uint64_t rangesAt = kJournalHead + n * kJournalEntry;
     const std::uint64_t pageCrcsAt = rangesAt + m * kJournalRange;
     const std::uint64_t size = (v2 ? pageCrcsAt + (v3 ? 4 * n : 0) + 4 : rangesAt) + 8;
     if (j.size() < size)
         return false;
     const BYTE* tail = j.data() + size - 8;
-    if (std::memcmp(tail, "JEND", 4) != 0 || Crc32(j.data(), size - 4) != Get32(tail + 4))
+    if (std::memcmp(tail, "JEND", 4) != 0
+        || Crc32(j.data(), size - 4) != byte_order::LoadLE32(tail + 4))
         return false;
-    out.length = Get64(j.data() + 16);
-    out.dev = Get64(j.data() + 24);
-    out.ino = Get64(j.data() + 32);
+    out.length = byte_order::LoadLE64(j.data() + 16);
+    out.dev = byte_order::LoadLE64(j.data() + 24);
+    out.ino = byte_order::LoadLE64(j.data() + 32);
     out.pages.clear();
     for (std::uint64_t k = 0; k < n; ++k) {
         const BYTE* e = j.data() + kJournalHead + k * kJournalEntry;
-        if (Crc32(e, 8 + kPage) != Get32(e + 8 + kPage))
+        if (Crc32(e, 8 + kPage) != byte_order::LoadLE32(e + 8 + kPage))
             return false;
-        const std::uint64_t offset = Get64(e);
+        const std::uint64_t offset = byte_order::LoadLE64(e);
         if (offset % kPage != 0 || offset + kPage > out.length)
             return false;
         out.pages.push_back({ offset, std::vector<BYTE>(e + 8, e + 8 + kPage) });
@@ -1384,13 +1362,13 @@ bool ParseJournal(const std::vector<BYTE>& j, JournalText& out)
     out.ranges.clear();
     for (std::uint64_t r = 0; r < m; ++r) {
         const BYTE* e = j.data() + rangesAt + r * kJournalRange;
-        out.ranges.emplace_back(Get64(e), Get64(e + 8));
+        out.ranges.emplace_back(byte_order::LoadLE64(e), byte_order::LoadLE64(e + 8));
     }
     out.hasPageCrcs = v3;
     if (v3)
         for (std::uint64_t k = 0; k < n; ++k)
-            out.pages[k].newCrc = Get32(j.data() + pageCrcsAt + 4 * k);
-    out.rangesCrc = v2 ? Get32(j.data() + pageCrcsAt + (v3 ? 4 * n : 0)) : 0;
+            out.pages[k].newCrc = byte_order::LoadLE32(j.data() + pageCrcsAt + 4 * k);
+    out.rangesCrc = v2 ? byte_order::LoadLE32(j.data() + pageCrcsAt + (v3 ? 4 * n : 0)) : 0;
     return true;
 }
 
@@ -1605,21 +1583,21 @@ bool InPlace::OldChildren(std::uint32_t id, const Entry::Children& children,
     std::u16string name, prev;
     bool sorted = true;
     auto next = children.begin();
-    std::uint32_t cur = Get32(OldRec(id) + 76);
+    std::uint32_t cur = byte_order::LoadLE32(OldRec(id) + 76);
     while (cur != kNoStream || !stack.empty()) {
         while (cur != kNoStream) {
             if (cur >= OldEntries() || ++entries > OldEntries())
                 return false;
             stack.push_back(cur);
-            cur = Get32(OldRec(cur) + 68);
+            cur = byte_order::LoadLE32(OldRec(cur) + 68);
         }
         cur = stack.back();
         stack.pop_back();
         const BYTE* rec = OldRec(cur);
         name.clear();
-        const std::uint16_t bytes = Get16(rec + 64);
+        const std::uint16_t bytes = byte_order::LoadLE16(rec + 64);
         for (std::size_t i = 0; i + 1 < bytes && i < 64; i += 2) {
-            const char16_t c = static_cast<char16_t>(Get16(rec + i));
+            const char16_t c = static_cast<char16_t>(byte_order::LoadLE16(rec + i));
             if (c == 0)
                 break;
             name.push_back(Upper(c));
@@ -1637,7 +1615,7 @@ bool InPlace::OldChildren(std::uint32_t id, const Entry::Children& children,
                 out.emplace_back(it->second.get(), cur);
         }
         prev = name;
-        cur = Get32(rec + 72);
+        cur = byte_order::LoadLE32(rec + 72);
     }
     // By element, the first pairing of each first.
     std::stable_sort(out.begin(), out.end(),
@@ -1843,14 +1821,14 @@ bool InPlace::Plan()
         for (std::uint32_t c : children[i])
             keptCount += m_nodes[c].oldId != kNoStream ? 1 : 0;
         if (m_nodes[i].oldId != kNoStream && keptCount == oldChildCount[i]) {
-            r.child = keptCount ? Get32(OldRec(m_nodes[i].oldId) + 76) : kNoStream;
+            r.child = keptCount ? byte_order::LoadLE32(OldRec(m_nodes[i].oldId) + 76) : kNoStream;
             for (std::uint32_t c : children[i]) {
                 if (m_nodes[c].oldId == kNoStream)
                     continue;
                 const BYTE* rec = OldRec(m_nodes[c].oldId);
                 DirRecord& cr = m_dir[m_nodes[c].oldId];
-                cr.left = Get32(rec + 68);
-                cr.right = Get32(rec + 72);
+                cr.left = byte_order::LoadLE32(rec + 68);
+                cr.right = byte_order::LoadLE32(rec + 72);
                 cr.red = rec[67] == 0;
             }
             for (std::uint32_t c : children[i])
@@ -1880,7 +1858,8 @@ bool InPlace::Plan()
             continue;
         const std::uint32_t o = m_nodes[i].oldId;
         if (o != kNoStream && c->Image() == m_image.get() && !c->Units().empty()
-            && Get32(OldRec(o) + 116) == c->Units()[0] && Get32(OldRec(o) + 120) == r.size
+            && byte_order::LoadLE32(OldRec(o) + 116) == c->Units()[0]
+            && byte_order::LoadLE32(OldRec(o) + 120) == r.size
             && c->IsMini() == (r.size < kMiniCutoff) && keptSet.insert(c.get()).second) {
             r.start = c->Units()[0];
             m_keptOld[o] = true;
@@ -1906,7 +1885,7 @@ bool InPlace::Plan()
     // The old places of streams that moved or went: only of entries the tree reaches, as
     // the reader checked those chains (an entry nothing reaches may point anywhere).
     std::vector<bool> reached(oldEntries, false);
-    std::vector<std::uint32_t> stack { Get32(OldRec(0) + 76) };
+    std::vector<std::uint32_t> stack { byte_order::LoadLE32(OldRec(0) + 76) };
     while (!stack.empty()) {
         const std::uint32_t id = stack.back();
         stack.pop_back();
@@ -1914,23 +1893,25 @@ bool InPlace::Plan()
             continue;
         reached[id] = true;
         const BYTE* rec = OldRec(id);
-        stack.push_back(Get32(rec + 68));
-        stack.push_back(Get32(rec + 72));
+        stack.push_back(byte_order::LoadLE32(rec + 68));
+        stack.push_back(byte_order::LoadLE32(rec + 72));
         if (rec[66] == 1)
-            stack.push_back(Get32(rec + 76));
+            stack.push_back(byte_order::LoadLE32(rec + 76));
     }
     for (std::uint32_t o = 1; o < oldEntries; ++o) {
         const BYTE* rec = OldRec(o);
         if (rec[66] != 2 || m_keptOld[o] || !reached[o])
             continue;
-        const std::uint64_t size = Get32(rec + 120);
+        const std::uint64_t size = byte_order::LoadLE32(rec + 120);
         if (size == 0)
             continue;
         if (size < kMiniCutoff)
-            FreeChain(m_new.miniFat, m_old.miniFat, Get32(rec + 116), (size + 63) / 64);
+            FreeChain(
+                m_new.miniFat, m_old.miniFat, byte_order::LoadLE32(rec + 116), (size + 63) / 64);
         else
-            FreeChain(m_new.fat, m_old.fat, Get32(rec + 116), (size + kPage - 1) / kPage);
-        m_freedStarts.emplace_back(Get32(rec + 116), size < kMiniCutoff);
+            FreeChain(
+                m_new.fat, m_old.fat, byte_order::LoadLE32(rec + 116), (size + kPage - 1) / kPage);
+        m_freedStarts.emplace_back(byte_order::LoadLE32(rec + 116), size < kMiniCutoff);
     }
 
     // The mini stream grows to hold the mini sectors in use; its table to whole sectors.
@@ -1985,13 +1966,14 @@ bool InPlace::Plan()
 
     // The header.
     BYTE* h = m_new.header;
-    Put32(h + 44, static_cast<std::uint32_t>(m_new.fatSectors.size()));
-    Put32(h + 60, miniFatStart);
-    Put32(h + 64, static_cast<std::uint32_t>(m_new.miniFatChain.size()));
-    Put32(h + 68, m_new.difatSectors.empty() ? kEndOfChain : m_new.difatSectors[0]);
-    Put32(h + 72, static_cast<std::uint32_t>(m_new.difatSectors.size()));
+    byte_order::StoreLE32(h + 44, static_cast<std::uint32_t>(m_new.fatSectors.size()));
+    byte_order::StoreLE32(h + 60, miniFatStart);
+    byte_order::StoreLE32(h + 64, static_cast<std::uint32_t>(m_new.miniFatChain.size()));
+    byte_order::StoreLE32(h + 68, m_new.difatSectors.empty() ? kEndOfChain : m_new.difatSectors[0]);
+    byte_order::StoreLE32(h + 72, static_cast<std::uint32_t>(m_new.difatSectors.size()));
     for (std::size_t i = 0; i < kHeaderFatSlots; ++i)
-        Put32(h + 76 + 4 * i, i < m_new.fatSectors.size() ? m_new.fatSectors[i] : kFreeSect);
+        byte_order::StoreLE32(
+            h + 76 + 4 * i, i < m_new.fatSectors.size() ? m_new.fatSectors[i] : kFreeSect);
     return true;
 }
 
@@ -2012,7 +1994,7 @@ void InPlace::AddTableSectors(const std::vector<std::uint32_t>& chain, std::size
         if (i < oldCount && std::equal(n, n + per, before.data() + i * per))
             continue;
         for (std::size_t k = 0; k < per; ++k)
-            Put32(bytes + 4 * k, n[k]);
+            byte_order::StoreLE32(bytes + 4 * k, n[k]);
         AddSector(chain[i], bytes, i < oldCount);
     }
 }
@@ -2170,9 +2152,9 @@ std::u16string InPlace::NameOf(std::uint32_t id) const
 {
     const BYTE* rec = Rec(id);
     std::u16string name;
-    const std::uint16_t bytes = Get16(rec + 64);
+    const std::uint16_t bytes = byte_order::LoadLE16(rec + 64);
     for (std::size_t i = 0; i + 1 < bytes && i < 64; i += 2) {
-        const char16_t c = static_cast<char16_t>(Get16(rec + i));
+        const char16_t c = static_cast<char16_t>(byte_order::LoadLE16(rec + i));
         if (c == 0)
             break;
         name.push_back(c);
@@ -2184,8 +2166,8 @@ std::u16string InPlace::NameOf(std::uint32_t id) const
 void InPlace::PutRecord(std::uint32_t id, const Entry& e, std::uint32_t start, std::uint64_t size)
 {
     const BYTE* cur = Rec(id);
-    DirRecord r { const_cast<Entry*>(&e), Get32(cur + 68), Get32(cur + 72), Get32(cur + 76),
-        cur[67] == 0, start, size };
+    DirRecord r { const_cast<Entry*>(&e), byte_order::LoadLE32(cur + 68),
+        byte_order::LoadLE32(cur + 72), byte_order::LoadLE32(cur + 76), cur[67] == 0, start, size };
     BYTE bytes[kEntrySize];
     EncodeRecord(bytes, id, &r);
     if (std::memcmp(bytes, cur, kEntrySize) != 0)
@@ -2202,7 +2184,7 @@ std::uint32_t InPlace::FindOld(std::uint32_t top, const std::u16string& name) co
         const int c = CompareNames(name, NameOf(cur));
         if (c == 0)
             return cur;
-        cur = Get32(Rec(cur) + (c < 0 ? 68 : 72));
+        cur = byte_order::LoadLE32(Rec(cur) + (c < 0 ? 68 : 72));
     }
     return kNoStream;
 }
@@ -2211,11 +2193,13 @@ std::uint32_t InPlace::FindOld(std::uint32_t top, const std::u16string& name) co
 // path change.
 void InPlace::InsertRec(std::uint32_t& top, std::uint32_t x)
 {
-    auto left = [&](std::uint32_t i) { return Get32(Rec(i) + 68); };
-    auto right = [&](std::uint32_t i) { return Get32(Rec(i) + 72); };
+    auto left = [&](std::uint32_t i) { return byte_order::LoadLE32(Rec(i) + 68); };
+    auto right = [&](std::uint32_t i) { return byte_order::LoadLE32(Rec(i) + 72); };
     auto red = [&](std::uint32_t i) { return Rec(i)[67] == 0; };
-    auto setLeft = [&](std::uint32_t i, std::uint32_t v) { Put32(MutRec(i) + 68, v); };
-    auto setRight = [&](std::uint32_t i, std::uint32_t v) { Put32(MutRec(i) + 72, v); };
+    auto setLeft
+        = [&](std::uint32_t i, std::uint32_t v) { byte_order::StoreLE32(MutRec(i) + 68, v); };
+    auto setRight
+        = [&](std::uint32_t i, std::uint32_t v) { byte_order::StoreLE32(MutRec(i) + 72, v); };
     auto setRed = [&](std::uint32_t i, bool r) { MutRec(i)[67] = r ? 0 : 1; };
     const std::u16string name = NameOf(x);
     auto less = [&](std::uint32_t a, std::uint32_t b) {
@@ -2390,8 +2374,8 @@ bool InPlace::PlaceStream(Entry& e, std::uint32_t id, bool existed)
     std::vector<std::uint32_t> oldUnits; // a regular stream rewritten in memory: its sectors
     if (existed) {
         const BYTE* old = OldRec(id);
-        const std::uint32_t oldStart = Get32(old + 116);
-        const std::uint64_t oldSize = Get32(old + 120);
+        const std::uint32_t oldStart = byte_order::LoadLE32(old + 116);
+        const std::uint64_t oldSize = byte_order::LoadLE32(old + 120);
         if (size == 0 && oldSize == 0) {
             same = true;
             start = oldStart;
@@ -2496,7 +2480,7 @@ bool InPlace::VisitStorage(
         GLIMMORA_ASSERT(!c->dirty || s.dirtyKeys.count(key));
 #endif
     m_visited.emplace_back(&s, sid);
-    std::uint32_t top = Get32(Rec(sid) + 76);
+    std::uint32_t top = byte_order::LoadLE32(Rec(sid) + 76);
     std::uint32_t added = 0;
     std::vector<std::uint32_t> newIds;
     for (const std::u16string& key : s.dirtyKeys) {
@@ -2549,7 +2533,7 @@ bool InPlace::VisitStorage(
         InsertRec(top, id);
     if (&s != &m_root)
         PutRecord(sid, s, 0, 0);
-    Put32(MutRec(sid) + 76, top);
+    byte_order::StoreLE32(MutRec(sid) + 76, top);
     return true;
 }
 
@@ -2636,13 +2620,14 @@ bool InPlace::PlanChanges()
         return false;
 
     BYTE* h = m_new.header;
-    Put32(h + 44, static_cast<std::uint32_t>(m_new.fatSectors.size()));
-    Put32(h + 60, miniFatStart);
-    Put32(h + 64, static_cast<std::uint32_t>(m_new.miniFatChain.size()));
-    Put32(h + 68, m_new.difatSectors.empty() ? kEndOfChain : m_new.difatSectors[0]);
-    Put32(h + 72, static_cast<std::uint32_t>(m_new.difatSectors.size()));
+    byte_order::StoreLE32(h + 44, static_cast<std::uint32_t>(m_new.fatSectors.size()));
+    byte_order::StoreLE32(h + 60, miniFatStart);
+    byte_order::StoreLE32(h + 64, static_cast<std::uint32_t>(m_new.miniFatChain.size()));
+    byte_order::StoreLE32(h + 68, m_new.difatSectors.empty() ? kEndOfChain : m_new.difatSectors[0]);
+    byte_order::StoreLE32(h + 72, static_cast<std::uint32_t>(m_new.difatSectors.size()));
     for (std::size_t i = 0; i < kHeaderFatSlots; ++i)
-        Put32(h + 76 + 4 * i, i < m_new.fatSectors.size() ? m_new.fatSectors[i] : kFreeSect);
+        byte_order::StoreLE32(
+            h + 76 + 4 * i, i < m_new.fatSectors.size() ? m_new.fatSectors[i] : kFreeSect);
     return true;
 }
 
@@ -2666,11 +2651,12 @@ void InPlace::AddChangedTableSectors()
             if (k >= chain.size())
                 continue;
             for (std::size_t j = 0; j < per; ++j)
-                Put32(bytes + 4 * j, Table(set, base, static_cast<std::uint32_t>(k * per + j)));
+                byte_order::StoreLE32(
+                    bytes + 4 * j, Table(set, base, static_cast<std::uint32_t>(k * per + j)));
             if (k < oldCount && k * per + per <= base.size()) {
                 bool same = true;
                 for (std::size_t j = 0; j < per && same; ++j)
-                    same = Get32(bytes + 4 * j) == base[k * per + j];
+                    same = byte_order::LoadLE32(bytes + 4 * j) == base[k * per + j];
                 if (same)
                     continue;
             }
@@ -2766,9 +2752,9 @@ std::vector<BYTE> DifatBytes(
         BYTE* b = out.data() + d * kPage;
         for (std::size_t k = 0; k < 127; ++k) {
             const std::size_t n = kHeaderFatSlots + d * 127 + k;
-            Put32(b + 4 * k, n < fatSectors.size() ? fatSectors[n] : kFreeSect);
+            byte_order::StoreLE32(b + 4 * k, n < fatSectors.size() ? fatSectors[n] : kFreeSect);
         }
-        Put32(b + 508, d + 1 < difat.size() ? difat[d + 1] : kEndOfChain);
+        byte_order::StoreLE32(b + 508, d + 1 < difat.size() ? difat[d + 1] : kEndOfChain);
     }
     return out;
 }
@@ -2856,34 +2842,35 @@ HRESULT InPlace::Run(const std::string& journalPath, bool& declined)
         return hr;
     std::vector<BYTE> journal(kJournalHead);
     std::memcpy(journal.data(), kJournalMagic, 8);
-    Put32(journal.data() + 8, kPage);
-    Put32(journal.data() + 12, static_cast<std::uint32_t>(pages.size()));
-    Put64(journal.data() + 16, m_image->fileSize);
-    Put64(journal.data() + 24, static_cast<std::uint64_t>(st.st_dev));
-    Put64(journal.data() + 32, static_cast<std::uint64_t>(st.st_ino));
-    Put32(journal.data() + 40, Crc32(journal.data(), 40));
-    Put32(journal.data() + 44, static_cast<std::uint32_t>(ranges.size()));
+    byte_order::StoreLE32(journal.data() + 8, kPage);
+    byte_order::StoreLE32(journal.data() + 12, static_cast<std::uint32_t>(pages.size()));
+    byte_order::StoreLE64(journal.data() + 16, m_image->fileSize);
+    byte_order::StoreLE64(journal.data() + 24, static_cast<std::uint64_t>(st.st_dev));
+    byte_order::StoreLE64(journal.data() + 32, static_cast<std::uint64_t>(st.st_ino));
+    byte_order::StoreLE32(journal.data() + 40, Crc32(journal.data(), 40));
+    byte_order::StoreLE32(journal.data() + 44, static_cast<std::uint32_t>(ranges.size()));
     for (JournalPage& p : pages) {
         BYTE e[kJournalEntry];
-        Put64(e, p.offset);
+        byte_order::StoreLE64(e, p.offset);
         std::memcpy(e + 8, p.bytes.data(), kPage);
-        Put32(e + 8 + kPage, Crc32(e, 8 + kPage));
+        byte_order::StoreLE32(e + 8 + kPage, Crc32(e, 8 + kPage));
         journal.insert(journal.end(), e, e + sizeof e);
     }
     for (const auto& [at, n] : ranges) {
         BYTE r[kJournalRange];
-        Put64(r, at);
-        Put64(r + 8, n);
+        byte_order::StoreLE64(r, at);
+        byte_order::StoreLE64(r + 8, n);
         journal.insert(journal.end(), r, r + sizeof r);
     }
     for (const std::vector<BYTE>& page : newPages) {
         journal.insert(journal.end(), 4, 0);
-        Put32(journal.data() + journal.size() - 4, Crc32(page.data(), kPage));
+        byte_order::StoreLE32(journal.data() + journal.size() - 4, Crc32(page.data(), kPage));
     }
     journal.insert(journal.end(), 4, 0);
-    Put32(journal.data() + journal.size() - 4, written);
+    byte_order::StoreLE32(journal.data() + journal.size() - 4, written);
     journal.insert(journal.end(), { 'J', 'E', 'N', 'D', 0, 0, 0, 0 });
-    Put32(journal.data() + journal.size() - 4, Crc32(journal.data(), journal.size() - 4));
+    byte_order::StoreLE32(
+        journal.data() + journal.size() - 4, Crc32(journal.data(), journal.size() - 4));
     // The journal kept from the last commit is reused; one made now needs its name flushed.
     bool made = true;
     int jfd = os::Open(journalPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

@@ -7,6 +7,8 @@
 // can tell a damaged record in its own image from the genuine one.
 #include "player/engine/packaged_show.h"
 
+#include "platform/win32/kernel/byte_order.h"
+
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -30,20 +32,15 @@ void Marker(BYTE (&marker)[8])
         marker[i] = static_cast<BYTE>(~complement[i]);
 }
 
-DWORD LoadU32(const BYTE* p)
-{
-    return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8)
-        | (static_cast<DWORD>(p[2]) << 16) | (static_cast<DWORD>(p[3]) << 24);
-}
-
 // Fills info from the 16 bytes behind a marker found at recordOffset in a file of fileSize.
 void Decode(const BYTE* fields, ULONGLONG recordOffset, ULONGLONG fileSize, PackagedShowInfo& info)
 {
     info.recordOffset = recordOffset;
     info.fileSize = fileSize;
-    info.flag = LoadU32(fields);
-    info.containerOffset = LoadU32(fields + 4);
-    info.settingsId = LoadU32(fields + 8) | (static_cast<ULONGLONG>(LoadU32(fields + 12)) << 32);
+    info.flag = byte_order::LoadLE32(fields);
+    info.containerOffset = byte_order::LoadLE32(fields + 4);
+    info.settingsId = byte_order::LoadLE32(fields + 8)
+        | (static_cast<ULONGLONG>(byte_order::LoadLE32(fields + 12)) << 32);
     if (info.flag == 0) {
         info.state = PackagedShowState::NotPackaged;
         return;

@@ -5,6 +5,8 @@
 // thread (which serves our own selection) never waits for another program.
 #include "platform/display/x11/x11_clipboard.h"
 
+#include "platform/win32/kernel/byte_order.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <png.h>
@@ -30,22 +32,6 @@ constexpr int kMaxSide = 32768;
 // for it, and an owner that does not answer must not freeze it for long.
 constexpr auto kReadingTime = std::chrono::seconds(3);
 
-std::uint32_t U32(const std::uint8_t* p)
-{
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-std::uint16_t U16(const std::uint8_t* p)
-{
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-void Put32(std::uint8_t* p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
 // A channel of a bit-field pixel, scaled to 8 bits.
 unsigned Channel(std::uint32_t pixel, std::uint32_t mask)
 {
@@ -66,12 +52,12 @@ std::vector<std::uint8_t> PngFromDib(const std::vector<std::uint8_t>& dib)
     const std::uint8_t* d = dib.data();
     if (size < 40)
         return {};
-    const std::uint32_t headerSize = U32(d);
-    const auto width = static_cast<std::int32_t>(U32(d + 4));
-    const auto rawHeight = static_cast<std::int32_t>(U32(d + 8));
-    const unsigned bits = U16(d + 14);
-    const std::uint32_t compression = U32(d + 16);
-    const std::uint32_t used = U32(d + 32);
+    const std::uint32_t headerSize = byte_order::LoadLE32(d);
+    const auto width = static_cast<std::int32_t>(byte_order::LoadLE32(d + 4));
+    const auto rawHeight = static_cast<std::int32_t>(byte_order::LoadLE32(d + 8));
+    const unsigned bits = byte_order::LoadLE16(d + 14);
+    const std::uint32_t compression = byte_order::LoadLE32(d + 16);
+    const std::uint32_t used = byte_order::LoadLE32(d + 32);
     if (headerSize < 40 || headerSize > size || width <= 0 || width > kMaxSide || rawHeight == 0
         || rawHeight < -kMaxSide || rawHeight > kMaxSide)
         return {};
@@ -84,7 +70,7 @@ std::vector<std::uint8_t> PngFromDib(const std::vector<std::uint8_t>& dib)
         if (40 + 12 > size)
             return {};
         for (int i = 0; i < 3; ++i)
-            masks[i] = U32(d + 40 + 4 * i);
+            masks[i] = byte_order::LoadLE32(d + 40 + 4 * i);
         if (headerSize == 40)
             at += 12;
     } else if (compression != 0) {
@@ -98,7 +84,7 @@ std::vector<std::uint8_t> PngFromDib(const std::vector<std::uint8_t>& dib)
         if (colours > 256 || at + colours * 4 > size)
             return {};
         for (size_t i = 0; i < colours; ++i)
-            palette.push_back(U32(d + at + i * 4));
+            palette.push_back(byte_order::LoadLE32(d + at + i * 4));
         at += colours * 4;
     }
     const size_t stride = ((static_cast<size_t>(width) * bits + 31) / 32) * 4;
@@ -113,7 +99,7 @@ std::vector<std::uint8_t> PngFromDib(const std::vector<std::uint8_t>& dib)
             if (bits == 24) {
                 c = (row[x * 3 + 2] << 16) | (row[x * 3 + 1] << 8) | row[x * 3];
             } else if (bits == 32) {
-                std::uint32_t p = U32(row + x * 4);
+                std::uint32_t p = byte_order::LoadLE32(row + x * 4);
                 c = (Channel(p, masks[0]) << 16) | (Channel(p, masks[1]) << 8)
                     | Channel(p, masks[2]);
             } else {
@@ -170,14 +156,14 @@ std::vector<std::uint8_t> DibFromPng(const std::uint8_t* data, size_t size)
             &image, &white, dib.data() + 40, -static_cast<png_int_32>(stride), nullptr))
         return {};
     std::uint8_t* h = dib.data();
-    Put32(h, 40);
-    Put32(h + 4, static_cast<std::uint32_t>(width));
-    Put32(h + 8, static_cast<std::uint32_t>(height));
+    byte_order::StoreLE32(h, 40);
+    byte_order::StoreLE32(h + 4, static_cast<std::uint32_t>(width));
+    byte_order::StoreLE32(h + 8, static_cast<std::uint32_t>(height));
     h[12] = 1; // planes
     h[14] = 24; // bits
-    Put32(h + 20, static_cast<std::uint32_t>(stride * height));
-    Put32(h + 24, 3780); // 96 dots per inch
-    Put32(h + 28, 3780);
+    byte_order::StoreLE32(h + 20, static_cast<std::uint32_t>(stride * height));
+    byte_order::StoreLE32(h + 24, 3780); // 96 dots per inch
+    byte_order::StoreLE32(h + 28, 3780);
     return dib;
 }
 

@@ -9,6 +9,8 @@
 //   signature 89 50 4E 47 0D 0A 1A 0A | chunks {length:4 BE, type:4, data, crc:4}
 #include "platform/imaging/codecs/kit_codec.h"
 
+#include "platform/win32/kernel/byte_order.h"
+
 #include <png.h>
 
 #include <algorithm>
@@ -23,18 +25,13 @@ bool PngSniff(const BYTE* d, size_t n)
     return n >= 8 && std::memcmp(d, kSignature, 8) == 0;
 }
 
-uint32_t Be32(const BYTE* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
 // Calls visit(type, data, length) for each complete chunk; stops at IEND or when visit
 // returns true.
 template <typename Visit> void WalkChunks(const BYTE* d, size_t n, Visit visit)
 {
     size_t i = 8;
     while (i + 12 <= n) {
-        uint32_t len = Be32(d + i);
+        uint32_t len = byte_order::LoadBE32(d + i);
         if (len > n - i - 12)
             return;
         const BYTE* type = d + i + 4;
@@ -57,10 +54,10 @@ int ReadFacts(const BYTE* d, size_t n, PngFacts* f)
 {
     if (!PngSniff(d, n))
         return KIT_ERROR_FILE_FORMAT;
-    if (n < 33 || std::memcmp(d + 12, "IHDR", 4) != 0 || Be32(d + 8) != 13)
+    if (n < 33 || std::memcmp(d + 12, "IHDR", 4) != 0 || byte_order::LoadBE32(d + 8) != 13)
         return KIT_ERROR_FILE_READ;
-    f->width = LONG(std::min<uint32_t>(Be32(d + 16), 0x7FFFFFFF));
-    f->height = LONG(std::min<uint32_t>(Be32(d + 20), 0x7FFFFFFF));
+    f->width = LONG(std::min<uint32_t>(byte_order::LoadBE32(d + 16), 0x7FFFFFFF));
+    f->height = LONG(std::min<uint32_t>(byte_order::LoadBE32(d + 20), 0x7FFFFFFF));
     f->depth = d[24];
     f->colorType = d[25];
     f->interlace = d[28];
@@ -70,8 +67,9 @@ int ReadFacts(const BYTE* d, size_t n, PngFacts* f)
         if (std::memcmp(type, "tRNS", 4) == 0)
             f->trns = true;
         if (std::memcmp(type, "pHYs", 4) == 0 && len >= 9 && p[8] == 1) {
-            f->xdpi = DpiFromMetres(LONG(std::min<uint32_t>(Be32(p), 0x7FFFFFFF)));
-            f->ydpi = DpiFromMetres(LONG(std::min<uint32_t>(Be32(p + 4), 0x7FFFFFFF)));
+            f->xdpi = DpiFromMetres(LONG(std::min<uint32_t>(byte_order::LoadBE32(p), 0x7FFFFFFF)));
+            f->ydpi
+                = DpiFromMetres(LONG(std::min<uint32_t>(byte_order::LoadBE32(p + 4), 0x7FFFFFFF)));
         }
         return std::memcmp(type, "IDAT", 4) == 0;
     });

@@ -8,6 +8,7 @@
 // agree on, by killing its retained client.
 #include "platform/win32/shell/desktop_wallpaper.h"
 
+#include "platform/win32/kernel/byte_order.h"
 #include "platform/win32/kernel/kernel.h"
 
 #include <algorithm>
@@ -40,15 +41,6 @@ struct Picture {
     std::vector<uint32_t> rgb; // 0x00RRGGBB, rows top-down
 };
 
-uint32_t Le16(const unsigned char* p)
-{
-    return p[0] | (p[1] << 8);
-}
-uint32_t Le32(const unsigned char* p)
-{
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 // Reads an uncompressed BMP (1, 4, 8, 24 or 32 bits a pixel). Returns 0 or the Win32 error:
 // ERROR_FILE_NOT_FOUND when it can't be read, ERROR_INVALID_DATA when it is no such picture.
 DWORD ReadBmp(const std::string& path, Picture& picture)
@@ -61,23 +53,23 @@ DWORD ReadBmp(const std::string& path, Picture& picture)
     if (file.size() < 14 + 12 || file[0] != 'B' || file[1] != 'M')
         return ERROR_INVALID_DATA;
     const unsigned char* info = file.data() + 14;
-    const uint32_t offBits = Le32(file.data() + 10);
-    const uint32_t infoSize = Le32(info);
+    const uint32_t offBits = byte_order::LoadLE32(file.data() + 10);
+    const uint32_t infoSize = byte_order::LoadLE32(info);
     int64_t width = 0;
     int64_t height = 0;
     uint32_t bits = 0;
     uint32_t compression = 0;
     uint32_t colours = 0;
     if (infoSize == 12) {
-        width = Le16(info + 4);
-        height = Le16(info + 6);
-        bits = Le16(info + 10);
+        width = byte_order::LoadLE16(info + 4);
+        height = byte_order::LoadLE16(info + 6);
+        bits = byte_order::LoadLE16(info + 10);
     } else if (infoSize >= 40 && infoSize <= file.size() - 14) {
-        width = static_cast<int32_t>(Le32(info + 4));
-        height = static_cast<int32_t>(Le32(info + 8));
-        bits = Le16(info + 14);
-        compression = Le32(info + 16);
-        colours = Le32(info + 32);
+        width = static_cast<int32_t>(byte_order::LoadLE32(info + 4));
+        height = static_cast<int32_t>(byte_order::LoadLE32(info + 8));
+        bits = byte_order::LoadLE16(info + 14);
+        compression = byte_order::LoadLE32(info + 16);
+        colours = byte_order::LoadLE32(info + 32);
     } else {
         return ERROR_INVALID_DATA;
     }
