@@ -1,0 +1,216 @@
+// platform/ole/internal/compound_file_parts.h
+//
+// What the parts of the compound file engine share among themselves: the format's constants,
+// the directory records the writer and the commits encode, the rollback journal's form and
+// the planner of commits in place. Private to the folder; the engine's face is
+// compound_file.h.
+#pragma once
+
+#include "platform/ole/internal/compound_file.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace glimmora::cfb {
+
+inline constexpr BYTE kSignature[8] = { 0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1 };
+inline constexpr std::size_t kEntrySize = 128;
+inline constexpr std::size_t kHeaderFatSlots = 109;
+
+char16_t Upper(char16_t c);
+HRESULT ErrnoToResult(int error, HRESULT fallback);
+
+// --- Directory records (compound_file_write.cpp) ------------------------------------------------
+
+struct DirRecord {
+    Entry* entry = nullptr;
+    std::uint32_t left = kNoStream, right = kNoStream, child = kNoStream;
+    bool red = false;
+    std::uint32_t start = kEndOfChain;
+    std::uint64_t size = 0;
+};
+
+// The 128 bytes of directory entry i (r null: an unused entry).
+void EncodeRecord(BYTE* rec, std::size_t i, const DirRecord* r);
+// The top of a balanced tree over ids, coloured for the format's red-black rules.
+std::uint32_t BalancedTree(std::vector<DirRecord>& dir, const std::vector<std::uint32_t>& ids);
+
+// --- The rollback journal (compound_file_journal.cpp) -------------------------------------------
+
+inline constexpr std::size_t kPage = 512;
+inline constexpr std::size_t kJournalHead = 48;
+inline constexpr std::size_t kJournalEntry = 8 + kPage + 4;
+inline constexpr std::size_t kJournalRange = 16;
+inline constexpr char kJournalMagic[8] = { 'G', 'L', 'C', 'F', 'B', 'J', '0', '3' };
+inline constexpr char kJournalMagicV2[8] = { 'G', 'L', 'C', 'F', 'B', 'J', '0', '2' };
+inline constexpr char kJournalMagicV1[8] = { 'G', 'L', 'C', 'F', 'B', 'J', '0', '1' };
+
+std::uint32_t Crc32(const BYTE* p, std::size_t n, std::uint32_t crc = 0);
+
+struct JournalPage {
+    std::uint64_t offset;
+    std::vector<BYTE> bytes; // kPage
+    std::uint32_t newCrc = 0; // of the bytes the commit writes there
+};
+
+// What a journal in force says: the old pages, and (from "GLCFBJ02") where the commit writes
+// and the checksum of those bytes, by which an open tells a finished commit.
+struct JournalText {
+    std::uint64_t length = 0, dev = 0, ino = 0;
+    std::vector<JournalPage> pages;
+    bool hasRanges = false;
+    bool hasPageCrcs = false; // JournalPage::newCrc holds
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges; // offset, bytes
+    std::uint32_t rangesCrc = 0;
+};
+
+bool ParseJournal(const std::vector<BYTE>& j, JournalText& out);
+bool JournalFitsFile(int fd, const JournalText& j);
+bool CommitFinished(int fd, const JournalText& j);
+bool ApplyJournal(int fd, std::uint64_t length, const std::vector<JournalPage>& pages);
+bool RemoveJournal(const std::string& journalPath);
+
+// --- Commits in place (compound_file_commit.cpp, compound_file_commit_changes.cpp) --------------
+
+// The planner and writer of one commit in place. Two planners: the full one pairs every
+// element with the file's entries and lays out every table anew (any change: removals,
+// renames, a file read from another writer); the one for changes (fast) visits only the
+// elements marked dirty, pairs them by the directory ids they keep, and changes single
+// table entries, so that what a commit computes and writes follows what changed, not what
+// the file holds. It declines (unplanned) whatever is not additions and changes of
+// elements it can place, and the full planner takes over.
+class InPlace {
+public:
+    InPlace(Entry& root, const std::shared_ptr<FileImage>& image, bool fast)
+        : m_root(root)
+        , m_image(image)
+        , m_old(*image->layout)
+        , m_fast(fast)
+    {
+    }
+    HRESULT Run(const std::string& journalPath, bool& declined);
+    bool Unplanned() const { return m_unplanned; }
+
+private:
+    struct Node {
+        Entry* entry;
+        std::uint32_t oldId; // kNoStream: new
+        std::uint32_t parent; // index into m_nodes; the root has none
+    };
+    struct NewStream {
+        Entry* entry;
+        std::shared_ptr<Content> content;
+        std::vector<std::uint32_t> units;
+        bool mini;
+        std::vector<bool> kept; // regular sectors left as the file has them (same bytes)
+    };
+    struct Piece {
+        std::uint64_t offset;
+        std::vector<BYTE> bytes;
+    };
+
+    const BYTE* OldRec(std::uint32_t id) const
+    {
+        return m_old.dir.data() + std::size_t { id } * kEntrySize;
+    }
+    std::uint32_t OldEntries() const
+    {
+        return static_cast<std::uint32_t>(m_old.dir.size() / kEntrySize);
+    }
+    // The entries of a storage's children in the file paired with the elements of the same
+    // names among children (sorted by element), and how many entries its tree holds (more
+    // than the names when a damaged file repeats one).
+    bool OldChildren(std::uint32_t id, const Entry::Children& children,
+        std::vector<std::pair<const Entry*, std::uint32_t>>& out, std::uint32_t& entries) const;
+    std::uint32_t AllocSector();
+    std::uint32_t AllocMini();
+    bool Less(std::uint32_t a, std::uint32_t b) const
+    {
+        return CompareNames(m_dir[a].entry->name, m_dir[b].entry->name) < 0;
+    }
+    void Insert(std::uint32_t& top, std::uint32_t x);
+    void FreeChain(std::vector<std::uint32_t>& table, const std::vector<std::uint32_t>& oldTable,
+        std::uint32_t start, std::uint64_t links);
+    bool Plan();
+    void Extend(std::vector<std::uint32_t>& chain, std::size_t need, std::uint32_t* start);
+    void AddTableSectors(const std::vector<std::uint32_t>& chain, std::size_t oldCount,
+        const BYTE* newBytes, const BYTE* oldBytes);
+    void AddTableSectors(const std::vector<std::uint32_t>& chain, std::size_t oldCount,
+        const std::vector<std::uint32_t>& now, const std::vector<std::uint32_t>& before);
+    void AddSector(std::uint32_t sector, const BYTE* bytes, bool inPlace);
+    bool Overwrites() const;
+    // Hands every byte the commit writes, in the order written, to put(offset, bytes, n):
+    // new stream bytes and new table sectors (free space), then the table sectors changed in
+    // place, then the header when it changed.
+    using Put = std::function<HRESULT(std::uint64_t, const BYTE*, std::size_t)>;
+    HRESULT WriteStreams(const Put& put);
+    HRESULT WriteAll(const Put& put, bool headerChanged);
+    HRESULT Rollback(
+        int journal, const std::string& journalPath, const std::vector<JournalPage>& pages);
+
+    Entry& m_root;
+    std::shared_ptr<FileImage> m_image;
+    const Layout& m_old;
+    Layout m_new;
+    std::vector<Node> m_nodes;
+    std::vector<DirRecord> m_dir; // by new id
+    std::vector<bool> m_keptOld; // old ids whose stream stays where it is
+    std::vector<const Content*> m_kept;
+    std::vector<NewStream> m_streams;
+    std::vector<bool> m_allocated, m_allocatedMini;
+    std::uint32_t m_cursor = 0, m_end = 0, m_miniCursor = 0, m_miniEnd = 0;
+    std::uint64_t m_newBytes = 0, m_liveBytes = 0;
+    std::vector<Piece> m_fresh, m_inPlace;
+    bool m_tooLarge = false;
+    std::vector<std::pair<std::uint32_t, bool>> m_freedStarts; // chains freed: start, mini
+
+    // The planner for changes: table entries and directory entries it changes, over those
+    // of the file (which stay as they are until the commit is done).
+    bool PlanChanges();
+    bool VisitStorage(
+        Entry& s, std::uint32_t sid, std::vector<std::pair<Entry*, std::uint32_t>>& pending);
+    bool PlaceStream(Entry& e, std::uint32_t id, bool existed);
+    std::uint32_t Table(const std::map<std::uint32_t, std::uint32_t>& set,
+        const std::vector<std::uint32_t>& base, std::uint32_t i) const
+    {
+        auto it = set.find(i);
+        if (it != set.end())
+            return it->second;
+        return i < base.size() ? base[i] : kFreeSect;
+    }
+    std::uint32_t TakeFree(const std::vector<std::uint32_t>& table,
+        std::map<std::uint32_t, std::uint32_t>& set, const std::unordered_set<std::uint32_t>& held,
+        std::uint32_t& cursor, std::uint32_t& end, std::uint32_t& low);
+    std::uint32_t TakeSector();
+    std::uint32_t TakeMini();
+    std::uint32_t TakeId();
+    void FreeOld(std::uint32_t start, std::uint64_t size);
+    void Lengthen(std::vector<std::uint32_t>& chain, std::size_t need, std::uint32_t* start);
+    const BYTE* Rec(std::uint32_t id) const;
+    BYTE* MutRec(std::uint32_t id);
+    std::u16string NameOf(std::uint32_t id) const;
+    void PutRecord(std::uint32_t id, const Entry& e, std::uint32_t start, std::uint64_t size);
+    std::uint32_t FindOld(std::uint32_t top, const std::u16string& name) const;
+    void InsertRec(std::uint32_t& top, std::uint32_t x);
+    void AddChangedTableSectors();
+    void ApplyChanges();
+    void HoldFreed();
+
+    bool m_fast;
+    bool m_unplanned = false;
+    std::map<std::uint32_t, std::uint32_t> m_fatSet, m_miniFatSet;
+    std::map<std::uint32_t, std::array<BYTE, kEntrySize>> m_recSet;
+    std::vector<std::pair<Entry*, std::uint32_t>> m_visited;
+    std::unordered_set<std::uint32_t> m_heldSectors, m_heldMini;
+    std::uint32_t m_idCursor = 1, m_idEnd = 0;
+    std::uint32_t m_lowSector = kFreeSect, m_lowMini = kFreeSect; // lowest freed or passed over
+    std::uint32_t m_topMini = 0; // mini sectors in use after this commit
+};
+
+} // namespace glimmora::cfb
