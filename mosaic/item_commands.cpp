@@ -39,7 +39,6 @@ const PendingCommand kPendingCommands[] = {
     { 36449, 36449 },
     { 36771, 36771 },
     { 36885, 36885 },
-    { 37111, 37111 },
     { 36751, 36751 }, // Find Broken Link
     { 0, 0 },
 };

@@ -23,6 +23,8 @@ constexpr WORD kStatic = 0xFFFF;
 // The tab area of the setup dialog; every page is this size.
 constexpr short kPageW = 300;
 constexpr short kPageH = 176;
+// The slideshow creator's pages sit beside the header picture of a batch wizard page.
+constexpr short kCreatorPageW = 272;
 
 template <size_t N> constexpr WORD Count(const DLGITEMTEMPLATE (&)[N])
 {
@@ -119,19 +121,19 @@ const DLGTEMPLATE kMusic
 // sounds are played at all.
 const DLGITEMTEMPLATE kShowMusicItems[] = {
     { "Button", "Play background &music", IDC_MUSIC_PLAY_MUSIC, kCheck, 0, 7, 7, 140, 10 },
-    { "Button", "Play attached &sounds", IDC_MUSIC_PLAY_SOUNDS, kCheck, 0, 150, 7, 140, 10 },
+    { "Button", "Play attached &sounds", IDC_MUSIC_PLAY_SOUNDS, kCheck, 0, 150, 7, 110, 10 },
     { "Static", "Music files:", kStatic, kVisible, 0, 7, 22, 200, 8 },
     { "ListBox", "", IDC_MUSIC_LIST,
         kTab | WS_BORDER | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, 0, 7, 33,
-        230, 135 },
-    { "Button", "Browse...", IDC_MUSIC_ADD, kPush, 0, 243, 33, 50, 14 },
-    { "Button", "Play", IDC_MUSIC_PLAY, kPush, 0, 243, 51, 50, 14 },
-    { "Button", "Move up", IDC_MUSIC_UP, kPush, 0, 243, 75, 50, 14 },
-    { "Button", "Move down", IDC_MUSIC_DOWN, kPush, 0, 243, 93, 50, 14 },
-    { "Button", "Delete", IDC_MUSIC_DELETE, kPush, 0, 243, 117, 50, 14 },
+        205, 135 },
+    { "Button", "Browse...", IDC_MUSIC_ADD, kPush, 0, 218, 33, 50, 14 },
+    { "Button", "Play", IDC_MUSIC_PLAY, kPush, 0, 218, 51, 50, 14 },
+    { "Button", "Move up", IDC_MUSIC_UP, kPush, 0, 218, 75, 50, 14 },
+    { "Button", "Move down", IDC_MUSIC_DOWN, kPush, 0, 218, 93, 50, 14 },
+    { "Button", "Delete", IDC_MUSIC_DELETE, kPush, 0, 218, 117, 50, 14 },
 };
-const DLGTEMPLATE kShowMusic = { kPage, 0, "Music and sounds", 8, "Sans", 0, 0, kPageW, kPageH,
-    kShowMusicItems, Count(kShowMusicItems) };
+const DLGTEMPLATE kShowMusic = { kPage, 0, "Music and sounds", 8, "Sans", 0, 0, kCreatorPageW,
+    kPageH, kShowMusicItems, Count(kShowMusicItems) };
 
 // ---- Captions --------------------------------------------------------------------------------
 
@@ -182,7 +184,7 @@ const DLGITEMTEMPLATE kShowCaptionsItems[] = {
     { "Button", "&Top", IDC_CAP_AT_TOP, kFirstRadio, 0, 62, 131, 40, 10 },
     { "Button", "Botto&m", IDC_CAP_AT_BOTTOM, kRadio, 0, 108, 131, 50, 10 },
 };
-const DLGTEMPLATE kShowCaptions = { kPage, 0, "Captions", 8, "Sans", 0, 0, kPageW, kPageH,
+const DLGTEMPLATE kShowCaptions = { kPage, 0, "Captions", 8, "Sans", 0, 0, kCreatorPageW, kPageH,
     kShowCaptionsItems, Count(kShowCaptionsItems) };
 
 struct Row {

@@ -94,10 +94,22 @@ BOOL MakePlayerCopy(
         return FALSE;
 
     const CString temporary = CString(targetPath) + ".part";
+    // The copy starts as a copy of the program, so that it keeps the program's permissions
+    // and runs as the program does; the program's bytes with the record filled in then go
+    // over it, and the package behind them.
+    if (!CopyFile(templatePath, temporary, FALSE)) {
+        DeleteFile(temporary);
+        return FALSE;
+    }
     try {
         CFile out;
-        if (!out.Open(temporary, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive))
+        if (!out.Open(temporary,
+                CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite
+                    | CFile::shareExclusive)) {
+            DeleteFile(temporary);
             return FALSE;
+        }
+        out.SetLength(0);
         out.Write(program.data(), static_cast<UINT>(program.size()));
         AppendFile(out, packagePath);
         out.Flush();

@@ -181,7 +181,7 @@ HRESULT CSlideshowCreatorFunction::ProcessAll(CPtrArray* items, CParamBag* bag, 
 HRESULT CSlideshowCreatorFunction::GetPageCount(int* count)
 {
     if (count)
-        *count = kPageCount;
+        *count = kOfferedPageCount;
     return S_OK;
 }
 
@@ -284,6 +284,9 @@ HRESULT CSlideshowCreatorFunction::CreateSettingsDialog(
         delete made;
         return E_FAIL;
     }
+    // The templates are made hidden for the setup dialog, which shows one page at a time; on
+    // a wizard page the dialog shows with the page.
+    made->ShowWindow(SW_SHOW);
     m_pages[page] = made;
     if (dialog)
         *dialog = made->GetSafeHwnd();

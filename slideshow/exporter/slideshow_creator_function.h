@@ -25,6 +25,10 @@ inline constexpr const char* kSlideshowCreatorProfileName = "__SSGen__";
 class CSlideshowCreatorFunction : public CScenarioFunctionBase {
 public:
     static constexpr int kPageCount = 6;
+    // The pages GetPageCount offers: those with a dialog. The transitions page is last and
+    // joins them when the setup's transitions page can be made on it; until then a wizard
+    // ends on the captions page rather than on an empty one.
+    static constexpr int kOfferedPageCount = 5;
 
     CSlideshowCreatorFunction();
 

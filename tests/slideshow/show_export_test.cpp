@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 
 using glimmora::test::HomePath;
@@ -105,6 +107,7 @@ TEST(PlayerCopy, ProgramThenPackageWithTheRecordFilledIn)
 {
     const std::string player = HomePath("kdplayer.exe");
     WriteFileBytes(player, Program());
+    ASSERT_EQ(chmod(player.c_str(), 0750), 0);
     const std::string package = HomePath("show.tmp");
     {
         CShowPackageWriter writer;
@@ -125,6 +128,9 @@ TEST(PlayerCopy, ProgramThenPackageWithTheRecordFilledIn)
     EXPECT_EQ(record.packaged, 1u);
     EXPECT_EQ(record.packageOffset, 5000u);
     EXPECT_EQ(record.settingsId, 0x1122334455667788ull);
+    struct stat made { };
+    ASSERT_EQ(stat(target.c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 0777, 0750u) << "the copy runs as the program does";
 
     ComPtr<IStgElement> root;
     EXPECT_EQ(

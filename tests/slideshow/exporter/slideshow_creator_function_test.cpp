@@ -380,16 +380,26 @@ TEST(SlideshowCreatorStep, SettingsPagesGiveAndTakeTheValues)
     EXPECT_EQ(step->GetPageTitle(&title, 6), E_INVALIDARG);
     const char* const titles[]
         = { "General", "Files", "Settings", "Music and sounds", "Captions", "Transitions" };
-    int count = 0;
-    step->GetPageCount(&count);
-    ASSERT_EQ(count, 6);
-    for (int page = 0; page < count; ++page) {
+    for (int page = 0; page < CSlideshowCreatorFunction::kPageCount; ++page) {
         ASSERT_EQ(step->GetPageTitle(&title, page), S_OK);
         EXPECT_EQ(std::string(title), titles[page]);
     }
 
     CParamBag* bag = CParamBag::Create();
     step->Prepare(bag, nullptr);
+    // A wizard shows every page offered: each has its dialog, and shows it with the page.
+    int count = 0;
+    step->GetPageCount(&count);
+    ASSERT_GE(count, 5);
+    {
+        PageWindow offered(520, 420);
+        for (int page = 0; page < count; ++page) {
+            HWND dialog = nullptr;
+            EXPECT_EQ(step->CreateSettingsDialog(offered.hwnd, &dialog, bag, page), S_OK) << page;
+            EXPECT_TRUE(dialog && automation::IsVisible(dialog)) << page;
+            EXPECT_EQ(step->DestroySettingsDialog(dialog, page), S_OK);
+        }
+    }
     step->exportOptions.titleText = "Harbour";
     step->exportOptions.password = "pw";
     step->exportOptions.outputPath = HomePath("harbour.kds").c_str();
