@@ -12,8 +12,13 @@
 #include "core/settings.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
+#include "resources/corvan/slideshow_page_dialogs.h"
 #include "resources/corvan/slideshow_setup_dialogs.h"
+#include "slideshow/model/effect_catalog.h"
+#include "slideshow/model/effect_files.h"
 #include "slideshow/model/stored_forms.h"
+#include "slideshow/setup/check_tree.h"
+#include "slideshow/setup/effect_tree_dialog.h"
 #include "slideshow/setup/hatch_tracker.h"
 #include "slideshow/setup/music_files_dialog.h"
 #include "slideshow/setup/text_layout_dialog.h"
@@ -195,6 +200,23 @@ std::vector<Field> PageFields()
             [](const P& p) {
                 return std::string(p.settings.captionFont.lf.lfFaceName) == "Serif";
             } },
+        { "effect order", [](P& p) { p.settings.imageEffect.cycleOrder = 1; },
+            [](const P& p) { return p.settings.imageEffect.cycleOrder == 1; } },
+        { "whole frame", [](P& p) { p.settings.effectWholeFrame = 0; },
+            [](const P& p) { return p.settings.effectWholeFrame == 0; } },
+        { "effect unchecked",
+            [](P& p) {
+                p.settings.imageEffect.SetEffectParams(EffectKey::Kit(2005), EffectParams {}, 0);
+            },
+            [](const P& p) {
+                const CEffectSet& e = p.settings.imageEffect;
+                return !e.IsEffectChecked(EffectKey::Kit(2005))
+                    && e.IsEffectChecked(EffectKey::Kit(2006));
+            } },
+        { "current effect", [](P& p) { p.settings.imageEffect.key = EffectKey::Kit(3002); },
+            [](const P& p) {
+                return SameEffect(p.settings.imageEffect.key, EffectKey::Kit(3002));
+            } },
     };
 }
 
@@ -348,7 +370,25 @@ TEST(SlideshowSetup, StoredValuesThePagesCannotShowAreReset)
     profile.settings.captionRect[0] = -1; // no such rectangle: the middle
     profile.settings.showCaptions = 1;
     profile.delayMs = 2500; // whole seconds only
+    profile.settings.imageEffect.cycleOrder = 5; // no such order: random
+    // Effect parameters outside their spins' ranges are brought to the nearest end.
+    profile.settings.imageEffect.grain = 0;
+    profile.settings.imageEffect.delay = 5000;
+    profile.settings.imageEffect.wandWidth = 300;
+    profile.settings.imageEffect.passes = 50;
+    EffectParams marked;
+    marked.checked = 7; // neither checked nor not: the tree shows it checked
+    profile.settings.imageEffect.SetEffectParams(EffectKey::Kit(2001), marked, 7);
     ASSERT_EQ(RunSetup(profile, [](CSlideShowSetupDlg& d) { Press(d.m_hWnd, IDOK); }), IDOK);
+    EXPECT_EQ(profile.settings.imageEffect.cycleOrder, 0u);
+    EXPECT_EQ(profile.settings.imageEffect.grain, 1u);
+    EXPECT_EQ(profile.settings.imageEffect.delay, 999u);
+    EXPECT_EQ(profile.settings.imageEffect.wandWidth, 256u);
+    EXPECT_EQ(profile.settings.imageEffect.passes, 20u);
+    const EffectParams* back
+        = profile.settings.imageEffect.LookupEffectParams(EffectKey::Kit(2001));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->checked, 1u) << "stored as the check mark it showed";
     EXPECT_EQ(profile.settings.framesIndex, 0u);
     EXPECT_EQ(profile.delayMs, 2000u);
     for (int i = 0; i < 4; ++i)
@@ -491,4 +531,123 @@ TEST(SlideshowSetup, TheCaptionRectangleIsDraggedInThePreview)
     EXPECT_EQ(topShown, std::to_string(profile.settings.captionRect[1]));
     EXPECT_NEAR(profile.settings.captionRect[2], 100, 1) << "moved, not resized";
     EXPECT_NEAR(profile.settings.captionRect[3], 20, 1);
+}
+
+namespace {
+
+HTREEITEM Parent(HWND tree, HTREEITEM item)
+{
+    return TreeNext(tree, item, TVGN_PARENT);
+}
+
+void SelectAndPressSpace(HWND tree, HTREEITEM item)
+{
+    SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+    SendMessage(tree, WM_KEYDOWN, VK_SPACE, 0);
+}
+
+} // namespace
+
+TEST(SlideshowSetup, TheShowDealsTheEffectsCheckedOnTheEffectsPageWithTheirParameters)
+{
+    CSlideShowProfile profile(FALSE);
+    ASSERT_EQ(RunSetup(profile,
+                  [](CSlideShowSetupDlg& d) {
+                      auto* effects = static_cast<CEffectTreeDlg*>(d.GetPage(kSetupPageEffects));
+                      ASSERT_NE(effects, nullptr);
+                      HWND page = effects->m_hWnd;
+                      HWND tree = GetDlgItem(page, IDC_EFF_TREE);
+                      HTREEITEM wipe = effects->FindEffectItem(EffectKey::Kit(2000));
+                      ASSERT_NE(wipe, nullptr);
+                      HTREEITEM group = Parent(tree, wipe);
+                      HTREEITEM root = Parent(tree, group);
+                      EXPECT_EQ(GetTreeCheck(tree, root), kTreeChecked)
+                          << "an empty map shows every effect checked";
+
+                      Press(page, IDC_EFF_CLEAR_ALL);
+                      EXPECT_EQ(GetTreeCheck(tree, wipe), kTreeUnchecked);
+                      // A group checked carries its mark down and sums up into its root.
+                      SelectAndPressSpace(tree, group);
+                      EXPECT_EQ(GetTreeCheck(tree, group), kTreeChecked);
+                      ForEachTreeItem(tree, [&](HTREEITEM item, int) {
+                          if (Parent(tree, item) == group)
+                              EXPECT_EQ(GetTreeCheck(tree, item), kTreeChecked);
+                      });
+                      EXPECT_EQ(GetTreeCheck(tree, root), kTreePartly);
+                      SelectAndPressSpace(tree, group);
+                      EXPECT_EQ(GetTreeCheck(tree, root), kTreeUnchecked);
+
+                      // One effect checked, with parameters of its own.
+                      SelectAndPressSpace(tree, wipe);
+                      EXPECT_EQ(GetTreeCheck(tree, group), kTreePartly);
+                      EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, IDC_EFF_WAND)))
+                          << "the first linear wipes have a wand";
+                      SetDlgItemText(page, IDC_EFF_GRAIN, "7");
+                      SetDlgItemText(page, IDC_EFF_DELAY, "20");
+                      SetDlgItemText(page, IDC_EFF_WAND, "3");
+                      Press(d.m_hWnd, IDOK);
+                  }),
+        IDOK);
+    EffectTable table;
+    ASSERT_TRUE(LoadEffectSetFile(table, kEffectKindKit)) << "effects.dat is written on OK";
+    CSlideShowProfile stored = StoredAndRead(profile);
+    for (CSlideShowProfile* p : { &profile, &stored }) {
+        CEffectSet& effect = p->settings.imageEffect;
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            effect.NextEffect(&table);
+            EXPECT_EQ(effect.key.GetCode(), 2000);
+            EXPECT_EQ(effect.grain, 7u);
+            EXPECT_EQ(effect.delay, 20u);
+            EXPECT_EQ(effect.wandWidth, 3u);
+        }
+    }
+}
+
+TEST(SlideshowSetup, TheEffectsPageShowsOnlyTheParametersOfTheSelectedEffect)
+{
+    CSlideShowProfile profile(FALSE);
+    RunSetup(profile, [](CSlideShowSetupDlg& d) {
+        auto* effects = static_cast<CEffectTreeDlg*>(d.GetPage(kSetupPageEffects));
+        HWND page = effects->m_hWnd;
+        HWND tree = GetDlgItem(page, IDC_EFF_TREE);
+        struct Case {
+            LONG code;
+            bool wand, passes;
+        };
+        // A wipe with a wand, a wipe without, a push (no passes).
+        const Case kCases[]
+            = { { 2001, true, true }, { 2010, false, true }, { 5000, false, false } };
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(c.code);
+            HTREEITEM item = effects->FindEffectItem(EffectKey::Kit(c.code));
+            ASSERT_NE(item, nullptr);
+            SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+            EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, IDC_EFF_GRAIN)));
+            EXPECT_EQ(IsWindowEnabled(GetDlgItem(page, IDC_EFF_WAND)) != 0, c.wand);
+            EXPECT_EQ(IsWindowEnabled(GetDlgItem(page, IDC_EFF_PASSES)) != 0, c.passes);
+            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, IDC_EFF_DIRECTION)));
+            // Default puts the catalogue's values back.
+            SetDlgItemText(page, IDC_EFF_GRAIN, "55");
+            Press(page, IDC_EFF_DEFAULT);
+            const EffectCatalogRow* row = FindCatalogRow(EffectKey::Kit(c.code));
+            ASSERT_NE(row, nullptr);
+            EXPECT_EQ(GetDlgItemInt(page, IDC_EFF_GRAIN, nullptr, FALSE), row->grain);
+            EXPECT_EQ(GetDlgItemInt(page, IDC_EFF_DELAY, nullptr, FALSE), row->delay);
+        }
+        // A group selected: nothing of an effect can be edited, not even the whole frame.
+        HTREEITEM group = Parent(tree, effects->FindEffectItem(EffectKey::Kit(2000)));
+        SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(group));
+        for (int id : { IDC_EFF_GRAIN, IDC_EFF_DEFAULT, IDC_EFF_WHOLE_FRAME })
+            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, id))) << id;
+        // A value out of range is not stored when the selection moves on.
+        HTREEITEM wipe = effects->FindEffectItem(EffectKey::Kit(2000));
+        SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(wipe));
+        SetDlgItemText(page, IDC_EFF_GRAIN, "900");
+        automation::PushMessageBoxAnswer(IDOK);
+        SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(group));
+        SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(wipe));
+        EXPECT_NE(GetDlgItemInt(page, IDC_EFF_GRAIN, nullptr, FALSE), 900u);
+        Press(d.m_hWnd, IDCANCEL);
+    });
 }

@@ -1,0 +1,155 @@
+// resources/corvan/slideshow_page_dialogs.cpp
+//
+// The effects page of the slideshow setup (the size of the setup dialog's tab area), the
+// 3D border dialog and the gradient fill dialog, as tables in dialog units with the
+// library's 8-point sans font.
+#include "resources/corvan/slideshow_page_dialogs.h"
+
+#include "platform/win32/comctl/comctl.h"
+#include "resources/corvan/internal/dialog_styles.h"
+
+namespace {
+
+using namespace corvan_dialog_styles;
+
+constexpr DWORD kModalCentred = kModal | DS_CENTER;
+constexpr DWORD kSpin
+    = kVisible | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS | UDS_NOTHOUSANDS;
+constexpr DWORD kTree = kTab | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT
+    | TVS_SHOWSELALWAYS | TVS_DISABLEDRAGDROP;
+constexpr WORD kStatic = 0xFFFF;
+
+constexpr short kPageW = 300;
+constexpr short kPageH = 176;
+
+template <size_t N> constexpr WORD Count(const DLGITEMTEMPLATE (&)[N])
+{
+    return static_cast<WORD>(N);
+}
+
+// ---- Effects ----------------------------------------------------------------------------------
+
+const DLGITEMTEMPLATE kEffectsItems[] = {
+    { "SysTreeView32", "", IDC_EFF_TREE, kTree, 0, 7, 7, 132, 146 },
+    { "Button", "Check all", IDC_EFF_CHECK_ALL, kPush, 0, 7, 157, 64, 13 },
+    { "Button", "Clear all", IDC_EFF_CLEAR_ALL, kPush, 0, 75, 157, 64, 13 },
+    { "Static", "&Grain:", IDC_EFF_GRAIN_LABEL, kVisible, 0, 146, 9, 44, 8 },
+    { "Edit", "", IDC_EFF_GRAIN, kNumber, 0, 192, 7, 34, 12 },
+    { "msctls_updown32", "", IDC_EFF_GRAIN_SPIN, kSpin, 0, 226, 7, 10, 12 },
+    { "Button", "&Default", IDC_EFF_DEFAULT, kPush, 0, 243, 6, 50, 14 },
+    { "Static", "w&ith delay:", IDC_EFF_DELAY_LABEL, kVisible, 0, 146, 25, 44, 8 },
+    { "Edit", "", IDC_EFF_DELAY, kNumber, 0, 192, 23, 34, 12 },
+    { "msctls_updown32", "", IDC_EFF_DELAY_SPIN, kSpin, 0, 226, 23, 10, 12 },
+    { "Static", "ms", IDC_EFF_DELAY_UNIT, kVisible, 0, 240, 25, 14, 8 },
+    { "Static", "&Wand:", IDC_EFF_WAND_LABEL, kVisible, 0, 146, 41, 44, 8 },
+    { "Edit", "", IDC_EFF_WAND, kNumber, 0, 192, 39, 34, 12 },
+    { "msctls_updown32", "", IDC_EFF_WAND_SPIN, kSpin, 0, 226, 39, 10, 12 },
+    { "Static", "Wand color:", IDC_EFF_WAND_COLOR_LABEL, kVisible, 0, 146, 57, 44, 8 },
+    { "Button", "", IDC_EFF_WAND_COLOR, kColorButton, 0, 192, 55, 44, 13 },
+    { "Static", "&Passes:", IDC_EFF_PASSES_LABEL, kVisible, 0, 146, 73, 44, 8 },
+    { "Edit", "", IDC_EFF_PASSES, kNumber, 0, 192, 71, 34, 12 },
+    { "msctls_updown32", "", IDC_EFF_PASSES_SPIN, kSpin, 0, 226, 71, 10, 12 },
+    { "Static", "Direction", IDC_EFF_DIRECTION_LABEL, kVisible, 0, 146, 89, 44, 8 },
+    { "ComboBox", "", IDC_EFF_DIRECTION, kDropList, 0, 192, 87, 60, 60 },
+    { "Button", "Advanced Properties...", IDC_EFF_ADVANCED, kPush, 0, 146, 103, 100, 14 },
+    { "Button", "&Apply to whole frame", IDC_EFF_WHOLE_FRAME, kCheck, 0, 146, 121, 140, 10 },
+    { "Static", "Iteration order:", kStatic, kVisible, 0, 146, 136, 56, 8 },
+    { "Button", "Random", IDC_EFF_RANDOM, kFirstRadio, 0, 204, 135, 44, 10 },
+    { "Button", "Cycle", IDC_EFF_CYCLE, kRadio, 0, 250, 135, 44, 10 },
+    { "Static", "Only effects with checkmarks will be used in slideshow.", kStatic, kVisible, 0,
+        146, 150, 147, 18 },
+};
+const DLGTEMPLATE kEffects
+    = { kPage, 0, "Effects", 8, "Sans", 0, 0, kPageW, kPageH, kEffectsItems, Count(kEffectsItems) };
+
+// ---- 3D border ----------------------------------------------------------------------------
+
+#define BORDER_PART(y, title, style, highlightLabel, highlight, shadowLabel, shadow, width, spin)  \
+    { "Button", title, kStatic, kGroup, 0, 7, y, 196, 62 },                                        \
+        { "Static", "Style:", kStatic, kVisible, 0, 14, y + 14, 40, 8 },                           \
+        { "ComboBox", "", style, kDropList, 0, 58, y + 12, 60, 60 },                               \
+        { "Static", "Width:", kStatic, kVisible, 0, 126, y + 14, 24, 8 },                          \
+        { "Edit", "", width, kEdit, 0, 150, y + 12, 34, 12 },                                      \
+        { "msctls_updown32", "", spin, kVisible | UDS_ALIGNRIGHT | UDS_ARROWKEYS, 0, 184, y + 12,  \
+            10, 12 },                                                                              \
+        { "Static", "Highlight:", highlightLabel, kVisible, 0, 14, y + 32, 40, 8 },                \
+        { "Button", "", highlight, kColorButton, 0, 58, y + 30, 44, 13 },                          \
+        { "Static", "Shadow:", shadowLabel, kVisible, 0, 108, y + 32, 36, 8 },                     \
+    {                                                                                              \
+        "Button", "", shadow, kColorButton, 0, 146, y + 30, 44, 13                                 \
+    }
+
+const DLGITEMTEMPLATE kBorderItems[] = {
+    BORDER_PART(7, "Inner", IDC_B3D_INNER_STYLE, IDC_B3D_INNER_LABEL1, IDC_B3D_INNER_HIGHLIGHT,
+        IDC_B3D_INNER_LABEL2, IDC_B3D_INNER_SHADOW, IDC_B3D_INNER_WIDTH, IDC_B3D_INNER_SPIN),
+    BORDER_PART(75, "Outer", IDC_B3D_OUTER_STYLE, IDC_B3D_OUTER_LABEL1, IDC_B3D_OUTER_HIGHLIGHT,
+        IDC_B3D_OUTER_LABEL2, IDC_B3D_OUTER_SHADOW, IDC_B3D_OUTER_WIDTH, IDC_B3D_OUTER_SPIN),
+    { "Button", "OK", IDOK, kDefPush, 0, 210, 7, 50, 14 },
+    { "Button", "Cancel", IDCANCEL, kPush, 0, 210, 25, 50, 14 },
+};
+#undef BORDER_PART
+const DLGTEMPLATE kBorder = { kModalCentred, 0, "3D Border Properties", 8, "Sans", 0, 0, 267, 144,
+    kBorderItems, Count(kBorderItems) };
+
+// ---- Gradient fill ------------------------------------------------------------------------
+
+// One gradient: kind, colour pair, steps, preview.
+const DLGITEMTEMPLATE kGradientItems[] = {
+    { "SysTreeView32", "", IDC_GRAD_TREE, kTree, 0, 7, 7, 140, 140 },
+    { "Static", "Colors:", kStatic, kVisible, 0, 154, 9, 40, 8 },
+    { "Button", "", IDC_GRAD_PAIR, kColorButton, 0, 196, 7, 70, 13 },
+    { "Static", "Steps:", IDC_GRAD_STEPS_LABEL, kVisible, 0, 154, 27, 40, 8 },
+    { "Edit", "", IDC_GRAD_STEPS, kNumber, 0, 196, 25, 34, 12 },
+    { "msctls_updown32", "", IDC_GRAD_STEPS_SPIN, kSpin, 0, 230, 25, 10, 12 },
+    { "Button", "", IDC_GRAD_PREVIEW, kVisible | BS_OWNERDRAW, 0, 154, 45, 112, 70 },
+    { "Button", "OK", IDOK, kDefPush, 0, 154, 133, 50, 14 },
+    { "Button", "Cancel", IDCANCEL, kPush, 0, 216, 133, 50, 14 },
+};
+const DLGTEMPLATE kGradient = { kModalCentred, 0, "Gradient fill preferences", 8, "Sans", 0, 0, 273,
+    154, kGradientItems, Count(kGradientItems) };
+
+// A show's gradients: check marks on the kinds and the pairs, random steps, both orders.
+const DLGITEMTEMPLATE kGradientShowItems[] = {
+    { "SysTreeView32", "", IDC_GRAD_TREE, kTree, 0, 7, 7, 140, 140 },
+    { "Button", "Check all", IDC_GRAD_CHECK_ALL, kPush, 0, 7, 151, 68, 13 },
+    { "Button", "Clear all", IDC_GRAD_CLEAR_ALL, kPush, 0, 79, 151, 68, 13 },
+    { "Button", "Random", IDC_GRAD_RANDOM, kFirstRadio, 0, 154, 7, 50, 10 },
+    { "Button", "Cycle", IDC_GRAD_CYCLE, kRadio, 0, 206, 7, 50, 10 },
+    { "Static", "Colors:", kStatic, kVisible, 0, 154, 25, 40, 8 },
+    { "Button", "", IDC_GRAD_PAIR, kColorButton, 0, 196, 23, 70, 13 },
+    { "Button", "Random", IDC_GRAD_PAIR_RANDOM, kFirstRadio, 0, 154, 41, 50, 10 },
+    { "Button", "Cycle", IDC_GRAD_PAIR_CYCLE, kRadio, 0, 206, 41, 50, 10 },
+    { "Button", "Random steps", IDC_GRAD_RANDOM_STEPS, kCheck, 0, 154, 57, 100, 10 },
+    { "Static", "Steps:", IDC_GRAD_STEPS_LABEL, kVisible, 0, 154, 73, 26, 8 },
+    { "Edit", "", IDC_GRAD_STEPS, kNumber, 0, 180, 71, 30, 12 },
+    { "msctls_updown32", "", IDC_GRAD_STEPS_SPIN, kSpin, 0, 210, 71, 10, 12 },
+    { "Static", "To:", IDC_GRAD_TO_LABEL, kVisible, 0, 224, 73, 12, 8 },
+    { "Edit", "", IDC_GRAD_STEPS_TO, kNumber, 0, 236, 71, 30, 12 },
+    { "msctls_updown32", "", IDC_GRAD_STEPS_TO_SPIN, kSpin, 0, 266, 71, 10, 12 },
+    { "Button", "", IDC_GRAD_PREVIEW, kVisible | BS_OWNERDRAW, 0, 154, 89, 112, 56 },
+    { "Button", "OK", IDOK, kDefPush, 0, 154, 151, 50, 14 },
+    { "Button", "Cancel", IDCANCEL, kPush, 0, 216, 151, 50, 14 },
+};
+const DLGTEMPLATE kGradientShow = { kModalCentred, 0, "Gradient fill preferences", 8, "Sans", 0, 0,
+    283, 172, kGradientShowItems, Count(kGradientShowItems) };
+
+struct Row {
+    UINT id;
+    const DLGTEMPLATE* dialog;
+};
+const Row kDialogs[] = {
+    { IDD_SLIDESHOW_EFFECTS, &kEffects },
+    { IDD_BORDER_3D, &kBorder },
+    { IDD_GRADIENT_FILL_SHOW, &kGradientShow },
+    { IDD_GRADIENT_FILL, &kGradient },
+};
+
+} // namespace
+
+const DLGTEMPLATE* FindSlideshowPageDialog(UINT id)
+{
+    for (const Row& row : kDialogs)
+        if (row.id == id)
+            return row.dialog;
+    return nullptr;
+}
