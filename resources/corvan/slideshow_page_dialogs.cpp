@@ -62,6 +62,65 @@ const DLGITEMTEMPLATE kEffectsItems[] = {
 const DLGTEMPLATE kEffects
     = { kPage, 0, "Effects", 8, "Sans", 0, 0, kPageW, kPageH, kEffectsItems, Count(kEffectsItems) };
 
+// ---- Transitions ------------------------------------------------------------------------------
+
+// Three columns: the effects with their order; the selected effect's parameters above the
+// gradients; the fill styles, the colour pair and the gradient's steps.
+const DLGITEMTEMPLATE kTransitionsItems[] = {
+    { "SysTreeView32", "", IDC_EFF_TREE, kTree, 0, 4, 4, 96, 138 },
+    { "Button", "All", IDC_TRN_CHECK_ALL, kPush, 0, 4, 145, 46, 12 },
+    { "Button", "None", IDC_TRN_CLEAR_ALL, kPush, 0, 54, 145, 46, 12 },
+    { "Button", "Random", IDC_EFF_RANDOM, kFirstRadio, 0, 4, 161, 46, 10 },
+    { "Button", "Cycle", IDC_EFF_CYCLE, kRadio, 0, 54, 161, 46, 10 },
+
+    { "Static", "&Grain:", IDC_EFF_GRAIN_LABEL, kVisible, 0, 104, 6, 44, 8 },
+    { "Edit", "", IDC_EFF_GRAIN, kNumber, 0, 150, 4, 30, 12 },
+    { "msctls_updown32", "", IDC_EFF_GRAIN_SPIN, kSpin, 0, 180, 4, 10, 12 },
+    { "Static", "w&ith delay:", IDC_EFF_DELAY_LABEL, kVisible, 0, 104, 20, 44, 8 },
+    { "Edit", "", IDC_EFF_DELAY, kNumber, 0, 150, 18, 30, 12 },
+    { "msctls_updown32", "", IDC_EFF_DELAY_SPIN, kSpin, 0, 180, 18, 10, 12 },
+    { "Static", "ms", IDC_EFF_DELAY_UNIT, kVisible, 0, 191, 20, 10, 8 },
+    { "Static", "&Wand:", IDC_EFF_WAND_LABEL, kVisible, 0, 104, 34, 44, 8 },
+    { "Edit", "", IDC_EFF_WAND, kNumber, 0, 150, 32, 30, 12 },
+    { "msctls_updown32", "", IDC_EFF_WAND_SPIN, kSpin, 0, 180, 32, 10, 12 },
+    { "Static", "Wand color:", IDC_EFF_WAND_COLOR_LABEL, kVisible, 0, 104, 48, 44, 8 },
+    { "Button", "", IDC_EFF_WAND_COLOR, kColorButton, 0, 150, 46, 40, 12 },
+    { "Static", "&Passes:", IDC_EFF_PASSES_LABEL, kVisible, 0, 104, 62, 44, 8 },
+    { "Edit", "", IDC_EFF_PASSES, kNumber, 0, 150, 60, 30, 12 },
+    { "msctls_updown32", "", IDC_EFF_PASSES_SPIN, kSpin, 0, 180, 60, 10, 12 },
+    { "Static", "Direction", IDC_EFF_DIRECTION_LABEL, kVisible, 0, 104, 76, 44, 8 },
+    { "ComboBox", "", IDC_EFF_DIRECTION, kDropList, 0, 150, 74, 48, 60 },
+    { "Button", "&Default", IDC_EFF_DEFAULT, kPush, 0, 104, 89, 40, 13 },
+    { "Button", "Advanced...", IDC_EFF_ADVANCED, kPush, 0, 148, 89, 48, 13 },
+
+    { "Button", "Gradient", IDC_TRN_GRADIENT_GROUP, kGroup, 0, 104, 104, 192, 70 },
+    { "SysTreeView32", "", IDC_TRN_GRADIENT_TREE, kTree, 0, 108, 114, 92, 44 },
+    { "Button", "All", IDC_TRN_GRADIENT_CHECK_ALL, kPush, 0, 108, 160, 44, 11 },
+    { "Button", "None", IDC_TRN_GRADIENT_CLEAR_ALL, kPush, 0, 156, 160, 44, 11 },
+    { "Button", "Random", IDC_TRN_GRADIENT_RANDOM, kFirstRadio, 0, 204, 114, 44, 10 },
+    { "Button", "Cycle", IDC_TRN_GRADIENT_CYCLE, kRadio, 0, 250, 114, 42, 10 },
+    { "Button", "Random steps", IDC_TRN_RANDOM_STEPS, kCheck, 0, 204, 128, 88, 10 },
+    { "Static", "Steps:", IDC_TRN_STEPS_LABEL, kVisible, 0, 204, 144, 24, 8 },
+    { "Edit", "", IDC_TRN_STEPS, kNumber, 0, 230, 142, 26, 12 },
+    { "msctls_updown32", "", IDC_TRN_STEPS_SPIN, kSpin, 0, 256, 142, 10, 12 },
+    { "Static", "to", IDC_TRN_TO_LABEL, kVisible, 0, 204, 160, 24, 8 },
+    { "Edit", "", IDC_TRN_STEPS_TO, kNumber, 0, 230, 158, 26, 12 },
+    { "msctls_updown32", "", IDC_TRN_STEPS_TO_SPIN, kSpin, 0, 256, 158, 10, 12 },
+
+    { "Static", "Fill style:", kStatic, kVisible, 0, 204, 4, 60, 8 },
+    { "SysTreeView32", "", IDC_TRN_FILL_TREE, kTree, 0, 204, 13, 92, 38 },
+    { "Button", "All", IDC_TRN_FILL_CHECK_ALL, kPush, 0, 204, 53, 44, 11 },
+    { "Button", "None", IDC_TRN_FILL_CLEAR_ALL, kPush, 0, 252, 53, 44, 11 },
+    { "Button", "Random", IDC_TRN_FILL_RANDOM, kFirstRadio, 0, 204, 66, 44, 10 },
+    { "Button", "Cycle", IDC_TRN_FILL_CYCLE, kRadio, 0, 252, 66, 44, 10 },
+    { "Static", "Colors:", IDC_TRN_PAIR_LABEL, kVisible, 0, 204, 80, 26, 8 },
+    { "Button", "First|Second", IDC_TRN_PAIR, kColorButton, 0, 232, 78, 64, 12 },
+    { "Button", "Random", IDC_TRN_PAIR_RANDOM, kFirstRadio, 0, 204, 92, 44, 10 },
+    { "Button", "Cycle", IDC_TRN_PAIR_CYCLE, kRadio, 0, 252, 92, 44, 10 },
+};
+const DLGTEMPLATE kTransitions = { kPage, 0, "Transitions", 8, "Sans", 0, 0, kPageW, kPageH,
+    kTransitionsItems, Count(kTransitionsItems) };
+
 // ---- 3D border ----------------------------------------------------------------------------
 
 #define BORDER_PART(y, title, style, highlightLabel, highlight, shadowLabel, shadow, width, spin)  \
@@ -139,6 +198,7 @@ struct Row {
 };
 const Row kDialogs[] = {
     { IDD_SLIDESHOW_EFFECTS, &kEffects },
+    { IDD_SLIDESHOW_TRANSITIONS, &kTransitions },
     { IDD_BORDER_3D, &kBorder },
     { IDD_GRADIENT_FILL_SHOW, &kGradientShow },
     { IDD_GRADIENT_FILL, &kGradient },

@@ -4,13 +4,13 @@
 // parameters, and the exchange with the edited effect set and the effect table.
 #include "slideshow/setup/effect_tree_dialog.h"
 
+#include "core/check_tree.h"
 #include "core/registered_messages.h"
 #include "core/string_resources.h"
 #include "platform/afx/exceptions.h"
 #include "resources/corvan/slideshow_page_dialogs.h"
 #include "slideshow/model/effect_catalog.h"
 #include "slideshow/model/effect_files.h"
-#include "slideshow/setup/check_tree.h"
 
 namespace {
 
@@ -99,16 +99,27 @@ END_MESSAGE_MAP()
 
 CEffectTreeDlg::CEffectTreeDlg(
     CEffectSet* set, BOOL* wholeFrame, EffectTable* table, BOOL directXOnly, DWORD help)
-    : CSlideShowSetupPage(IDD_SLIDESHOW_EFFECTS, kEffectsTabText)
+    : CEffectTreeDlg(IDD_SLIDESHOW_EFFECTS, kEffectsTabText, kEffectKindKit, set, wholeFrame, table,
+        IDC_EFF_CHECK_ALL, IDC_EFF_CLEAR_ALL, help)
+{
+    m_directXOnly = directXOnly;
+}
+
+CEffectTreeDlg::CEffectTreeDlg(UINT templateId, UINT tabTextId, DWORD tableKind, CEffectSet* set,
+    BOOL* wholeFrame, EffectTable* table, WORD checkAll, WORD clearAll, DWORD help)
+    : CSlideShowSetupPage(templateId, tabTextId)
     , m_set(set)
     , m_wholeFrameSwitch(wholeFrame)
     , m_table(table)
-    , m_directXOnly(directXOnly)
+    , m_directXOnly(FALSE)
+    , m_tableKind(tableKind)
+    , m_checkAllId(checkAll)
+    , m_clearAllId(clearAll)
     , m_workingKey(EffectKey::Kit(kEffectNormal))
 {
     m_nIDHelp = help;
     if (m_table)
-        LoadEffectSetFile(*m_table, kEffectKindKit);
+        LoadEffectSetFile(*m_table, m_tableKind);
 }
 
 CEffectTreeDlg::~CEffectTreeDlg() = default;
@@ -328,8 +339,9 @@ void CEffectTreeDlg::SetDefaults()
     const EffectCatalogRow* row = leaf ? FindCatalogRow(leaf->key) : nullptr;
     if (!row)
         return;
-    leaf->grain = row->grain;
-    leaf->delay = row->delay;
+    const bool transition = m_tableKind == kEffectKindTransform;
+    leaf->grain = transition ? row->transitionGrain : row->grain;
+    leaf->delay = transition ? row->transitionDelay : row->delay;
     leaf->wandWidth = 0;
     leaf->wandColor = kEffectWandRed;
     leaf->passes = 1;
@@ -374,14 +386,14 @@ void CEffectTreeDlg::OnTreeKeyDown(NMHDR* header, LRESULT* result)
 
 BOOL CEffectTreeDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 {
+    if (HIWORD(wParam) == BN_CLICKED
+        && (LOWORD(wParam) == m_checkAllId || LOWORD(wParam) == m_clearAllId)) {
+        SetAllTreeChecks(
+            m_tree.m_hWnd, LOWORD(wParam) == m_checkAllId ? kTreeChecked : kTreeUnchecked);
+        return TRUE;
+    }
     if (HIWORD(wParam) == BN_CLICKED)
         switch (LOWORD(wParam)) {
-        case IDC_EFF_CHECK_ALL:
-            SetAllTreeChecks(m_tree.m_hWnd, kTreeChecked);
-            return TRUE;
-        case IDC_EFF_CLEAR_ALL:
-            SetAllTreeChecks(m_tree.m_hWnd, kTreeUnchecked);
-            return TRUE;
         case IDC_EFF_DEFAULT:
             SetDefaults();
             return TRUE;
@@ -432,7 +444,8 @@ void CEffectTreeDlg::DoDataExchange(CDataExchange* pDX)
     if (m_checkValues)
         DDV_MinMaxUInt(pDX, m_wand, 0, kMaxWand);
     DDX_Text(pDX, IDC_EFF_PASSES, m_passes);
-    DDX_Check(pDX, IDC_EFF_WHOLE_FRAME, m_wholeFrame);
+    if (m_wholeFrameSwitch && ::GetDlgItem(m_hWnd, IDC_EFF_WHOLE_FRAME))
+        DDX_Check(pDX, IDC_EFF_WHOLE_FRAME, m_wholeFrame);
     DDX_CBIndex(pDX, IDC_EFF_DIRECTION, m_direction);
     DDX_Radio(pDX, IDC_EFF_RANDOM, m_order);
     if (!pDX->m_bSaveAndValidate)

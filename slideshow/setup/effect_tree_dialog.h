@@ -40,6 +40,11 @@ public:
     int m_direction = -1;
 
 protected:
+    // A page of another template over an effect set of the given effect-file kind (the
+    // transitions page); checkAll and clearAll are its buttons for the effect tree.
+    CEffectTreeDlg(UINT templateId, UINT tabTextId, DWORD tableKind, CEffectSet* set,
+        BOOL* wholeFrame, EffectTable* table, WORD checkAll, WORD clearAll, DWORD help);
+
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void OnTreeSelChanging(NMHDR* header, LRESULT* result);
@@ -49,6 +54,8 @@ protected:
     void OnTreeKeyDown(NMHDR* header, LRESULT* result);
     LRESULT OnReloadProfile(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
+
+    CTreeCtrl m_tree;
 
 private:
     void BuildTree();
@@ -62,13 +69,15 @@ private:
     void SetDefaults();
 
     CEffectSet* m_set;
-    BOOL* m_wholeFrameSwitch;
+    BOOL* m_wholeFrameSwitch; // null: the page has no whole-frame box
     EffectTable* m_table;
     BOOL m_directXOnly;
+    DWORD m_tableKind = kEffectKindKit;
+    WORD m_checkAllId;
+    WORD m_clearAllId;
     EffectKey m_workingKey;
     CImageList m_stateImages;
     CColorCtrl m_wandColor;
-    CTreeCtrl m_tree;
     CSpinButtonCtrl m_passesSpin;
     CSpinButtonCtrl m_wandSpin;
     CSpinButtonCtrl m_delaySpin;

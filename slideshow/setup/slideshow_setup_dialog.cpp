@@ -17,6 +17,7 @@
 #include "slideshow/setup/music_files_dialog.h"
 #include "slideshow/setup/slideshow_general_page.h"
 #include "slideshow/setup/text_layout_dialog.h"
+#include "slideshow/setup/transition_tree_dialog.h"
 
 namespace {
 
@@ -117,6 +118,8 @@ void CSlideShowSetupDlg::CreatePages()
     m_pages[kSetupPageGeneral] = std::make_unique<CSlideShowGeneralPage>(&m_working, m_album);
     m_pages[kSetupPageMusic]
         = std::make_unique<CMusicFilesDlg>(&m_working.settings.musicFiles, m_document);
+    m_pages[kSetupPageTransitions] = std::make_unique<CTransitionTreeDlg>(
+        &m_working.settings.transition, &m_working.transitionEffectTable);
     m_pages[kSetupPageEffects] = std::make_unique<CEffectTreeDlg>(
         &m_working.settings.imageEffect, &m_wholeFrame, &m_working.effectTable);
     m_pages[kSetupPageCaptions] = std::make_unique<CTextLayoutDlg>(&m_working, m_document);

@@ -7,6 +7,7 @@
 // the tracker that keeps it in its area, and Cancel that changes nothing.
 #include "slideshow/setup/slideshow_setup_dialog.h"
 
+#include "core/check_tree.h"
 #include "core/options.h"
 #include "core/registered_messages.h"
 #include "core/settings.h"
@@ -17,11 +18,11 @@
 #include "slideshow/model/effect_catalog.h"
 #include "slideshow/model/effect_files.h"
 #include "slideshow/model/stored_forms.h"
-#include "slideshow/setup/check_tree.h"
 #include "slideshow/setup/effect_tree_dialog.h"
 #include "slideshow/setup/hatch_tracker.h"
 #include "slideshow/setup/music_files_dialog.h"
 #include "slideshow/setup/text_layout_dialog.h"
+#include "slideshow/setup/transition_tree_dialog.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -213,6 +214,54 @@ std::vector<Field> PageFields()
                 return !e.IsEffectChecked(EffectKey::Kit(2005))
                     && e.IsEffectChecked(EffectKey::Kit(2006));
             } },
+        { "transition fill and gradient",
+            [](P& p) {
+                CSlideTransition& t = p.settings.transition;
+                t.fillStyle = 1000;
+                t.gradientId = 3001;
+                t.stepsFrom = 40;
+                t.stepsTo = 90;
+                t.randomSteps = 1;
+            },
+            [](const P& p) {
+                const CSlideTransition& t = p.settings.transition;
+                return t.fillStyle == 1000 && t.gradientId == 3001 && t.stepsFrom == 40
+                    && t.stepsTo == 90 && t.randomSteps == 1;
+            } },
+        { "transition orders",
+            [](P& p) {
+                CSlideTransition& t = p.settings.transition;
+                t.fillCycle = t.gradientCycle = t.pairCycle = 1;
+            },
+            [](const P& p) {
+                const CSlideTransition& t = p.settings.transition;
+                return t.fillCycle == 1 && t.gradientCycle == 1 && t.pairCycle == 1;
+            } },
+        { "transition choices",
+            [](P& p) {
+                CSlideTransition& t = p.settings.transition;
+                t.fillChoices = { { 3, 0 } };
+                t.gradientChoices = { { 1005, 0 } };
+                t.pairIds = { 5, 6 };
+                t.effect.SetEffectParams(EffectKey::Kit(4003), EffectParams {}, 0);
+            },
+            [](const P& p) {
+                const CSlideTransition& t = p.settings.transition;
+                const auto off = [](const SelectionMap& m, DWORD v) {
+                    const auto at = m.find(v);
+                    return at != m.end() && at->second == 0;
+                };
+                return off(t.fillChoices, 3) && !off(t.fillChoices, 4)
+                    && off(t.gradientChoices, 1005) && !off(t.gradientChoices, 1006)
+                    && t.pairIds == DwordList { 5, 6 }
+                && !t.effect.IsEffectChecked(EffectKey::Kit(4003))
+                    && t.effect.IsEffectChecked(EffectKey::Kit(4004));
+            } },
+        { "transition effect",
+            [](P& p) { p.settings.transition.effect.key = EffectKey::Kit(6002); },
+            [](const P& p) {
+                return SameEffect(p.settings.transition.effect.key, EffectKey::Kit(6002));
+            } },
         { "current effect", [](P& p) { p.settings.imageEffect.key = EffectKey::Kit(3002); },
             [](const P& p) {
                 return SameEffect(p.settings.imageEffect.key, EffectKey::Kit(3002));
@@ -376,6 +425,8 @@ TEST(SlideshowSetup, StoredValuesThePagesCannotShowAreReset)
     profile.settings.imageEffect.delay = 5000;
     profile.settings.imageEffect.wandWidth = 300;
     profile.settings.imageEffect.passes = 50;
+    profile.settings.transition.stepsFrom = 1; // fewer steps than a gradient has
+    profile.settings.transition.stepsTo = 4000;
     EffectParams marked;
     marked.checked = 7; // neither checked nor not: the tree shows it checked
     profile.settings.imageEffect.SetEffectParams(EffectKey::Kit(2001), marked, 7);
@@ -385,6 +436,8 @@ TEST(SlideshowSetup, StoredValuesThePagesCannotShowAreReset)
     EXPECT_EQ(profile.settings.imageEffect.delay, 999u);
     EXPECT_EQ(profile.settings.imageEffect.wandWidth, 256u);
     EXPECT_EQ(profile.settings.imageEffect.passes, 20u);
+    EXPECT_EQ(profile.settings.transition.stepsFrom, 2u);
+    EXPECT_EQ(profile.settings.transition.stepsTo, 256u);
     const EffectParams* back
         = profile.settings.imageEffect.LookupEffectParams(EffectKey::Kit(2001));
     ASSERT_NE(back, nullptr);
@@ -650,4 +703,58 @@ TEST(SlideshowSetup, TheEffectsPageShowsOnlyTheParametersOfTheSelectedEffect)
         EXPECT_NE(GetDlgItemInt(page, IDC_EFF_GRAIN, nullptr, FALSE), 900u);
         Press(d.m_hWnd, IDCANCEL);
     });
+}
+
+TEST(SlideshowSetup, TheTransitionsPageOffersTheGradientOnlyForTheGradientFill)
+{
+    CSlideShowProfile profile(FALSE);
+    profile.settings.transition.fillStyle = 2;
+    // The page's tab is not shown: whether a control would be is in its style.
+    const auto shown
+        = [](HWND control) { return (GetWindowLong(control, GWL_STYLE) & WS_VISIBLE) != 0; };
+    ASSERT_EQ(
+        RunSetup(profile,
+            [&](CSlideShowSetupDlg& d) {
+                auto* page = static_cast<CTransitionTreeDlg*>(d.GetPage(kSetupPageTransitions));
+                ASSERT_NE(page, nullptr);
+                Toggle(Page(d, kSetupPageGeneral), IDC_GEN_TRANSITIONS);
+                EXPECT_EQ(Tabs(d),
+                    (std::vector<std::string> { "General", "Music", "Transitions", "Effects" }));
+                HWND p = page->m_hWnd;
+                HWND fills = GetDlgItem(p, IDC_TRN_FILL_TREE);
+                EXPECT_EQ(page->GetSelectedFill(), 2);
+                EXPECT_FALSE(IsWindowEnabled(GetDlgItem(p, IDC_TRN_GRADIENT_TREE)));
+                // The last fill style is the gradient.
+                HTREEITEM gradient = nullptr;
+                ForEachTreeItem(fills, [&](HTREEITEM item, int) { gradient = item; });
+                SendMessage(fills, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(gradient));
+                EXPECT_TRUE(IsWindowEnabled(GetDlgItem(p, IDC_TRN_GRADIENT_TREE)));
+                EXPECT_FALSE(shown(GetDlgItem(p, IDC_TRN_STEPS_TO)));
+                Toggle(p, IDC_TRN_RANDOM_STEPS);
+                EXPECT_TRUE(shown(GetDlgItem(p, IDC_TRN_STEPS_TO)));
+                EXPECT_EQ(automation::WindowText(GetDlgItem(p, IDC_TRN_STEPS_LABEL)), "From:");
+                // The fill's marks: all off but the one selected.
+                Press(p, IDC_TRN_FILL_CLEAR_ALL);
+                SendMessage(fills, WM_KEYDOWN, VK_SPACE, 0);
+                // The transition's own effects come from their own table.
+                HTREEITEM push = page->FindEffectItem(EffectKey::Kit(5001));
+                ASSERT_NE(push, nullptr);
+                HWND effects = GetDlgItem(p, IDC_EFF_TREE);
+                SendMessage(effects, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(push));
+                SetDlgItemText(p, IDC_EFF_GRAIN, "12");
+                Press(d.m_hWnd, IDOK);
+            }),
+        IDOK);
+    const CSlideTransition& t = profile.settings.transition;
+    EXPECT_EQ(t.fillStyle, 1000u);
+    EXPECT_EQ(t.randomSteps, 1u);
+    EXPECT_EQ(t.fillChoices.at(1000), 1u);
+    EXPECT_EQ(t.fillChoices.at(2), 0u);
+    EXPECT_TRUE(SameEffect(t.effect.key, EffectKey::Kit(5001)));
+    EXPECT_EQ(t.effect.grain, 12u);
+    EffectTable table;
+    ASSERT_TRUE(LoadEffectSetFile(table, kEffectKindTransform)) << "teffects.dat is written on OK";
+    CEffectSet dealt(kEffectKindKit, 1, 5001);
+    ASSERT_TRUE(ApplyEffectEntry(table, dealt));
+    EXPECT_EQ(dealt.grain, 12u);
 }

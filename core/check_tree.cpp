@@ -1,7 +1,7 @@
-// slideshow/setup/check_tree.cpp
+// core/check_tree.cpp
 //
 // The check marks of the setup pages' trees (check_tree.h) and their state images.
-#include "slideshow/setup/check_tree.h"
+#include "core/check_tree.h"
 
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/user.h"

@@ -1,10 +1,11 @@
-// slideshow/setup/check_tree.h
+// core/check_tree.h
 //
-// Check marks on the tree controls of the setup pages: every item shows one of three state
-// images (unchecked, checked, partly checked: some descendants checked), kept as the item's
-// state image index state + 1. Toggling an item carries its state down to its descendants
-// and recomputes its ancestors, so a group always sums up its children. The pages call the
-// click, double-click and key handlers from their tree's notifications.
+// Check marks on tree controls (the slideshow setup's pages, the gradient fill dialog):
+// every item shows one of three state images (unchecked, checked, partly checked: some
+// descendants checked), kept as the item's state image index state + 1. Toggling an item
+// carries its state down to its descendants and recomputes its ancestors, so a group always
+// sums up its children. The owners call the click, double-click and key handlers from their
+// tree's notifications.
 #pragma once
 
 #include "platform/afx/controls.h"
