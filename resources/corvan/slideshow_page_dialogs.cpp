@@ -121,6 +121,84 @@ const DLGITEMTEMPLATE kTransitionsItems[] = {
 const DLGTEMPLATE kTransitions = { kPage, 0, "Transitions", 8, "Sans", 0, 0, kPageW, kPageH,
     kTransitionsItems, Count(kTransitionsItems) };
 
+// ---- Shapes ---------------------------------------------------------------------------------
+
+// Four lists with their marks and orders: the shapes, the area behind them, its fill and the
+// border; between them the shadow, the size and the buttons of the dialogs they open.
+#define ORDER_PAIR(random, cycle, x, y)                                                            \
+    { "Button", "Random", random, kFirstRadio, 0, x, y, 42, 10 },                                  \
+    {                                                                                              \
+        "Button", "Cycle", cycle, kRadio, 0, x + 44, y, 36, 10                                     \
+    }
+const DLGITEMTEMPLATE kShapesItems[] = {
+    { "Static", "Shape:", kStatic, kVisible, 0, 4, 2, 60, 8 },
+    { "SysTreeView32", "", IDC_SHP_SHAPES, kTree, 0, 4, 11, 92, 122 },
+    { "Button", "All", IDC_SHP_SHAPES_CHECK_ALL, kPush, 0, 4, 136, 44, 11 },
+    { "Button", "None", IDC_SHP_SHAPES_CLEAR_ALL, kPush, 0, 52, 136, 44, 11 },
+    ORDER_PAIR(IDC_SHP_SHAPES_RANDOM, IDC_SHP_SHAPES_CYCLE, 4, 150),
+    { "Button", "&3D Border...", IDC_SHP_BORDER_3D, kPush, 0, 4, 162, 92, 12 },
+
+    { "Static", "Background:", kStatic, kVisible, 0, 100, 2, 60, 8 },
+    { "SysTreeView32", "", IDC_SHP_BACKS, kTree, 0, 100, 11, 96, 44 },
+    { "Button", "All", IDC_SHP_BACKS_CHECK_ALL, kPush, 0, 100, 57, 46, 11 },
+    { "Button", "None", IDC_SHP_BACKS_CLEAR_ALL, kPush, 0, 150, 57, 46, 11 },
+    ORDER_PAIR(IDC_SHP_BACKS_RANDOM, IDC_SHP_BACKS_CYCLE, 100, 70),
+    { "Button", "Image...", IDC_SHP_IMAGE, kPush, 0, 100, 82, 46, 12 },
+    { "Button", "Gradient...", IDC_SHP_GRADIENT, kPush, 0, 150, 82, 46, 12 },
+    { "Static", "Fill:", kStatic, kVisible, 0, 100, 97, 60, 8 },
+    { "SysTreeView32", "", IDC_SHP_FILLS, kTree, 0, 100, 106, 96, 32 },
+    { "Button", "All", IDC_SHP_FILLS_CHECK_ALL, kPush, 0, 100, 140, 46, 11 },
+    { "Button", "None", IDC_SHP_FILLS_CLEAR_ALL, kPush, 0, 150, 140, 46, 11 },
+    ORDER_PAIR(IDC_SHP_FILLS_RANDOM, IDC_SHP_FILLS_CYCLE, 100, 153),
+    { "Button", "First|Second", IDC_SHP_FILL_PAIR, kColorButton, 0, 100, 164, 56, 11 },
+
+    { "Static", "Border:", kStatic, kVisible, 0, 200, 2, 60, 8 },
+    { "SysTreeView32", "", IDC_SHP_BORDERS, kTree, 0, 200, 11, 96, 44 },
+    ORDER_PAIR(IDC_SHP_BORDERS_RANDOM, IDC_SHP_BORDERS_CYCLE, 200, 58),
+    { "Static", "Width:", IDC_SHP_BORDER_WIDTH_LABEL, kVisible, 0, 200, 72, 26, 8 },
+    { "Edit", "", IDC_SHP_BORDER_WIDTH, kNumber, 0, 228, 70, 26, 12 },
+    { "msctls_updown32", "", IDC_SHP_BORDER_WIDTH_SPIN, kSpin, 0, 254, 70, 10, 12 },
+    { "Button", "", IDC_SHP_BORDER_PAIR, kColorButton, 0, 266, 70, 30, 12 },
+    ORDER_PAIR(IDC_SHP_BORDER_PAIR_RANDOM, IDC_SHP_BORDER_PAIR_CYCLE, 200, 85),
+    { "Static", "Shadow:", kStatic, kVisible, 0, 200, 101, 30, 8 },
+    { "Button", "", IDC_SHP_SHADOW_COLOR, kColorButton, 0, 232, 99, 30, 12 },
+    { "Static", "X:", kStatic, kVisible, 0, 200, 117, 10, 8 },
+    { "Edit", "", IDC_SHP_SHADOW_X, kEdit, 0, 210, 115, 26, 12 },
+    { "msctls_updown32", "", IDC_SHP_SHADOW_X_SPIN, kSpin, 0, 236, 115, 10, 12 },
+    { "Static", "Y:", kStatic, kVisible, 0, 250, 117, 10, 8 },
+    { "Edit", "", IDC_SHP_SHADOW_Y, kEdit, 0, 260, 115, 26, 12 },
+    { "msctls_updown32", "", IDC_SHP_SHADOW_Y_SPIN, kSpin, 0, 286, 115, 10, 12 },
+    { "Button", "Fit to image", IDC_SHP_FIT, kCheck, 0, 200, 133, 96, 10 },
+    { "Static", "Occupy:", kStatic, kVisible, 0, 200, 149, 30, 8 },
+    { "Edit", "", IDC_SHP_OCCUPY, kNumber, 0, 232, 147, 26, 12 },
+    { "msctls_updown32", "", IDC_SHP_OCCUPY_SPIN, kSpin, 0, 258, 147, 10, 12 },
+    { "Static", "%", kStatic, kVisible, 0, 272, 149, 10, 8 },
+    { "Static", "Fill colors:", kStatic, kVisible, 0, 160, 165, 38, 8 },
+    ORDER_PAIR(IDC_SHP_FILL_PAIR_RANDOM, IDC_SHP_FILL_PAIR_CYCLE, 200, 164),
+};
+#undef ORDER_PAIR
+const DLGTEMPLATE kShapes
+    = { kPage, 0, "Shapes", 8, "Sans", 0, 0, kPageW, kPageH, kShapesItems, Count(kShapesItems) };
+
+// ---- Background image -----------------------------------------------------------------------
+
+const DLGITEMTEMPLATE kBackgroundItems[] = {
+    { "Button", "&Image file", IDC_BKI_FILE, kFirstRadio, 0, 7, 7, 70, 10 },
+    { "Button", "From &folder", IDC_BKI_FOLDER, kRadio, 0, 80, 7, 70, 10 },
+    { "Button", "From &album", IDC_BKI_ALBUM, kRadio, 0, 153, 7, 70, 10 },
+    { "ComboBox", "", IDC_BKI_PATH, kDropDown, 0, 7, 22, 200, 80 },
+    { "Button", "...", IDC_BKI_BROWSE, kPush, 0, 210, 21, 18, 14 },
+    { "ComboBox", "", IDC_BKI_ALBUMS, kDropList | CBS_SORT, 0, 7, 22, 221, 80 },
+    { "Button", "Show", IDC_BKI_SHOW_GROUP, kGroup, 0, 7, 40, 221, 36 },
+    { "Button", "&Tiled", IDC_BKI_TILED, kCheck, 0, 14, 52, 60, 10 },
+    { "Static", "Fill free space by color:", IDC_BKI_FREE_LABEL, kVisible, 0, 80, 53, 90, 8 },
+    { "Button", "", IDC_BKI_FREE_COLOR, kColorButton, 0, 172, 51, 48, 12 },
+    { "Button", "OK", IDOK, kDefPush, 0, 124, 82, 50, 14 },
+    { "Button", "Cancel", IDCANCEL, kPush, 0, 178, 82, 50, 14 },
+};
+const DLGTEMPLATE kBackground = { kModalCentred, 0, "Background image", 8, "Sans", 0, 0, 235, 103,
+    kBackgroundItems, Count(kBackgroundItems) };
+
 // ---- 3D border ----------------------------------------------------------------------------
 
 #define BORDER_PART(y, title, style, highlightLabel, highlight, shadowLabel, shadow, width, spin)  \
@@ -199,6 +277,8 @@ struct Row {
 const Row kDialogs[] = {
     { IDD_SLIDESHOW_EFFECTS, &kEffects },
     { IDD_SLIDESHOW_TRANSITIONS, &kTransitions },
+    { IDD_SLIDESHOW_SHAPES, &kShapes },
+    { IDD_BACKGROUND_IMAGE, &kBackground },
     { IDD_BORDER_3D, &kBorder },
     { IDD_GRADIENT_FILL_SHOW, &kGradientShow },
     { IDD_GRADIENT_FILL, &kGradient },

@@ -15,6 +15,7 @@
 #include "slideshow/setup/document_profiles.h"
 #include "slideshow/setup/effect_tree_dialog.h"
 #include "slideshow/setup/music_files_dialog.h"
+#include "slideshow/setup/shape_tree_dialog.h"
 #include "slideshow/setup/slideshow_general_page.h"
 #include "slideshow/setup/text_layout_dialog.h"
 #include "slideshow/setup/transition_tree_dialog.h"
@@ -122,6 +123,7 @@ void CSlideShowSetupDlg::CreatePages()
         &m_working.settings.transition, &m_working.transitionEffectTable);
     m_pages[kSetupPageEffects] = std::make_unique<CEffectTreeDlg>(
         &m_working.settings.imageEffect, &m_wholeFrame, &m_working.effectTable);
+    m_pages[kSetupPageShapes] = std::make_unique<CShapeTreeDlg>(&m_working.settings.shapes);
     m_pages[kSetupPageCaptions] = std::make_unique<CTextLayoutDlg>(&m_working, m_document);
 
     // The pages sit in the tab control's display area, after the preview's label.

@@ -21,6 +21,7 @@
 #include "slideshow/setup/effect_tree_dialog.h"
 #include "slideshow/setup/hatch_tracker.h"
 #include "slideshow/setup/music_files_dialog.h"
+#include "slideshow/setup/shape_tree_dialog.h"
 #include "slideshow/setup/text_layout_dialog.h"
 #include "slideshow/setup/transition_tree_dialog.h"
 #include "tests/support/temp_home.h"
@@ -262,6 +263,70 @@ std::vector<Field> PageFields()
             [](const P& p) {
                 return SameEffect(p.settings.transition.effect.key, EffectKey::Kit(6002));
             } },
+        { "shape lists",
+            [](P& p) {
+                CSlideShapes& s = p.settings.shapes;
+                s.shape = 7003;
+                s.backStyle = 5;
+                s.fillStyle = 2;
+                s.borderStyle = 3;
+                s.shapeChoices = { { 9001, 0 } };
+                s.backChoices = { { 1, 0 } };
+                s.fillChoices = { { 6, 0 } };
+                s.borderChoices = { { 4, 0 } };
+                s.fillPairIds = { 7 };
+                s.borderPairIds = { 8, 9 };
+            },
+            [](const P& p) {
+                const CSlideShapes& s = p.settings.shapes;
+                const auto off = [](const SelectionMap& m, DWORD v) {
+                    const auto at = m.find(v);
+                    return at != m.end() && at->second == 0;
+                };
+                return s.shape == 7003 && s.backStyle == 5 && s.fillStyle == 2 && s.borderStyle == 3
+                    && off(s.shapeChoices, 9001) && !off(s.shapeChoices, 9002)
+                    && off(s.backChoices, 1) && off(s.fillChoices, 6) && off(s.borderChoices, 4)
+                    && s.fillPairIds == DwordList { 7 } && s.borderPairIds == DwordList { 8, 9 };
+            } },
+        { "shape shadow and size",
+            [](P& p) {
+                CSlideShapes& s = p.settings.shapes;
+                s.shadowColor = RGB(9, 8, 7);
+                s.shadowX = -12;
+                s.shadowY = 30;
+                s.fitToImage = 1;
+                s.occupyPercent = 70;
+                s.borderWidth = 9;
+            },
+            [](const P& p) {
+                const CSlideShapes& s = p.settings.shapes;
+                return s.shadowColor == RGB(9, 8, 7) && s.shadowX == -12 && s.shadowY == 30
+                    && s.fitToImage == 1 && s.occupyPercent == 70 && s.borderWidth == 9;
+            } },
+        { "shape orders",
+            [](P& p) {
+                for (DWORD& flag : p.settings.shapes.orderFlags)
+                    flag = 1;
+            },
+            [](const P& p) {
+                for (DWORD flag : p.settings.shapes.orderFlags)
+                    if (flag != 1)
+                        return false;
+                return true;
+            } },
+        { "shape pictures",
+            [](P& p) {
+                CSlideShapes& s = p.settings.shapes;
+                s.imageSource = 2;
+                s.imagePath = "/pictures/backs";
+                s.imageTiled = 1;
+                s.freeSpaceColor = RGB(1, 1, 1);
+            },
+            [](const P& p) {
+                const CSlideShapes& s = p.settings.shapes;
+                return s.imageSource == 2 && s.imagePath == "/pictures/backs" && s.imageTiled == 1
+                    && s.freeSpaceColor == RGB(1, 1, 1);
+            } },
         { "current effect", [](P& p) { p.settings.imageEffect.key = EffectKey::Kit(3002); },
             [](const P& p) {
                 return SameEffect(p.settings.imageEffect.key, EffectKey::Kit(3002));
@@ -427,6 +492,9 @@ TEST(SlideshowSetup, StoredValuesThePagesCannotShowAreReset)
     profile.settings.imageEffect.passes = 50;
     profile.settings.transition.stepsFrom = 1; // fewer steps than a gradient has
     profile.settings.transition.stepsTo = 4000;
+    profile.settings.shapes.occupyPercent = 500; // more than the screen: all of it
+    profile.settings.shapes.shadowX = 80;
+    profile.settings.shapes.shadowY = -90;
     EffectParams marked;
     marked.checked = 7; // neither checked nor not: the tree shows it checked
     profile.settings.imageEffect.SetEffectParams(EffectKey::Kit(2001), marked, 7);
@@ -438,6 +506,9 @@ TEST(SlideshowSetup, StoredValuesThePagesCannotShowAreReset)
     EXPECT_EQ(profile.settings.imageEffect.passes, 20u);
     EXPECT_EQ(profile.settings.transition.stepsFrom, 2u);
     EXPECT_EQ(profile.settings.transition.stepsTo, 256u);
+    EXPECT_EQ(profile.settings.shapes.occupyPercent, 100u);
+    EXPECT_EQ(profile.settings.shapes.shadowX, 50);
+    EXPECT_EQ(profile.settings.shapes.shadowY, -50);
     const EffectParams* back
         = profile.settings.imageEffect.LookupEffectParams(EffectKey::Kit(2001));
     ASSERT_NE(back, nullptr);
@@ -757,4 +828,86 @@ TEST(SlideshowSetup, TheTransitionsPageOffersTheGradientOnlyForTheGradientFill)
     CEffectSet dealt(kEffectKindKit, 1, 5001);
     ASSERT_TRUE(ApplyEffectEntry(table, dealt));
     EXPECT_EQ(dealt.grain, 12u);
+}
+
+TEST(SlideshowSetup, TheShapesPageOpensItsDialogsOnTheShapes)
+{
+    CSlideShowProfile profile(FALSE);
+    CSlideShapes& shapes = profile.settings.shapes;
+    shapes.shape = 1000; // the plain square: it has 3D edges
+    shapes.backStyle = 3; // pictures
+    shapes.borderStyle = 1;
+    shapes.borderWidth = 6;
+    shapes.imageSource = 9; // no such source: offered as an image file
+    shapes.imagePath = "/pictures/one.jpg";
+    ASSERT_EQ(
+        RunSetup(profile,
+            [](CSlideShowSetupDlg& d) {
+                auto* page = static_cast<CShapeTreeDlg*>(d.GetPage(kSetupPageShapes));
+                ASSERT_NE(page, nullptr);
+                HWND p = page->m_hWnd;
+                EXPECT_TRUE(IsWindowEnabled(GetDlgItem(p, IDC_SHP_IMAGE)));
+                EXPECT_FALSE(IsWindowEnabled(GetDlgItem(p, IDC_SHP_GRADIENT)));
+                EXPECT_TRUE(IsWindowEnabled(GetDlgItem(p, IDC_SHP_BORDER_3D)));
+
+                // Pictures from a folder: switching away and back keeps what was typed;
+                // a folder must be named.
+                automation::ClearShownMessageBoxes();
+                automation::PushMessageBoxAnswer(IDOK);
+                automation::PushDialogResponder([](HWND image) {
+                    EXPECT_EQ(automation::WindowText(GetDlgItem(image, IDC_BKI_PATH)),
+                        "/pictures/one.jpg");
+                    CheckRadioButton(image, IDC_BKI_FILE, IDC_BKI_ALBUM, IDC_BKI_FOLDER);
+                    Press(image, IDC_BKI_FOLDER);
+                    EXPECT_EQ(automation::WindowText(GetDlgItem(image, IDC_BKI_PATH)), "");
+                    Press(image, IDOK);
+                    EXPECT_TRUE(IsWindow(image)) << "no folder named";
+                    SetDlgItemText(image, IDC_BKI_PATH, "/pictures/backs");
+                    SendMessage(image, WM_COMMAND, MAKEWPARAM(IDC_BKI_PATH, CBN_EDITCHANGE),
+                        reinterpret_cast<LPARAM>(GetDlgItem(image, IDC_BKI_PATH)));
+                    CheckRadioButton(image, IDC_BKI_FILE, IDC_BKI_ALBUM, IDC_BKI_FILE);
+                    Press(image, IDC_BKI_FILE);
+                    EXPECT_EQ(automation::WindowText(GetDlgItem(image, IDC_BKI_PATH)),
+                        "/pictures/one.jpg");
+                    CheckRadioButton(image, IDC_BKI_FILE, IDC_BKI_ALBUM, IDC_BKI_FOLDER);
+                    Press(image, IDC_BKI_FOLDER);
+                    EXPECT_EQ(
+                        automation::WindowText(GetDlgItem(image, IDC_BKI_PATH)), "/pictures/backs");
+                    Press(image, IDOK);
+                });
+                Press(p, IDC_SHP_IMAGE);
+                EXPECT_EQ(automation::ShownMessageBoxes().size(), 1u);
+
+                // A raised outer edge.
+                automation::PushDialogResponder([](HWND edges) {
+                    automation::Select(GetDlgItem(edges, IDC_B3D_OUTER_STYLE), 2);
+                    SetDlgItemText(edges, IDC_B3D_OUTER_WIDTH, "4");
+                    Press(edges, IDOK);
+                });
+                Press(p, IDC_SHP_BORDER_3D);
+
+                // A dashed border keeps the solid border's width for later.
+                HWND borders = GetDlgItem(p, IDC_SHP_BORDERS);
+                HTREEITEM dash = nullptr;
+                ForEachTreeItem(borders, [&](HTREEITEM item, int) {
+                    if (GetTreeItemData(borders, item) == (0x100000 | 2))
+                        dash = item;
+                });
+                ASSERT_NE(dash, nullptr);
+                SetDlgItemText(p, IDC_SHP_BORDER_WIDTH, "11");
+                SendMessage(borders, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(dash));
+                EXPECT_FALSE(IsWindowEnabled(GetDlgItem(p, IDC_SHP_BORDER_WIDTH)));
+                EXPECT_EQ(automation::WindowText(GetDlgItem(p, IDC_SHP_BORDER_WIDTH)), "");
+                Press(d.m_hWnd, IDOK);
+            }),
+        IDOK);
+    EXPECT_EQ(shapes.imageSource, 2u);
+    EXPECT_EQ(shapes.imagePath, "/pictures/backs");
+    EXPECT_EQ(shapes.border3DOuter.style, 2u);
+    EXPECT_EQ(shapes.border3DOuter.width, 4u);
+    EXPECT_EQ(shapes.borderStyle, 2u);
+    EXPECT_EQ(shapes.borderWidth, 11u);
+    const CSlideShowProfile stored = StoredAndRead(profile);
+    EXPECT_EQ(stored.settings.shapes.border3DOuter.width, 4u);
+    EXPECT_EQ(stored.settings.shapes.imagePath, "/pictures/backs");
 }
