@@ -5,7 +5,10 @@
 // untouched unless a new picture resets them.
 #include "imagewindow/frame_dialog.h"
 
+#include "core/border_3d_dialog.h"
+#include "core/color_pairs.h"
 #include "core/default_actions.h"
+#include "core/gradient_fill_dialog.h"
 #include "imagefile/bitmap_helpers.h"
 #include "imagefile/image_loading.h"
 #include "imagewindow/frame_positions_dialog.h"
@@ -21,6 +24,23 @@ namespace {
 
 constexpr const char* kSection = "FrameFunc";
 constexpr const char* kHistory = "ImageFile";
+constexpr int kFramePairList = 9; // "colorframe" of sldshow.sav
+
+// The generated frame's 3D edges and gradient, by their properties.
+struct EdgeRow {
+    WORD id;
+    DWORD Border3DValues::*field;
+};
+const EdgeRow kEdgeRows[] = {
+    { PID_FRAME_INNER_STYLE, &Border3DValues::innerStyle },
+    { PID_FRAME_INNER_WIDTH, &Border3DValues::innerWidth },
+    { PID_FRAME_INNER_HIGHLIGHT, &Border3DValues::innerHighlight },
+    { PID_FRAME_INNER_SHADOW, &Border3DValues::innerShadow },
+    { PID_FRAME_OUTER_STYLE, &Border3DValues::outerStyle },
+    { PID_FRAME_OUTER_WIDTH, &Border3DValues::outerWidth },
+    { PID_FRAME_OUTER_HIGHLIGHT, &Border3DValues::outerHighlight },
+    { PID_FRAME_OUTER_SHADOW, &Border3DValues::outerShadow },
+};
 
 class CFrameDlg : public CImageFunctionParamDlg {
 public:
@@ -40,6 +60,13 @@ public:
         m_path = path.GetString(); // without the stored terminating zero
         m_reset = false;
         ReadPositions(set);
+        for (const EdgeRow& row : kEdgeRows)
+            set->TryGetUInt32ById(row.id, &(m_edges.*row.field));
+        DWORD pair = 0;
+        set->TryGetUInt32ById(PID_FRAME_GRADIENT_STEPS, &m_gradient.steps);
+        set->TryGetUInt32ById(PID_FRAME_GRADIENT_STYLE, &m_gradient.kind);
+        if (set->TryGetUInt32ById(PID_FRAME_PAIR_INDEX, &pair))
+            m_gradient.pairIndex = static_cast<LONG>(pair);
         HWND combo = ::GetDlgItem(m_hWnd, IDC_FRAME_PATH);
         LRESULT index = m_path.IsEmpty() ? CB_ERR
                                          : ::SendMessage(combo, CB_FINDSTRINGEXACT, WPARAM(-1),
@@ -62,6 +89,11 @@ public:
         if (set->TryGetUInt32ById(PID_FRAME_BAND_WIDTH, &band) && band > kFrameMaxBandWidth)
             set->SetUInt32ById(PID_FRAME_BAND_WIDTH, before); // refused: the range message says so
         set->SetStringById(PID_FRAME_IMAGE, m_path, m_path.GetLength() + 1);
+        for (const EdgeRow& row : kEdgeRows)
+            set->SetUInt32ById(row.id, m_edges.*row.field);
+        set->SetUInt32ById(PID_FRAME_GRADIENT_STEPS, m_gradient.steps);
+        set->SetUInt32ById(PID_FRAME_GRADIENT_STYLE, m_gradient.kind);
+        set->SetUInt32ById(PID_FRAME_PAIR_INDEX, static_cast<DWORD>(m_gradient.pairIndex));
         if (!m_reset)
             return;
         const LONG edge[4] = { m_inner.left, m_inner.top, m_inner.right, m_inner.bottom };
@@ -89,6 +121,14 @@ public:
         }
         if (id == IDC_FRAME_POSITIONS && code == BN_CLICKED) {
             EditPositions();
+            return 0;
+        }
+        if (id == IDC_FRAME_BORDERS && code == BN_CLICKED) {
+            EditEdges();
+            return 0;
+        }
+        if (id == IDC_FRAME_GRADIENT && code == BN_CLICKED) {
+            EditGradient();
             return 0;
         }
         if (id == IDC_FRAME_BROWSE && code == BN_CLICKED) {
@@ -177,11 +217,55 @@ private:
         NotifyParametersChanged();
     }
 
+    // The inner and outer edges of a generated frame, in pixels.
+    void EditEdges()
+    {
+        if (!IsInitialized() || !GetFunction())
+            return;
+        Border3DValues edges = m_edges;
+        C3DBorderDlg dialog(&edges, kBorderUnitPixels, FALSE, CWnd::FromHandle(m_hWnd));
+        if (dialog.DoModal() != IDOK)
+            return;
+        m_edges = edges;
+        GetFunction()->ParametersFromDialog(m_hWnd);
+        NotifyParametersChanged();
+    }
+
+    // The gradient of a generated frame, its colours from the frame's own pair list.
+    void EditGradient()
+    {
+        if (!IsInitialized() || !GetFunction())
+            return;
+        ColorPairList pairs;
+        LoadColorPairs(pairs, kFramePairList);
+        if (pairs.empty()) { // as the frame draws it: red to blue
+            ColorPair pair;
+            pair.dwId = GetTickCount();
+            pairs.push_back(pair);
+        }
+        GradientFillValues gradient = m_gradient;
+        CGradientFillDlg dialog(&gradient, &pairs, CWnd::FromHandle(m_hWnd));
+        if (dialog.DoModal() != IDOK)
+            return;
+        SaveColorPairs(pairs, kFramePairList); // pairs made or edited in the dialog
+        m_gradient = gradient;
+        GetFunction()->ParametersFromDialog(m_hWnd);
+        NotifyParametersChanged();
+    }
+
     CString m_path; // what the function has
     bool m_reset = false; // the positions below are new: a new picture or the positions dialog
     bool m_filling = false;
     RECT m_inner {};
     std::vector<DWORD> m_markers[4]; // left, top, right, bottom
+    Border3DValues m_edges { 0, 0xFFFFFF, 0x808080, 5, 0, 0xFFFFFF, 0x808080, 5 };
+    GradientFillValues m_gradient = [] {
+        GradientFillValues g;
+        g.steps = 255;
+        g.kind = 1000;
+        g.pairIndex = 0;
+        return g;
+    }();
 };
 
 } // namespace

@@ -561,16 +561,18 @@ const ParamRow kFrame[] = {
         0 },
 };
 
-// A generated frame's controls or a frame picture's; the fill's colour only for a colour fill.
+// A generated frame's controls or a frame picture's; the fill's colour only for a colour fill,
+// its gradient only for a gradient fill.
 void FrameRule(CImageFunctionParamDlg& d, WORD)
 {
     const BOOL generated = d.IsChecked(IDC_FRAME_GENERATED);
     for (WORD id : { IDC_FRAME_PATH, IDC_FRAME_BROWSE, IDC_FRAME_STRETCH, IDC_FRAME_POSITIONS })
         d.EnableControl(id, !generated);
     for (WORD id : { IDC_FRAME_BAND_LABEL, IDC_FRAME_BAND_WIDTH, IDC_FRAME_BAND_WIDTH_SPIN,
-             IDC_FRAME_FILL_COLOR, IDC_FRAME_FILL_GRADIENT })
+             IDC_FRAME_FILL_COLOR, IDC_FRAME_FILL_GRADIENT, IDC_FRAME_BORDERS })
         d.EnableControl(id, generated);
     d.EnableControl(IDC_FRAME_COLOR, generated && d.IsChecked(IDC_FRAME_FILL_COLOR));
+    d.EnableControl(IDC_FRAME_GRADIENT, generated && d.IsChecked(IDC_FRAME_FILL_GRADIENT));
 }
 
 #define LAYOUT(function, templateId, topic, rows)                                                  \

@@ -363,8 +363,7 @@ const DLGTEMPLATE kStamp = { kParamDialog, 0, "", 8, kFont, 0, 0, 300, 164, kSta
     static_cast<WORD>(std::size(kStampItems)) };
 #undef MARGIN_BOX
 
-// The frame dialog as the editor shows it. The inner and outer border and gradient buttons stay
-// disabled: their dialogs are not part of this window yet.
+// The frame dialog as the editor shows it.
 const DLGITEMTEMPLATE kFrameItems[] = {
     // Each radio pair in a group of its own, in tab order.
     { "Button", "Generated", IDC_FRAME_GENERATED, kChild | WS_GROUP | BS_AUTORADIOBUTTON, 0, 4, 4,
@@ -373,15 +372,14 @@ const DLGITEMTEMPLATE kFrameItems[] = {
     { "Static", "Band width:", IDC_FRAME_BAND_LABEL, WS_VISIBLE | WS_GROUP, 0, 16, 20, 50, 8 },
     { "Edit", "", IDC_FRAME_BAND_WIDTH, kBox | ES_NUMBER | WS_GROUP, 0, 68, 18, 40, 12 },
     { UPDOWN_CLASS, "", IDC_FRAME_BAND_WIDTH_SPIN, kUpDown, 0, 108, 18, 10, 12 },
-    { "Button", "Inner/Outer...", IDC_FRAME_BORDERS, WS_VISIBLE | WS_DISABLED | BS_PUSHBUTTON, 0,
-        130, 17, 60, 14 },
+    { "Button", "Inner/Outer...", IDC_FRAME_BORDERS, WS_VISIBLE | BS_PUSHBUTTON, 0, 130, 17, 60,
+        14 },
     { "Button", "Color", IDC_FRAME_FILL_COLOR, kChild | WS_GROUP | BS_AUTORADIOBUTTON, 0, 16, 36,
         50, 10 },
     { "Button", "Gradient fill", IDC_FRAME_FILL_GRADIENT, WS_VISIBLE | BS_AUTORADIOBUTTON, 0, 130,
         36, 60, 10 },
     { "Button", "Color...", IDC_FRAME_COLOR, kChild | WS_GROUP | BS_OWNERDRAW, 0, 68, 34, 40, 14 },
-    { "Button", "...", IDC_FRAME_GRADIENT, WS_VISIBLE | WS_DISABLED | BS_PUSHBUTTON, 0, 192, 34, 18,
-        14 },
+    { "Button", "...", IDC_FRAME_GRADIENT, WS_VISIBLE | BS_PUSHBUTTON, 0, 192, 34, 18, 14 },
     { "ComboBox", "", IDC_FRAME_PATH,
         kChild | WS_GROUP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 0, 16, 68, 250, 80 },
     { "Button", "...", IDC_FRAME_BROWSE, kChild | BS_PUSHBUTTON, 0, 270, 67, 22, 14 },

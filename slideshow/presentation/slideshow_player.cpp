@@ -4,6 +4,7 @@
 // of a slide is the frame's (slide_painter.cpp).
 #include "slideshow/presentation/slideshow_player.h"
 
+#include "slideshow/model/effect_files.h"
 #include "slideshow/model/playlists.h"
 
 #include "album/item_records.h"
@@ -78,6 +79,11 @@ void CSlideShowPlayer::Init(HWND owner, const CPtrArray& items, const CStringArr
         m_profile = *profile;
     else
         m_profile.Reset(TRUE);
+    // A profile copy leaves the effect tables behind; the effects' parameters are theirs.
+    m_profile.effectTable.RemoveAll();
+    m_profile.transitionEffectTable.RemoveAll();
+    LoadEffectSetFile(m_profile.effectTable, kEffectKindKit);
+    LoadEffectSetFile(m_profile.transitionEffectTable, kEffectKindTransform);
     m_profile.settings.imageEffect.deckExhausted = FALSE;
     if (document) {
         document->AddRef();

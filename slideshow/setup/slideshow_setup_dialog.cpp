@@ -9,12 +9,16 @@
 #include "core/registered_messages.h"
 #include "core/settings.h"
 #include "core/string_resources.h"
+#include "resources/corvan/slideshow_page_dialogs.h"
 #include "resources/corvan/slideshow_setup_dialogs.h"
 #include "slideshow/model/effect_files.h"
 #include "slideshow/setup/document_profiles.h"
+#include "slideshow/setup/effect_tree_dialog.h"
 #include "slideshow/setup/music_files_dialog.h"
+#include "slideshow/setup/shape_tree_dialog.h"
 #include "slideshow/setup/slideshow_general_page.h"
 #include "slideshow/setup/text_layout_dialog.h"
+#include "slideshow/setup/transition_tree_dialog.h"
 
 namespace {
 
@@ -45,7 +49,10 @@ void PaintSample(HDC dc, const RECT& area)
 
 BOOL CSlideShowSetupPage::CreatePage(CWnd* parent)
 {
-    return CreateIndirect(FindSlideshowSetupDialog(m_templateId), parent);
+    const DLGTEMPLATE* dialog = FindSlideshowSetupDialog(m_templateId);
+    if (!dialog)
+        dialog = FindSlideshowPageDialog(m_templateId);
+    return CreateIndirect(dialog, parent);
 }
 
 BEGIN_MESSAGE_MAP(CSlideShowSetupDlg, CContextHelpDialog)
@@ -112,6 +119,11 @@ void CSlideShowSetupDlg::CreatePages()
     m_pages[kSetupPageGeneral] = std::make_unique<CSlideShowGeneralPage>(&m_working, m_album);
     m_pages[kSetupPageMusic]
         = std::make_unique<CMusicFilesDlg>(&m_working.settings.musicFiles, m_document);
+    m_pages[kSetupPageTransitions] = std::make_unique<CTransitionTreeDlg>(
+        &m_working.settings.transition, &m_working.transitionEffectTable);
+    m_pages[kSetupPageEffects] = std::make_unique<CEffectTreeDlg>(
+        &m_working.settings.imageEffect, &m_wholeFrame, &m_working.effectTable);
+    m_pages[kSetupPageShapes] = std::make_unique<CShapeTreeDlg>(&m_working.settings.shapes);
     m_pages[kSetupPageCaptions] = std::make_unique<CTextLayoutDlg>(&m_working, m_document);
 
     // The pages sit in the tab control's display area, after the preview's label.

@@ -29,6 +29,7 @@
 #include "platform/win32/user/user.h"
 #include "resources/corvan/image_function_dialogs.h"
 #include "resources/corvan/options_dialogs.h"
+#include "resources/corvan/slideshow_page_dialogs.h"
 #include "tests/imagewindow/kit_pixels.h"
 #include "tests/imagewindow/message_pump.h"
 #include "tests/support/picture_compare.h"
@@ -880,6 +881,62 @@ TEST_F(ImageFunctionDialogTest, FramePositionsButtonStoresTheDialogsEditsOnlyOnO
     EXPECT_EQ(StoredMarkers(f.Get(), 1), (std::vector<DWORD> { 50, 65 }));
     EXPECT_EQ(StoredMarkers(f.Get(), 0), std::vector<DWORD> { 40 });
     EXPECT_EQ(Parameter(f.Get(), PID_FRAME_INNER_LEFT + 2), 80u);
+    EXPECT_EQ(TakeNotices(page), 1);
+    DestroyWindow(page);
+}
+
+TEST_F(ImageFunctionDialogTest, FrameEdgeAndGradientButtonsStoreTheirDialogsOnlyOnOk)
+{
+    HWND page = NewPage();
+    auto f = MakeFunction(1610);
+    HWND dialog = f->CreateParameterDialog(page);
+    ASSERT_NE(dialog, nullptr);
+    auto control = [&](WORD id) { return automation::FindWindowByControlId(dialog, id); };
+    EXPECT_TRUE(automation::IsEnabled(control(IDC_FRAME_BORDERS))) << "a generated frame";
+    EXPECT_FALSE(automation::IsEnabled(control(IDC_FRAME_GRADIENT))) << "a colour fill";
+    ClickNow(control(IDC_FRAME_FILL_GRADIENT));
+    EXPECT_TRUE(automation::IsEnabled(control(IDC_FRAME_GRADIENT)));
+    TakeNotices(page);
+
+    // Cancelled: nothing changes and the host hears nothing.
+    const DWORD innerWidth = Parameter(f.Get(), PID_FRAME_INNER_WIDTH);
+    automation::PushDialogResponder([](HWND edges) {
+        automation::SetText(automation::FindWindowByControlId(edges, IDC_B3D_INNER_WIDTH), "30");
+        automation::Click(automation::FindWindowByControlId(edges, IDCANCEL));
+    });
+    ClickNow(control(IDC_FRAME_BORDERS));
+    EXPECT_EQ(Parameter(f.Get(), PID_FRAME_INNER_WIDTH), innerWidth);
+    EXPECT_EQ(TakeNotices(page), 0);
+
+    // OK: a raised inner edge 12 pixels wide, one notice.
+    automation::PushDialogResponder([](HWND edges) {
+        HWND style = automation::FindWindowByControlId(edges, IDC_B3D_INNER_STYLE);
+        automation::Select(style, 2);
+        automation::SetText(automation::FindWindowByControlId(edges, IDC_B3D_INNER_WIDTH), "12");
+        automation::Click(automation::FindWindowByControlId(edges, IDOK));
+    });
+    ClickNow(control(IDC_FRAME_BORDERS));
+    EXPECT_EQ(Parameter(f.Get(), PID_FRAME_INNER_STYLE), 2u);
+    EXPECT_EQ(Parameter(f.Get(), PID_FRAME_INNER_WIDTH), 12u);
+    EXPECT_EQ(TakeNotices(page), 1);
+
+    // The gradient: 40 steps of the kind that runs from top to bottom.
+    automation::PushDialogResponder([](HWND gradient) {
+        HWND tree = automation::FindWindowByControlId(gradient, IDC_GRAD_TREE);
+        auto next = [&](HTREEITEM from, UINT code) {
+            return reinterpret_cast<HTREEITEM>(
+                SendMessage(tree, TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(from)));
+        };
+        HTREEITEM linear = next(nullptr, TVGN_ROOT);
+        HTREEITEM topToBottom = next(next(next(linear, TVGN_CHILD), TVGN_NEXT), TVGN_NEXT);
+        SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(topToBottom));
+        automation::SetText(automation::FindWindowByControlId(gradient, IDC_GRAD_STEPS), "40");
+        automation::Click(automation::FindWindowByControlId(gradient, IDOK));
+    });
+    ClickNow(control(IDC_FRAME_GRADIENT));
+    EXPECT_EQ(Parameter(f.Get(), PID_FRAME_GRADIENT_STEPS), 40u);
+    EXPECT_EQ(Parameter(f.Get(), PID_FRAME_GRADIENT_STYLE), 1002u);
+    EXPECT_EQ(Parameter(f.Get(), PID_FRAME_INNER_WIDTH), 12u) << "the edges stay";
     EXPECT_EQ(TakeNotices(page), 1);
     DestroyWindow(page);
 }

@@ -5,8 +5,10 @@
 // plays the grid's pictures; the keys and the pad's buttons move through it, the profile's
 // end action closes it or keeps it on its last slide, and a picture that cannot be decoded
 // is passed over.
+#include "slideshow/model/effect_files.h"
 #include "slideshow/presentation/present_frame.h"
 #include "slideshow/presentation/presentation_services.h"
+#include "slideshow/presentation/slideshow_player.h"
 
 #include "core/ui_threads.h"
 #include "imagefile/image_file_services.h"
@@ -377,6 +379,29 @@ TEST(SlideBitmaps, OnlyRegularFilesThatDecodeAreLoaded)
         EXPECT_EQ(bitmap.Allocated != FALSE, c.loads) << c.path;
         KitFreeBitmap(&bitmap);
     }
+}
+
+// The player deals the profile's checked effects with the parameters that the setup's
+// effects page keeps in "effects.dat", which a copied profile does not carry.
+TEST(SlideshowPlayerEffects, TheCheckedEffectComesWithTheParametersOfTheEffectFile)
+{
+    EffectTable table;
+    auto entry = std::make_unique<EffectEntry>();
+    entry->key = EffectKey::Kit(2000);
+    entry->grain = 9;
+    entry->delay = 33;
+    table.Add(std::move(entry));
+    ASSERT_TRUE(SaveEffectSetFile(table, kEffectKindKit));
+    CSlideShowProfile profile(FALSE);
+    profile.settings.imageEffect.SetEffectParams(EffectKey::Kit(2000), EffectParams {}, 1);
+    profile.settings.imageEffect.SetEffectParams(EffectKey::Kit(2001), EffectParams {}, 0);
+    CSlideShowPlayer player;
+    CPtrArray items;
+    player.Init(nullptr, items, nullptr, &profile, 0, nullptr);
+    const CEffectSet& effect = player.GetProfile().settings.imageEffect;
+    EXPECT_TRUE(SameEffect(effect.key, EffectKey::Kit(2000)));
+    EXPECT_EQ(effect.grain, 9u);
+    EXPECT_EQ(effect.delay, 33u);
 }
 
 } // namespace

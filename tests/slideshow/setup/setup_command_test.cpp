@@ -16,6 +16,7 @@
 #include "mosaic/mosaic_windows.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
+#include "resources/corvan/slideshow_page_dialogs.h"
 #include "resources/corvan/slideshow_setup_dialogs.h"
 #include "slideshow/model/slideshow_profile.h"
 #include "tests/core/master_test_support.h"
@@ -103,6 +104,51 @@ TEST(SlideshowSetupCommand, TheGridsSetupCommandOpensTheDialogAndStoresTheDefaul
     EXPECT_EQ(cancelText, "Close");
     ASSERT_TRUE(LoadSlideshowProfile("Default", stored));
     EXPECT_EQ(stored.delayMs, 44000u);
+
+    // The Effects tab: only the first effect of the first group left checked, in turn.
+    SlideShowDefaultProfile.settings.showEffects = 1;
+    automation::PushDialogResponder([&](HWND dialog) {
+        HWND tabs = GetDlgItem(dialog, IDC_SETUP_TABS);
+        int at = -1;
+        for (int i = 0; i < SendMessage(tabs, TCM_GETITEMCOUNT, 0, 0) && at < 0; ++i) {
+            char text[32] = {};
+            TCITEM item {};
+            item.mask = TCIF_TEXT;
+            item.pszText = text;
+            item.cchTextMax = sizeof text;
+            SendMessage(tabs, TCM_GETITEM, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+            if (std::string(text) == "Effects")
+                at = i;
+        }
+        ASSERT_GE(at, 0) << "the Effects tab is offered";
+        SendMessage(tabs, TCM_SETCURSEL, static_cast<WPARAM>(at), 0);
+        NMHDR change { tabs, IDC_SETUP_TABS, TCN_SELCHANGE };
+        SendMessage(dialog, WM_NOTIFY, IDC_SETUP_TABS, reinterpret_cast<LPARAM>(&change));
+        HWND tree = automation::FindWindowByControlId(dialog, IDC_EFF_TREE);
+        HWND page = GetParent(tree);
+        EXPECT_TRUE(automation::IsVisible(page));
+        SendMessage(page, WM_COMMAND, MAKEWPARAM(IDC_EFF_CLEAR_ALL, BN_CLICKED),
+            reinterpret_cast<LPARAM>(GetDlgItem(page, IDC_EFF_CLEAR_ALL)));
+        const auto next = [&](HTREEITEM from, UINT code) {
+            return reinterpret_cast<HTREEITEM>(
+                SendMessage(tree, TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(from)));
+        };
+        HTREEITEM first = next(next(next(nullptr, TVGN_ROOT), TVGN_CHILD), TVGN_CHILD);
+        SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(first));
+        SendMessage(tree, WM_KEYDOWN, VK_SPACE, 0);
+        CheckRadioButton(page, IDC_EFF_RANDOM, IDC_EFF_CYCLE, IDC_EFF_CYCLE);
+        SendMessage(dialog, WM_COMMAND, IDOK, 0);
+    });
+    SendMessage(frame, WM_COMMAND, ID_SLIDESHOW_SETUP, 0);
+    ASSERT_TRUE(LoadSlideshowProfile("Default", stored));
+    for (CSlideShowProfile* profile : { &SlideShowDefaultProfile, &stored }) {
+        CEffectSet effect = profile->settings.imageEffect;
+        EXPECT_EQ(effect.cycleOrder, 1u);
+        effect.NextEffect(nullptr);
+        EXPECT_EQ(effect.key.GetCode(), 2000);
+        effect.NextEffect(nullptr);
+        EXPECT_EQ(effect.key.GetCode(), 2000) << "the only checked effect, round after round";
+    }
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
     SetMosaicPresentationHooks(nullptr);
 }

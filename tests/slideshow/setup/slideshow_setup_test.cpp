@@ -7,16 +7,23 @@
 // the tracker that keeps it in its area, and Cancel that changes nothing.
 #include "slideshow/setup/slideshow_setup_dialog.h"
 
+#include "core/check_tree.h"
 #include "core/options.h"
 #include "core/registered_messages.h"
 #include "core/settings.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
+#include "resources/corvan/slideshow_page_dialogs.h"
 #include "resources/corvan/slideshow_setup_dialogs.h"
+#include "slideshow/model/effect_catalog.h"
+#include "slideshow/model/effect_files.h"
 #include "slideshow/model/stored_forms.h"
+#include "slideshow/setup/effect_tree_dialog.h"
 #include "slideshow/setup/hatch_tracker.h"
 #include "slideshow/setup/music_files_dialog.h"
+#include "slideshow/setup/shape_tree_dialog.h"
 #include "slideshow/setup/text_layout_dialog.h"
+#include "slideshow/setup/transition_tree_dialog.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -195,6 +202,135 @@ std::vector<Field> PageFields()
             [](const P& p) {
                 return std::string(p.settings.captionFont.lf.lfFaceName) == "Serif";
             } },
+        { "effect order", [](P& p) { p.settings.imageEffect.cycleOrder = 1; },
+            [](const P& p) { return p.settings.imageEffect.cycleOrder == 1; } },
+        { "whole frame", [](P& p) { p.settings.effectWholeFrame = 0; },
+            [](const P& p) { return p.settings.effectWholeFrame == 0; } },
+        { "effect unchecked",
+            [](P& p) {
+                p.settings.imageEffect.SetEffectParams(EffectKey::Kit(2005), EffectParams {}, 0);
+            },
+            [](const P& p) {
+                const CEffectSet& e = p.settings.imageEffect;
+                return !e.IsEffectChecked(EffectKey::Kit(2005))
+                    && e.IsEffectChecked(EffectKey::Kit(2006));
+            } },
+        { "transition fill and gradient",
+            [](P& p) {
+                CSlideTransition& t = p.settings.transition;
+                t.fillStyle = 1000;
+                t.gradientId = 3001;
+                t.stepsFrom = 40;
+                t.stepsTo = 90;
+                t.randomSteps = 1;
+            },
+            [](const P& p) {
+                const CSlideTransition& t = p.settings.transition;
+                return t.fillStyle == 1000 && t.gradientId == 3001 && t.stepsFrom == 40
+                    && t.stepsTo == 90 && t.randomSteps == 1;
+            } },
+        { "transition orders",
+            [](P& p) {
+                CSlideTransition& t = p.settings.transition;
+                t.fillCycle = t.gradientCycle = t.pairCycle = 1;
+            },
+            [](const P& p) {
+                const CSlideTransition& t = p.settings.transition;
+                return t.fillCycle == 1 && t.gradientCycle == 1 && t.pairCycle == 1;
+            } },
+        { "transition choices",
+            [](P& p) {
+                CSlideTransition& t = p.settings.transition;
+                t.fillChoices = { { 3, 0 } };
+                t.gradientChoices = { { 1005, 0 } };
+                t.pairIds = { 5, 6 };
+                t.effect.SetEffectParams(EffectKey::Kit(4003), EffectParams {}, 0);
+            },
+            [](const P& p) {
+                const CSlideTransition& t = p.settings.transition;
+                const auto off = [](const SelectionMap& m, DWORD v) {
+                    const auto at = m.find(v);
+                    return at != m.end() && at->second == 0;
+                };
+                return off(t.fillChoices, 3) && !off(t.fillChoices, 4)
+                    && off(t.gradientChoices, 1005) && !off(t.gradientChoices, 1006)
+                    && t.pairIds == DwordList { 5, 6 }
+                && !t.effect.IsEffectChecked(EffectKey::Kit(4003))
+                    && t.effect.IsEffectChecked(EffectKey::Kit(4004));
+            } },
+        { "transition effect",
+            [](P& p) { p.settings.transition.effect.key = EffectKey::Kit(6002); },
+            [](const P& p) {
+                return SameEffect(p.settings.transition.effect.key, EffectKey::Kit(6002));
+            } },
+        { "shape lists",
+            [](P& p) {
+                CSlideShapes& s = p.settings.shapes;
+                s.shape = 7003;
+                s.backStyle = 5;
+                s.fillStyle = 2;
+                s.borderStyle = 3;
+                s.shapeChoices = { { 9001, 0 } };
+                s.backChoices = { { 1, 0 } };
+                s.fillChoices = { { 6, 0 } };
+                s.borderChoices = { { 4, 0 } };
+                s.fillPairIds = { 7 };
+                s.borderPairIds = { 8, 9 };
+            },
+            [](const P& p) {
+                const CSlideShapes& s = p.settings.shapes;
+                const auto off = [](const SelectionMap& m, DWORD v) {
+                    const auto at = m.find(v);
+                    return at != m.end() && at->second == 0;
+                };
+                return s.shape == 7003 && s.backStyle == 5 && s.fillStyle == 2 && s.borderStyle == 3
+                    && off(s.shapeChoices, 9001) && !off(s.shapeChoices, 9002)
+                    && off(s.backChoices, 1) && off(s.fillChoices, 6) && off(s.borderChoices, 4)
+                    && s.fillPairIds == DwordList { 7 } && s.borderPairIds == DwordList { 8, 9 };
+            } },
+        { "shape shadow and size",
+            [](P& p) {
+                CSlideShapes& s = p.settings.shapes;
+                s.shadowColor = RGB(9, 8, 7);
+                s.shadowX = -12;
+                s.shadowY = 30;
+                s.fitToImage = 1;
+                s.occupyPercent = 70;
+                s.borderWidth = 9;
+            },
+            [](const P& p) {
+                const CSlideShapes& s = p.settings.shapes;
+                return s.shadowColor == RGB(9, 8, 7) && s.shadowX == -12 && s.shadowY == 30
+                    && s.fitToImage == 1 && s.occupyPercent == 70 && s.borderWidth == 9;
+            } },
+        { "shape orders",
+            [](P& p) {
+                for (DWORD& flag : p.settings.shapes.orderFlags)
+                    flag = 1;
+            },
+            [](const P& p) {
+                for (DWORD flag : p.settings.shapes.orderFlags)
+                    if (flag != 1)
+                        return false;
+                return true;
+            } },
+        { "shape pictures",
+            [](P& p) {
+                CSlideShapes& s = p.settings.shapes;
+                s.imageSource = 2;
+                s.imagePath = "/pictures/backs";
+                s.imageTiled = 1;
+                s.freeSpaceColor = RGB(1, 1, 1);
+            },
+            [](const P& p) {
+                const CSlideShapes& s = p.settings.shapes;
+                return s.imageSource == 2 && s.imagePath == "/pictures/backs" && s.imageTiled == 1
+                    && s.freeSpaceColor == RGB(1, 1, 1);
+            } },
+        { "current effect", [](P& p) { p.settings.imageEffect.key = EffectKey::Kit(3002); },
+            [](const P& p) {
+                return SameEffect(p.settings.imageEffect.key, EffectKey::Kit(3002));
+            } },
     };
 }
 
@@ -348,7 +484,35 @@ TEST(SlideshowSetup, StoredValuesThePagesCannotShowAreReset)
     profile.settings.captionRect[0] = -1; // no such rectangle: the middle
     profile.settings.showCaptions = 1;
     profile.delayMs = 2500; // whole seconds only
+    profile.settings.imageEffect.cycleOrder = 5; // no such order: random
+    // Effect parameters outside their spins' ranges are brought to the nearest end.
+    profile.settings.imageEffect.grain = 0;
+    profile.settings.imageEffect.delay = 5000;
+    profile.settings.imageEffect.wandWidth = 300;
+    profile.settings.imageEffect.passes = 50;
+    profile.settings.transition.stepsFrom = 1; // fewer steps than a gradient has
+    profile.settings.transition.stepsTo = 4000;
+    profile.settings.shapes.occupyPercent = 500; // more than the screen: all of it
+    profile.settings.shapes.shadowX = 80;
+    profile.settings.shapes.shadowY = -90;
+    EffectParams marked;
+    marked.checked = 7; // neither checked nor not: the tree shows it checked
+    profile.settings.imageEffect.SetEffectParams(EffectKey::Kit(2001), marked, 7);
     ASSERT_EQ(RunSetup(profile, [](CSlideShowSetupDlg& d) { Press(d.m_hWnd, IDOK); }), IDOK);
+    EXPECT_EQ(profile.settings.imageEffect.cycleOrder, 0u);
+    EXPECT_EQ(profile.settings.imageEffect.grain, 1u);
+    EXPECT_EQ(profile.settings.imageEffect.delay, 999u);
+    EXPECT_EQ(profile.settings.imageEffect.wandWidth, 256u);
+    EXPECT_EQ(profile.settings.imageEffect.passes, 20u);
+    EXPECT_EQ(profile.settings.transition.stepsFrom, 2u);
+    EXPECT_EQ(profile.settings.transition.stepsTo, 256u);
+    EXPECT_EQ(profile.settings.shapes.occupyPercent, 100u);
+    EXPECT_EQ(profile.settings.shapes.shadowX, 50);
+    EXPECT_EQ(profile.settings.shapes.shadowY, -50);
+    const EffectParams* back
+        = profile.settings.imageEffect.LookupEffectParams(EffectKey::Kit(2001));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->checked, 1u) << "stored as the check mark it showed";
     EXPECT_EQ(profile.settings.framesIndex, 0u);
     EXPECT_EQ(profile.delayMs, 2000u);
     for (int i = 0; i < 4; ++i)
@@ -491,4 +655,259 @@ TEST(SlideshowSetup, TheCaptionRectangleIsDraggedInThePreview)
     EXPECT_EQ(topShown, std::to_string(profile.settings.captionRect[1]));
     EXPECT_NEAR(profile.settings.captionRect[2], 100, 1) << "moved, not resized";
     EXPECT_NEAR(profile.settings.captionRect[3], 20, 1);
+}
+
+namespace {
+
+HTREEITEM Parent(HWND tree, HTREEITEM item)
+{
+    return TreeNext(tree, item, TVGN_PARENT);
+}
+
+void SelectAndPressSpace(HWND tree, HTREEITEM item)
+{
+    SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+    SendMessage(tree, WM_KEYDOWN, VK_SPACE, 0);
+}
+
+} // namespace
+
+TEST(SlideshowSetup, TheShowDealsTheEffectsCheckedOnTheEffectsPageWithTheirParameters)
+{
+    CSlideShowProfile profile(FALSE);
+    ASSERT_EQ(RunSetup(profile,
+                  [](CSlideShowSetupDlg& d) {
+                      auto* effects = static_cast<CEffectTreeDlg*>(d.GetPage(kSetupPageEffects));
+                      ASSERT_NE(effects, nullptr);
+                      HWND page = effects->m_hWnd;
+                      HWND tree = GetDlgItem(page, IDC_EFF_TREE);
+                      HTREEITEM wipe = effects->FindEffectItem(EffectKey::Kit(2000));
+                      ASSERT_NE(wipe, nullptr);
+                      HTREEITEM group = Parent(tree, wipe);
+                      HTREEITEM root = Parent(tree, group);
+                      EXPECT_EQ(GetTreeCheck(tree, root), kTreeChecked)
+                          << "an empty map shows every effect checked";
+
+                      Press(page, IDC_EFF_CLEAR_ALL);
+                      EXPECT_EQ(GetTreeCheck(tree, wipe), kTreeUnchecked);
+                      // A group checked carries its mark down and sums up into its root.
+                      SelectAndPressSpace(tree, group);
+                      EXPECT_EQ(GetTreeCheck(tree, group), kTreeChecked);
+                      ForEachTreeItem(tree, [&](HTREEITEM item, int) {
+                          if (Parent(tree, item) == group)
+                              EXPECT_EQ(GetTreeCheck(tree, item), kTreeChecked);
+                      });
+                      EXPECT_EQ(GetTreeCheck(tree, root), kTreePartly);
+                      SelectAndPressSpace(tree, group);
+                      EXPECT_EQ(GetTreeCheck(tree, root), kTreeUnchecked);
+
+                      // One effect checked, with parameters of its own.
+                      SelectAndPressSpace(tree, wipe);
+                      EXPECT_EQ(GetTreeCheck(tree, group), kTreePartly);
+                      EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, IDC_EFF_WAND)))
+                          << "the first linear wipes have a wand";
+                      SetDlgItemText(page, IDC_EFF_GRAIN, "7");
+                      SetDlgItemText(page, IDC_EFF_DELAY, "20");
+                      SetDlgItemText(page, IDC_EFF_WAND, "3");
+                      Press(d.m_hWnd, IDOK);
+                  }),
+        IDOK);
+    EffectTable table;
+    ASSERT_TRUE(LoadEffectSetFile(table, kEffectKindKit)) << "effects.dat is written on OK";
+    CSlideShowProfile stored = StoredAndRead(profile);
+    for (CSlideShowProfile* p : { &profile, &stored }) {
+        CEffectSet& effect = p->settings.imageEffect;
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            effect.NextEffect(&table);
+            EXPECT_EQ(effect.key.GetCode(), 2000);
+            EXPECT_EQ(effect.grain, 7u);
+            EXPECT_EQ(effect.delay, 20u);
+            EXPECT_EQ(effect.wandWidth, 3u);
+        }
+    }
+}
+
+TEST(SlideshowSetup, TheEffectsPageShowsOnlyTheParametersOfTheSelectedEffect)
+{
+    CSlideShowProfile profile(FALSE);
+    RunSetup(profile, [](CSlideShowSetupDlg& d) {
+        auto* effects = static_cast<CEffectTreeDlg*>(d.GetPage(kSetupPageEffects));
+        HWND page = effects->m_hWnd;
+        HWND tree = GetDlgItem(page, IDC_EFF_TREE);
+        struct Case {
+            LONG code;
+            bool wand, passes;
+        };
+        // A wipe with a wand, a wipe without, a push (no passes).
+        const Case kCases[]
+            = { { 2001, true, true }, { 2010, false, true }, { 5000, false, false } };
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(c.code);
+            HTREEITEM item = effects->FindEffectItem(EffectKey::Kit(c.code));
+            ASSERT_NE(item, nullptr);
+            SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+            EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, IDC_EFF_GRAIN)));
+            EXPECT_EQ(IsWindowEnabled(GetDlgItem(page, IDC_EFF_WAND)) != 0, c.wand);
+            EXPECT_EQ(IsWindowEnabled(GetDlgItem(page, IDC_EFF_PASSES)) != 0, c.passes);
+            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, IDC_EFF_DIRECTION)));
+            // Default puts the catalogue's values back.
+            SetDlgItemText(page, IDC_EFF_GRAIN, "55");
+            Press(page, IDC_EFF_DEFAULT);
+            const EffectCatalogRow* row = FindCatalogRow(EffectKey::Kit(c.code));
+            ASSERT_NE(row, nullptr);
+            EXPECT_EQ(GetDlgItemInt(page, IDC_EFF_GRAIN, nullptr, FALSE), row->grain);
+            EXPECT_EQ(GetDlgItemInt(page, IDC_EFF_DELAY, nullptr, FALSE), row->delay);
+        }
+        // A group selected: nothing of an effect can be edited, not even the whole frame.
+        HTREEITEM group = Parent(tree, effects->FindEffectItem(EffectKey::Kit(2000)));
+        SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(group));
+        for (int id : { IDC_EFF_GRAIN, IDC_EFF_DEFAULT, IDC_EFF_WHOLE_FRAME })
+            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, id))) << id;
+        // A value out of range is not stored when the selection moves on.
+        HTREEITEM wipe = effects->FindEffectItem(EffectKey::Kit(2000));
+        SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(wipe));
+        SetDlgItemText(page, IDC_EFF_GRAIN, "900");
+        automation::PushMessageBoxAnswer(IDOK);
+        SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(group));
+        SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(wipe));
+        EXPECT_NE(GetDlgItemInt(page, IDC_EFF_GRAIN, nullptr, FALSE), 900u);
+        Press(d.m_hWnd, IDCANCEL);
+    });
+}
+
+TEST(SlideshowSetup, TheTransitionsPageOffersTheGradientOnlyForTheGradientFill)
+{
+    CSlideShowProfile profile(FALSE);
+    profile.settings.transition.fillStyle = 2;
+    // The page's tab is not shown: whether a control would be is in its style.
+    const auto shown
+        = [](HWND control) { return (GetWindowLong(control, GWL_STYLE) & WS_VISIBLE) != 0; };
+    ASSERT_EQ(
+        RunSetup(profile,
+            [&](CSlideShowSetupDlg& d) {
+                auto* page = static_cast<CTransitionTreeDlg*>(d.GetPage(kSetupPageTransitions));
+                ASSERT_NE(page, nullptr);
+                Toggle(Page(d, kSetupPageGeneral), IDC_GEN_TRANSITIONS);
+                EXPECT_EQ(Tabs(d),
+                    (std::vector<std::string> { "General", "Music", "Transitions", "Effects" }));
+                HWND p = page->m_hWnd;
+                HWND fills = GetDlgItem(p, IDC_TRN_FILL_TREE);
+                EXPECT_EQ(page->GetSelectedFill(), 2);
+                EXPECT_FALSE(IsWindowEnabled(GetDlgItem(p, IDC_TRN_GRADIENT_TREE)));
+                // The last fill style is the gradient.
+                HTREEITEM gradient = nullptr;
+                ForEachTreeItem(fills, [&](HTREEITEM item, int) { gradient = item; });
+                SendMessage(fills, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(gradient));
+                EXPECT_TRUE(IsWindowEnabled(GetDlgItem(p, IDC_TRN_GRADIENT_TREE)));
+                EXPECT_FALSE(shown(GetDlgItem(p, IDC_TRN_STEPS_TO)));
+                Toggle(p, IDC_TRN_RANDOM_STEPS);
+                EXPECT_TRUE(shown(GetDlgItem(p, IDC_TRN_STEPS_TO)));
+                EXPECT_EQ(automation::WindowText(GetDlgItem(p, IDC_TRN_STEPS_LABEL)), "From:");
+                // The fill's marks: all off but the one selected.
+                Press(p, IDC_TRN_FILL_CLEAR_ALL);
+                SendMessage(fills, WM_KEYDOWN, VK_SPACE, 0);
+                // The transition's own effects come from their own table.
+                HTREEITEM push = page->FindEffectItem(EffectKey::Kit(5001));
+                ASSERT_NE(push, nullptr);
+                HWND effects = GetDlgItem(p, IDC_EFF_TREE);
+                SendMessage(effects, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(push));
+                SetDlgItemText(p, IDC_EFF_GRAIN, "12");
+                Press(d.m_hWnd, IDOK);
+            }),
+        IDOK);
+    const CSlideTransition& t = profile.settings.transition;
+    EXPECT_EQ(t.fillStyle, 1000u);
+    EXPECT_EQ(t.randomSteps, 1u);
+    EXPECT_EQ(t.fillChoices.at(1000), 1u);
+    EXPECT_EQ(t.fillChoices.at(2), 0u);
+    EXPECT_TRUE(SameEffect(t.effect.key, EffectKey::Kit(5001)));
+    EXPECT_EQ(t.effect.grain, 12u);
+    EffectTable table;
+    ASSERT_TRUE(LoadEffectSetFile(table, kEffectKindTransform)) << "teffects.dat is written on OK";
+    CEffectSet dealt(kEffectKindKit, 1, 5001);
+    ASSERT_TRUE(ApplyEffectEntry(table, dealt));
+    EXPECT_EQ(dealt.grain, 12u);
+}
+
+TEST(SlideshowSetup, TheShapesPageOpensItsDialogsOnTheShapes)
+{
+    CSlideShowProfile profile(FALSE);
+    CSlideShapes& shapes = profile.settings.shapes;
+    shapes.shape = 1000; // the plain square: it has 3D edges
+    shapes.backStyle = 3; // pictures
+    shapes.borderStyle = 1;
+    shapes.borderWidth = 6;
+    shapes.imageSource = 9; // no such source: offered as an image file
+    shapes.imagePath = "/pictures/one.jpg";
+    ASSERT_EQ(
+        RunSetup(profile,
+            [](CSlideShowSetupDlg& d) {
+                auto* page = static_cast<CShapeTreeDlg*>(d.GetPage(kSetupPageShapes));
+                ASSERT_NE(page, nullptr);
+                HWND p = page->m_hWnd;
+                EXPECT_TRUE(IsWindowEnabled(GetDlgItem(p, IDC_SHP_IMAGE)));
+                EXPECT_FALSE(IsWindowEnabled(GetDlgItem(p, IDC_SHP_GRADIENT)));
+                EXPECT_TRUE(IsWindowEnabled(GetDlgItem(p, IDC_SHP_BORDER_3D)));
+
+                // Pictures from a folder: switching away and back keeps what was typed;
+                // a folder must be named.
+                automation::ClearShownMessageBoxes();
+                automation::PushMessageBoxAnswer(IDOK);
+                automation::PushDialogResponder([](HWND image) {
+                    EXPECT_EQ(automation::WindowText(GetDlgItem(image, IDC_BKI_PATH)),
+                        "/pictures/one.jpg");
+                    CheckRadioButton(image, IDC_BKI_FILE, IDC_BKI_ALBUM, IDC_BKI_FOLDER);
+                    Press(image, IDC_BKI_FOLDER);
+                    EXPECT_EQ(automation::WindowText(GetDlgItem(image, IDC_BKI_PATH)), "");
+                    Press(image, IDOK);
+                    EXPECT_TRUE(IsWindow(image)) << "no folder named";
+                    SetDlgItemText(image, IDC_BKI_PATH, "/pictures/backs");
+                    SendMessage(image, WM_COMMAND, MAKEWPARAM(IDC_BKI_PATH, CBN_EDITCHANGE),
+                        reinterpret_cast<LPARAM>(GetDlgItem(image, IDC_BKI_PATH)));
+                    CheckRadioButton(image, IDC_BKI_FILE, IDC_BKI_ALBUM, IDC_BKI_FILE);
+                    Press(image, IDC_BKI_FILE);
+                    EXPECT_EQ(automation::WindowText(GetDlgItem(image, IDC_BKI_PATH)),
+                        "/pictures/one.jpg");
+                    CheckRadioButton(image, IDC_BKI_FILE, IDC_BKI_ALBUM, IDC_BKI_FOLDER);
+                    Press(image, IDC_BKI_FOLDER);
+                    EXPECT_EQ(
+                        automation::WindowText(GetDlgItem(image, IDC_BKI_PATH)), "/pictures/backs");
+                    Press(image, IDOK);
+                });
+                Press(p, IDC_SHP_IMAGE);
+                EXPECT_EQ(automation::ShownMessageBoxes().size(), 1u);
+
+                // A raised outer edge.
+                automation::PushDialogResponder([](HWND edges) {
+                    automation::Select(GetDlgItem(edges, IDC_B3D_OUTER_STYLE), 2);
+                    SetDlgItemText(edges, IDC_B3D_OUTER_WIDTH, "4");
+                    Press(edges, IDOK);
+                });
+                Press(p, IDC_SHP_BORDER_3D);
+
+                // A dashed border keeps the solid border's width for later.
+                HWND borders = GetDlgItem(p, IDC_SHP_BORDERS);
+                HTREEITEM dash = nullptr;
+                ForEachTreeItem(borders, [&](HTREEITEM item, int) {
+                    if (GetTreeItemData(borders, item) == (0x100000 | 2))
+                        dash = item;
+                });
+                ASSERT_NE(dash, nullptr);
+                SetDlgItemText(p, IDC_SHP_BORDER_WIDTH, "11");
+                SendMessage(borders, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(dash));
+                EXPECT_FALSE(IsWindowEnabled(GetDlgItem(p, IDC_SHP_BORDER_WIDTH)));
+                EXPECT_EQ(automation::WindowText(GetDlgItem(p, IDC_SHP_BORDER_WIDTH)), "");
+                Press(d.m_hWnd, IDOK);
+            }),
+        IDOK);
+    EXPECT_EQ(shapes.imageSource, 2u);
+    EXPECT_EQ(shapes.imagePath, "/pictures/backs");
+    EXPECT_EQ(shapes.border3DOuter.style, 2u);
+    EXPECT_EQ(shapes.border3DOuter.width, 4u);
+    EXPECT_EQ(shapes.borderStyle, 2u);
+    EXPECT_EQ(shapes.borderWidth, 11u);
+    const CSlideShowProfile stored = StoredAndRead(profile);
+    EXPECT_EQ(stored.settings.shapes.border3DOuter.width, 4u);
+    EXPECT_EQ(stored.settings.shapes.imagePath, "/pictures/backs");
 }
