@@ -33,6 +33,7 @@ const BatchCommand kCommands[] = {
     { IDM_BATCH_STAMP, "Stamp", "Stamp" },
     { IDM_BATCH_EDGE, "Edge", "Edge" },
     { IDM_BATCH_FRAME, "Frame", "Frame" },
+    { IDM_BATCH_HTML, "HTML Generator", "HTML Generator" },
     { IDM_BATCH_SCENARIO_EDITOR, nullptr, "Batch process " },
 };
 

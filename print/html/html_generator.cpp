@@ -1266,6 +1266,34 @@ HRESULT CHtmlGenerator::WriteScriptPage()
     return S_OK;
 }
 
+HRESULT CHtmlGenerator::CheckCaptions(CPtrArray* items, CString* error) const
+{
+    if (!items || !error)
+        return E_INVALIDARG;
+    // A template longer than the pages take can only come from an edited stored scenario.
+    for (const CString* text : { &Settings.ThumbnailText, &Settings.ImageText })
+        if (text->GetLength() > kHtmlTextLimit) {
+            *error = "Error: the caption template is longer than 1024 characters\r\n";
+            return E_INVALIDARG;
+        }
+    // Which templates the kind's pages show: thumbnail captions on table and frame pages,
+    // image captions on frame image pages and slides.
+    const bool thumbs = Settings.Kind == 1 || Settings.Kind == 2;
+    const bool images = Settings.Kind == 2 || Settings.Kind == 3;
+    for (INT_PTR i = 0; i < items->GetSize(); ++i) {
+        auto* item = static_cast<CBatchItem*>(items->GetAt(i));
+        if (!item)
+            continue;
+        if ((thumbs && BuildCaption(item, Settings.ThumbnailText).GetLength() > kHtmlCaptionLimit)
+            || (images && BuildCaption(item, Settings.ImageText).GetLength() > kHtmlCaptionLimit)) {
+            *error = CString("Error: the caption is longer than 65536 characters Parameter: ")
+                + item->GetCurrentFile(0) + "\r\n";
+            return E_INVALIDARG;
+        }
+    }
+    return S_OK;
+}
+
 HRESULT CHtmlGenerator::Generate(CPtrArray* items)
 {
     if (m_busy.exchange(true))
