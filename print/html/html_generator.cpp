@@ -906,7 +906,13 @@ CString CHtmlGenerator::BuildCaption(CBatchItem* item, LPCTSTR textTemplate) con
     ITextTemplate* engine = nullptr;
     if (CreateTextTemplateEngine(&engine) == S_OK && engine) {
         const CFileTemplateFields fields(item->GetCurrentFile(0));
-        engine->Expand(0, &fields, nullptr, textTemplate, &text);
+        auto* document = m_bag ? static_cast<CCorvaDoc*>(m_bag->GetPointer(kBagDocument)) : nullptr;
+        TemplateValueList values;
+        AddSpecialTemplateFields(values, kTemplateAlbumName, FALSE, TRUE);
+        SetTemplateValue(values, kTemplateAlbumName,
+            document && document->IsAlbum() ? (LPCTSTR)document->GetTitle() : "");
+        engine->Expand(8, &fields, &values, textTemplate, &text);
+        FreeTemplateValues(values);
         engine->Release();
     } else {
         text = textTemplate;

@@ -15,6 +15,7 @@
 #include "core/file_functions.h"
 #include "core/look_alike_search.h"
 #include "core/path_functions.h"
+#include "core/string_resources.h"
 #include "core/text_template.h"
 #include "platform/afx/common_dialogs.h"
 #include "platform/win32/comctl/comctl.h"
@@ -266,7 +267,12 @@ void CHtmlGenerator::ShowCaptionFieldMenu(HWND edit) const
         document && document->IsAlbum() ? (LPCTSTR)document->GetTitle() : "");
     POINT at {};
     ::GetCursorPos(&at);
-    engine->ShowFieldMenu(edit, at.x, at.y, nullptr, FALSE, &values);
+    // The fields a caption expands: the picture file's, and the album's name.
+    CStringArray fields;
+    fields.Add("Name");
+    fields.Add(LoadResString(60019));
+    fields.Add("Folder name");
+    engine->ShowFieldMenu(edit, at.x, at.y, &fields, FALSE, &values);
     FreeTemplateValues(values);
     engine->Release();
 }

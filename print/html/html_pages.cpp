@@ -174,10 +174,14 @@ private:
 
 } // namespace
 
-DWORD HtmlPageWizardButtons(CHtmlGenerator* generator)
+DWORD HtmlPageWizardButtons(CHtmlGenerator* generator, UINT dialogId)
 {
+    // A slideshow makes no thumbnails, so the thumbnail pages after Properties do not apply
+    // and Properties ends the wizard. The pages before it keep Next: Finish there would leave
+    // the output folder and the slideshow's own page out of reach.
     DWORD kind = 0;
-    if (generator && SUCCEEDED(generator->GetKind(&kind)) && kind == 3)
+    const bool properties = dialogId == IDD_HTML_PROPERTIES || dialogId == IDD_HTML_SLIDESHOW;
+    if (properties && generator && SUCCEEDED(generator->GetKind(&kind)) && kind == 3)
         return kWizardWantsBack | kWizardWantsFinish;
     return kWizardWantsBack | kWizardWantsNext;
 }
@@ -306,6 +310,6 @@ void CHtmlPageDlg::DoDataExchange(CDataExchange* pDX)
 LRESULT CHtmlPageDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == GetWizardButtonStatusMessage())
-        return static_cast<LRESULT>(HtmlPageWizardButtons(m_generator));
+        return static_cast<LRESULT>(HtmlPageWizardButtons(m_generator, m_dialogId));
     return CContextHelpDialog::WindowProc(message, wParam, lParam);
 }

@@ -3,8 +3,8 @@
 // The settings pages of the HTML gallery and the modal dialogs they open. Every page and
 // dialog is a CHtmlPageDlg: it holds the generator and the run's parameter bag, relays its
 // commands and its value check to the generator's ExchangePage (keyed by its dialog id), and
-// tells the wizard which buttons it wants (Back and Finish for a slideshow, whose thumbnail
-// pages do not apply; Back and Next otherwise). The Properties page is an empty container
+// tells the wizard which buttons it wants (Back and Finish on Properties for a slideshow, whose
+// thumbnail pages do not apply; Back and Next otherwise). The Properties page is an empty container
 // that holds the page of the gallery's kind.
 #pragma once
 
@@ -51,5 +51,6 @@ protected:
 // any other id.
 CHtmlPageDlg* NewHtmlPage(UINT dialogId);
 
-// The buttons a gallery page asks the wizard for, by the generator's kind.
-DWORD HtmlPageWizardButtons(CHtmlGenerator* generator);
+// The buttons a gallery page asks the wizard for: Back and Finish on Properties for a
+// slideshow, Back and Next otherwise.
+DWORD HtmlPageWizardButtons(CHtmlGenerator* generator, UINT dialogId);

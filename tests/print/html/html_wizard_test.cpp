@@ -391,8 +391,9 @@ TEST_F(HtmlWizardTest, AFolderNobodyMayWriteAndAMegabyteCaptionAreToldAndWriteNo
                 if (automation::CheckState(Control(page, 1659)) == BST_CHECKED)
                     ClickAndRun(Control(page, 1659));
             } else if (HWND caption = Control(page, 2594)) {
-                // Pasted past the box's limit (a megabyte makes the edit control itself slow).
-                automation::SetText(caption, std::string(1 << 16, 'x') + "<Name>");
+                // Pasted past the box's limit (the megabyte comes from a stored scenario
+                // below: the edit control lays out every character it is given).
+                automation::SetText(caption, std::string(4096, 'x') + "<Name>");
                 ClickAndRun(GetDlgItem(sheet, ID_WIZNEXT));
                 look->stayed = look->stayed && CurrentPage(sheet) == page;
                 Shot(sheet, "megabyte-caption");
@@ -641,12 +642,13 @@ TEST_F(HtmlWizardTest, EachPageGivesBackTheSettingsItWasFilledWith)
         HWND dialog = nullptr;
         ASSERT_EQ(function->CreateSettingsDialog(host, &dialog, bag, c.page), S_OK);
         ASSERT_EQ(function->SetDialogValues(dialog, bag, c.page), S_OK);
-        // Every page asks the wizard for Finish with a slideshow, else for Next.
+        // Properties of a slideshow asks the wizard for Finish (no thumbnail pages follow);
+        // every other page for Next.
         CHtmlPageDlg* shown
             = c.page == 3 ? function->GetPropertiesPage() : function->GetPage(c.page);
         ASSERT_NE(shown, nullptr);
-        EXPECT_EQ(
-            SendMessage(shown->m_hWnd, GetWizardButtonStatusMessage(), 0, 0), c.kind == 3 ? 6 : 3);
+        EXPECT_EQ(SendMessage(shown->m_hWnd, GetWizardButtonStatusMessage(), 0, 0),
+            c.kind == 3 && c.page == 3 ? 6 : 3);
         Shot(dialog, std::string("page-") + c.what);
         // What the controls hold comes back into a fresh record (the kind stays: it picks
         // the Properties page).
