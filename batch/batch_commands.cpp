@@ -34,6 +34,7 @@ const BatchCommand kCommands[] = {
     { IDM_BATCH_EDGE, "Edge", "Edge" },
     { IDM_BATCH_FRAME, "Frame", "Frame" },
     { IDM_BATCH_SLIDESHOW_CREATOR, "Slideshow Creator", "Slideshow Creator" },
+    { IDM_BATCH_HTML, "HTML Generator", "HTML Generator" },
     { IDM_BATCH_SCENARIO_EDITOR, nullptr, "Batch process " },
 };
 

@@ -906,7 +906,13 @@ CString CHtmlGenerator::BuildCaption(CBatchItem* item, LPCTSTR textTemplate) con
     ITextTemplate* engine = nullptr;
     if (CreateTextTemplateEngine(&engine) == S_OK && engine) {
         const CFileTemplateFields fields(item->GetCurrentFile(0));
-        engine->Expand(0, &fields, nullptr, textTemplate, &text);
+        auto* document = m_bag ? static_cast<CCorvaDoc*>(m_bag->GetPointer(kBagDocument)) : nullptr;
+        TemplateValueList values;
+        AddSpecialTemplateFields(values, kTemplateAlbumName, FALSE, TRUE);
+        SetTemplateValue(values, kTemplateAlbumName,
+            document && document->IsAlbum() ? (LPCTSTR)document->GetTitle() : "");
+        engine->Expand(8, &fields, &values, textTemplate, &text);
+        FreeTemplateValues(values);
         engine->Release();
     } else {
         text = textTemplate;
@@ -1263,6 +1269,34 @@ HRESULT CHtmlGenerator::WriteScriptPage()
     if (FAILED(WritePageFile(path, page)))
         return E_FAIL;
     m_startPage = path;
+    return S_OK;
+}
+
+HRESULT CHtmlGenerator::CheckCaptions(CPtrArray* items, CString* error) const
+{
+    if (!items || !error)
+        return E_INVALIDARG;
+    // A template longer than the pages take can only come from an edited stored scenario.
+    for (const CString* text : { &Settings.ThumbnailText, &Settings.ImageText })
+        if (text->GetLength() > kHtmlTextLimit) {
+            *error = "Error: the caption template is longer than 1024 characters\r\n";
+            return E_INVALIDARG;
+        }
+    // Which templates the kind's pages show: thumbnail captions on table and frame pages,
+    // image captions on frame image pages and slides.
+    const bool thumbs = Settings.Kind == 1 || Settings.Kind == 2;
+    const bool images = Settings.Kind == 2 || Settings.Kind == 3;
+    for (INT_PTR i = 0; i < items->GetSize(); ++i) {
+        auto* item = static_cast<CBatchItem*>(items->GetAt(i));
+        if (!item)
+            continue;
+        if ((thumbs && BuildCaption(item, Settings.ThumbnailText).GetLength() > kHtmlCaptionLimit)
+            || (images && BuildCaption(item, Settings.ImageText).GetLength() > kHtmlCaptionLimit)) {
+            *error = CString("Error: the caption is longer than 65536 characters Parameter: ")
+                + item->GetCurrentFile(0) + "\r\n";
+            return E_INVALIDARG;
+        }
+    }
     return S_OK;
 }
 

@@ -37,12 +37,25 @@ public:
     HRESULT GetThumbnailSuffix(CString* suffix);
     HRESULT GetOverwriteMode(DWORD* mode);
     HRESULT CheckOutputFolders(HWND owner, DWORD* page, DWORD* control, CString* message);
+    // What the settings pages and dialogs do with the settings, by dialog id: phase 0 fills
+    // the controls, 1 takes their values, 2 reacts to the command a1 (its WPARAM), 3 checks
+    // the values (a1 an HWND* for the control to focus, a2 a CString* for the message). For
+    // the frame settings dialog a1 of phases 0 and 1 selects the frame (1 the thumbnails
+    // frame). S_OK when the page handled the phase, else E_FAIL; E_INVALIDARG without window.
+    HRESULT ExchangePage(HWND dialog, UINT id, int phase, LPARAM a1, LPARAM a2);
+    // The insert-field menu of a caption box, at the mouse.
+    void ShowCaptionFieldMenu(HWND edit) const;
+    BOOL SourceDocumentIsAlbum() const;
     HRESULT Load(IStream* stream) { return LoadHtmlSettings(Settings, stream); }
     HRESULT Save(IStream* stream) { return SaveHtmlSettings(Settings, stream); }
     HRESULT BeginRun(ProgressCallback callback, ProgressContext* context, CString* message,
         int* outcome, CStringArray* createdFiles);
     HRESULT EndRun();
     HRESULT Generate(CPtrArray* items);
+    // Before a run: the caption templates no longer than the pages take and every item's
+    // captions, expanded once, no longer than kHtmlCaptionLimit; else E_INVALIDARG with the
+    // log line that says which.
+    HRESULT CheckCaptions(CPtrArray* items, CString* error) const;
 
     BOOL GetSignature() const { return m_signature; }
     void SetSignature(BOOL on) { m_signature = on; }
@@ -95,6 +108,18 @@ private:
     void WriteAlign(CString& page) const;
     CString NavigationEntry(RunPath which, LPCTSTR word, bool script) const;
     CString SourceFolder() const;
+    BOOL ExchangeType(HWND d, int phase);
+    BOOL ExchangeOutput(HWND d, int phase, LPARAM a1, LPARAM a2);
+    BOOL ExchangeBase(HWND d, int phase);
+    BOOL ExchangeAdvanced(HWND d, int phase, LPARAM a1);
+    BOOL ExchangeTable(HWND d, int phase, LPARAM a1, LPARAM a2);
+    BOOL ExchangeFrames(HWND d, int phase, LPARAM a1, LPARAM a2);
+    BOOL ExchangeFrameSettings(HWND d, int phase, LPARAM a1);
+    BOOL ExchangeSlideshow(HWND d, int phase, LPARAM a1, LPARAM a2);
+    BOOL ExchangeSlideshowAdvanced(HWND d, int phase, LPARAM a1);
+    void EnableOutput(HWND d);
+    void EnableImagePages(HWND d);
+    void EnableSlideshow(HWND d, bool refillReveal);
     BOOL SourceIsAlbum() const;
     void ReportLine(LPCTSTR text, DWORD error, LPCTSTR parameter, BOOL isError);
     bool ReportProgress(LPCTSTR path); // false: cancelled

@@ -9,10 +9,35 @@
 #include "batch/param_bag.h"
 #include "core/string_resources.h"
 #include "platform/win32/user/user.h"
+#include "print/html/html_pages.h"
+#include "resources/corvan/html_gallery_dialogs.h"
 
 #include <new>
 
 namespace {
+
+// The dialog of each of the generator's own pages.
+constexpr UINT kPageDialogs[4]
+    = { IDD_HTML_TYPE, IDD_HTML_OUTPUT, IDD_HTML_BASE, IDD_HTML_PROPERTIES };
+
+// The page shown inside Properties for a kind.
+UINT PropertiesDialogFor(DWORD kind)
+{
+    switch (kind) {
+    case 2:
+        return IDD_HTML_FRAMES;
+    case 3:
+        return IDD_HTML_SLIDESHOW;
+    default:
+        return IDD_HTML_TABLE;
+    }
+}
+
+void DeletePage(CHtmlPageDlg*& page)
+{
+    delete page; // its window, when it still has one, goes with it
+    page = nullptr;
+}
 
 template <class T> T* MakeInner(DWORD id)
 {
@@ -33,6 +58,9 @@ CHtmlGeneratorFunction::CHtmlGeneratorFunction()
 
 CHtmlGeneratorFunction::~CHtmlGeneratorFunction()
 {
+    DeletePage(m_inner);
+    for (CHtmlPageDlg*& page : m_pages)
+        DeletePage(page);
     if (m_generator)
         m_generator->Release();
     if (m_outputName)
@@ -105,10 +133,88 @@ HRESULT CHtmlGeneratorFunction::CreateSettingsDialog(
         bag->PutDword(kBagHideMultiPage, previous ? 1 : 0);
         return hr;
     }
-    // The generator's own pages belong to the window toolkit's wizard pages.
+    CHtmlPageDlg*& own = m_pages[page];
+    if (own && own->IsLive()) {
+        if (!dialog)
+            return E_FAIL;
+        *dialog = own->m_hWnd;
+        return S_FALSE;
+    }
+    // A page whose window went with the wizard that showed it is made again.
+    if (page == 3)
+        DeletePage(m_inner);
+    DeletePage(own);
+    own = NewHtmlPage(kPageDialogs[page]);
+    if (!own)
+        return E_OUTOFMEMORY;
+    own->SetObjects(m_generator, bag);
+    if (!own->CreatePage(parent)) {
+        DeletePage(own);
+        return E_FAIL;
+    }
     if (dialog)
-        *dialog = nullptr;
-    return E_NOTIMPL;
+        *dialog = own->m_hWnd;
+    return S_OK;
+}
+
+HRESULT CHtmlGeneratorFunction::SetDialogValues(HWND dialog, CParamBag* bag, int page)
+{
+    if (page == 4)
+        return m_thumbnail ? m_thumbnail->SetDialogValues(dialog, bag, 0) : S_FALSE;
+    if (page == 5)
+        return m_saveFormat ? m_saveFormat->SetDialogValues(dialog, bag, 0) : S_FALSE;
+    if (page < 0 || page > 5)
+        return E_INVALIDARG;
+    CHtmlPageDlg* own = m_pages[page];
+    if (!own || !own->IsLive() || !m_generator)
+        return E_FAIL;
+    if (page != 3)
+        return own->FillControls();
+    // Properties shows the page of the kind chosen on the first page.
+    const UINT wanted = PropertiesDialogFor(m_generator->Settings.Kind);
+    if (m_inner && (m_inner->GetDialogId() != wanted || !m_inner->IsLive()))
+        DeletePage(m_inner);
+    if (!m_inner) {
+        m_inner = NewHtmlPage(wanted);
+        if (!m_inner)
+            return E_OUTOFMEMORY;
+        m_inner->SetObjects(m_generator, own->GetParamBag());
+        m_inner->m_checkValues = own->m_checkValues;
+        if (!m_inner->CreatePage(own->m_hWnd)) {
+            DeletePage(m_inner);
+            return E_FAIL;
+        }
+        own->m_nIDHelp = m_inner->m_nIDHelp;
+    }
+    return m_inner->FillControls();
+}
+
+HRESULT CHtmlGeneratorFunction::GetDialogValues(HWND dialog, CParamBag* bag, int page, BOOL check)
+{
+    if (page == 4)
+        return m_thumbnail ? m_thumbnail->GetDialogValues(dialog, bag, 0, check) : S_FALSE;
+    if (page == 5)
+        return m_saveFormat ? m_saveFormat->GetDialogValues(dialog, bag, 0, check) : S_FALSE;
+    if (page < 0 || page > 5)
+        return E_INVALIDARG;
+    CHtmlPageDlg* own = page == 3 ? m_inner : m_pages[page];
+    if (!own || !own->IsLive())
+        return E_FAIL;
+    return own->TakeValues(check);
+}
+
+HRESULT CHtmlGeneratorFunction::DestroySettingsDialog(HWND dialog, int page)
+{
+    if (page == 4)
+        return m_thumbnail ? m_thumbnail->DestroySettingsDialog(dialog, 0) : S_FALSE;
+    if (page == 5)
+        return m_saveFormat ? m_saveFormat->DestroySettingsDialog(dialog, 0) : S_FALSE;
+    if (page < 0 || page > 5)
+        return E_INVALIDARG;
+    if (page == 3)
+        DeletePage(m_inner);
+    DeletePage(m_pages[page]);
+    return S_OK;
 }
 
 HRESULT CHtmlGeneratorFunction::GetPageTitle(CString* title, int page)
@@ -222,6 +328,13 @@ HRESULT CHtmlGeneratorFunction::ProcessAll(CPtrArray* items, CParamBag* bag, CSt
     if (!m_generator)
         return E_POINTER;
     m_generator->SetParamBag(bag);
+    // A caption too long to write is found before any folder, thumbnail or page is made.
+    CString captionError;
+    if (items && FAILED(m_generator->CheckCaptions(items, &captionError))) {
+        if (context && context->processor)
+            context->processor->WriteLog(captionError, FALSE);
+        return E_INVALIDARG;
+    }
     HRESULT hr = m_generator->BeginRun(callback, context, message, outcome, results);
     if (FAILED(hr))
         return hr;

@@ -10,6 +10,8 @@
 #include "batch/builtin_functions.h"
 #include "print/html/html_generator.h"
 
+class CHtmlPageDlg;
+
 class CHtmlGeneratorFunction : public CScenarioFunctionBase {
 public:
     CHtmlGeneratorFunction();
@@ -25,6 +27,9 @@ public:
     HRESULT Load(IStream* stream) override;
     HRESULT Save(IStream* stream) override;
     HRESULT CreateSettingsDialog(HWND parent, HWND* dialog, CParamBag* bag, int page) override;
+    HRESULT SetDialogValues(HWND dialog, CParamBag* bag, int page) override;
+    HRESULT GetDialogValues(HWND dialog, CParamBag* bag, int page, BOOL check) override;
+    HRESULT DestroySettingsDialog(HWND dialog, int page) override;
     HRESULT GetPageTitle(CString* title, int page) override;
     HRESULT IsPageEnabled(BOOL* enabled, CParamBag* bag, int page) override;
     HRESULT GetPageCount(int* count) override;
@@ -36,6 +41,12 @@ public:
     CHtmlGenerator* GetGenerator() const { return m_generator; }
     CThumbnailFunction* GetThumbnailFunction() const { return m_thumbnail; }
     CSaveFormatFunction* GetSaveFormatFunction() const { return m_saveFormat; }
+    // The page object of page 0 to 3 while it exists; for 3 the kind's page inside it.
+    CHtmlPageDlg* GetPage(int page) const
+    {
+        return page >= 0 && page < 4 ? m_pages[page] : nullptr;
+    }
+    CHtmlPageDlg* GetPropertiesPage() const { return m_inner; }
 
 protected:
     ~CHtmlGeneratorFunction() override;
@@ -46,6 +57,8 @@ private:
     CThumbnailFunction* m_thumbnail = nullptr;
     CSaveFormatFunction* m_saveFormat = nullptr;
     CString m_thumbnailFolder;
+    CHtmlPageDlg* m_pages[4] = {}; // the kind, output, base properties, properties container
+    CHtmlPageDlg* m_inner = nullptr; // the kind's page inside the container
 };
 
 HRESULT CreateHtmlGeneratorFunction(IScenarioFunction** out);

@@ -15,6 +15,11 @@
 constexpr DWORD kHtmlSettingsSignature = 2023;
 constexpr DWORD kHtmlSettingsVersion = 0x00010009;
 constexpr COLORREF kHtmlNoColor = 0xFFFFFFFFu;
+// The most characters of a title, heading or caption template the settings pages take.
+constexpr int kHtmlTextLimit = 1024;
+// The most characters one expanded caption may have: a template of folder names repeated
+// could otherwise give every cell of every page megabytes of text.
+constexpr int kHtmlCaptionLimit = 65536;
 
 struct HtmlTableFormat {
     LONG ImageBorder = 0;
