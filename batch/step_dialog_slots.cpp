@@ -56,6 +56,11 @@ HRESULT CGeneralFunction::CreateSettingsDialog(HWND parent, HWND* out, CParamBag
     dialog->m_includeSubfolders = album ? 0 : static_cast<int>(includeSubfolders);
     dialog->m_sourceText = SourceText(document);
     dialog->m_wildcard = wildcard.IsEmpty() ? CString("*.*") : wildcard;
+    dialog->m_light = BagDword(bag, kBagGeneralLight);
+    if (dialog->m_light) {
+        dialog->m_sourceText = CString("Acquired images");
+        dialog->m_includeSubfolders = 0;
+    }
     return MakeSettingsDialog(dialog, IDD_BATCH_GENERAL, parent, out);
 }
 

@@ -12,6 +12,7 @@
 #include "core/settings.h"
 #include "core/small_dialogs.h"
 #include "core/string_resources.h"
+#include "imagefile/acquisition/twain_advanced_dialog.h"
 #include "imagefile/image_saving.h"
 #include "platform/afx/common_dialogs.h"
 #include "platform/win32/comctl/comctl.h"
@@ -120,6 +121,19 @@ BOOL CBatchGeneralDlg::OnInitDialog()
     UpdateDeleteButton();
     ApplyLogRules();
     ApplySourceRules();
+    if (m_light) {
+        for (int id :
+            { IDC_GENERAL_ALL, IDC_GENERAL_FILTERED, IDC_GENERAL_SELECTED, IDC_GENERAL_SUBFOLDERS,
+                IDC_GENERAL_FILTER_LABEL, IDC_GENERAL_FILTER, IDC_GENERAL_LOAD_LAST })
+            ShowControl(m_hWnd, id, FALSE);
+        for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child;
+             child = ::GetWindow(child, GW_HWNDNEXT)) {
+            char text[64] = {};
+            ::GetWindowText(child, text, sizeof text);
+            if (CString(text) == "Source images range")
+                ::ShowWindow(child, SW_HIDE);
+        }
+    }
     return TRUE;
 }
 
@@ -815,4 +829,119 @@ void CExternalCommandDlg::OnBrowse()
         this);
     if (dialog.DoModal() == IDOK)
         ::SetDlgItemText(m_hWnd, IDC_COMMAND_PROGRAM, dialog.GetPathName());
+}
+
+// ---- TWAIN options -----------------------------------------------------------------------------
+
+namespace {
+
+constexpr struct {
+    int id;
+    DWORD bit;
+} kTwainChecks[] = {
+    { IDC_TWAINOPT_UI, 0x01 },
+    { IDC_TWAINOPT_STATUS, 0x02 },
+    { IDC_TWAINOPT_NATIVE, 0x04 },
+    { IDC_TWAINOPT_KEEP_OPEN, 0x08 },
+    { IDC_TWAINOPT_MEMORY, 0x80 },
+};
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CTwainOptionsDlg, CContextHelpDialog)
+ON_BN_CLICKED(IDC_TWAINOPT_ADVANCED, OnAdvanced)
+END_MESSAGE_MAP()
+
+CTwainOptionsDlg::CTwainOptionsDlg(TwainSettings* settings)
+    : m_settings(settings)
+{
+    m_nIDHelp = 12500;
+    for (size_t i = 0; i < std::size(kTwainChecks); ++i)
+        m_checks[i] = settings && (settings->flags & kTwainChecks[i].bit) ? 1 : 0;
+}
+
+void CTwainOptionsDlg::DoDataExchange(CDataExchange* pDX)
+{
+    for (size_t i = 0; i < std::size(kTwainChecks); ++i)
+        DDX_Check(pDX, kTwainChecks[i].id, m_checks[i]);
+    if (!pDX->m_bSaveAndValidate || !m_settings)
+        return;
+    m_settings->flags = 0;
+    for (size_t i = 0; i < std::size(kTwainChecks); ++i)
+        if (m_checks[i])
+            m_settings->flags |= kTwainChecks[i].bit;
+}
+
+void CTwainOptionsDlg::OnAdvanced()
+{
+    if (!m_settings)
+        return;
+    TwainSettings copy = *m_settings;
+    CTwainAdvancedDlg advanced(this, &copy);
+    if (advanced.DoModal() == IDOK)
+        *m_settings = copy;
+}
+
+// ---- Thumbnail export type ---------------------------------------------------------------------
+
+CThumbExportTypeDlg::CThumbExportTypeDlg(BOOL cached)
+    : m_choice(cached ? 0 : 1)
+{
+    m_nIDHelp = 9200;
+}
+
+void CThumbExportTypeDlg::DoDataExchange(CDataExchange* pDX)
+{
+    DDX_Radio(pDX, IDC_THUMBEXPORT_CACHED, m_choice);
+}
+
+LRESULT CThumbExportTypeDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == GetWizardButtonStatusMessage())
+        return ::SendDlgItemMessage(m_hWnd, IDC_THUMBEXPORT_CACHED, BM_GETCHECK, 0, 0)
+                == BST_CHECKED
+            ? kWizardWantsBack | kWizardWantsFinish
+            : kWizardWantsBack | kWizardWantsNext;
+    if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED
+        && (LOWORD(wParam) == IDC_THUMBEXPORT_CACHED || LOWORD(wParam) == IDC_THUMBEXPORT_CUSTOM)) {
+        const LRESULT result = CContextHelpDialog::WindowProc(message, wParam, lParam);
+        ::SendMessage(::GetParent(m_hWnd), GetWizardButtonStatusMessage(), 0, 0);
+        return result;
+    }
+    return CContextHelpDialog::WindowProc(message, wParam, lParam);
+}
+
+// ---- Multi-page output
+// ---------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CMultiPageOutputDlg, CContextHelpDialog)
+ON_BN_CLICKED(IDC_MULTIPAGE_BROWSE, OnBrowse)
+END_MESSAGE_MAP()
+
+BOOL CMultiPageOutputDlg::OnInitDialog()
+{
+    m_nIDHelp = 27100;
+    return CContextHelpDialog::OnInitDialog();
+}
+
+void CMultiPageOutputDlg::DoDataExchange(CDataExchange* pDX)
+{
+    DDX_Text(pDX, IDC_MULTIPAGE_FILE, m_fileName);
+    DDX_Radio(pDX, IDC_MULTIPAGE_OVERWRITE, m_existing);
+    if (pDX->m_bSaveAndValidate && m_checkValues && m_fileName.IsEmpty()) {
+        AppMessageBox(m_hWnd, "Please, specify output file name!", MB_OK | MB_ICONSTOP);
+        pDX->PrepareEditCtrl(IDC_MULTIPAGE_FILE);
+        pDX->Fail();
+    }
+}
+
+void CMultiPageOutputDlg::OnBrowse()
+{
+    CString start = m_fileName;
+    if (!start.IsEmpty() && !m_defaultExtension.IsEmpty())
+        ChangeFileExtension(start, m_defaultExtension);
+    CFileDialog dialog(FALSE, m_defaultExtension, start, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+        m_formatFilter + "All Files (*.*)|*.*||", this);
+    if (dialog.DoModal() == IDOK)
+        ::SetDlgItemText(m_hWnd, IDC_MULTIPAGE_FILE, dialog.GetPathName());
 }

@@ -664,3 +664,48 @@ TEST_F(BatchWizardTest, TheExternalCommandGetsFileNamesAsTheyAre)
     EXPECT_FALSE(fs::exists("pwned"));
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
+
+TEST_F(BatchWizardTest, TheAcquireCommandsOfAFolderWindowOpenTheirWizards)
+{
+    ImageFiles imageFiles;
+    const std::string folder = HomePath("Photos");
+    MakeLargePhotos(folder, 2, 32, 24);
+    MasterOnTestThread app;
+    const HWND frame = OpenFolderWindow(app, folder, 2);
+    ASSERT_NE(frame, nullptr);
+    struct Row {
+        UINT command;
+        const char* prefix;
+        size_t pages;
+    };
+    for (const Row& row : { Row { 33439, "Acquire multiple - ", 6 },
+             Row { 37137, "Acquire From Camera (WIA) - ", 2 } }) {
+        std::vector<std::string> titles;
+        std::string destination;
+        automation::PushDialogResponder([&](HWND sheet) {
+            for (size_t page = 0; page < row.pages; ++page) {
+                titles.push_back(automation::WindowText(sheet));
+                if (HWND box = Control(CurrentPage(sheet), IDC_DEST_FOLDER))
+                    destination = automation::WindowText(box);
+                if (page + 1 < row.pages)
+                    ClickAndRun(GetDlgItem(sheet, ID_WIZNEXT));
+            }
+            ClickAndRun(GetDlgItem(sheet, IDCANCEL));
+        });
+        // Sent: it returns once the wizard has gone.
+        SendMessage(frame, WM_COMMAND, row.command, 0);
+        EXPECT_EQ(automation::PendingDialogResponders(), 0u) << row.command;
+        ASSERT_EQ(titles.size(), row.pages) << row.command;
+        for (const std::string& title : titles)
+            EXPECT_EQ(title.rfind(row.prefix, 0), 0u) << title;
+        // The pictures go into the window's folder.
+        EXPECT_EQ(destination, folder) << row.command;
+    }
+    // Cancelled: nothing was acquired, stored or changed in the folder.
+    CPtrArray saved;
+    AddSavedScenarios(&saved, nullptr);
+    EXPECT_EQ(saved.GetSize(), 0);
+    DeleteScenarioListEntries(&saved);
+    EXPECT_EQ(FilesIn(folder).size(), 2u);
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
