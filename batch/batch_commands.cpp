@@ -30,6 +30,8 @@ struct BatchCommand {
 
 const BatchCommand kCommands[] = {
     { IDM_BATCH_CONVERT, "Convert format", "Convert format" },
+    { IDM_BATCH_EXPORT_THUMBNAILS, "Export thumbnails", "Export thumbnails" },
+    { IDM_BATCH_MULTIPAGE, "Create Multipage Image", "Create Multipage Image" },
     { IDM_BATCH_RENAME, "Rename files", "Rename files" },
     { IDM_BATCH_STAMP, "Stamp", "Stamp" },
     { IDM_BATCH_EDGE, "Edge", "Edge" },

@@ -217,6 +217,8 @@ LRESULT CScenarioFunctionPage::OnWizardNext()
 
 BOOL CScenarioFunctionPage::OnWizardFinish()
 {
+    // Finish moves forward as Next does: the last page's values are checked before the run.
+    m_direction = 1;
     return UpdatePageDataWithCheck(TRUE, TRUE);
 }
 

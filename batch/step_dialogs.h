@@ -9,7 +9,9 @@
 
 #include "batch/output_naming.h"
 #include "core/base_sheet.h"
+#include "core/color_button.h"
 #include "imagefile/acquisition/twain_settings.h"
+#include "imagefile/resize_and_border.h"
 #include "platform/afx/dialog.h"
 
 class CImageSaveOptions;
@@ -195,6 +197,30 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
     void OnBrowse();
     DECLARE_MESSAGE_MAP()
+};
+
+// The size of the thumbnails Create thumbnail makes, and their appearance. Works on a copy of
+// the record's values; the record is written on every exchange in the saving direction.
+class CResizeDlg : public CContextHelpDialog {
+public:
+    explicit CResizeDlg(ResizeParams* params);
+    BOOL OnInitDialog() override;
+
+    ResizeParams* m_params;
+    ResizeParams m_values;
+    CString m_width;
+    CString m_height;
+    int m_fitSide = 0;
+    int m_highQuality = 0, m_keepAspect = 0, m_grow = 0, m_fill = 0;
+    // The enabling rules, from the controls' present state.
+    void ApplyRules();
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnAppearance();
+    CColorCtrl m_color;
 };
 
 // The scanner options of General for twain: five flag bits of the record and, behind a

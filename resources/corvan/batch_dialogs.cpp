@@ -192,6 +192,30 @@ const DLGITEMTEMPLATE kFileOperationItems[] = {
 const DLGTEMPLATE kFileOperation
     = { kChild, 0, "", 8, "Sans", 0, 0, 274, 186, kFileOperationItems, Count(kFileOperationItems) };
 
+const DLGITEMTEMPLATE kResizeItems[] = {
+    { "Button", "Size", IDC_RESIZE_SIZE_GROUP, kGroup, 0, 0, 0, 272, 44 },
+    { "Static", "&Width:", IDC_RESIZE_WIDTH_LABEL, kVisible, 0, 8, 14, 40, 8 },
+    { "Edit", "", IDC_RESIZE_WIDTH, kEdit | ES_NUMBER, 0, 50, 12, 50, 13 },
+    { "msctls_updown32", "", IDC_RESIZE_WIDTH_SPIN, kSpin, 0, 100, 12, 10, 13 },
+    { "Static", "&Height:", IDC_RESIZE_HEIGHT_LABEL, kVisible, 0, 130, 14, 40, 8 },
+    { "Edit", "", IDC_RESIZE_HEIGHT, kEdit | ES_NUMBER, 0, 172, 12, 50, 13 },
+    { "msctls_updown32", "", IDC_RESIZE_HEIGHT_SPIN, kSpin, 0, 222, 12, 10, 13 },
+    { "Button", "&Keep aspect ratio", IDC_RESIZE_KEEP_ASPECT, kCheck, 0, 8, 30, 200, 10 },
+    { "Button", "&Fit in specified dimensions", IDC_RESIZE_FIT, kRadio | WS_GROUP, 0, 16, 50, 200,
+        10 },
+    { "Button", "Wi&dth is preferable", IDC_RESIZE_BY_WIDTH, kRadio, 0, 16, 62, 200, 10 },
+    { "Button", "Heigh&t is preferable", IDC_RESIZE_BY_HEIGHT, kRadio, 0, 16, 74, 200, 10 },
+    { "Button", "Fill &rest of the rectangle by color:", IDC_RESIZE_FILL, kCheck | WS_GROUP, 0, 16,
+        90, 150, 10 },
+    { "Button", "", IDC_RESIZE_COLOR, kTab | BS_OWNERDRAW, 0, 170, 88, 40, 14 },
+    { "Button", "&Grow small images till specified dimensions", IDC_RESIZE_GROW, kCheck, 0, 0, 110,
+        250, 10 },
+    { "Button", "High quality &images", IDC_RESIZE_HQ, kCheck, 0, 0, 124, 250, 10 },
+    { "Button", "Thu&mbnail appearance...", IDC_RESIZE_APPEARANCE, kPush, 0, 0, 142, 100, 14 },
+};
+const DLGTEMPLATE kResize
+    = { kChild, 0, "", 8, "Sans", 0, 0, 274, 186, kResizeItems, Count(kResizeItems) };
+
 const DLGITEMTEMPLATE kTwainOptionsItems[] = {
     { "Static",
         "You can specify some advanced TWAIN options. If it is not necessary you can skip this "
@@ -326,6 +350,7 @@ const glimmora::user::DialogResource kDialogs[] = {
     { IDD_BATCH_FILE_OPERATION, &kFileOperation },
     { IDD_BATCH_NO_SETTINGS, &kNoSettings },
     { IDD_BATCH_TWAIN_OPTIONS, &kTwainOptions },
+    { IDD_BATCH_RESIZE, &kResize },
     { IDD_BATCH_THUMB_EXPORT, &kThumbExport },
     { IDD_BATCH_MULTIPAGE_OUTPUT, &kMultiPageOutput },
     { IDD_BATCH_COMMAND, &kCommand },

@@ -709,3 +709,103 @@ TEST_F(BatchWizardTest, TheAcquireCommandsOfAFolderWindowOpenTheirWizards)
     EXPECT_EQ(FilesIn(folder).size(), 2u);
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
+
+TEST_F(BatchWizardTest, TheGridsExportThumbnailsAndMultiPageCommandsRunTheirWizards)
+{
+    ImageFiles imageFiles;
+    const std::string folder = HomePath("Photos"), thumbs = HomePath("Thumbs");
+    MakeLargePhotos(folder, 3, 320, 240);
+    fs::create_directories(thumbs);
+    MasterOnTestThread app;
+    const HWND frame = OpenFolderWindow(app, folder, 3);
+    ASSERT_NE(frame, nullptr);
+
+    // Export Thumbnails: the cached choice ends the wizard on its page; custom parameters
+    // bring the size page, whose values the thumbnails take.
+    auto look = std::make_shared<WizardLook>();
+    bool cachedEnds = false, customGoesOn = false;
+    automation::PushDialogResponder([&, look](HWND sheet) {
+        AnswerRunDialogs(look);
+        WalkToFinish(sheet, [&](HWND page) {
+            look->captions.push_back(automation::WindowText(sheet));
+            if (HWND box = Control(page, IDC_DEST_FOLDER))
+                automation::SetText(box, thumbs);
+            if (HWND cached = Control(page, IDC_THUMBEXPORT_CACHED)) {
+                ClickAndRun(cached);
+                cachedEnds = automation::IsVisible(GetDlgItem(sheet, ID_WIZFINISH))
+                    && !automation::IsVisible(GetDlgItem(sheet, ID_WIZNEXT));
+                Shot(sheet, "thumb-export-type");
+                ClickAndRun(Control(page, IDC_THUMBEXPORT_CUSTOM));
+                customGoesOn = automation::IsVisible(GetDlgItem(sheet, ID_WIZNEXT))
+                    && automation::IsEnabled(GetDlgItem(sheet, ID_WIZNEXT));
+            }
+            if (HWND width = Control(page, IDC_RESIZE_WIDTH)) {
+                // Without keeping the aspect ratio the fill colour has no use.
+                ClickAndRun(Control(page, IDC_RESIZE_KEEP_ASPECT));
+                EXPECT_FALSE(automation::IsEnabled(Control(page, IDC_RESIZE_COLOR)));
+                ClickAndRun(Control(page, IDC_RESIZE_KEEP_ASPECT));
+                automation::SetText(width, "80");
+                automation::SetText(Control(page, IDC_RESIZE_HEIGHT), "60");
+                Shot(sheet, "thumbnail-size");
+            }
+        });
+    });
+    SendMessage(frame, WM_COMMAND, IDM_BATCH_EXPORT_THUMBNAILS, 0);
+    ASSERT_TRUE(look->done.load());
+    EXPECT_TRUE(cachedEnds);
+    EXPECT_TRUE(customGoesOn);
+    EXPECT_EQ(look->resultProcessed, "3");
+    EXPECT_EQ(look->resultErrors, "0");
+    const std::set<std::string> written = FilesIn(thumbs);
+    EXPECT_EQ(written.size(), 3u);
+    for (const std::string& name : written) {
+        const ImageFacts facts = Facts(thumbs + "/" + name);
+        EXPECT_LE(facts.width, 80) << name;
+        EXPECT_LE(facts.height, 60) << name;
+        EXPECT_GT(facts.width, 0) << name;
+    }
+
+    // Multi Page Image: the format page offers no "Save multipage" box; Finish without an
+    // output file is refused with the message and the page stays; with one, one file holds
+    // every photo as a page.
+    const std::string output = HomePath("Pages/all.tif");
+    fs::create_directories(HomePath("Pages"));
+    std::vector<std::string> boxes;
+    automation::PushMessageBoxResponder([&boxes](const automation::MessageBoxRecord& box) {
+        boxes.push_back(box.text);
+        return IDOK;
+    });
+    auto pages = std::make_shared<WizardLook>();
+    bool multipageBoxShown = true, stayed = false;
+    automation::PushDialogResponder([&, pages](HWND sheet) {
+        for (int guard = 0; guard < 6; ++guard) {
+            HWND page = CurrentPage(sheet);
+            pages->captions.push_back(automation::WindowText(sheet));
+            if (HWND box = Control(page, IDC_FORMAT_MULTIPAGE))
+                multipageBoxShown = automation::IsVisible(box);
+            if (HWND file = Control(page, IDC_MULTIPAGE_FILE)) {
+                Shot(sheet, "multipage-output");
+                ClickAndRun(GetDlgItem(sheet, ID_WIZFINISH));
+                stayed = CurrentPage(sheet) == page;
+                automation::SetText(file, output);
+                AnswerRunDialogs(pages);
+                ClickAndRun(GetDlgItem(sheet, ID_WIZFINISH));
+                return;
+            }
+            ClickAndRun(GetDlgItem(sheet, ID_WIZNEXT));
+        }
+        ClickAndRun(GetDlgItem(sheet, IDCANCEL));
+    });
+    SendMessage(frame, WM_COMMAND, IDM_BATCH_MULTIPAGE, 0);
+    ASSERT_TRUE(pages->done.load());
+    EXPECT_FALSE(multipageBoxShown);
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Please, specify output file name!");
+    EXPECT_EQ(pages->resultProcessed, "3");
+    EXPECT_EQ(pages->resultErrors, "0");
+    KitFileInfo info {};
+    ASSERT_EQ(KitFileInformation(output.c_str(), &info, nullptr), KIT_SUCCESS);
+    EXPECT_EQ(info.TotalPages, 3);
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
