@@ -254,14 +254,14 @@ HRESULT CTwainGeneralFunction::CreateSettingsDialog(HWND parent, HWND* out, CPar
         new CTwainOptionsDlg(&settings), IDD_BATCH_TWAIN_OPTIONS, parent, out);
 }
 
-HRESULT CTwainGeneralFunction::GetDialogValues(HWND, CParamBag* bag, int, BOOL check)
+HRESULT CTwainGeneralFunction::GetDialogValues(HWND, CParamBag*, int, BOOL check)
 {
     if (!TakeDialogValues(check))
         return E_FAIL;
+    // The options are the scanner's session settings; the run's acquisition flags (the
+    // feeder) stay the batch's own.
     twainFlags = settings.flags;
     SaveTwainSettings(settings);
-    if (bag)
-        bag->PutDword(kBagTwainFlags, twainFlags);
     return S_OK;
 }
 
