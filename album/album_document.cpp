@@ -10,6 +10,7 @@
 #include "album/path_repair.h"
 #include "core/data_folders.h"
 #include "core/file_functions.h"
+#include "core/options.h"
 #include "core/path_functions.h"
 #include "core/settings.h"
 #include "core/string_resources.h"
@@ -696,6 +697,17 @@ BOOL CAlbumDoc::AddFileItem(LPCTSTR path, const ItemInitialValues* initial,
     MapItem(item.get());
     Notify(nullptr, kHintItemAdded, reinterpret_cast<DWORD_PTR>(item.get()));
     return TRUE;
+}
+
+void CAlbumDoc::AddAcquiredFiles(const CStringArray& files, const CStringArray& sounds)
+{
+    BOOL added = FALSE;
+    for (INT_PTR i = 0; i < files.GetSize(); ++i) {
+        const CString sound = i < sounds.GetSize() ? sounds[i] : CString();
+        added |= AddFileItem(files[i], nullptr, nullptr, sound, g_BookMarkNew);
+    }
+    if (added)
+        SaveContents();
 }
 
 void CAlbumDoc::AddItemRecords(const CPtrArray& items, LPCTSTR folder)

@@ -208,6 +208,7 @@ public:
     // FALSE when the path is already in the album.
     BOOL AddFileItem(LPCTSTR path, const ItemInitialValues* initial,
         const CStringArray* fieldValues, LPCTSTR soundPath, BOOL bookmark);
+    void AddAcquiredFiles(const CStringArray& files, const CStringArray& sounds) override;
     // Records of another document stored into this album (not mapped); folder, when given,
     // is joined before each source path.
     void AddItemRecords(const CPtrArray& items, LPCTSTR folder);
@@ -256,8 +257,6 @@ protected:
 // Command ids of the album document.
 constexpr UINT kCommandAddFiles = 32898;
 constexpr UINT kCommandAlbumSetup = 32809;
-constexpr UINT kCommandTwainBatch = 33439;
-constexpr UINT kCommandFromCamera = 37137;
 constexpr UINT kCommandChangeImagePath = 36430;
 constexpr UINT kCommandSendAlbum = 36438;
 constexpr UINT kCommandDetectBrokenLinks = 36544;

@@ -31,6 +31,10 @@ ON_COMMAND(kCommandTwain, OnAcquireOne)
 ON_UPDATE_COMMAND_UI(kCommandTwain, OnUpdateAcquire)
 ON_COMMAND(kCommandTwainSource, OnSelectTwainSource)
 ON_UPDATE_COMMAND_UI(kCommandTwainSource, OnUpdateAcquire)
+ON_COMMAND(kCommandTwainBatch, OnAcquireBatch)
+ON_UPDATE_COMMAND_UI(kCommandTwainBatch, OnUpdateAcquireWizard)
+ON_COMMAND(kCommandFromCamera, OnAcquireCamera)
+ON_UPDATE_COMMAND_UI(kCommandFromCamera, OnUpdateAcquireWizard)
 ON_COMMAND(kCommandFromClipboard, OnAcquireClipboard)
 ON_UPDATE_COMMAND_UI(kCommandFromClipboard, OnUpdateAcquireClipboard)
 ON_COMMAND(kCommandCustomizeMosaic, OnCustomize)
@@ -44,8 +48,19 @@ END_MESSAGE_MAP()
 namespace {
 
 std::atomic<const MosaicAcquireHooks*> g_acquireHooks { nullptr };
+std::atomic<const MosaicAcquireWizardHooks*> g_wizardHooks { nullptr };
 
 } // namespace
+
+void SetMosaicAcquireWizardHooks(const MosaicAcquireWizardHooks* hooks)
+{
+    g_wizardHooks = hooks;
+}
+
+const MosaicAcquireWizardHooks* GetMosaicAcquireWizardHooks()
+{
+    return g_wizardHooks;
+}
 
 void SetMosaicAcquireHooks(const MosaicAcquireHooks* hooks)
 {
@@ -85,6 +100,47 @@ void CMosaicDoc::OnSelectTwainSource()
     const MosaicAcquireHooks* hooks = g_acquireHooks;
     if (hooks && hooks->selectSource)
         hooks->selectSource(FrameOf(*this));
+}
+
+void CMosaicDoc::OnAcquireBatch()
+{
+    const MosaicAcquireWizardHooks* hooks = g_wizardHooks;
+    if (!hooks || !hooks->twainBatch)
+        return;
+    CString folder;
+    GetDefaultFolder(folder);
+    BeginUpdate();
+    StopMonitoring();
+    CStringArray files;
+    hooks->twainBatch(FrameOf(*this), folder, this, &files);
+    AddAcquiredFiles(files, CStringArray());
+    StartMonitoring();
+    EndUpdate();
+    if (files.GetSize() > 0)
+        RequestRescan();
+}
+
+void CMosaicDoc::OnAcquireCamera()
+{
+    const MosaicAcquireWizardHooks* hooks = g_wizardHooks;
+    if (!hooks || !hooks->camera)
+        return;
+    CString folder;
+    GetDefaultFolder(folder);
+    BeginUpdate();
+    StopMonitoring();
+    CStringArray pictures, sounds;
+    hooks->camera(FrameOf(*this), folder, this, &pictures, &sounds);
+    AddAcquiredFiles(pictures, sounds);
+    EndUpdate();
+    StartMonitoring();
+    if (pictures.GetSize() > 0)
+        RequestRescan();
+}
+
+void CMosaicDoc::OnUpdateAcquireWizard(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(g_wizardHooks.load() != nullptr);
 }
 
 void CMosaicDoc::OnUpdateAcquire(CCmdUI* pCmdUI)

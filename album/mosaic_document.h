@@ -98,6 +98,8 @@ constexpr DWORD kUpdateFields = 4; // bit 2
 
 // "From &TWAIN..." and "&Select TWAIN Source..." of the mosaic and album documents.
 constexpr UINT kCommandTwain = 36443;
+constexpr UINT kCommandTwainBatch = 33439;
+constexpr UINT kCommandFromCamera = 37137;
 constexpr UINT kCommandTwainSource = 33441;
 // "From &Clipboard" of the same.
 constexpr UINT kCommandFromClipboard = 36880;
@@ -531,6 +533,12 @@ protected:
     void OnSelectTwainSource();
     // Both scanner commands wait for the layer that scans.
     void OnUpdateAcquire(CCmdUI* pCmdUI);
+    void OnAcquireBatch();
+    void OnAcquireCamera();
+    void OnUpdateAcquireWizard(CCmdUI* pCmdUI);
+    // Makes items of the files an acquisition wrote (sounds: the attached sound of each, or
+    // empty); a folder's window finds them when it scans the folder again.
+    virtual void AddAcquiredFiles(const CStringArray& files, const CStringArray& sounds) { }
     // "From Clipboard": the clipboard's picture offered to the save dialog in the document
     // folder; enabled while the clipboard holds a picture.
     void OnAcquireClipboard();
@@ -553,3 +561,14 @@ struct MosaicAcquireHooks {
 // The hooks installed, or null.
 const MosaicAcquireHooks* GetMosaicAcquireHooks();
 void SetMosaicAcquireHooks(const MosaicAcquireHooks* hooks);
+
+// The acquisition wizards, which batch processing (above this layer) installs.
+struct MosaicAcquireWizardHooks {
+    // The scanner's batch wizard for doc into folder; the files it wrote are appended.
+    void (*twainBatch)(HWND owner, LPCTSTR folder, CMosaicDoc* doc, CStringArray* files);
+    // The camera wizard; each picture and its sound file (empty when none) side by side.
+    void (*camera)(
+        HWND owner, LPCTSTR folder, CMosaicDoc* doc, CStringArray* pictures, CStringArray* sounds);
+};
+const MosaicAcquireWizardHooks* GetMosaicAcquireWizardHooks();
+void SetMosaicAcquireWizardHooks(const MosaicAcquireWizardHooks* hooks);

@@ -7,6 +7,7 @@
 
 #include "album/item_records.h"
 #include "album/mosaic_document.h"
+#include "batch/acquire_wizard.h"
 #include "batch/batch_item.h"
 #include "batch/batch_wizard.h"
 #include "batch/scenario.h"
@@ -29,6 +30,8 @@ struct BatchCommand {
 
 const BatchCommand kCommands[] = {
     { IDM_BATCH_CONVERT, "Convert format", "Convert format" },
+    { IDM_BATCH_EXPORT_THUMBNAILS, "Export thumbnails", "Export thumbnails" },
+    { IDM_BATCH_MULTIPAGE, "Create Multipage Image", "Create Multipage Image" },
     { IDM_BATCH_RENAME, "Rename files", "Rename files" },
     { IDM_BATCH_STAMP, "Stamp", "Stamp" },
     { IDM_BATCH_EDGE, "Edge", "Edge" },
@@ -174,6 +177,36 @@ void RunBatchCommand(CMosaicBaseView* view, UINT id)
     doc->Release();
 }
 
+// The scanner's batch wizard over the predefined acquisition scenario.
+void RunTwainBatchWizard(HWND owner, LPCTSTR folder, CMosaicDoc* doc, CStringArray* files)
+{
+    CScenario* scenario = CreateAcquireScenario(nullptr);
+    {
+        CAcquireWizardSheet wizard(CWnd::FromHandle(owner), folder, files);
+        wizard.Run(scenario, doc);
+    }
+    delete scenario;
+}
+
+// The camera wizard over the predefined camera scenario.
+void RunCameraWizard(
+    HWND owner, LPCTSTR folder, CMosaicDoc* doc, CStringArray* pictures, CStringArray* sounds)
+{
+    CScenario* scenario = CreateWiaGetScenario(nullptr);
+    std::vector<CStringPair> pairs;
+    {
+        CWiaWizardSheet wizard(CWnd::FromHandle(owner), folder, &pairs);
+        wizard.Run(scenario, doc);
+    }
+    delete scenario;
+    for (const CStringPair& pair : pairs) {
+        if (pair.first.IsEmpty())
+            continue;
+        pictures->Add(pair.first);
+        sounds->Add(pair.second);
+    }
+}
+
 BOOL HandlesBatchCommand(UINT id)
 {
     return FindCommand(id) != nullptr
@@ -192,6 +225,8 @@ const bool installed = (AddSettingsLoader(&LoadBatchCommands), true);
 
 void InstallBatchCommands()
 {
-    const MosaicBatchHooks hooks { &HandlesBatchCommand, &RunBatchCommand };
+    static const MosaicBatchHooks hooks { &HandlesBatchCommand, &RunBatchCommand };
     SetMosaicBatchHooks(&hooks);
+    static const MosaicAcquireWizardHooks wizards { &RunTwainBatchWizard, &RunCameraWizard };
+    SetMosaicAcquireWizardHooks(&wizards);
 }

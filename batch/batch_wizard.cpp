@@ -106,6 +106,12 @@ BatchRunReport GetLastBatchRunReport()
     return g_lastReport;
 }
 
+void SetLastBatchRunReport(const BatchRunReport& report)
+{
+    std::lock_guard<std::mutex> guard(g_reportLock);
+    g_lastReport = report;
+}
+
 // ---- CScenarioFunctionPage -------------------------------------------------------------------
 
 CScenarioFunctionPage::CScenarioFunctionPage(
@@ -211,6 +217,8 @@ LRESULT CScenarioFunctionPage::OnWizardNext()
 
 BOOL CScenarioFunctionPage::OnWizardFinish()
 {
+    // Finish moves forward as Next does: the last page's values are checked before the run.
+    m_direction = 1;
     return UpdatePageDataWithCheck(TRUE, TRUE);
 }
 
@@ -368,10 +376,7 @@ INT_PTR CBatchWizardSheet::Run(BatchItemCollector collector, void* context, LPCT
             processor.GetResults(
                 &report.processed, &report.errors, &report.logFileName, &report.result);
             processor.SetParamBag(nullptr);
-            {
-                std::lock_guard<std::mutex> guard(g_reportLock);
-                g_lastReport = report;
-            }
+            SetLastBatchRunReport(report);
             CBatchResultDlg done(
                 m_parent, report.processed, report.errors, "", report.logFileName, report.result);
             done.DoModal();

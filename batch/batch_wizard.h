@@ -115,3 +115,4 @@ struct BatchRunReport {
     CString logFileName;
 };
 BatchRunReport GetLastBatchRunReport();
+void SetLastBatchRunReport(const BatchRunReport& report);

@@ -8,6 +8,7 @@
 
 #include "batch/function_base.h"
 #include "batch/output_naming.h"
+#include "imagefile/acquisition/twain_settings.h"
 #include "imagefile/image_saving.h"
 #include "imagefile/resize_and_border.h"
 #include "platform/imaging/kit.h"
@@ -139,6 +140,8 @@ protected:
     void CopySettingsTo(CScenarioFunctionBase* target) override;
 };
 
+class CMultiPageOutputDlg;
+
 class CMultiPageImageFunction : public CScenarioFunctionBase {
 public:
     CMultiPageImageFunction()
@@ -148,8 +151,15 @@ public:
     }
     HRESULT ProcessItem(CBatchItem* item, int page, CParamBag* bag, ProgressCallback,
         ProgressContext*, CString* message, int* outcome) override;
+    ~CMultiPageImageFunction() override;
     HRESULT GetPageCount(int* count) override;
     HRESULT GetPageTitle(CString* title, int page) override;
+    // Page 0 the format (the save format dialog in its multi-page form), page 1 the output
+    // file; each page keeps its own dialog.
+    HRESULT CreateSettingsDialog(HWND parent, HWND* dialog, CParamBag* bag, int page) override;
+    HRESULT SetDialogValues(HWND dialog, CParamBag* bag, int page) override;
+    HRESULT GetDialogValues(HWND dialog, CParamBag* bag, int page, BOOL check) override;
+    HRESULT DestroySettingsDialog(HWND dialog, int page) override;
     CImageSaveOptions saveOptions { TRUE }; // the formats that hold several pages
     CString extension;
     CString outputFile;
@@ -157,6 +167,8 @@ public:
     BOOL first = TRUE;
 
 protected:
+    void FillOutputDialog();
+    CMultiPageOutputDlg* m_outputDialog = nullptr;
     BOOL m_blocked = FALSE; // action 2 met an existing file: this run adds nothing
     void LoadFields(CArchive& ar, DWORD version) override;
     void SaveFields(CArchive& ar) override;
@@ -187,6 +199,8 @@ public:
     }
     HRESULT ProcessItem(CBatchItem* item, int page, CParamBag* bag, ProgressCallback,
         ProgressContext*, CString* message, int* outcome) override;
+    HRESULT CreateSettingsDialog(HWND parent, HWND* dialog, CParamBag* bag, int page) override;
+    HRESULT GetDialogValues(HWND dialog, CParamBag* bag, int page, BOOL check) override;
     ResizeParams params;
 
 protected:
@@ -203,6 +217,9 @@ public:
     }
     HRESULT ProcessItem(CBatchItem*, int, CParamBag* bag, ProgressCallback, ProgressContext*,
         CString*, int*) override;
+    HRESULT CreateSettingsDialog(HWND parent, HWND* dialog, CParamBag* bag, int page) override;
+    HRESULT SetDialogValues(HWND dialog, CParamBag* bag, int page) override;
+    HRESULT GetDialogValues(HWND dialog, CParamBag* bag, int page, BOOL check) override;
     DWORD defaultThumb = 0;
 
 protected:
@@ -219,7 +236,10 @@ public:
     HRESULT ProcessItem(CBatchItem*, int, CParamBag* bag, ProgressCallback, ProgressContext*,
         CString*, int*) override;
     void SaveTwainFlags(); // into TWAIN/Flags
+    HRESULT CreateSettingsDialog(HWND parent, HWND* dialog, CParamBag* bag, int page) override;
+    HRESULT GetDialogValues(HWND dialog, CParamBag* bag, int page, BOOL check) override;
     DWORD twainFlags = 0;
+    TwainSettings settings; // the scanner's values as the options page edits them
 
 protected:
     void CopySettingsTo(CScenarioFunctionBase* target) override;

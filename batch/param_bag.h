@@ -70,6 +70,7 @@ inline constexpr const char* kBagIncludeSubFolders = "IncludeSubFolders";
 inline constexpr const char* kBagDestFolderInit = "DestFolderInit";
 inline constexpr const char* kBagHideRetainBox = "HideRetainBox";
 inline constexpr const char* kBagHideMultiPage = "HideMultiPage";
+inline constexpr const char* kBagGeneralLight = "GeneralLight";
 inline constexpr const char* kBagParentHwnd = "ParentHwnd";
 inline constexpr const char* kBagIncrement = "Increment";
 inline constexpr const char* kBagTwainFlags = "TwainFlags";

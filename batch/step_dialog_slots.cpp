@@ -10,6 +10,7 @@
 #include "batch/step_dialogs.h"
 #include "core/corva_doc.h"
 #include "core/settings.h"
+#include "imagefile/format_tables.h"
 #include "resources/corvan/batch_dialogs.h"
 
 namespace {
@@ -56,6 +57,11 @@ HRESULT CGeneralFunction::CreateSettingsDialog(HWND parent, HWND* out, CParamBag
     dialog->m_includeSubfolders = album ? 0 : static_cast<int>(includeSubfolders);
     dialog->m_sourceText = SourceText(document);
     dialog->m_wildcard = wildcard.IsEmpty() ? CString("*.*") : wildcard;
+    dialog->m_light = BagDword(bag, kBagGeneralLight);
+    if (dialog->m_light) {
+        dialog->m_sourceText = CString("Acquired images");
+        dialog->m_includeSubfolders = 0;
+    }
     return MakeSettingsDialog(dialog, IDD_BATCH_GENERAL, parent, out);
 }
 
@@ -234,4 +240,167 @@ HRESULT CExternalCommandFunction::GetDialogValues(HWND, CParamBag*, int, BOOL ch
     outputMarker = dialog->m_output;
     pageMarker = dialog->m_page;
     return S_OK;
+}
+
+// ---- General for twain ----------------------------------------------------------------------
+
+HRESULT CTwainGeneralFunction::CreateSettingsDialog(HWND parent, HWND* out, CParamBag*, int)
+{
+    if (!LiveDialog()) {
+        LoadTwainSettings(settings);
+        settings.flags = twainFlags;
+    }
+    return MakeSettingsDialog(
+        new CTwainOptionsDlg(&settings), IDD_BATCH_TWAIN_OPTIONS, parent, out);
+}
+
+HRESULT CTwainGeneralFunction::GetDialogValues(HWND, CParamBag*, int, BOOL check)
+{
+    if (!TakeDialogValues(check))
+        return E_FAIL;
+    // The options are the scanner's session settings; the run's acquisition flags (the
+    // feeder) stay the batch's own.
+    twainFlags = settings.flags;
+    SaveTwainSettings(settings);
+    return S_OK;
+}
+
+// ---- Select type of thumbnail export ----------------------------------------------------------
+
+HRESULT CThumbExportTypeFunction::CreateSettingsDialog(HWND parent, HWND* out, CParamBag*, int)
+{
+    return MakeSettingsDialog(
+        new CThumbExportTypeDlg(defaultThumb != 0), IDD_BATCH_THUMB_EXPORT, parent, out);
+}
+
+HRESULT CThumbExportTypeFunction::SetDialogValues(HWND, CParamBag*, int)
+{
+    auto* dialog = static_cast<CThumbExportTypeDlg*>(LiveDialog());
+    if (!dialog)
+        return S_OK;
+    dialog->m_choice = defaultThumb ? 0 : 1;
+    dialog->UpdateDataWithCheck(FALSE, FALSE);
+    return S_OK;
+}
+
+HRESULT CThumbExportTypeFunction::GetDialogValues(HWND, CParamBag* bag, int, BOOL)
+{
+    auto* dialog = static_cast<CThumbExportTypeDlg*>(LiveDialog());
+    if (!dialog)
+        return E_FAIL;
+    dialog->UpdateDataWithCheck(TRUE, FALSE);
+    defaultThumb = dialog->m_choice == 0 ? 1 : 0;
+    if (bag)
+        bag->PutDword(kBagDefaultThumb, defaultThumb);
+    return S_OK;
+}
+
+// ---- Create multi page image ------------------------------------------------------------------
+
+CMultiPageImageFunction::~CMultiPageImageFunction()
+{
+    DestroySettingsDialog(nullptr, 1);
+}
+
+void CMultiPageImageFunction::FillOutputDialog()
+{
+    if (!m_outputDialog)
+        return;
+    CString path = outputFile;
+    if (!path.IsEmpty() && !extension.IsEmpty())
+        ChangeFileExtension(path, extension);
+    m_outputDialog->m_fileName = path;
+    m_outputDialog->m_existing = static_cast<int>(existingAction);
+    m_outputDialog->m_defaultExtension = extension;
+    CString filter;
+    CSaveFormatList list;
+    BuildSaveFormatList(filter, list, TRUE, nullptr);
+    m_outputDialog->m_formatFilter = filter;
+}
+
+HRESULT CMultiPageImageFunction::CreateSettingsDialog(
+    HWND parent, HWND* out, CParamBag* bag, int page)
+{
+    if (page == 0)
+        return MakeSettingsDialog(
+            new CSaveFormatDlg(&saveOptions, TRUE, TRUE), IDD_BATCH_SAVE_FORMAT, parent, out);
+    if (page != 1 || !out)
+        return E_INVALIDARG;
+    if (m_outputDialog && m_outputDialog->m_hWnd && ::IsWindow(m_outputDialog->m_hWnd)) {
+        *out = m_outputDialog->m_hWnd;
+        return 1;
+    }
+    delete m_outputDialog;
+    m_outputDialog = new CMultiPageOutputDlg;
+    FillOutputDialog();
+    if (!parent
+        || !m_outputDialog->CreateIndirect(
+            FindBatchDialog(IDD_BATCH_MULTIPAGE_OUTPUT), CWnd::FromHandle(parent))) {
+        delete m_outputDialog;
+        m_outputDialog = nullptr;
+        *out = nullptr;
+        return E_FAIL;
+    }
+    *out = m_outputDialog->m_hWnd;
+    return S_OK;
+}
+
+HRESULT CMultiPageImageFunction::SetDialogValues(HWND dialog, CParamBag* bag, int page)
+{
+    if (page == 0)
+        return CScenarioFunctionBase::SetDialogValues(dialog, bag, page);
+    if (page != 1)
+        return E_INVALIDARG;
+    if (m_outputDialog && m_outputDialog->m_hWnd) {
+        FillOutputDialog();
+        m_outputDialog->UpdateDataWithCheck(FALSE, FALSE);
+    }
+    return S_OK;
+}
+
+HRESULT CMultiPageImageFunction::GetDialogValues(HWND, CParamBag*, int page, BOOL check)
+{
+    if (page == 0) {
+        if (!TakeDialogValues(check))
+            return E_FAIL;
+        // The options were changed in place; the extension follows the chosen format.
+        saveOptions.GetDefaultExtension(extension);
+        return S_OK;
+    }
+    if (page != 1)
+        return E_INVALIDARG;
+    if (!m_outputDialog || !m_outputDialog->m_hWnd
+        || !m_outputDialog->UpdateDataWithCheck(TRUE, check))
+        return E_FAIL;
+    outputFile = m_outputDialog->m_fileName;
+    existingAction
+        = static_cast<DWORD>(m_outputDialog->m_existing < 0 ? 0 : m_outputDialog->m_existing);
+    return S_OK;
+}
+
+HRESULT CMultiPageImageFunction::DestroySettingsDialog(HWND dialog, int page)
+{
+    if (page == 0)
+        return CScenarioFunctionBase::DestroySettingsDialog(dialog, page);
+    if (page != 1)
+        return E_INVALIDARG;
+    if (m_outputDialog) {
+        if (m_outputDialog->m_hWnd && ::IsWindow(m_outputDialog->m_hWnd))
+            m_outputDialog->DestroyWindow();
+        delete m_outputDialog;
+        m_outputDialog = nullptr;
+    }
+    return S_OK;
+}
+
+// ---- Create thumbnail -------------------------------------------------------------------------
+
+HRESULT CThumbnailFunction::CreateSettingsDialog(HWND parent, HWND* out, CParamBag*, int)
+{
+    return MakeSettingsDialog(new CResizeDlg(&params), IDD_BATCH_RESIZE, parent, out);
+}
+
+HRESULT CThumbnailFunction::GetDialogValues(HWND, CParamBag*, int, BOOL check)
+{
+    return TakeDialogValues(check) ? S_OK : E_FAIL;
 }

@@ -9,10 +9,13 @@
 #include "core/file_functions.h"
 #include "core/look_alike_search.h"
 #include "core/path_functions.h"
+#include "core/registered_messages.h"
 #include "core/settings.h"
 #include "core/small_dialogs.h"
 #include "core/string_resources.h"
+#include "imagefile/acquisition/twain_advanced_dialog.h"
 #include "imagefile/image_saving.h"
+#include "mosaic/thumbnail_appearance_dialog.h"
 #include "platform/afx/common_dialogs.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/user/user.h"
@@ -120,6 +123,19 @@ BOOL CBatchGeneralDlg::OnInitDialog()
     UpdateDeleteButton();
     ApplyLogRules();
     ApplySourceRules();
+    if (m_light) {
+        for (int id :
+            { IDC_GENERAL_ALL, IDC_GENERAL_FILTERED, IDC_GENERAL_SELECTED, IDC_GENERAL_SUBFOLDERS,
+                IDC_GENERAL_FILTER_LABEL, IDC_GENERAL_FILTER, IDC_GENERAL_LOAD_LAST })
+            ShowControl(m_hWnd, id, FALSE);
+        for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child;
+             child = ::GetWindow(child, GW_HWNDNEXT)) {
+            char text[64] = {};
+            ::GetWindowText(child, text, sizeof text);
+            if (CString(text) == "Source images range")
+                ::ShowWindow(child, SW_HIDE);
+        }
+    }
     return TRUE;
 }
 
@@ -815,4 +831,258 @@ void CExternalCommandDlg::OnBrowse()
         this);
     if (dialog.DoModal() == IDOK)
         ::SetDlgItemText(m_hWnd, IDC_COMMAND_PROGRAM, dialog.GetPathName());
+}
+
+// ---- TWAIN options -----------------------------------------------------------------------------
+
+namespace {
+
+constexpr struct {
+    int id;
+    DWORD bit;
+} kTwainChecks[] = {
+    { IDC_TWAINOPT_UI, 0x01 },
+    { IDC_TWAINOPT_STATUS, 0x02 },
+    { IDC_TWAINOPT_NATIVE, 0x04 },
+    { IDC_TWAINOPT_KEEP_OPEN, 0x08 },
+    { IDC_TWAINOPT_MEMORY, 0x80 },
+};
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CTwainOptionsDlg, CContextHelpDialog)
+ON_BN_CLICKED(IDC_TWAINOPT_ADVANCED, OnAdvanced)
+END_MESSAGE_MAP()
+
+CTwainOptionsDlg::CTwainOptionsDlg(TwainSettings* settings)
+    : m_settings(settings)
+{
+    m_nIDHelp = 12500;
+    for (size_t i = 0; i < std::size(kTwainChecks); ++i)
+        m_checks[i] = settings && (settings->flags & kTwainChecks[i].bit) ? 1 : 0;
+}
+
+void CTwainOptionsDlg::DoDataExchange(CDataExchange* pDX)
+{
+    for (size_t i = 0; i < std::size(kTwainChecks); ++i)
+        DDX_Check(pDX, kTwainChecks[i].id, m_checks[i]);
+    if (!pDX->m_bSaveAndValidate || !m_settings)
+        return;
+    m_settings->flags = 0;
+    for (size_t i = 0; i < std::size(kTwainChecks); ++i)
+        if (m_checks[i])
+            m_settings->flags |= kTwainChecks[i].bit;
+}
+
+void CTwainOptionsDlg::OnAdvanced()
+{
+    if (!m_settings)
+        return;
+    TwainSettings copy = *m_settings;
+    CTwainAdvancedDlg advanced(this, &copy);
+    if (advanced.DoModal() == IDOK)
+        *m_settings = copy;
+}
+
+// ---- Thumbnail export type ---------------------------------------------------------------------
+
+CThumbExportTypeDlg::CThumbExportTypeDlg(BOOL cached)
+    : m_choice(cached ? 0 : 1)
+{
+    m_nIDHelp = 9200;
+}
+
+void CThumbExportTypeDlg::DoDataExchange(CDataExchange* pDX)
+{
+    DDX_Radio(pDX, IDC_THUMBEXPORT_CACHED, m_choice);
+}
+
+LRESULT CThumbExportTypeDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == GetWizardButtonStatusMessage())
+        return ::SendDlgItemMessage(m_hWnd, IDC_THUMBEXPORT_CACHED, BM_GETCHECK, 0, 0)
+                == BST_CHECKED
+            ? kWizardWantsBack | kWizardWantsFinish
+            : kWizardWantsBack | kWizardWantsNext;
+    if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED
+        && (LOWORD(wParam) == IDC_THUMBEXPORT_CACHED || LOWORD(wParam) == IDC_THUMBEXPORT_CUSTOM)) {
+        const LRESULT result = CContextHelpDialog::WindowProc(message, wParam, lParam);
+        ::SendMessage(::GetParent(m_hWnd), GetWizardButtonStatusMessage(), 0, 0);
+        return result;
+    }
+    return CContextHelpDialog::WindowProc(message, wParam, lParam);
+}
+
+// ---- Multi-page output
+// ---------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CMultiPageOutputDlg, CContextHelpDialog)
+ON_BN_CLICKED(IDC_MULTIPAGE_BROWSE, OnBrowse)
+END_MESSAGE_MAP()
+
+BOOL CMultiPageOutputDlg::OnInitDialog()
+{
+    m_nIDHelp = 27100;
+    return CContextHelpDialog::OnInitDialog();
+}
+
+void CMultiPageOutputDlg::DoDataExchange(CDataExchange* pDX)
+{
+    DDX_Text(pDX, IDC_MULTIPAGE_FILE, m_fileName);
+    DDX_Radio(pDX, IDC_MULTIPAGE_OVERWRITE, m_existing);
+    if (pDX->m_bSaveAndValidate && m_checkValues && m_fileName.IsEmpty()) {
+        AppMessageBox(m_hWnd, "Please, specify output file name!", MB_OK | MB_ICONSTOP);
+        pDX->PrepareEditCtrl(IDC_MULTIPAGE_FILE);
+        pDX->Fail();
+    }
+}
+
+void CMultiPageOutputDlg::OnBrowse()
+{
+    CString start = m_fileName;
+    if (!start.IsEmpty() && !m_defaultExtension.IsEmpty())
+        ChangeFileExtension(start, m_defaultExtension);
+    CFileDialog dialog(FALSE, m_defaultExtension, start, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+        m_formatFilter + "All Files (*.*)|*.*||", this);
+    if (dialog.DoModal() == IDOK)
+        ::SetDlgItemText(m_hWnd, IDC_MULTIPAGE_FILE, dialog.GetPathName());
+}
+
+// ---- Thumbnail size
+// ------------------------------------------------------------------------------
+
+CResizeDlg::CResizeDlg(ResizeParams* params)
+    : m_params(params)
+{
+    m_nIDHelp = 7200;
+    if (params)
+        m_values = *params;
+    m_highQuality = m_values.highQuality ? 1 : 0;
+    m_height.Format("%lu", static_cast<unsigned long>(m_values.height));
+    m_width.Format("%lu", static_cast<unsigned long>(m_values.width));
+    m_fitSide = static_cast<int>(m_values.fitSide <= 2 ? m_values.fitSide : 0);
+    m_keepAspect = m_values.keepAspect ? 1 : 0;
+    m_grow = m_values.allowGrow ? 1 : 0;
+    m_fill = m_values.padToSize ? 1 : 0;
+}
+
+BOOL CResizeDlg::OnInitDialog()
+{
+    CContextHelpDialog::OnInitDialog();
+    for (int spin : { IDC_RESIZE_WIDTH_SPIN, IDC_RESIZE_HEIGHT_SPIN })
+        ::SendDlgItemMessage(m_hWnd, spin, UDM_SETRANGE32, 1, 10000);
+    ApplyRules();
+    return TRUE;
+}
+
+void CResizeDlg::DoDataExchange(CDataExchange* pDX)
+{
+    DDX_ColorCtrl(pDX, IDC_RESIZE_COLOR, m_color);
+    DDX_Check(pDX, IDC_RESIZE_HQ, m_highQuality);
+    DDX_Check(pDX, IDC_RESIZE_KEEP_ASPECT, m_keepAspect);
+    DDX_Check(pDX, IDC_RESIZE_GROW, m_grow);
+    DDX_Check(pDX, IDC_RESIZE_FILL, m_fill);
+    DDX_Radio(pDX, IDC_RESIZE_FIT, m_fitSide);
+    DDX_Text(pDX, IDC_RESIZE_WIDTH, m_width);
+    DDX_Text(pDX, IDC_RESIZE_HEIGHT, m_height);
+    if (!pDX->m_bSaveAndValidate) {
+        m_color.SetColor(m_values.fillColor);
+        return;
+    }
+    m_values.fillColor = m_color.GetColor();
+    m_values.highQuality = m_highQuality ? 1 : 0;
+    // Text that is not a number gives 0, which the step refuses when it runs.
+    m_values.width = static_cast<DWORD>(std::strtoul(m_width.GetString(), nullptr, 10));
+    m_values.height = static_cast<DWORD>(std::strtoul(m_height.GetString(), nullptr, 10));
+    m_values.fitSide = static_cast<DWORD>(m_fitSide < 0 ? 0 : m_fitSide);
+    m_values.keepAspect = m_keepAspect ? 1 : 0;
+    m_values.allowGrow = m_grow ? 1 : 0;
+    m_values.padToSize = m_fill ? 1 : 0;
+    if (m_params)
+        *m_params = m_values;
+}
+
+void CResizeDlg::ApplyRules()
+{
+    auto checked = [this](int id) {
+        return ::SendDlgItemMessage(m_hWnd, id, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    };
+    auto enable = [this](std::initializer_list<int> ids, BOOL on) {
+        for (int id : ids)
+            ::EnableWindow(::GetDlgItem(m_hWnd, id), on);
+    };
+    const int widthIds[] = { IDC_RESIZE_WIDTH_LABEL, IDC_RESIZE_WIDTH, IDC_RESIZE_WIDTH_SPIN };
+    const int heightIds[] = { IDC_RESIZE_HEIGHT_LABEL, IDC_RESIZE_HEIGHT, IDC_RESIZE_HEIGHT_SPIN };
+    BOOL widthOn = TRUE, heightOn = TRUE;
+    if (checked(IDC_RESIZE_KEEP_ASPECT)) {
+        enable(
+            { IDC_RESIZE_FIT, IDC_RESIZE_BY_WIDTH, IDC_RESIZE_BY_HEIGHT, IDC_RESIZE_FILL }, TRUE);
+        if (checked(IDC_RESIZE_BY_WIDTH))
+            heightOn = FALSE;
+        else if (checked(IDC_RESIZE_BY_HEIGHT))
+            widthOn = FALSE;
+        enable({ IDC_RESIZE_COLOR }, checked(IDC_RESIZE_FILL));
+    } else {
+        enable({ IDC_RESIZE_FIT, IDC_RESIZE_BY_WIDTH, IDC_RESIZE_BY_HEIGHT, IDC_RESIZE_FILL,
+                   IDC_RESIZE_COLOR },
+            FALSE);
+    }
+    for (int id : widthIds)
+        ::EnableWindow(::GetDlgItem(m_hWnd, id), widthOn);
+    for (int id : heightIds)
+        ::EnableWindow(::GetDlgItem(m_hWnd, id), heightOn);
+}
+
+BOOL CResizeDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const BOOL handled = CContextHelpDialog::OnCommand(wParam, lParam);
+    if (HIWORD(wParam) != BN_CLICKED)
+        return handled;
+    switch (LOWORD(wParam)) {
+    case IDC_RESIZE_KEEP_ASPECT:
+    case IDC_RESIZE_FIT:
+    case IDC_RESIZE_BY_WIDTH:
+    case IDC_RESIZE_BY_HEIGHT:
+    case IDC_RESIZE_FILL:
+        ApplyRules();
+        return TRUE;
+    case IDC_RESIZE_APPEARANCE:
+        OnAppearance();
+        return TRUE;
+    default:
+        return handled;
+    }
+}
+
+LRESULT CResizeDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == CORVA_COLORCTRL_CHANGED && LOWORD(wParam) == IDC_RESIZE_COLOR) {
+        m_values.fillColor = static_cast<COLORREF>(lParam);
+        return 0;
+    }
+    return CContextHelpDialog::WindowProc(message, wParam, lParam);
+}
+
+void CResizeDlg::OnAppearance()
+{
+    CThumbnailAppearanceDlg appearance(FALSE, this, 0);
+    appearance.m_borderKind = static_cast<int>(m_values.borderKind);
+    appearance.m_lightSource = static_cast<int>(m_values.lightCorner);
+    appearance.m_borderWidth = static_cast<int>(m_values.borderSize);
+    appearance.m_light = m_values.litVertical;
+    appearance.m_halfLight = m_values.litHorizontal;
+    appearance.m_shadow = m_values.shadowVertical;
+    appearance.m_halfShadow = m_values.shadowHorizontal;
+    appearance.m_background = m_color.GetColor();
+    if (appearance.DoModal() != IDOK)
+        return;
+    m_values.borderKind = static_cast<DWORD>(appearance.m_borderKind);
+    m_values.lightCorner = static_cast<DWORD>(appearance.m_lightSource);
+    m_values.borderSize = static_cast<DWORD>(appearance.m_borderWidth);
+    m_values.litVertical = appearance.m_light;
+    m_values.litHorizontal = appearance.m_halfLight;
+    m_values.shadowVertical = appearance.m_shadow;
+    m_values.shadowHorizontal = appearance.m_halfShadow;
+    m_values.fillColor = appearance.m_background;
+    m_color.SetColor(appearance.m_background);
 }

@@ -9,6 +9,9 @@
 
 #include "batch/output_naming.h"
 #include "core/base_sheet.h"
+#include "core/color_button.h"
+#include "imagefile/acquisition/twain_settings.h"
+#include "imagefile/resize_and_border.h"
 #include "platform/afx/dialog.h"
 
 class CImageSaveOptions;
@@ -34,6 +37,9 @@ public:
     int m_includeSubfolders = 0;
     CString m_sourceText;
     CString m_wildcard = "*.*";
+    // The acquisitions' form: the pictures come from a device, so there is no source range
+    // to choose, no folder to search and no other scenario to load.
+    BOOL m_light = FALSE;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -186,6 +192,74 @@ public:
     CString m_input;
     CString m_output;
     CString m_page;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    void OnBrowse();
+    DECLARE_MESSAGE_MAP()
+};
+
+// The size of the thumbnails Create thumbnail makes, and their appearance. Works on a copy of
+// the record's values; the record is written on every exchange in the saving direction.
+class CResizeDlg : public CContextHelpDialog {
+public:
+    explicit CResizeDlg(ResizeParams* params);
+    BOOL OnInitDialog() override;
+
+    ResizeParams* m_params;
+    ResizeParams m_values;
+    CString m_width;
+    CString m_height;
+    int m_fitSide = 0;
+    int m_highQuality = 0, m_keepAspect = 0, m_grow = 0, m_fill = 0;
+    // The enabling rules, from the controls' present state.
+    void ApplyRules();
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnAppearance();
+    CColorCtrl m_color;
+};
+
+// The scanner options of General for twain: five flag bits of the record and, behind a
+// button, its advanced values. Saving keeps only the five bits shown.
+class CTwainOptionsDlg : public CContextHelpDialog {
+public:
+    explicit CTwainOptionsDlg(TwainSettings* settings);
+
+    TwainSettings* m_settings; // the step's, edited in place
+    int m_checks[5] = {};
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    void OnAdvanced();
+    DECLARE_MESSAGE_MAP()
+};
+
+// Cached thumbnails (the run ends here: Finish) or thumbnails made with the later pages.
+class CThumbExportTypeDlg : public CContextHelpDialog {
+public:
+    explicit CThumbExportTypeDlg(BOOL cached);
+
+    int m_choice; // 0 cached, 1 custom
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+};
+
+// The file a multi-page image is written to, and what happens when it exists.
+class CMultiPageOutputDlg : public CContextHelpDialog {
+public:
+    CMultiPageOutputDlg() = default;
+    BOOL OnInitDialog() override;
+
+    CString m_defaultExtension;
+    CString m_formatFilter;
+    CString m_fileName;
+    int m_existing = -1; // 0 overwrite, 1 add pages, 2 stop
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

@@ -35,9 +35,7 @@ constexpr DWORD kHintFilesFree = 76;
 constexpr int kMediaKindMovie = 2;
 
 const PendingCommand kPendingCommands[] = {
-    { 32995, 32995 }, // the batch wizards still to come
-    { 36771, 36771 },
-    { 36885, 36885 },
+    { 36771, 36771 }, // the contact sheet still to come
     { 36751, 36751 }, // Find Broken Link
     { 0, 0 },
 };

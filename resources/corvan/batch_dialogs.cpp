@@ -192,6 +192,79 @@ const DLGITEMTEMPLATE kFileOperationItems[] = {
 const DLGTEMPLATE kFileOperation
     = { kChild, 0, "", 8, "Sans", 0, 0, 274, 186, kFileOperationItems, Count(kFileOperationItems) };
 
+const DLGITEMTEMPLATE kResizeItems[] = {
+    { "Button", "Size", IDC_RESIZE_SIZE_GROUP, kGroup, 0, 0, 0, 272, 44 },
+    { "Static", "&Width:", IDC_RESIZE_WIDTH_LABEL, kVisible, 0, 8, 14, 40, 8 },
+    { "Edit", "", IDC_RESIZE_WIDTH, kEdit | ES_NUMBER, 0, 50, 12, 50, 13 },
+    { "msctls_updown32", "", IDC_RESIZE_WIDTH_SPIN, kSpin, 0, 100, 12, 10, 13 },
+    { "Static", "&Height:", IDC_RESIZE_HEIGHT_LABEL, kVisible, 0, 130, 14, 40, 8 },
+    { "Edit", "", IDC_RESIZE_HEIGHT, kEdit | ES_NUMBER, 0, 172, 12, 50, 13 },
+    { "msctls_updown32", "", IDC_RESIZE_HEIGHT_SPIN, kSpin, 0, 222, 12, 10, 13 },
+    { "Button", "&Keep aspect ratio", IDC_RESIZE_KEEP_ASPECT, kCheck, 0, 8, 30, 200, 10 },
+    { "Button", "&Fit in specified dimensions", IDC_RESIZE_FIT, kRadio | WS_GROUP, 0, 16, 50, 200,
+        10 },
+    { "Button", "Wi&dth is preferable", IDC_RESIZE_BY_WIDTH, kRadio, 0, 16, 62, 200, 10 },
+    { "Button", "Heigh&t is preferable", IDC_RESIZE_BY_HEIGHT, kRadio, 0, 16, 74, 200, 10 },
+    { "Button", "Fill &rest of the rectangle by color:", IDC_RESIZE_FILL, kCheck | WS_GROUP, 0, 16,
+        90, 150, 10 },
+    { "Button", "", IDC_RESIZE_COLOR, kTab | BS_OWNERDRAW, 0, 170, 88, 40, 14 },
+    { "Button", "&Grow small images till specified dimensions", IDC_RESIZE_GROW, kCheck, 0, 0, 110,
+        250, 10 },
+    { "Button", "High quality &images", IDC_RESIZE_HQ, kCheck, 0, 0, 124, 250, 10 },
+    { "Button", "Thu&mbnail appearance...", IDC_RESIZE_APPEARANCE, kPush, 0, 0, 142, 100, 14 },
+};
+const DLGTEMPLATE kResize
+    = { kChild, 0, "", 8, "Sans", 0, 0, 274, 186, kResizeItems, Count(kResizeItems) };
+
+const DLGITEMTEMPLATE kTwainOptionsItems[] = {
+    { "Static",
+        "You can specify some advanced TWAIN options. If it is not necessary you can skip this "
+        "page.",
+        0xFFFF, kVisible, 0, 0, 2, 270, 18 },
+    { "Button", "Show &user interface if it is supported", IDC_TWAINOPT_UI, kCheck, 0, 0, 26, 250,
+        10 },
+    { "Button", "&Show status indicator if it is supported", IDC_TWAINOPT_STATUS, kCheck, 0, 0, 40,
+        250, 10 },
+    { "Button", "Use &native transfer", IDC_TWAINOPT_NATIVE, kCheck, 0, 0, 54, 250, 10 },
+    { "Button", "&Keep the TWAIN data source open after scanning", IDC_TWAINOPT_KEEP_OPEN, kCheck,
+        0, 0, 68, 250, 10 },
+    { "Button", "Keep the TWAIN source in &memory", IDC_TWAINOPT_MEMORY, kCheck, 0, 0, 82, 250,
+        10 },
+    { "Button", "&Advanced options...", IDC_TWAINOPT_ADVANCED, kPush, 0, 0, 102, 90, 14 },
+};
+const DLGTEMPLATE kTwainOptions
+    = { kChild, 0, "", 8, "Sans", 0, 0, 274, 186, kTwainOptionsItems, Count(kTwainOptionsItems) };
+
+const DLGITEMTEMPLATE kThumbExportItems[] = {
+    { "Button", "Select the way how to generate thumbnails", 0xFFFF, kGroup, 0, 0, 0, 272, 120 },
+    { "Button", "&Export cached thumbnails (fast)", IDC_THUMBEXPORT_CACHED, kRadio | WS_GROUP, 0, 8,
+        14, 250, 10 },
+    { "Static",
+        "Thumbnails will be extracted from the program cache. Note, that 3D effects are not "
+        "applied to the resulting images.",
+        0xFFFF, kVisible, 0, 20, 26, 244, 26 },
+    { "Button", "Use &custom parameters", IDC_THUMBEXPORT_CUSTOM, kRadio, 0, 8, 60, 250, 10 },
+    { "Static",
+        "User can customize thumbnails properties. All thumbs will be creating using source "
+        "image files and properties, specified in the following wizard pages.",
+        0xFFFF, kVisible, 0, 20, 72, 244, 34 },
+};
+const DLGTEMPLATE kThumbExport
+    = { kChild, 0, "", 8, "Sans", 0, 0, 274, 186, kThumbExportItems, Count(kThumbExportItems) };
+
+const DLGITEMTEMPLATE kMultiPageOutputItems[] = {
+    { "Static", "Output file name:", 0xFFFF, kVisible, 0, 0, 2, 200, 8 },
+    { "Edit", "", IDC_MULTIPAGE_FILE, kEdit, 0, 0, 12, 250, 13 },
+    { "Button", "...", IDC_MULTIPAGE_BROWSE, kPush, 0, 254, 12, 16, 13 },
+    { "Button", "If the file is already exists", 0xFFFF, kGroup, 0, 0, 34, 272, 54 },
+    { "Button", "Overwrite, remove existing pages", IDC_MULTIPAGE_OVERWRITE, kRadio | WS_GROUP, 0,
+        8, 46, 250, 10 },
+    { "Button", "Add pages", IDC_MULTIPAGE_ADD, kRadio, 0, 8, 58, 250, 10 },
+    { "Button", "Do nothing, stop processing", IDC_MULTIPAGE_STOP, kRadio, 0, 8, 70, 250, 10 },
+};
+const DLGTEMPLATE kMultiPageOutput = { kChild, 0, "", 8, "Sans", 0, 0, 274, 186,
+    kMultiPageOutputItems, Count(kMultiPageOutputItems) };
+
 const DLGITEMTEMPLATE kNoSettingsItems[] = {
     { "Static", "This function does not require settings", 0xFFFF, kVisible, 0, 0, 2, 200, 8 },
 };
@@ -276,6 +349,10 @@ const glimmora::user::DialogResource kDialogs[] = {
     { IDD_BATCH_NAME_REPLACE, &kReplace },
     { IDD_BATCH_FILE_OPERATION, &kFileOperation },
     { IDD_BATCH_NO_SETTINGS, &kNoSettings },
+    { IDD_BATCH_TWAIN_OPTIONS, &kTwainOptions },
+    { IDD_BATCH_RESIZE, &kResize },
+    { IDD_BATCH_THUMB_EXPORT, &kThumbExport },
+    { IDD_BATCH_MULTIPAGE_OUTPUT, &kMultiPageOutput },
     { IDD_BATCH_COMMAND, &kCommand },
     { IDD_BATCH_FUNCTIONS, &kFunctions },
     { IDD_BATCH_SCENARIO_MANAGER, &kManager },

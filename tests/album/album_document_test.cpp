@@ -416,6 +416,43 @@ TEST_F(AlbumDocTest, FromTwainAcquiresIntoTheAlbumsFolder)
     Close(doc);
 }
 
+TEST_F(AlbumDocTest, TheAcquisitionWizardsPicturesJoinTheAlbumWithTheirSounds)
+{
+    static std::string folder;
+    static const MosaicAcquireWizardHooks hooks = {
+        [](HWND, LPCTSTR where, CMosaicDoc*, CStringArray* files) {
+            folder = where;
+            files->Add("/scans/001.jpg");
+            files->Add("/scans/002.jpg");
+        },
+        [](HWND, LPCTSTR, CMosaicDoc*, CStringArray* pictures, CStringArray* sounds) {
+            pictures->Add("/cam/img_0012.jpg");
+            sounds->Add("/cam/snd_0012.wav");
+            pictures->Add("/cam/img_0013.jpg");
+            sounds->Add("");
+        },
+    };
+    CAlbumDoc* doc = Open();
+    SetMosaicAcquireWizardHooks(&hooks);
+    EXPECT_TRUE(doc->OnCmdMsg(kCommandTwainBatch, CN_COMMAND, nullptr, nullptr));
+    EXPECT_TRUE(doc->OnCmdMsg(kCommandFromCamera, CN_COMMAND, nullptr, nullptr));
+    SetMosaicAcquireWizardHooks(nullptr);
+    EXPECT_EQ(folder, glimmora::test::TempHome());
+    Close(doc);
+
+    // Stored: every picture, the camera's with its sound, none lost for want of one.
+    doc = Open();
+    for (const char* path : { "/scans/001.jpg", "/scans/002.jpg", "/cam/img_0013.jpg" }) {
+        auto item = Find(doc, path);
+        ASSERT_TRUE(item) << path;
+        EXPECT_STREQ(item->m_fields.sound, "") << path;
+    }
+    auto withSound = Find(doc, "/cam/img_0012.jpg");
+    ASSERT_TRUE(withSound);
+    EXPECT_STREQ(withSound->m_fields.sound, "/cam/snd_0012.wav");
+    Close(doc);
+}
+
 TEST_F(AlbumDocTest, AnswersOfTheAlbumKind)
 {
     CAlbumDoc* doc = Open();

@@ -664,3 +664,148 @@ TEST_F(BatchWizardTest, TheExternalCommandGetsFileNamesAsTheyAre)
     EXPECT_FALSE(fs::exists("pwned"));
     EXPECT_TRUE(app.CloseAllAndWaitForEnd());
 }
+
+TEST_F(BatchWizardTest, TheAcquireCommandsOfAFolderWindowOpenTheirWizards)
+{
+    ImageFiles imageFiles;
+    const std::string folder = HomePath("Photos");
+    MakeLargePhotos(folder, 2, 32, 24);
+    MasterOnTestThread app;
+    const HWND frame = OpenFolderWindow(app, folder, 2);
+    ASSERT_NE(frame, nullptr);
+    struct Row {
+        UINT command;
+        const char* prefix;
+        size_t pages;
+    };
+    for (const Row& row : { Row { 33439, "Acquire multiple - ", 6 },
+             Row { 37137, "Acquire From Camera (WIA) - ", 2 } }) {
+        std::vector<std::string> titles;
+        std::string destination;
+        automation::PushDialogResponder([&](HWND sheet) {
+            for (size_t page = 0; page < row.pages; ++page) {
+                titles.push_back(automation::WindowText(sheet));
+                if (HWND box = Control(CurrentPage(sheet), IDC_DEST_FOLDER))
+                    destination = automation::WindowText(box);
+                if (page + 1 < row.pages)
+                    ClickAndRun(GetDlgItem(sheet, ID_WIZNEXT));
+            }
+            ClickAndRun(GetDlgItem(sheet, IDCANCEL));
+        });
+        // Sent: it returns once the wizard has gone.
+        SendMessage(frame, WM_COMMAND, row.command, 0);
+        EXPECT_EQ(automation::PendingDialogResponders(), 0u) << row.command;
+        ASSERT_EQ(titles.size(), row.pages) << row.command;
+        for (const std::string& title : titles)
+            EXPECT_EQ(title.rfind(row.prefix, 0), 0u) << title;
+        // The pictures go into the window's folder.
+        EXPECT_EQ(destination, folder) << row.command;
+    }
+    // Cancelled: nothing was acquired, stored or changed in the folder.
+    CPtrArray saved;
+    AddSavedScenarios(&saved, nullptr);
+    EXPECT_EQ(saved.GetSize(), 0);
+    DeleteScenarioListEntries(&saved);
+    EXPECT_EQ(FilesIn(folder).size(), 2u);
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+TEST_F(BatchWizardTest, TheGridsExportThumbnailsAndMultiPageCommandsRunTheirWizards)
+{
+    ImageFiles imageFiles;
+    const std::string folder = HomePath("Photos"), thumbs = HomePath("Thumbs");
+    MakeLargePhotos(folder, 3, 320, 240);
+    fs::create_directories(thumbs);
+    MasterOnTestThread app;
+    const HWND frame = OpenFolderWindow(app, folder, 3);
+    ASSERT_NE(frame, nullptr);
+
+    // Export Thumbnails: the cached choice ends the wizard on its page; custom parameters
+    // bring the size page, whose values the thumbnails take.
+    auto look = std::make_shared<WizardLook>();
+    bool cachedEnds = false, customGoesOn = false;
+    automation::PushDialogResponder([&, look](HWND sheet) {
+        AnswerRunDialogs(look);
+        WalkToFinish(sheet, [&](HWND page) {
+            look->captions.push_back(automation::WindowText(sheet));
+            if (HWND box = Control(page, IDC_DEST_FOLDER))
+                automation::SetText(box, thumbs);
+            if (HWND cached = Control(page, IDC_THUMBEXPORT_CACHED)) {
+                ClickAndRun(cached);
+                cachedEnds = automation::IsVisible(GetDlgItem(sheet, ID_WIZFINISH))
+                    && !automation::IsVisible(GetDlgItem(sheet, ID_WIZNEXT));
+                Shot(sheet, "thumb-export-type");
+                ClickAndRun(Control(page, IDC_THUMBEXPORT_CUSTOM));
+                customGoesOn = automation::IsVisible(GetDlgItem(sheet, ID_WIZNEXT))
+                    && automation::IsEnabled(GetDlgItem(sheet, ID_WIZNEXT));
+            }
+            if (HWND width = Control(page, IDC_RESIZE_WIDTH)) {
+                // Without keeping the aspect ratio the fill colour has no use.
+                ClickAndRun(Control(page, IDC_RESIZE_KEEP_ASPECT));
+                EXPECT_FALSE(automation::IsEnabled(Control(page, IDC_RESIZE_COLOR)));
+                ClickAndRun(Control(page, IDC_RESIZE_KEEP_ASPECT));
+                automation::SetText(width, "80");
+                automation::SetText(Control(page, IDC_RESIZE_HEIGHT), "60");
+                Shot(sheet, "thumbnail-size");
+            }
+        });
+    });
+    SendMessage(frame, WM_COMMAND, IDM_BATCH_EXPORT_THUMBNAILS, 0);
+    ASSERT_TRUE(look->done.load());
+    EXPECT_TRUE(cachedEnds);
+    EXPECT_TRUE(customGoesOn);
+    EXPECT_EQ(look->resultProcessed, "3");
+    EXPECT_EQ(look->resultErrors, "0");
+    const std::set<std::string> written = FilesIn(thumbs);
+    EXPECT_EQ(written.size(), 3u);
+    for (const std::string& name : written) {
+        const ImageFacts facts = Facts(thumbs + "/" + name);
+        EXPECT_LE(facts.width, 80) << name;
+        EXPECT_LE(facts.height, 60) << name;
+        EXPECT_GT(facts.width, 0) << name;
+    }
+
+    // Multi Page Image: the format page offers no "Save multipage" box; Finish without an
+    // output file is refused with the message and the page stays; with one, one file holds
+    // every photo as a page.
+    const std::string output = HomePath("Pages/all.tif");
+    fs::create_directories(HomePath("Pages"));
+    std::vector<std::string> boxes;
+    automation::PushMessageBoxResponder([&boxes](const automation::MessageBoxRecord& box) {
+        boxes.push_back(box.text);
+        return IDOK;
+    });
+    auto pages = std::make_shared<WizardLook>();
+    bool multipageBoxShown = true, stayed = false;
+    automation::PushDialogResponder([&, pages](HWND sheet) {
+        for (int guard = 0; guard < 6; ++guard) {
+            HWND page = CurrentPage(sheet);
+            pages->captions.push_back(automation::WindowText(sheet));
+            if (HWND box = Control(page, IDC_FORMAT_MULTIPAGE))
+                multipageBoxShown = automation::IsVisible(box);
+            if (HWND file = Control(page, IDC_MULTIPAGE_FILE)) {
+                Shot(sheet, "multipage-output");
+                ClickAndRun(GetDlgItem(sheet, ID_WIZFINISH));
+                stayed = CurrentPage(sheet) == page;
+                automation::SetText(file, output);
+                AnswerRunDialogs(pages);
+                ClickAndRun(GetDlgItem(sheet, ID_WIZFINISH));
+                return;
+            }
+            ClickAndRun(GetDlgItem(sheet, ID_WIZNEXT));
+        }
+        ClickAndRun(GetDlgItem(sheet, IDCANCEL));
+    });
+    SendMessage(frame, WM_COMMAND, IDM_BATCH_MULTIPAGE, 0);
+    ASSERT_TRUE(pages->done.load());
+    EXPECT_FALSE(multipageBoxShown);
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Please, specify output file name!");
+    EXPECT_EQ(pages->resultProcessed, "3");
+    EXPECT_EQ(pages->resultErrors, "0");
+    KitFileInfo info {};
+    ASSERT_EQ(KitFileInformation(output.c_str(), &info, nullptr), KIT_SUCCESS);
+    EXPECT_EQ(info.TotalPages, 3);
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}

@@ -4,22 +4,30 @@
 // "001", "002", ... that the scenario saves as files; a cancelled scan ends the run as
 // stopped with nothing written, a failing one as fatal with the error in the log, and no
 // message box either way.
+#include "batch/acquire_wizard.h"
 #include "batch/batch_item.h"
 #include "batch/batch_processor.h"
 #include "batch/builtin_functions.h"
 #include "batch/param_bag.h"
 #include "batch/scenario.h"
+#include "batch/scenario_store.h"
 #include "batch/twain_batch.h"
 #include "batch_test_util.h"
 #include "core/file_functions.h"
+#include "core/settings.h"
 #include "platform/imaging/kit.h"
 #include "platform/imaging/kit_twain.h"
+#include "platform/win32/comctl/comctl.h"
 #include "platform/win32/user/automation.h"
+#include "platform/win32/user/user.h"
+#include "resources/corvan/batch_dialogs.h"
 #include "tests/support/sane_test_scanner.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <set>
 #include <string>
 
 GLIMMORA_SANE_TEST_PROGRAM()
@@ -125,6 +133,172 @@ TEST_F(TwainBatch, ACancelStopsTheRunAndAFaultEndsItInTheLog)
                 << run.log;
             EXPECT_NE(run.log.find("Fatal error"), std::string::npos) << run.log;
         }
+    }
+}
+
+// ---- the wizard ------------------------------------------------------------------------------
+
+void Drain()
+{
+    MSG m;
+    for (int round = 0; round < 5; ++round)
+        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessage(&m);
+        }
+}
+
+HWND CurrentPage(HWND sheet)
+{
+    return reinterpret_cast<HWND>(SendMessage(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+}
+
+HWND Control(HWND under, int id)
+{
+    return glimmora::automation::FindWindowByControlId(under, id);
+}
+
+// With GLIMMORA_KEEP_ACQUISITION_PNG naming a folder, the wizard is saved there as it shows.
+void Shot(HWND window, const std::string& name)
+{
+    const char* keep = std::getenv("GLIMMORA_KEEP_ACQUISITION_PNG");
+    if (!keep)
+        return;
+    Drain();
+    ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    ::UpdateWindow(window);
+    glimmora::automation::SaveWindowPng(window, std::string(keep) + "/acquire-" + name + ".png");
+}
+
+struct WizardLook {
+    std::vector<std::string> titles;
+    bool rangeShown = true;
+    std::string destination;
+    std::string processed, errors, message;
+    INT_PTR result = 0;
+    std::vector<std::string> files;
+};
+
+// The scanner wizard for dest walked page by page to Finish (or cancelled on its first page),
+// its result dialog read and closed.
+WizardLook RunWizard(const std::string& dest, bool finish)
+{
+    namespace automation = glimmora::automation;
+    WizardLook look;
+    automation::PushDialogResponder([&look, finish](HWND sheet) {
+        for (int page = 0; page < 12; ++page) {
+            Drain();
+            look.titles.push_back(automation::WindowText(sheet));
+            HWND current = CurrentPage(sheet);
+            if (HWND range = Control(current, IDC_GENERAL_ALL))
+                look.rangeShown = ::IsWindowVisible(range);
+            if (HWND folder = Control(current, IDC_DEST_FOLDER))
+                look.destination = automation::WindowText(folder);
+            Shot(sheet, std::to_string(page));
+            if (!finish) {
+                automation::Click(GetDlgItem(sheet, IDCANCEL));
+                return;
+            }
+            HWND next = GetDlgItem(sheet, ID_WIZNEXT);
+            if (!::IsWindowVisible(next) || !::IsWindowEnabled(next))
+                break;
+            automation::Click(next);
+        }
+        automation::PushDialogResponder([&look](HWND done) {
+            look.processed = automation::WindowText(Control(done, IDC_RESULT_PROCESSED));
+            look.errors = automation::WindowText(Control(done, IDC_RESULT_ERRORS));
+            look.message = automation::WindowText(Control(done, IDC_RESULT_MESSAGE));
+            Shot(done, "result");
+            automation::Click(GetDlgItem(done, IDOK));
+        });
+        automation::Click(GetDlgItem(sheet, ID_WIZFINISH));
+    });
+    CScenario* scenario = CreateAcquireScenario(nullptr);
+    CStringArray written;
+    {
+        CAcquireWizardSheet wizard(nullptr, dest.c_str(), &written);
+        look.result = wizard.Run(scenario, nullptr);
+    }
+    delete scenario;
+    for (INT_PTR i = 0; i < written.GetSize(); ++i)
+        look.files.emplace_back(written[i].GetString());
+    return look;
+}
+
+class TwainWizard : public TwainBatch {
+protected:
+    void TearDown() override
+    {
+        EXPECT_EQ(glimmora::automation::ClearDialogResponders(), 0u)
+            << "a dialog the test expected never came";
+        TwainBatch::TearDown();
+    }
+};
+
+TEST_F(TwainWizard, TheWizardScansTheFeederIntoTheFolderThroughTheScenario)
+{
+    const std::string out = HomePath("Album scans");
+    CreateFolderPath(nullptr, out.c_str(), FALSE, FALSE);
+    WriteSettingDword("TWAIN", "Flags", 3); // the feeder
+
+    const WizardLook look = RunWizard(out, true);
+    EXPECT_EQ(look.result, ID_WIZFINISH);
+    ASSERT_EQ(look.titles.size(), 6u);
+    for (const std::string& title : look.titles)
+        EXPECT_EQ(title.rfind("Acquire multiple - ", 0), 0u) << title;
+    EXPECT_FALSE(look.rangeShown) << "the pictures come from the scanner: no range to choose";
+    EXPECT_EQ(look.destination, out);
+    EXPECT_EQ(look.processed, "10");
+    EXPECT_EQ(look.errors, "0");
+    EXPECT_EQ(look.message, "Completed successfully.");
+    // The caller gets exactly the files the run wrote, each a picture.
+    std::set<std::string> reported;
+    for (const std::string& path : look.files)
+        reported.insert(path.substr(path.rfind('/') + 1));
+    EXPECT_EQ(reported, FilesIn(out));
+    EXPECT_EQ(reported.size(), 10u);
+    for (const std::string& path : look.files) {
+        KitFileInfo info {};
+        EXPECT_EQ(KitFileInformation(path.c_str(), &info, nullptr), KIT_SUCCESS) << path;
+    }
+    // Finish stored the scenario and its profile for the next time.
+    CScenario stored;
+    stored.SetName("Acquire scenario");
+    EXPECT_TRUE(LoadScenario("Acquire scenario", "Default", &stored, nullptr));
+}
+
+TEST_F(TwainWizard, CancelStoresNothingAndAFailingScannerWritesNothing)
+{
+    const std::string out = HomePath("scans");
+    CreateFolderPath(nullptr, out.c_str(), FALSE, FALSE);
+    const WizardLook cancelled = RunWizard(out, false);
+    EXPECT_EQ(cancelled.result, IDCANCEL);
+    EXPECT_TRUE(cancelled.files.empty());
+    CScenario stored;
+    EXPECT_FALSE(LoadScenario("Acquire scenario", "Default", &stored, nullptr));
+
+    struct Row {
+        int devices;
+        const char* status;
+        const char* message;
+    };
+    // No scanner at all, and one that jams: the run ends fatally, told in the result.
+    for (const Row& row : { Row { 0, "Default", "Fatal error - processing stopped." },
+             Row { 2, "SANE_STATUS_JAMMED", "Fatal error - processing stopped." },
+             Row { 2, "SANE_STATUS_CANCELLED", "Stopped by user." } }) {
+        SaneTestScanner scanner;
+        scanner.devices = row.devices;
+        scanner.readStatus = row.status;
+        UseSaneTestScanner(scanner);
+        const std::string dest
+            = HomePath(std::string("out-") + row.status + std::to_string(row.devices));
+        CreateFolderPath(nullptr, dest.c_str(), FALSE, FALSE);
+        const WizardLook look = RunWizard(dest, true);
+        EXPECT_EQ(look.message, row.message) << row.status;
+        EXPECT_EQ(look.processed, "0") << row.status;
+        EXPECT_TRUE(look.files.empty()) << row.status;
+        EXPECT_TRUE(FilesIn(dest).empty()) << row.status;
+        KitTwainClose(nullptr);
     }
 }
 

@@ -4,8 +4,11 @@
 // selection dialog and the transfer dialog driven as a person drives them, the files and
 // (picture, sound) pairs that come out, each existing-file rule with its log line, the newest
 // imported time kept for "&New Files", and deleting from the camera after the transfer.
+#include "batch/acquire_wizard.h"
 #include "batch/batch_processor.h"
 #include "batch/param_bag.h"
+#include "batch/scenario.h"
+#include "batch/scenario_store.h"
 #include "batch/wia_import.h"
 #include "batch_test_util.h"
 #include "core/file_functions.h"
@@ -18,6 +21,7 @@
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/acquisition_dialogs.h"
+#include "resources/corvan/batch_dialogs.h"
 #include "tests/support/camera_folder.h"
 #include "tests/support/pump_until.h"
 #include "tests/support/temp_home.h"
@@ -402,6 +406,66 @@ TEST_F(WiaImport, TheTransferDialogShowsTheFileItIsCopying)
     EXPECT_EQ(name, std::string(job.entries[1].fileName));
     EXPECT_EQ(count, "1 of 2 transferred");
     ReleaseWiaItems(lists, job.interfaceTable.Get());
+}
+
+TEST_F(WiaImport, TheCameraWizardImportsIntoItsFolderAndReportsTheRun)
+{
+    const std::string dest = HomePath("Album pictures");
+    CreateFolderPath(nullptr, dest.c_str(), FALSE, FALSE);
+    std::vector<std::string> titles;
+    std::string destination, processed, errors, message;
+    automation::PushDialogResponder([&](HWND sheet) {
+        for (int page = 0; page < 2; ++page) {
+            Drain();
+            titles.push_back(automation::WindowText(sheet));
+            HWND current = reinterpret_cast<HWND>(SendMessage(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+            if (HWND folder = Control(current, IDC_DEST_FOLDER))
+                destination = automation::WindowText(folder);
+            Picture(sheet, "wia_wizard_" + std::to_string(page) + ".png");
+            if (page == 0)
+                Press(sheet, ID_WIZNEXT);
+        }
+        automation::PushDialogResponder([](HWND select) {
+            glimmora::test::PumpUntil([&] { return ThumbnailsRead(select); });
+            Drain();
+            automation::Click(Control(select, IDOK));
+        });
+        automation::PushDialogResponder([](HWND) {}); // the transfer ends its dialog
+        automation::PushDialogResponder([&](HWND done) {
+            processed = automation::WindowText(Control(done, IDC_RESULT_PROCESSED));
+            errors = automation::WindowText(Control(done, IDC_RESULT_ERRORS));
+            message = automation::WindowText(Control(done, IDC_RESULT_MESSAGE));
+            Picture(done, "wia_result.png");
+            automation::Click(Control(done, IDOK));
+        });
+        automation::Click(Control(sheet, ID_WIZFINISH));
+    });
+    automation::SimulatePersonAtScreen(true);
+    CScenario* scenario = CreateWiaGetScenario(nullptr);
+    std::vector<CStringPair> pairs;
+    INT_PTR result = 0;
+    {
+        CWiaWizardSheet wizard(nullptr, dest.c_str(), &pairs);
+        result = wizard.Run(scenario, nullptr);
+    }
+    delete scenario;
+    automation::SimulatePersonAtScreen(false);
+    EXPECT_EQ(result, ID_WIZFINISH);
+    ASSERT_EQ(titles.size(), 2u);
+    for (const std::string& title : titles)
+        EXPECT_EQ(title.rfind("Acquire From Camera (WIA) - ", 0), 0u) << title;
+    EXPECT_EQ(destination, dest);
+    EXPECT_EQ(processed, "3"); // two pictures and a sound
+    EXPECT_EQ(errors, "0");
+    EXPECT_EQ(message, "Completed successfully.");
+    ASSERT_EQ(pairs.size(), 2u);
+    EXPECT_EQ(pairs[0].first, CString((dest + "/img_0012.jpg").c_str()));
+    EXPECT_EQ(pairs[0].second, CString((dest + "/snd_0012.wav").c_str()));
+    EXPECT_EQ(glimmora::test::ReadFileBytes(dest + "/img_0013.jpg"),
+        glimmora::test::ReadFileBytes(card + "/DCIM/img_0013.jpg"));
+    // Finish stored the camera scenario.
+    CScenario stored;
+    EXPECT_TRUE(LoadScenario("Wia Get Scenario", "Default", &stored, nullptr));
 }
 
 } // namespace
