@@ -30,6 +30,7 @@ struct BatchCommand {
 const BatchCommand kCommands[] = {
     { IDM_BATCH_CONVERT, "Convert format", "Convert format" },
     { IDM_BATCH_RENAME, "Rename files", "Rename files" },
+    { IDM_BATCH_CONTACT_SHEET, "Contact Sheet", "Contact Sheet" },
     { IDM_BATCH_STAMP, "Stamp", "Stamp" },
     { IDM_BATCH_EDGE, "Edge", "Edge" },
     { IDM_BATCH_FRAME, "Frame", "Frame" },

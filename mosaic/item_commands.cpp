@@ -37,7 +37,6 @@ constexpr int kMediaKindMovie = 2;
 const PendingCommand kPendingCommands[] = {
     { 32995, 32995 }, // the batch wizards still to come
     { 36449, 36449 },
-    { 36771, 36771 },
     { 36885, 36885 },
     { 37111, 37111 },
     { 36751, 36751 }, // Find Broken Link
