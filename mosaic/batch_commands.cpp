@@ -26,8 +26,7 @@ BOOL IsBatchCommandAwaitingItsLayer(UINT id)
     // built without it): they wait like the commands still to come.
     const bool ours = id == IDM_BATCH_CONVERT || id == IDM_BATCH_RENAME
         || id == IDM_BATCH_SCENARIO_EDITOR || id == IDM_BATCH_STAMP || id == IDM_BATCH_EDGE
-        || id == IDM_BATCH_FRAME || id == IDM_BATCH_CONTACT_SHEET
-        || (id >= IDM_BATCH_SAVED_FIRST && id <= IDM_BATCH_SAVED_LAST);
+        || id == IDM_BATCH_FRAME || (id >= IDM_BATCH_SAVED_FIRST && id <= IDM_BATCH_SAVED_LAST);
     return ours && !Hooks().handles;
 }
 
