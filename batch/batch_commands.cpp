@@ -33,6 +33,7 @@ const BatchCommand kCommands[] = {
     { IDM_BATCH_EXPORT_THUMBNAILS, "Export thumbnails", "Export thumbnails" },
     { IDM_BATCH_MULTIPAGE, "Create Multipage Image", "Create Multipage Image" },
     { IDM_BATCH_RENAME, "Rename files", "Rename files" },
+    { IDM_BATCH_CONTACT_SHEET, "Contact Sheet", "Contact Sheet" },
     { IDM_BATCH_STAMP, "Stamp", "Stamp" },
     { IDM_BATCH_EDGE, "Edge", "Edge" },
     { IDM_BATCH_FRAME, "Frame", "Frame" },

@@ -35,7 +35,6 @@ constexpr DWORD kHintFilesFree = 76;
 constexpr int kMediaKindMovie = 2;
 
 const PendingCommand kPendingCommands[] = {
-    { 36771, 36771 }, // the contact sheet still to come
     { 36751, 36751 }, // Find Broken Link
     { 0, 0 },
 };

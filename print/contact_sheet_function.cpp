@@ -14,6 +14,7 @@
 #include "core/path_functions.h"
 #include "imagefile/bitmap_helpers.h"
 #include "platform/win32/shell/shell.h"
+#include "print/contact_sheet_pages.h"
 #include "print/internal/decimal_text.h"
 #include "print/print_sources.h"
 
@@ -81,6 +82,8 @@ CContactSheetFunction::CContactSheetFunction()
 
 CContactSheetFunction::~CContactSheetFunction()
 {
+    for (int page = 0; page < 6; ++page)
+        DestroySettingsDialog(nullptr, page);
     if (m_saveFormat)
         m_saveFormat->Release();
 }
@@ -140,15 +143,93 @@ HRESULT CContactSheetFunction::Save(IStream* stream)
 HRESULT CContactSheetFunction::CreateSettingsDialog(
     HWND parent, HWND* dialog, CParamBag* bag, int page)
 {
+    if (dialog)
+        *dialog = nullptr;
     if (page < 0 || page > 5)
         return E_INVALIDARG;
     if (page == 4)
         return m_saveFormat ? m_saveFormat->CreateSettingsDialog(parent, dialog, bag, 0)
                             : E_POINTER;
-    // The layout's own pages belong to the window toolkit's pages.
+    if (CContactSheetPage* shown = GetPageDialog(page)) {
+        if (dialog)
+            *dialog = shown->m_hWnd;
+        return S_FALSE;
+    }
+    delete m_pages[page]; // its window went with the wizard page that showed it
+    m_pages[page] = nullptr;
+    CContactSheetPage* created = nullptr;
+    switch (page) {
+    case 0:
+        created = new CContactSheetOutputDlg(&m_layout);
+        break;
+    case 1:
+        created = new CContactSheetLayoutDlg(&m_layout);
+        break;
+    case 2:
+        created = new CContactSheetBackgroundDlg(&m_layout);
+        break;
+    case 3:
+        created = new CContactSheetTextDlg(
+            bag ? static_cast<CCorvaDoc*>(bag->GetPointer(kBagDocument)) : nullptr, &m_layout);
+        break;
+    default:
+        created = new CContactSheetActionDlg(&m_layout);
+        break;
+    }
+    if (!parent || !created->CreatePage(parent)) {
+        delete created;
+        return E_FAIL;
+    }
+    m_pages[page] = created;
     if (dialog)
-        *dialog = nullptr;
-    return E_NOTIMPL;
+        *dialog = created->m_hWnd;
+    return S_OK;
+}
+
+CContactSheetPage* CContactSheetFunction::GetPageDialog(int page) const
+{
+    if (page < 0 || page > 5)
+        return nullptr;
+    CContactSheetPage* dialog = m_pages[page];
+    return dialog && dialog->m_hWnd && ::IsWindow(dialog->m_hWnd) ? dialog : nullptr;
+}
+
+HRESULT CContactSheetFunction::SetDialogValues(HWND dialog, CParamBag* bag, int page)
+{
+    if (page == 4)
+        return m_saveFormat ? m_saveFormat->SetDialogValues(dialog, bag, 0) : E_POINTER;
+    CContactSheetPage* shown = GetPageDialog(page);
+    if (!shown)
+        return E_FAIL;
+    if (page >= 1 && page <= 3)
+        shown->m_previewOn = TRUE;
+    shown->UpdateDataWithCheck(FALSE, FALSE);
+    return S_OK;
+}
+
+HRESULT CContactSheetFunction::GetDialogValues(HWND dialog, CParamBag* bag, int page, BOOL check)
+{
+    if (page == 4)
+        return m_saveFormat ? m_saveFormat->GetDialogValues(dialog, bag, 0, check) : E_POINTER;
+    CContactSheetPage* shown = GetPageDialog(page);
+    if (!shown || !shown->UpdateDataWithCheck(TRUE, check))
+        return E_FAIL;
+    m_settingsPresent = TRUE;
+    return S_OK;
+}
+
+HRESULT CContactSheetFunction::DestroySettingsDialog(HWND dialog, int page)
+{
+    if (page == 4)
+        return m_saveFormat && dialog ? m_saveFormat->DestroySettingsDialog(dialog, 0) : S_OK;
+    if (page < 0 || page > 5 || !m_pages[page])
+        return S_OK;
+    CContactSheetPage* owned = m_pages[page];
+    m_pages[page] = nullptr;
+    if (owned->m_hWnd && ::IsWindow(owned->m_hWnd) && (!dialog || dialog == owned->m_hWnd))
+        owned->DestroyWindow();
+    delete owned;
+    return S_OK;
 }
 
 HRESULT CContactSheetFunction::GetPageTitle(CString* title, int page)
@@ -243,9 +324,12 @@ HRESULT CContactSheetFunction::ProcessAll(CPtrArray* items, CParamBag* bag, CStr
     bool stopped = false;
     CString firstPageFile, firstMapFile;
     // 3. Without a folder to write into nothing is made, and the run is told so.
-    if (layout.destFolder.IsEmpty()
-        || !CreateFolderPath(nullptr, layout.destFolder, FALSE, FALSE)) {
-        const CString text = CString(kNoDestFolder) + layout.destFolder + "\r\n";
+    const bool noFolder = layout.destFolder.IsEmpty()
+        || !CreateFolderPath(nullptr, layout.destFolder, FALSE, FALSE);
+    if (noFolder || IsReadOnlyFolder(layout.destFolder)) {
+        const CString text = noFolder
+            ? CString(kNoDestFolder) + layout.destFolder + "\r\n"
+            : CString("Error: ") + ReadOnlyFolderMessage(layout.destFolder) + "\r\n";
         if (message)
             *message += text;
         if (processor)

@@ -10,6 +10,8 @@
 #include "batch/builtin_functions.h"
 #include "print/contact_sheet_render.h"
 
+class CContactSheetPage;
+
 class CContactSheetFunction : public CScenarioFunctionBase {
 public:
     CContactSheetFunction();
@@ -25,12 +27,17 @@ public:
     HRESULT Load(IStream* stream) override;
     HRESULT Save(IStream* stream) override;
     HRESULT CreateSettingsDialog(HWND parent, HWND* dialog, CParamBag* bag, int page) override;
+    HRESULT SetDialogValues(HWND dialog, CParamBag* bag, int page) override;
+    HRESULT GetDialogValues(HWND dialog, CParamBag* bag, int page, BOOL check) override;
+    HRESULT DestroySettingsDialog(HWND dialog, int page) override;
     HRESULT GetPageTitle(CString* title, int page) override;
     HRESULT GetPageCount(int* count) override;
     HRESULT CopyTo(IScenarioFunction** target) override;
     HRESULT Prepare(CParamBag* bag, const void*) override;
 
     ContactSheetLayout& Layout() { return m_layout; }
+    // The page's dialog while it is shown (pages 0 to 3 and 5), else null.
+    CContactSheetPage* GetPageDialog(int page) const;
     CSaveFormatFunction* GetSaveFormatFunction() const { return m_saveFormat; }
 
 protected:
@@ -39,6 +46,7 @@ protected:
 private:
     ContactSheetLayout m_layout;
     CSaveFormatFunction* m_saveFormat = nullptr;
+    CContactSheetPage* m_pages[6] = {}; // [4] stays empty: that page is the format step's
 };
 
 HRESULT CreateContactSheetFunction(IScenarioFunction** out);

@@ -3,6 +3,8 @@
 // The contact sheet settings record, its stored form and the measuring units.
 #include "print/contact_sheet_layout.h"
 
+#include "core/volume_functions.h"
+
 #include "batch/resize_params_form.h"
 
 #include <algorithm>
@@ -302,4 +304,22 @@ LPCTSTR GetMeasureName(DWORD unit)
     default:
         return "";
     }
+}
+
+BOOL IsReadOnlyFolder(LPCTSTR folder)
+{
+    if (!folder || !*folder)
+        return FALSE;
+    BOOL readOnly = FALSE;
+    GetPathProperties(folder, &readOnly, nullptr, nullptr, nullptr, nullptr, nullptr);
+    return readOnly;
+}
+
+CString ReadOnlyFolderMessage(LPCTSTR folder)
+{
+    CString text;
+    text.Format("The folder \"%s\" is read-only: the Contact Sheet pages cannot be written "
+                "there.\nPlease, specify another destination folder.",
+        folder ? folder : "");
+    return text;
 }

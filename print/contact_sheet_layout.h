@@ -131,6 +131,11 @@ public:
     KitBitmap* frameImageCache = nullptr;
 };
 
+// A destination folder whose write bits are all off (or on a read-only mount): the pages
+// would fail one by one, so the run and the output page refuse it at once.
+BOOL IsReadOnlyFolder(LPCTSTR folder);
+CString ReadOnlyFolderMessage(LPCTSTR folder);
+
 // --- Measuring units: 0 pixels, 1 inches, 2 centimetres (96 pixels an inch) ---------------
 double ConvertMeasure(DWORD from, DWORD to, double value, BOOL round);
 double GetMeasureStep(DWORD unit);

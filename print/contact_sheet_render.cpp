@@ -229,13 +229,23 @@ void DrawLine(HDC dc, const RECT& content, LONG y, COLORREF colour)
 }
 
 // The text the block draws: the pair lists of the layout, and '&' shown as itself.
+// The longest text a block draws. A caption shows at most 100 lines of a cell, so this is
+// far more than any page can show; a template or field that expands to megabytes would
+// otherwise keep the word wrapping busy for many minutes a cell.
+constexpr int kLongestText = 8192;
+
+CString LimitText(const CString& text)
+{
+    return text.GetLength() > kLongestText ? text.Left(kLongestText) : text;
+}
+
 CString PrepareText(ContactSheetLayout& layout, ContactSheetTextBlock& block, const CString& text)
 {
     CopyColorPairs(block.backPairs, layout.backPairs);
     CopyColorPairs(block.textPairs, layout.textPairs);
     // The effect text draws without mnemonic prefixes, so an '&' the user typed is shown as
     // it is, with no doubling needed.
-    return text;
+    return LimitText(text);
 }
 
 } // namespace
@@ -353,12 +363,23 @@ HRESULT RenderContactSheetPage(KitBitmap* page, const ContactSheetCellList* cell
 
     ITextTemplate* engine = nullptr;
     CreateTextTemplateEngine(&engine);
+    bool textCut = false; // the log tells of a cut text once a page
     auto expand = [&](const CString& templ, const ITemplateFieldSource* fields) {
         CString out;
+        // The template is cut before it is expanded, and what it expands to after.
         if (engine)
-            engine->Expand(0, fields, values, templ, &out);
+            engine->Expand(0, fields, values, LimitText(templ), &out);
         else
             out = templ;
+        if (out.GetLength() > kLongestText) {
+            out = LimitText(out);
+            if (context && context->processor && !textCut) {
+                context->processor->WriteLog(
+                    "Warning: a text longer than 8192 characters was cut to fit the page.\r\n",
+                    TRUE);
+                textCut = true;
+            }
+        }
         (void)kExpandFlags;
         return out;
     };

@@ -16,6 +16,7 @@
 #include "mosaic/show_fields_dialog.h"
 #include "platform/afx/common_dialogs.h"
 #include "platform/spool/spool.h"
+#include "print/print_preview.h"
 #include "print/print_progress_dialog.h"
 #include "resources/corvan/print_dialogs.h"
 
@@ -107,6 +108,7 @@ ON_BN_CLICKED(IDC_PRN_PROPERTIES, OnProperties)
 ON_BN_CLICKED(IDC_PRN_ADVANCED, OnAdvanced)
 ON_EN_KILLFOCUS(IDC_PRN_COPIES, OnCopies)
 ON_BN_CLICKED(IDC_PRN_SETUP, OnSetup)
+ON_BN_CLICKED(IDC_PRN_PREVIEW, OnPreview)
 ON_BN_CLICKED(IDC_PRN_RESET, OnReset)
 ON_BN_CLICKED(IDC_PRN_FONT, OnFont)
 END_MESSAGE_MAP()
@@ -322,6 +324,15 @@ void CPrintDialogBase::OnSetup()
         m_controls.FillPrinters();
         Refresh(FALSE);
     }
+}
+
+void CPrintDialogBase::OnPreview()
+{
+    if (!TakeValues() || !CheckMargins())
+        return;
+    CPrintPreviewDlg preview(this, m_job);
+    if (preview.DoModal() == IDOK)
+        EndDialog(IDOK);
 }
 
 void CPrintDialogBase::OnReset()

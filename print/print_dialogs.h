@@ -48,6 +48,7 @@ protected:
     void OnAdvanced();
     void OnCopies();
     void OnSetup();
+    void OnPreview();
     void OnReset();
     void OnFont();
     void OnLayoutChanged();

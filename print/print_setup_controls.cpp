@@ -5,6 +5,8 @@
 // owners save it only on OK or when printing.
 #include "print/print_setup_controls.h"
 
+#include "print/print_preview.h"
+
 #include "core/dialog_functions.h"
 #include "core/settings.h"
 #include "core/spin_control.h"
@@ -417,6 +419,7 @@ ON_BN_CLICKED(IDC_PRN_PROPERTIES, OnProperties)
 ON_BN_CLICKED(IDC_PRN_ADVANCED, OnAdvanced)
 ON_BN_CLICKED(IDC_PRN_RESET, OnReset)
 ON_BN_CLICKED(IDC_PRN_PRINT, OnPrint)
+ON_BN_CLICKED(IDC_PRN_PREVIEW, OnPreview)
 END_MESSAGE_MAP()
 
 CPrintSetupDlg::CPrintSetupDlg(CWnd* parent, IPrintJob* job, LPCTSTR suffix)
@@ -439,8 +442,10 @@ BOOL CPrintSetupDlg::OnInitDialog()
     m_controls.Bind(m_hWnd, kSetupBindings, static_cast<int>(std::size(kSetupBindings)));
     m_controls.Attach(settings, m_job->GetPrinterList());
     m_controls.FillPrinters();
-    if (!m_job->GetSource())
-        ShowDlgItems(m_hWnd, SW_HIDE, IDC_PRN_PRINT, 0);
+    if (!m_job->GetSource()) {
+        EnableDlgItems(m_hWnd, FALSE, IDC_PRN_PRINT, IDC_PRN_PREVIEW, 0);
+        ShowDlgItems(m_hWnd, SW_HIDE, IDC_PRN_PRINT, IDC_PRN_PREVIEW, 0);
+    }
     ::EnableWindow(::GetDlgItem(m_hWnd, IDC_PRN_ADVANCED), AdvancedPropertiesAllowed());
     return TRUE;
 }
@@ -508,6 +513,24 @@ void CPrintSetupDlg::OnReset()
 void CPrintSetupDlg::OnPrint()
 {
     EndDialog(kPrintFromSetup);
+}
+
+void CPrintSetupDlg::OnPreview()
+{
+    IPrintSource* source = m_job->GetSource();
+    if (!source)
+        return;
+    PageInfo page { nullptr, MulDiv(2159, 1440, 254), MulDiv(2794, 1440, 254), FALSE };
+    if (m_job->PrinterSettingsPtr())
+        m_job->GetPageInfo(&page, FALSE);
+    CString message;
+    if (!source->CheckMargins(&message, &page)) {
+        ::MessageBox(m_hWnd, message, "Glimmora", MB_OK | MB_ICONSTOP);
+        return;
+    }
+    CPrintPreviewDlg preview(this, m_job);
+    if (preview.DoModal() == IDOK)
+        EndDialog(kPrintFromSetup);
 }
 
 INT_PTR ShowPrintSetupDialog(HWND parent, LPCTSTR suffix)

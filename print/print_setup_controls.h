@@ -104,6 +104,7 @@ protected:
     void OnAdvanced();
     void OnReset();
     void OnPrint();
+    void OnPreview();
     DECLARE_MESSAGE_MAP()
 
 private:

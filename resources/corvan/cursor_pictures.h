@@ -9,7 +9,9 @@
 enum : UINT {
     kCursorSizeBox = 243, // over the size box of the image view
     kCursorHand = 391, // panning a picture
-    kCursorZoom = 422, // over the zoom rectangle
+    kCursorZoomOut = 421, // the print preview at its closest: a click shows the whole page
+    kCursorZoom = 422, // over the zoom rectangle; the print preview's whole page
+    kCursorZoomIn = 423, // the print preview zoomed once: a click zooms closer
     kCursorPipette = 655, // picking a colour from the screen
     kCursorSelectRectangle = 657, // drawing a rectangle selection
     kCursorSelectEllipse = 658, // drawing an ellipse selection

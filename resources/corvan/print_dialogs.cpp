@@ -63,6 +63,7 @@ constexpr DWORD kText = WS_VISIBLE;
 #define SKETCH_AND_BUTTONS(bottom, y)                                                              \
     { "Static", "", IDC_PRN_SKETCH, WS_VISIBLE | SS_OWNERDRAW, 0, 240, 68, 93, (bottom)-68 },      \
         { "Button", "Set&up...", IDC_PRN_SETUP, kButton, 0, 7, (y), 56, 14 },                      \
+        { "Button", "Pre&view...", IDC_PRN_PREVIEW, kButton, 0, 67, (y), 56, 14 },                 \
         { "Button", "Print", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 159, (y), 56,    \
             14 },                                                                                  \
         { "Button", "&Default", IDC_PRN_RESET, kButton, 0, 219, (y), 56, 14 },                     \
@@ -184,6 +185,7 @@ const DLGITEMTEMPLATE kPrintSetupItems[] = {
     { "Static", "&Resolution:", 0xFFFF, kText, 0, 7, 178, 40, 8 },
     { "ComboBox", "", IDC_PRN_RESOLUTION, kList | WS_GROUP, 0, 50, 176, 110, 120 },
     { "Button", "Print", IDC_PRN_PRINT, kButton, 0, 7, 196, 56, 14 },
+    { "Button", "Pre&view...", IDC_PRN_PREVIEW, kButton, 0, 67, 196, 56, 14 },
     { "Button", "&Default", IDC_PRN_RESET, kButton, 0, 131, 196, 56, 14 },
     { "Button", "OK", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 191, 196, 56, 14 },
     { "Button", "Cancel", IDCANCEL, kButton, 0, 251, 196, 56, 14 },
@@ -215,6 +217,39 @@ const DLGITEMTEMPLATE kPrintProgressItems[] = {
 const DLGTEMPLATE kPrintProgress = { kDialog, 0, "Glimmora printing...", 8, "MS Sans Serif", 0, 0,
     220, 62, kPrintProgressItems, static_cast<WORD>(std::size(kPrintProgressItems)) };
 
+// The preview: the buttons along the top, the page area under them, the status at the bottom;
+// the page windows and their shadows are placed over the area at run time.
+const DLGITEMTEMPLATE kPrintPreviewItems[] = {
+    { "Button", "&Print", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 4, 4, 50, 14 },
+    { "Button", "&<<", IDC_PPV_BACK, kButton, 0, 60, 4, 56, 14 },
+    { "Button", ">&>", IDC_PPV_NEXT, kButton, 0, 120, 4, 56, 14 },
+    { "Button", "&First", IDC_PPV_FIRST, kButton, 0, 182, 4, 42, 14 },
+    { "Button", "&Last", IDC_PPV_LAST, kButton, 0, 228, 4, 42, 14 },
+    { "Button", "&Goto...", IDC_PPV_GOTO, kButton, 0, 274, 4, 44, 14 },
+    { "Button", "&One/Two", IDC_PPV_ONE_TWO, kButton, 0, 322, 4, 46, 14 },
+    { "Button", "Cancel", IDCANCEL, kButton, 0, 374, 4, 46, 14 },
+    { "Static", "", IDC_PPV_AREA, WS_VISIBLE | SS_GRAYRECT, 0, 4, 22, 416, 258 },
+    { "Static", "", IDC_PPV_LEFT_BOTTOM_SHADOW, SS_BLACKRECT, 0, 0, 0, 1, 1 },
+    { "Static", "", IDC_PPV_LEFT_RIGHT_SHADOW, SS_BLACKRECT, 0, 0, 0, 1, 1 },
+    { "Static", "", IDC_PPV_RIGHT_BOTTOM_SHADOW, SS_BLACKRECT, 0, 0, 0, 1, 1 },
+    { "Static", "", IDC_PPV_RIGHT_RIGHT_SHADOW, SS_BLACKRECT, 0, 0, 0, 1, 1 },
+    { "Static", "", IDC_PPV_STATUS, kText, 0, 4, 286, 416, 10 },
+};
+const DLGTEMPLATE kPrintPreview
+    = { WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX | DS_SETFONT, 0,
+          "Print Preview", 8, "MS Sans Serif", 0, 0, 424, 300, kPrintPreviewItems,
+          static_cast<WORD>(std::size(kPrintPreviewItems)) };
+
+const DLGITEMTEMPLATE kGotoPageItems[] = {
+    { "Static", "Page &number:", 0xFFFF, kText, 0, 7, 9, 50, 8 },
+    { "Edit", "", IDC_PPV_PAGE_NUMBER, kEdit | ES_NUMBER, 0, 60, 7, 44, 12 },
+    { "msctls_updown32", "", IDC_PPV_PAGE_SPIN, kSpin, 0, 104, 7, 10, 12 },
+    { "Button", "OK", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 7, 28, 50, 14 },
+    { "Button", "Cancel", IDCANCEL, kButton, 0, 64, 28, 50, 14 },
+};
+const DLGTEMPLATE kGotoPage = { kDialog, 0, "Go to page", 8, "MS Sans Serif", 0, 0, 122, 48,
+    kGotoPageItems, static_cast<WORD>(std::size(kGotoPageItems)) };
+
 } // namespace
 
 const DLGTEMPLATE* FindPrintDialog(UINT id)
@@ -224,8 +259,12 @@ const DLGTEMPLATE* FindPrintDialog(UINT id)
         return &kPrintSetup;
     case IDD_PRINT_IMAGES:
         return &kPrintImages;
+    case IDD_PRINT_PREVIEW:
+        return &kPrintPreview;
     case IDD_PRINT_PROGRESS:
         return &kPrintProgress;
+    case IDD_GOTO_PAGE:
+        return &kGotoPage;
     case IDD_PRINT_THUMBNAILS:
         return &kPrintThumbnails;
     case IDD_HEADER_FOOTER:

@@ -1,7 +1,8 @@
 // resources/corvan/print_dialogs.h
 //
 // The templates of the printing dialogs: Print setup, the print dialogs of the image, photo
-// and thumbnail layouts, the header/footer editor and the printing progress.
+// and thumbnail layouts, the header/footer editor, the print preview with its "Go to page"
+// and the printing progress.
 #pragma once
 
 #include "platform/win32/user/user.h"
@@ -9,7 +10,9 @@
 enum : UINT {
     IDD_PRINT_SETUP = 112,
     IDD_PRINT_IMAGES = 113,
+    IDD_PRINT_PREVIEW = 413,
     IDD_PRINT_PROGRESS = 419,
+    IDD_GOTO_PAGE = 420,
     IDD_PRINT_THUMBNAILS = 421,
     IDD_HEADER_FOOTER = 670,
     IDD_PRINT_PHOTOS = 718,
@@ -88,6 +91,21 @@ enum : WORD {
     IDC_HF_CENTER = 2509,
     IDC_HF_RIGHT = 2510,
     IDC_HF_TARGET = 2513,
+    // the preview and its "Go to page"
+    IDC_PPV_BACK = 1374,
+    IDC_PPV_NEXT = 1375,
+    IDC_PPV_FIRST = 1376,
+    IDC_PPV_LAST = 1377,
+    IDC_PPV_GOTO = 1378,
+    IDC_PPV_ONE_TWO = 1379,
+    IDC_PPV_STATUS = 1380,
+    IDC_PPV_PAGE_NUMBER = 1386,
+    IDC_PPV_PAGE_SPIN = 1387,
+    IDC_PPV_AREA = 1388,
+    IDC_PPV_LEFT_BOTTOM_SHADOW = 1392,
+    IDC_PPV_LEFT_RIGHT_SHADOW = 1393,
+    IDC_PPV_RIGHT_BOTTOM_SHADOW = 1394,
+    IDC_PPV_RIGHT_RIGHT_SHADOW = 1396,
     // the progress
     IDC_PRN_PROGRESS_BAR = 1384,
     IDC_PRN_PROGRESS_TEXT = 1385,

@@ -21,9 +21,11 @@
 #include "platform/imaging/kit_file.h"
 #include "platform/spool/spool.h"
 #include "platform/win32/comctl/comctl.h"
+#include "print/print_preview.h"
 #include "print/print_services.h"
 #include "print/printer_settings.h"
 #include "resources/corvan/print_dialogs.h"
+#include "tests/support/pump_until.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/wait_until.h"
@@ -261,6 +263,130 @@ TEST_F(MosaicPrintToPdfTest, ThumbnailsDialogChoicesReachThePdf)
         }
     EXPECT_GE(leftmost, 144 - 2);
     EXPECT_GT(headerInk, 20);
+}
+
+// The page windows of a preview dialog, left to right.
+std::vector<HWND> PreviewPages(HWND preview)
+{
+    std::vector<HWND> found;
+    ::EnumChildWindows(
+        preview,
+        [](HWND child, LPARAM data) -> BOOL {
+            char name[64] = {};
+            ::GetClassName(child, name, sizeof name);
+            if (std::string(name) == "CORVA_WCN_PPREVIEWPAGE")
+                reinterpret_cast<std::vector<HWND>*>(data)->push_back(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    std::sort(found.begin(), found.end(), [](HWND a, HWND b) {
+        RECT ra {}, rb {};
+        ::GetWindowRect(a, &ra);
+        ::GetWindowRect(b, &rb);
+        return ra.left < rb.left;
+    });
+    return found;
+}
+
+// The share of 8 x 8 blocks whose average colour differs by more than 40 in a channel between
+// a page window's picture (its one-pixel border left out) and a page read back from the PDF
+// at the client's size. Averaging over blocks forgives what two renderers draw differently at
+// the pixel (hairlines, glyph edges) but not a picture or a colour that differs.
+double DifferingBlocks(
+    const glimmora::display::Surface& window, const glimmora::display::Surface& page)
+{
+    constexpr int kBlock = 8;
+    const int w = std::min(window.Width() - 2, page.Width());
+    const int h = std::min(window.Height() - 2, page.Height());
+    int blocks = 0;
+    int differing = 0;
+    for (int by = 0; by + kBlock <= h; by += kBlock)
+        for (int bx = 0; bx + kBlock <= w; bx += kBlock) {
+            int sum[2][3] = {};
+            for (int y = by; y < by + kBlock; ++y)
+                for (int x = bx; x < bx + kBlock; ++x) {
+                    const std::uint32_t p[2] = { window.Row(y + 1)[x + 1], page.Row(y)[x] };
+                    for (int k = 0; k < 2; ++k)
+                        for (int c = 0; c < 3; ++c)
+                            sum[k][c] += static_cast<int>((p[k] >> (8 * c)) & 0xFF);
+                }
+            bool differs = false;
+            for (int c = 0; c < 3; ++c)
+                differs |= std::abs(sum[0][c] - sum[1][c]) > 40 * kBlock * kBlock;
+            ++blocks;
+            differing += differs ? 1 : 0;
+        }
+    return blocks ? static_cast<double>(differing) / blocks : 1.0;
+}
+
+TEST_F(MosaicPrintToPdfTest, ThePreviewShowsThePagesThatPrint)
+{
+    if (!glimmora::test::HaveTool("pdfinfo") || !glimmora::test::HaveTool("pdftoppm"))
+        GTEST_SKIP() << "poppler-utils (pdfinfo, pdftoppm) is not installed";
+    OpenPictures(6, 160, 120, Flat);
+    const std::string out = HomePath("previewed.pdf");
+
+    // The print dialog's Preview; in the preview, once the pages are laid out, each page
+    // window's picture is kept, then its Print prints.
+    std::vector<std::string> shots;
+    std::string status, back, next;
+    automation::PushDialogResponder([](HWND dialog) {
+        automation::Select(Item(dialog, IDC_PRN_COLUMNS), 2);
+        automation::Select(Item(dialog, IDC_PRN_ROWS), 2);
+        Press(dialog, IDC_PRN_PREVIEW);
+    });
+    automation::PushDialogResponder([&](HWND preview) {
+        const bool done = glimmora::test::PumpUntil([&] {
+            return automation::WindowText(Item(preview, IDOK)) == "&Print"
+                && ::IsWindowEnabled(Item(preview, IDOK));
+        });
+        EXPECT_TRUE(done);
+        status = automation::WindowText(Item(preview, IDC_PPV_STATUS));
+        back = automation::WindowText(Item(preview, IDC_PPV_BACK));
+        next = automation::WindowText(Item(preview, IDC_PPV_NEXT));
+        glimmora::test::DispatchQueued(); // the pages painted
+        const std::vector<HWND> pages = PreviewPages(preview);
+        for (size_t i = 0; i < pages.size(); ++i) {
+            shots.push_back(HomePath("preview" + std::to_string(i) + ".png"));
+            EXPECT_TRUE(automation::SaveWindowPng(pages[i], shots.back()));
+        }
+        PostPress(preview, IDOK);
+    });
+    AnswerFileChooser(out);
+
+    Print(ID_PRINT_THUMBNAILS);
+
+    EXPECT_EQ(automation::PendingDialogResponders(), 0u);
+    EXPECT_EQ(status.rfind("Preview is completed.", 0), 0u) << status;
+    EXPECT_EQ(back, "&<< 1/2");
+    EXPECT_EQ(next, "2/2 >&>");
+    ASSERT_EQ(shots.size(), 2u); // two pages side by side
+    std::string info;
+    ASSERT_EQ(RunTool({ "pdfinfo", out }, &info), 0) << info;
+    ASSERT_EQ(ToolField(info, "Pages"), "2");
+
+    // Each preview page against each printed page read back at the window's size: a page
+    // matches the one it previews and not the other.
+    double difference[2][2] = {};
+    for (int shown = 0; shown < 2; ++shown) {
+        auto window = glimmora::display::LoadPng(shots[shown]);
+        ASSERT_NE(window, nullptr);
+        for (int printed = 0; printed < 2; ++printed) {
+            const std::string png = HomePath("printed" + std::to_string(printed));
+            const std::string number = std::to_string(printed + 1);
+            ASSERT_EQ(RunTool({ "pdftoppm", "-f", number, "-l", number, "-png", "-singlefile",
+                          "-scale-to-x", std::to_string(window->Width() - 2), "-scale-to-y",
+                          std::to_string(window->Height() - 2), out, png }),
+                0);
+            auto page = glimmora::display::LoadPng(png + ".png");
+            ASSERT_NE(page, nullptr);
+            difference[shown][printed] = DifferingBlocks(*window, *page);
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_LT(difference[i][i], 0.04) << "page " << i + 1;
+        EXPECT_GT(difference[i][1 - i], 0.08) << "page " << i + 1;
+    }
 }
 
 TEST_F(MosaicPrintToPdfTest, PhotosGoIntoThePdfAtTheSizeThePageNeeds)

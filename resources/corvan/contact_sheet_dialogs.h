@@ -1,0 +1,111 @@
+// resources/corvan/contact_sheet_dialogs.h
+//
+// The templates of the contact sheet's settings pages (output, layout, background, text and
+// post-process actions), shown as child dialogs inside the batch wizard's pages, and of the
+// two small dialogs the background page opens: the gradient of a fill and the cell bevels.
+#pragma once
+
+#include "platform/win32/user/user.h"
+
+enum : UINT {
+    IDD_CS_OUTPUT = 643,
+    IDD_CS_BACKGROUND = 644,
+    IDD_CS_TEXT = 645,
+    IDD_CS_LAYOUT = 646,
+    IDD_CS_ACTION = 656,
+    IDD_CS_GRADIENT = 3200,
+    IDD_CS_BEVELS = 3201,
+};
+
+enum : WORD {
+    IDC_CS_PREVIEW = 148,
+    IDC_CS_BROWSE = 1014,
+    IDC_CS_FRAME_BROWSE = 1015,
+    IDC_CS_WIDTH_LABEL = 1123,
+    IDC_CS_HEIGHT_LABEL = 1124,
+    IDC_CS_CAPTION_TEXT = 1475,
+    IDC_CS_DEST_FOLDER = 1495,
+    IDC_CS_WIDTH = 1505, // the page width (output), the frame width (background)
+    IDC_CS_HEIGHT = 1506,
+    IDC_CS_PAGE_COLOR = 1523,
+    IDC_CS_FRAME_COLOR = 1524,
+    IDC_CS_LINE_COLOR = 1525,
+    IDC_CS_BORDER_WIDTH_LABEL = 1533,
+    IDC_CS_WARN = 1646,
+    IDC_CS_OVERWRITE = 1647,
+    IDC_CS_NEW_NAME = 1648,
+    IDC_CS_BORDER_COLOR = 1988,
+    IDC_CS_BORDER_WIDTH = 1989,
+    IDC_CS_PAGE_GRADIENT = 2027,
+    IDC_CS_FRAME_GRADIENT = 2028,
+    IDC_CS_BORDER_COLOR_LABEL = 2085,
+    IDC_CS_PREFIX = 2323, // the file prefix (output), the caption's lines (text)
+    IDC_CS_FIRST_ONLY = 2324,
+    IDC_CS_SIZE_640 = 2325,
+    IDC_CS_SIZE_800 = 2326,
+    IDC_CS_SIZE_1024 = 2327,
+    IDC_CS_SIZE_PRINTER = 2328,
+    IDC_CS_SIZE_CUSTOM = 2329,
+    IDC_CS_PAGE_IMAGE = 2332,
+    IDC_CS_COLUMNS = 2333,
+    IDC_CS_FRAME_IMAGE = 2334,
+    IDC_CS_ROWS = 2337,
+    IDC_CS_MARGIN_LEFT = 2340,
+    IDC_CS_MARGIN_TOP = 2342,
+    IDC_CS_MARGIN_RIGHT = 2345,
+    IDC_CS_MARGIN_BOTTOM = 2347,
+    IDC_CS_SHOW_HEADER = 2349,
+    IDC_CS_SHOW_FOOTER = 2350,
+    IDC_CS_FOLDER_NAME = 2351,
+    IDC_CS_SHOW_CAPTION = 2353,
+    IDC_CS_FRAME = 2355,
+    IDC_CS_FOLDER_STYLE = 2356,
+    IDC_CS_HEADER_STYLE = 2357,
+    IDC_CS_CAPTION_STYLE = 2365,
+    IDC_CS_FOLDER_LABEL = 2370,
+    IDC_CS_FOOTER_STYLE = 2371,
+    IDC_CS_PAGE_KIND = 2376,
+    IDC_CS_DRAW_LINES = 2377,
+    IDC_CS_FRAME_KIND = 2378,
+    IDC_CS_FOOTER_TEXT = 2382,
+    IDC_CS_HEADER_TEXT = 2383,
+    IDC_CS_HEADER_ALIGN = 2384,
+    IDC_CS_FOOTER_ALIGN = 2385,
+    IDC_CS_FOLDER_ALIGN = 2386,
+    IDC_CS_CAPTION_ALIGN = 2387,
+    IDC_CS_CAPTION_POS = 2388,
+    IDC_CS_SPACING_X = 2389,
+    IDC_CS_SPACING_Y = 2391,
+    IDC_CS_IMAGE_MAP = 2400,
+    IDC_CS_PRINTER_SETUP = 2401,
+    IDC_CS_APPEARANCE = 2402,
+    IDC_CS_UNIT = 2403,
+    IDC_CS_SIZE_GROUP = 2408,
+    IDC_CS_LINES_LABEL = 2416,
+    IDC_CS_LINES_SPIN = 2417,
+    IDC_CS_BORDER = 2418,
+    IDC_CS_BEVELS = 2419,
+    IDC_CS_MAP_NAME = 2443,
+    IDC_CS_EXPAND = 2444,
+    IDC_CS_MAP_NAME_LABEL = 2445,
+    IDC_CS_SHOW_FIRST = 2447,
+    IDC_CS_OPEN_MAP = 2448,
+    IDC_CS_PRINT_SHEETS = 2449,
+    IDC_CS_EQUAL_SIZE = 2450,
+    IDC_CS_TEXT_WITHIN = 2451,
+    // the gradient dialog
+    IDC_CSG_PAIR = 3210,
+    IDC_CSG_STEPS = 3211,
+    // the bevels dialog
+    IDC_CSB_INNER_STYLE = 3220,
+    IDC_CSB_INNER_WIDTH = 3221,
+    IDC_CSB_INNER_HIGHLIGHT = 3222,
+    IDC_CSB_INNER_SHADOW = 3223,
+    IDC_CSB_OUTER_STYLE = 3224,
+    IDC_CSB_OUTER_WIDTH = 3225,
+    IDC_CSB_OUTER_HIGHLIGHT = 3226,
+    IDC_CSB_OUTER_SHADOW = 3227,
+};
+
+// The template of dialog id, or null when it is none of these.
+const DLGTEMPLATE* FindContactSheetDialog(UINT id);

@@ -1,0 +1,193 @@
+// tests/print/contact_sheet_command_test.cpp
+//
+// The way in to contact sheets: the thumbnail window's "Contact Sheet" command of its Batch
+// Scenarios menu walks the batch wizard through the contact sheet's pages over 500 photos,
+// and the sheets are written and printed into a PDF.
+#include "batch/batch_commands.h"
+#include "batch/batch_services.h"
+#include "core/file_functions.h"
+#include "core/settings.h"
+#include "core/ui_threads.h"
+#include "imagefile/bitmap_helpers.h"
+#include "imagefile/image_file_services.h"
+#include "mosaic/mosaic_batch.h"
+#include "mosaic/mosaic_windows.h"
+#include "platform/afx/frame_wnd.h"
+#include "platform/imaging/kit_file.h"
+#include "platform/spool/spool.h"
+#include "platform/win32/comctl/comctl.h"
+#include "platform/win32/user/automation.h"
+#include "print/contact_sheet_function.h"
+#include "print/printer_settings.h"
+#include "resources/corvan/batch_dialogs.h"
+#include "resources/corvan/contact_sheet_dialogs.h"
+#include "tests/core/master_test_support.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+using glimmora::test::FilesIn;
+using glimmora::test::HomePath;
+namespace automation = glimmora::automation;
+namespace fs = std::filesystem;
+
+namespace {
+
+void Drain()
+{
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+}
+
+HWND Control(HWND under, int id)
+{
+    return automation::FindWindowByControlId(under, id);
+}
+
+void Tick(HWND under, int id, bool on)
+{
+    HWND button = Control(under, id);
+    ::SendMessage(button, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+    ::SendMessage(::GetParent(button), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+        reinterpret_cast<LPARAM>(button));
+}
+
+// The grid: the view of the frame's first pane (splitters hold it under the same id).
+HWND FirstPane(HWND frame)
+{
+    HWND pane = automation::FindWindowByControlId(frame, AFX_IDW_PANE_FIRST);
+    while (
+        HWND inner = pane ? automation::FindWindowByControlId(pane, AFX_IDW_PANE_FIRST) : nullptr)
+        pane = inner;
+    return pane;
+}
+
+HWND CurrentPage(HWND sheet)
+{
+    return reinterpret_cast<HWND>(SendMessage(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+}
+
+void ClickAndRun(HWND button)
+{
+    ASSERT_TRUE(automation::Click(button)) << automation::WindowText(button);
+    Drain();
+}
+
+// Next through the wizard, act on each page, Finish on the last.
+void WalkToFinish(HWND sheet, const std::function<void(HWND page)>& act)
+{
+    for (int guard = 0; guard < 20; ++guard) {
+        HWND page = CurrentPage(sheet);
+        act(page);
+        HWND finish = GetDlgItem(sheet, ID_WIZFINISH);
+        if (automation::IsVisible(finish) && automation::IsEnabled(finish)) {
+            ClickAndRun(finish);
+            return;
+        }
+        ClickAndRun(GetDlgItem(sheet, ID_WIZNEXT));
+    }
+    ADD_FAILURE() << "the wizard never offered Finish";
+}
+
+TEST(ContactSheetCommand, FiveHundredPhotosThroughThePagesBecomeAPdfOfSheets)
+{
+    if (!glimmora::test::HaveTool("pdfinfo"))
+        GTEST_SKIP() << "poppler-utils (pdfinfo) is not installed";
+    automation::ClearDialogResponders();
+    InstallBatchCommands();
+    LoadBatchSettings();
+    LoadImageFileSettings();
+    RegisterMosaicWindowKinds();
+    RegisterContactSheetFunction();
+    // The sheets print to the PDF printer into a file.
+    PrinterList list;
+    list.Enumerate();
+    PrinterSettings printer;
+    ASSERT_TRUE(printer.SelectPrinter(&list, glimmora::spool::kPdfPrinterName));
+    printer.SetResolution(100, 100);
+    printer.Save(nullptr);
+    const std::string pdf = HomePath("sheets.pdf");
+    WriteSettingDword("PrintImages_ContactSheet", "PrintToFile", 1);
+    WriteSettingString("PrintImages_ContactSheet", "PrintToFileName", pdf.c_str());
+
+    constexpr int kPhotos = 500;
+    const std::string folder = HomePath("Photos"), sheets = HomePath("Sheets");
+    fs::create_directories(folder);
+    fs::create_directories(sheets);
+    for (int i = 0; i < kPhotos; ++i) {
+        KitBitmap* b = NewBitmap(48, 36, 24, RGB((i * 37) % 256, (i * 91) % 256, 120), nullptr);
+        char name[32];
+        std::snprintf(name, sizeof name, "/photo %03d.jpg", i);
+        ASSERT_EQ(
+            KitSaveFile((folder + name).c_str(), b, KIT_FMT_JFIF, 24, 0, 0, nullptr), KIT_SUCCESS);
+        FreeBitmap(b);
+    }
+    {
+        glimmora::test::MasterOnTestThread app;
+        StartMosaicWindow(folder.c_str(), nullptr);
+        ASSERT_TRUE(app.PumpUntil([&] { return app.Frames().size() == 1; }, 120000));
+        app.Barrier();
+        const HWND frame = app.Frames().back();
+        ASSERT_TRUE(app.PumpUntil(
+            [&] { return ::SendMessage(FirstPane(frame), LVM_GETITEMCOUNT, 0, 0) == kPhotos; },
+            120000));
+
+        std::vector<std::string> titles;
+        std::atomic<bool> done { false };
+        std::string processed;
+        automation::PushDialogResponder([&](HWND sheet) {
+            automation::PushDialogResponder([](HWND) {}); // the progress, left to the run
+            automation::PushDialogResponder([&](HWND result) {
+                processed = automation::WindowText(GetDlgItem(result, IDC_RESULT_PROCESSED));
+                ClickAndRun(GetDlgItem(result, IDOK));
+                done = true;
+            });
+            WalkToFinish(sheet, [&](HWND page) {
+                titles.push_back(automation::WindowText(sheet));
+                if (HWND dest = Control(page, IDC_CS_DEST_FOLDER)) {
+                    automation::SetText(dest, sheets);
+                    automation::SetText(Control(page, IDC_CS_PREFIX), "sheet");
+                }
+                if (Control(page, IDC_CS_COLUMNS)) {
+                    automation::SetText(Control(page, IDC_CS_COLUMNS), "10");
+                    automation::SetText(Control(page, IDC_CS_ROWS), "10");
+                }
+                if (Control(page, IDC_CS_PRINT_SHEETS)) {
+                    Tick(page, IDC_CS_SHOW_FIRST, false);
+                    Tick(page, IDC_CS_OPEN_MAP, false);
+                    Tick(page, IDC_CS_PRINT_SHEETS, true);
+                }
+            });
+        });
+        // "Contact Sheet" of the window's Batch menu.
+        ASSERT_TRUE(automation::ChooseMenuCommand(frame, IDM_BATCH_CONTACT_SHEET));
+        ASSERT_TRUE(app.PumpUntil([&] { return done.load(); }, 600000));
+        EXPECT_EQ(automation::ClearDialogResponders(), 0u);
+        ASSERT_GE(titles.size(), 7u);
+        EXPECT_EQ(titles[1], "Contact Sheet - Output");
+        EXPECT_EQ(titles.back(), "Contact Sheet - Post process action");
+        EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+    }
+    SetMosaicBatchHooks(nullptr);
+
+    // 100 pictures a sheet: five sheet files, and the five sheets in the PDF.
+    int sheetFiles = 0;
+    for (const std::string& name : FilesIn(sheets))
+        sheetFiles += name.rfind("sheet", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(sheetFiles, 5);
+    std::string info;
+    ASSERT_EQ(glimmora::test::RunTool({ "pdfinfo", pdf }, &info), 0) << info;
+    EXPECT_EQ(glimmora::test::ToolField(info, "Pages"), "5");
+}
+
+} // namespace

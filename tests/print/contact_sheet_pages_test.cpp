@@ -1,0 +1,432 @@
+// tests/print/contact_sheet_pages_test.cpp
+//
+// The contact sheet's settings pages: what a person sets on them comes back from the stored
+// block onto fresh pages; the unit, kind and switch rules; the preview only once the step
+// filled the pages; an empty or read-only destination told at Next. Bad input to the run: a
+// read-only destination, a caption that expands to a megabyte.
+#include "batch/batch_item.h"
+#include "batch/batch_processor.h"
+#include "batch/memory_stream.h"
+#include "batch/param_bag.h"
+#include "core/file_functions.h"
+#include "core/settings.h"
+#include "imagefile/bitmap_helpers.h"
+#include "platform/imaging/kit_file.h"
+#include "platform/win32/comctl/comctl.h"
+#include "platform/win32/user/automation.h"
+#include "print/contact_sheet_function.h"
+#include "print/contact_sheet_pages.h"
+#include "resources/corvan/contact_sheet_dialogs.h"
+#include "tests/support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+using glimmora::test::FilesIn;
+using glimmora::test::HomePath;
+namespace automation = glimmora::automation;
+namespace fs = std::filesystem;
+
+namespace {
+
+HWND Control(HWND under, int id)
+{
+    return automation::FindWindowByControlId(under, id);
+}
+
+void Tick(HWND under, int id, bool on)
+{
+    HWND button = Control(under, id);
+    ::SendMessage(button, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+    ::SendMessage(::GetParent(button), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+        reinterpret_cast<LPARAM>(button));
+}
+
+void Choose(HWND under, int id, int index)
+{
+    HWND combo = Control(under, id);
+    automation::Select(combo, index);
+    ::SendMessage(::GetParent(combo), WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE),
+        reinterpret_cast<LPARAM>(combo));
+}
+
+bool Checked(HWND under, int id)
+{
+    return ::SendMessage(Control(under, id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+// The step with its pages made on a plain window, as the wizard's function page holds them.
+class PagesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterContactSheetFunction();
+        m_host = ::CreateWindowEx(0, "Static", "host", WS_POPUP | WS_VISIBLE, 0, 0, 600, 400,
+            nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(m_host, nullptr);
+        m_bag = CParamBag::Create();
+    }
+    void TearDown() override
+    {
+        automation::ClearMessageBoxResponders();
+        m_bag->Release();
+        ::DestroyWindow(m_host);
+        CWnd::DeleteTempMap(); // what the idle time of a user-interface thread does
+    }
+
+    static CContactSheetFunction* NewStep()
+    {
+        IScenarioFunction* step = nullptr;
+        EXPECT_EQ(CreateScenarioFunction(&step, kFuncContactSheet), S_OK);
+        return static_cast<CContactSheetFunction*>(step);
+    }
+
+    // The page made and filled as the wizard does when it shows it.
+    HWND Show(CContactSheetFunction* step, int page)
+    {
+        HWND dialog = nullptr;
+        EXPECT_TRUE(SUCCEEDED(step->CreateSettingsDialog(m_host, &dialog, m_bag, page)));
+        EXPECT_EQ(step->SetDialogValues(dialog, m_bag, page), S_OK);
+        return dialog;
+    }
+
+    HWND m_host = nullptr;
+    CParamBag* m_bag = nullptr;
+};
+
+// What a person reads off the five pages: every check box, list and text the pages hold.
+struct Reading {
+    int page;
+    int id;
+    enum { kCheck, kText, kList, kLength } kind;
+};
+const Reading kReadings[] = {
+    { 0, IDC_CS_DEST_FOLDER, Reading::kText },
+    { 0, IDC_CS_NEW_NAME, Reading::kCheck },
+    { 0, IDC_CS_PREFIX, Reading::kText },
+    { 0, IDC_CS_FIRST_ONLY, Reading::kCheck },
+    { 0, IDC_CS_SIZE_CUSTOM, Reading::kCheck },
+    { 0, IDC_CS_WIDTH, Reading::kLength },
+    { 0, IDC_CS_HEIGHT, Reading::kLength },
+    { 0, IDC_CS_IMAGE_MAP, Reading::kCheck },
+    { 0, IDC_CS_MAP_NAME, Reading::kText },
+    { 0, IDC_CS_EXPAND, Reading::kCheck },
+    { 1, IDC_CS_COLUMNS, Reading::kText },
+    { 1, IDC_CS_ROWS, Reading::kText },
+    { 1, IDC_CS_MARGIN_LEFT, Reading::kLength },
+    { 1, IDC_CS_MARGIN_BOTTOM, Reading::kLength },
+    { 1, IDC_CS_SPACING_X, Reading::kLength },
+    { 1, IDC_CS_DRAW_LINES, Reading::kCheck },
+    { 2, IDC_CS_PAGE_KIND, Reading::kList },
+    { 2, IDC_CS_FRAME, Reading::kCheck },
+    { 2, IDC_CS_WIDTH, Reading::kLength },
+    { 2, IDC_CS_FRAME_KIND, Reading::kList },
+    { 2, IDC_CS_EQUAL_SIZE, Reading::kCheck },
+    { 2, IDC_CS_TEXT_WITHIN, Reading::kCheck },
+    { 2, IDC_CS_BORDER, Reading::kCheck },
+    { 2, IDC_CS_BORDER_WIDTH, Reading::kLength },
+    { 3, IDC_CS_SHOW_HEADER, Reading::kCheck },
+    { 3, IDC_CS_HEADER_ALIGN, Reading::kList },
+    { 3, IDC_CS_SHOW_FOOTER, Reading::kCheck },
+    { 3, IDC_CS_FOLDER_NAME, Reading::kCheck },
+    { 3, IDC_CS_SHOW_CAPTION, Reading::kCheck },
+    { 3, IDC_CS_CAPTION_ALIGN, Reading::kList },
+    { 3, IDC_CS_CAPTION_POS, Reading::kList },
+    { 3, IDC_CS_PREFIX, Reading::kText },
+    { 5, IDC_CS_SHOW_FIRST, Reading::kCheck },
+    { 5, IDC_CS_OPEN_MAP, Reading::kCheck },
+    { 5, IDC_CS_PRINT_SHEETS, Reading::kCheck },
+};
+
+std::string Read(HWND page, const Reading& r)
+{
+    HWND control = Control(page, r.id);
+    switch (r.kind) {
+    case Reading::kCheck:
+        return Checked(page, r.id) ? "on" : "off";
+    case Reading::kList:
+        return std::to_string(::SendMessage(control, CB_GETCURSEL, 0, 0));
+    case Reading::kLength: // the number without the unit the spin shows after it
+        return std::to_string(std::atof(automation::WindowText(control).c_str()));
+    default:
+        return automation::WindowText(control);
+    }
+}
+
+std::vector<std::string> ReadAll(const HWND pages[6])
+{
+    std::vector<std::string> out;
+    for (const Reading& r : kReadings)
+        out.push_back(Read(pages[r.page], r));
+    return out;
+}
+
+TEST_F(PagesTest, WhatIsSetOnThePagesComesBackFromTheStoredBlock)
+{
+    const std::string dest = HomePath("sheets");
+    fs::create_directories(dest);
+    CContactSheetFunction* step = NewStep();
+    HWND pages[6] = {};
+    for (int page : { 0, 1, 2, 3, 5 })
+        pages[page] = Show(step, page);
+    const std::vector<std::string> defaults = ReadAll(pages);
+
+    // Every page away from its defaults.
+    automation::SetText(Control(pages[0], IDC_CS_DEST_FOLDER), dest);
+    Tick(pages[0], IDC_CS_NEW_NAME, true);
+    Tick(pages[0], IDC_CS_WARN, false);
+    automation::SetText(Control(pages[0], IDC_CS_PREFIX), "trip");
+    Tick(pages[0], IDC_CS_FIRST_ONLY, true);
+    Tick(pages[0], IDC_CS_SIZE_640, false);
+    Tick(pages[0], IDC_CS_SIZE_CUSTOM, true);
+    automation::SetText(Control(pages[0], IDC_CS_WIDTH), "1500");
+    automation::SetText(Control(pages[0], IDC_CS_HEIGHT), "1000");
+    Tick(pages[0], IDC_CS_IMAGE_MAP, true);
+    automation::SetText(Control(pages[0], IDC_CS_MAP_NAME), "index.html");
+    Tick(pages[0], IDC_CS_EXPAND, false);
+    automation::SetText(Control(pages[1], IDC_CS_COLUMNS), "5");
+    automation::SetText(Control(pages[1], IDC_CS_ROWS), "4");
+    automation::SetText(Control(pages[1], IDC_CS_MARGIN_LEFT), "20");
+    automation::SetText(Control(pages[1], IDC_CS_MARGIN_BOTTOM), "30");
+    automation::SetText(Control(pages[1], IDC_CS_SPACING_X), "12");
+    Tick(pages[1], IDC_CS_DRAW_LINES, true);
+    Choose(pages[2], IDC_CS_PAGE_KIND, 2);
+    Tick(pages[2], IDC_CS_FRAME, true);
+    automation::SetText(Control(pages[2], IDC_CS_WIDTH), "7");
+    Choose(pages[2], IDC_CS_FRAME_KIND, 1);
+    Tick(pages[2], IDC_CS_EQUAL_SIZE, false);
+    Tick(pages[2], IDC_CS_TEXT_WITHIN, true);
+    Tick(pages[2], IDC_CS_BORDER, true);
+    automation::SetText(Control(pages[2], IDC_CS_BORDER_WIDTH), "3");
+    Tick(pages[3], IDC_CS_SHOW_HEADER, true);
+    Choose(pages[3], IDC_CS_HEADER_ALIGN, 1);
+    Tick(pages[3], IDC_CS_SHOW_FOOTER, true);
+    Tick(pages[3], IDC_CS_FOLDER_NAME, true);
+    Tick(pages[3], IDC_CS_SHOW_CAPTION, true);
+    Choose(pages[3], IDC_CS_CAPTION_ALIGN, 2);
+    Choose(pages[3], IDC_CS_CAPTION_POS, 3);
+    automation::SetText(Control(pages[3], IDC_CS_PREFIX), "3");
+    Tick(pages[5], IDC_CS_SHOW_FIRST, false);
+    Tick(pages[5], IDC_CS_OPEN_MAP, false);
+    Tick(pages[5], IDC_CS_PRINT_SHEETS, true);
+    for (int page : { 0, 1, 2, 3, 5 })
+        ASSERT_EQ(step->GetDialogValues(pages[page], m_bag, page, TRUE), S_OK) << page;
+    const std::vector<std::string> set = ReadAll(pages);
+
+    // The values reached the layout itself, in pixels.
+    const ContactSheetLayout& l = step->Layout();
+    EXPECT_EQ(std::string(l.destFolder), dest);
+    EXPECT_EQ(l.existingFiles, 2u);
+    EXPECT_EQ(l.pageWidth, 1500);
+    EXPECT_EQ(l.pageHeight, 1000);
+    EXPECT_EQ(l.columns, 5);
+    EXPECT_EQ(l.rows, 4);
+    EXPECT_EQ(l.marginBottom, 30);
+    EXPECT_EQ(l.frameWidth, 7);
+    EXPECT_EQ(l.thumbTextPos, 3u);
+    EXPECT_EQ(l.thumbTextLines, 3);
+    EXPECT_TRUE(l.printSheets);
+    // The destination history starts with the folder used.
+    EXPECT_EQ(std::string(ReadSettingString("General", "LRUDestFolder0", "")), dest);
+
+    ComPtr<IStream> stream = NewMemoryStream();
+    ASSERT_EQ(step->Save(stream.Get()), S_OK);
+    for (int page : { 0, 1, 2, 3, 5 })
+        step->DestroySettingsDialog(pages[page], page);
+    step->Release();
+    LARGE_INTEGER zero {};
+    stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+    CContactSheetFunction* loaded = NewStep();
+    ASSERT_EQ(loaded->Load(stream.Get()), S_OK);
+    HWND again[6] = {};
+    for (int page : { 0, 1, 2, 3, 5 })
+        again[page] = Show(loaded, page);
+    const std::vector<std::string> shown = ReadAll(again);
+    for (size_t i = 0; i < std::size(kReadings); ++i) {
+        EXPECT_NE(set[i], defaults[i]) << "page " << kReadings[i].page << " control "
+                                       << kReadings[i].id << " was not changed by the test";
+        EXPECT_EQ(shown[i], set[i])
+            << "page " << kReadings[i].page << " control " << kReadings[i].id;
+    }
+    loaded->Release();
+}
+
+TEST_F(PagesTest, UnitsKindsAndSwitchesEnableWhatTheyGovern)
+{
+    CContactSheetFunction* step = NewStep();
+    HWND output = Show(step, 0);
+    // Inches: 640 pixels read 6.67, and the fixed sizes are relabelled.
+    Choose(output, IDC_CS_UNIT, 1);
+    EXPECT_EQ(automation::WindowText(Control(output, IDC_CS_SIZE_640)), "6.67x5.00");
+    EXPECT_EQ(automation::WindowText(Control(output, IDC_CS_WIDTH)).rfind("6.67", 0), 0u);
+    EXPECT_EQ(automation::WindowText(Control(output, IDC_CS_SIZE_GROUP)), "Page size (inches)");
+    EXPECT_FALSE(automation::IsEnabled(Control(output, IDC_CS_WIDTH))); // only for Custom
+    EXPECT_FALSE(automation::IsEnabled(Control(output, IDC_CS_MAP_NAME)));
+
+    HWND background = Show(step, 2);
+    struct KindCase {
+        int kind;
+        bool color, gradient, image;
+    };
+    for (const KindCase& c : { KindCase { 0, true, false, false },
+             KindCase { 1, false, false, true }, KindCase { 2, false, true, false } }) {
+        Choose(background, IDC_CS_PAGE_KIND, c.kind);
+        EXPECT_EQ(automation::IsEnabled(Control(background, IDC_CS_PAGE_COLOR)), c.color) << c.kind;
+        EXPECT_EQ(automation::IsEnabled(Control(background, IDC_CS_PAGE_GRADIENT)), c.gradient)
+            << c.kind;
+        EXPECT_EQ(automation::IsEnabled(Control(background, IDC_CS_PAGE_IMAGE)), c.image) << c.kind;
+        EXPECT_EQ(automation::IsEnabled(Control(background, IDC_CS_BROWSE)), c.image) << c.kind;
+        EXPECT_EQ(step->Layout().backKind, static_cast<DWORD>(c.kind)); // saved as it changes
+    }
+    // Without the frame its controls rest; with it, its kind's controls come back.
+    for (int id : { IDC_CS_WIDTH, IDC_CS_FRAME_KIND, IDC_CS_FRAME_COLOR })
+        EXPECT_FALSE(automation::IsEnabled(Control(background, id))) << id;
+    Tick(background, IDC_CS_FRAME, true);
+    EXPECT_TRUE(automation::IsEnabled(Control(background, IDC_CS_FRAME_COLOR)));
+    EXPECT_FALSE(automation::IsEnabled(Control(background, IDC_CS_FRAME_GRADIENT)));
+    step->Release();
+
+    // For an album the folder heading is neither drawn nor offered.
+    step = NewStep();
+    step->Layout().sourceIsAlbum = TRUE;
+    HWND text = Show(step, 3);
+    EXPECT_FALSE(automation::IsEnabled(Control(text, IDC_CS_FOLDER_NAME)));
+    EXPECT_FALSE(automation::IsEnabled(Control(text, IDC_CS_FOLDER_STYLE)));
+    step->Release();
+}
+
+TEST_F(PagesTest, ThePreviewIsRenderedOnlyOnceTheStepFilledThePage)
+{
+    CContactSheetFunction* step = NewStep();
+    HWND dialog = nullptr;
+    ASSERT_EQ(step->CreateSettingsDialog(m_host, &dialog, m_bag, 1), S_OK);
+    automation::SetText(Control(dialog, IDC_CS_COLUMNS), "3");
+    EXPECT_EQ(step->Layout().preview, nullptr);
+    ASSERT_EQ(step->SetDialogValues(dialog, m_bag, 1), S_OK);
+    ASSERT_NE(step->Layout().preview, nullptr);
+    EXPECT_EQ(step->Layout().preview->Width, step->Layout().pageWidth);
+    // Asked again for the same page, the step gives the page it shows.
+    HWND same = nullptr;
+    EXPECT_EQ(step->CreateSettingsDialog(m_host, &same, m_bag, 1), S_FALSE);
+    EXPECT_EQ(same, dialog);
+    step->Release();
+}
+
+TEST_F(PagesTest, AnEmptyOrReadOnlyDestinationIsToldAtNextAndLiveUpdatesPass)
+{
+    CContactSheetFunction* step = NewStep();
+    HWND output = Show(step, 0);
+    automation::SetText(Control(output, IDC_CS_DEST_FOLDER), "");
+    automation::ClearShownMessageBoxes();
+    EXPECT_EQ(step->GetDialogValues(output, m_bag, 0, FALSE), S_OK); // a live update
+    EXPECT_EQ(step->GetDialogValues(output, m_bag, 0, TRUE), E_FAIL);
+    const std::string locked = HomePath("locked");
+    fs::create_directories(locked);
+    ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+    automation::SetText(Control(output, IDC_CS_DEST_FOLDER), locked);
+    EXPECT_EQ(step->GetDialogValues(output, m_bag, 0, TRUE), E_FAIL);
+    const auto boxes = automation::ShownMessageBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, "Please, specify destination folder!");
+    EXPECT_NE(boxes[1].text.find(locked), std::string::npos) << boxes[1].text;
+    EXPECT_NE(boxes[1].text.find("read-only"), std::string::npos) << boxes[1].text;
+    ::chmod(locked.c_str(), 0755);
+    step->Release();
+}
+
+// ---- bad input -------------------------------------------------------------------------------
+
+struct SheetRun {
+    HRESULT hr = E_FAIL;
+    int outcome = 0;
+    CStringArray results;
+    CString message;
+};
+
+SheetRun RunSheets(
+    int count, const std::string& dest, const std::function<void(ContactSheetLayout&)>& setup)
+{
+    RegisterContactSheetFunction();
+    const std::string source = HomePath("src");
+    fs::create_directories(source);
+    CPtrArray items;
+    for (int i = 0; i < count; ++i) {
+        KitBitmap* b = NewBitmap(40, 30, 24, RGB(20 * i % 256, 90, 160), nullptr);
+        const std::string path = source + "/p" + std::to_string(i) + ".png";
+        KitSaveFile(path.c_str(), b, KIT_FMT_PNG, 24, 0, 0, nullptr);
+        FreeBitmap(b);
+        items.Add(new CBatchItem(path.c_str()));
+    }
+    IScenarioFunction* step = nullptr;
+    EXPECT_EQ(CreateScenarioFunction(&step, kFuncContactSheet), S_OK);
+    auto* sheet = static_cast<CContactSheetFunction*>(step);
+    ContactSheetLayout& layout = sheet->Layout();
+    layout.destFolder = dest.c_str();
+    layout.filePrefix = "sheet";
+    layout.columns = 4;
+    layout.rows = 3;
+    layout.showFirstPage = FALSE;
+    layout.openImageMap = FALSE;
+    InitStepSaveOptions(sheet->GetSaveFormatFunction()->saveOptions, KIT_FMT_PNG, 24);
+    sheet->GetSaveFormatFunction()->extension = "png";
+    setup(layout);
+    CParamBag* bag = CParamBag::Create();
+    CBatchProcessor processor;
+    ProgressContext context;
+    context.processor = &processor;
+    SheetRun run;
+    sheet->Prepare(bag, nullptr);
+    run.hr = sheet->ProcessAll(
+        &items, bag, &run.results, [](int, int, ProgressContext*) { return 1; }, &context,
+        &run.message, &run.outcome);
+    DeleteBatchItems(&items);
+    bag->Release();
+    step->Release();
+    return run;
+}
+
+TEST(ContactSheetBadInput, AReadOnlyDestinationIsAnErrorAndNothingIsWritten)
+{
+    const std::string locked = HomePath("locked");
+    fs::create_directories(locked);
+    ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+    const SheetRun run = RunSheets(20, locked, [](ContactSheetLayout& l) { l.imageMap = TRUE; });
+    ::chmod(locked.c_str(), 0755);
+    EXPECT_EQ(run.hr, E_FAIL);
+    EXPECT_EQ(run.outcome, kOutcomeError);
+    EXPECT_NE(std::string(run.message).find("read-only"), std::string::npos)
+        << (LPCTSTR)run.message;
+    EXPECT_EQ(run.results.GetSize(), 0);
+    EXPECT_TRUE(FilesIn(locked).empty());
+}
+
+TEST(ContactSheetBadInput, ACaptionOfAMegabyteDrawsItsPagesAndWritesThemWhole)
+{
+    const std::string dest = HomePath("out");
+    const SheetRun run = RunSheets(14, dest, [](ContactSheetLayout& l) {
+        l.showThumbText = TRUE;
+        l.thumbTextLines = 3;
+        std::string huge;
+        while (huge.size() < 1024 * 1024)
+            huge += "caption <File name> ";
+        l.thumbTextTemplate = huge.c_str();
+    });
+    EXPECT_EQ(run.hr, S_OK) << (LPCTSTR)run.message;
+    ASSERT_EQ(run.results.GetSize(), 2);
+    for (INT_PTR i = 0; i < run.results.GetSize(); ++i) {
+        KitFileInfo info {};
+        EXPECT_EQ(KitFileInformation(run.results[i], &info, nullptr), KIT_SUCCESS);
+        EXPECT_EQ(info.Width, 640);
+    }
+    // Only the two pages: no temporary file left beside them.
+    EXPECT_EQ(FilesIn(dest).size(), 2u);
+}
+
+} // namespace
