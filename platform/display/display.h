@@ -182,6 +182,21 @@ public:
     }
     virtual void TrayIconGone(std::uint32_t /*ownerId*/, unsigned /*id*/) { }
 
+    // Another program's window on this display (an X window's id): its inside size; false
+    // when the display has no such window (or no other programs' windows at all).
+    virtual bool ForeignWindowSize(std::uint64_t /*foreignId*/, int* /*width*/, int* /*height*/)
+    {
+        return false;
+    }
+    // The top-level window shows inside another program's window, as its child there at the
+    // window's own place (a screen saver's preview in the desktop's settings). Told before
+    // WindowShown; false when the display cannot do it. When that window goes, the display
+    // reports closeRequested for this one.
+    virtual bool WindowInside(std::uint32_t /*windowId*/, std::uint64_t /*foreignId*/)
+    {
+        return false;
+    }
+
     // Whether other programs share the clipboard through this display (the calls below do
     // something).
     virtual bool SharesClipboard() const { return false; }

@@ -103,6 +103,8 @@ CPresentFrame::CPresentFrame() = default;
 
 CPresentFrame::~CPresentFrame()
 {
+    if (m_holder)
+        *m_holder = nullptr;
     if (!m_reserved)
         return;
     std::lock_guard<std::mutex> guard(g_activeLock);
@@ -159,6 +161,47 @@ BOOL CPresentFrame::StartShow(HWND owner, BOOL isAlbum, const CPtrArray& items,
     ::SetFocus(frame->m_hWnd);
     frame->m_player.Start();
     return TRUE;
+}
+
+CPresentFrame* CPresentFrame::StartInWindow(HWND window, BOOL isAlbum, const CPtrArray& items,
+    const CStringArray* music, const CSlideShowProfile* profile, CCorvaDoc* document,
+    CPresentFrame** holder)
+{
+    (void)isAlbum;
+    if (!window || !::IsWindow(window))
+        return nullptr;
+    CSlideShowProfile copy(FALSE);
+    if (profile)
+        copy = *profile;
+    else
+        copy.Reset(TRUE);
+    // A screen saver runs until the user comes back: the show never ends by itself.
+    copy.fullScreenView = 0;
+    copy.loop = 1;
+    copy.controlPad = 0;
+    auto* frame = new CPresentFrame;
+    frame->m_reserved = FALSE;
+    frame->m_inSaver = TRUE;
+    if (!frame->SubclassWindow(window)) {
+        delete frame;
+        return nullptr;
+    }
+    frame->m_holder = holder;
+    if (holder)
+        *holder = frame;
+    frame->m_player.Init(window, items, music, &copy, 0, document);
+    frame->m_player.Start();
+    return frame;
+}
+
+void CPresentFrame::StopInWindow()
+{
+    m_player.Stop(TRUE);
+    if (m_holder)
+        *m_holder = nullptr;
+    m_holder = nullptr;
+    if (m_hWnd)
+        ::InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
 BOOL CPresentFrame::StartFullScreen(
@@ -293,6 +336,11 @@ LRESULT CPresentFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         m_player.OnSoundNotify(message, wParam, lParam);
         return 0;
     }
+    // On a screen saver's window, input is the saver's: it ends the saver.
+    if (m_inSaver
+        && (message == WM_KEYDOWN || message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN
+            || message == WM_MOUSEWHEEL || message == WM_COMMAND))
+        return CWnd::WindowProc(message, wParam, lParam);
     switch (message) {
     case WM_ERASEBKGND:
         return 1;
@@ -323,10 +371,14 @@ LRESULT CPresentFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         OnCommandId(LOWORD(wParam));
         return 0;
     case WM_CLOSE:
+        if (m_inSaver)
+            break; // the saver's own window procedure decides
         DestroyWindow();
         return 0;
     case WM_DESTROY:
         m_player.Stop(TRUE);
+        if (m_inSaver)
+            break;
         m_pad = nullptr; // the pad goes with its parent
         if (!m_player.IsSlideshow())
             if (auto* grid = dynamic_cast<CMosaicDoc*>(m_player.GetDocument())) {

@@ -57,6 +57,16 @@ public:
     // When it ends, a grid's document learns the row shown last, with param.
     static BOOL StartFullScreen(HWND owner, BOOL isAlbum, const CPtrArray& items, int start,
         CCorvaDoc* document, DWORD param = 0);
+    // A show inside a screen saver's window: the frame subclasses the window (the window stays
+    // its owner's), the show loops and has no pad, and the process's one place for a
+    // presentation is left free. *holder is cleared when the frame goes with its window.
+    // Null when the window cannot be subclassed.
+    static CPresentFrame* StartInWindow(HWND window, BOOL isAlbum, const CPtrArray& items,
+        const CStringArray* music, const CSlideShowProfile* profile, CCorvaDoc* document,
+        CPresentFrame** holder);
+    // Stops a show started by StartInWindow; the frame stays on the window until it is
+    // destroyed and then deletes itself.
+    void StopInWindow();
     // Asks the running presentation, if any, to end.
     static void StopActiveShow();
     // The window of the running presentation, or null.
@@ -86,4 +96,6 @@ private:
     HWND m_owner = nullptr;
     BOOL m_reserved = TRUE; // holds the process's one place for a presentation
     DWORD m_returnParam = 0; // full-screen view: handed back to the grid at the end
+    BOOL m_inSaver = FALSE; // on a screen saver's window, which its owner closes
+    CPresentFrame** m_holder = nullptr; // cleared when the frame goes
 };

@@ -300,8 +300,9 @@ BOOL CSlideShowPlayer::ShowNext()
     if (m_profile.sequentialOrder != 0 || !IsSlideshow()) {
         if (m_current + 1 >= static_cast<int>(m_items.size())) {
             if (m_profile.loop) {
+                // The skip count runs on across the wrap: a looping show of pictures that
+                // cannot be loaded must still stop skipping after one round.
                 m_current = 0;
-                m_skipped = 0;
             } else if (!IsSlideshow()) {
                 return FALSE;
             } else {
@@ -322,7 +323,6 @@ BOOL CSlideShowPlayer::ShowNext()
                 return FALSE;
             }
             m_items.swap(m_played);
-            m_skipped = 0;
             DrawNextRandom();
         }
         m_current = m_nextRandom;

@@ -96,6 +96,7 @@ struct Command {
         CustomCursor, // x: the key; y, right: the hot spot; icon[0]: the picture
         Icon,
         Tray,
+        Inside, // foreign: the other program's window
         DragOut, // x, y; visible: a move; clip: the files
         DragOutLeave,
         DragOutDrop
@@ -113,6 +114,7 @@ struct Command {
     std::string text;
     std::shared_ptr<const ClipboardContent> clip;
     std::vector<IconImage> icon;
+    std::uint64_t foreign = 0;
 };
 
 // A window's image in memory shared with the server (MIT-SHM): puts send no pixels through
@@ -177,6 +179,7 @@ struct XWin {
     std::vector<IconImage> icon;
     bool framed = true;
     bool floats = false; // override-redirect: no window manager frames, places or focuses it
+    ::Window inside = 0; // another program's window this one is a child of; 0: the root
     std::uint32_t owner = 0;
     XIC xic = nullptr;
     bool dirty = false;
@@ -565,6 +568,39 @@ public:
         return m_trayPresent.load();
     }
 
+    bool ForeignWindowSize(std::uint64_t foreignId, int* width, int* height) override
+    {
+        // A connection of its own: the answer is needed now, not in the display thread's turn.
+        // A window that is not there answers BadWindow, which the error handler passes over.
+        if (foreignId == 0 || foreignId > 0xFFFFFFFFull)
+            return false;
+        ::Display* dpy = XOpenDisplay(m_displayName.c_str());
+        if (!dpy)
+            return false;
+        XWindowAttributes a {};
+        const bool found = XGetWindowAttributes(dpy, static_cast<::Window>(foreignId), &a) != 0;
+        XCloseDisplay(dpy);
+        if (!found)
+            return false;
+        if (width)
+            *width = a.width;
+        if (height)
+            *height = a.height;
+        return true;
+    }
+
+    bool WindowInside(std::uint32_t windowId, std::uint64_t foreignId) override
+    {
+        if (!ForeignWindowSize(foreignId, nullptr, nullptr))
+            return false;
+        Command c;
+        c.kind = Command::Kind::Inside;
+        c.windowId = windowId;
+        c.foreign = foreignId;
+        Post(std::move(c));
+        return true;
+    }
+
     void TrayIconGone(std::uint32_t ownerId, unsigned id) override
     {
         Command c;
@@ -795,6 +831,9 @@ private:
         case Command::Kind::Tray:
             Tray(c);
             break;
+        case Command::Kind::Inside:
+            m_windows[c.windowId].inside = static_cast<::Window>(c.foreign);
+            break;
         case Command::Kind::Icon: {
             XWin& w = m_windows[c.windowId];
             w.icon = c.icon;
@@ -864,9 +903,12 @@ private:
         a.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask
             | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | FocusChangeMask
             | PropertyChangeMask | EnterWindowMask;
-        a.override_redirect = w.floats ? True : False;
-        w.xid = XCreateWindow(m_dpy, m_root, g.x, g.y, static_cast<unsigned>(g.width),
-            static_cast<unsigned>(g.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+        a.override_redirect = w.floats || w.inside ? True : False;
+        if (w.inside)
+            a.event_mask |= StructureNotifyMask;
+        w.xid = XCreateWindow(m_dpy, w.inside ? w.inside : m_root, g.x, g.y,
+            static_cast<unsigned>(g.width), static_cast<unsigned>(g.height), 0, CopyFromParent,
+            InputOutput, CopyFromParent,
             CWBackPixmap | CWBitGravity | CWEventMask | CWOverrideRedirect, &a);
         w.geometry = g;
         m_byXid[w.xid] = windowId;
@@ -2179,7 +2221,17 @@ private:
                 XDefineCursor(m_dpy, w->xid, CursorOf(m_cursorId));
             break;
         case ReparentNotify:
-            w->reparented = ev.xreparent.parent != m_root;
+            w->reparented = ev.xreparent.parent != m_root && ev.xreparent.parent != w->inside;
+            break;
+        case DestroyNotify:
+            // Only a window inside another program's one goes without being asked: with it.
+            if (ev.xdestroywindow.window == w->xid && w->inside) {
+                m_byXid.erase(w->xid);
+                w->xid = 0;
+                w->mapped = false;
+                if (sink->closeRequested)
+                    sink->closeRequested(id);
+            }
             break;
         case UnmapNotify:
             if (ev.xunmap.window == w->xid)

@@ -43,7 +43,9 @@ struct Entry {
     bool pinned; // the program, or found by address: never unloaded
 };
 
-std::mutex g_modulesMutex; // guards Modules()
+// Guards Modules(). Recursive, as the loader lock is: a library's initialisers run inside
+// LoadLibrary and may ask for modules themselves (GetModuleHandle, LoadLibrary).
+std::recursive_mutex g_modulesMutex;
 std::map<std::string, Entry>& Modules()
 {
     static auto* modules = new std::map<std::string, Entry>;
@@ -134,7 +136,7 @@ HMODULE Load(const std::string& name, const void* caller)
         return nullptr;
     }
     std::string key = RealPath(path);
-    std::lock_guard<std::mutex> lock(g_modulesMutex);
+    std::lock_guard<std::recursive_mutex> lock(g_modulesMutex);
     auto it = Modules().find(key);
     if (it != Modules().end()) {
         ++it->second.loads;
@@ -168,7 +170,7 @@ HMODULE GetModuleOfAddress(const void* address)
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
-    std::lock_guard<std::mutex> lock(g_modulesMutex);
+    std::lock_guard<std::recursive_mutex> lock(g_modulesMutex);
     std::string program = RealPath(ProgramPath());
     if (path == program)
         return ProgramModuleLocked();
@@ -203,7 +205,7 @@ BOOL FreeLibrary(HMODULE hLibModule)
     }
     void* unload = nullptr;
     {
-        std::lock_guard<std::mutex> lock(glimmora::g_modulesMutex);
+        std::lock_guard<std::recursive_mutex> lock(glimmora::g_modulesMutex);
         auto it = glimmora::Modules().find(module->m_path);
         if (it == glimmora::Modules().end() || it->second.handle != hLibModule) {
             SetLastError(ERROR_INVALID_HANDLE);
@@ -276,7 +278,7 @@ DWORD GetModuleFileName(HMODULE hModule, LPSTR lpFilename, DWORD nSize)
 
 HMODULE GetModuleHandle(LPCSTR lpModuleName)
 {
-    std::lock_guard<std::mutex> lock(glimmora::g_modulesMutex);
+    std::lock_guard<std::recursive_mutex> lock(glimmora::g_modulesMutex);
     if (!lpModuleName)
         return glimmora::ProgramModuleLocked();
     std::string wanted = glimmora::LibraryFileName(lpModuleName);

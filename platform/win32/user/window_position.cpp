@@ -3,6 +3,7 @@
 // Show states, rectangles, moving and sizing with their messages, Z order, placement and
 // coordinate mapping. The client area is the window less the insets of its frame
 // (nonclient.cpp).
+#include "platform/win32/user/foreign_window.h"
 #include "platform/win32/user/internal/user_internal.h"
 
 #include "platform/display/display.h"
@@ -634,3 +635,19 @@ BOOL FlashWindowEx(PFLASHWINFO pfwi)
     // Nothing to flash on the headless display; the answer is "was not active".
     return FALSE;
 }
+
+namespace glimmora::user {
+
+bool ForeignWindowSize(unsigned long foreignId, int* width, int* height)
+{
+    return display::CurrentDisplay().ForeignWindowSize(foreignId, width, height);
+}
+
+bool ShowInsideForeignWindow(HWND hwnd, unsigned long foreignId)
+{
+    if (!IsWindow(hwnd) || GetParent(hwnd))
+        return false;
+    return display::CurrentDisplay().WindowInside(HandleToDword(hwnd), foreignId);
+}
+
+} // namespace glimmora::user

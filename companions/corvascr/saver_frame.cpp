@@ -1,0 +1,205 @@
+// companions/corvascr/saver_frame.cpp
+//
+// The screen-saver frame (saver_frame.h): the command line, the saver's window over the
+// screen or inside the desktop's preview window, ending on input, and the setup run.
+#include "companions/corvascr/saver_frame.h"
+
+#include "companions/corvascr/album_saver.h"
+
+#include "platform/win32/gdi/gdi.h"
+#include "platform/win32/user/foreign_window.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+
+constexpr const char* kSaverClass = "WindowsScreenSaverClass";
+constexpr LONG kMouseSlack = 4; // pixels the mouse may drift before it counts as the user's
+
+const char kUsage[] = "usage: CorvaScr /s            run the screen saver\n"
+                      "       CorvaScr [/c]          its settings\n"
+                      "       CorvaScr /p <window>   a preview inside that window\n";
+
+struct FrameState {
+    bool preview = false; // input does not end a preview
+    bool mouseSeen = false;
+    POINT mouse {};
+};
+FrameState g_frame;
+
+// A window id as the desktop passes it: decimal or 0x-hexadecimal, non-zero, 32 bits.
+bool ParseWindowId(const std::string& text, unsigned long& id)
+{
+    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])))
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text.c_str(), &end, 0);
+    if (errno != 0 || !end || *end != '\0' || value == 0 || value > 0xFFFFFFFFull)
+        return false;
+    id = static_cast<unsigned long>(value);
+    return true;
+}
+
+// TRUE when the mouse moved further than the slack from where it was first seen.
+bool MouseMovedAway(LPARAM lParam)
+{
+    const POINT at { static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)) };
+    if (!g_frame.mouseSeen) {
+        g_frame.mouseSeen = true;
+        g_frame.mouse = at;
+        return false;
+    }
+    return std::labs(at.x - g_frame.mouse.x) > kMouseSlack
+        || std::labs(at.y - g_frame.mouse.y) > kMouseSlack;
+}
+
+} // namespace
+
+SaverArguments ParseSaverArguments(const std::vector<std::string>& words)
+{
+    SaverArguments line;
+    if (words.empty())
+        return line;
+    const std::string& word = words[0];
+    if (word.size() < 2 || (word[0] != '/' && word[0] != '-')) {
+        line.error = "\"" + word + "\" is no switch";
+        return line;
+    }
+    const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(word[1])));
+    std::string window = word.substr(2);
+    if (!window.empty() && window[0] == ':')
+        window = window.substr(1);
+    else if (!window.empty()) {
+        line.error = "unknown switch \"" + word + "\"";
+        return line;
+    }
+    size_t next = 1;
+    if (word.size() == 2 && (letter == 'p' || letter == 'c') && words.size() > 1) {
+        window = words[1];
+        next = 2;
+    }
+    switch (letter) {
+    case 's':
+        line.run = SaverRun::Saver;
+        break;
+    case 'c':
+        line.run = SaverRun::Setup;
+        break;
+    case 'p':
+        line.run = SaverRun::Preview;
+        if (window.empty()) {
+            line.error = "/p needs the id of the window to show the preview in";
+            return line;
+        }
+        break;
+    default:
+        line.error = "unknown switch \"" + word + "\"";
+        return line;
+    }
+    if (!window.empty() && (letter == 's' || !ParseWindowId(window, line.window))) {
+        line.error = letter == 's' ? "/s takes no window" : "\"" + window + "\" is no window id";
+        return line;
+    }
+    if (next < words.size())
+        line.error = "unexpected \"" + words[next] + "\"";
+    return line;
+}
+
+LRESULT DefScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_SETCURSOR:
+        if (!g_frame.preview) {
+            SetCursor(nullptr);
+            return TRUE;
+        }
+        break;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+        if (!g_frame.preview)
+            PostMessage(window, WM_CLOSE, 0, 0);
+        return 0;
+    case WM_MOUSEMOVE:
+        if (!g_frame.preview && MouseMovedAway(lParam))
+            PostMessage(window, WM_CLOSE, 0, 0);
+        return 0;
+    case WM_CLOSE:
+        DestroyWindow(window);
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        break;
+    default:
+        break;
+    }
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+HWND CreateSaverWindow(unsigned long preview)
+{
+    int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    if (preview && !glimmora::user::ForeignWindowSize(preview, &width, &height))
+        return nullptr;
+    g_frame = FrameState {};
+    g_frame.preview = preview != 0;
+    WNDCLASS wc {};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = &ScreenSaverProc;
+    wc.hInstance = GetModuleHandle(nullptr);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    wc.lpszClassName = kSaverClass;
+    if (!RegisterClass(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        return nullptr;
+    // Made hidden: a preview is placed inside the desktop's window before it first shows.
+    HWND window = CreateWindowEx(preview ? 0 : WS_EX_TOPMOST, kSaverClass, "Glimmora",
+        WS_POPUP | WS_CLIPCHILDREN, 0, 0, width, height, nullptr, nullptr, wc.hInstance, nullptr);
+    if (!window)
+        return nullptr;
+    if (preview && !glimmora::user::ShowInsideForeignWindow(window, preview)) {
+        DestroyWindow(window);
+        return nullptr;
+    }
+    ShowWindow(window, SW_SHOW);
+    UpdateWindow(window);
+    if (!preview)
+        SetForegroundWindow(window);
+    return window;
+}
+
+int SaverFrameMain(const std::vector<std::string>& words, FILE* err)
+{
+    const SaverArguments line = ParseSaverArguments(words);
+    if (!line.error.empty()) {
+        std::fprintf(err, "CorvaScr: %s\n%s", line.error.c_str(), kUsage);
+        return 1;
+    }
+    if (line.run == SaverRun::Setup) {
+        RunSaverSetupDialog(nullptr);
+        return 0;
+    }
+    if (line.run == SaverRun::Saver && std::string(glimmora::user::DisplayName()) == "headless") {
+        std::fputs("CorvaScr: the screen saver needs a display; nothing is shown\n", err);
+        return 0;
+    }
+    HWND window = CreateSaverWindow(line.window);
+    if (!window) {
+        if (line.run == SaverRun::Preview)
+            std::fprintf(
+                err, "CorvaScr: there is no window 0x%lx to show the preview in\n", line.window);
+        else
+            std::fputs("CorvaScr: the screen saver's window cannot be made\n", err);
+        return 1;
+    }
+    MSG msg {};
+    while (GetMessage(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    return 0;
+}

@@ -1,0 +1,38 @@
+// companions/corvascr/saver_frame.h
+//
+// The screen-saver frame around the album saver's callbacks, as the desktop runs a saver:
+//   /s              the saver's window ("WindowsScreenSaverClass") over the whole screen,
+//                   on top; a key, a click or a move of the mouse ends it
+//   /c [window]     the setup dialog (also with no switch at all)
+//   /p <window>     a preview inside the desktop's own window (an X window's id), as its
+//                   child, until that window goes
+// A switch may be written with '/' or '-', in either case; the window id of /p and /c may
+// follow after ':' or as the next word, decimal or 0x-hexadecimal.
+#pragma once
+
+#include "platform/win32/user/user.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+enum class SaverRun { Saver, Setup, Preview };
+
+struct SaverArguments {
+    SaverRun run = SaverRun::Setup;
+    unsigned long window = 0; // of /p and /c; 0 when none was given
+    std::string error; // why the words make no command line
+};
+
+SaverArguments ParseSaverArguments(const std::vector<std::string>& words);
+
+// The frame's window procedure: the saver's own messages first, then input that ends a full
+// screen saver, then the default.
+LRESULT DefScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Makes the saver's window: over the screen (preview 0) or inside the foreign window; null
+// when the preview's window is not there or the window cannot be made.
+HWND CreateSaverWindow(unsigned long preview);
+
+// The whole program; err takes the lines a user reads. 0 on success.
+int SaverFrameMain(const std::vector<std::string>& words, FILE* err);
