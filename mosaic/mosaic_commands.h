@@ -52,6 +52,7 @@ constexpr UINT ID_CURRENT_ITEM = 36222;
 constexpr UINT ID_REFRESH_THUMBNAIL = 36221;
 constexpr UINT ID_SELECT_BOOKMARKED = 36529;
 constexpr UINT ID_SELECT_BROKEN_LINKS = 36760;
+constexpr UINT ID_FIND_BROKEN_LINK = 36751;
 constexpr UINT ID_CUSTOMIZE_PANE = 32826;
 constexpr UINT ID_FIELDS = 32969;
 constexpr UINT ID_STYLE_FIRST = 33448; // thumbnails vertical, horizontal, data list, file list
