@@ -21,6 +21,7 @@
 #include "mosaic/mosaic_batch.h"
 #include "mosaic/mosaic_commands.h"
 #include "platform/afx/frame_wnd.h"
+#include "platform/win32/shell/shell.h"
 #include "platform/win32/user/user.h"
 
 #include <mutex>
@@ -34,23 +35,10 @@ constexpr DWORD kHintFilesBusy = 75;
 constexpr DWORD kHintFilesFree = 76;
 constexpr int kMediaKindMovie = 2;
 
-const PendingCommand kPendingCommands[] = {
-    { 36751, 36751 }, // Find Broken Link
-    { 0, 0 },
-};
-
 } // namespace
-
-const PendingCommand* GetPendingCommands()
-{
-    return kPendingCommands;
-}
 
 BOOL IsPendingCommand(UINT id)
 {
-    for (const PendingCommand* c = kPendingCommands; c->first; ++c)
-        if (id >= c->first && id <= c->last)
-            return TRUE;
     return IsBatchCommandAwaitingItsLayer(id);
 }
 
@@ -195,6 +183,39 @@ void CMosaicBaseView::OnSelectFlagged(UINT nID)
             SetItemSelected(i, TRUE);
     }
     OnSelectionChanged(TRUE);
+}
+
+void CMosaicBaseView::OnUpdateFindBrokenLink(CCmdUI* pCmdUI)
+{
+    const int focused = GetFocusedItem();
+    CImageItem* item = GetSelectedCount() == 1 && focused >= 0 && focused < GetItemCount()
+        ? GetItemData(focused)
+        : nullptr;
+    pCmdUI->Enable(item && item->m_brokenLink);
+}
+
+void CMosaicBaseView::OnFindBrokenLink()
+{
+    CMosaicDoc* doc = GetMosaicDoc();
+    const int focused = GetFocusedItem();
+    CImageItem* item
+        = doc && focused >= 0 && focused < GetItemCount() ? GetItemData(focused) : nullptr;
+    if (!item)
+        return;
+    ItemRef<CImageItem> keep(item);
+    item->AddRef();
+    CString path;
+    doc->ResolveItemPath(path, item->m_path);
+    CShellLink* link = nullptr;
+    if (FAILED(CShellLink::Create(&link)))
+        return;
+    char found[MAX_PATH] = {};
+    if (SUCCEEDED(link->SetPath(path)) && link->Resolve(GetOwnerWindow(), SLR_ANY_MATCH) == S_OK
+        && SUCCEEDED(link->GetPath(found, MAX_PATH)) && found[0]) {
+        item->m_path = found;
+        doc->OnItemPathChanged(item);
+    }
+    link->Release();
 }
 
 void CMosaicBaseView::CollectItems(

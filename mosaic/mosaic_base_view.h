@@ -426,6 +426,10 @@ protected:
     void OnUpdateHasSelection(CCmdUI* pCmdUI);
     void OnUpdateOneSelected(CCmdUI* pCmdUI);
     void OnSelectFlagged(UINT nID);
+    // Has the shell look for the focused item's moved file (asking the person when nothing
+    // of its name is near) and links the item to what it found.
+    void OnFindBrokenLink();
+    void OnUpdateFindBrokenLink(CCmdUI* pCmdUI);
     void OnRefreshThumbnail();
     // Turns the selected JPEG files by the command's angle, without loss.
     void OnRotate(UINT nID);

@@ -52,6 +52,7 @@ constexpr UINT ID_CURRENT_ITEM = 36222;
 constexpr UINT ID_REFRESH_THUMBNAIL = 36221;
 constexpr UINT ID_SELECT_BOOKMARKED = 36529;
 constexpr UINT ID_SELECT_BROKEN_LINKS = 36760;
+constexpr UINT ID_FIND_BROKEN_LINK = 36751;
 constexpr UINT ID_CUSTOMIZE_PANE = 32826;
 constexpr UINT ID_FIELDS = 32969;
 constexpr UINT ID_STYLE_FIRST = 33448; // thumbnails vertical, horizontal, data list, file list
@@ -113,12 +114,7 @@ struct FullScreenReturn {
 };
 MosaicPresentationHooks GetMosaicPresentationHooks();
 
-// A command of the menus whose work is done by a part of the program that is not there yet:
-// present, and disabled by its update handler. first..last is an id range.
-struct PendingCommand {
-    UINT first;
-    UINT last;
-};
-// The table, ending with {0, 0}.
-const PendingCommand* GetPendingCommands();
+// A command of the menus whose work is done by a layer this program was built without (the
+// batch layer, in the small programs and tests that leave it out): present, and disabled by
+// its update handler.
 BOOL IsPendingCommand(UINT id);

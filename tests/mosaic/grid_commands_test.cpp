@@ -1018,3 +1018,71 @@ TEST(GridSounds, AttachedSoundPlaysAndStopsAndAReadOnlyAlbumTakesNone)
 }
 
 } // namespace
+
+namespace {
+
+TEST(GridBrokenLinks, FindBrokenLinkFollowsAMovedFileOrAsksForOneRenamed)
+{
+    RegisterMosaicWindowKinds();
+    ImageFiles imageFiles;
+    const std::string folder = HomePath("Trip");
+    MakePhotoFolder(folder, 4);
+    fs::create_directories(HomePath("Albums"));
+    const std::string album = HomePath("Albums/Trip.kda");
+    ASSERT_TRUE(MakeEmptyAlbum(album));
+    MasterOnTestThread app;
+    LinkPhotos(album, folder, 4);
+    const HWND frame = OpenAlbumWindow(app, album, 4);
+    ASSERT_NE(frame, nullptr);
+    const HWND grid = FirstPane(frame);
+
+    // One file moved two folders down, one renamed, one gone for good; the fourth stays.
+    fs::create_directories(folder + "/sorted/best");
+    const std::string moved = folder + "/sorted/best/photo 00.jpg";
+    const std::string renamed = folder + "/beach.jpg";
+    fs::rename(folder + "/photo 00.jpg", moved);
+    fs::rename(folder + "/photo 01.jpg", renamed);
+    fs::remove(folder + "/photo 02.jpg");
+    automation::PushMessageBoxAnswer(IDOK);
+    SendMessage(frame, WM_COMMAND, 36544, 0); // Detect Broken Links
+    automation::ClearMessageBoxResponders();
+
+    // The rows stand in name order; a relinked row keeps its place or goes to the front.
+    const auto find = [&](int row, const std::string& name) {
+        SelectRows(app, grid, { row });
+        EXPECT_EQ(Greyed(frame, { "&Data" }, ID_FIND_BROKEN_LINK), 0) << name;
+        SendMessage(frame, WM_COMMAND, ID_FIND_BROKEN_LINK, 0);
+    };
+    SelectRows(app, grid, { 3 });
+    EXPECT_EQ(Greyed(frame, { "&Data" }, ID_FIND_BROKEN_LINK), 1) << "its file is there";
+
+    // Found by its name below the folder it was in: nobody is asked.
+    automation::ClearShownDialogs();
+    find(0, "photo 00.jpg");
+    EXPECT_TRUE(automation::ShownDialogs().empty());
+    EXPECT_EQ(Greyed(frame, { "&Data" }, ID_FIND_BROKEN_LINK), 1) << "no longer broken";
+
+    // Renamed: the person points at it in the file chooser.
+    std::string asked;
+    automation::PushDialogResponder([&](HWND chooser) {
+        asked = automation::WindowText(chooser);
+        automation::SetText(GetDlgItem(chooser, edt1), renamed);
+        automation::Click(GetDlgItem(chooser, IDOK));
+    });
+    find(1, "photo 01.jpg");
+    EXPECT_EQ(automation::ClearDialogResponders(), 0u);
+    EXPECT_NE(asked.find("photo 01.jpg"), std::string::npos) << asked;
+
+    // Gone, and the chooser cancelled: the item keeps its path and its mark.
+    automation::PushDialogResponder(
+        [&](HWND chooser) { automation::Click(GetDlgItem(chooser, IDCANCEL)); });
+    find(2, "photo 02.jpg");
+    EXPECT_EQ(automation::ClearDialogResponders(), 0u);
+    EXPECT_EQ(Greyed(frame, { "&Data" }, ID_FIND_BROKEN_LINK), 0);
+    const std::vector<std::string> expected { renamed, folder + "/photo 02.jpg",
+        folder + "/photo 03.jpg", moved };
+    EXPECT_TRUE(app.PumpUntil([&] { return AlbumPaths(album) == expected; }));
+    EXPECT_TRUE(app.CloseAllAndWaitForEnd());
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 // disabled).
 #include "tests/mosaic/mosaic_view_fixture.h"
 
+#include "mosaic/mosaic_batch.h"
 #include "mosaic/mosaic_commands.h"
 
 #include <gtest/gtest.h>
@@ -252,24 +253,20 @@ TEST_F(MosaicCommandsTest, ShowSelectedOnlyAndBackToEveryItem)
 
 namespace {
 
-TEST_F(MosaicCommandsTest, CommandsWhoseWorkIsNotHereAreDisabledAndDoNothing)
+TEST_F(MosaicCommandsTest, CommandsOfALayerLeftOutAreDisabledAndDoNothing)
 {
+    // This program is built without the batch layer: its commands wait for it.
     MakeDocument(6);
     OpenView(500, 300);
     ClickWith(1, 0);
-    int ranges = 0;
-    for (const PendingCommand* c = GetPendingCommands(); c->first; ++c, ++ranges) {
-        ASSERT_LE(c->first, c->last);
-        for (UINT id : { c->first, (c->first + c->last) / 2, c->last }) {
-            EXPECT_FALSE(Update(id).m_bEnabled) << id;
-            EXPECT_TRUE(IsPendingCommand(id)) << id;
-        }
+    for (UINT id : { IDM_BATCH_CONVERT, IDM_BATCH_HTML, IDM_BATCH_SLIDESHOW_CREATOR }) {
+        EXPECT_FALSE(Update(id).m_bEnabled) << id;
+        EXPECT_TRUE(IsPendingCommand(id)) << id;
     }
-    EXPECT_GT(ranges, 0);
     // Sent anyway, such a command changes nothing.
-    Command(GetPendingCommands()[0].first);
+    Command(IDM_BATCH_CONVERT);
     EXPECT_EQ(Selected(), (std::vector<int> { 1 }));
-    // The commands that work here are not in the table.
+    // The commands that work here are not among them.
     for (UINT id : { ID_EDIT_SELECT_ALL, ID_INVERT_SELECTION, ID_EDIT_DELETE, ID_RENAME,
              ID_FILE_OPEN, ID_NEXT_IMAGE, ID_SORT_NAME, ID_EXPORT })
         EXPECT_FALSE(IsPendingCommand(id)) << id;

@@ -4,7 +4,12 @@
 // link (its other parts are passed over).
 #include "platform/win32/shell/shell_link.h"
 
+#include "platform/win32/comctl/comctl.h"
+
+#include <algorithm>
 #include <cstring>
+#include <deque>
+#include <filesystem>
 #include <new>
 #include <sys/stat.h>
 
@@ -135,6 +140,84 @@ HRESULT CopyOut(const std::string& text, LPSTR buffer, int size)
 
 } // namespace
 
+namespace {
+
+// A moved target is looked for by its file name below the nearest folder of its old path that
+// still exists, nearer folders first. The walk is bounded so that a link into a vanished
+// share does not read a whole disk.
+constexpr size_t kSearchFolders = 4000;
+constexpr int kSearchDepth = 6;
+
+std::string FindMovedTarget(const std::string& oldPath)
+{
+    namespace fs = std::filesystem;
+    const fs::path old(oldPath);
+    const fs::path name = old.filename();
+    if (name.empty())
+        return {};
+    std::error_code ec;
+    fs::path start = old.parent_path();
+    while (!start.empty() && !fs::is_directory(start, ec)) {
+        if (start == start.parent_path())
+            return {};
+        start = start.parent_path();
+    }
+    if (start.empty())
+        return {};
+    std::deque<std::pair<fs::path, int>> folders { { start, 0 } };
+    size_t visited = 0;
+    while (!folders.empty() && visited < kSearchFolders) {
+        auto [folder, depth] = folders.front();
+        folders.pop_front();
+        ++visited;
+        const fs::path candidate = folder / name;
+        if (fs::is_regular_file(candidate, ec))
+            return candidate.string();
+        if (depth >= kSearchDepth)
+            continue;
+        std::vector<fs::path> subfolders;
+        for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec),
+             end;
+             !ec && it != end; it.increment(ec))
+            if (it->is_directory(ec) && !it->is_symlink(ec))
+                subfolders.push_back(it->path());
+        std::sort(subfolders.begin(), subfolders.end());
+        for (fs::path& sub : subfolders)
+            folders.emplace_back(std::move(sub), depth + 1);
+    }
+    return {};
+}
+
+// Nothing of that name nearby: the person is shown the file chooser at the nearest folder
+// that still exists, with the old name, to point at the file.
+std::string AskForMovedTarget(HWND owner, const std::string& oldPath)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path folder = fs::path(oldPath).parent_path();
+    while (!folder.empty() && !fs::is_directory(folder, ec) && folder != folder.parent_path())
+        folder = folder.parent_path();
+    const std::string initial = folder.string();
+    const std::string title = "Missing Shortcut: find " + fs::path(oldPath).filename().string();
+    char buffer[MAX_PATH] = {};
+    const std::string name = fs::path(oldPath).filename().string();
+    std::strncpy(buffer, name.c_str(), sizeof buffer - 1);
+    OPENFILENAME ofn {};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = "All files (*.*)\0*.*\0\0";
+    ofn.lpstrFile = buffer;
+    ofn.nMaxFile = sizeof buffer;
+    ofn.lpstrInitialDir = initial.empty() ? nullptr : initial.c_str();
+    ofn.lpstrTitle = title.c_str();
+    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+    if (!GetOpenFileName(&ofn))
+        return {};
+    return buffer;
+}
+
+} // namespace
+
 HRESULT CShellLink::Create(CShellLink** out)
 {
     if (!out)
@@ -189,13 +272,22 @@ HRESULT CShellLink::GetDescription(LPSTR buffer, int size) const
     return CopyOut(m_description, buffer, size);
 }
 
-HRESULT CShellLink::Resolve(HWND, DWORD)
+HRESULT CShellLink::Resolve(HWND owner, DWORD flags)
 {
     if (m_path.empty())
         return E_FAIL;
     struct stat st { };
-    if (stat(m_path.c_str(), &st) != 0)
+    if (stat(m_path.c_str(), &st) == 0)
+        return S_OK;
+    if (!(flags & SLR_ANY_MATCH))
         return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    std::string found = FindMovedTarget(m_path);
+    if (found.empty() && !(flags & SLR_NO_UI))
+        found = AskForMovedTarget(owner, m_path);
+    if (found.empty())
+        return S_FALSE;
+    m_path = found;
+    m_dirty = true;
     return S_OK;
 }
 

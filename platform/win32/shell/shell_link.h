@@ -15,6 +15,7 @@
 #include <vector>
 
 #define SLR_NO_UI 0x0001u
+#define SLR_ANY_MATCH 0x0002u
 
 class CShellLink {
 public:
@@ -27,7 +28,11 @@ public:
     HRESULT GetPath(LPSTR buffer, int size) const; // the raw target path, cut to size - 1
     HRESULT SetDescription(LPCSTR description);
     HRESULT GetDescription(LPSTR buffer, int size) const;
-    // S_OK when the target is there; else the failure (no search for a moved target here).
+    // S_OK when the target is there. With SLR_ANY_MATCH a missing target is looked for by its
+    // name below the nearest folder of its old path that still exists and, when none is found
+    // and SLR_NO_UI is clear, the person is asked to point at it (owned by owner); S_OK with the
+    // new target (the link then is dirty), S_FALSE when it stays lost. Without SLR_ANY_MATCH a
+    // missing target is the failure ERROR_FILE_NOT_FOUND.
     HRESULT Resolve(HWND owner, DWORD flags);
     // S_OK when changed since the last save or load, S_FALSE otherwise.
     HRESULT IsDirty() const;

@@ -4,7 +4,10 @@
 // writers make them (UTF-16 strings, an id list, extra data).
 #include "platform/win32/shell/shell.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -74,4 +77,40 @@ TEST(ShellLink, ReadsUnicodeStringsAndExtraData)
     link->GetDescription(text, sizeof text);
     EXPECT_STREQ(text, "Desc");
     link->Release();
+}
+
+TEST(ShellLink, ResolveFindsAMovedTargetByNameNearestFirstOrLeavesItLost)
+{
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/glimmora-link-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path root = pattern;
+    fs::create_directories(root / "a" / "deep" / "deeper");
+    fs::create_directories(root / "b");
+    std::ofstream(root / "a" / "deep" / "deeper" / "x.jpg") << "far";
+    std::ofstream(root / "b" / "x.jpg") << "near";
+    const std::string old = (root / "gone" / "x.jpg").string();
+
+    CShellLink* link = nullptr;
+    ASSERT_EQ(CShellLink::Create(&link), S_OK);
+    char path[MAX_PATH] = {};
+    ASSERT_EQ(link->SetPath(old.c_str()), S_OK);
+    std::vector<BYTE> saved;
+    link->Save(saved, TRUE);
+    EXPECT_TRUE(FAILED(link->Resolve(nullptr, 0))) << "no search unless asked";
+    EXPECT_EQ(link->IsDirty(), S_FALSE);
+    // The old folder is gone: the search starts at the nearest folder left, nearer ones first.
+    EXPECT_EQ(link->Resolve(nullptr, SLR_ANY_MATCH | SLR_NO_UI), S_OK);
+    ASSERT_EQ(link->GetPath(path, MAX_PATH), S_OK);
+    EXPECT_EQ(std::string(path), (root / "b" / "x.jpg").string());
+    EXPECT_EQ(link->IsDirty(), S_OK);
+
+    // Nothing of the name anywhere below: lost, and the link keeps its path.
+    const std::string other = (root / "gone" / "y.jpg").string();
+    ASSERT_EQ(link->SetPath(other.c_str()), S_OK);
+    EXPECT_EQ(link->Resolve(nullptr, SLR_ANY_MATCH | SLR_NO_UI), S_FALSE);
+    ASSERT_EQ(link->GetPath(path, MAX_PATH), S_OK);
+    EXPECT_EQ(std::string(path), other);
+    link->Release();
+    fs::remove_all(root);
 }
