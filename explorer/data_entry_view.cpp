@@ -8,6 +8,7 @@
 #include "album/mosaic_document.h"
 #include "core/clipboard_formats.h"
 #include "core/master_frame.h"
+#include "core/record_sound_hook.h"
 #include "core/registered_messages.h"
 #include "core/settings.h"
 #include "core/string_resources.h"
@@ -738,6 +739,9 @@ BOOL CEntryForm::OnCommand(WPARAM wParam, LPARAM lParam)
     case IDC_ENTRY_SOUND_BROWSE:
         BrowseSound();
         return TRUE;
+    case IDC_ENTRY_SOUND_RECORD:
+        RecordSound();
+        return TRUE;
     case IDC_ENTRY_NAME_BROWSE:
         BrowseName();
         return TRUE;
@@ -827,6 +831,16 @@ void CEntryForm::BrowseSound()
     CFileDialog dialog(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, filter, this);
     if (dialog.DoModal() == IDOK)
         ::SetWindowText(edit, dialog.GetPathName());
+}
+
+void CEntryForm::RecordSound()
+{
+    HWND edit = FindFieldControl(kFieldSound);
+    if (!edit || (m_adapter && m_adapter->IsReadOnly()))
+        return;
+    CString name = WindowText(edit);
+    if (RecordItemSound(this, name))
+        ::SetWindowText(edit, name);
 }
 
 void CEntryForm::BrowseName()

@@ -154,6 +154,8 @@ protected:
     void OpenUrl();
     // A sound file chosen for the sound box.
     void BrowseSound();
+    // The sound box's file recorded anew in the recorder; the box takes the name saved under.
+    void RecordSound();
     // An image file chosen for the name box, lower-cased.
     void BrowseName();
     // A name another item of the document has: kept only when the user wants the link

@@ -25,10 +25,13 @@
 #include "imagefile/image_file_services.h"
 #include "platform/afx/doc_template.h"
 #include "platform/imaging/kit.h"
+#include "platform/media/media.h"
 #include "platform/win32/comctl/comctl.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/search_dialog_table.h"
+#include "resources/corvan/sound_recorder_dialog.h"
+#include "slideshow/player/sound_recorder_dlg.h"
 #include "tests/explorer/menu_walk.h"
 #include "tests/explorer/window_fixture.h"
 #include "tests/explorer/window_picture.h"
@@ -494,6 +497,94 @@ TEST_F(DataWindowTest, UrlButtonTellsWhenNoBrowserTakesTheAddress)
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, "Cannot run browser for URL:\r\n" + missing);
     EXPECT_EQ(shown[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONSTOP));
+}
+
+// The seconds the recorder's length line shows.
+double ShownSeconds(HWND dialog)
+{
+    const std::string text = automation::WindowText(::GetDlgItem(dialog, IDC_REC_LENGTH));
+    const size_t at = text.find(": ");
+    return at == std::string::npos ? -1 : std::atof(text.c_str() + at + 2);
+}
+
+TEST_F(DataWindowTest, SoundButtonRecordsTheItemsSoundInTheRecorder)
+{
+    glimmora::SetMediaAudioOutput("fakesink sync=true");
+    InstallSoundRecorder();
+    const std::string picture = HomePath("pics/s.png");
+    WritePicture(picture, 32, 32, RGB(90, 20, 20));
+    std::filesystem::create_directories(HomePath("sounds"));
+    const std::string sound = HomePath("sounds/voice.wav");
+    Open(picture, "");
+    TypeInto(14, sound);
+    HWND button
+        = automation::FindWindowByControlId(m_view->GetAllForm()->m_hWnd, IDC_ENTRY_SOUND_RECORD);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(automation::IsEnabled(button));
+
+    // No sound input: the recorder says so, stays open, and the box keeps its name.
+    glimmora::SetMediaAudioInput("nosuchsourceelement");
+    automation::ClearShownMessageBoxes();
+    automation::PushDialogResponder([&](HWND dialog) {
+        EXPECT_EQ(automation::WindowText(dialog), "Sound Recorder");
+        EXPECT_FALSE(automation::IsEnabled(::GetDlgItem(dialog, IDC_REC_PLAY)));
+        EXPECT_FALSE(automation::IsEnabled(::GetDlgItem(dialog, IDC_REC_STOP)));
+        EXPECT_TRUE(automation::IsEnabled(::GetDlgItem(dialog, IDOK)));
+        automation::PushMessageBoxAnswer(IDOK);
+        automation::Click(::GetDlgItem(dialog, IDC_REC_RECORD));
+        EXPECT_TRUE(Pump([] { return !automation::ShownMessageBoxes().empty(); }));
+        EXPECT_EQ(automation::CheckState(::GetDlgItem(dialog, IDC_REC_RECORD)), BST_UNCHECKED);
+        EXPECT_FALSE(automation::IsEnabled(::GetDlgItem(dialog, IDC_REC_STOP)));
+        automation::Click(::GetDlgItem(dialog, IDCANCEL));
+    });
+    ASSERT_TRUE(automation::Click(button));
+    Drain();
+    auto shown = automation::ShownMessageBoxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].text.find("No sound input"), std::string::npos) << shown[0].text;
+    EXPECT_FALSE(std::filesystem::exists(sound));
+    EXPECT_EQ(automation::WindowText(FieldBox(14)), sound);
+
+    // A tone recorded, stopped and saved under the box's name.
+    glimmora::SetMediaAudioInput("audiotestsrc is-live=true");
+    automation::PushDialogResponder([&](HWND dialog) {
+        HWND stop = ::GetDlgItem(dialog, IDC_REC_STOP);
+        automation::Click(::GetDlgItem(dialog, IDC_REC_RECORD));
+        EXPECT_TRUE(Pump([&] { return automation::IsEnabled(stop); }));
+        EXPECT_FALSE(automation::IsEnabled(::GetDlgItem(dialog, IDOK)));
+        EXPECT_FALSE(automation::IsEnabled(::GetDlgItem(dialog, IDC_REC_PLAY)));
+        EXPECT_TRUE(Pump([&] { return ShownSeconds(dialog) >= 0.5; }));
+        automation::Click(stop);
+        EXPECT_TRUE(Pump([&] { return !automation::IsEnabled(stop); }));
+        EXPECT_TRUE(automation::IsEnabled(::GetDlgItem(dialog, IDC_REC_PLAY)));
+        EXPECT_TRUE(automation::IsEnabled(::GetDlgItem(dialog, IDOK)));
+        EXPECT_GE(ShownSeconds(dialog), 0.5);
+        automation::Click(::GetDlgItem(dialog, IDOK));
+    });
+    ASSERT_TRUE(automation::Click(button));
+    Drain();
+    const std::string saved = glimmora::test::ReadFileBytes(sound);
+    ASSERT_GT(saved.size(), 44u);
+    EXPECT_EQ(saved.substr(0, 4), "RIFF");
+    EXPECT_EQ(saved.substr(8, 4), "WAVE");
+    EXPECT_EQ(automation::WindowText(FieldBox(14)), sound);
+
+    // Saving with nothing recorded says so and leaves the saved sound as it was.
+    automation::ClearShownMessageBoxes();
+    automation::PushDialogResponder([&](HWND dialog) {
+        automation::PushMessageBoxAnswer(IDOK);
+        automation::Click(::GetDlgItem(dialog, IDOK));
+        EXPECT_TRUE(Pump([] { return !automation::ShownMessageBoxes().empty(); }));
+        EXPECT_TRUE(::IsWindow(dialog));
+        automation::Click(::GetDlgItem(dialog, IDCANCEL));
+    });
+    ASSERT_TRUE(automation::Click(button));
+    Drain();
+    shown = automation::ShownMessageBoxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "There is no recording to save.");
+    EXPECT_EQ(glimmora::test::ReadFileBytes(sound), saved);
+    glimmora::SetMediaAudioInput("autoaudiosrc");
 }
 
 TEST_F(DataWindowTest, CustomFieldValuesAreEditedInTheirListAndSaved)
