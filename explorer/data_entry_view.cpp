@@ -1214,9 +1214,9 @@ void CDataEntryView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
 
 BOOL IsEntryFormCommand(UINT id)
 {
-    static const UINT kCommands[]
-        = { kCommandSaveData, kCommandUndoAllChanges, kCommandClearAllFields, kCommandCustomize,
-              kCommandCutAllFields, kCommandCopyAllFields, kCommandPasteAllFields };
+    static const UINT kCommands[] = { kCommandSaveData, kCommandUndoAllChanges,
+        kCommandClearAllFields, kCommandCustomize, kCommandCutAllFields, kCommandCopyAllFields,
+        kCommandPasteAllFields, kCommandRecordSound };
     return std::find(std::begin(kCommands), std::end(kCommands), id) != std::end(kCommands);
 }
 
@@ -1247,6 +1247,11 @@ BOOL CDataEntryView::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerI
     case kCommandCustomize:
         enable = TRUE;
         break;
+    case kCommandRecordSound: {
+        auto* form = dynamic_cast<CEntryForm*>(m_current);
+        enable = shown && !readOnly && form && form->FindFieldControl(kFieldSound);
+        break;
+    }
     default:
         break;
     }
@@ -1289,6 +1294,10 @@ BOOL CDataEntryView::OnCommand(WPARAM wParam, LPARAM lParam)
         return TRUE;
     case kCommandCustomize:
         Customize();
+        return TRUE;
+    case kCommandRecordSound:
+        if (auto* form = dynamic_cast<CEntryForm*>(m_current); form && !readOnly)
+            form->RecordSound();
         return TRUE;
     case kCommandCopyAllFields:
         if (values && !readOnly)

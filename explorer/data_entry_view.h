@@ -127,6 +127,8 @@ public:
     const EntryFormLook& GetLook() const { return m_look; }
     // The control of a field, or null.
     HWND FindFieldControl(int id) const;
+    // The Sound Recorder for the Sound field (its record button and the context menu).
+    void RecordSound();
     void ShowValues() override;
     int GetContentHeight() const { return m_contentHeight; }
     int GetContentWidth() const { return m_contentWidth; }
@@ -155,7 +157,6 @@ protected:
     // A sound file chosen for the sound box.
     void BrowseSound();
     // The sound box's file recorded anew in the recorder; the box takes the name saved under.
-    void RecordSound();
     // An image file chosen for the name box, lower-cased.
     void BrowseName();
     // A name another item of the document has: kept only when the user wants the link

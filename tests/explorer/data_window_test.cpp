@@ -584,6 +584,17 @@ TEST_F(DataWindowTest, SoundButtonRecordsTheItemsSoundInTheRecorder)
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, "There is no recording to save.");
     EXPECT_EQ(glimmora::test::ReadFileBytes(sound), saved);
+
+    // The form's context menu item reaches the same recorder through the window's commands.
+    bool opened = false;
+    automation::PushDialogResponder([&](HWND dialog) {
+        opened = automation::WindowText(dialog) == "Sound Recorder";
+        automation::Click(::GetDlgItem(dialog, IDCANCEL));
+    });
+    ::SendMessage(m_frame->m_hWnd, WM_COMMAND, kCommandRecordSound, 0);
+    Drain();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(glimmora::test::ReadFileBytes(sound), saved);
     glimmora::SetMediaAudioInput("autoaudiosrc");
 }
 
