@@ -29,20 +29,6 @@ struct FrameState {
 };
 FrameState g_frame;
 
-// A window id as the desktop passes it: decimal or 0x-hexadecimal, non-zero, 32 bits.
-bool ParseWindowId(const std::string& text, unsigned long& id)
-{
-    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])))
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long long value = std::strtoull(text.c_str(), &end, 0);
-    if (errno != 0 || !end || *end != '\0' || value == 0 || value > 0xFFFFFFFFull)
-        return false;
-    id = static_cast<unsigned long>(value);
-    return true;
-}
-
 // TRUE when the mouse moved further than the slack from where it was first seen.
 bool MouseMovedAway(LPARAM lParam)
 {
@@ -57,56 +43,6 @@ bool MouseMovedAway(LPARAM lParam)
 }
 
 } // namespace
-
-SaverArguments ParseSaverArguments(const std::vector<std::string>& words)
-{
-    SaverArguments line;
-    if (words.empty())
-        return line;
-    const std::string& word = words[0];
-    if (word.size() < 2 || (word[0] != '/' && word[0] != '-')) {
-        line.error = "\"" + word + "\" is no switch";
-        return line;
-    }
-    const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(word[1])));
-    std::string window = word.substr(2);
-    if (!window.empty() && window[0] == ':')
-        window = window.substr(1);
-    else if (!window.empty()) {
-        line.error = "unknown switch \"" + word + "\"";
-        return line;
-    }
-    size_t next = 1;
-    if (word.size() == 2 && (letter == 'p' || letter == 'c') && words.size() > 1) {
-        window = words[1];
-        next = 2;
-    }
-    switch (letter) {
-    case 's':
-        line.run = SaverRun::Saver;
-        break;
-    case 'c':
-        line.run = SaverRun::Setup;
-        break;
-    case 'p':
-        line.run = SaverRun::Preview;
-        if (window.empty()) {
-            line.error = "/p needs the id of the window to show the preview in";
-            return line;
-        }
-        break;
-    default:
-        line.error = "unknown switch \"" + word + "\"";
-        return line;
-    }
-    if (!window.empty() && (letter == 's' || !ParseWindowId(window, line.window))) {
-        line.error = letter == 's' ? "/s takes no window" : "\"" + window + "\" is no window id";
-        return line;
-    }
-    if (next < words.size())
-        line.error = "unexpected \"" + words[next] + "\"";
-    return line;
-}
 
 LRESULT DefScreenSaverProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -174,22 +110,22 @@ HWND CreateSaverWindow(unsigned long preview)
 
 int SaverFrameMain(const std::vector<std::string>& words, FILE* err)
 {
-    const SaverArguments line = ParseSaverArguments(words);
+    const SaverCommandLine line = ParseSaverCommandLine(words);
     if (!line.error.empty()) {
         std::fprintf(err, "CorvaScr: %s\n%s", line.error.c_str(), kUsage);
         return 1;
     }
-    if (line.run == SaverRun::Setup) {
+    if (line.mode == SaverMode::Configure) {
         RunSaverSetupDialog(nullptr);
         return 0;
     }
-    if (line.run == SaverRun::Saver && std::string(glimmora::user::DisplayName()) == "headless") {
+    if (line.mode == SaverMode::Run && std::string(glimmora::user::DisplayName()) == "headless") {
         std::fputs("CorvaScr: the screen saver needs a display; nothing is shown\n", err);
         return 0;
     }
     HWND window = CreateSaverWindow(line.window);
     if (!window) {
-        if (line.run == SaverRun::Preview)
+        if (line.mode == SaverMode::Preview)
             std::fprintf(
                 err, "CorvaScr: there is no window 0x%lx to show the preview in\n", line.window);
         else

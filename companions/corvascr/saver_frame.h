@@ -6,25 +6,15 @@
 //   /c [window]     the setup dialog (also with no switch at all)
 //   /p <window>     a preview inside the desktop's own window (an X window's id), as its
 //                   child, until that window goes
-// A switch may be written with '/' or '-', in either case; the window id of /p and /c may
-// follow after ':' or as the next word, decimal or 0x-hexadecimal.
+// (platform/win32/user/screen_saver_command_line.h reads the switches.)
 #pragma once
 
+#include "platform/win32/user/screen_saver_command_line.h"
 #include "platform/win32/user/user.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
-
-enum class SaverRun { Saver, Setup, Preview };
-
-struct SaverArguments {
-    SaverRun run = SaverRun::Setup;
-    unsigned long window = 0; // of /p and /c; 0 when none was given
-    std::string error; // why the words make no command line
-};
-
-SaverArguments ParseSaverArguments(const std::vector<std::string>& words);
 
 // The frame's window procedure: the saver's own messages first, then input that ends a full
 // screen saver, then the default.

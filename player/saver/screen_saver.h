@@ -23,21 +23,12 @@
 
 #include "player/engine/show_source.h"
 
+#include "platform/win32/user/screen_saver_command_line.h"
 #include "platform/win32/user/user.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
-
-enum class SaverMode { Run, Configure, Preview };
-
-struct SaverCommandLine {
-    SaverMode mode = SaverMode::Configure;
-    unsigned long window = 0; // the window id of /p or /c; 0 when none was given
-    std::string error; // why the words make no command line
-};
-
-SaverCommandLine ParseSaverCommandLine(const std::vector<std::string>& words);
 
 // The settings id of the show attached to the running program (0: none).
 ULONGLONG GetPackagedShowSettingsId();

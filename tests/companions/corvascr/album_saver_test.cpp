@@ -22,43 +22,6 @@ namespace {
 
 constexpr const char* kSection = "ScreenSaver";
 
-// ---- the command line ---------------------------------------------------------------------
-
-TEST(SaverArguments, SwitchesAndWindowIds)
-{
-    struct Case {
-        std::vector<std::string> words;
-        SaverRun run;
-        unsigned long window;
-        bool error;
-    };
-    const Case cases[] = {
-        { {}, SaverRun::Setup, 0, false },
-        { { "/s" }, SaverRun::Saver, 0, false },
-        { { "-S" }, SaverRun::Saver, 0, false },
-        { { "/c" }, SaverRun::Setup, 0, false },
-        { { "/c:4660" }, SaverRun::Setup, 4660, false },
-        { { "/p", "0x1a00003" }, SaverRun::Preview, 0x1a00003, false },
-        { { "/P:12" }, SaverRun::Preview, 12, false },
-        { { "/p" }, SaverRun::Preview, 0, true }, // a preview needs its window
-        { { "/p", "0" }, SaverRun::Preview, 0, true },
-        { { "/p", "window" }, SaverRun::Preview, 0, true },
-        { { "/p", "0x100000000" }, SaverRun::Preview, 0, true }, // more than 32 bits
-        { { "/s", "12" }, SaverRun::Saver, 0, true },
-        { { "/x" }, SaverRun::Setup, 0, true },
-        { { "s" }, SaverRun::Setup, 0, true },
-    };
-    for (const Case& c : cases) {
-        const std::string what = c.words.empty() ? "(none)" : c.words[0];
-        const SaverArguments line = ParseSaverArguments(c.words);
-        EXPECT_EQ(!line.error.empty(), c.error) << what << ": " << line.error;
-        if (c.error)
-            continue;
-        EXPECT_EQ(line.run, c.run) << what;
-        EXPECT_EQ(line.window, c.window) << what;
-    }
-}
-
 // ---- the setup dialog, in this process (the main library is not beside the test) -----------
 
 struct SetupLook {
