@@ -26,6 +26,7 @@
 #include "platform/win32/user/user.h"
 #include "resources/corvan/batch_dialogs.h"
 #include "tests/core/master_test_support.h"
+#include "tests/support/pump_until.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -82,19 +83,10 @@ HWND FirstPane(HWND frame)
     return pane;
 }
 
-void Drain()
-{
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
-}
-
 void ClickAndRun(HWND button)
 {
     ASSERT_TRUE(automation::Click(button)) << automation::WindowText(button);
-    Drain();
+    glimmora::test::DispatchQueued();
 }
 
 int Rows(HWND grid)
@@ -283,7 +275,7 @@ protected:
             for (size_t i = 0; i < names.size(); ++i)
                 if (names[i] == "Portable Network Graphics")
                     automation::Select(formats, static_cast<int>(i));
-            Drain();
+            glimmora::test::DispatchQueued();
             Shot(sheet, "editor-save-format");
             // The destination does not exist yet: Finish offers to make it.
             automation::PushMessageBoxAnswer(IDYES);
@@ -298,7 +290,7 @@ protected:
         const char* keep = std::getenv("GLIMMORA_KEEP_BATCH_PNG");
         if (!keep)
             return;
-        Drain();
+        glimmora::test::DispatchQueued();
         UpdateWindow(window);
         automation::SaveWindowPng(window, std::string(keep) + "/batch-" + name + ".png");
     }

@@ -21,6 +21,7 @@
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/batch_dialogs.h"
+#include "tests/support/pump_until.h"
 #include "tests/support/sane_test_scanner.h"
 #include "tests/support/temp_home.h"
 
@@ -138,16 +139,6 @@ TEST_F(TwainBatch, ACancelStopsTheRunAndAFaultEndsItInTheLog)
 
 // ---- the wizard ------------------------------------------------------------------------------
 
-void Drain()
-{
-    MSG m;
-    for (int round = 0; round < 5; ++round)
-        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessage(&m);
-        }
-}
-
 HWND CurrentPage(HWND sheet)
 {
     return reinterpret_cast<HWND>(SendMessage(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
@@ -164,7 +155,7 @@ void Shot(HWND window, const std::string& name)
     const char* keep = std::getenv("GLIMMORA_KEEP_ACQUISITION_PNG");
     if (!keep)
         return;
-    Drain();
+    glimmora::test::DispatchQueued();
     ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     ::UpdateWindow(window);
     glimmora::automation::SaveWindowPng(window, std::string(keep) + "/acquire-" + name + ".png");
@@ -187,7 +178,7 @@ WizardLook RunWizard(const std::string& dest, bool finish)
     WizardLook look;
     automation::PushDialogResponder([&look, finish](HWND sheet) {
         for (int page = 0; page < 12; ++page) {
-            Drain();
+            glimmora::test::DispatchQueued();
             look.titles.push_back(automation::WindowText(sheet));
             HWND current = CurrentPage(sheet);
             if (HWND range = Control(current, IDC_GENERAL_ALL))

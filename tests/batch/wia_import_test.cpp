@@ -39,16 +39,6 @@ namespace automation = glimmora::automation;
 using glimmora::test::FilesIn;
 using glimmora::test::HomePath;
 
-void Drain()
-{
-    MSG m;
-    for (int round = 0; round < 5; ++round)
-        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessage(&m);
-        }
-}
-
 HWND Control(HWND dialog, int id)
 {
     return automation::FindWindowByControlId(dialog, id);
@@ -72,7 +62,7 @@ bool ThumbnailsRead(HWND dialog)
 void Press(HWND dialog, int id)
 {
     EXPECT_TRUE(automation::Click(Control(dialog, id)));
-    Drain();
+    glimmora::test::DispatchQueued();
 }
 
 void Picture(HWND dialog, const std::string& name)
@@ -164,7 +154,7 @@ TEST_F(WiaImport, PicturesAndTheirSoundsArriveAsPairsUnderFreeNames)
             return !automation::WindowText(Control(dialog, IDC_WIA_SELECTED_COUNT)).empty()
                 && ThumbnailsRead(dialog);
         });
-        Drain();
+        glimmora::test::DispatchQueued();
         count = automation::WindowText(Control(dialog, IDC_WIA_SELECTED_COUNT));
         title = automation::WindowText(dialog);
         Picture(dialog, "wia_select.png");
@@ -206,7 +196,7 @@ TEST_F(WiaImport, ExistingFilesAreSkippedOrOverwrittenAndTheCameraCanBeEmptied)
     glimmora::test::WriteFileBytes(dest + "/img_0013.jpg", "kept");
     // Skip: the existing file stays and the log says why.
     Import skip = RunImport(dest, 0, [](HWND dialog) {
-        Drain();
+        glimmora::test::DispatchQueued();
         Press(dialog, IDC_WIA_CLEAR_ALL);
         EXPECT_EQ(
             automation::WindowText(Control(dialog, IDC_WIA_SELECTED_COUNT)), "0 selected of 2");
@@ -227,7 +217,7 @@ TEST_F(WiaImport, ExistingFilesAreSkippedOrOverwrittenAndTheCameraCanBeEmptied)
     // After that import "New Files" ticks only what is newer than the newest imported: the
     // skipped picture. Overwrite everything and empty the camera.
     Import overwrite = RunImport(dest, 1, [](HWND dialog) {
-        Drain();
+        glimmora::test::DispatchQueued();
         Press(dialog, IDC_WIA_NEW_FILES);
         EXPECT_EQ(
             automation::WindowText(Control(dialog, IDC_WIA_SELECTED_COUNT)), "1 selected of 2");
@@ -350,13 +340,13 @@ TEST_F(WiaImport, TheSelectionHelpersTickTheirPictures)
     processor.SetParamBag(bag);
     std::string fromSelected, protectedOnes, info;
     automation::PushDialogResponder([&](HWND dialog) {
-        Drain();
+        glimmora::test::DispatchQueued();
         HWND list = Control(dialog, IDC_WIA_ITEMS);
         LVITEM item {};
         item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
         item.state = LVIS_SELECTED | LVIS_FOCUSED;
         SendMessage(list, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&item));
-        Drain();
+        glimmora::test::DispatchQueued();
         info = automation::WindowText(Control(dialog, IDC_WIA_ITEM_INFO));
         Press(dialog, IDC_WIA_FROM_SELECTED);
         fromSelected = automation::WindowText(Control(dialog, IDC_WIA_SELECTED_COUNT));
@@ -395,7 +385,7 @@ TEST_F(WiaImport, TheTransferDialogShowsTheFileItIsCopying)
     automation::PushDialogResponder([&](HWND dialog) {
         ::SendMessage(dialog, WM_KDX_WIA_PROGRESS, 1, 0);
         ::SendMessage(dialog, WM_KDX_WIA_FILE_PROGRESS, 0, 40);
-        Drain();
+        glimmora::test::DispatchQueued();
         name = automation::WindowText(Control(dialog, IDC_WIA_FILE_NAME));
         count = automation::WindowText(Control(dialog, IDC_WIA_COUNT));
         Picture(dialog, "wia_transfer.png");
@@ -416,7 +406,7 @@ TEST_F(WiaImport, TheCameraWizardImportsIntoItsFolderAndReportsTheRun)
     std::string destination, processed, errors, message;
     automation::PushDialogResponder([&](HWND sheet) {
         for (int page = 0; page < 2; ++page) {
-            Drain();
+            glimmora::test::DispatchQueued();
             titles.push_back(automation::WindowText(sheet));
             HWND current = reinterpret_cast<HWND>(SendMessage(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
             if (HWND folder = Control(current, IDC_DEST_FOLDER))
@@ -427,7 +417,7 @@ TEST_F(WiaImport, TheCameraWizardImportsIntoItsFolderAndReportsTheRun)
         }
         automation::PushDialogResponder([](HWND select) {
             glimmora::test::PumpUntil([&] { return ThumbnailsRead(select); });
-            Drain();
+            glimmora::test::DispatchQueued();
             automation::Click(Control(select, IDOK));
         });
         automation::PushDialogResponder([](HWND) {}); // the transfer ends its dialog

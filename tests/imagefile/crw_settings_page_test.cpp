@@ -11,6 +11,7 @@
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/image_file_dialogs.h"
+#include "tests/support/pump_until.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -23,16 +24,6 @@
 namespace {
 
 namespace automation = glimmora::automation;
-
-void Drain()
-{
-    MSG m;
-    for (int round = 0; round < 5; ++round)
-        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessage(&m);
-        }
-}
 
 HWND Control(HWND sheet, int id)
 {
@@ -55,7 +46,7 @@ void Choose(HWND sheet, int id, const std::string& text)
     const auto at = std::find(items.begin(), items.end(), text);
     ASSERT_NE(at, items.end()) << text;
     automation::Select(list, static_cast<int>(at - items.begin()));
-    Drain();
+    glimmora::test::DispatchQueued();
 }
 
 bool Enabled(HWND sheet, int id)
@@ -106,14 +97,14 @@ TEST(CrwSettingsPage, ShowsTheRecordAndEnablesTheEditsEachChoiceNeeds)
         Choose(sheet, IDC_CRW_EDGE_FREQUENCY, "Fine");
         EXPECT_TRUE(Enabled(sheet, IDC_CRW_DIGITAL_GAIN));
         automation::Click(Control(sheet, IDC_CRW_DIGITAL_GAIN_BOX));
-        Drain();
+        glimmora::test::DispatchQueued();
         gainFollowsBox = !Enabled(sheet, IDC_CRW_DIGITAL_GAIN);
         Choose(sheet, IDC_CRW_HUE, "(none)");
         Choose(sheet, IDC_CRW_COLOR_DEPTH, "Light (-1)");
         if (const char* keep = std::getenv("GLIMMORA_KEEP_CRW_PAGE_PNG"))
             automation::SaveWindowPng(sheet, keep);
         automation::Click(Control(sheet, IDOK));
-        Drain();
+        glimmora::test::DispatchQueued();
     });
     BOOL all = TRUE;
     ASSERT_EQ(ShowCrwSettingsSheet(nullptr, &record, &all), IDOK);
@@ -148,7 +139,7 @@ TEST(CrwSettingsPage, ShowsTheRecordAndEnablesTheEditsEachChoiceNeeds)
     automation::PushDialogResponder([&](HWND sheet) {
         Choose(sheet, IDC_CRW_CONTRAST, "(none)");
         automation::Click(Control(sheet, IDCANCEL));
-        Drain();
+        glimmora::test::DispatchQueued();
     });
     EXPECT_EQ(ShowCrwSettingsSheet(nullptr, &record, &all), IDCANCEL);
     EXPECT_TRUE(CompareCanonSettings(record, before));
@@ -168,9 +159,9 @@ TEST(CrwSettingsPage, ClearResetAllByDefaultAndApply)
     // Clear then OK: the built-in defaults, without the custom block.
     automation::PushDialogResponder([&](HWND sheet) {
         automation::Click(Control(sheet, IDC_CRW_CLEAR));
-        Drain();
+        glimmora::test::DispatchQueued();
         automation::Click(Control(sheet, IDOK));
-        Drain();
+        glimmora::test::DispatchQueued();
     });
     CrwDevelopSettings cleared = record;
     ASSERT_EQ(ShowCrwSettingsSheet(nullptr, &cleared, nullptr), IDOK);
@@ -180,11 +171,11 @@ TEST(CrwSettingsPage, ClearResetAllByDefaultAndApply)
     // Clear, then Reset, then Apply: the record the page opened with, the sheet closed as by OK.
     automation::PushDialogResponder([&](HWND sheet) {
         automation::Click(Control(sheet, IDC_CRW_CLEAR));
-        Drain();
+        glimmora::test::DispatchQueued();
         automation::Click(Control(sheet, IDC_CRW_RESET));
-        Drain();
+        glimmora::test::DispatchQueued();
         automation::Click(Control(sheet, IDC_CRW_APPLY));
-        Drain();
+        glimmora::test::DispatchQueued();
     });
     CrwDevelopSettings reset = record;
     ASSERT_EQ(ShowCrwSettingsSheet(nullptr, &reset, nullptr), IDOK);
@@ -199,17 +190,17 @@ TEST(CrwSettingsPage, ClearResetAllByDefaultAndApply)
         allDisabled = !Enabled(sheet, IDC_CRW_LINEAR) && !Enabled(sheet, IDC_CRW_CLEAR)
             && !Enabled(sheet, IDC_CRW_RESET) && Enabled(sheet, IDC_CRW_ALL_BY_DEFAULT);
         automation::Click(Control(sheet, IDC_CRW_ALL_BY_DEFAULT));
-        Drain();
+        glimmora::test::DispatchQueued();
         enabledAfter = Enabled(sheet, IDC_CRW_LINEAR) && Enabled(sheet, IDC_CRW_CLEAR);
         // Reset brings the box back as the page opened with it.
         automation::Click(Control(sheet, IDC_CRW_RESET));
-        Drain();
+        glimmora::test::DispatchQueued();
         resetChecks = automation::CheckState(Control(sheet, IDC_CRW_ALL_BY_DEFAULT)) == BST_CHECKED
             && !Enabled(sheet, IDC_CRW_LINEAR);
         automation::Click(Control(sheet, IDC_CRW_ALL_BY_DEFAULT));
-        Drain();
+        glimmora::test::DispatchQueued();
         automation::Click(Control(sheet, IDOK));
-        Drain();
+        glimmora::test::DispatchQueued();
     });
     CCrwSettingsPage page(nullptr, FALSE);
     EXPECT_TRUE(page.IsAllByDefault());
@@ -234,7 +225,7 @@ TEST(CrwSettingsPage, ClearResetAllByDefaultAndApply)
             && !automation::IsVisible(Control(sheet, IDC_CRW_ALL_BY_DEFAULT));
         listsOpen = Enabled(sheet, IDC_CRW_LINEAR);
         automation::Click(Control(sheet, IDOK));
-        Drain();
+        glimmora::test::DispatchQueued();
     });
     CCrwSettingsPage options(nullptr, TRUE);
     EXPECT_FALSE(options.IsAllByDefault());

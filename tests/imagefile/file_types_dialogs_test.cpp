@@ -17,6 +17,7 @@
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/file_types_dialogs.h"
+#include "tests/support/pump_until.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -33,21 +34,11 @@ using glimmora::test::HomePath;
 const char* const kProgram = "/opt/glimmora/Corva.exe";
 const char* const kLibrary = "/opt/glimmora/Corvan.dll";
 
-void Drain()
-{
-    MSG m;
-    for (int round = 0; round < 5; ++round)
-        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessage(&m);
-        }
-}
-
 // A click, and what it sets off.
 void Press(HWND button)
 {
     EXPECT_TRUE(automation::Click(button));
-    Drain();
+    glimmora::test::DispatchQueued();
 }
 
 HWND Control(HWND dialog, int id)
@@ -89,7 +80,7 @@ void ToggleRow(HWND list, const char* text)
     SelectRow(list, text);
     SetFocus(list);
     automation::PressKey(list, VK_SPACE);
-    Drain();
+    glimmora::test::DispatchQueued();
 }
 
 FileTypeSettings Saved(const char* extension, bool* exists = nullptr)
@@ -395,7 +386,7 @@ TEST_F(FileTypesDialogs, TypingIsLimitedAndAChosenTypeFillsTheBlanks)
             HWND extension = Control(edit, IDC_FILE_TYPE_EXTENSION);
             SetFocus(extension);
             automation::Type(extension, "abcdefghijklmnopqrst");
-            Drain();
+            glimmora::test::DispatchQueued();
             typed = automation::WindowText(extension);
             HWND types = Control(edit, IDC_FILE_TYPE_TYPE);
             const auto names = automation::ListItems(types);
@@ -403,7 +394,7 @@ TEST_F(FileTypesDialogs, TypingIsLimitedAndAChosenTypeFillsTheBlanks)
             typeListed = avi != names.end() && std::count(names.begin(), names.end(), "MYX") == 1;
             if (avi != names.end())
                 automation::Select(types, static_cast<int>(avi - names.begin()));
-            Drain();
+            glimmora::test::DispatchQueued();
             description = automation::WindowText(Control(edit, IDC_FILE_TYPE_DESCRIPTION));
             treatAs = SendMessage(Control(edit, IDC_FILE_TYPE_TREAT_AS), CB_GETCURSEL, 0, 0);
             Press(Control(edit, IDCANCEL));

@@ -18,6 +18,7 @@
 #include "resources/corvan/image_file_dialogs.h"
 #include "tests/imagefile/exif_tool.h"
 #include "tests/imagefile/image_fixtures.h"
+#include "tests/support/pump_until.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -35,16 +36,6 @@ namespace {
 namespace automation = glimmora::automation;
 using glimmora::test::HomePath;
 
-void Drain()
-{
-    MSG m;
-    for (int round = 0; round < 5; ++round)
-        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessage(&m);
-        }
-}
-
 // Selects the row of name in the chooser's file list.
 void SelectFile(HWND chooser, const std::string& name)
 {
@@ -53,7 +44,7 @@ void SelectFile(HWND chooser, const std::string& name)
     const auto at = std::find(rows.begin(), rows.end(), name);
     ASSERT_NE(at, rows.end()) << name;
     automation::Select(list, static_cast<int>(at - rows.begin()));
-    Drain();
+    glimmora::test::DispatchQueued();
 }
 
 std::string Field(HWND chooser, WORD id)
@@ -87,11 +78,11 @@ TEST(OpenImageDialog, ShowsTheSelectedFilesInformationAndRemembersTheFolder)
         brokenSize = Field(chooser, IDC_OPEN_IMAGE_SIZE);
         HWND preview = automation::FindWindowByControlId(chooser, IDC_OPEN_PREVIEW);
         automation::Click(preview);
-        Drain();
+        glimmora::test::DispatchQueued();
         previewAfterOff = automation::CheckState(preview);
         automation::SetText(GetDlgItem(chooser, edt1), "photo.png");
         automation::Click(GetDlgItem(chooser, IDOK));
-        Drain();
+        glimmora::test::DispatchQueued();
     });
     char path[MAX_PATH] = {};
     std::strncpy(path, (HomePath("shots") + "/").c_str(), sizeof path - 1);
@@ -113,7 +104,7 @@ TEST(OpenImageDialog, ShowsTheSelectedFilesInformationAndRemembersTheFolder)
         const auto rows = automation::ListItems(GetDlgItem(chooser, lst1));
         startFolderRows = rows.empty() ? "" : rows.back();
         automation::Click(GetDlgItem(chooser, IDCANCEL));
-        Drain();
+        glimmora::test::DispatchQueued();
     });
     char empty[MAX_PATH] = {};
     EXPECT_EQ(ShowOpenImageDialog(nullptr, empty), 0);
@@ -155,15 +146,15 @@ TEST(ExifEditor, OrientationPreviewTextsAndDates)
     automation::PushDialogResponder([&](HWND sheet) {
         startChecked = automation::CheckState(automation::FindWindowByControlId(sheet, 2908));
         automation::Click(automation::FindWindowByControlId(sheet, 2913));
-        Drain();
+        glimmora::test::DispatchQueued();
         automation::Click(automation::FindWindowByControlId(sheet, IDC_EXIF_ARTIST_APPLY));
         automation::SetText(automation::FindWindowByControlId(sheet, IDC_EXIF_ARTIST), "Ann");
         automation::Click(automation::FindWindowByControlId(sheet, IDC_EXIF_APPLY_TO_ALL));
-        Drain();
+        glimmora::test::DispatchQueued();
         modifiedHidden
             = !IsWindowVisible(automation::FindWindowByControlId(sheet, IDC_EXIF_MODIFIED_GROUP));
         automation::Click(automation::FindWindowByControlId(sheet, IDOK));
-        Drain();
+        glimmora::test::DispatchQueued();
     });
     ASSERT_EQ(ShowExifEditorSheet(nullptr, &values, picture.get()), IDOK);
     EXPECT_EQ(startChecked, BST_CHECKED) << "orientation 6 is Rotated +90";
@@ -194,7 +185,7 @@ TEST(ExifEditor, TheWarningOffersABackupAndCanStayAway)
         automation::Click(automation::FindWindowByControlId(dialog, 2947));
         automation::Click(automation::FindWindowByControlId(dialog, 2948));
         automation::Click(automation::FindWindowByControlId(dialog, IDOK));
-        Drain();
+        glimmora::test::DispatchQueued();
     });
     BOOL backup = TRUE;
     BOOL hide = FALSE;
@@ -226,7 +217,7 @@ TEST(SaveImageDialog, TheFileTypeNamesTheFileAndTheQualityKeepsToItsRange)
             [](const std::string& r) { return r.find("JPEG") != std::string::npos; });
         ASSERT_NE(jpeg, rows.end());
         automation::Select(types, static_cast<int>(jpeg - rows.begin()));
-        Drain();
+        glimmora::test::DispatchQueued();
         renamed = automation::WindowText(GetDlgItem(chooser, edt1));
         HWND box = automation::FindWindowByControlId(chooser, IDC_SAVE_QUALITY_EDIT);
         automation::SetText(box, "300");
@@ -234,7 +225,7 @@ TEST(SaveImageDialog, TheFileTypeNamesTheFileAndTheQualityKeepsToItsRange)
             reinterpret_cast<LPARAM>(box));
         quality = automation::WindowText(box);
         automation::Click(GetDlgItem(chooser, IDOK));
-        Drain();
+        glimmora::test::DispatchQueued();
     });
     char path[MAX_PATH] = {};
     std::strncpy(path, HomePath("out/picture.png").c_str(), sizeof path - 1);
@@ -282,7 +273,7 @@ TEST(SaveImageDialog, SaveAsOfAJpegKeepsItsExifAndProfile)
     automation::PushDialogResponder([&](HWND chooser) {
         automation::SetText(GetDlgItem(chooser, edt1), "copy.jpg");
         automation::Click(GetDlgItem(chooser, IDOK));
-        Drain();
+        glimmora::test::DispatchQueued();
     });
     char path[MAX_PATH] = {};
     std::strncpy(path, source.c_str(), sizeof path - 1);
@@ -328,7 +319,7 @@ TEST(SaveImageDialog, AGridItemIsSavedFromItsFileAndAnUnreadableOneAsksNothing)
     automation::PushDialogResponder([&](HWND chooser) {
         automation::SetText(GetDlgItem(chooser, edt1), "saved.jpg");
         automation::Click(GetDlgItem(chooser, IDOK));
-        Drain();
+        glimmora::test::DispatchQueued();
     });
     ASSERT_EQ(SaveItemPictureAs(nullptr, &item, 0), 1);
     CImageFileInfo info;

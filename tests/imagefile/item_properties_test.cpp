@@ -14,6 +14,7 @@
 #include "resources/corvan/item_dialogs.h"
 #include "tests/imagefile/exif_tool.h"
 #include "tests/imagefile/image_fixtures.h"
+#include "tests/support/pump_until.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -31,16 +32,6 @@ using namespace glimmora::test;
 std::string Text(HWND sheet, WORD id)
 {
     return automation::WindowText(automation::FindWindowByControlId(sheet, id));
-}
-
-void Drain()
-{
-    MSG m;
-    for (int round = 0; round < 5; ++round)
-        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessage(&m);
-        }
 }
 
 // The first column of a report list.
@@ -130,11 +121,11 @@ TEST_F(ItemProperties, OnePageHidesThePageControlsAndSeveralAreSteppedThrough)
         pages = Text(sheet, IDC_ITEM_PAGES);
         widths.push_back(Text(sheet, IDC_ITEM_WIDTH)); // page 2 was asked for
         automation::SetText(edit, "3");
-        Drain();
+        glimmora::test::DispatchQueued();
         widths.push_back(Text(sheet, IDC_ITEM_WIDTH));
         group = Text(sheet, IDC_ITEM_GROUP);
         automation::SetText(edit, "9"); // no such page: nothing changes
-        Drain();
+        glimmora::test::DispatchQueued();
         widths.push_back(Text(sheet, IDC_ITEM_WIDTH));
         automation::Click(automation::FindWindowByControlId(sheet, IDCANCEL));
     });

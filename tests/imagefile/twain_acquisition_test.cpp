@@ -14,6 +14,7 @@
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
 #include "resources/corvan/acquisition_dialogs.h"
+#include "tests/support/pump_until.h"
 #include "tests/support/sane_test_scanner.h"
 #include "tests/support/temp_home.h"
 
@@ -31,16 +32,6 @@ namespace automation = glimmora::automation;
 using glimmora::test::HomePath;
 using glimmora::test::SaneTestScanner;
 using glimmora::test::UseSaneTestScanner;
-
-void Drain()
-{
-    MSG m;
-    for (int round = 0; round < 5; ++round)
-        while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessage(&m);
-        }
-}
 
 HWND Control(HWND dialog, int id)
 {
@@ -103,10 +94,10 @@ TEST_F(TwainAcquisition, ADocumentsScanIsSavedWhereThePersonSays)
     const std::string folder = HomePath("album");
     std::system(("mkdir -p '" + folder + "'").c_str());
     automation::PushDialogResponder([&](HWND chooser) {
-        Drain();
+        glimmora::test::DispatchQueued();
         automation::SetText(GetDlgItem(chooser, edt1), (folder + "/scan.png").c_str());
         automation::Click(GetDlgItem(chooser, IDOK));
-        Drain();
+        glimmora::test::DispatchQueued();
     });
     AcquireOneForDocument(nullptr, folder.c_str());
     KitFileInfo info {};
@@ -123,7 +114,7 @@ TEST_F(TwainAcquisition, ADocumentsScanIsSavedWhereThePersonSays)
 TEST_F(TwainAcquisition, TheAdvancedDialogsChoicesReachTheScannerAndTheSettings)
 {
     automation::PushDialogResponder([](HWND dialog) {
-        Drain();
+        glimmora::test::DispatchQueued();
         automation::Select(Control(dialog, IDC_TWAIN_PIXEL_TYPE), 4); // true colour
         automation::SetText(Control(dialog, IDC_TWAIN_RESOLUTION), "100");
         automation::Click(Control(dialog, IDC_TWAIN_WIDTH_DEFAULT)); // untick
@@ -254,7 +245,7 @@ TEST_F(TwainAcquisition, TheAdvancedDialogShowsAndReadsTheRecord)
         bool customEnabled = false, widthEnabled = true;
     } seen;
     automation::PushDialogResponder([&](HWND dialog) {
-        Drain();
+        glimmora::test::DispatchQueued();
         HWND list = Control(dialog, IDC_TWAIN_SOURCES);
         seen.sources = automation::ListItems(list);
         seen.selectedSource = automation::SelectedItems(list);
@@ -299,7 +290,7 @@ TEST_F(TwainAcquisition, DefaultsClearTheRecord)
     settings.pixelType = 1;
     EXPECT_EQ(settings.flags, 3u);
     automation::PushDialogResponder([&](HWND dialog) {
-        Drain();
+        glimmora::test::DispatchQueued();
         automation::Click(Control(dialog, IDC_TWAIN_DEFAULTS));
         automation::Click(Control(dialog, IDOK));
     });

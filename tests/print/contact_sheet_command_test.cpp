@@ -22,6 +22,7 @@
 #include "resources/corvan/batch_dialogs.h"
 #include "resources/corvan/contact_sheet_dialogs.h"
 #include "tests/core/master_test_support.h"
+#include "tests/support/pump_until.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
 
@@ -39,15 +40,6 @@ namespace automation = glimmora::automation;
 namespace fs = std::filesystem;
 
 namespace {
-
-void Drain()
-{
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
-}
 
 HWND Control(HWND under, int id)
 {
@@ -80,7 +72,7 @@ HWND CurrentPage(HWND sheet)
 void ClickAndRun(HWND button)
 {
     ASSERT_TRUE(automation::Click(button)) << automation::WindowText(button);
-    Drain();
+    glimmora::test::DispatchQueued();
 }
 
 // Next through the wizard, act on each page, Finish on the last.

@@ -29,6 +29,7 @@
 #include "resources/corvan/batch_dialogs.h"
 #include "resources/corvan/html_gallery_dialogs.h"
 #include "tests/core/master_test_support.h"
+#include "tests/support/pump_until.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -76,19 +77,10 @@ HWND FirstPane(HWND frame)
     return pane;
 }
 
-void Drain()
-{
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
-}
-
 void ClickAndRun(HWND button)
 {
     ASSERT_TRUE(automation::Click(button)) << automation::WindowText(button);
-    Drain();
+    glimmora::test::DispatchQueued();
 }
 
 HWND Control(HWND under, int id)
@@ -149,7 +141,7 @@ void Shot(HWND window, const std::string& name)
     const char* keep = std::getenv("GLIMMORA_KEEP_HTML_PNG");
     if (!keep)
         return;
-    Drain();
+    glimmora::test::DispatchQueued();
     UpdateWindow(window);
     automation::SaveWindowPng(window, std::string(keep) + "/html-" + name + ".png");
 }

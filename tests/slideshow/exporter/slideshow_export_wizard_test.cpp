@@ -21,6 +21,7 @@
 #include "slideshow/exporter/slideshow_creator_function.h"
 #include "slideshow/exporter/slideshow_export.h"
 #include "tests/core/master_test_support.h"
+#include "tests/support/pump_until.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -66,19 +67,10 @@ int Rows(HWND grid)
     return static_cast<int>(SendMessage(grid, LVM_GETITEMCOUNT, 0, 0));
 }
 
-void Drain()
-{
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
-}
-
 void ClickAndRun(HWND button)
 {
     ASSERT_TRUE(automation::Click(button)) << automation::WindowText(button);
-    Drain();
+    glimmora::test::DispatchQueued();
 }
 
 bool Checked(HWND button)
@@ -194,7 +186,7 @@ void Shot(HWND sheet, const std::string& name)
     const char* keep = std::getenv("GLIMMORA_KEEP_SHOW_WIZARD_PNG");
     if (!keep)
         return;
-    Drain();
+    glimmora::test::DispatchQueued();
     UpdateWindow(sheet);
     automation::SaveWindowPng(sheet, std::string(keep) + "/show-wizard-" + name + ".png");
 }

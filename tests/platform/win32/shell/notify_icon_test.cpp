@@ -7,6 +7,7 @@
 #include "platform/win32/shell/shell.h"
 #include "platform/win32/user/automation.h"
 #include "platform/win32/user/user.h"
+#include "tests/support/pump_until.h"
 
 #include <gtest/gtest.h>
 
@@ -66,13 +67,6 @@ NOTIFYICONDATA Data(HWND owner, UINT id)
     return d;
 }
 
-void Drain()
-{
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessage(&msg);
-}
-
 } // namespace
 
 TEST(NotifyIcon, AddedOnceChangedRemovedAndClicked)
@@ -102,7 +96,7 @@ TEST(NotifyIcon, AddedOnceChangedRemovedAndClicked)
     ASSERT_TRUE(automation::ClickNotifyIcon(owner, 7));
     ASSERT_TRUE(automation::ClickNotifyIcon(owner, 7, true));
     ASSERT_TRUE(automation::ClickNotifyIcon(owner, 7, false, true));
-    Drain();
+    glimmora::test::DispatchQueued();
     const std::vector<std::pair<WPARAM, LPARAM>> expected { { 7, WM_LBUTTONDOWN },
         { 7, WM_LBUTTONUP }, { 7, WM_RBUTTONDOWN }, { 7, WM_RBUTTONUP }, { 7, WM_LBUTTONDOWN },
         { 7, WM_LBUTTONUP }, { 7, WM_LBUTTONDBLCLK }, { 7, WM_LBUTTONUP } };

@@ -4,6 +4,7 @@
 // BeginPaint hands out, children drawn on their top-level window's surface at their
 // offsets, surfaces saved as PNG, and the screen's DC showing the visible windows.
 #include "tests/platform/win32/user/test_window.h"
+#include "tests/support/pump_until.h"
 #include "tests/support/temp_home.h"
 
 #include "platform/display/surface.h"
@@ -63,23 +64,16 @@ HWND CreatePainted(const char* cls, Painter& p, DWORD style, int x, int y, int w
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, &p.window);
 }
 
-void Drain()
-{
-    MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessage(&msg);
-}
-
 TEST_F(PaintTest, VisibleWindowsArePaintedOnceTheQueueIsEmpty)
 {
     Painter frame(RGB(200, 0, 0), "Glimmora");
     Painter child(RGB(0, 0, 200));
     HWND w = CreatePainted("PaintFrame", frame, 0, 0, 0, 160, 80);
     HWND c = CreatePainted("PaintChild", child, WS_CHILD | WS_VISIBLE, 100, 20, 40, 40, w, 1);
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(MessageLog::Get().Count(w, WM_PAINT), 0u); // hidden: nothing to paint
     ShowWindow(w, SW_SHOW);
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(MessageLog::Get().Count(w, WM_PAINT), 1u);
     EXPECT_EQ(MessageLog::Get().Count(c, WM_PAINT), 1u);
     EXPECT_EQ(MessageLog::Get().Count(w, WM_ERASEBKGND), 1u);
@@ -116,7 +110,7 @@ TEST_F(PaintTest, InvalidationCollectsOneAreaAndUpdateWindowPaintsAtOnce)
 {
     Painter frame(RGB(0, 128, 0));
     HWND w = CreatePainted("PaintAreas", frame, WS_VISIBLE, 0, 0, 100, 100);
-    Drain();
+    glimmora::test::DispatchQueued();
     MessageLog::Get().Clear();
     RECT a { 10, 10, 20, 20 };
     RECT b { 50, 60, 70, 65 };
@@ -149,12 +143,12 @@ TEST_F(PaintTest, AWindowFilterTakesThePaintOfAChild)
     HWND w = CreatePainted("PaintFiltered", frame, WS_VISIBLE, 0, 0, 100, 100);
     HWND c
         = CreatePainted("PaintFilteredChild", child, WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, w, 1);
-    Drain();
+    glimmora::test::DispatchQueued();
     InvalidateRect(c, nullptr, FALSE);
     MSG msg;
     ASSERT_TRUE(PeekMessage(&msg, w, WM_PAINT, WM_PAINT, PM_NOREMOVE));
     EXPECT_EQ(msg.hwnd, c);
-    Drain();
+    glimmora::test::DispatchQueued();
     DestroyWindow(w);
 }
 
@@ -164,7 +158,7 @@ TEST_F(PaintTest, AWindowDCDrawsOnTheSurfaceClippedToTheWindow)
     Painter inner(RGB(255, 255, 255));
     HWND w = CreatePainted("PaintDC", frame, WS_VISIBLE, 0, 0, 60, 40);
     HWND c = CreatePainted("PaintDC", inner, WS_CHILD | WS_VISIBLE, 10, 10, 20, 10, w, 3);
-    Drain();
+    glimmora::test::DispatchQueued();
     HDC dc = GetDC(c);
     ASSERT_NE(dc, nullptr);
     EXPECT_EQ(WindowFromDC(dc), c);
@@ -182,7 +176,7 @@ TEST_F(PaintTest, AWindowDCDrawsOnTheSurfaceClippedToTheWindow)
     // Growing the window keeps what was drawn and repaints the whole of it.
     MoveWindow(w, 0, 0, 80, 50, TRUE);
     MessageLog::Get().Clear();
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(MessageLog::Get().Count(w, WM_PAINT), 1u);
     EXPECT_EQ(frame.lastPaint.right, 80);
     DestroyWindow(w);
@@ -192,7 +186,7 @@ TEST_F(PaintTest, AFocusRectangleInvertsEveryOtherEdgePixelAndDrawingItAgainTake
 {
     Painter frame(RGB(255, 255, 255));
     HWND w = CreatePainted("PaintFocus", frame, WS_VISIBLE, 0, 0, 60, 40);
-    Drain();
+    glimmora::test::DispatchQueued();
     HDC dc = GetDC(w);
     const RECT r { 10, 10, 30, 20 };
     ASSERT_TRUE(DrawFocusRect(dc, &r));
@@ -235,7 +229,7 @@ TEST_F(PaintTest, TheScreenDCShowsTheVisibleWindowsInTheirOrder)
     HWND a = CreatePainted("ScreenLower", lower, WS_POPUP | WS_VISIBLE, 300, 200, 100, 100);
     HWND b = CreatePainted("ScreenUpper", upper, WS_POPUP | WS_VISIBLE, 350, 250, 100, 100);
     HWND c = CreatePainted("ScreenHidden", hidden, WS_POPUP, 500, 500, 50, 50);
-    Drain();
+    glimmora::test::DispatchQueued();
     auto colourAt = [](int x, int y) {
         glimmora::user::ComposeScreen();
         HDC screen = GetDC(nullptr);
@@ -250,7 +244,7 @@ TEST_F(PaintTest, TheScreenDCShowsTheVisibleWindowsInTheirOrder)
     EXPECT_NE(desktop, RGB(0, 200, 0)) << "a hidden window is not on the screen";
     // Moved, the window is seen at its new place.
     SetWindowPos(a, nullptr, 600, 600, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-    Drain();
+    glimmora::test::DispatchQueued();
     EXPECT_EQ(colourAt(320, 220), desktop);
     EXPECT_EQ(colourAt(620, 620), RGB(200, 0, 0));
     DestroyWindow(c);
