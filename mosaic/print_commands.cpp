@@ -117,6 +117,9 @@ void CMosaicBaseView::PrintItems(int job)
         return;
     PrintEntryArray entries;
     CollectPrintEntries(entries);
+    // The job's dialog is modal: the window, and with it its reference on the document, may
+    // close while it shows. The command keeps the document until it is done with it.
+    doc->AddRef();
     const BOOL shared = SharesSettings(doc);
     if (shared)
         doc->LoadFieldMasks();
@@ -135,6 +138,7 @@ void CMosaicBaseView::PrintItems(int job)
     if (shared && hr >= 0)
         doc->SaveFieldMasks();
     ReleasePrintEntries(entries);
+    doc->Release();
 }
 
 void CMosaicBaseView::OnPrintImage()
@@ -160,6 +164,7 @@ void CMosaicBaseView::OnPrintImage()
         request.albumImagePath = AlbumImagePath(item, full);
         requests.push_back(std::move(request));
     }
+    doc->AddRef(); // as for the other print jobs: held across the modal dialog
     const BOOL shared = SharesSettings(doc);
     if (shared)
         doc->LoadFieldMasks();
@@ -174,4 +179,5 @@ void CMosaicBaseView::OnPrintImage()
         request.item->Release();
     for (INT_PTR i = 0; i < items.GetSize(); ++i)
         static_cast<CImageItem*>(items[i])->Release();
+    doc->Release();
 }

@@ -5,10 +5,12 @@
 // folder only when the wizard moves on.
 #include "print/contact_sheet_pages.h"
 
+#include "core/border_3d_dialog.h"
 #include "core/corva_doc.h"
 #include "core/default_actions.h"
 #include "core/dialog_functions.h"
 #include "core/file_functions.h"
+#include "core/gradient_fill_dialog.h"
 #include "core/look_alike_search.h"
 #include "core/picture_frame.h"
 #include "core/registered_messages.h"
@@ -40,7 +42,6 @@ constexpr int kHistoryValues = 10; // "LRUDestFolder0" to "LRUDestFolder9"
 const char* const kKinds[] = { "Color", "Image", "Gradient fill" };
 const char* const kAlignments[] = { "Left", "Center", "Right" };
 const char* const kPositions[] = { "Top", "Bottom", "Right", "Left" };
-const char* const kBevelStyles[] = { "None", "Inset", "Raised" };
 
 void FillList(HWND dialog, int id, const char* const* texts, int count)
 {
@@ -738,32 +739,52 @@ void CContactSheetBackgroundDlg::OnFrameImage()
     ChooseImage(IDC_CS_FRAME_IMAGE);
 }
 
-void CContactSheetBackgroundDlg::EditGradient(int& steps, int& pair)
+void CContactSheetBackgroundDlg::EditGradient(int& steps, int& style, int& pair)
 {
-    CContactSheetGradientDlg dialog(this, &m_layout->backPairs, pair, steps);
+    GradientFillValues values;
+    values.steps = static_cast<DWORD>(std::max(steps, 0));
+    values.kind = static_cast<DWORD>(style);
+    values.pairIndex = pair;
+    GetPairColors(m_layout->backPairs, pair, &values.color1, &values.color2);
+    // The dialog edits the pair list in place: pairs made there are kept for the next sheet.
+    CGradientFillDlg dialog(&values, &m_layout->backPairs, this);
     if (dialog.DoModal() != IDOK)
         return;
-    steps = dialog.m_steps;
-    pair = dialog.m_pair;
+    steps = static_cast<int>(values.steps);
+    style = static_cast<int>(values.kind);
+    pair = std::max<LONG>(values.pairIndex, 0);
     SaveAndRefresh();
 }
 
 void CContactSheetBackgroundDlg::OnPageGradient()
 {
-    EditGradient(m_layout->backSteps, m_layout->backPair);
+    EditGradient(m_layout->backSteps, m_layout->backStyle, m_layout->backPair);
 }
 
 void CContactSheetBackgroundDlg::OnFrameGradient()
 {
-    EditGradient(m_layout->frameSteps, m_layout->framePair);
+    EditGradient(m_layout->frameSteps, m_layout->frameStyle, m_layout->framePair);
 }
 
 void CContactSheetBackgroundDlg::OnBevels()
 {
-    CContactSheetBevelsDlg dialog(this, *m_layout);
+    ContactSheetLayout& l = *m_layout;
+    auto pixels = [](int width) { return static_cast<DWORD>(std::max(width, 0)); };
+    Border3DValues values { l.innerStyle, l.innerHighlight, l.innerShadow, pixels(l.innerWidth),
+        l.outerStyle, l.outerHighlight, l.outerShadow, pixels(l.outerWidth) };
+    // The widths in the unit the sheet's other lengths are shown in.
+    C3DBorderDlg dialog(
+        &values, static_cast<int>(std::min<DWORD>(l.unit, kBorderUnitCentimetres)), TRUE, this);
     if (dialog.DoModal() != IDOK)
         return;
-    dialog.Apply(*m_layout);
+    l.innerStyle = values.innerStyle;
+    l.innerHighlight = values.innerHighlight;
+    l.innerShadow = values.innerShadow;
+    l.innerWidth = static_cast<int>(values.innerWidth);
+    l.outerStyle = values.outerStyle;
+    l.outerHighlight = values.outerHighlight;
+    l.outerShadow = values.outerShadow;
+    l.outerWidth = static_cast<int>(values.outerWidth);
     SaveAndRefresh();
 }
 
@@ -969,111 +990,4 @@ void CContactSheetActionDlg::DoDataExchange(CDataExchange* pDX)
     DDX_Bool(pDX, IDC_CS_PRINT_SHEETS, l.printSheets);
     if (!pDX->m_bSaveAndValidate)
         ::EnableWindow(::GetDlgItem(m_hWnd, IDC_CS_OPEN_MAP), l.imageMap);
-}
-
-// ---- gradient ----------------------------------------------------------------------------------
-
-CContactSheetGradientDlg::CContactSheetGradientDlg(
-    CWnd* parent, ColorPairList* pairs, int pair, int steps)
-    : m_pair(pair)
-    , m_steps(steps)
-    , m_pairs(pairs)
-{
-    m_pParentWnd = parent;
-}
-
-INT_PTR CContactSheetGradientDlg::DoModal()
-{
-    InitModalIndirect(FindContactSheetDialog(IDD_CS_GRADIENT), m_pParentWnd);
-    return CContextHelpDialog::DoModal();
-}
-
-BOOL CContactSheetGradientDlg::OnInitDialog()
-{
-    CContextHelpDialog::OnInitDialog();
-    m_pairCtrl.SubclassWindow(::GetDlgItem(m_hWnd, IDC_CSG_PAIR));
-    m_pairCtrl.SetCheckMode(FALSE);
-    m_pairCtrl.SetPairs(m_pairs, nullptr, m_pair);
-    HWND steps = ::GetDlgItem(m_hWnd, IDC_CSG_STEPS);
-    CreateIntSpinWithValue(steps, 1, 255, 1, nullptr, nullptr, std::clamp(m_steps, 1, 255));
-    return TRUE;
-}
-
-void CContactSheetGradientDlg::OnOK()
-{
-    m_pair = std::max(0, m_pairCtrl.GetCurSel());
-    m_steps = std::clamp(std::atoi(GetDlgItemString(m_hWnd, IDC_CSG_STEPS)), 1, 255);
-    EndDialog(IDOK);
-}
-
-// ---- bevels ------------------------------------------------------------------------------------
-
-namespace {
-const int kBevelColorIds[4] = { IDC_CSB_INNER_HIGHLIGHT, IDC_CSB_INNER_SHADOW,
-    IDC_CSB_OUTER_HIGHLIGHT, IDC_CSB_OUTER_SHADOW };
-}
-
-CContactSheetBevelsDlg::CContactSheetBevelsDlg(CWnd* parent, const ContactSheetLayout& layout)
-    : m_innerStyle(layout.innerStyle)
-    , m_outerStyle(layout.outerStyle)
-    , m_innerWidth(layout.innerWidth)
-    , m_outerWidth(layout.outerWidth)
-    , m_values { layout.innerHighlight, layout.innerShadow, layout.outerHighlight,
-        layout.outerShadow }
-{
-    m_pParentWnd = parent;
-}
-
-INT_PTR CContactSheetBevelsDlg::DoModal()
-{
-    InitModalIndirect(FindContactSheetDialog(IDD_CS_BEVELS), m_pParentWnd);
-    return CContextHelpDialog::DoModal();
-}
-
-BOOL CContactSheetBevelsDlg::OnInitDialog()
-{
-    CContextHelpDialog::OnInitDialog();
-    FillList(m_hWnd, IDC_CSB_INNER_STYLE, kBevelStyles);
-    FillList(m_hWnd, IDC_CSB_OUTER_STYLE, kBevelStyles);
-    ::SendDlgItemMessage(
-        m_hWnd, IDC_CSB_INNER_STYLE, CB_SETCURSEL, std::min<DWORD>(m_innerStyle, 2), 0);
-    ::SendDlgItemMessage(
-        m_hWnd, IDC_CSB_OUTER_STYLE, CB_SETCURSEL, std::min<DWORD>(m_outerStyle, 2), 0);
-    CreateIntSpinWithValue(
-        ::GetDlgItem(m_hWnd, IDC_CSB_INNER_WIDTH), 0, 100, 1, nullptr, nullptr, m_innerWidth);
-    CreateIntSpinWithValue(
-        ::GetDlgItem(m_hWnd, IDC_CSB_OUTER_WIDTH), 0, 100, 1, nullptr, nullptr, m_outerWidth);
-    for (int i = 0; i < 4; ++i) {
-        CDataExchange dx(this, FALSE);
-        DDX_ColorCtrl(&dx, kBevelColorIds[i], m_colors[i]);
-        m_colors[i].SetColor(m_values[i]);
-    }
-    return TRUE;
-}
-
-void CContactSheetBevelsDlg::OnOK()
-{
-    auto selection = [&](int id) {
-        const LRESULT index = ::SendDlgItemMessage(m_hWnd, id, CB_GETCURSEL, 0, 0);
-        return static_cast<DWORD>(std::clamp<LRESULT>(index, 0, 2));
-    };
-    m_innerStyle = selection(IDC_CSB_INNER_STYLE);
-    m_outerStyle = selection(IDC_CSB_OUTER_STYLE);
-    m_innerWidth = std::clamp(std::atoi(GetDlgItemString(m_hWnd, IDC_CSB_INNER_WIDTH)), 0, 100);
-    m_outerWidth = std::clamp(std::atoi(GetDlgItemString(m_hWnd, IDC_CSB_OUTER_WIDTH)), 0, 100);
-    for (int i = 0; i < 4; ++i)
-        m_values[i] = m_colors[i].GetColor();
-    EndDialog(IDOK);
-}
-
-void CContactSheetBevelsDlg::Apply(ContactSheetLayout& layout) const
-{
-    layout.innerStyle = m_innerStyle;
-    layout.outerStyle = m_outerStyle;
-    layout.innerWidth = m_innerWidth;
-    layout.outerWidth = m_outerWidth;
-    layout.innerHighlight = m_values[0];
-    layout.innerShadow = m_values[1];
-    layout.outerHighlight = m_values[2];
-    layout.outerShadow = m_values[3];
 }

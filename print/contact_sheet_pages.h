@@ -112,7 +112,7 @@ private:
     void FrameRule();
     void BorderRule();
     void ChooseImage(int comboId);
-    void EditGradient(int& steps, int& pair);
+    void EditGradient(int& steps, int& style, int& pair);
 
     CColorCtrl m_pageColor;
     CColorCtrl m_frameColor;
@@ -155,38 +155,4 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
-};
-
-// The gradient of a fill: the colour pair (from the layout's list, which the dialog may
-// extend) and the number of steps.
-class CContactSheetGradientDlg : public CContextHelpDialog {
-public:
-    CContactSheetGradientDlg(CWnd* parent, ColorPairList* pairs, int pair, int steps);
-    INT_PTR DoModal() override;
-    BOOL OnInitDialog() override;
-    void OnOK() override;
-
-    int m_pair;
-    int m_steps;
-
-private:
-    ColorPairList* m_pairs;
-    CColorPairCtrl m_pairCtrl;
-};
-
-// The two bevels of a cell's border: style, width and colours of each.
-class CContactSheetBevelsDlg : public CContextHelpDialog {
-public:
-    CContactSheetBevelsDlg(CWnd* parent, const ContactSheetLayout& layout);
-    INT_PTR DoModal() override;
-    BOOL OnInitDialog() override;
-    void OnOK() override;
-    // The values into the layout.
-    void Apply(ContactSheetLayout& layout) const;
-
-private:
-    DWORD m_innerStyle, m_outerStyle;
-    int m_innerWidth, m_outerWidth;
-    CColorCtrl m_colors[4]; // inner highlight, inner shadow, outer highlight, outer shadow
-    COLORREF m_values[4];
 };

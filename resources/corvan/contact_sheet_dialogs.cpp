@@ -163,43 +163,6 @@ const DLGITEMTEMPLATE kActionItems[] = {
 const DLGTEMPLATE kAction
     = { kChild, 0, "", 8, "Sans", 0, 0, 274, 186, kActionItems, Count(kActionItems) };
 
-// ---- Gradient and bevels ---------------------------------------------------------------------
-
-const DLGITEMTEMPLATE kGradientItems[] = {
-    { "Static", "&Colors:", 0xFFFF, kLabel, 0, 7, 10, 40, 8 },
-    { "Button", "", IDC_CSG_PAIR, kColorButton, 0, 50, 7, 90, 14 },
-    { "Static", "&Steps:", 0xFFFF, kLabel, 0, 7, 30, 40, 8 },
-    { "Edit", "", IDC_CSG_STEPS, kNumber, 0, 50, 28, 40, 12 },
-    { "Button", "OK", IDOK, kDefPush, 0, 34, 50, 50, 14 },
-    { "Button", "Cancel", IDCANCEL, kPush, 0, 90, 50, 50, 14 },
-};
-const DLGTEMPLATE kGradient = { kModal, 0, "Gradient properties", 8, "Sans", 0, 0, 148, 70,
-    kGradientItems, Count(kGradientItems) };
-
-#define BEVEL_GROUP(title, x, style, width, highlight, shadow)                                     \
-    { "Button", title, 0xFFFF, kGroup, 0, (x), 4, 100, 78 },                                       \
-        { "ComboBox", "", style, kDropList, 0, (x) + 6, 16, 88, 60 },                              \
-        { "Static", "Width:", 0xFFFF, kLabel, 0, (x) + 6, 36, 40, 8 },                             \
-        { "Edit", "", width, kNumber, 0, (x) + 50, 34, 44, 12 },                                   \
-        { "Static", "Highlight:", 0xFFFF, kLabel, 0, (x) + 6, 52, 40, 8 },                         \
-        { "Button", "", highlight, kColorButton, 0, (x) + 50, 49, 44, 14 },                        \
-        { "Static", "Shadow:", 0xFFFF, kLabel, 0, (x) + 6, 68, 40, 8 },                            \
-    {                                                                                              \
-        "Button", "", shadow, kColorButton, 0, (x) + 50, 65, 44, 14                                \
-    }
-
-const DLGITEMTEMPLATE kBevelItems[] = {
-    BEVEL_GROUP("Outer bevel", 7, IDC_CSB_OUTER_STYLE, IDC_CSB_OUTER_WIDTH, IDC_CSB_OUTER_HIGHLIGHT,
-        IDC_CSB_OUTER_SHADOW),
-    BEVEL_GROUP("Inner bevel", 113, IDC_CSB_INNER_STYLE, IDC_CSB_INNER_WIDTH,
-        IDC_CSB_INNER_HIGHLIGHT, IDC_CSB_INNER_SHADOW),
-    { "Button", "OK", IDOK, kDefPush, 0, 106, 88, 50, 14 },
-    { "Button", "Cancel", IDCANCEL, kPush, 0, 162, 88, 50, 14 },
-};
-#undef BEVEL_GROUP
-const DLGTEMPLATE kBevels = { kModal, 0, "Border properties", 8, "Sans", 0, 0, 220, 108,
-    kBevelItems, Count(kBevelItems) };
-
 } // namespace
 
 const DLGTEMPLATE* FindContactSheetDialog(UINT id)
@@ -215,10 +178,6 @@ const DLGTEMPLATE* FindContactSheetDialog(UINT id)
         return &kLayout;
     case IDD_CS_ACTION:
         return &kAction;
-    case IDD_CS_GRADIENT:
-        return &kGradient;
-    case IDD_CS_BEVELS:
-        return &kBevels;
     default:
         return nullptr;
     }

@@ -1,8 +1,7 @@
 // resources/corvan/contact_sheet_dialogs.h
 //
 // The templates of the contact sheet's settings pages (output, layout, background, text and
-// post-process actions), shown as child dialogs inside the batch wizard's pages, and of the
-// two small dialogs the background page opens: the gradient of a fill and the cell bevels.
+// post-process actions), shown as child dialogs inside the batch wizard's pages.
 #pragma once
 
 #include "platform/win32/user/user.h"
@@ -13,8 +12,6 @@ enum : UINT {
     IDD_CS_TEXT = 645,
     IDD_CS_LAYOUT = 646,
     IDD_CS_ACTION = 656,
-    IDD_CS_GRADIENT = 3200,
-    IDD_CS_BEVELS = 3201,
 };
 
 enum : WORD {
@@ -93,18 +90,6 @@ enum : WORD {
     IDC_CS_PRINT_SHEETS = 2449,
     IDC_CS_EQUAL_SIZE = 2450,
     IDC_CS_TEXT_WITHIN = 2451,
-    // the gradient dialog
-    IDC_CSG_PAIR = 3210,
-    IDC_CSG_STEPS = 3211,
-    // the bevels dialog
-    IDC_CSB_INNER_STYLE = 3220,
-    IDC_CSB_INNER_WIDTH = 3221,
-    IDC_CSB_INNER_HIGHLIGHT = 3222,
-    IDC_CSB_INNER_SHADOW = 3223,
-    IDC_CSB_OUTER_STYLE = 3224,
-    IDC_CSB_OUTER_WIDTH = 3225,
-    IDC_CSB_OUTER_HIGHLIGHT = 3226,
-    IDC_CSB_OUTER_SHADOW = 3227,
 };
 
 // The template of dialog id, or null when it is none of these.

@@ -3,7 +3,8 @@
 // The Print menu of the mosaic views: the commands stay disabled until a print layer hooks
 // in, then follow the rows and the selection; each starts its job through the hook with the
 // gathered entries (selection marks, full paths, album pictures, movies left out) and lets
-// the items go after.
+// the items go after. The window closing while the job's dialog shows leaves the command a
+// document it may still use.
 #include "tests/mosaic/mosaic_view_fixture.h"
 
 #include "core/path_functions.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,8 @@ struct RecordedCall {
     std::vector<RecordedEntry> entries;
 };
 std::vector<RecordedCall> g_calls;
+// What happens while the job's (modal) dialog would show, after the call is recorded.
+std::function<void()> g_duringDialog;
 
 HRESULT RecordItems(MosaicPrintJob job, HWND owner, const PrintEntryArray* entries,
     CMosaicDoc* document, FieldMaskSet* masks, BYTE album, LPCTSTR title)
@@ -51,6 +55,8 @@ HRESULT RecordItems(MosaicPrintJob job, HWND owner, const PrintEntryArray* entri
         call.entries.push_back(RecordedEntry { e.item, e.item->GetRefCount(), e.selected,
             e.path.GetString(), e.albumImagePath.GetString(), 0 });
     g_calls.push_back(call);
+    if (g_duringDialog)
+        g_duringDialog();
     return S_OK;
 }
 
@@ -64,6 +70,8 @@ HRESULT RecordImages(HWND owner, const PrintImageRequestArray* entries, CMosaicD
             item->m_path.GetString(), e.albumImagePath.GetString(), e.page });
     }
     g_calls.push_back(call);
+    if (g_duringDialog)
+        g_duringDialog();
     return S_OK;
 }
 
@@ -77,6 +85,7 @@ protected:
     }
     void TearDown() override
     {
+        g_duringDialog = nullptr;
         SetMosaicPrintHooks(nullptr);
         MosaicViewTest::TearDown();
     }
@@ -90,6 +99,21 @@ protected:
         doc->Notify(nullptr, kHintStopViewWork, 0);
     }
     void Command(UINT id) { view->SendMessage(WM_COMMAND, id, 0); }
+    // The person closes the window: the document closes its frames and lets the window's
+    // reference go, which here is the last one but the command's.
+    void CloseTheWindow()
+    {
+        doc->Notify(nullptr, kHintStopViewWork, 0);
+        doc->RemoveView(log);
+        delete log;
+        log = nullptr;
+        CMosaicDoc* closing = doc;
+        frame = nullptr;
+        view = nullptr;
+        list = nullptr;
+        doc = nullptr;
+        closing->OnCloseDocument();
+    }
     BOOL Enabled(UINT id)
     {
         CCmdUI ui;
@@ -233,6 +257,30 @@ TEST_F(MosaicPrintTest, MoviesNeverReachAPrintJob)
         EXPECT_EQ(call.entries.size(), 2u) << call.kind;
         for (const RecordedEntry& e : call.entries)
             EXPECT_NE(e.path, movie) << call.kind;
+    }
+}
+
+TEST_F(MosaicPrintTest, TheWindowClosingWhileTheJobsDialogShowsLeavesTheCommandItsDocument)
+{
+    // A folder mosaic, whose field masks are written back after the dialog: the document is
+    // used once the call returns.
+    for (UINT id : kPrintCommands) {
+        SCOPED_TRACE(id);
+        Open(3);
+        view->SetItemSelected(0, TRUE);
+        const HWND window = view->m_hWnd;
+        bool closed = false;
+        g_duringDialog = [&] {
+            CloseTheWindow();
+            closed = true;
+        };
+        g_calls.clear();
+        ::SendMessage(window, WM_COMMAND, id, 0);
+        g_duringDialog = nullptr;
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(g_calls.size(), 1u);
+        EXPECT_FALSE(::IsWindow(window));
+        Pump(10);
     }
 }
 

@@ -2,12 +2,14 @@
 //
 // The contact sheet's settings pages: what a person sets on them comes back from the stored
 // block onto fresh pages; the unit, kind and switch rules; the preview only once the step
-// filled the pages; an empty or read-only destination told at Next. Bad input to the run: a
-// read-only destination, a caption that expands to a megabyte.
+// filled the pages; an empty or read-only destination told at Next; the background page's
+// gradient and border buttons open the fill dialogs and what is chosen there reaches the
+// sheet. Bad input to the run: a read-only destination, a caption that expands to a megabyte.
 #include "batch/batch_item.h"
 #include "batch/batch_processor.h"
 #include "batch/memory_stream.h"
 #include "batch/param_bag.h"
+#include "core/check_tree.h"
 #include "core/file_functions.h"
 #include "core/settings.h"
 #include "imagefile/bitmap_helpers.h"
@@ -17,6 +19,7 @@
 #include "print/contact_sheet_function.h"
 #include "print/contact_sheet_pages.h"
 #include "resources/corvan/contact_sheet_dialogs.h"
+#include "resources/corvan/slideshow_page_dialogs.h"
 #include "tests/support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -299,6 +302,125 @@ TEST_F(PagesTest, UnitsKindsAndSwitchesEnableWhatTheyGovern)
     HWND text = Show(step, 3);
     EXPECT_FALSE(automation::IsEnabled(Control(text, IDC_CS_FOLDER_NAME)));
     EXPECT_FALSE(automation::IsEnabled(Control(text, IDC_CS_FOLDER_STYLE)));
+    step->Release();
+}
+
+namespace {
+
+// A button of the page pressed as a person would: only when it is enabled.
+void Press(HWND under, int id)
+{
+    HWND button = Control(under, id);
+    ASSERT_TRUE(automation::IsEnabled(button)) << id;
+    ::SendMessage(::GetParent(button), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+        reinterpret_cast<LPARAM>(button));
+}
+
+// A gradient kind picked in the fill dialog's tree by its group and name.
+void PickKind(HWND dialog, const std::string& group, const std::string& name)
+{
+    HWND tree = ::GetDlgItem(dialog, IDC_GRAD_TREE);
+    HTREEITEM found = nullptr;
+    std::string inGroup;
+    ForEachTreeItem(tree, [&](HTREEITEM item, int depth) {
+        char buffer[64] = {};
+        TVITEM data {};
+        data.mask = TVIF_TEXT | TVIF_HANDLE;
+        data.hItem = item;
+        data.pszText = buffer;
+        data.cchTextMax = sizeof buffer;
+        ::SendMessage(tree, TVM_GETITEM, 0, reinterpret_cast<LPARAM>(&data));
+        if (depth == 0)
+            inGroup = buffer;
+        else if (!found && inGroup == group && name == buffer)
+            found = item;
+    });
+    ASSERT_NE(found, nullptr) << group << " / " << name;
+    ::SendMessage(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(found));
+}
+
+void ChooseIn(HWND dialog, int id, int index)
+{
+    ::SendDlgItemMessage(dialog, id, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    ::SendMessage(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE),
+        reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
+}
+
+} // namespace
+
+TEST_F(PagesTest, TheBackgroundButtonsOpenTheFillDialogsAndWhatIsChosenReachesTheSheet)
+{
+    CContactSheetFunction* step = NewStep();
+    ContactSheetLayout& l = step->Layout();
+    FreeColorPairs(l.backPairs);
+    AddColorPair(l.backPairs);
+    AddColorPair(l.backPairs);
+    l.backPairs[1].crFirst = RGB(10, 20, 30);
+    l.backPairs[1].crSecond = RGB(40, 50, 60);
+    l.backPair = 1;
+    l.backStyle = 1000;
+    l.backSteps = 255;
+    l.framePair = 0;
+    l.frameStyle = 1000;
+    l.frameSteps = 255;
+    l.unit = 1; // inches: the border dialog shows its widths in the sheet's unit
+    l.innerWidth = 48;
+    HWND background = Show(step, 2);
+
+    // The page's gradient: another kind and fewer steps, the pair kept.
+    Choose(background, IDC_CS_PAGE_KIND, 2);
+    std::string title, pairShown;
+    automation::PushDialogResponder([&](HWND d) {
+        title = automation::WindowText(d);
+        PickKind(d, "Elliptical gradients", "From Center");
+        ::SetDlgItemText(d, IDC_GRAD_STEPS, "40");
+        ::SendMessage(d, WM_COMMAND, IDOK, 0);
+    });
+    Press(background, IDC_CS_PAGE_GRADIENT);
+    EXPECT_EQ(automation::PendingDialogResponders(), 0u) << "the button opened no dialog";
+    EXPECT_EQ(title, "Gradient fill preferences");
+    EXPECT_EQ(l.backStyle, 4001);
+    EXPECT_EQ(l.backSteps, 40);
+    EXPECT_EQ(l.backPair, 1);
+    EXPECT_EQ(l.frameSteps, 255) << "the frame's gradient is its own";
+
+    // The frame's gradient goes into the frame's values; Cancel leaves them.
+    Tick(background, IDC_CS_FRAME, true);
+    Choose(background, IDC_CS_FRAME_KIND, 2);
+    automation::PushDialogResponder([&](HWND d) {
+        PickKind(d, "Conical gradients", "From Top");
+        ::SendMessage(d, WM_COMMAND, IDCANCEL, 0);
+    });
+    Press(background, IDC_CS_FRAME_GRADIENT);
+    EXPECT_EQ(l.frameStyle, 1000);
+    automation::PushDialogResponder([&](HWND d) {
+        PickKind(d, "Conical gradients", "From Top");
+        ::SetDlgItemText(d, IDC_GRAD_STEPS, "12");
+        ::SendMessage(d, WM_COMMAND, IDOK, 0);
+    });
+    Press(background, IDC_CS_FRAME_GRADIENT);
+    EXPECT_EQ(l.frameStyle, 5002);
+    EXPECT_EQ(l.frameSteps, 12);
+    EXPECT_EQ(l.backStyle, 4001);
+
+    // The cell's bevels: widths shown and typed in inches, kept in pixels.
+    Tick(background, IDC_CS_BORDER, true);
+    std::string innerShown;
+    title.clear();
+    automation::PushDialogResponder([&](HWND d) {
+        title = automation::WindowText(d);
+        innerShown = automation::WindowText(::GetDlgItem(d, IDC_B3D_INNER_WIDTH));
+        ChooseIn(d, IDC_B3D_OUTER_STYLE, 2);
+        ::SetDlgItemText(d, IDC_B3D_OUTER_WIDTH, "0.25");
+        ::SendMessage(d, WM_COMMAND, IDOK, 0);
+    });
+    Press(background, IDC_CS_BEVELS);
+    EXPECT_EQ(automation::PendingDialogResponders(), 0u) << "the button opened no dialog";
+    EXPECT_EQ(title, "3D Border Properties");
+    EXPECT_EQ(innerShown.rfind("0.5", 0), 0u) << innerShown;
+    EXPECT_EQ(l.outerStyle, 2u);
+    EXPECT_EQ(l.outerWidth, 24);
+    EXPECT_EQ(l.innerWidth, 48);
     step->Release();
 }
 
