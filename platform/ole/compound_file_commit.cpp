@@ -311,7 +311,7 @@ bool InPlace::Plan()
             m_kept.push_back(c.get());
             continue;
         }
-        NewStream ns { e, c, {}, r.size < kMiniCutoff };
+        NewStream ns { e, c, {}, r.size < kMiniCutoff, {} };
         m_newBytes += r.size;
         const std::uint64_t unit = ns.mini ? kMiniSectorSize : kPage;
         const std::uint64_t count = (r.size + unit - 1) / unit;
