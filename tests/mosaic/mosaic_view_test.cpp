@@ -150,8 +150,23 @@ TEST_F(MosaicViewTest, ClicksAndArrowKeysSelectAndAreReportedOnce)
     EXPECT_EQ(Selected(), (std::vector<int> { 2, 4, 5, 8 }));
     EXPECT_EQ(view->GetFocusedItem(), 3);
 
-    // The burst of changes reaches the other views as one report, after the timer.
+    // A burst of changes reaches the other views as one report, after the timer. The burst is
+    // queued whole before the queue is served, so that a slow machine cannot let the timer fall
+    // between two of its clicks.
     ASSERT_TRUE(PumpUntil([&] { return log->Count(kHintSelectionReport) > 0; }));
+    Pump(150);
+    log->codes.clear();
+    auto postClick = [&](int index, WPARAM keys) {
+        const POINT p = CentreOf(index);
+        PostMessage(list->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELPARAM(p.x, p.y));
+        PostMessage(list->m_hWnd, WM_LBUTTONUP, keys, MAKELPARAM(p.x, p.y));
+    };
+    postClick(2, 0);
+    postClick(5, MK_SHIFT);
+    postClick(8, MK_CONTROL);
+    postClick(3, MK_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return log->Count(kHintSelectionReport) > 0; }));
+    EXPECT_EQ(Selected(), (std::vector<int> { 2, 4, 5, 8 }));
     Pump(150);
     EXPECT_EQ(log->Count(kHintSelectionReport), 1);
     ASSERT_EQ(log->lastSelection.size(), 4u);
