@@ -27,6 +27,8 @@ BOOL IsBatchCommandAwaitingItsLayer(UINT id)
     const bool ours = id == IDM_BATCH_CONVERT || id == IDM_BATCH_RENAME
         || id == IDM_BATCH_SCENARIO_EDITOR || id == IDM_BATCH_STAMP || id == IDM_BATCH_EDGE
         || id == IDM_BATCH_FRAME || id == IDM_BATCH_SLIDESHOW_CREATOR || id == IDM_BATCH_HTML
+        || id == IDM_BATCH_CONTACT_SHEET || id == IDM_BATCH_MULTIPAGE
+        || id == IDM_BATCH_EXPORT_THUMBNAILS
         || (id >= IDM_BATCH_SAVED_FIRST && id <= IDM_BATCH_SAVED_LAST);
     return ours && !Hooks().handles;
 }

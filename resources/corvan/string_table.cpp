@@ -260,14 +260,14 @@ const StringEntry kStrings[] = {
     { 59882, "Failed to replace the page!" },
     { 59883, "Failed to move the current page!" },
     { 59888, "Name must not exceed 31 characters!" },
+    { 59889,
+        "The name may contain only:\nletters A to Z and a to z\ndigits 0 to 9\nblanks and "
+        "underscores" },
     { 59890, "WAV files (*.wav)|*.wav|All files (*.*)|*.*||" },
     { 59894, "Length: %.1f seconds" },
     { 59895, "Record" },
     { 59896, "Unknown" },
     { 59897, "Record volume: %u%%" },
-    { 59889,
-        "The name may contain only:\nletters A to Z and a to z\ndigits 0 to 9\nblanks and "
-        "underscores" },
     { 59903, "Select folder to place newly recorded sounds" },
     { 59904, "Built in" },
     { 59905, "DirectX" },
