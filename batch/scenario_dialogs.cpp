@@ -8,6 +8,7 @@
 #include "batch/scenario.h"
 #include "batch/scenario_function.h"
 #include "batch/scenario_store.h"
+#include "core/check_tree.h"
 #include "core/file_functions.h"
 #include "core/string_resources.h"
 #include "imagewindow/image_function.h"
@@ -66,33 +67,6 @@ CString ItemText(HWND tree, HTREEITEM item)
     tv.cchTextMax = sizeof text;
     ::SendMessage(tree, TVM_GETITEM, 0, reinterpret_cast<LPARAM>(&tv));
     return text;
-}
-
-LPARAM ItemData(HWND tree, HTREEITEM item)
-{
-    TVITEM tv {};
-    tv.mask = TVIF_PARAM;
-    tv.hItem = item;
-    ::SendMessage(tree, TVM_GETITEM, 0, reinterpret_cast<LPARAM>(&tv));
-    return tv.lParam;
-}
-
-HTREEITEM Insert(HWND tree, HTREEITEM parent, LPCTSTR text, LPARAM data)
-{
-    TVINSERTSTRUCT insert {};
-    insert.hParent = parent;
-    insert.hInsertAfter = TVI_LAST;
-    insert.item.mask = TVIF_TEXT | TVIF_PARAM;
-    insert.item.pszText = const_cast<LPSTR>(text);
-    insert.item.lParam = data;
-    return reinterpret_cast<HTREEITEM>(
-        ::SendMessage(tree, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&insert)));
-}
-
-HTREEITEM Next(HWND tree, HTREEITEM item, UINT how)
-{
-    return reinterpret_cast<HTREEITEM>(
-        ::SendMessage(tree, TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(item)));
 }
 
 } // namespace
@@ -238,24 +212,24 @@ void CScenarioManagerDlg::Fill()
         const auto* entry = static_cast<ScenarioListEntry*>(predefined[i]);
         if (entry->name == "Acquire scenario" || entry->name == "Wia Get Scenario")
             continue; // the acquisition wizards' own
-        HTREEITEM root = Insert(tree, TVI_ROOT, entry->name + " (predefined)", 1);
+        HTREEITEM root = InsertTreeItem(tree, TVI_ROOT, entry->name + " (predefined)", 1);
         for (INT_PTR k = 0; k < saved.GetSize(); ++k) {
             const auto* stored = static_cast<ScenarioListEntry*>(saved[k]);
             if (stored->name != entry->name)
                 continue;
             for (INT_PTR p = 0; p < stored->profiles.GetSize(); ++p)
                 if (stored->profiles[p] != kLastUsedProfileStream)
-                    Insert(tree, root, stored->profiles[p], 0);
+                    InsertTreeItem(tree, root, stored->profiles[p], 0);
         }
     }
     for (INT_PTR k = 0; k < saved.GetSize(); ++k) {
         const auto* stored = static_cast<ScenarioListEntry*>(saved[k]);
         if (!IsScenarioNameUnused(&predefined, stored->name))
             continue;
-        HTREEITEM root = Insert(tree, TVI_ROOT, stored->name, 0);
+        HTREEITEM root = InsertTreeItem(tree, TVI_ROOT, stored->name, 0);
         for (INT_PTR p = 0; p < stored->profiles.GetSize(); ++p)
             if (stored->profiles[p] != kLastUsedProfileStream)
-                Insert(tree, root, stored->profiles[p], 0);
+                InsertTreeItem(tree, root, stored->profiles[p], 0);
     }
     DeleteScenarioListEntries(&predefined);
     DeleteScenarioListEntries(&saved);
@@ -265,12 +239,12 @@ BOOL CScenarioManagerDlg::Selection(
     CString* name, CString* profile, BOOL* predefined, BOOL* isRoot) const
 {
     HWND tree = ::GetDlgItem(m_hWnd, IDC_SCENARIOS_TREE);
-    HTREEITEM item = Next(tree, nullptr, TVGN_CARET);
+    HTREEITEM item = TreeNext(tree, nullptr, TVGN_CARET);
     if (!item)
         return FALSE;
-    HTREEITEM parent = Next(tree, item, TVGN_PARENT);
+    HTREEITEM parent = TreeNext(tree, item, TVGN_PARENT);
     HTREEITEM root = parent ? parent : item;
-    *predefined = ItemData(tree, root) == 1;
+    *predefined = GetTreeItemData(tree, root) == 1;
     *name = ItemText(tree, root);
     if (*predefined)
         name->Replace(" (predefined)", "");
@@ -282,16 +256,16 @@ BOOL CScenarioManagerDlg::Selection(
 void CScenarioManagerDlg::Select(LPCTSTR name, LPCTSTR profile)
 {
     HWND tree = ::GetDlgItem(m_hWnd, IDC_SCENARIOS_TREE);
-    for (HTREEITEM root = Next(tree, nullptr, TVGN_ROOT); root;
-         root = Next(tree, root, TVGN_NEXT)) {
+    for (HTREEITEM root = TreeNext(tree, nullptr, TVGN_ROOT); root;
+         root = TreeNext(tree, root, TVGN_NEXT)) {
         CString text = ItemText(tree, root);
-        if (ItemData(tree, root) == 1)
+        if (GetTreeItemData(tree, root) == 1)
             text.Replace(" (predefined)", "");
         if (text != name)
             continue;
         HTREEITEM chosen = root;
-        for (HTREEITEM child = Next(tree, root, TVGN_CHILD); child;
-             child = Next(tree, child, TVGN_NEXT))
+        for (HTREEITEM child = TreeNext(tree, root, TVGN_CHILD); child;
+             child = TreeNext(tree, child, TVGN_NEXT))
             if (ItemText(tree, child) == profile)
                 chosen = child;
         ::SendMessage(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(root));

@@ -10,6 +10,7 @@
 #include "batch/scenario_function.h"
 #include "batch/scenario_store.h"
 #include "batch/wizard_messages.h"
+#include "core/check_tree.h"
 #include "core/settings.h"
 #include "core/string_resources.h"
 #include "platform/win32/comctl/comctl.h"
@@ -25,27 +26,6 @@ HTREEITEM NextItem(HWND tree, HTREEITEM item, UINT how)
 {
     return reinterpret_cast<HTREEITEM>(
         ::SendMessage(tree, TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(item)));
-}
-
-LPARAM ItemParam(HWND tree, HTREEITEM item)
-{
-    TVITEM tv {};
-    tv.mask = TVIF_PARAM;
-    tv.hItem = item;
-    ::SendMessage(tree, TVM_GETITEM, 0, reinterpret_cast<LPARAM>(&tv));
-    return tv.lParam;
-}
-
-HTREEITEM InsertItem(HWND tree, HTREEITEM parent, HTREEITEM after, LPCTSTR text, LPARAM data)
-{
-    TVINSERTSTRUCT insert {};
-    insert.hParent = parent;
-    insert.hInsertAfter = after;
-    insert.item.mask = TVIF_TEXT | TVIF_PARAM;
-    insert.item.pszText = const_cast<LPSTR>(text);
-    insert.item.lParam = data;
-    return reinterpret_cast<HTREEITEM>(
-        ::SendMessage(tree, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&insert)));
 }
 
 CString EditText(HWND dialog, int id)
@@ -132,13 +112,13 @@ HTREEITEM CScenarioEditorPage::GroupItem(int group, BOOL create)
     for (int g = 0; g < group; ++g)
         if (m_groups[g])
             after = m_groups[g];
-    m_groups[group] = InsertItem(Tree(), TVI_ROOT, after, kGroupNames[group], 0);
+    m_groups[group] = InsertTreeItem(Tree(), TVI_ROOT, kGroupNames[group], 0, after);
     return m_groups[group];
 }
 
 IScenarioFunction* CScenarioEditorPage::ItemFunction(HTREEITEM item) const
 {
-    return item ? reinterpret_cast<IScenarioFunction*>(ItemParam(Tree(), item)) : nullptr;
+    return item ? reinterpret_cast<IScenarioFunction*>(GetTreeItemData(Tree(), item)) : nullptr;
 }
 
 HTREEITEM CScenarioEditorPage::SelectedItem() const
@@ -155,7 +135,7 @@ BOOL CScenarioEditorPage::AddFunction(DWORD id, int group)
         return FALSE;
     f->Prepare(m_bag, nullptr);
     HTREEITEM parent = GroupItem(group, TRUE);
-    HTREEITEM item = InsertItem(Tree(), parent, TVI_LAST, f->GetName() ? f->GetName() : "",
+    HTREEITEM item = InsertTreeItem(Tree(), parent, f->GetName() ? f->GetName() : "",
         reinterpret_cast<LPARAM>(f)); // the item holds the creation's reference
     ::SendMessage(Tree(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(parent));
     ::SendMessage(Tree(), TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
@@ -189,7 +169,7 @@ void CScenarioEditorPage::FillFrom(CScenario* scenario)
                 continue;
             copy->Prepare(m_bag, nullptr);
             HTREEITEM parent = GroupItem(group, TRUE);
-            InsertItem(Tree(), parent, TVI_LAST, copy->GetName() ? copy->GetName() : "",
+            InsertTreeItem(Tree(), parent, copy->GetName() ? copy->GetName() : "",
                 reinterpret_cast<LPARAM>(copy));
             ::SendMessage(Tree(), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(parent));
         }
@@ -406,8 +386,8 @@ void CScenarioEditorPage::OnMove(BOOL up)
     tv.lParam = 0;
     ::SendMessage(Tree(), TVM_SETITEM, 0, reinterpret_cast<LPARAM>(&tv));
     ::SendMessage(Tree(), TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));
-    HTREEITEM moved = InsertItem(
-        Tree(), parent, after, f->GetName() ? f->GetName() : "", reinterpret_cast<LPARAM>(f));
+    HTREEITEM moved = InsertTreeItem(
+        Tree(), parent, f->GetName() ? f->GetName() : "", reinterpret_cast<LPARAM>(f), after);
     ::SendMessage(Tree(), TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(moved));
     UpdateButtons();
 }

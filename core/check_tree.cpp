@@ -32,6 +32,18 @@ LPARAM GetTreeItemData(HWND tree, HTREEITEM item)
     return data.lParam;
 }
 
+HTREEITEM InsertTreeItem(HWND tree, HTREEITEM parent, LPCTSTR text, LPARAM data, HTREEITEM after)
+{
+    TVINSERTSTRUCT insert {};
+    insert.hParent = parent;
+    insert.hInsertAfter = after;
+    insert.item.mask = TVIF_TEXT | TVIF_PARAM;
+    insert.item.pszText = const_cast<LPSTR>(text);
+    insert.item.lParam = data;
+    return reinterpret_cast<HTREEITEM>(
+        ::SendMessage(tree, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&insert)));
+}
+
 void SetTreeCheck(HWND tree, HTREEITEM item, int state)
 {
     if (!item)

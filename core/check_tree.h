@@ -5,7 +5,8 @@
 // descendants checked), kept as the item's state image index state + 1. Toggling an item
 // carries its state down to its descendants and recomputes its ancestors, so a group always
 // sums up its children. The owners call the click, double-click and key handlers from their
-// tree's notifications.
+// tree's notifications. Below them, the item helpers every tree owner shares (walking,
+// inserting, an item's data), checked or not.
 #pragma once
 
 #include "platform/afx/controls.h"
@@ -50,6 +51,10 @@ inline HTREEITEM TreeNext(HWND tree, HTREEITEM item, UINT code)
         ::SendMessage(tree, TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(item)));
 }
 LPARAM GetTreeItemData(HWND tree, HTREEITEM item);
+// A text item holding data under parent (TVI_ROOT for a top-level one), after the sibling
+// after; null when the tree refused it.
+HTREEITEM InsertTreeItem(
+    HWND tree, HTREEITEM parent, LPCTSTR text, LPARAM data, HTREEITEM after = TVI_LAST);
 
 // Walks the tree depth first, calling visit(item, depth) for each item (roots at depth 0).
 template <class Visit> void ForEachTreeItem(HWND tree, Visit visit)

@@ -58,18 +58,6 @@ const GradientKindRow kGradientKinds[] = {
 // Group items carry no kind; kinds are told from them by this mark in their item data.
 constexpr LPARAM kKindMark = 0x10000;
 
-HTREEITEM InsertItem(HWND tree, HTREEITEM parent, const char* text, LPARAM data)
-{
-    TVINSERTSTRUCT insert {};
-    insert.hParent = parent;
-    insert.hInsertAfter = TVI_LAST;
-    insert.item.mask = TVIF_TEXT | TVIF_PARAM;
-    insert.item.pszText = const_cast<LPSTR>(text);
-    insert.item.lParam = data;
-    return reinterpret_cast<HTREEITEM>(
-        ::SendMessage(tree, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&insert)));
-}
-
 // The kind of a kind item; FALSE for a group.
 BOOL ItemKind(HWND tree, HTREEITEM item, DWORD* kind)
 {
@@ -150,12 +138,12 @@ void CGradientFillDlg::FillTree()
     for (const GradientKindRow& row : kGradientKinds) {
         if (!group || std::strcmp(group, row.group) != 0) {
             group = row.group;
-            node = InsertItem(tree, TVI_ROOT, row.group, 0);
+            node = InsertTreeItem(tree, TVI_ROOT, row.group, 0);
             if (m_show)
                 SetTreeCheck(tree, node, kTreeUnchecked);
         }
         HTREEITEM item
-            = InsertItem(tree, node, row.text, kKindMark | static_cast<LPARAM>(row.value));
+            = InsertTreeItem(tree, node, row.text, kKindMark | static_cast<LPARAM>(row.value));
         if (m_show) {
             const auto state = m_values.states.find(row.value);
             const int check

@@ -69,18 +69,6 @@ template <size_t N> void EnableControls(HWND dialog, const int (&ids)[N], BOOL e
             ::EnableWindow(control, enable);
 }
 
-HTREEITEM InsertTreeItem(HWND tree, HTREEITEM parent, const char* text, LPARAM data)
-{
-    TVINSERTSTRUCT insert {};
-    insert.hParent = parent;
-    insert.hInsertAfter = TVI_LAST;
-    insert.item.mask = TVIF_TEXT | TVIF_PARAM;
-    insert.item.pszText = const_cast<LPSTR>(text);
-    insert.item.lParam = data;
-    return reinterpret_cast<HTREEITEM>(
-        ::SendMessage(tree, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&insert)));
-}
-
 std::unique_ptr<EffectParams> CopyOf(const EffectParams* params)
 {
     return params ? std::make_unique<EffectParams>(*params) : nullptr;

@@ -119,18 +119,6 @@ constexpr int kGradientFlag = 7;
 
 const int kTreeIds[] = { IDC_SHP_SHAPES, IDC_SHP_BACKS, IDC_SHP_FILLS, IDC_SHP_BORDERS };
 
-HTREEITEM InsertItem(HWND tree, HTREEITEM parent, const char* text, LPARAM data)
-{
-    TVINSERTSTRUCT insert {};
-    insert.hParent = parent;
-    insert.hInsertAfter = TVI_LAST;
-    insert.item.mask = TVIF_TEXT | TVIF_PARAM;
-    insert.item.pszText = const_cast<LPSTR>(text);
-    insert.item.lParam = data;
-    return reinterpret_cast<HTREEITEM>(
-        ::SendMessage(tree, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&insert)));
-}
-
 // Fills a list from its rows with the marks of choices; the item of current is selected.
 void FillList(
     HWND tree, const ListRow* rows, size_t count, const SelectionMap& choices, DWORD current)
@@ -142,10 +130,10 @@ void FillList(
         const ListRow& row = rows[i];
         if (row.group && (!group || std::strcmp(group, row.group) != 0)) {
             group = row.group;
-            parent = InsertItem(tree, TVI_ROOT, row.group, 0);
+            parent = InsertTreeItem(tree, TVI_ROOT, row.group, 0);
         }
         HTREEITEM item
-            = InsertItem(tree, parent, row.text, kValueMark | static_cast<LPARAM>(row.value));
+            = InsertTreeItem(tree, parent, row.text, kValueMark | static_cast<LPARAM>(row.value));
         const auto found = choices.find(row.value);
         const int state = found == choices.end() || found->second ? kTreeChecked : kTreeUnchecked;
         SetTreeCheck(tree, item, state);

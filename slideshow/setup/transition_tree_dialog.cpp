@@ -45,18 +45,6 @@ const int kGradientControls[] = { IDC_TRN_GRADIENT_GROUP, IDC_TRN_GRADIENT_TREE,
     IDC_TRN_STEPS_SPIN, IDC_TRN_RANDOM_STEPS, IDC_TRN_GRADIENT_RANDOM, IDC_TRN_GRADIENT_CYCLE };
 const int kStepsToControls[] = { IDC_TRN_TO_LABEL, IDC_TRN_STEPS_TO, IDC_TRN_STEPS_TO_SPIN };
 
-HTREEITEM InsertItem(HWND tree, HTREEITEM parent, const char* text, LPARAM data)
-{
-    TVINSERTSTRUCT insert {};
-    insert.hParent = parent;
-    insert.hInsertAfter = TVI_LAST;
-    insert.item.mask = TVIF_TEXT | TVIF_PARAM;
-    insert.item.pszText = const_cast<LPSTR>(text);
-    insert.item.lParam = data;
-    return reinterpret_cast<HTREEITEM>(
-        ::SendMessage(tree, TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&insert)));
-}
-
 int StateOf(const SelectionMap& choices, DWORD value)
 {
     const auto found = choices.find(value);
@@ -145,8 +133,8 @@ void CTransitionTreeDlg::FillTrees()
 
     HTREEITEM currentFill = nullptr;
     for (const FillRow& row : kFillStyles) {
-        HTREEITEM item
-            = InsertItem(fills, TVI_ROOT, row.text, kValueMark | static_cast<LPARAM>(row.value));
+        HTREEITEM item = InsertTreeItem(
+            fills, TVI_ROOT, row.text, kValueMark | static_cast<LPARAM>(row.value));
         SetTreeCheck(fills, item, StateOf(m_transition->fillChoices, row.value));
         if (row.value == m_transition->fillStyle)
             currentFill = item;
@@ -158,9 +146,9 @@ void CTransitionTreeDlg::FillTrees()
     for (size_t i = 0; i < count; ++i) {
         if (!group || std::strcmp(group, kinds[i].group) != 0) {
             group = kinds[i].group;
-            node = InsertItem(gradients, TVI_ROOT, group, 0);
+            node = InsertTreeItem(gradients, TVI_ROOT, group, 0);
         }
-        HTREEITEM item = InsertItem(
+        HTREEITEM item = InsertTreeItem(
             gradients, node, kinds[i].text, kValueMark | static_cast<LPARAM>(kinds[i].value));
         const int state = StateOf(m_transition->gradientChoices, kinds[i].value);
         SetTreeCheck(gradients, item, state);
