@@ -158,7 +158,7 @@ HRESULT StartEngine()
         hr = CoCreateInstance(CLSID_KdxChanger, nullptr, CLSCTX_INPROC_SERVER, IID_IKdxChanger,
             reinterpret_cast<void**>(&engine));
         if (SUCCEEDED(hr) && engine) {
-            engine->Action(0);
+            engine->Action(kChangerCreateProducers);
             engine->SetNtfWindow(g_host.window, Registered().engineEvent, Registered().engineState);
             IUnknown* unknown = nullptr;
             if (SUCCEEDED(
@@ -193,7 +193,7 @@ void StopEngine()
     if (library)
         FreeLibrary(library);
     g_host.engine->SetNtfWindow(nullptr, 0, 0);
-    g_host.engine->Action(1);
+    g_host.engine->Action(kChangerDropProducers);
     g_host.engine->Release();
     g_host.engine = nullptr;
     ReleaseMutex(g_host.mutex);
@@ -266,15 +266,15 @@ void OnCommand(HWND window, UINT id)
         break;
     case ID_CHG_NEXT:
         if (g_host.engine)
-            g_host.engine->Action(2);
+            g_host.engine->Action(kChangerNextPicture);
         break;
     case ID_CHG_RESTORE:
         if (g_host.engine)
-            g_host.engine->Action(5);
+            g_host.engine->Action(kChangerRestoreWallpaper);
         break;
     case ID_CHG_CLEAR:
         if (g_host.engine)
-            g_host.engine->Action(4);
+            g_host.engine->Action(kChangerClearWallpaper);
         break;
     case ID_CHG_SETUP:
         RunSetup();
@@ -332,7 +332,7 @@ LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     case WM_TIMECHANGE:
         if (g_host.engine)
-            g_host.engine->Action(6);
+            g_host.engine->Action(kChangerTimeChanged);
         break;
     case WM_INITMENUPOPUP:
         PrepareMenu(reinterpret_cast<HMENU>(wParam));
